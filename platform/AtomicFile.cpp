@@ -1,0 +1,145 @@
+#include "AtomicFile.h"
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <filesystem>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace platform {
+namespace {
+
+std::string Reason(const char* what) {
+    return std::string(what) + ": " + std::strerror(errno);
+}
+
+void SetError(std::string* error, const std::string& text) {
+    if (error) *error = text;
+}
+
+std::string ParentOf(const std::string& path) {
+    std::filesystem::path p(path);
+    std::string parent = p.parent_path().string();
+    return parent.empty() ? std::string(".") : parent;
+}
+
+bool WriteAll(int fd, std::string_view data) {
+    const char* p = data.data();
+    size_t left = data.size();
+    while (left > 0) {
+        ssize_t n = ::write(fd, p, left);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return false;
+        }
+        p += n;
+        left -= static_cast<size_t>(n);
+    }
+    return true;
+}
+
+}  // namespace
+
+bool WriteFileAtomically(const std::string& target, const std::string& tempPath,
+                         std::string_view data, std::string* error) {
+    if (target.empty() || tempPath.empty() || target == tempPath) {
+        SetError(error, "invalid target or temporary path");
+        return false;
+    }
+    // A stale temporary from a crashed run would make the exclusive create fail.
+    struct stat st{};
+    if (::lstat(tempPath.c_str(), &st) == 0 && !S_ISDIR(st.st_mode)) ::unlink(tempPath.c_str());
+
+    int fd = ::open(tempPath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+    if (fd < 0) {
+        SetError(error, Reason("cannot create temporary file"));
+        return false;
+    }
+    auto fail = [&](const std::string& why) {
+        ::close(fd);
+        ::unlink(tempPath.c_str());
+        SetError(error, why);
+        return false;
+    };
+    if (!WriteAll(fd, data)) return fail(Reason("cannot write temporary file"));
+    struct stat old{};
+    if (::stat(target.c_str(), &old) == 0 && S_ISREG(old.st_mode)) {
+        if (::fchmod(fd, old.st_mode & 07777) != 0) return fail(Reason("cannot set permissions"));
+    }
+    if (::fsync(fd) != 0) return fail(Reason("cannot flush temporary file"));
+    if (::close(fd) != 0) {
+        ::unlink(tempPath.c_str());
+        SetError(error, Reason("cannot close temporary file"));
+        return false;
+    }
+    if (::rename(tempPath.c_str(), target.c_str()) != 0) {
+        std::string why = Reason("cannot replace target");
+        ::unlink(tempPath.c_str());
+        SetError(error, why);
+        return false;
+    }
+    int dir = ::open(ParentOf(target).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dir >= 0) {
+        ::fsync(dir);  // best effort: the rename itself has succeeded
+        ::close(dir);
+    }
+    return true;
+}
+
+bool HasOfficeLockFile(const std::string& path) {
+    std::filesystem::path p(path);
+    const std::string name = p.filename().string();
+    if (name.empty()) return false;
+    const std::filesystem::path dir = p.parent_path();
+    std::error_code ec;
+    for (const std::string& lock : {".~lock." + name + "#", "~$" + name}) {
+        if (std::filesystem::exists(dir / lock, ec)) return true;
+    }
+    return false;
+}
+
+bool ReadRegularFile(const std::string& path, std::string& out, std::uint64_t maxBytes,
+                     std::string* error) {
+    // O_NONBLOCK keeps a FIFO from blocking the open; it is refused just below.
+    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0) {
+        SetError(error, Reason("cannot open file"));
+        return false;
+    }
+    struct stat st{};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        SetError(error, "not a regular file");
+        return false;
+    }
+    if (static_cast<std::uint64_t>(st.st_size) > maxBytes) {
+        ::close(fd);
+        SetError(error, "file is too large");
+        return false;
+    }
+    std::string data;
+    data.reserve(static_cast<size_t>(st.st_size));
+    char buf[65536];
+    for (;;) {
+        ssize_t n = ::read(fd, buf, sizeof buf);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            ::close(fd);
+            SetError(error, Reason("cannot read file"));
+            return false;
+        }
+        if (n == 0) break;
+        if (data.size() + static_cast<size_t>(n) > maxBytes) {
+            ::close(fd);
+            SetError(error, "file is too large");
+            return false;
+        }
+        data.append(buf, static_cast<size_t>(n));
+    }
+    ::close(fd);
+    out = std::move(data);
+    return true;
+}
+
+}  // namespace platform

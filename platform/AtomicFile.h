@@ -1,0 +1,27 @@
+#pragma once
+// Atomic replacement of a file: the data goes to a temporary sibling first and is moved
+// over the target only when fully on disk, so a failure never leaves the target half written.
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace platform {
+
+// Writes `data` to `tempPath` (created exclusively, never through a link), syncs it, gives it
+// the permission bits of an existing target, renames it over `target` and syncs the folder.
+// On failure returns false with a short English reason in `error` (when given); the target
+// is then unchanged and no temporary file remains.
+bool WriteFileAtomically(const std::string& target, const std::string& tempPath,
+                         std::string_view data, std::string* error = nullptr);
+
+// True when a spreadsheet program holds the file open: its lock file stands beside it
+// (".~lock.<name>#" or "~$<name>").
+bool HasOfficeLockFile(const std::string& path);
+
+// Reads a whole regular file of at most `maxBytes`. A missing file, a FIFO, a device or a
+// file over the limit gives false with a reason; the read never blocks on a special file.
+bool ReadRegularFile(const std::string& path, std::string& out, std::uint64_t maxBytes,
+                     std::string* error = nullptr);
+
+}  // namespace platform

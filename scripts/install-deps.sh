@@ -1,0 +1,23 @@
+#!/usr/bin/env bash
+# Installs the Debian packages Halvorsett needs. Usage: install-deps.sh [run|test]
+set -euo pipefail
+what=${1:-test}
+SUDO=""
+if [ "$(id -u)" -ne 0 ]; then SUDO="sudo"; fi
+
+pkgs=(cmake ninja-build g++ pkg-config qt6-base-dev libgl-dev libpugixml-dev libzip-dev
+      fonts-noto-cjk)
+if [ "$what" = test ]; then
+  pkgs+=(libgtest-dev libgmock-dev python3-openpyxl python3-pil libuemf-dev emf2svg
+         libreoffice-calc-nogui libreoffice-draw-nogui)
+fi
+
+missing=()
+for p in "${pkgs[@]}"; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+done
+if [ ${#missing[@]} -gt 0 ]; then
+  export DEBIAN_FRONTEND=noninteractive
+  $SUDO apt-get update -qq
+  $SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}"
+fi
