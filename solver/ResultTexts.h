@@ -1,0 +1,31 @@
+#pragma once
+
+#include "model/LayoutResult.h"
+#include "model/Records.h"
+#include "model/SolveOptions.h"
+#include "solver/PendingMolds.h"
+
+#include <QString>
+
+#include <cstdint>
+#include <span>
+#include <vector>
+
+// Unplaced copies of one mold for one reason.
+struct UnplacedGroup {
+    std::int32_t moldIndex = 0;
+    std::int32_t reason = 0;
+    std::int32_t count = 0;
+
+    bool operator==(const UnplacedGroup&) const = default;
+};
+
+// Chinese when options.qCn is 1, English otherwise.
+QString PickLanguageText(const SolveOptions& options, const QString& chinese, const QString& english);
+QString UnplacedReasonText(std::int32_t reason, const SolveOptions& options);
+std::int32_t IssueCodeForReason(std::int32_t reason);
+void AddReasonGroup(std::vector<UnplacedGroup>& groups, std::int32_t moldIndex, std::int32_t reason);
+bool CompareReasonGroups(std::span<const MoldRecord> molds, const UnplacedGroup& a, const UnplacedGroup& b);
+// Appends overview and detail lines to notes and one issue per group to issues.
+void SummarizeUnplaced(LayoutResult& result, std::span<const PendingMold> remaining,
+                       std::span<const MoldRecord> molds, const SolveOptions& options);

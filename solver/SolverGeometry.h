@@ -1,0 +1,65 @@
+#pragma once
+
+#include "model/Length.h"
+#include "model/Records.h"
+
+#include <cstdint>
+#include <span>
+
+// One proposed position of one copy on one spider.
+struct PlacementCandidate {
+    Length x = 0;
+    Length y = 0;
+    Length width = 0;   // extent along x; diameter when round
+    Length depth = 0;   // extent along y
+    bool rotated = false;
+    double score = 0.0;
+    bool round = false;
+
+    bool operator==(const PlacementCandidate&) const = default;
+};
+
+// Skipped index that skips nothing.
+inline constexpr std::int32_t kNoSkippedIndex = -1;
+
+// Per-mold quantities.
+double RadiusRequirementMm(Length length, Length width, bool round);
+double MoldWeightKg(const MoldRecord& mold);  // as stored; 0 when not finite
+Length EnvelopeRadiusUm(const ArmModel& arm, Length spiderRadius);
+Length CentreDeadHeightUm(const ArmModel& arm);
+double HeightReachMm(const MoldRecord& mold, const ArmModel& arm, Length spiderRadius);
+// Largest distance from the spider centre any point of the footprint may have; -1 when none.
+Length MoldRadiusLimitUm(const MoldRecord& mold, const ArmModel& arm, Length spiderRadius);
+Length RadiusLimitOfPlacement(const PlacedMold& placement, std::span<const MoldRecord> molds, const ArmModel& arm,
+                              Length defaultRadius);
+// False for a load or weight that is not finite.
+bool FitsArmLoad(const ArmModel& arm, double currentLoadKg, double addedWeightKg);
+
+// Footprint tests; the clearance and the counters come from the thread's solver context.
+bool FootprintFitsRadius(Length x, Length y, Length width, Length depth, Length radius, bool round);  // false for radius < 0
+bool FootprintsConflict(Length ax, Length ay, Length aw, Length ad, bool aRound, Length bx, Length by, Length bw,
+                        Length bd, bool bRound);
+bool FootprintsConflict(const PlacedMold& a, const PlacedMold& b);
+bool FootprintsConflict(const PlacedMold& a, const PlacementCandidate& b);
+// Candidate form: counts a quick check, skips nothing.
+bool IsCandidateValid(const PlacementCandidate& candidate, std::span<const PlacedMold> placements, Length radiusLimit);
+// Placement form: counts a candidate test, skips the entry at skippedIndex (-1 skips nothing).
+bool IsCandidateValid(const PlacedMold& placement, std::span<const PlacedMold> placements, Length radiusLimit,
+                      std::int32_t skippedIndex);
+bool IsConflictFree(const PlacementCandidate& candidate, std::span<const PlacedMold> placements);
+double HalfExtentWithClearanceMm(Length size);
+Length MaxRadialDistance(double angle, Length width, Length depth, Length radius, bool round);
+
+// Spatial measures.
+double PolarAngle(Length x, Length y);
+double CentreDistanceMm(const PlacedMold& placement);
+double PlacementMoldWeightKg(const PlacedMold& placement, std::span<const MoldRecord> molds);
+double WeightedCentroid(std::span<const PlacedMold> placements, std::span<const MoldRecord> molds, double& cx,
+                        double& cy);
+double PairClearanceMm(const PlacedMold& a, const PlacedMold& b);
+double CrowdingSum(std::span<const PlacedMold> placements);
+double NearestNeighbourDistance(std::span<const PlacedMold> placements, const PlacementCandidate& position);
+double NearestNeighbourDistance(std::span<const PlacedMold> placements, std::int32_t skippedIndex,
+                                const PlacedMold& position);
+double SpreadScore(std::span<const PlacedMold> placements, std::int32_t skippedIndex, const PlacedMold& placement,
+                   double targetAngle);
