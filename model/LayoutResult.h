@@ -1,0 +1,102 @@
+#pragma once
+
+#include "model/Length.h"
+#include "model/Records.h"
+#include "model/SolverContext.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <cstdint>
+#include <vector>
+
+// The request interface's placement, by catalog mold id.
+struct RequestPlacement {
+    std::int32_t moldId = 0;
+    std::int32_t rotated = 0;  // 1 when turned by 90 degrees
+    bool upperSpider = false;
+    Length x = 0;
+    Length y = 0;
+
+    bool operator==(const RequestPlacement&) const = default;
+};
+
+inline constexpr std::int32_t kIssueRotationEnvelope = 0;
+inline constexpr std::int32_t kIssueNoRoom = 1;
+inline constexpr std::int32_t kIssueInvalidInput = 2;
+inline constexpr std::int32_t kIssueManualMoveFailed = 3;
+inline constexpr std::int32_t kIssueArmLoad = 4;
+
+struct LayoutIssue {
+    std::int32_t code = 0;
+    std::int32_t moldIndex = 0;  // -1 for none
+    std::int32_t count = 0;
+
+    bool operator==(const LayoutIssue&) const = default;
+};
+
+// The result of one solve, measured again whenever its layout changes.
+struct LayoutResult {
+    bool feasible = false;
+    std::int32_t resultCode = 0;
+    Length spiderRadius = 0;
+    Length envelopeRadius = 0;
+    Length centerDeadHeight = 0;
+    std::int32_t requestedCount = 0;
+    std::int32_t placedCount = 0;
+    std::int32_t upperPlacedCount = 0;
+    std::int32_t lowerPlacedCount = 0;
+    Length offsetArmRiserHeight = 0;
+    std::int32_t outsideEnvelopeCount = 0;
+    double moldHalfDiagonal = 0.0;
+    double usedArea = 0.0;
+    double upperUsedArea = 0.0;
+    double lowerUsedArea = 0.0;
+    double spiderArea = 0.0;
+    double spiderUtilization = 0.0;
+    double secondMoment = 0.0;
+    double centerOfGravityX = 0.0;
+    double centerOfGravityY = 0.0;
+    double planarOffset = 0.0;
+    double axialOffset = 0.0;
+    double centerOfGravity3dOffset = 0.0;
+    double upperWeightKg = 0.0;
+    double lowerWeightKg = 0.0;
+    Length minAllowedClearance = 0;
+    Length targetClearance = 0;
+    Length solveClearance = 0;
+    Length minimumActualGap = 0;
+    Length worstTargetShortfall = 0;
+    std::int32_t relaxedPairCount = 0;
+    bool meetsMinimum = true;
+    bool meetsTarget = true;
+    std::vector<RequestPlacement> requestPlacements;
+    std::int32_t beginMovedCount = 0;
+    std::int32_t changedCount = 0;
+    Length requestRiserHeight = 0;
+    QString reason;
+    QString strategy;
+    QString searchModeName;
+    std::vector<PlacedMold> singlePlacements;
+    std::vector<PlacedMold> upperPlacements;
+    std::vector<PlacedMold> lowerPlacements;
+    std::vector<std::int32_t> unplacedMolds;
+    QStringList notes;
+    std::vector<LayoutIssue> issues;
+    SearchStats searchStats;
+
+    bool operator==(const LayoutResult&) const = default;
+};
+
+// Member-wise copy, assignment, move and reset of a result.
+LayoutResult CloneLayoutResult(const LayoutResult& source);
+void CopyLayoutResult(LayoutResult& target, const LayoutResult& source);
+void MoveAssignLayoutResult(LayoutResult& target, LayoutResult& source);  // source's lists and texts end empty
+void DestroyLayoutResult(LayoutResult& result);                          // back to the default state
+
+// Placement-list rule: a result is dual-spider when its upper or lower list is not empty;
+// then those two are the layout, otherwise the single list is.
+bool IsDualSpiderResult(const LayoutResult& result);
+const std::vector<PlacedMold>& UpperOrSinglePlacements(const LayoutResult& result);
+const std::vector<PlacedMold>& LowerPlacements(const LayoutResult& result);  // a shared empty list when not dual
+std::int32_t CountPlacements(const LayoutResult& result);

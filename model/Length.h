@@ -1,0 +1,36 @@
+#pragma once
+
+#include <QString>
+
+#include <cstdint>
+
+// Every length and position is a whole number of micrometres.
+using Length = std::int64_t;
+
+enum class LengthUnit : std::uint8_t {
+    Millimetre = 0,
+    Inch = 1,
+};
+
+inline constexpr Length kMicrometresPerMillimetre = 1000;
+inline constexpr Length kMicrometresPerInch = 25400;
+
+// The display unit of the settings flag qUseInches.
+constexpr LengthUnit LengthUnitFromFlag(bool useInches)
+{
+    return useInches ? LengthUnit::Inch : LengthUnit::Millimetre;
+}
+
+// The number only, no unit suffix. Millimetres always use 3 decimals; inches the given
+// decimals (more than 12 give the empty text). Rounds half up on the magnitude; a value
+// that rounds to zero has no minus sign.
+QString FormatLengthText(Length value, LengthUnit unit, std::uint32_t decimals = 5, bool trimZeros = true);
+
+// A plain decimal in the given unit to whole micrometres (half up on the magnitude).
+// On failure value is untouched and *error (when given) receives the message; on success
+// the error text is left as it was.
+bool ParseLengthText(const QString& text, LengthUnit unit, Length& value, QString* error = nullptr);
+
+// True only when the whole text is one number (classic-locale formatted extraction,
+// no leading white space skipped, nothing may follow).
+bool ParseNumberText(const QString& text, double& value);

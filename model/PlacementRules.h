@@ -1,0 +1,60 @@
+#pragma once
+
+#include "model/ArmGeometry.h"
+#include "model/LayoutResult.h"
+#include "model/Length.h"
+#include "model/Records.h"
+
+#include <cstdint>
+#include <span>
+#include <vector>
+
+inline constexpr std::int32_t kMoveKeepOnSpider = 1;
+inline constexpr std::int32_t kMoveFixedPosition = 2;
+
+// One constraint of a manual edit, handed to the solver.
+struct ManualMove {
+    std::int32_t moldIndex = 0;
+    std::int32_t reserved = -1;
+    std::int32_t rotated = 0;
+    bool upperSpider = false;
+    Length x = 0;
+    Length y = 0;
+    std::int32_t kind = 0;  // 2 fixed at (x, y); 1 kept on the spider, solver chooses the position
+
+    bool operator==(const ManualMove&) const = default;
+};
+
+// CheckPlacement codes.
+inline constexpr std::int32_t kPlacementAllowed = 0;
+inline constexpr std::int32_t kPlacementOutsideSpider = 1;
+inline constexpr std::int32_t kPlacementOutsideEnvelope = 2;
+inline constexpr std::int32_t kPlacementInDeadZone = 3;
+inline constexpr std::int32_t kPlacementTooClose = 4;
+
+PlacedMold MakeRotatedPlacement(const PlacedMold& placement);
+
+// A radius of 0 or less admits no footprint.
+bool FootprintWithinRadius(const PlacedMold& placement, Length radius);
+// Edge-to-edge gap in micrometres, negative when the footprints overlap.
+std::int64_t FootprintGap(const PlacedMold& a, const PlacedMold& b);
+bool FitsRotationEnvelope(const PlacedMold& placement, bool upper, double zLowMm, double zHighMm,
+                          const ArmModel& arm, double envelopeRadiusMm);
+bool IntrudesCentreDeadZone(const PlacedMold& placement, bool upper, double spacingMm,
+                            std::span<const MoldRecord> molds);
+
+std::int32_t CheckPlacement(const LayoutResult& result, std::span<const MoldRecord> molds, const ArmModel& arm,
+                            bool upper, std::int32_t skipIndex, const PlacedMold& candidate, Length clearance);
+bool IsPlacementAllowed(const LayoutResult& result, std::span<const MoldRecord> molds, const ArmModel& arm,
+                        bool upper, std::int32_t skipIndex, const PlacedMold& candidate, Length clearance);
+
+// The copy at index moved as far toward (targetX, targetY) as the rules allow. An index
+// outside the chosen list gives a copy of no mold (moldIndex -1) and all sizes 0.
+PlacedMold CheckMovedPlacement(const LayoutResult& result, std::span<const MoldRecord> molds, const ArmModel& arm,
+                               bool upper, std::int32_t index, Length targetX, Length targetY, Length clearance);
+
+// Both clear moves first; an index outside the chosen list builds no moves and returns false.
+bool BuildSideChangeMoves(const LayoutResult& result, bool fromUpper, std::int32_t index, bool toUpper,
+                          std::vector<ManualMove>& moves);
+bool BuildTargetPositionMoves(const LayoutResult& result, bool upper, std::int32_t index, const PlacedMold& target,
+                              std::vector<ManualMove>& moves);

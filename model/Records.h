@@ -1,0 +1,96 @@
+#pragma once
+
+#include "model/Length.h"
+
+#include <QString>
+
+#include <cstdint>
+#include <vector>
+
+// One mold of the masterdata.
+struct MoldRecord {
+    std::int32_t sheetRow = 0;
+    std::int32_t seq = 0;
+    std::int32_t minimumStock = 0;
+    std::int32_t moldCount = 0;
+    std::int32_t panelCount = 0;
+    std::int32_t minimumMachine = 0;
+    Length length = 0;
+    Length width = 0;
+    Length height = 0;
+    std::int32_t colorRgb = -1;
+    double weightKg = 0.0;
+    double baseWallThickness = 0.0;
+    std::int32_t partsPerCycle = 1;
+    bool round = false;
+    QString client;
+    QString name;
+    QString instanceId;
+    QString sizeText;
+    QString colorText;
+    QString actualEquipment;
+    QString changeFrequency;
+    QString material;
+    QString paramMatch;
+    QString otherFeatures;
+    std::vector<Length> sizeValues;
+    bool qAvailable = true;
+
+    bool operator==(const MoldRecord&) const = default;
+};
+
+// One spider of an arm.
+struct SpiderLevel {
+    std::int32_t levelKind = 0;  // 0 upper, 1 lower, 2 single spider of an offset arm
+    Length diameter = 0;
+    Length zOffset = 0;
+
+    bool operator==(const SpiderLevel&) const = default;
+};
+
+inline constexpr std::int32_t kArmKindStraight = 0;
+inline constexpr std::int32_t kArmKindOffset = 1;
+
+inline constexpr std::int32_t kSpiderLevelUpper = 0;
+inline constexpr std::int32_t kSpiderLevelLower = 1;
+inline constexpr std::int32_t kSpiderLevelSingle = 2;
+
+// One arm kind of one machine.
+struct ArmModel {
+    std::int32_t id = 0;
+    std::int32_t kind = 0;  // 0 straight arm, 1 offset arm
+    QString model;
+    double maxLoadKg = 0.0;
+    Length diameter = 0;
+    Length rotationEnvelopeDiameter = 0;
+    Length spiderDiameter = 0;
+    Length straightSpiderDiameter = 0;
+    Length straightCenterDeadHeight = 0;
+    Length offsetSpiderDiameter = 0;
+    Length offsetVertDiameter = 0;
+    Length offsetSpiderYOffset = 0;
+    Length offsetHorzDiameter = 0;
+    Length offsetArmRiserHeight = 0;
+    std::vector<Length> offsetRiserHeights;
+    std::vector<SpiderLevel> spiderLevels;
+
+    bool operator==(const ArmModel&) const = default;
+};
+
+// One placed copy of a mold on a spider.
+struct PlacedMold {
+    std::int32_t moldIndex = 0;
+    Length x = 0;
+    Length y = 0;
+    Length width = 0;
+    Length depth = 0;
+    bool rotated = false;
+    bool round = false;
+
+    bool operator==(const PlacedMold&) const = default;
+};
+
+// Member-wise copy helpers; the records are plain values, these exist for callers that
+// mirror the original's explicit copy operations.
+void CopyAssignMoldRecord(MoldRecord& target, const MoldRecord& source);
+void CopyAssignArmModel(ArmModel& target, const ArmModel& source);

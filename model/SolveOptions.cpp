@@ -1,0 +1,106 @@
+#include "model/SolveOptions.h"
+
+#include <algorithm>
+
+SolveOptions MakeDefaultSolveOptions(const MasterdataCatalog* catalog)
+{
+    SolveOptions options;
+    options.catalog = catalog;
+    return options;
+}
+
+SolveOptions CopySolveOptions(const SolveOptions& source)
+{
+    SolveOptions copy = source;
+    copy.catalog = nullptr;
+    return copy;
+}
+
+SolveOptions CopyNormalizedSearchOptions(const SolveOptions& source)
+{
+    SolveOptions copy = CopySolveOptions(source);
+    ApplySearchModeFloors(copy);
+    return copy;
+}
+
+void ApplySearchModeFloors(std::int32_t searchMode, std::int32_t& timeBudgetMs, bool timeBudgetFixed,
+                           std::int32_t& maxSequenceVariants, bool& qUseSequenceVns, bool& qUseEvolutionaryDecoder)
+{
+    // Floors only raise values and only set flags.
+    if (searchMode == kSearchModeBalanced) {
+        if (!timeBudgetFixed)
+            timeBudgetMs = std::max(timeBudgetMs, 60);
+        maxSequenceVariants = std::max(maxSequenceVariants, 11);
+        qUseSequenceVns = true;
+    } else if (searchMode == kSearchModeDeep) {
+        if (!timeBudgetFixed)
+            timeBudgetMs = std::max(timeBudgetMs, 250);
+        maxSequenceVariants = std::max(maxSequenceVariants, 16);
+        qUseSequenceVns = true;
+        qUseEvolutionaryDecoder = true;
+    } else {
+        maxSequenceVariants = std::max(maxSequenceVariants, 4);
+    }
+}
+
+void ApplySearchModeFloors(SolveOptions& options)
+{
+    ApplySearchModeFloors(options.searchMode, options.timeBudgetMs, options.timeBudgetFixed,
+                          options.maxSequenceVariants, options.qUseSequenceVns, options.qUseEvolutionaryDecoder);
+}
+
+std::int32_t ParseSearchMode(const QString& text)
+{
+    if (text == u"balanced" || text == u"Balanced" || text == u"pro" || text == u"Pro")
+        return kSearchModeBalanced;
+    if (text == u"deep" || text == u"Deep" || text == u"engineering" || text == u"Engineering")
+        return kSearchModeDeep;
+    return kSearchModeFast;
+}
+
+QString SearchModeName(std::int32_t searchMode)
+{
+    if (searchMode == kSearchModeBalanced)
+        return QStringLiteral("balanced");
+    if (searchMode == kSearchModeDeep)
+        return QStringLiteral("deep");
+    return QStringLiteral("fast");
+}
+
+QString SearchModeName(const SolveOptions& options)
+{
+    return SearchModeName(options.searchMode);
+}
+
+bool IsImprovementEnabled(const SolveOptions& options)
+{
+    return options.searchMode == kSearchModeBalanced || options.searchMode == kSearchModeDeep ||
+           options.qUseSequenceVns || options.qUseEvolutionaryDecoder;
+}
+
+bool ShouldRunPostPasses(const SolveOptions& options, std::size_t remainingCount)
+{
+    return remainingCount != 0 || !options.feasibilityOnly;
+}
+
+namespace {
+
+bool UsesDeepRounds(const SolveOptions& options)
+{
+    return options.searchMode == kSearchModeDeep || options.qUseEvolutionaryDecoder;
+}
+
+}  // namespace
+
+std::int32_t ImprovementIterationCount(const SolveOptions& options)
+{
+    const std::int32_t budget = options.timeBudgetMs;
+    if (UsesDeepRounds(options))
+        return budget < 128 ? 64 : std::min(budget / 2, 160);
+    return budget < 60 ? 20 : std::min(budget / 3, 56);
+}
+
+std::int32_t ImprovementRoundCount(const SolveOptions& options)
+{
+    return UsesDeepRounds(options) ? 6 : 3;
+}

@@ -1,0 +1,87 @@
+#pragma once
+
+#include "model/Length.h"
+
+#include <cstdint>
+#include <limits>
+
+struct SolveOptions;
+
+// A point of the steady clock after which a search stops starting new work.
+struct SearchDeadline {
+    bool active = false;
+    std::int64_t deadlineNs = 0;
+
+    bool operator==(const SearchDeadline&) const = default;
+};
+
+// What one search did. Counters saturate at the int32 maximum (see AddSearchCount).
+struct SearchStats {
+    bool enabled = false;
+    std::int32_t timeBudgetMs = 0;
+    std::int32_t attempts = 0;
+    std::int32_t timedOutBreaks = 0;
+    std::int32_t placementSearches = 0;
+    std::int32_t candidatesGenerated = 0;
+    std::int32_t candidatesScored = 0;
+    std::int32_t quickChecks = 0;
+    std::int32_t candidateTests = 0;
+    std::int32_t envelopeRejects = 0;
+    std::int32_t pairTests = 0;
+    std::int32_t conflictRejects = 0;
+    double elapsedMs = 0.0;
+
+    bool operator==(const SearchStats&) const = default;
+};
+
+// Per-thread state of the running search.
+struct SolverThreadContext {
+    SearchStats* stats = nullptr;  // not owned
+    Length clearanceUm = 0;
+};
+
+// The calling thread's context (thread-local).
+SolverThreadContext& CurrentSolverContext();
+
+// The running search's clearance, 0 when negative or when no search runs.
+Length CurrentClearanceUm();
+
+// Now on the monotonic clock, in nanoseconds.
+std::int64_t SteadyClockNs();
+
+// Active only when qDeterministic is off and timeBudgetMs > 0.
+SearchDeadline MakeSearchDeadline(const SolveOptions& options);
+
+// False for none or an inactive deadline; true at or after deadlineNs.
+bool IsDeadlinePassed(const SearchDeadline* deadline);
+bool IsDeadlinePassed(const SearchDeadline& deadline);
+
+// counter += amount, clamped to the int32 range instead of overflowing.
+inline void AddSearchCount(std::int32_t& counter, std::int64_t amount = 1)
+{
+    constexpr std::int64_t hi = std::numeric_limits<std::int32_t>::max();
+    constexpr std::int64_t lo = std::numeric_limits<std::int32_t>::min();
+    std::int64_t sum = static_cast<std::int64_t>(counter);
+    if (amount > 0)
+        sum = (amount >= hi - sum) ? hi : sum + amount;
+    else if (amount < 0)
+        sum = (amount <= lo - sum) ? lo : sum + amount;
+    counter = static_cast<std::int32_t>(sum);
+}
+
+// Raises one counter of the running search's statistics; counts nothing when the thread's
+// context holds no statistics record. Use as CountSearchStat(&SearchStats::pairTests).
+void CountSearchStat(std::int32_t SearchStats::*counter, std::int64_t amount = 1);
+
+// Sets the thread's context for one search and restores the previous one when it ends,
+// also on unwinding, so searches nest on one thread.
+class SolverContextScope {
+public:
+    SolverContextScope(SearchStats* stats, Length clearanceUm);
+    ~SolverContextScope();
+    SolverContextScope(const SolverContextScope&) = delete;
+    SolverContextScope& operator=(const SolverContextScope&) = delete;
+
+private:
+    SolverThreadContext saved_;
+};
