@@ -1,0 +1,25 @@
+#pragma once
+
+#include "model/Length.h"
+#include "model/PlacementRules.h"
+#include "model/Records.h"
+#include "model/SolveOptions.h"
+#include "solver/PendingMolds.h"
+#include "solver/SpiderState.h"
+
+#include <QString>
+
+#include <cstdint>
+#include <vector>
+
+// Takes the first entry of the mold out of the pending list; false when it has none.
+bool TakePendingEntry(std::vector<PendingMold>& pending, std::int32_t moldIndex, PendingMold& entry);
+
+// Places one copy of the move's mold on the named spider (at its fixed position for kind 2,
+// at the best position otherwise) as a pinned placement. On failure the spiders are unchanged
+// and message receives the failure text in the options' language; on success it is untouched.
+bool ApplyManualMoveDual(SpiderState& upper, SpiderState& lower, std::vector<PendingMold>& pending,
+                         const ManualMove& move, const ArmModel& arm, Length spiderRadius, QString& message,
+                         const SolveOptions& options);
+bool ApplyManualMoveOffsetArm(SpiderState& spider, std::vector<PendingMold>& pending, const ManualMove& move,
+                              const ArmModel& arm, Length spiderRadius, QString& message, const SolveOptions& options);
