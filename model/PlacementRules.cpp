@@ -1,6 +1,105 @@
 #include "model/PlacementRules.h"
 
-// Placeholder bodies; the rules follow.
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+namespace {
+
+constexpr double kAreaEps = 1e-6;  // mm², on squared radii
+constexpr double kGapEps = 1e-9;   // mm, on clearances
+constexpr int kMoveBisectionRounds = 28;
+
+double Mm(Length value)
+{
+    return static_cast<double>(value) / 1000.0;
+}
+
+// Rounds half away from zero to whole micrometres; false when the value has no Length.
+bool RoundToLength(double micrometres, Length& out)
+{
+    constexpr double kLimit = 9.2e18;  // just inside the int64 range
+    if (!std::isfinite(micrometres) || micrometres > kLimit || micrometres < -kLimit)
+        return false;
+    out = static_cast<Length>(std::llround(micrometres));
+    return true;
+}
+
+// Distance components from a circle's centre to a rectangle, 0 inside its extent.
+void CircleRectDistance(const PlacedMold& circle, const PlacedMold& rect, double& ex, double& ey)
+{
+    ex = std::max(std::fabs(Mm(circle.x) - Mm(rect.x)) - Mm(rect.width) / 2.0, 0.0);
+    ey = std::max(std::fabs(Mm(circle.y) - Mm(rect.y)) - Mm(rect.depth) / 2.0, 0.0);
+}
+
+bool CornersWithin(const PlacedMold& p, double allowed)
+{
+    const double x = Mm(p.x);
+    const double y = Mm(p.y);
+    const double hw = Mm(p.width) / 2.0;
+    const double hd = Mm(p.depth) / 2.0;
+    const double limit = allowed * allowed + kAreaEps;
+    const double xs[2] = {x - hw, x + hw};
+    const double ys[2] = {y - hd, y + hd};
+    for (double cx : xs) {
+        for (double cy : ys) {
+            if (cx * cx + cy * cy > limit)
+                return false;
+        }
+    }
+    return true;
+}
+
+double RoundReach(const PlacedMold& p)
+{
+    const double x = Mm(p.x);
+    const double y = Mm(p.y);
+    return Mm(p.width) / 2.0 + std::sqrt(x * x + y * y);
+}
+
+bool PairConflicts(const PlacedMold& a, const PlacedMold& b, double c)
+{
+    if (a.round && b.round) {
+        const double dx = Mm(a.x) - Mm(b.x);
+        const double dy = Mm(a.y) - Mm(b.y);
+        return (Mm(a.width) + Mm(b.width)) / 2.0 + c - kGapEps > std::sqrt(dx * dx + dy * dy);
+    }
+    if (!a.round && !b.round) {
+        return std::fabs(Mm(a.x) - Mm(b.x)) < (Mm(a.width) + Mm(b.width)) / 2.0 + c - kGapEps &&
+               std::fabs(Mm(a.y) - Mm(b.y)) < (Mm(a.depth) + Mm(b.depth)) / 2.0 + c - kGapEps;
+    }
+    const PlacedMold& circle = a.round ? a : b;
+    const PlacedMold& rect = a.round ? b : a;
+    double ex = 0.0;
+    double ey = 0.0;
+    CircleRectDistance(circle, rect, ex, ey);
+    return Mm(circle.width) / 2.0 + c - kGapEps > std::sqrt(ex * ex + ey * ey);
+}
+
+const std::vector<PlacedMold>& SpiderList(const LayoutResult& result, bool upper)
+{
+    return upper ? UpperOrSinglePlacements(result) : LowerPlacements(result);
+}
+
+bool InList(const std::vector<PlacedMold>& list, std::int32_t index)
+{
+    return index >= 0 && static_cast<std::size_t>(index) < list.size();
+}
+
+ManualMove MoveOf(const PlacedMold& p, bool upper, std::int32_t kind)
+{
+    ManualMove move;
+    move.moldIndex = p.moldIndex;
+    move.reserved = -1;
+    move.rotated = p.rotated ? 1 : 0;
+    move.upperSpider = upper;
+    move.x = p.x;
+    move.y = p.y;
+    move.kind = kind;
+    return move;
+}
+
+}  // namespace
 
 PlacedMold MakeRotatedPlacement(const PlacedMold& placement)
 {
@@ -11,32 +110,220 @@ PlacedMold MakeRotatedPlacement(const PlacedMold& placement)
     return rotated;
 }
 
-bool FootprintWithinRadius(const PlacedMold&, Length) { return false; }
-std::int64_t FootprintGap(const PlacedMold&, const PlacedMold&) { return 0; }
-bool FitsRotationEnvelope(const PlacedMold&, bool, double, double, const ArmModel&, double) { return true; }
-bool IntrudesCentreDeadZone(const PlacedMold&, bool, double, std::span<const MoldRecord>) { return false; }
-std::int32_t CheckPlacement(const LayoutResult&, std::span<const MoldRecord>, const ArmModel&, bool, std::int32_t,
-                            const PlacedMold&, Length)
+bool FootprintWithinRadius(const PlacedMold& placement, Length radius)
 {
-    return 0;
+    // A spider of no size admits nothing (a negative radius must not act as its magnitude).
+    if (radius <= 0)
+        return false;
+    const double r = Mm(radius);
+    if (placement.round) {
+        const double reach = RoundReach(placement);
+        return reach * reach <= r * r + kAreaEps;
+    }
+    return CornersWithin(placement, r);
 }
+
+std::int64_t FootprintGap(const PlacedMold& a, const PlacedMold& b)
+{
+    double g = 0.0;
+    if (a.round && b.round) {
+        const double dx = Mm(a.x) - Mm(b.x);
+        const double dy = Mm(a.y) - Mm(b.y);
+        g = std::sqrt(dx * dx + dy * dy) - (Mm(a.width) + Mm(b.width)) / 2.0;
+    } else if (!a.round && !b.round) {
+        const double gx = std::fabs(Mm(a.x) - Mm(b.x)) - (Mm(a.width) + Mm(b.width)) / 2.0;
+        const double gy = std::fabs(Mm(a.y) - Mm(b.y)) - (Mm(a.depth) + Mm(b.depth)) / 2.0;
+        g = std::max(gx, gy);
+    } else {
+        const PlacedMold& circle = a.round ? a : b;
+        const PlacedMold& rect = a.round ? b : a;
+        double ex = 0.0;
+        double ey = 0.0;
+        CircleRectDistance(circle, rect, ex, ey);
+        g = std::sqrt(ex * ex + ey * ey) - Mm(circle.width) / 2.0;
+    }
+    return static_cast<std::int64_t>(std::floor((g + kGapEps) * 1000.0));
+}
+
+bool FitsRotationEnvelope(const PlacedMold& placement, bool upper, double zLowMm, double zHighMm, const ArmModel& arm,
+                          double envelopeRadiusMm)
+{
+    if (envelopeRadiusMm <= 0.0)
+        return true;
+    if (!upper && IsOffsetArm(arm))
+        return false;
+    const double zs[2] = {zLowMm, zHighMm};
+
+    if (IsOffsetArm(arm)) {
+        const double spiderRadius = std::max(static_cast<double>(ArmSpiderDiameter(arm)) / 1000.0 * 0.5, 0.0);
+        const OffsetArmEnvelope env = ComputeOffsetArmEnvelope(arm, spiderRadius);
+        if (placement.round) {
+            const double reach = RoundReach(placement);
+            for (double z : zs) {
+                const double w = EnvelopeHalfWidthAtZ(env, z);
+                if (w < 0.0 || reach * reach > w * w + kAreaEps)
+                    return false;
+            }
+            return true;
+        }
+        const double x = Mm(placement.x);
+        const double y = Mm(placement.y);
+        const double hw = Mm(placement.width) / 2.0;
+        const double hd = Mm(placement.depth) / 2.0;
+        const double xs[2] = {x - hw, x + hw};
+        const double ys[2] = {y - hd, y + hd};
+        for (double z : zs) {
+            for (double cx : xs) {
+                for (double cy : ys) {
+                    if (!EnvelopeContainsPoint(env, cx, cy, z))
+                        return false;
+                }
+            }
+        }
+        return true;
+    }
+
+    // Straight arm: a sphere of radius Renv about the arm centre.
+    for (double z : zs) {
+        const double planar = std::sqrt(std::max(envelopeRadiusMm * envelopeRadiusMm - z * z, 0.0));
+        const double allowed = std::floor((planar + kGapEps) * 1000.0) / 1000.0;
+        if (allowed <= 0.0)
+            return false;
+        if (placement.round) {
+            const double reach = RoundReach(placement);
+            if (reach * reach > allowed * allowed + kAreaEps)
+                return false;
+        } else if (!CornersWithin(placement, allowed)) {
+            return false;
+        }
+    }
+    return true;
+}
+
+bool IntrudesCentreDeadZone(const PlacedMold& placement, bool upper, double spacingMm, std::span<const MoldRecord> molds)
+{
+    if (spacingMm <= 0.0)
+        return false;
+    const double h = MoldHeightMm(molds, placement.moldIndex);
+    const double half = spacingMm / 2.0;
+    const double base = upper ? half : -half;
+    const double end = upper ? base + h : base - h;
+    return std::min(base, end) < half - kAreaEps && std::max(base, end) > -half + kAreaEps;
+}
+
+std::int32_t CheckPlacement(const LayoutResult& result, std::span<const MoldRecord> molds, const ArmModel& arm,
+                            bool upper, std::int32_t skipIndex, const PlacedMold& candidate, Length clearance)
+{
+    const ArmModel armCopy = CopyArmWithResultRiser(result, arm);
+    const double spacing = Mm(result.centerDeadHeight);
+    const double h = MoldHeightMm(molds, candidate.moldIndex);
+    double zLow = 0.0;
+    double zHigh = 0.0;
+    MoldZRange(upper, armCopy, spacing, h, zLow, zHigh);
+
+    if (!FootprintWithinRadius(candidate, result.spiderRadius))
+        return kPlacementOutsideSpider;
+    if (!FitsRotationEnvelope(candidate, upper, zLow, zHigh, armCopy, Mm(result.envelopeRadius)))
+        return kPlacementOutsideEnvelope;
+    if (IntrudesCentreDeadZone(candidate, upper, spacing, molds))
+        return kPlacementInDeadZone;
+
+    const double c = std::max(Mm(clearance), 0.0);
+    const std::vector<PlacedMold>& list = SpiderList(result, upper);
+    for (std::size_t i = 0; i < list.size(); ++i) {
+        if (skipIndex >= 0 && i == static_cast<std::size_t>(skipIndex))
+            continue;
+        if (PairConflicts(candidate, list[i], c))
+            return kPlacementTooClose;
+    }
+    return kPlacementAllowed;
+}
+
 bool IsPlacementAllowed(const LayoutResult& result, std::span<const MoldRecord> molds, const ArmModel& arm, bool upper,
                         std::int32_t skipIndex, const PlacedMold& candidate, Length clearance)
 {
     return CheckPlacement(result, molds, arm, upper, skipIndex, candidate, clearance) == kPlacementAllowed;
 }
-PlacedMold CheckMovedPlacement(const LayoutResult&, std::span<const MoldRecord>, const ArmModel&, bool, std::int32_t,
-                               Length, Length, Length)
+
+PlacedMold CheckMovedPlacement(const LayoutResult& result, std::span<const MoldRecord> molds, const ArmModel& arm,
+                               bool upper, std::int32_t index, Length targetX, Length targetY, Length clearance)
 {
-    return PlacedMold{};
+    const std::vector<PlacedMold>& list = SpiderList(result, upper);
+    if (!InList(list, index)) {
+        // Indexes also come from replayed files: answer a copy of no mold instead of reading past the list.
+        PlacedMold none;
+        none.moldIndex = -1;
+        return none;
+    }
+    const PlacedMold p = list[static_cast<std::size_t>(index)];
+
+    PlacedMold candidate = p;
+    candidate.x = targetX;
+    candidate.y = targetY;
+    if (CheckPlacement(result, molds, arm, upper, index, candidate, clearance) == kPlacementAllowed)
+        return candidate;
+
+    PlacedMold answer = p;
+    const double px = static_cast<double>(p.x);
+    const double py = static_cast<double>(p.y);
+    const double dx = static_cast<double>(targetX) - px;
+    const double dy = static_cast<double>(targetY) - py;
+    double lo = 0.0;
+    double hi = 1.0;
+    for (int round = 0; round < kMoveBisectionRounds; ++round) {
+        const double mid = (lo + hi) / 2.0;
+        PlacedMold trial = p;
+        if (RoundToLength(px + dx * mid, trial.x) && RoundToLength(py + dy * mid, trial.y) &&
+            CheckPlacement(result, molds, arm, upper, index, trial, clearance) == kPlacementAllowed) {
+            answer = trial;
+            lo = mid;
+        } else {
+            hi = mid;
+        }
+    }
+    return answer;
 }
-bool BuildSideChangeMoves(const LayoutResult&, bool, std::int32_t, bool, std::vector<ManualMove>& moves)
+
+bool BuildSideChangeMoves(const LayoutResult& result, bool fromUpper, std::int32_t index, bool toUpper,
+                          std::vector<ManualMove>& moves)
 {
     moves.clear();
-    return false;
+    const std::vector<PlacedMold>& from = SpiderList(result, fromUpper);
+    if (!InList(from, index))
+        return false;
+    moves.reserve(result.upperPlacements.size() + result.lowerPlacements.size());
+    moves.push_back(MoveOf(from[static_cast<std::size_t>(index)], toUpper, kMoveKeepOnSpider));
+    const auto skip = static_cast<std::size_t>(index);
+    for (std::size_t i = 0; i < result.upperPlacements.size(); ++i) {
+        if (fromUpper && i == skip)
+            continue;
+        moves.push_back(MoveOf(result.upperPlacements[i], true, kMoveKeepOnSpider));
+    }
+    for (std::size_t i = 0; i < result.lowerPlacements.size(); ++i) {
+        if (!fromUpper && i == skip)
+            continue;
+        moves.push_back(MoveOf(result.lowerPlacements[i], false, kMoveKeepOnSpider));
+    }
+    return true;
 }
-bool BuildTargetPositionMoves(const LayoutResult&, bool, std::int32_t, const PlacedMold&, std::vector<ManualMove>& moves)
+
+bool BuildTargetPositionMoves(const LayoutResult& result, bool upper, std::int32_t index, const PlacedMold& target,
+                              std::vector<ManualMove>& moves)
 {
     moves.clear();
-    return false;
+    const std::vector<PlacedMold>& same = SpiderList(result, upper);
+    const std::vector<PlacedMold>& other = SpiderList(result, !upper);
+    if (!InList(same, index))
+        return false;
+    moves.reserve(result.upperPlacements.size() + result.lowerPlacements.size());
+    moves.push_back(MoveOf(target, upper, kMoveFixedPosition));
+    const auto skip = static_cast<std::size_t>(index);
+    for (std::size_t i = 0; i < same.size(); ++i) {
+        if (i == skip)
+            continue;
+        moves.push_back(MoveOf(same[i], upper, kMoveKeepOnSpider));
+    }
+    for (const PlacedMold& q : other)
+        moves.push_back(MoveOf(q, !upper, kMoveFixedPosition));
+    return true;
 }
