@@ -1,0 +1,331 @@
+#include "solver/Candidates.h"
+
+#include "model/SolverContext.h"
+#include "solver/OrderingVariants.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+
+namespace {
+
+// 0°, ±30°, ±45°, ±60°, ±90°, ±120°, ±135°, ±150°, 180°, as the doubles nearest to the exact angles.
+constexpr std::array<double, 16> kDirections = {
+    0.0,
+    0.52359877559829887307710723054658,
+    -0.52359877559829887307710723054658,
+    0.78539816339744830961566084581988,
+    -0.78539816339744830961566084581988,
+    1.0471975511965977461542144610932,
+    -1.0471975511965977461542144610932,
+    1.5707963267948966192313216916398,
+    -1.5707963267948966192313216916398,
+    2.0943951023931954923084289221863,
+    -2.0943951023931954923084289221863,
+    2.3561944901923449288469825374596,
+    -2.3561944901923449288469825374596,
+    2.6179938779914943653855361527329,
+    -2.6179938779914943653855361527329,
+    3.1415926535897932384626433832795,
+};
+
+constexpr std::array<double, 3> kRingFactors = {0.78, 0.58, 0.38};
+
+// Whole micrometres, halves away from zero; non-finite values give 0.
+Length Nearest(double value)
+{
+    if (!std::isfinite(value) || std::fabs(value) >= 9.0e18)
+        return 0;
+    return static_cast<Length>(std::llround(value));
+}
+
+void Append(CandidateSearchContext& context, Length x, Length y, Length width, Length depth, bool rotated)
+{
+    PlacementCandidate candidate;
+    candidate.x = x;
+    candidate.y = y;
+    candidate.width = width;
+    candidate.depth = depth;
+    candidate.rotated = rotated;
+    candidate.score = 0.0;
+    candidate.round = false;
+    context.candidates->push_back(candidate);
+}
+
+Length BesideDx(const CandidateSearchContext& context, const PlacedMold& p, Length a)
+{
+    return (a + p.width + 1) / 2 + context.clearance;
+}
+
+Length BesideDy(const CandidateSearchContext& context, const PlacedMold& p, Length b)
+{
+    return (b + p.depth + 1) / 2 + context.clearance;
+}
+
+bool SameCandidatePosition(const PlacementCandidate& a, const PlacementCandidate& b)
+{
+    return a.x == b.x && a.y == b.y && a.width == b.width && a.depth == b.depth && a.rotated == b.rotated;
+}
+
+}  // namespace
+
+void AddRimCandidates(CandidateSearchContext& context, Length a, Length b, bool rotated)
+{
+    for (double theta : kDirections) {
+        const double g = static_cast<double>(MaxRadialDistance(theta, a, b, context.radiusLimit, context.pendingRound));
+        Append(context, Nearest(std::cos(theta) * g), Nearest(std::sin(theta) * g), a, b, rotated);
+    }
+}
+
+void AddRingCandidates(CandidateSearchContext& context, Length a, Length b, bool rotated)
+{
+    for (double theta : kDirections) {
+        const double g = static_cast<double>(MaxRadialDistance(theta, a, b, context.radiusLimit, context.pendingRound));
+        for (double k : kRingFactors) {
+            const double rk = static_cast<double>(Nearest(g * k));
+            Append(context, Nearest(std::cos(theta) * rk), Nearest(std::sin(theta) * rk), a, b, rotated);
+        }
+    }
+}
+
+void AddBesideCandidates(CandidateSearchContext& context, const PlacedMold& p, Length a, Length b, bool rotated)
+{
+    const Length dx = BesideDx(context, p, a);
+    const Length dy = BesideDy(context, p, b);
+    Append(context, p.x - dx, p.y, a, b, rotated);
+    Append(context, p.x + dx, p.y, a, b, rotated);
+    Append(context, p.x, p.y - dy, a, b, rotated);
+    Append(context, p.x, p.y + dy, a, b, rotated);
+}
+
+void AddDiagonalCandidates(CandidateSearchContext& context, const PlacedMold& p, Length a, Length b, bool rotated)
+{
+    const Length dx = BesideDx(context, p, a);
+    const Length dy = BesideDy(context, p, b);
+    Append(context, p.x - dx, p.y - dy, a, b, rotated);
+    Append(context, p.x - dx, p.y + dy, a, b, rotated);
+    Append(context, p.x + dx, p.y - dy, a, b, rotated);
+    Append(context, p.x + dx, p.y + dy, a, b, rotated);
+}
+
+void AddTangentCandidates(CandidateSearchContext& context, const PlacedMold& p, Length a)
+{
+    const double rt = static_cast<double>((a + p.width + 1) / 2 + context.clearance);
+    for (double theta : kDirections)
+        Append(context, p.x + Nearest(std::cos(theta) * rt), p.y + Nearest(std::sin(theta) * rt), a, a, false);
+}
+
+void AddGridCandidates(CandidateSearchContext& context, Length a, Length b, bool rotated)
+{
+    std::vector<Length> xs;
+    std::vector<Length> ys;
+    xs.reserve(2 * context.placements.size() + 1);
+    ys.reserve(2 * context.placements.size() + 1);
+    xs.push_back(0);
+    ys.push_back(0);
+    for (const PlacedMold& p : context.placements) {
+        const Length dx = BesideDx(context, p, a);
+        const Length dy = BesideDy(context, p, b);
+        xs.push_back(p.x - dx);
+        xs.push_back(p.x + dx);
+        ys.push_back(p.y - dy);
+        ys.push_back(p.y + dy);
+    }
+    std::sort(xs.begin(), xs.end());
+    xs.erase(std::unique(xs.begin(), xs.end()), xs.end());
+    std::sort(ys.begin(), ys.end());
+    ys.erase(std::unique(ys.begin(), ys.end()), ys.end());
+    context.candidates->reserve(context.candidates->size() + xs.size() * ys.size());
+    for (Length x : xs) {
+        for (Length y : ys)
+            Append(context, x, y, a, b, rotated);
+    }
+}
+
+void GenerateCandidates(CandidateSearchContext& context, Length a, Length b, bool rotated)
+{
+    if (!context.candidates)
+        return;
+    const std::int32_t variant = NormalizeSequenceVariant(context.variant);
+    const bool edgeSeed = context.edgeSeed || variant == 12;
+    if (!context.placements.empty() || edgeSeed) {
+        AddRimCandidates(context, a, b, rotated);
+        AddRingCandidates(context, a, b, rotated);
+    }
+    for (const PlacedMold& p : context.placements) {
+        AddBesideCandidates(context, p, a, b, rotated);
+        AddDiagonalCandidates(context, p, a, b, rotated);
+        if (context.pendingRound && p.round)
+            AddTangentCandidates(context, p, a);
+    }
+    if (variant == 10 || variant == 11 || variant == 12)
+        AddGridCandidates(context, a, b, rotated);
+}
+
+std::int32_t CandidateScoreType(std::int32_t variant)
+{
+    switch (NormalizeSequenceVariant(variant)) {
+    case 10:
+        return 1;
+    case 11:
+    case 12:
+        return 2;
+    default:
+        return 0;
+    }
+}
+
+bool CompareCandidates(const PlacementCandidate& a, const PlacementCandidate& b)
+{
+    if (a.x != b.x)
+        return a.x < b.x;
+    if (a.y != b.y)
+        return a.y < b.y;
+    if (a.width != b.width)
+        return a.width < b.width;
+    if (a.depth != b.depth)
+        return a.depth < b.depth;
+    return !a.rotated && b.rotated;
+}
+
+double ContactLength(const PlacementCandidate& candidate, std::span<const PlacedMold> placements)
+{
+    const double cx = static_cast<double>(candidate.x) / 1000.0;
+    const double cy = static_cast<double>(candidate.y) / 1000.0;
+    const double chw = HalfExtentWithClearanceMm(candidate.width);
+    const double chd = HalfExtentWithClearanceMm(candidate.depth);
+    const double cLeft = cx - chw, cRight = cx + chw, cBottom = cy - chd, cTop = cy + chd;
+    double sum = 0.0;
+    for (const PlacedMold& p : placements) {
+        const double px = static_cast<double>(p.x) / 1000.0;
+        const double py = static_cast<double>(p.y) / 1000.0;
+        const double phw = HalfExtentWithClearanceMm(p.width);
+        const double phd = HalfExtentWithClearanceMm(p.depth);
+        const double pLeft = px - phw, pRight = px + phw, pBottom = py - phd, pTop = py + phd;
+        const double ox = std::max(std::min(cRight, pRight) - std::max(cLeft, pLeft), 0.0);
+        const double oy = std::max(std::min(cTop, pTop) - std::max(cBottom, pBottom), 0.0);
+        if (std::fabs(cLeft - pRight) <= 0.5 || std::fabs(cRight - pLeft) <= 0.5)
+            sum += oy;
+        if (std::fabs(cBottom - pTop) <= 0.5 || std::fabs(cTop - pBottom) <= 0.5)
+            sum += ox;
+    }
+    return sum;
+}
+
+double ScoreCandidate(const PlacementCandidate& candidate, std::span<const PlacedMold> placements, Length radiusLimit,
+                      std::int32_t scoreType)
+{
+    const double x = static_cast<double>(candidate.x) / 1000.0;
+    const double y = static_cast<double>(candidate.y) / 1000.0;
+    const double r = std::sqrt(x * x + y * y);
+    const double g = NearestNeighbourDistance(placements, candidate);
+    if (scoreType == 1) {
+        const double contact = ContactLength(candidate, placements);
+        return 0.55 * contact - r + 0.08 * g;
+    }
+    if (scoreType == 2) {
+        const double contact = ContactLength(candidate, placements);
+        const double hw = static_cast<double>(candidate.width) / 1000.0 / 2.0;
+        const double hd = static_cast<double>(candidate.depth) / 1000.0 / 2.0;
+        double rho = 0.0;
+        for (double sx : {-1.0, 1.0}) {
+            for (double sy : {-1.0, 1.0}) {
+                const double cx = x + sx * hw;
+                const double cy = y + sy * hd;
+                rho = std::max(rho, std::sqrt(cx * cx + cy * cy));
+            }
+        }
+        const double limit = static_cast<double>(radiusLimit) / 1000.0;
+        const double t = std::clamp(rho - limit + 90.0, 0.0, 90.0);
+        return 1.55 * contact + 0.75 * t + 0.18 * r + 0.05 * g;
+    }
+    return 0.9 * r + 0.6 * g;
+}
+
+bool FindBestPlacement(PlacementCandidate& result, const PendingMold& entry, std::span<const PlacedMold> placements,
+                       Length radiusLimit, std::int32_t variant)
+{
+    CountSearchStat(&SearchStats::placementSearches);
+    const std::int32_t id = NormalizeSequenceVariant(variant);
+    const bool square = entry.length == entry.width;
+
+    // An empty spider takes the copy at its centre when it fits there.
+    if (placements.empty() && id != 12) {
+        PlacementCandidate centre;
+        centre.width = entry.length;
+        centre.depth = entry.width;
+        centre.round = entry.round;
+        if (IsCandidateValid(centre, placements, radiusLimit)) {
+            result = centre;
+            return true;
+        }
+        if (!square) {
+            centre.width = entry.width;
+            centre.depth = entry.length;
+            centre.rotated = true;
+            if (IsCandidateValid(centre, placements, radiusLimit)) {
+                result = centre;
+                return true;
+            }
+        }
+    }
+
+    std::vector<PlacementCandidate> candidates;
+    CandidateSearchContext context;
+    context.placements = placements;
+    context.radiusLimit = radiusLimit;
+    context.pendingRound = entry.round;
+    context.variant = id;
+    context.edgeSeed = id == 12;
+    context.candidates = &candidates;
+    context.clearance = CurrentClearanceUm();
+
+    GenerateCandidates(context, entry.length, entry.width, false);
+    if (!square)
+        GenerateCandidates(context, entry.width, entry.length, true);
+    if (placements.empty() && id == 12) {
+        PlacementCandidate centre;
+        centre.width = entry.length;
+        centre.depth = entry.width;
+        candidates.push_back(centre);
+        if (!square) {
+            centre.width = entry.width;
+            centre.depth = entry.length;
+            centre.rotated = true;
+            candidates.push_back(centre);
+        }
+    }
+
+    std::size_t kept = 0;
+    for (PlacementCandidate& candidate : candidates) {
+        candidate.round = entry.round;
+        if (FootprintFitsRadius(candidate.x, candidate.y, candidate.width, candidate.depth, radiusLimit,
+                                candidate.round))
+            candidates[kept++] = candidate;
+        else
+            CountSearchStat(&SearchStats::envelopeRejects);
+    }
+    candidates.resize(kept);
+
+    std::sort(candidates.begin(), candidates.end(), CompareCandidates);
+    candidates.erase(std::unique(candidates.begin(), candidates.end(), SameCandidatePosition), candidates.end());
+    CountSearchStat(&SearchStats::candidatesGenerated, static_cast<std::int64_t>(candidates.size()));
+
+    const std::int32_t scoreType = CandidateScoreType(id);
+    const PlacementCandidate* chosen = nullptr;
+    for (PlacementCandidate& candidate : candidates) {
+        if (!IsConflictFree(candidate, placements))
+            continue;
+        CountSearchStat(&SearchStats::candidatesScored);
+        candidate.score = ScoreCandidate(candidate, placements, radiusLimit, scoreType);
+        // A score that is not a number never wins.
+        if (!std::isfinite(candidate.score))
+            continue;
+        if (!chosen || candidate.score > chosen->score)
+            chosen = &candidate;
+    }
+    if (!chosen)
+        return false;
+    result = *chosen;
+    return true;
+}

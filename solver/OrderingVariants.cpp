@@ -1,0 +1,278 @@
+#include "solver/OrderingVariants.h"
+
+#include "model/StableSort.h"
+#include "solver/SpiderState.h"
+
+#include <algorithm>
+#include <cmath>
+#include <utility>
+
+namespace {
+
+constexpr double kKeyTolerance = 1e-4;
+
+// -1 when a goes first, 1 when b goes first, 0 when the key does not decide.
+// Values within the tolerance (or not numbers) never decide.
+int Ascending(double a, double b)
+{
+    if (!(std::fabs(a - b) > kKeyTolerance))
+        return 0;
+    return a < b ? -1 : 1;
+}
+
+int Descending(double a, double b)
+{
+    return -Ascending(a, b);
+}
+
+template <class T>
+int ExactAscending(T a, T b)
+{
+    return a < b ? -1 : (b < a ? 1 : 0);
+}
+
+int Chain0(const PendingMold& a, const PendingMold& b)
+{
+    if (int c = Ascending(RadialSlack(a), RadialSlack(b)))
+        return c;
+    if (int c = Descending(a.area, b.area))
+        return c;
+    if (int c = Descending(a.weightKg, b.weightKg))
+        return c;
+    return ExactAscending(a.copySeq, b.copySeq);
+}
+
+int AreaDescSlackAsc(const PendingMold& a, const PendingMold& b)
+{
+    if (int c = Descending(a.area, b.area))
+        return c;
+    if (int c = Ascending(RadialSlack(a), RadialSlack(b)))
+        return c;
+    return ExactAscending(a.copySeq, b.copySeq);
+}
+
+int CompareKeys(std::int32_t variant, const PendingMold& a, const PendingMold& b)
+{
+    switch (NormalizeSequenceVariant(variant)) {
+    case 1: {
+        if (int c = Descending(a.area, b.area))
+            return c;
+        if (int c = Ascending(RadialSlack(a), RadialSlack(b)))
+            return c;
+        if (int c = Descending(a.weightKg, b.weightKg))
+            return c;
+        return ExactAscending(a.copySeq, b.copySeq);
+    }
+    case 2: {
+        if (int c = Descending(WeightMoment(a), WeightMoment(b)))
+            return c;
+        if (int c = Ascending(RadialSlack(a), RadialSlack(b)))
+            return c;
+        if (int c = Descending(a.area, b.area))
+            return c;
+        return ExactAscending(a.copySeq, b.copySeq);
+    }
+    case 3: {
+        const Length longA = std::max(a.length, a.width);
+        const Length longB = std::max(b.length, b.width);
+        if (int c = -ExactAscending(longA, longB))
+            return c;
+        return Chain0(a, b);
+    }
+    case 4: {
+        if (int c = Ascending(a.area, b.area))
+            return c;
+        if (int c = Ascending(RadialSlack(a), RadialSlack(b)))
+            return c;
+        return ExactAscending(a.copySeq, b.copySeq);
+    }
+    case 5: {
+        if (int c = Descending(RadialSlack(a), RadialSlack(b)))
+            return c;
+        if (int c = Descending(a.area, b.area))
+            return c;
+        return ExactAscending(a.copySeq, b.copySeq);
+    }
+    case 6: {
+        if (int c = Ascending(a.weightKg, b.weightKg))
+            return c;
+        if (int c = Descending(a.area, b.area))
+            return c;
+        return ExactAscending(a.copySeq, b.copySeq);
+    }
+    case 7:
+    case 9:
+    case 11:
+    case 12:
+        return AreaDescSlackAsc(a, b);
+    default:  // 0, 8, 10, 13, 14, 15
+        return Chain0(a, b);
+    }
+}
+
+// Moves the list into a scratch vector sorted by less; stable, ties keep list order.
+template <class Less>
+std::vector<PendingMold> SortedCopy(const std::vector<PendingMold>& pending, Less less)
+{
+    std::vector<PendingMold> copy = pending;
+    StableMergeSort(copy, less);
+    return copy;
+}
+
+}  // namespace
+
+std::int32_t NormalizeSequenceVariant(std::int32_t variant)
+{
+    return (variant >= 0 && variant < kSequenceVariantCount) ? variant : 0;
+}
+
+bool CompareBySequenceVariant(std::int32_t variant, const PendingMold& a, const PendingMold& b)
+{
+    return CompareKeys(variant, a, b) < 0;
+}
+
+void ApplySequenceVariant(std::vector<PendingMold>& pending, std::int32_t variant)
+{
+    const std::int32_t id = NormalizeSequenceVariant(variant);
+    // The tolerance comparator is no strict weak order: only the merge sort is safe with it.
+    StableMergeSort(pending, [id](const PendingMold& a, const PendingMold& b) {
+        return CompareBySequenceVariant(id, a, b);
+    });
+    switch (id) {
+    case 7:
+        InterleaveFromBothEnds(pending);
+        break;
+    case 8:
+        SwapAlternatePairs(pending);
+        break;
+    case 9:
+        MergeThreeSmallOneLarge(pending);
+        break;
+    case 13:
+        ShuffleWindows(pending, 3, 15141);
+        break;
+    case 14:
+        ShuffleWindows(pending, 5, 23825);
+        break;
+    case 15:
+        ShuffleWindows(pending, 7, 30457);
+        break;
+    default:
+        break;
+    }
+}
+
+void InterleaveFromBothEnds(std::vector<PendingMold>& pending)
+{
+    const std::size_t n = pending.size();
+    if (n < 3)
+        return;
+    std::vector<PendingMold> sorted = std::move(pending);
+    pending.clear();
+    pending.reserve(n);
+    std::size_t front = 0;
+    std::size_t back = n - 1;
+    bool takeFront = true;
+    while (pending.size() < n) {
+        if (takeFront)
+            pending.push_back(std::move(sorted[front++]));
+        else
+            pending.push_back(std::move(sorted[back--]));
+        takeFront = !takeFront;
+    }
+}
+
+void SwapAlternatePairs(std::vector<PendingMold>& pending)
+{
+    const std::size_t n = pending.size();
+    if (n < 3)
+        return;
+    for (std::size_t k = 0; 4 * k + 2 < n; ++k)
+        std::swap(pending[4 * k + 1], pending[4 * k + 2]);
+}
+
+void MergeThreeSmallOneLarge(std::vector<PendingMold>& pending)
+{
+    const std::size_t n = pending.size();
+    if (n < 4)
+        return;
+    const std::vector<PendingMold> ascending = SortedCopy(pending, [](const PendingMold& a, const PendingMold& b) {
+        if (int c = Ascending(a.area, b.area))
+            return c < 0;
+        if (a.copySeq != b.copySeq)
+            return a.copySeq < b.copySeq;
+        return a.moldIndex < b.moldIndex;
+    });
+    const std::vector<PendingMold> descending = SortedCopy(pending, [](const PendingMold& a, const PendingMold& b) {
+        if (int c = Descending(a.area, b.area))
+            return c < 0;
+        return a.copySeq < b.copySeq;
+    });
+
+    std::vector<PendingMold> output;
+    output.reserve(n);
+    std::vector<bool> taken(n, false);
+    auto take = [&](const PendingMold& wanted) {
+        for (std::size_t i = 0; i < n; ++i) {
+            if (!taken[i] && pending[i].moldIndex == wanted.moldIndex && pending[i].copySeq == wanted.copySeq) {
+                taken[i] = true;
+                output.push_back(pending[i]);
+                return;
+            }
+        }
+    };
+
+    std::size_t ascPos = 0;
+    std::size_t descPos = 0;
+    while (output.size() < n) {
+        for (int k = 0; k < 3 && ascPos < n; ++k)
+            take(ascending[ascPos++]);
+        if (descPos < n)
+            take(descending[descPos++]);
+        if (ascPos >= n && descPos >= n)
+            break;
+    }
+    // Every entry is taken by the ascending copy; kept as a guard so nothing is ever lost.
+    for (std::size_t i = 0; i < n; ++i) {
+        if (!taken[i])
+            output.push_back(pending[i]);
+    }
+    pending = std::move(output);
+}
+
+void ShuffleWindows(std::vector<PendingMold>& pending, std::int32_t windowSize, std::int32_t seed)
+{
+    if (windowSize <= 0)
+        return;
+    const std::size_t w = static_cast<std::size_t>(windowSize);
+    const std::size_t n = pending.size();
+    if (n < w)
+        return;
+    const auto less = [seed](const PendingMold& a, const PendingMold& b) {
+        const std::uint32_t ka = WindowShuffleKey(a, seed);
+        const std::uint32_t kb = WindowShuffleKey(b, seed);
+        if (ka != kb)
+            return ka < kb;
+        return a.copySeq < b.copySeq;
+    };
+    for (std::size_t start = 0; start < n; start += w) {
+        const std::size_t end = std::min(start + w, n);
+        StableMergeSort(pending.begin() + static_cast<std::ptrdiff_t>(start),
+                        pending.begin() + static_cast<std::ptrdiff_t>(end), less);
+    }
+}
+
+std::uint32_t WindowShuffleKey(const PendingMold& entry, std::int32_t seed)
+{
+    const std::uint32_t mold = static_cast<std::uint32_t>(entry.moldIndex);
+    const std::uint32_t copy = static_cast<std::uint32_t>(entry.copySeq);
+    const std::uint32_t s = static_cast<std::uint32_t>(seed);
+    std::uint32_t h = ((mold + 17u) * 0x85EBCA77u) ^ ((copy + 1u) * 0x9E3779B1u);
+    h = h ^ (s + 0x9E3779B9u + (h << 6) + (h >> 2));
+    h = h ^ (h >> 16);
+    h = h * 0x85EBCA77u;
+    h = h ^ (h >> 13);
+    h = h * 0xC2B2AE3Du;
+    h = h ^ (h >> 16);
+    return h;
+}

@@ -1,0 +1,392 @@
+#include "solver/SolverGeometry.h"
+
+#include "model/ArmGeometry.h"
+#include "model/SolverContext.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <numbers>
+
+namespace {
+
+constexpr double kClearanceEpsMm = 1e-9;
+constexpr double kAreaSlackMm2 = 1e-6;
+
+double Mm(Length value)
+{
+    return static_cast<double>(value) / 1000.0;
+}
+
+// floor((value + 1e-9) x 1000) as whole micrometres, clamped to the Length range.
+Length FloorToUm(double valueMm)
+{
+    const double um = std::floor((valueMm + 1e-9) * 1000.0);
+    if (!std::isfinite(um))
+        return um > 0 ? std::numeric_limits<Length>::max() : 0;
+    if (um >= 9.0e18)
+        return std::numeric_limits<Length>::max();
+    if (um <= -9.0e18)
+        return std::numeric_limits<Length>::min();
+    return static_cast<Length>(um);
+}
+
+// Half away from zero; non-finite values (which llround leaves undefined) give 0.
+Length RoundUm(double value)
+{
+    if (!std::isfinite(value) || std::fabs(value) >= 9.0e18)
+        return 0;
+    return static_cast<Length>(std::llround(value));
+}
+
+const MoldRecord* MoldAt(std::span<const MoldRecord> molds, std::int32_t index)
+{
+    if (index < 0 || static_cast<std::size_t>(index) >= molds.size())
+        return nullptr;
+    return &molds[static_cast<std::size_t>(index)];
+}
+
+bool FitsCircle(Length xUm, Length yUm, Length width, Length depth, double radiusMm, bool round)
+{
+    const double x = Mm(xUm);
+    const double y = Mm(yUm);
+    double reach2 = 0.0;
+    if (round) {
+        const double reach = Mm(width) / 2.0 + std::sqrt(x * x + y * y);
+        reach2 = reach * reach;
+    } else {
+        const double fx = Mm(width) / 2.0 + std::fabs(x);
+        const double fy = Mm(depth) / 2.0 + std::fabs(y);
+        reach2 = fx * fx + fy * fy;
+    }
+    return reach2 <= radiusMm * radiusMm + kAreaSlackMm2;
+}
+
+bool ConflictTest(Length axUm, Length ayUm, Length awUm, Length adUm, bool aRound, Length bxUm, Length byUm,
+                  Length bwUm, Length bdUm, bool bRound, double c)
+{
+    const double ax = Mm(axUm), ay = Mm(ayUm), aw = Mm(awUm), ad = Mm(adUm);
+    const double bx = Mm(bxUm), by = Mm(byUm), bw = Mm(bwUm), bd = Mm(bdUm);
+    if (!aRound && !bRound) {
+        return std::fabs(ax - bx) < (aw + bw) / 2.0 + c - kClearanceEpsMm
+            && std::fabs(ay - by) < (ad + bd) / 2.0 + c - kClearanceEpsMm;
+    }
+    if (aRound && bRound) {
+        const double dx = ax - bx;
+        const double dy = ay - by;
+        return (aw + bw) / 2.0 + c - kClearanceEpsMm > std::sqrt(dx * dx + dy * dy);
+    }
+    // One round: the circle's centre against the rectangle.
+    const double cx = aRound ? ax : bx, cy = aRound ? ay : by, diameter = aRound ? aw : bw;
+    const double rx = aRound ? bx : ax, ry = aRound ? by : ay;
+    const double w = aRound ? bw : aw, d = aRound ? bd : ad;
+    const double ex = std::max(std::fabs(cx - rx) - w / 2.0, 0.0);
+    const double ey = std::max(std::fabs(cy - ry) - d / 2.0, 0.0);
+    return diameter / 2.0 + c - kClearanceEpsMm > std::sqrt(ex * ex + ey * ey);
+}
+
+template <class Position>
+bool PairsFree(const Position& candidate, std::span<const PlacedMold> placements, std::int32_t skippedIndex)
+{
+    const double c = Mm(CurrentClearanceUm());
+    for (std::size_t i = 0; i < placements.size(); ++i) {
+        if (skippedIndex >= 0 && static_cast<std::size_t>(skippedIndex) == i)
+            continue;
+        CountSearchStat(&SearchStats::pairTests);
+        const PlacedMold& p = placements[i];
+        if (ConflictTest(p.x, p.y, p.width, p.depth, p.round, candidate.x, candidate.y, candidate.width,
+                         candidate.depth, candidate.round, c)) {
+            CountSearchStat(&SearchStats::conflictRejects);
+            return false;
+        }
+    }
+    return true;
+}
+
+template <class Position>
+double NearestCentreMm(std::span<const PlacedMold> placements, std::int32_t skippedIndex, const Position& position)
+{
+    const double px = Mm(position.x);
+    const double py = Mm(position.y);
+    bool any = false;
+    double best = 0.0;
+    for (std::size_t i = 0; i < placements.size(); ++i) {
+        if (skippedIndex >= 0 && static_cast<std::size_t>(skippedIndex) == i)
+            continue;
+        const double dx = px - Mm(placements[i].x);
+        const double dy = py - Mm(placements[i].y);
+        const double d = std::sqrt(dx * dx + dy * dy);
+        if (!any || d < best) {
+            best = d;
+            any = true;
+        }
+    }
+    return any ? best : 0.0;
+}
+
+}  // namespace
+
+double RadiusRequirementMm(Length length, Length width, bool round)
+{
+    if (round)
+        return Mm(std::max(length, width)) * 0.5;
+    const double hl = static_cast<double>(length) / 2000.0;
+    const double hw = static_cast<double>(width) / 2000.0;
+    return std::sqrt(hl * hl + hw * hw);
+}
+
+double MoldWeightKg(const MoldRecord& mold)
+{
+    return std::isfinite(mold.weightKg) ? mold.weightKg : 0.0;
+}
+
+Length EnvelopeRadiusUm(const ArmModel& arm, Length spiderRadius)
+{
+    if (IsOffsetArm(arm)) {
+        const OffsetArmEnvelope env = ComputeOffsetArmEnvelope(arm, Mm(spiderRadius));
+        if (IsOffsetArmEnvelopeValid(env))
+            return RoundUm(env.radius * 1000.0);
+    }
+    if (arm.rotationEnvelopeDiameter > 0)
+        return std::max(spiderRadius, arm.rotationEnvelopeDiameter / 2);
+    return spiderRadius;
+}
+
+Length CentreDeadHeightUm(const ArmModel& arm)
+{
+    if (IsOffsetArm(arm))
+        return 0;
+    return std::max<Length>(arm.straightCenterDeadHeight, 0);
+}
+
+double HeightReachMm(const MoldRecord& mold, const ArmModel& arm, Length spiderRadius)
+{
+    const double h = std::max(Mm(mold.height), 0.0);
+    if (IsOffsetArm(arm)) {
+        const OffsetArmEnvelope env = ComputeOffsetArmEnvelope(arm, Mm(spiderRadius));
+        return std::max(Mm(arm.offsetArmRiserHeight), 0.0) + env.planeZ + h / 2.0;
+    }
+    return Mm(CentreDeadHeightUm(arm)) * 0.5 + h / 2.0;
+}
+
+Length MoldRadiusLimitUm(const MoldRecord& mold, const ArmModel& arm, Length spiderRadius)
+{
+    const double h = std::max(Mm(mold.height), 0.0);
+    if (!IsOffsetArm(arm)) {
+        const Length envelope = EnvelopeRadiusUm(arm, spiderRadius);
+        if (envelope <= 0)
+            return spiderRadius;
+        const double zTop = Mm(CentreDeadHeightUm(arm)) * 0.5 + h;
+        const double radius = Mm(envelope);
+        if (zTop >= radius - 1e-9)
+            return -1;
+        return std::min(spiderRadius, FloorToUm(std::sqrt(std::max(radius * radius - zTop * zTop, 0.0))));
+    }
+    const OffsetArmEnvelope env = ComputeOffsetArmEnvelope(arm, Mm(spiderRadius));
+    if (!IsOffsetArmEnvelopeValid(env))
+        return spiderRadius;
+    const double zLow = std::max(Mm(arm.offsetArmRiserHeight), 0.0) + env.planeZ;
+    const double zHigh = zLow + h;
+    const double w = EnvelopeHalfWidthForSpan(env, zLow, zHigh);
+    if (w <= 1e-6)
+        return -1;
+    return std::min(spiderRadius, FloorToUm(w));
+}
+
+Length RadiusLimitOfPlacement(const PlacedMold& placement, std::span<const MoldRecord> molds, const ArmModel& arm,
+                              Length defaultRadius)
+{
+    const MoldRecord* mold = MoldAt(molds, placement.moldIndex);
+    if (!mold)
+        return defaultRadius;
+    return MoldRadiusLimitUm(*mold, arm, defaultRadius);
+}
+
+bool FitsArmLoad(const ArmModel& arm, double currentLoadKg, double addedWeightKg)
+{
+    // A load or weight that is not a number is invalid input: it never fits.
+    if (!std::isfinite(currentLoadKg) || !std::isfinite(addedWeightKg))
+        return false;
+    if (arm.maxLoadKg <= 0)
+        return true;
+    return currentLoadKg + addedWeightKg <= arm.maxLoadKg + 1e-4;
+}
+
+bool FootprintFitsRadius(Length x, Length y, Length width, Length depth, Length radius, bool round)
+{
+    // A negative limit marks a copy that fits nowhere; its square must not admit anything.
+    if (radius < 0)
+        return false;
+    return FitsCircle(x, y, width, depth, Mm(radius), round);
+}
+
+bool FootprintsConflict(Length ax, Length ay, Length aw, Length ad, bool aRound, Length bx, Length by, Length bw,
+                        Length bd, bool bRound)
+{
+    return ConflictTest(ax, ay, aw, ad, aRound, bx, by, bw, bd, bRound, Mm(CurrentClearanceUm()));
+}
+
+bool FootprintsConflict(const PlacedMold& a, const PlacedMold& b)
+{
+    return FootprintsConflict(a.x, a.y, a.width, a.depth, a.round, b.x, b.y, b.width, b.depth, b.round);
+}
+
+bool FootprintsConflict(const PlacedMold& a, const PlacementCandidate& b)
+{
+    return FootprintsConflict(a.x, a.y, a.width, a.depth, a.round, b.x, b.y, b.width, b.depth, b.round);
+}
+
+bool IsCandidateValid(const PlacementCandidate& candidate, std::span<const PlacedMold> placements, Length radiusLimit)
+{
+    CountSearchStat(&SearchStats::quickChecks);
+    if (!FootprintFitsRadius(candidate.x, candidate.y, candidate.width, candidate.depth, radiusLimit, candidate.round)) {
+        CountSearchStat(&SearchStats::envelopeRejects);
+        return false;
+    }
+    return PairsFree(candidate, placements, kNoSkippedIndex);
+}
+
+bool IsCandidateValid(const PlacedMold& placement, std::span<const PlacedMold> placements, Length radiusLimit,
+                      std::int32_t skippedIndex)
+{
+    CountSearchStat(&SearchStats::candidateTests);
+    if (!FootprintFitsRadius(placement.x, placement.y, placement.width, placement.depth, radiusLimit, placement.round)) {
+        CountSearchStat(&SearchStats::envelopeRejects);
+        return false;
+    }
+    return PairsFree(placement, placements, skippedIndex);
+}
+
+bool IsConflictFree(const PlacementCandidate& candidate, std::span<const PlacedMold> placements)
+{
+    CountSearchStat(&SearchStats::quickChecks);
+    return PairsFree(candidate, placements, kNoSkippedIndex);
+}
+
+double HalfExtentWithClearanceMm(Length size)
+{
+    return Mm(size) * 0.5 + Mm(CurrentClearanceUm()) * 0.5;
+}
+
+Length MaxRadialDistance(double angle, Length width, Length depth, Length radius, bool round)
+{
+    if (radius <= 0 || !std::isfinite(angle))
+        return 0;
+    const double c = std::cos(angle);
+    const double s = std::sin(angle);
+    const double radiusMm = Mm(radius);
+    Length lo = 0;
+    Length hi = radius;
+    while (lo < hi) {
+        const Length mid = lo + (hi - lo + 1) / 2;  // (lo + hi + 1) / 2 without overflow
+        const Length x = RoundUm(c * static_cast<double>(mid));
+        const Length y = RoundUm(s * static_cast<double>(mid));
+        if (FitsCircle(x, y, width, depth, radiusMm, round))
+            lo = mid;
+        else
+            hi = mid - 1;
+    }
+    return lo;
+}
+
+double PolarAngle(Length x, Length y)
+{
+    if (x == 0 && y == 0)
+        return 0.0;
+    return std::atan2(Mm(y), Mm(x));
+}
+
+double CentreDistanceMm(const PlacedMold& placement)
+{
+    const double x = Mm(placement.x);
+    const double y = Mm(placement.y);
+    return std::sqrt(x * x + y * y);
+}
+
+double PlacementMoldWeightKg(const PlacedMold& placement, std::span<const MoldRecord> molds)
+{
+    const MoldRecord* mold = MoldAt(molds, placement.moldIndex);
+    return mold ? MoldWeightKg(*mold) : 0.0;
+}
+
+double WeightedCentroid(std::span<const PlacedMold> placements, std::span<const MoldRecord> molds, double& cx,
+                        double& cy)
+{
+    cx = 0.0;
+    cy = 0.0;
+    double total = 0.0, sx = 0.0, sy = 0.0;
+    for (const PlacedMold& p : placements) {
+        const double w = PlacementMoldWeightKg(p, molds);
+        total += w;
+        sx += w * Mm(p.x);
+        sy += w * Mm(p.y);
+    }
+    if (placements.empty() || !(total > 1e-4))
+        return 0.0;
+    cx = sx / total;
+    cy = sy / total;
+    return std::sqrt(cx * cx + cy * cy);
+}
+
+double PairClearanceMm(const PlacedMold& a, const PlacedMold& b)
+{
+    const double ax = Mm(a.x), ay = Mm(a.y), aw = Mm(a.width), ad = Mm(a.depth);
+    const double bx = Mm(b.x), by = Mm(b.y), bw = Mm(b.width), bd = Mm(b.depth);
+    if (a.round && b.round) {
+        const double dx = ax - bx;
+        const double dy = ay - by;
+        return std::max(std::sqrt(dx * dx + dy * dy) - (aw + bw) / 2.0, 0.0);
+    }
+    if (!a.round && !b.round) {
+        const double ex = std::max(std::fabs(ax - bx) - (aw + bw) / 2.0, 0.0);
+        const double ey = std::max(std::fabs(ay - by) - (ad + bd) / 2.0, 0.0);
+        return std::sqrt(ex * ex + ey * ey);
+    }
+    const double cx = a.round ? ax : bx, cy = a.round ? ay : by, diameter = a.round ? aw : bw;
+    const double rx = a.round ? bx : ax, ry = a.round ? by : ay;
+    const double w = a.round ? bw : aw, d = a.round ? bd : ad;
+    const double ex = std::max(std::fabs(cx - rx) - w / 2.0, 0.0);
+    const double ey = std::max(std::fabs(cy - ry) - d / 2.0, 0.0);
+    return std::max(std::sqrt(ex * ex + ey * ey) - diameter / 2.0, 0.0);
+}
+
+double CrowdingSum(std::span<const PlacedMold> placements)
+{
+    double sum = 0.0;
+    for (std::size_t i = 0; i < placements.size(); ++i) {
+        for (std::size_t j = i + 1; j < placements.size(); ++j) {
+            const PlacedMold& a = placements[i];
+            const PlacedMold& b = placements[j];
+            const Length m = std::min(std::min(a.width, a.depth), std::min(b.width, b.depth));
+            const double target = std::clamp(0.18 * static_cast<double>(m) / 1000.0, 60.0, 140.0);
+            sum += std::max(target - PairClearanceMm(a, b), 0.0);
+        }
+    }
+    return sum;
+}
+
+double NearestNeighbourDistance(std::span<const PlacedMold> placements, const PlacementCandidate& position)
+{
+    return NearestCentreMm(placements, kNoSkippedIndex, position);
+}
+
+double NearestNeighbourDistance(std::span<const PlacedMold> placements, std::int32_t skippedIndex,
+                                const PlacedMold& position)
+{
+    return NearestCentreMm(placements, skippedIndex, position);
+}
+
+double SpreadScore(std::span<const PlacedMold> placements, std::int32_t skippedIndex, const PlacedMold& placement,
+                   double targetAngle)
+{
+    constexpr double kTwoPi = 2.0 * std::numbers::pi;
+    const double nn = NearestNeighbourDistance(placements, skippedIndex, placement);
+    const double phi = PolarAngle(placement.x, placement.y);
+    double delta = std::fmod(phi - targetAngle, kTwoPi);
+    if (delta < -std::numbers::pi)
+        delta += kTwoPi;
+    else if (delta > std::numbers::pi)
+        delta -= kTwoPi;
+    const double r = CentreDistanceMm(placement);
+    return r + 0.45 * nn - 160.0 * std::fabs(delta);
+}
