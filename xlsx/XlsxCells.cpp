@@ -1,0 +1,507 @@
+#include "xlsx/XlsxCells.h"
+
+#include "xlsx/XlsxText.h"
+#include "xlsx/XlsxXml.h"
+
+#include <algorithm>
+#include <climits>
+#include <utility>
+
+namespace {
+
+const std::string kWorkbookPart = "xl/workbook.xml";
+const std::string kWorkbookRelsPart = "xl/_rels/workbook.xml.rels";
+const std::string kSharedStringsPart = "xl/sharedStrings.xml";
+
+bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r'; }
+
+// Base-10 integer read the way strtol reads it (leading blanks, a sign, digits up to the
+// first other character), saturated to int64. False when no digit was read.
+bool ReadLeadingInteger(std::string_view s, std::int64_t& value) {
+    std::size_t i = 0;
+    while (i < s.size() && IsBlank(s[i])) ++i;
+    bool negative = false;
+    if (i < s.size() && (s[i] == '+' || s[i] == '-')) negative = s[i++] == '-';
+    std::int64_t v = 0;
+    bool any = false;
+    for (; i < s.size() && s[i] >= '0' && s[i] <= '9'; ++i) {
+        any = true;
+        const int d = s[i] - '0';
+        if (v > (INT64_MAX - d) / 10) v = INT64_MAX;  // saturate, never overflow
+        else v = v * 10 + d;
+    }
+    if (!any) return false;
+    value = negative ? -v : v;
+    return true;
+}
+
+// An attribute read as an int32: 0 when absent, not a number or out of range.
+std::int32_t AttributeInt(pugi::xml_node node, const char* name) {
+    std::int64_t v = 0;
+    if (!ReadLeadingInteger(node.attribute(name).value(), v)) return 0;
+    if (v < INT32_MIN || v > INT32_MAX) return 0;
+    return static_cast<std::int32_t>(v);
+}
+
+bool StartsWithXlFolder(std::string_view s) {
+    return s.size() >= 3 && (s[0] == 'x' || s[0] == 'X') && (s[1] == 'l' || s[1] == 'L') && s[2] == '/';
+}
+
+std::string SheetPartFromTarget(std::string_view target) {
+    if (target.empty()) return std::string();
+    while (!target.empty() && target.front() == '/') target.remove_prefix(1);
+    if (StartsWithXlFolder(target)) return std::string(target);
+    return "xl/" + std::string(target);
+}
+
+bool IsSheetElement(pugi::xml_node node, std::string_view name) {
+    return IsXlsxElement(node, name, XlsxXmlVocabulary::SpreadsheetMl);
+}
+
+// Reads a hexadecimal number from exactly four units the way wcstol(base 16) does; true only
+// when all four are consumed.
+bool ReadFourHexUnits(const QChar* p, char16_t& unit) {
+    int i = 0;
+    auto isSpace = [](char16_t c) { return c == ' ' || (c >= 9 && c <= 13); };
+    auto hexValue = [](char16_t c) -> int {
+        if (c >= '0' && c <= '9') return c - '0';
+        if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+        if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+        return -1;
+    };
+    while (i < 4 && isSpace(p[i].unicode())) ++i;
+    bool negative = false;
+    if (i < 4 && (p[i] == u'+' || p[i] == u'-')) negative = p[i++] == u'-';
+    if (i + 2 < 4 && p[i] == u'0' && (p[i + 1] == u'x' || p[i + 1] == u'X') &&
+        hexValue(p[i + 2].unicode()) >= 0)
+        i += 2;
+    long v = 0;
+    bool any = false;
+    while (i < 4) {
+        const int d = hexValue(p[i].unicode());
+        if (d < 0) break;
+        v = v * 16 + d;
+        any = true;
+        ++i;
+    }
+    if (!any || i != 4) return false;
+    unit = static_cast<char16_t>(static_cast<unsigned long>(negative ? -v : v) & 0xFFFFu);
+    return true;
+}
+
+void BuildCellValue(pugi::xml_node c, const std::vector<QString>& sharedStrings, XlsxCellValue& value) {
+    value.styleIndex = AttributeInt(c, "s");
+    const std::string_view t = c.attribute("t").value();
+    if (t == "inlineStr") {
+        const pugi::xml_node is = XlsxChild(c, "is");
+        value.text = is ? DecodeSharedStringText(is) : QString();
+        value.empty = value.text.isEmpty();
+        return;
+    }
+    const pugi::xml_node vNode = XlsxChild(c, "v");
+    const std::string_view v = vNode ? XlsxNodeText(vNode) : "";
+    if (t == "b") {
+        value.empty = false;
+        value.isBool = true;
+        value.boolValue = v == "true" || v == "TRUE" || v == "1";
+        value.text = value.boolValue ? QStringLiteral("TRUE") : QStringLiteral("FALSE");
+        return;
+    }
+    if (t == "e") return;
+    if (t == "s") {
+        // A cell without a usable index is empty rather than the first shared string.
+        std::int64_t index = 0;
+        if (!ReadLeadingInteger(v, index)) return;
+        if (index >= 0 && static_cast<std::uint64_t>(index) < sharedStrings.size()) {
+            value.empty = false;
+            value.text = sharedStrings[static_cast<std::size_t>(index)];
+        }
+        return;
+    }
+    if (t == "str") {
+        if (!v.empty()) {
+            value.empty = false;
+            value.text = Utf8ToWide(v);
+        }
+        return;
+    }
+    if (v.empty()) return;
+    value.empty = false;
+    double number = 0.0;
+    if (ParseNarrowNumberText(v, number)) {
+        value.isNumber = true;
+        value.number = number;
+    }
+    value.text = Utf8ToWide(v);
+}
+
+void RecountColumns(XlsxCellStore& store) {
+    std::int32_t count = 0;
+    for (const auto& [key, value] : store.cells) {
+        if (value.empty) continue;
+        const std::int32_t column = CellKeyColumn(key);
+        if (column >= 0 && column < INT32_MAX) count = std::max(count, column + 1);
+    }
+    store.columnCount = count;
+}
+
+}  // namespace
+
+// ---- store ----
+
+const XlsxCellValue* XlsxCellStore::Find(std::int32_t row, std::int32_t column) const {
+    const auto it = cells.find(MakeCellKey(row, column));
+    return it == cells.end() ? nullptr : &it->second;
+}
+
+XlsxCellValue XlsxCellStore::Get(std::int32_t row, std::int32_t column) const {
+    const XlsxCellValue* value = Find(row, column);
+    return value ? *value : XlsxCellValue{};
+}
+
+void XlsxCellStore::Put(std::int32_t row, std::int32_t column, const XlsxCellValue& value) {
+    Put(row, column, XlsxCellValue(value));
+}
+
+void XlsxCellStore::Put(std::int32_t row, std::int32_t column, XlsxCellValue&& value) {
+    const auto [it, inserted] = cells.try_emplace(MakeCellKey(row, column));
+    const bool wasNonEmpty = !inserted && !it->second.empty;
+    const bool nowNonEmpty = !value.empty;
+    it->second = std::move(value);
+    if (nowNonEmpty && !wasNonEmpty) ++nonEmptyCount;
+    else if (!nowNonEmpty && wasNonEmpty && nonEmptyCount > 0) --nonEmptyCount;
+    if (nowNonEmpty && column >= 0 && column < INT32_MAX)
+        columnCount = std::max(columnCount, column + 1);
+}
+
+void XlsxCellStore::SetText(std::int32_t row, std::int32_t column, const QString& text) {
+    XlsxCellValue value;
+    if (const XlsxCellValue* old = Find(row, column)) value.styleIndex = old->styleIndex;
+    value.empty = text.isEmpty();
+    value.text = text;
+    Put(row, column, std::move(value));
+}
+
+void XlsxCellStore::SetNumber(std::int32_t row, std::int32_t column, double number) {
+    XlsxCellValue value;
+    if (const XlsxCellValue* old = Find(row, column)) value.styleIndex = old->styleIndex;
+    value.empty = false;
+    value.isNumber = true;
+    value.number = number;
+    value.text = FormatNumberText(number);
+    Put(row, column, std::move(value));
+}
+
+void XlsxCellStore::SetBool(std::int32_t row, std::int32_t column, bool b) {
+    XlsxCellValue value;
+    if (const XlsxCellValue* old = Find(row, column)) value.styleIndex = old->styleIndex;
+    value.empty = false;
+    value.isBool = true;
+    value.boolValue = b;
+    value.text = b ? QStringLiteral("TRUE") : QStringLiteral("FALSE");
+    Put(row, column, std::move(value));
+}
+
+void XlsxCellStore::ClearCell(std::int32_t row, std::int32_t column) {
+    const auto it = cells.find(MakeCellKey(row, column));
+    if (it == cells.end()) return;
+    XlsxCellValue& value = it->second;
+    if (!value.empty && nonEmptyCount > 0) --nonEmptyCount;
+    const std::int32_t style = value.styleIndex;
+    value = XlsxCellValue{};
+    value.styleIndex = style;
+}
+
+void XlsxCellStore::ClearRange(std::int32_t firstRow, std::int32_t lastRow, std::int32_t firstColumn,
+                               std::int32_t lastColumn) {
+    if (lastRow < firstRow || lastColumn < firstColumn) return;
+    // Only stored cells can change, so walk those rather than the whole rectangle.
+    for (auto& [key, value] : cells) {
+        const std::int32_t row = CellKeyRow(key);
+        const std::int32_t column = CellKeyColumn(key);
+        if (row < firstRow || row > lastRow || column < firstColumn || column > lastColumn) continue;
+        if (!value.empty && nonEmptyCount > 0) --nonEmptyCount;
+        const std::int32_t style = value.styleIndex;
+        value = XlsxCellValue{};
+        value.styleIndex = style;
+    }
+}
+
+void XlsxCellStore::Clear() {
+    cells.clear();
+    merges.clear();
+    nonEmptyCount = 0;
+    columnCount = 0;
+}
+
+bool XlsxCellStore::FindMerge(std::int32_t row, std::int32_t column, std::int32_t& firstRow,
+                              std::int32_t& lastRow, std::int32_t& firstColumn,
+                              std::int32_t& lastColumn) const {
+    for (const XlsxMergeRange& m : merges) {
+        if (m.firstRow <= row && row <= m.lastRow && m.firstColumn <= column && column <= m.lastColumn) {
+            firstRow = m.firstRow;
+            lastRow = m.lastRow;
+            firstColumn = m.firstColumn;
+            lastColumn = m.lastColumn;
+            return true;
+        }
+    }
+    return false;
+}
+
+void XlsxCellStore::AddMerge(std::int32_t firstRow, std::int32_t lastRow, std::int32_t firstColumn,
+                             std::int32_t lastColumn) {
+    const XlsxMergeRange range{firstRow, lastRow, firstColumn, lastColumn};
+    if (std::find(merges.begin(), merges.end(), range) == merges.end()) merges.push_back(range);
+}
+
+void XlsxCellStore::InsertRows(std::int32_t firstRow, std::int32_t lastRow) {
+    if (firstRow < 0 || lastRow < firstRow) return;
+    const std::int64_t n = static_cast<std::int64_t>(lastRow) - firstRow + 1;
+    auto shifted = [&](std::int32_t row) -> std::int64_t { return row >= firstRow ? row + n : row; };
+    std::map<std::int64_t, XlsxCellValue> moved;
+    for (auto& [key, value] : cells) {
+        const std::int64_t row = shifted(CellKeyRow(key));
+        if (row > INT32_MAX) {  // pushed past any addressable row
+            if (!value.empty && nonEmptyCount > 0) --nonEmptyCount;
+            continue;
+        }
+        moved.emplace_hint(moved.end(), MakeCellKey(static_cast<std::int32_t>(row), CellKeyColumn(key)),
+                           std::move(value));
+    }
+    cells = std::move(moved);
+    for (XlsxMergeRange& m : merges) {
+        m.firstRow = static_cast<std::int32_t>(std::min<std::int64_t>(shifted(m.firstRow), INT32_MAX));
+        m.lastRow = static_cast<std::int32_t>(std::min<std::int64_t>(shifted(m.lastRow), INT32_MAX));
+    }
+    RecountColumns(*this);
+}
+
+void XlsxCellStore::DeleteRow(std::int32_t row) {
+    std::map<std::int64_t, XlsxCellValue> kept;
+    for (auto& [key, value] : cells) {
+        const std::int32_t r = CellKeyRow(key);
+        if (r == row) continue;
+        const std::int32_t newRow = r > row ? r - 1 : r;
+        kept.emplace_hint(kept.end(), MakeCellKey(newRow, CellKeyColumn(key)), std::move(value));
+    }
+    cells = std::move(kept);
+    std::vector<XlsxMergeRange> remaining;
+    for (XlsxMergeRange m : merges) {
+        if (m.firstRow > row && m.lastRow > row) {
+            --m.firstRow;
+            --m.lastRow;
+        } else if (m.firstRow <= row && row <= m.lastRow) {
+            continue;
+        }
+        remaining.push_back(m);
+    }
+    merges = std::move(remaining);
+    std::int32_t nonEmpty = 0;
+    for (const auto& [key, value] : cells)
+        if (!value.empty) ++nonEmpty;
+    nonEmptyCount = nonEmpty;
+    RecountColumns(*this);
+}
+
+// ---- references and texts ----
+
+bool ParseCellReference(std::string_view text, std::int32_t& row, std::int32_t& column) {
+    std::size_t i = 0;
+    std::int32_t col = 0;
+    bool anyLetter = false;
+    for (; i < text.size(); ++i) {
+        char ch = text[i];
+        if (ch >= 'a' && ch <= 'z') ch = static_cast<char>(ch - 'a' + 'A');
+        if (ch < 'A' || ch > 'Z') break;
+        col = col * 26 + (ch - 64);
+        if (col > kXlsxMaxColumns) return false;  // past XFD; also keeps the sum small
+        anyLetter = true;
+    }
+    if (!anyLetter || i >= text.size()) return false;
+    std::int32_t r = 0;
+    for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i) {
+        r = r * 10 + (text[i] - '0');
+        if (r > kXlsxMaxRows) return false;
+    }
+    if (r == 0) return false;
+    row = r - 1;
+    column = col - 1;
+    return true;
+}
+
+void CollectSharedStringRuns(pugi::xml_node node, std::string& out) {
+    // Walked without recursion: a deeply nested part must not exhaust the stack.
+    auto visit = [&out](pugi::xml_node n) -> bool {
+        if (IsSheetElement(n, "t")) out += XlsxNodeText(n);
+        else if (IsSheetElement(n, "rPh") || IsSheetElement(n, "phoneticPr")) return false;
+        return true;
+    };
+    if (!node || !visit(node)) return;
+    pugi::xml_node n = node.first_child();
+    while (n) {
+        if (visit(n) && n.first_child()) {
+            n = n.first_child();
+            continue;
+        }
+        while (n != node && !n.next_sibling()) n = n.parent();
+        if (n == node) break;
+        n = n.next_sibling();
+    }
+}
+
+QString DecodeSharedStringText(pugi::xml_node element) {
+    std::string runs;
+    CollectSharedStringRuns(element, runs);
+    const QString wide = Utf8ToWide(runs);
+    if (!wide.contains(u'_')) return wide;
+    QString out;
+    out.reserve(wide.size());
+    const qsizetype n = wide.size();
+    const QChar* p = wide.constData();
+    qsizetype i = 0;
+    while (i < n) {
+        if (i + 6 < n && p[i] == u'_' && p[i + 1] == u'x' && p[i + 6] == u'_') {
+            char16_t unit = 0;
+            if (ReadFourHexUnits(p + i + 2, unit)) {
+                out.append(QChar(unit == 13 ? char16_t(10) : unit));
+                i += 7;
+                continue;
+            }
+        }
+        out.append(p[i]);
+        ++i;
+    }
+    return out;
+}
+
+// ---- sheet list and cells ----
+
+bool ParseWorkbookSheets(XlsxZipReader& reader, std::vector<XlsxSheetListEntry>& entries,
+                         QString& error) {
+    pugi::xml_document workbook;
+    if (!ParseXlsxXmlPart(reader, kWorkbookPart, workbook, error)) return false;
+    pugi::xml_document rels;
+    if (!ParseXlsxXmlPart(reader, kWorkbookRelsPart, rels, error)) return false;
+
+    std::map<std::string, std::string> targets;
+    const auto relVocabulary = XlsxXmlVocabulary::PackageRelationships;
+    const pugi::xml_node relRoot = XlsxChild(rels, "Relationships", relVocabulary);
+    for (pugi::xml_node rel = XlsxChild(relRoot, "Relationship", relVocabulary); rel;
+         rel = XlsxNextSibling(rel, "Relationship", relVocabulary))
+        targets[rel.attribute("Id").value()] = rel.attribute("Target").value();
+
+    const pugi::xml_node sheets = XlsxChild(XlsxChild(workbook, "workbook"), "sheets");
+    for (pugi::xml_node sheet = XlsxChild(sheets, "sheet"); sheet; sheet = XlsxNextSibling(sheet, "sheet")) {
+        XlsxSheetListEntry entry;
+        entry.name = Utf8ToWide(sheet.attribute("name").value());
+        const auto it = targets.find(sheet.attribute("r:id").value());
+        if (it == targets.end()) {
+            error = QStringLiteral("missing workbook relationship for sheet: ") + entry.name;
+            return false;
+        }
+        entry.partPath = SheetPartFromTarget(it->second);
+        entries.push_back(std::move(entry));
+    }
+    return true;
+}
+
+XlsxSheetList ReadSheetList(const QString& path) {
+    XlsxSheetList list;
+    auto reader = NewXlsxZipReader();
+    if (!OpenXlsxZipReader(*reader, path, list.error)) return list;
+    std::vector<XlsxSheetListEntry> entries;
+    if (!ParseWorkbookSheets(*reader, entries, list.error)) return list;
+    list.ok = true;
+    list.names.reserve(entries.size());
+    for (XlsxSheetListEntry& entry : entries) list.names.push_back(std::move(entry.name));
+    return list;
+}
+
+bool ReadSharedStringTable(XlsxZipReader& reader, std::vector<QString>& table) {
+    table.clear();
+    pugi::xml_document doc;
+    QString ignored;
+    if (!ParseXlsxXmlPart(reader, kSharedStringsPart, doc, ignored)) return false;
+    const pugi::xml_node sst = XlsxChild(doc, "sst");
+    for (pugi::xml_node si = XlsxChild(sst, "si"); si; si = XlsxNextSibling(si, "si"))
+        table.push_back(DecodeSharedStringText(si));
+    return true;
+}
+
+XlsxCellStore ReadSheetCells(const QString& path, std::int32_t sheetIndex) {
+    XlsxCellStore store;
+    auto reader = NewXlsxZipReader();
+    if (!OpenXlsxZipReader(*reader, path, store.error)) return store;
+    std::vector<QString> sharedStrings;
+    ReadSharedStringTable(*reader, sharedStrings);
+    std::vector<XlsxSheetListEntry> sheets;
+    if (!ParseWorkbookSheets(*reader, sheets, store.error)) return store;
+    return ReadSheetCellsFromReader(*reader, sheets, sharedStrings, sheetIndex);
+}
+
+XlsxCellStore ReadSheetCellsFromReader(XlsxZipReader& reader,
+                                       const std::vector<XlsxSheetListEntry>& sheets,
+                                       const std::vector<QString>& sharedStrings,
+                                       std::int32_t sheetIndex) {
+    XlsxCellStore store;
+    if (sheetIndex < 0 || static_cast<std::size_t>(sheetIndex) >= sheets.size()) {
+        store.error = QStringLiteral("sheet index out of range: ") + QString::number(sheetIndex);
+        return store;
+    }
+    const XlsxSheetListEntry& entry = sheets[static_cast<std::size_t>(sheetIndex)];
+    store.sheetName = entry.name;
+    pugi::xml_document doc;
+    if (!ParseXlsxXmlPart(reader, entry.partPath, doc, store.error)) return store;
+
+    const pugi::xml_node worksheet = XlsxChild(doc, "worksheet");
+    const pugi::xml_node sheetData = XlsxChild(worksheet, "sheetData");
+    std::int32_t currentRow = 0;  // never past kXlsxMaxRows
+    for (pugi::xml_node row = XlsxChild(sheetData, "row"); row; row = XlsxNextSibling(row, "row")) {
+        const std::int32_t r = AttributeInt(row, "r");
+        if (r >= 1 && r <= kXlsxMaxRows) {
+            currentRow = r - 1;
+        } else {
+            for (pugi::xml_node c = XlsxChild(row, "c"); c; c = XlsxNextSibling(c, "c")) {
+                std::int32_t refRow = 0, refColumn = 0;
+                if (ParseCellReference(c.attribute("r").value(), refRow, refColumn)) {
+                    currentRow = refRow;
+                    break;
+                }
+            }
+        }
+        std::int32_t runningColumn = 0;  // never past kXlsxMaxColumns
+        for (pugi::xml_node c = XlsxChild(row, "c"); c; c = XlsxNextSibling(c, "c")) {
+            std::int32_t refRow = 0, column = runningColumn;
+            ParseCellReference(c.attribute("r").value(), refRow, column);
+            // Cells past the sheet's limits (rows or cells counted on without references)
+            // have no place in a sheet.
+            if (currentRow < kXlsxMaxRows && column < kXlsxMaxColumns) {
+                XlsxCellValue value;
+                BuildCellValue(c, sharedStrings, value);
+                store.Put(currentRow, column, std::move(value));
+            }
+            runningColumn = std::min(column + 1, kXlsxMaxColumns);
+        }
+        currentRow = std::min(currentRow + 1, kXlsxMaxRows);
+    }
+
+    const pugi::xml_node mergeCells = XlsxChild(worksheet, "mergeCells");
+    for (pugi::xml_node m = XlsxChild(mergeCells, "mergeCell"); m; m = XlsxNextSibling(m, "mergeCell")) {
+        const std::string_view ref = m.attribute("ref").value();
+        const std::size_t colon = ref.find(':');
+        std::int32_t r1 = 0, c1 = 0, r2 = 0, c2 = 0;
+        if (colon != std::string_view::npos) {
+            if (!ParseCellReference(ref.substr(0, colon), r1, c1) ||
+                !ParseCellReference(ref.substr(colon + 1), r2, c2))
+                continue;
+        } else {
+            if (!ParseCellReference(ref, r1, c1)) continue;
+            r2 = r1;
+            c2 = c1;
+        }
+        store.AddMerge(std::min(r1, r2), std::max(r1, r2), std::min(c1, c2), std::max(c1, c2));
+    }
+    store.ok = true;
+    return store;
+}

@@ -1,0 +1,82 @@
+#include "xlsx/XlsxXml.h"
+
+#include "xlsx/XlsxText.h"
+
+#include <cstring>
+
+bool ParseXlsxXmlText(std::string_view text, pugi::xml_document& doc) {
+    const pugi::xml_parse_result result =
+        doc.load_buffer(text.data(), text.size(), kXlsxXmlParseOptions, pugi::encoding_auto);
+    return static_cast<bool>(result);
+}
+
+bool ParseXlsxXmlPart(XlsxZipReader& reader, const std::string& partName, pugi::xml_document& doc,
+                      QString& error) {
+    std::string text;
+    if (!ReadXlsxPartText(reader, partName, text, error)) return false;
+    if (!ParseXlsxXmlText(text, doc)) {
+        error = QStringLiteral("failed to parse xlsx XML part: ") + Utf8ToWide(partName);
+        return false;
+    }
+    return true;
+}
+
+namespace {
+
+bool NamespaceInVocabulary(std::string_view uri, XlsxXmlVocabulary vocabulary) {
+    switch (vocabulary) {
+    case XlsxXmlVocabulary::SpreadsheetMl:
+        return uri == kSpreadsheetMlNamespace || uri == kSpreadsheetMlStrictNamespace;
+    case XlsxXmlVocabulary::PackageRelationships:
+        return uri == kPackageRelationshipsNamespace;
+    }
+    return false;
+}
+
+// The namespace bound to `prefix` in scope at `node`; null when unbound.
+const char* ResolvePrefix(pugi::xml_node node, std::string_view prefix) {
+    for (pugi::xml_node n = node; n && n.type() == pugi::node_element; n = n.parent()) {
+        for (pugi::xml_attribute a = n.first_attribute(); a; a = a.next_attribute()) {
+            const char* name = a.name();
+            if (std::strncmp(name, "xmlns:", 6) == 0 && prefix == std::string_view(name + 6))
+                return a.value();
+        }
+    }
+    return nullptr;
+}
+
+}  // namespace
+
+bool IsXlsxElement(pugi::xml_node node, std::string_view localName, XlsxXmlVocabulary vocabulary) {
+    if (node.type() != pugi::node_element) return false;
+    const std::string_view name = node.name();
+    if (name == localName) return true;
+    if (name.size() <= localName.size() + 1) return false;
+    const std::size_t colon = name.size() - localName.size() - 1;
+    if (name[colon] != ':' || name.substr(colon + 1) != localName) return false;
+    const std::string_view prefix = name.substr(0, colon);
+    if (prefix.find(':') != std::string_view::npos) return false;
+    const char* uri = ResolvePrefix(node, prefix);
+    return uri != nullptr && NamespaceInVocabulary(uri, vocabulary);
+}
+
+pugi::xml_node XlsxChild(pugi::xml_node parent, std::string_view localName,
+                         XlsxXmlVocabulary vocabulary) {
+    for (pugi::xml_node child = parent.first_child(); child; child = child.next_sibling())
+        if (IsXlsxElement(child, localName, vocabulary)) return child;
+    return pugi::xml_node();
+}
+
+pugi::xml_node XlsxNextSibling(pugi::xml_node node, std::string_view localName,
+                               XlsxXmlVocabulary vocabulary) {
+    for (pugi::xml_node next = node.next_sibling(); next; next = next.next_sibling())
+        if (IsXlsxElement(next, localName, vocabulary)) return next;
+    return pugi::xml_node();
+}
+
+const char* XlsxNodeText(pugi::xml_node node) {
+    for (pugi::xml_node child = node.first_child(); child; child = child.next_sibling())
+        if (child.type() == pugi::node_pcdata || child.type() == pugi::node_cdata)
+            return child.value();
+    return "";
+}

@@ -1,0 +1,47 @@
+#pragma once
+// XML parts of a package: parsing with fixed options and element lookup by local name.
+
+#include "xlsx/XlsxZip.h"
+
+#include <QString>
+
+#include <pugixml.hpp>
+
+#include <string>
+#include <string_view>
+
+// parse_default | parse_ws_pcdata: blank-only text runs are kept.
+inline constexpr unsigned int kXlsxXmlParseOptions = pugi::parse_default | pugi::parse_ws_pcdata;
+
+// Reads the part and parses it into `doc` (replacing what it held). Errors: those of
+// ReadXlsxPartText, or "failed to parse xlsx XML part: " + name.
+bool ParseXlsxXmlPart(XlsxZipReader& reader, const std::string& partName, pugi::xml_document& doc,
+                      QString& error);
+
+// Parses text already read with the same options.
+bool ParseXlsxXmlText(std::string_view text, pugi::xml_document& doc);
+
+inline constexpr const char* kSpreadsheetMlNamespace =
+    "http://schemas.openxmlformats.org/spreadsheetml/2006/main";
+inline constexpr const char* kSpreadsheetMlStrictNamespace =
+    "http://purl.oclc.org/ooxml/spreadsheetml/main";
+inline constexpr const char* kPackageRelationshipsNamespace =
+    "http://schemas.openxmlformats.org/package/2006/relationships";
+
+// Which namespaces a prefixed element name may resolve to for it to match by local name.
+enum class XlsxXmlVocabulary { SpreadsheetMl, PackageRelationships };
+
+// True when the element is named `localName` as written (no prefix), or `prefix:localName`
+// with the prefix bound to a namespace of the vocabulary.
+bool IsXlsxElement(pugi::xml_node node, std::string_view localName, XlsxXmlVocabulary vocabulary);
+
+// First child element of `parent` that IsXlsxElement accepts; an empty node when none.
+pugi::xml_node XlsxChild(pugi::xml_node parent, std::string_view localName,
+                         XlsxXmlVocabulary vocabulary = XlsxXmlVocabulary::SpreadsheetMl);
+
+// Next sibling element after `node` with the same test.
+pugi::xml_node XlsxNextSibling(pugi::xml_node node, std::string_view localName,
+                               XlsxXmlVocabulary vocabulary = XlsxXmlVocabulary::SpreadsheetMl);
+
+// Value of the first text or CDATA child; empty when none.
+const char* XlsxNodeText(pugi::xml_node node);

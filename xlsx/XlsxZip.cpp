@@ -1,0 +1,352 @@
+#include "xlsx/XlsxZip.h"
+
+#include "platform/AtomicFile.h"
+#include "xlsx/XlsxText.h"
+
+#include <QFile>
+
+#include <zip.h>
+
+#include <algorithm>
+#include <cstring>
+#include <new>
+
+namespace {
+
+constexpr std::size_t kReadChunk = 64 * 1024;
+
+void EndArchive(XlsxZipReader& reader) {
+    if (reader.archive) {
+        zip_discard(reader.archive);  // also frees the buffer source
+        reader.archive = nullptr;
+    }
+    reader.open = false;
+}
+
+bool IsDirectoryEntry(zip_t* archive, zip_uint64_t index, const char* name) {
+    const std::size_t len = name ? std::strlen(name) : 0;
+    if (len > 0 && name[len - 1] == '/') return true;
+    zip_uint8_t opsys = 0;
+    zip_uint32_t attributes = 0;
+    if (zip_file_get_external_attributes(archive, index, 0, &opsys, &attributes) == 0 &&
+        (attributes & 0x10u) != 0)
+        return true;
+    return false;
+}
+
+// Inflates one entry into `out` (a byte vector or a string), refusing methods other than
+// stored and deflate and anything past the inflation limits.
+template <typename Container>
+bool InflateEntry(XlsxZipReader& reader, zip_uint64_t index, Container& out) {
+    if (!reader.open || !reader.archive) return false;
+    zip_stat_t st;
+    zip_stat_init(&st);
+    if (zip_stat_index(reader.archive, index, ZIP_FL_ENC_RAW, &st) != 0) return false;
+    if ((st.valid & ZIP_STAT_COMP_METHOD) != 0 && st.comp_method != ZIP_CM_STORE &&
+        st.comp_method != ZIP_CM_DEFLATE)
+        return false;
+    if ((st.valid & ZIP_STAT_ENCRYPTION_METHOD) != 0 && st.encryption_method != ZIP_EM_NONE)
+        return false;
+    const std::uint64_t remainingTotal =
+        reader.inflatedTotal >= kXlsxMaxInflatedTotal ? 0 : kXlsxMaxInflatedTotal - reader.inflatedTotal;
+    const std::uint64_t limit = std::min(kXlsxMaxPartBytes, remainingTotal);
+    std::uint64_t declared = 0;
+    if ((st.valid & ZIP_STAT_SIZE) != 0) {
+        declared = st.size;
+        if (declared > limit) return false;
+    }
+    zip_file_t* file = zip_fopen_index(reader.archive, index, 0);
+    if (!file) return false;
+    Container data;
+    bool ok = true;
+    try {
+        data.reserve(static_cast<std::size_t>(declared));
+        std::size_t used = 0;
+        for (;;) {
+            // Ask for one byte past the limit so that an entry larger than declared is caught.
+            const std::uint64_t room = limit + 1 - used;
+            const std::size_t want = static_cast<std::size_t>(std::min<std::uint64_t>(kReadChunk, room));
+            if (want == 0) { ok = false; break; }
+            data.resize(used + want);
+            const zip_int64_t n = zip_fread(file, data.data() + used, want);
+            if (n < 0) { ok = false; break; }
+            if (n == 0) break;
+            used += static_cast<std::size_t>(n);
+            if (used > limit) { ok = false; break; }
+        }
+        data.resize(used);
+    } catch (const std::bad_alloc&) {
+        ok = false;
+    }
+    zip_fclose(file);
+    if (!ok) return false;
+    reader.inflatedTotal += data.size();
+    out = std::move(data);
+    return true;
+}
+
+template <typename Container>
+bool ReadPart(XlsxZipReader& reader, const std::string& partName, Container& out, QString& error) {
+    const auto it = reader.open ? reader.partIndex.find(FoldXlsxPartName(partName))
+                                : reader.partIndex.end();
+    if (it == reader.partIndex.end()) {
+        error = QStringLiteral("missing xlsx part: ") + Utf8ToWide(partName);
+        return false;
+    }
+    if (!InflateEntry(reader, static_cast<zip_uint64_t>(it->second), out)) {
+        error = QStringLiteral("failed to unzip xlsx part: ") + Utf8ToWide(partName);
+        return false;
+    }
+    return true;
+}
+
+std::string EmptyZipArchive() {
+    // End of central directory record alone.
+    std::string eocd(22, '\0');
+    eocd[0] = 'P';
+    eocd[1] = 'K';
+    eocd[2] = 5;
+    eocd[3] = 6;
+    return eocd;
+}
+
+}  // namespace
+
+XlsxZipReader::~XlsxZipReader() { EndArchive(*this); }
+
+std::unique_ptr<XlsxZipReader> NewXlsxZipReader() { return std::make_unique<XlsxZipReader>(); }
+
+std::string FoldXlsxPartName(std::string_view name) {
+    std::string folded(name);
+    for (char& c : folded)
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    return folded;
+}
+
+void CloseXlsxZipReader(XlsxZipReader& reader) {
+    EndArchive(reader);
+    reader.fileBytes.clear();
+    reader.fileBytes.shrink_to_fit();
+    reader.partIndex.clear();
+    reader.inflatedTotal = 0;
+}
+
+bool OpenXlsxZipReader(XlsxZipReader& reader, const QString& path, QString& error) {
+    CloseXlsxZipReader(reader);
+    std::string bytes;
+    std::string readError;
+    if (!platform::ReadRegularFile(QFile::encodeName(path).toStdString(), bytes,
+                                   kXlsxMaxFileBytes, &readError)) {
+        if (readError.rfind("file is too large", 0) == 0)
+            error = QStringLiteral("xlsx file is too large: ") + path;
+        else if (readError.rfind("cannot open file", 0) == 0 ||
+                 readError.rfind("not a regular file", 0) == 0)
+            error = QStringLiteral("cannot open file: ") + path;
+        else
+            error = QStringLiteral("failed to read file: ") + path;
+        return false;
+    }
+    if (bytes.empty()) {
+        error = QStringLiteral("empty file: ") + path;
+        return false;
+    }
+    return OpenXlsxZipReaderFromBytes(reader, std::move(bytes), path, error);
+}
+
+bool OpenXlsxZipReaderFromBytes(XlsxZipReader& reader, std::string bytes, const QString& label,
+                                QString& error) {
+    CloseXlsxZipReader(reader);
+    if (bytes.empty()) {
+        error = QStringLiteral("empty file: ") + label;
+        return false;
+    }
+    if (bytes.size() > kXlsxMaxFileBytes) {
+        error = QStringLiteral("xlsx file is too large: ") + label;
+        return false;
+    }
+    reader.fileBytes = std::move(bytes);
+    zip_error_t zerr;
+    zip_error_init(&zerr);
+    zip_source_t* source =
+        zip_source_buffer_create(reader.fileBytes.data(), reader.fileBytes.size(), 0, &zerr);
+    zip_t* archive = source ? zip_open_from_source(source, ZIP_RDONLY, &zerr) : nullptr;
+    zip_error_fini(&zerr);
+    if (!archive) {
+        if (source) zip_source_free(source);
+        error = QStringLiteral("not a readable xlsx zip: ") + label;
+        return false;
+    }
+    reader.archive = archive;
+    reader.open = true;
+
+    const zip_int64_t count = zip_get_num_entries(archive, 0);
+    if (count < 0 || count > INT32_MAX) {
+        EndArchive(reader);
+        error = QStringLiteral("failed to read xlsx zip entry metadata");
+        return false;
+    }
+    for (zip_int64_t i = 0; i < count; ++i) {
+        zip_stat_t st;
+        zip_stat_init(&st);
+        const auto index = static_cast<zip_uint64_t>(i);
+        if (zip_stat_index(archive, index, ZIP_FL_ENC_RAW, &st) != 0 ||
+            (st.valid & ZIP_STAT_NAME) == 0 || st.name == nullptr) {
+            EndArchive(reader);
+            error = QStringLiteral("failed to read xlsx zip entry metadata");
+            return false;
+        }
+        if (IsDirectoryEntry(archive, index, st.name)) continue;
+        const std::string stored(st.name);
+        if (!reader.partIndex.emplace(FoldXlsxPartName(stored), static_cast<int>(i)).second) {
+            EndArchive(reader);
+            error = QStringLiteral("duplicate xlsx part name ignoring case: ") + Utf8ToWide(stored);
+            return false;
+        }
+    }
+    return true;
+}
+
+bool ReadXlsxPartBytes(XlsxZipReader& reader, const std::string& partName,
+                       std::vector<unsigned char>& bytes, QString& error) {
+    return ReadPart(reader, partName, bytes, error);
+}
+
+bool ReadXlsxPartText(XlsxZipReader& reader, const std::string& partName, std::string& text,
+                      QString& error) {
+    return ReadPart(reader, partName, text, error);
+}
+
+bool HasXlsxPart(const XlsxZipReader& reader, const std::string& partName) {
+    return reader.partIndex.count(FoldXlsxPartName(partName)) != 0;
+}
+
+int XlsxZipEntryCount(const XlsxZipReader& reader) {
+    if (!reader.open || !reader.archive) return 0;
+    const zip_int64_t count = zip_get_num_entries(reader.archive, 0);
+    return count < 0 ? 0 : static_cast<int>(std::min<zip_int64_t>(count, INT32_MAX));
+}
+
+bool StatXlsxZipEntry(const XlsxZipReader& reader, int index, XlsxZipEntry& entry) {
+    if (!reader.open || !reader.archive || index < 0) return false;
+    zip_stat_t st;
+    zip_stat_init(&st);
+    const auto i = static_cast<zip_uint64_t>(index);
+    if (zip_stat_index(reader.archive, i, ZIP_FL_ENC_RAW, &st) != 0 ||
+        (st.valid & ZIP_STAT_NAME) == 0 || st.name == nullptr)
+        return false;
+    entry.name = st.name;
+    entry.isDirectory = IsDirectoryEntry(reader.archive, i, st.name);
+    entry.uncompressedSize = (st.valid & ZIP_STAT_SIZE) != 0 ? st.size : 0;
+    entry.compressionMethod = (st.valid & ZIP_STAT_COMP_METHOD) != 0 ? st.comp_method : 0;
+    return true;
+}
+
+bool ReadXlsxZipEntryBytes(XlsxZipReader& reader, int index, std::vector<unsigned char>& bytes,
+                           QString& error) {
+    XlsxZipEntry entry;
+    if (!StatXlsxZipEntry(reader, index, entry)) {
+        error = QStringLiteral("failed to read xlsx zip entry metadata");
+        return false;
+    }
+    if (!InflateEntry(reader, static_cast<zip_uint64_t>(index), bytes)) {
+        error = QStringLiteral("failed to unzip xlsx part: ") + Utf8ToWide(entry.name);
+        return false;
+    }
+    return true;
+}
+
+XlsxZipWriter::~XlsxZipWriter() { DiscardXlsxZipWriter(*this); }
+
+void DiscardXlsxZipWriter(XlsxZipWriter& writer) {
+    if (writer.archive) {
+        zip_discard(writer.archive);
+        writer.archive = nullptr;
+    }
+    if (writer.source) {
+        zip_source_free(writer.source);  // drops the reference kept for reading the result
+        writer.source = nullptr;
+    }
+    writer.kept.clear();
+}
+
+bool BeginXlsxZipWriter(XlsxZipWriter& writer) {
+    DiscardXlsxZipWriter(writer);
+    zip_error_t zerr;
+    zip_error_init(&zerr);
+    writer.source = zip_source_buffer_create(nullptr, 0, 0, &zerr);
+    if (!writer.source) {
+        zip_error_fini(&zerr);
+        return false;
+    }
+    zip_source_keep(writer.source);  // stays ours after zip_close
+    writer.archive = zip_open_from_source(writer.source, ZIP_TRUNCATE, &zerr);
+    zip_error_fini(&zerr);
+    if (!writer.archive) {
+        zip_source_free(writer.source);  // the reference zip_open_from_source did not take
+        DiscardXlsxZipWriter(writer);
+        return false;
+    }
+    return true;
+}
+
+bool AddXlsxZipEntry(XlsxZipWriter& writer, const std::string& name, std::string_view data) {
+    if (!writer.archive) return false;
+    try {
+        writer.kept.push_back(std::make_unique<std::string>(data));
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+    const std::string& kept = *writer.kept.back();
+    zip_source_t* entry = zip_source_buffer(writer.archive, kept.data(), kept.size(), 0);
+    if (!entry) return false;
+    const zip_int64_t index = zip_file_add(writer.archive, name.c_str(), entry, ZIP_FL_ENC_UTF_8);
+    if (index < 0) {
+        zip_source_free(entry);
+        return false;
+    }
+    const auto i = static_cast<zip_uint64_t>(index);
+    if (zip_set_file_compression(writer.archive, i, ZIP_CM_DEFLATE, 9) != 0) return false;
+    // 1980-01-01 00:00, the first DOS date: the output never depends on the clock.
+    if (zip_file_set_dostime(writer.archive, i, 0, (1 << 5) | 1, 0) != 0) return false;
+    return true;
+}
+
+bool FinishXlsxZipWriter(XlsxZipWriter& writer, std::string& out) {
+    if (!writer.archive || !writer.source) return false;
+    const bool empty = zip_get_num_entries(writer.archive, 0) == 0;
+    if (zip_close(writer.archive) != 0) {
+        DiscardXlsxZipWriter(writer);
+        return false;
+    }
+    writer.archive = nullptr;
+    if (empty) {
+        DiscardXlsxZipWriter(writer);
+        out = EmptyZipArchive();
+        return true;
+    }
+    bool ok = false;
+    std::string result;
+    zip_stat_t st;
+    zip_stat_init(&st);
+    if (zip_source_stat(writer.source, &st) == 0 && (st.valid & ZIP_STAT_SIZE) != 0 &&
+        zip_source_open(writer.source) == 0) {
+        try {
+            result.resize(static_cast<std::size_t>(st.size));
+            std::size_t used = 0;
+            ok = true;
+            while (used < result.size()) {
+                const zip_int64_t n = zip_source_read(writer.source, result.data() + used,
+                                                      result.size() - used);
+                if (n <= 0) { ok = false; break; }
+                used += static_cast<std::size_t>(n);
+            }
+        } catch (const std::bad_alloc&) {
+            ok = false;
+        }
+        zip_source_close(writer.source);
+    }
+    DiscardXlsxZipWriter(writer);
+    if (!ok) return false;
+    out = std::move(result);
+    return true;
+}

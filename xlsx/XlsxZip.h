@@ -1,0 +1,106 @@
+#pragma once
+// The zip container of a workbook package, through libzip: a whole package file held in
+// memory with its parts indexed by name, and a small in-memory zip writer.
+
+#include <QString>
+
+#include <cstddef>
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+struct zip;
+struct zip_source;
+
+// A package file may not be larger than what a signed 32-bit count holds.
+inline constexpr std::uint64_t kXlsxMaxFileBytes = 0x7FFFFFFFu;
+// Inflation limits against zip bombs: one part, and everything one reader inflates.
+inline constexpr std::uint64_t kXlsxMaxPartBytes = 256ull << 20;
+inline constexpr std::uint64_t kXlsxMaxInflatedTotal = 1024ull << 20;
+
+// One package file held in memory. Create it with NewXlsxZipReader and hold it through the
+// owning pointer; the file bytes stay unchanged while the reader is open.
+struct XlsxZipReader {
+    std::string fileBytes;
+    zip* archive = nullptr;
+    // Entry name with ASCII letters lower-cased -> zip entry index; folders are not indexed.
+    std::map<std::string, int> partIndex;
+    bool open = false;
+    // Bytes inflated by this reader so far (checked against kXlsxMaxInflatedTotal).
+    std::uint64_t inflatedTotal = 0;
+
+    XlsxZipReader() = default;
+    XlsxZipReader(const XlsxZipReader&) = delete;
+    XlsxZipReader& operator=(const XlsxZipReader&) = delete;
+    ~XlsxZipReader();
+};
+
+std::unique_ptr<XlsxZipReader> NewXlsxZipReader();
+
+// Part names are compared with only 'A'..'Z' folded to lower case.
+std::string FoldXlsxPartName(std::string_view name);
+
+// Reads the whole file and indexes its entries. Errors: "cannot open file: ", "empty file: ",
+// "xlsx file is too large: ", "failed to read file: ", "not a readable xlsx zip: " + path;
+// "failed to read xlsx zip entry metadata"; "duplicate xlsx part name ignoring case: " + name.
+bool OpenXlsxZipReader(XlsxZipReader& reader, const QString& path, QString& error);
+
+// The same over bytes already in memory; `label` stands for the path in messages.
+bool OpenXlsxZipReaderFromBytes(XlsxZipReader& reader, std::string bytes, const QString& label,
+                                QString& error);
+
+// Ends the archive and drops the bytes and the index.
+void CloseXlsxZipReader(XlsxZipReader& reader);
+
+// The part's uncompressed contents. Errors: "missing xlsx part: " + name,
+// "failed to unzip xlsx part: " + name (also a part over the inflation limits or stored with
+// a method other than stored/deflate).
+bool ReadXlsxPartBytes(XlsxZipReader& reader, const std::string& partName,
+                       std::vector<unsigned char>& bytes, QString& error);
+
+// The same bytes unchanged in a string; the string is untouched on failure.
+bool ReadXlsxPartText(XlsxZipReader& reader, const std::string& partName, std::string& text,
+                      QString& error);
+
+bool HasXlsxPart(const XlsxZipReader& reader, const std::string& partName);
+
+// Directory walk for copying a package, in the order of the central directory.
+struct XlsxZipEntry {
+    std::string name;  // as stored (raw bytes)
+    bool isDirectory = false;
+    std::uint64_t uncompressedSize = 0;  // as declared
+    int compressionMethod = 0;
+};
+
+int XlsxZipEntryCount(const XlsxZipReader& reader);
+// False when the directory record cannot be read.
+bool StatXlsxZipEntry(const XlsxZipReader& reader, int index, XlsxZipEntry& entry);
+// Inflates one entry by index, with the same limits and messages as ReadXlsxPartBytes.
+bool ReadXlsxZipEntryBytes(XlsxZipReader& reader, int index, std::vector<unsigned char>& bytes,
+                           QString& error);
+
+// A zip archive built in memory. Entries come out in the order added, deflated at level 9,
+// with a fixed modification time so that equal input gives equal output.
+struct XlsxZipWriter {
+    zip_source* source = nullptr;
+    zip* archive = nullptr;
+    // Entry data stays alive until the archive is finished.
+    std::vector<std::unique_ptr<std::string>> kept;
+
+    XlsxZipWriter() = default;
+    XlsxZipWriter(const XlsxZipWriter&) = delete;
+    XlsxZipWriter& operator=(const XlsxZipWriter&) = delete;
+    ~XlsxZipWriter();
+};
+
+bool BeginXlsxZipWriter(XlsxZipWriter& writer);
+// Adds one entry named exactly as passed (UTF-8); the data is copied.
+bool AddXlsxZipEntry(XlsxZipWriter& writer, const std::string& name, std::string_view data);
+// Finishes the archive into `out` and releases the writer. An archive without entries is a
+// valid empty zip.
+bool FinishXlsxZipWriter(XlsxZipWriter& writer, std::string& out);
+// Releases an unfinished writer (also done by its destructor).
+void DiscardXlsxZipWriter(XlsxZipWriter& writer);
