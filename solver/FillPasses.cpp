@@ -1,0 +1,92 @@
+#include "solver/FillPasses.h"
+
+#include "solver/Candidates.h"
+#include "solver/OrderingVariants.h"
+#include "solver/Refinement.h"
+#include "solver/SolverGeometry.h"
+
+#include <cstddef>
+#include <iterator>
+#include <utility>
+
+bool FillPassDual(SpiderState& upper, SpiderState& lower, std::vector<PendingMold>& pending,
+                  std::span<const MoldRecord> molds, const ArmModel& arm, Length spiderRadius, std::int32_t variant)
+{
+    if (pending.empty())
+        return false;
+    ApplySequenceVariant(pending, variant);
+
+    bool placed = false;
+    std::size_t i = 0;
+    while (i < pending.size()) {
+        PendingMold& entry = pending[i];
+        if (IsEnvelopeBlocked(entry)) {
+            ++i;
+            continue;
+        }
+        if (!FitsArmLoad(arm, upper.totalWeightKg + lower.totalWeightKg, entry.weightKg)) {
+            entry.loadBlocked = true;
+            ++i;
+            continue;
+        }
+        entry.loadBlocked = false;
+
+        PlacementCandidate upperCandidate;
+        PlacementCandidate lowerCandidate;
+        const bool upperFound = FindBestPlacement(upperCandidate, entry, upper.placements, entry.radiusLimit, variant);
+        const bool lowerFound = FindBestPlacement(lowerCandidate, entry, lower.placements, entry.radiusLimit, variant);
+        if (!upperFound && !lowerFound) {
+            ++i;
+            continue;
+        }
+
+        bool toUpper = upperFound;
+        if (upperFound && lowerFound) {
+            const double upperScore =
+                SideChoiceScore(upper, lower, true, entry, upperCandidate, molds, arm, spiderRadius);
+            const double lowerScore =
+                SideChoiceScore(upper, lower, false, entry, lowerCandidate, molds, arm, spiderRadius);
+            toUpper = upperScore >= lowerScore;
+        }
+        if (toUpper)
+            AddPlacement(upper, entry, upperCandidate);
+        else
+            AddPlacement(lower, entry, lowerCandidate);
+        pending.erase(pending.begin() + static_cast<std::ptrdiff_t>(i));
+        placed = true;
+    }
+    return placed;
+}
+
+bool GreedyPassOffsetArm(SpiderState& spider, std::vector<PendingMold>& pending, std::span<const MoldRecord> molds,
+                         const ArmModel& arm, Length spiderRadius, std::int32_t variant, const SolveOptions& options)
+{
+    // Kept entries are compacted to the front in their order; the list is then cut to them.
+    bool placed = false;
+    std::size_t kept = 0;
+    for (std::size_t i = 0; i < pending.size(); ++i) {
+        PendingMold& entry = pending[i];
+        bool keep = true;
+        if (FitsArmLoad(arm, spider.totalWeightKg, entry.weightKg)) {
+            entry.loadBlocked = false;
+            PlacementCandidate candidate;
+            if (FindBestPlacement(candidate, entry, spider.placements, entry.radiusLimit, variant)) {
+                AddPlacement(spider, entry, candidate);
+                placed = true;
+                keep = false;
+            }
+        } else {
+            entry.loadBlocked = true;
+        }
+        if (keep) {
+            if (kept != i)
+                pending[kept] = std::move(entry);
+            ++kept;
+        }
+    }
+
+    if (placed && (!options.feasibilityOnly || kept > 0))
+        CompactSpider(spider, molds, arm, spiderRadius);
+    pending.resize(kept);
+    return placed;
+}

@@ -1,0 +1,157 @@
+#include "solver/ManualMoves.h"
+
+#include "solver/Candidates.h"
+#include "solver/ResultTexts.h"
+#include "solver/SolverGeometry.h"
+
+#include <cstddef>
+#include <iterator>
+#include <utility>
+
+namespace {
+
+QString NotFoundText(const SolveOptions& options)
+{
+    return PickLanguageText(options, QStringLiteral("无法从待装模具中找到指定手动移动对象。"),
+                            QStringLiteral("Could not find the manually moved mold in the pending mold list."));
+}
+
+QString LoadText(const SolveOptions& options)
+{
+    return PickLanguageText(options, QStringLiteral("手动指定的模具会超过工作臂最大承载重量。"),
+                            QStringLiteral("The manually placed mold would exceed the arm maximum load weight."));
+}
+
+QString NoPositionText(const SolveOptions& options, bool upper)
+{
+    return upper ? PickLanguageText(options, QStringLiteral("无法将手动移动的模具安排到上盘。"),
+                                    QStringLiteral("Could not place the manually moved mold on the upper spider."))
+                 : PickLanguageText(options, QStringLiteral("无法将手动移动的模具安排到下盘。"),
+                                    QStringLiteral("Could not place the manually moved mold on the lower spider."));
+}
+
+QString InvalidPositionText(const SolveOptions& options, bool upper)
+{
+    return upper ? PickLanguageText(options, QStringLiteral("手动移动后的上盘位置不可用。"),
+                                    QStringLiteral("The moved upper-spider position is not available."))
+                 : PickLanguageText(options, QStringLiteral("手动移动后的下盘位置不可用。"),
+                                    QStringLiteral("The moved lower-spider position is not available."));
+}
+
+QString LowerRefusedText(const SolveOptions& options)
+{
+    return PickLanguageText(
+        options, QStringLiteral("OffsetArm 单盘模盘不支持把模具指定到下盘。"),
+        QStringLiteral("Offset Arm single-spider mode does not support assigning a mold to the lower spider."));
+}
+
+QString SingleNoPositionText(const SolveOptions& options)
+{
+    return PickLanguageText(options, QStringLiteral("无法将手动移动的模具安排到 OffsetArm 单盘。"),
+                            QStringLiteral("Could not place the manually moved mold on the Offset Arm single spider."));
+}
+
+QString SingleInvalidPositionText(const SolveOptions& options)
+{
+    return PickLanguageText(options, QStringLiteral("手动移动后的 OffsetArm 单盘位置不可用。"),
+                            QStringLiteral("The moved Offset Arm single-spider position is not available."));
+}
+
+// The copy exactly where the move puts it.
+PlacementCandidate FixedCandidate(const ManualMove& move, const PendingMold& entry)
+{
+    PlacementCandidate candidate;
+    const bool turned = move.rotated == 1;
+    candidate.x = move.x;
+    candidate.y = move.y;
+    candidate.width = turned ? entry.width : entry.length;
+    candidate.depth = turned ? entry.length : entry.width;
+    candidate.rotated = turned;
+    candidate.score = 0.0;
+    candidate.round = entry.round;
+    return candidate;
+}
+
+// Candidate and check on one spider; 0 placed, 1 no position found, 2 position not valid.
+int PlaceOnSpider(SpiderState& spider, const PendingMold& entry, const ManualMove& move)
+{
+    PlacementCandidate candidate;
+    if (move.kind == kMoveFixedPosition) {
+        candidate = FixedCandidate(move, entry);
+    } else if (!FindBestPlacement(candidate, entry, spider.placements, entry.radiusLimit, 0)) {
+        return 1;
+    }
+    if (!IsCandidateValid(candidate, spider.placements, entry.radiusLimit))
+        return 2;
+    AddPinnedPlacement(spider, entry, candidate);
+    return 0;
+}
+
+}  // namespace
+
+bool TakePendingEntry(std::vector<PendingMold>& pending, std::int32_t moldIndex, PendingMold& entry)
+{
+    for (auto it = pending.begin(); it != pending.end(); ++it) {
+        if (it->moldIndex == moldIndex) {
+            entry = std::move(*it);
+            pending.erase(it);
+            return true;
+        }
+    }
+    return false;
+}
+
+bool ApplyManualMoveDual(SpiderState& upper, SpiderState& lower, std::vector<PendingMold>& pending,
+                         const ManualMove& move, const ArmModel& arm, Length /*spiderRadius*/, QString& message,
+                         const SolveOptions& options)
+{
+    PendingMold entry;
+    if (!TakePendingEntry(pending, move.moldIndex, entry)) {
+        message = NotFoundText(options);
+        return false;
+    }
+    if (!FitsArmLoad(arm, upper.totalWeightKg + lower.totalWeightKg, entry.weightKg)) {
+        message = LoadText(options);
+        return false;
+    }
+    const bool toUpper = move.upperSpider;
+    switch (PlaceOnSpider(toUpper ? upper : lower, entry, move)) {
+    case 0:
+        return true;
+    case 1:
+        message = NoPositionText(options, toUpper);
+        return false;
+    default:
+        message = InvalidPositionText(options, toUpper);
+        return false;
+    }
+}
+
+bool ApplyManualMoveOffsetArm(SpiderState& spider, std::vector<PendingMold>& pending, const ManualMove& move,
+                              const ArmModel& arm, Length /*spiderRadius*/, QString& message,
+                              const SolveOptions& options)
+{
+    if (!move.upperSpider) {
+        message = LowerRefusedText(options);
+        return false;
+    }
+    PendingMold entry;
+    if (!TakePendingEntry(pending, move.moldIndex, entry)) {
+        message = NotFoundText(options);
+        return false;
+    }
+    if (!FitsArmLoad(arm, spider.totalWeightKg, entry.weightKg)) {
+        message = LoadText(options);
+        return false;
+    }
+    switch (PlaceOnSpider(spider, entry, move)) {
+    case 0:
+        return true;
+    case 1:
+        message = SingleNoPositionText(options);
+        return false;
+    default:
+        message = SingleInvalidPositionText(options);
+        return false;
+    }
+}

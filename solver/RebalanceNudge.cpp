@@ -1,0 +1,300 @@
+#include "solver/RebalanceNudge.h"
+
+#include "model/StableSort.h"
+#include "solver/SolverGeometry.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstddef>
+#include <cstdint>
+#include <numbers>
+#include <vector>
+
+namespace {
+
+constexpr double kPi = std::numbers::pi;
+
+constexpr double Radians(double degrees)
+{
+    return degrees * kPi / 180.0;
+}
+
+Length RoundToUm(double value)
+{
+    if (!std::isfinite(value))
+        return 0;
+    return static_cast<Length>(std::llround(value));
+}
+
+PlacedMold PlacementAt(const PlacedMold& p, double angle, Length distance)
+{
+    PlacedMold t = p;
+    const double d = static_cast<double>(distance);
+    t.x = RoundToUm(std::cos(angle) * d);
+    t.y = RoundToUm(std::sin(angle) * d);
+    return t;
+}
+
+const double kAngleOffsets[] = {Radians(0.0),   Radians(3.0),  Radians(-3.0),  Radians(5.0),
+                                Radians(-5.0),  Radians(7.5),  Radians(-7.5),  Radians(10.0),
+                                Radians(-10.0), Radians(15.0), Radians(-15.0)};
+const Length kRadialShifts[] = {0, 25000, 50000, 80000, 120000, 180000, 240000, -25000, -50000, -80000, -120000, -180000};
+
+// The crowding term of one pair, computed by the same routine as the full sum.
+double PairCrowding(const PlacedMold& a, const PlacedMold& b)
+{
+    const std::array<PlacedMold, 2> pair{a, b};
+    return CrowdingSum(pair);
+}
+
+// Scores the pair with one placement moved, without copying either state. Only the planar
+// offset and the crowding can change under a move on the same spider, so the other metrics are
+// taken from the starting metrics; the changed sums are redone in the order the full metrics
+// use, so every score equals BalanceScore of copied states to the last bit.
+class NudgeScorer {
+public:
+    NudgeScorer(const SpiderState& upper, const SpiderState& lower, std::span<const MoldRecord> molds,
+                const BalanceMetrics& start)
+        : upper_(upper), lower_(lower), start_(start)
+    {
+        const std::size_t total = upper.placements.size() + lower.placements.size();
+        weights_.reserve(total);
+        for (const PlacedMold& p : upper.placements)
+            weights_.push_back(PlacementMoldWeightKg(p, molds));
+        for (const PlacedMold& p : lower.placements)
+            weights_.push_back(PlacementMoldWeightKg(p, molds));
+        for (const double w : weights_)
+            totalWeight_ += w;
+        upperCrowding_ = CrowdingSum(upper.placements);
+        lowerCrowding_ = CrowdingSum(lower.placements);
+    }
+
+    // Prepares the pair terms of one spider (0 upper, 1 lower).
+    void BeginSpider(int side)
+    {
+        side_ = side;
+        const std::vector<PlacedMold>& list = List();
+        const std::size_t n = list.size();
+        terms_.assign(n * n, 0.0);
+        for (std::size_t a = 0; a < n; ++a)
+            for (std::size_t b = a + 1; b < n; ++b)
+                terms_[a * n + b] = PairCrowding(list[a], list[b]);
+        newTerms_.assign(n, 0.0);
+    }
+
+    // Prepares the non-zero pair terms that do not involve the moved placement.
+    void BeginPlacement(std::size_t moved)
+    {
+        moved_ = moved;
+        const std::size_t n = List().size();
+        rest_.clear();
+        for (std::size_t a = 0; a < n; ++a) {
+            if (a == moved)
+                continue;
+            for (std::size_t b = a + 1; b < n; ++b) {
+                if (b == moved)
+                    continue;
+                const double term = terms_[a * n + b];
+                if (term != 0.0)
+                    rest_.push_back({a * n + b, term});
+            }
+        }
+    }
+
+    double Score(const PlacedMold& trial)
+    {
+        const std::vector<PlacedMold>& list = List();
+        const std::size_t n = list.size();
+        for (std::size_t j = 0; j < n; ++j) {
+            if (j == moved_)
+                continue;
+            newTerms_[j] = moved_ < j ? PairCrowding(trial, list[j]) : PairCrowding(list[j], trial);
+        }
+
+        // Sum in the pair order of the full routine; zero terms leave a sum of non-negative
+        // terms unchanged, so they are skipped.
+        double crowdingHere = 0.0;
+        std::size_t r = 0;
+        auto addMovedPair = [&](std::size_t key, std::size_t other) {
+            while (r < rest_.size() && rest_[r].key < key)
+                crowdingHere += rest_[r++].term;
+            if (newTerms_[other] != 0.0)
+                crowdingHere += newTerms_[other];
+        };
+        for (std::size_t a = 0; a < moved_; ++a)
+            addMovedPair(a * n + moved_, a);
+        for (std::size_t b = moved_ + 1; b < n; ++b)
+            addMovedPair(moved_ * n + b, b);
+        while (r < rest_.size())
+            crowdingHere += rest_[r++].term;
+
+        BalanceMetrics m = start_;
+        m.crowding = side_ == 0 ? crowdingHere + lowerCrowding_ : upperCrowding_ + crowdingHere;
+
+        if (totalWeight_ > 1e-4) {
+            double sx = 0.0;
+            double sy = 0.0;
+            std::size_t k = 0;
+            auto accumulate = [&](const std::vector<PlacedMold>& placements, int side) {
+                for (std::size_t i = 0; i < placements.size(); ++i, ++k) {
+                    const PlacedMold& p = (side == side_ && i == moved_) ? trial : placements[i];
+                    sx += (static_cast<double>(p.x) / 1000.0) * weights_[k];
+                    sy += (static_cast<double>(p.y) / 1000.0) * weights_[k];
+                }
+            };
+            accumulate(upper_.placements, 0);
+            accumulate(lower_.placements, 1);
+            m.centerOfGravityX = sx / totalWeight_;
+            m.centerOfGravityY = sy / totalWeight_;
+            m.planarOffset = std::sqrt(m.centerOfGravityX * m.centerOfGravityX + m.centerOfGravityY * m.centerOfGravityY);
+            m.centerOfGravity3dOffset = std::sqrt(m.planarOffset * m.planarOffset + m.axialOffset * m.axialOffset);
+        }
+        return BalanceScoreOfMetrics(m);
+    }
+
+private:
+    struct Term {
+        std::size_t key;
+        double term;
+    };
+
+    const std::vector<PlacedMold>& List() const
+    {
+        return side_ == 0 ? upper_.placements : lower_.placements;
+    }
+
+    const SpiderState& upper_;
+    const SpiderState& lower_;
+    BalanceMetrics start_;
+    std::vector<double> weights_;
+    double totalWeight_ = 0.0;
+    double upperCrowding_ = 0.0;
+    double lowerCrowding_ = 0.0;
+    int side_ = 0;
+    std::size_t moved_ = 0;
+    std::vector<double> terms_;
+    std::vector<double> newTerms_;
+    std::vector<Term> rest_;
+};
+
+struct BestMove {
+    double score = 0.0;
+    double merit = 0.0;
+    int side = 0;
+    std::int32_t index = -1;
+    PlacedMold placement;
+};
+
+void SearchSpider(int side, const SpiderState& state, std::span<const MoldRecord> molds, const ArmModel& arm,
+                  Length spiderRadius, double cgX, double cgY, double thetaStar, double baseScore,
+                  NudgeScorer& scorer, BestMove& best)
+{
+    const std::vector<PlacedMold>& list = state.placements;
+    const std::int32_t first = std::max<std::int32_t>(state.pinnedCount, 0);
+    if (static_cast<std::size_t>(first) >= list.size())
+        return;
+
+    std::vector<std::int32_t> order;
+    std::vector<double> keys(list.size(), 0.0);
+    for (std::size_t i = static_cast<std::size_t>(first); i < list.size(); ++i) {
+        const PlacedMold& p = list[i];
+        const double w = PlacementMoldWeightKg(p, molds);
+        const double r = CentreDistanceMm(p);
+        const double side =
+            (cgX * (static_cast<double>(p.x) / 1000.0) + cgY * (static_cast<double>(p.y) / 1000.0)) * w;
+        keys[i] = 900.0 * w / (r + 80.0) + std::max(0.0, side);
+        order.push_back(static_cast<std::int32_t>(i));
+    }
+    StableMergeSort(order, [&keys](std::int32_t a, std::int32_t b) {
+        return keys[static_cast<std::size_t>(a)] > keys[static_cast<std::size_t>(b)];
+    });
+
+    scorer.BeginSpider(side);
+    for (const std::int32_t i : order) {
+        const PlacedMold p = list[static_cast<std::size_t>(i)];
+        const Length limit = RadiusLimitOfPlacement(p, molds, arm, spiderRadius);
+        if (limit <= 0)
+            continue;
+        const double phi = PolarAngle(p.x, p.y);
+        const double r = CentreDistanceMm(p);
+        const double nn = NearestNeighbourDistance(list, i, p);
+        scorer.BeginPlacement(static_cast<std::size_t>(i));
+
+        // A round footprint keeps its diameter: it is never turned.
+        PlacedMold orientations[2] = {p, p};
+        int orientationCount = 1;
+        if (p.width != p.depth && !p.round) {
+            std::swap(orientations[1].width, orientations[1].depth);
+            orientations[1].rotated = !p.rotated;
+            orientationCount = 2;
+        }
+
+        const double bases[4] = {thetaStar, thetaStar + kPi / 2.0, thetaStar - kPi / 2.0, phi};
+        const Length rUm = RoundToUm(r * 1000.0);
+        for (const double base : bases) {
+            for (const double delta : kAngleOffsets) {
+                const double alpha = base + delta;
+                for (int o = 0; o < orientationCount; ++o) {
+                    const PlacedMold& shape = orientations[o];
+                    const Length maxD = MaxRadialDistance(alpha, shape.width, shape.depth, limit, shape.round);
+                    const Length r0 = std::min(maxD, rUm);
+                    for (const Length shift : kRadialShifts) {
+                        const Length d = std::clamp<Length>(r0 + shift, 0, maxD);
+                        const PlacedMold t = PlacementAt(shape, alpha, d);
+                        if (t.x == p.x && t.y == p.y && t.width == p.width && t.depth == p.depth &&
+                            t.rotated == p.rotated)
+                            continue;
+                        if (!IsCandidateValid(t, list, limit, i))
+                            continue;
+                        const double s = scorer.Score(t);
+                        const double gain = baseScore - s;
+                        if (!(gain > 0.2))
+                            continue;
+                        const double nnTrial = NearestNeighbourDistance(list, i, t);
+                        const double dx = static_cast<double>(t.x - p.x) / 1000.0;
+                        const double dy = static_cast<double>(t.y - p.y) / 1000.0;
+                        const double moved = std::sqrt(dx * dx + dy * dy);
+                        const double turnCost = t.rotated != p.rotated ? 2.0 : 0.0;
+                        const double merit = 12.0 * gain + 0.08 * (nnTrial - nn) -
+                                             0.06 * std::max(CentreDistanceMm(t) - r, 0.0) - 0.01 * moved - turnCost;
+                        if (s + 0.2 < best.score || (std::fabs(s - best.score) <= 0.2 && merit > best.merit + 0.1)) {
+                            best.score = s;
+                            best.merit = merit;
+                            best.side = side;
+                            best.index = i;
+                            best.placement = t;
+                        }
+                    }
+                }
+            }
+        }
+    }
+}
+
+}  // namespace
+
+bool RebalanceNudge(SpiderState& upper, SpiderState& lower, std::span<const MoldRecord> molds, const ArmModel& arm,
+                    Length spiderRadius)
+{
+    const BalanceMetrics start = ComputeBalanceMetrics(upper, lower, molds, arm, spiderRadius);
+    if (start.planarOffset <= 2.0 && start.crowding <= 6.0)
+        return false;
+
+    const double baseScore = BalanceScoreOfMetrics(start);
+    const double cgX = start.centerOfGravityX;
+    const double cgY = start.centerOfGravityY;
+    const double thetaStar = PolarAngle(RoundToUm(-cgX * 1000.0), RoundToUm(-cgY * 1000.0));
+
+    BestMove best;
+    best.score = baseScore;
+    NudgeScorer scorer(upper, lower, molds, start);
+    SearchSpider(0, upper, molds, arm, spiderRadius, cgX, cgY, thetaStar, baseScore, scorer, best);
+    SearchSpider(1, lower, molds, arm, spiderRadius, cgX, cgY, thetaStar, baseScore, scorer, best);
+
+    if (best.index < 0)
+        return false;
+    SpiderState& target = best.side == 0 ? upper : lower;
+    target.placements[static_cast<std::size_t>(best.index)] = best.placement;
+    return true;
+}

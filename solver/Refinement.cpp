@@ -1,0 +1,317 @@
+#include "solver/Refinement.h"
+
+#include "model/StableSort.h"
+#include "solver/RebalanceNudge.h"
+#include "solver/SolverGeometry.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstddef>
+#include <cstdint>
+#include <numbers>
+#include <vector>
+
+namespace {
+
+constexpr double kPi = std::numbers::pi;
+
+constexpr double Radians(double degrees)
+{
+    return degrees * kPi / 180.0;
+}
+
+// Half away from zero; non-finite values (never produced by the passes' own figures) map to 0.
+Length RoundToUm(double value)
+{
+    if (!std::isfinite(value))
+        return 0;
+    return static_cast<Length>(std::llround(value));
+}
+
+PlacedMold PlacementAt(const PlacedMold& p, double angle, Length distance)
+{
+    PlacedMold t = p;
+    const double d = static_cast<double>(distance);
+    t.x = RoundToUm(std::cos(angle) * d);
+    t.y = RoundToUm(std::sin(angle) * d);
+    return t;
+}
+
+double CentreDistanceBetweenMm(const PlacedMold& a, const PlacedMold& b)
+{
+    const double dx = static_cast<double>(b.x - a.x) / 1000.0;
+    const double dy = static_cast<double>(b.y - a.y) / 1000.0;
+    return std::sqrt(dx * dx + dy * dy);
+}
+
+const double kSpreadOffsets[] = {Radians(0.0),  Radians(10.0), Radians(-10.0), Radians(20.0),
+                                 Radians(-20.0), Radians(30.0), Radians(-30.0)};
+const double kSpreadScales[] = {1.0, 0.92, 0.84, 0.76, 0.68, 0.6};
+const Length kSpreadOutwardSteps[] = {240000, 120000, 60000, 30000};
+
+const double kBalanceOffsets[] = {Radians(0.0),  Radians(6.0),  Radians(-6.0), Radians(10.0),
+                                  Radians(-10.0), Radians(15.0), Radians(-15.0)};
+const Length kBalanceRadialOffsets[] = {0, -30000, -60000, -90000, -120000, -180000, 30000, 60000, 90000};
+
+const double kSpacingOffsets[] = {Radians(5.0), Radians(-5.0), Radians(7.5), Radians(-7.5), Radians(10.0),
+                                  Radians(-10.0)};
+const Length kSpacingRadialOffsets[] = {0, 40000, 80000, 120000};
+
+constexpr int kBalanceSweeps = 12;
+constexpr int kSpacingSweeps = 4;
+
+// Index order by a key, descending or ascending, ties by index ascending.
+void OrderIndicesByKey(std::vector<std::int32_t>& order, const std::vector<double>& keys, bool descending)
+{
+    order.resize(keys.size());
+    for (std::size_t i = 0; i < keys.size(); ++i)
+        order[i] = static_cast<std::int32_t>(i);
+    // Stable, so equal keys keep the ascending index order.
+    StableMergeSort(order, [&keys, descending](std::int32_t a, std::int32_t b) {
+        return descending ? keys[static_cast<std::size_t>(a)] > keys[static_cast<std::size_t>(b)]
+                          : keys[static_cast<std::size_t>(a)] < keys[static_cast<std::size_t>(b)];
+    });
+}
+
+double Imbalance(std::span<const PlacedMold> list, std::span<const MoldRecord> molds)
+{
+    double cx = 0.0;
+    double cy = 0.0;
+    return WeightedCentroid(list, molds, cx, cy);
+}
+
+}  // namespace
+
+void RefineAngularSpread(std::vector<PlacedMold>& list, std::span<const MoldRecord> molds, const ArmModel& arm,
+                         Length spiderRadius)
+{
+    const std::size_t n = list.size();
+    if (spiderRadius < 1 || n < 2)
+        return;
+
+    const double turn = 2.0 * kPi / static_cast<double>(n);
+    std::vector<double> angles(n);
+    std::vector<std::int32_t> byAngle;
+    std::vector<double> targets(n);
+    std::vector<double> distances(n);
+    std::vector<std::int32_t> order;
+
+    for (int sweep = 0; sweep < 4; ++sweep) {
+        // Target angles: evenly spaced from the smallest current angle.
+        for (std::size_t i = 0; i < n; ++i) {
+            angles[i] = PolarAngle(list[i].x, list[i].y);
+            if (CentreDistanceMm(list[i]) <= 1.0)
+                angles[i] = static_cast<double>(i) * turn - kPi / 2.0;
+        }
+        OrderIndicesByKey(byAngle, angles, false);
+        const double base = angles[static_cast<std::size_t>(byAngle[0])];
+        for (std::size_t k = 0; k < n; ++k)
+            targets[static_cast<std::size_t>(byAngle[k])] = base + static_cast<double>(k) * turn;
+
+        for (std::size_t i = 0; i < n; ++i)
+            distances[i] = CentreDistanceMm(list[i]);
+        OrderIndicesByKey(order, distances, true);
+
+        const Length outwardStep = kSpreadOutwardSteps[sweep];
+        for (const std::int32_t i : order) {
+            const PlacedMold p = list[static_cast<std::size_t>(i)];
+            const double tau = targets[static_cast<std::size_t>(i)];
+            const double phi = PolarAngle(p.x, p.y);
+            PlacedMold best = p;
+            double bestScore = SpreadScore(list, i, p, tau);
+            const Length limit = RadiusLimitOfPlacement(p, molds, arm, spiderRadius);
+            if (limit <= 0)
+                continue;
+
+            auto consider = [&](const PlacedMold& t) {
+                if (!IsCandidateValid(t, list, limit, i))
+                    return;
+                const double score = SpreadScore(list, i, t, tau);
+                if (score > bestScore + 1.0) {
+                    best = t;
+                    bestScore = score;
+                }
+            };
+
+            for (const double delta : kSpreadOffsets) {
+                for (const double scale : kSpreadScales) {
+                    for (const double baseAngle : {tau, phi}) {
+                        const double alpha = baseAngle + delta;
+                        const Length maxD = MaxRadialDistance(alpha, p.width, p.depth, limit, p.round);
+                        const Length d = RoundToUm(scale * static_cast<double>(maxD));
+                        consider(PlacementAt(p, alpha, d));
+                    }
+                }
+            }
+
+            const Length r0 = RoundToUm(CentreDistanceMm(p) * 1000.0);
+            for (const double delta : kSpreadOffsets) {
+                const double alpha = tau + delta;
+                const Length maxD = MaxRadialDistance(alpha, p.width, p.depth, limit, p.round);
+                const Length d = std::min(r0 + outwardStep, maxD);
+                consider(PlacementAt(p, alpha, d));
+            }
+
+            list[static_cast<std::size_t>(i)] = best;
+        }
+    }
+}
+
+void RefineBalance(std::vector<PlacedMold>& list, std::span<const MoldRecord> molds, const ArmModel& arm,
+                   Length spiderRadius)
+{
+    const std::size_t n = list.size();
+    if (spiderRadius < 1 || n < 2)
+        return;
+
+    std::vector<double> keys(n);
+    std::vector<std::int32_t> order;
+
+    for (int sweep = 0; sweep < kBalanceSweeps; ++sweep) {
+        double cgX = 0.0;
+        double cgY = 0.0;
+        const double i0 = WeightedCentroid(list, molds, cgX, cgY);
+        if (i0 <= 4.0)
+            return;
+        const double thetaStar = PolarAngle(RoundToUm(-cgX * 1000.0), RoundToUm(-cgY * 1000.0));
+
+        // Heavy copies near the centre, and copies on the heavy side, first.
+        for (std::size_t i = 0; i < n; ++i) {
+            const PlacedMold& p = list[i];
+            const double w = PlacementMoldWeightKg(p, molds);
+            const double r = CentreDistanceMm(p);
+            const double side = (static_cast<double>(p.x) / 1000.0 * cgX + static_cast<double>(p.y) / 1000.0 * cgY) * w;
+            keys[i] = std::max(0.0, side) + 500.0 * w / (r + 50.0);
+        }
+        OrderIndicesByKey(order, keys, true);
+
+        bool moved = false;
+        for (const std::int32_t i : order) {
+            const std::size_t at = static_cast<std::size_t>(i);
+            const PlacedMold p = list[at];
+            const double phi = PolarAngle(p.x, p.y);
+            const double nn = NearestNeighbourDistance(list, i, p);
+            const double r = CentreDistanceMm(p);
+            PlacedMold best = p;
+            double bestMerit = 0.0;
+            double bestImbalance = i0;
+            const Length limit = RadiusLimitOfPlacement(p, molds, arm, spiderRadius);
+            if (limit > 0) {
+                const Length rUm = RoundToUm(r * 1000.0);
+                for (const double baseAngle : {phi, thetaStar}) {
+                    for (const double delta : kBalanceOffsets) {
+                        const double alpha = baseAngle + delta;
+                        const Length maxD = MaxRadialDistance(alpha, p.width, p.depth, limit, p.round);
+                        const Length r0 = std::min(rUm, maxD);
+                        for (const Length shift : kBalanceRadialOffsets) {
+                            const Length d = std::clamp<Length>(r0 + shift, 0, maxD);
+                            const PlacedMold t = PlacementAt(p, alpha, d);
+                            if (!IsCandidateValid(t, list, limit, i))
+                                continue;
+                            list[at] = t;
+                            const double i1 = Imbalance(list, molds);
+                            list[at] = p;
+                            const double gain = i0 - i1;
+                            if (!(gain > 0.5 && i1 + 0.5 < bestImbalance))
+                                continue;
+                            const double merit = 10.0 * gain -
+                                                 1.5 * std::max(nn - NearestNeighbourDistance(list, i, t), 0.0) -
+                                                 0.5 * std::max(r - CentreDistanceMm(t), 0.0) -
+                                                 0.04 * CentreDistanceBetweenMm(p, t);
+                            if (merit > bestMerit + 0.1) {
+                                best = t;
+                                bestMerit = merit;
+                                bestImbalance = i1;
+                            }
+                        }
+                    }
+                }
+            }
+            if (bestImbalance + 0.5 < i0) {
+                list[at] = best;
+                moved = true;
+            }
+        }
+        if (!moved)
+            return;
+    }
+}
+
+void RefineSpacing(std::vector<PlacedMold>& list, std::span<const MoldRecord> molds, const ArmModel& arm,
+                   Length spiderRadius)
+{
+    const std::size_t n = list.size();
+    if (spiderRadius < 1 || n < 2)
+        return;
+
+    std::vector<double> keys(n);
+    std::vector<std::int32_t> order;
+
+    for (int sweep = 0; sweep < kSpacingSweeps; ++sweep) {
+        const double i0 = Imbalance(list, molds);
+        for (std::size_t i = 0; i < n; ++i)
+            keys[i] = NearestNeighbourDistance(list, static_cast<std::int32_t>(i), list[i]);
+        OrderIndicesByKey(order, keys, false);
+
+        bool moved = false;
+        for (const std::int32_t i : order) {
+            const std::size_t at = static_cast<std::size_t>(i);
+            const PlacedMold p = list[at];
+            const double nn = NearestNeighbourDistance(list, i, p);
+            const double phi = PolarAngle(p.x, p.y);
+            const Length r0 = RoundToUm(CentreDistanceMm(p) * 1000.0);
+            PlacedMold best = p;
+            double bestMerit = 0.0;
+            const Length limit = RadiusLimitOfPlacement(p, molds, arm, spiderRadius);
+            if (limit > 0) {
+                for (const double delta : kSpacingOffsets) {
+                    const double alpha = phi + delta;
+                    const Length maxD = MaxRadialDistance(alpha, p.width, p.depth, limit, p.round);
+                    for (const Length shift : kSpacingRadialOffsets) {
+                        const Length d = std::min(r0 + shift, maxD);
+                        const PlacedMold t = PlacementAt(p, alpha, d);
+                        if (!IsCandidateValid(t, list, limit, i))
+                            continue;
+                        list[at] = t;
+                        const double i1 = Imbalance(list, molds);
+                        list[at] = p;
+                        if (i1 > i0 + 5.0)
+                            continue;
+                        const double merit = (NearestNeighbourDistance(list, i, t) - nn) +
+                                             0.12 * (CentreDistanceMm(t) - static_cast<double>(r0) / 1000.0) -
+                                             0.35 * std::max(i1 - i0, 0.0);
+                        if (merit > bestMerit + 6.0) {
+                            best = t;
+                            bestMerit = merit;
+                        }
+                    }
+                }
+            }
+            if (bestMerit > 0.0) {
+                list[at] = best;
+                moved = true;
+            }
+        }
+        if (!moved)
+            return;
+    }
+}
+
+void CompactSpider(SpiderState& spider, std::span<const MoldRecord> molds, const ArmModel& arm, Length spiderRadius)
+{
+    RefineAngularSpread(spider.placements, molds, arm, spiderRadius);
+    RefineBalance(spider.placements, molds, arm, spiderRadius);
+    RefineSpacing(spider.placements, molds, arm, spiderRadius);
+    RefineBalance(spider.placements, molds, arm, spiderRadius);
+}
+
+void CompactSpiderPair(SpiderState& upper, SpiderState& lower, std::span<const MoldRecord> molds, const ArmModel& arm,
+                       Length spiderRadius)
+{
+    CompactSpider(upper, molds, arm, spiderRadius);
+    CompactSpider(lower, molds, arm, spiderRadius);
+    for (int call = 0; call < 16; ++call) {
+        if (!RebalanceNudge(upper, lower, molds, arm, spiderRadius))
+            break;
+    }
+}

@@ -1,0 +1,157 @@
+#include "solver/SwapPass.h"
+
+#include "model/StableSort.h"
+#include "solver/Candidates.h"
+
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+namespace {
+
+constexpr std::size_t kExchangeCap = 18;
+
+enum class ChangeKind { None, UpperToLower, LowerToUpper, Exchange };
+
+struct Movable {
+    std::int32_t index = 0;
+    PendingMold entry;
+};
+
+bool IsLeftOut(const PendingMold& entry)
+{
+    return entry.radiusLimit <= 0 || entry.length <= 0 || entry.width <= 0;
+}
+
+// The movable placements of a spider with their pending entries, by decreasing weight moment.
+void CollectMovable(const SpiderState& state, std::span<const MoldRecord> molds, const ArmModel& arm,
+                    Length spiderRadius, std::vector<Movable>& out)
+{
+    out.clear();
+    const std::size_t first = static_cast<std::size_t>(std::max<std::int32_t>(state.pinnedCount, 0));
+    for (std::size_t i = first; i < state.placements.size(); ++i)
+        out.push_back({static_cast<std::int32_t>(i), MakePendingMold(state.placements[i].moldIndex, molds, arm, spiderRadius)});
+    StableMergeSort(out, [](const Movable& a, const Movable& b) { return WeightMoment(a.entry) > WeightMoment(b.entry); });
+}
+
+}  // namespace
+
+bool SwapImproveDual(SpiderState& upper, SpiderState& lower, std::span<const MoldRecord> molds, const ArmModel& arm,
+                     Length spiderRadius)
+{
+    double bestScore = BalanceScore(upper, lower, molds, arm, spiderRadius);
+    ChangeKind kind = ChangeKind::None;
+    std::int32_t upperIndex = -1;
+    std::int32_t lowerIndex = -1;
+    PendingMold upperEntry;
+    PendingMold lowerEntry;
+    PlacementCandidate toLowerPosition;  // where the upper copy goes
+    PlacementCandidate toUpperPosition;  // where the lower copy goes
+
+    std::vector<Movable> upperMovable;
+    std::vector<Movable> lowerMovable;
+    CollectMovable(upper, molds, arm, spiderRadius, upperMovable);
+    CollectMovable(lower, molds, arm, spiderRadius, lowerMovable);
+
+    // Trial states are reused buffers: assigning a state keeps their capacity.
+    SpiderState trialUpper;
+    SpiderState trialLower;
+    trialUpper.placements.reserve(upper.placements.size() + lower.placements.size());
+    trialLower.placements.reserve(upper.placements.size() + lower.placements.size());
+
+    // Moves, upper to lower then lower to upper.
+    for (int direction = 0; direction < 2; ++direction) {
+        const bool fromUpper = direction == 0;
+        const std::vector<Movable>& sources = fromUpper ? upperMovable : lowerMovable;
+        const SpiderState& target = fromUpper ? lower : upper;
+        for (const Movable& m : sources) {
+            if (IsLeftOut(m.entry))
+                continue;
+            PlacementCandidate position;
+            if (!FindBestPlacement(position, m.entry, target.placements, m.entry.radiusLimit, 0))
+                continue;
+            trialUpper = upper;
+            trialLower = lower;
+            RemovePlacement(fromUpper ? trialUpper : trialLower, m.index, m.entry);
+            AddPlacement(fromUpper ? trialLower : trialUpper, m.entry, position);
+            const double s = BalanceScore(trialUpper, trialLower, molds, arm, spiderRadius);
+            if (bestScore > s + 0.5) {
+                bestScore = s;
+                if (fromUpper) {
+                    kind = ChangeKind::UpperToLower;
+                    upperIndex = m.index;
+                    upperEntry = m.entry;
+                    toLowerPosition = position;
+                } else {
+                    kind = ChangeKind::LowerToUpper;
+                    lowerIndex = m.index;
+                    lowerEntry = m.entry;
+                    toUpperPosition = position;
+                }
+            }
+        }
+    }
+
+    // Exchanges among the copies of greatest moment.
+    if (!upperMovable.empty() && !lowerMovable.empty()) {
+        const std::size_t upperCount = std::min(upperMovable.size(), kExchangeCap);
+        const std::size_t lowerCount = std::min(lowerMovable.size(), kExchangeCap);
+        SpiderState upperWithout;
+        upperWithout.placements.reserve(upper.placements.size() + 1);
+        for (std::size_t a = 0; a < upperCount; ++a) {
+            const Movable& u = upperMovable[a];
+            if (IsLeftOut(u.entry))
+                continue;
+            upperWithout = upper;
+            RemovePlacement(upperWithout, u.index, u.entry);
+            for (std::size_t b = 0; b < lowerCount; ++b) {
+                const Movable& l = lowerMovable[b];
+                if (IsLeftOut(l.entry))
+                    continue;
+                trialUpper = upperWithout;
+                trialLower = lower;
+                RemovePlacement(trialLower, l.index, l.entry);
+                PlacementCandidate lOnUpper;
+                if (!FindBestPlacement(lOnUpper, l.entry, trialUpper.placements, l.entry.radiusLimit, 0))
+                    continue;
+                PlacementCandidate uOnLower;
+                if (!FindBestPlacement(uOnLower, u.entry, trialLower.placements, u.entry.radiusLimit, 0))
+                    continue;
+                AddPlacement(trialUpper, l.entry, lOnUpper);
+                AddPlacement(trialLower, u.entry, uOnLower);
+                const double s = BalanceScore(trialUpper, trialLower, molds, arm, spiderRadius);
+                if (bestScore > s + 0.5) {
+                    bestScore = s;
+                    kind = ChangeKind::Exchange;
+                    upperIndex = u.index;
+                    lowerIndex = l.index;
+                    upperEntry = u.entry;
+                    lowerEntry = l.entry;
+                    toUpperPosition = lOnUpper;
+                    toLowerPosition = uOnLower;
+                }
+            }
+        }
+    }
+
+    switch (kind) {
+    case ChangeKind::None:
+        return false;
+    case ChangeKind::UpperToLower:
+        RemovePlacement(upper, upperIndex, upperEntry);
+        AddPlacement(lower, upperEntry, toLowerPosition);
+        return true;
+    case ChangeKind::LowerToUpper:
+        RemovePlacement(lower, lowerIndex, lowerEntry);
+        AddPlacement(upper, lowerEntry, toUpperPosition);
+        return true;
+    case ChangeKind::Exchange:
+        RemovePlacement(upper, upperIndex, upperEntry);
+        RemovePlacement(lower, lowerIndex, lowerEntry);
+        AddPlacement(upper, lowerEntry, toUpperPosition);
+        AddPlacement(lower, upperEntry, toLowerPosition);
+        return true;
+    }
+    return false;
+}
