@@ -1,0 +1,277 @@
+#include "solver/HandoffCase.h"
+
+#include "model/ArmGeometry.h"
+
+#include <QJsonDocument>
+#include <QJsonParseError>
+#include <QJsonValue>
+
+#include <charconv>
+#include <cmath>
+#include <limits>
+#include <system_error>
+
+namespace {
+
+// The shortest text that reads back as the same double (no locale involved).
+QString NumberText(double value)
+{
+    char buffer[64];
+    const auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, value);
+    if (ec != std::errc())
+        return QString();
+    return QString::fromLatin1(buffer, static_cast<qsizetype>(end - buffer));
+}
+
+QString ValueText(const QJsonValue& value)
+{
+    switch (value.type()) {
+    case QJsonValue::String:
+        return value.toString();
+    case QJsonValue::Double:
+        return NumberText(value.toDouble());
+    case QJsonValue::Bool:
+        return value.toBool() ? QStringLiteral("true") : QStringLiteral("false");
+    case QJsonValue::Null:
+        return QStringLiteral("null");
+    case QJsonValue::Array:
+        return QString::fromUtf8(QJsonDocument(value.toArray()).toJson(QJsonDocument::Compact));
+    case QJsonValue::Object:
+        return QString::fromUtf8(QJsonDocument(value.toObject()).toJson(QJsonDocument::Compact));
+    case QJsonValue::Undefined:
+        break;
+    }
+    return QString();
+}
+
+bool LengthFromNumber(double number, Length& out)
+{
+    if (!std::isfinite(number))
+        return false;
+    Length value = 0;
+    if (!ParseLengthText(NumberText(number), LengthUnit::Millimetre, value))
+        return false;
+    out = value;
+    return true;
+}
+
+bool IsRoundShapeText(const QString& shape)
+{
+    const QString lower = shape.toLower();
+    return lower == QLatin1String("circle") || lower == QLatin1String("round") ||
+           lower == QLatin1String("cylinder");
+}
+
+MoldRecord ReadHandoffMold(const QJsonObject& element, std::int32_t position, std::int32_t qty)
+{
+    MoldRecord mold;
+    const QString moldId = JsonGetString(element, QStringLiteral("moldId"), QStringLiteral("Mold"));
+    mold.name = JsonGetString(element, QStringLiteral("name"), moldId);
+    mold.instanceId = JsonGetString(element, QStringLiteral("instanceId"), moldId);
+    mold.seq = JsonGetInt(element, QStringLiteral("seq"), position);
+    mold.moldCount = JsonGetInt(element, QStringLiteral("moldCount"), qty);
+    if (mold.moldCount < qty)
+        mold.moldCount = qty;
+    mold.length = JsonGetLengthUm(element, QStringLiteral("footprintXMm"), 0);
+    mold.width = JsonGetLengthUm(element, QStringLiteral("footprintZMm"), 0);
+    mold.height = JsonGetLengthUm(element, QStringLiteral("heightMm"), 0);
+    mold.weightKg = JsonGetDouble(element, QStringLiteral("weightKg"), 0.0);
+    mold.colorRgb = JsonGetInt(element, QStringLiteral("colorRgb"), -1);
+    mold.material = JsonGetString(element, QStringLiteral("material"), QString());
+    mold.paramMatch = JsonGetString(element, QStringLiteral("paramMatch"), QString());
+    mold.qAvailable = JsonGetBool(element, QStringLiteral("qAvailable"), true);
+
+    const Length diameter = JsonGetLengthUm(element, QStringLiteral("diameterMm"), 0);
+    bool round = JsonGetBool(element, QStringLiteral("qCircleFootprint"), false) ||
+                 JsonGetBool(element, QStringLiteral("circle"), false) ||
+                 IsRoundShapeText(JsonGetString(element, QStringLiteral("footprintShape"), QString())) ||
+                 diameter > 0;
+    if (diameter > 0) {
+        mold.length = diameter;
+        mold.width = diameter;
+    }
+    if (round) {
+        const Length side = mold.length > mold.width ? mold.length : mold.width;
+        mold.length = side;
+        mold.width = side;
+    }
+    mold.round = round;
+    return mold;
+}
+
+}  // namespace
+
+QString JsonGetString(const QJsonObject& object, const QString& key, const QString& defaultValue)
+{
+    const auto it = object.constFind(key);
+    if (it == object.constEnd())
+        return defaultValue;
+    return ValueText(it.value());
+}
+
+std::int32_t JsonGetInt(const QJsonObject& object, const QString& key, std::int32_t defaultValue)
+{
+    const QJsonValue value = object.value(key);
+    if (!value.isDouble())
+        return defaultValue;
+    const double number = std::trunc(value.toDouble());
+    if (!std::isfinite(number))
+        return defaultValue;
+    // Out of range numbers stop at the int32 limits instead of wrapping.
+    if (number >= static_cast<double>(std::numeric_limits<std::int32_t>::max()))
+        return std::numeric_limits<std::int32_t>::max();
+    if (number <= static_cast<double>(std::numeric_limits<std::int32_t>::min()))
+        return std::numeric_limits<std::int32_t>::min();
+    return static_cast<std::int32_t>(number);
+}
+
+double JsonGetDouble(const QJsonObject& object, const QString& key, double defaultValue)
+{
+    const QJsonValue value = object.value(key);
+    return value.isDouble() ? value.toDouble() : defaultValue;
+}
+
+bool JsonGetBool(const QJsonObject& object, const QString& key, bool defaultValue)
+{
+    const QJsonValue value = object.value(key);
+    return value.isBool() ? value.toBool() : defaultValue;
+}
+
+Length JsonGetLengthUm(const QJsonObject& object, const QString& key, Length defaultValue)
+{
+    const QJsonValue value = object.value(key);
+    if (!value.isDouble())
+        return defaultValue;
+    Length result = 0;
+    return LengthFromNumber(value.toDouble(), result) ? result : defaultValue;
+}
+
+std::vector<Length> JsonGetLengthArray(const QJsonArray& array)
+{
+    std::vector<Length> lengths;
+    for (const QJsonValue& element : array) {
+        Length value = 0;
+        if (element.isDouble() && LengthFromNumber(element.toDouble(), value))
+            lengths.push_back(value);
+    }
+    return lengths;
+}
+
+bool IsOffsetArmKindText(const QString& text)
+{
+    QString key;
+    for (const QChar c : text.toLower()) {
+        if (c == QLatin1Char(' ') || c == QLatin1Char('\t') || c == QLatin1Char('-') || c == QLatin1Char('_'))
+            continue;
+        key.append(c);
+    }
+    return key == QLatin1String("larm") || key == QLatin1String("offset") || key == QLatin1String("offsetarm");
+}
+
+ArmModel ReadHandoffArm(const QJsonObject& a)
+{
+    ArmModel arm;
+    arm.id = 0;
+    arm.maxLoadKg = 0.0;
+    arm.model = JsonGetString(a, QStringLiteral("model"), QStringLiteral("SchedulerArm"));
+    arm.kind = IsOffsetArmKindText(JsonGetString(a, QStringLiteral("armType"), QStringLiteral("Straight")))
+                   ? kArmKindOffset
+                   : kArmKindStraight;
+    const Length genericDiameter = JsonGetLengthUm(a, QStringLiteral("diameterMm"), 0);
+    arm.diameter = genericDiameter;
+    arm.rotationEnvelopeDiameter = JsonGetLengthUm(a, QStringLiteral("rotationEnvelopeDiameterMm"), 0);
+    arm.spiderDiameter = JsonGetLengthUm(a, QStringLiteral("spiderDiameterMm"), 0);
+    arm.straightSpiderDiameter = JsonGetLengthUm(a, QStringLiteral("straightSpiderDiameterMm"), arm.spiderDiameter);
+    arm.straightCenterDeadHeight = JsonGetLengthUm(a, QStringLiteral("straightCenterDeadHeightMm"), 0);
+    arm.offsetSpiderDiameter = JsonGetLengthUm(a, QStringLiteral("offsetSpiderDiameterMm"), arm.spiderDiameter);
+    arm.offsetVertDiameter = JsonGetLengthUm(a, QStringLiteral("offsetVertDiameterMm"), 0);
+    arm.offsetSpiderYOffset = JsonGetLengthUm(a, QStringLiteral("offsetSpiderYOffsetMm"), 0);
+    arm.offsetHorzDiameter = JsonGetLengthUm(a, QStringLiteral("offsetHorzDiameterMm"), 0);
+    arm.offsetRiserHeights = JsonGetLengthArray(a.value(QStringLiteral("offsetRiserHeightsMm")).toArray());
+
+    // Fill the gaps between the diameters, in this order.
+    if (arm.spiderDiameter < 1)
+        arm.spiderDiameter = IsOffsetArm(arm) ? arm.offsetSpiderDiameter : arm.straightSpiderDiameter;
+    if (arm.rotationEnvelopeDiameter < 1)
+        arm.rotationEnvelopeDiameter = genericDiameter >= 1 ? genericDiameter : arm.spiderDiameter;
+    if (arm.straightSpiderDiameter < 1)
+        arm.straightSpiderDiameter = arm.spiderDiameter;
+    if (arm.offsetSpiderDiameter < 1)
+        arm.offsetSpiderDiameter = arm.spiderDiameter;
+    arm.spiderLevels = ArmSpiderLevels(arm);
+    return arm;
+}
+
+bool ReadHandoffCase(const QJsonObject& root, const SolveOptions& baseOptions, HandoffCase& out,
+                     QString& message)
+{
+    HandoffCase result;
+    result.workbookPath = JsonGetString(root, QStringLiteral("workbookPath"), QString());
+    const QString layoutId =
+        JsonGetString(root, QStringLiteral("layoutId"), QStringLiteral("Scheduler arm-cycle layout"));
+    result.layoutName = JsonGetString(root, QStringLiteral("layoutName"), layoutId);
+
+    result.options = CopySolveOptions(baseOptions);
+    result.options.catalog = baseOptions.catalog;
+    const Length settingsMin = baseOptions.clearanceMin > 0 ? baseOptions.clearanceMin : 0;
+    Length settingsTarget = baseOptions.clearanceTarget > settingsMin ? baseOptions.clearanceTarget : settingsMin;
+    Length clearanceMin = JsonGetLengthUm(root, QStringLiteral("clearanceMinMm"), settingsMin);
+    if (clearanceMin < 0)
+        clearanceMin = 0;
+    Length clearanceTarget = JsonGetLengthUm(root, QStringLiteral("clearanceTargetMm"), settingsTarget);
+    if (clearanceTarget < clearanceMin)
+        clearanceTarget = clearanceMin;
+    result.options.clearanceMin = clearanceMin;
+    result.options.clearanceTarget = clearanceTarget;
+    const QJsonValue profile = root.value(QStringLiteral("layoutSearchProfile"));
+    if (profile.isObject())
+        result.options.qUsePolarRings =
+            JsonGetBool(profile.toObject(), QStringLiteral("qUsePolarRings"), result.options.qUsePolarRings);
+
+    const QJsonValue armValue = root.value(QStringLiteral("arm"));
+    if (!armValue.isObject()) {
+        message = QStringLiteral("Scheduler layout handoff is missing arm geometry.");
+        return false;
+    }
+    result.arm = ReadHandoffArm(armValue.toObject());
+
+    const QJsonValue moldsValue = root.value(QStringLiteral("molds"));
+    if (!moldsValue.isArray() || moldsValue.toArray().isEmpty()) {
+        message = QStringLiteral("Scheduler layout handoff is missing mold quantities.");
+        return false;
+    }
+    const QJsonArray moldArray = moldsValue.toArray();
+    std::int32_t position = 0;
+    for (const QJsonValue& element : moldArray) {
+        ++position;  // skipped elements count
+        if (!element.isObject())
+            continue;
+        const QJsonObject object = element.toObject();
+        const std::int32_t qty = JsonGetInt(object, QStringLiteral("qty"), 0);
+        if (qty < 1)
+            continue;
+        result.molds.push_back(ReadHandoffMold(object, position, qty));
+        result.quantities.push_back(qty);
+    }
+    if (result.molds.empty()) {
+        message = QStringLiteral("Scheduler layout handoff has no positive mold quantity.");
+        return false;
+    }
+    out = std::move(result);
+    return true;
+}
+
+bool ParseHandoffCase(const QByteArray& bytes, const SolveOptions& baseOptions, HandoffCase& out,
+                      QString& message)
+{
+    QByteArray text = bytes;
+    if (text.startsWith("\xEF\xBB\xBF"))
+        text.remove(0, 3);
+    QJsonParseError error{};
+    const QJsonDocument document = QJsonDocument::fromJson(text, &error);
+    if (error.error != QJsonParseError::NoError || !document.isObject()) {
+        message = QStringLiteral("Scheduler layout handoff is not valid JSON.");
+        return false;
+    }
+    return ReadHandoffCase(document.object(), baseOptions, out, message);
+}

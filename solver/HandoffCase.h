@@ -1,0 +1,49 @@
+#pragma once
+
+#include "model/Length.h"
+#include "model/Records.h"
+#include "model/SolveOptions.h"
+
+#include <QByteArray>
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QString>
+
+#include <cstdint>
+#include <vector>
+
+// One arm cycle handed over by a production scheduler as JSON: the arm, the requested molds
+// with their quantities and the layout rules built on top of the caller's base rules.
+struct HandoffCase {
+    QString workbookPath;  // as written in the file; the caller resolves it
+    QString layoutName;
+    ArmModel arm;
+    std::vector<MoldRecord> molds;
+    std::vector<std::int32_t> quantities;  // one per mold, each at least 1
+    SolveOptions options;                  // base rules with the clearances and polar-ring flag of the file
+};
+
+// Typed member readers: a missing member or one of the wrong kind gives the default.
+QString JsonGetString(const QJsonObject& object, const QString& key, const QString& defaultValue);
+std::int32_t JsonGetInt(const QJsonObject& object, const QString& key, std::int32_t defaultValue);
+double JsonGetDouble(const QJsonObject& object, const QString& key, double defaultValue);
+bool JsonGetBool(const QJsonObject& object, const QString& key, bool defaultValue);
+// A JSON number read as millimetres into micrometres; a number the length parser refuses
+// (an exponent, more than 12 decimals) gives the default.
+Length JsonGetLengthUm(const QJsonObject& object, const QString& key, Length defaultValue);
+std::vector<Length> JsonGetLengthArray(const QJsonArray& array);
+
+// "larm", "offset" or "offsetarm" once lower-cased without blanks, tabs, "-" and "_".
+bool IsOffsetArmKindText(const QString& text);
+
+// The arm of a handoff's "arm" object, gaps between its diameters filled, spider levels computed.
+ArmModel ReadHandoffArm(const QJsonObject& armObject);
+
+// Reads the top-level object. baseOptions supplies the defaults of the clearances and the
+// polar-ring flag (the current settings). On failure returns false with the handoff's message.
+bool ReadHandoffCase(const QJsonObject& root, const SolveOptions& baseOptions, HandoffCase& out,
+                     QString& message);
+
+// The same from the file's bytes (UTF-8, a byte-order mark accepted).
+bool ParseHandoffCase(const QByteArray& bytes, const SolveOptions& baseOptions, HandoffCase& out,
+                      QString& message);

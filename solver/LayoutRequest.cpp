@@ -1,0 +1,241 @@
+#include "solver/LayoutRequest.h"
+
+#include "model/Catalog.h"
+#include "model/LayoutMetrics.h"
+#include "solver/SearchDriver.h"
+#include "solver/SolveAttempt.h"
+
+#include <algorithm>
+#include <new>
+#include <stdexcept>
+#include <unordered_map>
+
+namespace {
+
+LayoutResult RequestFailure(const char* message)
+{
+    LayoutResult result;
+    result.feasible = false;
+    result.resultCode = kStatusInvalidRequest;
+    result.reason = QString::fromLatin1(message);
+    result.issues.push_back({kIssueInvalidInput, -1, 1});
+    return result;
+}
+
+Length SolveClearance(const SolveOptions& options)
+{
+    const Length larger = std::max(options.clearanceMin, options.clearanceTarget);
+    return larger > 0 ? larger : 0;
+}
+
+void ApplyClearanceStats(LayoutResult& result, const SolveOptions& options)
+{
+    UpdateClearanceStats(result, options.clearanceMin, options.clearanceTarget, SolveClearance(options));
+}
+
+bool SamePlace(const RequestPlacement& a, const RequestPlacement& b)
+{
+    return a.rotated == b.rotated && a.upperSpider == b.upperSpider && a.x == b.x && a.y == b.y;
+}
+
+LayoutResult SolveRequestUnguarded(const SolveOptions& options, const LayoutRequest& request,
+                                   std::span<const ManualMove> manualMoves, const SolveOptions* searchOptions)
+{
+    const MasterdataCatalog* catalog = options.catalog;
+    if (!catalog)
+        return RequestFailure("layout request references an unknown machine arm");
+    const CatalogMachine* machine = GetMachine(*catalog, request.machineId);
+    if (!machine || request.armIndex < 0 || static_cast<std::size_t>(request.armIndex) >= machine->armSlots.size())
+        return RequestFailure("layout request references an unknown machine arm");
+    const ArmModel* arm = GetArm(*catalog, machine->armSlots[static_cast<std::size_t>(request.armIndex)].armIndex);
+    if (!arm)
+        return RequestFailure("layout request references an unknown machine arm");
+
+    // Membership flags by mold id keep the checks linear in the request's size.
+    const std::size_t moldCount = catalog->molds.molds.size();
+    std::vector<std::uint8_t> inBegin(moldCount, 0);
+    for (const RequestPlacement& entry : request.begin) {
+        if (!GetMold(*catalog, entry.moldId))
+            return RequestFailure("begin state references an unknown iHvMold");
+        if (inBegin[static_cast<std::size_t>(entry.moldId)])
+            return RequestFailure("begin state contains duplicate iHvMold placements");
+        inBegin[static_cast<std::size_t>(entry.moldId)] = 1;
+    }
+    std::vector<std::uint8_t> inAdd(moldCount, 0);
+    for (const std::int32_t id : request.add) {
+        if (!GetMold(*catalog, id))
+            return RequestFailure("load change add references an unknown iHvMold");
+        if (inAdd[static_cast<std::size_t>(id)])
+            return RequestFailure("load change contains duplicate add iHvMold");
+        if (inBegin[static_cast<std::size_t>(id)])
+            return RequestFailure("load change adds an iHvMold already present in begin");
+        inAdd[static_cast<std::size_t>(id)] = 1;
+    }
+    std::vector<std::uint8_t> inRemove(moldCount, 0);
+    for (const std::int32_t id : request.remove) {
+        if (!GetMold(*catalog, id))
+            return RequestFailure("load change remove references an unknown iHvMold");
+        if (inRemove[static_cast<std::size_t>(id)])
+            return RequestFailure("load change contains duplicate remove iHvMold");
+        if (inAdd[static_cast<std::size_t>(id)])
+            return RequestFailure("load change contains the same iHvMold in add and remove");
+        if (!inBegin[static_cast<std::size_t>(id)])
+            return RequestFailure("load change removes an iHvMold not present in begin");
+        inRemove[static_cast<std::size_t>(id)] = 1;
+    }
+
+    std::vector<std::int32_t> target;
+    target.reserve(request.begin.size() + request.add.size());
+    for (const RequestPlacement& entry : request.begin) {
+        if (!inRemove[static_cast<std::size_t>(entry.moldId)])
+            target.push_back(entry.moldId);
+    }
+    target.insert(target.end(), request.add.begin(), request.add.end());
+
+    if (target.empty()) {
+        LayoutResult result;
+        result.feasible = true;
+        result.resultCode = kStatusAllPlaced;
+        result.beginMovedCount = static_cast<std::int32_t>(request.begin.size());
+        result.changedCount = 0;
+        return result;
+    }
+
+    std::vector<MoldRecord> molds;
+    molds.reserve(target.size());
+    for (const std::int32_t id : target)
+        molds.push_back(*GetMold(*catalog, id));
+    const std::vector<std::int32_t> quantities(target.size(), 1);
+    const SolveOptions copied = CopySolveOptions(searchOptions ? *searchOptions : options);
+
+    LayoutResult result = manualMoves.empty() ? RunLayoutSearchUnconstrained(molds, quantities, *arm, copied)
+                                              : RunLayoutSearch(molds, quantities, *arm, manualMoves, copied);
+    ApplyClearanceStats(result, copied);
+    result.requestedCount = static_cast<std::int32_t>(target.size());
+
+    const auto validPosition = [&](std::int32_t position) {
+        return position >= 0 && static_cast<std::size_t>(position) < target.size();
+    };
+    for (LayoutIssue& issue : result.issues) {
+        if (validPosition(issue.moldIndex))
+            issue.moldIndex = target[static_cast<std::size_t>(issue.moldIndex)];
+    }
+
+    result.requestPlacements.clear();
+    auto append = [&](const std::vector<PlacedMold>& list, bool upper) {
+        for (const PlacedMold& p : list) {
+            if (!validPosition(p.moldIndex))
+                continue;
+            result.requestPlacements.push_back(
+                {target[static_cast<std::size_t>(p.moldIndex)], p.rotated ? 1 : 0, upper, p.x, p.y});
+        }
+    };
+    if (!result.upperPlacements.empty() || !result.lowerPlacements.empty()) {
+        append(result.upperPlacements, true);
+        append(result.lowerPlacements, false);
+    } else {
+        append(result.singlePlacements, true);
+    }
+    result.placedCount = static_cast<std::int32_t>(result.requestPlacements.size());
+
+    std::unordered_map<std::int32_t, const RequestPlacement*> placedById;
+    placedById.reserve(result.requestPlacements.size());
+    for (const RequestPlacement& p : result.requestPlacements)
+        placedById.emplace(p.moldId, &p);
+    std::int32_t moved = 0;
+    std::int32_t changed = 0;
+    for (const RequestPlacement& entry : request.begin) {
+        const auto it = placedById.find(entry.moldId);
+        if (it == placedById.end()) {
+            ++moved;
+        } else if (!SamePlace(*it->second, entry)) {
+            ++moved;
+            ++changed;
+        }
+    }
+    for (const RequestPlacement& p : result.requestPlacements) {
+        if (!inBegin[static_cast<std::size_t>(p.moldId)])
+            ++changed;
+    }
+    result.beginMovedCount = moved;
+    result.changedCount = changed;
+    result.requestRiserHeight = result.offsetArmRiserHeight;
+    return result;
+}
+
+}  // namespace
+
+LayoutResult SolveLayoutRequest(const SolveOptions& options, const LayoutRequest& request,
+                                std::span<const ManualMove> manualMoves, const SolveOptions* searchOptions)
+{
+    try {
+        return SolveRequestUnguarded(options, request, manualMoves, searchOptions);
+    } catch (const std::bad_alloc&) {
+        return MakeOutOfMemoryResult(searchOptions ? *searchOptions : options);
+    } catch (const std::length_error&) {
+        return MakeOutOfMemoryResult(searchOptions ? *searchOptions : options);
+    }
+}
+
+LayoutResult SolveLayoutRequestUnconstrained(const SolveOptions& options, const LayoutRequest& request,
+                                             const SolveOptions* searchOptions)
+{
+    return SolveLayoutRequest(options, request, {}, searchOptions);
+}
+
+bool CheckEmptyArmLoadFeasibility(const SolveOptions& options, const LayoutRequest& request, LayoutResult* resultOut,
+                                  const SolveOptions* searchOptions)
+{
+    if (!request.begin.empty() || !request.remove.empty()) {
+        LayoutResult result;
+        result.feasible = false;
+        result.resultCode = kStatusInvalidRequest;
+        result.reason = QStringLiteral(
+            "empty-arm load feasibility requires an empty begin state and add-only load change");
+        result.issues.push_back({kIssueInvalidInput, -1, 1});
+        if (resultOut)
+            *resultOut = std::move(result);
+        return false;
+    }
+    SolveOptions feasibilityOptions = CopySolveOptions(searchOptions ? *searchOptions : options);
+    feasibilityOptions.feasibilityOnly = true;
+    LayoutResult result = SolveLayoutRequest(options, request, {}, &feasibilityOptions);
+    const bool fits = result.feasible && result.placedCount == result.requestedCount;
+    if (resultOut)
+        *resultOut = std::move(result);
+    return fits;
+}
+
+LayoutResult SolveLayoutRequestDefault(const LayoutRequest& request)
+{
+    return SolveLayoutRequest(MakeDefaultSolveOptions(&ProcessMasterdataCatalog()), request, {}, nullptr);
+}
+
+bool CheckEmptyArmLoadFeasibilityDefault(const LayoutRequest& request, LayoutResult* resultOut,
+                                         const SolveOptions* searchOptions)
+{
+    return CheckEmptyArmLoadFeasibility(MakeDefaultSolveOptions(&ProcessMasterdataCatalog()), request, resultOut,
+                                        searchOptions);
+}
+
+LayoutResult RunLayoutSearchWithClearance(std::span<const MoldRecord> molds, std::span<const std::int32_t> quantities,
+                                          const ArmModel& arm, std::span<const ManualMove> manualMoves,
+                                          const SolveOptions& options)
+{
+    try {
+        LayoutResult result = RunLayoutSearch(molds, quantities, arm, manualMoves, options);
+        ApplyClearanceStats(result, options);
+        return result;
+    } catch (const std::bad_alloc&) {
+        return MakeOutOfMemoryResult(options);
+    } catch (const std::length_error&) {
+        return MakeOutOfMemoryResult(options);
+    }
+}
+
+LayoutResult RunLayoutSearchUnconstrainedWithClearance(std::span<const MoldRecord> molds,
+                                                       std::span<const std::int32_t> quantities,
+                                                       const ArmModel& arm, const SolveOptions& options)
+{
+    return RunLayoutSearchWithClearance(molds, quantities, arm, {}, options);
+}

@@ -1,0 +1,45 @@
+#pragma once
+
+#include "model/LayoutResult.h"
+#include "model/PlacementRules.h"
+#include "model/Records.h"
+#include "model/SolveOptions.h"
+
+#include <cstdint>
+#include <span>
+#include <vector>
+
+// A solve request against the catalog of its options: a machine, one of its arm slots, the
+// molds on the arm before the change and the change itself, molds named by catalog id.
+struct LayoutRequest {
+    std::int32_t machineId = 0;
+    std::int32_t armIndex = 0;
+    std::vector<RequestPlacement> begin;
+    std::vector<std::int32_t> add;
+    std::vector<std::int32_t> remove;
+
+    bool operator==(const LayoutRequest&) const = default;
+};
+
+// Request form. The catalog is options.catalog (a missing catalog fails like an unknown arm);
+// the search runs with a copy of searchOptions, or of options when it is null. The moldIndex of
+// each manual move is a position in the target list. Never throws.
+LayoutResult SolveLayoutRequest(const SolveOptions& options, const LayoutRequest& request,
+                                std::span<const ManualMove> manualMoves, const SolveOptions* searchOptions = nullptr);
+LayoutResult SolveLayoutRequestUnconstrained(const SolveOptions& options, const LayoutRequest& request,
+                                             const SolveOptions* searchOptions = nullptr);
+// Whether an add-only load fits an empty arm; the full result goes to resultOut when given.
+bool CheckEmptyArmLoadFeasibility(const SolveOptions& options, const LayoutRequest& request,
+                                  LayoutResult* resultOut = nullptr, const SolveOptions* searchOptions = nullptr);
+// The same against the process-wide catalog.
+LayoutResult SolveLayoutRequestDefault(const LayoutRequest& request);
+bool CheckEmptyArmLoadFeasibilityDefault(const LayoutRequest& request, LayoutResult* resultOut = nullptr,
+                                         const SolveOptions* searchOptions = nullptr);
+
+// Direct form: the search, then the clearance statistics at the options' clearances.
+LayoutResult RunLayoutSearchWithClearance(std::span<const MoldRecord> molds, std::span<const std::int32_t> quantities,
+                                          const ArmModel& arm, std::span<const ManualMove> manualMoves,
+                                          const SolveOptions& options);
+LayoutResult RunLayoutSearchUnconstrainedWithClearance(std::span<const MoldRecord> molds,
+                                                       std::span<const std::int32_t> quantities,
+                                                       const ArmModel& arm, const SolveOptions& options);

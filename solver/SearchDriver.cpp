@@ -1,0 +1,147 @@
+#include "solver/SearchDriver.h"
+
+#include "model/ArmGeometry.h"
+#include "model/SolverContext.h"
+#include "solver/SolveAttempt.h"
+
+#include <algorithm>
+#include <cmath>
+#include <new>
+#include <stdexcept>
+
+namespace {
+
+// -1 when a is better on this key, 1 when b is, 0 when equal within the tolerance.
+int CompareSmaller(double a, double b, double tolerance)
+{
+    if (std::fabs(a - b) <= tolerance)
+        return 0;
+    return a < b ? -1 : 1;
+}
+
+}  // namespace
+
+std::vector<Length> ListRiserHeights(const ArmModel& arm, const SolveOptions& options)
+{
+    std::vector<Length> heights{0};
+    if (IsOffsetArm(arm) && options.qUseOffsetArmRiser) {
+        for (const Length h : arm.offsetRiserHeights) {
+            if (h > 0)
+                heights.push_back(h);
+        }
+    }
+    std::sort(heights.begin(), heights.end());
+    heights.erase(std::unique(heights.begin(), heights.end()), heights.end());
+    return heights;
+}
+
+std::vector<std::int32_t> BuildVariantList(const SolveOptions& options)
+{
+    std::vector<std::int32_t> variants{0, 1, 2, 3};
+    if (options.searchMode == kSearchModeBalanced || options.searchMode == kSearchModeDeep || options.qUseSequenceVns)
+        variants.insert(variants.end(), {4, 5, 7, 8, 10, 11, 12, 13});
+    if (options.searchMode == kSearchModeDeep || options.qUseEvolutionaryDecoder)
+        variants.insert(variants.end(), {6, 9, 14, 15});
+    if (options.maxSequenceVariants > 0 && static_cast<std::size_t>(options.maxSequenceVariants) < variants.size())
+        variants.resize(static_cast<std::size_t>(options.maxSequenceVariants));
+    return variants;
+}
+
+std::vector<bool> BuildPolarRingFlags(const SolveOptions& options)
+{
+    if (options.qUsePolarRings)
+        return {false, true};
+    return {false};
+}
+
+bool IsBetterLayoutResult(const LayoutResult& a, const LayoutResult& b)
+{
+    if (a.placedCount != b.placedCount)
+        return a.placedCount > b.placedCount;
+    if (a.feasible != b.feasible)
+        return a.feasible;
+    if (const int c = CompareSmaller(a.centerOfGravity3dOffset, b.centerOfGravity3dOffset, 1e-4))
+        return c < 0;
+    if (const int c = CompareSmaller(a.planarOffset, b.planarOffset, 1e-4))
+        return c < 0;
+    if (const int c = CompareSmaller(a.spiderUtilization, b.spiderUtilization, 1e-7))
+        return c > 0;
+    if (const int c = CompareSmaller(a.usedArea, b.usedArea, 1e-4))
+        return c > 0;
+    if (const int c = CompareSmaller(a.secondMoment, b.secondMoment, 1e-4))
+        return c < 0;
+    if (a.offsetArmRiserHeight != b.offsetArmRiserHeight)
+        return a.offsetArmRiserHeight < b.offsetArmRiserHeight;
+    return false;
+}
+
+LayoutResult RunLayoutSearch(std::span<const MoldRecord> molds, std::span<const std::int32_t> quantities,
+                             const ArmModel& arm, std::span<const ManualMove> manualMoves,
+                             const SolveOptions& options)
+{
+    try {
+        const SolveOptions opts = CopyNormalizedSearchOptions(options);
+        const SearchDeadline deadline = MakeSearchDeadline(opts);
+        SearchStats stats;
+        stats.enabled = opts.collectStats;
+        stats.timeBudgetMs = opts.timeBudgetMs;
+        const std::int64_t startNs = SteadyClockNs();
+        const Length larger = std::max(opts.clearanceMin, opts.clearanceTarget);
+        // Restores the caller's context on every way out, unwinding included.
+        SolverContextScope scope(opts.collectStats ? &stats : nullptr, larger > 0 ? larger : 0);
+
+        const std::vector<std::int32_t> variants = BuildVariantList(opts);
+        const std::vector<bool> polarFlags = BuildPolarRingFlags(opts);
+        LayoutResult best;
+        bool haveResult = false;
+        for (const Length riser : ListRiserHeights(arm, opts)) {
+            if (haveResult && IsDeadlinePassed(deadline)) {
+                if (opts.collectStats)
+                    AddSearchCount(stats.timedOutBreaks);
+                break;
+            }
+            const ArmModel armCopy = CopyArmWithRiser(arm, riser);
+            for (const std::int32_t variant : variants) {
+                for (const bool polar : polarFlags) {
+                    if (haveResult && IsDeadlinePassed(deadline)) {
+                        if (opts.collectStats)
+                            AddSearchCount(stats.timedOutBreaks);
+                        break;
+                    }
+                    if (opts.collectStats)
+                        AddSearchCount(stats.attempts);
+                    SolveOptions attemptOptions = CopySolveOptions(opts);
+                    attemptOptions.qUsePolarRings = polar;
+                    try {
+                        LayoutResult result = SolveLayoutAttempt(molds, quantities, armCopy, manualMoves, variant,
+                                                                 attemptOptions, &deadline);
+                        if (!haveResult || IsBetterLayoutResult(result, best)) {
+                            best = std::move(result);
+                            haveResult = true;
+                        }
+                    } catch (const std::bad_alloc&) {
+                        // This attempt is lost; the others may still fit in memory.
+                    } catch (const std::length_error&) {
+                    }
+                }
+            }
+        }
+        if (!haveResult)
+            return MakeOutOfMemoryResult(opts);
+        if (opts.collectStats) {
+            stats.elapsedMs = static_cast<double>(SteadyClockNs() - startNs) / 1000000.0;
+            best.searchStats = stats;
+        }
+        return best;
+    } catch (const std::bad_alloc&) {
+        return MakeOutOfMemoryResult(options);
+    } catch (const std::length_error&) {
+        return MakeOutOfMemoryResult(options);
+    }
+}
+
+LayoutResult RunLayoutSearchUnconstrained(std::span<const MoldRecord> molds, std::span<const std::int32_t> quantities,
+                                          const ArmModel& arm, const SolveOptions& options)
+{
+    return RunLayoutSearch(molds, quantities, arm, {}, options);
+}

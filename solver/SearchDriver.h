@@ -1,0 +1,32 @@
+#pragma once
+
+#include "model/LayoutResult.h"
+#include "model/PlacementRules.h"
+#include "model/Records.h"
+#include "model/SolveOptions.h"
+
+#include <cstdint>
+#include <span>
+#include <vector>
+
+// The multi-start search: one attempt per riser height, ordering variant and polar-ring flag,
+// in that order, keeping the best result by IsBetterLayoutResult (the earlier one on a tie).
+// Never throws: running out of memory gives MakeOutOfMemoryResult.
+LayoutResult RunLayoutSearch(std::span<const MoldRecord> molds, std::span<const std::int32_t> quantities,
+                             const ArmModel& arm, std::span<const ManualMove> manualMoves,
+                             const SolveOptions& options);
+LayoutResult RunLayoutSearchUnconstrained(std::span<const MoldRecord> molds, std::span<const std::int32_t> quantities,
+                                          const ArmModel& arm, const SolveOptions& options);
+
+// 0 first, then the offset arm's positive riser heights when qUseOffsetArmRiser; ascending, unique.
+std::vector<Length> ListRiserHeights(const ArmModel& arm, const SolveOptions& options);
+
+// The ordering variants of a search, from options that already carry the mode floors.
+std::vector<std::int32_t> BuildVariantList(const SolveOptions& options);
+
+// [false] or, with qUsePolarRings, [false, true].
+std::vector<bool> BuildPolarRingFlags(const SolveOptions& options);
+
+// True when a is strictly better than b: placed count, feasible, 3D and planar centre-of-gravity
+// offsets, utilisation, used area, second moment, riser height.
+bool IsBetterLayoutResult(const LayoutResult& a, const LayoutResult& b);

@@ -1,0 +1,651 @@
+#include "solver/SolveAttempt.h"
+
+#include "model/ArmGeometry.h"
+#include "model/LayoutMetrics.h"
+#include "model/StableSort.h"
+#include "solver/Candidates.h"
+#include "solver/Ejection.h"
+#include "solver/FillPasses.h"
+#include "solver/ManualMoves.h"
+#include "solver/OrderingVariants.h"
+#include "solver/PendingMolds.h"
+#include "solver/PolarRings.h"
+#include "solver/Refinement.h"
+#include "solver/ResultTexts.h"
+#include "solver/SolverGeometry.h"
+#include "solver/SpiderState.h"
+#include "solver/SwapPass.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <map>
+#include <numbers>
+#include <tuple>
+#include <vector>
+
+namespace {
+
+constexpr std::int32_t kInt32Max = std::numeric_limits<std::int32_t>::max();
+
+std::int32_t SaturateInt32(std::int64_t value)
+{
+    if (value > kInt32Max)
+        return kInt32Max;
+    if (value < std::numeric_limits<std::int32_t>::min())
+        return std::numeric_limits<std::int32_t>::min();
+    return static_cast<std::int32_t>(value);
+}
+
+QString N(std::int64_t value)
+{
+    return QString::number(static_cast<qlonglong>(value));
+}
+
+// Requested copies beyond what could ever stand on the arm: never expanded, counted as a run.
+struct ExcessRun {
+    std::int32_t moldIndex = 0;
+    std::int64_t firstCopy = 0;
+    std::int64_t count = 0;
+    std::int32_t reason = kUnplacedSpace;
+};
+
+struct Expansion {
+    std::vector<PendingMold> pending;  // base order, running copy numbers over the whole request
+    std::vector<ExcessRun> excess;
+    std::int64_t requested = 0;
+    std::int64_t excessCount = 0;
+};
+
+bool IsBlockedFor(Length limit, double requirement)
+{
+    return limit <= 0 || requirement > static_cast<double>(limit) / 1000.0 + 1e-9;
+}
+
+// Expands the request, but never more copies of one footprint than the arm could hold: a huge
+// quantity must not cost memory or time in proportion to itself. When no cap binds, the list is
+// exactly BuildPendingMolds of the request.
+Expansion ExpandRequest(std::span<const MoldRecord> molds, std::span<const std::int32_t> quantities,
+                        const ArmModel& arm, Length spiderRadius)
+{
+    Expansion out;
+    const std::size_t count = std::min(molds.size(), quantities.size());
+    const Length clearance = CurrentClearanceUm();
+    const bool offset = IsOffsetArm(arm);
+
+    std::vector<std::int32_t> capped(count, 0);
+    std::vector<std::int64_t> realOffset(count, 0);
+    std::vector<std::int64_t> cappedOffset(count, 0);
+    using ClassKey = std::tuple<Length, Length, bool, Length>;
+    std::map<ClassKey, std::int64_t> roomLeft;
+    bool anyCap = false;
+    std::int64_t cappedTotal = 0;
+
+    for (std::size_t i = 0; i < count; ++i) {
+        const std::int64_t q = quantities[i] > 0 ? quantities[i] : 0;
+        realOffset[i] = out.requested;
+        cappedOffset[i] = cappedTotal;
+        if (q == 0)
+            continue;
+        out.requested += q;
+        const MoldRecord& mold = molds[i];
+        const Length limit = MoldRadiusLimitUm(mold, arm, spiderRadius);
+        const bool validFootprint = mold.length > 0 && mold.width > 0;
+        const bool validWeight = MoldWeightKg(mold) > 0.0;
+        const bool blocked =
+            validFootprint && IsBlockedFor(limit, RadiusRequirementMm(mold.length, mold.width, mold.round));
+
+        std::int64_t take = q;
+        std::int32_t reason = kUnplacedSpace;
+        if (!validFootprint || !validWeight || blocked) {
+            // One copy carries the mold's fault or its envelope reason; the rest share it.
+            take = 1;
+            reason = blocked ? kUnplacedEnvelope : kUnplacedSpace;
+        } else {
+            const ClassKey key{mold.length, mold.width, mold.round, limit};
+            auto it = roomLeft.find(key);
+            if (it == roomLeft.end())
+                it = roomLeft.emplace(key, MaxCopiesOnArm(mold, limit, clearance, offset)).first;
+            take = std::min(q, it->second);
+            it->second -= take;
+        }
+        capped[i] = static_cast<std::int32_t>(take);
+        cappedTotal += take;
+        if (take < q) {
+            anyCap = true;
+            out.excess.push_back({static_cast<std::int32_t>(i), realOffset[i] + take, q - take, reason});
+            out.excessCount += q - take;
+        }
+    }
+
+    if (!anyCap) {
+        out.pending = BuildPendingMolds(molds.first(count), quantities.first(count));
+        return out;
+    }
+    out.pending = BuildPendingMolds(molds.first(count), std::span<const std::int32_t>(capped));
+    // Give the expanded copies the running numbers they have in the whole request; the mapping
+    // keeps their order, so the base order stays as built.
+    for (PendingMold& entry : out.pending) {
+        const auto i = static_cast<std::size_t>(entry.moldIndex);
+        if (i < count)
+            entry.copySeq = SaturateInt32(realOffset[i] + (entry.copySeq - cappedOffset[i]));
+    }
+    return out;
+}
+
+struct RoadTexts {
+    const char16_t* allPlacedZh;
+    const char16_t* allPlacedEn;
+    const char16_t* bothZh;
+    const char16_t* bothEn;
+    const char16_t* envelopeZh;
+    const char16_t* envelopeEn;
+    const char16_t* spaceZh;
+    const char16_t* spaceEn;
+    const char16_t* manualZh;
+    const char16_t* manualEn;
+    const char16_t* priorityZh;
+    const char16_t* priorityEn;
+    const char16_t* manualNoteZh;
+    const char16_t* manualNoteEn;
+};
+
+constexpr RoadTexts kDualTexts{
+    u"当前配模结果已将全部待装模具分配到上/下盘。",
+    u"The current layout placed all requested molds on the upper/lower spiders.",
+    u"部分模具超出回转球允许范围，其余未装模具则因当前双盘剩余位置不足。",
+    u"Some molds exceed the rotation envelope; the rest lack remaining dual-spider space.",
+    u"部分模具在考虑高度后超出当前加热室回转空间允许范围。",
+    u"Some molds exceed the current rotation envelope after height is considered.",
+    u"当前双盘剩余位置不足，只能装入部分待装模具。",
+    u"Remaining dual-spider space is insufficient, so only some requested molds were placed.",
+    u"手动移动约束无法满足。",
+    u"Manual move constraints could not be satisfied.",
+    u"求解优先级：先保证球形空间/中心禁区合规，再尽量装满，最后再优化双盘重心和建议配重。",
+    u"Solver priority: satisfy spherical envelope and center dead height constraints, then fill as much as "
+    u"possible, then optimize center of gravity and suggested balance weight.",
+    u"手动编辑策略：先保留手动指定的上/下盘约束，再对其余模具重排。",
+    u"Manual edit strategy: keep the specified upper/lower spider constraints, then repack the remaining molds.",
+};
+
+constexpr RoadTexts kSingleTexts{
+    u"OffsetArm 单盘已装入全部待装模具。",
+    u"Offset Arm single-spider mode placed all requested molds.",
+    u"部分模具超出 OffsetArm 空间包络允许范围，其余未装模具则因单盘剩余位置不足。",
+    u"Some molds exceed the Offset Arm envelope; the rest lack remaining single-spider space.",
+    u"部分模具在考虑高度后超出 OffsetArm 空间包络允许范围。",
+    u"Some molds exceed the Offset Arm envelope after height is considered.",
+    u"OffsetArm 单盘剩余位置不足，只能装入部分待装模具。",
+    u"Remaining Offset Arm single-spider space is insufficient, so only some requested molds were placed.",
+    u"OffsetArm 单盘手动移动约束无法满足。",
+    u"Offset Arm single-spider manual move constraints could not be satisfied.",
+    u"求解优先级：先保证 OffsetArm 空间包络合规，再尽量装满单盘。",
+    u"Solver priority: satisfy the Offset Arm envelope first, then fill the single spider as much as possible.",
+    u"手动编辑策略：先保留手动指定的 OffsetArm 单盘约束，再对其余模具重排。",
+    u"Manual edit strategy: keep the specified Offset Arm single-spider constraints, then repack the remaining "
+    u"molds.",
+};
+
+QString Pick(const SolveOptions& options, const char16_t* zh, const char16_t* en)
+{
+    return PickLanguageText(options, QString::fromUtf16(zh), QString::fromUtf16(en));
+}
+
+void SetStatus(LayoutResult& result, std::int32_t code, const SolveOptions& options, const char16_t* zh,
+               const char16_t* en)
+{
+    result.resultCode = code;
+    result.reason = Pick(options, zh, en);
+}
+
+// The unplaced summary when some copies were never expanded: the same lines and issues as
+// SummarizeUnplaced, with each run counted as its whole number of copies.
+void SummarizeUnplacedWithExcess(LayoutResult& result, std::span<const PendingMold> remaining,
+                                 std::span<const ExcessRun> excess, std::span<const MoldRecord> molds,
+                                 const SolveOptions& options)
+{
+    struct Group {
+        std::int32_t moldIndex;
+        std::int32_t reason;
+        std::int64_t count;
+    };
+    std::vector<Group> groups;
+    std::int64_t e = 0, s = 0, l = 0;
+    auto add = [&](std::int32_t moldIndex, std::int32_t reason, std::int64_t count) {
+        (reason == kUnplacedEnvelope ? e : reason == kUnplacedLoad ? l : s) += count;
+        for (Group& g : groups) {
+            if (g.moldIndex == moldIndex && g.reason == reason) {
+                g.count += count;
+                return;
+            }
+        }
+        groups.push_back({moldIndex, reason, count});
+    };
+    for (const PendingMold& entry : remaining)
+        add(entry.moldIndex, UnplacedReason(entry), 1);
+    for (const ExcessRun& run : excess)
+        add(run.moldIndex, run.reason, run.count);
+    const std::int64_t n = e + s + l;
+    if (n == 0)
+        return;
+
+    auto note = [&](const QString& zh, const QString& en) { result.notes.append(PickLanguageText(options, zh, en)); };
+    if (l > 0 && e == 0 && s == 0) {
+        note(QStringLiteral("未装 ") + N(n) + QStringLiteral(" 件：超过工作臂最大承载重量。"),
+             QStringLiteral("Unplaced ") + N(n) + QStringLiteral(": would exceed the arm maximum load weight."));
+    } else {
+        if (l > 0)
+            note(QStringLiteral("未装 ") + N(n) + QStringLiteral(" 件，其中 ") + N(l) +
+                     QStringLiteral(" 件超过工作臂最大承载重量。"),
+                 QStringLiteral("Unplaced ") + N(n) + QStringLiteral(": ") + N(l) +
+                     QStringLiteral(" would exceed the arm maximum load weight."));
+        if (e > 0 && s > 0)
+            note(QStringLiteral("未装 ") + N(n) + QStringLiteral(" 件：") + N(e) +
+                     QStringLiteral(" 件超出回转球允许范围，") + N(s) + QStringLiteral(" 件因当前双盘剩余位置不足。"),
+                 QStringLiteral("Unplaced ") + N(n) + QStringLiteral(": ") + N(e) +
+                     QStringLiteral(" exceed the rotation envelope, ") + N(s) +
+                     QStringLiteral(" lack remaining dual-spider space."));
+        else if (e > 0)
+            note(QStringLiteral("未装 ") + N(n) + QStringLiteral(" 件：高度/尺寸叠加后超出当前加热室回转空间允许范围。"),
+                 QStringLiteral("Unplaced ") + N(n) +
+                     QStringLiteral(": height and footprint exceed the current rotation envelope."));
+        else if (s > 0)
+            note(QStringLiteral("未装 ") + N(n) +
+                     QStringLiteral(" 件：当前上/下盘剩余位置不足，请尝试减少数量或更换更大机型。"),
+                 QStringLiteral("Unplaced ") + N(n) +
+                     QStringLiteral(": remaining upper/lower spider space is insufficient. Try reducing quantity "
+                                    "or choosing a larger machine."));
+    }
+
+    // Group order: larger count first, then the mold name by code unit.
+    auto nameOf = [&](std::int32_t moldIndex) {
+        return moldIndex >= 0 && static_cast<std::size_t>(moldIndex) < molds.size() ? molds[moldIndex].name
+                                                                                     : QString();
+    };
+    StableMergeSort(groups, [&](const Group& a, const Group& b) {
+        if (a.count != b.count)
+            return a.count > b.count;
+        return QString::compare(nameOf(a.moldIndex), nameOf(b.moldIndex), Qt::CaseSensitive) < 0;
+    });
+    for (const Group& g : groups)
+        result.issues.push_back({IssueCodeForReason(g.reason), g.moldIndex, SaturateInt32(g.count)});
+    const std::size_t details = std::min<std::size_t>(groups.size(), 6);
+    for (std::size_t i = 0; i < details; ++i) {
+        const Group& g = groups[i];
+        const bool known = g.moldIndex >= 0 && static_cast<std::size_t>(g.moldIndex) < molds.size();
+        QString line = known ? molds[g.moldIndex].name
+                             : PickLanguageText(options, QStringLiteral("未知模具"), QStringLiteral("Unknown mold"));
+        line += QStringLiteral(" x") + N(g.count);
+        line += PickLanguageText(options, QStringLiteral("："), QStringLiteral(": "));
+        line += UnplacedReasonText(g.reason, options);
+        line += PickLanguageText(options, QStringLiteral("。"), QStringLiteral("."));
+        result.notes.append(line);
+    }
+    if (groups.size() > 6)
+        result.notes.append(QStringLiteral("..."));
+}
+
+struct AttemptState {
+    std::vector<PendingMold> toPlace;
+    std::vector<PendingMold> remaining;
+    std::int64_t excessCount = 0;
+    std::size_t RemainingCount() const { return remaining.size() + (excessCount > 0 ? 1 : 0); }
+};
+
+// Offset arm: one spider. Returns false when a manual move failed (result already complete).
+bool RunSingleRoad(LayoutResult& result, AttemptState& st, SpiderState& spider, std::span<const MoldRecord> molds,
+                   const ArmModel& arm, Length spiderRadius, std::span<const ManualMove> moves, std::int32_t variant,
+                   const SolveOptions& options, const SearchDeadline* deadline)
+{
+    for (const ManualMove& move : moves) {
+        QString message;
+        if (!ApplyManualMoveOffsetArm(spider, st.toPlace, move, arm, spiderRadius, message, options)) {
+            result.resultCode = kStatusManualMoveFailed;
+            result.issues.push_back({kIssueManualMoveFailed, move.moldIndex, 1});
+            result.reason = message.isEmpty() ? Pick(options, kSingleTexts.manualZh, kSingleTexts.manualEn) : message;
+            return false;
+        }
+    }
+    if (options.qUsePolarRings)
+        PlacePolarRingsOffsetArm(spider, st.toPlace, arm);
+
+    for (PendingMold& entry : st.toPlace) {
+        if (!FitsArmLoad(arm, spider.totalWeightKg, entry.weightKg)) {
+            entry.loadBlocked = true;
+            st.remaining.push_back(entry);
+            continue;
+        }
+        PlacementCandidate candidate;
+        if (FindBestPlacement(candidate, entry, spider.placements, entry.radiusLimit, variant))
+            AddPlacement(spider, entry, candidate);
+        else
+            st.remaining.push_back(entry);
+    }
+    st.toPlace.clear();
+    if (ShouldRunPostPasses(options, st.RemainingCount()))
+        CompactSpider(spider, molds, arm, spiderRadius);
+
+    auto greedyRepeats = [&] {
+        while (!IsDeadlinePassed(deadline)) {
+            if (!GreedyPassOffsetArm(spider, st.remaining, molds, arm, spiderRadius, variant, options))
+                break;
+        }
+    };
+    greedyRepeats();
+    if (IsDeadlinePassed(deadline) || !IsImprovementEnabled(options))
+        return true;
+    const std::int32_t tries = ImprovementIterationCount(options);
+    const std::int32_t rounds = ImprovementRoundCount(options);
+    for (std::int32_t r = 0; r < rounds; ++r) {
+        if (st.remaining.empty() || IsDeadlinePassed(deadline))
+            break;
+        if (!EjectionImprove(spider, st.remaining, molds, arm, spiderRadius, 0.0, variant, tries, deadline))
+            break;
+        if (ShouldRunPostPasses(options, st.RemainingCount()))
+            CompactSpider(spider, molds, arm, spiderRadius);
+        greedyRepeats();
+    }
+    return true;
+}
+
+// Straight arm: upper and lower spider.
+bool RunDualRoad(LayoutResult& result, AttemptState& st, SpiderState& upper, SpiderState& lower,
+                 std::span<const MoldRecord> molds, const ArmModel& arm, Length spiderRadius,
+                 std::span<const ManualMove> moves, std::int32_t variant, const SolveOptions& options,
+                 const SearchDeadline* deadline)
+{
+    for (const ManualMove& move : moves) {
+        QString message;
+        if (!ApplyManualMoveDual(upper, lower, st.toPlace, move, arm, spiderRadius, message, options)) {
+            result.resultCode = kStatusManualMoveFailed;
+            result.issues.push_back({kIssueManualMoveFailed, move.moldIndex, 1});
+            result.reason = message.isEmpty() ? Pick(options, kDualTexts.manualZh, kDualTexts.manualEn) : message;
+            return false;
+        }
+    }
+    if (options.qUsePolarRings)
+        PlacePolarRingsDual(upper, lower, st.toPlace, arm);
+
+    for (PendingMold& entry : st.toPlace) {
+        if (!FitsArmLoad(arm, upper.totalWeightKg + lower.totalWeightKg, entry.weightKg)) {
+            entry.loadBlocked = true;
+            st.remaining.push_back(entry);
+            continue;
+        }
+        PlacementCandidate onUpper;
+        PlacementCandidate onLower;
+        const bool foundUpper = FindBestPlacement(onUpper, entry, upper.placements, entry.radiusLimit, variant);
+        const bool foundLower = FindBestPlacement(onLower, entry, lower.placements, entry.radiusLimit, variant);
+        if (!foundUpper && !foundLower) {
+            st.remaining.push_back(entry);
+        } else if (foundUpper && !foundLower) {
+            AddPlacement(upper, entry, onUpper);
+        } else if (!foundUpper) {
+            AddPlacement(lower, entry, onLower);
+        } else {
+            const double sU = SideChoiceScore(upper, lower, true, entry, onUpper, molds, arm, spiderRadius);
+            const double sL = SideChoiceScore(upper, lower, false, entry, onLower, molds, arm, spiderRadius);
+            if (sU >= sL)
+                AddPlacement(upper, entry, onUpper);
+            else
+                AddPlacement(lower, entry, onLower);
+        }
+    }
+    st.toPlace.clear();
+    auto postPasses = [&] {
+        if (ShouldRunPostPasses(options, st.RemainingCount()))
+            CompactSpiderPair(upper, lower, molds, arm, spiderRadius);
+    };
+    postPasses();
+
+    auto fillRepeats = [&] {
+        while (!IsDeadlinePassed(deadline)) {
+            if (!FillPassDual(upper, lower, st.remaining, molds, arm, spiderRadius, variant))
+                break;
+            postPasses();
+        }
+    };
+    fillRepeats();
+
+    for (std::int32_t j = 0; j < 10; ++j) {
+        if (IsDeadlinePassed(deadline))
+            return true;
+        if (!ShouldRunPostPasses(options, st.RemainingCount()))
+            break;
+        const bool swapped = SwapImproveDual(upper, lower, molds, arm, spiderRadius);
+        if (swapped)
+            postPasses();
+        const bool filled = FillPassDual(upper, lower, st.remaining, molds, arm, spiderRadius, variant);
+        if (filled)
+            postPasses();
+        if (!((filled || swapped) && j < 9))
+            break;
+    }
+
+    if (IsDeadlinePassed(deadline) || !IsImprovementEnabled(options))
+        return true;
+    const std::int32_t tries = ImprovementIterationCount(options);
+    const std::int32_t rounds = ImprovementRoundCount(options);
+    for (std::int32_t r = 0; r < rounds; ++r) {
+        if (st.remaining.empty() || IsDeadlinePassed(deadline))
+            break;
+        if (!EjectionImproveDual(upper, lower, st.remaining, molds, arm, spiderRadius, variant, tries, deadline))
+            break;
+        postPasses();
+        fillRepeats();
+    }
+    return true;
+}
+
+constexpr const char* kVariantNames[16] = {
+    "Tightness",       "Area",        "Balance",  "LongSide",   "SmallArea",  "Loose",
+    "Light",           "AlternatingArea", "VnsTightSwap", "EvoSmallBias", "CompactTightness", "GridContact",
+    "EdgeSeed",        "VnsWindow3",  "VnsWindow5", "VnsWindow7",
+};
+
+}  // namespace
+
+QString SequenceVariantName(std::int32_t variant)
+{
+    if (variant < 0 || variant >= 16)
+        variant = 0;
+    return QString::fromLatin1(kVariantNames[variant]);
+}
+
+std::int32_t UnplacedStatusCode(bool anyEnvelope, bool anySpace)
+{
+    if (anyEnvelope && anySpace)
+        return kStatusEnvelopeAndNoRoom;
+    if (anyEnvelope)
+        return kStatusEnvelope;
+    return kStatusNoRoom;
+}
+
+void ComputeResultMetrics(LayoutResult& result, std::span<const MoldRecord> molds, const ArmModel& arm)
+{
+    MeasureLayoutResult(result, molds, &arm);
+}
+
+std::int64_t MaxCopiesOnArm(const MoldRecord& mold, Length radiusLimit, Length clearance, bool offsetArm)
+{
+    if (radiusLimit <= 0 || mold.length <= 0 || mold.width <= 0)
+        return 0;
+    const double c = static_cast<double>(clearance > 0 ? clearance : 0) / 1000.0;
+    // Copies at least the clearance apart have disjoint footprints grown by half the clearance,
+    // and those lie within the limit grown by the clearance.
+    const double container = std::numbers::pi * std::pow(static_cast<double>(radiusLimit) / 1000.0 + c, 2.0);
+    double grown = 0.0;
+    if (mold.round) {
+        const double d = static_cast<double>(std::min(mold.length, mold.width)) / 1000.0 + c;
+        grown = std::numbers::pi * d * d / 4.0;
+    } else {
+        grown = (static_cast<double>(mold.length) / 1000.0 + c) * (static_cast<double>(mold.width) / 1000.0 + c);
+    }
+    constexpr double kHuge = 1e15;
+    double perSpider = grown > 0.0 ? std::floor(container / grown) + 1.0 : kHuge;
+    if (!(perSpider < kHuge))
+        perSpider = kHuge;
+    return static_cast<std::int64_t>(perSpider) * (offsetArm ? 1 : 2);
+}
+
+LayoutResult MakeOutOfMemoryResult(const SolveOptions& options)
+{
+    LayoutResult result;
+    result.feasible = false;
+    result.resultCode = kStatusInvalidRequest;
+    result.reason = PickLanguageText(options, QStringLiteral("可用内存不足，无法完成本次求解。"),
+                                     QStringLiteral("Not enough memory to complete the solve."));
+    result.issues.push_back({kIssueInvalidInput, -1, 1});
+    return result;
+}
+
+LayoutResult SolveLayoutAttempt(std::span<const MoldRecord> molds, std::span<const std::int32_t> quantities,
+                                const ArmModel& arm, std::span<const ManualMove> manualMoves, std::int32_t variant,
+                                const SolveOptions& options, const SearchDeadline* deadline)
+{
+    LayoutResult result;
+    const bool offset = IsOffsetArm(arm);
+    const Length spiderRadius = ArmSpiderDiameter(arm) / 2;
+    result.spiderRadius = spiderRadius;
+    result.envelopeRadius = EnvelopeRadiusUm(arm, spiderRadius);
+    result.centerDeadHeight = CentreDeadHeightUm(arm);
+    result.offsetArmRiserHeight = offset && arm.offsetArmRiserHeight > 0 ? arm.offsetArmRiserHeight : 0;
+
+    const bool constrained = !manualMoves.empty();
+    result.searchModeName = SearchModeName(options);
+    QString strategy = offset ? (constrained ? QStringLiteral("SingleOffsetArmGreedyV1Constrained/")
+                                             : QStringLiteral("SingleOffsetArmGreedyV1/"))
+                              : (constrained ? QStringLiteral("DualSphereGreedyV4Constrained/")
+                                             : QStringLiteral("DualSphereGreedyV4/"));
+    strategy += SearchModeName(options) + QLatin1Char('/') + SequenceVariantName(variant);
+    if (options.qUsePolarRings)
+        strategy += QStringLiteral("/PolarRing");
+    result.strategy = strategy;
+
+    if (ArmSpiderDiameter(arm) <= 0) {
+        SetStatus(result, kStatusNoSpiderDiameter, options, u"所选模盘缺少直径数据。",
+                  u"The selected arm is missing spider diameter data.");
+        result.issues.push_back({kIssueInvalidInput, -1, 1});
+        return result;
+    }
+    if (molds.size() != quantities.size()) {
+        SetStatus(result, kStatusListLengthsDiffer, options, u"模具列表与待装数量列表数量不一致。",
+                  u"The mold list and requested quantity list have different lengths.");
+        result.issues.push_back({kIssueInvalidInput, -1, 1});
+        return result;
+    }
+
+    Expansion expansion = ExpandRequest(molds, quantities, arm, spiderRadius);
+    result.requestedCount = SaturateInt32(expansion.requested);
+    if (expansion.requested == 0) {
+        result.feasible = true;
+        SetStatus(result, kStatusNothingRequested, options, u"当前模盘为空。请设置产品待装数量。",
+                  u"The current arm is empty. Set product quantities.");
+        ComputeResultMetrics(result, molds, arm);
+        return result;
+    }
+
+    AttemptState st;
+    st.excessCount = expansion.excessCount;
+    st.toPlace.reserve(expansion.pending.size());
+    for (PendingMold& entry : expansion.pending) {
+        if (entry.length <= 0 || entry.width <= 0) {
+            SetStatus(result, kStatusInvalidFootprint, options, u"所选产品中有模具占地尺寸缺失或无效。",
+                      u"One selected product has missing or invalid mold footprint dimensions.");
+            result.issues.push_back({kIssueInvalidInput, entry.moldIndex, 1});
+            return result;
+        }
+        const MoldRecord& mold = molds[static_cast<std::size_t>(entry.moldIndex)];
+        if (!(MoldWeightKg(mold) > 0.0)) {
+            SetStatus(result, kStatusInvalidWeight, options, u"所选产品中有模具重量缺失或无效。",
+                      u"One selected product has missing or invalid mold weight.");
+            result.issues.push_back({kIssueInvalidInput, entry.moldIndex, 1});
+            return result;
+        }
+        entry.radiusLimit = MoldRadiusLimitUm(mold, arm, spiderRadius);
+        entry.heightReach = HeightReachMm(mold, arm, spiderRadius);
+        if (result.moldHalfDiagonal <= 0.0)
+            result.moldHalfDiagonal = entry.radiusRequirement;
+        if (IsEnvelopeBlocked(entry))
+            st.remaining.push_back(entry);
+        else
+            st.toPlace.push_back(entry);
+    }
+    expansion.pending.clear();
+    expansion.pending.shrink_to_fit();
+    ApplySequenceVariant(st.toPlace, variant);
+
+    const RoadTexts& texts = offset ? kSingleTexts : kDualTexts;
+    SpiderState upper;
+    SpiderState lower;
+    const bool completed =
+        offset ? RunSingleRoad(result, st, upper, molds, arm, spiderRadius, manualMoves, variant, options, deadline)
+               : RunDualRoad(result, st, upper, lower, molds, arm, spiderRadius, manualMoves, variant, options,
+                             deadline);
+    if (!completed)
+        return result;
+
+    // Ending.
+    const std::size_t listed =
+        std::min<std::int64_t>(static_cast<std::int64_t>(st.remaining.size()) + expansion.excessCount,
+                               std::max<std::int64_t>(kMaxListedUnplacedCopies,
+                                                      static_cast<std::int64_t>(st.remaining.size())));
+    result.unplacedMolds.reserve(listed);
+    for (const PendingMold& entry : st.remaining)
+        result.unplacedMolds.push_back(entry.copySeq);
+    for (const ExcessRun& run : expansion.excess) {
+        for (std::int64_t k = 0; k < run.count && result.unplacedMolds.size() < listed; ++k)
+            result.unplacedMolds.push_back(SaturateInt32(run.firstCopy + k));
+    }
+
+    if (offset) {
+        result.upperPlacements = upper.placements;
+        result.singlePlacements = std::move(upper.placements);
+    } else {
+        result.upperPlacements = upper.placements;
+        result.lowerPlacements = lower.placements;
+        result.singlePlacements = std::move(upper.placements);
+        result.singlePlacements.insert(result.singlePlacements.end(), lower.placements.begin(),
+                                       lower.placements.end());
+    }
+    ComputeResultMetrics(result, molds, arm);
+    result.upperPlacedCount = static_cast<std::int32_t>(result.upperPlacements.size());
+    result.lowerPlacedCount = static_cast<std::int32_t>(result.lowerPlacements.size());
+    result.feasible = st.remaining.empty() && expansion.excessCount == 0;
+
+    if (result.feasible) {
+        SetStatus(result, kStatusAllPlaced, options, texts.allPlacedZh, texts.allPlacedEn);
+    } else {
+        bool anyEnvelope = false;
+        bool anySpace = false;
+        bool anyLoad = false;
+        auto note = [&](std::int32_t reason) {
+            anyEnvelope |= reason == kUnplacedEnvelope;
+            anyLoad |= reason == kUnplacedLoad;
+            anySpace |= reason != kUnplacedEnvelope && reason != kUnplacedLoad;
+        };
+        for (const PendingMold& entry : st.remaining)
+            note(UnplacedReason(entry));
+        for (const ExcessRun& run : expansion.excess)
+            note(run.reason);
+        result.resultCode = UnplacedStatusCode(anyEnvelope, anySpace);
+        if (anyEnvelope && anySpace) {
+            result.reason = Pick(options, texts.bothZh, texts.bothEn);
+        } else if (anyEnvelope) {
+            result.reason = Pick(options, texts.envelopeZh, texts.envelopeEn);
+        } else {
+            result.reason = Pick(options, texts.spaceZh, texts.spaceEn);
+            if (anyLoad && !anySpace)
+                SetStatus(result, kStatusArmLoad, options, u"工作臂承载重量不足，只能装入部分待装模具。",
+                          u"The arm load weight budget is insufficient, so only some requested molds were placed.");
+        }
+        if (expansion.excess.empty())
+            SummarizeUnplaced(result, st.remaining, molds, options);
+        else
+            SummarizeUnplacedWithExcess(result, st.remaining, expansion.excess, molds, options);
+        result.notes.append(Pick(options, texts.priorityZh, texts.priorityEn));
+    }
+    if (constrained)
+        result.notes.append(Pick(options, texts.manualNoteZh, texts.manualNoteEn));
+    return result;
+}

@@ -1,0 +1,53 @@
+#pragma once
+
+#include "model/LayoutResult.h"
+#include "model/PlacementRules.h"
+#include "model/Records.h"
+#include "model/SolveOptions.h"
+#include "model/SolverContext.h"
+
+#include <QString>
+
+#include <cstdint>
+#include <span>
+
+// Status codes of a solve (resultCode).
+inline constexpr std::int32_t kStatusAllPlaced = 1;
+inline constexpr std::int32_t kStatusInvalidRequest = 3;
+inline constexpr std::int32_t kStatusNothingRequested = 5;
+inline constexpr std::int32_t kStatusNoSpiderDiameter = 6;
+inline constexpr std::int32_t kStatusInvalidFootprint = 7;
+inline constexpr std::int32_t kStatusInvalidWeight = 8;
+inline constexpr std::int32_t kStatusListLengthsDiffer = 9;
+inline constexpr std::int32_t kStatusEnvelope = 10;
+inline constexpr std::int32_t kStatusNoRoom = 11;
+inline constexpr std::int32_t kStatusEnvelopeAndNoRoom = 12;
+inline constexpr std::int32_t kStatusManualMoveFailed = 13;
+inline constexpr std::int32_t kStatusArmLoad = 14;
+
+// Most unplaced copies a result lists one by one; a request for more copies than that
+// (only possible with absurd quantities) still counts every copy in its notes and issues.
+inline constexpr std::int32_t kMaxListedUnplacedCopies = 1000000;
+
+// One attempt on one arm copy (carrying its riser) with one ordering variant; the options are
+// the attempt's own copy, their qUsePolarRings is the attempt's polar-ring flag. An empty
+// manual-move list means none. deadline may be null.
+LayoutResult SolveLayoutAttempt(std::span<const MoldRecord> molds, std::span<const std::int32_t> quantities,
+                                const ArmModel& arm, std::span<const ManualMove> manualMoves, std::int32_t variant,
+                                const SolveOptions& options, const SearchDeadline* deadline);
+
+// Name of an ordering variant; "Tightness" for 0 and every id outside 1..15.
+QString SequenceVariantName(std::int32_t variant);
+
+// 12 for both, 10 for envelope only, 11 otherwise.
+std::int32_t UnplacedStatusCode(bool anyEnvelope, bool anySpace);
+
+// The layout figures of a result for the attempt's molds and arm.
+void ComputeResultMetrics(LayoutResult& result, std::span<const MoldRecord> molds, const ArmModel& arm);
+
+// Most copies of one footprint that could stand on the arm at the given radius limit and
+// clearance (an area bound, never below what the placement rules could fit); 0 when none.
+std::int64_t MaxCopiesOnArm(const MoldRecord& mold, Length radiusLimit, Length clearance, bool offsetArm);
+
+// The result a solve returns when it ran out of memory: status 3 with its own text.
+LayoutResult MakeOutOfMemoryResult(const SolveOptions& options);
