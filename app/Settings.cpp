@@ -1,0 +1,427 @@
+#include "app/Settings.h"
+
+#include "app/SettingsJson.h"
+#include "platform/AtomicFile.h"
+
+#include <QDir>
+#include <QFile>
+
+#include <algorithm>
+#include <cerrno>
+#include <filesystem>
+#include <new>
+#include <sys/stat.h>
+#include <sys/types.h>
+#include <system_error>
+#include <unistd.h>
+
+AppSettings gAppSettings;
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr Length kDefaultClearanceMin = 150000;
+constexpr Length kDefaultClearanceTarget = 300000;
+constexpr Length kLegacyDefaultClearance = 300000;
+// The file is about a kilobyte; anything much larger is not a settings file.
+constexpr std::uint64_t kMaxSettingsFileBytes = 1024 * 1024;
+
+const QString kLoadPrefix = QStringLiteral("Could not load setting.json: ");
+const QString kSavePrefix = QStringLiteral("Could not save setting.json: ");
+
+std::string Encode(const QString& path)
+{
+    return QFile::encodeName(path).toStdString();
+}
+
+QString Decode(const std::string& path)
+{
+    return QFile::decodeName(QByteArray::fromStdString(path));
+}
+
+QString TrimTrailingSlashes(QString path)
+{
+    while (path.size() > 1 && path.endsWith(QLatin1Char('/')))
+        path.chop(1);
+    return path;
+}
+
+QString NonEmptyEnv(const char* name)
+{
+    return qEnvironmentVariable(name);
+}
+
+enum class PathState { Missing, Present, Failed };
+
+// Whether anything exists at the path; a failed query other than "missing" says why.
+PathState QueryPath(const QString& path, QString* why)
+{
+    std::error_code ec;
+    const fs::file_status status = fs::status(fs::path(Encode(path)), ec);
+    if (ec) {
+        if (ec.value() == ENOENT || ec.value() == ENOTDIR)
+            return PathState::Missing;
+        if (why)
+            *why = QStringLiteral("cannot query %1: %2")
+                       .arg(path, QString::fromLocal8Bit(ec.message().c_str()));
+        return PathState::Failed;
+    }
+    return fs::exists(status) ? PathState::Present : PathState::Missing;
+}
+
+// Creates the folder and every missing parent with mode 0700.
+bool MakeFolders(const fs::path& dir, std::string& why)
+{
+    fs::path current;
+    for (const fs::path& part : dir) {
+        current /= part;
+        if (::mkdir(current.c_str(), 0700) == 0)
+            continue;
+        const int err = errno;
+        struct stat st {};
+        if (err == EEXIST && ::stat(current.c_str(), &st) == 0 && S_ISDIR(st.st_mode))
+            continue;
+        why = "could not create folder " + current.string() + ": "
+              + std::generic_category().message(err == EEXIST ? ENOTDIR : err);
+        return false;
+    }
+    return true;
+}
+
+const char* BoolText(bool value)
+{
+    return value ? "true" : "false";
+}
+
+std::string IntText(std::int64_t value)
+{
+    return std::to_string(value);  // integer formatting does not depend on the locale
+}
+
+void ApplyFloors(AppSettings& s)
+{
+    ApplySearchModeFloors(s.searchMode, s.timeBudgetMs, s.timeBudgetFixed, s.maxSequenceVariants,
+                          s.qUseSequenceVns, s.qUseEvolutionaryDecoder);
+}
+
+}  // namespace
+
+void ResetSettingsToLoadDefaults(AppSettings& settings, const AppProfile& profile)
+{
+    const QString path = settings.settingsPath;
+    const QStringList warnings = settings.warnings;
+    settings = AppSettings{};
+    settings.settingsPath = path;
+    settings.warnings = warnings;
+    settings.ruleProfileId = profile.accountCode + QStringLiteral("_layout_v1");
+    settings.searchMode = kSearchModeBalanced;
+    if (EditionUsesClearanceDefaults(profile.editionKind)) {
+        settings.clearanceMin = kDefaultClearanceMin;
+        settings.clearanceTarget = kDefaultClearanceTarget;
+    }
+}
+
+QString SettingsBaseFolder()
+{
+    QString base = NonEmptyEnv("LOCALAPPDATA");
+    if (base.isEmpty())
+        base = NonEmptyEnv("XDG_DATA_HOME");
+    if (base.isEmpty()) {
+        const QString home = NonEmptyEnv("HOME");
+        if (!home.isEmpty())
+            base = TrimTrailingSlashes(home) + QStringLiteral("/.local/share");
+    }
+    if (base.isEmpty())
+        base = QDir::tempPath();
+    if (base.isEmpty())
+        base = QStringLiteral("/tmp");  // the temporary folder named by TMPDIR does not exist
+    return TrimTrailingSlashes(base);
+}
+
+QString SettingsFilePath(const AppProfile& profile)
+{
+    const QString account =
+        profile.accountCode.isEmpty() ? QStringLiteral("default") : profile.accountCode;
+    QString base = SettingsBaseFolder();
+    if (!base.endsWith(QLatin1Char('/')))
+        base += QLatin1Char('/');
+    return base + QStringLiteral("Velmar/Halvorsett/") + account + QStringLiteral("/setting.json");
+}
+
+void ReadLayoutRulesJson(AppSettings& s, std::string_view scope, SettingsRulesMet& met)
+{
+    if (scope.empty())
+        return;
+    QString id;
+    if (ReadJsonString(scope, "id", id) || ReadJsonString(scope, "layoutRuleProfile", id))
+        s.ruleProfileId = id;
+    ReadJsonBool(scope, "qRequireEnvelope", s.qRequireEnvelope);
+    ReadJsonBool(scope, "qUseCenterDeadHeight", s.qUseCenterDeadHeight);
+    ReadJsonBool(scope, "qAllowOverhangWithinEnvelope", s.qAllowOverhangWithinEnvelope);
+    ReadJsonBool(scope, "qRespectPlacementConstraints", s.qRespectPlacementConstraints);
+    ReadJsonBool(scope, "qUseOffsetArmRiser", s.qUseOffsetArmRiser);
+    ReadJsonBool(scope, "qAllowInstalledMove", s.qAllowInstalledMove);
+    ReadJsonInt(scope, "placedCountWeight", s.placedCountWeight);
+    ReadJsonInt(scope, "spiderUtilizationWeight", s.spiderUtilizationWeight);
+    ReadJsonInt(scope, "axisBalanceObjectiveWeight", s.axisBalanceObjectiveWeight);
+    ReadJsonInt(scope, "balanceWeightPenaltyWeight", s.balanceWeightPenaltyWeight);
+    ReadJsonInt(scope, "spacingWeight", s.spacingWeight);
+
+    Length legacy = 0;
+    if (ReadJsonLength(scope, "minimumMoldToMoldClearanceMm", legacy)) {
+        s.clearanceMin = s.clearanceTarget = std::max<Length>(legacy, 0);
+        met.legacyClearance = true;
+        met.legacyValue = legacy;
+    }
+    const std::string object = FindJsonScope(scope, "moldToMoldClearance");
+    if (!object.empty()) {
+        Length min = std::max<Length>(s.clearanceMin, 0);
+        Length target = std::max(s.clearanceTarget, min);
+        ReadJsonLength(object, "minMm", min);
+        ReadJsonLength(object, "targetMm", target);
+        s.clearanceMin = std::max<Length>(min, 0);
+        s.clearanceTarget = std::max(target, s.clearanceMin);
+        met.clearanceObject = true;
+    }
+}
+
+void ReadLayoutSearchJson(AppSettings& s, std::string_view scope)
+{
+    if (scope.empty())
+        return;
+    QString mode;
+    if (ReadJsonString(scope, "mode", mode) || ReadJsonString(scope, "searchMode", mode))
+        s.searchMode = ParseSearchMode(mode);
+    ReadJsonInt(scope, "timeBudgetMs", s.timeBudgetMs);
+    ReadJsonInt(scope, "maxSequenceVariants", s.maxSequenceVariants);
+    ReadJsonInt(scope, "randomSeed", s.randomSeed);
+    ReadJsonBool(scope, "qDeterministic", s.qDeterministic);
+    ReadJsonBool(scope, "qUseGreedy", s.qUseGreedy);
+    ReadJsonBool(scope, "qUseSequenceVns", s.qUseSequenceVns);
+    ReadJsonBool(scope, "qUseEvolutionaryDecoder", s.qUseEvolutionaryDecoder);
+    ReadJsonBool(scope, "qUsePolarRings", s.qUsePolarRings);
+}
+
+std::string ComposeSettingsJson(const AppSettings& s)
+{
+    const Length min = std::max<Length>(s.clearanceMin, 0);
+    const Length target = std::max({s.clearanceTarget, s.clearanceMin, Length{0}});
+    const char* mode = s.searchMode == kSearchModeBalanced ? "balanced"
+                       : s.searchMode == kSearchModeDeep   ? "deep"
+                                                           : "fast";
+    std::string t;
+    t.reserve(1400);
+    auto line = [&t](int indent, const std::string& text) {
+        t.append(static_cast<std::size_t>(indent), ' ');
+        t += text;
+        t += '\n';
+    };
+    auto value = [&line](int indent, const char* key, const std::string& v, bool comma) {
+        line(indent, std::string("\"") + key + "\": " + v + (comma ? "," : ""));
+    };
+    line(0, "{");
+    line(2, "\"Account\": {");
+    value(4, "layoutRuleProfile", EscapeSettingsJson(s.ruleProfileId), false);
+    line(2, "},");
+    line(2, "\"UI\": {");
+    value(4, "qUseInches", BoolText(s.qUseInches), false);
+    line(2, "},");
+    line(2, "\"LayoutRules\": {");
+    value(4, "qRequireEnvelope", BoolText(s.qRequireEnvelope), true);
+    value(4, "qUseCenterDeadHeight", BoolText(s.qUseCenterDeadHeight), true);
+    value(4, "qAllowOverhangWithinEnvelope", BoolText(s.qAllowOverhangWithinEnvelope), true);
+    value(4, "qRespectPlacementConstraints", BoolText(s.qRespectPlacementConstraints), true);
+    value(4, "qUseOffsetArmRiser", BoolText(s.qUseOffsetArmRiser), true);
+    value(4, "qAllowInstalledMove", BoolText(s.qAllowInstalledMove), true);
+    line(4, "\"moldToMoldClearance\": {");
+    value(6, "minMm", FormatSettingsLength(min), true);
+    value(6, "targetMm", FormatSettingsLength(target), false);
+    line(4, "},");
+    value(4, "minimumMoldToMoldClearanceMm", FormatSettingsLength(target), true);
+    value(4, "placedCountWeight", IntText(s.placedCountWeight), true);
+    value(4, "spiderUtilizationWeight", IntText(s.spiderUtilizationWeight), true);
+    value(4, "axisBalanceObjectiveWeight", IntText(s.axisBalanceObjectiveWeight), true);
+    value(4, "balanceWeightPenaltyWeight", IntText(s.balanceWeightPenaltyWeight), true);
+    value(4, "spacingWeight", IntText(s.spacingWeight), false);
+    line(2, "},");
+    line(2, "\"LayoutSearch\": {");
+    value(4, "mode", std::string("\"") + mode + "\"", true);
+    value(4, "timeBudgetMs", IntText(s.timeBudgetMs), true);
+    value(4, "maxSequenceVariants", IntText(s.maxSequenceVariants), true);
+    value(4, "randomSeed", IntText(s.randomSeed), true);
+    value(4, "qDeterministic", BoolText(s.qDeterministic), true);
+    value(4, "qUseGreedy", BoolText(s.qUseGreedy), true);
+    value(4, "qUseSequenceVns", BoolText(s.qUseSequenceVns), true);
+    value(4, "qUseEvolutionaryDecoder", BoolText(s.qUseEvolutionaryDecoder), true);
+    value(4, "qUsePolarRings", BoolText(s.qUsePolarRings), false);
+    line(2, "}");
+    line(0, "}");
+    return t;
+}
+
+bool LoadSettings(AppSettings& settings, const AppProfile& profile, QString* fatalError)
+{
+    settings.settingsPath.clear();
+    settings.warnings.clear();
+    ResetSettingsToLoadDefaults(settings, profile);
+    settings.settingsPath = SettingsFilePath(profile);
+    const QString olderPath =
+        profile.dataFolder.isEmpty() ? QString() : profile.dataFolder + QStringLiteral("/setting.json");
+
+    const PathState newState = QueryPath(settings.settingsPath, fatalError);
+    if (newState == PathState::Failed)
+        return false;
+    const bool newExists = newState == PathState::Present;
+    QString readPath = settings.settingsPath;
+    bool readExists = newExists;
+    if (!newExists && !olderPath.isEmpty()) {
+        readPath = olderPath;
+        // An older file we cannot even look at is left alone: the read below reports it, and
+        // nothing overwrites the user's settings with defaults.
+        readExists = QueryPath(olderPath, nullptr) != PathState::Missing;
+    }
+
+    bool readFailed = false;
+    SettingsRulesMet met;
+    if (readExists) {
+        try {
+            std::string text;
+            if (!platform::ReadRegularFile(Encode(readPath), text, kMaxSettingsFileBytes))
+                throw SettingsJsonError("could not open setting.json");
+            const std::string ui = FindJsonScope(text, "UI");
+            if (!ui.empty())
+                ReadJsonBool(ui, "qUseInches", settings.qUseInches);
+            const std::string account = FindJsonScope(text, "Account");
+            ReadLayoutRulesJson(settings, account, met);
+            ReadLayoutSearchJson(settings, account);
+            ReadLayoutRulesJson(settings, FindJsonScope(text, "LayoutRules"), met);
+            ReadLayoutSearchJson(settings, FindJsonScope(text, "LayoutSearch"));
+        } catch (const std::exception& e) {
+            settings.warnings << kLoadPrefix + WidenAscii(e.what());
+            readFailed = true;
+        }
+    }
+
+    bool saveNeeded = false;
+    if (EditionUsesClearanceDefaults(profile.editionKind) && !readFailed && met.legacyClearance
+        && !met.clearanceObject) {
+        if (met.legacyValue == 0) {
+            settings.clearanceMin = kDefaultClearanceMin;
+            settings.clearanceTarget = kDefaultClearanceTarget;
+            settings.warnings << QStringLiteral(
+                "Old local setting.json had legacy mold-to-mold clearance 0; migrated to 150/300 mm.");
+            saveNeeded = true;
+        } else if (met.legacyValue == kLegacyDefaultClearance) {
+            settings.clearanceMin = kDefaultClearanceMin;
+            settings.clearanceTarget = kDefaultClearanceTarget;
+            saveNeeded = true;
+        }
+    }
+
+    ApplyFloors(settings);
+
+    // A half-read older file must not become the new file: the rest of its values would be lost.
+    if (!newExists)
+        saveNeeded = !readFailed;
+    if (saveNeeded) {
+        QString error;
+        if (!SaveSettings(settings, error) && !error.isEmpty())
+            settings.warnings << error;
+    }
+    return true;
+}
+
+bool SaveSettings(const AppSettings& settings, QString& error)
+{
+    error.clear();
+    if (settings.settingsPath.isEmpty()) {
+        error = QStringLiteral("Settings path is empty.");
+        return false;
+    }
+    try {
+        const std::string target = Encode(settings.settingsPath);
+        std::string why;
+        if (!MakeFolders(fs::path(target).parent_path(), why)) {
+            error = kSavePrefix + Decode(why);
+            return false;
+        }
+        const std::string text = ComposeSettingsJson(settings);
+        const std::string temp = target + ".tmp." + std::to_string(::getpid()) + "."
+                                 + std::to_string(::gettid());
+        std::string platformError;
+        if (!platform::WriteFileAtomically(target, temp, text, &platformError)) {
+            const char* message = "could not finish writing setting.json";
+            if (platformError.starts_with("cannot create temporary file"))
+                message = "could not write setting.json";
+            else if (platformError.starts_with("cannot replace target"))
+                message = "could not replace setting.json";
+            error = kSavePrefix + QString::fromLatin1(message);
+            return false;
+        }
+    } catch (const std::exception& e) {
+        error = kSavePrefix + WidenAscii(e.what());
+        return false;
+    }
+    return true;
+}
+
+void CopySettingsToSolveOptions(const AppSettings& s, SolveOptions& o)
+{
+    o.ruleProfileId = s.ruleProfileId;
+    o.qRequireEnvelope = s.qRequireEnvelope;
+    o.qUseCenterDeadHeight = s.qUseCenterDeadHeight;
+    o.qAllowOverhangWithinEnvelope = s.qAllowOverhangWithinEnvelope;
+    o.qRespectPlacementConstraints = s.qRespectPlacementConstraints;
+    o.qUseOffsetArmRiser = s.qUseOffsetArmRiser;
+    o.qAllowInstalledMove = s.qAllowInstalledMove;
+    o.placedCountWeight = s.placedCountWeight;
+    o.spiderUtilizationWeight = s.spiderUtilizationWeight;
+    o.axisBalanceObjectiveWeight = s.axisBalanceObjectiveWeight;
+    o.balanceWeightPenaltyWeight = s.balanceWeightPenaltyWeight;
+    o.spacingWeight = s.spacingWeight;
+    o.clearanceMin = s.clearanceMin;
+    o.clearanceTarget = s.clearanceTarget;
+    o.searchMode = s.searchMode;
+    o.timeBudgetMs = s.timeBudgetMs;
+    o.timeBudgetFixed = s.timeBudgetFixed;
+    o.maxSequenceVariants = s.maxSequenceVariants;
+    o.randomSeed = s.randomSeed;
+    o.qDeterministic = s.qDeterministic;
+    o.collectStats = s.collectStats;
+    o.feasibilityOnly = s.feasibilityOnly;
+    o.qUseGreedy = s.qUseGreedy;
+    o.qUseSequenceVns = s.qUseSequenceVns;
+    o.qUseEvolutionaryDecoder = s.qUseEvolutionaryDecoder;
+    o.qUsePolarRings = s.qUsePolarRings;
+}
+
+void CopySolveOptionsToSettings(const SolveOptions& o, AppSettings& s)
+{
+    s.ruleProfileId = o.ruleProfileId;
+    s.qRequireEnvelope = o.qRequireEnvelope;
+    s.qUseCenterDeadHeight = o.qUseCenterDeadHeight;
+    s.qAllowOverhangWithinEnvelope = o.qAllowOverhangWithinEnvelope;
+    s.qRespectPlacementConstraints = o.qRespectPlacementConstraints;
+    s.qUseOffsetArmRiser = o.qUseOffsetArmRiser;
+    s.qAllowInstalledMove = o.qAllowInstalledMove;
+    s.placedCountWeight = o.placedCountWeight;
+    s.spiderUtilizationWeight = o.spiderUtilizationWeight;
+    s.axisBalanceObjectiveWeight = o.axisBalanceObjectiveWeight;
+    s.balanceWeightPenaltyWeight = o.balanceWeightPenaltyWeight;
+    s.spacingWeight = o.spacingWeight;
+    s.clearanceMin = o.clearanceMin;
+    s.clearanceTarget = o.clearanceTarget;
+    s.searchMode = o.searchMode;
+    s.timeBudgetMs = o.timeBudgetMs;
+    s.timeBudgetFixed = o.timeBudgetFixed;
+    s.maxSequenceVariants = o.maxSequenceVariants;
+    s.randomSeed = o.randomSeed;
+    s.qDeterministic = o.qDeterministic;
+    s.collectStats = o.collectStats;
+    s.feasibilityOnly = o.feasibilityOnly;
+    s.qUseGreedy = o.qUseGreedy;
+    s.qUseSequenceVns = o.qUseSequenceVns;
+    s.qUseEvolutionaryDecoder = o.qUseEvolutionaryDecoder;
+    s.qUsePolarRings = o.qUsePolarRings;
+}

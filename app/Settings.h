@@ -1,0 +1,89 @@
+#pragma once
+// The user's settings: display unit, layout rules and search options, kept in setting.json
+// under the local application data folder.
+
+#include "app/AppProfile.h"
+#include "model/Length.h"
+#include "model/SolveOptions.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+struct AppSettings {
+    QString settingsPath;
+    bool qUseInches = false;
+    // The rule and search values of SolveOptions, in its order (no language, no catalog).
+    QString ruleProfileId = QStringLiteral("default_layout_v1");
+    bool qRequireEnvelope = true;
+    bool qUseCenterDeadHeight = true;
+    bool qAllowOverhangWithinEnvelope = true;
+    bool qRespectPlacementConstraints = true;
+    bool qUseOffsetArmRiser = true;
+    bool qAllowInstalledMove = false;
+    std::int32_t placedCountWeight = 1000000;
+    std::int32_t spiderUtilizationWeight = 1000;
+    std::int32_t axisBalanceObjectiveWeight = 100;
+    std::int32_t balanceWeightPenaltyWeight = 20;
+    std::int32_t spacingWeight = 0;
+    Length clearanceMin = 0;
+    Length clearanceTarget = 0;
+    std::int32_t searchMode = kSearchModeFast;
+    std::int32_t timeBudgetMs = 25;
+    bool timeBudgetFixed = false;
+    std::int32_t maxSequenceVariants = 4;
+    std::int32_t randomSeed = 1;
+    bool qDeterministic = true;
+    bool collectStats = false;
+    bool feasibilityOnly = false;
+    bool qUseGreedy = true;
+    bool qUseSequenceVns = false;
+    bool qUseEvolutionaryDecoder = false;
+    bool qUsePolarRings = false;
+    QStringList warnings;  // messages of the last load and its automatic save
+
+    bool operator==(const AppSettings&) const = default;
+};
+
+// The process-wide settings: static defaults until RunProgram loads them.
+extern AppSettings gAppSettings;
+
+// What the rules reader met over all scopes of one load.
+struct SettingsRulesMet {
+    bool legacyClearance = false;
+    bool clearanceObject = false;
+    Length legacyValue = 0;
+};
+
+// Resets every rule and search value and qUseInches to the load defaults of the profile
+// (before the search-mode floors).
+void ResetSettingsToLoadDefaults(AppSettings& settings, const AppProfile& profile);
+
+// The folder under which "Velmar/Halvorsett/<account>" lives: LOCALAPPDATA when set and not
+// empty, else $XDG_DATA_HOME, else $HOME/.local/share, else the temporary folder.
+QString SettingsBaseFolder();
+QString SettingsFilePath(const AppProfile& profile);
+
+// Both read only the keys present in the scope; an empty scope does nothing. They throw
+// SettingsJsonError (and the integer conversion's errors) on malformed values.
+void ReadLayoutRulesJson(AppSettings& settings, std::string_view scope, SettingsRulesMet& met);
+void ReadLayoutSearchJson(AppSettings& settings, std::string_view scope);
+
+// The whole file text as written by SaveSettings (ASCII, 37 lines, LF).
+std::string ComposeSettingsJson(const AppSettings& settings);
+
+// Loads settings from the profile's settings file (or the older one in the data folder).
+// Read and save problems become warnings. False (with a reason) only when a file-system query
+// while locating the files failed for another reason than a missing file; that ends start-up.
+bool LoadSettings(AppSettings& settings, const AppProfile& profile, QString* fatalError = nullptr);
+
+// Writes the file atomically. False with "Settings path is empty." or
+// "Could not save setting.json: <cause>"; the previous file is then unchanged.
+bool SaveSettings(const AppSettings& settings, QString& error);
+
+// The options block that every layout page copies; qCn and catalog of `options` are kept.
+void CopySettingsToSolveOptions(const AppSettings& settings, SolveOptions& options);
+void CopySolveOptionsToSettings(const SolveOptions& options, AppSettings& settings);

@@ -1,0 +1,38 @@
+#pragma once
+// The small reader and writer of setting.json. The reader works on the raw bytes of the file;
+// its errors are SettingsJsonError exceptions that LoadSettings turns into one warning.
+
+#include "model/Length.h"
+
+#include <QString>
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+
+class SettingsJsonError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// Position of the value of `key`, a member of the object that `scope` holds (nested objects,
+// arrays and string values are not searched); nullopt when the scope has no such key.
+std::optional<std::size_t> FindJsonKey(std::string_view scope, std::string_view key);
+
+// The object text ("{" to its matching "}") of the key's value, or empty when the key is absent.
+std::string FindJsonScope(std::string_view scope, std::string_view key);
+
+void ReadJsonBool(std::string_view scope, std::string_view key, bool& value);
+bool ReadJsonString(std::string_view scope, std::string_view key, QString& value);
+void ReadJsonInt(std::string_view scope, std::string_view key, std::int32_t& value);
+// The number characters at pos; they must be followed by a delimiter or the end of the text.
+std::string ScanJsonNumberText(std::string_view scope, std::size_t pos);
+// True when the key is present and holds a plain decimal millimetre length.
+bool ReadJsonLength(std::string_view scope, std::string_view key, Length& value);
+
+std::string EscapeSettingsJson(const QString& text);
+std::string FormatSettingsLength(Length value);
+QString WidenAscii(std::string_view text);

@@ -1,0 +1,406 @@
+#include "app/Settings.h"
+
+#include "TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <sys/types.h>
+
+using namespace hvtest;
+
+namespace {
+
+const char kFirstRunKind0[] = R"({
+  "Account": {
+    "layoutRuleProfile": "wepz_layout_v1"
+  },
+  "UI": {
+    "qUseInches": false
+  },
+  "LayoutRules": {
+    "qRequireEnvelope": true,
+    "qUseCenterDeadHeight": true,
+    "qAllowOverhangWithinEnvelope": true,
+    "qRespectPlacementConstraints": true,
+    "qUseOffsetArmRiser": true,
+    "qAllowInstalledMove": false,
+    "moldToMoldClearance": {
+      "minMm": 150,
+      "targetMm": 300
+    },
+    "minimumMoldToMoldClearanceMm": 300,
+    "placedCountWeight": 1000000,
+    "spiderUtilizationWeight": 1000,
+    "axisBalanceObjectiveWeight": 100,
+    "balanceWeightPenaltyWeight": 20,
+    "spacingWeight": 0
+  },
+  "LayoutSearch": {
+    "mode": "balanced",
+    "timeBudgetMs": 60,
+    "maxSequenceVariants": 11,
+    "randomSeed": 1,
+    "qDeterministic": true,
+    "qUseGreedy": true,
+    "qUseSequenceVns": true,
+    "qUseEvolutionaryDecoder": false,
+    "qUsePolarRings": false
+  }
+}
+)";
+
+std::string FirstRunText(int kind)
+{
+    std::string text = kFirstRunKind0;
+    if (kind == 2) {
+        for (const char* from : {"\"minMm\": 150", "\"targetMm\": 300", "ClearanceMm\": 300"}) {
+            std::string f = from;
+            const std::size_t at = text.find(f);
+            text.replace(at, f.size(), f.substr(0, f.size() - 3) + "0");
+        }
+    }
+    return text;
+}
+
+AppProfile Profile(int kind)
+{
+    AppProfile p;
+    EXPECT_TRUE(BuildAppProfile(p, kind, 0));
+    return p;
+}
+
+AppSettings Load(const AppProfile& profile)
+{
+    AppSettings s;
+    QString fatal;
+    EXPECT_TRUE(LoadSettings(s, profile, &fatal)) << fatal.toStdString();
+    return s;
+}
+
+std::string Warnings(const AppSettings& s)
+{
+    return s.warnings.join(QLatin1Char('|')).toStdString();
+}
+
+int Mode(const fs::path& p)
+{
+    struct stat st {};
+    ::stat(p.c_str(), &st);
+    return static_cast<int>(st.st_mode & 07777);
+}
+
+}  // namespace
+
+TEST(SettingsFile, FirstRunWritesTheExactFileForBothEditionKinds)
+{
+    for (const int kind : {0, 2}) {
+        SCOPED_TRACE(kind);
+        StartupSandbox box;
+        const AppProfile profile = Profile(kind);
+        const AppSettings s = Load(profile);
+        EXPECT_EQ(s.settingsPath, QString::fromStdString(box.NewSettings().string()));
+        EXPECT_TRUE(s.warnings.isEmpty()) << Warnings(s);
+        EXPECT_EQ(s.ruleProfileId, QStringLiteral("wepz_layout_v1"));
+        EXPECT_EQ(s.clearanceMin, kind == 0 ? 150000 : 0);
+        EXPECT_EQ(s.clearanceTarget, kind == 0 ? 300000 : 0);
+        EXPECT_EQ(s.searchMode, kSearchModeBalanced);
+        EXPECT_EQ(s.timeBudgetMs, 60);
+        EXPECT_EQ(s.maxSequenceVariants, 11);
+        EXPECT_TRUE(s.qUseSequenceVns);
+
+        const std::string written = Slurp(box.NewSettings());
+        EXPECT_EQ(written, FirstRunText(kind));
+        EXPECT_EQ(std::count(written.begin(), written.end(), '\n'), 37);
+        for (const fs::path& dir : {box.local / "Velmar", box.local / "Velmar" / "Halvorsett",
+                                    box.local / "Velmar" / "Halvorsett" / "wepz"})
+            EXPECT_EQ(Mode(dir), 0700) << dir;
+
+        // The second start reads the file it wrote and leaves it alone.
+        const AppSettings again = Load(profile);
+        EXPECT_EQ(again, s);
+        EXPECT_EQ(Slurp(box.NewSettings()), written);
+    }
+}
+
+TEST(SettingsFile, OlderFileOnlyIsReadAndCopiedBothFilesReadOnlyTheNewOne)
+{
+    StartupSandbox box;
+    const fs::path older = box.work / "data" / "wepz" / "setting.json";
+    const std::string olderText = R"({"UI": {"qUseInches": true},
+ "LayoutRules": {"moldToMoldClearance": {"minMm": 100, "targetMm": 250.5}, "spacingWeight": 7},
+ "LayoutSearch": {"mode": "fast", "timeBudgetMs": 40, "qUsePolarRings": true}})";
+    Spit(older, olderText);
+    const AppProfile profile = Profile(0);
+
+    AppSettings s = Load(profile);
+    EXPECT_TRUE(s.warnings.isEmpty()) << Warnings(s);
+    EXPECT_TRUE(s.qUseInches);
+    EXPECT_EQ(s.clearanceMin, 100000);
+    EXPECT_EQ(s.clearanceTarget, 250500);
+    EXPECT_EQ(s.spacingWeight, 7);
+    EXPECT_EQ(s.searchMode, kSearchModeFast);
+    EXPECT_EQ(s.timeBudgetMs, 40);
+    EXPECT_TRUE(s.qUsePolarRings);
+    EXPECT_EQ(Slurp(older), olderText);
+    EXPECT_EQ(Slurp(box.NewSettings()), ComposeSettingsJson(s));
+
+    // Both exist now: the older file no longer counts.
+    Spit(older, R"({"UI": {"qUseInches": false}, "LayoutRules": {"spacingWeight": 99}})");
+    const AppSettings again = Load(profile);
+    EXPECT_EQ(again, s);
+}
+
+TEST(SettingsFile, AFailedReadOfTheOlderFileIsNotCopied)
+{
+    StartupSandbox box;
+    const fs::path older = box.work / "data" / "wepz" / "setting.json";
+    Spit(older, R"({"UI": {"qUseInches": true}, "LayoutRules": {"spacingWeight": oops}})");
+    const AppSettings s = Load(Profile(0));
+    EXPECT_EQ(Warnings(s), "Could not load setting.json: expected json number");
+    EXPECT_TRUE(s.qUseInches);  // read before the error
+    EXPECT_FALSE(fs::exists(box.NewSettings()));
+}
+
+TEST(SettingsFile, LegacyClearanceMigration)
+{
+    struct Case {
+        int kind;
+        const char* rules;
+        Length min, target;
+        bool rewritten;
+        const char* warning;
+    };
+    const char* migrated = "Old local setting.json had legacy mold-to-mold clearance 0; migrated to 150/300 mm.";
+    const Case cases[] = {
+        {0, R"("minimumMoldToMoldClearanceMm": 0)", 150000, 300000, true, migrated},
+        {0, R"("minimumMoldToMoldClearanceMm": 300)", 150000, 300000, true, ""},
+        {0, R"("minimumMoldToMoldClearanceMm": 300.000)", 150000, 300000, true, ""},
+        {0, R"("minimumMoldToMoldClearanceMm": 200)", 200000, 200000, false, ""},
+        {0, R"("minimumMoldToMoldClearanceMm": -5)", 0, 0, false, ""},
+        {2, R"("minimumMoldToMoldClearanceMm": 0)", 0, 0, false, ""},
+        {2, R"("minimumMoldToMoldClearanceMm": 300)", 300000, 300000, false, ""},
+        // The object is read after the legacy key and stops the migration.
+        {0, R"("minimumMoldToMoldClearanceMm": 0, "moldToMoldClearance": {"minMm": 10, "targetMm": 20})",
+         10000, 20000, false, ""},
+        {0, R"("moldToMoldClearance": {"minMm": 50, "targetMm": 20})", 50000, 50000, false, ""},
+        {0, R"("moldToMoldClearance": {"minMm": -50})", 0, 300000, false, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.rules);
+        StartupSandbox box;
+        const std::string text = std::string(R"({"LayoutRules": {)") + c.rules + "}}";
+        Spit(box.NewSettings(), text);
+        const AppSettings s = Load(Profile(c.kind));
+        EXPECT_EQ(s.clearanceMin, c.min);
+        EXPECT_EQ(s.clearanceTarget, c.target);
+        EXPECT_EQ(Warnings(s), c.warning);
+        EXPECT_EQ(Slurp(box.NewSettings()) != text, c.rewritten);
+        if (c.rewritten) {
+            EXPECT_EQ(Slurp(box.NewSettings()), ComposeSettingsJson(s));
+        }
+    }
+}
+
+TEST(SettingsFile, ReaderErrorsBecomeOneWarningAndKeepWhatWasRead)
+{
+    struct Case {
+        const char* text;
+        const char* error;
+    };
+    const Case cases[] = {
+        {R"({"UI": {"qUseInches": yes}, "LayoutSearch": {"mode": "deep"}})", "expected json bool"},
+        {R"({"UI": {"qUseInches": trueish}})", "expected json bool"},
+        {R"({"UI": {"qUseInches": TRUE}})", "expected json bool"},
+        {R"({"LayoutSearch": {"timeBudgetMs": "500"}})", "expected json number"},
+        {R"({"LayoutSearch": {"timeBudgetMs": 1e3}})", "expected json number"},
+        {R"({"LayoutSearch": {"timeBudgetMs": 99999999999}})", "stoi argument out of range"},
+        {R"({"LayoutSearch": {"randomSeed": -}})", "invalid stoi argument"},
+        {R"({"LayoutSearch": {"mode": 5}})", "expected json string"},
+        {R"({"Account": {"id": "abc}})", "unterminated json scope"},
+        {R"({"LayoutRules": {"moldToMoldClearance": 150}})", "json key has wrong value type: moldToMoldClearance"},
+        {R"({"LayoutRules": {"minimumMoldToMoldClearanceMm": "300"}})", "expected json number"},
+        {R"({"UI": 1})", "json key has wrong value type: UI"},
+        {R"({"UI": {"qUseInches": true)", "unterminated json scope"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        StartupSandbox box;
+        Spit(box.NewSettings(), c.text);
+        const AppSettings s = Load(Profile(0));
+        EXPECT_EQ(Warnings(s), std::string("Could not load setting.json: ") + c.error);
+        EXPECT_EQ(s.searchMode, kSearchModeBalanced);  // nothing after the error is read
+        EXPECT_EQ(s.timeBudgetMs, 60);                 // floors still apply
+        EXPECT_EQ(Slurp(box.NewSettings()), c.text);   // never rewritten because of it
+    }
+}
+
+TEST(SettingsFile, SpecialFilesGiveTheLoadWarningWithoutBlocking)
+{
+    StartupSandbox box;
+    fs::create_directories(box.NewSettings().parent_path());
+    ASSERT_EQ(::mkfifo(box.NewSettings().c_str(), 0600), 0);
+    AppSettings s = Load(Profile(0));
+    EXPECT_EQ(Warnings(s), "Could not load setting.json: could not open setting.json");
+    fs::remove(box.NewSettings());
+
+    fs::create_symlink("/dev/zero", box.NewSettings());
+    s = Load(Profile(0));
+    EXPECT_EQ(Warnings(s), "Could not load setting.json: could not open setting.json");
+    fs::remove(box.NewSettings());
+
+    fs::create_directory(box.NewSettings());
+    s = Load(Profile(0));
+    EXPECT_EQ(Warnings(s), "Could not load setting.json: could not open setting.json");
+    EXPECT_TRUE(fs::is_directory(box.NewSettings()));
+}
+
+TEST(SettingsFile, ScopesKeysAndValues)
+{
+    StartupSandbox box;
+    // Account keys count, LayoutRules and LayoutSearch win over them; unknown keys are dropped.
+    Spit(box.NewSettings(), R"({
+  "Account": {"layoutRuleProfile": "LayoutRules", "spacingWeight": 3, "placedCountWeight": 9,
+              "searchMode": "Engineering", "randomSeed": -4},
+  "LayoutRules": {"id": "plant \u00e9 rules", "spacingWeight": 5, "qAllowInstalledMove": true},
+  "LayoutSearch": {"maxSequenceVariants": 2, "extra": [1, {"mode": "fast"}]},
+  "Unknown": {"x": 1}
+})");
+    const AppSettings s = Load(Profile(0));
+    EXPECT_TRUE(s.warnings.isEmpty()) << Warnings(s);
+    EXPECT_EQ(s.ruleProfileId, QStringLiteral("plant ?00e9 rules"));
+    EXPECT_EQ(s.spacingWeight, 5);
+    EXPECT_EQ(s.placedCountWeight, 9);
+    EXPECT_EQ(s.randomSeed, -4);
+    EXPECT_TRUE(s.qAllowInstalledMove);
+    EXPECT_EQ(s.searchMode, kSearchModeDeep);  // "Engineering"; the nested "mode" is not a member
+    EXPECT_EQ(s.timeBudgetMs, 250);
+    EXPECT_EQ(s.maxSequenceVariants, 16);
+    EXPECT_TRUE(s.qUseSequenceVns);
+    EXPECT_TRUE(s.qUseEvolutionaryDecoder);
+
+    // Characters beyond ASCII are written as "?" and the file stays ASCII.
+    AppSettings edited = s;
+    edited.ruleProfileId = QStringLiteral("Linie Süd 线");
+    const std::string text = ComposeSettingsJson(edited);
+    EXPECT_NE(text.find(R"("layoutRuleProfile": "Linie S?d ?")"), std::string::npos);
+    for (const char c : text)
+        EXPECT_LT(static_cast<unsigned char>(c), 128);
+}
+
+TEST(SettingsFile, SaveFailuresLeaveTheOldFileAndNoTemporary)
+{
+    StartupSandbox box;
+    AppSettings s = Load(Profile(0));
+    const fs::path target = box.NewSettings();
+    const std::string old = Slurp(target);
+    s.qUseInches = true;
+    QString error = QStringLiteral("stale");
+
+    AppSettings noPath = s;
+    noPath.settingsPath.clear();
+    EXPECT_FALSE(SaveSettings(noPath, error));
+    EXPECT_EQ(error, QStringLiteral("Settings path is empty."));
+
+    // The parent of the folder is a regular file.
+    Spit(box.root / "blocker", "x");
+    AppSettings blocked = s;
+    blocked.settingsPath = QString::fromStdString((box.root / "blocker" / "wepz" / "setting.json").string());
+    EXPECT_FALSE(SaveSettings(blocked, error));
+    EXPECT_TRUE(error.startsWith(QStringLiteral("Could not save setting.json: could not create folder ")))
+        << error.toStdString();
+    EXPECT_EQ(Slurp(box.root / "blocker"), "x");
+
+    auto leftovers = [&] {
+        int n = 0;
+        for (const auto& e : fs::directory_iterator(target.parent_path()))
+            n += e.path().filename().string().starts_with("setting.json.tmp.") ? 1 : 0;
+        return n;
+    };
+    // The temporary name is taken by a folder: the temporary file cannot be created.
+    const fs::path temp = target.string() + ".tmp." + std::to_string(::getpid()) + "." + std::to_string(::gettid());
+    fs::create_directory(temp);
+    EXPECT_FALSE(SaveSettings(s, error));
+    EXPECT_EQ(error, QStringLiteral("Could not save setting.json: could not write setting.json"));
+    EXPECT_EQ(Slurp(target), old);
+    fs::remove(temp);
+    EXPECT_EQ(leftovers(), 0);
+
+    // The target is a folder: the move fails and the temporary file is removed.
+    const fs::path other = box.root / "other" / "setting.json";
+    fs::create_directories(other / "inside");
+    AppSettings toFolder = s;
+    toFolder.settingsPath = QString::fromStdString(other.string());
+    EXPECT_FALSE(SaveSettings(toFolder, error));
+    EXPECT_EQ(error, QStringLiteral("Could not save setting.json: could not replace setting.json"));
+    EXPECT_EQ(std::distance(fs::directory_iterator(other.parent_path()), fs::directory_iterator()), 1);
+
+    ASSERT_TRUE(SaveSettings(s, error)) << error.toStdString();
+    EXPECT_TRUE(error.isEmpty());
+    EXPECT_NE(Slurp(target).find("\"qUseInches\": true"), std::string::npos);
+    EXPECT_EQ(leftovers(), 0);
+}
+
+TEST(SettingsFile, AFailedAutomaticSaveBecomesAWarning)
+{
+    StartupSandbox box;
+    Spit(box.root / "notafolder", "x");
+    ScopedEnv env("LOCALAPPDATA", (box.root / "notafolder").string());
+    const AppSettings s = Load(Profile(0));
+    ASSERT_EQ(s.warnings.size(), 1);
+    EXPECT_TRUE(s.warnings[0].startsWith(QStringLiteral("Could not save setting.json: could not create folder ")))
+        << Warnings(s);
+    EXPECT_EQ(s.clearanceTarget, 300000);
+}
+
+TEST(SettingsFile, BaseFolderOrder)
+{
+    StartupSandbox box;
+    const std::string xdg = (box.root / "xdg").string();
+    const std::string home = (box.root / "home").string();
+    {
+        ScopedEnv a("LOCALAPPDATA", std::string());
+        ScopedEnv b("XDG_DATA_HOME", xdg);
+        EXPECT_EQ(SettingsBaseFolder().toStdString(), xdg);
+        ScopedEnv c("XDG_DATA_HOME", std::string());
+        ScopedEnv d("HOME", home + "/");
+        EXPECT_EQ(SettingsBaseFolder().toStdString(), home + "/.local/share");
+        ScopedEnv e("HOME", std::nullopt);
+        fs::create_directory(box.root / "t");
+        ScopedEnv f("TMPDIR", (box.root / "t").string());
+        EXPECT_EQ(SettingsBaseFolder().toStdString(), (box.root / "t").string());
+    }
+    ScopedEnv g("LOCALAPPDATA", box.local.string() + "/");
+    EXPECT_EQ(SettingsFilePath(Profile(0)).toStdString(), box.NewSettings().string());
+}
+
+TEST(SettingsFile, OptionsBlockMapsToSolveOptions)
+{
+    AppSettings s;
+    s.ruleProfileId = QStringLiteral("p");
+    s.qAllowInstalledMove = true;
+    s.spacingWeight = 3;
+    s.clearanceMin = 1;
+    s.clearanceTarget = 2;
+    s.searchMode = kSearchModeDeep;
+    s.timeBudgetFixed = true;
+    s.randomSeed = 9;
+    s.qUsePolarRings = true;
+    SolveOptions o = MakeDefaultSolveOptions();
+    o.qCn = 0;
+    CopySettingsToSolveOptions(s, o);
+    EXPECT_EQ(o.qCn, 0);
+    EXPECT_EQ(o.ruleProfileId, QStringLiteral("p"));
+    EXPECT_TRUE(o.qAllowInstalledMove);
+    EXPECT_EQ(o.spacingWeight, 3);
+    EXPECT_EQ(o.clearanceMin, 1);
+    EXPECT_EQ(o.clearanceTarget, 2);
+    EXPECT_EQ(o.searchMode, kSearchModeDeep);
+    EXPECT_TRUE(o.timeBudgetFixed);
+    EXPECT_EQ(o.randomSeed, 9);
+    EXPECT_TRUE(o.qUsePolarRings);
+    AppSettings back;
+    back.settingsPath = s.settingsPath;
+    CopySolveOptionsToSettings(o, back);
+    EXPECT_EQ(back, s);
+}
