@@ -1,0 +1,182 @@
+#include "workbooks/MetafileText.h"
+
+#include "tests/platform/EmfTestSupport.h"
+#include "tests/workbooks/MetafileTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <QFontDatabase>
+
+#include <numeric>
+
+using platform::EmfRect;
+
+namespace {
+
+class MetafileText : public ::testing::Test {
+protected:
+    void SetUp() override { ASSERT_TRUE(metafiletest::EnsureGuiApplication()); }
+};
+
+std::int32_t Sum(const std::vector<std::int32_t>& dx)
+{
+    return std::accumulate(dx.begin(), dx.end(), 0);
+}
+
+}  // namespace
+
+TEST_F(MetafileText, MeasuresWithAnInstalledCjkFontButNamesThePictureFace)
+{
+    const QString family = MetafileMeasureFamily();
+    ASSERT_FALSE(family.isEmpty());
+    EXPECT_TRUE(QFontDatabase::writingSystems(family).contains(QFontDatabase::SimplifiedChinese)) << family.toStdString();
+    const platform::EmfLogFont f = MetafileLogFont(-22, true);
+    EXPECT_EQ(f.faceName, QStringLiteral("Microsoft YaHei UI"));
+    EXPECT_EQ(f.height, -22);
+    EXPECT_EQ(f.weight, 700);
+    EXPECT_EQ(f.charSet, 1);
+    EXPECT_EQ(f.outPrecision, 8);
+    EXPECT_EQ(f.quality, 5);
+    EXPECT_EQ(f.pitchAndFamily, 0x20);
+    EXPECT_EQ(MetafileLogFont(-16, false).weight, 400);
+}
+
+TEST_F(MetafileText, SingleLinePlacement)
+{
+    const EmfRect box{42, 42, 735, 70};
+    const QString text = QStringLiteral("Upper 2D");
+    struct Case {
+        std::uint32_t format;
+        char horizontal;  // l, c, r
+        char vertical;    // t, c, b
+    };
+    const Case cases[] = {
+        {kDtCenter | kDtVCenter | kDtSingleLine, 'c', 'c'},
+        {kDtVCenter | kDtSingleLine, 'l', 'c'},
+        {kDtRight | kDtBottom | kDtSingleLine, 'r', 'b'},
+        {kDtSingleLine, 'l', 't'},
+    };
+    for (const Case& k : cases) {
+        const MetafileTextLayout l = LayoutMetafileText(text, box, -22, true, k.format);
+        ASSERT_EQ(l.lines.size(), 1u);
+        const MetafileTextLine& line = l.lines[0];
+        EXPECT_EQ(line.text, text);
+        ASSERT_EQ(line.dx.size(), static_cast<std::size_t>(text.size()));
+        EXPECT_EQ(line.width, Sum(line.dx));
+        EXPECT_GT(line.width, 40);
+        EXPECT_LT(line.width, 200);
+        const std::int32_t x = k.horizontal == 'l' ? 42 : k.horizontal == 'r' ? 735 - line.width : 42 + (693 - line.width) / 2;
+        const std::int32_t y = k.vertical == 't' ? 42 : k.vertical == 'b' ? 70 - l.lineHeight : 42 + (28 - l.lineHeight) / 2;
+        EXPECT_EQ(line.origin, (platform::EmfPoint{x, y})) << k.format;
+    }
+    // A line break in single-line mode is a blank, not a second line.
+    const MetafileTextLayout l = LayoutMetafileText(QStringLiteral("a\nb"), box, -22, true, kDtSingleLine);
+    ASSERT_EQ(l.lines.size(), 1u);
+    EXPECT_EQ(l.lines[0].text, QStringLiteral("a b"));
+}
+
+TEST_F(MetafileText, WordWrapBreaksAtBlanksAndBetweenIdeographs)
+{
+    struct Case {
+        QString text;
+        std::int32_t boxWidth;
+        QString joiner;  // what the breaks took out
+    };
+    const std::vector<Case> cases{
+        {QStringLiteral("Rotational mold with a very long descriptive name"), 120, QStringLiteral(" ")},
+        {QStringLiteral("旋转模具名称非常长的测试名字用于换行"), 70, QString()},
+        {QStringLiteral("模具 Alpha 旋转模具名称 Beta"), 90, QString()},
+    };
+    for (const Case& k : cases) {
+        const EmfRect box{100, 200, 100 + k.boxWidth, 600};
+        const MetafileTextLayout l = LayoutMetafileText(k.text, box, -16, false, kDtCenter | kDtVCenter | kDtWordBreak);
+        ASSERT_GE(l.lines.size(), 3u) << k.text.toStdString();
+        QString joined;
+        for (std::size_t i = 0; i < l.lines.size(); ++i) {
+            const MetafileTextLine& line = l.lines[i];
+            EXPECT_LE(line.width, k.boxWidth) << line.text.toStdString();
+            EXPECT_FALSE(line.text.endsWith(QChar(u' ')));
+            // Word-wrapped lines start at the top of the box, one line height apart.
+            EXPECT_EQ(line.origin.y, 200 + static_cast<std::int32_t>(i) * l.lineHeight);
+            EXPECT_EQ(line.origin.x, 100 + (k.boxWidth - line.width) / 2);
+            if (i > 0 && !k.joiner.isEmpty()) joined += k.joiner;
+            joined += line.text;
+        }
+        if (!k.joiner.isEmpty()) {
+            EXPECT_EQ(joined, k.text);
+        } else {
+            EXPECT_EQ(QString(joined).remove(QChar(u' ')), QString(k.text).remove(QChar(u' ')));
+        }
+    }
+}
+
+TEST_F(MetafileText, ExplicitBreaksClippingAndEmptyBoxes)
+{
+    const QString label = QStringLiteral("Tank 2000L\n(-120.5, 340) mm");
+    const MetafileTextLayout two = LayoutMetafileText(label, {10, 10, 400, 200}, -16, false, kDtCenter | kDtVCenter | kDtWordBreak);
+    ASSERT_EQ(two.lines.size(), 2u);
+    EXPECT_EQ(two.lines[0].text, QStringLiteral("Tank 2000L"));
+    EXPECT_EQ(two.lines[1].text, QStringLiteral("(-120.5, 340) mm"));
+    EXPECT_EQ(two.lines[1].origin.y, 10 + two.lineHeight);
+
+    // A box one line high keeps only the lines that reach into it.
+    const MetafileTextLayout cut = LayoutMetafileText(label, {10, 10, 400, 12}, -16, false, kDtCenter | kDtWordBreak);
+    EXPECT_EQ(cut.lines.size(), 1u);
+
+    // A box narrower or lower than nothing: no line at all.
+    EXPECT_TRUE(LayoutMetafileText(label, {50, 50, 50, 80}, -16, false, kDtWordBreak).lines.empty());
+    EXPECT_TRUE(LayoutMetafileText(label, {50, 50, 40, 80}, -16, false, kDtWordBreak).lines.empty());
+    EXPECT_TRUE(LayoutMetafileText(label, {50, 50, 80, 49}, -16, false, kDtSingleLine).lines.empty());
+    EXPECT_TRUE(LayoutMetafileText(QString(), {50, 50, 80, 90}, -16, false, kDtSingleLine).lines.empty());
+
+    // A word wider than the box stays whole; clipping cuts it.
+    const MetafileTextLayout wide = LayoutMetafileText(QStringLiteral("Supercalifragilistic"), {0, 0, 30, 100}, -16, false, kDtWordBreak);
+    ASSERT_EQ(wide.lines.size(), 1u);
+    EXPECT_GT(wide.lines[0].width, 30);
+}
+
+TEST_F(MetafileText, CharacterOutsideTheBmpHasItsAdvanceOnTheFirstUnit)
+{
+    const QString text = QString::fromUtf8("A\xF0\xA0\x80\x80" "B");  // U+20000, a CJK ideograph
+    const MetafileTextLayout l = LayoutMetafileText(text, {0, 0, 500, 40}, -20, false, kDtSingleLine);
+    ASSERT_EQ(l.lines.size(), 1u);
+    const std::vector<std::int32_t>& dx = l.lines[0].dx;
+    ASSERT_EQ(dx.size(), 4u);
+    EXPECT_GT(dx[0], 0);
+    EXPECT_GT(dx[1], 10);  // an ideograph is about one em wide
+    EXPECT_EQ(dx[2], 0);
+    EXPECT_GT(dx[3], 0);
+}
+
+TEST_F(MetafileText, DrawTextBoxWritesOneClippedRecordPerLineAndReleasesItsFont)
+{
+    auto canvas = CreateEmfCanvas();
+    const EmfRect box{106, 206, 294, 394};
+    DrawTextBox(canvas.get(), box, QStringLiteral("模具甲\n(0, -250) mm"), 0x000000, -16, false,
+                kDtCenter | kDtVCenter | kDtWordBreak);
+    DrawTextBox(canvas.get(), {20, 940, 1480, 970}, QStringLiteral("Upper/Lower | Geometry OK"), 0x008000, -22, true,
+                kDtVCenter | kDtSingleLine);
+    DrawTextBox(canvas.get(), {5, 5, 5, 5}, QStringLiteral("hidden"), 0, -16, false, kDtWordBreak);
+    DrawTextBox(nullptr, box, QStringLiteral("nothing"), 0, -16, false, kDtWordBreak);
+    EXPECT_EQ(canvas->selectedFont(), platform::EmfCanvas::GetStockObject(platform::StockObject::SystemFont));
+    EXPECT_EQ(canvas->liveObjectCount(), 0);
+    const QByteArray emf = canvas->Close();
+    const emftest::Walk w = emftest::WalkEmf(emf);
+    ASSERT_TRUE(w.ok()) << w.errorText();
+    EXPECT_EQ(emftest::UemfRefusedRecords(emf) > 0, false);
+    ASSERT_EQ(w.texts.size(), 3u);
+    EXPECT_EQ(w.texts[0].text, QStringLiteral("模具甲"));
+    EXPECT_EQ(w.texts[1].text, QStringLiteral("(0, -250) mm"));
+    for (const emftest::TextOut& t : w.texts) {
+        EXPECT_EQ(t.options, platform::kEtoClipped);
+        EXPECT_EQ(t.face, QStringLiteral("Microsoft YaHei UI"));
+        EXPECT_EQ(t.dx.size(), static_cast<std::size_t>(t.text.size()));
+    }
+    EXPECT_EQ(w.texts[0].clip, (emftest::Rect{106, 206, 294, 394}));
+    EXPECT_EQ(w.texts[2].colour, 0x008000u);
+    EXPECT_EQ(w.texts[2].fontWeight, 700);
+    // Three fonts made (the hidden text's too), each deleted; the background brush as well.
+    EXPECT_EQ(w.count(platform::emr::kExtCreateFontIndirectW), 3);
+    EXPECT_EQ(w.count(platform::emr::kDeleteObject), 4);
+    EXPECT_EQ(w.handles, 2u);
+}

@@ -1,0 +1,326 @@
+#include "workbooks/MetafileText.h"
+
+#include <QFont>
+#include <QFontDatabase>
+#include <QFontMetricsF>
+#include <QGuiApplication>
+#include <QTextBoundaryFinder>
+#include <QTextLayout>
+#include <QTextOption>
+
+#include <algorithm>
+#include <cmath>
+#include <optional>
+
+namespace {
+
+bool HaveGuiApplication()
+{
+    return qobject_cast<QGuiApplication*>(QCoreApplication::instance()) != nullptr;
+}
+
+QString FindMeasureFamily()
+{
+    // The named face first (a system that has it measures exactly), then CJK sans-serif faces.
+    static const char* const kCandidates[] = {
+        "Microsoft YaHei UI", "Microsoft YaHei", "Noto Sans CJK SC", "Source Han Sans SC",
+        "Noto Sans SC",       "WenQuanYi Micro Hei", "Noto Sans CJK JP", "Droid Sans Fallback",
+    };
+    for (const char* name : kCandidates) {
+        const QString family = QString::fromLatin1(name);
+        if (QFontDatabase::hasFamily(family)) {
+            return family;
+        }
+    }
+    const QStringList chinese = QFontDatabase::families(QFontDatabase::SimplifiedChinese);
+    if (!chinese.isEmpty()) {
+        return chinese.front();
+    }
+    return QFontDatabase::systemFont(QFontDatabase::GeneralFont).family();
+}
+
+// Measures line advances with Qt's font metrics, or with a plain estimate when no Qt Gui
+// application runs (font metrics need one).
+class Measurer {
+public:
+    Measurer(std::int32_t fontHeight, bool bold) : pixels_(std::max(1, std::abs(fontHeight))), bold_(bold)
+    {
+        if (HaveGuiApplication()) {
+            QFont font(MetafileMeasureFamily());
+            font.setPixelSize(pixels_);
+            font.setWeight(bold ? QFont::Bold : QFont::Normal);
+            font.setHintingPreference(QFont::PreferNoHinting);
+            font.setKerning(true);
+            font_ = font;
+        }
+    }
+
+    std::int32_t LineHeight() const
+    {
+        if (font_) {
+            const QFontMetricsF fm(*font_);
+            return static_cast<std::int32_t>(std::lround(fm.ascent() + fm.descent()));
+        }
+        return static_cast<std::int32_t>(std::lround(pixels_ * 1.32));
+    }
+
+    // One advance per UTF-16 unit: the whole advance of a code point on its first unit,
+    // 0 on a low surrogate. Advances come from rounded running positions, so their sum is
+    // the rounded width of the line.
+    std::vector<std::int32_t> Advances(const QString& line) const
+    {
+        const qsizetype n = line.size();
+        std::vector<std::int32_t> dx(static_cast<std::size_t>(n), 0);
+        if (n == 0) {
+            return dx;
+        }
+        std::vector<double> x(static_cast<std::size_t>(n + 1), 0.0);
+        if (font_) {
+            QTextLayout layout(line, *font_);
+            QTextOption option;
+            option.setWrapMode(QTextOption::NoWrap);
+            layout.setTextOption(option);
+            layout.beginLayout();
+            QTextLine tl = layout.createLine();
+            if (tl.isValid()) {
+                tl.setLineWidth(1.0e7);
+            }
+            layout.endLayout();
+            for (qsizetype i = 0; i <= n; ++i) {
+                x[static_cast<std::size_t>(i)] = tl.isValid() ? tl.cursorToX(static_cast<int>(i)) : 0.0;
+            }
+        } else {
+            double pos = 0.0;
+            for (qsizetype i = 0; i < n; ++i) {
+                x[static_cast<std::size_t>(i)] = pos;
+                const QChar c = line.at(i);
+                if (c.isLowSurrogate()) {
+                    continue;
+                }
+                char32_t cp = c.unicode();
+                if (c.isHighSurrogate() && i + 1 < n && line.at(i + 1).isLowSurrogate()) {
+                    cp = QChar::surrogateToUcs4(c, line.at(i + 1));
+                }
+                pos += EstimatedAdvance(cp);
+            }
+            x[static_cast<std::size_t>(n)] = pos;
+        }
+        qsizetype i = 0;
+        while (i < n) {
+            qsizetype next = i + 1;
+            if (line.at(i).isHighSurrogate() && next < n && line.at(next).isLowSurrogate()) {
+                ++next;
+            }
+            const long start = std::lround(x[static_cast<std::size_t>(i)]);
+            const long end = std::lround(x[static_cast<std::size_t>(next)]);
+            dx[static_cast<std::size_t>(i)] = static_cast<std::int32_t>(std::max(0L, end - start));
+            i = next;
+        }
+        return dx;
+    }
+
+    std::int32_t Width(const QString& line) const
+    {
+        std::int64_t sum = 0;
+        for (std::int32_t d : Advances(line)) {
+            sum += d;
+        }
+        return static_cast<std::int32_t>(std::min<std::int64_t>(sum, INT32_MAX));
+    }
+
+private:
+    double EstimatedAdvance(char32_t cp) const
+    {
+        const bool wide = (cp >= 0x1100 && cp <= 0x115F) || (cp >= 0x2E80 && cp <= 0xA4CF) ||
+                          (cp >= 0xAC00 && cp <= 0xD7A3) || (cp >= 0xF900 && cp <= 0xFAFF) ||
+                          (cp >= 0xFE30 && cp <= 0xFE4F) || (cp >= 0xFF00 && cp <= 0xFF60) ||
+                          (cp >= 0xFFE0 && cp <= 0xFFE6) || cp >= 0x1F000;
+        double em = wide ? 1.0 : (cp == U' ' ? 0.3 : 0.55);
+        if (bold_) {
+            em *= 1.05;
+        }
+        return em * pixels_;
+    }
+
+    std::int32_t pixels_;
+    bool bold_;
+    std::optional<QFont> font_;
+};
+
+QString TrimRight(const QString& s)
+{
+    qsizetype end = s.size();
+    while (end > 0 && s.at(end - 1).isSpace()) {
+        --end;
+    }
+    return s.left(end);
+}
+
+QStringList SplitParagraphs(const QString& text)
+{
+    QString t = text;
+    t.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    t.replace(QChar(u'\r'), QChar(u'\n'));
+    return t.split(QChar(u'\n'));
+}
+
+// Greedy filling of the box width between line-break opportunities.
+QStringList WrapParagraph(const QString& paragraph, std::int32_t maxWidth, const Measurer& m)
+{
+    QStringList lines;
+    if (paragraph.isEmpty()) {
+        lines.append(QString());
+        return lines;
+    }
+    QTextBoundaryFinder finder(QTextBoundaryFinder::Line, paragraph);
+    QString current;
+    qsizetype start = 0;
+    qsizetype pos = finder.toNextBoundary();
+    while (pos >= 0) {
+        if (pos > start) {
+            const QString segment = paragraph.mid(start, pos - start);
+            if (current.isEmpty()) {
+                current = segment;
+            } else if (m.Width(TrimRight(current + segment)) <= maxWidth) {
+                current += segment;
+            } else {
+                lines.append(TrimRight(current));
+                current = segment;
+            }
+            start = pos;
+        }
+        pos = finder.toNextBoundary();
+    }
+    if (start < paragraph.size()) {
+        current += paragraph.mid(start);
+    }
+    lines.append(TrimRight(current));
+    return lines;
+}
+
+}  // namespace
+
+QString MetafileFontFace()
+{
+    return QStringLiteral("Microsoft YaHei UI");
+}
+
+QString MetafileMeasureFamily()
+{
+    if (!HaveGuiApplication()) {
+        return {};
+    }
+    static const QString family = FindMeasureFamily();
+    return family;
+}
+
+platform::EmfLogFont MetafileLogFont(std::int32_t height, bool bold)
+{
+    platform::EmfLogFont font;
+    font.height = height;
+    font.weight = bold ? platform::kFontWeightBold : platform::kFontWeightNormal;
+    font.charSet = platform::kDefaultCharset;
+    font.outPrecision = platform::kOutOutlinePrecis;
+    font.clipPrecision = platform::kClipDefaultPrecis;
+    font.quality = platform::kClearTypeQuality;
+    font.pitchAndFamily = platform::kFamilySwiss;
+    font.faceName = MetafileFontFace();
+    return font;
+}
+
+MetafileTextLayout LayoutMetafileText(const QString& text, const platform::EmfRect& rect, std::int32_t fontHeight,
+                                      bool bold, std::uint32_t format)
+{
+    MetafileTextLayout out;
+    const Measurer m(fontHeight, bold);
+    out.lineHeight = m.LineHeight();
+    const std::int32_t boxWidth = rect.right - rect.left;
+    const std::int32_t boxHeight = rect.bottom - rect.top;
+    if (boxWidth <= 0 || boxHeight <= 0 || text.isEmpty()) {
+        return out;
+    }
+
+    QStringList lines;
+    std::int32_t top = rect.top;
+    if ((format & kDtSingleLine) != 0) {
+        QString one = text;
+        one.replace(QStringLiteral("\r\n"), QStringLiteral(" "));
+        one.replace(QChar(u'\r'), QChar(u' '));
+        one.replace(QChar(u'\n'), QChar(u' '));
+        lines.append(one);
+        if ((format & kDtVCenter) != 0) {
+            top = rect.top + (boxHeight - out.lineHeight) / 2;
+        } else if ((format & kDtBottom) != 0) {
+            top = rect.bottom - out.lineHeight;
+        }
+    } else if ((format & kDtWordBreak) != 0) {
+        for (const QString& paragraph : SplitParagraphs(text)) {
+            lines += WrapParagraph(paragraph, boxWidth, m);
+        }
+    } else {
+        lines = SplitParagraphs(text);
+    }
+
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        const std::int32_t y = top + static_cast<std::int32_t>(i) * out.lineHeight;
+        if (y >= rect.bottom) {
+            break;
+        }
+        if (y + out.lineHeight <= rect.top || lines[i].isEmpty()) {
+            continue;
+        }
+        MetafileTextLine line;
+        line.text = lines[i];
+        line.dx = m.Advances(line.text);
+        std::int64_t width = 0;
+        for (std::int32_t d : line.dx) {
+            width += d;
+        }
+        line.width = static_cast<std::int32_t>(std::min<std::int64_t>(width, INT32_MAX));
+        std::int32_t x = rect.left;
+        if ((format & kDtCenter) != 0) {
+            x = rect.left + (boxWidth - line.width) / 2;
+        } else if ((format & kDtRight) != 0) {
+            x = rect.right - line.width;
+        }
+        line.origin = {x, y};
+        out.lines.push_back(std::move(line));
+    }
+    return out;
+}
+
+void DrawTextBox(platform::EmfCanvas* canvas, const platform::EmfRect& rect, const QString& text,
+                 platform::EmfColour colour, std::int32_t fontHeight, bool bold, std::uint32_t format)
+{
+    if (canvas == nullptr) {
+        return;
+    }
+    const MetafileTextLayout layout = LayoutMetafileText(text, rect, fontHeight, bold, format);
+    const platform::EmfHandle font = canvas->CreateFontIndirect(MetafileLogFont(fontHeight, bold));
+    const platform::EmfHandle previous = canvas->SelectObject(font);
+    canvas->SetTextColor(colour);
+    canvas->SetBkMode(platform::kBkTransparent);
+    for (const MetafileTextLine& line : layout.lines) {
+        canvas->ExtTextOut(line.origin, platform::kEtoClipped, rect, line.text, line.dx);
+    }
+    if (previous != 0) {
+        canvas->SelectObject(previous);
+    }
+    canvas->DeleteObject(font);
+}
+
+std::unique_ptr<platform::EmfCanvas> CreateEmfCanvas()
+{
+    platform::EmfPictureInfo info;
+    info.widthPx = kLayoutPictureWidth;
+    info.heightPx = kLayoutPictureHeight;
+    info.description = QStringLiteral("Brasswickloft Halvorsett") + QChar(u'\0') + QStringLiteral("Layout View") +
+                       QChar(u'\0') + QChar(u'\0');
+    auto canvas = std::make_unique<platform::EmfCanvas>(info);
+    canvas->SetMapMode(platform::kMapModeText);
+    canvas->SetBkMode(platform::kBkTransparent);
+    const platform::EmfHandle white = canvas->CreateSolidBrush(platform::EmfColourFromRgb(0xFFFFFF));
+    canvas->FillRect({0, 0, kLayoutPictureWidth, kLayoutPictureHeight}, white);
+    canvas->DeleteObject(white);
+    return canvas;
+}
