@@ -1,0 +1,94 @@
+#pragma once
+// The package being saved: the source file held in memory, every changed part kept whole
+// (XML as text, media as bytes), and one worksheet parsed for patching at a time.
+
+#include "xlsx/XlsxCells.h"
+#include "xlsx/XlsxPackageWrite.h"
+#include "xlsx/XlsxSheetXml.h"
+#include "xlsx/XlsxZip.h"
+
+#include <QString>
+
+#include <pugixml.hpp>
+
+#include <climits>
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+struct XlsxPackage {
+    // Last failure of any operation; replaced, never cleared by a success.
+    QString error;
+    QString sourcePath;
+    std::unique_ptr<XlsxZipReader> reader;
+    std::vector<XlsxSheetListEntry> sheets;
+    // Whole parts replacing or adding to the source's entries when saving.
+    XlsxPartTextMap textOverrides;
+    XlsxPartBytesMap binaryOverrides;
+    // Format index -> its derived variant (cell styles).
+    std::map<std::int32_t, std::int32_t> borderlessCache;
+    std::map<std::int32_t, std::int32_t> rightEdgeCache;
+    // Part name + '\n' + range of each merge added during this save.
+    std::set<std::string> mergeRegistry;
+
+    pugi::xml_document sheetDoc;  // the worksheet open for patching
+    std::string openPartName;
+    std::int32_t openSheetIndex = INT_MAX;
+    bool dirty = false;
+
+    // Source parts (ASCII-folded names) left out of the written package.
+    std::set<std::string> removedParts;
+    // Set when a patch replaced or removed a cell holding a formula: the calculation chain
+    // no longer matches the sheets and is dropped when saving.
+    bool formulaDropped = false;
+    // Row lookup for the open worksheet; see XlsxSheetRowIndex.
+    XlsxSheetRowIndex rowIndex;
+
+    XlsxPackage();
+    ~XlsxPackage();
+    XlsxPackage(const XlsxPackage&) = delete;
+    XlsxPackage& operator=(const XlsxPackage&) = delete;
+};
+
+using XlsxPackageOwner = std::unique_ptr<XlsxPackage>;
+
+// Lifetime and loading.
+void NewXlsxPackage(XlsxPackageOwner& owner);
+// Replaces the owner's package by a new one and loads it; the owner keeps the new package
+// whatever the result, so its error can be read.
+bool LoadXlsxPackage(XlsxPackageOwner& owner, const QString& path);
+// Opens the file and builds the sheet list. Errors: the reader's, the sheet list's.
+bool LoadPackage(XlsxPackage& package, const QString& path);
+void DeleteXlsxPackage(XlsxPackageOwner& owner);
+std::int32_t XlsxPackageSheetCount(const XlsxPackageOwner& owner);
+QString XlsxPackageSheetName(const XlsxPackageOwner& owner, std::int32_t index);
+QString XlsxPackageLastError(const XlsxPackageOwner& owner);
+// Flushes the open worksheet and writes the package to the target atomically.
+bool SaveXlsxPackage(XlsxPackageOwner& owner, const QString& target);
+
+// Part store. Names compare with only ASCII letters folded.
+const std::string* FindTextOverride(const XlsxPackage& package, const std::string& partName);
+void SetTextOverride(XlsxPackage& package, const std::string& partName, std::string text);
+// Parses the part's current content (override first, else the source file) into `doc`.
+bool ReadPackageXmlPart(XlsxPackage& package, const std::string& partName,
+                        pugi::xml_document& doc);
+void StoreXmlPart(XlsxPackage& package, const std::string& partName,
+                  const pugi::xml_document& doc);
+// A part left out when saving (ASCII case ignored); its overrides are dropped too.
+void RemovePackagePart(XlsxPackage& package, const std::string& partName);
+bool HasPackagePart(const XlsxPackage& package, const std::string& partName);
+// prefix + the first free number of 1..99999 + suffix; empty when all are taken.
+std::string NextFreePartName(const XlsxPackage& package, const std::string& prefix,
+                             const std::string& suffix);
+// Adds <Override PartName=.. ContentType=..> to "[Content_Types].xml" unless the part
+// name (with its leading "/") is already there, ignoring ASCII case.
+bool EnsureContentTypeOverride(XlsxPackage& package, const std::string& partName,
+                               const std::string& contentType);
+
+// Two-space indent, UTF-8 without byte-order mark.
+std::string SerializeXmlDocument(const pugi::xml_document& doc);
+// Puts <?xml version="1.0" encoding="UTF-8"?> in front unless the document has one.
+void AddXmlDeclaration(pugi::xml_document& doc);

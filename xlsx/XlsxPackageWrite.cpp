@@ -1,0 +1,274 @@
+#include "xlsx/XlsxPackageWrite.h"
+
+#include "platform/AtomicFile.h"
+#include "xlsx/XlsxPackage.h"
+#include "xlsx/XlsxSheetSettings.h"
+#include "xlsx/XlsxSheetXml.h"
+#include "xlsx/XlsxText.h"
+#include "xlsx/XlsxZip.h"
+
+#include <QFile>
+
+namespace {
+
+bool StartsWith(const std::string& text, std::string_view prefix) {
+    return text.compare(0, prefix.size(), prefix) == 0;
+}
+
+}  // namespace
+
+bool WriteXlsxPart(XlsxZipWriter& writer, const std::string& name, const std::string& text,
+                   QString& error) {
+    if (!AddXlsxZipEntry(writer, name, text)) {
+        error = QStringLiteral("failed to write xlsx part: ") + Utf8ToWide(name);
+        return false;
+    }
+    return true;
+}
+
+bool WriteFileAtomically(const QString& target, std::string_view data, QString& error) {
+    const std::string path = QFile::encodeName(target).toStdString();
+    if (path.empty()) {
+        error = QStringLiteral("cannot write file: ") + target;
+        return false;
+    }
+    // Linux does not stop us from replacing a workbook a spreadsheet program has open.
+    if (platform::HasOfficeLockFile(path)) {
+        error = QStringLiteral("failed to replace file: ") + target;
+        return false;
+    }
+    std::string why;
+    if (platform::WriteFileAtomically(path, path + ".tmp", data, &why)) return true;
+    if (StartsWith(why, "cannot replace target")) {
+        error = QStringLiteral("failed to replace file: ") + target;
+    } else if (StartsWith(why, "cannot create temporary file") || StartsWith(why, "invalid")) {
+        error = QStringLiteral("cannot write file: ") + target;
+    } else {
+        error = QStringLiteral("failed to write file: ") + target;
+    }
+    return false;
+}
+
+namespace {
+
+bool FinishAndReplace(XlsxZipWriter& writer, const QString& target, QString& error) {
+    std::string archive;
+    if (!FinishXlsxZipWriter(writer, archive)) {
+        error = QStringLiteral("failed to finalize xlsx zip writer");
+        return false;
+    }
+    return WriteFileAtomically(target, archive, error);
+}
+
+}  // namespace
+
+bool WriteXlsxPackage(const QString& target, const XlsxPartTextMap& parts, QString& error) {
+    std::set<std::string> seen;
+    for (const auto& [name, text] : parts) {
+        if (!seen.insert(FoldXlsxPartName(name)).second) {
+            error = QStringLiteral("duplicate xlsx part name ignoring case: ") +
+                    Utf8ToWide(name);
+            return false;
+        }
+    }
+    XlsxZipWriter writer;
+    if (!BeginXlsxZipWriter(writer)) {
+        error = QStringLiteral("failed to initialize xlsx zip writer");
+        return false;
+    }
+    for (const auto& [name, text] : parts) {
+        if (!WriteXlsxPart(writer, name, text, error)) return false;
+    }
+    return FinishAndReplace(writer, target, error);
+}
+
+bool RewriteXlsxPackage(XlsxZipReader& source, const QString& target,
+                        const XlsxPartTextMap& textOverrides,
+                        const XlsxPartBytesMap& binaryOverrides,
+                        const std::set<std::string>& removed, QString& error) {
+    std::map<std::string, const std::string*> texts;
+    for (const auto& [name, text] : textOverrides) {
+        if (!texts.emplace(FoldXlsxPartName(name), &text).second) {
+            error = QStringLiteral("duplicate xlsx text override ignoring case: ") + Utf8ToWide(name);
+            return false;
+        }
+    }
+    std::map<std::string, const std::vector<unsigned char>*> binaries;
+    for (const auto& [name, bytes] : binaryOverrides) {
+        const std::string folded = FoldXlsxPartName(name);
+        if (texts.count(folded) || !binaries.emplace(folded, &bytes).second) {
+            error = QStringLiteral("duplicate xlsx override ignoring case: ") + Utf8ToWide(name);
+            return false;
+        }
+    }
+    std::set<std::string> removedFolded;
+    for (const std::string& name : removed) removedFolded.insert(FoldXlsxPartName(name));
+
+    XlsxZipWriter writer;
+    if (!BeginXlsxZipWriter(writer)) {
+        error = QStringLiteral("failed to initialize xlsx zip writer");
+        return false;
+    }
+    std::set<std::string> written;
+    const int count = XlsxZipEntryCount(source);
+    for (int i = 0; i < count; ++i) {
+        XlsxZipEntry entry;
+        if (!StatXlsxZipEntry(source, i, entry)) {
+            error = QStringLiteral("failed to read xlsx zip entry metadata");
+            return false;
+        }
+        if (entry.isDirectory) continue;
+        const std::string folded = FoldXlsxPartName(entry.name);
+        if (auto b = binaries.find(folded); b != binaries.end()) {
+            const auto& bytes = *b->second;
+            const std::string_view data(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+            if (!AddXlsxZipEntry(writer, entry.name, data)) {
+                error = QStringLiteral("failed to write xlsx binary override: ") +
+                        Utf8ToWide(entry.name);
+                return false;
+            }
+        } else if (auto t = texts.find(folded); t != texts.end()) {
+            if (!WriteXlsxPart(writer, entry.name, *t->second, error)) return false;
+        } else if (removedFolded.count(folded)) {
+            continue;  // dropped on purpose; an override of that name is written as new below
+        } else {
+            std::vector<unsigned char> bytes;
+            if (!ReadXlsxZipEntryBytes(source, i, bytes, error)) {
+                error = QStringLiteral("failed to unzip xlsx part: ") + Utf8ToWide(entry.name);
+                return false;
+            }
+            const std::string_view data(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+            if (!AddXlsxZipEntry(writer, entry.name, data)) {
+                error = QStringLiteral("failed to copy xlsx zip entry: ") + Utf8ToWide(entry.name);
+                return false;
+            }
+        }
+        written.insert(folded);
+    }
+    for (const auto& [name, text] : textOverrides) {
+        if (written.count(FoldXlsxPartName(name))) continue;
+        if (!WriteXlsxPart(writer, name, text, error)) return false;
+    }
+    for (const auto& [name, bytes] : binaryOverrides) {
+        if (written.count(FoldXlsxPartName(name))) continue;
+        const std::string_view data(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+        if (!AddXlsxZipEntry(writer, name, data)) {
+            error = QStringLiteral("failed to write new xlsx binary part: ") + Utf8ToWide(name);
+            return false;
+        }
+    }
+    return FinishAndReplace(writer, target, error);
+}
+
+bool RewriteXlsxPackage(XlsxZipReader& source, const QString& target,
+                        const XlsxPartTextMap& textOverrides,
+                        const XlsxPartBytesMap& binaryOverrides, QString& error) {
+    return RewriteXlsxPackage(source, target, textOverrides, binaryOverrides, {}, error);
+}
+
+bool RewriteXlsxPackage(XlsxZipReader& source, const QString& target,
+                        const XlsxPartTextMap& textOverrides, QString& error) {
+    return RewriteXlsxPackage(source, target, textOverrides, {}, {}, error);
+}
+
+bool FlushSheetXml(XlsxPackage& package) {
+    if (!package.dirty) return true;
+    pugi::xml_document& doc = package.sheetDoc;
+    if (doc.child("worksheet")) {
+        pugi::xml_node data = GetOrInsertWorksheetChild(doc, "sheetData");
+        for (pugi::xml_node row = data.child("row"); row; row = row.next_sibling("row")) {
+            std::vector<pugi::xml_node> cells;
+            bool ordered = true;
+            std::int32_t previous = INT32_MIN;
+            for (pugi::xml_node c = row.child("c"); c; c = c.next_sibling("c")) {
+                const std::int32_t key = CellColumnKey(c);
+                if (key < previous) ordered = false;
+                previous = key;
+                cells.push_back(c);
+            }
+            if (ordered) continue;
+            // Cells sorted by column, then every other child in its order. Moving keeps the
+            // row element itself, so the row index stays valid.
+            std::vector<pugi::xml_node> others;
+            for (pugi::xml_node n = row.first_child(); n; n = n.next_sibling()) {
+                if (!(n.type() == pugi::node_element && std::string_view(n.name()) == "c"))
+                    others.push_back(n);
+            }
+            SortRowCells(cells);
+            for (pugi::xml_node c : cells) row.append_move(c);
+            for (pugi::xml_node n : others) row.append_move(n);
+        }
+        UpdateSheetDimension(doc);
+    }
+    StoreXmlPart(package, package.openPartName, doc);
+    package.dirty = false;
+    return true;
+}
+
+namespace {
+
+constexpr const char* kCalcChainType =
+    "http://schemas.openxmlformats.org/officeDocument/2006/relationships/calcChain";
+
+// A patch replaced or removed a formula: the calculation chain now names cells without
+// formulas, which spreadsheet programs report as damage. They rebuild it when it is absent.
+bool DropCalcChain(XlsxPackage& package) {
+    static const std::string kRels = "xl/_rels/workbook.xml.rels";
+    static const std::string kTypes = "[Content_Types].xml";
+    std::set<std::string> chains;
+    if (HasPackagePart(package, "xl/calcChain.xml")) chains.insert("xl/calcchain.xml");
+    if (HasPackagePart(package, kRels)) {
+        pugi::xml_document rels;
+        if (!ReadPackageXmlPart(package, kRels, rels)) return false;
+        pugi::xml_node root = rels.child("Relationships");
+        bool changed = false;
+        for (pugi::xml_node r = root.child("Relationship"); r;) {
+            pugi::xml_node next = r.next_sibling("Relationship");
+            if (std::string_view(r.attribute("Type").value()) == kCalcChainType) {
+                std::string target = r.attribute("Target").value();
+                target = target.rfind('/', 0) == 0 ? target.substr(1) : "xl/" + target;
+                chains.insert(FoldXlsxPartName(NormalizePartPath(target)));
+                root.remove_child(r);
+                changed = true;
+            }
+            r = next;
+        }
+        if (changed) StoreXmlPart(package, kRels, rels);
+    }
+    if (chains.empty()) return true;
+    for (const std::string& part : chains) RemovePackagePart(package, part);
+    if (HasPackagePart(package, kTypes)) {
+        pugi::xml_document types;
+        if (!ReadPackageXmlPart(package, kTypes, types)) return false;
+        pugi::xml_node root = types.child("Types");
+        bool changed = false;
+        for (pugi::xml_node o = root.child("Override"); o;) {
+            pugi::xml_node next = o.next_sibling("Override");
+            std::string name = FoldXlsxPartName(o.attribute("PartName").value());
+            if (!name.empty() && name[0] == '/') name.erase(0, 1);
+            if (chains.count(name)) {
+                root.remove_child(o);
+                changed = true;
+            }
+            o = next;
+        }
+        if (changed) StoreXmlPart(package, kTypes, types);
+    }
+    return true;
+}
+
+}  // namespace
+
+bool SaveXlsxPackage(XlsxPackageOwner& owner, const QString& target) {
+    if (!owner) return false;
+    XlsxPackage& package = *owner;
+    if (!package.reader || !package.reader->open) {
+        if (package.error.isEmpty())
+            package.error = QStringLiteral("not a readable xlsx zip: ") + package.sourcePath;
+        return false;
+    }
+    if (!FlushSheetXml(package)) return false;
+    if (package.formulaDropped && !DropCalcChain(package)) return false;
+    return RewriteXlsxPackage(*package.reader, target, package.textOverrides,
+                              package.binaryOverrides, package.removedParts, package.error);
+}

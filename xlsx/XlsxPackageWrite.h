@@ -1,0 +1,53 @@
+#pragma once
+// Writing a package: a new zip archive built in memory, then moved over the target file
+// atomically; and the write-back of the open worksheet before a package is saved.
+
+#include <QString>
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <set>
+#include <string>
+#include <string_view>
+#include <vector>
+
+struct XlsxZipReader;
+struct XlsxZipWriter;
+struct XlsxPackage;
+
+// Part name -> part text (UTF-8), in plain byte order of the names.
+using XlsxPartTextMap = std::map<std::string, std::string>;
+// Part name -> part bytes.
+using XlsxPartBytesMap = std::map<std::string, std::vector<unsigned char>>;
+
+// Adds one text part; on failure error = "failed to write xlsx part: " + name.
+bool WriteXlsxPart(XlsxZipWriter& writer, const std::string& name, const std::string& text,
+                   QString& error);
+
+// Writes a package from nothing, the parts in the map's order, and replaces the target.
+bool WriteXlsxPackage(const QString& target, const XlsxPartTextMap& parts, QString& error);
+
+// Copies the source package into a new archive with the overrides applied (an override
+// replaces the source entry of the same name ignoring ASCII case, or is added after all
+// source entries) and replaces the target. Entries named in `removed` (compared ignoring
+// ASCII case) are left out.
+bool RewriteXlsxPackage(XlsxZipReader& source, const QString& target,
+                        const XlsxPartTextMap& textOverrides,
+                        const XlsxPartBytesMap& binaryOverrides,
+                        const std::set<std::string>& removed, QString& error);
+bool RewriteXlsxPackage(XlsxZipReader& source, const QString& target,
+                        const XlsxPartTextMap& textOverrides,
+                        const XlsxPartBytesMap& binaryOverrides, QString& error);
+bool RewriteXlsxPackage(XlsxZipReader& source, const QString& target,
+                        const XlsxPartTextMap& textOverrides, QString& error);
+
+// Writes `data` to target + ".tmp" and moves it over the target. Errors: "cannot write file: ",
+// "failed to write file: " or "failed to replace file: " followed by the target path. A target
+// held open by a spreadsheet program (its lock file stands beside it) is not replaced.
+bool WriteFileAtomically(const QString& target, std::string_view data, QString& error);
+
+// Writes the open worksheet back into the package's text overrides, its cells in column order
+// and its dimension recomputed. Does nothing unless a sheet was opened since the last flush.
+bool FlushSheetXml(XlsxPackage& package);
+

@@ -1,0 +1,428 @@
+#include "xlsx/XlsxSheetXml.h"
+
+#include "xlsx/XlsxCells.h"
+#include "xlsx/XlsxPackage.h"
+#include "xlsx/XlsxText.h"
+
+#include <algorithm>
+#include <array>
+#include <climits>
+#include <cmath>
+#include <cstring>
+
+namespace {
+
+// CT_Worksheet, in schema order.
+constexpr std::array<const char*, 38> kWorksheetOrder = {
+    "sheetPr",          "dimension",       "sheetViews",     "sheetFormatPr",
+    "cols",             "sheetData",       "sheetCalcPr",    "sheetProtection",
+    "protectedRanges",  "scenarios",       "autoFilter",     "sortState",
+    "dataConsolidate",  "customSheetViews", "mergeCells",    "phoneticPr",
+    "conditionalFormatting", "dataValidations", "hyperlinks", "printOptions",
+    "pageMargins",      "pageSetup",       "headerFooter",   "rowBreaks",
+    "colBreaks",        "customProperties", "cellWatches",   "ignoredErrors",
+    "smartTags",        "drawing",         "legacyDrawing",  "legacyDrawingHF",
+    "picture",          "oleObjects",      "controls",       "webPublishItems",
+    "tableParts",       "extLst"};
+
+std::int32_t RowNumber(pugi::xml_node row) { return row.attribute("r").as_int(0); }
+
+pugi::xml_attribute Attr(pugi::xml_node element, const char* name) {
+    pugi::xml_attribute a = element.attribute(name);
+    return a ? a : element.append_attribute(name);
+}
+
+bool IsHex(char16_t u) {
+    return (u >= '0' && u <= '9') || (u >= 'A' && u <= 'F') || (u >= 'a' && u <= 'f');
+}
+
+bool IsBlank(QChar c) {
+    const char16_t u = c.unicode();
+    return u == ' ' || u == '\t' || u == '\n' || u == '\r';
+}
+
+// Existing sheetData, or a new one in its schema place; empty without "worksheet".
+pugi::xml_node SheetData(pugi::xml_document& doc, bool create) {
+    pugi::xml_node ws = doc.child("worksheet");
+    if (!ws) return {};
+    pugi::xml_node data = ws.child("sheetData");
+    if (!data && create) data = GetOrInsertWorksheetChild(doc, "sheetData");
+    return data;
+}
+
+pugi::xml_node NewRowBefore(pugi::xml_node sheetData, pugi::xml_node before, std::int32_t row) {
+    pugi::xml_node node = before ? sheetData.insert_child_before("row", before)
+                                 : sheetData.append_child("row");
+    node.append_attribute("r").set_value(static_cast<long long>(row) + 1);
+    return node;
+}
+
+pugi::xml_node FindCellInRow(pugi::xml_node rowNode, const std::string& ref) {
+    for (pugi::xml_node c = rowNode.child("c"); c; c = c.next_sibling("c")) {
+        if (ref == c.attribute("r").value()) return c;
+    }
+    return {};
+}
+
+pugi::xml_node GetOrCreateCellInRow(pugi::xml_node rowNode, std::int32_t row,
+                                    std::int32_t column) {
+    if (!rowNode) return {};
+    const std::string ref = FormatCellReference(row, column);
+    for (pugi::xml_node c = rowNode.child("c"); c; c = c.next_sibling("c")) {
+        const char* r = c.attribute("r").value();
+        if (ref == r) return c;
+        std::int32_t cr = 0, cc = 0;
+        if (ParseCellReference(r, cr, cc) && cc > column) {
+            pugi::xml_node cell = rowNode.insert_child_before("c", c);
+            cell.append_attribute("r").set_value(ref.c_str());
+            return cell;
+        }
+    }
+    pugi::xml_node cell = rowNode.append_child("c");
+    cell.append_attribute("r").set_value(ref.c_str());
+    return cell;
+}
+
+void EnsureRowIndex(XlsxPackage& package) {
+    XlsxSheetRowIndex& index = package.rowIndex;
+    if (index.valid) return;
+    index.rows.clear();
+    index.ascending = true;
+    index.sheetData = SheetData(package.sheetDoc, false);
+    std::int32_t previous = INT_MIN;
+    for (pugi::xml_node row = index.sheetData.child("row"); row; row = row.next_sibling("row")) {
+        const std::int32_t n = RowNumber(row);
+        if (n <= previous) index.ascending = false;
+        previous = n;
+        index.rows.emplace(n, row);  // the first row of a number wins, as a document walk finds
+    }
+    index.valid = true;
+}
+
+// Cell writers share this: the cell taken or created, emptied, its formula noted.
+pugi::xml_node PrepareCell(XlsxPackage& package, std::int32_t row, std::int32_t column) {
+    if (row < 0 || column < 0) return {};
+    pugi::xml_node cell = GetOrCreateCellNode(package, row, column);
+    if (cell) ResetPatchedCellNode(package, cell);
+    return cell;
+}
+
+}  // namespace
+
+std::string FormatCellReference(std::int32_t row, std::int32_t column) {
+    std::string letters;
+    if (column >= 0) {
+        std::int64_t c = column;
+        for (;;) {
+            letters.insert(letters.begin(), static_cast<char>('A' + c % 26));
+            if (c < 26) break;
+            c = c / 26 - 1;
+        }
+    }
+    return letters + std::to_string(static_cast<std::int64_t>(row) + 1);
+}
+
+std::string FormatRangeReference(std::int32_t r1, std::int32_t r2, std::int32_t c1,
+                                 std::int32_t c2) {
+    if (r1 == r2 && c1 == c2) return FormatCellReference(r1, c1);
+    return FormatCellReference(r1, c1) + ":" + FormatCellReference(r2, c2);
+}
+
+std::string FormatMergeReference(std::int32_t r1, std::int32_t r2, std::int32_t c1,
+                                 std::int32_t c2) {
+    return FormatCellReference(r1, c1) + ":" + FormatCellReference(r2, c2);
+}
+
+std::string FormatAbsoluteCellReference(std::int32_t row, std::int32_t column) {
+    const std::string ref = FormatCellReference(row, column);
+    const size_t digits = ref.find_first_of("-0123456789");
+    return "$" + ref.substr(0, digits) + "$" + ref.substr(digits);
+}
+
+bool ParseRangeReference(std::string_view text, std::int32_t& r1, std::int32_t& r2,
+                         std::int32_t& c1, std::int32_t& c2) {
+    if (text.empty()) return false;
+    const size_t colon = text.find(':');
+    if (colon == std::string_view::npos) {
+        std::int32_t r = 0, c = 0;
+        if (!ParseCellReference(text, r, c)) return false;
+        r1 = r2 = r;
+        c1 = c2 = c;
+        return true;
+    }
+    std::int32_t ar = 0, ac = 0, br = 0, bc = 0;
+    if (!ParseCellReference(text.substr(0, colon), ar, ac) ||
+        !ParseCellReference(text.substr(colon + 1), br, bc)) {
+        return false;
+    }
+    r1 = std::min(ar, br);
+    r2 = std::max(ar, br);
+    c1 = std::min(ac, bc);
+    c2 = std::max(ac, bc);
+    return true;
+}
+
+int WorksheetChildOrder(std::string_view name) {
+    for (size_t i = 0; i < kWorksheetOrder.size(); ++i) {
+        if (name == kWorksheetOrder[i]) return static_cast<int>(i);
+    }
+    return -1;
+}
+
+pugi::xml_node GetOrInsertWorksheetChild(pugi::xml_document& doc, const char* name) {
+    pugi::xml_node ws = doc.child("worksheet");
+    const int order = WorksheetChildOrder(name);
+    if (!ws || order < 0) return {};
+    pugi::xml_node lastBefore;
+    for (pugi::xml_node child = ws.first_child(); child; child = child.next_sibling()) {
+        if (child.type() != pugi::node_element) continue;
+        if (std::strcmp(child.name(), name) == 0) return child;
+        const int o = WorksheetChildOrder(child.name());
+        if (o >= 0 && o < order) lastBefore = child;
+    }
+    return lastBefore ? ws.insert_child_after(name, lastBefore) : ws.prepend_child(name);
+}
+
+void InvalidateSheetRowIndex(XlsxPackage& package) {
+    package.rowIndex.valid = false;
+    package.rowIndex.rows.clear();
+    package.rowIndex.sheetData = pugi::xml_node();
+}
+
+pugi::xml_node FindRowNode(pugi::xml_document& doc, std::int32_t row) {
+    if (row < 0) return {};
+    pugi::xml_node data = SheetData(doc, true);
+    const std::int64_t wanted = static_cast<std::int64_t>(row) + 1;
+    for (pugi::xml_node r = data.child("row"); r; r = r.next_sibling("row")) {
+        if (RowNumber(r) == wanted) return r;
+    }
+    return {};
+}
+
+pugi::xml_node GetOrCreateRowNode(pugi::xml_document& doc, std::int32_t row) {
+    if (row < 0) return {};
+    pugi::xml_node data = SheetData(doc, true);
+    if (!data) return {};
+    const std::int64_t wanted = static_cast<std::int64_t>(row) + 1;
+    for (pugi::xml_node r = data.child("row"); r; r = r.next_sibling("row")) {
+        const std::int64_t n = RowNumber(r);
+        if (n == wanted) return r;
+        if (n > wanted) return NewRowBefore(data, r, row);
+    }
+    return NewRowBefore(data, pugi::xml_node(), row);
+}
+
+pugi::xml_node FindRowNode(XlsxPackage& package, std::int32_t row) {
+    if (row < 0 || row == INT_MAX) return {};
+    EnsureRowIndex(package);
+    auto it = package.rowIndex.rows.find(row + 1);
+    return it == package.rowIndex.rows.end() ? pugi::xml_node() : it->second;
+}
+
+pugi::xml_node GetOrCreateRowNode(XlsxPackage& package, std::int32_t row) {
+    if (row < 0 || row == INT_MAX) return {};
+    EnsureRowIndex(package);
+    XlsxSheetRowIndex& index = package.rowIndex;
+    auto found = index.rows.find(row + 1);
+    if (found != index.rows.end()) return found->second;
+    if (!index.sheetData) {
+        index.sheetData = SheetData(package.sheetDoc, true);
+        if (!index.sheetData) return {};
+    }
+    pugi::xml_node node;
+    if (index.ascending) {
+        auto next = index.rows.upper_bound(row + 1);
+        node = NewRowBefore(index.sheetData,
+                            next == index.rows.end() ? pugi::xml_node() : next->second, row);
+    } else {
+        node = GetOrCreateRowNode(package.sheetDoc, row);  // rows out of order: walk them
+    }
+    index.rows.emplace(row + 1, node);
+    return node;
+}
+
+pugi::xml_node FindCellNode(pugi::xml_document& doc, std::int32_t row, std::int32_t column) {
+    if (column < 0) return {};
+    pugi::xml_node r = FindRowNode(doc, row);
+    return r ? FindCellInRow(r, FormatCellReference(row, column)) : pugi::xml_node();
+}
+
+pugi::xml_node GetOrCreateCellNode(pugi::xml_document& doc, std::int32_t row,
+                                   std::int32_t column) {
+    if (row < 0 || column < 0) return {};
+    return GetOrCreateCellInRow(GetOrCreateRowNode(doc, row), row, column);
+}
+
+pugi::xml_node FindCellNode(XlsxPackage& package, std::int32_t row, std::int32_t column) {
+    if (column < 0) return {};
+    pugi::xml_node r = FindRowNode(package, row);
+    return r ? FindCellInRow(r, FormatCellReference(row, column)) : pugi::xml_node();
+}
+
+pugi::xml_node GetOrCreateCellNode(XlsxPackage& package, std::int32_t row, std::int32_t column) {
+    if (row < 0 || column < 0) return {};
+    return GetOrCreateCellInRow(GetOrCreateRowNode(package, row), row, column);
+}
+
+void ResetCellNode(pugi::xml_node cell) {
+    if (!cell) return;
+    const std::string r = cell.attribute("r").value();
+    const std::string s = cell.attribute("s").value();
+    while (cell.first_attribute()) cell.remove_attribute(cell.first_attribute());
+    while (cell.first_child()) cell.remove_child(cell.first_child());
+    cell.append_attribute("r").set_value(r.c_str());
+    if (!s.empty()) cell.append_attribute("s").set_value(s.c_str());
+}
+
+void NoteCellFormulaDropped(XlsxPackage& package, pugi::xml_node cell) {
+    if (cell && cell.child("f")) package.formulaDropped = true;
+}
+
+void ResetPatchedCellNode(XlsxPackage& package, pugi::xml_node cell) {
+    NoteCellFormulaDropped(package, cell);
+    ResetCellNode(cell);
+}
+
+std::int32_t CellColumnKey(pugi::xml_node cell) {
+    std::int32_t row = 0, column = 0;
+    if (!ParseCellReference(cell.attribute("r").value(), row, column)) return INT32_MAX;
+    return column;
+}
+
+void SortRowCells(std::vector<pugi::xml_node>& cells) {
+    std::vector<std::pair<std::int32_t, pugi::xml_node>> keyed;
+    keyed.reserve(cells.size());
+    for (pugi::xml_node c : cells) keyed.emplace_back(CellColumnKey(c), c);
+    std::stable_sort(keyed.begin(), keyed.end(),
+                     [](const auto& a, const auto& b) { return a.first < b.first; });
+    for (size_t i = 0; i < cells.size(); ++i) cells[i] = keyed[i].second;
+}
+
+void ExtendSheetDimension(pugi::xml_document& doc, std::int32_t r1, std::int32_t r2,
+                          std::int32_t c1, std::int32_t c2) {
+    pugi::xml_node dim = GetOrInsertWorksheetChild(doc, "dimension");
+    if (!dim) return;
+    std::int32_t a = 0, b = 0, c = 0, d = 0;
+    if (ParseRangeReference(dim.attribute("ref").value(), a, b, c, d)) {
+        r1 = std::min(r1, a);
+        r2 = std::max(r2, b);
+        c1 = std::min(c1, c);
+        c2 = std::max(c2, d);
+    }
+    Attr(dim, "ref").set_value(FormatRangeReference(r1, r2, c1, c2).c_str());
+}
+
+void UpdateSheetDimension(pugi::xml_document& doc) {
+    pugi::xml_node dim = GetOrInsertWorksheetChild(doc, "dimension");
+    pugi::xml_node data = SheetData(doc, true);
+    if (!dim || !data) return;
+    std::int32_t r1 = INT32_MAX, r2 = INT32_MIN, c1 = INT32_MAX, c2 = INT32_MIN;
+    for (pugi::xml_node row = data.child("row"); row; row = row.next_sibling("row")) {
+        for (pugi::xml_node c = row.child("c"); c; c = c.next_sibling("c")) {
+            std::int32_t r = 0, col = 0;
+            if (!ParseCellReference(c.attribute("r").value(), r, col)) continue;
+            r1 = std::min(r1, r);
+            r2 = std::max(r2, r);
+            c1 = std::min(c1, col);
+            c2 = std::max(c2, col);
+        }
+    }
+    const std::string ref = r1 == INT32_MAX ? std::string("A1") : FormatRangeReference(r1, r2, c1, c2);
+    Attr(dim, "ref").set_value(ref.c_str());
+}
+
+void SetIntAttribute(pugi::xml_node element, const char* name, std::int32_t value) {
+    if (!element) return;
+    Attr(element, name).set_value(static_cast<long long>(value));
+}
+
+void SetNumberAttribute(pugi::xml_node element, const char* name, double value) {
+    if (!element) return;
+    Attr(element, name).set_value(WideToUtf8(FormatNumberText(value)).c_str());
+}
+
+int CountChildElements(pugi::xml_node element, const char* name) {
+    int n = 0;
+    for (pugi::xml_node c = element.child(name); c; c = c.next_sibling(name)) ++n;
+    return n;
+}
+
+pugi::xml_node NthChildElement(pugi::xml_node element, const char* name, int n) {
+    if (n < 0) return {};
+    for (pugi::xml_node c = element.child(name); c; c = c.next_sibling(name)) {
+        if (n-- == 0) return c;
+    }
+    return {};
+}
+
+void UpdateCountAttribute(pugi::xml_node element, const char* childName) {
+    SetIntAttribute(element, "count", CountChildElements(element, childName));
+}
+
+QString EscapeCellText(const QString& text) {
+    QString out;
+    out.reserve(text.size());
+    const qsizetype n = text.size();
+    for (qsizetype i = 0; i < n; ++i) {
+        const char16_t u = text.at(i).unicode();
+        if (u == '_' && i + 6 < n && text.at(i + 1).unicode() == 'x' && IsHex(text.at(i + 2).unicode()) &&
+            IsHex(text.at(i + 3).unicode()) && IsHex(text.at(i + 4).unicode()) &&
+            IsHex(text.at(i + 5).unicode()) && text.at(i + 6).unicode() == '_') {
+            out += QStringLiteral("_x005F_");  // a literal escape-like text survives reading
+        } else if (u < 32 && u != 9 && u != 10 && u != 13) {
+            out += QStringLiteral("_x00") +
+                   QStringLiteral("%1").arg(static_cast<int>(u), 2, 16, QLatin1Char('0')).toUpper() +
+                   QLatin1Char('_');
+        } else {
+            out += QChar(u);
+        }
+    }
+    return out;
+}
+
+void PatchInlineStringCell(XlsxPackage& package, std::int32_t row, std::int32_t column,
+                           const QString& text) {
+    pugi::xml_node cell = PrepareCell(package, row, column);
+    if (!cell) return;
+    cell.append_attribute("t").set_value("inlineStr");
+    pugi::xml_node t = cell.append_child("is").append_child("t");
+    // Without it a reader may drop the blanks at either end.
+    if (!text.isEmpty() && (IsBlank(text.front()) || IsBlank(text.back())))
+        t.append_attribute("xml:space").set_value("preserve");
+    t.text().set(WideToUtf8(EscapeCellText(text)).c_str());
+    ExtendSheetDimension(package.sheetDoc, row, row, column, column);
+}
+
+void PatchNumberCell(XlsxPackage& package, std::int32_t row, std::int32_t column, double value) {
+    pugi::xml_node cell = PrepareCell(package, row, column);
+    if (!cell) return;
+    if (std::isfinite(value)) {
+        cell.append_child("v").text().set(WideToUtf8(FormatNumberText(value)).c_str());
+    } else {
+        // A number cell cannot hold an infinity or NaN; show the error spreadsheets use.
+        cell.append_attribute("t").set_value("e");
+        cell.append_child("v").text().set("#NUM!");
+    }
+    ExtendSheetDimension(package.sheetDoc, row, row, column, column);
+}
+
+void PatchBoolCell(XlsxPackage& package, std::int32_t row, std::int32_t column, bool value) {
+    pugi::xml_node cell = PrepareCell(package, row, column);
+    if (!cell) return;
+    cell.append_attribute("t").set_value("b");
+    cell.append_child("v").text().set(value ? "1" : "0");
+    ExtendSheetDimension(package.sheetDoc, row, row, column, column);
+}
+
+void PatchRowHeight(XlsxPackage& package, std::int32_t row, double height) {
+    pugi::xml_node r = GetOrCreateRowNode(package, row);
+    if (!r) return;
+    SetNumberAttribute(r, "ht", height);
+    SetIntAttribute(r, "customHeight", 1);
+}
+
+void PatchRowHidden(XlsxPackage& package, std::int32_t row, bool hidden) {
+    pugi::xml_node r = GetOrCreateRowNode(package, row);
+    if (!r) return;
+    SetIntAttribute(r, "hidden", hidden ? 1 : 0);
+}
