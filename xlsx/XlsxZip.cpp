@@ -49,18 +49,20 @@ bool InflateEntry(XlsxZipReader& reader, zip_uint64_t index, Container& out) {
         return false;
     const std::uint64_t remainingTotal =
         reader.inflatedTotal >= kXlsxMaxInflatedTotal ? 0 : kXlsxMaxInflatedTotal - reader.inflatedTotal;
-    const std::uint64_t limit = std::min(kXlsxMaxPartBytes, remainingTotal);
+    std::uint64_t limit = std::min(kXlsxMaxPartBytes, remainingTotal);
     std::uint64_t declared = 0;
     if ((st.valid & ZIP_STAT_SIZE) != 0) {
         declared = st.size;
         if (declared > limit) return false;
+        // More data than the directory declares is a damaged or hostile entry.
+        limit = declared;
     }
     zip_file_t* file = zip_fopen_index(reader.archive, index, 0);
     if (!file) return false;
     Container data;
     bool ok = true;
     try {
-        data.reserve(static_cast<std::size_t>(declared));
+        data.reserve(static_cast<std::size_t>(declared) + 1);
         std::size_t used = 0;
         for (;;) {
             // Ask for one byte past the limit so that an entry larger than declared is caught.

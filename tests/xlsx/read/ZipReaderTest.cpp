@@ -1,0 +1,227 @@
+#include "ReadTestSupport.h"
+#include "xlsx/XlsxCells.h"
+#include "xlsx/XlsxWorkbook.h"
+#include "xlsx/XlsxXml.h"
+#include "xlsx/XlsxZip.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/resource.h>
+#include <unistd.h>
+
+using namespace xread;
+
+namespace {
+
+const QString kScript = QStringLiteral(HV_SOURCE_DIR "/tests/xlsx/read/make_fixtures.py");
+
+QString MakeFixture(const QTemporaryDir& dir, const QString& kind, const QStringList& extra = {}) {
+    const QString out = dir.filePath(kind + QStringLiteral(".xlsx"));
+    const ProcessResult r =
+        Run(QStringLiteral("/usr/bin/python3"), QStringList{kScript, kind, out} + extra);
+    EXPECT_TRUE(r.started && r.exitCode == 0) << r.err.toStdString();
+    return out;
+}
+
+std::unique_ptr<XlsxZipReader> OpenBytes(const std::string& bytes, QString& error) {
+    auto reader = NewXlsxZipReader();
+    OpenXlsxZipReaderFromBytes(*reader, bytes, QStringLiteral("mem.xlsx"), error);
+    return reader;
+}
+
+std::string PartText(XlsxZipReader& reader, const std::string& name, QString& error) {
+    std::string text = "untouched";
+    ReadXlsxPartText(reader, name, text, error);
+    return text;
+}
+
+long PeakRssKiB() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_maxrss;
+}
+
+}  // namespace
+
+TEST(ZipReader, PartNamesFoldOnlyAsciiLetters) {
+    QString error;
+    auto reader = OpenBytes(BuildZip({{"XL/WORKBOOK.XML", "wb"},
+                                      {"/xl/styles.xml", "st"},
+                                      {"\xC3\x84.xml", "upper umlaut"},
+                                      {"\xC3\xA4.xml", "lower umlaut"},
+                                      {"xl/", ""}}),
+                            error);
+    ASSERT_TRUE(reader->open) << error.toStdString();
+    EXPECT_EQ(PartText(*reader, "xl/workbook.xml", error), "wb");
+    EXPECT_EQ(PartText(*reader, "Xl/Workbook.xml", error), "wb");
+    EXPECT_EQ(PartText(*reader, "\xC3\x84.xml", error), "upper umlaut");
+    EXPECT_EQ(PartText(*reader, "\xC3\xA4.xml", error), "lower umlaut");
+    EXPECT_TRUE(HasXlsxPart(*reader, "/XL/STYLES.XML"));
+    EXPECT_FALSE(HasXlsxPart(*reader, "xl/styles.xml"));
+    EXPECT_FALSE(HasXlsxPart(*reader, "xl/"));  // folders are not parts
+
+    error.clear();
+    EXPECT_EQ(PartText(*reader, "/xl/workbook.xml", error), "untouched");
+    EXPECT_EQ(error, QStringLiteral("missing xlsx part: /xl/workbook.xml"));
+
+    std::vector<unsigned char> bytes;
+    ASSERT_TRUE(ReadXlsxPartBytes(*reader, "xl/workbook.xml", bytes, error));
+    EXPECT_EQ(std::string(bytes.begin(), bytes.end()), "wb");
+}
+
+TEST(ZipReader, DuplicateNamesIgnoringCaseRefuseTheWholePackage) {
+    QString error;
+    auto reader = OpenBytes(BuildZip({{"xl/a.xml", "1"}, {"XL/A.xml", "2"}}), error);
+    EXPECT_FALSE(reader->open);
+    EXPECT_EQ(error, QStringLiteral("duplicate xlsx part name ignoring case: XL/A.xml"));
+
+    QTemporaryDir dir;
+    XlsxWorkbook workbook;
+    EXPECT_FALSE(workbook.Open(MakeFixture(dir, QStringLiteral("duplicate"))));
+    EXPECT_STREQ(workbook.LastError(), "duplicate xlsx part name ignoring case: xl/a.xml");
+}
+
+TEST(ZipReader, FoldersByTrailingSlashOrAttributeAreNotIndexed) {
+    QTemporaryDir dir;
+    auto reader = NewXlsxZipReader();
+    QString error;
+    ASSERT_TRUE(OpenXlsxZipReader(*reader, MakeFixture(dir, QStringLiteral("dirattr")), error));
+    EXPECT_FALSE(HasXlsxPart(*reader, "xl/folder"));
+    EXPECT_TRUE(HasXlsxPart(*reader, "xl/workbook.xml"));
+}
+
+TEST(ZipReader, FileErrorsNameThePath) {
+    QTemporaryDir dir;
+    const QString empty = dir.filePath(QStringLiteral("empty.xlsx"));
+    const QString text = dir.filePath(QStringLiteral("notes.xlsx"));
+    const QString ole = dir.filePath(QStringLiteral("encrypted.xlsx"));
+    const QString missing = dir.filePath(QStringLiteral("missing.xlsx"));
+    WriteBytes(empty, "");
+    WriteBytes(text, "this is a plain text file\n");
+    // An encrypted workbook is an OLE compound file, not a zip.
+    std::string compound("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8);
+    compound.resize(4096, '\0');
+    WriteBytes(ole, compound);
+
+    const std::vector<std::pair<QString, QString>> cases = {
+        {empty, QStringLiteral("empty file: ")},
+        {text, QStringLiteral("not a readable xlsx zip: ")},
+        {ole, QStringLiteral("not a readable xlsx zip: ")},
+        {missing, QStringLiteral("cannot open file: ")},
+        {dir.path(), QStringLiteral("cannot open file: ")},
+    };
+    for (const auto& [path, message] : cases) {
+        auto reader = NewXlsxZipReader();
+        QString error = QStringLiteral("old");
+        EXPECT_FALSE(OpenXlsxZipReader(*reader, path, error));
+        EXPECT_EQ(error, message + path);
+        XlsxWorkbook workbook;
+        EXPECT_FALSE(workbook.Open(path));
+        EXPECT_EQ(QString::fromUtf8(workbook.LastError()), message + path);
+        EXPECT_EQ(workbook.SheetCount(), 0);
+    }
+}
+
+TEST(ZipReader, FileOverTheSizeLimitSaysSoWithoutReadingIt) {
+    QTemporaryDir dir;
+    const QString huge = dir.filePath(QStringLiteral("huge.xlsx"));
+    WriteBytes(huge, "PK");
+    ASSERT_EQ(truncate(huge.toLocal8Bit().constData(), static_cast<off_t>(kXlsxMaxFileBytes) + 1), 0);
+    auto reader = NewXlsxZipReader();
+    QString error;
+    EXPECT_FALSE(OpenXlsxZipReader(*reader, huge, error));
+    EXPECT_EQ(error, QStringLiteral("xlsx file is too large: ") + huge);
+}
+
+TEST(ZipReader, EmptyZipOpensAndEveryReadIsMissing) {
+    const std::string bytes = BuildZip({});
+    EXPECT_EQ(bytes.size(), 22u);
+    QString error;
+    auto reader = OpenBytes(bytes, error);
+    ASSERT_TRUE(reader->open) << error.toStdString();
+    EXPECT_TRUE(reader->partIndex.empty());
+    pugi::xml_document doc;
+    EXPECT_FALSE(ParseXlsxXmlPart(*reader, "xl/workbook.xml", doc, error));
+    EXPECT_EQ(error, QStringLiteral("missing xlsx part: xl/workbook.xml"));
+}
+
+TEST(ZipReader, XmlPartsKeepBlankTextAndReportMalformedXml) {
+    QString error;
+    auto reader = OpenBytes(BuildZip({{"a.xml", "<t> </t>"}, {"bad.xml", "<a><b></a>"}}), error);
+    ASSERT_TRUE(reader->open);
+    pugi::xml_document doc;
+    ASSERT_TRUE(ParseXlsxXmlPart(*reader, "a.xml", doc, error));
+    EXPECT_STREQ(doc.child("t").first_child().value(), " ");
+    EXPECT_FALSE(ParseXlsxXmlPart(*reader, "bad.xml", doc, error));
+    EXPECT_EQ(error, QStringLiteral("failed to parse xlsx XML part: bad.xml"));
+}
+
+TEST(ZipReader, OpeningAgainForgetsTheFirstPackage) {
+    QString error;
+    auto reader = OpenBytes(BuildZip({{"first.xml", "1"}}), error);
+    ASSERT_TRUE(OpenXlsxZipReaderFromBytes(*reader, BuildZip({{"second.xml", "2"}}),
+                                           QStringLiteral("b"), error));
+    EXPECT_FALSE(HasXlsxPart(*reader, "first.xml"));
+    EXPECT_EQ(PartText(*reader, "second.xml", error), "2");
+}
+
+TEST(ZipReader, EntryWalkGivesNamesSizesAndBytesInDirectoryOrder) {
+    QString error;
+    auto reader = OpenBytes(BuildZip({{"b.xml", "bee"}, {"dir/", ""}, {"A.xml", ""}}), error);
+    ASSERT_EQ(XlsxZipEntryCount(*reader), 3);
+    XlsxZipEntry entry;
+    ASSERT_TRUE(StatXlsxZipEntry(*reader, 0, entry));
+    EXPECT_EQ(entry.name, "b.xml");
+    EXPECT_EQ(entry.uncompressedSize, 3u);
+    ASSERT_TRUE(StatXlsxZipEntry(*reader, 1, entry));
+    EXPECT_TRUE(entry.isDirectory);
+    ASSERT_TRUE(StatXlsxZipEntry(*reader, 2, entry));
+    EXPECT_EQ(entry.name, "A.xml");
+    std::vector<unsigned char> bytes{1, 2};
+    ASSERT_TRUE(ReadXlsxZipEntryBytes(*reader, 2, bytes, error));
+    EXPECT_TRUE(bytes.empty());
+    EXPECT_FALSE(StatXlsxZipEntry(*reader, 3, entry));
+}
+
+TEST(ZipReader, WriterOutputIsReproducible) {
+    const Entries entries = {{"[Content_Types].xml", "<Types/>"}, {"xl/workbook.xml", std::string(5000, 'x')}};
+    const std::string a = BuildZip(entries);
+    const std::string b = BuildZip(entries);
+    EXPECT_EQ(a, b);
+    EXPECT_LT(a.size(), 1000u);  // deflated
+}
+
+TEST(ZipReader, OtherCompressionMethodsAreRefused) {
+    QTemporaryDir dir;
+    XlsxWorkbook workbook;
+    EXPECT_FALSE(workbook.Open(MakeFixture(dir, QStringLiteral("bzip2"))));
+    EXPECT_STREQ(workbook.LastError(), "failed to unzip xlsx part: xl/worksheets/sheet1.xml");
+}
+
+TEST(ZipReader, ZipBombsFailWithoutExhaustingMemory) {
+    QTemporaryDir dir;
+    const QString bomb = MakeFixture(dir, QStringLiteral("bomb"), {QStringLiteral("1024")});
+    const QString lying = MakeFixture(dir, QStringLiteral("lying"), {QStringLiteral("300")});
+    const long before = PeakRssKiB();
+    for (const QString& path : {bomb, lying}) {
+        XlsxWorkbook workbook;
+        EXPECT_FALSE(workbook.Open(path));
+        EXPECT_STREQ(workbook.LastError(), "failed to unzip xlsx part: xl/worksheets/sheet1.xml");
+        EXPECT_EQ(workbook.SheetCount(), 0);
+    }
+    // Neither part was inflated into memory beyond what its directory declares.
+    EXPECT_LT(PeakRssKiB() - before, 64 * 1024);
+}
+
+TEST(ZipReader, TotalInflationOfOneReaderIsCapped) {
+    QTemporaryDir dir;
+    const QString path = MakeFixture(dir, QStringLiteral("bomb"), {QStringLiteral("200")});
+    auto reader = NewXlsxZipReader();
+    QString error;
+    ASSERT_TRUE(OpenXlsxZipReader(*reader, path, error));
+    int reads = 0;
+    std::vector<unsigned char> bytes;
+    while (reads < 10 && ReadXlsxPartBytes(*reader, "xl/worksheets/sheet1.xml", bytes, error)) ++reads;
+    EXPECT_EQ(reads, static_cast<int>(kXlsxMaxInflatedTotal / (200ull << 20)));
+    EXPECT_EQ(error, QStringLiteral("failed to unzip xlsx part: xl/worksheets/sheet1.xml"));
+}

@@ -1,0 +1,165 @@
+"""Fixtures of the reading tests, made at test time.
+
+usage: make_fixtures.py <kind> <output> [args...]
+kinds:
+  duplicate <out>         two entries with exactly the same name
+  bzip2 <out>             a workbook whose sheet part is compressed with bzip2
+  dirattr <out>           an entry without a trailing slash marked as a folder (0x10)
+  bomb <out> <mib>        a workbook whose sheet part inflates to <mib> MiB of zeros
+  lying <out> <mib>       the same, with the directory declaring a 100-byte part
+  openpyxl <out>          a workbook written by openpyxl
+  dump <in>               prints what openpyxl reads from a workbook, as JSON
+  big <out> <rows> <cols> a numbers-and-text sheet for the benchmark
+"""
+import json
+import struct
+import sys
+import zipfile
+
+MAIN = "http://schemas.openxmlformats.org/spreadsheetml/2006/main"
+REL = "http://schemas.openxmlformats.org/officeDocument/2006/relationships"
+WORKBOOK = ('<workbook xmlns="%s" xmlns:r="%s"><sheets>'
+            '<sheet name="S" sheetId="1" r:id="rId1"/></sheets></workbook>' % (MAIN, REL))
+RELS = ('<Relationships xmlns="http://schemas.openxmlformats.org/package/2006/relationships">'
+        '<Relationship Id="rId1" Type="%s/worksheet" Target="worksheets/sheet1.xml"/>'
+        '</Relationships>' % REL)
+SHEET = '<worksheet xmlns="%s"><sheetData><row r="1"><c r="A1"><v>1</v></c></row></sheetData></worksheet>' % MAIN
+
+
+def write_base(zf, sheet=True):
+    zf.writestr("xl/workbook.xml", WORKBOOK)
+    zf.writestr("xl/_rels/workbook.xml.rels", RELS)
+    if sheet:
+        zf.writestr("xl/worksheets/sheet1.xml", SHEET)
+
+
+def duplicate(out):
+    import warnings
+    warnings.simplefilter("ignore")
+    with zipfile.ZipFile(out, "w") as zf:
+        write_base(zf)
+        zf.writestr("xl/a.xml", "<a/>")
+        zf.writestr("xl/a.xml", "<b/>")
+
+
+def bzip2(out):
+    with zipfile.ZipFile(out, "w") as zf:
+        write_base(zf, sheet=False)
+        zf.writestr("xl/worksheets/sheet1.xml", SHEET, compress_type=zipfile.ZIP_BZIP2)
+
+
+def dirattr(out):
+    with zipfile.ZipFile(out, "w") as zf:
+        write_base(zf)
+        info = zipfile.ZipInfo("xl/folder")
+        info.external_attr = 0x10
+        zf.writestr(info, "")
+
+
+def bomb(out, mib):
+    chunk = b"\0" * (1 << 20)
+    with zipfile.ZipFile(out, "w", compression=zipfile.ZIP_DEFLATED, compresslevel=9) as zf:
+        write_base(zf, sheet=False)
+        info = zipfile.ZipInfo("xl/worksheets/sheet1.xml")
+        info.compress_type = zipfile.ZIP_DEFLATED
+        with zf.open(info, "w", force_zip64=True) as f:
+            for _ in range(int(mib)):
+                f.write(chunk)
+
+
+def lying(out, mib):
+    chunk = b"\0" * (1 << 20)
+    with zipfile.ZipFile(out, "w", compression=zipfile.ZIP_DEFLATED) as zf:
+        write_base(zf, sheet=False)
+        info = zipfile.ZipInfo("xl/worksheets/sheet1.xml")
+        info.compress_type = zipfile.ZIP_DEFLATED
+        with zf.open(info, "w") as f:
+            for _ in range(int(mib)):
+                f.write(chunk)
+    data = bytearray(open(out, "rb").read())
+    # Rewrite the uncompressed size of that entry in its local header and in the directory.
+    name = b"xl/worksheets/sheet1.xml"
+    pos = 0
+    while True:
+        pos = data.find(b"PK\x03\x04", pos)
+        if pos < 0:
+            break
+        n = struct.unpack_from("<H", data, pos + 26)[0]
+        if bytes(data[pos + 30:pos + 30 + n]) == name:
+            struct.pack_into("<I", data, pos + 22, 100)
+        pos += 4
+    pos = 0
+    while True:
+        pos = data.find(b"PK\x01\x02", pos)
+        if pos < 0:
+            break
+        n = struct.unpack_from("<H", data, pos + 28)[0]
+        if bytes(data[pos + 46:pos + 46 + n]) == name:
+            struct.pack_into("<I", data, pos + 24, 100)
+        pos += 4
+    open(out, "wb").write(bytes(data))
+
+
+def openpyxl_book(out):
+    import openpyxl
+    wb = openpyxl.Workbook()
+    ws = wb.active
+    ws.title = "Products"
+    ws.append(["Name", "Length", "Round", "Note"])
+    ws.append(["Tank A", 120.5, True, "rich \u00e4\u00f6\u00fc"])
+    ws.append(["Tank B", 7, False, None])
+    ws.append(["Drum", -0.25, None, "line1\nline2"])
+    ws["F10"] = 1e-7
+    ws["G2"] = "12"
+    ws["H3"] = 123456789012345
+    ws.merge_cells("A6:C7")
+    ws["A6"] = "merged"
+    ws2 = wb.create_sheet("Equipment \u6a5f\u68b0")
+    ws2["B2"] = "arm"
+    ws2["C3"] = 3.14159
+    ws2["D4"] = "  spaced  "
+    ws2.merge_cells("B5:B8")
+    wb.create_sheet("Empty")
+    wb.save(out)
+
+
+def dump(path):
+    import openpyxl
+    wb = openpyxl.load_workbook(path, data_only=True)
+    sheets = []
+    for ws in wb.worksheets:
+        cells = []
+        used = 0
+        for row in ws.iter_rows():
+            for c in row:
+                v = c.value
+                if v is None or v == "":
+                    continue
+                if isinstance(v, bool):
+                    kind, val = 3, bool(v)
+                elif isinstance(v, (int, float)):
+                    kind, val = 1, float(v)
+                else:
+                    kind, val = 2, str(v)
+                cells.append([c.row - 1, c.column - 1, kind, val])
+                used = max(used, c.column)
+        merges = [[r.min_row - 1, r.max_row - 1, r.min_col - 1, r.max_col - 1]
+                  for r in ws.merged_cells.ranges]
+        sheets.append({"name": ws.title, "used": used, "cells": cells, "merges": merges})
+    print(json.dumps(sheets))
+
+
+def big(out, rows, cols):
+    import openpyxl
+    wb = openpyxl.Workbook(write_only=True)
+    ws = wb.create_sheet("Data")
+    for r in range(int(rows)):
+        ws.append([(r * 31 + c) * 0.5 if c % 4 else "text %d" % (r % 1000)
+                   for c in range(int(cols))])
+    wb.save(out)
+
+
+if __name__ == "__main__":
+    kind, args = sys.argv[1], sys.argv[2:]
+    {"duplicate": duplicate, "bzip2": bzip2, "dirattr": dirattr, "bomb": bomb,
+     "lying": lying, "openpyxl": openpyxl_book, "dump": dump, "big": big}[kind](*args)
