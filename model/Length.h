@@ -15,6 +15,12 @@ enum class LengthUnit : std::uint8_t {
 inline constexpr Length kMicrometresPerMillimetre = 1000;
 inline constexpr Length kMicrometresPerInch = 25400;
 
+// A stored unit number: 1 is inches, any other value millimetres.
+constexpr LengthUnit LengthUnitFromValue(int value)
+{
+    return value == 1 ? LengthUnit::Inch : LengthUnit::Millimetre;
+}
+
 // The display unit of the settings flag qUseInches.
 constexpr LengthUnit LengthUnitFromFlag(bool useInches)
 {

@@ -158,6 +158,28 @@ TEST(ParseLengthText, RoundTripAtCallerDecimals)
     }
 }
 
+TEST(ParseLengthText, InchRoundTripEndsNearTheParserBound)
+{
+    // Inch text at 5 decimals reads back only up to about 9.2e13 micrometres: beyond that its
+    // digits pass the parser's bound, and the parser says so instead of wrapping.
+    const Length inside = 92233720368547;
+    const Length beyond = 100000000000000;
+    Length back = 0;
+    EXPECT_TRUE(ParseLengthText(FormatLengthText(inside, in), in, back));
+    EXPECT_EQ(back, inside);
+    QString error;
+    back = 5;
+    EXPECT_EQ(FormatLengthText(beyond, in), QStringLiteral("3937007874.01575"));
+    EXPECT_FALSE(ParseLengthText(FormatLengthText(beyond, in), in, back, &error));
+    EXPECT_EQ(error, QStringLiteral("length is too large"));
+    EXPECT_EQ(back, 5);
+    // Millimetre text reaches a hundred times further (about 9.2e15 micrometres).
+    EXPECT_TRUE(ParseLengthText(FormatLengthText(beyond, mm), mm, back));
+    EXPECT_EQ(back, beyond);
+    EXPECT_EQ(LengthUnitFromValue(1), in);
+    EXPECT_EQ(LengthUnitFromValue(2), mm);
+}
+
 TEST(ParseNumberText, WholeTextOnly)
 {
     struct Case {
