@@ -1,0 +1,92 @@
+// The program entry: profile, settings, main window, message loop.
+
+#include "app/AppProfile.h"
+#include "app/Settings.h"
+#include "app/Startup.h"
+#include "ui/MainForm.h"
+
+#include <QApplication>
+#include <QGuiApplication>
+#include <QMessageBox>
+#include <QSocketNotifier>
+
+#include <csignal>
+#include <cstdio>
+#include <fcntl.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+namespace {
+
+int gSignalFds[2] = {-1, -1};
+
+void OnTerminationSignal(int)
+{
+    const char byte = 1;
+    [[maybe_unused]] const ssize_t n = ::write(gSignalFds[0], &byte, 1);
+}
+
+// SIGTERM and SIGINT close the window the ordinary way, so its close-down steps still run.
+void QuitOnTerminationSignals(QObject* owner)
+{
+    if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, gSignalFds) != 0)
+        return;
+    auto* notifier = new QSocketNotifier(gSignalFds[1], QSocketNotifier::Read, owner);
+    QObject::connect(notifier, &QSocketNotifier::activated, owner, [] {
+        char byte = 0;
+        [[maybe_unused]] const ssize_t n = ::read(gSignalFds[1], &byte, 1);
+        QCoreApplication::quit();
+    });
+    struct sigaction action {};
+    action.sa_handler = OnTerminationSignal;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    ::sigaction(SIGTERM, &action, nullptr);
+    ::sigaction(SIGINT, &action, nullptr);
+}
+
+bool IsHeadless()
+{
+    const QString platform = QGuiApplication::platformName();
+    return platform == QLatin1String("offscreen") || platform == QLatin1String("minimal");
+}
+
+void ShowStartupError(const QString& message)
+{
+    std::fprintf(stderr, "halvorsett: %s\n", message.toLocal8Bit().constData());
+    std::fflush(stderr);
+    if (!IsHeadless())
+        QMessageBox::critical(nullptr, QStringLiteral("Halvorsett"), message);
+}
+
+// Test automation only: report the caption once the window is on screen.
+void ReportShownForAutomation(const THvMainForm& form)
+{
+    std::printf("automation: window shown: %s\n", form.windowTitle().toUtf8().constData());
+    std::fflush(stdout);
+}
+
+int RunProgram()
+{
+    return RunStartupGuarded(
+        [] {
+            PrepareStartup(gAppProfile, gAppSettings, kBuildEditionKind);
+            QApplication::setApplicationName(QStringLiteral("Halvorsett"));
+            THvMainForm form;
+            if (qEnvironmentVariableIntValue("HALVORSETT_AUTOMATION_REPORT_SHOWN") == 1)
+                form.AfterShow = [&form] { ReportShownForAutomation(form); };
+            QuitOnTerminationSignals(&form);
+            form.showMaximized();
+            return QApplication::exec();
+        },
+        ShowStartupError);
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    // The application object comes first: Qt needs it before any window and to show a start-up error.
+    QApplication app(argc, argv);
+    return RunProgram();
+}

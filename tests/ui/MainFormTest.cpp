@@ -1,0 +1,132 @@
+#include "ui/MainForm.h"
+#include "ui/MainFormState.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QLabel>
+#include <QTabWidget>
+#include <QTimer>
+#include <QToolBar>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+QApplication& App()
+{
+    static int argc = 1;
+    static char name[] = "test_ui";
+    static char* argv[] = {name, nullptr};
+    static QApplication* app = new QApplication(argc, argv);
+    return *app;
+}
+
+MainFormState Parse(const QStringList& args)
+{
+    MainFormState state;
+    state.ReplayDelayMs = 99;  // reset by the parser
+    ParseCommandLine(state, QStringList{QStringLiteral("halvorsett")} + args, QStringLiteral("/plant/work"));
+    return state;
+}
+
+}  // namespace
+
+TEST(MainFormState, CommandLineOptions)
+{
+    MainFormState s = Parse({});
+    EXPECT_FALSE(s.ReplayMode);
+    EXPECT_FALSE(s.ReplayExit);
+    EXPECT_FALSE(s.SchedulerMode);
+    EXPECT_EQ(s.ReplayDelayMs, 0);
+
+    s = Parse({QStringLiteral("--replay"), QStringLiteral(" steps/a.jsonl\t")});
+    EXPECT_TRUE(s.ReplayMode);
+    EXPECT_EQ(s.ReplayFile, QStringLiteral("/plant/work/steps/a.jsonl"));
+    EXPECT_EQ(s.ReplayFolder, QStringLiteral("/plant/work/steps"));
+
+    s = Parse({QStringLiteral("--replay=/r/one.txt"), QStringLiteral("--replay"), QStringLiteral("/r/two.txt")});
+    EXPECT_EQ(s.ReplayFile, QStringLiteral("/r/two.txt"));  // the later one wins
+
+    s = Parse({QStringLiteral("--replay"), QStringLiteral("--replay-exit")});
+    EXPECT_EQ(s.ReplayFile, QStringLiteral("/plant/work/--replay-exit"));
+    EXPECT_FALSE(s.ReplayExit);
+
+    for (const QStringList& args : {QStringList{QStringLiteral("--replay")}, QStringList{QStringLiteral("--replay=")},
+                                    QStringList{QStringLiteral("--Replay-exit")}}) {
+        s = Parse(args);
+        EXPECT_FALSE(s.ReplayMode) << args.join(' ').toStdString();
+        EXPECT_FALSE(s.ReplayExit) << args.join(' ').toStdString();
+    }
+    s = Parse({QStringLiteral(" \t--replay-exit")});
+    EXPECT_TRUE(s.ReplayExit);
+    EXPECT_FALSE(s.ReplayMode);
+
+    struct DelayCase {
+        QStringList args;
+        int expected;
+    };
+    const DelayCase delays[] = {
+        {{QStringLiteral("--replay-delay-ms=250")}, 250},
+        {{QStringLiteral("--replay-delay-ms"), QStringLiteral("250")}, 250},
+        {{QStringLiteral("--replay-delay-ms"), QStringLiteral("-5")}, 0},
+        {{QStringLiteral("--replay-delay-ms"), QStringLiteral("0")}, 0},
+        {{QStringLiteral("--replay-delay-ms"), QStringLiteral("slow")}, 0},
+        {{QStringLiteral("--replay-delay-ms"), QStringLiteral("1.5")}, 0},
+        {{QStringLiteral("--replay-delay-ms")}, 0},
+    };
+    for (const DelayCase& c : delays)
+        EXPECT_EQ(Parse(c.args).ReplayDelayMs, c.expected) << c.args.join(' ').toStdString();
+
+    s = Parse({QStringLiteral("--scheduler-layout"), QStringLiteral("in/job.json"), QStringLiteral("--replay=x.txt")});
+    EXPECT_TRUE(s.SchedulerMode);
+    EXPECT_EQ(s.SchedulerPath, QStringLiteral("/plant/work/in/job.json"));
+    EXPECT_TRUE(s.ReplayMode);
+    EXPECT_FALSE(Parse({QStringLiteral("--scheduler-layout=")}).SchedulerMode);
+    EXPECT_EQ(Parse({QStringLiteral("--scheduler-layout=/a/../b.json")}).SchedulerPath, QStringLiteral("/b.json"));
+}
+
+TEST(MainFormState, TrimAndCaption)
+{
+    EXPECT_EQ(TrimWideWhitespace(QStringLiteral(" \t\r\na b\n")), QStringLiteral("a b"));
+    EXPECT_EQ(TrimWideWhitespace(QStringLiteral(" \t ")), QString());
+    AppProfile profile;
+    EXPECT_EQ(MainFormCaption(profile), QStringLiteral("Halvorsett V0.6.1"));
+    profile.windowCaption = QStringLiteral("Halvorsett WEPZ V0.5");
+    EXPECT_EQ(MainFormCaption(profile), QStringLiteral("Halvorsett WEPZ V0.5"));
+}
+
+TEST(MainForm, StartsWithTheProfileCaptionAndItsInitialState)
+{
+    App();
+    const AppProfile saved = gAppProfile;
+    for (const int kind : {0, 2}) {
+        ASSERT_TRUE(BuildAppProfile(gAppProfile, kind, 0));
+        THvMainForm form;
+        EXPECT_EQ(form.windowTitle(), kind == 0 ? QStringLiteral("Halvorsett WEPZ V0.5")
+                                                : QStringLiteral("Halvorsett WEPZ V0.6.1"));
+        EXPECT_EQ(form.objectName(), QStringLiteral("HvMainForm"));
+        EXPECT_EQ(form.ToolBarLabel->text(), QString());
+        EXPECT_EQ(form.centralWidget(), form.TabControlMain);
+        EXPECT_EQ(form.TabControlMain->count(), 0);
+        ASSERT_NE(form.AnimationTimer, nullptr);
+        EXPECT_EQ(form.AnimationTimer->interval(), 33);
+        EXPECT_FALSE(form.AnimationTimer->isActive());
+        EXPECT_EQ(form.ColorIndex, -1);
+        EXPECT_EQ(form.NextLayoutId, 1);
+        EXPECT_EQ(form.SchedulerLayoutId, -1);
+        EXPECT_EQ(form.PreviewAngleH, 45);
+        EXPECT_EQ(form.PreviewAngleV, 25);
+        EXPECT_FALSE(form.ReplayMode);  // the test program has no options
+
+        int shows = 0;
+        form.AfterShow = [&] { ++shows; };
+        form.show();
+        QApplication::processEvents();
+        EXPECT_EQ(shows, 1);
+        form.close();
+    }
+    gAppProfile = AppProfile{};
+    THvMainForm untitled;
+    EXPECT_EQ(untitled.windowTitle(), QStringLiteral("Halvorsett V0.6.1"));
+    gAppProfile = saved;
+}
