@@ -1,0 +1,220 @@
+// Writing packages from nothing and from a source, and replacing the target atomically.
+
+#include "WriteTestSupport.h"
+
+#include "xlsx/XlsxPackage.h"
+#include "xlsx/XlsxPackageWrite.h"
+
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <csignal>
+#include <unistd.h>
+
+using namespace wt;
+
+namespace {
+
+const char* kZipInfoScript = R"(
+import sys, zipfile
+z = zipfile.ZipFile(sys.argv[1])
+assert z.testzip() is None
+for i in z.infolist():
+    print(i.filename, i.compress_type, i.date_time[:3], len(z.read(i)), sep='|')
+)";
+
+}  // namespace
+
+TEST(WriteXlsxPackage, WritesPartsInNameOrderAsDeflatedEntriesThatZipfileReads) {
+    QTemporaryDir dir;
+    const QString target = dir.filePath(QStringLiteral("out.xlsx"));
+    XlsxPartTextMap parts{{"xl/b.xml", "<b/>"}, {"[Content_Types].xml", "<Types/>"},
+                          {"xl/\xC3\xA4.xml", std::string(5000, 'x')}, {"xl/empty.xml", ""}};
+    QString error;
+    ASSERT_TRUE(WriteXlsxPackage(target, parts, error)) << error.toStdString();
+    EXPECT_TRUE(error.isEmpty());
+    EXPECT_EQ(EntryNames(target),
+              (std::vector<std::string>{"[Content_Types].xml", "xl/b.xml", "xl/empty.xml",
+                                        "xl/\xC3\xA4.xml"}));
+    if (!PythonAvailable()) GTEST_SKIP() << "no python3";
+    EXPECT_EQ(RunPython(kZipInfoScript, {target}),
+              "[Content_Types].xml|8|(1980, 1, 1)|8\n"
+              "xl/b.xml|8|(1980, 1, 1)|4\n"
+              "xl/empty.xml|8|(1980, 1, 1)|0\n"
+              "xl/\xC3\xA4.xml|8|(1980, 1, 1)|5000\n");
+    // Fixed time stamps: the same parts give the same bytes.
+    const std::string first = ReadFile(target);
+    ASSERT_TRUE(WriteXlsxPackage(target, parts, error));
+    EXPECT_EQ(ReadFile(target), first);
+}
+
+TEST(WriteXlsxPackage, RefusesNamesEqualIgnoringCaseAndLeavesTargetAlone) {
+    QTemporaryDir dir;
+    const QString target = dir.filePath(QStringLiteral("out.xlsx"));
+    ASSERT_TRUE(WriteFile(target, "old"));
+    QString error;
+    EXPECT_FALSE(WriteXlsxPackage(target, {{"XL/A.xml", "1"}, {"xl/a.xml", "2"}}, error));
+    EXPECT_EQ(error.toStdString(), "duplicate xlsx part name ignoring case: xl/a.xml");
+    EXPECT_EQ(ReadFile(target), "old");
+}
+
+TEST(WriteXlsxPackage, ArchiveWithoutEntriesIsAValidEmptyZip) {
+    QTemporaryDir dir;
+    const QString target = dir.filePath(QStringLiteral("empty.zip"));
+    QString error;
+    ASSERT_TRUE(WriteXlsxPackage(target, {}, error)) << error.toStdString();
+    EXPECT_EQ(ReadFile(target).size(), 22u);
+    auto reader = NewXlsxZipReader();
+    EXPECT_TRUE(OpenXlsxZipReader(*reader, target, error)) << error.toStdString();
+    if (!PythonAvailable()) GTEST_SKIP() << "no python3";
+    EXPECT_EQ(RunPython(kZipInfoScript, {target}), "");
+}
+
+TEST(WriteFileAtomically, FailuresLeaveTargetAndNoTemporary) {
+    QTemporaryDir dir;
+    const QString target = dir.filePath(QStringLiteral("book.xlsx"));
+    const QString temp = target + QStringLiteral(".tmp");
+    QString error;
+
+    // A stale temporary of an earlier crash is replaced; the new content arrives.
+    ASSERT_TRUE(WriteFile(target, "old"));
+    ASSERT_TRUE(WriteFile(temp, "stale stale stale"));
+    ASSERT_TRUE(WriteFileAtomically(target, "new", error)) << error.toStdString();
+    EXPECT_EQ(ReadFile(target), "new");
+    EXPECT_FALSE(QFileInfo::exists(temp));
+
+    // The old file's permission bits are kept.
+    ASSERT_EQ(::chmod(QFile::encodeName(target).constData(), 0640), 0);
+    ASSERT_TRUE(WriteFileAtomically(target, "newer", error));
+    struct stat st{};
+    ASSERT_EQ(::stat(QFile::encodeName(target).constData(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0640u);
+
+    struct Case {
+        const char* what;
+        QString target;
+        QString message;
+    };
+    const QString folder = dir.filePath(QStringLiteral("folder.xlsx"));
+    ASSERT_TRUE(QDir().mkpath(folder + QStringLiteral("/inside")));
+    const QString missing = dir.filePath(QStringLiteral("no/such/folder/book.xlsx"));
+    const QString locked = dir.filePath(QStringLiteral("locked.xlsx"));
+    ASSERT_TRUE(WriteFile(locked, "locked old"));
+    ASSERT_TRUE(WriteFile(dir.filePath(QStringLiteral(".~lock.locked.xlsx#")), "lock"));
+    const std::vector<Case> cases = {
+        {"non-empty folder", folder, QStringLiteral("failed to replace file: ") + folder},
+        {"missing folder", missing, QStringLiteral("cannot write file: ") + missing},
+        {"open in a spreadsheet program", locked, QStringLiteral("failed to replace file: ") + locked},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string before = QFileInfo(c.target).isFile() ? ReadFile(c.target) : std::string();
+        QString err;
+        EXPECT_FALSE(WriteFileAtomically(c.target, "payload", err));
+        EXPECT_EQ(err, c.message);
+        EXPECT_FALSE(QFileInfo::exists(c.target + QStringLiteral(".tmp")));
+        if (QFileInfo(c.target).isFile()) {
+            EXPECT_EQ(ReadFile(c.target), before);
+        }
+    }
+    EXPECT_TRUE(QFileInfo(folder + QStringLiteral("/inside")).isDir());
+}
+
+TEST(WriteFileAtomically, WriterKilledBeforeTheMoveLeavesTheOldFile) {
+    QTemporaryDir dir;
+    const QString target = dir.filePath(QStringLiteral("book.xlsx"));
+    const std::string old(4096, 'o');
+    ASSERT_TRUE(WriteFile(target, old));
+    const std::string big(8 << 20, 'n');
+
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        // The file size limit kills the writer with SIGXFSZ in the middle of writing.
+        struct rlimit lim{1 << 20, 1 << 20};
+        ::setrlimit(RLIMIT_FSIZE, &lim);
+        ::signal(SIGXFSZ, SIG_DFL);
+        QString error;
+        WriteFileAtomically(target, big, error);
+        ::_exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFSIGNALED(status)) << "the writer was expected to be killed";
+    EXPECT_EQ(WTERMSIG(status), SIGXFSZ);
+    EXPECT_EQ(ReadFile(target), old);
+    EXPECT_TRUE(QFileInfo::exists(target + QStringLiteral(".tmp")));  // what the crash left
+
+    QString error;
+    ASSERT_TRUE(WriteFileAtomically(target, "after", error)) << error.toStdString();
+    EXPECT_EQ(ReadFile(target), "after");
+    EXPECT_FALSE(QFileInfo::exists(target + QStringLiteral(".tmp")));
+}
+
+namespace {
+
+// A source package made by Python, with folder entries and a capitalised part name.
+QString MakeSource(const QTemporaryDir& dir) {
+    const QString path = dir.filePath(QStringLiteral("source.xlsx"));
+    RunPython(R"(
+import sys, zipfile
+with zipfile.ZipFile(sys.argv[1], 'w', zipfile.ZIP_DEFLATED) as z:
+    z.writestr('[Content_Types].xml', '<Types/>')
+    z.writestr(zipfile.ZipInfo('xl/'), '')
+    z.writestr('xl/Workbook.xml', '<workbook>old</workbook>')
+    z.writestr(zipfile.ZipInfo('xl/media/'), '')
+    z.writestr('xl/media/image1.png', b'\x89PNG old bytes')
+    z.writestr('docProps/app.xml', '<Properties>kept</Properties>' * 50)
+    z.writestr('xl/calcChain.xml', '<calcChain/>')
+)", {path});
+    return path;
+}
+
+}  // namespace
+
+TEST(RewriteXlsxPackage, ReplacesByFoldedNameKeepsOrderAndAppendsNewParts) {
+    if (!PythonAvailable()) GTEST_SKIP() << "no python3";
+    QTemporaryDir dir;
+    const QString source = MakeSource(dir);
+    auto reader = NewXlsxZipReader();
+    QString error;
+    ASSERT_TRUE(OpenXlsxZipReader(*reader, source, error)) << error.toStdString();
+
+    const QString target = dir.filePath(QStringLiteral("out.xlsx"));
+    XlsxPartTextMap texts{{"xl/workbook.xml", "<workbook>new</workbook>"},
+                          {"xl/worksheets/sheet9.xml", "<worksheet/>"}};
+    XlsxPartBytesMap bins{{"XL/MEDIA/IMAGE1.PNG", {}}, {"xl/media/image2.emf", {1, 2, 3}}};
+    ASSERT_TRUE(RewriteXlsxPackage(*reader, target, texts, bins, {"XL/calcchain.xml"}, error))
+        << error.toStdString();
+    EXPECT_EQ(EntryNames(target),
+              (std::vector<std::string>{"[Content_Types].xml", "xl/Workbook.xml",
+                                        "xl/media/image1.png", "docProps/app.xml",
+                                        "xl/worksheets/sheet9.xml", "xl/media/image2.emf"}));
+    EXPECT_EQ(PartText(target, "xl/Workbook.xml"), "<workbook>new</workbook>");
+    EXPECT_EQ(PartText(target, "xl/media/image1.png"), "");
+    EXPECT_EQ(PartText(target, "xl/media/image2.emf"), std::string("\x01\x02\x03"));
+    EXPECT_EQ(PartText(target, "docProps/app.xml"), PartText(source, "docProps/app.xml"));
+
+    // The reader stays usable: saving over the source itself works.
+    ASSERT_TRUE(RewriteXlsxPackage(*reader, source, texts, error)) << error.toStdString();
+    EXPECT_EQ(PartText(source, "xl/Workbook.xml"), "<workbook>new</workbook>");
+    EXPECT_FALSE(QFileInfo::exists(source + QStringLiteral(".tmp")));
+}
+
+TEST(RewriteXlsxPackage, DuplicateOverridesFailBeforeWriting) {
+    if (!PythonAvailable()) GTEST_SKIP() << "no python3";
+    QTemporaryDir dir;
+    const QString source = MakeSource(dir);
+    auto reader = NewXlsxZipReader();
+    QString error;
+    ASSERT_TRUE(OpenXlsxZipReader(*reader, source, error));
+    const QString target = dir.filePath(QStringLiteral("out.xlsx"));
+
+    EXPECT_FALSE(RewriteXlsxPackage(*reader, target, {{"XL/STYLES.XML", "a"}, {"xl/styles.xml", "b"}},
+                                    error));
+    EXPECT_EQ(error.toStdString(), "duplicate xlsx text override ignoring case: xl/styles.xml");
+    EXPECT_FALSE(RewriteXlsxPackage(*reader, target, {{"XL/STYLES.XML", "a"}},
+                                    {{"xl/styles.xml", {1}}}, error));
+    EXPECT_EQ(error.toStdString(), "duplicate xlsx override ignoring case: xl/styles.xml");
+    EXPECT_FALSE(QFileInfo::exists(target));
+}

@@ -1,0 +1,148 @@
+#pragma once
+// Shared helpers of the package writing tests: private folders, files, outside judges
+// (Python's openpyxl and zipfile, LibreOffice headless) and reading parts back.
+
+#include "xlsx/XlsxPackage.h"
+#include "xlsx/XlsxXml.h"
+#include "xlsx/XlsxZip.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QString>
+#include <QStringList>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <pugixml.hpp>
+
+#include <string>
+#include <vector>
+
+namespace wt {
+
+inline std::string ReadFile(const QString& path) {
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly)) return std::string();
+    const QByteArray bytes = f.readAll();
+    return std::string(bytes.constData(), static_cast<size_t>(bytes.size()));
+}
+
+inline bool WriteFile(const QString& path, const std::string& data) {
+    QFile f(path);
+    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate)) return false;
+    return f.write(data.data(), static_cast<qint64>(data.size())) == static_cast<qint64>(data.size());
+}
+
+inline bool PythonAvailable() { return QFileInfo::exists(QStringLiteral("/usr/bin/python3")); }
+
+// Runs a Python script with arguments; stdout on exit code 0, otherwise a test failure.
+inline std::string RunPython(const std::string& script, const QStringList& args = {}) {
+    QProcess p;
+    QStringList all{QStringLiteral("-c"), QString::fromStdString(script)};
+    all += args;
+    p.start(QStringLiteral("/usr/bin/python3"), all);
+    if (!p.waitForFinished(120000)) {
+        p.kill();
+        p.waitForFinished();
+        ADD_FAILURE() << "python timed out";
+        return std::string();
+    }
+    const QByteArray out = p.readAllStandardOutput();
+    if (p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0) {
+        ADD_FAILURE() << "python failed: " << p.readAllStandardError().toStdString();
+    }
+    return out.toStdString();
+}
+
+inline bool SofficeAvailable() { return QFileInfo::exists(QStringLiteral("/usr/bin/soffice")); }
+
+// Converts files with LibreOffice into `outDir`; returns the converted paths that exist.
+inline std::vector<QString> SofficeConvert(const QString& format, const QStringList& files,
+                                           const QString& outDir) {
+    QTemporaryDir profile;
+    QProcess p;
+    QStringList args{QStringLiteral("--headless"), QStringLiteral("--norestore"),
+                     QStringLiteral("-env:UserInstallation=file://") + profile.path(),
+                     QStringLiteral("--convert-to"), format, QStringLiteral("--outdir"), outDir};
+    args += files;
+    p.start(QStringLiteral("/usr/bin/soffice"), args);
+    if (!p.waitForFinished(240000)) {
+        p.kill();
+        p.waitForFinished();
+    }
+    std::vector<QString> out;
+    const QString ext = format.section(QLatin1Char(':'), 0, 0);
+    for (const QString& f : files) {
+        const QString target = outDir + QLatin1Char('/') + QFileInfo(f).completeBaseName() +
+                               QLatin1Char('.') + ext;
+        if (QFileInfo::exists(target)) out.push_back(target);
+    }
+    return out;
+}
+
+// Uncompressed contents of one part of a package file; empty with a failure when missing.
+inline std::string PartText(const QString& file, const std::string& part) {
+    auto reader = NewXlsxZipReader();
+    QString error;
+    std::string text;
+    if (!OpenXlsxZipReader(*reader, file, error) || !ReadXlsxPartText(*reader, part, text, error)) {
+        ADD_FAILURE() << error.toStdString();
+    }
+    return text;
+}
+
+inline bool ParsePart(const QString& file, const std::string& part, pugi::xml_document& doc) {
+    auto reader = NewXlsxZipReader();
+    QString error;
+    const bool ok = OpenXlsxZipReader(*reader, file, error) && ParseXlsxXmlPart(*reader, part, doc, error);
+    if (!ok) ADD_FAILURE() << error.toStdString();
+    return ok;
+}
+
+// Entry names in central-directory order.
+inline std::vector<std::string> EntryNames(const QString& file) {
+    auto reader = NewXlsxZipReader();
+    QString error;
+    std::vector<std::string> names;
+    if (!OpenXlsxZipReader(*reader, file, error)) {
+        ADD_FAILURE() << error.toStdString();
+        return names;
+    }
+    for (int i = 0; i < XlsxZipEntryCount(*reader); ++i) {
+        XlsxZipEntry e;
+        if (StatXlsxZipEntry(*reader, i, e)) names.push_back(e.name);
+    }
+    return names;
+}
+
+// Element names of the children of the document element, in order.
+inline std::vector<std::string> ChildNames(pugi::xml_node parent) {
+    std::vector<std::string> names;
+    for (pugi::xml_node c = parent.first_child(); c; c = c.next_sibling())
+        if (c.type() == pugi::node_element) names.emplace_back(c.name());
+    return names;
+}
+
+// A package whose open worksheet is the given XML, not backed by any file.
+inline void OpenXml(XlsxPackage& package, const char* xml) {
+    package.sheetDoc.reset();
+    ASSERT_TRUE(package.sheetDoc.load_string(xml, kXlsxXmlParseOptions));
+    package.openPartName = "xl/worksheets/sheet1.xml";
+    package.openSheetIndex = 0;
+    package.dirty = true;
+    InvalidateSheetRowIndex(package);
+}
+
+inline std::string Xml(const pugi::xml_node& node) {
+    struct W : pugi::xml_writer {
+        std::string s;
+        void write(const void* d, size_t n) override { s.append(static_cast<const char*>(d), n); }
+    } w;
+    node.print(w, "", pugi::format_raw);
+    return w.s;
+}
+
+}  // namespace wt
