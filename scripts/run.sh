@@ -5,6 +5,7 @@ cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh run
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DHV_BUILD_TESTS=OFF
 cmake --build build -j "$(nproc)" --target halvorsett
-# The planner finds its masterdata in the nearest data folder above the working directory.
-cd data
-exec ../build/app/halvorsett "$@"
+# The planner takes its masterdata from the nearest data/<account> folder at or above the
+# working directory (data/wepz/masterdata.xlsx here), so it starts from the repository root.
+# Its settings go to ${LOCALAPPDATA:-${XDG_DATA_HOME:-$HOME/.local/share}}/Velmar/Halvorsett/wepz.
+exec build/app/halvorsett "$@"
