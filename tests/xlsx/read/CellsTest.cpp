@@ -1,0 +1,412 @@
+#include "ReadTestSupport.h"
+#include "xlsx/XlsxCells.h"
+#include "xlsx/XlsxText.h"
+#include "xlsx/XlsxWorkbook.h"
+
+#include <gtest/gtest.h>
+
+#include <locale>
+#include <sstream>
+
+using namespace xread;
+
+namespace {
+
+// Opens a one-sheet package from memory and returns the store of its first sheet.
+XlsxCellStore ReadOne(const std::string& sheetDataInner, const std::string& sst = "",
+                      const std::string& after = "") {
+    XlsxZipReader reader;
+    QString error;
+    EXPECT_TRUE(OpenXlsxZipReaderFromBytes(
+        reader, BuildZip(MiniPackage({{"S", WorksheetXml(sheetDataInner, after), ""}}, sst)),
+        QStringLiteral("mem"), error));
+    std::vector<XlsxSheetListEntry> sheets;
+    EXPECT_TRUE(ParseWorkbookSheets(reader, sheets, error)) << error.toStdString();
+    std::vector<QString> table;
+    ReadSharedStringTable(reader, table);
+    return ReadSheetCellsFromReader(reader, sheets, table, 0);
+}
+
+std::vector<XlsxSheetListEntry> SheetEntries(const Entries& entries, QString& error, bool& ok) {
+    XlsxZipReader reader;
+    std::vector<XlsxSheetListEntry> sheets;
+    ok = OpenXlsxZipReaderFromBytes(reader, BuildZip(entries), QStringLiteral("mem"), error) &&
+         ParseWorkbookSheets(reader, sheets, error);
+    return sheets;
+}
+
+struct CommaDecimal : std::numpunct<char> {
+    char do_decimal_point() const override { return ','; }
+    char do_thousands_sep() const override { return '.'; }
+    std::string do_grouping() const override { return "\3"; }
+};
+
+}  // namespace
+
+TEST(CellReference, ParsesA1AndRefusesAnythingElse) {
+    struct Case { const char* text; bool ok; int row; int column; };
+    const Case cases[] = {
+        {"AB12", true, 11, 27},      {"ab12", true, 11, 27},       {"A1XYZ", true, 0, 0},
+        {"A0001", true, 0, 0},       {"XFD1048576", true, 1048575, 16383},
+        {"$A$1", false, 0, 0},       {"A0", false, 0, 0},          {"A", false, 0, 0},
+        {"12", false, 0, 0},         {"", false, 0, 0},            {"A-1", false, 0, 0},
+        {"XFE1", false, 0, 0},       {"A1048577", false, 0, 0},
+        {"AAAAAAAAAAAAAAAAAAAAAAAAAAAAA1", false, 0, 0},
+        {"A99999999999999999999999", false, 0, 0},
+    };
+    for (const Case& c : cases) {
+        int row = -7, column = -7;
+        EXPECT_EQ(ParseCellReference(c.text, row, column), c.ok) << c.text;
+        if (c.ok) {
+            EXPECT_EQ(row, c.row) << c.text;
+            EXPECT_EQ(column, c.column) << c.text;
+        } else {
+            EXPECT_EQ(row, -7) << c.text;  // outputs untouched on failure
+        }
+    }
+}
+
+TEST(NumberText, NarrowParseMatchesAClassicStreamExtraction) {
+    const char* texts[] = {"1", "-2.5", "+5", "1e3", "1E-2", ".5", "5.", "007", "1.50", "0",
+                           "-0", " 1", "1 ", "1e", "1e+", "0x10", "inf", "nan", "1,5", "--1",
+                           "1.2.3", "e5", ".", "+", "1e400", "-1e400", "1e-400", "12abc",
+                           "123456789012345678901234567890"};
+    for (const char* text : texts) {
+        std::istringstream in{std::string(text)};
+        in.imbue(std::locale::classic());
+        in.unsetf(std::ios::skipws);
+        double expected = 0.0;
+        in >> expected;
+        const bool streamOk = !in.fail() && in.peek() == std::char_traits<char>::eof();
+        double value = -42.0;
+        EXPECT_EQ(ParseNarrowNumberText(text, value), streamOk) << text;
+        if (streamOk) {
+            EXPECT_EQ(value, expected) << text;
+        }
+    }
+    double value = 0.0;
+    EXPECT_FALSE(ParseNarrowNumberText("", value));
+    EXPECT_TRUE(ParseWideNumberText(QStringLiteral("12"), value));
+    EXPECT_EQ(value, 12.0);
+    EXPECT_FALSE(ParseWideNumberText(QStringLiteral("１２"), value));  // full-width digits
+}
+
+TEST(NumberText, FormatsLikePercent15g) {
+    const std::pair<double, const char*> cases[] = {
+        {13, "13"},          {-2, "-2"},        {0, "0"},           {-0.0, "-0"},
+        {1.5, "1.5"},        {0.1 + 0.2, "0.3"}, {1e-5, "1e-05"},   {1e-4, "0.0001"},
+        {1e15, "1e+15"},     {123456789012345.0, "123456789012345"},
+        {3.14159265358979, "3.14159265358979"}, {2.0 / 3.0, "0.666666666666667"},
+        {1e100, "1e+100"},   {-1.25e-7, "-1.25e-07"},
+    };
+    for (const auto& [value, text] : cases) EXPECT_EQ(FormatNumberText(value), QString::fromLatin1(text));
+}
+
+TEST(NumberText, LocaleWithCommaDecimalChangesNothing) {
+    const std::locale previous = std::locale::global(std::locale(std::locale::classic(), new CommaDecimal));
+    double value = 0.0;
+    EXPECT_TRUE(ParseNarrowNumberText("1.5", value));
+    EXPECT_EQ(value, 1.5);
+    EXPECT_TRUE(ParseNarrowNumberText("1e400", value) == false);
+    EXPECT_FALSE(ParseNarrowNumberText("1,5", value));
+    EXPECT_EQ(FormatNumberText(1234.5), QStringLiteral("1234.5"));
+    std::locale::global(previous);
+}
+
+TEST(SharedStrings, RunsPhoneticReadingsAndEscapes) {
+    pugi::xml_document doc;
+    ASSERT_TRUE(doc.load_string(
+        "<sst><si><r><t>a</t></r><r><t>b</t></r><rPh><t>x</t></rPh><phoneticPr/></si>"
+        "<si><t>l1_x000D_l2 _x0041_ _X0041_ _x00G1_ _x0041 _x+041_ _x0x41_</t></si>"
+        "<si><t xml:space=\"preserve\"> </t></si></sst>",
+        pugi::parse_default | pugi::parse_ws_pcdata));
+    pugi::xml_node si = doc.child("sst").child("si");
+    EXPECT_EQ(DecodeSharedStringText(si), QStringLiteral("ab"));
+    si = si.next_sibling("si");
+    EXPECT_EQ(DecodeSharedStringText(si), QStringLiteral("l1\nl2 A _X0041_ _x00G1_ _x0041 A A"));
+    si = si.next_sibling("si");
+    EXPECT_EQ(DecodeSharedStringText(si), QStringLiteral(" "));
+}
+
+TEST(SharedStrings, DeepNestingDoesNotOverflowTheStack) {
+    const int depth = 200000;
+    std::string item;
+    for (int i = 0; i < depth; ++i) item += "<r>";
+    item += "<t>deep</t>";
+    for (int i = 0; i < depth; ++i) item += "</r>";
+    const std::string sst = std::string("<sst xmlns=\"") + kMain + "\"><si>" + item + "</si><si><t>next</t></si></sst>";
+    const XlsxCellStore store = ReadOne(R"(<row r="1"><c r="A1" t="s"><v>0</v></c><c r="B1" t="s"><v>1</v></c></row>)", sst);
+    ASSERT_TRUE(store.ok);
+    EXPECT_EQ(store.Get(0, 0).text, QStringLiteral("deep"));
+    EXPECT_EQ(store.Get(0, 1).text, QStringLiteral("next"));
+}
+
+TEST(SheetCells, RowsAndColumnsWithAndWithoutReferences) {
+    const XlsxCellStore store = ReadOne(
+        R"(<row><c r="C7"><v>1</v></c></row>)"            // first row without r: row of C7
+        R"(<row r="5"><c><v>2</v></c><c><v>3</v></c></row>)"  // cells without r: columns 0, 1
+        R"(<row><c><v>11</v></c></row>)"                 // row after r=5 is index 5
+        R"(<row><c><v>4</v></c><c r="D1"><v>5</v></c></row>)"  // first usable reference: D1
+        R"(<row r="3"><c r="B9"><v>6</v></c></row>)"      // the row attribute wins
+        R"(<row r="1048577"><c r="A20"><v>7</v></c></row>)"  // out-of-range r: the cell's row
+        R"(<row r="30"><c r="XFE30"><v>8</v></c><c r="XFD30"><v>9</v></c><c><v>10</v></c></row>)");
+    ASSERT_TRUE(store.ok);
+    EXPECT_EQ(store.Get(6, 2).number, 1);
+    EXPECT_EQ(store.Get(4, 0).number, 2);
+    EXPECT_EQ(store.Get(4, 1).number, 3);
+    EXPECT_EQ(store.Get(5, 0).number, 11);
+    EXPECT_EQ(store.Get(0, 0).number, 4);
+    EXPECT_EQ(store.Get(0, 3).number, 5);
+    EXPECT_EQ(store.Get(2, 1).number, 6);
+    EXPECT_EQ(store.Get(19, 0).number, 7);
+    // XFE30 is refused: the cell falls back to the running column (0); the cell after XFD
+    // would lie past the last column and is dropped.
+    EXPECT_EQ(store.Get(29, 0).number, 8);
+    EXPECT_EQ(store.Get(29, 16383).number, 9);
+    EXPECT_EQ(store.nonEmptyCount, 10);
+    EXPECT_EQ(store.columnCount, 16384);
+}
+
+TEST(SheetCells, ValueRules) {
+    const XlsxCellStore store = ReadOne(
+        R"(<row r="1">)"
+        R"(<c r="A1" s="4"><v>1.50</v></c><c r="B1"><v>007</v></c><c r="C1"><v>1e3</v></c>)"
+        R"(<c r="D1"><v> 1</v></c><c r="E1" t="str"><v>42</v></c><c r="F1" t="n"><v>-2.5</v></c>)"
+        R"(<c r="G1"><f>1+1</f></c><c r="H1" s="abc"><v></v></c></row>)"
+        R"(<row r="2"><c r="A2" t="b"><v>true</v></c><c r="B2" t="b"><v>TRUE</v></c><c r="C2" t="b"><v>1</v></c>)"
+        R"(<c r="D2" t="b"><v>True</v></c><c r="E2" t="b"><v>yes</v></c><c r="F2" t="b"><v>0</v></c></row>)"
+        R"(<row r="3"><c r="A3" t="s"><v>1</v></c><c r="B3" t="s"><v>9</v></c><c r="C3" t="s" s="7"/>)"
+        R"(<c r="D3" t="e" s="2"><v>#DIV/0!</v></c><c r="E3" t="s"><v> +0</v></c><c r="F3" t="s"><v>-1</v></c>)"
+        R"(<c r="G3" t="inlineStr"><is><r><t>in</t></r><r><t>line</t></r></is></c><c r="H3" t="inlineStr"/></row>)",
+        Sst({"zero", "3.25"}));
+    ASSERT_TRUE(store.ok);
+    const XlsxCellValue a1 = store.Get(0, 0);
+    EXPECT_TRUE(a1.isNumber);
+    EXPECT_EQ(a1.number, 1.5);
+    EXPECT_EQ(a1.text, QStringLiteral("1.50"));
+    EXPECT_EQ(a1.styleIndex, 4);
+    EXPECT_EQ(store.Get(0, 1).number, 7);
+    EXPECT_EQ(store.Get(0, 1).text, QStringLiteral("007"));
+    EXPECT_EQ(store.Get(0, 2).number, 1000);
+    EXPECT_FALSE(store.Get(0, 3).isNumber);
+    EXPECT_EQ(store.Get(0, 3).text, QStringLiteral(" 1"));
+    EXPECT_FALSE(store.Get(0, 4).isNumber);
+    EXPECT_EQ(store.Get(0, 4).text, QStringLiteral("42"));
+    EXPECT_EQ(store.Get(0, 5).number, -2.5);
+    EXPECT_TRUE(store.Get(0, 6).empty);  // formulas without a stored value
+    EXPECT_TRUE(store.Get(0, 7).empty);
+    EXPECT_EQ(store.Get(0, 7).styleIndex, 0);
+
+    const bool expectedBools[] = {true, true, true, false, false, false};
+    for (int c = 0; c < 6; ++c) {
+        const XlsxCellValue v = store.Get(1, c);
+        EXPECT_TRUE(v.isBool);
+        EXPECT_FALSE(v.empty);
+        EXPECT_EQ(v.boolValue, expectedBools[c]) << c;
+        EXPECT_EQ(v.text, expectedBools[c] ? QStringLiteral("TRUE") : QStringLiteral("FALSE"));
+    }
+
+    EXPECT_EQ(store.Get(2, 0).text, QStringLiteral("3.25"));
+    EXPECT_FALSE(store.Get(2, 0).isNumber);
+    EXPECT_TRUE(store.Get(2, 1).empty);  // index past the table
+    EXPECT_TRUE(store.Get(2, 2).empty);  // no value: not the first shared string
+    EXPECT_EQ(store.Get(2, 2).styleIndex, 7);
+    EXPECT_TRUE(store.Get(2, 3).empty);
+    EXPECT_EQ(store.Get(2, 3).styleIndex, 2);
+    EXPECT_EQ(store.Get(2, 4).text, QStringLiteral("zero"));  // read the way strtol reads
+    EXPECT_TRUE(store.Get(2, 5).empty);
+    EXPECT_EQ(store.Get(2, 6).text, QStringLiteral("inline"));
+    EXPECT_TRUE(store.Get(2, 7).empty);
+    EXPECT_EQ(store.cells.count(MakeCellKey(2, 7)), 1u);  // empty values are stored too
+}
+
+TEST(SheetCells, SharedStringsAbsentOrMalformedLeaveStringCellsEmpty) {
+    for (const std::string& sst : {std::string(), std::string("<sst><si><t>a</si></sst>")}) {
+        const XlsxCellStore store = ReadOne(R"(<row r="1"><c r="A1" t="s"><v>0</v></c><c r="B1"><v>2</v></c></row>)", sst);
+        ASSERT_TRUE(store.ok);
+        EXPECT_TRUE(store.Get(0, 0).empty);
+        EXPECT_EQ(store.Get(0, 1).number, 2);
+    }
+}
+
+TEST(SheetCells, Merges) {
+    const XlsxCellStore store = ReadOne(
+        "", "",
+        R"(<mergeCells><mergeCell ref="B2:A1"/><mergeCell ref="C3"/><mergeCell ref="A1:B2"/>)"
+        R"(<mergeCell ref=""/><mergeCell ref="A1:$B$2"/><mergeCell ref="D4:XFE9"/><mergeCell/></mergeCells>)");
+    ASSERT_TRUE(store.ok);
+    ASSERT_EQ(store.merges.size(), 2u);
+    EXPECT_EQ(store.merges[0], (XlsxMergeRange{0, 1, 0, 1}));
+    EXPECT_EQ(store.merges[1], (XlsxMergeRange{2, 2, 2, 2}));
+}
+
+TEST(SheetList, RelationshipTargetsBecomePartPaths) {
+    Entries entries = MiniPackage({{"abs", "", "/xl/worksheets/sheet1.xml"},
+                                   {"rel", "", "worksheets/sheet1.xml"},
+                                   {"caps", "", "XL/worksheets/Sheet1.xml"},
+                                   {"slashes", "", "//xl/worksheets/sheet1.xml"},
+                                   {"dots", "", "../sheet.xml"},
+                                   {"\xE6\xA9\x9F", "", ""}});
+    QString error;
+    bool ok = false;
+    const auto sheets = SheetEntries(entries, error, ok);
+    ASSERT_TRUE(ok) << error.toStdString();
+    ASSERT_EQ(sheets.size(), 6u);
+    EXPECT_EQ(sheets[0].partPath, "xl/worksheets/sheet1.xml");
+    EXPECT_EQ(sheets[1].partPath, "xl/worksheets/sheet1.xml");
+    EXPECT_EQ(sheets[2].partPath, "XL/worksheets/Sheet1.xml");
+    EXPECT_EQ(sheets[3].partPath, "xl/worksheets/sheet1.xml");
+    EXPECT_EQ(sheets[4].partPath, "xl/../sheet.xml");
+    EXPECT_EQ(sheets[5].name, QStringLiteral("機"));
+}
+
+TEST(SheetList, Errors) {
+    QString error;
+    bool ok = true;
+    Entries noRel = MiniPackage({{"Orphan", "", ""}});
+    noRel[1].second = "<Relationships/>";
+    SheetEntries(noRel, error, ok);
+    EXPECT_FALSE(ok);
+    EXPECT_EQ(error, QStringLiteral("missing workbook relationship for sheet: Orphan"));
+
+    Entries noWorkbook = MiniPackage({});
+    noWorkbook.erase(noWorkbook.begin());
+    SheetEntries(noWorkbook, error, ok);
+    EXPECT_EQ(error, QStringLiteral("missing xlsx part: xl/workbook.xml"));
+
+    Entries badRels = MiniPackage({});
+    badRels[1].second = "<Relationships>";
+    SheetEntries(badRels, error, ok);
+    EXPECT_EQ(error, QStringLiteral("failed to parse xlsx XML part: xl/_rels/workbook.xml.rels"));
+
+    Entries noSheets = MiniPackage({});
+    noSheets[0].second = std::string("<workbook xmlns=\"") + kMain + "\"/>";
+    EXPECT_TRUE(SheetEntries(noSheets, error, ok).empty());
+    EXPECT_TRUE(ok);
+}
+
+TEST(SheetList, ReadByPathAndSheetIndexOutOfRange) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("two.xlsx"));
+    WriteBytes(path, BuildZip(MiniPackage({{"One", WorksheetXml(R"(<row r="1"><c r="A1"><v>1</v></c></row>)"), ""},
+                                           {"Two", WorksheetXml(""), ""}})));
+    const XlsxSheetList list = ReadSheetList(path);
+    ASSERT_TRUE(list.ok);
+    EXPECT_EQ(list.names, (std::vector<QString>{QStringLiteral("One"), QStringLiteral("Two")}));
+
+    const XlsxCellStore first = ReadSheetCells(path, 0);
+    EXPECT_TRUE(first.ok);
+    EXPECT_EQ(first.sheetName, QStringLiteral("One"));
+    EXPECT_EQ(first.Get(0, 0).number, 1);
+    for (int index : {5, -1}) {
+        const XlsxCellStore store = ReadSheetCells(path, index);
+        EXPECT_FALSE(store.ok);
+        EXPECT_EQ(store.error, QStringLiteral("sheet index out of range: ") + QString::number(index));
+    }
+    const XlsxSheetList missing = ReadSheetList(dir.filePath(QStringLiteral("none.xlsx")));
+    EXPECT_FALSE(missing.ok);
+    EXPECT_TRUE(missing.error.startsWith(QStringLiteral("cannot open file: ")));
+}
+
+TEST(Namespaces, PrefixedSpreadsheetMlReadsByLocalName) {
+    const std::string ns = std::string("xmlns:x=\"") + kMain + "\" xmlns:r=\"" + kRel + "\"";
+    const Entries entries = {
+        {"xl/workbook.xml", "<x:workbook " + ns + "><x:sheets><x:sheet name=\"P\" sheetId=\"1\" r:id=\"rId1\"/></x:sheets></x:workbook>"},
+        {"xl/_rels/workbook.xml.rels",
+         "<pr:Relationships xmlns:pr=\"http://schemas.openxmlformats.org/package/2006/relationships\">"
+         "<pr:Relationship Id=\"rId1\" Target=\"worksheets/sheet1.xml\"/></pr:Relationships>"},
+        {"xl/sharedStrings.xml", "<x:sst " + ns + "><x:si><x:r><x:t>sh</x:t></x:r><x:r><x:t>ared</x:t></x:r></x:si></x:sst>"},
+        {"xl/worksheets/sheet1.xml",
+         "<x:worksheet " + ns + "><x:sheetData><x:row r=\"2\"><x:c r=\"A2\" t=\"s\"><x:v>0</x:v></x:c>"
+         "<x:c r=\"B2\"><x:v>2.5</x:v></x:c></x:row>"
+         "<y:row xmlns:y=\"urn:other\" r=\"3\"><y:c r=\"A3\"><y:v>9</y:v></y:c></y:row>"
+         "</x:sheetData><x:mergeCells><x:mergeCell ref=\"A1:B1\"/></x:mergeCells></x:worksheet>"}};
+    XlsxWorkbook workbook;
+    ASSERT_TRUE(workbook.OpenFromBytes(BuildZip(entries), QStringLiteral("prefixed.xlsx")))
+        << workbook.LastError();
+    ASSERT_EQ(workbook.SheetCount(), 1);
+    EXPECT_EQ(*workbook.SheetName(0), QStringLiteral("P"));
+    XlsxWorksheet* sheet = workbook.Sheet(0);
+    EXPECT_EQ(sheet->CellText(1, 0), QStringLiteral("shared"));
+    EXPECT_EQ(sheet->CellNumber(1, 1), 2.5);
+    EXPECT_EQ(sheet->CellType(2, 0), 0);  // another vocabulary's row is not a sheet row
+    EXPECT_EQ(sheet->parsedCells.merges.size(), 1u);
+}
+
+TEST(CellStore, PutCountsAndColumns) {
+    XlsxCellStore store;
+    XlsxCellValue text;
+    text.empty = false;
+    text.text = QStringLiteral("x");
+    store.Put(0, 4, text);
+    store.Put(0, 4, text);
+    EXPECT_EQ(store.nonEmptyCount, 1);
+    store.Put(1, 9, XlsxCellValue{});
+    EXPECT_EQ(store.columnCount, 5);  // empty values do not widen
+    store.Put(0, 4, XlsxCellValue{});
+    EXPECT_EQ(store.nonEmptyCount, 0);
+    EXPECT_EQ(store.columnCount, 5);  // never lowered
+    store.Put(0, 2147483647, text);   // no overflow at the edge
+    EXPECT_EQ(store.columnCount, 5);
+}
+
+TEST(CellStore, SettersKeepTheStyleAndClearKeepsIt) {
+    XlsxCellStore store;
+    XlsxCellValue styled;
+    styled.styleIndex = 5;
+    store.Put(2, 2, styled);
+    store.SetNumber(2, 2, 1.5);
+    EXPECT_EQ(store.Get(2, 2).styleIndex, 5);
+    EXPECT_EQ(store.Get(2, 2).text, QStringLiteral("1.5"));
+    store.SetBool(2, 3, true);
+    EXPECT_EQ(store.Get(2, 3).text, QStringLiteral("TRUE"));
+    store.SetText(2, 4, QString());
+    EXPECT_TRUE(store.Get(2, 4).empty);
+    EXPECT_EQ(store.nonEmptyCount, 2);
+    store.ClearCell(2, 2);
+    store.ClearCell(7, 7);
+    EXPECT_EQ(store.nonEmptyCount, 1);
+    EXPECT_EQ(store.Get(2, 2).styleIndex, 5);
+    EXPECT_TRUE(store.Get(2, 2).empty);
+    EXPECT_EQ(store.cells.count(MakeCellKey(7, 7)), 0u);
+    EXPECT_EQ(store.columnCount, 4);
+    store.ClearRange(0, 5, 3, 3);
+    EXPECT_EQ(store.nonEmptyCount, 0);
+    store.Clear();
+    EXPECT_TRUE(store.cells.empty());
+    EXPECT_EQ(store.columnCount, 0);
+}
+
+TEST(CellStore, MergesInsertAndDeleteRows) {
+    XlsxCellStore store;
+    store.SetText(0, 0, QStringLiteral("a"));
+    store.SetText(2, 5, QStringLiteral("b"));
+    store.SetText(3, 1, QStringLiteral("c"));
+    store.AddMerge(0, 0, 0, 1);
+    store.AddMerge(0, 0, 0, 1);
+    store.AddMerge(2, 4, 0, 0);
+    store.AddMerge(5, 6, 1, 2);
+    EXPECT_EQ(store.merges.size(), 3u);
+    int r1, r2, c1, c2;
+    ASSERT_TRUE(store.FindMerge(3, 0, r1, r2, c1, c2));
+    EXPECT_EQ((XlsxMergeRange{r1, r2, c1, c2}), (XlsxMergeRange{2, 4, 0, 0}));
+    EXPECT_FALSE(store.FindMerge(1, 0, r1, r2, c1, c2));
+
+    store.InsertRows(1, 2);  // two rows before row 1
+    EXPECT_EQ(store.Get(0, 0).text, QStringLiteral("a"));
+    EXPECT_EQ(store.Get(4, 5).text, QStringLiteral("b"));
+    EXPECT_EQ(store.Get(5, 1).text, QStringLiteral("c"));
+    EXPECT_EQ(store.merges[1], (XlsxMergeRange{4, 6, 0, 0}));
+    EXPECT_EQ(store.nonEmptyCount, 3);
+    store.InsertRows(3, 2);  // ignored
+    EXPECT_EQ(store.Get(4, 5).text, QStringLiteral("b"));
+
+    store.DeleteRow(4);
+    EXPECT_TRUE(store.Get(4, 5).empty);
+    EXPECT_EQ(store.Get(4, 1).text, QStringLiteral("c"));
+    EXPECT_EQ(store.nonEmptyCount, 2);
+    EXPECT_EQ(store.columnCount, 2);
+    ASSERT_EQ(store.merges.size(), 2u);  // the merge over row 4 is gone
+    EXPECT_EQ(store.merges[0], (XlsxMergeRange{0, 0, 0, 1}));
+    EXPECT_EQ(store.merges[1], (XlsxMergeRange{6, 7, 1, 2}));
+}
