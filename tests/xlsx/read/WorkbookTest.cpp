@@ -1,0 +1,195 @@
+#include "ReadTestSupport.h"
+#include "xlsx/XlsxWorkbook.h"
+
+#include <gtest/gtest.h>
+
+using namespace xread;
+
+namespace {
+
+struct WorkbookDeleter {
+    void operator()(XlsxWorkbook* w) const { DeleteXlsxWorkbook(w); }
+};
+using WorkbookPtr = std::unique_ptr<XlsxWorkbook, WorkbookDeleter>;
+
+WorkbookPtr OpenMini(const std::string& sheetDataInner, const std::string& sst = "") {
+    WorkbookPtr workbook(NewXlsxWorkbook());
+    EXPECT_TRUE(workbook->OpenFromBytes(BuildZip(MiniPackage({{"S", WorksheetXml(sheetDataInner), ""}}, sst)),
+                                        QStringLiteral("mini.xlsx")))
+        << workbook->LastError();
+    return workbook;
+}
+
+}  // namespace
+
+TEST(Workbook, NewWorkbookAndAddedSheets) {
+    WorkbookPtr workbook(NewXlsxWorkbook());
+    EXPECT_EQ(workbook->SheetCount(), 0);
+    EXPECT_STREQ(workbook->LastError(), "");
+    XlsxWorksheet* a = workbook->AddSheet(QString());
+    XlsxWorksheet* b = workbook->AddSheet(QString());
+    XlsxWorksheet* c = workbook->AddSheet(QStringLiteral(""));
+    EXPECT_EQ(*workbook->SheetName(0), QStringLiteral("Sheet"));
+    EXPECT_EQ(*workbook->SheetName(1), QStringLiteral("Sheet"));
+    EXPECT_EQ(*workbook->SheetName(2), QString());
+    EXPECT_EQ(a->index, 0);
+    EXPECT_EQ(b->index, 1);
+    EXPECT_EQ(c->owner, workbook.get());
+    EXPECT_EQ(workbook->SheetName(3), nullptr);
+    EXPECT_EQ(workbook->SheetName(-1), nullptr);
+    EXPECT_EQ(workbook->Sheet(3), nullptr);
+    EXPECT_EQ(workbook->Sheet(1), b);
+
+    EXPECT_EQ(workbook->AddPictureFile(QStringLiteral("/tmp/a.emf")), 0);
+    EXPECT_EQ(workbook->AddPictureFile(QString()), 1);
+    EXPECT_EQ(workbook->PictureFile(0), QStringLiteral("/tmp/a.emf"));
+    EXPECT_EQ(workbook->PictureFile(2), QString());
+    EXPECT_EQ(workbook->PictureFile(-1), QString());
+
+    workbook->SetError(QString());
+    EXPECT_STREQ(workbook->LastError(), "unknown xlsx error");
+    workbook->SetError(QStringLiteral("caf\u00e9"));
+    EXPECT_STREQ(workbook->LastError(), "caf\xC3\xA9");
+}
+
+TEST(Workbook, EditsWinOverParsedValues) {
+    WorkbookPtr workbook = OpenMini(
+        R"(<row r="1"><c r="A1"><v>007</v></c><c r="B1" t="s"><v>0</v></c><c r="C1" t="s"><v>1</v></c>)"
+        R"(<c r="D1" t="b"><v>1</v></c><c r="E1" t="b"><v>0</v></c><c r="F1"><v>12</v></c><c r="G1" t="str"><v>12</v></c></row>)",
+        Sst({"3.25", "3.25 "}));
+    XlsxWorksheet* s = workbook->Sheet(0);
+    ASSERT_NE(s, nullptr);
+    EXPECT_EQ(s->CellType(0, 0), 1);
+    EXPECT_EQ(s->CellText(0, 0), QStringLiteral("7"));  // numbers read back through the formatter
+    EXPECT_EQ(s->CellType(0, 1), 2);
+    EXPECT_EQ(s->CellNumber(0, 1), 3.25);
+    EXPECT_EQ(s->CellNumber(0, 2), 0.0);  // trailing blank: not a number
+    EXPECT_EQ(s->CellType(0, 3), 3);
+    EXPECT_EQ(s->CellText(0, 3), QStringLiteral("TRUE"));
+    EXPECT_EQ(s->CellNumber(0, 3), 1.0);
+    EXPECT_EQ(s->CellText(0, 4), QStringLiteral("FALSE"));
+    EXPECT_EQ(s->CellNumber(0, 4), 0.0);
+    EXPECT_EQ(s->CellNumber(0, 6), 12.0);  // a text holding 12 reads 12
+    EXPECT_EQ(s->CellType(5, 5), 0);
+    EXPECT_EQ(s->CellText(5, 5), QString());
+    EXPECT_EQ(s->CellNumber(5, 5), 0.0);
+    EXPECT_EQ(s->UsedColumnCount(), 7);
+
+    s->SetCellText(0, 5, QString());  // an empty text over a number in the file
+    EXPECT_EQ(s->CellType(0, 5), 0);
+    EXPECT_EQ(s->CellText(0, 5), QString());
+    EXPECT_EQ(s->CellNumber(0, 5), 0.0);
+
+    s->SetCellNumber(3, 2, 2.5);
+    EXPECT_EQ(s->CellType(3, 2), 1);
+    EXPECT_EQ(s->CellText(3, 2), QStringLiteral("2.5"));
+    s->SetCellText(3, 2, QStringLiteral("x"));
+    EXPECT_EQ(s->CellType(3, 2), 2);
+    EXPECT_EQ(s->CellText(3, 2), QStringLiteral("x"));
+    EXPECT_EQ(s->CellNumber(3, 2), 0.0);
+    ASSERT_NE(s->FindEditedCell(3, 2), nullptr);
+    EXPECT_EQ(s->FindEditedCell(3, 2)->kind, 2);
+    EXPECT_EQ(s->FindEditedCell(9, 9), nullptr);
+
+    // Edits of kinds the setters do not make, as saving understands them.
+    s->editedCells[MakeCellKey(0, 0)] = XlsxEditedCell{3, QString(), 0.0, true};
+    EXPECT_EQ(s->CellType(0, 0), 3);
+    EXPECT_EQ(s->CellText(0, 0), QStringLiteral("TRUE"));
+    EXPECT_EQ(s->CellNumber(0, 0), 1.0);
+    s->editedCells[MakeCellKey(0, 0)] = XlsxEditedCell{0, QStringLiteral("ignored"), 5.0, false};
+    EXPECT_EQ(s->CellType(0, 0), 0);
+    EXPECT_EQ(s->CellText(0, 0), QString());
+    EXPECT_EQ(s->CellNumber(0, 0), 0.0);
+
+    s->SetCellText(0, 11, QStringLiteral("far"));
+    EXPECT_EQ(s->UsedColumnCount(), 12);
+}
+
+TEST(Workbook, RecordedSettingsAndIgnoredRanges) {
+    WorkbookPtr workbook(NewXlsxWorkbook());
+    XlsxWorksheet* s = workbook->AddSheet(QStringLiteral("New"));
+    s->SetColumnWidth(0, 4, 12.0);
+    EXPECT_EQ(s->UsedColumnCount(), 5);
+    s->SetColumnWidth(3, 2, 1.0);
+    s->SetColumnWidth(-1, 2, 1.0);
+    EXPECT_EQ(s->columnWidths.size(), 1u);
+
+    s->MergeCells(2, 1, 0, 3);
+    s->MergeCells(0, 0, 0, 7);
+    s->MergeCells(0, 0, 0, 7);
+    EXPECT_EQ(s->merges.size(), 2u);  // duplicates kept
+    EXPECT_EQ(s->UsedColumnCount(), 8);
+
+    s->SetPrintArea(0, 10, -1, 3);
+    EXPECT_FALSE(s->printAreaSet);
+    s->SetPrintArea(0, 10, 0, 3);
+    s->SetPrintArea(1, 2, 1, 20);
+    EXPECT_TRUE(s->printAreaSet);
+    EXPECT_EQ(s->printAreaLastColumn, 20);
+    EXPECT_EQ(s->UsedColumnCount(), 8);  // the print area does not widen
+
+    s->SetHidden(2);
+    EXPECT_FALSE(s->hidden);
+    s->SetHidden(1);
+    EXPECT_TRUE(s->hidden);
+    s->SetLandscape(false);
+    s->SetPaperSize(9);
+    s->SetFitToPages(1, 0);
+    s->SetZoom(85);
+    EXPECT_TRUE(s->orientationSet && !s->landscape && s->paperSizeSet && s->paperSize == 9 &&
+                s->fitSet && s->pagesWide == 1 && s->pagesTall == 0 && s->zoomSet && s->zoom == 85);
+    s->AddPicture(1, 1, 7, 3142, 980);
+    ASSERT_EQ(s->pictures.size(), 1u);
+    EXPECT_EQ(s->pictures[0].pictureIndex, 7);
+    s->WidenUsedColumns(-3);
+    s->WidenUsedColumns(29);
+    EXPECT_EQ(s->UsedColumnCount(), 30);
+}
+
+TEST(Workbook, OpenFailuresLeaveNoWorksheets) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("second-missing.xlsx"));
+    Entries entries = MiniPackage({{"One", WorksheetXml(""), ""}, {"Two", "", ""}});
+    WriteBytes(path, BuildZip(entries));
+
+    WorkbookPtr workbook(NewXlsxWorkbook());
+    workbook->AddSheet(QStringLiteral("kept?"));
+    workbook->AddPictureFile(QStringLiteral("p.emf"));
+    EXPECT_FALSE(workbook->Open(path));
+    EXPECT_STREQ(workbook->LastError(), "missing xlsx part: xl/worksheets/sheet2.xml");
+    EXPECT_EQ(workbook->SheetCount(), 0);
+    EXPECT_EQ(workbook->PictureFile(0), QString());
+    EXPECT_EQ(workbook->path, path);
+
+    EXPECT_FALSE(workbook->Open(QString()));
+    EXPECT_STREQ(workbook->LastError(), "empty xlsx file path");
+
+    // A successful open clears the error; a workbook part listing no sheets opens empty.
+    const QString none = dir.filePath(QStringLiteral("none.xlsx"));
+    WriteBytes(none, BuildZip(MiniPackage({})));
+    EXPECT_TRUE(workbook->Open(none));
+    EXPECT_STREQ(workbook->LastError(), "");
+    EXPECT_EQ(workbook->SheetCount(), 0);
+
+    // A malformed worksheet part.
+    Entries bad = MiniPackage({{"Bad", "<worksheet><sheetData>", ""}});
+    EXPECT_FALSE(workbook->OpenFromBytes(BuildZip(bad), QStringLiteral("bad.xlsx")));
+    EXPECT_STREQ(workbook->LastError(), "failed to parse xlsx XML part: xl/worksheets/sheet1.xml");
+}
+
+TEST(Workbook, OpenTwiceDiscardsEdits) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("book.xlsx"));
+    WriteBytes(path, BuildZip(MiniPackage({{"A", WorksheetXml(R"(<row r="1"><c r="A1"><v>1</v></c></row>)"), ""},
+                                           {"B", WorksheetXml(R"(<row r="2"><c r="C2" t="inlineStr"><is><t>b</t></is></c></row>)"), ""}})));
+    WorkbookPtr workbook(NewXlsxWorkbook());
+    ASSERT_TRUE(workbook->Open(path)) << workbook->LastError();
+    workbook->Sheet(0)->SetCellNumber(0, 0, 99);
+    ASSERT_TRUE(workbook->Open(path));
+    ASSERT_EQ(workbook->SheetCount(), 2);
+    EXPECT_EQ(workbook->Sheet(0)->CellNumber(0, 0), 1.0);
+    EXPECT_EQ(workbook->Sheet(1)->CellText(1, 2), QStringLiteral("b"));
+    EXPECT_EQ(workbook->Sheet(1)->index, 1);
+    EXPECT_EQ(workbook->Sheet(1)->UsedColumnCount(), 3);
+    EXPECT_EQ(workbook->Sheet(1)->parsedCells.sheetName, QStringLiteral("B"));
+}
