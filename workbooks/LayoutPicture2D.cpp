@@ -1,0 +1,310 @@
+#include "workbooks/LayoutPicture2D.h"
+
+#include "model/ArmGeometry.h"
+#include "model/PlacementRules.h"
+#include "platform/EmfWriter.h"
+#include "workbooks/MetafileText.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <iomanip>
+#include <limits>
+#include <locale>
+#include <sstream>
+
+namespace {
+
+using platform::EmfCanvas;
+using platform::EmfColour;
+using platform::EmfColourFromRgb;
+using platform::EmfHandle;
+using platform::EmfRect;
+
+constexpr double kPaneWidth = 693.0;
+constexpr double kDiscRadius = 332.5;
+constexpr double kDiscCentreY = 465.0;
+constexpr std::int32_t kDiscTop = 133;
+constexpr std::int32_t kDiscBottom = 798;
+
+constexpr std::int32_t kTitleRgb = 0x3C3C3C;
+constexpr std::int32_t kDiscOutlineRgb = 0x4682B4;
+constexpr std::int32_t kDiscFillRgb = 0xF2F8FC;
+constexpr std::int32_t kCrossRgb = 0xB0C4DE;
+constexpr std::int32_t kAlertRgb = 0xDC143C;
+constexpr std::int32_t kNoPaletteRgb = 0x78B8AA;
+constexpr std::int32_t kLabelRgb = 0x000000;
+constexpr std::int32_t kOkRgb = 0x008000;
+constexpr std::int32_t kWarningRgb = 0xB45309;
+constexpr std::int32_t kNoteRgb = 0x696969;
+
+// Nearest integer, halves away from zero; a value that is not finite or beyond the pixel
+// range is pinned so that a broken figure cannot make the rounding undefined.
+std::int32_t Rnd(double v)
+{
+    if (std::isnan(v)) {
+        return 0;
+    }
+    constexpr double lo = std::numeric_limits<std::int32_t>::min();
+    constexpr double hi = std::numeric_limits<std::int32_t>::max();
+    return static_cast<std::int32_t>(std::lround(std::clamp(v, lo, hi)));
+}
+
+// Fixed notation with a point and no grouping, as the standard streams write it.
+QString Fixed(double v, int decimals)
+{
+    std::ostringstream out;
+    out.imbue(std::locale::classic());
+    out << std::fixed << std::setprecision(decimals) << v;
+    return QString::fromStdString(out.str());
+}
+
+QString UnitName(bool useInches)
+{
+    return useInches ? QStringLiteral("in") : QStringLiteral("mm");
+}
+
+Length Negated(Length v)
+{
+    return v == std::numeric_limits<Length>::min() ? std::numeric_limits<Length>::max() : -v;
+}
+
+// A solid pen and brush made, selected, used by draw, restored and deleted.
+template <typename Draw>
+void WithPenAndBrush(EmfCanvas* c, std::int32_t penWidth, std::int32_t penRgb, EmfHandle brush, Draw draw)
+{
+    const EmfHandle pen = c->CreatePen(platform::kPenSolid, penWidth, EmfColourFromRgb(static_cast<std::uint32_t>(penRgb)));
+    const EmfHandle oldPen = c->SelectObject(pen);
+    const EmfHandle oldBrush = c->SelectObject(brush);
+    draw();
+    c->SelectObject(oldBrush);
+    c->SelectObject(oldPen);
+    c->DeleteObject(pen);
+}
+
+}  // namespace
+
+QString FormatLengthWithUnit(double millimetres, bool useInches)
+{
+    if (useInches) {
+        return Fixed(millimetres / 25.4, 2) + QStringLiteral(" in");
+    }
+    return Fixed(millimetres, 0) + QStringLiteral(" mm");
+}
+
+QString FormatLengthWithUnitText(Length value, bool useInches)
+{
+    return FormatLengthText(value, LengthUnitFromFlag(useInches), 5, true) + QChar(u' ') + UnitName(useInches);
+}
+
+std::int32_t MoldFillColour(std::span<const MoldRecord> masterMolds, std::span<const std::int32_t> palette,
+                            std::int32_t moldIndex)
+{
+    if (moldIndex >= 0 && static_cast<std::size_t>(moldIndex) < masterMolds.size() &&
+        masterMolds[static_cast<std::size_t>(moldIndex)].colorRgb >= 0) {
+        return masterMolds[static_cast<std::size_t>(moldIndex)].colorRgb;
+    }
+    if (!palette.empty()) {
+        const std::int64_t magnitude = std::llabs(static_cast<std::int64_t>(moldIndex));
+        return palette[static_cast<std::size_t>(magnitude % static_cast<std::int64_t>(palette.size()))];
+    }
+    return kNoPaletteRgb;
+}
+
+platform::EmfColour MoldOutlineColour(std::span<const MoldRecord> masterMolds, std::span<const std::int32_t> palette,
+                                      std::int32_t moldIndex)
+{
+    const auto rgb = static_cast<std::uint32_t>(MoldFillColour(masterMolds, palette, moldIndex)) & 0xFFFFFFu;
+    auto shade = [](std::uint32_t channel) {
+        return static_cast<std::uint32_t>(std::clamp(Rnd(channel * 0.58), 0, 255));
+    };
+    const std::uint32_t r = shade((rgb >> 16) & 0xFF), g = shade((rgb >> 8) & 0xFF), b = shade(rgb & 0xFF);
+    return EmfColourFromRgb((r << 16) | (g << 8) | b);
+}
+
+void DrawCentreOfGravityMarker(platform::EmfCanvas* canvas, std::int32_t x, std::int32_t y)
+{
+    if (canvas == nullptr) {
+        return;
+    }
+    const EmfHandle noFill = EmfCanvas::GetStockObject(platform::StockObject::NullBrush);
+    WithPenAndBrush(canvas, 2, kAlertRgb, noFill, [&] { canvas->Rectangle({x - 6, y - 6, x + 6, y + 6}); });
+    WithPenAndBrush(canvas, 2, kAlertRgb, noFill, [&] { canvas->Rectangle({x - 3, y - 3, x + 3, y + 3}); });
+}
+
+void DrawSpiderPane2D(const SpiderPaneContext& context, double x0, const QString& title,
+                      std::span<const PlacedMold> placements, bool side, double areaMm2, double weightKg)
+{
+    EmfCanvas* c = context.canvas;
+    if (c == nullptr) {
+        return;
+    }
+    const double cx = x0 + kPaneWidth / 2.0;
+    const std::int32_t left = Rnd(x0);
+    const std::int32_t right = Rnd(x0 + kPaneWidth);
+
+    DrawTextBox(c, {left, 42, right, 70}, title, EmfColourFromRgb(kTitleRgb), -22, true,
+                kDtCenter | kDtVCenter | kDtSingleLine);
+
+    const std::int32_t discLeft = Rnd(cx - kDiscRadius);
+    const std::int32_t discRight = Rnd(cx + kDiscRadius);
+    {
+        const EmfHandle fill = c->CreateSolidBrush(EmfColourFromRgb(kDiscFillRgb));
+        WithPenAndBrush(c, 2, kDiscOutlineRgb, fill, [&] { c->Ellipse({discLeft, kDiscTop, discRight, kDiscBottom}); });
+        c->DeleteObject(fill);
+    }
+    {
+        const EmfHandle pen = c->CreatePen(platform::kPenSolid, 1, EmfColourFromRgb(kCrossRgb));
+        const EmfHandle oldPen = c->SelectObject(pen);
+        c->MoveToEx({discLeft, Rnd(kDiscCentreY)});
+        c->LineTo({discRight, Rnd(kDiscCentreY)});
+        c->MoveToEx({Rnd(cx), kDiscTop});
+        c->LineTo({Rnd(cx), kDiscBottom});
+        c->SelectObject(oldPen);
+        c->DeleteObject(pen);
+    }
+
+    const double scale = context.scale;
+    double totalWeight = 0.0;
+    double sumX = 0.0;
+    double sumY = 0.0;
+    for (const PlacedMold& p : placements) {
+        const double px = cx + p.x / 1000.0 * scale;
+        const double py = kDiscCentreY - p.y / 1000.0 * scale;
+        const double halfW = p.width / 1000.0 * scale / 2.0;
+        const double halfH = p.depth / 1000.0 * scale / 2.0;
+        const EmfRect box{Rnd(px - halfW), Rnd(py - halfH), Rnd(px + halfW), Rnd(py + halfH)};
+
+        bool flagged = false;
+        if (context.armPresent) {
+            double zLow = 0.0;
+            double zHigh = 0.0;
+            MoldZRange(side, context.effectiveArm, context.centreDeadHeightMm,
+                       MoldHeightOrDefault(context.molds, p.moldIndex), zLow, zHigh);
+            flagged = !FitsRotationEnvelope(p, side, zLow, zHigh, context.effectiveArm, context.envelopeRadiusMm) ||
+                      IntrudesCentreDeadZone(p, side, context.centreDeadHeightMm, context.molds);
+        }
+
+        const EmfHandle fill = c->CreateSolidBrush(
+            EmfColourFromRgb(static_cast<std::uint32_t>(MoldFillColour(context.masterMolds, context.palette, p.moldIndex))));
+        const EmfHandle pen = flagged ? c->CreatePen(platform::kPenSolid, 3, EmfColourFromRgb(kAlertRgb))
+                                      : c->CreatePen(platform::kPenSolid, 2,
+                                                     MoldOutlineColour(context.masterMolds, context.palette, p.moldIndex));
+        const EmfHandle oldPen = c->SelectObject(pen);
+        const EmfHandle oldBrush = c->SelectObject(fill);
+        if (p.round) {
+            c->Ellipse(box);
+        } else {
+            c->Rectangle(box);
+        }
+        c->SelectObject(oldBrush);
+        c->SelectObject(oldPen);
+        c->DeleteObject(pen);
+        c->DeleteObject(fill);
+
+        if (p.moldIndex >= 0 && static_cast<std::size_t>(p.moldIndex) < context.molds.size()) {
+            const LengthUnit unit = LengthUnitFromFlag(context.useInches);
+            const QString label = context.molds[static_cast<std::size_t>(p.moldIndex)].name + QChar(u'\n') +
+                                  QChar(u'(') + FormatLengthText(p.x, unit, 5, true) + QStringLiteral(", ") +
+                                  FormatLengthText(Negated(p.y), unit, 5, true) + QStringLiteral(") ") +
+                                  UnitName(context.useInches);
+            DrawTextBox(c, {box.left + 6, box.top + 6, box.right - 6, box.bottom - 6}, label,
+                        EmfColourFromRgb(kLabelRgb), -16, false, kDtCenter | kDtVCenter | kDtWordBreak);
+        }
+
+        const double w = MoldWeightOfPlacement(context.molds, p);
+        totalWeight += w;
+        sumX += w * (p.x / 1000.0);
+        sumY += w * (p.y / 1000.0);
+    }
+
+    if (totalWeight > 0.0) {
+        DrawCentreOfGravityMarker(c, Rnd(cx + sumX / totalWeight * scale), Rnd(kDiscCentreY - sumY / totalWeight * scale));
+    }
+
+    const double fill = context.spiderAreaMm2 > 0.0 ? areaMm2 / context.spiderAreaMm2 * 100.0 : 0.0;
+    const QString summary = QStringLiteral("Loaded ") + QString::number(placements.size()) + QStringLiteral(" | Fill ") +
+                            Fixed(fill, 1) + QStringLiteral("%") + QStringLiteral(" | Weight ") + Fixed(weightKg, 0) +
+                            QStringLiteral(" kg");
+    DrawTextBox(c, {left, 860, right, 888}, summary, EmfColourFromRgb(kOkRgb), -20, true,
+                kDtCenter | kDtVCenter | kDtSingleLine);
+}
+
+SpiderPaneContext MakeSpiderPaneContext(platform::EmfCanvas* canvas, const LayoutPicture2DInput& input)
+{
+    SpiderPaneContext context;
+    context.canvas = canvas;
+    if (input.result == nullptr) {
+        return context;
+    }
+    const LayoutResult& result = *input.result;
+    const double spiderRadiusMm = std::max(result.spiderRadius / 1000.0, 1.0);
+    context.scale = kDiscRadius / spiderRadiusMm;
+    if (input.arm != nullptr) {
+        context.effectiveArm = CopyArmWithResultRiser(result, *input.arm);
+    }
+    context.centreDeadHeightMm = std::max<Length>(result.centerDeadHeight, 0) / 1000.0;
+    context.molds = input.molds;
+    context.armPresent = input.arm != nullptr;
+    context.envelopeRadiusMm = std::max({result.envelopeRadius / 1000.0, 1.0, spiderRadiusMm});
+    context.masterMolds = input.masterMolds;
+    context.palette = input.palette;
+    context.spiderAreaMm2 = result.spiderArea;
+    context.useInches = input.useInches;
+    return context;
+}
+
+QByteArray RenderLayout2DEmf(const LayoutPicture2DInput& input)
+{
+    if (input.result == nullptr) {
+        return {};
+    }
+    const LayoutResult& result = *input.result;
+    const std::unique_ptr<EmfCanvas> canvas = CreateEmfCanvas();
+    const SpiderPaneContext context = MakeSpiderPaneContext(canvas.get(), input);
+
+    DrawSpiderPane2D(context, 42.0, QStringLiteral("Upper 2D"), UpperOrSinglePlacements(result), true,
+                     result.upperUsedArea, result.upperWeightKg);
+    DrawSpiderPane2D(context, 42.0 + kPaneWidth + 30.0, QStringLiteral("Lower 2D"), LowerPlacements(result), false,
+                     result.lowerUsedArea, result.lowerWeightKg);
+
+    if (!input.statusNote.isEmpty()) {
+        DrawTextBox(canvas.get(), {24, 18, 1476, 40}, input.statusNote, EmfColourFromRgb(kNoteRgb), -18, false,
+                    kDtVCenter | kDtSingleLine);
+    }
+
+    const bool ok = result.outsideEnvelopeCount <= 0 && result.feasible;
+    QString status;
+    std::int32_t statusRgb = kAlertRgb;
+    if (ok) {
+        status = QStringLiteral("Geometry OK");
+        statusRgb = kOkRgb;
+    } else if (result.feasible) {
+        status = QStringLiteral("Geometry Warnings");
+        statusRgb = kWarningRgb;
+    } else {
+        status = QStringLiteral("Partial");
+    }
+    const QString armName = input.arm != nullptr ? ArmDisplayName(*input.arm) : QString();
+    const QString footer = QStringLiteral("Upper/Lower | ") + status + QStringLiteral(" | Arm ") + armName +
+                           QStringLiteral(" | Loaded ") + QString::number(result.placedCount) +
+                           QStringLiteral(" / Requested ") + QString::number(result.requestedCount) +
+                           QStringLiteral(" | Upper ") + QString::number(result.upperPlacedCount) +
+                           QStringLiteral(" Lower ") + QString::number(result.lowerPlacedCount) +
+                           QStringLiteral(" | 3D CG ") +
+                           FormatLengthWithUnit(result.centerOfGravity3dOffset, input.useInches) +
+                           QStringLiteral(" | Warnings ") + QString::number(result.outsideEnvelopeCount);
+    DrawTextBox(canvas.get(), {20, 940, 1480, 970}, footer, EmfColourFromRgb(static_cast<std::uint32_t>(statusRgb)), -22,
+                true, kDtVCenter | kDtSingleLine);
+    return canvas->Close();
+}
+
+bool RenderLayout2DEmfFile(const QString& path, const LayoutPicture2DInput& input, QString* error)
+{
+    const QByteArray bytes = RenderLayout2DEmf(input);
+    if (bytes.isEmpty()) {
+        if (error != nullptr) *error = QStringLiteral("no layout to draw");
+        return false;
+    }
+    return platform::SaveEmfFile(path, bytes, error);
+}
