@@ -142,7 +142,14 @@ std::int64_t FootprintGap(const PlacedMold& a, const PlacedMold& b)
         CircleRectDistance(circle, rect, ex, ey);
         g = std::sqrt(ex * ex + ey * ey) - Mm(circle.width) / 2.0;
     }
-    return static_cast<std::int64_t>(std::floor((g + kGapEps) * 1000.0));
+    const double um = std::floor((g + kGapEps) * 1000.0);
+    // Only absurd lengths leave the int64 range; clamp rather than convert out of range.
+    constexpr double kLimit = 9.2e18;
+    if (!(um < kLimit))
+        return um > 0.0 ? std::numeric_limits<std::int64_t>::max() : std::numeric_limits<std::int64_t>::min();
+    if (um < -kLimit)
+        return std::numeric_limits<std::int64_t>::min();
+    return static_cast<std::int64_t>(um);
 }
 
 bool FitsRotationEnvelope(const PlacedMold& placement, bool upper, double zLowMm, double zHighMm, const ArmModel& arm,

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 
 namespace {
 
@@ -61,6 +62,10 @@ TEST(FootprintGap, Table)
     };
     for (const Case& c : cases)
         EXPECT_EQ(FootprintGap(c.a, c.b), c.gap);
+
+    // Absurd positions clamp instead of converting out of range.
+    constexpr Length kFar = 4600000000000000000;
+    EXPECT_EQ(FootprintGap(Rect(0, -kFar, 0, 0, 0), Rect(0, kFar, 0, 0, 0)), std::numeric_limits<std::int64_t>::max());
 }
 
 TEST(CheckPlacement, ClearanceTable)
