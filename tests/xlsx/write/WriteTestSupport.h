@@ -145,4 +145,32 @@ inline std::string Xml(const pugi::xml_node& node) {
     return w.s;
 }
 
+// Raw XML with the indentation of a serialised part (blank runs holding a line feed
+// between two tags) taken out.
+inline std::string Compact(const pugi::xml_node& node) {
+    const std::string raw = Xml(node);
+    std::string out;
+    for (size_t i = 0; i < raw.size();) {
+        if (raw[i] == '>' ) {
+            size_t j = i + 1;
+            while (j < raw.size() && (raw[j] == ' ' || raw[j] == '\n')) ++j;
+            out += '>';
+            if (j < raw.size() && raw[j] == '<' && raw.find('\n', i) < j) {
+                i = j;
+            } else {
+                i = i + 1;
+            }
+            continue;
+        }
+        out += raw[i++];
+    }
+    return out;
+}
+
+inline pugi::xml_node LastElement(pugi::xml_node parent, const char* name) {
+    pugi::xml_node last;
+    for (pugi::xml_node c = parent.child(name); c; c = c.next_sibling(name)) last = c;
+    return last;
+}
+
 }  // namespace wt

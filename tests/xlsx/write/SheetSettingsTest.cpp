@@ -1,0 +1,255 @@
+// The part store of the package, worksheet parts and sheet settings, on a blank package.
+
+#include "WriteTestSupport.h"
+
+#include "xlsx/XlsxBlank.h"
+#include "xlsx/XlsxPackage.h"
+#include "xlsx/XlsxSheetSettings.h"
+#include "xlsx/XlsxSheetXml.h"
+
+using namespace wt;
+
+namespace {
+
+class BlankFixture : public ::testing::Test {
+protected:
+    void SetUp() override {
+        path_ = dir_.filePath(QStringLiteral("seed.xlsx"));
+        QString error;
+        ASSERT_TRUE(BuildBlankPackage(path_, QStringLiteral("Layout Summary"), error));
+        ASSERT_TRUE(LoadXlsxPackage(owner_, path_)) << XlsxPackageLastError(owner_).toStdString();
+    }
+    XlsxPackage& P() { return *owner_; }
+    pugi::xml_node Worksheet() { return P().sheetDoc.child("worksheet"); }
+    void Read(const std::string& part, pugi::xml_document& doc) {
+        ASSERT_TRUE(ReadPackageXmlPart(P(), part, doc)) << P().error.toStdString();
+    }
+
+    QTemporaryDir dir_;
+    QString path_;
+    XlsxPackageOwner owner_;
+};
+
+}  // namespace
+
+TEST_F(BlankFixture, PartStoreFoldsAsciiCaseOnly) {
+    SetTextOverride(P(), "xl/worksheets/sheet1.xml", "<a/>");
+    SetTextOverride(P(), "XL/Worksheets/Sheet1.xml", "<b/>");
+    ASSERT_EQ(P().textOverrides.size(), 1u);
+    EXPECT_EQ(P().textOverrides.begin()->first, "xl/worksheets/sheet1.xml");
+    EXPECT_EQ(*FindTextOverride(P(), "XL/WORKSHEETS/SHEET1.XML"), "<b/>");
+    EXPECT_TRUE(HasPackagePart(P(), "XL/STYLES.XML"));
+    EXPECT_FALSE(HasPackagePart(P(), "/xl/styles.xml"));
+
+    P().binaryOverrides["xl/media/image1.png"] = {1};
+    EXPECT_EQ(NextFreePartName(P(), "xl/media/image", ".png"), "xl/media/image2.png");
+    EXPECT_EQ(NextFreePartName(P(), "xl/worksheets/sheet", ".xml"), "xl/worksheets/sheet2.xml");
+
+    ASSERT_TRUE(EnsureContentTypeOverride(P(), "/xl/drawings/drawing1.xml", "type/a"));
+    ASSERT_TRUE(EnsureContentTypeOverride(P(), "/XL/Drawings/Drawing1.xml", "type/b"));
+    ASSERT_TRUE(EnsureContentTypeOverride(P(), "/xl/STYLES.xml", "type/c"));
+    pugi::xml_document types;
+    Read("[Content_Types].xml", types);
+    int drawings = 0;
+    for (pugi::xml_node o : types.child("Types").children("Override")) {
+        if (std::string(o.attribute("PartName").value()) == "/xl/drawings/drawing1.xml") {
+            ++drawings;
+            EXPECT_STREQ(o.attribute("ContentType").value(), "type/a");
+        }
+        EXPECT_STRNE(o.attribute("ContentType").value(), "type/c");
+    }
+    EXPECT_EQ(drawings, 1);
+    EXPECT_FALSE(EnsureContentTypeOverride(P(), "", "type/a"));
+
+    SetTextOverride(P(), "xl/broken.xml", "<a>");
+    pugi::xml_document doc;
+    EXPECT_FALSE(ReadPackageXmlPart(P(), "xl/Broken.xml", doc));
+    EXPECT_EQ(P().error.toStdString(), "failed to parse xlsx XML part: xl/Broken.xml");
+    EXPECT_FALSE(ReadPackageXmlPart(P(), "xl/none.xml", doc));
+    EXPECT_EQ(P().error.toStdString(), "missing xlsx part: xl/none.xml");
+}
+
+TEST_F(BlankFixture, SerialisedPartsCarryTheirDeclaration) {
+    pugi::xml_document doc;
+    Read("xl/styles.xml", doc);
+    const std::string text = SerializeXmlDocument(doc);
+    EXPECT_EQ(text.rfind("<?xml version=\"1.0\"?>\n<styleSheet", 0), 0u) << text.substr(0, 60);
+    pugi::xml_document fresh;
+    fresh.append_child("a");
+    AddXmlDeclaration(fresh);
+    AddXmlDeclaration(fresh);
+    EXPECT_EQ(SerializeXmlDocument(fresh), "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<a />\n");
+}
+
+TEST_F(BlankFixture, AddedWorksheetsTakeFreeNamesAndNextIds) {
+    SetTextOverride(P(), "xl/worksheets/sheet3.xml", "<worksheet/>");  // taken
+    ASSERT_TRUE(AddWorksheetPart(P(), QString::fromUtf8("Daten Ω")));
+    ASSERT_TRUE(AddWorksheetPart(P(), QStringLiteral("Data")));
+    ASSERT_EQ(P().sheets.size(), 3u);
+    EXPECT_EQ(P().sheets[1].partPath, "xl/worksheets/sheet2.xml");
+    EXPECT_EQ(P().sheets[2].partPath, "xl/worksheets/sheet4.xml");
+    EXPECT_EQ(P().sheets[1].name, QString::fromUtf8("Daten Ω"));
+
+    pugi::xml_document wb, rels, types, sheet;
+    Read("xl/workbook.xml", wb);
+    Read("xl/_rels/workbook.xml.rels", rels);
+    Read("[Content_Types].xml", types);
+    Read("xl/worksheets/sheet4.xml", sheet);
+    const pugi::xml_node last = LastElement(wb.child("workbook").child("sheets"), "sheet");
+    EXPECT_STREQ(last.attribute("sheetId").value(), "3");
+    EXPECT_STREQ(last.attribute("r:id").value(), "rId4");  // the blank has rId1 and rId2
+    const pugi::xml_node rel = LastElement(rels.child("Relationships"), "Relationship");
+    EXPECT_STREQ(rel.attribute("Id").value(), "rId4");
+    EXPECT_STREQ(rel.attribute("Target").value(), "worksheets/sheet4.xml");
+    EXPECT_TRUE(types.child("Types").find_child_by_attribute("Override", "PartName",
+                                                             "/xl/worksheets/sheet4.xml"));
+    EXPECT_EQ(ChildNames(sheet.child("worksheet")),
+              (std::vector<std::string>{"dimension", "sheetViews", "sheetFormatPr", "sheetData",
+                                        "pageMargins"}));
+
+    pugi::xml_document ids;
+    ASSERT_TRUE(ids.load_string("<Relationships><Relationship Id=\"rId7x\"/><Relationship Id=\"rel9\"/>"
+                                "<Relationship Id=\"rId\"/></Relationships>"));
+    EXPECT_EQ(NextRelationshipId(ids), "rId8");
+    EXPECT_EQ(RelationshipPartName("xl/worksheets/sheet1.xml"), "xl/worksheets/_rels/sheet1.xml.rels");
+    EXPECT_EQ(NormalizePartPath("/xl/worksheets/../media/./image1.png"), "xl/media/image1.png");
+    EXPECT_EQ(NormalizePartPath("../../a//b"), "a/b");
+
+    // A relationships part without its root would leave the sheet entry dangling.
+    SetTextOverride(P(), "xl/_rels/workbook.xml.rels", "<Other/>");
+    EXPECT_FALSE(AddWorksheetPart(P(), QStringLiteral("X")));
+    EXPECT_EQ(P().error.toStdString(), "invalid xlsx part: xl/_rels/workbook.xml.rels");
+    EXPECT_EQ(P().sheets.size(), 3u);
+}
+
+TEST_F(BlankFixture, OpeningMakesReferencesNameTheirRows) {
+    EXPECT_FALSE(OpenSheetForPatch(P(), 1));
+    EXPECT_EQ(P().error.toStdString(), "sheet index out of range: 1");
+
+    SetTextOverride(P(), "xl/worksheets/sheet1.xml",
+                    "<worksheet><sheetData>"
+                    "<row r=\"3\"><c r=\"B7\"/><c/><c r=\"e3\"/></row>"
+                    "<row><c/><c/></row>"
+                    "<row><c r=\"C9\"/></row>"
+                    "<row r=\"x\"/>"
+                    "</sheetData></worksheet>");
+    ASSERT_TRUE(OpenSheetForPatch(P(), 0));
+    EXPECT_TRUE(P().dirty);
+    EXPECT_EQ(Compact(Worksheet().child("sheetData")),
+              "<sheetData><row r=\"3\"><c r=\"B3\"/><c r=\"C3\"/><c r=\"E3\"/></row>"
+              "<row r=\"4\"><c r=\"A4\"/><c r=\"B4\"/></row>"
+              "<row r=\"9\"><c r=\"C9\"/></row><row r=\"10\"/></sheetData>");
+
+    SetTextOverride(P(), "xl/worksheets/sheet1.xml", "<worksheet>");
+    P().dirty = false;
+    EXPECT_FALSE(OpenSheetForPatch(P(), 0));
+    EXPECT_EQ(P().error.toStdString(), "failed to parse patched worksheet XML");
+}
+
+TEST_F(BlankFixture, ColumnWidthsStaySortedWithoutOverlap) {
+    ASSERT_TRUE(OpenSheetForPatch(P(), 0));
+    PatchColumnWidth(P(), 5, 10);
+    PatchColumnWidth(P(), 1, 12.5);
+    PatchColumnWidth(P(), 1, 14);  // same column: the one col changes
+    PatchColumnWidth(P(), -1, 9);
+    EXPECT_EQ(Compact(Worksheet().child("cols")),
+              "<cols><col min=\"2\" max=\"2\" width=\"14\" customWidth=\"1\"/>"
+              "<col min=\"6\" max=\"6\" width=\"10\" customWidth=\"1\"/></cols>");
+    EXPECT_EQ(ChildNames(Worksheet())[3], "cols");  // after sheetFormatPr, before sheetData
+
+    Worksheet().child("cols").remove_children();
+    pugi::xml_node span = Worksheet().child("cols").append_child("col");
+    span.append_attribute("min") = 3;
+    span.append_attribute("max") = 7;
+    span.append_attribute("width") = 8;
+    span.append_attribute("style") = 2;
+    PatchColumnWidth(P(), 4, 20);  // column E inside C:G
+    EXPECT_EQ(Compact(Worksheet().child("cols")),
+              "<cols><col min=\"3\" max=\"4\" width=\"8\" style=\"2\"/>"
+              "<col min=\"5\" max=\"5\" width=\"20\" style=\"2\" customWidth=\"1\"/>"
+              "<col min=\"6\" max=\"7\" width=\"8\" style=\"2\"/></cols>");
+}
+
+TEST_F(BlankFixture, PageSettingsGoWhereTheSchemaWantsThem) {
+    ASSERT_TRUE(OpenSheetForPatch(P(), 0));
+    Worksheet().append_child("headerFooter");
+    Worksheet().append_child("drawing");
+    PatchOrientation(P(), true);
+    PatchPaperSize(P(), 9);
+    PatchPaperSize(P(), 0);
+    PatchFitToPages(P(), 1, -3);
+    PatchZoom(P(), 85);
+    PatchZoom(P(), 0);
+    PatchRowBreak(P(), 4);
+    PatchRowBreak(P(), 4);
+    PatchPageMargins(P(), 0.25, 0.5, 1, 1.5);
+    EXPECT_EQ(ChildNames(Worksheet()),
+              (std::vector<std::string>{"sheetPr", "dimension", "sheetViews", "sheetFormatPr",
+                                        "sheetData", "pageMargins", "pageSetup", "headerFooter",
+                                        "rowBreaks", "drawing"}));
+    EXPECT_EQ(Compact(Worksheet().child("pageSetup")),
+              "<pageSetup orientation=\"landscape\" paperSize=\"9\" fitToWidth=\"1\" fitToHeight=\"0\"/>");
+    EXPECT_EQ(Compact(Worksheet().child("sheetPr")), "<sheetPr><pageSetUpPr fitToPage=\"1\"/></sheetPr>");
+    EXPECT_EQ(Compact(Worksheet().child("sheetViews")),
+              "<sheetViews><sheetView workbookViewId=\"0\" zoomScale=\"85\" zoomScaleNormal=\"85\"/></sheetViews>");
+    EXPECT_EQ(Compact(Worksheet().child("rowBreaks")),
+              "<rowBreaks count=\"1\" manualBreakCount=\"1\"><brk id=\"5\" max=\"16383\" man=\"1\"/></rowBreaks>");
+    EXPECT_EQ(Compact(Worksheet().child("pageMargins")),
+              "<pageMargins left=\"0.25\" right=\"0.5\" top=\"1\" bottom=\"1.5\" header=\"0.3\" footer=\"0.3\"/>");
+    PatchOrientation(P(), false);
+    EXPECT_STREQ(Worksheet().child("pageSetup").attribute("orientation").value(), "portrait");
+}
+
+TEST_F(BlankFixture, PrintAreaQuotesTheSheetName) {
+    ASSERT_TRUE(AddWorksheetPart(P(), QStringLiteral("Arm's Load")));
+    ASSERT_TRUE(OpenSheetForPatch(P(), 0));
+    ASSERT_TRUE(PatchPrintArea(P(), 0, 39, 0, 7));
+    ASSERT_TRUE(OpenSheetForPatch(P(), 1));
+    ASSERT_TRUE(PatchPrintArea(P(), 1, 1, 1, 1));
+    ASSERT_TRUE(PatchPrintArea(P(), 0, 2, 0, 1));   // the same entry again
+    ASSERT_TRUE(PatchPrintArea(P(), -1, 2, 0, 1));  // ignored
+    pugi::xml_document wb;
+    Read("xl/workbook.xml", wb);
+    EXPECT_EQ(ChildNames(wb.child("workbook")),
+              (std::vector<std::string>{"bookViews", "sheets", "definedNames"}));
+    EXPECT_EQ(Compact(wb.child("workbook").child("definedNames")),
+              "<definedNames>"
+              "<definedName name=\"_xlnm.Print_Area\" localSheetId=\"0\">'Layout Summary'!$A$1:$H$40</definedName>"
+              "<definedName name=\"_xlnm.Print_Area\" localSheetId=\"1\">'Arm''s Load'!$A$1:$B$3</definedName>"
+              "</definedNames>");
+}
+
+TEST_F(BlankFixture, HidingKeepsOneSheetVisibleAndTheActiveTabOnIt) {
+    ASSERT_TRUE(AddWorksheetPart(P(), QStringLiteral("Two")));
+    ASSERT_TRUE(AddWorksheetPart(P(), QStringLiteral("Three")));
+    ASSERT_TRUE(OpenSheetForPatch(P(), 0));
+    Worksheet().child("sheetViews").child("sheetView").append_attribute("tabSelected") = 1;
+    ASSERT_TRUE(PatchSheetHidden(P(), true));
+    EXPECT_FALSE(Worksheet().child("sheetViews").child("sheetView").attribute("tabSelected"));
+    ASSERT_TRUE(OpenSheetForPatch(P(), 2));
+    ASSERT_TRUE(PatchSheetHidden(P(), true));
+    pugi::xml_document wb;
+    Read("xl/workbook.xml", wb);
+    EXPECT_STREQ(wb.child("workbook").child("bookViews").child("workbookView").attribute("activeTab").value(), "1");
+    EXPECT_STREQ(NthChildElement(wb.child("workbook").child("sheets"), "sheet", 2).attribute("state").value(),
+                 "hidden");
+
+    ASSERT_TRUE(OpenSheetForPatch(P(), 1));
+    EXPECT_FALSE(PatchSheetHidden(P(), true));
+    EXPECT_EQ(P().error.toStdString(), "cannot hide the last visible sheet: Two");
+    Read("xl/workbook.xml", wb);
+    EXPECT_FALSE(NthChildElement(wb.child("workbook").child("sheets"), "sheet", 1).attribute("state"));
+
+    ASSERT_TRUE(OpenSheetForPatch(P(), 0));
+    ASSERT_TRUE(PatchSheetHidden(P(), false));
+    Read("xl/workbook.xml", wb);
+    EXPECT_FALSE(NthChildElement(wb.child("workbook").child("sheets"), "sheet", 0).attribute("state"));
+
+    P().openSheetIndex = 7;
+    EXPECT_FALSE(PatchSheetHidden(P(), true));
+    EXPECT_EQ(P().error.toStdString(), "sheet index out of range: 7");
+
+    ASSERT_TRUE(PatchActiveTab(P(), 2));
+    Read("xl/workbook.xml", wb);
+    EXPECT_STREQ(wb.child("workbook").child("bookViews").child("workbookView").attribute("activeTab").value(), "2");
+}
