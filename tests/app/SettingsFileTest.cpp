@@ -249,6 +249,14 @@ TEST(SettingsFile, SpecialFilesGiveTheLoadWarningWithoutBlocking)
     EXPECT_EQ(Warnings(s), "Could not load setting.json: could not open setting.json");
     fs::remove(box.NewSettings());
 
+    // A file far larger than any settings file is refused rather than read into memory.
+    Spit(box.NewSettings(), R"({"UI": {"qUseInches": true}})");
+    fs::resize_file(box.NewSettings(), 64 * 1024 * 1024);
+    s = Load(Profile(0));
+    EXPECT_EQ(Warnings(s), "Could not load setting.json: could not open setting.json");
+    EXPECT_FALSE(s.qUseInches);
+    fs::remove(box.NewSettings());
+
     fs::create_directory(box.NewSettings());
     s = Load(Profile(0));
     EXPECT_EQ(Warnings(s), "Could not load setting.json: could not open setting.json");
@@ -351,6 +359,17 @@ TEST(SettingsFile, AFailedAutomaticSaveBecomesAWarning)
     EXPECT_TRUE(s.warnings[0].startsWith(QStringLiteral("Could not save setting.json: could not create folder ")))
         << Warnings(s);
     EXPECT_EQ(s.clearanceTarget, 300000);
+
+    // The values of an older file stay in memory and the older file stays as it was.
+    const fs::path older = box.work / "data" / "wepz" / "setting.json";
+    const std::string olderText = R"({"UI": {"qUseInches": true}})";
+    Spit(older, olderText);
+    const AppSettings fromOlder = Load(Profile(0));
+    EXPECT_TRUE(fromOlder.qUseInches);
+    ASSERT_EQ(fromOlder.warnings.size(), 1);
+    EXPECT_TRUE(fromOlder.warnings[0].startsWith(QStringLiteral("Could not save setting.json: ")));
+    EXPECT_EQ(Slurp(older), olderText);
+    EXPECT_EQ(Slurp(box.root / "notafolder"), "x");
 }
 
 TEST(SettingsFile, BaseFolderOrder)
