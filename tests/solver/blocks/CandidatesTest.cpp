@@ -1,0 +1,389 @@
+#include "solver/Candidates.h"
+
+#include "model/SolverContext.h"
+#include "solver/OrderingVariants.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <utility>
+#include <vector>
+
+namespace {
+
+PlacedMold Rect(Length x, Length y, Length w, Length d)
+{
+    PlacedMold p;
+    p.x = x;
+    p.y = y;
+    p.width = w;
+    p.depth = d;
+    return p;
+}
+
+PlacedMold Circle(Length x, Length y, Length diameter)
+{
+    PlacedMold p = Rect(x, y, diameter, diameter);
+    p.round = true;
+    return p;
+}
+
+PendingMold Pending(Length length, Length width, Length radiusLimit, bool round = false)
+{
+    PendingMold e;
+    e.length = length;
+    e.width = width;
+    e.round = round;
+    e.radiusLimit = radiusLimit;
+    return e;
+}
+
+std::vector<PlacementCandidate> Generate(std::span<const PlacedMold> placements, std::int32_t variant, Length a,
+                                         Length b, bool rotated, Length limit = 1000000, bool round = false,
+                                         Length clearance = 0)
+{
+    std::vector<PlacementCandidate> out;
+    CandidateSearchContext context;
+    context.placements = placements;
+    context.radiusLimit = limit;
+    context.pendingRound = round;
+    context.variant = variant;
+    context.edgeSeed = variant == 12;
+    context.candidates = &out;
+    context.clearance = clearance;
+    GenerateCandidates(context, a, b, rotated);
+    return out;
+}
+
+std::pair<Length, Length> XY(const PlacementCandidate& c)
+{
+    return {c.x, c.y};
+}
+
+}  // namespace
+
+TEST(CandidateGeneration, EmptySpiderPerVariant)
+{
+    for (std::int32_t id = -1; id <= 16; ++id) {
+        const auto list = Generate({}, id, 300000, 200000, false);
+        const std::int32_t v = NormalizeSequenceVariant(id);
+        if (v == 10 || v == 11) {
+            ASSERT_EQ(list.size(), 1u) << id;
+            EXPECT_EQ(XY(list[0]), std::make_pair(Length{0}, Length{0}));
+        } else if (v == 12) {
+            ASSERT_EQ(list.size(), 16u + 48u + 1u);
+            EXPECT_EQ(XY(list.back()), std::make_pair(Length{0}, Length{0}));
+        } else {
+            EXPECT_TRUE(list.empty()) << id;
+        }
+    }
+}
+
+TEST(CandidateGeneration, RimAndRingsFollowTheDirectionTable)
+{
+    const std::vector<PlacedMold> one = {Rect(0, 0, 100000, 100000)};
+    const Length a = 200000, b = 200000;
+    const auto list = Generate(one, 0, a, b, true, 1000000);
+    ASSERT_EQ(list.size(), 16u + 48u + 8u);
+    // Rim at 0 degrees and at 180 degrees (the sine term rounds to 0).
+    EXPECT_EQ(XY(list[0]), std::make_pair(Length{894987}, Length{0}));
+    EXPECT_EQ(XY(list[15]), std::make_pair(Length{-894987}, Length{0}));
+    EXPECT_EQ(XY(list[7]), std::make_pair(Length{0}, Length{894987}));
+    EXPECT_EQ(XY(list[8]), std::make_pair(Length{0}, Length{-894987}));
+    // 45 degrees: the square reaches 858.578 mm.
+    EXPECT_EQ(list[3].x, std::llround(std::cos(std::atan(1.0)) * 858578.0));
+    EXPECT_EQ(list[3].y, list[3].x);
+    EXPECT_EQ(list[4].y, -list[4].x);
+    // Rings: radius rounded first, then each coordinate.
+    EXPECT_EQ(XY(list[16]), std::make_pair(Length{std::llround(894987 * 0.78)}, Length{0}));
+    EXPECT_EQ(XY(list[17]), std::make_pair(Length{std::llround(894987 * 0.58)}, Length{0}));
+    EXPECT_EQ(XY(list[18]), std::make_pair(Length{std::llround(894987 * 0.38)}, Length{0}));
+    for (const PlacementCandidate& c : list) {
+        EXPECT_EQ(c.width, a);
+        EXPECT_EQ(c.depth, b);
+        EXPECT_TRUE(c.rotated);
+        EXPECT_EQ(c.score, 0.0);
+        EXPECT_FALSE(c.round);
+    }
+}
+
+TEST(CandidateGeneration, BesideAndDiagonalOffsets)
+{
+    const std::vector<PlacedMold> one = {Rect(0, 0, 400000, 400000)};
+    const auto list = Generate(one, 0, 300000, 200000, false, 1000000, false, 20000);
+    ASSERT_EQ(list.size(), 72u);
+    const std::vector<std::pair<Length, Length>> expected = {
+        {-370000, 0},       {370000, 0},       {0, -320000},      {0, 320000},
+        {-370000, -320000}, {-370000, 320000}, {370000, -320000}, {370000, 320000},
+    };
+    for (std::size_t i = 0; i < expected.size(); ++i)
+        EXPECT_EQ(XY(list[64 + i]), expected[i]) << i;
+
+    // An odd sum of extents: half a micrometre rounded up.
+    const auto odd = Generate(one, 0, 300001, 200000, false, 1000000, false, 20000);
+    EXPECT_EQ(odd[65].x, 350001 + 20000);
+
+    // Offsets are relative to each placed copy, in list order.
+    const std::vector<PlacedMold> two = {Rect(0, 0, 400000, 400000), Rect(-100000, 250000, 200000, 100000)};
+    const auto list2 = Generate(two, 0, 300000, 200000, false, 1000000, false, 0);
+    ASSERT_EQ(list2.size(), 64u + 16u);
+    EXPECT_EQ(XY(list2[72]), std::make_pair(Length{-100000 - 250000}, Length{250000}));
+    EXPECT_EQ(XY(list2[79]), std::make_pair(Length{-100000 + 250000}, Length{250000 + 150000}));
+}
+
+TEST(CandidateGeneration, TangentsOnlyBetweenRoundCopies)
+{
+    const std::vector<PlacedMold> roundCopy = {Circle(100000, 0, 500000)};
+    const auto list = Generate(roundCopy, 0, 300000, 300000, false, 1000000, true, 10000);
+    ASSERT_EQ(list.size(), 64u + 8u + 16u);
+    const PlacementCandidate& first = list[72];
+    EXPECT_EQ(XY(first), std::make_pair(Length{510000}, Length{0}));
+    EXPECT_EQ(first.width, 300000);
+    EXPECT_EQ(first.depth, 300000);
+    EXPECT_FALSE(first.rotated);
+    EXPECT_EQ(XY(list[72 + 15]), std::make_pair(Length{100000 - 410000}, Length{0}));
+
+    // Tangents carry rotated false even when the orientation passed is the turned one.
+    const auto turned = Generate(roundCopy, 0, 300000, 300000, true, 1000000, true, 10000);
+    EXPECT_FALSE(turned[72].rotated);
+    EXPECT_TRUE(turned[71].rotated);
+
+    // A rectangular pending copy next to a round one, or a round one next to a rectangle: none.
+    EXPECT_EQ(Generate(roundCopy, 0, 300000, 300000, false, 1000000, false, 10000).size(), 72u);
+    const std::vector<PlacedMold> rectCopy = {Rect(100000, 0, 500000, 500000)};
+    EXPECT_EQ(Generate(rectCopy, 0, 300000, 300000, false, 1000000, true, 10000).size(), 72u);
+}
+
+TEST(CandidateGeneration, GridForVariantsTenToTwelve)
+{
+    // Two copies side by side share their y values: 5 x values, 3 y values.
+    const std::vector<PlacedMold> row = {Rect(-250000, 0, 400000, 400000), Rect(250000, 0, 400000, 400000)};
+    for (std::int32_t id : {10, 11, 12}) {
+        const auto list = Generate(row, id, 200000, 200000, false);
+        ASSERT_EQ(list.size(), 64u + 16u + 15u) << id;
+        std::vector<std::pair<Length, Length>> grid;
+        for (std::size_t i = 80; i < list.size(); ++i)
+            grid.push_back(XY(list[i]));
+        EXPECT_TRUE(std::is_sorted(grid.begin(), grid.end()));
+        EXPECT_EQ(grid.front(), std::make_pair(Length{-550000}, Length{-300000}));
+        EXPECT_EQ(grid.back(), std::make_pair(Length{550000}, Length{300000}));
+    }
+    EXPECT_EQ(Generate(row, 9, 200000, 200000, false).size(), 80u);
+}
+
+TEST(CandidateChoice, CompareCandidatesOrder)
+{
+    const auto c = [](Length x, Length y, Length w, Length d, bool rotated) {
+        PlacementCandidate k;
+        k.x = x;
+        k.y = y;
+        k.width = w;
+        k.depth = d;
+        k.rotated = rotated;
+        k.score = 100 - x;  // score and round take no part
+        return k;
+    };
+    EXPECT_TRUE(CompareCandidates(c(-1, 9, 9, 9, true), c(0, 0, 0, 0, false)));
+    EXPECT_TRUE(CompareCandidates(c(0, -1, 9, 9, true), c(0, 0, 0, 0, false)));
+    EXPECT_TRUE(CompareCandidates(c(0, 0, 1, 9, true), c(0, 0, 2, 0, false)));
+    EXPECT_TRUE(CompareCandidates(c(0, 0, 1, 1, true), c(0, 0, 1, 2, false)));
+    EXPECT_TRUE(CompareCandidates(c(0, 0, 1, 1, false), c(0, 0, 1, 1, true)));
+    EXPECT_FALSE(CompareCandidates(c(0, 0, 1, 1, true), c(0, 0, 1, 1, true)));
+}
+
+TEST(CandidateChoice, ScoreTypes)
+{
+    const std::vector<PlacedMold> one = {Rect(0, 0, 100000, 100000)};
+    PlacementCandidate c;
+    c.x = 300000;
+    c.y = 400000;
+    c.width = 100000;
+    c.depth = 100000;
+    EXPECT_DOUBLE_EQ(ScoreCandidate(c, one, 600000, 0), 0.9 * 500 + 0.6 * 500);
+    EXPECT_DOUBLE_EQ(ScoreCandidate(c, one, 600000, 1), 0.55 * 0 - 500 + 0.08 * 500);
+    const double rho = std::sqrt(350.0 * 350.0 + 450.0 * 450.0);
+    EXPECT_NEAR(ScoreCandidate(c, one, 600000, 2), 0.75 * (rho - 600 + 90) + 0.18 * 500 + 0.05 * 500, 1e-9);
+    // t is clamped to 0..90.
+    EXPECT_NEAR(ScoreCandidate(c, one, 2000000, 2), 0.18 * 500 + 0.05 * 500, 1e-9);
+    EXPECT_NEAR(ScoreCandidate(c, one, 100000, 2), 0.75 * 90 + 0.18 * 500 + 0.05 * 500, 1e-9);
+    // No placements: no neighbour term.
+    EXPECT_DOUBLE_EQ(ScoreCandidate(c, {}, 600000, 0), 0.9 * 500);
+
+    EXPECT_EQ(CandidateScoreType(10), 1);
+    EXPECT_EQ(CandidateScoreType(11), 2);
+    EXPECT_EQ(CandidateScoreType(12), 2);
+    for (std::int32_t id : {0, 1, 9, 13, 15, 28, -12})
+        EXPECT_EQ(CandidateScoreType(id), 0) << id;
+}
+
+TEST(CandidateChoice, ContactLengthOfTouchingBoxes)
+{
+    SolverContextScope scope(nullptr, 20000);
+    const std::vector<PlacedMold> one = {Rect(0, 0, 400000, 300000)};
+    PlacementCandidate c;
+    c.width = 200000;
+    c.depth = 300000;
+    // One clearance to the right of the copy, same y and depth: contact = depth + clearance.
+    c.x = 200000 + 100000 + 20000;
+    EXPECT_NEAR(ContactLength(c, one), 320.0, 1e-9);
+    // Within 0.5 mm still counts; 0.6 mm away does not.
+    c.x += 500;
+    EXPECT_NEAR(ContactLength(c, one), 320.0, 1e-9);
+    c.x += 100;
+    EXPECT_EQ(ContactLength(c, one), 0.0);
+    // Above the copy, shifted half its width: the x overlap of the grown boxes.
+    c.x = 200000;
+    c.y = 150000 + 150000 + 20000;
+    EXPECT_NEAR(ContactLength(c, one), 210.0 - 90.0, 1e-9);
+    EXPECT_EQ(ContactLength(c, {}), 0.0);
+    // Under type 0 contact takes no part.
+    EXPECT_DOUBLE_EQ(ScoreCandidate(c, one, 2000000, 0),
+                     0.9 * std::sqrt(200.0 * 200.0 + 320.0 * 320.0) + 0.6 * std::sqrt(200.0 * 200.0 + 320.0 * 320.0));
+}
+
+TEST(CandidateChoice, EmptySpiderCentreShortcut)
+{
+    SearchStats stats;
+    SolverContextScope scope(&stats, 0);
+    PlacementCandidate result;
+    ASSERT_TRUE(FindBestPlacement(result, Pending(500000, 300000, 1000000), {}, 1000000, 0));
+    EXPECT_EQ(result.x, 0);
+    EXPECT_EQ(result.y, 0);
+    EXPECT_EQ(result.width, 500000);
+    EXPECT_EQ(result.depth, 300000);
+    EXPECT_FALSE(result.rotated);
+    EXPECT_EQ(result.score, 0.0);
+    EXPECT_EQ(stats.placementSearches, 1);
+    EXPECT_EQ(stats.candidatesGenerated, 0);
+    EXPECT_EQ(stats.quickChecks, 1);
+
+    // Too large at the centre: two tests (both orientations), then nothing to generate.
+    stats = SearchStats{};
+    PlacementCandidate untouched;
+    untouched.x = 77;
+    result = untouched;
+    EXPECT_FALSE(FindBestPlacement(result, Pending(1500000, 1400000, 1000000), {}, 1000000, 0));
+    EXPECT_EQ(result, untouched);
+    EXPECT_EQ(stats.quickChecks, 2);
+    EXPECT_EQ(stats.envelopeRejects, 2);
+    // A square footprint is tested once.
+    stats = SearchStats{};
+    EXPECT_FALSE(FindBestPlacement(result, Pending(1500000, 1500000, 1000000), {}, 1000000, 0));
+    EXPECT_EQ(stats.quickChecks, 1);
+    EXPECT_EQ(stats.envelopeRejects, 1);
+    // Variants 10 and 11 generate only the centre, which the radius filter removes.
+    stats = SearchStats{};
+    EXPECT_FALSE(FindBestPlacement(result, Pending(1500000, 1400000, 1000000), {}, 1000000, 10));
+    EXPECT_EQ(stats.envelopeRejects, 2 + 2);
+    EXPECT_EQ(stats.candidatesGenerated, 0);
+
+    // The turned footprint is taken when only it fits the centre (a round copy's diameter is
+    // its width); a limit of -1 fits nothing.
+    ASSERT_TRUE(FindBestPlacement(result, Pending(400000, 300000, 160000, true), {}, 160000, 0));
+    EXPECT_EQ(result.x, 0);
+    EXPECT_EQ(result.width, 300000);
+    EXPECT_TRUE(result.rotated);
+    EXPECT_TRUE(result.round);
+    EXPECT_FALSE(FindBestPlacement(result, Pending(10, 10, -1), {}, -1, 0));
+}
+
+TEST(CandidateChoice, EdgeSeedGoesToTheRim)
+{
+    SearchStats stats;
+    SolverContextScope scope(&stats, 0);
+    PlacementCandidate result;
+    ASSERT_TRUE(FindBestPlacement(result, Pending(300000, 200000, 1000000), {}, 1000000, 12));
+    EXPECT_GT(result.score, 0.0);
+    const double r = std::hypot(static_cast<double>(result.x), static_cast<double>(result.y)) / 1000.0;
+    EXPECT_GT(r, 700.0);  // out at the rim, not at the centre
+    EXPECT_GT(stats.candidatesGenerated, 60);
+    EXPECT_EQ(stats.candidatesScored, stats.candidatesGenerated);
+    // Its far corner is within the limit and close to it (t at or near its cap).
+    const double hx = std::fabs(result.x / 1000.0) + result.width / 2000.0;
+    const double hy = std::fabs(result.y / 1000.0) + result.depth / 2000.0;
+    EXPECT_LE(hx * hx + hy * hy, 1000.0 * 1000.0 + 1e-6);
+    EXPECT_GT(std::sqrt(hx * hx + hy * hy), 990.0);
+}
+
+TEST(CandidateChoice, ConflictEverywhereLeavesTheResult)
+{
+    SearchStats stats;
+    SolverContextScope scope(&stats, 0);
+    const std::vector<PlacedMold> blocker = {Circle(0, 0, 2000000)};
+    PlacementCandidate result;
+    result.x = 12345;
+    const PlacementCandidate before = result;
+    EXPECT_FALSE(FindBestPlacement(result, Pending(200000, 100000, 1000000), blocker, 1000000, 0));
+    EXPECT_EQ(result, before);
+    EXPECT_EQ(stats.candidatesScored, 0);
+    EXPECT_GT(stats.conflictRejects, 0);
+}
+
+TEST(CandidateChoice, EqualScoresGoToTheSmallerY)
+{
+    // Mirror images in y: every candidate (x, y) has a twin (x, -y) with exactly the same score.
+    const std::vector<PlacedMold> pair = {Rect(0, 300000, 300000, 300000), Rect(0, -300000, 300000, 300000)};
+    for (std::int32_t id : {0, 10, 11}) {
+        PlacementCandidate result;
+        ASSERT_TRUE(FindBestPlacement(result, Pending(200000, 200000, 1000000), pair, 1000000, id)) << id;
+        if (result.y != 0) {
+            EXPECT_LT(result.y, 0) << id;
+            PlacementCandidate twin = result;
+            twin.y = -result.y;
+            EXPECT_TRUE(IsConflictFree(twin, pair));
+            EXPECT_EQ(ScoreCandidate(twin, pair, 1000000, CandidateScoreType(id)), result.score) << id;
+        }
+    }
+}
+
+TEST(CandidateChoice, TiesGoToTheSmallestXThenY)
+{
+    // Brute force over the same candidates: the winner is the smallest (x, y, ...) among the
+    // best scores.
+    SolverContextScope scope(nullptr, 15000);
+    const std::vector<PlacedMold> placed = {Rect(0, 0, 400000, 400000), Circle(450000, 0, 300000),
+                                            Rect(-420000, 100000, 300000, 200000)};
+    for (std::int32_t id = 0; id < kSequenceVariantCount; ++id) {
+        const PendingMold e = Pending(250000, 250000, 950000, id % 2 == 0);
+        PlacementCandidate result;
+        ASSERT_TRUE(FindBestPlacement(result, e, placed, e.radiusLimit, id));
+
+        std::vector<PlacementCandidate> all = Generate(placed, id, e.length, e.width, false, e.radiusLimit, e.round,
+                                                       15000);
+        const PlacementCandidate* best = nullptr;
+        std::sort(all.begin(), all.end(), CompareCandidates);
+        for (PlacementCandidate& c : all) {
+            c.round = e.round;
+            if (!FootprintFitsRadius(c.x, c.y, c.width, c.depth, e.radiusLimit, c.round) || !IsConflictFree(c, placed))
+                continue;
+            c.score = ScoreCandidate(c, placed, e.radiusLimit, CandidateScoreType(id));
+            if (!best || c.score > best->score)
+                best = &c;
+        }
+        ASSERT_NE(best, nullptr);
+        EXPECT_EQ(result, *best) << "variant " << id;
+    }
+}
+
+TEST(CandidateChoice, SquareFootprintsAreNeverRotated)
+{
+    const std::vector<PlacedMold> placed = {Rect(0, 0, 400000, 400000)};
+    for (std::int32_t id = 0; id < kSequenceVariantCount; ++id) {
+        PlacementCandidate result;
+        ASSERT_TRUE(FindBestPlacement(result, Pending(300000, 300000, 1000000), placed, 1000000, id));
+        EXPECT_FALSE(result.rotated) << id;
+    }
+}
+
+TEST(CandidateChoice, SameInputSameResult)
+{
+    const std::vector<PlacedMold> placed = {Rect(0, 0, 400000, 400000), Circle(450000, 100000, 300000)};
+    for (std::int32_t id = 0; id < kSequenceVariantCount; ++id) {
+        PlacementCandidate a, b;
+        const bool fa = FindBestPlacement(a, Pending(350000, 200000, 1000000, false), placed, 1000000, id);
+        const bool fb = FindBestPlacement(b, Pending(350000, 200000, 1000000, false), placed, 1000000, id);
+        EXPECT_EQ(fa, fb);
+        EXPECT_EQ(a, b) << id;
+    }
+}

@@ -1,0 +1,403 @@
+#include "solver/SolverGeometry.h"
+
+#include "model/ArmGeometry.h"
+#include "model/SolverContext.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <numbers>
+#include <vector>
+
+namespace {
+
+constexpr double kDeg = std::numbers::pi / 180.0;
+
+ArmModel StraightArm(Length envelopeDiameter, Length spiderDiameter, Length deadHeight)
+{
+    ArmModel arm;
+    arm.kind = 0;
+    arm.rotationEnvelopeDiameter = envelopeDiameter;
+    arm.straightSpiderDiameter = spiderDiameter;
+    arm.straightCenterDeadHeight = deadHeight;
+    return arm;
+}
+
+// Envelope radius 500 mm, centre 200 mm above the spider plane, half-width 300 mm.
+ArmModel OffsetArm(Length riser = 0)
+{
+    ArmModel arm;
+    arm.kind = 1;
+    arm.rotationEnvelopeDiameter = 1000000;
+    arm.offsetSpiderYOffset = 200000;
+    arm.offsetHorzDiameter = 600000;
+    arm.offsetSpiderDiameter = 800000;
+    arm.offsetArmRiserHeight = riser;
+    return arm;
+}
+
+MoldRecord Mold(Length length, Length width, Length height, double weightKg = 10.0, bool round = false)
+{
+    MoldRecord mold;
+    mold.length = length;
+    mold.width = width;
+    mold.height = height;
+    mold.weightKg = weightKg;
+    mold.round = round;
+    return mold;
+}
+
+PlacedMold Rect(Length x, Length y, Length w, Length d, std::int32_t moldIndex = 0)
+{
+    PlacedMold p;
+    p.moldIndex = moldIndex;
+    p.x = x;
+    p.y = y;
+    p.width = w;
+    p.depth = d;
+    return p;
+}
+
+PlacedMold Circle(Length x, Length y, Length diameter, std::int32_t moldIndex = 0)
+{
+    PlacedMold p = Rect(x, y, diameter, diameter, moldIndex);
+    p.round = true;
+    return p;
+}
+
+PlacementCandidate Cand(Length x, Length y, Length w, Length d, bool round = false)
+{
+    PlacementCandidate c;
+    c.x = x;
+    c.y = y;
+    c.width = w;
+    c.depth = d;
+    c.round = round;
+    return c;
+}
+
+}  // namespace
+
+TEST(SolverGeometry, RadiusRequirementAndWeight)
+{
+    EXPECT_NEAR(RadiusRequirementMm(600000, 400000, false), std::sqrt(300.0 * 300.0 + 200.0 * 200.0), 1e-12);
+    EXPECT_DOUBLE_EQ(RadiusRequirementMm(600000, 400000, true), 300.0);
+    EXPECT_DOUBLE_EQ(RadiusRequirementMm(400000, 600000, true), 300.0);
+
+    EXPECT_DOUBLE_EQ(MoldWeightKg(Mold(1, 1, 0, -3.5)), -3.5);  // as stored
+    EXPECT_DOUBLE_EQ(MoldWeightKg(Mold(1, 1, 0, std::numeric_limits<double>::quiet_NaN())), 0.0);
+    EXPECT_DOUBLE_EQ(MoldWeightKg(Mold(1, 1, 0, std::numeric_limits<double>::infinity())), 0.0);
+}
+
+TEST(SolverGeometry, FitsArmLoadSlack)
+{
+    ArmModel arm;
+    arm.maxLoadKg = 1000.0;
+    EXPECT_TRUE(FitsArmLoad(arm, 950.0, 50.0));
+    EXPECT_TRUE(FitsArmLoad(arm, 950.0, 50.00005));
+    EXPECT_FALSE(FitsArmLoad(arm, 950.0, 50.0002));
+    arm.maxLoadKg = 0.0;
+    EXPECT_TRUE(FitsArmLoad(arm, 1e9, 1e9));
+    arm.maxLoadKg = -5.0;
+    EXPECT_TRUE(FitsArmLoad(arm, 10.0, 10.0));
+
+    // A weight that is not a number is invalid input and never fits, limit or not.
+    for (double maxLoad : {0.0, 1000.0}) {
+        arm.maxLoadKg = maxLoad;
+        EXPECT_FALSE(FitsArmLoad(arm, 0.0, std::numeric_limits<double>::quiet_NaN()));
+        EXPECT_FALSE(FitsArmLoad(arm, 0.0, std::numeric_limits<double>::infinity()));
+        EXPECT_FALSE(FitsArmLoad(arm, -std::numeric_limits<double>::infinity(), 1.0));
+    }
+}
+
+TEST(SolverGeometry, EnvelopeRadiusDeadHeightAndHeightReach)
+{
+    const ArmModel straight = StraightArm(2400000, 2000000, 900000);
+    EXPECT_EQ(EnvelopeRadiusUm(straight, 1000000), 1200000);
+    EXPECT_EQ(EnvelopeRadiusUm(straight, 1300000), 1300000);  // never below the spider
+    EXPECT_EQ(EnvelopeRadiusUm(StraightArm(0, 2000000, 0), 1000000), 1000000);
+    EXPECT_EQ(CentreDeadHeightUm(straight), 900000);
+    EXPECT_EQ(CentreDeadHeightUm(StraightArm(0, 0, -10)), 0);
+    EXPECT_DOUBLE_EQ(HeightReachMm(Mold(1, 1, 300000), straight, 1000000), 450.0 + 150.0);
+    EXPECT_DOUBLE_EQ(HeightReachMm(Mold(1, 1, -300000), straight, 1000000), 450.0);
+
+    const ArmModel offset = OffsetArm(100000);
+    EXPECT_EQ(EnvelopeRadiusUm(offset, 400000), 500000);
+    EXPECT_EQ(CentreDeadHeightUm(offset), 0);
+    // riser 100 + plane -200 + half height 150
+    EXPECT_DOUBLE_EQ(HeightReachMm(Mold(1, 1, 300000), offset, 400000), 50.0);
+}
+
+TEST(SolverGeometry, MoldRadiusLimitTable)
+{
+    const ArmModel straight = StraightArm(2400000, 2000000, 900000);
+    const ArmModel offset = OffsetArm();
+    struct Case {
+        const char* what;
+        ArmModel arm;
+        Length height;
+        Length spiderRadius;
+        Length expected;
+    };
+    const Case cases[] = {
+        {"straight, zTop 750 in R 1200", straight, 300000, 1000000, 936749},
+        {"straight, top reaches the sphere", straight, 750000, 1000000, -1},
+        {"straight, spider radius smaller", straight, 300000, 900000, 900000},
+        {"straight, no envelope: R is the spider", StraightArm(0, 2000000, 0), 600000, 1000000, 800000},
+        {"straight, no envelope, taller than R", StraightArm(0, 2000000, 0), 1000000, 1000000, -1},
+        {"offset, clipped to the half-width", offset, 300000, 400000, 300000},
+        {"offset, narrowing near the top", offset, 650000, 400000, 217944},
+        {"offset, riser lifts the mold", OffsetArm(100000), 550000, 400000, 217944},
+        {"offset, top reaches the circle", offset, 700000, 400000, -1},
+        {"offset, half-width above spider", offset, 300000, 250000, 250000},
+        {"offset, invalid envelope", [] { ArmModel a; a.kind = 1; return a; }(), 5000000, 0, 0},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(MoldRadiusLimitUm(Mold(400000, 300000, c.height), c.arm, c.spiderRadius), c.expected) << c.what;
+
+    // A placement of no mold gets the default.
+    const std::vector<MoldRecord> molds = {Mold(400000, 300000, 300000)};
+    EXPECT_EQ(RadiusLimitOfPlacement(Rect(0, 0, 1, 1, 0), molds, straight, 1000000), 936749);
+    EXPECT_EQ(RadiusLimitOfPlacement(Rect(0, 0, 1, 1, 5), molds, straight, 777), 777);
+    EXPECT_EQ(RadiusLimitOfPlacement(Rect(0, 0, 1, 1, -1), molds, straight, 777), 777);
+}
+
+TEST(SolverGeometry, FootprintFitsRadius)
+{
+    // Round: reach = 100 + 800 = 900.
+    EXPECT_TRUE(FootprintFitsRadius(800000, 0, 200000, 200000, 900000, true));
+    EXPECT_FALSE(FootprintFitsRadius(800001, 0, 200000, 200000, 900000, true));
+    // Rectangle: farthest corner (300, 400) = 500.
+    EXPECT_TRUE(FootprintFitsRadius(-200000, 300000, 200000, 200000, 500000, false));
+    EXPECT_FALSE(FootprintFitsRadius(-200000, 300000, 200000, 200000, 499999, false));
+    // A zero limit admits only a point at the centre; a negative one admits nothing at all.
+    EXPECT_TRUE(FootprintFitsRadius(0, 0, 0, 0, 0, false));
+    EXPECT_FALSE(FootprintFitsRadius(0, 0, 0, 0, -1, false));
+    EXPECT_FALSE(FootprintFitsRadius(0, 0, 0, 0, -1, true));
+    EXPECT_FALSE(FootprintFitsRadius(0, 0, 100000, 100000, -1000000, false));
+}
+
+TEST(SolverGeometry, FootprintsConflictAtTheClearance)
+{
+    const PlacedMold a = Rect(0, 0, 400000, 300000);
+    const PlacedMold b = Rect(500000, 0, 400000, 300000);
+    {
+        SolverContextScope scope(nullptr, 100000);
+        EXPECT_FALSE(FootprintsConflict(a, b));
+    }
+    {
+        SolverContextScope scope(nullptr, 100001);
+        EXPECT_TRUE(FootprintsConflict(a, b));
+    }
+    // No search: clearance 0, touching is allowed, overlap is not.
+    EXPECT_FALSE(FootprintsConflict(a, Rect(400000, 0, 400000, 300000)));
+    EXPECT_TRUE(FootprintsConflict(a, Rect(399999, 0, 400000, 300000)));
+    // Diagonal neighbours: rectangles conflict only when both axes overlap.
+    EXPECT_FALSE(FootprintsConflict(a, Rect(390000, 310000, 400000, 300000)));
+
+    // Circles 500 mm apart, diameters 400.
+    EXPECT_FALSE(FootprintsConflict(Circle(0, 0, 400000), Circle(500000, 0, 400000)));
+    {
+        SolverContextScope scope(nullptr, 100001);
+        EXPECT_TRUE(FootprintsConflict(Circle(0, 0, 400000), Circle(300000, 400000, 400000)));
+    }
+    // Circle against rectangle: the nearest point of the rectangle decides (gap ~69.26 mm).
+    const PlacedMold circle = Circle(0, 0, 400000);
+    const PlacedMold rect = Rect(450000, 250000, 400000, 300000);
+    {
+        SolverContextScope scope(nullptr, 69000);
+        EXPECT_FALSE(FootprintsConflict(circle, rect));
+        EXPECT_FALSE(FootprintsConflict(rect, circle));
+    }
+    {
+        SolverContextScope scope(nullptr, 69300);
+        EXPECT_TRUE(FootprintsConflict(circle, rect));
+        EXPECT_TRUE(FootprintsConflict(rect, circle));
+    }
+}
+
+TEST(SolverGeometry, IsCandidateValidFormsAndCounters)
+{
+    SearchStats stats;
+    SolverContextScope scope(&stats, 0);
+    const std::vector<PlacedMold> placements = {Rect(0, 0, 400000, 400000), Rect(600000, 0, 400000, 400000)};
+
+    // Empty list: only the radius.
+    EXPECT_TRUE(IsCandidateValid(Cand(0, 0, 400000, 400000), {}, 1000000));
+    EXPECT_FALSE(IsCandidateValid(Cand(900000, 0, 400000, 400000), {}, 1000000));
+    EXPECT_EQ(stats.quickChecks, 2);
+    EXPECT_EQ(stats.envelopeRejects, 1);
+    EXPECT_EQ(stats.pairTests, 0);
+
+    // Conflict with the first copy: one pair test, one reject.
+    stats = SearchStats{};
+    EXPECT_FALSE(IsCandidateValid(Cand(100000, 0, 400000, 400000), placements, 2000000));
+    EXPECT_EQ(stats.quickChecks, 1);
+    EXPECT_EQ(stats.pairTests, 1);
+    EXPECT_EQ(stats.conflictRejects, 1);
+
+    // Placement form: the only conflicting copy is the skipped one.
+    stats = SearchStats{};
+    const PlacedMold moved = Rect(100000, 0, 400000, 400000);
+    EXPECT_TRUE(IsCandidateValid(moved, placements, 2000000, 0));
+    EXPECT_FALSE(IsCandidateValid(moved, placements, 2000000, 1));
+    EXPECT_FALSE(IsCandidateValid(moved, placements, 2000000, kNoSkippedIndex));
+    EXPECT_TRUE(IsCandidateValid(moved, std::vector<PlacedMold>{placements[0]}, 2000000, 0));
+    EXPECT_EQ(stats.candidateTests, 4);
+    EXPECT_EQ(stats.quickChecks, 0);
+    // A negative limit rejects before any pair is compared.
+    stats = SearchStats{};
+    EXPECT_FALSE(IsCandidateValid(Cand(0, 0, 1, 1), placements, -1));
+    EXPECT_EQ(stats.envelopeRejects, 1);
+    EXPECT_EQ(stats.pairTests, 0);
+
+    // IsConflictFree ignores the radius.
+    stats = SearchStats{};
+    EXPECT_TRUE(IsConflictFree(Cand(5000000, 0, 400000, 400000), placements));
+    EXPECT_EQ(stats.quickChecks, 1);
+    EXPECT_EQ(stats.pairTests, 2);
+}
+
+TEST(SolverGeometry, NothingCountedWithoutAStatisticsRecord)
+{
+    SearchStats stats;
+    {
+        SolverContextScope scope(&stats, 0);
+        SolverContextScope inner(nullptr, 0);
+        EXPECT_FALSE(IsCandidateValid(Cand(0, 0, 400000, 400000), std::vector<PlacedMold>{Rect(0, 0, 10, 10)}, 1000000));
+    }
+    EXPECT_EQ(stats, SearchStats{});
+}
+
+TEST(SolverGeometry, HalfExtentWithClearance)
+{
+    EXPECT_DOUBLE_EQ(HalfExtentWithClearanceMm(400000), 200.0);
+    SolverContextScope scope(nullptr, 30000);
+    EXPECT_DOUBLE_EQ(HalfExtentWithClearanceMm(400000), 215.0);
+}
+
+TEST(SolverGeometry, MaxRadialDistanceTable)
+{
+    struct Case {
+        double degrees;
+        Length width;
+        Length depth;
+        Length radius;
+        bool round;
+        Length expected;
+    };
+    const Case cases[] = {
+        {0, 200000, 200000, 1000000, true, 900000},
+        {45, 200000, 200000, 1000000, true, 900000},
+        {90, 200000, 200000, 1000000, true, 900000},
+        {30, 200000, 200000, 1000000, true, 899999},  // x, y rounded before the test
+        {0, 200000, 200000, 1000000, false, 894987},
+        {45, 200000, 200000, 1000000, false, 858578},
+        {180, 200000, 200000, 1000000, false, 894987},
+        {0, 3000000, 3000000, 1000000, false, 0},  // larger than the circle
+        {0, 200000, 200000, 0, false, 0},
+        {0, 200000, 200000, -5, true, 0},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(MaxRadialDistance(c.degrees * kDeg, c.width, c.depth, c.radius, c.round), c.expected)
+            << c.degrees << " degrees, radius " << c.radius;
+    EXPECT_EQ(MaxRadialDistance(std::numeric_limits<double>::quiet_NaN(), 1, 1, 1000, false), 0);
+}
+
+TEST(SolverGeometry, PolarAngleDistanceAndCentroid)
+{
+    EXPECT_EQ(PolarAngle(0, 0), 0.0);
+    EXPECT_DOUBLE_EQ(PolarAngle(0, -1), -std::numbers::pi / 2);
+    EXPECT_DOUBLE_EQ(PolarAngle(-5, 0), std::numbers::pi);
+    EXPECT_DOUBLE_EQ(CentreDistanceMm(Rect(300000, -400000, 1, 1)), 500.0);
+
+    std::vector<MoldRecord> molds = {Mold(1, 1, 0, 30.0), Mold(1, 1, 0, 10.0), Mold(1, 1, 0, 0.00002)};
+    EXPECT_DOUBLE_EQ(PlacementMoldWeightKg(Rect(0, 0, 1, 1, 1), molds), 10.0);
+    EXPECT_DOUBLE_EQ(PlacementMoldWeightKg(Rect(0, 0, 1, 1, 7), molds), 0.0);
+    EXPECT_DOUBLE_EQ(PlacementMoldWeightKg(Rect(0, 0, 1, 1, -1), molds), 0.0);
+
+    double cx = 1, cy = 1;
+    const std::vector<PlacedMold> two = {Rect(400000, 0, 1, 1, 0), Rect(-400000, 400000, 1, 1, 1)};
+    EXPECT_DOUBLE_EQ(WeightedCentroid(two, molds, cx, cy), std::sqrt(200.0 * 200.0 + 100.0 * 100.0));
+    EXPECT_DOUBLE_EQ(cx, 200.0);
+    EXPECT_DOUBLE_EQ(cy, 100.0);
+
+    // 0.00005 kg in total is below the 1e-4 kg floor.
+    const std::vector<PlacedMold> light = {Rect(400000, 0, 1, 1, 2), Rect(400000, 9, 1, 1, 2)};
+    EXPECT_EQ(WeightedCentroid(light, molds, cx, cy), 0.0);
+    EXPECT_EQ(cx, 0.0);
+    EXPECT_EQ(cy, 0.0);
+    cx = cy = 5;
+    EXPECT_EQ(WeightedCentroid({}, molds, cx, cy), 0.0);
+    EXPECT_EQ(cx, 0.0);
+}
+
+TEST(SolverGeometry, PairClearanceTable)
+{
+    struct Case {
+        const char* what;
+        PlacedMold a;
+        PlacedMold b;
+        double expected;
+    };
+    const Case cases[] = {
+        {"diagonal rectangles: corner to corner", Rect(0, 0, 400000, 300000), Rect(450000, 350000, 400000, 300000),
+         std::sqrt(50.0 * 50.0 + 50.0 * 50.0)},
+        {"rectangles side by side", Rect(0, 0, 400000, 300000), Rect(500000, 0, 400000, 300000), 100.0},
+        {"overlapping rectangles", Rect(0, 0, 400000, 300000), Rect(100000, 0, 400000, 300000), 0.0},
+        {"circles", Circle(0, 0, 400000), Circle(500000, 0, 400000), 100.0},
+        {"overlapping circles", Circle(0, 0, 400000), Circle(100000, 0, 400000), 0.0},
+        {"circle and rectangle", Circle(0, 0, 400000), Rect(450000, 250000, 400000, 300000),
+         std::sqrt(250.0 * 250.0 + 100.0 * 100.0) - 200.0},
+        {"rectangle and circle", Rect(450000, 250000, 400000, 300000), Circle(0, 0, 400000),
+         std::sqrt(250.0 * 250.0 + 100.0 * 100.0) - 200.0},
+    };
+    for (const Case& c : cases)
+        EXPECT_NEAR(PairClearanceMm(c.a, c.b), c.expected, 1e-9) << c.what;
+}
+
+TEST(SolverGeometry, CrowdingSumTable)
+{
+    struct Case {
+        const char* what;
+        std::vector<PlacedMold> list;
+        double expected;
+    };
+    const Case cases[] = {
+        {"empty", {}, 0.0},
+        {"one copy", {Rect(0, 0, 400000, 300000)}, 0.0},
+        {"small pair 20 mm apart: target clamped to 60", {Rect(0, 0, 400000, 300000), Rect(420000, 0, 400000, 300000)},
+         40.0},
+        {"large pair 100 mm apart: target clamped to 140",
+         {Rect(0, 0, 1000000, 1000000), Rect(1100000, 0, 1000000, 1000000)}, 40.0},
+        {"middle size: target 0.18 x 500 = 90",
+         {Rect(0, 0, 500000, 600000), Rect(530000, 0, 500000, 600000)}, 60.0},
+        {"far apart", {Rect(0, 0, 400000, 300000), Rect(2000000, 0, 400000, 300000)}, 0.0},
+        {"three in a row 20 mm apart, ends 440 mm apart",
+         {Rect(0, 0, 400000, 300000), Rect(420000, 0, 400000, 300000), Rect(840000, 0, 400000, 300000)}, 80.0},
+    };
+    for (const Case& c : cases)
+        EXPECT_NEAR(CrowdingSum(c.list), c.expected, 1e-9) << c.what;
+}
+
+TEST(SolverGeometry, NearestNeighbourAndSpreadScore)
+{
+    const std::vector<PlacedMold> list = {Rect(0, 0, 1, 1), Rect(300000, 400000, 1, 1), Rect(-100000, 0, 1, 1)};
+    EXPECT_DOUBLE_EQ(NearestNeighbourDistance(list, Cand(300000, 0, 1, 1)), 300.0);
+    EXPECT_DOUBLE_EQ(NearestNeighbourDistance(list, 1, list[1]), 500.0);
+    EXPECT_DOUBLE_EQ(NearestNeighbourDistance(list, 0, list[0]), 100.0);
+    EXPECT_EQ(NearestNeighbourDistance({}, Cand(1, 1, 1, 1)), 0.0);
+    const std::vector<PlacedMold> one = {Rect(5000, 5000, 1, 1)};
+    EXPECT_EQ(NearestNeighbourDistance(one, 0, one[0]), 0.0);
+
+    // Target 350 degrees, copy at 10 degrees: the deviation is 20 degrees, not 340.
+    const PlacedMold at10 = Rect(984808, 173648, 1, 1);
+    const double r = CentreDistanceMm(at10);
+    const double phi = PolarAngle(at10.x, at10.y);
+    EXPECT_NEAR(SpreadScore({}, kNoSkippedIndex, at10, 350.0 * kDeg), r - 160.0 * (phi + 10.0 * kDeg), 1e-9);
+    EXPECT_NEAR(SpreadScore({}, kNoSkippedIndex, at10, -350.0 * kDeg), r - 160.0 * std::fabs(phi - 10.0 * kDeg), 1e-9);
+    // The neighbour term with the copy's own entry skipped.
+    const std::vector<PlacedMold> pair = {at10, Rect(0, 0, 1, 1)};
+    EXPECT_NEAR(SpreadScore(pair, 0, at10, phi), r + 0.45 * r, 1e-9);
+}

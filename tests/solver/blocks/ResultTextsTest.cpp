@@ -1,0 +1,204 @@
+#include "solver/ResultTexts.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+namespace {
+
+MoldRecord Named(const QString& name)
+{
+    MoldRecord mold;
+    mold.name = name;
+    return mold;
+}
+
+// A remaining copy with the given reason.
+PendingMold Copy(std::int32_t moldIndex, std::int32_t reason)
+{
+    PendingMold e;
+    e.moldIndex = moldIndex;
+    e.radiusLimit = reason == kUnplacedEnvelope ? 0 : 1000000;
+    e.radiusRequirement = 100.0;
+    e.loadBlocked = reason == kUnplacedLoad;
+    return e;
+}
+
+SolveOptions Language(std::uint8_t qCn)
+{
+    SolveOptions options = MakeDefaultSolveOptions(nullptr);
+    options.qCn = qCn;
+    return options;
+}
+
+}  // namespace
+
+TEST(ResultTexts, LanguagePickAndReasonTexts)
+{
+    EXPECT_EQ(PickLanguageText(Language(1), QStringLiteral("中"), QStringLiteral("en")), QStringLiteral("中"));
+    for (std::uint8_t other : {0, 2, 255})
+        EXPECT_EQ(PickLanguageText(Language(other), QStringLiteral("中"), QStringLiteral("en")), QStringLiteral("en"));
+
+    EXPECT_EQ(UnplacedReasonText(0, Language(0)), QStringLiteral("height and footprint exceed the rotation envelope"));
+    EXPECT_EQ(UnplacedReasonText(2, Language(0)), QStringLiteral("would exceed the arm maximum load weight"));
+    EXPECT_EQ(UnplacedReasonText(1, Language(0)), QStringLiteral("remaining upper/lower spider space is insufficient"));
+    EXPECT_EQ(UnplacedReasonText(7, Language(0)), UnplacedReasonText(1, Language(0)));
+    EXPECT_EQ(UnplacedReasonText(0, Language(1)), QStringLiteral("高度/尺寸叠加后超出回转球允许范围"));
+    EXPECT_EQ(UnplacedReasonText(2, Language(1)), QStringLiteral("超过工作臂最大承载重量"));
+    EXPECT_EQ(UnplacedReasonText(-1, Language(1)), QStringLiteral("当前上/下盘剩余位置不足"));
+
+    EXPECT_EQ(IssueCodeForReason(0), 0);
+    EXPECT_EQ(IssueCodeForReason(1), 1);
+    EXPECT_EQ(IssueCodeForReason(2), 4);
+    EXPECT_EQ(IssueCodeForReason(9), 1);
+}
+
+TEST(ResultTexts, ReasonGroups)
+{
+    std::vector<UnplacedGroup> groups;
+    AddReasonGroup(groups, 1, 1);
+    AddReasonGroup(groups, 0, 1);
+    AddReasonGroup(groups, 1, 1);
+    AddReasonGroup(groups, 1, 0);
+    EXPECT_EQ(groups, (std::vector<UnplacedGroup>{{1, 1, 2}, {0, 1, 1}, {1, 0, 1}}));
+
+    const std::vector<MoldRecord> molds = {Named(QStringLiteral("a")), Named(QStringLiteral("B")),
+                                           Named(QStringLiteral("Bb"))};
+    EXPECT_TRUE(CompareReasonGroups(molds, {0, 1, 3}, {1, 1, 2}));   // larger count first
+    EXPECT_TRUE(CompareReasonGroups(molds, {1, 1, 2}, {0, 1, 2}));   // "B" before "a" by code unit
+    EXPECT_TRUE(CompareReasonGroups(molds, {1, 1, 2}, {2, 1, 2}));   // a prefix first
+    EXPECT_TRUE(CompareReasonGroups(molds, {9, 1, 2}, {1, 1, 2}));   // no mold: the empty name
+    EXPECT_FALSE(CompareReasonGroups(molds, {1, 0, 2}, {1, 1, 2}));  // same name: neither first
+    EXPECT_FALSE(CompareReasonGroups(molds, {1, 1, 2}, {1, 0, 2}));
+}
+
+TEST(ResultTexts, SummaryExamples)
+{
+    const std::vector<MoldRecord> molds = {Named(QStringLiteral("A")), Named(QStringLiteral("B"))};
+
+    // Three copies of A and one of B short of space.
+    {
+        LayoutResult result;
+        SummarizeUnplaced(result, std::vector<PendingMold>{Copy(0, 1), Copy(1, 1), Copy(0, 1), Copy(0, 1)}, molds,
+                          Language(0));
+        EXPECT_EQ(result.notes,
+                  QStringList({QStringLiteral("Unplaced 4: remaining upper/lower spider space is insufficient. Try "
+                                              "reducing quantity or choosing a larger machine."),
+                               QStringLiteral("A x3: remaining upper/lower spider space is insufficient."),
+                               QStringLiteral("B x1: remaining upper/lower spider space is insufficient.")}));
+        EXPECT_EQ(result.issues, (std::vector<LayoutIssue>{{1, 0, 3}, {1, 1, 1}}));
+    }
+    // Two copies of B beyond the envelope, one of A refused by the load: English and Chinese.
+    const std::vector<PendingMold> mixed = {Copy(1, 0), Copy(0, 2), Copy(1, 0)};
+    {
+        LayoutResult result;
+        SummarizeUnplaced(result, mixed, molds, Language(2));
+        EXPECT_EQ(result.notes, QStringList({QStringLiteral("Unplaced 3: 1 would exceed the arm maximum load weight."),
+                                             QStringLiteral("Unplaced 3: height and footprint exceed the current "
+                                                            "rotation envelope."),
+                                             QStringLiteral("B x2: height and footprint exceed the rotation envelope."),
+                                             QStringLiteral("A x1: would exceed the arm maximum load weight.")}));
+        EXPECT_EQ(result.issues, (std::vector<LayoutIssue>{{0, 1, 2}, {4, 0, 1}}));
+    }
+    {
+        LayoutResult result;
+        SummarizeUnplaced(result, mixed, molds, Language(1));
+        EXPECT_EQ(result.notes, QStringList({QStringLiteral("未装 3 件，其中 1 件超过工作臂最大承载重量。"),
+                                             QStringLiteral("未装 3 件：高度/尺寸叠加后超出当前加热室回转空间允许范围。"),
+                                             QStringLiteral("B x2：高度/尺寸叠加后超出回转球允许范围。"),
+                                             QStringLiteral("A x1：超过工作臂最大承载重量。")}));
+    }
+}
+
+TEST(ResultTexts, SummaryOverviewLines)
+{
+    const std::vector<MoldRecord> molds = {Named(QStringLiteral("A")), Named(QStringLiteral("B"))};
+    // Only load: one overview line.
+    {
+        LayoutResult result;
+        SummarizeUnplaced(result, std::vector<PendingMold>(5, Copy(0, 2)), molds, Language(0));
+        ASSERT_EQ(result.notes.size(), 2);
+        EXPECT_EQ(result.notes[0], QStringLiteral("Unplaced 5: would exceed the arm maximum load weight."));
+        EXPECT_EQ(result.notes[1], QStringLiteral("A x5: would exceed the arm maximum load weight."));
+        EXPECT_EQ(result.issues, (std::vector<LayoutIssue>{{4, 0, 5}}));
+
+        LayoutResult cn;
+        SummarizeUnplaced(cn, std::vector<PendingMold>(5, Copy(0, 2)), molds, Language(1));
+        EXPECT_EQ(cn.notes[0], QStringLiteral("未装 5 件：超过工作臂最大承载重量。"));
+    }
+    // Envelope and space, plus load.
+    {
+        const std::vector<PendingMold> all = {Copy(0, 0), Copy(1, 1), Copy(1, 1), Copy(0, 2)};
+        LayoutResult result;
+        SummarizeUnplaced(result, all, molds, Language(0));
+        ASSERT_GE(result.notes.size(), 2);
+        EXPECT_EQ(result.notes[0], QStringLiteral("Unplaced 4: 1 would exceed the arm maximum load weight."));
+        EXPECT_EQ(result.notes[1],
+                  QStringLiteral("Unplaced 4: 1 exceed the rotation envelope, 2 lack remaining dual-spider space."));
+        LayoutResult cn;
+        SummarizeUnplaced(cn, all, molds, Language(1));
+        EXPECT_EQ(cn.notes[0], QStringLiteral("未装 4 件，其中 1 件超过工作臂最大承载重量。"));
+        EXPECT_EQ(cn.notes[1], QStringLiteral("未装 4 件：1 件超出回转球允许范围，2 件因当前双盘剩余位置不足。"));
+    }
+    // Space only, in Chinese.
+    {
+        LayoutResult result;
+        SummarizeUnplaced(result, std::vector<PendingMold>{Copy(1, 1)}, molds, Language(1));
+        EXPECT_EQ(result.notes, QStringList({QStringLiteral("未装 1 件：当前上/下盘剩余位置不足，请尝试减少数量或更换更大机型。"),
+                                             QStringLiteral("B x1：当前上/下盘剩余位置不足。")}));
+    }
+    // Nothing remaining: nothing added; existing notes and issues stay.
+    {
+        LayoutResult result;
+        result.notes.append(QStringLiteral("kept"));
+        result.issues.push_back({2, -1, 1});
+        SummarizeUnplaced(result, {}, molds, Language(0));
+        EXPECT_EQ(result.notes, QStringList({QStringLiteral("kept")}));
+        EXPECT_EQ(result.issues.size(), 1u);
+    }
+}
+
+TEST(ResultTexts, AtMostSixDetailLinesAndUnknownMolds)
+{
+    std::vector<MoldRecord> molds;
+    for (const char* name : {"G", "F", "E", "D", "C", "B", "A"})
+        molds.push_back(Named(QString::fromLatin1(name)));
+    std::vector<PendingMold> remaining;
+    for (std::int32_t i = 0; i < 7; ++i)
+        remaining.push_back(Copy(i, 1));
+    for (std::uint8_t qCn : {0, 1}) {
+        LayoutResult result;
+        SummarizeUnplaced(result, remaining, molds, Language(qCn));
+        ASSERT_EQ(result.notes.size(), 1 + 6 + 1);
+        EXPECT_TRUE(result.notes[1].startsWith(QStringLiteral("A x1")));
+        EXPECT_TRUE(result.notes[6].startsWith(QStringLiteral("F x1")));
+        EXPECT_EQ(result.notes[7], QStringLiteral("..."));
+        EXPECT_EQ(result.issues.size(), 7u);  // every group still has its issue
+        EXPECT_EQ(result.issues.back().moldIndex, 0);
+    }
+
+    // Six groups: no "...".
+    remaining.pop_back();
+    LayoutResult six;
+    SummarizeUnplaced(six, remaining, molds, Language(0));
+    EXPECT_EQ(six.notes.size(), 7);
+    EXPECT_NE(six.notes.back(), QStringLiteral("..."));
+
+    // A mold index outside the list.
+    LayoutResult unknown;
+    SummarizeUnplaced(unknown, std::vector<PendingMold>{Copy(42, 1)}, molds, Language(0));
+    EXPECT_EQ(unknown.notes.back(), QStringLiteral("Unknown mold x1: remaining upper/lower spider space is insufficient."));
+    EXPECT_EQ(unknown.issues, (std::vector<LayoutIssue>{{1, 42, 1}}));
+    LayoutResult unknownCn;
+    SummarizeUnplaced(unknownCn, std::vector<PendingMold>{Copy(-1, 0)}, molds, Language(1));
+    EXPECT_EQ(unknownCn.notes.back(), QStringLiteral("未知模具 x1：高度/尺寸叠加后超出回转球允许范围。"));
+}
+
+TEST(ResultTexts, TiesKeepTheOrderFirstMet)
+{
+    // Same count and the same name: the group met first stays first.
+    const std::vector<MoldRecord> molds = {Named(QStringLiteral("P")), Named(QStringLiteral("P"))};
+    LayoutResult result;
+    SummarizeUnplaced(result, std::vector<PendingMold>{Copy(1, 2), Copy(0, 1), Copy(1, 0)}, molds, Language(0));
+    EXPECT_EQ(result.issues, (std::vector<LayoutIssue>{{4, 1, 1}, {1, 0, 1}, {0, 1, 1}}));
+}
