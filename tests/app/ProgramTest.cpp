@@ -74,6 +74,32 @@ TEST(Program, StartsHeadlessCreatesTheSettingsFileShowsTheCaptionAndEndsOnSigter
 #endif
 }
 
+TEST(Program, AnUnreadableSettingsFileStillOpensTheWindow)
+{
+#ifndef HV_PROGRAM_PATH
+    GTEST_SKIP() << "the program is built with the GUI only";
+#else
+    EnsureCoreApplication();
+    StartupSandbox box;
+    const std::string broken = R"({"UI": {"qUseInches": maybe}})";
+    Spit(box.NewSettings(), broken);
+    QProcess program;
+    program.setProcessEnvironment(ProgramEnvironment(box.local));
+    program.setWorkingDirectory(QString::fromStdString(box.work.string()));
+    program.start(QStringLiteral(HV_PROGRAM_PATH), {});
+    ASSERT_TRUE(program.waitForStarted(30000)) << program.errorString().toStdString();
+    QByteArray out;
+    while (!out.contains("automation: window shown: ") && program.state() == QProcess::Running
+           && program.waitForReadyRead(60000))
+        out += program.readAllStandardOutput();
+    EXPECT_TRUE(out.contains("automation: window shown: Halvorsett WEPZ ")) << out.toStdString();
+    program.terminate();
+    ASSERT_TRUE(program.waitForFinished(60000));
+    EXPECT_EQ(program.exitCode(), 0);
+    EXPECT_EQ(Slurp(box.NewSettings()), broken);  // a file that failed to load is never rewritten
+#endif
+}
+
 TEST(Program, AStartUpFailureIsReportedOnStderrWithANonZeroExitCode)
 {
 #ifndef HV_PROGRAM_PATH
