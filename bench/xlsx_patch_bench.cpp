@@ -1,0 +1,101 @@
+// Patches 10 cells in every row of a workbook made by openpyxl and saves it, then lets
+// openpyxl do the same edits; one run each, both times printed. Smaller workbooks are
+// patched too, so that a cost growing faster than the rows shows.
+//
+//   xlsx_patch_bench [rows]      (default 5000; needs /usr/bin/python3 with openpyxl)
+
+#include "xlsx/XlsxPackage.h"
+#include "xlsx/XlsxSheetSettings.h"
+#include "xlsx/XlsxSheetXml.h"
+
+#include <QProcess>
+#include <QString>
+#include <QStringList>
+#include <QTemporaryDir>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+namespace {
+
+const char* kMakeScript = R"(
+import sys, openpyxl
+wb = openpyxl.Workbook()
+ws = wb.active
+for r in range(1, int(sys.argv[2]) + 1):
+    ws.append([r * 10 + c if c % 2 else 'text %d/%d' % (r, c) for c in range(12)])
+wb.save(sys.argv[1])
+)";
+
+const char* kOpenpyxlScript = R"(
+import sys, time, openpyxl
+start = time.monotonic()
+wb = openpyxl.load_workbook(sys.argv[1])
+ws = wb.worksheets[0]
+for r in range(1, int(sys.argv[3]) + 1):
+    for c in range(1, 11):
+        ws.cell(row=r, column=c, value=(r + c * 0.25) if c % 2 else 'patched %d' % c)
+wb.save(sys.argv[2])
+print('%.3f' % (time.monotonic() - start))
+)";
+
+bool Python(const char* script, const QStringList& args, std::string* out = nullptr) {
+    QProcess p;
+    p.start(QStringLiteral("/usr/bin/python3"), QStringList{QStringLiteral("-c"), QString::fromUtf8(script)} + args);
+    if (!p.waitForFinished(-1) || p.exitCode() != 0) {
+        std::fprintf(stderr, "python failed: %s\n", p.readAllStandardError().constData());
+        return false;
+    }
+    if (out) *out = p.readAllStandardOutput().trimmed().toStdString();
+    return true;
+}
+
+// Seconds for load, patch and save; negative on failure.
+double PatchAndSave(const QString& source, const QString& target, int rows) {
+    const auto start = std::chrono::steady_clock::now();
+    XlsxPackageOwner owner;
+    if (!LoadXlsxPackage(owner, source) || !OpenSheetForPatch(*owner, 0)) {
+        std::fprintf(stderr, "%s\n", XlsxPackageLastError(owner).toUtf8().constData());
+        return -1;
+    }
+    for (int r = 0; r < rows; ++r) {
+        for (int c = 0; c < 10; ++c) {
+            if (c % 2 == 0)
+                PatchNumberCell(*owner, r, c, r + 1 + (c + 1) * 0.25);
+            else
+                PatchInlineStringCell(*owner, r, c, QStringLiteral("patched %1").arg(c + 1));
+        }
+    }
+    if (!SaveXlsxPackage(owner, target)) {
+        std::fprintf(stderr, "%s\n", XlsxPackageLastError(owner).toUtf8().constData());
+        return -1;
+    }
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const int rows = argc > 1 ? std::max(1, std::atoi(argv[1])) : 5000;
+    QTemporaryDir dir;
+    if (!dir.isValid()) return 1;
+    std::printf("rows  ours(s)\n");
+    for (int n : {rows / 4, rows / 2, rows}) {
+        if (n < 1) continue;
+        const QString source = dir.filePath(QStringLiteral("source%1.xlsx").arg(n));
+        if (!Python(kMakeScript, {source, QString::number(n)})) return 1;
+        const double ours = PatchAndSave(source, dir.filePath(QStringLiteral("ours%1.xlsx").arg(n)), n);
+        if (ours < 0) return 1;
+        std::printf("%5d %8.3f\n", n, ours);
+    }
+    const QString source = dir.filePath(QStringLiteral("source%1.xlsx").arg(rows));
+    std::string theirs;
+    if (!Python(kOpenpyxlScript, {source, dir.filePath(QStringLiteral("openpyxl.xlsx")), QString::number(rows)},
+                &theirs))
+        return 1;
+    std::printf("openpyxl, %d rows: %s s\n", rows, theirs.c_str());
+    return 0;
+}
