@@ -117,8 +117,10 @@ void AddTangentCandidates(CandidateSearchContext& context, const PlacedMold& p, 
 
 void AddGridCandidates(CandidateSearchContext& context, Length a, Length b, bool rotated)
 {
-    std::vector<Length> xs;
-    std::vector<Length> ys;
+    thread_local std::vector<Length> xs;
+    thread_local std::vector<Length> ys;
+    xs.clear();
+    ys.clear();
     xs.reserve(2 * context.placements.size() + 1);
     ys.reserve(2 * context.placements.size() + 1);
     xs.push_back(0);
@@ -270,7 +272,9 @@ bool FindBestPlacement(PlacementCandidate& result, const PendingMold& entry, std
         }
     }
 
-    std::vector<PlacementCandidate> candidates;
+    // One search runs at a time on a thread; the buffer keeps its capacity between calls.
+    thread_local std::vector<PlacementCandidate> candidates;
+    candidates.clear();
     CandidateSearchContext context;
     context.placements = placements;
     context.radiusLimit = radiusLimit;

@@ -379,13 +379,16 @@ inline QString EmfToSvg(const QByteArray& emf, const QString& keepAs = QString()
     return QString::fromUtf8(data);
 }
 
-// LibreOffice renders every .emf in inputs to PNG in outDir; returns false when soffice is missing.
+// True when LibreOffice can be run.
 inline bool SofficeAvailable()
 {
     return !FindProgram(QStringLiteral("soffice")).isEmpty();
 }
 
-inline bool RenderWithSoffice(const QStringList& emfFiles, const QString& outDir, QString* log = nullptr)
+// LibreOffice converts every file (by default to PNG) into outDir, with a private profile;
+// false when soffice is missing or did not finish.
+inline bool RenderWithSoffice(const QStringList& emfFiles, const QString& outDir, QString* log = nullptr,
+                              const QString& convertTo = QStringLiteral("png"))
 {
     const QString soffice = FindProgram(QStringLiteral("soffice"));
     if (soffice.isEmpty()) return false;
@@ -393,7 +396,7 @@ inline bool RenderWithSoffice(const QStringList& emfFiles, const QString& outDir
     if (!profile.isValid()) return false;
     QStringList args{QStringLiteral("--headless"), QStringLiteral("--norestore"),
                      QStringLiteral("-env:UserInstallation=file://") + profile.path(),
-                     QStringLiteral("--convert-to"), QStringLiteral("png"), QStringLiteral("--outdir"), outDir};
+                     QStringLiteral("--convert-to"), convertTo, QStringLiteral("--outdir"), outDir};
     args += emfFiles;
     QProcess p;
     p.setProcessChannelMode(QProcess::MergedChannels);

@@ -10,9 +10,12 @@
 
 #include <QDir>
 #include <QFile>
+#include <QColor>
 #include <QImage>
 
+#include <algorithm>
 #include <cmath>
+#include <utility>
 
 using platform::EmfColourFromRgb;
 
@@ -446,4 +449,156 @@ TEST_F(LayoutPicture2D, Emf2SvgConvertsBothLayouts)
     EXPECT_TRUE(svgTwo.contains(QStringLiteral("#3CB44B"), Qt::CaseInsensitive));  // palette fill
     EXPECT_TRUE(svgTwo.contains(QStringLiteral("Geometry Warnings")));
     EXPECT_TRUE(svgOffset.contains(QStringLiteral("Loaded 0 | Fill 0.0% | Weight 0 kg")));
+}
+
+namespace {
+
+bool Near(const QColor& c, std::uint32_t rgb, int tolerance)
+{
+    return std::abs(c.red() - static_cast<int>((rgb >> 16) & 0xFF)) <= tolerance &&
+           std::abs(c.green() - static_cast<int>((rgb >> 8) & 0xFF)) <= tolerance &&
+           std::abs(c.blue() - static_cast<int>(rgb & 0xFF)) <= tolerance;
+}
+
+// A PNG that LibreOffice made of a picture, with the picture's place on the page found from
+// the disc outlines: LibreOffice puts the picture on a page, scaled and centred.
+struct Rendered {
+    QImage png;
+    double sx = 1, sy = 1, ox = 0, oy = 0;
+
+    bool Calibrate()
+    {
+        png = png.convertToFormat(QImage::Format_RGB32);
+        const std::uint32_t steel = 0x4682B4;
+        auto isSteel = [&](int x, int y) { return Near(png.pixelColor(x, y), steel, 16); };
+        int minY = png.height(), maxY = -1;
+        for (int y = 0; y < png.height(); ++y) {
+            const auto* line = reinterpret_cast<const QRgb*>(png.constScanLine(y));
+            for (int x = 0; x < png.width(); ++x) {
+                if (Near(QColor(line[x]), steel, 16)) {
+                    minY = std::min(minY, y);
+                    maxY = std::max(maxY, y);
+                }
+            }
+        }
+        if (maxY <= minY) return false;
+        // The discs' outlines reach from y 132 to 799 (a 2 px pen on 133 .. 798).
+        sy = (maxY + 1 - minY) / 667.0;
+        oy = minY - 132 * sy;
+        // Just below the horizontal cross line, the outline runs at x 55 (upper disc, left)
+        // and 778 (lower disc, left); the run nearest the expected place is the lower disc's.
+        const int row = static_cast<int>(oy + 468 * sy);
+        std::vector<int> runs;
+        bool inside = false;
+        for (int x = 0; x < png.width(); ++x) {
+            const bool hit = isSteel(x, row);
+            if (hit && !inside) runs.push_back(x);
+            inside = hit;
+        }
+        if (runs.size() < 2) return false;
+        const double expected = runs[0] + (778.0 - 55.0) * sy;
+        const int lower = *std::min_element(runs.begin() + 1, runs.end(), [&](int a, int b) {
+            return std::abs(a - expected) < std::abs(b - expected);
+        });
+        sx = (lower - runs[0]) / (778.0 - 55.0);
+        ox = runs[0] - 55 * sx;
+        return std::abs(sx - sy) < 0.05 * sy;
+    }
+
+    QColor At(double x, double y) const
+    {
+        return png.pixelColor(std::clamp(static_cast<int>(ox + (x + 0.5) * sx), 0, png.width() - 1),
+                              std::clamp(static_cast<int>(oy + (y + 0.5) * sy), 0, png.height() - 1));
+    }
+
+    // Some pixel within radius canvas pixels of (x, y) near the colour.
+    bool AnyNear(double x, double y, double radius, std::uint32_t rgb, int tolerance = 40) const
+    {
+        for (double dy = -radius; dy <= radius; dy += 0.25) {
+            for (double dx = -radius; dx <= radius; dx += 0.25) {
+                if (Near(At(x + dx, y + dy), rgb, tolerance)) return true;
+            }
+        }
+        return false;
+    }
+
+    // Dark (text) pixels in a canvas rectangle.
+    int DarkPixels(const emftest::Rect& r) const
+    {
+        int n = 0;
+        for (double y = r.top; y < r.bottom; y += 0.25) {
+            for (double x = r.left; x < r.right; x += 0.25) {
+                const QColor c = At(x, y);
+                n += (c.red() + c.green() + c.blue()) < 300 ? 1 : 0;
+            }
+        }
+        return n;
+    }
+};
+
+}  // namespace
+
+TEST_F(LayoutPicture2D, LibreOfficeRendersTheColoursWhereTheGeometryPutsThem)
+{
+    if (!emftest::SofficeAvailable()) GTEST_SKIP() << "soffice missing";
+    const QString outDir = QStringLiteral(HV_BINARY_DIR "/layout2d_render");
+    QDir(outDir).removeRecursively();
+    ASSERT_TRUE(QDir().mkpath(outDir));
+    const Layout two = TwoSpiderLayout();
+    const Layout offset = OffsetArmLayout();
+    const QString twoPath = outDir + QStringLiteral("/two_spiders.emf");
+    const QString offsetPath = outDir + QStringLiteral("/offset_arm.emf");
+    QString error;
+    ASSERT_TRUE(RenderLayout2DEmfFile(twoPath, two.Input(), &error)) << error.toStdString();
+    ASSERT_TRUE(RenderLayout2DEmfFile(offsetPath, offset.Input(), &error)) << error.toStdString();
+    QString log;
+    // Four times the page's 96 dpi size, so that 2 px lines keep their colour.
+    emftest::RenderWithSoffice({twoPath, offsetPath}, outDir, &log, QStringLiteral(R"(png:draw_png_Export:{"PixelWidth":{"type":"long","value":"3176"},"PixelHeight":{"type":"long","value":"4492"}})"));
+    Rendered r2{QImage(outDir + QStringLiteral("/two_spiders.png"))};
+    Rendered ro{QImage(outDir + QStringLiteral("/offset_arm.png"))};
+    ASSERT_FALSE(r2.png.isNull()) << log.toStdString();
+    ASSERT_FALSE(ro.png.isNull()) << log.toStdString();
+    ASSERT_TRUE(r2.Calibrate());
+    ASSERT_TRUE(ro.Calibrate());
+
+    // Disc interior of both panes, away from molds, labels and cross lines.
+    EXPECT_TRUE(Near(r2.At(150, 300), 0xF2F8FC, 8)) << r2.At(150, 300).name().toStdString();
+    EXPECT_TRUE(Near(r2.At(1300, 250), 0xF2F8FC, 8));
+    // Outside the discs: the white background.
+    EXPECT_TRUE(Near(r2.At(30, 500), 0xFFFFFF, 4));
+    // A mold's centre (below its label lines) in its fill colour: the tank, the CJK mold,
+    // the palette-coloured round mold.
+    const auto centreOf = [](const PlacedMold& p, double x0) {
+        const double scale = 332.5 / 1500;
+        return std::pair<double, double>{x0 + 346.5 + p.x / 1000.0 * scale, 465 - p.y / 1000.0 * scale};
+    };
+    auto [tx, ty] = centreOf(two.result.upperPlacements[0], 42);
+    EXPECT_TRUE(Near(r2.At(tx, ty + 20), 0x3366CC, 8)) << r2.At(tx, ty + 20).name().toStdString();
+    auto [cx, cy] = centreOf(two.result.lowerPlacements[0], 765);
+    EXPECT_TRUE(Near(r2.At(cx, cy + 20), 0x9A6324, 8));
+    auto [rx, ry] = centreOf(two.result.upperPlacements[1], 42);
+    EXPECT_TRUE(Near(r2.At(rx, ry + 30), 0x3CB44B, 8));
+    // The flagged mold's crimson outline on its left edge.
+    const emftest::Rect tall = BoxOf(two.result.lowerPlacements[2], 765, 1500);
+    EXPECT_TRUE(r2.AnyNear(tall.left, (tall.top + tall.bottom) / 2.0, 2, 0xDC143C));
+    // The centre-of-gravity marker of the upper pane: both squares.
+    const double gxMm = (30 * 700 + 10 * -700) / 90.0, gyMm = (30 * 500 + 10 * 650) / 90.0;
+    const double gx = std::lround(388.5 + gxMm * 332.5 / 1500), gy = std::lround(465 - gyMm * 332.5 / 1500);
+    EXPECT_TRUE(r2.AnyNear(gx - 6, gy, 1.5, 0xDC143C));
+    EXPECT_TRUE(r2.AnyNear(gx + 3, gy, 1.5, 0xDC143C));
+    EXPECT_TRUE(Near(r2.At(gx, gy), 0x3366CC, 40) || Near(r2.At(gx, gy), 0xF2F8FC, 40));  // unfilled
+    // The long label is clipped at its box: text inside, none just beside the box.
+    const emftest::Rect small = BoxOf(two.result.upperPlacements[2], 42, 1500);
+    EXPECT_GT(r2.DarkPixels(Shrunk(small)), 0);
+    EXPECT_EQ(r2.DarkPixels({small.right + 3, small.top + 6, small.right + 60, small.top + 26}), 0);
+    EXPECT_EQ(r2.DarkPixels({small.left - 60, small.top + 6, small.left - 3, small.top + 26}), 0);
+    // Footer and pane titles drawn.
+    EXPECT_GT(r2.DarkPixels({20, 940, 400, 970}), 0);
+    EXPECT_GT(r2.DarkPixels({300, 42, 480, 70}), 0);
+
+    // Offset arm: the lower disc is bare; the upper holds the molds.
+    EXPECT_TRUE(Near(ro.At(1050, 300), 0xF2F8FC, 8));
+    EXPECT_TRUE(Near(ro.At(1111 + 100, 465 + 100), 0xF2F8FC, 8));
+    const double ox = 388.5 - 400 * 332.5 / 1200;
+    EXPECT_TRUE(Near(ro.At(ox, 465 + 20), 0x3366CC, 8)) << ro.At(ox, 465 + 20).name().toStdString();
 }
