@@ -67,25 +67,46 @@ bool SameCandidatePosition(const PlacementCandidate& a, const PlacementCandidate
     return a.x == b.x && a.y == b.y && a.width == b.width && a.depth == b.depth && a.rotated == b.rotated;
 }
 
+using RimTable = std::array<double, kDirections.size()>;
+
+// The largest distance along each direction at which the footprint stays inside the limit.
+RimTable RimDistances(const CandidateSearchContext& context, Length a, Length b)
+{
+    RimTable g{};
+    for (std::size_t i = 0; i < kDirections.size(); ++i)
+        g[i] = static_cast<double>(MaxRadialDistance(kDirections[i], a, b, context.radiusLimit, context.pendingRound));
+    return g;
+}
+
+void AppendRim(CandidateSearchContext& context, const RimTable& g, Length a, Length b, bool rotated)
+{
+    for (std::size_t i = 0; i < kDirections.size(); ++i) {
+        const double theta = kDirections[i];
+        Append(context, Nearest(std::cos(theta) * g[i]), Nearest(std::sin(theta) * g[i]), a, b, rotated);
+    }
+}
+
+void AppendRings(CandidateSearchContext& context, const RimTable& g, Length a, Length b, bool rotated)
+{
+    for (std::size_t i = 0; i < kDirections.size(); ++i) {
+        const double theta = kDirections[i];
+        for (double k : kRingFactors) {
+            const double rk = static_cast<double>(Nearest(g[i] * k));
+            Append(context, Nearest(std::cos(theta) * rk), Nearest(std::sin(theta) * rk), a, b, rotated);
+        }
+    }
+}
+
 }  // namespace
 
 void AddRimCandidates(CandidateSearchContext& context, Length a, Length b, bool rotated)
 {
-    for (double theta : kDirections) {
-        const double g = static_cast<double>(MaxRadialDistance(theta, a, b, context.radiusLimit, context.pendingRound));
-        Append(context, Nearest(std::cos(theta) * g), Nearest(std::sin(theta) * g), a, b, rotated);
-    }
+    AppendRim(context, RimDistances(context, a, b), a, b, rotated);
 }
 
 void AddRingCandidates(CandidateSearchContext& context, Length a, Length b, bool rotated)
 {
-    for (double theta : kDirections) {
-        const double g = static_cast<double>(MaxRadialDistance(theta, a, b, context.radiusLimit, context.pendingRound));
-        for (double k : kRingFactors) {
-            const double rk = static_cast<double>(Nearest(g * k));
-            Append(context, Nearest(std::cos(theta) * rk), Nearest(std::sin(theta) * rk), a, b, rotated);
-        }
-    }
+    AppendRings(context, RimDistances(context, a, b), a, b, rotated);
 }
 
 void AddBesideCandidates(CandidateSearchContext& context, const PlacedMold& p, Length a, Length b, bool rotated)
@@ -151,8 +172,10 @@ void GenerateCandidates(CandidateSearchContext& context, Length a, Length b, boo
     const std::int32_t variant = NormalizeSequenceVariant(context.variant);
     const bool edgeSeed = context.edgeSeed || variant == 12;
     if (!context.placements.empty() || edgeSeed) {
-        AddRimCandidates(context, a, b, rotated);
-        AddRingCandidates(context, a, b, rotated);
+        // Rim and rings share their distances; each is worked out once.
+        const RimTable g = RimDistances(context, a, b);
+        AppendRim(context, g, a, b, rotated);
+        AppendRings(context, g, a, b, rotated);
     }
     for (const PlacedMold& p : context.placements) {
         AddBesideCandidates(context, p, a, b, rotated);

@@ -99,6 +99,15 @@ TEST(CandidateGeneration, RimAndRingsFollowTheDirectionTable)
     EXPECT_EQ(XY(list[16]), std::make_pair(Length{std::llround(894987 * 0.78)}, Length{0}));
     EXPECT_EQ(XY(list[17]), std::make_pair(Length{std::llround(894987 * 0.58)}, Length{0}));
     EXPECT_EQ(XY(list[18]), std::make_pair(Length{std::llround(894987 * 0.38)}, Length{0}));
+    // The families called on their own give the same rim and rings.
+    std::vector<PlacementCandidate> families;
+    CandidateSearchContext context;
+    context.placements = one;
+    context.radiusLimit = 1000000;
+    context.candidates = &families;
+    AddRimCandidates(context, a, b, true);
+    AddRingCandidates(context, a, b, true);
+    EXPECT_EQ(families, std::vector<PlacementCandidate>(list.begin(), list.begin() + 64));
     for (const PlacementCandidate& c : list) {
         EXPECT_EQ(c.width, a);
         EXPECT_EQ(c.depth, b);
