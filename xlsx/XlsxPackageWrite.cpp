@@ -9,6 +9,8 @@
 
 #include <QFile>
 
+#include <new>
+
 namespace {
 
 bool StartsWith(const std::string& text, std::string_view prefix) {
@@ -60,9 +62,7 @@ bool FinishAndReplace(XlsxZipWriter& writer, const QString& target, QString& err
     return WriteFileAtomically(target, archive, error);
 }
 
-}  // namespace
-
-bool WriteXlsxPackage(const QString& target, const XlsxPartTextMap& parts, QString& error) {
+bool WriteXlsxPackageImpl(const QString& target, const XlsxPartTextMap& parts, QString& error) {
     std::set<std::string> seen;
     for (const auto& [name, text] : parts) {
         if (!seen.insert(FoldXlsxPartName(name)).second) {
@@ -82,10 +82,10 @@ bool WriteXlsxPackage(const QString& target, const XlsxPartTextMap& parts, QStri
     return FinishAndReplace(writer, target, error);
 }
 
-bool RewriteXlsxPackage(XlsxZipReader& source, const QString& target,
-                        const XlsxPartTextMap& textOverrides,
-                        const XlsxPartBytesMap& binaryOverrides,
-                        const std::set<std::string>& removed, QString& error) {
+bool RewriteXlsxPackageImpl(XlsxZipReader& source, const QString& target,
+                            const XlsxPartTextMap& textOverrides,
+                            const XlsxPartBytesMap& binaryOverrides,
+                            const std::set<std::string>& removed, QString& error) {
     std::map<std::string, const std::string*> texts;
     for (const auto& [name, text] : textOverrides) {
         if (!texts.emplace(FoldXlsxPartName(name), &text).second) {
@@ -158,6 +158,34 @@ bool RewriteXlsxPackage(XlsxZipReader& source, const QString& target,
         }
     }
     return FinishAndReplace(writer, target, error);
+}
+
+QString OutOfMemory(const QString& target) {
+    return QStringLiteral("out of memory writing xlsx file: ") + target;
+}
+
+}  // namespace
+
+// The whole archive is built in memory; running out of it is a failure like any other.
+bool WriteXlsxPackage(const QString& target, const XlsxPartTextMap& parts, QString& error) {
+    try {
+        return WriteXlsxPackageImpl(target, parts, error);
+    } catch (const std::bad_alloc&) {
+        error = OutOfMemory(target);
+        return false;
+    }
+}
+
+bool RewriteXlsxPackage(XlsxZipReader& source, const QString& target,
+                        const XlsxPartTextMap& textOverrides,
+                        const XlsxPartBytesMap& binaryOverrides,
+                        const std::set<std::string>& removed, QString& error) {
+    try {
+        return RewriteXlsxPackageImpl(source, target, textOverrides, binaryOverrides, removed, error);
+    } catch (const std::bad_alloc&) {
+        error = OutOfMemory(target);
+        return false;
+    }
 }
 
 bool RewriteXlsxPackage(XlsxZipReader& source, const QString& target,
@@ -267,8 +295,13 @@ bool SaveXlsxPackage(XlsxPackageOwner& owner, const QString& target) {
             package.error = QStringLiteral("not a readable xlsx zip: ") + package.sourcePath;
         return false;
     }
-    if (!FlushSheetXml(package)) return false;
-    if (package.formulaDropped && !DropCalcChain(package)) return false;
+    try {
+        if (!FlushSheetXml(package)) return false;
+        if (package.formulaDropped && !DropCalcChain(package)) return false;
+    } catch (const std::bad_alloc&) {
+        package.error = QStringLiteral("out of memory writing xlsx file: ") + target;
+        return false;
+    }
     return RewriteXlsxPackage(*package.reader, target, package.textOverrides,
                               package.binaryOverrides, package.removedParts, package.error);
 }
