@@ -1,0 +1,269 @@
+#include "solver/Refinement.h"
+
+#include "PassesFixtures.h"
+#include "model/SolverContext.h"
+#include "solver/FillPasses.h"
+#include "solver/RebalanceNudge.h"
+#include "../SolverTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <numbers>
+#include <vector>
+
+namespace {
+
+using RefinePass = void (*)(std::vector<PlacedMold>&, std::span<const MoldRecord>, const ArmModel&, Length);
+
+const RefinePass kPasses[] = {RefineAngularSpread, RefineBalance, RefineSpacing};
+
+double Imbalance(std::span<const PlacedMold> list, std::span<const MoldRecord> molds)
+{
+    double cx = 0.0;
+    double cy = 0.0;
+    return WeightedCentroid(list, molds, cx, cy);
+}
+
+TEST(RefinementPasses, TooFewCopiesOrNoSpiderChangeNothing)
+{
+    const std::vector<MoldRecord> molds{RectMold("A", 400, 300, 300, 50)};
+    const ArmModel arm = StraightArm();
+    for (const RefinePass pass : kPasses) {
+        std::vector<PlacedMold> none;
+        pass(none, molds, arm, SpiderRadiusOf(arm));
+        EXPECT_TRUE(none.empty());
+        std::vector<PlacedMold> one{Placed(0, molds[0], 300, 0)};
+        pass(one, molds, arm, SpiderRadiusOf(arm));
+        EXPECT_EQ(one[0], Placed(0, molds[0], 300, 0));
+        const std::vector<PlacedMold> twoBefore{Placed(0, molds[0], 300, 0), Placed(0, molds[0], 0, 400)};
+        std::vector<PlacedMold> two = twoBefore;
+        pass(two, molds, arm, 0);
+        EXPECT_EQ(two, twoBefore);
+    }
+}
+
+TEST(RefineBalance, LeavesACentredOrWeightlessSpiderAlone)
+{
+    const std::vector<MoldRecord> molds{RectMold("A", 400, 300, 300, 50), RectMold("Z", 400, 300, 300, 0)};
+    const ArmModel arm = StraightArm();
+    // Centre of weight 3 mm from the axis.
+    const std::vector<PlacedMold> centred{Placed(0, molds[0], 503, 0), Placed(0, molds[0], -497, 0)};
+    std::vector<PlacedMold> list = centred;
+    RefineBalance(list, molds, arm, SpiderRadiusOf(arm));
+    EXPECT_EQ(list, centred);
+
+    const std::vector<PlacedMold> weightless{Placed(1, molds[1], 500, 0), Placed(1, molds[1], 500, 400)};
+    list = weightless;
+    RefineBalance(list, molds, arm, SpiderRadiusOf(arm));
+    EXPECT_EQ(list, weightless);
+}
+
+TEST(RefineBalance, MovesTheCentreOfWeightTowardTheAxis)
+{
+    const std::vector<MoldRecord> molds{RectMold("A", 400, 300, 300, 80), RectMold("B", 300, 300, 300, 20)};
+    const ArmModel arm = StraightArm();
+    const Length radius = SpiderRadiusOf(arm);
+    SolverContextScope scope(nullptr, 20 * kMm);
+    std::vector<PlacedMold> list{Placed(0, molds[0], 500, 0), Placed(1, molds[1], 450, 400), Placed(1, molds[1], 0, 0)};
+    const double before = Imbalance(list, molds);
+    RefineBalance(list, molds, arm, radius);
+    EXPECT_LT(Imbalance(list, molds), before - 0.5);
+    EXPECT_TRUE(CheckSpiderPlacementsValid(list, molds, arm, radius, 20 * kMm));
+}
+
+TEST(CompactSpider, MovesPinnedCopiesButNeverACopyWithoutARadiusLimit)
+{
+    // Tall is too high for the envelope (no radius limit): it stays; the pinned others move.
+    const std::vector<MoldRecord> molds{RectMold("A", 400, 300, 300, 80), RectMold("Tall", 300, 300, 900, 5)};
+    const ArmModel arm = StraightArm();
+    const Length radius = SpiderRadiusOf(arm);
+    ASSERT_LT(MoldRadiusLimitUm(molds[1], arm, radius), 0);
+    SpiderState spider = StateOf({Placed(0, molds[0], 300, 0), Placed(0, molds[0], 300, 400), Placed(1, molds[1], -600, 0)},
+                                 molds, 3);
+    const SpiderState before = spider;
+    CompactSpider(spider, molds, arm, radius);
+    EXPECT_EQ(spider.placements[2], before.placements[2]);
+    EXPECT_NE(spider.placements[0], before.placements[0]);
+    EXPECT_EQ(spider.pinnedCount, 3);
+    EXPECT_EQ(spider.totalWeightKg, before.totalWeightKg);
+    for (std::size_t i = 0; i < 3; ++i) {
+        EXPECT_EQ(spider.placements[i].moldIndex, before.placements[i].moldIndex);
+        EXPECT_EQ(spider.placements[i].width, before.placements[i].width);
+        EXPECT_EQ(spider.placements[i].rotated, before.placements[i].rotated);
+    }
+}
+
+// The nudge as literally described: every trial copies both states and scores them in full.
+// The pass itself scores trials by updating only the figures a move can change; both must
+// choose the same moves to the last bit.
+bool LiteralNudge(SpiderState& upper, SpiderState& lower, std::span<const MoldRecord> molds, const ArmModel& arm,
+                  Length radius)
+{
+    constexpr double pi = std::numbers::pi;
+    const BalanceMetrics m0 = ComputeBalanceMetrics(upper, lower, molds, arm, radius);
+    if (m0.planarOffset <= 2.0 && m0.crowding <= 6.0)
+        return false;
+    const double baseScore = BalanceScoreOfMetrics(m0);
+    double bestScore = baseScore;
+    double bestMerit = 0.0;
+    int bestSide = 0;
+    std::int32_t bestIndex = -1;
+    PlacedMold bestPlacement;
+    const double theta = PolarAngle(std::llround(-m0.centerOfGravityX * 1000.0),
+                                    std::llround(-m0.centerOfGravityY * 1000.0));
+    const double offsets[] = {0, 3, -3, 5, -5, 7.5, -7.5, 10, -10, 15, -15};
+    const Length shifts[] = {0, 25000, 50000, 80000, 120000, 180000, 240000, -25000, -50000, -80000, -120000, -180000};
+    for (int side = 0; side < 2; ++side) {
+        const SpiderState& s = side == 0 ? upper : lower;
+        std::vector<std::int32_t> order;
+        for (std::int32_t i = s.pinnedCount; i < static_cast<std::int32_t>(s.placements.size()); ++i)
+            order.push_back(i);
+        auto key = [&](std::int32_t i) {
+            const PlacedMold& p = s.placements[static_cast<std::size_t>(i)];
+            const double w = PlacementMoldWeightKg(p, molds);
+            return 900.0 * w / (CentreDistanceMm(p) + 80.0) +
+                   std::max(0.0, (m0.centerOfGravityX * (static_cast<double>(p.x) / 1000.0) +
+                                  m0.centerOfGravityY * (static_cast<double>(p.y) / 1000.0)) *
+                                     w);
+        };
+        std::stable_sort(order.begin(), order.end(), [&](std::int32_t a, std::int32_t b) { return key(a) > key(b); });
+        for (const std::int32_t i : order) {
+            const PlacedMold p = s.placements[static_cast<std::size_t>(i)];
+            const Length limit = RadiusLimitOfPlacement(p, molds, arm, radius);
+            if (limit <= 0)
+                continue;
+            const double phi = PolarAngle(p.x, p.y);
+            const double r = CentreDistanceMm(p);
+            const double nn = NearestNeighbourDistance(s.placements, i, p);
+            std::vector<PlacedMold> shapes{p};
+            if (p.width != p.depth && !p.round) {
+                PlacedMold t = p;
+                std::swap(t.width, t.depth);
+                t.rotated = !p.rotated;
+                shapes.push_back(t);
+            }
+            for (const double base : {theta, theta + pi / 2.0, theta - pi / 2.0, phi}) {
+                for (const double deg : offsets) {
+                    const double alpha = base + deg * pi / 180.0;
+                    for (const PlacedMold& o : shapes) {
+                        const Length maxD = MaxRadialDistance(alpha, o.width, o.depth, limit, o.round);
+                        const Length r0 = std::min(maxD, static_cast<Length>(std::llround(r * 1000.0)));
+                        for (const Length shift : shifts) {
+                            const Length d = std::clamp<Length>(r0 + shift, 0, maxD);
+                            PlacedMold t = o;
+                            t.x = std::llround(std::cos(alpha) * static_cast<double>(d));
+                            t.y = std::llround(std::sin(alpha) * static_cast<double>(d));
+                            if (t.x == p.x && t.y == p.y && t.width == p.width && t.depth == p.depth &&
+                                t.rotated == p.rotated)
+                                continue;
+                            if (!IsCandidateValid(t, s.placements, limit, i))
+                                continue;
+                            SpiderState u = upper;
+                            SpiderState l = lower;
+                            (side == 0 ? u : l).placements[static_cast<std::size_t>(i)] = t;
+                            const double score = BalanceScore(u, l, molds, arm, radius);
+                            const double gain = baseScore - score;
+                            if (!(gain > 0.2))
+                                continue;
+                            const double dx = static_cast<double>(t.x - p.x) / 1000.0;
+                            const double dy = static_cast<double>(t.y - p.y) / 1000.0;
+                            const double merit = 12.0 * gain +
+                                                 0.08 * (NearestNeighbourDistance(s.placements, i, t) - nn) -
+                                                 0.06 * std::max(CentreDistanceMm(t) - r, 0.0) -
+                                                 0.01 * std::sqrt(dx * dx + dy * dy) -
+                                                 (t.rotated != p.rotated ? 2.0 : 0.0);
+                            if (score + 0.2 < bestScore ||
+                                (std::fabs(score - bestScore) <= 0.2 && merit > bestMerit + 0.1)) {
+                                bestScore = score;
+                                bestMerit = merit;
+                                bestSide = side;
+                                bestIndex = i;
+                                bestPlacement = t;
+                            }
+                        }
+                    }
+                }
+            }
+        }
+    }
+    if (bestIndex < 0)
+        return false;
+    (bestSide == 0 ? upper : lower).placements[static_cast<std::size_t>(bestIndex)] = bestPlacement;
+    return true;
+}
+
+TEST(RebalanceNudge, ChoosesExactlyTheMovesOfTheFullScoring)
+{
+    const std::vector<MoldRecord> molds{RectMold("A", 420, 260, 300, 80), RoundMold("R", 300, 200, 35),
+                                        RectMold("B", 250, 250, 150, 20), RectMold("C", 600, 180, 400, 55)};
+    const ArmModel arm = StraightArm();
+    const Length radius = SpiderRadiusOf(arm);
+    int moves = 0;
+    for (const std::int32_t variant : {0, 2, 11}) {
+        for (const Length clearance : {Length{0}, Length{30000}}) {
+            SCOPED_TRACE(variant * 100000 + clearance);
+            SolverContextScope scope(nullptr, clearance);
+            SpiderState upper;
+            SpiderState lower;
+            std::vector<PendingMold> pending =
+                CompletedPending(molds, std::vector<std::int32_t>{3, 4, 3, 2}, arm);
+            while (FillPassDual(upper, lower, pending, molds, arm, radius, variant)) {
+            }
+            upper.pinnedCount = variant == 2 ? 1 : 0;
+            SpiderState refU = upper;
+            SpiderState refL = lower;
+            for (int call = 0; call < 6; ++call) {
+                const bool moved = RebalanceNudge(upper, lower, molds, arm, radius);
+                ASSERT_EQ(moved, LiteralNudge(refU, refL, molds, arm, radius));
+                ASSERT_EQ(upper, refU);
+                ASSERT_EQ(lower, refL);
+                ASSERT_TRUE(CheckSpiderStateValid(upper, molds, arm, radius, clearance));
+                ASSERT_TRUE(CheckSpiderStateValid(lower, molds, arm, radius, clearance));
+                if (!moved)
+                    break;
+                ++moves;
+            }
+        }
+    }
+    EXPECT_GT(moves, 3);  // the fixtures must exercise moves, not only refusals
+}
+
+TEST(RebalanceNudge, BalancedOrPinnedPairsStay)
+{
+    const std::vector<MoldRecord> molds{RectMold("A", 400, 300, 300, 50)};
+    const ArmModel arm = StraightArm();
+    const Length radius = SpiderRadiusOf(arm);
+    // Centred and far apart: planar offset 0, no crowding.
+    SpiderState upper = StateOf({Placed(0, molds[0], 500, 0), Placed(0, molds[0], -500, 0)}, molds);
+    SpiderState lower = StateOf({Placed(0, molds[0], 0, 500), Placed(0, molds[0], 0, -500)}, molds);
+    EXPECT_FALSE(RebalanceNudge(upper, lower, molds, arm, radius));
+
+    // Off balance, but every copy pinned.
+    SpiderState pinnedUpper = StateOf({Placed(0, molds[0], 500, 0), Placed(0, molds[0], 500, 400)}, molds, 2);
+    SpiderState pinnedLower = StateOf({Placed(0, molds[0], 450, 0)}, molds, 1);
+    const SpiderState u0 = pinnedUpper;
+    const SpiderState l0 = pinnedLower;
+    EXPECT_FALSE(RebalanceNudge(pinnedUpper, pinnedLower, molds, arm, radius));
+    EXPECT_EQ(pinnedUpper, u0);
+    EXPECT_EQ(pinnedLower, l0);
+
+    // Unpinned, the same pair moves one copy; counts, totals and pins stay.
+    SpiderState freeUpper = u0;
+    SpiderState freeLower = l0;
+    freeUpper.pinnedCount = 0;
+    freeLower.pinnedCount = 0;
+    ASSERT_TRUE(RebalanceNudge(freeUpper, freeLower, molds, arm, radius));
+    EXPECT_EQ(freeUpper.totalWeightKg, u0.totalWeightKg);
+    EXPECT_EQ(freeLower.totalWeightKg, l0.totalWeightKg);
+    int changed = 0;
+    for (std::size_t i = 0; i < 2; ++i)
+        changed += freeUpper.placements[i] != u0.placements[i];
+    changed += freeLower.placements[0] != l0.placements[0];
+    EXPECT_EQ(changed, 1);
+    EXPECT_LT(BalanceScore(freeUpper, freeLower, molds, arm, radius), BalanceScore(u0, l0, molds, arm, radius) - 0.2);
+}
+
+}  // namespace
