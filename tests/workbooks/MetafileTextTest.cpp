@@ -180,3 +180,11 @@ TEST_F(MetafileText, DrawTextBoxWritesOneClippedRecordPerLineAndReleasesItsFont)
     EXPECT_EQ(w.count(platform::emr::kDeleteObject), 4);
     EXPECT_EQ(w.handles, 2u);
 }
+
+#if defined(__SANITIZE_ADDRESS__)
+// Fontconfig keeps its caches until the process ends; that is not ours to free.
+extern "C" const char* __lsan_default_suppressions()
+{
+    return "leak:libfontconfig.so\n";
+}
+#endif
