@@ -189,6 +189,21 @@ void InvalidateSheetRowIndex(XlsxPackage& package) {
     package.rowIndex.sheetData = pugi::xml_node();
 }
 
+void RemoveSheetRowNode(XlsxPackage& package, pugi::xml_node row) {
+    if (!row || !row.parent()) return;
+    XlsxSheetRowIndex& index = package.rowIndex;
+    if (index.valid) {
+        auto it = index.rows.find(RowNumber(row));
+        // With strictly ascending numbers no other row shares this one's number.
+        if (index.ascending && it != index.rows.end() && it->second == row) {
+            index.rows.erase(it);
+        } else {
+            InvalidateSheetRowIndex(package);
+        }
+    }
+    row.parent().remove_child(row);
+}
+
 pugi::xml_node FindRowNode(pugi::xml_document& doc, std::int32_t row) {
     if (row < 0) return {};
     pugi::xml_node data = SheetData(doc, true);

@@ -48,6 +48,8 @@ struct XlsxSheetRowIndex {
     std::map<std::int32_t, pugi::xml_node> rows;  // "r" -> first row with that number
 };
 void InvalidateSheetRowIndex(XlsxPackage& package);
+// Removes a "row" element of the open worksheet and keeps the row index in step.
+void RemoveSheetRowNode(XlsxPackage& package, pugi::xml_node row);
 
 // Rows: "sheetData" is created when missing; new rows keep ascending "r" order.
 pugi::xml_node FindRowNode(pugi::xml_document& doc, std::int32_t row);

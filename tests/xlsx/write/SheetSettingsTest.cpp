@@ -253,3 +253,18 @@ TEST_F(BlankFixture, HidingKeepsOneSheetVisibleAndTheActiveTabOnIt) {
     Read("xl/workbook.xml", wb);
     EXPECT_STREQ(wb.child("workbook").child("bookViews").child("workbookView").attribute("activeTab").value(), "2");
 }
+
+TEST_F(BlankFixture, SavingWithoutOpeningASheetCopiesEveryPart) {
+    const QString target = dir_.filePath(QStringLiteral("copy.xlsx"));
+    ASSERT_TRUE(SaveXlsxPackage(owner_, target)) << P().error.toStdString();
+    EXPECT_TRUE(P().textOverrides.empty());
+    EXPECT_EQ(EntryNames(target), EntryNames(path_));
+    for (const std::string& name : EntryNames(path_)) EXPECT_EQ(PartText(target, name), PartText(path_, name));
+
+    // Saving onto the source itself: the package holds it in memory.
+    ASSERT_TRUE(OpenSheetForPatch(P(), 0));
+    PatchInlineStringCell(P(), 0, 0, QStringLiteral("over itself"));
+    ASSERT_TRUE(SaveXlsxPackage(owner_, path_)) << P().error.toStdString();
+    EXPECT_NE(PartText(path_, "xl/worksheets/sheet1.xml").find("over itself"), std::string::npos);
+    EXPECT_FALSE(QFileInfo::exists(path_ + QStringLiteral(".tmp")));
+}

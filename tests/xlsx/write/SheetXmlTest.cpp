@@ -64,6 +64,19 @@ TEST(SheetCells, NewRowsAndCellsKeepTheirOrder) {
     EXPECT_EQ(SheetData(p), before);
 }
 
+TEST(SheetCells, RemovedRowsLeaveTheIndex) {
+    XlsxPackage p;
+    OpenXml(p, "<worksheet><sheetData><row r=\"1\"/><row r=\"2\"/><row r=\"4\"/></sheetData></worksheet>");
+    ASSERT_TRUE(FindRowNode(p, 1));
+    RemoveSheetRowNode(p, FindRowNode(p, 1));
+    EXPECT_FALSE(FindRowNode(p, 1));
+    PatchNumberCell(p, 1, 0, 1);
+    PatchNumberCell(p, 2, 0, 2);
+    EXPECT_EQ(SheetData(p),
+              "<sheetData><row r=\"1\"/><row r=\"2\"><c r=\"A2\"><v>1</v></c></row>"
+              "<row r=\"3\"><c r=\"A3\"><v>2</v></c></row><row r=\"4\"/></sheetData>");
+}
+
 TEST(SheetCells, RowsOutOfOrderAreWalkedLikeTheDocument) {
     XlsxPackage p;
     OpenXml(p, "<worksheet><sheetData><row r=\"5\"/><row r=\"2\"/><row r=\"5\"/></sheetData></worksheet>");
