@@ -152,6 +152,17 @@ protected:
     void SetUp() override { ASSERT_TRUE(metafiletest::EnsureGuiApplication()); }
 };
 
+// The picture of a layout, walked; libUEMF must accept every record, and the same layout
+// must always give the same bytes.
+emftest::Walk Drawn(const Layout& l)
+{
+    const QByteArray emf = RenderLayout2DEmf(l.Input());
+    EXPECT_EQ(RenderLayout2DEmf(l.Input()), emf);
+    const int refused = emftest::UemfRefusedRecords(emf);
+    EXPECT_TRUE(refused <= 0) << refused << " records refused by libUEMF";
+    return emftest::WalkEmf(emf);
+}
+
 const emftest::TextOut* FindText(const emftest::Walk& w, const QString& text)
 {
     for (const auto& t : w.texts) {
@@ -313,7 +324,7 @@ TEST_F(LayoutPicture2D, TwoSpiderLayoutDrawsPanesMoldsLabelsAndFooter)
 TEST_F(LayoutPicture2D, OffsetArmShowsEveryMoldUpperAndABareLowerPane)
 {
     const Layout l = OffsetArmLayout();
-    const emftest::Walk w = emftest::WalkEmf(RenderLayout2DEmf(l.Input()));
+    const emftest::Walk w = Drawn(l);
     ASSERT_TRUE(w.ok()) << w.errorText();
     const auto summaries = TextsStartingWith(w, QStringLiteral("Loaded "));
     ASSERT_EQ(summaries.size(), 2u);
@@ -355,7 +366,7 @@ TEST_F(LayoutPicture2D, FooterStatusFollowsPlacementAndWarnings)
         Layout l = OffsetArmLayout();
         l.result.feasible = k.allPlaced;
         l.result.outsideEnvelopeCount = k.warnings;
-        const emftest::Walk w = emftest::WalkEmf(RenderLayout2DEmf(l.Input()));
+        const emftest::Walk w = Drawn(l);
         ASSERT_TRUE(w.ok()) << w.errorText();
         const auto footer = TextsStartingWith(w, QStringLiteral("Upper/Lower | ") + k.status + QStringLiteral(" |"));
         ASSERT_EQ(footer.size(), 1u) << k.status.toStdString();
@@ -368,7 +379,7 @@ TEST_F(LayoutPicture2D, WithoutArmNothingIsFlaggedAndTheArmNameIsEmpty)
 {
     Layout l = TwoSpiderLayout();
     l.hasArm = false;
-    const emftest::Walk w = emftest::WalkEmf(RenderLayout2DEmf(l.Input()));
+    const emftest::Walk w = Drawn(l);
     ASSERT_TRUE(w.ok()) << w.errorText();
     for (const auto& s : w.shapes) {
         if (s.type == platform::emr::kRectangle && !s.nullBrush) EXPECT_NE(s.penWidth, 3);
@@ -383,7 +394,7 @@ TEST_F(LayoutPicture2D, InchLabelsAndFooter)
     Layout l = TwoSpiderLayout();
     l.inches = true;
     l.result.centerOfGravity3dOffset = 12.7;
-    const emftest::Walk w = emftest::WalkEmf(RenderLayout2DEmf(l.Input()));
+    const emftest::Walk w = Drawn(l);
     ASSERT_TRUE(w.ok()) << w.errorText();
     EXPECT_EQ(TextIn(w, Shrunk(BoxOf(l.result.upperPlacements[1], 42, 1500))),
               QStringLiteral("Round B (27.55906, -19.68504) in"));
@@ -399,7 +410,7 @@ TEST_F(LayoutPicture2D, SmallBoxesAndUnknownMoldsGetNoLabel)
     const Layout l = OffsetArmLayout({Place(0, 0, 0, 40 * kMm, 40 * kMm), Place(17, 300 * kMm, 0, 400 * kMm, 400 * kMm),
                                       Place(-3, -300 * kMm, 0, 400 * kMm, 400 * kMm)});
     ASSERT_EQ(UpperOrSinglePlacements(l.result).size(), 3u);
-    const emftest::Walk w = emftest::WalkEmf(RenderLayout2DEmf(l.Input()));
+    const emftest::Walk w = Drawn(l);
     ASSERT_TRUE(w.ok()) << w.errorText();
     EXPECT_EQ(FindText(w, QStringLiteral("Tank A")), nullptr);
     for (const auto& t : w.texts) EXPECT_FALSE(t.text.startsWith(QChar(u'('))) << t.text.toStdString();
