@@ -62,13 +62,18 @@ bool InflateEntry(XlsxZipReader& reader, zip_uint64_t index, Container& out) {
     Container data;
     bool ok = true;
     try {
-        data.reserve(static_cast<std::size_t>(declared) + 1);
+        // Grow with the data rather than trusting the declared size up front, and never past
+        // the limit: a tiny hostile entry cannot make us allocate much.
+        const std::size_t capacityLimit = static_cast<std::size_t>(limit) + 1;
+        data.reserve(std::min<std::size_t>(capacityLimit, kReadChunk));
         std::size_t used = 0;
         for (;;) {
             // Ask for one byte past the limit so that an entry larger than declared is caught.
             const std::uint64_t room = limit + 1 - used;
             const std::size_t want = static_cast<std::size_t>(std::min<std::uint64_t>(kReadChunk, room));
             if (want == 0) { ok = false; break; }
+            if (used + want > data.capacity())
+                data.reserve(std::min(capacityLimit, std::max(data.capacity() * 2, used + want)));
             data.resize(used + want);
             const zip_int64_t n = zip_fread(file, data.data() + used, want);
             if (n < 0) { ok = false; break; }
@@ -291,7 +296,8 @@ bool BeginXlsxZipWriter(XlsxZipWriter& writer) {
     return true;
 }
 
-bool AddXlsxZipEntry(XlsxZipWriter& writer, const std::string& name, std::string_view data) {
+bool AddXlsxZipEntry(XlsxZipWriter& writer, const std::string& name, std::string_view data,
+                     int level) {
     if (!writer.archive) return false;
     try {
         writer.kept.push_back(std::make_unique<std::string>(data));
@@ -307,7 +313,10 @@ bool AddXlsxZipEntry(XlsxZipWriter& writer, const std::string& name, std::string
         return false;
     }
     const auto i = static_cast<zip_uint64_t>(index);
-    if (zip_set_file_compression(writer.archive, i, ZIP_CM_DEFLATE, 9) != 0) return false;
+    const bool store = level <= 0;
+    if (zip_set_file_compression(writer.archive, i, store ? ZIP_CM_STORE : ZIP_CM_DEFLATE,
+                                 store ? 0 : static_cast<zip_uint32_t>(std::min(level, 9))) != 0)
+        return false;
     // 1980-01-01 00:00, the first DOS date: the output never depends on the clock.
     if (zip_file_set_dostime(writer.archive, i, 0, (1 << 5) | 1, 0) != 0) return false;
     return true;

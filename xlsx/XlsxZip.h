@@ -82,8 +82,8 @@ bool StatXlsxZipEntry(const XlsxZipReader& reader, int index, XlsxZipEntry& entr
 bool ReadXlsxZipEntryBytes(XlsxZipReader& reader, int index, std::vector<unsigned char>& bytes,
                            QString& error);
 
-// A zip archive built in memory. Entries come out in the order added, deflated at level 9,
-// with a fixed modification time so that equal input gives equal output.
+// A zip archive built in memory. Entries come out in the order added, deflated at level 9 by
+// default, with a fixed modification time so that equal input gives equal output.
 struct XlsxZipWriter {
     zip_source* source = nullptr;
     zip* archive = nullptr;
@@ -97,8 +97,10 @@ struct XlsxZipWriter {
 };
 
 bool BeginXlsxZipWriter(XlsxZipWriter& writer);
-// Adds one entry named exactly as passed (UTF-8); the data is copied.
-bool AddXlsxZipEntry(XlsxZipWriter& writer, const std::string& name, std::string_view data);
+// Adds one entry named exactly as passed (UTF-8); the data is copied. Deflated at `level`
+// (1 to 9); level 0 stores the entry uncompressed.
+bool AddXlsxZipEntry(XlsxZipWriter& writer, const std::string& name, std::string_view data,
+                     int level = 9);
 // Finishes the archive into `out` and releases the writer. An archive without entries is a
 // valid empty zip.
 bool FinishXlsxZipWriter(XlsxZipWriter& writer, std::string& out);

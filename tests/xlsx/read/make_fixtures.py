@@ -10,6 +10,7 @@ kinds:
   openpyxl <out>          a workbook written by openpyxl
   dump <in>               prints what openpyxl reads from a workbook, as JSON
   big <out> <rows> <cols> a numbers-and-text sheet for the benchmark
+  seeds <dir>             the fuzz corpus seeds: the fixtures above, small ones
 """
 import json
 import struct
@@ -159,7 +160,34 @@ def big(out, rows, cols):
     wb.save(out)
 
 
+def seeds(folder):
+    import os
+    duplicate(os.path.join(folder, "duplicate.xlsx"))
+    bzip2(os.path.join(folder, "bzip2.xlsx"))
+    dirattr(os.path.join(folder, "dirattr.xlsx"))
+    lying(os.path.join(folder, "lying.xlsx"), 1)
+    openpyxl_book(os.path.join(folder, "openpyxl.xlsx"))
+    sst = ('<sst xmlns="%s"><si><t>a_x000D_b</t></si><si><r><t>r</t></r><rPh><t>p</t></rPh></si>'
+           '</sst>' % MAIN)
+    sheet = ('<worksheet xmlns="%s"><sheetData><row r="2"><c r="B2" t="s" s="1"><v>1</v></c>'
+             '<c t="b"><v>1</v></c><c r="XFD2" t="inlineStr"><is><t>x</t></is></c></row>'
+             '<row><c t="s"/><c t="e"><v>#N/A</v></c><c><v>1e3</v></c><c t="str"><v>7</v></c></row>'
+             '</sheetData><mergeCells><mergeCell ref="B2:A1"/><mergeCell ref="C3"/></mergeCells>'
+             '</worksheet>' % MAIN)
+    with zipfile.ZipFile(os.path.join(folder, "mini.xlsx"), "w", zipfile.ZIP_DEFLATED) as zf:
+        write_base(zf, sheet=False)
+        zf.writestr("xl/sharedStrings.xml", sst)
+        zf.writestr("xl/worksheets/sheet1.xml", sheet)
+    # Raw XML seeds: the fuzz target packs them itself (sheet, NUL, shared strings).
+    with open(os.path.join(folder, "sheet.xml"), "wb") as f:
+        f.write(sheet.encode() + b"\0" + sst.encode())
+    prefixed = sheet.replace("<", "<x:").replace("<x:/", "</x:").replace(
+        'xmlns="', 'xmlns:x="')
+    with open(os.path.join(folder, "prefixed.xml"), "wb") as f:
+        f.write(prefixed.encode())
+
+
 if __name__ == "__main__":
     kind, args = sys.argv[1], sys.argv[2:]
     {"duplicate": duplicate, "bzip2": bzip2, "dirattr": dirattr, "bomb": bomb,
-     "lying": lying, "openpyxl": openpyxl_book, "dump": dump, "big": big}[kind](*args)
+     "lying": lying, "openpyxl": openpyxl_book, "dump": dump, "big": big, "seeds": seeds}[kind](*args)
