@@ -1,0 +1,180 @@
+#include "xlsx/XlsxSave.h"
+
+#include "xlsx/XlsxBlank.h"
+#include "xlsx/XlsxMerges.h"
+#include "xlsx/XlsxPictures.h"
+#include "xlsx/XlsxSheetSettings.h"
+#include "xlsx/XlsxSheetXml.h"
+#include "xlsx/XlsxWorkbook.h"
+
+#include <QFile>
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <cmath>
+#include <new>
+
+namespace {
+
+constexpr int kMaxSheetNameLength = 31;
+
+bool StopWithPackageError(XlsxWorkbook& workbook, const XlsxPackageOwner& owner) {
+    workbook.SetError(XlsxPackageLastError(owner));
+    return false;
+}
+
+void RemoveFile(const QString& path) { QFile::remove(path); }
+
+// The sheets of the package must still be the sheets the workbook was read from: edits
+// recorded for one sheet never land on another that took its place.
+bool CheckSheetsUnchanged(XlsxWorkbook& workbook, const XlsxPackageOwner& owner) {
+    const std::int32_t packageCount = XlsxPackageSheetCount(owner);
+    for (const auto& sheet : workbook.worksheets) {
+        const bool inPackage = sheet->index >= 0 && sheet->index < packageCount;
+        const bool fromFile = sheet->parsedCells.ok;
+        if ((inPackage && XlsxPackageSheetName(owner, sheet->index) != sheet->name) ||
+            (!inPackage && fromFile)) {
+            workbook.SetError(
+                QStringLiteral("the workbook's sheets changed since it was opened; cannot save sheet: ") +
+                sheet->name);
+            return false;
+        }
+    }
+    return true;
+}
+
+bool SaveWorkbook(XlsxWorkbook& workbook, const QString& target) {
+    if (target.isEmpty()) {
+        workbook.SetError(QStringLiteral("empty xlsx file path"));
+        return false;
+    }
+    if (workbook.worksheets.empty()) {
+        workbook.SetError(QStringLiteral("workbook has no sheets"));
+        return false;
+    }
+    QString nameError;
+    if (!ValidateXlsxSheetNames(workbook, nameError)) {
+        workbook.SetError(nameError);
+        return false;
+    }
+
+    QString source = workbook.path;
+    QString seed;
+    if (source.isEmpty()) {
+        seed = target + QStringLiteral(".scaffold.") + QString::number(::getpid()) +
+               QLatin1Char('.') + QString::number(::gettid()) + QStringLiteral(".tmp");
+        RemoveFile(seed);
+        QString error;
+        if (!BuildBlankPackage(seed, workbook.worksheets.front()->name, error)) {
+            RemoveFile(seed);
+            workbook.SetError(error);
+            return false;
+        }
+        source = seed;
+    }
+
+    XlsxPackageOwner owner;
+    NewXlsxPackage(owner);
+    const bool loaded = LoadXlsxPackage(owner, source);
+    // The package holds the whole file in memory.
+    if (!seed.isEmpty()) RemoveFile(seed);
+    if (!loaded) return StopWithPackageError(workbook, owner);
+    if (!CheckSheetsUnchanged(workbook, owner)) return false;
+
+    const auto sheetCount = static_cast<std::int32_t>(workbook.worksheets.size());
+    while (XlsxPackageSheetCount(owner) < sheetCount) {
+        const XlsxWorksheet& next = *workbook.worksheets[static_cast<size_t>(XlsxPackageSheetCount(owner))];
+        if (!AddWorksheetPart(*owner, next.name)) return StopWithPackageError(workbook, owner);
+    }
+    for (const auto& sheet : workbook.worksheets) {
+        if (!ApplySheetEdits(workbook, owner, *sheet)) return false;
+    }
+    if (!SaveXlsxPackage(owner, target)) return StopWithPackageError(workbook, owner);
+    return true;
+}
+
+}  // namespace
+
+double PictureScale(std::int32_t widthPx) {
+    if (widthPx <= 0) return 0.35;
+    return std::clamp(static_cast<double>(widthPx) / 3142.0, 0.05, 4.0);
+}
+
+bool ValidateXlsxSheetNames(const XlsxWorkbook& workbook, QString& error) {
+    static const QString kForbidden = QStringLiteral("[]:*?/\\");
+    for (size_t i = 0; i < workbook.worksheets.size(); ++i) {
+        const QString& name = workbook.worksheets[i]->name;
+        if (name.isEmpty()) {
+            error = QStringLiteral("empty sheet name at position ") + QString::number(i + 1);
+            return false;
+        }
+        if (name.size() > kMaxSheetNameLength) {
+            error = QStringLiteral("sheet name longer than 31 characters: ") + name;
+            return false;
+        }
+        for (QChar ch : name) {
+            if (kForbidden.contains(ch)) {
+                error = QStringLiteral("sheet name contains one of the characters []:*?/\\: ") + name;
+                return false;
+            }
+        }
+        for (size_t j = 0; j < i; ++j) {
+            if (QString::compare(workbook.worksheets[j]->name, name, Qt::CaseInsensitive) == 0) {
+                error = QStringLiteral("duplicate sheet name ignoring case: ") + name;
+                return false;
+            }
+        }
+    }
+    return true;
+}
+
+bool ApplySheetEdits(XlsxWorkbook& workbook, XlsxPackageOwner& owner, XlsxWorksheet& sheet) {
+    XlsxPackage& package = *owner;
+    if (!OpenSheetForPatch(package, sheet.index)) return StopWithPackageError(workbook, owner);
+    if (sheet.orientationSet) PatchOrientation(package, sheet.landscape);
+    if (sheet.paperSizeSet) PatchPaperSize(package, sheet.paperSize);
+    if (sheet.fitSet) PatchFitToPages(package, sheet.pagesWide, sheet.pagesTall);
+    if (sheet.zoomSet) PatchZoom(package, sheet.zoom);
+    if (sheet.printAreaSet &&
+        !PatchPrintArea(package, sheet.printAreaFirstRow, sheet.printAreaLastRow,
+                        sheet.printAreaFirstColumn, sheet.printAreaLastColumn)) {
+        return StopWithPackageError(workbook, owner);
+    }
+    if (sheet.hidden && !PatchSheetHidden(package, true)) return StopWithPackageError(workbook, owner);
+    for (const XlsxColumnWidth& w : sheet.columnWidths) {
+        for (std::int32_t c = w.firstColumn; c <= w.lastColumn; ++c) {
+            PatchColumnWidth(package, c, w.width);
+            if (c == INT32_MAX) break;
+        }
+    }
+    for (const XlsxMergeRange& m : sheet.merges)
+        PatchMergeRange(package, m.firstRow, m.lastRow, m.firstColumn, m.lastColumn);
+    for (const auto& [key, cell] : sheet.editedCells) {
+        const std::int32_t row = CellKeyRow(key);
+        const std::int32_t column = CellKeyColumn(key);
+        switch (cell.kind) {
+        case 3: PatchBoolCell(package, row, column, cell.boolValue); break;
+        case 2: PatchInlineStringCell(package, row, column, cell.text); break;
+        case 1: PatchNumberCell(package, row, column, cell.number); break;
+        default: ClearPatchedCell(package, row, column); break;
+        }
+    }
+    for (const XlsxPictureAnchor& anchor : sheet.pictures) {
+        const QString path = workbook.PictureFile(anchor.pictureIndex);
+        if (path.isEmpty()) continue;
+        if (!AddSheetImage(package, anchor.row, anchor.column, path, PictureScale(anchor.widthPx)))
+            return StopWithPackageError(workbook, owner);
+    }
+    return true;
+}
+
+bool XlsxWorkbook::Save(const QString& targetPath) {
+    lastError.clear();
+    try {
+        return SaveWorkbook(*this, targetPath);
+    } catch (const std::bad_alloc&) {
+        SetError(QStringLiteral("out of memory saving xlsx file: ") + targetPath);
+        return false;
+    }
+}

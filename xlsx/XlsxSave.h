@@ -1,0 +1,25 @@
+#pragma once
+// Saving a workbook: the package it was opened from (or a blank one for a new workbook) is
+// loaded again, each worksheet's recorded edits are patched into its XML, and the target is
+// replaced atomically. XlsxWorkbook::Save is defined here.
+
+#include "xlsx/XlsxPackage.h"
+
+#include <QString>
+
+#include <cstdint>
+
+class XlsxWorkbook;
+class XlsxWorksheet;
+
+// One worksheet's edits, in a fixed order: page settings, print area, hidden state, column
+// widths, merges, cells, pictures. On false the workbook's last error is set.
+bool ApplySheetEdits(XlsxWorkbook& workbook, XlsxPackageOwner& owner, XlsxWorksheet& sheet);
+
+// The picture scale for an anchor width in pixels: width / 3142 held in 0.05..4, 0.35 when
+// the width is not positive.
+double PictureScale(std::int32_t widthPx);
+
+// Names a spreadsheet program accepts: not empty, at most 31 characters, none of []:*?/\ and
+// no two equal ignoring case. On false `error` says which name fails and why.
+bool ValidateXlsxSheetNames(const XlsxWorkbook& workbook, QString& error);
