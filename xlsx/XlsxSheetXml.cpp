@@ -99,6 +99,161 @@ void EnsureRowIndex(XlsxPackage& package) {
     index.valid = true;
 }
 
+bool IsNameChar(char ch) {
+    return (ch >= 'A' && ch <= 'Z') || (ch >= 'a' && ch <= 'z') || (ch >= '0' && ch <= '9') ||
+           ch == '_' || ch == '.' || ch == '\\' || static_cast<unsigned char>(ch) >= 0x80;
+}
+
+bool IsLetter(char ch) { return (ch >= 'A' && ch <= 'Z') || (ch >= 'a' && ch <= 'z'); }
+bool IsDigit(char ch) { return ch >= '0' && ch <= '9'; }
+
+// One column or row part of a reference: optional "$", then letters (column) or digits (row).
+struct RefPart {
+    bool absolute = false;
+    std::int64_t value = 0;  // 0-based
+    size_t end = 0;
+};
+
+bool ReadColumnPart(const std::string& f, size_t i, RefPart& part) {
+    part.absolute = i < f.size() && f[i] == '$';
+    if (part.absolute) ++i;
+    size_t start = i;
+    std::int64_t v = 0;
+    while (i < f.size() && IsLetter(f[i]) && i - start < 3) {
+        v = v * 26 + ((f[i] & ~0x20) - 'A' + 1);
+        ++i;
+    }
+    if (i == start || (i < f.size() && IsLetter(f[i]))) return false;
+    part.value = v - 1;
+    part.end = i;
+    return true;
+}
+
+bool ReadRowPart(const std::string& f, size_t i, RefPart& part) {
+    part.absolute = i < f.size() && f[i] == '$';
+    if (part.absolute) ++i;
+    size_t start = i;
+    std::int64_t v = 0;
+    while (i < f.size() && IsDigit(f[i]) && i - start < 8) v = v * 10 + (f[i++] - '0');
+    if (i == start || (i < f.size() && IsDigit(f[i])) || v < 1) return false;
+    part.value = v - 1;
+    part.end = i;
+    return true;
+}
+
+std::string ColumnText(const RefPart& p, std::int64_t delta, bool& bad) {
+    std::int64_t v = p.absolute ? p.value : p.value + delta;
+    if (v < 0 || v >= kXlsxMaxColumns) bad = true;
+    std::string ref = FormatCellReference(0, static_cast<std::int32_t>(v));
+    return (p.absolute ? "$" : "") + ref.substr(0, ref.size() - 1);
+}
+
+std::string RowText(const RefPart& p, std::int64_t delta, bool& bad) {
+    std::int64_t v = p.absolute ? p.value : p.value + delta;
+    if (v < 0 || v >= kXlsxMaxRows) bad = true;
+    return (p.absolute ? "$" : "") + std::to_string(v + 1);
+}
+
+// A formula of a shared group, moved from its anchor cell by (dr, dc): relative references
+// shift, absolute ones stay, texts, sheet names, structured references and function names
+// are copied. A reference moved off the sheet becomes #REF!.
+std::string TranslateFormula(const std::string& f, std::int64_t dr, std::int64_t dc) {
+    std::string out;
+    size_t i = 0;
+    while (i < f.size()) {
+        const char ch = f[i];
+        if (ch == '"' || ch == '\'') {  // text literal or quoted sheet name, doubled quotes inside
+            size_t j = i + 1;
+            while (j < f.size()) {
+                if (f[j] == ch) {
+                    if (j + 1 < f.size() && f[j + 1] == ch) { j += 2; continue; }
+                    break;
+                }
+                ++j;
+            }
+            j = std::min(j + 1, f.size());
+            out.append(f, i, j - i);
+            i = j;
+            continue;
+        }
+        if (ch == '[') {  // structured reference or external book index
+            size_t depth = 0, j = i;
+            for (; j < f.size(); ++j) {
+                if (f[j] == '[') ++depth;
+                if (f[j] == ']' && --depth == 0) break;
+            }
+            j = std::min(j + 1, f.size());
+            out.append(f, i, j - i);
+            i = j;
+            continue;
+        }
+        const bool boundary = i == 0 || !IsNameChar(f[i - 1]);
+        if (boundary && (ch == '$' || IsLetter(ch) || IsDigit(ch))) {
+            bool bad = false;
+            std::string text;
+            size_t end = 0;
+            RefPart a, b;
+            if (ReadColumnPart(f, i, a)) {
+                if (ReadRowPart(f, a.end, b)) {  // A1
+                    text = ColumnText(a, dc, bad) + RowText(b, dr, bad);
+                    end = b.end;
+                } else if (a.end < f.size() && f[a.end] == ':' && ReadColumnPart(f, a.end + 1, b) &&
+                           !(b.end < f.size() && (IsDigit(f[b.end]) || f[b.end] == '$'))) {  // A:C
+                    text = ColumnText(a, dc, bad) + ":" + ColumnText(b, dc, bad);
+                    end = b.end;
+                }
+            } else if (ReadRowPart(f, i, a) && a.end < f.size() && f[a.end] == ':' &&
+                       ReadRowPart(f, a.end + 1, b)) {  // 1:3
+                text = RowText(a, dr, bad) + ":" + RowText(b, dr, bad);
+                end = b.end;
+            }
+            // Not a reference when a name, a call or a sheet prefix goes on from there.
+            if (end > 0 && !(end < f.size() && (IsNameChar(f[end]) || f[end] == '(' || f[end] == '!'))) {
+                out += bad ? std::string("#REF!") : text;
+                i = end;
+                continue;
+            }
+        }
+        // Copy a whole name or number, so that its tail is never taken for a reference.
+        size_t j = i + 1;
+        if (IsNameChar(ch) || ch == '$') {
+            while (j < f.size() && (IsNameChar(f[j]) || f[j] == '$')) ++j;
+        }
+        out.append(f, i, j - i);
+        i = j;
+    }
+    return out;
+}
+
+// The anchor of a shared formula is being rewritten or removed: its followers would lose
+// their formula, so each of them gets the formula written out in full.
+void UnshareFormula(XlsxPackage& package, pugi::xml_node cell, pugi::xml_node f) {
+    const std::string si = f.attribute("si").value();
+    const std::string formula = f.text().get();
+    std::int32_t mr = 0, mc = 0, r1 = 0, r2 = 0, c1 = 0, c2 = 0;
+    if (si.empty() || formula.empty() || !ParseCellReference(cell.attribute("r").value(), mr, mc) ||
+        !ParseRangeReference(f.attribute("ref").value(), r1, r2, c1, c2)) {
+        return;
+    }
+    for (std::int32_t r = r1; r <= r2; ++r) {
+        pugi::xml_node row = FindRowNode(package, r);
+        for (pugi::xml_node c = row.child("c"); c; c = c.next_sibling("c")) {
+            pugi::xml_node cf = c.child("f");
+            if (c == cell || !cf || si != cf.attribute("si").value() ||
+                std::strcmp(cf.attribute("t").value(), "shared") != 0 || *cf.text().get()) {
+                continue;
+            }
+            std::int32_t cr = 0, cc = 0;
+            if (!ParseCellReference(c.attribute("r").value(), cr, cc) || cc < c1 || cc > c2) continue;
+            cf.remove_attribute("t");
+            cf.remove_attribute("si");
+            cf.remove_attribute("ref");
+            cf.text().set(TranslateFormula(formula, static_cast<std::int64_t>(cr) - mr,
+                                           static_cast<std::int64_t>(cc) - mc).c_str());
+        }
+    }
+}
+
 // Cell writers share this: the cell taken or created, emptied, its formula noted.
 pugi::xml_node PrepareCell(XlsxPackage& package, std::int32_t row, std::int32_t column) {
     if (row < 0 || column < 0) return {};
@@ -290,7 +445,10 @@ void ResetCellNode(pugi::xml_node cell) {
 }
 
 void NoteCellFormulaDropped(XlsxPackage& package, pugi::xml_node cell) {
-    if (cell && cell.child("f")) package.formulaDropped = true;
+    pugi::xml_node f = cell.child("f");
+    if (!f) return;
+    package.formulaDropped = true;
+    if (std::strcmp(f.attribute("t").value(), "shared") == 0) UnshareFormula(package, cell, f);
 }
 
 void ResetPatchedCellNode(XlsxPackage& package, pugi::xml_node cell) {

@@ -213,3 +213,26 @@ TEST(SheetCells, RowAttributes) {
     EXPECT_EQ(SheetData(p),
               "<sheetData><row r=\"3\" ht=\"18.75\" customHeight=\"1\" hidden=\"1\"/></sheetData>");
 }
+
+TEST(SheetCells, RewritingASharedFormulaAnchorWritesOutItsFollowers) {
+    XlsxPackage p;
+    OpenXml(p, R"(<worksheet><sheetData>
+<row r="1"><c r="B1"><f t="shared" ref="B1:C3" si="0">A1*2+$A$1+SUM(A1:A2)+Sheet2!B1+'My S'!C$1+LOG10(A1)+"A1"+A:A+1:1+1.5E+3</f><v>1</v></c></row>
+<row r="2"><c r="B2"><f t="shared" si="0"/><v>2</v></c><c r="C2"><f t="shared" si="0"/><v>3</v></c><c r="D2"><f t="shared" si="0"/></c></row>
+<row r="3"><c r="B3"><f t="shared" si="1"/></c></row>
+<row r="5"><c r="B5"><f t="shared" ref="B4:B5" si="2">A1+B$1</f></c></row>
+<row r="4"><c r="B4"><f t="shared" si="2"/></c></row>
+</sheetData></worksheet>)");
+    PatchNumberCell(p, 0, 1, 5);
+    EXPECT_EQ(Xml(FindCellNode(p, 1, 1)),
+              "<c r=\"B2\"><f>A2*2+$A$1+SUM(A2:A3)+Sheet2!B2+'My S'!C$1+LOG10(A2)+\"A1\"+A:A+2:2+1.5E+3</f><v>2</v></c>");
+    EXPECT_EQ(Xml(FindCellNode(p, 1, 2)),
+              "<c r=\"C2\"><f>B2*2+$A$1+SUM(B2:B3)+Sheet2!C2+'My S'!D$1+LOG10(B2)+\"A1\"+B:B+2:2+1.5E+3</f><v>3</v></c>");
+    // Outside the group's range, or of another group: left alone.
+    EXPECT_EQ(Xml(FindCellNode(p, 1, 3)), "<c r=\"D2\"><f t=\"shared\" si=\"0\"/></c>");
+    EXPECT_EQ(Xml(FindCellNode(p, 2, 1)), "<c r=\"B3\"><f t=\"shared\" si=\"1\"/></c>");
+    // A reference moved off the sheet.
+    PatchBoolCell(p, 4, 1, true);
+    EXPECT_EQ(Xml(FindCellNode(p, 3, 1)), "<c r=\"B4\"><f>#REF!+B$1</f></c>");
+    EXPECT_TRUE(p.formulaDropped);
+}
