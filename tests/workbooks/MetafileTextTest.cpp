@@ -181,6 +181,29 @@ TEST_F(MetafileText, DrawTextBoxWritesOneClippedRecordPerLineAndReleasesItsFont)
     EXPECT_EQ(w.handles, 2u);
 }
 
+TEST(MetafileCanvas, StartsWithMappingModeBackgroundModeAndAWhiteBackground)
+{
+    auto canvas = CreateEmfCanvas();
+    ASSERT_NE(canvas, nullptr);
+    const QByteArray emf = canvas->Close();
+    const emftest::Walk w = emftest::WalkEmf(emf);
+    ASSERT_TRUE(w.ok()) << w.errorText();
+    std::vector<std::uint32_t> types;
+    for (const auto& r : w.records) types.push_back(r.type);
+    namespace emr = platform::emr;
+    EXPECT_EQ(types, (std::vector<std::uint32_t>{emr::kHeader, emr::kSetMapMode, emr::kSetBkMode,
+                                                 emr::kCreateBrushIndirect, emr::kSelectObject, emr::kBitBlt,
+                                                 emr::kSelectObject, emr::kDeleteObject, emr::kEof}));
+    EXPECT_EQ(emftest::U32(emf, w.records[1].offset + 8), platform::kMapModeText);
+    EXPECT_EQ(emftest::U32(emf, w.records[2].offset + 8), platform::kBkTransparent);
+    ASSERT_EQ(w.shapes.size(), 1u);
+    EXPECT_EQ(w.shapes[0].box, (emftest::Rect{0, 0, 1500, 980}));
+    EXPECT_EQ(w.shapes[0].brushColour, 0xFFFFFFu);
+    EXPECT_EQ(w.description, QStringLiteral("Brasswickloft Halvorsett") + QChar(u'\0') + QStringLiteral("Layout View") +
+                                 QChar(u'\0') + QChar(u'\0'));
+    EXPECT_EQ(w.frame, (emftest::Rect{0, 0, 39688, 25929}));
+}
+
 #if defined(__SANITIZE_ADDRESS__)
 // Fontconfig keeps its caches until the process ends; that is not ours to free.
 extern "C" const char* __lsan_default_suppressions()
