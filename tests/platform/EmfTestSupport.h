@@ -122,8 +122,10 @@ inline QString Utf16At(const QByteArray& b, std::uint32_t at, std::uint32_t unit
     return s;
 }
 
-// Walks the records and checks what every EMF we write must satisfy. With requireAllDeleted,
-// every object created must also be deleted before EOF.
+// Walks the records and checks what every EMF we write must satisfy: the header's counts and
+// sizes, sizes that are multiples of 4, lowest-free object indexes below the handle count,
+// every object selected before it is deleted, no deleted or selected object used or deleted,
+// EOF last. With requireAllDeleted, every object created must also be deleted before EOF.
 inline Walk WalkEmf(const QByteArray& b, bool requireAllDeleted = true)
 {
     Walk w;
@@ -146,7 +148,7 @@ inline Walk WalkEmf(const QByteArray& b, bool requireAllDeleted = true)
     }
 
     // Object table: index -> kind (1 pen, 2 brush, 3 font) plus what the object is.
-    struct Obj { int kind = 0; std::uint32_t colour = 0; std::int32_t width = 0; std::uint32_t style = 0;
+    struct Obj { int kind = 0; bool used = false; std::uint32_t colour = 0; std::int32_t width = 0; std::uint32_t style = 0;
                  QString face; std::int32_t height = 0; std::int32_t weight = 0; };
     std::map<std::uint32_t, Obj> live;
     std::set<std::uint32_t> everDeleted;
@@ -235,7 +237,7 @@ inline Walk WalkEmf(const QByteArray& b, bool requireAllDeleted = true)
             const std::uint32_t h = U32(b, at + 8);
             int kind = 0;
             if (h & 0x80000000) kind = kindOfStock(h);
-            else if (live.count(h)) kind = live[h].kind;
+            else if (live.count(h)) { kind = live[h].kind; live[h].used = true; }
             else fail("select of object " + std::to_string(h) + (everDeleted.count(h) ? " after deletion" : " never created"));
             if (kind == 1) pen = h; else if (kind == 2) brush = h; else if (kind == 3) font = h;
             else if (!(h & 0x80000000) && live.count(h)) fail("select of unknown kind");
@@ -246,6 +248,7 @@ inline Walk WalkEmf(const QByteArray& b, bool requireAllDeleted = true)
             const std::uint32_t h = U32(b, at + 8);
             if (!live.count(h)) fail("delete of object " + std::to_string(h) + " that is not alive");
             if (h == pen || h == brush || h == font) fail("delete of selected object " + std::to_string(h));
+            if (live.count(h) && !live[h].used) fail("object " + std::to_string(h) + " deleted without being selected");
             live.erase(h);
             everDeleted.insert(h);
             break;
