@@ -21,6 +21,8 @@ struct MoldRecord {
     std::int32_t colorRgb = -1;
     double weightKg = 0.0;
     double baseWallThickness = 0.0;
+    // Marked -1 ("not read") by the masterdata import and the scheduler handoff; no rule reads it.
+    std::int32_t reservedIndex = -1;
     std::int32_t partsPerCycle = 1;
     bool round = false;
     QString client;
@@ -35,6 +37,8 @@ struct MoldRecord {
     QString otherFeatures;
     std::vector<Length> sizeValues;
     bool qAvailable = true;
+    // Cleared by the masterdata import; no rule reads it.
+    bool qReserved = false;
 
     bool operator==(const MoldRecord&) const = default;
 };

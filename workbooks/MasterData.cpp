@@ -1,0 +1,132 @@
+#include "workbooks/MasterData.h"
+
+#include "model/Length.h"
+#include "xlsx/XlsxText.h"
+#include "xlsx/XlsxWorkbook.h"
+
+#include <algorithm>
+
+namespace {
+
+bool IsDroppedHeaderChar(QChar c)
+{
+    switch (c.unicode()) {
+    case u'(': case u')': case u'*': case u'-': case u'/': case u':':
+    case u'[': case u'\\': case u']': case u'_': case u'{': case u'}':
+    case u'\uFF08': case u'\uFF09': case u'\uFF1A':
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool IsTrimmedChar(QChar c)
+{
+    return c == u' ' || c == u'\t' || c == u'\n' || c == u'\r';
+}
+
+constexpr int kMinimumHeaderColumns = 24;
+constexpr qsizetype kMinimumContainmentLength = 3;
+
+}  // namespace
+
+void DestroyMasterData(MasterData& masterData)
+{
+    masterData.messages.clear();
+    masterData.messages.shrink_to_fit();
+    masterData.arms.clear();
+    masterData.arms.shrink_to_fit();
+    masterData.molds.clear();
+    masterData.molds.shrink_to_fit();
+    masterData.workbookPath.clear();
+}
+
+void CopyMasterData(MasterData& target, const MasterData& source)
+{
+    if (&target == &source) return;
+    target.workbookPath = source.workbookPath;
+    target.molds = source.molds;
+    target.arms = source.arms;
+    target.messages = source.messages;
+}
+
+QString NormalizeHeaderText(const QString& text)
+{
+    QString result;
+    result.reserve(text.size());
+    for (const QChar c : text) {
+        if (c.isSpace() || IsDroppedHeaderChar(c)) continue;
+        if (c >= u'A' && c <= u'Z')
+            result.append(QChar(c.unicode() - u'A' + u'a'));
+        else
+            result.append(c);
+    }
+    return result;
+}
+
+int FindHeaderColumn(XlsxWorksheet& sheet, const QStringList& aliases)
+{
+    QStringList wanted;
+    wanted.reserve(aliases.size());
+    for (const QString& alias : aliases) wanted.append(NormalizeHeaderText(alias));
+
+    const int columns = std::max(sheet.UsedColumnCount(), kMinimumHeaderColumns);
+    QStringList headers;
+    headers.reserve(columns);
+    for (int column = 0; column < columns; ++column)
+        headers.append(NormalizeHeaderText(ReadCellText(sheet, 0, column)));
+
+    for (int column = 0; column < columns; ++column) {
+        const QString& header = headers[column];
+        if (!header.isEmpty() && wanted.contains(header)) return column;
+    }
+    for (int column = 0; column < columns; ++column) {
+        const QString& header = headers[column];
+        if (header.size() < kMinimumContainmentLength) continue;
+        for (const QString& alias : wanted) {
+            if (alias.size() < kMinimumContainmentLength) continue;
+            if (header.contains(alias) || alias.contains(header)) return column;
+        }
+    }
+    return -1;
+}
+
+QString TrimWhitespace(const QString& text)
+{
+    qsizetype begin = 0;
+    qsizetype end = text.size();
+    while (begin < end && IsTrimmedChar(text[begin])) ++begin;
+    while (end > begin && IsTrimmedChar(text[end - 1])) --end;
+    if (begin == 0 && end == text.size()) return text;
+    return text.mid(begin, end - begin);
+}
+
+QString ReadCellText(XlsxWorksheet& sheet, int row, int column)
+{
+    if (row < 0 || column < 0) return QString();
+    switch (sheet.CellType(row, column)) {
+    case 1:
+        return FormatNumberText(sheet.CellNumber(row, column));
+    case 2:
+        return TrimWhitespace(sheet.CellText(row, column));
+    default:
+        return QString();
+    }
+}
+
+double ReadCellNumber(XlsxWorksheet& sheet, int row, int column)
+{
+    if (row < 0 || column < 0) return 0.0;
+    switch (sheet.CellType(row, column)) {
+    case 1:
+    case 3:
+        return sheet.CellNumber(row, column);
+    case 2: {
+        double value = 0.0;
+        if (ParseNumberText(ReadCellText(sheet, row, column), value)) return value;
+        return 0.0;
+    }
+    default:
+        return 0.0;
+    }
+}

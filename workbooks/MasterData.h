@@ -1,0 +1,42 @@
+#pragma once
+// The plant's masterdata workbook in memory, and the cell access both sheet imports and the
+// write-backs share: header lookup by aliases, cells as trimmed texts or as numbers.
+
+#include "model/Records.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <vector>
+
+class XlsxWorksheet;
+
+struct MasterData {
+    QString workbookPath;             // the imported workbook; write-backs go here
+    std::vector<MoldRecord> molds;    // product sheet rows, in sheet order
+    std::vector<ArmModel> arms;       // equipment sheet rows; straight kind before offset kind
+    std::vector<QString> messages;    // import warnings and errors, in the order they arose
+
+    bool operator==(const MasterData&) const = default;
+};
+
+// Releases the messages, arms, molds and path, in that order.
+void DestroyMasterData(MasterData& masterData);
+// Member-wise copy.
+void CopyMasterData(MasterData& target, const MasterData& source);
+
+// Header comparison form: blanks and ()*-/:[\]_{} and full-width （）： dropped, A-Z lower-cased.
+QString NormalizeHeaderText(const QString& text);
+
+// The 0-based column whose row-0 header matches an alias (exact pass first, then containment
+// for texts of 3 or more characters), or -1. At least the first 24 columns are examined.
+int FindHeaderColumn(XlsxWorksheet& sheet, const QStringList& aliases);
+
+// Removes space, tab, line feed and carriage return from both ends (no other characters).
+QString TrimWhitespace(const QString& text);
+
+// A number cell as FormatNumberText writes it, a text cell trimmed, empty and bool cells empty.
+QString ReadCellText(XlsxWorksheet& sheet, int row, int column);
+
+// Number and bool cells as stored, a text cell when the whole trimmed text is a number, else 0.
+double ReadCellNumber(XlsxWorksheet& sheet, int row, int column);
