@@ -182,7 +182,8 @@ TEST(RoundTrip, PatchedOpenpyxlWorkbookReadsBackInOpenpyxlAndLibreOffice) {
     const std::string fods = ReadFile(out[0]);
     for (const char* needle : {"table:name=\"Neu Ω\"", "new text</text:p>", "99.25",
                                "<text:p>added</text:p>", "table:display=\"false\"",
-                               "table:print-ranges=\"&apos;Arm&apos;&apos;s Load&apos;.A1:&apos;Arm&apos;&apos;s Load&apos;.H40\""}) {
+                               "table:print-ranges=\"&apos;Arm&apos;&apos;s Load&apos;.A1:&apos;Arm&apos;&apos;s Load&apos;.H40\"",
+                               "style:print-orientation=\"landscape\""}) {
         EXPECT_NE(fods.find(needle), std::string::npos) << needle;
     }
 }
@@ -229,4 +230,15 @@ print(ws.print_area, [s.sheet_state for s in wb.worksheets], wb.worksheets[1]['A
     EXPECT_EQ(lines[0], "[['name', 'count', None], ['Form 概要', 3, None], ['ring', 12.5, None], [None, None, False]]");
     EXPECT_EQ(lines[1], "25.0 landscape 8 2 3 120");
     EXPECT_EQ(lines[2], "['$A$1:$C$4'] ['visible', 'hidden'] hidden data");
+
+    // A headless export carries no view settings, so the zoom is judged by openpyxl alone.
+    const auto out = SofficeConvert(QStringLiteral("fods"), {target}, dir.path());
+    ASSERT_EQ(out.size(), 1u);
+    const std::string fods = ReadFile(out[0]);
+    for (const char* needle : {"<text:p>Form 概要</text:p>", "office:value=\"12.5\"",
+                               "<text:p>FALSE</text:p>", "<text:p>hidden data</text:p>",
+                               "table:display=\"false\"", "style:print-orientation=\"landscape\"",
+                               "table:print-ranges=\"made.A1:made.C4\""}) {
+        EXPECT_NE(fods.find(needle), std::string::npos) << needle;
+    }
 }
