@@ -22,6 +22,7 @@
 #include <map>
 #include <numbers>
 #include <tuple>
+#include <unordered_map>
 #include <vector>
 
 namespace {
@@ -210,16 +211,17 @@ void SummarizeUnplacedWithExcess(LayoutResult& result, std::span<const PendingMo
         std::int64_t count;
     };
     std::vector<Group> groups;
+    // Groups in the order first met; the map keeps a request of many distinct molds linear.
+    std::unordered_map<std::int64_t, std::size_t> groupOf;
     std::int64_t e = 0, s = 0, l = 0;
     auto add = [&](std::int32_t moldIndex, std::int32_t reason, std::int64_t count) {
         (reason == kUnplacedEnvelope ? e : reason == kUnplacedLoad ? l : s) += count;
-        for (Group& g : groups) {
-            if (g.moldIndex == moldIndex && g.reason == reason) {
-                g.count += count;
-                return;
-            }
-        }
-        groups.push_back({moldIndex, reason, count});
+        const std::int64_t key = (static_cast<std::int64_t>(moldIndex) << 2) | (reason & 3);
+        const auto [it, inserted] = groupOf.emplace(key, groups.size());
+        if (inserted)
+            groups.push_back({moldIndex, reason, count});
+        else
+            groups[it->second].count += count;
     };
     for (const PendingMold& entry : remaining)
         add(entry.moldIndex, UnplacedReason(entry), 1);

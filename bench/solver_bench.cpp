@@ -1,0 +1,479 @@
+// Solver benchmark.
+//   solver_bench <case.json>   solves one scheduler handoff case and prints one JSON object
+//   solver_bench --suite       runs the built-in suite and prints a table
+//   solver_bench --suite --only "<case name>"   runs one case of the suite (for profiling)
+// Exit code 0 when every layout is valid (and, for the suite, deterministic), 1 otherwise,
+// 2 for a case file that cannot be read.
+
+#include "model/ArmGeometry.h"
+#include "model/LayoutResult.h"
+#include "model/PlacementRules.h"
+#include "model/Records.h"
+#include "model/SolveOptions.h"
+#include "model/SolverContext.h"
+#include "solver/HandoffCase.h"
+#include "solver/LayoutRequest.h"
+#include "solver/SolverGeometry.h"
+
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QString>
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+namespace {
+
+struct BenchCase {
+    QString name;
+    HandoffCase handoff;
+    std::int32_t searchMode = kSearchModeBalanced;
+};
+
+struct RunOutcome {
+    LayoutResult result;
+    double elapsedMs = 0.0;
+};
+
+std::string Num(double value)
+{
+    if (!std::isfinite(value))
+        return "null";
+    char buffer[64];
+    const auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, value);
+    return ec == std::errc() ? std::string(buffer, end) : std::string("null");
+}
+
+std::string Fixed(double value, int decimals)
+{
+    if (!std::isfinite(value))
+        return "-";
+    char buffer[64];
+    const auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed, decimals);
+    return ec == std::errc() ? std::string(buffer, end) : std::string("-");
+}
+
+std::string JsonString(const QString& text)
+{
+    std::string out = "\"";
+    const QByteArray utf8 = text.toUtf8();
+    for (const char ch : utf8) {
+        const auto c = static_cast<unsigned char>(ch);
+        switch (c) {
+        case '"': out += "\\\""; break;
+        case '\\': out += "\\\\"; break;
+        case '\b': out += "\\b"; break;
+        case '\f': out += "\\f"; break;
+        case '\n': out += "\\n"; break;
+        case '\r': out += "\\r"; break;
+        case '\t': out += "\\t"; break;
+        default:
+            if (c < 0x20) {
+                static const char hex[] = "0123456789ABCDEF";
+                out += "\\u00";
+                out += hex[c >> 4];
+                out += hex[c & 15];
+            } else {
+                out += static_cast<char>(c);
+            }
+        }
+    }
+    return out + "\"";
+}
+
+// FNV-1a over the placement lists: equal layouts give equal digests.
+std::string LayoutDigest(const LayoutResult& result)
+{
+    std::uint64_t h = 1469598103934665603ull;
+    auto mix = [&](std::int64_t value) {
+        for (int i = 0; i < 8; ++i) {
+            h ^= static_cast<std::uint64_t>(value >> (8 * i)) & 0xFFu;
+            h *= 1099511628211ull;
+        }
+    };
+    auto list = [&](const std::vector<PlacedMold>& placements, std::int64_t tag) {
+        mix(tag);
+        mix(static_cast<std::int64_t>(placements.size()));
+        for (const PlacedMold& p : placements) {
+            mix(p.moldIndex);
+            mix(p.x);
+            mix(p.y);
+            mix(p.width);
+            mix(p.depth);
+            mix(p.rotated ? 1 : 0);
+            mix(p.round ? 1 : 0);
+        }
+    };
+    list(UpperOrSinglePlacements(result), 1);
+    list(LowerPlacements(result), 2);
+    char buffer[17];
+    std::snprintf(buffer, sizeof buffer, "%016llx", static_cast<unsigned long long>(h));
+    return buffer;
+}
+
+SolveOptions BenchBaseOptions()
+{
+    SolveOptions options = MakeDefaultSolveOptions(nullptr);
+    options.qCn = 0;  // English texts in the output
+    return options;
+}
+
+bool ReadBenchCase(const QByteArray& bytes, BenchCase& out, QString& message)
+{
+    if (!ParseHandoffCase(bytes, BenchBaseOptions(), out.handoff, message))
+        return false;
+    QByteArray text = bytes;
+    if (text.startsWith("\xEF\xBB\xBF"))
+        text.remove(0, 3);
+    const QJsonObject root = QJsonDocument::fromJson(text).object();
+    out.searchMode = ParseSearchMode(JsonGetString(root, QStringLiteral("searchMode"), QStringLiteral("balanced")));
+    const QJsonObject arm = root.value(QStringLiteral("arm")).toObject();
+    const double maxLoad = JsonGetDouble(arm, QStringLiteral("maxLoadKg"), 0.0);
+    out.handoff.arm.maxLoadKg = std::isfinite(maxLoad) && maxLoad > 0.0 ? maxLoad : 0.0;
+    out.handoff.options.searchMode = out.searchMode;
+    out.handoff.options.collectStats = true;
+    out.name = out.handoff.layoutName;
+    return true;
+}
+
+RunOutcome Solve(const BenchCase& c)
+{
+    RunOutcome outcome;
+    const std::int64_t start = SteadyClockNs();
+    outcome.result = RunLayoutSearchWithClearance(c.handoff.molds, c.handoff.quantities, c.handoff.arm, {},
+                                                  c.handoff.options);
+    outcome.elapsedMs = static_cast<double>(SteadyClockNs() - start) / 1e6;
+    return outcome;
+}
+
+Length SolveClearance(const SolveOptions& options)
+{
+    const Length larger = std::max(options.clearanceMin, options.clearanceTarget);
+    return larger > 0 ? larger : 0;
+}
+
+// Every placement passes the placement rules at the solve clearance, and the load keeps within the maximum.
+bool LayoutPassesRules(const BenchCase& c, const LayoutResult& result, std::string* why = nullptr)
+{
+    const Length clearance = SolveClearance(c.handoff.options);
+    const std::vector<PlacedMold>& upper = UpperOrSinglePlacements(result);
+    const std::vector<PlacedMold>& lower = LowerPlacements(result);
+    auto spider = [&](const std::vector<PlacedMold>& list, bool isUpper) {
+        for (std::size_t i = 0; i < list.size(); ++i) {
+            const std::int32_t code = CheckPlacement(result, c.handoff.molds, c.handoff.arm, isUpper,
+                                                     static_cast<std::int32_t>(i), list[i], clearance);
+            if (code != kPlacementAllowed) {
+                if (why)
+                    *why = std::string(isUpper ? "upper" : "lower") + " placement " + std::to_string(i) +
+                           " breaks rule " + std::to_string(code);
+                return false;
+            }
+        }
+        return true;
+    };
+    if (!spider(upper, true) || !spider(lower, false))
+        return false;
+    double load = 0.0;
+    for (const PlacedMold& p : upper)
+        load += PlacementMoldWeightKg(p, c.handoff.molds);
+    for (const PlacedMold& p : lower)
+        load += PlacementMoldWeightKg(p, c.handoff.molds);
+    if (!FitsArmLoad(c.handoff.arm, 0.0, load)) {
+        if (why)
+            *why = "load " + Num(load) + " kg over the maximum";
+        return false;
+    }
+    return true;
+}
+
+std::string ResultJson(const BenchCase& c, const RunOutcome& run)
+{
+    const LayoutResult& r = run.result;
+    const bool offset = IsOffsetArm(c.handoff.arm);
+    std::string out = "{";
+    out += "\"resultCode\":" + std::to_string(r.resultCode);
+    out += ",\"feasible\":" + std::string(r.feasible ? "true" : "false");
+    out += ",\"requestedCount\":" + std::to_string(r.requestedCount);
+    out += ",\"placedCount\":" + std::to_string(r.placedCount);
+    out += ",\"upperCount\":" + std::to_string(r.upperPlacedCount);
+    out += ",\"lowerCount\":" + std::to_string(r.lowerPlacedCount);
+    out += ",\"spiderUtilization\":" + Num(r.spiderUtilization);
+    out += ",\"cg3dOffsetMm\":" + Num(r.centerOfGravity3dOffset);
+    out += ",\"planarOffsetMm\":" + Num(r.planarOffset);
+    out += ",\"elapsedMs\":" + Num(run.elapsedMs);
+    out += ",\"attempts\":" + std::to_string(r.searchStats.attempts);
+    out += ",\"strategy\":" + JsonString(r.strategy);
+    out += ",\"reason\":" + JsonString(r.reason);
+    out += ",\"digest\":\"" + LayoutDigest(r) + "\"";
+    out += ",\"placements\":[";
+    bool first = true;
+    auto list = [&](const std::vector<PlacedMold>& placements, const char* spider) {
+        for (const PlacedMold& p : placements) {
+            out += first ? "" : ",";
+            first = false;
+            out += "{\"moldIndex\":" + std::to_string(p.moldIndex) + ",\"spider\":\"" + spider + "\"";
+            out += ",\"xUm\":" + std::to_string(p.x) + ",\"yUm\":" + std::to_string(p.y);
+            out += ",\"widthUm\":" + std::to_string(p.width) + ",\"depthUm\":" + std::to_string(p.depth);
+            out += ",\"rotated\":" + std::string(p.rotated ? "true" : "false") + "}";
+        }
+    };
+    list(UpperOrSinglePlacements(r), offset ? "single" : "upper");
+    list(LowerPlacements(r), "lower");
+    out += "]}";
+    return out;
+}
+
+int RunCaseFile(const char* path)
+{
+    QFile file(QString::fromLocal8Bit(path));
+    if (!file.open(QIODevice::ReadOnly)) {
+        std::fprintf(stderr, "cannot read %s\n", path);
+        return 2;
+    }
+    BenchCase c;
+    QString message;
+    if (!ReadBenchCase(file.readAll(), c, message)) {
+        std::fprintf(stderr, "%s\n", message.toUtf8().constData());
+        return 2;
+    }
+    const RunOutcome run = Solve(c);
+    std::printf("%s\n", ResultJson(c, run).c_str());
+    std::string why;
+    if (!LayoutPassesRules(c, run.result, &why)) {
+        std::fprintf(stderr, "layout breaks the placement rules: %s\n", why.c_str());
+        return 1;
+    }
+    return 0;
+}
+
+// ---- The suite -------------------------------------------------------------------------
+
+// Best known radius of the smallest circle holding N unit circles (N = 1..19).
+constexpr double kCirclePackingRatio[20] = {
+    0.0,          1.0,          2.0,          2.1547005384, 2.4142135624, 2.7013016167, 3.0,
+    3.0,          3.3047648710, 3.6131259298, 3.8130256065, 3.9238044001, 4.0296019301, 4.2360679775,
+    4.3284285548, 4.5213797068, 4.6154090998, 4.7920798100, 4.8637033052, 4.8637033052,
+};
+
+QJsonObject MoldJson(const char* id, std::int32_t qty, double lengthMm, double widthMm, double heightMm,
+                     double weightKg, bool round)
+{
+    QJsonObject m;
+    m.insert(QStringLiteral("moldId"), QString::fromLatin1(id));
+    m.insert(QStringLiteral("qty"), qty);
+    if (round) {
+        m.insert(QStringLiteral("diameterMm"), lengthMm);
+    } else {
+        m.insert(QStringLiteral("footprintXMm"), lengthMm);
+        m.insert(QStringLiteral("footprintZMm"), widthMm);
+    }
+    m.insert(QStringLiteral("heightMm"), heightMm);
+    m.insert(QStringLiteral("weightKg"), weightKg);
+    return m;
+}
+
+BenchCase MakeCase(const QString& name, const QJsonObject& arm, const QJsonArray& molds, double clearanceMm,
+                   bool polarRings, const char* mode = "balanced")
+{
+    QJsonObject root;
+    root.insert(QStringLiteral("layoutName"), name);
+    root.insert(QStringLiteral("arm"), arm);
+    root.insert(QStringLiteral("molds"), molds);
+    root.insert(QStringLiteral("clearanceMinMm"), clearanceMm);
+    root.insert(QStringLiteral("clearanceTargetMm"), clearanceMm);
+    root.insert(QStringLiteral("searchMode"), QString::fromLatin1(mode));
+    QJsonObject profile;
+    profile.insert(QStringLiteral("qUsePolarRings"), polarRings);
+    root.insert(QStringLiteral("layoutSearchProfile"), profile);
+    BenchCase c;
+    QString message;
+    if (!ReadBenchCase(QJsonDocument(root).toJson(QJsonDocument::Compact), c, message))
+        std::fprintf(stderr, "suite case %s: %s\n", name.toUtf8().constData(), message.toUtf8().constData());
+    return c;
+}
+
+std::vector<BenchCase> SuiteCircles()
+{
+    std::vector<BenchCase> cases;
+    const double d = 400.0;  // mm
+    const double c = 20.0;
+    for (int n = 2; n <= 19; ++n) {
+        // The limit radius at which the best known packing of n circles just fits, to the micrometre above.
+        const double limitMm = std::ceil((kCirclePackingRatio[n] * (d + c) - c) / 2.0 * 1000.0 + 1.0) / 1000.0;
+        for (const bool rings : {false, true}) {
+            QJsonObject arm;
+            arm.insert(QStringLiteral("armType"), QStringLiteral("Offset Arm"));
+            arm.insert(QStringLiteral("spiderDiameterMm"), 2.0 * limitMm);
+            // A roomy envelope centred on the molds' mid height keeps the spider radius the limit.
+            arm.insert(QStringLiteral("rotationEnvelopeDiameterMm"), 8.0 * limitMm + 2000.0);
+            arm.insert(QStringLiteral("offsetSpiderYOffsetMm"), 150.0);
+            QJsonArray molds;
+            molds.append(MoldJson("Disc", n, d, d, 300.0, 25.0, true));
+            cases.push_back(MakeCase(QStringLiteral("circles N=%1%2").arg(n).arg(rings ? " rings" : ""), arm, molds,
+                                     c, rings));
+        }
+    }
+    return cases;
+}
+
+QJsonObject StraightArm(double spiderMm, double envelopeMm, double deadHeightMm, double maxLoadKg)
+{
+    QJsonObject arm;
+    arm.insert(QStringLiteral("armType"), QStringLiteral("Straight"));
+    arm.insert(QStringLiteral("spiderDiameterMm"), spiderMm);
+    arm.insert(QStringLiteral("rotationEnvelopeDiameterMm"), envelopeMm);
+    arm.insert(QStringLiteral("straightCenterDeadHeightMm"), deadHeightMm);
+    if (maxLoadKg > 0.0)
+        arm.insert(QStringLiteral("maxLoadKg"), maxLoadKg);
+    return arm;
+}
+
+std::vector<BenchCase> SuiteRectangles()
+{
+    std::vector<BenchCase> cases;
+    for (const int n : {4, 8, 12, 16, 20, 24, 28, 32, 36, 40}) {
+        QJsonArray molds;
+        molds.append(MoldJson("Box", n, 500.0, 350.0, 300.0, 30.0, false));
+        cases.push_back(
+            MakeCase(QStringLiteral("rectangles N=%1").arg(n), StraightArm(2400.0, 3200.0, 900.0, 0.0), molds, 30.0,
+                     false));
+    }
+    return cases;
+}
+
+// Six mold types on a straight arm whose envelope binds the tall molds; the request is the
+// given share of what the arm holds, and the load limit is the weight of the full request.
+BenchCase MixedCase(int percent)
+{
+    struct Type {
+        const char* id;
+        int qty;  // at 100 %
+        double length, width, height, weight;
+        bool round;
+    };
+    static const Type types[6] = {
+        {"Tank600", 4, 600.0, 400.0, 300.0, 45.0, false}, {"Drum500", 4, 500.0, 500.0, 600.0, 60.0, true},
+        {"Box800", 2, 800.0, 500.0, 400.0, 80.0, false},  {"Cube300", 6, 300.0, 300.0, 200.0, 15.0, false},
+        {"Silo700", 2, 700.0, 700.0, 500.0, 90.0, true},   {"Cone450", 4, 450.0, 350.0, 700.0, 40.0, false},
+    };
+    double fullWeight = 0.0;
+    for (const Type& t : types)
+        fullWeight += t.qty * t.weight;
+    QJsonArray molds;
+    for (const Type& t : types) {
+        const int qty = std::max(1, static_cast<int>(std::lround(t.qty * percent / 100.0)));
+        molds.append(MoldJson(t.id, qty, t.length, t.width, t.height, t.weight, t.round));
+    }
+    return MakeCase(QStringLiteral("mixed %1%").arg(percent), StraightArm(2400.0, 3000.0, 900.0, fullWeight), molds,
+                    40.0, false);
+}
+
+BenchCase RiserCase()
+{
+    QJsonObject arm;
+    arm.insert(QStringLiteral("armType"), QStringLiteral("Offset Arm"));
+    arm.insert(QStringLiteral("offsetSpiderDiameterMm"), 2000.0);
+    arm.insert(QStringLiteral("rotationEnvelopeDiameterMm"), 2600.0);
+    arm.insert(QStringLiteral("offsetSpiderYOffsetMm"), 500.0);
+    arm.insert(QStringLiteral("offsetHorzDiameterMm"), 2200.0);
+    QJsonArray risers;
+    risers.append(150.0);
+    risers.append(300.0);
+    risers.append(450.0);
+    arm.insert(QStringLiteral("offsetRiserHeightsMm"), risers);
+    QJsonArray molds;
+    molds.append(MoldJson("Low", 4, 500.0, 400.0, 300.0, 35.0, false));
+    molds.append(MoldJson("Tall", 3, 450.0, 450.0, 900.0, 55.0, true));
+    molds.append(MoldJson("Flat", 4, 600.0, 300.0, 150.0, 20.0, false));
+    return MakeCase(QStringLiteral("offset risers"), arm, molds, 30.0, false);
+}
+
+struct SuiteRow {
+    std::string name;
+    LayoutResult result;
+    double medianMs = 0.0;
+    bool valid = false;
+    bool deterministic = false;
+    std::string why;
+};
+
+SuiteRow RunSuiteCase(const BenchCase& c)
+{
+    SuiteRow row;
+    row.name = c.name.toStdString();
+    std::vector<double> times;
+    std::string digest;
+    row.deterministic = true;
+    row.valid = true;
+    for (int i = 0; i < 5; ++i) {
+        RunOutcome run = Solve(c);
+        times.push_back(run.elapsedMs);
+        const std::string d = LayoutDigest(run.result);
+        if (i == 0)
+            digest = d;
+        else if (d != digest)
+            row.deterministic = false;
+        std::string why;
+        if (!LayoutPassesRules(c, run.result, &why)) {
+            row.valid = false;
+            row.why = why;
+        }
+        if (i == 0)
+            row.result = std::move(run.result);
+    }
+    std::sort(times.begin(), times.end());
+    row.medianMs = times[times.size() / 2];
+    return row;
+}
+
+int RunSuite(const std::string& only)
+{
+    std::vector<BenchCase> cases = SuiteCircles();
+    for (BenchCase& c : SuiteRectangles())
+        cases.push_back(std::move(c));
+    for (const int percent : {50, 100, 150})
+        cases.push_back(MixedCase(percent));
+    cases.push_back(RiserCase());
+
+    std::printf("%-22s %6s %4s %7s %9s %9s %6s %10s %5s %4s\n", "case", "placed", "code", "util", "cg3d_mm",
+                "planar_mm", "riser", "median_ms", "valid", "det");
+    bool allGood = true;
+    for (const BenchCase& c : cases) {
+        if (!only.empty() && c.name.toStdString() != only)
+            continue;
+        const SuiteRow row = RunSuiteCase(c);
+        const LayoutResult& r = row.result;
+        const std::string placed = std::to_string(r.placedCount) + "/" + std::to_string(r.requestedCount);
+        std::printf("%-22s %6s %4d %7s %9s %9s %6s %10s %5s %4s\n", row.name.c_str(), placed.c_str(), r.resultCode,
+                    Fixed(r.spiderUtilization, 4).c_str(), Fixed(r.centerOfGravity3dOffset, 2).c_str(),
+                    Fixed(r.planarOffset, 2).c_str(), Fixed(static_cast<double>(r.offsetArmRiserHeight) / 1000.0, 0).c_str(),
+                    Fixed(row.medianMs, 2).c_str(), row.valid ? "yes" : "NO", row.deterministic ? "yes" : "NO");
+        if (!row.valid)
+            std::printf("  invalid layout: %s\n", row.why.c_str());
+        allGood = allGood && row.valid && row.deterministic;
+    }
+    std::printf("%s\n", allGood ? "suite: every layout valid and deterministic"
+                                : "suite: FAILED (invalid or non-deterministic layouts above)");
+    return allGood ? 0 : 1;
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc == 2 && std::string(argv[1]) == "--suite")
+        return RunSuite(std::string());
+    if (argc == 4 && std::string(argv[1]) == "--suite" && std::string(argv[2]) == "--only")
+        return RunSuite(argv[3]);
+    if (argc == 2)
+        return RunCaseFile(argv[1]);
+    std::fprintf(stderr, "usage: solver_bench <case.json> | --suite\n");
+    return 2;
+}

@@ -1,0 +1,200 @@
+#include "SearchFixtures.h"
+
+#include "solver/HandoffCase.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+QJsonObject Obj(const char* json)
+{
+    return QJsonDocument::fromJson(QByteArray(json)).object();
+}
+
+bool Read(const char* json, HandoffCase& out, QString& message, SolveOptions base = English())
+{
+    return ParseHandoffCase(QByteArray(json), base, out, message);
+}
+
+TEST(HandoffCase, JsonReaders)
+{
+    const QJsonObject o = Obj(R"({"n": 5, "s": "5", "d": 12.5, "b": true, "big": 1e12, "neg": -3.9,
+                                  "exp": 1e-7, "many": 0.1234567890123, "arr": [500, "x", 1200.5, null]})");
+    EXPECT_EQ(JsonGetInt(o, QStringLiteral("n"), -1), 5);
+    EXPECT_EQ(JsonGetInt(o, QStringLiteral("s"), -1), -1);
+    EXPECT_EQ(JsonGetInt(o, QStringLiteral("neg"), 0), -3);
+    EXPECT_EQ(JsonGetInt(o, QStringLiteral("big"), 0), 2147483647);
+    EXPECT_EQ(JsonGetInt(o, QStringLiteral("missing"), 9), 9);
+    EXPECT_EQ(JsonGetDouble(o, QStringLiteral("d"), 0), 12.5);
+    EXPECT_EQ(JsonGetDouble(o, QStringLiteral("b"), 7), 7);
+    EXPECT_TRUE(JsonGetBool(o, QStringLiteral("b"), false));
+    EXPECT_TRUE(JsonGetBool(o, QStringLiteral("n"), true));
+    EXPECT_EQ(JsonGetString(o, QStringLiteral("s"), QString()), QStringLiteral("5"));
+    EXPECT_EQ(JsonGetString(o, QStringLiteral("n"), QString()), QStringLiteral("5"));
+    EXPECT_EQ(JsonGetString(o, QStringLiteral("d"), QString()), QStringLiteral("12.5"));
+    EXPECT_EQ(JsonGetString(o, QStringLiteral("missing"), QStringLiteral("x")), QStringLiteral("x"));
+    EXPECT_EQ(JsonGetLengthUm(o, QStringLiteral("d"), -1), 12500);
+    EXPECT_EQ(JsonGetLengthUm(o, QStringLiteral("s"), -1), -1);    // a number written as a string
+    EXPECT_EQ(JsonGetLengthUm(o, QStringLiteral("exp"), -1), -1);  // an exponent
+    EXPECT_EQ(JsonGetLengthUm(o, QStringLiteral("many"), -1), -1); // 13 decimals
+    EXPECT_EQ(JsonGetLengthArray(o.value(QStringLiteral("arr")).toArray()),
+              (std::vector<Length>{500000, 1200500}));
+    EXPECT_TRUE(JsonGetLengthArray(QJsonArray()).empty());
+}
+
+TEST(HandoffCase, OffsetArmKindTexts)
+{
+    for (const char* text : {"Offset Arm", "offset-arm", "OFFSET_ARM", "L-Arm", "offset", " L arm\t"})
+        EXPECT_TRUE(IsOffsetArmKindText(QString::fromLatin1(text))) << text;
+    for (const char* text : {"Straight", "", "offsetarms", "L"})
+        EXPECT_FALSE(IsOffsetArmKindText(QString::fromLatin1(text))) << text;
+}
+
+TEST(HandoffCase, ArmGapsAreFilled)
+{
+    const ArmModel only = ReadHandoffArm(Obj(R"({"spiderDiameterMm": 1800})"));
+    EXPECT_EQ(only.kind, kArmKindStraight);
+    EXPECT_EQ(only.model, QStringLiteral("SchedulerArm"));
+    EXPECT_EQ(only.straightSpiderDiameter, 1800 * kMm);
+    EXPECT_EQ(only.offsetSpiderDiameter, 1800 * kMm);
+    EXPECT_EQ(only.rotationEnvelopeDiameter, 1800 * kMm);
+    EXPECT_EQ(only.spiderLevels, ArmSpiderLevels(only));
+    EXPECT_EQ(only.maxLoadKg, 0.0);
+
+    const ArmModel offset = ReadHandoffArm(Obj(R"({"armType": "L-Arm", "model": "M1", "diameterMm": 2500,
+        "offsetSpiderDiameterMm": 1600, "offsetSpiderYOffsetMm": 400, "offsetHorzDiameterMm": 2000,
+        "offsetVertDiameterMm": 2400, "offsetRiserHeightsMm": [150, "x", 300.5]})"));
+    EXPECT_EQ(offset.kind, kArmKindOffset);
+    EXPECT_EQ(offset.model, QStringLiteral("M1"));
+    EXPECT_EQ(offset.spiderDiameter, 1600 * kMm);          // from the offset-arm spider diameter
+    EXPECT_EQ(offset.rotationEnvelopeDiameter, 2500 * kMm); // from "diameterMm"
+    EXPECT_EQ(offset.straightSpiderDiameter, 1600 * kMm);
+    EXPECT_EQ(offset.diameter, 2500 * kMm);
+    EXPECT_EQ(offset.offsetSpiderYOffset, 400 * kMm);
+    EXPECT_EQ(offset.offsetHorzDiameter, 2000 * kMm);
+    EXPECT_EQ(offset.offsetVertDiameter, 2400 * kMm);
+    EXPECT_EQ(offset.offsetRiserHeights, (std::vector<Length>{150000, 300500}));
+    EXPECT_EQ(offset.spiderLevels, (std::vector<SpiderLevel>{{kSpiderLevelSingle, 1600 * kMm, 0}}));
+}
+
+TEST(HandoffCase, MoldsQuantitiesAndRules)
+{
+    HandoffCase c;
+    QString message;
+    SolveOptions base = English();
+    base.clearanceMin = 40 * kMm;
+    base.clearanceTarget = 60 * kMm;
+    base.qUsePolarRings = true;
+    base.searchMode = kSearchModeBalanced;
+    ASSERT_TRUE(Read(R"({"layoutId": 17, "arm": {"spiderDiameterMm": 2000},
+        "molds": [
+          {"moldId": "M-1", "qty": 2, "footprintXMm": 600, "footprintZMm": 400, "heightMm": 300, "weightKg": 45.5,
+           "material": "PE", "colorRgb": 255},
+          {"moldId": "skip", "qty": 0},
+          {"name": "Drum", "qty": 1, "diameterMm": 600, "footprintXMm": 500, "moldCount": 4, "seq": 9,
+           "instanceId": "D-7"},
+          {"qty": 3, "footprintShape": "Cylinder", "footprintXMm": 500, "footprintZMm": 550, "qCircleFootprint": false,
+           "qAvailable": false, "moldCount": 1},
+          {"qty": "2", "footprintXMm": 100},
+          {"qty": 1, "footprintShape": "round", "footprintXMm": 300, "footprintZMm": 300}
+        ]})",
+                     c, message, base))
+        << message.toStdString();
+    EXPECT_EQ(c.layoutName, QStringLiteral("17"));
+    EXPECT_EQ(c.options.clearanceMin, 40 * kMm);
+    EXPECT_EQ(c.options.clearanceTarget, 60 * kMm);
+    EXPECT_TRUE(c.options.qUsePolarRings);
+    EXPECT_EQ(c.options.searchMode, kSearchModeBalanced);
+    EXPECT_EQ(c.quantities, (std::vector<std::int32_t>{2, 1, 3, 1}));
+    ASSERT_EQ(c.molds.size(), 4u);
+
+    const MoldRecord& m1 = c.molds[0];
+    EXPECT_EQ(m1.name, QStringLiteral("M-1"));
+    EXPECT_EQ(m1.instanceId, QStringLiteral("M-1"));
+    EXPECT_EQ(m1.seq, 1);
+    EXPECT_EQ(m1.moldCount, 2);
+    EXPECT_EQ(m1.length, 600 * kMm);
+    EXPECT_EQ(m1.width, 400 * kMm);
+    EXPECT_EQ(m1.height, 300 * kMm);
+    EXPECT_EQ(m1.weightKg, 45.5);
+    EXPECT_EQ(m1.material, QStringLiteral("PE"));
+    EXPECT_EQ(m1.colorRgb, 255);
+    EXPECT_FALSE(m1.round);
+    EXPECT_EQ(m1.partsPerCycle, 1);
+
+    const MoldRecord& drum = c.molds[1];
+    EXPECT_EQ(drum.name, QStringLiteral("Drum"));
+    EXPECT_EQ(drum.instanceId, QStringLiteral("D-7"));
+    EXPECT_EQ(drum.seq, 9);
+    EXPECT_EQ(drum.moldCount, 4);
+    EXPECT_TRUE(drum.round);
+    EXPECT_EQ(drum.length, 600 * kMm);
+    EXPECT_EQ(drum.width, 600 * kMm);
+    EXPECT_EQ(drum.colorRgb, -1);
+
+    const MoldRecord& cyl = c.molds[2];
+    EXPECT_EQ(cyl.name, QStringLiteral("Mold"));
+    EXPECT_EQ(cyl.seq, 4);  // skipped elements count
+    EXPECT_EQ(cyl.moldCount, 3);  // raised to the quantity
+    EXPECT_TRUE(cyl.round);
+    EXPECT_EQ(cyl.length, 550 * kMm);
+    EXPECT_EQ(cyl.width, 550 * kMm);
+    EXPECT_FALSE(cyl.qAvailable);
+    EXPECT_TRUE(c.molds[3].round);
+    EXPECT_EQ(c.molds[3].seq, 6);
+}
+
+TEST(HandoffCase, Clearances)
+{
+    HandoffCase c;
+    QString message;
+    ASSERT_TRUE(Read(R"({"clearanceMinMm": -5, "clearanceTargetMm": 100, "arm": {}, "molds": [{"qty": 1}]})", c,
+                     message));
+    EXPECT_EQ(c.options.clearanceMin, 0);
+    EXPECT_EQ(c.options.clearanceTarget, 100 * kMm);
+    ASSERT_TRUE(Read(R"({"clearanceMinMm": 200, "clearanceTargetMm": 150, "arm": {}, "molds": [{"qty": 1}]})", c,
+                     message));
+    EXPECT_EQ(c.options.clearanceMin, 200 * kMm);
+    EXPECT_EQ(c.options.clearanceTarget, 200 * kMm);
+    // Defaults: the base rules' minimum (at least 0) and the larger of minimum and target.
+    SolveOptions base = English();
+    base.clearanceMin = 80 * kMm;
+    base.clearanceTarget = 50 * kMm;
+    ASSERT_TRUE(Read("\xEF\xBB\xBF{\"arm\": {}, \"molds\": [{\"qty\": 1}]}", c, message, base));
+    EXPECT_EQ(c.options.clearanceMin, 80 * kMm);
+    EXPECT_EQ(c.options.clearanceTarget, 80 * kMm);
+    EXPECT_EQ(c.layoutName, QStringLiteral("Scheduler arm-cycle layout"));
+    EXPECT_FALSE(c.options.qUsePolarRings);
+}
+
+TEST(HandoffCase, FailureMessages)
+{
+    struct Case {
+        const char* json;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"{not json", "Scheduler layout handoff is not valid JSON."},
+        {"[1, 2]", "Scheduler layout handoff is not valid JSON."},
+        {R"({"molds": [{"qty": 1}]})", "Scheduler layout handoff is missing arm geometry."},
+        {R"({"arm": 5, "molds": [{"qty": 1}]})", "Scheduler layout handoff is missing arm geometry."},
+        {R"({"arm": {}})", "Scheduler layout handoff is missing mold quantities."},
+        {R"({"arm": {}, "molds": []})", "Scheduler layout handoff is missing mold quantities."},
+        {R"({"arm": {}, "molds": [{"qty": 0}, {"qty": -2}, {"qty": "3"}, 7]})",
+         "Scheduler layout handoff has no positive mold quantity."},
+    };
+    for (const Case& c : cases) {
+        HandoffCase out;
+        out.layoutName = QStringLiteral("untouched");
+        QString message;
+        EXPECT_FALSE(Read(c.json, out, message)) << c.json;
+        EXPECT_EQ(message, QString::fromLatin1(c.message)) << c.json;
+        EXPECT_EQ(out.layoutName, QStringLiteral("untouched"));
+    }
+}
+
+}  // namespace

@@ -1,0 +1,313 @@
+#include "SearchFixtures.h"
+
+#include "model/Catalog.h"
+#include "solver/LayoutRequest.h"
+#include "solver/SolveAttempt.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+// A catalog with one machine whose only slot holds the arm, and molds with ids 0..n-1:
+// ids 0..7 are 400 x 300 mm copies of 50 kg; id 8 has no weight; id 9 is 900 x 900 mm.
+struct CatalogFixture {
+    MasterdataCatalog catalog;
+    std::int32_t machine = 0;
+
+    explicit CatalogFixture(const ArmModel& arm)
+    {
+        const std::int32_t armIndex = AddArm(catalog, arm);
+        CatalogMachine m;
+        m.name = QStringLiteral("PageLayoutMachine");
+        m.enabled = true;
+        m.armSlots.push_back({QStringLiteral("A"), 0, armIndex, true});
+        machine = AddMachine(catalog, m);
+        for (int i = 0; i < 8; ++i)
+            AddMold(catalog, Mold("P", 400, 300, 300, 50));
+        AddMold(catalog, Mold("Weightless", 400, 300, 300, 0));
+        AddMold(catalog, Mold("Big", 900, 900, 300, 80));
+    }
+
+    SolveOptions Options() const
+    {
+        SolveOptions options = MakeDefaultSolveOptions(&catalog);
+        options.qCn = 0;
+        return options;
+    }
+
+    LayoutRequest Request(std::vector<RequestPlacement> begin, std::vector<std::int32_t> add,
+                          std::vector<std::int32_t> remove) const
+    {
+        LayoutRequest request;
+        request.machineId = machine;
+        request.armIndex = 0;
+        request.begin = std::move(begin);
+        request.add = std::move(add);
+        request.remove = std::move(remove);
+        return request;
+    }
+};
+
+RequestPlacement At(std::int32_t id, Length x = 0, Length y = 0, bool upper = true, std::int32_t rotated = 0)
+{
+    return RequestPlacement{id, rotated, upper, x, y};
+}
+
+void ExpectRequestFailure(const LayoutResult& r, const char* message)
+{
+    EXPECT_FALSE(r.feasible);
+    EXPECT_EQ(r.resultCode, 3);
+    EXPECT_EQ(r.reason, QString::fromLatin1(message));
+    EXPECT_EQ(r.issues, (std::vector<LayoutIssue>{{2, -1, 1}}));
+    EXPECT_TRUE(r.strategy.isEmpty());
+    EXPECT_TRUE(r.requestPlacements.empty());
+    EXPECT_EQ(r.requestedCount, 0);
+    EXPECT_EQ(r.spiderRadius, 0);
+}
+
+TEST(LayoutRequest, ValidationsInOrderWithTheirMessages)
+{
+    const CatalogFixture f(StraightArm());
+    const SolveOptions options = f.Options();
+    struct Case {
+        LayoutRequest request;
+        const char* message;
+    };
+    LayoutRequest badMachine = f.Request({}, {0}, {});
+    badMachine.machineId = -1;
+    LayoutRequest badSlot = f.Request({}, {0}, {});
+    badSlot.armIndex = 1;  // equals the slot count
+    LayoutRequest negativeSlot = f.Request({}, {0}, {});
+    negativeSlot.armIndex = -1;
+    const Case cases[] = {
+        {badMachine, "layout request references an unknown machine arm"},
+        {badSlot, "layout request references an unknown machine arm"},
+        {negativeSlot, "layout request references an unknown machine arm"},
+        {f.Request({At(50)}, {}, {}), "begin state references an unknown iHvMold"},
+        {f.Request({At(5), At(5, 1)}, {}, {}), "begin state contains duplicate iHvMold placements"},
+        {f.Request({At(5)}, {-1}, {}), "load change add references an unknown iHvMold"},
+        {f.Request({At(5)}, {7, 7}, {}), "load change contains duplicate add iHvMold"},
+        {f.Request({At(5)}, {5}, {}), "load change adds an iHvMold already present in begin"},
+        {f.Request({At(5)}, {7}, {70}), "load change remove references an unknown iHvMold"},
+        {f.Request({At(5)}, {}, {5, 5}), "load change contains duplicate remove iHvMold"},
+        {f.Request({At(5)}, {7}, {7}), "load change contains the same iHvMold in add and remove"},
+        {f.Request({At(5)}, {}, {6}), "load change removes an iHvMold not present in begin"},
+        // The first failing check decides: an unknown add id before a bad remove.
+        {f.Request({At(5)}, {99}, {6}), "load change add references an unknown iHvMold"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.message);
+        ExpectRequestFailure(SolveLayoutRequestUnconstrained(options, c.request), c.message);
+    }
+
+    // A slot naming an arm the catalog does not have.
+    CatalogFixture broken(StraightArm());
+    broken.catalog.machines.machines[0].armSlots[0].armIndex = 4;
+    ExpectRequestFailure(SolveLayoutRequestUnconstrained(broken.Options(), broken.Request({}, {0}, {})),
+                         "layout request references an unknown machine arm");
+}
+
+TEST(LayoutRequest, MissingCatalogIsTheFirstValidationMessage)
+{
+    const CatalogFixture f(StraightArm());
+    SolveOptions options = f.Options();
+    options.catalog = nullptr;
+    ExpectRequestFailure(SolveLayoutRequestUnconstrained(options, f.Request({}, {0}, {})),
+                         "layout request references an unknown machine arm");
+    LayoutResult out;
+    EXPECT_FALSE(CheckEmptyArmLoadFeasibility(options, f.Request({}, {0}, {}), &out));
+    EXPECT_EQ(out.resultCode, 3);
+}
+
+TEST(LayoutRequest, DefaultEntryPointsUseTheEmptyProcessCatalog)
+{
+    LayoutRequest request;
+    request.add = {0};
+    ExpectRequestFailure(SolveLayoutRequestDefault(request), "layout request references an unknown machine arm");
+    LayoutResult out;
+    EXPECT_FALSE(CheckEmptyArmLoadFeasibilityDefault(request, &out));
+    EXPECT_EQ(out.reason, QStringLiteral("layout request references an unknown machine arm"));
+}
+
+TEST(LayoutRequest, EverythingRemovedIsAnEmptyFeasibleAnswer)
+{
+    const CatalogFixture f(StraightArm());
+    const LayoutResult r = SolveLayoutRequestUnconstrained(f.Options(), f.Request({At(5), At(6)}, {}, {5, 6}));
+    EXPECT_TRUE(r.feasible);
+    EXPECT_EQ(r.resultCode, 1);
+    EXPECT_EQ(r.beginMovedCount, 2);
+    EXPECT_EQ(r.changedCount, 0);
+    EXPECT_TRUE(r.reason.isEmpty());
+    EXPECT_TRUE(r.strategy.isEmpty());
+    EXPECT_EQ(r.requestedCount, 0);
+    EXPECT_EQ(r.placedCount, 0);
+}
+
+TEST(LayoutRequest, BeginStateCounts)
+{
+    const CatalogFixture f(StraightArm());
+    const SolveOptions options = f.Options();
+    // Target [5, 7]; the first copy of an empty arm lands at the centre of the upper spider, unrotated.
+    const LayoutResult kept = SolveLayoutRequestUnconstrained(options, f.Request({At(5)}, {7}, {}));
+    ASSERT_EQ(kept.resultCode, 1);
+    ASSERT_EQ(kept.requestPlacements.size(), 2u);
+    const auto placedFive = std::find_if(kept.requestPlacements.begin(), kept.requestPlacements.end(),
+                                         [](const RequestPlacement& p) { return p.moldId == 5; });
+    ASSERT_NE(placedFive, kept.requestPlacements.end());
+    const bool fiveStayed = *placedFive == At(5);
+    EXPECT_EQ(kept.beginMovedCount, fiveStayed ? 0 : 1);
+    EXPECT_EQ(kept.changedCount, fiveStayed ? 1 : 2);
+
+    // The same begin copy somewhere the solver does not put it: moved.
+    const LayoutResult moved = SolveLayoutRequestUnconstrained(options, f.Request({At(5, 123456, 7)}, {7}, {}));
+    EXPECT_EQ(moved.beginMovedCount, 1);
+    EXPECT_EQ(moved.changedCount, 2);
+    EXPECT_EQ(moved.requestedCount, 2);
+    EXPECT_EQ(moved.placedCount, 2);
+    EXPECT_EQ(moved.requestRiserHeight, 0);
+    // Placements keep target positions; requestPlacements name mold ids.
+    for (const PlacedMold& p : moved.singlePlacements)
+        EXPECT_TRUE(p.moldIndex == 0 || p.moldIndex == 1);
+    const std::vector<MoldRecord> molds{f.catalog.molds.molds[5], f.catalog.molds.molds[7]};
+    const std::vector<std::int32_t> qty{1, 1};
+    EXPECT_TRUE(FinalLayoutValid(moved, molds, qty, StraightArm(), options));
+    // The clearance figures come with the answer.
+    EXPECT_EQ(moved.targetClearance, 0);
+    EXPECT_TRUE(moved.meetsMinimum);
+}
+
+TEST(LayoutRequest, UnplacedBeginMoldCountsAsMovedNotChanged)
+{
+    // Big (id 9) fits once per spider; begin [9 at the centre], add two more 900 mm copies is
+    // impossible with one id, so use ids 0..7 at a clearance no second copy can keep.
+    const CatalogFixture f(StraightArm());
+    SolveOptions search = f.Options();
+    search.clearanceMin = 1800 * kMm;
+    search.clearanceTarget = 1800 * kMm;
+    const LayoutResult r =
+        SolveLayoutRequestUnconstrained(f.Options(), f.Request({At(0), At(1), At(2)}, {}, {}), &search);
+    EXPECT_EQ(r.requestedCount, 3);
+    EXPECT_EQ(r.placedCount, 2);  // one copy per spider
+    EXPECT_EQ(r.resultCode, 11);
+    EXPECT_EQ(r.unplacedMolds.size(), 1u);
+    EXPECT_EQ(r.issues.size(), 1u);
+    EXPECT_EQ(r.issues[0].code, kIssueNoRoom);
+    // The issue names the mold id of the unplaced copy (ids equal target positions here).
+    EXPECT_EQ(r.issues[0].moldIndex, r.unplacedMolds[0]);
+    std::int32_t missingMoved = 0;
+    for (const RequestPlacement& b : {At(0), At(1), At(2)}) {
+        const bool present = std::any_of(r.requestPlacements.begin(), r.requestPlacements.end(),
+                                         [&](const RequestPlacement& p) { return p.moldId == b.moldId; });
+        missingMoved += present ? 0 : 1;
+    }
+    EXPECT_EQ(missingMoved, 1);
+    EXPECT_GE(r.beginMovedCount, 1);
+    EXPECT_EQ(r.changedCount, r.beginMovedCount - 1);
+    EXPECT_EQ(r.solveClearance, 1800 * kMm);
+}
+
+TEST(LayoutRequest, SearchFailureIssuesNameMoldIds)
+{
+    const CatalogFixture f(StraightArm());
+    const LayoutResult r = SolveLayoutRequestUnconstrained(f.Options(), f.Request({}, {3, 8}, {}));
+    EXPECT_EQ(r.resultCode, 8);
+    EXPECT_EQ(r.issues, (std::vector<LayoutIssue>{{2, 8, 1}}));  // target position 1 holds id 8
+    EXPECT_EQ(r.requestedCount, 2);
+    EXPECT_EQ(r.reason, QStringLiteral("One selected product has missing or invalid mold weight."));
+}
+
+TEST(LayoutRequest, OffsetArmPlacementsAreAllUpper)
+{
+    const CatalogFixture f(OffsetArm());
+    const LayoutResult r = SolveLayoutRequestUnconstrained(f.Options(), f.Request({}, {0, 1, 2}, {}));
+    ASSERT_EQ(r.resultCode, 1);
+    ASSERT_EQ(r.requestPlacements.size(), 3u);
+    for (const RequestPlacement& p : r.requestPlacements)
+        EXPECT_TRUE(p.upperSpider);
+    EXPECT_EQ(r.changedCount, 3);
+    EXPECT_EQ(r.beginMovedCount, 0);
+}
+
+TEST(LayoutRequest, ManualMovesUseTargetPositions)
+{
+    const CatalogFixture f(StraightArm());
+    // Target [6, 2]: position 1 is id 2; pin it to the lower spider.
+    const std::vector<ManualMove> moves{{1, -1, 0, false, 0, 0, kMoveKeepOnSpider}};
+    const LayoutResult r = SolveLayoutRequest(f.Options(), f.Request({At(6)}, {2}, {}), moves);
+    ASSERT_EQ(r.resultCode, 1);
+    EXPECT_TRUE(r.strategy.startsWith(QStringLiteral("DualSphereGreedyV4Constrained/")));
+    const auto two = std::find_if(r.requestPlacements.begin(), r.requestPlacements.end(),
+                                  [](const RequestPlacement& p) { return p.moldId == 2; });
+    ASSERT_NE(two, r.requestPlacements.end());
+    EXPECT_FALSE(two->upperSpider);
+}
+
+TEST(LayoutRequest, EmptyArmLoadFeasibility)
+{
+    const ArmModel loaded = StraightArm(120.0);
+    const CatalogFixture f(loaded);
+    const SolveOptions options = f.Options();
+
+    LayoutResult out;
+    EXPECT_FALSE(CheckEmptyArmLoadFeasibility(options, f.Request({At(1)}, {2}, {}), &out));
+    EXPECT_EQ(out.resultCode, 3);
+    EXPECT_EQ(out.reason,
+              QStringLiteral("empty-arm load feasibility requires an empty begin state and add-only load change"));
+    EXPECT_EQ(out.issues, (std::vector<LayoutIssue>{{2, -1, 1}}));
+    EXPECT_FALSE(CheckEmptyArmLoadFeasibility(options, f.Request({}, {2}, {3}), nullptr));
+
+    EXPECT_TRUE(CheckEmptyArmLoadFeasibility(options, f.Request({}, {0, 1}, {}), &out));
+    EXPECT_EQ(out.placedCount, 2);
+    EXPECT_EQ(out.resultCode, 1);
+
+    // Three 50 kg copies on a 120 kg arm: the third is refused by the load.
+    EXPECT_FALSE(CheckEmptyArmLoadFeasibility(options, f.Request({}, {0, 1, 2}, {}), &out));
+    EXPECT_EQ(out.resultCode, 14);
+    EXPECT_EQ(out.placedCount, 2);
+
+    EXPECT_TRUE(CheckEmptyArmLoadFeasibility(options, f.Request({}, {}, {}), &out));
+    EXPECT_EQ(out.requestedCount, 0);
+}
+
+TEST(LayoutRequest, DirectFormAddsClearanceStatistics)
+{
+    SolveOptions options = English();
+    options.clearanceMin = 150 * kMm;
+    options.clearanceTarget = 100 * kMm;  // counts as the minimum
+    const std::vector<MoldRecord> molds{Mold("A", 400, 300, 300, 50)};
+    const std::vector<std::int32_t> qty{3};
+    const LayoutResult r = RunLayoutSearchUnconstrainedWithClearance(molds, qty, StraightArm(), options);
+    EXPECT_EQ(r.minAllowedClearance, 150 * kMm);
+    EXPECT_EQ(r.targetClearance, 150 * kMm);
+    EXPECT_EQ(r.solveClearance, 150 * kMm);
+    EXPECT_GE(r.minimumActualGap, 150 * kMm);
+    EXPECT_TRUE(r.meetsMinimum);
+    EXPECT_TRUE(FinalLayoutValid(r, molds, qty, StraightArm(), options));
+}
+
+TEST(LayoutRequest, ManyCatalogCopiesAreAnsweredQuickly)
+{
+    // The page bridge adds one catalog mold per requested copy; a huge quantity must not cost
+    // quadratic checks or an expansion of every copy.
+    MasterdataCatalog catalog;
+    const std::int32_t armIndex = AddArm(catalog, StraightArm());
+    CatalogMachine m;
+    m.name = QStringLiteral("PageLayoutMachine");
+    m.armSlots.push_back({QStringLiteral("A"), 0, armIndex, true});
+    AddMachine(catalog, m);
+    LayoutRequest request;
+    const MoldRecord big = Mold("Big", 900, 900, 300, 80);
+    for (int i = 0; i < 20000; ++i)
+        request.add.push_back(AddMold(catalog, big));
+    SolveOptions options = MakeDefaultSolveOptions(&catalog);
+    options.qCn = 0;
+    const LayoutResult r = SolveLayoutRequestUnconstrained(options, request);
+    EXPECT_EQ(r.requestedCount, 20000);
+    EXPECT_EQ(r.placedCount, 2);
+    EXPECT_EQ(r.resultCode, 11);
+    EXPECT_EQ(r.unplacedMolds.size(), 19998u);
+    EXPECT_EQ(r.notes.front(), QStringLiteral("Unplaced 19998: remaining upper/lower spider space is insufficient. "
+                                              "Try reducing quantity or choosing a larger machine."));
+}
+
+}  // namespace

@@ -1,0 +1,223 @@
+#include "SearchFixtures.h"
+
+#include "model/SolverContext.h"
+#include "solver/SearchDriver.h"
+#include "solver/SolveAttempt.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+const std::vector<MoldRecord> kTwoSmall{Mold("A", 400, 300, 300, 50)};
+const std::vector<std::int32_t> kTwo{2};
+
+SolveOptions Mode(std::int32_t mode)
+{
+    SolveOptions options = English();
+    options.searchMode = mode;
+    options.collectStats = true;
+    return options;
+}
+
+TEST(SearchDriver, VariantListsOfTheModes)
+{
+    using V = std::vector<std::int32_t>;
+    EXPECT_EQ(BuildVariantList(CopyNormalizedSearchOptions(Mode(kSearchModeFast))), (V{0, 1, 2, 3}));
+    EXPECT_EQ(BuildVariantList(CopyNormalizedSearchOptions(Mode(kSearchModeBalanced))),
+              (V{0, 1, 2, 3, 4, 5, 7, 8, 10, 11, 12}));
+    EXPECT_EQ(BuildVariantList(CopyNormalizedSearchOptions(Mode(kSearchModeDeep))),
+              (V{0, 1, 2, 3, 4, 5, 7, 8, 10, 11, 12, 13, 6, 9, 14, 15}));
+    SolveOptions balanced12 = Mode(kSearchModeBalanced);
+    balanced12.maxSequenceVariants = 12;
+    EXPECT_EQ(BuildVariantList(CopyNormalizedSearchOptions(balanced12)), (V{0, 1, 2, 3, 4, 5, 7, 8, 10, 11, 12, 13}));
+    SolveOptions fastEvo = Mode(kSearchModeFast);
+    fastEvo.qUseEvolutionaryDecoder = true;
+    fastEvo.maxSequenceVariants = 8;
+    EXPECT_EQ(BuildVariantList(CopyNormalizedSearchOptions(fastEvo)), (V{0, 1, 2, 3, 6, 9, 14, 15}));
+    EXPECT_EQ(BuildPolarRingFlags(Mode(kSearchModeFast)), (std::vector<bool>{false}));
+    SolveOptions rings = Mode(kSearchModeFast);
+    rings.qUsePolarRings = true;
+    EXPECT_EQ(BuildPolarRingFlags(rings), (std::vector<bool>{false, true}));
+}
+
+TEST(SearchDriver, RiserHeights)
+{
+    ArmModel offset = OffsetArm();
+    offset.offsetRiserHeights = {300 * kMm, 0, 150 * kMm, 300 * kMm, -50 * kMm};
+    SolveOptions options = English();
+    EXPECT_EQ(ListRiserHeights(offset, options), (std::vector<Length>{0, 150 * kMm, 300 * kMm}));
+    options.qUseOffsetArmRiser = false;
+    EXPECT_EQ(ListRiserHeights(offset, options), (std::vector<Length>{0}));
+    ArmModel straight = StraightArm();
+    straight.offsetRiserHeights = {150 * kMm};
+    EXPECT_EQ(ListRiserHeights(straight, English()), (std::vector<Length>{0}));
+}
+
+TEST(SearchDriver, AttemptCountsOfEachMode)
+{
+    struct Row {
+        std::int32_t mode;
+        bool rings;
+        bool offsetWithRisers;
+        std::int32_t attempts;
+    };
+    const Row rows[] = {
+        {kSearchModeFast, false, false, 4},  {kSearchModeBalanced, false, false, 11},
+        {kSearchModeDeep, false, false, 16}, {kSearchModeFast, true, false, 8},
+        {kSearchModeBalanced, true, false, 22}, {kSearchModeFast, false, true, 12},
+        {kSearchModeBalanced, true, true, 66},
+    };
+    for (const Row& row : rows) {
+        SolveOptions options = Mode(row.mode);
+        options.qUsePolarRings = row.rings;
+        ArmModel arm = StraightArm();
+        if (row.offsetWithRisers) {
+            arm = OffsetArm();
+            arm.offsetRiserHeights = {100 * kMm, 200 * kMm};
+        }
+        const LayoutResult r = RunLayoutSearchUnconstrained(kTwoSmall, kTwo, arm, options);
+        SCOPED_TRACE(row.attempts);
+        EXPECT_TRUE(r.searchStats.enabled);
+        EXPECT_EQ(r.searchStats.attempts, row.attempts);
+        EXPECT_EQ(r.searchStats.timedOutBreaks, 0);
+        EXPECT_EQ(r.searchStats.timeBudgetMs, CopyNormalizedSearchOptions(options).timeBudgetMs);
+        EXPECT_GT(r.searchStats.placementSearches, 0);
+        EXPECT_GE(r.searchStats.elapsedMs, 0.0);
+        EXPECT_TRUE(FinalLayoutValid(r, kTwoSmall, kTwo, arm, options));
+    }
+}
+
+TEST(SearchDriver, DefaultSearchCollectsNothing)
+{
+    const LayoutResult r = RunLayoutSearchUnconstrained(kTwoSmall, kTwo, StraightArm(), English());
+    EXPECT_EQ(r.searchStats, SearchStats{});
+    EXPECT_EQ(r.resultCode, 1);
+    EXPECT_EQ(r.searchModeName, QStringLiteral("fast"));
+}
+
+TEST(SearchDriver, OnATieTheEarliestAttemptStays)
+{
+    // One copy lands at the centre whatever the order: every attempt ties, so variant 0
+    // without rings, the first attempt, is the answer.
+    SolveOptions options = Mode(kSearchModeBalanced);
+    options.qUsePolarRings = true;
+    const std::vector<std::int32_t> one{1};
+    const LayoutResult r = RunLayoutSearchUnconstrained(kTwoSmall, one, StraightArm(), options);
+    EXPECT_EQ(r.strategy, QStringLiteral("DualSphereGreedyV4/balanced/Tightness"));
+    ArmModel offset = OffsetArm();
+    offset.offsetRiserHeights = {100 * kMm};
+    const LayoutResult single = RunLayoutSearchUnconstrained(kTwoSmall, one, offset, options);
+    EXPECT_EQ(single.strategy, QStringLiteral("SingleOffsetArmGreedyV1/balanced/Tightness"));
+    // The riser lifts the copy toward the envelope centre: a smaller 3D offset, so riser 100 mm wins,
+    // and among its attempts the first stays.
+    EXPECT_EQ(single.offsetArmRiserHeight, 100 * kMm);
+}
+
+LayoutResult Figures(std::int32_t placed, bool feasible, double cg3d, double planar, double util, double area,
+                     double moment, Length riser)
+{
+    LayoutResult r;
+    r.placedCount = placed;
+    r.feasible = feasible;
+    r.centerOfGravity3dOffset = cg3d;
+    r.planarOffset = planar;
+    r.spiderUtilization = util;
+    r.usedArea = area;
+    r.secondMoment = moment;
+    r.offsetArmRiserHeight = riser;
+    return r;
+}
+
+TEST(SearchDriver, ComparisonKeysInOrderWithTheirTolerances)
+{
+    const LayoutResult base = Figures(5, false, 10.0, 5.0, 0.5, 1000.0, 100.0, 150 * kMm);
+    struct Case {
+        const char* what;
+        LayoutResult better;
+    };
+    const Case cases[] = {
+        {"more placed beats everything", Figures(6, false, 99.0, 99.0, 0.1, 1.0, 999.0, 300 * kMm)},
+        {"feasible", Figures(5, true, 99.0, 99.0, 0.1, 1.0, 999.0, 300 * kMm)},
+        {"smaller 3D offset", Figures(5, false, 9.9998, 99.0, 0.1, 1.0, 999.0, 300 * kMm)},
+        {"smaller planar offset", Figures(5, false, 10.00005, 4.9998, 0.1, 1.0, 999.0, 300 * kMm)},
+        {"larger utilisation", Figures(5, false, 10.0, 5.00005, 0.5000002, 1.0, 999.0, 300 * kMm)},
+        {"larger area", Figures(5, false, 10.0, 5.0, 0.50000005, 1000.0002, 999.0, 300 * kMm)},
+        {"smaller second moment", Figures(5, false, 10.0, 5.0, 0.5, 1000.00005, 99.9998, 300 * kMm)},
+        {"smaller riser", Figures(5, false, 10.0, 5.0, 0.5, 1000.0, 100.00005, 0)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_TRUE(IsBetterLayoutResult(c.better, base));
+        EXPECT_FALSE(IsBetterLayoutResult(base, c.better));
+    }
+    // Differences within every tolerance: equal both ways.
+    const LayoutResult near = Figures(5, false, 10.00005, 5.00005, 0.50000005, 1000.00005, 100.00005, 150 * kMm);
+    EXPECT_FALSE(IsBetterLayoutResult(near, base));
+    EXPECT_FALSE(IsBetterLayoutResult(base, near));
+    EXPECT_FALSE(IsBetterLayoutResult(base, base));
+}
+
+TEST(SearchDriver, ClearanceContextIsSetForTheSearchAndRestored)
+{
+    SolverContextScope outer(nullptr, 7 * kMm);
+    SolveOptions options = English();
+    options.clearanceMin = 150 * kMm;
+    options.clearanceTarget = 300 * kMm;
+    const std::vector<MoldRecord> molds{Mold("A", 400, 300, 300, 50)};
+    const std::vector<std::int32_t> qty{4};
+    const LayoutResult r = RunLayoutSearchUnconstrained(molds, qty, StraightArm(), options);
+    EXPECT_EQ(CurrentClearanceUm(), 7 * kMm);
+    // Placed at the larger clearance: every pair on a spider at least 300 mm apart.
+    EXPECT_TRUE(FinalLayoutValid(r, molds, qty, StraightArm(), options));
+
+    options.clearanceMin = -5 * kMm;
+    options.clearanceTarget = -10 * kMm;
+    const LayoutResult loose = RunLayoutSearchUnconstrained(molds, qty, StraightArm(), options);
+    EXPECT_EQ(CurrentClearanceUm(), 7 * kMm);
+    EXPECT_TRUE(FinalLayoutValid(loose, molds, qty, StraightArm(), English()));
+}
+
+TEST(SearchDriver, DeadlineSkipsAttemptsButAlwaysRunsTheFirst)
+{
+    // However fast the machine, each variant either runs or counts one timed-out break.
+    SolveOptions options = Mode(kSearchModeFast);
+    options.qDeterministic = false;
+    options.timeBudgetMs = 1;
+    const std::vector<MoldRecord> molds{Mold("A", 300, 200, 300, 20), Mold("B", 250, 250, 200, 10, true)};
+    const std::vector<std::int32_t> qty{12, 12};
+    const LayoutResult r = RunLayoutSearchUnconstrained(molds, qty, StraightArm(), options);
+    EXPECT_GE(r.searchStats.attempts, 1);
+    EXPECT_EQ(r.searchStats.attempts + r.searchStats.timedOutBreaks, 4);
+    EXPECT_TRUE(FinalLayoutValid(r, molds, qty, StraightArm(), options));
+
+    // Without a budget there is no deadline, deterministic or not.
+    options.timeBudgetMs = 0;
+    const LayoutResult all = RunLayoutSearchUnconstrained(kTwoSmall, kTwo, StraightArm(), options);
+    EXPECT_EQ(all.searchStats.attempts, 4);
+    EXPECT_EQ(all.searchStats.timedOutBreaks, 0);
+}
+
+TEST(SearchDriver, SameInputsSameResult)
+{
+    const std::vector<MoldRecord> molds{Mold("Tank", 600, 400, 300, 45), Mold("Drum", 450, 450, 500, 60, true),
+                                        Mold("Cube", 300, 300, 200, 15)};
+    const std::vector<std::int32_t> qty{3, 3, 4};
+    SolveOptions options = English();
+    options.searchMode = kSearchModeBalanced;
+    options.clearanceMin = 30 * kMm;
+    options.clearanceTarget = 30 * kMm;
+    const LayoutResult a = RunLayoutSearchUnconstrained(molds, qty, StraightArm(), options);
+    const LayoutResult b = RunLayoutSearchUnconstrained(molds, qty, StraightArm(), options);
+    EXPECT_EQ(a, b);
+    EXPECT_TRUE(FinalLayoutValid(a, molds, qty, StraightArm(), options));
+    // Carried fields change nothing.
+    SolveOptions carried = options;
+    carried.randomSeed = 99;
+    carried.placedCountWeight = 1;
+    carried.qUseGreedy = false;
+    carried.qRequireEnvelope = false;
+    carried.ruleProfileId = QStringLiteral("other");
+    EXPECT_EQ(RunLayoutSearchUnconstrained(molds, qty, StraightArm(), carried), a);
+}
+
+}  // namespace
