@@ -12,9 +12,13 @@ bool ParseXlsxXmlText(std::string_view text, pugi::xml_document& doc) {
 
 bool ParseXlsxXmlPart(XlsxZipReader& reader, const std::string& partName, pugi::xml_document& doc,
                       QString& error) {
-    std::string text;
-    if (!ReadXlsxPartText(reader, partName, text, error)) return false;
-    if (!ParseXlsxXmlText(text, doc)) {
+    // The document takes the inflated block over: no copy of a large sheet.
+    void* block = nullptr;
+    std::size_t size = 0;
+    if (!ReadXlsxPartBlock(reader, partName, pugi::get_memory_allocation_function(),
+                           pugi::get_memory_deallocation_function(), block, size, error))
+        return false;
+    if (!doc.load_buffer_inplace_own(block, size, kXlsxXmlParseOptions, pugi::encoding_auto)) {
         error = QStringLiteral("failed to parse xlsx XML part: ") + Utf8ToWide(partName);
         return false;
     }

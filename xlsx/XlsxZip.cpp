@@ -34,10 +34,51 @@ bool IsDirectoryEntry(zip_t* archive, zip_uint64_t index, const char* name) {
     return false;
 }
 
-// Inflates one entry into `out` (a byte vector or a string), refusing methods other than
-// stored and deflate and anything past the inflation limits.
+// A growable block from a given allocator, handed over to a parser that takes ownership.
+class BlockBuffer {
+public:
+    BlockBuffer(void* (*allocate)(std::size_t), void (*deallocate)(void*))
+        : allocate_(allocate), deallocate_(deallocate) {}
+    BlockBuffer(const BlockBuffer&) = delete;
+    BlockBuffer& operator=(const BlockBuffer&) = delete;
+    ~BlockBuffer() {
+        if (block_) deallocate_(block_);
+    }
+    void reserve(std::size_t n) {
+        if (n <= capacity_) return;
+        char* grown = static_cast<char*>(allocate_(n));
+        if (!grown) throw std::bad_alloc();
+        if (size_) std::memcpy(grown, block_, size_);
+        if (block_) deallocate_(block_);
+        block_ = grown;
+        capacity_ = n;
+    }
+    void resize(std::size_t n) {  // no filling: the bytes are written right after
+        reserve(n);
+        size_ = n;
+    }
+    char* data() { return block_; }
+    std::size_t size() const { return size_; }
+    std::size_t capacity() const { return capacity_; }
+    void* release() {
+        void* block = block_;
+        block_ = nullptr;
+        size_ = capacity_ = 0;
+        return block;
+    }
+
+private:
+    void* (*allocate_)(std::size_t);
+    void (*deallocate_)(void*);
+    char* block_ = nullptr;
+    std::size_t size_ = 0;
+    std::size_t capacity_ = 0;
+};
+
+// Inflates one entry into `data` (empty on entry: a byte vector, a string or a block),
+// refusing methods other than stored and deflate and anything past the inflation limits.
 template <typename Container>
-bool InflateEntry(XlsxZipReader& reader, zip_uint64_t index, Container& out) {
+bool InflateEntry(XlsxZipReader& reader, zip_uint64_t index, Container& data) {
     if (!reader.open || !reader.archive) return false;
     zip_stat_t st;
     zip_stat_init(&st);
@@ -50,22 +91,24 @@ bool InflateEntry(XlsxZipReader& reader, zip_uint64_t index, Container& out) {
     const std::uint64_t remainingTotal =
         reader.inflatedTotal >= kXlsxMaxInflatedTotal ? 0 : kXlsxMaxInflatedTotal - reader.inflatedTotal;
     std::uint64_t limit = std::min(kXlsxMaxPartBytes, remainingTotal);
-    std::uint64_t declared = 0;
+    std::uint64_t firstReserve = kReadChunk;
     if ((st.valid & ZIP_STAT_SIZE) != 0) {
-        declared = st.size;
-        if (declared > limit) return false;
+        if (st.size > limit) return false;
         // More data than the directory declares is a damaged or hostile entry.
-        limit = declared;
+        limit = st.size;
+        // Trust the declared size up front only as far as the compressed data could plausibly
+        // inflate; a tiny hostile entry cannot make us allocate much.
+        const std::uint64_t plausible =
+            (st.valid & ZIP_STAT_COMP_SIZE) != 0 ? std::max<std::uint64_t>(st.comp_size * 64, kReadChunk)
+                                                 : kReadChunk;
+        firstReserve = std::min(limit, plausible);
     }
     zip_file_t* file = zip_fopen_index(reader.archive, index, 0);
     if (!file) return false;
-    Container data;
     bool ok = true;
     try {
-        // Grow with the data rather than trusting the declared size up front, and never past
-        // the limit: a tiny hostile entry cannot make us allocate much.
         const std::size_t capacityLimit = static_cast<std::size_t>(limit) + 1;
-        data.reserve(std::min<std::size_t>(capacityLimit, kReadChunk));
+        data.reserve(std::min<std::size_t>(capacityLimit, static_cast<std::size_t>(firstReserve) + 1));
         std::size_t used = 0;
         for (;;) {
             // Ask for one byte past the limit so that an entry larger than declared is caught.
@@ -88,22 +131,32 @@ bool InflateEntry(XlsxZipReader& reader, zip_uint64_t index, Container& out) {
     zip_fclose(file);
     if (!ok) return false;
     reader.inflatedTotal += data.size();
-    out = std::move(data);
     return true;
 }
 
-template <typename Container>
-bool ReadPart(XlsxZipReader& reader, const std::string& partName, Container& out, QString& error) {
+// The index entry of a part, or a "missing xlsx part: " error.
+bool FindPart(const XlsxZipReader& reader, const std::string& partName, zip_uint64_t& index,
+              QString& error) {
     const auto it = reader.open ? reader.partIndex.find(FoldXlsxPartName(partName))
                                 : reader.partIndex.end();
     if (it == reader.partIndex.end()) {
         error = QStringLiteral("missing xlsx part: ") + Utf8ToWide(partName);
         return false;
     }
-    if (!InflateEntry(reader, static_cast<zip_uint64_t>(it->second), out)) {
+    index = static_cast<zip_uint64_t>(it->second);
+    return true;
+}
+
+template <typename Container>
+bool ReadPart(XlsxZipReader& reader, const std::string& partName, Container& out, QString& error) {
+    zip_uint64_t index = 0;
+    if (!FindPart(reader, partName, index, error)) return false;
+    Container data;
+    if (!InflateEntry(reader, index, data)) {
         error = QStringLiteral("failed to unzip xlsx part: ") + Utf8ToWide(partName);
         return false;
     }
+    out = std::move(data);
     return true;
 }
 
@@ -223,6 +276,22 @@ bool ReadXlsxPartText(XlsxZipReader& reader, const std::string& partName, std::s
     return ReadPart(reader, partName, text, error);
 }
 
+bool ReadXlsxPartBlock(XlsxZipReader& reader, const std::string& partName,
+                       void* (*allocate)(std::size_t), void (*deallocate)(void*), void*& block,
+                       std::size_t& size, QString& error) {
+    zip_uint64_t index = 0;
+    if (!FindPart(reader, partName, index, error)) return false;
+    BlockBuffer data(allocate, deallocate);
+    if (!InflateEntry(reader, index, data)) {
+        error = QStringLiteral("failed to unzip xlsx part: ") + Utf8ToWide(partName);
+        return false;
+    }
+    data.reserve(1);  // a block even for an empty part
+    size = data.size();
+    block = data.release();
+    return true;
+}
+
 bool HasXlsxPart(const XlsxZipReader& reader, const std::string& partName) {
     return reader.partIndex.count(FoldXlsxPartName(partName)) != 0;
 }
@@ -255,10 +324,12 @@ bool ReadXlsxZipEntryBytes(XlsxZipReader& reader, int index, std::vector<unsigne
         error = QStringLiteral("failed to read xlsx zip entry metadata");
         return false;
     }
-    if (!InflateEntry(reader, static_cast<zip_uint64_t>(index), bytes)) {
+    std::vector<unsigned char> data;
+    if (!InflateEntry(reader, static_cast<zip_uint64_t>(index), data)) {
         error = QStringLiteral("failed to unzip xlsx part: ") + Utf8ToWide(entry.name);
         return false;
     }
+    bytes = std::move(data);
     return true;
 }
 

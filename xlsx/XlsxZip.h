@@ -65,6 +65,12 @@ bool ReadXlsxPartBytes(XlsxZipReader& reader, const std::string& partName,
 bool ReadXlsxPartText(XlsxZipReader& reader, const std::string& partName, std::string& text,
                       QString& error);
 
+// The same bytes in a block from `allocate`, for a parser that takes the block over; the caller
+// owns it on success (free it with `deallocate`).
+bool ReadXlsxPartBlock(XlsxZipReader& reader, const std::string& partName,
+                       void* (*allocate)(std::size_t), void (*deallocate)(void*), void*& block,
+                       std::size_t& size, QString& error);
+
 bool HasXlsxPart(const XlsxZipReader& reader, const std::string& partName);
 
 // Directory walk for copying a package, in the order of the central directory.
