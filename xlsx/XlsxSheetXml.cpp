@@ -144,14 +144,18 @@ bool ReadRowPart(const std::string& f, size_t i, RefPart& part) {
 std::string ColumnText(const RefPart& p, std::int64_t delta, bool& bad) {
     std::int64_t v = p.absolute ? p.value : p.value + delta;
     if (v < 0 || v >= kXlsxMaxColumns) bad = true;
-    std::string ref = FormatCellReference(0, static_cast<std::int32_t>(v));
-    return (p.absolute ? "$" : "") + ref.substr(0, ref.size() - 1);
+    const std::string ref = FormatCellReference(0, static_cast<std::int32_t>(v));
+    std::string out(p.absolute ? 1 : 0, '$');
+    out.append(ref, 0, ref.size() - 1);
+    return out;
 }
 
 std::string RowText(const RefPart& p, std::int64_t delta, bool& bad) {
     std::int64_t v = p.absolute ? p.value : p.value + delta;
     if (v < 0 || v >= kXlsxMaxRows) bad = true;
-    return (p.absolute ? "$" : "") + std::to_string(v + 1);
+    std::string out(p.absolute ? 1 : 0, '$');
+    out += std::to_string(v + 1);
+    return out;
 }
 
 // A formula of a shared group, moved from its anchor cell by (dr, dc): relative references
@@ -291,7 +295,11 @@ std::string FormatMergeReference(std::int32_t r1, std::int32_t r2, std::int32_t 
 std::string FormatAbsoluteCellReference(std::int32_t row, std::int32_t column) {
     const std::string ref = FormatCellReference(row, column);
     const size_t digits = ref.find_first_of("-0123456789");
-    return "$" + ref.substr(0, digits) + "$" + ref.substr(digits);
+    std::string out(1, '$');
+    out.append(ref, 0, digits);
+    out += '$';
+    out.append(ref, digits, std::string::npos);
+    return out;
 }
 
 bool ParseRangeReference(std::string_view text, std::int32_t& r1, std::int32_t& r2,
