@@ -1,0 +1,34 @@
+#pragma once
+// Opening a layout workbook: reads the hidden "Data" sheet of any format version up to the
+// current one back into a SavedLayout, matched against the current masterdata.
+
+#include "model/Length.h"
+#include "workbooks/SavedLayout.h"
+
+#include <QString>
+
+#include <cstdint>
+#include <vector>
+
+class XlsxWorksheet;
+
+// Counts of the sheet's sections, and the last row a section is looked for in.
+inline constexpr std::int32_t kLayoutDataMaxCount = 5000;
+inline constexpr std::int32_t kLayoutDataLastSearchRow = 4999;
+
+// False with one Chinese message in error; layout then holds defaults and what was read.
+bool OpenLayoutWorkbook(const QString& path, const MasterData& masterData, SavedLayout& layout, QString& error);
+
+// Cell readers of the Data sheet.
+QString ReadDataCellText(XlsxWorksheet& sheet, int row, int column);
+double ReadDataCellNumber(XlsxWorksheet& sheet, int row, int column);
+bool ReadCountCell(XlsxWorksheet& sheet, int row, std::int32_t& count);
+std::int32_t FindSectionRow(XlsxWorksheet& sheet, const QString& label, std::int32_t startRow);
+
+// "straight" 0 and "offsetarm" 1, white space dropped and case folded; else false.
+bool ParseArmType(const QString& text, std::int32_t& kind);
+// The first arm whose model name or display name is the model text (any when empty) and
+// whose kind is the parsed type (any when it does not parse); -1 when none.
+std::int32_t FindArmModelIndex(const MasterData& masterData, const QString& modelText, const QString& typeText);
+// Up to three lengths as centimetres joined by "*": 1200, 805 and 600 mm give 120*80.5*60.
+QString FormatDimensionList(const std::vector<Length>& values);

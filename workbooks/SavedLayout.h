@@ -1,0 +1,59 @@
+#pragma once
+// What a layout workbook stores and what opening one returns, and the writer of the hidden
+// "Data" sheet that opening reads back.
+
+#include "model/LayoutResult.h"
+#include "model/Records.h"
+#include "model/SolveOptions.h"
+#include "workbooks/MasterData.h"
+
+#include <QString>
+
+#include <cstdint>
+#include <vector>
+
+class XlsxWorksheet;
+
+inline constexpr char16_t kLayoutDataMarker[] = u"Brasswickloft Halvorsett Layout Data";
+inline constexpr char16_t kLayoutDataOlderMarker[] = u"Velmar Tarnwicket Layout Data";
+inline constexpr std::int32_t kLayoutDataVersion = 13;
+inline constexpr char16_t kLayoutDataSheetName[] = u"Data";
+
+struct SavedLayout {
+    QString layoutName;
+    QString fileName;                    // full path of the workbook opened from or saved to
+    QString stubNote;                    // the page's status note
+    std::int32_t armIndex = -1;          // into the arm list in use; -1 no arm
+    std::vector<std::int32_t> quantities;  // parallel to the mold list in use
+    std::vector<MoldRecord> molds;       // the layout's own snapshot (may hold what-if values)
+    std::vector<ArmModel> arms;          // the layout's own snapshot
+    SolveOptions options;                // the catalog pointer is never set here
+    LayoutResult result;
+    float viewAngleH = 45.0f;
+    float viewAngleV = 25.0f;
+    float viewZoom = 1.0f;
+    std::int32_t activeViewPane = 0;     // 0 upper 2D, 1 lower 2D, 2 3D
+    std::int32_t viewShownCount = 0;
+    float simMajorRpm = 4.0f;
+    float simMinorRpm = 1.0f;
+    bool useSavedSpecs = false;          // arms take precedence over the masterdata's
+    bool optionsPresent = false;         // options are the layout's own
+
+    bool operator==(const SavedLayout&) const = default;
+};
+
+// Member-wise copy, move-assignment (the source ends in the default state) and reset.
+void CopySavedLayout(SavedLayout& target, const SavedLayout& source);
+void MoveAssignSavedLayout(SavedLayout& target, SavedLayout& source);
+void DestroySavedLayout(SavedLayout& layout);
+
+// The layout's molds when it holds exactly as many as the masterdata, else the masterdata's.
+const std::vector<MoldRecord>& SavedLayoutMoldsInUse(const MasterData& masterData, const SavedLayout& layout);
+// The layout's arms when useSavedSpecs is set and it holds some, else the masterdata's.
+const std::vector<ArmModel>& SavedLayoutArmsInUse(const MasterData& masterData, const SavedLayout& layout);
+// The arm at armIndex of the arm list in use; null when the index selects none.
+const ArmModel* SavedLayoutArmInUse(const MasterData& masterData, const SavedLayout& layout);
+
+// Fills the "Data" sheet (format version 13) of a new layout workbook and hides it. Only the
+// mold and arm lists of the masterdata are read. Records edits only; cannot fail.
+void WriteLayoutDataSheet(XlsxWorksheet& sheet, const MasterData& masterData, const SavedLayout& layout);
