@@ -151,6 +151,32 @@ TEST(WriteFileAtomically, WriterKilledBeforeTheMoveLeavesTheOldFile) {
     EXPECT_FALSE(QFileInfo::exists(target + QStringLiteral(".tmp")));
 }
 
+TEST(WriteFileAtomically, AShortWriteIsReportedAndCleanedUp) {
+    QTemporaryDir dir;
+    const QString target = dir.filePath(QStringLiteral("book.xlsx"));
+    ASSERT_TRUE(WriteFile(target, "old"));
+    const std::string big(4 << 20, 'n');
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        // Past the file size limit a write fails with EFBIG, like a full disk.
+        struct rlimit lim{1 << 20, 1 << 20};
+        ::setrlimit(RLIMIT_FSIZE, &lim);
+        ::signal(SIGXFSZ, SIG_IGN);
+        QString error;
+        int code = 0;
+        if (WriteFileAtomically(target, big, error)) code |= 1;
+        if (error != QStringLiteral("failed to write file: ") + target) code |= 2;
+        if (QFileInfo::exists(target + QStringLiteral(".tmp"))) code |= 4;
+        if (ReadFile(target) != "old") code |= 8;
+        ::_exit(code);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "1 succeeded, 2 wrong message, 4 temporary left, 8 target changed";
+}
+
 namespace {
 
 // A source package made by Python, with folder entries and a capitalised part name.
