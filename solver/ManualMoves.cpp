@@ -4,6 +4,7 @@
 #include "solver/ResultTexts.h"
 #include "solver/SolverGeometry.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <iterator>
 #include <utility>
@@ -87,6 +88,21 @@ int PlaceOnSpider(SpiderState& spider, const PendingMold& entry, const ManualMov
     return 0;
 }
 
+// A failed move puts the copy it took back where it was, so that no pass loses a copy.
+void ReturnPendingEntry(std::vector<PendingMold>& pending, std::size_t position, PendingMold entry)
+{
+    pending.insert(pending.begin() + static_cast<std::ptrdiff_t>(std::min(position, pending.size())),
+                   std::move(entry));
+}
+
+std::size_t PendingPosition(const std::vector<PendingMold>& pending, std::int32_t moldIndex)
+{
+    std::size_t i = 0;
+    while (i < pending.size() && pending[i].moldIndex != moldIndex)
+        ++i;
+    return i;
+}
+
 }  // namespace
 
 bool TakePendingEntry(std::vector<PendingMold>& pending, std::int32_t moldIndex, PendingMold& entry)
@@ -105,26 +121,29 @@ bool ApplyManualMoveDual(SpiderState& upper, SpiderState& lower, std::vector<Pen
                          const ManualMove& move, const ArmModel& arm, Length /*spiderRadius*/, QString& message,
                          const SolveOptions& options)
 {
+    const std::size_t position = PendingPosition(pending, move.moldIndex);
     PendingMold entry;
     if (!TakePendingEntry(pending, move.moldIndex, entry)) {
         message = NotFoundText(options);
         return false;
     }
+    const bool toUpper = move.upperSpider;
     if (!FitsArmLoad(arm, upper.totalWeightKg + lower.totalWeightKg, entry.weightKg)) {
         message = LoadText(options);
-        return false;
+    } else {
+        switch (PlaceOnSpider(toUpper ? upper : lower, entry, move)) {
+        case 0:
+            return true;
+        case 1:
+            message = NoPositionText(options, toUpper);
+            break;
+        default:
+            message = InvalidPositionText(options, toUpper);
+            break;
+        }
     }
-    const bool toUpper = move.upperSpider;
-    switch (PlaceOnSpider(toUpper ? upper : lower, entry, move)) {
-    case 0:
-        return true;
-    case 1:
-        message = NoPositionText(options, toUpper);
-        return false;
-    default:
-        message = InvalidPositionText(options, toUpper);
-        return false;
-    }
+    ReturnPendingEntry(pending, position, std::move(entry));
+    return false;
 }
 
 bool ApplyManualMoveOffsetArm(SpiderState& spider, std::vector<PendingMold>& pending, const ManualMove& move,
@@ -135,6 +154,7 @@ bool ApplyManualMoveOffsetArm(SpiderState& spider, std::vector<PendingMold>& pen
         message = LowerRefusedText(options);
         return false;
     }
+    const std::size_t position = PendingPosition(pending, move.moldIndex);
     PendingMold entry;
     if (!TakePendingEntry(pending, move.moldIndex, entry)) {
         message = NotFoundText(options);
@@ -142,16 +162,18 @@ bool ApplyManualMoveOffsetArm(SpiderState& spider, std::vector<PendingMold>& pen
     }
     if (!FitsArmLoad(arm, spider.totalWeightKg, entry.weightKg)) {
         message = LoadText(options);
-        return false;
+    } else {
+        switch (PlaceOnSpider(spider, entry, move)) {
+        case 0:
+            return true;
+        case 1:
+            message = SingleNoPositionText(options);
+            break;
+        default:
+            message = SingleInvalidPositionText(options);
+            break;
+        }
     }
-    switch (PlaceOnSpider(spider, entry, move)) {
-    case 0:
-        return true;
-    case 1:
-        message = SingleNoPositionText(options);
-        return false;
-    default:
-        message = SingleInvalidPositionText(options);
-        return false;
-    }
+    ReturnPendingEntry(pending, position, std::move(entry));
+    return false;
 }

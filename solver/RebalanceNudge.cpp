@@ -1,6 +1,8 @@
 #include "solver/RebalanceNudge.h"
 
+#include "model/SolverContext.h"
 #include "model/StableSort.h"
+#include "solver/Refinement.h"
 #include "solver/SolverGeometry.h"
 
 #include <algorithm>
@@ -27,12 +29,13 @@ Length RoundToUm(double value)
     return static_cast<Length>(std::llround(value));
 }
 
-PlacedMold PlacementAt(const PlacedMold& p, double angle, Length distance)
+// The placement at distance d along the direction (cosAngle, sinAngle).
+PlacedMold PlacementAt(const PlacedMold& p, double cosAngle, double sinAngle, Length distance)
 {
     PlacedMold t = p;
     const double d = static_cast<double>(distance);
-    t.x = RoundToUm(std::cos(angle) * d);
-    t.y = RoundToUm(std::sin(angle) * d);
+    t.x = RoundToUm(cosAngle * d);
+    t.y = RoundToUm(sinAngle * d);
     return t;
 }
 
@@ -46,6 +49,24 @@ double PairCrowding(const PlacedMold& a, const PlacedMold& b)
 {
     const std::array<PlacedMold, 2> pair{a, b};
     return CrowdingSum(pair);
+}
+
+// True when the footprints' bounding boxes are more than 140 mm apart on one axis (exact integer
+// test). The free distance between the footprints is then above the largest crowding target, so
+// the pair's crowding term is exactly 0 and need not be computed.
+bool BeyondCrowdingReach(const PlacedMold& a, const PlacedMold& b)
+{
+    constexpr Length kReachTwice = 2 * 140001;  // 140.001 mm, doubled to stay in whole micrometres
+    const Length adepth = a.round ? a.width : a.depth;
+    const Length bdepth = b.round ? b.width : b.depth;
+    const Length dx = a.x > b.x ? a.x - b.x : b.x - a.x;
+    const Length dy = a.y > b.y ? a.y - b.y : b.y - a.y;
+    return 2 * dx - (a.width + b.width) >= kReachTwice || 2 * dy - (adepth + bdepth) >= kReachTwice;
+}
+
+double PairCrowdingTerm(const PlacedMold& a, const PlacedMold& b)
+{
+    return BeyondCrowdingReach(a, b) ? 0.0 : PairCrowding(a, b);
 }
 
 // Scores the pair with one placement moved, without copying either state. Only the planar
@@ -79,7 +100,7 @@ public:
         terms_.assign(n * n, 0.0);
         for (std::size_t a = 0; a < n; ++a)
             for (std::size_t b = a + 1; b < n; ++b)
-                terms_[a * n + b] = PairCrowding(list[a], list[b]);
+                terms_[a * n + b] = PairCrowdingTerm(list[a], list[b]);
         newTerms_.assign(n, 0.0);
     }
 
@@ -109,7 +130,7 @@ public:
         for (std::size_t j = 0; j < n; ++j) {
             if (j == moved_)
                 continue;
-            newTerms_[j] = moved_ < j ? PairCrowding(trial, list[j]) : PairCrowding(list[j], trial);
+            newTerms_[j] = moved_ < j ? PairCrowdingTerm(trial, list[j]) : PairCrowdingTerm(list[j], trial);
         }
 
         // Sum in the pair order of the full routine; zero terms leave a sum of non-negative
@@ -210,6 +231,7 @@ void SearchSpider(int side, const SpiderState& state, std::span<const MoldRecord
         return keys[static_cast<std::size_t>(a)] > keys[static_cast<std::size_t>(b)];
     });
 
+    const bool counting = CurrentSolverContext().stats != nullptr;
     scorer.BeginSpider(side);
     for (const std::int32_t i : order) {
         const PlacedMold p = list[static_cast<std::size_t>(i)];
@@ -235,17 +257,25 @@ void SearchSpider(int side, const SpiderState& state, std::span<const MoldRecord
         for (const double base : bases) {
             for (const double delta : kAngleOffsets) {
                 const double alpha = base + delta;
+                const double cosAlpha = std::cos(alpha);
+                const double sinAlpha = std::sin(alpha);
                 for (int o = 0; o < orientationCount; ++o) {
                     const PlacedMold& shape = orientations[o];
                     const Length maxD = MaxRadialDistance(alpha, shape.width, shape.depth, limit, shape.round);
                     const Length r0 = std::min(maxD, rUm);
+                    Length previousD = -1;
                     for (const Length shift : kRadialShifts) {
                         const Length d = std::clamp<Length>(r0 + shift, 0, maxD);
-                        const PlacedMold t = PlacementAt(shape, alpha, d);
+                        // A clamped shift repeats the trial just made, which can win no more than
+                        // it did; it is only made again when the search counts its tests.
+                        if (d == previousD && !counting)
+                            continue;
+                        previousD = d;
+                        const PlacedMold t = PlacementAt(shape, cosAlpha, sinAlpha, d);
                         if (t.x == p.x && t.y == p.y && t.width == p.width && t.depth == p.depth &&
                             t.rotated == p.rotated)
                             continue;
-                        if (!IsCandidateValid(t, list, limit, i))
+                        if (!IsMovedPlacementValid(t, list, limit, i))
                             continue;
                         const double s = scorer.Score(t);
                         const double gain = baseScore - s;

@@ -1,5 +1,6 @@
 #include "solver/Refinement.h"
 
+#include "model/SolverContext.h"
 #include "model/StableSort.h"
 #include "solver/RebalanceNudge.h"
 #include "solver/SolverGeometry.h"
@@ -82,6 +83,33 @@ double Imbalance(std::span<const PlacedMold> list, std::span<const MoldRecord> m
 
 }  // namespace
 
+bool IsMovedPlacementValid(const PlacedMold& trial, std::span<const PlacedMold> placements, Length radiusLimit,
+                           std::int32_t skippedIndex)
+{
+    if (CurrentSolverContext().stats != nullptr)
+        return IsCandidateValid(trial, placements, radiusLimit, skippedIndex);
+    if (!FootprintFitsRadius(trial.x, trial.y, trial.width, trial.depth, radiusLimit, trial.round))
+        return false;
+    // Two footprints conflict only when their boxes grown by the clearance overlap on both axes, so
+    // a gap of a micrometre more than that on one axis rules the pair out (all in doubled micrometres).
+    const Length clearanceTwice = 2 * CurrentClearanceUm() + 2;
+    const Length trialDepth = trial.round ? trial.width : trial.depth;
+    for (std::size_t j = 0; j < placements.size(); ++j) {
+        if (skippedIndex >= 0 && static_cast<std::size_t>(skippedIndex) == j)
+            continue;
+        const PlacedMold& p = placements[j];
+        const Length dx = p.x > trial.x ? p.x - trial.x : trial.x - p.x;
+        if (2 * dx >= trial.width + p.width + clearanceTwice)
+            continue;
+        const Length dy = p.y > trial.y ? p.y - trial.y : trial.y - p.y;
+        if (2 * dy >= trialDepth + (p.round ? p.width : p.depth) + clearanceTwice)
+            continue;
+        if (FootprintsConflict(p, trial))
+            return false;
+    }
+    return true;
+}
+
 void RefineAngularSpread(std::vector<PlacedMold>& list, std::span<const MoldRecord> molds, const ArmModel& arm,
                          Length spiderRadius)
 {
@@ -124,7 +152,7 @@ void RefineAngularSpread(std::vector<PlacedMold>& list, std::span<const MoldReco
                 continue;
 
             auto consider = [&](const PlacedMold& t) {
-                if (!IsCandidateValid(t, list, limit, i))
+                if (!IsMovedPlacementValid(t, list, limit, i))
                     return;
                 const double score = SpreadScore(list, i, t, tau);
                 if (score > bestScore + 1.0) {
@@ -206,7 +234,7 @@ void RefineBalance(std::vector<PlacedMold>& list, std::span<const MoldRecord> mo
                         for (const Length shift : kBalanceRadialOffsets) {
                             const Length d = std::clamp<Length>(r0 + shift, 0, maxD);
                             const PlacedMold t = PlacementAt(p, alpha, d);
-                            if (!IsCandidateValid(t, list, limit, i))
+                            if (!IsMovedPlacementValid(t, list, limit, i))
                                 continue;
                             list[at] = t;
                             const double i1 = Imbalance(list, molds);
@@ -270,7 +298,7 @@ void RefineSpacing(std::vector<PlacedMold>& list, std::span<const MoldRecord> mo
                     for (const Length shift : kSpacingRadialOffsets) {
                         const Length d = std::min(r0 + shift, maxD);
                         const PlacedMold t = PlacementAt(p, alpha, d);
-                        if (!IsCandidateValid(t, list, limit, i))
+                        if (!IsMovedPlacementValid(t, list, limit, i))
                             continue;
                         list[at] = t;
                         const double i1 = Imbalance(list, molds);

@@ -4,6 +4,7 @@
 #include "model/Records.h"
 #include "solver/SpiderState.h"
 
+#include <cstdint>
 #include <span>
 #include <vector>
 
@@ -15,6 +16,12 @@ void RefineBalance(std::vector<PlacedMold>& placements, std::span<const MoldReco
                    Length spiderRadius);
 void RefineSpacing(std::vector<PlacedMold>& placements, std::span<const MoldRecord> molds, const ArmModel& arm,
                    Length spiderRadius);
+
+// IsCandidateValid in its placement form (the copy at skippedIndex tried at a new position). When
+// the running search collects statistics it is that test, counted; otherwise pairs clearly apart are
+// settled by an exact integer test first. The answer is the same either way.
+bool IsMovedPlacementValid(const PlacedMold& trial, std::span<const PlacedMold> placements, Length radiusLimit,
+                           std::int32_t skippedIndex);
 
 // Spread, balance, spacing, balance on the single spider of an offset arm.
 void CompactSpider(SpiderState& spider, std::span<const MoldRecord> molds, const ArmModel& arm, Length spiderRadius);

@@ -1,5 +1,6 @@
 #include "solver/SwapPass.h"
 
+#include "model/SolverContext.h"
 #include "model/StableSort.h"
 #include "solver/Candidates.h"
 
@@ -35,6 +36,45 @@ void CollectMovable(const SpiderState& state, std::span<const MoldRecord> molds,
     StableMergeSort(out, [](const Movable& a, const Movable& b) { return WeightMoment(a.entry) > WeightMoment(b.entry); });
 }
 
+// Positions found on one unchanging placement list. Pending entries of placed copies are built
+// from the mold alone, so the entries of one mold search alike and the first answer serves them
+// all. When the running search counts its work, every search is made anyway, as counted.
+class PositionMemo {
+public:
+    explicit PositionMemo(bool enabled) : enabled_(enabled) {}
+
+    void Clear() { known_.clear(); }
+
+    bool Find(PlacementCandidate& result, const PendingMold& entry, std::span<const PlacedMold> placements)
+    {
+        if (enabled_) {
+            for (const Known& k : known_) {
+                if (k.moldIndex == entry.moldIndex) {
+                    if (k.found)
+                        result = k.position;
+                    return k.found;
+                }
+            }
+        }
+        PlacementCandidate position;
+        const bool found = FindBestPlacement(position, entry, placements, entry.radiusLimit, 0);
+        if (found)
+            result = position;
+        if (enabled_)
+            known_.push_back({entry.moldIndex, found, position});
+        return found;
+    }
+
+private:
+    struct Known {
+        std::int32_t moldIndex;
+        bool found;
+        PlacementCandidate position;
+    };
+    bool enabled_;
+    std::vector<Known> known_;
+};
+
 }  // namespace
 
 bool SwapImproveDual(SpiderState& upper, SpiderState& lower, std::span<const MoldRecord> molds, const ArmModel& arm,
@@ -60,16 +100,20 @@ bool SwapImproveDual(SpiderState& upper, SpiderState& lower, std::span<const Mol
     trialUpper.placements.reserve(upper.placements.size() + lower.placements.size());
     trialLower.placements.reserve(upper.placements.size() + lower.placements.size());
 
+    const bool remember = CurrentSolverContext().stats == nullptr;
+    PositionMemo onTarget(remember);
+
     // Moves, upper to lower then lower to upper.
     for (int direction = 0; direction < 2; ++direction) {
         const bool fromUpper = direction == 0;
         const std::vector<Movable>& sources = fromUpper ? upperMovable : lowerMovable;
         const SpiderState& target = fromUpper ? lower : upper;
+        onTarget.Clear();
         for (const Movable& m : sources) {
             if (IsLeftOut(m.entry))
                 continue;
             PlacementCandidate position;
-            if (!FindBestPlacement(position, m.entry, target.placements, m.entry.radiusLimit, 0))
+            if (!onTarget.Find(position, m.entry, target.placements))
                 continue;
             trialUpper = upper;
             trialLower = lower;
@@ -99,12 +143,15 @@ bool SwapImproveDual(SpiderState& upper, SpiderState& lower, std::span<const Mol
         const std::size_t lowerCount = std::min(lowerMovable.size(), kExchangeCap);
         SpiderState upperWithout;
         upperWithout.placements.reserve(upper.placements.size() + 1);
+        PositionMemo onUpperWithout(remember);                                   // per upper copy
+        std::vector<PositionMemo> onLowerWithout(lowerCount, PositionMemo(remember));  // per lower copy
         for (std::size_t a = 0; a < upperCount; ++a) {
             const Movable& u = upperMovable[a];
             if (IsLeftOut(u.entry))
                 continue;
             upperWithout = upper;
             RemovePlacement(upperWithout, u.index, u.entry);
+            onUpperWithout.Clear();
             for (std::size_t b = 0; b < lowerCount; ++b) {
                 const Movable& l = lowerMovable[b];
                 if (IsLeftOut(l.entry))
@@ -113,10 +160,10 @@ bool SwapImproveDual(SpiderState& upper, SpiderState& lower, std::span<const Mol
                 trialLower = lower;
                 RemovePlacement(trialLower, l.index, l.entry);
                 PlacementCandidate lOnUpper;
-                if (!FindBestPlacement(lOnUpper, l.entry, trialUpper.placements, l.entry.radiusLimit, 0))
+                if (!onUpperWithout.Find(lOnUpper, l.entry, trialUpper.placements))
                     continue;
                 PlacementCandidate uOnLower;
-                if (!FindBestPlacement(uOnLower, u.entry, trialLower.placements, u.entry.radiusLimit, 0))
+                if (!onLowerWithout[b].Find(uOnLower, u.entry, trialLower.placements))
                     continue;
                 AddPlacement(trialUpper, l.entry, lOnUpper);
                 AddPlacement(trialLower, u.entry, uOnLower);

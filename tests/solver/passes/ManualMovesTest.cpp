@@ -155,19 +155,27 @@ TEST(ManualMoves, FailureTextsInBothLanguages)
     }
 }
 
-TEST(ManualMoves, FailureLeavesTheSpidersUnchanged)
+TEST(ManualMoves, FailureLeavesSpidersAndPendingListUnchanged)
 {
     MoveFixture f;
     SpiderState upper = StateOf({Placed(0, f.molds[0], 0, 0)}, f.molds, 1);
     SpiderState lower;
     const SpiderState before = upper;
-    auto pending = f.Pending(f.straight, {1, 0, 0, 0});
+    auto pending = f.Pending(f.straight, {2, 1, 0, 0});
+    std::swap(pending[0], pending[2]);  // A2, A, A: the copy taken is not the first entry
+    const std::vector<PendingMold> pendingBefore = pending;
     QString message;
     EXPECT_FALSE(ApplyManualMoveDual(upper, lower, pending, Move(0, true, 2, 100, 0), f.straight,
                                      SpiderRadiusOf(f.straight), message, f.options));
     EXPECT_EQ(upper, before);
     EXPECT_TRUE(lower.placements.empty());
-    EXPECT_TRUE(pending.empty());  // the taken copy stays out; the attempt ends anyway
+    EXPECT_EQ(pending, pendingBefore);
+
+    SpiderState single = before;
+    EXPECT_FALSE(ApplyManualMoveOffsetArm(single, pending, Move(0, true, 2, 700, 0), f.offset,
+                                          SpiderRadiusOf(f.offset), message, f.options));
+    EXPECT_EQ(single, before);
+    EXPECT_EQ(pending, pendingBefore);
 }
 
 TEST(ManualMoves, LoadTestAtItsSlack)

@@ -132,8 +132,7 @@ void SplitPending(const Request& r, std::vector<PendingMold>& toPlace, std::vect
     ApplySequenceVariant(toPlace, r.variant);
 }
 
-// One fixed-position move (where the first mold's copy sits after a trial placement) and one
-// keep-on-spider move, each undone when it fails so that the passes still see every copy.
+// Applies the moves; a failed one must leave the to-place list as it was.
 template <class Apply>
 void ApplyMoves(std::vector<PendingMold>& toPlace, const std::vector<ManualMove>& moves, Apply apply)
 {
@@ -142,7 +141,7 @@ void ApplyMoves(std::vector<PendingMold>& toPlace, const std::vector<ManualMove>
         QString message;
         if (!apply(move, message)) {
             EXPECT_FALSE(message.isEmpty());
-            toPlace = before;
+            EXPECT_EQ(toPlace, before);
         }
     }
 }
@@ -264,6 +263,53 @@ TEST(PassValidity, OffsetArmAfterEveryPass)
             checker.Check("compact");
         }
     }
+}
+
+}  // namespace
+
+namespace {
+
+// Without a statistics record the passes take shortcuts (remembered position searches, repeated
+// trials skipped, an integer pre-test of far pairs); with one they make every counted step. Both
+// must leave exactly the same spiders.
+TEST(PassValidity, CountedAndUncountedRunsAgree)
+{
+    std::int64_t counted = 0;
+    for (std::uint32_t seed = 0; seed < 16; ++seed) {
+        Request r = MakeRequest(seed);
+        r.arm = StraightArm(r.arm.maxLoadKg);
+        SCOPED_TRACE("seed " + std::to_string(seed));
+        const Length radius = SpiderRadiusOf(r.arm);
+        SpiderState upper;
+        SpiderState lower;
+        {
+            SolverContextScope scope(nullptr, r.clearance);
+            std::vector<PendingMold> toPlace;
+            std::vector<PendingMold> remaining;
+            SplitPending(r, toPlace, remaining);
+            while (FillPassDual(upper, lower, toPlace, r.molds, r.arm, radius, r.variant)) {
+            }
+        }
+        upper.pinnedCount = seed % 3 == 0 ? 1 : 0;
+
+        SpiderState results[2][2];
+        SearchStats stats;
+        for (int withStats = 0; withStats < 2; ++withStats) {
+            SolverContextScope scope(withStats ? &stats : nullptr, r.clearance);
+            SpiderState u = upper;
+            SpiderState l = lower;
+            for (int round = 0; round < 3; ++round) {
+                SwapImproveDual(u, l, r.molds, r.arm, radius);
+                CompactSpiderPair(u, l, r.molds, r.arm, radius);
+            }
+            results[withStats][0] = u;
+            results[withStats][1] = l;
+        }
+        EXPECT_EQ(results[0][0], results[1][0]);
+        EXPECT_EQ(results[0][1], results[1][1]);
+        counted += stats.candidateTests;
+    }
+    EXPECT_GT(counted, 10000);
 }
 
 }  // namespace

@@ -231,6 +231,37 @@ TEST(RebalanceNudge, ChoosesExactlyTheMovesOfTheFullScoring)
     EXPECT_GT(moves, 3);  // the fixtures must exercise moves, not only refusals
 }
 
+TEST(RebalanceNudge, CountsEveryTrialLikeTheFullScoring)
+{
+    const std::vector<MoldRecord> molds{RectMold("A", 420, 260, 300, 80), RoundMold("R", 300, 200, 35)};
+    const ArmModel arm = StraightArm();
+    const Length radius = SpiderRadiusOf(arm);
+    SpiderState upper;
+    SpiderState lower;
+    {
+        SolverContextScope scope(nullptr, 30000);
+        std::vector<PendingMold> pending = CompletedPending(molds, std::vector<std::int32_t>{4, 5}, arm);
+        while (FillPassDual(upper, lower, pending, molds, arm, radius, 0)) {
+        }
+    }
+    SpiderState refU = upper;
+    SpiderState refL = lower;
+    SearchStats fast;
+    SearchStats literal;
+    {
+        SolverContextScope scope(&fast, 30000);
+        ASSERT_TRUE(RebalanceNudge(upper, lower, molds, arm, radius));
+    }
+    {
+        SolverContextScope scope(&literal, 30000);
+        ASSERT_TRUE(LiteralNudge(refU, refL, molds, arm, radius));
+    }
+    EXPECT_EQ(upper, refU);
+    EXPECT_EQ(lower, refL);
+    EXPECT_EQ(fast, literal);
+    EXPECT_GT(fast.candidateTests, 1000);
+}
+
 TEST(RebalanceNudge, BalancedOrPinnedPairsStay)
 {
     const std::vector<MoldRecord> molds{RectMold("A", 400, 300, 300, 50)};
