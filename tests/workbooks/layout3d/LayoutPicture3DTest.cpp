@@ -1,0 +1,854 @@
+#include "workbooks/LayoutPicture3D.h"
+
+#include "workbooks/LayoutPicture2D.h"
+#include "workbooks/MetafileText.h"
+
+#include "tests/platform/EmfTestSupport.h"
+#include "tests/workbooks/MetafileTestSupport.h"
+#include "tests/workbooks/layout3d/Layout3DFixtures.h"
+
+#include <gtest/gtest.h>
+
+#include <QTemporaryDir>
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <numbers>
+
+using namespace layout3dtest;
+using platform::EmfColourFromRgb;
+
+namespace {
+
+constexpr double kPi = std::numbers::pi;
+
+class Picture3D : public ::testing::Test {
+protected:
+    void SetUp() override { ASSERT_TRUE(metafiletest::EnsureGuiApplication()); }
+};
+
+struct Layout {
+    std::vector<MoldRecord> molds = Molds();
+    ArmModel arm;
+    LayoutResult result;
+    bool hasArm = true;
+    float angleH = 45.0f, angleV = 25.0f, zoom = 1.0f;
+    std::int32_t shown = 0;
+    QString note;
+    bool inches = false;
+
+    LayoutPicture3DInput Input() const
+    {
+        LayoutPicture3DInput in;
+        in.result = &result;
+        in.molds = molds;
+        in.masterMolds = molds;
+        in.palette = Palette();
+        in.arm = hasArm ? &arm : nullptr;
+        in.viewAngleH = angleH;
+        in.viewAngleV = angleV;
+        in.viewZoom = zoom;
+        in.viewShownCount = shown;
+        in.stubNote = note;
+        in.useInches = inches;
+        return in;
+    }
+};
+
+Layout Straight()
+{
+    Layout l;
+    l.arm = StraightArm();
+    l.result = StraightResult(l.molds, l.arm);
+    l.note = QStringLiteral("Saved from the scheduler handoff");
+    return l;
+}
+
+Layout Offset()
+{
+    Layout l;
+    l.arm = OffsetArm();
+    l.result = OffsetResult(l.molds, l.arm);
+    return l;
+}
+
+Layout Empty()
+{
+    Layout l;
+    l.arm = StraightArm();
+    MeasureLayoutResult(l.result, l.molds, &l.arm);
+    return l;
+}
+
+Layout NoArm()
+{
+    Layout l = Straight();
+    l.hasArm = false;
+    MeasureLayoutResult(l.result, l.molds, nullptr);
+    return l;
+}
+
+// The picture, walked; libUEMF must accept every record and the same input gives the same bytes.
+emftest::Walk Drawn(const Layout& l)
+{
+    const QByteArray emf = RenderLayout3DEmf(l.Input());
+    EXPECT_FALSE(emf.isEmpty());
+    EXPECT_EQ(RenderLayout3DEmf(l.Input()), emf);
+    const int refused = emftest::UemfRefusedRecords(emf);
+    EXPECT_TRUE(refused <= 0) << refused << " records refused by libUEMF";
+    emftest::Walk w = emftest::WalkEmf(emf);
+    EXPECT_TRUE(w.ok()) << w.errorText();
+    return w;
+}
+
+const emftest::TextOut* FindText(const emftest::Walk& w, const QString& text)
+{
+    for (const auto& t : w.texts) {
+        if (t.text == text) return &t;
+    }
+    return nullptr;
+}
+
+const emftest::TextOut* TextStartingWith(const emftest::Walk& w, const QString& prefix)
+{
+    for (const auto& t : w.texts) {
+        if (t.text.startsWith(prefix)) return &t;
+    }
+    return nullptr;
+}
+
+int ShapesWith(const emftest::Walk& w, std::uint32_t type, std::uint32_t brushRgb)
+{
+    int n = 0;
+    for (const auto& s : w.shapes) {
+        n += s.type == type && !s.nullBrush && s.brushColour == EmfColourFromRgb(brushRgb) ? 1 : 0;
+    }
+    return n;
+}
+
+int PolygonsWithPen(const emftest::Walk& w, std::uint32_t penRgb)
+{
+    int n = 0;
+    for (const auto& s : w.shapes) {
+        n += (s.type == 86 || s.type == 3) && s.penColour == EmfColourFromRgb(penRgb) ? 1 : 0;
+    }
+    return n;
+}
+
+// ---- Projection and depth -------------------------------------------------------------
+
+TEST(Projection3D, ReferenceAnglesFollowTheFormula)
+{
+    struct Case {
+        double h, v;
+        double x, y, z;
+        double px, py, depth;
+    };
+    // Scale 2, origin at (100, 50).
+    const double s2 = std::sqrt(0.5);
+    const Case cases[] = {
+        // Side view: x across, z up, depth is y.
+        {0, 0, 10, 20, 30, 120, -10, 20},
+        {0, 0, -5, 0, -7, 90, 64, 0},
+        // Turned a quarter about z: -y across, depth is x.
+        {90, 0, 10, 20, 30, 60, -10, 10},
+        // From straight above: the depth is z and z no longer moves the point up.
+        {0, 90, 10, 20, 30, 120, 90, 30},
+        {0, 90, 10, 20, -300, 120, 90, -300},
+        // From straight below.
+        {0, -90, 10, 20, 30, 120, 10, -30},
+        // 45 degrees both ways.
+        {45, 45, 10, 0, 0, 100 + 2 * 10 * s2, 50 + 2 * 10 * s2 * s2, 10 * s2 * s2},
+        {45, 45, 0, 0, 10, 100, 50 - 2 * 10 * s2, 10 * s2},
+    };
+    for (const Case& c : cases) {
+        const View3dEmf view{c.h, c.v, 2.0, 100.0, 50.0};
+        const PixelPoint p = ProjectPoint3D(view, c.x, c.y, c.z);
+        EXPECT_NEAR(p.x, c.px, 1e-9) << c.h << " " << c.v;
+        EXPECT_NEAR(p.y, c.py, 1e-9) << c.h << " " << c.v;
+        EXPECT_NEAR(ViewDepth3D(view, c.x, c.y, c.z), c.depth, 1e-9) << c.h << " " << c.v;
+    }
+}
+
+TEST(Projection3D, RoundingIsHalfAwayFromZeroAndGuarded)
+{
+    EXPECT_EQ(PixelRound(132.5), 133);
+    EXPECT_EQ(PixelRound(-132.5), -133);
+    EXPECT_EQ(PixelRound(0.49), 0);
+    EXPECT_EQ(PixelRound(std::nan("")), 0);
+    EXPECT_EQ(PixelRound(1e300), std::numeric_limits<std::int32_t>::max());
+    EXPECT_EQ(PixelRound(-std::numeric_limits<double>::infinity()), std::numeric_limits<std::int32_t>::min());
+
+    const std::vector<PixelPoint> points{{0.5, -0.5}, {2.4, 2.6}};
+    EXPECT_EQ(ProjectPolygonPoints(points), (std::vector<platform::EmfPoint>{{1, -1}, {2, 3}}));
+
+    const View3dEmf view{0, 0, 1, 0.5, 0.5};
+    const PolygonFace3dEmf face = BuildPolygonFace3D(view, {{{0, 0, 0}, {1, 0, 0}, {1, 0, 1}, {0, 0, 1}}}, 7, 9, 3.25);
+    EXPECT_EQ(face.points, (std::vector<platform::EmfPoint>{{1, 1}, {2, 1}, {2, -1}, {1, -1}}));
+    EXPECT_EQ(face.fill, 7u);
+    EXPECT_EQ(face.pen, 9u);
+    EXPECT_EQ(face.penWidth, 1);
+    EXPECT_EQ(face.depth, 3.25);
+}
+
+TEST(Projection3D, ViewClasses)
+{
+    struct Case {
+        double v;
+        bool fromAbove, topDown, edgeOn;
+    };
+    const Case cases[] = {
+        {25, true, false, false}, {90, true, true, false}, {88.5, true, true, false}, {87.9, true, false, false},
+        {0, true, false, true},   {0.4, true, false, true}, {-0.4, false, false, true}, {-30, false, false, false},
+        {-90, false, true, false},
+    };
+    for (const Case& c : cases) {
+        const ViewContext3D vc = MakeViewContext3D({0, c.v, 1, 0, 0});
+        EXPECT_EQ(vc.fromAbove, c.fromAbove) << c.v;
+        EXPECT_EQ(vc.topDown, c.topDown) << c.v;
+        EXPECT_EQ(vc.edgeOn, c.edgeOn) << c.v;
+    }
+}
+
+// ---- Solids ---------------------------------------------------------------------------
+
+TEST(Solids3D, BoxMoldFacesPerViewClass)
+{
+    const PlacedMold p = Place(0, 100 * kMm, -200 * kMm, 400 * kMm, 300 * kMm);
+    const platform::EmfColour fill = 0x406080;
+    struct Case {
+        double v;
+        std::size_t faces, overlays;
+    };
+    for (const Case c : {Case{90, 1, 0}, Case{0, 6, 2}, Case{25, 6, 2}, Case{-30, 6, 2}, Case{-90, 1, 0}}) {
+        std::vector<MoldFaceGroup> groups;
+        const ViewContext3D vc = MakeViewContext3D({30, c.v, 1, 0, 0});
+        BuildBoxMold3D(vc, groups, -100, 300, 0, 400, 0, 500, fill, 0x102030, &p, true);
+        ASSERT_EQ(groups.size(), 1u);
+        EXPECT_EQ(groups[0].faces.size(), c.faces) << c.v;
+        EXPECT_EQ(groups[0].overlays.size(), c.overlays) << c.v;
+        EXPECT_TRUE(std::is_sorted(groups[0].faces.begin(), groups[0].faces.end(),
+                                   [](const auto& a, const auto& b) { return a.depth < b.depth; }));
+        EXPECT_NEAR(groups[0].depth, ViewDepth3D(vc.view, 100, 200, 250), 1e-9);
+        if (c.faces == 1) {
+            // Top-down: the one face is the cap toward the viewer, in the colour itself.
+            EXPECT_EQ(groups[0].faces[0].fill, fill);
+            const double z = c.v > 0 ? 500 : 0;
+            EXPECT_NEAR(groups[0].faces[0].depth, ViewDepth3D(vc.view, 100, 200, z) + 0.5, 1e-9);
+        }
+    }
+
+    // From above the top is the colour and the bottom the dark shade; from below the other way.
+    for (double v : {25.0, -30.0}) {
+        std::vector<MoldFaceGroup> groups;
+        const ViewContext3D vc = MakeViewContext3D({30, v, 1, 0, 0});
+        BuildBoxMold3D(vc, groups, -100, 300, 0, 400, 0, 500, fill, 0, nullptr, true);
+        const View3dEmf& view = vc.view;
+        auto faceAt = [&](double depth) -> const PolygonFace3dEmf* {
+            for (const auto& f : groups[0].faces) {
+                if (std::fabs(f.depth - depth) < 1e-9) return &f;
+            }
+            return nullptr;
+        };
+        const PolygonFace3dEmf* top = faceAt(ViewDepth3D(view, 100, 200, 500) + 0.5);
+        const PolygonFace3dEmf* bottom = faceAt(ViewDepth3D(view, 100, 200, 0));
+        ASSERT_NE(top, nullptr);
+        ASSERT_NE(bottom, nullptr);
+        EXPECT_EQ(top->fill, v > 0 ? fill : ShadeColour(fill, 0.52)) << v;
+        EXPECT_EQ(bottom->fill, v > 0 ? ShadeColour(fill, 0.52) : fill) << v;
+        EXPECT_TRUE(groups[0].overlays.empty());
+    }
+}
+
+TEST(Solids3D, OrientationTrianglesShowRotationAndPointAwayFromTheSpider)
+{
+    // Side view from the front (H = 0, V = 0): an x triangle lies in a plane of constant x, so
+    // it projects onto one pixel column; the y triangle is seen face on.
+    const ViewContext3D vc = MakeViewContext3D({0, 0, 1, 1000, 1000});
+    const platform::EmfColour green = 0x578B2E, white = 0xFDFDFD;
+    for (bool rotated : {false, true}) {
+        for (bool upward : {true, false}) {
+            const PlacedMold p = Place(0, 0, 0, 400 * kMm, 300 * kMm, false, rotated);
+            std::vector<MoldFaceGroup> groups;
+            BuildBoxMold3D(vc, groups, -200, 200, -150, 150, 0, 100, 0x808080, 0, &p, upward);
+            ASSERT_EQ(groups[0].overlays.size(), 2u);
+            const PolygonFace3dEmf* xTriangle = nullptr;
+            const PolygonFace3dEmf* yTriangle = nullptr;
+            for (const auto& t : groups[0].overlays) {
+                ASSERT_EQ(t.points.size(), 3u);
+                EXPECT_EQ(t.pen, 0x63554Bu);
+                const bool oneColumn = t.points[0].x == t.points[1].x && t.points[1].x == t.points[2].x;
+                (oneColumn ? xTriangle : yTriangle) = &t;
+            }
+            ASSERT_NE(xTriangle, nullptr);
+            ASSERT_NE(yTriangle, nullptr);
+            EXPECT_EQ(xTriangle->fill, rotated ? green : white);
+            EXPECT_EQ(yTriangle->fill, rotated ? white : green);
+            // Base at 12 % of the height, tip at 88 % when standing up; mirrored when hanging.
+            const std::int32_t baseY = yTriangle->points[0].y, tipY = yTriangle->points[2].y;
+            EXPECT_EQ(baseY, 1000 - (upward ? 12 : 88));
+            EXPECT_EQ(tipY, 1000 - (upward ? 88 : 12));
+            // The y triangle's base runs from 10 % to 90 % of the width, 6 mm in front.
+            EXPECT_EQ(yTriangle->points[0].x, 1000 - 200 + 40);
+            EXPECT_EQ(yTriangle->points[1].x, 1000 - 200 + 360);
+            EXPECT_NEAR(yTriangle->depth, ViewDepth3D(vc.view, 0, 150 + 6, 50) + 0.02, 1e-9);
+        }
+    }
+}
+
+TEST(Solids3D, CylinderMoldKeepsAllSidesAndShadesItsCaps)
+{
+    const platform::EmfColour fill = 0x3060C0;
+    for (double v : {90.0, 0.0, 25.0, -30.0}) {
+        std::vector<MoldFaceGroup> groups;
+        const ViewContext3D vc = MakeViewContext3D({20, v, 1, 0, 0});
+        BuildCylinderMold3D(vc, groups, 10, 20, 300, 0, 400, fill, 0x111111);
+        ASSERT_EQ(groups.size(), 1u);
+        ASSERT_EQ(groups[0].faces.size(), 26u) << v;
+        EXPECT_TRUE(groups[0].overlays.empty());
+        int sides = 0, caps = 0;
+        for (const auto& f : groups[0].faces) {
+            if (f.points.size() == 4) {
+                ++sides;
+                EXPECT_EQ(f.fill, ShadeColour(fill, 0.62));
+            } else {
+                ++caps;
+                EXPECT_EQ(f.points.size(), 24u);
+                if (v == 0) continue;  // both caps at one depth
+                const bool topCap = std::fabs(f.depth - (ViewDepth3D(vc.view, 10, 20, 400) + 0.5)) < 1e-9;
+                const bool facing = (v >= 0) == topCap;
+                EXPECT_EQ(f.fill, facing ? fill : ShadeColour(fill, 0.52)) << v;
+            }
+        }
+        EXPECT_EQ(sides, 24);
+        EXPECT_EQ(caps, 2);
+    }
+}
+
+TEST(Solids3D, SpiderDiscPerViewClass)
+{
+    const ArmModel arm = StraightArm();
+    struct Case {
+        double v;
+        std::size_t upperFaces;
+        std::size_t upperLines;
+    };
+    // H = 0: the rim segments turned to the viewer are the 20 with a positive mean y.
+    for (const Case c : {Case{90, 1, 0}, Case{0, 20, 1}, Case{25, 21, 0}, Case{-30, 21, 0}, Case{-90, 1, 0}}) {
+        std::vector<PolygonFace3dEmf> upper, lower;
+        std::vector<ScreenLine> upperLines, lowerLines;
+        SpiderDiscContext3D ctx;
+        ctx.upperFaces = &upper;
+        ctx.lowerFaces = &lower;
+        ctx.upperLines = &upperLines;
+        ctx.lowerLines = &lowerLines;
+        ctx.arm = &arm;
+        ctx.deadHeightMm = 600;
+        ctx.thicknessMm = 80;
+        ctx.spiderRadiusMm = 1500;
+        ctx.view = MakeViewContext3D({0, c.v, 0.2, 750, 477});
+        DrawSpiderDisc3D(ctx, true, 0xFCF8F2, 0xF3ECE3);
+        DrawSpiderDisc3D(ctx, false, 0xF8F2EA, 0xF0E5D8);
+        EXPECT_EQ(upper.size(), c.upperFaces) << c.v;
+        EXPECT_EQ(lower.size(), c.upperFaces) << c.v;
+        EXPECT_EQ(upperLines.size(), c.upperLines) << c.v;
+        EXPECT_EQ(lowerLines.size(), c.upperLines) << c.v;
+        const double sv = std::sin(c.v * kPi / 180.0);
+        for (const auto& f : upper) {
+            if (f.points.size() == 40) {
+                EXPECT_EQ(f.penWidth, 2);
+                EXPECT_EQ(f.pen, 0xB48246u);
+                // The upper disc shows its spider plane (z = 300) from above, its back from below.
+                EXPECT_NEAR(f.depth, sv * (c.v >= 0 ? 300 : 220) + 0.5, 1e-9) << c.v;
+            } else {
+                EXPECT_EQ(f.pen, 0xC1A78Au);
+            }
+        }
+        for (const auto& f : lower) {
+            if (f.points.size() == 40) {
+                EXPECT_NEAR(f.depth, sv * (c.v >= 0 ? -220 : -300) + 0.5, 1e-9) << c.v;
+            }
+        }
+        if (!upperLines.empty()) {
+            // Edge-on: a line of width 2 across the disc's diameter at the spider plane.
+            const ScreenLine& l = upperLines[0];
+            EXPECT_EQ(l.width, 2);
+            EXPECT_EQ(l.colour, 0xB48246u);
+            EXPECT_EQ(l.x1, 750 - 300);
+            EXPECT_EQ(l.x2, 750 + 300);
+            EXPECT_EQ(l.y1, 477 - 60);
+            EXPECT_EQ(l.y2, 477 - 60);
+        }
+    }
+
+    // Without an arm the disc has no height: nothing is built.
+    std::vector<PolygonFace3dEmf> faces;
+    SpiderDiscContext3D none;
+    none.upperFaces = &faces;
+    DrawSpiderDisc3D(none, true, 0, 0);
+    EXPECT_TRUE(faces.empty());
+}
+
+TEST(Solids3D, StructureCylindersAndBoxes)
+{
+    const ViewContext3D vc = MakeViewContext3D({45, 25, 1, 0, 0});
+    std::vector<PolygonFace3dEmf> faces;
+    BuildVerticalCylinder3D(faces, vc, 1.0, 0, 100, 1, 2);  // too thin
+    BuildVerticalCylinder3D(faces, vc, 50, 10, 11, 1, 2);   // too short
+    EXPECT_TRUE(faces.empty());
+    BuildVerticalCylinder3D(faces, vc, 50, 200, -100, 0x111111, 0x222222);
+    ASSERT_EQ(faces.size(), 24u);
+    EXPECT_EQ(faces[0].points.size(), 4u);
+    EXPECT_EQ(faces[0].fill, 0x222222u);
+    EXPECT_EQ(faces[22].points.size(), 22u);
+    EXPECT_NEAR(faces[22].depth, std::sin(25 * kPi / 180) * -100, 1e-9);
+    EXPECT_NEAR(faces[23].depth, std::sin(25 * kPi / 180) * 200, 1e-9);
+    EXPECT_EQ(faces[23].pen, 0x84776Cu);
+
+    faces.clear();
+    BuildBox3D(faces, vc, 0, 10, 0, 20, 0, 30, 0x646464);
+    ASSERT_EQ(faces.size(), 6u);
+    const double shades[] = {0.62, 0.82, 0.56, 0.72, 0.68, 0.92};
+    for (std::size_t i = 0; i < 6; ++i) EXPECT_EQ(faces[i].fill, ShadeColour(0x646464, shades[i]));
+    EXPECT_NEAR(faces[5].depth, ViewDepth3D(vc.view, 5, 10, 30) + 0.5, 1e-9);
+
+    EXPECT_EQ(ShadeColour(0xFF8001, 0.5), 0x804001u);  // 127.5 -> 128, 0.5 -> 1
+}
+
+// ---- Painting -------------------------------------------------------------------------
+
+TEST_F(Picture3D, PaintingPrimitives)
+{
+    auto canvas = CreateEmfCanvas();
+    PolygonFace3dEmf thin, wide, none, huge;
+    thin.points = {{10, 10}, {20, 10}, {20, 20}};
+    thin.penWidth = 0;
+    wide.points = thin.points;
+    wide.penWidth = 2;
+    // Beyond 16 bits: the 32-bit polygon record.
+    huge.points = {{0, 0}, {40000, 0}, {0, -40000}};
+    FillPolygons(canvas.get(), std::vector<PolygonFace3dEmf>{thin, wide, none, huge});
+    FillPolygons(nullptr, std::vector<PolygonFace3dEmf>{thin});
+
+    const std::vector<CornerDot> dots{{5.0, 100, 100, 1, 2}, {-1.0, 200, 200, 3, 4}, {2.0, 300, 300, 5, 6}};
+    const std::vector<CornerDot> before = dots;
+    DrawCornerDots(canvas.get(), dots);
+    EXPECT_EQ(dots[0].x, before[0].x);
+    EXPECT_EQ(dots[1].x, before[1].x);
+
+    const std::vector<platform::EmfPoint> one{{1, 1}};
+    const std::vector<platform::EmfPoint> three{{1, 1}, {5, 1}, {5, 5}};
+    DrawPolyline(canvas.get(), one, true, 0x123456);  // too short: nothing
+    DrawPolyline(canvas.get(), three, true, 0x123456);
+    DrawPolyline(canvas.get(), three, false, 0x654321);
+
+    const emftest::Walk w = emftest::WalkEmf(canvas->Close());
+    ASSERT_TRUE(w.ok()) << w.errorText();
+    EXPECT_EQ(w.polygon16, 2u);
+    EXPECT_EQ(w.polygon32, 1u);
+    std::vector<const emftest::Shape*> polygons, ellipses, lines;
+    for (const auto& s : w.shapes) {
+        if (s.type == 86 || s.type == 3) polygons.push_back(&s);
+        if (s.type == 42) ellipses.push_back(&s);
+        if (s.type == 87 || s.type == 4 || s.type == 54) lines.push_back(&s);
+    }
+    ASSERT_EQ(polygons.size(), 3u);
+    EXPECT_EQ(polygons[0]->penWidth, 1);
+    EXPECT_EQ(polygons[1]->penWidth, 2);
+    EXPECT_EQ(polygons[2]->points[1].x, 40000);
+    // Dots far to near, each an 8-pixel circle.
+    ASSERT_EQ(ellipses.size(), 3u);
+    EXPECT_EQ(ellipses[0]->box, (emftest::Rect{196, 196, 204, 204}));
+    EXPECT_EQ(ellipses[1]->box, (emftest::Rect{296, 296, 304, 304}));
+    EXPECT_EQ(ellipses[2]->box, (emftest::Rect{96, 96, 104, 104}));
+    EXPECT_EQ(ellipses[0]->brushColour, 3u);
+    EXPECT_EQ(ellipses[0]->penColour, 4u);
+    // The closed outline adds its closing line; the open one does not.
+    ASSERT_EQ(lines.size(), 3u);
+    EXPECT_EQ(lines[1]->points, (std::vector<emftest::Point>{{5, 5}, {1, 1}}));
+    EXPECT_EQ(lines[2]->penColour, 0x654321u);
+}
+
+TEST(Painting3D, FlattenSortsOverlaysWithEveryFace)
+{
+    EXPECT_TRUE(FlattenMoldGroups({}).empty());
+    auto face = [](double depth) {
+        PolygonFace3dEmf f;
+        f.depth = depth;
+        return f;
+    };
+    std::vector<MoldFaceGroup> groups(2);
+    groups[0].faces = {face(1), face(5)};
+    groups[0].overlays = {face(9)};
+    groups[1].faces = {face(3), face(7)};
+    groups[1].overlays = {face(2), face(2)};
+    const std::vector<PolygonFace3dEmf> flat = FlattenMoldGroups(groups);
+    std::vector<double> depths;
+    for (const auto& f : flat) depths.push_back(f.depth);
+    EXPECT_EQ(depths, (std::vector<double>{1, 2, 2, 3, 5, 7, 9}));
+}
+
+// ---- View values and framing ----------------------------------------------------------
+
+TEST(Frame3D, ViewValuesFromAFileAreMadeSafe)
+{
+    const float inf = std::numeric_limits<float>::infinity();
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    EXPECT_EQ(SafeViewAngle(nan, 45.0f), 45.0f);
+    EXPECT_EQ(SafeViewAngle(-inf, 25.0f), 25.0f);
+    EXPECT_EQ(SafeViewAngle(30.0f, 25.0f), 30.0f);
+    EXPECT_EQ(SafeViewAngle(-360.0f, 25.0f), -360.0f);
+    EXPECT_EQ(SafeViewAngle(725.0f, 25.0f), 5.0f);
+    EXPECT_EQ(SafeViewAngle(-1e30f, 25.0f), std::fmod(-1e30f, 360.0f));
+    EXPECT_EQ(SafeViewZoom(nan), 1.0f);
+    EXPECT_EQ(SafeViewZoom(inf), 2.5f);
+    EXPECT_EQ(SafeViewZoom(-inf), 0.4f);
+    EXPECT_EQ(SafeViewZoom(0.0f), 0.4f);
+    EXPECT_EQ(SafeViewZoom(0.1f), 0.4f);
+    EXPECT_EQ(SafeViewZoom(1.7f), 1.7f);
+    EXPECT_EQ(SafeViewZoom(40.0f), 2.5f);
+}
+
+TEST(Frame3D, FitsTheSceneAtZoomOneAndScalesAboutTheCentre)
+{
+    for (Layout l : {Straight(), Offset(), Empty(), NoArm()}) {
+        const Layout3DFrame f1 = FrameLayout3D(l.Input());
+        const ViewBounds3D& b = f1.fitBounds;
+        ASSERT_LT(b.minX, b.maxX);
+        const double width = b.maxX - b.minX, height = b.maxY - b.minY;
+        EXPECT_NEAR(f1.view.scale, std::min(1444 / width, 898 / height), 1e-12);
+        // The box's corners under the final view: inside (28, 28)-(1472, 926), touching one pair
+        // of sides, centred on (750, 477).
+        auto px = [&](const Layout3DFrame& f, double x) { return f.view.centreX + x * f.view.scale; };
+        auto py = [&](const Layout3DFrame& f, double y) { return f.view.centreY + y * f.view.scale; };
+        EXPECT_NEAR((px(f1, b.minX) + px(f1, b.maxX)) / 2, 750, 1e-6);
+        EXPECT_NEAR((py(f1, b.minY) + py(f1, b.maxY)) / 2, 477, 1e-6);
+        EXPECT_GE(px(f1, b.minX), 28 - 1e-6);
+        EXPECT_LE(px(f1, b.maxX), 1472 + 1e-6);
+        EXPECT_GE(py(f1, b.minY), 28 - 1e-6);
+        EXPECT_LE(py(f1, b.maxY), 926 + 1e-6);
+        EXPECT_TRUE(std::fabs(px(f1, b.maxX) - px(f1, b.minX) - 1444) < 1e-6 ||
+                    std::fabs(py(f1, b.maxY) - py(f1, b.minY) - 898) < 1e-6);
+
+        l.zoom = 2.0f;
+        const Layout3DFrame f2 = FrameLayout3D(l.Input());
+        EXPECT_NEAR(f2.view.scale, 2 * f1.view.scale, 1e-12);
+        EXPECT_NEAR((px(f2, b.minX) + px(f2, b.maxX)) / 2, 750, 1e-6);
+        EXPECT_NEAR((py(f2, b.minY) + py(f2, b.maxY)) / 2, 477, 1e-6);
+
+        for (float small : {0.1f, 0.0f, -3.0f}) {
+            l.zoom = small;
+            EXPECT_NEAR(FrameLayout3D(l.Input()).view.scale, static_cast<double>(0.4f) * f1.view.scale, 1e-12);
+        }
+    }
+}
+
+TEST(Frame3D, ShownCountDoesNotChangeTheFraming)
+{
+    Layout l = Straight();
+    const Layout3DFrame all = FrameLayout3D(l.Input());
+    EXPECT_EQ(all.shownCount, 6);
+    l.shown = 3;
+    const Layout3DFrame some = FrameLayout3D(l.Input());
+    EXPECT_EQ(some.shownCount, 3);
+    EXPECT_EQ(some.view, all.view);
+    for (std::int32_t shown : {0, 6, 7, -2}) {
+        l.shown = shown;
+        EXPECT_EQ(FrameLayout3D(l.Input()).shownCount, 6) << shown;
+    }
+    EXPECT_EQ(FrameLayout3D(Empty().Input()).shownCount, 0);
+
+    // The envelope alone, when nothing is placed: a sphere of radius E seen from any side is as
+    // tall as it is wide on the fitting view.
+    const Layout3DFrame empty = FrameLayout3D(Empty().Input());
+    EXPECT_NEAR(empty.envelopeRadiusMm, 2000, 1e-9);
+    EXPECT_NEAR(empty.spiderRadiusMm, 1500, 1e-9);
+    EXPECT_NEAR(empty.deadHeightMm, 600, 1e-9);
+}
+
+TEST(Frame3D, AnglesThatAreNotFiniteFallBackToTheDefaultView)
+{
+    Layout l = Straight();
+    const Layout3DFrame standard = FrameLayout3D(l.Input());
+    l.angleH = std::numeric_limits<float>::quiet_NaN();
+    l.angleV = std::numeric_limits<float>::infinity();
+    l.zoom = std::numeric_limits<float>::quiet_NaN();
+    const Layout3DFrame repaired = FrameLayout3D(l.Input());
+    EXPECT_EQ(repaired.view, standard.view);
+    const emftest::Walk w = Drawn(l);
+    EXPECT_NE(TextStartingWith(w, QStringLiteral("3D | ")), nullptr);
+}
+
+// ---- Texts ----------------------------------------------------------------------------
+
+TEST(Texts3D, LabelSuffixesAndAnchor)
+{
+    const std::vector<MoldRecord> molds = Molds();
+    const PlacedMold p = Place(0, 300 * kMm, 200 * kMm, 800 * kMm, 600 * kMm);
+    const View3dEmf view{30, 20, 0.25, 700, 450};
+    struct Case {
+        bool outside, deadZone;
+        const char* text;
+    };
+    for (const Case c : {Case{true, true, "Tank A !"}, Case{true, false, "Tank A !"}, Case{false, true, "Tank A *"},
+                         Case{false, false, "Tank A"}}) {
+        SceneMoldEntry e;
+        e.placement = &p;
+        e.zLow = 300;
+        e.zHigh = 800;
+        e.outside = c.outside;
+        e.deadZone = c.deadZone;
+        const std::optional<MoldLabel3D> label = MakeMoldLabel3D(e, molds, view);
+        ASSERT_TRUE(label.has_value());
+        EXPECT_EQ(label->text, QString::fromUtf8(c.text));
+        const PixelPoint anchor = ProjectPoint3D(view, 300, -200, 800);
+        EXPECT_EQ(label->x, PixelRound(anchor.x));
+        EXPECT_EQ(label->y, PixelRound(anchor.y));
+        EXPECT_NEAR(label->depth, ViewDepth3D(view, 300, -200, 800) + 1.0, 1e-12);
+    }
+    for (std::int32_t bad : {-1, 4}) {
+        const PlacedMold q = Place(bad, 0, 0, 10, 10);
+        SceneMoldEntry e;
+        e.placement = &q;
+        EXPECT_FALSE(MakeMoldLabel3D(e, molds, view).has_value()) << bad;
+    }
+}
+
+TEST(Texts3D, CentreOfGravityLabelFlipsNearTheEdges)
+{
+    EXPECT_EQ(CentreOfGravityLabelRect3D(700.0, 400.0), (platform::EmfRect{710, 382, 822, 400}));
+    EXPECT_EQ(CentreOfGravityLabelRect3D(1369.9, 400.0), (platform::EmfRect{1380, 382, 1492, 400}));
+    EXPECT_EQ(CentreOfGravityLabelRect3D(1370.0, 400.0), (platform::EmfRect{1258, 382, 1370, 400}));
+    EXPECT_EQ(CentreOfGravityLabelRect3D(700.0, 26.1), (platform::EmfRect{710, 8, 822, 26}));
+    EXPECT_EQ(CentreOfGravityLabelRect3D(700.0, 26.0), (platform::EmfRect{710, 36, 822, 54}));
+    EXPECT_EQ(CentreOfGravityLabelRect3D(1400.4, 12.5), (platform::EmfRect{1288, 23, 1400, 41}));
+}
+
+TEST(Texts3D, TitleLine)
+{
+    Layout l = Straight();
+    Layout3DTextInput in;
+    in.result = &l.result;
+    in.arm = &l.arm;
+    in.shownCount = 4;
+    in.envelopeRadiusMm = 2000;
+    in.spiderRadiusMm = 1500;
+    in.deadHeightMm = 600;
+    l.result.outsideEnvelopeCount = 0;
+    l.result.centerOfGravity3dOffset = 12.7;
+    EXPECT_EQ(Layout3DTitleText(in),
+              QStringLiteral("3D | Geometry OK | Arm RM-3000 | Visible 4 / 6 | Upper 3 Lower 3 | Rotation Envelope Dia "
+                             "4000 mm, Spider Dia 3000 mm, Dead Height 600 mm | 3D CG 13 mm | Warnings 0"));
+
+    // A straight arm without a dead height of its own shows the scene's; inches throughout.
+    l.arm.straightCenterDeadHeight = 0;
+    l.arm.rotationEnvelopeDiameter = 25400;
+    l.arm.straightSpiderDiameter = 0;
+    l.arm.diameter = 0;
+    in.deadHeightMm = 254.0;
+    in.spiderRadiusMm = 12.7;
+    in.useInches = true;
+    l.result.outsideEnvelopeCount = 2;
+    EXPECT_EQ(Layout3DTitleText(in),
+              QStringLiteral("3D | Geometry Warnings | Arm RM-3000 | Visible 4 / 6 | Upper 3 Lower 3 | Rotation "
+                             "Envelope Dia 1 in, Spider Dia 1 in, Dead Height 10 in | 3D CG 0.50 in | Warnings 2"));
+
+    Layout o = Offset();
+    in.result = &o.result;
+    in.arm = &o.arm;
+    in.useInches = false;
+    in.shownCount = 3;
+    in.spiderRadiusMm = 1200;
+    EXPECT_TRUE(Layout3DTitleText(in).startsWith(QStringLiteral("3D | Partial | Arm OA-2400 | Visible 3 / 3")));
+    EXPECT_TRUE(Layout3DTitleText(in).contains(
+        QStringLiteral("Rotation Envelope Dia 3600 mm, Spider Dia 2400 mm, Offset Arm Y 600 mm, Offset Arm "
+                       "Horizontal 3000 mm | ")));
+
+    // Without an arm: the scene's sizes.
+    in.arm = nullptr;
+    in.envelopeRadiusMm = 1800;
+    in.spiderRadiusMm = 1200.0004;
+    in.deadHeightMm = 0;
+    EXPECT_TRUE(Layout3DTitleText(in).contains(
+        QStringLiteral(" | Arm  | Visible 3 / 3 | Upper 3 Lower 0 | Rotation Envelope Dia 3600 mm, Spider Dia "
+                       "2400.001 mm, Dead Height 0 mm | ")));
+}
+
+// ---- Whole pictures -------------------------------------------------------------------
+
+TEST_F(Picture3D, StraightArmPicture)
+{
+    const Layout l = Straight();
+    const emftest::Walk w = Drawn(l);
+    EXPECT_EQ(w.frame, (emftest::Rect{0, 0, 39688, 25929}));
+
+    // Envelope disc first of the scene: a circle of radius E x scale about the scene centre.
+    const Layout3DFrame f = FrameLayout3D(l.Input());
+    const double r = f.envelopeRadiusMm * f.view.scale;
+    ASSERT_EQ(ShapesWith(w, 42, 0xF0F8FF), 1);
+    for (const auto& s : w.shapes) {
+        if (s.type == 42 && s.brushColour == EmfColourFromRgb(0xF0F8FF)) {
+            EXPECT_EQ(s.box, (emftest::Rect{PixelRound(f.view.centreX - r), PixelRound(f.view.centreY - r),
+                                            PixelRound(f.view.centreX + r), PixelRound(f.view.centreY + r)}));
+            EXPECT_EQ(s.penColour, EmfColourFromRgb(0xC6DCF0));
+        }
+    }
+    // Two disc faces, the structure, the octagonal beam with its end cap.
+    EXPECT_EQ(ShapesWith(w, 86, 0xF2F8FC), 1);
+    EXPECT_EQ(ShapesWith(w, 86, 0xEAF2F8), 1);
+    EXPECT_EQ(ShapesWith(w, 86, 0xC4CED7), 2 + 1);  // column caps, beam end cap
+    EXPECT_EQ(ShapesWith(w, 86, 0xD6DDE4), 4);           // collar caps
+    EXPECT_GT(PolygonsWithPen(w, 0x6C7784), 8);
+
+    // Labels: the tall copy leaves the envelope and is marked; names in the mold's list.
+    EXPECT_NE(FindText(w, QStringLiteral("Tall D !")), nullptr);
+    EXPECT_NE(FindText(w, QStringLiteral("模具丙")), nullptr);
+    EXPECT_NE(FindText(w, QStringLiteral("Round B")), nullptr);
+    const emftest::TextOut* label = FindText(w, QStringLiteral("Tank A"));
+    ASSERT_NE(label, nullptr);
+    EXPECT_EQ(label->fontHeight, -18);
+    EXPECT_EQ(label->clip.right - label->clip.left, 88);
+    EXPECT_EQ(label->clip.bottom - label->clip.top, 20);
+    // Corner dots: red circles of 8 pixels on the corners outside the envelope only.
+    int dots = 0;
+    for (const auto& s : w.shapes) {
+        if (s.type == 42 && s.brushColour == EmfColourFromRgb(0xEF4444)) {
+            ++dots;
+            EXPECT_EQ(s.box.right - s.box.left, 8);
+            EXPECT_EQ(s.penColour, EmfColourFromRgb(0x991B1B));
+        }
+    }
+    EXPECT_GT(dots, 0);
+    EXPECT_LT(dots, 8);
+
+    // Centre of gravity marker, its coordinates, the stub note, the title.
+    const emftest::TextOut* note = FindText(w, l.note);
+    ASSERT_NE(note, nullptr);
+    EXPECT_EQ(note->clip, (emftest::Rect{12, 8, 1488, 28}));
+    const emftest::TextOut* title = TextStartingWith(w, QStringLiteral("3D | "));
+    ASSERT_NE(title, nullptr);
+    EXPECT_EQ(title->clip, (emftest::Rect{12, 950, 1488, 972}));
+    EXPECT_EQ(title->fontWeight, 700);
+    EXPECT_EQ(title->colour, EmfColourFromRgb(0xB45309));  // placed, with warnings
+    EXPECT_NE(FindText(w, QStringLiteral(
+                              "Red corner markers show molds outside the rotation envelope or inside the center dead height.")),
+              nullptr);
+    const emftest::TextOut* cg = TextStartingWith(w, QStringLiteral("("));
+    ASSERT_NE(cg, nullptr);
+    EXPECT_EQ(cg->colour, EmfColourFromRgb(0x991B1B));
+    EXPECT_EQ(cg->fontHeight, -14);
+    EXPECT_TRUE(cg->text.endsWith(QStringLiteral(") mm")));
+    int markers = 0;
+    for (const auto& s : w.shapes) markers += s.type == 43 && s.nullBrush && s.penColour == EmfColourFromRgb(0xDC143C);
+    EXPECT_EQ(markers, 2);
+}
+
+TEST_F(Picture3D, ShownCountDrawsTheFirstCopiesOnly)
+{
+    Layout l = Straight();
+    l.shown = 2;
+    const emftest::Walk w = Drawn(l);
+    EXPECT_NE(FindText(w, QStringLiteral("Tank A")), nullptr);
+    EXPECT_NE(FindText(w, QStringLiteral("Round B")), nullptr);
+    EXPECT_EQ(FindText(w, QStringLiteral("模具丙")), nullptr);
+    EXPECT_EQ(FindText(w, QStringLiteral("Tall D !")), nullptr);
+    EXPECT_NE(TextStartingWith(w, QStringLiteral("3D | Geometry Warnings | Arm RM-3000 | Visible 2 / 6")), nullptr);
+}
+
+TEST_F(Picture3D, OffsetArmPicture)
+{
+    const Layout l = Offset();
+    const emftest::Walk w = Drawn(l);
+    // No filled envelope circle, one disc, the three boxes of the post, stub and beam.
+    EXPECT_EQ(ShapesWith(w, 42, 0xF0F8FF), 0);
+    EXPECT_EQ(ShapesWith(w, 86, 0xF2F8FC), 1);
+    EXPECT_EQ(ShapesWith(w, 86, 0xEAF2F8), 0);
+    EXPECT_EQ(PolygonsWithPen(w, 0x6C7784), 18);
+    // Eight meridians of 49 points in their colour.
+    int meridians = 0;
+    for (const auto& s : w.shapes) {
+        meridians += (s.type == 87 || s.type == 4) && s.penColour == EmfColourFromRgb(0x99AAB5) && s.points.size() == 49;
+    }
+    EXPECT_EQ(meridians, 8);
+    EXPECT_NE(TextStartingWith(w, QStringLiteral("3D | Partial | Arm OA-2400 | Visible 3 / 3 | Upper 3 Lower 0")),
+              nullptr);
+    EXPECT_NE(FindText(w, QStringLiteral(
+                              "All loaded molds are currently assigned to the upper arm; the lower arm is empty.")),
+              nullptr);
+}
+
+TEST_F(Picture3D, EmptyLayoutPicture)
+{
+    const Layout l = Empty();
+    const emftest::Walk w = Drawn(l);
+    const emftest::TextOut* title = TextStartingWith(w, QStringLiteral("3D | "));
+    ASSERT_NE(title, nullptr);
+    EXPECT_TRUE(title->text.contains(QStringLiteral(" | Visible 0 / 0 | Upper 0 Lower 0 | ")));
+    EXPECT_EQ(title->colour, EmfColourFromRgb(0xDC143C));
+    // No label, marker, coordinate text or footnote; the discs and the arm are there.
+    EXPECT_EQ(w.texts.size(), 1u);
+    EXPECT_EQ(ShapesWith(w, 86, 0xF2F8FC), 1);
+    EXPECT_EQ(ShapesWith(w, 86, 0xEAF2F8), 1);
+}
+
+TEST_F(Picture3D, LayoutWithoutArmShowsMoldsAsStoredAndNoArm)
+{
+    const Layout l = NoArm();
+    const emftest::Walk w = Drawn(l);
+    // No discs, no arm structure, no spider-plane rings; the envelope as for a straight arm.
+    EXPECT_EQ(PolygonsWithPen(w, 0x4682B4), 0);
+    EXPECT_EQ(PolygonsWithPen(w, 0x8AA7C1), 0);
+    EXPECT_EQ(PolygonsWithPen(w, 0x6C7784), 0);
+    EXPECT_EQ(ShapesWith(w, 42, 0xF0F8FF), 1);
+    // Every copy drawn, none judged: bare names, no red dots.
+    for (const char* name : {"Tank A", "Round B", "模具丙", "Tall D"}) {
+        EXPECT_NE(FindText(w, QString::fromUtf8(name)), nullptr) << name;
+    }
+    EXPECT_EQ(ShapesWith(w, 42, 0xEF4444), 0);
+    const emftest::TextOut* title = TextStartingWith(w, QStringLiteral("3D | "));
+    ASSERT_NE(title, nullptr);
+    EXPECT_TRUE(title->text.contains(QStringLiteral(" | Arm  | Visible 6 / 6 | "))) << title->text.toStdString();
+    EXPECT_TRUE(title->text.contains(QStringLiteral("Dead Height 600 mm"))) << title->text.toStdString();
+}
+
+TEST_F(Picture3D, ViewedFromBelowPaintsTheUpperSideFirst)
+{
+    Layout l = Straight();
+    l.angleV = -30.0f;
+    const emftest::Walk below = Drawn(l);
+    l.angleV = 30.0f;
+    const emftest::Walk above = Drawn(l);
+    auto firstIndex = [](const emftest::Walk& w, std::uint32_t brushRgb) {
+        for (std::size_t i = 0; i < w.shapes.size(); ++i) {
+            if (w.shapes[i].type == 86 && w.shapes[i].brushColour == EmfColourFromRgb(brushRgb)) return i;
+        }
+        return w.shapes.size();
+    };
+    // The upper disc face (F2F8FC) against the lower one (EAF2F8).
+    EXPECT_LT(firstIndex(above, 0xEAF2F8), firstIndex(above, 0xF2F8FC));
+    EXPECT_LT(firstIndex(below, 0xF2F8FC), firstIndex(below, 0xEAF2F8));
+}
+
+TEST_F(Picture3D, FileAndConverters)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString path = dir.filePath(QStringLiteral("p3d.emf"));
+    QString error;
+    ASSERT_TRUE(RenderLayout3DEmfFile(path, Straight().Input(), &error)) << error.toStdString();
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(), RenderLayout3DEmf(Straight().Input()));
+    LayoutPicture3DInput none;
+    EXPECT_FALSE(RenderLayout3DEmfFile(dir.filePath(QStringLiteral("none.emf")), none, &error));
+
+    if (emftest::FindProgram(QStringLiteral("emf2svg-conv")).isEmpty()) GTEST_SKIP() << "emf2svg-conv missing";
+    for (const Layout& l : {Straight(), Offset(), Empty(), NoArm()}) {
+        const QString svg = emftest::EmfToSvg(RenderLayout3DEmf(l.Input()));
+        ASSERT_FALSE(svg.isEmpty());
+        EXPECT_TRUE(svg.contains(QStringLiteral("3D | ")));
+    }
+}
+
+}  // namespace

@@ -1,0 +1,179 @@
+#include "workbooks/LayoutPicture3D.h"
+
+#include "model/Length.h"
+#include "model/StableSort.h"
+#include "workbooks/LayoutPicture2D.h"
+#include "workbooks/MetafileText.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+namespace {
+
+using platform::EmfColourFromRgb;
+
+constexpr std::uint32_t kLabelRgb = 0x000000;
+constexpr std::uint32_t kCentreLabelRgb = 0x991B1B;
+constexpr std::uint32_t kNoteRgb = 0x696969;
+constexpr std::uint32_t kOkRgb = 0x008000;
+constexpr std::uint32_t kWarningRgb = 0xB45309;
+constexpr std::uint32_t kAlertRgb = 0xDC143C;
+
+constexpr std::uint32_t kCentred = kDtCenter | kDtVCenter | kDtSingleLine;
+constexpr std::uint32_t kLeft = kDtVCenter | kDtSingleLine;
+
+// A millimetre figure as whole micrometres, halves away from zero; pinned when it cannot be one.
+Length MicrometresOf(double millimetres)
+{
+    const double v = millimetres * 1000.0;
+    if (std::isnan(v)) {
+        return 0;
+    }
+    constexpr double lo = -9.2e18;
+    constexpr double hi = 9.2e18;
+    return static_cast<Length>(std::llround(std::clamp(v, lo, hi)));
+}
+
+QString UnitName(bool useInches)
+{
+    return useInches ? QStringLiteral("in") : QStringLiteral("mm");
+}
+
+enum class Status { Ok, Warnings, Partial };
+
+Status StatusOf(const LayoutResult& r)
+{
+    if (r.feasible && r.outsideEnvelopeCount <= 0) return Status::Ok;
+    if (r.feasible) return Status::Warnings;
+    return Status::Partial;
+}
+
+}  // namespace
+
+std::optional<MoldLabel3D> MakeMoldLabel3D(const SceneMoldEntry& entry, std::span<const MoldRecord> molds,
+                                           const View3dEmf& view)
+{
+    if (entry.placement == nullptr) {
+        return std::nullopt;
+    }
+    const PlacedMold& p = *entry.placement;
+    if (p.moldIndex < 0 || static_cast<std::size_t>(p.moldIndex) >= molds.size()) {
+        return std::nullopt;
+    }
+    MoldLabel3D label;
+    label.text = molds[static_cast<std::size_t>(p.moldIndex)].name;
+    if (entry.outside) {
+        label.text += QStringLiteral(" !");
+    } else if (entry.deadZone) {
+        label.text += QStringLiteral(" *");
+    }
+    const double x = p.x / 1000.0;
+    const double y = -(p.y / 1000.0);
+    const platform::EmfPoint anchor = ProjectPixel3D(view, x, y, entry.zHigh);
+    label.x = anchor.x;
+    label.y = anchor.y;
+    label.depth = ViewDepth3D(view, x, y, entry.zHigh) + 1.0;
+    return label;
+}
+
+platform::EmfRect CentreOfGravityLabelRect3D(double px, double py)
+{
+    const std::int32_t x = PixelRound(px), y = PixelRound(py);
+    const std::int32_t dx = px < 1370.0 ? 10 : -112;
+    const std::int32_t dy = py > 26.0 ? -18 : 10;
+    return {x + dx, y + dy, x + dx + 112, y + dy + 18};
+}
+
+QString Layout3DTitleText(const Layout3DTextInput& input)
+{
+    static const LayoutResult empty;
+    const LayoutResult& r = input.result != nullptr ? *input.result : empty;
+    const bool inches = input.useInches;
+    auto L = [inches](Length v) { return FormatLengthWithUnitText(v, inches); };
+
+    QString status;
+    switch (StatusOf(r)) {
+    case Status::Ok: status = QStringLiteral("Geometry OK"); break;
+    case Status::Warnings: status = QStringLiteral("Geometry Warnings"); break;
+    case Status::Partial: status = QStringLiteral("Partial"); break;
+    }
+    const ArmModel* arm = input.arm;
+    QString text = QStringLiteral("3D | ") + status + QStringLiteral(" | Arm ") +
+                   (arm != nullptr ? ArmDisplayName(*arm) : QString()) + QStringLiteral(" | Visible ") +
+                   QString::number(input.shownCount) + QStringLiteral(" / ") + QString::number(r.placedCount) +
+                   QStringLiteral(" | Upper ") + QString::number(r.upperPlacedCount) + QStringLiteral(" Lower ") +
+                   QString::number(r.lowerPlacedCount);
+    text += QStringLiteral(" | Rotation Envelope Dia ") +
+            L(arm != nullptr ? ArmOuterDiameter(*arm) : MicrometresOf(2.0 * input.envelopeRadiusMm));
+    text += QStringLiteral(", Spider Dia ") + L(arm != nullptr && arm->spiderDiameter > 0
+                                                     ? arm->spiderDiameter
+                                                     : MicrometresOf(2.0 * input.spiderRadiusMm));
+    if (arm != nullptr && IsOffsetArm(*arm)) {
+        text += QStringLiteral(", Offset Arm Y ") + L(arm->offsetSpiderYOffset) +
+                QStringLiteral(", Offset Arm Horizontal ") + L(arm->offsetHorzDiameter);
+    } else {
+        text += QStringLiteral(", Dead Height ") + L(arm != nullptr && arm->straightCenterDeadHeight > 0
+                                                          ? arm->straightCenterDeadHeight
+                                                          : MicrometresOf(input.deadHeightMm));
+    }
+    text += QStringLiteral(" | 3D CG ") + FormatLengthWithUnit(r.centerOfGravity3dOffset, inches) +
+            QStringLiteral(" | Warnings ") + QString::number(r.outsideEnvelopeCount);
+    return text;
+}
+
+void DrawLayout3DTexts(platform::EmfCanvas* canvas, const Layout3DTextInput& input, const View3dEmf& view,
+                       std::span<const MoldLabel3D> upperLabels, std::span<const MoldLabel3D> lowerLabels)
+{
+    if (canvas == nullptr || input.result == nullptr) {
+        return;
+    }
+    const LayoutResult& r = *input.result;
+
+    std::vector<const MoldLabel3D*> labels;
+    labels.reserve(upperLabels.size() + lowerLabels.size());
+    for (const MoldLabel3D& l : upperLabels) labels.push_back(&l);
+    for (const MoldLabel3D& l : lowerLabels) labels.push_back(&l);
+    StableMergeSort(labels.begin(), labels.end(),
+                    [](const MoldLabel3D* a, const MoldLabel3D* b) { return a->depth < b->depth; });
+    for (const MoldLabel3D* l : labels) {
+        DrawTextBox(canvas, {l->x - 44, l->y - 10, l->x + 44, l->y + 10}, l->text, EmfColourFromRgb(kLabelRgb), -18,
+                    false, kCentred);
+    }
+
+    if (r.placedCount > 0) {
+        const double gx = r.centerOfGravityX, gy = r.centerOfGravityY, gz = r.axialOffset;
+        const PixelPoint p = ProjectPoint3D(view, gx, -gy, gz);
+        DrawCentreOfGravityMarker(canvas, PixelRound(p.x), PixelRound(p.y));
+        const LengthUnit unit = LengthUnitFromFlag(input.useInches);
+        const QString text = QChar(u'(') + FormatLengthText(MicrometresOf(gx), unit, 5, true) + QStringLiteral(", ") +
+                             FormatLengthText(MicrometresOf(-gy), unit, 5, true) + QStringLiteral(", ") +
+                             FormatLengthText(MicrometresOf(gz), unit, 5, true) + QStringLiteral(") ") +
+                             UnitName(input.useInches);
+        DrawTextBox(canvas, CentreOfGravityLabelRect3D(p.x, p.y), text, EmfColourFromRgb(kCentreLabelRgb), -14, false,
+                    kCentred);
+    }
+
+    if (!input.stubNote.isEmpty()) {
+        DrawTextBox(canvas, {12, 8, 1488, 28}, input.stubNote, EmfColourFromRgb(kNoteRgb), -18, false, kLeft);
+    }
+
+    std::uint32_t titleRgb = kAlertRgb;
+    switch (StatusOf(r)) {
+    case Status::Ok: titleRgb = kOkRgb; break;
+    case Status::Warnings: titleRgb = kWarningRgb; break;
+    case Status::Partial: titleRgb = kAlertRgb; break;
+    }
+    DrawTextBox(canvas, {12, 950, 1488, 972}, Layout3DTitleText(input), EmfColourFromRgb(titleRgb), -20, true, kLeft);
+
+    QString footnote;
+    if (r.outsideEnvelopeCount > 0) {
+        footnote = QStringLiteral(
+            "Red corner markers show molds outside the rotation envelope or inside the center dead height.");
+    } else if (r.lowerPlacedCount <= 0 && r.upperPlacedCount > 0) {
+        footnote = QStringLiteral("All loaded molds are currently assigned to the upper arm; the lower arm is empty.");
+    }
+    if (!footnote.isEmpty()) {
+        DrawTextBox(canvas, {12, 28, 1488, 48}, footnote, EmfColourFromRgb(kNoteRgb), -18, false, kLeft);
+    }
+}
