@@ -5,6 +5,8 @@
 #include "xlsx/XlsxWorkbook.h"
 
 #include <algorithm>
+#include <cmath>
+#include <limits>
 
 namespace {
 
@@ -129,4 +131,22 @@ double ReadCellNumber(XlsxWorksheet& sheet, int row, int column)
     default:
         return 0.0;
     }
+}
+
+Length RoundToLength(double micrometres)
+{
+    if (std::isnan(micrometres)) return 0;
+    // 2^63 as a double; anything at or beyond it does not fit.
+    constexpr double kLimit = 9223372036854775808.0;
+    if (micrometres >= kLimit) return std::numeric_limits<Length>::max();
+    if (micrometres <= -kLimit) return std::numeric_limits<Length>::min();
+    return static_cast<Length>(std::llround(micrometres));
+}
+
+std::int32_t RoundToInt32(double value)
+{
+    if (std::isnan(value)) return 0;
+    if (value >= 2147483647.0) return std::numeric_limits<std::int32_t>::max();
+    if (value <= -2147483648.0) return std::numeric_limits<std::int32_t>::min();
+    return static_cast<std::int32_t>(std::lround(value));
 }

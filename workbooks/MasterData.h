@@ -7,6 +7,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <cstdint>
 #include <vector>
 
 class XlsxWorksheet;
@@ -40,3 +41,10 @@ QString ReadCellText(XlsxWorksheet& sheet, int row, int column);
 
 // Number and bool cells as stored, a text cell when the whole trimmed text is a number, else 0.
 double ReadCellNumber(XlsxWorksheet& sheet, int row, int column);
+
+// A double in micrometres to a Length, rounded half away from zero; NaN gives 0 and values
+// beyond the Length range are clamped.
+Length RoundToLength(double micrometres);
+
+// Rounded half away from zero and clamped to the int32 range; NaN gives 0.
+std::int32_t RoundToInt32(double value);

@@ -1,0 +1,61 @@
+#pragma once
+// The equipment sheet (second worksheet of the masterdata workbook): one machine per row with
+// the sizes of its straight arm and its offset arm, in millimetres.
+
+#include "model/Records.h"
+
+#include <QString>
+
+#include <cstdint>
+#include <vector>
+
+class XlsxWorksheet;
+struct MasterData;
+
+// Column of each equipment field, -1 when the header row has none.
+struct EquipmentColumnMap {
+    std::int32_t Model = -1;
+    std::int32_t StraightEnvelopeDiaMm = -1;
+    std::int32_t StraightSpiderDiaMm = -1;
+    std::int32_t StraightDeadHeightMm = -1;
+    std::int32_t OffsetArmVertDiaMm = -1;
+    std::int32_t OffsetArmSpiderDiaMm = -1;
+    std::int32_t OffsetArmSpiderYMm = -1;
+    std::int32_t OffsetArmHorzDiaMm = -1;
+    std::int32_t OffsetArmRiserHeightMm = -1;
+    std::int32_t MaxLoadWeightKg = -1;
+
+    bool operator==(const EquipmentColumnMap&) const = default;
+};
+
+// The values of one equipment row, lengths in micrometres.
+struct EquipmentRowValues {
+    QString model;
+    Length straightEnvelope = 0;
+    Length straightSpider = 0;
+    Length straightDeadHeight = 0;
+    Length offsetVertEnvelope = 0;
+    Length offsetSpider = 0;
+    Length offsetSpiderY = 0;
+    Length offsetHorzEnvelope = 0;
+    std::vector<Length> risers;
+    double maxLoadKg = 0.0;
+};
+
+EquipmentColumnMap MapEquipmentColumns(XlsxWorksheet& sheet);
+
+// Appends one arm per arm kind with data and a spider diameter, straight before offset, and the
+// row messages (rows 1 to 4999 at most).
+void ImportEquipmentSheet(XlsxWorksheet& sheet, MasterData& masterData);
+
+// Remark rows mention 停用, 未用, 用于, 说明 or 列.
+bool IsRemarkText(const QString& text);
+
+// Riser heights of a text such as "300,600" or "250/500" (millimetres); tokens that do not
+// parse or are below 1 micrometre are dropped.
+std::vector<Length> ParseRiserList(const QString& text);
+
+// Builds the arm of one kind (0 straight, 1 offset) from a row read at the 1-based sheet row
+// and appends it to the masterdata.
+void BuildArmModel(const EquipmentRowValues& values, std::int32_t sheetRow, std::int32_t kind,
+                   MasterData& masterData);

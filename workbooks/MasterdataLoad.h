@@ -1,0 +1,27 @@
+#pragma once
+// Finding the plant's masterdata workbook and importing it at start-up.
+
+#include "workbooks/MasterData.h"
+
+#include <QString>
+
+// The layout workbook markers in cell A1 of its "Data" sheet, current and older.
+inline constexpr char16_t kLayoutDataMarker[] = u"Brasswickloft Halvorsett Layout Data";
+inline constexpr char16_t kOlderLayoutDataMarker[] = u"Velmar Tarnwicket Layout Data";
+
+// Imports the configured workbook (the profile's masterdata path) when one is configured, whether
+// or not the file exists; otherwise the one FindMasterdataWorkbook finds from `searchFolder`
+// (empty: the current working directory).
+MasterData LoadMasterdata(const QString& configuredPath, const QString& searchFolder = QString());
+
+// Product sheet, equipment sheet, then the mold colours (which may write back). Never fails as
+// a whole: whatever was read comes back with the messages.
+MasterData ImportMasterdataWorkbook(const QString& path);
+
+// The first ".xlsx" file (by name, case-sensitive) of the nearest folder, from `folder` upwards,
+// that is neither an office lock file nor a layout workbook; empty when none. An empty folder
+// means the current working directory, a file its folder.
+QString FindMasterdataWorkbook(const QString& folder);
+
+// True when the workbook at `path` opens and has a sheet "Data" whose A1 holds a layout marker.
+bool IsLayoutWorkbookFile(const QString& path);

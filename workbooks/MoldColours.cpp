@@ -1,0 +1,316 @@
+#include "workbooks/MoldColours.h"
+
+#include "model/Length.h"
+#include "platform/AtomicFile.h"
+#include "workbooks/EquipmentSheet.h"
+#include "workbooks/MasterData.h"
+#include "workbooks/ProductSheet.h"
+#include "xlsx/XlsxWorkbook.h"
+
+#include <QFile>
+
+#include <array>
+#include <algorithm>
+#include <exception>
+#include <new>
+#include <memory>
+
+namespace {
+
+constexpr std::array<std::int32_t, 64> kPalette = {
+    0xADB4BE, 0xADBDB5, 0xB4AEBC, 0xBEB6AD, 0x989EAE, 0x99ADA5, 0xA69AAD, 0xAEA698,
+    0xBEC6CB, 0xBECAC2, 0xC1BFCA, 0xCBC5BE, 0x8D91A5, 0x8EA49D, 0x9F8EA4, 0xA59C8D,
+    0xB5C0C4, 0xB6C4BA, 0xB7B6C3, 0xC4BDB5, 0xA1A8B5, 0xA2B4AC, 0xACA2B3, 0xB5ADA1,
+    0xC6CDD2, 0xC7D1CB, 0xCAC7D1, 0xD2CDC6, 0x9398AA, 0x94A9A0, 0xA294A8, 0xAAA193,
+    0xAFBAC0, 0xB0BFB5, 0xB3B1BF, 0xC0B8AF, 0x9B9FB0, 0x9CAFA9, 0xAB9DAF, 0xB0A89B,
+    0xC1C6CD, 0xC1CDC7, 0xC6C1CC, 0xCDC8C1, 0x8796A1, 0x88A091, 0x8E899F, 0xA19587,
+    0xB8BCC6, 0xB9C6C0, 0xC0B9C6, 0xC6C1B8, 0xA4B2B7, 0xA5B6A9, 0xA6A5B6, 0xB7AEA4,
+    0xAAAEBB, 0xAABBB4, 0xB5ABBA, 0xBBB5AA, 0x96A1AC, 0x97AB9F, 0x9D97AA, 0xACA296,
+};
+
+int PaletteIndexOf(std::int32_t colour)
+{
+    for (std::size_t i = 0; i < kPalette.size(); ++i) {
+        if (kPalette[i] == colour) return static_cast<int>(i);
+    }
+    return -1;
+}
+
+int HexDigit(QChar c)
+{
+    const char16_t u = c.unicode();
+    if (u >= u'0' && u <= u'9') return u - u'0';
+    if (u >= u'a' && u <= u'f') return u - u'a' + 10;
+    if (u >= u'A' && u <= u'F') return u - u'A' + 10;
+    return -1;
+}
+
+// The texts of one write-back's failures.
+struct WriteBackTexts {
+    const char16_t* noObject;
+    const char16_t* cannotOpen;
+    const char16_t* noSheet;
+    const char16_t* saveFailed;
+};
+
+constexpr WriteBackTexts kColourTexts = {
+    u"XLSX 工作簿对象创建失败，无法写回模具颜色。",
+    u"无法重新打开主数据表写入模具颜色。",
+    u"主数据表缺少第 1 个工作表，无法写入模具颜色。",
+    u"模具颜色已自动分配，但写回主数据表失败。",
+};
+
+constexpr WriteBackTexts kProductTexts = {
+    u"XLSX 工作簿对象创建失败，无法写回产品规格。",
+    u"无法重新打开主数据表写入产品规格。",
+    u"主数据表缺少第 1 个工作表，无法写入产品规格。",
+    u"产品规格已在内存中更新，但写回主数据表失败。",
+};
+
+constexpr WriteBackTexts kSpiderTexts = {
+    u"XLSX 工作簿对象创建失败，无法写回模盘规格。",
+    u"无法重新打开主数据表写入模盘规格。",
+    u"主数据表缺少第 2 个工作表，无法写入模盘规格。",
+    u"模盘规格已在内存中更新，但写回主数据表失败。",
+};
+
+struct WorkbookDeleter {
+    void operator()(XlsxWorkbook* workbook) const { DeleteXlsxWorkbook(workbook); }
+};
+using WorkbookPtr = std::unique_ptr<XlsxWorkbook, WorkbookDeleter>;
+
+// Records the cell edits of one write-back on the sheet.
+using SheetEdit = void (*)(const MasterData&, XlsxWorksheet&);
+
+XlsxWorkbook* NewWorkbookOrNull()
+{
+    try {
+        return NewXlsxWorkbook();
+    } catch (const std::bad_alloc&) {
+        return nullptr;
+    }
+}
+
+bool Fail(QString& error, const char16_t* text)
+{
+    error = QString::fromUtf16(text);
+    return false;
+}
+
+// Opens the workbook afresh, lets `edit` record its cells on sheet `sheetIndex`, and saves over
+// the same path. The file is replaced only by a complete save, and never while a spreadsheet
+// program holds it open (Linux would let the replace through).
+bool RunWriteBack(const MasterData& masterData, QString& error, int sheetIndex,
+                  const WriteBackTexts& texts, SheetEdit edit)
+{
+    const QString& path = masterData.workbookPath;
+    if (path.isEmpty()) return true;
+    try {
+        WorkbookPtr workbook(NewWorkbookOrNull());
+        if (!workbook) return Fail(error, texts.noObject);
+        if (!workbook->Open(path)) return Fail(error, texts.cannotOpen);
+        XlsxWorksheet* sheet = workbook->Sheet(sheetIndex);
+        if (!sheet) return Fail(error, texts.noSheet);
+        edit(masterData, *sheet);
+        if (platform::HasOfficeLockFile(QFile::encodeName(path).toStdString()))
+            return Fail(error, texts.saveFailed);
+        if (!workbook->Save(path)) return Fail(error, texts.saveFailed);
+        return true;
+    } catch (const std::exception&) {
+        // Out of memory or the like: the file was not replaced, the data stays in memory.
+        return Fail(error, texts.saveFailed);
+    }
+}
+
+// A new column after the used ones, with its header in row 0.
+int AddHeaderColumn(XlsxWorksheet& sheet, const QString& header)
+{
+    const int column = std::max(sheet.UsedColumnCount(), 0);
+    sheet.SetCellText(0, column, header);
+    return column;
+}
+
+double Centimetres(Length micrometres)
+{
+    return micrometres <= 0 ? 0.0 : static_cast<double>(micrometres) / 1000.0 / 10.0;
+}
+
+double Millimetres(Length micrometres)
+{
+    return micrometres < 1 ? 0.0 : static_cast<double>(micrometres) / 1000.0;
+}
+
+QString RiserListText(const std::vector<Length>& risers)
+{
+    QString text;
+    for (std::size_t i = 0; i < risers.size(); ++i) {
+        if (i > 0) text.append(u',');
+        text.append(FormatLengthText(risers[i] > 0 ? risers[i] : 0, LengthUnit::Millimetre, 3, true));
+    }
+    return text;
+}
+
+void EditColours(const MasterData& masterData, XlsxWorksheet& sheet)
+{
+    int column = MapProductColumns(sheet).Colour;
+    if (column < 0) column = AddHeaderColumn(sheet, QStringLiteral("颜色"));
+    for (const MoldRecord& mold : masterData.molds) {
+        if (mold.sheetRow <= 0 || mold.colorText.isEmpty()) continue;
+        sheet.SetCellText(mold.sheetRow - 1, column, mold.colorText);
+    }
+}
+
+void EditProductSpecs(const MasterData& masterData, XlsxWorksheet& sheet)
+{
+    const ProductColumnMap map = MapProductColumns(sheet);
+    int weightColumn = map.Weight;
+    if (weightColumn < 0) weightColumn = AddHeaderColumn(sheet, QStringLiteral("重"));
+    int sizeColumn = map.SizeCm;
+    if (sizeColumn < 0 && (map.Length < 0 || map.Width < 0 || map.Height < 0))
+        sizeColumn = AddHeaderColumn(sheet, QStringLiteral("尺寸"));
+
+    for (const MoldRecord& mold : masterData.molds) {
+        if (mold.sheetRow <= 0) continue;
+        const int row = mold.sheetRow - 1;
+        const std::vector<Length>& sizes = mold.sizeValues;
+        sheet.SetCellNumber(row, weightColumn, mold.weightKg > 0 ? mold.weightKg : 0.0);
+        if (map.Length >= 0)
+            sheet.SetCellNumber(row, map.Length, Centimetres(!sizes.empty() ? sizes[0] : mold.length));
+        if (map.Width >= 0)
+            sheet.SetCellNumber(row, map.Width, Centimetres(sizes.size() >= 2 ? sizes[1] : mold.width));
+        if (map.Height >= 0)
+            sheet.SetCellNumber(row, map.Height, Centimetres(sizes.size() >= 3 ? sizes[2] : mold.height));
+        if (sizeColumn >= 0) sheet.SetCellText(row, sizeColumn, FormatSizeText(mold));
+        if (map.FootprintShape >= 0 && mold.round)
+            sheet.SetCellText(row, map.FootprintShape, QStringLiteral("圆"));
+        if (map.MoldCount >= 0)
+            sheet.SetCellNumber(row, map.MoldCount, mold.moldCount > 0 ? mold.moldCount : 0);
+    }
+}
+
+void EditSpiderSpecs(const MasterData& masterData, XlsxWorksheet& sheet)
+{
+    EquipmentColumnMap map = MapEquipmentColumns(sheet);
+    const std::pair<std::int32_t*, const char*> added[] = {
+        {&map.Model, "Model"},
+        {&map.StraightEnvelopeDiaMm, "StraightEnvelopeDiaMm"},
+        {&map.StraightSpiderDiaMm, "StraightSpiderDiaMm"},
+        {&map.StraightDeadHeightMm, "StraightDeadHeightMm"},
+        {&map.OffsetArmVertDiaMm, "OffsetArmVertDiaMm"},
+        {&map.OffsetArmSpiderDiaMm, "OffsetArmSpiderDiaMm"},
+        {&map.OffsetArmSpiderYMm, "OffsetArmSpiderYMm"},
+        {&map.OffsetArmHorzDiaMm, "OffsetArmHorzDiaMm"},
+        {&map.OffsetArmRiserHeightMm, "OffsetArmRiserHeightMm"},
+    };
+    for (const auto& [column, header] : added) {
+        if (*column < 0) *column = AddHeaderColumn(sheet, QString::fromLatin1(header));
+    }
+
+    for (const ArmModel& arm : masterData.arms) {
+        if (arm.id <= 0) continue;
+        const int row = arm.id - 1;
+        if (!arm.model.isEmpty()) sheet.SetCellText(row, map.Model, arm.model);
+        if (arm.kind == kArmKindStraight) {
+            sheet.SetCellNumber(row, map.StraightEnvelopeDiaMm, Millimetres(arm.rotationEnvelopeDiameter));
+            sheet.SetCellNumber(row, map.StraightSpiderDiaMm, Millimetres(arm.straightSpiderDiameter));
+            sheet.SetCellNumber(row, map.StraightDeadHeightMm, Millimetres(arm.straightCenterDeadHeight));
+        } else if (arm.kind == kArmKindOffset) {
+            sheet.SetCellNumber(row, map.OffsetArmVertDiaMm, Millimetres(arm.offsetVertDiameter));
+            sheet.SetCellNumber(row, map.OffsetArmSpiderDiaMm, Millimetres(arm.offsetSpiderDiameter));
+            sheet.SetCellNumber(row, map.OffsetArmSpiderYMm, Millimetres(arm.offsetSpiderYOffset));
+            sheet.SetCellNumber(row, map.OffsetArmHorzDiaMm, Millimetres(arm.offsetHorzDiameter));
+            sheet.SetCellText(row, map.OffsetArmRiserHeightMm, RiserListText(arm.offsetRiserHeights));
+        }
+    }
+}
+
+}  // namespace
+
+int MoldPaletteSize()
+{
+    return static_cast<int>(kPalette.size());
+}
+
+std::int32_t MoldPaletteColour(int index)
+{
+    if (index < 0 || index >= MoldPaletteSize()) return -1;
+    return kPalette[static_cast<std::size_t>(index)];
+}
+
+bool ParseColourText(const QString& text, std::int32_t& colour)
+{
+    const QString trimmed = TrimWhitespace(text);
+    QStringView digits(trimmed);
+    if (digits.startsWith(u'#'))
+        digits = digits.mid(1);
+    else if (digits.startsWith(u"0x") || digits.startsWith(u"0X"))
+        digits = digits.mid(2);
+    if (digits.size() == 8) digits = digits.mid(2);
+    if (digits.size() != 6) return false;
+    std::int32_t value = 0;
+    for (const QChar c : digits) {
+        const int digit = HexDigit(c);
+        if (digit < 0) return false;
+        value = value * 16 + digit;
+    }
+    colour = value;
+    return true;
+}
+
+QString FormatColourText(std::int32_t colour)
+{
+    static constexpr char16_t kDigits[] = u"0123456789ABCDEF";
+    QString text(7, u'#');
+    const auto value = static_cast<std::uint32_t>(colour) & 0xFFFFFFu;
+    for (int i = 0; i < 6; ++i) text[6 - i] = QChar(kDigits[(value >> (4 * i)) & 0xF]);
+    return text;
+}
+
+void AssignMoldColours(MasterData& masterData)
+{
+    std::array<bool, 64> claimed{};
+    std::vector<std::int32_t> accepted(masterData.molds.size(), -1);
+    for (std::size_t i = 0; i < masterData.molds.size(); ++i) {
+        std::int32_t colour = -1;
+        if (!ParseColourText(masterData.molds[i].colorText, colour)) continue;
+        const int index = PaletteIndexOf(colour);
+        if (index < 0 || claimed[static_cast<std::size_t>(index)]) continue;
+        claimed[static_cast<std::size_t>(index)] = true;
+        accepted[i] = colour;
+    }
+    bool changed = false;
+    for (std::size_t i = 0; i < masterData.molds.size(); ++i) {
+        if (accepted[i] >= 0) continue;
+        changed = true;
+        accepted[i] = kPalette[0];
+        for (std::size_t p = 0; p < kPalette.size(); ++p) {
+            if (!claimed[p]) {
+                claimed[p] = true;
+                accepted[i] = kPalette[p];
+                break;
+            }
+        }
+    }
+    for (std::size_t i = 0; i < masterData.molds.size(); ++i) {
+        masterData.molds[i].colorRgb = accepted[i];
+        masterData.molds[i].colorText = FormatColourText(accepted[i]);
+    }
+    if (!changed) return;
+    QString error;
+    if (!WriteBackMoldColours(masterData, error) && !error.isEmpty()) masterData.messages.push_back(error);
+}
+
+bool WriteBackMoldColours(const MasterData& masterData, QString& error)
+{
+    return RunWriteBack(masterData, error, 0, kColourTexts, &EditColours);
+}
+
+bool WriteBackProductSpecs(const MasterData& masterData, QString& error)
+{
+    return RunWriteBack(masterData, error, 0, kProductTexts, &EditProductSpecs);
+}
+
+bool WriteBackSpiderSpecs(const MasterData& masterData, QString& error)
+{
+    return RunWriteBack(masterData, error, 1, kSpiderTexts, &EditSpiderSpecs);
+}

@@ -1,0 +1,31 @@
+#pragma once
+// The fixed palette of 64 muted mold colours, the colour step of the masterdata import, and the
+// write-backs of colours, mold specs and arm sizes into the masterdata workbook.
+
+#include <QString>
+
+#include <cstdint>
+
+struct MasterData;
+
+int MoldPaletteSize();  // 64
+// 0xRRGGBB of the palette entry, -1 outside 0..63.
+std::int32_t MoldPaletteColour(int index);
+
+// "#RRGGBB", "0xRRGGBB" or "AARRGGBB" forms (trimmed, either case) to 0xRRGGBB; false when the
+// text names no colour.
+bool ParseColourText(const QString& text, std::int32_t& colour);
+// "#" and six upper-case hexadecimal digits.
+QString FormatColourText(std::int32_t colour);
+
+// Gives every mold a distinct palette colour (valid distinct palette colours are kept) and
+// normalises its colour text; writes the colours back when some mold needed a new one, and
+// appends the write-back's failure text to the messages.
+void AssignMoldColours(MasterData& masterData);
+
+// Each writes into the workbook at masterData.workbookPath (nothing to do when it is empty) and
+// saves it atomically. On failure false and `error` set; on success `error` is left as it was.
+// Nothing is written while a spreadsheet program's lock file stands beside the workbook.
+bool WriteBackMoldColours(const MasterData& masterData, QString& error);
+bool WriteBackProductSpecs(const MasterData& masterData, QString& error);
+bool WriteBackSpiderSpecs(const MasterData& masterData, QString& error);

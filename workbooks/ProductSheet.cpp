@@ -1,0 +1,228 @@
+#include "workbooks/ProductSheet.h"
+
+#include "model/Length.h"
+#include "workbooks/MasterData.h"
+#include "xlsx/XlsxWorkbook.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+constexpr int kLastProductRow = 4999;
+constexpr int kEmptyRowLimit = 20;
+
+int Find(XlsxWorksheet& sheet, std::initializer_list<const char16_t*> aliases)
+{
+    QStringList list;
+    list.reserve(static_cast<qsizetype>(aliases.size()));
+    for (const char16_t* alias : aliases) list.append(QString::fromUtf16(alias));
+    return FindHeaderColumn(sheet, list);
+}
+
+QString TextAt(XlsxWorksheet& sheet, int row, int column)
+{
+    return column >= 0 ? ReadCellText(sheet, row, column) : QString();
+}
+
+double NumberAt(XlsxWorksheet& sheet, int row, int column)
+{
+    return column >= 0 ? ReadCellNumber(sheet, row, column) : 0.0;
+}
+
+std::int32_t RoundedAt(XlsxWorksheet& sheet, int row, int column)
+{
+    return column >= 0 ? RoundToInt32(ReadCellNumber(sheet, row, column)) : 0;
+}
+
+bool IsRoundShapeText(const QString& cellText)
+{
+    const QString shape = TrimWhitespace(cellText).toLower();
+    if (shape.startsWith(u'圆')) return true;
+    return shape == u"round" || shape == u"cylinder" || shape == u"circle";
+}
+
+bool SizeTextMarksRound(const QString& sizeText)
+{
+    if (sizeText.isEmpty()) return false;
+    switch (sizeText.front().unicode()) {
+    case 0x00D8: case 0x00F8: case 0x03A6: case 0x03C6:
+        return true;
+    default:
+        return sizeText.startsWith(u"直径");
+    }
+}
+
+std::vector<Length> ParseSizeText(const QString& text)
+{
+    std::vector<Length> sizes;
+    QString token;
+    for (const QChar c : text) {
+        if ((c >= u'0' && c <= u'9') || c == u'.') {
+            token.append(c);
+        } else if (!token.isEmpty()) {
+            ParseSizeTokenCm(token, sizes);
+        }
+    }
+    if (!token.isEmpty()) ParseSizeTokenCm(token, sizes);
+    return sizes;
+}
+
+// Length, width and height from the size list; false when it holds too few values.
+bool ApplySizes(MoldRecord& mold)
+{
+    const std::vector<Length>& v = mold.sizeValues;
+    if (v.size() < 2) {
+        mold.length = mold.width = mold.height = 0;
+        return false;
+    }
+    if (mold.round) {
+        const Length diameter = v.size() == 2 ? v[0] : std::max(v[0], v[1]);
+        mold.length = mold.width = diameter;
+        mold.height = v.size() == 2 ? v[1] : v[2];
+    } else {
+        mold.length = v[0];
+        mold.width = v[1];
+        mold.height = v.size() == 2 ? v[1] : v[2];
+    }
+    return true;
+}
+
+}  // namespace
+
+ProductColumnMap MapProductColumns(XlsxWorksheet& sheet)
+{
+    ProductColumnMap map;
+    map.Seq = Find(sheet, {u"序号", u"Seq"});
+    map.Client = Find(sheet, {u"客户", u"Client"});
+    map.Name = Find(sheet, {u"产品名称", u"产品名", u"Name", u"Product", u"Mold"});
+    map.MinimumStock = Find(sheet, {u"最低库存数量", u"最低库存", u"MinimumStock"});
+    map.MoldCount = Find(sheet, {u"模具总数", u"模具数", u"MoldCount"});
+    map.PartsPerCycle = Find(sheet, {u"一模出件数", u"单模产出", u"PartsPerCycle"});
+    map.FootprintShape = Find(sheet, {u"底面形状", u"形状", u"FootprintShape"});
+    map.Weight = Find(sheet, {u"模具重量", u"重", u"Weight", u"WeightKg"});
+    map.SizeCm = Find(sheet, {u"开模后最大尺寸", u"尺寸", u"规格", u"Size", u"SizeCm"});
+    map.PanelCount = Find(sheet, {u"模板片数", u"片数", u"PanelCount"});
+    map.ActualEquipment = Find(sheet, {u"实际设备", u"ActualEquipment"});
+    map.ChangeFrequency = Find(sheet, {u"换模频率", u"ChangeFrequency"});
+    map.Material = Find(sheet, {u"原材料", u"Material"});
+    map.BaseWallThickness = Find(sheet, {u"基础壁厚", u"BaseWallThickness"});
+    map.MinimumMachine = Find(sheet, {u"最小使用设备", u"MinimumMachine"});
+    map.ParamMatch = Find(sheet, {u"参数匹配", u"ParamMatch"});
+    map.OtherFeatures = Find(sheet, {u"其他特性", u"OtherFeatures"});
+    map.Colour = Find(sheet, {u"颜色", u"Color", u"Colour"});
+    map.Length = Find(sheet, {u"长", u"长(cm)", u"L", u"Lcm", u"Length", u"LengthCm"});
+    map.Width = Find(sheet, {u"宽", u"宽(cm)", u"W", u"Wcm", u"Width", u"WidthCm"});
+    map.Height = Find(sheet, {u"高", u"高(cm)", u"H", u"Hcm", u"Height", u"HeightCm"});
+    return map;
+}
+
+void ParseSizeTokenCm(QString& token, std::vector<Length>& sizes)
+{
+    // Centimetres to millimetres exactly: move the decimal point one place right in the text.
+    QString millimetres;
+    const qsizetype point = token.indexOf(u'.');
+    if (point < 0) {
+        millimetres = token + u'0';
+    } else {
+        millimetres = point == 0 ? QStringLiteral("0") : token.left(point);
+        if (point + 1 < token.size()) {
+            millimetres.append(token[point + 1]);
+            if (point + 2 < token.size()) {
+                millimetres.append(u'.');
+                millimetres.append(QStringView(token).mid(point + 2));
+            }
+        } else {
+            millimetres.append(u'0');
+        }
+    }
+    Length value = 0;
+    if (ParseLengthText(millimetres, LengthUnit::Millimetre, value)) sizes.push_back(value);
+    token.clear();
+}
+
+QString FormatSizeText(const MoldRecord& mold)
+{
+    QString text;
+    if (mold.round) text.append(QChar(0x00D8));
+    const std::size_t count = std::min<std::size_t>(mold.sizeValues.size(), 3);
+    for (std::size_t i = 0; i < count; ++i) {
+        if (i > 0) text.append(u'*');
+        const Length value = mold.sizeValues[i] < 1 ? 0 : mold.sizeValues[i];
+        QString number = QString::number(static_cast<double>(value) / 1000.0 / 10.0, 'f', 4);
+        while (number.endsWith(u'0')) number.chop(1);
+        if (number.endsWith(u'.')) number.chop(1);
+        text.append(number);
+    }
+    return text;
+}
+
+void ImportProductSheet(XlsxWorksheet& sheet, MasterData& masterData)
+{
+    const ProductColumnMap map = MapProductColumns(sheet);
+    int emptyRows = 0;
+    for (int r = 1; r <= kLastProductRow; ++r) {
+        const QString name = TextAt(sheet, r, map.Name);
+        const QString sizeText = TextAt(sheet, r, map.SizeCm);
+        const std::int32_t seq = RoundedAt(sheet, r, map.Seq);
+        const double lengthCm = NumberAt(sheet, r, map.Length);
+        const double widthCm = NumberAt(sheet, r, map.Width);
+        const double heightCm = NumberAt(sheet, r, map.Height);
+
+        if (name.isEmpty() && sizeText.isEmpty() && seq == 0 && !(lengthCm > 0) && !(widthCm > 0)
+            && !(heightCm > 0)) {
+            if (++emptyRows >= kEmptyRowLimit) break;
+            continue;
+        }
+
+        MoldRecord mold;
+        mold.sheetRow = r + 1;
+        mold.seq = seq != 0 ? seq : r;
+        mold.client = TextAt(sheet, r, map.Client);
+        mold.name = name;
+        mold.actualEquipment = TextAt(sheet, r, map.ActualEquipment);
+        mold.changeFrequency = TextAt(sheet, r, map.ChangeFrequency);
+        mold.material = TextAt(sheet, r, map.Material);
+        mold.paramMatch = TextAt(sheet, r, map.ParamMatch);
+        mold.otherFeatures = TextAt(sheet, r, map.OtherFeatures);
+        mold.colorText = TextAt(sheet, r, map.Colour);
+        mold.minimumStock = RoundedAt(sheet, r, map.MinimumStock);
+        mold.moldCount = RoundedAt(sheet, r, map.MoldCount);
+        mold.panelCount = RoundedAt(sheet, r, map.PanelCount);
+        mold.minimumMachine = RoundedAt(sheet, r, map.MinimumMachine);
+        if (map.PartsPerCycle >= 0) {
+            const std::int32_t parts = RoundedAt(sheet, r, map.PartsPerCycle);
+            mold.partsPerCycle = parts < 2 ? 1 : parts;
+        }
+        mold.weightKg = NumberAt(sheet, r, map.Weight);
+        mold.baseWallThickness = NumberAt(sheet, r, map.BaseWallThickness);
+        mold.sizeText = sizeText;
+        mold.colorRgb = -1;
+        mold.reservedIndex = -1;
+        mold.qAvailable = true;
+        mold.qReserved = false;
+
+        mold.sizeValues = ParseSizeText(sizeText);
+        if (mold.sizeValues.size() <= 2 && (lengthCm > 0 || widthCm > 0 || heightCm > 0)) {
+            mold.sizeValues.clear();
+            for (const double cm : {lengthCm, widthCm, heightCm}) {
+                if (cm > 0) mold.sizeValues.push_back(RoundToLength(cm * 10.0 * 1000.0));
+            }
+            if (mold.sizeText.isEmpty() && !mold.sizeValues.empty())
+                mold.sizeText = FormatSizeText(mold);
+        }
+
+        if (map.FootprintShape >= 0 && IsRoundShapeText(TextAt(sheet, r, map.FootprintShape)))
+            mold.round = true;
+        if (!mold.round && SizeTextMarksRound(mold.sizeText)) mold.round = true;
+
+        if (!ApplySizes(mold)) {
+            masterData.messages.push_back(QStringLiteral("第 ") + QString::number(r + 1)
+                                          + QStringLiteral(" 行尺寸数据不足：") + mold.name);
+        }
+        masterData.molds.push_back(std::move(mold));
+        emptyRows = 0;
+    }
+    if (emptyRows < kEmptyRowLimit)
+        masterData.messages.push_back(QStringLiteral("产品表达到 4999 行安全上限，后续行未加载。"));
+}

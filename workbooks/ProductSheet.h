@@ -1,0 +1,52 @@
+#pragma once
+// The product sheet (first worksheet of the masterdata workbook): one mold per row, sizes in
+// centimetres, columns found by bilingual header aliases.
+
+#include "model/Records.h"
+
+#include <QString>
+
+#include <cstdint>
+#include <vector>
+
+class XlsxWorksheet;
+struct MasterData;
+
+// Column of each product field, -1 when the header row has none.
+struct ProductColumnMap {
+    std::int32_t Seq = -1;
+    std::int32_t Client = -1;
+    std::int32_t Name = -1;
+    std::int32_t MinimumStock = -1;
+    std::int32_t MoldCount = -1;
+    std::int32_t PartsPerCycle = -1;
+    std::int32_t FootprintShape = -1;
+    std::int32_t Weight = -1;
+    std::int32_t SizeCm = -1;
+    std::int32_t PanelCount = -1;
+    std::int32_t ActualEquipment = -1;
+    std::int32_t ChangeFrequency = -1;
+    std::int32_t Material = -1;
+    std::int32_t BaseWallThickness = -1;
+    std::int32_t MinimumMachine = -1;
+    std::int32_t ParamMatch = -1;
+    std::int32_t OtherFeatures = -1;
+    std::int32_t Colour = -1;
+    std::int32_t Length = -1;
+    std::int32_t Width = -1;
+    std::int32_t Height = -1;
+
+    bool operator==(const ProductColumnMap&) const = default;
+};
+
+ProductColumnMap MapProductColumns(XlsxWorksheet& sheet);
+
+// Appends the sheet's molds and row messages to the masterdata (rows 1 to 4999 at most).
+void ImportProductSheet(XlsxWorksheet& sheet, MasterData& masterData);
+
+// One decimal token in centimetres to micrometres, appended when it is a valid length (zero
+// included); the token is emptied either way.
+void ParseSizeTokenCm(QString& token, std::vector<Length>& sizes);
+
+// The mold's size text: "Ø" for a round mold, then up to three centimetre values joined by "*".
+QString FormatSizeText(const MoldRecord& mold);
