@@ -141,10 +141,7 @@ void ClearPatchedCell(XlsxPackage& package, std::int32_t row, std::int32_t colum
     NoteCellFormulaDropped(package, cell);
     pugi::xml_node rowNode = cell.parent();
     rowNode.remove_child(cell);
-    if (!RowHasContent(rowNode) && !RowHasOtherAttributes(rowNode)) {
-        rowNode.parent().remove_child(rowNode);
-        InvalidateSheetRowIndex(package);
-    }
+    if (!RowHasContent(rowNode) && !RowHasOtherAttributes(rowNode)) RemoveSheetRowNode(package, rowNode);
     UpdateSheetDimension(package.sheetDoc);
 }
 
