@@ -29,6 +29,7 @@ bool LoadXlsxPackage(XlsxPackageOwner& owner, const QString& path) {
 
 bool LoadPackage(XlsxPackage& package, const QString& path) {
     package.sourcePath = path;
+    package.sheets.clear();
     if (!OpenXlsxZipReader(*package.reader, path, package.error)) return false;
     return ParseWorkbookSheets(*package.reader, package.sheets, package.error);
 }
