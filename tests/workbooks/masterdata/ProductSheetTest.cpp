@@ -1,0 +1,345 @@
+#include "tests/workbooks/masterdata/MasterdataTestSupport.h"
+
+#include "workbooks/ProductSheet.h"
+
+namespace {
+
+using mdt::Cell;
+using mdt::Row;
+
+QString Q(const char16_t* text) { return QString::fromUtf16(text); }
+
+QString TooFewSizes(int sheetRow, const QString& name)
+{
+    return QStringLiteral("第 ") + QString::number(sheetRow) + QStringLiteral(" 行尺寸数据不足：") + name;
+}
+
+const QString kRowCap = QStringLiteral("产品表达到 4999 行安全上限，后续行未加载。");
+
+TEST(ProductSheet, ParseSizeTokenMovesTheDecimalPointInTheText)
+{
+    const struct {
+        const char16_t* token;
+        bool kept;
+        Length micrometres;
+    } cases[] = {
+        {u"12", true, 120000},   {u"12.5", true, 125000},  {u"12.345", true, 123450},
+        {u".5", true, 5000},     {u"12.", true, 120000},   {u"0", true, 0},
+        {u"0.0005", true, 5},    {u"1.2.3", false, 0},     {u".", true, 0},
+        {u"99999999999999999999", false, 0},
+    };
+    for (const auto& c : cases) {
+        QString token = Q(c.token);
+        std::vector<Length> sizes{7};
+        ParseSizeTokenCm(token, sizes);
+        EXPECT_TRUE(token.isEmpty());
+        ASSERT_EQ(sizes.size(), c.kept ? 2u : 1u) << QString::fromUtf16(c.token).toStdString();
+        if (c.kept) {
+            EXPECT_EQ(sizes[1], c.micrometres) << QString::fromUtf16(c.token).toStdString();
+        }
+    }
+}
+
+TEST(ProductSheet, FormatSizeText)
+{
+    MoldRecord box;
+    box.sizeValues = {1200000, 800000, 655000, 10};
+    EXPECT_EQ(FormatSizeText(box), QStringLiteral("120*80*65.5"));
+    MoldRecord tank;
+    tank.round = true;
+    tank.sizeValues = {1000000, 500000};
+    EXPECT_EQ(FormatSizeText(tank), QStringLiteral("Ø100*50"));
+    MoldRecord tiny;
+    tiny.sizeValues = {50, -3, 0};
+    EXPECT_EQ(FormatSizeText(tiny), QStringLiteral("0.005*0*0"));
+    MoldRecord empty;
+    EXPECT_EQ(FormatSizeText(empty), QString());
+    empty.round = true;
+    EXPECT_EQ(FormatSizeText(empty), QStringLiteral("Ø"));
+}
+
+// One product row and what the import makes of it. The sheet's columns:
+// Seq, Name, SizeCm, FootprintShape, 长（cm）, 宽(cm), Height, PartsPerCycle, WeightKg, MoldCount, Client
+struct ProductCase {
+    std::vector<Cell> cells;
+    bool round;
+    std::vector<Length> sizes;
+    Length length, width, height;
+    const char16_t* sizeText;
+    bool tooFew;
+};
+
+std::vector<ProductCase> ProductCases()
+{
+    return {
+        {{1, u"Tank", u"Ø100*50"}, true, {1000000, 500000}, 1000000, 1000000, 500000, u"Ø100*50", false},
+        {{2, u"Box", u"100*50"}, false, {1000000, 500000}, 1000000, 500000, 500000, u"100*50", false},
+        {{3, u"Deco", u"12.5*7*3"}, false, {125000, 70000, 30000}, 125000, 70000, 30000, u"12.5*7*3", false},
+        {{4, u"Solo", u"Ø100"}, true, {1000000}, 0, 0, 0, u"Ø100", true},
+        // Size columns fill an empty size text.
+        {{5, u"Cols", nullptr, nullptr, 120, 80, 65}, false, {1200000, 800000, 650000}, 1200000, 800000, 650000,
+         u"120*80*65", false},
+        // Two values in the text and only a height column: the list becomes that one value.
+        {{6, u"TwoAndH", u"100*50", nullptr, nullptr, nullptr, 50}, false, {500000}, 0, 0, 0, u"100*50", true},
+        // Three values in the text win over the columns.
+        {{7, u"Three", u"30*20*10", nullptr, 120, 80, 65}, false, {300000, 200000, 100000}, 300000, 200000,
+         100000, u"30*20*10", false},
+        // A round mold takes the larger of the first two values.
+        {{8, u"Shape", u"80*100*60", u"圆形"}, true, {800000, 1000000, 600000}, 1000000, 1000000, 600000,
+         u"80*100*60", false},
+        {{9, u"Upper", u"80*60", u" ROUND "}, true, {800000, 600000}, 800000, 800000, 600000, u"80*60", false},
+        {{10, u"Diam", u"直径80*60", u"round mold"}, true, {800000, 600000}, 800000, 800000, 600000,
+         u"直径80*60", false},
+        {{11, u"NotRound", u"80*60", u"round mold"}, false, {800000, 600000}, 800000, 600000, 600000, u"80*60",
+         false},
+        {{12, u"Phi", u"Φ100 H50"}, true, {1000000, 500000}, 1000000, 1000000, 500000, u"Φ100 H50", false},
+        {{13, u"phi", u"φ100x50", u"Cylinder"}, true, {1000000, 500000}, 1000000, 1000000, 500000, u"φ100x50",
+         false},
+        {{14, u"oslash", u"ø40×30"}, true, {400000, 300000}, 400000, 400000, 300000, u"ø40×30", false},
+        {{15, u"Times", u"100×50×20"}, false, {1000000, 500000, 200000}, 1000000, 500000, 200000, u"100×50×20",
+         false},
+        {{16, u"Dots", u"1.2.3*40*30"}, false, {400000, 300000}, 400000, 300000, 300000, u"1.2.3*40*30", false},
+        {{17, u"Minus", u"-5*-6"}, false, {50000, 60000}, 50000, 60000, 60000, u"-5*-6", false},
+        {{18, u"Circle", u"50*40", u"circle"}, true, {500000, 400000}, 500000, 500000, 400000, u"50*40", false},
+        // A shape column that does not say round leaves a Ø text in charge.
+        {{19, u"Rect", u"Ø50*40", u"Rectangle"}, true, {500000, 400000}, 500000, 500000, 400000, u"Ø50*40",
+         false},
+        // Fractional centimetre columns.
+        {{20, u"Frac", nullptr, nullptr, 12.5, 7.25, 3}, false, {125000, 72500, 30000}, 125000, 72500, 30000,
+         u"12.5*7.25*3", false},
+        // Columns written as text.
+        {{21, u"TextCols", nullptr, nullptr, u"120", u" 80 ", u"65"}, false, {1200000, 800000, 650000},
+         1200000, 800000, 650000, u"120*80*65", false},
+        // A size text that is a number cell.
+        {{22, u"Number", 150}, false, {1500000}, 0, 0, 0, u"150", true},
+    };
+}
+
+TEST(ProductSheet, SizesShapesAndTooFewSizeValues)
+{
+    QTemporaryDir dir;
+    const QString path = dir.path() + QStringLiteral("/sizes.xlsx");
+    mdt::SheetSpec sheet{QStringLiteral("Products"), {}};
+    sheet.rows.push_back(Row({u"Seq", u"Name", u"SizeCm", u"FootprintShape", u"长（cm）", u"宽(cm)", u"Height",
+                              u"PartsPerCycle", u"WeightKg", u"MoldCount", u"Client"}));
+    const std::vector<ProductCase> cases = ProductCases();
+    for (const ProductCase& c : cases) {
+        QJsonArray row;
+        for (const Cell& cell : c.cells) row.append(cell.value);
+        sheet.rows.push_back(row);
+    }
+    ASSERT_TRUE(mdt::WriteBook(path, {sheet}));
+
+    const MasterData md = mdt::ImportProducts(path);
+    ASSERT_EQ(md.molds.size(), cases.size());
+    std::vector<QString> expectedMessages;
+    for (std::size_t i = 0; i < cases.size(); ++i) {
+        const ProductCase& c = cases[i];
+        const MoldRecord& m = md.molds[i];
+        SCOPED_TRACE(m.name.toStdString());
+        EXPECT_EQ(m.sheetRow, static_cast<int>(i) + 2);
+        EXPECT_EQ(m.round, c.round);
+        EXPECT_EQ(m.sizeValues, c.sizes);
+        EXPECT_EQ(m.length, c.length);
+        EXPECT_EQ(m.width, c.width);
+        EXPECT_EQ(m.height, c.height);
+        EXPECT_EQ(m.sizeText, Q(c.sizeText));
+        EXPECT_EQ(m.colorRgb, -1);
+        EXPECT_EQ(m.reservedIndex, -1);
+        EXPECT_TRUE(m.qAvailable);
+        EXPECT_FALSE(m.qReserved);
+        if (c.tooFew) expectedMessages.push_back(TooFewSizes(m.sheetRow, m.name));
+    }
+    EXPECT_EQ(md.messages, expectedMessages);
+}
+
+TEST(ProductSheet, FieldsCountsAndNumbersStoredAsText)
+{
+    QTemporaryDir dir;
+    const QString path = dir.path() + QStringLiteral("/fields.xlsx");
+    mdt::SheetSpec sheet{QStringLiteral("产品"), {}};
+    // Chinese headers with full-width punctuation and containment matches.
+    sheet.rows.push_back(Row({u"序号", u"客户", u"产品名称", u"最低库存数量", u"模具总数（套）", u"一模出件数",
+                              u"底面形状", u"模具重量(kg)", u"开模后最大尺寸（cm）", u"模板片数", u"实际设备",
+                              u"换模频率", u"原材料", u"基础壁厚", u"最小使用设备", u"参数匹配", u"其他特性",
+                              u"颜色"}));
+    sheet.rows.push_back(Row({3, u"Nordvann", u"水箱", 40.4, 4.5, 0, u"圆", 61.25, u"Ø85*110", 6, u"RS-3200",
+                              u"每周", u"LLDPE", 6.5, 2, u"OK", u"带盖", u"#adb4be"}));
+    sheet.rows.push_back(Row({u"A7", nullptr, u"托盘", u" 12 ", u"2", u"2.5", nullptr, u"12.5", u"120*100*16",
+                              nullptr, nullptr, nullptr, nullptr, u"3.5mm", nullptr, nullptr, nullptr, nullptr}));
+    sheet.rows.push_back(Row({nullptr, nullptr, u"Drum", -2.5, -3, -3, nullptr, -4, u"60*95"}));
+    sheet.rows.push_back(Row({0, nullptr, u"Bin", nullptr, nullptr, 1, nullptr, nullptr, u"73*58*107"}));
+    ASSERT_TRUE(mdt::WriteBook(path, {sheet}));
+
+    const MasterData md = mdt::ImportProducts(path);
+    ASSERT_EQ(md.molds.size(), 4u);
+    EXPECT_TRUE(md.messages.empty()) << md.messages.front().toStdString();
+
+    const MoldRecord& tank = md.molds[0];
+    EXPECT_EQ(tank.seq, 3);
+    EXPECT_EQ(tank.client, Q(u"Nordvann"));
+    EXPECT_EQ(tank.name, Q(u"水箱"));
+    EXPECT_EQ(tank.minimumStock, 40);
+    EXPECT_EQ(tank.moldCount, 5);  // 4.5 rounds half away from zero
+    EXPECT_EQ(tank.partsPerCycle, 1);
+    EXPECT_TRUE(tank.round);
+    EXPECT_EQ(tank.weightKg, 61.25);
+    EXPECT_EQ(tank.panelCount, 6);
+    EXPECT_EQ(tank.actualEquipment, Q(u"RS-3200"));
+    EXPECT_EQ(tank.changeFrequency, Q(u"每周"));
+    EXPECT_EQ(tank.material, Q(u"LLDPE"));
+    EXPECT_EQ(tank.baseWallThickness, 6.5);
+    EXPECT_EQ(tank.minimumMachine, 2);
+    EXPECT_EQ(tank.paramMatch, Q(u"OK"));
+    EXPECT_EQ(tank.otherFeatures, Q(u"带盖"));
+    EXPECT_EQ(tank.colorText, Q(u"#adb4be"));  // settled later by the colour step
+    EXPECT_EQ(tank.colorRgb, -1);
+    EXPECT_EQ(tank.length, 850000);
+    EXPECT_EQ(tank.height, 1100000);
+
+    const MoldRecord& pallet = md.molds[1];
+    EXPECT_EQ(pallet.seq, 2);  // "A7" reads as 0: the 0-based row
+    EXPECT_EQ(pallet.minimumStock, 12);
+    EXPECT_EQ(pallet.moldCount, 2);
+    EXPECT_EQ(pallet.partsPerCycle, 3);
+    EXPECT_EQ(pallet.weightKg, 12.5);
+    EXPECT_EQ(pallet.baseWallThickness, 0.0);  // "3.5mm" is not a number as a whole
+    EXPECT_EQ(pallet.height, 160000);
+
+    const MoldRecord& drum = md.molds[2];
+    EXPECT_EQ(drum.seq, 3);
+    EXPECT_EQ(drum.minimumStock, -3);  // -2.5 rounds away from zero; no clamping
+    EXPECT_EQ(drum.moldCount, -3);
+    EXPECT_EQ(drum.partsPerCycle, 1);
+    EXPECT_EQ(drum.weightKg, -4.0);
+
+    EXPECT_EQ(md.molds[3].seq, 4);
+    EXPECT_EQ(md.molds[3].partsPerCycle, 1);
+}
+
+TEST(ProductSheet, ColumnMapsOfHeaderRows)
+{
+    QTemporaryDir dir;
+    const QString path = dir.path() + QStringLiteral("/headers.xlsx");
+    std::vector<mdt::SheetSpec> sheets;
+    auto add = [&](std::initializer_list<Cell> headers) {
+        mdt::SheetSpec s{QStringLiteral("h") + QString::number(sheets.size()), {}};
+        s.rows.push_back(Row(headers));
+        sheets.push_back(s);
+    };
+    add({u"Seq", u"Name", u"Weight (kg)", u"L", u"W", u"H", u"Colour"});
+    add({u"MoldCount", u"Size"});
+    add({u"MoldCount", u"Name", u"重量", u"尺寸"});
+    add({u"规格", u"长", u"宽", u"高", u"形状", u"Color", u"单模产出", u"产品名"});
+    add({u"LengthCm", u"WidthCm", u"HeightCm", u"FootprintShape", u"PartsPerCycle"});
+    add({});
+    ASSERT_TRUE(mdt::WriteBook(path, sheets));
+    mdt::WorkbookPtr book = mdt::OpenBook(path);
+
+    ProductColumnMap m0 = MapProductColumns(*book->Sheet(0));
+    EXPECT_EQ(m0.Seq, 0);
+    EXPECT_EQ(m0.Name, 1);
+    EXPECT_EQ(m0.Weight, 2);
+    EXPECT_EQ(m0.Length, 3);
+    EXPECT_EQ(m0.Width, 4);
+    EXPECT_EQ(m0.Height, 5);
+    EXPECT_EQ(m0.Colour, 6);
+    EXPECT_EQ(m0.SizeCm, -1);
+    EXPECT_EQ(m0.MoldCount, -1);
+
+    // Only "MoldCount" looks like a name: the alias "Mold" is contained in it.
+    ProductColumnMap m1 = MapProductColumns(*book->Sheet(1));
+    EXPECT_EQ(m1.Name, 0);
+    EXPECT_EQ(m1.MoldCount, 0);
+    EXPECT_EQ(m1.SizeCm, 1);
+
+    ProductColumnMap m2 = MapProductColumns(*book->Sheet(2));
+    EXPECT_EQ(m2.Name, 1);
+    EXPECT_EQ(m2.Weight, -1);  // 重量 is neither 重 nor long enough for containment
+    EXPECT_EQ(m2.SizeCm, 3);
+
+    ProductColumnMap m3 = MapProductColumns(*book->Sheet(3));
+    EXPECT_EQ(m3.SizeCm, 0);
+    EXPECT_EQ(m3.Length, 1);
+    EXPECT_EQ(m3.Width, 2);
+    EXPECT_EQ(m3.Height, 3);
+    EXPECT_EQ(m3.FootprintShape, 4);
+    EXPECT_EQ(m3.Colour, 5);
+    EXPECT_EQ(m3.PartsPerCycle, 6);
+    EXPECT_EQ(m3.Name, 7);
+
+    ProductColumnMap m4 = MapProductColumns(*book->Sheet(4));
+    EXPECT_EQ(m4.Length, 0);
+    EXPECT_EQ(m4.Width, 1);
+    EXPECT_EQ(m4.Height, 2);
+    EXPECT_EQ(m4.FootprintShape, 3);
+    EXPECT_EQ(m4.PartsPerCycle, 4);
+
+    EXPECT_EQ(MapProductColumns(*book->Sheet(5)), ProductColumnMap());
+}
+
+TEST(ProductSheet, EmptyRowsAndTheRowCap)
+{
+    QTemporaryDir dir;
+    const QString path = dir.path() + QStringLiteral("/rows.xlsx");
+    // Sheet 0: a mold after 19 empty rows (one with only a colour and a client) is read; after
+    // 20 more the sheet ends.
+    mdt::SheetSpec gaps{QStringLiteral("gaps"), {}};
+    gaps.rows.push_back(Row({u"Seq", u"Name", u"SizeCm", u"Colour", u"Client", u"Length"}));
+    gaps.rows.push_back(Row({1, u"First", u"10*10"}));
+    for (int i = 0; i < 19; ++i)
+        gaps.rows.push_back(i == 3 ? Row({nullptr, nullptr, nullptr, u"#ADB4BE", u"Client"})
+                                   : i == 4 ? Row({0, u"  ", nullptr, nullptr, nullptr, -5})
+                                            : Row({}));
+    gaps.rows.push_back(Row({nullptr, u"AfterNineteen"}));
+    for (int i = 0; i < 20; ++i) gaps.rows.push_back(Row({}));
+    gaps.rows.push_back(Row({nullptr, u"AfterTwenty", u"10*10"}));
+
+    // Sheet 1: exactly 4999 data rows with nothing after them.
+    mdt::SheetSpec full{QStringLiteral("full"), {}};
+    full.rows.push_back(Row({u"Name", u"SizeCm"}));
+    for (int i = 1; i <= 4999; ++i) full.rows.push_back(Row({QStringLiteral("M%1").arg(i), u"10*10"}));
+    full.rows.push_back(Row({u"M5000", u"10*10"}));
+
+    // Sheet 2: 4998 data rows, so the 4999th row is the first empty one.
+    mdt::SheetSpec almost{QStringLiteral("almost"), {}};
+    almost.rows.push_back(Row({u"Name", u"SizeCm"}));
+    for (int i = 1; i <= 4998; ++i) almost.rows.push_back(Row({QStringLiteral("M%1").arg(i), u"10*10"}));
+    ASSERT_TRUE(mdt::WriteBook(path, {gaps, full, almost}));
+
+    const MasterData g = mdt::ImportProducts(path, 0);
+    ASSERT_EQ(g.molds.size(), 2u);
+    EXPECT_EQ(g.molds[1].name, Q(u"AfterNineteen"));
+    EXPECT_EQ(g.molds[1].sheetRow, 22);
+    EXPECT_EQ(g.molds[1].seq, 21);
+    EXPECT_EQ(g.messages, std::vector<QString>{TooFewSizes(22, Q(u"AfterNineteen"))});
+
+    const MasterData f = mdt::ImportProducts(path, 1);
+    EXPECT_EQ(f.molds.size(), 4999u);
+    EXPECT_EQ(f.molds.back().name, Q(u"M4999"));
+    EXPECT_EQ(f.messages, std::vector<QString>{kRowCap});
+
+    // The cap message stands whenever the loop reaches row 4999 with fewer than 20 empty rows.
+    const MasterData a = mdt::ImportProducts(path, 2);
+    EXPECT_EQ(a.molds.size(), 4998u);
+    EXPECT_EQ(a.messages, std::vector<QString>{kRowCap});
+}
+
+TEST(ProductSheet, MissingColumnsReadAsEmpty)
+{
+    QTemporaryDir dir;
+    const QString path = dir.path() + QStringLiteral("/bare.xlsx");
+    mdt::SheetSpec sheet{QStringLiteral("bare"), {}};
+    sheet.rows.push_back(Row({u"SizeCm"}));
+    sheet.rows.push_back(Row({u"40*30*20"}));
+    ASSERT_TRUE(mdt::WriteBook(path, {sheet}));
+    const MasterData md = mdt::ImportProducts(path);
+    ASSERT_EQ(md.molds.size(), 1u);
+    EXPECT_EQ(md.molds[0].seq, 1);
+    EXPECT_TRUE(md.molds[0].name.isEmpty());
+    EXPECT_EQ(md.molds[0].partsPerCycle, 1);
+    EXPECT_EQ(md.molds[0].height, 200000);
+    EXPECT_TRUE(md.messages.empty());
+}
+
+}  // namespace
