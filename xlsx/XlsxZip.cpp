@@ -89,8 +89,8 @@ bool InflateEntry(XlsxZipReader& reader, zip_uint64_t index, Container& data) {
     if ((st.valid & ZIP_STAT_ENCRYPTION_METHOD) != 0 && st.encryption_method != ZIP_EM_NONE)
         return false;
     const std::uint64_t remainingTotal =
-        reader.inflatedTotal >= kXlsxMaxInflatedTotal ? 0 : kXlsxMaxInflatedTotal - reader.inflatedTotal;
-    std::uint64_t limit = std::min(kXlsxMaxPartBytes, remainingTotal);
+        reader.inflatedTotal >= reader.totalLimit ? 0 : reader.totalLimit - reader.inflatedTotal;
+    std::uint64_t limit = std::min(reader.partLimit, remainingTotal);
     std::uint64_t firstReserve = kReadChunk;
     if ((st.valid & ZIP_STAT_SIZE) != 0) {
         if (st.size > limit) return false;

@@ -29,8 +29,10 @@ struct XlsxZipReader {
     // Entry name with ASCII letters lower-cased -> zip entry index; folders are not indexed.
     std::map<std::string, int> partIndex;
     bool open = false;
-    // Bytes inflated by this reader so far (checked against kXlsxMaxInflatedTotal).
+    // Bytes inflated by this reader so far, and the limits it inflates under.
     std::uint64_t inflatedTotal = 0;
+    std::uint64_t partLimit = kXlsxMaxPartBytes;
+    std::uint64_t totalLimit = kXlsxMaxInflatedTotal;
 
     XlsxZipReader() = default;
     XlsxZipReader(const XlsxZipReader&) = delete;

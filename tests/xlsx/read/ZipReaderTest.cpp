@@ -201,7 +201,7 @@ TEST(ZipReader, OtherCompressionMethodsAreRefused) {
 TEST(ZipReader, ZipBombsFailWithoutExhaustingMemory) {
     QTemporaryDir dir;
     const QString bomb = MakeFixture(dir, QStringLiteral("bomb"), {QStringLiteral("1024")});
-    const QString lying = MakeFixture(dir, QStringLiteral("lying"), {QStringLiteral("300")});
+    const QString lying = MakeFixture(dir, QStringLiteral("lying"), {QStringLiteral("64")});
     const long before = PeakRssKiB();
     for (const QString& path : {bomb, lying}) {
         XlsxWorkbook workbook;
@@ -213,15 +213,19 @@ TEST(ZipReader, ZipBombsFailWithoutExhaustingMemory) {
     EXPECT_LT(PeakRssKiB() - before, 64 * 1024);
 }
 
-TEST(ZipReader, TotalInflationOfOneReaderIsCapped) {
-    QTemporaryDir dir;
-    const QString path = MakeFixture(dir, QStringLiteral("bomb"), {QStringLiteral("200")});
-    auto reader = NewXlsxZipReader();
+TEST(ZipReader, InflationLimitsPerPartAndPerReader) {
     QString error;
-    ASSERT_TRUE(OpenXlsxZipReader(*reader, path, error));
-    int reads = 0;
+    auto reader = OpenBytes(BuildZip({{"a.xml", std::string(1000, 'a')}, {"b.xml", std::string(1001, 'b')}}), error);
+    reader->partLimit = 1000;
+    reader->totalLimit = 2500;
     std::vector<unsigned char> bytes;
-    while (reads < 10 && ReadXlsxPartBytes(*reader, "xl/worksheets/sheet1.xml", bytes, error)) ++reads;
-    EXPECT_EQ(reads, static_cast<int>(kXlsxMaxInflatedTotal / (200ull << 20)));
-    EXPECT_EQ(error, QStringLiteral("failed to unzip xlsx part: xl/worksheets/sheet1.xml"));
+    EXPECT_FALSE(ReadXlsxPartBytes(*reader, "b.xml", bytes, error));
+    EXPECT_EQ(error, QStringLiteral("failed to unzip xlsx part: b.xml"));
+    EXPECT_TRUE(ReadXlsxPartBytes(*reader, "a.xml", bytes, error));
+    EXPECT_EQ(bytes.size(), 1000u);
+    EXPECT_TRUE(ReadXlsxPartBytes(*reader, "a.xml", bytes, error));
+    bytes.assign(3, 7);
+    EXPECT_FALSE(ReadXlsxPartBytes(*reader, "a.xml", bytes, error));  // 3000 bytes in all
+    EXPECT_EQ(bytes.size(), 3u);  // untouched on failure
+    EXPECT_EQ(reader->inflatedTotal, 2000u);
 }
