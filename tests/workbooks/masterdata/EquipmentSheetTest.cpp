@@ -1,0 +1,225 @@
+#include "tests/workbooks/masterdata/MasterdataTestSupport.h"
+
+#include "model/ArmGeometry.h"
+#include "workbooks/EquipmentSheet.h"
+
+namespace {
+
+using mdt::Cell;
+using mdt::Row;
+
+QString Q(const char16_t* text) { return QString::fromUtf16(text); }
+
+QString RowMessage(int sheetRow, const char16_t* middle, const QString& model)
+{
+    return QStringLiteral("设备表第 ") + QString::number(sheetRow) + Q(middle) + model;
+}
+
+const char16_t* kNoSpider = u" 行缺少模盘直径：";
+const char16_t* kNoStraightSpider = u" 行 Straight 缺少模盘直径：";
+const char16_t* kNoOffsetSpider = u" 行 Offset Arm 缺少模盘直径：";
+const QString kRowCap = QStringLiteral("设备表达到 4999 行安全上限，后续行未加载。");
+
+QJsonArray EnglishHeaders()
+{
+    return Row({u"Model", u"StraightEnvelopeDiaMm", u"StraightSpiderDiaMm", u"StraightDeadHeightMm",
+                u"OffsetArmVertDiaMm", u"OffsetArmSpiderDiaMm", u"OffsetArmSpiderYMm", u"OffsetArmHorzDiaMm",
+                u"OffsetArmRiserHeightMm", u"MaxLoadWeightKg"});
+}
+
+TEST(EquipmentSheet, RiserLists)
+{
+    const struct {
+        const char16_t* text;
+        std::vector<Length> risers;
+    } cases[] = {
+        {u"300,600", {300000, 600000}},
+        {u"250/500", {250000, 500000}},
+        {u"300 600", {300000, 600000}},
+        {u"300-600", {300000, 600000}},
+        {u"300，600；900", {300000, 600000, 900000}},
+        {u"0,300", {300000}},
+        {u"-50", {}},
+        {u"-50,-0.0005,0.001", {1}},
+        {u"12.5mm", {12500}},
+        {u"1.2.3", {}},
+        {u"", {}},
+        {u"--5", {5000}},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(ParseRiserList(Q(c.text)), c.risers) << Q(c.text).toStdString();
+    }
+}
+
+TEST(EquipmentSheet, RemarkTexts)
+{
+    for (const char16_t* text : {u"停用", u"设备未用", u"用于试制", u"说明：", u"第3列", u"x列x"})
+        EXPECT_TRUE(IsRemarkText(Q(text))) << Q(text).toStdString();
+    for (const char16_t* text : {u"", u"RS-3200", u"备注", u"Remark"})
+        EXPECT_FALSE(IsRemarkText(Q(text))) << Q(text).toStdString();
+}
+
+TEST(EquipmentSheet, ArmsAndRowMessages)
+{
+    QTemporaryDir dir;
+    const QString path = dir.path() + QStringLiteral("/equipment.xlsx");
+    mdt::SheetSpec sheet{QStringLiteral("Equipment"), {}};
+    sheet.rows.push_back(EnglishHeaders());
+    // row 2: both kinds, risers as a list
+    sheet.rows.push_back(Row({u"Twin", 3800, 3000, 1200, 3600, 2400, 1200, 3800, u"300,600", 1500}));
+    // row 3: straight only
+    sheet.rows.push_back(Row({u"Straight", 2400, 1800, 900, nullptr, nullptr, nullptr, nullptr, nullptr, -5}));
+    // row 4: only a riser list: offset data without a spider
+    sheet.rows.push_back(Row({u"RiserOnly", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+                              u"250/500"}));
+    // row 5: no sizes at all
+    sheet.rows.push_back(Row({u"Bare"}));
+    // row 6: both kinds without spiders
+    sheet.rows.push_back(Row({u"NoSpiders", 2400, nullptr, 900, 2600, nullptr, 900}));
+    // row 7: offset arm with a riser cell a spreadsheet turned into a number, lengths as text
+    sheet.rows.push_back(Row({u"Offset", nullptr, nullptr, nullptr, u"2600", u" 1800.5 ", 900, 2800, 300,
+                              u"800"}));
+    // row 8: a repeated header row
+    sheet.rows.push_back(Row({u"Model ID", u"StraightEnvelopeDiaMm"}));
+    // row 9: a remark row by its first column
+    sheet.rows.push_back(Row({u"见第2列", 2400, 1800, 900}));
+    // row 10: a remark in column 3 alone does not skip the row
+    sheet.rows.push_back(Row({u"Col3", 2400, 1800, u"说明", nullptr, nullptr, nullptr, nullptr, nullptr, 1000}));
+    // row 11: a remark in column 5 skips it
+    sheet.rows.push_back(Row({u"Col5", 2400, 1800, 900, nullptr, u"停用"}));
+    // row 12: offset spider only, negative lengths read as given and count as no data
+    sheet.rows.push_back(Row({u"Minus", -100, nullptr, nullptr, nullptr, 1500}));
+    ASSERT_TRUE(mdt::WriteBook(path, {sheet}));
+
+    const MasterData md = mdt::ImportEquipment(path);
+    ASSERT_EQ(md.arms.size(), 6u);
+
+    const ArmModel& twinStraight = md.arms[0];
+    const ArmModel& twinOffset = md.arms[1];
+    EXPECT_EQ(twinStraight.id, 2);
+    EXPECT_EQ(twinOffset.id, 2);
+    EXPECT_EQ(twinStraight.kind, kArmKindStraight);
+    EXPECT_EQ(twinOffset.kind, kArmKindOffset);
+    EXPECT_EQ(twinStraight.model, Q(u"Twin"));
+    EXPECT_EQ(twinStraight.maxLoadKg, 1500.0);
+    EXPECT_EQ(twinStraight.rotationEnvelopeDiameter, 3800000);
+    EXPECT_EQ(twinStraight.spiderDiameter, 3000000);
+    EXPECT_EQ(twinStraight.straightCenterDeadHeight, 1200000);
+    EXPECT_EQ(twinStraight.offsetSpiderDiameter, 2400000);
+    EXPECT_EQ(twinStraight.offsetRiserHeights, (std::vector<Length>{300000, 600000}));
+    EXPECT_EQ(twinStraight.diameter, 3000000);
+    EXPECT_EQ(twinStraight.spiderLevels, ArmSpiderLevels(twinStraight));
+    EXPECT_EQ(twinStraight.spiderLevels.size(), 2u);
+    EXPECT_EQ(twinOffset.rotationEnvelopeDiameter, 3600000);
+    EXPECT_EQ(twinOffset.spiderDiameter, 2400000);
+    EXPECT_EQ(twinOffset.straightCenterDeadHeight, 0);
+    EXPECT_EQ(twinOffset.straightSpiderDiameter, 3000000);
+    EXPECT_EQ(twinOffset.offsetVertDiameter, 3600000);
+    EXPECT_EQ(twinOffset.offsetSpiderYOffset, 1200000);
+    EXPECT_EQ(twinOffset.offsetHorzDiameter, 3800000);
+    EXPECT_EQ(twinOffset.offsetArmRiserHeight, 0);
+    EXPECT_EQ(twinOffset.diameter, 2400000);
+    ASSERT_EQ(twinOffset.spiderLevels.size(), 1u);
+    EXPECT_EQ(twinOffset.spiderLevels[0].levelKind, kSpiderLevelSingle);
+
+    const ArmModel& straight = md.arms[2];
+    EXPECT_EQ(straight.id, 3);
+    EXPECT_EQ(straight.spiderDiameter, 1800000);
+    EXPECT_EQ(straight.rotationEnvelopeDiameter, 2400000);
+    EXPECT_EQ(straight.straightCenterDeadHeight, 900000);
+    EXPECT_EQ(straight.maxLoadKg, 0.0);
+    EXPECT_EQ(straight.spiderLevels[0].zOffset, 450000);
+    EXPECT_EQ(straight.spiderLevels[1].zOffset, -450000);
+
+    const ArmModel& offset = md.arms[3];
+    EXPECT_EQ(offset.id, 7);
+    EXPECT_EQ(offset.kind, kArmKindOffset);
+    EXPECT_EQ(offset.spiderDiameter, 1800500);
+    EXPECT_EQ(offset.rotationEnvelopeDiameter, 2600000);
+    EXPECT_EQ(offset.offsetRiserHeights, std::vector<Length>{300000});
+    EXPECT_EQ(offset.maxLoadKg, 800.0);
+
+    EXPECT_EQ(md.arms[4].model, Q(u"Col3"));
+    EXPECT_EQ(md.arms[4].straightCenterDeadHeight, 0);  // 说明 is no number
+    EXPECT_EQ(md.arms[5].model, Q(u"Minus"));
+    EXPECT_EQ(md.arms[5].kind, kArmKindOffset);
+    EXPECT_EQ(md.arms[5].straightSpiderDiameter, 0);
+
+    const std::vector<QString> expected = {
+        RowMessage(4, kNoOffsetSpider, Q(u"RiserOnly")),
+        RowMessage(5, kNoSpider, Q(u"Bare")),
+        RowMessage(6, kNoStraightSpider, Q(u"NoSpiders")),
+        RowMessage(6, kNoOffsetSpider, Q(u"NoSpiders")),
+    };
+    // The sheet ends at the tenth empty model after row 12: no row-cap message.
+    EXPECT_EQ(md.messages, expected);
+}
+
+TEST(EquipmentSheet, EmptyModelsSkippedRowsAndTheRowCap)
+{
+    QTemporaryDir dir;
+    const QString path = dir.path() + QStringLiteral("/rows.xlsx");
+
+    // Sheet 0: the model is in column 1, column 0 a number column. Nine empty models, a header
+    // and a remark row (which neither count nor reset), a tenth empty model ends the sheet.
+    mdt::SheetSpec gaps{QStringLiteral("gaps"), {}};
+    gaps.rows.push_back(Row({u"No.", u"设备型号", u"直臂模盘直径/mm", u"直臂无效空间高/mm", u"备注"}));
+    gaps.rows.push_back(Row({1, u"A", 1800, 900}));
+    for (int i = 0; i < 9; ++i) gaps.rows.push_back(Row({i + 2}));
+    gaps.rows.push_back(Row({u"Model", u"设备型号"}));
+    gaps.rows.push_back(Row({u"说明", u"remark row"}));
+    gaps.rows.push_back(Row({}));
+    gaps.rows.push_back(Row({12, u"Unread", 1800, 900}));
+
+    // Sheet 1: a remark in columns 1 to 6 does not skip a row whose column 0 is empty.
+    mdt::SheetSpec noFirst{QStringLiteral("noFirst"), {}};
+    noFirst.rows.push_back(Row({u"No.", u"型号", u"直臂模盘直径/mm", u"备注"}));
+    noFirst.rows.push_back(Row({nullptr, u"用于试制", 1800, u"停用"}));
+    noFirst.rows.push_back(Row({nullptr, u"B", 1800, nullptr, u"说明"}));
+
+    // Sheet 2: 4999 rows with models.
+    mdt::SheetSpec full{QStringLiteral("full"), {}};
+    full.rows.push_back(Row({u"Model", u"StraightSpiderDiaMm"}));
+    for (int i = 1; i <= 4999; ++i) full.rows.push_back(Row({QStringLiteral("M%1").arg(i), 1000}));
+    full.rows.push_back(Row({u"M5000", 1000}));
+    ASSERT_TRUE(mdt::WriteBook(path, {gaps, noFirst, full}));
+
+    const MasterData g = mdt::ImportEquipment(path, 0);
+    ASSERT_EQ(g.arms.size(), 1u);
+    EXPECT_EQ(g.arms[0].model, Q(u"A"));
+    EXPECT_TRUE(g.messages.empty());
+
+    const MasterData n = mdt::ImportEquipment(path, 1);
+    ASSERT_EQ(n.arms.size(), 2u);
+    EXPECT_EQ(n.arms[0].model, Q(u"用于试制"));
+    EXPECT_EQ(n.arms[1].model, Q(u"B"));
+    EXPECT_EQ(n.arms[1].id, 3);
+
+    const MasterData f = mdt::ImportEquipment(path, 2);
+    EXPECT_EQ(f.arms.size(), 4999u);
+    EXPECT_EQ(f.messages, std::vector<QString>{kRowCap});
+}
+
+TEST(EquipmentSheet, ChineseHeaderAliases)
+{
+    QTemporaryDir dir;
+    const QString path = dir.path() + QStringLiteral("/zh.xlsx");
+    mdt::SheetSpec sheet{QStringLiteral("设备"), {}};
+    sheet.rows.push_back(Row({u"设备型号", u"直臂加热室回转空间直径（mm）", u"直臂模盘直径/mm", u"直臂无效空间高/mm",
+                              u"L臂回转空间纵向直径/mm", u"L臂模盘直径/mm", u"L臂模盘Y：mm", u"L臂回转空间横向直径/mm",
+                              u"L臂增高架高/mm", u"承载重量(kg)"}));
+    sheet.rows.push_back(Row({u"LA-2600", nullptr, nullptr, nullptr, 2600, 1800, 900, 2800, u"250/500", 800}));
+    ASSERT_TRUE(mdt::WriteBook(path, {sheet}));
+    mdt::WorkbookPtr book = mdt::OpenBook(path);
+    const EquipmentColumnMap map = MapEquipmentColumns(*book->Sheet(0));
+    EXPECT_EQ(map, (EquipmentColumnMap{0, 1, 2, 3, 4, 5, 6, 7, 8, 9}));
+
+    const MasterData md = mdt::ImportEquipment(path);
+    ASSERT_EQ(md.arms.size(), 1u);
+    EXPECT_EQ(md.arms[0].offsetHorzDiameter, 2800000);
+    EXPECT_EQ(md.arms[0].offsetRiserHeights, (std::vector<Length>{250000, 500000}));
+    EXPECT_EQ(md.arms[0].maxLoadKg, 800.0);
+    EXPECT_TRUE(md.messages.empty());
+}
+
+}  // namespace
