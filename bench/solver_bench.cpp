@@ -451,8 +451,8 @@ int RunSuite(const std::string& only)
         cases.push_back(MixedCase(percent));
     cases.push_back(RiserCase());
 
-    std::printf("%-22s %6s %4s %7s %9s %9s %6s %10s %5s %4s\n", "case", "placed", "code", "util", "cg3d_mm",
-                "planar_mm", "riser", "median_ms", "valid", "det");
+    std::printf("%-22s %6s %4s %7s %9s %9s %6s %10s %5s %4s %s\n", "case", "placed", "code", "util", "cg3d_mm",
+                "planar_mm", "riser", "median_ms", "valid", "det", "digest");
     bool allGood = true;
     for (const BenchCase& c : cases) {
         if (!only.empty() && c.name.toStdString() != only)
@@ -460,10 +460,11 @@ int RunSuite(const std::string& only)
         const SuiteRow row = RunSuiteCase(c);
         const LayoutResult& r = row.result;
         const std::string placed = std::to_string(r.placedCount) + "/" + std::to_string(r.requestedCount);
-        std::printf("%-22s %6s %4d %7s %9s %9s %6s %10s %5s %4s\n", row.name.c_str(), placed.c_str(), r.resultCode,
+        std::printf("%-22s %6s %4d %7s %9s %9s %6s %10s %5s %4s %s\n", row.name.c_str(), placed.c_str(), r.resultCode,
                     Fixed(r.spiderUtilization, 4).c_str(), Fixed(r.centerOfGravity3dOffset, 2).c_str(),
                     Fixed(r.planarOffset, 2).c_str(), Fixed(static_cast<double>(r.offsetArmRiserHeight) / 1000.0, 0).c_str(),
-                    Fixed(row.medianMs, 2).c_str(), row.valid ? "yes" : "NO", row.deterministic ? "yes" : "NO");
+                    Fixed(row.medianMs, 2).c_str(), row.valid ? "yes" : "NO", row.deterministic ? "yes" : "NO",
+                    LayoutDigest(r).c_str());
         if (!row.valid)
             std::printf("  invalid layout: %s\n", row.why.c_str());
         allGood = allGood && row.valid && row.deterministic;
