@@ -1,0 +1,171 @@
+#include "workbooks/LayoutWorkbookSave.h"
+
+#include "model/ArmGeometry.h"
+#include "workbooks/LayoutSummarySheet.h"
+#include "workbooks/LayoutWorkbookHelpers.h"
+#include "workbooks/MoldColours.h"
+#include "xlsx/XlsxWorkbook.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QTemporaryDir>
+
+#include <memory>
+#include <new>
+
+namespace {
+
+const QString kCreateWorkbookFailed = QStringLiteral("创建 Excel 工作簿失败。");
+const QString kCreateSheetFailed = QStringLiteral("创建 Excel 工作表失败。");
+const QString kPicture2DFailed = QStringLiteral("写入二维 EMF 图片失败。");
+const QString kPicture3DFailed = QStringLiteral("写入三维 EMF 图片失败。");
+const QString kSaveFailed = QStringLiteral("保存 Excel 文件失败。");
+const QString kTemporaryFolderFailed = QStringLiteral("无法创建临时图片文件夹。");
+
+struct WorkbookDeleter {
+    void operator()(XlsxWorkbook* workbook) const { DeleteXlsxWorkbook(workbook); }
+};
+
+}  // namespace
+
+std::vector<std::int32_t> MoldPaletteColours()
+{
+    std::vector<std::int32_t> palette;
+    const int size = MoldPaletteSize();
+    palette.reserve(static_cast<std::size_t>(std::max(size, 0)));
+    for (int i = 0; i < size; ++i) {
+        palette.push_back(MoldPaletteColour(i));
+    }
+    return palette;
+}
+
+LayoutPicture2DInput MakeLayoutPicture2DInput(const MasterData& masterData, const SavedLayout& layout,
+                                              const std::vector<std::int32_t>& palette, bool useInches)
+{
+    LayoutPicture2DInput in;
+    in.result = &layout.result;
+    in.molds = SavedLayoutMoldsInUse(masterData, layout);
+    in.masterMolds = masterData.molds;
+    in.palette = palette;
+    in.arm = SavedLayoutArmInUse(masterData, layout);
+    in.statusNote = layout.stubNote;
+    in.useInches = useInches;
+    return in;
+}
+
+LayoutPicture3DInput MakeLayoutPicture3DInput(const MasterData& masterData, const SavedLayout& layout,
+                                              const std::vector<std::int32_t>& palette, bool useInches)
+{
+    LayoutPicture3DInput in;
+    in.result = &layout.result;
+    in.molds = SavedLayoutMoldsInUse(masterData, layout);
+    in.masterMolds = masterData.molds;
+    in.palette = palette;
+    in.arm = SavedLayoutArmInUse(masterData, layout);
+    in.viewAngleH = layout.viewAngleH;
+    in.viewAngleV = layout.viewAngleV;
+    in.viewZoom = layout.viewZoom;
+    in.viewShownCount = layout.viewShownCount;
+    in.stubNote = layout.stubNote;
+    in.useInches = useInches;
+    return in;
+}
+
+bool RenderLayout3DEmf(const QString& path, const MasterData& masterData, const SavedLayout& layout, bool useInches)
+{
+    const std::vector<std::int32_t> palette = MoldPaletteColours();
+    return RenderLayout3DEmfFile(path, MakeLayoutPicture3DInput(masterData, layout, palette, useInches));
+}
+
+bool InsertLayoutPictureSheet(XlsxWorkbook& workbook, XlsxWorksheet& sheet, const QString& title,
+                              const QString& armName, const QString& picturePath)
+{
+    sheet.SetLandscape(true);
+    sheet.SetPaperSize(9);
+    sheet.SetFitToPages(1, 1);
+    sheet.SetZoom(90);
+    sheet.SetColumnWidth(0, 8, 18);
+    sheet.SetCellText(0, 0, title);
+    sheet.SetCellText(1, 0, QStringLiteral("Arm"));
+    sheet.SetCellText(1, 1, armName);
+    const int index = workbook.AddPictureFile(picturePath);
+    if (index >= 0) {
+        sheet.AddPicture(kLayoutPictureRow, kLayoutPictureColumn, index, kLayoutPictureWidthPx, kLayoutPictureHeightPx);
+        sheet.SetPrintArea(0, kLayoutPicturePrintLastRow, 0, kLayoutPicturePrintLastColumn);
+    }
+    return index >= 0;
+}
+
+bool SaveLayoutWorkbook(const QString& path, const MasterData& masterData, const SavedLayout& layout, QString& error,
+                        bool useInches)
+{
+    error.clear();
+    try {
+        SavedLayout work;
+        CopySavedLayout(work, layout);
+        work.fileName = path;
+        if (work.layoutName.isEmpty()) {
+            work.layoutName = SanitizeLayoutFileName(path.isEmpty() ? QString() : QFileInfo(path).completeBaseName());
+        }
+        RecomputeLayoutSummary(masterData, work);
+
+        std::unique_ptr<XlsxWorkbook, WorkbookDeleter> workbook(NewXlsxWorkbook());
+        if (!workbook) {
+            error = kCreateWorkbookFailed;
+            return false;
+        }
+
+        // Missing folders above the target are made here; a failure shows as the save's error.
+        if (!path.isEmpty()) {
+            const QString parent = QFileInfo(path).path();
+            if (!parent.isEmpty() && parent != QStringLiteral(".")) {
+                QDir().mkpath(parent);
+            }
+        }
+
+        // The pictures go into a folder of this save alone (mode 0700), removed on every return.
+        QTemporaryDir pictures(QDir::tempPath() + QStringLiteral("/BrasswickloftHalvorsett-XXXXXX"));
+        if (!pictures.isValid()) {
+            error = kTemporaryFolderFailed;
+            return false;
+        }
+        const QString picture2D = pictures.filePath(QStringLiteral("layout_2d.emf"));
+        const QString picture3D = pictures.filePath(QStringLiteral("layout_3d.emf"));
+
+        const std::vector<std::int32_t> palette = MoldPaletteColours();
+        // A picture that cannot be drawn is left out; the save then reports the missing file.
+        RenderLayout2DEmfFile(picture2D, MakeLayoutPicture2DInput(masterData, work, palette, useInches));
+        RenderLayout3DEmfFile(picture3D, MakeLayoutPicture3DInput(masterData, work, palette, useInches));
+
+        XlsxWorksheet* summary = workbook->AddSheet(QString::fromUtf16(kLayoutSummarySheetName));
+        XlsxWorksheet* sheet2D = workbook->AddSheet(QString::fromUtf16(kLayout2DSheetName));
+        XlsxWorksheet* sheet3D = workbook->AddSheet(QString::fromUtf16(kLayout3DSheetName));
+        XlsxWorksheet* data = workbook->AddSheet(QString::fromUtf16(kLayoutDataSheetName));
+        if (summary == nullptr || sheet2D == nullptr || sheet3D == nullptr || data == nullptr) {
+            error = AppendXlsxError(kCreateSheetFailed, workbook.get());
+            return false;
+        }
+
+        WriteLayoutSummarySheet(*summary, masterData, work, useInches);
+        const ArmModel* arm = SavedLayoutArmInUse(masterData, work);
+        const QString armName = arm != nullptr ? ArmDisplayName(*arm) : QString();
+        if (!InsertLayoutPictureSheet(*workbook, *sheet2D, QStringLiteral("2D Layout"), armName, picture2D)) {
+            error = AppendXlsxError(kPicture2DFailed, workbook.get());
+            return false;
+        }
+        if (!InsertLayoutPictureSheet(*workbook, *sheet3D, QStringLiteral("3D Layout"), armName, picture3D)) {
+            error = AppendXlsxError(kPicture3DFailed, workbook.get());
+            return false;
+        }
+        WriteLayoutDataSheet(*data, masterData, work);
+
+        if (!workbook->Save(path)) {
+            error = AppendXlsxError(kSaveFailed, workbook.get());
+            return false;
+        }
+        return true;
+    } catch (const std::bad_alloc&) {
+        error = kSaveFailed;
+        return false;
+    }
+}
