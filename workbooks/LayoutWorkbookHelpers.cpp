@@ -1,0 +1,91 @@
+#include "workbooks/LayoutWorkbookHelpers.h"
+
+#include "model/LayoutMetrics.h"
+#include "xlsx/XlsxText.h"
+#include "xlsx/XlsxWorkbook.h"
+
+#include <cstdint>
+#include <limits>
+
+namespace {
+
+bool IsTrimmedSpace(QChar c)
+{
+    return c == QLatin1Char(' ') || c == QLatin1Char('\t') || c == QLatin1Char('\r') || c == QLatin1Char('\n');
+}
+
+bool IsReservedFileNameChar(char16_t c)
+{
+    switch (c) {
+    case u'"': case u'*': case u'/': case u':': case u'<': case u'>': case u'?': case u'\\': case u'|':
+        return true;
+    default:
+        return c < 0x20 || c == 0x7F;
+    }
+}
+
+// A file name may hold 255 bytes of UTF-8; the name leaves room for what callers append
+// (".xlsx", or "_<pid>_<tid>_2d.emf" for the temporary pictures).
+constexpr qsizetype kMaxNameBytes = 255 - 40;
+
+}  // namespace
+
+QString TrimText(const QString& text)
+{
+    qsizetype first = 0;
+    qsizetype last = text.size();
+    while (first < last && IsTrimmedSpace(text[first])) ++first;
+    while (last > first && IsTrimmedSpace(text[last - 1])) --last;
+    return text.mid(first, last - first);
+}
+
+QString SanitizeLayoutFileName(const QString& name)
+{
+    QString text = TrimText(name);
+    if (text.isEmpty()) text = QStringLiteral("Layout Plan");
+
+    QString out;
+    out.reserve(text.size());
+    qsizetype bytes = 0;
+    for (qsizetype i = 0; i < text.size();) {
+        const char16_t c = text[i].unicode();
+        const bool pair = QChar::isHighSurrogate(c) && i + 1 < text.size() && QChar::isLowSurrogate(text[i + 1].unicode());
+        // A lone surrogate leaves as the 3-byte replacement character.
+        const qsizetype width = pair ? 4 : c < 0x80 ? 1 : c < 0x800 ? 2 : 3;
+        if (bytes + width > kMaxNameBytes) break;  // never split a character
+        bytes += width;
+        if (pair) {
+            out += text[i];
+            out += text[i + 1];
+            i += 2;
+        } else {
+            out += IsReservedFileNameChar(c) ? QChar(u'_') : text[i];
+            ++i;
+        }
+    }
+    if (out == QLatin1String(".") || out == QLatin1String("..")) out.fill(QLatin1Char('_'));
+    return out;
+}
+
+void RecomputeLayoutSummary(const MasterData& masterData, SavedLayout& layout)
+{
+    // Summed wide: quantities read from a file may be anything up to the int32 range.
+    std::int64_t requested = 0;
+    for (const std::int32_t quantity : layout.quantities) {
+        if (quantity > 0) requested += quantity;
+    }
+    layout.result.requestedCount = static_cast<std::int32_t>(
+        std::min<std::int64_t>(requested, std::numeric_limits<std::int32_t>::max()));
+
+    const ArmModel* arm = SavedLayoutArmInUse(masterData, layout);
+    const std::vector<MoldRecord>& molds = SavedLayoutMoldsInUse(masterData, layout);
+    MeasureLayoutResult(layout.result, molds, arm);
+}
+
+QString AppendXlsxError(const QString& message, XlsxWorkbook* workbook)
+{
+    if (workbook == nullptr) return message;
+    const char* last = workbook->LastError();
+    if (last == nullptr || *last == '\0') return message;
+    return message + QStringLiteral(" XLSX: ") + Utf8ToWide(last);
+}
