@@ -1,0 +1,503 @@
+#include "tests/workbooks/masterdata/MasterdataTestSupport.h"
+
+#include "workbooks/MoldColours.h"
+
+#include <set>
+
+namespace {
+
+using mdt::Cell;
+using mdt::NumberCell;
+using mdt::Row;
+using mdt::TextCell;
+
+QString Q(const char16_t* text) { return QString::fromUtf16(text); }
+
+QString Ref(int row, int column)
+{
+    QString letters;
+    for (int c = column + 1; c > 0; c = (c - 1) / 26) letters.prepend(QChar(u'A' + (c - 1) % 26));
+    return letters + QString::number(row + 1);
+}
+
+MoldRecord MoldWithColour(const QString& colourText, int sheetRow = 0)
+{
+    MoldRecord mold;
+    mold.colorText = colourText;
+    mold.sheetRow = sheetRow;
+    return mold;
+}
+
+TEST(MoldPalette, SixtyFourDistinctColours)
+{
+    ASSERT_EQ(MoldPaletteSize(), 64);
+    std::set<std::int32_t> seen;
+    for (int i = 0; i < 64; ++i) {
+        const std::int32_t colour = MoldPaletteColour(i);
+        EXPECT_GE(colour, 0);
+        EXPECT_LE(colour, 0xFFFFFF);
+        seen.insert(colour);
+    }
+    EXPECT_EQ(seen.size(), 64u);
+    EXPECT_EQ(MoldPaletteColour(0), 0xADB4BE);
+    EXPECT_EQ(MoldPaletteColour(12), 0x8D91A5);
+    EXPECT_EQ(MoldPaletteColour(63), 0xACA296);
+    EXPECT_EQ(MoldPaletteColour(-1), -1);
+    EXPECT_EQ(MoldPaletteColour(64), -1);
+}
+
+TEST(MoldPalette, ColourTexts)
+{
+    const struct {
+        const char16_t* text;
+        std::int32_t colour;  // -1: no value
+    } cases[] = {
+        {u"#ADB4BE", 0xADB4BE},   {u"0XADB4BE", 0xADB4BE}, {u"0xadb4be", 0xADB4BE},
+        {u"FFADB4BE", 0xADB4BE},  {u"ffadb4be", 0xADB4BE}, {u" #adb4be\t", 0xADB4BE},
+        {u"ADB4BE", 0xADB4BE},    {u"#FF0000", 0xFF0000},  {u"#80ADB4BE", 0xADB4BE},
+        {u"#abc", -1},            {u"红色", -1},           {u"", -1},
+        {u"##ADB4BE", -1},        {u"#ADB4BG", -1},        {u"#ADB4BE0", -1},
+        // Eight characters after the prefix lose their first two, whatever they are.
+        {u"#0xADB4BE", 0xADB4BE}, {u"\u3000#ADB4BE", 0xADB4BE},
+    };
+    for (const auto& c : cases) {
+        std::int32_t colour = -1;
+        const bool parsed = ParseColourText(Q(c.text), colour);
+        EXPECT_EQ(parsed, c.colour >= 0) << Q(c.text).toStdString();
+        if (parsed) EXPECT_EQ(colour, c.colour) << Q(c.text).toStdString();
+    }
+    EXPECT_EQ(FormatColourText(0xADB4BE), Q(u"#ADB4BE"));
+    EXPECT_EQ(FormatColourText(0x0000FF), Q(u"#0000FF"));
+}
+
+TEST(MoldPalette, AssignmentInMemory)
+{
+    const struct {
+        const char* label;
+        std::vector<const char16_t*> texts;
+        std::vector<std::int32_t> colours;
+    } cases[] = {
+        {"duplicates", {u"#ADB4BE", u"#ADB4BE"}, {0xADB4BE, 0xADBDB5}},
+        {"not in the palette", {u"#FF0000"}, {0xADB4BE}},
+        {"a later valid colour is claimed first", {u"", u"#ADB4BE"}, {0xADBDB5, 0xADB4BE}},
+        {"forms", {u"ffb4aebc", u"0Xbeb6ad", u" #989eae "}, {0xB4AEBC, 0xBEB6AD, 0x989EAE}},
+        {"gaps fill from the lowest index", {u"#ADBDB5", u"红色", u"#ADB4BE", u"#abc"},
+         {0xADBDB5, 0xB4AEBC, 0xADB4BE, 0xBEB6AD}},
+    };
+    for (const auto& c : cases) {
+        MasterData md;
+        for (const char16_t* text : c.texts) md.molds.push_back(MoldWithColour(Q(text)));
+        AssignMoldColours(md);
+        ASSERT_EQ(md.molds.size(), c.colours.size());
+        for (std::size_t i = 0; i < c.colours.size(); ++i) {
+            EXPECT_EQ(md.molds[i].colorRgb, c.colours[i]) << c.label << " #" << i;
+            EXPECT_EQ(md.molds[i].colorText, FormatColourText(c.colours[i])) << c.label;
+        }
+        EXPECT_TRUE(md.messages.empty()) << c.label;
+    }
+
+    // More molds than palette colours: the 65th takes the colour of the first.
+    MasterData many;
+    many.molds.resize(65);
+    AssignMoldColours(many);
+    for (int i = 0; i < 64; ++i) EXPECT_EQ(many.molds[static_cast<std::size_t>(i)].colorRgb, MoldPaletteColour(i));
+    EXPECT_EQ(many.molds[64].colorRgb, 0xADB4BE);
+    EXPECT_EQ(many.molds[64].colorText, Q(u"#ADB4BE"));
+}
+
+// A second sheet that no product write-back may touch.
+mdt::SheetSpec EquipmentSheetSpec()
+{
+    mdt::SheetSpec equipment{QStringLiteral("Equipment"), {}};
+    equipment.rows.push_back(Row({u"Model", u"StraightSpiderDiaMm", u"MaxLoadWeightKg", u"Note"}));
+    equipment.rows.push_back(Row({u"RS-3200", 2600, 1200, u"keep"}));
+    equipment.widths = QJsonObject{{"A", 18.5}};
+    equipment.bold = {QStringLiteral("A1")};
+    return equipment;
+}
+
+TEST(MoldColourWriteBack, RewritesOnlyTheColourCellsWhenAColourWasAssigned)
+{
+    QTemporaryDir dir;
+    const QString path = dir.path() + QStringLiteral("/colours.xlsx");
+    mdt::SheetSpec products{QStringLiteral("Products"), {}};
+    products.rows.push_back(Row({u"Seq", u"Name", u"SizeCm", u"Colour", u"Remark"}));
+    products.rows.push_back(Row({1, u"Tank", u"Ø100*50", u"#adb4be", u"first"}));
+    products.rows.push_back(Row({2, u"Twin", u"80*60*40", u"#ADB4BE", 12.5}));
+    products.rows.push_back(Row({3, u"Red", u"80*60*40", u"#FF0000", true}));
+    products.rows.push_back(Row({4, u"None", u"80*60*40"}));
+    products.widths = QJsonObject{{"B", 24.0}, {"D", 11.0}};
+    products.bold = {QStringLiteral("A1"), QStringLiteral("B1"), QStringLiteral("D1")};
+    products.filled = {QStringLiteral("B3"), QStringLiteral("D3"), QStringLiteral("E2")};
+    ASSERT_TRUE(mdt::WriteBook(path, {products, EquipmentSheetSpec()}));
+    const QJsonObject before = mdt::DumpBook(path);
+
+    MasterData md = mdt::ImportProducts(path);
+    md.workbookPath = path;
+    AssignMoldColours(md);
+    EXPECT_TRUE(md.messages.empty());
+    ASSERT_EQ(md.molds.size(), 4u);
+    EXPECT_EQ(md.molds[1].colorRgb, 0xADBDB5);
+
+    mdt::ExpectBookChangedBy(before, mdt::DumpBook(path),
+                             {{QStringLiteral("Products"),
+                               {{QStringLiteral("D2"), TextCell(QStringLiteral("#ADB4BE"))},
+                                {QStringLiteral("D3"), TextCell(QStringLiteral("#ADBDB5"))},
+                                {QStringLiteral("D4"), TextCell(QStringLiteral("#B4AEBC"))},
+                                {QStringLiteral("D5"), TextCell(QStringLiteral("#BEB6AD"))}}}});
+    // The filled colour cell keeps its fill.
+    const QJsonObject after = mdt::DumpBook(path);
+    EXPECT_EQ(after["sheets"]["Products"]["styles"]["D3"], before["sheets"]["Products"]["styles"]["D3"]);
+
+    // A second import finds nothing to assign and leaves the file as it is.
+    const QByteArray bytes = mdt::FileBytes(path);
+    MasterData again = mdt::ImportProducts(path);
+    again.workbookPath = path;
+    AssignMoldColours(again);
+    EXPECT_EQ(mdt::FileBytes(path), bytes);
+    for (std::size_t i = 0; i < 4; ++i) EXPECT_EQ(again.molds[i].colorRgb, md.molds[i].colorRgb);
+}
+
+TEST(MoldColourWriteBack, ValidColoursInLowerCaseAreNotRewritten)
+{
+    QTemporaryDir dir;
+    const QString path = dir.path() + QStringLiteral("/valid.xlsx");
+    mdt::SheetSpec products{QStringLiteral("Products"), {}};
+    products.rows.push_back(Row({u"Name", u"SizeCm", u"颜色"}));
+    products.rows.push_back(Row({u"A", u"10*10", u"#adb4be"}));
+    products.rows.push_back(Row({u"B", u"10*10", u"0xadbdb5"}));
+    ASSERT_TRUE(mdt::WriteBook(path, {products}));
+    const QByteArray bytes = mdt::FileBytes(path);
+    MasterData md = mdt::ImportProducts(path);
+    md.workbookPath = path;
+    AssignMoldColours(md);
+    EXPECT_EQ(mdt::FileBytes(path), bytes);
+    EXPECT_EQ(md.molds[0].colorText, Q(u"#ADB4BE"));
+    EXPECT_EQ(md.molds[1].colorText, Q(u"#ADBDB5"));
+    EXPECT_TRUE(md.messages.empty());
+}
+
+TEST(MoldColourWriteBack, AddsTheColourColumnAfterTheUsedOnes)
+{
+    QTemporaryDir dir;
+    const QString path = dir.path() + QStringLiteral("/nocolour.xlsx");
+    mdt::SheetSpec products{QStringLiteral("Products"), {}};
+    products.rows.push_back(Row({u"Name", u"SizeCm", u"Material"}));
+    products.rows.push_back(Row({u"A", u"10*10", u"PE"}));
+    products.rows.push_back(Row({}));
+    products.rows.push_back(Row({u"B", u"10*10", nullptr}));
+    products.widths = QJsonObject{{"A", 30.0}};
+    ASSERT_TRUE(mdt::WriteBook(path, {products, EquipmentSheetSpec()}));
+    const QJsonObject before = mdt::DumpBook(path);
+
+    MasterData md = mdt::ImportProducts(path);
+    md.workbookPath = path;
+    AssignMoldColours(md);
+    EXPECT_TRUE(md.messages.empty());
+    mdt::ExpectBookChangedBy(before, mdt::DumpBook(path),
+                             {{QStringLiteral("Products"),
+                               {{QStringLiteral("D1"), TextCell(QStringLiteral("颜色"))},
+                                {QStringLiteral("D2"), TextCell(QStringLiteral("#ADB4BE"))},
+                                {QStringLiteral("D4"), TextCell(QStringLiteral("#ADBDB5"))}}}});
+    // The new column is found by the next import.
+    const MasterData again = mdt::ImportProducts(path);
+    EXPECT_EQ(again.molds[1].colorText, Q(u"#ADBDB5"));
+}
+
+TEST(ProductSpecWriteBack, WritesSizesShapeCountAndWeightIntoTheirColumns)
+{
+    QTemporaryDir dir;
+    const QString path = dir.path() + QStringLiteral("/specs.xlsx");
+    mdt::SheetSpec products{QStringLiteral("Products"), {}};
+    products.rows.push_back(Row({u"Seq", u"Name", u"SizeCm", u"FootprintShape", u"Length", u"Width", u"Height",
+                                 u"MoldCount", u"WeightKg", u"Colour"}));
+    products.rows.push_back(Row({1, u"Tank", u"Ø100*50", nullptr, nullptr, nullptr, nullptr, 2, 60, u"#ADB4BE"}));
+    products.rows.push_back(Row({2, u"Box", u"120*80*65.5", u"Rectangle", 120, 80, 65.5, 3, 45.5, u"#ADBDB5"}));
+    products.bold = {QStringLiteral("A1")};
+    products.filled = {QStringLiteral("E3")};
+    products.widths = QJsonObject{{"C", 16.0}};
+    ASSERT_TRUE(mdt::WriteBook(path, {products, EquipmentSheetSpec()}));
+    const QJsonObject before = mdt::DumpBook(path);
+
+    MasterData md = mdt::ImportProducts(path);
+    md.workbookPath = path;
+    ASSERT_EQ(md.molds.size(), 2u);
+    md.molds[1].round = false;
+    md.molds[1].weightKg = -3;    // written as 0
+    md.molds[1].moldCount = 4;
+    md.molds[1].sizeValues = {1300000, 805000};  // the height comes from the record
+    md.molds[1].height = 700000;
+    MoldRecord unsheeted;          // not from the sheet: never written
+    unsheeted.name = QStringLiteral("Layout only");
+    unsheeted.weightKg = 99;
+    md.molds.push_back(unsheeted);
+
+    QString error = QStringLiteral("untouched");
+    ASSERT_TRUE(WriteBackProductSpecs(md, error));
+    EXPECT_EQ(error, Q(u"untouched"));
+    const QString products_ = QStringLiteral("Products");
+    mdt::ExpectBookChangedBy(before, mdt::DumpBook(path),
+                             {{products_,
+                               {{QStringLiteral("C2"), TextCell(Q(u"Ø100*50"))},
+                                {QStringLiteral("D2"), TextCell(Q(u"圆"))},
+                                {QStringLiteral("E2"), NumberCell(100)},
+                                {QStringLiteral("F2"), NumberCell(50)},
+                                {QStringLiteral("G2"), NumberCell(50)},
+                                {QStringLiteral("H2"), NumberCell(2)},
+                                {QStringLiteral("I2"), NumberCell(60)},
+                                {QStringLiteral("C3"), TextCell(Q(u"130*80.5"))},
+                                {QStringLiteral("E3"), NumberCell(130)},
+                                {QStringLiteral("F3"), NumberCell(80.5)},
+                                {QStringLiteral("G3"), NumberCell(70)},
+                                {QStringLiteral("H3"), NumberCell(4)},
+                                {QStringLiteral("I3"), NumberCell(0)}}}});
+
+    // Importing the written sheet again gives the same round footprint.
+    const MasterData again = mdt::ImportProducts(path);
+    EXPECT_TRUE(again.molds[0].round);
+    EXPECT_EQ(again.molds[0].length, 1000000);
+    EXPECT_EQ(again.molds[0].width, 1000000);
+    EXPECT_EQ(again.molds[0].height, 500000);
+}
+
+TEST(ProductSpecWriteBack, AddsWeightAndSizeColumns)
+{
+    QTemporaryDir dir;
+    const QString path = dir.path() + QStringLiteral("/add.xlsx");
+    mdt::SheetSpec products{QStringLiteral("Products"), {}};
+    // No weight column, no size text column, and no height column: both are added.
+    products.rows.push_back(Row({u"Name", u"长", u"宽", u"形状"}));
+    products.rows.push_back(Row({u"Drum", 60, 60, u"圆"}));
+    ASSERT_TRUE(mdt::WriteBook(path, {products, EquipmentSheetSpec()}));
+    const QJsonObject before = mdt::DumpBook(path);
+
+    MasterData md = mdt::ImportProducts(path);
+    md.workbookPath = path;
+    ASSERT_EQ(md.molds.size(), 1u);
+    EXPECT_TRUE(md.molds[0].round);
+    EXPECT_EQ(md.molds[0].sizeText, Q(u"60*60"));
+    md.molds[0].sizeValues = {600000, 600000, 950000};
+    md.molds[0].weightKg = 35;
+    QString error;
+    ASSERT_TRUE(WriteBackProductSpecs(md, error)) << error.toStdString();
+    mdt::ExpectBookChangedBy(before, mdt::DumpBook(path),
+                             {{QStringLiteral("Products"),
+                               {{QStringLiteral("B2"), NumberCell(60)},
+                                {QStringLiteral("C2"), NumberCell(60)},
+                                {QStringLiteral("D2"), TextCell(Q(u"圆"))},
+                                {QStringLiteral("E1"), TextCell(Q(u"重"))},
+                                {QStringLiteral("E2"), NumberCell(35)},
+                                {QStringLiteral("F1"), TextCell(Q(u"尺寸"))},
+                                {QStringLiteral("F2"), TextCell(Q(u"Ø60*60*95"))}}}});
+
+    // With length, width and height columns present no size column is added.
+    const QString second = dir.path() + QStringLiteral("/lwh.xlsx");
+    mdt::SheetSpec lwh{QStringLiteral("Products"), {}};
+    lwh.rows.push_back(Row({u"Name", u"L", u"W", u"H", u"重"}));
+    lwh.rows.push_back(Row({u"Bin", 73, 58, 107, 40}));
+    ASSERT_TRUE(mdt::WriteBook(second, {lwh}));
+    const QJsonObject lwhBefore = mdt::DumpBook(second);
+    MasterData bin = mdt::ImportProducts(second);
+    bin.workbookPath = second;
+    bin.molds[0].sizeValues[2] = 1100000;
+    ASSERT_TRUE(WriteBackProductSpecs(bin, error));
+    mdt::ExpectBookChangedBy(lwhBefore, mdt::DumpBook(second),
+                             {{QStringLiteral("Products"),
+                               {{QStringLiteral("B2"), NumberCell(73)},
+                                {QStringLiteral("C2"), NumberCell(58)},
+                                {QStringLiteral("D2"), NumberCell(110)},
+                                {QStringLiteral("E2"), NumberCell(40)}}}});
+}
+
+TEST(SpiderSpecWriteBack, WritesArmSizesAndAddsMissingColumnsInOrder)
+{
+    QTemporaryDir dir;
+    const QString path = dir.path() + QStringLiteral("/spiders.xlsx");
+    mdt::SheetSpec products{QStringLiteral("Products"), {}};
+    products.rows.push_back(Row({u"Name", u"SizeCm", u"Colour"}));
+    products.rows.push_back(Row({u"Tank", u"Ø100*50", u"#ADB4BE"}));
+    mdt::SheetSpec equipment{QStringLiteral("Equipment"), {}};
+    equipment.rows.push_back(Row({u"设备型号", u"直臂模盘直径/mm", u"L臂模盘直径/mm", u"最大承载重量", u"备注"}));
+    equipment.rows.push_back(Row({u"RS-3200", 2600, nullptr, 1200, u"line 1"}));
+    equipment.rows.push_back(Row({u"LA-2600", nullptr, 1800, 800}));
+    equipment.bold = {QStringLiteral("A1"), QStringLiteral("B1")};
+    equipment.widths = QJsonObject{{"A", 20.0}, {"E", 30.0}};
+    ASSERT_TRUE(mdt::WriteBook(path, {products, equipment}));
+    const QJsonObject before = mdt::DumpBook(path);
+
+    MasterData md;
+    md.workbookPath = path;
+    {
+        mdt::WorkbookPtr book = mdt::OpenBook(path);
+        ImportEquipmentSheet(*book->Sheet(1), md);
+    }
+    ASSERT_EQ(md.arms.size(), 2u);
+    // The arms as edited in the window.
+    ArmModel straight;
+    straight.id = 2;
+    straight.kind = kArmKindStraight;
+    straight.model = QStringLiteral("RS-3200 B");
+    straight.rotationEnvelopeDiameter = 3200000;
+    straight.straightSpiderDiameter = 2600500;
+    straight.straightCenterDeadHeight = 0;
+    straight.maxLoadKg = 9999;
+    ArmModel offset;
+    offset.id = 3;
+    offset.kind = kArmKindOffset;
+    offset.offsetVertDiameter = 2600000;
+    offset.offsetSpiderDiameter = 1800000;
+    offset.offsetSpiderYOffset = 900000;
+    offset.offsetHorzDiameter = 2800000;
+    offset.offsetRiserHeights = {300000, 600000, 1234567, -5};
+    ArmModel unsheeted;
+    unsheeted.id = 0;
+    unsheeted.model = QStringLiteral("handoff arm");
+    md.arms = {straight, offset, unsheeted};
+
+    QString error;
+    ASSERT_TRUE(WriteBackSpiderSpecs(md, error)) << error.toStdString();
+    // Missing columns, in field order: StraightEnvelopeDiaMm F, StraightDeadHeightMm G,
+    // OffsetArmVertDiaMm H, OffsetArmSpiderYMm I, OffsetArmHorzDiaMm J, OffsetArmRiserHeightMm K.
+    mdt::ExpectBookChangedBy(before, mdt::DumpBook(path),
+                             {{QStringLiteral("Equipment"),
+                               {{QStringLiteral("F1"), TextCell(Q(u"StraightEnvelopeDiaMm"))},
+                                {QStringLiteral("G1"), TextCell(Q(u"StraightDeadHeightMm"))},
+                                {QStringLiteral("H1"), TextCell(Q(u"OffsetArmVertDiaMm"))},
+                                {QStringLiteral("I1"), TextCell(Q(u"OffsetArmSpiderYMm"))},
+                                {QStringLiteral("J1"), TextCell(Q(u"OffsetArmHorzDiaMm"))},
+                                {QStringLiteral("K1"), TextCell(Q(u"OffsetArmRiserHeightMm"))},
+                                {QStringLiteral("A2"), TextCell(Q(u"RS-3200 B"))},
+                                {QStringLiteral("B2"), NumberCell(2600.5)},
+                                {QStringLiteral("F2"), NumberCell(3200)},
+                                {QStringLiteral("G2"), NumberCell(0)},
+                                {QStringLiteral("C3"), NumberCell(1800)},
+                                {QStringLiteral("H3"), NumberCell(2600)},
+                                {QStringLiteral("I3"), NumberCell(900)},
+                                {QStringLiteral("J3"), NumberCell(2800)},
+                                {QStringLiteral("K3"), TextCell(Q(u"300,600,1234.567,0"))}}}});
+
+    // The written sheet imports to arms with the written sizes.
+    MasterData again;
+    {
+        mdt::WorkbookPtr book = mdt::OpenBook(path);
+        ImportEquipmentSheet(*book->Sheet(1), again);
+    }
+    ASSERT_EQ(again.arms.size(), 2u);
+    EXPECT_EQ(again.arms[0].rotationEnvelopeDiameter, 3200000);
+    EXPECT_EQ(again.arms[0].maxLoadKg, 1200.0);
+    EXPECT_EQ(again.arms[1].offsetRiserHeights, (std::vector<Length>{300000, 600000, 1234567}));
+}
+
+// Every write-back with its texts for a sheet that is missing, a workbook that does not open,
+// and a save that fails.
+struct WriteBackKind {
+    const char* label;
+    bool (*run)(const MasterData&, QString&);
+    const char16_t* cannotOpen;
+    const char16_t* saveFailed;
+};
+
+const WriteBackKind kWriteBacks[] = {
+    {"colours", &WriteBackMoldColours, u"无法重新打开主数据表写入模具颜色。", u"模具颜色已自动分配，但写回主数据表失败。"},
+    {"product specs", &WriteBackProductSpecs, u"无法重新打开主数据表写入产品规格。",
+     u"产品规格已在内存中更新，但写回主数据表失败。"},
+    {"spider specs", &WriteBackSpiderSpecs, u"无法重新打开主数据表写入模盘规格。",
+     u"模盘规格已在内存中更新，但写回主数据表失败。"},
+};
+
+MasterData EditedMasterData(const QString& path)
+{
+    MasterData md;
+    md.workbookPath = path;
+    md.molds.push_back(MoldWithColour(QStringLiteral("#ADB4BE"), 2));
+    md.molds[0].sizeValues = {1000000, 500000};
+    md.molds[0].weightKg = 5;
+    ArmModel arm;
+    arm.id = 2;
+    arm.model = QStringLiteral("X");
+    arm.straightSpiderDiameter = 1000000;
+    md.arms.push_back(arm);
+    return md;
+}
+
+TEST(MasterdataWriteBack, FailuresLeaveTheWorkbookByteIdentical)
+{
+    QTemporaryDir dir;
+    const QString path = dir.path() + QStringLiteral("/locked.xlsx");
+    mdt::SheetSpec products{QStringLiteral("Products"), {}};
+    products.rows.push_back(Row({u"Name", u"SizeCm", u"Colour"}));
+    products.rows.push_back(Row({u"A", u"10*10", u"#FF0000"}));
+    ASSERT_TRUE(mdt::WriteBook(path, {products, EquipmentSheetSpec()}));
+    const QByteArray bytes = mdt::FileBytes(path);
+    const QStringList entries = QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+
+    for (const WriteBackKind& kind : kWriteBacks) {
+        SCOPED_TRACE(kind.label);
+        const MasterData md = EditedMasterData(path);
+
+        // A spreadsheet program holds the file open (LibreOffice's and Office's lock files).
+        for (const QString& lock : {QStringLiteral("/.~lock.locked.xlsx#"), QStringLiteral("/~$locked.xlsx")}) {
+            QFile lockFile(dir.path() + lock);
+            ASSERT_TRUE(lockFile.open(QIODevice::WriteOnly));
+            lockFile.close();
+            QString error;
+            EXPECT_FALSE(kind.run(md, error));
+            EXPECT_EQ(error, Q(kind.saveFailed));
+            EXPECT_EQ(mdt::FileBytes(path), bytes);
+            QFile::remove(dir.path() + lock);
+        }
+
+        // The temporary sibling cannot be made (a folder stands in its place): the save fails.
+        ASSERT_TRUE(QDir(dir.path()).mkdir(QStringLiteral("locked.xlsx.tmp")));
+        QString error;
+        EXPECT_FALSE(kind.run(md, error));
+        EXPECT_EQ(error, Q(kind.saveFailed));
+        EXPECT_EQ(mdt::FileBytes(path), bytes);
+        ASSERT_TRUE(QDir(dir.path()).rmdir(QStringLiteral("locked.xlsx.tmp")));
+
+        // A path in a missing folder and a path below a regular file cannot be opened again.
+        for (const QString& bad : {dir.path() + QStringLiteral("/missing/locked.xlsx"), path + QStringLiteral("/x.xlsx")}) {
+            MasterData elsewhere = md;
+            elsewhere.workbookPath = bad;
+            QString openError;
+            EXPECT_FALSE(kind.run(elsewhere, openError));
+            EXPECT_EQ(openError, Q(kind.cannotOpen));
+        }
+        EXPECT_EQ(mdt::FileBytes(path), bytes);
+
+        // An empty path writes nothing and succeeds without touching the error text.
+        MasterData noPath = md;
+        noPath.workbookPath.clear();
+        QString kept = QStringLiteral("kept");
+        EXPECT_TRUE(kind.run(noPath, kept));
+        EXPECT_EQ(kept, Q(u"kept"));
+    }
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), entries);
+
+    // The colour step reports a failed write-back as a message and keeps the colours.
+    QFile lockFile(dir.path() + QStringLiteral("/~$locked.xlsx"));
+    ASSERT_TRUE(lockFile.open(QIODevice::WriteOnly));
+    lockFile.close();
+    MasterData imported = mdt::ImportProducts(path);
+    imported.workbookPath = path;
+    AssignMoldColours(imported);
+    EXPECT_EQ(imported.molds[0].colorRgb, 0xADB4BE);
+    EXPECT_EQ(imported.messages, std::vector<QString>{Q(u"模具颜色已自动分配，但写回主数据表失败。")});
+    EXPECT_EQ(mdt::FileBytes(path), bytes);
+}
+
+TEST(MasterdataWriteBack, MissingSheets)
+{
+    QTemporaryDir dir;
+    const QString path = dir.path() + QStringLiteral("/one.xlsx");
+    mdt::SheetSpec products{QStringLiteral("Products"), {}};
+    products.rows.push_back(Row({u"Name"}));
+    ASSERT_TRUE(mdt::WriteBook(path, {products}));
+    const QByteArray bytes = mdt::FileBytes(path);
+    QString error;
+    EXPECT_FALSE(WriteBackSpiderSpecs(EditedMasterData(path), error));
+    EXPECT_EQ(error, Q(u"主数据表缺少第 2 个工作表，无法写入模盘规格。"));
+    EXPECT_EQ(mdt::FileBytes(path), bytes);
+}
+
+}  // namespace
