@@ -175,13 +175,14 @@ TEST_P(AttemptScenario, StatusReasonNotesIssuesAndCopies)
         EXPECT_EQ(r.strategy, sc.strategy);
         EXPECT_EQ(r.searchModeName, QStringLiteral("fast"));
         EXPECT_EQ(r.issues, sc.issues);
-        if (!sc.unplaced.empty())
+        if (!sc.unplaced.empty()) {
             EXPECT_EQ(r.unplacedMolds, sc.unplaced);
-        if (!chinese && sc.checkNotes)
+        }
+        if (!chinese && sc.checkNotes) {
             EXPECT_EQ(Notes(r), sc.notesEn);
-        if (sc.status == 1 || sc.status >= 10) {
-            if (sc.status != 13)
-                EXPECT_TRUE(FinalLayoutValid(r, sc.molds, sc.quantities, sc.arm, options));
+        }
+        if (sc.status == 1 || (sc.status >= 10 && sc.status != 13)) {
+            EXPECT_TRUE(FinalLayoutValid(r, sc.molds, sc.quantities, sc.arm, options));
         }
         if (sc.status >= 6 && sc.status <= 9) {
             // Faults return without placements, figures or notes.
