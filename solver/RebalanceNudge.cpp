@@ -10,6 +10,7 @@
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <iterator>
 #include <numbers>
 #include <vector>
 
@@ -199,6 +200,53 @@ private:
     std::vector<Term> rest_;
 };
 
+// The three base directions around the target direction are the same for every copy of the pair,
+// so the largest distance along each of their 33 offset directions is worked out once per
+// footprint and radius limit and shared by all copies of that footprint.
+class SharedDirections {
+public:
+    static constexpr std::size_t kCount = 3 * std::size(kAngleOffsets);
+
+    explicit SharedDirections(double thetaStar)
+    {
+        const double bases[3] = {thetaStar, thetaStar + kPi / 2.0, thetaStar - kPi / 2.0};
+        for (std::size_t b = 0; b < 3; ++b)
+            for (std::size_t k = 0; k < std::size(kAngleOffsets); ++k)
+                angles_[b * std::size(kAngleOffsets) + k] = bases[b] + kAngleOffsets[k];
+    }
+
+    Length MaxDistance(std::size_t direction, const PlacedMold& shape, Length limit)
+    {
+        Footprint* footprint = nullptr;
+        for (Footprint& f : footprints_) {
+            if (f.width == shape.width && f.depth == shape.depth && f.round == shape.round && f.limit == limit) {
+                footprint = &f;
+                break;
+            }
+        }
+        if (!footprint) {
+            footprints_.push_back({shape.width, shape.depth, shape.round, limit, {}});
+            footprint = &footprints_.back();
+            footprint->distances.fill(-1);
+        }
+        Length& d = footprint->distances[direction];
+        if (d < 0)
+            d = MaxRadialDistance(angles_[direction], shape.width, shape.depth, limit, shape.round);
+        return d;
+    }
+
+private:
+    struct Footprint {
+        Length width;
+        Length depth;
+        bool round;
+        Length limit;
+        std::array<Length, kCount> distances;
+    };
+    std::array<double, kCount> angles_{};
+    std::vector<Footprint> footprints_;
+};
+
 struct BestMove {
     double score = 0.0;
     double merit = 0.0;
@@ -209,7 +257,7 @@ struct BestMove {
 
 void SearchSpider(int side, const SpiderState& state, std::span<const MoldRecord> molds, const ArmModel& arm,
                   Length spiderRadius, double cgX, double cgY, double thetaStar, double baseScore,
-                  NudgeScorer& scorer, BestMove& best)
+                  NudgeScorer& scorer, SharedDirections& shared, BestMove& best)
 {
     const std::vector<PlacedMold>& list = state.placements;
     const std::int32_t first = std::max<std::int32_t>(state.pinnedCount, 0);
@@ -242,6 +290,7 @@ void SearchSpider(int side, const SpiderState& state, std::span<const MoldRecord
         const double r = CentreDistanceMm(p);
         const double nn = NearestNeighbourDistance(list, i, p);
         scorer.BeginPlacement(static_cast<std::size_t>(i));
+        std::int32_t conflictHint = -1;
 
         // A round footprint keeps its diameter: it is never turned.
         PlacedMold orientations[2] = {p, p};
@@ -254,14 +303,16 @@ void SearchSpider(int side, const SpiderState& state, std::span<const MoldRecord
 
         const double bases[4] = {thetaStar, thetaStar + kPi / 2.0, thetaStar - kPi / 2.0, phi};
         const Length rUm = RoundToUm(r * 1000.0);
-        for (const double base : bases) {
-            for (const double delta : kAngleOffsets) {
-                const double alpha = base + delta;
+        for (std::size_t b = 0; b < 4; ++b) {
+            for (std::size_t k = 0; k < std::size(kAngleOffsets); ++k) {
+                const double alpha = bases[b] + kAngleOffsets[k];
                 const double cosAlpha = std::cos(alpha);
                 const double sinAlpha = std::sin(alpha);
                 for (int o = 0; o < orientationCount; ++o) {
                     const PlacedMold& shape = orientations[o];
-                    const Length maxD = MaxRadialDistance(alpha, shape.width, shape.depth, limit, shape.round);
+                    const Length maxD =
+                        b < 3 ? shared.MaxDistance(b * std::size(kAngleOffsets) + k, shape, limit)
+                              : MaxRadialDistance(alpha, shape.width, shape.depth, limit, shape.round);
                     const Length r0 = std::min(maxD, rUm);
                     Length previousD = -1;
                     for (const Length shift : kRadialShifts) {
@@ -275,7 +326,7 @@ void SearchSpider(int side, const SpiderState& state, std::span<const MoldRecord
                         if (t.x == p.x && t.y == p.y && t.width == p.width && t.depth == p.depth &&
                             t.rotated == p.rotated)
                             continue;
-                        if (!IsMovedPlacementValid(t, list, limit, i))
+                        if (!IsMovedPlacementValid(t, list, limit, i, &conflictHint))
                             continue;
                         const double s = scorer.Score(t);
                         const double gain = baseScore - s;
@@ -319,8 +370,9 @@ bool RebalanceNudge(SpiderState& upper, SpiderState& lower, std::span<const Mold
     BestMove best;
     best.score = baseScore;
     NudgeScorer scorer(upper, lower, molds, start);
-    SearchSpider(0, upper, molds, arm, spiderRadius, cgX, cgY, thetaStar, baseScore, scorer, best);
-    SearchSpider(1, lower, molds, arm, spiderRadius, cgX, cgY, thetaStar, baseScore, scorer, best);
+    SharedDirections shared(thetaStar);
+    SearchSpider(0, upper, molds, arm, spiderRadius, cgX, cgY, thetaStar, baseScore, scorer, shared, best);
+    SearchSpider(1, lower, molds, arm, spiderRadius, cgX, cgY, thetaStar, baseScore, scorer, shared, best);
 
     if (best.index < 0)
         return false;

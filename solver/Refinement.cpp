@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <iterator>
 #include <numbers>
 #include <vector>
 
@@ -84,7 +85,7 @@ double Imbalance(std::span<const PlacedMold> list, std::span<const MoldRecord> m
 }  // namespace
 
 bool IsMovedPlacementValid(const PlacedMold& trial, std::span<const PlacedMold> placements, Length radiusLimit,
-                           std::int32_t skippedIndex)
+                           std::int32_t skippedIndex, std::int32_t* conflictHint)
 {
     if (CurrentSolverContext().stats != nullptr)
         return IsCandidateValid(trial, placements, radiusLimit, skippedIndex);
@@ -94,18 +95,28 @@ bool IsMovedPlacementValid(const PlacedMold& trial, std::span<const PlacedMold> 
     // a gap of a micrometre more than that on one axis rules the pair out (all in doubled micrometres).
     const Length clearanceTwice = 2 * CurrentClearanceUm() + 2;
     const Length trialDepth = trial.round ? trial.width : trial.depth;
-    for (std::size_t j = 0; j < placements.size(); ++j) {
-        if (skippedIndex >= 0 && static_cast<std::size_t>(skippedIndex) == j)
-            continue;
+    const auto conflicts = [&](std::size_t j) {
         const PlacedMold& p = placements[j];
         const Length dx = p.x > trial.x ? p.x - trial.x : trial.x - p.x;
         if (2 * dx >= trial.width + p.width + clearanceTwice)
-            continue;
+            return false;
         const Length dy = p.y > trial.y ? p.y - trial.y : trial.y - p.y;
         if (2 * dy >= trialDepth + (p.round ? p.width : p.depth) + clearanceTwice)
-            continue;
-        if (FootprintsConflict(p, trial))
             return false;
+        return FootprintsConflict(p, trial);
+    };
+    const std::size_t hint = conflictHint && *conflictHint >= 0 ? static_cast<std::size_t>(*conflictHint)
+                                                                : placements.size();
+    if (hint < placements.size() && static_cast<std::int32_t>(hint) != skippedIndex && conflicts(hint))
+        return false;
+    for (std::size_t j = 0; j < placements.size(); ++j) {
+        if (j == hint || (skippedIndex >= 0 && static_cast<std::size_t>(skippedIndex) == j))
+            continue;
+        if (conflicts(j)) {
+            if (conflictHint)
+                *conflictHint = static_cast<std::int32_t>(j);
+            return false;
+        }
     }
     return true;
 }
@@ -151,8 +162,9 @@ void RefineAngularSpread(std::vector<PlacedMold>& list, std::span<const MoldReco
             if (limit <= 0)
                 continue;
 
+            std::int32_t conflictHint = -1;
             auto consider = [&](const PlacedMold& t) {
-                if (!IsMovedPlacementValid(t, list, limit, i))
+                if (!IsMovedPlacementValid(t, list, limit, i, &conflictHint))
                     return;
                 const double score = SpreadScore(list, i, t, tau);
                 if (score > bestScore + 1.0) {
@@ -161,22 +173,23 @@ void RefineAngularSpread(std::vector<PlacedMold>& list, std::span<const MoldReco
                 }
             };
 
-            for (const double delta : kSpreadOffsets) {
+            // The largest distance depends on the direction only, not on the scale.
+            Length towardTarget[std::size(kSpreadOffsets)];
+            for (std::size_t k = 0; k < std::size(kSpreadOffsets); ++k) {
+                const double alphaTarget = tau + kSpreadOffsets[k];
+                const double alphaOwn = phi + kSpreadOffsets[k];
+                towardTarget[k] = MaxRadialDistance(alphaTarget, p.width, p.depth, limit, p.round);
+                const Length ownMax = MaxRadialDistance(alphaOwn, p.width, p.depth, limit, p.round);
                 for (const double scale : kSpreadScales) {
-                    for (const double baseAngle : {tau, phi}) {
-                        const double alpha = baseAngle + delta;
-                        const Length maxD = MaxRadialDistance(alpha, p.width, p.depth, limit, p.round);
-                        const Length d = RoundToUm(scale * static_cast<double>(maxD));
-                        consider(PlacementAt(p, alpha, d));
-                    }
+                    consider(PlacementAt(p, alphaTarget, RoundToUm(scale * static_cast<double>(towardTarget[k]))));
+                    consider(PlacementAt(p, alphaOwn, RoundToUm(scale * static_cast<double>(ownMax))));
                 }
             }
 
             const Length r0 = RoundToUm(CentreDistanceMm(p) * 1000.0);
-            for (const double delta : kSpreadOffsets) {
-                const double alpha = tau + delta;
-                const Length maxD = MaxRadialDistance(alpha, p.width, p.depth, limit, p.round);
-                const Length d = std::min(r0 + outwardStep, maxD);
+            for (std::size_t k = 0; k < std::size(kSpreadOffsets); ++k) {
+                const double alpha = tau + kSpreadOffsets[k];
+                const Length d = std::min(r0 + outwardStep, towardTarget[k]);
                 consider(PlacementAt(p, alpha, d));
             }
 
@@ -226,6 +239,7 @@ void RefineBalance(std::vector<PlacedMold>& list, std::span<const MoldRecord> mo
             const Length limit = RadiusLimitOfPlacement(p, molds, arm, spiderRadius);
             if (limit > 0) {
                 const Length rUm = RoundToUm(r * 1000.0);
+                std::int32_t conflictHint = -1;
                 for (const double baseAngle : {phi, thetaStar}) {
                     for (const double delta : kBalanceOffsets) {
                         const double alpha = baseAngle + delta;
@@ -234,7 +248,7 @@ void RefineBalance(std::vector<PlacedMold>& list, std::span<const MoldRecord> mo
                         for (const Length shift : kBalanceRadialOffsets) {
                             const Length d = std::clamp<Length>(r0 + shift, 0, maxD);
                             const PlacedMold t = PlacementAt(p, alpha, d);
-                            if (!IsMovedPlacementValid(t, list, limit, i))
+                            if (!IsMovedPlacementValid(t, list, limit, i, &conflictHint))
                                 continue;
                             list[at] = t;
                             const double i1 = Imbalance(list, molds);
@@ -292,13 +306,14 @@ void RefineSpacing(std::vector<PlacedMold>& list, std::span<const MoldRecord> mo
             double bestMerit = 0.0;
             const Length limit = RadiusLimitOfPlacement(p, molds, arm, spiderRadius);
             if (limit > 0) {
+                std::int32_t conflictHint = -1;
                 for (const double delta : kSpacingOffsets) {
                     const double alpha = phi + delta;
                     const Length maxD = MaxRadialDistance(alpha, p.width, p.depth, limit, p.round);
                     for (const Length shift : kSpacingRadialOffsets) {
                         const Length d = std::min(r0 + shift, maxD);
                         const PlacedMold t = PlacementAt(p, alpha, d);
-                        if (!IsMovedPlacementValid(t, list, limit, i))
+                        if (!IsMovedPlacementValid(t, list, limit, i, &conflictHint))
                             continue;
                         list[at] = t;
                         const double i1 = Imbalance(list, molds);

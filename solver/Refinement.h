@@ -19,9 +19,10 @@ void RefineSpacing(std::vector<PlacedMold>& placements, std::span<const MoldReco
 
 // IsCandidateValid in its placement form (the copy at skippedIndex tried at a new position). When
 // the running search collects statistics it is that test, counted; otherwise pairs clearly apart are
-// settled by an exact integer test first. The answer is the same either way.
+// settled by an exact integer test first, and the placement named by conflictHint (the one that
+// blocked the caller's previous trial, updated here) is tested first. The answer is the same.
 bool IsMovedPlacementValid(const PlacedMold& trial, std::span<const PlacedMold> placements, Length radiusLimit,
-                           std::int32_t skippedIndex);
+                           std::int32_t skippedIndex, std::int32_t* conflictHint = nullptr);
 
 // Spread, balance, spacing, balance on the single spider of an offset arm.
 void CompactSpider(SpiderState& spider, std::span<const MoldRecord> molds, const ArmModel& arm, Length spiderRadius);
