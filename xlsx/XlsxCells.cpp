@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <new>
 #include <utility>
 
 namespace {
@@ -408,13 +409,18 @@ bool ParseWorkbookSheets(XlsxZipReader& reader, std::vector<XlsxSheetListEntry>&
 
 XlsxSheetList ReadSheetList(const QString& path) {
     XlsxSheetList list;
-    auto reader = NewXlsxZipReader();
-    if (!OpenXlsxZipReader(*reader, path, list.error)) return list;
-    std::vector<XlsxSheetListEntry> entries;
-    if (!ParseWorkbookSheets(*reader, entries, list.error)) return list;
-    list.ok = true;
-    list.names.reserve(entries.size());
-    for (XlsxSheetListEntry& entry : entries) list.names.push_back(std::move(entry.name));
+    try {
+        auto reader = NewXlsxZipReader();
+        if (!OpenXlsxZipReader(*reader, path, list.error)) return list;
+        std::vector<XlsxSheetListEntry> entries;
+        if (!ParseWorkbookSheets(*reader, entries, list.error)) return list;
+        list.ok = true;
+        list.names.reserve(entries.size());
+        for (XlsxSheetListEntry& entry : entries) list.names.push_back(std::move(entry.name));
+    } catch (const std::bad_alloc&) {
+        list = XlsxSheetList{};
+        list.error = QStringLiteral("out of memory reading xlsx file: ") + path;
+    }
     return list;
 }
 
@@ -431,13 +437,19 @@ bool ReadSharedStringTable(XlsxZipReader& reader, std::vector<QString>& table) {
 
 XlsxCellStore ReadSheetCells(const QString& path, std::int32_t sheetIndex) {
     XlsxCellStore store;
-    auto reader = NewXlsxZipReader();
-    if (!OpenXlsxZipReader(*reader, path, store.error)) return store;
-    std::vector<QString> sharedStrings;
-    ReadSharedStringTable(*reader, sharedStrings);
-    std::vector<XlsxSheetListEntry> sheets;
-    if (!ParseWorkbookSheets(*reader, sheets, store.error)) return store;
-    return ReadSheetCellsFromReader(*reader, sheets, sharedStrings, sheetIndex);
+    try {
+        auto reader = NewXlsxZipReader();
+        if (!OpenXlsxZipReader(*reader, path, store.error)) return store;
+        std::vector<QString> sharedStrings;
+        ReadSharedStringTable(*reader, sharedStrings);
+        std::vector<XlsxSheetListEntry> sheets;
+        if (!ParseWorkbookSheets(*reader, sheets, store.error)) return store;
+        return ReadSheetCellsFromReader(*reader, sheets, sharedStrings, sheetIndex);
+    } catch (const std::bad_alloc&) {
+        store = XlsxCellStore{};
+        store.error = QStringLiteral("out of memory reading xlsx file: ") + path;
+        return store;
+    }
 }
 
 XlsxCellStore ReadSheetCellsFromReader(XlsxZipReader& reader,
