@@ -21,17 +21,26 @@ namespace {
 const QString kScript = QStringLiteral(HV_SOURCE_DIR "/tests/xlsx/read/make_fixtures.py");
 const QString kFods = QStringLiteral(HV_SOURCE_DIR "/tests/xlsx/read/data/book.fods");
 
+bool Has(const std::vector<QString>& files, const QString& ending) {
+    for (const QString& f : files)
+        if (f.endsWith(ending)) return true;
+    return false;
+}
+
 class OracleTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
         dir_ = new QTemporaryDir();
         const QString openpyxlBook = dir_->filePath(QStringLiteral("openpyxl.xlsx"));
-        const ProcessResult made = xread::Run(QStringLiteral("/usr/bin/python3"),
-                                       {kScript, QStringLiteral("openpyxl"), openpyxlBook});
+        const ProcessResult made =
+            xread::Run(QStringLiteral("/usr/bin/python3"), {kScript, QStringLiteral("openpyxl"), openpyxlBook});
         if (made.exitCode == 0) files_.push_back(openpyxlBook);
+    }
 
+    // Converts the flat ODS and a CSV file with LibreOffice, once per test program.
+    static void ConvertWithLibreOffice() {
         const QString soffice = QStandardPaths::findExecutable(QStringLiteral("soffice"));
-        if (soffice.isEmpty()) return;
+        if (soffice.isEmpty() || Has(files_, QStringLiteral("book.xlsx"))) return;
         QFile::copy(kFods, dir_->filePath(QStringLiteral("book.fods")));
         QFile csv(dir_->filePath(QStringLiteral("list.csv")));
         csv.open(QIODevice::WriteOnly);
@@ -40,9 +49,10 @@ protected:
         csv.close();
         const QString out = dir_->filePath(QStringLiteral("lo"));
         xread::Run(soffice, {QStringLiteral("--headless"), QStringLiteral("--norestore"),
-                      QStringLiteral("-env:UserInstallation=file://") + dir_->filePath(QStringLiteral("profile")),
-                      QStringLiteral("--convert-to"), QStringLiteral("xlsx"), QStringLiteral("--outdir"), out,
-                      dir_->filePath(QStringLiteral("book.fods")), dir_->filePath(QStringLiteral("list.csv"))});
+                             QStringLiteral("-env:UserInstallation=file://") + dir_->filePath(QStringLiteral("profile")),
+                             QStringLiteral("--convert-to"), QStringLiteral("xlsx"), QStringLiteral("--outdir"), out,
+                             dir_->filePath(QStringLiteral("book.fods")), dir_->filePath(QStringLiteral("list.csv"))});
+        // The exit code says little; the files say whether it worked.
         for (const char* name : {"book.xlsx", "list.xlsx"})
             if (QFile::exists(out + QLatin1Char('/') + QLatin1String(name)))
                 files_.push_back(out + QLatin1Char('/') + QLatin1String(name));
@@ -50,6 +60,7 @@ protected:
     static void TearDownTestSuite() {
         delete dir_;
         dir_ = nullptr;
+        files_.clear();
     }
 
     static QJsonArray Oracle(const QString& path) {
@@ -110,12 +121,6 @@ protected:
 QTemporaryDir* OracleTest::dir_ = nullptr;
 std::vector<QString> OracleTest::files_;
 
-bool Has(const std::vector<QString>& files, const QString& ending) {
-    for (const QString& f : files)
-        if (f.endsWith(ending)) return true;
-    return false;
-}
-
 }  // namespace
 
 TEST_F(OracleTest, OpenpyxlWorkbookReadsAsOpenpyxlReadsIt) {
@@ -134,6 +139,7 @@ TEST_F(OracleTest, OpenpyxlWorkbookReadsAsOpenpyxlReadsIt) {
 
 TEST_F(OracleTest, LibreOfficeWorkbooksReadAsOpenpyxlReadsThem) {
     if (QStandardPaths::findExecutable(QStringLiteral("soffice")).isEmpty()) GTEST_SKIP() << "no LibreOffice";
+    ConvertWithLibreOffice();
     ASSERT_TRUE(Has(files_, QStringLiteral("book.xlsx")));
     ASSERT_TRUE(Has(files_, QStringLiteral("list.xlsx")));
     for (const QString& path : files_)
