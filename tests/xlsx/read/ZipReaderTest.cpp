@@ -156,6 +156,26 @@ TEST(ZipReader, XmlPartsKeepBlankTextAndReportMalformedXml) {
     EXPECT_EQ(error, QStringLiteral("failed to parse xlsx XML part: bad.xml"));
 }
 
+TEST(ZipReader, XmlPartsInOtherEncodingsAndEmptyParts) {
+    // UTF-16LE with a byte-order mark, and Latin-1 by its declaration.
+    const std::string utf16("\xFF\xFE<\0t\0>\0\xE4\0<\0/\0t\0>\0", 18);
+    const std::string latin1 = "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?><t>\xE4</t>";
+    QString error;
+    auto reader = OpenBytes(BuildZip({{"u16.xml", utf16}, {"l1.xml", latin1}, {"empty.xml", ""}}), error);
+    ASSERT_TRUE(reader->open);
+    for (const char* part : {"u16.xml", "l1.xml"}) {
+        pugi::xml_document doc;
+        ASSERT_TRUE(ParseXlsxXmlPart(*reader, part, doc, error)) << part;
+        EXPECT_STREQ(doc.child("t").text().get(), "\xC3\xA4") << part;
+    }
+    pugi::xml_document doc;
+    EXPECT_FALSE(ParseXlsxXmlPart(*reader, "empty.xml", doc, error));
+    EXPECT_EQ(error, QStringLiteral("failed to parse xlsx XML part: empty.xml"));
+    std::string text = "x";
+    EXPECT_TRUE(ReadXlsxPartText(*reader, "empty.xml", text, error));
+    EXPECT_TRUE(text.empty());
+}
+
 TEST(ZipReader, OpeningAgainForgetsTheFirstPackage) {
     QString error;
     auto reader = OpenBytes(BuildZip({{"first.xml", "1"}}), error);
