@@ -1,0 +1,308 @@
+#include "tests/workbooks/masterdata/MasterdataTestSupport.h"
+
+#include "workbooks/MasterdataLoad.h"
+#include "workbooks/MoldColours.h"
+
+#include <QFileInfo>
+
+#include <iostream>
+#include <set>
+
+namespace {
+
+using mdt::Cell;
+using mdt::Row;
+
+QString Q(const char16_t* text) { return QString::fromUtf16(text); }
+
+const QString kNotFound = QStringLiteral("从当前目录向上查找，未找到数据表。");
+const QString kLoadFailed = QStringLiteral("数据表加载失败。");
+
+bool Touch(const QString& path, const QByteArray& content = QByteArray("not a zip"))
+{
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly)) return false;
+    file.write(content);
+    return true;
+}
+
+mdt::SheetSpec Products(const QString& name = QStringLiteral("Products"))
+{
+    mdt::SheetSpec sheet{name, {}};
+    sheet.rows.push_back(Row({u"Name", u"SizeCm", u"Colour"}));
+    sheet.rows.push_back(Row({u"Tank", u"Ø100*50", u"#ADB4BE"}));
+    return sheet;
+}
+
+mdt::SheetSpec LayoutData(const char16_t* marker)
+{
+    mdt::SheetSpec sheet{QStringLiteral("Data"), {}};
+    sheet.rows.push_back(Row({marker}));
+    return sheet;
+}
+
+// Compares two imports of the same masterdata from different files.
+void ExpectSameMasterData(MasterData a, MasterData b)
+{
+    a.workbookPath.clear();
+    b.workbookPath.clear();
+    ASSERT_EQ(a.molds.size(), b.molds.size());
+    for (std::size_t i = 0; i < a.molds.size(); ++i) EXPECT_EQ(a.molds[i], b.molds[i]) << "mold " << i;
+    ASSERT_EQ(a.arms.size(), b.arms.size());
+    for (std::size_t i = 0; i < a.arms.size(); ++i) EXPECT_EQ(a.arms[i], b.arms[i]) << "arm " << i;
+    EXPECT_EQ(a.messages, b.messages);
+}
+
+TEST(FindMasterdataWorkbook, OrderLockFilesCaseAndLayoutWorkbooks)
+{
+    QTemporaryDir dir;
+    const QString d = dir.path();
+    ASSERT_TRUE(mdt::WriteBooks({
+        {d + QStringLiteral("/b.xlsx"), {Products()}},
+        {d + QStringLiteral("/a.xlsx"), {Products(), LayoutData(u"Brasswickloft Halvorsett Layout Data")}},
+        {d + QStringLiteral("/~$0.xlsx"), {Products()}},
+        {d + QStringLiteral("/0.XLSX"), {Products()}},
+    }));
+    ASSERT_TRUE(QDir(d).mkdir(QStringLiteral("0.xlsx")));  // a folder is no candidate
+    ASSERT_TRUE(Touch(d + QStringLiteral("/0.xlsx.bak")));
+    // The layout workbook a.xlsx is passed over.
+    EXPECT_EQ(FindMasterdataWorkbook(d), d + QStringLiteral("/b.xlsx"));
+    EXPECT_TRUE(IsLayoutWorkbookFile(d + QStringLiteral("/a.xlsx")));
+    EXPECT_FALSE(IsLayoutWorkbookFile(d + QStringLiteral("/b.xlsx")));
+
+    // The older marker marks a layout workbook too; a Data sheet with other text does not.
+    ASSERT_TRUE(mdt::WriteBooks({
+        {d + QStringLiteral("/Z.xlsx"), {Products(), LayoutData(u"Velmar Tarnwicket Layout Data")}},
+        {d + QStringLiteral("/a.xlsx"), {Products(), LayoutData(u"Layout Data")}},
+    }));
+    EXPECT_EQ(FindMasterdataWorkbook(d), d + QStringLiteral("/a.xlsx"));
+
+    // Code-unit order: digits before capitals before small letters.
+    ASSERT_TRUE(mdt::WriteBook(d + QStringLiteral("/Masterdata.xlsx"), {Products()}));
+    EXPECT_EQ(FindMasterdataWorkbook(d), d + QStringLiteral("/Masterdata.xlsx"));
+    // A text file named .xlsx cannot be opened, so it stays a candidate.
+    ASSERT_TRUE(Touch(d + QStringLiteral("/2024.xlsx")));
+    EXPECT_EQ(FindMasterdataWorkbook(d), d + QStringLiteral("/2024.xlsx"));
+    // A link to a workbook counts as the file it points to; a dangling link does not count.
+    ASSERT_TRUE(QFile::link(d + QStringLiteral("/b.xlsx"), d + QStringLiteral("/1.xlsx")));
+    ASSERT_TRUE(QFile::link(d + QStringLiteral("/gone.xlsx"), d + QStringLiteral("/0a.xlsx")));
+    EXPECT_EQ(FindMasterdataWorkbook(d), d + QStringLiteral("/1.xlsx"));
+    // A file as the starting point means its folder; a trailing slash changes nothing.
+    EXPECT_EQ(FindMasterdataWorkbook(d + QStringLiteral("/b.xlsx")), d + QStringLiteral("/1.xlsx"));
+    EXPECT_EQ(FindMasterdataWorkbook(d + u'/'), d + QStringLiteral("/1.xlsx"));
+}
+
+TEST(FindMasterdataWorkbook, SearchesUpwardsAndFromTheWorkingDirectory)
+{
+    QTemporaryDir dir;
+    const QString d = dir.path();
+    ASSERT_TRUE(QDir(d).mkpath(QStringLiteral("plant/line/cell")));
+    ASSERT_TRUE(mdt::WriteBooks({
+        {d + QStringLiteral("/plant/masterdata.xlsx"), {Products()}},
+        {d + QStringLiteral("/plant/line/cell/layout.xlsx"),
+         {Products(), LayoutData(u"Brasswickloft Halvorsett Layout Data")}},
+    }));
+    ASSERT_TRUE(Touch(d + QStringLiteral("/plant/line/notes.XLSX")));
+    const QString expected = d + QStringLiteral("/plant/masterdata.xlsx");
+    EXPECT_EQ(FindMasterdataWorkbook(d + QStringLiteral("/plant/line/cell")), expected);
+    EXPECT_EQ(FindMasterdataWorkbook(d + QStringLiteral("/plant/line/cell/layout.xlsx")), expected);
+
+    const QString saved = QDir::currentPath();
+    ASSERT_TRUE(QDir::setCurrent(d + QStringLiteral("/plant/line")));
+    const QString fromWorkingDirectory = FindMasterdataWorkbook(QString());
+    const MasterData loaded = LoadMasterdata(QString());
+    QDir::setCurrent(saved);
+    EXPECT_EQ(QFileInfo(fromWorkingDirectory).canonicalFilePath(), QFileInfo(expected).canonicalFilePath());
+    EXPECT_EQ(loaded.molds.size(), 1u);
+    EXPECT_EQ(loaded.messages, std::vector<QString>{QStringLiteral("数据表缺少第 2 个工作表。")});
+
+    // Above the temporary folder the search may find other workbooks; without any it ends empty.
+    const QString result = FindMasterdataWorkbook(d + QStringLiteral("/plant/line/cell/missing"));
+    EXPECT_EQ(result, expected);  // a missing folder lists nothing and the search goes on upwards
+    // /dev/shm usually has no workbooks above it, unlike the shared temporary folder.
+    auto empty = std::make_unique<QTemporaryDir>(QStringLiteral("/dev/shm/hv-masterdata-XXXXXX"));
+    if (!empty->isValid()) empty = std::make_unique<QTemporaryDir>();
+    ASSERT_TRUE(empty->isValid());
+    ASSERT_TRUE(QDir(empty->path()).mkpath(QStringLiteral("x/y")));
+    bool ancestorsHoldWorkbooks = false;
+    for (QDir up(empty->path()); ; ) {
+        if (!up.entryList({QStringLiteral("*.xlsx")}, QDir::Files | QDir::Hidden).isEmpty())
+            ancestorsHoldWorkbooks = true;
+        if (!up.cdUp()) break;
+    }
+    const QString none = FindMasterdataWorkbook(empty->path() + QStringLiteral("/x/y"));
+    EXPECT_FALSE(none.startsWith(empty->path()));
+    if (ancestorsHoldWorkbooks) {
+        std::cout << "[ note ] workbooks above " << empty->path().toStdString() << ": root end not checked\n";
+    } else {
+        EXPECT_TRUE(none.isEmpty());
+        const MasterData md = ImportMasterdataWorkbook(none);
+        EXPECT_EQ(md.messages, std::vector<QString>{kNotFound});
+    }
+}
+
+TEST(ImportMasterdataWorkbook, MessagesOfPathsThatCannotBeRead)
+{
+    QTemporaryDir dir;
+    const MasterData noPath = ImportMasterdataWorkbook(QString());
+    EXPECT_EQ(noPath.messages, std::vector<QString>{kNotFound});
+    EXPECT_TRUE(noPath.workbookPath.isEmpty());
+
+    const QString missing = dir.path() + QStringLiteral("/缺少/masterdata.xlsx");
+    // A configured path is imported even when the file does not exist.
+    const MasterData configured = LoadMasterdata(missing, dir.path());
+    EXPECT_EQ(configured.workbookPath, missing);
+    EXPECT_TRUE(configured.molds.empty() && configured.arms.empty());
+    ASSERT_EQ(configured.messages.size(), 2u);
+    EXPECT_EQ(configured.messages[0], kLoadFailed);
+    EXPECT_TRUE(configured.messages[1].startsWith(QStringLiteral("XLSX：")));
+    EXPECT_TRUE(configured.messages[1].endsWith(missing)) << configured.messages[1].toStdString();
+
+    const QString text = dir.path() + QStringLiteral("/notes.xlsx");
+    ASSERT_TRUE(Touch(text, "plain text\n"));
+    const MasterData notZip = ImportMasterdataWorkbook(text);
+    ASSERT_EQ(notZip.messages.size(), 2u);
+    EXPECT_EQ(notZip.messages[0], kLoadFailed);
+    EXPECT_GT(notZip.messages[1].size(), 5);
+    EXPECT_EQ(mdt::FileBytes(text), QByteArray("plain text\n"));
+}
+
+TEST(ImportMasterdataWorkbook, MessageOrderAndMissingSheets)
+{
+    QTemporaryDir dir;
+    const QString path = dir.path() + QStringLiteral("/one.xlsx");
+    mdt::SheetSpec products = Products();
+    products.rows.push_back(Row({u"Short", u"Ø100", u"#FF0000"}));
+    ASSERT_TRUE(mdt::WriteBook(path, {products}));
+    // A lock file stops the colour write-back, whose message comes last.
+    ASSERT_TRUE(Touch(dir.path() + QStringLiteral("/.~lock.one.xlsx#"), ""));
+    const QByteArray bytes = mdt::FileBytes(path);
+    const MasterData md = ImportMasterdataWorkbook(path);
+    EXPECT_EQ(md.workbookPath, path);
+    ASSERT_EQ(md.molds.size(), 2u);
+    EXPECT_EQ(md.molds[1].colorRgb, 0xADBDB5);
+    EXPECT_TRUE(md.arms.empty());
+    EXPECT_EQ(md.messages, (std::vector<QString>{QStringLiteral("第 3 行尺寸数据不足：Short"),
+                                                 QStringLiteral("数据表缺少第 2 个工作表。"),
+                                                 QStringLiteral("模具颜色已自动分配，但写回主数据表失败。")}));
+    EXPECT_EQ(mdt::FileBytes(path), bytes);
+
+    // Without the lock file the colours are written and the next import has nothing to say
+    // beyond its rows.
+    QFile::remove(dir.path() + QStringLiteral("/.~lock.one.xlsx#"));
+    const MasterData written = ImportMasterdataWorkbook(path);
+    EXPECT_EQ(written.messages.size(), 2u);
+    const MasterData again = ImportMasterdataWorkbook(path);
+    ExpectSameMasterData(written, again);
+}
+
+// The bundled sample: its molds and arms, no messages, and no rewrite on the first start.
+TEST(SampleMasterdata, ImportsWithoutMessagesInBothLanguages)
+{
+    const QString sample = QStringLiteral(HV_SOURCE_DIR "/data/wepz/masterdata.xlsx");
+    QTemporaryDir dir;
+    const QString copy = dir.path() + QStringLiteral("/masterdata.xlsx");
+    ASSERT_TRUE(mdt::CopyFile(sample, copy));
+    const QByteArray bytes = mdt::FileBytes(copy);
+    const MasterData md = ImportMasterdataWorkbook(copy);
+    EXPECT_TRUE(md.messages.empty()) << md.messages.front().toStdString();
+    EXPECT_EQ(mdt::FileBytes(copy), bytes);
+
+    ASSERT_GE(md.molds.size(), 10u);
+    bool round = false, rectangular = false;
+    std::set<std::int32_t> colours;
+    for (const MoldRecord& mold : md.molds) {
+        SCOPED_TRACE(mold.name.toStdString());
+        EXPECT_FALSE(mold.name.isEmpty());
+        EXPECT_GE(mold.length, 400000);
+        EXPECT_LE(mold.length, 2700000);
+        EXPECT_GT(mold.height, 0);
+        EXPECT_GE(mold.weightKg, 25.0);
+        EXPECT_LE(mold.weightKg, 210.0);
+        EXPECT_GE(mold.moldCount, 1);
+        EXPECT_LE(mold.moldCount, 6);
+        (mold.round ? round : rectangular) = true;
+        colours.insert(mold.colorRgb);
+    }
+    EXPECT_TRUE(round && rectangular);
+    EXPECT_EQ(colours.size(), md.molds.size());
+
+    ASSERT_EQ(md.arms.size(), 4u);
+    EXPECT_EQ(md.arms[0].kind, kArmKindStraight);
+    EXPECT_EQ(md.arms[1].kind, kArmKindStraight);
+    EXPECT_EQ(md.arms[2].kind, kArmKindOffset);
+    EXPECT_EQ(md.arms[1].id, md.arms[2].id);
+    EXPECT_EQ(md.arms[2].offsetRiserHeights, (std::vector<Length>{300000, 600000}));
+    EXPECT_EQ(md.arms[3].kind, kArmKindOffset);
+    EXPECT_FALSE(md.arms[3].offsetRiserHeights.empty());
+    for (const ArmModel& arm : md.arms) {
+        EXPECT_GE(arm.maxLoadKg, 800.0);
+        EXPECT_LE(arm.maxLoadKg, 1500.0);
+    }
+
+    // The generator writes the committed workbook's data, and the same with Chinese headers.
+    const QString english = dir.path() + QStringLiteral("/en.xlsx");
+    const QString chinese = dir.path() + QStringLiteral("/zh.xlsx");
+    QByteArray output;
+    const QString script = QStringLiteral(HV_SOURCE_DIR "/data/make_masterdata.py");
+    ASSERT_TRUE(mdt::RunPython(QStringLiteral("import runpy, sys; sys.argv = sys.argv[1:]; "
+                                              "runpy.run_path(sys.argv[0], run_name='__main__')"),
+                               {}, {script, english}, output))
+        << output.toStdString();
+    ASSERT_TRUE(mdt::RunPython(QStringLiteral("import runpy, sys; sys.argv = sys.argv[1:]; "
+                                              "runpy.run_path(sys.argv[0], run_name='__main__')"),
+                               {}, {script, QStringLiteral("--lang"), QStringLiteral("zh"), chinese}, output))
+        << output.toStdString();
+    ExpectSameMasterData(md, ImportMasterdataWorkbook(english));
+    ExpectSameMasterData(md, ImportMasterdataWorkbook(chinese));
+    mdt::WorkbookPtr book = mdt::OpenBook(chinese);
+    EXPECT_EQ(*book->SheetName(0), Q(u"产品"));
+}
+
+// One masterdata, written by openpyxl and by LibreOffice (from a flat ODS), imports the same.
+TEST(ImportMasterdataWorkbook, OpenpyxlAndLibreOfficeFilesImportAlike)
+{
+    QTemporaryDir dir;
+    mdt::SheetSpec products{QStringLiteral("产品"), {}};
+    products.rows.push_back(Row({u"序号", u"产品名称", u"开模后最大尺寸（cm）", u"底面形状", u"模具重量(kg)",
+                                 u"模具总数", u"一模出件数", u"长(cm)", u"宽(cm)", u"高(cm)", u"颜色", u"其他特性"}));
+    products.rows.push_back(Row({1, u"水箱", u"Ø100*50", u"圆", 60.5, 2, 1, nullptr, nullptr, nullptr, u"#adb4be"}));
+    products.rows.push_back(Row({u"2", u"托盘", nullptr, nullptr, u"12.5", true, u"2.5", 120, 100, 16.25, nullptr,
+                                 u"  带盖\t"}));
+    products.rows.push_back(Row({3, u"Kayak", u"270*65*40", u"Rectangle", 70, 3, 0}));
+    products.rows.push_back(Row({}));
+    products.rows.push_back(Row({nullptr, u"Solo", u"Ø100", nullptr, 1e-3, -2}));
+    mdt::SheetSpec equipment{QStringLiteral("设备"), {}};
+    equipment.rows.push_back(Row({u"设备型号", u"直臂加热室回转空间直径/mm", u"直臂模盘直径/mm", u"直臂无效空间高/mm",
+                                  u"L臂回转空间纵向直径/mm", u"L臂模盘直径/mm", u"L臂模盘Y/mm", u"L臂回转空间横向直径/mm",
+                                  u"L臂增高架高/mm", u"最大承载重量"}));
+    equipment.rows.push_back(Row({u"RS-3800", 3800, 3000, 1200, 3600, 2400, 1200, 3800, u"300,600", 1500}));
+    equipment.rows.push_back(Row({u"LA-2600", nullptr, nullptr, nullptr, u"2600", 1800.5, 900, 2800, 250, 800}));
+    equipment.rows.push_back(Row({u"说明：停用设备"}));
+    equipment.rows.push_back(Row({u"Bare"}));
+
+    const QString fromOpenpyxl = dir.path() + QStringLiteral("/openpyxl.xlsx");
+    ASSERT_TRUE(mdt::WriteBook(fromOpenpyxl, {products, equipment}));
+    const QString flat = dir.path() + QStringLiteral("/libreoffice.fods");
+    ASSERT_TRUE(mdt::WriteFlatOds(flat, {products, equipment}));
+    QDir(dir.path()).mkdir(QStringLiteral("out"));
+    const QString fromLibreOffice = mdt::ConvertWithLibreOffice(flat, dir.path() + QStringLiteral("/out"));
+    ASSERT_FALSE(fromLibreOffice.isEmpty()) << "LibreOffice wrote no xlsx";
+
+    const MasterData a = ImportMasterdataWorkbook(fromOpenpyxl);
+    const MasterData b = ImportMasterdataWorkbook(fromLibreOffice);
+    ASSERT_EQ(a.molds.size(), 4u);
+    ASSERT_EQ(a.arms.size(), 3u);
+    EXPECT_EQ(a.arms[2].offsetRiserHeights, std::vector<Length>{250000});
+    EXPECT_EQ(a.molds[1].moldCount, 1);
+    EXPECT_EQ(a.molds[1].sizeText, Q(u"120*100*16.25"));
+    EXPECT_EQ(a.messages, (std::vector<QString>{QStringLiteral("第 6 行尺寸数据不足：Solo"),
+                                                QStringLiteral("设备表第 5 行缺少模盘直径：Bare")}));
+    ExpectSameMasterData(a, b);
+
+    // Both files received the assigned colours; importing again reads them back unchanged.
+    ExpectSameMasterData(a, ImportMasterdataWorkbook(fromLibreOffice));
+    ExpectSameMasterData(a, ImportMasterdataWorkbook(fromOpenpyxl));
+}
+
+}  // namespace
