@@ -2,6 +2,7 @@
 #include "xlsx/XlsxCells.h"
 #include "xlsx/XlsxText.h"
 #include "xlsx/XlsxWorkbook.h"
+#include "xlsx/XlsxXml.h"
 
 #include <gtest/gtest.h>
 
@@ -331,6 +332,13 @@ TEST(Namespaces, PrefixedSpreadsheetMlReadsByLocalName) {
     EXPECT_EQ(sheet->CellNumber(1, 1), 2.5);
     EXPECT_EQ(sheet->CellType(2, 0), 0);  // another vocabulary's row is not a sheet row
     EXPECT_EQ(sheet->parsedCells.merges.size(), 1u);
+
+    // The strict namespace counts too; a prefix bound nowhere does not.
+    pugi::xml_document doc;
+    ASSERT_TRUE(doc.load_string("<s:c xmlns:s=\"http://purl.oclc.org/ooxml/spreadsheetml/main\"/><u:c/>"));
+    EXPECT_TRUE(IsXlsxElement(doc.first_child(), "c", XlsxXmlVocabulary::SpreadsheetMl));
+    EXPECT_FALSE(IsXlsxElement(doc.first_child(), "c", XlsxXmlVocabulary::PackageRelationships));
+    EXPECT_FALSE(IsXlsxElement(doc.last_child(), "c", XlsxXmlVocabulary::SpreadsheetMl));
 }
 
 TEST(CellStore, PutCountsAndColumns) {
