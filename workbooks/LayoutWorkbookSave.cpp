@@ -10,6 +10,7 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 
+#include <algorithm>
 #include <memory>
 #include <new>
 
@@ -21,6 +22,16 @@ const QString kPicture2DFailed = QStringLiteral("写入二维 EMF 图片失败�
 const QString kPicture3DFailed = QStringLiteral("写入三维 EMF 图片失败。");
 const QString kSaveFailed = QStringLiteral("保存 Excel 文件失败。");
 const QString kTemporaryFolderFailed = QStringLiteral("无法创建临时图片文件夹。");
+
+// The file name of a path without its extension; a backslash also separates folders, as in
+// the paths older files carry.
+QString PathStem(const QString& path)
+{
+    const qsizetype slash = std::max(path.lastIndexOf(QChar(u'/')), path.lastIndexOf(QChar(u'\\')));
+    const QString name = path.mid(slash + 1);
+    const qsizetype dot = name.lastIndexOf(QChar(u'.'));
+    return dot >= 0 ? name.left(dot) : name;
+}
 
 struct WorkbookDeleter {
     void operator()(XlsxWorkbook* workbook) const { DeleteXlsxWorkbook(workbook); }
@@ -105,7 +116,7 @@ bool SaveLayoutWorkbook(const QString& path, const MasterData& masterData, const
         CopySavedLayout(work, layout);
         work.fileName = path;
         if (work.layoutName.isEmpty()) {
-            work.layoutName = SanitizeLayoutFileName(path.isEmpty() ? QString() : QFileInfo(path).completeBaseName());
+            work.layoutName = SanitizeLayoutFileName(PathStem(path));
         }
         RecomputeLayoutSummary(masterData, work);
 

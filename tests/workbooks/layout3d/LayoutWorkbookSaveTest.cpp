@@ -308,6 +308,27 @@ TEST_F(LayoutSave, WhatWasSavedOpensAgainToTheSameLayout)
     EXPECT_EQ(reopened.result, opened.result);
 }
 
+TEST_F(LayoutSave, UnnamedLayoutTakesTheNameOfTheFile)
+{
+    QTemporaryDir dir;
+    const MasterData md = Master();
+    struct Case {
+        QString file;
+        QString name;
+    };
+    for (const Case& c : {Case{QStringLiteral("Arm 3 A.xlsx"), QStringLiteral("Arm 3 A")},
+                          Case{QStringLiteral("C:\\plans\\Arm 3 B.xlsx"), QStringLiteral("Arm 3 B")},
+                          Case{QStringLiteral("v1.2 plan.xlsx"), QStringLiteral("v1.2 plan")},
+                          Case{QStringLiteral(".xlsx"), QStringLiteral("Layout Plan")}}) {
+        const QString target = dir.filePath(c.file);
+        QString error;
+        ASSERT_TRUE(SaveLayoutWorkbook(target, md, Layout(md), error, false)) << error.toStdString();
+        SavedLayout opened;
+        ASSERT_TRUE(OpenLayoutWorkbook(target, md, opened, error)) << error.toStdString();
+        EXPECT_EQ(opened.layoutName, c.name) << c.file.toStdString();
+    }
+}
+
 TEST_F(LayoutSave, TargetsThatCannotBeWritten)
 {
     QTemporaryDir dir;
