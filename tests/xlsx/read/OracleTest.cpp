@@ -19,7 +19,47 @@ using namespace xread;
 namespace {
 
 const QString kScript = QStringLiteral(HV_SOURCE_DIR "/tests/xlsx/read/make_fixtures.py");
-const QString kFods = QStringLiteral(HV_SOURCE_DIR "/tests/xlsx/read/data/book.fods");
+// A flat ODS with texts (one in two paragraphs), numbers, booleans, a formula, a merge and a
+// second sheet whose only cell lies far out.
+const char kFods[] = R"FODS(<?xml version="1.0" encoding="UTF-8"?>
+<office:document xmlns:office="urn:oasis:names:tc:opendocument:xmlns:office:1.0"
+ xmlns:table="urn:oasis:names:tc:opendocument:xmlns:table:1.0"
+ xmlns:text="urn:oasis:names:tc:opendocument:xmlns:text:1.0"
+ xmlns:of="urn:oasis:names:tc:opendocument:xmlns:of:1.2"
+ office:version="1.2" office:mimetype="application/vnd.oasis.opendocument.spreadsheet">
+ <office:body><office:spreadsheet>
+  <table:table table:name="Molds">
+   <table:table-row>
+    <table:table-cell office:value-type="string"><text:p>Name</text:p></table:table-cell>
+    <table:table-cell office:value-type="float" office:value="12.5"><text:p>12.5</text:p></table:table-cell>
+    <table:table-cell office:value-type="boolean" office:boolean-value="true"><text:p>TRUE</text:p></table:table-cell>
+    <table:table-cell table:number-columns-spanned="2" table:number-rows-spanned="2" office:value-type="string"><text:p>merged</text:p></table:table-cell>
+    <table:covered-table-cell/>
+   </table:table-row>
+   <table:table-row>
+    <table:table-cell office:value-type="string"><text:p>Tank ÄÖ 機械</text:p></table:table-cell>
+    <table:table-cell table:formula="of:=[.B1]*2" office:value-type="float" office:value="25"><text:p>25</text:p></table:table-cell>
+    <table:table-cell office:value-type="boolean" office:boolean-value="false"><text:p>FALSE</text:p></table:table-cell>
+    <table:covered-table-cell table:number-columns-repeated="2"/>
+   </table:table-row>
+   <table:table-row>
+    <table:table-cell office:value-type="string"><text:p>Name</text:p></table:table-cell>
+    <table:table-cell office:value-type="float" office:value="-0.000123"><text:p>-0.000123</text:p></table:table-cell>
+    <table:table-cell/>
+    <table:table-cell office:value-type="string"><text:p>two</text:p><text:p>lines</text:p></table:table-cell>
+    <table:table-cell office:value-type="float" office:value="1234567.891"><text:p>1234567.891</text:p></table:table-cell>
+   </table:table-row>
+  </table:table>
+  <table:table table:name="Second">
+   <table:table-row table:number-rows-repeated="3"><table:table-cell/></table:table-row>
+   <table:table-row>
+    <table:table-cell table:number-columns-repeated="5"/>
+    <table:table-cell office:value-type="string"><text:p>far</text:p></table:table-cell>
+   </table:table-row>
+  </table:table>
+ </office:spreadsheet></office:body>
+</office:document>
+)FODS";
 
 bool Has(const std::vector<QString>& files, const QString& ending) {
     for (const QString& f : files)
@@ -41,7 +81,10 @@ protected:
     static void ConvertWithLibreOffice() {
         const QString soffice = QStandardPaths::findExecutable(QStringLiteral("soffice"));
         if (soffice.isEmpty() || Has(files_, QStringLiteral("book.xlsx"))) return;
-        QFile::copy(kFods, dir_->filePath(QStringLiteral("book.fods")));
+        QFile fods(dir_->filePath(QStringLiteral("book.fods")));
+        fods.open(QIODevice::WriteOnly);
+        fods.write(kFods);
+        fods.close();
         QFile csv(dir_->filePath(QStringLiteral("list.csv")));
         csv.open(QIODevice::WriteOnly);
         csv.write("Name,Count,Weight\nTank,3,12.5\nDrum,,0.25\n\"Quoted, text\",-7,1e3\n"
