@@ -830,6 +830,28 @@ TEST_F(Picture3D, ViewedFromBelowPaintsTheUpperSideFirst)
     EXPECT_LT(firstIndex(below, 0xF2F8FC), firstIndex(below, 0xEAF2F8));
 }
 
+TEST_F(Picture3D, AbsurdFiguresStillGiveASoundPicture)
+{
+    Layout l = Straight();
+    l.result.upperPlacements.push_back(Place(0, 4'000'000'000'000'000'000, -4'000'000'000'000'000'000, 1, 1));
+    l.result.lowerPlacements.push_back(Place(99, -5 * kMm, 7 * kMm, -300 * kMm, 0, true));
+    l.result.centerOfGravityX = std::numeric_limits<double>::quiet_NaN();
+    l.result.axialOffset = std::numeric_limits<double>::infinity();
+    l.angleH = 1e30f;
+    l.angleV = std::numeric_limits<float>::quiet_NaN();
+    l.zoom = std::numeric_limits<float>::infinity();
+    const emftest::Walk w = Drawn(l);
+    // The scene is fitted to the canvas, so even at the largest zoom every point fits 16 bits.
+    EXPECT_EQ(w.polygon32 + w.polyline32, 0u);
+    EXPECT_NE(TextStartingWith(w, QStringLiteral("3D | ")), nullptr);
+
+    Layout huge = Straight();
+    huge.result.spiderRadius = std::numeric_limits<Length>::max();
+    huge.result.envelopeRadius = std::numeric_limits<Length>::max();
+    huge.result.centerDeadHeight = std::numeric_limits<Length>::max();
+    Drawn(huge);
+}
+
 TEST_F(Picture3D, FileAndConverters)
 {
     QTemporaryDir dir;
