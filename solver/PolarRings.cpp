@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <limits>
 #include <numbers>
 #include <vector>
 
@@ -15,6 +16,7 @@ namespace {
 constexpr double kPi = std::numbers::pi;
 constexpr int kPhaseCount = 24;
 constexpr Length kRadiusStep = 25000;
+constexpr double kRadiusCeiling = 1e18;  // micrometres; keeps conversions and steps in range
 
 Length RoundToUm(double value)
 {
@@ -33,9 +35,10 @@ Length LeastRingRadius(std::int32_t k, const PendingMold& first)
     const double c = static_cast<double>(CurrentClearanceUm());
     const double m = static_cast<double>(std::max(first.length, first.width));
     const double radius = std::ceil((c + m) / 1000.0 / (2.0 * s) * 1000.0);
-    if (!(radius > 0.0) || !std::isfinite(radius))
+    if (!(radius > 0.0))
         return 0;
-    return static_cast<Length>(radius);
+    // Beyond any spider: no greatest radius reaches it.
+    return radius < kRadiusCeiling ? static_cast<Length>(radius) : std::numeric_limits<Length>::max();
 }
 
 // Largest centre distance at which each of the first k group entries stays inside its limit.
@@ -47,7 +50,8 @@ Length GreatestRingRadius(const std::vector<std::size_t>& group, std::int32_t k,
         const PendingMold& e = pending[group[static_cast<std::size_t>(l)]];
         const double value =
             std::floor((static_cast<double>(e.radiusLimit) / 1000.0 - e.radiusRequirement + 1e-9) * 1000.0);
-        const Length limit = std::isfinite(value) ? static_cast<Length>(value) : -1;
+        const Length limit = !(value > -kRadiusCeiling) ? -1 : value < kRadiusCeiling ? static_cast<Length>(value)
+                                                                                       : static_cast<Length>(kRadiusCeiling);
         if (l == 0 || limit < greatest)
             greatest = limit;
     }
@@ -122,13 +126,13 @@ bool BuildPolarRing(SpiderState& spider, std::vector<PendingMold>& pending, cons
         if (greatest < least)
             continue;
 
-        std::vector<Length> radii;
-        for (Length r = least; r <= greatest; r += kRadiusStep)
-            radii.push_back(r);
-        if (radii.empty() || radii.back() != greatest)
-            radii.push_back(greatest);
-
-        for (const Length radius : radii) {
+        // least, least + 25 mm, ... while not above the greatest, then the greatest itself.
+        Length radius = least;
+        for (bool last = false; !last;) {
+            if (radius >= greatest) {
+                radius = greatest;
+                last = true;
+            }
             const double rr = static_cast<double>(radius);
             for (int p = 0; p < kPhaseCount; ++p) {
                 const double phase = static_cast<double>(p) * 2.0 * kPi / static_cast<double>(kPhaseCount);
@@ -163,6 +167,8 @@ bool BuildPolarRing(SpiderState& spider, std::vector<PendingMold>& pending, cons
                     pending.erase(pending.begin() + static_cast<std::ptrdiff_t>(group[static_cast<std::size_t>(l)]));
                 return true;
             }
+            if (!last)
+                radius += kRadiusStep;
         }
     }
     return false;
