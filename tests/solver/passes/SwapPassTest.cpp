@@ -1,6 +1,7 @@
 #include "solver/SwapPass.h"
 
 #include "PassesFixtures.h"
+#include "model/SolverContext.h"
 #include "solver/Candidates.h"
 #include "../SolverTestSupport.h"
 
@@ -100,6 +101,70 @@ TEST(SwapImproveDual, ALaterTrialMustBeatTheBestSoFarByMoreThanHalf)
         ASSERT_EQ(upper.placements.size(), 2u);
         EXPECT_NE(upper.placements[1].moldIndex, c.movedMold);
     }
+}
+
+TEST(SwapImproveDual, AnExchangeFollowsTheSameRule)
+{
+    // One movable copy on each spider, each crowding a pinned copy at its centre. Moving either
+    // alone would unbalance the counts (+36); exchanging them removes both crowding terms.
+    SwapFixture f;
+    struct Case {
+        double upperGapMm;
+        double lowerGapMm;
+        double expectedGain;
+        bool applied;
+    };
+    for (const Case c : {Case{59.94, 59.935, 0.4, false}, Case{59.9, 59.9, 0.64, true}}) {
+        SCOPED_TRACE(c.upperGapMm);
+        SpiderState upper = StateOf({Placed(0, f.molds[0], 0, 0), Placed(1, f.molds[1], 300 + c.upperGapMm, 0)},
+                                    f.molds, 1);
+        SpiderState lower = StateOf({Placed(0, f.molds[0], 0, 0), Placed(2, f.molds[2], -(300 + c.lowerGapMm), 0)},
+                                    f.molds, 1);
+        const double start = BalanceScore(upper, lower, f.molds, f.arm, f.radius);
+        SpiderState u = upper;
+        SpiderState l = lower;
+        const PendingMold ue = MakePendingMold(1, f.molds, f.arm, f.radius);
+        const PendingMold le = MakePendingMold(2, f.molds, f.arm, f.radius);
+        RemovePlacement(u, 1, ue);
+        RemovePlacement(l, 1, le);
+        PlacementCandidate lOnUpper;
+        PlacementCandidate uOnLower;
+        ASSERT_TRUE(FindBestPlacement(lOnUpper, le, u.placements, le.radiusLimit, 0));
+        ASSERT_TRUE(FindBestPlacement(uOnLower, ue, l.placements, ue.radiusLimit, 0));
+        AddPlacement(u, le, lOnUpper);
+        AddPlacement(l, ue, uOnLower);
+        ASSERT_NEAR(start - BalanceScore(u, l, f.molds, f.arm, f.radius), c.expectedGain, 1e-3);
+
+        const SpiderState upperBefore = upper;
+        const SpiderState lowerBefore = lower;
+        EXPECT_EQ(SwapImproveDual(upper, lower, f.molds, f.arm, f.radius), c.applied);
+        if (c.applied) {
+            EXPECT_EQ(upper, u);
+            EXPECT_EQ(lower, l);
+        } else {
+            EXPECT_EQ(upper, upperBefore);
+            EXPECT_EQ(lower, lowerBefore);
+        }
+    }
+}
+
+TEST(SwapImproveDual, TriesEveryMoveButOnlyTheFirstEighteenSquaredExchanges)
+{
+    // 30 small copies on each of two large spiders: every position search succeeds, so the call
+    // makes 60 move searches and two searches for each of the 18 x 18 exchanges.
+    const std::vector<MoldRecord> molds{RectMold("S", 100, 100, 200, 1)};
+    const ArmModel arm = PlainStraightArm(10000 * kMm);
+    const Length radius = SpiderRadiusOf(arm);
+    std::vector<PlacedMold> grid;
+    for (int row = 0; row < 5; ++row)
+        for (int col = 0; col < 6; ++col)
+            grid.push_back(Placed(0, molds[0], -1000 + 400 * col, -800 + 400 * row));
+    SpiderState upper = StateOf(grid, molds);
+    SpiderState lower = StateOf(grid, molds);
+    SearchStats stats;
+    SolverContextScope scope(&stats, 0);
+    SwapImproveDual(upper, lower, molds, arm, radius);
+    EXPECT_EQ(stats.placementSearches, 60 + 2 * 18 * 18);
 }
 
 TEST(SwapImproveDual, NothingToGainChangesNothing)
