@@ -1,0 +1,227 @@
+// The printable summary sheet: its cells, blocks and page, and openpyxl's view of it.
+
+#include "LayoutTestSupport.h"
+
+#include "workbooks/LayoutPicture2D.h"
+#include "workbooks/LayoutSummarySheet.h"
+
+#include <QJsonArray>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+using namespace layouttest;
+
+namespace {
+
+const QDateTime kSavedAt(QDate(2026, 3, 5), QTime(14, 7, 9));
+
+class Summary {
+public:
+    Summary(const MasterData& md, SavedLayout layout, bool inches = false) : wb_(NewXlsxWorkbook())
+    {
+        RecomputeLayoutSummary(md, layout);
+        sheet_ = wb_->AddSheet(QStringLiteral("Layout Summary"));
+        WriteLayoutSummarySheet(*sheet_, md, layout, inches, kSavedAt);
+    }
+    QString Text(int r, int c) { return sheet_->CellType(r, c) == 2 ? sheet_->CellText(r, c) : QString(); }
+    double Number(int r, int c)
+    {
+        EXPECT_EQ(sheet_->CellType(r, c), 1) << "row " << r << " column " << c;
+        return sheet_->CellNumber(r, c);
+    }
+    bool Empty(int r, int c) { return sheet_->CellType(r, c) == 0; }
+    XlsxWorksheet& Sheet() { return *sheet_; }
+
+private:
+    WorkbookPtr wb_;
+    XlsxWorksheet* sheet_ = nullptr;
+};
+
+}  // namespace
+
+TEST(LayoutSummarySheet, FiguresNotesProductsAndDescription)
+{
+    const MasterData md = Master();
+    SavedLayout layout = TwoSpiderLayout(md);
+    Summary s(md, layout);
+    RecomputeLayoutSummary(md, layout);
+    const LayoutResult& r = layout.result;
+
+    EXPECT_EQ(s.Text(0, 0), layout.layoutName);
+    EXPECT_EQ(s.Text(1, 0), QStringLiteral("Saved At"));
+    EXPECT_EQ(s.Text(1, 1), QStringLiteral("2026-03-05 14:07:09"));
+    EXPECT_EQ(s.Text(1, 4), QStringLiteral("mm"));
+    EXPECT_EQ(s.Text(2, 1), QStringLiteral("RM-3000 [Straight]"));
+    EXPECT_EQ(s.Text(2, 4), QStringLiteral("Feasible"));
+    EXPECT_TRUE(QRegularExpression(QStringLiteral("^\\d+\\.\\d%$")).match(s.Text(2, 6)).hasMatch()) << s.Text(2, 6).toStdString();
+    EXPECT_EQ(s.Text(2, 6), QString::number(r.spiderUtilization * 100.0, 'f', 1) + QLatin1Char('%'));
+    EXPECT_EQ(s.Text(3, 1), FormatLengthWithUnit(r.planarOffset, false));
+    EXPECT_EQ(s.Text(3, 3), QStringLiteral("3D CG"));
+    EXPECT_EQ(s.Number(3, 6), r.outsideEnvelopeCount);
+    EXPECT_EQ(s.Text(4, 1), QStringLiteral("2 / 1"));
+    EXPECT_EQ(s.Text(4, 4), QStringLiteral("111 / 30"));
+    EXPECT_EQ(s.Text(4, 6), QStringLiteral("4000 mm"));
+    EXPECT_EQ(s.Text(5, 1), QStringLiteral("3000 mm"));
+    EXPECT_EQ(s.Text(5, 3), QStringLiteral("Dead Height"));
+    EXPECT_EQ(s.Text(5, 4), QStringLiteral("600 mm"));
+    bool upper = false;
+    const double balance = SuggestedBalanceWeight(r, upper);
+    ASSERT_GT(balance, 0.0);
+    EXPECT_EQ(s.Text(5, 6), (upper ? QStringLiteral("Upper ") : QStringLiteral("Lower ")) +
+                                QString::number(balance, 'f', 0) + QStringLiteral(" kg"));
+    for (int row = 1; row <= 6; ++row) EXPECT_TRUE(s.Empty(row, 2)) << row;
+    EXPECT_EQ(s.Text(6, 1), QStringLiteral("Layout feasible."));
+
+    EXPECT_EQ(s.Text(7, 0), QStringLiteral("Notes"));
+    EXPECT_EQ(s.Text(8, 1), QStringLiteral("注意 two"));
+    EXPECT_EQ(s.Text(10, 1), QStringLiteral("Product"));
+    // 模具丙 is neither requested nor loaded: no row.
+    EXPECT_EQ(s.Text(11, 1), QStringLiteral("Tank A"));
+    EXPECT_EQ(s.Text(11, 2), QStringLiteral("820×600×500 mm"));
+    EXPECT_EQ(s.Number(11, 3), 2);
+    EXPECT_EQ(s.Number(11, 4), 1);
+    EXPECT_EQ(s.Number(11, 6), 51.125);
+    EXPECT_EQ(s.Text(12, 2), QStringLiteral("Ø700×400 mm"));
+    EXPECT_EQ(s.Text(13, 1), QStringLiteral("Tall D"));
+    EXPECT_EQ(s.Number(13, 5), 4);
+    EXPECT_TRUE(s.Empty(14, 0));
+    EXPECT_EQ(s.Text(15, 0), QStringLiteral("Description"));
+    EXPECT_EQ(s.Text(15, 1), layout.stubNote);
+
+    const XlsxWorksheet& sheet = s.Sheet();
+    ASSERT_EQ(sheet.merges.size(), 4u);  // conclusion, two notes, description
+    EXPECT_TRUE(sheet.printAreaSet);
+    EXPECT_EQ(sheet.printAreaLastRow, 15);
+    EXPECT_EQ(sheet.printAreaLastColumn, 8);
+    EXPECT_TRUE(sheet.landscape);
+    EXPECT_EQ(sheet.paperSize, 9);
+    EXPECT_EQ(sheet.pagesWide, 1);
+    EXPECT_EQ(sheet.pagesTall, 1);
+    EXPECT_FALSE(sheet.zoomSet);
+}
+
+TEST(LayoutSummarySheet, PartialOffsetArmInInchesWithoutNotes)
+{
+    const MasterData md = Master();
+    SavedLayout layout = OffsetArmLayout(md);
+    layout.result.reason.clear();
+    layout.result.notes.clear();
+    layout.stubNote.clear();
+    layout.quantities = {0, 1, 0, 0};  // 模具丙 placed but no longer requested
+    Summary s(md, layout, true);
+
+    EXPECT_EQ(s.Text(1, 4), QStringLiteral("in"));
+    EXPECT_EQ(s.Text(2, 1), QStringLiteral("RM-3000 [OffsetArm]"));
+    EXPECT_EQ(s.Text(2, 4), QStringLiteral("Partial"));
+    EXPECT_EQ(s.Text(5, 3), QStringLiteral("Offset Arm Riser"));
+    EXPECT_EQ(s.Text(5, 4), FormatLengthWithUnitText(450500, true));
+    EXPECT_EQ(s.Text(5, 1), QStringLiteral("94.48819 in"));  // 2400 mm
+    EXPECT_EQ(s.Text(6, 1), QStringLiteral("Current layout is partially loaded."));
+    EXPECT_TRUE(s.Empty(7, 0));
+    EXPECT_EQ(s.Text(8, 0), QStringLiteral("Seq"));
+    EXPECT_EQ(s.Text(9, 1), QStringLiteral("Round B"));
+    EXPECT_EQ(s.Text(10, 1), QStringLiteral("模具丙"));
+    EXPECT_EQ(s.Number(10, 3), 0);
+    EXPECT_EQ(s.Number(10, 4), 1);
+    EXPECT_TRUE(s.Empty(11, 0));
+    // Two product rows, no description: rows 0 to 12.
+    EXPECT_EQ(s.Sheet().printAreaLastRow, 12);
+    EXPECT_EQ(s.Sheet().merges.size(), 1u);
+}
+
+TEST(LayoutSummarySheet, ManyNotesNoArmAndBalanceTexts)
+{
+    MasterData md = Master();
+    SavedLayout layout = NoArmLayout(md);
+    layout.result.notes.clear();
+    for (int i = 0; i < 9; ++i) layout.result.notes << QStringLiteral("note %1").arg(i);
+    layout.result.envelopeRadius = 1900 * kMm;
+    layout.result.spiderRadius = 1400 * kMm;
+    layout.result.centerDeadHeight = 550 * kMm;
+    Summary s(md, layout);
+    for (int k = 0; k < 6; ++k) EXPECT_EQ(s.Text(7 + k, 1), QStringLiteral("note %1").arg(k));
+    EXPECT_TRUE(s.Empty(13, 1));
+    EXPECT_EQ(s.Text(14, 0), QStringLiteral("Seq"));
+    EXPECT_EQ(s.Text(2, 1), QString());
+    EXPECT_EQ(s.Text(4, 6), QStringLiteral("3800 mm"));
+    EXPECT_EQ(s.Text(5, 1), QStringLiteral("2800 mm"));
+    EXPECT_EQ(s.Text(5, 3), QStringLiteral("Dead Height"));
+    EXPECT_EQ(s.Text(5, 4), QStringLiteral("550 mm"));
+    bool upper = true;
+    RecomputeLayoutSummary(md, layout);
+    const double balance = SuggestedBalanceWeight(layout.result, upper);
+    ASSERT_GT(balance, 0.0);
+    EXPECT_EQ(s.Text(5, 6), QStringLiteral("Lower ") + QString::number(balance, 'f', 0) + QStringLiteral(" kg"));
+
+    // No loads: the balance cell stays empty.
+    layout.result.singlePlacements.clear();
+    layout.result.upperPlacements.clear();
+    Summary empty(md, layout);
+    EXPECT_TRUE(empty.Empty(5, 6));
+    EXPECT_EQ(empty.Text(4, 4), QStringLiteral("0 / 0"));
+
+    // The same mold above and below a straight arm: loaded, and balanced.
+    SavedLayout even = TwoSpiderLayout(md);
+    even.result.upperPlacements = {Place(even.molds, 0, 0, 0, false)};
+    even.result.lowerPlacements = {Place(even.molds, 0, 0, 0, false)};
+    RebuildAllPlacementList(even.result);
+    Summary balanced(md, even);
+    EXPECT_EQ(balanced.Text(5, 6), QStringLiteral("No balance weight needed"));
+}
+
+TEST(LayoutSummarySheet, OpenpyxlSeesMergesWidthsPageAndPrintArea)
+{
+    QTemporaryDir dir;
+    const MasterData md = Master();
+    SavedLayout layout = TwoSpiderLayout(md);
+    RecomputeLayoutSummary(md, layout);
+    const QString path = dir.filePath(QStringLiteral("summary.xlsx"));
+    {
+        WorkbookPtr wb(NewXlsxWorkbook());
+        WriteLayoutSummarySheet(*wb->AddSheet(QStringLiteral("Layout Summary")), md, layout, false);
+        WriteLayoutDataSheet(*wb->AddSheet(QStringLiteral("Data")), md, layout);
+        ASSERT_TRUE(wb->Save(path)) << wb->LastError();
+    }
+    const QJsonObject seen = RunPythonJson(QStringLiteral(R"(
+import json, sys, openpyxl
+wb = openpyxl.load_workbook(sys.argv[1])
+ws = wb["Layout Summary"]
+widths = {k: v.width for k, v in ws.column_dimensions.items() if v.width}
+for k, v in list(ws.column_dimensions.items()):
+    if v.min and v.max and v.width:
+        for c in range(v.min, v.max + 1):
+            widths[openpyxl.utils.get_column_letter(c)] = v.width
+print(json.dumps({"merges": sorted(str(r) for r in ws.merged_cells.ranges), "widths": widths,
+                  "print": str(ws.print_area), "orientation": ws.page_setup.orientation,
+                  "paper": str(ws.page_setup.paperSize), "fitW": ws.page_setup.fitToWidth,
+                  "fitH": ws.page_setup.fitToHeight, "fit": bool(ws.sheet_properties.pageSetUpPr.fitToPage),
+                  "state": ws.sheet_state, "a2": ws["A2"].value, "b2": ws["B2"].value,
+                  "g4": ws["G4"].value, "b12": ws["B12"].value}))
+)"),
+                                           {path});
+    EXPECT_EQ(seen.value(QStringLiteral("merges")).toArray(),
+              (QJsonArray{QStringLiteral("B16:G16"), QStringLiteral("B7:G7"), QStringLiteral("B8:G8"),
+                          QStringLiteral("B9:G9")}));
+    const QJsonObject widths = seen.value(QStringLiteral("widths")).toObject();
+    const std::pair<const char*, double> want[] = {{"A", 8},  {"B", 18}, {"C", 20}, {"D", 10}, {"E", 10},
+                                                   {"F", 12}, {"G", 12}, {"H", 12}, {"I", 12}};
+    for (const auto& [column, width] : want) {
+        EXPECT_NEAR(widths.value(QString::fromLatin1(column)).toDouble(), width, 1.0) << column;
+    }
+    EXPECT_TRUE(seen.value(QStringLiteral("print")).toString().contains(QStringLiteral("$A$1:$I$16")))
+        << seen.value(QStringLiteral("print")).toString().toStdString();
+    EXPECT_EQ(seen.value(QStringLiteral("orientation")).toString(), QStringLiteral("landscape"));
+    EXPECT_EQ(seen.value(QStringLiteral("paper")).toString(), QStringLiteral("9"));
+    EXPECT_EQ(seen.value(QStringLiteral("fitW")).toInt(), 1);
+    EXPECT_EQ(seen.value(QStringLiteral("fitH")).toInt(), 1);
+    EXPECT_TRUE(seen.value(QStringLiteral("fit")).toBool());
+    EXPECT_EQ(seen.value(QStringLiteral("state")).toString(), QStringLiteral("visible"));
+    EXPECT_EQ(seen.value(QStringLiteral("a2")).toString(), QStringLiteral("Saved At"));
+    EXPECT_TRUE(QRegularExpression(QStringLiteral("^\\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d$"))
+                    .match(seen.value(QStringLiteral("b2")).toString())
+                    .hasMatch());
+    EXPECT_EQ(seen.value(QStringLiteral("g4")).toDouble(), layout.result.outsideEnvelopeCount);
+    EXPECT_EQ(seen.value(QStringLiteral("b12")).toString(), QStringLiteral("Tank A"));
+}
