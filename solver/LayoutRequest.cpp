@@ -183,8 +183,10 @@ LayoutResult SolveLayoutRequestUnconstrained(const SolveOptions& options, const 
     return SolveLayoutRequest(options, request, {}, searchOptions);
 }
 
-bool CheckEmptyArmLoadFeasibility(const SolveOptions& options, const LayoutRequest& request, LayoutResult* resultOut,
-                                  const SolveOptions* searchOptions)
+namespace {
+
+bool CheckEmptyArmLoadFeasibilityUnguarded(const SolveOptions& options, const LayoutRequest& request,
+                                           LayoutResult* resultOut, const SolveOptions* searchOptions)
 {
     if (!request.begin.empty() || !request.remove.empty()) {
         LayoutResult result;
@@ -204,6 +206,21 @@ bool CheckEmptyArmLoadFeasibility(const SolveOptions& options, const LayoutReque
     if (resultOut)
         *resultOut = std::move(result);
     return fits;
+}
+
+}  // namespace
+
+bool CheckEmptyArmLoadFeasibility(const SolveOptions& options, const LayoutRequest& request, LayoutResult* resultOut,
+                                  const SolveOptions* searchOptions)
+{
+    try {
+        return CheckEmptyArmLoadFeasibilityUnguarded(options, request, resultOut, searchOptions);
+    } catch (const std::bad_alloc&) {
+    } catch (const std::length_error&) {
+    }
+    if (resultOut)
+        *resultOut = MakeOutOfMemoryResult(searchOptions ? *searchOptions : options);
+    return false;
 }
 
 LayoutResult SolveLayoutRequestDefault(const LayoutRequest& request)

@@ -20,6 +20,7 @@
 #include <cmath>
 #include <limits>
 #include <map>
+#include <new>
 #include <numbers>
 #include <tuple>
 #include <unordered_map>
@@ -495,9 +496,13 @@ LayoutResult MakeOutOfMemoryResult(const SolveOptions& options)
     LayoutResult result;
     result.feasible = false;
     result.resultCode = kStatusInvalidRequest;
+    // Literal texts need no allocation; the issue record does, and may be left out when even that fails.
     result.reason = PickLanguageText(options, QStringLiteral("可用内存不足，无法完成本次求解。"),
                                      QStringLiteral("Not enough memory to complete the solve."));
-    result.issues.push_back({kIssueInvalidInput, -1, 1});
+    try {
+        result.issues.push_back({kIssueInvalidInput, -1, 1});
+    } catch (const std::bad_alloc&) {
+    }
     return result;
 }
 
