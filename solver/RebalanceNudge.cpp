@@ -210,10 +210,18 @@ public:
     explicit SharedDirections(double thetaStar)
     {
         const double bases[3] = {thetaStar, thetaStar + kPi / 2.0, thetaStar - kPi / 2.0};
-        for (std::size_t b = 0; b < 3; ++b)
-            for (std::size_t k = 0; k < std::size(kAngleOffsets); ++k)
-                angles_[b * std::size(kAngleOffsets) + k] = bases[b] + kAngleOffsets[k];
+        for (std::size_t b = 0; b < 3; ++b) {
+            for (std::size_t k = 0; k < std::size(kAngleOffsets); ++k) {
+                const std::size_t direction = b * std::size(kAngleOffsets) + k;
+                angles_[direction] = bases[b] + kAngleOffsets[k];
+                cos_[direction] = std::cos(angles_[direction]);
+                sin_[direction] = std::sin(angles_[direction]);
+            }
+        }
     }
+
+    double Cos(std::size_t direction) const { return cos_[direction]; }
+    double Sin(std::size_t direction) const { return sin_[direction]; }
 
     Length MaxDistance(std::size_t direction, const PlacedMold& shape, Length limit)
     {
@@ -244,6 +252,8 @@ private:
         std::array<Length, kCount> distances;
     };
     std::array<double, kCount> angles_{};
+    std::array<double, kCount> cos_{};
+    std::array<double, kCount> sin_{};
     std::vector<Footprint> footprints_;
 };
 
@@ -257,9 +267,11 @@ struct BestMove {
 
 void SearchSpider(int side, const SpiderState& state, std::span<const MoldRecord> molds, const ArmModel& arm,
                   Length spiderRadius, double cgX, double cgY, double thetaStar, double baseScore,
-                  NudgeScorer& scorer, SharedDirections& shared, BestMove& best)
+                  NudgeScorer& scorer, SharedDirections& shared, std::vector<NudgeMemory::Rays>& memory,
+                  BestMove& best)
 {
     const std::vector<PlacedMold>& list = state.placements;
+    memory.resize(list.size());
     const std::int32_t first = std::max<std::int32_t>(state.pinnedCount, 0);
     if (static_cast<std::size_t>(first) >= list.size())
         return;
@@ -301,18 +313,36 @@ void SearchSpider(int side, const SpiderState& state, std::span<const MoldRecord
             orientationCount = 2;
         }
 
+        // The rays around the copy's own angle: the same as last call unless the copy moved.
+        constexpr std::size_t kOffsets = std::size(kAngleOffsets);
+        NudgeMemory::Rays& own = memory[static_cast<std::size_t>(i)];
+        if (!(own.known && own.placement == p && own.limit == limit)) {
+            own.known = true;
+            own.placement = p;
+            own.limit = limit;
+            for (std::size_t k = 0; k < kOffsets; ++k) {
+                const double alpha = phi + kAngleOffsets[k];
+                own.cosSin[2 * k] = std::cos(alpha);
+                own.cosSin[2 * k + 1] = std::sin(alpha);
+                for (int o = 0; o < orientationCount; ++o) {
+                    const PlacedMold& shape = orientations[o];
+                    own.distances[2 * k + static_cast<std::size_t>(o)] =
+                        MaxRadialDistance(alpha, shape.width, shape.depth, limit, shape.round);
+                }
+            }
+        }
+
         const double bases[4] = {thetaStar, thetaStar + kPi / 2.0, thetaStar - kPi / 2.0, phi};
         const Length rUm = RoundToUm(r * 1000.0);
         for (std::size_t b = 0; b < 4; ++b) {
-            for (std::size_t k = 0; k < std::size(kAngleOffsets); ++k) {
-                const double alpha = bases[b] + kAngleOffsets[k];
-                const double cosAlpha = std::cos(alpha);
-                const double sinAlpha = std::sin(alpha);
+            for (std::size_t k = 0; k < kOffsets; ++k) {
+                const std::size_t direction = b * kOffsets + k;
+                const double cosAlpha = b < 3 ? shared.Cos(direction) : own.cosSin[2 * k];
+                const double sinAlpha = b < 3 ? shared.Sin(direction) : own.cosSin[2 * k + 1];
                 for (int o = 0; o < orientationCount; ++o) {
                     const PlacedMold& shape = orientations[o];
-                    const Length maxD =
-                        b < 3 ? shared.MaxDistance(b * std::size(kAngleOffsets) + k, shape, limit)
-                              : MaxRadialDistance(alpha, shape.width, shape.depth, limit, shape.round);
+                    const Length maxD = b < 3 ? shared.MaxDistance(direction, shape, limit)
+                                              : own.distances[2 * k + static_cast<std::size_t>(o)];
                     const Length r0 = std::min(maxD, rUm);
                     Length previousD = -1;
                     for (const Length shift : kRadialShifts) {
@@ -356,7 +386,7 @@ void SearchSpider(int side, const SpiderState& state, std::span<const MoldRecord
 }  // namespace
 
 bool RebalanceNudge(SpiderState& upper, SpiderState& lower, std::span<const MoldRecord> molds, const ArmModel& arm,
-                    Length spiderRadius)
+                    Length spiderRadius, NudgeMemory& memory)
 {
     const BalanceMetrics start = ComputeBalanceMetrics(upper, lower, molds, arm, spiderRadius);
     if (start.planarOffset <= 2.0 && start.crowding <= 6.0)
@@ -371,12 +401,21 @@ bool RebalanceNudge(SpiderState& upper, SpiderState& lower, std::span<const Mold
     best.score = baseScore;
     NudgeScorer scorer(upper, lower, molds, start);
     SharedDirections shared(thetaStar);
-    SearchSpider(0, upper, molds, arm, spiderRadius, cgX, cgY, thetaStar, baseScore, scorer, shared, best);
-    SearchSpider(1, lower, molds, arm, spiderRadius, cgX, cgY, thetaStar, baseScore, scorer, shared, best);
+    SearchSpider(0, upper, molds, arm, spiderRadius, cgX, cgY, thetaStar, baseScore, scorer, shared,
+                 memory.sides[0], best);
+    SearchSpider(1, lower, molds, arm, spiderRadius, cgX, cgY, thetaStar, baseScore, scorer, shared,
+                 memory.sides[1], best);
 
     if (best.index < 0)
         return false;
     SpiderState& target = best.side == 0 ? upper : lower;
     target.placements[static_cast<std::size_t>(best.index)] = best.placement;
     return true;
+}
+
+bool RebalanceNudge(SpiderState& upper, SpiderState& lower, std::span<const MoldRecord> molds, const ArmModel& arm,
+                    Length spiderRadius)
+{
+    NudgeMemory memory;
+    return RebalanceNudge(upper, lower, molds, arm, spiderRadius, memory);
 }

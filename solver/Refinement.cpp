@@ -353,8 +353,9 @@ void CompactSpiderPair(SpiderState& upper, SpiderState& lower, std::span<const M
 {
     CompactSpider(upper, molds, arm, spiderRadius);
     CompactSpider(lower, molds, arm, spiderRadius);
+    NudgeMemory memory;
     for (int call = 0; call < 16; ++call) {
-        if (!RebalanceNudge(upper, lower, molds, arm, spiderRadius))
+        if (!RebalanceNudge(upper, lower, molds, arm, spiderRadius, memory))
             break;
     }
 }

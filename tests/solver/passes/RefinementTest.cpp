@@ -215,8 +215,9 @@ TEST(RebalanceNudge, ChoosesExactlyTheMovesOfTheFullScoring)
             upper.pinnedCount = variant == 2 ? 1 : 0;
             SpiderState refU = upper;
             SpiderState refL = lower;
+            NudgeMemory memory;  // carried from call to call, as the compaction does
             for (int call = 0; call < 6; ++call) {
-                const bool moved = RebalanceNudge(upper, lower, molds, arm, radius);
+                const bool moved = RebalanceNudge(upper, lower, molds, arm, radius, memory);
                 ASSERT_EQ(moved, LiteralNudge(refU, refL, molds, arm, radius));
                 ASSERT_EQ(upper, refU);
                 ASSERT_EQ(lower, refL);
