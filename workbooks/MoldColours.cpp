@@ -10,6 +10,7 @@
 #include <QFile>
 
 #include <array>
+#include <cmath>
 #include <algorithm>
 #include <exception>
 #include <new>
@@ -173,7 +174,9 @@ void EditProductSpecs(const MasterData& masterData, XlsxWorksheet& sheet)
         if (mold.sheetRow <= 0) continue;
         const int row = mold.sheetRow - 1;
         const std::vector<Length>& sizes = mold.sizeValues;
-        sheet.SetCellNumber(row, weightColumn, mold.weightKg > 0 ? mold.weightKg : 0.0);
+        // A weight that is no finite number would make an unreadable cell.
+        const bool weightValid = std::isfinite(mold.weightKg) && mold.weightKg > 0;
+        sheet.SetCellNumber(row, weightColumn, weightValid ? mold.weightKg : 0.0);
         if (map.Length >= 0)
             sheet.SetCellNumber(row, map.Length, Centimetres(!sizes.empty() ? sizes[0] : mold.length));
         if (map.Width >= 0)

@@ -39,6 +39,8 @@ inline constexpr const char* kPython = "/usr/bin/python3";
 
 // One worksheet for openpyxl: rows of JSON values (string, number, bool or null for no cell).
 struct SheetSpec {
+    SheetSpec(QString sheetName, std::vector<QJsonArray> sheetRows = {})
+        : name(std::move(sheetName)), rows(std::move(sheetRows)) {}
     QString name;
     std::vector<QJsonArray> rows;
     QJsonObject widths;  // column letter -> width

@@ -13,13 +13,6 @@ using mdt::TextCell;
 
 QString Q(const char16_t* text) { return QString::fromUtf16(text); }
 
-QString Ref(int row, int column)
-{
-    QString letters;
-    for (int c = column + 1; c > 0; c = (c - 1) / 26) letters.prepend(QChar(u'A' + (c - 1) % 26));
-    return letters + QString::number(row + 1);
-}
-
 MoldRecord MoldWithColour(const QString& colourText, int sheetRow = 0)
 {
     MoldRecord mold;
@@ -64,7 +57,9 @@ TEST(MoldPalette, ColourTexts)
         std::int32_t colour = -1;
         const bool parsed = ParseColourText(Q(c.text), colour);
         EXPECT_EQ(parsed, c.colour >= 0) << Q(c.text).toStdString();
-        if (parsed) EXPECT_EQ(colour, c.colour) << Q(c.text).toStdString();
+        if (parsed) {
+            EXPECT_EQ(colour, c.colour) << Q(c.text).toStdString();
+        }
     }
     EXPECT_EQ(FormatColourText(0xADB4BE), Q(u"#ADB4BE"));
     EXPECT_EQ(FormatColourText(0x0000FF), Q(u"#0000FF"));
