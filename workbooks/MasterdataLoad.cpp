@@ -3,6 +3,7 @@
 #include "workbooks/EquipmentSheet.h"
 #include "workbooks/MoldColours.h"
 #include "workbooks/ProductSheet.h"
+#include "workbooks/SavedLayout.h"
 #include "xlsx/XlsxText.h"
 #include "xlsx/XlsxWorkbook.h"
 
@@ -68,7 +69,7 @@ bool IsLayoutWorkbookFile(const QString& path)
             XlsxWorksheet* sheet = workbook->Sheet(i);
             if (!name || !sheet || *name != u"Data") continue;
             const QString marker = ReadCellText(*sheet, 0, 0);
-            if (marker == QStringView(kLayoutDataMarker) || marker == QStringView(kOlderLayoutDataMarker))
+            if (marker == QStringView(kLayoutDataMarker) || marker == QStringView(kLayoutDataOlderMarker))
                 return true;
         }
         return false;

@@ -5,10 +5,6 @@
 
 #include <QString>
 
-// The layout workbook markers in cell A1 of its "Data" sheet, current and older.
-inline constexpr char16_t kLayoutDataMarker[] = u"Brasswickloft Halvorsett Layout Data";
-inline constexpr char16_t kOlderLayoutDataMarker[] = u"Velmar Tarnwicket Layout Data";
-
 // Imports the configured workbook (the profile's masterdata path) when one is configured, whether
 // or not the file exists; otherwise the one FindMasterdataWorkbook finds from `searchFolder`
 // (empty: the current working directory).
