@@ -11,6 +11,7 @@
 
 #include <cmath>
 #include <cstddef>
+#include <exception>
 #include <limits>
 #include <memory>
 
@@ -321,9 +322,10 @@ QString FormatDimensionList(const std::vector<Length>& values)
     return text;
 }
 
-bool OpenLayoutWorkbook(const QString& path, const MasterData& masterData, SavedLayout& layout, QString& error)
+namespace {
+
+bool ReadLayoutWorkbook(const QString& path, const MasterData& masterData, SavedLayout& layout, QString& error)
 {
-    error.clear();
     SavedLayout fresh;
     MoveAssignSavedLayout(layout, fresh);
     layout.fileName = path;
@@ -559,4 +561,18 @@ bool OpenLayoutWorkbook(const QString& path, const MasterData& masterData, Saved
                                         : QStringLiteral("Current layout is partially loaded.");
     }
     return true;
+}
+
+}  // namespace
+
+bool OpenLayoutWorkbook(const QString& path, const MasterData& masterData, SavedLayout& layout, QString& error)
+{
+    error.clear();
+    try {
+        return ReadLayoutWorkbook(path, masterData, layout, error);
+    } catch (const std::exception&) {
+        // Running out of memory on a huge file is a failed open, never a crash of the window.
+        error = QStringLiteral("打开 Excel 文件失败。");
+        return false;
+    }
 }

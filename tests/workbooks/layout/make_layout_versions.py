@@ -482,6 +482,9 @@ def cases():
     add("old_marker_v5", 5, c, marker=OLD_MARKER)
 
     c = base_content(13)
+    add("padded_marker", 13, c, marker=" \t" + MARKER + "\n ")
+
+    c = base_content(13)
     c["options"]["LayoutOptions"] = 0
     c["name"] = ""
     c["zoom"], c["pane"] = -3, 7
