@@ -91,17 +91,43 @@ bool IsMovedPlacementValid(const PlacedMold& trial, std::span<const PlacedMold> 
         return IsCandidateValid(trial, placements, radiusLimit, skippedIndex);
     if (!FootprintFitsRadius(trial.x, trial.y, trial.width, trial.depth, radiusLimit, trial.round))
         return false;
-    // Two footprints conflict only when their boxes grown by the clearance overlap on both axes, so
-    // a gap of a micrometre more than that on one axis rules the pair out (all in doubled micrometres).
-    const Length clearanceTwice = 2 * CurrentClearanceUm() + 2;
+    // Pairs are settled in whole (doubled) micrometres when they are more than a micrometre from
+    // the clearance either way; only the pairs in between go to the exact test.
+    const Length clearanceTwice = 2 * CurrentClearanceUm();
     const Length trialDepth = trial.round ? trial.width : trial.depth;
     const auto conflicts = [&](std::size_t j) {
         const PlacedMold& p = placements[j];
         const Length dx = p.x > trial.x ? p.x - trial.x : trial.x - p.x;
-        if (2 * dx >= trial.width + p.width + clearanceTwice)
+        const Length reachX = trial.width + p.width + clearanceTwice;
+        if (2 * dx >= reachX + 2)
             return false;
         const Length dy = p.y > trial.y ? p.y - trial.y : trial.y - p.y;
-        if (2 * dy >= trialDepth + (p.round ? p.width : p.depth) + clearanceTwice)
+        const Length reachY = trialDepth + (p.round ? p.width : p.depth) + clearanceTwice;
+        if (2 * dy >= reachY + 2)
+            return false;
+        if (!trial.round && !p.round) {
+            if (2 * dx <= reachX - 2 && 2 * dy <= reachY - 2)
+                return true;
+            return FootprintsConflict(p, trial);
+        }
+        // Squared distances in doubled micrometres, compared without rounding.
+        using Wide = __int128;
+        Wide distance2 = 0;
+        Wide reach = 0;
+        if (trial.round && p.round) {
+            distance2 = Wide{2 * dx} * (2 * dx) + Wide{2 * dy} * (2 * dy);
+            reach = trial.width + p.width + clearanceTwice;
+        } else {
+            const PlacedMold& box = trial.round ? p : trial;
+            const Length diameter = trial.round ? trial.width : p.width;
+            const Length ex = std::max<Length>(2 * dx - box.width, 0);
+            const Length ey = std::max<Length>(2 * dy - box.depth, 0);
+            distance2 = Wide{ex} * ex + Wide{ey} * ey;
+            reach = diameter + clearanceTwice;
+        }
+        if (reach >= 2 && distance2 <= (reach - 2) * (reach - 2))
+            return true;
+        if (distance2 >= (reach + 2) * (reach + 2))
             return false;
         return FootprintsConflict(p, trial);
     };

@@ -45,6 +45,56 @@ TEST(RefinementPasses, TooFewCopiesOrNoSpiderChangeNothing)
     }
 }
 
+TEST(IsMovedPlacementValid, AgreesWithTheCountedTestAtTheClearanceBoundary)
+{
+    // Pairs of every shape combination set at the clearance, a micrometre or two either side,
+    // and at half micrometres through odd sizes, along the axes and diagonals.
+    const Length clearances[] = {0, 20000, 35001};
+    const PlacedMold shapes[] = {
+        {0, 0, 0, 400000, 300000, false, false},
+        {0, 0, 0, 300001, 250001, true, false},
+        {0, 0, 0, 350000, 350000, false, true},
+        {0, 0, 0, 200001, 200001, false, true},
+    };
+    int checked = 0;
+    int conflicts = 0;
+    for (const Length clearance : clearances) {
+        SolverContextScope scope(nullptr, clearance);
+        for (const PlacedMold& a : shapes) {
+            for (const PlacedMold& b : shapes) {
+                for (const double angle : {0.0, 0.5, 0.7853981633974483, 1.2, 1.5707963267948966, 2.5}) {
+                    // Centre distance at which the pair just keeps the clearance along this angle.
+                    PlacedMold probe = b;
+                    Length lo = 0;
+                    Length hi = 5000000;
+                    while (lo < hi) {
+                        const Length mid = (lo + hi) / 2;
+                        probe.x = std::llround(std::cos(angle) * static_cast<double>(mid));
+                        probe.y = std::llround(std::sin(angle) * static_cast<double>(mid));
+                        if (FootprintsConflict(a, probe))
+                            lo = mid + 1;
+                        else
+                            hi = mid;
+                    }
+                    for (Length offset = -3; offset <= 3; ++offset) {
+                        const double d = static_cast<double>(lo + offset);
+                        probe.x = std::llround(std::cos(angle) * d);
+                        probe.y = std::llround(std::sin(angle) * d);
+                        const std::vector<PlacedMold> list{a, b};
+                        const bool expected = IsCandidateValid(probe, list, 10000000, 1);
+                        EXPECT_EQ(IsMovedPlacementValid(probe, list, 10000000, 1), expected)
+                            << clearance << " " << angle << " " << offset;
+                        ++checked;
+                        conflicts += !expected;
+                    }
+                }
+            }
+        }
+    }
+    EXPECT_GT(conflicts, checked / 4);
+    EXPECT_LT(conflicts, checked * 3 / 4);
+}
+
 TEST(RefineBalance, LeavesACentredOrWeightlessSpiderAlone)
 {
     const std::vector<MoldRecord> molds{RectMold("A", 400, 300, 300, 50), RectMold("Z", 400, 300, 300, 0)};
