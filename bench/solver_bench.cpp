@@ -454,6 +454,7 @@ int RunSuite(const std::string& only)
     std::printf("%-22s %6s %4s %7s %9s %9s %6s %10s %5s %4s %s\n", "case", "placed", "code", "util", "cg3d_mm",
                 "planar_mm", "riser", "median_ms", "valid", "det", "digest");
     bool allGood = true;
+    const std::int64_t suiteStart = SteadyClockNs();
     for (const BenchCase& c : cases) {
         if (!only.empty() && c.name.toStdString() != only)
             continue;
@@ -469,8 +470,9 @@ int RunSuite(const std::string& only)
             std::printf("  invalid layout: %s\n", row.why.c_str());
         allGood = allGood && row.valid && row.deterministic;
     }
-    std::printf("%s\n", allGood ? "suite: every layout valid and deterministic"
-                                : "suite: FAILED (invalid or non-deterministic layouts above)");
+    std::printf("suite: %s in %s s\n",
+                allGood ? "every layout valid and deterministic" : "FAILED (invalid or non-deterministic layouts above)",
+                Fixed(static_cast<double>(SteadyClockNs() - suiteStart) / 1e9, 1).c_str());
     return allGood ? 0 : 1;
 }
 
