@@ -4,6 +4,7 @@
 #include "xlsx/XlsxText.h"
 #include "xlsx/XlsxWorkbook.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <limits>
 
@@ -50,8 +51,9 @@ QString SanitizeLayoutFileName(const QString& name)
     for (qsizetype i = 0; i < text.size();) {
         const char16_t c = text[i].unicode();
         const bool pair = QChar::isHighSurrogate(c) && i + 1 < text.size() && QChar::isLowSurrogate(text[i + 1].unicode());
-        // A lone surrogate leaves as the 3-byte replacement character.
-        const qsizetype width = pair ? 4 : c < 0x80 ? 1 : c < 0x800 ? 2 : 3;
+        // A lone surrogate is no character and has no UTF-8 form: it is replaced like the rest.
+        const bool replaced = !pair && (IsReservedFileNameChar(c) || QChar::isSurrogate(c));
+        const qsizetype width = pair ? 4 : replaced || c < 0x80 ? 1 : c < 0x800 ? 2 : 3;
         if (bytes + width > kMaxNameBytes) break;  // never split a character
         bytes += width;
         if (pair) {
@@ -59,7 +61,7 @@ QString SanitizeLayoutFileName(const QString& name)
             out += text[i + 1];
             i += 2;
         } else {
-            out += IsReservedFileNameChar(c) ? QChar(u'_') : text[i];
+            out += replaced ? QChar(u'_') : text[i];
             ++i;
         }
     }

@@ -34,6 +34,7 @@ TEST(SanitizeLayoutFileName, ReplacesReservedCharactersAndDefaultsEmptyNames)
         {QStringLiteral("a\u0001b\u001Fc\u007Fd"), QStringLiteral("a_b_c_d")},
         {QStringLiteral("line\tone\nx"), QStringLiteral("line_one_x")},
         {QString(QChar(u'\0')) + QStringLiteral("z"), QStringLiteral("_z")},
+        {QStringLiteral("a") + QChar(0xD800) + QStringLiteral("b") + QChar(0xDC00), QStringLiteral("a_b_")},
         // Never the current or the parent folder.
         {QStringLiteral("."), QStringLiteral("_")},
         {QStringLiteral(" .. "), QStringLiteral("__")},
