@@ -492,8 +492,8 @@ bool ReadLayoutWorkbook(const QString& path, const MasterData& masterData, Saved
 
     // Arm specs.
     const int s = r + p + n + 4;
-    const std::int32_t c = FindSectionRow(*sheet, QStringLiteral("ArmSpecCount"), s);
-    if (v >= 8 && c != -1) {
+    const std::int32_t c = v >= 8 ? FindSectionRow(*sheet, QStringLiteral("ArmSpecCount"), s) : -1;
+    if (c != -1) {
         std::int32_t a = 0;
         if (!ReadCountCell(*sheet, c, a)) {
             error = kInvalidCountMessage;
@@ -510,8 +510,8 @@ bool ReadLayoutWorkbook(const QString& path, const MasterData& masterData, Saved
     }
 
     // Options.
-    const std::int32_t b = FindSectionRow(*sheet, QStringLiteral("LayoutOptions"), s);
-    if (v >= 8 && b != -1 && reader.FlagAt(b, 1)) {
+    const std::int32_t b = v >= 8 ? FindSectionRow(*sheet, QStringLiteral("LayoutOptions"), s) : -1;
+    if (b != -1 && reader.FlagAt(b, 1)) {
         SolveOptions& o = layout.options;
         const int d9 = v >= 9 ? 1 : 0;
         const int d10 = v >= 10 ? 1 : 0;
