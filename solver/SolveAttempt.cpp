@@ -68,10 +68,16 @@ bool IsBlockedFor(Length limit, double requirement)
 // quantity must not cost memory or time in proportion to itself. When no cap binds, the list is
 // exactly BuildPendingMolds of the request.
 Expansion ExpandRequest(std::span<const MoldRecord> molds, std::span<const std::int32_t> quantities,
-                        const ArmModel& arm, Length spiderRadius)
+                        const ArmModel& arm, Length spiderRadius, std::span<const ManualMove> manualMoves)
 {
     Expansion out;
     const std::size_t count = std::min(molds.size(), quantities.size());
+    // Every copy a manual move names is expanded, so a move fails for the same reason as without a cap.
+    std::vector<std::int64_t> named(count, 0);
+    for (const ManualMove& move : manualMoves) {
+        if (move.moldIndex >= 0 && static_cast<std::size_t>(move.moldIndex) < count)
+            ++named[static_cast<std::size_t>(move.moldIndex)];
+    }
     const Length clearance = CurrentClearanceUm();
     const bool offset = IsOffsetArm(arm);
 
@@ -101,15 +107,15 @@ Expansion ExpandRequest(std::span<const MoldRecord> molds, std::span<const std::
         std::int32_t reason = kUnplacedSpace;
         if (!validFootprint || !validWeight || blocked) {
             // One copy carries the mold's fault or its envelope reason; the rest share it.
-            take = 1;
+            take = std::min(q, std::max<std::int64_t>(1, named[i]));
             reason = blocked ? kUnplacedEnvelope : kUnplacedSpace;
         } else {
             const ClassKey key{mold.length, mold.width, mold.round, limit};
             auto it = roomLeft.find(key);
             if (it == roomLeft.end())
                 it = roomLeft.emplace(key, MaxCopiesOnArm(mold, limit, clearance, offset)).first;
-            take = std::min(q, it->second);
-            it->second -= take;
+            take = std::min(q, std::max(it->second, named[i]));
+            it->second = std::max<std::int64_t>(it->second - take, 0);
         }
         capped[i] = static_cast<std::int32_t>(take);
         cappedTotal += take;
@@ -542,7 +548,7 @@ LayoutResult SolveLayoutAttempt(std::span<const MoldRecord> molds, std::span<con
         return result;
     }
 
-    Expansion expansion = ExpandRequest(molds, quantities, arm, spiderRadius);
+    Expansion expansion = ExpandRequest(molds, quantities, arm, spiderRadius, manualMoves);
     result.requestedCount = SaturateInt32(expansion.requested);
     if (expansion.requested == 0) {
         result.feasible = true;

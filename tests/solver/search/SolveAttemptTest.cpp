@@ -393,3 +393,22 @@ TEST(SolveAttempt, OutOfMemoryResultIsAStatusNotAnException)
 }
 
 }  // namespace
+
+namespace {
+
+TEST(SolveAttempt, CappedRequestStillExpandsTheCopiesManualMovesName)
+{
+    // A and C share one footprint; A's quantity alone uses up the cap of that footprint, yet the
+    // move of a C copy must find one.
+    const std::vector<MoldRecord> molds{Big("A"), Big("C")};
+    const std::vector<std::int32_t> qty{40, 3};
+    const std::vector<ManualMove> moves{{1, -1, 0, false, 0, 0, kMoveKeepOnSpider}};
+    const LayoutResult r = SolveLayoutAttempt(molds, qty, StraightArm(), moves, 0, English(), nullptr);
+    EXPECT_EQ(r.resultCode, 11);
+    ASSERT_FALSE(r.lowerPlacements.empty());
+    EXPECT_EQ(r.lowerPlacements.front().moldIndex, 1);  // the pinned copy comes first
+    EXPECT_EQ(r.requestedCount, 43);
+    EXPECT_TRUE(CheckCopiesAccounted(r, molds, qty));
+}
+
+}  // namespace
