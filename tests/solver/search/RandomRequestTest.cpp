@@ -25,6 +25,7 @@ struct Lcg {
 TEST(RandomRequests, EveryLayoutKeepsTheRulesAndAccountsForEveryCopy)
 {
     Lcg rng{20261213};
+    int editsKept = 0;
     for (int round = 0; round < 60; ++round) {
         const bool offset = rng.Between(0, 1) == 1;
         ArmModel arm = offset ? OffsetArm(rng.Between(0, 1) ? 0.0 : rng.Between(80, 400))
@@ -81,7 +82,34 @@ TEST(RandomRequests, EveryLayoutKeepsTheRulesAndAccountsForEveryCopy)
         }
         EXPECT_EQ(r.solveClearance, SolveClearanceOf(options));
         EXPECT_EQ(r.searchModeName, SearchModeName(options));
+
+        // The window's edit: move one copy to the other spider (straight arm) or pin it where it
+        // is and repack the rest (offset arm); the re-solve keeps the rules or fails with status 13.
+        const std::vector<PlacedMold>& upper = UpperOrSinglePlacements(r);
+        if (upper.empty())
+            continue;
+        const auto index = static_cast<std::int32_t>(rng.Next() % upper.size());
+        std::vector<ManualMove> moves;
+        if (offset)
+            BuildTargetPositionMoves(r, true, index, upper[static_cast<std::size_t>(index)], moves);
+        else
+            BuildSideChangeMoves(r, true, index, false, moves);
+        const LayoutResult edited = RunLayoutSearchWithClearance(molds, qty, arm, moves, options);
+        if (edited.resultCode == kStatusManualMoveFailed) {
+            EXPECT_TRUE(UpperOrSinglePlacements(edited).empty());
+            EXPECT_EQ(edited.issues.size(), 1u);
+            continue;
+        }
+        ASSERT_TRUE(FinalLayoutValid(edited, molds, qty, arm, options));
+        EXPECT_TRUE(edited.strategy.contains(QStringLiteral("Constrained/")));
+        EXPECT_TRUE(edited.notes.back().startsWith(QStringLiteral("Manual edit strategy:")));
+        // The moved copy is the first, pinned placement of its target spider.
+        const std::vector<PlacedMold>& target = offset ? UpperOrSinglePlacements(edited) : LowerPlacements(edited);
+        ASSERT_FALSE(target.empty());
+        EXPECT_EQ(target.front().moldIndex, upper[static_cast<std::size_t>(index)].moldIndex);
+        ++editsKept;
     }
+    EXPECT_GE(editsKept, 20);
 }
 
 }  // namespace
