@@ -332,7 +332,6 @@ void SearchSpider(int side, const SpiderState& state, std::span<const MoldRecord
             }
         }
 
-        const double bases[4] = {thetaStar, thetaStar + kPi / 2.0, thetaStar - kPi / 2.0, phi};
         const Length rUm = RoundToUm(r * 1000.0);
         for (std::size_t b = 0; b < 4; ++b) {
             for (std::size_t k = 0; k < kOffsets; ++k) {
@@ -356,7 +355,7 @@ void SearchSpider(int side, const SpiderState& state, std::span<const MoldRecord
                         if (t.x == p.x && t.y == p.y && t.width == p.width && t.depth == p.depth &&
                             t.rotated == p.rotated)
                             continue;
-                        if (!IsMovedPlacementValid(t, list, limit, i, &conflictHint))
+                        if (!IsMovedPlacementValid(t, list, limit, i, &conflictHint, d > 0))
                             continue;
                         const double s = scorer.Score(t);
                         const double gain = baseScore - s;

@@ -85,11 +85,12 @@ double Imbalance(std::span<const PlacedMold> list, std::span<const MoldRecord> m
 }  // namespace
 
 bool IsMovedPlacementValid(const PlacedMold& trial, std::span<const PlacedMold> placements, Length radiusLimit,
-                           std::int32_t skippedIndex, std::int32_t* conflictHint)
+                           std::int32_t skippedIndex, std::int32_t* conflictHint, bool withinRayReach)
 {
     if (CurrentSolverContext().stats != nullptr)
         return IsCandidateValid(trial, placements, radiusLimit, skippedIndex);
-    if (!FootprintFitsRadius(trial.x, trial.y, trial.width, trial.depth, radiusLimit, trial.round))
+    if (!withinRayReach &&
+        !FootprintFitsRadius(trial.x, trial.y, trial.width, trial.depth, radiusLimit, trial.round))
         return false;
     // Pairs are settled in whole (doubled) micrometres when they are more than a micrometre from
     // the clearance either way; only the pairs in between go to the exact test.
@@ -189,8 +190,8 @@ void RefineAngularSpread(std::vector<PlacedMold>& list, std::span<const MoldReco
                 continue;
 
             std::int32_t conflictHint = -1;
-            auto consider = [&](const PlacedMold& t) {
-                if (!IsMovedPlacementValid(t, list, limit, i, &conflictHint))
+            auto consider = [&](const PlacedMold& t, Length d, Length maxD) {
+                if (!IsMovedPlacementValid(t, list, limit, i, &conflictHint, d > 0 && d <= maxD))
                     return;
                 const double score = SpreadScore(list, i, t, tau);
                 if (score > bestScore + 1.0) {
@@ -207,8 +208,10 @@ void RefineAngularSpread(std::vector<PlacedMold>& list, std::span<const MoldReco
                 towardTarget[k] = MaxRadialDistance(alphaTarget, p.width, p.depth, limit, p.round);
                 const Length ownMax = MaxRadialDistance(alphaOwn, p.width, p.depth, limit, p.round);
                 for (const double scale : kSpreadScales) {
-                    consider(PlacementAt(p, alphaTarget, RoundToUm(scale * static_cast<double>(towardTarget[k]))));
-                    consider(PlacementAt(p, alphaOwn, RoundToUm(scale * static_cast<double>(ownMax))));
+                    const Length dTarget = RoundToUm(scale * static_cast<double>(towardTarget[k]));
+                    consider(PlacementAt(p, alphaTarget, dTarget), dTarget, towardTarget[k]);
+                    const Length dOwn = RoundToUm(scale * static_cast<double>(ownMax));
+                    consider(PlacementAt(p, alphaOwn, dOwn), dOwn, ownMax);
                 }
             }
 
@@ -216,7 +219,7 @@ void RefineAngularSpread(std::vector<PlacedMold>& list, std::span<const MoldReco
             for (std::size_t k = 0; k < std::size(kSpreadOffsets); ++k) {
                 const double alpha = tau + kSpreadOffsets[k];
                 const Length d = std::min(r0 + outwardStep, towardTarget[k]);
-                consider(PlacementAt(p, alpha, d));
+                consider(PlacementAt(p, alpha, d), d, towardTarget[k]);
             }
 
             list[static_cast<std::size_t>(i)] = best;
@@ -274,7 +277,7 @@ void RefineBalance(std::vector<PlacedMold>& list, std::span<const MoldRecord> mo
                         for (const Length shift : kBalanceRadialOffsets) {
                             const Length d = std::clamp<Length>(r0 + shift, 0, maxD);
                             const PlacedMold t = PlacementAt(p, alpha, d);
-                            if (!IsMovedPlacementValid(t, list, limit, i, &conflictHint))
+                            if (!IsMovedPlacementValid(t, list, limit, i, &conflictHint, d > 0))
                                 continue;
                             list[at] = t;
                             const double i1 = Imbalance(list, molds);
@@ -339,7 +342,7 @@ void RefineSpacing(std::vector<PlacedMold>& list, std::span<const MoldRecord> mo
                     for (const Length shift : kSpacingRadialOffsets) {
                         const Length d = std::min(r0 + shift, maxD);
                         const PlacedMold t = PlacementAt(p, alpha, d);
-                        if (!IsMovedPlacementValid(t, list, limit, i, &conflictHint))
+                        if (!IsMovedPlacementValid(t, list, limit, i, &conflictHint, d > 0))
                             continue;
                         list[at] = t;
                         const double i1 = Imbalance(list, molds);

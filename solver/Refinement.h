@@ -18,11 +18,15 @@ void RefineSpacing(std::vector<PlacedMold>& placements, std::span<const MoldReco
                    Length spiderRadius);
 
 // IsCandidateValid in its placement form (the copy at skippedIndex tried at a new position). When
-// the running search collects statistics it is that test, counted; otherwise pairs clearly apart are
-// settled by an exact integer test first, and the placement named by conflictHint (the one that
-// blocked the caller's previous trial, updated here) is tested first. The answer is the same.
+// the running search collects statistics it is that test, counted. Otherwise it takes shortcuts
+// with the same answer: pairs clearly apart or clearly overlapping are settled in whole
+// micrometres, the placement named by conflictHint (the one that blocked the caller's previous
+// trial, updated here) is tested first, and with withinRayReach the radius test is skipped: the
+// trial lies on a ray at a distance above 0 and no farther than MaxRadialDistance found for the
+// same direction, footprint and limit, and the fit only grows tighter outwards along a ray.
 bool IsMovedPlacementValid(const PlacedMold& trial, std::span<const PlacedMold> placements, Length radiusLimit,
-                           std::int32_t skippedIndex, std::int32_t* conflictHint = nullptr);
+                           std::int32_t skippedIndex, std::int32_t* conflictHint = nullptr,
+                           bool withinRayReach = false);
 
 // Spread, balance, spacing, balance on the single spider of an offset arm.
 void CompactSpider(SpiderState& spider, std::span<const MoldRecord> molds, const ArmModel& arm, Length spiderRadius);
