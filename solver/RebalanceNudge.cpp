@@ -266,7 +266,7 @@ struct BestMove {
 };
 
 void SearchSpider(int side, const SpiderState& state, std::span<const MoldRecord> molds, const ArmModel& arm,
-                  Length spiderRadius, double cgX, double cgY, double thetaStar, double baseScore,
+                  Length spiderRadius, double cgX, double cgY, double baseScore,
                   NudgeScorer& scorer, SharedDirections& shared, std::vector<NudgeMemory::Rays>& memory,
                   BestMove& best)
 {
@@ -400,9 +400,9 @@ bool RebalanceNudge(SpiderState& upper, SpiderState& lower, std::span<const Mold
     best.score = baseScore;
     NudgeScorer scorer(upper, lower, molds, start);
     SharedDirections shared(thetaStar);
-    SearchSpider(0, upper, molds, arm, spiderRadius, cgX, cgY, thetaStar, baseScore, scorer, shared,
+    SearchSpider(0, upper, molds, arm, spiderRadius, cgX, cgY, baseScore, scorer, shared,
                  memory.sides[0], best);
-    SearchSpider(1, lower, molds, arm, spiderRadius, cgX, cgY, thetaStar, baseScore, scorer, shared,
+    SearchSpider(1, lower, molds, arm, spiderRadius, cgX, cgY, baseScore, scorer, shared,
                  memory.sides[1], best);
 
     if (best.index < 0)
