@@ -1,6 +1,7 @@
 #include "ui/MainForm.h"
 
 #include "app/AppProfile.h"
+#include "workbooks/MasterdataLoad.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -63,6 +64,10 @@ void THvMainForm::FormCreate()
     LastTick = SystemTickCount();
 
     ParseCommandLine(*this, QCoreApplication::arguments(), QDir::currentPath());
+
+    // The import never fails as a whole: what could not be read shows up as its messages.
+    Masterdata = LoadMasterdata(gAppProfile.masterdataPath);
+    ToolBarLabel->setText(MasterdataToolbarStatusText(Masterdata, gAppProfile.language));
 }
 
 void THvMainForm::FormShow()

@@ -117,3 +117,20 @@ std::uint64_t SystemTickCount()
     return static_cast<std::uint64_t>(
         duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count());
 }
+
+QString MasterdataToolbarStatusText(const MasterData& masterdata, std::uint8_t language)
+{
+    const bool zh = language == 1;
+    if (masterdata.workbookPath.isEmpty())
+        return zh ? QStringLiteral("数据表：未找到") : QStringLiteral("Masterdata: not found");
+    QString text = QFileInfo(masterdata.workbookPath).fileName();
+    const auto molds = static_cast<qsizetype>(masterdata.molds.size());
+    const auto arms = static_cast<qsizetype>(masterdata.arms.size());
+    text += zh ? QStringLiteral(" | %1 个模具 | %2 个模盘").arg(molds).arg(arms)
+               : QStringLiteral(" | %1 molds | %2 machines").arg(molds).arg(arms);
+    if (!masterdata.messages.empty()) {
+        const auto count = static_cast<qsizetype>(masterdata.messages.size());
+        text += zh ? QStringLiteral(" | %1 条警告").arg(count) : QStringLiteral(" | %1 warnings").arg(count);
+    }
+    return text;
+}

@@ -2,6 +2,7 @@
 // The main form's own state, kept apart from its widgets so the window logic runs without a display.
 
 #include "app/AppProfile.h"
+#include "workbooks/MasterData.h"
 
 #include <QString>
 #include <QStringList>
@@ -39,6 +40,7 @@ struct MainFormState {
     std::int32_t SchedulerLayoutId = -1;
     QString SchedulerPath;
     QString SchedulerWorkbookPath;
+    MasterData Masterdata;
 };
 
 // Without blanks, tabs, carriage returns and line feeds at either end.
@@ -53,3 +55,7 @@ void ParseCommandLine(MainFormState& state, const QStringList& arguments, const 
 
 // Milliseconds of the monotonic clock, for the animation ticks.
 std::uint64_t SystemTickCount();
+
+// The toolbar's masterdata line: the workbook's file name with the counts of molds and arm
+// records (and of import messages), or the not-found text when no workbook was located.
+QString MasterdataToolbarStatusText(const MasterData& masterdata, std::uint8_t language);

@@ -105,7 +105,7 @@ TEST(MainForm, StartsWithTheProfileCaptionAndItsInitialState)
         EXPECT_EQ(form.windowTitle(), kind == 0 ? QStringLiteral("Halvorsett WEPZ V0.5")
                                                 : QStringLiteral("Halvorsett WEPZ V0.6.1"));
         EXPECT_EQ(form.objectName(), QStringLiteral("HvMainForm"));
-        EXPECT_EQ(form.ToolBarLabel->text(), QString());
+        EXPECT_EQ(form.ToolBarLabel->text(), MasterdataToolbarStatusText(form.Masterdata, 0));
         EXPECT_EQ(form.centralWidget(), form.TabControlMain);
         EXPECT_EQ(form.TabControlMain->count(), 0);
         ASSERT_NE(form.AnimationTimer, nullptr);
@@ -128,5 +128,40 @@ TEST(MainForm, StartsWithTheProfileCaptionAndItsInitialState)
     gAppProfile = AppProfile{};
     THvMainForm untitled;
     EXPECT_EQ(untitled.windowTitle(), QStringLiteral("Halvorsett V0.6.1"));
+    gAppProfile = saved;
+}
+
+TEST(MainFormState, MasterdataToolbarStatus)
+{
+    MasterData none;
+    EXPECT_EQ(MasterdataToolbarStatusText(none, 0), QStringLiteral("Masterdata: not found"));
+    EXPECT_EQ(MasterdataToolbarStatusText(none, 1), QStringLiteral("数据表：未找到"));
+
+    MasterData md;
+    md.workbookPath = QStringLiteral("/plant/data/wepz/masterdata.xlsx");
+    md.molds.resize(13);
+    md.arms.resize(4);
+    EXPECT_EQ(MasterdataToolbarStatusText(md, 0), QStringLiteral("masterdata.xlsx | 13 molds | 4 machines"));
+    md.messages.push_back(QStringLiteral("第 3 行尺寸数据不足：Tank"));
+    md.messages.push_back(QStringLiteral("设备表第 2 行缺少模盘直径：RS"));
+    EXPECT_EQ(MasterdataToolbarStatusText(md, 0),
+              QStringLiteral("masterdata.xlsx | 13 molds | 4 machines | 2 warnings"));
+    EXPECT_EQ(MasterdataToolbarStatusText(md, 1),
+              QStringLiteral("masterdata.xlsx | 13 个模具 | 4 个模盘 | 2 条警告"));
+}
+
+TEST(MainForm, LoadsTheBundledMasterdataAtStartUp)
+{
+    App();
+    const AppProfile saved = gAppProfile;
+    gAppProfile.masterdataPath = QStringLiteral(HV_SOURCE_DIR "/data/wepz/masterdata.xlsx");
+    {
+        THvMainForm form;
+                EXPECT_FALSE(form.Masterdata.molds.empty());
+        EXPECT_FALSE(form.Masterdata.arms.empty());
+        EXPECT_TRUE(form.Masterdata.messages.empty());
+        EXPECT_TRUE(form.ToolBarLabel->text().startsWith(QStringLiteral("masterdata.xlsx | ")))
+            << form.ToolBarLabel->text().toStdString();
+    }
     gAppProfile = saved;
 }
