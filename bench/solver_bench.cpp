@@ -24,6 +24,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <ctime>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -41,7 +42,15 @@ struct BenchCase {
 struct RunOutcome {
     LayoutResult result;
     double elapsedMs = 0.0;
+    double cpuMs = 0.0;  // this thread's processor time: less disturbed by other load than the wall clock
 };
+
+double ThreadCpuMs()
+{
+    timespec ts{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+    return static_cast<double>(ts.tv_sec) * 1e3 + static_cast<double>(ts.tv_nsec) / 1e6;
+}
 
 std::string Num(double value)
 {
@@ -146,10 +155,12 @@ bool ReadBenchCase(const QByteArray& bytes, BenchCase& out, QString& message)
 RunOutcome Solve(const BenchCase& c)
 {
     RunOutcome outcome;
+    const double cpuStart = ThreadCpuMs();
     const std::int64_t start = SteadyClockNs();
     outcome.result = RunLayoutSearchWithClearance(c.handoff.molds, c.handoff.quantities, c.handoff.arm, {},
                                                   c.handoff.options);
     outcome.elapsedMs = static_cast<double>(SteadyClockNs() - start) / 1e6;
+    outcome.cpuMs = ThreadCpuMs() - cpuStart;
     return outcome;
 }
 
@@ -408,6 +419,7 @@ struct SuiteRow {
     std::string name;
     LayoutResult result;
     double medianMs = 0.0;
+    double medianCpuMs = 0.0;
     bool valid = false;
     bool deterministic = false;
     std::string why;
@@ -418,12 +430,14 @@ SuiteRow RunSuiteCase(const BenchCase& c)
     SuiteRow row;
     row.name = c.name.toStdString();
     std::vector<double> times;
+    std::vector<double> cpuTimes;
     std::string digest;
     row.deterministic = true;
     row.valid = true;
     for (int i = 0; i < 5; ++i) {
         RunOutcome run = Solve(c);
         times.push_back(run.elapsedMs);
+        cpuTimes.push_back(run.cpuMs);
         const std::string d = LayoutDigest(run.result);
         if (i == 0)
             digest = d;
@@ -439,6 +453,8 @@ SuiteRow RunSuiteCase(const BenchCase& c)
     }
     std::sort(times.begin(), times.end());
     row.medianMs = times[times.size() / 2];
+    std::sort(cpuTimes.begin(), cpuTimes.end());
+    row.medianCpuMs = cpuTimes[cpuTimes.size() / 2];
     return row;
 }
 
@@ -451,8 +467,8 @@ int RunSuite(const std::string& only)
         cases.push_back(MixedCase(percent));
     cases.push_back(RiserCase());
 
-    std::printf("%-22s %6s %4s %7s %9s %9s %6s %10s %5s %4s %s\n", "case", "placed", "code", "util", "cg3d_mm",
-                "planar_mm", "riser", "median_ms", "valid", "det", "digest");
+    std::printf("%-22s %6s %4s %7s %9s %9s %6s %10s %10s %5s %4s %s\n", "case", "placed", "code", "util", "cg3d_mm",
+                "planar_mm", "riser", "median_ms", "cpu_ms", "valid", "det", "digest");
     bool allGood = true;
     const std::int64_t suiteStart = SteadyClockNs();
     for (const BenchCase& c : cases) {
@@ -461,10 +477,12 @@ int RunSuite(const std::string& only)
         const SuiteRow row = RunSuiteCase(c);
         const LayoutResult& r = row.result;
         const std::string placed = std::to_string(r.placedCount) + "/" + std::to_string(r.requestedCount);
-        std::printf("%-22s %6s %4d %7s %9s %9s %6s %10s %5s %4s %s\n", row.name.c_str(), placed.c_str(), r.resultCode,
+        std::printf("%-22s %6s %4d %7s %9s %9s %6s %10s %10s %5s %4s %s\n", row.name.c_str(), placed.c_str(),
+                    r.resultCode,
                     Fixed(r.spiderUtilization, 4).c_str(), Fixed(r.centerOfGravity3dOffset, 2).c_str(),
                     Fixed(r.planarOffset, 2).c_str(), Fixed(static_cast<double>(r.offsetArmRiserHeight) / 1000.0, 0).c_str(),
-                    Fixed(row.medianMs, 2).c_str(), row.valid ? "yes" : "NO", row.deterministic ? "yes" : "NO",
+                    Fixed(row.medianMs, 2).c_str(), Fixed(row.medianCpuMs, 2).c_str(), row.valid ? "yes" : "NO",
+                    row.deterministic ? "yes" : "NO",
                     LayoutDigest(r).c_str());
         if (!row.valid)
             std::printf("  invalid layout: %s\n", row.why.c_str());
