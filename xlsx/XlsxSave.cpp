@@ -96,6 +96,15 @@ bool SaveWorkbook(XlsxWorkbook& workbook, const QString& target) {
 
 }  // namespace
 
+int AddXlsxPictureBytes(XlsxWorkbook& workbook, const QByteArray& bytes, const QString& extension) {
+    QString ext = extension;
+    if (ext.startsWith(QLatin1Char('.'))) ext.remove(0, 1);
+    const int index = static_cast<int>(workbook.pictureFiles.size());
+    workbook.AddPictureFile(QStringLiteral("picture ") + QString::number(index + 1) + QLatin1Char('.') + ext);
+    workbook.pictureBytes[index] = XlsxPictureBytes{ext, bytes};
+    return index;
+}
+
 double PictureScale(std::int32_t widthPx) {
     if (widthPx <= 0) return 0.35;
     return std::clamp(static_cast<double>(widthPx) / 3142.0, 0.05, 4.0);
@@ -163,8 +172,17 @@ bool ApplySheetEdits(XlsxWorkbook& workbook, XlsxPackageOwner& owner, XlsxWorksh
     for (const XlsxPictureAnchor& anchor : sheet.pictures) {
         const QString path = workbook.PictureFile(anchor.pictureIndex);
         if (path.isEmpty()) continue;
-        if (!AddSheetImage(package, anchor.row, anchor.column, path, PictureScale(anchor.widthPx)))
-            return StopWithPackageError(workbook, owner);
+        const double scale = PictureScale(anchor.widthPx);
+        bool ok = false;
+        if (const auto held = workbook.pictureBytes.find(anchor.pictureIndex); held != workbook.pictureBytes.end()) {
+            const QByteArray& bytes = held->second.bytes;
+            ok = AddSheetImageData(package, anchor.row, anchor.column,
+                                   std::vector<unsigned char>(bytes.begin(), bytes.end()),
+                                   held->second.extension, path, scale);
+        } else {
+            ok = AddSheetImage(package, anchor.row, anchor.column, path, scale);
+        }
+        if (!ok) return StopWithPackageError(workbook, owner);
     }
     return true;
 }

@@ -5,6 +5,7 @@
 
 #include "xlsx/XlsxPackage.h"
 
+#include <QByteArray>
 #include <QString>
 
 #include <cstdint>
@@ -15,6 +16,12 @@ class XlsxWorksheet;
 // One worksheet's edits, in a fixed order: page settings, print area, hidden state, column
 // widths, merges, cells, pictures. On false the workbook's last error is set.
 bool ApplySheetEdits(XlsxWorkbook& workbook, XlsxPackageOwner& owner, XlsxWorksheet& sheet);
+
+// Registers a picture held in memory (a metafile drawn just now, say); `extension` names its
+// format (emf, png, ...; a leading dot is allowed). Returns its picture index for
+// XlsxWorksheet::AddPicture, as XlsxWorkbook::AddPictureFile does; the picture file entry is
+// the label "picture N.ext" that messages name. The bytes are checked when saving.
+int AddXlsxPictureBytes(XlsxWorkbook& workbook, const QByteArray& bytes, const QString& extension);
 
 // The picture scale for an anchor width in pixels: width / 3142 held in 0.05..4, 0.35 when
 // the width is not positive.

@@ -190,6 +190,7 @@ bool OpenWorkbookFromReader(XlsxWorkbook& workbook, XlsxZipReader& reader) {
 bool XlsxWorkbook::Open(const QString& filePath) {
     worksheets.clear();
     pictureFiles.clear();
+    pictureBytes.clear();
     path = filePath;
     lastError.clear();
     if (filePath.isEmpty()) {
@@ -214,6 +215,7 @@ bool XlsxWorkbook::Open(const QString& filePath) {
 bool XlsxWorkbook::OpenFromBytes(std::string bytes, const QString& label) {
     worksheets.clear();
     pictureFiles.clear();
+    pictureBytes.clear();
     path = label;
     lastError.clear();
     try {

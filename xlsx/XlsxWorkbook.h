@@ -4,6 +4,7 @@
 
 #include "xlsx/XlsxCells.h"
 
+#include <QByteArray>
 #include <QString>
 
 #include <cstdint>
@@ -25,6 +26,12 @@ struct XlsxColumnWidth {
     std::int32_t firstColumn = 0;
     std::int32_t lastColumn = 0;
     double width = 0.0;
+};
+
+// A picture handed over in memory: its format (file extension) and its bytes.
+struct XlsxPictureBytes {
+    QString extension;
+    QByteArray bytes;
 };
 
 struct XlsxPictureAnchor {
@@ -124,6 +131,8 @@ public:
     std::string lastErrorUtf8;
     std::vector<std::unique_ptr<XlsxWorksheet>> worksheets;
     std::vector<QString> pictureFiles;
+    // Pictures held in memory, by picture index; their picture file entry is only a label.
+    std::map<int, XlsxPictureBytes> pictureBytes;
 };
 
 XlsxWorkbook* NewXlsxWorkbook();

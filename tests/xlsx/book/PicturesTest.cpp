@@ -5,6 +5,7 @@
 
 #include "xlsx/XlsxPackage.h"
 #include "xlsx/XlsxPictures.h"
+#include "xlsx/XlsxSave.h"
 #include "xlsx/XlsxSheetXml.h"
 
 #include <cmath>
@@ -165,6 +166,28 @@ TEST(SheetPictures, ExistingDrawingRelationshipAndContentTypeAreKept) {
     EXPECT_TRUE(m.p.error.startsWith(QStringLiteral("cannot open image file: ")));
     EXPECT_FALSE(AddSheetImageData(m.p, 0, 0, {1, 2, 3}, QStringLiteral("svg"), QStringLiteral("drawing.svg"), 0.35));
     EXPECT_EQ(m.p.error, QStringLiteral("unsupported image file extension: drawing.svg"));
+}
+
+TEST(SheetPictures, ImageBytesInMemoryGoThroughTheWorkbook) {
+    QTemporaryDir dir;
+    const QString target = dir.filePath(QStringLiteral("bytes.xlsx"));
+    auto w = bt::NewWorkbook();
+    XlsxWorksheet* s = w->AddSheet(QStringLiteral("S"));
+    const QByteArray emf = bt::MakeEmf(200, 100);
+    const int index = AddXlsxPictureBytes(*w, emf, QStringLiteral("emf"));
+    EXPECT_EQ(w->PictureFile(index), QStringLiteral("picture 1.emf"));
+    s->AddPicture(0, 0, index, 1100, 550);
+    EXPECT_EQ(AddXlsxPictureBytes(*w, QByteArray("x"), QStringLiteral("tiff")), index + 1);
+    ASSERT_TRUE(w->Save(target)) << w->LastError();
+    EXPECT_EQ(bt::PartText(target, "xl/media/image1.emf"), std::string(emf.constData(), emf.size()));
+
+    s->AddPicture(5, 0, index + 1, 100, 100);
+    EXPECT_FALSE(w->Save(target));
+    EXPECT_EQ(std::string(w->LastError()), "unsupported image file extension: picture 2.tiff");
+
+    // Opening again forgets pictures held in memory.
+    ASSERT_TRUE(w->Open(target));
+    EXPECT_TRUE(w->pictureBytes.empty());
 }
 
 TEST(SheetPictures, AddingToASheetWithADrawingReusesIt) {
