@@ -3,8 +3,10 @@
 #include "model/SolverContext.h"
 #include "model/StableSort.h"
 #include "solver/Candidates.h"
+#include "solver/SolverGeometry.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -75,6 +77,79 @@ private:
     std::vector<Known> known_;
 };
 
+// The part of the balance score that does not depend on where the copies stand: counts,
+// weights and the axial terms, which a change of spider alters by known amounts. Crowding and the
+// planar offset only add to it, so a change whose floor already misses the acceptance threshold
+// needs no position search.
+class ScoreFloor {
+public:
+    ScoreFloor(const SpiderState& upper, const SpiderState& lower, std::span<const MoldRecord> molds,
+               const ArmModel& arm, Length spiderRadius)
+        : upperCount_(static_cast<double>(upper.placements.size())),
+          lowerCount_(static_cast<double>(lower.placements.size())),
+          upperKg_(upper.totalWeightKg),
+          lowerKg_(lower.totalWeightKg),
+          half_(static_cast<double>(CentreDeadHeightUm(arm)) / 1000.0 * 0.5)
+    {
+        for (int side = 0; side < 2; ++side) {
+            for (const PlacedMold& p : side == 0 ? upper.placements : lower.placements) {
+                const PendingMold e = MakePendingMold(p.moldIndex, molds, arm, spiderRadius);
+                const double w = PlacementMoldWeightKg(p, molds);
+                total_ += w;
+                axialSum_ += (side == 0 ? e.heightReach : -e.heightReach) * w;
+            }
+        }
+    }
+
+    // The floor after the copy fromUpper (if any) goes down and the copy fromLower (if any) up.
+    double Floor(const PendingMold* fromUpper, const PendingMold* fromLower) const
+    {
+        double nUpper = upperCount_;
+        double nLower = lowerCount_;
+        double kgUpper = upperKg_;
+        double kgLower = lowerKg_;
+        double axial = axialSum_;
+        if (fromUpper) {
+            nUpper -= 1.0;
+            nLower += 1.0;
+            kgUpper -= fromUpper->weightKg;
+            kgLower += fromUpper->weightKg;
+            axial -= 2.0 * fromUpper->heightReach * fromUpper->weightKg;
+        }
+        if (fromLower) {
+            nUpper += 1.0;
+            nLower -= 1.0;
+            kgUpper += fromLower->weightKg;
+            kgLower -= fromLower->weightKg;
+            axial += 2.0 * fromLower->heightReach * fromLower->weightKg;
+        }
+        double floor = 18.0 * std::fabs(nUpper - nLower) + 8.0 * std::fabs(kgUpper - kgLower);
+        if (total_ > 1e-4) {
+            const double axialOffset = std::fabs(axial / total_);
+            if (half_ > 1e-6)
+                floor += 2.5 * (axialOffset * total_ / half_);
+            floor += 12.0 * axialOffset;
+        }
+        return floor;
+    }
+
+private:
+    double upperCount_;
+    double lowerCount_;
+    double upperKg_;
+    double lowerKg_;
+    double half_;
+    double total_ = 0.0;
+    double axialSum_ = 0.0;
+};
+
+// True when a change whose score cannot go below floor cannot be accepted against bestScore; the
+// margin is far above the rounding of the two ways of summing.
+bool CannotBeAccepted(double floor, double bestScore)
+{
+    return floor > bestScore - 0.5 + 1e-7 * (1.0 + std::fabs(floor) + std::fabs(bestScore));
+}
+
 }  // namespace
 
 bool SwapImproveDual(SpiderState& upper, SpiderState& lower, std::span<const MoldRecord> molds, const ArmModel& arm,
@@ -102,6 +177,7 @@ bool SwapImproveDual(SpiderState& upper, SpiderState& lower, std::span<const Mol
 
     const bool remember = CurrentSolverContext().stats == nullptr;
     PositionMemo onTarget(remember);
+    const ScoreFloor floor(upper, lower, molds, arm, spiderRadius);
 
     // Moves, upper to lower then lower to upper.
     for (int direction = 0; direction < 2; ++direction) {
@@ -111,6 +187,10 @@ bool SwapImproveDual(SpiderState& upper, SpiderState& lower, std::span<const Mol
         onTarget.Clear();
         for (const Movable& m : sources) {
             if (IsLeftOut(m.entry))
+                continue;
+            if (remember && CannotBeAccepted(floor.Floor(fromUpper ? &m.entry : nullptr,
+                                                         fromUpper ? nullptr : &m.entry),
+                                             bestScore))
                 continue;
             PlacementCandidate position;
             if (!onTarget.Find(position, m.entry, target.placements))
@@ -155,6 +235,8 @@ bool SwapImproveDual(SpiderState& upper, SpiderState& lower, std::span<const Mol
             for (std::size_t b = 0; b < lowerCount; ++b) {
                 const Movable& l = lowerMovable[b];
                 if (IsLeftOut(l.entry))
+                    continue;
+                if (remember && CannotBeAccepted(floor.Floor(&u.entry, &l.entry), bestScore))
                     continue;
                 trialUpper = upperWithout;
                 trialLower = lower;
