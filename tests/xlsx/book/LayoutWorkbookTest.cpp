@@ -4,6 +4,8 @@
 
 #include "BookTestSupport.h"
 
+#include "xlsx/XlsxSave.h"
+
 #include <cmath>
 #include <sstream>
 #include <map>
@@ -14,13 +16,15 @@ struct PictureCase {
     QString suffix;        // file extension of both pictures
     int width2d, height2d;  // pixel size of the 2D picture
     int width3d, height3d;
+    bool inMemory = false;  // handed over as bytes instead of files
+    QString name() const { return suffix + (inMemory ? QStringLiteral("_bytes") : QString()); }
 };
 
 QByteArray MakePicture(const QString& suffix, int w, int h) {
     return suffix == QStringLiteral("emf") ? bt::MakeEmf(w, h) : bt::MakePng(w, h);
 }
 
-void FillPictureSheet(XlsxWorkbook& w, XlsxWorksheet* s, const QString& title, const QString& picture) {
+void FillPictureSheet(XlsxWorkbook& w, XlsxWorksheet* s, const QString& title, int picture) {
     s->SetLandscape(true);
     s->SetPaperSize(9);
     s->SetFitToPages(1, 1);
@@ -29,18 +33,28 @@ void FillPictureSheet(XlsxWorkbook& w, XlsxWorksheet* s, const QString& title, c
     s->SetCellText(0, 0, title);
     s->SetCellText(1, 0, QStringLiteral("Arm"));
     s->SetCellText(1, 1, QStringLiteral("RM-2 straight arm"));
-    s->AddPicture(3, 0, w.AddPictureFile(picture), 1100, 720);
+    s->AddPicture(3, 0, picture, 1100, 720);
     s->SetPrintArea(0, 42, 0, 8);
 }
 
 // The workbook the layout writer makes, with pictures of the given kind.
 QString BuildLayoutWorkbook(const QString& dir, const PictureCase& c) {
-    const QString pic2d = dir + QStringLiteral("/layout2d.") + c.suffix;
-    const QString pic3d = dir + QStringLiteral("/layout3d.") + c.suffix;
-    EXPECT_TRUE(bt::WriteFile(pic2d, MakePicture(c.suffix, c.width2d, c.height2d)));
-    EXPECT_TRUE(bt::WriteFile(pic3d, MakePicture(c.suffix, c.width3d, c.height3d)));
-
     auto w = bt::NewWorkbook();
+    const QByteArray bytes2d = MakePicture(c.suffix, c.width2d, c.height2d);
+    const QByteArray bytes3d = MakePicture(c.suffix, c.width3d, c.height3d);
+    int pic2d = -1, pic3d = -1;
+    if (c.inMemory) {
+        pic2d = AddXlsxPictureBytes(*w, bytes2d, c.suffix);
+        pic3d = AddXlsxPictureBytes(*w, bytes3d, c.suffix);
+    } else {
+        const QString file2d = dir + QStringLiteral("/layout2d.") + c.suffix;
+        const QString file3d = dir + QStringLiteral("/layout3d.") + c.suffix;
+        EXPECT_TRUE(bt::WriteFile(file2d, bytes2d));
+        EXPECT_TRUE(bt::WriteFile(file3d, bytes3d));
+        pic2d = w->AddPictureFile(file2d);
+        pic3d = w->AddPictureFile(file3d);
+    }
+
     XlsxWorksheet* summary = w->AddSheet(QStringLiteral("Layout Summary"));
     summary->SetCellText(0, 0, QStringLiteral("Layout Summary"));
     summary->MergeCells(0, 0, 0, 2);
@@ -60,7 +74,7 @@ QString BuildLayoutWorkbook(const QString& dir, const PictureCase& c) {
     data->SetCellNumber(0, 1, 13);
     data->SetHidden(1);
 
-    const QString target = dir + QStringLiteral("/layout_") + c.suffix + QStringLiteral(".xlsx");
+    const QString target = dir + QStringLiteral("/layout_") + c.name() + QStringLiteral(".xlsx");
     EXPECT_TRUE(w->Save(target)) << w->LastError();
     return target;
 }
@@ -69,6 +83,7 @@ const std::vector<PictureCase>& Cases() {
     static const std::vector<PictureCase> cases = {
         {QStringLiteral("emf"), 1500, 980, 1500, 980},
         {QStringLiteral("png"), 640, 400, 300, 450},  // one wide, one tall
+        {QStringLiteral("emf"), 1200, 800, 1000, 1000, true},
     };
     return cases;
 }
@@ -77,7 +92,7 @@ TEST(LayoutWorkbook, OpenpyxlSeesSheetsMergePageSetupAndOnePicturePerSheet) {
     if (!bt::PythonAvailable()) GTEST_SKIP() << "no /usr/bin/python3";
     QTemporaryDir dir;
     for (const PictureCase& c : Cases()) {
-        SCOPED_TRACE(c.suffix.toStdString());
+        SCOPED_TRACE(c.name().toStdString());
         const QString file = BuildLayoutWorkbook(dir.path(), c);
         const std::string out = bt::RunPython(R"(
 import sys, warnings, openpyxl
@@ -175,7 +190,7 @@ TEST(LayoutWorkbook, LibreOfficePrintsThePicturesWithTheirAspectRatio) {
 
     for (size_t i = 0; i < Cases().size(); ++i) {
         const PictureCase& c = Cases()[i];
-        SCOPED_TRACE(c.suffix.toStdString());
+        SCOPED_TRACE(c.name().toStdString());
         const auto sizes = FrameSizes(fods[i]);
         struct Sheet {
             const char* name;
@@ -195,10 +210,10 @@ TEST(LayoutWorkbook, LibreOfficePrintsThePicturesWithTheirAspectRatio) {
         // Pages: summary, 2D, 3D (the hidden sheet is not printed). The picture fills the
         // middle of its page.
         QProcess p;
-        const QString prefix = out + QStringLiteral("/page_") + c.suffix;
+        const QString prefix = out + QStringLiteral("/page_") + c.name();
         p.start(QStringLiteral("pdftoppm"), {QStringLiteral("-r"), QStringLiteral("40"), pdfs[i], prefix});
         ASSERT_TRUE(p.waitForFinished(120000));
-        QStringList pages = QDir(out).entryList({QStringLiteral("page_") + c.suffix + QStringLiteral("*.ppm")},
+        QStringList pages = QDir(out).entryList({QStringLiteral("page_") + c.name() + QStringLiteral("-*.ppm")},
                                                 QDir::Files, QDir::Name);
         ASSERT_EQ(pages.size(), 3) << pages.join(QLatin1Char(' ')).toStdString();
         EXPECT_LT(ColouredShare(bt::ReadFile(out + QLatin1Char('/') + pages[0]), 0, 0, 1, 1), 0.001);

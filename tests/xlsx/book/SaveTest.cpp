@@ -212,6 +212,12 @@ TEST(WorkbookSave, MissingFolderFailsForNewAndOpenedWorkbooks) {
     EXPECT_EQ(QString::fromUtf8(opened->LastError()), QStringLiteral("cannot write file: ") + target);
     EXPECT_FALSE(QFileInfo::exists(dir.filePath(QStringLiteral("no"))));
     EXPECT_EQ(bt::FolderEntries(dir.path()), QStringList{QStringLiteral("s.xlsx")});
+
+    // The source is read again when saving: gone since the open, the save fails.
+    ASSERT_TRUE(QFile::remove(source));
+    EXPECT_FALSE(opened->Save(dir.filePath(QStringLiteral("t.xlsx"))));
+    EXPECT_EQ(QString::fromUtf8(opened->LastError()), QStringLiteral("cannot open file: ") + source);
+    EXPECT_TRUE(bt::FolderEntries(dir.path()).isEmpty());
 }
 
 TEST(WorkbookSave, RefusesWhenTheFileSheetsChangedSinceOpening) {
