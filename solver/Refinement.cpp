@@ -22,20 +22,27 @@ constexpr double Radians(double degrees)
     return degrees * kPi / 180.0;
 }
 
-// Half away from zero; non-finite values (never produced by the passes' own figures) map to 0.
+// Half away from zero, as std::llround, without the library call in the usual range (the
+// fraction v - trunc(v) is exact there); non-finite and huge values give 0.
 Length RoundToUm(double value)
 {
-    if (!std::isfinite(value))
+    if (std::fabs(value) < 4.0e15) {
+        const Length whole = static_cast<Length>(value);
+        const double fraction = value - static_cast<double>(whole);
+        return fraction >= 0.5 ? whole + 1 : (fraction <= -0.5 ? whole - 1 : whole);
+    }
+    if (!std::isfinite(value) || std::fabs(value) >= 9.0e18)
         return 0;
     return static_cast<Length>(std::llround(value));
 }
 
-PlacedMold PlacementAt(const PlacedMold& p, double angle, Length distance)
+// The placement at distance d along the direction (cosAngle, sinAngle).
+PlacedMold PlacementAt(const PlacedMold& p, double cosAngle, double sinAngle, Length distance)
 {
     PlacedMold t = p;
     const double d = static_cast<double>(distance);
-    t.x = RoundToUm(std::cos(angle) * d);
-    t.y = RoundToUm(std::sin(angle) * d);
+    t.x = RoundToUm(cosAngle * d);
+    t.y = RoundToUm(sinAngle * d);
     return t;
 }
 
@@ -202,24 +209,29 @@ void RefineAngularSpread(std::vector<PlacedMold>& list, std::span<const MoldReco
 
             // The largest distance depends on the direction only, not on the scale.
             Length towardTarget[std::size(kSpreadOffsets)];
+            double cosTarget[std::size(kSpreadOffsets)];
+            double sinTarget[std::size(kSpreadOffsets)];
             for (std::size_t k = 0; k < std::size(kSpreadOffsets); ++k) {
                 const double alphaTarget = tau + kSpreadOffsets[k];
                 const double alphaOwn = phi + kSpreadOffsets[k];
+                cosTarget[k] = std::cos(alphaTarget);
+                sinTarget[k] = std::sin(alphaTarget);
+                const double cosOwn = std::cos(alphaOwn);
+                const double sinOwn = std::sin(alphaOwn);
                 towardTarget[k] = MaxRadialDistance(alphaTarget, p.width, p.depth, limit, p.round);
                 const Length ownMax = MaxRadialDistance(alphaOwn, p.width, p.depth, limit, p.round);
                 for (const double scale : kSpreadScales) {
                     const Length dTarget = RoundToUm(scale * static_cast<double>(towardTarget[k]));
-                    consider(PlacementAt(p, alphaTarget, dTarget), dTarget, towardTarget[k]);
+                    consider(PlacementAt(p, cosTarget[k], sinTarget[k], dTarget), dTarget, towardTarget[k]);
                     const Length dOwn = RoundToUm(scale * static_cast<double>(ownMax));
-                    consider(PlacementAt(p, alphaOwn, dOwn), dOwn, ownMax);
+                    consider(PlacementAt(p, cosOwn, sinOwn, dOwn), dOwn, ownMax);
                 }
             }
 
             const Length r0 = RoundToUm(CentreDistanceMm(p) * 1000.0);
             for (std::size_t k = 0; k < std::size(kSpreadOffsets); ++k) {
-                const double alpha = tau + kSpreadOffsets[k];
                 const Length d = std::min(r0 + outwardStep, towardTarget[k]);
-                consider(PlacementAt(p, alpha, d), d, towardTarget[k]);
+                consider(PlacementAt(p, cosTarget[k], sinTarget[k], d), d, towardTarget[k]);
             }
 
             list[static_cast<std::size_t>(i)] = best;
@@ -272,11 +284,13 @@ void RefineBalance(std::vector<PlacedMold>& list, std::span<const MoldRecord> mo
                 for (const double baseAngle : {phi, thetaStar}) {
                     for (const double delta : kBalanceOffsets) {
                         const double alpha = baseAngle + delta;
+                        const double cosAlpha = std::cos(alpha);
+                        const double sinAlpha = std::sin(alpha);
                         const Length maxD = MaxRadialDistance(alpha, p.width, p.depth, limit, p.round);
                         const Length r0 = std::min(rUm, maxD);
                         for (const Length shift : kBalanceRadialOffsets) {
                             const Length d = std::clamp<Length>(r0 + shift, 0, maxD);
-                            const PlacedMold t = PlacementAt(p, alpha, d);
+                            const PlacedMold t = PlacementAt(p, cosAlpha, sinAlpha, d);
                             if (!IsMovedPlacementValid(t, list, limit, i, &conflictHint, d > 0))
                                 continue;
                             list[at] = t;
@@ -338,10 +352,12 @@ void RefineSpacing(std::vector<PlacedMold>& list, std::span<const MoldRecord> mo
                 std::int32_t conflictHint = -1;
                 for (const double delta : kSpacingOffsets) {
                     const double alpha = phi + delta;
+                    const double cosAlpha = std::cos(alpha);
+                    const double sinAlpha = std::sin(alpha);
                     const Length maxD = MaxRadialDistance(alpha, p.width, p.depth, limit, p.round);
                     for (const Length shift : kSpacingRadialOffsets) {
                         const Length d = std::min(r0 + shift, maxD);
-                        const PlacedMold t = PlacementAt(p, alpha, d);
+                        const PlacedMold t = PlacementAt(p, cosAlpha, sinAlpha, d);
                         if (!IsMovedPlacementValid(t, list, limit, i, &conflictHint, d > 0))
                             continue;
                         list[at] = t;
