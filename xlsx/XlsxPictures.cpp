@@ -194,10 +194,6 @@ std::int64_t NextPictureId(pugi::xml_node root) {
     return walker.largest + 1;
 }
 
-bool ReadPartOrFail(XlsxPackage& package, const std::string& name, pugi::xml_document& doc) {
-    return ReadPackageXmlPart(package, name, doc);
-}
-
 }  // namespace
 
 QString FileExtensionWithoutDot(const QString& path) {
@@ -275,7 +271,7 @@ bool ReadImagePixelSize(const std::vector<unsigned char>& b, const std::string& 
 bool EnsureContentTypeDefault(XlsxPackage& package, const std::string& extension,
                               const std::string& contentType) {
     pugi::xml_document doc;
-    if (!ReadPartOrFail(package, kContentTypesPart, doc)) return false;
+    if (!ReadPackageXmlPart(package, kContentTypesPart, doc)) return false;
     pugi::xml_node types = doc.child("Types");
     if (!types) {
         package.error = QStringLiteral("failed to parse xlsx XML part: ") + Utf8ToWide(kContentTypesPart);
@@ -313,7 +309,7 @@ bool EnsureSheetDrawing(XlsxPackage& package, std::string& drawingPart, std::str
     const std::string relsName = RelationshipPartName(package.openPartName);
     pugi::xml_document rels;
     if (HasPackagePart(package, relsName)) {
-        if (!ReadPartOrFail(package, relsName, rels)) return false;
+        if (!ReadPackageXmlPart(package, relsName, rels)) return false;
     } else {
         AddXmlDeclaration(rels);
         rels.append_child("Relationships").append_attribute("xmlns").set_value(kPackageRelationshipsNamespace);
@@ -364,7 +360,7 @@ bool EnsureSheetDrawing(XlsxPackage& package, std::string& drawingPart, std::str
 
 bool LoadOrCreateDrawingPart(XlsxPackage& package, const std::string& name, pugi::xml_document& doc) {
     if (HasPackagePart(package, name)) {
-        if (!ReadPartOrFail(package, name, doc)) return false;
+        if (!ReadPackageXmlPart(package, name, doc)) return false;
         if (LocalName(DocumentElement(doc).name()) != "wsDr") {
             package.error = QStringLiteral("invalid xlsx drawing part: ") + Utf8ToWide(name);
             return false;
@@ -383,7 +379,7 @@ bool LoadOrCreateDrawingPart(XlsxPackage& package, const std::string& name, pugi
 bool LoadOrCreateRelationshipsPart(XlsxPackage& package, const std::string& name,
                                    pugi::xml_document& doc) {
     if (HasPackagePart(package, name)) {
-        if (!ReadPartOrFail(package, name, doc)) return false;
+        if (!ReadPackageXmlPart(package, name, doc)) return false;
         if (!doc.child("Relationships")) {
             package.error = QStringLiteral("invalid xlsx part: ") + Utf8ToWide(name);
             return false;
