@@ -313,6 +313,39 @@ TEST(RebalanceNudge, CountsEveryTrialLikeTheFullScoring)
     EXPECT_GT(fast.candidateTests, 1000);
 }
 
+TEST(CompactSpiderPair, StopsAfterSixteenNudges)
+{
+    // A crowded pair on which every nudge finds a move: the compaction makes exactly 16 of them.
+    const std::vector<MoldRecord> molds{RectMold("A", 300, 200, 300, 40), RoundMold("R", 250, 200, 25),
+                                        RectMold("B", 220, 180, 150, 15)};
+    const ArmModel arm = StraightArm();
+    const Length radius = SpiderRadiusOf(arm);
+    SolverContextScope scope(nullptr, 20 * kMm);
+    SpiderState upper;
+    SpiderState lower;
+    std::vector<PendingMold> pending = CompletedPending(molds, std::vector<std::int32_t>{14, 14, 14}, arm);
+    while (FillPassDual(upper, lower, pending, molds, arm, radius, 0)) {
+    }
+
+    SpiderState u = upper;
+    SpiderState l = lower;
+    CompactSpider(u, molds, arm, radius);
+    CompactSpider(l, molds, arm, radius);
+    SpiderState afterSixteen[2];
+    for (int call = 1; call <= 17; ++call) {
+        ASSERT_TRUE(RebalanceNudge(u, l, molds, arm, radius)) << call;
+        if (call == 16) {
+            afterSixteen[0] = u;
+            afterSixteen[1] = l;
+        }
+    }
+    ASSERT_TRUE(u != afterSixteen[0] || l != afterSixteen[1]);  // the 17th call moved a copy
+
+    CompactSpiderPair(upper, lower, molds, arm, radius);
+    EXPECT_EQ(upper, afterSixteen[0]);
+    EXPECT_EQ(lower, afterSixteen[1]);
+}
+
 TEST(RebalanceNudge, BalancedOrPinnedPairsStay)
 {
     const std::vector<MoldRecord> molds{RectMold("A", 400, 300, 300, 50)};
