@@ -9,8 +9,9 @@
 #include <vector>
 
 // Moves the one unpinned copy of a straight arm's pair whose small shift (a few degrees off
-// four base directions, a shifted distance, optionally turned) lowers the pair's balance score
-// by more than 0.2 the most. True when a copy was moved; totals and pinned counts never change.
+// four base directions, a shifted distance, optionally turned a quarter; a round footprint is
+// never turned) lowers the pair's balance score by more than 0.2 the most. True when a copy was
+// moved; totals and pinned counts never change.
 bool RebalanceNudge(SpiderState& upper, SpiderState& lower, std::span<const MoldRecord> molds, const ArmModel& arm,
                     Length spiderRadius);
 
@@ -22,8 +23,8 @@ public:
         bool known = false;
         PlacedMold placement;
         Length limit = 0;
-        std::array<double, 22> cosSin{};          // per angle offset
-        std::array<Length, 22> distances{};       // per angle offset and orientation
+        std::array<double, 22> cosSin{};     // cosine and sine of each of the 11 directions
+        std::array<Length, 22> distances{};  // each direction, plain and turned footprint
     };
     std::vector<Rays> sides[2];
 };
