@@ -124,7 +124,9 @@ public:
             axial += 2.0 * fromLower->heightReach * fromLower->weightKg;
         }
         double floor = 18.0 * std::fabs(nUpper - nLower) + 8.0 * std::fabs(kgUpper - kgLower);
-        if (total_ > 1e-4) {
+        // The axial terms count only above 1e-4 kg in all; near that edge they are left out, which
+        // only lowers the floor.
+        if (total_ > 1e-4 + 1e-9) {
             const double axialOffset = std::fabs(axial / total_);
             if (half_ > 1e-6)
                 floor += 2.5 * (axialOffset * total_ / half_);
