@@ -164,7 +164,8 @@ TEST(MeasureLayoutResult, WorkedExampleStraightArm)
     EXPECT_NEAR(r.secondMoment, 29500000.0, 1e-3);
     EXPECT_DOUBLE_EQ(r.upperWeightKg, 100.0);
     EXPECT_DOUBLE_EQ(r.lowerWeightKg, 50.0);
-    // The upper copy's corners (700, 150) pass the 1 m sphere at z 750; the round one fits at z -650.
+    // The upper copy's corners (700, 150) leave the 1 m sphere at z 750 (allowed 661.4 mm);
+    // the round one (reach 500 mm) fits at z -650.
     EXPECT_EQ(r.outsideEnvelopeCount, 1);
 
     bool upperSide = true;

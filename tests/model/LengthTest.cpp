@@ -3,10 +3,18 @@
 
 #include <gtest/gtest.h>
 
+#include <QProcess>
+#include <QTemporaryDir>
+
 #include <clocale>
+#include <cstdio>
+#include <cstdlib>
+#include <iostream>
 #include <limits>
 #include <locale>
+#include <memory>
 #include <sstream>
+#include <stdexcept>
 
 namespace {
 
@@ -217,31 +225,72 @@ protected:
     void SetUp() override
     {
         savedC_ = std::setlocale(LC_ALL, nullptr);
-        for (const char* name : {"de_DE.UTF-8", "de_DE.utf8", "de_DE"}) {
-            if (std::setlocale(LC_ALL, name)) {
-                cLocaleSet_ = true;
-                break;
+        const char* name = SetGermanCLocale();
+        if (!name) {
+            // Not installed: build it into a temporary folder (the "locales" sources ship with Debian).
+            name = GenerateGermanLocale();
+        }
+        cLocaleSet_ = name != nullptr;
+        std::locale german(std::locale(std::locale::classic(), new CommaPunct), new WideCommaPunct);
+        // Only an installed locale for the C++ side: glibc's newlocale keeps a LOCPATH copy for good.
+        if (name && !localeDir_) {
+            try {
+                german = std::locale(name);
+            } catch (const std::runtime_error&) {
             }
         }
-        savedCpp_ = std::locale::global(
-            std::locale(std::locale(std::locale::classic(), new CommaPunct), new WideCommaPunct));
+        savedCpp_ = std::locale::global(german);
     }
     void TearDown() override
     {
         std::locale::global(savedCpp_);
         std::setlocale(LC_ALL, savedC_.c_str());
+        if (localeDir_)
+            unsetenv("LOCPATH");
     }
+
+    static const char* SetGermanCLocale()
+    {
+        for (const char* name : {"de_DE.UTF-8", "de_DE.utf8", "de_DE"}) {
+            if (std::setlocale(LC_ALL, name))
+                return name;
+        }
+        return nullptr;
+    }
+
+    const char* GenerateGermanLocale()
+    {
+        localeDir_ = std::make_unique<QTemporaryDir>();
+        if (!localeDir_->isValid())
+            return nullptr;
+        QProcess localedef;
+        localedef.start(QStringLiteral("localedef"), {QStringLiteral("-i"), QStringLiteral("de_DE"),
+                                                      QStringLiteral("-f"), QStringLiteral("UTF-8"),
+                                                      localeDir_->filePath(QStringLiteral("de_DE.UTF-8"))});
+        if (!localedef.waitForFinished(120000))
+            return nullptr;
+        setenv("LOCPATH", localeDir_->path().toLocal8Bit().constData(), 1);
+        return std::setlocale(LC_ALL, "de_DE.UTF-8") ? "de_DE.UTF-8" : nullptr;
+    }
+
     std::string savedC_;
     std::locale savedCpp_;
     bool cLocaleSet_ = false;
+    std::unique_ptr<QTemporaryDir> localeDir_;
 };
 
 TEST_F(GermanLocale, NumberAndLengthRoundTripUnchanged)
 {
-    // The global stream locale really is German-shaped here.
+    // The global stream locale really is German-shaped here, and so is the C library's.
     std::ostringstream probe;
     probe << 1.5;
     EXPECT_EQ(probe.str(), "1,5");
+    if (cLocaleSet_) {
+        char buffer[16] = {};
+        std::snprintf(buffer, sizeof buffer, "%g", 1.5);
+        EXPECT_STREQ(buffer, "1,5");
+        EXPECT_EQ(std::strtod("1,5", nullptr), 1.5);
+    }
 
     double value = 0.0;
     EXPECT_TRUE(ParseNumberText(QStringLiteral("1234.5"), value));
@@ -262,7 +311,7 @@ TEST_F(GermanLocale, NumberAndLengthRoundTripUnchanged)
     }
     EXPECT_EQ(FormatLengthText(1234567, mm), QStringLiteral("1234.567"));
     if (!cLocaleSet_)
-        std::cout << "[ note ] de_DE C locale not installed; the C++ global locale carried the test\n";
+        std::cout << "[ note ] no de_DE C locale (not installed, localedef failed); the C++ global locale carried the test\n";
 }
 
 }  // namespace

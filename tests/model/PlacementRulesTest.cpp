@@ -211,8 +211,9 @@ TEST(CheckMovedPlacement, StopsShortOfAnObstacle)
     EXPECT_EQ(moved.y, 0);
     EXPECT_EQ(moved.moldIndex, 0);
     EXPECT_EQ(moved.width, 400000);
-    EXPECT_LE(moved.x, 300000);
-    EXPECT_GT(moved.x, 299000);  // 28 halvings of 1.5 m get within micrometres
+    // 28 halvings of the 1.5 m path end within a hundredth of a micrometre of the last free
+    // point, 100 mm before copy 1, and the rounded probe lands on it exactly.
+    EXPECT_EQ(moved.x, 300000);
     EXPECT_EQ(CheckPlacement(r, molds, Straight(), true, 0, moved, 100000), 0);
     PlacedMold target = r.upperPlacements[0];
     target.x = 700000;
