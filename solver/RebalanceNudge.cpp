@@ -95,6 +95,12 @@ public:
             weights_.push_back(PlacementMoldWeightKg(p, molds));
         for (const double w : weights_)
             totalWeight_ += w;
+        for (std::size_t k = 0; k < upper.placements.size() + lower.placements.size(); ++k) {
+            const PlacedMold& p = k < upper.placements.size() ? upper.placements[k]
+                                                               : lower.placements[k - upper.placements.size()];
+            sumX_ += (static_cast<double>(p.x) / 1000.0) * weights_[k];
+            sumY_ += (static_cast<double>(p.y) / 1000.0) * weights_[k];
+        }
         upperCrowding_ = CrowdingSum(upper.placements);
         lowerCrowding_ = CrowdingSum(lower.placements);
     }
@@ -129,6 +135,36 @@ public:
                     rest_.push_back({a * n + b, term});
             }
         }
+    }
+
+    // Prepares LowestScore for the moved placement: every figure but its own crowding terms and
+    // its own share of the centre of weight.
+    void BeginBound()
+    {
+        double crowdingRest = 0.0;
+        for (const Term& t : rest_)
+            crowdingRest += t.term;
+        const double crowding = side_ == 0 ? crowdingRest + lowerCrowding_ : upperCrowding_ + crowdingRest;
+        fixedPart_ = 18.0 * start_.countDifference + 8.0 * start_.weightDifferenceKg + 2.5 * start_.balanceWeightKg +
+                     3.2 * crowding + 12.0 * std::fabs(start_.axialOffset);
+        const std::size_t k = GlobalIndex();
+        movedWeight_ = weights_[k];
+        const PlacedMold& p = List()[moved_];
+        restX_ = sumX_ - (static_cast<double>(p.x) / 1000.0) * movedWeight_;
+        restY_ = sumY_ - (static_cast<double>(p.y) / 1000.0) * movedWeight_;
+    }
+
+    // A score the trial cannot go below: its crowding terms taken as 0, the rest as in Score but
+    // summed in another order (so the caller keeps a margin).
+    double LowestScore(const PlacedMold& trial) const
+    {
+        double planar = 0.0;
+        if (totalWeight_ > 1e-4) {
+            const double x = (restX_ + (static_cast<double>(trial.x) / 1000.0) * movedWeight_) / totalWeight_;
+            const double y = (restY_ + (static_cast<double>(trial.y) / 1000.0) * movedWeight_) / totalWeight_;
+            planar = std::sqrt(x * x + y * y);
+        }
+        return fixedPart_ + 6.0 * planar;
     }
 
     double Score(const PlacedMold& trial)
@@ -193,11 +229,22 @@ private:
         return side_ == 0 ? upper_.placements : lower_.placements;
     }
 
+    std::size_t GlobalIndex() const
+    {
+        return side_ == 0 ? moved_ : upper_.placements.size() + moved_;
+    }
+
     const SpiderState& upper_;
     const SpiderState& lower_;
     BalanceMetrics start_;
     std::vector<double> weights_;
     double totalWeight_ = 0.0;
+    double sumX_ = 0.0;
+    double sumY_ = 0.0;
+    double fixedPart_ = 0.0;
+    double movedWeight_ = 0.0;
+    double restX_ = 0.0;
+    double restY_ = 0.0;
     double upperCrowding_ = 0.0;
     double lowerCrowding_ = 0.0;
     int side_ = 0;
@@ -309,6 +356,8 @@ void SearchSpider(int side, const SpiderState& state, std::span<const MoldRecord
         const double r = CentreDistanceMm(p);
         const double nn = NearestNeighbourDistance(list, i, p);
         scorer.BeginPlacement(static_cast<std::size_t>(i));
+        if (!counting)
+            scorer.BeginBound();
         std::int32_t conflictHint = -1;
 
         // A round footprint keeps its diameter: it is never turned.
@@ -362,6 +411,14 @@ void SearchSpider(int side, const SpiderState& state, std::span<const MoldRecord
                         if (t.x == p.x && t.y == p.y && t.width == p.width && t.depth == p.depth &&
                             t.rotated == p.rotated)
                             continue;
+                        // A trial whose score cannot fall more than 0.2 below the start cannot win;
+                        // unless counted, it is neither tested nor scored. The margin covers the
+                        // rounding of the two ways of summing.
+                        if (!counting) {
+                            const double floor = scorer.LowestScore(t);
+                            if (floor > baseScore - 0.2 + 1e-7 * (1.0 + std::fabs(floor) + std::fabs(baseScore)))
+                                continue;
+                        }
                         if (!IsMovedPlacementValid(t, list, limit, i, &conflictHint, d > 0))
                             continue;
                         const double s = scorer.Score(t);
