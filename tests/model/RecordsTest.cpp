@@ -20,6 +20,14 @@ TEST(Records, Defaults)
     EXPECT_EQ(m.weightKg, 0.0);
     EXPECT_TRUE(m.name.isEmpty() && m.instanceId.isEmpty() && m.sizeText.isEmpty());
     EXPECT_TRUE(m.sizeValues.empty());
+    // Every other number 0 and every other text empty.
+    for (const std::int64_t n : {std::int64_t(m.seq), std::int64_t(m.minimumStock), std::int64_t(m.moldCount),
+                                 std::int64_t(m.panelCount), std::int64_t(m.minimumMachine), m.width, m.height})
+        EXPECT_EQ(n, 0);
+    EXPECT_EQ(m.baseWallThickness, 0.0);
+    for (const QString* text : {&m.client, &m.colorText, &m.actualEquipment, &m.changeFrequency, &m.material,
+                                &m.paramMatch, &m.otherFeatures})
+        EXPECT_TRUE(text->isEmpty());
 
     const ArmModel a;
     EXPECT_EQ(a.kind, 0);
