@@ -225,3 +225,22 @@ print(json.dumps({"merges": sorted(str(r) for r in ws.merged_cells.ranges), "wid
     EXPECT_EQ(seen.value(QStringLiteral("g4")).toDouble(), layout.result.outsideEnvelopeCount);
     EXPECT_EQ(seen.value(QStringLiteral("b12")).toString(), QStringLiteral("Tank A"));
 }
+
+TEST(LayoutSummarySheet, StraightArmWithoutDeadHeightShowsTheResultsAndAnEmptyMessageItsConclusion)
+{
+    const MasterData md = Master();
+    SavedLayout layout = TwoSpiderLayout(md);
+    layout.arms[0].straightCenterDeadHeight = 0;
+    layout.arms[0].spiderLevels = ArmSpiderLevels(layout.arms[0]);
+    layout.result.centerDeadHeight = 550 * kMm;
+    layout.result.reason.clear();
+    layout.result.notes.clear();
+    Summary s(md, layout);
+
+    EXPECT_EQ(s.Text(5, 3), QStringLiteral("Dead Height"));
+    EXPECT_EQ(s.Text(5, 4), QStringLiteral("550 mm"));
+    EXPECT_EQ(s.Text(2, 4), QStringLiteral("Feasible"));
+    EXPECT_EQ(s.Text(6, 1), QStringLiteral("Layout feasible."));
+    EXPECT_TRUE(s.Empty(7, 0));
+    EXPECT_EQ(s.Text(8, 0), QStringLiteral("Seq"));
+}

@@ -234,8 +234,12 @@ def write_data_sheet(ws, v, marker, c, version_cell="auto"):
     b = arm_row + a + 3
     o = c["options"]
     s.put(b, 0, "LayoutOptions"); s.put(b, 1, o["LayoutOptions"])
-    for i, (key, value) in enumerate(option_rows(v, o)):
+    rows = option_rows(v, o)
+    for i, (key, value) in enumerate(rows):
         s.put(b + 1 + i, 0, key); s.put(b + 1 + i, 1, value)
+    if v < 12:
+        # Where version 12 puts "SearchUsePolarRings": set, so reading it there shows.
+        s.put(b + 1 + len(rows), 0, "decoy"); s.put(b + 1 + len(rows), 1, 1)
 
 
 # ---- expected records ---------------------------------------------------------------------
