@@ -293,7 +293,7 @@ public:
         }
         Length& d = footprint->distances[direction];
         if (d < 0)
-            d = MaxRadialDistance(angles_[direction], shape.width, shape.depth, limit, shape.round);
+            d = MaxRadialDistanceAlong(cos_[direction], sin_[direction], shape.width, shape.depth, limit, shape.round);
         return d;
     }
 
@@ -382,8 +382,8 @@ void SearchSpider(int side, const SpiderState& state, std::span<const MoldRecord
                 own.cosSin[2 * k + 1] = std::sin(alpha);
                 for (int o = 0; o < orientationCount; ++o) {
                     const PlacedMold& shape = orientations[o];
-                    own.distances[2 * k + static_cast<std::size_t>(o)] =
-                        MaxRadialDistance(alpha, shape.width, shape.depth, limit, shape.round);
+                    own.distances[2 * k + static_cast<std::size_t>(o)] = MaxRadialDistanceAlong(
+                        own.cosSin[2 * k], own.cosSin[2 * k + 1], shape.width, shape.depth, limit, shape.round);
                 }
             }
         }

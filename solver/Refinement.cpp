@@ -91,6 +91,68 @@ double Imbalance(std::span<const PlacedMold> list, std::span<const MoldRecord> m
 
 }  // namespace
 
+Length MaxRadialDistanceAlong(double cosAngle, double sinAngle, Length width, Length depth, Length radius,
+                              bool round)
+{
+    if (radius <= 0 || !std::isfinite(cosAngle) || !std::isfinite(sinAngle))
+        return 0;
+    const auto fits = [&](Length g) {
+        const double d = static_cast<double>(g);
+        return FootprintFitsRadius(RoundToUm(cosAngle * d), RoundToUm(sinAngle * d), width, depth, radius, round);
+    };
+    // Where the footprint's far point meets the circle, in micrometres.
+    const double r = static_cast<double>(radius);
+    const double w = static_cast<double>(width) / 2.0;
+    double estimate = 0.0;
+    if (round) {
+        estimate = r - w;
+    } else {
+        const double h = static_cast<double>(depth) / 2.0;
+        const double a = std::fabs(cosAngle);
+        const double b = std::fabs(sinAngle);
+        const double p = a * w + b * h;
+        const double q = w * w + h * h - r * r;
+        const double aa = a * a + b * b;
+        const double disc = p * p - aa * q;
+        estimate = disc >= 0.0 && aa > 0.0 ? (std::sqrt(disc) - p) / aa : 0.0;
+    }
+    Length g = std::isfinite(estimate) ? static_cast<Length>(std::clamp(estimate, 0.0, r)) : 0;
+    g = std::clamp<Length>(g, 1, radius);
+
+    // Bracket the last fitting distance by steps doubling away from the estimate, then halve.
+    Length lo = 0;           // fits, or 0 (nothing tested fits)
+    Length hi = radius + 1;  // does not fit, or beyond the radius
+    if (fits(g)) {
+        lo = g;
+        for (Length step = 1; lo < radius; step *= 2) {
+            const Length next = std::min<Length>(lo + step, radius);
+            if (!fits(next)) {
+                hi = next;
+                break;
+            }
+            lo = next;
+        }
+    } else {
+        hi = g;
+        for (Length step = 1; hi - step >= 1; step *= 2) {
+            const Length next = hi - step;
+            if (fits(next)) {
+                lo = next;
+                break;
+            }
+            hi = next;
+        }
+    }
+    while (hi - lo > 1) {
+        const Length mid = lo + (hi - lo) / 2;
+        if (fits(mid))
+            lo = mid;
+        else
+            hi = mid;
+    }
+    return lo;
+}
+
 bool IsMovedPlacementValid(const PlacedMold& trial, std::span<const PlacedMold> placements, Length radiusLimit,
                            std::int32_t skippedIndex, std::int32_t* conflictHint, bool withinRayReach)
 {
@@ -218,8 +280,8 @@ void RefineAngularSpread(std::vector<PlacedMold>& list, std::span<const MoldReco
                 sinTarget[k] = std::sin(alphaTarget);
                 const double cosOwn = std::cos(alphaOwn);
                 const double sinOwn = std::sin(alphaOwn);
-                towardTarget[k] = MaxRadialDistance(alphaTarget, p.width, p.depth, limit, p.round);
-                const Length ownMax = MaxRadialDistance(alphaOwn, p.width, p.depth, limit, p.round);
+                towardTarget[k] = MaxRadialDistanceAlong(cosTarget[k], sinTarget[k], p.width, p.depth, limit, p.round);
+                const Length ownMax = MaxRadialDistanceAlong(cosOwn, sinOwn, p.width, p.depth, limit, p.round);
                 for (const double scale : kSpreadScales) {
                     const Length dTarget = RoundToUm(scale * static_cast<double>(towardTarget[k]));
                     consider(PlacementAt(p, cosTarget[k], sinTarget[k], dTarget), dTarget, towardTarget[k]);
@@ -286,7 +348,7 @@ void RefineBalance(std::vector<PlacedMold>& list, std::span<const MoldRecord> mo
                         const double alpha = baseAngle + delta;
                         const double cosAlpha = std::cos(alpha);
                         const double sinAlpha = std::sin(alpha);
-                        const Length maxD = MaxRadialDistance(alpha, p.width, p.depth, limit, p.round);
+                        const Length maxD = MaxRadialDistanceAlong(cosAlpha, sinAlpha, p.width, p.depth, limit, p.round);
                         const Length r0 = std::min(rUm, maxD);
                         for (const Length shift : kBalanceRadialOffsets) {
                             const Length d = std::clamp<Length>(r0 + shift, 0, maxD);
@@ -354,7 +416,7 @@ void RefineSpacing(std::vector<PlacedMold>& list, std::span<const MoldRecord> mo
                     const double alpha = phi + delta;
                     const double cosAlpha = std::cos(alpha);
                     const double sinAlpha = std::sin(alpha);
-                    const Length maxD = MaxRadialDistance(alpha, p.width, p.depth, limit, p.round);
+                    const Length maxD = MaxRadialDistanceAlong(cosAlpha, sinAlpha, p.width, p.depth, limit, p.round);
                     for (const Length shift : kSpacingRadialOffsets) {
                         const Length d = std::min(r0 + shift, maxD);
                         const PlacedMold t = PlacementAt(p, cosAlpha, sinAlpha, d);

@@ -45,6 +45,35 @@ TEST(RefinementPasses, TooFewCopiesOrNoSpiderChangeNothing)
     }
 }
 
+TEST(MaxRadialDistanceAlong, EqualsTheBisectionEverywhere)
+{
+    // The worked values first, then a sweep of angles, footprints and radii, including footprints
+    // that do not fit at all and radii of a few micrometres.
+    const double deg = std::numbers::pi / 180.0;
+    const auto along = [](double angle, Length w, Length d, Length r, bool round) {
+        return MaxRadialDistanceAlong(std::cos(angle), std::sin(angle), w, d, r, round);
+    };
+    EXPECT_EQ(along(0.0, 200000, 200000, 1000000, true), 900000);
+    EXPECT_EQ(along(30 * deg, 200000, 200000, 1000000, true), 899999);
+    EXPECT_EQ(along(45 * deg, 200000, 200000, 1000000, false), 858578);
+    EXPECT_EQ(along(0.0, 200000, 200000, 1000000, false), 894987);
+
+    std::uint32_t state = 12345;
+    const auto next = [&state](std::uint32_t range) {
+        state = state * 1664525u + 1013904223u;
+        return (state >> 8) % range;
+    };
+    for (int i = 0; i < 4000; ++i) {
+        const double angle = static_cast<double>(next(720000)) / 1000.0 * deg - 360.0 * deg;
+        const bool round = next(3) == 0;
+        const Length w = 1 + static_cast<Length>(next(2000000));
+        const Length d = round ? w : 1 + static_cast<Length>(next(2000000));
+        const Length r = i % 50 == 0 ? static_cast<Length>(next(10)) : static_cast<Length>(next(3000000));
+        ASSERT_EQ(along(angle, w, d, r, round), MaxRadialDistance(angle, w, d, r, round))
+            << angle << " " << w << " " << d << " " << r << " " << round;
+    }
+}
+
 TEST(IsMovedPlacementValid, AgreesWithTheCountedTestAtTheClearanceBoundary)
 {
     // Pairs of every shape combination set at the clearance, a micrometre or two either side,
