@@ -5,6 +5,7 @@
 #include "workbooks/EquipmentSheet.h"
 #include "workbooks/MasterData.h"
 #include "workbooks/ProductSheet.h"
+#include "xlsx/XlsxCells.h"
 #include "xlsx/XlsxWorkbook.h"
 
 #include <QFile>
@@ -80,8 +81,9 @@ struct WorkbookDeleter {
 };
 using WorkbookPtr = std::unique_ptr<XlsxWorkbook, WorkbookDeleter>;
 
-// Records the cell edits of one write-back on the sheet.
-using SheetEdit = void (*)(const MasterData&, XlsxWorksheet&);
+// Records the cell edits of one write-back on the sheet; false when a needed column would lie
+// past the format's last one.
+using SheetEdit = bool (*)(const MasterData&, XlsxWorksheet&);
 
 XlsxWorkbook* NewWorkbookOrNull()
 {
@@ -112,7 +114,7 @@ bool RunWriteBack(const MasterData& masterData, QString& error, int sheetIndex,
         if (!workbook->Open(path)) return Fail(error, texts.cannotOpen);
         XlsxWorksheet* sheet = workbook->Sheet(sheetIndex);
         if (!sheet) return Fail(error, texts.noSheet);
-        edit(masterData, *sheet);
+        if (!edit(masterData, *sheet)) return Fail(error, texts.saveFailed);
         if (platform::HasOfficeLockFile(QFile::encodeName(path).toStdString()))
             return Fail(error, texts.saveFailed);
         if (!workbook->Save(path)) return Fail(error, texts.saveFailed);
@@ -123,12 +125,21 @@ bool RunWriteBack(const MasterData& masterData, QString& error, int sheetIndex,
     }
 }
 
-// A new column after the used ones, with its header in row 0.
+// A new column after the used ones, with its header in row 0; -1 when the sheet already uses
+// its last column (a header past it would make a file spreadsheet programs must repair).
 int AddHeaderColumn(XlsxWorksheet& sheet, const QString& header)
 {
     const int column = std::max(sheet.UsedColumnCount(), 0);
+    if (column >= kXlsxMaxColumns) return -1;
     sheet.SetCellText(0, column, header);
     return column;
+}
+
+// The 0-based sheet row of a record, or -1 when it is not written: rows 0 or less were not read
+// from the sheet, rows past the format's last one cannot be written into a valid file.
+int RecordRow(std::int32_t sheetRow)
+{
+    return sheetRow > 0 && sheetRow <= kXlsxMaxRows ? sheetRow - 1 : -1;
 }
 
 double Centimetres(Length micrometres)
@@ -151,28 +162,34 @@ QString RiserListText(const std::vector<Length>& risers)
     return text;
 }
 
-void EditColours(const MasterData& masterData, XlsxWorksheet& sheet)
+bool EditColours(const MasterData& masterData, XlsxWorksheet& sheet)
 {
     int column = MapProductColumns(sheet).Colour;
     if (column < 0) column = AddHeaderColumn(sheet, QStringLiteral("颜色"));
+    if (column < 0) return false;
     for (const MoldRecord& mold : masterData.molds) {
-        if (mold.sheetRow <= 0 || mold.colorText.isEmpty()) continue;
-        sheet.SetCellText(mold.sheetRow - 1, column, mold.colorText);
+        const int row = RecordRow(mold.sheetRow);
+        if (row < 0 || mold.colorText.isEmpty()) continue;
+        sheet.SetCellText(row, column, mold.colorText);
     }
+    return true;
 }
 
-void EditProductSpecs(const MasterData& masterData, XlsxWorksheet& sheet)
+bool EditProductSpecs(const MasterData& masterData, XlsxWorksheet& sheet)
 {
     const ProductColumnMap map = MapProductColumns(sheet);
     int weightColumn = map.Weight;
     if (weightColumn < 0) weightColumn = AddHeaderColumn(sheet, QStringLiteral("重"));
+    if (weightColumn < 0) return false;
     int sizeColumn = map.SizeCm;
-    if (sizeColumn < 0 && (map.Length < 0 || map.Width < 0 || map.Height < 0))
+    if (sizeColumn < 0 && (map.Length < 0 || map.Width < 0 || map.Height < 0)) {
         sizeColumn = AddHeaderColumn(sheet, QStringLiteral("尺寸"));
+        if (sizeColumn < 0) return false;
+    }
 
     for (const MoldRecord& mold : masterData.molds) {
-        if (mold.sheetRow <= 0) continue;
-        const int row = mold.sheetRow - 1;
+        const int row = RecordRow(mold.sheetRow);
+        if (row < 0) continue;
         const std::vector<Length>& sizes = mold.sizeValues;
         // A weight that is no finite number would make an unreadable cell.
         const bool weightValid = std::isfinite(mold.weightKg) && mold.weightKg > 0;
@@ -189,9 +206,10 @@ void EditProductSpecs(const MasterData& masterData, XlsxWorksheet& sheet)
         if (map.MoldCount >= 0)
             sheet.SetCellNumber(row, map.MoldCount, mold.moldCount > 0 ? mold.moldCount : 0);
     }
+    return true;
 }
 
-void EditSpiderSpecs(const MasterData& masterData, XlsxWorksheet& sheet)
+bool EditSpiderSpecs(const MasterData& masterData, XlsxWorksheet& sheet)
 {
     EquipmentColumnMap map = MapEquipmentColumns(sheet);
     const std::pair<std::int32_t*, const char*> added[] = {
@@ -207,11 +225,12 @@ void EditSpiderSpecs(const MasterData& masterData, XlsxWorksheet& sheet)
     };
     for (const auto& [column, header] : added) {
         if (*column < 0) *column = AddHeaderColumn(sheet, QString::fromLatin1(header));
+        if (*column < 0) return false;
     }
 
     for (const ArmModel& arm : masterData.arms) {
-        if (arm.id <= 0) continue;
-        const int row = arm.id - 1;
+        const int row = RecordRow(arm.id);
+        if (row < 0) continue;
         if (!arm.model.isEmpty()) sheet.SetCellText(row, map.Model, arm.model);
         if (arm.kind == kArmKindStraight) {
             sheet.SetCellNumber(row, map.StraightEnvelopeDiaMm, Millimetres(arm.rotationEnvelopeDiameter));
@@ -225,6 +244,7 @@ void EditSpiderSpecs(const MasterData& masterData, XlsxWorksheet& sheet)
             sheet.SetCellText(row, map.OffsetArmRiserHeightMm, RiserListText(arm.offsetRiserHeights));
         }
     }
+    return true;
 }
 
 }  // namespace

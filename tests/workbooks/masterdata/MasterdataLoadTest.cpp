@@ -5,6 +5,7 @@
 
 #include <QFileInfo>
 
+#include <algorithm>
 #include <iostream>
 #include <set>
 
@@ -303,6 +304,42 @@ TEST(ImportMasterdataWorkbook, OpenpyxlAndLibreOfficeFilesImportAlike)
     // Both files received the assigned colours; importing again reads them back unchanged.
     ExpectSameMasterData(a, ImportMasterdataWorkbook(fromLibreOffice));
     ExpectSameMasterData(a, ImportMasterdataWorkbook(fromOpenpyxl));
+}
+
+TEST(ImportMasterdataWorkbook, WorkbookWithoutSheets)
+{
+    QTemporaryDir dir;
+    const QString path = dir.path() + QStringLiteral("/sheetless.xlsx");
+    ASSERT_TRUE(mdt::WriteSheetlessBook(path));
+    const QByteArray bytes = mdt::FileBytes(path);
+    const MasterData md = ImportMasterdataWorkbook(path);
+    EXPECT_EQ(md.workbookPath, path);
+    EXPECT_TRUE(md.molds.empty() && md.arms.empty());
+    EXPECT_EQ(md.messages, (std::vector<QString>{QStringLiteral("数据表缺少第 1 个工作表。"),
+                                                 QStringLiteral("数据表缺少第 2 个工作表。")}));
+    EXPECT_EQ(mdt::FileBytes(path), bytes);
+}
+
+// The sample's machines differ enough that the choice of arm matters: some molds are wider than
+// the smallest spider, and every mold fits the largest one.
+TEST(SampleMasterdata, SomeMoldsFitOnlySomeArms)
+{
+    const MasterData md = ImportMasterdataWorkbook(QStringLiteral(HV_SOURCE_DIR "/data/wepz/masterdata.xlsx"));
+    ASSERT_FALSE(md.arms.empty());
+    Length smallest = md.arms[0].diameter;
+    Length largest = md.arms[0].diameter;
+    for (const ArmModel& arm : md.arms) {
+        smallest = std::min(smallest, arm.diameter);
+        largest = std::max(largest, arm.diameter);
+    }
+    int tooWideForSome = 0;
+    for (const MoldRecord& mold : md.molds) {
+        const Length footprint = std::max(mold.length, mold.width);
+        EXPECT_LE(footprint, largest) << mold.name.toStdString();
+        if (footprint > smallest) ++tooWideForSome;
+    }
+    EXPECT_GE(tooWideForSome, 2);
+    EXPECT_LT(tooWideForSome, static_cast<int>(md.molds.size()));
 }
 
 }  // namespace

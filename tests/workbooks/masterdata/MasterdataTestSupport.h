@@ -23,6 +23,11 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
+
 #include <map>
 #include <memory>
 #include <ostream>
@@ -325,5 +330,79 @@ inline QString ConvertWithLibreOffice(const QString& source, const QString& outD
     const QString output = outDir + u'/' + QFileInfo(source).completeBaseName() + QStringLiteral(".xlsx");
     return QFile::exists(output) ? output : QString();
 }
+
+// A workbook whose sheet list is empty (openpyxl always writes at least one sheet).
+inline bool WriteSheetlessBook(const QString& path)
+{
+    const QString script = QStringLiteral(R"PY(
+import sys, zipfile
+ns = "http://schemas.openxmlformats.org/"
+parts = {
+    "[Content_Types].xml": '<?xml version="1.0" encoding="UTF-8"?><Types xmlns="' + ns + 'package/2006/content-types">'
+        '<Default Extension="rels" ContentType="application/vnd.openxmlformats-package.relationships+xml"/>'
+        '<Default Extension="xml" ContentType="application/xml"/>'
+        '<Override PartName="/xl/workbook.xml" ContentType="application/vnd.openxmlformats-officedocument.spreadsheetml.sheet.main+xml"/></Types>',
+    "_rels/.rels": '<?xml version="1.0" encoding="UTF-8"?><Relationships xmlns="' + ns + 'package/2006/relationships">'
+        '<Relationship Id="rId1" Type="' + ns + 'officeDocument/2006/relationships/officeDocument" Target="xl/workbook.xml"/></Relationships>',
+    "xl/workbook.xml": '<?xml version="1.0" encoding="UTF-8"?><workbook xmlns="' + ns + 'spreadsheetml/2006/main"><sheets/></workbook>',
+    "xl/_rels/workbook.xml.rels": '<?xml version="1.0" encoding="UTF-8"?><Relationships xmlns="' + ns + 'package/2006/relationships"/>',
+}
+with zipfile.ZipFile(sys.argv[1], "w", zipfile.ZIP_DEFLATED) as z:
+    for name, text in parts.items():
+        z.writestr(name, text)
+)PY");
+    QByteArray output;
+    const bool ok = RunPython(script, QByteArray(), {path}, output);
+    EXPECT_TRUE(ok) << output.toStdString();
+    return ok;
+}
+
+// Makes a folder refuse new files while it lives: no write permission, and for root, whom
+// permissions do not stop, the immutable flag where the file system has one. `Active` tells
+// whether the folder really refuses a new file.
+class ReadOnlyFolder {
+public:
+    explicit ReadOnlyFolder(QString path) : path_(std::move(path))
+    {
+        permissions_ = QFile::permissions(path_);
+        QFile::setPermissions(path_, QFile::ReadOwner | QFile::ExeOwner | QFile::ReadGroup | QFile::ExeGroup);
+        if (::geteuid() == 0) immutable_ = SetImmutable(true);
+        const QString probe = path_ + QStringLiteral("/.probe");
+        QFile file(probe);
+        active_ = !file.open(QIODevice::WriteOnly | QIODevice::NewOnly);
+        if (!active_) {
+            file.close();
+            QFile::remove(probe);
+        }
+    }
+    ~ReadOnlyFolder()
+    {
+        if (immutable_) SetImmutable(false);
+        QFile::setPermissions(path_, permissions_);
+    }
+    ReadOnlyFolder(const ReadOnlyFolder&) = delete;
+    ReadOnlyFolder& operator=(const ReadOnlyFolder&) = delete;
+    bool Active() const { return active_; }
+
+private:
+    bool SetImmutable(bool on)
+    {
+        const int fd = ::open(QFile::encodeName(path_).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (fd < 0) return false;
+        int flags = 0;
+        bool ok = ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
+        if (ok) {
+            flags = on ? (flags | FS_IMMUTABLE_FL) : (flags & ~FS_IMMUTABLE_FL);
+            ok = ::ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
+        }
+        ::close(fd);
+        return ok;
+    }
+
+    QString path_;
+    QFileDevice::Permissions permissions_;
+    bool immutable_ = false;
+    bool active_ = false;
+};
 
 }  // namespace mdt

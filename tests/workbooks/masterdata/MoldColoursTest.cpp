@@ -495,4 +495,168 @@ TEST(MasterdataWriteBack, MissingSheets)
     EXPECT_EQ(mdt::FileBytes(path), bytes);
 }
 
+TEST(MasterdataWriteBack, ReadOnlyFolderLeavesTheWorkbookByteIdentical)
+{
+    QTemporaryDir dir;
+    const QString folder = dir.path() + QStringLiteral("/plant");
+    ASSERT_TRUE(QDir(dir.path()).mkdir(QStringLiteral("plant")));
+    const QString path = folder + QStringLiteral("/masterdata.xlsx");
+    mdt::SheetSpec products{QStringLiteral("Products"), {}};
+    products.rows.push_back(Row({u"Name", u"SizeCm", u"Colour"}));
+    products.rows.push_back(Row({u"A", u"10*10", u"#FF0000"}));
+    ASSERT_TRUE(mdt::WriteBook(path, {products, EquipmentSheetSpec()}));
+    const QByteArray bytes = mdt::FileBytes(path);
+    const QStringList entries = QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+
+    mdt::ReadOnlyFolder readOnly(folder);
+    if (!readOnly.Active()) GTEST_SKIP() << "this file system lets the folder take new files";
+    for (const WriteBackKind& kind : kWriteBacks) {
+        SCOPED_TRACE(kind.label);
+        QString error;
+        EXPECT_FALSE(kind.run(EditedMasterData(path), error));
+        EXPECT_EQ(error, Q(kind.saveFailed));
+        EXPECT_EQ(mdt::FileBytes(path), bytes);
+    }
+    // The colour step keeps its colours in memory and says the file was not updated.
+    MasterData imported = mdt::ImportProducts(path);
+    imported.workbookPath = path;
+    AssignMoldColours(imported);
+    EXPECT_EQ(imported.molds[0].colorRgb, 0xADB4BE);
+    EXPECT_EQ(imported.messages, std::vector<QString>{Q(u"模具颜色已自动分配，但写回主数据表失败。")});
+    EXPECT_EQ(mdt::FileBytes(path), bytes);
+    EXPECT_EQ(QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), entries);
+}
+
+TEST(MasterdataWriteBack, WorkbookWithoutSheets)
+{
+    QTemporaryDir dir;
+    const QString path = dir.path() + QStringLiteral("/sheetless.xlsx");
+    ASSERT_TRUE(mdt::WriteSheetlessBook(path));
+    const QByteArray bytes = mdt::FileBytes(path);
+    const struct {
+        bool (*run)(const MasterData&, QString&);
+        const char16_t* text;
+    } cases[] = {
+        {&WriteBackMoldColours, u"主数据表缺少第 1 个工作表，无法写入模具颜色。"},
+        {&WriteBackProductSpecs, u"主数据表缺少第 1 个工作表，无法写入产品规格。"},
+        {&WriteBackSpiderSpecs, u"主数据表缺少第 2 个工作表，无法写入模盘规格。"},
+    };
+    for (const auto& c : cases) {
+        QString error;
+        EXPECT_FALSE(c.run(EditedMasterData(path), error));
+        EXPECT_EQ(error, Q(c.text));
+    }
+    EXPECT_EQ(mdt::FileBytes(path), bytes);
+}
+
+// Rows and columns a worksheet cannot hold: a record naming a row past the last one is not
+// written, and a write-back that would need a column past the last one fails with the file kept.
+TEST(MasterdataWriteBack, RowsAndColumnsPastTheSheetLimits)
+{
+    QTemporaryDir dir;
+    const QString path = dir.path() + QStringLiteral("/limits.xlsx");
+    mdt::SheetSpec products{QStringLiteral("Products"), {}};
+    products.rows.push_back(Row({u"Name", u"SizeCm", u"Colour", u"WeightKg"}));
+    products.rows.push_back(Row({u"A", u"10*10", u"#ADB4BE", 5}));
+    mdt::SheetSpec equipment{QStringLiteral("Equipment"), {}};
+    equipment.rows.push_back(Row({u"Model", u"StraightEnvelopeDiaMm", u"StraightSpiderDiaMm", u"StraightDeadHeightMm",
+                                  u"OffsetArmVertDiaMm", u"OffsetArmSpiderDiaMm", u"OffsetArmSpiderYMm",
+                                  u"OffsetArmHorzDiaMm", u"OffsetArmRiserHeightMm"}));
+    equipment.rows.push_back(Row({u"X", 2000, 1800, 900}));
+    ASSERT_TRUE(mdt::WriteBook(path, {products, equipment}));
+
+    MasterData md = EditedMasterData(path);
+    md.molds.push_back(MoldWithColour(QStringLiteral("#ADBDB5"), 1048577));
+    md.molds.back().sizeValues = {1000000, 500000};
+    md.arms.push_back(md.arms[0]);
+    md.arms.back().id = 1048577;
+    QString error;
+    EXPECT_TRUE(WriteBackMoldColours(md, error)) << error.toStdString();
+    EXPECT_TRUE(WriteBackProductSpecs(md, error)) << error.toStdString();
+    EXPECT_TRUE(WriteBackSpiderSpecs(md, error)) << error.toStdString();
+    QByteArray output;
+    ASSERT_TRUE(mdt::RunPython(QStringLiteral("import json, sys\n"
+                                              "from openpyxl import load_workbook\n"
+                                              "wb = load_workbook(sys.argv[1])\n"
+                                              "print(json.dumps([ws.max_row for ws in wb.worksheets]))\n"),
+                               {}, {path}, output))
+        << output.toStdString();
+    EXPECT_EQ(QJsonDocument::fromJson(output).array(), (QJsonArray{2, 2})) << output.toStdString();
+
+    // A sheet that already uses its last column has no room for an added header.
+    const QString full = dir.path() + QStringLiteral("/full.xlsx");
+    mdt::SheetSpec wide{QStringLiteral("Products"), {}};
+    QJsonArray header = Row({u"Name", u"SizeCm"});
+    while (header.size() < 16383) header.append(QJsonValue::Null);
+    header.append(QStringLiteral("last"));
+    wide.rows.push_back(header);
+    wide.rows.push_back(Row({u"A", u"10*10"}));
+    mdt::SheetSpec wideEquipment{QStringLiteral("Equipment"), {header}};
+    ASSERT_TRUE(mdt::WriteBook(full, {wide, wideEquipment}));
+    const QByteArray bytes = mdt::FileBytes(full);
+    for (const WriteBackKind& kind : kWriteBacks) {
+        SCOPED_TRACE(kind.label);
+        QString fullError;
+        EXPECT_FALSE(kind.run(EditedMasterData(full), fullError));
+        EXPECT_EQ(fullError, Q(kind.saveFailed));
+        EXPECT_EQ(mdt::FileBytes(full), bytes);
+    }
+}
+
+TEST(SpiderSpecWriteBack, AddsEveryMissingColumnFromModelOn)
+{
+    QTemporaryDir dir;
+    const QString path = dir.path() + QStringLiteral("/nomodel.xlsx");
+    mdt::SheetSpec products{QStringLiteral("Products"), {}};
+    products.rows.push_back(Row({u"Name"}));
+    mdt::SheetSpec equipment{QStringLiteral("Equipment"), {}};
+    equipment.rows.push_back(Row({u"最大承载重量", u"备注"}));
+    equipment.rows.push_back(Row({1200, u"line 1"}));
+    equipment.rows.push_back(Row({800}));
+    ASSERT_TRUE(mdt::WriteBook(path, {products, equipment}));
+    const QJsonObject before = mdt::DumpBook(path);
+
+    MasterData md;
+    md.workbookPath = path;
+    ArmModel straight;  // an empty model text leaves the model cell alone
+    straight.id = 2;
+    straight.kind = kArmKindStraight;
+    straight.maxLoadKg = 5;
+    straight.rotationEnvelopeDiameter = 3000000;
+    straight.straightSpiderDiameter = 2500000;
+    straight.straightCenterDeadHeight = 1000000;
+    ArmModel offset;
+    offset.id = 3;
+    offset.kind = kArmKindOffset;
+    offset.model = QStringLiteral("LA");
+    offset.offsetVertDiameter = 2600000;
+    offset.offsetSpiderDiameter = 1800000;
+    offset.offsetSpiderYOffset = 0;
+    offset.offsetHorzDiameter = 2800000;
+    offset.offsetRiserHeights = {500000};
+    md.arms = {straight, offset};
+    QString error;
+    ASSERT_TRUE(WriteBackSpiderSpecs(md, error)) << error.toStdString();
+    mdt::ExpectBookChangedBy(before, mdt::DumpBook(path),
+                             {{QStringLiteral("Equipment"),
+                               {{QStringLiteral("C1"), TextCell(Q(u"Model"))},
+                                {QStringLiteral("D1"), TextCell(Q(u"StraightEnvelopeDiaMm"))},
+                                {QStringLiteral("E1"), TextCell(Q(u"StraightSpiderDiaMm"))},
+                                {QStringLiteral("F1"), TextCell(Q(u"StraightDeadHeightMm"))},
+                                {QStringLiteral("G1"), TextCell(Q(u"OffsetArmVertDiaMm"))},
+                                {QStringLiteral("H1"), TextCell(Q(u"OffsetArmSpiderDiaMm"))},
+                                {QStringLiteral("I1"), TextCell(Q(u"OffsetArmSpiderYMm"))},
+                                {QStringLiteral("J1"), TextCell(Q(u"OffsetArmHorzDiaMm"))},
+                                {QStringLiteral("K1"), TextCell(Q(u"OffsetArmRiserHeightMm"))},
+                                {QStringLiteral("D2"), NumberCell(3000)},
+                                {QStringLiteral("E2"), NumberCell(2500)},
+                                {QStringLiteral("F2"), NumberCell(1000)},
+                                {QStringLiteral("C3"), TextCell(Q(u"LA"))},
+                                {QStringLiteral("G3"), NumberCell(2600)},
+                                {QStringLiteral("H3"), NumberCell(1800)},
+                                {QStringLiteral("I3"), NumberCell(0)},
+                                {QStringLiteral("J3"), NumberCell(2800)},
+                                {QStringLiteral("K3"), TextCell(Q(u"500"))}}}});
+}
+
 }  // namespace
