@@ -4,8 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/types.h>
+#include <sys/wait.h>
 
 using namespace hvtest;
 
@@ -347,6 +350,37 @@ TEST(SettingsFile, SaveFailuresLeaveTheOldFileAndNoTemporary)
     EXPECT_TRUE(error.isEmpty());
     EXPECT_NE(Slurp(target).find("\"qUseInches\": true"), std::string::npos);
     EXPECT_EQ(leftovers(), 0);
+}
+
+TEST(SettingsFile, AWriteCutShortLeavesTheOldFileAndNoTemporary)
+{
+    StartupSandbox box;
+    AppSettings s = Load(Profile(0));
+    const fs::path target = box.NewSettings();
+    const std::string old = Slurp(target);
+    s.qUseInches = true;
+    // A file size limit cuts the write short the way a full disk does; the child reports by exit code.
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        std::signal(SIGXFSZ, SIG_IGN);
+        rlimit limit {};
+        ::getrlimit(RLIMIT_FSIZE, &limit);
+        limit.rlim_cur = 16;
+        QString error;
+        const bool saved = ::setrlimit(RLIMIT_FSIZE, &limit) == 0 && SaveSettings(s, error);
+        ::_exit(saved ? 2
+                : error == QStringLiteral("Could not save setting.json: could not finish writing setting.json")
+                    ? 0
+                    : 3);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "2: reported as saved, 3: another message";
+    EXPECT_EQ(Slurp(target), old);
+    for (const auto& e : fs::directory_iterator(target.parent_path()))
+        EXPECT_EQ(e.path(), target);
 }
 
 TEST(SettingsFile, AFailedAutomaticSaveBecomesAWarning)
