@@ -51,6 +51,15 @@ const double kAngleOffsets[] = {Radians(0.0),   Radians(3.0),  Radians(-3.0),  R
                                 Radians(-5.0),  Radians(7.5),  Radians(-7.5),  Radians(10.0),
                                 Radians(-10.0), Radians(15.0), Radians(-15.0)};
 const Length kRadialShifts[] = {0, 25000, 50000, 80000, 120000, 180000, 240000, -25000, -50000, -80000, -120000, -180000};
+constexpr Length kLeastShift = -180000;
+constexpr Length kGreatestShift = 240000;
+
+// True when a trial whose score cannot go below floor cannot lower the start score by more than
+// 0.2; the margin covers the rounding of summing the score another way.
+bool CannotWin(double floor, double baseScore)
+{
+    return floor > baseScore - 0.2 + 1e-7 * (1.0 + std::fabs(floor) + std::fabs(baseScore));
+}
 
 // The crowding term of one pair, computed by the same routine as the full sum.
 double PairCrowding(const PlacedMold& a, const PlacedMold& b)
@@ -165,6 +174,25 @@ public:
             planar = std::sqrt(x * x + y * y);
         }
         return fixedPart_ + 6.0 * planar;
+    }
+
+    // LowestScore over every trial along the ray (cosAngle, sinAngle) between dLow and dHigh
+    // micrometres: the moved weight at the point of that segment nearest to where it would
+    // balance the rest, less a micrometre for the rounding of trial positions.
+    double LowestScoreOnRay(double cosAngle, double sinAngle, Length dLow, Length dHigh) const
+    {
+        if (!(totalWeight_ > 1e-4))
+            return fixedPart_;
+        if (movedWeight_ == 0.0)
+            return fixedPart_ + 6.0 * (std::sqrt(restX_ * restX_ + restY_ * restY_) / totalWeight_);
+        const double qx = -restX_ / movedWeight_;
+        const double qy = -restY_ / movedWeight_;
+        const double t = std::clamp(qx * cosAngle + qy * sinAngle, static_cast<double>(dLow) / 1000.0,
+                                    static_cast<double>(dHigh) / 1000.0);
+        const double ex = qx - t * cosAngle;
+        const double ey = qy - t * sinAngle;
+        const double gap = std::max(std::sqrt(ex * ex + ey * ey) - 0.001, 0.0);
+        return fixedPart_ + 6.0 * (std::fabs(movedWeight_) * gap / totalWeight_);
     }
 
     double Score(const PlacedMold& trial)
@@ -399,6 +427,13 @@ void SearchSpider(int side, const SpiderState& state, std::span<const MoldRecord
                     const Length maxD = b < 3 ? shared.MaxDistance(direction, shape, limit)
                                               : own.distances[2 * k + static_cast<std::size_t>(o)];
                     const Length r0 = std::min(maxD, rUm);
+                    if (!counting) {
+                        const double floor =
+                            scorer.LowestScoreOnRay(cosAlpha, sinAlpha, std::clamp<Length>(r0 + kLeastShift, 0, maxD),
+                                                    std::clamp<Length>(r0 + kGreatestShift, 0, maxD));
+                        if (CannotWin(floor, baseScore))
+                            continue;
+                    }
                     Length previousD = -1;
                     for (const Length shift : kRadialShifts) {
                         const Length d = std::clamp<Length>(r0 + shift, 0, maxD);
@@ -414,11 +449,8 @@ void SearchSpider(int side, const SpiderState& state, std::span<const MoldRecord
                         // A trial whose score cannot fall more than 0.2 below the start cannot win;
                         // unless counted, it is neither tested nor scored. The margin covers the
                         // rounding of the two ways of summing.
-                        if (!counting) {
-                            const double floor = scorer.LowestScore(t);
-                            if (floor > baseScore - 0.2 + 1e-7 * (1.0 + std::fabs(floor) + std::fabs(baseScore)))
-                                continue;
-                        }
+                        if (!counting && CannotWin(scorer.LowestScore(t), baseScore))
+                            continue;
                         if (!IsMovedPlacementValid(t, list, limit, i, &conflictHint, d > 0))
                             continue;
                         const double s = scorer.Score(t);
