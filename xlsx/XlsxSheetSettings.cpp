@@ -109,6 +109,46 @@ void MakeReferencesConsistent(pugi::xml_document& doc) {
     }
 }
 
+// A worksheet written with a prefix for SpreadsheetML (x:worksheet) would take no patch: every
+// lookup is by plain name. Its SpreadsheetML elements lose the prefix and the namespace becomes
+// the default one. False when another default namespace is declared, which would capture the
+// plain names.
+bool DropSpreadsheetMlPrefix(pugi::xml_document& doc) {
+    pugi::xml_node root = doc.document_element();
+    if (!root || std::strcmp(root.name(), "worksheet") == 0 ||
+        !IsXlsxElement(root, "worksheet", XlsxXmlVocabulary::SpreadsheetMl))
+        return true;
+    const std::string_view rootName = root.name();
+    const std::string uri =
+        root.attribute(("xmlns:" + std::string(rootName.substr(0, rootName.find(':')))).c_str()).value();
+    std::vector<pugi::xml_node> prefixed;
+    for (pugi::xml_node n = root; n;) {
+        if (n.type() == pugi::node_element) {
+            const pugi::xml_attribute defaultNs = n.attribute("xmlns");
+            if (defaultNs && uri != defaultNs.value()) return false;
+            const std::string_view name = n.name();
+            const size_t colon = name.find(':');
+            if (colon != std::string_view::npos &&
+                IsXlsxElement(n, name.substr(colon + 1), XlsxXmlVocabulary::SpreadsheetMl))
+                prefixed.push_back(n);
+        }
+        if (n.first_child()) {
+            n = n.first_child();
+            continue;
+        }
+        while (n != root && !n.next_sibling()) n = n.parent();
+        if (n == root) break;
+        n = n.next_sibling();
+    }
+    // Nothing is renamed unless the whole document can be.
+    for (pugi::xml_node n : prefixed) {
+        const std::string_view name = n.name();
+        n.set_name(std::string(name.substr(name.find(':') + 1)).c_str());
+    }
+    if (!root.attribute("xmlns")) root.prepend_attribute("xmlns").set_value(uri.c_str());
+    return true;
+}
+
 }  // namespace
 
 pugi::xml_node GetOrInsertWorkbookChild(pugi::xml_document& doc, const char* name) {
@@ -141,6 +181,11 @@ bool OpenSheetForPatch(XlsxPackage& package, std::int32_t index) {
             return false;
         }
     } else if (!ReadPackageXmlPart(package, package.openPartName, package.sheetDoc)) {
+        return false;
+    }
+    if (!DropSpreadsheetMlPrefix(package.sheetDoc)) {
+        package.error = QStringLiteral("unsupported namespaces in xlsx part: ") +
+                        Utf8ToWide(package.openPartName);
         return false;
     }
     MakeReferencesConsistent(package.sheetDoc);

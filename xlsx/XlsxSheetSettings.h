@@ -19,8 +19,9 @@ inline constexpr const char* kWorksheetContentType =
     "application/vnd.openxmlformats-officedocument.spreadsheetml.worksheet+xml";
 
 // Writes back the open worksheet and opens sheet `index`, its row and cell references made
-// consistent. Errors: "sheet index out of range: " + index, "failed to parse patched
-// worksheet XML", the loader's messages.
+// consistent; SpreadsheetML written with a prefix (x:worksheet) is renamed to plain names.
+// Errors: "sheet index out of range: " + index, "failed to parse patched worksheet XML",
+// "unsupported namespaces in xlsx part: " + part name, the loader's messages.
 bool OpenSheetForPatch(XlsxPackage& package, std::int32_t index);
 
 // Adds a blank worksheet part at the end of the workbook with its relationship, sheet entry

@@ -6,6 +6,7 @@
 #include "xlsx/XlsxPackage.h"
 #include "xlsx/XlsxSheetSettings.h"
 #include "xlsx/XlsxSheetXml.h"
+#include "xlsx/XlsxWorkbook.h"
 
 using namespace wt;
 
@@ -267,4 +268,75 @@ TEST_F(BlankFixture, SavingWithoutOpeningASheetCopiesEveryPart) {
     ASSERT_TRUE(SaveXlsxPackage(owner_, path_)) << P().error.toStdString();
     EXPECT_NE(PartText(path_, "xl/worksheets/sheet1.xml").find("over itself"), std::string::npos);
     EXPECT_FALSE(QFileInfo::exists(path_ + QStringLiteral(".tmp")));
+}
+
+TEST(PrefixedWorksheet, PatchesLandInSheetsWrittenWithAPrefix) {
+    QTemporaryDir dir;
+    const QString source = dir.filePath(QStringLiteral("prefixed.xlsx"));
+    const QString target = dir.filePath(QStringLiteral("patched.xlsx"));
+    const std::string main = "http://schemas.openxmlformats.org/spreadsheetml/2006/main";
+    const std::string rel = "http://schemas.openxmlformats.org/officeDocument/2006/relationships";
+    const std::string ns = "xmlns:x=\"" + main + "\" xmlns:r=\"" + rel + "\"";
+    const std::string pkg = "http://schemas.openxmlformats.org/package/2006/relationships";
+    const XlsxPartTextMap parts = {
+        {"[Content_Types].xml",
+         "<Types xmlns=\"http://schemas.openxmlformats.org/package/2006/content-types\">"
+         "<Default Extension=\"rels\" ContentType=\"application/vnd.openxmlformats-package.relationships+xml\"/>"
+         "<Default Extension=\"xml\" ContentType=\"application/xml\"/>"
+         "<Override PartName=\"/xl/workbook.xml\" ContentType=\"application/vnd.openxmlformats-officedocument.spreadsheetml.sheet.main+xml\"/>"
+         "<Override PartName=\"/xl/worksheets/sheet1.xml\" ContentType=\"application/vnd.openxmlformats-officedocument.spreadsheetml.worksheet+xml\"/>"
+         "<Override PartName=\"/xl/worksheets/sheet2.xml\" ContentType=\"application/vnd.openxmlformats-officedocument.spreadsheetml.worksheet+xml\"/>"
+         "</Types>"},
+        {"_rels/.rels", "<Relationships xmlns=\"" + pkg + "\"><Relationship Id=\"rId1\" Type=\"" + rel +
+                            "/officeDocument\" Target=\"xl/workbook.xml\"/></Relationships>"},
+        {"xl/workbook.xml", "<x:workbook " + ns + "><x:sheets><x:sheet name=\"P\" sheetId=\"1\" r:id=\"rId1\"/>"
+                            "<x:sheet name=\"Q\" sheetId=\"2\" r:id=\"rId2\"/></x:sheets></x:workbook>"},
+        {"xl/_rels/workbook.xml.rels",
+         "<Relationships xmlns=\"" + pkg + "\"><Relationship Id=\"rId1\" Type=\"" + rel +
+             "/worksheet\" Target=\"worksheets/sheet1.xml\"/><Relationship Id=\"rId2\" Type=\"" + rel +
+             "/worksheet\" Target=\"worksheets/sheet2.xml\"/></Relationships>"},
+        {"xl/worksheets/sheet1.xml",
+         "<x:worksheet " + ns + "><x:sheetData><x:row r=\"1\"><x:c r=\"A1\"><x:v>1</x:v></x:c></x:row>"
+         "</x:sheetData><x:pageMargins left=\"0.7\" right=\"0.7\" top=\"0.75\" bottom=\"0.75\" header=\"0.3\" footer=\"0.3\"/>"
+         "</x:worksheet>"},
+        // Another default namespace would capture plain names: refused rather than mangled.
+        {"xl/worksheets/sheet2.xml",
+         "<x:worksheet " + ns + " xmlns=\"urn:other\"><x:sheetData/></x:worksheet>"},
+    };
+    QString error;
+    ASSERT_TRUE(WriteXlsxPackage(source, parts, error)) << error.toStdString();
+
+    XlsxPackageOwner owner;
+    ASSERT_TRUE(LoadXlsxPackage(owner, source)) << XlsxPackageLastError(owner).toStdString();
+    XlsxPackage& p = *owner;
+    ASSERT_EQ(XlsxPackageSheetCount(owner), 2);
+    EXPECT_FALSE(OpenSheetForPatch(p, 1));
+    EXPECT_EQ(p.error.toStdString(), "unsupported namespaces in xlsx part: xl/worksheets/sheet2.xml");
+    ASSERT_TRUE(OpenSheetForPatch(p, 0));
+    PatchNumberCell(p, 0, 0, 2);
+    PatchInlineStringCell(p, 1, 1, QStringLiteral("new"));
+    PatchOrientation(p, true);
+    ASSERT_TRUE(SaveXlsxPackage(owner, target)) << XlsxPackageLastError(owner).toStdString();
+
+    pugi::xml_document sheet;
+    ASSERT_TRUE(ParsePart(target, "xl/worksheets/sheet1.xml", sheet));
+    const pugi::xml_node ws = sheet.child("worksheet");
+    ASSERT_TRUE(ws);
+    EXPECT_STREQ(ws.attribute("xmlns").value(), main.c_str());
+    EXPECT_EQ(ChildNames(ws), (std::vector<std::string>{"dimension", "sheetData", "pageMargins", "pageSetup"}));
+    EXPECT_EQ(Compact(ws.child("sheetData")),
+              "<sheetData><row r=\"1\"><c r=\"A1\"><v>2</v></c></row>"
+              "<row r=\"2\"><c r=\"B2\" t=\"inlineStr\"><is><t>new</t></is></c></row></sheetData>");
+
+    XlsxWorkbook workbook;
+    ASSERT_TRUE(workbook.Open(target)) << workbook.LastError();
+    EXPECT_EQ(workbook.Sheet(0)->CellNumber(0, 0), 2.0);
+    EXPECT_EQ(workbook.Sheet(0)->CellText(1, 1), QStringLiteral("new"));
+    if (!PythonAvailable()) GTEST_SKIP() << "no python3";
+    EXPECT_EQ(RunPython(R"(
+import sys, openpyxl
+ws = openpyxl.load_workbook(sys.argv[1]).worksheets[0]
+print(ws['A1'].value, ws['B2'].value, ws.page_setup.orientation)
+)", {target}),
+              "2 new landscape\n");
 }
