@@ -181,7 +181,7 @@ bool IsMovedPlacementValid(const PlacedMold& trial, std::span<const PlacedMold> 
             return FootprintsConflict(p, trial);
         }
         // Squared distances in doubled micrometres, compared without rounding.
-        using Wide = __int128;
+        __extension__ typedef __int128 Wide;  // squares of doubled micrometres exceed 64 bits
         Wide distance2 = 0;
         Wide reach = 0;
         if (trial.round && p.round) {
