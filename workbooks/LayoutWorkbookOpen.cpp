@@ -15,6 +15,7 @@
 #include <exception>
 #include <limits>
 #include <memory>
+#include <new>
 
 namespace {
 
@@ -331,7 +332,12 @@ bool ReadLayoutWorkbook(const QString& path, const MasterData& masterData, Saved
     MoveAssignSavedLayout(layout, fresh);
     layout.fileName = path;
 
-    WorkbookPtr workbook(NewXlsxWorkbook());
+    WorkbookPtr workbook;
+    try {
+        workbook.reset(NewXlsxWorkbook());
+    } catch (const std::bad_alloc&) {
+        // Not even the reader object fits: its own message, not the open's.
+    }
     if (!workbook) {
         error = QStringLiteral("创建 Excel 读取器失败。");
         return false;

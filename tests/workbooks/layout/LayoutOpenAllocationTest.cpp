@@ -1,0 +1,104 @@
+// Running out of memory at any allocation while a layout workbook is opened gives a failed
+// open with a message, never an exception or a crash. The program's operator new can be told
+// to fail from the n-th allocation on (this thread only); the address sanitizer owns operator
+// new itself, so its build leaves this test out.
+
+#include "LayoutTestSupport.h"
+
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <new>
+
+#if defined(__SANITIZE_ADDRESS__)
+#define HV_ALLOCATION_HOOK 0
+#else
+#define HV_ALLOCATION_HOOK 1
+#endif
+
+namespace {
+
+thread_local long gAllocationsLeft = -1;  // -1: no limit
+
+#if HV_ALLOCATION_HOOK
+void* Allocate(std::size_t size)
+{
+    if (gAllocationsLeft == 0) throw std::bad_alloc();
+    if (gAllocationsLeft > 0) --gAllocationsLeft;
+    if (void* p = std::malloc(size ? size : 1)) return p;
+    throw std::bad_alloc();
+}
+#endif
+
+}  // namespace
+
+#if HV_ALLOCATION_HOOK
+void* operator new(std::size_t size)
+{
+    return Allocate(size);
+}
+void* operator new[](std::size_t size)
+{
+    return Allocate(size);
+}
+void operator delete(void* p) noexcept
+{
+    std::free(p);
+}
+void operator delete[](void* p) noexcept
+{
+    std::free(p);
+}
+void operator delete(void* p, std::size_t) noexcept
+{
+    std::free(p);
+}
+void operator delete[](void* p, std::size_t) noexcept
+{
+    std::free(p);
+}
+#endif
+
+using namespace layouttest;
+
+TEST(LayoutOpenAllocation, EveryAllocationFailureIsAFailedOpenWithItsMessage)
+{
+    if (!HV_ALLOCATION_HOOK) GTEST_SKIP() << "operator new belongs to the address sanitizer";
+    QTemporaryDir dir;
+    const MasterData md = Master();
+    const QString path = dir.filePath(QStringLiteral("plan.xlsx"));
+    ASSERT_TRUE(WriteLayoutFile(path, md, TwoSpiderLayout(md)));
+
+    bool completed = false;
+    for (long budget = 0; budget < 2000000 && !completed; budget = budget < 64 ? budget + 1 : budget * 5 / 4) {
+        SavedLayout got;
+        QString error;
+        bool ok = false;
+        bool threw = false;
+        gAllocationsLeft = budget;
+        try {
+            ok = OpenLayoutWorkbook(path, md, got, error);
+        } catch (...) {
+            threw = true;
+        }
+        const bool exhausted = gAllocationsLeft == 0;
+        gAllocationsLeft = -1;
+        ASSERT_FALSE(threw) << "an exception escaped with an allocation budget of " << budget;
+        if (budget == 0) {
+            EXPECT_FALSE(ok);
+            EXPECT_EQ(error, QStringLiteral("创建 Excel 读取器失败。"));
+        }
+        if (!ok) {
+            EXPECT_TRUE(exhausted) << "failed without running out: " << error.toStdString();
+            EXPECT_FALSE(error.isEmpty()) << budget;
+        }
+        if (!exhausted) {
+            completed = true;
+            EXPECT_TRUE(ok) << error.toStdString();
+            EXPECT_EQ(got.result.upperPlacements.size(), 2u);
+        }
+    }
+    EXPECT_TRUE(completed);
+}
