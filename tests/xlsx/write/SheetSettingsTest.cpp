@@ -340,3 +340,14 @@ print(ws['A1'].value, ws['B2'].value, ws.page_setup.orientation)
 )", {target}),
               "2 new landscape\n");
 }
+
+TEST_F(BlankFixture, ASheetWithoutAPartCannotBeOpened) {
+    // An empty relationship target gives an empty part path: an error, never an empty sheet.
+    P().sheets[0].partPath.clear();
+    EXPECT_FALSE(OpenSheetForPatch(P(), 0));
+    EXPECT_EQ(P().error.toStdString(), "missing xlsx part: ");
+    EXPECT_FALSE(P().dirty);
+    const QString target = dir_.filePath(QStringLiteral("copy.xlsx"));
+    ASSERT_TRUE(SaveXlsxPackage(owner_, target)) << P().error.toStdString();
+    EXPECT_TRUE(P().textOverrides.empty());  // nothing of the failed sheet is written back
+}
