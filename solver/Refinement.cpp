@@ -82,6 +82,66 @@ void OrderIndicesByKey(std::vector<std::int32_t>& order, const std::vector<doubl
     });
 }
 
+constexpr Length kBalanceLeastShift = -180000;
+constexpr Length kBalanceGreatestShift = 90000;
+
+// Distance of the centre of weight from the axis with one copy moved, from the sums of the
+// others (summed in another order than WeightedCentroid, so callers keep a margin).
+class CentroidFloor {
+public:
+    CentroidFloor(const std::vector<PlacedMold>& list, const std::vector<double>& weights, std::size_t moved)
+        : weight_(weights[moved])
+    {
+        for (std::size_t k = 0; k < list.size(); ++k) {
+            total_ += weights[k];
+            if (k == moved)
+                continue;
+            restX_ += weights[k] * (static_cast<double>(list[k].x) / 1000.0);
+            restY_ += weights[k] * (static_cast<double>(list[k].y) / 1000.0);
+        }
+    }
+
+    // With the moved copy at the trial's centre; 0 when the weights are too small to count.
+    double At(const PlacedMold& trial) const
+    {
+        if (!(total_ > 1e-4))
+            return 0.0;
+        const double x = (restX_ + weight_ * (static_cast<double>(trial.x) / 1000.0)) / total_;
+        const double y = (restY_ + weight_ * (static_cast<double>(trial.y) / 1000.0)) / total_;
+        return std::sqrt(x * x + y * y);
+    }
+
+    // The least of At over the ray's trials between dLow and dHigh micrometres, less a micrometre
+    // for the rounding of trial positions.
+    double OnRay(double cosAngle, double sinAngle, Length dLow, Length dHigh) const
+    {
+        if (!(total_ > 1e-4))
+            return 0.0;
+        if (weight_ == 0.0)
+            return std::sqrt(restX_ * restX_ + restY_ * restY_) / total_;
+        const double qx = -restX_ / weight_;
+        const double qy = -restY_ / weight_;
+        const double t = std::clamp(qx * cosAngle + qy * sinAngle, static_cast<double>(dLow) / 1000.0,
+                                    static_cast<double>(dHigh) / 1000.0);
+        const double ex = qx - t * cosAngle;
+        const double ey = qy - t * sinAngle;
+        return std::fabs(weight_) * std::max(std::sqrt(ex * ex + ey * ey) - 0.001, 0.0) / total_;
+    }
+
+private:
+    double weight_;
+    double total_ = 0.0;
+    double restX_ = 0.0;
+    double restY_ = 0.0;
+};
+
+// True when an imbalance that cannot go below floor cannot be 0.5 mm under the best so far (which
+// is never above the sweep's starting imbalance).
+bool CannotCome(double floor, double bestImbalance)
+{
+    return floor > bestImbalance - 0.5 + 1e-7 * (1.0 + std::fabs(floor) + std::fabs(bestImbalance));
+}
+
 double Imbalance(std::span<const PlacedMold> list, std::span<const MoldRecord> molds)
 {
     double cx = 0.0;
@@ -309,7 +369,11 @@ void RefineBalance(std::vector<PlacedMold>& list, std::span<const MoldRecord> mo
         return;
 
     std::vector<double> keys(n);
+    std::vector<double> weights(n);
     std::vector<std::int32_t> order;
+    const bool counting = CurrentSolverContext().stats != nullptr;
+    for (std::size_t i = 0; i < n; ++i)
+        weights[i] = PlacementMoldWeightKg(list[i], molds);
 
     for (int sweep = 0; sweep < kBalanceSweeps; ++sweep) {
         double cgX = 0.0;
@@ -343,6 +407,9 @@ void RefineBalance(std::vector<PlacedMold>& list, std::span<const MoldRecord> mo
             if (limit > 0) {
                 const Length rUm = RoundToUm(r * 1000.0);
                 std::int32_t conflictHint = -1;
+                // Unless the work is counted, trials that cannot bring the centre of weight 0.5 mm
+                // closer than the best so far are passed over before they are tested.
+                const CentroidFloor floor(list, weights, at);
                 for (const double baseAngle : {phi, thetaStar}) {
                     for (const double delta : kBalanceOffsets) {
                         const double alpha = baseAngle + delta;
@@ -350,9 +417,16 @@ void RefineBalance(std::vector<PlacedMold>& list, std::span<const MoldRecord> mo
                         const double sinAlpha = std::sin(alpha);
                         const Length maxD = MaxRadialDistanceAlong(cosAlpha, sinAlpha, p.width, p.depth, limit, p.round);
                         const Length r0 = std::min(rUm, maxD);
+                        if (!counting &&
+                            CannotCome(floor.OnRay(cosAlpha, sinAlpha, std::clamp<Length>(r0 + kBalanceLeastShift, 0, maxD),
+                                                   std::clamp<Length>(r0 + kBalanceGreatestShift, 0, maxD)),
+                                       bestImbalance))
+                            continue;
                         for (const Length shift : kBalanceRadialOffsets) {
                             const Length d = std::clamp<Length>(r0 + shift, 0, maxD);
                             const PlacedMold t = PlacementAt(p, cosAlpha, sinAlpha, d);
+                            if (!counting && CannotCome(floor.At(t), bestImbalance))
+                                continue;
                             if (!IsMovedPlacementValid(t, list, limit, i, &conflictHint, d > 0))
                                 continue;
                             list[at] = t;
