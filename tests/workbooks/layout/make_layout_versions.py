@@ -334,8 +334,9 @@ def expected(v, c, path_stem):
     e["viewShownCount"] = c["shown"]
     e["simMajorRpm"] = c["majorRpm"] if v >= 5 else 4.0
     e["simMinorRpm"] = c["minorRpm"] if v >= 5 else 1.0
-    e["stubNote"] = c["stub"]
-    e["feasible"] = c["feasible"]
+    # A boolean cell reads as the number 1 or 0, and as the empty text.
+    e["stubNote"] = "" if isinstance(c["stub"], bool) else c["stub"]
+    e["feasible"] = int(c["feasible"])
     e["reason"] = c["reason"] or ("Layout feasible." if c["feasible"] else "Current layout is partially loaded.")
     e["strategy"] = c["strategy"]
     e["riserUm"] = um(c["riserMm"]) if v >= 7 else 0
@@ -388,7 +389,7 @@ def expected(v, c, path_stem):
         g = match(molds, seq, name)
         if g < 0:
             continue
-        p = [g, um(x), um(y), um(w), um(h), rot, molds[g]["round"]]
+        p = [g, um(x), um(y), um(w), um(h), int(rot), molds[g]["round"]]
         if v < 3:
             single.append(p)
         elif pane_cell == 1:
@@ -451,7 +452,7 @@ def expected(v, c, path_stem):
         else:
             options["maxSequenceVariants"] = max(options["maxSequenceVariants"], 4)
         e["optionsPresent"] = 1
-    e["options"] = options
+    e["options"] = {k: (int(v) if isinstance(v, bool) else v) for k, v in options.items()}
     return e
 
 
@@ -509,6 +510,16 @@ def cases():
     c["qCountCell"] = "many"  # a text that is no number reads as 0
     c["quantities"] = []
     add("text_count", 13, c)
+
+    c = base_content(13)  # boolean cells, as a spreadsheet program may store flags
+    c["feasible"] = False
+    c["stub"] = True
+    c["placements"][0] = (1, "Tank A", -500.0, 250.5, 600, 800, True, False)
+    c["placements"][1] = (3, "模具丙", 600.0, -100.0, 600, 500, False, True)
+    c["options"]["LayoutOptions"] = True
+    c["options"]["qRequireEnvelope"] = True
+    c["options"]["SearchDeterministic"] = False
+    add("bool_cells", 13, c)
 
     refusals = [
         ("too_new", 14, {}, MSG_TOO_NEW),
