@@ -9,6 +9,7 @@
 #include "xlsx/XlsxWorkbook.h"
 
 #include <QFile>
+#include <QFileInfo>
 
 #include <array>
 #include <cmath>
@@ -94,6 +95,16 @@ XlsxWorkbook* NewWorkbookOrNull()
     }
 }
 
+// A workbook marked read-only (no write permission bit, or none for us). A rename replaces such a
+// file on Linux, where a read-only file elsewhere refuses the replace; it is left alone here too.
+bool IsReadOnlyFile(const QString& path)
+{
+    const QFileInfo info(path);
+    if (!info.exists()) return false;
+    constexpr auto writeBits = QFileDevice::WriteOwner | QFileDevice::WriteGroup | QFileDevice::WriteOther;
+    return !info.isWritable() || !(info.permissions() & writeBits);
+}
+
 bool Fail(QString& error, const char16_t* text)
 {
     error = QString::fromUtf16(text);
@@ -115,7 +126,7 @@ bool RunWriteBack(const MasterData& masterData, QString& error, int sheetIndex,
         XlsxWorksheet* sheet = workbook->Sheet(sheetIndex);
         if (!sheet) return Fail(error, texts.noSheet);
         if (!edit(masterData, *sheet)) return Fail(error, texts.saveFailed);
-        if (platform::HasOfficeLockFile(QFile::encodeName(path).toStdString()))
+        if (platform::HasOfficeLockFile(QFile::encodeName(path).toStdString()) || IsReadOnlyFile(path))
             return Fail(error, texts.saveFailed);
         if (!workbook->Save(path)) return Fail(error, texts.saveFailed);
         return true;

@@ -659,4 +659,39 @@ TEST(SpiderSpecWriteBack, AddsEveryMissingColumnFromModelOn)
                                 {QStringLiteral("K3"), TextCell(Q(u"500"))}}}});
 }
 
+// A workbook marked read-only keeps its bytes and its mode, whoever runs the program.
+TEST(MasterdataWriteBack, ReadOnlyWorkbookIsNotReplaced)
+{
+    QTemporaryDir dir;
+    const QString path = dir.path() + QStringLiteral("/readonly.xlsx");
+    mdt::SheetSpec products{QStringLiteral("Products"), {}};
+    products.rows.push_back(Row({u"Name", u"SizeCm", u"Colour"}));
+    products.rows.push_back(Row({u"A", u"10*10", u"#FF0000"}));
+    ASSERT_TRUE(mdt::WriteBook(path, {products, EquipmentSheetSpec()}));
+    const QFileDevice::Permissions readOnly = QFileDevice::ReadOwner | QFileDevice::ReadGroup | QFileDevice::ReadOther;
+    ASSERT_TRUE(QFile::setPermissions(path, readOnly));
+    const QByteArray bytes = mdt::FileBytes(path);
+    for (const WriteBackKind& kind : kWriteBacks) {
+        SCOPED_TRACE(kind.label);
+        QString error;
+        EXPECT_FALSE(kind.run(EditedMasterData(path), error));
+        EXPECT_EQ(error, Q(kind.saveFailed));
+        EXPECT_EQ(mdt::FileBytes(path), bytes);
+    }
+    MasterData imported = mdt::ImportProducts(path);
+    imported.workbookPath = path;
+    AssignMoldColours(imported);
+    EXPECT_EQ(imported.molds[0].colorRgb, 0xADB4BE);
+    EXPECT_EQ(imported.messages, std::vector<QString>{Q(u"模具颜色已自动分配，但写回主数据表失败。")});
+    EXPECT_EQ(mdt::FileBytes(path), bytes);
+    EXPECT_EQ(QFile::permissions(path) & ~(QFileDevice::ReadUser | QFileDevice::WriteUser | QFileDevice::ExeUser),
+              readOnly);
+
+    // Writable again, the same write-back goes through.
+    ASSERT_TRUE(QFile::setPermissions(path, readOnly | QFileDevice::WriteOwner));
+    QString error;
+    EXPECT_TRUE(WriteBackMoldColours(imported, error)) << error.toStdString();
+    EXPECT_NE(mdt::FileBytes(path), bytes);
+}
+
 }  // namespace
