@@ -27,6 +27,13 @@ std::uint32_t Pad4(std::uint32_t n)
     return (n + 3u) & ~3u;
 }
 
+// A bounds figure computed in 64 bits and pinned to the 32 bits a rectangle holds, so that a
+// pen's half width or a text cell added to a coordinate at the limits stays defined.
+std::int32_t Pin32(std::int64_t v)
+{
+    return static_cast<std::int32_t>(std::clamp<std::int64_t>(v, INT32_MIN, INT32_MAX));
+}
+
 std::int32_t RoundHalfAway(double v)
 {
     return static_cast<std::int32_t>(std::lround(v));
@@ -282,8 +289,8 @@ void EmfWriter::BitBltPatCopy(const EmfRect& rect, const EmfRect& bounds)
     PutRect(bounds);
     PutI32(rect.left);
     PutI32(rect.top);
-    PutI32(rect.right - rect.left);
-    PutI32(rect.bottom - rect.top);
+    PutI32(Pin32(std::int64_t{rect.right} - rect.left));
+    PutI32(Pin32(std::int64_t{rect.bottom} - rect.top));
     PutU32(kRopPatCopy);
     PutI32(0);  // xSrc
     PutI32(0);  // ySrc
@@ -604,9 +611,10 @@ std::int32_t EmfCanvas::PenHalfWidth() const
 
 EmfRect EmfCanvas::ShapeBounds(const EmfRect& box) const
 {
-    const std::int32_t h = PenHalfWidth();
-    return {std::min(box.left, box.right) - h, std::min(box.top, box.bottom) - h,
-            std::max(box.left, box.right) - 1 + h, std::max(box.top, box.bottom) - 1 + h};
+    const std::int64_t h = PenHalfWidth();
+    return {Pin32(std::int64_t{std::min(box.left, box.right)} - h), Pin32(std::int64_t{std::min(box.top, box.bottom)} - h),
+            Pin32(std::int64_t{std::max(box.left, box.right)} - 1 + h),
+            Pin32(std::int64_t{std::max(box.top, box.bottom)} - 1 + h)};
 }
 
 EmfRect EmfCanvas::PointsBounds(std::span<const EmfPoint> points) const
@@ -618,8 +626,8 @@ EmfRect EmfCanvas::PointsBounds(std::span<const EmfPoint> points) const
         r.right = std::max(r.right, p.x);
         r.bottom = std::max(r.bottom, p.y);
     }
-    const std::int32_t h = PenHalfWidth();
-    return {r.left - h, r.top - h, r.right + h, r.bottom + h};
+    const std::int64_t h = PenHalfWidth();
+    return {Pin32(r.left - h), Pin32(r.top - h), Pin32(r.right + h), Pin32(r.bottom + h)};
 }
 
 bool EmfCanvas::FillRect(const EmfRect& rect, EmfHandle brush)
@@ -629,7 +637,8 @@ bool EmfCanvas::FillRect(const EmfRect& rect, EmfHandle brush)
     }
     const EmfHandle previous = SelectObject(brush);
     writer_.BitBltPatCopy(rect, {std::min(rect.left, rect.right), std::min(rect.top, rect.bottom),
-                                 std::max(rect.left, rect.right) - 1, std::max(rect.top, rect.bottom) - 1});
+                                 Pin32(std::int64_t{std::max(rect.left, rect.right)} - 1),
+                                 Pin32(std::int64_t{std::max(rect.top, rect.bottom)} - 1)});
     SelectObject(previous);
     return true;
 }
@@ -692,19 +701,18 @@ bool EmfCanvas::ExtTextOut(EmfPoint reference, std::uint32_t options, const EmfR
     for (std::int32_t d : dx) {
         advance += d;
     }
-    std::int32_t fontHeight = 16;
+    std::int64_t fontHeight = 16;
     if ((font_ & kStockObjectFlag) == 0 && font_ < slots_.size()) {
-        fontHeight = std::abs(slots_[font_].size);
+        fontHeight = std::abs(std::int64_t{slots_[font_].size});
     }
     // The text cell: its advance across, about one and a half em down.
-    EmfRect b{reference.x, reference.y,
-              static_cast<std::int32_t>(std::clamp<std::int64_t>(reference.x + advance - 1, INT32_MIN, INT32_MAX)),
-              reference.y + (fontHeight * 3 + 1) / 2 - 1};
+    EmfRect b{reference.x, reference.y, Pin32(reference.x + advance - 1),
+              Pin32(std::int64_t{reference.y} + (fontHeight * 3 + 1) / 2 - 1)};
     if ((options & kEtoClipped) != 0) {
         b.left = std::max(b.left, rect.left);
         b.top = std::max(b.top, rect.top);
-        b.right = std::min(b.right, rect.right - 1);
-        b.bottom = std::min(b.bottom, rect.bottom - 1);
+        b.right = std::min(b.right, Pin32(std::int64_t{rect.right} - 1));
+        b.bottom = std::min(b.bottom, Pin32(std::int64_t{rect.bottom} - 1));
     }
     if (b.right < b.left || b.bottom < b.top) {
         b = {0, 0, -1, -1};  // nothing visible: no bounds

@@ -38,15 +38,19 @@ constexpr std::int32_t kOkRgb = 0x008000;
 constexpr std::int32_t kWarningRgb = 0xB45309;
 constexpr std::int32_t kNoteRgb = 0x696969;
 
-// Nearest integer, halves away from zero; a value that is not finite or beyond the pixel
-// range is pinned so that a broken figure cannot make the rounding undefined.
+// Far beyond the canvas, yet with room for the offsets added to a coordinate (label insets,
+// marker squares, pen widths) and for the width of a box, all in 32 bits.
+constexpr std::int32_t kFarPixel = 100'000'000;
+
+// Nearest integer, halves away from zero; a value that is not finite or far off the canvas
+// is pinned so that a broken figure cannot make the rounding or later offsets undefined.
 std::int32_t Rnd(double v)
 {
     if (std::isnan(v)) {
         return 0;
     }
-    constexpr double lo = std::numeric_limits<std::int32_t>::min();
-    constexpr double hi = std::numeric_limits<std::int32_t>::max();
+    constexpr double lo = -kFarPixel;
+    constexpr double hi = kFarPixel;
     return static_cast<std::int32_t>(std::lround(std::clamp(v, lo, hi)));
 }
 
@@ -127,6 +131,9 @@ void DrawCentreOfGravityMarker(platform::EmfCanvas* canvas, std::int32_t x, std:
     if (canvas == nullptr) {
         return;
     }
+    // A centre far off the canvas (a 3D projection pinned at the 32-bit limits) stays far off.
+    x = std::clamp(x, -kFarPixel, kFarPixel);
+    y = std::clamp(y, -kFarPixel, kFarPixel);
     const EmfHandle noFill = EmfCanvas::GetStockObject(platform::StockObject::NullBrush);
     WithPenAndBrush(canvas, 2, kAlertRgb, noFill, [&] { canvas->Rectangle({x - 6, y - 6, x + 6, y + 6}); });
     WithPenAndBrush(canvas, 2, kAlertRgb, noFill, [&] { canvas->Rectangle({x - 3, y - 3, x + 3, y + 3}); });

@@ -234,14 +234,16 @@ MetafileTextLayout LayoutMetafileText(const QString& text, const platform::EmfRe
     MetafileTextLayout out;
     const Measurer m(fontHeight, bold);
     out.lineHeight = m.LineHeight();
-    const std::int32_t boxWidth = rect.right - rect.left;
-    const std::int32_t boxHeight = rect.bottom - rect.top;
+    // Sizes and positions in 64 bits: a box may span the whole 32-bit range.
+    const std::int64_t boxWidth = std::int64_t{rect.right} - rect.left;
+    const std::int64_t boxHeight = std::int64_t{rect.bottom} - rect.top;
     if (boxWidth <= 0 || boxHeight <= 0 || text.isEmpty()) {
         return out;
     }
+    auto pin = [](std::int64_t v) { return static_cast<std::int32_t>(std::clamp<std::int64_t>(v, INT32_MIN, INT32_MAX)); };
 
     QStringList lines;
-    std::int32_t top = rect.top;
+    std::int64_t top = rect.top;
     if ((format & kDtSingleLine) != 0) {
         QString one = text;
         one.replace(QStringLiteral("\r\n"), QStringLiteral(" "));
@@ -251,18 +253,18 @@ MetafileTextLayout LayoutMetafileText(const QString& text, const platform::EmfRe
         if ((format & kDtVCenter) != 0) {
             top = rect.top + (boxHeight - out.lineHeight) / 2;
         } else if ((format & kDtBottom) != 0) {
-            top = rect.bottom - out.lineHeight;
+            top = std::int64_t{rect.bottom} - out.lineHeight;
         }
     } else if ((format & kDtWordBreak) != 0) {
         for (const QString& paragraph : SplitParagraphs(text)) {
-            lines += WrapParagraph(paragraph, boxWidth, m);
+            lines += WrapParagraph(paragraph, pin(boxWidth), m);
         }
     } else {
         lines = SplitParagraphs(text);
     }
 
     for (qsizetype i = 0; i < lines.size(); ++i) {
-        const std::int32_t y = top + static_cast<std::int32_t>(i) * out.lineHeight;
+        const std::int64_t y = top + static_cast<std::int64_t>(i) * out.lineHeight;
         if (y >= rect.bottom) {
             break;
         }
@@ -277,13 +279,13 @@ MetafileTextLayout LayoutMetafileText(const QString& text, const platform::EmfRe
             width += d;
         }
         line.width = static_cast<std::int32_t>(std::min<std::int64_t>(width, INT32_MAX));
-        std::int32_t x = rect.left;
+        std::int64_t x = rect.left;
         if ((format & kDtCenter) != 0) {
             x = rect.left + (boxWidth - line.width) / 2;
         } else if ((format & kDtRight) != 0) {
-            x = rect.right - line.width;
+            x = std::int64_t{rect.right} - line.width;
         }
-        line.origin = {x, y};
+        line.origin = {pin(x), pin(y)};
         out.lines.push_back(std::move(line));
     }
     return out;

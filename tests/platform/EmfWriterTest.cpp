@@ -8,6 +8,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include <climits>
 #include <vector>
 
 using namespace platform;
@@ -284,4 +285,37 @@ TEST(EmfWriter, SaveWritesTheBytes)
     EXPECT_EQ(f.readAll(), emf);
     EXPECT_FALSE(SaveEmfFile(dir.filePath(QStringLiteral("missing/p.emf")), emf, &error));
     EXPECT_FALSE(error.isEmpty());
+}
+
+TEST(EmfCanvas, FiguresAtThe32BitLimitsKeepTheirBoundsDefined)
+{
+    // Wide pens and text cells on coordinates at the limits: the bounds are pinned, not wrapped.
+    constexpr std::int32_t lo = INT32_MIN, hi = INT32_MAX;
+    EmfCanvas c(PictureInfo());
+    const EmfHandle pen = c.CreatePen(kPenSolid, 9, 0x0000FF);
+    const EmfHandle font = c.CreateFontIndirect(Font(-22));
+    const EmfHandle oldPen = c.SelectObject(pen);
+    const EmfHandle oldFont = c.SelectObject(font);
+    EXPECT_TRUE(c.Rectangle({lo, lo, hi, hi}));
+    EXPECT_TRUE(c.Ellipse({hi, hi, lo, lo}));
+    const std::vector<EmfPoint> corners{{lo, lo}, {hi, hi}};
+    EXPECT_TRUE(c.Polyline(corners));
+    EXPECT_TRUE(c.MoveToEx({lo, hi}));
+    EXPECT_TRUE(c.LineTo({hi, lo}));
+    const std::vector<std::int32_t> dx{hi, hi};
+    EXPECT_TRUE(c.ExtTextOut({hi - 1, hi - 1}, kEtoClipped, {lo, lo, hi, hi}, QStringLiteral("AB"), dx));
+    EXPECT_TRUE(c.ExtTextOut({0, 0}, kEtoClipped, {lo, lo, lo, lo}, QStringLiteral("AB"), dx));
+    const EmfHandle brush = c.CreateSolidBrush(0x00FF00);
+    EXPECT_TRUE(c.FillRect({lo, lo, hi, hi}, brush));
+    EXPECT_TRUE(c.FillRect({lo, lo, lo, lo}, brush));
+    c.SelectObject(oldFont);
+    c.SelectObject(oldPen);
+    c.DeleteObject(brush);
+    c.DeleteObject(font);
+    c.DeleteObject(pen);
+    const QByteArray emf = c.Close();
+    const emftest::Walk w = emftest::WalkEmf(emf);
+    ASSERT_TRUE(w.ok()) << w.errorText();
+    EXPECT_EQ(w.bounds, (emftest::Rect{lo, lo, hi, hi}));
+    EXPECT_EQ(emftest::UemfRefusedRecords(emf) > 0, false);
 }

@@ -14,6 +14,7 @@
 #include <QImage>
 
 #include <algorithm>
+#include <limits>
 #include <cmath>
 #include <utility>
 
@@ -612,4 +613,38 @@ TEST_F(LayoutPicture2D, LibreOfficeRendersTheColoursWhereTheGeometryPutsThem)
     EXPECT_TRUE(Near(ro.At(1111 + 100, 465 + 100), 0xF2F8FC, 8));
     const double ox = 388.5 - 400 * 332.5 / 1200;
     EXPECT_TRUE(Near(ro.At(ox, 465 + 20), 0x3366CC, 8)) << ro.At(ox, 465 + 20).name().toStdString();
+}
+
+TEST_F(LayoutPicture2D, FarOutFiguresFromAFileStillGiveASoundPicture)
+{
+    // Placements as a damaged or hand-edited file may carry them: far off the disc, and boxes
+    // wider than the pixel range. Every pixel figure must stay defined, every record sound.
+    Layout l;
+    l.arm = StraightArm();
+    constexpr Length far = 4'000'000'000'000'000'000;
+    constexpr Length huge = std::numeric_limits<Length>::max();
+    l.result.upperPlacements = {Place(0, far, -far, 800 * kMm, 600 * kMm), Place(2, 0, 0, huge, huge),
+                                Place(1, -far, far, huge, 1, true)};
+    l.result.lowerPlacements = {Place(0, -far, 0, 1, huge)};
+    l.result.spiderRadius = 1500 * kMm;
+    l.result.envelopeRadius = 2000 * kMm;
+    l.result.centerDeadHeight = 600 * kMm;
+    l.result.spiderArea = 7.0e6;
+    l.result.upperUsedArea = 1e300;
+    l.result.placedCount = 4;
+    l.result.requestedCount = 4;
+    const emftest::Walk w = Drawn(l);
+    ASSERT_TRUE(w.ok()) << w.errorText();
+    EXPECT_EQ(TextsStartingWith(w, QStringLiteral("Upper/Lower | ")).size(), 1u);
+    EXPECT_EQ(TextsStartingWith(w, QStringLiteral("Loaded ")).size(), 2u);
+    // The molds are drawn where they lie, far outside the canvas, in the 32-bit records'
+    // range; the centre of gravity of the upper pane lies far out too.
+    int molds = 0;
+    for (const auto& s : w.shapes) {
+        if ((s.type == platform::emr::kRectangle || s.type == platform::emr::kEllipse) && !s.nullBrush &&
+            s.brushColour != EmfColourFromRgb(0xF2F8FC) && s.brushColour != EmfColourFromRgb(0xFFFFFF)) {
+            ++molds;
+        }
+    }
+    EXPECT_EQ(molds, 4);
 }

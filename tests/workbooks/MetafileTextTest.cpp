@@ -7,6 +7,7 @@
 
 #include <QFontDatabase>
 
+#include <climits>
 #include <numeric>
 
 using platform::EmfRect;
@@ -133,6 +134,37 @@ TEST_F(MetafileText, ExplicitBreaksClippingAndEmptyBoxes)
     const MetafileTextLayout wide = LayoutMetafileText(QStringLiteral("Supercalifragilistic"), {0, 0, 30, 100}, -16, false, kDtWordBreak);
     ASSERT_EQ(wide.lines.size(), 1u);
     EXPECT_GT(wide.lines[0].width, 30);
+}
+
+TEST_F(MetafileText, BoxesSpanningThe32BitRangeAreLaidOutWithoutWrapping)
+{
+    // A box as wide and tall as 32 bits allow, or ending at the limits: the text keeps its
+    // place relative to the box, and nothing wraps around.
+    const EmfRect whole{INT32_MIN, INT32_MIN, INT32_MAX, INT32_MAX};
+    const MetafileTextLayout centred =
+        LayoutMetafileText(QStringLiteral("Tank A"), whole, -16, false, kDtCenter | kDtVCenter | kDtSingleLine);
+    ASSERT_EQ(centred.lines.size(), 1u);
+    EXPECT_NEAR(centred.lines[0].origin.x, -centred.lines[0].width / 2, 1);
+    EXPECT_NEAR(centred.lines[0].origin.y, -centred.lineHeight / 2, 1);
+    const MetafileTextLayout wrapped =
+        LayoutMetafileText(QStringLiteral("Tank A\n(1, 2) mm"), whole, -16, false, kDtCenter | kDtWordBreak);
+    ASSERT_EQ(wrapped.lines.size(), 2u);
+    EXPECT_EQ(wrapped.lines[0].origin.y, INT32_MIN);
+    EXPECT_EQ(wrapped.lines[1].origin.y, INT32_MIN + wrapped.lineHeight);
+
+    const EmfRect corner{INT32_MAX - 4, INT32_MIN, INT32_MAX, INT32_MIN + 3};
+    const MetafileTextLayout bottom =
+        LayoutMetafileText(QStringLiteral("Tank A"), corner, -16, false, kDtRight | kDtBottom | kDtSingleLine);
+    ASSERT_EQ(bottom.lines.size(), 1u);
+    EXPECT_EQ(bottom.lines[0].origin.x, INT32_MAX - bottom.lines[0].width);
+    EXPECT_EQ(bottom.lines[0].origin.y, INT32_MIN);  // above the box's top: pinned
+
+    auto canvas = CreateEmfCanvas();
+    DrawTextBox(canvas.get(), whole, QStringLiteral("Tank A"), 0, -16, false, kDtCenter | kDtVCenter | kDtSingleLine);
+    DrawTextBox(canvas.get(), corner, QStringLiteral("Tank A"), 0, -16, false, kDtRight | kDtBottom | kDtSingleLine);
+    const emftest::Walk w = emftest::WalkEmf(canvas->Close());
+    ASSERT_TRUE(w.ok()) << w.errorText();
+    EXPECT_EQ(w.texts.size(), 2u);
 }
 
 TEST_F(MetafileText, CharacterOutsideTheBmpHasItsAdvanceOnTheFirstUnit)

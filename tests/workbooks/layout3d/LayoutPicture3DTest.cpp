@@ -852,6 +852,23 @@ TEST_F(Picture3D, AbsurdFiguresStillGiveASoundPicture)
     Drawn(huge);
 }
 
+TEST_F(Picture3D, CentreOfGravityFarOffTheCanvasStaysDefined)
+{
+    // A centre of gravity read from a damaged file, finite but far beyond the pixel range in
+    // every direction: the marker and its label are drawn off the canvas, with sound records.
+    for (const double far : {1e300, -1e300, 3e9, -3e9}) {
+        Layout l = Straight();
+        l.result.centerOfGravityX = far;
+        l.result.centerOfGravityY = -far;
+        l.result.axialOffset = far;
+        const emftest::Walk w = Drawn(l);
+        EXPECT_NE(TextStartingWith(w, QStringLiteral("3D | ")), nullptr) << far;
+        int markers = 0;
+        for (const auto& s : w.shapes) markers += s.type == 43 && s.nullBrush && s.penColour == EmfColourFromRgb(0xDC143C);
+        EXPECT_EQ(markers, 2) << far;
+    }
+}
+
 TEST_F(Picture3D, FileAndConverters)
 {
     QTemporaryDir dir;
