@@ -25,7 +25,8 @@ void AssignMoldColours(MasterData& masterData);
 
 // Each writes into the workbook at masterData.workbookPath (nothing to do when it is empty) and
 // saves it atomically. On failure false and `error` set; on success `error` is left as it was.
-// Nothing is written while a spreadsheet program's lock file stands beside the workbook.
+// Nothing is written while a spreadsheet program's lock file stands beside the workbook or while
+// the workbook is marked read-only; records naming a row past the sheet's last one are skipped.
 bool WriteBackMoldColours(const MasterData& masterData, QString& error);
 bool WriteBackProductSpecs(const MasterData& masterData, QString& error);
 bool WriteBackSpiderSpecs(const MasterData& masterData, QString& error);
