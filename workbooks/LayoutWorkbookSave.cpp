@@ -4,11 +4,11 @@
 #include "workbooks/LayoutSummarySheet.h"
 #include "workbooks/LayoutWorkbookHelpers.h"
 #include "workbooks/MoldColours.h"
+#include "xlsx/XlsxSave.h"
 #include "xlsx/XlsxWorkbook.h"
 
 #include <QDir>
 #include <QFileInfo>
-#include <QTemporaryDir>
 
 #include <algorithm>
 #include <memory>
@@ -21,7 +21,6 @@ const QString kCreateSheetFailed = QStringLiteral("创建 Excel 工作表失败�
 const QString kPicture2DFailed = QStringLiteral("写入二维 EMF 图片失败。");
 const QString kPicture3DFailed = QStringLiteral("写入三维 EMF 图片失败。");
 const QString kSaveFailed = QStringLiteral("保存 Excel 文件失败。");
-const QString kTemporaryFolderFailed = QStringLiteral("无法创建临时图片文件夹。");
 
 // The file name of a path without its extension; a backslash also separates folders, as in
 // the paths older files carry.
@@ -36,6 +35,25 @@ QString PathStem(const QString& path)
 struct WorkbookDeleter {
     void operator()(XlsxWorkbook* workbook) const { DeleteXlsxWorkbook(workbook); }
 };
+
+// Page setup, texts and, for a registered picture, its anchor and the print area.
+bool FillPictureSheet(XlsxWorksheet& sheet, const QString& title, const QString& armName, int pictureIndex)
+{
+    sheet.SetLandscape(true);
+    sheet.SetPaperSize(9);
+    sheet.SetFitToPages(1, 1);
+    sheet.SetZoom(90);
+    sheet.SetColumnWidth(0, 8, 18);
+    sheet.SetCellText(0, 0, title);
+    sheet.SetCellText(1, 0, QStringLiteral("Arm"));
+    sheet.SetCellText(1, 1, armName);
+    if (pictureIndex >= 0) {
+        sheet.AddPicture(kLayoutPictureRow, kLayoutPictureColumn, pictureIndex, kLayoutPictureWidthPx,
+                         kLayoutPictureHeightPx);
+        sheet.SetPrintArea(0, kLayoutPicturePrintLastRow, 0, kLayoutPicturePrintLastColumn);
+    }
+    return pictureIndex >= 0;
+}
 
 }  // namespace
 
@@ -91,20 +109,13 @@ bool RenderLayout3DEmf(const QString& path, const MasterData& masterData, const 
 bool InsertLayoutPictureSheet(XlsxWorkbook& workbook, XlsxWorksheet& sheet, const QString& title,
                               const QString& armName, const QString& picturePath)
 {
-    sheet.SetLandscape(true);
-    sheet.SetPaperSize(9);
-    sheet.SetFitToPages(1, 1);
-    sheet.SetZoom(90);
-    sheet.SetColumnWidth(0, 8, 18);
-    sheet.SetCellText(0, 0, title);
-    sheet.SetCellText(1, 0, QStringLiteral("Arm"));
-    sheet.SetCellText(1, 1, armName);
-    const int index = workbook.AddPictureFile(picturePath);
-    if (index >= 0) {
-        sheet.AddPicture(kLayoutPictureRow, kLayoutPictureColumn, index, kLayoutPictureWidthPx, kLayoutPictureHeightPx);
-        sheet.SetPrintArea(0, kLayoutPicturePrintLastRow, 0, kLayoutPicturePrintLastColumn);
-    }
-    return index >= 0;
+    return FillPictureSheet(sheet, title, armName, workbook.AddPictureFile(picturePath));
+}
+
+bool InsertLayoutPictureSheet(XlsxWorkbook& workbook, XlsxWorksheet& sheet, const QString& title,
+                              const QString& armName, const QByteArray& emfBytes)
+{
+    return FillPictureSheet(sheet, title, armName, AddXlsxPictureBytes(workbook, emfBytes, QStringLiteral("emf")));
 }
 
 bool SaveLayoutWorkbook(const QString& path, const MasterData& masterData, const SavedLayout& layout, QString& error,
@@ -134,19 +145,11 @@ bool SaveLayoutWorkbook(const QString& path, const MasterData& masterData, const
             }
         }
 
-        // The pictures go into a folder of this save alone (mode 0700), removed on every return.
-        QTemporaryDir pictures(QDir::tempPath() + QStringLiteral("/BrasswickloftHalvorsett-XXXXXX"));
-        if (!pictures.isValid()) {
-            error = kTemporaryFolderFailed;
-            return false;
-        }
-        const QString picture2D = pictures.filePath(QStringLiteral("layout_2d.emf"));
-        const QString picture3D = pictures.filePath(QStringLiteral("layout_3d.emf"));
-
+        // The pictures stay in memory and go into the package as they are: no temporary file.
+        // A picture that could not be drawn is empty; the save then reports it.
         const std::vector<std::int32_t> palette = MoldPaletteColours();
-        // A picture that cannot be drawn is left out; the save then reports the missing file.
-        RenderLayout2DEmfFile(picture2D, MakeLayoutPicture2DInput(masterData, work, palette, useInches));
-        RenderLayout3DEmfFile(picture3D, MakeLayoutPicture3DInput(masterData, work, palette, useInches));
+        const QByteArray picture2D = RenderLayout2DEmf(MakeLayoutPicture2DInput(masterData, work, palette, useInches));
+        const QByteArray picture3D = RenderLayout3DEmf(MakeLayoutPicture3DInput(masterData, work, palette, useInches));
 
         XlsxWorksheet* summary = workbook->AddSheet(QString::fromUtf16(kLayoutSummarySheetName));
         XlsxWorksheet* sheet2D = workbook->AddSheet(QString::fromUtf16(kLayout2DSheetName));

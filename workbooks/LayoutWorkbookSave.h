@@ -6,6 +6,7 @@
 #include "workbooks/LayoutPicture3D.h"
 #include "workbooks/SavedLayout.h"
 
+#include <QByteArray>
 #include <QString>
 
 #include <cstdint>
@@ -46,10 +47,14 @@ bool RenderLayout3DEmf(const QString& path, const MasterData& masterData, const 
 // False when the workbook refuses the picture file.
 bool InsertLayoutPictureSheet(XlsxWorkbook& workbook, XlsxWorksheet& sheet, const QString& title,
                               const QString& armName, const QString& picturePath);
+// The same with the picture's EMF bytes held in memory; empty bytes make the later save fail
+// with the workbook's message.
+bool InsertLayoutPictureSheet(XlsxWorkbook& workbook, XlsxWorksheet& sheet, const QString& title,
+                              const QString& armName, const QByteArray& emfBytes);
 
 // Writes the layout as a new workbook at path, replacing an existing file only by a complete
-// one; missing folders above path are created. The pictures are drawn into a private
-// temporary folder that is removed before returning. Lengths follow the display unit
+// one; missing folders above path are created. The pictures are drawn in memory and handed to
+// the workbook as they are, so no temporary file is written. Lengths follow the display unit
 // (useInches). False with one Chinese message in error (the workbook's own text after
 // " XLSX: " where there is one); error is emptied first.
 bool SaveLayoutWorkbook(const QString& path, const MasterData& masterData, const SavedLayout& layout, QString& error,

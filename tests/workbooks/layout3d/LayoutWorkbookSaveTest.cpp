@@ -7,6 +7,7 @@
 #include "workbooks/LayoutWorkbookOpen.h"
 #include "workbooks/MetafileText.h"
 
+#include "tests/platform/EmfTestSupport.h"
 #include "tests/workbooks/MetafileTestSupport.h"
 #include "tests/workbooks/layout3d/Layout3DFixtures.h"
 #include "tests/xlsx/book/BookTestSupport.h"
@@ -123,6 +124,16 @@ TEST_F(LayoutSave, SavesIntoAMissingFolderAndLeavesNoTemporaryFiles)
     EXPECT_EQ(layout, before);
     EXPECT_TRUE(temp.Entries().isEmpty()) << temp.Entries().join(QLatin1Char(' ')).toStdString();
 
+    // The pictures never touch the temporary folder: a save succeeds even where there is none.
+    {
+        const QByteArray old = qgetenv("TMPDIR");
+        qputenv("TMPDIR", dir.filePath(QStringLiteral("no-such-folder")).toLocal8Bit());
+        const bool saved = SaveLayoutWorkbook(dir.filePath(QStringLiteral("no-temp.xlsx")), md, layout, error, false);
+        qputenv("TMPDIR", old);
+        EXPECT_TRUE(saved) << error.toStdString();
+        EXPECT_FALSE(QFileInfo::exists(dir.filePath(QStringLiteral("no-such-folder"))));
+    }
+
     // A failed save leaves nothing behind either.
     const QString blocker = dir.filePath(QStringLiteral("file"));
     ASSERT_TRUE(bt::WriteFile(blocker, std::string("x")));
@@ -162,6 +173,9 @@ for name in ("2D Layout", "3D Layout"):
     c1, r1, c2, r2 = range_boundaries(ws.print_area[0].split("!")[-1])
     print(name, a._from.row, a._from.col, "inside" if bottom <= r2 and right <= c2 else "outside",
           round(a.ext.width / a.ext.height, 3))
+    # One-cell anchor at A4, seven columns wide (its right edge on the left of H), as tall as
+    # the picture's aspect makes it: it ends in row 32, well inside the print area.
+    print(name, type(a).__name__, a._from.colOff, a._from.rowOff, round(right, 3), int(bottom) + 1)
 d = wb["Data"]
 print(d["A1"].value, d["B1"].value, d["B2"].value, d["D2"].value)
 s = wb["Layout Summary"]
@@ -173,8 +187,10 @@ print(s["A1"].value, s["B3"].value)
               "visible visible visible hidden\n"
               "2D Layout 1 2D Layout Arm RM-3000 ['$A$1:$I$47']\n"
               "2D Layout 3 0 inside 1.531\n"
+              "2D Layout OneCellAnchor 0 0 7.0 32\n"
               "3D Layout 1 3D Layout Arm RM-3000 ['$A$1:$I$47']\n"
               "3D Layout 3 0 inside 1.531\n"
+              "3D Layout OneCellAnchor 0 0 7.0 32\n"
               "Brasswickloft Halvorsett Layout Data 13 Arm 3 A Arm 3 A.xlsx\n"
               "Arm 3 A RM-3000\n");
 
@@ -195,6 +211,55 @@ print(s["A1"].value, s["B3"].value)
             emfType = std::string(d.attribute("ContentType").value()) == "image/x-emf";
     }
     EXPECT_TRUE(emfType);
+}
+
+TEST_F(LayoutSave, EmbeddedPicturesAreTheSoundMetafilesOfBothViews)
+{
+    const QString& file = SavedFile();
+    ASSERT_FALSE(file.isEmpty());
+    bool saw2D = false, saw3D = false;
+    for (const std::string name : {"xl/media/image1.emf", "xl/media/image2.emf"}) {
+        const std::string bytes = bt::PartText(file, name);
+        const QByteArray emf(bytes.data(), static_cast<qsizetype>(bytes.size()));
+        const emftest::Walk w = emftest::WalkEmf(emf);
+        ASSERT_TRUE(w.ok()) << name << "\n" << w.errorText();
+        EXPECT_EQ(emftest::UemfRefusedRecords(emf) > 0, false) << name;
+        EXPECT_EQ(w.frame, (emftest::Rect{0, 0, 39688, 25929})) << name;
+        for (const emftest::TextOut& t : w.texts) {
+            saw2D = saw2D || t.text.startsWith(QStringLiteral("Upper/Lower | Geometry"));
+            saw3D = saw3D || t.text.startsWith(QStringLiteral("3D | Geometry"));
+        }
+    }
+    EXPECT_TRUE(saw2D);
+    EXPECT_TRUE(saw3D);
+}
+
+TEST_F(LayoutSave, PictureSheetWithPictureBytesInMemory)
+{
+    QTemporaryDir dir;
+    const QByteArray emf = bt::MakeEmf(300, 196);
+    {
+        auto workbook = bt::NewWorkbook();
+        XlsxWorksheet* sheet = workbook->AddSheet(QStringLiteral("3D Layout"));
+        ASSERT_TRUE(InsertLayoutPictureSheet(*workbook, *sheet, QStringLiteral("3D Layout"), QStringLiteral("RM-3000"), emf));
+        ASSERT_EQ(sheet->pictures.size(), 1u);
+        EXPECT_EQ(sheet->pictures[0].row, 3);
+        EXPECT_EQ(sheet->pictures[0].widthPx, 1100);
+        EXPECT_EQ(sheet->printAreaLastRow, 46);
+        EXPECT_EQ(sheet->CellText(1, 1), QStringLiteral("RM-3000"));
+        const QString target = dir.filePath(QStringLiteral("bytes.xlsx"));
+        ASSERT_TRUE(workbook->Save(target)) << workbook->LastError();
+        const std::string media = bt::PartText(target, "xl/media/image1.emf");
+        EXPECT_EQ(QByteArray(media.data(), static_cast<qsizetype>(media.size())), emf);
+    }
+    // A picture that could not be drawn (no bytes) makes the save fail, naming the picture.
+    auto workbook = bt::NewWorkbook();
+    XlsxWorksheet* sheet = workbook->AddSheet(QStringLiteral("2D Layout"));
+    ASSERT_TRUE(InsertLayoutPictureSheet(*workbook, *sheet, QStringLiteral("2D Layout"), QString(), QByteArray()));
+    const QString target = dir.filePath(QStringLiteral("empty.xlsx"));
+    EXPECT_FALSE(workbook->Save(target));
+    EXPECT_NE(std::string(workbook->LastError()).find("picture 1.emf"), std::string::npos) << workbook->LastError();
+    EXPECT_FALSE(QFileInfo::exists(target));
 }
 
 // The bounding box of the pixels near a colour inside a part of the image.
@@ -239,6 +304,14 @@ TEST_F(LayoutSave, LibreOfficePrintsRoundDiscsOnThePicturePages)
                                          pdfs[0], out.filePath(QStringLiteral("page"))});
     ASSERT_TRUE(p.waitForFinished(120000));
     const QStringList pages = QDir(out.path()).entryList({QStringLiteral("page*.png")}, QDir::Files, QDir::Name);
+    // The footer of the 2D picture and the title line of the 3D one, drawn along the pictures'
+    // bottom edges, reach the printed pages as text.
+    QProcess text;
+    text.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), pdfs[0], QStringLiteral("-")});
+    ASSERT_TRUE(text.waitForFinished(120000));
+    const QString printed = QString::fromUtf8(text.readAllStandardOutput());
+    EXPECT_TRUE(printed.contains(QStringLiteral("Upper/Lower | Geometry"))) << printed.toStdString();
+    EXPECT_TRUE(printed.contains(QStringLiteral("3D | Geometry"))) << printed.toStdString();
     // Summary, 2D and 3D; the hidden sheet is not printed.
     ASSERT_EQ(pages.size(), 3) << pages.join(QLatin1Char(' ')).toStdString();
     const QImage page2D(out.filePath(pages[1]));
