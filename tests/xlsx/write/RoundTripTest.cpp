@@ -241,4 +241,15 @@ print(ws.print_area, [s.sheet_state for s in wb.worksheets], wb.worksheets[1]['A
                                "table:print-ranges=\"made.A1:made.C4\""}) {
         EXPECT_NE(fods.find(needle), std::string::npos) << needle;
     }
+    // The landscape page layout is A3 turned (16.54 x 11.69 in) and fits the sheet to 2 x 3 pages.
+    std::string landscape;
+    for (size_t at = fods.find("<style:page-layout-properties"); at != std::string::npos;
+         at = fods.find("<style:page-layout-properties", at + 1)) {
+        const std::string props = fods.substr(at, fods.find('>', at) - at);
+        if (props.find("style:print-orientation=\"landscape\"") != std::string::npos) landscape = props;
+    }
+    EXPECT_NE(landscape.find("fo:page-width=\"16.5"), std::string::npos) << landscape;
+    EXPECT_NE(landscape.find("fo:page-height=\"11.6"), std::string::npos) << landscape;
+    EXPECT_NE(landscape.find("style:scale-to-X=\"2\""), std::string::npos) << landscape;
+    EXPECT_NE(landscape.find("style:scale-to-Y=\"3\""), std::string::npos) << landscape;
 }
