@@ -218,6 +218,16 @@ TEST(RoundTrip, PatchedLibreOfficeWorkbookReadsBackInOpenpyxl) {
     ASSERT_TRUE(SaveXlsxPackage(owner, target)) << XlsxPackageLastError(owner).toStdString();
     ExpectSchemaOrder(target, owner->sheets[0].partPath);
 
+    // Entries no patch touched inflate to the same bytes, in the same order, the new sheet last.
+    const std::set<std::string> touched = {owner->sheets[0].partPath, "xl/workbook.xml",
+                                           "xl/_rels/workbook.xml.rels", "[Content_Types].xml"};
+    std::vector<std::string> expectedNames = EntryNames(made[0]);
+    for (const std::string& n : expectedNames) {
+        if (!touched.count(n)) EXPECT_EQ(PartText(target, n), PartText(made[0], n)) << n;
+    }
+    expectedNames.push_back(owner->sheets[1].partPath);
+    EXPECT_EQ(EntryNames(target), expectedNames);
+
     const auto lines = Lines(RunPython(R"(
 import sys, openpyxl
 wb = openpyxl.load_workbook(sys.argv[1])
