@@ -238,8 +238,12 @@ TEST_F(LayoutPicture2D, TwoSpiderLayoutDrawsPanesMoldsLabelsAndFooter)
     for (const auto& s : w.shapes) {
         if (s.type == platform::emr::kLineTo && s.penColour == EmfColourFromRgb(0xB0C4DE)) {
             ++crossLines;
-            if (s.points[0] == emftest::Point{56, 465}) EXPECT_EQ(s.points[1], (emftest::Point{721, 465}));
-            if (s.points[0] == emftest::Point{389, 133}) EXPECT_EQ(s.points[1], (emftest::Point{389, 798}));
+            if (s.points[0] == emftest::Point{56, 465}) {
+                EXPECT_EQ(s.points[1], (emftest::Point{721, 465}));
+            }
+            if (s.points[0] == emftest::Point{389, 133}) {
+                EXPECT_EQ(s.points[1], (emftest::Point{389, 798}));
+            }
         }
     }
     EXPECT_EQ(crossLines, 4);
@@ -336,7 +340,9 @@ TEST_F(LayoutPicture2D, OffsetArmShowsEveryMoldUpperAndABareLowerPane)
     for (const auto& s : w.shapes) {
         rectangles += s.type == platform::emr::kRectangle ? 1 : 0;
         ellipses += s.type == platform::emr::kEllipse ? 1 : 0;
-        if (s.type == platform::emr::kRectangle) EXPECT_LT(s.box.right, 765);
+        if (s.type == platform::emr::kRectangle) {
+            EXPECT_LT(s.box.right, 765);
+        }
     }
     EXPECT_EQ(ellipses, 2);
     EXPECT_EQ(rectangles, 4);
@@ -383,7 +389,9 @@ TEST_F(LayoutPicture2D, WithoutArmNothingIsFlaggedAndTheArmNameIsEmpty)
     const emftest::Walk w = Drawn(l);
     ASSERT_TRUE(w.ok()) << w.errorText();
     for (const auto& s : w.shapes) {
-        if (s.type == platform::emr::kRectangle && !s.nullBrush) EXPECT_NE(s.penWidth, 3);
+        if (s.type == platform::emr::kRectangle && !s.nullBrush) {
+            EXPECT_NE(s.penWidth, 3);
+        }
     }
     const auto footer = TextsStartingWith(w, QStringLiteral("Upper/Lower | "));
     ASSERT_EQ(footer.size(), 1u);
