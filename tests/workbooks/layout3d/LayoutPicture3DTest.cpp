@@ -544,6 +544,40 @@ TEST(Frame3D, FitsTheSceneAtZoomOneAndScalesAboutTheCentre)
     }
 }
 
+TEST(Frame3D, FitCoversTheEnvelopeTheDiscsAndTheArmStructure)
+{
+    // Seen from straight above with H = 0 the fitting view maps (x, y, z) to (x, y): the box
+    // is the scene's plan. Straight arm, E 2000, R 1500, D 600: the envelope's equator spans
+    // +-2000 and the beam reaches out to X0 = -1.08 E along -X.
+    Layout straight = Empty();
+    straight.angleH = 0.0f;
+    straight.angleV = 90.0f;
+    const ViewBounds3D s = FrameLayout3D(straight.Input()).fitBounds;
+    EXPECT_NEAR(s.minX, -2160, 1e-6);
+    EXPECT_NEAR(s.maxX, 2000, 1e-6);
+    EXPECT_NEAR(s.minY, -2000, 1e-6);
+    EXPECT_NEAR(s.maxY, 2000, 1e-6);
+
+    // Offset arm, R 1200, envelope radius 1800 about a centre 600 above the spider plane,
+    // half-width 1500: the rings span +-1500, and the stub ends at xC = xB - 96 with
+    // xB = xA - 60 and xA = -1500 - 144.
+    Layout offset = Offset();
+    offset.result.singlePlacements.clear();
+    MeasureLayoutResult(offset.result, offset.molds, &offset.arm);
+    offset.angleH = 0.0f;
+    offset.angleV = 90.0f;
+    const ViewBounds3D o = FrameLayout3D(offset.Input()).fitBounds;
+    EXPECT_NEAR(o.minX, -1800, 1e-6);
+    EXPECT_NEAR(o.maxX, 1500, 1e-6);
+    EXPECT_NEAR(o.minY, -1500, 1e-6);
+    EXPECT_NEAR(o.maxY, 1500, 1e-6);
+
+    // A copy beyond everything widens the box by its corners, shown or not.
+    straight.result.upperPlacements = {Place(0, 2500 * kMm, 0, 800 * kMm, 600 * kMm)};
+    straight.shown = 0;
+    EXPECT_NEAR(FrameLayout3D(straight.Input()).fitBounds.maxX, 2900, 1e-6);
+}
+
 TEST(Frame3D, ShownCountDoesNotChangeTheFraming)
 {
     Layout l = Straight();
