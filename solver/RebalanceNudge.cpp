@@ -364,8 +364,9 @@ void SearchSpider(int side, const SpiderState& state, std::span<const MoldRecord
         const PlacedMold& p = list[i];
         const double w = PlacementMoldWeightKg(p, molds);
         const double r = CentreDistanceMm(p);
+        // cgX x p.x / 1000 in that order, as the key is defined.
         const double side =
-            (cgX * (static_cast<double>(p.x) / 1000.0) + cgY * (static_cast<double>(p.y) / 1000.0)) * w;
+            (cgX * static_cast<double>(p.x) / 1000.0 + cgY * static_cast<double>(p.y) / 1000.0) * w;
         keys[i] = 900.0 * w / (r + 80.0) + std::max(0.0, side);
         order.push_back(static_cast<std::int32_t>(i));
     }

@@ -284,7 +284,7 @@ void RefineAngularSpread(std::vector<PlacedMold>& list, std::span<const MoldReco
     if (spiderRadius < 1 || n < 2)
         return;
 
-    const double turn = 2.0 * kPi / static_cast<double>(n);
+    const double count = static_cast<double>(n);
     std::vector<double> angles(n);
     std::vector<std::int32_t> byAngle;
     std::vector<double> targets(n);
@@ -296,12 +296,12 @@ void RefineAngularSpread(std::vector<PlacedMold>& list, std::span<const MoldReco
         for (std::size_t i = 0; i < n; ++i) {
             angles[i] = PolarAngle(list[i].x, list[i].y);
             if (CentreDistanceMm(list[i]) <= 1.0)
-                angles[i] = static_cast<double>(i) * turn - kPi / 2.0;
+                angles[i] = static_cast<double>(i) * 2.0 * kPi / count - kPi / 2.0;
         }
         OrderIndicesByKey(byAngle, angles, false);
         const double base = angles[static_cast<std::size_t>(byAngle[0])];
         for (std::size_t k = 0; k < n; ++k)
-            targets[static_cast<std::size_t>(byAngle[k])] = base + static_cast<double>(k) * turn;
+            targets[static_cast<std::size_t>(byAngle[k])] = base + static_cast<double>(k) * 2.0 * kPi / count;
 
         for (std::size_t i = 0; i < n; ++i)
             distances[i] = CentreDistanceMm(list[i]);
