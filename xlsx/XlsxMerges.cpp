@@ -86,9 +86,11 @@ bool FindMergeAnchoredAt(XlsxPackage& package, std::int32_t row, std::int32_t co
 void PatchMergeRange(XlsxPackage& package, std::int32_t r1, std::int32_t r2, std::int32_t c1,
                      std::int32_t c2) {
     if (r1 < 0 || r2 < 0 || c1 < 0 || c2 < 0) return;
+    // A range off the sheet would make the file unreadable to spreadsheet programs.
+    if (r1 >= kXlsxMaxRows || r2 >= kXlsxMaxRows || c1 >= kXlsxMaxColumns || c2 >= kXlsxMaxColumns) return;
     pugi::xml_node worksheet = Worksheet(package);
     if (!worksheet) return;
-    GetOrInsertWorksheetChild(package.sheetDoc, "sheetData");
+    const pugi::xml_node data = GetOrInsertWorksheetChild(package.sheetDoc, "sheetData");
     pugi::xml_node mergeCells = GetOrInsertWorksheetChild(package.sheetDoc, "mergeCells");
     const std::string ref = FormatMergeReference(r1, r2, c1, c2);
     package.mergeRegistry.insert(RegistryKey(package, ref));
@@ -102,9 +104,17 @@ void PatchMergeRange(XlsxPackage& package, std::int32_t r1, std::int32_t r2, std
     }
     if (!exists) mergeCells.append_child("mergeCell").append_attribute("ref").set_value(ref.c_str());
     // Inner right edges would cross the merged cell; the last column's edge is its border.
+    // Only existing cells carry a format: the rows of the sheet are walked, not every
+    // position of a range that may span the whole sheet.
     if (c2 > c1 && r1 <= r2) {
-        for (std::int32_t r = r1; r <= r2; ++r) {
-            for (std::int32_t c = c1; c < c2; ++c) StripCellRightBorder(package, r, c);
+        for (pugi::xml_node row = data.child("row"); row; row = row.next_sibling("row")) {
+            const std::int64_t n = IntAttribute(row, "r") - 1;
+            if (n < r1 || n > r2) continue;
+            for (pugi::xml_node c = row.child("c"); c; c = c.next_sibling("c")) {
+                std::int32_t cr = 0, cc = 0;
+                if (ParseCellReference(c.attribute("r").value(), cr, cc) && cr == n && cc >= c1 && cc < c2)
+                    StripCellRightBorder(package, cr, cc);
+            }
         }
     }
     if (exists) return;

@@ -139,6 +139,7 @@ bool JpegSize(const std::vector<unsigned char>& b, double& w, double& h) {
 // Pixel width of a column of `chars` characters (Calibri 11: 7-pixel digits).
 double ColumnPixels(double chars) {
     if (!(chars > 0.0)) return 0.0;
+    chars = std::min(chars, 255.0);  // the widest column spreadsheet programs allow
     return std::trunc(((256.0 * chars + std::trunc(128.0 / 7.0)) / 256.0) * 7.0);
 }
 
@@ -180,13 +181,18 @@ double DefaultRowPixels(pugi::xml_node worksheet) {
     return points * 96.0 / 72.0;
 }
 
+constexpr std::int64_t kMaxShapeId = 0xFFFFFFFFLL;
+// Largest extent a drawing may give (ST_PositiveCoordinate).
+constexpr double kMaxExtentEmu = 27273042316900.0;
+
 // The drawing's own id counter: one above every shape id already in the drawing.
 std::int64_t NextPictureId(pugi::xml_node root) {
     struct Walker : pugi::xml_tree_walker {
         std::int64_t largest = 1;
         bool for_each(pugi::xml_node& node) override {
+            // Shape ids are 32-bit unsigned; a larger one in a file must not overflow ours.
             if (node.type() == pugi::node_element && LocalName(node.name()) == "cNvPr")
-                largest = std::max<std::int64_t>(largest, node.attribute("id").as_llong(0));
+                largest = std::clamp<std::int64_t>(node.attribute("id").as_llong(0), largest, kMaxShapeId - 1);
             return true;
         }
     } walker;
@@ -506,8 +512,17 @@ bool AddSheetImageData(XlsxPackage& package, std::int32_t row, std::int32_t colu
         const auto rows = std::max<long long>(1, RoundHalfAway(125.0 * scale));
         heightPx = static_cast<double>(rows) * DefaultRowPixels(worksheet);
     }
-    const auto widthEmu = std::max<std::int64_t>(1, RoundHalfAway(widthPx * kEmuPerPixel));
-    const auto heightEmu = std::max<std::int64_t>(1, RoundHalfAway(heightPx * kEmuPerPixel));
+    double widthEmuExact = widthPx * kEmuPerPixel;
+    double heightEmuExact = heightPx * kEmuPerPixel;
+    if (!std::isfinite(widthEmuExact) || !std::isfinite(heightEmuExact)) {
+        widthEmuExact = heightEmuExact = 1.0;
+    } else if (const double larger = std::max(widthEmuExact, heightEmuExact); larger > kMaxExtentEmu) {
+        // An image of extreme proportions is shrunk as a whole so the file stays valid.
+        widthEmuExact *= kMaxExtentEmu / larger;
+        heightEmuExact *= kMaxExtentEmu / larger;
+    }
+    const auto widthEmu = std::max<std::int64_t>(1, RoundHalfAway(widthEmuExact));
+    const auto heightEmu = std::max<std::int64_t>(1, RoundHalfAway(heightEmuExact));
     AppendPictureAnchor(drawing, imageRelId, row, column, widthEmu, heightEmu);
     StoreXmlPart(package, drawingPart, drawing);
     return true;

@@ -152,10 +152,9 @@ bool ApplySheetEdits(XlsxWorkbook& workbook, XlsxPackageOwner& owner, XlsxWorksh
     }
     if (sheet.hidden && !PatchSheetHidden(package, true)) return StopWithPackageError(workbook, owner);
     for (const XlsxColumnWidth& w : sheet.columnWidths) {
-        for (std::int32_t c = w.firstColumn; c <= w.lastColumn; ++c) {
-            PatchColumnWidth(package, c, w.width);
-            if (c == INT32_MAX) break;
-        }
+        // Columns past the last one a sheet has (XFD) cannot be written.
+        const std::int32_t last = std::min(w.lastColumn, kXlsxMaxColumns - 1);
+        for (std::int32_t c = w.firstColumn; c <= last; ++c) PatchColumnWidth(package, c, w.width);
     }
     for (const XlsxMergeRange& m : sheet.merges)
         PatchMergeRange(package, m.firstRow, m.lastRow, m.firstColumn, m.lastColumn);

@@ -114,6 +114,7 @@ s = wb["Layout Summary"]
 print(" ".join(str(r) for r in s.merged_cells.ranges))
 print(s.page_setup.orientation, s.page_setup.paperSize, s.sheet_view.zoomScale, s.print_area)
 print(s.column_dimensions["A"].width, s.column_dimensions["C"].width, s.cell(1, 1).value)
+print(s.sheet_properties.pageSetUpPr.fitToPage, s.page_setup.fitToWidth, s.page_setup.fitToHeight)
 for name in ("2D Layout", "3D Layout"):
     ws = wb[name]
     a = [(i.kind, i.anchor._from.row, i.anchor._from.col) for i in ws._images]
@@ -126,6 +127,7 @@ for name in ("2D Layout", "3D Layout"):
                   "A1:C1\n"
                   "landscape 9 90 ['$A$1:$H$40']\n"
                   "26.0 14.0 Layout Summary\n"
+                  "True 1 0\n"
                   "2D Layout 1 [('" + kind + "', 3, 0)] ['$A$1:$I$43'] 1 True\n"
                   "3D Layout 1 [('" + kind + "', 3, 0)] ['$A$1:$I$43'] 1 True\n");
     }

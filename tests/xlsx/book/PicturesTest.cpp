@@ -168,6 +168,66 @@ TEST(SheetPictures, ExistingDrawingRelationshipAndContentTypeAreKept) {
     EXPECT_EQ(m.p.error, QStringLiteral("unsupported image file extension: drawing.svg"));
 }
 
+// A PNG header alone: enough for the picture's size, never decoded.
+std::vector<unsigned char> PngHeader(std::uint32_t width, std::uint32_t height) {
+    QByteArray b("\x89PNG\r\n\x1a\n", 8);
+    bt::PutBe32(b, 13);
+    b.append("IHDR");
+    bt::PutBe32(b, width);
+    bt::PutBe32(b, height);
+    b.append(QByteArray(9, '\0'));
+    return std::vector<unsigned char>(b.begin(), b.end());
+}
+
+TEST(SheetPictures, ExtremeImagesAndShapeIdsStayWithinTheDrawingLimits) {
+    constexpr long long kMaxExtent = 27273042316900LL;  // largest coordinate a drawing allows
+    const std::string rels =
+        "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">"
+        "<Relationship Id=\"rId1\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/drawing\" "
+        "Target=\"../drawings/drawing1.xml\"/></Relationships>";
+    const std::string drawing =
+        "<xdr:wsDr xmlns:xdr=\"http://schemas.openxmlformats.org/drawingml/2006/spreadsheetDrawing\" "
+        "xmlns:a=\"http://schemas.openxmlformats.org/drawingml/2006/main\"><xdr:absoluteAnchor><xdr:sp>"
+        "<xdr:nvSpPr><xdr:cNvPr id=\"9223372036854775807\" name=\"Far\"/></xdr:nvSpPr></xdr:sp>"
+        "</xdr:absoluteAnchor></xdr:wsDr>";
+    MemoryPackage m("<worksheet><sheetData/></worksheet>", kTypes);
+    SetTextOverride(m.p, "xl/worksheets/_rels/sheet2.xml.rels", rels);
+    SetTextOverride(m.p, "xl/drawings/drawing1.xml", drawing);
+    // One pixel wide and 2^31 - 1 tall: at the width of 7 columns it would be far taller
+    // than any drawing may be.
+    ASSERT_TRUE(AddSheetImageData(m.p, 0, 0, PngHeader(1, 0x7FFFFFFF), QStringLiteral("png"),
+                                  QStringLiteral("line.png"), 0.35))
+        << m.p.error.toStdString();
+    ASSERT_TRUE(AddSheetImageData(m.p, 5, 0, PngHeader(0x7FFFFFFF, 1), QStringLiteral("png"),
+                                  QStringLiteral("wide.png"), 4.0))
+        << m.p.error.toStdString();
+
+    pugi::xml_document doc;
+    ASSERT_TRUE(doc.load_string(FindTextOverride(m.p, "xl/drawings/drawing1.xml")->c_str()));
+    std::vector<std::string> ids;
+    std::vector<std::pair<long long, long long>> extents;
+    for (pugi::xml_node a = doc.child("xdr:wsDr").child("xdr:oneCellAnchor"); a;
+         a = a.next_sibling("xdr:oneCellAnchor")) {
+        ids.push_back(Attr(a.child("xdr:pic").child("xdr:nvPicPr").child("xdr:cNvPr"), "id"));
+        extents.emplace_back(a.child("xdr:ext").attribute("cx").as_llong(), a.child("xdr:ext").attribute("cy").as_llong());
+    }
+    // Shape ids are 32-bit unsigned: the far-off id holds the new ones at the top of that range.
+    ASSERT_EQ(ids.size(), 2u);
+    EXPECT_EQ(ids[0], "4294967295");
+    EXPECT_EQ(ids[1], "4294967295");
+    ASSERT_EQ(extents.size(), 2u);
+    for (const auto& [cx, cy] : extents) {
+        EXPECT_GE(cx, 1);
+        EXPECT_GE(cy, 1);
+        EXPECT_LE(cx, kMaxExtent);
+        EXPECT_LE(cy, kMaxExtent);
+    }
+    EXPECT_EQ(extents[0].second, kMaxExtent);
+    EXPECT_NEAR(static_cast<double>(extents[0].second) / extents[0].first, 2147483647.0, 2147483647.0 * 1e-3);
+    // 80 default columns of 64 pixels; the height of a hair still has one EMU.
+    EXPECT_EQ(extents[1], (std::pair<long long, long long>{80LL * 64 * kEmuPerPixel, 1}));
+}
+
 TEST(SheetPictures, ImageBytesInMemoryGoThroughTheWorkbook) {
     QTemporaryDir dir;
     const QString target = dir.filePath(QStringLiteral("bytes.xlsx"));

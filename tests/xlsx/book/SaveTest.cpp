@@ -127,6 +127,36 @@ TEST(WorkbookSave, MergeComesBeforeCellsAndAnchorsWithoutPictureAreSkipped) {
     for (const std::string& name : bt::EntryNames(target)) EXPECT_EQ(name.find("drawing"), std::string::npos) << name;
 }
 
+TEST(WorkbookSave, ColumnWidthsAndMergesStopAtTheSheetEdge) {
+    QTemporaryDir dir;
+    const QString target = dir.filePath(QStringLiteral("edge.xlsx"));
+    auto w = NewWorkbook();
+    XlsxWorksheet* s = w->AddSheet(QStringLiteral("S"));
+    s->SetColumnWidth(16381, INT32_MAX, 9);  // XFB..XFD, then nothing a sheet can hold
+    s->MergeCells(0, INT32_MAX, 0, 1);      // off the sheet: not written
+    s->MergeCells(0, 1, 0, 1);
+    ASSERT_TRUE(w->Save(target)) << w->LastError();
+
+    pugi::xml_document doc;
+    ASSERT_TRUE(bt::ParsePart(target, "xl/worksheets/sheet1.xml", doc));
+    std::vector<std::string> cols;
+    for (pugi::xml_node c = doc.child("worksheet").child("cols").child("col"); c; c = c.next_sibling("col"))
+        cols.push_back(std::string(c.attribute("min").value()) + "-" + c.attribute("max").value());
+    EXPECT_EQ(cols, (std::vector<std::string>{"16382-16382", "16383-16383", "16384-16384"}));
+    EXPECT_EQ(bt::PartText(target, "xl/worksheets/sheet1.xml").find("2147483648"), std::string::npos);
+    pugi::xml_node merges = doc.child("worksheet").child("mergeCells");
+    EXPECT_STREQ(merges.attribute("count").value(), "1");
+    EXPECT_STREQ(merges.child("mergeCell").attribute("ref").value(), "A1:B2");
+
+    if (!bt::PythonAvailable()) return;
+    EXPECT_EQ(bt::RunPython(R"(
+import sys, openpyxl
+ws = openpyxl.load_workbook(sys.argv[1])["S"]
+print(ws.merged_cells.ranges[0], ws.column_dimensions["XFD"].width)
+)", {target}),
+              "A1:B2 9.0\n");
+}
+
 // Every failure leaves an existing target byte for byte and no stray file beside it.
 TEST(WorkbookSave, FailuresLeaveTheTargetUntouched) {
     QTemporaryDir dir;

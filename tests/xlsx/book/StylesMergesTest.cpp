@@ -172,6 +172,53 @@ TEST(MergedRanges, AddedOnceWithInnerRightEdgesRemoved) {
     EXPECT_FALSE(FindCellNode(m.p, 1, 5));  // no cell is created
 }
 
+TEST(MergedRanges, OffTheSheetIgnoredAndSheetWideRangesTouchOnlyExistingCells) {
+    MemoryPackage m(Sheet("<sheetData><row r=\"3\"><c r=\"A3\" s=\"1\"/><c r=\"XFC3\" s=\"1\"/>"
+                          "<c r=\"XFD3\" s=\"1\"/></row><row r=\"1048576\"><c r=\"B1048576\" s=\"3\"/></row>"
+                          "</sheetData>"));
+    // Past the last row or column (or at the end of the int range): nothing is added.
+    PatchMergeRange(m.p, 0, INT32_MAX, 0, 1);
+    PatchMergeRange(m.p, 0, kXlsxMaxRows, 0, 1);
+    PatchMergeRange(m.p, 0, 0, 0, kXlsxMaxColumns);
+    EXPECT_EQ(m.merges(), "");
+    EXPECT_TRUE(m.p.mergeRegistry.empty());
+
+    // The whole sheet: the styled cells left of the last column lose their right edge, no cell
+    // is created.
+    PatchMergeRange(m.p, 0, kXlsxMaxRows - 1, 0, kXlsxMaxColumns - 1);
+    EXPECT_EQ(m.merges(), "<mergeCells count=\"1\"><mergeCell ref=\"A1:XFD1048576\"/></mergeCells>");
+    EXPECT_EQ(m.s("A3"), "4");
+    EXPECT_EQ(m.s("XFC3"), "4");
+    EXPECT_EQ(m.s("XFD3"), "1");
+    EXPECT_EQ(m.s("B1048576"), "5");
+    EXPECT_EQ(m.data(),
+              "<sheetData><row r=\"3\"><c r=\"A3\" s=\"4\"/><c r=\"XFC3\" s=\"4\"/><c r=\"XFD3\" s=\"1\"/></row>"
+              "<row r=\"1048576\"><c r=\"B1048576\" s=\"5\"/></row></sheetData>");
+}
+
+TEST(ClearedCells, RemovedRowsKeepTheRowIndexInStep) {
+    std::string rows;
+    for (int r = 1; r <= 40; ++r)
+        rows += "<row r=\"" + std::to_string(r) + "\"><c r=\"A" + std::to_string(r) + "\"><v>" + std::to_string(r) + "</v></c></row>";
+    MemoryPackage m(Sheet("<sheetData>" + rows + "</sheetData>"));
+    FindCellNode(m.p, 0, 0);  // the index is built before the rows go
+    for (int r = 0; r < 40; r += 2) ClearPatchedCell(m.p, r, 0);
+    EXPECT_EQ(CountChildElements(m.ws().child("sheetData"), "row"), 20);
+    // Cells written afterwards land in the rows left or in new rows in their place.
+    PatchNumberCell(m.p, 4, 1, 55);   // row 5 was removed
+    PatchNumberCell(m.p, 5, 1, 66);   // row 6 is still there
+    PatchNumberCell(m.p, 39, 0, 77);  // the last row
+    std::vector<int> order;
+    for (pugi::xml_node r = m.ws().child("sheetData").child("row"); r; r = r.next_sibling("row"))
+        order.push_back(r.attribute("r").as_int());
+    EXPECT_EQ(order.size(), 21u);
+    EXPECT_TRUE(std::is_sorted(order.begin(), order.end()));
+    EXPECT_EQ(Raw(FindRowNode(m.p, 4)), "<row r=\"5\"><c r=\"B5\"><v>55</v></c></row>");
+    EXPECT_EQ(Raw(FindRowNode(m.p, 5)), "<row r=\"6\"><c r=\"A6\"><v>6</v></c><c r=\"B6\"><v>66</v></c></row>");
+    EXPECT_EQ(Raw(FindRowNode(m.p, 39)), "<row r=\"40\"><c r=\"A40\"><v>77</v></c></row>");
+    EXPECT_STREQ(m.ws().child("dimension").attribute("ref").value(), "A2:B40");
+}
+
 TEST(ClearedCells, KeepABorderlessFormatAndDropMergesFromTheFile) {
     MemoryPackage m(Sheet(
         "<sheetData><row r=\"1\"><c r=\"A1\" s=\"1\" t=\"s\"><v>0</v></c><c r=\"B1\" s=\"1\"><f>1+1</f><v>2</v></c></row>"
