@@ -396,3 +396,19 @@ TEST(CandidateChoice, SameInputSameResult)
         EXPECT_EQ(a, b) << id;
     }
 }
+
+TEST(CandidateChoice, FourEqualRimPositionsGoToTheSmallestX)
+{
+    // One square copy at the centre: the rim candidates at 0, 90, 180 and -90 degrees lie equally
+    // far out and equally far from it, so they share the best score; the smallest x wins.
+    const std::vector<PlacedMold> centre = {Rect(0, 0, 400000, 400000)};
+    PlacementCandidate result;
+    ASSERT_TRUE(FindBestPlacement(result, Pending(200000, 200000, 1000000), centre, 1000000, 0));
+    EXPECT_EQ(XY(result), std::make_pair(Length{-894987}, Length{0}));
+    EXPECT_DOUBLE_EQ(result.score, 1.5 * 894.987);
+
+    // Without the left one the bottom one (smaller y) beats the top and the right ones.
+    const std::vector<PlacedMold> withLeftBlocked = {Rect(0, 0, 400000, 400000), Rect(-850000, 0, 100000, 100000)};
+    ASSERT_TRUE(FindBestPlacement(result, Pending(200000, 200000, 1000000), withLeftBlocked, 1000000, 0));
+    EXPECT_EQ(XY(result), std::make_pair(Length{0}, Length{-894987}));
+}

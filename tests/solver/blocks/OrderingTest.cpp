@@ -348,3 +348,37 @@ TEST(OrderingVariants, AdversarialNearEqualKeysKeepEveryEntry)
         }
     }
 }
+
+TEST(OrderingVariants, WeightBreaksTiesOnlyInTheChainsOfZeroAndOne)
+{
+    // Equal area, slack and moment; only the weight differs (the lighter copy comes first in the
+    // list and by copySeq).
+    PendingMold light = Entry(0, 100.0, 10.0, 1.0, 0.0);
+    PendingMold heavy = Entry(1, 100.0, 10.0, 5.0, 0.0);
+    const std::vector<PendingMold> list = {light, heavy};
+    for (std::int32_t id : {0, 1, 3, 8, 10, 13, 14, 15, 16})
+        EXPECT_EQ(Seqs(Ordered(list, id)), (std::vector<std::int32_t>{1, 0})) << "variant " << id;
+    for (std::int32_t id : {2, 4, 5, 7, 9, 11, 12})
+        EXPECT_EQ(Seqs(Ordered(list, id)), (std::vector<std::int32_t>{0, 1})) << "variant " << id;
+    // Variant 6 sorts by weight itself, ascending.
+    EXPECT_EQ(Seqs(Ordered({heavy, light}, 6)), (std::vector<std::int32_t>{0, 1}));
+}
+
+TEST(PendingMolds, FiguresThatAreNotNumbersBlockTheCopy)
+{
+    // A requirement that is not a number never fits a limit: the copy counts as envelope-blocked.
+    PendingMold e = Entry(0, 1.0);
+    e.radiusLimit = 300000;
+    e.radiusRequirement = std::numeric_limits<double>::quiet_NaN();
+    EXPECT_TRUE(IsEnvelopeBlocked(e));
+    EXPECT_EQ(UnplacedReason(e), kUnplacedEnvelope);
+    e.radiusRequirement = std::numeric_limits<double>::infinity();
+    EXPECT_TRUE(IsEnvelopeBlocked(e));
+
+    // A weight that is not a number reaches the list as 0 (an invalid weight, never a score).
+    MoldRecord mold = Mold(300000, 200000, false, std::numeric_limits<double>::quiet_NaN());
+    const std::vector<MoldRecord> molds = {mold};
+    const auto list = BuildPendingMolds(molds, std::vector<std::int32_t>{1});
+    ASSERT_EQ(list.size(), 1u);
+    EXPECT_EQ(list[0].weightKg, 0.0);
+}
