@@ -55,10 +55,6 @@ std::string SheetPartFromTarget(std::string_view target) {
     return "xl/" + std::string(target);
 }
 
-bool IsSheetElement(pugi::xml_node node, std::string_view name) {
-    return IsXlsxElement(node, name, XlsxXmlVocabulary::SpreadsheetMl);
-}
-
 // Reads a hexadecimal number from exactly four units the way wcstol(base 16) does; true only
 // when all four are consumed.
 bool ReadFourHexUnits(const QChar* p, char16_t& unit) {
@@ -332,20 +328,34 @@ bool ParseCellReference(std::string_view text, std::int32_t& row, std::int32_t& 
 }
 
 void CollectSharedStringRuns(pugi::xml_node node, std::string& out) {
-    // Walked without recursion: a deeply nested part must not exhaust the stack.
-    auto visit = [&out](pugi::xml_node n) -> bool {
-        if (IsSheetElement(n, "t")) out += XlsxNodeText(n);
-        else if (IsSheetElement(n, "rPh") || IsSheetElement(n, "phoneticPr")) return false;
+    // Walked without recursion, and with the prefixes in scope kept along the way rather than
+    // looked up through every ancestor: a deeply nested part must neither exhaust the stack
+    // nor take quadratic time.
+    if (!node) return;
+    XlsxPrefixScope scope;
+    std::vector<pugi::xml_node> above;
+    for (pugi::xml_node n = node.parent(); n && n.type() == pugi::node_element; n = n.parent())
+        above.push_back(n);
+    for (auto it = above.rbegin(); it != above.rend(); ++it) scope.Enter(*it);
+    auto visit = [&out, &scope](pugi::xml_node n) -> bool {
+        if (scope.IsXlsxElement(n, "t")) out += XlsxNodeText(n);
+        else if (scope.IsXlsxElement(n, "rPh") || scope.IsXlsxElement(n, "phoneticPr")) return false;
         return true;
     };
-    if (!node || !visit(node)) return;
+    scope.Enter(node);
+    if (!visit(node)) return;
     pugi::xml_node n = node.first_child();
     while (n) {
+        scope.Enter(n);
         if (visit(n) && n.first_child()) {
             n = n.first_child();
             continue;
         }
-        while (n != node && !n.next_sibling()) n = n.parent();
+        scope.Leave(n);
+        while (n != node && !n.next_sibling()) {
+            n = n.parent();
+            if (n != node) scope.Leave(n);
+        }
         if (n == node) break;
         n = n.next_sibling();
     }

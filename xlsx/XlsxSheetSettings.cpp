@@ -122,21 +122,26 @@ bool DropSpreadsheetMlPrefix(pugi::xml_document& doc) {
     const std::string uri =
         root.attribute(("xmlns:" + std::string(rootName.substr(0, rootName.find(':')))).c_str()).value();
     std::vector<pugi::xml_node> prefixed;
+    XlsxPrefixScope scope;  // deep documents: no search through every ancestor
     for (pugi::xml_node n = root; n;) {
+        scope.Enter(n);
         if (n.type() == pugi::node_element) {
             const pugi::xml_attribute defaultNs = n.attribute("xmlns");
             if (defaultNs && uri != defaultNs.value()) return false;
             const std::string_view name = n.name();
             const size_t colon = name.find(':');
-            if (colon != std::string_view::npos &&
-                IsXlsxElement(n, name.substr(colon + 1), XlsxXmlVocabulary::SpreadsheetMl))
+            if (colon != std::string_view::npos && scope.IsXlsxElement(n, name.substr(colon + 1)))
                 prefixed.push_back(n);
         }
         if (n.first_child()) {
             n = n.first_child();
             continue;
         }
-        while (n != root && !n.next_sibling()) n = n.parent();
+        scope.Leave(n);
+        while (n != root && !n.next_sibling()) {
+            n = n.parent();
+            scope.Leave(n);
+        }
         if (n == root) break;
         n = n.next_sibling();
     }

@@ -64,6 +64,34 @@ bool IsXlsxElement(pugi::xml_node node, std::string_view localName, XlsxXmlVocab
     return uri != nullptr && NamespaceInVocabulary(uri, vocabulary);
 }
 
+void XlsxPrefixScope::Enter(pugi::xml_node node) {
+    for (pugi::xml_attribute a = node.first_attribute(); a; a = a.next_attribute())
+        if (std::strncmp(a.name(), "xmlns:", 6) == 0) bindings_[a.name() + 6].push_back(a.value());
+}
+
+void XlsxPrefixScope::Leave(pugi::xml_node node) {
+    for (pugi::xml_attribute a = node.first_attribute(); a; a = a.next_attribute()) {
+        if (std::strncmp(a.name(), "xmlns:", 6) != 0) continue;
+        const auto it = bindings_.find(std::string_view(a.name() + 6));
+        if (it != bindings_.end() && !it->second.empty()) it->second.pop_back();
+    }
+}
+
+bool XlsxPrefixScope::IsXlsxElement(pugi::xml_node node, std::string_view localName,
+                                    XlsxXmlVocabulary vocabulary) const {
+    if (node.type() != pugi::node_element) return false;
+    const std::string_view name = node.name();
+    if (name == localName) return true;
+    if (name.size() <= localName.size() + 1) return false;
+    const std::size_t colon = name.size() - localName.size() - 1;
+    if (name[colon] != ':' || name.substr(colon + 1) != localName) return false;
+    const std::string_view prefix = name.substr(0, colon);
+    if (prefix.find(':') != std::string_view::npos) return false;
+    const auto it = bindings_.find(prefix);
+    return it != bindings_.end() && !it->second.empty() &&
+           NamespaceInVocabulary(it->second.back(), vocabulary);
+}
+
 pugi::xml_node XlsxChild(pugi::xml_node parent, std::string_view localName,
                          XlsxXmlVocabulary vocabulary) {
     for (pugi::xml_node child = parent.first_child(); child; child = child.next_sibling())

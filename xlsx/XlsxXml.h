@@ -7,8 +7,10 @@
 
 #include <pugixml.hpp>
 
+#include <map>
 #include <string>
 #include <string_view>
+#include <vector>
 
 // parse_default | parse_ws_pcdata: blank-only text runs are kept.
 inline constexpr unsigned int kXlsxXmlParseOptions = pugi::parse_default | pugi::parse_ws_pcdata;
@@ -34,6 +36,22 @@ enum class XlsxXmlVocabulary { SpreadsheetMl, PackageRelationships };
 // True when the element is named `localName` as written (no prefix), or `prefix:localName`
 // with the prefix bound to a namespace of the vocabulary.
 bool IsXlsxElement(pugi::xml_node node, std::string_view localName, XlsxXmlVocabulary vocabulary);
+
+// The namespace prefixes in scope during a walk of a subtree, so that a deeply nested part is
+// not searched through all ancestors for every element. Enter the nodes above the subtree
+// outermost first, enter each node before looking at it, leave it once its subtree is done.
+class XlsxPrefixScope {
+public:
+    void Enter(pugi::xml_node node);
+    void Leave(pugi::xml_node node);
+    // What IsXlsxElement answers, from the bindings entered.
+    bool IsXlsxElement(pugi::xml_node node, std::string_view localName,
+                       XlsxXmlVocabulary vocabulary = XlsxXmlVocabulary::SpreadsheetMl) const;
+
+private:
+    // prefix -> its bindings, innermost last; the texts belong to the document.
+    std::map<std::string, std::vector<std::string_view>, std::less<>> bindings_;
+};
 
 // First child element of `parent` that IsXlsxElement accepts; an empty node when none.
 pugi::xml_node XlsxChild(pugi::xml_node parent, std::string_view localName,

@@ -418,3 +418,28 @@ TEST(CellStore, MergesInsertAndDeleteRows) {
     EXPECT_EQ(store.merges[0], (XlsxMergeRange{0, 0, 0, 1}));
     EXPECT_EQ(store.merges[1], (XlsxMergeRange{6, 7, 1, 2}));
 }
+
+TEST(SharedStrings, PrefixesResolveByScopeEvenWhenDeeplyNested) {
+    const std::string x = std::string("xmlns:x=\"") + kMain + "\"";
+    pugi::xml_document doc;
+    ASSERT_TRUE(doc.load_string(
+        ("<x:sst " + x + "><x:si><x:r><y:t xmlns:y=\"urn:other\">no</y:t><x:t>a</x:t></x:r>"
+         "<w:r xmlns:x=\"urn:other\" xmlns:w=\"urn:w\"><x:t>no</x:t></w:r>"  // x rebound inside
+         "<x:r><x:t>b</x:t><x:rPh><x:t>no</x:t></x:rPh></x:r></x:si></x:sst>").c_str(),
+        pugi::parse_default | pugi::parse_ws_pcdata));
+    EXPECT_EQ(DecodeSharedStringText(doc.child("x:sst").child("x:si")), QStringLiteral("ab"));
+
+    // Deep nesting of prefixed elements: each one's prefix is resolved without walking all
+    // of its ancestors again.
+    const int depth = 100000;
+    std::string item;
+    for (int i = 0; i < depth; ++i) item += "<x:t>";
+    item += "deep";
+    for (int i = 0; i < depth; ++i) item += "</x:t>";
+    const std::string sst = "<x:sst " + x + "><x:si>" + item + "</x:si><x:si><x:t>next</x:t></x:si></x:sst>";
+    const XlsxCellStore store =
+        ReadOne(R"(<row r="1"><c r="A1" t="s"><v>0</v></c><c r="B1" t="s"><v>1</v></c></row>)", sst);
+    ASSERT_TRUE(store.ok);
+    EXPECT_EQ(store.Get(0, 0).text, QStringLiteral("deep"));
+    EXPECT_EQ(store.Get(0, 1).text, QStringLiteral("next"));
+}

@@ -223,7 +223,8 @@ TEST(RoundTrip, PatchedLibreOfficeWorkbookReadsBackInOpenpyxl) {
                                            "xl/_rels/workbook.xml.rels", "[Content_Types].xml"};
     std::vector<std::string> expectedNames = EntryNames(made[0]);
     for (const std::string& n : expectedNames) {
-        if (!touched.count(n)) EXPECT_EQ(PartText(target, n), PartText(made[0], n)) << n;
+        if (touched.count(n)) continue;
+        EXPECT_EQ(PartText(target, n), PartText(made[0], n)) << n;
     }
     expectedNames.push_back(owner->sheets[1].partPath);
     EXPECT_EQ(EntryNames(target), expectedNames);

@@ -351,3 +351,21 @@ TEST_F(BlankFixture, ASheetWithoutAPartCannotBeOpened) {
     ASSERT_TRUE(SaveXlsxPackage(owner_, target)) << P().error.toStdString();
     EXPECT_TRUE(P().textOverrides.empty());  // nothing of the failed sheet is written back
 }
+
+TEST_F(BlankFixture, DeeplyNestedPrefixedSheetOpens) {
+    const int depth = 100000;
+    std::string deep;
+    for (int i = 0; i < depth; ++i) deep += "<x:ext>";
+    for (int i = 0; i < depth; ++i) deep += "</x:ext>";
+    SetTextOverride(P(), "xl/worksheets/sheet1.xml",
+                    "<x:worksheet xmlns:x=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\">"
+                    "<x:sheetData/><x:extLst>" + deep + "</x:extLst></x:worksheet>");
+    ASSERT_TRUE(OpenSheetForPatch(P(), 0)) << P().error.toStdString();
+    pugi::xml_node n = Worksheet().child("extLst");
+    int levels = 0;
+    while (n.child("ext")) {
+        n = n.child("ext");
+        ++levels;
+    }
+    EXPECT_EQ(levels, depth);
+}
