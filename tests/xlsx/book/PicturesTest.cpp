@@ -269,33 +269,64 @@ wb.save(sys.argv[1])
 )", {source, png});
     const QString second = dir.filePath(QStringLiteral("second.png"));
     ASSERT_TRUE(bt::WriteFile(second, bt::MakePng(20, 40, 0x33CC66)));
+    QStringList sources{source};
+    if (bt::SofficeAvailable()) {
+        // The same workbook as LibreOffice writes it, drawing and all.
+        const QString lo = dir.filePath(QStringLiteral("lo"));
+        QDir().mkpath(lo);
+        const auto converted = bt::SofficeConvert(QStringLiteral("xlsx:Calc MS Excel 2007 XML"), {source}, lo);
+        EXPECT_EQ(converted.size(), 1u);
+        for (const QString& f : converted) sources << f;
+    }
 
-    auto w = bt::NewWorkbook();
-    ASSERT_TRUE(w->Open(source)) << w->LastError();
-    w->Sheet(0)->AddPicture(10, 3, w->AddPictureFile(second), 400, 0);
-    w->Sheet(1)->AddPicture(0, 0, w->AddPictureFile(second), 400, 0);
-    const QString target = dir.filePath(QStringLiteral("out.xlsx"));
-    ASSERT_TRUE(w->Save(target)) << w->LastError();
+    QStringList targets;
+    for (const QString& from : sources) {
+        SCOPED_TRACE(from.toStdString());
+        auto w = bt::NewWorkbook();
+        ASSERT_TRUE(w->Open(from)) << w->LastError();
+        w->Sheet(0)->AddPicture(10, 3, w->AddPictureFile(second), 400, 0);
+        w->Sheet(1)->AddPicture(0, 0, w->AddPictureFile(second), 400, 0);
+        const QString target = dir.filePath(QStringLiteral("out%1.xlsx").arg(targets.size()));
+        ASSERT_TRUE(w->Save(target)) << w->LastError();
+        targets << target;
 
-    std::vector<std::string> drawings;
-    for (const std::string& e : bt::EntryNames(target))
-        if (e.rfind("xl/drawings/drawing", 0) == 0) drawings.push_back(e);
-    EXPECT_EQ(drawings, (std::vector<std::string>{"xl/drawings/drawing1.xml", "xl/drawings/drawing2.xml"}));
+        std::vector<std::string> drawings;
+        for (const std::string& e : bt::EntryNames(target))
+            if (e.rfind("xl/drawings/drawing", 0) == 0) drawings.push_back(e);
+        EXPECT_EQ(drawings, (std::vector<std::string>{"xl/drawings/drawing1.xml", "xl/drawings/drawing2.xml"}));
 
-    const std::string out = bt::RunPython(R"(
+        const std::string out = bt::RunPython(R"(
 import sys, openpyxl
 wb = openpyxl.load_workbook(sys.argv[1])
 for ws in wb.worksheets:
     print(ws.title, sorted((i.anchor._from.row, i.anchor._from.col, i.width, i.height) for i in ws._images))
 )", {target});
-    EXPECT_EQ(out, "Pictured [(1, 1, 40, 20), (10, 3, 20, 40)]\nPlain [(0, 0, 20, 40)]\n");
+        EXPECT_EQ(out, "Pictured [(1, 1, 40, 20), (10, 3, 20, 40)]\nPlain [(0, 0, 20, 40)]\n");
 
-    pugi::xml_document drawing;
-    ASSERT_TRUE(bt::ParsePart(target, "xl/drawings/drawing1.xml", drawing));
-    std::vector<std::string> ids;
-    for (pugi::xpath_node n : drawing.select_nodes("//*[local-name()='cNvPr']")) ids.push_back(Attr(n.node(), "id"));
-    ASSERT_EQ(ids.size(), 2u);
-    EXPECT_NE(ids[0], ids[1]);
+        pugi::xml_document drawing;
+        ASSERT_TRUE(bt::ParsePart(target, "xl/drawings/drawing1.xml", drawing));
+        std::vector<std::string> ids;
+        for (pugi::xpath_node n : drawing.select_nodes("//*[local-name()='cNvPr']")) ids.push_back(Attr(n.node(), "id"));
+        ASSERT_EQ(ids.size(), 2u);
+        EXPECT_NE(ids[0], ids[1]);
+    }
+
+    // LibreOffice opens every result with all its pictures.
+    if (!bt::SofficeAvailable()) return;
+    const QString out = dir.filePath(QStringLiteral("fods"));
+    QDir().mkpath(out);
+    const auto fods = bt::SofficeConvert(QStringLiteral("fods"), targets, out);
+    ASSERT_EQ(fods.size(), static_cast<size_t>(targets.size()));
+    for (const QString& f : fods) {
+        SCOPED_TRACE(f.toStdString());
+        pugi::xml_document doc;
+        ASSERT_TRUE(doc.load_file(f.toLocal8Bit().constData()));
+        std::vector<std::string> frames;
+        for (pugi::xpath_node t : doc.select_nodes("//table:table"))
+            frames.push_back(std::string(t.node().attribute("table:name").value()) + " " +
+                             std::to_string(t.node().select_nodes(".//draw:frame").size()));
+        EXPECT_EQ(frames, (std::vector<std::string>{"Pictured 2", "Plain 1"}));
+    }
 }
 
 TEST(SheetPictures, ImageSizesFromTheirHeaders) {
