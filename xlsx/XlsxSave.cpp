@@ -26,6 +26,23 @@ bool StopWithPackageError(XlsxWorkbook& workbook, const XlsxPackageOwner& owner)
 
 void RemoveFile(const QString& path) { QFile::remove(path); }
 
+// What an XML part can hold: no control characters other than tab, line feed and carriage
+// return, no unpaired surrogates, no U+FFFE or U+FFFF.
+bool IsXmlText(const QString& text) {
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const char16_t u = text[i].unicode();
+        if (u < 0x20 && u != 0x09 && u != 0x0A && u != 0x0D) return false;
+        if (u == 0xFFFE || u == 0xFFFF) return false;
+        if (QChar::isHighSurrogate(u)) {
+            if (i + 1 >= text.size() || !QChar::isLowSurrogate(text[i + 1].unicode())) return false;
+            ++i;
+        } else if (QChar::isLowSurrogate(u)) {
+            return false;
+        }
+    }
+    return true;
+}
+
 // The sheets of the package must still be the sheets the workbook was read from: edits
 // recorded for one sheet never land on another that took its place.
 bool CheckSheetsUnchanged(XlsxWorkbook& workbook, const XlsxPackageOwner& owner) {
@@ -127,6 +144,10 @@ bool ValidateXlsxSheetNames(const XlsxWorkbook& workbook, QString& error) {
                 error = QStringLiteral("sheet name contains one of the characters []:*?/\\: ") + name;
                 return false;
             }
+        }
+        if (!IsXmlText(name)) {
+            error = QStringLiteral("sheet name contains a control character or an unpaired surrogate: ") + name;
+            return false;
         }
         for (size_t j = 0; j < i; ++j) {
             if (QString::compare(workbook.worksheets[j]->name, name, Qt::CaseInsensitive) == 0) {

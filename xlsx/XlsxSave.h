@@ -27,6 +27,7 @@ int AddXlsxPictureBytes(XlsxWorkbook& workbook, const QByteArray& bytes, const Q
 // the width is not positive.
 double PictureScale(std::int32_t widthPx);
 
-// Names a spreadsheet program accepts: not empty, at most 31 characters, none of []:*?/\ and
-// no two equal ignoring case. On false `error` says which name fails and why.
+// Names a spreadsheet program accepts: not empty, at most 31 characters, none of []:*?/\,
+// nothing an XML part cannot hold and no two equal ignoring case. On false `error` says
+// which name fails and why.
 bool ValidateXlsxSheetNames(const XlsxWorkbook& workbook, QString& error);

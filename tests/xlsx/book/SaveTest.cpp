@@ -203,6 +203,12 @@ TEST(WorkbookSave, FailuresLeaveTheTargetUntouched) {
          QStringLiteral("sheet name contains one of the characters []:*?/\\: 2D/3D")},
         {"duplicate", named({QStringLiteral("Data"), QStringLiteral("DATA")}), target,
          QStringLiteral("duplicate sheet name ignoring case: DATA")},
+        // Neither can stand in the workbook part's XML.
+        {"control character", named({QStringLiteral("x\x01y")}), target,
+         QStringLiteral("sheet name contains a control character or an unpaired surrogate: x\x01y")},
+        {"unpaired surrogate", named({QString(QChar(0xD800)) + QStringLiteral("z")}), target,
+         QStringLiteral("sheet name contains a control character or an unpaired surrogate: ") + QChar(0xD800) +
+             QStringLiteral("z")},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -210,7 +216,8 @@ TEST(WorkbookSave, FailuresLeaveTheTargetUntouched) {
         auto w = NewWorkbook();
         c.build(*w);
         EXPECT_FALSE(w->Save(c.path));
-        EXPECT_EQ(QString::fromUtf8(w->LastError()), c.error);
+        EXPECT_EQ(w->lastError, c.error);  // the UTF-8 copy cannot carry an unpaired surrogate
+        EXPECT_FALSE(std::string(w->LastError()).empty());
         EXPECT_EQ(bt::ReadFile(target), "old contents");
         for (const QString& f : bt::FolderEntries(dir.path()))
             EXPECT_FALSE(f.contains(QStringLiteral(".tmp")) || f.contains(QStringLiteral("scaffold"))) << f.toStdString();
@@ -223,6 +230,7 @@ TEST(WorkbookSave, FailuresLeaveTheTargetUntouched) {
     EXPECT_TRUE(ValidateXlsxSheetNames(*layout, error)) << error.toStdString();
     const QString maxName(31, QChar(0x6A21));
     layout->AddSheet(maxName);
+    layout->AddSheet(QString::fromUtf8("Moulds \xF0\x9F\x94\xA7"));  // a surrogate pair
     EXPECT_TRUE(ValidateXlsxSheetNames(*layout, error)) << error.toStdString();
 }
 
