@@ -32,9 +32,26 @@ std::string LowerAscii(std::string text) {
     return text;
 }
 
-std::string LastSegment(const std::string& partName) {
-    const size_t slash = partName.rfind('/');
-    return slash == std::string::npos ? partName : partName.substr(slash + 1);
+// The relationship target that leads from `fromPart` to `toPart`: "../drawings/drawing1.xml"
+// from a sheet in xl/worksheets, and right also for parts kept in other folders.
+std::string RelativeTarget(const std::string& fromPart, const std::string& toPart) {
+    auto segments = [](const std::string& text) {
+        std::vector<std::string> out;
+        size_t start = 0;
+        for (size_t slash; (slash = text.find('/', start)) != std::string::npos; start = slash + 1)
+            out.push_back(text.substr(start, slash - start));
+        out.push_back(text.substr(start));
+        return out;
+    };
+    std::vector<std::string> from = segments(fromPart);
+    from.pop_back();  // the part's own file name
+    const std::vector<std::string> to = segments(toPart);
+    size_t common = 0;
+    while (common < from.size() && common + 1 < to.size() && from[common] == to[common]) ++common;
+    std::string target;
+    for (size_t i = common; i < from.size(); ++i) target += "../";
+    for (size_t i = common; i < to.size(); ++i) target += (i > common ? "/" : "") + to[i];
+    return target;
 }
 
 std::string_view LocalName(const char* name) {
@@ -357,7 +374,7 @@ bool EnsureSheetDrawing(XlsxPackage& package, std::string& drawingPart, std::str
         pugi::xml_node r = root.append_child("Relationship");
         r.append_attribute("Id").set_value(relationshipId.c_str());
         r.append_attribute("Type").set_value(kDrawingRelationshipType);
-        r.append_attribute("Target").set_value(("../drawings/" + LastSegment(drawingPart)).c_str());
+        r.append_attribute("Target").set_value(RelativeTarget(package.openPartName, drawingPart).c_str());
     }
     EnsureDrawingElement(package, relationshipId);
     StoreXmlPart(package, relsName, rels);
@@ -493,7 +510,7 @@ bool AddSheetImageData(XlsxPackage& package, std::int32_t row, std::int32_t colu
     pugi::xml_node rel = rels.child("Relationships").append_child("Relationship");
     rel.append_attribute("Id").set_value(imageRelId.c_str());
     rel.append_attribute("Type").set_value(kImageRelationshipType);
-    rel.append_attribute("Target").set_value(("../media/" + LastSegment(media)).c_str());
+    rel.append_attribute("Target").set_value(RelativeTarget(drawingPart, media).c_str());
     StoreXmlPart(package, drawingRels, rels);
 
     // As wide as the columns the scale spans; as tall as the image's aspect ratio makes it, so

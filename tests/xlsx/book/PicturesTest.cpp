@@ -168,6 +168,33 @@ TEST(SheetPictures, ExistingDrawingRelationshipAndContentTypeAreKept) {
     EXPECT_EQ(m.p.error, QStringLiteral("unsupported image file extension: drawing.svg"));
 }
 
+// Relationship targets are relative to the part that holds them, wherever the parts live.
+TEST(SheetPictures, TargetsLeadToThePartsOutsideTheUsualFolders) {
+    QTemporaryDir dir;
+    const QString png = dir.filePath(QStringLiteral("a.png"));
+    ASSERT_TRUE(bt::WriteFile(png, bt::MakePng(8, 8)));
+    auto target = [](XlsxPackage& p, const std::string& rels) {
+        pugi::xml_document doc;
+        EXPECT_TRUE(doc.load_string(FindTextOverride(p, rels)->c_str()));
+        return Attr(doc.child("Relationships").last_child(), "Target");
+    };
+
+    MemoryPackage deep("<worksheet><sheetData/></worksheet>", kTypes);
+    deep.p.openPartName = "xl/sheets/deep/sheet2.xml";
+    ASSERT_TRUE(AddSheetImage(deep.p, 0, 0, png, 0.35)) << deep.p.error.toStdString();
+    EXPECT_EQ(target(deep.p, "xl/sheets/deep/_rels/sheet2.xml.rels"), "../../drawings/drawing1.xml");
+    EXPECT_EQ(target(deep.p, "xl/drawings/_rels/drawing1.xml.rels"), "../media/image1.png");
+
+    MemoryPackage flat("<worksheet><sheetData/></worksheet>", kTypes);
+    SetTextOverride(flat.p, "xl/worksheets/_rels/sheet2.xml.rels",
+                    "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">"
+                    "<Relationship Id=\"rId1\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/drawing\" "
+                    "Target=\"/xl/drawing7.xml\"/></Relationships>");
+    ASSERT_TRUE(AddSheetImage(flat.p, 0, 0, png, 0.35)) << flat.p.error.toStdString();
+    EXPECT_TRUE(FindTextOverride(flat.p, "xl/drawing7.xml"));
+    EXPECT_EQ(target(flat.p, "xl/_rels/drawing7.xml.rels"), "media/image1.png");
+}
+
 // A PNG header alone: enough for the picture's size, never decoded.
 std::vector<unsigned char> PngHeader(std::uint32_t width, std::uint32_t height) {
     QByteArray b("\x89PNG\r\n\x1a\n", 8);
