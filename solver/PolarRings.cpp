@@ -75,8 +75,12 @@ std::int32_t CountIdentical(const std::vector<PendingMold>& pending, const Pendi
     return count;
 }
 
+// A search that counts its tests makes every ring try, as counted; otherwise a template that
+// already failed in this scan is passed over.
 bool WasTried(const std::vector<PendingMold>& failed, const PendingMold& entry)
 {
+    if (CurrentSolverContext().stats != nullptr)
+        return false;
     return std::any_of(failed.begin(), failed.end(),
                        [&entry](const PendingMold& f) { return SameRingFigures(f, entry); });
 }

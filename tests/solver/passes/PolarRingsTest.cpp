@@ -171,3 +171,29 @@ TEST(PlacePolarRingsDual, GroupsFollowFiguresNotMolds)
 }
 
 }  // namespace
+
+namespace {
+
+TEST(PlacePolarRingsOffsetArm, ACountedScanTriesAFailingGroupOncePerMember)
+{
+    // Three identical copies around a blocker that leaves no ring position: every member of the
+    // group starts a ring of its own and fails the same way. The radii are 288.676, 313.676,
+    // 338.676 and 350 mm, and each of the 24 phases fails at its first copy: 96 tests per member.
+    const std::vector<MoldRecord> molds{RoundMold("R", 500, 200, 10), RoundMold("Blocker", 1000, 0, 1)};
+    const ArmModel arm = OffsetArm();
+    for (const bool counted : {true, false}) {
+        SCOPED_TRACE(counted);
+        SearchStats stats;
+        SolverContextScope scope(counted ? &stats : nullptr, 0);
+        SpiderState spider = StateOf({Placed(1, molds[1], 0, 0)}, molds);
+        const SpiderState before = spider;
+        std::vector<PendingMold> pending = RoundCopies(3, 600 * kMm);
+        const std::vector<PendingMold> pendingBefore = pending;
+        EXPECT_FALSE(PlacePolarRingsOffsetArm(spider, pending, arm));
+        EXPECT_EQ(spider, before);
+        EXPECT_EQ(pending, pendingBefore);
+        EXPECT_EQ(stats.quickChecks, counted ? 3 * 96 : 0);
+    }
+}
+
+}  // namespace
