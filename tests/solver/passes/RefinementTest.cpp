@@ -204,8 +204,8 @@ bool LiteralNudge(SpiderState& upper, SpiderState& lower, std::span<const MoldRe
             const PlacedMold& p = s.placements[static_cast<std::size_t>(i)];
             const double w = PlacementMoldWeightKg(p, molds);
             return 900.0 * w / (CentreDistanceMm(p) + 80.0) +
-                   std::max(0.0, (m0.centerOfGravityX * (static_cast<double>(p.x) / 1000.0) +
-                                  m0.centerOfGravityY * (static_cast<double>(p.y) / 1000.0)) *
+                   std::max(0.0, (m0.centerOfGravityX * static_cast<double>(p.x) / 1000.0 +
+                                  m0.centerOfGravityY * static_cast<double>(p.y) / 1000.0) *
                                      w);
         };
         std::stable_sort(order.begin(), order.end(), [&](std::int32_t a, std::int32_t b) { return key(a) > key(b); });
