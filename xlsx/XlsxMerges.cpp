@@ -104,7 +104,7 @@ void PatchMergeRange(XlsxPackage& package, std::int32_t r1, std::int32_t r2, std
     }
     if (!exists) mergeCells.append_child("mergeCell").append_attribute("ref").set_value(ref.c_str());
     // Inner right edges would cross the merged cell; the last column's edge is its border.
-    // Only existing cells carry a format: the rows of the sheet are walked, not every
+    // Only existing cells carry a format, so the sheet's rows are walked rather than every
     // position of a range that may span the whole sheet.
     if (c2 > c1 && r1 <= r2) {
         for (pugi::xml_node row = data.child("row"); row; row = row.next_sibling("row")) {
