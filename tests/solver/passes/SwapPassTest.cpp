@@ -205,4 +205,53 @@ TEST(SwapImproveDual, PinnedCopiesNeverMoveButTheOtherSpiderStillMovesOntoThem)
     EXPECT_TRUE(CheckSpiderStateValid(lower2, molds, arm, radius, 0));
 }
 
+TEST(SwapImproveDual, AnExchangeAfterAnAcceptedMoveMustBeatThatMoveByMoreThanHalf)
+{
+    // Upper: a pinned copy, X1 crowding it (moving X1 down gains 0.6016) and a free X2. Lower: a
+    // pinned copy and a movable X2 crowding it. Exchanging X1 and the lower X2 gains X1's 0.6016
+    // plus 3.2 x (60 - gap): 1.0016 is only 0.4 below the accepted move, 1.2416 is 0.64 below.
+    SwapFixture f;
+    struct Case {
+        double lowerGapMm;
+        double exchangeGain;
+        bool exchanged;
+    };
+    for (const Case c : {Case{59.875, 1.0016, false}, Case{59.8, 1.2416, true}}) {
+        SCOPED_TRACE(c.lowerGapMm);
+        SpiderState upper = StateOf({Placed(0, f.molds[0], 0, 0), Placed(1, f.molds[1], 359.812, 0),
+                                     Placed(2, f.molds[2], -1000, 0)},
+                                    f.molds, 1);
+        SpiderState lower = StateOf({Placed(0, f.molds[0], 0, 0), Placed(2, f.molds[2], 0, 300 + c.lowerGapMm)},
+                                    f.molds, 1);
+        const double start = BalanceScore(upper, lower, f.molds, f.arm, f.radius);
+        ASSERT_NEAR(start - MoveTrialScore(f, upper, lower, true, 1), 0.6016, 1e-3);
+
+        SpiderState u = upper;
+        SpiderState l = lower;
+        const PendingMold ue = MakePendingMold(1, f.molds, f.arm, f.radius);
+        const PendingMold le = MakePendingMold(2, f.molds, f.arm, f.radius);
+        RemovePlacement(u, 1, ue);
+        RemovePlacement(l, 1, le);
+        PlacementCandidate lOnUpper;
+        PlacementCandidate uOnLower;
+        ASSERT_TRUE(FindBestPlacement(lOnUpper, le, u.placements, le.radiusLimit, 0));
+        ASSERT_TRUE(FindBestPlacement(uOnLower, ue, l.placements, ue.radiusLimit, 0));
+        AddPlacement(u, le, lOnUpper);
+        AddPlacement(l, ue, uOnLower);
+        ASSERT_NEAR(start - BalanceScore(u, l, f.molds, f.arm, f.radius), c.exchangeGain, 1e-3);
+
+        ASSERT_TRUE(SwapImproveDual(upper, lower, f.molds, f.arm, f.radius));
+        if (c.exchanged) {
+            EXPECT_EQ(upper, u);
+            EXPECT_EQ(lower, l);
+        } else {
+            // The move of X1 stays the applied change.
+            ASSERT_EQ(upper.placements.size(), 2u);
+            EXPECT_EQ(upper.placements[1].moldIndex, 2);
+            ASSERT_EQ(lower.placements.size(), 3u);
+            EXPECT_EQ(lower.placements[2].moldIndex, 1);
+        }
+    }
+}
+
 }  // namespace
