@@ -7,6 +7,7 @@
 #include <QByteArray>
 #include <QDir>
 #include <QFile>
+#include "tests/common/OutsidePrograms.h"
 #include <QProcess>
 #include <QStandardPaths>
 #include <QString>
@@ -382,35 +383,16 @@ inline QString EmfToSvg(const QByteArray& emf, const QString& keepAs = QString()
     return QString::fromUtf8(data);
 }
 
-// True when LibreOffice can be run.
-inline bool SofficeAvailable()
-{
-    return !FindProgram(QStringLiteral("soffice")).isEmpty();
-}
+using hvtest::SofficeAvailable;
 
 // LibreOffice converts every file (by default to PNG) into outDir, with a private profile;
 // false when soffice is missing or did not finish.
 inline bool RenderWithSoffice(const QStringList& emfFiles, const QString& outDir, QString* log = nullptr,
                               const QString& convertTo = QStringLiteral("png"))
 {
-    const QString soffice = FindProgram(QStringLiteral("soffice"));
-    if (soffice.isEmpty()) return false;
-    QTemporaryDir profile;
-    if (!profile.isValid()) return false;
-    QStringList args{QStringLiteral("--headless"), QStringLiteral("--norestore"),
-                     QStringLiteral("-env:UserInstallation=file://") + profile.path(),
-                     QStringLiteral("--convert-to"), convertTo, QStringLiteral("--outdir"), outDir};
-    args += emfFiles;
-    QProcess p;
-    p.setProcessChannelMode(QProcess::MergedChannels);
-    p.start(soffice, args);
-    const bool done = p.waitForFinished(300000);
-    if (log != nullptr) *log = QString::fromUtf8(p.readAll());
-    if (!done) {
-        p.kill();
-        p.waitForFinished();
-    }
-    return done;
+    if (!SofficeAvailable()) return false;
+    const QStringList outputs = hvtest::SofficeConvert(convertTo, emfFiles, outDir, log);
+    return outputs.size() == emfFiles.size();
 }
 
 }  // namespace emftest

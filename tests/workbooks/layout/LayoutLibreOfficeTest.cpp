@@ -18,27 +18,13 @@ using namespace layouttest;
 
 namespace {
 
-bool SofficeAvailable()
-{
-    return QFileInfo::exists(QStringLiteral("/usr/bin/soffice"));
-}
+using hvtest::SofficeAvailable;
 
 // Converts one file with a private profile; the converted path, or empty when none appeared.
 QString SofficeConvert(const QString& format, const QString& file, const QString& outDir)
 {
-    QTemporaryDir profile;
-    QProcess p;
-    p.start(QStringLiteral("/usr/bin/soffice"),
-            {QStringLiteral("--headless"), QStringLiteral("--norestore"),
-             QStringLiteral("-env:UserInstallation=file://") + profile.path(), QStringLiteral("--convert-to"), format,
-             QStringLiteral("--outdir"), outDir, file});
-    if (!p.waitForFinished(300000)) {
-        p.kill();
-        p.waitForFinished();
-    }
-    const QString target = outDir + QLatin1Char('/') + QFileInfo(file).completeBaseName() + QLatin1Char('.') +
-                           format.section(QLatin1Char(':'), 0, 0);
-    return QFileInfo::exists(target) ? target : QString();
+    const QStringList outputs = hvtest::SofficeConvert(format, {file}, outDir);
+    return outputs.isEmpty() ? QString() : outputs.first();
 }
 
 QString WriteWholeLayout(const QString& path, const MasterData& md, const SavedLayout& layout)

@@ -13,6 +13,7 @@
 #include <QByteArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include "tests/common/OutsidePrograms.h"
 #include <QProcess>
 #include <QString>
 #include <QStringList>
@@ -234,13 +235,12 @@ inline bool WriteLayoutFile(const QString& path, const MasterData& md, const Sav
 // test failure when the run fails.
 inline QByteArray RunPython(const QString& script, const QStringList& args = {})
 {
-    QProcess process;
-    process.start(QString::fromLatin1(kPython), QStringList{QStringLiteral("-c"), script} + args);
-    if (!process.waitForFinished(120000) || process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0) {
-        ADD_FAILURE() << "python failed: " << process.readAllStandardError().toStdString();
+    const hvtest::ProgramRun run = hvtest::RunPython(script, args, {}, 120000);
+    if (!run.ok()) {
+        ADD_FAILURE() << "python failed: " << run.err.toStdString();
         return {};
     }
-    return process.readAllStandardOutput();
+    return run.out;
 }
 
 inline QJsonObject RunPythonJson(const QString& script, const QStringList& args = {})

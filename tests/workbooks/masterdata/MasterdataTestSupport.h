@@ -16,6 +16,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QJsonValue>
+#include "tests/common/OutsidePrograms.h"
 #include <QProcess>
 #include <QString>
 #include <QStringList>
@@ -75,25 +76,11 @@ inline QJsonArray Row(std::initializer_list<Cell> cells)
 inline bool RunPython(const QString& script, const QByteArray& input, const QStringList& args,
                       QByteArray& output)
 {
-    QProcess process;
-    process.start(QString::fromLatin1(kPython), QStringList{QStringLiteral("-c"), script} + args);
-    if (!process.waitForStarted(30000)) {
-        output = "python did not start";
-        return false;
-    }
-    process.write(input);
-    process.closeWriteChannel();
-    if (!process.waitForFinished(300000)) {
-        process.kill();
-        output = "python timed out";
-        return false;
-    }
-    output = process.readAllStandardOutput();
-    if (process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0) {
-        output += process.readAllStandardError();
-        return false;
-    }
-    return true;
+    const hvtest::ProgramRun run = hvtest::RunPython(script, args, input);
+    output = run.out;
+    if (!run.ok())
+        output += run.finished ? run.err : QByteArray("python did not finish");
+    return run.ok();
 }
 
 inline const QString kWriteScript = QStringLiteral(R"PY(
@@ -319,16 +306,8 @@ inline bool WriteFlatOds(const QString& path, const std::vector<SheetSpec>& shee
 // LibreOffice converts a file to xlsx in `outDir`; the output path, empty when none appeared.
 inline QString ConvertWithLibreOffice(const QString& source, const QString& outDir)
 {
-    QTemporaryDir profile;
-    QProcess process;
-    process.start(QStringLiteral("soffice"),
-                  {QStringLiteral("--headless"), QStringLiteral("--norestore"),
-                   QStringLiteral("-env:UserInstallation=file://") + profile.path(),
-                   QStringLiteral("--convert-to"), QStringLiteral("xlsx"), QStringLiteral("--outdir"), outDir,
-                   source});
-    if (!process.waitForFinished(240000)) process.kill();
-    const QString output = outDir + u'/' + QFileInfo(source).completeBaseName() + QStringLiteral(".xlsx");
-    return QFile::exists(output) ? output : QString();
+    const QStringList outputs = hvtest::SofficeConvert(QStringLiteral("xlsx"), {source}, outDir, nullptr, 240000);
+    return outputs.isEmpty() ? QString() : outputs.first();
 }
 
 // A workbook whose sheet list is empty (openpyxl always writes at least one sheet).

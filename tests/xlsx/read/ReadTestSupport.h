@@ -3,6 +3,7 @@
 // outside programs (python3 with openpyxl, LibreOffice) run with an argument list.
 
 #include "xlsx/XlsxZip.h"
+#include "tests/common/OutsidePrograms.h"
 
 #include <QProcess>
 #include <QString>
@@ -86,20 +87,17 @@ struct ProcessResult {
 };
 
 inline ProcessResult Run(const QString& program, const QStringList& args, int timeoutMs = 300000) {
-    QProcess p;
-    p.start(program, args);
+    const hvtest::ProgramRun run = hvtest::RunProgram(program, args, {}, timeoutMs);
     ProcessResult r;
-    r.started = p.waitForStarted();
-    if (!r.started) return r;
-    p.waitForFinished(timeoutMs);
-    r.exitCode = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
-    r.out = QString::fromUtf8(p.readAllStandardOutput());
-    r.err = QString::fromUtf8(p.readAllStandardError());
+    r.started = run.started;
+    r.exitCode = run.exitCode;
+    r.out = QString::fromUtf8(run.out);
+    r.err = QString::fromUtf8(run.err);
     return r;
 }
 
 inline ProcessResult RunPython(const QString& script, const QStringList& args = {}) {
-    return Run(QStringLiteral("/usr/bin/python3"), QStringList{QStringLiteral("-c"), script} + args);
+    return Run(hvtest::kPython, QStringList{QStringLiteral("-c"), script} + args);
 }
 
 }  // namespace xread

@@ -1,0 +1,89 @@
+#pragma once
+// Running the outside programs that judge our files (python3 with openpyxl, LibreOffice),
+// always with an argument list and a time limit.
+
+#include <QByteArray>
+#include <QFileInfo>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QString>
+#include <QStringList>
+#include <QTemporaryDir>
+
+namespace hvtest {
+
+struct ProgramRun {
+    bool started = false;
+    bool finished = false;
+    int exitCode = -1;  // -1 when the program crashed, was killed or never ran
+    QByteArray out;
+    QByteArray err;
+    bool ok() const { return finished && exitCode == 0; }
+};
+
+inline ProgramRun RunProgram(const QString& program, const QStringList& args, const QByteArray& input = {},
+                             int timeoutMs = 300000)
+{
+    ProgramRun run;
+    QProcess p;
+    p.start(program, args);
+    run.started = p.waitForStarted(30000);
+    if (!run.started)
+        return run;
+    if (!input.isEmpty())
+        p.write(input);
+    p.closeWriteChannel();
+    run.finished = p.waitForFinished(timeoutMs);
+    if (!run.finished) {
+        p.kill();
+        p.waitForFinished();
+    }
+    run.exitCode = run.finished && p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+    run.out = p.readAllStandardOutput();
+    run.err = p.readAllStandardError();
+    return run;
+}
+
+// Debian's python3, which has openpyxl; another python3 may come first on PATH.
+inline const QString kPython = QStringLiteral("/usr/bin/python3");
+
+inline bool PythonAvailable() { return QFileInfo::exists(kPython); }
+
+inline ProgramRun RunPython(const QString& script, const QStringList& args = {}, const QByteArray& input = {},
+                            int timeoutMs = 300000)
+{
+    return RunProgram(kPython, QStringList{QStringLiteral("-c"), script} + args, input, timeoutMs);
+}
+
+inline QString SofficePath() { return QStandardPaths::findExecutable(QStringLiteral("soffice")); }
+
+inline bool SofficeAvailable() { return !SofficePath().isEmpty(); }
+
+// LibreOffice converts every file into outDir with a private profile (each start takes seconds, so
+// callers pass files in batches). Returns the outputs that exist: LibreOffice's exit code says
+// little. `format` may carry a filter ("csv:Text - txt - csv (StarCalc):44,34,76").
+inline QStringList SofficeConvert(const QString& format, const QStringList& files, const QString& outDir,
+                                  QString* log = nullptr, int timeoutMs = 300000)
+{
+    QStringList outputs;
+    const QString soffice = SofficePath();
+    QTemporaryDir profile;
+    if (soffice.isEmpty() || !profile.isValid())
+        return outputs;
+    QStringList args{QStringLiteral("--headless"), QStringLiteral("--norestore"),
+                     QStringLiteral("-env:UserInstallation=file://") + profile.path(),
+                     QStringLiteral("--convert-to"), format, QStringLiteral("--outdir"), outDir};
+    args += files;
+    const ProgramRun run = RunProgram(soffice, args, {}, timeoutMs);
+    if (log != nullptr)
+        *log = QString::fromUtf8(run.out + run.err);
+    const QString extension = format.section(QLatin1Char(':'), 0, 0);
+    for (const QString& file : files) {
+        const QString target = outDir + QLatin1Char('/') + QFileInfo(file).completeBaseName() + QLatin1Char('.') + extension;
+        if (QFileInfo::exists(target))
+            outputs << target;
+    }
+    return outputs;
+}
+
+}  // namespace hvtest
