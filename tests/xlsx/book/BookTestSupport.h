@@ -6,6 +6,7 @@
 #include "xlsx/XlsxWorkbook.h"
 #include "xlsx/XlsxXml.h"
 #include "xlsx/XlsxZip.h"
+#include "tests/common/OutsidePrograms.h"
 
 #include <QByteArray>
 #include <QDir>
@@ -130,50 +131,21 @@ inline QByteArray MakeEmf(int width, int height) {
 
 // ---- outside judges ----
 
-inline bool PythonAvailable() { return QFileInfo::exists(QStringLiteral("/usr/bin/python3")); }
+using hvtest::PythonAvailable;
+using hvtest::SofficeAvailable;
 
 // Runs a Python script with arguments; stdout on exit code 0, otherwise a test failure.
 inline std::string RunPython(const std::string& script, const QStringList& args = {}) {
-    QProcess p;
-    QStringList all{QStringLiteral("-c"), QString::fromStdString(script)};
-    all += args;
-    p.start(QStringLiteral("/usr/bin/python3"), all);
-    if (!p.waitForFinished(180000)) {
-        p.kill();
-        p.waitForFinished();
-        ADD_FAILURE() << "python timed out";
-        return std::string();
-    }
-    const QByteArray out = p.readAllStandardOutput();
-    if (p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0)
-        ADD_FAILURE() << "python failed: " << p.readAllStandardError().toStdString();
-    return out.toStdString();
+    const hvtest::ProgramRun run = hvtest::RunPython(QString::fromStdString(script), args, {}, 180000);
+    if (!run.ok()) ADD_FAILURE() << "python failed: " << run.err.toStdString();
+    return run.out.toStdString();
 }
-
-inline bool SofficeAvailable() { return QFileInfo::exists(QStringLiteral("/usr/bin/soffice")); }
 
 // Converts files with LibreOffice into `outDir`; returns the converted paths that exist.
 inline std::vector<QString> SofficeConvert(const QString& format, const QStringList& files,
                                            const QString& outDir) {
-    QTemporaryDir profile;
-    QProcess p;
-    QStringList args{QStringLiteral("--headless"), QStringLiteral("--norestore"),
-                     QStringLiteral("-env:UserInstallation=file://") + profile.path(),
-                     QStringLiteral("--convert-to"), format, QStringLiteral("--outdir"), outDir};
-    args += files;
-    p.start(QStringLiteral("/usr/bin/soffice"), args);
-    if (!p.waitForFinished(300000)) {
-        p.kill();
-        p.waitForFinished();
-    }
-    std::vector<QString> out;
-    const QString ext = format.section(QLatin1Char(':'), 0, 0);
-    for (const QString& f : files) {
-        const QString target = outDir + QLatin1Char('/') + QFileInfo(f).completeBaseName() +
-                               QLatin1Char('.') + ext;
-        if (QFileInfo::exists(target)) out.push_back(target);
-    }
-    return out;
+    const QStringList outputs = hvtest::SofficeConvert(format, files, outDir);
+    return std::vector<QString>(outputs.begin(), outputs.end());
 }
 
 // ---- parts ----
