@@ -18,13 +18,6 @@ constexpr int kPhaseCount = 24;
 constexpr Length kRadiusStep = 25000;
 constexpr double kRadiusCeiling = 1e18;  // micrometres; keeps conversions and steps in range
 
-Length RoundToUm(double value)
-{
-    if (!std::isfinite(value))
-        return 0;
-    return static_cast<Length>(std::llround(value));
-}
-
 // Least centre radius at which neighbouring centres of a k-ring are the longer side plus the
 // clearance apart.
 Length LeastRingRadius(std::int32_t k, const PendingMold& first)

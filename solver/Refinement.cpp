@@ -22,30 +22,6 @@ constexpr double Radians(double degrees)
     return degrees * kPi / 180.0;
 }
 
-// Half away from zero, as std::llround, without the library call in the usual range (the
-// fraction v - trunc(v) is exact there); non-finite and huge values give 0.
-Length RoundToUm(double value)
-{
-    if (std::fabs(value) < 4.0e15) {
-        const Length whole = static_cast<Length>(value);
-        const double fraction = value - static_cast<double>(whole);
-        return fraction >= 0.5 ? whole + 1 : (fraction <= -0.5 ? whole - 1 : whole);
-    }
-    if (!std::isfinite(value) || std::fabs(value) >= 9.0e18)
-        return 0;
-    return static_cast<Length>(std::llround(value));
-}
-
-// The placement at distance d along the direction (cosAngle, sinAngle).
-PlacedMold PlacementAt(const PlacedMold& p, double cosAngle, double sinAngle, Length distance)
-{
-    PlacedMold t = p;
-    const double d = static_cast<double>(distance);
-    t.x = RoundToUm(cosAngle * d);
-    t.y = RoundToUm(sinAngle * d);
-    return t;
-}
-
 double CentreDistanceBetweenMm(const PlacedMold& a, const PlacedMold& b)
 {
     const double dx = static_cast<double>(b.x - a.x) / 1000.0;

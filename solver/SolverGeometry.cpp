@@ -31,14 +31,6 @@ Length FloorToUm(double valueMm)
     return static_cast<Length>(um);
 }
 
-// Half away from zero; non-finite values (which llround leaves undefined) give 0.
-Length RoundUm(double value)
-{
-    if (!std::isfinite(value) || std::fabs(value) >= 9.0e18)
-        return 0;
-    return static_cast<Length>(std::llround(value));
-}
-
 const MoldRecord* MoldAt(std::span<const MoldRecord> molds, std::int32_t index)
 {
     if (index < 0 || static_cast<std::size_t>(index) >= molds.size())
@@ -145,7 +137,7 @@ Length EnvelopeRadiusUm(const ArmModel& arm, Length spiderRadius)
     if (IsOffsetArm(arm)) {
         const OffsetArmEnvelope env = ComputeOffsetArmEnvelope(arm, Mm(spiderRadius));
         if (IsOffsetArmEnvelopeValid(env))
-            return RoundUm(env.radius * 1000.0);
+            return RoundToUm(env.radius * 1000.0);
     }
     if (arm.rotationEnvelopeDiameter > 0)
         return std::max(spiderRadius, arm.rotationEnvelopeDiameter / 2);
@@ -279,8 +271,8 @@ Length MaxRadialDistance(double angle, Length width, Length depth, Length radius
     Length hi = radius;
     while (lo < hi) {
         const Length mid = lo + (hi - lo + 1) / 2;  // (lo + hi + 1) / 2 without overflow
-        const Length x = RoundUm(c * static_cast<double>(mid));
-        const Length y = RoundUm(s * static_cast<double>(mid));
+        const Length x = RoundToUm(c * static_cast<double>(mid));
+        const Length y = RoundToUm(s * static_cast<double>(mid));
         if (FitsCircle(x, y, width, depth, radiusMm, round))
             lo = mid;
         else

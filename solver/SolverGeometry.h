@@ -3,6 +3,7 @@
 #include "model/Length.h"
 #include "model/Records.h"
 
+#include <cmath>
 #include <cstdint>
 #include <span>
 
@@ -21,6 +22,30 @@ struct PlacementCandidate {
 
 // Skipped index that skips nothing.
 inline constexpr std::int32_t kNoSkippedIndex = -1;
+
+// Micrometres from a double, half away from zero like std::llround but without the library call
+// in the usual range (the fraction v - trunc(v) is exact there); non-finite and huge values give 0.
+inline Length RoundToUm(double value)
+{
+    if (std::fabs(value) < 4.0e15) {
+        const Length whole = static_cast<Length>(value);
+        const double fraction = value - static_cast<double>(whole);
+        return fraction >= 0.5 ? whole + 1 : (fraction <= -0.5 ? whole - 1 : whole);
+    }
+    if (!std::isfinite(value) || std::fabs(value) >= 9.0e18)
+        return 0;
+    return static_cast<Length>(std::llround(value));
+}
+
+// The placement moved to distance d from the centre along the direction (cosAngle, sinAngle).
+inline PlacedMold PlacementAt(const PlacedMold& p, double cosAngle, double sinAngle, Length distance)
+{
+    PlacedMold t = p;
+    const double d = static_cast<double>(distance);
+    t.x = RoundToUm(cosAngle * d);
+    t.y = RoundToUm(sinAngle * d);
+    return t;
+}
 
 // Per-mold quantities.
 double RadiusRequirementMm(Length length, Length width, bool round);
