@@ -53,6 +53,22 @@ RequestPlacement At(std::int32_t id, Length x = 0, Length y = 0, bool upper = tr
     return RequestPlacement{id, rotated, upper, x, y};
 }
 
+// The target list's molds, one copy each, as the search saw them.
+struct TargetMolds {
+    std::vector<MoldRecord> molds;
+    std::vector<std::int32_t> quantities;
+};
+
+TargetMolds MoldsOf(const MasterdataCatalog& catalog, std::initializer_list<std::int32_t> target)
+{
+    TargetMolds t;
+    for (const std::int32_t id : target) {
+        t.molds.push_back(catalog.molds.molds[static_cast<std::size_t>(id)]);
+        t.quantities.push_back(1);
+    }
+    return t;
+}
+
 void ExpectRequestFailure(const LayoutResult& r, const char* message)
 {
     EXPECT_FALSE(r.feasible);
@@ -95,9 +111,13 @@ TEST(LayoutRequest, ValidationsInOrderWithTheirMessages)
         // The first failing check decides: an unknown add id before a bad remove.
         {f.Request({At(5)}, {99}, {6}), "load change add references an unknown iHvMold"},
     };
+    // The request messages are English whatever language the solver texts use.
+    SolveOptions chinese = options;
+    chinese.qCn = 1;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.message);
         ExpectRequestFailure(SolveLayoutRequestUnconstrained(options, c.request), c.message);
+        ExpectRequestFailure(SolveLayoutRequestUnconstrained(chinese, c.request), c.message);
     }
 
     // A slot naming an arm the catalog does not have.
@@ -204,6 +224,8 @@ TEST(LayoutRequest, UnplacedBeginMoldCountsAsMovedNotChanged)
     EXPECT_GE(r.beginMovedCount, 1);
     EXPECT_EQ(r.changedCount, r.beginMovedCount - 1);
     EXPECT_EQ(r.solveClearance, 1800 * kMm);
+    const TargetMolds t = MoldsOf(f.catalog, {0, 1, 2});
+    EXPECT_TRUE(FinalLayoutValid(r, t.molds, t.quantities, StraightArm(), search));
 }
 
 TEST(LayoutRequest, SearchFailureIssuesNameMoldIds)
@@ -226,6 +248,8 @@ TEST(LayoutRequest, OffsetArmPlacementsAreAllUpper)
         EXPECT_TRUE(p.upperSpider);
     EXPECT_EQ(r.changedCount, 3);
     EXPECT_EQ(r.beginMovedCount, 0);
+    const TargetMolds t = MoldsOf(f.catalog, {0, 1, 2});
+    EXPECT_TRUE(FinalLayoutValid(r, t.molds, t.quantities, OffsetArm(), f.Options()));
 }
 
 TEST(LayoutRequest, ManualMovesUseTargetPositions)
@@ -240,6 +264,8 @@ TEST(LayoutRequest, ManualMovesUseTargetPositions)
                                   [](const RequestPlacement& p) { return p.moldId == 2; });
     ASSERT_NE(two, r.requestPlacements.end());
     EXPECT_FALSE(two->upperSpider);
+    const TargetMolds t = MoldsOf(f.catalog, {6, 2});
+    EXPECT_TRUE(FinalLayoutValid(r, t.molds, t.quantities, StraightArm(), f.Options()));
 }
 
 TEST(LayoutRequest, EmptyArmLoadFeasibility)
@@ -259,11 +285,15 @@ TEST(LayoutRequest, EmptyArmLoadFeasibility)
     EXPECT_TRUE(CheckEmptyArmLoadFeasibility(options, f.Request({}, {0, 1}, {}), &out));
     EXPECT_EQ(out.placedCount, 2);
     EXPECT_EQ(out.resultCode, 1);
+    const TargetMolds two = MoldsOf(f.catalog, {0, 1});
+    EXPECT_TRUE(FinalLayoutValid(out, two.molds, two.quantities, loaded, options));
 
     // Three 50 kg copies on a 120 kg arm: the third is refused by the load.
     EXPECT_FALSE(CheckEmptyArmLoadFeasibility(options, f.Request({}, {0, 1, 2}, {}), &out));
     EXPECT_EQ(out.resultCode, 14);
     EXPECT_EQ(out.placedCount, 2);
+    const TargetMolds three = MoldsOf(f.catalog, {0, 1, 2});
+    EXPECT_TRUE(FinalLayoutValid(out, three.molds, three.quantities, loaded, options));  // load kept too
 
     EXPECT_TRUE(CheckEmptyArmLoadFeasibility(options, f.Request({}, {}, {}), &out));
     EXPECT_EQ(out.requestedCount, 0);
@@ -308,6 +338,8 @@ TEST(LayoutRequest, ManyCatalogCopiesAreAnsweredQuickly)
     EXPECT_EQ(r.unplacedMolds.size(), 19998u);
     EXPECT_EQ(r.notes.front(), QStringLiteral("Unplaced 19998: remaining upper/lower spider space is insufficient. "
                                               "Try reducing quantity or choosing a larger machine."));
+    const std::vector<std::int32_t> ones(catalog.molds.molds.size(), 1);
+    EXPECT_TRUE(FinalLayoutValid(r, catalog.molds.molds, ones, StraightArm(), options));
 }
 
 }  // namespace

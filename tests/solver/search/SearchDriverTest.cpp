@@ -93,6 +93,7 @@ TEST(SearchDriver, DefaultSearchCollectsNothing)
     EXPECT_EQ(r.searchStats, SearchStats{});
     EXPECT_EQ(r.resultCode, 1);
     EXPECT_EQ(r.searchModeName, QStringLiteral("fast"));
+    EXPECT_TRUE(FinalLayoutValid(r, kTwoSmall, kTwo, StraightArm(), English()));
 }
 
 TEST(SearchDriver, OnATieTheEarliestAttemptStays)
@@ -111,6 +112,8 @@ TEST(SearchDriver, OnATieTheEarliestAttemptStays)
     // The riser lifts the copy toward the envelope centre: a smaller 3D offset, so riser 100 mm wins,
     // and among its attempts the first stays.
     EXPECT_EQ(single.offsetArmRiserHeight, 100 * kMm);
+    EXPECT_TRUE(FinalLayoutValid(r, kTwoSmall, one, StraightArm(), options));
+    EXPECT_TRUE(FinalLayoutValid(single, kTwoSmall, one, offset, options));
 }
 
 LayoutResult Figures(std::int32_t placed, bool feasible, double cg3d, double planar, double util, double area,

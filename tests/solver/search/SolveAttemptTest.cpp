@@ -184,6 +184,11 @@ TEST_P(AttemptScenario, StatusReasonNotesIssuesAndCopies)
         if (sc.status == 1 || (sc.status >= 10 && sc.status != 13)) {
             EXPECT_TRUE(FinalLayoutValid(r, sc.molds, sc.quantities, sc.arm, options));
         }
+        // The count is written once the pending list is built: after the diameter and list checks.
+        std::int32_t requested = 0;
+        for (const std::int32_t q : sc.quantities)
+            requested += q;
+        EXPECT_EQ(r.requestedCount, sc.status == 6 || sc.status == 9 ? 0 : requested);
         if (sc.status >= 6 && sc.status <= 9) {
             // Faults return without placements, figures or notes.
             EXPECT_EQ(r.placedCount, 0);
@@ -390,6 +395,7 @@ TEST(SolveAttempt, OutOfMemoryResultIsAStatusNotAnException)
     EXPECT_EQ(r.resultCode, kStatusInvalidRequest);
     EXPECT_EQ(r.reason, QStringLiteral("Not enough memory to complete the solve."));
     EXPECT_EQ(r.issues, (std::vector<LayoutIssue>{{kIssueInvalidInput, -1, 1}}));
+    EXPECT_EQ(MakeOutOfMemoryResult(Chinese()).reason, QStringLiteral("可用内存不足，无法完成本次求解。"));
 }
 
 }  // namespace
@@ -409,6 +415,7 @@ TEST(SolveAttempt, CappedRequestStillExpandsTheCopiesManualMovesName)
     EXPECT_EQ(r.lowerPlacements.front().moldIndex, 1);  // the pinned copy comes first
     EXPECT_EQ(r.requestedCount, 43);
     EXPECT_TRUE(CheckCopiesAccounted(r, molds, qty));
+    EXPECT_TRUE(PassesPlacementRules(r, molds, StraightArm(), 0));
 }
 
 }  // namespace
