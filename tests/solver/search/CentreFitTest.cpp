@@ -30,6 +30,8 @@ TEST(CentreFit, FittingMoldOnAnOffsetArm)
     EXPECT_TRUE(r.unplacedMolds.empty());
     const std::vector<MoldRecord> molds{mold};
     EXPECT_TRUE(PassesPlacementRules(r, molds, OffsetArm(), 0));
+    EXPECT_EQ(CheckCenterFit(mold, OffsetArm(), Chinese()).reason,
+              QStringLiteral("模具居中后仍在 Offset Arm 单盘空间包络范围内。"));
 }
 
 TEST(CentreFit, FittingRoundMoldOnAStraightArmInChinese)
@@ -44,6 +46,8 @@ TEST(CentreFit, FittingRoundMoldOnAStraightArmInChinese)
     EXPECT_EQ(r.spiderRadius, 1000 * kMm);
     EXPECT_EQ(r.envelopeRadius, 1200 * kMm);
     EXPECT_EQ(r.centerDeadHeight, 900 * kMm);
+    EXPECT_EQ(CheckCenterFit(mold, StraightArm(), English()).reason,
+              QStringLiteral("The centered mold fits within the circular spider."));
 }
 
 struct FaultCase {
@@ -108,6 +112,9 @@ TEST(CentreFit, TooTallForTheEnvelope)
                                    : QStringLiteral("The centered mold exceeds the current rotation envelope."));
         EXPECT_EQ(r.placedCount, 0);
         EXPECT_NEAR(r.spiderArea, offset ? 2010619.298 : 3141592.654, 1e-2);  // figures of an empty layout
+        EXPECT_EQ(CheckCenterFit(mold, offset ? OffsetArm() : StraightArm(), Chinese()).reason,
+                  offset ? QStringLiteral("模具居中后超出当前 Offset Arm 空间包络允许范围。")
+                         : QStringLiteral("模具居中后超出当前加热室回转空间允许范围。"));
     }
     // A footprint wider than the limit at its height also fails.
     EXPECT_EQ(CheckCenterFit(Mold("W", 1900, 300, 300, 30), StraightArm(), English()).resultCode, 10);
