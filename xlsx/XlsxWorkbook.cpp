@@ -82,13 +82,24 @@ double XlsxWorksheet::CellNumber(int row, int column) const {
     return 0.0;
 }
 
+namespace {
+
+// A cell past XFD or row 1048576 would be saved as a reference no spreadsheet program reads.
+bool IsCellOnSheet(int row, int column) {
+    return row >= 0 && row < kXlsxMaxRows && column >= 0 && column < kXlsxMaxColumns;
+}
+
+}  // namespace
+
 bool XlsxWorksheet::SetCellText(int row, int column, const QString& text) {
+    if (!IsCellOnSheet(row, column)) return false;
     editedCells[MakeCellKey(row, column)] = XlsxEditedCell{2, text, 0.0, false};
     editedColumnCount = WidenedCount(editedColumnCount, column);
     return true;
 }
 
 bool XlsxWorksheet::SetCellNumber(int row, int column, double number) {
+    if (!IsCellOnSheet(row, column)) return false;
     editedCells[MakeCellKey(row, column)] = XlsxEditedCell{1, QString(), number, false};
     editedColumnCount = WidenedCount(editedColumnCount, column);
     return true;

@@ -54,6 +54,7 @@ public:
     const QString& CellText(int row, int column);
     double CellNumber(int row, int column) const;
 
+    // False, recording nothing, for a cell past column XFD or row 1048576.
     bool SetCellText(int row, int column, const QString& text);
     bool SetCellNumber(int row, int column, double number);
     int UsedColumnCount() const;

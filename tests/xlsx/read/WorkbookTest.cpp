@@ -103,6 +103,16 @@ TEST(Workbook, EditsWinOverParsedValues) {
 
     s->SetCellText(0, 11, QStringLiteral("far"));
     EXPECT_EQ(s->UsedColumnCount(), 12);
+
+    // Cells off the sheet are refused and leave nothing behind for the save to write.
+    const std::size_t edits = s->editedCells.size();
+    EXPECT_FALSE(s->SetCellText(1048576, 0, QStringLiteral("below")));
+    EXPECT_FALSE(s->SetCellNumber(0, 16384, 1.0));
+    EXPECT_FALSE(s->SetCellText(-1, 0, QStringLiteral("above")));
+    EXPECT_FALSE(s->SetCellNumber(0, -1, 1.0));
+    EXPECT_TRUE(s->SetCellNumber(1048575, 16383, 2.0));  // XFD1048576 is the last cell
+    EXPECT_EQ(s->editedCells.size(), edits + 1);
+    EXPECT_EQ(s->UsedColumnCount(), 16384);
 }
 
 TEST(Workbook, RecordedSettingsAndIgnoredRanges) {
