@@ -24,7 +24,7 @@ QByteArray MakePicture(const QString& suffix, int w, int h) {
     return suffix == QStringLiteral("emf") ? bt::MakeEmf(w, h) : bt::MakePng(w, h);
 }
 
-void FillPictureSheet(XlsxWorkbook& w, XlsxWorksheet* s, const QString& title, int picture) {
+void FillPictureSheet(XlsxWorkbook& /*workbook*/, XlsxWorksheet* s, const QString& title, int picture) {
     s->SetLandscape(true);
     s->SetPaperSize(9);
     s->SetFitToPages(1, 1);
@@ -169,8 +169,7 @@ double ColouredShare(const std::string& ppm, double x0, double y0, double x1, do
         for (int x = static_cast<int>(x0 * w); x < static_cast<int>(x1 * w); ++x) {
             const size_t at = start + (static_cast<size_t>(y) * w + x) * 3;
             if (at + 2 >= ppm.size()) continue;
-            const int r = static_cast<unsigned char>(ppm[at]), g = static_cast<unsigned char>(ppm[at + 1]),
-                      b = static_cast<unsigned char>(ppm[at + 2]);
+            const int r = static_cast<unsigned char>(ppm[at]), b = static_cast<unsigned char>(ppm[at + 2]);
             ++total;
             if (b - r > 40) ++coloured;  // the pictures are blue; text and grid are grey
         }
