@@ -8,71 +8,13 @@
 #include "solver/CentreFit.h"
 #include "solver/LayoutRequest.h"
 #include "solver/SolveAttempt.h"
+#include "tests/common/FailingAllocator.h"
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <functional>
-#include <new>
 
-#if defined(__SANITIZE_ADDRESS__)
-#define HV_ALLOCATION_HOOK 0
-#else
-#define HV_ALLOCATION_HOOK 1
-#endif
-
-namespace {
-
-thread_local long gAllocationsLeft = -1;  // -1: no limit
-
-#if HV_ALLOCATION_HOOK
-
-void* Allocate(std::size_t size)
-{
-    if (gAllocationsLeft == 0)
-        throw std::bad_alloc();
-    if (gAllocationsLeft > 0)
-        --gAllocationsLeft;
-    if (void* p = std::malloc(size ? size : 1))
-        return p;
-    throw std::bad_alloc();
-}
-
-#endif
-
-}  // namespace
-
-#if HV_ALLOCATION_HOOK
-void* operator new(std::size_t size)
-{
-    return Allocate(size);
-}
-
-void* operator new[](std::size_t size)
-{
-    return Allocate(size);
-}
-
-void operator delete(void* p) noexcept
-{
-    std::free(p);
-}
-
-void operator delete[](void* p) noexcept
-{
-    std::free(p);
-}
-
-void operator delete(void* p, std::size_t) noexcept
-{
-    std::free(p);
-}
-
-void operator delete[](void* p, std::size_t) noexcept
-{
-    std::free(p);
-}
-#endif
+using hvtest::gAllocationsLeft;
 
 namespace {
 
