@@ -6,6 +6,7 @@
 #include "xlsx/XlsxWorkbook.h"
 #include "xlsx/XlsxXml.h"
 #include "xlsx/XlsxZip.h"
+#include "tests/common/Files.h"
 #include "tests/common/OutsidePrograms.h"
 
 #include <QByteArray>
@@ -28,18 +29,8 @@
 
 namespace bt {
 
-inline std::string ReadFile(const QString& path) {
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly)) return std::string();
-    const QByteArray bytes = f.readAll();
-    return std::string(bytes.constData(), static_cast<size_t>(bytes.size()));
-}
-
-inline bool WriteFile(const QString& path, const std::string& data) {
-    QFile f(path);
-    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate)) return false;
-    return f.write(data.data(), static_cast<qint64>(data.size())) == static_cast<qint64>(data.size());
-}
+using hvtest::ReadFile;
+using hvtest::WriteFile;
 
 inline bool WriteFile(const QString& path, const QByteArray& data) {
     return WriteFile(path, std::string(data.constData(), static_cast<size_t>(data.size())));
