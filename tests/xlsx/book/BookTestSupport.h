@@ -6,8 +6,7 @@
 #include "xlsx/XlsxWorkbook.h"
 #include "xlsx/XlsxXml.h"
 #include "xlsx/XlsxZip.h"
-#include "tests/common/Files.h"
-#include "tests/common/OutsidePrograms.h"
+#include "tests/xlsx/write/WriteTestSupport.h"
 
 #include <QByteArray>
 #include <QDir>
@@ -29,8 +28,8 @@
 
 namespace bt {
 
-using hvtest::ReadFile;
-using hvtest::WriteFile;
+using wt::ReadFile;
+using wt::WriteFile;
 
 inline bool WriteFile(const QString& path, const QByteArray& data) {
     return WriteFile(path, std::string(data.constData(), static_cast<size_t>(data.size())));
@@ -122,22 +121,14 @@ inline QByteArray MakeEmf(int width, int height) {
 
 // ---- outside judges ----
 
-using hvtest::PythonAvailable;
-using hvtest::SofficeAvailable;
-
-// Runs a Python script with arguments; stdout on exit code 0, otherwise a test failure.
-inline std::string RunPython(const std::string& script, const QStringList& args = {}) {
-    const hvtest::ProgramRun run = hvtest::RunPython(QString::fromStdString(script), args, {}, 180000);
-    if (!run.ok()) ADD_FAILURE() << "python failed: " << run.err.toStdString();
-    return run.out.toStdString();
-}
-
-// Converts files with LibreOffice into `outDir`; returns the converted paths that exist.
-inline std::vector<QString> SofficeConvert(const QString& format, const QStringList& files,
-                                           const QString& outDir) {
-    const QStringList outputs = hvtest::SofficeConvert(format, files, outDir);
-    return std::vector<QString>(outputs.begin(), outputs.end());
-}
+// The package tests' judges and part readers serve here too.
+using wt::EntryNames;
+using wt::ParsePart;
+using wt::PartText;
+using wt::PythonAvailable;
+using wt::RunPython;
+using wt::SofficeAvailable;
+using wt::SofficeConvert;
 
 // ---- parts ----
 
@@ -145,38 +136,6 @@ inline bool HasPart(const QString& file, const std::string& part) {
     auto reader = NewXlsxZipReader();
     QString error;
     return OpenXlsxZipReader(*reader, file, error) && HasXlsxPart(*reader, part);
-}
-
-inline std::string PartText(const QString& file, const std::string& part) {
-    auto reader = NewXlsxZipReader();
-    QString error;
-    std::string text;
-    if (!OpenXlsxZipReader(*reader, file, error) || !ReadXlsxPartText(*reader, part, text, error))
-        ADD_FAILURE() << error.toStdString();
-    return text;
-}
-
-inline bool ParsePart(const QString& file, const std::string& part, pugi::xml_document& doc) {
-    auto reader = NewXlsxZipReader();
-    QString error;
-    const bool ok = OpenXlsxZipReader(*reader, file, error) && ParseXlsxXmlPart(*reader, part, doc, error);
-    if (!ok) ADD_FAILURE() << error.toStdString();
-    return ok;
-}
-
-inline std::vector<std::string> EntryNames(const QString& file) {
-    auto reader = NewXlsxZipReader();
-    QString error;
-    std::vector<std::string> names;
-    if (!OpenXlsxZipReader(*reader, file, error)) {
-        ADD_FAILURE() << error.toStdString();
-        return names;
-    }
-    for (int i = 0; i < XlsxZipEntryCount(*reader); ++i) {
-        XlsxZipEntry e;
-        if (StatXlsxZipEntry(*reader, i, e)) names.push_back(e.name);
-    }
-    return names;
 }
 
 }  // namespace bt

@@ -33,7 +33,7 @@ using hvtest::SofficeAvailable;
 
 // Runs a Python script with arguments; stdout on exit code 0, otherwise a test failure.
 inline std::string RunPython(const std::string& script, const QStringList& args = {}) {
-    const hvtest::ProgramRun run = hvtest::RunPython(QString::fromStdString(script), args, {}, 120000);
+    const hvtest::ProgramRun run = hvtest::RunPython(QString::fromStdString(script), args, {}, 180000);
     if (!run.ok()) ADD_FAILURE() << "python failed: " << run.err.toStdString();
     return run.out.toStdString();
 }
