@@ -4,6 +4,7 @@
 #include "session/BuildInfo.h"
 #include "session/Sha256.h"
 
+#include <QDirIterator>
 #include <QImage>
 #include <QScreen>
 #include <QWindow>
@@ -354,4 +355,22 @@ TEST(SessionLog, DisplayEnvironmentOfTheOffscreenScreen)
     const DisplayEnvironment env = ReadDisplayEnvironment(&window);
     EXPECT_EQ(env.client, QSize(300, 200));
     ParseObject(BuildDisplayEnvJson(env));
+}
+
+// The bundle names the program and its git state, never the environment it ran in.
+TEST(SessionLog, NoEnvironmentValueReachesTheBundle)
+{
+    ScopedEnv secret("HV_TEST_SECRET_TOKEN", std::string("s3cr3t-token-value"));
+    ScopedEnv home("HOME", std::string("/home/s3cr3t-home"));
+    ScriptedSession s;
+    s.Run();
+    QDirIterator it(s.Bundle(), QDir::Files, QDirIterator::Subdirectories);
+    int files = 0;
+    while (it.hasNext()) {
+        const QString path = it.next();
+        ++files;
+        const std::string bytes = ReadFile(path);
+        EXPECT_EQ(bytes.find("s3cr3t"), std::string::npos) << path.toStdString();
+    }
+    EXPECT_EQ(files, 6);  // two logs, snapshot, manifest, one copy, one picture
 }
