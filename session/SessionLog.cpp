@@ -9,6 +9,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QLocale>
 
 #include <cerrno>
 #include <filesystem>
@@ -17,6 +18,12 @@
 namespace {
 
 const QByteArray kByteOrderMark("\xEF\xBB\xBF");
+
+// The C locale keeps ASCII digits and ":" whatever the user's locale says.
+QString StampText(const QDateTime& time)
+{
+    return QLocale::c().toString(time, QStringLiteral("yyyy-MM-dd_hh:mm:ss"));
+}
 
 QString JsonOrEmptyObject(const QString& json)
 {
@@ -103,7 +110,7 @@ QDateTime SessionLog::Now() const
 
 QString SessionLog::FormatNowStamp() const
 {
-    return Now().toString(QStringLiteral("yyyy-MM-dd_hh:mm:ss"));
+    return StampText(Now());
 }
 
 QString SessionLog::GetBuildInfoJson()
@@ -156,7 +163,7 @@ bool SessionLog::StartSession(const QString& appTitle, const QString& sourceType
         bases << QFileInfo(context_.programPath).absolutePath() + QStringLiteral("/tmp");
     bases << context_.fallbackFolder;
     const std::optional<BundleFolder> folder =
-        CreateBundleFolder(bases, start.toString(QStringLiteral("yyyyMMdd_hhmmss_zzz")));
+        CreateBundleFolder(bases, QLocale::c().toString(start, QStringLiteral("yyyyMMdd_hhmmss_zzz")));
     if (!folder)
         return false;
 
@@ -165,7 +172,7 @@ bool SessionLog::StartSession(const QString& appTitle, const QString& sourceType
     state_.sessionId = folder->sessionId;
     state_.appTitle = appTitle;
     state_.sourceType = sourceType;
-    state_.createdAt = start.toString(QStringLiteral("yyyy-MM-dd_hh:mm:ss"));
+    state_.createdAt = StampText(start);
     state_.bundleDir = folder->path;
     GetBuildInfoJson();
 

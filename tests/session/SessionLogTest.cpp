@@ -374,3 +374,15 @@ TEST(SessionLog, NoEnvironmentValueReachesTheBundle)
     }
     EXPECT_EQ(files, 6);  // two logs, snapshot, manifest, one copy, one picture
 }
+
+TEST(SessionLog, TimeStampsIgnoreTheUserLocale)
+{
+    const QLocale old;
+    QLocale::setDefault(QLocale(QLocale::Arabic, QLocale::Egypt));
+    ScriptedSession s;
+    s.Run();
+    QLocale::setDefault(old);
+    EXPECT_EQ(s.log->FormatNowStamp(), QStringLiteral("2025-03-09_14:05:07"));
+    EXPECT_EQ(s.log->State().sessionId, QStringLiteral("20250309_140507_042"));
+    EXPECT_EQ(s.log->State().createdAt, QStringLiteral("2025-03-09_14:05:07"));
+}
