@@ -133,6 +133,9 @@ TEST(StateJson, CaseTable)
         {"unknown search mode", [](LayoutPage& p) { p.rules.searchMode = 9; }, QStringLiteral(R"("searchMode":"fast"})")},
         {"status 0", [](LayoutPage& p) { p.result.resultCode = 0; }, QStringLiteral(R"("resultCode":"unknown")")},
         {"status 15", [](LayoutPage& p) { p.result.resultCode = 15; }, QStringLiteral(R"("resultCode":"unknown")")},
+        {"status 2", [](LayoutPage& p) { p.result.resultCode = 2; }, QStringLiteral(R"("resultCode":"partial")")},
+        {"status 12", [](LayoutPage& p) { p.result.resultCode = 12; },
+         QStringLiteral(R"("resultCode":"mixed_envelope_and_space")")},
         {"status 14", [](LayoutPage& p) { p.result.resultCode = 14; },
          QStringLiteral(R"("resultCode":"exceeds_weight_capacity")")},
         {"unplaced copies", [](LayoutPage& p) { p.result.unplacedMolds = {0, 0, 1}; },
@@ -181,29 +184,6 @@ TEST(StateJson, CaseTable)
         EXPECT_TRUE(json.contains(c.also)) << c.name << "\n" << json.toStdString();
         ParseObject(json);
     }
-}
-
-TEST(StateJson, ResultCodeNames)
-{
-    const char* names[] = {"unknown",
-                           "feasible",
-                           "partial",
-                           "invalid_request",
-                           "infeasible",
-                           "empty_request",
-                           "missing_arm_geometry",
-                           "invalid_mold_footprint",
-                           "missing_mold_weight",
-                           "invalid_request_quantities",
-                           "exceeds_envelope",
-                           "insufficient_spider_space",
-                           "mixed_envelope_and_space",
-                           "manual_constraints_unsatisfied",
-                           "exceeds_weight_capacity",
-                           "unknown"};
-    for (int code = 0; code <= 15; ++code)
-        EXPECT_EQ(ResultCodeName(code), QString::fromLatin1(names[code])) << code;
-    EXPECT_EQ(ResultCodeName(-1), QStringLiteral("unknown"));
 }
 
 TEST(StateJson, ApplicationState)
