@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QProcess>
+#include <QProcessEnvironment>
 #include <QStringDecoder>
 
 QStringList ProjectSourceFolders()
@@ -59,6 +60,11 @@ QString RunGitCapture(const QString& workTree, const QStringList& arguments, int
                     QStringLiteral("--no-optional-locks"), QStringLiteral("-C"), workTree};
     all += arguments;
     git.setArguments(all);
+    // The query is about the tree found, whatever repository the caller's environment names.
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    for (const char* name : {"GIT_DIR", "GIT_WORK_TREE", "GIT_INDEX_FILE", "GIT_COMMON_DIR"})
+        environment.remove(QString::fromLatin1(name));
+    git.setProcessEnvironment(environment);
     git.setStandardInputFile(QProcess::nullDevice());
     git.setStandardErrorFile(QProcess::nullDevice());
     git.start(QIODevice::ReadOnly);
