@@ -15,7 +15,7 @@ public:
     explicit BundleSessionLog(SessionContext context);
 
     // The window whose pictures document steps and whose screen is logged; both may be absent.
-    void SetViewHost(const IViewHost* host) { host_ = host; }
+    void SetViewHost(IViewHost* host) { host_ = host; }
     void SetDisplayWindow(std::function<QWindow*()> window) { window_ = std::move(window); }
 
     void StartSession(const SessionStart& start) override;
@@ -33,6 +33,6 @@ public:
 
 private:
     SessionLog log_;
-    const IViewHost* host_ = nullptr;
+    IViewHost* host_ = nullptr;
     std::function<QWindow*()> window_;
 };

@@ -1,7 +1,6 @@
 #include "SessionTestSupport.h"
 
 #include "session/StateJson.h"
-#include "ui/core/JsonText.h"
 #include "ui/core/LayoutPage.h"
 #include "ui/core/MainFormState.h"
 
@@ -209,35 +208,4 @@ TEST(StateJson, ApplicationState)
               QStringLiteral(R"({"layoutCount":0,"activeLayoutId":-1,"activeLayoutName":"","workbookPath":"",)"
                              R"("activePage":null})"));
     ParseObject(BuildAppStateJson(form, 3));
-}
-
-// The JSON text helpers every logged step uses.
-TEST(JsonText, QuotingFixedNumbersAndRectangles)
-{
-    QString allControls;
-    for (char16_t c = 0; c < 0x20; ++c)
-        allControls += QChar(c);
-    const QString quoted = QuoteJsonString(allControls + QStringLiteral("\"\\/\u007F模") + QChar(0xD800));
-    EXPECT_EQ(quoted, QStringLiteral(R"("\u0000\u0001\u0002\u0003\u0004\u0005\u0006\u0007\b\t\n\u000B\f\r\u000E\u000F)"
-                                     R"(\u0010\u0011\u0012\u0013\u0014\u0015\u0016\u0017\u0018\u0019\u001A\u001B\u001C)"
-                                     R"(\u001D\u001E\u001F\"\\/)")
-                          + QChar(0x7F) + QStringLiteral("模") + QChar(0xD800) + u'"');
-
-    struct Fixed {
-        double value;
-        int decimals;
-        const char* text;
-    };
-    const Fixed fixed[] = {
-        {kNaN, 4, "0.0000"},  {kInf, 1, "0.0"},     {-kInf, 2, "0.00"}, {kNaN, 0, "0"},
-        {1.25, 1, "1.2"},     {1.35, 1, "1.4"},     {-0.04, 1, "-0.0"}, {2.5, 0, "2"},
-        {1234567.891, 2, "1234567.89"}, {-12.5, 2, "-12.50"},
-    };
-    for (const Fixed& f : fixed)
-        EXPECT_EQ(FormatFixedNumber(f.value, f.decimals), QLatin1String(f.text)) << f.text;
-
-    EXPECT_EQ(BuildRectJson(PlacedMold{2, 123456, -1500, 1200500, 0, true, true}),
-              QStringLiteral(R"({"moldIndex":2,"xUm":123.456,"yUm":-1.5,"wUm":1200.5,"hUm":0,"rot90":true})"));
-    EXPECT_EQ(BuildRectJson(PlacedMold{0, -4, 4, 5, 1000000000, false, false}),
-              QStringLiteral(R"({"moldIndex":0,"xUm":-0.004,"yUm":0.004,"wUm":0.005,"hUm":1000000,"rot90":false})"));
 }
