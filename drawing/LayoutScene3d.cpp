@@ -238,6 +238,16 @@ const QImage* SceneSpiderVisual(const Scene3d&)
     return nullptr;  // PENDING spider visuals
 }
 
+// The colour a translucent fill gives on white.
+Argb OverWhite(Argb colour)
+{
+    const double alpha = static_cast<double>(colour >> 24) / 255.0;
+    auto channel = [alpha](Argb value) -> Argb {
+        return static_cast<Argb>(std::lround(static_cast<double>(value & 0xFFu) * alpha + 255.0 * (1.0 - alpha)));
+    };
+    return 0xFF000000u | (channel(colour >> 16) << 16) | (channel(colour >> 8) << 8) | channel(colour);
+}
+
 Argb OpaqueBaseColour(std::span<const MoldRecord> molds, std::int32_t moldIndex)
 {
     return 0xFF000000u | (MoldBaseColour(molds, moldIndex) & 0x00FFFFFFu);
@@ -426,7 +436,9 @@ void PaintLayoutScene3d(Canvas& canvas, const Scene3d& scene, const Scene3dData&
     if (scene.silhouette) {
         const double radius = scene.Renv * frame.view.scale;
         const QRectF sphere(frame.view.centreX - radius, frame.view.centreY - radius, 2.0 * radius, 2.0 * radius);
-        canvas.SetFill(0x122D8FCE);
+        // The sphere lies on the fresh white background only: its faint fill is painted as the
+        // colour it gives there, which is far cheaper than blending a third of the pane.
+        canvas.SetFill(OverWhite(0x122D8FCE));
         canvas.SetStroke(0x335E9FD1);
         canvas.SetStrokeThickness(1.0);
         canvas.FillEllipse(sphere);

@@ -56,13 +56,16 @@ SceneLabel3d MakeMoldLabel3d(const SceneFrame3d& frame, const CopyState3d& copy,
     return label;
 }
 
+static bool UsableCentreFigure(double value)
+{
+    return std::isfinite(value) && std::fabs(value) <= kMaxCentreOfMassMm;
+}
+
 std::optional<Point3d> CentreOfMassPoint3d(const LayoutResult& result)
 {
     const Point3d point{result.centerOfGravityX, -result.centerOfGravityY, result.axialOffset};
-    for (const double value : {point.x, point.y, point.z}) {
-        if (!std::isfinite(value) || std::fabs(value) > kMaxCentreOfMassMm)
-            return std::nullopt;
-    }
+    if (!UsableCentreFigure(point.x) || !UsableCentreFigure(point.y) || !UsableCentreFigure(point.z))
+        return std::nullopt;
     return point;
 }
 
@@ -70,14 +73,14 @@ std::optional<RiserTag3d> MakeRiserTag3d(const SceneFrame3d& frame, const ArmMod
                                          double spiderRadius, const LayoutResult& result, UiLanguage language,
                                          LengthUnit unit)
 {
-    const std::optional<Point3d> centre = CentreOfMassPoint3d(result);
-    if (!centre)
+    // The tag stands on the spider plane under the load: only the planar centre matters.
+    if (!UsableCentreFigure(result.centerOfGravityX) || !UsableCentreFigure(result.centerOfGravityY))
         return std::nullopt;
     const double zP = SpiderBaseZ(true, armR, centreDeadHeight);
     const double zR = zP + static_cast<double>(result.offsetArmRiserHeight) / 1000.0;
     const double zM = (zP + zR) / 2.0;
-    const double cx = centre->x;
-    const double cy = centre->y;
+    const double cx = result.centerOfGravityX;
+    const double cy = -result.centerOfGravityY;
     const double off = std::max(0.08 * spiderRadius, 80.0);
     const Point3d tagPoint{cx + (frame.viewXPositive ? off : -off), cy + (frame.viewYPositive ? off : -off), zM};
 

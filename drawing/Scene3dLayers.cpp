@@ -5,6 +5,7 @@
 #include "drawing/Canvas.h"
 
 #include <QImage>
+#include <QLineF>
 #include <QPainter>
 #include <QTransform>
 
@@ -42,13 +43,12 @@ void PaintFaceList(Canvas& canvas, const std::vector<Face3d>& faces)
 {
     canvas.SetOpacity(1.0);
     for (const Face3d& face : faces) {
+        if (face.facesAway)
+            continue;
         canvas.SetFill(face.fill);
-        canvas.FillPolygon(Points(face.polygon));
-        if (face.stroke >= 0x01000000u && face.thickness > 0.0f) {
-            canvas.SetStroke(face.stroke);
-            canvas.SetStrokeThickness(face.thickness);
-            canvas.DrawPolygon(Points(face.polygon));
-        }
+        canvas.SetStroke(face.stroke);
+        canvas.SetStrokeThickness(face.thickness);
+        canvas.FillAndDrawPolygon(Points(face.polygon));
     }
 }
 
@@ -71,13 +71,18 @@ void PaintWireLine(Canvas& canvas, const WireLine3d& line)
 {
     if (line.points.size() < 2)
         return;
+    // Separate segments, as the wireframe is specified; Qt also strokes many short segments far
+    // faster than one long outline of a wide pen.
+    std::vector<QLineF> segments;
+    segments.reserve(static_cast<std::size_t>(line.points.size()));
+    for (qsizetype i = 1; i < line.points.size(); ++i)
+        segments.emplace_back(line.points[i - 1], line.points[i]);
+    if (line.closed)
+        segments.emplace_back(line.points.back(), line.points.front());
     canvas.SetOpacity(1.0);
     canvas.SetStroke(line.colour);
     canvas.SetStrokeThickness(line.thickness);
-    if (line.closed)
-        canvas.DrawPolygon(Points(line.points));
-    else
-        canvas.DrawPolyline(Points(line.points));
+    canvas.DrawLines(segments);
 }
 
 void DrawVisualOnDisc3d(Canvas& canvas, const SceneFrame3d& frame, const QImage* visual, double r, double z)

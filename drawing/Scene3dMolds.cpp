@@ -36,6 +36,7 @@ void BuildCylinderMoldFaces(const SceneFrame3d& frame, const Cylinder3d& c, cons
         face.polygon = QPolygonF{low[i0], low[i1], high[i1], high[i0]};
         face.fill = side;
         face.depth = ViewDepth3d(frame, {mx, my, zm});
+        face.facesAway = FacesAway3d(frame, side, mx - c.cx, my - c.cy, 0.0);
         group.faces.push_back(Outlined(std::move(face), colours.stroke));
     }
 
@@ -44,11 +45,13 @@ void BuildCylinderMoldFaces(const SceneFrame3d& frame, const Cylinder3d& c, cons
     lowCap.polygon = low;
     lowCap.fill = frame.viewFromAbove ? dark : colours.fill;
     lowCap.depth = ViewDepth3d(frame, {c.cx, c.cy, c.z0}) + 0.5;
+    lowCap.facesAway = FacesAway3d(frame, lowCap.fill, 0.0, 0.0, c.z0 - c.z1);
     group.faces.push_back(Outlined(std::move(lowCap), colours.stroke));
     Face3d highCap;
     highCap.polygon = high;
     highCap.fill = frame.viewFromAbove ? colours.fill : dark;
     highCap.depth = ViewDepth3d(frame, {c.cx, c.cy, c.z1}) + 0.5;
+    highCap.facesAway = FacesAway3d(frame, highCap.fill, 0.0, 0.0, c.z1 - c.z0);
     group.faces.push_back(Outlined(std::move(highCap), colours.stroke));
 
     SortFacesByDepth(group.faces);
@@ -79,18 +82,23 @@ void BuildBoxMoldFaces(const SceneFrame3d& frame, const Box3d& box, const SolidC
         Argb fill;
         Point3d centre;
         double bias;
+        Point3d normal;
     };
     const Side sides[6] = {
-        {{{x0, y0, z0}, {x0, y1, z0}, {x0, y1, z1}, {x0, y0, z1}}, ShadeColour(full, 0.56), {x0, my, mz}, 0.0},
-        {{{x1, y0, z0}, {x1, y1, z0}, {x1, y1, z1}, {x1, y0, z1}}, ShadeColour(full, 0.78), {x1, my, mz}, 0.0},
-        {{{x0, y0, z0}, {x1, y0, z0}, {x1, y0, z1}, {x0, y0, z1}}, ShadeColour(full, 0.48), {mx, y0, mz}, 0.0},
-        {{{x0, y1, z0}, {x1, y1, z0}, {x1, y1, z1}, {x0, y1, z1}}, ShadeColour(full, 0.62), {mx, y1, mz}, 0.0},
-        {{{x0, y0, z0}, {x1, y0, z0}, {x1, y1, z0}, {x0, y1, z0}}, frame.viewFromAbove ? dark : full, {mx, my, z0}, 0.0},
-        {{{x0, y0, z1}, {x1, y0, z1}, {x1, y1, z1}, {x0, y1, z1}}, frame.viewFromAbove ? full : dark, {mx, my, z1}, 0.5},
+        {{{x0, y0, z0}, {x0, y1, z0}, {x0, y1, z1}, {x0, y0, z1}}, ShadeColour(full, 0.56), {x0, my, mz}, 0.0, {-1, 0, 0}},
+        {{{x1, y0, z0}, {x1, y1, z0}, {x1, y1, z1}, {x1, y0, z1}}, ShadeColour(full, 0.78), {x1, my, mz}, 0.0, {1, 0, 0}},
+        {{{x0, y0, z0}, {x1, y0, z0}, {x1, y0, z1}, {x0, y0, z1}}, ShadeColour(full, 0.48), {mx, y0, mz}, 0.0, {0, -1, 0}},
+        {{{x0, y1, z0}, {x1, y1, z0}, {x1, y1, z1}, {x0, y1, z1}}, ShadeColour(full, 0.62), {mx, y1, mz}, 0.0, {0, 1, 0}},
+        {{{x0, y0, z0}, {x1, y0, z0}, {x1, y1, z0}, {x0, y1, z0}}, frame.viewFromAbove ? dark : full, {mx, my, z0}, 0.0,
+         {0, 0, -1}},
+        {{{x0, y0, z1}, {x1, y0, z1}, {x1, y1, z1}, {x0, y1, z1}}, frame.viewFromAbove ? full : dark, {mx, my, z1}, 0.5,
+         {0, 0, 1}},
     };
-    for (const Side& side : sides)
+    for (const Side& side : sides) {
         group.faces.push_back(
             BuildQuadFace(frame, side.corners, side.fill, colours.stroke, ViewDepth3d(frame, side.centre) + side.bias));
+        group.faces.back().facesAway = FacesAway3d(frame, side.fill, side.normal.x, side.normal.y, side.normal.z);
+    }
 
     if (placement) {
         // Two flat arrows just outside the two vertical faces the viewer sees; green runs along

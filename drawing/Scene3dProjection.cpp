@@ -99,6 +99,7 @@ SceneFrame3d MakeSceneFrame3d(const View3d& view, float simMajorDeg, float simMi
     frame.viewAxial = std::sqrt(ox * ox + oy * oy) <= kSinTwoDegrees;
     frame.viewDirX = ox;
     frame.viewDirY = oy;
+    frame.viewDirZ = oz;
     return frame;
 }
 
@@ -226,6 +227,7 @@ void BuildSpiderDiscFaces(const SceneFrame3d& frame, const ArmModel& arm, const 
                 continue;
             faces.push_back(MakeFace(QPolygonF{rim0[i0], rim0[i1], rim1[i1], rim1[i0]}, disc.rimColour, kRimStroke,
                                      1.0f, ViewDepth3d(frame, {mx, my, zm})));
+            faces.back().facesAway = FacesAway3d(frame, disc.rimColour, mx, my, 0.0);
         }
     }
 
@@ -238,7 +240,9 @@ void BuildSpiderDiscFaces(const SceneFrame3d& frame, const ArmModel& arm, const 
     }
     faces.push_back(MakeFace(rim1, ShadeColour(disc.faceColour, 0.9, 0xFF), kDiscFaceStroke, 1.5f,
                              ViewDepth3d(frame, {0.0, 0.0, z1})));
+    faces.back().facesAway = FacesAway3d(frame, faces.back().fill, 0.0, 0.0, z1 - z0);
     faces.push_back(MakeFace(rim0, disc.faceColour, kDiscFaceStroke, 1.5f, ViewDepth3d(frame, {0.0, 0.0, z0})));
+    faces.back().facesAway = FacesAway3d(frame, faces.back().fill, 0.0, 0.0, z0 - z1);
 }
 
 void BuildColumnFaces(const SceneFrame3d& frame, const Column3d& column, Argb capColour, Argb sideColour,
@@ -260,10 +264,13 @@ void BuildColumnFaces(const SceneFrame3d& frame, const Column3d& column, Argb ca
         const double my = (r * circle.sinT[i0] + r * circle.sinT[i1]) / 2.0;
         faces.push_back(MakeFace(QPolygonF{low[i0], low[i1], high[i1], high[i0]}, sideColour, kStructureStroke, 1.0f,
                                  ViewDepth3d(frame, {mx, my, zm})));
+        faces.back().facesAway = FacesAway3d(frame, sideColour, mx, my, 0.0);
     }
     faces.push_back(MakeFace(low, capColour, kStructureStroke, 1.2f, ViewDepth3d(frame, {0.0, 0.0, zLow})));
+    faces.back().facesAway = FacesAway3d(frame, capColour, 0.0, 0.0, -1.0);
     faces.push_back(MakeFace(high, ShadeColour(capColour, 0.94, 0xFF), kStructureStroke, 1.2f,
                              ViewDepth3d(frame, {0.0, 0.0, zHigh})));
+    faces.back().facesAway = FacesAway3d(frame, faces.back().fill, 0.0, 0.0, 1.0);
 }
 
 void BuildBracketFaces(const SceneFrame3d& frame, const Bracket3d& bracket, Argb colour, std::vector<Face3d>& faces)
@@ -315,6 +322,11 @@ void BuildArmBeamFaces(const SceneFrame3d& frame, const Box3d& box, Argb colour,
     for (const Side& side : sides)
         faces.push_back(BuildTiltedQuadFace(frame, side.corners, ShadeColour(colour, side.factor),
                                             ViewDepthTilted(frame, side.centre) + side.bias));
+}
+
+bool FacesAway3d(const SceneFrame3d& frame, Argb fill, double nx, double ny, double nz)
+{
+    return (fill >> 24) == 0xFF && nx * frame.viewDirX + ny * frame.viewDirY + nz * frame.viewDirZ <= 0.0;
 }
 
 void SortFacesByDepth(std::vector<Face3d>& faces)

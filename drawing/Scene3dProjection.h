@@ -39,6 +39,9 @@ struct Face3d {
     Argb stroke = 0xFF808080;
     float thickness = 1.0f;
     double depth = 0.0;
+    // An opaque face of a convex solid that turns away from the viewer: the solid's own faces
+    // towards the viewer, which sort after it, always cover it, so painting it is wasted.
+    bool facesAway = false;
 };
 
 // Everything a builder needs of one paint, computed once: the camera, the simulation angles, the
@@ -59,6 +62,7 @@ struct SceneFrame3d {
     bool viewAxial = false;  // the view runs within 2 degrees of the model's z axis
     double viewDirX = 0.0;
     double viewDirY = 0.0;
+    double viewDirZ = 1.0;
 };
 
 // Degrees to radians the way every angle of the scene is converted.
@@ -149,6 +153,10 @@ struct Box3d {
 };
 // Appends the six faces of a tilted box (x0, x1, y0, y1, z0, z1 sides in that order).
 void BuildArmBeamFaces(const SceneFrame3d& frame, const Box3d& box, Argb colour, std::vector<Face3d>& faces);
+
+// Whether an opaque face whose outward normal is (nx, ny, nz) in model coordinates turns away
+// from the viewer (edge-on counts as away). See Face3d::facesAway.
+bool FacesAway3d(const SceneFrame3d& frame, Argb fill, double nx, double ny, double nz);
 
 // Sorts a face list by ascending depth; equal depths keep their order, so a picture is the same
 // on every run.
