@@ -233,9 +233,10 @@ void BuildWireframe(Scene3d& scene, const LayoutResult& result)
         scene.wires.push_back(MakeSpoke3d(frame, env, top, azimuth));
 }
 
+// The discs are drawn plain until the spider visual lookup is part of the library.
 const QImage* SceneSpiderVisual(const Scene3d&)
 {
-    return nullptr;  // PENDING spider visuals
+    return nullptr;
 }
 
 // The colour a translucent fill gives on white.

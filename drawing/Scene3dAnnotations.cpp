@@ -28,6 +28,11 @@ void FillTextCentred(Canvas& canvas, const QRectF& box, const QString& text)
     canvas.FillText(box, text, TextAlign::Center, TextAlign::Center, TextWrap::None);
 }
 
+bool UsableCentreFigure(double value)
+{
+    return std::isfinite(value) && std::fabs(value) <= kMaxCentreOfMassMm;
+}
+
 }  // namespace
 
 double ModelX3d(Length layoutX)
@@ -54,11 +59,6 @@ SceneLabel3d MakeMoldLabel3d(const SceneFrame3d& frame, const CopyState3d& copy,
     label.anchor = ProjectPoint3d(frame, point);
     label.depth = ViewDepth3d(frame, point) + 1.0;
     return label;
-}
-
-static bool UsableCentreFigure(double value)
-{
-    return std::isfinite(value) && std::fabs(value) <= kMaxCentreOfMassMm;
 }
 
 std::optional<Point3d> CentreOfMassPoint3d(const LayoutResult& result)

@@ -60,6 +60,16 @@ QPolygonF ProjectCirclePoints(const SceneFrame3d& frame, double cx, double cy, d
     return points;
 }
 
+template <std::size_t N, class Project>
+QPolygonF ProjectCorners(const SceneFrame3d& frame, const Point3d (&corners)[N], Project project)
+{
+    QPolygonF polygon;
+    polygon.reserve(static_cast<qsizetype>(N));
+    for (const Point3d& corner : corners)
+        polygon.append(project(frame, corner));
+    return polygon;
+}
+
 }  // namespace
 
 double DegreesToRadians3d(double degrees)
@@ -150,29 +160,17 @@ Argb ShadeColour(Argb colour, double factor)
 
 Face3d BuildQuadFace(const SceneFrame3d& frame, const Point3d (&corners)[4], Argb fill, Argb stroke, double depth)
 {
-    QPolygonF polygon;
-    polygon.reserve(4);
-    for (const Point3d& corner : corners)
-        polygon.append(ProjectPoint3d(frame, corner));
-    return MakeFace(std::move(polygon), fill, stroke, 1.0f, depth);
+    return MakeFace(ProjectCorners(frame, corners, ProjectPoint3d), fill, stroke, 1.0f, depth);
 }
 
 Face3d BuildTiltedQuadFace(const SceneFrame3d& frame, const Point3d (&corners)[4], Argb fill, double depth)
 {
-    QPolygonF polygon;
-    polygon.reserve(4);
-    for (const Point3d& corner : corners)
-        polygon.append(ProjectPointTilted(frame, corner));
-    return MakeFace(std::move(polygon), fill, kStructureStroke, 1.0f, depth);
+    return MakeFace(ProjectCorners(frame, corners, ProjectPointTilted), fill, kStructureStroke, 1.0f, depth);
 }
 
 Face3d BuildTriangleFace(const SceneFrame3d& frame, const Point3d (&corners)[3], Argb fill, double depth)
 {
-    QPolygonF polygon;
-    polygon.reserve(3);
-    for (const Point3d& corner : corners)
-        polygon.append(ProjectPoint3d(frame, corner));
-    return MakeFace(std::move(polygon), fill, 0x00000000, 1.0f, depth);
+    return MakeFace(ProjectCorners(frame, corners, ProjectPoint3d), fill, 0x00000000, 1.0f, depth);
 }
 
 QPolygonF ProjectCircle3d(const SceneFrame3d& frame, double r, double z, int n)
