@@ -340,6 +340,22 @@ TEST_F(LayoutScene3dTest, OffsetArmRenderShowsTheRiserTag)
     EXPECT_TRUE(Near(image.pixel(1, 250), 0xFFF9A800, 10));  // the active frame
 }
 
+TEST_F(LayoutScene3dTest, WithoutCopiesNoMassMarkerNorRiserTagAndTheFrameOnlyWhenActive)
+{
+    LayoutResult empty;
+    empty.offsetArmRiserHeight = 200 * kMm;
+    empty = Measured(std::move(empty), molds, offset);
+    const Scene3d s = BuildLayoutScene3d(QSize(800, 500), {empty, molds, &offset}, View(45, 25));
+    EXPECT_FALSE(s.riserTag);
+    const QImage idle = Render({empty, molds, &offset}, View(45, 25));
+    int crimson = 0;
+    for (int y = 0; y < idle.height(); ++y)
+        for (int x = 0; x < idle.width(); ++x)
+            crimson += Near(idle.pixel(x, y), 0xFFDC143C, 30) ? 1 : 0;
+    EXPECT_EQ(crimson, 0);
+    EXPECT_EQ(idle.pixel(1, 250), 0xFFFFFFFFu);
+}
+
 TEST_F(LayoutScene3dTest, PicturesFromSeveralViews)
 {
     struct Shot {
