@@ -60,6 +60,23 @@ TEST(MainFormState, CommandLineOptions)
     for (const DelayCase& c : delays)
         EXPECT_EQ(Parse(c.args).ReplayDelayMs, c.expected) << c.args.join(' ').toStdString();
 
+    // A value taken by an option is taken whatever it looks like.
+    s = Parse({QStringLiteral("--scheduler-layout"), QStringLiteral("--replay-exit")});
+    EXPECT_EQ(s.SchedulerPath, QStringLiteral("/plant/work/--replay-exit"));
+    EXPECT_FALSE(s.ReplayExit);
+    s = Parse({QStringLiteral("--replay-delay-ms"), QStringLiteral("--replay-exit")});
+    EXPECT_EQ(s.ReplayDelayMs, 0);
+    EXPECT_FALSE(s.ReplayExit);
+    s = Parse({QStringLiteral("--replay-delay-ms"), QStringLiteral(" 40")});  // the delay value is not trimmed
+    EXPECT_EQ(s.ReplayDelayMs, 0);
+    s = Parse({QStringLiteral("--replay-delay-ms=40"), QStringLiteral("--replay-exit"), QStringLiteral("--unknown"),
+               QStringLiteral("--scheduler-layout")});
+    EXPECT_EQ(s.ReplayDelayMs, 40);  // stored without a replay file
+    EXPECT_TRUE(s.ReplayExit);
+    EXPECT_FALSE(s.ReplayMode);
+    EXPECT_FALSE(s.SchedulerMode);
+    EXPECT_EQ(Parse({QStringLiteral("--replay=  a.txt ")}).ReplayFile, QStringLiteral("/plant/work/a.txt"));
+
     s = Parse({QStringLiteral("--scheduler-layout"), QStringLiteral("in/job.json"), QStringLiteral("--replay=x.txt")});
     EXPECT_TRUE(s.SchedulerMode);
     EXPECT_EQ(s.SchedulerPath, QStringLiteral("/plant/work/in/job.json"));
