@@ -58,8 +58,7 @@ TEST(ControllerSolve, RelaxedSearchBisectsBetweenMinimumAndTarget)
     Prepare(rig, 150000, 300000, ClearanceScript{200000, 5000});
     rig.controller.RefreshLayout(1, SolveStep::Solve, HistoryStep::Reset);
     // Target, minimum, then the probes: lo moves to the larger of the probe and the gap it kept.
-    EXPECT_EQ(SolvedClearances(rig.solver),
-              (std::vector<Length>{300000, 150000, 227500, 191250, 211875, 204063}));
+    EXPECT_EQ(SolvedClearances(rig.solver), (std::vector<Length>{300000, 150000, 227500, 191250, 211875, 204063}));
     const LayoutPage& page = rig.Page(1);
     ASSERT_EQ(page.alternatives.size(), 2u);
     EXPECT_EQ(page.alternatives[0].solveClearanceUm, 300000);
@@ -90,16 +89,41 @@ TEST(ControllerSolve, ClearanceComboTexts)
     };
     const Case cases[] = {
         {"strict", 300000, 300000, {400000, 0}, 0, {300000}, {QStringLiteral("Target 300 mm  4/4  strict clearance")}},
-        {"minimum above target", 350000, 300000, {400000, 0}, 0, {350000},
+        {"minimum above target",
+         350000,
+         300000,
+         {400000, 0},
+         0,
+         {350000},
          {QStringLiteral("Target 350 mm  4/4  strict clearance")}},
-        {"minimum places no more", 150000, 300000, {100000, 0}, 0, {300000, 150000},
+        {"minimum places no more",
+         150000,
+         300000,
+         {100000, 0},
+         0,
+         {300000, 150000},
          {QStringLiteral("Target 300 mm  3/4  no relaxed alternative")}},
         {"chinese", 150000, 300000, {100000, 0}, 1, {300000, 150000}, {QStringLiteral("目标 300 mm  3/4  无放宽备选")}},
-        {"an interval of exactly 10 mm runs no probe", 290000, 300000, {295000, 0}, 0, {300000, 290000},
+        {"an interval of exactly 10 mm runs no probe",
+         290000,
+         300000,
+         {295000, 0},
+         0,
+         {300000, 290000},
          {QStringLiteral("300 mm  3/4"), QStringLiteral("290 mm  4/4  relaxed 10 mm")}},
-        {"10.001 mm runs one", 289999, 300000, {295000, 0}, 0, {300000, 289999, 295000},
+        {"10.001 mm runs one",
+         289999,
+         300000,
+         {295000, 0},
+         0,
+         {300000, 289999, 295000},
          {QStringLiteral("300 mm  3/4"), QStringLiteral("295 mm  4/4  relaxed 5 mm")}},
-        {"chinese relaxed", 290000, 300000, {295000, 0}, 1, {300000, 290000},
+        {"chinese relaxed",
+         290000,
+         300000,
+         {295000, 0},
+         1,
+         {300000, 290000},
          {QStringLiteral("300 mm  3/4"), QStringLiteral("290 mm  4/4  放宽 10 mm")}},
     };
     for (const Case& c : cases) {
@@ -125,8 +149,8 @@ TEST(ControllerSolve, MinimumSolveThatKeepsTheTargetReplacesTheTargetSolve)
     EXPECT_EQ(page.alternatives[0].evaluationClearanceUm, 300000);
     EXPECT_TRUE(page.result.feasible);
     EXPECT_EQ(page.result.notes,
-              QStringList{
-                  QStringLiteral("Relaxed clearance search found a better layout that still satisfies target clearance.")});
+              QStringList{QStringLiteral(
+                  "Relaxed clearance search found a better layout that still satisfies target clearance.")});
     EXPECT_EQ(page.result.solveClearance, 300000);
     EXPECT_TRUE(page.result.meetsTarget);
     EXPECT_EQ(rig.view.shownPages[1].view.clearanceItems,
@@ -157,7 +181,8 @@ TEST(ControllerSolve, WithoutAnArmNothingIsSolved)
     EXPECT_EQ(page.selectedArm, -1);
     EXPECT_TRUE(rig.solver.Calls().empty());
     EXPECT_EQ(page.result.reason, QStringLiteral("Please select a arm model."));
-    EXPECT_EQ(rig.view.shownPages[1].view.clearanceItems, QStringList{QStringLiteral("Select arm to evaluate clearance")});
+    EXPECT_EQ(rig.view.shownPages[1].view.clearanceItems,
+              QStringList{QStringLiteral("Select arm to evaluate clearance")});
     EXPECT_FALSE(rig.view.shownPages[1].view.clearanceEnabled);
 
     ControllerRig chinese;
@@ -186,8 +211,7 @@ TEST(ControllerSolve, RowMarksProbeOneMoreCopyOnlyWhenTheLayoutIsComplete)
     for (const auto& call : rig.solver.Calls())
         asked.push_back(call.input.quantities);
     // The page's solve, then one probe per row with a footprint; row 2 asks for its first copy.
-    EXPECT_EQ(asked, (std::vector<std::vector<std::int32_t>>{
-                         {2, 1, 0, 0}, {3, 1, 0, 0}, {2, 2, 0, 0}, {2, 1, 1, 0}}));
+    EXPECT_EQ(asked, (std::vector<std::vector<std::int32_t>>{{2, 1, 0, 0}, {3, 1, 0, 0}, {2, 2, 0, 0}, {2, 1, 1, 0}}));
     const std::vector<RowMark>& marks = rig.view.shownPages[1].view.rowMarks;
     ASSERT_EQ(marks.size(), 4u);
     for (int j = 0; j < 3; ++j) {

@@ -46,15 +46,25 @@ TEST(ControllerStartup, SchedulerHandoffAndSessionSource)
     const QString mdStatus = QStringLiteral("masterdata.xlsx | 4 molds | 2 machines");
     const Case cases[] = {
         {{}, false, {}, 1, mdStatus, {caption, QStringLiteral("Boot"), md, QStringLiteral("masterdata"), true}},
-        {{QStringLiteral("--scheduler-layout=job.json")}, true, {}, 0, mdStatus,
+        {{QStringLiteral("--scheduler-layout=job.json")},
+         true,
+         {},
+         0,
+         mdStatus,
          {caption, QStringLiteral("Boot"), QStringLiteral("/plant/work/job.json"), QStringLiteral("scheduler_layout"),
           true}},
-        {{QStringLiteral("--scheduler-layout=job.json")}, false, QStringLiteral("Handoff arm not found: X"), 1,
+        {{QStringLiteral("--scheduler-layout=job.json")},
+         false,
+         QStringLiteral("Handoff arm not found: X"),
+         1,
          QStringLiteral("Handoff arm not found: X"),
          {caption, QStringLiteral("Boot"), QStringLiteral("/plant/work/job.json"), QStringLiteral("scheduler_layout"),
           true}},
-        {{QStringLiteral("--scheduler-layout=job.json"), QStringLiteral("--replay"), QStringLiteral("r.txt")}, false,
-         {}, 1, QStringLiteral("Unable to open scheduler layout."),
+        {{QStringLiteral("--scheduler-layout=job.json"), QStringLiteral("--replay"), QStringLiteral("r.txt")},
+         false,
+         {},
+         1,
+         QStringLiteral("Unable to open scheduler layout."),
          {caption, QStringLiteral("Replay"), QStringLiteral("/plant/work/r.txt"), QStringLiteral("replay_log"), true}},
     };
     for (const Case& c : cases) {
@@ -145,8 +155,9 @@ TEST(ControllerStartup, MasterdataTabsLogTheModeOnlyWhenItChanges)
     rig.view.ActivateTab({TabKind::MoldData});
     ASSERT_EQ(rig.session.steps.size(), 2u);
     const ControlRef root{ControlKind::MasterdataRoot};
-    EXPECT_EQ(rig.session.steps[0], (LoggedStep{QStringLiteral("SelectMasterdataMode"), QStringLiteral("{\"mode\":\"arms\"}"),
-                                                QStringLiteral("Select masterdata mode"), root, 0}));
+    EXPECT_EQ(rig.session.steps[0],
+              (LoggedStep{QStringLiteral("SelectMasterdataMode"), QStringLiteral("{\"mode\":\"arms\"}"),
+                          QStringLiteral("Select masterdata mode"), root, 0}));
     EXPECT_EQ(rig.session.steps[1].argsJson, QStringLiteral("{\"mode\":\"molds\"}"));
     EXPECT_EQ(rig.State().GridMode, 0);
     EXPECT_EQ(rig.State().SelectedGridRow, 0);
