@@ -55,8 +55,8 @@ void MainController::ShowArmInfoPanel(std::int32_t layoutId, const ControlRef& c
     if (x > std::max(kPanelMargin, root.width() - kPanelWidth - kPanelMargin))
         x = row.x() - kPanelMargin - kPanelWidth;
     x = std::clamp(x, kPanelMargin, std::max(kPanelMargin, root.width() - kPanelWidth - kPanelMargin));
-    const int y =
-        std::clamp(row.y(), kPanelMargin, std::max(kPanelMargin, root.height() - kPanelHeight - kPanelMargin));
+    const int y = std::clamp(row.y(), kPanelMargin,
+                             std::max(kPanelMargin, root.height() - kPanelHeight - kPanelMargin));
     panel.rect = QRect(x, y, kPanelWidth, kPanelHeight);
     panel.visible = true;
     seams_.view.ShowPage(*page);

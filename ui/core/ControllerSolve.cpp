@@ -58,8 +58,8 @@ void MainController::RefreshLayout(std::int32_t layoutId, SolveStep solve, Histo
         page.simPlaying = false;
         page.simMajorDeg = 0;
         page.simMinorDeg = 0;
-        const bool anyPlaying =
-            std::any_of(state_.Pages.begin(), state_.Pages.end(), [](const LayoutPage& p) { return p.simPlaying; });
+        const bool anyPlaying = std::any_of(state_.Pages.begin(), state_.Pages.end(),
+                                            [](const LayoutPage& p) { return p.simPlaying; });
         SetAnimationTimer(anyPlaying);
         ResetEditHistory(page);
     }
@@ -76,7 +76,8 @@ void MainController::RefillRequestTable(const LayoutPage& page)
     ScopedFlag quiet(state_.SuppressHandlers);
     IViewHost& view = seams_.view;
     const LengthUnit unit = DisplayUnit();
-    const double d = static_cast<double>(unit == LengthUnit::Inch ? kMicrometresPerInch : kMicrometresPerMillimetre);
+    const double d =
+        static_cast<double>(unit == LengthUnit::Inch ? kMicrometresPerInch : kMicrometresPerMillimetre);
     const auto writeBox = [&view](const ControlRef& ref, double value, const auto& configure) {
         std::optional<NumberBoxModel> box = view.ReadNumberBox(ref);
         if (!box)
@@ -186,7 +187,8 @@ void MainController::SolveLayout(LayoutPage& page)
 }
 
 PageSolveCall MainController::SolvePageCall(const LayoutPage& page, const ArmModel& arm,
-                                            const std::vector<std::int32_t>& quantities, Length clearance) const
+                                            const std::vector<std::int32_t>& quantities,
+                                            Length clearance) const
 {
     SolveOptions options = CopySolveOptions(page.rules);
     options.clearanceMin = options.clearanceTarget = std::max(clearance, Length{0});
@@ -194,7 +196,8 @@ PageSolveCall MainController::SolvePageCall(const LayoutPage& page, const ArmMod
 }
 
 PageSolveCall MainController::RequestCall(const LayoutPage& page, const ArmModel& arm,
-                                          const std::vector<std::int32_t>& quantities, const SolveOptions& options)
+                                          const std::vector<std::int32_t>& quantities,
+                                          const SolveOptions& options)
 {
     PageSolveCall call;
     call.kind = PageSolveKind::Request;
@@ -205,7 +208,8 @@ PageSolveCall MainController::RequestCall(const LayoutPage& page, const ArmModel
     return call;
 }
 
-LayoutResult MainController::FinishSolvePage(const LayoutPage& page, LayoutResult result, Length clearance) const
+LayoutResult MainController::FinishSolvePage(const LayoutPage& page, LayoutResult result,
+                                             Length clearance) const
 {
     const ClearancePair c = PageClearances(page.rules);
     UpdateClearanceStats(result, c.minimum, c.target, clearance);
@@ -220,7 +224,8 @@ LayoutResult MainController::SolvePage(const LayoutPage& page, const ArmModel& a
 }
 
 LayoutResult MainController::RunPageSolver(const LayoutPage& page, const ArmModel& arm,
-                                           const std::vector<std::int32_t>& quantities, const SolveOptions& options)
+                                           const std::vector<std::int32_t>& quantities,
+                                           const SolveOptions& options)
 {
     return memo_.Solve(seams_.solver, RequestCall(page, arm, quantities, options));
 }
@@ -256,7 +261,8 @@ void MainController::ClearanceComboChange(const ControlRef& sender)
     if (!page)
         return;
     const std::int32_t index = seams_.view.ReadItemIndex(sender);
-    if (index < 0 || index >= static_cast<std::int32_t>(page->alternatives.size()) || index == page->chosenAlternative)
+    if (index < 0 || index >= static_cast<std::int32_t>(page->alternatives.size())
+        || index == page->chosenAlternative)
         return;
     page->chosenAlternative = index;
     const ClearanceAlternative& chosen = page->alternatives[static_cast<std::size_t>(index)];

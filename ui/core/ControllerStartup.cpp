@@ -143,8 +143,8 @@ void MainController::TabControlMainChange()
                 QStringLiteral("{\"mode\":%1}")
                     .arg(QuoteJsonString(mode == 1 ? QStringLiteral("arms") : QStringLiteral("molds")));
             seams_.session.LogUiOp(QStringLiteral("SelectMasterdataMode"), args,
-                                   QStringLiteral("Select masterdata mode"), ControlRef{ControlKind::MasterdataRoot},
-                                   nullptr);
+                                   QStringLiteral("Select masterdata mode"),
+                                   ControlRef{ControlKind::MasterdataRoot}, nullptr);
         }
     }
     CheckLayoutRevisions();

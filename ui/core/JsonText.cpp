@@ -45,8 +45,8 @@ QString FormatFixedNumber(double value, std::int32_t decimals)
     // Exact decimal expansion of the double, rounded as the C library's %f does. The largest double
     // has 309 integer digits.
     std::string buffer(320 + static_cast<std::size_t>(decimals), '\0');
-    const auto [end, error] =
-        std::to_chars(buffer.data(), buffer.data() + buffer.size(), value, std::chars_format::fixed, decimals);
+    const auto [end, error] = std::to_chars(buffer.data(), buffer.data() + buffer.size(), value,
+                                            std::chars_format::fixed, decimals);
     if (error != std::errc())
         return QStringLiteral("0");
     return QString::fromLatin1(buffer.data(), end - buffer.data());

@@ -116,12 +116,13 @@ public:
     void SolveLayout(LayoutPage& page);
     // The page's rules with both clearances max(c, 0), measured against the rules' own pair and the
     // evaluation clearance c.
-    LayoutResult SolvePage(const LayoutPage& page, const ArmModel& arm, const std::vector<std::int32_t>& quantities,
-                           Length clearance);
-    LayoutResult RunPageSolver(const LayoutPage& page, const ArmModel& arm, const std::vector<std::int32_t>& quantities,
-                               const SolveOptions& options);
+    LayoutResult SolvePage(const LayoutPage& page, const ArmModel& arm,
+                           const std::vector<std::int32_t>& quantities, Length clearance);
+    LayoutResult RunPageSolver(const LayoutPage& page, const ArmModel& arm,
+                               const std::vector<std::int32_t>& quantities, const SolveOptions& options);
     // The manual-move solve of drag, move and rotate at the chosen alternative's clearance.
-    LayoutResult SolvePageRequest(const LayoutPage& page, const ArmModel& arm, std::span<const ManualMove> moves);
+    LayoutResult SolvePageRequest(const LayoutPage& page, const ArmModel& arm,
+                                  std::span<const ManualMove> moves);
     // Several independent page solves at once (memorised; concurrent unless set sequential).
     std::vector<LayoutResult> SolvePageCalls(const std::vector<PageSolveCall>& calls);
     void UpdateClearanceFrontier(LayoutPage& page);
@@ -150,7 +151,8 @@ private:
     PageSolveCall SolvePageCall(const LayoutPage& page, const ArmModel& arm,
                                 const std::vector<std::int32_t>& quantities, Length clearance) const;
     static PageSolveCall RequestCall(const LayoutPage& page, const ArmModel& arm,
-                                     const std::vector<std::int32_t>& quantities, const SolveOptions& options);
+                                     const std::vector<std::int32_t>& quantities,
+                                     const SolveOptions& options);
     LayoutResult FinishSolvePage(const LayoutPage& page, LayoutResult result, Length clearance) const;
     void RefillRequestTable(const LayoutPage& page);
     void RefillRequestLabels(const LayoutPage& page);

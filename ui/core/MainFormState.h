@@ -14,7 +14,7 @@
 // Pages live in a growable list: find a page by its layoutId for each call and hold no
 // reference or pointer into the list across calls.
 struct MainFormState {
-    std::int32_t GridMode = 0;         // masterdata grid: 0 molds, 1 arms
+    std::int32_t GridMode = 0;  // masterdata grid: 0 molds, 1 arms
     std::int32_t SelectedGridRow = 0;
     float PreviewAngleH = 45;
     float PreviewAngleV = 25;

@@ -52,6 +52,7 @@ LayoutResult RunPageSolverRequest(const PageSolveInput& input)
 LayoutResult SolverPageSolver::Solve(PageSolveKind kind, const PageSolveInput& input) const
 {
     if (kind == PageSolveKind::ManualMoves)
-        return RunLayoutSearchWithClearance(input.molds, input.quantities, input.arm, input.manualMoves, input.options);
+        return RunLayoutSearchWithClearance(input.molds, input.quantities, input.arm, input.manualMoves,
+                                            input.options);
     return RunPageSolverRequest(input);
 }

@@ -30,8 +30,8 @@ QString PlacedOfRequested(const LayoutResult& result)
 
 }  // namespace
 
-QString FormatClearanceAlternative(const ClearanceAlternative& alternative, const SolveOptions& rules, LengthUnit unit,
-                                   UiLanguage language)
+QString FormatClearanceAlternative(const ClearanceAlternative& alternative, const SolveOptions& rules,
+                                   LengthUnit unit, UiLanguage language)
 {
     const Length e = PageClearances(rules).effective;
     QString text = FormatDisplayLength(alternative.evaluationClearanceUm, unit) + QStringLiteral("  ")
@@ -42,11 +42,12 @@ QString FormatClearanceAlternative(const ClearanceAlternative& alternative, cons
     return text;
 }
 
-QString FormatClearanceTargetItem(const ClearanceAlternative& alternative, const SolveOptions& rules, LengthUnit unit,
-                                  UiLanguage language)
+QString FormatClearanceTargetItem(const ClearanceAlternative& alternative, const SolveOptions& rules,
+                                  LengthUnit unit, UiLanguage language)
 {
     const ClearancePair c = PageClearances(rules);
-    const UiTextPair& kind = c.floor >= c.target ? page_texts::kStrictClearance : page_texts::kNoRelaxedAlternative;
+    const UiTextPair& kind =
+        c.floor >= c.target ? page_texts::kStrictClearance : page_texts::kNoRelaxedAlternative;
     return PickUiText(language, page_texts::kTargetPrefix) + FormatDisplayLength(c.effective, unit)
            + QStringLiteral("  ") + PlacedOfRequested(alternative.result) + QStringLiteral("  ")
            + PickUiText(language, kind);

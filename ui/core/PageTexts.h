@@ -27,12 +27,12 @@ QString FormatRiserList(std::span<const Length> risers, LengthUnit unit);
 
 // The Clearance combo's item of one alternative among several: "<clearance>  <placed>/<requested>",
 // followed by "  relaxed <shortfall>" when it lies below the effective target.
-QString FormatClearanceAlternative(const ClearanceAlternative& alternative, const SolveOptions& rules, LengthUnit unit,
-                                   UiLanguage language);
+QString FormatClearanceAlternative(const ClearanceAlternative& alternative, const SolveOptions& rules,
+                                   LengthUnit unit, UiLanguage language);
 // The only item when there is one alternative: "Target <e>  <placed>/<requested>  strict clearance"
 // (or "no relaxed alternative" when the minimum lies below the target).
-QString FormatClearanceTargetItem(const ClearanceAlternative& alternative, const SolveOptions& rules, LengthUnit unit,
-                                  UiLanguage language);
+QString FormatClearanceTargetItem(const ClearanceAlternative& alternative, const SolveOptions& rules,
+                                  LengthUnit unit, UiLanguage language);
 
 // A weight over its box: empty for 0 or less, a whole number within 0.05 of one, else one decimal.
 QString FormatWeightLabel(double weightKg);

@@ -9,7 +9,9 @@ public:
     void StartSession(const SessionStart&) override {}
     void EndSession(const MainFormState&, std::int32_t) override {}
     void LogDisplayEnv() override {}
-    void LogUiOp(const QString&, const QString&, const QString&, const ControlRef&, const LayoutPage*) override {}
+    void LogUiOp(const QString&, const QString&, const QString&, const ControlRef&,
+                 const LayoutPage*) override
+    {}
     void LogReplayNote(const QString&) override {}
     QString RegisterBundleInput(const QString& path, const QString&) override { return path; }
     QString RegisterBundleOutput(const QString& path, const QString&) override { return path; }

@@ -157,7 +157,8 @@ public:
     virtual ~IDialogs() = default;
     virtual DialogAnswer AskYesNo(const QString& text) = 0;
     // The entered text, or nothing when cancelled.
-    virtual std::optional<QString> AskText(const QString& caption, const QString& prompt, const QString& value) = 0;
+    virtual std::optional<QString> AskText(const QString& caption, const QString& prompt,
+                                           const QString& value) = 0;
     // The chosen path, or the empty text when cancelled.
     virtual QString OpenFileName(const FileDialogRequest& request) = 0;
     virtual QString SaveFileName(const FileDialogRequest& request) = 0;
@@ -187,8 +188,8 @@ public:
     virtual void LogDisplayEnv() = 0;
     // One step: operation, arguments JSON, summary, the control whose picture documents it (kind None
     // for no picture) and the page whose state JSON fingerprints it (null for none).
-    virtual void LogUiOp(const QString& op, const QString& argsJson, const QString& summary, const ControlRef& control,
-                         const LayoutPage* page) = 0;
+    virtual void LogUiOp(const QString& op, const QString& argsJson, const QString& summary,
+                         const ControlRef& control, const LayoutPage* page) = 0;
     virtual void LogReplayNote(const QString& text) = 0;
     // The bundle-relative path of the copy, or the path unchanged when nothing was copied.
     virtual QString RegisterBundleInput(const QString& path, const QString& kind) = 0;

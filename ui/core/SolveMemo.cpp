@@ -81,12 +81,13 @@ LayoutResult SolveMemo::Solve(const IPageSolver& solver, const PageSolveCall& ca
     return result;
 }
 
-std::vector<LayoutResult> SolveMemo::SolveAll(const IPageSolver& solver, const std::vector<PageSolveCall>& calls,
-                                              ProbeRunMode mode)
+std::vector<LayoutResult> SolveMemo::SolveAll(const IPageSolver& solver,
+                                              const std::vector<PageSolveCall>& calls, ProbeRunMode mode)
 {
     std::vector<LayoutResult> results(calls.size());
     const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
-    const std::size_t workers = mode == ProbeRunMode::Concurrent ? std::min<std::size_t>(cores, calls.size()) : 1;
+    const std::size_t workers =
+        mode == ProbeRunMode::Concurrent ? std::min<std::size_t>(cores, calls.size()) : 1;
     if (workers <= 1) {
         for (std::size_t i = 0; i < calls.size(); ++i)
             results[i] = Solve(solver, calls[i]);

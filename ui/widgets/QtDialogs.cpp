@@ -26,8 +26,8 @@ QString QtFileFilter(const QString& filter)
 
 DialogAnswer QtDialogs::AskYesNo(const QString& text)
 {
-    const auto button =
-        QMessageBox::question(parent_, DialogTitle(), text, QMessageBox::Yes | QMessageBox::No, QMessageBox::Yes);
+    const auto button = QMessageBox::question(parent_, DialogTitle(), text,
+                                              QMessageBox::Yes | QMessageBox::No, QMessageBox::Yes);
     if (button == QMessageBox::Yes)
         return DialogAnswer::Yes;
     return button == QMessageBox::No ? DialogAnswer::No : DialogAnswer::Closed;
@@ -50,8 +50,9 @@ QString QtDialogs::OpenFileName(const FileDialogRequest& request)
     dialog.setDefaultSuffix(request.defaultSuffix);
     if (!request.fileName.isEmpty())
         dialog.selectFile(request.fileName);
-    return dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty() ? dialog.selectedFiles().front()
-                                                                                   : QString();
+    return dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty()
+               ? dialog.selectedFiles().front()
+               : QString();
 }
 
 QString QtDialogs::SaveFileName(const FileDialogRequest& request)
@@ -61,8 +62,9 @@ QString QtDialogs::SaveFileName(const FileDialogRequest& request)
     dialog.setDefaultSuffix(request.defaultSuffix);
     if (!request.fileName.isEmpty())
         dialog.selectFile(request.fileName);
-    return dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty() ? dialog.selectedFiles().front()
-                                                                                   : QString();
+    return dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty()
+               ? dialog.selectedFiles().front()
+               : QString();
 }
 
 void QtDialogs::ShowMessage(const QString& text)

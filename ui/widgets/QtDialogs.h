@@ -11,7 +11,8 @@ public:
     void SetParent(QWidget* parent) { parent_ = parent; }
 
     DialogAnswer AskYesNo(const QString& text) override;
-    std::optional<QString> AskText(const QString& caption, const QString& prompt, const QString& value) override;
+    std::optional<QString> AskText(const QString& caption, const QString& prompt,
+                                   const QString& value) override;
     QString OpenFileName(const FileDialogRequest& request) override;
     QString SaveFileName(const FileDialogRequest& request) override;
     void ShowMessage(const QString& text) override;

@@ -50,8 +50,9 @@ TEST(ControllerPages, StartUpOpensTheFirstPageWithTheSnapshotAndStartsTheSession
     EXPECT_EQ(page.editHistory.size(), 1u);
     EXPECT_EQ(page.editHistoryIndex, 0);
     ASSERT_EQ(rig.session.starts.size(), 1u);
-    EXPECT_EQ(rig.session.starts[0], (SessionStart{QStringLiteral("Halvorsett V0.6.1"), QStringLiteral("Boot"),
-                                                   rig.masterdata.workbookPath, QStringLiteral("masterdata"), true}));
+    EXPECT_EQ(rig.session.starts[0],
+              (SessionStart{QStringLiteral("Halvorsett V0.6.1"), QStringLiteral("Boot"),
+                            rig.masterdata.workbookPath, QStringLiteral("masterdata"), true}));
     EXPECT_TRUE(rig.session.steps.empty());  // opening the first page logs nothing
 }
 
@@ -64,10 +65,12 @@ TEST(ControllerPages, IdsAreNeverReusedAndNamesFollowTheLanguage)
         ClosePage(rig, 1);
         const std::int32_t second = rig.controller.NewLayoutPage();
         EXPECT_EQ(second, 2);
-        EXPECT_EQ(rig.Page(2).layoutName, language == 1 ? QStringLiteral("方案 2") : QStringLiteral("Layout 2"));
+        EXPECT_EQ(rig.Page(2).layoutName,
+                  language == 1 ? QStringLiteral("方案 2") : QStringLiteral("Layout 2"));
         rig.Page(2).layoutName.clear();
         rig.controller.UpdateLayoutTabCaption(2);
-        EXPECT_EQ(rig.view.pageCaptions[2], language == 1 ? QStringLiteral("方案 2") : QStringLiteral("Layout 2"));
+        EXPECT_EQ(rig.view.pageCaptions[2],
+                  language == 1 ? QStringLiteral("方案 2") : QStringLiteral("Layout 2"));
         EXPECT_EQ(rig.controller.ActiveLayoutId(), 2);
         EXPECT_EQ(rig.controller.FindPage(1), nullptr);
     }
@@ -172,7 +175,9 @@ TEST(ControllerPages, ANestedRefreshInsideAGuardedRegionWakesNoHandler)
     LayoutPage& page = rig.Page(1);
     page.quantities = {1, 1, 0, 0};
     int liveWrites = 0;
-    rig.view.onControlWritten = [&](const ControlRef&) { liveWrites += rig.State().SuppressHandlers ? 0 : 1; };
+    rig.view.onControlWritten = [&](const ControlRef&) {
+        liveWrites += rig.State().SuppressHandlers ? 0 : 1;
+    };
     {
         ScopedFlag outer(rig.State().SuppressHandlers);
         rig.controller.RefreshLayout(1, SolveStep::Solve,

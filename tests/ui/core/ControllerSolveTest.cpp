@@ -58,7 +58,8 @@ TEST(ControllerSolve, RelaxedSearchBisectsBetweenMinimumAndTarget)
     Prepare(rig, 150000, 300000, ClearanceScript{200000, 5000});
     rig.controller.RefreshLayout(1, SolveStep::Solve, HistoryStep::Reset);
     // Target, minimum, then the probes: lo moves to the larger of the probe and the gap it kept.
-    EXPECT_EQ(SolvedClearances(rig.solver), (std::vector<Length>{300000, 150000, 227500, 191250, 211875, 204063}));
+    EXPECT_EQ(SolvedClearances(rig.solver),
+              (std::vector<Length>{300000, 150000, 227500, 191250, 211875, 204063}));
     const LayoutPage& page = rig.Page(1);
     ASSERT_EQ(page.alternatives.size(), 2u);
     EXPECT_EQ(page.alternatives[0].solveClearanceUm, 300000);
@@ -71,8 +72,9 @@ TEST(ControllerSolve, RelaxedSearchBisectsBetweenMinimumAndTarget)
     EXPECT_FALSE(relaxed.meetsTarget);
     EXPECT_EQ(page.chosenAlternative, 0);
     EXPECT_EQ(page.result.placedCount, 3);  // the target solve is shown
-    EXPECT_EQ(rig.view.shownPages[1].view.clearanceItems,
-              (QStringList{QStringLiteral("300 mm  3/4"), QStringLiteral("196.25 mm  4/4  relaxed 103.75 mm")}));
+    EXPECT_EQ(
+        rig.view.shownPages[1].view.clearanceItems,
+        (QStringList{QStringLiteral("300 mm  3/4"), QStringLiteral("196.25 mm  4/4  relaxed 103.75 mm")}));
     EXPECT_TRUE(rig.view.shownPages[1].view.clearanceEnabled);
 }
 
@@ -88,7 +90,13 @@ TEST(ControllerSolve, ClearanceComboTexts)
         QStringList items;
     };
     const Case cases[] = {
-        {"strict", 300000, 300000, {400000, 0}, 0, {300000}, {QStringLiteral("Target 300 mm  4/4  strict clearance")}},
+        {"strict",
+         300000,
+         300000,
+         {400000, 0},
+         0,
+         {300000},
+         {QStringLiteral("Target 300 mm  4/4  strict clearance")}},
         {"minimum above target",
          350000,
          300000,
@@ -103,7 +111,13 @@ TEST(ControllerSolve, ClearanceComboTexts)
          0,
          {300000, 150000},
          {QStringLiteral("Target 300 mm  3/4  no relaxed alternative")}},
-        {"chinese", 150000, 300000, {100000, 0}, 1, {300000, 150000}, {QStringLiteral("目标 300 mm  3/4  无放宽备选")}},
+        {"chinese",
+         150000,
+         300000,
+         {100000, 0},
+         1,
+         {300000, 150000},
+         {QStringLiteral("目标 300 mm  3/4  无放宽备选")}},
         {"an interval of exactly 10 mm runs no probe",
          290000,
          300000,
@@ -211,7 +225,8 @@ TEST(ControllerSolve, RowMarksProbeOneMoreCopyOnlyWhenTheLayoutIsComplete)
     for (const auto& call : rig.solver.Calls())
         asked.push_back(call.input.quantities);
     // The page's solve, then one probe per row with a footprint; row 2 asks for its first copy.
-    EXPECT_EQ(asked, (std::vector<std::vector<std::int32_t>>{{2, 1, 0, 0}, {3, 1, 0, 0}, {2, 2, 0, 0}, {2, 1, 1, 0}}));
+    EXPECT_EQ(asked, (std::vector<std::vector<std::int32_t>>{
+                         {2, 1, 0, 0}, {3, 1, 0, 0}, {2, 2, 0, 0}, {2, 1, 1, 0}}));
     const std::vector<RowMark>& marks = rig.view.shownPages[1].view.rowMarks;
     ASSERT_EQ(marks.size(), 4u);
     for (int j = 0; j < 3; ++j) {

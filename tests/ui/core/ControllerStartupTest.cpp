@@ -45,27 +45,33 @@ TEST(ControllerStartup, SchedulerHandoffAndSessionSource)
     const QString caption = QStringLiteral("Halvorsett V0.6.1");
     const QString mdStatus = QStringLiteral("masterdata.xlsx | 4 molds | 2 machines");
     const Case cases[] = {
-        {{}, false, {}, 1, mdStatus, {caption, QStringLiteral("Boot"), md, QStringLiteral("masterdata"), true}},
+        {{},
+         false,
+         {},
+         1,
+         mdStatus,
+         {caption, QStringLiteral("Boot"), md, QStringLiteral("masterdata"), true}},
         {{QStringLiteral("--scheduler-layout=job.json")},
          true,
          {},
          0,
          mdStatus,
-         {caption, QStringLiteral("Boot"), QStringLiteral("/plant/work/job.json"), QStringLiteral("scheduler_layout"),
-          true}},
+         {caption, QStringLiteral("Boot"), QStringLiteral("/plant/work/job.json"),
+          QStringLiteral("scheduler_layout"), true}},
         {{QStringLiteral("--scheduler-layout=job.json")},
          false,
          QStringLiteral("Handoff arm not found: X"),
          1,
          QStringLiteral("Handoff arm not found: X"),
-         {caption, QStringLiteral("Boot"), QStringLiteral("/plant/work/job.json"), QStringLiteral("scheduler_layout"),
-          true}},
+         {caption, QStringLiteral("Boot"), QStringLiteral("/plant/work/job.json"),
+          QStringLiteral("scheduler_layout"), true}},
         {{QStringLiteral("--scheduler-layout=job.json"), QStringLiteral("--replay"), QStringLiteral("r.txt")},
          false,
          {},
          1,
          QStringLiteral("Unable to open scheduler layout."),
-         {caption, QStringLiteral("Replay"), QStringLiteral("/plant/work/r.txt"), QStringLiteral("replay_log"), true}},
+         {caption, QStringLiteral("Replay"), QStringLiteral("/plant/work/r.txt"),
+          QStringLiteral("replay_log"), true}},
     };
     for (const Case& c : cases) {
         ControllerRig rig;
@@ -183,8 +189,9 @@ TEST(ControllerStartup, ArmInformationPanel)
     rig.controller.ShowArmInfoPanel(1, last, 1);
     panel = rig.view.shownPages[1].view.armInfo;
     EXPECT_EQ(panel.title, QStringLiteral("RS-L2500  Offset Arm"));
-    EXPECT_EQ(panel.text, QStringLiteral("Vertical: 3200 mm\r\nSpider: 2500 mm\r\nSpider Y: 400 mm\r\nHorizontal: 3000 "
-                                         "mm\r\nRiser: 0 / 150 / 300 mm"));
+    EXPECT_EQ(panel.text,
+              QStringLiteral("Vertical: 3200 mm\r\nSpider: 2500 mm\r\nSpider Y: 400 mm\r\nHorizontal: 3000 "
+                             "mm\r\nRiser: 0 / 150 / 300 mm"));
     EXPECT_EQ(panel.rect, QRect(328, 454, 224, 138));
 
     rig.controller.ShowArmInfoPanel(1, row, 2);  // no such arm
@@ -202,5 +209,6 @@ TEST(ControllerStartup, ArmInformationPanel)
     EXPECT_EQ(panel.title, QStringLiteral("RS-L2500  L臂"));
     EXPECT_TRUE(panel.text.startsWith(QStringLiteral("竖向包络：125.98425 in\r\n模盘直径：98.4252 in")))
         << panel.text.toStdString();
-    EXPECT_TRUE(panel.text.endsWith(QStringLiteral("增高：0 / 5.90551 / 11.81102 in"))) << panel.text.toStdString();
+    EXPECT_TRUE(panel.text.endsWith(QStringLiteral("增高：0 / 5.90551 / 11.81102 in")))
+        << panel.text.toStdString();
 }

@@ -17,7 +17,8 @@ TEST(JsonText, QuoteEscapesEachUnitOnItsOwn)
         {QStringLiteral("\b\t\n\f\r"), QStringLiteral("\"\\b\\t\\n\\f\\r\"")},
         {QString(QChar(0x01)) + QChar(0x1F), QStringLiteral("\"\\u0001\\u001F\"")},
         {QStringLiteral("/方案\x7F"), QStringLiteral("\"/方案\x7F\"")},
-        {QString(QChar(0xD800)), QStringLiteral("\"") + QChar(0xD800) + QStringLiteral("\"")},  // lone surrogate kept
+        {QString(QChar(0xD800)),
+         QStringLiteral("\"") + QChar(0xD800) + QStringLiteral("\"")},  // lone surrogate kept
     };
     for (const Case& c : cases)
         EXPECT_EQ(QuoteJsonString(c.text), c.quoted) << c.text.toStdString();

@@ -27,15 +27,17 @@ TEST(MainFormState, CommandLineOptions)
     EXPECT_EQ(s.ReplayFile, QStringLiteral("/plant/work/steps/a.jsonl"));
     EXPECT_EQ(s.ReplayFolder, QStringLiteral("/plant/work/steps"));
 
-    s = Parse({QStringLiteral("--replay=/r/one.txt"), QStringLiteral("--replay"), QStringLiteral("/r/two.txt")});
+    s = Parse(
+        {QStringLiteral("--replay=/r/one.txt"), QStringLiteral("--replay"), QStringLiteral("/r/two.txt")});
     EXPECT_EQ(s.ReplayFile, QStringLiteral("/r/two.txt"));  // the later one wins
 
     s = Parse({QStringLiteral("--replay"), QStringLiteral("--replay-exit")});
     EXPECT_EQ(s.ReplayFile, QStringLiteral("/plant/work/--replay-exit"));
     EXPECT_FALSE(s.ReplayExit);
 
-    for (const QStringList& args : {QStringList{QStringLiteral("--replay")}, QStringList{QStringLiteral("--replay=")},
-                                    QStringList{QStringLiteral("--Replay-exit")}}) {
+    for (const QStringList& args :
+         {QStringList{QStringLiteral("--replay")}, QStringList{QStringLiteral("--replay=")},
+          QStringList{QStringLiteral("--Replay-exit")}}) {
         s = Parse(args);
         EXPECT_FALSE(s.ReplayMode) << args.join(' ').toStdString();
         EXPECT_FALSE(s.ReplayExit) << args.join(' ').toStdString();
@@ -67,22 +69,25 @@ TEST(MainFormState, CommandLineOptions)
     s = Parse({QStringLiteral("--replay-delay-ms"), QStringLiteral("--replay-exit")});
     EXPECT_EQ(s.ReplayDelayMs, 0);
     EXPECT_FALSE(s.ReplayExit);
-    s = Parse({QStringLiteral("--replay-delay-ms"), QStringLiteral(" 40")});  // the delay value is not trimmed
+    s = Parse(
+        {QStringLiteral("--replay-delay-ms"), QStringLiteral(" 40")});  // the delay value is not trimmed
     EXPECT_EQ(s.ReplayDelayMs, 0);
-    s = Parse({QStringLiteral("--replay-delay-ms=40"), QStringLiteral("--replay-exit"), QStringLiteral("--unknown"),
-               QStringLiteral("--scheduler-layout")});
+    s = Parse({QStringLiteral("--replay-delay-ms=40"), QStringLiteral("--replay-exit"),
+               QStringLiteral("--unknown"), QStringLiteral("--scheduler-layout")});
     EXPECT_EQ(s.ReplayDelayMs, 40);  // stored without a replay file
     EXPECT_TRUE(s.ReplayExit);
     EXPECT_FALSE(s.ReplayMode);
     EXPECT_FALSE(s.SchedulerMode);
     EXPECT_EQ(Parse({QStringLiteral("--replay=  a.txt ")}).ReplayFile, QStringLiteral("/plant/work/a.txt"));
 
-    s = Parse({QStringLiteral("--scheduler-layout"), QStringLiteral("in/job.json"), QStringLiteral("--replay=x.txt")});
+    s = Parse({QStringLiteral("--scheduler-layout"), QStringLiteral("in/job.json"),
+               QStringLiteral("--replay=x.txt")});
     EXPECT_TRUE(s.SchedulerMode);
     EXPECT_EQ(s.SchedulerPath, QStringLiteral("/plant/work/in/job.json"));
     EXPECT_TRUE(s.ReplayMode);
     EXPECT_FALSE(Parse({QStringLiteral("--scheduler-layout=")}).SchedulerMode);
-    EXPECT_EQ(Parse({QStringLiteral("--scheduler-layout=/a/../b.json")}).SchedulerPath, QStringLiteral("/b.json"));
+    EXPECT_EQ(Parse({QStringLiteral("--scheduler-layout=/a/../b.json")}).SchedulerPath,
+              QStringLiteral("/b.json"));
 }
 
 TEST(MainFormState, TrimAndCaption)
@@ -110,5 +115,6 @@ TEST(MainFormState, MasterdataToolbarStatus)
     md.messages.push_back(QStringLiteral("设备表第 2 行缺少模盘直径：RS"));
     EXPECT_EQ(MasterdataToolbarStatusText(md, 0),
               QStringLiteral("masterdata.xlsx | 13 molds | 4 machines | 2 warnings"));
-    EXPECT_EQ(MasterdataToolbarStatusText(md, 1), QStringLiteral("masterdata.xlsx | 13 个模具 | 4 个模盘 | 2 条警告"));
+    EXPECT_EQ(MasterdataToolbarStatusText(md, 1),
+              QStringLiteral("masterdata.xlsx | 13 个模具 | 4 个模盘 | 2 条警告"));
 }

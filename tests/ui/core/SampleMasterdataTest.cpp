@@ -55,8 +55,8 @@ void ExpectEveryCopyAllowed(const LayoutPage& page)
         const std::vector<PlacedMold>& list =
             upper ? UpperOrSinglePlacements(page.result) : LowerPlacements(page.result);
         for (std::size_t i = 0; i < list.size(); ++i)
-            EXPECT_EQ(CheckPlacement(page.result, page.molds, arm, upper, static_cast<std::int32_t>(i), list[i],
-                                     page.result.solveClearance),
+            EXPECT_EQ(CheckPlacement(page.result, page.molds, arm, upper, static_cast<std::int32_t>(i),
+                                     list[i], page.result.solveClearance),
                       kPlacementAllowed)
                 << (upper ? "upper " : "lower ") << i;
     }
@@ -75,13 +75,14 @@ TEST(SampleMasterdataPage, ThreeMoldsSolveFeasibleOnAStraightAndAnOffsetArm)
         QString model;
         std::int32_t kind;
     };
-    for (const Case& c :
-         {Case{QStringLiteral("RS-3800 Twin"), kArmKindStraight}, Case{QStringLiteral("RS-3800 Twin"), kArmKindOffset}}) {
+    for (const Case& c : {Case{QStringLiteral("RS-3800 Twin"), kArmKindStraight},
+                          Case{QStringLiteral("RS-3800 Twin"), kArmKindOffset}}) {
         const std::int32_t arm = rig.ArmIndex(c.model, c.kind);
         ASSERT_GE(arm, 0) << c.model.toStdString();
         rig.Request(arm, {{kDrum, 1}, {kFishBin, 1}, {kCoolerBox, 1}});
         const LayoutPage& page = rig.Page(1);
-        EXPECT_TRUE(page.result.feasible) << c.model.toStdString() << ": " << page.result.reason.toStdString();
+        EXPECT_TRUE(page.result.feasible)
+            << c.model.toStdString() << ": " << page.result.reason.toStdString();
         EXPECT_EQ(page.result.placedCount, 3);
         EXPECT_EQ(page.result.requestedCount, 3);
         EXPECT_EQ(page.loadedCounts[kDrum], 1);
@@ -105,7 +106,8 @@ TEST(SampleMasterdataPage, ConcurrentProbesGiveTheSameAnswersAsSequentialOnes)
     SampleRig sequential(ProbeRunMode::Sequential);
     SampleRig concurrent(ProbeRunMode::Concurrent);
     const std::int32_t arm = sequential.ArmIndex(QStringLiteral("RS-3800 Twin"), kArmKindStraight);
-    const std::vector<std::pair<std::int32_t, std::int32_t>> copies{{kDrum, 3}, {kFishBin, 2}, {kCoolerBox, 4}, {8, 1}};
+    const std::vector<std::pair<std::int32_t, std::int32_t>> copies{
+        {kDrum, 3}, {kFishBin, 2}, {kCoolerBox, 4}, {8, 1}};
     sequential.Request(arm, copies);
     concurrent.Request(arm, copies);
     const LayoutPage& a = sequential.Page(1);

@@ -198,7 +198,8 @@ LayoutResult MakeScriptedResult(std::int32_t placed, std::int32_t requested, Len
     // A row of equal squares on one spider, so the measured smallest gap is the one asked for.
     constexpr Length kSide = 100000;
     for (std::int32_t i = 0; i < placed; ++i)
-        result.singlePlacements.push_back(PlacedMold{0, i * (kSide + smallestGap), 0, kSide, kSide, false, false});
+        result.singlePlacements.push_back(
+            PlacedMold{0, i * (kSide + smallestGap), 0, kSide, kSide, false, false});
     result.minimumActualGap = smallestGap;
     return result;
 }
@@ -207,7 +208,8 @@ MasterData MakeTestMasterdata()
 {
     MasterData md;
     md.workbookPath = QStringLiteral("/plant/data/wepz/masterdata.xlsx");
-    const auto mold = [](std::int32_t seq, const char* name, Length l, Length w, Length h, double kg, bool round) {
+    const auto mold = [](std::int32_t seq, const char* name, Length l, Length w, Length h, double kg,
+                         bool round) {
         MoldRecord m;
         m.seq = seq;
         m.name = QString::fromUtf8(name);

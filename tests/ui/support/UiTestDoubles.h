@@ -21,7 +21,8 @@
 struct ControlRefLess {
     bool operator()(const ControlRef& a, const ControlRef& b) const
     {
-        return std::tuple(a.kind, a.layoutId, a.index, a.field) < std::tuple(b.kind, b.layoutId, b.index, b.field);
+        return std::tuple(a.kind, a.layoutId, a.index, a.field)
+               < std::tuple(b.kind, b.layoutId, b.index, b.field);
     }
 };
 
@@ -54,7 +55,10 @@ public:
     void BuildStartupControls(StartupControls part) override { built.push_back(part); }
     void AddPageTab(const LayoutPage& page) override;
     void RemovePageTab(std::int32_t layoutId) override;
-    void SetPageCaption(std::int32_t layoutId, const QString& text) override { pageCaptions[layoutId] = text; }
+    void SetPageCaption(std::int32_t layoutId, const QString& text) override
+    {
+        pageCaptions[layoutId] = text;
+    }
     void ActivateTab(const TabRef& tab) override;
     TabRef ActiveTab() const override { return activeTab; }
     void ShowPage(const LayoutPage& page) override { shownPages[page.layoutId] = page; }
@@ -118,8 +122,8 @@ public:
     void StartSession(const SessionStart& start) override { starts.push_back(start); }
     void EndSession(const MainFormState&, std::int32_t activeLayoutId) override;
     void LogDisplayEnv() override { ++displayEnvs; }
-    void LogUiOp(const QString& op, const QString& argsJson, const QString& summary, const ControlRef& control,
-                 const LayoutPage* page) override;
+    void LogUiOp(const QString& op, const QString& argsJson, const QString& summary,
+                 const ControlRef& control, const LayoutPage* page) override;
     void LogReplayNote(const QString& text) override { notes.push_back(text); }
     QString RegisterBundleInput(const QString& path, const QString& kind) override;
     QString RegisterBundleOutput(const QString& path, const QString& kind) override;

@@ -31,8 +31,8 @@ TEST(MainForm, StartsWithTheProfileCaptionAndItsInitialState)
         ASSERT_TRUE(BuildAppProfile(gAppProfile, kind, 0));
         THvMainForm form;
         const MainFormState& state = form.Controller().State();
-        EXPECT_EQ(form.windowTitle(),
-                  kind == 0 ? QStringLiteral("Halvorsett WEPZ V0.5") : QStringLiteral("Halvorsett WEPZ V0.6.1"));
+        EXPECT_EQ(form.windowTitle(), kind == 0 ? QStringLiteral("Halvorsett WEPZ V0.5")
+                                                : QStringLiteral("Halvorsett WEPZ V0.6.1"));
         EXPECT_EQ(form.objectName(), QStringLiteral("HvMainForm"));
         EXPECT_EQ(form.ToolBarLabel->text(), MasterdataToolbarStatusText(state.Masterdata, 0));
         EXPECT_EQ(form.centralWidget(), form.TabControlMain);
