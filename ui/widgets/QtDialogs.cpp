@@ -44,27 +44,27 @@ std::optional<QString> QtDialogs::AskText(const QString& caption, const QString&
 
 QString QtDialogs::OpenFileName(const FileDialogRequest& request)
 {
-    QFileDialog dialog(parent_, request.title, request.folder, QtFileFilter(request.filter));
-    dialog.setAcceptMode(QFileDialog::AcceptOpen);
-    dialog.setFileMode(QFileDialog::ExistingFile);
-    dialog.setDefaultSuffix(request.defaultSuffix);
-    if (!request.fileName.isEmpty())
-        dialog.selectFile(request.fileName);
-    return dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty()
-               ? dialog.selectedFiles().front()
-               : QString();
+    return RunFileDialog(request, QFileDialog::AcceptOpen);
 }
 
 QString QtDialogs::SaveFileName(const FileDialogRequest& request)
 {
+    return RunFileDialog(request, QFileDialog::AcceptSave);
+}
+
+QString QtDialogs::RunFileDialog(const FileDialogRequest& request, int acceptMode)
+{
+    const auto mode = static_cast<QFileDialog::AcceptMode>(acceptMode);
     QFileDialog dialog(parent_, request.title, request.folder, QtFileFilter(request.filter));
-    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setAcceptMode(mode);
+    if (mode == QFileDialog::AcceptOpen)
+        dialog.setFileMode(QFileDialog::ExistingFile);
     dialog.setDefaultSuffix(request.defaultSuffix);
     if (!request.fileName.isEmpty())
         dialog.selectFile(request.fileName);
-    return dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty()
-               ? dialog.selectedFiles().front()
-               : QString();
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return QString();
+    return dialog.selectedFiles().front();
 }
 
 void QtDialogs::ShowMessage(const QString& text)

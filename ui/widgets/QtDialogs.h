@@ -18,6 +18,8 @@ public:
     void ShowMessage(const QString& text) override;
 
 private:
+    QString RunFileDialog(const FileDialogRequest& request, int acceptMode);  // a QFileDialog::AcceptMode
+
     QWidget* parent_;
 };
 
