@@ -52,9 +52,8 @@ QString QtDialogs::SaveFileName(const FileDialogRequest& request)
     return RunFileDialog(request, QFileDialog::AcceptSave);
 }
 
-QString QtDialogs::RunFileDialog(const FileDialogRequest& request, int acceptMode)
+QString QtDialogs::RunFileDialog(const FileDialogRequest& request, QFileDialog::AcceptMode mode)
 {
-    const auto mode = static_cast<QFileDialog::AcceptMode>(acceptMode);
     QFileDialog dialog(parent_, request.title, request.folder, QtFileFilter(request.filter));
     dialog.setAcceptMode(mode);
     if (mode == QFileDialog::AcceptOpen)

@@ -3,6 +3,8 @@
 
 #include "ui/core/Seams.h"
 
+#include <QFileDialog>
+
 class QWidget;
 
 class QtDialogs final : public IDialogs {
@@ -18,7 +20,7 @@ public:
     void ShowMessage(const QString& text) override;
 
 private:
-    QString RunFileDialog(const FileDialogRequest& request, int acceptMode);  // a QFileDialog::AcceptMode
+    QString RunFileDialog(const FileDialogRequest& request, QFileDialog::AcceptMode mode);
 
     QWidget* parent_;
 };
