@@ -131,6 +131,11 @@ public:
     // --- request rows (ControllerRows.cpp) ---
     void MarkRows(LayoutPage& page);
 
+    // --- request edits (ControllerRequests.cpp) ---
+    void QuantityEditChange(const ControlRef& sender);
+    void ArmRadioChange(const ControlRef& sender);  // sender: the arm row of the radio now checked
+    void MoldSpecEditChange(const ControlRef& sender);
+
     // --- arm information panel (ControllerArmInfo.cpp) ---
     void ShowArmInfoPanel(std::int32_t layoutId, const ControlRef& control, std::int32_t armIndex);
     void HideArmInfoPanel(std::int32_t layoutId);
@@ -143,6 +148,9 @@ public:
     void RefreshMasterdataTab(const TabRef& tab, MasterdataRefresh refresh);
     // Every quantity 0, the first arm selected, the upper pane active (handlers kept quiet).
     void ResetLayoutRequests(LayoutPage& page);
+    // The Edit Specs switch: every page shows editable what-if boxes, or their value labels.
+    void ApplyEditSpecsToggle(bool editable);
+    bool EditSpecs() const { return editSpecs_; }
 
     // --- the 3D simulation (ControllerSimulation.cpp) ---
     void AdvanceSimulation(LayoutPage& page, double seconds);
@@ -165,4 +173,5 @@ private:
     SolveMemo memo_;
     ProbeRunMode probeMode_ = ProbeRunMode::Concurrent;
     bool destroyed_ = false;
+    bool editSpecs_ = false;
 };

@@ -2,6 +2,7 @@
 
 #include "app/AppProfile.h"
 #include "app/Settings.h"
+#include "ui/widgets/LayoutTab.h"
 
 #include <QBuffer>
 #include <QCoreApplication>
@@ -86,12 +87,7 @@ void THvMainForm::BuildStartupControls(StartupControls)
 
 void THvMainForm::AddPageTab(const LayoutPage& page)
 {
-    auto* root = new QWidget;
-    root->setObjectName(QStringLiteral("LayoutPage%1").arg(page.layoutId));
-    root->setAutoFillBackground(true);
-    QPalette palette = root->palette();
-    palette.setColor(QPalette::Window, QColor::fromRgba(0xFFF4F7F8));
-    root->setPalette(palette);
+    auto* root = new LayoutTab(*controller_, page);
     pageRoots_[page.layoutId] = root;
     TabControlMain->addTab(root, page.layoutName);
     TabControlMain->tabBar()->setTabTextColor(TabControlMain->indexOf(root), QColor::fromRgba(0xFF1D4E6B));
@@ -130,41 +126,65 @@ TabRef THvMainForm::ActiveTab() const
     return TabRef{};
 }
 
-void THvMainForm::ShowPage(const LayoutPage&)
+void THvMainForm::ShowPage(const LayoutPage& page)
 {
-    // The layout tab's controls join here.
+    if (LayoutTab* tab = PageRoot(page.layoutId))
+        tab->ShowPage(page);
 }
 
-void THvMainForm::RebuildPageLists(const LayoutPage&) {}
+void THvMainForm::RebuildPageLists(const LayoutPage& page)
+{
+    if (LayoutTab* tab = PageRoot(page.layoutId))
+        tab->RebuildLists(page);
+}
 
 void THvMainForm::RepaintPage(std::int32_t layoutId)
 {
-    if (QWidget* root = PageRoot(layoutId))
-        root->update();
+    if (LayoutTab* tab = PageRoot(layoutId))
+        tab->RepaintPanes();
 }
 
-std::optional<NumberBoxModel> THvMainForm::ReadNumberBox(const ControlRef&) const
+std::optional<NumberBoxModel> THvMainForm::ReadNumberBox(const ControlRef& control) const
 {
-    return std::nullopt;
+    const LayoutTab* tab = PageRoot(control.layoutId);
+    const HvNumberBox* box = tab ? tab->NumberBox(control) : nullptr;
+    if (!box)
+        return std::nullopt;
+    return box->CurrentModel();
 }
 
-void THvMainForm::WriteNumberBox(const ControlRef&, const NumberBoxModel&) {}
-
-QString THvMainForm::ReadControlText(const ControlRef&) const
+void THvMainForm::WriteNumberBox(const ControlRef& control, const NumberBoxModel& model)
 {
-    return {};
+    const LayoutTab* tab = PageRoot(control.layoutId);
+    if (HvNumberBox* box = tab ? tab->NumberBox(control) : nullptr)
+        box->SetModel(model);
 }
 
-void THvMainForm::WriteControlText(const ControlRef&, const QString&) {}
-
-std::int32_t THvMainForm::ReadItemIndex(const ControlRef&) const
+QString THvMainForm::ReadControlText(const ControlRef& control) const
 {
-    return -1;
+    const LayoutTab* tab = PageRoot(control.layoutId);
+    return tab ? tab->ControlText(control) : QString();
 }
 
-QRect THvMainForm::ControlRect(const ControlRef&) const
+void THvMainForm::WriteControlText(const ControlRef& control, const QString& text)
 {
-    return {};
+    if (LayoutTab* tab = PageRoot(control.layoutId))
+        tab->SetControlText(control, text);
+}
+
+std::int32_t THvMainForm::ReadItemIndex(const ControlRef& control) const
+{
+    const LayoutTab* tab = PageRoot(control.layoutId);
+    return tab ? tab->ItemIndex(control) : -1;
+}
+
+QRect THvMainForm::ControlRect(const ControlRef& control) const
+{
+    LayoutTab* tab = PageRoot(control.layoutId);
+    const QWidget* widget = tab ? tab->Control(control) : nullptr;
+    if (!widget)
+        return {};
+    return QRect(widget->mapTo(tab, QPoint(0, 0)), widget->size());
 }
 
 QSize THvMainForm::PageRootSize(std::int32_t layoutId) const
@@ -190,9 +210,7 @@ void THvMainForm::PostToEventLoop(std::function<void()> call)
 
 QByteArray THvMainForm::GrabControlPng(const ControlRef& control)
 {
-    QWidget* widget = control.kind == ControlKind::PageRoot ? PageRoot(control.layoutId) : nullptr;
-    if (control.kind == ControlKind::Form)
-        widget = this;
+    QWidget* widget = FindControl(control);
     if (!widget)
         return {};
     QByteArray png;
@@ -202,7 +220,15 @@ QByteArray THvMainForm::GrabControlPng(const ControlRef& control)
     return png;
 }
 
-QWidget* THvMainForm::PageRoot(std::int32_t layoutId) const
+QWidget* THvMainForm::FindControl(const ControlRef& control) const
+{
+    if (control.kind == ControlKind::Form)
+        return const_cast<THvMainForm*>(this);
+    const LayoutTab* tab = PageRoot(control.layoutId);
+    return tab ? tab->Control(control) : nullptr;
+}
+
+LayoutTab* THvMainForm::PageRoot(std::int32_t layoutId) const
 {
     const auto it = pageRoots_.find(layoutId);
     return it == pageRoots_.end() ? nullptr : it->second;

@@ -13,6 +13,7 @@
 #include <map>
 #include <memory>
 
+class LayoutTab;
 class QLabel;
 class QShowEvent;
 class QTabWidget;
@@ -38,6 +39,8 @@ public:
     THvMainForm& operator=(const THvMainForm&) = delete;
 
     MainController& Controller() { return *controller_; }
+    // The page's tab, or null.
+    LayoutTab* PageTab(std::int32_t layoutId) const { return PageRoot(layoutId); }
 
     QToolBar* HeaderToolBar = nullptr;
     QLabel* ToolBarLabel = nullptr;
@@ -75,12 +78,13 @@ protected:
     void showEvent(QShowEvent* event) override;
 
 private:
-    QWidget* PageRoot(std::int32_t layoutId) const;
+    LayoutTab* PageRoot(std::int32_t layoutId) const;
+    QWidget* FindControl(const ControlRef& control) const;
 
     QtDialogs dialogs_;
     QuietSessionLog quietSession_;
     SteadyClock clock_;
     SolverPageSolver solver_;
     std::unique_ptr<MainController> controller_;
-    std::map<std::int32_t, QWidget*> pageRoots_;  // owned by TabControlMain
+    std::map<std::int32_t, LayoutTab*> pageRoots_;  // owned by TabControlMain
 };
