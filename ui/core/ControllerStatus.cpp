@@ -6,6 +6,8 @@
 
 void MainController::UpdateToolBarState() {}
 
+void MainController::ApplyEditSpecsToggle() {}
+
 void MainController::RefreshPageTexts(LayoutPage &page, HistoryStep history) {
   (void)history;
   UpdateClearanceFrontier(page);

@@ -59,6 +59,7 @@ THvMainForm::THvMainForm(MainFormSetup setup, QWidget *parent)
                    [this] { controller_->AnimationTimerTick(); });
   QObject::connect(TabControlMain, &QTabWidget::currentChanged, this,
                    [this] { controller_->TabControlMainChange(); });
+  controller_->SetLayoutWorkbooks(&workbooks_);
   if (setup.configure)
     setup.configure(*controller_);
   controller_->FormCreate(QCoreApplication::arguments(), QDir::currentPath());

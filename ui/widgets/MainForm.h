@@ -6,6 +6,7 @@
 #include "ui/core/MainController.h"
 #include "ui/core/PageSolver.h"
 #include "ui/core/QuietSeams.h"
+#include "ui/widgets/WorkbookLayoutStore.h"
 #include "ui/widgets/QtDialogs.h"
 
 #include <QMainWindow>
@@ -86,6 +87,7 @@ private:
   QuietSessionLog quietSession_;
   SteadyClock clock_;
   SolverPageSolver solver_;
+  WorkbookLayoutStore workbooks_;
   std::unique_ptr<MainController> controller_;
   std::map<std::int32_t, QWidget *> pageRoots_; // owned by TabControlMain
 };

@@ -121,6 +121,7 @@ std::optional<QString> ScriptedDialogs::AskText(const QString &,
 
 QString ScriptedDialogs::OpenFileName(const FileDialogRequest &request) {
   asked.push_back(request.title);
+  fileRequests.push_back(request);
   if (fileAnswers.empty())
     return {};
   QString answer = fileAnswers.front();
