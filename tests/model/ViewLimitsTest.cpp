@@ -21,7 +21,7 @@ TEST(ViewLimits, ValuesReadFromAFileAreMadeSafe)
     struct {
         float stored;
         float opened;
-    } const zooms[] = {{1.3f, 1.3f}, {0.4f, 0.4f}, {2.5f, 2.5f}, {0.1f, 0.4f}, {7.0f, 2.5f},
+    } const zooms[] = {{1.3f, 1.3f}, {0.4f, 0.4f},  {2.5f, 2.5f}, {0.1f, 0.4f}, {7.0f, 2.5f},
                        {0.0f, 1.0f}, {-2.0f, 1.0f}, {kNaN, 1.0f}, {kInf, 1.0f}};
     for (const auto& z : zooms)
         EXPECT_EQ(LoadedViewZoom(z.stored), z.opened) << z.stored;
@@ -29,8 +29,13 @@ TEST(ViewLimits, ValuesReadFromAFileAreMadeSafe)
     struct {
         float stored;
         float opened;
-    } const speeds[] = {{35.0f, 20.0f}, {20.0f, 20.0f}, {0.0f, 0.0f}, {3.5f, 3.5f},
-                        {-1.0f, kDefaultMajorRpm}, {kNaN, kDefaultMajorRpm}, {kInf, kDefaultMajorRpm}};
+    } const speeds[] = {{35.0f, 20.0f},
+                        {20.0f, 20.0f},
+                        {0.0f, 0.0f},
+                        {3.5f, 3.5f},
+                        {-1.0f, kDefaultMajorRpm},
+                        {kNaN, kDefaultMajorRpm},
+                        {kInf, kDefaultMajorRpm}};
     for (const auto& s : speeds)
         EXPECT_EQ(LoadedSimulationRpm(s.stored, kDefaultMajorRpm), s.opened) << s.stored;
 }

@@ -54,7 +54,8 @@ void MainController::NewButtonClick()
     const LayoutPage* page = FindPage(layoutId);
     if (!page || state_.SuppressEventLog)
         return;
-    seams_.session.LogUiOp(QStringLiteral("NewLayout"), QLatin1Char('{') + PageStepArgs(*page) + QLatin1Char('}'),
+    seams_.session.LogUiOp(QStringLiteral("NewLayout"),
+                           QLatin1Char('{') + PageStepArgs(*page) + QLatin1Char('}'),
                            QStringLiteral("Create new layout page"), PageRoot(layoutId), page);
 }
 
@@ -71,7 +72,8 @@ void MainController::CloseButtonClick()
     if (!page)
         return;
     if (!state_.SuppressEventLog)
-        seams_.session.LogUiOp(QStringLiteral("CloseLayout"), QLatin1Char('{') + PageStepArgs(*page) + QLatin1Char('}'),
+        seams_.session.LogUiOp(QStringLiteral("CloseLayout"),
+                               QLatin1Char('{') + PageStepArgs(*page) + QLatin1Char('}'),
                                QStringLiteral("Close layout page"), PageRoot(layoutId), page);
 
     const auto at = std::find_if(state_.Pages.begin(), state_.Pages.end(),
@@ -95,21 +97,23 @@ void MainController::CloseButtonClick()
 
 void MainController::SaveButtonClick()
 {
-    const std::uint8_t lang = profile_.language;
+    const UiLanguage lang = Language();
     LayoutPage* page = FindActiveLayoutPage();
     if (!page) {
-        seams_.dialogs.ShowMessage(PickText(lang, file_texts::kSelectLayoutPage));
+        seams_.dialogs.ShowMessage(PickUiText(lang, file_texts::kSelectLayoutPage));
         return;
     }
     const std::int32_t layoutId = page->layoutId;
-    const QString proposedName = page->layoutName.isEmpty() ? MakeDefaultLayoutName(layoutId) : page->layoutName;
-    const std::optional<QString> entered = seams_.dialogs.AskText(
-        PickText(lang, file_texts::kSaveLayoutTitle), PickText(lang, file_texts::kLayoutNamePrompt), proposedName);
+    const QString proposedName =
+        page->layoutName.isEmpty() ? MakeDefaultLayoutName(layoutId) : page->layoutName;
+    const std::optional<QString> entered =
+        seams_.dialogs.AskText(PickUiText(lang, file_texts::kSaveLayoutTitle),
+                               PickUiText(lang, file_texts::kLayoutNamePrompt), proposedName);
     if (!entered)
         return;
     const QString name = entered->trimmed();
     if (name.isEmpty()) {
-        seams_.dialogs.ShowMessage(PickText(lang, file_texts::kEmptyLayoutName));
+        seams_.dialogs.ShowMessage(PickUiText(lang, file_texts::kEmptyLayoutName));
         return;
     }
 
@@ -121,8 +125,8 @@ void MainController::SaveButtonClick()
     UpdateLayoutTabCaption(layoutId);
 
     FileDialogRequest request;
-    request.title = PickText(lang, file_texts::kSaveLayoutTitle);
-    request.filter = PickText(lang, file_texts::kWorkbookFilter);
+    request.title = PickUiText(lang, file_texts::kSaveLayoutTitle);
+    request.filter = PickUiText(lang, file_texts::kWorkbookFilter);
     request.defaultSuffix = QStringLiteral("xlsx");
     if (page->filePath.isEmpty()) {
         request.folder = DefaultLayoutFolder(state_.Masterdata);
@@ -149,10 +153,10 @@ void MainController::SaveButtonClick()
 
 void MainController::OpenButtonClick()
 {
-    const std::uint8_t lang = profile_.language;
+    const UiLanguage lang = Language();
     FileDialogRequest request;
-    request.title = PickText(lang, file_texts::kOpenLayoutTitle);
-    request.filter = PickText(lang, file_texts::kWorkbookFilter);
+    request.title = PickUiText(lang, file_texts::kOpenLayoutTitle);
+    request.filter = PickUiText(lang, file_texts::kWorkbookFilter);
     request.defaultSuffix = QStringLiteral("xlsx");
     if (!state_.Masterdata.workbookPath.isEmpty())
         request.folder = QFileInfo(state_.Masterdata.workbookPath).absolutePath();
@@ -171,7 +175,7 @@ bool MainController::SaveLayoutFile(std::int32_t layoutId, const QString& path, 
     error.clear();
     LayoutPage* page = FindPage(layoutId);
     if (!page) {
-        error = PickText(profile_.language, file_texts::kSelectLayoutPage);
+        error = PickUiText(Language(), file_texts::kSelectLayoutPage);
         return false;
     }
     const QString nameBefore = page->layoutName;
@@ -183,7 +187,7 @@ bool MainController::SaveLayoutFile(std::int32_t layoutId, const QString& path, 
     data.arms = page->arms;
     if (!workbooks_) {
         page->layoutName = nameBefore;
-        error = PickText(profile_.language, file_texts::kNoWorkbookLayer);
+        error = PickUiText(Language(), file_texts::kNoWorkbookLayer);
         return false;
     }
     if (!workbooks_->SaveLayout(path, data, saved, LengthUnitFromFlag(settings_.qUseInches), error)) {
@@ -193,7 +197,8 @@ bool MainController::SaveLayoutFile(std::int32_t layoutId, const QString& path, 
 
     page->filePath = path;
     UpdateLayoutTabCaption(layoutId);
-    seams_.view.SetStatusText(PickText(profile_.language, file_texts::kSavedPrefix) + QFileInfo(path).fileName());
+    seams_.view.SetStatusText(PickUiText(Language(), file_texts::kSavedPrefix)
+                              + QFileInfo(path).fileName());
     if (registration == BundleRegistration::Register) {
         const QString file = seams_.session.RegisterBundleOutput(path, QStringLiteral("layout_save"));
         if (!state_.SuppressEventLog) {
@@ -215,7 +220,7 @@ bool MainController::OpenLayoutFile(const QString& path, std::int32_t& layoutId,
     SavedLayout saved = InitSavedLayout();
     QString error;
     if (!workbooks_) {
-        message = PickText(profile_.language, file_texts::kNoWorkbookLayer);
+        message = PickUiText(Language(), file_texts::kNoWorkbookLayer);
         return false;
     }
     if (!workbooks_->OpenLayout(path, state_.Masterdata, saved, error)) {
@@ -237,7 +242,8 @@ bool MainController::OpenLayoutFile(const QString& path, std::int32_t& layoutId,
         if (page && !state_.SuppressEventLog)
             seams_.session.LogUiOp(QStringLiteral("OpenLayout"),
                                    QLatin1Char('{') + PageStepArgs(*page) + QStringLiteral(",\"file\":")
-                                       + QuoteJsonString(file) + QStringLiteral(",\"armIndex\":%1}").arg(page->selectedArm),
+                                       + QuoteJsonString(file)
+                                       + QStringLiteral(",\"armIndex\":%1}").arg(page->selectedArm),
                                    QStringLiteral("Open saved layout"), PageRoot(id), page);
     }
     return true;
@@ -310,9 +316,9 @@ bool MainController::ApplyLoadedLayout(std::int32_t layoutId, const SavedLayout&
 
     const LayoutPage* page = FindPage(layoutId);
     if (page && page->needsSync)
-        message = PickText(profile_.language, file_texts::kOlderLayoutFile);
+        message = PickUiText(Language(), file_texts::kOlderLayoutFile);
     if (page && page->selectedArm < 0)
-        message = PickText(profile_.language, file_texts::kSavedArmMissing);
+        message = PickUiText(Language(), file_texts::kSavedArmMissing);
     return true;
 }
 
@@ -321,7 +327,7 @@ bool MainController::SaveMasterFromActiveLayout(QString& error)
     error.clear();
     const LayoutPage* page = FindActiveLayoutPage();
     if (!page) {
-        error = PickText(profile_.language, file_texts::kSelectLayoutTab);
+        error = PickUiText(Language(), file_texts::kSelectLayoutTab);
         return false;
     }
     if (!PageSpecsDiffer(*page, state_.Masterdata))
@@ -330,7 +336,7 @@ bool MainController::SaveMasterFromActiveLayout(QString& error)
     MasterData data = state_.Masterdata;
     data.molds = page->molds;
     if (!workbooks_) {
-        error = PickText(profile_.language, file_texts::kNoWorkbookLayer);
+        error = PickUiText(Language(), file_texts::kNoWorkbookLayer);
         return false;
     }
     if (!workbooks_->WriteBackProductSpecs(data, error))

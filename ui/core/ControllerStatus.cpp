@@ -5,22 +5,14 @@
 
 void MainController::UpdateToolBarState() {}
 
-<<<<<<< HEAD
 void MainController::ApplyEditSpecsToggle() {}
 
-void MainController::RefreshPageTexts(LayoutPage &page, HistoryStep history) {
-  (void)history;
-  UpdateClearanceFrontier(page);
-  seams_.view.ShowPage(page);
-  seams_.view.RepaintPage(page.layoutId);
-=======
 void MainController::RefreshPageTexts(LayoutPage& page, HistoryStep history)
 {
     (void)history;
     UpdateClearanceFrontier(page);
     seams_.view.ShowPage(page);
     seams_.view.RepaintPage(page.layoutId);
->>>>>>> main
 }
 
 void MainController::ResetLayoutRequests(LayoutPage& page)

@@ -35,9 +35,9 @@ SavedLayout MakeSavedLayoutFromPage(const LayoutPage& page)
     return saved;
 }
 
-QString MakeLayoutFileBaseName(const QString& name, std::uint8_t language)
+QString MakeLayoutFileBaseName(const QString& name, UiLanguage language)
 {
-    QString base = name.isEmpty() ? PickText(language, file_texts::kDefaultFileBaseName) : name;
+    QString base = name.isEmpty() ? PickUiText(language, file_texts::kDefaultFileBaseName) : name;
     static const QString kReplaced = QStringLiteral("\"*/:<>?\\|");
     for (QChar& c : base)
         if (kReplaced.contains(c))

@@ -41,7 +41,7 @@ SavedLayout InitSavedLayout();
 SavedLayout MakeSavedLayoutFromPage(const LayoutPage& page);
 
 // The name, or "配模方案" / "layout" when empty, with each of "*/:<>?\| replaced by "_".
-QString MakeLayoutFileBaseName(const QString& name, std::uint8_t language);
+QString MakeLayoutFileBaseName(const QString& name, UiLanguage language);
 
 // True when the page's molds differ from the masterdata's in count, in one of the three
 // size values (missing or negative counting as 0), in weight by more than 0.051 kg, or in
@@ -56,14 +56,15 @@ inline constexpr UiTextPair kSaveLayoutTitle{u"保存配模方案", u"Save Layou
 inline constexpr UiTextPair kOpenLayoutTitle{u"打开配模方案", u"Open Layout"};
 inline constexpr UiTextPair kLayoutNamePrompt{u"方案名称", u"Layout Name"};
 inline constexpr UiTextPair kEmptyLayoutName{u"方案名称不能为空。", u"Layout name cannot be empty."};
-inline constexpr UiTextPair kWorkbookFilter{u"Excel 工作簿 (*.xlsx)|*.xlsx", u"Excel Workbook (*.xlsx)|*.xlsx"};
+inline constexpr UiTextPair kWorkbookFilter{u"Excel 工作簿 (*.xlsx)|*.xlsx",
+                                            u"Excel Workbook (*.xlsx)|*.xlsx"};
 inline constexpr UiTextPair kSavedPrefix{u"已保存：", u"Saved: "};
 inline constexpr UiTextPair kDefaultFileBaseName{u"配模方案", u"layout"};
 inline constexpr UiTextPair kOlderLayoutFile{
     u"这是旧版方案文件，设备几何或规则设置已使用当前全局数据补全。",
     u"This is an older layout file. Arm geometry or rule settings were completed from current global data."};
 inline constexpr UiTextPair kNoWorkbookLayer{u"此程序未配置方案工作簿功能。",
-                                              u"This program was built without layout workbooks."};
+                                             u"This program was built without layout workbooks."};
 inline constexpr UiTextPair kSavedArmMissing{u"保存文件中的模盘型号在当前数据表中未找到。",
                                              u"The saved arm model was not found in the current masterdata."};
 

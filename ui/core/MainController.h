@@ -136,47 +136,10 @@ public:
     void ShowArmInfoPanel(std::int32_t layoutId, const ControlRef& control, std::int32_t armIndex);
     void HideArmInfoPanel(std::int32_t layoutId);
 
-<<<<<<< HEAD
-  // --- filled in by the toolbar, status and tab issues (ControllerStatus.cpp)
-  // ---
-  void UpdateToolBarState();
-  // Shows every page's what-if boxes or value labels as the Edit Specs check
-  // says.
-  void ApplyEditSpecsToggle();
-  // The page's status texts and views after a refresh, in their order.
-  void RefreshPageTexts(LayoutPage &page, HistoryStep history);
-  void RefreshSettingsTab();
-  void RefreshMasterdataTab(const TabRef &tab, MasterdataRefresh refresh);
-  // Every quantity 0, the first arm selected, the upper pane active (handlers
-  // kept quiet).
-  void ResetLayoutRequests(LayoutPage &page);
-
-  // --- layout files (ControllerFiles.cpp) ---
-  void NewButtonClick();
-  void CloseButtonClick();
-  void SaveButtonClick();
-  void OpenButtonClick();
-  // Writes the page to a layout workbook; a failure leaves the page as it was.
-  bool SaveLayoutFile(std::int32_t layoutId, const QString &path,
-                      const QString &name, QString &error,
-                      BundleRegistration registration);
-  // Reads a layout workbook into a new, active page (layoutId); on failure no
-  // page is made. A successful open may still leave a notice in message.
-  bool OpenLayoutFile(const QString &path, std::int32_t &layoutId,
-                      QString &message, BundleRegistration registration);
-  // Fills the page from a saved layout and shows the saved result unsolved.
-  bool ApplyLoadedLayout(std::int32_t layoutId, const SavedLayout &saved,
-                         QString &message);
-  bool SaveMasterFromActiveLayout(QString &error);
-  // The workbook layer the file commands use; borrowed, may be null (then they
-  // fail with a message).
-  void SetLayoutWorkbooks(ILayoutWorkbooks *workbooks) { workbooks_ = workbooks; }
-
-  // --- the 3D simulation (ControllerSimulation.cpp) ---
-  void AdvanceSimulation(LayoutPage &page, double seconds);
-=======
     // --- filled in by the toolbar, status and tab issues (ControllerStatus.cpp) ---
     void UpdateToolBarState();
+    // Shows every page's what-if boxes or value labels as the Edit Specs check says.
+    void ApplyEditSpecsToggle();
     // The page's status texts and views after a refresh, in their order.
     void RefreshPageTexts(LayoutPage& page, HistoryStep history);
     void RefreshSettingsTab();
@@ -184,9 +147,27 @@ public:
     // Every quantity 0, the first arm selected, the upper pane active (handlers kept quiet).
     void ResetLayoutRequests(LayoutPage& page);
 
+    // --- layout files (ControllerFiles.cpp) ---
+    void NewButtonClick();
+    void CloseButtonClick();
+    void SaveButtonClick();
+    void OpenButtonClick();
+    // Writes the page to a layout workbook; a failure leaves the page as it was.
+    bool SaveLayoutFile(std::int32_t layoutId, const QString& path, const QString& name, QString& error,
+                        BundleRegistration registration);
+    // Reads a layout workbook into a new, active page (layoutId); on failure no page is made.
+    // A successful open may still leave a notice in message.
+    bool OpenLayoutFile(const QString& path, std::int32_t& layoutId, QString& message,
+                        BundleRegistration registration);
+    // Fills the page from a saved layout and shows the saved result unsolved.
+    bool ApplyLoadedLayout(std::int32_t layoutId, const SavedLayout& saved, QString& message);
+    bool SaveMasterFromActiveLayout(QString& error);
+    // The workbook layer the file commands use; borrowed, may be null (they then fail with a
+    // message).
+    void SetLayoutWorkbooks(ILayoutWorkbooks* workbooks) { workbooks_ = workbooks; }
+
     // --- the 3D simulation (ControllerSimulation.cpp) ---
     void AdvanceSimulation(LayoutPage& page, double seconds);
->>>>>>> main
 
 private:
     PageSolveCall SolvePageCall(const LayoutPage& page, const ArmModel& arm,
@@ -198,17 +179,6 @@ private:
     void RefillRequestTable(const LayoutPage& page);
     void RefillRequestLabels(const LayoutPage& page);
 
-<<<<<<< HEAD
-  ControllerSeams seams_;
-  const AppProfile &profile_;
-  AppSettings &settings_;
-  ControllerHooks hooks_;
-  MainFormState state_;
-  SolveMemo memo_;
-  ProbeRunMode probeMode_ = ProbeRunMode::Concurrent;
-  bool destroyed_ = false;
-  ILayoutWorkbooks *workbooks_ = nullptr;
-=======
     ControllerSeams seams_;
     const AppProfile& profile_;
     AppSettings& settings_;
@@ -217,5 +187,5 @@ private:
     SolveMemo memo_;
     ProbeRunMode probeMode_ = ProbeRunMode::Concurrent;
     bool destroyed_ = false;
->>>>>>> main
+    ILayoutWorkbooks* workbooks_ = nullptr;
 };

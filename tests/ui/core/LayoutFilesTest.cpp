@@ -75,10 +75,11 @@ SavedLayout SavedOnStraightArm(const MasterData& md)
     saved.result.placedCount = 3;
     saved.result.requestedCount = 3;
     saved.result.feasible = true;
-    saved.result.upperPlacements = {PlacedMold{.moldIndex = 0, .x = 500000, .y = 0, .width = 800000, .depth = 600000}};
-    saved.result.lowerPlacements = {PlacedMold{.moldIndex = 0, .x = -500000, .y = 0, .width = 800000, .depth = 600000},
-                                    PlacedMold{.moldIndex = 2, .x = 500000, .y = 0, .width = 700000, .depth = 700000,
-                                               .round = true}};
+    saved.result.upperPlacements = {
+        PlacedMold{.moldIndex = 0, .x = 500000, .y = 0, .width = 800000, .depth = 600000}};
+    saved.result.lowerPlacements = {
+        PlacedMold{.moldIndex = 0, .x = -500000, .y = 0, .width = 800000, .depth = 600000},
+        PlacedMold{.moldIndex = 2, .x = 500000, .y = 0, .width = 700000, .depth = 700000, .round = true}};
     saved.activeViewPane = 2;
     saved.viewAngleH = 60.0f;
     saved.viewAngleV = -20.0f;
@@ -94,12 +95,12 @@ SavedLayout SavedOnStraightArm(const MasterData& md)
 
 TEST(LayoutFileNames, BaseNameReplacesOnlyTheCharactersAFileNameCannotHold)
 {
-    EXPECT_EQ(MakeLayoutFileBaseName(QStringLiteral("Tank/Line: 2"), 0), QStringLiteral("Tank_Line_ 2"));
-    EXPECT_EQ(MakeLayoutFileBaseName(QStringLiteral("a\"b*c/d:e<f>g?h\\i|j"), 0),
+    EXPECT_EQ(MakeLayoutFileBaseName(QStringLiteral("Tank/Line: 2"), UiLanguage::English), QStringLiteral("Tank_Line_ 2"));
+    EXPECT_EQ(MakeLayoutFileBaseName(QStringLiteral("a\"b*c/d:e<f>g?h\\i|j"), UiLanguage::English),
               QStringLiteral("a_b_c_d_e_f_g_h_i_j"));
-    EXPECT_EQ(MakeLayoutFileBaseName(QStringLiteral("  方案 . x  "), 1), QStringLiteral("  方案 . x  "));
-    EXPECT_EQ(MakeLayoutFileBaseName(QString(), 0), QStringLiteral("layout"));
-    EXPECT_EQ(MakeLayoutFileBaseName(QString(), 1), QStringLiteral("配模方案"));
+    EXPECT_EQ(MakeLayoutFileBaseName(QStringLiteral("  方案 . x  "), UiLanguage::Chinese), QStringLiteral("  方案 . x  "));
+    EXPECT_EQ(MakeLayoutFileBaseName(QString(), UiLanguage::English), QStringLiteral("layout"));
+    EXPECT_EQ(MakeLayoutFileBaseName(QString(), UiLanguage::Chinese), QStringLiteral("配模方案"));
 }
 
 TEST(LayoutFileNames, PageSpecsDifferOnlyWhereAUserWouldSeeADifference)
@@ -233,7 +234,8 @@ TEST(LayoutFiles, NewAndCloseLogTheirPagesAndCloseActivatesTheNeighbour)
     rig.controller.CloseButtonClick();  // the last of three: the previous one
     EXPECT_EQ(rig.view.activeTab, (TabRef{TabKind::Layout, 2}));
     EXPECT_EQ(rig.session.steps.back().op, QStringLiteral("CloseLayout"));
-    EXPECT_EQ(rig.session.steps.back().argsJson, QStringLiteral("{\"layoutId\":3,\"layoutName\":\"Layout 3\"}"));
+    EXPECT_EQ(rig.session.steps.back().argsJson,
+              QStringLiteral("{\"layoutId\":3,\"layoutName\":\"Layout 3\"}"));
     EXPECT_EQ(rig.session.steps.back().layoutId, 3);
 
     rig.view.ActivateTab(TabRef{TabKind::Layout, 1});
@@ -330,12 +332,14 @@ TEST(LayoutFiles, OpenNoticesForOlderFilesAndMissingArms)
              s.useSavedSpecs = false;
              s.arms.clear();
          },
-         QStringLiteral("This is an older layout file. Arm geometry or rule settings were completed from current "
-                        "global data."),
+         QStringLiteral(
+             "This is an older layout file. Arm geometry or rule settings were completed from current "
+             "global data."),
          2},
         {"without options", [](SavedLayout& s) { s.optionsPresent = false; },
-         QStringLiteral("This is an older layout file. Arm geometry or rule settings were completed from current "
-                        "global data."),
+         QStringLiteral(
+             "This is an older layout file. Arm geometry or rule settings were completed from current "
+             "global data."),
          2},
         {"arm not found",
          [](SavedLayout& s) {

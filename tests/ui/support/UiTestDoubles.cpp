@@ -123,25 +123,15 @@ std::optional<QString> ScriptedDialogs::AskText(const QString&, const QString& p
     return answer;
 }
 
-<<<<<<< HEAD
-QString ScriptedDialogs::OpenFileName(const FileDialogRequest &request) {
-  asked.push_back(request.title);
-  fileRequests.push_back(request);
-  if (fileAnswers.empty())
-    return {};
-  QString answer = fileAnswers.front();
-  fileAnswers.pop_front();
-  return answer;
-=======
 QString ScriptedDialogs::OpenFileName(const FileDialogRequest& request)
 {
+    fileRequests.push_back(request);
     asked.push_back(request.title);
     if (fileAnswers.empty())
         return {};
     QString answer = fileAnswers.front();
     fileAnswers.pop_front();
     return answer;
->>>>>>> main
 }
 
 QString ScriptedDialogs::SaveFileName(const FileDialogRequest& request)

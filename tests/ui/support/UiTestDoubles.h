@@ -94,14 +94,9 @@ public:
     QString SaveFileName(const FileDialogRequest&) override;
     void ShowMessage(const QString& text) override { messages.push_back(text); }
 
-<<<<<<< HEAD
-  std::deque<std::optional<QString>> textAnswers;
-  std::deque<QString> fileAnswers;
-  std::vector<FileDialogRequest> fileRequests; // every file dialog, in order
-=======
     std::deque<std::optional<QString>> textAnswers;
     std::deque<QString> fileAnswers;
->>>>>>> main
+    std::vector<FileDialogRequest> fileRequests;  // every file dialog, in order
 };
 
 struct LoggedStep {
