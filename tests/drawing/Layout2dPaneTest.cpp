@@ -103,7 +103,7 @@ void Save(const QImage& image, const char* name)
     const int db = std::abs(c.blue() - static_cast<int>(rgb & 0xFF));
     if (dr <= tolerance && dg <= tolerance && db <= tolerance) return ::testing::AssertionSuccess();
     return ::testing::AssertionFailure() << "pixel (" << x << ", " << y << ") is " << c.name().toStdString()
-                                         << ", expected #" << std::hex << rgb;
+                                         << ", expected #" << QString::number(rgb, 16).toStdString();
 }
 
 // 0xRRGGBB of colour at alpha a over the background.
@@ -425,6 +425,39 @@ TEST(Layout2dPane, PicturesForAPerson)
             EXPECT_FALSE(image.isNull());
         }
     }
+    ResetSpiderVisualCaches();
+}
+
+}  // namespace
+
+namespace {
+
+// The disc part of a paint is kept between paints; it must follow the picture and the device's
+// pixel ratio, never show a stale one.
+TEST(Layout2dPane, KeptDiscFollowsPictureAndPixelRatio)
+{
+    ResetSpiderVisualCaches();
+    Fixture f;
+    f.result.singlePlacements.clear();
+    const ArmModel pictured = StraightArm("", 2600000);
+    // A point on the picture's rim band, away from the cross lines: darker than the plain disc.
+    const QImage withPicture = Paint({f.result, f.molds, &pictured}, ActiveUpper());
+    const QImage plain = Paint({f.result, f.molds, &f.arm}, ActiveUpper());
+    EXPECT_TRUE(Near(plain, 239, 20, kDisc, 2));
+    EXPECT_FALSE(Near(withPicture, 239, 20, kDisc, 6));
+
+    QImage doubled(kW * 2, kH * 2, QImage::Format_ARGB32_Premultiplied);
+    doubled.setDevicePixelRatio(2.0);
+    doubled.fill(Qt::black);
+    {
+        QPainter painter(&doubled);
+        DrawLayout2dPane({f.result, f.molds, &f.arm}, ActiveUpper(), painter, QSize(kW, kH));
+    }
+    Save(doubled, "pane2d_pixel_ratio_2");
+    // The frame is 6 device pixels wide, the disc outline sharp at twice the resolution.
+    EXPECT_TRUE(Near(doubled, 4, 300, kOrange, 20));
+    EXPECT_TRUE(Near(doubled, 100, 100, 0xFFFFFF, 0));
+    EXPECT_TRUE(Near(doubled, 428, 328 - 100, 0xB0C4DE, 6));
     ResetSpiderVisualCaches();
 }
 
