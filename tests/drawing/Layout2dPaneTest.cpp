@@ -462,3 +462,45 @@ TEST(Layout2dPane, KeptDiscFollowsPictureAndPixelRatio)
 }
 
 }  // namespace
+
+namespace {
+
+// Dashes emitted for one copy: the paint with its clearance outline less the paint without.
+std::int64_t DashCount(const PlacedMold& copy, Length clearance)
+{
+    Fixture f;
+    f.result.singlePlacements = {copy};
+    f.result.minAllowedClearance = 0;
+    f.result.solveClearance = 0;
+    Layout2dPaneOptions options = ActiveUpper();
+    std::int64_t without = 0;
+    std::int64_t with = 0;
+    Paint({f.result, f.molds, &f.arm}, options, {kW, kH}, &without);
+    options.rulesClearance = clearance;
+    Paint({f.result, f.molds, &f.arm}, options, {kW, kH}, &with);
+    return with - without;
+}
+
+TEST(Layout2dPane, DashCounts)
+{
+    const struct {
+        PlacedMold copy;
+        Length clearance;
+        std::int64_t dashes;
+    } cases[] = {
+        // 10 mm round copy + 10 mm clearance: a 2 px wide outline still has 12 dashes.
+        {Copy(0, 0, 0, 10, 10, true), 10000, 12},
+        // 400 mm + 200 mm: radius 30 px, round(30 x 2 pi / 12) = 16.
+        {Copy(0, 0, 0, 400, 400, true), 200000, 16},
+        // 1000 mm + 200 mm: radius 60 px, round(60 x 2 pi / 12) = 31.
+        {Copy(0, 0, 0, 1000, 1000, true), 200000, 31},
+        // Grown rectangle 59 x 49 px: dashes at 0, 12, 24, 36, 48 on each edge.
+        {Copy(0, 0, 0, 390, 290, false), 200000, 20},
+        // 61 x 51 px: a sixth dash starts at 60 on the long edges, at 48 on the short ones.
+        {Copy(0, 0, 0, 410, 310, false), 200000, 22},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(DashCount(c.copy, c.clearance), c.dashes) << c.copy.width;
+}
+
+}  // namespace
