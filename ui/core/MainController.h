@@ -176,6 +176,9 @@ private:
                                      const std::vector<std::int32_t>& quantities,
                                      const SolveOptions& options);
     LayoutResult FinishSolvePage(const LayoutPage& page, LayoutResult result, Length clearance) const;
+    // The one-more-copy solve of every row with a footprint, in row order (none without an arm).
+    std::vector<PageSolveCall> RowProbeCalls(const LayoutPage& page,
+                                             std::vector<std::size_t>* probedRows) const;
     void RefillRequestTable(const LayoutPage& page);
     void RefillRequestLabels(const LayoutPage& page);
 
@@ -188,4 +191,5 @@ private:
     ProbeRunMode probeMode_ = ProbeRunMode::Concurrent;
     bool destroyed_ = false;
     ILayoutWorkbooks* workbooks_ = nullptr;
+    std::vector<PageSolveCall> speculativeProbes_;  // run with the page's own solve
 };
