@@ -4,16 +4,34 @@
 
 #include "ui/core/PageTexts.h"
 
+std::vector<PageSolveCall> MainController::RowProbeCalls(const LayoutPage& page,
+                                                         std::vector<std::size_t>* probedRows) const
+{
+    std::vector<PageSolveCall> probes;
+    const ArmModel* arm = SelectedArm(page);
+    if (!arm)
+        return probes;
+    for (std::size_t j = 0; j < page.molds.size(); ++j) {
+        const MoldRecord& mold = page.molds[j];
+        if (mold.length <= 0 || mold.width <= 0)
+            continue;
+        std::vector<std::int32_t> oneMore = page.quantities;
+        if (oneMore.size() <= j)
+            oneMore.resize(j + 1, 0);
+        oneMore[j] = std::max(oneMore[j], 0) + 1;
+        probes.push_back(RequestCall(page, *arm, oneMore, page.rules));
+        if (probedRows)
+            probedRows->push_back(j);
+    }
+    return probes;
+}
+
 void MainController::MarkRows(LayoutPage& page)
 {
     const std::size_t rows = std::min(page.molds.size(), page.loadedCounts.size());
     page.view.rowMarks.assign(rows, RowMark{});
     const ArmModel* arm = SelectedArm(page);
 
-    // One probe per row with a footprint, all independent of each other.
-    std::vector<PageSolveCall> probes;
-    std::vector<std::size_t> probedRows;
-    const bool complete = page.result.feasible;
     for (std::size_t j = 0; j < rows; ++j) {
         RowMark& mark = page.view.rowMarks[j];
         const std::int32_t quantity = j < page.quantities.size() ? page.quantities[j] : 0;
@@ -26,14 +44,15 @@ void MainController::MarkRows(LayoutPage& page)
             continue;
         mark.needFill = kNeedFullFill;
         mark.needStroke = kNeedFullStroke;
-        if (!complete)
-            continue;
-        std::vector<std::int32_t> oneMore = page.quantities;
-        if (oneMore.size() <= j)
-            oneMore.resize(j + 1, 0);
-        oneMore[j] = std::max(oneMore[j], 0) + 1;
-        probes.push_back(RequestCall(page, *arm, oneMore, page.rules));
-        probedRows.push_back(j);
+    }
+    if (!page.result.feasible)
+        return;  // every row with a footprint stays red without a probe
+    // One probe per row with a footprint, all independent of each other.
+    std::vector<std::size_t> probedRows;
+    std::vector<PageSolveCall> probes = RowProbeCalls(page, &probedRows);
+    while (!probedRows.empty() && probedRows.back() >= rows) {
+        probedRows.pop_back();
+        probes.pop_back();
     }
     const std::vector<LayoutResult> answers = SolvePageCalls(probes);
     for (std::size_t k = 0; k < answers.size(); ++k) {

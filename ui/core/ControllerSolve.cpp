@@ -41,8 +41,14 @@ void MainController::RefreshLayout(std::int32_t layoutId, SolveStep solve, Histo
     state_.ColorIndex = -1;
 
     RecountRequests(page);
-    if (solve == SolveStep::Solve)
+    if (solve == SolveStep::Solve) {
+        // A page that was complete most likely stays complete: its row probes then run beside the
+        // page's own solve instead of after it (the marks use them only when it is complete).
+        if (page.result.feasible)
+            speculativeProbes_ = RowProbeCalls(page, nullptr);
         SolveLayout(page);
+        speculativeProbes_.clear();
+    }
     const ArmModel* arm = SelectedArm(page);
     MeasureLayoutResult(page.result, page.molds, arm);
     const ClearancePair clearances = PageClearances(page.rules);
@@ -137,6 +143,7 @@ void MainController::SolveLayout(LayoutPage& page)
     std::vector<PageSolveCall> first{SolvePageCall(page, arm, page.quantities, c.effective)};
     if (searchRelaxed)
         first.push_back(SolvePageCall(page, arm, page.quantities, c.floor));
+    first.insert(first.end(), speculativeProbes_.begin(), speculativeProbes_.end());
     std::vector<LayoutResult> solved = SolvePageCalls(first);
     const LayoutResult target = FinishSolvePage(page, solved[0], c.effective);
     alternatives.push_back({c.effective, c.effective, target});

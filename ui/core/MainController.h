@@ -8,6 +8,7 @@
 #include "app/Settings.h"
 #include "model/DisplayText.h"
 #include "model/Length.h"
+#include "ui/core/LayoutFiles.h"
 #include "ui/core/LayoutPage.h"
 #include "ui/core/MainFormState.h"
 #include "ui/core/Seams.h"
@@ -142,6 +143,8 @@ public:
 
     // --- filled in by the toolbar, status and tab issues (ControllerStatus.cpp) ---
     void UpdateToolBarState();
+    // Shows every page's what-if boxes or value labels as the Edit Specs check says.
+    void ApplyEditSpecsToggle();
     // The page's status texts and views after a refresh, in their order.
     void RefreshPageTexts(LayoutPage& page, HistoryStep history);
     void RefreshSettingsTab();
@@ -151,6 +154,25 @@ public:
     // The Edit Specs switch: every page shows editable what-if boxes, or their value labels.
     void ApplyEditSpecsToggle(bool editable);
     bool EditSpecs() const { return editSpecs_; }
+
+    // --- layout files (ControllerFiles.cpp) ---
+    void NewButtonClick();
+    void CloseButtonClick();
+    void SaveButtonClick();
+    void OpenButtonClick();
+    // Writes the page to a layout workbook; a failure leaves the page as it was.
+    bool SaveLayoutFile(std::int32_t layoutId, const QString& path, const QString& name, QString& error,
+                        BundleRegistration registration);
+    // Reads a layout workbook into a new, active page (layoutId); on failure no page is made.
+    // A successful open may still leave a notice in message.
+    bool OpenLayoutFile(const QString& path, std::int32_t& layoutId, QString& message,
+                        BundleRegistration registration);
+    // Fills the page from a saved layout and shows the saved result unsolved.
+    bool ApplyLoadedLayout(std::int32_t layoutId, const SavedLayout& saved, QString& message);
+    bool SaveMasterFromActiveLayout(QString& error);
+    // The workbook layer the file commands use; borrowed, may be null (they then fail with a
+    // message).
+    void SetLayoutWorkbooks(ILayoutWorkbooks* workbooks) { workbooks_ = workbooks; }
 
     // --- the 3D simulation (ControllerSimulation.cpp) ---
     void AdvanceSimulation(LayoutPage& page, double seconds);
@@ -162,6 +184,9 @@ private:
                                      const std::vector<std::int32_t>& quantities,
                                      const SolveOptions& options);
     LayoutResult FinishSolvePage(const LayoutPage& page, LayoutResult result, Length clearance) const;
+    // The one-more-copy solve of every row with a footprint, in row order (none without an arm).
+    std::vector<PageSolveCall> RowProbeCalls(const LayoutPage& page,
+                                             std::vector<std::size_t>* probedRows) const;
     void RefillRequestTable(const LayoutPage& page);
     void RefillRequestLabels(const LayoutPage& page);
 
@@ -173,5 +198,7 @@ private:
     SolveMemo memo_;
     ProbeRunMode probeMode_ = ProbeRunMode::Concurrent;
     bool destroyed_ = false;
+    ILayoutWorkbooks* workbooks_ = nullptr;
+    std::vector<PageSolveCall> speculativeProbes_;  // run with the page's own solve
     bool editSpecs_ = false;
 };

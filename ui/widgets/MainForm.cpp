@@ -58,6 +58,7 @@ THvMainForm::THvMainForm(MainFormSetup setup, QWidget* parent) : QMainWindow(par
     QObject::connect(AnimationTimer, &QTimer::timeout, this, [this] { controller_->AnimationTimerTick(); });
     QObject::connect(TabControlMain, &QTabWidget::currentChanged, this,
                      [this] { controller_->TabControlMainChange(); });
+    controller_->SetLayoutWorkbooks(&workbooks_);
     if (setup.configure)
         setup.configure(*controller_);
     controller_->FormCreate(QCoreApplication::arguments(), QDir::currentPath());

@@ -30,11 +30,14 @@ struct ClearanceScript {
     }
 };
 
-std::vector<Length> SolvedClearances(const ScriptedPageSolver& solver)
+// The clearances the page's own quantities were solved at, in order (row probes left out).
+std::vector<Length> SolvedClearances(const ScriptedPageSolver& solver,
+                                     const std::vector<std::int32_t>& quantities = {2, 2, 0, 0})
 {
     std::vector<Length> clearances;
     for (const ScriptedPageSolver::Call& call : solver.Calls())
-        clearances.push_back(call.input.options.clearanceTarget);
+        if (call.input.quantities == quantities)
+            clearances.push_back(call.input.options.clearanceTarget);
     return clearances;
 }
 
@@ -248,8 +251,13 @@ TEST(ControllerSolve, RowMarksProbeOneMoreCopyOnlyWhenTheLayoutIsComplete)
     for (int j = 0; j < 3; ++j)
         EXPECT_EQ(rig.view.shownPages[1].view.rowMarks[j].needFill, kNeedFullFill) << j;
 
-    // An incomplete layout marks red without a single probe.
+    // An incomplete layout marks red. Coming from a complete one, the probes ran beside the
+    // page's solve; from an incomplete one, not a single probe runs.
     rig.Page(1).quantities = {4, 1, 0, 0};
+    rig.controller.RefreshLayout(1, SolveStep::Solve, HistoryStep::Reset);
+    for (int j = 0; j < 3; ++j)
+        EXPECT_EQ(rig.view.shownPages[1].view.rowMarks[j].needStroke, kNeedFullStroke) << j;
+    rig.Page(1).quantities = {7, 1, 0, 0};
     rig.solver.ClearCalls();
     rig.controller.RefreshLayout(1, SolveStep::Solve, HistoryStep::Reset);
     EXPECT_EQ(rig.solver.Calls().size(), 1u);
