@@ -20,21 +20,10 @@
 
 namespace {
 
-constexpr std::array<std::int32_t, 64> kPalette = {
-    0xADB4BE, 0xADBDB5, 0xB4AEBC, 0xBEB6AD, 0x989EAE, 0x99ADA5, 0xA69AAD, 0xAEA698,
-    0xBEC6CB, 0xBECAC2, 0xC1BFCA, 0xCBC5BE, 0x8D91A5, 0x8EA49D, 0x9F8EA4, 0xA59C8D,
-    0xB5C0C4, 0xB6C4BA, 0xB7B6C3, 0xC4BDB5, 0xA1A8B5, 0xA2B4AC, 0xACA2B3, 0xB5ADA1,
-    0xC6CDD2, 0xC7D1CB, 0xCAC7D1, 0xD2CDC6, 0x9398AA, 0x94A9A0, 0xA294A8, 0xAAA193,
-    0xAFBAC0, 0xB0BFB5, 0xB3B1BF, 0xC0B8AF, 0x9B9FB0, 0x9CAFA9, 0xAB9DAF, 0xB0A89B,
-    0xC1C6CD, 0xC1CDC7, 0xC6C1CC, 0xCDC8C1, 0x8796A1, 0x88A091, 0x8E899F, 0xA19587,
-    0xB8BCC6, 0xB9C6C0, 0xC0B9C6, 0xC6C1B8, 0xA4B2B7, 0xA5B6A9, 0xA6A5B6, 0xB7AEA4,
-    0xAAAEBB, 0xAABBB4, 0xB5ABBA, 0xBBB5AA, 0x96A1AC, 0x97AB9F, 0x9D97AA, 0xACA296,
-};
-
 int PaletteIndexOf(std::int32_t colour)
 {
-    for (std::size_t i = 0; i < kPalette.size(); ++i) {
-        if (kPalette[i] == colour) return static_cast<int>(i);
+    for (int i = 0; i < MoldPaletteSize(); ++i) {
+        if (MoldPaletteColour(i) == colour) return i;
     }
     return -1;
 }
@@ -260,17 +249,6 @@ bool EditSpiderSpecs(const MasterData& masterData, XlsxWorksheet& sheet)
 
 }  // namespace
 
-int MoldPaletteSize()
-{
-    return static_cast<int>(kPalette.size());
-}
-
-std::int32_t MoldPaletteColour(int index)
-{
-    if (index < 0 || index >= MoldPaletteSize()) return -1;
-    return kPalette[static_cast<std::size_t>(index)];
-}
-
 bool ParseColourText(const QString& text, std::int32_t& colour)
 {
     const QString trimmed = TrimWhitespace(text);
@@ -316,11 +294,11 @@ void AssignMoldColours(MasterData& masterData)
     for (std::size_t i = 0; i < masterData.molds.size(); ++i) {
         if (accepted[i] >= 0) continue;
         changed = true;
-        accepted[i] = kPalette[0];
-        for (std::size_t p = 0; p < kPalette.size(); ++p) {
-            if (!claimed[p]) {
-                claimed[p] = true;
-                accepted[i] = kPalette[p];
+        accepted[i] = MoldPaletteColour(0);
+        for (int p = 0; p < MoldPaletteSize(); ++p) {
+            if (!claimed[static_cast<std::size_t>(p)]) {
+                claimed[static_cast<std::size_t>(p)] = true;
+                accepted[i] = MoldPaletteColour(p);
                 break;
             }
         }

@@ -2,15 +2,13 @@
 // The fixed palette of 64 muted mold colours, the colour step of the masterdata import, and the
 // write-backs of colours, mold specs and arm sizes into the masterdata workbook.
 
+#include "model/MoldPalette.h"
+
 #include <QString>
 
 #include <cstdint>
 
 struct MasterData;
-
-int MoldPaletteSize();  // 64
-// 0xRRGGBB of the palette entry, -1 outside 0..63.
-std::int32_t MoldPaletteColour(int index);
 
 // "#RRGGBB", "0xRRGGBB" or "AARRGGBB" forms (trimmed, either case) to 0xRRGGBB; false when the
 // text names no colour.

@@ -1,0 +1,145 @@
+#include "drawing/Canvas.h"
+
+#include <QColor>
+#include <QFont>
+#include <QImage>
+#include <QLineF>
+#include <QPainter>
+#include <QPen>
+
+#include <algorithm>
+#include <cmath>
+
+QColor ArgbColour(std::uint32_t argb)
+{
+    return QColor::fromRgba(static_cast<QRgb>(argb));
+}
+
+Canvas::Canvas(QPainter& painter) : painter_(painter)
+{
+    painter_.setRenderHint(QPainter::Antialiasing, true);
+    painter_.setRenderHint(QPainter::TextAntialiasing, true);
+    painter_.setRenderHint(QPainter::SmoothPixmapTransform, true);
+}
+
+void Canvas::SetFontSize(double pixels)
+{
+    if (!std::isfinite(pixels) || pixels < 1.0) pixels = 1.0;
+    QFont font = painter_.font();
+    font.setPixelSize(static_cast<int>(std::lround(std::min(pixels, 4096.0))));
+    painter_.setFont(font);
+}
+
+void Canvas::Clear(const QRectF& area, std::uint32_t argb)
+{
+    const QPainter::CompositionMode mode = painter_.compositionMode();
+    painter_.setCompositionMode(QPainter::CompositionMode_Source);
+    painter_.fillRect(area, ArgbColour(argb));
+    painter_.setCompositionMode(mode);
+}
+
+bool Canvas::PrepareStroke()
+{
+    if ((stroke_ >> 24) == 0 || !(thickness_ > 0.0)) return false;
+    QPen pen(ArgbColour(stroke_));
+    pen.setWidthF(thickness_);
+    pen.setCapStyle(Qt::FlatCap);
+    pen.setJoinStyle(Qt::MiterJoin);
+    painter_.setPen(pen);
+    painter_.setBrush(Qt::NoBrush);
+    painter_.setOpacity(opacity_);
+    return true;
+}
+
+bool Canvas::PrepareFill()
+{
+    if ((fill_ >> 24) == 0) return false;
+    painter_.setPen(Qt::NoPen);
+    painter_.setBrush(ArgbColour(fill_));
+    painter_.setOpacity(opacity_);
+    return true;
+}
+
+void Canvas::FillRect(const QRectF& rect)
+{
+    if (PrepareFill()) painter_.drawRect(rect);
+}
+
+void Canvas::DrawRect(const QRectF& rect)
+{
+    if (PrepareStroke()) painter_.drawRect(rect);
+}
+
+void Canvas::FillRoundRect(const QRectF& rect, double radius)
+{
+    if (PrepareFill()) painter_.drawRoundedRect(rect, radius, radius);
+}
+
+void Canvas::DrawRoundRect(const QRectF& rect, double radius)
+{
+    if (PrepareStroke()) painter_.drawRoundedRect(rect, radius, radius);
+}
+
+void Canvas::FillEllipse(const QRectF& bounds)
+{
+    if (PrepareFill()) painter_.drawEllipse(bounds);
+}
+
+void Canvas::DrawEllipse(const QRectF& bounds)
+{
+    if (PrepareStroke()) painter_.drawEllipse(bounds);
+}
+
+void Canvas::DrawLine(QPointF from, QPointF to)
+{
+    if (PrepareStroke()) painter_.drawLine(from, to);
+}
+
+void Canvas::DrawLines(std::span<const QLineF> lines)
+{
+    if (lines.empty() || !PrepareStroke()) return;
+    painter_.drawLines(lines.data(), static_cast<int>(lines.size()));
+}
+
+void Canvas::FillPolygon(std::span<const QPointF> points)
+{
+    if (points.size() < 3 || !PrepareFill()) return;
+    painter_.drawPolygon(points.data(), static_cast<int>(points.size()));
+}
+
+void Canvas::DrawPolygon(std::span<const QPointF> points)
+{
+    if (points.size() < 2 || !PrepareStroke()) return;
+    painter_.drawPolygon(points.data(), static_cast<int>(points.size()));
+}
+
+void Canvas::DrawPolyline(std::span<const QPointF> points)
+{
+    if (points.size() < 2 || !PrepareStroke()) return;
+    painter_.drawPolyline(points.data(), static_cast<int>(points.size()));
+}
+
+void Canvas::FillText(const QRectF& rect, const QString& text, TextAlign horizontal, TextAlign vertical,
+                      TextWrap wrap)
+{
+    if (text.isEmpty() || (fill_ >> 24) == 0) return;
+    int flags = Qt::TextDontClip;
+    flags |= horizontal == TextAlign::Leading ? Qt::AlignLeft
+             : horizontal == TextAlign::Center ? Qt::AlignHCenter
+                                               : Qt::AlignRight;
+    flags |= vertical == TextAlign::Leading ? Qt::AlignTop
+             : vertical == TextAlign::Center ? Qt::AlignVCenter
+                                             : Qt::AlignBottom;
+    if (wrap == TextWrap::Word) flags |= Qt::TextWordWrap;
+    painter_.setPen(ArgbColour(fill_));
+    painter_.setBrush(Qt::NoBrush);
+    painter_.setOpacity(opacity_);
+    painter_.drawText(rect, flags, text);
+}
+
+void Canvas::DrawImage(const QRectF& target, const QImage& image)
+{
+    if (image.isNull()) return;
+    painter_.setOpacity(opacity_);
+    painter_.drawImage(target, image, QRectF(0, 0, image.width(), image.height()));
+}

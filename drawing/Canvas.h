@@ -1,0 +1,88 @@
+#pragma once
+// The painters' canvas: a thin layer over QPainter that keeps the drawing conventions of the
+// layout pictures in one place. Colours are 0xAARRGGBB as the pictures name them; text is drawn
+// in the fill colour (QPainter would use the pen); strokes have flat caps and mitred joins, so
+// a 7-pixel dash stays 7 pixels; cached pictures are QImage, never QPixmap, so painting works
+// without a window system.
+
+#include <QColor>
+#include <QPointF>
+#include <QRectF>
+#include <QString>
+
+#include <cstdint>
+#include <span>
+
+class QImage;
+class QLineF;
+class QPainter;
+
+// A 0xAARRGGBB colour as Qt takes it.
+QColor ArgbColour(std::uint32_t argb);
+
+enum class TextAlign : std::uint8_t {
+    Leading,
+    Center,
+    Trailing,
+};
+
+enum class TextWrap : std::uint8_t {
+    None,
+    Word,
+};
+
+class Canvas {
+public:
+    // Switches antialiasing and smooth image scaling on; the painter must outlive the canvas.
+    explicit Canvas(QPainter& painter);
+
+    QPainter& Painter() { return painter_; }
+
+    void SetFill(std::uint32_t argb) { fill_ = argb; }
+    void SetStroke(std::uint32_t argb) { stroke_ = argb; }
+    void SetStrokeThickness(double pixels) { thickness_ = pixels; }
+    // The font height in pixels; the family stays the painter's.
+    void SetFontSize(double pixels);
+    // Opacity of every later fill, stroke, text and image (1 = opaque).
+    void SetOpacity(double opacity) { opacity_ = opacity; }
+
+    std::uint32_t Fill() const { return fill_; }
+    std::uint32_t Stroke() const { return stroke_; }
+    double StrokeThickness() const { return thickness_; }
+
+    // Paints the whole rectangle with the colour, replacing what was there.
+    void Clear(const QRectF& area, std::uint32_t argb);
+
+    // Fills use the fill colour without an outline; draws use the stroke without a fill.
+    // A stroke whose alpha or thickness is not above 0 draws nothing.
+    void FillRect(const QRectF& rect);
+    void DrawRect(const QRectF& rect);
+    void FillRoundRect(const QRectF& rect, double radius);
+    void DrawRoundRect(const QRectF& rect, double radius);
+    void FillEllipse(const QRectF& bounds);
+    void DrawEllipse(const QRectF& bounds);
+    void DrawLine(QPointF from, QPointF to);
+    // Many separate segments in one call (dashed outlines).
+    void DrawLines(std::span<const QLineF> lines);
+    void FillPolygon(std::span<const QPointF> points);
+    void DrawPolygon(std::span<const QPointF> points);
+    void DrawPolyline(std::span<const QPointF> points);
+
+    // Text in the fill colour, aligned in the rectangle; it may spill over the rectangle
+    // rather than be cut.
+    void FillText(const QRectF& rect, const QString& text, TextAlign horizontal, TextAlign vertical,
+                  TextWrap wrap);
+
+    // The whole image scaled into the target with the current opacity.
+    void DrawImage(const QRectF& target, const QImage& image);
+
+private:
+    bool PrepareStroke();
+    bool PrepareFill();
+
+    QPainter& painter_;
+    std::uint32_t fill_ = 0xFF000000;
+    std::uint32_t stroke_ = 0xFF000000;
+    double thickness_ = 1.0;
+    double opacity_ = 1.0;
+};
