@@ -3,7 +3,7 @@
 #include "app/AppProfile.h"
 #include "app/Settings.h"
 #include "app/Startup.h"
-#include "ui/MainForm.h"
+#include "ui/widgets/MainForm.h"
 
 #include <QApplication>
 #include <QGuiApplication>

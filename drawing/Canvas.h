@@ -67,6 +67,9 @@ public:
     void FillPolygon(std::span<const QPointF> points);
     void DrawPolygon(std::span<const QPointF> points);
     void DrawPolyline(std::span<const QPointF> points);
+    // FillPolygon then DrawPolygon, for painters that draw a thousand faces a frame. Under an
+    // opaque outline the fill is laid without antialiasing (the outline covers its edge).
+    void FillAndDrawPolygon(std::span<const QPointF> points);
 
     // Text in the fill colour, aligned in the rectangle; it may spill over the rectangle
     // rather than be cut.

@@ -87,6 +87,28 @@ bool WriteFileAtomically(const std::string& target, const std::string& tempPath,
     return true;
 }
 
+std::string ResolveFileLinks(const std::string& path) {
+    std::string current = path;
+    for (int hop = 0; hop <= 40; ++hop) {
+        struct stat st{};
+        if (::lstat(current.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return current;
+        std::string target(static_cast<size_t>(st.st_size > 0 ? st.st_size : 4096), '\0');
+        for (;;) {
+            const ssize_t n = ::readlink(current.c_str(), target.data(), target.size());
+            if (n < 0) return current;  // vanished or unreadable: write the path itself
+            if (static_cast<size_t>(n) < target.size()) {
+                target.resize(static_cast<size_t>(n));
+                break;
+            }
+            target.resize(target.size() * 2);
+        }
+        if (target.empty()) return current;
+        if (target.front() != '/') target = (std::filesystem::path(ParentOf(current)) / target).string();
+        current = target;
+    }
+    return std::string();
+}
+
 bool HasOfficeLockFile(const std::string& path) {
     std::filesystem::path p(path);
     const std::string name = p.filename().string();

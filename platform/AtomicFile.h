@@ -15,6 +15,12 @@ namespace platform {
 bool WriteFileAtomically(const std::string& target, const std::string& tempPath,
                          std::string_view data, std::string* error = nullptr);
 
+// The file a path names once symbolic links at its end are followed (relative links are taken
+// from the folder of the link), so that a replacement goes to the link's target and the link
+// stays. A path that is no link comes back unchanged; a dangling link gives the path it points
+// to. Empty for a chain of more than 40 links (a loop).
+std::string ResolveFileLinks(const std::string& path);
+
 // True when a spreadsheet program holds the file open: its lock file stands beside it
 // (".~lock.<name>#" or "~$<name>").
 bool HasOfficeLockFile(const std::string& path);

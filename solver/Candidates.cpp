@@ -31,13 +31,20 @@ constexpr std::array<double, 16> kDirections = {
 
 constexpr std::array<double, 3> kRingFactors = {0.78, 0.58, 0.38};
 
-// Whole micrometres, halves away from zero; non-finite values give 0.
-Length Nearest(double value)
-{
-    if (!std::isfinite(value) || std::fabs(value) >= 9.0e18)
-        return 0;
-    return static_cast<Length>(std::llround(value));
-}
+// Cosine and sine of each direction, worked out once.
+struct DirectionTable {
+    std::array<double, kDirections.size()> cos{};
+    std::array<double, kDirections.size()> sin{};
+};
+
+const DirectionTable kDirectionCosSin = [] {
+    DirectionTable table;
+    for (std::size_t i = 0; i < kDirections.size(); ++i) {
+        table.cos[i] = std::cos(kDirections[i]);
+        table.sin[i] = std::sin(kDirections[i]);
+    }
+    return table;
+}();
 
 void Append(CandidateSearchContext& context, Length x, Length y, Length width, Length depth, bool rotated)
 {
@@ -74,27 +81,67 @@ RimTable RimDistances(const CandidateSearchContext& context, Length a, Length b)
 {
     RimTable g{};
     for (std::size_t i = 0; i < kDirections.size(); ++i)
-        g[i] = static_cast<double>(MaxRadialDistance(kDirections[i], a, b, context.radiusLimit, context.pendingRound));
+        g[i] = static_cast<double>(MaxRadialDistanceAlong(kDirectionCosSin.cos[i], kDirectionCosSin.sin[i], a, b,
+                                                          context.radiusLimit, context.pendingRound));
     return g;
 }
 
 void AppendRim(CandidateSearchContext& context, const RimTable& g, Length a, Length b, bool rotated)
 {
-    for (std::size_t i = 0; i < kDirections.size(); ++i) {
-        const double theta = kDirections[i];
-        Append(context, Nearest(std::cos(theta) * g[i]), Nearest(std::sin(theta) * g[i]), a, b, rotated);
-    }
+    for (std::size_t i = 0; i < kDirections.size(); ++i)
+        Append(context, RoundToUm(kDirectionCosSin.cos[i] * g[i]), RoundToUm(kDirectionCosSin.sin[i] * g[i]), a, b,
+               rotated);
 }
 
 void AppendRings(CandidateSearchContext& context, const RimTable& g, Length a, Length b, bool rotated)
 {
     for (std::size_t i = 0; i < kDirections.size(); ++i) {
-        const double theta = kDirections[i];
         for (double k : kRingFactors) {
-            const double rk = static_cast<double>(Nearest(g[i] * k));
-            Append(context, Nearest(std::cos(theta) * rk), Nearest(std::sin(theta) * rk), a, b, rotated);
+            const double rk = static_cast<double>(RoundToUm(g[i] * k));
+            Append(context, RoundToUm(kDirectionCosSin.cos[i] * rk), RoundToUm(kDirectionCosSin.sin[i] * rk), a, b,
+                   rotated);
         }
     }
+}
+
+// The choice of FindBestPlacement when nothing is counted. The chosen candidate is the one of
+// highest score, on a tie the first in CompareCandidates order; duplicates score alike, so the
+// list needs neither sorting nor deduplication. A copy that blocked the previous candidate is
+// tested first, and pairs are settled in whole micrometres where they can be.
+bool ChooseUncounted(PlacementCandidate& result, std::span<PlacementCandidate> candidates, bool round,
+                     std::span<const PlacedMold> placements, Length radiusLimit, std::int32_t scoreType)
+{
+    const Length clearanceTwice = 2 * CurrentClearanceUm();
+    std::size_t blocker = 0;
+    const PlacementCandidate* chosen = nullptr;
+    const auto conflicts = [&](const PlacementCandidate& candidate) {
+        if (blocker < placements.size() && FootprintsConflictQuick(placements[blocker], candidate, clearanceTwice))
+            return true;
+        for (std::size_t j = 0; j < placements.size(); ++j) {
+            if (j != blocker && FootprintsConflictQuick(placements[j], candidate, clearanceTwice)) {
+                blocker = j;
+                return true;
+            }
+        }
+        return false;
+    };
+    for (PlacementCandidate& candidate : candidates) {
+        candidate.round = round;
+        if (!FootprintFitsRadius(candidate.x, candidate.y, candidate.width, candidate.depth, radiusLimit, round))
+            continue;
+        if (conflicts(candidate))
+            continue;
+        candidate.score = ScoreCandidate(candidate, placements, radiusLimit, scoreType);
+        if (!std::isfinite(candidate.score))
+            continue;
+        if (!chosen || candidate.score > chosen->score ||
+            (candidate.score == chosen->score && CompareCandidates(candidate, *chosen)))
+            chosen = &candidate;
+    }
+    if (!chosen)
+        return false;
+    result = *chosen;
+    return true;
 }
 
 }  // namespace
@@ -132,8 +179,9 @@ void AddDiagonalCandidates(CandidateSearchContext& context, const PlacedMold& p,
 void AddTangentCandidates(CandidateSearchContext& context, const PlacedMold& p, Length a)
 {
     const double rt = static_cast<double>((a + p.width + 1) / 2 + context.clearance);
-    for (double theta : kDirections)
-        Append(context, p.x + Nearest(std::cos(theta) * rt), p.y + Nearest(std::sin(theta) * rt), a, a, false);
+    for (std::size_t i = 0; i < kDirections.size(); ++i)
+        Append(context, p.x + RoundToUm(kDirectionCosSin.cos[i] * rt), p.y + RoundToUm(kDirectionCosSin.sin[i] * rt), a,
+               a, false);
 }
 
 void AddGridCandidates(CandidateSearchContext& context, Length a, Length b, bool rotated)
@@ -323,6 +371,9 @@ bool FindBestPlacement(PlacementCandidate& result, const PendingMold& entry, std
         }
     }
 
+    if (CurrentSolverContext().stats == nullptr)
+        return ChooseUncounted(result, candidates, entry.round, placements, radiusLimit, CandidateScoreType(id));
+
     std::size_t kept = 0;
     for (PlacementCandidate& candidate : candidates) {
         candidate.round = entry.round;
@@ -355,4 +406,22 @@ bool FindBestPlacement(PlacementCandidate& result, const PendingMold& entry, std
         return false;
     result = *chosen;
     return true;
+}
+
+FailedSearchMemo::FailedSearchMemo() : enabled_(CurrentSolverContext().stats == nullptr) {}
+
+bool FailedSearchMemo::Known(const PendingMold& entry) const
+{
+    for (const Shape& shape : failed_) {
+        if (shape.length == entry.length && shape.width == entry.width && shape.round == entry.round &&
+            shape.radiusLimit == entry.radiusLimit)
+            return true;
+    }
+    return false;
+}
+
+void FailedSearchMemo::Add(const PendingMold& entry)
+{
+    if (enabled_ && !Known(entry))
+        failed_.push_back({entry.length, entry.width, entry.round, entry.radiusLimit});
 }

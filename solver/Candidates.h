@@ -37,3 +37,25 @@ double ScoreCandidate(const PlacementCandidate& candidate, std::span<const Place
                       std::int32_t scoreType);
 double ContactLength(const PlacementCandidate& candidate, std::span<const PlacedMold> placements);
 bool CompareCandidates(const PlacementCandidate& a, const PlacementCandidate& b);
+
+// Entries whose placement search failed while the placement lists stayed unchanged. The search
+// reads only an entry's footprint and its radius limit, so an entry of the same footprint and
+// limit fails alike and need not search again. Purely a saving: it stays empty while the running
+// search counts its work, where every search is made as counted.
+class FailedSearchMemo {
+public:
+    FailedSearchMemo();
+    bool Known(const PendingMold& entry) const;
+    void Add(const PendingMold& entry);
+    void Clear() { failed_.clear(); }
+
+private:
+    struct Shape {
+        Length length;
+        Length width;
+        bool round;
+        Length radiusLimit;
+    };
+    bool enabled_;
+    std::vector<Shape> failed_;
+};

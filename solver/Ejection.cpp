@@ -59,6 +59,9 @@ bool EjectionImprove(SpiderState& spider, std::vector<PendingMold>& pending, std
     SpiderState trial;
     trial.placements.reserve(spider.placements.size() + 1);
     std::int32_t tries = 0;
+    // Entries that failed at every slot: the spider is unchanged until a success ends the call,
+    // so an entry of the same footprint fails at every slot again and only counts its tries.
+    FailedSearchMemo failed;
     for (std::size_t k = 0; k < pending.size(); ++k) {
         PendingMold& entry = pending[k];
         if (IsEnvelopeBlocked(entry))
@@ -68,12 +71,13 @@ bool EjectionImprove(SpiderState& spider, std::vector<PendingMold>& pending, std
             continue;
         }
         entry.loadBlocked = false;
+        const bool knownToFail = failed.Known(entry);
 
         for (const EjectionSlot& slot : ejectionOrder) {
             if (IsDeadlinePassed(deadline) || tries >= maxTries)
                 return false;
             const PendingMold& ejected = slot.entry;
-            if (IsLeftOut(ejected)) {
+            if (knownToFail || IsLeftOut(ejected)) {
                 ++tries;
                 continue;
             }
@@ -95,6 +99,7 @@ bool EjectionImprove(SpiderState& spider, std::vector<PendingMold>& pending, std
             pending.erase(pending.begin() + static_cast<std::ptrdiff_t>(k));
             return true;
         }
+        failed.Add(entry);
     }
     return false;
 }

@@ -17,6 +17,7 @@ bool FillPassDual(SpiderState& upper, SpiderState& lower, std::vector<PendingMol
     ApplySequenceVariant(pending, variant);
 
     bool placed = false;
+    FailedSearchMemo failed;  // since the last placement
     std::size_t i = 0;
     while (i < pending.size()) {
         PendingMold& entry = pending[i];
@@ -30,12 +31,17 @@ bool FillPassDual(SpiderState& upper, SpiderState& lower, std::vector<PendingMol
             continue;
         }
         entry.loadBlocked = false;
+        if (failed.Known(entry)) {
+            ++i;
+            continue;
+        }
 
         PlacementCandidate upperCandidate;
         PlacementCandidate lowerCandidate;
         const bool upperFound = FindBestPlacement(upperCandidate, entry, upper.placements, entry.radiusLimit, variant);
         const bool lowerFound = FindBestPlacement(lowerCandidate, entry, lower.placements, entry.radiusLimit, variant);
         if (!upperFound && !lowerFound) {
+            failed.Add(entry);
             ++i;
             continue;
         }
@@ -54,6 +60,7 @@ bool FillPassDual(SpiderState& upper, SpiderState& lower, std::vector<PendingMol
             AddPlacement(lower, entry, lowerCandidate);
         pending.erase(pending.begin() + static_cast<std::ptrdiff_t>(i));
         placed = true;
+        failed.Clear();
     }
     return placed;
 }
@@ -63,6 +70,7 @@ bool GreedyPassOffsetArm(SpiderState& spider, std::vector<PendingMold>& pending,
 {
     // Kept entries are compacted to the front in their order; the list is then cut to them.
     bool placed = false;
+    FailedSearchMemo failed;  // since the last placement
     std::size_t kept = 0;
     for (std::size_t i = 0; i < pending.size(); ++i) {
         PendingMold& entry = pending[i];
@@ -70,10 +78,14 @@ bool GreedyPassOffsetArm(SpiderState& spider, std::vector<PendingMold>& pending,
         if (FitsArmLoad(arm, spider.totalWeightKg, entry.weightKg)) {
             entry.loadBlocked = false;
             PlacementCandidate candidate;
-            if (FindBestPlacement(candidate, entry, spider.placements, entry.radiusLimit, variant)) {
+            if (!failed.Known(entry) &&
+                FindBestPlacement(candidate, entry, spider.placements, entry.radiusLimit, variant)) {
                 AddPlacement(spider, entry, candidate);
                 placed = true;
                 keep = false;
+                failed.Clear();
+            } else {
+                failed.Add(entry);
             }
         } else {
             entry.loadBlocked = true;

@@ -127,68 +127,6 @@ double Imbalance(std::span<const PlacedMold> list, std::span<const MoldRecord> m
 
 }  // namespace
 
-Length MaxRadialDistanceAlong(double cosAngle, double sinAngle, Length width, Length depth, Length radius,
-                              bool round)
-{
-    if (radius <= 0 || !std::isfinite(cosAngle) || !std::isfinite(sinAngle))
-        return 0;
-    const auto fits = [&](Length g) {
-        const double d = static_cast<double>(g);
-        return FootprintFitsRadius(RoundToUm(cosAngle * d), RoundToUm(sinAngle * d), width, depth, radius, round);
-    };
-    // Where the footprint's far point meets the circle, in micrometres.
-    const double r = static_cast<double>(radius);
-    const double w = static_cast<double>(width) / 2.0;
-    double estimate = 0.0;
-    if (round) {
-        estimate = r - w;
-    } else {
-        const double h = static_cast<double>(depth) / 2.0;
-        const double a = std::fabs(cosAngle);
-        const double b = std::fabs(sinAngle);
-        const double p = a * w + b * h;
-        const double q = w * w + h * h - r * r;
-        const double aa = a * a + b * b;
-        const double disc = p * p - aa * q;
-        estimate = disc >= 0.0 && aa > 0.0 ? (std::sqrt(disc) - p) / aa : 0.0;
-    }
-    Length g = std::isfinite(estimate) ? static_cast<Length>(std::clamp(estimate, 0.0, r)) : 0;
-    g = std::clamp<Length>(g, 1, radius);
-
-    // Bracket the last fitting distance by steps doubling away from the estimate, then halve.
-    Length lo = 0;           // fits, or 0 (nothing tested fits)
-    Length hi = radius + 1;  // does not fit, or beyond the radius
-    if (fits(g)) {
-        lo = g;
-        for (Length step = 1; lo < radius; step *= 2) {
-            const Length next = std::min<Length>(lo + step, radius);
-            if (!fits(next)) {
-                hi = next;
-                break;
-            }
-            lo = next;
-        }
-    } else {
-        hi = g;
-        for (Length step = 1; hi - step >= 1; step *= 2) {
-            const Length next = hi - step;
-            if (fits(next)) {
-                lo = next;
-                break;
-            }
-            hi = next;
-        }
-    }
-    while (hi - lo > 1) {
-        const Length mid = lo + (hi - lo) / 2;
-        if (fits(mid))
-            lo = mid;
-        else
-            hi = mid;
-    }
-    return lo;
-}
-
 bool IsMovedPlacementValid(const PlacedMold& trial, std::span<const PlacedMold> placements, Length radiusLimit,
                            std::int32_t skippedIndex, std::int32_t* conflictHint, bool withinRayReach)
 {
@@ -197,46 +135,8 @@ bool IsMovedPlacementValid(const PlacedMold& trial, std::span<const PlacedMold> 
     if (!withinRayReach &&
         !FootprintFitsRadius(trial.x, trial.y, trial.width, trial.depth, radiusLimit, trial.round))
         return false;
-    // Pairs are settled in whole (doubled) micrometres when they are more than a micrometre from
-    // the clearance either way; only the pairs in between go to the exact test.
     const Length clearanceTwice = 2 * CurrentClearanceUm();
-    const Length trialDepth = trial.round ? trial.width : trial.depth;
-    const auto conflicts = [&](std::size_t j) {
-        const PlacedMold& p = placements[j];
-        const Length dx = p.x > trial.x ? p.x - trial.x : trial.x - p.x;
-        const Length reachX = trial.width + p.width + clearanceTwice;
-        if (2 * dx >= reachX + 2)
-            return false;
-        const Length dy = p.y > trial.y ? p.y - trial.y : trial.y - p.y;
-        const Length reachY = trialDepth + (p.round ? p.width : p.depth) + clearanceTwice;
-        if (2 * dy >= reachY + 2)
-            return false;
-        if (!trial.round && !p.round) {
-            if (2 * dx <= reachX - 2 && 2 * dy <= reachY - 2)
-                return true;
-            return FootprintsConflict(p, trial);
-        }
-        // Squared distances in doubled micrometres, compared without rounding.
-        __extension__ typedef __int128 Wide;  // squares of doubled micrometres exceed 64 bits
-        Wide distance2 = 0;
-        Wide reach = 0;
-        if (trial.round && p.round) {
-            distance2 = Wide{2 * dx} * (2 * dx) + Wide{2 * dy} * (2 * dy);
-            reach = trial.width + p.width + clearanceTwice;
-        } else {
-            const PlacedMold& box = trial.round ? p : trial;
-            const Length diameter = trial.round ? trial.width : p.width;
-            const Length ex = std::max<Length>(2 * dx - box.width, 0);
-            const Length ey = std::max<Length>(2 * dy - box.depth, 0);
-            distance2 = Wide{ex} * ex + Wide{ey} * ey;
-            reach = diameter + clearanceTwice;
-        }
-        if (reach >= 2 && distance2 <= (reach - 2) * (reach - 2))
-            return true;
-        if (distance2 >= (reach + 2) * (reach + 2))
-            return false;
-        return FootprintsConflict(p, trial);
-    };
+    const auto conflicts = [&](std::size_t j) { return FootprintsConflictQuick(placements[j], trial, clearanceTwice); };
     const std::size_t hint = conflictHint && *conflictHint >= 0 ? static_cast<std::size_t>(*conflictHint)
                                                                 : placements.size();
     if (hint < placements.size() && static_cast<std::int32_t>(hint) != skippedIndex && conflicts(hint))

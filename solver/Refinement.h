@@ -28,12 +28,6 @@ bool IsMovedPlacementValid(const PlacedMold& trial, std::span<const PlacedMold> 
                            std::int32_t skippedIndex, std::int32_t* conflictHint = nullptr,
                            bool withinRayReach = false);
 
-// MaxRadialDistance along the direction whose cosine and sine are given (of the same angle),
-// found from the footprint's geometry and confirmed in whole micrometres with the same fit test:
-// the fit only grows tighter outwards along a ray, so the answer is the same.
-Length MaxRadialDistanceAlong(double cosAngle, double sinAngle, Length width, Length depth, Length radius,
-                              bool round);
-
 // Spread, balance, spacing, balance on the single spider of an offset arm.
 void CompactSpider(SpiderState& spider, std::span<const MoldRecord> molds, const ArmModel& arm, Length spiderRadius);
 // The same on both spiders of a straight arm, then up to 16 rebalance nudges of the pair.

@@ -318,6 +318,7 @@ bool RunSingleRoad(LayoutResult& result, AttemptState& st, SpiderState& spider, 
     if (options.qUsePolarRings)
         PlacePolarRingsOffsetArm(spider, st.toPlace, arm);
 
+    FailedSearchMemo failed;  // since the last placement
     for (PendingMold& entry : st.toPlace) {
         if (!FitsArmLoad(arm, spider.totalWeightKg, entry.weightKg)) {
             entry.loadBlocked = true;
@@ -325,10 +326,14 @@ bool RunSingleRoad(LayoutResult& result, AttemptState& st, SpiderState& spider, 
             continue;
         }
         PlacementCandidate candidate;
-        if (FindBestPlacement(candidate, entry, spider.placements, entry.radiusLimit, variant))
+        if (!failed.Known(entry) &&
+            FindBestPlacement(candidate, entry, spider.placements, entry.radiusLimit, variant)) {
             AddPlacement(spider, entry, candidate);
-        else
+            failed.Clear();
+        } else {
+            failed.Add(entry);
             st.remaining.push_back(entry);
+        }
     }
     st.toPlace.clear();
     if (ShouldRunPostPasses(options, st.RemainingCount()))
@@ -375,9 +380,14 @@ bool RunDualRoad(LayoutResult& result, AttemptState& st, SpiderState& upper, Spi
     if (options.qUsePolarRings)
         PlacePolarRingsDual(upper, lower, st.toPlace, arm);
 
+    FailedSearchMemo failed;  // since the last placement
     for (PendingMold& entry : st.toPlace) {
         if (!FitsArmLoad(arm, upper.totalWeightKg + lower.totalWeightKg, entry.weightKg)) {
             entry.loadBlocked = true;
+            st.remaining.push_back(entry);
+            continue;
+        }
+        if (failed.Known(entry)) {
             st.remaining.push_back(entry);
             continue;
         }
@@ -386,8 +396,12 @@ bool RunDualRoad(LayoutResult& result, AttemptState& st, SpiderState& upper, Spi
         const bool foundUpper = FindBestPlacement(onUpper, entry, upper.placements, entry.radiusLimit, variant);
         const bool foundLower = FindBestPlacement(onLower, entry, lower.placements, entry.radiusLimit, variant);
         if (!foundUpper && !foundLower) {
+            failed.Add(entry);
             st.remaining.push_back(entry);
-        } else if (foundUpper && !foundLower) {
+            continue;
+        }
+        failed.Clear();
+        if (foundUpper && !foundLower) {
             AddPlacement(upper, entry, onUpper);
         } else if (!foundUpper) {
             AddPlacement(lower, entry, onLower);

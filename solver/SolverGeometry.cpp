@@ -77,6 +77,24 @@ bool ConflictTest(Length axUm, Length ayUm, Length awUm, Length adUm, bool aRoun
     return diameter / 2.0 + c - kClearanceEpsMm > std::sqrt(ex * ex + ey * ey);
 }
 
+// The last distance along the ray at which the footprint fits, by bisection of [0, radius].
+Length BisectRayReach(double cosAngle, double sinAngle, Length width, Length depth, Length radius, bool round)
+{
+    const double radiusMm = Mm(radius);
+    Length lo = 0;
+    Length hi = radius;
+    while (lo < hi) {
+        const Length mid = lo + (hi - lo + 1) / 2;  // (lo + hi + 1) / 2 without overflow
+        const Length x = RoundToUm(cosAngle * static_cast<double>(mid));
+        const Length y = RoundToUm(sinAngle * static_cast<double>(mid));
+        if (FitsCircle(x, y, width, depth, radiusMm, round))
+            lo = mid;
+        else
+            hi = mid - 1;
+    }
+    return lo;
+}
+
 template <class Position>
 bool PairsFree(const Position& candidate, std::span<const PlacedMold> placements, std::int32_t skippedIndex)
 {
@@ -255,6 +273,39 @@ bool IsConflictFree(const PlacementCandidate& candidate, std::span<const PlacedM
     return PairsFree(candidate, placements, kNoSkippedIndex);
 }
 
+bool FootprintsConflictNear(const PlacedMold& p, Length x, Length y, Length width, Length depth, bool round,
+                            Length clearanceTwice, Length dx, Length dy)
+{
+    const Length reachX = width + p.width + clearanceTwice;
+    const Length reachY = (round ? width : depth) + (p.round ? p.width : p.depth) + clearanceTwice;
+    if (!round && !p.round) {
+        if (2 * dx <= reachX - 2 && 2 * dy <= reachY - 2)
+            return true;
+        return FootprintsConflict(p.x, p.y, p.width, p.depth, p.round, x, y, width, depth, round);
+    }
+    // Squared distances in doubled micrometres, compared without rounding.
+    __extension__ typedef __int128 Wide;  // squares of doubled micrometres exceed 64 bits
+    Wide distance2 = 0;
+    Wide reach = 0;
+    if (round && p.round) {
+        distance2 = Wide{2 * dx} * (2 * dx) + Wide{2 * dy} * (2 * dy);
+        reach = width + p.width + clearanceTwice;
+    } else {
+        const Length boxWidth = round ? p.width : width;
+        const Length boxDepth = round ? p.depth : depth;
+        const Length diameter = round ? width : p.width;
+        const Length ex = std::max<Length>(2 * dx - boxWidth, 0);
+        const Length ey = std::max<Length>(2 * dy - boxDepth, 0);
+        distance2 = Wide{ex} * ex + Wide{ey} * ey;
+        reach = diameter + clearanceTwice;
+    }
+    if (reach >= 2 && distance2 <= (reach - 2) * (reach - 2))
+        return true;
+    if (distance2 >= (reach + 2) * (reach + 2))
+        return false;
+    return FootprintsConflict(p.x, p.y, p.width, p.depth, p.round, x, y, width, depth, round);
+}
+
 double HalfExtentWithClearanceMm(Length size)
 {
     return Mm(size) * 0.5 + Mm(CurrentClearanceUm()) * 0.5;
@@ -264,19 +315,70 @@ Length MaxRadialDistance(double angle, Length width, Length depth, Length radius
 {
     if (radius <= 0 || !std::isfinite(angle))
         return 0;
-    const double c = std::cos(angle);
-    const double s = std::sin(angle);
-    const double radiusMm = Mm(radius);
-    Length lo = 0;
-    Length hi = radius;
-    while (lo < hi) {
-        const Length mid = lo + (hi - lo + 1) / 2;  // (lo + hi + 1) / 2 without overflow
-        const Length x = RoundToUm(c * static_cast<double>(mid));
-        const Length y = RoundToUm(s * static_cast<double>(mid));
-        if (FitsCircle(x, y, width, depth, radiusMm, round))
+    return BisectRayReach(std::cos(angle), std::sin(angle), width, depth, radius, round);
+}
+
+Length MaxRadialDistanceAlong(double cosAngle, double sinAngle, Length width, Length depth, Length radius,
+                              bool round)
+{
+    if (radius <= 0 || !std::isfinite(cosAngle) || !std::isfinite(sinAngle))
+        return 0;
+    // A negative size makes the reach shrink before it grows; only the bisection answers alike there.
+    if (width < 0 || depth < 0)
+        return BisectRayReach(cosAngle, sinAngle, width, depth, radius, round);
+    const auto fits = [&](Length g) {
+        const double d = static_cast<double>(g);
+        return FootprintFitsRadius(RoundToUm(cosAngle * d), RoundToUm(sinAngle * d), width, depth, radius, round);
+    };
+    // Where the footprint's far point meets the circle, in micrometres.
+    const double r = static_cast<double>(radius);
+    const double w = static_cast<double>(width) / 2.0;
+    double estimate = 0.0;
+    if (round) {
+        estimate = r - w;
+    } else {
+        const double h = static_cast<double>(depth) / 2.0;
+        const double a = std::fabs(cosAngle);
+        const double b = std::fabs(sinAngle);
+        const double p = a * w + b * h;
+        const double q = w * w + h * h - r * r;
+        const double aa = a * a + b * b;
+        const double disc = p * p - aa * q;
+        estimate = disc >= 0.0 && aa > 0.0 ? (std::sqrt(disc) - p) / aa : 0.0;
+    }
+    Length g = std::isfinite(estimate) ? static_cast<Length>(std::clamp(estimate, 0.0, r)) : 0;
+    g = std::clamp<Length>(g, 1, radius);
+
+    // Bracket the last fitting distance by steps doubling away from the estimate, then halve.
+    Length lo = 0;           // fits, or 0 (nothing tested fits)
+    Length hi = radius + 1;  // does not fit, or beyond the radius
+    if (fits(g)) {
+        lo = g;
+        for (Length step = 1; lo < radius; step *= 2) {
+            const Length next = std::min<Length>(lo + step, radius);
+            if (!fits(next)) {
+                hi = next;
+                break;
+            }
+            lo = next;
+        }
+    } else {
+        hi = g;
+        for (Length step = 1; hi - step >= 1; step *= 2) {
+            const Length next = hi - step;
+            if (fits(next)) {
+                lo = next;
+                break;
+            }
+            hi = next;
+        }
+    }
+    while (hi - lo > 1) {
+        const Length mid = lo + (hi - lo) / 2;
+        if (fits(mid))
             lo = mid;
         else
-            hi = mid - 1;
+            hi = mid;
     }
     return lo;
 }

@@ -74,6 +74,32 @@ bool IsCandidateValid(const PlacedMold& placement, std::span<const PlacedMold> p
 bool IsConflictFree(const PlacementCandidate& candidate, std::span<const PlacedMold> placements);
 double HalfExtentWithClearanceMm(Length size);
 Length MaxRadialDistance(double angle, Length width, Length depth, Length radius, bool round);
+// MaxRadialDistance along the direction whose cosine and sine are given (of the same angle),
+// found from the footprint's geometry and confirmed in whole micrometres with the same fit test:
+// the fit only grows tighter outwards along a ray, so the answer is the same.
+Length MaxRadialDistanceAlong(double cosAngle, double sinAngle, Length width, Length depth, Length radius,
+                              bool round);
+
+// FootprintsConflict of p and the trial footprint when their centres are less than a micrometre
+// beyond the clearance apart on each axis (dx, dy: absolute centre distances); the tail of
+// FootprintsConflictQuick.
+bool FootprintsConflictNear(const PlacedMold& p, Length x, Length y, Length width, Length depth, bool round,
+                            Length clearanceTwice, Length dx, Length dy);
+
+// FootprintsConflict(p, trial) at the running clearance, given as clearanceTwice = 2 x
+// CurrentClearanceUm(). Pairs more than a micrometre from the clearance either way are settled in
+// whole (doubled) micrometres; only the pairs in between go to the exact test. Counts nothing.
+template <class Position>
+inline bool FootprintsConflictQuick(const PlacedMold& p, const Position& trial, Length clearanceTwice)
+{
+    const Length dx = p.x > trial.x ? p.x - trial.x : trial.x - p.x;
+    if (2 * dx >= trial.width + p.width + clearanceTwice + 2)
+        return false;
+    const Length dy = p.y > trial.y ? p.y - trial.y : trial.y - p.y;
+    if (2 * dy >= (trial.round ? trial.width : trial.depth) + (p.round ? p.width : p.depth) + clearanceTwice + 2)
+        return false;
+    return FootprintsConflictNear(p, trial.x, trial.y, trial.width, trial.depth, trial.round, clearanceTwice, dx, dy);
+}
 
 // Spatial measures.
 double PolarAngle(Length x, Length y);

@@ -375,7 +375,7 @@ QString DecodeSharedStringText(pugi::xml_node element) {
         if (i + 6 < n && p[i] == u'_' && p[i + 1] == u'x' && p[i + 6] == u'_') {
             char16_t unit = 0;
             if (ReadFourHexUnits(p + i + 2, unit)) {
-                out.append(QChar(unit == 13 ? char16_t(10) : unit));
+                out.append(QChar(unit));
                 i += 7;
                 continue;
             }
@@ -434,11 +434,17 @@ XlsxSheetList ReadSheetList(const QString& path) {
     return list;
 }
 
-bool ReadSharedStringTable(XlsxZipReader& reader, std::vector<QString>& table) {
+bool ReadSharedStringTable(XlsxZipReader& reader, std::vector<QString>& table, QString& error) {
     table.clear();
     pugi::xml_document doc;
-    QString ignored;
-    if (!ParseXlsxXmlPart(reader, kSharedStringsPart, doc, ignored)) return false;
+    QString why;
+    switch (LoadXlsxXmlPart(reader, kSharedStringsPart, doc, why)) {
+    case XlsxXmlPartResult::Parsed: break;
+    case XlsxXmlPartResult::Missing:
+    case XlsxXmlPartResult::Malformed: return true;
+    case XlsxXmlPartResult::Unreadable:
+    case XlsxXmlPartResult::TooDeep: error = why; return false;
+    }
     const pugi::xml_node sst = XlsxChild(doc, "sst");
     for (pugi::xml_node si = XlsxChild(sst, "si"); si; si = XlsxNextSibling(si, "si"))
         table.push_back(DecodeSharedStringText(si));
@@ -451,7 +457,7 @@ XlsxCellStore ReadSheetCells(const QString& path, std::int32_t sheetIndex) {
         auto reader = NewXlsxZipReader();
         if (!OpenXlsxZipReader(*reader, path, store.error)) return store;
         std::vector<QString> sharedStrings;
-        ReadSharedStringTable(*reader, sharedStrings);
+        if (!ReadSharedStringTable(*reader, sharedStrings, store.error)) return store;
         std::vector<XlsxSheetListEntry> sheets;
         if (!ParseWorkbookSheets(*reader, sheets, store.error)) return store;
         return ReadSheetCellsFromReader(*reader, sheets, sharedStrings, sheetIndex);

@@ -96,9 +96,10 @@ bool ParseWorkbookSheets(XlsxZipReader& reader, std::vector<XlsxSheetListEntry>&
 XlsxSheetList ReadSheetList(const QString& path);
 XlsxCellStore ReadSheetCells(const QString& path, std::int32_t sheetIndex);
 
-// The shared-string table of "xl/sharedStrings.xml"; an absent or malformed part gives an
-// empty table and false (not an error).
-bool ReadSharedStringTable(XlsxZipReader& reader, std::vector<QString>& table);
+// The shared-string table of "xl/sharedStrings.xml". An absent or malformed part gives an
+// empty table; a part that is there but cannot be inflated, or nests too deeply, is an error
+// (every text cell would read empty): the reader's message for the part, false.
+bool ReadSharedStringTable(XlsxZipReader& reader, std::vector<QString>& table, QString& error);
 
 // One sheet read through an open reader, with the sheet list and shared strings already read.
 // Error: "sheet index out of range: ", those of ParseXlsxXmlPart.

@@ -140,6 +140,7 @@ void ClearPatchedCell(XlsxPackage& package, std::int32_t row, std::int32_t colum
     }
     pugi::xml_node cell = FindCellNode(package, row, column);
     if (!cell) return;
+    package.cellsChanged = true;
     if (pugi::xml_attribute s = cell.attribute("s")) {
         const std::int32_t variant = BorderlessCellStyle(package, s.as_int(0));
         if (variant != kXlsxStyleFailure) {
@@ -224,6 +225,7 @@ void InsertSheetRows(XlsxPackage& package, std::int32_t first, std::int32_t last
     for (auto it = rows.rbegin(); it != rows.rend(); ++it) {
         const std::int64_t r = IntAttribute(*it, "r");
         if (r <= first) continue;
+        package.cellsChanged = true;
         it->attribute("r").set_value(r + count);
         for (pugi::xml_node c = it->child("c"); c; c = c.next_sibling("c")) {
             const std::string moved = ShiftedCellReference(c.attribute("r").value(), first, count);
@@ -252,6 +254,7 @@ void DeleteSheetRow(XlsxPackage& package, std::int32_t row) {
     pugi::xml_node data = GetOrInsertWorksheetChild(package.sheetDoc, "sheetData");
     for (pugi::xml_node r : Children(data, "row")) {
         const std::int64_t n = IntAttribute(r, "r");
+        if (n > row) package.cellsChanged = true;
         if (n == static_cast<std::int64_t>(row) + 1) {
             for (pugi::xml_node c = r.child("c"); c; c = c.next_sibling("c"))
                 NoteCellFormulaDropped(package, c);
@@ -316,6 +319,7 @@ void ClearPatchedSheet(XlsxPackage& package) {
         for (pugi::xml_node c = r.child("c"); c; c = c.next_sibling("c"))
             NoteCellFormulaDropped(package, c);
     }
+    if (data.child("row")) package.cellsChanged = true;
     while (data.first_child()) data.remove_child(data.first_child());
     InvalidateSheetRowIndex(package);
     if (pugi::xml_node mergeCells = worksheet.child("mergeCells")) worksheet.remove_child(mergeCells);

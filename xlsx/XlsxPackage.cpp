@@ -7,12 +7,29 @@
 
 namespace {
 
+// The XML library writes a carriage return in text as it is, and every reader turns a raw
+// CR LF into LF: written as a character reference it reads back as CR. Attribute values come
+// here escaped already, and no other kind of node the parser keeps holds a raw CR.
 struct StringWriter : pugi::xml_writer {
     std::string out;
     void write(const void* data, size_t size) override {
-        out.append(static_cast<const char*>(data), size);
+        const char* p = static_cast<const char*>(data);
+        const char* end = p + size;
+        while (p < end) {
+            const char* cr = static_cast<const char*>(std::memchr(p, '\r', static_cast<size_t>(end - p)));
+            if (!cr) {
+                out.append(p, static_cast<size_t>(end - p));
+                break;
+            }
+            out.append(p, static_cast<size_t>(cr - p));
+            out.append("&#13;");
+            p = cr + 1;
+        }
     }
 };
+
+// Deeper documents are written without indentation, which would grow with every level.
+constexpr int kIndentedDepth = 32;
 
 }  // namespace
 
@@ -82,6 +99,16 @@ bool ReadPackageXmlPart(XlsxPackage& package, const std::string& partName,
         return false;
     }
     return ParseXlsxXmlPart(*package.reader, partName, doc, package.error);
+}
+
+bool ReadPackageXmlPartForPatch(XlsxPackage& package, const std::string& partName,
+                                XlsxXmlVocabulary vocabulary, pugi::xml_document& doc) {
+    if (!ReadPackageXmlPart(package, partName, doc)) return false;
+    if (!DropXlsxNamespacePrefix(doc, vocabulary)) {
+        package.error = QStringLiteral("unsupported namespaces in xlsx part: ") + Utf8ToWide(partName);
+        return false;
+    }
+    return true;
 }
 
 void StoreXmlPart(XlsxPackage& package, const std::string& partName,
@@ -154,7 +181,9 @@ bool EnsureContentTypeOverride(XlsxPackage& package, const std::string& partName
 
 std::string SerializeXmlDocument(const pugi::xml_document& doc) {
     StringWriter writer;
-    doc.save(writer, "  ", pugi::format_indent, pugi::encoding_utf8);
+    const unsigned int format =
+        XlsxXmlDepthWithin(doc, kIndentedDepth) ? pugi::format_indent : pugi::format_raw;
+    doc.save(writer, "  ", format, pugi::encoding_utf8);
     return std::move(writer.out);
 }
 

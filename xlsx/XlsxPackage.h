@@ -5,6 +5,7 @@
 #include "xlsx/XlsxCells.h"
 #include "xlsx/XlsxPackageWrite.h"
 #include "xlsx/XlsxSheetXml.h"
+#include "xlsx/XlsxXml.h"
 #include "xlsx/XlsxZip.h"
 
 #include <QString>
@@ -44,6 +45,9 @@ struct XlsxPackage {
     // Set when a patch replaced or removed a cell holding a formula: the calculation chain
     // no longer matches the sheets and is dropped when saving.
     bool formulaDropped = false;
+    // Set when a patch wrote, cleared or moved cells: formulas' stored results may be stale,
+    // so the saved workbook asks to be recalculated when it is opened.
+    bool cellsChanged = false;
     // Row lookup for the open worksheet; see XlsxSheetRowIndex.
     XlsxSheetRowIndex rowIndex;
 
@@ -75,6 +79,11 @@ void SetTextOverride(XlsxPackage& package, const std::string& partName, std::str
 // Parses the part's current content (override first, else the source file) into `doc`.
 bool ReadPackageXmlPart(XlsxPackage& package, const std::string& partName,
                         pugi::xml_document& doc);
+// The same for a part that is to be patched: elements written with a prefix for the
+// vocabulary lose it (DropXlsxNamespacePrefix), so that lookups by plain names find them.
+// Error: those of ReadPackageXmlPart, "unsupported namespaces in xlsx part: " + name.
+bool ReadPackageXmlPartForPatch(XlsxPackage& package, const std::string& partName,
+                                XlsxXmlVocabulary vocabulary, pugi::xml_document& doc);
 void StoreXmlPart(XlsxPackage& package, const std::string& partName,
                   const pugi::xml_document& doc);
 // A part left out when saving (ASCII case ignored); its overrides are dropped too.

@@ -29,13 +29,15 @@ bool WriteXlsxPart(XlsxZipWriter& writer, const std::string& name, const std::st
 }
 
 bool WriteFileAtomically(const QString& target, std::string_view data, QString& error) {
-    const std::string path = QFile::encodeName(target).toStdString();
+    const std::string given = QFile::encodeName(target).toStdString();
+    // A link stays a link: the new contents go to the file it names.
+    const std::string path = given.empty() ? given : platform::ResolveFileLinks(given);
     if (path.empty()) {
         error = QStringLiteral("cannot write file: ") + target;
         return false;
     }
     // Linux does not stop us from replacing a workbook a spreadsheet program has open.
-    if (platform::HasOfficeLockFile(path)) {
+    if (platform::HasOfficeLockFile(given) || platform::HasOfficeLockFile(path)) {
         error = QStringLiteral("failed to replace file: ") + target;
         return false;
     }
@@ -247,7 +249,8 @@ bool DropCalcChain(XlsxPackage& package) {
     if (HasPackagePart(package, "xl/calcChain.xml")) chains.insert("xl/calcchain.xml");
     if (HasPackagePart(package, kRels)) {
         pugi::xml_document rels;
-        if (!ReadPackageXmlPart(package, kRels, rels)) return false;
+        if (!ReadPackageXmlPartForPatch(package, kRels, XlsxXmlVocabulary::PackageRelationships, rels))
+            return false;
         pugi::xml_node root = rels.child("Relationships");
         bool changed = false;
         for (pugi::xml_node r = root.child("Relationship"); r;) {
@@ -298,6 +301,7 @@ bool SaveXlsxPackage(XlsxPackageOwner& owner, const QString& target) {
     try {
         if (!FlushSheetXml(package)) return false;
         if (package.formulaDropped && !DropCalcChain(package)) return false;
+        if (package.cellsChanged && !PatchFullCalcOnLoad(package)) return false;
     } catch (const std::bad_alloc&) {
         package.error = QStringLiteral("out of memory writing xlsx file: ") + target;
         return false;

@@ -42,9 +42,10 @@ bool RewriteXlsxPackage(XlsxZipReader& source, const QString& target,
 bool RewriteXlsxPackage(XlsxZipReader& source, const QString& target,
                         const XlsxPartTextMap& textOverrides, QString& error);
 
-// Writes `data` to target + ".tmp" and moves it over the target. Errors: "cannot write file: ",
-// "failed to write file: " or "failed to replace file: " followed by the target path. A target
-// held open by a spreadsheet program (its lock file stands beside it) is not replaced.
+// Writes `data` to target + ".tmp" and moves it over the target; a target that is a symbolic
+// link is followed, so the file it names is replaced and the link kept. Errors: "cannot write
+// file: ", "failed to write file: " or "failed to replace file: " followed by the target path.
+// A target held open by a spreadsheet program (its lock file stands beside it) is not replaced.
 bool WriteFileAtomically(const QString& target, std::string_view data, QString& error);
 
 // Writes the open worksheet back into the package's text overrides, its cells in column order

@@ -65,6 +65,11 @@ long long LeadingInteger(std::string_view text) {
     return negative ? -value : value;
 }
 
+bool ReadWorkbookPart(XlsxPackage& package, pugi::xml_document& workbook) {
+    return ReadPackageXmlPartForPatch(package, kWorkbookPart, XlsxXmlVocabulary::SpreadsheetMl,
+                                      workbook);
+}
+
 bool IsVisibleSheet(pugi::xml_node sheet) {
     const std::string_view state = sheet.attribute("state").value();
     return state.empty() || state == "visible";
@@ -109,51 +114,6 @@ void MakeReferencesConsistent(pugi::xml_document& doc) {
     }
 }
 
-// A worksheet written with a prefix for SpreadsheetML (x:worksheet) would take no patch: every
-// lookup is by plain name. Its SpreadsheetML elements lose the prefix and the namespace becomes
-// the default one. False when another default namespace is declared, which would capture the
-// plain names.
-bool DropSpreadsheetMlPrefix(pugi::xml_document& doc) {
-    pugi::xml_node root = doc.document_element();
-    if (!root || std::strcmp(root.name(), "worksheet") == 0 ||
-        !IsXlsxElement(root, "worksheet", XlsxXmlVocabulary::SpreadsheetMl))
-        return true;
-    const std::string_view rootName = root.name();
-    const std::string uri =
-        root.attribute(("xmlns:" + std::string(rootName.substr(0, rootName.find(':')))).c_str()).value();
-    std::vector<pugi::xml_node> prefixed;
-    XlsxPrefixScope scope;  // deep documents: no search through every ancestor
-    for (pugi::xml_node n = root; n;) {
-        scope.Enter(n);
-        if (n.type() == pugi::node_element) {
-            const pugi::xml_attribute defaultNs = n.attribute("xmlns");
-            if (defaultNs && uri != defaultNs.value()) return false;
-            const std::string_view name = n.name();
-            const size_t colon = name.find(':');
-            if (colon != std::string_view::npos && scope.IsXlsxElement(n, name.substr(colon + 1)))
-                prefixed.push_back(n);
-        }
-        if (n.first_child()) {
-            n = n.first_child();
-            continue;
-        }
-        scope.Leave(n);
-        while (n != root && !n.next_sibling()) {
-            n = n.parent();
-            scope.Leave(n);
-        }
-        if (n == root) break;
-        n = n.next_sibling();
-    }
-    // Nothing is renamed unless the whole document can be.
-    for (pugi::xml_node n : prefixed) {
-        const std::string_view name = n.name();
-        n.set_name(std::string(name.substr(name.find(':') + 1)).c_str());
-    }
-    if (!root.attribute("xmlns")) root.prepend_attribute("xmlns").set_value(uri.c_str());
-    return true;
-}
-
 }  // namespace
 
 pugi::xml_node GetOrInsertWorkbookChild(pugi::xml_document& doc, const char* name) {
@@ -188,7 +148,7 @@ bool OpenSheetForPatch(XlsxPackage& package, std::int32_t index) {
     } else if (!ReadPackageXmlPart(package, package.openPartName, package.sheetDoc)) {
         return false;
     }
-    if (!DropSpreadsheetMlPrefix(package.sheetDoc)) {
+    if (!DropXlsxNamespacePrefix(package.sheetDoc, XlsxXmlVocabulary::SpreadsheetMl)) {
         package.error = QStringLiteral("unsupported namespaces in xlsx part: ") +
                         Utf8ToWide(package.openPartName);
         return false;
@@ -246,8 +206,10 @@ bool AddWorksheetPart(XlsxPackage& package, const QString& name) {
     }
     pugi::xml_document workbook;
     pugi::xml_document rels;
-    if (!ReadPackageXmlPart(package, kWorkbookPart, workbook)) return false;
-    if (!ReadPackageXmlPart(package, kWorkbookRelsPart, rels)) return false;
+    if (!ReadWorkbookPart(package, workbook)) return false;
+    if (!ReadPackageXmlPartForPatch(package, kWorkbookRelsPart,
+                                    XlsxXmlVocabulary::PackageRelationships, rels))
+        return false;
     pugi::xml_node wb = workbook.child("workbook");
     pugi::xml_node relsRoot = rels.child("Relationships");
     // A sheet entry without its relationship (or the reverse) would leave a broken package.
@@ -402,7 +364,7 @@ bool PatchPrintArea(XlsxPackage& package, std::int32_t r1, std::int32_t r2, std:
     if (r1 < 0 || r2 < 0 || c1 < 0 || c2 < 0) return true;
     if (!OpenIndexValid(package)) return false;
     pugi::xml_document workbook;
-    if (!ReadPackageXmlPart(package, kWorkbookPart, workbook)) return false;
+    if (!ReadWorkbookPart(package, workbook)) return false;
     if (!workbook.child("workbook").child("sheets")) {
         // Nowhere to name the area: saying it was set would be wrong.
         package.error = QStringLiteral("invalid xlsx part: ") + Utf8ToWide(kWorkbookPart);
@@ -441,7 +403,7 @@ bool PatchPrintArea(XlsxPackage& package, std::int32_t r1, std::int32_t r2, std:
 bool PatchSheetHidden(XlsxPackage& package, bool hidden) {
     if (!OpenIndexValid(package)) return false;
     pugi::xml_document workbook;
-    if (!ReadPackageXmlPart(package, kWorkbookPart, workbook)) return false;
+    if (!ReadWorkbookPart(package, workbook)) return false;
     pugi::xml_node sheets = workbook.child("workbook").child("sheets");
     pugi::xml_node target = NthChildElement(sheets, "sheet", package.openSheetIndex);
     if (!target) {
@@ -492,13 +454,26 @@ bool PatchSheetHidden(XlsxPackage& package, bool hidden) {
 
 bool PatchActiveTab(XlsxPackage& package, std::int32_t index) {
     pugi::xml_document workbook;
-    if (!ReadPackageXmlPart(package, kWorkbookPart, workbook)) return false;
+    if (!ReadWorkbookPart(package, workbook)) return false;
     pugi::xml_node views = workbook.child("workbook").child("bookViews");
     if (views) {
         pugi::xml_node view = views.child("workbookView");
         if (!view) view = views.append_child("workbookView");
         SetIntAttribute(view, "activeTab", index);
     }
+    StoreXmlPart(package, kWorkbookPart, workbook);
+    return true;
+}
+
+bool PatchFullCalcOnLoad(XlsxPackage& package) {
+    pugi::xml_document workbook;
+    if (!ReadWorkbookPart(package, workbook)) return false;
+    pugi::xml_node calcPr = GetOrInsertWorkbookChild(workbook, "calcPr");
+    if (!calcPr) {
+        package.error = QStringLiteral("invalid xlsx part: ") + Utf8ToWide(kWorkbookPart);
+        return false;
+    }
+    Attr(calcPr, "fullCalcOnLoad").set_value("1");
     StoreXmlPart(package, kWorkbookPart, workbook);
     return true;
 }

@@ -56,3 +56,6 @@ bool PatchPrintArea(XlsxPackage& package, std::int32_t r1, std::int32_t r2, std:
 // sheet: " + name) and moves the active tab off a hidden sheet.
 bool PatchSheetHidden(XlsxPackage& package, bool hidden);
 bool PatchActiveTab(XlsxPackage& package, std::int32_t index);
+// Asks the program that opens the workbook to recalculate every formula ("fullCalcOnLoad" of
+// the workbook's calculation properties), so that no stale result is shown.
+bool PatchFullCalcOnLoad(XlsxPackage& package);

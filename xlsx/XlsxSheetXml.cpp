@@ -262,7 +262,10 @@ void UnshareFormula(XlsxPackage& package, pugi::xml_node cell, pugi::xml_node f)
 pugi::xml_node PrepareCell(XlsxPackage& package, std::int32_t row, std::int32_t column) {
     if (row < 0 || column < 0) return {};
     pugi::xml_node cell = GetOrCreateCellNode(package, row, column);
-    if (cell) ResetPatchedCellNode(package, cell);
+    if (cell) {
+        ResetPatchedCellNode(package, cell);
+        package.cellsChanged = true;
+    }
     return cell;
 }
 

@@ -180,7 +180,10 @@ bool OpenWorkbookFromReader(XlsxWorkbook& workbook, XlsxZipReader& reader) {
         return false;
     }
     std::vector<QString> sharedStrings;
-    ReadSharedStringTable(reader, sharedStrings);
+    if (!ReadSharedStringTable(reader, sharedStrings, error)) {
+        workbook.SetError(error);
+        return false;
+    }
     for (std::size_t i = 0; i < sheets.size(); ++i) {
         const auto index = static_cast<std::int32_t>(i);
         auto sheet = std::make_unique<XlsxWorksheet>(&workbook, index, sheets[i].name);

@@ -4,25 +4,60 @@
 
 #include <cstring>
 
+bool XlsxXmlDepthWithin(const pugi::xml_document& doc, int maxDepth) {
+    int depth = 1;
+    pugi::xml_node n = doc.first_child();
+    while (n) {
+        if (depth > maxDepth && n.type() == pugi::node_element) return false;
+        if (n.first_child()) {
+            n = n.first_child();
+            ++depth;
+            continue;
+        }
+        while (!n.next_sibling()) {
+            n = n.parent();
+            --depth;
+            if (!n || n == doc) return true;
+        }
+        n = n.next_sibling();
+    }
+    return true;
+}
+
+QString XlsxXmlTooDeepError(const std::string& partName) {
+    return QStringLiteral("xlsx XML part nested deeper than %1 levels: ").arg(kXlsxMaxXmlDepth) +
+           Utf8ToWide(partName);
+}
+
 bool ParseXlsxXmlText(std::string_view text, pugi::xml_document& doc) {
     const pugi::xml_parse_result result =
         doc.load_buffer(text.data(), text.size(), kXlsxXmlParseOptions, pugi::encoding_auto);
-    return static_cast<bool>(result);
+    return result && XlsxXmlDepthWithin(doc, kXlsxMaxXmlDepth);
 }
 
-bool ParseXlsxXmlPart(XlsxZipReader& reader, const std::string& partName, pugi::xml_document& doc,
-                      QString& error) {
+XlsxXmlPartResult LoadXlsxXmlPart(XlsxZipReader& reader, const std::string& partName,
+                                  pugi::xml_document& doc, QString& error) {
     // The document takes the inflated block over: no copy of a large sheet.
     void* block = nullptr;
     std::size_t size = 0;
     if (!ReadXlsxPartBlock(reader, partName, pugi::get_memory_allocation_function(),
                            pugi::get_memory_deallocation_function(), block, size, error))
-        return false;
+        return HasXlsxPart(reader, partName) ? XlsxXmlPartResult::Unreadable : XlsxXmlPartResult::Missing;
     if (!doc.load_buffer_inplace_own(block, size, kXlsxXmlParseOptions, pugi::encoding_auto)) {
         error = QStringLiteral("failed to parse xlsx XML part: ") + Utf8ToWide(partName);
-        return false;
+        return XlsxXmlPartResult::Malformed;
     }
-    return true;
+    if (!XlsxXmlDepthWithin(doc, kXlsxMaxXmlDepth)) {
+        doc.reset();
+        error = XlsxXmlTooDeepError(partName);
+        return XlsxXmlPartResult::TooDeep;
+    }
+    return XlsxXmlPartResult::Parsed;
+}
+
+bool ParseXlsxXmlPart(XlsxZipReader& reader, const std::string& partName, pugi::xml_document& doc,
+                      QString& error) {
+    return LoadXlsxXmlPart(reader, partName, doc, error) == XlsxXmlPartResult::Parsed;
 }
 
 namespace {
@@ -90,6 +125,49 @@ bool XlsxPrefixScope::IsXlsxElement(pugi::xml_node node, std::string_view localN
     const auto it = bindings_.find(prefix);
     return it != bindings_.end() && !it->second.empty() &&
            NamespaceInVocabulary(it->second.back(), vocabulary);
+}
+
+bool DropXlsxNamespacePrefix(pugi::xml_document& doc, XlsxXmlVocabulary vocabulary) {
+    pugi::xml_node root = doc.document_element();
+    const std::string_view rootName = root ? root.name() : "";
+    const size_t rootColon = rootName.find(':');
+    if (rootColon == std::string_view::npos ||
+        !IsXlsxElement(root, rootName.substr(rootColon + 1), vocabulary))
+        return true;
+    const std::string uri =
+        root.attribute(("xmlns:" + std::string(rootName.substr(0, rootColon))).c_str()).value();
+    std::vector<pugi::xml_node> prefixed;
+    XlsxPrefixScope scope;  // no search through every ancestor for each element
+    for (pugi::xml_node n = root; n;) {
+        scope.Enter(n);
+        if (n.type() == pugi::node_element) {
+            const pugi::xml_attribute defaultNs = n.attribute("xmlns");
+            if (defaultNs && uri != defaultNs.value()) return false;
+            const std::string_view name = n.name();
+            const size_t colon = name.find(':');
+            if (colon != std::string_view::npos &&
+                scope.IsXlsxElement(n, name.substr(colon + 1), vocabulary))
+                prefixed.push_back(n);
+        }
+        if (n.first_child()) {
+            n = n.first_child();
+            continue;
+        }
+        scope.Leave(n);
+        while (n != root && !n.next_sibling()) {
+            n = n.parent();
+            scope.Leave(n);
+        }
+        if (n == root) break;
+        n = n.next_sibling();
+    }
+    // Nothing is renamed unless the whole document can be.
+    for (pugi::xml_node n : prefixed) {
+        const std::string_view name = n.name();
+        n.set_name(std::string(name.substr(name.find(':') + 1)).c_str());
+    }
+    if (!root.attribute("xmlns")) root.prepend_attribute("xmlns").set_value(uri.c_str());
+    return true;
 }
 
 pugi::xml_node XlsxChild(pugi::xml_node parent, std::string_view localName,

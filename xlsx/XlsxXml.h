@@ -15,13 +15,32 @@
 // parse_default | parse_ws_pcdata: blank-only text runs are kept.
 inline constexpr unsigned int kXlsxXmlParseOptions = pugi::parse_default | pugi::parse_ws_pcdata;
 
+// Deepest element nesting a part may have. No spreadsheet part comes near it, and every walk,
+// copy, removal and indented write of a document stays small and shallow under it.
+inline constexpr int kXlsxMaxXmlDepth = 256;
+
+// How reading one XML part ended.
+enum class XlsxXmlPartResult { Parsed, Missing, Unreadable, Malformed, TooDeep };
+
+// ParseXlsxXmlPart with the kind of failure, for callers that treat them apart.
+XlsxXmlPartResult LoadXlsxXmlPart(XlsxZipReader& reader, const std::string& partName,
+                                  pugi::xml_document& doc, QString& error);
+
 // Reads the part and parses it into `doc` (replacing what it held). Errors: those of
-// ReadXlsxPartText, or "failed to parse xlsx XML part: " + name.
+// ReadXlsxPartText, "failed to parse xlsx XML part: " + name, or
+// "xlsx XML part nested deeper than 256 levels: " + name.
 bool ParseXlsxXmlPart(XlsxZipReader& reader, const std::string& partName, pugi::xml_document& doc,
                       QString& error);
 
-// Parses text already read with the same options.
+// Parses text already read with the same options; false also for a document nested deeper
+// than kXlsxMaxXmlDepth.
 bool ParseXlsxXmlText(std::string_view text, pugi::xml_document& doc);
+
+// The message for a part over the nesting limit.
+QString XlsxXmlTooDeepError(const std::string& partName);
+
+// True when no element of the document lies deeper than `maxDepth` (the root element is 1).
+bool XlsxXmlDepthWithin(const pugi::xml_document& doc, int maxDepth);
 
 inline constexpr const char* kSpreadsheetMlNamespace =
     "http://schemas.openxmlformats.org/spreadsheetml/2006/main";
@@ -52,6 +71,12 @@ private:
     // prefix -> its bindings, innermost last; the texts belong to the document.
     std::map<std::string, std::vector<std::string_view>, std::less<>> bindings_;
 };
+
+// A part written with a prefix for its vocabulary (x:worksheet, x:workbook) takes patches by
+// plain names only: its elements of the vocabulary lose the prefix and the namespace becomes
+// the default one. A part whose root carries no prefix is left alone. False, changing
+// nothing, when another default namespace is declared, which would capture the plain names.
+bool DropXlsxNamespacePrefix(pugi::xml_document& doc, XlsxXmlVocabulary vocabulary);
 
 // First child element of `parent` that IsXlsxElement accepts; an empty node when none.
 pugi::xml_node XlsxChild(pugi::xml_node parent, std::string_view localName,

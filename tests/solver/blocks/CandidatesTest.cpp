@@ -412,3 +412,53 @@ TEST(CandidateChoice, FourEqualRimPositionsGoToTheSmallestX)
     ASSERT_TRUE(FindBestPlacement(result, Pending(200000, 200000, 1000000), withLeftBlocked, 1000000, 0));
     EXPECT_EQ(XY(result), std::make_pair(Length{0}, Length{-894987}));
 }
+
+TEST(CandidateChoice, CountedAndUncountedSearchesChooseAlike)
+{
+    // Without statistics the choice skips sorting, tests a blocking copy first and settles pairs in
+    // whole micrometres. Spiders packed at the clearance, a micrometre or two either side of it,
+    // with rectangles and circles mixed, must give the same answer as the counted search.
+    std::uint32_t state = 2024;
+    const auto next = [&state](std::uint32_t range) {
+        state = state * 1664525u + 1013904223u;
+        return static_cast<Length>((state >> 8) % range);
+    };
+    int found = 0;
+    for (int round = 0; round < 120; ++round) {
+        const Length clearance = round % 4 == 0 ? 0 : 5000 + next(50) * 1000;
+        const Length pitch = 250000 + next(150) * 1000;
+        std::vector<PlacedMold> placed;
+        const int count = static_cast<int>(next(12));
+        for (int k = 0; k < count; ++k) {
+            // Neighbours on a lattice whose step is the size plus the clearance, nudged by -2..2 um.
+            const Length size = pitch - clearance + next(5) - 2;
+            const Length x = (static_cast<Length>(k % 4) - 2) * pitch + next(3) - 1;
+            const Length y = (static_cast<Length>(k / 4) - 1) * pitch + next(3) - 1;
+            placed.push_back(next(3) == 0 ? Circle(x, y, size) : Rect(x, y, size, pitch - clearance - next(80000)));
+        }
+        const bool roundEntry = next(3) == 0;
+        const Length length = 150000 + next(300000);
+        const PendingMold entry = Pending(length, roundEntry ? length : 150000 + next(300000), 500000 + next(600000),
+                                          roundEntry);
+        for (std::int32_t id = 0; id < kSequenceVariantCount; ++id) {
+            SearchStats stats;
+            PlacementCandidate counted, uncounted;
+            bool countedFound = false;
+            bool uncountedFound = false;
+            {
+                SolverContextScope scope(&stats, clearance);
+                countedFound = FindBestPlacement(counted, entry, placed, entry.radiusLimit, id);
+            }
+            {
+                SolverContextScope scope(nullptr, clearance);
+                uncountedFound = FindBestPlacement(uncounted, entry, placed, entry.radiusLimit, id);
+            }
+            ASSERT_EQ(countedFound, uncountedFound) << "round " << round << " variant " << id;
+            if (countedFound) {
+                ASSERT_EQ(counted, uncounted) << "round " << round << " variant " << id;
+                ++found;
+            }
+        }
+    }
+    EXPECT_GT(found, 500);
+}

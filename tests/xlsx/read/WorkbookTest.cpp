@@ -1,5 +1,6 @@
 #include "ReadTestSupport.h"
 #include "xlsx/XlsxWorkbook.h"
+#include "xlsx/XlsxXml.h"
 
 #include <gtest/gtest.h>
 
@@ -202,4 +203,86 @@ TEST(Workbook, OpenTwiceDiscardsEdits) {
     EXPECT_EQ(workbook->Sheet(1)->index, 1);
     EXPECT_EQ(workbook->Sheet(1)->UsedColumnCount(), 3);
     EXPECT_EQ(workbook->Sheet(1)->parsedCells.sheetName, QStringLiteral("B"));
+}
+
+namespace {
+
+// `inner` wrapped in `levels` elements named `name`.
+std::string Nested(const std::string& name, int levels, const std::string& inner) {
+    std::string open, close;
+    for (int i = 0; i < levels; ++i) {
+        open += "<" + name + ">";
+        close += "</" + name + ">";
+    }
+    return open + inner + close;
+}
+
+// The package with its entries stored, one byte of the marked entry's data changed: the
+// directory is fine, the data fails its checksum.
+std::string WithDamagedEntry(const Entries& entries, const std::string& damaged) {
+    XlsxZipWriter writer;
+    std::string out;
+    EXPECT_TRUE(BeginXlsxZipWriter(writer));
+    for (const auto& [name, data] : entries) EXPECT_TRUE(AddXlsxZipEntry(writer, name, data, 0));
+    EXPECT_TRUE(FinishXlsxZipWriter(writer, out));
+    for (const auto& [name, data] : entries) {
+        if (name != damaged) continue;
+        const size_t at = out.find(data);
+        EXPECT_NE(at, std::string::npos);
+        out[at + data.size() / 2] ^= 0x20;
+    }
+    return out;
+}
+
+}  // namespace
+
+// A part that is there but cannot be used fails the open with a message naming it: reading
+// on would give every text cell empty, or walk a part nested without end.
+TEST(Workbook, UnreadableAndTooDeepPartsFailTheOpen) {
+    const std::string sheet = WorksheetXml(R"(<row r="1"><c r="A1" t="s"><v>0</v></c></row>)");
+    const std::string main = std::string("<sst xmlns=\"") + kMain + "\">";
+    const int cap = kXlsxMaxXmlDepth;
+    struct Case {
+        const char* what;
+        std::string bytes;
+        const char* error;  // empty: opens
+        const char* a1;
+    };
+    const std::vector<Case> cases = {
+        {"damaged shared strings",
+         WithDamagedEntry(MiniPackage({{"S", sheet, ""}}, Sst({"shared text"})), "xl/sharedStrings.xml"),
+         "failed to unzip xlsx part: xl/sharedStrings.xml", ""},
+        {"damaged sheet", WithDamagedEntry(MiniPackage({{"S", sheet, ""}}, Sst({"a"})), "xl/worksheets/sheet1.xml"),
+         "failed to unzip xlsx part: xl/worksheets/sheet1.xml", ""},
+        // sst, si and t around the runs: the text sits at the deepest level allowed.
+        {"shared strings at the limit", BuildZip(MiniPackage({{"S", sheet, ""}}, main + "<si>" +
+                                                Nested("r", cap - 3, "<t>deep</t>") + "</si></sst>")),
+         "", "deep"},
+        {"shared strings past the limit", BuildZip(MiniPackage({{"S", sheet, ""}}, main + "<si>" +
+                                                  Nested("r", cap - 2, "<t>deep</t>") + "</si></sst>")),
+         "xlsx XML part nested deeper than 256 levels: xl/sharedStrings.xml", ""},
+        {"a cell nesting 200,000 elements",
+         BuildZip(MiniPackage({{"S", WorksheetXml("<row r=\"1\"><c r=\"A1\"><v>1</v>" + Nested("x", 200000, "") +
+                                                  "</c></row>"), ""}})),
+         "xlsx XML part nested deeper than 256 levels: xl/worksheets/sheet1.xml", ""},
+    };
+    for (const Case& c : cases) {
+        WorkbookPtr workbook(NewXlsxWorkbook());
+        const bool opened = workbook->OpenFromBytes(c.bytes, QStringLiteral("book.xlsx"));
+        EXPECT_EQ(opened, *c.error == '\0') << c.what;
+        if (opened) {
+            EXPECT_EQ(workbook->Sheet(0)->CellText(0, 0), QString::fromUtf8(c.a1)) << c.what;
+        } else {
+            EXPECT_STREQ(workbook->LastError(), c.error) << c.what;
+            EXPECT_EQ(workbook->SheetCount(), 0) << c.what;
+        }
+    }
+
+    // Reading one sheet by path says the same.
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("damaged.xlsx"));
+    WriteBytes(path, cases[0].bytes);
+    const XlsxCellStore store = ReadSheetCells(path, 0);
+    EXPECT_FALSE(store.ok);
+    EXPECT_EQ(store.error, QStringLiteral("failed to unzip xlsx part: xl/sharedStrings.xml"));
 }

@@ -120,6 +120,47 @@ TEST(WriteFileAtomically, FailuresLeaveTargetAndNoTemporary) {
     EXPECT_TRUE(QFileInfo(folder + QStringLiteral("/inside")).isDir());
 }
 
+// A target that is a symbolic link stays one: the file it names gets the new contents, through
+// any chain of links, absolute or relative; the temporary file lies beside that file.
+TEST(WriteFileAtomically, LinksAreWrittenThroughAndKept) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(QDir().mkpath(dir.filePath(QStringLiteral("real"))));
+    ASSERT_TRUE(QDir().mkpath(dir.filePath(QStringLiteral("links"))));
+    const QString real = dir.filePath(QStringLiteral("real/book.xlsx"));
+    ASSERT_TRUE(WriteFile(real, "old"));
+    auto link = [&dir](const char* name, const char* to) {
+        const QString at = dir.filePath(QString::fromUtf8(name));
+        EXPECT_EQ(::symlink(to, QFile::encodeName(at).constData()), 0) << name;
+        return at;
+    };
+    const QString absolute = link("links/absolute.xlsx", QFile::encodeName(real).constData());
+    const QString relative = link("links/relative.xlsx", "../real/book.xlsx");
+    const QString chained = link("chained.xlsx", "links/relative.xlsx");
+    const QString dangling = link("links/dangling.xlsx", "../real/later.xlsx");
+    const QString loop = link("links/loop.xlsx", "loop.xlsx");
+
+    QString error;
+    int round = 0;
+    for (const QString& through : {absolute, relative, chained}) {
+        const std::string payload = "round " + std::to_string(++round);
+        ASSERT_TRUE(WriteFileAtomically(through, payload, error)) << error.toStdString();
+        EXPECT_TRUE(QFileInfo(through).isSymLink()) << through.toStdString();
+        EXPECT_EQ(ReadFile(real), payload);
+    }
+    ASSERT_TRUE(WriteFileAtomically(dangling, "created", error)) << error.toStdString();
+    EXPECT_TRUE(QFileInfo(dangling).isSymLink());
+    EXPECT_EQ(ReadFile(dir.filePath(QStringLiteral("real/later.xlsx"))), "created");
+
+    EXPECT_FALSE(WriteFileAtomically(loop, "never", error));
+    EXPECT_EQ(error, QStringLiteral("cannot write file: ") + loop);
+    EXPECT_TRUE(QFileInfo(loop).isSymLink());
+
+    // No temporary file is left in either folder.
+    EXPECT_EQ(QDir(dir.filePath(QStringLiteral("real"))).entryList(QDir::Files),
+              (QStringList{QStringLiteral("book.xlsx"), QStringLiteral("later.xlsx")}));
+    EXPECT_EQ(QDir(dir.filePath(QStringLiteral("links"))).entryList(QDir::Files | QDir::System).size(), 4);
+}
+
 TEST(WriteFileAtomically, WriterKilledBeforeTheMoveLeavesTheOldFile) {
     QTemporaryDir dir;
     const QString target = dir.filePath(QStringLiteral("book.xlsx"));

@@ -270,7 +270,10 @@ TEST_F(BlankFixture, SavingWithoutOpeningASheetCopiesEveryPart) {
     EXPECT_FALSE(QFileInfo::exists(path_ + QStringLiteral(".tmp")));
 }
 
-TEST(PrefixedWorksheet, PatchesLandInSheetsWrittenWithAPrefix) {
+// Worksheets, the workbook part and its relationships written with prefixes (x:worksheet,
+// x:workbook, p:Relationships) take every patch: cells, page setup, print area, hidden state
+// and added sheets.
+TEST(PrefixedParts, PatchesLandInPartsWrittenWithAPrefix) {
     QTemporaryDir dir;
     const QString source = dir.filePath(QStringLiteral("prefixed.xlsx"));
     const QString target = dir.filePath(QStringLiteral("patched.xlsx"));
@@ -292,9 +295,9 @@ TEST(PrefixedWorksheet, PatchesLandInSheetsWrittenWithAPrefix) {
         {"xl/workbook.xml", "<x:workbook " + ns + "><x:sheets><x:sheet name=\"P\" sheetId=\"1\" r:id=\"rId1\"/>"
                             "<x:sheet name=\"Q\" sheetId=\"2\" r:id=\"rId2\"/></x:sheets></x:workbook>"},
         {"xl/_rels/workbook.xml.rels",
-         "<Relationships xmlns=\"" + pkg + "\"><Relationship Id=\"rId1\" Type=\"" + rel +
-             "/worksheet\" Target=\"worksheets/sheet1.xml\"/><Relationship Id=\"rId2\" Type=\"" + rel +
-             "/worksheet\" Target=\"worksheets/sheet2.xml\"/></Relationships>"},
+         "<p:Relationships xmlns:p=\"" + pkg + "\"><p:Relationship Id=\"rId1\" Type=\"" + rel +
+             "/worksheet\" Target=\"worksheets/sheet1.xml\"/><p:Relationship Id=\"rId2\" Type=\"" + rel +
+             "/worksheet\" Target=\"worksheets/sheet2.xml\"/></p:Relationships>"},
         {"xl/worksheets/sheet1.xml",
          "<x:worksheet " + ns + "><x:sheetData><x:row r=\"1\"><x:c r=\"A1\"><x:v>1</x:v></x:c></x:row>"
          "</x:sheetData><x:pageMargins left=\"0.7\" right=\"0.7\" top=\"0.75\" bottom=\"0.75\" header=\"0.3\" footer=\"0.3\"/>"
@@ -316,6 +319,9 @@ TEST(PrefixedWorksheet, PatchesLandInSheetsWrittenWithAPrefix) {
     PatchNumberCell(p, 0, 0, 2);
     PatchInlineStringCell(p, 1, 1, QStringLiteral("new"));
     PatchOrientation(p, true);
+    ASSERT_TRUE(PatchPrintArea(p, 0, 1, 0, 1)) << p.error.toStdString();
+    ASSERT_TRUE(PatchSheetHidden(p, true)) << p.error.toStdString();
+    ASSERT_TRUE(AddWorksheetPart(p, QStringLiteral("Added"))) << p.error.toStdString();
     ASSERT_TRUE(SaveXlsxPackage(owner, target)) << XlsxPackageLastError(owner).toStdString();
 
     pugi::xml_document sheet;
@@ -332,13 +338,17 @@ TEST(PrefixedWorksheet, PatchesLandInSheetsWrittenWithAPrefix) {
     ASSERT_TRUE(workbook.Open(target)) << workbook.LastError();
     EXPECT_EQ(workbook.Sheet(0)->CellNumber(0, 0), 2.0);
     EXPECT_EQ(workbook.Sheet(0)->CellText(1, 1), QStringLiteral("new"));
+    ASSERT_EQ(workbook.SheetCount(), 3);
+    EXPECT_EQ(*workbook.SheetName(2), QStringLiteral("Added"));
     if (!PythonAvailable()) GTEST_SKIP() << "no python3";
     EXPECT_EQ(RunPython(R"(
 import sys, openpyxl
-ws = openpyxl.load_workbook(sys.argv[1]).worksheets[0]
-print(ws['A1'].value, ws['B2'].value, ws.page_setup.orientation)
+wb = openpyxl.load_workbook(sys.argv[1])
+ws = wb.worksheets[0]
+print(ws['A1'].value, ws['B2'].value, ws.page_setup.orientation, ws.print_area)
+print(wb.sheetnames, [s.sheet_state for s in wb.worksheets], wb.calculation.fullCalcOnLoad)
 )", {target}),
-              "2 new landscape\n");
+              "2 new landscape ['$A$1:$B$2']\n['P', 'Q', 'Added'] ['hidden', 'visible', 'visible'] True\n");
 }
 
 TEST_F(BlankFixture, ASheetWithoutAPartCannotBeOpened) {
@@ -352,8 +362,9 @@ TEST_F(BlankFixture, ASheetWithoutAPartCannotBeOpened) {
     EXPECT_TRUE(P().textOverrides.empty());  // nothing of the failed sheet is written back
 }
 
-TEST_F(BlankFixture, DeeplyNestedPrefixedSheetOpens) {
-    const int depth = 100000;
+TEST_F(BlankFixture, PrefixedSheetNestedToTheLimitOpensAndSaves) {
+    // worksheet and extLst above: the innermost ext lies at the deepest level allowed.
+    const int depth = kXlsxMaxXmlDepth - 2;
     std::string deep;
     for (int i = 0; i < depth; ++i) deep += "<x:ext>";
     for (int i = 0; i < depth; ++i) deep += "</x:ext>";
@@ -368,4 +379,10 @@ TEST_F(BlankFixture, DeeplyNestedPrefixedSheetOpens) {
         ++levels;
     }
     EXPECT_EQ(levels, depth);
+    PatchInlineStringCell(P(), 0, 0, QStringLiteral("edited"));
+    const QString target = dir_.filePath(QStringLiteral("deep.xlsx"));
+    ASSERT_TRUE(SaveXlsxPackage(owner_, target)) << P().error.toStdString();
+    XlsxWorkbook workbook;
+    ASSERT_TRUE(workbook.Open(target)) << workbook.LastError();
+    EXPECT_EQ(workbook.Sheet(0)->CellText(0, 0), QStringLiteral("edited"));
 }

@@ -1,0 +1,103 @@
+// Drawing benchmark: the median paint time of the painters, against the 33 ms simulation tick.
+//   drawing_bench [frames]   paints each case the given number of times (default 200)
+// Prints one line per case with the median and the worst frame in milliseconds, the goal and the
+// share of the 33 ms tick; exit code 1 when a median misses its goal.
+
+#include "drawing/LayoutScene3d.h"
+#include "tests/drawing/Scene3dFixtures.h"
+
+#include <QGuiApplication>
+#include <QImage>
+#include <QPainter>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
+#include <functional>
+#include <vector>
+
+namespace {
+
+constexpr double kTickMs = 33.0;
+
+struct Timing {
+    double medianMs = 0.0;
+    double worstMs = 0.0;
+    double medianCpuMs = 0.0;  // this thread's processor time: less disturbed by other load
+};
+
+double ThreadCpuMs()
+{
+    timespec ts{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+    return static_cast<double>(ts.tv_sec) * 1e3 + static_cast<double>(ts.tv_nsec) / 1e6;
+}
+
+Timing TimeFrames(int frames, const std::function<void(int)>& paintFrame)
+{
+    std::vector<double> times;
+    std::vector<double> cpuTimes;
+    times.reserve(frames);
+    cpuTimes.reserve(frames);
+    paintFrame(0);  // the first paint loads fonts and images
+    for (int i = 0; i < frames; ++i) {
+        const double cpuStart = ThreadCpuMs();
+        const auto start = std::chrono::steady_clock::now();
+        paintFrame(i);
+        const auto end = std::chrono::steady_clock::now();
+        cpuTimes.push_back(ThreadCpuMs() - cpuStart);
+        times.push_back(std::chrono::duration<double, std::milli>(end - start).count());
+    }
+    std::sort(times.begin(), times.end());
+    std::sort(cpuTimes.begin(), cpuTimes.end());
+    return {times[times.size() / 2], times.back(), cpuTimes[cpuTimes.size() / 2]};
+}
+
+bool Report(const char* name, const Timing& timing, double goalMs)
+{
+    const bool met = timing.medianMs <= goalMs;
+    std::printf("%-46s median %7.3f ms (cpu %7.3f)  worst %7.3f ms  goal %4.1f ms  ratio to the %.0f ms tick %.3f  %s\n",
+                name, timing.medianMs, timing.medianCpuMs, timing.worstMs, goalMs, kTickMs,
+                timing.medianMs / kTickMs, met ? "ok" : "MISSED");
+    return met;
+}
+
+bool Bench3dScene(int frames)
+{
+    using namespace scene3d_fixtures;
+    const std::vector<MoldRecord> molds = Molds();
+    const ArmModel arm = StraightArm();
+    const LayoutResult result = RoundCopies(molds, arm, 40);
+    const QSize size(1000, 600);
+    QImage image(size, QImage::Format_ARGB32_Premultiplied);
+    const Scene3dData data{result, molds, &arm};
+    constexpr double kGoalMs = 8.0;  // a quarter of the tick
+
+    auto paint = [&](const Scene3dOptions& options) {
+        QPainter painter(&image);
+        DrawLayout3dScene(painter, size, data, options);
+    };
+    const Timing still = TimeFrames(frames, [&](int) { paint(Scene3dOptions()); });
+    const Timing turning = TimeFrames(frames, [&](int i) {
+        Scene3dOptions options;
+        options.simMajorDeg = static_cast<float>((i * 2) % 360);  // 4 rpm and 1 rpm at 12 ticks a second
+        options.simMinorDeg = static_cast<float>((i * 0.5) - 360.0 * static_cast<int>(i * 0.5 / 360.0));
+        paint(options);
+    });
+    const bool a = Report("3D scene, 40 round copies, 1000x600", still, kGoalMs);
+    const bool b = Report("3D scene, 40 round copies, 1000x600, turning", turning, kGoalMs);
+    return a && b;
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    QGuiApplication app(argc, argv);
+    const int frames = argc > 1 ? std::max(1, std::atoi(argv[1])) : 200;
+    bool met = true;
+    met = Bench3dScene(frames) && met;
+    return met ? 0 : 1;
+}

@@ -1,0 +1,174 @@
+#include "drawing/Scene3dAnnotations.h"
+
+#include "model/ArmGeometry.h"
+#include "model/StableSort.h"
+
+#include "drawing/Canvas.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+// Farther than this (mm) from the arm's centre a centre of mass is a broken figure, not a load.
+constexpr double kMaxCentreOfMassMm = 1.0e7;
+
+constexpr Argb kRiserColour = 0xFFE87600;
+constexpr Argb kRiserDotFill = 0xFFFFF7ED;
+constexpr Argb kRiserBoxFill = 0xEEFFFBEB;
+constexpr Argb kRiserText = 0xFF92400E;
+constexpr Argb kComMarker = 0xFFDC143C;
+constexpr Argb kComBoxFill = 0xFFFCE7E7;
+constexpr Argb kComBoxStroke = 0xFFEF4444;
+constexpr Argb kComText = 0xFF991B1B;
+constexpr Argb kActiveFrame = 0xFFF9A800;
+
+void FillTextCentred(Canvas& canvas, const QRectF& box, const QString& text)
+{
+    canvas.FillText(box, text, TextAlign::Center, TextAlign::Center, TextWrap::None);
+}
+
+bool UsableCentreFigure(double value)
+{
+    return std::isfinite(value) && std::fabs(value) <= kMaxCentreOfMassMm;
+}
+
+}  // namespace
+
+double ModelX3d(Length layoutX)
+{
+    return static_cast<double>(layoutX) / 1000.0;
+}
+
+double ModelY3d(Length layoutY)
+{
+    return -static_cast<double>(layoutY) / 1000.0;
+}
+
+SceneLabel3d MakeMoldLabel3d(const SceneFrame3d& frame, const CopyState3d& copy, std::span<const MoldRecord> molds)
+{
+    SceneLabel3d label;
+    const PlacedMold& placement = *copy.placement;
+    const Point3d point{ModelX3d(placement.x), ModelY3d(placement.y), copy.zHigh};
+    if (placement.moldIndex >= 0 && static_cast<std::size_t>(placement.moldIndex) < molds.size())
+        label.text = molds[static_cast<std::size_t>(placement.moldIndex)].name;
+    if (copy.outsideEnvelope)
+        label.text += QStringLiteral(" !");
+    else if (copy.inDeadZone)
+        label.text += QStringLiteral(" *");
+    label.anchor = ProjectPoint3d(frame, point);
+    label.depth = ViewDepth3d(frame, point) + 1.0;
+    return label;
+}
+
+std::optional<Point3d> CentreOfMassPoint3d(const LayoutResult& result)
+{
+    const Point3d point{result.centerOfGravityX, -result.centerOfGravityY, result.axialOffset};
+    if (!UsableCentreFigure(point.x) || !UsableCentreFigure(point.y) || !UsableCentreFigure(point.z))
+        return std::nullopt;
+    return point;
+}
+
+std::optional<RiserTag3d> MakeRiserTag3d(const SceneFrame3d& frame, const ArmModel& armR, double centreDeadHeight,
+                                         double spiderRadius, const LayoutResult& result, UiLanguage language,
+                                         LengthUnit unit)
+{
+    // The tag stands on the spider plane under the load: only the planar centre matters.
+    if (!UsableCentreFigure(result.centerOfGravityX) || !UsableCentreFigure(result.centerOfGravityY))
+        return std::nullopt;
+    const double zP = SpiderBaseZ(true, armR, centreDeadHeight);
+    const double zR = zP + static_cast<double>(result.offsetArmRiserHeight) / 1000.0;
+    const double zM = (zP + zR) / 2.0;
+    const double cx = result.centerOfGravityX;
+    const double cy = -result.centerOfGravityY;
+    const double off = std::max(0.08 * spiderRadius, 80.0);
+    const Point3d tagPoint{cx + (frame.viewXPositive ? off : -off), cy + (frame.viewYPositive ? off : -off), zM};
+
+    RiserTag3d tag;
+    tag.depth = ViewDepth3d(frame, tagPoint) + 2.0;
+    tag.base = ProjectPoint3d(frame, {cx, cy, zP});
+    tag.top = ProjectPoint3d(frame, {cx, cy, zR});
+    tag.anchor = ProjectPoint3d(frame, tagPoint);
+    tag.text = PickUiText(language, QStringLiteral("增高 +"), QStringLiteral("Riser +")) +
+               FormatDisplayLength(result.offsetArmRiserHeight, unit);
+    return tag;
+}
+
+QRectF RiserTagBox(QPointF anchor, int textWidth, double viewWidth, double viewHeight)
+{
+    const double w = std::min(std::max(static_cast<double>(textWidth) + 16.0, 92.0), 150.0);
+    const double top = std::max(std::min(anchor.y() - 11.0, viewHeight - 26.0), 4.0);
+    const double left = std::max(std::min(anchor.x() - w / 2.0, viewWidth - w - 4.0), 4.0);
+    return QRectF(left, top, w, 22.0);
+}
+
+QRectF CentreOfMassTagBox(QPointF marker, double viewWidth)
+{
+    const double x = marker.x() < viewWidth - 130.0 ? marker.x() + 10.0 : marker.x() - 112.0;
+    const double y = marker.y() > 26.0 ? marker.y() - 18.0 : marker.y() + 10.0;
+    return QRectF(x, y, 112.0, 18.0);
+}
+
+QString CentreOfMassText(const Point3d& turned, LengthUnit unit)
+{
+    auto number = [unit](double mm) {
+        return FormatLengthText(static_cast<Length>(std::llround(mm * 1000.0)), unit, 5, true);
+    };
+    return QStringLiteral("(") + number(turned.x) + QStringLiteral(", ") + number(turned.y) + QStringLiteral(", ") +
+           number(turned.z) + QStringLiteral(")");
+}
+
+void PaintSceneAnnotations(Canvas& canvas, const SceneFrame3d& frame, const std::vector<SceneLabel3d>& labels,
+                           const std::optional<RiserTag3d>& riserTag, const SceneAnnotationInput& input,
+                           double viewWidth, double viewHeight)
+{
+    canvas.SetOpacity(1.0);
+    std::vector<SceneLabel3d> sorted = labels;
+    StableMergeSort(sorted, [](const SceneLabel3d& a, const SceneLabel3d& b) { return a.depth < b.depth; });
+    canvas.SetFill(0xFF000000);
+    canvas.SetFontSize(11.0);
+    for (const SceneLabel3d& label : sorted)
+        FillTextCentred(canvas, QRectF(label.anchor.x() - 44.0, label.anchor.y() - 10.0, 88.0, 20.0), label.text);
+
+    if (riserTag) {
+        canvas.SetStroke(kRiserColour);
+        canvas.SetStrokeThickness(2.0);
+        canvas.DrawLine(riserTag->base, riserTag->top);
+        canvas.SetFill(kRiserDotFill);
+        for (const QPointF end : {riserTag->base, riserTag->top})
+            canvas.FillEllipse(QRectF(end.x() - 3.0, end.y() - 3.0, 6.0, 6.0));
+        const QRectF box = RiserTagBox(riserTag->anchor, EstimateTextWidth(riserTag->text), viewWidth, viewHeight);
+        canvas.SetFill(kRiserBoxFill);
+        canvas.SetStrokeThickness(1.0);
+        canvas.FillRoundRect(box, 5.0);
+        canvas.DrawRoundRect(box, 5.0);
+        canvas.SetFill(kRiserText);
+        canvas.SetFontSize(9.5);
+        FillTextCentred(canvas, box, riserTag->text);
+    }
+
+    const std::optional<Point3d> centre =
+        input.result && input.result->placedCount > 0 ? CentreOfMassPoint3d(*input.result) : std::nullopt;
+    if (centre) {
+        const QPointF p = ProjectPoint3d(frame, *centre);
+        canvas.SetStroke(kComMarker);
+        canvas.SetStrokeThickness(2.0);
+        canvas.DrawRect(QRectF(p.x() - 6.0, p.y() - 6.0, 12.0, 12.0));
+        canvas.DrawRect(QRectF(p.x() - 3.0, p.y() - 3.0, 6.0, 6.0));
+        const QRectF box = CentreOfMassTagBox(p, viewWidth);
+        canvas.SetFill(kComBoxFill);
+        canvas.SetStroke(kComBoxStroke);
+        canvas.SetStrokeThickness(1.0);
+        canvas.FillRoundRect(box, 4.0);
+        canvas.DrawRoundRect(box, 4.0);
+        canvas.SetFill(kComText);
+        canvas.SetFontSize(9.5);
+        FillTextCentred(canvas, box, CentreOfMassText(SimulationRotate(frame, *centre), input.unit));
+    }
+
+    if (input.active) {
+        canvas.SetStroke(kActiveFrame);
+        canvas.SetStrokeThickness(3.0);
+        canvas.DrawRect(QRectF(1.5, 1.5, viewWidth - 3.0, viewHeight - 3.0));
+    }
+}

@@ -1,0 +1,205 @@
+#include "drawing/Scene3dLayers.h"
+
+#include "model/StableSort.h"
+
+#include "drawing/Canvas.h"
+
+#include <QImage>
+#include <QLineF>
+#include <QPainter>
+#include <QTransform>
+
+#include <cmath>
+#include <cstddef>
+#include <span>
+
+namespace {
+
+constexpr Argb kVisualOutline = 0xFF4682B4;
+constexpr Argb kSpokeColour = 0x5599AAB5;
+constexpr double kVisualOpacity = 0.36;
+
+std::span<const QPointF> Points(const QPolygonF& polygon)
+{
+    return {polygon.constData(), static_cast<std::size_t>(polygon.size())};
+}
+
+}  // namespace
+
+std::vector<Face3d> MergeFaceGroups(const std::vector<FaceGroup3d>& groups)
+{
+    std::size_t total = 0;
+    for (const FaceGroup3d& group : groups)
+        total += group.faces.size();
+    std::vector<Face3d> faces;
+    faces.reserve(total);
+    for (const FaceGroup3d& group : groups)
+        faces.insert(faces.end(), group.faces.begin(), group.faces.end());
+    SortFacesByDepth(faces);
+    return faces;
+}
+
+void PaintFaceList(Canvas& canvas, const std::vector<Face3d>& faces)
+{
+    canvas.SetOpacity(1.0);
+    for (const Face3d& face : faces) {
+        if (face.facesAway)
+            continue;
+        canvas.SetFill(face.fill);
+        canvas.SetStroke(face.stroke);
+        canvas.SetStrokeThickness(face.thickness);
+        canvas.FillAndDrawPolygon(Points(face.polygon));
+    }
+}
+
+void DrawEllipseList(Canvas& canvas, const std::vector<CornerMarker3d>& markers)
+{
+    std::vector<CornerMarker3d> sorted = markers;
+    StableMergeSort(sorted, [](const CornerMarker3d& a, const CornerMarker3d& b) { return a.depth < b.depth; });
+    canvas.SetOpacity(1.0);
+    canvas.SetStrokeThickness(1.2);
+    for (const CornerMarker3d& marker : sorted) {
+        const QRectF dot(marker.centre.x() - 4.0, marker.centre.y() - 4.0, 8.0, 8.0);
+        canvas.SetFill(marker.fill);
+        canvas.SetStroke(marker.stroke);
+        canvas.FillEllipse(dot);
+        canvas.DrawEllipse(dot);
+    }
+}
+
+void PaintWireLine(Canvas& canvas, const WireLine3d& line)
+{
+    if (line.points.size() < 2)
+        return;
+    // Separate segments, as the wireframe is specified; Qt also strokes many short segments far
+    // faster than one long outline of a wide pen.
+    std::vector<QLineF> segments;
+    segments.reserve(static_cast<std::size_t>(line.points.size()));
+    for (qsizetype i = 1; i < line.points.size(); ++i)
+        segments.emplace_back(line.points[i - 1], line.points[i]);
+    if (line.closed)
+        segments.emplace_back(line.points.back(), line.points.front());
+    canvas.SetOpacity(1.0);
+    canvas.SetStroke(line.colour);
+    canvas.SetStrokeThickness(line.thickness);
+    canvas.DrawLines(segments);
+}
+
+void DrawVisualOnDisc3d(Canvas& canvas, const SceneFrame3d& frame, const QImage* visual, double r, double z)
+{
+    if (!visual)
+        return;
+    const double w = visual->width();
+    const double h = visual->height();
+    if (w > 0.0 && h > 0.0) {
+        const QPointF a = ProjectPoint3d(frame, {-r, -r, z});
+        const QPointF u = ProjectPoint3d(frame, {r, -r, z}) - a;
+        const QPointF v = ProjectPoint3d(frame, {-r, r, z}) - a;
+        if (std::fabs(u.x() * v.y() - u.y() * v.x()) > 0.25) {
+            // Image pixel (i, j) lands on the model point (-R + 2R i / w, -R + 2R j / h, z).
+            QPainter& painter = canvas.Painter();
+            painter.save();
+            painter.setTransform(QTransform(u.x() / w, u.y() / w, v.x() / h, v.y() / h, a.x(), a.y()), true);
+            canvas.SetOpacity(kVisualOpacity);
+            canvas.DrawImage(QRectF(0.0, 0.0, w, h), *visual);
+            canvas.SetOpacity(1.0);
+            painter.restore();
+        }
+    }
+    canvas.SetOpacity(1.0);
+    canvas.SetStroke(kVisualOutline);
+    canvas.SetStrokeThickness(1.2);
+    canvas.DrawPolygon(Points(ProjectCircle3d(frame, r, z, 40)));
+}
+
+void PaintDiscFacesWithVisual(Canvas& canvas, const SceneFrame3d& frame, const DiscLayer3d& layer,
+                              const Face3d& discFace, bool hasDiscFace, const std::vector<Face3d>& upperDisc,
+                              const std::vector<Face3d>& lowerDisc)
+{
+    if (hasDiscFace) {
+        PaintFaceList(canvas, {discFace});
+        const double z = frame.viewFromAbove
+                             ? SpiderBaseZ(true, *layer.arm, layer.centreDeadHeight)
+                             : MoldFarZ(true, *layer.arm, layer.centreDeadHeight, layer.thickness);
+        DrawVisualOnDisc3d(canvas, frame, layer.visual, layer.radius, z);
+    }
+    PaintFaceList(canvas, upperDisc);
+    PaintFaceList(canvas, lowerDisc);
+}
+
+void PaintLowerSpiderLayer(Canvas& canvas, const SceneFrame3d& frame, const DiscLayer3d& layer,
+                           const std::vector<Face3d>& lowerDisc)
+{
+    PaintFaceList(canvas, lowerDisc);
+    const double z = frame.viewFromAbove ? MoldFarZ(false, *layer.arm, layer.centreDeadHeight, layer.thickness)
+                                         : SpiderBaseZ(false, *layer.arm, layer.centreDeadHeight);
+    DrawVisualOnDisc3d(canvas, frame, layer.visual, layer.radius, z);
+}
+
+void PaintUpperSpiderLayer(Canvas& canvas, const SceneFrame3d& frame, const DiscLayer3d& layer,
+                           const std::vector<Face3d>& upperDisc)
+{
+    PaintFaceList(canvas, upperDisc);
+    const double z = frame.viewFromAbove ? SpiderBaseZ(true, *layer.arm, layer.centreDeadHeight)
+                                         : MoldFarZ(true, *layer.arm, layer.centreDeadHeight, layer.thickness);
+    DrawVisualOnDisc3d(canvas, frame, layer.visual, layer.radius, z);
+}
+
+void PaintSpiderLayersInViewOrder(Canvas& canvas, const SceneFrame3d& frame, const DiscLayer3d& layer,
+                                  const std::vector<Face3d>& upperDisc, const std::vector<Face3d>& lowerDisc,
+                                  const std::vector<Face3d>& structure)
+{
+    if (frame.viewFromAbove) {
+        PaintLowerSpiderLayer(canvas, frame, layer, lowerDisc);
+        PaintFaceList(canvas, structure);
+        PaintUpperSpiderLayer(canvas, frame, layer, upperDisc);
+    } else {
+        PaintUpperSpiderLayer(canvas, frame, layer, upperDisc);
+        PaintFaceList(canvas, structure);
+        PaintLowerSpiderLayer(canvas, frame, layer, lowerDisc);
+    }
+}
+
+std::optional<WireLine3d> MakeRing3d(const SceneFrame3d& frame, const OffsetArmEnvelope& env, double h, Argb colour,
+                                     float thickness)
+{
+    const double w = EnvelopeHalfWidthAtHeight(env, h);
+    if (!(w > 1.0))
+        return std::nullopt;
+    WireLine3d ring;
+    ring.points = ProjectCircle3d(frame, w, EnvelopeZFromHeight(env, h), 56);
+    ring.closed = true;
+    ring.colour = colour;
+    ring.thickness = thickness;
+    return ring;
+}
+
+WireLine3d MakeSpoke3d(const SceneFrame3d& frame, const OffsetArmEnvelope& env, double top, double azimuth)
+{
+    const double ca = std::cos(azimuth);
+    const double sa = std::sin(azimuth);
+    WireLine3d spoke;
+    spoke.points.reserve(49);
+    for (int c = 0; c <= 48; ++c) {
+        const double h = c * top / 48.0;
+        const double w = EnvelopeHalfWidthAtHeight(env, h);
+        const double z = EnvelopeZFromHeight(env, h);
+        spoke.points.append(w <= 1.0 ? ProjectPoint3d(frame, {0.0, 0.0, z}) : ProjectPoint3d(frame, {w * ca, w * sa, z}));
+    }
+    spoke.colour = kSpokeColour;
+    spoke.thickness = 1.0f;
+    return spoke;
+}
+
+void DrawRing3d(Canvas& canvas, const SceneFrame3d& frame, const OffsetArmEnvelope& env, double h, Argb colour,
+                float thickness)
+{
+    if (const std::optional<WireLine3d> ring = MakeRing3d(frame, env, h, colour, thickness))
+        PaintWireLine(canvas, *ring);
+}
+
+void DrawSpokes3d(Canvas& canvas, const SceneFrame3d& frame, const OffsetArmEnvelope& env, double top,
+                  double azimuth)
+{
+    PaintWireLine(canvas, MakeSpoke3d(frame, env, top, azimuth));
+}

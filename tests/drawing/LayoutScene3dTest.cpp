@@ -1,0 +1,353 @@
+#include "drawing/LayoutScene3d.h"
+
+#include "Scene3dFixtures.h"
+#include "drawing/Canvas.h"
+
+#include <gtest/gtest.h>
+
+#include <QColor>
+#include <QDir>
+#include <QImage>
+#include <QPainter>
+
+#include <cmath>
+#include <limits>
+
+namespace {
+
+using namespace scene3d_fixtures;
+
+QImage Render(const Scene3dData& data, const Scene3dOptions& options, QSize size = QSize(800, 500))
+{
+    QImage image(size, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    QPainter painter(&image);
+    DrawLayout3dScene(painter, size, data, options);
+    painter.end();
+    return image;
+}
+
+void SavePng(const QImage& image, const QString& name)
+{
+    const QString folder = QStringLiteral(HV_BINARY_DIR "/test_output/drawing3d");
+    QDir().mkpath(folder);
+    image.save(folder + QLatin1Char('/') + name + QStringLiteral(".png"));
+}
+
+Scene3dOptions View(float h, float v, float major = 0, float minor = 0)
+{
+    Scene3dOptions options;
+    options.viewAngleH = h;
+    options.viewAngleV = v;
+    options.simMajorDeg = major;
+    options.simMinorDeg = minor;
+    return options;
+}
+
+QPoint Pixel(QPointF p)
+{
+    return QPoint(static_cast<int>(std::floor(p.x())), static_cast<int>(std::floor(p.y())));
+}
+
+bool Near(QRgb pixel, Argb expected, int tolerance)
+{
+    return std::abs(qRed(pixel) - static_cast<int>((expected >> 16) & 0xFF)) <= tolerance &&
+           std::abs(qGreen(pixel) - static_cast<int>((expected >> 8) & 0xFF)) <= tolerance &&
+           std::abs(qBlue(pixel) - static_cast<int>(expected & 0xFF)) <= tolerance;
+}
+
+class LayoutScene3dTest : public testing::Test {
+protected:
+    std::vector<MoldRecord> molds = Molds();
+    ArmModel straight = StraightArm();
+    ArmModel offset = OffsetArm();
+    LayoutResult straightResult = StraightLayout(molds, straight);
+    LayoutResult offsetResult = OffsetLayout(molds, offset);
+};
+
+TEST_F(LayoutScene3dTest, FitLeavesMarginsThenZooms)
+{
+    struct Case {
+        float w, h;
+        double rb;
+        float zoom;
+        float scale, cx, cy;
+    };
+    const Case cases[] = {
+        {400, 300, 1000, 1, 0.137f, 200, 149},
+        {400, 300, 1000, 2, 0.274f, 200, 149},   // zoom about the fitted centre
+        {40, 300, 1000, 1, 0.0005f, 28.5f, 149},  // narrower than 57 px: aw = 1
+        {800, 500, 0.2, 1, 474.0f / 1.0f, 400, 249},  // span is at least 1 mm
+    };
+    for (const Case& c : cases) {
+        const View3d view = FitView3d(c.w, c.h, c.rb, c.zoom, 45, 25);
+        EXPECT_NEAR(view.scale, c.scale, 1e-6) << c.w << "x" << c.h;
+        EXPECT_FLOAT_EQ(view.centreX, c.cx);
+        EXPECT_FLOAT_EQ(view.centreY, c.cy);
+    }
+}
+
+TEST_F(LayoutScene3dTest, OffsetArmStructureSizes)
+{
+    const OffsetArmEnvelope env = ComputeOffsetArmEnvelope(offset, 1150);
+    const ArmStructure3d st = ComputeArmStructure3d(true, 1150, 80, env);
+    struct Row {
+        const char* name;
+        double actual, expected;
+    };
+    const Row rows[] = {
+        {"X0", st.X0, -1638},   {"p", st.p, 57.5},        {"q", st.q, 115},       {"s", st.s, 92},
+        {"a1", st.a1, 24},      {"a2", st.a2, 58},        {"zA", st.zA, -1280},   {"zB", st.zB, -1304},
+        {"zC", st.zC, -1362},   {"zLow", st.zLow, -1362}, {"zTop", st.zTop, std::sqrt(1800.0 * 1800 - 1500.0 * 1500)},
+        {"X1", st.X1, -1695.5}, {"B", st.B, 77.28},       {"xBr", st.xBr, -1787.5}, {"b", st.b, 0.62 * 77.28},
+    };
+    for (const Row& row : rows)
+        EXPECT_NEAR(row.actual, row.expected, 1e-9) << row.name;
+
+    // Floors of a tiny spider; a straight arm gets only the centre bar's size.
+    const ArmStructure3d tiny = ComputeArmStructure3d(true, 0.001, 80, ComputeOffsetArmEnvelope(offset, 0.001));
+    EXPECT_DOUBLE_EQ(tiny.p, 36);
+    EXPECT_DOUBLE_EQ(tiny.q, 70);
+    EXPECT_DOUBLE_EQ(tiny.B, 42);
+    EXPECT_DOUBLE_EQ(tiny.b, 28);
+    const ArmStructure3d plain = ComputeArmStructure3d(false, 1300, 80, {});
+    EXPECT_DOUBLE_EQ(plain.B, 0.56 * 156);
+    EXPECT_DOUBLE_EQ(plain.X0, 0);
+    EXPECT_DOUBLE_EQ(plain.zTop, 0);
+}
+
+TEST_F(LayoutScene3dTest, SceneListsOfAStraightAndAnOffsetArm)
+{
+    const Scene3d s = BuildLayoutScene3d(QSize(800, 500), {straightResult, molds, &straight}, View(45, 25));
+    ASSERT_EQ(s.kind, Scene3d::Kind::Scene);
+    EXPECT_EQ(s.upperDisc.size(), 42u);
+    EXPECT_EQ(s.lowerDisc.size(), 42u);
+    EXPECT_EQ(s.structureFaces.size(), 4 * 24u + 9u);  // collars, shaft, core, centre bar
+    EXPECT_TRUE(s.farPost.empty() && s.nearPost.empty());
+    EXPECT_EQ(s.upperGroups.size(), 4u);
+    EXPECT_EQ(s.lowerGroups.size(), 2u);
+    EXPECT_EQ(s.upperMoldFaces.size(), 8u + 26u + 8u + 8u);
+    EXPECT_EQ(s.lowerMoldFaces.size(), 8u + 26u);
+    EXPECT_EQ(s.upperLabels.size(), 4u);  // the unnamed mold still has a label, an empty one
+    EXPECT_EQ(s.upperLabels[2].text, QStringLiteral("Tall !"));
+    EXPECT_FALSE(s.upperMarkers.empty());
+    EXPECT_LE(s.upperMarkers.size(), 8u);
+    EXPECT_TRUE(s.lowerMarkers.empty());
+    EXPECT_TRUE(s.silhouette);
+    EXPECT_EQ(s.wires.size(), 3u + 1u + 2u);  // sphere circles, axis, spider-plane rims
+    EXPECT_FALSE(s.riserTag);
+
+    const Scene3d o = BuildLayoutScene3d(QSize(800, 500), {offsetResult, molds, &offset}, View(45, 25));
+    EXPECT_TRUE(o.hasDiscFace);
+    EXPECT_TRUE(o.lowerDisc.empty());
+    EXPECT_TRUE(o.structureFaces.empty());
+    EXPECT_EQ(o.farPost.size() + o.nearPost.size(), 6u + 6u + 6u + 9u);
+    EXPECT_FALSE(o.silhouette);
+    ASSERT_TRUE(o.riserTag);
+    EXPECT_EQ(o.riserTag->text, QStringLiteral("Riser +200 mm"));
+    // The viewer above: the post below the split and the riser beam lie beyond the disc.
+    EXPECT_EQ(o.farPost.size(), 12u);
+    const Scene3d below = BuildLayoutScene3d(QSize(800, 500), {offsetResult, molds, &offset}, View(45, -25));
+    EXPECT_EQ(below.nearPost.size(), 12u);
+    EXPECT_EQ(below.farPost.size(), 15u);
+}
+
+TEST_F(LayoutScene3dTest, StraightArmWithoutDeadHeightHasNoHubNorRims)
+{
+    ArmModel arm = straight;
+    arm.straightCenterDeadHeight = 0;
+    const LayoutResult result = StraightLayout(molds, arm);
+    const Scene3d s = BuildLayoutScene3d(QSize(800, 500), {result, molds, &arm}, View(45, 25));
+    EXPECT_TRUE(s.structureFaces.empty());
+    EXPECT_EQ(s.lowerDisc.size(), 42u);
+    EXPECT_EQ(s.wires.size(), 4u);
+}
+
+TEST_F(LayoutScene3dTest, DeadZoneOverlayAndStarMarkAtBuilderLevel)
+{
+    // The solver never lets a copy reach between the spiders, so the overlay is built here from a
+    // copy state that says it does.
+    const Scene3d s = BuildLayoutScene3d(QSize(800, 500), {straightResult, molds, &straight}, View(45, 25));
+    CopyState3d copy = s.copies[0];
+    copy.zLow = 0;  // reaches 450 mm down into the dead zone
+    copy.inDeadZone = true;
+    copy.outsideEnvelope = false;
+    std::vector<FaceGroup3d> groups;
+    std::vector<CornerMarker3d> markers;
+    std::vector<SceneLabel3d> labels;
+    AddCopyToScene3d(s, copy, molds, {groups, markers, labels});
+    ASSERT_EQ(groups.size(), 2u);
+    EXPECT_EQ(groups[1].faces.size(), 6u);  // the overlay has no orientation marks
+    for (const Face3d& face : groups[1].faces)
+        EXPECT_EQ(face.fill >> 24, 0xCCu);
+    ASSERT_EQ(labels.size(), 1u);
+    EXPECT_EQ(labels[0].text, QStringLiteral("Tank A *"));
+
+    copy.outsideEnvelope = true;  // " !" wins over " *"
+    labels.clear();
+    AddCopyToScene3d(s, copy, molds, {groups, markers, labels});
+    EXPECT_EQ(labels[0].text, QStringLiteral("Tank A !"));
+
+    copy.zLow = 447;  // a band of 3 mm is too thin to show
+    copy.outsideEnvelope = false;
+    groups.clear();
+    AddCopyToScene3d(s, copy, molds, {groups, markers, labels});
+    EXPECT_EQ(groups.size(), 1u);
+}
+
+TEST_F(LayoutScene3dTest, UnknownMoldGetsPaletteBodyWithoutLabel)
+{
+    LayoutResult result = straightResult;
+    result.upperPlacements = {Place(-70, 0, 0, 400, 400)};
+    result = Measured(std::move(result), molds, straight);
+    const Scene3d s = BuildLayoutScene3d(QSize(800, 500), {result, molds, &straight}, View(45, 25));
+    ASSERT_EQ(s.upperGroups.size(), 1u);
+    EXPECT_TRUE(s.upperLabels.empty());
+    EXPECT_DOUBLE_EQ(s.copies[0].zHigh - s.copies[0].zLow, 260);  // the default height
+    const Argb base = 0xFF000000u | MoldBaseColour(molds, -70);
+    bool found = false;
+    for (const Face3d& face : s.upperGroups[0].faces)
+        found = found || face.fill == base;
+    EXPECT_TRUE(found);
+}
+
+TEST_F(LayoutScene3dTest, UnusableCameraValuesDrawTheDefaultScene)
+{
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float inf = std::numeric_limits<float>::infinity();
+    const QImage reference = Render({straightResult, molds, &straight}, View(45, 25));
+    struct Case {
+        float h, v, zoom, major, minor;
+    };
+    const Case cases[] = {{nan, 25, 1, 0, 0}, {45, inf, 1, 0, 0}, {45, 25, nan, 0, 0}, {45, 25, 0, 0, 0},
+                          {45, 25, -3, 0, 0}, {45, 25, 1e9f, 0, 0}, {45, 25, 1, nan, -inf}, {1e30f, -1e30f, 1, 0, 0}};
+    for (const Case& c : cases) {
+        Scene3dOptions options = View(c.h, c.v, c.major, c.minor);
+        options.viewZoom = c.zoom;
+        EXPECT_EQ(Render({straightResult, molds, &straight}, options), reference)
+            << c.h << " " << c.v << " " << c.zoom << " " << c.major << " " << c.minor;
+    }
+}
+
+TEST_F(LayoutScene3dTest, BrokenCentreOfMassLeavesOutItsTagAndTheRiserTag)
+{
+    LayoutResult result = offsetResult;
+    result.axialOffset = std::numeric_limits<double>::quiet_NaN();
+    const Scene3d s = BuildLayoutScene3d(QSize(800, 500), {result, molds, &offset}, View(45, 25));
+    EXPECT_TRUE(s.riserTag);  // the riser tag stands on the spider plane, not at the mass's height
+    result.centerOfGravityX = 1e300;
+    const Scene3d t = BuildLayoutScene3d(QSize(800, 500), {result, molds, &offset}, View(45, 25));
+    EXPECT_FALSE(t.riserTag);
+    const QImage image = Render({result, molds, &offset}, View(45, 25));
+    EXPECT_FALSE(image.isNull());
+}
+
+TEST_F(LayoutScene3dTest, TinyPaneDrawsItsBackgroundOnly)
+{
+    for (const QSize size : {QSize(1, 1), QSize(5, 400), QSize(400, 3)}) {
+        const QImage image = Render({straightResult, molds, &straight}, View(45, 25), size);
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x)
+                ASSERT_EQ(image.pixel(x, y), 0xFFFFFFFFu) << size.width() << "x" << size.height();
+    }
+}
+
+TEST_F(LayoutScene3dTest, NoArmShowsTheMessageOnly)
+{
+    for (const UiLanguage language : {UiLanguage::English, UiLanguage::Chinese}) {
+        Scene3dOptions options = View(45, 25);
+        options.language = language;
+        options.active = true;
+        const QImage image = Render({straightResult, molds, nullptr}, options);
+        SavePng(image, language == UiLanguage::English ? QStringLiteral("no_arm_en") : QStringLiteral("no_arm_zh"));
+        int grey = 0;
+        int other = 0;
+        for (int y = 0; y < image.height(); ++y) {
+            for (int x = 0; x < image.width(); ++x) {
+                const QRgb p = image.pixel(x, y);
+                if (p == 0xFFFFFFFFu)
+                    continue;
+                const bool greyish = qRed(p) == qGreen(p) && qGreen(p) == qBlue(p);
+                (greyish && std::abs(y - 250) < 20 ? grey : other) += 1;
+            }
+        }
+        EXPECT_GT(grey, 50);
+        EXPECT_EQ(other, 0);  // no frame, no scene
+    }
+}
+
+TEST_F(LayoutScene3dTest, StraightArmRenderShowsCornerDotsWhereTheyProject)
+{
+    const Scene3dData data{straightResult, molds, &straight};
+    const Scene3d s = BuildLayoutScene3d(QSize(800, 500), data, View(45, 25));
+    const QImage image = Render(data, View(45, 25));
+    SavePng(image, QStringLiteral("straight_45_25"));
+    ASSERT_FALSE(s.upperMarkers.empty());
+    int red = 0;
+    for (const CornerMarker3d& marker : s.upperMarkers)
+        red += Near(image.pixel(Pixel(marker.centre)), 0xFFEF4444, 40) ? 1 : 0;
+    EXPECT_GE(red, static_cast<int>(s.upperMarkers.size()) - 1);  // a label may cover one
+}
+
+TEST_F(LayoutScene3dTest, UpperTopFaceShowsFromAboveAndHidesFromBelow)
+{
+    const Scene3dData data{straightResult, molds, &straight};
+    const CopyState3d& unnamed = BuildLayoutScene3d(QSize(800, 500), data, View(45, 25)).copies[3];
+    const Point3d topCentre{ModelX3d(unnamed.placement->x), ModelY3d(unnamed.placement->y), unnamed.zHigh};
+    const Argb base = 0xFFC03060;
+
+    const Scene3d above = BuildLayoutScene3d(QSize(800, 500), data, View(45, 25));
+    const QImage fromAbove = Render(data, View(45, 25));
+    EXPECT_TRUE(Near(fromAbove.pixel(Pixel(ProjectPoint3d(above.frame, topCentre))), base, 3));
+
+    const Scene3d below = BuildLayoutScene3d(QSize(800, 500), data, View(45, -25));
+    const QImage fromBelow = Render(data, View(45, -25));
+    SavePng(fromBelow, QStringLiteral("straight_45_-25"));
+    const QRgb seen = fromBelow.pixel(Pixel(ProjectPoint3d(below.frame, topCentre)));
+    EXPECT_FALSE(Near(seen, base, 40)) << std::hex << seen;
+}
+
+TEST_F(LayoutScene3dTest, OffsetArmRenderShowsTheRiserTag)
+{
+    const Scene3dData data{offsetResult, molds, &offset};
+    Scene3dOptions options = View(45, 25);
+    options.active = true;
+    const Scene3d s = BuildLayoutScene3d(QSize(800, 500), data, options);
+    const QImage image = Render(data, options);
+    SavePng(image, QStringLiteral("offset_45_25"));
+    ASSERT_TRUE(s.riserTag);
+    const QRectF box = RiserTagBox(s.riserTag->anchor, EstimateTextWidth(s.riserTag->text), 800, 500);
+    const QRgb inside = image.pixel(Pixel(QPointF(box.left() + 3, box.center().y())));
+    // The pale box over whatever lies behind it.
+    EXPECT_TRUE(qRed(inside) > 220 && qRed(inside) >= qGreen(inside) && qGreen(inside) > qBlue(inside))
+        << std::hex << inside;
+    const QRgb edge = image.pixel(Pixel(QPointF(box.center().x(), box.top())));
+    EXPECT_TRUE(Near(edge, 0xFFE87600, 60)) << std::hex << edge;
+    EXPECT_TRUE(Near(image.pixel(1, 250), 0xFFF9A800, 10));  // the active frame
+}
+
+TEST_F(LayoutScene3dTest, PicturesFromSeveralViews)
+{
+    struct Shot {
+        const char* name;
+        float h, v, major, minor;
+    };
+    const Shot shots[] = {{"45_25", 45, 25, 0, 0},  {"45_-25", 45, -25, 0, 0}, {"0_90", 0, 90, 0, 0},
+                          {"sim_30_20", 45, 25, 30, 20}};
+    const LayoutResult many = RoundCopies(molds, straight, 40);
+    for (const Shot& shot : shots) {
+        const QString suffix = QString::fromLatin1(shot.name);
+        Scene3dOptions options = View(shot.h, shot.v, shot.major, shot.minor);
+        const QImage a = Render({straightResult, molds, &straight}, options);
+        const QImage b = Render({offsetResult, molds, &offset}, options);
+        options.unit = LengthUnit::Inch;
+        options.language = UiLanguage::Chinese;
+        const QImage c = Render({many, molds, &straight}, options, QSize(1000, 600));
+        SavePng(a, QStringLiteral("view_straight_") + suffix);
+        SavePng(b, QStringLiteral("view_offset_") + suffix);
+        SavePng(c, QStringLiteral("view_round40_") + suffix);
+        EXPECT_NE(a.pixel(400, 250), 0u);
+    }
+}
+
+}  // namespace

@@ -1,0 +1,91 @@
+#pragma once
+// The program's one window: the Qt host of the window core. It builds the
+// widgets, forwards their events to the controller and shows what the
+// controller gives it; no rule lives here.
+
+#include "ui/core/MainController.h"
+#include "ui/core/PageSolver.h"
+#include "ui/core/QuietSeams.h"
+#include "ui/widgets/QtDialogs.h"
+
+#include <QMainWindow>
+
+#include <functional>
+#include <map>
+#include <memory>
+
+class QLabel;
+class QShowEvent;
+class QTabWidget;
+class QTimer;
+class QToolBar;
+class QWidget;
+
+// What the program hands the window before its start-up runs.
+struct MainFormSetup {
+  ISessionLog *session = nullptr; // borrowed; null: a log that records nothing
+  // Runs before FormCreate, e.g. to set the controller's hooks.
+  std::function<void(MainController &)> configure;
+};
+
+class THvMainForm : public QMainWindow, public IViewHost {
+public:
+  // Builds the form and runs its start-up (FormCreate) with the process-wide
+  // profile and settings and the process arguments.
+  explicit THvMainForm(MainFormSetup setup = {}, QWidget *parent = nullptr);
+  ~THvMainForm() override;
+
+  THvMainForm(const THvMainForm &) = delete;
+  THvMainForm &operator=(const THvMainForm &) = delete;
+
+  MainController &Controller() { return *controller_; }
+
+  QToolBar *HeaderToolBar = nullptr;
+  QLabel *ToolBarLabel = nullptr;
+  QTabWidget *TabControlMain = nullptr;
+  QTimer *AnimationTimer = nullptr;
+
+  // Called after each show, once the show handler has run (the program uses it
+  // for automation).
+  std::function<void()> AfterShow;
+
+  // IViewHost
+  void SetWindowCaption(const QString &caption) override;
+  void SetStatusText(const QString &text) override;
+  void BuildStartupControls(StartupControls part) override;
+  void AddPageTab(const LayoutPage &page) override;
+  void RemovePageTab(std::int32_t layoutId) override;
+  void SetPageCaption(std::int32_t layoutId, const QString &caption) override;
+  void ActivateTab(const TabRef &tab) override;
+  TabRef ActiveTab() const override;
+  void ShowPage(const LayoutPage &page) override;
+  void RebuildPageLists(const LayoutPage &page) override;
+  void RepaintPage(std::int32_t layoutId) override;
+  std::optional<NumberBoxModel>
+  ReadNumberBox(const ControlRef &control) const override;
+  void WriteNumberBox(const ControlRef &control,
+                      const NumberBoxModel &box) override;
+  QString ReadControlText(const ControlRef &control) const override;
+  void WriteControlText(const ControlRef &control,
+                        const QString &text) override;
+  std::int32_t ReadItemIndex(const ControlRef &control) const override;
+  QRect ControlRect(const ControlRef &control) const override;
+  QSize PageRootSize(std::int32_t layoutId) const override;
+  void HideColorPopup() override;
+  void SetAnimationTimerActive(bool active) override;
+  void PostToEventLoop(std::function<void()> call) override;
+  QByteArray GrabControlPng(const ControlRef &control) override;
+
+protected:
+  void showEvent(QShowEvent *event) override;
+
+private:
+  QWidget *PageRoot(std::int32_t layoutId) const;
+
+  QtDialogs dialogs_;
+  QuietSessionLog quietSession_;
+  SteadyClock clock_;
+  SolverPageSolver solver_;
+  std::unique_ptr<MainController> controller_;
+  std::map<std::int32_t, QWidget *> pageRoots_; // owned by TabControlMain
+};
