@@ -30,6 +30,7 @@ void MainController::FormCreate(const QStringList &arguments,
   view.BuildStartupControls(StartupControls::ButtonStyles);
   view.BuildStartupControls(StartupControls::HeaderToolBar);
   view.BuildStartupControls(StartupControls::SettingsTab);
+  RefreshSettingsTab();
   view.BuildStartupControls(StartupControls::ColorPopup);
 
   // The import never fails as a whole: what could not be read shows up as its
@@ -40,6 +41,7 @@ void MainController::FormCreate(const QStringList &arguments,
   view.SetStatusText(
       MasterdataToolbarStatusText(state_.Masterdata, profile_.language));
   view.BuildStartupControls(StartupControls::MasterdataTabs);
+  BuildMasterdataTabs();
 
   if (state_.SchedulerMode) {
     QString error;

@@ -7,9 +7,11 @@
 
 #include "app/AppProfile.h"
 #include "app/Settings.h"
+#include "model/DisplayText.h"
 #include "model/Length.h"
 #include "ui/core/LayoutPage.h"
 #include "ui/core/MainFormState.h"
+#include "ui/core/MasterdataEdits.h"
 #include "ui/core/Seams.h"
 #include "ui/core/SolveMemo.h"
 
@@ -159,10 +161,35 @@ public:
   // kept quiet).
   void ResetLayoutRequests(LayoutPage &page);
 
+  // --- the masterdata tabs (ControllerMasterdata.cpp) ---
+  // The editor's start: mold mode, the first record selected, grid, panel and
+  // status built.
+  void BuildMasterdataTabs();
+  void BuildMasterdataGrid();
+  void BuildArmParameterPanel();
+  void UpdateMasterdataStatus();
+  void UpdateMasterdataToolbarStatus();
+  void MasterdataRowClick(std::int32_t recordIndex);
+  void MasterdataGridEditChange(const ControlRef &sender);
+  void SaveMasterClick();
+  void PreviewMouseDown(MouseButton button, float x, float y);
+  void PreviewMouseMove(float x, float y);
+  void PreviewMouseUp();
+
+  // --- the settings tab (ControllerSettings.cpp) ---
+  void ApplySettingsClick();
+  void UnitMmClick();
+  void UnitInchClick();
+  void RefreshAfterUnitChange();
+
   // --- the 3D simulation (ControllerSimulation.cpp) ---
   void AdvanceSimulation(LayoutPage &page, double seconds);
 
 private:
+  MasterdataMode GridModeValue() const;
+  UiLanguage UiLang() const;
+  void RewriteMasterdataBoxes(ControlKind kind, MasterdataMode mode,
+                              std::int32_t record);
   PageSolveCall SolvePageCall(const LayoutPage &page, const ArmModel &arm,
                               const std::vector<std::int32_t> &quantities,
                               Length clearance) const;

@@ -2,6 +2,9 @@
 
 #include "app/AppProfile.h"
 #include "app/Settings.h"
+#include "ui/widgets/HvButton.h"
+#include "ui/widgets/MasterdataEditor.h"
+#include "ui/widgets/NumberBox.h"
 
 #include <QBuffer>
 #include <QCoreApplication>
@@ -58,7 +61,10 @@ THvMainForm::THvMainForm(MainFormSetup setup, QWidget *parent)
   QObject::connect(AnimationTimer, &QTimer::timeout, this,
                    [this] { controller_->AnimationTimerTick(); });
   QObject::connect(TabControlMain, &QTabWidget::currentChanged, this,
-                   [this] { controller_->TabControlMainChange(); });
+                   [this] {
+                     FollowMasterdataTab();
+                     controller_->TabControlMainChange();
+                   });
   if (setup.configure)
     setup.configure(*controller_);
   controller_->FormCreate(QCoreApplication::arguments(), QDir::currentPath());
@@ -79,9 +85,20 @@ void THvMainForm::SetStatusText(const QString &text) {
   ToolBarLabel->setText(text);
 }
 
-void THvMainForm::BuildStartupControls(StartupControls) {
-  // The toolbar's commands, the settings and masterdata tabs and the colour
-  // popup join here.
+void THvMainForm::BuildStartupControls(StartupControls part) {
+  switch (part) {
+  case StartupControls::ButtonStyles:
+    RegisterButtonStyles(this);
+    break;
+  case StartupControls::SettingsTab:
+    BuildSettingsTab();
+    break;
+  case StartupControls::MasterdataTabs:
+    BuildMasterdataTabs();
+    break;
+  default:
+    break; // the toolbar's commands and the colour popup join here
+  }
 }
 
 void THvMainForm::AddPageTab(const LayoutPage &page) {
@@ -113,6 +130,10 @@ void THvMainForm::SetPageCaption(std::int32_t layoutId,
 }
 
 void THvMainForm::ActivateTab(const TabRef &tab) {
+  if (QWidget *page = EditorTabPage(tab.kind)) {
+    TabControlMain->setCurrentWidget(page);
+    return;
+  }
   if (tab.kind != TabKind::Layout)
     return;
   if (QWidget *root = PageRoot(tab.layoutId))
@@ -121,6 +142,8 @@ void THvMainForm::ActivateTab(const TabRef &tab) {
 
 TabRef THvMainForm::ActiveTab() const {
   const QWidget *current = TabControlMain->currentWidget();
+  if (const TabKind kind = EditorTabKind(current); kind != TabKind::None)
+    return TabRef{kind};
   for (const auto &[layoutId, root] : pageRoots_)
     if (root == current)
       return TabRef{TabKind::Layout, layoutId};
@@ -139,11 +162,17 @@ void THvMainForm::RepaintPage(std::int32_t layoutId) {
 }
 
 std::optional<NumberBoxModel>
-THvMainForm::ReadNumberBox(const ControlRef &) const {
+THvMainForm::ReadNumberBox(const ControlRef &control) const {
+  if (const NumberBox *box = EditorBox(control))
+    return box->Model();
   return std::nullopt;
 }
 
-void THvMainForm::WriteNumberBox(const ControlRef &, const NumberBoxModel &) {}
+void THvMainForm::WriteNumberBox(const ControlRef &control,
+                                 const NumberBoxModel &box) {
+  if (NumberBox *widget = EditorBox(control))
+    widget->SetModel(box);
+}
 
 QString THvMainForm::ReadControlText(const ControlRef &) const { return {}; }
 
@@ -177,6 +206,8 @@ QByteArray THvMainForm::GrabControlPng(const ControlRef &control) {
                         : nullptr;
   if (control.kind == ControlKind::Form)
     widget = this;
+  if (control.kind == ControlKind::MasterdataRoot)
+    widget = masterdataEditor_;
   if (!widget)
     return {};
   QByteArray png;
