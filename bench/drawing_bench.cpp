@@ -58,9 +58,11 @@ Timing TimeFrames(int frames, const std::function<void(int)>& paintFrame)
 bool Report(const char* name, const Timing& timing, double goalMs)
 {
     const bool met = timing.medianMs <= goalMs;
-    std::printf("%-46s median %7.3f ms (cpu %7.3f)  worst %7.3f ms  goal %4.1f ms  ratio to the %.0f ms tick %.3f  %s\n",
-                name, timing.medianMs, timing.medianCpuMs, timing.worstMs, goalMs, kTickMs,
-                timing.medianMs / kTickMs, met ? "ok" : "MISSED");
+    std::printf(
+        "%-46s median %7.3f ms (cpu %7.3f)  worst %7.3f ms  goal %4.1f ms  ratio to the %.0f ms tick %.3f  "
+        "%s\n",
+        name, timing.medianMs, timing.medianCpuMs, timing.worstMs, goalMs, kTickMs, timing.medianMs / kTickMs,
+        met ? "ok" : "MISSED");
     return met;
 }
 

@@ -24,7 +24,8 @@ Canvas::Canvas(QPainter& painter) : painter_(painter)
 
 void Canvas::SetFontSize(double pixels)
 {
-    if (!std::isfinite(pixels) || pixels < 1.0) pixels = 1.0;
+    if (!std::isfinite(pixels) || pixels < 1.0)
+        pixels = 1.0;
     QFont font = painter_.font();
     font.setPixelSize(static_cast<int>(std::lround(std::min(pixels, 4096.0))));
     painter_.setFont(font);
@@ -40,7 +41,8 @@ void Canvas::Clear(const QRectF& area, std::uint32_t argb)
 
 bool Canvas::PrepareStroke()
 {
-    if ((stroke_ >> 24) == 0 || !(thickness_ > 0.0)) return false;
+    if ((stroke_ >> 24) == 0 || !(thickness_ > 0.0))
+        return false;
     QPen pen(ArgbColour(stroke_));
     pen.setWidthF(thickness_);
     pen.setCapStyle(Qt::FlatCap);
@@ -53,7 +55,8 @@ bool Canvas::PrepareStroke()
 
 bool Canvas::PrepareFill()
 {
-    if ((fill_ >> 24) == 0) return false;
+    if ((fill_ >> 24) == 0)
+        return false;
     painter_.setPen(Qt::NoPen);
     painter_.setBrush(ArgbColour(fill_));
     painter_.setOpacity(opacity_);
@@ -62,60 +65,71 @@ bool Canvas::PrepareFill()
 
 void Canvas::FillRect(const QRectF& rect)
 {
-    if (PrepareFill()) painter_.drawRect(rect);
+    if (PrepareFill())
+        painter_.drawRect(rect);
 }
 
 void Canvas::DrawRect(const QRectF& rect)
 {
-    if (PrepareStroke()) painter_.drawRect(rect);
+    if (PrepareStroke())
+        painter_.drawRect(rect);
 }
 
 void Canvas::FillRoundRect(const QRectF& rect, double radius)
 {
-    if (PrepareFill()) painter_.drawRoundedRect(rect, radius, radius);
+    if (PrepareFill())
+        painter_.drawRoundedRect(rect, radius, radius);
 }
 
 void Canvas::DrawRoundRect(const QRectF& rect, double radius)
 {
-    if (PrepareStroke()) painter_.drawRoundedRect(rect, radius, radius);
+    if (PrepareStroke())
+        painter_.drawRoundedRect(rect, radius, radius);
 }
 
 void Canvas::FillEllipse(const QRectF& bounds)
 {
-    if (PrepareFill()) painter_.drawEllipse(bounds);
+    if (PrepareFill())
+        painter_.drawEllipse(bounds);
 }
 
 void Canvas::DrawEllipse(const QRectF& bounds)
 {
-    if (PrepareStroke()) painter_.drawEllipse(bounds);
+    if (PrepareStroke())
+        painter_.drawEllipse(bounds);
 }
 
 void Canvas::DrawLine(QPointF from, QPointF to)
 {
-    if (PrepareStroke()) painter_.drawLine(from, to);
+    if (PrepareStroke())
+        painter_.drawLine(from, to);
 }
 
 void Canvas::DrawLines(std::span<const QLineF> lines)
 {
-    if (lines.empty() || !PrepareStroke()) return;
+    if (lines.empty() || !PrepareStroke())
+        return;
     painter_.drawLines(lines.data(), static_cast<int>(lines.size()));
 }
 
 void Canvas::FillPolygon(std::span<const QPointF> points)
 {
-    if (points.size() < 3 || !PrepareFill()) return;
+    if (points.size() < 3 || !PrepareFill())
+        return;
     painter_.drawPolygon(points.data(), static_cast<int>(points.size()));
 }
 
 void Canvas::DrawPolygon(std::span<const QPointF> points)
 {
-    if (points.size() < 2 || !PrepareStroke()) return;
+    if (points.size() < 2 || !PrepareStroke())
+        return;
     painter_.drawPolygon(points.data(), static_cast<int>(points.size()));
 }
 
 void Canvas::DrawPolyline(std::span<const QPointF> points)
 {
-    if (points.size() < 2 || !PrepareStroke()) return;
+    if (points.size() < 2 || !PrepareStroke())
+        return;
     painter_.drawPolyline(points.data(), static_cast<int>(points.size()));
 }
 
@@ -151,15 +165,17 @@ void Canvas::FillAndDrawPolygon(std::span<const QPointF> points)
 void Canvas::FillText(const QRectF& rect, const QString& text, TextAlign horizontal, TextAlign vertical,
                       TextWrap wrap)
 {
-    if (text.isEmpty() || (fill_ >> 24) == 0) return;
+    if (text.isEmpty() || (fill_ >> 24) == 0)
+        return;
     int flags = Qt::TextDontClip;
-    flags |= horizontal == TextAlign::Leading ? Qt::AlignLeft
+    flags |= horizontal == TextAlign::Leading  ? Qt::AlignLeft
              : horizontal == TextAlign::Center ? Qt::AlignHCenter
                                                : Qt::AlignRight;
-    flags |= vertical == TextAlign::Leading ? Qt::AlignTop
+    flags |= vertical == TextAlign::Leading  ? Qt::AlignTop
              : vertical == TextAlign::Center ? Qt::AlignVCenter
                                              : Qt::AlignBottom;
-    if (wrap == TextWrap::Word) flags |= Qt::TextWordWrap;
+    if (wrap == TextWrap::Word)
+        flags |= Qt::TextWordWrap;
     painter_.setPen(ArgbColour(fill_));
     painter_.setBrush(Qt::NoBrush);
     painter_.setOpacity(opacity_);
@@ -168,7 +184,8 @@ void Canvas::FillText(const QRectF& rect, const QString& text, TextAlign horizon
 
 void Canvas::DrawImage(const QRectF& target, const QImage& image)
 {
-    if (image.isNull()) return;
+    if (image.isNull())
+        return;
     painter_.setOpacity(opacity_);
     painter_.drawImage(target, image, QRectF(0, 0, image.width(), image.height()));
 }

@@ -43,7 +43,8 @@ Scene3dOptions SanitizedOptions(const Scene3dOptions& options)
     clean.viewAngleV = UsableOr(options.viewAngleV, kMaxAngleDeg, defaults.viewAngleV);
     clean.simMajorDeg = UsableOr(options.simMajorDeg, kMaxAngleDeg, defaults.simMajorDeg);
     clean.simMinorDeg = UsableOr(options.simMinorDeg, kMaxAngleDeg, defaults.simMinorDeg);
-    const bool zoomUsable = std::isfinite(options.viewZoom) && options.viewZoom >= kMinZoom && options.viewZoom <= kMaxZoom;
+    const bool zoomUsable =
+        std::isfinite(options.viewZoom) && options.viewZoom >= kMinZoom && options.viewZoom <= kMaxZoom;
     clean.viewZoom = zoomUsable ? options.viewZoom : defaults.viewZoom;
     return clean;
 }
@@ -127,8 +128,8 @@ double BoundingRadius(const Scene3d& scene)
     return rb;
 }
 
-WireLine3d ClosedCircle(const SceneFrame3d& frame, int n, double radius, int plane, double offset, Argb colour,
-                        float thickness)
+WireLine3d ClosedCircle(const SceneFrame3d& frame, int n, double radius, int plane, double offset,
+                        Argb colour, float thickness)
 {
     const UnitCircle& circle = UnitCircleOf(n);
     WireLine3d line;
@@ -136,7 +137,9 @@ WireLine3d ClosedCircle(const SceneFrame3d& frame, int n, double radius, int pla
     for (int k = 0; k < n; ++k) {
         const double a = radius * circle.cosT[k];
         const double b = radius * circle.sinT[k];
-        const Point3d point = plane == 0 ? Point3d{a, b, offset} : plane == 1 ? Point3d{a, 0.0, b} : Point3d{0.0, a, b};
+        const Point3d point = plane == 0   ? Point3d{a, b, offset}
+                              : plane == 1 ? Point3d{a, 0.0, b}
+                                           : Point3d{0.0, a, b};
         line.points.append(ProjectPoint3d(frame, point));
     }
     line.closed = true;
@@ -226,8 +229,8 @@ void BuildWireframe(Scene3d& scene, const LayoutResult& result)
     if (mid > full + 40.0 && mid < top - 20.0)
         ring(mid, 0x338EB6DB, 1.0f);
     scene.wires.push_back(Segment(ProjectPoint3d(frame, {0.0, 0.0, env.planeZ}),
-                                  ProjectPoint3d(frame, {0.0, 0.0, EnvelopeZFromHeight(env, top)}), kAxisColour,
-                                  1.2f));
+                                  ProjectPoint3d(frame, {0.0, 0.0, EnvelopeZFromHeight(env, top)}),
+                                  kAxisColour, 1.2f));
     for (const double azimuth :
          {0.0, kPi, kPi / 4.0, 5.0 * kPi / 4.0, kPi / 2.0, 3.0 * kPi / 2.0, 3.0 * kPi / 4.0, 7.0 * kPi / 4.0})
         scene.wires.push_back(MakeSpoke3d(frame, env, top, azimuth));
@@ -244,7 +247,8 @@ Argb OverWhite(Argb colour)
 {
     const double alpha = static_cast<double>(colour >> 24) / 255.0;
     auto channel = [alpha](Argb value) -> Argb {
-        return static_cast<Argb>(std::lround(static_cast<double>(value & 0xFFu) * alpha + 255.0 * (1.0 - alpha)));
+        return static_cast<Argb>(
+            std::lround(static_cast<double>(value & 0xFFu) * alpha + 255.0 * (1.0 - alpha)));
     };
     return 0xFF000000u | (channel(colour >> 16) << 16) | (channel(colour >> 8) << 8) | channel(colour);
 }
@@ -281,7 +285,8 @@ ArmStructure3d ComputeArmStructure3d(bool offset, double R, double T, const Offs
     return st;
 }
 
-View3d FitView3d(float viewWidth, float viewHeight, double boundingRadius, float zoom, float angleH, float angleV)
+View3d FitView3d(float viewWidth, float viewHeight, double boundingRadius, float zoom, float angleH,
+                 float angleV)
 {
     const double span = std::max(2.0 * boundingRadius, 1.0);
     const float aw = std::max(viewWidth - 56.0f, 1.0f);
@@ -310,7 +315,8 @@ void AddCopyToScene3d(const Scene3d& scene, const CopyState3d& copy, std::span<c
     if (p.round)
         BuildCylinderMoldFaces(frame, {x, y, hx, copy.zLow, copy.zHigh}, colours, side.groups);
     else
-        BuildBoxMoldFaces(frame, {x0, x1, y0, y1, copy.zLow, copy.zHigh}, colours, &p, copy.upperSide, side.groups);
+        BuildBoxMoldFaces(frame, {x0, x1, y0, y1, copy.zLow, copy.zHigh}, colours, &p, copy.upperSide,
+                          side.groups);
 
     if (copy.outsideEnvelope && !p.round) {
         const double renvSquared = scene.Renv * scene.Renv + 1e-6;
@@ -320,8 +326,9 @@ void AddCopyToScene3d(const Scene3d& scene, const CopyState3d& copy, std::span<c
                     const bool outside = scene.offset ? !EnvelopeContainsPoint(scene.env, cx, cy, cz)
                                                       : cx * cx + cy * cy + cz * cz > renvSquared;
                     if (outside)
-                        side.markers.push_back({ViewDepth3d(frame, {cx, cy, cz}), ProjectPoint3d(frame, {cx, cy, cz}),
-                                                kCornerFill, kCornerStroke});
+                        side.markers.push_back({ViewDepth3d(frame, {cx, cy, cz}),
+                                                ProjectPoint3d(frame, {cx, cy, cz}), kCornerFill,
+                                                kCornerStroke});
                 }
             }
         }
@@ -335,7 +342,8 @@ void AddCopyToScene3d(const Scene3d& scene, const CopyState3d& copy, std::span<c
             if (p.round)
                 BuildCylinderMoldFaces(frame, {x, y, hx, z0, z1}, overlay, side.groups);
             else
-                BuildBoxMoldFaces(frame, {x0, x1, y0, y1, z0, z1}, overlay, nullptr, copy.upperSide, side.groups);
+                BuildBoxMoldFaces(frame, {x0, x1, y0, y1, z0, z1}, overlay, nullptr, copy.upperSide,
+                                  side.groups);
         }
     }
 
@@ -372,14 +380,15 @@ Scene3d BuildLayoutScene3d(QSize size, const Scene3dData& data, const Scene3dOpt
     scene.boundingRadius = BoundingRadius(scene);
 
     const Scene3dOptions& o = scene.options;
-    const View3d view = FitView3d(scene.width, scene.height, scene.boundingRadius, o.viewZoom, o.viewAngleH, o.viewAngleV);
+    const View3d view =
+        FitView3d(scene.width, scene.height, scene.boundingRadius, o.viewZoom, o.viewAngleH, o.viewAngleV);
     scene.frame = MakeSceneFrame3d(view, o.simMajorDeg, o.simMinorDeg);
     scene.silhouette = !scene.offset;
 
     const ArmModel& arm = *data.arm;
     scene.upperDisc.reserve(120);
-    BuildSpiderDiscFaces(scene.frame, arm, {scene.D, scene.T, scene.R, true, 0xFFF2F8FC, 0xFFE3ECF3}, scene.upperDisc,
-                         scene.discFace, scene.hasDiscFace);
+    BuildSpiderDiscFaces(scene.frame, arm, {scene.D, scene.T, scene.R, true, 0xFFF2F8FC, 0xFFE3ECF3},
+                         scene.upperDisc, scene.discFace, scene.hasDiscFace);
     if (!scene.offset) {
         scene.lowerDisc.reserve(120);
         bool unused = false;
@@ -401,9 +410,11 @@ Scene3d BuildLayoutScene3d(QSize size, const Scene3dData& data, const Scene3dOpt
     scene.lowerGroups.reserve(scene.copies.size());
     for (const CopyState3d& copy : scene.copies) {
         if (copy.upperSide)
-            AddCopyToScene3d(scene, copy, data.molds, {scene.upperGroups, scene.upperMarkers, scene.upperLabels});
+            AddCopyToScene3d(scene, copy, data.molds,
+                             {scene.upperGroups, scene.upperMarkers, scene.upperLabels});
         else
-            AddCopyToScene3d(scene, copy, data.molds, {scene.lowerGroups, scene.lowerMarkers, scene.lowerLabels});
+            AddCopyToScene3d(scene, copy, data.molds,
+                             {scene.lowerGroups, scene.lowerMarkers, scene.lowerLabels});
     }
 
     BuildWireframe(scene, result);
@@ -436,7 +447,8 @@ void PaintLayoutScene3d(Canvas& canvas, const Scene3d& scene, const Scene3dData&
     const SceneFrame3d& frame = scene.frame;
     if (scene.silhouette) {
         const double radius = scene.Renv * frame.view.scale;
-        const QRectF sphere(frame.view.centreX - radius, frame.view.centreY - radius, 2.0 * radius, 2.0 * radius);
+        const QRectF sphere(frame.view.centreX - radius, frame.view.centreY - radius, 2.0 * radius,
+                            2.0 * radius);
         // The sphere lies on the fresh white background only: its faint fill is painted as the
         // colour it gives there, which is far cheaper than blending a third of the pane.
         canvas.SetFill(OverWhite(0x122D8FCE));
@@ -471,20 +483,23 @@ void PaintLayoutScene3d(Canvas& canvas, const Scene3d& scene, const Scene3dData&
     } else if (frame.viewFromAbove) {
         PaintFaceList(canvas, scene.lowerMoldFaces);
         DrawEllipseList(canvas, scene.lowerMarkers);
-        PaintSpiderLayersInViewOrder(canvas, frame, layer, scene.upperDisc, scene.lowerDisc, scene.structureFaces);
+        PaintSpiderLayersInViewOrder(canvas, frame, layer, scene.upperDisc, scene.lowerDisc,
+                                     scene.structureFaces);
         PaintFaceList(canvas, scene.upperMoldFaces);
         DrawEllipseList(canvas, scene.upperMarkers);
     } else {
         PaintFaceList(canvas, scene.upperMoldFaces);
         DrawEllipseList(canvas, scene.upperMarkers);
-        PaintSpiderLayersInViewOrder(canvas, frame, layer, scene.upperDisc, scene.lowerDisc, scene.structureFaces);
+        PaintSpiderLayersInViewOrder(canvas, frame, layer, scene.upperDisc, scene.lowerDisc,
+                                     scene.structureFaces);
         PaintFaceList(canvas, scene.lowerMoldFaces);
         DrawEllipseList(canvas, scene.lowerMarkers);
     }
 
     std::vector<SceneLabel3d> labels = scene.upperLabels;
     labels.insert(labels.end(), scene.lowerLabels.begin(), scene.lowerLabels.end());
-    const SceneAnnotationInput input{&data.result, scene.options.language, scene.options.unit, scene.options.active};
+    const SceneAnnotationInput input{&data.result, scene.options.language, scene.options.unit,
+                                     scene.options.active};
     PaintSceneAnnotations(canvas, frame, labels, scene.riserTag, input, scene.width, scene.height);
 }
 

@@ -50,33 +50,34 @@ struct Scene3dData {
 
 // The offset arm's post, riser beam and bracket, and the straight arm's centre-bar size B.
 struct ArmStructure3d {
-    double X0 = 0.0;    // post centre x, outside the envelope
-    double p = 0.0;     // post half-thickness along x
-    double q = 0.0;     // post half-width along y
-    double s = 0.0;     // riser-beam half-width along y
-    double a1 = 0.0;    // gap between the disc and the riser beam
-    double a2 = 0.0;    // riser-beam height
-    double zA = 0.0;    // the disc's lower face
-    double zB = 0.0;    // top of the riser beam
-    double zC = 0.0;    // bottom of the riser beam
+    double X0 = 0.0;  // post centre x, outside the envelope
+    double p = 0.0;  // post half-thickness along x
+    double q = 0.0;  // post half-width along y
+    double s = 0.0;  // riser-beam half-width along y
+    double a1 = 0.0;  // gap between the disc and the riser beam
+    double a2 = 0.0;  // riser-beam height
+    double zA = 0.0;  // the disc's lower face
+    double zB = 0.0;  // top of the riser beam
+    double zC = 0.0;  // bottom of the riser beam
     double zLow = 0.0;  // bottom of the post
     double zTop = 0.0;  // top of the post
-    double X1 = 0.0;    // outer face of the post
-    double B = 0.0;     // half-size of the straight arm's centre bar
-    double xBr = 0.0;   // outer end of the bracket
-    double b = 0.0;     // half-size of the offset arm's bracket
+    double X1 = 0.0;  // outer face of the post
+    double B = 0.0;  // half-size of the straight arm's centre bar
+    double xBr = 0.0;  // outer end of the bracket
+    double b = 0.0;  // half-size of the offset arm's bracket
 };
 ArmStructure3d ComputeArmStructure3d(bool offset, double spiderRadius, double discThickness,
                                      const OffsetArmEnvelope& env);
 
 // The camera that fits a scene of bounding radius rb into a view, less margins, then zoomed.
-View3d FitView3d(float viewWidth, float viewHeight, double boundingRadius, float zoom, float angleH, float angleV);
+View3d FitView3d(float viewWidth, float viewHeight, double boundingRadius, float zoom, float angleH,
+                 float angleV);
 
 // Everything one paint draws, built before anything is painted. Points into the data's result.
 struct Scene3d {
     enum class Kind { Background, NoArm, Scene };
     Kind kind = Kind::Scene;
-    float width = 1.0f;   // Wc
+    float width = 1.0f;  // Wc
     float height = 1.0f;  // Hc
     Scene3dOptions options;  // with unusable values replaced by the defaults
     SceneFrame3d frame;

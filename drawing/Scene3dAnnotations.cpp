@@ -45,7 +45,8 @@ double ModelY3d(Length layoutY)
     return -static_cast<double>(layoutY) / 1000.0;
 }
 
-SceneLabel3d MakeMoldLabel3d(const SceneFrame3d& frame, const CopyState3d& copy, std::span<const MoldRecord> molds)
+SceneLabel3d MakeMoldLabel3d(const SceneFrame3d& frame, const CopyState3d& copy,
+                             std::span<const MoldRecord> molds)
 {
     SceneLabel3d label;
     const PlacedMold& placement = *copy.placement;
@@ -69,9 +70,9 @@ std::optional<Point3d> CentreOfMassPoint3d(const LayoutResult& result)
     return point;
 }
 
-std::optional<RiserTag3d> MakeRiserTag3d(const SceneFrame3d& frame, const ArmModel& armR, double centreDeadHeight,
-                                         double spiderRadius, const LayoutResult& result, UiLanguage language,
-                                         LengthUnit unit)
+std::optional<RiserTag3d> MakeRiserTag3d(const SceneFrame3d& frame, const ArmModel& armR,
+                                         double centreDeadHeight, double spiderRadius,
+                                         const LayoutResult& result, UiLanguage language, LengthUnit unit)
 {
     // The tag stands on the spider plane under the load: only the planar centre matters.
     if (!UsableCentreFigure(result.centerOfGravityX) || !UsableCentreFigure(result.centerOfGravityY))
@@ -82,15 +83,16 @@ std::optional<RiserTag3d> MakeRiserTag3d(const SceneFrame3d& frame, const ArmMod
     const double cx = result.centerOfGravityX;
     const double cy = -result.centerOfGravityY;
     const double off = std::max(0.08 * spiderRadius, 80.0);
-    const Point3d tagPoint{cx + (frame.viewXPositive ? off : -off), cy + (frame.viewYPositive ? off : -off), zM};
+    const Point3d tagPoint{cx + (frame.viewXPositive ? off : -off), cy + (frame.viewYPositive ? off : -off),
+                           zM};
 
     RiserTag3d tag;
     tag.depth = ViewDepth3d(frame, tagPoint) + 2.0;
     tag.base = ProjectPoint3d(frame, {cx, cy, zP});
     tag.top = ProjectPoint3d(frame, {cx, cy, zR});
     tag.anchor = ProjectPoint3d(frame, tagPoint);
-    tag.text = PickUiText(language, QStringLiteral("增高 +"), QStringLiteral("Riser +")) +
-               FormatDisplayLength(result.offsetArmRiserHeight, unit);
+    tag.text = PickUiText(language, QStringLiteral("增高 +"), QStringLiteral("Riser +"))
+               + FormatDisplayLength(result.offsetArmRiserHeight, unit);
     return tag;
 }
 
@@ -114,8 +116,8 @@ QString CentreOfMassText(const Point3d& turned, LengthUnit unit)
     auto number = [unit](double mm) {
         return FormatLengthText(static_cast<Length>(std::llround(mm * 1000.0)), unit, 5, true);
     };
-    return QStringLiteral("(") + number(turned.x) + QStringLiteral(", ") + number(turned.y) + QStringLiteral(", ") +
-           number(turned.z) + QStringLiteral(")");
+    return QStringLiteral("(") + number(turned.x) + QStringLiteral(", ") + number(turned.y)
+           + QStringLiteral(", ") + number(turned.z) + QStringLiteral(")");
 }
 
 void PaintSceneAnnotations(Canvas& canvas, const SceneFrame3d& frame, const std::vector<SceneLabel3d>& labels,
@@ -128,7 +130,8 @@ void PaintSceneAnnotations(Canvas& canvas, const SceneFrame3d& frame, const std:
     canvas.SetFill(0xFF000000);
     canvas.SetFontSize(11.0);
     for (const SceneLabel3d& label : sorted)
-        FillTextCentred(canvas, QRectF(label.anchor.x() - 44.0, label.anchor.y() - 10.0, 88.0, 20.0), label.text);
+        FillTextCentred(canvas, QRectF(label.anchor.x() - 44.0, label.anchor.y() - 10.0, 88.0, 20.0),
+                        label.text);
 
     if (riserTag) {
         canvas.SetStroke(kRiserColour);
@@ -137,7 +140,8 @@ void PaintSceneAnnotations(Canvas& canvas, const SceneFrame3d& frame, const std:
         canvas.SetFill(kRiserDotFill);
         for (const QPointF end : {riserTag->base, riserTag->top})
             canvas.FillEllipse(QRectF(end.x() - 3.0, end.y() - 3.0, 6.0, 6.0));
-        const QRectF box = RiserTagBox(riserTag->anchor, EstimateTextWidth(riserTag->text), viewWidth, viewHeight);
+        const QRectF box =
+            RiserTagBox(riserTag->anchor, EstimateTextWidth(riserTag->text), viewWidth, viewHeight);
         canvas.SetFill(kRiserBoxFill);
         canvas.SetStrokeThickness(1.0);
         canvas.FillRoundRect(box, 5.0);

@@ -40,8 +40,8 @@ struct SceneLabel3d {
 
 struct RiserTag3d {
     double depth = 0.0;
-    QPointF base;    // spider plane under the load's centre of mass
-    QPointF top;     // the riser's height above it
+    QPointF base;  // spider plane under the load's centre of mass
+    QPointF top;  // the riser's height above it
     QPointF anchor;  // the text box is centred here
     QString text;
 };
@@ -56,7 +56,8 @@ struct SceneAnnotationInput {
 
 // The mold's name at the top of the copy, with " !" outside the envelope or else " *" in the
 // centre dead zone.
-SceneLabel3d MakeMoldLabel3d(const SceneFrame3d& frame, const CopyState3d& copy, std::span<const MoldRecord> molds);
+SceneLabel3d MakeMoldLabel3d(const SceneFrame3d& frame, const CopyState3d& copy,
+                             std::span<const MoldRecord> molds);
 
 // The centre of mass as a model point (x, -y, axial offset); none when a figure is not finite or
 // lies absurdly far out, so such a marker never reaches the painter.
@@ -64,9 +65,9 @@ std::optional<Point3d> CentreOfMassPoint3d(const LayoutResult& result);
 
 // "Riser +" and the riser height, leaning towards the viewer; none when the centre of mass is
 // not usable.
-std::optional<RiserTag3d> MakeRiserTag3d(const SceneFrame3d& frame, const ArmModel& armR, double centreDeadHeight,
-                                         double spiderRadius, const LayoutResult& result, UiLanguage language,
-                                         LengthUnit unit);
+std::optional<RiserTag3d> MakeRiserTag3d(const SceneFrame3d& frame, const ArmModel& armR,
+                                         double centreDeadHeight, double spiderRadius,
+                                         const LayoutResult& result, UiLanguage language, LengthUnit unit);
 
 // The riser tag's box for a text of the estimated width: 92 to 150 px wide, 22 high, kept 4 px
 // inside the view where it fits.

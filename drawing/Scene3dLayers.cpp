@@ -55,7 +55,8 @@ void PaintFaceList(Canvas& canvas, const std::vector<Face3d>& faces)
 void DrawEllipseList(Canvas& canvas, const std::vector<CornerMarker3d>& markers)
 {
     std::vector<CornerMarker3d> sorted = markers;
-    StableMergeSort(sorted, [](const CornerMarker3d& a, const CornerMarker3d& b) { return a.depth < b.depth; });
+    StableMergeSort(sorted,
+                    [](const CornerMarker3d& a, const CornerMarker3d& b) { return a.depth < b.depth; });
     canvas.SetOpacity(1.0);
     canvas.SetStrokeThickness(1.2);
     for (const CornerMarker3d& marker : sorted) {
@@ -131,8 +132,9 @@ void PaintLowerSpiderLayer(Canvas& canvas, const SceneFrame3d& frame, const Disc
                            const std::vector<Face3d>& lowerDisc)
 {
     PaintFaceList(canvas, lowerDisc);
-    const double z = frame.viewFromAbove ? MoldFarZ(false, *layer.arm, layer.centreDeadHeight, layer.thickness)
-                                         : SpiderBaseZ(false, *layer.arm, layer.centreDeadHeight);
+    const double z = frame.viewFromAbove
+                         ? MoldFarZ(false, *layer.arm, layer.centreDeadHeight, layer.thickness)
+                         : SpiderBaseZ(false, *layer.arm, layer.centreDeadHeight);
     DrawVisualOnDisc3d(canvas, frame, layer.visual, layer.radius, z);
 }
 
@@ -140,8 +142,9 @@ void PaintUpperSpiderLayer(Canvas& canvas, const SceneFrame3d& frame, const Disc
                            const std::vector<Face3d>& upperDisc)
 {
     PaintFaceList(canvas, upperDisc);
-    const double z = frame.viewFromAbove ? SpiderBaseZ(true, *layer.arm, layer.centreDeadHeight)
-                                         : MoldFarZ(true, *layer.arm, layer.centreDeadHeight, layer.thickness);
+    const double z = frame.viewFromAbove
+                         ? SpiderBaseZ(true, *layer.arm, layer.centreDeadHeight)
+                         : MoldFarZ(true, *layer.arm, layer.centreDeadHeight, layer.thickness);
     DrawVisualOnDisc3d(canvas, frame, layer.visual, layer.radius, z);
 }
 
@@ -160,8 +163,8 @@ void PaintSpiderLayersInViewOrder(Canvas& canvas, const SceneFrame3d& frame, con
     }
 }
 
-std::optional<WireLine3d> MakeRing3d(const SceneFrame3d& frame, const OffsetArmEnvelope& env, double h, Argb colour,
-                                     float thickness)
+std::optional<WireLine3d> MakeRing3d(const SceneFrame3d& frame, const OffsetArmEnvelope& env, double h,
+                                     Argb colour, float thickness)
 {
     const double w = EnvelopeHalfWidthAtHeight(env, h);
     if (!(w > 1.0))
@@ -184,15 +187,16 @@ WireLine3d MakeSpoke3d(const SceneFrame3d& frame, const OffsetArmEnvelope& env, 
         const double h = c * top / 48.0;
         const double w = EnvelopeHalfWidthAtHeight(env, h);
         const double z = EnvelopeZFromHeight(env, h);
-        spoke.points.append(w <= 1.0 ? ProjectPoint3d(frame, {0.0, 0.0, z}) : ProjectPoint3d(frame, {w * ca, w * sa, z}));
+        spoke.points.append(w <= 1.0 ? ProjectPoint3d(frame, {0.0, 0.0, z})
+                                     : ProjectPoint3d(frame, {w * ca, w * sa, z}));
     }
     spoke.colour = kSpokeColour;
     spoke.thickness = 1.0f;
     return spoke;
 }
 
-void DrawRing3d(Canvas& canvas, const SceneFrame3d& frame, const OffsetArmEnvelope& env, double h, Argb colour,
-                float thickness)
+void DrawRing3d(Canvas& canvas, const SceneFrame3d& frame, const OffsetArmEnvelope& env, double h,
+                Argb colour, float thickness)
 {
     if (const std::optional<WireLine3d> ring = MakeRing3d(frame, env, h, colour, thickness))
         PaintWireLine(canvas, *ring);

@@ -38,8 +38,8 @@ struct WireLine3d {
 struct DiscLayer3d {
     const ArmModel* arm = nullptr;
     double centreDeadHeight = 0.0;  // D
-    double thickness = 0.0;         // T
-    double radius = 0.0;            // R
+    double thickness = 0.0;  // T
+    double radius = 0.0;  // R
     const QImage* visual = nullptr;  // the arm's spider visual, or none
 };
 
@@ -71,11 +71,11 @@ void PaintSpiderLayersInViewOrder(Canvas& canvas, const SceneFrame3d& frame, con
 
 // The envelope ring at height h above the offset arm's spider plane; none where the envelope is
 // 1 mm wide or less.
-std::optional<WireLine3d> MakeRing3d(const SceneFrame3d& frame, const OffsetArmEnvelope& env, double h, Argb colour,
-                                     float thickness);
+std::optional<WireLine3d> MakeRing3d(const SceneFrame3d& frame, const OffsetArmEnvelope& env, double h,
+                                     Argb colour, float thickness);
 // The envelope's meridian at azimuth a, open, closing onto the axis where the envelope ends.
 WireLine3d MakeSpoke3d(const SceneFrame3d& frame, const OffsetArmEnvelope& env, double top, double azimuth);
-void DrawRing3d(Canvas& canvas, const SceneFrame3d& frame, const OffsetArmEnvelope& env, double h, Argb colour,
-                float thickness);
+void DrawRing3d(Canvas& canvas, const SceneFrame3d& frame, const OffsetArmEnvelope& env, double h,
+                Argb colour, float thickness);
 void DrawSpokes3d(Canvas& canvas, const SceneFrame3d& frame, const OffsetArmEnvelope& env, double top,
                   double azimuth);

@@ -72,7 +72,8 @@ void BuildBoxMoldFaces(const SceneFrame3d& frame, const Box3d& box, const SolidC
     if (frame.viewAxial) {
         const double z = frame.viewFromAbove ? z1 : z0;
         const Point3d corners[4] = {{x0, y0, z}, {x1, y0, z}, {x1, y1, z}, {x0, y1, z}};
-        group.faces.push_back(BuildQuadFace(frame, corners, full, colours.stroke, ViewDepth3d(frame, {mx, my, z}) + 0.5));
+        group.faces.push_back(
+            BuildQuadFace(frame, corners, full, colours.stroke, ViewDepth3d(frame, {mx, my, z}) + 0.5));
         groups.push_back(std::move(group));
         return;
     }
@@ -85,19 +86,42 @@ void BuildBoxMoldFaces(const SceneFrame3d& frame, const Box3d& box, const SolidC
         Point3d normal;
     };
     const Side sides[6] = {
-        {{{x0, y0, z0}, {x0, y1, z0}, {x0, y1, z1}, {x0, y0, z1}}, ShadeColour(full, 0.56), {x0, my, mz}, 0.0, {-1, 0, 0}},
-        {{{x1, y0, z0}, {x1, y1, z0}, {x1, y1, z1}, {x1, y0, z1}}, ShadeColour(full, 0.78), {x1, my, mz}, 0.0, {1, 0, 0}},
-        {{{x0, y0, z0}, {x1, y0, z0}, {x1, y0, z1}, {x0, y0, z1}}, ShadeColour(full, 0.48), {mx, y0, mz}, 0.0, {0, -1, 0}},
-        {{{x0, y1, z0}, {x1, y1, z0}, {x1, y1, z1}, {x0, y1, z1}}, ShadeColour(full, 0.62), {mx, y1, mz}, 0.0, {0, 1, 0}},
-        {{{x0, y0, z0}, {x1, y0, z0}, {x1, y1, z0}, {x0, y1, z0}}, frame.viewFromAbove ? dark : full, {mx, my, z0}, 0.0,
+        {{{x0, y0, z0}, {x0, y1, z0}, {x0, y1, z1}, {x0, y0, z1}},
+         ShadeColour(full, 0.56),
+         {x0, my, mz},
+         0.0,
+         {-1, 0, 0}},
+        {{{x1, y0, z0}, {x1, y1, z0}, {x1, y1, z1}, {x1, y0, z1}},
+         ShadeColour(full, 0.78),
+         {x1, my, mz},
+         0.0,
+         {1, 0, 0}},
+        {{{x0, y0, z0}, {x1, y0, z0}, {x1, y0, z1}, {x0, y0, z1}},
+         ShadeColour(full, 0.48),
+         {mx, y0, mz},
+         0.0,
+         {0, -1, 0}},
+        {{{x0, y1, z0}, {x1, y1, z0}, {x1, y1, z1}, {x0, y1, z1}},
+         ShadeColour(full, 0.62),
+         {mx, y1, mz},
+         0.0,
+         {0, 1, 0}},
+        {{{x0, y0, z0}, {x1, y0, z0}, {x1, y1, z0}, {x0, y1, z0}},
+         frame.viewFromAbove ? dark : full,
+         {mx, my, z0},
+         0.0,
          {0, 0, -1}},
-        {{{x0, y0, z1}, {x1, y0, z1}, {x1, y1, z1}, {x0, y1, z1}}, frame.viewFromAbove ? full : dark, {mx, my, z1}, 0.5,
+        {{{x0, y0, z1}, {x1, y0, z1}, {x1, y1, z1}, {x0, y1, z1}},
+         frame.viewFromAbove ? full : dark,
+         {mx, my, z1},
+         0.5,
          {0, 0, 1}},
     };
     for (const Side& side : sides) {
-        group.faces.push_back(
-            BuildQuadFace(frame, side.corners, side.fill, colours.stroke, ViewDepth3d(frame, side.centre) + side.bias));
-        group.faces.back().facesAway = FacesAway3d(frame, side.fill, side.normal.x, side.normal.y, side.normal.z);
+        group.faces.push_back(BuildQuadFace(frame, side.corners, side.fill, colours.stroke,
+                                            ViewDepth3d(frame, side.centre) + side.bias));
+        group.faces.back().facesAway =
+            FacesAway3d(frame, side.fill, side.normal.x, side.normal.y, side.normal.z);
     }
 
     if (placement) {

@@ -29,8 +29,8 @@ struct Cylinder3d {
 };
 
 // Appends a group of 26 faces: 24 sides and two caps; the cap facing the viewer in full colour.
-void BuildCylinderMoldFaces(const SceneFrame3d& frame, const Cylinder3d& cylinder, const SolidColours& colours,
-                            std::vector<FaceGroup3d>& groups);
+void BuildCylinderMoldFaces(const SceneFrame3d& frame, const Cylinder3d& cylinder,
+                            const SolidColours& colours, std::vector<FaceGroup3d>& groups);
 
 // Appends a group of six faces, plus two orientation triangles when a placement is given (green
 // along the copy's unrotated length, white across it; apex away from the spider), or only the face

@@ -33,7 +33,8 @@ QPointF ScreenPoint(const SceneFrame3d& frame, const Point3d& turned)
 {
     const double scale = frame.view.scale;
     const double sx = (turned.x * frame.cosH - turned.y * frame.sinH) * scale;
-    const double sy = (turned.z * frame.cosV - (turned.x * frame.sinH + turned.y * frame.cosH) * frame.sinV) * scale;
+    const double sy =
+        (turned.z * frame.cosV - (turned.x * frame.sinH + turned.y * frame.cosH) * frame.sinV) * scale;
     const float x = frame.view.centreX + static_cast<float>(sx);
     const float y = frame.view.centreY - static_cast<float>(sy);
     return QPointF(x, y);
@@ -149,8 +150,8 @@ Argb ShadeColour(Argb colour, double factor, std::uint8_t alpha)
             return 0;
         return static_cast<Argb>(std::min<long>(std::lround(scaled), 255));
     };
-    return (static_cast<Argb>(alpha) << 24) | (channel(colour >> 16) << 16) | (channel(colour >> 8) << 8) |
-           channel(colour);
+    return (static_cast<Argb>(alpha) << 24) | (channel(colour >> 16) << 16) | (channel(colour >> 8) << 8)
+           | channel(colour);
 }
 
 Argb ShadeColour(Argb colour, double factor)
@@ -158,7 +159,8 @@ Argb ShadeColour(Argb colour, double factor)
     return ShadeColour(colour, factor, static_cast<std::uint8_t>(colour >> 24));
 }
 
-Face3d BuildQuadFace(const SceneFrame3d& frame, const Point3d (&corners)[4], Argb fill, Argb stroke, double depth)
+Face3d BuildQuadFace(const SceneFrame3d& frame, const Point3d (&corners)[4], Argb fill, Argb stroke,
+                     double depth)
 {
     return MakeFace(ProjectCorners(frame, corners, ProjectPoint3d), fill, stroke, 1.0f, depth);
 }
@@ -223,8 +225,8 @@ void BuildSpiderDiscFaces(const SceneFrame3d& frame, const ArmModel& arm, const 
             const double my = (r * circle.sinT[i0] + r * circle.sinT[i1]) / 2.0;
             if (offset && !(frame.viewDirX * mx + frame.viewDirY * my > 0.0))
                 continue;
-            faces.push_back(MakeFace(QPolygonF{rim0[i0], rim0[i1], rim1[i1], rim1[i0]}, disc.rimColour, kRimStroke,
-                                     1.0f, ViewDepth3d(frame, {mx, my, zm})));
+            faces.push_back(MakeFace(QPolygonF{rim0[i0], rim0[i1], rim1[i1], rim1[i0]}, disc.rimColour,
+                                     kRimStroke, 1.0f, ViewDepth3d(frame, {mx, my, zm})));
             faces.back().facesAway = FacesAway3d(frame, disc.rimColour, mx, my, 0.0);
         }
     }
@@ -239,7 +241,8 @@ void BuildSpiderDiscFaces(const SceneFrame3d& frame, const ArmModel& arm, const 
     faces.push_back(MakeFace(rim1, ShadeColour(disc.faceColour, 0.9, 0xFF), kDiscFaceStroke, 1.5f,
                              ViewDepth3d(frame, {0.0, 0.0, z1})));
     faces.back().facesAway = FacesAway3d(frame, faces.back().fill, 0.0, 0.0, z1 - z0);
-    faces.push_back(MakeFace(rim0, disc.faceColour, kDiscFaceStroke, 1.5f, ViewDepth3d(frame, {0.0, 0.0, z0})));
+    faces.push_back(
+        MakeFace(rim0, disc.faceColour, kDiscFaceStroke, 1.5f, ViewDepth3d(frame, {0.0, 0.0, z0})));
     faces.back().facesAway = FacesAway3d(frame, faces.back().fill, 0.0, 0.0, z0 - z1);
 }
 
@@ -260,8 +263,8 @@ void BuildColumnFaces(const SceneFrame3d& frame, const Column3d& column, Argb ca
         const int i1 = k % kColumnSides;
         const double mx = (r * circle.cosT[i0] + r * circle.cosT[i1]) / 2.0;
         const double my = (r * circle.sinT[i0] + r * circle.sinT[i1]) / 2.0;
-        faces.push_back(MakeFace(QPolygonF{low[i0], low[i1], high[i1], high[i0]}, sideColour, kStructureStroke, 1.0f,
-                                 ViewDepth3d(frame, {mx, my, zm})));
+        faces.push_back(MakeFace(QPolygonF{low[i0], low[i1], high[i1], high[i0]}, sideColour,
+                                 kStructureStroke, 1.0f, ViewDepth3d(frame, {mx, my, zm})));
         faces.back().facesAway = FacesAway3d(frame, sideColour, mx, my, 0.0);
     }
     faces.push_back(MakeFace(low, capColour, kStructureStroke, 1.2f, ViewDepth3d(frame, {0.0, 0.0, zLow})));
@@ -271,7 +274,8 @@ void BuildColumnFaces(const SceneFrame3d& frame, const Column3d& column, Argb ca
     faces.back().facesAway = FacesAway3d(frame, faces.back().fill, 0.0, 0.0, 1.0);
 }
 
-void BuildBracketFaces(const SceneFrame3d& frame, const Bracket3d& bracket, Argb colour, std::vector<Face3d>& faces)
+void BuildBracketFaces(const SceneFrame3d& frame, const Bracket3d& bracket, Argb colour,
+                       std::vector<Face3d>& faces)
 {
     constexpr double q = 0.41421356237309515;
     static constexpr double kA[8] = {-q, q, 1.0, 1.0, q, -q, -1.0, -1.0};
@@ -288,15 +292,15 @@ void BuildBracketFaces(const SceneFrame3d& frame, const Bracket3d& bracket, Argb
         shade = std::min(std::max(std::min(shade, 1.02), 0.56), 1.0);
         const double my = (corners[0].y + corners[1].y + corners[2].y + corners[3].y) / 4.0;
         const double mz = (corners[0].z + corners[1].z + corners[2].z + corners[3].z) / 4.0;
-        faces.push_back(
-            BuildTiltedQuadFace(frame, corners, ShadeColour(colour, shade), ViewDepthTilted(frame, {xm, my, mz})));
+        faces.push_back(BuildTiltedQuadFace(frame, corners, ShadeColour(colour, shade),
+                                            ViewDepthTilted(frame, {xm, my, mz})));
     }
     QPolygonF cap;
     cap.reserve(8);
     for (int k = 0; k < 8; ++k)
         cap.append(ProjectPointTilted(frame, {b.x0, b.hy0 * kA[k], b.hz0 * kB[k]}));
-    faces.push_back(
-        MakeFace(std::move(cap), 0xFFC4CED7, kStructureStroke, 1.0f, ViewDepthTilted(frame, {b.x0, 0.0, 0.0})));
+    faces.push_back(MakeFace(std::move(cap), 0xFFC4CED7, kStructureStroke, 1.0f,
+                             ViewDepthTilted(frame, {b.x0, 0.0, 0.0})));
 }
 
 void BuildArmBeamFaces(const SceneFrame3d& frame, const Box3d& box, Argb colour, std::vector<Face3d>& faces)

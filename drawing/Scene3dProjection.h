@@ -87,7 +87,8 @@ Argb ShadeColour(Argb colour, double factor, std::uint8_t alpha);
 // The same keeping the colour's own alpha.
 Argb ShadeColour(Argb colour, double factor);
 
-Face3d BuildQuadFace(const SceneFrame3d& frame, const Point3d (&corners)[4], Argb fill, Argb stroke, double depth);
+Face3d BuildQuadFace(const SceneFrame3d& frame, const Point3d (&corners)[4], Argb fill, Argb stroke,
+                     double depth);
 Face3d BuildTiltedQuadFace(const SceneFrame3d& frame, const Point3d (&corners)[4], Argb fill, double depth);
 // No outline: its stroke is fully transparent.
 Face3d BuildTriangleFace(const SceneFrame3d& frame, const Point3d (&corners)[3], Argb fill, double depth);
@@ -107,9 +108,9 @@ const UnitCircle& UnitCircleOf(int n);
 // One spider disc as a slab from its spider plane towards the arm's centre, thickness T.
 struct SpiderDisc3d {
     double centreDeadHeight = 0.0;  // D
-    double thickness = 0.0;         // T
-    double radius = 0.0;            // R
-    bool upperSide = true;          // the upper spider, or the single one of an offset arm
+    double thickness = 0.0;  // T
+    double radius = 0.0;  // R
+    bool upperSide = true;  // the upper spider, or the single one of an offset arm
     Argb faceColour = 0;
     Argb rimColour = 0;
 };
@@ -140,7 +141,8 @@ struct Bracket3d {
     double hz1 = 0.0;
 };
 // Appends the eight sides, shaded by the way each faces, then the end cap at x0.
-void BuildBracketFaces(const SceneFrame3d& frame, const Bracket3d& bracket, Argb colour, std::vector<Face3d>& faces);
+void BuildBracketFaces(const SceneFrame3d& frame, const Bracket3d& bracket, Argb colour,
+                       std::vector<Face3d>& faces);
 
 // An axis-aligned box in model millimetres.
 struct Box3d {

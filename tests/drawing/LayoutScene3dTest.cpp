@@ -51,9 +51,9 @@ QPoint Pixel(QPointF p)
 
 bool Near(QRgb pixel, Argb expected, int tolerance)
 {
-    return std::abs(qRed(pixel) - static_cast<int>((expected >> 16) & 0xFF)) <= tolerance &&
-           std::abs(qGreen(pixel) - static_cast<int>((expected >> 8) & 0xFF)) <= tolerance &&
-           std::abs(qBlue(pixel) - static_cast<int>(expected & 0xFF)) <= tolerance;
+    return std::abs(qRed(pixel) - static_cast<int>((expected >> 16) & 0xFF)) <= tolerance
+           && std::abs(qGreen(pixel) - static_cast<int>((expected >> 8) & 0xFF)) <= tolerance
+           && std::abs(qBlue(pixel) - static_cast<int>(expected & 0xFF)) <= tolerance;
 }
 
 class LayoutScene3dTest : public testing::Test {
@@ -75,7 +75,7 @@ TEST_F(LayoutScene3dTest, FitLeavesMarginsThenZooms)
     };
     const Case cases[] = {
         {400, 300, 1000, 1, 0.137f, 200, 149},
-        {400, 300, 1000, 2, 0.274f, 200, 149},   // zoom about the fitted centre
+        {400, 300, 1000, 2, 0.274f, 200, 149},  // zoom about the fitted centre
         {40, 300, 1000, 1, 0.0005f, 28.5f, 149},  // narrower than 57 px: aw = 1
         {800, 500, 0.2, 1, 474.0f / 1.0f, 400, 249},  // span is at least 1 mm
     };
@@ -96,16 +96,28 @@ TEST_F(LayoutScene3dTest, OffsetArmStructureSizes)
         double actual, expected;
     };
     const Row rows[] = {
-        {"X0", st.X0, -1638},   {"p", st.p, 57.5},        {"q", st.q, 115},       {"s", st.s, 92},
-        {"a1", st.a1, 24},      {"a2", st.a2, 58},        {"zA", st.zA, -1280},   {"zB", st.zB, -1304},
-        {"zC", st.zC, -1362},   {"zLow", st.zLow, -1362}, {"zTop", st.zTop, std::sqrt(1800.0 * 1800 - 1500.0 * 1500)},
-        {"X1", st.X1, -1695.5}, {"B", st.B, 77.28},       {"xBr", st.xBr, -1787.5}, {"b", st.b, 0.62 * 77.28},
+        {"X0", st.X0, -1638},
+        {"p", st.p, 57.5},
+        {"q", st.q, 115},
+        {"s", st.s, 92},
+        {"a1", st.a1, 24},
+        {"a2", st.a2, 58},
+        {"zA", st.zA, -1280},
+        {"zB", st.zB, -1304},
+        {"zC", st.zC, -1362},
+        {"zLow", st.zLow, -1362},
+        {"zTop", st.zTop, std::sqrt(1800.0 * 1800 - 1500.0 * 1500)},
+        {"X1", st.X1, -1695.5},
+        {"B", st.B, 77.28},
+        {"xBr", st.xBr, -1787.5},
+        {"b", st.b, 0.62 * 77.28},
     };
     for (const Row& row : rows)
         EXPECT_NEAR(row.actual, row.expected, 1e-9) << row.name;
 
     // Floors of a tiny spider; a straight arm gets only the centre bar's size.
-    const ArmStructure3d tiny = ComputeArmStructure3d(true, 0.001, 80, ComputeOffsetArmEnvelope(offset, 0.001));
+    const ArmStructure3d tiny =
+        ComputeArmStructure3d(true, 0.001, 80, ComputeOffsetArmEnvelope(offset, 0.001));
     EXPECT_DOUBLE_EQ(tiny.p, 36);
     EXPECT_DOUBLE_EQ(tiny.q, 70);
     EXPECT_DOUBLE_EQ(tiny.B, 42);
@@ -219,8 +231,9 @@ TEST_F(LayoutScene3dTest, UnusableCameraValuesDrawTheDefaultScene)
     struct Case {
         float h, v, zoom, major, minor;
     };
-    const Case cases[] = {{nan, 25, 1, 0, 0}, {45, inf, 1, 0, 0}, {45, 25, nan, 0, 0}, {45, 25, 0, 0, 0},
-                          {45, 25, -3, 0, 0}, {45, 25, 1e9f, 0, 0}, {45, 25, 1, nan, -inf}, {1e30f, -1e30f, 1, 0, 0}};
+    const Case cases[] = {{nan, 25, 1, 0, 0},     {45, inf, 1, 0, 0},      {45, 25, nan, 0, 0},
+                          {45, 25, 0, 0, 0},      {45, 25, -3, 0, 0},      {45, 25, 1e9f, 0, 0},
+                          {45, 25, 1, nan, -inf}, {1e30f, -1e30f, 1, 0, 0}};
     for (const Case& c : cases) {
         Scene3dOptions options = View(c.h, c.v, c.major, c.minor);
         options.viewZoom = c.zoom;
@@ -259,7 +272,8 @@ TEST_F(LayoutScene3dTest, NoArmShowsTheMessageOnly)
         options.language = language;
         options.active = true;
         const QImage image = Render({straightResult, molds, nullptr}, options);
-        SavePng(image, language == UiLanguage::English ? QStringLiteral("no_arm_en") : QStringLiteral("no_arm_zh"));
+        SavePng(image,
+                language == UiLanguage::English ? QStringLiteral("no_arm_en") : QStringLiteral("no_arm_zh"));
         int grey = 0;
         int other = 0;
         for (int y = 0; y < image.height(); ++y) {
@@ -326,13 +340,31 @@ TEST_F(LayoutScene3dTest, OffsetArmRenderShowsTheRiserTag)
     EXPECT_TRUE(Near(image.pixel(1, 250), 0xFFF9A800, 10));  // the active frame
 }
 
+TEST_F(LayoutScene3dTest, WithoutCopiesNoMassMarkerNorRiserTagAndTheFrameOnlyWhenActive)
+{
+    LayoutResult empty;
+    empty.offsetArmRiserHeight = 200 * kMm;
+    empty = Measured(std::move(empty), molds, offset);
+    const Scene3d s = BuildLayoutScene3d(QSize(800, 500), {empty, molds, &offset}, View(45, 25));
+    EXPECT_FALSE(s.riserTag);
+    const QImage idle = Render({empty, molds, &offset}, View(45, 25));
+    int crimson = 0;
+    for (int y = 0; y < idle.height(); ++y)
+        for (int x = 0; x < idle.width(); ++x)
+            crimson += Near(idle.pixel(x, y), 0xFFDC143C, 30) ? 1 : 0;
+    EXPECT_EQ(crimson, 0);
+    EXPECT_EQ(idle.pixel(1, 250), 0xFFFFFFFFu);
+}
+
 TEST_F(LayoutScene3dTest, PicturesFromSeveralViews)
 {
     struct Shot {
         const char* name;
         float h, v, major, minor;
     };
-    const Shot shots[] = {{"45_25", 45, 25, 0, 0},  {"45_-25", 45, -25, 0, 0}, {"0_90", 0, 90, 0, 0},
+    const Shot shots[] = {{"45_25", 45, 25, 0, 0},
+                          {"45_-25", 45, -25, 0, 0},
+                          {"0_90", 0, 90, 0, 0},
                           {"sim_30_20", 45, 25, 30, 20}};
     const LayoutResult many = RoundCopies(molds, straight, 40);
     for (const Shot& shot : shots) {

@@ -93,7 +93,8 @@ inline LayoutResult StraightLayout(const std::vector<MoldRecord>& molds, const A
     LayoutResult result;
     result.upperPlacements = {Place(0, -600, 500, 600, 400), Place(1, 600, 500, 500, 500, true),
                               Place(2, 950, -700, 500, 500), Place(3, -500, -600, 500, 500)};
-    result.lowerPlacements = {Place(0, 500, -500, 400, 600, false, true), Place(1, -600, 400, 500, 500, true)};
+    result.lowerPlacements = {Place(0, 500, -500, 400, 600, false, true),
+                              Place(1, -600, 400, 500, 500, true)};
     return Measured(std::move(result), molds, arm);
 }
 

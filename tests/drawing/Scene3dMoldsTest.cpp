@@ -26,7 +26,8 @@ SceneFrame3d Frame(float h, float v)
 
 bool SortedByDepth(const std::vector<Face3d>& faces)
 {
-    return std::is_sorted(faces.begin(), faces.end(), [](const Face3d& a, const Face3d& b) { return a.depth < b.depth; });
+    return std::is_sorted(faces.begin(), faces.end(),
+                          [](const Face3d& a, const Face3d& b) { return a.depth < b.depth; });
 }
 
 std::vector<Argb> Fills(const std::vector<Face3d>& faces)
@@ -56,9 +57,9 @@ TEST(Scene3dMolds, FaceCountsPerSolidAndView)
         std::size_t faces;
     };
     const Case cases[] = {
-        {"cylinder", 25, true, false, 26},         {"cylinder from below", -25, true, false, 26},
-        {"cylinder axial", 90, true, false, 26},  {"box of a copy", 25, false, true, 8},
-        {"overlay box", 25, false, false, 6},     {"box axial", 90, false, true, 1},
+        {"cylinder", 25, true, false, 26},       {"cylinder from below", -25, true, false, 26},
+        {"cylinder axial", 90, true, false, 26}, {"box of a copy", 25, false, true, 8},
+        {"overlay box", 25, false, false, 6},    {"box axial", 90, false, true, 1},
     };
     for (const Case& c : cases) {
         std::vector<FaceGroup3d> groups;
@@ -66,8 +67,8 @@ TEST(Scene3dMolds, FaceCountsPerSolidAndView)
         if (c.round)
             BuildCylinderMoldFaces(frame, {100, 200, 250, 450, 800}, {kBase, kOutline}, groups);
         else
-            BuildBoxMoldFaces(frame, {0, 600, 0, 400, 450, 750}, {kBase, kOutline}, c.withPlacement ? &placement : nullptr,
-                              true, groups);
+            BuildBoxMoldFaces(frame, {0, 600, 0, 400, 450, 750}, {kBase, kOutline},
+                              c.withPlacement ? &placement : nullptr, true, groups);
         ASSERT_EQ(groups.size(), 1u) << c.what;
         EXPECT_EQ(groups[0].faces.size(), c.faces) << c.what;
         EXPECT_TRUE(SortedByDepth(groups[0].faces)) << c.what;
@@ -81,8 +82,11 @@ TEST(Scene3dMolds, ShadesOfTheBoxFacesAndTheCapsFlipWithTheView)
         std::vector<FaceGroup3d> groups;
         BuildBoxMoldFaces(Frame(45, v), {0, 600, 0, 400, 450, 750}, {kBase, kOutline}, nullptr, true, groups);
         std::vector<Argb> fills = Fills(groups[0].faces);
-        std::vector<Argb> expected = {ShadeColour(kBase, 0.56), ShadeColour(kBase, 0.78), ShadeColour(kBase, 0.48),
-                                      ShadeColour(kBase, 0.62), above ? ShadeColour(kBase, 0.52) : kBase,
+        std::vector<Argb> expected = {ShadeColour(kBase, 0.56),
+                                      ShadeColour(kBase, 0.78),
+                                      ShadeColour(kBase, 0.48),
+                                      ShadeColour(kBase, 0.62),
+                                      above ? ShadeColour(kBase, 0.52) : kBase,
                                       above ? kBase : ShadeColour(kBase, 0.52)};
         std::sort(fills.begin(), fills.end());
         std::sort(expected.begin(), expected.end());
@@ -90,7 +94,8 @@ TEST(Scene3dMolds, ShadesOfTheBoxFacesAndTheCapsFlipWithTheView)
         // The face in full colour is the one the viewer looks at; the top one carries a bias.
         const Face3d* full = FaceWithFill(groups[0], kBase);
         ASSERT_TRUE(full);
-        EXPECT_DOUBLE_EQ(full->depth, ViewDepth3d(Frame(45, v), {300, 200, above ? 750.0 : 450.0}) + (above ? 0.5 : 0.0));
+        EXPECT_DOUBLE_EQ(full->depth,
+                         ViewDepth3d(Frame(45, v), {300, 200, above ? 750.0 : 450.0}) + (above ? 0.5 : 0.0));
         for (const Face3d& face : groups[0].faces)
             EXPECT_EQ(face.stroke, kOutline);
     }

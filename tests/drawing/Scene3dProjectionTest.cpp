@@ -28,11 +28,11 @@ TEST(Scene3dProjection, ProjectsAndOrdersPointsForCameraAndSimulationAngles)
     };
     // The point (10, 5, 20) mm at one pixel per millimetre around the screen point (100, 100).
     const Case cases[] = {
-        {0, 0, 0, 0, 110, 80, 5},      // plain front view: screen y follows z only
-        {90, 0, 0, 0, 95, 80, 10},     // turned a quarter: x comes towards the viewer
-        {0, 90, 0, 0, 110, 105, 20},   // straight down the z axis
-        {0, 0, 90, 0, 95, 80, 10},     // the simulation spins the point about z
-        {0, 0, 0, 90, 110, 95, -20},   // the simulation tilts it about x
+        {0, 0, 0, 0, 110, 80, 5},  // plain front view: screen y follows z only
+        {90, 0, 0, 0, 95, 80, 10},  // turned a quarter: x comes towards the viewer
+        {0, 90, 0, 0, 110, 105, 20},  // straight down the z axis
+        {0, 0, 90, 0, 95, 80, 10},  // the simulation spins the point about z
+        {0, 0, 0, 90, 110, 95, -20},  // the simulation tilts it about x
         {45, 25, 0, 0, 100 + (10 - 5) * std::sqrt(0.5),
          100 - (20 * std::cos(25 * M_PI / 180) - 15 * std::sqrt(0.5) * std::sin(25 * M_PI / 180)),
          std::cos(25 * M_PI / 180) * 15 * std::sqrt(0.5) + 20 * std::sin(25 * M_PI / 180)},
@@ -63,14 +63,12 @@ TEST(Scene3dProjection, ViewFlagsFollowTheTurnedModel)
         bool above, xPositive, yPositive, axial;
     };
     const Case cases[] = {
-        {45, 25, 0, 0, true, true, true, false},
-        {45, -25, 0, 0, false, true, true, false},
-        {225, 25, 0, 0, true, false, false, false},
-        {0, 90, 0, 0, true, true, true, true},
-        {0, -89, 0, 0, false, true, true, true},     // within 2 degrees of the axis
-        {0, 87, 0, 0, true, true, true, false},      // 3 degrees off is not axial
+        {45, 25, 0, 0, true, true, true, false},     {45, -25, 0, 0, false, true, true, false},
+        {225, 25, 0, 0, true, false, false, false},  {0, 90, 0, 0, true, true, true, true},
+        {0, -89, 0, 0, false, true, true, true},  // within 2 degrees of the axis
+        {0, 87, 0, 0, true, true, true, false},  // 3 degrees off is not axial
         {45, 25, 0, 180, false, true, false, false},  // tilted upside down
-        {30, 0, 90, 0, true, true, false, false},     // spun a quarter
+        {30, 0, 90, 0, true, true, false, false},  // spun a quarter
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.h << "/" << c.v << " sim " << c.major << "/" << c.minor);
@@ -94,9 +92,8 @@ TEST(Scene3dProjection, ShadesRoundHalfAwayFromZeroAndKeepTheirAlpha)
     };
     const Case cases[] = {
         {0xFF808080, 0.5, 0xFF404040}, {0xFF030303, 0.5, 0xFF020202},  // 1.5 rounds to 2
-        {0x80FFFFFF, 0.9, 0x80E6E6E6}, {0xFFF2F8FC, 0.9, 0xFFDADFE3},
-        {0xFF96A4B1, 1.0, 0xFF96A4B1}, {0xFF96A4B1, 0.0, 0xFF000000},
-        {0xCCEF4444, 0.52, 0xCC7C2323},
+        {0x80FFFFFF, 0.9, 0x80E6E6E6}, {0xFFF2F8FC, 0.9, 0xFFDADFE3},  {0xFF96A4B1, 1.0, 0xFF96A4B1},
+        {0xFF96A4B1, 0.0, 0xFF000000}, {0xCCEF4444, 0.52, 0xCC7C2323},
     };
     for (const Case& c : cases)
         EXPECT_EQ(ShadeColour(c.colour, c.factor), c.expected) << std::hex << c.colour << " x " << c.factor;
@@ -130,8 +127,8 @@ TEST(Scene3dProjection, StraightArmDiscHasFortyRimSegmentsAndTwoFacesTheFarOneDa
         std::vector<Face3d> faces;
         Face3d discFace;
         bool hasDiscFace = false;
-        BuildSpiderDiscFaces(Frame(45, v), arm, {900, 80, 1300, true, 0xFFF2F8FC, 0xFFE3ECF3}, faces, discFace,
-                             hasDiscFace);
+        BuildSpiderDiscFaces(Frame(45, v), arm, {900, 80, 1300, true, 0xFFF2F8FC, 0xFFE3ECF3}, faces,
+                             discFace, hasDiscFace);
         ASSERT_EQ(faces.size(), 42u);
         EXPECT_FALSE(hasDiscFace);
         EXPECT_EQ(faces[0].fill, 0xFFE3ECF3u);
@@ -176,7 +173,8 @@ TEST(Scene3dProjection, ColumnsBuildTwentyFourFacesUnlessTooThinOrShort)
         double r, a, b;
         std::size_t faces;
     };
-    const Case cases[] = {{50, 0, 100, 24}, {50, 100, 0, 24}, {1, 0, 100, 0}, {50, 0, 1, 0}, {1.01, 0, 1.01, 24}};
+    const Case cases[] = {
+        {50, 0, 100, 24}, {50, 100, 0, 24}, {1, 0, 100, 0}, {50, 0, 1, 0}, {1.01, 0, 1.01, 24}};
     for (const Case& c : cases) {
         std::vector<Face3d> faces;
         BuildColumnFaces(Frame(45, 25), {c.r, c.a, c.b}, 0xFFD6DDE4, 0xFFB6C1CB, faces);
