@@ -3,6 +3,7 @@
 #include "app/AppProfile.h"
 #include "app/Settings.h"
 #include "app/Startup.h"
+#include "session/BundleSessionLog.h"
 #include "ui/widgets/MainForm.h"
 
 #include <QApplication>
@@ -72,7 +73,11 @@ int RunProgram()
         [] {
             PrepareStartup(gAppProfile, gAppSettings, kBuildEditionKind);
             QApplication::setApplicationName(QStringLiteral("Halvorsett"));
-            THvMainForm form;
+            // Declared before the form: the form's close-down ends the session.
+            BundleSessionLog session(ProgramSessionContext());
+            THvMainForm form(MainFormSetup{&session, {}});
+            session.SetViewHost(&form);
+            session.SetDisplayWindow([&form] { return form.windowHandle(); });
             if (qEnvironmentVariableIntValue("HALVORSETT_AUTOMATION_REPORT_SHOWN") == 1)
                 form.AfterShow = [&form] { ReportShownForAutomation(form); };
             QuitOnTerminationSignals(&form);

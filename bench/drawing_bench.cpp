@@ -3,6 +3,7 @@
 // Prints one line per case with the median and the worst frame in milliseconds, the goal and the
 // share of the 33 ms tick; exit code 1 when a median misses its goal.
 
+#include "drawing/Layout2dPane.h"
 #include "drawing/LayoutScene3d.h"
 #include "tests/drawing/Scene3dFixtures.h"
 
@@ -12,6 +13,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
@@ -93,6 +95,53 @@ bool Bench3dScene(int frames)
     return a && b;
 }
 
+// 40 copies of four molds in rings on a 2600 mm spider with its picture, every copy labelled
+// and outlined at a 50 mm clearance.
+bool Bench2dPane(int frames)
+{
+    std::vector<MoldRecord> molds(4);
+    const char* names[] = {"Tank 500L", "水箱 1000升", "Kayak", "Bin"};
+    for (int m = 0; m < 4; ++m) {
+        molds[static_cast<std::size_t>(m)].name = QString::fromUtf8(names[m]);
+        molds[static_cast<std::size_t>(m)].colorRgb = 0x5B8DB8 + m * 0x101010;
+    }
+    ArmModel arm;
+    arm.model = "Arm 2600";
+    arm.straightSpiderDiameter = 2600000;
+    LayoutResult result;
+    result.spiderRadius = 1300000;
+    result.solveClearance = 50000;
+    result.minAllowedClearance = 50000;
+    for (int i = 0; i < 40; ++i) {
+        const double ring = 350.0 + 300.0 * (i % 3);
+        const double angle = i * 2.39996;
+        PlacedMold copy;
+        copy.moldIndex = i % 4;
+        copy.x = static_cast<Length>(ring * std::cos(angle)) * 1000;
+        copy.y = static_cast<Length>(ring * std::sin(angle)) * 1000;
+        copy.width = 220000;
+        copy.depth = 160000;
+        copy.round = i % 4 == 1;
+        result.singlePlacements.push_back(copy);
+    }
+    result.placedCount = 40;
+    constexpr double kGoalMs = 3.0;  // a tenth of the tick
+    Layout2dPaneOptions options;
+    options.active = true;
+    options.selectedIndex = 3;
+    bool met = true;
+    for (const QSize size : {QSize(428, 328), QSize(1000, 800)}) {
+        QImage image(size, QImage::Format_ARGB32_Premultiplied);
+        const Timing timing = TimeFrames(frames, [&](int) {
+            QPainter painter(&image);
+            DrawLayout2dPane({result, molds, &arm}, options, painter, size);
+        });
+        const QByteArray name = QStringLiteral("2D pane, 40 copies, %1x%2").arg(size.width()).arg(size.height()).toUtf8();
+        met = Report(name.constData(), timing, kGoalMs) && met;
+    }
+    return met;
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -100,6 +149,7 @@ int main(int argc, char** argv)
     QGuiApplication app(argc, argv);
     const int frames = argc > 1 ? std::max(1, std::atoi(argv[1])) : 200;
     bool met = true;
+    met = Bench2dPane(frames) && met;
     met = Bench3dScene(frames) && met;
     return met ? 0 : 1;
 }

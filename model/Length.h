@@ -27,6 +27,22 @@ constexpr LengthUnit LengthUnitFromFlag(bool useInches)
     return useInches ? LengthUnit::Inch : LengthUnit::Millimetre;
 }
 
+// Real millimetres of a length, for drawing and geometry in millimetres.
+constexpr double LengthToMillimetres(Length value)
+{
+    return static_cast<double>(value) / static_cast<double>(kMicrometresPerMillimetre);
+}
+
+// The nearest whole number of millimetres, halves away from zero; exact for every value.
+constexpr std::int64_t RoundToWholeMillimetres(Length value)
+{
+    std::int64_t whole = value / kMicrometresPerMillimetre;
+    const std::int64_t rest = value % kMicrometresPerMillimetre;
+    if (rest >= kMicrometresPerMillimetre / 2) ++whole;
+    if (rest <= -kMicrometresPerMillimetre / 2) --whole;
+    return whole;
+}
+
 // The number only, no unit suffix. Millimetres always use 3 decimals; inches the given
 // decimals (more than 12 give the empty text). Rounds half up on the magnitude; a value
 // that rounds to zero has no minus sign.

@@ -315,3 +315,19 @@ TEST_F(GermanLocale, NumberAndLengthRoundTripUnchanged)
 }
 
 }  // namespace
+
+TEST(RoundToWholeMillimetres, HalvesAwayFromZeroWithoutOverflow)
+{
+    const struct {
+        Length value;
+        std::int64_t expected;
+    } cases[] = {
+        {2599500, 2600}, {2599499, 2599}, {0, 0},          {499, 0},
+        {500, 1},        {-500, -1},      {-499, 0},       {-2599500, -2600},
+        {std::numeric_limits<Length>::max(), 9223372036854776},
+        {std::numeric_limits<Length>::min(), -9223372036854776},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(RoundToWholeMillimetres(c.value), c.expected) << c.value;
+    static_assert(LengthToMillimetres(2500) == 2.5);
+}

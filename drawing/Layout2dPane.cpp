@@ -1,0 +1,394 @@
+#include "drawing/Layout2dPane.h"
+
+#include "drawing/Canvas.h"
+#include "drawing/SpiderVisuals.h"
+#include "model/ArmGeometry.h"
+
+#include <QImage>
+#include <QLineF>
+#include <QPainter>
+#include <QPainterPath>
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <numbers>
+#include <vector>
+
+namespace {
+
+constexpr std::uint32_t kBackground = 0xFFFFFFFF;
+constexpr std::uint32_t kMessageText = 0xFF696969;
+constexpr std::uint32_t kDiscFill = 0xFFF2F8FC;
+constexpr std::uint32_t kDiscStroke = 0xFF4682B4;
+constexpr std::uint32_t kCrossStroke = 0xFFB0C4DE;
+constexpr std::uint32_t kClearanceStroke = 0xD8E87600;
+constexpr std::uint32_t kSelectionStroke = 0xFFF9A800;
+constexpr std::uint32_t kGravityStroke = 0xFFDC143C;
+constexpr std::uint32_t kLabelText = 0xFF000000;
+constexpr double kVisualOpacity = 0.42;
+constexpr float kMargin = 14.0f;
+constexpr double kDashLength = 7.0;
+constexpr double kDashPitch = 12.0;
+// Shapes reaching further than this beyond the pane are clipped before drawing, so the
+// rasteriser never sees huge coordinates; strokes on the cut edges stay outside the pane.
+constexpr double kClipMargin = 16.0;
+// A dashed outline never emits more dashes than this, whatever its size.
+constexpr std::int64_t kMaxDashesPerOutline = 4096;
+
+// The canvas with a count of what was emitted.
+struct PaneCanvas {
+    Canvas canvas;
+    QRectF pane;      // (0, 0, W, H)
+    QRectF clip;      // the pane grown by kClipMargin
+    std::int64_t primitives = 0;
+};
+
+void PaintMessage(PaneCanvas& pc, const QString& text)
+{
+    pc.canvas.Clear(pc.pane, kBackground);
+    pc.canvas.SetFill(kMessageText);
+    pc.canvas.FillText(pc.pane, text, TextAlign::Center, TextAlign::Center, TextWrap::None);
+    pc.primitives += 2;
+}
+
+void PaintActiveFrame(PaneCanvas& pc)
+{
+    pc.canvas.SetStroke(kSelectionStroke);
+    pc.canvas.SetStrokeThickness(3);
+    pc.canvas.DrawRect(QRectF(QPointF(1.5, 1.5), QPointF(pc.pane.width() - 1.5, pc.pane.height() - 1.5)));
+    ++pc.primitives;
+}
+
+// Screen geometry of one pane.
+struct PaneGeometry {
+    float cx = 0.0f;
+    float cy = 0.0f;
+    float r = 0.0f;
+    float s = 0.0f;  // pixels per millimetre
+};
+
+QRectF CopyRect(const PaneGeometry& g, const PlacedMold& copy)
+{
+    const float px = g.cx + static_cast<float>(LengthToMillimetres(copy.x)) * g.s;
+    const float py = g.cy - static_cast<float>(LengthToMillimetres(copy.y)) * g.s;
+    const float ws = static_cast<float>(LengthToMillimetres(copy.width)) * g.s;
+    const float ds = static_cast<float>(LengthToMillimetres(copy.depth)) * g.s;
+    return QRectF(QPointF(px - ws / 2, py - ds / 2), QPointF(px + ws / 2, py + ds / 2));
+}
+
+bool Reaches(const PaneCanvas& pc, const QRectF& shape)
+{
+    return shape.right() >= pc.clip.left() && shape.left() <= pc.clip.right() && shape.bottom() >= pc.clip.top() &&
+           shape.top() <= pc.clip.bottom();
+}
+
+bool Huge(const PaneCanvas& pc, const QRectF& shape)
+{
+    return !pc.clip.contains(shape);
+}
+
+// A rectangle or an ellipse, filled and then outlined, cut to the clip area when it is larger.
+void FillAndOutline(PaneCanvas& pc, const QRectF& shape, bool round)
+{
+    if (!Reaches(pc, shape)) return;
+    if (!Huge(pc, shape)) {
+        if (round) {
+            pc.canvas.FillEllipse(shape);
+            pc.canvas.DrawEllipse(shape);
+        } else {
+            pc.canvas.FillRect(shape);
+            pc.canvas.DrawRect(shape);
+        }
+        pc.primitives += 2;
+        return;
+    }
+    if (!round) {
+        const QRectF cut = shape.intersected(pc.clip);
+        pc.canvas.FillRect(cut);
+        pc.canvas.DrawRect(cut);
+        pc.primitives += 2;
+        return;
+    }
+    // A huge ellipse: its part inside the clip area as a polygon.
+    QPainterPath ellipse;
+    ellipse.addEllipse(shape);
+    QPainterPath area;
+    area.addRect(pc.clip);
+    const QPolygonF cut = ellipse.intersected(area).toFillPolygon();
+    const std::span<const QPointF> points(cut.constData(), static_cast<std::size_t>(cut.size()));
+    pc.canvas.FillPolygon(points);
+    pc.canvas.DrawPolygon(points);
+    pc.primitives += 2;
+}
+
+// Dashes along one straight edge from its start, restarting the pattern at the start; only
+// the dashes that reach the clip area are emitted.
+void AddEdgeDashes(const PaneCanvas& pc, QPointF from, QPointF to, std::vector<QLineF>& dashes)
+{
+    const double length = std::hypot(to.x() - from.x(), to.y() - from.y());
+    if (!(length > 0.1) || !std::isfinite(length)) return;
+    const double ux = (to.x() - from.x()) / length;
+    const double uy = (to.y() - from.y()) / length;
+    // The part of the edge inside the clip area, as distances from the start (edges are
+    // horizontal or vertical, so each axis bounds the distance on its own).
+    double lo = 0.0;
+    double hi = length;
+    const auto bound = [&](double start, double step, double min, double max) {
+        if (step == 0.0) {
+            if (start < min || start > max) hi = -1.0;
+            return;
+        }
+        double a = (min - start) / step;
+        double b = (max - start) / step;
+        if (a > b) std::swap(a, b);
+        lo = std::max(lo, a);
+        hi = std::min(hi, b);
+    };
+    bound(from.x(), ux, pc.clip.left(), pc.clip.right());
+    bound(from.y(), uy, pc.clip.top(), pc.clip.bottom());
+    if (hi < lo) return;
+    const auto first = static_cast<std::int64_t>(std::max(0.0, std::floor((lo - kDashLength) / kDashPitch)));
+    for (std::int64_t k = first; k < first + kMaxDashesPerOutline; ++k) {
+        const double t = static_cast<double>(k) * kDashPitch;
+        if (t >= length || t > hi) break;
+        const double end = std::min(length, t + kDashLength);
+        dashes.emplace_back(from.x() + ux * t, from.y() + uy * t, from.x() + ux * end, from.y() + uy * end);
+    }
+}
+
+// Angle intervals (radians, within [0, 2 pi)) where cos lies in [lo, hi].
+std::vector<std::pair<double, double>> CosineWindow(double lo, double hi)
+{
+    constexpr double pi = std::numbers::pi;
+    if (lo > 1.0 || hi < -1.0) return {};
+    const double a = std::acos(std::clamp(hi, -1.0, 1.0));  // smallest angle
+    const double b = std::acos(std::clamp(lo, -1.0, 1.0));  // largest angle
+    return {{a, b}, {2 * pi - b, 2 * pi - a}};
+}
+
+// The same for sin, by sin t = cos(t - pi/2).
+std::vector<std::pair<double, double>> SineWindow(double lo, double hi)
+{
+    constexpr double pi = std::numbers::pi;
+    std::vector<std::pair<double, double>> out;
+    for (auto [a, b] : CosineWindow(lo, hi)) {
+        a += pi / 2;
+        b += pi / 2;
+        if (b <= 2 * pi) {
+            out.emplace_back(a, b);
+        } else if (a >= 2 * pi) {
+            out.emplace_back(a - 2 * pi, b - 2 * pi);
+        } else {
+            out.emplace_back(a, 2 * pi);
+            out.emplace_back(0.0, b - 2 * pi);
+        }
+    }
+    return out;
+}
+
+// Dashes of an ellipse outline: dash j runs from angle j a to j a + a 7/12. Only the angles
+// whose points lie in the clip area are walked.
+void AddEllipseDashes(const PaneCanvas& pc, QPointF centre, double rx, double ry, std::vector<QLineF>& dashes)
+{
+    constexpr double pi = std::numbers::pi;
+    const double mean = std::max(1.0, (rx + ry) / 2);
+    const double count = std::max(12.0, std::round(mean * 2 * pi / kDashPitch));
+    if (!std::isfinite(count) || !(rx > 0) || !(ry > 0)) return;
+    const double step = 2 * pi / count;
+    const auto point = [&](double t) { return QPointF(centre.x() + std::cos(t) * rx, centre.y() + std::sin(t) * ry); };
+    const auto addDash = [&](std::int64_t j) {
+        const double t = static_cast<double>(j) * step;
+        dashes.emplace_back(point(t), point(t + step * 7.0 / 12.0));
+    };
+    const auto total = static_cast<std::int64_t>(count);
+    if (total <= kMaxDashesPerOutline) {
+        for (std::int64_t j = 0; j < total; ++j)
+            addDash(j);
+        return;
+    }
+    const auto cosines = CosineWindow((pc.clip.left() - centre.x()) / rx, (pc.clip.right() - centre.x()) / rx);
+    const auto sines = SineWindow((pc.clip.top() - centre.y()) / ry, (pc.clip.bottom() - centre.y()) / ry);
+    std::int64_t emitted = 0;
+    for (const auto& [ca, cb] : cosines) {
+        for (const auto& [sa, sb] : sines) {
+            const double a = std::max(ca, sa);
+            const double b = std::min(cb, sb);
+            if (b < a) continue;
+            const auto first = std::max<std::int64_t>(0, static_cast<std::int64_t>(std::floor(a / step)) - 1);
+            const auto last = std::min<std::int64_t>(total - 1, static_cast<std::int64_t>(std::ceil(b / step)));
+            for (std::int64_t j = first; j <= last && emitted < kMaxDashesPerOutline; ++j, ++emitted)
+                addDash(j);
+        }
+    }
+}
+
+void PaintClearanceOutline(PaneCanvas& pc, const QRectF& body, bool round, double halfClearance, bool selected)
+{
+    const QRectF grown = body.adjusted(-halfClearance, -halfClearance, halfClearance, halfClearance);
+    if (!Reaches(pc, grown)) return;
+    std::vector<QLineF> dashes;
+    if (round) {
+        AddEllipseDashes(pc, grown.center(), grown.width() / 2, grown.height() / 2, dashes);
+    } else {
+        AddEdgeDashes(pc, grown.topLeft(), grown.topRight(), dashes);
+        AddEdgeDashes(pc, grown.topRight(), grown.bottomRight(), dashes);
+        AddEdgeDashes(pc, grown.bottomRight(), grown.bottomLeft(), dashes);
+        AddEdgeDashes(pc, grown.bottomLeft(), grown.topLeft(), dashes);
+    }
+    pc.canvas.SetStroke(kClearanceStroke);
+    pc.canvas.SetStrokeThickness(selected ? 2.0 : 1.4);
+    pc.canvas.DrawLines(dashes);
+    pc.primitives += static_cast<std::int64_t>(dashes.size());
+}
+
+}  // namespace
+
+QString Pane2dCopyLabel(const MoldRecord& mold, const PlacedMold& copy, LengthUnit unit)
+{
+    // Screen y grows downwards, so the label shows y with its sign inverted.
+    const Length flippedY = copy.y == std::numeric_limits<Length>::min() ? std::numeric_limits<Length>::max() : -copy.y;
+    const std::uint32_t decimals = DisplayDecimals(unit);
+    return mold.name + QStringLiteral("\n(") + FormatLengthText(copy.x, unit, decimals, true) + QStringLiteral(", ") +
+           FormatLengthText(flippedY, unit, decimals, true) + QStringLiteral(")");
+}
+
+namespace {
+
+void PaintLabel(PaneCanvas& pc, const QRectF& body, const QString& text)
+{
+    if (!pc.pane.intersects(body.adjusted(-200, -40, 200, 40))) return;
+    pc.canvas.SetFill(kLabelText);
+    pc.canvas.SetFontSize(10);
+    const QRectF box = body.adjusted(4, 4, -4, -4);
+    if (box.width() > 0 && box.height() > 0 && pc.clip.contains(box)) {
+        pc.canvas.FillText(box, text, TextAlign::Center, TextAlign::Center, TextWrap::Word);
+    } else {
+        // Too small to wrap into (or far larger than the pane): one centred block, unwrapped,
+        // at the visible centre.
+        const QRectF visible = body.intersected(pc.clip);
+        const QPointF c = visible.isValid() ? visible.center() : body.center();
+        pc.canvas.FillText(QRectF(c - QPointF(1, 1), c + QPointF(1, 1)), text, TextAlign::Center, TextAlign::Center,
+                           TextWrap::None);
+    }
+    ++pc.primitives;
+}
+
+// The result's evaluated clearance when it carries any clearance figure, else the rules'.
+Length ClearanceToDraw(const LayoutResult& result, const Layout2dPaneOptions& options)
+{
+    Length d = options.rulesClearance;
+    if (result.minAllowedClearance > 0 || result.targetClearance > 0 || result.solveClearance > 0)
+        d = result.solveClearance;
+    return std::max<Length>(d, 0);
+}
+
+void PaintCopies(PaneCanvas& pc, const PaneGeometry& g, const Layout2dPaneData& data,
+                 const Layout2dPaneOptions& options, const std::vector<PlacedMold>& copies)
+{
+    const double halfClearance = LengthToMillimetres(ClearanceToDraw(data.result, options)) *
+                                 static_cast<double>(g.s) * 0.5;
+    for (std::size_t i = 0; i < copies.size(); ++i) {
+        const PlacedMold& copy = copies[i];
+        const bool selected = options.active && options.selectedIndex >= 0 &&
+                              static_cast<std::size_t>(options.selectedIndex) == i;
+        const std::uint32_t base = MoldBaseColour(data.molds, copy.moldIndex);
+        const QRectF body = CopyRect(g, copy);
+        pc.canvas.SetFill(0x99000000u | base);
+        pc.canvas.SetStroke(GetMoldDisplayColor(data.molds, copy.moldIndex));
+        pc.canvas.SetStrokeThickness(selected ? 3 : 2);
+        FillAndOutline(pc, body, copy.round);
+        if (halfClearance > 0.25) PaintClearanceOutline(pc, body, copy.round, halfClearance, selected);
+        if (selected) {
+            pc.canvas.SetFill(0);
+            pc.canvas.SetStroke(kSelectionStroke);
+            pc.canvas.SetStrokeThickness(2);
+            FillAndOutline(pc, body.adjusted(-2, -2, 2, 2), copy.round);
+        }
+        if (copy.moldIndex >= 0 && static_cast<std::size_t>(copy.moldIndex) < data.molds.size())
+            PaintLabel(pc, body, Pane2dCopyLabel(data.molds[static_cast<std::size_t>(copy.moldIndex)], copy, options.unit));
+    }
+}
+
+void PaintCentreOfGravity(PaneCanvas& pc, const PaneGeometry& g, const LayoutResult& result)
+{
+    if (result.placedCount <= 0) return;
+    const double x = g.cx + result.centerOfGravityX * g.s;
+    const double y = g.cy - result.centerOfGravityY * g.s;
+    if (!std::isfinite(x) || !std::isfinite(y)) return;
+    const QPointF p(x, y);
+    if (!pc.clip.contains(p)) return;
+    pc.canvas.SetStroke(kGravityStroke);
+    pc.canvas.SetStrokeThickness(2);
+    pc.canvas.DrawRect(QRectF(p - QPointF(6, 6), p + QPointF(6, 6)));
+    pc.canvas.DrawRect(QRectF(p - QPointF(3, 3), p + QPointF(3, 3)));
+    pc.primitives += 2;
+}
+
+void PaintDisc(PaneCanvas& pc, const PaneGeometry& g, const Layout2dPaneData& data, const Layout2dPaneOptions& options)
+{
+    const QRectF disc(QPointF(g.cx - g.r, g.cy - g.r), QPointF(g.cx + g.r, g.cy + g.r));
+    pc.canvas.SetFill(kDiscFill);
+    pc.canvas.SetStroke(kDiscStroke);
+    pc.canvas.SetStrokeThickness(2);
+    pc.canvas.FillEllipse(disc);
+    if (const QImage* visual = LoadSpiderVisual(*data.arm, options.dataFolder)) {
+        pc.canvas.SetOpacity(kVisualOpacity);
+        pc.canvas.DrawImage(disc, *visual);
+        pc.canvas.SetOpacity(1.0);
+        ++pc.primitives;
+    }
+    pc.canvas.DrawEllipse(disc);
+    pc.canvas.SetStroke(kCrossStroke);
+    pc.canvas.DrawLine(QPointF(g.cx - g.r, g.cy), QPointF(g.cx + g.r, g.cy));
+    pc.canvas.DrawLine(QPointF(g.cx, g.cy - g.r), QPointF(g.cx, g.cy + g.r));
+    pc.primitives += 4;
+}
+
+}  // namespace
+
+const std::vector<PlacedMold>& Pane2dPlacements(const LayoutResult& result, SpiderPane pane)
+{
+    if (pane == SpiderPane::Lower) return result.lowerPlacements;
+    return IsDualSpiderResult(result) ? result.upperPlacements : result.singlePlacements;
+}
+
+std::int64_t DrawLayout2dPane(const Layout2dPaneData& data, const Layout2dPaneOptions& options, QPainter& painter,
+                              QSize size)
+{
+    const float W = static_cast<float>(std::max(1, size.width()));
+    const float H = static_cast<float>(std::max(1, size.height()));
+    const QRectF pane(0, 0, W, H);
+    painter.save();
+    PaneCanvas pc{Canvas(painter), pane, pane.adjusted(-kClipMargin, -kClipMargin, kClipMargin, kClipMargin), 0};
+
+    if (data.arm == nullptr) {
+        PaintMessage(pc, PickUiText(options.language, QStringLiteral("请先选择模盘型号。"),
+                                    QStringLiteral("Please select a arm model first.")));
+    } else if ((options.paneIndex != 0 && options.paneIndex != 1) || !options.paneExists) {
+        PaintMessage(pc, PickUiText(options.language, QStringLiteral("未找到 2D 视图。"),
+                                    QStringLiteral("2D view not found.")));
+    } else if (IsOffsetArm(*data.arm) && options.paneIndex == 1) {
+        PaintMessage(pc, PickUiText(options.language, QStringLiteral("L臂单盘无下盘视图"),
+                                    QStringLiteral("Offset Arm single spider has no lower view.")));
+    } else {
+        pc.canvas.Clear(pane, kBackground);
+        ++pc.primitives;
+        PaneGeometry g;
+        g.cx = W / 2;
+        g.cy = H / 2;
+        g.r = std::min(W - 2 * kMargin, H - 2 * kMargin) / 2;
+        // A pane too small for a disc shows only its background and frame.
+        if (g.r > 0) {
+            const double radiusMm = std::max(LengthToMillimetres(data.result.spiderRadius), 0.001);
+            g.s = static_cast<float>(static_cast<double>(g.r) / radiusMm);
+            PaintDisc(pc, g, data, options);
+            const SpiderPane which = options.paneIndex == 1 ? SpiderPane::Lower : SpiderPane::Upper;
+            PaintCopies(pc, g, data, options, Pane2dPlacements(data.result, which));
+            PaintCentreOfGravity(pc, g, data.result);
+        }
+        if (options.active) PaintActiveFrame(pc);
+    }
+    painter.restore();
+    return pc.primitives;
+}

@@ -1,0 +1,63 @@
+#pragma once
+// The 2D view of one spider of a layout, seen from above: the spider disc with its visual image,
+// the cross lines, every placed copy in its mold colour with its name and position, the dashed
+// clearance outline round each copy, the selected copy, the centre of gravity and, for the
+// page's active pane, a frame.
+//
+// A window pane fills Layout2dPaneOptions from its page (which pane it is and whether it exists,
+// whether it is the active pane, the selected index, the rules' clearance, the run's language,
+// the display unit and the data folder) and calls DrawLayout2dPane with the page's result, molds
+// and selected arm (none when no arm is chosen). Any data paints quickly: shapes and dashes
+// outside the pane are not emitted.
+
+#include "model/DisplayText.h"
+#include "model/LayoutResult.h"
+#include "model/Length.h"
+#include "model/Records.h"
+
+#include <QSize>
+#include <QString>
+
+#include <cstdint>
+#include <span>
+
+class QPainter;
+
+enum class SpiderPane : std::uint8_t {
+    Upper = 0,  // the upper list of a two-spider result, else the single spider
+    Lower = 1,  // the lower list
+};
+
+struct Layout2dPaneOptions {
+    // 0 the upper pane, 1 the lower pane; any other number paints "2D view not found."
+    std::int32_t paneIndex = 0;
+    bool paneExists = true;  // false: the page has no paint box for this pane
+    bool active = false;     // this pane is the page's active view pane: frame and selection look
+    // Position of the selected copy in this pane's list, -1 for none; shown only when active.
+    std::int32_t selectedIndex = -1;
+    // Drawn when the result carries no clearance: the larger of the rules' minimum and target.
+    Length rulesClearance = 0;
+    UiLanguage language = UiLanguage::English;
+    LengthUnit unit = LengthUnit::Millimetre;
+    QString dataFolder;  // where the spider visual files are looked up first
+};
+
+// What to draw. The arm is the page's selected arm, or none.
+struct Layout2dPaneData {
+    const LayoutResult& result;
+    std::span<const MoldRecord> molds;
+    const ArmModel* arm = nullptr;
+};
+
+// Paints the pane into the painter's area (0, 0, size). Returns how many drawing primitives
+// were emitted (each dash counts), so tests can bound the work of a paint.
+std::int64_t DrawLayout2dPane(const Layout2dPaneData& data, const Layout2dPaneOptions& options,
+                              QPainter& painter, QSize size);
+
+// A copy's label: the mold's name, a line feed and "(x, y)" in the display unit, y with its
+// sign inverted as on screen.
+QString Pane2dCopyLabel(const MoldRecord& mold, const PlacedMold& copy, LengthUnit unit);
+
+// The copies a pane shows: the lower list for the lower pane; the upper list of a two-spider
+// result, else the single-spider list, for the upper pane.
+const std::vector<PlacedMold>& Pane2dPlacements(const LayoutResult& result, SpiderPane pane);

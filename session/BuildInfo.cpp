@@ -1,0 +1,74 @@
+#include "session/BuildInfo.h"
+
+#include "session/GitQuery.h"
+#include "session/BuildStamp.h"
+#include "ui/core/JsonText.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <cerrno>
+#include <sys/stat.h>
+
+BuildConstants CompiledBuildConstants()
+{
+    return {QString::fromLatin1(HV_BUILD_COMMIT), QString::fromLatin1(HV_BUILD_TIME_UTC),
+            QString::fromLatin1(__DATE__ " " __TIME__)};
+}
+
+QString GetExePath()
+{
+    const QString path = QCoreApplication::applicationFilePath();
+    if (path.isEmpty())
+        return path;
+    return QDir::cleanPath(QDir::current().absoluteFilePath(path));
+}
+
+FileStamp ReadFileStamp(const QString& path)
+{
+    FileStamp stamp;
+    struct stat info {};
+    if (::stat(QFile::encodeName(path).constData(), &info) != 0) {
+        if (errno == ENOENT)
+            stamp.sizeBytes = 0;
+        return stamp;
+    }
+    if (S_ISREG(info.st_mode))
+        stamp.sizeBytes = static_cast<std::uint64_t>(info.st_size);
+    stamp.lastWriteTicks = static_cast<std::int64_t>(info.st_mtim.tv_sec) * 1000000000LL + info.st_mtim.tv_nsec;
+    return stamp;
+}
+
+QString BuildBuildInfoJson(const BuildInfoInputs& inputs)
+{
+    const QString root = FindGitRoot(QFileInfo(inputs.exePath).path());
+    QString commit = inputs.build.commit;
+    if (commit.isEmpty() && !root.isEmpty())
+        commit = GitShortCommit(root, inputs.gitTimeoutMs);
+    if (commit.isEmpty())
+        commit = QStringLiteral("unknown");
+    const QString dirty = root.isEmpty() ? QString() : GitDirtySummary(root, inputs.gitTimeoutMs);
+
+    QString json = QStringLiteral("{\"accountId\":") + QuoteJsonString(inputs.accountId);
+    json += QStringLiteral(",\"accountVersion\":") + QuoteJsonString(inputs.accountVersion);
+    json += QStringLiteral(",\"appTitle\":") + QuoteJsonString(inputs.appTitle);
+    json += QStringLiteral(",\"buildCommit\":") + QuoteJsonString(commit);
+    json += QStringLiteral(",\"buildDirty\":false,\"buildDirtySource\":\"macro\"");
+    if (!dirty.isEmpty())
+        json += QStringLiteral(",\"dirtySummary\":") + QuoteJsonString(dirty);
+    if (!inputs.build.buildTimeUtc.isEmpty())
+        json += QStringLiteral(",\"buildTimeUtc\":") + QuoteJsonString(inputs.build.buildTimeUtc);
+    json += QStringLiteral(",\"compiledAt\":") + QuoteJsonString(inputs.build.compiledAt);
+    json += QStringLiteral(",\"exePath\":") + QuoteJsonString(inputs.exePath);
+    const FileStamp exe = ReadFileStamp(inputs.exePath);
+    if (exe.sizeBytes)
+        json += QStringLiteral(",\"exeSizeBytes\":") + QString::number(*exe.sizeBytes);
+    if (exe.lastWriteTicks)
+        json += QStringLiteral(",\"exeLastWriteTicks\":") + QString::number(*exe.lastWriteTicks);
+    if (!root.isEmpty())
+        json += QStringLiteral(",\"gitRoot\":") + QuoteJsonString(root);
+    json += u'}';
+    return json;
+}

@@ -1,0 +1,47 @@
+#include "session/BundleSessionLog.h"
+
+#include "session/StateJson.h"
+
+BundleSessionLog::BundleSessionLog(SessionContext context) : log_(std::move(context)) {}
+
+void BundleSessionLog::StartSession(const SessionStart& start)
+{
+    log_.StartSession(start.appTitle, start.sourceType, start.sourceFile, start.inputKind, start.captureShots);
+}
+
+void BundleSessionLog::EndSession(const MainFormState& form, std::int32_t activeLayoutId)
+{
+    if (log_.IsSessionActive())
+        log_.EndSession(BuildAppStateJson(form, activeLayoutId));
+}
+
+void BundleSessionLog::LogDisplayEnv()
+{
+    log_.LogDisplayEnv(window_ ? window_() : nullptr);
+}
+
+void BundleSessionLog::LogUiOp(const QString& op, const QString& argsJson, const QString& summary,
+                               const ControlRef& control, const LayoutPage* page)
+{
+    if (!log_.IsSessionActive())
+        return;
+    std::function<QByteArray()> grab;
+    if (host_ && control.kind != ControlKind::None)
+        grab = [this, control] { return host_->GrabControlPng(control); };
+    log_.LogUiOp(op, argsJson, summary, grab, page ? BuildLayoutStateJson(*page) : QString());
+}
+
+void BundleSessionLog::LogReplayNote(const QString& text)
+{
+    log_.LogReplayNote(text);
+}
+
+QString BundleSessionLog::RegisterBundleInput(const QString& path, const QString& kind)
+{
+    return log_.RegisterBundleInput(path, kind);
+}
+
+QString BundleSessionLog::RegisterBundleOutput(const QString& path, const QString& kind)
+{
+    return log_.RegisterBundleOutput(path, kind);
+}

@@ -1,0 +1,342 @@
+#include "session/SessionLog.h"
+
+#include "session/BundleFolder.h"
+#include "session/Sha256.h"
+#include "session/ShotNames.h"
+#include "ui/core/JsonText.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QLocale>
+
+#include <cerrno>
+#include <filesystem>
+#include <system_error>
+
+namespace {
+
+const QByteArray kByteOrderMark("\xEF\xBB\xBF");
+
+// The C locale keeps ASCII digits and ":" whatever the user's locale says.
+QString StampText(const QDateTime& time)
+{
+    return QLocale::c().toString(time, QStringLiteral("yyyy-MM-dd_hh:mm:ss"));
+}
+
+QString JsonOrEmptyObject(const QString& json)
+{
+    return json.isEmpty() ? QStringLiteral("{}") : json;
+}
+
+std::unique_ptr<QFile> OpenLog(const QString& path)
+{
+    auto file = std::make_unique<QFile>(path);
+    if (!file->open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Unbuffered))
+        return nullptr;
+    file->write(kByteOrderMark);
+    file->flush();
+    return file;
+}
+
+// Writes a whole bundle file: byte-order mark and the text; skipped when it cannot be opened.
+void WriteBundleText(const QString& path, const QString& text)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        return;
+    file.write(kByteOrderMark);
+    file.write(text.toUtf8());
+}
+
+std::filesystem::path FsPath(const QString& path)
+{
+    return std::filesystem::path(QFile::encodeName(path).toStdString());
+}
+
+QString BundleCopyFailed(const std::error_code& error)
+{
+    return QStringLiteral("Bundle copy failed: ") + QString::fromLocal8Bit(error.message());
+}
+
+}  // namespace
+
+QString FallbackSessionsFolder()
+{
+    return QDir(SettingsBaseFolder()).absoluteFilePath(QStringLiteral("Velmar/Halvorsett/sessions"));
+}
+
+SessionContext ProgramSessionContext()
+{
+    SessionContext context;
+    context.profile = gAppProfile;
+    context.settings = gAppSettings;
+    context.programPath = GetExePath();
+    context.commandLine = JoinCommandLine(QCoreApplication::arguments());
+    context.build = CompiledBuildConstants();
+    context.fallbackFolder = FallbackSessionsFolder();
+    return context;
+}
+
+QString SanitizeCommentText(const QString& text)
+{
+    QString clean = text;
+    for (QChar& c : clean) {
+        if (c.category() == QChar::Other_Control || c == QChar::LineSeparator || c == QChar::ParagraphSeparator)
+            c = u' ';
+    }
+    return clean;
+}
+
+void WriteLogLine(QFile* stream, const QString& line)
+{
+    if (!stream || !stream->isOpen())
+        return;
+    QByteArray bytes = line.toUtf8();
+    bytes += '\n';
+    stream->write(bytes);
+    stream->flush();
+}
+
+SessionLog::SessionLog(SessionContext context) : context_(std::move(context)) {}
+
+SessionLog::~SessionLog() = default;
+
+QDateTime SessionLog::Now() const
+{
+    return context_.now ? context_.now() : QDateTime::currentDateTime();
+}
+
+QString SessionLog::FormatNowStamp() const
+{
+    return StampText(Now());
+}
+
+QString SessionLog::GetBuildInfoJson()
+{
+    if (state_.buildInfo.isEmpty()) {
+        BuildInfoInputs inputs;
+        inputs.accountId = context_.profile.accountCode;
+        inputs.accountVersion = context_.profile.versionLabel;
+        inputs.appTitle = context_.profile.windowCaption;
+        inputs.build = context_.build;
+        inputs.exePath = context_.programPath;
+        inputs.gitTimeoutMs = context_.gitTimeoutMs;
+        state_.buildInfo = BuildBuildInfoJson(inputs);
+    }
+    return state_.buildInfo;
+}
+
+void SessionLog::WriteComment(const QString& stamp, const QString& text)
+{
+    WriteLogLine(replayLogStream_.get(), QStringLiteral("# ") + stamp + QStringLiteral(": ") + SanitizeCommentText(text));
+}
+
+// Records are one line whatever their payloads hold: a raw line break in a trusted payload is
+// not valid JSON anyway and must not split the record.
+void SessionLog::WriteRecord(const QString& line)
+{
+    QString record = line;
+    record.replace(u'\r', u' ').replace(u'\n', u' ');
+    WriteLogLine(replayLogStream_.get(), record);
+}
+
+QString SessionLog::RecordHead(std::int32_t step, const QString& stamp, const char* type) const
+{
+    return QStringLiteral("{\"v\":1,\"stepId\":") + QString::number(step) + QStringLiteral(",\"timestamp\":")
+           + QuoteJsonString(stamp) + QStringLiteral(",\"type\":") + QuoteJsonString(QString::fromLatin1(type));
+}
+
+bool SessionLog::StartSession(const QString& appTitle, const QString& sourceType, const QString& sourceFile,
+                              const QString& inputKind, bool captureShots)
+{
+    if (state_.active)
+        EndSession(QStringLiteral("{}"));
+    ResetSessionState(state_);
+    replayLogStream_.reset();
+    debugLogStream_.reset();
+
+    const QDateTime start = Now();
+    QStringList bases;
+    if (!context_.programPath.isEmpty())
+        bases << QFileInfo(context_.programPath).absolutePath() + QStringLiteral("/tmp");
+    bases << context_.fallbackFolder;
+    const std::optional<BundleFolder> folder =
+        CreateBundleFolder(bases, QLocale::c().toString(start, QStringLiteral("yyyyMMdd_hhmmss_zzz")));
+    if (!folder)
+        return false;
+
+    state_.active = true;
+    state_.captureShots = captureShots;
+    state_.sessionId = folder->sessionId;
+    state_.appTitle = appTitle;
+    state_.sourceType = sourceType;
+    state_.createdAt = StampText(start);
+    state_.bundleDir = folder->path;
+    GetBuildInfoJson();
+
+    const QDir bundle(state_.bundleDir);
+    for (const QString& sub : {kInputsFolderName, kOutputsFolderName, kShotsFolderName})
+        MakePrivateFolder(bundle.absoluteFilePath(sub));
+    replayLogStream_ = OpenLog(bundle.absoluteFilePath(kReplayLogFileName));
+    debugLogStream_ = OpenLog(bundle.absoluteFilePath(kDebugLogFileName));
+
+    state_.sourceFile = RegisterBundleFile(sourceFile, inputKind, BundleSide::Input);
+    WriteSessionSnapshot();
+    WriteBundleManifest();
+
+    const QString stamp = FormatNowStamp();
+    const std::int32_t step = ++state_.stepCount;
+    WriteLogLine(replayLogStream_.get(), QStringLiteral("# [") + stamp + QStringLiteral("] Session Start: ")
+                                             + SanitizeCommentText(sourceType + QStringLiteral(" - ") + state_.sourceFile));
+    WriteRecord(RecordHead(step, stamp, "SessionStart") + QStringLiteral(",\"sourceType\":") + QuoteJsonString(sourceType)
+                + QStringLiteral(",\"sourceFile\":") + QuoteJsonString(state_.sourceFile)
+                + QStringLiteral(",\"bundleVersion\":\"1.0\",\"account\":") + QuoteJsonString(context_.profile.accountCode)
+                + QStringLiteral(",\"accountVersion\":") + QuoteJsonString(context_.profile.versionLabel)
+                + QStringLiteral(",\"appTitle\":") + QuoteJsonString(appTitle) + QStringLiteral(",\"buildInfo\":")
+                + GetBuildInfoJson() + u'}');
+    WriteBundleManifest();
+    return true;
+}
+
+void SessionLog::EndSession(const QString& stateText)
+{
+    if (!state_.active)
+        return;
+    const QString stamp = FormatNowStamp();
+    const std::int32_t step = ++state_.stepCount;
+    WriteComment(stamp, QStringLiteral("Session End"));
+    WriteRecord(RecordHead(step, stamp, "SessionEnd") + QStringLiteral(",\"stateFingerprint\":")
+                + JsonOrEmptyObject(stateText) + u'}');
+    state_.closedAt = stamp;
+    WriteBundleManifest();
+    debugLogStream_.reset();
+    replayLogStream_.reset();
+    state_.active = false;
+}
+
+void SessionLog::LogDisplayEnv(const DisplayEnvironment& env)
+{
+    if (!state_.active || state_.displayEnvLogged)
+        return;
+    const QString stamp = FormatNowStamp();
+    state_.displayEnv = BuildDisplayEnvJson(env);
+    const std::int32_t step = ++state_.stepCount;
+    WriteComment(stamp, QStringLiteral("DisplayEnv"));
+    WriteRecord(RecordHead(step, stamp, "DisplayEnv") + QStringLiteral(",\"display\":") + state_.displayEnv + u'}');
+    state_.displayEnvLogged = true;
+    WriteBundleManifest();
+}
+
+void SessionLog::LogUiOp(const QString& op, const QString& argsJson, const QString& summary,
+                         const std::function<QByteArray()>& grabPng, const QString& stateJson)
+{
+    if (!state_.active)
+        return;
+    const QString stamp = FormatNowStamp();
+    const std::int32_t step = ++state_.stepCount;
+    WriteComment(stamp, summary);
+    WriteRecord(RecordHead(step, stamp, "UiOp") + QStringLiteral(",\"op\":") + QuoteJsonString(op)
+                + QStringLiteral(",\"args\":") + JsonOrEmptyObject(argsJson) + QStringLiteral(",\"stateFingerprint\":")
+                + JsonOrEmptyObject(stateJson) + QStringLiteral(",\"summary\":") + QuoteJsonString(summary) + u'}');
+    if (state_.captureShots && grabPng)
+        SaveShot(step, op, grabPng);
+    WriteBundleManifest();
+}
+
+void SessionLog::SaveShot(std::int32_t step, const QString& op, const std::function<QByteArray()>& grabPng)
+{
+    const QByteArray png = grabPng();
+    if (png.isEmpty())
+        return;
+    QFile file(QDir(state_.bundleDir).absoluteFilePath(kShotsFolderName + u'/' + UiOpShotName(step, op)));
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(png) != png.size())
+        LogDebug(QStringLiteral("Capture shot failed."));
+}
+
+void SessionLog::LogReplayNote(const QString& text)
+{
+    if (!state_.active || !replayLogStream_ || text.isEmpty())
+        return;
+    WriteComment(FormatNowStamp(), text);
+}
+
+void SessionLog::LogDebug(const QString& text)
+{
+    if (!state_.active || !debugLogStream_ || text.isEmpty())
+        return;
+    WriteLogLine(debugLogStream_.get(), FormatNowStamp() + QStringLiteral(": ") + SanitizeCommentText(text));
+}
+
+QString SessionLog::RegisterBundleFile(const QString& path, const QString& kind, BundleSide side)
+{
+    if (!state_.active || path.isEmpty())
+        return path;
+    const QFileInfo source(QDir::current().absoluteFilePath(path));
+    const QString canonical = source.canonicalFilePath();
+    const QString key = canonical.isEmpty() ? QDir::cleanPath(source.absoluteFilePath()) : canonical;
+    auto& paths = side == BundleSide::Input ? state_.inputPaths : state_.outputPaths;
+    auto& entries = side == BundleSide::Input ? state_.inputs : state_.outputs;
+    if (const auto known = paths.find(key); known != paths.end())
+        return known->second;
+    if (canonical.isEmpty())
+        return path;  // nothing exists there
+
+    const QString folderName = side == BundleSide::Input ? kInputsFolderName : kOutputsFolderName;
+    const QDir bundle(state_.bundleDir);
+    const QString folder = bundle.absoluteFilePath(folderName);
+    if (!QFileInfo(folder).isDir() && !MakePrivateFolder(folder)) {
+        LogDebug(BundleCopyFailed(std::error_code(errno, std::generic_category())));
+        return path;
+    }
+    const QString name = PickBundleCopyName(QFileInfo(key).fileName(), [&folder](const QString& candidate) {
+        return QFileInfo(folder + u'/' + candidate).exists() || QFileInfo(folder + u'/' + candidate).isSymLink();
+    });
+    const QString copy = folder + u'/' + name;
+    // Only a file's bytes are copied; anything else is recorded with empty digests.
+    if (QFileInfo(key).isFile()) {
+        std::error_code error;
+        std::filesystem::copy_file(FsPath(key), FsPath(copy), std::filesystem::copy_options::overwrite_existing, error);
+        if (error) {
+            LogDebug(BundleCopyFailed(error));
+            return path;
+        }
+    }
+    const QString relative = bundle.relativeFilePath(copy);
+    paths[key] = relative;
+
+    BundleFileEntry entry;
+    entry.kind = kind;
+    entry.originalPath = key;
+    entry.bundlePath = relative;
+    entry.copiedAt = FormatNowStamp();
+    entry.sourceSha256 = Sha256FileHex(key);
+    entry.sha256 = Sha256FileHex(copy);
+    entry.hashError = entry.sourceSha256.isEmpty() || entry.sha256.isEmpty();
+    entry.hashMismatch = !entry.hashError && entry.sourceSha256 != entry.sha256;
+    const FileStamp stamp = ReadFileStamp(key);
+    entry.sizeBytes = stamp.sizeBytes.value_or(0);
+    entry.lastWriteTicks = stamp.lastWriteTicks.value_or(0);
+    entries.push_back(entry);
+    WriteBundleManifest();
+    return relative;
+}
+
+void SessionLog::WriteSessionSnapshot()
+{
+    if (state_.bundleDir.isEmpty())
+        return;
+    const SnapshotInputs inputs{context_.profile, context_.settings, context_.commandLine};
+    WriteBundleText(QDir(state_.bundleDir).absoluteFilePath(kSnapshotFileName), ComposeSessionSnapshot(state_, inputs));
+}
+
+void SessionLog::WriteBundleManifest()
+{
+    if (state_.bundleDir.isEmpty())
+        return;
+    GetBuildInfoJson();
+    const QDir bundle(state_.bundleDir);
+    const QString settingsSha256 = Sha256FileHex(bundle.absoluteFilePath(kSnapshotFileName));
+    WriteBundleText(bundle.absoluteFilePath(kManifestFileName), ComposeBundleManifest(state_, settingsSha256));
+}

@@ -1,0 +1,124 @@
+#pragma once
+// The session bundle of one run: a folder with the step log (replay_log.txt), the debug log,
+// copies of the files the run read and wrote with their digests, the settings snapshot, the
+// manifest and the screenshots of logged steps.
+//
+// Step log format (one record version, read back by the replay):
+//   - UTF-8 with a byte-order mark, every line ending in one LF, flushed at once;
+//   - comment lines start with "# " ("# [" for the session start) and are for people; every
+//     control character in them is written as a blank, so no text can start a line of its own;
+//   - every record is one compact JSON object on one line, after its own comment line, keyed
+//     "v", "stepId", "timestamp", "type", then the keys of its type (SessionStart, DisplayEnv,
+//     UiOp, SessionEnd). A note is a comment line only and takes no step number.
+// Time stamps are local time "yyyy-MM-dd_hh:mm:ss" with ":" on every locale; the session id is
+// "yyyyMMdd_hhmmss_zzz", with "_2", "_3", ... added when a bundle of that name exists.
+//
+// Every failure inside stays inside: a log that cannot be opened stays closed (steps still
+// count), a failed copy or screenshot becomes a debug.log line, and a session whose folder
+// cannot be made anywhere stays inactive.
+
+#include "app/AppProfile.h"
+#include "app/Settings.h"
+#include "session/BuildInfo.h"
+#include "session/BundleFiles.h"
+#include "session/DisplayEnv.h"
+
+#include <QDateTime>
+#include <QByteArray>
+#include <QString>
+
+#include <functional>
+#include <memory>
+
+class QFile;
+
+// What a session reads of the program around it.
+struct SessionContext {
+    AppProfile profile;
+    AppSettings settings;
+    QString programPath;  // the program file; its folder's "tmp" holds the bundles
+    QString commandLine;
+    BuildConstants build;
+    QString fallbackFolder;                 // used when the program folder's "tmp" cannot hold a bundle
+    std::function<QDateTime()> now;         // local time; the system clock when empty
+    int gitTimeoutMs = 3000;
+};
+
+// The context of the running program: the process-wide profile and settings, its own path and
+// arguments, and <per-user data folder>/Velmar/Halvorsett/sessions as the fallback.
+SessionContext ProgramSessionContext();
+
+// <base>/Velmar/Halvorsett/sessions for the settings' base folder.
+QString FallbackSessionsFolder();
+
+// Writes one line: UTF-8, one LF, flushed. Nothing for a closed or missing file.
+void WriteLogLine(QFile* stream, const QString& line);
+
+// The text with every control character (and the Unicode line and paragraph separators)
+// replaced by a blank.
+QString SanitizeCommentText(const QString& text);
+
+class SessionLog {
+public:
+    explicit SessionLog(SessionContext context);
+    ~SessionLog();
+
+    SessionLog(const SessionLog&) = delete;
+    SessionLog& operator=(const SessionLog&) = delete;
+
+    // Opens a new bundle (ending an open one first with the state {}). sourceFile is copied in
+    // as an input of inputKind. False when no bundle folder could be made; the session then
+    // stays inactive and logs nothing.
+    bool StartSession(const QString& appTitle, const QString& sourceType, const QString& sourceFile,
+                      const QString& inputKind, bool captureShots);
+    // Writes the SessionEnd record with the state text ({} when empty) and closes the logs.
+    // Does nothing when no session is active.
+    void EndSession(const QString& stateText);
+
+    // At most once per session.
+    void LogDisplayEnv(const DisplayEnvironment& env);
+    void LogDisplayEnv(QWindow* form) { LogDisplayEnv(ReadDisplayEnvironment(form)); }
+
+    // One UiOp record (args and state inserted as they are; {} when empty). When shots are on
+    // and grab is given, the PNG bytes it returns are saved after the record as
+    // shots/<UiOpShotName>; no bytes save nothing.
+    void LogUiOp(const QString& op, const QString& argsJson, const QString& summary,
+                 const std::function<QByteArray()>& grabPng, const QString& stateJson);
+    void LogReplayNote(const QString& text);
+    void LogDebug(const QString& text);
+
+    // Copies the file into the bundle's inputs or outputs folder once per side and path and
+    // returns the copy's bundle-relative path; the path unchanged when nothing was copied.
+    QString RegisterBundleFile(const QString& path, const QString& kind, BundleSide side);
+    QString RegisterBundleInput(const QString& path, const QString& kind)
+    {
+        return RegisterBundleFile(path, kind, BundleSide::Input);
+    }
+    QString RegisterBundleOutput(const QString& path, const QString& kind)
+    {
+        return RegisterBundleFile(path, kind, BundleSide::Output);
+    }
+
+    QString FormatNowStamp() const;
+    QString GetSessionDir() const { return state_.bundleDir; }
+    bool IsSessionActive() const { return state_.active; }
+    // The session's build information, built first when still empty.
+    QString GetBuildInfoJson();
+    const SessionState& State() const { return state_; }
+    const SessionContext& Context() const { return context_; }
+
+    void WriteSessionSnapshot();
+    void WriteBundleManifest();
+
+private:
+    QDateTime Now() const;
+    void WriteComment(const QString& stamp, const QString& text);
+    void WriteRecord(const QString& line);
+    void SaveShot(std::int32_t step, const QString& op, const std::function<QByteArray()>& grabPng);
+    QString RecordHead(std::int32_t step, const QString& stamp, const char* type) const;
+
+    SessionContext context_;
+    SessionState state_;
+    std::unique_ptr<QFile> replayLogStream_;
+    std::unique_ptr<QFile> debugLogStream_;
+};

@@ -1,0 +1,213 @@
+#include "session/StateJson.h"
+
+#include "model/ArmGeometry.h"
+#include "model/Length.h"
+#include "ui/core/JsonText.h"
+#include "ui/core/LayoutPage.h"
+#include "ui/core/MainFormState.h"
+
+#include <algorithm>
+#include <array>
+
+namespace {
+
+QString Mm(Length value)
+{
+    return FormatLengthText(value, LengthUnit::Millimetre);
+}
+
+QString Bool(bool value)
+{
+    return value ? QStringLiteral("true") : QStringLiteral("false");
+}
+
+// One compact object, built member by member in the order written.
+class JsonObject {
+public:
+    JsonObject& Add(const char* key, const QString& valueJson)
+    {
+        text_ += text_.isEmpty() ? u'{' : u',';
+        text_ += u'"' + QLatin1String(key) + QStringLiteral("\":") + valueJson;
+        return *this;
+    }
+    JsonObject& Add(const char* key, std::int64_t value) { return Add(key, QString::number(value)); }
+    QString Text() const { return text_.isEmpty() ? QStringLiteral("{}") : text_ + u'}'; }
+
+private:
+    QString text_;
+};
+
+QString QuantityFingerprint(const LayoutPage& page)
+{
+    std::int64_t positiveCount = 0;
+    std::int64_t totalQty = 0;
+    std::int64_t weightedIndexQty = 0;
+    std::int64_t weightedSeqQty = 0;
+    for (std::size_t i = 0; i < page.quantities.size(); ++i) {
+        const std::int64_t q = page.quantities[i];
+        if (q <= 0)
+            continue;
+        ++positiveCount;
+        totalQty += q;
+        weightedIndexQty += q * static_cast<std::int64_t>(i + 1);
+        if (i < page.molds.size())
+            weightedSeqQty += q * page.molds[i].seq;
+    }
+    return JsonObject()
+        .Add("positiveCount", positiveCount)
+        .Add("totalQty", totalQty)
+        .Add("weightedIndexQty", weightedIndexQty)
+        .Add("weightedSeqQty", weightedSeqQty)
+        .Text();
+}
+
+QString ArmJson(const LayoutPage& page)
+{
+    if (page.selectedArm < 0 || static_cast<std::size_t>(page.selectedArm) >= page.arms.size())
+        return QStringLiteral("null");
+    const ArmModel& arm = page.arms[static_cast<std::size_t>(page.selectedArm)];
+    return JsonObject()
+        .Add("index", page.selectedArm)
+        .Add("model", QuoteJsonString(ArmDisplayName(arm)))
+        .Add("armType", QuoteJsonString(ArmKindName(arm)))
+        .Add("spiderDiameterMm", Mm(ArmSpiderDiameter(arm)))
+        .Add("rotationEnvelopeDiameterMm", Mm(ArmOuterDiameter(arm)))
+        .Text();
+}
+
+QString RulesJson(const SolveOptions& rules)
+{
+    const Length minimum = std::max<Length>(rules.clearanceMin, 0);
+    const Length target = std::max({rules.clearanceMin, rules.clearanceTarget, Length{0}});
+    return JsonObject()
+        .Add("moldToMoldClearance", JsonObject().Add("minMm", Mm(minimum)).Add("targetMm", Mm(target)).Text())
+        .Add("minimumMoldToMoldClearanceMm", Mm(target))
+        .Add("searchMode", QuoteJsonString(SearchModeName(rules.searchMode)))
+        .Text();
+}
+
+QString ResultJson(const LayoutResult& r)
+{
+    const QString metrics = JsonObject()
+                                .Add("minAllowedMm", Mm(r.minAllowedClearance))
+                                .Add("targetMm", Mm(r.targetClearance))
+                                .Add("solveClearanceMm", Mm(r.solveClearance))
+                                .Add("minimumActualMm", Mm(r.minimumActualGap))
+                                .Add("worstTargetShortfallMm", Mm(r.worstTargetShortfall))
+                                .Text();
+    return JsonObject()
+        .Add("feasible", Bool(r.feasible))
+        .Add("resultCode", QuoteJsonString(ResultCodeName(r.resultCode)))
+        .Add("requestedCount", r.requestedCount)
+        .Add("placedCount", r.placedCount)
+        .Add("upperPlacedCount", r.upperPlacedCount)
+        .Add("lowerPlacedCount", r.lowerPlacedCount)
+        .Add("unplacedCount", static_cast<std::int64_t>(r.unplacedMolds.size()))
+        .Add("offsetArmRiserHeightMm", Mm(r.offsetArmRiserHeight))
+        .Add("clearanceMetrics", metrics)
+        .Add("relaxedPairCount", r.relaxedPairCount)
+        .Add("spiderUtilization", FormatFixedNumber(r.spiderUtilization, 4))
+        .Add("centerOfGravity3dOffsetMm", FormatFixedNumber(r.centerOfGravity3dOffset, 1))
+        .Add("reason", QuoteJsonString(r.reason))
+        .Text();
+}
+
+QString ViewJson(const LayoutPage& page)
+{
+    return JsonObject()
+        .Add("active", QuoteJsonString(ViewPaneName(page.activeViewPane)))
+        .Add("angleH", FormatFixedNumber(page.viewAngleH, 1))
+        .Add("angleV", FormatFixedNumber(page.viewAngleV, 1))
+        .Add("zoom", FormatFixedNumber(page.viewZoom, 2))
+        .Add("simMajorDeg", FormatFixedNumber(page.simMajorDeg, 1))
+        .Add("simMinorDeg", FormatFixedNumber(page.simMinorDeg, 1))
+        .Add("simMajorRpm", FormatFixedNumber(page.simMajorRpm, 1))
+        .Add("simMinorRpm", FormatFixedNumber(page.simMinorRpm, 1))
+        .Add("simPlaying", Bool(page.simPlaying))
+        .Text();
+}
+
+QString SelectionJson(const LayoutPage& page)
+{
+    JsonObject selection;
+    selection.Add("selectedRectIndex", page.selectedRectIndex);
+    if (page.activeViewPane == 0 || page.activeViewPane == 1) {
+        const std::vector<PlacedMold>& list =
+            page.activeViewPane == 0 ? UpperOrSinglePlacements(page.result) : LowerPlacements(page.result);
+        if (page.selectedRectIndex >= 0 && static_cast<std::size_t>(page.selectedRectIndex) < list.size())
+            selection.Add("rect", BuildRectJson(list[static_cast<std::size_t>(page.selectedRectIndex)]));
+    }
+    return selection.Text();
+}
+
+}  // namespace
+
+QString ResultCodeName(std::int32_t resultCode)
+{
+    static const std::array<const char*, 14> kNames{
+        "feasible",
+        "partial",
+        "invalid_request",
+        "infeasible",
+        "empty_request",
+        "missing_arm_geometry",
+        "invalid_mold_footprint",
+        "missing_mold_weight",
+        "invalid_request_quantities",
+        "exceeds_envelope",
+        "insufficient_spider_space",
+        "mixed_envelope_and_space",
+        "manual_constraints_unsatisfied",
+        "exceeds_weight_capacity",
+    };
+    if (resultCode < 1 || resultCode > static_cast<std::int32_t>(kNames.size()))
+        return QStringLiteral("unknown");
+    return QString::fromLatin1(kNames[static_cast<std::size_t>(resultCode - 1)]);
+}
+
+QString ViewPaneName(std::int32_t pane)
+{
+    switch (pane) {
+    case 0: return QStringLiteral("upper2d");
+    case 1: return QStringLiteral("lower2d");
+    case 2: return QStringLiteral("3d");
+    default: return QStringLiteral("view");
+    }
+}
+
+QString BuildLayoutStateJson(const LayoutPage& page)
+{
+    return JsonObject()
+        .Add("layoutId", page.layoutId)
+        .Add("layoutName", QuoteJsonString(page.layoutName))
+        .Add("filePath", QuoteJsonString(page.filePath))
+        .Add("moldCount", static_cast<std::int64_t>(page.molds.size()))
+        .Add("quantityFingerprint", QuantityFingerprint(page))
+        .Add("arm", ArmJson(page))
+        .Add("rules", RulesJson(page.rules))
+        .Add("result", ResultJson(page.result))
+        .Add("view", ViewJson(page))
+        .Add("selection", SelectionJson(page))
+        .Add("editHistoryIndex", page.editHistoryIndex)
+        .Add("masterdataRevisionSeen", page.masterdataRevisionSeen)
+        .Add("settingsRevisionSeen", page.settingsRevisionSeen)
+        .Text();
+}
+
+QString BuildAppStateJson(const MainFormState& form, std::int32_t activeLayoutId)
+{
+    const LayoutPage* active = nullptr;
+    for (const LayoutPage& page : form.Pages) {
+        if (activeLayoutId >= 0 && page.layoutId == activeLayoutId) {
+            active = &page;
+            break;
+        }
+    }
+    return JsonObject()
+        .Add("layoutCount", static_cast<std::int64_t>(form.Pages.size()))
+        .Add("activeLayoutId", active ? active->layoutId : -1)
+        .Add("activeLayoutName", QuoteJsonString(active ? active->layoutName : QString()))
+        .Add("workbookPath", QuoteJsonString(form.Masterdata.workbookPath))
+        .Add("activePage", active ? BuildLayoutStateJson(*active) : QStringLiteral("null"))
+        .Text();
+}

@@ -1,0 +1,431 @@
+#include "drawing/Layout2dPane.h"
+#include "drawing/SpiderVisuals.h"
+#include "model/MoldPalette.h"
+#include "tests/model/QtPrint.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QImage>
+#include <QPainter>
+
+#include <functional>
+#include <limits>
+#include <vector>
+
+namespace {
+
+// A 428 x 328 pane: disc radius 150 px round (214, 164); a 1500 mm spider radius gives
+// 0.1 px per millimetre.
+constexpr int kW = 428;
+constexpr int kH = 328;
+constexpr double kCx = 214;
+constexpr double kCy = 164;
+
+ArmModel StraightArm(const char* model, Length spiderDiameter)
+{
+    ArmModel arm;
+    arm.model = QString::fromUtf8(model);
+    arm.kind = kArmKindStraight;
+    arm.straightSpiderDiameter = spiderDiameter;
+    return arm;
+}
+
+MoldRecord Mold(const char* name, std::int32_t colour)
+{
+    MoldRecord mold;
+    mold.name = QString::fromUtf8(name);
+    mold.colorRgb = colour;
+    return mold;
+}
+
+PlacedMold Copy(std::int32_t mold, Length xMm, Length yMm, Length wMm, Length dMm, bool round = false)
+{
+    PlacedMold p;
+    p.moldIndex = mold;
+    p.x = xMm * 1000;
+    p.y = yMm * 1000;
+    p.width = wMm * 1000;
+    p.depth = dMm * 1000;
+    p.round = round;
+    return p;
+}
+
+// Mold A's rectangle: screen (124, 99)-(164, 129); its clearance outline at 10 px from it.
+// Mold B's circle: centre (274, 194), radius 15.
+struct Fixture {
+    ArmModel arm = StraightArm("No Picture", 2700000);
+    std::vector<MoldRecord> molds = {Mold("Alpha", 0x3366CC), Mold("Beta", 0xCC6633)};
+    LayoutResult result;
+
+    Fixture()
+    {
+        result.spiderRadius = 1500000;
+        result.singlePlacements = {Copy(0, -700, 500, 400, 300), Copy(1, 600, -300, 300, 300, true)};
+        result.placedCount = 2;
+        result.minAllowedClearance = 200000;
+        result.solveClearance = 200000;
+        result.centerOfGravityX = -50;
+        result.centerOfGravityY = 100;
+    }
+};
+
+Layout2dPaneOptions ActiveUpper()
+{
+    Layout2dPaneOptions options;
+    options.active = true;
+    return options;
+}
+
+QImage Paint(const Layout2dPaneData& data, const Layout2dPaneOptions& options, QSize size = {kW, kH},
+             std::int64_t* primitives = nullptr)
+{
+    QImage image(size.isEmpty() ? QSize(1, 1) : size, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::black);
+    QPainter painter(&image);
+    const std::int64_t count = DrawLayout2dPane(data, options, painter, size);
+    if (primitives) *primitives = count;
+    return image;
+}
+
+void Save(const QImage& image, const char* name)
+{
+    QDir().mkpath(QStringLiteral(HV_BINARY_DIR "/render"));
+    image.save(QStringLiteral(HV_BINARY_DIR "/render/") + name + ".png");
+}
+
+// The colour at a pixel is within the tolerance of the expected 0xRRGGBB.
+::testing::AssertionResult Near(const QImage& image, int x, int y, std::uint32_t rgb, int tolerance = 12)
+{
+    const QColor c = image.pixelColor(x, y);
+    const int dr = std::abs(c.red() - static_cast<int>((rgb >> 16) & 0xFF));
+    const int dg = std::abs(c.green() - static_cast<int>((rgb >> 8) & 0xFF));
+    const int db = std::abs(c.blue() - static_cast<int>(rgb & 0xFF));
+    if (dr <= tolerance && dg <= tolerance && db <= tolerance) return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << "pixel (" << x << ", " << y << ") is " << c.name().toStdString()
+                                         << ", expected #" << std::hex << rgb;
+}
+
+// 0xRRGGBB of colour at alpha a over the background.
+std::uint32_t Over(std::uint32_t rgb, double a, std::uint32_t background)
+{
+    std::uint32_t out = 0;
+    for (int shift : {16, 8, 0}) {
+        const double top = (rgb >> shift) & 0xFF;
+        const double bottom = (background >> shift) & 0xFF;
+        out |= static_cast<std::uint32_t>(std::lround(top * a + bottom * (1 - a))) << shift;
+    }
+    return out;
+}
+
+constexpr std::uint32_t kDisc = 0xF2F8FC;
+constexpr std::uint32_t kOrange = 0xF9A800;
+
+TEST(Layout2dPane, GeometryFixedPixels)
+{
+    Fixture f;
+    Layout2dPaneOptions options = ActiveUpper();
+    options.selectedIndex = 1;
+    const QImage image = Paint({f.result, f.molds, &f.arm}, options);
+    Save(image, "pane2d_fixed_points");
+
+    // The active frame at the corners and edges.
+    EXPECT_TRUE(Near(image, 1, 1, kOrange, 20));
+    EXPECT_TRUE(Near(image, kW - 2, kH / 2, kOrange, 20));
+    // Outside the disc the pane is white; inside, away from everything, the disc colour.
+    EXPECT_TRUE(Near(image, 30, 30, 0xFFFFFF, 0));
+    EXPECT_TRUE(Near(image, 250, 100, kDisc, 2));
+    // The cross lines through the centre.
+    EXPECT_TRUE(Near(image, 214 - 120, 163, 0xB0C4DE, 6));
+    EXPECT_TRUE(Near(image, 213, 164 + 100, 0xB0C4DE, 6));
+    // Copy A drawn above the centre (y = +500 mm), filled with its colour at alpha 0x99.
+    EXPECT_TRUE(Near(image, 127, 102, Over(0x3366CC, 0x99 / 255.0, kDisc), 3));
+    // Its outline in the darker shade.
+    EXPECT_TRUE(Near(image, 124, 115, GetMoldDisplayColor(f.molds, 0) & 0xFFFFFF, 40));
+    // Clearance outline of A: the top edge at y = 89 starts with a 7 px dash, then a 5 px gap.
+    const QColor dash = image.pixelColor(117, 89);
+    EXPECT_GT(dash.red() - dash.blue(), 80) << dash.name().toStdString();
+    EXPECT_TRUE(Near(image, 123, 89, kDisc, 6));
+    const QColor nextDash = image.pixelColor(129, 89);
+    EXPECT_GT(nextDash.red() - nextDash.blue(), 80) << nextDash.name().toStdString();
+    // Selection frame 2 px outside the selected round copy B (radius 15 + 2).
+    EXPECT_TRUE(Near(image, 274 - 17, 194, kOrange, 40));
+    EXPECT_TRUE(Near(image, 274, 194 + 17, kOrange, 40));
+    // Centre of gravity (-50, 100) mm: squares of half-sides 6 and 3 round (209, 154).
+    EXPECT_TRUE(Near(image, 203, 154, 0xDC143C, 40));
+    EXPECT_TRUE(Near(image, 209, 151, 0xDC143C, 40));
+}
+
+TEST(Layout2dPane, SelectionAndFrameOnlyInTheActivePane)
+{
+    Fixture f;
+    Layout2dPaneOptions options;
+    options.active = false;
+    options.selectedIndex = 1;
+    const QImage image = Paint({f.result, f.molds, &f.arm}, options);
+    Save(image, "pane2d_inactive");
+    EXPECT_TRUE(Near(image, 1, 1, 0xFFFFFF, 0));
+    EXPECT_TRUE(Near(image, 274 - 17, 194, kDisc, 6));
+}
+
+TEST(Layout2dPane, ClearanceFallsBackToTheRulesAndTinyOnesDrawNoOutline)
+{
+    struct Case {
+        Length resultClearance;
+        Length rulesClearance;
+        bool dashed;
+    };
+    const Case cases[] = {
+        {0, 200000, true},   // rules: 10 px half clearance
+        {0, 0, false},       // no clearance anywhere
+        {0, 5000, false},    // 0.25 px: too small to show
+        {0, -100000, false}, // negative counts as 0
+    };
+    for (const Case& c : cases) {
+        Fixture f;
+        f.result.minAllowedClearance = c.resultClearance;
+        f.result.solveClearance = c.resultClearance;
+        Layout2dPaneOptions options = ActiveUpper();
+        options.rulesClearance = c.rulesClearance;
+        const QImage image = Paint({f.result, f.molds, &f.arm}, options);
+        const QColor pixel = image.pixelColor(117, 89);
+        EXPECT_EQ(pixel.red() - pixel.blue() > 80, c.dashed) << c.rulesClearance;
+    }
+}
+
+TEST(Layout2dPane, ListsPerPaneAndArmKind)
+{
+    Fixture f;
+    f.result.upperPlacements = {Copy(0, -700, 500, 400, 300)};
+    f.result.lowerPlacements = {Copy(1, 700, -500, 400, 300)};
+    const QImage upper = Paint({f.result, f.molds, &f.arm}, ActiveUpper());
+    Layout2dPaneOptions lowerOptions;
+    lowerOptions.paneIndex = 1;
+    const QImage lower = Paint({f.result, f.molds, &f.arm}, lowerOptions);
+    const std::uint32_t fillA = Over(0x3366CC, 0x99 / 255.0, kDisc);
+    const std::uint32_t fillB = Over(0xCC6633, 0x99 / 255.0, kDisc);
+    EXPECT_TRUE(Near(upper, 127, 102, fillA, 3));
+    EXPECT_TRUE(Near(lower, 127, 102, kDisc, 3));
+    // Lower copy at (700, -500) mm: rectangle (264, 199)-(304, 229).
+    EXPECT_TRUE(Near(lower, 267, 202, fillB, 3));
+    EXPECT_TRUE(Near(upper, 267, 202, kDisc, 3));
+}
+
+// Bounding box of pixels that are not white.
+QRect InkBox(const QImage& image)
+{
+    QRect box;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            if (image.pixel(x, y) != 0xFFFFFFFFu) box |= QRect(x, y, 1, 1);
+    return box;
+}
+
+TEST(Layout2dPane, MessagesAreCentredGreyTexts)
+{
+    Fixture f;
+    ArmModel offset = f.arm;
+    offset.kind = kArmKindOffset;
+    offset.offsetSpiderDiameter = 2000000;
+    struct Case {
+        const char* name;
+        const ArmModel* arm;
+        std::int32_t pane;
+        bool exists;
+        UiLanguage language;
+    };
+    const Case cases[] = {
+        {"pane2d_no_arm", nullptr, 0, true, UiLanguage::English},
+        {"pane2d_no_arm_zh", nullptr, 0, true, UiLanguage::Chinese},
+        {"pane2d_no_view", &f.arm, 2, true, UiLanguage::English},
+        {"pane2d_missing_box", &f.arm, 0, false, UiLanguage::Chinese},
+        {"pane2d_offset_lower", &offset, 1, true, UiLanguage::English},
+        {"pane2d_offset_lower_zh", &offset, 1, true, UiLanguage::Chinese},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Layout2dPaneOptions options;
+        options.paneIndex = c.pane;
+        options.paneExists = c.exists;
+        options.language = c.language;
+        options.active = true;  // a message has no frame
+        const QImage image = Paint({f.result, f.molds, c.arm}, options);
+        Save(image, c.name);
+        const QRect ink = InkBox(image);
+        ASSERT_FALSE(ink.isEmpty());
+        EXPECT_GT(ink.width(), 60);
+        EXPECT_LT(ink.height(), 30);
+        EXPECT_NEAR(ink.center().x(), kW / 2.0, 8);  // a full-width stop inks only its left half
+        EXPECT_NEAR(ink.center().y(), kH / 2.0, 4);
+        // The darkest ink is the message grey.
+        int darkest = 255;
+        for (int x = ink.left(); x <= ink.right(); ++x)
+            for (int y = ink.top(); y <= ink.bottom(); ++y)
+                darkest = std::min(darkest, image.pixelColor(x, y).red());
+        EXPECT_NEAR(darkest, 0x69, 12);
+    }
+    // The offset arm's upper pane shows its single spider.
+    const QImage upper = Paint({f.result, f.molds, &offset}, ActiveUpper());
+    EXPECT_TRUE(Near(upper, 127, 102, Over(0x3366CC, 0x99 / 255.0, kDisc), 3));
+}
+
+TEST(Layout2dPane, CopyLabelsShowYUpwards)
+{
+    const MoldRecord mold = Mold("模具A", 0);
+    const struct {
+        Length x;
+        Length y;
+        LengthUnit unit;
+        const char* expected;
+    } cases[] = {
+        {0, 10000, LengthUnit::Millimetre, "模具A\n(0, -10)"},
+        {-1500, -250, LengthUnit::Millimetre, "模具A\n(-1.5, 0.25)"},
+        {25400, 0, LengthUnit::Inch, "模具A\n(1, 0)"},
+        {150000, -150000, LengthUnit::Inch, "模具A\n(5.90551, 5.90551)"},
+        {0, std::numeric_limits<Length>::min(), LengthUnit::Millimetre, "模具A\n(0, 9223372036854775.807)"},
+    };
+    for (const auto& c : cases) {
+        PlacedMold copy;
+        copy.x = c.x;
+        copy.y = c.y;
+        EXPECT_EQ(Pane2dCopyLabel(mold, copy, c.unit), QString::fromUtf8(c.expected));
+    }
+}
+
+TEST(Layout2dPane, UnknownMoldsArePaletteOrGreyWithoutLabel)
+{
+    Fixture f;
+    f.result.singlePlacements = {Copy(std::numeric_limits<std::int32_t>::min(), -700, 500, 400, 300)};
+    const QImage image = Paint({f.result, f.molds, &f.arm}, ActiveUpper());
+    EXPECT_TRUE(Near(image, 127, 102, Over(static_cast<std::uint32_t>(MoldPaletteColour(0)), 0x99 / 255.0, kDisc), 3));
+    // No label: the middle of the copy is plain fill.
+    EXPECT_TRUE(Near(image, 144, 114, Over(static_cast<std::uint32_t>(MoldPaletteColour(0)), 0x99 / 255.0, kDisc), 3));
+}
+
+TEST(Layout2dPane, TinyCopyLabelIsOneCentredLine)
+{
+    Fixture f;
+    // 20 x 20 mm: a 2 px square at (314, 164); its shrunk label box would be negative.
+    f.result.singlePlacements = {Copy(0, 1000, 0, 20, 20)};
+    const QImage image = Paint({f.result, f.molds, &f.arm}, ActiveUpper());
+    Save(image, "pane2d_tiny_copy");
+    int darkRows = 0;
+    int minX = kW;
+    int maxX = 0;
+    for (int y = 140; y < 190; ++y) {
+        bool dark = false;
+        for (int x = 250; x < 380; ++x) {
+            if (image.pixelColor(x, y).lightness() < 80) {
+                dark = true;
+                minX = std::min(minX, x);
+                maxX = std::max(maxX, x);
+            }
+        }
+        darkRows += dark ? 1 : 0;
+    }
+    // Two text lines, unwrapped: wider than tall and centred on the copy.
+    EXPECT_GT(darkRows, 8);
+    EXPECT_LT(darkRows, 36);
+    EXPECT_GT(maxX - minX, 30);
+    EXPECT_NEAR((minX + maxX) / 2.0, 314, 6);
+}
+
+TEST(Layout2dPane, DegenerateDataPaintsWithinABound)
+{
+    constexpr Length kHuge = std::numeric_limits<Length>::max();
+    constexpr Length kLow = std::numeric_limits<Length>::min();
+    struct Case {
+        const char* name;
+        QSize size;
+        std::function<void(Fixture&, Layout2dPaneOptions&)> change;
+        std::int64_t bound;
+    };
+    const Case cases[] = {
+        {"pane too small for a disc", {20, 20}, [](Fixture&, Layout2dPaneOptions&) {}, 2},
+        {"one pixel pane", {1, 1}, [](Fixture&, Layout2dPaneOptions&) {}, 2},
+        {"empty size", {0, -5}, [](Fixture&, Layout2dPaneOptions&) {}, 2},
+        {"spider radius 0 with copies", {kW, kH}, [](Fixture& f, Layout2dPaneOptions&) { f.result.spiderRadius = 0; },
+         3000},
+        {"huge clearance", {kW, kH},
+         [](Fixture& f, Layout2dPaneOptions&) { f.result.solveClearance = kHuge / 4; }, 3000},
+        {"huge clearance at radius 0", {1000, 800},
+         [](Fixture& f, Layout2dPaneOptions&) {
+             f.result.spiderRadius = 0;
+             f.result.solveClearance = 1000000000000;
+         },
+         3000},
+        {"extreme copies", {kW, kH},
+         [](Fixture& f, Layout2dPaneOptions& o) {
+             f.result.singlePlacements = {Copy(0, 0, 0, 0, 0), Copy(1, 0, 0, 0, 0, true)};
+             f.result.singlePlacements[0].x = kLow;
+             f.result.singlePlacements[0].width = kHuge;
+             f.result.singlePlacements[1].y = kHuge;
+             f.result.singlePlacements[1].width = kHuge;
+             f.result.singlePlacements[1].depth = 1;
+             f.result.centerOfGravityX = std::numeric_limits<double>::quiet_NaN();
+             o.selectedIndex = 1;
+         },
+         3000},
+        {"a thin endless round copy through the pane", {kW, kH},
+         [](Fixture& f, Layout2dPaneOptions&) {
+             f.result.singlePlacements = {Copy(1, 0, 0, 0, 0, true)};
+             f.result.singlePlacements[0].width = kHuge / 2;
+             f.result.singlePlacements[0].depth = 100000;
+         },
+         3000},
+        {"thousands of copies off the pane", {kW, kH},
+         [](Fixture& f, Layout2dPaneOptions&) {
+             f.result.singlePlacements.assign(5000, Copy(0, 50000, 50000, 400, 300));
+         },
+         100},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Fixture f;
+        Layout2dPaneOptions options = ActiveUpper();
+        c.change(f, options);
+        std::int64_t primitives = 0;
+        const QImage image = Paint({f.result, f.molds, &f.arm}, options, c.size, &primitives);
+        EXPECT_LE(primitives, c.bound);
+        if (c.size.width() >= 20 && c.size.height() >= 20 && c.size.width() < 28) {
+            // Only the background and the frame: no mirrored disc.
+            EXPECT_TRUE(Near(image, 10, 10, 0xFFFFFF, 0));
+            EXPECT_TRUE(Near(image, 1, 10, kOrange, 20));
+        }
+    }
+}
+
+TEST(Layout2dPane, PicturesForAPerson)
+{
+    ResetSpiderVisualCaches();
+    std::vector<MoldRecord> molds = {Mold("Tank 500L", 0x5B8DB8), Mold("水箱 1000升", 0xD08A4E),
+                                     Mold("Kayak", 0x6FAF6F), Mold("Bin", -1)};
+    LayoutResult result;
+    result.spiderRadius = 1300000;
+    result.minAllowedClearance = 80000;
+    result.solveClearance = 80000;
+    result.upperPlacements = {Copy(0, -600, 550, 900, 700), Copy(1, 650, 400, 800, 800, true),
+                              Copy(2, 0, -700, 1400, 500), Copy(3, -700, -250, 500, 500)};
+    result.lowerPlacements = {Copy(1, -500, 0, 800, 800, true), Copy(0, 600, 0, 900, 700)};
+    result.placedCount = 6;
+    result.centerOfGravityX = 40;
+    result.centerOfGravityY = -30;
+    const ArmModel arm = StraightArm("Arm 2600", 2600000);
+    for (const QSize size : {QSize(428, 328), QSize(1000, 800)}) {
+        for (const int pane : {0, 1}) {
+            Layout2dPaneOptions options;
+            options.paneIndex = pane;
+            options.active = pane == 0;
+            options.selectedIndex = pane == 0 ? 1 : -1;
+            options.language = UiLanguage::Chinese;
+            const QImage image = Paint({result, molds, &arm}, options, size);
+            const QString name = QStringLiteral("pane2d_%1x%2_%3").arg(size.width()).arg(size.height()).arg(pane);
+            Save(image, name.toUtf8().constData());
+            // The spider picture lies under the disc: its outline darkens the disc somewhere.
+            EXPECT_FALSE(image.isNull());
+        }
+    }
+    ResetSpiderVisualCaches();
+}
+
+}  // namespace

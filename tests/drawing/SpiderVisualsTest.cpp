@@ -1,0 +1,202 @@
+#include "drawing/SpiderVisuals.h"
+#include "tests/model/QtPrint.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QImage>
+#include <QTemporaryDir>
+
+#include <functional>
+
+namespace {
+
+ArmModel MakeArm(const char* model, std::int32_t kind, Length spiderDiameter)
+{
+    ArmModel arm;
+    arm.model = QString::fromUtf8(model);
+    arm.kind = kind;
+    if (kind == kArmKindOffset)
+        arm.offsetSpiderDiameter = spiderDiameter;
+    else
+        arm.straightSpiderDiameter = spiderDiameter;
+    return arm;
+}
+
+class SpiderVisuals : public testing::Test {
+protected:
+    void SetUp() override { ResetSpiderVisualCaches(); }
+    void TearDown() override { ResetSpiderVisualCaches(); }
+
+public:
+    // Writes bytes as data/spider_visuals/<name>.
+    void WriteVisual(const QString& name, const QByteArray& bytes)
+    {
+        ASSERT_TRUE(QDir(folder_.path()).mkpath("spider_visuals"));
+        QFile file(folder_.filePath("spider_visuals/" + name));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(bytes);
+    }
+    void WriteImage(const QString& name, const QImage& image, const char* format)
+    {
+        ASSERT_TRUE(QDir(folder_.path()).mkpath("spider_visuals"));
+        ASSERT_TRUE(image.save(folder_.filePath("spider_visuals/" + name), format));
+    }
+    QString DataFolder() const { return folder_.path(); }
+
+private:
+    QTemporaryDir folder_;
+};
+
+TEST_F(SpiderVisuals, CandidatesPerModelKindAndDiameter)
+{
+    const struct {
+        ArmModel arm;
+        QStringList candidates;
+    } cases[] = {
+        {MakeArm("Arm 2600B", kArmKindStraight, 2600000),
+         {"spider_arm2600b_straight.png", "spider_arm2600b.png", "spider_2600.png"}},
+        {MakeArm("HV-3100_x.2", kArmKindOffset, 3100000),
+         {"spider_hv_3100_x2_offsetarm.png", "spider_hv_3100_x2.png", "spider_3100.png"}},
+        {MakeArm("模盘 ÄÖ", kArmKindStraight, 2599500), {"spider_2600.png"}},
+        {MakeArm("", kArmKindStraight, 2599499), {"spider_2599.png"}},
+        {MakeArm("X", kArmKindStraight, 0), {"spider_x_straight.png", "spider_x.png"}},
+        {MakeArm("", kArmKindOffset, 0), {}},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(SpiderVisualCandidates(c.arm), c.candidates) << c.arm.model.toStdString();
+
+    EXPECT_EQ(SpiderVisualResourceName("spider_arm2600b_straight.png"),
+              "HALVORSETT_VISUAL_SPIDER_ARM2600B_STRAIGHT_PNG");
+    EXPECT_EQ(SpiderVisualResourceName("spider_2600.png"), "HALVORSETT_VISUAL_SPIDER_2600_PNG");
+}
+
+TEST_F(SpiderVisuals, EveryEmbeddedImageIsFoundAndSquare)
+{
+    const struct {
+        ArmModel arm;
+        const char* resource;
+    } cases[] = {
+        {MakeArm("", kArmKindStraight, 1900000), "HALVORSETT_VISUAL_SPIDER_1900_PNG"},
+        {MakeArm("", kArmKindOffset, 2300000), "HALVORSETT_VISUAL_SPIDER_2300_PNG"},
+        {MakeArm("2300", kArmKindStraight, 0), "HALVORSETT_VISUAL_SPIDER_2300_STRAIGHT_PNG"},
+        {MakeArm("Other", kArmKindStraight, 2599500), "HALVORSETT_VISUAL_SPIDER_2600_PNG"},
+        {MakeArm("2600B", kArmKindStraight, 0), "HALVORSETT_VISUAL_SPIDER_2600B_STRAIGHT_PNG"},
+        {MakeArm("2600 C", kArmKindStraight, 0), "HALVORSETT_VISUAL_SPIDER_2600C_STRAIGHT_PNG"},
+        {MakeArm("", kArmKindStraight, 2800000), "HALVORSETT_VISUAL_SPIDER_2800_PNG"},
+        {MakeArm("3100", kArmKindOffset, 2000000), "HALVORSETT_VISUAL_SPIDER_3100_OFFSETARM_PNG"},
+        {MakeArm("3100", kArmKindStraight, 2000000), "HALVORSETT_VISUAL_SPIDER_3100_STRAIGHT_PNG"},
+        {MakeArm("3500b", kArmKindOffset, 0), "HALVORSETT_VISUAL_SPIDER_3500B_OFFSETARM_PNG"},
+        {MakeArm("3500 B", kArmKindStraight, 0), "HALVORSETT_VISUAL_SPIDER_3500B_STRAIGHT_PNG"},
+        {MakeArm("", kArmKindStraight, 4100000), "HALVORSETT_VISUAL_SPIDER_4100_PNG"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.resource);
+        const QImage* image = LoadSpiderVisual(c.arm, QString());
+        ASSERT_NE(image, nullptr);
+        EXPECT_GT(image->width(), 1);
+        EXPECT_EQ(image->width(), image->height());
+        // The picture handed out is the one compiled in under that name.
+        const QImage direct(SpiderVisualResourcePath(c.resource));
+        ASSERT_FALSE(direct.isNull());
+        EXPECT_EQ(image->convertToFormat(QImage::Format_ARGB32), direct.convertToFormat(QImage::Format_ARGB32));
+        // Corners are transparent.
+        EXPECT_EQ(qAlpha(image->pixel(0, 0)), 0);
+        EXPECT_EQ(qAlpha(image->pixel(image->width() - 1, image->height() - 1)), 0);
+        // For a person to look at.
+        QDir().mkpath(QStringLiteral(HV_BINARY_DIR "/render/visuals"));
+        image->save(QStringLiteral(HV_BINARY_DIR "/render/visuals/") + c.resource + ".png");
+    }
+    EXPECT_EQ(LoadSpiderVisual(MakeArm("none", kArmKindStraight, 2700000), QString()), nullptr);
+    EXPECT_EQ(LoadSpiderVisual(MakeArm("", kArmKindStraight, 0), QString()), nullptr);
+}
+
+TEST_F(SpiderVisuals, FileWinsOverTheResourceOfTheSameName)
+{
+    QImage own(8, 8, QImage::Format_ARGB32);
+    own.fill(Qt::red);
+    WriteImage("spider_2600.png", own, "PNG");
+    const QImage* image = LoadSpiderVisual(MakeArm("", kArmKindStraight, 2600000), DataFolder());
+    ASSERT_NE(image, nullptr);
+    EXPECT_EQ(image->size(), QSize(8, 8));
+    // An earlier candidate's resource still comes before a later candidate's file.
+    const QImage* straight = LoadSpiderVisual(MakeArm("3100", kArmKindStraight, 2600000), DataFolder());
+    ASSERT_NE(straight, nullptr);
+    EXPECT_GT(straight->width(), 8);
+}
+
+TEST_F(SpiderVisuals, UnreadableFilesAreCachedMissesAndTheResourceIsTried)
+{
+    const struct {
+        const char* what;
+        std::function<void(SpiderVisuals&)> write;
+    } cases[] = {
+        {"junk bytes", [](SpiderVisuals& t) { t.WriteVisual("spider_2600.png", "not an image"); }},
+        {"a BMP under a PNG name",
+         [](SpiderVisuals& t) {
+             QImage bmp(8, 8, QImage::Format_RGB32);
+             bmp.fill(Qt::blue);
+             t.WriteImage("spider_2600.png", bmp, "BMP");
+         }},
+        {"a PNG wider than the limit",
+         [](SpiderVisuals& t) {
+             QImage wide(kMaxSpiderVisualSide + 1, 1, QImage::Format_RGB32);
+             wide.fill(Qt::green);
+             t.WriteImage("spider_2600.png", wide, "PNG");
+         }},
+        {"an empty file", [](SpiderVisuals& t) { t.WriteVisual("spider_2600.png", QByteArray()); }},
+        {"a truncated PNG",
+         [](SpiderVisuals& t) {
+             QImage small(16, 16, QImage::Format_RGB32);
+             small.fill(Qt::green);
+             ASSERT_TRUE(small.save(t.DataFolder() + "/x.png", "PNG"));
+             QFile whole(t.DataFolder() + "/x.png");
+             ASSERT_TRUE(whole.open(QIODevice::ReadOnly));
+             t.WriteVisual("spider_2600.png", whole.readAll().left(40));
+         }},
+    };
+    const ArmModel arm = MakeArm("", kArmKindStraight, 2600000);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ResetSpiderVisualCaches();
+        c.write(*this);
+        const QImage* image = LoadSpiderVisual(arm, DataFolder());
+        ASSERT_NE(image, nullptr);
+        EXPECT_GT(image->width(), 16);  // the compiled-in picture
+        const int loads = SpiderVisualLoadCount();
+        EXPECT_EQ(loads, 2);  // the file, then the resource
+        EXPECT_EQ(LoadSpiderVisual(arm, DataFolder()), image);
+        EXPECT_EQ(SpiderVisualLoadCount(), loads);
+    }
+}
+
+TEST_F(SpiderVisuals, MissesAreCachedAndNewFilesStayUnseen)
+{
+    const ArmModel arm = MakeArm("Unknown", kArmKindStraight, 2700000);
+    EXPECT_EQ(LoadSpiderVisual(arm, DataFolder()), nullptr);
+    const int loads = SpiderVisualLoadCount();
+    QImage own(8, 8, QImage::Format_ARGB32);
+    own.fill(Qt::red);
+    WriteImage("spider_unknown.png", own, "PNG");
+    EXPECT_EQ(LoadSpiderVisual(arm, DataFolder()), nullptr);
+    EXPECT_EQ(SpiderVisualLoadCount(), loads);
+    // After a reset the new file is found.
+    ResetSpiderVisualCaches();
+    const QImage* image = LoadSpiderVisual(arm, DataFolder());
+    ASSERT_NE(image, nullptr);
+    EXPECT_EQ(image->size(), QSize(8, 8));
+}
+
+TEST_F(SpiderVisuals, FileNamesAreMatchedInLowerCase)
+{
+    QImage own(8, 8, QImage::Format_ARGB32);
+    own.fill(Qt::red);
+    WriteImage("Spider_ABC.png", own, "PNG");
+    EXPECT_EQ(LoadSpiderVisual(MakeArm("ABC", kArmKindStraight, 0), DataFolder()), nullptr);
+    WriteImage("spider_abc.png", own, "PNG");
+    ResetSpiderVisualCaches();
+    EXPECT_NE(LoadSpiderVisual(MakeArm("ABC", kArmKindStraight, 0), DataFolder()), nullptr);
+}
+
+}  // namespace
