@@ -1,5 +1,6 @@
 #include "ui/widgets/ButtonStyles.h"
 #include "ui/widgets/HvButton.h"
+#include "tests/ui/widgets/WidgetTestApp.h"
 
 #include <QApplication>
 #include <QDir>
@@ -17,12 +18,7 @@ namespace {
 
 QApplication& App()
 {
-    static int argc = 1;
-    static char name[] = "test_ui_widgets";
-    static char* argv[] = {name, nullptr};
-    static QApplication* app = QApplication::instance() ? qobject_cast<QApplication*>(QApplication::instance())
-                                                         : new QApplication(argc, argv);
-    return *app;
+    return WidgetTestApp();
 }
 
 void Hover(HvButton& button)

@@ -1,5 +1,6 @@
 #include "ui/widgets/MainForm.h"
 #include "ui/core/MainFormState.h"
+#include "tests/ui/widgets/WidgetTestApp.h"
 
 #include <QApplication>
 #include <QDir>
@@ -12,13 +13,7 @@
 
 namespace {
 
-QApplication &App() {
-  static int argc = 1;
-  static char name[] = "test_ui";
-  static char *argv[] = {name, nullptr};
-  static QApplication *app = new QApplication(argc, argv);
-  return *app;
-}
+QApplication &App() { return WidgetTestApp(); }
 
 } // namespace
 
