@@ -162,6 +162,38 @@ void Canvas::FillAndDrawPolygon(std::span<const QPointF> points)
     painter_.drawPolygon(points.data(), count);
 }
 
+bool Canvas::OutlineHidesFillEdge() const
+{
+    return (stroke_ >> 24) == 0xFF && thickness_ >= 1.0;
+}
+
+template <typename Draw>
+void Canvas::FillBeforeOutline(Draw draw)
+{
+    if (!PrepareFill())
+        return;
+    // An antialiased fill is split into many short spans, which Qt hands to its thread pool;
+    // under the outline the hard edge is never seen.
+    const bool hard = OutlineHidesFillEdge();
+    if (hard)
+        painter_.setRenderHint(QPainter::Antialiasing, false);
+    draw();
+    if (hard)
+        painter_.setRenderHint(QPainter::Antialiasing, true);
+}
+
+void Canvas::FillAndDrawRect(const QRectF& rect)
+{
+    FillBeforeOutline([&] { painter_.drawRect(rect); });
+    DrawRect(rect);
+}
+
+void Canvas::FillAndDrawEllipse(const QRectF& bounds)
+{
+    FillBeforeOutline([&] { painter_.drawEllipse(bounds); });
+    DrawEllipse(bounds);
+}
+
 void Canvas::FillText(const QRectF& rect, const QString& text, TextAlign horizontal, TextAlign vertical,
                       TextWrap wrap)
 {

@@ -70,6 +70,9 @@ public:
     // FillPolygon then DrawPolygon, for painters that draw a thousand faces a frame. Under an
     // opaque outline the fill is laid without antialiasing (the outline covers its edge).
     void FillAndDrawPolygon(std::span<const QPointF> points);
+    // FillRect then DrawRect, and FillEllipse then DrawEllipse, the same way.
+    void FillAndDrawRect(const QRectF& rect);
+    void FillAndDrawEllipse(const QRectF& bounds);
 
     // Text in the fill colour, aligned in the rectangle; it may spill over the rectangle
     // rather than be cut.
@@ -80,6 +83,12 @@ public:
     void DrawImage(const QRectF& target, const QImage& image);
 
 private:
+    // True when an opaque outline of a pixel or more will cover the fill's edge.
+    bool OutlineHidesFillEdge() const;
+    // The fill of a shape about to be outlined, without antialiasing when the outline hides
+    // its edge.
+    template <typename Draw>
+    void FillBeforeOutline(Draw draw);
     bool PrepareStroke();
     bool PrepareFill();
 

@@ -7,7 +7,9 @@
 #include <QImage>
 #include <QLineF>
 #include <QPainter>
+#include <QPaintDevice>
 #include <QPainterPath>
+#include <QTransform>
 
 #include <algorithm>
 #include <cmath>
@@ -93,20 +95,15 @@ void FillAndOutline(PaneCanvas& pc, const QRectF& shape, bool round)
 {
     if (!Reaches(pc, shape)) return;
     if (!Huge(pc, shape)) {
-        if (round) {
-            pc.canvas.FillEllipse(shape);
-            pc.canvas.DrawEllipse(shape);
-        } else {
-            pc.canvas.FillRect(shape);
-            pc.canvas.DrawRect(shape);
-        }
+        if (round)
+            pc.canvas.FillAndDrawEllipse(shape);
+        else
+            pc.canvas.FillAndDrawRect(shape);
         pc.primitives += 2;
         return;
     }
     if (!round) {
-        const QRectF cut = shape.intersected(pc.clip);
-        pc.canvas.FillRect(cut);
-        pc.canvas.DrawRect(cut);
+        pc.canvas.FillAndDrawRect(shape.intersected(pc.clip));
         pc.primitives += 2;
         return;
     }
@@ -325,24 +322,71 @@ void PaintCentreOfGravity(PaneCanvas& pc, const PaneGeometry& g, const LayoutRes
     pc.primitives += 2;
 }
 
-void PaintDisc(PaneCanvas& pc, const PaneGeometry& g, const Layout2dPaneData& data, const Layout2dPaneOptions& options)
+// The background, the disc with its picture and outline, and the cross lines.
+void PaintDisc(Canvas& canvas, const QRectF& pane, const PaneGeometry& g, const QImage* visual)
 {
+    canvas.Clear(pane, kBackground);
     const QRectF disc(QPointF(g.cx - g.r, g.cy - g.r), QPointF(g.cx + g.r, g.cy + g.r));
-    pc.canvas.SetFill(kDiscFill);
-    pc.canvas.SetStroke(kDiscStroke);
-    pc.canvas.SetStrokeThickness(2);
-    pc.canvas.FillEllipse(disc);
-    if (const QImage* visual = LoadSpiderVisual(*data.arm, options.dataFolder)) {
-        pc.canvas.SetOpacity(kVisualOpacity);
-        pc.canvas.DrawImage(disc, *visual);
-        pc.canvas.SetOpacity(1.0);
-        ++pc.primitives;
+    canvas.SetFill(kDiscFill);
+    canvas.SetStroke(kDiscStroke);
+    canvas.SetStrokeThickness(2);
+    canvas.FillEllipse(disc);
+    if (visual) {
+        canvas.SetOpacity(kVisualOpacity);
+        canvas.DrawImage(disc, *visual);
+        canvas.SetOpacity(1.0);
     }
-    pc.canvas.DrawEllipse(disc);
-    pc.canvas.SetStroke(kCrossStroke);
-    pc.canvas.DrawLine(QPointF(g.cx - g.r, g.cy), QPointF(g.cx + g.r, g.cy));
-    pc.canvas.DrawLine(QPointF(g.cx, g.cy - g.r), QPointF(g.cx, g.cy + g.r));
-    pc.primitives += 4;
+    canvas.DrawEllipse(disc);
+    canvas.SetStroke(kCrossStroke);
+    canvas.DrawLine(QPointF(g.cx - g.r, g.cy), QPointF(g.cx + g.r, g.cy));
+    canvas.DrawLine(QPointF(g.cx, g.cy - g.r), QPointF(g.cx, g.cy + g.r));
+}
+
+// The disc part of a pane depends only on the pane size and the picture, and filling a large
+// disc and scaling its picture cost most of a paint: the last few are kept as images.
+struct DiscBackground {
+    QSize size;
+    qreal scale = 1.0;
+    qint64 visualKey = 0;
+    QImage image;
+};
+
+const QImage& CachedDiscBackground(QSize size, qreal scale, const PaneGeometry& g, const QImage* visual)
+{
+    constexpr std::size_t kKept = 4;
+    static std::vector<DiscBackground> kept;
+    const qint64 visualKey = visual ? visual->cacheKey() : 0;
+    for (std::size_t i = 0; i < kept.size(); ++i) {
+        if (kept[i].size == size && kept[i].scale == scale && kept[i].visualKey == visualKey) {
+            std::rotate(kept.begin(), kept.begin() + static_cast<std::ptrdiff_t>(i),
+                        kept.begin() + static_cast<std::ptrdiff_t>(i) + 1);
+            return kept.front().image;
+        }
+    }
+    QImage image(size * scale, QImage::Format_RGB32);  // opaque: the pane blits it
+    image.setDevicePixelRatio(scale);
+    {
+        QPainter painter(&image);
+        Canvas canvas(painter);
+        PaintDisc(canvas, QRectF(QPointF(0, 0), QSizeF(size)), g, visual);
+    }
+    if (kept.size() == kKept) kept.pop_back();
+    kept.insert(kept.begin(), DiscBackground{size, scale, visualKey, std::move(image)});
+    return kept.front().image;
+}
+
+void PaintBackground(PaneCanvas& pc, QPainter& painter, const PaneGeometry& g, const QImage* visual)
+{
+    const QSize size(static_cast<int>(pc.pane.width()), static_cast<int>(pc.pane.height()));
+    const qreal scale = painter.device() ? painter.device()->devicePixelRatio() : 1.0;
+    // Under a rotating or shearing transform a kept image would not match the device's pixels.
+    if (painter.worldTransform().type() > QTransform::TxScale || scale < 1.0 || scale > 4.0) {
+        PaintDisc(pc.canvas, pc.pane, g, visual);
+    } else {
+        pc.canvas.SetOpacity(1.0);
+        painter.drawImage(QPointF(0, 0), CachedDiscBackground(size, scale, g, visual));
+    }
+    pc.primitives += visual ? 6 : 5;
 }
 
 }  // namespace
@@ -372,8 +416,6 @@ std::int64_t DrawLayout2dPane(const Layout2dPaneData& data, const Layout2dPaneOp
         PaintMessage(pc, PickUiText(options.language, QStringLiteral("L臂单盘无下盘视图"),
                                     QStringLiteral("Offset Arm single spider has no lower view.")));
     } else {
-        pc.canvas.Clear(pane, kBackground);
-        ++pc.primitives;
         PaneGeometry g;
         g.cx = W / 2;
         g.cy = H / 2;
@@ -382,10 +424,13 @@ std::int64_t DrawLayout2dPane(const Layout2dPaneData& data, const Layout2dPaneOp
         if (g.r > 0) {
             const double radiusMm = std::max(LengthToMillimetres(data.result.spiderRadius), 0.001);
             g.s = static_cast<float>(static_cast<double>(g.r) / radiusMm);
-            PaintDisc(pc, g, data, options);
+            PaintBackground(pc, painter, g, LoadSpiderVisual(*data.arm, options.dataFolder));
             const SpiderPane which = options.paneIndex == 1 ? SpiderPane::Lower : SpiderPane::Upper;
             PaintCopies(pc, g, data, options, Pane2dPlacements(data.result, which));
             PaintCentreOfGravity(pc, g, data.result);
+        } else {
+            pc.canvas.Clear(pane, kBackground);
+            ++pc.primitives;
         }
         if (options.active) PaintActiveFrame(pc);
     }

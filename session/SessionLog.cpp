@@ -1,5 +1,6 @@
 #include "session/SessionLog.h"
 
+#include "platform/AtomicFile.h"
 #include "session/BundleFolder.h"
 #include "session/Sha256.h"
 #include "session/ShotNames.h"
@@ -40,14 +41,13 @@ std::unique_ptr<QFile> OpenLog(const QString& path)
     return file;
 }
 
-// Writes a whole bundle file: byte-order mark and the text; skipped when it cannot be opened.
+// Writes a whole bundle file (byte-order mark and the text) by atomic replacement, so a run that
+// dies while writing still leaves the previous complete file; skipped when it cannot be written.
 void WriteBundleText(const QString& path, const QString& text)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        return;
-    file.write(kByteOrderMark);
-    file.write(text.toUtf8());
+    const QByteArray bytes = kByteOrderMark + text.toUtf8();
+    const std::string target = QFile::encodeName(path).toStdString();
+    platform::WriteFileAtomically(target, target + ".tmp", std::string_view(bytes.constData(), bytes.size()));
 }
 
 std::filesystem::path FsPath(const QString& path)

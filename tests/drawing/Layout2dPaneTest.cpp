@@ -103,7 +103,7 @@ void Save(const QImage& image, const char* name)
     const int db = std::abs(c.blue() - static_cast<int>(rgb & 0xFF));
     if (dr <= tolerance && dg <= tolerance && db <= tolerance) return ::testing::AssertionSuccess();
     return ::testing::AssertionFailure() << "pixel (" << x << ", " << y << ") is " << c.name().toStdString()
-                                         << ", expected #" << std::hex << rgb;
+                                         << ", expected #" << QString::number(rgb, 16).toStdString();
 }
 
 // 0xRRGGBB of colour at alpha a over the background.
@@ -426,6 +426,81 @@ TEST(Layout2dPane, PicturesForAPerson)
         }
     }
     ResetSpiderVisualCaches();
+}
+
+}  // namespace
+
+namespace {
+
+// The disc part of a paint is kept between paints; it must follow the picture and the device's
+// pixel ratio, never show a stale one.
+TEST(Layout2dPane, KeptDiscFollowsPictureAndPixelRatio)
+{
+    ResetSpiderVisualCaches();
+    Fixture f;
+    f.result.singlePlacements.clear();
+    const ArmModel pictured = StraightArm("", 2600000);
+    // A point on the picture's rim band, away from the cross lines: darker than the plain disc.
+    const QImage withPicture = Paint({f.result, f.molds, &pictured}, ActiveUpper());
+    const QImage plain = Paint({f.result, f.molds, &f.arm}, ActiveUpper());
+    EXPECT_TRUE(Near(plain, 239, 20, kDisc, 2));
+    EXPECT_FALSE(Near(withPicture, 239, 20, kDisc, 6));
+
+    QImage doubled(kW * 2, kH * 2, QImage::Format_ARGB32_Premultiplied);
+    doubled.setDevicePixelRatio(2.0);
+    doubled.fill(Qt::black);
+    {
+        QPainter painter(&doubled);
+        DrawLayout2dPane({f.result, f.molds, &f.arm}, ActiveUpper(), painter, QSize(kW, kH));
+    }
+    Save(doubled, "pane2d_pixel_ratio_2");
+    // The frame is 6 device pixels wide, the disc outline sharp at twice the resolution.
+    EXPECT_TRUE(Near(doubled, 4, 300, kOrange, 20));
+    EXPECT_TRUE(Near(doubled, 100, 100, 0xFFFFFF, 0));
+    EXPECT_TRUE(Near(doubled, 428, 328 - 100, 0xB0C4DE, 6));
+    ResetSpiderVisualCaches();
+}
+
+}  // namespace
+
+namespace {
+
+// Dashes emitted for one copy: the paint with its clearance outline less the paint without.
+std::int64_t DashCount(const PlacedMold& copy, Length clearance)
+{
+    Fixture f;
+    f.result.singlePlacements = {copy};
+    f.result.minAllowedClearance = 0;
+    f.result.solveClearance = 0;
+    Layout2dPaneOptions options = ActiveUpper();
+    std::int64_t without = 0;
+    std::int64_t with = 0;
+    Paint({f.result, f.molds, &f.arm}, options, {kW, kH}, &without);
+    options.rulesClearance = clearance;
+    Paint({f.result, f.molds, &f.arm}, options, {kW, kH}, &with);
+    return with - without;
+}
+
+TEST(Layout2dPane, DashCounts)
+{
+    const struct {
+        PlacedMold copy;
+        Length clearance;
+        std::int64_t dashes;
+    } cases[] = {
+        // 10 mm round copy + 10 mm clearance: a 2 px wide outline still has 12 dashes.
+        {Copy(0, 0, 0, 10, 10, true), 10000, 12},
+        // 400 mm + 200 mm: radius 30 px, round(30 x 2 pi / 12) = 16.
+        {Copy(0, 0, 0, 400, 400, true), 200000, 16},
+        // 1000 mm + 200 mm: radius 60 px, round(60 x 2 pi / 12) = 31.
+        {Copy(0, 0, 0, 1000, 1000, true), 200000, 31},
+        // Grown rectangle 59 x 49 px: dashes at 0, 12, 24, 36, 48 on each edge.
+        {Copy(0, 0, 0, 390, 290, false), 200000, 20},
+        // 61 x 51 px: a sixth dash starts at 60 on the long edges, at 48 on the short ones.
+        {Copy(0, 0, 0, 410, 310, false), 200000, 22},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(DashCount(c.copy, c.clearance), c.dashes) << c.copy.width;
 }
 
 }  // namespace

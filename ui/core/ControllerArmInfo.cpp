@@ -2,18 +2,71 @@
 
 #include "ui/core/MainController.h"
 
-void MainController::ShowArmInfoPanel(std::int32_t layoutId,
-                                      const ControlRef &control,
-                                      std::int32_t armIndex) {
-  (void)control;
-  (void)armIndex;
-  (void)layoutId;
+#include "model/ArmGeometry.h"
+#include "ui/core/PageTexts.h"
+
+#include <algorithm>
+
+namespace {
+
+constexpr int kPanelWidth = 224;
+constexpr int kPanelHeight = 138;
+constexpr int kPanelMargin = 8;
+
+}  // namespace
+
+void MainController::ShowArmInfoPanel(std::int32_t layoutId, const ControlRef& control, std::int32_t armIndex)
+{
+    LayoutPage* page = FindPage(layoutId);
+    if (!page || control.kind == ControlKind::None)
+        return;
+    ArmInfoPanelState& panel = page->view.armInfo;
+    if (armIndex < 0 || static_cast<std::size_t>(armIndex) >= page->arms.size()) {
+        panel.visible = false;
+        seams_.view.ShowPage(*page);
+        return;
+    }
+    const ArmModel& arm = page->arms[static_cast<std::size_t>(armIndex)];
+    const UiLanguage language = Language();
+    const LengthUnit unit = DisplayUnit();
+    const auto line = [&](const UiTextPair& caption, const QString& value) {
+        return PickUiText(language, caption) + value;
+    };
+    const auto length = [unit](Length value) { return FormatDisplayLength(value, unit); };
+    QStringList lines;
+    if (IsOffsetArm(arm)) {
+        panel.title = arm.model + QStringLiteral("  ") + PickUiText(language, page_texts::kOffsetArmKind);
+        lines = {line(page_texts::kVerticalCaption, length(arm.rotationEnvelopeDiameter)),
+                 line(page_texts::kSpiderCaption, length(arm.spiderDiameter)),
+                 line(page_texts::kSpiderYCaption, length(arm.offsetSpiderYOffset)),
+                 line(page_texts::kHorizontalCaption, length(arm.offsetHorzDiameter)),
+                 line(page_texts::kRiserCaption, FormatRiserList(arm.offsetRiserHeights, unit))};
+    } else {
+        panel.title = arm.model + QStringLiteral("  ") + PickUiText(language, page_texts::kStraightArmKind);
+        lines = {line(page_texts::kDeadHeightCaption, length(arm.straightCenterDeadHeight)),
+                 line(page_texts::kSpiderCaption, length(arm.spiderDiameter)),
+                 line(page_texts::kEnvelopeCaption, length(ArmOuterDiameter(arm)))};
+    }
+    panel.text = lines.join(QStringLiteral("\r\n"));
+
+    const QRect row = seams_.view.ControlRect(control);
+    const QSize root = seams_.view.PageRootSize(layoutId);
+    int x = row.x() + row.width() + kPanelMargin;
+    if (x > std::max(kPanelMargin, root.width() - kPanelWidth - kPanelMargin))
+        x = row.x() - kPanelMargin - kPanelWidth;
+    x = std::clamp(x, kPanelMargin, std::max(kPanelMargin, root.width() - kPanelWidth - kPanelMargin));
+    const int y = std::clamp(row.y(), kPanelMargin,
+                             std::max(kPanelMargin, root.height() - kPanelHeight - kPanelMargin));
+    panel.rect = QRect(x, y, kPanelWidth, kPanelHeight);
+    panel.visible = true;
+    seams_.view.ShowPage(*page);
 }
 
-void MainController::HideArmInfoPanel(std::int32_t layoutId) {
-  LayoutPage *page = FindPage(layoutId);
-  if (!page)
-    return;
-  page->view.armInfo = ArmInfoPanelState{};
-  seams_.view.ShowPage(*page);
+void MainController::HideArmInfoPanel(std::int32_t layoutId)
+{
+    LayoutPage* page = FindPage(layoutId);
+    if (!page)
+        return;
+    page->view.armInfo = ArmInfoPanelState{};
+    seams_.view.ShowPage(*page);
 }

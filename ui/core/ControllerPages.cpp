@@ -1,5 +1,5 @@
-// Layout pages: creation, lookup by layoutId, the snapshot of global data, sync
-// and the revision prompt.
+// Layout pages: creation, lookup by layoutId, the snapshot of global data, sync and the revision
+// prompt.
 
 #include "ui/core/MainController.h"
 
@@ -7,170 +7,176 @@
 
 #include <algorithm>
 
-std::int32_t MainController::NewLayoutPage() {
-  state_.Pages.emplace_back();
-  const std::int32_t layoutId = state_.NextLayoutId++;
-  {
-    LayoutPage &page = state_.Pages.back();
-    page.layoutId = layoutId;
-    page.layoutName = MakeDefaultLayoutName(layoutId);
-    SnapshotMasterdataIntoLayout(page);
-    page.quantities.assign(page.molds.size(), 0);
-    ScopedFlag quiet(state_.SuppressHandlers);
-    seams_.view.AddPageTab(page);
-  }
-  UpdateLayoutTabCaption(layoutId);
-  if (LayoutPage *page = FindPage(layoutId))
-    ResetLayoutRequests(*page);
-  RefreshLayout(layoutId, SolveStep::Solve, HistoryStep::Reset);
-  seams_.view.ActivateTab(TabRef{TabKind::Layout, layoutId});
-  UpdateToolBarState();
-  return layoutId;
+std::int32_t MainController::NewLayoutPage()
+{
+    state_.Pages.emplace_back();
+    const std::int32_t layoutId = state_.NextLayoutId++;
+    {
+        LayoutPage& page = state_.Pages.back();
+        page.layoutId = layoutId;
+        page.layoutName = MakeDefaultLayoutName(layoutId);
+        SnapshotMasterdataIntoLayout(page);
+        page.quantities.assign(page.molds.size(), 0);
+        ScopedFlag quiet(state_.SuppressHandlers);
+        seams_.view.AddPageTab(page);
+    }
+    UpdateLayoutTabCaption(layoutId);
+    if (LayoutPage* page = FindPage(layoutId))
+        ResetLayoutRequests(*page);
+    RefreshLayout(layoutId, SolveStep::Solve, HistoryStep::Reset);
+    seams_.view.ActivateTab(TabRef{TabKind::Layout, layoutId});
+    UpdateToolBarState();
+    return layoutId;
 }
 
-LayoutPage *MainController::FindPage(std::int32_t layoutId) {
-  for (LayoutPage &page : state_.Pages)
-    if (page.layoutId == layoutId)
-      return &page;
-  return nullptr;
+LayoutPage* MainController::FindPage(std::int32_t layoutId)
+{
+    for (LayoutPage& page : state_.Pages)
+        if (page.layoutId == layoutId)
+            return &page;
+    return nullptr;
 }
 
-const LayoutPage *MainController::FindPage(std::int32_t layoutId) const {
-  for (const LayoutPage &page : state_.Pages)
-    if (page.layoutId == layoutId)
-      return &page;
-  return nullptr;
+const LayoutPage* MainController::FindPage(std::int32_t layoutId) const
+{
+    for (const LayoutPage& page : state_.Pages)
+        if (page.layoutId == layoutId)
+            return &page;
+    return nullptr;
 }
 
-std::int32_t MainController::ActiveLayoutId() const {
-  const TabRef tab = seams_.view.ActiveTab();
-  if (tab.kind != TabKind::Layout || !FindPage(tab.layoutId))
-    return -1;
-  return tab.layoutId;
+std::int32_t MainController::ActiveLayoutId() const
+{
+    const TabRef tab = seams_.view.ActiveTab();
+    if (tab.kind != TabKind::Layout || !FindPage(tab.layoutId))
+        return -1;
+    return tab.layoutId;
 }
 
-LayoutPage *MainController::FindActiveLayoutPage() {
-  const std::int32_t layoutId = ActiveLayoutId();
-  return layoutId < 0 ? nullptr : FindPage(layoutId);
+LayoutPage* MainController::FindActiveLayoutPage()
+{
+    const std::int32_t layoutId = ActiveLayoutId();
+    return layoutId < 0 ? nullptr : FindPage(layoutId);
 }
 
-LayoutPage *MainController::FindOwningLayout(const ControlRef &control) {
-  return control.layoutId > 0 ? FindPage(control.layoutId) : nullptr;
+LayoutPage* MainController::FindOwningLayout(const ControlRef& control)
+{
+    return control.layoutId > 0 ? FindPage(control.layoutId) : nullptr;
 }
 
-QString MainController::MakeDefaultLayoutName(std::int32_t layoutId) const {
-  return PickText(profile_.language, page_texts::kDefaultLayoutName)
-      .arg(layoutId);
+QString MainController::MakeDefaultLayoutName(std::int32_t layoutId) const
+{
+    return PickUiText(Language(), page_texts::kDefaultLayoutName).arg(layoutId);
 }
 
-SolveOptions MainController::BuildPageSolveOptions() const {
-  SolveOptions options;
-  options.qCn = profile_.language;
-  CopySettingsToSolveOptions(settings_, options);
-  return options;
+SolveOptions MainController::BuildPageSolveOptions() const
+{
+    SolveOptions options;
+    options.qCn = profile_.language;
+    CopySettingsToSolveOptions(settings_, options);
+    return options;
 }
 
-void MainController::SnapshotMasterdataIntoLayout(LayoutPage &page) {
-  page.molds = state_.Masterdata.molds;
-  page.arms = state_.Masterdata.arms;
-  page.rules = BuildPageSolveOptions();
-  page.masterdataRevisionSeen = state_.MasterdataRevision;
-  page.settingsRevisionSeen = state_.SettingsRevision;
-  page.needsSync = false;
+void MainController::SnapshotMasterdataIntoLayout(LayoutPage& page)
+{
+    page.molds = state_.Masterdata.molds;
+    page.arms = state_.Masterdata.arms;
+    page.rules = BuildPageSolveOptions();
+    page.masterdataRevisionSeen = state_.MasterdataRevision;
+    page.settingsRevisionSeen = state_.SettingsRevision;
+    page.needsSync = false;
 }
 
-void MainController::SyncLayoutFromGlobal(std::int32_t layoutId,
-                                          SyncScope scope) {
-  LayoutPage *page = FindPage(layoutId);
-  if (!page)
-    return;
-  if (scope.masterdata) {
-    page->molds = state_.Masterdata.molds;
-    page->arms = state_.Masterdata.arms;
-    page->masterdataRevisionSeen = state_.MasterdataRevision;
-    page->quantities.resize(page->molds.size(), 0);
-    page->loadedCounts.resize(page->molds.size(), 0);
-    const auto armCount = static_cast<std::int32_t>(page->arms.size());
-    if (page->selectedArm >= armCount)
-      page->selectedArm = armCount > 0 ? 0 : -1;
-    if (page->firstRequestedMold >=
-        static_cast<std::int32_t>(page->molds.size()))
-      page->firstRequestedMold = -1;
-    ScopedFlag quiet(state_.SuppressHandlers);
-    seams_.view.RebuildPageLists(*page);
-  }
-  if (scope.settings) {
-    page->rules = BuildPageSolveOptions();
-    page->settingsRevisionSeen = state_.SettingsRevision;
-  }
-  UpdateLayoutTabCaption(layoutId);
-  RefreshLayout(layoutId, SolveStep::Solve, HistoryStep::Reset);
+void MainController::SyncLayoutFromGlobal(std::int32_t layoutId, SyncScope scope)
+{
+    LayoutPage* page = FindPage(layoutId);
+    if (!page)
+        return;
+    if (scope.masterdata) {
+        page->molds = state_.Masterdata.molds;
+        page->arms = state_.Masterdata.arms;
+        page->masterdataRevisionSeen = state_.MasterdataRevision;
+        page->quantities.resize(page->molds.size(), 0);
+        page->loadedCounts.resize(page->molds.size(), 0);
+        const auto armCount = static_cast<std::int32_t>(page->arms.size());
+        if (page->selectedArm >= armCount)
+            page->selectedArm = armCount > 0 ? 0 : -1;
+        if (page->firstRequestedMold >= static_cast<std::int32_t>(page->molds.size()))
+            page->firstRequestedMold = -1;
+        ScopedFlag quiet(state_.SuppressHandlers);
+        seams_.view.RebuildPageLists(*page);
+    }
+    if (scope.settings) {
+        page->rules = BuildPageSolveOptions();
+        page->settingsRevisionSeen = state_.SettingsRevision;
+    }
+    UpdateLayoutTabCaption(layoutId);
+    RefreshLayout(layoutId, SolveStep::Solve, HistoryStep::Reset);
 }
 
-bool MainController::IsLayoutPageStale(const LayoutPage &page) const {
-  return page.masterdataRevisionSeen < state_.MasterdataRevision ||
-         page.settingsRevisionSeen < state_.SettingsRevision;
+bool MainController::IsLayoutPageStale(const LayoutPage& page) const
+{
+    return page.masterdataRevisionSeen < state_.MasterdataRevision
+           || page.settingsRevisionSeen < state_.SettingsRevision;
 }
 
-void MainController::UpdateLayoutTabCaption(std::int32_t layoutId) {
-  const LayoutPage *page = FindPage(layoutId);
-  if (!page)
-    return;
-  QString caption = page->layoutName.isEmpty()
-                        ? MakeDefaultLayoutName(page->layoutId)
-                        : page->layoutName;
-  if (IsLayoutPageStale(*page))
-    caption += QStringLiteral(" *");
-  seams_.view.SetPageCaption(layoutId, caption);
+void MainController::UpdateLayoutTabCaption(std::int32_t layoutId)
+{
+    const LayoutPage* page = FindPage(layoutId);
+    if (!page)
+        return;
+    QString caption = page->layoutName.isEmpty() ? MakeDefaultLayoutName(page->layoutId) : page->layoutName;
+    if (IsLayoutPageStale(*page))
+        caption += QStringLiteral(" *");
+    seams_.view.SetPageCaption(layoutId, caption);
 }
 
-void MainController::UpdateAllLayoutTabCaptions() {
-  for (std::size_t i = 0; i < state_.Pages.size(); ++i)
-    UpdateLayoutTabCaption(state_.Pages[i].layoutId);
-  UpdateToolBarState();
+void MainController::UpdateAllLayoutTabCaptions()
+{
+    for (std::size_t i = 0; i < state_.Pages.size(); ++i)
+        UpdateLayoutTabCaption(state_.Pages[i].layoutId);
+    UpdateToolBarState();
 }
 
-void MainController::CheckLayoutRevisions() {
-  if (state_.SuppressHandlers || state_.RevisionPromptOpen)
-    return;
-  const LayoutPage *page = FindActiveLayoutPage();
-  if (!page)
-    return;
-  const std::int32_t layoutId = page->layoutId;
-  SyncScope changed;
-  changed.masterdata = page->masterdataRevisionSeen < state_.MasterdataRevision;
-  changed.settings = page->settingsRevisionSeen < state_.SettingsRevision;
-  if (!changed.masterdata && !changed.settings)
-    return;
+void MainController::CheckLayoutRevisions()
+{
+    if (state_.SuppressHandlers || state_.RevisionPromptOpen)
+        return;
+    const LayoutPage* page = FindActiveLayoutPage();
+    if (!page)
+        return;
+    const std::int32_t layoutId = page->layoutId;
+    SyncScope changed;
+    changed.masterdata = page->masterdataRevisionSeen < state_.MasterdataRevision;
+    changed.settings = page->settingsRevisionSeen < state_.SettingsRevision;
+    if (!changed.masterdata && !changed.settings)
+        return;
 
-  ScopedFlag promptOpen(state_.RevisionPromptOpen);
-  bool accepted = state_.ReplayMode;
-  if (!accepted) {
-    const UiTextPair &text =
-        changed.masterdata && changed.settings ? page_texts::kBothChanged
-        : changed.masterdata                   ? page_texts::kMasterdataChanged
-                                               : page_texts::kSettingsChanged;
-    // The page is looked up again below: the dialog's own event loop may change
-    // the pages.
-    accepted = seams_.dialogs.AskYesNo(PickText(profile_.language, text)) ==
-               DialogAnswer::Yes;
-  }
-  if (accepted) {
-    SyncLayoutFromGlobal(layoutId, changed);
-    return;
-  }
-  if (LayoutPage *declined = FindPage(layoutId)) {
-    declined->masterdataRevisionSeen = state_.MasterdataRevision;
-    declined->settingsRevisionSeen = state_.SettingsRevision;
-  }
-  UpdateLayoutTabCaption(layoutId);
-  UpdateToolBarState();
+    ScopedFlag promptOpen(state_.RevisionPromptOpen);
+    bool accepted = state_.ReplayMode;
+    if (!accepted) {
+        const UiTextPair& text = changed.masterdata && changed.settings ? page_texts::kBothChanged
+                                 : changed.masterdata                   ? page_texts::kMasterdataChanged
+                                                                        : page_texts::kSettingsChanged;
+        // The page is looked up again below: the dialog's own event loop may change the pages.
+        accepted = seams_.dialogs.AskYesNo(PickUiText(Language(), text)) == DialogAnswer::Yes;
+    }
+    if (accepted) {
+        SyncLayoutFromGlobal(layoutId, changed);
+        return;
+    }
+    if (LayoutPage* declined = FindPage(layoutId)) {
+        declined->masterdataRevisionSeen = state_.MasterdataRevision;
+        declined->settingsRevisionSeen = state_.SettingsRevision;
+    }
+    UpdateLayoutTabCaption(layoutId);
+    UpdateToolBarState();
 }
 
-MasterData
-MainController::MergeMasterdataLists(const MasterData &source) const {
-  MasterData merged = state_.Masterdata;
-  merged.molds = source.molds;
-  merged.arms = source.arms;
-  return merged;
+MasterData MainController::MergeMasterdataLists(const MasterData& source) const
+{
+    MasterData merged = state_.Masterdata;
+    merged.molds = source.molds;
+    merged.arms = source.arms;
+    return merged;
 }

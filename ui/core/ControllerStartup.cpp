@@ -1,5 +1,4 @@
-// The form's own events: start-up, show, close-down, the animation timer and
-// the tab change.
+// The form's own events: start-up, show, close-down, the animation timer and the tab change.
 
 #include "ui/core/MainController.h"
 
@@ -13,147 +12,143 @@ namespace {
 constexpr double kMinTickSeconds = 0.01;
 constexpr double kMaxTickSeconds = 0.08;
 
-} // namespace
+}  // namespace
 
-MainController::MainController(ControllerSeams seams, const AppProfile &profile,
-                               AppSettings &settings)
-    : seams_(seams), profile_(profile), settings_(settings) {}
+MainController::MainController(ControllerSeams seams, const AppProfile& profile, AppSettings& settings)
+    : seams_(seams), profile_(profile), settings_(settings)
+{}
 
-void MainController::FormCreate(const QStringList &arguments,
-                                const QString &currentDir) {
-  IViewHost &view = seams_.view;
-  view.SetWindowCaption(MainFormCaption(profile_));
-  view.SetStatusText(QString());
-  view.SetAnimationTimerActive(false);
-  state_.LastTick = seams_.clock.NowMs();
-  ParseCommandLine(state_, arguments, currentDir);
-  view.BuildStartupControls(StartupControls::ButtonStyles);
-  view.BuildStartupControls(StartupControls::HeaderToolBar);
-  view.BuildStartupControls(StartupControls::SettingsTab);
-  RefreshSettingsTab();
-  view.BuildStartupControls(StartupControls::ColorPopup);
-
-  // The import never fails as a whole: what could not be read shows up as its
-  // messages.
-  state_.Masterdata = hooks_.loadMasterdata
-                          ? hooks_.loadMasterdata(profile_.masterdataPath)
-                          : LoadMasterdata(profile_.masterdataPath);
-  view.SetStatusText(
-      MasterdataToolbarStatusText(state_.Masterdata, profile_.language));
-  view.BuildStartupControls(StartupControls::MasterdataTabs);
-  BuildMasterdataTabs();
-
-  if (state_.SchedulerMode) {
-    QString error;
-    const bool opened =
-        hooks_.openSchedulerLayout && hooks_.openSchedulerLayout(*this, error);
-    if (!opened) {
-      NewLayoutPage();
-      view.SetStatusText(
-          error.isEmpty() ? QStringLiteral("Unable to open scheduler layout.")
-                          : error);
-    }
-  } else {
-    NewLayoutPage();
-  }
-
-  SessionStart start;
-  start.appTitle = MainFormCaption(profile_);
-  start.captureShots = true;
-  if (state_.ReplayMode) {
-    start.sourceType = QStringLiteral("Replay");
-    start.sourceFile = state_.ReplayFile;
-    start.inputKind = QStringLiteral("replay_log");
-  } else {
-    start.sourceType = QStringLiteral("Boot");
-    if (state_.SchedulerMode) {
-      start.sourceFile = state_.SchedulerPath;
-      start.inputKind = QStringLiteral("scheduler_layout");
-    } else {
-      start.sourceFile = state_.Masterdata.workbookPath;
-      start.inputKind = QStringLiteral("masterdata");
-    }
-  }
-  seams_.session.StartSession(start);
-}
-
-void MainController::FormShow() {
-  seams_.session.LogDisplayEnv();
-  if (!state_.ReplayMode || state_.ReplayStarted)
-    return;
-  state_.ReplayStarted = true;
-  // The replay pumps the event loop between steps; it runs after the show
-  // handler returned, so the window is fully shown and laid out before the
-  // first step.
-  seams_.view.PostToEventLoop([this] {
-    if (hooks_.runReplay)
-      hooks_.runReplay(*this);
-  });
-}
-
-void MainController::FormDestroy() {
-  if (destroyed_)
-    return;
-  destroyed_ = true;
-  seams_.view.SetAnimationTimerActive(false);
-  if (hooks_.saveSchedulerLayoutOnExit)
-    hooks_.saveSchedulerLayoutOnExit(*this);
-  seams_.session.EndSession(state_, ActiveLayoutId());
-}
-
-void MainController::SetAnimationTimer(bool active) {
-  if (active)
+void MainController::FormCreate(const QStringList& arguments, const QString& currentDir)
+{
+    IViewHost& view = seams_.view;
+    view.SetWindowCaption(MainFormCaption(profile_));
+    view.SetStatusText(QString());
+    view.SetAnimationTimerActive(false);
     state_.LastTick = seams_.clock.NowMs();
-  seams_.view.SetAnimationTimerActive(active);
-}
-
-void MainController::AnimationTimerTick() {
-  const std::uint64_t now = seams_.clock.NowMs();
-  const std::uint64_t elapsed = now - state_.LastTick;
-  state_.LastTick = now;
-  if (state_.Pages.empty()) {
-    seams_.view.SetAnimationTimerActive(false);
-    return;
-  }
-  const double dt = std::clamp(static_cast<double>(elapsed) / 1000.0,
-                               kMinTickSeconds, kMaxTickSeconds);
-  bool anyPlayed = false;
-  for (std::size_t i = 0; i < state_.Pages.size(); ++i) {
-    if (!state_.Pages[i].simPlaying)
-      continue;
-    anyPlayed = true;
-    AdvanceSimulation(state_.Pages[i], dt);
-  }
-  if (!anyPlayed)
-    seams_.view.SetAnimationTimerActive(false);
-}
-
-void MainController::TabControlMainChange() {
-  seams_.view.HideColorPopup();
-  state_.ColorTargetLayoutId = 0;
-  state_.ColorIndex = -1;
-
-  const TabRef tab = seams_.view.ActiveTab();
-  if (tab.kind == TabKind::Settings)
+    ParseCommandLine(state_, arguments, currentDir);
+    view.BuildStartupControls(StartupControls::ButtonStyles);
+    view.BuildStartupControls(StartupControls::HeaderToolBar);
+    view.BuildStartupControls(StartupControls::SettingsTab);
     RefreshSettingsTab();
-  if (tab.kind == TabKind::MoldData || tab.kind == TabKind::ArmData) {
-    const std::int32_t mode = tab.kind == TabKind::ArmData ? 1 : 0;
-    if (state_.GridMode == mode) {
-      RefreshMasterdataTab(tab, MasterdataRefresh::PanelAndStatus);
+    view.BuildStartupControls(StartupControls::ColorPopup);
+
+    // The import never fails as a whole: what could not be read shows up as its messages.
+    state_.Masterdata = hooks_.loadMasterdata ? hooks_.loadMasterdata(profile_.masterdataPath)
+                                              : LoadMasterdata(profile_.masterdataPath);
+    view.SetStatusText(MasterdataToolbarStatusText(state_.Masterdata, profile_.language));
+    view.BuildStartupControls(StartupControls::MasterdataTabs);
+    BuildMasterdataTabs();
+
+    if (state_.SchedulerMode) {
+        QString error;
+        const bool opened = hooks_.openSchedulerLayout && hooks_.openSchedulerLayout(*this, error);
+        if (!opened) {
+            NewLayoutPage();
+            view.SetStatusText(error.isEmpty() ? QStringLiteral("Unable to open scheduler layout.") : error);
+        }
     } else {
-      state_.GridMode = mode;
-      state_.SelectedGridRow = 0;
-      state_.PreviewDragActive = false;
-      RefreshMasterdataTab(tab, MasterdataRefresh::GridPanelAndStatus);
-      const QString args =
-          QStringLiteral("{\"mode\":%1}")
-              .arg(QuoteJsonString(mode == 1 ? QStringLiteral("arms")
-                                             : QStringLiteral("molds")));
-      seams_.session.LogUiOp(QStringLiteral("SelectMasterdataMode"), args,
-                             QStringLiteral("Select masterdata mode"),
-                             ControlRef{ControlKind::MasterdataRoot}, nullptr);
+        NewLayoutPage();
     }
-  }
-  CheckLayoutRevisions();
-  UpdateToolBarState();
+
+    SessionStart start;
+    start.appTitle = MainFormCaption(profile_);
+    start.captureShots = true;
+    if (state_.ReplayMode) {
+        start.sourceType = QStringLiteral("Replay");
+        start.sourceFile = state_.ReplayFile;
+        start.inputKind = QStringLiteral("replay_log");
+    } else {
+        start.sourceType = QStringLiteral("Boot");
+        if (state_.SchedulerMode) {
+            start.sourceFile = state_.SchedulerPath;
+            start.inputKind = QStringLiteral("scheduler_layout");
+        } else {
+            start.sourceFile = state_.Masterdata.workbookPath;
+            start.inputKind = QStringLiteral("masterdata");
+        }
+    }
+    seams_.session.StartSession(start);
+}
+
+void MainController::FormShow()
+{
+    seams_.session.LogDisplayEnv();
+    if (!state_.ReplayMode || state_.ReplayStarted)
+        return;
+    state_.ReplayStarted = true;
+    // The replay pumps the event loop between steps; it runs after the show handler returned, so the
+    // window is fully shown and laid out before the first step.
+    seams_.view.PostToEventLoop([this] {
+        if (hooks_.runReplay)
+            hooks_.runReplay(*this);
+    });
+}
+
+void MainController::FormDestroy()
+{
+    if (destroyed_)
+        return;
+    destroyed_ = true;
+    seams_.view.SetAnimationTimerActive(false);
+    if (hooks_.saveSchedulerLayoutOnExit)
+        hooks_.saveSchedulerLayoutOnExit(*this);
+    seams_.session.EndSession(state_, ActiveLayoutId());
+}
+
+void MainController::SetAnimationTimer(bool active)
+{
+    if (active)
+        state_.LastTick = seams_.clock.NowMs();
+    seams_.view.SetAnimationTimerActive(active);
+}
+
+void MainController::AnimationTimerTick()
+{
+    const std::uint64_t now = seams_.clock.NowMs();
+    const std::uint64_t elapsed = now - state_.LastTick;
+    state_.LastTick = now;
+    if (state_.Pages.empty()) {
+        seams_.view.SetAnimationTimerActive(false);
+        return;
+    }
+    const double dt = std::clamp(static_cast<double>(elapsed) / 1000.0, kMinTickSeconds, kMaxTickSeconds);
+    bool anyPlayed = false;
+    for (std::size_t i = 0; i < state_.Pages.size(); ++i) {
+        if (!state_.Pages[i].simPlaying)
+            continue;
+        anyPlayed = true;
+        AdvanceSimulation(state_.Pages[i], dt);
+    }
+    if (!anyPlayed)
+        seams_.view.SetAnimationTimerActive(false);
+}
+
+void MainController::TabControlMainChange()
+{
+    seams_.view.HideColorPopup();
+    state_.ColorTargetLayoutId = 0;
+    state_.ColorIndex = -1;
+
+    const TabRef tab = seams_.view.ActiveTab();
+    if (tab.kind == TabKind::Settings)
+        RefreshSettingsTab();
+    if (tab.kind == TabKind::MoldData || tab.kind == TabKind::ArmData) {
+        const std::int32_t mode = tab.kind == TabKind::ArmData ? 1 : 0;
+        if (state_.GridMode == mode) {
+            RefreshMasterdataTab(tab, MasterdataRefresh::PanelAndStatus);
+        } else {
+            state_.GridMode = mode;
+            state_.SelectedGridRow = 0;
+            state_.PreviewDragActive = false;
+            RefreshMasterdataTab(tab, MasterdataRefresh::GridPanelAndStatus);
+            const QString args =
+                QStringLiteral("{\"mode\":%1}")
+                    .arg(QuoteJsonString(mode == 1 ? QStringLiteral("arms") : QStringLiteral("molds")));
+            seams_.session.LogUiOp(QStringLiteral("SelectMasterdataMode"), args,
+                                   QStringLiteral("Select masterdata mode"),
+                                   ControlRef{ControlKind::MasterdataRoot}, nullptr);
+        }
+    }
+    CheckLayoutRevisions();
+    UpdateToolBarState();
 }

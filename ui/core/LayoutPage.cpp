@@ -5,55 +5,57 @@
 #include <algorithm>
 #include <cstdint>
 
-ClearancePair PageClearances(const SolveOptions &rules) {
-  ClearancePair pair;
-  pair.minimum = rules.clearanceMin;
-  pair.target = rules.clearanceTarget;
-  pair.effective =
-      std::max({rules.clearanceMin, rules.clearanceTarget, Length{0}});
-  pair.floor = std::max(rules.clearanceMin, Length{0});
-  return pair;
+ClearancePair PageClearances(const SolveOptions& rules)
+{
+    ClearancePair pair;
+    pair.minimum = rules.clearanceMin;
+    pair.target = rules.clearanceTarget;
+    pair.effective = std::max({rules.clearanceMin, rules.clearanceTarget, Length{0}});
+    pair.floor = std::max(rules.clearanceMin, Length{0});
+    return pair;
 }
 
-Length PageEvaluationClearance(const LayoutPage &page) {
-  const auto chosen = static_cast<std::size_t>(page.chosenAlternative);
-  if (page.chosenAlternative >= 0 && chosen < page.alternatives.size())
-    return page.alternatives[chosen].evaluationClearanceUm;
-  return PageClearances(page.rules).effective;
+Length PageEvaluationClearance(const LayoutPage& page)
+{
+    const auto chosen = static_cast<std::size_t>(page.chosenAlternative);
+    if (page.chosenAlternative >= 0 && chosen < page.alternatives.size())
+        return page.alternatives[chosen].evaluationClearanceUm;
+    return PageClearances(page.rules).effective;
 }
 
-const ArmModel *SelectedArm(const LayoutPage &page) {
-  if (page.selectedArm < 0 ||
-      static_cast<std::size_t>(page.selectedArm) >= page.arms.size())
-    return nullptr;
-  return &page.arms[static_cast<std::size_t>(page.selectedArm)];
+const ArmModel* SelectedArm(const LayoutPage& page)
+{
+    if (page.selectedArm < 0 || static_cast<std::size_t>(page.selectedArm) >= page.arms.size())
+        return nullptr;
+    return &page.arms[static_cast<std::size_t>(page.selectedArm)];
 }
 
-void RecountRequests(LayoutPage &page) {
-  page.firstRequestedMold = -1;
-  page.requestedMoldCount = 0;
-  page.requestedTotal = 0;
-  for (std::size_t i = 0; i < page.quantities.size(); ++i) {
-    const std::int32_t quantity = page.quantities[i];
-    if (quantity <= 0)
-      continue;
-    if (page.firstRequestedMold < 0)
-      page.firstRequestedMold = static_cast<std::int32_t>(i);
-    page.requestedMoldCount += 1;
-    const std::int64_t total = std::int64_t{page.requestedTotal} + quantity;
-    page.requestedTotal =
-        static_cast<std::int32_t>(std::min<std::int64_t>(total, INT32_MAX));
-  }
+void RecountRequests(LayoutPage& page)
+{
+    page.firstRequestedMold = -1;
+    page.requestedMoldCount = 0;
+    page.requestedTotal = 0;
+    for (std::size_t i = 0; i < page.quantities.size(); ++i) {
+        const std::int32_t quantity = page.quantities[i];
+        if (quantity <= 0)
+            continue;
+        if (page.firstRequestedMold < 0)
+            page.firstRequestedMold = static_cast<std::int32_t>(i);
+        page.requestedMoldCount += 1;
+        const std::int64_t total = std::int64_t{page.requestedTotal} + quantity;
+        page.requestedTotal = static_cast<std::int32_t>(std::min<std::int64_t>(total, INT32_MAX));
+    }
 }
 
-void ResetEditHistory(LayoutPage &page) {
-  page.editHistory.assign(1, page.result);
-  page.editHistoryIndex = 0;
+void ResetEditHistory(LayoutPage& page)
+{
+    page.editHistory.assign(1, page.result);
+    page.editHistoryIndex = 0;
 }
 
-void RemeasurePage(LayoutPage &page) {
-  MeasureLayoutResult(page.result, page.molds, SelectedArm(page));
-  const ClearancePair clearances = PageClearances(page.rules);
-  UpdateClearanceStats(page.result, clearances.minimum, clearances.target,
-                       PageEvaluationClearance(page));
+void RemeasurePage(LayoutPage& page)
+{
+    MeasureLayoutResult(page.result, page.molds, SelectedArm(page));
+    const ClearancePair clearances = PageClearances(page.rules);
+    UpdateClearanceStats(page.result, clearances.minimum, clearances.target, PageEvaluationClearance(page));
 }

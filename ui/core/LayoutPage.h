@@ -1,8 +1,7 @@
 #pragma once
-// One layout of the window as a plain record: its own copy of the molds and
-// arms, its requests, rules, result, clearance alternatives, history and view
-// state. Controls are not part of it: the view host finds them by the page's
-// layoutId.
+// One layout of the window as a plain record: its own copy of the molds and arms, its requests,
+// rules, result, clearance alternatives, history and view state. Controls are not part of it: the
+// view host finds them by the page's layoutId.
 
 #include "model/LayoutResult.h"
 #include "model/Length.h"
@@ -16,21 +15,20 @@
 #include <cstdint>
 #include <vector>
 
-// Pane numbers of a page; the integers are the ones files and the state JSON
-// carry.
+// Pane numbers of a page; the integers are the ones files and the state JSON carry.
 enum class ViewPane : std::int32_t {
-  Upper2d = 0,
-  Lower2d = 1,
-  View3d = 2,
+    Upper2d = 0,
+    Lower2d = 1,
+    View3d = 2,
 };
 
 // One solve offered in the Clearance combo.
 struct ClearanceAlternative {
-  Length solveClearanceUm = 0;
-  Length evaluationClearanceUm = 0;
-  LayoutResult result;
+    Length solveClearanceUm = 0;
+    Length evaluationClearanceUm = 0;
+    LayoutResult result;
 
-  bool operator==(const ClearanceAlternative &) const = default;
+    bool operator==(const ClearanceAlternative&) const = default;
 };
 
 // Colours are 0xAARRGGBB.
@@ -44,113 +42,109 @@ inline constexpr std::uint32_t kNeedFitsStroke = 0xFF4FA86B;
 inline constexpr std::uint32_t kNeedFullFill = 0xFFF9E3E3;
 inline constexpr std::uint32_t kNeedFullStroke = 0xFFD56767;
 
-// The mark of one request row: its load label and the frame around its quantity
-// box.
+// The mark of one request row: its load label and the frame around its quantity box.
 struct RowMark {
-  QString loadText;
-  std::uint32_t loadColour = kLoadNormalColour;
-  std::uint32_t quantityColour = kQuantityTextColour;
-  std::uint32_t needFill = kNeedNeutralFill;
-  std::uint32_t needStroke = kNeedNeutralStroke;
+    QString loadText;
+    std::uint32_t loadColour = kLoadNormalColour;
+    std::uint32_t quantityColour = kQuantityTextColour;
+    std::uint32_t needFill = kNeedNeutralFill;
+    std::uint32_t needStroke = kNeedNeutralStroke;
 
-  bool operator==(const RowMark &) const = default;
+    bool operator==(const RowMark&) const = default;
 };
 
 // The arm information panel over the arm list.
 struct ArmInfoPanelState {
-  bool visible = false;
-  QString title;
-  QString text;
-  QRect rect; // in the page root's coordinates
+    bool visible = false;
+    QString title;
+    QString text;
+    QRect rect;  // in the page root's coordinates
 
-  bool operator==(const ArmInfoPanelState &) const = default;
+    bool operator==(const ArmInfoPanelState&) const = default;
 };
 
-// What the page's controls show beyond the record's own values; filled by the
-// controller, shown by the view host.
+// What the page's controls show beyond the record's own values; filled by the controller, shown by
+// the view host.
 struct PageViewState {
-  QStringList clearanceItems;
-  std::int32_t clearanceIndex = 0;
-  bool clearanceEnabled = false;
-  std::vector<RowMark> rowMarks; // one per request row
-  ArmInfoPanelState armInfo;
+    QStringList clearanceItems;
+    std::int32_t clearanceIndex = 0;
+    bool clearanceEnabled = false;
+    std::vector<RowMark> rowMarks;  // one per request row
+    ArmInfoPanelState armInfo;
 
-  bool operator==(const PageViewState &) const = default;
+    bool operator==(const PageViewState&) const = default;
 };
 
 struct LayoutPage {
-  std::int32_t layoutId = 0;
-  QString layoutName;
-  QString filePath;
-  std::vector<MoldRecord> molds;
-  std::vector<ArmModel> arms;
-  SolveOptions rules; // the catalog reference stays null
-  std::vector<LayoutResult> editHistory;
-  std::vector<ClearanceAlternative> alternatives;
-  std::vector<std::int32_t> quantities;
-  std::vector<std::int32_t> loadedCounts;
-  std::int32_t selectedArm = -1;
-  std::int32_t firstRequestedMold = -1;
-  std::int32_t editHistoryIndex = -1;
-  std::int32_t chosenAlternative = 0;
-  std::int32_t activeViewPane =
-      0; // a ViewPane value; any other value is kept as read
-  float viewAngleH = 45;
-  float viewAngleV = 25;
-  float viewZoom = 1.0f;
-  std::int32_t viewShownCount = 0;
-  float simMajorDeg = 0;
-  float simMinorDeg = 0;
-  float simMajorRpm = 4;
-  float simMinorRpm = 1;
-  bool simPlaying = false;
-  std::int32_t selectedRectIndex = -1;
-  bool cameraDragging = false;
-  bool dragActive = false;
-  std::int32_t dragPane = -1;
-  float cameraStartX = 0;
-  float cameraStartY = 0;
-  float grabOffsetX = 0;
-  float grabOffsetY = 0;
-  float cameraStartAngleH = 45;
-  float cameraStartAngleV = 25;
-  PlacedMold dragOrigin{.moldIndex = -1};
-  bool hasDragOrigin = false;
-  std::int32_t requestedMoldCount = 0;
-  std::int32_t requestedTotal = 0;
-  LayoutResult result;
-  QString statusText;
-  QString blockedReason;
-  std::int32_t masterdataRevisionSeen = 0;
-  std::int32_t settingsRevisionSeen = 0;
-  bool needsSync = false;
+    std::int32_t layoutId = 0;
+    QString layoutName;
+    QString filePath;
+    std::vector<MoldRecord> molds;
+    std::vector<ArmModel> arms;
+    SolveOptions rules;  // the catalog reference stays null
+    std::vector<LayoutResult> editHistory;
+    std::vector<ClearanceAlternative> alternatives;
+    std::vector<std::int32_t> quantities;
+    std::vector<std::int32_t> loadedCounts;
+    std::int32_t selectedArm = -1;
+    std::int32_t firstRequestedMold = -1;
+    std::int32_t editHistoryIndex = -1;
+    std::int32_t chosenAlternative = 0;
+    std::int32_t activeViewPane = 0;  // a ViewPane value; any other value is kept as read
+    float viewAngleH = 45;
+    float viewAngleV = 25;
+    float viewZoom = 1.0f;
+    std::int32_t viewShownCount = 0;
+    float simMajorDeg = 0;
+    float simMinorDeg = 0;
+    float simMajorRpm = 4;
+    float simMinorRpm = 1;
+    bool simPlaying = false;
+    std::int32_t selectedRectIndex = -1;
+    bool cameraDragging = false;
+    bool dragActive = false;
+    std::int32_t dragPane = -1;
+    float cameraStartX = 0;
+    float cameraStartY = 0;
+    float grabOffsetX = 0;
+    float grabOffsetY = 0;
+    float cameraStartAngleH = 45;
+    float cameraStartAngleV = 25;
+    PlacedMold dragOrigin{.moldIndex = -1};
+    bool hasDragOrigin = false;
+    std::int32_t requestedMoldCount = 0;
+    std::int32_t requestedTotal = 0;
+    LayoutResult result;
+    QString statusText;
+    QString blockedReason;
+    std::int32_t masterdataRevisionSeen = 0;
+    std::int32_t settingsRevisionSeen = 0;
+    bool needsSync = false;
 
-  PageViewState view;
+    PageViewState view;
 };
 
 // The clearance figures of a page's rules, in micrometres.
 struct ClearancePair {
-  Length minimum = 0;   // the rules' minimum
-  Length target = 0;    // the rules' target
-  Length effective = 0; // max(minimum, target, 0)
-  Length floor = 0;     // max(minimum, 0)
+    Length minimum = 0;  // the rules' minimum
+    Length target = 0;  // the rules' target
+    Length effective = 0;  // max(minimum, target, 0)
+    Length floor = 0;  // max(minimum, 0)
 };
-ClearancePair PageClearances(const SolveOptions &rules);
+ClearancePair PageClearances(const SolveOptions& rules);
 
-// The evaluation clearance of the page: the chosen alternative's, else the
-// effective target.
-Length PageEvaluationClearance(const LayoutPage &page);
+// The evaluation clearance of the page: the chosen alternative's, else the effective target.
+Length PageEvaluationClearance(const LayoutPage& page);
 
 // The selected arm, or null when selectedArm is out of range.
-const ArmModel *SelectedArm(const LayoutPage &page);
+const ArmModel* SelectedArm(const LayoutPage& page);
 
-// firstRequestedMold, requestedMoldCount and requestedTotal from the
-// quantities.
-void RecountRequests(LayoutPage &page);
+// firstRequestedMold, requestedMoldCount and requestedTotal from the quantities.
+void RecountRequests(LayoutPage& page);
 
 // editHistory = one copy of the result, editHistoryIndex 0.
-void ResetEditHistory(LayoutPage &page);
+void ResetEditHistory(LayoutPage& page);
 
-// Measures the result against the page's molds and selected arm, then its
-// clearance statistics at the page's evaluation clearance.
-void RemeasurePage(LayoutPage &page);
+// Measures the result against the page's molds and selected arm, then its clearance statistics at
+// the page's evaluation clearance.
+void RemeasurePage(LayoutPage& page);

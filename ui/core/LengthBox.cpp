@@ -4,59 +4,58 @@
 
 namespace {
 
-double UnitMicrometres(LengthUnit unit) {
-  return static_cast<double>(unit == LengthUnit::Inch
-                                 ? kMicrometresPerInch
-                                 : kMicrometresPerMillimetre);
+double UnitMicrometres(LengthUnit unit)
+{
+    return static_cast<double>(unit == LengthUnit::Inch ? kMicrometresPerInch : kMicrometresPerMillimetre);
 }
 
-} // namespace
+}  // namespace
 
-std::int32_t LengthBoxDecimals(LengthUnit unit) {
-  return unit == LengthUnit::Inch ? 5 : 3;
+std::int32_t LengthBoxDecimals(LengthUnit unit)
+{
+    return unit == LengthUnit::Inch ? 5 : 3;
 }
 
-void ConfigureLengthBox(NumberBoxModel *box, Length maximum, Length step,
-                        LengthUnit unit) {
-  if (!box)
-    return;
-  const double d = UnitMicrometres(unit);
-  box->minimum = 0;
-  box->maximum = static_cast<double>(maximum) / d;
-  box->step = static_cast<double>(step) / d;
-  box->valueType = NumberValueType::Float;
-  box->decimals = LengthBoxDecimals(unit);
+void ConfigureLengthBox(NumberBoxModel* box, Length maximum, Length step, LengthUnit unit)
+{
+    if (!box)
+        return;
+    const double d = UnitMicrometres(unit);
+    box->minimum = 0;
+    box->maximum = static_cast<double>(maximum) / d;
+    box->step = static_cast<double>(step) / d;
+    box->valueType = NumberValueType::Float;
+    box->decimals = LengthBoxDecimals(unit);
 }
 
-bool ReadLengthBox(const NumberBoxModel &box, LengthUnit unit, Length &value) {
-  QString text = box.text;
-  text.replace(u',', u'.');
-  Length parsed = 0;
-  if (!ParseLengthText(text, unit, parsed))
-    return false;
-  const double shown = static_cast<double>(parsed) / UnitMicrometres(unit);
-  if (shown < box.minimum - 1e-9 || shown > box.maximum + 1e-9)
-    return false;
-  value = parsed;
-  return true;
+bool ReadLengthBox(const NumberBoxModel& box, LengthUnit unit, Length& value)
+{
+    QString text = box.text;
+    text.replace(u',', u'.');
+    Length parsed = 0;
+    if (!ParseLengthText(text, unit, parsed))
+        return false;
+    const double shown = static_cast<double>(parsed) / UnitMicrometres(unit);
+    if (shown < box.minimum - 1e-9 || shown > box.maximum + 1e-9)
+        return false;
+    value = parsed;
+    return true;
 }
 
-void SetMoldSize(MoldRecord &mold, Length length, Length width, Length height,
-                 double weightKg, bool round) {
-  const auto atLeastOne = [](Length v) { return v < 1 ? Length{0} : v; };
-  length = atLeastOne(length);
-  width = atLeastOne(width);
-  height = atLeastOne(height);
-  mold.round = round;
-  if (round)
-    length = width = std::max(length, width);
-  mold.sizeValues = {length, width, height};
-  mold.length = length;
-  mold.width = width;
-  mold.height = height;
-  mold.weightKg = weightKg > 0 ? weightKg : 0.0; // NaN is not above 0
-  const auto mm = [](Length v) {
-    return FormatLengthText(v, LengthUnit::Millimetre, 3, true);
-  };
-  mold.sizeText = mm(length) + u'*' + mm(width) + u'*' + mm(height);
+void SetMoldSize(MoldRecord& mold, Length length, Length width, Length height, double weightKg, bool round)
+{
+    const auto atLeastOne = [](Length v) { return v < 1 ? Length{0} : v; };
+    length = atLeastOne(length);
+    width = atLeastOne(width);
+    height = atLeastOne(height);
+    mold.round = round;
+    if (round)
+        length = width = std::max(length, width);
+    mold.sizeValues = {length, width, height};
+    mold.length = length;
+    mold.width = width;
+    mold.height = height;
+    mold.weightKg = weightKg > 0 ? weightKg : 0.0;  // NaN is not above 0
+    const auto mm = [](Length v) { return FormatLengthText(v, LengthUnit::Millimetre, 3, true); };
+    mold.sizeText = mm(length) + u'*' + mm(width) + u'*' + mm(height);
 }

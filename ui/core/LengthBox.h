@@ -1,6 +1,5 @@
 #pragma once
-// Number boxes that hold a length in the display unit, and a mold's sizes set
-// from edited values.
+// Number boxes that hold a length in the display unit, and a mold's sizes set from edited values.
 
 #include "model/Length.h"
 #include "model/Records.h"
@@ -13,18 +12,14 @@ inline constexpr Length kRequestLengthBoxStep = 1000;
 // Decimals a length box shows: 3 for millimetres, 5 for inches.
 std::int32_t LengthBoxDecimals(LengthUnit unit);
 
-// Range 0 to maximum, the step and the decimals of the unit; nothing for a null
-// box. The value and the text are left as they are.
-void ConfigureLengthBox(NumberBoxModel *box, Length maximum, Length step,
-                        LengthUnit unit);
+// Range 0 to maximum, the step and the decimals of the unit; nothing for a null box. The value and
+// the text are left as they are.
+void ConfigureLengthBox(NumberBoxModel* box, Length maximum, Length step, LengthUnit unit);
 
-// The box's text (a comma read as a point) as micrometres. False, with value
-// untouched, for a text that is not a plain decimal number or lies outside the
-// box's range by more than 1e-9.
-bool ReadLengthBox(const NumberBoxModel &box, LengthUnit unit, Length &value);
+// The box's text (a comma read as a point) as micrometres. False, with value untouched, for a text
+// that is not a plain decimal number or lies outside the box's range by more than 1e-9.
+bool ReadLengthBox(const NumberBoxModel& box, LengthUnit unit, Length& value);
 
-// Sizes below 1 micrometre count as 0; a round mold takes the larger of length
-// and width for both; a weight that is not above 0 is stored as 0; the size
-// text becomes "L*W*H" in mm.
-void SetMoldSize(MoldRecord &mold, Length length, Length width, Length height,
-                 double weightKg, bool round);
+// Sizes below 1 micrometre count as 0; a round mold takes the larger of length and width for both;
+// a weight that is not above 0 is stored as 0; the size text becomes "L*W*H" in mm.
+void SetMoldSize(MoldRecord& mold, Length length, Length width, Length height, double weightKg, bool round);

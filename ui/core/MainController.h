@@ -1,9 +1,8 @@
 #pragma once
-// The window's logic without widgets: it owns the form state and its pages and
-// implements each handler of the window under its own name. It reaches the
-// window, dialogs, session bundle, clock and solver only through the seams of
-// Seams.h, so tests and the replay drive the same handlers as the user.
-// Handlers are spread over Controller*.cpp files by area.
+// The window's logic without widgets: it owns the form state and its pages and implements each
+// handler of the window under its own name. It reaches the window, dialogs, session bundle, clock
+// and solver only through the seams of Seams.h, so tests and the replay drive the same handlers as
+// the user. Handlers are spread over Controller*.cpp files by area.
 
 #include "app/AppProfile.h"
 #include "app/Settings.h"
@@ -26,187 +25,172 @@
 class MainController;
 
 struct ControllerSeams {
-  IViewHost &view;
-  IDialogs &dialogs;
-  ISessionLog &session;
-  IClock &clock;
-  const IPageSolver &solver;
+    IViewHost& view;
+    IDialogs& dialogs;
+    ISessionLog& session;
+    IClock& clock;
+    const IPageSolver& solver;
 };
 
-// Steps of start-up and close-down that other parts of the program provide. An
-// empty hook is skipped (loadMasterdata empty: the workbook layer's import).
+// Steps of start-up and close-down that other parts of the program provide. An empty hook is
+// skipped (loadMasterdata empty: the workbook layer's import).
 struct ControllerHooks {
-  std::function<MasterData(const QString &path)> loadMasterdata;
-  // Builds, solves and saves the handoff's page; false with the reason (may be
-  // empty).
-  std::function<bool(MainController &controller, QString &error)>
-      openSchedulerLayout;
-  std::function<void(MainController &controller)> saveSchedulerLayoutOnExit;
-  // Runs the whole replay; called once, from the event loop after the first
-  // show.
-  std::function<void(MainController &controller)> runReplay;
+    std::function<MasterData(const QString& path)> loadMasterdata;
+    // Builds, solves and saves the handoff's page; false with the reason (may be empty).
+    std::function<bool(MainController& controller, QString& error)> openSchedulerLayout;
+    std::function<void(MainController& controller)> saveSchedulerLayoutOnExit;
+    // Runs the whole replay; called once, from the event loop after the first show.
+    std::function<void(MainController& controller)> runReplay;
 };
 
 enum class SolveStep : std::int32_t {
-  Solve,
-  Skip, // show the result the page already holds
+    Solve,
+    Skip,  // show the result the page already holds
 };
 
 enum class HistoryStep : std::int32_t {
-  Reset, // the result becomes the only history entry; selection and simulation
-         // stop
-  Keep,
+    Reset,  // the result becomes the only history entry; selection and simulation
+    // stop
+    Keep,
 };
 
 // What a masterdata tab rebuilds when it becomes active.
 enum class MasterdataRefresh : std::int32_t {
-  PanelAndStatus,
-  GridPanelAndStatus, // the grid mode changed
+    PanelAndStatus,
+    GridPanelAndStatus,  // the grid mode changed
 };
 
 // Which global data a sync takes into a page.
 struct SyncScope {
-  bool masterdata = false;
-  bool settings = false;
+    bool masterdata = false;
+    bool settings = false;
 };
 
 class MainController {
 public:
-  MainController(ControllerSeams seams, const AppProfile &profile,
-                 AppSettings &settings);
-  MainController(const MainController &) = delete;
-  MainController &operator=(const MainController &) = delete;
+    MainController(ControllerSeams seams, const AppProfile& profile, AppSettings& settings);
+    MainController(const MainController&) = delete;
+    MainController& operator=(const MainController&) = delete;
 
-  MainFormState &State() { return state_; }
-  const MainFormState &State() const { return state_; }
-  ControllerHooks &Hooks() { return hooks_; }
-  const AppProfile &Profile() const { return profile_; }
-  AppSettings &Settings() { return settings_; }
-  std::uint8_t Language() const { return profile_.language; }
-  LengthUnit DisplayUnit() const {
-    return LengthUnitFromFlag(settings_.qUseInches);
-  }
-  SolveMemo &Memo() { return memo_; }
-  void SetProbeRunMode(ProbeRunMode mode) { probeMode_ = mode; }
-  ProbeRunMode GetProbeRunMode() const { return probeMode_; }
+    MainFormState& State() { return state_; }
+    const MainFormState& State() const { return state_; }
+    ControllerHooks& Hooks() { return hooks_; }
+    const AppProfile& Profile() const { return profile_; }
+    AppSettings& Settings() { return settings_; }
+    UiLanguage Language() const { return UiLanguageFromFlag(profile_.language); }
+    LengthUnit DisplayUnit() const { return LengthUnitFromFlag(settings_.qUseInches); }
+    SolveMemo& Memo() { return memo_; }
+    void SetProbeRunMode(ProbeRunMode mode) { probeMode_ = mode; }
+    ProbeRunMode GetProbeRunMode() const { return probeMode_; }
 
-  // --- the form (ControllerStartup.cpp) ---
-  void FormCreate(const QStringList &arguments, const QString &currentDir);
-  void FormShow();
-  void FormDestroy();
-  void AnimationTimerTick();
-  void TabControlMainChange();
-  // Switches the animation timer on or off; on sets LastTick to now.
-  void SetAnimationTimer(bool active);
+    // --- the form (ControllerStartup.cpp) ---
+    void FormCreate(const QStringList& arguments, const QString& currentDir);
+    void FormShow();
+    void FormDestroy();
+    void AnimationTimerTick();
+    void TabControlMainChange();
+    // Switches the animation timer on or off; on sets LastTick to now.
+    void SetAnimationTimer(bool active);
 
-  // --- pages (ControllerPages.cpp) ---
-  // A new page with the next id, made active; returns its layoutId.
-  std::int32_t NewLayoutPage();
-  // Null when no page has the id. A returned pointer is valid only until pages
-  // are added or closed: look the page up again in each call.
-  LayoutPage *FindPage(std::int32_t layoutId);
-  const LayoutPage *FindPage(std::int32_t layoutId) const;
-  LayoutPage *FindActiveLayoutPage();
-  LayoutPage *FindOwningLayout(const ControlRef &control);
-  std::int32_t ActiveLayoutId() const; // -1 when the active tab is no page
-  QString MakeDefaultLayoutName(std::int32_t layoutId) const;
-  SolveOptions BuildPageSolveOptions() const;
-  void SnapshotMasterdataIntoLayout(LayoutPage &page);
-  void SyncLayoutFromGlobal(std::int32_t layoutId, SyncScope scope);
-  bool IsLayoutPageStale(const LayoutPage &page) const;
-  void UpdateLayoutTabCaption(std::int32_t layoutId);
-  void UpdateAllLayoutTabCaptions();
-  void CheckLayoutRevisions();
-  MasterData MergeMasterdataLists(const MasterData &source) const;
+    // --- pages (ControllerPages.cpp) ---
+    // A new page with the next id, made active; returns its layoutId.
+    std::int32_t NewLayoutPage();
+    // Null when no page has the id. A returned pointer is valid only until pages are added or closed:
+    // look the page up again in each call.
+    LayoutPage* FindPage(std::int32_t layoutId);
+    const LayoutPage* FindPage(std::int32_t layoutId) const;
+    LayoutPage* FindActiveLayoutPage();
+    LayoutPage* FindOwningLayout(const ControlRef& control);
+    std::int32_t ActiveLayoutId() const;  // -1 when the active tab is no page
+    QString MakeDefaultLayoutName(std::int32_t layoutId) const;
+    SolveOptions BuildPageSolveOptions() const;
+    void SnapshotMasterdataIntoLayout(LayoutPage& page);
+    void SyncLayoutFromGlobal(std::int32_t layoutId, SyncScope scope);
+    bool IsLayoutPageStale(const LayoutPage& page) const;
+    void UpdateLayoutTabCaption(std::int32_t layoutId);
+    void UpdateAllLayoutTabCaptions();
+    void CheckLayoutRevisions();
+    MasterData MergeMasterdataLists(const MasterData& source) const;
 
-  // --- solving (ControllerSolve.cpp) ---
-  void RefreshLayout(std::int32_t layoutId, SolveStep solve,
-                     HistoryStep history);
-  void SolveLayout(LayoutPage &page);
-  // The page's rules with both clearances max(c, 0), measured against the
-  // rules' own pair and the evaluation clearance c.
-  LayoutResult SolvePage(const LayoutPage &page, const ArmModel &arm,
-                         const std::vector<std::int32_t> &quantities,
-                         Length clearance);
-  LayoutResult RunPageSolver(const LayoutPage &page, const ArmModel &arm,
-                             const std::vector<std::int32_t> &quantities,
-                             const SolveOptions &options);
-  // The manual-move solve of drag, move and rotate at the chosen alternative's
-  // clearance.
-  LayoutResult SolvePageRequest(const LayoutPage &page, const ArmModel &arm,
-                                std::span<const ManualMove> moves);
-  // Several independent page solves at once (memorised; concurrent unless set
-  // sequential).
-  std::vector<LayoutResult>
-  SolvePageCalls(const std::vector<PageSolveCall> &calls);
-  void UpdateClearanceFrontier(LayoutPage &page);
-  void ClearanceComboChange(const ControlRef &sender);
+    // --- solving (ControllerSolve.cpp) ---
+    void RefreshLayout(std::int32_t layoutId, SolveStep solve, HistoryStep history);
+    void SolveLayout(LayoutPage& page);
+    // The page's rules with both clearances max(c, 0), measured against the rules' own pair and the
+    // evaluation clearance c.
+    LayoutResult SolvePage(const LayoutPage& page, const ArmModel& arm,
+                           const std::vector<std::int32_t>& quantities, Length clearance);
+    LayoutResult RunPageSolver(const LayoutPage& page, const ArmModel& arm,
+                               const std::vector<std::int32_t>& quantities, const SolveOptions& options);
+    // The manual-move solve of drag, move and rotate at the chosen alternative's clearance.
+    LayoutResult SolvePageRequest(const LayoutPage& page, const ArmModel& arm,
+                                  std::span<const ManualMove> moves);
+    // Several independent page solves at once (memorised; concurrent unless set sequential).
+    std::vector<LayoutResult> SolvePageCalls(const std::vector<PageSolveCall>& calls);
+    void UpdateClearanceFrontier(LayoutPage& page);
+    void ClearanceComboChange(const ControlRef& sender);
 
-  // --- request rows (ControllerRows.cpp) ---
-  void MarkRows(LayoutPage &page);
+    // --- request rows (ControllerRows.cpp) ---
+    void MarkRows(LayoutPage& page);
 
-  // --- arm information panel (ControllerArmInfo.cpp) ---
-  void ShowArmInfoPanel(std::int32_t layoutId, const ControlRef &control,
-                        std::int32_t armIndex);
-  void HideArmInfoPanel(std::int32_t layoutId);
+    // --- arm information panel (ControllerArmInfo.cpp) ---
+    void ShowArmInfoPanel(std::int32_t layoutId, const ControlRef& control, std::int32_t armIndex);
+    void HideArmInfoPanel(std::int32_t layoutId);
 
-  // --- filled in by the toolbar, status and tab issues (ControllerStatus.cpp)
-  // ---
-  void UpdateToolBarState();
-  // The page's status texts and views after a refresh, in their order.
-  void RefreshPageTexts(LayoutPage &page, HistoryStep history);
-  void RefreshSettingsTab();
-  void RefreshMasterdataTab(const TabRef &tab, MasterdataRefresh refresh);
-  // Every quantity 0, the first arm selected, the upper pane active (handlers
-  // kept quiet).
-  void ResetLayoutRequests(LayoutPage &page);
+    // --- filled in by the toolbar, status and tab issues (ControllerStatus.cpp) ---
+    void UpdateToolBarState();
+    // The page's status texts and views after a refresh, in their order.
+    void RefreshPageTexts(LayoutPage& page, HistoryStep history);
+    void RefreshSettingsTab();
+    void RefreshMasterdataTab(const TabRef& tab, MasterdataRefresh refresh);
+    // Every quantity 0, the first arm selected, the upper pane active (handlers kept quiet).
+    void ResetLayoutRequests(LayoutPage& page);
 
-  // --- the masterdata tabs (ControllerMasterdata.cpp) ---
-  // The editor's start: mold mode, the first record selected, grid, panel and
-  // status built.
-  void BuildMasterdataTabs();
-  void BuildMasterdataGrid();
-  void BuildArmParameterPanel();
-  void UpdateMasterdataStatus();
-  void UpdateMasterdataToolbarStatus();
-  void MasterdataRowClick(std::int32_t recordIndex);
-  void MasterdataGridEditChange(const ControlRef &sender);
-  void SaveMasterClick();
-  void PreviewMouseDown(MouseButton button, float x, float y);
-  void PreviewMouseMove(float x, float y);
-  void PreviewMouseUp();
+    // --- the masterdata tabs (ControllerMasterdata.cpp) ---
+    // The editor's start: mold mode, the first record selected, grid, panel and status built.
+    void BuildMasterdataTabs();
+    void BuildMasterdataGrid();
+    void BuildArmParameterPanel();
+    void UpdateMasterdataStatus();
+    void UpdateMasterdataToolbarStatus();
+    void MasterdataRowClick(std::int32_t recordIndex);
+    void MasterdataGridEditChange(const ControlRef& sender);
+    void SaveMasterClick();
+    void PreviewMouseDown(MouseButton button, float x, float y);
+    void PreviewMouseMove(float x, float y);
+    void PreviewMouseUp();
 
-  // --- the settings tab (ControllerSettings.cpp) ---
-  void ApplySettingsClick();
-  void UnitMmClick();
-  void UnitInchClick();
-  void RefreshAfterUnitChange();
+    // --- the settings tab (ControllerSettings.cpp) ---
+    void ApplySettingsClick();
+    void UnitMmClick();
+    void UnitInchClick();
+    void RefreshAfterUnitChange();
 
-  // --- the 3D simulation (ControllerSimulation.cpp) ---
-  void AdvanceSimulation(LayoutPage &page, double seconds);
+    // --- the 3D simulation (ControllerSimulation.cpp) ---
+    void AdvanceSimulation(LayoutPage& page, double seconds);
 
 private:
-  MasterdataMode GridModeValue() const;
-  UiLanguage UiLang() const;
-  void RewriteMasterdataBoxes(ControlKind kind, MasterdataMode mode,
-                              std::int32_t record);
-  PageSolveCall SolvePageCall(const LayoutPage &page, const ArmModel &arm,
-                              const std::vector<std::int32_t> &quantities,
-                              Length clearance) const;
-  static PageSolveCall RequestCall(const LayoutPage &page, const ArmModel &arm,
-                                   const std::vector<std::int32_t> &quantities,
-                                   const SolveOptions &options);
-  LayoutResult FinishSolvePage(const LayoutPage &page, LayoutResult result,
-                               Length clearance) const;
-  void RefillRequestTable(const LayoutPage &page);
-  void RefillRequestLabels(const LayoutPage &page);
+    MasterdataMode GridModeValue() const;
+    UiLanguage UiLang() const;
+    void RewriteMasterdataBoxes(ControlKind kind, MasterdataMode mode, std::int32_t record);
+    PageSolveCall SolvePageCall(const LayoutPage& page, const ArmModel& arm,
+                                const std::vector<std::int32_t>& quantities, Length clearance) const;
+    static PageSolveCall RequestCall(const LayoutPage& page, const ArmModel& arm,
+                                     const std::vector<std::int32_t>& quantities,
+                                     const SolveOptions& options);
+    LayoutResult FinishSolvePage(const LayoutPage& page, LayoutResult result, Length clearance) const;
+    // The one-more-copy solve of every row with a footprint, in row order (none without an arm).
+    std::vector<PageSolveCall> RowProbeCalls(const LayoutPage& page,
+                                             std::vector<std::size_t>* probedRows) const;
+    void RefillRequestTable(const LayoutPage& page);
+    void RefillRequestLabels(const LayoutPage& page);
 
-  ControllerSeams seams_;
-  const AppProfile &profile_;
-  AppSettings &settings_;
-  ControllerHooks hooks_;
-  MainFormState state_;
-  SolveMemo memo_;
-  ProbeRunMode probeMode_ = ProbeRunMode::Concurrent;
-  bool destroyed_ = false;
+    ControllerSeams seams_;
+    const AppProfile& profile_;
+    AppSettings& settings_;
+    ControllerHooks hooks_;
+    MainFormState state_;
+    SolveMemo memo_;
+    ProbeRunMode probeMode_ = ProbeRunMode::Concurrent;
+    bool destroyed_ = false;
+    std::vector<PageSolveCall> speculativeProbes_;  // run with the page's own solve
 };

@@ -8,127 +8,129 @@
 
 namespace {
 
-bool IsTrimmed(QChar c) {
-  return c == u' ' || c == u'\t' || c == u'\r' || c == u'\n';
+bool IsTrimmed(QChar c)
+{
+    return c == u' ' || c == u'\t' || c == u'\r' || c == u'\n';
 }
 
 // A whole decimal number (optional sign) or the default 0.
-std::int32_t TextToIntDefault0(const QString &text) {
-  qsizetype i = 0;
-  bool negative = false;
-  if (i < text.size() && (text[i] == u'+' || text[i] == u'-')) {
-    negative = text[i] == u'-';
-    ++i;
-  }
-  if (i == text.size())
-    return 0;
-  std::int64_t value = 0;
-  for (; i < text.size(); ++i) {
-    const char16_t c = text[i].unicode();
-    if (c < u'0' || c > u'9')
-      return 0;
-    value = value * 10 + (c - u'0');
-    if (value > std::int64_t{std::numeric_limits<std::int32_t>::max()} + 1)
-      return 0;
-  }
-  value = negative ? -value : value;
-  if (value > std::numeric_limits<std::int32_t>::max())
-    return 0;
-  return static_cast<std::int32_t>(value);
-}
-
-QString AbsolutePath(const QString &path, const QString &currentDir) {
-  return QDir::cleanPath(QDir(currentDir).absoluteFilePath(path));
-}
-
-} // namespace
-
-QString TrimWideWhitespace(const QString &text) {
-  qsizetype begin = 0;
-  qsizetype end = text.size();
-  while (begin < end && IsTrimmed(text[begin]))
-    ++begin;
-  while (end > begin && IsTrimmed(text[end - 1]))
-    --end;
-  return text.mid(begin, end - begin);
-}
-
-QString MainFormCaption(const AppProfile &profile) {
-  return profile.windowCaption.isEmpty() ? QStringLiteral("Halvorsett V0.6.1")
-                                         : profile.windowCaption;
-}
-
-void ParseCommandLine(MainFormState &state, const QStringList &arguments,
-                      const QString &currentDir) {
-  state.ReplayMode = false;
-  state.ReplayExit = false;
-  state.SchedulerMode = false;
-  state.ReplayDelayMs = 0;
-  state.ReplayFile.clear();
-  state.ReplayFolder.clear();
-  state.SchedulerPath.clear();
-  state.SchedulerWorkbookPath.clear();
-
-  const QString replay = QStringLiteral("--replay");
-  const QString replayEq = QStringLiteral("--replay=");
-  const QString delay = QStringLiteral("--replay-delay-ms");
-  const QString delayEq = QStringLiteral("--replay-delay-ms=");
-  const QString scheduler = QStringLiteral("--scheduler-layout");
-  const QString schedulerEq = QStringLiteral("--scheduler-layout=");
-  const qsizetype last = arguments.size() - 1;
-  for (qsizetype i = 1; i <= last; ++i) {
-    const QString arg = TrimWideWhitespace(arguments[i]);
-    if (arg == replay && i < last) {
-      state.ReplayFile = TrimWideWhitespace(arguments[++i]);
-    } else if (arg.startsWith(replayEq)) {
-      state.ReplayFile = TrimWideWhitespace(arg.mid(replayEq.size()));
-    } else if (arg == QStringLiteral("--replay-exit")) {
-      state.ReplayExit = true;
-    } else if (arg == delay && i < last) {
-      state.ReplayDelayMs = TextToIntDefault0(arguments[++i]);
-    } else if (arg.startsWith(delayEq)) {
-      state.ReplayDelayMs = TextToIntDefault0(arg.mid(delayEq.size()));
-    } else if (arg == scheduler && i < last) {
-      state.SchedulerPath = TrimWideWhitespace(arguments[++i]);
-    } else if (arg.startsWith(schedulerEq)) {
-      state.SchedulerPath = TrimWideWhitespace(arg.mid(schedulerEq.size()));
+std::int32_t TextToIntDefault0(const QString& text)
+{
+    qsizetype i = 0;
+    bool negative = false;
+    if (i < text.size() && (text[i] == u'+' || text[i] == u'-')) {
+        negative = text[i] == u'-';
+        ++i;
     }
-  }
-  if (state.ReplayDelayMs < 1)
+    if (i == text.size())
+        return 0;
+    std::int64_t value = 0;
+    for (; i < text.size(); ++i) {
+        const char16_t c = text[i].unicode();
+        if (c < u'0' || c > u'9')
+            return 0;
+        value = value * 10 + (c - u'0');
+        if (value > std::int64_t{std::numeric_limits<std::int32_t>::max()} + 1)
+            return 0;
+    }
+    value = negative ? -value : value;
+    if (value > std::numeric_limits<std::int32_t>::max())
+        return 0;
+    return static_cast<std::int32_t>(value);
+}
+
+QString AbsolutePath(const QString& path, const QString& currentDir)
+{
+    return QDir::cleanPath(QDir(currentDir).absoluteFilePath(path));
+}
+
+}  // namespace
+
+QString TrimWideWhitespace(const QString& text)
+{
+    qsizetype begin = 0;
+    qsizetype end = text.size();
+    while (begin < end && IsTrimmed(text[begin]))
+        ++begin;
+    while (end > begin && IsTrimmed(text[end - 1]))
+        --end;
+    return text.mid(begin, end - begin);
+}
+
+QString MainFormCaption(const AppProfile& profile)
+{
+    return profile.windowCaption.isEmpty() ? QStringLiteral("Halvorsett V0.6.1") : profile.windowCaption;
+}
+
+void ParseCommandLine(MainFormState& state, const QStringList& arguments, const QString& currentDir)
+{
+    state.ReplayMode = false;
+    state.ReplayExit = false;
+    state.SchedulerMode = false;
     state.ReplayDelayMs = 0;
-  if (!state.ReplayFile.isEmpty()) {
-    state.ReplayMode = true;
-    state.ReplayFile = AbsolutePath(state.ReplayFile, currentDir);
-    state.ReplayFolder = QFileInfo(state.ReplayFile).absolutePath();
-  }
-  if (!state.SchedulerPath.isEmpty()) {
-    state.SchedulerMode = true;
-    state.SchedulerPath = AbsolutePath(state.SchedulerPath, currentDir);
-  }
+    state.ReplayFile.clear();
+    state.ReplayFolder.clear();
+    state.SchedulerPath.clear();
+    state.SchedulerWorkbookPath.clear();
+
+    const QString replay = QStringLiteral("--replay");
+    const QString replayEq = QStringLiteral("--replay=");
+    const QString delay = QStringLiteral("--replay-delay-ms");
+    const QString delayEq = QStringLiteral("--replay-delay-ms=");
+    const QString scheduler = QStringLiteral("--scheduler-layout");
+    const QString schedulerEq = QStringLiteral("--scheduler-layout=");
+    const qsizetype last = arguments.size() - 1;
+    for (qsizetype i = 1; i <= last; ++i) {
+        const QString arg = TrimWideWhitespace(arguments[i]);
+        if (arg == replay && i < last) {
+            state.ReplayFile = TrimWideWhitespace(arguments[++i]);
+        } else if (arg.startsWith(replayEq)) {
+            state.ReplayFile = TrimWideWhitespace(arg.mid(replayEq.size()));
+        } else if (arg == QStringLiteral("--replay-exit")) {
+            state.ReplayExit = true;
+        } else if (arg == delay && i < last) {
+            state.ReplayDelayMs = TextToIntDefault0(arguments[++i]);
+        } else if (arg.startsWith(delayEq)) {
+            state.ReplayDelayMs = TextToIntDefault0(arg.mid(delayEq.size()));
+        } else if (arg == scheduler && i < last) {
+            state.SchedulerPath = TrimWideWhitespace(arguments[++i]);
+        } else if (arg.startsWith(schedulerEq)) {
+            state.SchedulerPath = TrimWideWhitespace(arg.mid(schedulerEq.size()));
+        }
+    }
+    if (state.ReplayDelayMs < 1)
+        state.ReplayDelayMs = 0;
+    if (!state.ReplayFile.isEmpty()) {
+        state.ReplayMode = true;
+        state.ReplayFile = AbsolutePath(state.ReplayFile, currentDir);
+        state.ReplayFolder = QFileInfo(state.ReplayFile).absolutePath();
+    }
+    if (!state.SchedulerPath.isEmpty()) {
+        state.SchedulerMode = true;
+        state.SchedulerPath = AbsolutePath(state.SchedulerPath, currentDir);
+    }
 }
 
-std::uint64_t SystemTickCount() {
-  using namespace std::chrono;
-  return static_cast<std::uint64_t>(
-      duration_cast<milliseconds>(steady_clock::now().time_since_epoch())
-          .count());
+std::uint64_t SystemTickCount()
+{
+    using namespace std::chrono;
+    return static_cast<std::uint64_t>(
+        duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count());
 }
 
-QString MasterdataToolbarStatusText(const MasterData &masterdata,
-                                    std::uint8_t language) {
-  const bool zh = language == 1;
-  if (masterdata.workbookPath.isEmpty())
-    return zh ? QStringLiteral("数据表：未找到")
-              : QStringLiteral("Masterdata: not found");
-  QString text = QFileInfo(masterdata.workbookPath).fileName();
-  const auto molds = static_cast<qsizetype>(masterdata.molds.size());
-  const auto arms = static_cast<qsizetype>(masterdata.arms.size());
-  text += zh ? QStringLiteral(" | %1 个模具 | %2 个模盘").arg(molds).arg(arms)
-             : QStringLiteral(" | %1 molds | %2 machines").arg(molds).arg(arms);
-  if (!masterdata.messages.empty()) {
-    const auto count = static_cast<qsizetype>(masterdata.messages.size());
-    text += zh ? QStringLiteral(" | %1 条警告").arg(count)
-               : QStringLiteral(" | %1 warnings").arg(count);
-  }
-  return text;
+QString MasterdataToolbarStatusText(const MasterData& masterdata, std::uint8_t language)
+{
+    const bool zh = language == 1;
+    if (masterdata.workbookPath.isEmpty())
+        return zh ? QStringLiteral("数据表：未找到") : QStringLiteral("Masterdata: not found");
+    QString text = QFileInfo(masterdata.workbookPath).fileName();
+    const auto molds = static_cast<qsizetype>(masterdata.molds.size());
+    const auto arms = static_cast<qsizetype>(masterdata.arms.size());
+    text += zh ? QStringLiteral(" | %1 个模具 | %2 个模盘").arg(molds).arg(arms)
+               : QStringLiteral(" | %1 molds | %2 machines").arg(molds).arg(arms);
+    if (!masterdata.messages.empty()) {
+        const auto count = static_cast<qsizetype>(masterdata.messages.size());
+        text += zh ? QStringLiteral(" | %1 条警告").arg(count) : QStringLiteral(" | %1 warnings").arg(count);
+    }
+    return text;
 }

@@ -1,6 +1,5 @@
 #pragma once
-// The main form's own state, kept apart from its widgets so the window logic
-// runs without a display.
+// The main form's own state, kept apart from its widgets so the window logic runs without a display.
 
 #include "app/AppProfile.h"
 #include "ui/core/LayoutPage.h"
@@ -12,63 +11,57 @@
 #include <cstdint>
 #include <vector>
 
-// Pages live in a growable list: find a page by its layoutId for each call and
-// hold no reference or pointer into the list across calls.
+// Pages live in a growable list: find a page by its layoutId for each call and hold no
+// reference or pointer into the list across calls.
 struct MainFormState {
-  std::int32_t GridMode = 0; // masterdata grid: 0 molds, 1 arms
-  std::int32_t SelectedGridRow = 0;
-  float PreviewAngleH = 45;
-  float PreviewAngleV = 25;
-  bool PreviewDragActive = false;
-  float PreviewDragStartX = 0;
-  float PreviewDragStartY = 0;
-  float PreviewDragStartAngleH = 45;
-  float PreviewDragStartAngleV = 25;
-  bool MasterdataDirty = false;
-  std::int32_t ColorTargetLayoutId =
-      0; // page of the open colour popup; 0 when closed
-  std::int32_t ColorIndex = -1;
-  std::int32_t NextLayoutId = 1;
-  std::int32_t MasterdataRevision = 0;
-  std::int32_t SettingsRevision = 0;
-  bool SuppressHandlers = false;
-  bool UseInches = false;
-  bool SuppressEventLog = false;
-  bool RevisionPromptOpen = false;
-  bool ReplayMode = false;
-  bool ReplayExit = false;
-  bool ReplayStarted = false;
-  std::int32_t ReplayDelayMs = 0;
-  std::uint64_t LastTick = 0;
-  QString ReplayFile;
-  QString ReplayFolder;
-  bool SchedulerMode = false;
-  bool SchedulerSaved = false;
-  std::int32_t SchedulerLayoutId = -1;
-  QString SchedulerPath;
-  QString SchedulerWorkbookPath;
-  MasterData Masterdata;
-  std::vector<LayoutPage> Pages; // in order of creation
+    std::int32_t GridMode = 0;  // masterdata grid: 0 molds, 1 arms
+    std::int32_t SelectedGridRow = 0;
+    float PreviewAngleH = 45;
+    float PreviewAngleV = 25;
+    bool PreviewDragActive = false;
+    float PreviewDragStartX = 0;
+    float PreviewDragStartY = 0;
+    float PreviewDragStartAngleH = 45;
+    float PreviewDragStartAngleV = 25;
+    bool MasterdataDirty = false;
+    std::int32_t ColorTargetLayoutId = 0;  // page of the open colour popup; 0 when closed
+    std::int32_t ColorIndex = -1;
+    std::int32_t NextLayoutId = 1;
+    std::int32_t MasterdataRevision = 0;
+    std::int32_t SettingsRevision = 0;
+    bool SuppressHandlers = false;
+    bool UseInches = false;
+    bool SuppressEventLog = false;
+    bool RevisionPromptOpen = false;
+    bool ReplayMode = false;
+    bool ReplayExit = false;
+    bool ReplayStarted = false;
+    std::int32_t ReplayDelayMs = 0;
+    std::uint64_t LastTick = 0;
+    QString ReplayFile;
+    QString ReplayFolder;
+    bool SchedulerMode = false;
+    bool SchedulerSaved = false;
+    std::int32_t SchedulerLayoutId = -1;
+    QString SchedulerPath;
+    QString SchedulerWorkbookPath;
+    MasterData Masterdata;
+    std::vector<LayoutPage> Pages;  // in order of creation
 };
 
 // Without blanks, tabs, carriage returns and line feeds at either end.
-QString TrimWideWhitespace(const QString &text);
+QString TrimWideWhitespace(const QString& text);
 
-// The caption of the main window: the profile's, or "Halvorsett V0.6.1" when
-// that is empty.
-QString MainFormCaption(const AppProfile &profile);
+// The caption of the main window: the profile's, or "Halvorsett V0.6.1" when that is empty.
+QString MainFormCaption(const AppProfile& profile);
 
-// Reads the replay and scheduler options from the process arguments
-// (arguments[0] is the program and is skipped); relative paths are resolved
-// against currentDir.
-void ParseCommandLine(MainFormState &state, const QStringList &arguments,
-                      const QString &currentDir);
+// Reads the replay and scheduler options from the process arguments (arguments[0] is the
+// program and is skipped); relative paths are resolved against currentDir.
+void ParseCommandLine(MainFormState& state, const QStringList& arguments, const QString& currentDir);
 
 // Milliseconds of the monotonic clock, for the animation ticks.
 std::uint64_t SystemTickCount();
 
-// The toolbar's masterdata line: the workbook's file name with the counts of
-// molds and arm records (and of import messages), or the not-found text when no
-// workbook was located.
-QString MasterdataToolbarStatusText(const MasterData &masterdata,
-                                    std::uint8_t language);
+// The toolbar's masterdata line: the workbook's file name with the counts of molds and arm
+// records (and of import messages), or the not-found text when no workbook was located.
+QString MasterdataToolbarStatusText(const MasterData& masterdata, std::uint8_t language);

@@ -2,4 +2,7 @@
 
 #include "ui/core/MainFormState.h"
 
-std::uint64_t SteadyClock::NowMs() const { return SystemTickCount(); }
+std::uint64_t SteadyClock::NowMs() const
+{
+    return SystemTickCount();
+}

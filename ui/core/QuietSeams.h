@@ -1,27 +1,23 @@
 #pragma once
-// Seams for a window that runs without their real counterparts: a session log
-// that records nothing (before the session bundle is wired in) and the steady
-// clock.
+// Seams for a window that runs without their real counterparts: a session log that records nothing
+// (before the session bundle is wired in) and the steady clock.
 
 #include "ui/core/Seams.h"
 
 class QuietSessionLog final : public ISessionLog {
 public:
-  void StartSession(const SessionStart &) override {}
-  void EndSession(const MainFormState &, std::int32_t) override {}
-  void LogDisplayEnv() override {}
-  void LogUiOp(const QString &, const QString &, const QString &,
-               const ControlRef &, const LayoutPage *) override {}
-  void LogReplayNote(const QString &) override {}
-  QString RegisterBundleInput(const QString &path, const QString &) override {
-    return path;
-  }
-  QString RegisterBundleOutput(const QString &path, const QString &) override {
-    return path;
-  }
+    void StartSession(const SessionStart&) override {}
+    void EndSession(const MainFormState&, std::int32_t) override {}
+    void LogDisplayEnv() override {}
+    void LogUiOp(const QString&, const QString&, const QString&, const ControlRef&,
+                 const LayoutPage*) override
+    {}
+    void LogReplayNote(const QString&) override {}
+    QString RegisterBundleInput(const QString& path, const QString&) override { return path; }
+    QString RegisterBundleOutput(const QString& path, const QString&) override { return path; }
 };
 
 class SteadyClock final : public IClock {
 public:
-  std::uint64_t NowMs() const override;
+    std::uint64_t NowMs() const override;
 };

@@ -1,8 +1,7 @@
 #pragma once
-// The window core reaches the outside only through these interfaces: the Qt
-// window (IViewHost), modal dialogs (IDialogs), the session bundle
-// (ISessionLog), time (IClock) and the solver (IPageSolver). Tests put
-// recording and scripted doubles in their place.
+// The window core reaches the outside only through these interfaces: the Qt window (IViewHost),
+// modal dialogs (IDialogs), the session bundle (ISessionLog), time (IClock) and the solver
+// (IPageSolver). Tests put recording and scripted doubles in their place.
 
 #include "model/LayoutResult.h"
 #include "model/PlacementRules.h"
@@ -28,265 +27,240 @@ struct MasterdataPanelView;
 struct MasterdataStatusView;
 struct SettingsTabView;
 
-// What kind of control a handler's sender is. A control is named by value
-// (ControlRef), never by address, so a test and a replay can name it too.
+// What kind of control a handler's sender is. A control is named by value (ControlRef), never by
+// address, so a test and a replay can name it too.
 enum class ControlKind : std::int32_t {
-  None = 0,
-  Form,
-  PageRoot, // a page's root layout: the control a page step's screenshot shows
-  QuantityBox, // index = mold index
-  LengthBox,   // what-if boxes: index = mold index
-  WidthBox,
-  HeightBox,
-  WeightBox,
-  LengthLabel,
-  WidthLabel,
-  HeightLabel,
-  WeightLabel,
-  LoadLabel,
-  NeedFrame,
-  ColorSwatch,
-  ArmRow,    // index = arm index
-  PaneRadio, // index = pane number
-  ClearanceCombo,
-  UpperPane,
-  LowerPane,
-  View3dPane,
-  ViewAngleHBox,
-  ViewAngleVBox,
-  ViewZoomBox,
-  PageButton,    // index = the button's tag (5, 6, 7) or its role
-  ToolbarButton, // index = the button's tag
-  ToolbarBox,    // index = the box's tag
-  MasterdataRoot,
-  MasterdataBox,   // index = the box's tag
-  SettingsControl, // index = the setting's field
-  MasterdataPanelBox, // the parameter panel's boxes: index = the box's tag
+    None = 0,
+    Form,
+    PageRoot,  // a page's root layout: the control a page step's screenshot shows
+    QuantityBox,  // index = mold index
+    LengthBox,  // what-if boxes: index = mold index
+    WidthBox,
+    HeightBox,
+    WeightBox,
+    LengthLabel,
+    WidthLabel,
+    HeightLabel,
+    WeightLabel,
+    LoadLabel,
+    NeedFrame,
+    ColorSwatch,
+    ArmRow,  // index = arm index
+    PaneRadio,  // index = pane number
+    ClearanceCombo,
+    UpperPane,
+    LowerPane,
+    View3dPane,
+    ViewAngleHBox,
+    ViewAngleVBox,
+    ViewZoomBox,
+    PageButton,  // index = the button's tag (5, 6, 7) or its role
+    ToolbarButton,  // index = the button's tag
+    ToolbarBox,  // index = the box's tag
+    MasterdataRoot,
+    MasterdataBox,  // index = the box's tag
+    SettingsControl,  // index = the setting's field
+    MasterdataPanelBox,  // the parameter panel's boxes: index = the box's tag
 };
 
 enum class MouseButton : std::int32_t {
-  Left,
-  Right,
-  Middle,
-  Other,
+    Left,
+    Right,
+    Middle,
+    Other,
 };
 
-// A handler's sender: the kind, the page (0 for controls outside pages), an
-// index into the page's lists and a field number where one kind has several.
+// A handler's sender: the kind, the page (0 for controls outside pages), an index into the page's
+// lists and a field number where one kind has several.
 struct ControlRef {
-  ControlKind kind = ControlKind::None;
-  std::int32_t layoutId = 0;
-  std::int32_t index = 0;
-  std::int32_t field = 0;
+    ControlKind kind = ControlKind::None;
+    std::int32_t layoutId = 0;
+    std::int32_t index = 0;
+    std::int32_t field = 0;
 
-  bool operator==(const ControlRef &) const = default;
+    bool operator==(const ControlRef&) const = default;
 };
 
 // The tabs of the main tab control.
 enum class TabKind : std::int32_t {
-  None = 0,
-  Layout,
-  Settings,
-  MoldData,
-  ArmData,
+    None = 0,
+    Layout,
+    Settings,
+    MoldData,
+    ArmData,
 };
 
 struct TabRef {
-  TabKind kind = TabKind::None;
-  std::int32_t layoutId = 0; // for a layout tab
+    TabKind kind = TabKind::None;
+    std::int32_t layoutId = 0;  // for a layout tab
 
-  bool operator==(const TabRef &) const = default;
+    bool operator==(const TabRef&) const = default;
 };
 
-// Parts of the form that later widgets build at start-up, in the order
-// FormCreate asks for them.
+// Parts of the form that later widgets build at start-up, in the order FormCreate asks for them.
 enum class StartupControls : std::int32_t {
-  ButtonStyles,
-  HeaderToolBar,
-  SettingsTab,
-  ColorPopup,
-  MasterdataTabs,
+    ButtonStyles,
+    HeaderToolBar,
+    SettingsTab,
+    ColorPopup,
+    MasterdataTabs,
 };
 
-// The window as the controller sees it. The Qt main window implements it; tests
-// record it.
+// The window as the controller sees it. The Qt main window implements it; tests record it.
 class IViewHost {
 public:
-  virtual ~IViewHost() = default;
+    virtual ~IViewHost() = default;
 
-  virtual void SetWindowCaption(const QString &caption) = 0;
-  virtual void
-  SetStatusText(const QString &text) = 0; // the toolbar's status label
-  virtual void BuildStartupControls(StartupControls part) = 0;
+    virtual void SetWindowCaption(const QString& caption) = 0;
+    virtual void SetStatusText(const QString& text) = 0;  // the toolbar's status label
+    virtual void BuildStartupControls(StartupControls part) = 0;
 
-  // Page tabs. AddPageTab builds the tab and its controls; the page's record is
-  // complete.
-  virtual void AddPageTab(const LayoutPage &page) = 0;
-  virtual void RemovePageTab(std::int32_t layoutId) = 0;
-  virtual void SetPageCaption(std::int32_t layoutId,
-                              const QString &caption) = 0;
-  virtual void ActivateTab(const TabRef &tab) = 0;
-  virtual TabRef ActiveTab() const = 0;
+    // Page tabs. AddPageTab builds the tab and its controls; the page's record is complete.
+    virtual void AddPageTab(const LayoutPage& page) = 0;
+    virtual void RemovePageTab(std::int32_t layoutId) = 0;
+    virtual void SetPageCaption(std::int32_t layoutId, const QString& caption) = 0;
+    virtual void ActivateTab(const TabRef& tab) = 0;
+    virtual TabRef ActiveTab() const = 0;
 
-  // Shows the page's values and view state in its controls, then repaints its
-  // panes.
-  virtual void ShowPage(const LayoutPage &page) = 0;
-  // Rebuilds the request table and the arm list after the page's molds or arms
-  // changed.
-  virtual void RebuildPageLists(const LayoutPage &page) = 0;
-  virtual void RepaintPage(std::int32_t layoutId) = 0;
+    // Shows the page's values and view state in its controls, then repaints its panes.
+    virtual void ShowPage(const LayoutPage& page) = 0;
+    // Rebuilds the request table and the arm list after the page's molds or arms changed.
+    virtual void RebuildPageLists(const LayoutPage& page) = 0;
+    virtual void RepaintPage(std::int32_t layoutId) = 0;
 
-  // Control values, read when a handler runs and written when code fills a
-  // control.
-  virtual std::optional<NumberBoxModel>
-  ReadNumberBox(const ControlRef &control) const = 0;
-  virtual void WriteNumberBox(const ControlRef &control,
-                              const NumberBoxModel &box) = 0;
-  virtual QString ReadControlText(const ControlRef &control) const = 0;
-  virtual void WriteControlText(const ControlRef &control,
-                                const QString &text) = 0;
-  virtual std::int32_t
-  ReadItemIndex(const ControlRef &control) const = 0; // -1 when none
+    // Control values, read when a handler runs and written when code fills a control.
+    virtual std::optional<NumberBoxModel> ReadNumberBox(const ControlRef& control) const = 0;
+    virtual void WriteNumberBox(const ControlRef& control, const NumberBoxModel& box) = 0;
+    virtual QString ReadControlText(const ControlRef& control) const = 0;
+    virtual void WriteControlText(const ControlRef& control, const QString& text) = 0;
+    virtual std::int32_t ReadItemIndex(const ControlRef& control) const = 0;  // -1 when none
 
-  // Geometry for placing popups: a control's rectangle in its page root, and
-  // the root's size.
-  virtual QRect ControlRect(const ControlRef &control) const = 0;
-  virtual QSize PageRootSize(std::int32_t layoutId) const = 0;
+    // Geometry for placing popups: a control's rectangle in its page root, and the root's size.
+    virtual QRect ControlRect(const ControlRef& control) const = 0;
+    virtual QSize PageRootSize(std::int32_t layoutId) const = 0;
 
-  virtual void HideColorPopup() = 0;
-  virtual void SetAnimationTimerActive(bool active) = 0;
+    virtual void HideColorPopup() = 0;
+    virtual void SetAnimationTimerActive(bool active) = 0;
 
-  // Runs the call once the current handler has returned to the event loop.
-  virtual void PostToEventLoop(std::function<void()> call) = 0;
+    // Runs the call once the current handler has returned to the event loop.
+    virtual void PostToEventLoop(std::function<void()> call) = 0;
 
-  // The control's picture as PNG bytes; empty when it has none.
-  virtual QByteArray GrabControlPng(const ControlRef &control) = 0;
+    // The control's picture as PNG bytes; empty when it has none.
+    virtual QByteArray GrabControlPng(const ControlRef& control) = 0;
 
-  // The masterdata editor: grid, parameter panel (which also marks the selected
-  // row), status line with the Save button, a one-off status text, and the
-  // preview's repaint.
-  virtual void ShowMasterdataGrid(const MasterdataGridView &) {}
-  virtual void ShowMasterdataPanel(const MasterdataPanelView &) {}
-  virtual void ShowMasterdataStatus(const MasterdataStatusView &) {}
-  virtual void SetMasterdataStatusText(const QString &) {}
-  virtual void RepaintMasterdataPreview() {}
-  // The settings tab: every control, the unit switch alone, the status line.
-  virtual void ShowSettingsTab(const SettingsTabView &) {}
-  virtual void ShowUnitSwitch(bool) {}
-  virtual void SetSettingsStatus(const QString &) {}
+    // The masterdata editor: grid, parameter panel (which also marks the selected row), status
+    // line with the Save button, a one-off status text, and the preview's repaint.
+    virtual void ShowMasterdataGrid(const MasterdataGridView&) {}
+    virtual void ShowMasterdataPanel(const MasterdataPanelView&) {}
+    virtual void ShowMasterdataStatus(const MasterdataStatusView&) {}
+    virtual void SetMasterdataStatusText(const QString&) {}
+    virtual void RepaintMasterdataPreview() {}
+    // The settings tab: every control, the unit switch alone, the status line alone.
+    virtual void ShowSettingsTab(const SettingsTabView&) {}
+    virtual void ShowUnitSwitch(bool) {}
+    virtual void SetSettingsStatus(const QString&) {}
 };
 
 // Modal dialogs. Tests script the answers.
 enum class DialogAnswer : std::int32_t {
-  Yes,
-  No,
-  Closed,
+    Yes,
+    No,
+    Closed,
 };
 
 struct FileDialogRequest {
-  QString title;
-  QString filter; // "Excel Workbook (*.xlsx)|*.xlsx"
-  QString defaultSuffix;
-  QString folder;
-  QString fileName;
+    QString title;
+    QString filter;  // "Excel Workbook (*.xlsx)|*.xlsx"
+    QString defaultSuffix;
+    QString folder;
+    QString fileName;
 };
 
 class IDialogs {
 public:
-  virtual ~IDialogs() = default;
-  virtual DialogAnswer AskYesNo(const QString &text) = 0;
-  // The entered text, or nothing when cancelled.
-  virtual std::optional<QString> AskText(const QString &caption,
-                                         const QString &prompt,
-                                         const QString &value) = 0;
-  // The chosen path, or the empty text when cancelled.
-  virtual QString OpenFileName(const FileDialogRequest &request) = 0;
-  virtual QString SaveFileName(const FileDialogRequest &request) = 0;
-  virtual void ShowMessage(const QString &text) = 0;
+    virtual ~IDialogs() = default;
+    virtual DialogAnswer AskYesNo(const QString& text) = 0;
+    // The entered text, or nothing when cancelled.
+    virtual std::optional<QString> AskText(const QString& caption, const QString& prompt,
+                                           const QString& value) = 0;
+    // The chosen path, or the empty text when cancelled.
+    virtual QString OpenFileName(const FileDialogRequest& request) = 0;
+    virtual QString SaveFileName(const FileDialogRequest& request) = 0;
+    virtual void ShowMessage(const QString& text) = 0;
 };
 
-// How the session bundle starts: the application title, "Boot" or "Replay", the
-// source file and the kind its copy is registered as.
+// How the session bundle starts: the application title, "Boot" or "Replay", the source file and the
+// kind its copy is registered as.
 struct SessionStart {
-  QString appTitle;
-  QString sourceType;
-  QString sourceFile;
-  QString inputKind;
-  bool captureShots = true;
+    QString appTitle;
+    QString sourceType;
+    QString sourceFile;
+    QString inputKind;
+    bool captureShots = true;
 
-  bool operator==(const SessionStart &) const = default;
+    bool operator==(const SessionStart&) const = default;
 };
 
-// The session bundle. The session library implements it and builds the state
-// JSON itself from the page or the form it is given.
+// The session bundle. The session library implements it and builds the state JSON itself from the
+// page or the form it is given.
 class ISessionLog {
 public:
-  virtual ~ISessionLog() = default;
-  virtual void StartSession(const SessionStart &start) = 0;
-  // activeLayoutId: the page of the active tab, or -1.
-  virtual void EndSession(const MainFormState &form,
-                          std::int32_t activeLayoutId) = 0;
-  virtual void LogDisplayEnv() = 0;
-  // One step: operation, arguments JSON, summary, the control whose picture
-  // documents it (kind None for no picture) and the page whose state JSON
-  // fingerprints it (null for none).
-  virtual void LogUiOp(const QString &op, const QString &argsJson,
-                       const QString &summary, const ControlRef &control,
-                       const LayoutPage *page) = 0;
-  virtual void LogReplayNote(const QString &text) = 0;
-  // The bundle-relative path of the copy, or the path unchanged when nothing
-  // was copied.
-  virtual QString RegisterBundleInput(const QString &path,
-                                      const QString &kind) = 0;
-  virtual QString RegisterBundleOutput(const QString &path,
-                                       const QString &kind) = 0;
+    virtual ~ISessionLog() = default;
+    virtual void StartSession(const SessionStart& start) = 0;
+    // activeLayoutId: the page of the active tab, or -1.
+    virtual void EndSession(const MainFormState& form, std::int32_t activeLayoutId) = 0;
+    virtual void LogDisplayEnv() = 0;
+    // One step: operation, arguments JSON, summary, the control whose picture documents it (kind None
+    // for no picture) and the page whose state JSON fingerprints it (null for none).
+    virtual void LogUiOp(const QString& op, const QString& argsJson, const QString& summary,
+                         const ControlRef& control, const LayoutPage* page) = 0;
+    virtual void LogReplayNote(const QString& text) = 0;
+    // The bundle-relative path of the copy, or the path unchanged when nothing was copied.
+    virtual QString RegisterBundleInput(const QString& path, const QString& kind) = 0;
+    virtual QString RegisterBundleOutput(const QString& path, const QString& kind) = 0;
 };
 
 // A monotonic tick in milliseconds.
 class IClock {
 public:
-  virtual ~IClock() = default;
-  virtual std::uint64_t NowMs() const = 0;
+    virtual ~IClock() = default;
+    virtual std::uint64_t NowMs() const = 0;
 };
 
 // One whole solve of a page's requests on one arm.
 struct PageSolveInput {
-  std::vector<MoldRecord> molds;
-  std::vector<std::int32_t> quantities;
-  ArmModel arm;
-  SolveOptions options;                // catalog null
-  std::vector<ManualMove> manualMoves; // used by the manual-move form only
+    std::vector<MoldRecord> molds;
+    std::vector<std::int32_t> quantities;
+    ArmModel arm;
+    SolveOptions options;  // catalog null
+    std::vector<ManualMove> manualMoves;  // used by the manual-move form only
 
-  bool operator==(const PageSolveInput &) const = default;
+    bool operator==(const PageSolveInput&) const = default;
 };
 
 enum class PageSolveKind : std::int32_t {
-  Request,     // the request interface through a one-machine catalog
-  ManualMoves, // the direct search honouring manual moves
+    Request,  // the request interface through a one-machine catalog
+    ManualMoves,  // the direct search honouring manual moves
 };
 
-// The solver as the page uses it. Implementations must allow concurrent calls:
-// probe solves run on several threads at once.
+// The solver as the page uses it. Implementations must allow concurrent calls: probe solves run on
+// several threads at once.
 class IPageSolver {
 public:
-  virtual ~IPageSolver() = default;
-  virtual LayoutResult Solve(PageSolveKind kind,
-                             const PageSolveInput &input) const = 0;
+    virtual ~IPageSolver() = default;
+    virtual LayoutResult Solve(PageSolveKind kind, const PageSolveInput& input) const = 0;
 };
 
-// Sets a flag for the guard's lifetime and restores the value it had before, so
-// a nested region can never switch the flag off under an outer one.
+// Sets a flag for the guard's lifetime and restores the value it had before, so a nested region can
+// never switch the flag off under an outer one.
 class ScopedFlag {
 public:
-  explicit ScopedFlag(bool &flag, bool value = true)
-      : flag_(flag), saved_(flag) {
-    flag_ = value;
-  }
-  ~ScopedFlag() { flag_ = saved_; }
-  ScopedFlag(const ScopedFlag &) = delete;
-  ScopedFlag &operator=(const ScopedFlag &) = delete;
+    explicit ScopedFlag(bool& flag, bool value = true) : flag_(flag), saved_(flag) { flag_ = value; }
+    ~ScopedFlag() { flag_ = saved_; }
+    ScopedFlag(const ScopedFlag&) = delete;
+    ScopedFlag& operator=(const ScopedFlag&) = delete;
 
 private:
-  bool &flag_;
-  bool saved_;
+    bool& flag_;
+    bool saved_;
 };

@@ -1,9 +1,8 @@
 #pragma once
-// Page solves keyed on everything they depend on (kind, molds, quantities, arm,
-// options, manual moves): a refresh that changed none of them answers from
-// memory instead of solving again. Independent solves of one batch run on
-// several threads; the answers are the same as one after the other because each
-// solve depends only on its input.
+// Page solves keyed on everything they depend on (kind, molds, quantities, arm, options, manual
+// moves): a refresh that changed none of them answers from memory instead of solving again.
+// Independent solves of one batch run on several threads; the answers are the same as one after the
+// other because each solve depends only on its input.
 
 #include "ui/core/Seams.h"
 
@@ -14,50 +13,48 @@
 #include <vector>
 
 enum class ProbeRunMode : std::int32_t {
-  Sequential,
-  Concurrent,
+    Sequential,
+    Concurrent,
 };
 
 struct PageSolveCall {
-  PageSolveKind kind = PageSolveKind::Request;
-  PageSolveInput input;
+    PageSolveKind kind = PageSolveKind::Request;
+    PageSolveInput input;
 };
 
 class SolveMemo {
 public:
-  explicit SolveMemo(std::size_t capacity = 256) : capacity_(capacity) {}
+    explicit SolveMemo(std::size_t capacity = 256) : capacity_(capacity) {}
 
-  // The memorised answer, or the solver's (which is then remembered).
-  LayoutResult Solve(const IPageSolver &solver, const PageSolveCall &call);
+    // The memorised answer, or the solver's (which is then remembered).
+    LayoutResult Solve(const IPageSolver& solver, const PageSolveCall& call);
 
-  // Every call answered, in the order given; with Concurrent, calls that miss
-  // the memory run on up to the machine's number of cores at once.
-  std::vector<LayoutResult> SolveAll(const IPageSolver &solver,
-                                     const std::vector<PageSolveCall> &calls,
-                                     ProbeRunMode mode);
+    // Every call answered, in the order given; with Concurrent, calls that miss the memory run on up
+    // to the machine's number of cores at once.
+    std::vector<LayoutResult> SolveAll(const IPageSolver& solver, const std::vector<PageSolveCall>& calls,
+                                       ProbeRunMode mode);
 
-  void Clear();
-  std::size_t Size() const;
-  std::int64_t Hits() const;
-  std::int64_t Misses() const;
+    void Clear();
+    std::size_t Size() const;
+    std::int64_t Hits() const;
+    std::int64_t Misses() const;
 
 private:
-  struct Entry {
-    std::uint64_t hash = 0;
-    PageSolveCall call;
-    LayoutResult result;
-  };
+    struct Entry {
+        std::uint64_t hash = 0;
+        PageSolveCall call;
+        LayoutResult result;
+    };
 
-  bool Find(const PageSolveCall &call, std::uint64_t hash, LayoutResult &out);
-  void Store(const PageSolveCall &call, std::uint64_t hash,
-             const LayoutResult &result);
+    bool Find(const PageSolveCall& call, std::uint64_t hash, LayoutResult& out);
+    void Store(const PageSolveCall& call, std::uint64_t hash, const LayoutResult& result);
 
-  std::size_t capacity_;
-  mutable std::mutex mutex_;
-  std::list<Entry> entries_; // most recently used first
-  std::int64_t hits_ = 0;
-  std::int64_t misses_ = 0;
+    std::size_t capacity_;
+    mutable std::mutex mutex_;
+    std::list<Entry> entries_;  // most recently used first
+    std::int64_t hits_ = 0;
+    std::int64_t misses_ = 0;
 };
 
 // A digest of the call for quick rejection; equality is always checked in full.
-std::uint64_t HashPageSolveCall(const PageSolveCall &call);
+std::uint64_t HashPageSolveCall(const PageSolveCall& call);

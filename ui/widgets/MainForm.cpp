@@ -22,211 +22,230 @@ namespace {
 
 constexpr int kAnimationIntervalMs = 33;
 
-} // namespace
+}  // namespace
 
-THvMainForm::THvMainForm(MainFormSetup setup, QWidget *parent)
-    : QMainWindow(parent), dialogs_(this) {
-  // The form as designed; FormCreate fills in the rest.
-  setObjectName(QStringLiteral("HvMainForm"));
-  setWindowTitle(QStringLiteral("Halvorsett"));
-  resize(1440, 900);
+THvMainForm::THvMainForm(MainFormSetup setup, QWidget* parent) : QMainWindow(parent), dialogs_(this)
+{
+    // The form as designed; FormCreate fills in the rest.
+    setObjectName(QStringLiteral("HvMainForm"));
+    setWindowTitle(QStringLiteral("Halvorsett"));
+    resize(1440, 900);
 
-  HeaderToolBar = new QToolBar(this);
-  HeaderToolBar->setObjectName(QStringLiteral("HeaderToolBar"));
-  HeaderToolBar->setMovable(false);
-  HeaderToolBar->setFloatable(false);
-  HeaderToolBar->setFixedHeight(32);
-  addToolBar(Qt::TopToolBarArea, HeaderToolBar);
+    HeaderToolBar = new QToolBar(this);
+    HeaderToolBar->setObjectName(QStringLiteral("HeaderToolBar"));
+    HeaderToolBar->setMovable(false);
+    HeaderToolBar->setFloatable(false);
+    HeaderToolBar->setFixedHeight(32);
+    addToolBar(Qt::TopToolBarArea, HeaderToolBar);
 
-  ToolBarLabel = new QLabel(QStringLiteral("Halvorsett"), HeaderToolBar);
-  ToolBarLabel->setObjectName(QStringLiteral("ToolBarLabel"));
-  ToolBarLabel->setAlignment(Qt::AlignCenter);
-  ToolBarLabel->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
-  HeaderToolBar->addWidget(ToolBarLabel);
+    ToolBarLabel = new QLabel(QStringLiteral("Halvorsett"), HeaderToolBar);
+    ToolBarLabel->setObjectName(QStringLiteral("ToolBarLabel"));
+    ToolBarLabel->setAlignment(Qt::AlignCenter);
+    ToolBarLabel->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    HeaderToolBar->addWidget(ToolBarLabel);
 
-  TabControlMain = new QTabWidget(this);
-  TabControlMain->setObjectName(QStringLiteral("TabControlMain"));
-  TabControlMain->setTabPosition(QTabWidget::North);
-  TabControlMain->setDocumentMode(true);
-  setCentralWidget(TabControlMain);
+    TabControlMain = new QTabWidget(this);
+    TabControlMain->setObjectName(QStringLiteral("TabControlMain"));
+    TabControlMain->setTabPosition(QTabWidget::North);
+    TabControlMain->setDocumentMode(true);
+    setCentralWidget(TabControlMain);
 
-  AnimationTimer = new QTimer(this);
-  AnimationTimer->setObjectName(QStringLiteral("AnimationTimer"));
-  AnimationTimer->setInterval(kAnimationIntervalMs);
+    AnimationTimer = new QTimer(this);
+    AnimationTimer->setObjectName(QStringLiteral("AnimationTimer"));
+    AnimationTimer->setInterval(kAnimationIntervalMs);
 
-  ISessionLog &session = setup.session ? *setup.session : quietSession_;
-  controller_ = std::make_unique<MainController>(
-      ControllerSeams{*this, dialogs_, session, clock_, solver_}, gAppProfile,
-      gAppSettings);
-  QObject::connect(AnimationTimer, &QTimer::timeout, this,
-                   [this] { controller_->AnimationTimerTick(); });
-  QObject::connect(TabControlMain, &QTabWidget::currentChanged, this,
-                   [this] {
-                     FollowMasterdataTab();
-                     controller_->TabControlMainChange();
-                   });
-  if (setup.configure)
-    setup.configure(*controller_);
-  controller_->FormCreate(QCoreApplication::arguments(), QDir::currentPath());
+    ISessionLog& session = setup.session ? *setup.session : quietSession_;
+    controller_ = std::make_unique<MainController>(ControllerSeams{*this, dialogs_, session, clock_, solver_},
+                                                   gAppProfile, gAppSettings);
+    QObject::connect(AnimationTimer, &QTimer::timeout, this, [this] { controller_->AnimationTimerTick(); });
+    QObject::connect(TabControlMain, &QTabWidget::currentChanged, this,
+                     [this] {
+                         FollowMasterdataTab();
+                         controller_->TabControlMainChange();
+                     });
+    if (setup.configure)
+        setup.configure(*controller_);
+    controller_->FormCreate(QCoreApplication::arguments(), QDir::currentPath());
 }
 
-THvMainForm::~THvMainForm() {
-  // The tab control's signals must not reach the controller while the widgets
-  // go away.
-  QObject::disconnect(TabControlMain, nullptr, this, nullptr);
-  controller_->FormDestroy();
+THvMainForm::~THvMainForm()
+{
+    // The tab control's signals must not reach the controller while the widgets go away.
+    QObject::disconnect(TabControlMain, nullptr, this, nullptr);
+    controller_->FormDestroy();
 }
 
-void THvMainForm::SetWindowCaption(const QString &caption) {
-  setWindowTitle(caption);
+void THvMainForm::SetWindowCaption(const QString& caption)
+{
+    setWindowTitle(caption);
 }
 
-void THvMainForm::SetStatusText(const QString &text) {
-  ToolBarLabel->setText(text);
+void THvMainForm::SetStatusText(const QString& text)
+{
+    ToolBarLabel->setText(text);
 }
 
-void THvMainForm::BuildStartupControls(StartupControls part) {
-  switch (part) {
-  case StartupControls::ButtonStyles:
-    RegisterButtonStyles(this);
-    break;
-  case StartupControls::SettingsTab:
-    BuildSettingsTab();
-    break;
-  case StartupControls::MasterdataTabs:
-    BuildMasterdataTabs();
-    break;
-  default:
-    break; // the toolbar's commands and the colour popup join here
-  }
+void THvMainForm::BuildStartupControls(StartupControls part)
+{
+    switch (part) {
+        case StartupControls::ButtonStyles:
+            RegisterButtonStyles(this);
+            break;
+        case StartupControls::SettingsTab:
+            BuildSettingsTab();
+            break;
+        case StartupControls::MasterdataTabs:
+            BuildMasterdataTabs();
+            break;
+        default:
+            break;  // the toolbar's commands and the colour popup join here
+    }
 }
 
-void THvMainForm::AddPageTab(const LayoutPage &page) {
-  auto *root = new QWidget;
-  root->setObjectName(QStringLiteral("LayoutPage%1").arg(page.layoutId));
-  root->setAutoFillBackground(true);
-  QPalette palette = root->palette();
-  palette.setColor(QPalette::Window, QColor::fromRgba(0xFFF4F7F8));
-  root->setPalette(palette);
-  pageRoots_[page.layoutId] = root;
-  TabControlMain->addTab(root, page.layoutName);
-  TabControlMain->tabBar()->setTabTextColor(TabControlMain->indexOf(root),
-                                            QColor::fromRgba(0xFF1D4E6B));
+void THvMainForm::AddPageTab(const LayoutPage& page)
+{
+    auto* root = new QWidget;
+    root->setObjectName(QStringLiteral("LayoutPage%1").arg(page.layoutId));
+    root->setAutoFillBackground(true);
+    QPalette palette = root->palette();
+    palette.setColor(QPalette::Window, QColor::fromRgba(0xFFF4F7F8));
+    root->setPalette(palette);
+    pageRoots_[page.layoutId] = root;
+    TabControlMain->addTab(root, page.layoutName);
+    TabControlMain->tabBar()->setTabTextColor(TabControlMain->indexOf(root), QColor::fromRgba(0xFF1D4E6B));
 }
 
-void THvMainForm::RemovePageTab(std::int32_t layoutId) {
-  QWidget *root = PageRoot(layoutId);
-  if (!root)
-    return;
-  pageRoots_.erase(layoutId);
-  TabControlMain->removeTab(TabControlMain->indexOf(root));
-  root->deleteLater();
+void THvMainForm::RemovePageTab(std::int32_t layoutId)
+{
+    QWidget* root = PageRoot(layoutId);
+    if (!root)
+        return;
+    pageRoots_.erase(layoutId);
+    TabControlMain->removeTab(TabControlMain->indexOf(root));
+    root->deleteLater();
 }
 
-void THvMainForm::SetPageCaption(std::int32_t layoutId,
-                                 const QString &caption) {
-  if (QWidget *root = PageRoot(layoutId))
-    TabControlMain->setTabText(TabControlMain->indexOf(root), caption);
+void THvMainForm::SetPageCaption(std::int32_t layoutId, const QString& caption)
+{
+    if (QWidget* root = PageRoot(layoutId))
+        TabControlMain->setTabText(TabControlMain->indexOf(root), caption);
 }
 
-void THvMainForm::ActivateTab(const TabRef &tab) {
-  if (QWidget *page = EditorTabPage(tab.kind)) {
-    TabControlMain->setCurrentWidget(page);
-    return;
-  }
-  if (tab.kind != TabKind::Layout)
-    return;
-  if (QWidget *root = PageRoot(tab.layoutId))
-    TabControlMain->setCurrentWidget(root);
+void THvMainForm::ActivateTab(const TabRef& tab)
+{
+    if (QWidget* page = EditorTabPage(tab.kind)) {
+        TabControlMain->setCurrentWidget(page);
+        return;
+    }
+    if (tab.kind != TabKind::Layout)
+        return;
+    if (QWidget* root = PageRoot(tab.layoutId))
+        TabControlMain->setCurrentWidget(root);
 }
 
-TabRef THvMainForm::ActiveTab() const {
-  const QWidget *current = TabControlMain->currentWidget();
-  if (const TabKind kind = EditorTabKind(current); kind != TabKind::None)
-    return TabRef{kind};
-  for (const auto &[layoutId, root] : pageRoots_)
-    if (root == current)
-      return TabRef{TabKind::Layout, layoutId};
-  return TabRef{};
+TabRef THvMainForm::ActiveTab() const
+{
+    const QWidget* current = TabControlMain->currentWidget();
+    if (const TabKind kind = EditorTabKind(current); kind != TabKind::None)
+        return TabRef{kind};
+    for (const auto& [layoutId, root] : pageRoots_)
+        if (root == current)
+            return TabRef{TabKind::Layout, layoutId};
+    return TabRef{};
 }
 
-void THvMainForm::ShowPage(const LayoutPage &) {
-  // The layout tab's controls join here.
+void THvMainForm::ShowPage(const LayoutPage&)
+{
+    // The layout tab's controls join here.
 }
 
-void THvMainForm::RebuildPageLists(const LayoutPage &) {}
+void THvMainForm::RebuildPageLists(const LayoutPage&) {}
 
-void THvMainForm::RepaintPage(std::int32_t layoutId) {
-  if (QWidget *root = PageRoot(layoutId))
-    root->update();
+void THvMainForm::RepaintPage(std::int32_t layoutId)
+{
+    if (QWidget* root = PageRoot(layoutId))
+        root->update();
 }
 
-std::optional<NumberBoxModel>
-THvMainForm::ReadNumberBox(const ControlRef &control) const {
-  if (const NumberBox *box = EditorBox(control))
-    return box->Model();
-  return std::nullopt;
+std::optional<NumberBoxModel> THvMainForm::ReadNumberBox(const ControlRef& control) const
+{
+    if (const NumberBox* box = EditorBox(control))
+        return box->Model();
+    return std::nullopt;
 }
 
-void THvMainForm::WriteNumberBox(const ControlRef &control,
-                                 const NumberBoxModel &box) {
-  if (NumberBox *widget = EditorBox(control))
-    widget->SetModel(box);
+void THvMainForm::WriteNumberBox(const ControlRef& control, const NumberBoxModel& box)
+{
+    if (NumberBox* widget = EditorBox(control))
+        widget->SetModel(box);
 }
 
-QString THvMainForm::ReadControlText(const ControlRef &) const { return {}; }
+QString THvMainForm::ReadControlText(const ControlRef&) const
+{
+    return {};
+}
 
-void THvMainForm::WriteControlText(const ControlRef &, const QString &) {}
+void THvMainForm::WriteControlText(const ControlRef&, const QString&) {}
 
-std::int32_t THvMainForm::ReadItemIndex(const ControlRef &) const { return -1; }
+std::int32_t THvMainForm::ReadItemIndex(const ControlRef&) const
+{
+    return -1;
+}
 
-QRect THvMainForm::ControlRect(const ControlRef &) const { return {}; }
+QRect THvMainForm::ControlRect(const ControlRef&) const
+{
+    return {};
+}
 
-QSize THvMainForm::PageRootSize(std::int32_t layoutId) const {
-  const QWidget *root = PageRoot(layoutId);
-  return root ? root->size() : QSize();
+QSize THvMainForm::PageRootSize(std::int32_t layoutId) const
+{
+    const QWidget* root = PageRoot(layoutId);
+    return root ? root->size() : QSize();
 }
 
 void THvMainForm::HideColorPopup() {}
 
-void THvMainForm::SetAnimationTimerActive(bool active) {
-  if (active)
-    AnimationTimer->start();
-  else
-    AnimationTimer->stop();
+void THvMainForm::SetAnimationTimerActive(bool active)
+{
+    if (active)
+        AnimationTimer->start();
+    else
+        AnimationTimer->stop();
 }
 
-void THvMainForm::PostToEventLoop(std::function<void()> call) {
-  QTimer::singleShot(0, this, std::move(call));
+void THvMainForm::PostToEventLoop(std::function<void()> call)
+{
+    QTimer::singleShot(0, this, std::move(call));
 }
 
-QByteArray THvMainForm::GrabControlPng(const ControlRef &control) {
-  QWidget *widget = control.kind == ControlKind::PageRoot
-                        ? PageRoot(control.layoutId)
-                        : nullptr;
-  if (control.kind == ControlKind::Form)
-    widget = this;
-  if (control.kind == ControlKind::MasterdataRoot)
-    widget = masterdataEditor_;
-  if (!widget)
-    return {};
-  QByteArray png;
-  QBuffer buffer(&png);
-  buffer.open(QIODevice::WriteOnly);
-  widget->grab().save(&buffer, "PNG");
-  return png;
+QByteArray THvMainForm::GrabControlPng(const ControlRef& control)
+{
+    QWidget* widget = control.kind == ControlKind::PageRoot ? PageRoot(control.layoutId) : nullptr;
+    if (control.kind == ControlKind::Form)
+        widget = this;
+    if (control.kind == ControlKind::MasterdataRoot)
+        widget = masterdataEditor_;
+    if (!widget)
+        return {};
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    widget->grab().save(&buffer, "PNG");
+    return png;
 }
 
-QWidget *THvMainForm::PageRoot(std::int32_t layoutId) const {
-  const auto it = pageRoots_.find(layoutId);
-  return it == pageRoots_.end() ? nullptr : it->second;
+QWidget* THvMainForm::PageRoot(std::int32_t layoutId) const
+{
+    const auto it = pageRoots_.find(layoutId);
+    return it == pageRoots_.end() ? nullptr : it->second;
 }
 
-void THvMainForm::showEvent(QShowEvent *event) {
-  QMainWindow::showEvent(event);
-  if (event->spontaneous())
-    return; // restored from minimised, not a new show
-  controller_->FormShow();
-  if (AfterShow)
-    AfterShow();
+void THvMainForm::showEvent(QShowEvent* event)
+{
+    QMainWindow::showEvent(event);
+    if (event->spontaneous())
+        return;  // restored from minimised, not a new show
+    controller_->FormShow();
+    if (AfterShow)
+        AfterShow();
 }

@@ -1,7 +1,6 @@
 #pragma once
-// The program's one window: the Qt host of the window core. It builds the
-// widgets, forwards their events to the controller and shows what the
-// controller gives it; no rule lives here.
+// The program's one window: the Qt host of the window core. It builds the widgets, forwards their
+// events to the controller and shows what the controller gives it; no rule lives here.
 
 #include "ui/core/MainController.h"
 #include "ui/core/PageSolver.h"
@@ -26,94 +25,90 @@ class SettingsTabWidget;
 
 // What the program hands the window before its start-up runs.
 struct MainFormSetup {
-  ISessionLog *session = nullptr; // borrowed; null: a log that records nothing
-  // Runs before FormCreate, e.g. to set the controller's hooks.
-  std::function<void(MainController &)> configure;
+    ISessionLog* session = nullptr;  // borrowed; null: a log that records nothing
+    // Runs before FormCreate, e.g. to set the controller's hooks.
+    std::function<void(MainController&)> configure;
 };
 
 class THvMainForm : public QMainWindow, public IViewHost {
 public:
-  // Builds the form and runs its start-up (FormCreate) with the process-wide
-  // profile and settings and the process arguments.
-  explicit THvMainForm(MainFormSetup setup = {}, QWidget *parent = nullptr);
-  ~THvMainForm() override;
+    // Builds the form and runs its start-up (FormCreate) with the process-wide profile and settings
+    // and the process arguments.
+    explicit THvMainForm(MainFormSetup setup = {}, QWidget* parent = nullptr);
+    ~THvMainForm() override;
 
-  THvMainForm(const THvMainForm &) = delete;
-  THvMainForm &operator=(const THvMainForm &) = delete;
+    THvMainForm(const THvMainForm&) = delete;
+    THvMainForm& operator=(const THvMainForm&) = delete;
 
-  MainController &Controller() { return *controller_; }
+    MainController& Controller() { return *controller_; }
 
-  QToolBar *HeaderToolBar = nullptr;
-  QLabel *ToolBarLabel = nullptr;
-  QTabWidget *TabControlMain = nullptr;
-  QTimer *AnimationTimer = nullptr;
+    QToolBar* HeaderToolBar = nullptr;
+    QLabel* ToolBarLabel = nullptr;
+    QTabWidget* TabControlMain = nullptr;
+    QTimer* AnimationTimer = nullptr;
 
-  // Called after each show, once the show handler has run (the program uses it
-  // for automation).
-  std::function<void()> AfterShow;
+    // Called after each show, once the show handler has run (the program uses it for automation).
+    std::function<void()> AfterShow;
 
-  // IViewHost
-  void SetWindowCaption(const QString &caption) override;
-  void SetStatusText(const QString &text) override;
-  void BuildStartupControls(StartupControls part) override;
-  void AddPageTab(const LayoutPage &page) override;
-  void RemovePageTab(std::int32_t layoutId) override;
-  void SetPageCaption(std::int32_t layoutId, const QString &caption) override;
-  void ActivateTab(const TabRef &tab) override;
-  TabRef ActiveTab() const override;
-  void ShowPage(const LayoutPage &page) override;
-  void RebuildPageLists(const LayoutPage &page) override;
-  void RepaintPage(std::int32_t layoutId) override;
-  std::optional<NumberBoxModel>
-  ReadNumberBox(const ControlRef &control) const override;
-  void WriteNumberBox(const ControlRef &control,
-                      const NumberBoxModel &box) override;
-  QString ReadControlText(const ControlRef &control) const override;
-  void WriteControlText(const ControlRef &control,
-                        const QString &text) override;
-  std::int32_t ReadItemIndex(const ControlRef &control) const override;
-  QRect ControlRect(const ControlRef &control) const override;
-  QSize PageRootSize(std::int32_t layoutId) const override;
-  void HideColorPopup() override;
-  void SetAnimationTimerActive(bool active) override;
-  void PostToEventLoop(std::function<void()> call) override;
-  QByteArray GrabControlPng(const ControlRef &control) override;
-  void ShowMasterdataGrid(const MasterdataGridView &grid) override;
-  void ShowMasterdataPanel(const MasterdataPanelView &panel) override;
-  void ShowMasterdataStatus(const MasterdataStatusView &status) override;
-  void SetMasterdataStatusText(const QString &text) override;
-  void RepaintMasterdataPreview() override;
-  void ShowSettingsTab(const SettingsTabView &view) override;
-  void ShowUnitSwitch(bool useInches) override;
-  void SetSettingsStatus(const QString &text) override;
+    // IViewHost
+    void SetWindowCaption(const QString& caption) override;
+    void SetStatusText(const QString& text) override;
+    void BuildStartupControls(StartupControls part) override;
+    void AddPageTab(const LayoutPage& page) override;
+    void RemovePageTab(std::int32_t layoutId) override;
+    void SetPageCaption(std::int32_t layoutId, const QString& caption) override;
+    void ActivateTab(const TabRef& tab) override;
+    TabRef ActiveTab() const override;
+    void ShowPage(const LayoutPage& page) override;
+    void RebuildPageLists(const LayoutPage& page) override;
+    void RepaintPage(std::int32_t layoutId) override;
+    std::optional<NumberBoxModel> ReadNumberBox(const ControlRef& control) const override;
+    void WriteNumberBox(const ControlRef& control, const NumberBoxModel& box) override;
+    QString ReadControlText(const ControlRef& control) const override;
+    void WriteControlText(const ControlRef& control, const QString& text) override;
+    std::int32_t ReadItemIndex(const ControlRef& control) const override;
+    QRect ControlRect(const ControlRef& control) const override;
+    QSize PageRootSize(std::int32_t layoutId) const override;
+    void HideColorPopup() override;
+    void SetAnimationTimerActive(bool active) override;
+    void PostToEventLoop(std::function<void()> call) override;
+    QByteArray GrabControlPng(const ControlRef& control) override;
+    void ShowMasterdataGrid(const MasterdataGridView& grid) override;
+    void ShowMasterdataPanel(const MasterdataPanelView& panel) override;
+    void ShowMasterdataStatus(const MasterdataStatusView& status) override;
+    void SetMasterdataStatusText(const QString& text) override;
+    void RepaintMasterdataPreview() override;
+    void ShowSettingsTab(const SettingsTabView& view) override;
+    void ShowUnitSwitch(bool useInches) override;
+    void SetSettingsStatus(const QString& text) override;
 
-  // The masterdata editor and the settings tab (null until built).
-  MasterdataEditor *MasterdataEditorWidget() const { return masterdataEditor_; }
-  SettingsTabWidget *SettingsTab() const { return settingsTab_; }
+    // The masterdata editor and the settings tab (null until built).
+    MasterdataEditor* MasterdataEditorWidget() const { return masterdataEditor_; }
+    SettingsTabWidget* SettingsTab() const { return settingsTab_; }
 
 protected:
-  void showEvent(QShowEvent *event) override;
+    void showEvent(QShowEvent* event) override;
 
 private:
-  QWidget *PageRoot(std::int32_t layoutId) const;
-  // The settings and masterdata tabs (MainFormEditors.cpp).
-  void BuildSettingsTab();
-  void BuildMasterdataTabs();
-  // Moves the masterdata editor into the active masterdata tab.
-  void FollowMasterdataTab();
-  QWidget *EditorTabPage(TabKind kind) const;
-  TabKind EditorTabKind(const QWidget *page) const;
-  NumberBox *EditorBox(const ControlRef &control) const;
+    QWidget* PageRoot(std::int32_t layoutId) const;
+    // The settings and masterdata tabs (MainFormEditors.cpp).
+    void BuildSettingsTab();
+    void BuildMasterdataTabs();
+    // Moves the masterdata editor into the active masterdata tab.
+    void FollowMasterdataTab();
+    QWidget* EditorTabPage(TabKind kind) const;
+    TabKind EditorTabKind(const QWidget* page) const;
+    NumberBox* EditorBox(const ControlRef& control) const;
 
-  QtDialogs dialogs_;
-  QuietSessionLog quietSession_;
-  SteadyClock clock_;
-  SolverPageSolver solver_;
-  std::unique_ptr<MainController> controller_;
-  std::map<std::int32_t, QWidget *> pageRoots_; // owned by TabControlMain
-  QWidget *settingsPage_ = nullptr;              // owned by TabControlMain
-  SettingsTabWidget *settingsTab_ = nullptr;
-  QWidget *moldDataPage_ = nullptr;
-  QWidget *armDataPage_ = nullptr;
-  MasterdataEditor *masterdataEditor_ = nullptr;
+    QtDialogs dialogs_;
+    QuietSessionLog quietSession_;
+    SteadyClock clock_;
+    SolverPageSolver solver_;
+    std::unique_ptr<MainController> controller_;
+    std::map<std::int32_t, QWidget*> pageRoots_;  // owned by TabControlMain
+    QWidget* settingsPage_ = nullptr;               // owned by TabControlMain
+    SettingsTabWidget* settingsTab_ = nullptr;
+    QWidget* moldDataPage_ = nullptr;
+    QWidget* armDataPage_ = nullptr;
+    MasterdataEditor* masterdataEditor_ = nullptr;
 };

@@ -7,65 +7,66 @@
 
 namespace {
 
-QString DialogTitle() { return QApplication::applicationName(); }
-
-} // namespace
-
-QString QtFileFilter(const QString &filter) {
-  // Pairs of "description|pattern": Qt shows the description, which carries the
-  // pattern.
-  const QStringList parts = filter.split(u'|');
-  QStringList shown;
-  for (qsizetype i = 0; i < parts.size(); i += 2)
-    shown.push_back(parts[i]);
-  return shown.join(QStringLiteral(";;"));
+QString DialogTitle()
+{
+    return QApplication::applicationName();
 }
 
-DialogAnswer QtDialogs::AskYesNo(const QString &text) {
-  const auto button = QMessageBox::question(parent_, DialogTitle(), text,
-                                            QMessageBox::Yes | QMessageBox::No,
-                                            QMessageBox::Yes);
-  if (button == QMessageBox::Yes)
-    return DialogAnswer::Yes;
-  return button == QMessageBox::No ? DialogAnswer::No : DialogAnswer::Closed;
+}  // namespace
+
+QString QtFileFilter(const QString& filter)
+{
+    // Pairs of "description|pattern": Qt shows the description, which carries the pattern.
+    const QStringList parts = filter.split(u'|');
+    QStringList shown;
+    for (qsizetype i = 0; i < parts.size(); i += 2)
+        shown.push_back(parts[i]);
+    return shown.join(QStringLiteral(";;"));
 }
 
-std::optional<QString> QtDialogs::AskText(const QString &caption,
-                                          const QString &prompt,
-                                          const QString &value) {
-  bool ok = false;
-  const QString text = QInputDialog::getText(parent_, caption, prompt,
-                                             QLineEdit::Normal, value, &ok);
-  if (!ok)
-    return std::nullopt;
-  return text;
+DialogAnswer QtDialogs::AskYesNo(const QString& text)
+{
+    const auto button = QMessageBox::question(parent_, DialogTitle(), text,
+                                              QMessageBox::Yes | QMessageBox::No, QMessageBox::Yes);
+    if (button == QMessageBox::Yes)
+        return DialogAnswer::Yes;
+    return button == QMessageBox::No ? DialogAnswer::No : DialogAnswer::Closed;
 }
 
-QString QtDialogs::OpenFileName(const FileDialogRequest &request) {
-  QFileDialog dialog(parent_, request.title, request.folder,
-                     QtFileFilter(request.filter));
-  dialog.setAcceptMode(QFileDialog::AcceptOpen);
-  dialog.setFileMode(QFileDialog::ExistingFile);
-  dialog.setDefaultSuffix(request.defaultSuffix);
-  if (!request.fileName.isEmpty())
-    dialog.selectFile(request.fileName);
-  return dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty()
-             ? dialog.selectedFiles().front()
-             : QString();
+std::optional<QString> QtDialogs::AskText(const QString& caption, const QString& prompt, const QString& value)
+{
+    bool ok = false;
+    const QString text = QInputDialog::getText(parent_, caption, prompt, QLineEdit::Normal, value, &ok);
+    if (!ok)
+        return std::nullopt;
+    return text;
 }
 
-QString QtDialogs::SaveFileName(const FileDialogRequest &request) {
-  QFileDialog dialog(parent_, request.title, request.folder,
-                     QtFileFilter(request.filter));
-  dialog.setAcceptMode(QFileDialog::AcceptSave);
-  dialog.setDefaultSuffix(request.defaultSuffix);
-  if (!request.fileName.isEmpty())
-    dialog.selectFile(request.fileName);
-  return dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty()
-             ? dialog.selectedFiles().front()
-             : QString();
+QString QtDialogs::OpenFileName(const FileDialogRequest& request)
+{
+    return RunFileDialog(request, QFileDialog::AcceptOpen);
 }
 
-void QtDialogs::ShowMessage(const QString &text) {
-  QMessageBox::information(parent_, DialogTitle(), text);
+QString QtDialogs::SaveFileName(const FileDialogRequest& request)
+{
+    return RunFileDialog(request, QFileDialog::AcceptSave);
+}
+
+QString QtDialogs::RunFileDialog(const FileDialogRequest& request, QFileDialog::AcceptMode mode)
+{
+    QFileDialog dialog(parent_, request.title, request.folder, QtFileFilter(request.filter));
+    dialog.setAcceptMode(mode);
+    if (mode == QFileDialog::AcceptOpen)
+        dialog.setFileMode(QFileDialog::ExistingFile);
+    dialog.setDefaultSuffix(request.defaultSuffix);
+    if (!request.fileName.isEmpty())
+        dialog.selectFile(request.fileName);
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return QString();
+    return dialog.selectedFiles().front();
+}
+
+void QtDialogs::ShowMessage(const QString& text)
+{
+    QMessageBox::information(parent_, DialogTitle(), text);
 }

@@ -4,262 +4,270 @@
 
 #include <stdexcept>
 
-void RecordingViewHost::AddPageTab(const LayoutPage &page) {
-  tabs.push_back(page.layoutId);
-  AddRequestBoxes(page.layoutId, page.molds.size());
+void RecordingViewHost::AddPageTab(const LayoutPage& page)
+{
+    tabs.push_back(page.layoutId);
+    AddRequestBoxes(page.layoutId, page.molds.size());
 }
 
-void RecordingViewHost::RemovePageTab(std::int32_t layoutId) {
-  std::erase(tabs, layoutId);
-  if (activeTab.kind == TabKind::Layout && activeTab.layoutId == layoutId)
-    activeTab = tabs.empty() ? TabRef{} : TabRef{TabKind::Layout, tabs.back()};
+void RecordingViewHost::RemovePageTab(std::int32_t layoutId)
+{
+    std::erase(tabs, layoutId);
+    if (activeTab.kind == TabKind::Layout && activeTab.layoutId == layoutId)
+        activeTab = tabs.empty() ? TabRef{} : TabRef{TabKind::Layout, tabs.back()};
 }
 
-void RecordingViewHost::ActivateTab(const TabRef &tab) {
-  const bool changed = !(tab == activeTab);
-  activeTab = tab;
-  if (changed && onTabChanged)
-    onTabChanged();
+void RecordingViewHost::ActivateTab(const TabRef& tab)
+{
+    const bool changed = !(tab == activeTab);
+    activeTab = tab;
+    if (changed && onTabChanged)
+        onTabChanged();
 }
 
-void RecordingViewHost::WriteNumberBox(const ControlRef &control,
-                                       const NumberBoxModel &box) {
-  boxes[control] = box;
-  if (onControlWritten)
-    onControlWritten(control);
+void RecordingViewHost::WriteNumberBox(const ControlRef& control, const NumberBoxModel& box)
+{
+    boxes[control] = box;
+    if (onControlWritten)
+        onControlWritten(control);
 }
 
-void RecordingViewHost::WriteControlText(const ControlRef &control,
-                                         const QString &text) {
-  texts[control] = text;
-  if (onControlWritten)
-    onControlWritten(control);
+void RecordingViewHost::WriteControlText(const ControlRef& control, const QString& text)
+{
+    texts[control] = text;
+    if (onControlWritten)
+        onControlWritten(control);
 }
 
-void RecordingViewHost::RebuildPageLists(const LayoutPage &page) {
-  ++listRebuilds[page.layoutId];
-  std::erase_if(boxes, [&](const auto &entry) {
-    return entry.first.layoutId == page.layoutId;
-  });
-  AddRequestBoxes(page.layoutId, page.molds.size());
+void RecordingViewHost::RebuildPageLists(const LayoutPage& page)
+{
+    ++listRebuilds[page.layoutId];
+    std::erase_if(boxes, [&](const auto& entry) { return entry.first.layoutId == page.layoutId; });
+    AddRequestBoxes(page.layoutId, page.molds.size());
 }
 
-void RecordingViewHost::AddRequestBoxes(std::int32_t layoutId,
-                                        std::size_t rows) {
-  for (std::size_t i = 0; i < rows; ++i) {
-    const auto index = static_cast<std::int32_t>(i);
-    NumberBoxModel quantity;
-    quantity.maximum = 999;
-    boxes[ControlRef{ControlKind::QuantityBox, layoutId, index, 0}] = quantity;
-    for (const ControlKind kind :
-         {ControlKind::LengthBox, ControlKind::WidthBox,
-          ControlKind::HeightBox})
-      boxes[ControlRef{kind, layoutId, index, 0}] = NumberBoxModel{};
-    NumberBoxModel weight;
-    weight.maximum = 99999;
-    weight.decimals = 1;
-    weight.valueType = NumberValueType::Float;
-    boxes[ControlRef{ControlKind::WeightBox, layoutId, index, 0}] = weight;
-  }
+void RecordingViewHost::AddRequestBoxes(std::int32_t layoutId, std::size_t rows)
+{
+    for (std::size_t i = 0; i < rows; ++i) {
+        const auto index = static_cast<std::int32_t>(i);
+        NumberBoxModel quantity;
+        quantity.maximum = 999;
+        boxes[ControlRef{ControlKind::QuantityBox, layoutId, index, 0}] = quantity;
+        for (const ControlKind kind : {ControlKind::LengthBox, ControlKind::WidthBox, ControlKind::HeightBox})
+            boxes[ControlRef{kind, layoutId, index, 0}] = NumberBoxModel{};
+        NumberBoxModel weight;
+        weight.maximum = 99999;
+        weight.decimals = 1;
+        weight.valueType = NumberValueType::Float;
+        boxes[ControlRef{ControlKind::WeightBox, layoutId, index, 0}] = weight;
+    }
 }
 
-std::optional<NumberBoxModel>
-RecordingViewHost::ReadNumberBox(const ControlRef &control) const {
-  const auto it = boxes.find(control);
-  if (it == boxes.end())
-    return std::nullopt;
-  return it->second;
+std::optional<NumberBoxModel> RecordingViewHost::ReadNumberBox(const ControlRef& control) const
+{
+    const auto it = boxes.find(control);
+    if (it == boxes.end())
+        return std::nullopt;
+    return it->second;
 }
 
-QString RecordingViewHost::ReadControlText(const ControlRef &control) const {
-  const auto it = texts.find(control);
-  return it == texts.end() ? QString() : it->second;
+QString RecordingViewHost::ReadControlText(const ControlRef& control) const
+{
+    const auto it = texts.find(control);
+    return it == texts.end() ? QString() : it->second;
 }
 
-std::int32_t RecordingViewHost::ReadItemIndex(const ControlRef &control) const {
-  const auto it = itemIndexes.find(control);
-  return it == itemIndexes.end() ? -1 : it->second;
+std::int32_t RecordingViewHost::ReadItemIndex(const ControlRef& control) const
+{
+    const auto it = itemIndexes.find(control);
+    return it == itemIndexes.end() ? -1 : it->second;
 }
 
-QRect RecordingViewHost::ControlRect(const ControlRef &control) const {
-  const auto it = rects.find(control);
-  return it == rects.end() ? QRect() : it->second;
+QRect RecordingViewHost::ControlRect(const ControlRef& control) const
+{
+    const auto it = rects.find(control);
+    return it == rects.end() ? QRect() : it->second;
 }
 
-void RecordingViewHost::RunPosted() {
-  while (!posted.empty()) {
-    std::vector<std::function<void()>> batch;
-    batch.swap(posted);
-    for (auto &call : batch)
-      call();
-  }
+void RecordingViewHost::RunPosted()
+{
+    while (!posted.empty()) {
+        std::vector<std::function<void()>> batch;
+        batch.swap(posted);
+        for (auto& call : batch)
+            call();
+    }
 }
 
-DialogAnswer ScriptedDialogs::AskYesNo(const QString &text) {
-  asked.push_back(text);
-  if (answers.empty())
-    return DialogAnswer::Closed;
-  const DialogAnswer answer = answers.front();
-  answers.pop_front();
-  return answer;
+DialogAnswer ScriptedDialogs::AskYesNo(const QString& text)
+{
+    asked.push_back(text);
+    if (answers.empty())
+        return DialogAnswer::Closed;
+    const DialogAnswer answer = answers.front();
+    answers.pop_front();
+    return answer;
 }
 
-std::optional<QString> ScriptedDialogs::AskText(const QString &,
-                                                const QString &prompt,
-                                                const QString &) {
-  asked.push_back(prompt);
-  if (textAnswers.empty())
-    return std::nullopt;
-  if (!textAnswers.front()) {
+std::optional<QString> ScriptedDialogs::AskText(const QString&, const QString& prompt, const QString&)
+{
+    asked.push_back(prompt);
+    if (textAnswers.empty())
+        return std::nullopt;
+    if (!textAnswers.front()) {
+        textAnswers.pop_front();
+        return std::nullopt;
+    }
+    const QString answer = *textAnswers.front();
     textAnswers.pop_front();
-    return std::nullopt;
-  }
-  const QString answer = *textAnswers.front();
-  textAnswers.pop_front();
-  return answer;
+    return answer;
 }
 
-QString ScriptedDialogs::OpenFileName(const FileDialogRequest &request) {
-  asked.push_back(request.title);
-  if (fileAnswers.empty())
-    return {};
-  QString answer = fileAnswers.front();
-  fileAnswers.pop_front();
-  return answer;
+QString ScriptedDialogs::OpenFileName(const FileDialogRequest& request)
+{
+    asked.push_back(request.title);
+    if (fileAnswers.empty())
+        return {};
+    QString answer = fileAnswers.front();
+    fileAnswers.pop_front();
+    return answer;
 }
 
-QString ScriptedDialogs::SaveFileName(const FileDialogRequest &request) {
-  return OpenFileName(request);
+QString ScriptedDialogs::SaveFileName(const FileDialogRequest& request)
+{
+    return OpenFileName(request);
 }
 
-void CapturingSessionLog::EndSession(const MainFormState &,
-                                     std::int32_t activeLayoutId) {
-  ++ends;
-  endActiveLayoutId = activeLayoutId;
+void CapturingSessionLog::EndSession(const MainFormState&, std::int32_t activeLayoutId)
+{
+    ++ends;
+    endActiveLayoutId = activeLayoutId;
 }
 
-void CapturingSessionLog::LogUiOp(const QString &op, const QString &argsJson,
-                                  const QString &summary,
-                                  const ControlRef &control,
-                                  const LayoutPage *page) {
-  steps.push_back(
-      LoggedStep{op, argsJson, summary, control, page ? page->layoutId : 0});
+void CapturingSessionLog::LogUiOp(const QString& op, const QString& argsJson, const QString& summary,
+                                  const ControlRef& control, const LayoutPage* page)
+{
+    steps.push_back(LoggedStep{op, argsJson, summary, control, page ? page->layoutId : 0});
 }
 
-QString CapturingSessionLog::RegisterBundleInput(const QString &path,
-                                                 const QString &kind) {
-  inputs.emplace_back(path, kind);
-  return QStringLiteral("inputs/") + path.section(u'/', -1);
+QString CapturingSessionLog::RegisterBundleInput(const QString& path, const QString& kind)
+{
+    inputs.emplace_back(path, kind);
+    return QStringLiteral("inputs/") + path.section(u'/', -1);
 }
 
-QString CapturingSessionLog::RegisterBundleOutput(const QString &path,
-                                                  const QString &kind) {
-  outputs.emplace_back(path, kind);
-  return QStringLiteral("outputs/") + path.section(u'/', -1);
+QString CapturingSessionLog::RegisterBundleOutput(const QString& path, const QString& kind)
+{
+    outputs.emplace_back(path, kind);
+    return QStringLiteral("outputs/") + path.section(u'/', -1);
 }
 
-LayoutResult ScriptedPageSolver::Solve(PageSolveKind kind,
-                                       const PageSolveInput &input) const {
-  {
+LayoutResult ScriptedPageSolver::Solve(PageSolveKind kind, const PageSolveInput& input) const
+{
+    {
+        std::lock_guard lock(mutex_);
+        calls_.push_back(Call{kind, input});
+    }
+    if (answer)
+        return answer(kind, input);
+    std::int32_t requested = 0;
+    for (const std::int32_t q : input.quantities)
+        requested += q > 0 ? q : 0;
+    return MakeScriptedResult(requested, requested);
+}
+
+std::vector<ScriptedPageSolver::Call> ScriptedPageSolver::Calls() const
+{
     std::lock_guard lock(mutex_);
-    calls_.push_back(Call{kind, input});
-  }
-  if (answer)
-    return answer(kind, input);
-  std::int32_t requested = 0;
-  for (const std::int32_t q : input.quantities)
-    requested += q > 0 ? q : 0;
-  return MakeScriptedResult(requested, requested);
+    return calls_;
 }
 
-std::vector<ScriptedPageSolver::Call> ScriptedPageSolver::Calls() const {
-  std::lock_guard lock(mutex_);
-  return calls_;
+void ScriptedPageSolver::ClearCalls()
+{
+    std::lock_guard lock(mutex_);
+    calls_.clear();
 }
 
-void ScriptedPageSolver::ClearCalls() {
-  std::lock_guard lock(mutex_);
-  calls_.clear();
+LayoutResult MakeScriptedResult(std::int32_t placed, std::int32_t requested, Length smallestGap)
+{
+    LayoutResult result;
+    result.requestedCount = requested;
+    result.placedCount = placed;
+    result.feasible = placed >= requested;
+    result.resultCode = result.feasible ? 1 : 2;
+    // A row of equal squares on one spider, so the measured smallest gap is the one asked for.
+    constexpr Length kSide = 100000;
+    for (std::int32_t i = 0; i < placed; ++i)
+        result.singlePlacements.push_back(
+            PlacedMold{0, i * (kSide + smallestGap), 0, kSide, kSide, false, false});
+    result.minimumActualGap = smallestGap;
+    return result;
 }
 
-LayoutResult MakeScriptedResult(std::int32_t placed, std::int32_t requested,
-                                Length smallestGap) {
-  LayoutResult result;
-  result.requestedCount = requested;
-  result.placedCount = placed;
-  result.feasible = placed >= requested;
-  result.resultCode = result.feasible ? 1 : 2;
-  // A row of equal squares on one spider, so the measured smallest gap is the
-  // one asked for.
-  constexpr Length kSide = 100000;
-  for (std::int32_t i = 0; i < placed; ++i)
-    result.singlePlacements.push_back(PlacedMold{
-        0, i * (kSide + smallestGap), 0, kSide, kSide, false, false});
-  result.minimumActualGap = smallestGap;
-  return result;
+MasterData MakeTestMasterdata()
+{
+    MasterData md;
+    md.workbookPath = QStringLiteral("/plant/data/wepz/masterdata.xlsx");
+    const auto mold = [](std::int32_t seq, const char* name, Length l, Length w, Length h, double kg,
+                         bool round) {
+        MoldRecord m;
+        m.seq = seq;
+        m.name = QString::fromUtf8(name);
+        m.length = l;
+        m.width = w;
+        m.height = h;
+        m.weightKg = kg;
+        m.round = round;
+        m.sizeValues = {l, w, h};
+        return m;
+    };
+    md.molds = {mold(10, "Tank A", 800000, 600000, 500000, 120.0, false),
+                mold(20, "Tank B", 1200000, 900000, 650500, 210.5, false),
+                mold(30, "Cone", 700000, 700000, 900000, 80.0, true),
+                mold(40, "Box", 500000, 400000, 300000, 40.0, false)};
+    ArmModel straight;
+    straight.id = 1;
+    straight.kind = kArmKindStraight;
+    straight.model = QStringLiteral("RS-3000");
+    straight.maxLoadKg = 2000;
+    straight.rotationEnvelopeDiameter = 3600000;
+    straight.spiderDiameter = 3000000;
+    straight.straightSpiderDiameter = 3000000;
+    straight.straightCenterDeadHeight = 1200000;
+    ArmModel offset;
+    offset.id = 2;
+    offset.kind = kArmKindOffset;
+    offset.model = QStringLiteral("RS-L2500");
+    offset.maxLoadKg = 1500;
+    offset.spiderDiameter = 2500000;
+    offset.offsetSpiderDiameter = 2500000;
+    offset.rotationEnvelopeDiameter = 3200000;
+    offset.offsetVertDiameter = 3200000;
+    offset.offsetSpiderYOffset = 400000;
+    offset.offsetHorzDiameter = 3000000;
+    offset.offsetRiserHeights = {0, 150000, 300000};
+    md.arms = {straight, offset};
+    return md;
 }
 
-MasterData MakeTestMasterdata() {
-  MasterData md;
-  md.workbookPath = QStringLiteral("/plant/data/wepz/masterdata.xlsx");
-  const auto mold = [](std::int32_t seq, const char *name, Length l, Length w,
-                       Length h, double kg, bool round) {
-    MoldRecord m;
-    m.seq = seq;
-    m.name = QString::fromUtf8(name);
-    m.length = l;
-    m.width = w;
-    m.height = h;
-    m.weightKg = kg;
-    m.round = round;
-    m.sizeValues = {l, w, h};
-    return m;
-  };
-  md.molds = {mold(10, "Tank A", 800000, 600000, 500000, 120.0, false),
-              mold(20, "Tank B", 1200000, 900000, 650500, 210.5, false),
-              mold(30, "Cone", 700000, 700000, 900000, 80.0, true),
-              mold(40, "Box", 500000, 400000, 300000, 40.0, false)};
-  ArmModel straight;
-  straight.id = 1;
-  straight.kind = kArmKindStraight;
-  straight.model = QStringLiteral("RS-3000");
-  straight.maxLoadKg = 2000;
-  straight.rotationEnvelopeDiameter = 3600000;
-  straight.straightSpiderDiameter = 3000000;
-  straight.straightCenterDeadHeight = 1200000;
-  ArmModel offset;
-  offset.id = 2;
-  offset.kind = kArmKindOffset;
-  offset.model = QStringLiteral("RS-L2500");
-  offset.maxLoadKg = 1500;
-  offset.offsetSpiderDiameter = 2500000;
-  offset.rotationEnvelopeDiameter = 3200000;
-  offset.offsetVertDiameter = 3200000;
-  offset.offsetSpiderYOffset = 400000;
-  offset.offsetHorzDiameter = 3000000;
-  offset.offsetRiserHeights = {0, 150000, 300000};
-  md.arms = {straight, offset};
-  return md;
+ControllerRig::ControllerRig()
+{
+    view.onTabChanged = [this] { controller.TabControlMainChange(); };
+    controller.Hooks().loadMasterdata = [this](const QString&) { return masterdata; };
+    controller.SetProbeRunMode(ProbeRunMode::Sequential);
 }
 
-ControllerRig::ControllerRig() {
-  view.onTabChanged = [this] { controller.TabControlMainChange(); };
-  controller.Hooks().loadMasterdata = [this](const QString &) {
-    return masterdata;
-  };
-  controller.SetProbeRunMode(ProbeRunMode::Sequential);
+void ControllerRig::Start(const QStringList& options)
+{
+    controller.FormCreate(QStringList{QStringLiteral("halvorsett")} + options, QStringLiteral("/plant/work"));
 }
 
-void ControllerRig::Start(const QStringList &options) {
-  controller.FormCreate(QStringList{QStringLiteral("halvorsett")} + options,
-                        QStringLiteral("/plant/work"));
-}
-
-LayoutPage &ControllerRig::Page(std::int32_t layoutId) {
-  LayoutPage *page = controller.FindPage(layoutId);
-  if (!page)
-    throw std::runtime_error("no page with that layoutId");
-  return *page;
+LayoutPage& ControllerRig::Page(std::int32_t layoutId)
+{
+    LayoutPage* page = controller.FindPage(layoutId);
+    if (!page)
+        throw std::runtime_error("no page with that layoutId");
+    return *page;
 }
 
 namespace {

@@ -1,7 +1,7 @@
 #pragma once
-// Test doubles of the window core's seams: a view host that records what it was
-// told and serves control values from plain models, scripted dialogs, a
-// capturing session log, a fake clock and a scripted page solver.
+// Test doubles of the window core's seams: a view host that records what it was told and serves
+// control values from plain models, scripted dialogs, a capturing session log, a fake clock and a
+// scripted page solver.
 
 #include "ui/core/LayoutPage.h"
 #include "ui/core/MainController.h"
@@ -21,207 +21,185 @@
 #include <vector>
 
 struct ControlRefLess {
-  bool operator()(const ControlRef &a, const ControlRef &b) const {
-    return std::tuple(a.kind, a.layoutId, a.index, a.field) <
-           std::tuple(b.kind, b.layoutId, b.index, b.field);
-  }
+    bool operator()(const ControlRef& a, const ControlRef& b) const
+    {
+        return std::tuple(a.kind, a.layoutId, a.index, a.field)
+               < std::tuple(b.kind, b.layoutId, b.index, b.field);
+    }
 };
 
 class RecordingViewHost : public IViewHost {
 public:
-  QString caption;
-  QString statusText;
-  std::vector<StartupControls> built;
-  std::vector<std::int32_t> tabs; // layout tabs in order
-  std::map<std::int32_t, QString> pageCaptions;
-  TabRef activeTab;
-  std::map<std::int32_t, LayoutPage>
-      shownPages; // the last state each page showed
-  std::map<std::int32_t, int> repaints;
-  std::map<std::int32_t, int> listRebuilds;
-  std::map<ControlRef, NumberBoxModel, ControlRefLess> boxes;
-  std::map<ControlRef, QString, ControlRefLess> texts;
-  std::map<ControlRef, std::int32_t, ControlRefLess> itemIndexes;
-  std::map<ControlRef, QRect, ControlRefLess> rects;
-  QSize rootSize{1200, 800};
-  bool timerActive = false;
-  int colourPopupHides = 0;
-  std::vector<std::function<void()>> posted;
-  // Called after the active tab changed, as the Qt tab control's change signal
-  // does.
-  std::function<void()> onTabChanged;
-  // Called after code wrote a control, as a Qt control's change signal would.
-  std::function<void(const ControlRef &)> onControlWritten;
+    QString caption;
+    QString statusText;
+    std::vector<StartupControls> built;
+    std::vector<std::int32_t> tabs;  // layout tabs in order
+    std::map<std::int32_t, QString> pageCaptions;
+    TabRef activeTab;
+    std::map<std::int32_t, LayoutPage> shownPages;  // the last state each page showed
+    std::map<std::int32_t, int> repaints;
+    std::map<std::int32_t, int> listRebuilds;
+    std::map<ControlRef, NumberBoxModel, ControlRefLess> boxes;
+    std::map<ControlRef, QString, ControlRefLess> texts;
+    std::map<ControlRef, std::int32_t, ControlRefLess> itemIndexes;
+    std::map<ControlRef, QRect, ControlRefLess> rects;
+    QSize rootSize{1200, 800};
+    bool timerActive = false;
+    int colourPopupHides = 0;
+    std::vector<std::function<void()>> posted;
+    // Called after the active tab changed, as the Qt tab control's change signal does.
+    std::function<void()> onTabChanged;
+    // Called after code wrote a control, as a Qt control's change signal would.
+    std::function<void(const ControlRef&)> onControlWritten;
 
-  void SetWindowCaption(const QString &text) override { caption = text; }
-  void SetStatusText(const QString &text) override { statusText = text; }
-  void BuildStartupControls(StartupControls part) override {
-    built.push_back(part);
-  }
-  void AddPageTab(const LayoutPage &page) override;
-  void RemovePageTab(std::int32_t layoutId) override;
-  void SetPageCaption(std::int32_t layoutId, const QString &text) override {
-    pageCaptions[layoutId] = text;
-  }
-  void ActivateTab(const TabRef &tab) override;
-  TabRef ActiveTab() const override { return activeTab; }
-  void ShowPage(const LayoutPage &page) override {
-    shownPages[page.layoutId] = page;
-  }
-  void RebuildPageLists(const LayoutPage &page) override;
-  void RepaintPage(std::int32_t layoutId) override { ++repaints[layoutId]; }
-  std::optional<NumberBoxModel>
-  ReadNumberBox(const ControlRef &control) const override;
-  void WriteNumberBox(const ControlRef &control,
-                      const NumberBoxModel &box) override;
-  QString ReadControlText(const ControlRef &control) const override;
-  void WriteControlText(const ControlRef &control,
-                        const QString &text) override;
-  std::int32_t ReadItemIndex(const ControlRef &control) const override;
-  QRect ControlRect(const ControlRef &control) const override;
-  QSize PageRootSize(std::int32_t) const override { return rootSize; }
-  void HideColorPopup() override { ++colourPopupHides; }
-  void SetAnimationTimerActive(bool active) override { timerActive = active; }
-  void PostToEventLoop(std::function<void()> call) override {
-    posted.push_back(std::move(call));
-  }
-  QByteArray GrabControlPng(const ControlRef &) override { return {}; }
+    void SetWindowCaption(const QString& text) override { caption = text; }
+    void SetStatusText(const QString& text) override { statusText = text; }
+    void BuildStartupControls(StartupControls part) override { built.push_back(part); }
+    void AddPageTab(const LayoutPage& page) override;
+    void RemovePageTab(std::int32_t layoutId) override;
+    void SetPageCaption(std::int32_t layoutId, const QString& text) override
+    {
+        pageCaptions[layoutId] = text;
+    }
+    void ActivateTab(const TabRef& tab) override;
+    TabRef ActiveTab() const override { return activeTab; }
+    void ShowPage(const LayoutPage& page) override { shownPages[page.layoutId] = page; }
+    void RebuildPageLists(const LayoutPage& page) override;
+    void RepaintPage(std::int32_t layoutId) override { ++repaints[layoutId]; }
+    std::optional<NumberBoxModel> ReadNumberBox(const ControlRef& control) const override;
+    void WriteNumberBox(const ControlRef& control, const NumberBoxModel& box) override;
+    QString ReadControlText(const ControlRef& control) const override;
+    void WriteControlText(const ControlRef& control, const QString& text) override;
+    std::int32_t ReadItemIndex(const ControlRef& control) const override;
+    QRect ControlRect(const ControlRef& control) const override;
+    QSize PageRootSize(std::int32_t) const override { return rootSize; }
+    void HideColorPopup() override { ++colourPopupHides; }
+    void SetAnimationTimerActive(bool active) override { timerActive = active; }
+    void PostToEventLoop(std::function<void()> call) override { posted.push_back(std::move(call)); }
+    QByteArray GrabControlPng(const ControlRef&) override { return {}; }
 
-  // The masterdata editor and the settings tab as last shown; their boxes are
-  // served from `boxes` like the widgets' would be.
-  std::optional<MasterdataGridView> masterdataGrid;
-  std::optional<MasterdataPanelView> masterdataPanel;
-  MasterdataStatusView masterdataStatus;
-  QString masterdataStatusText;
-  int gridBuilds = 0;
-  int panelBuilds = 0;
-  int previewRepaints = 0;
-  std::optional<SettingsTabView> settingsTab;
-  bool unitSwitchInches = false;
-  QString settingsStatus;
-  void ShowMasterdataGrid(const MasterdataGridView &grid) override;
-  void ShowMasterdataPanel(const MasterdataPanelView &panel) override;
-  void ShowMasterdataStatus(const MasterdataStatusView &status) override;
-  void SetMasterdataStatusText(const QString &text) override {
-    masterdataStatusText = text;
-  }
-  void RepaintMasterdataPreview() override { ++previewRepaints; }
-  void ShowSettingsTab(const SettingsTabView &view) override;
-  void ShowUnitSwitch(bool useInches) override { unitSwitchInches = useInches; }
-  void SetSettingsStatus(const QString &text) override { settingsStatus = text; }
+    // The masterdata editor and the settings tab as last shown; their boxes are served from
+    // `boxes` like the widgets' would be.
+    std::optional<MasterdataGridView> masterdataGrid;
+    std::optional<MasterdataPanelView> masterdataPanel;
+    MasterdataStatusView masterdataStatus;
+    QString masterdataStatusText;
+    int gridBuilds = 0;
+    int panelBuilds = 0;
+    int previewRepaints = 0;
+    std::optional<SettingsTabView> settingsTab;
+    bool unitSwitchInches = false;
+    QString settingsStatus;
+    void ShowMasterdataGrid(const MasterdataGridView& grid) override;
+    void ShowMasterdataPanel(const MasterdataPanelView& panel) override;
+    void ShowMasterdataStatus(const MasterdataStatusView& status) override;
+    void SetMasterdataStatusText(const QString& text) override { masterdataStatusText = text; }
+    void RepaintMasterdataPreview() override { ++previewRepaints; }
+    void ShowSettingsTab(const SettingsTabView& view) override;
+    void ShowUnitSwitch(bool useInches) override { unitSwitchInches = useInches; }
+    void SetSettingsStatus(const QString& text) override { settingsStatus = text; }
 
-  // Runs the posted calls as the event loop would, including calls they post.
-  void RunPosted();
-  // The request table's boxes of a page with `rows` rows, as the widgets would
-  // build them.
-  void AddRequestBoxes(std::int32_t layoutId, std::size_t rows);
+    // Runs the posted calls as the event loop would, including calls they post.
+    void RunPosted();
+    // The request table's boxes of a page with `rows` rows, as the widgets would build them.
+    void AddRequestBoxes(std::int32_t layoutId, std::size_t rows);
 };
 
 class ScriptedDialogs : public IDialogs {
 public:
-  std::deque<DialogAnswer> answers; // an empty queue answers Closed
-  QStringList asked;
-  QStringList messages;
+    std::deque<DialogAnswer> answers;  // an empty queue answers Closed
+    QStringList asked;
+    QStringList messages;
 
-  DialogAnswer AskYesNo(const QString &text) override;
-  std::optional<QString> AskText(const QString &, const QString &,
-                                 const QString &) override;
-  QString OpenFileName(const FileDialogRequest &) override;
-  QString SaveFileName(const FileDialogRequest &) override;
-  void ShowMessage(const QString &text) override { messages.push_back(text); }
+    DialogAnswer AskYesNo(const QString& text) override;
+    std::optional<QString> AskText(const QString&, const QString&, const QString&) override;
+    QString OpenFileName(const FileDialogRequest&) override;
+    QString SaveFileName(const FileDialogRequest&) override;
+    void ShowMessage(const QString& text) override { messages.push_back(text); }
 
-  std::deque<std::optional<QString>> textAnswers;
-  std::deque<QString> fileAnswers;
+    std::deque<std::optional<QString>> textAnswers;
+    std::deque<QString> fileAnswers;
 };
 
 struct LoggedStep {
-  QString op;
-  QString argsJson;
-  QString summary;
-  ControlRef control;
-  std::int32_t layoutId = 0; // 0 when the step carried no page
+    QString op;
+    QString argsJson;
+    QString summary;
+    ControlRef control;
+    std::int32_t layoutId = 0;  // 0 when the step carried no page
 
-  bool operator==(const LoggedStep &) const = default;
+    bool operator==(const LoggedStep&) const = default;
 };
 
 class CapturingSessionLog : public ISessionLog {
 public:
-  std::vector<SessionStart> starts;
-  int ends = 0;
-  std::int32_t endActiveLayoutId = -2;
-  int displayEnvs = 0;
-  std::vector<LoggedStep> steps;
-  QStringList notes;
-  std::vector<std::pair<QString, QString>> inputs;
-  std::vector<std::pair<QString, QString>> outputs;
+    std::vector<SessionStart> starts;
+    int ends = 0;
+    std::int32_t endActiveLayoutId = -2;
+    int displayEnvs = 0;
+    std::vector<LoggedStep> steps;
+    QStringList notes;
+    std::vector<std::pair<QString, QString>> inputs;
+    std::vector<std::pair<QString, QString>> outputs;
 
-  void StartSession(const SessionStart &start) override {
-    starts.push_back(start);
-  }
-  void EndSession(const MainFormState &, std::int32_t activeLayoutId) override;
-  void LogDisplayEnv() override { ++displayEnvs; }
-  void LogUiOp(const QString &op, const QString &argsJson,
-               const QString &summary, const ControlRef &control,
-               const LayoutPage *page) override;
-  void LogReplayNote(const QString &text) override { notes.push_back(text); }
-  QString RegisterBundleInput(const QString &path,
-                              const QString &kind) override;
-  QString RegisterBundleOutput(const QString &path,
-                               const QString &kind) override;
+    void StartSession(const SessionStart& start) override { starts.push_back(start); }
+    void EndSession(const MainFormState&, std::int32_t activeLayoutId) override;
+    void LogDisplayEnv() override { ++displayEnvs; }
+    void LogUiOp(const QString& op, const QString& argsJson, const QString& summary,
+                 const ControlRef& control, const LayoutPage* page) override;
+    void LogReplayNote(const QString& text) override { notes.push_back(text); }
+    QString RegisterBundleInput(const QString& path, const QString& kind) override;
+    QString RegisterBundleOutput(const QString& path, const QString& kind) override;
 };
 
 class FakeClock : public IClock {
 public:
-  std::uint64_t now = 1000;
-  std::uint64_t NowMs() const override { return now; }
+    std::uint64_t now = 1000;
+    std::uint64_t NowMs() const override { return now; }
 };
 
 // A solver whose answers a test writes. Every call is recorded (thread-safe).
 class ScriptedPageSolver : public IPageSolver {
 public:
-  struct Call {
-    PageSolveKind kind;
-    PageSolveInput input;
-  };
-  std::function<LayoutResult(PageSolveKind, const PageSolveInput &)> answer;
+    struct Call {
+        PageSolveKind kind;
+        PageSolveInput input;
+    };
+    std::function<LayoutResult(PageSolveKind, const PageSolveInput&)> answer;
 
-  LayoutResult Solve(PageSolveKind kind,
-                     const PageSolveInput &input) const override;
-  std::vector<Call> Calls() const;
-  void ClearCalls();
+    LayoutResult Solve(PageSolveKind kind, const PageSolveInput& input) const override;
+    std::vector<Call> Calls() const;
+    void ClearCalls();
 
 private:
-  mutable std::mutex mutex_;
-  mutable std::vector<Call> calls_;
+    mutable std::mutex mutex_;
+    mutable std::vector<Call> calls_;
 };
 
-// A result that placed `placed` of `requested` copies (a row of squares of mold
-// 0) with the given gap between neighbours.
-LayoutResult MakeScriptedResult(std::int32_t placed, std::int32_t requested,
-                                Length smallestGap = 0);
+// A result that placed `placed` of `requested` copies (a row of squares of mold 0) with the given
+// gap between neighbours.
+LayoutResult MakeScriptedResult(std::int32_t placed, std::int32_t requested, Length smallestGap = 0);
 
-// A small masterdata: three rectangular molds and one round one (seq 10, 20,
-// 30, 40), a straight arm and an offset arm.
+// A small masterdata: three rectangular molds and one round one (seq 10, 20, 30, 40), a straight
+// arm and an offset arm.
 MasterData MakeTestMasterdata();
 
-// Every seam of a controller, with a controller built on them. Start() runs
-// FormCreate on the test masterdata without command-line options.
+// Every seam of a controller, with a controller built on them. Start() runs FormCreate on the test
+// masterdata without command-line options.
 struct ControllerRig {
-  RecordingViewHost view;
-  ScriptedDialogs dialogs;
-  CapturingSessionLog session;
-  FakeClock clock;
-  ScriptedPageSolver solver;
-  AppProfile profile;
-  AppSettings settings;
-  MainController controller{
-      ControllerSeams{view, dialogs, session, clock, solver}, profile,
-      settings};
+    RecordingViewHost view;
+    ScriptedDialogs dialogs;
+    CapturingSessionLog session;
+    FakeClock clock;
+    ScriptedPageSolver solver;
+    AppProfile profile;
+    AppSettings settings;
+    MainController controller{ControllerSeams{view, dialogs, session, clock, solver}, profile, settings};
 
-  MasterData masterdata = MakeTestMasterdata();
+    MasterData masterdata = MakeTestMasterdata();
 
-  ControllerRig();
-  void Start(const QStringList &options = {});
-  MainFormState &State() { return controller.State(); }
-  LayoutPage &Page(std::int32_t layoutId); // fails the test when absent
+    ControllerRig();
+    void Start(const QStringList& options = {});
+    MainFormState& State() { return controller.State(); }
+    LayoutPage& Page(std::int32_t layoutId);  // fails the test when absent
 };

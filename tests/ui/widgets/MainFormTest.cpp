@@ -1,6 +1,6 @@
 #include "ui/widgets/MainForm.h"
-#include "ui/core/MainFormState.h"
 #include "tests/ui/widgets/WidgetTestApp.h"
+#include "ui/core/MainFormState.h"
 
 #include <QApplication>
 #include <QDir>
@@ -13,69 +13,70 @@
 
 namespace {
 
-QApplication &App() { return WidgetTestApp(); }
-
-} // namespace
-
-TEST(MainForm, StartsWithTheProfileCaptionAndItsInitialState) {
-  App();
-  const AppProfile saved = gAppProfile;
-  for (const int kind : {0, 2}) {
-    ASSERT_TRUE(BuildAppProfile(gAppProfile, kind, 0));
-    THvMainForm form;
-    const MainFormState &state = form.Controller().State();
-    EXPECT_EQ(form.windowTitle(),
-              kind == 0 ? QStringLiteral("Halvorsett WEPZ V0.5")
-                        : QStringLiteral("Halvorsett WEPZ V0.6.1"));
-    EXPECT_EQ(form.objectName(), QStringLiteral("HvMainForm"));
-    EXPECT_EQ(form.ToolBarLabel->text(),
-              MasterdataToolbarStatusText(state.Masterdata, 0));
-    EXPECT_EQ(form.centralWidget(), form.TabControlMain);
-    // The settings and masterdata tabs come first; start-up then opens one
-    // empty layout page and makes it active.
-    ASSERT_EQ(form.TabControlMain->count(), 4);
-    EXPECT_EQ(form.TabControlMain->tabText(0), QStringLiteral("Settings"));
-    EXPECT_EQ(form.TabControlMain->tabText(1), QStringLiteral("Mold Data"));
-    EXPECT_EQ(form.TabControlMain->tabText(2), QStringLiteral("Spider/Arm Data"));
-    EXPECT_EQ(form.TabControlMain->tabText(3), QStringLiteral("Layout 1"));
-    EXPECT_EQ(form.ActiveTab(), (TabRef{TabKind::Layout, 1}));
-    ASSERT_NE(form.AnimationTimer, nullptr);
-    EXPECT_EQ(form.AnimationTimer->interval(), 33);
-    EXPECT_FALSE(form.AnimationTimer->isActive());
-    EXPECT_EQ(state.ColorIndex, -1);
-    EXPECT_EQ(state.NextLayoutId, 2);
-    EXPECT_EQ(state.SchedulerLayoutId, -1);
-    EXPECT_EQ(state.PreviewAngleH, 45);
-    EXPECT_EQ(state.PreviewAngleV, 25);
-    EXPECT_FALSE(state.ReplayMode); // the test program has no options
-
-    int shows = 0;
-    form.AfterShow = [&] { ++shows; };
-    form.show();
-    QApplication::processEvents();
-    EXPECT_EQ(shows, 1);
-    form.close();
-  }
-  gAppProfile = AppProfile{};
-  THvMainForm untitled;
-  EXPECT_EQ(untitled.windowTitle(), QStringLiteral("Halvorsett V0.6.1"));
-  gAppProfile = saved;
+QApplication& App()
+{
+    return WidgetTestApp();
 }
 
-TEST(MainForm, LoadsTheBundledMasterdataAtStartUp) {
-  App();
-  const AppProfile saved = gAppProfile;
-  gAppProfile.masterdataPath =
-      QStringLiteral(HV_SOURCE_DIR "/data/wepz/masterdata.xlsx");
-  {
-    THvMainForm form;
-    const MasterData &masterdata = form.Controller().State().Masterdata;
-    EXPECT_FALSE(masterdata.molds.empty());
-    EXPECT_FALSE(masterdata.arms.empty());
-    EXPECT_TRUE(masterdata.messages.empty());
-    EXPECT_TRUE(form.ToolBarLabel->text().startsWith(
-        QStringLiteral("masterdata.xlsx | ")))
-        << form.ToolBarLabel->text().toStdString();
-  }
-  gAppProfile = saved;
+}  // namespace
+
+TEST(MainForm, StartsWithTheProfileCaptionAndItsInitialState)
+{
+    App();
+    const AppProfile saved = gAppProfile;
+    for (const int kind : {0, 2}) {
+        ASSERT_TRUE(BuildAppProfile(gAppProfile, kind, 0));
+        THvMainForm form;
+        const MainFormState& state = form.Controller().State();
+        EXPECT_EQ(form.windowTitle(), kind == 0 ? QStringLiteral("Halvorsett WEPZ V0.5")
+                                                : QStringLiteral("Halvorsett WEPZ V0.6.1"));
+        EXPECT_EQ(form.objectName(), QStringLiteral("HvMainForm"));
+        EXPECT_EQ(form.ToolBarLabel->text(), MasterdataToolbarStatusText(state.Masterdata, 0));
+        EXPECT_EQ(form.centralWidget(), form.TabControlMain);
+        // Start-up opens one empty layout page and makes it active.
+        // The settings and masterdata tabs come first, then the first layout page.
+        ASSERT_EQ(form.TabControlMain->count(), 4);
+        EXPECT_EQ(form.TabControlMain->tabText(0), QStringLiteral("Settings"));
+        EXPECT_EQ(form.TabControlMain->tabText(1), QStringLiteral("Mold Data"));
+        EXPECT_EQ(form.TabControlMain->tabText(2), QStringLiteral("Spider/Arm Data"));
+        EXPECT_EQ(form.TabControlMain->tabText(3), QStringLiteral("Layout 1"));
+        EXPECT_EQ(form.ActiveTab(), (TabRef{TabKind::Layout, 1}));
+        ASSERT_NE(form.AnimationTimer, nullptr);
+        EXPECT_EQ(form.AnimationTimer->interval(), 33);
+        EXPECT_FALSE(form.AnimationTimer->isActive());
+        EXPECT_EQ(state.ColorIndex, -1);
+        EXPECT_EQ(state.NextLayoutId, 2);
+        EXPECT_EQ(state.SchedulerLayoutId, -1);
+        EXPECT_EQ(state.PreviewAngleH, 45);
+        EXPECT_EQ(state.PreviewAngleV, 25);
+        EXPECT_FALSE(state.ReplayMode);  // the test program has no options
+
+        int shows = 0;
+        form.AfterShow = [&] { ++shows; };
+        form.show();
+        QApplication::processEvents();
+        EXPECT_EQ(shows, 1);
+        form.close();
+    }
+    gAppProfile = AppProfile{};
+    THvMainForm untitled;
+    EXPECT_EQ(untitled.windowTitle(), QStringLiteral("Halvorsett V0.6.1"));
+    gAppProfile = saved;
+}
+
+TEST(MainForm, LoadsTheBundledMasterdataAtStartUp)
+{
+    App();
+    const AppProfile saved = gAppProfile;
+    gAppProfile.masterdataPath = QStringLiteral(HV_SOURCE_DIR "/data/wepz/masterdata.xlsx");
+    {
+        THvMainForm form;
+        const MasterData& masterdata = form.Controller().State().Masterdata;
+        EXPECT_FALSE(masterdata.molds.empty());
+        EXPECT_FALSE(masterdata.arms.empty());
+        EXPECT_TRUE(masterdata.messages.empty());
+        EXPECT_TRUE(form.ToolBarLabel->text().startsWith(QStringLiteral("masterdata.xlsx | ")))
+            << form.ToolBarLabel->text().toStdString();
+    }
+    gAppProfile = saved;
 }

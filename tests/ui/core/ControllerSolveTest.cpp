@@ -1,0 +1,388 @@
+#include "tests/ui/support/UiTestDoubles.h"
+
+#include <gtest/gtest.h>
+
+#include <numeric>
+
+namespace {
+
+std::int32_t Total(const std::vector<std::int32_t>& quantities)
+{
+    std::int32_t total = 0;
+    for (const std::int32_t q : quantities)
+        total += q > 0 ? q : 0;
+    return total;
+}
+
+// Every requested copy fits up to `fitsUpTo` micrometres of clearance; above it one copy is left
+// out. A full layout keeps `extraGap` more than the clearance it was solved at.
+struct ClearanceScript {
+    Length fitsUpTo = 0;
+    Length extraGap = 0;
+
+    LayoutResult operator()(PageSolveKind, const PageSolveInput& input) const
+    {
+        const std::int32_t requested = Total(input.quantities);
+        const Length clearance = input.options.clearanceTarget;
+        if (clearance <= fitsUpTo)
+            return MakeScriptedResult(requested, requested, clearance + extraGap);
+        return MakeScriptedResult(requested - 1, requested, clearance);
+    }
+};
+
+// The clearances the page's own quantities were solved at, in order (row probes left out).
+std::vector<Length> SolvedClearances(const ScriptedPageSolver& solver,
+                                     const std::vector<std::int32_t>& quantities = {2, 2, 0, 0})
+{
+    std::vector<Length> clearances;
+    for (const ScriptedPageSolver::Call& call : solver.Calls())
+        if (call.input.quantities == quantities)
+            clearances.push_back(call.input.options.clearanceTarget);
+    return clearances;
+}
+
+// A started rig whose page 1 asks for two copies of mold 0 and two of mold 1 on the straight arm,
+// with the given clearance minimum and target; the solver's calls are cleared.
+void Prepare(ControllerRig& rig, Length minimum, Length target, ClearanceScript script)
+{
+    rig.settings.clearanceMin = minimum;
+    rig.settings.clearanceTarget = target;
+    rig.solver.answer = script;
+    rig.Start();
+    rig.Page(1).quantities = {2, 2, 0, 0};
+    rig.solver.ClearCalls();
+}
+
+}  // namespace
+
+TEST(ControllerSolve, RelaxedSearchBisectsBetweenMinimumAndTarget)
+{
+    ControllerRig rig;
+    Prepare(rig, 150000, 300000, ClearanceScript{200000, 5000});
+    rig.controller.RefreshLayout(1, SolveStep::Solve, HistoryStep::Reset);
+    // Target, minimum, then the probes: lo moves to the larger of the probe and the gap it kept.
+    EXPECT_EQ(SolvedClearances(rig.solver),
+              (std::vector<Length>{300000, 150000, 227500, 191250, 211875, 204063}));
+    const LayoutPage& page = rig.Page(1);
+    ASSERT_EQ(page.alternatives.size(), 2u);
+    EXPECT_EQ(page.alternatives[0].solveClearanceUm, 300000);
+    EXPECT_EQ(page.alternatives[1].solveClearanceUm, 196250);
+    EXPECT_EQ(page.alternatives[1].evaluationClearanceUm, 196250);
+    const LayoutResult& relaxed = page.alternatives[1].result;
+    EXPECT_EQ(relaxed.solveClearance, 196250);
+    EXPECT_EQ(relaxed.minimumActualGap, 196250);
+    EXPECT_EQ(relaxed.worstTargetShortfall, 103750);
+    EXPECT_FALSE(relaxed.meetsTarget);
+    EXPECT_EQ(page.chosenAlternative, 0);
+    EXPECT_EQ(page.result.placedCount, 3);  // the target solve is shown
+    EXPECT_EQ(
+        rig.view.shownPages[1].view.clearanceItems,
+        (QStringList{QStringLiteral("300 mm  3/4"), QStringLiteral("196.25 mm  4/4  relaxed 103.75 mm")}));
+    EXPECT_TRUE(rig.view.shownPages[1].view.clearanceEnabled);
+}
+
+TEST(ControllerSolve, ClearanceComboTexts)
+{
+    struct Case {
+        const char* name;
+        Length minimum;
+        Length target;
+        ClearanceScript script;
+        std::uint8_t language;
+        std::vector<Length> solves;  // before the row probes
+        QStringList items;
+    };
+    const Case cases[] = {
+        {"strict",
+         300000,
+         300000,
+         {400000, 0},
+         0,
+         {300000},
+         {QStringLiteral("Target 300 mm  4/4  strict clearance")}},
+        {"minimum above target",
+         350000,
+         300000,
+         {400000, 0},
+         0,
+         {350000},
+         {QStringLiteral("Target 350 mm  4/4  strict clearance")}},
+        {"minimum places no more",
+         150000,
+         300000,
+         {100000, 0},
+         0,
+         {300000, 150000},
+         {QStringLiteral("Target 300 mm  3/4  no relaxed alternative")}},
+        {"chinese",
+         150000,
+         300000,
+         {100000, 0},
+         1,
+         {300000, 150000},
+         {QStringLiteral("目标 300 mm  3/4  无放宽备选")}},
+        {"an interval of exactly 10 mm runs no probe",
+         290000,
+         300000,
+         {295000, 0},
+         0,
+         {300000, 290000},
+         {QStringLiteral("300 mm  3/4"), QStringLiteral("290 mm  4/4  relaxed 10 mm")}},
+        {"10.001 mm runs one",
+         289999,
+         300000,
+         {295000, 0},
+         0,
+         {300000, 289999, 295000},
+         {QStringLiteral("300 mm  3/4"), QStringLiteral("295 mm  4/4  relaxed 5 mm")}},
+        {"chinese relaxed",
+         290000,
+         300000,
+         {295000, 0},
+         1,
+         {300000, 290000},
+         {QStringLiteral("300 mm  3/4"), QStringLiteral("290 mm  4/4  放宽 10 mm")}},
+    };
+    for (const Case& c : cases) {
+        ControllerRig rig;
+        rig.profile.language = c.language;
+        Prepare(rig, c.minimum, c.target, c.script);
+        rig.controller.RefreshLayout(1, SolveStep::Solve, HistoryStep::Reset);
+        std::vector<Length> solves = SolvedClearances(rig.solver);
+        solves.resize(std::min(solves.size(), c.solves.size()));
+        EXPECT_EQ(solves, c.solves) << c.name;
+        EXPECT_EQ(rig.view.shownPages[1].view.clearanceItems, c.items) << c.name;
+    }
+}
+
+TEST(ControllerSolve, MinimumSolveThatKeepsTheTargetReplacesTheTargetSolve)
+{
+    ControllerRig rig;
+    Prepare(rig, 150000, 300000, ClearanceScript{200000, 160000});  // solved at 150, keeps 310 mm
+    rig.controller.RefreshLayout(1, SolveStep::Solve, HistoryStep::Reset);
+    const LayoutPage& page = rig.Page(1);
+    ASSERT_EQ(page.alternatives.size(), 1u);
+    EXPECT_EQ(page.alternatives[0].solveClearanceUm, 150000);
+    EXPECT_EQ(page.alternatives[0].evaluationClearanceUm, 300000);
+    EXPECT_TRUE(page.result.feasible);
+    EXPECT_EQ(page.result.notes,
+              QStringList{QStringLiteral(
+                  "Relaxed clearance search found a better layout that still satisfies target clearance.")});
+    EXPECT_EQ(page.result.solveClearance, 300000);
+    EXPECT_TRUE(page.result.meetsTarget);
+    EXPECT_EQ(rig.view.shownPages[1].view.clearanceItems,
+              QStringList{QStringLiteral("Target 300 mm  4/4  no relaxed alternative")});
+
+    // The same found by a probe: the note, and the probe's clearance as the solve clearance.
+    ControllerRig probed;
+    Prepare(probed, 150000, 300000, ClearanceScript{240000, 75000});
+    probed.controller.RefreshLayout(1, SolveStep::Solve, HistoryStep::Reset);
+    // M at 150 mm keeps 225 mm; 262.5 and 243.75 mm fail; 234.375 mm fits and keeps 309.375 mm.
+    std::vector<Length> solves = SolvedClearances(probed.solver);
+    solves.resize(5);
+    EXPECT_EQ(solves, (std::vector<Length>{300000, 150000, 262500, 243750, 234375}));
+    const LayoutPage& second = probed.Page(1);
+    ASSERT_EQ(second.alternatives.size(), 1u);
+    EXPECT_EQ(second.alternatives[0].solveClearanceUm, 234375);
+    EXPECT_EQ(second.alternatives[0].evaluationClearanceUm, 300000);
+    EXPECT_EQ(second.result.notes.size(), 1);
+    EXPECT_TRUE(second.result.meetsTarget);
+}
+
+TEST(ControllerSolve, WithoutAnArmNothingIsSolved)
+{
+    ControllerRig rig;
+    rig.masterdata.arms.clear();
+    rig.Start();
+    const LayoutPage& page = rig.Page(1);
+    EXPECT_EQ(page.selectedArm, -1);
+    EXPECT_TRUE(rig.solver.Calls().empty());
+    EXPECT_EQ(page.result.reason, QStringLiteral("Please select a arm model."));
+    EXPECT_EQ(rig.view.shownPages[1].view.clearanceItems,
+              QStringList{QStringLiteral("Select arm to evaluate clearance")});
+    EXPECT_FALSE(rig.view.shownPages[1].view.clearanceEnabled);
+
+    ControllerRig chinese;
+    chinese.profile.language = 1;
+    chinese.masterdata.arms.clear();
+    chinese.Start();
+    EXPECT_EQ(chinese.Page(1).result.reason, QStringLiteral("请选择模盘型号。"));
+    EXPECT_EQ(chinese.view.shownPages[1].view.clearanceItems, QStringList{QStringLiteral("请选择模盘型号")});
+}
+
+TEST(ControllerSolve, RowMarksProbeOneMoreCopyOnlyWhenTheLayoutIsComplete)
+{
+    ControllerRig rig;
+    rig.masterdata.molds[3].width = 0;  // no footprint: never probed, stays neutral
+    std::int32_t capacity = 4;
+    rig.solver.answer = [&capacity](PageSolveKind, const PageSolveInput& input) {
+        const std::int32_t requested = Total(input.quantities);
+        return MakeScriptedResult(std::min(requested, capacity), requested);
+    };
+    rig.Start();
+    rig.Page(1).quantities = {2, 1, 0, 0};
+    rig.solver.ClearCalls();
+    rig.controller.RefreshLayout(1, SolveStep::Solve, HistoryStep::Reset);
+
+    std::vector<std::vector<std::int32_t>> asked;
+    for (const auto& call : rig.solver.Calls())
+        asked.push_back(call.input.quantities);
+    // The page's solve, then one probe per row with a footprint; row 2 asks for its first copy.
+    EXPECT_EQ(asked, (std::vector<std::vector<std::int32_t>>{
+                         {2, 1, 0, 0}, {3, 1, 0, 0}, {2, 2, 0, 0}, {2, 1, 1, 0}}));
+    const std::vector<RowMark>& marks = rig.view.shownPages[1].view.rowMarks;
+    ASSERT_EQ(marks.size(), 4u);
+    for (int j = 0; j < 3; ++j) {
+        EXPECT_EQ(marks[j].needFill, kNeedFitsFill) << j;
+        EXPECT_EQ(marks[j].needStroke, kNeedFitsStroke) << j;
+    }
+    EXPECT_EQ(marks[3].needFill, kNeedNeutralFill);
+    EXPECT_EQ(marks[3].needStroke, kNeedNeutralStroke);
+    EXPECT_EQ(marks[0].loadText, QStringLiteral("3"));  // the scripted copies are all of mold 0
+    EXPECT_EQ(marks[1].loadText, QStringLiteral("0"));
+    EXPECT_EQ(marks[0].loadColour, kLoadNormalColour);
+    EXPECT_EQ(marks[1].loadColour, kLoadShortColour);
+    EXPECT_EQ(marks[2].loadColour, kLoadNormalColour);  // nothing asked, nothing short
+
+    // A full arm: the probes fail and the rows turn red.
+    capacity = 3;
+    rig.controller.Memo().Clear();
+    rig.controller.RefreshLayout(1, SolveStep::Solve, HistoryStep::Reset);
+    for (int j = 0; j < 3; ++j)
+        EXPECT_EQ(rig.view.shownPages[1].view.rowMarks[j].needFill, kNeedFullFill) << j;
+
+    // An incomplete layout marks red. Coming from a complete one, the probes ran beside the
+    // page's solve; from an incomplete one, not a single probe runs.
+    rig.Page(1).quantities = {4, 1, 0, 0};
+    rig.controller.RefreshLayout(1, SolveStep::Solve, HistoryStep::Reset);
+    for (int j = 0; j < 3; ++j)
+        EXPECT_EQ(rig.view.shownPages[1].view.rowMarks[j].needStroke, kNeedFullStroke) << j;
+    rig.Page(1).quantities = {7, 1, 0, 0};
+    rig.solver.ClearCalls();
+    rig.controller.RefreshLayout(1, SolveStep::Solve, HistoryStep::Reset);
+    EXPECT_EQ(rig.solver.Calls().size(), 1u);
+    for (int j = 0; j < 3; ++j)
+        EXPECT_EQ(rig.view.shownPages[1].view.rowMarks[j].needStroke, kNeedFullStroke) << j;
+    EXPECT_EQ(rig.view.shownPages[1].view.rowMarks[3].needStroke, kNeedNeutralStroke);
+}
+
+TEST(ControllerSolve, ARefreshWithoutAChangedInputRunsNoSolve)
+{
+    ControllerRig rig;
+    Prepare(rig, 150000, 300000, ClearanceScript{200000, 5000});
+    rig.controller.RefreshLayout(1, SolveStep::Solve, HistoryStep::Reset);
+    const std::size_t first = rig.solver.Calls().size();
+    rig.controller.RefreshLayout(1, SolveStep::Solve, HistoryStep::Reset);
+    EXPECT_EQ(rig.solver.Calls().size(), first);
+
+    // A changed input misses the memory; so does a changed rule or a what-if size.
+    rig.Page(1).quantities = {2, 1, 0, 0};
+    rig.controller.RefreshLayout(1, SolveStep::Solve, HistoryStep::Reset);
+    const std::size_t second = rig.solver.Calls().size();
+    EXPECT_GT(second, first);
+    rig.Page(1).molds[1].length += 1000;
+    rig.controller.RefreshLayout(1, SolveStep::Solve, HistoryStep::Reset);
+    EXPECT_GT(rig.solver.Calls().size(), second);
+    const std::size_t third = rig.solver.Calls().size();
+    rig.Page(1).rules.qRequireEnvelope = false;
+    rig.controller.RefreshLayout(1, SolveStep::Solve, HistoryStep::Reset);
+    EXPECT_GT(rig.solver.Calls().size(), third);
+}
+
+TEST(ControllerSolve, ProbesAskedForAgainComeFromMemory)
+{
+    ControllerRig rig;
+    rig.solver.answer = [](PageSolveKind, const PageSolveInput& input) {
+        const std::int32_t requested = Total(input.quantities);
+        return MakeScriptedResult(std::min(requested, 6), requested);
+    };
+    rig.Start();
+    rig.Page(1).quantities = {1, 0, 0, 0};
+    rig.controller.RefreshLayout(1, SolveStep::Solve, HistoryStep::Reset);
+    rig.solver.ClearCalls();
+    // Raising row 0 by one asks for what its probe already solved.
+    rig.Page(1).quantities = {2, 0, 0, 0};
+    rig.controller.RefreshLayout(1, SolveStep::Solve, HistoryStep::Reset);
+    for (const auto& call : rig.solver.Calls())
+        EXPECT_NE(call.input.quantities, (std::vector<std::int32_t>{2, 0, 0, 0}));
+}
+
+TEST(ControllerSolve, ChoosingTheRelaxedItemShowsItWithoutSolvingOrLogging)
+{
+    ControllerRig rig;
+    Prepare(rig, 150000, 300000, ClearanceScript{200000, 5000});
+    rig.controller.RefreshLayout(1, SolveStep::Solve, HistoryStep::Reset);
+    rig.solver.ClearCalls();
+    const ControlRef combo{ControlKind::ClearanceCombo, 1};
+    rig.view.itemIndexes[combo] = 1;
+    rig.controller.ClearanceComboChange(combo);
+    const LayoutPage& page = rig.Page(1);
+    EXPECT_EQ(page.chosenAlternative, 1);
+    EXPECT_TRUE(page.result.feasible);
+    EXPECT_EQ(page.result.solveClearance, 196250);
+    ASSERT_EQ(page.editHistory.size(), 1u);
+    EXPECT_EQ(page.editHistory[0], page.result);
+    EXPECT_EQ(rig.view.shownPages[1].view.clearanceIndex, 1);
+    EXPECT_TRUE(rig.session.steps.empty());
+    // The relaxed layout is complete, so its rows are probed at the page's own rules.
+    for (const auto& call : rig.solver.Calls()) {
+        EXPECT_EQ(call.input.options.clearanceMin, 150000);
+        EXPECT_EQ(call.input.options.clearanceTarget, 300000);
+    }
+
+    // The same item again, an index out of range or another sender: nothing happens.
+    const LayoutResult shown = page.result;
+    for (const std::int32_t index : {1, 2, -1}) {
+        rig.view.itemIndexes[combo] = index;
+        rig.controller.ClearanceComboChange(combo);
+        EXPECT_EQ(rig.Page(1).result, shown);
+    }
+    rig.view.itemIndexes[combo] = 0;
+    rig.controller.ClearanceComboChange(ControlRef{ControlKind::QuantityBox, 1});
+    rig.controller.ClearanceComboChange(ControlRef{ControlKind::ClearanceCombo, 9});
+    EXPECT_EQ(rig.Page(1).chosenAlternative, 1);
+}
+
+TEST(ControllerSolve, RefreshStopsTheSimulationAndKeepsTheUpperPaneOnAnOffsetArm)
+{
+    ControllerRig rig;
+    rig.Start();
+    LayoutPage& page = rig.Page(1);
+    page.selectedArm = 1;  // the offset arm has one spider
+    page.activeViewPane = 1;
+    page.simPlaying = true;
+    page.simMajorDeg = 40;
+    page.selectedRectIndex = 2;
+    rig.view.timerActive = true;
+    rig.controller.RefreshLayout(1, SolveStep::Solve, HistoryStep::Reset);
+    EXPECT_EQ(rig.Page(1).activeViewPane, 0);
+    EXPECT_FALSE(rig.Page(1).simPlaying);
+    EXPECT_EQ(rig.Page(1).simMajorDeg, 0);
+    EXPECT_EQ(rig.Page(1).selectedRectIndex, -1);
+    EXPECT_FALSE(rig.view.timerActive);
+
+    // Keeping the history keeps the selection and the simulation.
+    rig.Page(1).simPlaying = true;
+    rig.Page(1).selectedRectIndex = 0;
+    rig.controller.RefreshLayout(1, SolveStep::Skip, HistoryStep::Keep);
+    EXPECT_TRUE(rig.Page(1).simPlaying);
+    EXPECT_EQ(rig.Page(1).selectedRectIndex, 0);
+}
+
+TEST(ControllerSolve, RequestTableShowsTheMoldsInTheDisplayUnit)
+{
+    ControllerRig rig;
+    rig.settings.qUseInches = true;
+    rig.Start();
+    const auto box = [&](ControlKind kind, int row) { return rig.view.boxes[ControlRef{kind, 1, row, 0}]; };
+    const auto text = [&](ControlKind kind, int row) { return rig.view.texts[ControlRef{kind, 1, row, 0}]; };
+    EXPECT_DOUBLE_EQ(box(ControlKind::LengthBox, 1).value, 1200000.0 / 25400.0);
+    EXPECT_EQ(box(ControlKind::LengthBox, 1).decimals, 5);
+    EXPECT_DOUBLE_EQ(box(ControlKind::LengthBox, 1).maximum, 99999000.0 / 25400.0);
+    EXPECT_EQ(text(ControlKind::LengthLabel, 1), QStringLiteral("47.24409"));
+    EXPECT_EQ(text(ControlKind::HeightLabel, 1), QStringLiteral("25.61024"));
+    EXPECT_EQ(text(ControlKind::WeightLabel, 1), QStringLiteral("210.5"));
+    EXPECT_EQ(text(ControlKind::WeightLabel, 0), QStringLiteral("120"));
+    EXPECT_DOUBLE_EQ(box(ControlKind::WeightBox, 1).value, 210.5);
+    EXPECT_DOUBLE_EQ(box(ControlKind::QuantityBox, 1).value, 0);
+}
