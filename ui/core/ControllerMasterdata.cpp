@@ -30,11 +30,6 @@ MasterdataMode MainController::GridModeValue() const
     return MasterdataModeFromValue(state_.GridMode);
 }
 
-UiLanguage MainController::UiLang() const
-{
-    return UiLanguageFromFlag(profile_.language);
-}
-
 void MainController::RefreshMasterdataTab(const TabRef& tab, MasterdataRefresh refresh)
 {
     (void)tab;  // the widgets move the editor into the active tab themselves
@@ -54,13 +49,13 @@ void MainController::BuildMasterdataGrid()
         state_.SelectedGridRow = 0;
     const ScopedFlag quiet(state_.SuppressHandlers);
     seams_.view.ShowMasterdataGrid(BuildMasterdataGridView(
-        {state_.Masterdata, mode, state_.SelectedGridRow, DisplayUnit(), UiLang()}));
+        {state_.Masterdata, mode, state_.SelectedGridRow, DisplayUnit(), Language()}));
 }
 
 void MainController::BuildArmParameterPanel()
 {
     const MasterdataPanelView panel = BuildMasterdataPanelView(
-        {state_.Masterdata, GridModeValue(), state_.SelectedGridRow, DisplayUnit(), UiLang()});
+        {state_.Masterdata, GridModeValue(), state_.SelectedGridRow, DisplayUnit(), Language()});
     {
         const ScopedFlag quiet(state_.SuppressHandlers);
         seams_.view.ShowMasterdataPanel(panel);
@@ -73,7 +68,7 @@ void MainController::BuildArmParameterPanel()
 void MainController::UpdateMasterdataStatus()
 {
     seams_.view.ShowMasterdataStatus(
-        BuildMasterdataStatusView(state_.Masterdata, GridModeValue(), state_.MasterdataDirty, UiLang()));
+        BuildMasterdataStatusView(state_.Masterdata, GridModeValue(), state_.MasterdataDirty, Language()));
 }
 
 void MainController::UpdateMasterdataToolbarStatus()
@@ -170,7 +165,7 @@ void MainController::SaveMasterClick()
 {
     if (!state_.MasterdataDirty)
         return;
-    const UiLanguage language = UiLang();
+    const UiLanguage language = Language();
     if (!state_.ReplayMode &&
         seams_.dialogs.AskYesNo(T(language, "将当前模具和模盘/臂主数据写入工作簿。\r\n\r\n继续？",
                                   "Write the current mold and spider/arm masterdata to the workbook.\r\n\r\n"

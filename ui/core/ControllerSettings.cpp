@@ -11,7 +11,7 @@ void MainController::RefreshSettingsTab()
     {
         const ScopedFlag quiet(state_.SuppressHandlers);
         state_.UseInches = settings_.qUseInches;
-        seams_.view.ShowSettingsTab(BuildSettingsTabView(settings_, UiLang()));
+        seams_.view.ShowSettingsTab(BuildSettingsTabView(settings_, Language()));
     }
 }
 
@@ -39,7 +39,7 @@ void MainController::ApplySettingsClick()
         ControlRef{ControlKind::SettingsControl, 0, static_cast<std::int32_t>(SettingsField::TargetClearance)});
     if (!minBox || !targetBox)
         return;
-    const UiLanguage language = UiLang();
+    const UiLanguage language = Language();
     const LengthUnit oldUnit = DisplayUnit();
     Length minimum = 0;
     Length target = 0;

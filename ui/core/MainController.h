@@ -170,7 +170,6 @@ public:
 
 private:
     MasterdataMode GridModeValue() const;
-    UiLanguage UiLang() const;
     void RewriteMasterdataBoxes(ControlKind kind, MasterdataMode mode, std::int32_t record);
     PageSolveCall SolvePageCall(const LayoutPage& page, const ArmModel& arm,
                                 const std::vector<std::int32_t>& quantities, Length clearance) const;

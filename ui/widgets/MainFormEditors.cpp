@@ -34,14 +34,14 @@ void THvMainForm::BuildSettingsTab()
     settingsTab_ = new SettingsTabWidget(*controller_, settingsPage_);
     settingsPage_->layout()->addWidget(settingsTab_);
     const int index = TabControlMain->addTab(
-        settingsPage_, PickUiText(UiLanguageFromFlag(controller_->Language()), QStringLiteral("设置"),
+        settingsPage_, PickUiText(controller_->Language(), QStringLiteral("设置"),
                                   QStringLiteral("Settings")));
     TabControlMain->tabBar()->setTabTextColor(index, QColor::fromRgba(kTabTextColour));
 }
 
 void THvMainForm::BuildMasterdataTabs()
 {
-    const UiLanguage language = UiLanguageFromFlag(controller_->Language());
+    const UiLanguage language = controller_->Language();
     moldDataPage_ = MakeEditorPage();
     moldDataPage_->setObjectName(QStringLiteral("MoldDataTab"));
     armDataPage_ = MakeEditorPage();

@@ -102,7 +102,7 @@ protected:
         MasterdataPreviewOptions options;
         options.angleH = state.PreviewAngleH;
         options.angleV = state.PreviewAngleV;
-        options.language = UiLanguageFromFlag(controller_.Language());
+        options.language = controller_.Language();
         options.unit = controller_.DisplayUnit();
         options.dataFolder = controller_.Profile().dataFolder;
         QPainter painter(this);
@@ -129,7 +129,7 @@ private:
 
 QString Pick(const MainController& controller, const char* chinese, const char* english)
 {
-    return PickUiText(UiLanguageFromFlag(controller.Language()), QString::fromUtf8(chinese),
+    return PickUiText(controller.Language(), QString::fromUtf8(chinese),
                       QString::fromUtf8(english));
 }
 
@@ -181,7 +181,7 @@ MasterdataEditor::MasterdataEditor(MainController& controller, QWidget* parent)
     SetTextColour(statusLabel_, kStatusColour);
     saveButton_ = new HvButton(Pick(controller, "保存", "Save"), topBar);
     saveButton_->setObjectName(QStringLiteral("SaveMasterButton"));
-    saveButton_->setFixedSize(controller.Language() == 1 ? 88 : 96, 30);
+    saveButton_->setFixedSize(controller.Language() == UiLanguage::Chinese ? 88 : 96, 30);
     ApplyButtonRole(saveButton_, ButtonRole::Primary);
     QObject::connect(saveButton_, &QPushButton::clicked, this, [this] { controller_.SaveMasterClick(); });
     topLayout->addWidget(statusLabel_, 1);
