@@ -277,9 +277,13 @@ bool LoadSettings(AppSettings& settings, const AppProfile& profile, QString* fat
     bool readExists = newExists;
     if (!newExists && !olderPath.isEmpty()) {
         readPath = olderPath;
-        // An older file we cannot even look at is left alone: the read below reports it, and
-        // nothing overwrites the user's settings with defaults.
-        readExists = QueryPath(olderPath, nullptr) != PathState::Missing;
+        // A data folder that cannot be looked into is reported as such; nothing is read from it,
+        // so the new file starts from the defaults and later starts find it there.
+        QString why;
+        const PathState olderState = QueryPath(olderPath, &why);
+        if (olderState == PathState::Failed)
+            settings.warnings << kLoadPrefix + why;
+        readExists = olderState == PathState::Present;
     }
 
     bool readFailed = false;

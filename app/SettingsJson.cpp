@@ -179,7 +179,6 @@ void ReadJsonInt(std::string_view scope, std::string_view key, std::int32_t& val
     if (!pos)
         return;
     const std::string run = ScanJsonNumberText(scope, *pos);
-    // Decimal conversion of a leading sign and digits; whatever follows them is ignored.
     std::size_t i = 0;
     bool negative = false;
     if (i < run.size() && (run[i] == '+' || run[i] == '-')) {
@@ -189,8 +188,9 @@ void ReadJsonInt(std::string_view scope, std::string_view key, std::int32_t& val
     std::size_t digitsEnd = i;
     while (digitsEnd < run.size() && run[digitsEnd] >= '0' && run[digitsEnd] <= '9')
         ++digitsEnd;
-    if (digitsEnd == i)
-        throw std::invalid_argument("invalid stoi argument");
+    // Reading 12.7 as 12 or 5-3 as 5 would quietly keep a value nobody wrote.
+    if (digitsEnd == i || digitsEnd != run.size())
+        return;
     std::int64_t magnitude = 0;
     for (std::size_t k = i; k < digitsEnd; ++k) {
         magnitude = magnitude * 10 + (run[k] - '0');

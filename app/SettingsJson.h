@@ -27,6 +27,9 @@ std::string FindJsonScope(std::string_view scope, std::string_view key);
 
 void ReadJsonBool(std::string_view scope, std::string_view key, bool& value);
 bool ReadJsonString(std::string_view scope, std::string_view key, QString& value);
+// The value changes only when the key holds a whole number in plain form (an optional sign and
+// digits); any other number text (12.7, 5-3, .5) counts as absent, like a malformed length. A whole
+// number outside the signed 32-bit range raises the conversion's out-of-range error.
 void ReadJsonInt(std::string_view scope, std::string_view key, std::int32_t& value);
 // The number characters at pos; they must be followed by a delimiter or the end of the text.
 std::string ScanJsonNumberText(std::string_view scope, std::size_t pos);

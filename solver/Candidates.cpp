@@ -112,11 +112,10 @@ bool ChooseUncounted(PlacementCandidate& result, std::span<PlacementCandidate> c
                      std::span<const PlacedMold> placements, Length radiusLimit, std::int32_t scoreType)
 {
     const Length clearanceTwice = 2 * CurrentClearanceUm();
+    const RadiusFit fit(radiusLimit);
     std::size_t blocker = 0;
     const PlacementCandidate* chosen = nullptr;
-    const auto conflicts = [&](const PlacementCandidate& candidate) {
-        if (blocker < placements.size() && FootprintsConflictQuick(placements[blocker], candidate, clearanceTwice))
-            return true;
+    const auto conflictsWithOthers = [&](const PlacementCandidate& candidate) {
         for (std::size_t j = 0; j < placements.size(); ++j) {
             if (j != blocker && FootprintsConflictQuick(placements[j], candidate, clearanceTwice)) {
                 blocker = j;
@@ -127,9 +126,12 @@ bool ChooseUncounted(PlacementCandidate& result, std::span<PlacementCandidate> c
     };
     for (PlacementCandidate& candidate : candidates) {
         candidate.round = round;
-        if (!FootprintFitsRadius(candidate.x, candidate.y, candidate.width, candidate.depth, radiusLimit, round))
+        // The blocker first: it settles most candidates at the cost of one pair.
+        if (blocker < placements.size() && FootprintsConflictQuick(placements[blocker], candidate, clearanceTwice))
             continue;
-        if (conflicts(candidate))
+        if (!fit.Fits(candidate.x, candidate.y, candidate.width, candidate.depth, round))
+            continue;
+        if (conflictsWithOthers(candidate))
             continue;
         candidate.score = ScoreCandidate(candidate, placements, radiusLimit, scoreType);
         if (!std::isfinite(candidate.score))

@@ -1,6 +1,7 @@
 #include "solver/HandoffCase.h"
 
 #include "model/ArmGeometry.h"
+#include "solver/LayoutRequest.h"
 
 #include <QJsonDocument>
 #include <QJsonParseError>
@@ -90,12 +91,8 @@ MoldRecord ReadHandoffMold(const QJsonObject& element, std::int32_t position, st
         mold.length = diameter;
         mold.width = diameter;
     }
-    if (round) {
-        const Length side = mold.length > mold.width ? mold.length : mold.width;
-        mold.length = side;
-        mold.width = side;
-    }
     mold.round = round;
+    NormalizeRoundFootprint(mold);
     return mold;
 }
 

@@ -103,8 +103,10 @@ LayoutResult SolveRequestUnguarded(const SolveOptions& options, const LayoutRequ
 
     std::vector<MoldRecord> molds;
     molds.reserve(target.size());
-    for (const std::int32_t id : target)
+    for (const std::int32_t id : target) {
         molds.push_back(*GetMold(*catalog, id));
+        NormalizeRoundFootprint(molds.back());
+    }
     const std::vector<std::int32_t> quantities(target.size(), 1);
     const SolveOptions copied = CopySolveOptions(searchOptions ? *searchOptions : options);
 
@@ -235,11 +237,26 @@ bool CheckEmptyArmLoadFeasibilityDefault(const LayoutRequest& request, LayoutRes
                                         searchOptions);
 }
 
+void NormalizeRoundFootprint(MoldRecord& mold)
+{
+    if (mold.round)
+        mold.length = mold.width = std::max(mold.length, mold.width);
+}
+
 LayoutResult RunLayoutSearchWithClearance(std::span<const MoldRecord> molds, std::span<const std::int32_t> quantities,
                                           const ArmModel& arm, std::span<const ManualMove> manualMoves,
                                           const SolveOptions& options)
 {
     try {
+        // Copied only when a round mold needs it.
+        std::vector<MoldRecord> normalized;
+        if (std::any_of(molds.begin(), molds.end(),
+                        [](const MoldRecord& m) { return m.round && m.length != m.width; })) {
+            normalized.assign(molds.begin(), molds.end());
+            for (MoldRecord& mold : normalized)
+                NormalizeRoundFootprint(mold);
+            molds = normalized;
+        }
         LayoutResult result = RunLayoutSearch(molds, quantities, arm, manualMoves, options);
         ApplyClearanceStats(result, options);
         return result;

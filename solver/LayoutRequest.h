@@ -36,6 +36,10 @@ LayoutResult SolveLayoutRequestDefault(const LayoutRequest& request);
 bool CheckEmptyArmLoadFeasibilityDefault(const LayoutRequest& request, LayoutResult* resultOut = nullptr,
                                          const SolveOptions* searchOptions = nullptr);
 
+// A round mold is a circle: its length and width both become the larger of the two. Both forms
+// (and the handoff reader) solve round molds in this form, so every caller gets one footprint.
+void NormalizeRoundFootprint(MoldRecord& mold);
+
 // Direct form: the search, then the clearance statistics at the options' clearances.
 LayoutResult RunLayoutSearchWithClearance(std::span<const MoldRecord> molds, std::span<const std::int32_t> quantities,
                                           const ArmModel& arm, std::span<const ManualMove> manualMoves,

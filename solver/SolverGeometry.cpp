@@ -11,7 +11,6 @@
 namespace {
 
 constexpr double kClearanceEpsMm = 1e-9;
-constexpr double kAreaSlackMm2 = 1e-6;
 
 double Mm(Length value)
 {
@@ -36,22 +35,6 @@ const MoldRecord* MoldAt(std::span<const MoldRecord> molds, std::int32_t index)
     if (index < 0 || static_cast<std::size_t>(index) >= molds.size())
         return nullptr;
     return &molds[static_cast<std::size_t>(index)];
-}
-
-bool FitsCircle(Length xUm, Length yUm, Length width, Length depth, double radiusMm, bool round)
-{
-    const double x = Mm(xUm);
-    const double y = Mm(yUm);
-    double reach2 = 0.0;
-    if (round) {
-        const double reach = Mm(width) / 2.0 + std::sqrt(x * x + y * y);
-        reach2 = reach * reach;
-    } else {
-        const double fx = Mm(width) / 2.0 + std::fabs(x);
-        const double fy = Mm(depth) / 2.0 + std::fabs(y);
-        reach2 = fx * fx + fy * fy;
-    }
-    return reach2 <= radiusMm * radiusMm + kAreaSlackMm2;
 }
 
 bool ConflictTest(Length axUm, Length ayUm, Length awUm, Length adUm, bool aRound, Length bxUm, Length byUm,
@@ -80,14 +63,14 @@ bool ConflictTest(Length axUm, Length ayUm, Length awUm, Length adUm, bool aRoun
 // The last distance along the ray at which the footprint fits, by bisection of [0, radius].
 Length BisectRayReach(double cosAngle, double sinAngle, Length width, Length depth, Length radius, bool round)
 {
-    const double radiusMm = Mm(radius);
+    const RadiusFit fit(radius);
     Length lo = 0;
     Length hi = radius;
     while (lo < hi) {
         const Length mid = lo + (hi - lo + 1) / 2;  // (lo + hi + 1) / 2 without overflow
         const Length x = RoundToUm(cosAngle * static_cast<double>(mid));
         const Length y = RoundToUm(sinAngle * static_cast<double>(mid));
-        if (FitsCircle(x, y, width, depth, radiusMm, round))
+        if (fit.Fits(x, y, width, depth, round))
             lo = mid;
         else
             hi = mid - 1;
@@ -118,6 +101,7 @@ double NearestCentreMm(std::span<const PlacedMold> placements, std::int32_t skip
 {
     const double px = Mm(position.x);
     const double py = Mm(position.y);
+    // The root grows with its argument, so the least distance is the root of the least square.
     bool any = false;
     double best = 0.0;
     for (std::size_t i = 0; i < placements.size(); ++i) {
@@ -125,13 +109,13 @@ double NearestCentreMm(std::span<const PlacedMold> placements, std::int32_t skip
             continue;
         const double dx = px - Mm(placements[i].x);
         const double dy = py - Mm(placements[i].y);
-        const double d = std::sqrt(dx * dx + dy * dy);
-        if (!any || d < best) {
-            best = d;
+        const double d2 = dx * dx + dy * dy;
+        if (!any || d2 < best) {
+            best = d2;
             any = true;
         }
     }
-    return any ? best : 0.0;
+    return any ? std::sqrt(best) : 0.0;
 }
 
 }  // namespace
@@ -225,9 +209,7 @@ bool FitsArmLoad(const ArmModel& arm, double currentLoadKg, double addedWeightKg
 bool FootprintFitsRadius(Length x, Length y, Length width, Length depth, Length radius, bool round)
 {
     // A negative limit marks a copy that fits nowhere; its square must not admit anything.
-    if (radius < 0)
-        return false;
-    return FitsCircle(x, y, width, depth, Mm(radius), round);
+    return RadiusFit(radius).Fits(x, y, width, depth, round);
 }
 
 bool FootprintsConflict(Length ax, Length ay, Length aw, Length ad, bool aRound, Length bx, Length by, Length bw,
@@ -326,9 +308,10 @@ Length MaxRadialDistanceAlong(double cosAngle, double sinAngle, Length width, Le
     // A negative size makes the reach shrink before it grows; only the bisection answers alike there.
     if (width < 0 || depth < 0)
         return BisectRayReach(cosAngle, sinAngle, width, depth, radius, round);
+    const RadiusFit fit(radius);
     const auto fits = [&](Length g) {
         const double d = static_cast<double>(g);
-        return FootprintFitsRadius(RoundToUm(cosAngle * d), RoundToUm(sinAngle * d), width, depth, radius, round);
+        return fit.Fits(RoundToUm(cosAngle * d), RoundToUm(sinAngle * d), width, depth, round);
     };
     // Where the footprint's far point meets the circle, in micrometres.
     const double r = static_cast<double>(radius);

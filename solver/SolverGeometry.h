@@ -60,6 +60,39 @@ Length RadiusLimitOfPlacement(const PlacedMold& placement, std::span<const MoldR
 // False for a load or weight that is not finite.
 bool FitsArmLoad(const ArmModel& arm, double currentLoadKg, double addedWeightKg);
 
+// FootprintFitsRadius against one radius, its square worked out once: for loops over many
+// footprints. Containment allows 1e-6 mm² on the squared radius; a negative radius admits nothing.
+class RadiusFit {
+public:
+    explicit RadiusFit(Length radius)
+        : admitsNothing_(radius < 0),
+          radiusSquared_((static_cast<double>(radius) / 1000.0) * (static_cast<double>(radius) / 1000.0) + 1e-6)
+    {
+    }
+
+    bool Fits(Length xUm, Length yUm, Length width, Length depth, bool round) const
+    {
+        if (admitsNothing_)
+            return false;
+        const double x = static_cast<double>(xUm) / 1000.0;
+        const double y = static_cast<double>(yUm) / 1000.0;
+        double reach2 = 0.0;
+        if (round) {
+            const double reach = static_cast<double>(width) / 1000.0 / 2.0 + std::sqrt(x * x + y * y);
+            reach2 = reach * reach;
+        } else {
+            const double fx = static_cast<double>(width) / 1000.0 / 2.0 + std::fabs(x);
+            const double fy = static_cast<double>(depth) / 1000.0 / 2.0 + std::fabs(y);
+            reach2 = fx * fx + fy * fy;
+        }
+        return reach2 <= radiusSquared_;
+    }
+
+private:
+    bool admitsNothing_;
+    double radiusSquared_;
+};
+
 // Footprint tests; the clearance and the counters come from the thread's solver context.
 bool FootprintFitsRadius(Length x, Length y, Length width, Length depth, Length radius, bool round);  // false for radius < 0
 bool FootprintsConflict(Length ax, Length ay, Length aw, Length ad, bool aRound, Length bx, Length by, Length bw,

@@ -4,7 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <csignal>
+#include <system_error>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/types.h>
@@ -165,6 +167,27 @@ TEST(SettingsFile, AFailedReadOfTheOlderFileIsNotCopied)
     EXPECT_FALSE(fs::exists(box.NewSettings()));
 }
 
+TEST(SettingsFile, ADataFolderThatCannotBeLookedIntoIsReportedAndTheNewFileCreated)
+{
+    // A link loop stops everyone, root included: the profile falls back to it as the data folder.
+    StartupSandbox box;
+    fs::create_directories(box.work / "data");
+    fs::create_directory_symlink(box.work / "data" / "wepz", box.work / "data" / "wepz");
+    const AppProfile profile = Profile(0);
+    ASSERT_EQ(profile.dataFolder, QString::fromStdString((box.work / "data" / "wepz").string()));
+
+    const AppSettings first = Load(profile);
+    EXPECT_EQ(Warnings(first), "Could not load setting.json: cannot query " +
+                                   (box.work / "data" / "wepz" / "setting.json").string() + ": " +
+                                   std::generic_category().message(ELOOP));
+    EXPECT_EQ(first.searchMode, kSearchModeBalanced);
+    EXPECT_EQ(Slurp(box.NewSettings()), ComposeSettingsJson(first));
+
+    // The next start reads the file it created and has nothing to report.
+    const AppSettings second = Load(profile);
+    EXPECT_TRUE(second.warnings.isEmpty()) << Warnings(second);
+}
+
 TEST(SettingsFile, LegacyClearanceMigration)
 {
     struct Case {
@@ -218,7 +241,6 @@ TEST(SettingsFile, ReaderErrorsBecomeOneWarningAndKeepWhatWasRead)
         {R"({"LayoutSearch": {"timeBudgetMs": "500"}})", "expected json number"},
         {R"({"LayoutSearch": {"timeBudgetMs": 1e3}})", "expected json number"},
         {R"({"LayoutSearch": {"timeBudgetMs": 99999999999}})", "stoi argument out of range"},
-        {R"({"LayoutSearch": {"randomSeed": -}})", "invalid stoi argument"},
         {R"({"LayoutSearch": {"mode": 5}})", "expected json string"},
         {R"({"Account": {"id": "abc}})", "unterminated json scope"},
         {R"({"LayoutRules": {"moldToMoldClearance": 150}})", "json key has wrong value type: moldToMoldClearance"},
@@ -236,6 +258,23 @@ TEST(SettingsFile, ReaderErrorsBecomeOneWarningAndKeepWhatWasRead)
         EXPECT_EQ(s.timeBudgetMs, 60);                 // floors still apply
         EXPECT_EQ(Slurp(box.NewSettings()), c.text);   // never rewritten because of it
     }
+}
+
+TEST(SettingsFile, IntegersThatAreNotWholeNumbersCountAsAbsent)
+{
+    // With a prefix read, 12.7 would become 12 and 5-3 would become 5 without a word.
+    StartupSandbox box;
+    const char* text = R"({"LayoutSearch": {"mode": "fast", "timeBudgetMs": 12.7, "maxSequenceVariants": 5-3,)"
+                       R"( "randomSeed": -, "qUsePolarRings": true}})";
+    Spit(box.NewSettings(), text);
+    const AppSettings s = Load(Profile(0));
+    EXPECT_EQ(Warnings(s), "");
+    EXPECT_EQ(s.searchMode, kSearchModeFast);
+    EXPECT_EQ(s.timeBudgetMs, 25);
+    EXPECT_EQ(s.maxSequenceVariants, 4);
+    EXPECT_EQ(s.randomSeed, 1);
+    EXPECT_TRUE(s.qUsePolarRings);  // the keys after them are still read
+    EXPECT_EQ(Slurp(box.NewSettings()), text);
 }
 
 TEST(SettingsFile, SpecialFilesGiveTheLoadWarningWithoutBlocking)

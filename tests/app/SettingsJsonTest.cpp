@@ -82,25 +82,27 @@ TEST(SettingsJsonValues, BoolsAndNumbersMustEndAtADelimiter)
     EXPECT_EQ(ErrorOf([] { ScanJsonNumberText("{\"k\": ", 6); }), "expected json number");
 }
 
-TEST(SettingsJsonValues, IntegersFollowTheDecimalConversion)
+TEST(SettingsJsonValues, IntegersAreWholeNumbersInPlainFormOrAbsent)
 {
     struct Case {
         const char* value;
-        std::int32_t expected;  // used when error is null
+        std::int32_t expected;  // used when error is null; 77 is the value left untouched
         const char* error;
     };
     const Case cases[] = {
         {"-5", -5, nullptr},
         {"+5", 5, nullptr},
-        {"12.7", 12, nullptr},
-        {"5-3", 5, nullptr},
+        {"007", 7, nullptr},
+        {"12.7", 77, nullptr},
+        {"5-3", 77, nullptr},
+        {"5.", 77, nullptr},
         {"2147483647", 2147483647, nullptr},
         {"-2147483648", -2147483647 - 1, nullptr},
         {"2147483648", 0, "stoi argument out of range"},
         {"99999999999", 0, "stoi argument out of range"},
-        {"-", 0, "invalid stoi argument"},
-        {".5", 0, "invalid stoi argument"},
-        {"--5", 0, "invalid stoi argument"},
+        {"-", 77, nullptr},
+        {".5", 77, nullptr},
+        {"--5", 77, nullptr},
         {"1e3", 0, "expected json number"},
         {"\"500\"", 0, "expected json number"},
     };

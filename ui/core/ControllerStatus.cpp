@@ -5,6 +5,8 @@
 
 void MainController::UpdateToolBarState() {}
 
+void MainController::ApplyEditSpecsToggle() {}
+
 void MainController::RefreshPageTexts(LayoutPage& page, HistoryStep history)
 {
     (void)history;

@@ -8,6 +8,7 @@
 #include "app/Settings.h"
 #include "model/DisplayText.h"
 #include "model/Length.h"
+#include "ui/core/LayoutFiles.h"
 #include "ui/core/LayoutPage.h"
 #include "ui/core/MainFormState.h"
 #include "ui/core/MasterdataEdits.h"
@@ -138,6 +139,8 @@ public:
 
     // --- filled in by the toolbar, status and tab issues (ControllerStatus.cpp) ---
     void UpdateToolBarState();
+    // Shows every page's what-if boxes or value labels as the Edit Specs check says.
+    void ApplyEditSpecsToggle();
     // The page's status texts and views after a refresh, in their order.
     void RefreshPageTexts(LayoutPage& page, HistoryStep history);
     void RefreshSettingsTab();
@@ -164,6 +167,24 @@ public:
     void UnitMmClick();
     void UnitInchClick();
     void RefreshAfterUnitChange();
+    // --- layout files (ControllerFiles.cpp) ---
+    void NewButtonClick();
+    void CloseButtonClick();
+    void SaveButtonClick();
+    void OpenButtonClick();
+    // Writes the page to a layout workbook; a failure leaves the page as it was.
+    bool SaveLayoutFile(std::int32_t layoutId, const QString& path, const QString& name, QString& error,
+                        BundleRegistration registration);
+    // Reads a layout workbook into a new, active page (layoutId); on failure no page is made.
+    // A successful open may still leave a notice in message.
+    bool OpenLayoutFile(const QString& path, std::int32_t& layoutId, QString& message,
+                        BundleRegistration registration);
+    // Fills the page from a saved layout and shows the saved result unsolved.
+    bool ApplyLoadedLayout(std::int32_t layoutId, const SavedLayout& saved, QString& message);
+    bool SaveMasterFromActiveLayout(QString& error);
+    // The workbook layer the file commands use; borrowed, may be null (they then fail with a
+    // message).
+    void SetLayoutWorkbooks(ILayoutWorkbooks* workbooks) { workbooks_ = workbooks; }
 
     // --- the 3D simulation (ControllerSimulation.cpp) ---
     void AdvanceSimulation(LayoutPage& page, double seconds);
@@ -191,5 +212,6 @@ private:
     SolveMemo memo_;
     ProbeRunMode probeMode_ = ProbeRunMode::Concurrent;
     bool destroyed_ = false;
+    ILayoutWorkbooks* workbooks_ = nullptr;
     std::vector<PageSolveCall> speculativeProbes_;  // run with the page's own solve
 };

@@ -63,6 +63,7 @@ THvMainForm::THvMainForm(MainFormSetup setup, QWidget* parent) : QMainWindow(par
                          FollowMasterdataTab();
                          controller_->TabControlMainChange();
                      });
+    controller_->SetLayoutWorkbooks(&workbooks_);
     if (setup.configure)
         setup.configure(*controller_);
     controller_->FormCreate(QCoreApplication::arguments(), QDir::currentPath());

@@ -6,6 +6,7 @@
 #include "ui/core/PageSolver.h"
 #include "ui/core/QuietSeams.h"
 #include "ui/widgets/QtDialogs.h"
+#include "ui/widgets/WorkbookLayoutStore.h"
 
 #include <QMainWindow>
 
@@ -104,6 +105,7 @@ private:
     QuietSessionLog quietSession_;
     SteadyClock clock_;
     SolverPageSolver solver_;
+    WorkbookLayoutStore workbooks_;
     std::unique_ptr<MainController> controller_;
     std::map<std::int32_t, QWidget*> pageRoots_;  // owned by TabControlMain
     QWidget* settingsPage_ = nullptr;               // owned by TabControlMain

@@ -343,3 +343,31 @@ TEST(LayoutRequest, ManyCatalogCopiesAreAnsweredQuickly)
 }
 
 }  // namespace
+
+TEST(LayoutRequest, RoundMoldsOfDifferingLengthAndWidthAreCirclesOfTheLarger)
+{
+    // Left as they are, the solver would place a circle of the length while the envelope check
+    // used the larger side; both forms solve them as the handoff reads them.
+    const MoldRecord odd = Mold("Odd", 400, 520, 300, 40, true);
+    const MoldRecord circle = Mold("Circle", 520, 520, 300, 40, true);
+    const auto allCircles = [](const std::vector<PlacedMold>& list) {
+        return std::all_of(list.begin(), list.end(),
+                           [](const PlacedMold& p) { return p.round && p.width == 520 * kMm && p.depth == 520 * kMm; });
+    };
+
+    CatalogFixture f(StraightArm());
+    const std::vector<std::int32_t> ids{AddMold(f.catalog, odd), AddMold(f.catalog, odd), AddMold(f.catalog, odd)};
+    const LayoutResult requested = SolveLayoutRequestUnconstrained(f.Options(), f.Request({}, ids, {}));
+    ASSERT_EQ(requested.placedCount, 3);
+    EXPECT_TRUE(allCircles(requested.upperPlacements) && allCircles(requested.lowerPlacements));
+    EXPECT_EQ(f.catalog.molds.molds[static_cast<std::size_t>(ids[0])].length, 400 * kMm);  // the catalog keeps its own
+
+    const std::vector<std::int32_t> qty{3};
+    const LayoutResult direct =
+        RunLayoutSearchUnconstrainedWithClearance(std::vector<MoldRecord>{odd}, qty, StraightArm(), English());
+    const LayoutResult reference =
+        RunLayoutSearchUnconstrainedWithClearance(std::vector<MoldRecord>{circle}, qty, StraightArm(), English());
+    EXPECT_EQ(direct.placedCount, 3);
+    EXPECT_EQ(direct.upperPlacements, reference.upperPlacements);
+    EXPECT_EQ(direct.lowerPlacements, reference.lowerPlacements);
+}

@@ -125,6 +125,7 @@ std::optional<QString> ScriptedDialogs::AskText(const QString&, const QString& p
 
 QString ScriptedDialogs::OpenFileName(const FileDialogRequest& request)
 {
+    fileRequests.push_back(request);
     asked.push_back(request.title);
     if (fileAnswers.empty())
         return {};

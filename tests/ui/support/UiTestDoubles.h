@@ -119,6 +119,7 @@ public:
 
     std::deque<std::optional<QString>> textAnswers;
     std::deque<QString> fileAnswers;
+    std::vector<FileDialogRequest> fileRequests;  // every file dialog, in order
 };
 
 struct LoggedStep {

@@ -1,0 +1,138 @@
+// The file commands on the real workbook layer and solver: a solved sample layout saved and
+// opened again, LibreOffice showing the saved pictures, and Save Master writing the workbook.
+
+#include "tests/common/OutsidePrograms.h"
+#include "tests/ui/support/UiTestDoubles.h"
+#include "ui/core/PageSolver.h"
+#include "ui/widgets/WorkbookLayoutStore.h"
+#include "workbooks/MasterdataLoad.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+using namespace hvtest;
+
+namespace {
+
+struct SampleRig : ControllerRig {
+    QTemporaryDir dir;
+    WorkbookLayoutStore workbooks;
+    SolverPageSolver realSolver;
+
+    SampleRig()
+    {
+        const QString copy = dir.filePath(QStringLiteral("masterdata.xlsx"));
+        QFile::copy(QStringLiteral(HV_SOURCE_DIR "/data/wepz/masterdata.xlsx"), copy);
+        QFile(copy).setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+        masterdata = ImportMasterdataWorkbook(copy);
+        solver.answer = [this](PageSolveKind kind, const PageSolveInput& input) {
+            return realSolver.Solve(kind, input);
+        };
+        settings.clearanceMin = 50000;
+        settings.clearanceTarget = 100000;
+        controller.SetLayoutWorkbooks(&workbooks);
+        Start();
+    }
+
+    // Requests a drum, a fish bin and a cooler box on the straight RS-3800 Twin and solves.
+    void Request(std::int32_t layoutId)
+    {
+        LayoutPage& page = Page(layoutId);
+        for (std::size_t i = 0; i < page.arms.size(); ++i)
+            if (page.arms[i].model == QStringLiteral("RS-3800 Twin") && page.arms[i].kind == kArmKindStraight)
+                page.selectedArm = static_cast<std::int32_t>(i);
+        for (const std::int32_t mold : {4, 11, 12})
+            page.quantities.at(mold) = 1;
+        controller.RefreshLayout(layoutId, SolveStep::Solve, HistoryStep::Reset);
+    }
+};
+
+}  // namespace
+
+TEST(LayoutFilesRoundTrip, ASavedSampleLayoutOpensAsTheSamePage)
+{
+    SampleRig rig;
+    ASSERT_GE(rig.masterdata.molds.size(), 3u);
+    ASSERT_FALSE(rig.masterdata.arms.empty());
+    rig.Request(1);
+    {
+        LayoutPage& page = rig.Page(1);
+        ASSERT_EQ(page.result.placedCount, 3) << page.result.reason.toStdString();
+        page.activeViewPane = 2;
+        page.simMajorRpm = 35.0f;
+        page.viewZoom = 1.7f;
+    }
+    const QString path = rig.dir.filePath(QStringLiteral("sample layout.xlsx"));
+    QString error;
+    ASSERT_TRUE(
+        rig.controller.SaveLayoutFile(1, path, QStringLiteral("Sample"), error, BundleRegistration::Register))
+        << error.toStdString();
+    ASSERT_TRUE(QFile::exists(path));
+
+    std::int32_t opened = 0;
+    QString message;
+    ASSERT_TRUE(rig.controller.OpenLayoutFile(path, opened, message, BundleRegistration::Register))
+        << message.toStdString();
+    EXPECT_TRUE(message.isEmpty()) << message.toStdString();
+    const LayoutPage& saved = rig.Page(1);
+    const LayoutPage& page = rig.Page(opened);
+    EXPECT_EQ(page.layoutName, QStringLiteral("Sample"));
+    EXPECT_EQ(page.selectedArm, saved.selectedArm);
+    EXPECT_EQ(page.quantities, saved.quantities);
+    EXPECT_EQ(page.result.placedCount, saved.result.placedCount);
+    EXPECT_EQ(UpperOrSinglePlacements(page.result), UpperOrSinglePlacements(saved.result));
+    EXPECT_EQ(LowerPlacements(page.result), LowerPlacements(saved.result));
+    EXPECT_EQ(page.rules.clearanceMin, 50000);
+    EXPECT_EQ(page.rules.clearanceTarget, 100000);
+    ASSERT_EQ(page.alternatives.size(), 1u);
+    EXPECT_EQ(page.alternatives[0].solveClearanceUm, 100000);
+    EXPECT_EQ(page.activeViewPane, 2);
+    EXPECT_EQ(page.simMajorRpm, 20.0f);
+    EXPECT_FLOAT_EQ(page.viewZoom, 1.7f);
+    EXPECT_FALSE(page.needsSync);
+
+    // LibreOffice opens the saved workbook with its two pictures.
+    if (!SofficeAvailable())
+        GTEST_SKIP() << "LibreOffice is not installed";
+    const QStringList converted = SofficeConvert(QStringLiteral("fods"), {path}, rig.dir.path());
+    ASSERT_EQ(converted.size(), 1);
+    QFile flat(converted[0]);
+    ASSERT_TRUE(flat.open(QIODevice::ReadOnly));
+    const QByteArray xml = flat.readAll();
+    EXPECT_GE(xml.count("<draw:image"), 2) << "the 2D and 3D pictures";
+}
+
+TEST(LayoutFilesRoundTrip, SaveMasterWritesTheChangedWeightIntoTheWorkbook)
+{
+    if (!PythonAvailable())
+        GTEST_SKIP() << "python3 with openpyxl is not installed";
+    SampleRig rig;
+    rig.controller.NewButtonClick();
+    rig.view.ActivateTab(TabRef{TabKind::Layout, 1});
+    const QString workbook = rig.masterdata.workbookPath;
+    const QByteArray before = [&] {
+        QFile f(workbook);
+        f.open(QIODevice::ReadOnly);
+        return f.readAll();
+    }();
+    QString error;
+    ASSERT_TRUE(rig.controller.SaveMasterFromActiveLayout(error)) << error.toStdString();
+    QFile unchanged(workbook);
+    ASSERT_TRUE(unchanged.open(QIODevice::ReadOnly));
+    EXPECT_EQ(unchanged.readAll(), before) << "equal specs write nothing";
+
+    rig.Page(1).molds[0].weightKg = 123.4;
+    ASSERT_TRUE(rig.controller.SaveMasterFromActiveLayout(error)) << error.toStdString();
+    const ProgramRun read =
+        RunPython(QStringLiteral("import sys, openpyxl\n"
+                                 "ws = openpyxl.load_workbook(sys.argv[1]).worksheets[0]\n"
+                                 "head = [c.value for c in ws[1]]\n"
+                                 "print(ws.cell(row=2, column=head.index('WeightKg') + 1).value)\n"),
+                  {workbook});
+    ASSERT_EQ(read.exitCode, 0) << read.err.toStdString();
+    EXPECT_EQ(read.out.trimmed(), QByteArray("123.4"));
+    EXPECT_EQ(rig.view.pageCaptions[2], rig.Page(2).layoutName + QStringLiteral(" *"));
+}

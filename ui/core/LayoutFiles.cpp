@@ -1,0 +1,78 @@
+#include "ui/core/LayoutFiles.h"
+
+#include <algorithm>
+#include <cmath>
+
+SavedLayout InitSavedLayout()
+{
+    // The record's own defaults are the fresh layout: no arm, the default rules, 45/25 degrees,
+    // zoom 1, the upper pane, 4 and 1 rpm, a result that meets both clearances.
+    return SavedLayout{};
+}
+
+SavedLayout MakeSavedLayoutFromPage(const LayoutPage& page)
+{
+    SavedLayout saved = InitSavedLayout();
+    saved.layoutName = page.layoutName;
+    saved.fileName = page.filePath;
+    saved.stubNote = page.statusText;
+    saved.armIndex = page.selectedArm;
+    saved.quantities = page.quantities;
+    saved.molds = page.molds;
+    saved.arms = page.arms;
+    saved.options = page.rules;
+    saved.options.catalog = nullptr;
+    saved.result = page.result;
+    saved.viewAngleH = page.viewAngleH;
+    saved.viewAngleV = page.viewAngleV;
+    saved.viewZoom = page.viewZoom;
+    saved.activeViewPane = page.activeViewPane;
+    saved.viewShownCount = page.viewShownCount;
+    saved.simMajorRpm = page.simMajorRpm;
+    saved.simMinorRpm = page.simMinorRpm;
+    saved.useSavedSpecs = true;
+    saved.optionsPresent = true;
+    return saved;
+}
+
+QString MakeLayoutFileBaseName(const QString& name, UiLanguage language)
+{
+    QString base = name.isEmpty() ? PickUiText(language, file_texts::kDefaultFileBaseName) : name;
+    static const QString kReplaced = QStringLiteral("\"*/:<>?\\|");
+    for (QChar& c : base)
+        if (kReplaced.contains(c))
+            c = QLatin1Char('_');
+    return base;
+}
+
+namespace {
+
+Length SizeValue(const MoldRecord& mold, std::size_t index)
+{
+    if (index >= mold.sizeValues.size())
+        return 0;
+    return std::max<Length>(mold.sizeValues[index], 0);
+}
+
+bool MoldSpecsDiffer(const MoldRecord& a, const MoldRecord& b)
+{
+    for (std::size_t i = 0; i < 3; ++i)
+        if (SizeValue(a, i) != SizeValue(b, i))
+            return true;
+    // Weights are shown and edited with one decimal: closer than that counts as equal.
+    if (std::fabs(a.weightKg - b.weightKg) > 0.051)
+        return true;
+    return a.round != b.round;
+}
+
+}  // namespace
+
+bool PageSpecsDiffer(const LayoutPage& page, const MasterData& masterdata)
+{
+    if (page.molds.size() != masterdata.molds.size())
+        return true;
+    for (std::size_t i = 0; i < page.molds.size(); ++i)
+        if (MoldSpecsDiffer(page.molds[i], masterdata.molds[i]))
+            return true;
+    return false;
+}

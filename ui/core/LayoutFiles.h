@@ -1,0 +1,71 @@
+#pragma once
+// The page side of layout workbooks: the record a page is saved as, the default file name,
+// the comparison of a page's mold specs with the masterdata, and the texts of the file
+// commands in both languages.
+
+#include "model/Length.h"
+#include "model/ViewLimits.h"
+#include "ui/core/LayoutPage.h"
+#include "ui/core/PageTexts.h"
+#include "workbooks/MasterData.h"
+#include "workbooks/SavedLayout.h"
+
+#include <QString>
+
+#include <cstdint>
+
+// Whether a saved or opened workbook is copied into the session bundle and logged as a step.
+// The toolbar and the replay register; the scheduler handoff does not.
+enum class BundleRegistration : std::int32_t {
+    Register,
+    Skip,
+};
+
+// The layout and masterdata workbooks as the controller reaches them. Drawing a layout's
+// pictures needs Qt Gui, which the window core does without: the program hands it the
+// workbook layer (ui/widgets' WorkbookLayoutStore), tests may hand it a fake.
+class ILayoutWorkbooks {
+public:
+    virtual ~ILayoutWorkbooks() = default;
+    virtual bool SaveLayout(const QString& path, const MasterData& data, const SavedLayout& layout,
+                            LengthUnit unit, QString& error) = 0;
+    virtual bool OpenLayout(const QString& path, const MasterData& masterdata, SavedLayout& layout,
+                            QString& error) = 0;
+    virtual bool WriteBackProductSpecs(const MasterData& masterdata, QString& error) = 0;
+};
+
+// A fresh record: empty texts and lists, no arm, the default rules and view values.
+SavedLayout InitSavedLayout();
+
+// The page as a layout workbook stores it.
+SavedLayout MakeSavedLayoutFromPage(const LayoutPage& page);
+
+// The name, or "配模方案" / "layout" when empty, with each of "*/:<>?\| replaced by "_".
+QString MakeLayoutFileBaseName(const QString& name, UiLanguage language);
+
+// True when the page's molds differ from the masterdata's in count, in one of the three
+// size values (missing or negative counting as 0), in weight by more than 0.051 kg, or in
+// the round flag.
+bool PageSpecsDiffer(const LayoutPage& page, const MasterData& masterdata);
+
+namespace file_texts {
+
+inline constexpr UiTextPair kSelectLayoutPage{u"请先选中一个方案页。", u"Please select a layout page first."};
+inline constexpr UiTextPair kSelectLayoutTab{u"请先选中一个方案页。", u"Please select a layout tab first."};
+inline constexpr UiTextPair kSaveLayoutTitle{u"保存配模方案", u"Save Layout"};
+inline constexpr UiTextPair kOpenLayoutTitle{u"打开配模方案", u"Open Layout"};
+inline constexpr UiTextPair kLayoutNamePrompt{u"方案名称", u"Layout Name"};
+inline constexpr UiTextPair kEmptyLayoutName{u"方案名称不能为空。", u"Layout name cannot be empty."};
+inline constexpr UiTextPair kWorkbookFilter{u"Excel 工作簿 (*.xlsx)|*.xlsx",
+                                            u"Excel Workbook (*.xlsx)|*.xlsx"};
+inline constexpr UiTextPair kSavedPrefix{u"已保存：", u"Saved: "};
+inline constexpr UiTextPair kDefaultFileBaseName{u"配模方案", u"layout"};
+inline constexpr UiTextPair kOlderLayoutFile{
+    u"这是旧版方案文件，设备几何或规则设置已使用当前全局数据补全。",
+    u"This is an older layout file. Arm geometry or rule settings were completed from current global data."};
+inline constexpr UiTextPair kNoWorkbookLayer{u"此程序未配置方案工作簿功能。",
+                                             u"This program was built without layout workbooks."};
+inline constexpr UiTextPair kSavedArmMissing{u"保存文件中的模盘型号在当前数据表中未找到。",
+                                             u"The saved arm model was not found in the current masterdata."};
+
+}  // namespace file_texts

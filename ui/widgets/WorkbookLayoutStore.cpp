@@ -1,0 +1,22 @@
+#include "ui/widgets/WorkbookLayoutStore.h"
+
+#include "workbooks/LayoutWorkbookOpen.h"
+#include "workbooks/LayoutWorkbookSave.h"
+#include "workbooks/MoldColours.h"
+
+bool WorkbookLayoutStore::SaveLayout(const QString& path, const MasterData& data, const SavedLayout& layout,
+                                     LengthUnit unit, QString& error)
+{
+    return SaveLayoutWorkbook(path, data, layout, error, unit == LengthUnit::Inch);
+}
+
+bool WorkbookLayoutStore::OpenLayout(const QString& path, const MasterData& masterdata, SavedLayout& layout,
+                                     QString& error)
+{
+    return OpenLayoutWorkbook(path, masterdata, layout, error);
+}
+
+bool WorkbookLayoutStore::WriteBackProductSpecs(const MasterData& masterdata, QString& error)
+{
+    return ::WriteBackProductSpecs(masterdata, error);
+}

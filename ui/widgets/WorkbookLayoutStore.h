@@ -1,0 +1,13 @@
+#pragma once
+// The window core's layout and masterdata workbooks, backed by the workbook layer.
+
+#include "ui/core/LayoutFiles.h"
+
+class WorkbookLayoutStore : public ILayoutWorkbooks {
+public:
+    bool SaveLayout(const QString& path, const MasterData& data, const SavedLayout& layout, LengthUnit unit,
+                    QString& error) override;
+    bool OpenLayout(const QString& path, const MasterData& masterdata, SavedLayout& layout,
+                    QString& error) override;
+    bool WriteBackProductSpecs(const MasterData& masterdata, QString& error) override;
+};
