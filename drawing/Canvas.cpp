@@ -151,31 +151,10 @@ void Canvas::DrawOutline(std::span<const QPointF> points)
 
 void Canvas::FillAndDrawPolygon(std::span<const QPointF> points)
 {
-    const bool fill = (fill_ >> 24) != 0 && points.size() >= 3;
-    const bool stroke = (stroke_ >> 24) != 0 && thickness_ > 0.0 && points.size() >= 2;
-    if (!fill && !stroke)
-        return;
-    const int count = static_cast<int>(points.size());
-    // An opaque outline of a pixel or more covers the fill's edge, so the fill is laid without
-    // antialiasing: the picture is the same and an antialiased fill costs five times as much.
-    if (fill && stroke && (stroke_ >> 24) == 0xFF && thickness_ >= 1.0) {
-        PrepareFill();
-        painter_.setRenderHint(QPainter::Antialiasing, false);
-        painter_.drawPolygon(points.data(), count);
-        painter_.setRenderHint(QPainter::Antialiasing, true);
-        PrepareStroke();
+    if (points.size() >= 3)
+        FillBeforeOutline([&] { painter_.drawPolygon(points.data(), static_cast<int>(points.size())); });
+    if (points.size() >= 2 && PrepareStroke())
         DrawOutline(points);
-        return;
-    }
-    if (stroke) {
-        PrepareStroke();
-    } else {
-        painter_.setPen(Qt::NoPen);
-        painter_.setOpacity(opacity_);
-    }
-    if (fill)
-        painter_.setBrush(ArgbColour(fill_));
-    painter_.drawPolygon(points.data(), count);
 }
 
 bool Canvas::OutlineHidesFillEdge() const
