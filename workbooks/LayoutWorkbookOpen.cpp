@@ -22,7 +22,6 @@ namespace {
 const QString kInvalidCountMessage = QStringLiteral("保存文件中的数据数量无效，文件可能已损坏。");
 
 // Numbers in the sheet are outside input: values no layout can hold read as a missing cell.
-constexpr double kMaxLengthMm = 1.0e7;     // 10 km
 constexpr double kMaxWeightKg = 1.0e6;
 constexpr float kMinViewZoom = 0.4f;       // the range the 3D view keeps its zoom in
 constexpr float kMaxViewZoom = 2.5f;
@@ -44,11 +43,11 @@ bool Flag(double value)
     return std::fabs(value) >= 0.5;  // NaN is clear
 }
 
-// Millimetres to micrometres; beyond 10 km or not finite reads as 0.
+// Millimetres to micrometres; beyond the largest sheet length or not finite reads as 0.
 Length LengthFromMm(double mm)
 {
-    if (!std::isfinite(mm) || std::fabs(mm) > kMaxLengthMm) return 0;
-    return static_cast<Length>(std::llround(mm * 1000.0));
+    Length value = 0;
+    return SheetLengthFromMillimetres(mm, value) ? value : 0;
 }
 
 Length AtLeastOneMicrometre(Length value)
@@ -180,7 +179,7 @@ std::vector<Length> ParseRiserHeights(const QString& text)
     auto finish = [&]() {
         Length value = 0;
         if (!token.isEmpty() && ParseLengthText(token, LengthUnit::Millimetre, value) && value >= 1 &&
-            value <= static_cast<Length>(kMaxLengthMm * 1000.0)) {
+            value <= static_cast<Length>(kMaxSheetLengthMm * 1000.0)) {
             heights.push_back(value);
         }
         token.clear();
