@@ -19,6 +19,14 @@ inline constexpr char16_t kLayoutDataOlderMarker[] = u"Velmar Tarnwicket Layout 
 inline constexpr std::int32_t kLayoutDataVersion = 13;
 inline constexpr char16_t kLayoutDataSheetName[] = u"Data";
 
+// The view and simulation values of a new layout; the Data sheet stores them in place of values
+// that are no finite number.
+inline constexpr float kDefaultViewAngleH = 45.0f;
+inline constexpr float kDefaultViewAngleV = 25.0f;
+inline constexpr float kDefaultViewZoom = 1.0f;
+inline constexpr float kDefaultSimMajorRpm = 4.0f;
+inline constexpr float kDefaultSimMinorRpm = 1.0f;
+
 struct SavedLayout {
     QString layoutName;
     QString fileName;                    // full path of the workbook opened from or saved to
@@ -29,13 +37,13 @@ struct SavedLayout {
     std::vector<ArmModel> arms;          // the layout's own snapshot
     SolveOptions options;                // the catalog pointer is never set here
     LayoutResult result;
-    float viewAngleH = 45.0f;
-    float viewAngleV = 25.0f;
-    float viewZoom = 1.0f;
+    float viewAngleH = kDefaultViewAngleH;
+    float viewAngleV = kDefaultViewAngleV;
+    float viewZoom = kDefaultViewZoom;
     std::int32_t activeViewPane = 0;     // 0 upper 2D, 1 lower 2D, 2 3D
     std::int32_t viewShownCount = 0;
-    float simMajorRpm = 4.0f;
-    float simMinorRpm = 1.0f;
+    float simMajorRpm = kDefaultSimMajorRpm;
+    float simMinorRpm = kDefaultSimMinorRpm;
     bool useSavedSpecs = false;          // arms take precedence over the masterdata's
     bool optionsPresent = false;         // options are the layout's own
 
@@ -55,5 +63,7 @@ const std::vector<ArmModel>& SavedLayoutArmsInUse(const MasterData& masterData, 
 const ArmModel* SavedLayoutArmInUse(const MasterData& masterData, const SavedLayout& layout);
 
 // Fills the "Data" sheet (format version 13) of a new layout workbook and hides it. Only the
-// mold and arm lists of the masterdata are read. Records edits only; cannot fail.
+// mold and arm lists of the masterdata are read. Records edits only; cannot fail. A view angle,
+// zoom or simulation speed that is no finite number is written as its default, never as a
+// cell a spreadsheet shows as an error.
 void WriteLayoutDataSheet(XlsxWorksheet& sheet, const MasterData& masterData, const SavedLayout& layout);
