@@ -23,8 +23,6 @@ const QString kInvalidCountMessage = QStringLiteral("保存文件中的数据数
 
 // Numbers in the sheet are outside input: values no layout can hold read as a missing cell.
 constexpr double kMaxWeightKg = 1.0e6;
-constexpr float kMinViewZoom = 0.4f;       // the range the 3D view keeps its zoom in
-constexpr float kMaxViewZoom = 2.5f;
 
 struct WorkbookDeleter {
     void operator()(XlsxWorkbook* workbook) const { DeleteXlsxWorkbook(workbook); }
@@ -408,11 +406,11 @@ bool ReadLayoutWorkbook(const QString& path, const MasterData& masterData, Saved
     layout.viewZoom = AsFloat(reader.Number(4, 1), kDefaultViewZoom);
     layout.activeViewPane = v >= 2 ? reader.Whole(4, 3) : (reader.FlagAt(4, 3) ? 2 : 0);
     layout.viewShownCount = reader.Whole(5, 1);
-    layout.simMajorRpm = v >= 5 ? AsFloat(reader.Number(5, 3), kDefaultSimMajorRpm) : kDefaultSimMajorRpm;
+    layout.simMajorRpm = v >= 5 ? AsFloat(reader.Number(5, 3), kDefaultMajorRpm) : kDefaultMajorRpm;
     result.feasible = reader.FlagAt(6, 1);
     result.reason = reader.Text(6, 3);
     result.strategy = reader.Text(7, 1);
-    layout.simMinorRpm = v >= 5 ? AsFloat(reader.Number(7, 3), kDefaultSimMinorRpm) : kDefaultSimMinorRpm;
+    layout.simMinorRpm = v >= 5 ? AsFloat(reader.Number(7, 3), kDefaultMinorRpm) : kDefaultMinorRpm;
     layout.stubNote = v >= 5 ? reader.Text(8, 3) : reader.Text(7, 3);
     result.offsetArmRiserHeight = v >= 7 ? AtLeastOneMicrometre(reader.LengthAt(9, 5)) : 0;
 

@@ -160,7 +160,7 @@ void WriteLayoutDataSheet(XlsxWorksheet& sheet, const MasterData& masterData, co
     w.Text(5, 0, QStringLiteral("ViewShownCount"));
     w.Number(5, 1, layout.viewShownCount);
     w.Text(5, 2, QStringLiteral("SimMajorRpm"));
-    w.Number(5, 3, FiniteOr(layout.simMajorRpm, kDefaultSimMajorRpm));
+    w.Number(5, 3, FiniteOr(layout.simMajorRpm, kDefaultMajorRpm));
 
     w.Text(6, 0, QStringLiteral("Feasible"));
     w.Number(6, 1, result.feasible ? 1 : 0);
@@ -170,7 +170,7 @@ void WriteLayoutDataSheet(XlsxWorksheet& sheet, const MasterData& masterData, co
     w.Text(7, 0, QStringLiteral("Algorithm"));
     w.Text(7, 1, result.strategy);
     w.Text(7, 2, QStringLiteral("SimMinorRpm"));
-    w.Number(7, 3, FiniteOr(layout.simMinorRpm, kDefaultSimMinorRpm));
+    w.Number(7, 3, FiniteOr(layout.simMinorRpm, kDefaultMinorRpm));
 
     w.Text(8, 0, QStringLiteral("CenterOfGravityX"));
     w.Number(8, 1, result.centerOfGravityX);

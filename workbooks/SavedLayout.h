@@ -5,6 +5,7 @@
 #include "model/LayoutResult.h"
 #include "model/Records.h"
 #include "model/SolveOptions.h"
+#include "model/ViewLimits.h"
 #include "workbooks/MasterData.h"
 
 #include <QString>
@@ -18,14 +19,6 @@ inline constexpr char16_t kLayoutDataMarker[] = u"Brasswickloft Halvorsett Layou
 inline constexpr char16_t kLayoutDataOlderMarker[] = u"Velmar Tarnwicket Layout Data";
 inline constexpr std::int32_t kLayoutDataVersion = 13;
 inline constexpr char16_t kLayoutDataSheetName[] = u"Data";
-
-// The view and simulation values of a new layout; the Data sheet stores them in place of values
-// that are no finite number.
-inline constexpr float kDefaultViewAngleH = 45.0f;
-inline constexpr float kDefaultViewAngleV = 25.0f;
-inline constexpr float kDefaultViewZoom = 1.0f;
-inline constexpr float kDefaultSimMajorRpm = 4.0f;
-inline constexpr float kDefaultSimMinorRpm = 1.0f;
 
 struct SavedLayout {
     QString layoutName;
@@ -42,8 +35,8 @@ struct SavedLayout {
     float viewZoom = kDefaultViewZoom;
     std::int32_t activeViewPane = 0;     // 0 upper 2D, 1 lower 2D, 2 3D
     std::int32_t viewShownCount = 0;
-    float simMajorRpm = kDefaultSimMajorRpm;
-    float simMinorRpm = kDefaultSimMinorRpm;
+    float simMajorRpm = kDefaultMajorRpm;
+    float simMinorRpm = kDefaultMinorRpm;
     bool useSavedSpecs = false;          // arms take precedence over the masterdata's
     bool optionsPresent = false;         // options are the layout's own
 
