@@ -128,7 +128,7 @@ struct ViewContext3D {
 ViewContext3D MakeViewContext3D(const View3dEmf& view);
 
 // Each of the three channels times f, rounded; works alike on GDI and 0xRRGGBB values.
-platform::EmfColour ShadeColour(platform::EmfColour colour, double factor);
+platform::EmfColour ShadeEmfColour(platform::EmfColour colour, double factor);
 
 // What the spider discs of one picture share. The lists belong to the caller.
 struct SpiderDiscContext3D {

@@ -261,7 +261,7 @@ ViewContext3D MakeViewContext3D(const View3dEmf& view)
     return c;
 }
 
-platform::EmfColour ShadeColour(platform::EmfColour colour, double factor)
+platform::EmfColour ShadeEmfColour(platform::EmfColour colour, double factor)
 {
     auto channel = [factor](std::uint32_t c) {
         return static_cast<std::uint32_t>(std::clamp(PixelRound(c * factor), 0, 255));
@@ -321,7 +321,7 @@ void BuildCylinderMold3D(const ViewContext3D& vc, std::vector<MoldFaceGroup>& gr
     MoldFaceGroup group;
     group.depth = ViewDepth3D(view, cx, cy, zm);
     group.faces.reserve(26);
-    const EmfColour sideFill = ShadeColour(fill, 0.62);
+    const EmfColour sideFill = ShadeEmfColour(fill, 0.62);
     for (int i = 1; i <= 24; ++i) {
         const double a0 = 2.0 * kPi * (i - 1) / 24.0;
         const double a1 = 2.0 * kPi * i / 24.0;
@@ -331,7 +331,7 @@ void BuildCylinderMold3D(const ViewContext3D& vc, std::vector<MoldFaceGroup>& gr
                                                  sideFill, outline,
                                                  ViewDepth3D(view, (q0x + q1x) / 2.0, (q0y + q1y) / 2.0, zm)));
     }
-    const EmfColour dark = ShadeColour(fill, 0.52);
+    const EmfColour dark = ShadeEmfColour(fill, 0.52);
     group.faces.push_back(RingFace(view, cx, cy, radius, z0, 24, vc.fromAbove ? dark : fill, outline,
                                    ViewDepth3D(view, cx, cy, z0) + 0.5));
     group.faces.push_back(RingFace(view, cx, cy, radius, z1, 24, vc.fromAbove ? fill : dark, outline,
@@ -359,11 +359,11 @@ void BuildBoxMold3D(const ViewContext3D& vc, std::vector<MoldFaceGroup>& groups,
         return;
     }
 
-    const EmfColour dark = ShadeColour(fill, 0.52);
-    face({{{x0, y0, z0}, {x0, y1, z0}, {x0, y1, z1}, {x0, y0, z1}}}, ShadeColour(fill, 0.56), ViewDepth3D(view, x0, ym, zm));
-    face({{{x1, y0, z0}, {x1, y1, z0}, {x1, y1, z1}, {x1, y0, z1}}}, ShadeColour(fill, 0.78), ViewDepth3D(view, x1, ym, zm));
-    face({{{x0, y0, z0}, {x1, y0, z0}, {x1, y0, z1}, {x0, y0, z1}}}, ShadeColour(fill, 0.48), ViewDepth3D(view, xm, y0, zm));
-    face({{{x0, y1, z0}, {x1, y1, z0}, {x1, y1, z1}, {x0, y1, z1}}}, ShadeColour(fill, 0.62), ViewDepth3D(view, xm, y1, zm));
+    const EmfColour dark = ShadeEmfColour(fill, 0.52);
+    face({{{x0, y0, z0}, {x0, y1, z0}, {x0, y1, z1}, {x0, y0, z1}}}, ShadeEmfColour(fill, 0.56), ViewDepth3D(view, x0, ym, zm));
+    face({{{x1, y0, z0}, {x1, y1, z0}, {x1, y1, z1}, {x1, y0, z1}}}, ShadeEmfColour(fill, 0.78), ViewDepth3D(view, x1, ym, zm));
+    face({{{x0, y0, z0}, {x1, y0, z0}, {x1, y0, z1}, {x0, y0, z1}}}, ShadeEmfColour(fill, 0.48), ViewDepth3D(view, xm, y0, zm));
+    face({{{x0, y1, z0}, {x1, y1, z0}, {x1, y1, z1}, {x0, y1, z1}}}, ShadeEmfColour(fill, 0.62), ViewDepth3D(view, xm, y1, zm));
     face({{{x0, y0, z0}, {x1, y0, z0}, {x1, y1, z0}, {x0, y1, z0}}}, vc.fromAbove ? dark : fill,
          ViewDepth3D(view, xm, ym, z0));
     face({{{x0, y0, z1}, {x1, y0, z1}, {x1, y1, z1}, {x0, y1, z1}}}, vc.fromAbove ? fill : dark,
@@ -443,7 +443,7 @@ void BuildBox3D(std::vector<PolygonFace3dEmf>& faces, const ViewContext3D& vc, d
     const View3dEmf& view = vc.view;
     const double xm = (x0 + x1) / 2.0, ym = (y0 + y1) / 2.0, zm = (z0 + z1) / 2.0;
     auto face = [&](const std::array<Point3D, 4>& corners, double shade, double depth) {
-        faces.push_back(BuildPolygonFace3D(view, corners, ShadeColour(colour, shade), kStructurePen, depth));
+        faces.push_back(BuildPolygonFace3D(view, corners, ShadeEmfColour(colour, shade), kStructurePen, depth));
     };
     face({{{x0, y0, z0}, {x0, y1, z0}, {x0, y1, z1}, {x0, y0, z1}}}, 0.62, ViewDepth3D(view, x0, ym, zm));
     face({{{x1, y0, z0}, {x1, y1, z0}, {x1, y1, z1}, {x1, y0, z1}}}, 0.82, ViewDepth3D(view, x1, ym, zm));

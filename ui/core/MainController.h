@@ -11,6 +11,7 @@
 #include "ui/core/LayoutFiles.h"
 #include "ui/core/LayoutPage.h"
 #include "ui/core/MainFormState.h"
+#include "ui/core/MasterdataEdits.h"
 #include "ui/core/Seams.h"
 #include "ui/core/SolveMemo.h"
 
@@ -150,6 +151,25 @@ public:
     // Every quantity 0, the first arm selected, the upper pane active (handlers kept quiet).
     void ResetLayoutRequests(LayoutPage& page);
 
+    // --- the masterdata tabs (ControllerMasterdata.cpp) ---
+    // The editor's start: mold mode, the first record selected, grid, panel and status built.
+    void BuildMasterdataTabs();
+    void BuildMasterdataGrid();
+    void BuildArmParameterPanel();
+    void UpdateMasterdataStatus();
+    void UpdateMasterdataToolbarStatus();
+    void MasterdataRowClick(std::int32_t recordIndex);
+    void MasterdataGridEditChange(const ControlRef& sender);
+    void SaveMasterClick();
+    void PreviewMouseDown(MouseButton button, float x, float y);
+    void PreviewMouseMove(float x, float y);
+    void PreviewMouseUp();
+
+    // --- the settings tab (ControllerSettings.cpp) ---
+    void ApplySettingsClick();
+    void UnitMmClick();
+    void UnitInchClick();
+    void RefreshAfterUnitChange();
     // --- layout files (ControllerFiles.cpp) ---
     void NewButtonClick();
     void CloseButtonClick();
@@ -173,6 +193,8 @@ public:
     void AdvanceSimulation(LayoutPage& page, double seconds);
 
 private:
+    MasterdataMode GridModeValue() const;
+    void RewriteMasterdataBoxes(ControlKind kind, MasterdataMode mode, std::int32_t record);
     PageSolveCall SolvePageCall(const LayoutPage& page, const ArmModel& arm,
                                 const std::vector<std::int32_t>& quantities, Length clearance) const;
     static PageSolveCall RequestCall(const LayoutPage& page, const ArmModel& arm,

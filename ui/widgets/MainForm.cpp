@@ -2,6 +2,9 @@
 
 #include "app/AppProfile.h"
 #include "app/Settings.h"
+#include "ui/widgets/HvButton.h"
+#include "ui/widgets/MasterdataEditor.h"
+#include "ui/widgets/NumberBox.h"
 
 #include <QBuffer>
 #include <QCoreApplication>
@@ -56,7 +59,10 @@ THvMainForm::THvMainForm(MainFormSetup setup, QWidget* parent) : QMainWindow(par
                                                    gAppProfile, gAppSettings);
     QObject::connect(AnimationTimer, &QTimer::timeout, this, [this] { controller_->AnimationTimerTick(); });
     QObject::connect(TabControlMain, &QTabWidget::currentChanged, this,
-                     [this] { controller_->TabControlMainChange(); });
+                     [this] {
+                         FollowMasterdataTab();
+                         controller_->TabControlMainChange();
+                     });
     controller_->SetLayoutWorkbooks(&workbooks_);
     if (setup.configure)
         setup.configure(*controller_);
@@ -80,9 +86,21 @@ void THvMainForm::SetStatusText(const QString& text)
     ToolBarLabel->setText(text);
 }
 
-void THvMainForm::BuildStartupControls(StartupControls)
+void THvMainForm::BuildStartupControls(StartupControls part)
 {
-    // The toolbar's commands, the settings and masterdata tabs and the colour popup join here.
+    switch (part) {
+        case StartupControls::ButtonStyles:
+            RegisterButtonStyles(this);
+            break;
+        case StartupControls::SettingsTab:
+            BuildSettingsTab();
+            break;
+        case StartupControls::MasterdataTabs:
+            BuildMasterdataTabs();
+            break;
+        default:
+            break;  // the toolbar's commands and the colour popup join here
+    }
 }
 
 void THvMainForm::AddPageTab(const LayoutPage& page)
@@ -116,6 +134,10 @@ void THvMainForm::SetPageCaption(std::int32_t layoutId, const QString& caption)
 
 void THvMainForm::ActivateTab(const TabRef& tab)
 {
+    if (QWidget* page = EditorTabPage(tab.kind)) {
+        TabControlMain->setCurrentWidget(page);
+        return;
+    }
     if (tab.kind != TabKind::Layout)
         return;
     if (QWidget* root = PageRoot(tab.layoutId))
@@ -125,6 +147,8 @@ void THvMainForm::ActivateTab(const TabRef& tab)
 TabRef THvMainForm::ActiveTab() const
 {
     const QWidget* current = TabControlMain->currentWidget();
+    if (const TabKind kind = EditorTabKind(current); kind != TabKind::None)
+        return TabRef{kind};
     for (const auto& [layoutId, root] : pageRoots_)
         if (root == current)
             return TabRef{TabKind::Layout, layoutId};
@@ -144,12 +168,18 @@ void THvMainForm::RepaintPage(std::int32_t layoutId)
         root->update();
 }
 
-std::optional<NumberBoxModel> THvMainForm::ReadNumberBox(const ControlRef&) const
+std::optional<NumberBoxModel> THvMainForm::ReadNumberBox(const ControlRef& control) const
 {
+    if (const NumberBox* box = EditorBox(control))
+        return box->Model();
     return std::nullopt;
 }
 
-void THvMainForm::WriteNumberBox(const ControlRef&, const NumberBoxModel&) {}
+void THvMainForm::WriteNumberBox(const ControlRef& control, const NumberBoxModel& box)
+{
+    if (NumberBox* widget = EditorBox(control))
+        widget->SetModel(box);
+}
 
 QString THvMainForm::ReadControlText(const ControlRef&) const
 {
@@ -194,6 +224,8 @@ QByteArray THvMainForm::GrabControlPng(const ControlRef& control)
     QWidget* widget = control.kind == ControlKind::PageRoot ? PageRoot(control.layoutId) : nullptr;
     if (control.kind == ControlKind::Form)
         widget = this;
+    if (control.kind == ControlKind::MasterdataRoot)
+        widget = masterdataEditor_;
     if (!widget)
         return {};
     QByteArray png;

@@ -14,12 +14,15 @@
 #include <map>
 #include <memory>
 
+class MasterdataEditor;
+class NumberBox;
 class QLabel;
 class QShowEvent;
 class QTabWidget;
 class QTimer;
 class QToolBar;
 class QWidget;
+class SettingsTabWidget;
 
 // What the program hands the window before its start-up runs.
 struct MainFormSetup {
@@ -71,12 +74,32 @@ public:
     void SetAnimationTimerActive(bool active) override;
     void PostToEventLoop(std::function<void()> call) override;
     QByteArray GrabControlPng(const ControlRef& control) override;
+    void ShowMasterdataGrid(const MasterdataGridView& grid) override;
+    void ShowMasterdataPanel(const MasterdataPanelView& panel) override;
+    void ShowMasterdataStatus(const MasterdataStatusView& status) override;
+    void SetMasterdataStatusText(const QString& text) override;
+    void RepaintMasterdataPreview() override;
+    void ShowSettingsTab(const SettingsTabView& view) override;
+    void ShowUnitSwitch(bool useInches) override;
+    void SetSettingsStatus(const QString& text) override;
+
+    // The masterdata editor and the settings tab (null until built).
+    MasterdataEditor* MasterdataEditorWidget() const { return masterdataEditor_; }
+    SettingsTabWidget* SettingsTab() const { return settingsTab_; }
 
 protected:
     void showEvent(QShowEvent* event) override;
 
 private:
     QWidget* PageRoot(std::int32_t layoutId) const;
+    // The settings and masterdata tabs (MainFormEditors.cpp).
+    void BuildSettingsTab();
+    void BuildMasterdataTabs();
+    // Moves the masterdata editor into the active masterdata tab.
+    void FollowMasterdataTab();
+    QWidget* EditorTabPage(TabKind kind) const;
+    TabKind EditorTabKind(const QWidget* page) const;
+    NumberBox* EditorBox(const ControlRef& control) const;
 
     QtDialogs dialogs_;
     QuietSessionLog quietSession_;
@@ -85,4 +108,9 @@ private:
     WorkbookLayoutStore workbooks_;
     std::unique_ptr<MainController> controller_;
     std::map<std::int32_t, QWidget*> pageRoots_;  // owned by TabControlMain
+    QWidget* settingsPage_ = nullptr;               // owned by TabControlMain
+    SettingsTabWidget* settingsTab_ = nullptr;
+    QWidget* moldDataPage_ = nullptr;
+    QWidget* armDataPage_ = nullptr;
+    MasterdataEditor* masterdataEditor_ = nullptr;
 };

@@ -255,8 +255,8 @@ TEST(Solids3D, BoxMoldFacesPerViewClass)
         const PolygonFace3dEmf* bottom = faceAt(ViewDepth3D(view, 100, 200, 0));
         ASSERT_NE(top, nullptr);
         ASSERT_NE(bottom, nullptr);
-        EXPECT_EQ(top->fill, v > 0 ? fill : ShadeColour(fill, 0.52)) << v;
-        EXPECT_EQ(bottom->fill, v > 0 ? ShadeColour(fill, 0.52) : fill) << v;
+        EXPECT_EQ(top->fill, v > 0 ? fill : ShadeEmfColour(fill, 0.52)) << v;
+        EXPECT_EQ(bottom->fill, v > 0 ? ShadeEmfColour(fill, 0.52) : fill) << v;
         EXPECT_TRUE(groups[0].overlays.empty());
     }
 }
@@ -311,14 +311,14 @@ TEST(Solids3D, CylinderMoldKeepsAllSidesAndShadesItsCaps)
         for (const auto& f : groups[0].faces) {
             if (f.points.size() == 4) {
                 ++sides;
-                EXPECT_EQ(f.fill, ShadeColour(fill, 0.62));
+                EXPECT_EQ(f.fill, ShadeEmfColour(fill, 0.62));
             } else {
                 ++caps;
                 EXPECT_EQ(f.points.size(), 24u);
                 if (v == 0) continue;  // both caps at one depth
                 const bool topCap = std::fabs(f.depth - (ViewDepth3D(vc.view, 10, 20, 400) + 0.5)) < 1e-9;
                 const bool facing = (v >= 0) == topCap;
-                EXPECT_EQ(f.fill, facing ? fill : ShadeColour(fill, 0.52)) << v;
+                EXPECT_EQ(f.fill, facing ? fill : ShadeEmfColour(fill, 0.52)) << v;
             }
         }
         EXPECT_EQ(sides, 24);
@@ -410,10 +410,10 @@ TEST(Solids3D, StructureCylindersAndBoxes)
     BuildBox3D(faces, vc, 0, 10, 0, 20, 0, 30, 0x646464);
     ASSERT_EQ(faces.size(), 6u);
     const double shades[] = {0.62, 0.82, 0.56, 0.72, 0.68, 0.92};
-    for (std::size_t i = 0; i < 6; ++i) EXPECT_EQ(faces[i].fill, ShadeColour(0x646464, shades[i]));
+    for (std::size_t i = 0; i < 6; ++i) EXPECT_EQ(faces[i].fill, ShadeEmfColour(0x646464, shades[i]));
     EXPECT_NEAR(faces[5].depth, ViewDepth3D(vc.view, 5, 10, 30) + 0.5, 1e-9);
 
-    EXPECT_EQ(ShadeColour(0xFF8001, 0.5), 0x804001u);  // 127.5 -> 128, 0.5 -> 1
+    EXPECT_EQ(ShadeEmfColour(0xFF8001, 0.5), 0x804001u);  // 127.5 -> 128, 0.5 -> 1
 }
 
 // ---- Painting -------------------------------------------------------------------------
