@@ -8,9 +8,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QJsonDocument>
 #include <QJsonObject>
-#include <QJsonParseError>
 
 #include <string>
 
@@ -155,16 +153,9 @@ bool OpenSchedulerLayout(MainController& controller, QString& message)
         return false;
     }
 
-    QByteArray text = QByteArray::fromStdString(bytes);
-    if (text.startsWith("\xEF\xBB\xBF"))
-        text.remove(0, 3);
-    QJsonParseError parseError{};
-    const QJsonDocument document = QJsonDocument::fromJson(text, &parseError);
-    if (parseError.error != QJsonParseError::NoError || !document.isObject()) {
-        message = QStringLiteral("Scheduler layout handoff is not valid JSON.");
+    QJsonObject root;
+    if (!ParseHandoffObject(QByteArray::fromStdString(bytes), root, message))
         return false;
-    }
-    const QJsonObject root = document.object();
 
     const QString workbookPath =
         HandoffWorkbookPath(handoffPath, JsonGetString(root, QStringLiteral("workbookPath"), QString()));

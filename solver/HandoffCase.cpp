@@ -248,8 +248,7 @@ bool ReadHandoffCase(const QJsonObject& root, const SolveOptions& baseOptions, H
     return true;
 }
 
-bool ParseHandoffCase(const QByteArray& bytes, const SolveOptions& baseOptions, HandoffCase& out,
-                      QString& message)
+bool ParseHandoffObject(const QByteArray& bytes, QJsonObject& root, QString& message)
 {
     QByteArray text = bytes;
     if (text.startsWith("\xEF\xBB\xBF"))
@@ -260,5 +259,13 @@ bool ParseHandoffCase(const QByteArray& bytes, const SolveOptions& baseOptions, 
         message = QStringLiteral("Scheduler layout handoff is not valid JSON.");
         return false;
     }
-    return ReadHandoffCase(document.object(), baseOptions, out, message);
+    root = document.object();
+    return true;
+}
+
+bool ParseHandoffCase(const QByteArray& bytes, const SolveOptions& baseOptions, HandoffCase& out,
+                      QString& message)
+{
+    QJsonObject root;
+    return ParseHandoffObject(bytes, root, message) && ReadHandoffCase(root, baseOptions, out, message);
 }

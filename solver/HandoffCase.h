@@ -45,6 +45,10 @@ ArmModel ReadHandoffArm(const QJsonObject& armObject);
 bool ReadHandoffCase(const QJsonObject& root, const SolveOptions& baseOptions, HandoffCase& out,
                      QString& message);
 
-// The same from the file's bytes (UTF-8, a byte-order mark accepted).
+// The top-level object of a handoff file's bytes (UTF-8, a byte-order mark accepted); false with
+// the handoff's message when the text is not JSON or holds no object.
+bool ParseHandoffObject(const QByteArray& bytes, QJsonObject& root, QString& message);
+
+// The case from the file's bytes.
 bool ParseHandoffCase(const QByteArray& bytes, const SolveOptions& baseOptions, HandoffCase& out,
                       QString& message);
