@@ -84,6 +84,9 @@ public:
     void SetProbeRunMode(ProbeRunMode mode) { probeMode_ = mode; }
     ProbeRunMode GetProbeRunMode() const { return probeMode_; }
 
+    // The toolbar's status label, for start-up steps outside the controller.
+    void ShowStatusText(const QString& text) { seams_.view.SetStatusText(text); }
+
     // --- the form (ControllerStartup.cpp) ---
     void FormCreate(const QStringList& arguments, const QString& currentDir);
     void FormShow();
