@@ -186,7 +186,6 @@ public:
     // message).
     void SetLayoutWorkbooks(ILayoutWorkbooks* workbooks) { workbooks_ = workbooks; }
 
-
     // --- 2D selection and drag (ControllerDrag.cpp): x, y are the pane's own pixels ---
     void Layout2dMouseDown(const ControlRef& sender, MouseButton button, float x, float y);
     void Layout2dMouseMove(const ControlRef& sender, float x, float y);
