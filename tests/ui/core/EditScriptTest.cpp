@@ -101,14 +101,15 @@ private:
 
     void SetView(LayoutPage& page, const QJsonObject& args)
     {
+        const auto write = [this, &page](ControlKind kind, double value) {
+            NumberBoxModel box;
+            box.value = value;
+            rig_.view.WriteNumberBox(ControlRef{kind, page.layoutId, 0, 0}, box);
+        };
         {
             ScopedFlag quiet(rig_.State().SuppressHandlers);
-            rig_.view.WriteNumberBox(
-                ControlRef{ControlKind::ViewAngleHBox, page.layoutId, 0, 0},
-                NumberBoxModel{.value = args.value(QStringLiteral("angleH")).toDouble(page.viewAngleH)});
-            rig_.view.WriteNumberBox(
-                ControlRef{ControlKind::ViewAngleVBox, page.layoutId, 0, 0},
-                NumberBoxModel{.value = args.value(QStringLiteral("angleV")).toDouble(page.viewAngleV)});
+            write(ControlKind::ViewAngleHBox, args.value(QStringLiteral("angleH")).toDouble(page.viewAngleH));
+            write(ControlKind::ViewAngleVBox, args.value(QStringLiteral("angleV")).toDouble(page.viewAngleV));
         }
         rig_.controller.View3dEditChange(ControlRef{ControlKind::ViewAngleHBox, page.layoutId, 0, 0});
     }
