@@ -81,13 +81,6 @@ struct ControlRef {
     bool operator==(const ControlRef&) const = default;
 };
 
-// The mouse button of a press or release in a pane.
-enum class MouseButton : std::int32_t {
-    Left,
-    Right,
-    Middle,
-};
-
 // The tabs of the main tab control.
 enum class TabKind : std::int32_t {
     None = 0,
