@@ -189,7 +189,42 @@ public:
     // message).
     void SetLayoutWorkbooks(ILayoutWorkbooks* workbooks) { workbooks_ = workbooks; }
 
-    // --- the 3D simulation (ControllerSimulation.cpp) ---
+    // --- 2D selection and drag (ControllerDrag.cpp): x, y are the pane's own pixels ---
+    void Layout2dMouseDown(const ControlRef& sender, MouseButton button, float x, float y);
+    void Layout2dMouseMove(const ControlRef& sender, float x, float y);
+    void Layout2dMouseUp(const ControlRef& sender, MouseButton button, float x, float y);
+
+    // --- edit history (ControllerHistory.cpp) ---
+    void PushEditHistory(LayoutPage& page);
+    void JumpEditHistory(LayoutPage& page, std::int32_t index);
+    void UndoButtonClick(const ControlRef& sender);
+    void RedoButtonClick(const ControlRef& sender);
+
+    // --- move to the other spider, rotate (ControllerMoveRotate.cpp); target 0 upper, 1 lower ---
+    void MoveRectToOtherSpider(std::int32_t layoutId, std::int32_t target);
+    void RotateSelectedRect(std::int32_t layoutId);
+    // Whether the move would succeed now (a memorised probe solve); false without a valid arm.
+    bool CanMoveSelectedToSpider(const LayoutPage& page, std::int32_t target);
+    // Whether a copy is selected in a 2D pane of a page with a valid arm.
+    bool CanRotateSelected(const LayoutPage& page) const;
+    // One step of the page with its state; the page root is pictured when `screenshot` is set.
+    void LogLayoutEvent(const LayoutPage& page, const QString& op, const QString& argsJson,
+                        const QString& summary, bool screenshot);
+
+    // --- the 3D view and the rotation simulation (ControllerSimulation.cpp) ---
+    void Layout3dMouseDown(const ControlRef& sender, MouseButton button, float x, float y);
+    void Layout3dMouseMove(const ControlRef& sender, float x, float y);
+    void Layout3dMouseUp(const ControlRef& sender, MouseButton button, float x, float y);
+    // Returns whether the wheel event was handled.
+    bool Layout3dMouseWheel(const ControlRef& sender, int wheelDelta);
+    void View3dEditChange(const ControlRef& sender);
+    void Reset3dViewClick(const ControlRef& sender);
+    void PlaySimClick(const ControlRef& sender);
+    void PauseSimClick(const ControlRef& sender);
+    void StepSimClick(const ControlRef& sender);
+    void StopSimulation(LayoutPage& page, bool keepAngles);
+    // The animation timer runs exactly while some page plays.
+    void UpdateAnimationTimer();
     void AdvanceSimulation(LayoutPage& page, double seconds);
 
 private:
@@ -206,6 +241,8 @@ private:
                                              std::vector<std::size_t>* probedRows) const;
     void RefillRequestTable(const LayoutPage& page);
     void RefillRequestLabels(const LayoutPage& page);
+    // Shows a hand edit's page state and repaints its panes.
+    void ShowEditedPage(const LayoutPage& page);
 
     ControllerSeams seams_;
     const AppProfile& profile_;
