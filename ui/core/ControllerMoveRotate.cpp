@@ -43,6 +43,30 @@ void MainController::LogLayoutEvent(const LayoutPage& page, const QString& op, c
     seams_.session.LogUiOp(op, argsJson, summary, shot, &page);
 }
 
+void MainController::RefuseSolvedEdit(LayoutPage& page, const LayoutResult& solved,
+                                      const UiTextPair& fallback, const QString& notePrefix)
+{
+    page.blockedReason = solved.reason.isEmpty() ? PickUiText(Language(), fallback) : solved.reason;
+    seams_.session.LogReplayNote(notePrefix + page.blockedReason);
+    ShowEditedPage(page);
+}
+
+PlacedMold MainController::TakeSolvedEdit(LayoutPage& page, LayoutResult solved, std::int32_t pane,
+                                          const PlacedMold& from, const PlacedMold& fallback)
+{
+    page.result = std::move(solved);
+    page.statusText = FirstNote(page.result);
+    RemeasurePage(page);
+    StopSimulation(page, false);
+    const std::vector<PlacedMold>& copies = *PanePlacements(page.result, pane);
+    page.selectedRectIndex = FindNearestPlacement(copies, from.moldIndex, from);
+    const PlacedMold to =
+        page.selectedRectIndex >= 0 ? copies[static_cast<std::size_t>(page.selectedRectIndex)] : fallback;
+    page.blockedReason.clear();
+    PushEditHistory(page);
+    return to;
+}
+
 bool MainController::CanRotateSelected(const LayoutPage& page) const
 {
     return SelectedArm(page) && SelectedCopy(page);
@@ -84,23 +108,11 @@ void MainController::MoveRectToOtherSpider(std::int32_t layoutId, std::int32_t t
     BuildSideChangeMoves(page.result, b == 0, page.selectedRectIndex, target == 0, moves);
     LayoutResult solved = SolvePageRequest(page, *arm, moves);
     if (!solved.feasible) {
-        page.blockedReason =
-            solved.reason.isEmpty() ? PickUiText(Language(), kTargetCannotRepack) : solved.reason;
-        seams_.session.LogReplayNote(QStringLiteral("Move to other arm blocked: ") + page.blockedReason);
-        ShowEditedPage(page);
+        RefuseSolvedEdit(page, solved, kTargetCannotRepack, QStringLiteral("Move to other arm blocked: "));
         return;
     }
-    page.result = std::move(solved);
-    page.statusText = FirstNote(page.result);
     page.activeViewPane = target;
-    RemeasurePage(page);
-    StopSimulation(page, false);
-    const std::vector<PlacedMold>& targetCopies = *PanePlacements(page.result, target);
-    page.selectedRectIndex = FindNearestPlacement(targetCopies, from.moldIndex, from);
-    const PlacedMold to =
-        page.selectedRectIndex >= 0 ? targetCopies[static_cast<std::size_t>(page.selectedRectIndex)] : from;
-    page.blockedReason.clear();
-    PushEditHistory(page);
+    const PlacedMold to = TakeSolvedEdit(page, std::move(solved), target, from, from);
     const QString args =
         QStringLiteral(
             "{\"layoutId\":%1,\"moldIndex\":%2,\"sourceView\":%3,\"targetView\":%4,\"fromRect\":%5,"
@@ -141,22 +153,10 @@ void MainController::RotateSelectedRect(std::int32_t layoutId)
         BuildTargetPositionMoves(page.result, upper, index, rotated, moves);
         LayoutResult solved = SolvePageRequest(page, *arm, moves);
         if (!solved.feasible) {
-            page.blockedReason =
-                solved.reason.isEmpty() ? PickUiText(Language(), kCannotRepackAfterRotation) : solved.reason;
-            seams_.session.LogReplayNote(QStringLiteral("Rotate blocked: ") + page.blockedReason);
-            ShowEditedPage(page);
+            RefuseSolvedEdit(page, solved, kCannotRepackAfterRotation, QStringLiteral("Rotate blocked: "));
             return;
         }
-        page.result = std::move(solved);
-        page.statusText = FirstNote(page.result);
-        RemeasurePage(page);
-        StopSimulation(page, false);
-        const std::vector<PlacedMold>& copies = *PanePlacements(page.result, p);
-        page.selectedRectIndex = FindNearestPlacement(copies, from.moldIndex, from);
-        if (page.selectedRectIndex >= 0)
-            to = copies[static_cast<std::size_t>(page.selectedRectIndex)];
-        page.blockedReason.clear();
-        PushEditHistory(page);
+        to = TakeSolvedEdit(page, std::move(solved), p, from, rotated);
     }
     const QString args = QStringLiteral("{\"layoutId\":%1,\"view\":%2,\"fromRect\":%3,\"toRect\":%4}")
                              .arg(page.layoutId)

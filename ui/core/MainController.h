@@ -11,6 +11,7 @@
 #include "ui/core/LayoutFiles.h"
 #include "ui/core/LayoutPage.h"
 #include "ui/core/MainFormState.h"
+#include "ui/core/PageTexts.h"
 #include "ui/core/MasterdataEdits.h"
 #include "ui/core/Seams.h"
 #include "ui/core/SolveMemo.h"
@@ -243,6 +244,13 @@ private:
     void RefillRequestLabels(const LayoutPage& page);
     // Shows a hand edit's page state and repaints its panes.
     void ShowEditedPage(const LayoutPage& page);
+    // A move or turn's solve that left copies out: its reason (or `fallback`) is kept and noted.
+    void RefuseSolvedEdit(LayoutPage& page, const LayoutResult& solved, const UiTextPair& fallback,
+                          const QString& notePrefix);
+    // Takes a move or turn's solve, selects the copy of from's mold nearest to it in `pane` and
+    // records the edit; returns that copy, or `fallback` when the pane holds none.
+    PlacedMold TakeSolvedEdit(LayoutPage& page, LayoutResult solved, std::int32_t pane, const PlacedMold& from,
+                              const PlacedMold& fallback);
 
     ControllerSeams seams_;
     const AppProfile& profile_;

@@ -57,11 +57,7 @@ TEST(ControllerDrag, PickActivatesThePaneAndSettlesTheSelectionBeforeShowingIt)
 
 TEST(ControllerDrag, PickOnAnEmptyPaneClearsTheSelectionAndActivatesIt)
 {
-    LayoutResult single = TwoSpiderResult();
-    single.singlePlacements = single.upperPlacements;
-    single.upperPlacements.clear();
-    single.lowerPlacements.clear();
-    EditRig rig(0, single);
+    EditRig rig(0, SingleSpiderResult());
     rig.P().selectedRectIndex = 1;
     rig.P().blockedReason = QStringLiteral("old");
     rig.controller.Layout2dMouseDown(EditRig::Lower(), MouseButton::Left, 214, 164);

@@ -122,11 +122,7 @@ TEST(ControllerMoveRotate, NothingRunsWithoutASelectionAValidArmOrAnotherSpider)
 
 TEST(ControllerMoveRotate, AnOffsetArmHasNoLowerSpiderToMoveTo)
 {
-    LayoutResult single = TwoSpiderResult();
-    single.singlePlacements = single.upperPlacements;
-    single.upperPlacements.clear();
-    single.lowerPlacements.clear();
-    EditRig rig(0, single);
+    EditRig rig(0, SingleSpiderResult());
     rig.P().selectedArm = 1;
     rig.solver.answer = [](PageSolveKind, const PageSolveInput&) { return MovedDown(); };
     Select(rig, 0, 0);

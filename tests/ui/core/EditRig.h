@@ -25,6 +25,16 @@ inline LayoutResult TwoSpiderResult()
     return result;
 }
 
+// The upper copies on one spider, as an offset arm's layout holds them.
+inline LayoutResult SingleSpiderResult()
+{
+    LayoutResult result = TwoSpiderResult();
+    result.singlePlacements = result.upperPlacements;
+    result.upperPlacements.clear();
+    result.lowerPlacements.clear();
+    return result;
+}
+
 struct EditRig : ControllerRig {
     static constexpr std::int32_t kId = 1;
 
