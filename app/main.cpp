@@ -4,6 +4,7 @@
 #include "app/Settings.h"
 #include "app/Startup.h"
 #include "session/BundleSessionLog.h"
+#include "session/SchedulerHandoff.h"
 #include "ui/widgets/MainForm.h"
 
 #include <QApplication>
@@ -75,7 +76,8 @@ int RunProgram()
             QApplication::setApplicationName(QStringLiteral("Halvorsett"));
             // Declared before the form: the form's close-down ends the session.
             BundleSessionLog session(ProgramSessionContext());
-            THvMainForm form(MainFormSetup{&session, {}});
+            THvMainForm form(MainFormSetup{
+                &session, [](MainController& controller) { InstallSchedulerHandoff(controller.Hooks()); }});
             session.SetViewHost(&form);
             session.SetDisplayWindow([&form] { return form.windowHandle(); });
             if (qEnvironmentVariableIntValue("HALVORSETT_AUTOMATION_REPORT_SHOWN") == 1)

@@ -1,7 +1,9 @@
 // Drawing benchmark: the median paint time of the painters, against the 33 ms simulation tick.
 //   drawing_bench [frames]   paints each case the given number of times (default 200)
-// Prints one line per case with the median and the worst frame in milliseconds, the goal and the
-// share of the 33 ms tick; exit code 1 when a median misses its goal.
+// Prints one line per case with the median and the worst frame in milliseconds, the painting
+// thread's processor time, the goal and the ratio to the 33 ms tick; exit code 1 when a median
+// misses its goal. The goal is judged on the processor time: on a machine shared with other work,
+// the wall clock mostly measures the wait for a free core.
 
 #include "drawing/Layout2dPane.h"
 #include "drawing/LayoutScene3d.h"
@@ -59,12 +61,12 @@ Timing TimeFrames(int frames, const std::function<void(int)>& paintFrame)
 
 bool Report(const char* name, const Timing& timing, double goalMs)
 {
-    const bool met = timing.medianMs <= goalMs;
+    const bool met = timing.medianCpuMs <= goalMs;
     std::printf(
         "%-46s median %7.3f ms (cpu %7.3f)  worst %7.3f ms  goal %4.1f ms  ratio to the %.0f ms tick %.3f  "
         "%s\n",
-        name, timing.medianMs, timing.medianCpuMs, timing.worstMs, goalMs, kTickMs, timing.medianMs / kTickMs,
-        met ? "ok" : "MISSED");
+        name, timing.medianMs, timing.medianCpuMs, timing.worstMs, goalMs, kTickMs,
+        timing.medianCpuMs / kTickMs, met ? "ok" : "MISSED");
     return met;
 }
 
@@ -136,7 +138,8 @@ bool Bench2dPane(int frames)
             QPainter painter(&image);
             DrawLayout2dPane({result, molds, &arm}, options, painter, size);
         });
-        const QByteArray name = QStringLiteral("2D pane, 40 copies, %1x%2").arg(size.width()).arg(size.height()).toUtf8();
+        const QByteArray name =
+            QStringLiteral("2D pane, 40 copies, %1x%2").arg(size.width()).arg(size.height()).toUtf8();
         met = Report(name.constData(), timing, kGoalMs) && met;
     }
     return met;

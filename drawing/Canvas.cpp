@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 QColor ArgbColour(std::uint32_t argb)
 {
@@ -133,33 +134,27 @@ void Canvas::DrawPolyline(std::span<const QPointF> points)
     painter_.drawPolyline(points.data(), static_cast<int>(points.size()));
 }
 
+void Canvas::DrawOutline(std::span<const QPointF> points)
+{
+    // A wide pen around a long outline is stroked as separate edges: Qt strokes those several
+    // times faster, and at the shallow corners of a many-sided outline no gap shows.
+    if (thickness_ > 1.0 && points.size() >= 12) {
+        std::vector<QLineF> edges;
+        edges.reserve(points.size());
+        for (std::size_t i = 0; i < points.size(); ++i)
+            edges.emplace_back(points[i], points[(i + 1) % points.size()]);
+        painter_.drawLines(edges.data(), static_cast<int>(edges.size()));
+        return;
+    }
+    painter_.drawPolygon(points.data(), static_cast<int>(points.size()));
+}
+
 void Canvas::FillAndDrawPolygon(std::span<const QPointF> points)
 {
-    const bool fill = (fill_ >> 24) != 0 && points.size() >= 3;
-    const bool stroke = (stroke_ >> 24) != 0 && thickness_ > 0.0 && points.size() >= 2;
-    if (!fill && !stroke)
-        return;
-    const int count = static_cast<int>(points.size());
-    // An opaque outline of a pixel or more covers the fill's edge, so the fill is laid without
-    // antialiasing: the picture is the same and an antialiased fill costs five times as much.
-    if (fill && stroke && (stroke_ >> 24) == 0xFF && thickness_ >= 1.0) {
-        PrepareFill();
-        painter_.setRenderHint(QPainter::Antialiasing, false);
-        painter_.drawPolygon(points.data(), count);
-        painter_.setRenderHint(QPainter::Antialiasing, true);
-        PrepareStroke();
-        painter_.drawPolygon(points.data(), count);
-        return;
-    }
-    if (stroke) {
-        PrepareStroke();
-    } else {
-        painter_.setPen(Qt::NoPen);
-        painter_.setOpacity(opacity_);
-    }
-    if (fill)
-        painter_.setBrush(ArgbColour(fill_));
-    painter_.drawPolygon(points.data(), count);
+    if (points.size() >= 3)
+        FillBeforeOutline([&] { painter_.drawPolygon(points.data(), static_cast<int>(points.size())); });
+    if (points.size() >= 2 && PrepareStroke())
+        DrawOutline(points);
 }
 
 bool Canvas::OutlineHidesFillEdge() const

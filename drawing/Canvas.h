@@ -91,6 +91,7 @@ private:
     void FillBeforeOutline(Draw draw);
     bool PrepareStroke();
     bool PrepareFill();
+    void DrawOutline(std::span<const QPointF> points);
 
     QPainter& painter_;
     std::uint32_t fill_ = 0xFF000000;

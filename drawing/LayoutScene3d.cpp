@@ -3,6 +3,7 @@
 #include "model/PlacementRules.h"
 
 #include "drawing/Canvas.h"
+#include "drawing/SpiderVisuals.h"
 
 #include <QImage>
 #include <QPainter>
@@ -236,12 +237,6 @@ void BuildWireframe(Scene3d& scene, const LayoutResult& result)
         scene.wires.push_back(MakeSpoke3d(frame, env, top, azimuth));
 }
 
-// The discs are drawn plain until the spider visual lookup is part of the library.
-const QImage* SceneSpiderVisual(const Scene3d&)
-{
-    return nullptr;
-}
-
 // The colour a translucent fill gives on white.
 Argb OverWhite(Argb colour)
 {
@@ -460,7 +455,8 @@ void PaintLayoutScene3d(Canvas& canvas, const Scene3d& scene, const Scene3dData&
     for (const WireLine3d& line : scene.wires)
         PaintWireLine(canvas, line);
 
-    const QImage* visual = scene.options.spiderVisuals ? SceneSpiderVisual(scene) : nullptr;
+    const QImage* visual =
+        scene.options.spiderVisuals ? LoadSpiderVisual(*scene.arm, scene.options.dataFolder) : nullptr;
     const DiscLayer3d layer{scene.arm, scene.D, scene.T, scene.R, visual};
     if (scene.offset && frame.viewFromAbove) {
         PaintFaceList(canvas, scene.farPost);

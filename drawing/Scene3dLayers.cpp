@@ -107,10 +107,12 @@ void DrawVisualOnDisc3d(Canvas& canvas, const SceneFrame3d& frame, const QImage*
             painter.restore();
         }
     }
-    canvas.SetOpacity(1.0);
-    canvas.SetStroke(kVisualOutline);
-    canvas.SetStrokeThickness(1.2);
-    canvas.DrawPolygon(Points(ProjectCircle3d(frame, r, z, 40)));
+    WireLine3d outline;
+    outline.points = ProjectCircle3d(frame, r, z, 40);
+    outline.closed = true;
+    outline.colour = kVisualOutline;
+    outline.thickness = 1.2f;
+    PaintWireLine(canvas, outline);
 }
 
 void PaintDiscFacesWithVisual(Canvas& canvas, const SceneFrame3d& frame, const DiscLayer3d& layer,

@@ -9,7 +9,7 @@ pkgs=(cmake ninja-build g++ pkg-config qt6-base-dev libgl-dev libpugixml-dev lib
       fonts-noto-cjk)
 if [ "$what" = test ]; then
   pkgs+=(libgtest-dev libgmock-dev python3-openpyxl python3-pil libuemf-dev emf2svg
-         libreoffice-calc-nogui libreoffice-draw-nogui poppler-utils clang libclang-rt-14-dev
+         libreoffice-calc-nogui libreoffice-draw-nogui poppler-utils clang clang-format libclang-rt-14-dev
          locales)
 fi
 

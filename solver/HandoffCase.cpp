@@ -1,6 +1,7 @@
 #include "solver/HandoffCase.h"
 
 #include "model/ArmGeometry.h"
+#include "model/LengthNumber.h"
 #include "solver/LayoutRequest.h"
 
 #include <QJsonDocument>
@@ -43,17 +44,6 @@ QString ValueText(const QJsonValue& value)
         break;
     }
     return QString();
-}
-
-bool LengthFromNumber(double number, Length& out)
-{
-    if (!std::isfinite(number))
-        return false;
-    Length value = 0;
-    if (!ParseLengthText(NumberText(number), LengthUnit::Millimetre, value))
-        return false;
-    out = value;
-    return true;
 }
 
 bool IsRoundShapeText(const QString& shape)
@@ -140,7 +130,7 @@ Length JsonGetLengthUm(const QJsonObject& object, const QString& key, Length def
     if (!value.isDouble())
         return defaultValue;
     Length result = 0;
-    return LengthFromNumber(value.toDouble(), result) ? result : defaultValue;
+    return LengthFromMillimetreNumber(value.toDouble(), result) ? result : defaultValue;
 }
 
 std::vector<Length> JsonGetLengthArray(const QJsonArray& array)
@@ -148,7 +138,7 @@ std::vector<Length> JsonGetLengthArray(const QJsonArray& array)
     std::vector<Length> lengths;
     for (const QJsonValue& element : array) {
         Length value = 0;
-        if (element.isDouble() && LengthFromNumber(element.toDouble(), value))
+        if (element.isDouble() && LengthFromMillimetreNumber(element.toDouble(), value))
             lengths.push_back(value);
     }
     return lengths;
@@ -258,8 +248,7 @@ bool ReadHandoffCase(const QJsonObject& root, const SolveOptions& baseOptions, H
     return true;
 }
 
-bool ParseHandoffCase(const QByteArray& bytes, const SolveOptions& baseOptions, HandoffCase& out,
-                      QString& message)
+bool ParseHandoffObject(const QByteArray& bytes, QJsonObject& root, QString& message)
 {
     QByteArray text = bytes;
     if (text.startsWith("\xEF\xBB\xBF"))
@@ -270,5 +259,13 @@ bool ParseHandoffCase(const QByteArray& bytes, const SolveOptions& baseOptions, 
         message = QStringLiteral("Scheduler layout handoff is not valid JSON.");
         return false;
     }
-    return ReadHandoffCase(document.object(), baseOptions, out, message);
+    root = document.object();
+    return true;
+}
+
+bool ParseHandoffCase(const QByteArray& bytes, const SolveOptions& baseOptions, HandoffCase& out,
+                      QString& message)
+{
+    QJsonObject root;
+    return ParseHandoffObject(bytes, root, message) && ReadHandoffCase(root, baseOptions, out, message);
 }

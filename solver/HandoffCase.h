@@ -28,8 +28,9 @@ QString JsonGetString(const QJsonObject& object, const QString& key, const QStri
 std::int32_t JsonGetInt(const QJsonObject& object, const QString& key, std::int32_t defaultValue);
 double JsonGetDouble(const QJsonObject& object, const QString& key, double defaultValue);
 bool JsonGetBool(const QJsonObject& object, const QString& key, bool defaultValue);
-// A JSON number read as millimetres into micrometres; a number the length parser refuses
-// (an exponent, more than 12 decimals) gives the default.
+// A JSON number read as millimetres into whole micrometres, halves away from zero, also when
+// written with an exponent or more than 12 decimals; a number written as a string, or one whose
+// micrometres do not fit a Length, gives the default.
 Length JsonGetLengthUm(const QJsonObject& object, const QString& key, Length defaultValue);
 std::vector<Length> JsonGetLengthArray(const QJsonArray& array);
 
@@ -44,6 +45,10 @@ ArmModel ReadHandoffArm(const QJsonObject& armObject);
 bool ReadHandoffCase(const QJsonObject& root, const SolveOptions& baseOptions, HandoffCase& out,
                      QString& message);
 
-// The same from the file's bytes (UTF-8, a byte-order mark accepted).
+// The top-level object of a handoff file's bytes (UTF-8, a byte-order mark accepted); false with
+// the handoff's message when the text is not JSON or holds no object.
+bool ParseHandoffObject(const QByteArray& bytes, QJsonObject& root, QString& message);
+
+// The case from the file's bytes.
 bool ParseHandoffCase(const QByteArray& bytes, const SolveOptions& baseOptions, HandoffCase& out,
                       QString& message);

@@ -20,10 +20,17 @@ int Find(XlsxWorksheet& sheet, std::initializer_list<const char16_t*> aliases)
     return FindHeaderColumn(sheet, list);
 }
 
-Length MillimetresAt(XlsxWorksheet& sheet, int row, int column)
+// A length cell in millimetres; a value that is negative, not finite or too large reads as 0
+// and sets `bad`.
+Length MillimetresAt(XlsxWorksheet& sheet, int row, int column, bool& bad)
 {
     if (column < 0) return 0;
-    return RoundToLength(ReadCellNumber(sheet, row, column) * 1000.0);
+    Length value = 0;
+    if (!SheetLengthFromMillimetres(ReadCellNumber(sheet, row, column), value) || value < 0) {
+        bad = true;
+        return 0;
+    }
+    return value;
 }
 
 bool IsSkippedRow(XlsxWorksheet& sheet, int row)
@@ -38,10 +45,19 @@ bool IsSkippedRow(XlsxWorksheet& sheet, int row)
     return false;
 }
 
-void FlushRiserToken(QString& token, std::vector<Length>& risers)
+void FlushRiserToken(QString& token, std::vector<Length>& risers, bool& outOfRange)
 {
+    constexpr auto kMaxLength = static_cast<Length>(kMaxSheetLengthMm * 1000.0);
     Length value = 0;
-    if (ParseLengthText(token, LengthUnit::Millimetre, value) && value >= 1) risers.push_back(value);
+    double number = 0.0;
+    if (ParseLengthText(token, LengthUnit::Millimetre, value)) {
+        if (value > kMaxLength)
+            outOfRange = true;
+        else if (value >= 1)
+            risers.push_back(value);
+    } else if (ParseNumberText(token, number) && number > kMaxSheetLengthMm) {
+        outOfRange = true;
+    }
     token.clear();
 }
 
@@ -77,9 +93,10 @@ bool IsRemarkText(const QString& text)
     return false;
 }
 
-std::vector<Length> ParseRiserList(const QString& text)
+std::vector<Length> ParseRiserList(const QString& text, bool* outOfRange)
 {
     std::vector<Length> risers;
+    bool tooLarge = false;
     QString token;
     for (const QChar c : text) {
         if ((c >= u'0' && c <= u'9') || c == u'.') {
@@ -87,11 +104,18 @@ std::vector<Length> ParseRiserList(const QString& text)
         } else if (c == u'-' && token.isEmpty()) {
             token.append(c);
         } else if (!token.isEmpty()) {
-            FlushRiserToken(token, risers);
+            FlushRiserToken(token, risers, tooLarge);
         }
     }
-    if (!token.isEmpty()) FlushRiserToken(token, risers);
+    if (!token.isEmpty()) FlushRiserToken(token, risers, tooLarge);
+    if (outOfRange != nullptr && tooLarge) *outOfRange = true;
     return risers;
+}
+
+bool EquipmentRowHoldsArm(XlsxWorksheet& sheet, const EquipmentColumnMap& map, int row, const ArmModel& arm)
+{
+    const QString model = map.Model >= 0 ? ReadCellText(sheet, row, map.Model) : QString();
+    return model == arm.model;
 }
 
 void BuildArmModel(const EquipmentRowValues& values, std::int32_t sheetRow, std::int32_t kind,
@@ -126,6 +150,10 @@ void BuildArmModel(const EquipmentRowValues& values, std::int32_t sheetRow, std:
 void ImportEquipmentSheet(XlsxWorksheet& sheet, MasterData& masterData)
 {
     const EquipmentColumnMap map = MapEquipmentColumns(sheet);
+    if (map.Model < 0) {
+        masterData.messages.push_back(QStringLiteral("设备表没有可识别的表头（设备型号），未读取设备。"));
+        return;
+    }
     int emptyModels = 0;
     for (int r = 1; r <= kLastEquipmentRow; ++r) {
         const QString model = map.Model >= 0 ? ReadCellText(sheet, r, map.Model) : QString();
@@ -137,33 +165,40 @@ void ImportEquipmentSheet(XlsxWorksheet& sheet, MasterData& masterData)
 
         EquipmentRowValues values;
         values.model = model;
-        values.straightEnvelope = MillimetresAt(sheet, r, map.StraightEnvelopeDiaMm);
-        values.straightSpider = MillimetresAt(sheet, r, map.StraightSpiderDiaMm);
-        values.straightDeadHeight = MillimetresAt(sheet, r, map.StraightDeadHeightMm);
-        values.offsetVertEnvelope = MillimetresAt(sheet, r, map.OffsetArmVertDiaMm);
-        values.offsetSpider = MillimetresAt(sheet, r, map.OffsetArmSpiderDiaMm);
-        values.offsetSpiderY = MillimetresAt(sheet, r, map.OffsetArmSpiderYMm);
-        values.offsetHorzEnvelope = MillimetresAt(sheet, r, map.OffsetArmHorzDiaMm);
+        bool straightBad = false;
+        bool offsetBad = false;
+        values.straightEnvelope = MillimetresAt(sheet, r, map.StraightEnvelopeDiaMm, straightBad);
+        values.straightSpider = MillimetresAt(sheet, r, map.StraightSpiderDiaMm, straightBad);
+        values.straightDeadHeight = MillimetresAt(sheet, r, map.StraightDeadHeightMm, straightBad);
+        values.offsetVertEnvelope = MillimetresAt(sheet, r, map.OffsetArmVertDiaMm, offsetBad);
+        values.offsetSpider = MillimetresAt(sheet, r, map.OffsetArmSpiderDiaMm, offsetBad);
+        values.offsetSpiderY = MillimetresAt(sheet, r, map.OffsetArmSpiderYMm, offsetBad);
+        values.offsetHorzEnvelope = MillimetresAt(sheet, r, map.OffsetArmHorzDiaMm, offsetBad);
         if (map.OffsetArmRiserHeightMm >= 0)
-            values.risers = ParseRiserList(ReadCellText(sheet, r, map.OffsetArmRiserHeightMm));
+            values.risers = ParseRiserList(ReadCellText(sheet, r, map.OffsetArmRiserHeightMm), &offsetBad);
         values.maxLoadKg = map.MaxLoadWeightKg >= 0 ? ReadCellNumber(sheet, r, map.MaxLoadWeightKg) : 0.0;
 
         const int sheetRow = r + 1;
-        const bool straightData = values.straightEnvelope >= 1 || values.straightSpider >= 1
+        // A bad value is data all the same: the user typed something there.
+        const bool straightData = straightBad || values.straightEnvelope >= 1 || values.straightSpider >= 1
                                   || values.straightDeadHeight >= 1;
-        const bool offsetData = values.offsetVertEnvelope >= 1 || values.offsetSpider >= 1
+        const bool offsetData = offsetBad || values.offsetVertEnvelope >= 1 || values.offsetSpider >= 1
                                 || values.offsetSpiderY >= 1 || values.offsetHorzEnvelope >= 1
                                 || !values.risers.empty();
         if (!straightData && !offsetData) {
             masterData.messages.push_back(RowMessage(sheetRow, u" 行缺少模盘直径：", model));
         } else {
-            if (straightData && values.straightSpider < 1)
+            if (straightBad)
+                masterData.messages.push_back(RowMessage(sheetRow, u" 行 Straight 数值无效：", model));
+            else if (straightData && values.straightSpider < 1)
                 masterData.messages.push_back(RowMessage(sheetRow, u" 行 Straight 缺少模盘直径：", model));
-            if (offsetData && values.offsetSpider < 1)
+            if (offsetBad)
+                masterData.messages.push_back(RowMessage(sheetRow, u" 行 Offset Arm 数值无效：", model));
+            else if (offsetData && values.offsetSpider < 1)
                 masterData.messages.push_back(RowMessage(sheetRow, u" 行 Offset Arm 缺少模盘直径：", model));
-            if (straightData && values.straightSpider >= 1)
+            if (straightData && !straightBad && values.straightSpider >= 1)
                 BuildArmModel(values, sheetRow, kArmKindStraight, masterData);
-            if (offsetData && values.offsetSpider >= 1)
+            if (offsetData && !offsetBad && values.offsetSpider >= 1)
                 BuildArmModel(values, sheetRow, kArmKindOffset, masterData);
         }
         emptyModels = 0;

@@ -45,15 +45,21 @@ struct EquipmentRowValues {
 EquipmentColumnMap MapEquipmentColumns(XlsxWorksheet& sheet);
 
 // Appends one arm per arm kind with data and a spider diameter, straight before offset, and the
-// row messages (rows 1 to 4999 at most).
+// row messages (rows 1 to 4999 at most). A sheet without a model column gives a message and no
+// arms; a length of a kind that is negative, not finite or too large is a bad value: that kind
+// of the row gives a message and no arm.
 void ImportEquipmentSheet(XlsxWorksheet& sheet, MasterData& masterData);
 
 // Remark rows mention 停用, 未用, 用于, 说明 or 列.
 bool IsRemarkText(const QString& text);
 
 // Riser heights of a text such as "300,600" or "250/500" (millimetres); tokens that do not
-// parse or are below 1 micrometre are dropped.
-std::vector<Length> ParseRiserList(const QString& text);
+// parse or are below 1 micrometre are dropped. A height beyond the largest sheet length is
+// dropped too and sets *outOfRange when given.
+std::vector<Length> ParseRiserList(const QString& text, bool* outOfRange = nullptr);
+
+// True when the 0-based row still holds the arm: its model cell reads as the arm's model.
+bool EquipmentRowHoldsArm(XlsxWorksheet& sheet, const EquipmentColumnMap& map, int row, const ArmModel& arm);
 
 // Builds the arm of one kind (0 straight, 1 offset) from a row read at the 1-based sheet row
 // and appends it to the masterdata.

@@ -198,6 +198,19 @@ struct Layout3DTextInput {
 void DrawLayout3DTexts(platform::EmfCanvas* canvas, const Layout3DTextInput& input, const View3dEmf& view,
                        std::span<const MoldLabel3D> upperLabels, std::span<const MoldLabel3D> lowerLabels);
 QString Layout3DTitleText(const Layout3DTextInput& input);
+
+// The title fitted to the strip under the scene, whose width real arms overrun: one line in the
+// largest bold font from 20 pixels down to a readable 14 that holds it, else two lines split at
+// the " | " that balances them, in the largest such font that holds both (clipped at 14).
+struct TitleLine3D {
+    platform::EmfRect rect;
+    QString text;
+};
+struct Layout3DTitleFit {
+    std::int32_t fontHeight = -20;  // negative: the character height in pixels
+    std::vector<TitleLine3D> lines;
+};
+Layout3DTitleFit FitLayout3DTitle(const QString& title);
 // The rectangle of the centre of gravity's coordinate label, moved left near the right edge
 // and below near the top.
 platform::EmfRect CentreOfGravityLabelRect3D(double px, double py);

@@ -23,6 +23,20 @@ constexpr std::uint32_t kAlertRgb = 0xDC143C;
 constexpr std::uint32_t kCentred = kDtCenter | kDtVCenter | kDtSingleLine;
 constexpr std::uint32_t kLeft = kDtVCenter | kDtSingleLine;
 
+// The title strip below the fitted scene (which ends at y 926): one line, or two.
+constexpr platform::EmfRect kTitleRect{12, 950, 1488, 972};
+constexpr platform::EmfRect kTitleUpperRect{12, 930, 1488, 952};
+constexpr platform::EmfRect kTitleLowerRect{12, 952, 1488, 974};
+constexpr std::int32_t kTitlePixels = 20;
+constexpr std::int32_t kTitleFloorPixels = 14;  // smaller bold text is hard to read in print
+const QString kTitleSeparator = QStringLiteral(" | ");
+
+std::int32_t TitleWidth(const QString& text, std::int32_t pixels)
+{
+    const MetafileTextLayout layout = LayoutMetafileText(text, kTitleRect, -pixels, true, kLeft);
+    return layout.lines.empty() ? 0 : layout.lines.front().width;
+}
+
 // A millimetre figure as whole micrometres, halves away from zero; pinned when it cannot be one.
 Length MicrometresOf(double millimetres)
 {
@@ -122,6 +136,37 @@ QString Layout3DTitleText(const Layout3DTextInput& input)
     return text;
 }
 
+Layout3DTitleFit FitLayout3DTitle(const QString& title)
+{
+    const std::int32_t boxWidth = kTitleRect.right - kTitleRect.left;
+    for (std::int32_t pixels = kTitlePixels; pixels >= kTitleFloorPixels; --pixels) {
+        if (TitleWidth(title, pixels) <= boxWidth) return {-pixels, {{kTitleRect, title}}};
+    }
+
+    // Two lines: for each font size, the split at a separator whose longer line is shortest.
+    std::vector<qsizetype> cuts;
+    for (qsizetype at = title.indexOf(kTitleSeparator); at > 0; at = title.indexOf(kTitleSeparator, at + 1))
+        cuts.push_back(at);
+    if (cuts.empty()) return {-kTitleFloorPixels, {{kTitleRect, title}}};
+    auto split = [&](qsizetype cut) {
+        return std::pair{title.left(cut), title.mid(cut + kTitleSeparator.size())};
+    };
+    Layout3DTitleFit best;
+    for (std::int32_t pixels = kTitlePixels; pixels >= kTitleFloorPixels; --pixels) {
+        std::int32_t bestLonger = std::numeric_limits<std::int32_t>::max();
+        for (const qsizetype cut : cuts) {
+            const auto [upper, lower] = split(cut);
+            const std::int32_t longer = std::max(TitleWidth(upper, pixels), TitleWidth(lower, pixels));
+            if (longer < bestLonger) {
+                bestLonger = longer;
+                best = {-pixels, {{kTitleUpperRect, upper}, {kTitleLowerRect, lower}}};
+            }
+        }
+        if (bestLonger <= boxWidth) break;
+    }
+    return best;
+}
+
 void DrawLayout3DTexts(platform::EmfCanvas* canvas, const Layout3DTextInput& input, const View3dEmf& view,
                        std::span<const MoldLabel3D> upperLabels, std::span<const MoldLabel3D> lowerLabels)
 {
@@ -164,7 +209,9 @@ void DrawLayout3DTexts(platform::EmfCanvas* canvas, const Layout3DTextInput& inp
     case Status::Warnings: titleRgb = kWarningRgb; break;
     case Status::Partial: titleRgb = kAlertRgb; break;
     }
-    DrawTextBox(canvas, {12, 950, 1488, 972}, Layout3DTitleText(input), EmfColourFromRgb(titleRgb), -20, true, kLeft);
+    const Layout3DTitleFit title = FitLayout3DTitle(Layout3DTitleText(input));
+    for (const TitleLine3D& line : title.lines)
+        DrawTextBox(canvas, line.rect, line.text, EmfColourFromRgb(titleRgb), title.fontHeight, true, kLeft);
 
     QString footnote;
     if (r.outsideEnvelopeCount > 0) {

@@ -22,10 +22,7 @@ namespace {
 const QString kInvalidCountMessage = QStringLiteral("保存文件中的数据数量无效，文件可能已损坏。");
 
 // Numbers in the sheet are outside input: values no layout can hold read as a missing cell.
-constexpr double kMaxLengthMm = 1.0e7;     // 10 km
 constexpr double kMaxWeightKg = 1.0e6;
-constexpr float kMinViewZoom = 0.4f;       // the range the 3D view keeps its zoom in
-constexpr float kMaxViewZoom = 2.5f;
 
 struct WorkbookDeleter {
     void operator()(XlsxWorkbook* workbook) const { DeleteXlsxWorkbook(workbook); }
@@ -44,11 +41,11 @@ bool Flag(double value)
     return std::fabs(value) >= 0.5;  // NaN is clear
 }
 
-// Millimetres to micrometres; beyond 10 km or not finite reads as 0.
+// Millimetres to micrometres; beyond the largest sheet length or not finite reads as 0.
 Length LengthFromMm(double mm)
 {
-    if (!std::isfinite(mm) || std::fabs(mm) > kMaxLengthMm) return 0;
-    return static_cast<Length>(std::llround(mm * 1000.0));
+    Length value = 0;
+    return SheetLengthFromMillimetres(mm, value) ? value : 0;
 }
 
 Length AtLeastOneMicrometre(Length value)
@@ -85,23 +82,46 @@ private:
     XlsxWorksheet& sheet_;
 };
 
-// Matching by sequence number, then by exact name; -1 when neither matches.
-std::int32_t MatchMold(const std::vector<MoldRecord>& molds, std::int32_t seq, const QString& name)
-{
-    for (std::size_t i = 0; i < molds.size(); ++i) {
-        if (molds[i].seq == seq) return static_cast<std::int32_t>(i);
-    }
-    for (std::size_t i = 0; i < molds.size(); ++i) {
-        if (molds[i].name == name) return static_cast<std::int32_t>(i);
-    }
-    return -1;
-}
+// Matches saved mold rows to a mold list: sequence number and name together, then the name
+// alone (the plant renumbered its molds), then the sequence number alone (a renamed mold). A
+// match by sequence number alone is noted, so the user learns which saved mold became which.
+class MoldMatcher {
+public:
+    explicit MoldMatcher(DataReader& reader) : reader_(reader) {}
 
-std::int32_t MatchRow(DataReader& reader, const std::vector<MoldRecord>& molds, int row)
-{
-    const std::int32_t seq = reader.Whole(row, 0);
-    return MatchMold(molds, seq, reader.Text(row, 1));
-}
+    // The index of the mold the row's sequence number (column 0) and name (column 1) match; -1
+    // when none does.
+    std::int32_t MatchRow(const std::vector<MoldRecord>& molds, int row)
+    {
+        const std::int32_t seq = reader_.Whole(row, 0);
+        const QString name = reader_.Text(row, 1);
+        for (std::size_t i = 0; i < molds.size(); ++i) {
+            if (molds[i].seq == seq && molds[i].name == name) return static_cast<std::int32_t>(i);
+        }
+        for (std::size_t i = 0; i < molds.size(); ++i) {
+            if (molds[i].name == name) return static_cast<std::int32_t>(i);
+        }
+        for (std::size_t i = 0; i < molds.size(); ++i) {
+            if (molds[i].seq != seq) continue;
+            const QString note = QStringLiteral("保存的模具 ") + name + QStringLiteral("（序号 ") + QString::number(seq)
+                                 + QStringLiteral("）在当前数据表中按序号匹配到 ") + molds[i].name + u'。';
+            if (!notes_.contains(note)) notes_.append(note);
+            return static_cast<std::int32_t>(i);
+        }
+        return -1;
+    }
+
+    // The notes ahead of the saved status note.
+    QString StatusNote(const QString& saved) const
+    {
+        if (notes_.isEmpty()) return saved;
+        return saved.isEmpty() ? notes_.join(QString()) : notes_.join(QString()) + u' ' + saved;
+    }
+
+private:
+    DataReader& reader_;
+    QStringList notes_;
+};
 
 std::int32_t FindArmIndexIn(const std::vector<ArmModel>& arms, const QString& modelText, const QString& typeText)
 {
@@ -180,7 +200,7 @@ std::vector<Length> ParseRiserHeights(const QString& text)
     auto finish = [&]() {
         Length value = 0;
         if (!token.isEmpty() && ParseLengthText(token, LengthUnit::Millimetre, value) && value >= 1 &&
-            value <= static_cast<Length>(kMaxLengthMm * 1000.0)) {
+            value <= static_cast<Length>(kMaxSheetLengthMm * 1000.0)) {
             heights.push_back(value);
         }
         token.clear();
@@ -360,6 +380,7 @@ bool ReadLayoutWorkbook(const QString& path, const MasterData& masterData, Saved
         return false;
     }
     DataReader reader(*sheet);
+    MoldMatcher matcher(reader);
 
     const QString marker = reader.Text(0, 0);
     if (marker != QString::fromUtf16(kLayoutDataMarker) && marker != QString::fromUtf16(kLayoutDataOlderMarker)) {
@@ -380,16 +401,16 @@ bool ReadLayoutWorkbook(const QString& path, const MasterData& masterData, Saved
     const QString armModelText = reader.Text(2, 1);
     const QString armTypeText = v >= 6 ? reader.Text(2, 5) : QString();
     const std::int32_t savedArmIndex = reader.Whole(2, 3);
-    layout.viewAngleH = AsFloat(reader.Number(3, 1), 45.0f);
-    layout.viewAngleV = AsFloat(reader.Number(3, 3), 25.0f);
-    layout.viewZoom = AsFloat(reader.Number(4, 1), 1.0f);
+    layout.viewAngleH = AsFloat(reader.Number(3, 1), kDefaultViewAngleH);
+    layout.viewAngleV = AsFloat(reader.Number(3, 3), kDefaultViewAngleV);
+    layout.viewZoom = AsFloat(reader.Number(4, 1), kDefaultViewZoom);
     layout.activeViewPane = v >= 2 ? reader.Whole(4, 3) : (reader.FlagAt(4, 3) ? 2 : 0);
     layout.viewShownCount = reader.Whole(5, 1);
-    layout.simMajorRpm = v >= 5 ? AsFloat(reader.Number(5, 3), 4.0f) : 4.0f;
+    layout.simMajorRpm = v >= 5 ? AsFloat(reader.Number(5, 3), kDefaultMajorRpm) : kDefaultMajorRpm;
     result.feasible = reader.FlagAt(6, 1);
     result.reason = reader.Text(6, 3);
     result.strategy = reader.Text(7, 1);
-    layout.simMinorRpm = v >= 5 ? AsFloat(reader.Number(7, 3), 1.0f) : 1.0f;
+    layout.simMinorRpm = v >= 5 ? AsFloat(reader.Number(7, 3), kDefaultMinorRpm) : kDefaultMinorRpm;
     layout.stubNote = v >= 5 ? reader.Text(8, 3) : reader.Text(7, 3);
     result.offsetArmRiserHeight = v >= 7 ? AtLeastOneMicrometre(reader.LengthAt(9, 5)) : 0;
 
@@ -416,7 +437,7 @@ bool ReadLayoutWorkbook(const QString& path, const MasterData& masterData, Saved
         if (v < 8) {
             for (int j = 0; j < m; ++j) {
                 const int row = q + 15 + j;
-                const std::int32_t b = MatchRow(reader, masterData.molds, row);
+                const std::int32_t b = matcher.MatchRow(masterData.molds, row);
                 if (b < 0 || static_cast<std::size_t>(b) >= layout.molds.size()) continue;
                 MoldRecord& mold = layout.molds[static_cast<std::size_t>(b)];
                 ApplyMoldSpecSizes(reader, row, mold);
@@ -429,9 +450,11 @@ bool ReadLayoutWorkbook(const QString& path, const MasterData& masterData, Saved
             molds.reserve(static_cast<std::size_t>(m));
             for (int j = 0; j < m; ++j) {
                 const int row = q + 15 + j;
-                const std::int32_t match = MatchRow(reader, masterData.molds, row);
+                const std::int32_t match = matcher.MatchRow(masterData.molds, row);
                 MoldRecord mold = match >= 0 ? masterData.molds[static_cast<std::size_t>(match)] : MoldRecord{};
-                mold.seq = reader.Whole(row, 0);
+                // A matched mold keeps the plant's current number, so the rows below and a later
+                // write-back find it; only a mold the masterdata lacks takes the saved one.
+                if (match < 0) mold.seq = reader.Whole(row, 0);
                 mold.name = reader.Text(row, 1);
                 ApplyMoldSpecSizes(reader, row, mold);
                 if (v >= 11) mold.round = reader.FlagAt(row, 8);
@@ -449,7 +472,7 @@ bool ReadLayoutWorkbook(const QString& path, const MasterData& masterData, Saved
     // Quantities, against the layout's own molds.
     layout.quantities.assign(layout.molds.size(), 0);
     for (int j = 0; j < q; ++j) {
-        const std::int32_t f = MatchRow(reader, layout.molds, 12 + j);
+        const std::int32_t f = matcher.MatchRow(layout.molds, 12 + j);
         if (f >= 0) layout.quantities[static_cast<std::size_t>(f)] = CopyCount(reader.Number(12 + j, 2));
     }
 
@@ -464,7 +487,7 @@ bool ReadLayoutWorkbook(const QString& path, const MasterData& masterData, Saved
     result.lowerPlacements.clear();
     for (int j = 0; j < p; ++j) {
         const int row = r + 2 + j;
-        const std::int32_t g = MatchRow(reader, layout.molds, row);
+        const std::int32_t g = matcher.MatchRow(layout.molds, row);
         if (g < 0) continue;
         PlacedMold placement;
         placement.moldIndex = g;
@@ -558,9 +581,10 @@ bool ReadLayoutWorkbook(const QString& path, const MasterData& masterData, Saved
 
     // Finish.
     if (layout.layoutName.isEmpty()) layout.layoutName = SanitizeLayoutFileName(PathStem(path));
-    if (!(layout.viewZoom >= kMinViewZoom && layout.viewZoom <= kMaxViewZoom)) layout.viewZoom = 1.0f;
-    if (!std::isfinite(layout.viewAngleH)) layout.viewAngleH = 45.0f;
-    if (!std::isfinite(layout.viewAngleV)) layout.viewAngleV = 25.0f;
+    layout.stubNote = matcher.StatusNote(layout.stubNote);
+    if (!(layout.viewZoom >= kMinViewZoom && layout.viewZoom <= kMaxViewZoom)) layout.viewZoom = kDefaultViewZoom;
+    if (!std::isfinite(layout.viewAngleH)) layout.viewAngleH = kDefaultViewAngleH;
+    if (!std::isfinite(layout.viewAngleV)) layout.viewAngleV = kDefaultViewAngleV;
     if (layout.activeViewPane < 0 || layout.activeViewPane > 2) layout.activeViewPane = 0;
     RecomputeLayoutSummary(masterData, layout);
     if (result.reason.isEmpty()) {

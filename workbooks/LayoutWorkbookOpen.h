@@ -17,6 +17,8 @@ inline constexpr std::int32_t kLayoutDataMaxCount = 5000;
 inline constexpr std::int32_t kLayoutDataLastSearchRow = 4999;
 
 // False with one Chinese message in error; layout then holds defaults and what was read.
+// Saved molds are matched to the masterdata by sequence number and name, then by name, then by
+// sequence number; a match by number alone is named in the layout's status note.
 bool OpenLayoutWorkbook(const QString& path, const MasterData& masterData, SavedLayout& layout, QString& error);
 
 // Cell readers of the Data sheet.

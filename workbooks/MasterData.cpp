@@ -143,6 +143,13 @@ Length RoundToLength(double micrometres)
     return static_cast<Length>(std::llround(micrometres));
 }
 
+bool SheetLengthFromMillimetres(double millimetres, Length& value)
+{
+    if (!std::isfinite(millimetres) || std::fabs(millimetres) > kMaxSheetLengthMm) return false;
+    value = static_cast<Length>(std::llround(millimetres * 1000.0));
+    return true;
+}
+
 std::int32_t RoundToInt32(double value)
 {
     if (std::isnan(value)) return 0;

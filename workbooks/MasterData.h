@@ -46,5 +46,13 @@ double ReadCellNumber(XlsxWorksheet& sheet, int row, int column);
 // beyond the Length range are clamped.
 Length RoundToLength(double micrometres);
 
+// The largest length a workbook value may give, either sign: 10 km. Anything larger (or not a
+// finite number) is a bad value, never clamped to some largest length.
+inline constexpr double kMaxSheetLengthMm = 1.0e7;
+
+// Millimetres to whole micrometres, halves away from zero; false, with the value untouched,
+// when the figure is not finite or lies beyond kMaxSheetLengthMm.
+bool SheetLengthFromMillimetres(double millimetres, Length& value);
+
 // Rounded half away from zero and clamped to the int32 range; NaN gives 0.
 std::int32_t RoundToInt32(double value);

@@ -3,6 +3,7 @@
 #include "model/Length.h"
 #include "platform/AtomicFile.h"
 #include "workbooks/EquipmentSheet.h"
+#include "workbooks/LayoutWorkbookHelpers.h"
 #include "workbooks/MasterData.h"
 #include "workbooks/ProductSheet.h"
 #include "xlsx/XlsxCells.h"
@@ -43,6 +44,7 @@ struct WriteBackTexts {
     const char16_t* cannotOpen;
     const char16_t* noSheet;
     const char16_t* saveFailed;
+    const char16_t* rowsMoved;  // leads the list of records whose rows no longer hold them
 };
 
 constexpr WriteBackTexts kColourTexts = {
@@ -50,6 +52,7 @@ constexpr WriteBackTexts kColourTexts = {
     u"无法重新打开主数据表写入模具颜色。",
     u"主数据表缺少第 1 个工作表，无法写入模具颜色。",
     u"模具颜色已自动分配，但写回主数据表失败。",
+    u"模具颜色已自动分配，但主数据表中以下模具所在的行已变动，未写回：",
 };
 
 constexpr WriteBackTexts kProductTexts = {
@@ -57,6 +60,7 @@ constexpr WriteBackTexts kProductTexts = {
     u"无法重新打开主数据表写入产品规格。",
     u"主数据表缺少第 1 个工作表，无法写入产品规格。",
     u"产品规格已在内存中更新，但写回主数据表失败。",
+    u"产品规格已在内存中更新，但主数据表中以下模具所在的行已变动，未写回：",
 };
 
 constexpr WriteBackTexts kSpiderTexts = {
@@ -64,6 +68,7 @@ constexpr WriteBackTexts kSpiderTexts = {
     u"无法重新打开主数据表写入模盘规格。",
     u"主数据表缺少第 2 个工作表，无法写入模盘规格。",
     u"模盘规格已在内存中更新，但写回主数据表失败。",
+    u"模盘规格已在内存中更新，但主数据表中以下设备所在的行已变动，未写回：",
 };
 
 struct WorkbookDeleter {
@@ -71,9 +76,19 @@ struct WorkbookDeleter {
 };
 using WorkbookPtr = std::unique_ptr<XlsxWorkbook, WorkbookDeleter>;
 
-// Records the cell edits of one write-back on the sheet; false when a needed column would lie
-// past the format's last one.
-using SheetEdit = bool (*)(const MasterData&, XlsxWorksheet&);
+// What recording one write-back's cell edits came to.
+struct SheetEditResult {
+    bool columnsFit = true;        // false: a needed column would lie past the format's last one
+    int written = 0;               // records whose cells were set
+    std::vector<QString> skipped;  // records whose stored row holds another record now
+};
+
+// Records the cell edits of one write-back on the sheet. A record is written only into a row
+// that still holds it: the sheet may have been sorted or edited since the import.
+using SheetEdit = SheetEditResult (*)(const MasterData&, XlsxWorksheet&);
+
+// At most this many skipped records are named; the rest are counted.
+constexpr std::size_t kNamedSkippedRecords = 10;
 
 XlsxWorkbook* NewWorkbookOrNull()
 {
@@ -100,6 +115,31 @@ bool Fail(QString& error, const char16_t* text)
     return false;
 }
 
+bool Fail(QString& error, const QString& text)
+{
+    error = text;
+    return false;
+}
+
+QString SkippedRecordsText(const WriteBackTexts& texts, const std::vector<QString>& skipped)
+{
+    QStringList named;
+    for (std::size_t i = 0; i < skipped.size() && i < kNamedSkippedRecords; ++i) named.append(skipped[i]);
+    QString text = QString::fromUtf16(texts.rowsMoved) + named.join(u'、');
+    if (skipped.size() > kNamedSkippedRecords)
+        text += QStringLiteral(" 等共 ") + QString::number(skipped.size()) + QStringLiteral(" 项");
+    return text + u'。';
+}
+
+// Why the file is left alone although the package could replace it, in the package's words.
+QString RefusalReason(const QString& path)
+{
+    if (platform::HasOfficeLockFile(QFile::encodeName(path).toStdString()))
+        return QStringLiteral("file is open in another program: ") + path;
+    if (IsReadOnlyFile(path)) return QStringLiteral("file is read-only: ") + path;
+    return QString();
+}
+
 // Opens the workbook afresh, lets `edit` record its cells on sheet `sheetIndex`, and saves over
 // the same path. The file is replaced only by a complete save, and never while a spreadsheet
 // program holds it open (Linux would let the replace through).
@@ -114,10 +154,16 @@ bool RunWriteBack(const MasterData& masterData, QString& error, int sheetIndex,
         if (!workbook->Open(path)) return Fail(error, texts.cannotOpen);
         XlsxWorksheet* sheet = workbook->Sheet(sheetIndex);
         if (!sheet) return Fail(error, texts.noSheet);
-        if (!edit(masterData, *sheet)) return Fail(error, texts.saveFailed);
-        if (platform::HasOfficeLockFile(QFile::encodeName(path).toStdString()) || IsReadOnlyFile(path))
-            return Fail(error, texts.saveFailed);
-        if (!workbook->Save(path)) return Fail(error, texts.saveFailed);
+        const SheetEditResult edited = edit(masterData, *sheet);
+        if (!edited.columnsFit) return Fail(error, texts.saveFailed);
+        // Nothing to save when every record was skipped.
+        if (edited.written > 0 || edited.skipped.empty()) {
+            const QString refusal = RefusalReason(path);
+            if (!refusal.isEmpty()) workbook->SetError(refusal);
+            if (!refusal.isEmpty() || !workbook->Save(path))
+                return Fail(error, AppendXlsxError(QString::fromUtf16(texts.saveFailed), workbook.get()));
+        }
+        if (!edited.skipped.empty()) return Fail(error, SkippedRecordsText(texts, edited.skipped));
         return true;
     } catch (const std::exception&) {
         // Out of memory or the like: the file was not replaced, the data stays in memory.
@@ -162,33 +208,66 @@ QString RiserListText(const std::vector<Length>& risers)
     return text;
 }
 
-bool EditColours(const MasterData& masterData, XlsxWorksheet& sheet)
+QString MoldRecordText(const MoldRecord& mold)
 {
-    int column = MapProductColumns(sheet).Colour;
-    if (column < 0) column = AddHeaderColumn(sheet, QStringLiteral("颜色"));
-    if (column < 0) return false;
-    for (const MoldRecord& mold : masterData.molds) {
-        const int row = RecordRow(mold.sheetRow);
-        if (row < 0 || mold.colorText.isEmpty()) continue;
-        sheet.SetCellText(row, column, mold.colorText);
-    }
-    return true;
+    return QStringLiteral("第 ") + QString::number(mold.sheetRow) + QStringLiteral(" 行 ") + mold.name
+           + QStringLiteral("（序号 ") + QString::number(mold.seq) + QStringLiteral("）");
 }
 
-bool EditProductSpecs(const MasterData& masterData, XlsxWorksheet& sheet)
+QString ArmRecordText(const ArmModel& arm)
 {
+    return QStringLiteral("第 ") + QString::number(arm.id) + QStringLiteral(" 行 ") + arm.model;
+}
+
+// The 0-based row of a mold that is to be written, or -1; a row that no longer holds the mold
+// is counted as skipped.
+int MoldRowToWrite(XlsxWorksheet& sheet, const ProductColumnMap& map, const MoldRecord& mold,
+                   SheetEditResult& result)
+{
+    const int row = RecordRow(mold.sheetRow);
+    if (row < 0) return -1;
+    if (!ProductRowHoldsMold(sheet, map, row, mold)) {
+        result.skipped.push_back(MoldRecordText(mold));
+        return -1;
+    }
+    ++result.written;
+    return row;
+}
+
+SheetEditResult EditColours(const MasterData& masterData, XlsxWorksheet& sheet)
+{
+    SheetEditResult result;
+    const ProductColumnMap map = MapProductColumns(sheet);
+    int column = map.Colour;
+    if (column < 0) column = AddHeaderColumn(sheet, QStringLiteral("颜色"));
+    if (column < 0) {
+        result.columnsFit = false;
+        return result;
+    }
+    for (const MoldRecord& mold : masterData.molds) {
+        if (mold.colorText.isEmpty()) continue;
+        const int row = MoldRowToWrite(sheet, map, mold, result);
+        if (row >= 0) sheet.SetCellText(row, column, mold.colorText);
+    }
+    return result;
+}
+
+SheetEditResult EditProductSpecs(const MasterData& masterData, XlsxWorksheet& sheet)
+{
+    SheetEditResult result;
     const ProductColumnMap map = MapProductColumns(sheet);
     int weightColumn = map.Weight;
     if (weightColumn < 0) weightColumn = AddHeaderColumn(sheet, QStringLiteral("重"));
-    if (weightColumn < 0) return false;
+    const bool needsSizeColumn = map.SizeCm < 0 && (map.Length < 0 || map.Width < 0 || map.Height < 0);
     int sizeColumn = map.SizeCm;
-    if (sizeColumn < 0 && (map.Length < 0 || map.Width < 0 || map.Height < 0)) {
-        sizeColumn = AddHeaderColumn(sheet, QStringLiteral("尺寸"));
-        if (sizeColumn < 0) return false;
+    if (weightColumn >= 0 && needsSizeColumn) sizeColumn = AddHeaderColumn(sheet, QStringLiteral("尺寸"));
+    if (weightColumn < 0 || (needsSizeColumn && sizeColumn < 0)) {
+        result.columnsFit = false;
+        return result;
     }
 
     for (const MoldRecord& mold : masterData.molds) {
-        const int row = RecordRow(mold.sheetRow);
+        const int row = MoldRowToWrite(sheet, map, mold, result);
         if (row < 0) continue;
         const std::vector<Length>& sizes = mold.sizeValues;
         // A weight that is no finite number would make an unreadable cell.
@@ -206,12 +285,29 @@ bool EditProductSpecs(const MasterData& masterData, XlsxWorksheet& sheet)
         if (map.MoldCount >= 0)
             sheet.SetCellNumber(row, map.MoldCount, mold.moldCount > 0 ? mold.moldCount : 0);
     }
-    return true;
+    return result;
 }
 
-bool EditSpiderSpecs(const MasterData& masterData, XlsxWorksheet& sheet)
+SheetEditResult EditSpiderSpecs(const MasterData& masterData, XlsxWorksheet& sheet)
 {
-    EquipmentColumnMap map = MapEquipmentColumns(sheet);
+    SheetEditResult result;
+    // The rows are checked against the sheet as it was read, before any column is added.
+    const EquipmentColumnMap readMap = MapEquipmentColumns(sheet);
+    std::vector<int> rows;
+    rows.reserve(masterData.arms.size());
+    for (const ArmModel& arm : masterData.arms) {
+        int row = RecordRow(arm.id);
+        if (row >= 0 && !EquipmentRowHoldsArm(sheet, readMap, row, arm)) {
+            // The two arm kinds of one machine share a row: name it once.
+            const QString text = ArmRecordText(arm);
+            if (std::find(result.skipped.begin(), result.skipped.end(), text) == result.skipped.end())
+                result.skipped.push_back(text);
+            row = -1;
+        }
+        rows.push_back(row);
+    }
+
+    EquipmentColumnMap map = readMap;
     const std::pair<std::int32_t*, const char*> added[] = {
         {&map.Model, "Model"},
         {&map.StraightEnvelopeDiaMm, "StraightEnvelopeDiaMm"},
@@ -225,12 +321,17 @@ bool EditSpiderSpecs(const MasterData& masterData, XlsxWorksheet& sheet)
     };
     for (const auto& [column, header] : added) {
         if (*column < 0) *column = AddHeaderColumn(sheet, QString::fromLatin1(header));
-        if (*column < 0) return false;
+        if (*column < 0) {
+            result.columnsFit = false;
+            return result;
+        }
     }
 
-    for (const ArmModel& arm : masterData.arms) {
-        const int row = RecordRow(arm.id);
+    for (std::size_t i = 0; i < masterData.arms.size(); ++i) {
+        const ArmModel& arm = masterData.arms[i];
+        const int row = rows[i];
         if (row < 0) continue;
+        ++result.written;
         if (!arm.model.isEmpty()) sheet.SetCellText(row, map.Model, arm.model);
         if (arm.kind == kArmKindStraight) {
             sheet.SetCellNumber(row, map.StraightEnvelopeDiaMm, Millimetres(arm.rotationEnvelopeDiameter));
@@ -244,7 +345,7 @@ bool EditSpiderSpecs(const MasterData& masterData, XlsxWorksheet& sheet)
             sheet.SetCellText(row, map.OffsetArmRiserHeightMm, RiserListText(arm.offsetRiserHeights));
         }
     }
-    return true;
+    return result;
 }
 
 }  // namespace

@@ -24,7 +24,11 @@ void AssignMoldColours(MasterData& masterData);
 // Each writes into the workbook at masterData.workbookPath (nothing to do when it is empty) and
 // saves it atomically. On failure false and `error` set; on success `error` is left as it was.
 // Nothing is written while a spreadsheet program's lock file stands beside the workbook or while
-// the workbook is marked read-only; records naming a row past the sheet's last one are skipped.
+// the workbook is marked read-only; a failed save names the workbook after " XLSX: ". Records
+// naming a row past the sheet's last one are not written. A record is written only into a row
+// that still holds it (a mold's sequence value and name, an arm's model): when the sheet was
+// sorted or edited since the import, the other records are written and saved, and the result
+// is false with `error` naming the records that were skipped.
 bool WriteBackMoldColours(const MasterData& masterData, QString& error);
 bool WriteBackProductSpecs(const MasterData& masterData, QString& error);
 bool WriteBackSpiderSpecs(const MasterData& masterData, QString& error);

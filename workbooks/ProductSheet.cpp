@@ -5,7 +5,9 @@
 #include "xlsx/XlsxWorkbook.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
+#include <map>
 
 namespace {
 
@@ -53,19 +55,63 @@ bool SizeTextMarksRound(const QString& sizeText)
     }
 }
 
-std::vector<Length> ParseSizeText(const QString& text)
+// The size list of a size text; a value too large for a length keeps its place as 0 and makes
+// `bad` true, so no later value moves up into its size.
+std::vector<Length> ParseSizeText(const QString& text, bool& bad)
 {
     std::vector<Length> sizes;
     QString token;
+    auto flush = [&]() {
+        if (!ParseSizeTokenCm(token, sizes)) {
+            sizes.push_back(0);
+            bad = true;
+        }
+    };
     for (const QChar c : text) {
         if ((c >= u'0' && c <= u'9') || c == u'.') {
             token.append(c);
         } else if (!token.isEmpty()) {
-            ParseSizeTokenCm(token, sizes);
+            flush();
         }
     }
-    if (!token.isEmpty()) ParseSizeTokenCm(token, sizes);
+    if (!token.isEmpty()) flush();
     return sizes;
+}
+
+// The length, width and height columns (centimetres) as a size list: each value above 0, in
+// that order. False when one is negative, not finite or too large; every column then keeps its
+// place (a bad one as 0), so no value shifts into another size.
+bool SizesFromColumns(const std::array<double, 3>& centimetres, std::vector<Length>& sizes)
+{
+    std::vector<Length> positive;
+    std::vector<Length> placed;
+    bool good = true;
+    for (const double cm : centimetres) {
+        Length value = 0;
+        const bool valid = cm == 0.0 || (cm > 0.0 && SheetLengthFromMillimetres(cm * 10.0, value));
+        good = good && valid;
+        if (cm > 0.0 && valid) positive.push_back(value);
+        placed.push_back(valid ? value : 0);
+    }
+    sizes = good ? std::move(positive) : std::move(placed);
+    return good;
+}
+
+// A row's sequence number: its Seq value, or the 0-based row when that reads as 0.
+std::int32_t SeqOrRow(std::int32_t seq, int row)
+{
+    return seq != 0 ? seq : row;
+}
+
+bool HasRecognisableHeader(const ProductColumnMap& map)
+{
+    return map.Seq >= 0 || map.Name >= 0 || map.SizeCm >= 0 || map.Length >= 0 || map.Width >= 0
+           || map.Height >= 0;
+}
+
+QString RowMessage(int sheetRow, const QString& middle, const QString& name)
+{
+    return QStringLiteral("第 ") + QString::number(sheetRow) + middle + name;
 }
 
 // Length, width and height from the size list; false when it holds too few values.
@@ -117,7 +163,7 @@ ProductColumnMap MapProductColumns(XlsxWorksheet& sheet)
     return map;
 }
 
-void ParseSizeTokenCm(QString& token, std::vector<Length>& sizes)
+bool ParseSizeTokenCm(QString& token, std::vector<Length>& sizes)
 {
     // Centimetres to millimetres exactly: move the decimal point one place right in the text.
     QString millimetres;
@@ -136,9 +182,22 @@ void ParseSizeTokenCm(QString& token, std::vector<Length>& sizes)
             millimetres.append(u'0');
         }
     }
-    Length value = 0;
-    if (ParseLengthText(millimetres, LengthUnit::Millimetre, value)) sizes.push_back(value);
     token.clear();
+    constexpr auto kMaxLength = static_cast<Length>(kMaxSheetLengthMm * 1000.0);
+    Length value = 0;
+    if (ParseLengthText(millimetres, LengthUnit::Millimetre, value)) {
+        if (value > kMaxLength) return false;
+        sizes.push_back(value);
+        return true;
+    }
+    // A plain decimal too large even for the parser is a bad value, not a typing slip.
+    double number = 0.0;
+    return !(ParseNumberText(millimetres, number) && number > kMaxSheetLengthMm);
+}
+
+bool ProductRowHoldsMold(XlsxWorksheet& sheet, const ProductColumnMap& map, int row, const MoldRecord& mold)
+{
+    return SeqOrRow(RoundedAt(sheet, row, map.Seq), row) == mold.seq && TextAt(sheet, row, map.Name) == mold.name;
 }
 
 QString FormatSizeText(const MoldRecord& mold)
@@ -160,6 +219,12 @@ QString FormatSizeText(const MoldRecord& mold)
 void ImportProductSheet(XlsxWorksheet& sheet, MasterData& masterData)
 {
     const ProductColumnMap map = MapProductColumns(sheet);
+    if (!HasRecognisableHeader(map)) {
+        masterData.messages.push_back(
+            QStringLiteral("产品表没有可识别的表头（序号、产品名称、尺寸等），未读取模具。"));
+        return;
+    }
+    std::map<std::int32_t, int> firstRowOfSeq;  // sequence -> 1-based sheet row
     int emptyRows = 0;
     for (int r = 1; r <= kLastProductRow; ++r) {
         const QString name = TextAt(sheet, r, map.Name);
@@ -177,7 +242,13 @@ void ImportProductSheet(XlsxWorksheet& sheet, MasterData& masterData)
 
         MoldRecord mold;
         mold.sheetRow = r + 1;
-        mold.seq = seq != 0 ? seq : r;
+        mold.seq = SeqOrRow(seq, r);
+        const auto [earlier, added] = firstRowOfSeq.try_emplace(mold.seq, r + 1);
+        if (!added) {
+            masterData.messages.push_back(RowMessage(
+                r + 1, QStringLiteral(" 行序号重复（与第 ") + QString::number(earlier->second) + QStringLiteral(" 行相同）："),
+                name));
+        }
         mold.client = TextAt(sheet, r, map.Client);
         mold.name = name;
         mold.actualEquipment = TextAt(sheet, r, map.ActualEquipment);
@@ -202,23 +273,29 @@ void ImportProductSheet(XlsxWorksheet& sheet, MasterData& masterData)
         mold.qAvailable = true;
         mold.qReserved = false;
 
-        mold.sizeValues = ParseSizeText(sizeText);
-        if (mold.sizeValues.size() <= 2 && (lengthCm > 0 || widthCm > 0 || heightCm > 0)) {
-            mold.sizeValues.clear();
-            for (const double cm : {lengthCm, widthCm, heightCm}) {
-                if (cm > 0) mold.sizeValues.push_back(RoundToLength(cm * 10.0 * 1000.0));
+        bool badSize = false;
+        mold.sizeValues = ParseSizeText(sizeText, badSize);
+        const std::array<double, 3> columns = {lengthCm, widthCm, heightCm};
+        const bool columnsGiven = std::any_of(columns.begin(), columns.end(), [](double cm) { return cm != 0.0; });
+        if (mold.sizeValues.size() <= 2 && columnsGiven) {
+            std::vector<Length> fromColumns;
+            if (!SizesFromColumns(columns, fromColumns)) {
+                // The row is flagged; what the size text says is kept for a later write-back.
+                badSize = true;
+                if (mold.sizeValues.empty()) mold.sizeValues = std::move(fromColumns);
+            } else {
+                mold.sizeValues = std::move(fromColumns);
+                if (mold.sizeText.isEmpty() && !mold.sizeValues.empty()) mold.sizeText = FormatSizeText(mold);
             }
-            if (mold.sizeText.isEmpty() && !mold.sizeValues.empty())
-                mold.sizeText = FormatSizeText(mold);
         }
 
         if (map.FootprintShape >= 0 && IsRoundShapeText(TextAt(sheet, r, map.FootprintShape)))
             mold.round = true;
         if (!mold.round && SizeTextMarksRound(mold.sizeText)) mold.round = true;
 
-        if (!ApplySizes(mold)) {
-            masterData.messages.push_back(QStringLiteral("第 ") + QString::number(r + 1)
-                                          + QStringLiteral(" 行尺寸数据不足：") + mold.name);
+        if (!ApplySizes(mold) || badSize) {
+            mold.length = mold.width = mold.height = 0;
+            masterData.messages.push_back(RowMessage(r + 1, QStringLiteral(" 行尺寸数据不足："), mold.name));
         }
         masterData.molds.push_back(std::move(mold));
         emptyRows = 0;

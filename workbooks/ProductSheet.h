@@ -41,12 +41,21 @@ struct ProductColumnMap {
 
 ProductColumnMap MapProductColumns(XlsxWorksheet& sheet);
 
-// Appends the sheet's molds and row messages to the masterdata (rows 1 to 4999 at most).
+// Appends the sheet's molds and row messages to the masterdata (rows 1 to 4999 at most). A
+// sheet without a recognisable header row gives a message and no molds; a repeated sequence
+// value, which reopening layouts relies on, and a size that is no valid length give row
+// messages.
 void ImportProductSheet(XlsxWorksheet& sheet, MasterData& masterData);
 
 // One decimal token in centimetres to micrometres, appended when it is a valid length (zero
-// included); the token is emptied either way.
-void ParseSizeTokenCm(QString& token, std::vector<Length>& sizes);
+// included); the token is emptied either way. False, with nothing appended, when the token is
+// a number beyond the largest sheet length (a bad value of its row); a token that is no plain
+// decimal is dropped and gives true.
+bool ParseSizeTokenCm(QString& token, std::vector<Length>& sizes);
+
+// True when the 0-based row still holds the mold: its sequence value (the row index when the
+// cell reads as 0) and its name read as the record's.
+bool ProductRowHoldsMold(XlsxWorksheet& sheet, const ProductColumnMap& map, int row, const MoldRecord& mold);
 
 // The mold's size text: "Ø" for a round mold, then up to three centimetre values joined by "*".
 QString FormatSizeText(const MoldRecord& mold);

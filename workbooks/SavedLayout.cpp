@@ -5,6 +5,7 @@
 #include "xlsx/XlsxWorkbook.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstddef>
 #include <utility>
 
@@ -48,6 +49,11 @@ namespace {
 double Mm(Length micrometres)
 {
     return static_cast<double>(micrometres) / 1000.0;
+}
+
+double FiniteOr(float value, float fallback)
+{
+    return std::isfinite(value) ? value : fallback;
 }
 
 // The file-name component of a path written with either separator.
@@ -142,19 +148,19 @@ void WriteLayoutDataSheet(XlsxWorksheet& sheet, const MasterData& masterData, co
     w.Text(2, 5, arm != nullptr ? ArmKindName(*arm) : QString());
 
     w.Text(3, 0, QStringLiteral("ViewAngleH"));
-    w.Number(3, 1, layout.viewAngleH);
+    w.Number(3, 1, FiniteOr(layout.viewAngleH, kDefaultViewAngleH));
     w.Text(3, 2, QStringLiteral("ViewAngleV"));
-    w.Number(3, 3, layout.viewAngleV);
+    w.Number(3, 3, FiniteOr(layout.viewAngleV, kDefaultViewAngleV));
 
     w.Text(4, 0, QStringLiteral("ViewZoom"));
-    w.Number(4, 1, layout.viewZoom);
+    w.Number(4, 1, FiniteOr(layout.viewZoom, kDefaultViewZoom));
     w.Text(4, 2, QStringLiteral("ActiveViewPane"));
     w.Number(4, 3, layout.activeViewPane);
 
     w.Text(5, 0, QStringLiteral("ViewShownCount"));
     w.Number(5, 1, layout.viewShownCount);
     w.Text(5, 2, QStringLiteral("SimMajorRpm"));
-    w.Number(5, 3, layout.simMajorRpm);
+    w.Number(5, 3, FiniteOr(layout.simMajorRpm, kDefaultMajorRpm));
 
     w.Text(6, 0, QStringLiteral("Feasible"));
     w.Number(6, 1, result.feasible ? 1 : 0);
@@ -164,7 +170,7 @@ void WriteLayoutDataSheet(XlsxWorksheet& sheet, const MasterData& masterData, co
     w.Text(7, 0, QStringLiteral("Algorithm"));
     w.Text(7, 1, result.strategy);
     w.Text(7, 2, QStringLiteral("SimMinorRpm"));
-    w.Number(7, 3, layout.simMinorRpm);
+    w.Number(7, 3, FiniteOr(layout.simMinorRpm, kDefaultMinorRpm));
 
     w.Text(8, 0, QStringLiteral("CenterOfGravityX"));
     w.Number(8, 1, result.centerOfGravityX);

@@ -5,6 +5,7 @@
 #include "model/LayoutResult.h"
 #include "model/Records.h"
 #include "model/SolveOptions.h"
+#include "model/ViewLimits.h"
 #include "workbooks/MasterData.h"
 
 #include <QString>
@@ -29,13 +30,13 @@ struct SavedLayout {
     std::vector<ArmModel> arms;          // the layout's own snapshot
     SolveOptions options;                // the catalog pointer is never set here
     LayoutResult result;
-    float viewAngleH = 45.0f;
-    float viewAngleV = 25.0f;
-    float viewZoom = 1.0f;
+    float viewAngleH = kDefaultViewAngleH;
+    float viewAngleV = kDefaultViewAngleV;
+    float viewZoom = kDefaultViewZoom;
     std::int32_t activeViewPane = 0;     // 0 upper 2D, 1 lower 2D, 2 3D
     std::int32_t viewShownCount = 0;
-    float simMajorRpm = 4.0f;
-    float simMinorRpm = 1.0f;
+    float simMajorRpm = kDefaultMajorRpm;
+    float simMinorRpm = kDefaultMinorRpm;
     bool useSavedSpecs = false;          // arms take precedence over the masterdata's
     bool optionsPresent = false;         // options are the layout's own
 
@@ -55,5 +56,7 @@ const std::vector<ArmModel>& SavedLayoutArmsInUse(const MasterData& masterData, 
 const ArmModel* SavedLayoutArmInUse(const MasterData& masterData, const SavedLayout& layout);
 
 // Fills the "Data" sheet (format version 13) of a new layout workbook and hides it. Only the
-// mold and arm lists of the masterdata are read. Records edits only; cannot fail.
+// mold and arm lists of the masterdata are read. Records edits only; cannot fail. A view angle,
+// zoom or simulation speed that is no finite number is written as its default, never as a
+// cell a spreadsheet shows as an error.
 void WriteLayoutDataSheet(XlsxWorksheet& sheet, const MasterData& masterData, const SavedLayout& layout);

@@ -255,6 +255,24 @@ TEST_F(LayoutScene3dTest, BrokenCentreOfMassLeavesOutItsTagAndTheRiserTag)
     EXPECT_FALSE(image.isNull());
 }
 
+TEST_F(LayoutScene3dTest, DegenerateLayoutsStillGiveASanePicture)
+{
+    LayoutResult zero = straightResult;  // copies on a spider of radius 0 in an envelope of 0
+    zero.spiderRadius = 0;
+    zero.envelopeRadius = 0;
+    LayoutResult far = straightResult;  // a copy kilometres out, one of negative size
+    far.upperPlacements.push_back(Place(0, 4'000'000'000, -4'000'000'000, 600, 400));
+    far.lowerPlacements.push_back(Place(1, 0, 0, -500, -500, true));
+    LayoutResult empty;
+    for (const LayoutResult* result : {&zero, &far, &empty}) {
+        const Scene3d s = BuildLayoutScene3d(QSize(800, 500), {*result, molds, &straight}, View(45, 25));
+        EXPECT_TRUE(std::isfinite(s.frame.view.scale) && s.frame.view.scale > 0.0f);
+        EXPECT_GE(s.R, 0.001);
+        const QImage image = Render({*result, molds, &straight}, View(45, 25));
+        EXPECT_EQ(image.pixel(2, 2), 0xFFFFFFFFu);
+    }
+}
+
 TEST_F(LayoutScene3dTest, TinyPaneDrawsItsBackgroundOnly)
 {
     for (const QSize size : {QSize(1, 1), QSize(5, 400), QSize(400, 3)}) {

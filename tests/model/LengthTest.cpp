@@ -1,4 +1,5 @@
 #include "model/Length.h"
+#include "model/LengthNumber.h"
 #include "tests/model/QtPrint.h"
 
 #include <gtest/gtest.h>
@@ -330,4 +331,34 @@ TEST(RoundToWholeMillimetres, HalvesAwayFromZeroWithoutOverflow)
     for (const auto& c : cases)
         EXPECT_EQ(RoundToWholeMillimetres(c.value), c.expected) << c.value;
     static_assert(LengthToMillimetres(2500) == 2.5);
+}
+
+TEST(LengthFromMillimetreNumber, RoundsJsonNumbersHalfAwayFromZero)
+{
+    struct Case {
+        double millimetres;
+        bool ok;
+        Length expected;
+    };
+    const Case cases[] = {
+        {12.5, true, 12500},
+        {885.1752209732256, true, 885175},  // a computed double with 13 decimals
+        {-885.1752209732256, true, -885175},
+        {0.0005, true, 1},  // exactly half a micrometre
+        {-0.0005, true, -1},
+        {0.00049999, true, 0},
+        {1e-7, true, 0},
+        {1.5e3, true, 1500000},
+        {2.0004999e2, true, 200050},
+        {1e15, true, 1000000000000000000},
+        {1e16, false, 0},  // micrometres past the range of a Length
+        {-1e300, false, 0},
+        {std::numeric_limits<double>::infinity(), false, 0},
+        {std::numeric_limits<double>::quiet_NaN(), false, 0},
+    };
+    for (const Case& c : cases) {
+        Length value = -42;
+        EXPECT_EQ(LengthFromMillimetreNumber(c.millimetres, value), c.ok) << c.millimetres;
+        EXPECT_EQ(value, c.ok ? c.expected : -42) << c.millimetres;
+    }
 }

@@ -1,11 +1,242 @@
-// The masterdata and settings tabs as the tab change reaches them; their editors come later.
+// The masterdata editor tabs: the grid, the parameter panel, value edits, Save and the preview's
+// rotation.
 
+#include "ui/core/JsonText.h"
 #include "ui/core/MainController.h"
+#include "ui/core/MasterdataViews.h"
+#include "workbooks/MoldColours.h"
 
-void MainController::RefreshSettingsTab() {}
+#include <cmath>
+
+namespace {
+
+constexpr float kPreviewDegreesPerPixel = 0.18f;
+constexpr float kPreviewDragThreshold = 0.05f;
+
+QString ModeJson(MasterdataMode mode)
+{
+    return QuoteJsonString(mode == MasterdataMode::Arms ? QStringLiteral("arms") : QStringLiteral("molds"));
+}
+
+QString T(UiLanguage language, const char* chinese, const char* english)
+{
+    return PickUiText(language, QString::fromUtf8(chinese), QString::fromUtf8(english));
+}
+
+}  // namespace
+
+MasterdataMode MainController::GridModeValue() const
+{
+    return MasterdataModeFromValue(state_.GridMode);
+}
 
 void MainController::RefreshMasterdataTab(const TabRef& tab, MasterdataRefresh refresh)
 {
-    (void)tab;
-    (void)refresh;
+    (void)tab;  // the widgets move the editor into the active tab themselves
+    if (refresh == MasterdataRefresh::GridPanelAndStatus)
+        BuildMasterdataGrid();
+    BuildArmParameterPanel();
+    UpdateMasterdataStatus();
+}
+
+void MainController::BuildMasterdataGrid()
+{
+    const MasterdataMode mode = GridModeValue();
+    const std::int32_t count = MasterdataRecordCount(state_.Masterdata, mode);
+    if (count == 0)
+        state_.SelectedGridRow = -1;
+    else if (state_.SelectedGridRow < 0 || state_.SelectedGridRow >= count)
+        state_.SelectedGridRow = 0;
+    const ScopedFlag quiet(state_.SuppressHandlers);
+    seams_.view.ShowMasterdataGrid(BuildMasterdataGridView(
+        {state_.Masterdata, mode, state_.SelectedGridRow, DisplayUnit(), Language()}));
+}
+
+void MainController::BuildArmParameterPanel()
+{
+    const MasterdataPanelView panel = BuildMasterdataPanelView(
+        {state_.Masterdata, GridModeValue(), state_.SelectedGridRow, DisplayUnit(), Language()});
+    {
+        const ScopedFlag quiet(state_.SuppressHandlers);
+        seams_.view.ShowMasterdataPanel(panel);
+    }
+    seams_.view.RepaintMasterdataPreview();
+    if (!panel.empty)
+        UpdateMasterdataStatus();
+}
+
+void MainController::UpdateMasterdataStatus()
+{
+    seams_.view.ShowMasterdataStatus(
+        BuildMasterdataStatusView(state_.Masterdata, GridModeValue(), state_.MasterdataDirty, Language()));
+}
+
+void MainController::UpdateMasterdataToolbarStatus()
+{
+    seams_.view.SetStatusText(MasterdataToolbarStatusText(state_.Masterdata, profile_.language));
+}
+
+void MainController::MasterdataRowClick(std::int32_t recordIndex)
+{
+    const MasterdataMode mode = GridModeValue();
+    if (recordIndex < 0 || recordIndex >= MasterdataRecordCount(state_.Masterdata, mode))
+        return;
+    state_.SelectedGridRow = recordIndex;
+    BuildArmParameterPanel();
+    seams_.session.LogUiOp(QStringLiteral("SelectMasterdataRow"),
+                           QStringLiteral("{\"mode\":%1,\"index\":%2}").arg(ModeJson(mode)).arg(recordIndex),
+                           QStringLiteral("Select masterdata row"), ControlRef{ControlKind::MasterdataRoot}, nullptr);
+}
+
+// Shows the record's stored values again in the boxes of one row or of the panel.
+void MainController::RewriteMasterdataBoxes(ControlKind kind, MasterdataMode mode, std::int32_t record)
+{
+    const ScopedFlag quiet(state_.SuppressHandlers);
+    for (std::int32_t field = 1; field < 100; ++field) {
+        const MasterdataFieldSpec* spec = FindMasterdataField(field);
+        if (!spec)
+            continue;
+        const double value = mode == MasterdataMode::Arms
+                                 ? MasterdataFieldValue(state_.Masterdata.arms[static_cast<std::size_t>(record)],
+                                                        spec->field)
+                                 : MasterdataFieldValue(state_.Masterdata.molds[static_cast<std::size_t>(record)],
+                                                        spec->field);
+        const ControlRef box{kind, 0, EncodeMasterdataBoxTag({mode, record, field})};
+        if (seams_.view.ReadNumberBox(box))
+            seams_.view.WriteNumberBox(box, MakeMasterdataBox(*spec, value, DisplayUnit()));
+    }
+}
+
+void MainController::MasterdataGridEditChange(const ControlRef& sender)
+{
+    if (state_.SuppressHandlers)
+        return;
+    if (sender.kind != ControlKind::MasterdataBox && sender.kind != ControlKind::MasterdataPanelBox)
+        return;
+    const MasterdataBoxTag tag = DecodeMasterdataBoxTag(sender.index);
+    const MasterdataMode mode = GridModeValue();
+    if (tag.mode != mode || tag.field < 0)
+        return;
+    state_.SelectedGridRow = tag.record;
+    const bool inPanel = sender.kind == ControlKind::MasterdataPanelBox;
+    const std::optional<NumberBoxModel> box = seams_.view.ReadNumberBox(sender);
+    const MasterdataFieldSpec* spec = FindMasterdataField(tag.field);
+    if (!box || !spec || tag.record >= MasterdataRecordCount(state_.Masterdata, mode))
+        return;
+
+    const auto index = static_cast<std::size_t>(tag.record);
+    const EditOutcome outcome =
+        mode == MasterdataMode::Arms
+            ? ApplyArmEdit(state_.Masterdata.arms[index], spec->field, *box, DisplayUnit())
+            : ApplyMoldEdit(state_.Masterdata.molds[index], spec->field, *box, DisplayUnit());
+    // The box (and its row) show what the record holds: a rejected text goes back to the value.
+    RewriteMasterdataBoxes(sender.kind, mode, tag.record);
+    if (outcome != EditOutcome::Changed)
+        return;
+
+    ++state_.MasterdataRevision;
+    UpdateAllLayoutTabCaptions();
+    UpdateToolBarState();
+    state_.MasterdataDirty = true;
+    if (inPanel)
+        BuildMasterdataGrid();
+    else
+        BuildArmParameterPanel();
+    UpdateMasterdataStatus();
+    seams_.view.RepaintMasterdataPreview();
+    UpdateMasterdataToolbarStatus();
+
+    const double stored = mode == MasterdataMode::Arms ? MasterdataFieldValue(state_.Masterdata.arms[index], spec->field)
+                                                       : MasterdataFieldValue(state_.Masterdata.molds[index], spec->field);
+    const double shown = spec->length ? stored / static_cast<double>(DisplayUnit() == LengthUnit::Inch
+                                                                        ? kMicrometresPerInch
+                                                                        : kMicrometresPerMillimetre)
+                                      : stored;
+    const QString args = QStringLiteral("{\"mode\":%1,\"index\":%2,\"field\":%3,\"value\":%4}")
+                             .arg(ModeJson(mode))
+                             .arg(tag.record)
+                             .arg(tag.field)
+                             .arg(FormatFixedNumber(shown, spec->field == MasterdataField::MoldWeight ? 1 : 0));
+    seams_.session.LogUiOp(QStringLiteral("SetMasterdataValue"), args, QStringLiteral("Edit masterdata value"),
+                           ControlRef{ControlKind::MasterdataRoot}, nullptr);
+}
+
+void MainController::SaveMasterClick()
+{
+    if (!state_.MasterdataDirty)
+        return;
+    const UiLanguage language = Language();
+    if (!state_.ReplayMode &&
+        seams_.dialogs.AskYesNo(T(language, "将当前模具和模盘/臂主数据写入工作簿。\r\n\r\n继续？",
+                                  "Write the current mold and spider/arm masterdata to the workbook.\r\n\r\n"
+                                  "Continue?")) != DialogAnswer::Yes)
+        return;
+
+    QString error;
+    if (!WriteBackProductSpecs(state_.Masterdata, error)) {
+        if (!error.isEmpty())
+            seams_.dialogs.ShowMessage(error);
+        UpdateMasterdataStatus();
+        return;
+    }
+    if (!WriteBackSpiderSpecs(state_.Masterdata, error)) {
+        // The product sheet is already written: say so, and keep the edits marked unsaved.
+        const QString partly = T(language, "工作簿已部分更新：模具规格已写入，模盘/臂规格未写入。",
+                                 "The workbook is partly updated: the mold specs were written, the spider/arm "
+                                 "specs were not.");
+        seams_.dialogs.ShowMessage(error.isEmpty() ? partly : error + QStringLiteral("\r\n\r\n") + partly);
+        UpdateMasterdataStatus();
+        return;
+    }
+    state_.MasterdataDirty = false;
+    UpdateMasterdataStatus();
+    seams_.view.SetMasterdataStatusText(T(language, "已保存", "Saved"));
+}
+
+void MainController::PreviewMouseDown(MouseButton button, float x, float y)
+{
+    if (button != MouseButton::Left)
+        return;
+    seams_.view.HideColorPopup();
+    state_.ColorTargetLayoutId = 0;
+    state_.ColorIndex = -1;
+    state_.PreviewDragActive = true;
+    state_.PreviewDragStartX = x;
+    state_.PreviewDragStartY = y;
+    state_.PreviewDragStartAngleH = state_.PreviewAngleH;
+    state_.PreviewDragStartAngleV = state_.PreviewAngleV;
+}
+
+void MainController::PreviewMouseMove(float x, float y)
+{
+    if (!state_.PreviewDragActive)
+        return;
+    state_.PreviewAngleH = state_.PreviewDragStartAngleH + (x - state_.PreviewDragStartX) * kPreviewDegreesPerPixel;
+    state_.PreviewAngleV = state_.PreviewDragStartAngleV - (y - state_.PreviewDragStartY) * kPreviewDegreesPerPixel;
+    seams_.view.RepaintMasterdataPreview();
+}
+
+void MainController::PreviewMouseUp()
+{
+    if (!state_.PreviewDragActive)
+        return;
+    state_.PreviewDragActive = false;
+    if (std::fabs(state_.PreviewAngleH - state_.PreviewDragStartAngleH) <= kPreviewDragThreshold &&
+        std::fabs(state_.PreviewAngleV - state_.PreviewDragStartAngleV) <= kPreviewDragThreshold)
+        return;
+    const QString args = QStringLiteral("{\"mode\":%1,\"angleH\":%2,\"angleV\":%3}")
+                             .arg(ModeJson(GridModeValue()))
+                             .arg(FormatFixedNumber(state_.PreviewAngleH, 1))
+                             .arg(FormatFixedNumber(state_.PreviewAngleV, 1));
+    seams_.session.LogUiOp(QStringLiteral("SetMasterdataPreviewView"), args, QStringLiteral("Rotate masterdata preview"),
+                           ControlRef{ControlKind::MasterdataRoot}, nullptr);
+}
+
+void MainController::BuildMasterdataTabs()
+{
+    state_.GridMode = static_cast<std::int32_t>(MasterdataMode::Molds);
+    state_.SelectedGridRow = 0;
+    BuildMasterdataGrid();
+    BuildArmParameterPanel();
+    UpdateMasterdataStatus();
 }

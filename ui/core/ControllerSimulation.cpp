@@ -1,16 +1,223 @@
-// The 3D rotation simulation as the animation timer drives it.
+// The 3D pane's camera (drag, wheel, angle boxes, reset) and the rotation simulation the animation
+// timer drives. User changes are logged; the timer's own advances are not.
 
 #include "ui/core/MainController.h"
 
+#include "model/ViewLimits.h"
+#include "ui/core/JsonText.h"
+
+#include <algorithm>
 #include <cmath>
+
+namespace {
+
+constexpr float kDegreesPerPixel = 0.18f;
+constexpr float kZoomStep = 0.1f;
+constexpr float kCameraMoveThreshold = 0.05f;
+constexpr double kStepSeconds = 1.0 / 12.0;
+constexpr double kDegreesPerSecondPerRpm = 6.0;
+
+QString Fixed(double value, std::int32_t decimals)
+{
+    return FormatFixedNumber(value, decimals);
+}
+
+QString ViewArgs(const LayoutPage& page)
+{
+    return QStringLiteral("{\"layoutId\":%1,\"view\":\"3d\",\"angleH\":%2,\"angleV\":%3,\"zoom\":%4}")
+        .arg(page.layoutId)
+        .arg(Fixed(page.viewAngleH, 1), Fixed(page.viewAngleV, 1), Fixed(page.viewZoom, 2));
+}
+
+QString SpeedArgs(const LayoutPage& page)
+{
+    return QStringLiteral("{\"layoutId\":%1,\"majorRpm\":%2,\"minorRpm\":%3}")
+        .arg(page.layoutId)
+        .arg(Fixed(page.simMajorRpm, 1), Fixed(page.simMinorRpm, 1));
+}
+
+QString IdArgs(const LayoutPage& page)
+{
+    return QStringLiteral("{\"layoutId\":%1}").arg(page.layoutId);
+}
+
+// Degrees per second of a speed in rpm: negative or non-finite speeds stand still.
+double SimulationRate(float rpm)
+{
+    const double r = static_cast<double>(rpm);
+    if (!std::isfinite(r) || r < 0)
+        return 0;
+    return std::min(r, static_cast<double>(kMaxSimulationRpm)) * kDegreesPerSecondPerRpm;
+}
+
+float AdvanceAngle(float angle, float rpm, double seconds)
+{
+    angle += static_cast<float>(SimulationRate(rpm) * seconds);
+    if (!std::isfinite(angle))
+        return 0;
+    while (angle >= 360.0f)
+        angle -= 360.0f;
+    while (angle < 0.0f)
+        angle += 360.0f;
+    return angle;
+}
+
+}  // namespace
+
+void MainController::UpdateAnimationTimer()
+{
+    const bool anyPlaying = std::any_of(state_.Pages.begin(), state_.Pages.end(),
+                                        [](const LayoutPage& p) { return p.simPlaying; });
+    SetAnimationTimer(anyPlaying);
+}
+
+void MainController::StopSimulation(LayoutPage& page, bool keepAngles)
+{
+    page.simPlaying = false;
+    if (!keepAngles) {
+        page.simMajorDeg = 0;
+        page.simMinorDeg = 0;
+    }
+    UpdateAnimationTimer();
+    seams_.view.ShowPage(page);
+}
 
 void MainController::AdvanceSimulation(LayoutPage& page, double seconds)
 {
-    // Degrees per second are rpm * 6.
-    const auto advance = [seconds](float angle, float rpm) {
-        return static_cast<float>(std::fmod(angle + rpm * 6.0 * seconds, 360.0));
-    };
-    page.simMajorDeg = advance(page.simMajorDeg, page.simMajorRpm);
-    page.simMinorDeg = advance(page.simMinorDeg, page.simMinorRpm);
+    page.simMajorDeg = AdvanceAngle(page.simMajorDeg, page.simMajorRpm, seconds);
+    page.simMinorDeg = AdvanceAngle(page.simMinorDeg, page.simMinorRpm, seconds);
+    seams_.view.ShowPage(page);
     seams_.view.RepaintPage(page.layoutId);
+}
+
+void MainController::Layout3dMouseDown(const ControlRef& sender, MouseButton button, float x, float y)
+{
+    if (button != MouseButton::Left)
+        return;
+    seams_.view.HideColorPopup();
+    LayoutPage* page = FindOwningLayout(sender);
+    if (!page)
+        return;
+    if (page->activeViewPane != static_cast<std::int32_t>(ViewPane::View3d)) {
+        page->activeViewPane = static_cast<std::int32_t>(ViewPane::View3d);
+        ShowEditedPage(*page);
+    }
+    page->cameraDragging = true;
+    page->cameraStartX = x;
+    page->cameraStartY = y;
+    page->cameraStartAngleH = page->viewAngleH;
+    page->cameraStartAngleV = page->viewAngleV;
+}
+
+void MainController::Layout3dMouseMove(const ControlRef& sender, float x, float y)
+{
+    LayoutPage* page = FindOwningLayout(sender);
+    if (!page || !page->cameraDragging)
+        return;
+    page->viewAngleH = page->cameraStartAngleH + (x - page->cameraStartX) * kDegreesPerPixel;
+    page->viewAngleV = page->cameraStartAngleV + (page->cameraStartY - y) * kDegreesPerPixel;
+    ShowEditedPage(*page);
+}
+
+void MainController::Layout3dMouseUp(const ControlRef& sender, MouseButton button, float x, float y)
+{
+    (void)button;
+    (void)x;
+    (void)y;
+    for (LayoutPage& p : state_.Pages)
+        p.cameraDragging = false;
+    LayoutPage* page = FindOwningLayout(sender);
+    if (!page)
+        return;
+    if (std::fabs(page->viewAngleH - page->cameraStartAngleH) > kCameraMoveThreshold
+        || std::fabs(page->viewAngleV - page->cameraStartAngleV) > kCameraMoveThreshold)
+        LogLayoutEvent(*page, QStringLiteral("Set3dView"), ViewArgs(*page),
+                       QStringLiteral("Rotate 3D camera"), true);
+}
+
+bool MainController::Layout3dMouseWheel(const ControlRef& sender, int wheelDelta)
+{
+    LayoutPage* page = FindOwningLayout(sender);
+    if (!page)
+        return false;
+    page->activeViewPane = static_cast<std::int32_t>(ViewPane::View3d);
+    const float zoom = page->viewZoom + (wheelDelta > 0 ? kZoomStep : -kZoomStep);
+    page->viewZoom = std::clamp(zoom, kMinViewZoom, kMaxViewZoom);
+    ShowEditedPage(*page);
+    LogLayoutEvent(*page, QStringLiteral("Set3dView"), ViewArgs(*page), QStringLiteral("Adjust 3D zoom"),
+                   false);
+    return true;
+}
+
+void MainController::View3dEditChange(const ControlRef& sender)
+{
+    if (state_.SuppressHandlers)
+        return;
+    LayoutPage* page = FindOwningLayout(sender);
+    if (!page)
+        return;
+    const auto take = [this, page](ControlKind kind, float& angle) {
+        const std::optional<NumberBoxModel> box =
+            seams_.view.ReadNumberBox(ControlRef{kind, page->layoutId, 0, 0});
+        if (box && std::isfinite(static_cast<float>(box->value)))
+            angle = static_cast<float>(box->value);
+    };
+    take(ControlKind::ViewAngleHBox, page->viewAngleH);
+    take(ControlKind::ViewAngleVBox, page->viewAngleV);
+    ShowEditedPage(*page);
+    LogLayoutEvent(*page, QStringLiteral("Set3dView"), ViewArgs(*page), QStringLiteral("Adjust 3D view"),
+                   true);
+}
+
+void MainController::Reset3dViewClick(const ControlRef& sender)
+{
+    LayoutPage* page = FindOwningLayout(sender);
+    if (!page)
+        return;
+    StopSimulation(*page, false);
+    page->viewAngleH = kDefaultViewAngleH;
+    page->viewAngleV = kDefaultViewAngleV;
+    page->viewZoom = kDefaultViewZoom;
+    ShowEditedPage(*page);
+    LogLayoutEvent(*page, QStringLiteral("Reset3dView"), IdArgs(*page), QStringLiteral("Reset 3D view"),
+                   true);
+}
+
+void MainController::PlaySimClick(const ControlRef& sender)
+{
+    LayoutPage* page = FindOwningLayout(sender);
+    if (!page || page->simPlaying)
+        return;
+    page->simPlaying = true;
+    UpdateAnimationTimer();
+    ShowEditedPage(*page);
+    LogLayoutEvent(*page, QStringLiteral("Play3dSim"), SpeedArgs(*page),
+                   QStringLiteral("Start 3D simulation"), true);
+}
+
+void MainController::PauseSimClick(const ControlRef& sender)
+{
+    LayoutPage* page = FindOwningLayout(sender);
+    if (!page || !page->simPlaying)
+        return;
+    page->simPlaying = false;
+    UpdateAnimationTimer();
+    ShowEditedPage(*page);
+    LogLayoutEvent(*page, QStringLiteral("Pause3dSim"), IdArgs(*page), QStringLiteral("Pause 3D simulation"),
+                   true);
+}
+
+void MainController::StepSimClick(const ControlRef& sender)
+{
+    LayoutPage* page = FindOwningLayout(sender);
+    if (!page || page->simPlaying)
+        return;
+    AdvanceSimulation(*page, kStepSeconds);
+    const QString args = QStringLiteral(
+                             "{\"layoutId\":%1,\"majorDeg\":%2,\"minorDeg\":%3,\"majorRpm\":%4,"
+                             "\"minorRpm\":%5}")
+                             .arg(page->layoutId)
+                             .arg(Fixed(page->simMajorDeg, 1), Fixed(page->simMinorDeg, 1),
+                                  Fixed(page->simMajorRpm, 1), Fixed(page->simMinorRpm, 1));
+    LogLayoutEvent(*page, QStringLiteral("Step3dSim"), args, QStringLiteral("Step 3D simulation"), true);
 }

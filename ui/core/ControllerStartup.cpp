@@ -29,6 +29,7 @@ void MainController::FormCreate(const QStringList& arguments, const QString& cur
     view.BuildStartupControls(StartupControls::ButtonStyles);
     view.BuildStartupControls(StartupControls::HeaderToolBar);
     view.BuildStartupControls(StartupControls::SettingsTab);
+    RefreshSettingsTab();
     view.BuildStartupControls(StartupControls::ColorPopup);
 
     // The import never fails as a whole: what could not be read shows up as its messages.
@@ -36,6 +37,7 @@ void MainController::FormCreate(const QStringList& arguments, const QString& cur
                                               : LoadMasterdata(profile_.masterdataPath);
     view.SetStatusText(MasterdataToolbarStatusText(state_.Masterdata, profile_.language));
     view.BuildStartupControls(StartupControls::MasterdataTabs);
+    BuildMasterdataTabs();
 
     if (state_.SchedulerMode) {
         QString error;

@@ -11,6 +11,8 @@
 #include "ui/core/LayoutFiles.h"
 #include "ui/core/LayoutPage.h"
 #include "ui/core/MainFormState.h"
+#include "ui/core/PageTexts.h"
+#include "ui/core/MasterdataEdits.h"
 #include "ui/core/Seams.h"
 #include "ui/core/SolveMemo.h"
 
@@ -82,6 +84,9 @@ public:
     SolveMemo& Memo() { return memo_; }
     void SetProbeRunMode(ProbeRunMode mode) { probeMode_ = mode; }
     ProbeRunMode GetProbeRunMode() const { return probeMode_; }
+
+    // The toolbar's status label, for start-up steps outside the controller.
+    void ShowStatusText(const QString& text) { seams_.view.SetStatusText(text); }
 
     // --- the form (ControllerStartup.cpp) ---
     void FormCreate(const QStringList& arguments, const QString& currentDir);
@@ -155,6 +160,25 @@ public:
     void ApplyEditSpecsToggle(bool editable);
     bool EditSpecs() const { return editSpecs_; }
 
+    // --- the masterdata tabs (ControllerMasterdata.cpp) ---
+    // The editor's start: mold mode, the first record selected, grid, panel and status built.
+    void BuildMasterdataTabs();
+    void BuildMasterdataGrid();
+    void BuildArmParameterPanel();
+    void UpdateMasterdataStatus();
+    void UpdateMasterdataToolbarStatus();
+    void MasterdataRowClick(std::int32_t recordIndex);
+    void MasterdataGridEditChange(const ControlRef& sender);
+    void SaveMasterClick();
+    void PreviewMouseDown(MouseButton button, float x, float y);
+    void PreviewMouseMove(float x, float y);
+    void PreviewMouseUp();
+
+    // --- the settings tab (ControllerSettings.cpp) ---
+    void ApplySettingsClick();
+    void UnitMmClick();
+    void UnitInchClick();
+    void RefreshAfterUnitChange();
     // --- layout files (ControllerFiles.cpp) ---
     void NewButtonClick();
     void CloseButtonClick();
@@ -174,10 +198,47 @@ public:
     // message).
     void SetLayoutWorkbooks(ILayoutWorkbooks* workbooks) { workbooks_ = workbooks; }
 
-    // --- the 3D simulation (ControllerSimulation.cpp) ---
+    // --- 2D selection and drag (ControllerDrag.cpp): x, y are the pane's own pixels ---
+    void Layout2dMouseDown(const ControlRef& sender, MouseButton button, float x, float y);
+    void Layout2dMouseMove(const ControlRef& sender, float x, float y);
+    void Layout2dMouseUp(const ControlRef& sender, MouseButton button, float x, float y);
+
+    // --- edit history (ControllerHistory.cpp) ---
+    void PushEditHistory(LayoutPage& page);
+    void JumpEditHistory(LayoutPage& page, std::int32_t index);
+    void UndoButtonClick(const ControlRef& sender);
+    void RedoButtonClick(const ControlRef& sender);
+
+    // --- move to the other spider, rotate (ControllerMoveRotate.cpp); target 0 upper, 1 lower ---
+    void MoveRectToOtherSpider(std::int32_t layoutId, std::int32_t target);
+    void RotateSelectedRect(std::int32_t layoutId);
+    // Whether the move would succeed now (a memorised probe solve); false without a valid arm.
+    bool CanMoveSelectedToSpider(const LayoutPage& page, std::int32_t target);
+    // Whether a copy is selected in a 2D pane of a page with a valid arm.
+    bool CanRotateSelected(const LayoutPage& page) const;
+    // One step of the page with its state; the page root is pictured when `screenshot` is set.
+    void LogLayoutEvent(const LayoutPage& page, const QString& op, const QString& argsJson,
+                        const QString& summary, bool screenshot);
+
+    // --- the 3D view and the rotation simulation (ControllerSimulation.cpp) ---
+    void Layout3dMouseDown(const ControlRef& sender, MouseButton button, float x, float y);
+    void Layout3dMouseMove(const ControlRef& sender, float x, float y);
+    void Layout3dMouseUp(const ControlRef& sender, MouseButton button, float x, float y);
+    // Returns whether the wheel event was handled.
+    bool Layout3dMouseWheel(const ControlRef& sender, int wheelDelta);
+    void View3dEditChange(const ControlRef& sender);
+    void Reset3dViewClick(const ControlRef& sender);
+    void PlaySimClick(const ControlRef& sender);
+    void PauseSimClick(const ControlRef& sender);
+    void StepSimClick(const ControlRef& sender);
+    void StopSimulation(LayoutPage& page, bool keepAngles);
+    // The animation timer runs exactly while some page plays.
+    void UpdateAnimationTimer();
     void AdvanceSimulation(LayoutPage& page, double seconds);
 
 private:
+    MasterdataMode GridModeValue() const;
+    void RewriteMasterdataBoxes(ControlKind kind, MasterdataMode mode, std::int32_t record);
     PageSolveCall SolvePageCall(const LayoutPage& page, const ArmModel& arm,
                                 const std::vector<std::int32_t>& quantities, Length clearance) const;
     static PageSolveCall RequestCall(const LayoutPage& page, const ArmModel& arm,
@@ -189,6 +250,15 @@ private:
                                              std::vector<std::size_t>* probedRows) const;
     void RefillRequestTable(const LayoutPage& page);
     void RefillRequestLabels(const LayoutPage& page);
+    // Shows a hand edit's page state and repaints its panes.
+    void ShowEditedPage(const LayoutPage& page);
+    // A move or turn's solve that left copies out: its reason (or `fallback`) is kept and noted.
+    void RefuseSolvedEdit(LayoutPage& page, const LayoutResult& solved, const UiTextPair& fallback,
+                          const QString& notePrefix);
+    // Takes a move or turn's solve, selects the copy of from's mold nearest to it in `pane` and
+    // records the edit; returns that copy, or `fallback` when the pane holds none.
+    PlacedMold TakeSolvedEdit(LayoutPage& page, LayoutResult solved, std::int32_t pane, const PlacedMold& from,
+                              const PlacedMold& fallback);
 
     ControllerSeams seams_;
     const AppProfile& profile_;

@@ -22,6 +22,10 @@
 
 struct LayoutPage;
 struct MainFormState;
+struct MasterdataGridView;
+struct MasterdataPanelView;
+struct MasterdataStatusView;
+struct SettingsTabView;
 
 // What kind of control a handler's sender is. A control is named by value (ControlRef), never by
 // address, so a test and a replay can name it too.
@@ -56,6 +60,14 @@ enum class ControlKind : std::int32_t {
     MasterdataRoot,
     MasterdataBox,  // index = the box's tag
     SettingsControl,  // index = the setting's field
+    MasterdataPanelBox,  // the parameter panel's boxes: index = the box's tag
+};
+
+enum class MouseButton : std::int32_t {
+    Left,
+    Right,
+    Middle,
+    Other,
 };
 
 // A handler's sender: the kind, the page (0 for controls outside pages), an index into the page's
@@ -135,6 +147,18 @@ public:
 
     // The control's picture as PNG bytes; empty when it has none.
     virtual QByteArray GrabControlPng(const ControlRef& control) = 0;
+
+    // The masterdata editor: grid, parameter panel (which also marks the selected row), status
+    // line with the Save button, a one-off status text, and the preview's repaint.
+    virtual void ShowMasterdataGrid(const MasterdataGridView&) {}
+    virtual void ShowMasterdataPanel(const MasterdataPanelView&) {}
+    virtual void ShowMasterdataStatus(const MasterdataStatusView&) {}
+    virtual void SetMasterdataStatusText(const QString&) {}
+    virtual void RepaintMasterdataPreview() {}
+    // The settings tab: every control, the unit switch alone, the status line alone.
+    virtual void ShowSettingsTab(const SettingsTabView&) {}
+    virtual void ShowUnitSwitch(bool) {}
+    virtual void SetSettingsStatus(const QString&) {}
 };
 
 // Modal dialogs. Tests script the answers.

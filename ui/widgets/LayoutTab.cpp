@@ -6,6 +6,7 @@
 #include "ui/core/LayoutArrangement.h"
 #include "ui/core/MainController.h"
 #include "ui/core/PageTexts.h"
+#include "ui/widgets/NumberBox.h"
 
 #include <QButtonGroup>
 #include <QComboBox>
@@ -97,6 +98,15 @@ void ClearChildren(QWidget* host)
     delete host->layout();
 }
 
+// The boxes of the request table sit in its cells without a frame of their own.
+NumberBox* MakeBox(QWidget* parent)
+{
+    auto* box = new NumberBox(parent);
+    box->setAlignment(Qt::AlignCenter);
+    box->setFrame(false);
+    return box;
+}
+
 void PaintMessage(QPainter& painter, QSize size, const QString& text)
 {
     painter.fillRect(QRect(QPoint(0, 0), size), QColor::fromRgba(0xFFFFFFFF));
@@ -105,79 +115,6 @@ void PaintMessage(QPainter& painter, QSize size, const QString& text)
 }
 
 }  // namespace
-
-// --- HvNumberBox ---
-
-HvNumberBox::HvNumberBox(QWidget* parent) : QLineEdit(parent)
-{
-    setAlignment(Qt::AlignCenter);
-    setFrame(false);
-    QObject::connect(this, &QLineEdit::editingFinished, this, [this] {
-        if (isModified())
-            Commit();
-    });
-}
-
-void HvNumberBox::SetModel(const NumberBoxModel& model)
-{
-    model_ = model;
-    setText(model.text);
-    setModified(false);
-}
-
-NumberBoxModel HvNumberBox::CurrentModel() const
-{
-    NumberBoxModel current = model_;
-    current.text = text();
-    return current;
-}
-
-void HvNumberBox::Commit()
-{
-    setModified(false);
-    model_.text = text();
-    QString typed = model_.text.trimmed();
-    typed.replace(QLatin1Char(','), QLatin1Char('.'));
-    bool ok = false;
-    const double value = typed.toDouble(&ok);
-    if (ok && std::isfinite(value))
-        model_.value = value;  // out of range stays as typed: the handler reports or clamps it
-    if (Committed)
-        Committed();
-}
-
-void HvNumberBox::Step(double direction)
-{
-    const double value = std::clamp(model_.value + direction * model_.step, model_.minimum, model_.maximum);
-    model_.value = value;
-    model_.text = model_.valueType == NumberValueType::Integer ? QString::number(std::llround(value))
-                                                               : QString::number(value, 'f', model_.decimals);
-    setText(model_.text);
-    setModified(false);
-    if (Committed)
-        Committed();
-}
-
-void HvNumberBox::keyPressEvent(QKeyEvent* event)
-{
-    if (event->key() == Qt::Key_Up || event->key() == Qt::Key_Down) {
-        Step(event->key() == Qt::Key_Up ? 1 : -1);
-        return;
-    }
-    QLineEdit::keyPressEvent(event);
-}
-
-void HvNumberBox::wheelEvent(QWheelEvent* event)
-{
-    if (!hasFocus()) {
-        event->ignore();  // the scroll area scrolls
-        return;
-    }
-    const int delta = event->angleDelta().y();
-    if (delta != 0)
-        Step(delta > 0 ? 1 : -1);
-    event->accept();
-}
 
 // --- PaneBox ---
 
@@ -450,7 +387,7 @@ void LayoutTab::BuildRequestTable(const LayoutPage& page)
             const auto addBox = [&](ControlKind box, ControlKind label, int width) {
                 auto* cell = new QWidget(row);
                 cell->setFixedWidth(width);
-                auto* editor = new HvNumberBox(cell);
+                auto* editor = MakeBox(cell);
                 editor->setObjectName(QStringLiteral("specBox%1_%2").arg(i).arg(static_cast<int>(box)));
                 auto* value = MakeLabel(cell, {}, 0);
                 SetTextColour(value, kValueLabelColour);
@@ -461,7 +398,7 @@ void LayoutTab::BuildRequestTable(const LayoutPage& page)
                 editor->hide();  // shown while specs are editable
                 r.boxes[box] = editor;
                 r.labels[label] = value;
-                editor->Committed = [this, box, i] { controller_.MoldSpecEditChange(Ref(box, i)); };
+                editor->onCommit = [this, box, i] { controller_.MoldSpecEditChange(Ref(box, i)); };
                 l->addWidget(cell);
             };
             addBox(ControlKind::LengthBox, ControlKind::LengthLabel, lengthWidth);
@@ -474,12 +411,12 @@ void LayoutTab::BuildRequestTable(const LayoutPage& page)
             r.needFrame->setFixedWidth(42);
             auto* needLayout = new QHBoxLayout(r.needFrame);
             needLayout->setContentsMargins(1, 1, 1, 1);
-            r.quantity = new HvNumberBox(r.needFrame);
+            r.quantity = MakeBox(r.needFrame);
             r.quantity->setObjectName(QStringLiteral("quantityBox%1").arg(i));
             r.quantity->setStyleSheet(QStringLiteral("background:transparent;"));
             r.quantity->SetModel(
                 NumberBoxModel{.minimum = 0, .maximum = 99, .step = 1, .text = QStringLiteral("0")});
-            r.quantity->Committed = [this, i] {
+            r.quantity->onCommit = [this, i] {
                 controller_.QuantityEditChange(Ref(ControlKind::QuantityBox, i));
             };
             needLayout->addWidget(r.quantity);
@@ -686,7 +623,7 @@ bool LayoutTab::eventFilter(QObject* watched, QEvent* event)
     return QWidget::eventFilter(watched, event);
 }
 
-HvNumberBox* LayoutTab::NumberBox(const ControlRef& control) const
+NumberBox* LayoutTab::FindNumberBox(const ControlRef& control) const
 {
     if (control.index < 0 || static_cast<std::size_t>(control.index) >= rows_.size())
         return nullptr;
@@ -727,7 +664,7 @@ QWidget* LayoutTab::Control(const ControlRef& control) const
         const auto it = labels.find(control.kind);
         return it == labels.end() ? nullptr : it->second;
     }
-    default: return NumberBox(control);
+    default: return FindNumberBox(control);
     }
 }
 
@@ -735,7 +672,7 @@ QString LayoutTab::ControlText(const ControlRef& control) const
 {
     if (auto* label = qobject_cast<QLabel*>(Control(control)))
         return label->text();
-    if (HvNumberBox* box = NumberBox(control))
+    if (NumberBox* box = FindNumberBox(control))
         return box->text();
     if (control.kind == ControlKind::ClearanceCombo)
         return ClearanceCombo->currentText();

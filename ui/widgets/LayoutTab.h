@@ -7,7 +7,6 @@
 #include "ui/core/NumberBoxModel.h"
 #include "ui/core/Seams.h"
 
-#include <QLineEdit>
 #include <QPointer>
 #include <QWidget>
 
@@ -16,36 +15,12 @@
 #include <vector>
 
 class MainController;
+class NumberBox;
 class QComboBox;
 class QFrame;
 class QLabel;
 class QRadioButton;
 class QScrollArea;
-
-// A number box over NumberBoxModel: the typed text is kept as typed (out of range or with a comma)
-// for the handler's own check; Enter or leaving the box commits an edit once, the arrow keys and
-// the wheel step the value and commit at once.
-class HvNumberBox : public QLineEdit {
-public:
-    explicit HvNumberBox(QWidget* parent = nullptr);
-
-    const NumberBoxModel& Model() const { return model_; }
-    // Shows the model without committing anything.
-    void SetModel(const NumberBoxModel& model);
-    NumberBoxModel CurrentModel() const;  // the model with the text now in the box
-
-    std::function<void()> Committed;
-
-protected:
-    void keyPressEvent(QKeyEvent* event) override;
-    void wheelEvent(QWheelEvent* event) override;
-
-private:
-    void Commit();
-    void Step(double direction);
-
-    NumberBoxModel model_;
-};
 
 // One paint box of the page. Painting and the mouse go to the owner through these calls, so the
 // interaction code can take the mouse without a new widget class.
@@ -77,7 +52,7 @@ public:
     void ShowPage(const LayoutPage& page);
     void RepaintPanes();
 
-    HvNumberBox* NumberBox(const ControlRef& control) const;
+    NumberBox* FindNumberBox(const ControlRef& control) const;
     QWidget* Control(const ControlRef& control) const;
     QString ControlText(const ControlRef& control) const;
     void SetControlText(const ControlRef& control, const QString& text);
@@ -108,10 +83,10 @@ protected:
 private:
     struct MoldRow {
         QWidget* row = nullptr;
-        HvNumberBox* quantity = nullptr;
+        NumberBox* quantity = nullptr;
         QFrame* needFrame = nullptr;
         QLabel* load = nullptr;
-        std::map<ControlKind, HvNumberBox*> boxes;  // what-if boxes
+        std::map<ControlKind, NumberBox*> boxes;  // what-if boxes
         std::map<ControlKind, QLabel*> labels;  // their value labels
     };
 

@@ -2,7 +2,10 @@
 
 #include "app/AppProfile.h"
 #include "app/Settings.h"
+#include "ui/widgets/HvButton.h"
 #include "ui/widgets/LayoutTab.h"
+#include "ui/widgets/MasterdataEditor.h"
+#include "ui/widgets/NumberBox.h"
 
 #include <QBuffer>
 #include <QCoreApplication>
@@ -56,8 +59,10 @@ THvMainForm::THvMainForm(MainFormSetup setup, QWidget* parent) : QMainWindow(par
     controller_ = std::make_unique<MainController>(ControllerSeams{*this, dialogs_, session, clock_, solver_},
                                                    gAppProfile, gAppSettings);
     QObject::connect(AnimationTimer, &QTimer::timeout, this, [this] { controller_->AnimationTimerTick(); });
-    QObject::connect(TabControlMain, &QTabWidget::currentChanged, this,
-                     [this] { controller_->TabControlMainChange(); });
+    QObject::connect(TabControlMain, &QTabWidget::currentChanged, this, [this] {
+        FollowMasterdataTab();
+        controller_->TabControlMainChange();
+    });
     controller_->SetLayoutWorkbooks(&workbooks_);
     if (setup.configure)
         setup.configure(*controller_);
@@ -81,9 +86,14 @@ void THvMainForm::SetStatusText(const QString& text)
     ToolBarLabel->setText(text);
 }
 
-void THvMainForm::BuildStartupControls(StartupControls)
+void THvMainForm::BuildStartupControls(StartupControls part)
 {
-    // The toolbar's commands, the settings and masterdata tabs and the colour popup join here.
+    switch (part) {
+    case StartupControls::ButtonStyles: RegisterButtonStyles(this); break;
+    case StartupControls::SettingsTab: BuildSettingsTab(); break;
+    case StartupControls::MasterdataTabs: BuildMasterdataTabs(); break;
+    default: break;  // the toolbar's commands and the colour popup join here
+    }
 }
 
 void THvMainForm::AddPageTab(const LayoutPage& page)
@@ -112,6 +122,10 @@ void THvMainForm::SetPageCaption(std::int32_t layoutId, const QString& caption)
 
 void THvMainForm::ActivateTab(const TabRef& tab)
 {
+    if (QWidget* page = EditorTabPage(tab.kind)) {
+        TabControlMain->setCurrentWidget(page);
+        return;
+    }
     if (tab.kind != TabKind::Layout)
         return;
     if (QWidget* root = PageRoot(tab.layoutId))
@@ -121,6 +135,8 @@ void THvMainForm::ActivateTab(const TabRef& tab)
 TabRef THvMainForm::ActiveTab() const
 {
     const QWidget* current = TabControlMain->currentWidget();
+    if (const TabKind kind = EditorTabKind(current); kind != TabKind::None)
+        return TabRef{kind};
     for (const auto& [layoutId, root] : pageRoots_)
         if (root == current)
             return TabRef{TabKind::Layout, layoutId};
@@ -145,20 +161,25 @@ void THvMainForm::RepaintPage(std::int32_t layoutId)
         tab->RepaintPanes();
 }
 
-std::optional<NumberBoxModel> THvMainForm::ReadNumberBox(const ControlRef& control) const
+NumberBox* THvMainForm::FindNumberBox(const ControlRef& control) const
 {
+    if (NumberBox* box = EditorBox(control))
+        return box;
     const LayoutTab* tab = PageRoot(control.layoutId);
-    const HvNumberBox* box = tab ? tab->NumberBox(control) : nullptr;
-    if (!box)
-        return std::nullopt;
-    return box->CurrentModel();
+    return tab ? tab->FindNumberBox(control) : nullptr;
 }
 
-void THvMainForm::WriteNumberBox(const ControlRef& control, const NumberBoxModel& model)
+std::optional<NumberBoxModel> THvMainForm::ReadNumberBox(const ControlRef& control) const
 {
-    const LayoutTab* tab = PageRoot(control.layoutId);
-    if (HvNumberBox* box = tab ? tab->NumberBox(control) : nullptr)
-        box->SetModel(model);
+    if (const NumberBox* box = FindNumberBox(control))
+        return box->Model();
+    return std::nullopt;
+}
+
+void THvMainForm::WriteNumberBox(const ControlRef& control, const NumberBoxModel& box)
+{
+    if (NumberBox* widget = FindNumberBox(control))
+        widget->SetModel(box);
 }
 
 QString THvMainForm::ReadControlText(const ControlRef& control) const
@@ -225,6 +246,8 @@ QWidget* THvMainForm::FindControl(const ControlRef& control) const
 {
     if (control.kind == ControlKind::Form)
         return const_cast<THvMainForm*>(this);
+    if (control.kind == ControlKind::MasterdataRoot)
+        return masterdataEditor_;
     const LayoutTab* tab = PageRoot(control.layoutId);
     return tab ? tab->Control(control) : nullptr;
 }

@@ -15,12 +15,15 @@
 #include <memory>
 
 class LayoutTab;
+class MasterdataEditor;
+class NumberBox;
 class QLabel;
 class QShowEvent;
 class QTabWidget;
 class QTimer;
 class QToolBar;
 class QWidget;
+class SettingsTabWidget;
 
 // What the program hands the window before its start-up runs.
 struct MainFormSetup {
@@ -74,6 +77,18 @@ public:
     void SetAnimationTimerActive(bool active) override;
     void PostToEventLoop(std::function<void()> call) override;
     QByteArray GrabControlPng(const ControlRef& control) override;
+    void ShowMasterdataGrid(const MasterdataGridView& grid) override;
+    void ShowMasterdataPanel(const MasterdataPanelView& panel) override;
+    void ShowMasterdataStatus(const MasterdataStatusView& status) override;
+    void SetMasterdataStatusText(const QString& text) override;
+    void RepaintMasterdataPreview() override;
+    void ShowSettingsTab(const SettingsTabView& view) override;
+    void ShowUnitSwitch(bool useInches) override;
+    void SetSettingsStatus(const QString& text) override;
+
+    // The masterdata editor and the settings tab (null until built).
+    MasterdataEditor* MasterdataEditorWidget() const { return masterdataEditor_; }
+    SettingsTabWidget* SettingsTab() const { return settingsTab_; }
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -81,6 +96,15 @@ protected:
 private:
     LayoutTab* PageRoot(std::int32_t layoutId) const;
     QWidget* FindControl(const ControlRef& control) const;
+    NumberBox* FindNumberBox(const ControlRef& control) const;
+    // The settings and masterdata tabs (MainFormEditors.cpp).
+    void BuildSettingsTab();
+    void BuildMasterdataTabs();
+    // Moves the masterdata editor into the active masterdata tab.
+    void FollowMasterdataTab();
+    QWidget* EditorTabPage(TabKind kind) const;
+    TabKind EditorTabKind(const QWidget* page) const;
+    NumberBox* EditorBox(const ControlRef& control) const;
 
     QtDialogs dialogs_;
     QuietSessionLog quietSession_;
@@ -89,4 +113,9 @@ private:
     WorkbookLayoutStore workbooks_;
     std::unique_ptr<MainController> controller_;
     std::map<std::int32_t, LayoutTab*> pageRoots_;  // owned by TabControlMain
+    QWidget* settingsPage_ = nullptr;  // owned by TabControlMain
+    SettingsTabWidget* settingsTab_ = nullptr;
+    QWidget* moldDataPage_ = nullptr;
+    QWidget* armDataPage_ = nullptr;
+    MasterdataEditor* masterdataEditor_ = nullptr;
 };

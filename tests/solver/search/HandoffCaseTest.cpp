@@ -23,7 +23,8 @@ bool Read(const char* json, HandoffCase& out, QString& message, SolveOptions bas
 TEST(HandoffCase, JsonReaders)
 {
     const QJsonObject o = Obj(R"({"n": 5, "s": "5", "d": 12.5, "b": true, "big": 1e12, "neg": -3.9,
-                                  "exp": 1e-7, "many": 0.1234567890123, "arr": [500, "x", 1200.5, null]})");
+                                  "exp": 1e-7, "many": 0.1234567890123,
+                                  "computed": 8.851752209732256e2, "huge": 1e17, "arr": [500, "x", 1200.5, null]})");
     EXPECT_EQ(JsonGetInt(o, QStringLiteral("n"), -1), 5);
     EXPECT_EQ(JsonGetInt(o, QStringLiteral("s"), -1), -1);
     EXPECT_EQ(JsonGetInt(o, QStringLiteral("neg"), 0), -3);
@@ -39,8 +40,11 @@ TEST(HandoffCase, JsonReaders)
     EXPECT_EQ(JsonGetString(o, QStringLiteral("missing"), QStringLiteral("x")), QStringLiteral("x"));
     EXPECT_EQ(JsonGetLengthUm(o, QStringLiteral("d"), -1), 12500);
     EXPECT_EQ(JsonGetLengthUm(o, QStringLiteral("s"), -1), -1);    // a number written as a string
-    EXPECT_EQ(JsonGetLengthUm(o, QStringLiteral("exp"), -1), -1);  // an exponent
-    EXPECT_EQ(JsonGetLengthUm(o, QStringLiteral("many"), -1), -1); // 13 decimals
+    // Written forms the length parser refuses are rounded to whole micrometres.
+    EXPECT_EQ(JsonGetLengthUm(o, QStringLiteral("exp"), -1), 0);         // an exponent
+    EXPECT_EQ(JsonGetLengthUm(o, QStringLiteral("many"), -1), 123);      // 13 decimals
+    EXPECT_EQ(JsonGetLengthUm(o, QStringLiteral("computed"), -1), 885175);
+    EXPECT_EQ(JsonGetLengthUm(o, QStringLiteral("huge"), -1), -1);       // out of range: absent
     EXPECT_EQ(JsonGetLengthArray(o.value(QStringLiteral("arr")).toArray()),
               (std::vector<Length>{500000, 1200500}));
     EXPECT_TRUE(JsonGetLengthArray(QJsonArray()).empty());
@@ -64,6 +68,13 @@ TEST(HandoffCase, ArmGapsAreFilled)
     EXPECT_EQ(only.rotationEnvelopeDiameter, 1800 * kMm);
     EXPECT_EQ(only.spiderLevels, ArmSpiderLevels(only));
     EXPECT_EQ(only.maxLoadKg, 0.0);
+
+    // A computed diameter as JSON writers print it is a diameter, not a missing one.
+    const ArmModel computed = ReadHandoffArm(Obj(R"({"spiderDiameterMm": 1800.0000000000002,
+        "rotationEnvelopeDiameterMm": 2.4e3})"));
+    EXPECT_EQ(computed.spiderDiameter, 1800 * kMm);
+    EXPECT_EQ(computed.straightSpiderDiameter, 1800 * kMm);
+    EXPECT_EQ(computed.rotationEnvelopeDiameter, 2400 * kMm);
 
     const ArmModel offset = ReadHandoffArm(Obj(R"({"armType": "L-Arm", "model": "M1", "diameterMm": 2500,
         "offsetSpiderDiameterMm": 1600, "offsetSpiderYOffsetMm": 400, "offsetHorzDiameterMm": 2000,

@@ -5,8 +5,10 @@
 
 #include "ui/core/LayoutPage.h"
 #include "ui/core/MainController.h"
+#include "ui/core/MasterdataViews.h"
 #include "ui/core/NumberBoxModel.h"
 #include "ui/core/Seams.h"
+#include "ui/core/SettingsTab.h"
 
 #include <QString>
 #include <QStringList>
@@ -75,6 +77,27 @@ public:
     void SetAnimationTimerActive(bool active) override { timerActive = active; }
     void PostToEventLoop(std::function<void()> call) override { posted.push_back(std::move(call)); }
     QByteArray GrabControlPng(const ControlRef&) override { return {}; }
+
+    // The masterdata editor and the settings tab as last shown; their boxes are served from
+    // `boxes` like the widgets' would be.
+    std::optional<MasterdataGridView> masterdataGrid;
+    std::optional<MasterdataPanelView> masterdataPanel;
+    MasterdataStatusView masterdataStatus;
+    QString masterdataStatusText;
+    int gridBuilds = 0;
+    int panelBuilds = 0;
+    int previewRepaints = 0;
+    std::optional<SettingsTabView> settingsTab;
+    bool unitSwitchInches = false;
+    QString settingsStatus;
+    void ShowMasterdataGrid(const MasterdataGridView& grid) override;
+    void ShowMasterdataPanel(const MasterdataPanelView& panel) override;
+    void ShowMasterdataStatus(const MasterdataStatusView& status) override;
+    void SetMasterdataStatusText(const QString& text) override { masterdataStatusText = text; }
+    void RepaintMasterdataPreview() override { ++previewRepaints; }
+    void ShowSettingsTab(const SettingsTabView& view) override;
+    void ShowUnitSwitch(bool useInches) override { unitSwitchInches = useInches; }
+    void SetSettingsStatus(const QString& text) override { settingsStatus = text; }
 
     // Runs the posted calls as the event loop would, including calls they post.
     void RunPosted();

@@ -2,6 +2,7 @@
 
 #include "ui/widgets/LayoutTab.h"
 #include "ui/widgets/MainForm.h"
+#include "ui/widgets/NumberBox.h"
 
 #include "model/ArmGeometry.h"
 #include "tests/ui/support/UiTestDoubles.h"
@@ -59,7 +60,7 @@ public:
         return static_cast<int>(std::count_if(log.steps.begin(), log.steps.end(),
                                               [&](const LoggedStep& s) { return s.op == op; }));
     }
-    void Type(HvNumberBox* box, const QString& text)
+    void Type(NumberBox* box, const QString& text)
     {
         box->setFocus();
         box->selectAll();
@@ -109,9 +110,11 @@ ControlRef Box(ControlKind kind, std::int32_t index)
 TEST(LayoutTab, StartsWithOneEmptyPageOnTheFirstArm)
 {
     SampleWindow w;
-    ASSERT_EQ(w.form->TabControlMain->count(), 1);
-    EXPECT_EQ(w.form->TabControlMain->tabText(0), QStringLiteral("Layout 1"));
     LayoutTab& tab = w.Tab();
+    // One layout page beside the settings and masterdata tabs.
+    EXPECT_EQ(w.form->TabControlMain->count(), 4);
+    EXPECT_EQ(w.form->TabControlMain->tabText(w.form->TabControlMain->indexOf(&tab)),
+              QStringLiteral("Layout 1"));
     const LayoutPage& page = w.Page();
     ASSERT_FALSE(page.molds.empty());
     EXPECT_EQ(tab.ColorSwatches.size(), page.molds.size());
@@ -131,7 +134,7 @@ TEST(LayoutTab, TypingAQuantitySolvesOnceAndShowsTheBadgeAndLoad)
     LayoutTab& tab = w.Tab();
     const std::int32_t mold = w.FittingMold();
     ASSERT_GE(mold, 0);
-    HvNumberBox* quantity = tab.NumberBox(Box(ControlKind::QuantityBox, mold));
+    NumberBox* quantity = tab.FindNumberBox(Box(ControlKind::QuantityBox, mold));
     ASSERT_NE(quantity, nullptr);
     w.Type(quantity, QStringLiteral("2"));
     EXPECT_EQ(w.Steps(QStringLiteral("SetQty")), 1);
@@ -165,8 +168,8 @@ TEST(LayoutTab, SelectingAnArmLogsOneStepAndFollowsTheArmKind)
 {
     SampleWindow w;
     LayoutTab& tab = w.Tab();
-    w.Type(tab.NumberBox(Box(ControlKind::QuantityBox, w.FittingMold())), QStringLiteral("2"));
-    w.Type(tab.NumberBox(Box(ControlKind::QuantityBox, w.FittingMold())), QStringLiteral("1"));
+    w.Type(tab.FindNumberBox(Box(ControlKind::QuantityBox, w.FittingMold())), QStringLiteral("2"));
+    w.Type(tab.FindNumberBox(Box(ControlKind::QuantityBox, w.FittingMold())), QStringLiteral("1"));
     w.Shot(QStringLiteral("layout-en-mm-straight"));
     const std::int32_t offset = w.FindArm(true);
     ASSERT_GE(offset, 0) << "the sample data has an offset arm";
@@ -191,7 +194,7 @@ TEST(LayoutTab, AWhatIfSizeEditLogsSetMoldSpecOnce)
     SampleWindow w;
     LayoutTab& tab = w.Tab();
     w.form->Controller().ApplyEditSpecsToggle(true);
-    HvNumberBox* length = tab.NumberBox(Box(ControlKind::HeightBox, 0));
+    NumberBox* length = tab.FindNumberBox(Box(ControlKind::HeightBox, 0));
     ASSERT_TRUE(length->isVisible());
     ASSERT_NE(length, nullptr);
     const Length before = w.Page().molds[0].height;
@@ -212,15 +215,16 @@ TEST(LayoutTab, ScreenshotsInChineseAndInches)
     {
         SampleWindow w(1, false);
         LayoutTab& tab = w.Tab();
-        w.Type(tab.NumberBox(Box(ControlKind::QuantityBox, w.FittingMold())), QStringLiteral("2"));
+        w.Type(tab.FindNumberBox(Box(ControlKind::QuantityBox, w.FittingMold())), QStringLiteral("2"));
         EXPECT_EQ(tab.StatusBadgeLabel->text(), QStringLiteral("可装"));
-        EXPECT_EQ(w.form->TabControlMain->tabText(0), QStringLiteral("方案 1"));
+        EXPECT_EQ(w.form->TabControlMain->tabText(w.form->TabControlMain->indexOf(&tab)),
+                  QStringLiteral("方案 1"));
         w.Shot(QStringLiteral("layout-zh-mm-straight"));
     }
     {
         SampleWindow w(0, true);
         LayoutTab& tab = w.Tab();
-        w.Type(tab.NumberBox(Box(ControlKind::QuantityBox, w.FittingMold())), QStringLiteral("3"));
+        w.Type(tab.FindNumberBox(Box(ControlKind::QuantityBox, w.FittingMold())), QStringLiteral("3"));
         EXPECT_TRUE(tab.ControlText(Box(ControlKind::LengthBox, 0)).contains(QLatin1Char('.')));
         w.Shot(QStringLiteral("layout-en-inch-straight"));
     }

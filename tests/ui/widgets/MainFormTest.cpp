@@ -1,4 +1,5 @@
 #include "ui/widgets/MainForm.h"
+#include "tests/ui/widgets/WidgetTestApp.h"
 #include "ui/core/MainFormState.h"
 
 #include <QApplication>
@@ -14,11 +15,7 @@ namespace {
 
 QApplication& App()
 {
-    static int argc = 1;
-    static char name[] = "test_ui";
-    static char* argv[] = {name, nullptr};
-    static QApplication* app = new QApplication(argc, argv);
-    return *app;
+    return WidgetTestApp();
 }
 
 }  // namespace
@@ -37,8 +34,12 @@ TEST(MainForm, StartsWithTheProfileCaptionAndItsInitialState)
         EXPECT_EQ(form.ToolBarLabel->text(), MasterdataToolbarStatusText(state.Masterdata, 0));
         EXPECT_EQ(form.centralWidget(), form.TabControlMain);
         // Start-up opens one empty layout page and makes it active.
-        ASSERT_EQ(form.TabControlMain->count(), 1);
-        EXPECT_EQ(form.TabControlMain->tabText(0), QStringLiteral("Layout 1"));
+        // The settings and masterdata tabs come first, then the first layout page.
+        ASSERT_EQ(form.TabControlMain->count(), 4);
+        EXPECT_EQ(form.TabControlMain->tabText(0), QStringLiteral("Settings"));
+        EXPECT_EQ(form.TabControlMain->tabText(1), QStringLiteral("Mold Data"));
+        EXPECT_EQ(form.TabControlMain->tabText(2), QStringLiteral("Spider/Arm Data"));
+        EXPECT_EQ(form.TabControlMain->tabText(3), QStringLiteral("Layout 1"));
         EXPECT_EQ(form.ActiveTab(), (TabRef{TabKind::Layout, 1}));
         ASSERT_NE(form.AnimationTimer, nullptr);
         EXPECT_EQ(form.AnimationTimer->interval(), 33);

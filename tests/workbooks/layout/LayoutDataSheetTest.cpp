@@ -8,6 +8,8 @@
 #include <QJsonArray>
 #include <QTemporaryDir>
 
+#include <limits>
+
 #include <gtest/gtest.h>
 
 using namespace layouttest;
@@ -274,4 +276,45 @@ print(json.dumps({"sheets": wb.sheetnames, "state": ws.sheet_state, "a1": ws["A1
     EXPECT_EQ(keys.value(QStringLiteral("ArmSpecCount")).toInt(), 34);
     EXPECT_EQ(keys.value(QStringLiteral("LayoutOptions")).toInt(), 40);
     EXPECT_EQ(seen.value(QStringLiteral("last")).toInt(), 40 + 24);
+}
+
+// A view that never got finite numbers (a failed drag, a division by zero) is saved with the
+// default view, which openpyxl and the reader both see as plain numbers.
+TEST(LayoutDataSheet, ViewValuesThatAreNoNumbersAreSavedAsTheirDefaults)
+{
+    QTemporaryDir dir;
+    const MasterData md = Master();
+    SavedLayout layout = TwoSpiderLayout(md);
+    layout.viewAngleH = std::numeric_limits<float>::quiet_NaN();
+    layout.viewAngleV = std::numeric_limits<float>::infinity();
+    layout.viewZoom = -std::numeric_limits<float>::infinity();
+    layout.simMajorRpm = std::numeric_limits<float>::quiet_NaN();
+    layout.simMinorRpm = std::numeric_limits<float>::infinity();
+    const QString path = dir.filePath(QStringLiteral("plan.xlsx"));
+    ASSERT_TRUE(WriteLayoutFile(path, md, layout));
+
+    const QJsonObject seen = RunPythonJson(QStringLiteral(R"(
+import json, sys, openpyxl
+ws = openpyxl.load_workbook(sys.argv[1])["Data"]
+print(json.dumps({ref: [ws[ref].data_type, ws[ref].value] for ref in ("B4", "D4", "B5", "D6", "D8")}))
+)"),
+                                           {path});
+    const struct {
+        const char* ref;
+        double value;
+    } cells[] = {{"B4", 45}, {"D4", 25}, {"B5", 1}, {"D6", 4}, {"D8", 1}};
+    for (const auto& c : cells) {
+        const QJsonArray cell = seen.value(QLatin1String(c.ref)).toArray();
+        EXPECT_EQ(cell.at(0).toString(), QStringLiteral("n")) << c.ref;
+        EXPECT_EQ(cell.at(1).toDouble(), c.value) << c.ref;
+    }
+
+    SavedLayout got;
+    QString error;
+    ASSERT_TRUE(OpenLayoutWorkbook(path, md, got, error)) << error.toStdString();
+    EXPECT_EQ(got.viewAngleH, 45.0f);
+    EXPECT_EQ(got.viewAngleV, 25.0f);
+    EXPECT_EQ(got.viewZoom, 1.0f);
+    EXPECT_EQ(got.simMajorRpm, 4.0f);
+    EXPECT_EQ(got.simMinorRpm, 1.0f);
 }

@@ -244,12 +244,19 @@ def write_data_sheet(ws, v, marker, c, version_cell="auto"):
 
 # ---- expected records ---------------------------------------------------------------------
 
-def match(molds, seq, name):
+def match(molds, seq, name, notes):
+    """Sequence number and name, then name, then sequence number (noted)."""
     for i, m in enumerate(molds):
-        if m["seq"] == seq:
+        if m["seq"] == seq and m["name"] == name:
             return i
     for i, m in enumerate(molds):
         if m["name"] == name:
+            return i
+    for i, m in enumerate(molds):
+        if m["seq"] == seq:
+            note = "保存的模具 %s（序号 %d）在当前数据表中按序号匹配到 %s。" % (name, seq, m["name"])
+            if note not in notes:
+                notes.append(note)
             return i
     return -1
 
@@ -342,10 +349,11 @@ def expected(v, c, path_stem):
     e["riserUm"] = um(c["riserMm"]) if v >= 7 else 0
     arm_index = resolve_arm(master_arms, c["armIndex"], c["armModel"], arm_type)
 
+    notes = []
     molds = [dict(m) for m in master]
     if 4 <= v < 8:
         for seq, name, l, w, h, kg, count, col, circle in c["moldSpecs"]:
-            b = match(master, seq, name)
+            b = match(master, seq, name, notes)
             if b < 0:
                 continue
             m = molds[b]
@@ -358,11 +366,13 @@ def expected(v, c, path_stem):
     elif v >= 8 and c["moldSpecs"]:
         rebuilt = []
         for seq, name, l, w, h, kg, count, col, circle in c["moldSpecs"]:
-            b = match(master, seq, name)
+            b = match(master, seq, name, notes)
             m = dict(master[b]) if b >= 0 else dict(seq=0, name="", client="", length=0, width=0, height=0,
                                                      weightKg=0.0, moldCount=0, colorRgb=-1, colorText="",
                                                      round=0, sizeValues=[], sizeText="")
-            m["seq"], m["name"] = seq, name
+            if b < 0:
+                m["seq"] = seq  # a matched mold keeps the plant's current number
+            m["name"] = name
             m["sizeValues"] = [um(l), um(w), um(h)]
             m["length"], m["width"], m["height"] = [max(x, 0) for x in m["sizeValues"]]
             if v >= 11:
@@ -379,14 +389,14 @@ def expected(v, c, path_stem):
 
     quantities = [0] * len(molds)
     for seq, name, qty in c["quantities"]:
-        f = match(molds, seq, name)
+        f = match(molds, seq, name, notes)
         if f >= 0:
             quantities[f] = qty if qty >= 1 else 0
     e["quantities"] = quantities
 
     single, upper, lower = [], [], []
     for seq, name, x, y, w, h, rot, pane_cell in c["placements"]:
-        g = match(molds, seq, name)
+        g = match(molds, seq, name, notes)
         if g < 0:
             continue
         p = [g, um(x), um(y), um(w), um(h), int(rot), molds[g]["round"]]
@@ -406,6 +416,7 @@ def expected(v, c, path_stem):
             p[6] = in_use[p[0]]["round"]
     e["upper"], e["lower"], e["single"] = upper, lower, upper + lower
     e["notes"] = [n for n in c["notes"] if n]
+    e["stubNote"] = "".join(notes) + (" " + e["stubNote"] if notes and e["stubNote"] else e["stubNote"])
 
     e["arms"] = master_arms
     e["useSavedSpecs"] = 0
@@ -482,6 +493,19 @@ def cases():
         if v == 11:
             c["options"]["SearchMode"] = "fast"
         add("v%02d" % v, v, c, version_cell=None if v == 0 else "auto")
+
+    # The plant renumbered Tank A and Round B and renamed 模具丙 since the layout was saved:
+    # rows find their molds by name first, and the renamed one by its number, with a note.
+    for v in (7, 13):
+        c = base_content(v)
+        renumbered = {"Tank A": 2, "Round B": 1}
+        c["quantities"] = [(renumbered.get(n, s), "模具丙 old" if n == "模具丙" else n, q)
+                           for s, n, q in c["quantities"]]
+        c["moldSpecs"] = [(renumbered.get(r[1], r[0]), "模具丙 old" if r[1] == "模具丙" else r[1]) + tuple(r[2:])
+                          for r in c["moldSpecs"]]
+        c["placements"] = [(renumbered.get(r[1], r[0]), "模具丙 old" if r[1] == "模具丙" else r[1]) + tuple(r[2:])
+                           for r in c["placements"]]
+        add("renumbered_v%d" % v, v, c)
 
     c = base_content(5)
     add("old_marker_v5", 5, c, marker=OLD_MARKER)

@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QDir>
+#include <QImage>
 #include <QTemporaryDir>
 
 #include <algorithm>
@@ -255,8 +257,8 @@ TEST(Solids3D, BoxMoldFacesPerViewClass)
         const PolygonFace3dEmf* bottom = faceAt(ViewDepth3D(view, 100, 200, 0));
         ASSERT_NE(top, nullptr);
         ASSERT_NE(bottom, nullptr);
-        EXPECT_EQ(top->fill, v > 0 ? fill : ShadeColour(fill, 0.52)) << v;
-        EXPECT_EQ(bottom->fill, v > 0 ? ShadeColour(fill, 0.52) : fill) << v;
+        EXPECT_EQ(top->fill, v > 0 ? fill : ShadeEmfColour(fill, 0.52)) << v;
+        EXPECT_EQ(bottom->fill, v > 0 ? ShadeEmfColour(fill, 0.52) : fill) << v;
         EXPECT_TRUE(groups[0].overlays.empty());
     }
 }
@@ -311,14 +313,14 @@ TEST(Solids3D, CylinderMoldKeepsAllSidesAndShadesItsCaps)
         for (const auto& f : groups[0].faces) {
             if (f.points.size() == 4) {
                 ++sides;
-                EXPECT_EQ(f.fill, ShadeColour(fill, 0.62));
+                EXPECT_EQ(f.fill, ShadeEmfColour(fill, 0.62));
             } else {
                 ++caps;
                 EXPECT_EQ(f.points.size(), 24u);
                 if (v == 0) continue;  // both caps at one depth
                 const bool topCap = std::fabs(f.depth - (ViewDepth3D(vc.view, 10, 20, 400) + 0.5)) < 1e-9;
                 const bool facing = (v >= 0) == topCap;
-                EXPECT_EQ(f.fill, facing ? fill : ShadeColour(fill, 0.52)) << v;
+                EXPECT_EQ(f.fill, facing ? fill : ShadeEmfColour(fill, 0.52)) << v;
             }
         }
         EXPECT_EQ(sides, 24);
@@ -410,10 +412,10 @@ TEST(Solids3D, StructureCylindersAndBoxes)
     BuildBox3D(faces, vc, 0, 10, 0, 20, 0, 30, 0x646464);
     ASSERT_EQ(faces.size(), 6u);
     const double shades[] = {0.62, 0.82, 0.56, 0.72, 0.68, 0.92};
-    for (std::size_t i = 0; i < 6; ++i) EXPECT_EQ(faces[i].fill, ShadeColour(0x646464, shades[i]));
+    for (std::size_t i = 0; i < 6; ++i) EXPECT_EQ(faces[i].fill, ShadeEmfColour(0x646464, shades[i]));
     EXPECT_NEAR(faces[5].depth, ViewDepth3D(vc.view, 5, 10, 30) + 0.5, 1e-9);
 
-    EXPECT_EQ(ShadeColour(0xFF8001, 0.5), 0x804001u);  // 127.5 -> 128, 0.5 -> 1
+    EXPECT_EQ(ShadeEmfColour(0xFF8001, 0.5), 0x804001u);  // 127.5 -> 128, 0.5 -> 1
 }
 
 // ---- Painting -------------------------------------------------------------------------
@@ -707,6 +709,114 @@ TEST(Texts3D, TitleLine)
     EXPECT_TRUE(Layout3DTitleText(in).contains(
         QStringLiteral(" | Arm  | Visible 3 / 3 | Upper 3 Lower 0 | Rotation Envelope Dia 3600 mm, Spider Dia "
                        "2400.001 mm, Dead Height 0 mm | ")));
+}
+
+// The widest a title line may be: its box, 12 to 1488.
+constexpr std::int32_t kTitleBoxWidth = 1476;
+
+std::int32_t TitleLineWidth(const QString& text, std::int32_t fontHeight)
+{
+    const MetafileTextLayout layout =
+        LayoutMetafileText(text, {12, 950, 1488, 972}, fontHeight, true, kDtVCenter | kDtSingleLine);
+    return layout.lines.empty() ? 0 : layout.lines.front().width;
+}
+
+// A title of a real arm in inches, longer than the strip holds even at the smallest font.
+Layout LongTitleLayout()
+{
+    Layout l = Straight();
+    l.arm.model = QStringLiteral("RS-3200 Twin Arm Oven 2 (rebuilt 2019, north hall)");
+    l.inches = true;
+    l.result.centerOfGravity3dOffset = 123.456;
+    return l;
+}
+
+TEST_F(Picture3D, TitleIsFittedToItsStrip)
+{
+    // A short title keeps the full font on its one line.
+    const Layout3DTitleFit shortFit = FitLayout3DTitle(QStringLiteral("3D | Geometry OK | Arm X"));
+    EXPECT_EQ(shortFit.fontHeight, -20);
+    ASSERT_EQ(shortFit.lines.size(), 1u);
+    EXPECT_EQ(shortFit.lines[0].rect, (platform::EmfRect{12, 950, 1488, 972}));
+
+    // A straight arm in millimetres overruns at 20 pixels and fits one line in a smaller font.
+    const Layout straight = Straight();
+    const emftest::Walk w = Drawn(straight);
+    const emftest::TextOut* title = TextStartingWith(w, QStringLiteral("3D | "));
+    ASSERT_NE(title, nullptr);
+    EXPECT_TRUE(title->text.endsWith(QStringLiteral(" | Warnings 1"))) << title->text.toStdString();
+    EXPECT_GT(TitleLineWidth(title->text, -20), kTitleBoxWidth);
+    EXPECT_LT(title->fontHeight, -13);
+    EXPECT_GT(title->fontHeight, -20);
+    EXPECT_LE(TitleLineWidth(title->text, title->fontHeight), kTitleBoxWidth);
+    EXPECT_EQ(title->clip, (emftest::Rect{12, 950, 1488, 972}));
+
+    // Too long even at the floor: two lines split at a " | ", each within the box, nothing lost.
+    const Layout longer = LongTitleLayout();
+    Layout3DTextInput in;
+    in.result = &longer.result;
+    in.arm = &longer.arm;
+    in.shownCount = 6;
+    in.useInches = true;
+    const QString text = Layout3DTitleText(in);
+    EXPECT_GT(TitleLineWidth(text, -14), kTitleBoxWidth);
+    const Layout3DTitleFit fit = FitLayout3DTitle(text);
+    ASSERT_EQ(fit.lines.size(), 2u);
+    EXPECT_LE(fit.fontHeight, -14);
+    EXPECT_GE(fit.fontHeight, -20);
+    EXPECT_EQ(fit.lines[0].text + QStringLiteral(" | ") + fit.lines[1].text, text);
+    EXPECT_EQ(fit.lines[0].rect, (platform::EmfRect{12, 930, 1488, 952}));
+    EXPECT_EQ(fit.lines[1].rect, (platform::EmfRect{12, 952, 1488, 974}));
+    for (const TitleLine3D& line : fit.lines) EXPECT_LE(TitleLineWidth(line.text, fit.fontHeight), kTitleBoxWidth);
+
+    // The picture draws both lines in the title colour and bold, the last items included.
+    const emftest::Walk lw = Drawn(longer);
+    const emftest::TextOut* first = TextStartingWith(lw, QStringLiteral("3D | "));
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(first->clip, (emftest::Rect{12, 930, 1488, 952}));
+    EXPECT_EQ(first->fontWeight, 700);
+    const emftest::TextOut* second = nullptr;
+    for (const emftest::TextOut& t : lw.texts) {
+        if (t.clip == emftest::Rect{12, 952, 1488, 974}) second = &t;
+    }
+    ASSERT_NE(second, nullptr);
+    EXPECT_TRUE(second->text.endsWith(QStringLiteral(" | Warnings 1"))) << second->text.toStdString();
+    EXPECT_EQ(second->colour, first->colour);
+    EXPECT_EQ(second->fontHeight, first->fontHeight);
+    for (const emftest::TextOut* t : {first, second}) EXPECT_LE(TitleLineWidth(t->text, t->fontHeight), kTitleBoxWidth);
+}
+
+// LibreOffice renders the fitted titles; the PNGs stay in the build folder to be looked at.
+TEST_F(Picture3D, FittedTitlesRenderInLibreOffice)
+{
+    if (!emftest::SofficeAvailable()) GTEST_SKIP() << "soffice missing";
+    const QString outDir = QStringLiteral(HV_BINARY_DIR "/layout3d_title_render");
+    QDir(outDir).removeRecursively();
+    ASSERT_TRUE(QDir().mkpath(outDir));
+    const QString one = outDir + QStringLiteral("/one_line_title.emf");
+    const QString two = outDir + QStringLiteral("/two_line_title.emf");
+    QString error;
+    ASSERT_TRUE(RenderLayout3DEmfFile(one, Straight().Input(), &error)) << error.toStdString();
+    ASSERT_TRUE(RenderLayout3DEmfFile(two, LongTitleLayout().Input(), &error)) << error.toStdString();
+    QString log;
+    // Four times the page's 96 dpi size, so that the title can be read in the PNG.
+    ASSERT_TRUE(emftest::RenderWithSoffice(
+        {one, two}, outDir, &log,
+        QStringLiteral(R"(png:draw_png_Export:{"PixelWidth":{"type":"long","value":"3176"},"PixelHeight":{"type":"long","value":"4492"}})")))
+        << log.toStdString();
+    for (const QString& name : {QStringLiteral("one_line_title.png"), QStringLiteral("two_line_title.png")}) {
+        const QImage png(outDir + u'/' + name);
+        ASSERT_FALSE(png.isNull()) << name.toStdString() << log.toStdString();
+        // The title's warning colour, which nothing else of the picture uses, reaches the page.
+        int titleInk = 0;
+        for (int y = 0; y < png.height(); ++y) {
+            for (int x = 0; x < png.width(); ++x) {
+                const QRgb p = png.pixel(x, y);
+                titleInk += std::abs(qRed(p) - 0xB4) + std::abs(qGreen(p) - 0x53) + std::abs(qBlue(p) - 0x09) < 60;
+            }
+        }
+        EXPECT_GT(titleInk, 50) << name.toStdString();
+    }
 }
 
 // ---- Whole pictures -------------------------------------------------------------------

@@ -87,7 +87,7 @@ TEST(EquipmentSheet, ArmsAndRowMessages)
     sheet.rows.push_back(Row({u"Col3", 2400, 1800, u"说明", nullptr, nullptr, nullptr, nullptr, nullptr, 1000}));
     // row 11: a remark in column 5 skips it
     sheet.rows.push_back(Row({u"Col5", 2400, 1800, 900, nullptr, u"停用"}));
-    // row 12: offset spider only, negative lengths read as given and count as no data
+    // row 12: offset spider only; a negative straight length is a bad value of the straight kind
     sheet.rows.push_back(Row({u"Minus", -100, nullptr, nullptr, nullptr, 1500}));
     ASSERT_TRUE(mdt::WriteBook(path, {sheet}));
 
@@ -150,6 +150,7 @@ TEST(EquipmentSheet, ArmsAndRowMessages)
         RowMessage(5, kNoSpider, Q(u"Bare")),
         RowMessage(6, kNoStraightSpider, Q(u"NoSpiders")),
         RowMessage(6, kNoOffsetSpider, Q(u"NoSpiders")),
+        RowMessage(12, u" 行 Straight 数值无效：", Q(u"Minus")),
     };
     // The sheet ends at the tenth empty model after row 12: no row-cap message.
     EXPECT_EQ(md.messages, expected);
@@ -220,6 +221,45 @@ TEST(EquipmentSheet, ChineseHeaderAliases)
     EXPECT_EQ(md.arms[0].offsetRiserHeights, (std::vector<Length>{250000, 500000}));
     EXPECT_EQ(md.arms[0].maxLoadKg, 800.0);
     EXPECT_TRUE(md.messages.empty());
+}
+
+// Lengths no arm can have are bad values of their arm kind: a message, no arm of that kind, and
+// never a value clamped to some largest length.
+TEST(EquipmentSheet, BadLengthsGiveRowMessagesNotClampedArms)
+{
+    QTemporaryDir dir;
+    const QString path = dir.path() + QStringLiteral("/bad.xlsx");
+    mdt::SheetSpec sheet{QStringLiteral("Equipment"), {}};
+    sheet.rows.push_back(EnglishHeaders());
+    // row 2: a straight spider of 1e300 mm beside a good offset arm
+    sheet.rows.push_back(Row({u"HugeSpider", 3000, 1e300, 900, 2600, 1800, 900, 2800}));
+    // row 3: a straight envelope beyond 10 km, written as text
+    sheet.rows.push_back(Row({u"FarEnvelope", u"10000000.5", 2000, 900}));
+    // row 4: an offset arm whose riser list holds a height beyond 10 km
+    sheet.rows.push_back(Row({u"TallRiser", nullptr, nullptr, nullptr, 2600, 1800, 900, 2800, u"300,99999999999"}));
+    // row 5: a negative dead height
+    sheet.rows.push_back(Row({u"MinusDead", 3000, 2000, -900}));
+    // row 6: 10 km exactly is still a length
+    sheet.rows.push_back(Row({u"TenKm", 10000000, 2000, 900}));
+    ASSERT_TRUE(mdt::WriteBook(path, {sheet}));
+
+    const MasterData md = mdt::ImportEquipment(path);
+    ASSERT_EQ(md.arms.size(), 2u);
+    EXPECT_EQ(md.arms[0].model, Q(u"HugeSpider"));
+    EXPECT_EQ(md.arms[0].kind, kArmKindOffset);
+    EXPECT_EQ(md.arms[0].straightSpiderDiameter, 0);
+    EXPECT_EQ(md.arms[1].model, Q(u"TenKm"));
+    EXPECT_EQ(md.arms[1].rotationEnvelopeDiameter, 10000000000);
+    const char16_t* kStraightBad = u" 行 Straight 数值无效：";
+    EXPECT_EQ(md.messages, (std::vector<QString>{
+                               RowMessage(2, kStraightBad, Q(u"HugeSpider")),
+                               RowMessage(3, kStraightBad, Q(u"FarEnvelope")),
+                               RowMessage(4, u" 行 Offset Arm 数值无效：", Q(u"TallRiser")),
+                               RowMessage(5, kStraightBad, Q(u"MinusDead")),
+                           }));
+    bool tooLarge = false;
+    EXPECT_EQ(ParseRiserList(Q(u"300,99999999999"), &tooLarge), std::vector<Length>{300000});
+    EXPECT_TRUE(tooLarge);
 }
 
 }  // namespace

@@ -183,9 +183,10 @@ TEST(ImportMasterdataWorkbook, MessageOrderAndMissingSheets)
     ASSERT_EQ(md.molds.size(), 2u);
     EXPECT_EQ(md.molds[1].colorRgb, 0xADBDB5);
     EXPECT_TRUE(md.arms.empty());
-    EXPECT_EQ(md.messages, (std::vector<QString>{QStringLiteral("第 3 行尺寸数据不足：Short"),
-                                                 QStringLiteral("数据表缺少第 2 个工作表。"),
-                                                 QStringLiteral("模具颜色已自动分配，但写回主数据表失败。")}));
+    EXPECT_EQ(md.messages,
+              (std::vector<QString>{QStringLiteral("第 3 行尺寸数据不足：Short"), QStringLiteral("数据表缺少第 2 个工作表。"),
+                                    QStringLiteral("模具颜色已自动分配，但写回主数据表失败。 XLSX: file is open in another program: ")
+                                        + path}));
     EXPECT_EQ(mdt::FileBytes(path), bytes);
 
     // Without the lock file the colours are written and the next import has nothing to say
@@ -195,6 +196,33 @@ TEST(ImportMasterdataWorkbook, MessageOrderAndMissingSheets)
     EXPECT_EQ(written.messages.size(), 2u);
     const MasterData again = ImportMasterdataWorkbook(path);
     ExpectSameMasterData(written, again);
+}
+
+// Sheets with nothing a product or equipment header would say: a message each, not a silent
+// workbook of no molds and no arms.
+TEST(ImportMasterdataWorkbook, SheetsWithoutARecognisableHeaderSaySo)
+{
+    QTemporaryDir dir;
+    const QString empty = dir.path() + QStringLiteral("/empty.xlsx");
+    const QString other = dir.path() + QStringLiteral("/other.xlsx");
+    mdt::SheetSpec notes{QStringLiteral("Notes"), {}};
+    notes.rows.push_back(Row({u"Week", u"Shift", u"Remark"}));
+    notes.rows.push_back(Row({12, u"A", u"oven 2 down"}));
+    ASSERT_TRUE(mdt::WriteBooks({{empty, {mdt::SheetSpec(QStringLiteral("Sheet1")), mdt::SheetSpec(QStringLiteral("Sheet2"))}},
+                                 {other, {notes, notes}}}));
+    const std::vector<QString> expected = {
+        Q(u"产品表没有可识别的表头（序号、产品名称、尺寸等），未读取模具。"),
+        Q(u"设备表没有可识别的表头（设备型号），未读取设备。"),
+    };
+    for (const QString& path : {empty, other}) {
+        SCOPED_TRACE(path.toStdString());
+        const QByteArray bytes = mdt::FileBytes(path);
+        const MasterData md = ImportMasterdataWorkbook(path);
+        EXPECT_TRUE(md.molds.empty());
+        EXPECT_TRUE(md.arms.empty());
+        EXPECT_EQ(md.messages, expected);
+        EXPECT_EQ(mdt::FileBytes(path), bytes);
+    }
 }
 
 // The bundled sample: its molds and arms, no messages, and no rewrite on the first start.

@@ -331,7 +331,7 @@ TEST(SpiderSpecWriteBack, WritesArmSizesAndAddsMissingColumnsInOrder)
     ArmModel straight;
     straight.id = 2;
     straight.kind = kArmKindStraight;
-    straight.model = QStringLiteral("RS-3200 B");
+    straight.model = QStringLiteral("RS-3200");
     straight.rotationEnvelopeDiameter = 3200000;
     straight.straightSpiderDiameter = 2600500;
     straight.straightCenterDeadHeight = 0;
@@ -339,6 +339,7 @@ TEST(SpiderSpecWriteBack, WritesArmSizesAndAddsMissingColumnsInOrder)
     ArmModel offset;
     offset.id = 3;
     offset.kind = kArmKindOffset;
+    offset.model = QStringLiteral("LA-2600");
     offset.offsetVertDiameter = 2600000;
     offset.offsetSpiderDiameter = 1800000;
     offset.offsetSpiderYOffset = 900000;
@@ -361,7 +362,8 @@ TEST(SpiderSpecWriteBack, WritesArmSizesAndAddsMissingColumnsInOrder)
                                 {QStringLiteral("I1"), TextCell(Q(u"OffsetArmSpiderYMm"))},
                                 {QStringLiteral("J1"), TextCell(Q(u"OffsetArmHorzDiaMm"))},
                                 {QStringLiteral("K1"), TextCell(Q(u"OffsetArmRiserHeightMm"))},
-                                {QStringLiteral("A2"), TextCell(Q(u"RS-3200 B"))},
+                                {QStringLiteral("A2"), TextCell(Q(u"RS-3200"))},
+                                {QStringLiteral("A3"), TextCell(Q(u"LA-2600"))},
                                 {QStringLiteral("B2"), NumberCell(2600.5)},
                                 {QStringLiteral("F2"), NumberCell(3200)},
                                 {QStringLiteral("G2"), NumberCell(0)},
@@ -400,16 +402,27 @@ const WriteBackKind kWriteBacks[] = {
      u"模盘规格已在内存中更新，但写回主数据表失败。"},
 };
 
+// A failed save: the part's text, then the package's words naming the workbook itself.
+void ExpectSaveFailure(const QString& error, const char16_t* saveFailed, const QString& path)
+{
+    EXPECT_TRUE(error.startsWith(Q(saveFailed) + QStringLiteral(" XLSX: "))) << error.toStdString();
+    EXPECT_TRUE(error.endsWith(path)) << error.toStdString();
+    EXPECT_FALSE(error.contains(QStringLiteral(".tmp"))) << error.toStdString();
+}
+
+// The record of row 2 of a sheet whose row 2 names "A" and has no Seq column.
 MasterData EditedMasterData(const QString& path)
 {
     MasterData md;
     md.workbookPath = path;
     md.molds.push_back(MoldWithColour(QStringLiteral("#ADB4BE"), 2));
+    md.molds[0].name = QStringLiteral("A");
+    md.molds[0].seq = 1;
     md.molds[0].sizeValues = {1000000, 500000};
     md.molds[0].weightKg = 5;
     ArmModel arm;
     arm.id = 2;
-    arm.model = QStringLiteral("X");
+    arm.model = QStringLiteral("RS-3200");
     arm.straightSpiderDiameter = 1000000;
     md.arms.push_back(arm);
     return md;
@@ -437,7 +450,7 @@ TEST(MasterdataWriteBack, FailuresLeaveTheWorkbookByteIdentical)
             lockFile.close();
             QString error;
             EXPECT_FALSE(kind.run(md, error));
-            EXPECT_EQ(error, Q(kind.saveFailed));
+            ExpectSaveFailure(error, kind.saveFailed, path);
             EXPECT_EQ(mdt::FileBytes(path), bytes);
             QFile::remove(dir.path() + lock);
         }
@@ -446,7 +459,7 @@ TEST(MasterdataWriteBack, FailuresLeaveTheWorkbookByteIdentical)
         ASSERT_TRUE(QDir(dir.path()).mkdir(QStringLiteral("locked.xlsx.tmp")));
         QString error;
         EXPECT_FALSE(kind.run(md, error));
-        EXPECT_EQ(error, Q(kind.saveFailed));
+        ExpectSaveFailure(error, kind.saveFailed, path);
         EXPECT_EQ(mdt::FileBytes(path), bytes);
         ASSERT_TRUE(QDir(dir.path()).rmdir(QStringLiteral("locked.xlsx.tmp")));
 
@@ -477,7 +490,8 @@ TEST(MasterdataWriteBack, FailuresLeaveTheWorkbookByteIdentical)
     imported.workbookPath = path;
     AssignMoldColours(imported);
     EXPECT_EQ(imported.molds[0].colorRgb, 0xADB4BE);
-    EXPECT_EQ(imported.messages, std::vector<QString>{Q(u"模具颜色已自动分配，但写回主数据表失败。")});
+    ASSERT_EQ(imported.messages.size(), 1u);
+    ExpectSaveFailure(imported.messages[0], u"模具颜色已自动分配，但写回主数据表失败。", path);
     EXPECT_EQ(mdt::FileBytes(path), bytes);
 }
 
@@ -514,7 +528,7 @@ TEST(MasterdataWriteBack, ReadOnlyFolderLeavesTheWorkbookByteIdentical)
         SCOPED_TRACE(kind.label);
         QString error;
         EXPECT_FALSE(kind.run(EditedMasterData(path), error));
-        EXPECT_EQ(error, Q(kind.saveFailed));
+        ExpectSaveFailure(error, kind.saveFailed, path);
         EXPECT_EQ(mdt::FileBytes(path), bytes);
     }
     // The colour step keeps its colours in memory and says the file was not updated.
@@ -522,7 +536,8 @@ TEST(MasterdataWriteBack, ReadOnlyFolderLeavesTheWorkbookByteIdentical)
     imported.workbookPath = path;
     AssignMoldColours(imported);
     EXPECT_EQ(imported.molds[0].colorRgb, 0xADB4BE);
-    EXPECT_EQ(imported.messages, std::vector<QString>{Q(u"模具颜色已自动分配，但写回主数据表失败。")});
+    ASSERT_EQ(imported.messages.size(), 1u);
+    ExpectSaveFailure(imported.messages[0], u"模具颜色已自动分配，但写回主数据表失败。", path);
     EXPECT_EQ(mdt::FileBytes(path), bytes);
     EXPECT_EQ(QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), entries);
 }
@@ -562,7 +577,7 @@ TEST(MasterdataWriteBack, RowsAndColumnsPastTheSheetLimits)
     equipment.rows.push_back(Row({u"Model", u"StraightEnvelopeDiaMm", u"StraightSpiderDiaMm", u"StraightDeadHeightMm",
                                   u"OffsetArmVertDiaMm", u"OffsetArmSpiderDiaMm", u"OffsetArmSpiderYMm",
                                   u"OffsetArmHorzDiaMm", u"OffsetArmRiserHeightMm"}));
-    equipment.rows.push_back(Row({u"X", 2000, 1800, 900}));
+    equipment.rows.push_back(Row({u"RS-3200", 2000, 1800, 900}));
     ASSERT_TRUE(mdt::WriteBook(path, {products, equipment}));
 
     MasterData md = EditedMasterData(path);
@@ -618,7 +633,9 @@ TEST(SpiderSpecWriteBack, AddsEveryMissingColumnFromModelOn)
 
     MasterData md;
     md.workbookPath = path;
-    ArmModel straight;  // an empty model text leaves the model cell alone
+    // Without a model column the rows hold no model: only arms without one can be written, and
+    // an empty model text leaves the model cell alone.
+    ArmModel straight;
     straight.id = 2;
     straight.kind = kArmKindStraight;
     straight.maxLoadKg = 5;
@@ -628,7 +645,6 @@ TEST(SpiderSpecWriteBack, AddsEveryMissingColumnFromModelOn)
     ArmModel offset;
     offset.id = 3;
     offset.kind = kArmKindOffset;
-    offset.model = QStringLiteral("LA");
     offset.offsetVertDiameter = 2600000;
     offset.offsetSpiderDiameter = 1800000;
     offset.offsetSpiderYOffset = 0;
@@ -651,7 +667,6 @@ TEST(SpiderSpecWriteBack, AddsEveryMissingColumnFromModelOn)
                                 {QStringLiteral("D2"), NumberCell(3000)},
                                 {QStringLiteral("E2"), NumberCell(2500)},
                                 {QStringLiteral("F2"), NumberCell(1000)},
-                                {QStringLiteral("C3"), TextCell(Q(u"LA"))},
                                 {QStringLiteral("G3"), NumberCell(2600)},
                                 {QStringLiteral("H3"), NumberCell(1800)},
                                 {QStringLiteral("I3"), NumberCell(0)},
@@ -675,14 +690,15 @@ TEST(MasterdataWriteBack, ReadOnlyWorkbookIsNotReplaced)
         SCOPED_TRACE(kind.label);
         QString error;
         EXPECT_FALSE(kind.run(EditedMasterData(path), error));
-        EXPECT_EQ(error, Q(kind.saveFailed));
+        ExpectSaveFailure(error, kind.saveFailed, path);
         EXPECT_EQ(mdt::FileBytes(path), bytes);
     }
     MasterData imported = mdt::ImportProducts(path);
     imported.workbookPath = path;
     AssignMoldColours(imported);
     EXPECT_EQ(imported.molds[0].colorRgb, 0xADB4BE);
-    EXPECT_EQ(imported.messages, std::vector<QString>{Q(u"模具颜色已自动分配，但写回主数据表失败。")});
+    ASSERT_EQ(imported.messages.size(), 1u);
+    ExpectSaveFailure(imported.messages[0], u"模具颜色已自动分配，但写回主数据表失败。", path);
     EXPECT_EQ(mdt::FileBytes(path), bytes);
     EXPECT_EQ(QFile::permissions(path) & ~(QFileDevice::ReadUser | QFileDevice::WriteUser | QFileDevice::ExeUser),
               readOnly);
@@ -692,6 +708,105 @@ TEST(MasterdataWriteBack, ReadOnlyWorkbookIsNotReplaced)
     QString error;
     EXPECT_TRUE(WriteBackMoldColours(imported, error)) << error.toStdString();
     EXPECT_NE(mdt::FileBytes(path), bytes);
+}
+
+// Sorts the data rows (row 2 on) of one sheet by one column, as a user sorting the range in a
+// spreadsheet program while the planner runs.
+void SortSheetRows(const QString& path, int sheet, int column, bool descending)
+{
+    const QString script = QStringLiteral(R"PY(
+import sys
+from openpyxl import load_workbook
+path, sheet, column, descending = sys.argv[1], int(sys.argv[2]), int(sys.argv[3]), sys.argv[4] == "1"
+wb = load_workbook(path)
+ws = wb.worksheets[sheet]
+rows = [list(r) for r in ws.iter_rows(min_row=2, values_only=True)]
+rows.sort(key=lambda r: r[column], reverse=descending)
+for i, row in enumerate(rows, start=2):
+    for j, v in enumerate(row, start=1):
+        ws.cell(row=i, column=j, value=v)
+wb.save(path)
+)PY");
+    QByteArray output;
+    EXPECT_TRUE(mdt::RunPython(script, {}, {path, QString::number(sheet), QString::number(column), descending ? "1" : "0"},
+                               output))
+        << output.toStdString();
+}
+
+// The sheets were sorted since the import: each write-back writes only the rows that still hold
+// their record, saves them, and names the records it skipped; no other record's cells change.
+TEST(MasterdataWriteBack, SortedSheetsAreNeverWrittenIntoAnotherRecordsRow)
+{
+    QTemporaryDir dir;
+    const QString path = dir.path() + QStringLiteral("/sorted.xlsx");
+    mdt::SheetSpec products{QStringLiteral("Products"), {}};
+    products.rows.push_back(Row({u"Seq", u"Name", u"SizeCm", u"WeightKg", u"Colour"}));
+    products.rows.push_back(Row({1, u"Alpha", u"100*50", 40, u"#ADB4BE"}));
+    products.rows.push_back(Row({2, u"Bravo", u"80*60*40", 10, u"#ADBDB5"}));
+    products.rows.push_back(Row({3, u"Charlie", u"70*70*70", 30, u"#B4AEBC"}));
+    products.rows.push_back(Row({4, u"Delta", u"60*60", 5, u"#BEB6AD"}));
+    mdt::SheetSpec equipment{QStringLiteral("Equipment"), {}};
+    equipment.rows.push_back(Row({u"Model", u"StraightEnvelopeDiaMm", u"StraightSpiderDiaMm", u"StraightDeadHeightMm",
+                                  u"OffsetArmVertDiaMm", u"OffsetArmSpiderDiaMm", u"OffsetArmSpiderYMm",
+                                  u"OffsetArmHorzDiaMm", u"OffsetArmRiserHeightMm"}));
+    equipment.rows.push_back(Row({u"M1", 2600, 2000, 800}));
+    equipment.rows.push_back(Row({u"M2", 3000, 2400, 900}));
+    equipment.rows.push_back(Row({u"M3", 3400, 2800, 1000}));
+    ASSERT_TRUE(mdt::WriteBook(path, {products, equipment}));
+
+    MasterData md = mdt::ImportProducts(path);
+    {
+        mdt::WorkbookPtr book = mdt::OpenBook(path);
+        ImportEquipmentSheet(*book->Sheet(1), md);
+    }
+    md.workbookPath = path;
+    ASSERT_EQ(md.molds.size(), 4u);
+    ASSERT_EQ(md.arms.size(), 3u);
+    // Edited in the window: every weight and colour, every spider.
+    for (std::size_t i = 0; i < md.molds.size(); ++i) {
+        md.molds[i].weightKg += 1;
+        md.molds[i].colorText = FormatColourText(MoldPaletteColour(static_cast<int>(i) + 10));
+    }
+    for (ArmModel& arm : md.arms) arm.straightSpiderDiameter += 100000;
+
+    // By weight, descending: Alpha and Delta keep their rows, Bravo and Charlie swap.
+    SortSheetRows(path, 0, 3, true);
+    // By model, descending: M2 keeps its row, M1 and M3 swap.
+    SortSheetRows(path, 1, 0, true);
+    const QJsonObject sorted = mdt::DumpBook(path);
+    const QString skippedMolds = Q(u"以下模具所在的行已变动，未写回：第 3 行 Bravo（序号 2）、第 4 行 Charlie（序号 3）。");
+
+    QString error;
+    EXPECT_FALSE(WriteBackProductSpecs(md, error));
+    EXPECT_EQ(error, Q(u"产品规格已在内存中更新，但主数据表中") + skippedMolds);
+    EXPECT_FALSE(WriteBackMoldColours(md, error));
+    EXPECT_EQ(error, Q(u"模具颜色已自动分配，但主数据表中") + skippedMolds);
+    EXPECT_FALSE(WriteBackSpiderSpecs(md, error));
+    EXPECT_EQ(error, Q(u"模盘规格已在内存中更新，但主数据表中以下设备所在的行已变动，未写回：第 2 行 M1、第 4 行 M3。"));
+
+    mdt::ExpectBookChangedBy(sorted, mdt::DumpBook(path),
+                             {{QStringLiteral("Products"),
+                               {{QStringLiteral("C2"), TextCell(QStringLiteral("100*50"))},
+                                {QStringLiteral("D2"), NumberCell(41)},
+                                {QStringLiteral("E2"), TextCell(FormatColourText(MoldPaletteColour(10)))},
+                                {QStringLiteral("C5"), TextCell(QStringLiteral("60*60"))},
+                                {QStringLiteral("D5"), NumberCell(6)},
+                                {QStringLiteral("E5"), TextCell(FormatColourText(MoldPaletteColour(13)))}}},
+                              {QStringLiteral("Equipment"),
+                               {{QStringLiteral("A3"), TextCell(QStringLiteral("M2"))},
+                                {QStringLiteral("B3"), NumberCell(3000)},
+                                {QStringLiteral("C3"), NumberCell(2500)},
+                                {QStringLiteral("D3"), NumberCell(900)}}}});
+
+    // A record whose row now holds nothing is skipped too, and with every record skipped the
+    // file is not rewritten at all.
+    MasterData gone = md;
+    gone.molds = {md.molds[1]};
+    gone.molds[0].sheetRow = 40;
+    const QByteArray bytes = mdt::FileBytes(path);
+    EXPECT_FALSE(WriteBackProductSpecs(gone, error));
+    EXPECT_EQ(error, Q(u"产品规格已在内存中更新，但主数据表中以下模具所在的行已变动，未写回：第 40 行 Bravo（序号 2）。"));
+    EXPECT_EQ(mdt::FileBytes(path), bytes);
 }
 
 }  // namespace

@@ -22,16 +22,20 @@ TEST(ProductSheet, ParseSizeTokenMovesTheDecimalPointInTheText)
         const char16_t* token;
         bool kept;
         Length micrometres;
+        bool inRange = true;  // false: a bad value of its row, not a slip that is dropped
     } cases[] = {
         {u"12", true, 120000},   {u"12.5", true, 125000},  {u"12.345", true, 123450},
         {u".5", true, 5000},     {u"12.", true, 120000},   {u"0", true, 0},
         {u"0.0005", true, 5},    {u"1.2.3", false, 0},     {u".", true, 0},
-        {u"99999999999999999999", false, 0},
+        // 10 km is the largest length a sheet may give; nothing is clamped to it.
+        {u"1000000", true, 10000000000},
+        {u"1000000.1", false, 0, false},
+        {u"99999999999999999999", false, 0, false},
     };
     for (const auto& c : cases) {
         QString token = Q(c.token);
         std::vector<Length> sizes{7};
-        ParseSizeTokenCm(token, sizes);
+        EXPECT_EQ(ParseSizeTokenCm(token, sizes), c.inRange) << QString::fromUtf16(c.token).toStdString();
         EXPECT_TRUE(token.isEmpty());
         ASSERT_EQ(sizes.size(), c.kept ? 2u : 1u) << QString::fromUtf16(c.token).toStdString();
         if (c.kept) {
@@ -112,6 +116,13 @@ std::vector<ProductCase> ProductCases()
          1200000, 800000, 650000, u"120*80*65", false},
         // A size text that is a number cell.
         {{22, u"Number", 150}, false, {1500000}, 0, 0, 0, u"150", true},
+        // Bad values are row messages with zero sizes: never clamped to some largest length, and
+        // a negative column never lets the next one move up into its size.
+        {{23, u"Huge", nullptr, nullptr, 1e300, 80, 65}, false, {0, 800000, 650000}, 0, 0, 0, u"", true},
+        {{24, u"NegLength", nullptr, nullptr, -120, 80, 65}, false, {0, 800000, 650000}, 0, 0, 0, u"", true},
+        {{25, u"NegBeside", u"100*50", nullptr, nullptr, -3}, false, {1000000, 500000}, 0, 0, 0, u"100*50", true},
+        {{26, u"HugeText", u"123456789*50*40"}, false, {0, 500000, 400000}, 0, 0, 0, u"123456789*50*40", true},
+        {{27, u"HugeTextCell", nullptr, nullptr, u"1e300", 80, 65}, false, {0, 800000, 650000}, 0, 0, 0, u"", true},
     };
 }
 
@@ -173,7 +184,8 @@ TEST(ProductSheet, FieldsCountsAndNumbersStoredAsText)
 
     const MasterData md = mdt::ImportProducts(path);
     ASSERT_EQ(md.molds.size(), 4u);
-    EXPECT_TRUE(md.messages.empty()) << md.messages.front().toStdString();
+    // Drum's empty Seq cell gives it its 0-based row, 3, which Tank already holds.
+    EXPECT_EQ(md.messages, std::vector<QString>{Q(u"第 4 行序号重复（与第 2 行相同）：Drum")});
 
     const MoldRecord& tank = md.molds[0];
     EXPECT_EQ(tank.seq, 3);
@@ -340,6 +352,26 @@ TEST(ProductSheet, MissingColumnsReadAsEmpty)
     EXPECT_EQ(md.molds[0].partsPerCycle, 1);
     EXPECT_EQ(md.molds[0].height, 200000);
     EXPECT_TRUE(md.messages.empty());
+}
+
+// Reopening a layout finds its molds by sequence value: a value two rows share is named.
+TEST(ProductSheet, RepeatedSequenceValuesGiveRowMessages)
+{
+    QTemporaryDir dir;
+    const QString path = dir.path() + QStringLiteral("/seq.xlsx");
+    mdt::SheetSpec sheet{QStringLiteral("Products"), {}};
+    sheet.rows.push_back(Row({u"Seq", u"Name", u"SizeCm"}));
+    sheet.rows.push_back(Row({7, u"Tank", u"100*50"}));
+    sheet.rows.push_back(Row({8, u"Box", u"80*60*40"}));
+    sheet.rows.push_back(Row({7.2, u"Tank copy", u"100*50"}));  // rounds to 7
+    sheet.rows.push_back(Row({u"8", u"Box again", u"80*60*40"}));
+    sheet.rows.push_back(Row({9, u"Bin", u"70*70*70"}));
+    ASSERT_TRUE(mdt::WriteBook(path, {sheet}));
+
+    const MasterData md = mdt::ImportProducts(path);
+    ASSERT_EQ(md.molds.size(), 5u);  // every row still becomes a mold
+    EXPECT_EQ(md.messages, (std::vector<QString>{Q(u"第 4 行序号重复（与第 2 行相同）：Tank copy"),
+                                                 Q(u"第 5 行序号重复（与第 3 行相同）：Box again")}));
 }
 
 }  // namespace

@@ -1,0 +1,352 @@
+#include "drawing/MasterdataPreview.h"
+
+#include "drawing/Canvas.h"
+#include "drawing/LayoutScene3d.h"
+#include "model/ArmGeometry.h"
+#include "model/LayoutResult.h"
+
+#include <QPainter>
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+constexpr Argb kBackground = 0xFFFFFFFF;
+constexpr Argb kTitleColour = 0xFF696969;
+constexpr Argb kCaptionColour = 0xFF000000;
+constexpr Argb kBoxOutline = 0xFF2F6F55;
+constexpr float kDefaultAngleH = 45.0f;
+constexpr float kDefaultAngleV = 25.0f;
+
+float FiniteOr(float value, float fallback)
+{
+    return std::isfinite(value) ? value : fallback;
+}
+
+QString Pick(const MasterdataPreviewOptions& options, const char* chinese, const char* english)
+{
+    return PickUiText(options.language, QString::fromUtf8(chinese), QString::fromUtf8(english));
+}
+
+QString UnitWord(LengthUnit unit)
+{
+    return unit == LengthUnit::Inch ? QStringLiteral("in") : QStringLiteral("mm");
+}
+
+void DrawTitle(Canvas& canvas, QSize size, const QString& text)
+{
+    canvas.SetFill(kTitleColour);
+    canvas.SetFontSize(12);
+    canvas.SetOpacity(1);
+    canvas.FillText(QRectF(QPointF(16, 8), QPointF(size.width() - 16, 34)), text, TextAlign::Center, TextAlign::Center,
+                    TextWrap::None);
+}
+
+void DrawCaption(Canvas& canvas, QSize size, const QString& text)
+{
+    canvas.SetFill(kCaptionColour);
+    canvas.SetFontSize(11);
+    canvas.SetOpacity(1);
+    canvas.FillText(QRectF(QPointF(16, size.height() - 42), QPointF(size.width() - 16, size.height() - 14)), text,
+                    TextAlign::Center, TextAlign::Center, TextWrap::None);
+}
+
+QPointF Project(const SceneFrame3d& frame, double x, double y, double z)
+{
+    return ProjectPoint3d(frame, Point3d{x, y, z});
+}
+
+// A dimension between two model points.
+DimensionLine ModelDimension(const SceneFrame3d& frame, Point3d a, Point3d b, QString text, Argb colour,
+                             QPointF offset)
+{
+    return DimensionLine{ProjectPoint3d(frame, a), ProjectPoint3d(frame, b), std::move(text), colour, offset};
+}
+
+QString Labelled(const MasterdataPreviewOptions& options, const char* chinese, const char* english, Length value)
+{
+    return Pick(options, chinese, english) + FormatDisplayLength(value, options.unit);
+}
+
+struct MoldBox {
+    double L = 0.001;
+    double B = 0.001;
+    double T = 0.001;
+};
+
+MoldBox BoxOf(const MoldRecord& mold)
+{
+    return MoldBox{std::max(static_cast<double>(mold.length) / 1000.0, 0.001),
+                   std::max(static_cast<double>(mold.width) / 1000.0, 0.001),
+                   std::max(static_cast<double>(mold.height) / 1000.0, 0.001)};
+}
+
+void FillAndOutline(Canvas& canvas, std::span<const QPointF> points, Argb fill, double outline)
+{
+    canvas.SetFill(fill);
+    canvas.FillPolygon(points);
+    canvas.SetStroke(kBoxOutline);
+    canvas.SetStrokeThickness(outline);
+    canvas.DrawPolygon(points);
+}
+
+void DrawMoldPreview(Canvas& canvas, QSize size, const MoldRecord& mold, const MasterdataPreviewOptions& options)
+{
+    DrawTitle(canvas, size, mold.name);
+    const MoldPreviewGeometry g = BuildMoldPreview(size, mold, options);
+    const QPointF* c = g.corners;
+    const QPointF front[] = {c[0], c[1], c[5], c[4]};   // y = -B/2
+    const QPointF right[] = {c[1], c[2], c[6], c[5]};   // x = L/2
+    const QPointF left[] = {c[3], c[0], c[4], c[7]};    // x = -L/2
+    const QPointF back[] = {c[2], c[3], c[7], c[6]};    // y = B/2
+    const QPointF top[] = {c[4], c[5], c[6], c[7]};     // z = T
+    canvas.SetOpacity(1);
+    FillAndOutline(canvas, front, 0xFFFDFEFD, 1.2);
+    FillAndOutline(canvas, right, 0xFFE7EDF1, 1.2);
+    FillAndOutline(canvas, left, 0xFF9AD5B4, 1.0);
+    FillAndOutline(canvas, back, 0xFF82B499, 1.0);
+    FillAndOutline(canvas, top, 0xFFD9F7E5, 1.5);
+
+    // Markers on the two sides that face the viewer, standing a little off the box.
+    const MoldBox box = BoxOf(mold);
+    const double e = std::max(0.012 * std::min(box.L, box.B), 4.0);
+    const SceneFrame3d& f = g.frame;
+    const double yF = f.cosV * f.cosH >= 0 ? box.B / 2 + e : -box.B / 2 - e;
+    const double xF = f.cosV * f.sinH >= 0 ? box.L / 2 + e : -box.L / 2 - e;
+    const QPointF alongLength[] = {Project(f, -box.L / 2, yF, 0), Project(f, box.L / 2, yF, 0), Project(f, 0, yF, box.T)};
+    const QPointF alongWidth[] = {Project(f, xF, -box.B / 2, 0), Project(f, xF, box.B / 2, 0), Project(f, xF, 0, box.T)};
+    canvas.SetFill(0xFF2E8B57);
+    canvas.FillPolygon(alongLength);
+    canvas.SetFill(0xFFFFFFFF);
+    canvas.FillPolygon(alongWidth);
+
+    for (const DimensionLine& line : g.dimensions)
+        DrawDimensionLine(canvas, line, QRectF(QPointF(0, 0), QSizeF(size)));
+    DrawCaption(canvas, size, MoldPreviewCaption(mold, options.unit));
+}
+
+LayoutResult EmptyResultFor(const ArmModel& arm)
+{
+    LayoutResult result;
+    result.spiderRadius = std::max<Length>(1000, ArmSpiderDiameter(arm) / 2);
+    result.envelopeRadius = std::max<Length>(result.spiderRadius, ArmOuterDiameter(arm) / 2);
+    result.centerDeadHeight = std::max<Length>(0, arm.straightCenterDeadHeight);
+    return result;
+}
+
+Scene3dOptions SceneOptionsFor(const MasterdataPreviewOptions& options)
+{
+    Scene3dOptions scene;
+    scene.viewAngleH = options.angleH;
+    scene.viewAngleV = options.angleV;
+    scene.viewZoom = 1.0f;
+    scene.language = options.language;
+    scene.unit = options.unit;
+    scene.dataFolder = options.dataFolder;
+    scene.spiderVisuals = options.spiderVisuals;
+    return scene;
+}
+
+void DrawArmPreview(Canvas& canvas, QSize size, const ArmModel& arm, const MasterdataPreviewOptions& options)
+{
+    const LayoutResult result = EmptyResultFor(arm);
+    const Scene3dData data{result, {}, &arm};
+    const Scene3d scene = BuildLayoutScene3d(size, data, SceneOptionsFor(options));
+    PaintLayoutScene3d(canvas, scene, data);
+    DrawTitle(canvas, size, FormatArmDisplayText(arm, options.language));
+    if (scene.kind != Scene3d::Kind::Scene)
+        return;  // a pane of a few pixels: no room for dimensions
+    for (const DimensionLine& line : BuildArmDimensions(scene.frame, arm, options))
+        DrawDimensionLine(canvas, line, QRectF(QPointF(0, 0), QSizeF(size)));
+    DrawCaption(canvas, size,
+                IsOffsetArm(arm)
+                    ? Pick(options, "L臂：单盘、纵/横向包络与模盘Y偏移",
+                           "Offset Arm: single spider, vertical/horizontal envelope, and spider Y offset")
+                    : Pick(options, "I臂：上/下双盘、回转包络与中心无效空间",
+                           "Straight Arm: upper/lower spiders, rotation envelope, and center dead height"));
+}
+
+}  // namespace
+
+MoldPreviewGeometry BuildMoldPreview(QSize size, const MoldRecord& mold, const MasterdataPreviewOptions& options)
+{
+    const double W = std::max(size.width(), 1);
+    const double H = std::max(size.height(), 1);
+    const MoldBox box = BoxOf(mold);
+    const double hl = box.L / 2, hb = box.B / 2;
+    const Point3d model[8] = {{-hl, -hb, 0}, {hl, -hb, 0}, {hl, hb, 0}, {-hl, hb, 0},
+                              {-hl, -hb, box.T}, {hl, -hb, box.T}, {hl, hb, box.T}, {-hl, hb, box.T}};
+
+    View3d view;
+    view.angleH = FiniteOr(options.angleH, kDefaultAngleH);
+    view.angleV = FiniteOr(options.angleV, kDefaultAngleV);
+    view.scale = 1.0f;
+    const SceneFrame3d unit = MakeSceneFrame3d(view, 0, 0);
+    double minX = 0, maxX = 0, minY = 0, maxY = 0;
+    for (int i = 0; i < 8; ++i) {
+        const QPointF p = ProjectPoint3d(unit, model[i]);
+        minX = i == 0 ? p.x() : std::min(minX, p.x());
+        maxX = i == 0 ? p.x() : std::max(maxX, p.x());
+        minY = i == 0 ? p.y() : std::min(minY, p.y());
+        maxY = i == 0 ? p.y() : std::max(maxY, p.y());
+    }
+    const double dx = std::max(maxX - minX, 1.0);
+    const double dy = std::max(maxY - minY, 1.0);
+    const double s = std::min(0.66 * W / dx, 0.62 * H / dy);
+    view.scale = static_cast<float>(s);
+    view.centreX = static_cast<float>(0.5 * W - s * (minX + maxX) / 2);
+    view.centreY = static_cast<float>(0.54 * H - s * (minY + maxY) / 2);
+
+    MoldPreviewGeometry g;
+    g.frame = MakeSceneFrame3d(view, 0, 0);
+    for (int i = 0; i < 8; ++i)
+        g.corners[i] = ProjectPoint3d(g.frame, model[i]);
+
+    g.dimensions.push_back(ModelDimension(g.frame, {-hl, hb + 0.2 * box.B, 0}, {hl, hb + 0.2 * box.B, 0},
+                                          Labelled(options, "长 ", "Length ", mold.length), kDimSpiderOrLength,
+                                          QPointF(0, 30)));
+    g.dimensions.push_back(ModelDimension(g.frame, {hl + 0.12 * box.L, -hb, 0}, {hl + 0.12 * box.L, hb, 0},
+                                          Labelled(options, "宽 ", "Width ", mold.width), kDimEnvelopeOrWidth,
+                                          QPointF(52, 6)));
+    if (mold.height >= 1) {
+        double leftmost = g.corners[0].x();
+        for (const QPointF& p : g.corners)
+            leftmost = std::min(leftmost, p.x());
+        const double x = std::max(96.0, leftmost - 82);
+        const QPointF near = g.corners[0].x() <= g.corners[3].x() ? g.corners[0] : g.corners[3];
+        const double y0 = near.y();
+        const double y1 = y0 - box.T * g.frame.cosV * s;
+        g.dimensions.push_back(DimensionLine{QPointF(x, y0), QPointF(x, y1),
+                                             Labelled(options, "高 ", "Height ", mold.height), kDimHeight,
+                                             QPointF(-64, 0)});
+    }
+    return g;
+}
+
+SceneFrame3d ArmPreviewFrame(QSize size, const ArmModel& arm, const MasterdataPreviewOptions& options)
+{
+    const LayoutResult result = EmptyResultFor(arm);
+    return BuildLayoutScene3d(size, Scene3dData{result, {}, &arm}, SceneOptionsFor(options)).frame;
+}
+
+std::vector<DimensionLine> BuildArmDimensions(const SceneFrame3d& f, const ArmModel& arm,
+                                              const MasterdataPreviewOptions& options)
+{
+    std::vector<DimensionLine> lines;
+    const double R = std::max(static_cast<double>(ArmSpiderDiameter(arm)) / 1000.0 * 0.5, 1.0);
+    const double Er = std::max(std::max(static_cast<double>(ArmOuterDiameter(arm)) / 1000.0, 0.001) * 0.5, R);
+    const double D = std::max<double>(0.0, static_cast<double>(arm.straightCenterDeadHeight) / 1000.0);
+    const QString spiderText = Labelled(options, "模盘直径 ", "Spider dia ", ArmSpiderDiameter(arm));
+
+    if (IsOffsetArm(arm)) {
+        const OffsetArmEnvelope env = ComputeOffsetArmEnvelope(arm, R);
+        lines.push_back(ModelDimension(f, {-R, 0, env.planeZ}, {R, 0, env.planeZ}, spiderText, kDimSpiderOrLength,
+                                       QPointF(0, 28)));
+        const double hw = std::max(env.halfWidth, 1.0);
+        const Length horizontal =
+            arm.offsetHorzDiameter >= 1 ? arm.offsetHorzDiameter : static_cast<Length>(std::llround(2 * hw * 1000));
+        lines.push_back(ModelDimension(f, {-hw, 0, 0}, {hw, 0, 0},
+                                       Labelled(options, "横向包络 ", "Horizontal envelope ", horizontal),
+                                       kDimEnvelopeOrWidth, QPointF(0, -30)));
+        const double xv = hw + std::max(0.16 * R, 120.0);
+        lines.push_back(ModelDimension(f, {xv, 0, -env.radius}, {xv, 0, env.radius},
+                                       Labelled(options, "纵向包络 ", "Vertical envelope ", arm.offsetVertDiameter),
+                                       kDimEnvelopeOrWidth, QPointF(60, 0)));
+        if (arm.offsetSpiderYOffset > 0)
+            lines.push_back(ModelDimension(f, {0, 0, 0}, {0, 0, env.planeZ},
+                                           Labelled(options, "模盘Y ", "Spider Y ", arm.offsetSpiderYOffset),
+                                           kDimSpiderY, QPointF(-54, 0)));
+        return lines;
+    }
+    const double zU = SpiderBaseZ(true, arm, D);
+    const double zL = SpiderBaseZ(false, arm, D);
+    lines.push_back(ModelDimension(f, {-R, 0, zU}, {R, 0, zU}, spiderText, kDimSpiderOrLength, QPointF(0, 28)));
+    lines.push_back(ModelDimension(f, {-Er, 0, 0}, {Er, 0, 0},
+                                   Labelled(options, "回转包络 ", "Rotation envelope ", ArmOuterDiameter(arm)),
+                                   kDimEnvelopeOrWidth, QPointF(0, -34)));
+    if (arm.straightCenterDeadHeight > 0)
+        lines.push_back(ModelDimension(f, {-0.44 * R, 0, zL}, {-0.44 * R, 0, zU},
+                                       Labelled(options, "中心禁区 ", "Center dead height ",
+                                                arm.straightCenterDeadHeight),
+                                       kDimDeadHeight, QPointF(-68, 0)));
+    return lines;
+}
+
+QString MoldPreviewCaption(const MoldRecord& mold, LengthUnit unit)
+{
+    QString text = FormatLengthOrEmpty(mold.length, unit) + QStringLiteral(" x ") + FormatLengthOrEmpty(mold.width, unit);
+    if (mold.height >= 1)
+        text += QStringLiteral(" x ") + FormatLengthOrEmpty(mold.height, unit);
+    text += QLatin1Char(' ') + UnitWord(unit);
+    text += QStringLiteral(" | ") + QString::number(mold.weightKg, 'f', 1) + QStringLiteral(" kg | ") +
+            QString::number(mold.moldCount) + QStringLiteral(" molds");
+    return text;
+}
+
+void DrawMasterdataPreview(QPainter& painter, QSize size, const MasterdataPreviewData& data,
+                           const MasterdataPreviewOptions& options)
+{
+    const QSize area(std::max(size.width(), 1), std::max(size.height(), 1));
+    Canvas canvas(painter);
+    canvas.Clear(QRectF(QPointF(0, 0), QSizeF(area)), kBackground);
+    if (data.subject == PreviewSubject::Arms) {
+        if (data.selected < 0 || static_cast<std::size_t>(data.selected) >= data.arms.size()) {
+            DrawTitle(canvas, area, Pick(options, "请选择模盘记录", "Select an arm record"));
+            return;
+        }
+        DrawArmPreview(canvas, area, data.arms[static_cast<std::size_t>(data.selected)], options);
+        return;
+    }
+    if (data.selected < 0 || static_cast<std::size_t>(data.selected) >= data.molds.size()) {
+        DrawTitle(canvas, area, Pick(options, "请选择模具记录", "Select a mold record"));
+        return;
+    }
+    DrawMoldPreview(canvas, area, data.molds[static_cast<std::size_t>(data.selected)], options);
+}
+
+void DrawArrowHead(Canvas& canvas, QPointF tip, QPointF tail, Argb colour)
+{
+    const QPointF d = tip - tail;
+    const double length = std::hypot(d.x(), d.y());
+    if (!(length >= 1))
+        return;
+    const QPointF u = d / length;
+    const QPointF n(-u.y(), u.x());
+    const QPointF triangle[] = {tip, tip - 10 * u + 5 * n, tip - 10 * u - 5 * n};
+    canvas.SetFill(colour);
+    canvas.SetOpacity(1);
+    canvas.FillPolygon(triangle);
+}
+
+void DrawDimensionLine(Canvas& canvas, const DimensionLine& line, const QRectF& keepInside)
+{
+    canvas.SetOpacity(1);
+    canvas.SetStroke(line.colour);
+    canvas.SetStrokeThickness(2);
+    canvas.DrawLine(line.from, line.to);
+    const QPointF d = line.to - line.from;
+    const double length = std::hypot(d.x(), d.y());
+    if (length >= 1) {
+        const QPointF n = QPointF(-d.y(), d.x()) / length;
+        canvas.DrawLine(line.from - 8 * n, line.from + 8 * n);
+        canvas.DrawLine(line.to - 8 * n, line.to + 8 * n);
+    }
+    DrawArrowHead(canvas, line.from, line.to, line.colour);
+    DrawArrowHead(canvas, line.to, line.from, line.colour);
+
+    const double w = std::min(std::max(EstimateTextWidth(line.text) + 18.0, 78.0), 190.0);
+    QPointF centre = (line.from + line.to) / 2 + line.labelOffset;
+    // A label near the pane's edge moves inside rather than being cut off.
+    if (!keepInside.isEmpty() && keepInside.width() > w + 4) {
+        centre.setX(std::clamp(centre.x(), keepInside.left() + 2 + w / 2, keepInside.right() - 2 - w / 2));
+    }
+    const QRectF box(QPointF(centre.x() - w / 2, centre.y() - 11), QPointF(centre.x() + w / 2, centre.y() + 11));
+    canvas.SetFill(0xF8FFFFFF);
+    canvas.FillRoundRect(box, 5);
+    canvas.SetStrokeThickness(1);
+    canvas.DrawRoundRect(box, 5);
+    canvas.SetFill(line.colour);
+    canvas.SetFontSize(10.5);
+    canvas.FillText(box, line.text, TextAlign::Center, TextAlign::Center, TextWrap::None);
+}

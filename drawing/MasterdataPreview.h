@@ -1,0 +1,85 @@
+#pragma once
+// The geometry preview of the masterdata tabs: the selected arm painted by the 3D scene painter
+// with its defining sizes dimensioned over it, or the selected mold as a shaded box with its
+// length, width and height dimensioned and a one-line summary underneath.
+
+#include "drawing/Scene3dProjection.h"
+#include "model/DisplayText.h"
+#include "model/Length.h"
+#include "model/Records.h"
+
+#include <QPointF>
+#include <QRectF>
+#include <QSize>
+#include <QString>
+
+#include <cstdint>
+#include <span>
+#include <vector>
+
+class Canvas;
+class QPainter;
+
+// Which list the preview's selection indexes.
+enum class PreviewSubject : std::uint8_t {
+    Molds,
+    Arms,
+};
+
+struct MasterdataPreviewData {
+    PreviewSubject subject = PreviewSubject::Molds;
+    std::span<const MoldRecord> molds;
+    std::span<const ArmModel> arms;
+    std::int32_t selected = -1;  // index into the subject's list; outside it the prompt shows
+};
+
+struct MasterdataPreviewOptions {
+    float angleH = 45.0f;  // degrees; values that are not finite draw with the defaults
+    float angleV = 25.0f;
+    UiLanguage language = UiLanguage::English;
+    LengthUnit unit = LengthUnit::Millimetre;
+    QString dataFolder;  // where the spider visual files are looked up first
+    bool spiderVisuals = true;
+};
+
+// One dimension: a line between two screen points with a label box at its midpoint plus offset.
+struct DimensionLine {
+    QPointF from;
+    QPointF to;
+    QString text;
+    Argb colour = 0;
+    QPointF labelOffset;
+};
+
+inline constexpr Argb kDimSpiderOrLength = 0xFF0A73D9;
+inline constexpr Argb kDimEnvelopeOrWidth = 0xFFD97706;
+inline constexpr Argb kDimSpiderY = 0xFF7C3AED;
+inline constexpr Argb kDimDeadHeight = 0xFFDC2626;
+inline constexpr Argb kDimHeight = 0xFF16A34A;
+
+// What the mold view draws, in screen pixels: the eight box corners (bottom four, then top four,
+// each counter-clockwise from (-L/2, -B/2)), the faces in paint order and the dimensions.
+struct MoldPreviewGeometry {
+    SceneFrame3d frame;
+    QPointF corners[8];
+    std::vector<DimensionLine> dimensions;
+};
+MoldPreviewGeometry BuildMoldPreview(QSize size, const MoldRecord& mold, const MasterdataPreviewOptions& options);
+
+// The arm's dimensions over the given view (the one the 3D painter fitted for the arm alone).
+std::vector<DimensionLine> BuildArmDimensions(const SceneFrame3d& frame, const ArmModel& arm,
+                                              const MasterdataPreviewOptions& options);
+// The view the 3D painter uses for the arm alone in a pane of this size.
+SceneFrame3d ArmPreviewFrame(QSize size, const ArmModel& arm, const MasterdataPreviewOptions& options);
+
+// The bottom caption of a mold: "1200 x 800 x 650 mm | 12.3 kg | 4 molds".
+QString MoldPreviewCaption(const MoldRecord& mold, LengthUnit unit);
+
+// Paints the whole preview into a pane of the given size.
+void DrawMasterdataPreview(QPainter& painter, QSize size, const MasterdataPreviewData& data,
+                           const MasterdataPreviewOptions& options);
+
+// A label box that would leave keepInside (when given) is moved sideways into it.
+void DrawDimensionLine(Canvas& canvas, const DimensionLine& line, const QRectF& keepInside = QRectF());
+// A filled triangle at the tip pointing away from the tail; nothing when they are under a pixel apart.
+void DrawArrowHead(Canvas& canvas, QPointF tip, QPointF tail, Argb colour);

@@ -1,0 +1,8 @@
+#pragma once
+
+#include "model/Length.h"
+
+// A number of millimetres as written by a JSON writer (1e-7, 885.1752209732256) to whole
+// micrometres, halves away from zero; exact on the number's shortest decimal form. False for a
+// value that is not finite or whose micrometres do not fit a Length.
+bool LengthFromMillimetreNumber(double millimetres, Length& value);

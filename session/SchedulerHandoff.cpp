@@ -1,0 +1,194 @@
+#include "session/SchedulerHandoff.h"
+
+#include "platform/AtomicFile.h"
+#include "solver/HandoffCase.h"
+#include "ui/core/LayoutFiles.h"
+#include "ui/core/MainController.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonObject>
+
+#include <string>
+
+namespace {
+
+// A handoff file is a few kilobytes; anything this large is not one.
+constexpr std::uint64_t kMaxHandoffBytes = 16u * 1024u * 1024u;
+
+constexpr UiTextPair kOpenedPrefix{u"已打开：", u"Opened: "};
+
+bool IsMacroWorkbookName(const QString& path)
+{
+    return QFileInfo(path).suffix().compare(QLatin1String("xlsm"), Qt::CaseInsensitive) == 0;
+}
+
+// The path with its folder's links resolved when the folder exists, so the status line and the
+// save-back name the file that is really written.
+QString ResolveWorkbookPath(const QString& path)
+{
+    const QFileInfo info(QDir::cleanPath(path));
+    const QString folder = QFileInfo(info.absolutePath()).canonicalFilePath();
+    return folder.isEmpty() ? info.absoluteFilePath() : QDir(folder).filePath(info.fileName());
+}
+
+// A plain layout package under a macro-workbook name would be refused by a spreadsheet program,
+// and the workbook layer follows a link at the target: the scheduler names the file, so neither is
+// written. Checked before anything is written.
+bool CheckWorkbookTarget(const QString& path, QString& message)
+{
+    if (IsMacroWorkbookName(path)) {
+        message = QStringLiteral("Scheduler layout workbook cannot be a macro workbook (.xlsm): ") + path;
+        return false;
+    }
+    if (QFileInfo(path).isSymLink()) {
+        message = QStringLiteral("Scheduler layout workbook path is a symbolic link: ") + path;
+        return false;
+    }
+    return true;
+}
+
+// Step 6 of the handoff: "workbookPath", else the handoff's folder and stem with ".xlsx"; a
+// relative path is taken from the handoff's folder.
+QString HandoffWorkbookPath(const QString& handoffPath, const QString& written)
+{
+    const QFileInfo handoff(handoffPath);
+    const QDir folder = handoff.absoluteDir();
+    if (written.isEmpty())
+        return QDir::cleanPath(folder.filePath(handoff.completeBaseName() + QStringLiteral(".xlsx")));
+    return QDir::cleanPath(folder.absoluteFilePath(written));
+}
+
+bool OpenExistingWorkbook(MainController& controller, const QString& path, QString& message)
+{
+    MainFormState& state = controller.State();
+    std::int32_t layoutId = -1;
+    QString notice;
+    if (!controller.OpenLayoutFile(path, layoutId, notice, BundleRegistration::Skip) || layoutId < 0) {
+        message = notice;
+        return false;
+    }
+    state.SchedulerLayoutId = layoutId;
+    state.SchedulerSaved = true;
+    controller.ShowStatusText(PickUiText(controller.Language(), kOpenedPrefix) + path
+                              + (notice.isEmpty() ? QString() : QStringLiteral("  ") + notice));
+    return true;
+}
+
+bool BuildSolveAndSave(MainController& controller, const HandoffCase& handoff, QString& message)
+{
+    MainFormState& state = controller.State();
+    SavedLayout saved = InitSavedLayout();
+    saved.layoutName = handoff.layoutName;
+    saved.fileName = state.SchedulerWorkbookPath;
+    saved.armIndex = 0;
+    saved.useSavedSpecs = true;
+    saved.optionsPresent = true;
+    saved.options = handoff.options;
+    saved.options.catalog = nullptr;
+    saved.arms = {handoff.arm};
+    saved.molds = handoff.molds;
+    saved.quantities = handoff.quantities;
+
+    const std::int32_t layoutId = controller.NewLayoutPage();
+    QString notice;
+    controller.ApplyLoadedLayout(layoutId, saved, notice);
+    controller.RefreshLayout(layoutId, SolveStep::Solve, HistoryStep::Reset);
+
+    const QString& path = state.SchedulerWorkbookPath;
+    if (!QDir().mkpath(QFileInfo(path).absolutePath())) {
+        message =
+            QStringLiteral("Unable to create the scheduler layout folder: ") + QFileInfo(path).absolutePath();
+        return false;
+    }
+    state.SchedulerWorkbookPath = ResolveWorkbookPath(path);
+    const LayoutPage* page = controller.FindPage(layoutId);
+    const QString name = page ? page->layoutName : handoff.layoutName;
+    QString error;
+    if (!controller.SaveLayoutFile(layoutId, state.SchedulerWorkbookPath, name, error,
+                                   BundleRegistration::Skip)) {
+        message = error;
+        return false;
+    }
+    state.SchedulerLayoutId = layoutId;
+    state.SchedulerSaved = true;
+    controller.ShowStatusText(PickUiText(controller.Language(), file_texts::kSavedPrefix)
+                              + state.SchedulerWorkbookPath);
+    return true;
+}
+
+}  // namespace
+
+bool OpenSchedulerLayout(MainController& controller, QString& message)
+{
+    MainFormState& state = controller.State();
+    message.clear();
+    state.SchedulerSaved = false;
+    state.SchedulerLayoutId = -1;
+    state.SchedulerWorkbookPath.clear();
+
+    const QString& handoffPath = state.SchedulerPath;
+    if (handoffPath.isEmpty()) {
+        message = QStringLiteral("Scheduler layout path is empty.");
+        return false;
+    }
+    // A workbook given directly; the test is on the name as written (".XLSX" is a handoff file).
+    const QString suffix = QFileInfo(handoffPath).suffix();
+    if (suffix == QLatin1String("xlsx") || suffix == QLatin1String("xlsm")) {
+        if (!CheckWorkbookTarget(handoffPath, message))
+            return false;
+        state.SchedulerWorkbookPath = ResolveWorkbookPath(handoffPath);
+        return OpenExistingWorkbook(controller, state.SchedulerWorkbookPath, message);
+    }
+    if (!QFileInfo::exists(handoffPath)) {
+        message = QStringLiteral("Scheduler layout handoff file was not found: ") + handoffPath;
+        return false;
+    }
+    std::string bytes;
+    std::string why;
+    if (!platform::ReadRegularFile(QFile::encodeName(handoffPath).toStdString(), bytes, kMaxHandoffBytes,
+                                   &why)) {
+        message = QStringLiteral("Unable to read scheduler layout handoff: ") + QString::fromStdString(why);
+        return false;
+    }
+
+    QJsonObject root;
+    if (!ParseHandoffObject(QByteArray::fromStdString(bytes), root, message))
+        return false;
+
+    const QString workbookPath =
+        HandoffWorkbookPath(handoffPath, JsonGetString(root, QStringLiteral("workbookPath"), QString()));
+    if (!CheckWorkbookTarget(workbookPath, message))
+        return false;
+    state.SchedulerWorkbookPath = workbookPath;
+    if (QFileInfo::exists(workbookPath)) {  // an existing workbook wins over the description
+        state.SchedulerWorkbookPath = ResolveWorkbookPath(workbookPath);
+        return OpenExistingWorkbook(controller, state.SchedulerWorkbookPath, message);
+    }
+    HandoffCase handoff;
+    if (!ReadHandoffCase(root, controller.BuildPageSolveOptions(), handoff, message))
+        return false;
+    return BuildSolveAndSave(controller, handoff, message);
+}
+
+void SaveSchedulerLayoutOnExit(MainController& controller)
+{
+    MainFormState& state = controller.State();
+    if (!state.SchedulerSaved || state.SchedulerWorkbookPath.isEmpty())
+        return;
+    const LayoutPage* page = controller.FindPage(state.SchedulerLayoutId);
+    if (!page)
+        return;  // the user closed the page
+    QString ignored;
+    if (!CheckWorkbookTarget(state.SchedulerWorkbookPath, ignored))
+        return;  // a link put there while the program ran
+    controller.SaveLayoutFile(state.SchedulerLayoutId, state.SchedulerWorkbookPath, page->layoutName, ignored,
+                              BundleRegistration::Skip);
+}
+
+void InstallSchedulerHandoff(ControllerHooks& hooks)
+{
+    hooks.openSchedulerLayout = OpenSchedulerLayout;
+    hooks.saveSchedulerLayoutOnExit = SaveSchedulerLayoutOnExit;
+}

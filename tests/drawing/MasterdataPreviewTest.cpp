@@ -1,0 +1,223 @@
+#include "drawing/MasterdataPreview.h"
+
+#include "model/ArmGeometry.h"
+
+#include <QDir>
+#include <QImage>
+#include <QPainter>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+
+namespace {
+
+ArmModel StraightArm(Length deadHeight = 1000000)
+{
+    ArmModel arm;
+    arm.kind = kArmKindStraight;
+    arm.model = QStringLiteral("RS-3200");
+    arm.rotationEnvelopeDiameter = 3200000;
+    arm.straightSpiderDiameter = 2600000;
+    arm.spiderDiameter = 2600000;
+    arm.straightCenterDeadHeight = deadHeight;
+    return arm;
+}
+
+ArmModel OffsetArm(Length spiderY = 1200000, Length horizontal = 3800000)
+{
+    ArmModel arm;
+    arm.kind = kArmKindOffset;
+    arm.model = QStringLiteral("RS-3800 L");
+    arm.offsetVertDiameter = 3600000;
+    arm.rotationEnvelopeDiameter = 3600000;
+    arm.offsetSpiderDiameter = 2400000;
+    arm.spiderDiameter = 2400000;
+    arm.offsetSpiderYOffset = spiderY;
+    arm.offsetHorzDiameter = horizontal;
+    return arm;
+}
+
+MoldRecord Mold(Length height = 650000)
+{
+    MoldRecord mold;
+    mold.name = QStringLiteral("Water tank 500 L");
+    mold.length = 1200000;
+    mold.width = 800000;
+    mold.height = height;
+    mold.weightKg = 12.34;
+    mold.moldCount = 4;
+    return mold;
+}
+
+QImage Paint(QSize size, const MasterdataPreviewData& data, const MasterdataPreviewOptions& options = {})
+{
+    QImage image(size, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::black);
+    QPainter painter(&image);
+    DrawMasterdataPreview(painter, size, data, options);
+    painter.end();
+    return image.convertToFormat(QImage::Format_ARGB32);
+}
+
+// The pixel within a radius of the point that comes closest to the colour.
+int ColourDistanceNear(const QImage& image, QPointF point, Argb colour, int radius = 1)
+{
+    int best = 1 << 30;
+    for (int dy = -radius; dy <= radius; ++dy) {
+        for (int dx = -radius; dx <= radius; ++dx) {
+            const int x = static_cast<int>(std::lround(point.x())) + dx;
+            const int y = static_cast<int>(std::lround(point.y())) + dy;
+            if (!image.rect().contains(x, y))
+                continue;
+            const QRgb p = image.pixel(x, y);
+            const int d = std::abs(qRed(p) - qRed(colour)) + std::abs(qGreen(p) - qGreen(colour)) +
+                          std::abs(qBlue(p) - qBlue(colour));
+            best = std::min(best, d);
+        }
+    }
+    return best;
+}
+
+void Save(const QImage& image, const QString& name)
+{
+    const QString dir = QStringLiteral(HV_BINARY_DIR "/shots/drawing");
+    QDir().mkpath(dir);
+    EXPECT_TRUE(image.save(dir + QLatin1Char('/') + name));
+}
+
+}  // namespace
+
+TEST(MasterdataPreview, StraightArmSpiderDimensionOverThePaintedArm)
+{
+    const ArmModel arms[] = {StraightArm()};
+    const QSize size(640, 480);
+    MasterdataPreviewData data;
+    data.subject = PreviewSubject::Arms;
+    data.arms = arms;
+    data.selected = 0;
+    const MasterdataPreviewOptions options;
+    const QImage image = Paint(size, data, options);
+    Save(image, QStringLiteral("masterdata_preview_straight_arm.png"));
+
+    const std::vector<DimensionLine> lines = BuildArmDimensions(ArmPreviewFrame(size, arms[0], options), arms[0], options);
+    ASSERT_EQ(lines.size(), 3u);
+    EXPECT_EQ(lines[0].text, QStringLiteral("Spider dia 2600 mm"));
+    EXPECT_EQ(lines[1].text, QStringLiteral("Rotation envelope 3200 mm"));
+    EXPECT_EQ(lines[2].text, QStringLiteral("Center dead height 1000 mm"));
+    EXPECT_EQ(lines[0].colour, kDimSpiderOrLength);
+    EXPECT_EQ(lines[2].colour, kDimDeadHeight);
+    const QPointF middle = (lines[0].from + lines[0].to) / 2;
+    EXPECT_LT(ColourDistanceNear(image, middle, kDimSpiderOrLength), 30);
+    // The dead-height line stands upright between the two spider planes.
+    EXPECT_NEAR(lines[2].from.x(), lines[2].to.x(), 1e-6);
+    EXPECT_GT(lines[2].from.y(), lines[2].to.y());
+
+    const ArmModel flat[] = {StraightArm(0)};
+    EXPECT_EQ(BuildArmDimensions(ArmPreviewFrame(size, flat[0], options), flat[0], options).size(), 2u);
+}
+
+TEST(MasterdataPreview, OffsetArmDimensions)
+{
+    const QSize size(640, 480);
+    MasterdataPreviewOptions options;
+    const ArmModel arm = OffsetArm();
+    std::vector<DimensionLine> lines = BuildArmDimensions(ArmPreviewFrame(size, arm, options), arm, options);
+    ASSERT_EQ(lines.size(), 4u);
+    EXPECT_EQ(lines[1].text, QStringLiteral("Horizontal envelope 3800 mm"));
+    EXPECT_EQ(lines[2].text, QStringLiteral("Vertical envelope 3600 mm"));
+    EXPECT_EQ(lines[3].text, QStringLiteral("Spider Y 1200 mm"));
+    EXPECT_EQ(lines[3].colour, kDimSpiderY);
+
+    // No spider Y: no spider-Y line; no horizontal envelope: the drawn width is named.
+    const ArmModel bare = OffsetArm(0, 0);
+    lines = BuildArmDimensions(ArmPreviewFrame(size, bare, options), bare, options);
+    ASSERT_EQ(lines.size(), 3u);
+    const OffsetArmEnvelope env = ComputeOffsetArmEnvelope(bare, 1200.0);
+    const Length drawn = static_cast<Length>(std::llround(2 * std::max(env.halfWidth, 1.0) * 1000));
+    options.language = UiLanguage::Chinese;
+    lines = BuildArmDimensions(ArmPreviewFrame(size, bare, options), bare, options);
+    EXPECT_EQ(lines[1].text, QStringLiteral("横向包络 ") + FormatDisplayLength(drawn, LengthUnit::Millimetre));
+
+    const ArmModel arms[] = {arm};
+    MasterdataPreviewData data;
+    data.subject = PreviewSubject::Arms;
+    data.arms = arms;
+    data.selected = 0;
+    Save(Paint(size, data, options), QStringLiteral("masterdata_preview_offset_arm_zh.png"));
+}
+
+TEST(MasterdataPreview, MoldBoxTopFaceAndDimensions)
+{
+    const MoldRecord molds[] = {Mold()};
+    const QSize size(640, 480);
+    MasterdataPreviewData data;
+    data.molds = molds;
+    data.selected = 0;
+    const MasterdataPreviewOptions options;
+    const QImage image = Paint(size, data, options);
+    Save(image, QStringLiteral("masterdata_preview_mold.png"));
+
+    const MoldPreviewGeometry g = BuildMoldPreview(size, molds[0], options);
+    const QPointF topCentre = (g.corners[4] + g.corners[5] + g.corners[6] + g.corners[7]) / 4;
+    EXPECT_LT(ColourDistanceNear(image, topCentre, 0xFFD9F7E5, 0), 6);
+    // The box fills about two thirds of the width or three fifths of the height.
+    double minX = 1e9, maxX = -1e9;
+    for (const QPointF& p : g.corners) {
+        minX = std::min(minX, p.x());
+        maxX = std::max(maxX, p.x());
+    }
+    EXPECT_LE(maxX - minX, 0.66 * size.width() + 1e-6);
+    ASSERT_EQ(g.dimensions.size(), 3u);
+    EXPECT_EQ(g.dimensions[0].text, QStringLiteral("Length 1200 mm"));
+    EXPECT_EQ(g.dimensions[1].text, QStringLiteral("Width 800 mm"));
+    EXPECT_EQ(g.dimensions[2].text, QStringLiteral("Height 650 mm"));
+    EXPECT_NEAR(g.dimensions[2].from.x(), g.dimensions[2].to.x(), 1e-9);
+    EXPECT_LT(ColourDistanceNear(image, (g.dimensions[0].from + g.dimensions[0].to) / 2, kDimSpiderOrLength), 30);
+
+    EXPECT_EQ(MoldPreviewCaption(molds[0], LengthUnit::Millimetre),
+              QStringLiteral("1200 x 800 x 650 mm | 12.3 kg | 4 molds"));
+    EXPECT_EQ(MoldPreviewCaption(Mold(0), LengthUnit::Millimetre), QStringLiteral("1200 x 800 mm | 12.3 kg | 4 molds"));
+    EXPECT_EQ(MoldPreviewCaption(molds[0], LengthUnit::Inch),
+              QStringLiteral("47.24409 x 31.49606 x 25.59055 in | 12.3 kg | 4 molds"));
+    EXPECT_EQ(BuildMoldPreview(size, Mold(0), options).dimensions.size(), 2u);
+}
+
+TEST(MasterdataPreview, PromptsAndDegenerateSizes)
+{
+    const MoldRecord molds[] = {Mold()};
+    const ArmModel arms[] = {StraightArm()};
+    const QSize size(400, 300);
+    for (const PreviewSubject subject : {PreviewSubject::Molds, PreviewSubject::Arms}) {
+        for (const std::int32_t selected : {-1, 1}) {
+            MasterdataPreviewData data;
+            data.subject = subject;
+            data.molds = molds;
+            data.arms = arms;
+            data.selected = selected;
+            const QImage image = Paint(size, data);
+            int titleInk = 0, otherInk = 0;
+            for (int y = 0; y < size.height(); ++y)
+                for (int x = 0; x < size.width(); ++x)
+                    if (image.pixel(x, y) != 0xFFFFFFFFu)
+                        ++(y >= 8 && y < 34 ? titleInk : otherInk);
+            EXPECT_GT(titleInk, 20);  // the prompt, nothing else
+            EXPECT_EQ(otherInk, 0);
+        }
+    }
+    // Narrow, tiny and absurd views still paint without trouble.
+    MasterdataPreviewData data;
+    data.molds = molds;
+    data.selected = 0;
+    MasterdataPreviewOptions wild;
+    wild.angleH = std::nanf("");
+    wild.angleV = 1e30f;
+    for (const QSize s : {QSize(40, 300), QSize(1, 1), QSize(3, 2)}) {
+        EXPECT_FALSE(Paint(s, data, wild).isNull());
+        data.subject = PreviewSubject::Arms;
+        data.arms = arms;
+        EXPECT_FALSE(Paint(s, data, wild).isNull());
+        data.subject = PreviewSubject::Molds;
+    }
+}

@@ -1,0 +1,232 @@
+// The scheduler handoff on the controller with the real workbook layer: handoff files and their
+// messages, the built, solved and saved page, the existing workbook that wins, the save-back.
+
+#include "session/SchedulerHandoff.h"
+#include "tests/ui/support/UiTestDoubles.h"
+#include "workbooks/LayoutWorkbookOpen.h"
+#include "workbooks/LayoutWorkbookSave.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+constexpr Length kMm = kMicrometresPerMillimetre;
+
+// The program's workbook layer, counting the saves.
+class CountingWorkbooks : public ILayoutWorkbooks {
+public:
+    int saves = 0;
+    bool SaveLayout(const QString& path, const MasterData& data, const SavedLayout& layout, LengthUnit unit,
+                    QString& error) override
+    {
+        ++saves;
+        return SaveLayoutWorkbook(path, data, layout, error, unit == LengthUnit::Inch);
+    }
+    bool OpenLayout(const QString& path, const MasterData& masterdata, SavedLayout& layout,
+                    QString& error) override
+    {
+        return OpenLayoutWorkbook(path, masterdata, layout, error);
+    }
+    bool WriteBackProductSpecs(const MasterData&, QString&) override { return false; }
+};
+
+struct HandoffRig : ControllerRig {
+    CountingWorkbooks workbooks;
+    HandoffRig()
+    {
+        controller.SetLayoutWorkbooks(&workbooks);
+        InstallSchedulerHandoff(controller.Hooks());
+    }
+    void StartWith(const QString& path) { Start({QStringLiteral("--scheduler-layout"), path}); }
+};
+
+constexpr const char* kPlan = R"({
+  "layoutName": "Night shift",
+  "clearanceMinMm": 50, "clearanceTargetMm": 120.00000000000001,
+  "arm": {"model": "RS-2", "armType": "Straight", "spiderDiameterMm": 1800.0000000000002,
+          "straightCenterDeadHeightMm": 900},
+  "molds": [
+    {"moldId": "DRUM-200", "qty": 2, "diameterMm": 600, "heightMm": 900, "weightKg": 40},
+    {"moldId": "SKIP", "qty": 0, "footprintXMm": 400, "footprintZMm": 400},
+    {"moldId": "BIN", "name": "Fish bin", "qty": 1, "footprintXMm": 800, "footprintZMm": 5.5e2,
+     "heightMm": 500}
+  ]
+})";
+
+class SchedulerHandoff : public ::testing::Test {
+protected:
+    QTemporaryDir dir;
+    QString Write(const QString& name, const QByteArray& bytes)
+    {
+        const QString path = dir.filePath(name);
+        QDir().mkpath(QFileInfo(path).absolutePath());
+        QFile file(path);
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(bytes);
+        return path;
+    }
+    QStringList Entries()
+    {
+        return QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System);
+    }
+};
+
+TEST_F(SchedulerHandoff, FilesThatFailOpenOneEmptyPageAndShowTheirMessage)
+{
+    const QString folder = QStringLiteral("f");
+    struct Case {
+        const char* name;
+        QByteArray bytes;
+        QString expected;  // "<path>" stands for the handoff's absolute path
+    };
+    const Case cases[] = {
+        {"no-arm.json", R"({"molds": [{"qty": 1, "footprintXMm": 500}]})",
+         QStringLiteral("Scheduler layout handoff is missing arm geometry.")},
+        {"arm-not-object.json", R"({"arm": 5, "molds": [{"qty": 1}]})",
+         QStringLiteral("Scheduler layout handoff is missing arm geometry.")},
+        {"no-molds.json", R"({"arm": {"spiderDiameterMm": 1800}})",
+         QStringLiteral("Scheduler layout handoff is missing mold quantities.")},
+        {"empty-molds.json", R"({"arm": {"spiderDiameterMm": 1800}, "molds": []})",
+         QStringLiteral("Scheduler layout handoff is missing mold quantities.")},
+        {"zero.json",
+         R"({"arm": {"spiderDiameterMm": 1800}, "molds": [{"qty": 0}, {"qty": -2}, {"qty": "3"}, {"qty": 0.5}, 7]})",
+         QStringLiteral("Scheduler layout handoff has no positive mold quantity.")},
+        {"broken.json", R"({"arm": {)", QStringLiteral("Scheduler layout handoff is not valid JSON.")},
+        {"array.json", R"([{"arm": {}}])", QStringLiteral("Scheduler layout handoff is not valid JSON.")},
+        {"empty.json", "", QStringLiteral("Scheduler layout handoff is not valid JSON.")},
+        // The workbook test is on the name as written: capitals are read as a handoff.
+        {"PLAN.XLSX", QByteArray("PK\x03\x04 not json", 14),
+         QStringLiteral("Scheduler layout handoff is not valid JSON.")},
+        {"macro.json",
+         R"({"workbookPath": "out/plan.XLSM", "arm": {"spiderDiameterMm": 1800}, "molds": [{"qty": 1}]})",
+         QStringLiteral("Scheduler layout workbook cannot be a macro workbook (.xlsm): <dir>/out/plan.XLSM")},
+    };
+    for (const Case& c : cases) {
+        const QString path = Write(folder + QLatin1Char('/') + QLatin1String(c.name), c.bytes);
+        HandoffRig rig;
+        rig.StartWith(path);
+        QString expected = c.expected;
+        expected.replace(QLatin1String("<dir>"), QFileInfo(path).absolutePath());
+        EXPECT_EQ(rig.view.statusText, expected) << c.name;
+        ASSERT_EQ(rig.State().Pages.size(), 1u) << c.name;
+        EXPECT_TRUE(rig.State().Pages[0].molds == rig.State().Masterdata.molds) << c.name;
+        EXPECT_FALSE(rig.State().SchedulerSaved) << c.name;
+        EXPECT_EQ(rig.State().SchedulerLayoutId, -1) << c.name;
+        rig.controller.FormDestroy();
+        EXPECT_EQ(rig.workbooks.saves, 0) << c.name;
+    }
+    // Nothing was written beside the handoff files.
+    QStringList names = QDir(dir.filePath(folder)).entryList(QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot);
+    EXPECT_EQ(names.size(), static_cast<qsizetype>(std::size(cases)));
+
+    HandoffRig missing;
+    missing.StartWith(dir.filePath(QStringLiteral("absent.json")));
+    EXPECT_EQ(missing.view.statusText, QStringLiteral("Scheduler layout handoff file was not found: ")
+                                           + dir.filePath(QStringLiteral("absent.json")));
+
+    HandoffRig folderGiven;
+    QDir().mkpath(dir.filePath(QStringLiteral("adir.json")));
+    folderGiven.StartWith(dir.filePath(QStringLiteral("adir.json")));
+    EXPECT_TRUE(
+        folderGiven.view.statusText.startsWith(QStringLiteral("Unable to read scheduler layout handoff: ")))
+        << folderGiven.view.statusText.toStdString();
+
+    HandoffRig macro;
+    const QString xlsm = Write(QStringLiteral("given.xlsm"), "x");
+    macro.StartWith(xlsm);
+    EXPECT_EQ(macro.view.statusText,
+              QStringLiteral("Scheduler layout workbook cannot be a macro workbook (.xlsm): ") + xlsm);
+}
+
+TEST_F(SchedulerHandoff, BuildsSolvesAndSavesBesideTheHandoffThenTheWorkbookWins)
+{
+    const QString plan = Write(QStringLiteral("plan.json"), QByteArray("\xEF\xBB\xBF") + kPlan);
+    const QString workbook = dir.filePath(QStringLiteral("plan.xlsx"));
+    {
+        HandoffRig rig;
+        rig.StartWith(plan);
+        ASSERT_TRUE(rig.State().SchedulerSaved) << rig.view.statusText.toStdString();
+        EXPECT_EQ(rig.State().SchedulerWorkbookPath, QFileInfo(workbook).canonicalFilePath());
+        EXPECT_EQ(rig.view.statusText, QStringLiteral("Saved: ") + QFileInfo(workbook).canonicalFilePath());
+        ASSERT_EQ(rig.State().Pages.size(), 1u);
+        const LayoutPage& page = rig.Page(rig.State().SchedulerLayoutId);
+        EXPECT_EQ(page.layoutName, QStringLiteral("Night shift"));
+        ASSERT_EQ(page.arms.size(), 1u);
+        EXPECT_EQ(page.arms[0].model, QStringLiteral("RS-2"));
+        EXPECT_EQ(page.arms[0].spiderDiameter, 1800 * kMm);  // 13 decimals rounded, not "missing"
+        EXPECT_EQ(page.arms[0].rotationEnvelopeDiameter, 1800 * kMm);
+        EXPECT_EQ(page.selectedArm, 0);
+        ASSERT_EQ(page.molds.size(), 2u);
+        EXPECT_TRUE(page.molds[0].round);
+        EXPECT_EQ(page.molds[0].length, 600 * kMm);
+        EXPECT_EQ(page.molds[1].name, QStringLiteral("Fish bin"));
+        EXPECT_EQ(page.molds[1].seq, 3);  // skipped elements count
+        EXPECT_EQ(page.molds[1].width, 550 * kMm);
+        EXPECT_EQ(page.quantities, (std::vector<std::int32_t>{2, 1}));
+        EXPECT_EQ(page.rules.clearanceMin, 50 * kMm);
+        EXPECT_EQ(page.rules.clearanceTarget, 120 * kMm);
+        EXPECT_FALSE(rig.solver.Calls().empty());  // solved before the save
+        EXPECT_EQ(rig.workbooks.saves, 1);
+        ASSERT_TRUE(QFileInfo(workbook).isFile());
+
+        // An edit reaches the workbook when the program closes.
+        rig.Page(rig.State().SchedulerLayoutId).quantities = {3, 1};
+        rig.controller.FormDestroy();
+        EXPECT_EQ(rig.workbooks.saves, 2);
+    }
+    // A second run with a changed description opens the workbook instead of solving again.
+    Write(QStringLiteral("plan.json"), QByteArray(kPlan).replace("\"qty\": 2", "\"qty\": 5"));
+    HandoffRig again;
+    again.StartWith(plan);
+    ASSERT_TRUE(again.State().SchedulerSaved) << again.view.statusText.toStdString();
+    EXPECT_EQ(again.workbooks.saves, 0);
+    EXPECT_EQ(again.view.statusText, QStringLiteral("Opened: ") + QFileInfo(workbook).canonicalFilePath());
+    const LayoutPage& page = again.Page(again.State().SchedulerLayoutId);
+    EXPECT_EQ(page.layoutName, QStringLiteral("Night shift"));
+    EXPECT_EQ(page.quantities, (std::vector<std::int32_t>{3, 1}));
+    ASSERT_EQ(page.arms.size(), 1u);
+    EXPECT_EQ(page.arms[0].model, QStringLiteral("RS-2"));
+
+    // The user closes the page (closing saves it, as any page of the handoff): nothing on exit.
+    again.controller.CloseButtonClick();
+    const int afterClose = again.workbooks.saves;
+    again.controller.FormDestroy();
+    EXPECT_EQ(again.workbooks.saves, afterClose);
+}
+
+TEST_F(SchedulerHandoff, WorkbookPathsFromTheHandoff)
+{
+    // Relative to the handoff's folder, its folders made; arm-type texts decide the arm kind.
+    const QString plan = Write(
+        QStringLiteral("in/plan.json"),
+        QByteArray(kPlan)
+            .replace("\"layoutName\": \"Night shift\",", "\"workbookPath\": \"../out/deep/cycle.xlsx\",")
+            .replace("\"Straight\"", "\"OFFSET_ARM\""));
+    HandoffRig rig;
+    rig.StartWith(plan);
+    const QString expected = QDir(dir.path()).canonicalPath() + QStringLiteral("/out/deep/cycle.xlsx");
+    ASSERT_TRUE(rig.State().SchedulerSaved) << rig.view.statusText.toStdString();
+    EXPECT_EQ(rig.State().SchedulerWorkbookPath, expected);
+    EXPECT_TRUE(QFileInfo(expected).isFile());
+    const LayoutPage& page = rig.Page(rig.State().SchedulerLayoutId);
+    EXPECT_EQ(page.layoutName, QStringLiteral("Scheduler arm-cycle layout"));
+    EXPECT_EQ(page.arms[0].kind, kArmKindOffset);
+
+    // A link at the workbook name is never written through, also when it dangles.
+    const QString victim = dir.filePath(QStringLiteral("victim.txt"));
+    QFile::link(victim, dir.filePath(QStringLiteral("linked.xlsx")));
+    const QString linked = Write(QStringLiteral("linked.json"), kPlan);
+    HandoffRig link;
+    link.StartWith(linked);
+    EXPECT_EQ(link.view.statusText, QStringLiteral("Scheduler layout workbook path is a symbolic link: ")
+                                        + dir.filePath(QStringLiteral("linked.xlsx")));
+    EXPECT_FALSE(QFileInfo::exists(victim));
+    EXPECT_EQ(link.workbooks.saves, 0);
+}
+
+}  // namespace

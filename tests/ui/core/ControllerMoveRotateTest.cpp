@@ -1,0 +1,225 @@
+#include "tests/ui/core/EditRig.h"
+#include "ui/core/JsonText.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+void Select(EditRig& rig, std::int32_t pane, std::int32_t index)
+{
+    rig.P().activeViewPane = pane;
+    rig.P().selectedRectIndex = index;
+}
+
+// Tank A moved from the upper spider onto the lower one, right of Tank B.
+LayoutResult MovedDown()
+{
+    LayoutResult result = TwoSpiderResult();
+    result.upperPlacements = {Copy(3, 500000, 0, 500000, 400000)};
+    result.lowerPlacements = {Copy(1, 0, 0, 1200000, 900000), Copy(0, 0, 900000, 800000, 600000)};
+    result.notes = QStringList{QStringLiteral("moved by hand"), QStringLiteral("second")};
+    return result;
+}
+
+LayoutResult Refused(const QString& reason)
+{
+    LayoutResult result = TwoSpiderResult();
+    result.feasible = false;
+    result.placedCount = 2;
+    result.reason = reason;
+    return result;
+}
+
+TEST(ControllerMoveRotate, MoveToTheLowerSpiderTakesTheSolveAndFollowsTheCopy)
+{
+    EditRig rig;
+    rig.solver.answer = [](PageSolveKind, const PageSolveInput&) { return MovedDown(); };
+    Select(rig, 0, 0);
+    rig.P().simPlaying = true;
+    rig.P().simMajorDeg = 30;
+    const PlacedMold from = rig.P().result.upperPlacements[0];
+
+    EXPECT_TRUE(rig.controller.CanMoveSelectedToSpider(rig.P(), 1));
+    EXPECT_FALSE(rig.controller.CanMoveSelectedToSpider(rig.P(), 0));
+    rig.controller.MoveRectToOtherSpider(EditRig::kId, 1);
+
+    const std::vector<ScriptedPageSolver::Call> calls = rig.solver.Calls();
+    ASSERT_EQ(calls.size(), 1u);  // the probe's answer is reused by the move
+    EXPECT_EQ(calls[0].kind, PageSolveKind::ManualMoves);
+    EXPECT_FALSE(calls[0].input.manualMoves.empty());
+    const LayoutPage& page = rig.P();
+    EXPECT_EQ(page.activeViewPane, 1);
+    EXPECT_EQ(page.selectedRectIndex, 1);
+    EXPECT_EQ(page.statusText, QStringLiteral("moved by hand"));
+    EXPECT_FALSE(page.simPlaying);
+    EXPECT_EQ(page.simMajorDeg, 0.0f);
+    EXPECT_EQ(page.editHistory.size(), 2u);
+    ASSERT_EQ(rig.session.steps.size(), 1u);
+    const LoggedStep& step = rig.session.steps[0];
+    EXPECT_EQ(step.op, QStringLiteral("MoveRectToLower"));
+    EXPECT_EQ(step.summary, QStringLiteral("Move mold across arms"));
+    EXPECT_EQ(step.argsJson,
+              QStringLiteral(
+                  "{\"layoutId\":1,\"moldIndex\":0,\"sourceView\":\"upper2d\",\"targetView\":\"lower2d\","
+                  "\"fromRect\":")
+                  + BuildRectJson(from) + QStringLiteral(",\"toRect\":")
+                  + BuildRectJson(Copy(0, 0, 900000, 800000, 600000)) + QStringLiteral("}"));
+}
+
+TEST(ControllerMoveRotate, ARefusedMoveKeepsEverythingAndSaysWhy)
+{
+    struct Case {
+        QString solverReason;
+        std::uint8_t language;
+        QString reason;
+    };
+    for (const Case& c :
+         {Case{QString(), 0, QStringLiteral("Target arm cannot be repacked")},
+          Case{QString(), 1, QStringLiteral("目标盘无法完成重排")},
+          Case{QStringLiteral("No room for Tank A"), 0, QStringLiteral("No room for Tank A")}}) {
+        EditRig rig(c.language);
+        rig.solver.answer = [&c](PageSolveKind, const PageSolveInput&) { return Refused(c.solverReason); };
+        Select(rig, 1, 0);
+        const LayoutPage before = rig.P();
+        rig.controller.MoveRectToOtherSpider(EditRig::kId, 0);
+        EXPECT_EQ(rig.P().result, before.result);
+        EXPECT_EQ(rig.P().editHistory, before.editHistory);
+        EXPECT_EQ(rig.P().selectedRectIndex, 0);
+        EXPECT_EQ(rig.P().activeViewPane, 1);
+        EXPECT_EQ(rig.P().blockedReason, c.reason);
+        EXPECT_EQ(rig.session.notes, QStringList{QStringLiteral("Move to other arm blocked: ") + c.reason});
+        EXPECT_TRUE(rig.session.steps.empty());
+    }
+}
+
+TEST(ControllerMoveRotate, NothingRunsWithoutASelectionAValidArmOrAnotherSpider)
+{
+    struct Case {
+        const char* name;
+        std::int32_t arm, pane, index, target;
+    };
+    for (const Case& c :
+         {Case{"no arm", -1, 0, 0, 1}, Case{"arm out of range", 7, 0, 0, 1}, Case{"same pane", 0, 0, 0, 0},
+          Case{"no selection", 0, 0, -1, 1}, Case{"index past the list", 0, 0, 2, 1},
+          Case{"3d pane", 0, 2, 0, 1}, Case{"target past the panes", 0, 0, 0, 2}}) {
+        SCOPED_TRACE(c.name);
+        EditRig rig;
+        rig.solver.answer = [](PageSolveKind, const PageSolveInput&) { return MovedDown(); };
+        rig.P().selectedArm = c.arm;
+        Select(rig, c.pane, c.index);
+        const LayoutPage before = rig.P();
+        EXPECT_FALSE(rig.controller.CanMoveSelectedToSpider(rig.P(), c.target));
+        rig.controller.MoveRectToOtherSpider(EditRig::kId, c.target);
+        if (c.arm != 0 || c.index != 0 || c.pane == 2)
+            rig.controller.RotateSelectedRect(EditRig::kId);
+        EXPECT_EQ(rig.P().result, before.result);
+        EXPECT_TRUE(rig.solver.Calls().empty());
+        EXPECT_TRUE(rig.session.steps.empty());
+        EXPECT_TRUE(rig.session.notes.empty());
+        EXPECT_EQ(rig.controller.CanRotateSelected(rig.P()), c.arm == 0 && c.index == 0 && c.pane != 2);
+    }
+}
+
+TEST(ControllerMoveRotate, AnOffsetArmHasNoLowerSpiderToMoveTo)
+{
+    EditRig rig(0, SingleSpiderResult());
+    rig.P().selectedArm = 1;
+    rig.solver.answer = [](PageSolveKind, const PageSolveInput&) { return MovedDown(); };
+    Select(rig, 0, 0);
+    EXPECT_FALSE(rig.controller.CanMoveSelectedToSpider(rig.P(), 1));
+    rig.controller.MoveRectToOtherSpider(EditRig::kId, 1);
+    EXPECT_TRUE(rig.solver.Calls().empty());
+    EXPECT_EQ(rig.P().activeViewPane, 0);
+    EXPECT_EQ(rig.P().blockedReason, QStringLiteral("An offset arm has no lower spider"));
+    EXPECT_EQ(rig.session.notes,
+              QStringList{QStringLiteral("Move to other arm blocked: An offset arm has no lower spider")});
+    EXPECT_TRUE(rig.session.steps.empty());
+}
+
+TEST(ControllerMoveRotate, AMoveOnARelaxedAlternativeSolvesAtItsClearance)
+{
+    EditRig rig;
+    rig.solver.answer = [](PageSolveKind, const PageSolveInput&) { return MovedDown(); };
+    rig.P().rules.clearanceMin = 100000;
+    rig.P().rules.clearanceTarget = 200000;
+    rig.P().alternatives = {ClearanceAlternative{200000, 200000, {}},
+                            ClearanceAlternative{150000, 150000, {}}};
+    rig.P().chosenAlternative = 1;
+    Select(rig, 0, 0);
+    rig.controller.MoveRectToOtherSpider(EditRig::kId, 1);
+    ASSERT_EQ(rig.solver.Calls().size(), 1u);
+    EXPECT_EQ(rig.solver.Calls()[0].input.options.clearanceMin, 150000);
+    EXPECT_EQ(rig.solver.Calls()[0].input.options.clearanceTarget, 150000);
+}
+
+TEST(ControllerMoveRotate, ARoundCopyTurnsInPlace)
+{
+    LayoutResult result = TwoSpiderResult();
+    result.upperPlacements[1] = Copy(2, 500000, 0, 700000, 700000, true);
+    EditRig rig(0, result);
+    Select(rig, 0, 1);
+    rig.controller.RotateSelectedRect(EditRig::kId);
+    const PlacedMold& turned = rig.P().result.upperPlacements[1];
+    EXPECT_TRUE(turned.rotated);
+    EXPECT_EQ(turned.x, 500000);
+    EXPECT_EQ(turned.width, 700000);
+    EXPECT_TRUE(rig.solver.Calls().empty());
+    EXPECT_EQ(rig.P().editHistory.size(), 2u);
+    ASSERT_EQ(rig.session.steps.size(), 1u);
+    EXPECT_EQ(rig.session.steps[0].op, QStringLiteral("RotateRect"));
+    EXPECT_EQ(rig.session.steps[0].summary, QStringLiteral("Rotate mold at center"));
+    EXPECT_EQ(rig.session.steps[0].argsJson,
+              QStringLiteral("{\"layoutId\":1,\"view\":\"upper2d\",\"fromRect\":")
+                  + BuildRectJson(Copy(2, 500000, 0, 700000, 700000, true)) + QStringLiteral(",\"toRect\":")
+                  + BuildRectJson(turned) + QStringLiteral("}"));
+}
+
+// Tank A with the Box right above it: turned, Tank A reaches into the Box.
+LayoutResult BoxAboveTankA()
+{
+    LayoutResult result = TwoSpiderResult();
+    result.upperPlacements[1] = Copy(3, -500000, 500000, 500000, 400000);
+    return result;
+}
+
+TEST(ControllerMoveRotate, ATurnThatDoesNotFitIsRepackedAroundThePinnedCopy)
+{
+    EditRig rig(0, BoxAboveTankA());
+    LayoutResult repacked = BoxAboveTankA();
+    PlacedMold turned = Copy(0, -500000, 0, 600000, 800000);
+    turned.rotated = true;
+    repacked.upperPlacements = {Copy(3, 500000, 0, 500000, 400000), turned};
+    rig.solver.answer = [&repacked](PageSolveKind, const PageSolveInput&) { return repacked; };
+    Select(rig, 0, 0);
+    rig.P().simPlaying = true;
+    rig.controller.RotateSelectedRect(EditRig::kId);
+
+    ASSERT_EQ(rig.solver.Calls().size(), 1u);
+    EXPECT_EQ(rig.solver.Calls()[0].kind, PageSolveKind::ManualMoves);
+    const LayoutPage& page = rig.P();
+    EXPECT_EQ(page.selectedRectIndex, 1);  // the copy of Tank A nearest to where it stood
+    EXPECT_EQ(page.activeViewPane, 0);
+    EXPECT_EQ(page.result.upperPlacements, repacked.upperPlacements);
+    EXPECT_FALSE(page.simPlaying);
+    EXPECT_EQ(page.editHistory.size(), 2u);
+    ASSERT_EQ(rig.session.steps.size(), 1u);
+    EXPECT_TRUE(rig.session.steps[0].argsJson.endsWith(QStringLiteral(",\"toRect\":") + BuildRectJson(turned)
+                                                       + QStringLiteral("}")));
+}
+
+TEST(ControllerMoveRotate, ARefusedTurnKeepsTheLayout)
+{
+    EditRig rig(0, BoxAboveTankA());
+    rig.solver.answer = [](PageSolveKind, const PageSolveInput&) { return Refused(QString()); };
+    Select(rig, 0, 0);
+    const LayoutPage before = rig.P();
+    rig.controller.RotateSelectedRect(EditRig::kId);
+    EXPECT_EQ(rig.P().result, before.result);
+    EXPECT_EQ(rig.P().editHistory.size(), 1u);
+    EXPECT_EQ(rig.P().selectedRectIndex, 0);
+    EXPECT_EQ(rig.P().blockedReason, QStringLiteral("Cannot repack after rotation"));
+    EXPECT_EQ(rig.session.notes, QStringList{QStringLiteral("Rotate blocked: Cannot repack after rotation")});
+    EXPECT_TRUE(rig.session.steps.empty());
+}
+
+}  // namespace

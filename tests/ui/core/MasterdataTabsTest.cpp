@@ -1,0 +1,316 @@
+#include "tests/common/OutsidePrograms.h"
+#include "tests/ui/support/UiTestDoubles.h"
+
+#include "workbooks/MasterdataLoad.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+const QString kMasterdataOnly = QStringLiteral(
+    "Global masterdata changed after this layout was created.\r\n\r\nClick Yes to sync and recalculate, or No to "
+    "keep the current copy.");
+
+ControlRef GridBox(MasterdataMode mode, std::int32_t record, MasterdataField field)
+{
+    return ControlRef{ControlKind::MasterdataBox, 0,
+                      EncodeMasterdataBoxTag({mode, record, static_cast<std::int32_t>(field)})};
+}
+
+ControlRef PanelBox(MasterdataMode mode, std::int32_t record, MasterdataField field)
+{
+    ControlRef ref = GridBox(mode, record, field);
+    ref.kind = ControlKind::MasterdataPanelBox;
+    return ref;
+}
+
+// Types the text into the box and commits it, as Enter would.
+void Type(ControllerRig& rig, const ControlRef& box, const QString& text)
+{
+    ASSERT_TRUE(rig.view.boxes.count(box)) << "no such box";
+    rig.view.boxes[box].text = text;
+    rig.controller.MasterdataGridEditChange(box);
+}
+
+LoggedStep Step(const char* op, const QString& args, const char* summary)
+{
+    return LoggedStep{QString::fromLatin1(op), args, QString::fromLatin1(summary),
+                      ControlRef{ControlKind::MasterdataRoot}, 0};
+}
+
+}  // namespace
+
+TEST(MasterdataTabs, StartUpShowsTheMoldGridAndTheFirstRecord)
+{
+    ControllerRig rig;
+    rig.Start();
+    EXPECT_EQ(rig.State().GridMode, 0);
+    EXPECT_EQ(rig.State().SelectedGridRow, 0);
+    ASSERT_TRUE(rig.view.masterdataGrid);
+    EXPECT_EQ(rig.view.masterdataGrid->groups.at(0).rows.size(), 4u);
+    ASSERT_TRUE(rig.view.masterdataPanel);
+    EXPECT_EQ(rig.view.masterdataPanel->title, QStringLiteral("10  Tank A"));
+    EXPECT_EQ(rig.view.masterdataStatus.text, QStringLiteral("4 molds"));
+    EXPECT_FALSE(rig.view.masterdataStatus.saveEnabled);
+    EXPECT_EQ(rig.view.masterdataStatus.saveCaption, QStringLiteral("Save"));
+    EXPECT_TRUE(rig.session.steps.empty());
+}
+
+TEST(MasterdataTabs, CommittedEditsRaiseTheRevisionMarkPagesAndPromptOnActivation)
+{
+    ControllerRig rig;
+    rig.Start();
+    rig.controller.NewLayoutPage();  // pages 1 and 2
+    rig.view.ActivateTab(TabRef{TabKind::MoldData});
+    rig.session.steps.clear();
+
+    const int panels = rig.view.panelBuilds;
+    const int grids = rig.view.gridBuilds;
+    Type(rig, GridBox(MasterdataMode::Molds, 1, MasterdataField::MoldLength), QStringLiteral("1250,5"));
+    EXPECT_EQ(rig.State().MasterdataRevision, 1);
+    EXPECT_TRUE(rig.State().MasterdataDirty);
+    EXPECT_EQ(rig.State().Masterdata.molds[1].length, 1250500);
+    EXPECT_EQ(rig.State().SelectedGridRow, 1);
+    EXPECT_EQ(rig.view.panelBuilds, panels + 1);  // the grid's own box stays
+    EXPECT_EQ(rig.view.gridBuilds, grids);
+    EXPECT_EQ(rig.view.boxes[PanelBox(MasterdataMode::Molds, 1, MasterdataField::MoldLength)].text,
+              QStringLiteral("1250.5"));
+    EXPECT_EQ(rig.view.pageCaptions[1], QStringLiteral("Layout 1 *"));
+    EXPECT_EQ(rig.view.pageCaptions[2], QStringLiteral("Layout 2 *"));
+    EXPECT_EQ(rig.view.masterdataStatus.text, QStringLiteral("4 molds | unsaved changes"));
+    EXPECT_TRUE(rig.view.masterdataStatus.saveEnabled);
+    EXPECT_EQ(rig.view.masterdataStatus.saveCaption, QStringLiteral("Save *"));
+    ASSERT_EQ(rig.session.steps.size(), 1u);
+    EXPECT_EQ(rig.session.steps[0], Step("SetMasterdataValue",
+                                         QStringLiteral("{\"mode\":\"molds\",\"index\":1,\"field\":1,\"value\":1250}"),
+                                         "Edit masterdata value"));
+
+    // A panel edit rebuilds the grid, whose box then shows the new value.
+    Type(rig, PanelBox(MasterdataMode::Molds, 1, MasterdataField::MoldWeight), QStringLiteral("12.34"));
+    EXPECT_EQ(rig.State().MasterdataRevision, 2);
+    EXPECT_DOUBLE_EQ(rig.State().Masterdata.molds[1].weightKg, 12.3);
+    EXPECT_EQ(rig.view.gridBuilds, grids + 1);
+    EXPECT_EQ(rig.view.boxes[GridBox(MasterdataMode::Molds, 1, MasterdataField::MoldWeight)].text,
+              QStringLiteral("12.3"));
+    EXPECT_EQ(rig.session.steps.back().argsJson,
+              QStringLiteral("{\"mode\":\"molds\",\"index\":1,\"field\":4,\"value\":12.3}"));
+
+    // Unchanged and unreadable entries change nothing; the box shows the stored value again.
+    Type(rig, GridBox(MasterdataMode::Molds, 1, MasterdataField::MoldWeight), QStringLiteral("12.3"));
+    Type(rig, GridBox(MasterdataMode::Molds, 2, MasterdataField::MoldHeight), QStringLiteral("abc"));
+    Type(rig, GridBox(MasterdataMode::Molds, 2, MasterdataField::MoldHeight), QStringLiteral("20001"));
+    EXPECT_EQ(rig.State().MasterdataRevision, 2);
+    EXPECT_EQ(rig.session.steps.size(), 2u);
+    EXPECT_EQ(rig.State().SelectedGridRow, 2);  // only the selection moved
+    EXPECT_EQ(rig.view.boxes[GridBox(MasterdataMode::Molds, 2, MasterdataField::MoldHeight)].text,
+              QStringLiteral("900"));
+
+    // While handlers are suppressed, and for a box of the other mode, nothing happens at all.
+    {
+        const ScopedFlag quiet(rig.State().SuppressHandlers);
+        Type(rig, GridBox(MasterdataMode::Molds, 0, MasterdataField::MoldCount), QStringLiteral("9"));
+    }
+    rig.view.boxes[GridBox(MasterdataMode::Arms, 0, MasterdataField::StraightSpider)] = NumberBoxModel{};
+    Type(rig, GridBox(MasterdataMode::Arms, 0, MasterdataField::StraightSpider), QStringLiteral("100"));
+    EXPECT_EQ(rig.State().MasterdataRevision, 2);
+
+    // Activating a page asks with the masterdata-only text; No keeps its copy and drops its mark.
+    rig.dialogs.answers = {DialogAnswer::No};
+    rig.view.ActivateTab(TabRef{TabKind::Layout, 1});
+    ASSERT_EQ(rig.dialogs.asked.size(), 1);
+    EXPECT_EQ(rig.dialogs.asked[0], kMasterdataOnly);
+    EXPECT_EQ(rig.view.pageCaptions[1], QStringLiteral("Layout 1"));
+    EXPECT_EQ(rig.view.pageCaptions[2], QStringLiteral("Layout 2 *"));
+    EXPECT_EQ(rig.Page(1).molds[1].length, 1200000);  // the page kept its copy
+}
+
+TEST(MasterdataTabs, ArmModeRowsRisersAndFieldsOfTheOtherKind)
+{
+    ControllerRig rig;
+    rig.Start();
+    rig.session.steps.clear();
+    rig.view.ActivateTab(TabRef{TabKind::ArmData});
+    EXPECT_EQ(rig.State().GridMode, 1);
+    ASSERT_TRUE(rig.view.masterdataGrid);
+    EXPECT_EQ(rig.view.masterdataGrid->groups.size(), 2u);
+    EXPECT_EQ(rig.view.masterdataStatus.text, QStringLiteral("2 arms"));
+
+    rig.controller.MasterdataRowClick(1);
+    rig.controller.MasterdataRowClick(1);  // the selected row again: logged again
+    rig.controller.MasterdataRowClick(2);  // out of range: nothing
+    rig.controller.MasterdataRowClick(-1);
+    EXPECT_EQ(rig.State().SelectedGridRow, 1);
+    ASSERT_EQ(rig.session.steps.size(), 3u);
+    EXPECT_EQ(rig.session.steps[0],
+              Step("SelectMasterdataMode", QStringLiteral("{\"mode\":\"arms\"}"), "Select masterdata mode"));
+    EXPECT_EQ(rig.session.steps[2], Step("SelectMasterdataRow", QStringLiteral("{\"mode\":\"arms\",\"index\":1}"),
+                                         "Select masterdata row"));
+    EXPECT_EQ(rig.view.masterdataPanel->title, QStringLiteral("RS-L2500"));
+
+    // The riser shows the first list entry below 1 micrometre as 0; 0 empties the list.
+    EXPECT_EQ(rig.view.boxes[PanelBox(MasterdataMode::Arms, 1, MasterdataField::Riser)].text, QStringLiteral("0"));
+    Type(rig, PanelBox(MasterdataMode::Arms, 1, MasterdataField::Riser), QStringLiteral("250"));
+    EXPECT_EQ(rig.State().Masterdata.arms[1].offsetRiserHeights, (std::vector<Length>{250000}));
+    Type(rig, GridBox(MasterdataMode::Arms, 1, MasterdataField::Riser), QStringLiteral("0"));
+    EXPECT_TRUE(rig.State().Masterdata.arms[1].offsetRiserHeights.empty());
+    EXPECT_EQ(rig.State().MasterdataRevision, 2);
+
+    // An envelope box aimed at the offset arm (no such box exists in the grid) changes nothing.
+    rig.view.boxes[GridBox(MasterdataMode::Arms, 1, MasterdataField::Envelope)] =
+        rig.view.boxes[GridBox(MasterdataMode::Arms, 1, MasterdataField::OffsetSpider)];
+    Type(rig, GridBox(MasterdataMode::Arms, 1, MasterdataField::Envelope), QStringLiteral("1000"));
+    EXPECT_EQ(rig.State().Masterdata.arms[1].rotationEnvelopeDiameter, 3200000);
+    EXPECT_EQ(rig.State().MasterdataRevision, 2);
+
+    // Back to the molds and to the arms: each change of mode starts at the first record.
+    rig.view.ActivateTab(TabRef{TabKind::MoldData});
+    rig.view.ActivateTab(TabRef{TabKind::ArmData});
+    EXPECT_EQ(rig.State().SelectedGridRow, 0);
+}
+
+TEST(MasterdataTabs, PreviewDragTurnsTheViewAndLogsOnlyRealTurns)
+{
+    ControllerRig rig;
+    rig.Start();
+    rig.session.steps.clear();
+    const int hides = rig.view.colourPopupHides;
+    rig.controller.PreviewMouseDown(MouseButton::Right, 10, 10);
+    EXPECT_FALSE(rig.State().PreviewDragActive);
+    rig.controller.PreviewMouseDown(MouseButton::Left, 10, 10);
+    EXPECT_EQ(rig.view.colourPopupHides, hides + 1);
+    rig.controller.PreviewMouseMove(10.2f, 10.1f);  // 0.036 and 0.018 degrees
+    rig.controller.PreviewMouseUp();
+    EXPECT_TRUE(rig.session.steps.empty());
+
+    rig.controller.PreviewMouseDown(MouseButton::Left, 100, 100);
+    rig.controller.PreviewMouseMove(200, 50);
+    EXPECT_FLOAT_EQ(rig.State().PreviewAngleH, 45.036f + 18.0f);
+    EXPECT_FLOAT_EQ(rig.State().PreviewAngleV, 24.982f + 9.0f);  // dragging up raises the view
+    rig.controller.PreviewMouseUp();
+    rig.controller.PreviewMouseMove(300, 300);  // no drag any more
+    ASSERT_EQ(rig.session.steps.size(), 1u);
+    EXPECT_EQ(rig.session.steps[0],
+              Step("SetMasterdataPreviewView", QStringLiteral("{\"mode\":\"molds\",\"angleH\":63.0,\"angleV\":34.0}"),
+                   "Rotate masterdata preview"));
+}
+
+TEST(MasterdataTabs, EmptyMasterdata)
+{
+    ControllerRig rig;
+    rig.masterdata = MasterData{};
+    rig.Start();
+    EXPECT_EQ(rig.State().SelectedGridRow, -1);
+    EXPECT_EQ(rig.view.masterdataGrid->noRecordsText, QStringLiteral("No masterdata records"));
+    EXPECT_TRUE(rig.view.masterdataPanel->empty);
+    EXPECT_EQ(rig.view.masterdataStatus.text, QStringLiteral("0 molds"));
+    // Save with nothing unsaved does nothing; with an empty path the edits count as saved.
+    rig.controller.SaveMasterClick();
+    EXPECT_TRUE(rig.dialogs.asked.isEmpty());
+    rig.State().MasterdataDirty = true;
+    rig.dialogs.answers = {DialogAnswer::Yes};
+    rig.controller.SaveMasterClick();
+    EXPECT_FALSE(rig.State().MasterdataDirty);
+    EXPECT_EQ(rig.view.masterdataStatusText, QStringLiteral("Saved"));
+}
+
+class MasterdataSave : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(dir.isValid());
+        path = dir.filePath(QStringLiteral("masterdata.xlsx"));
+        ASSERT_TRUE(QFile::copy(QStringLiteral(HV_SOURCE_DIR "/data/wepz/masterdata.xlsx"), path));
+        QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner);
+    }
+
+    void Edit(ControllerRig& rig)
+    {
+        rig.masterdata = LoadMasterdata(path);
+        ASSERT_EQ(rig.masterdata.workbookPath, path);
+        rig.Start();
+        Type(rig, GridBox(MasterdataMode::Molds, 0, MasterdataField::MoldWeight), QStringLiteral("61,26"));
+        rig.view.ActivateTab(TabRef{TabKind::ArmData});
+        Type(rig, GridBox(MasterdataMode::Arms, 0, MasterdataField::StraightSpider), QStringLiteral("2650"));
+        ASSERT_EQ(rig.State().MasterdataRevision, 2);
+    }
+
+    // Cells of the first data row of each sheet, as openpyxl reads them.
+    QString ReadBack(const char* sheet, const char* column)
+    {
+        const hvtest::ProgramRun run = hvtest::RunPython(
+            QStringLiteral("import sys, openpyxl\n"
+                           "ws = openpyxl.load_workbook(sys.argv[1])[sys.argv[2]]\n"
+                           "head = [c.value for c in ws[1]]\n"
+                           "print(ws.cell(row=2, column=head.index(sys.argv[3]) + 1).value)\n"),
+            {path, QString::fromLatin1(sheet), QString::fromLatin1(column)});
+        EXPECT_TRUE(run.ok()) << run.err.toStdString();
+        return QString::fromUtf8(run.out).trimmed();
+    }
+
+    QTemporaryDir dir;
+    QString path;
+};
+
+TEST_F(MasterdataSave, AsksThenWritesBothSheetsAndClearsTheUnsavedMark)
+{
+    if (!hvtest::PythonAvailable())
+        GTEST_SKIP() << "no python3 with openpyxl";
+    ControllerRig rig;
+    Edit(rig);
+    const std::size_t steps = rig.session.steps.size();
+
+    rig.dialogs.answers = {DialogAnswer::No};
+    rig.controller.SaveMasterClick();
+    EXPECT_TRUE(rig.State().MasterdataDirty);
+    EXPECT_EQ(ReadBack("Products", "WeightKg"), QStringLiteral("60"));
+
+    rig.dialogs.answers = {DialogAnswer::Yes};
+    rig.controller.SaveMasterClick();
+    ASSERT_EQ(rig.dialogs.asked.size(), 2);
+    EXPECT_EQ(rig.dialogs.asked[1], QStringLiteral("Write the current mold and spider/arm masterdata to the "
+                                                   "workbook.\r\n\r\nContinue?"));
+    EXPECT_TRUE(rig.dialogs.messages.isEmpty());
+    EXPECT_FALSE(rig.State().MasterdataDirty);
+    EXPECT_EQ(rig.view.masterdataStatusText, QStringLiteral("Saved"));
+    EXPECT_FALSE(rig.view.masterdataStatus.saveEnabled);
+    EXPECT_EQ(rig.State().MasterdataRevision, 2);  // saving is no edit
+    EXPECT_EQ(rig.session.steps.size(), steps);     // and logs no step
+    EXPECT_EQ(ReadBack("Products", "WeightKg"), QStringLiteral("61.3"));
+    EXPECT_EQ(ReadBack("Equipment", "StraightSpiderDiaMm"), QStringLiteral("2650"));
+
+    // A replay saves without asking.
+    rig.State().ReplayMode = true;
+    rig.State().MasterdataDirty = true;
+    rig.controller.SaveMasterClick();
+    EXPECT_EQ(rig.dialogs.asked.size(), 2);
+    EXPECT_FALSE(rig.State().MasterdataDirty);
+}
+
+TEST_F(MasterdataSave, ASecondWriteThatFailsSaysTheFileIsPartlyUpdated)
+{
+    if (!hvtest::PythonAvailable())
+        GTEST_SKIP() << "no python3 with openpyxl";
+    ControllerRig rig;
+    Edit(rig);
+    // The equipment sheet goes after the import: the product write succeeds, the arm write cannot.
+    const hvtest::ProgramRun cut = hvtest::RunPython(
+        QStringLiteral("import sys, openpyxl\nwb = openpyxl.load_workbook(sys.argv[1])\n"
+                       "del wb['Equipment']\nwb.save(sys.argv[1])\n"),
+        {path});
+    ASSERT_TRUE(cut.ok()) << cut.err.toStdString();
+
+    rig.dialogs.answers = {DialogAnswer::Yes};
+    rig.controller.SaveMasterClick();
+    ASSERT_EQ(rig.dialogs.messages.size(), 1);
+    EXPECT_TRUE(rig.dialogs.messages[0].startsWith(QStringLiteral("主数据表缺少第 2 个工作表")))
+        << rig.dialogs.messages[0].toStdString();
+    EXPECT_TRUE(rig.dialogs.messages[0].endsWith(
+        QStringLiteral("The workbook is partly updated: the mold specs were written, the spider/arm specs were not.")));
+    EXPECT_TRUE(rig.State().MasterdataDirty);
+    EXPECT_TRUE(rig.view.masterdataStatus.saveEnabled);
+    EXPECT_EQ(rig.view.masterdataStatusText, QStringLiteral("4 arms | unsaved changes"));
+    EXPECT_EQ(ReadBack("Products", "WeightKg"), QStringLiteral("61.3"));
+}

@@ -1,0 +1,133 @@
+#include "tests/ui/support/UiTestDoubles.h"
+
+#include <QFile>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+const ControlRef kMinBox{ControlKind::SettingsControl, 0, static_cast<std::int32_t>(SettingsField::MinClearance)};
+const ControlRef kTargetBox{ControlKind::SettingsControl, 0,
+                            static_cast<std::int32_t>(SettingsField::TargetClearance)};
+
+class SettingsTab : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(dir.isValid());
+        rig.settings.settingsPath = dir.filePath(QStringLiteral("setting.json"));
+        rig.Start();
+        rig.session.steps.clear();
+    }
+
+    void Apply(const QString& minimum, const QString& target)
+    {
+        rig.view.boxes[kMinBox].text = minimum;
+        rig.view.boxes[kTargetBox].text = target;
+        rig.controller.ApplySettingsClick();
+    }
+
+    QString FileText() const
+    {
+        QFile file(rig.settings.settingsPath);
+        return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+    }
+
+    QTemporaryDir dir;
+    ControllerRig rig;
+};
+
+}  // namespace
+
+TEST_F(SettingsTab, ApplyStoresSavesAndMarksPages)
+{
+    ASSERT_TRUE(rig.view.settingsTab);
+    EXPECT_EQ(rig.view.settingsTab->minCaption, QStringLiteral("Minimum allowed clearance (mm)"));
+    EXPECT_EQ(rig.view.settingsTab->applyWidth, 112);
+    EXPECT_EQ(rig.view.settingsStatus, QStringLiteral("Current value: min 0 mm | target 0 mm"));
+
+    // A target below the minimum is stored as the minimum.
+    Apply(QStringLiteral("300"), QStringLiteral("150"));
+    EXPECT_EQ(rig.view.settingsStatus, QStringLiteral("Applied and saved: min 300 mm | target 300 mm"));
+    EXPECT_EQ(rig.settings.clearanceMin, 300000);
+    EXPECT_EQ(rig.settings.clearanceTarget, 300000);
+    EXPECT_EQ(rig.State().SettingsRevision, 1);
+    EXPECT_EQ(rig.view.pageCaptions[1], QStringLiteral("Layout 1 *"));
+    const QString text = FileText();
+    EXPECT_TRUE(text.contains(QRegularExpression(QStringLiteral("\"minMm\"\\s*:\\s*300\\b")))) << text.toStdString();
+    EXPECT_TRUE(text.contains(QRegularExpression(QStringLiteral("\"targetMm\"\\s*:\\s*300\\b"))));
+
+    // The same values again: saved again, no new revision.
+    QFile::remove(rig.settings.settingsPath);
+    Apply(QStringLiteral("300"), QStringLiteral("300"));
+    EXPECT_EQ(rig.State().SettingsRevision, 1);
+    EXPECT_TRUE(QFile::exists(rig.settings.settingsPath));
+
+    // A decimal comma reads as a point.
+    Apply(QStringLiteral("150,5"), QStringLiteral("300"));
+    EXPECT_EQ(rig.settings.clearanceMin, 150500);
+    EXPECT_EQ(rig.State().SettingsRevision, 2);
+    EXPECT_TRUE(rig.session.steps.empty());  // applying settings is no step
+}
+
+TEST_F(SettingsTab, InvalidEntriesChangeNothing)
+{
+    for (const char* bad : {"abc", "-5", "2000.1", ""}) {
+        Apply(QString::fromLatin1(bad), QStringLiteral("150"));
+        EXPECT_EQ(rig.view.settingsStatus, QStringLiteral("Enter valid clearance values.")) << bad;
+    }
+    EXPECT_EQ(rig.settings.clearanceMin, 0);
+    EXPECT_EQ(rig.State().SettingsRevision, 0);
+    EXPECT_FALSE(QFile::exists(rig.settings.settingsPath));
+
+    // A failed save shows its reason; the values stay in effect for the run.
+    rig.settings.settingsPath.clear();
+    Apply(QStringLiteral("200"), QStringLiteral("250"));
+    EXPECT_EQ(rig.view.settingsStatus, QStringLiteral("Settings path is empty."));
+    EXPECT_EQ(rig.dialogs.messages, QStringList{QStringLiteral("Settings path is empty.")});
+    EXPECT_EQ(rig.settings.clearanceTarget, 250000);
+}
+
+TEST_F(SettingsTab, UnitSwitchAppliesOnlyWithApplyAndRebuildsQuietly)
+{
+    Apply(QStringLiteral("150"), QStringLiteral("300"));
+    const int revision = rig.State().SettingsRevision;
+    rig.controller.UnitInchClick();
+    EXPECT_TRUE(rig.view.unitSwitchInches);
+    EXPECT_FALSE(rig.settings.qUseInches);
+    // Another tab and back: the switch shows the stored unit again.
+    rig.view.ActivateTab(TabRef{TabKind::MoldData});
+    rig.view.ActivateTab(TabRef{TabKind::Settings});
+    EXPECT_FALSE(rig.view.unitSwitchInches);
+
+    rig.controller.UnitInchClick();
+    const int grids = rig.view.gridBuilds;
+    const int pageRebuilds = rig.view.listRebuilds[1];
+    rig.controller.ApplySettingsClick();  // the boxes still hold millimetres
+    EXPECT_TRUE(rig.settings.qUseInches);
+    EXPECT_EQ(rig.settings.clearanceMin, 150000);
+    EXPECT_EQ(rig.settings.clearanceTarget, 300000);
+    EXPECT_EQ(rig.State().SettingsRevision, revision);
+    EXPECT_EQ(rig.view.settingsStatus, QStringLiteral("Applied and saved: min 5.90551 in | target 11.81102 in"));
+    EXPECT_EQ(rig.view.boxes[kMinBox].decimals, 5);
+    EXPECT_EQ(rig.view.boxes[kMinBox].text, QStringLiteral("5.90551"));
+    EXPECT_EQ(rig.view.settingsTab->minCaption, QStringLiteral("Minimum allowed clearance (in)"));
+    EXPECT_EQ(rig.view.gridBuilds, grids + 1);
+    EXPECT_EQ(rig.view.masterdataGrid->groups[0].columns[0].text, QStringLiteral("L in"));
+    EXPECT_EQ(rig.view.listRebuilds[1], pageRebuilds + 1);
+    EXPECT_FALSE(rig.State().SuppressHandlers);
+    EXPECT_TRUE(rig.session.steps.empty());
+    EXPECT_TRUE(rig.dialogs.asked.isEmpty());
+
+    // Back in millimetres, and a Chinese run's texts.
+    rig.controller.UnitMmClick();
+    rig.controller.ApplySettingsClick();
+    EXPECT_FALSE(rig.settings.qUseInches);
+    EXPECT_EQ(rig.settings.clearanceMin, 150000);
+    rig.profile.language = 1;
+    rig.controller.RefreshSettingsTab();
+    EXPECT_EQ(rig.view.settingsTab->applyText, QStringLiteral("应用设置"));
+    EXPECT_EQ(rig.view.settingsStatus, QStringLiteral("当前值：最小 150 mm | 目标 300 mm"));
+}

@@ -1,0 +1,190 @@
+#include "tests/common/OutsidePrograms.h"
+#include "tests/ui/support/UiTestDoubles.h"
+#include "tests/ui/widgets/WidgetTestApp.h"
+
+#include "app/AppProfile.h"
+#include "app/Settings.h"
+#include "ui/widgets/HvButton.h"
+#include "ui/widgets/MainForm.h"
+#include "ui/widgets/MasterdataEditor.h"
+#include "ui/widgets/NumberBox.h"
+#include "ui/widgets/SettingsTabWidget.h"
+
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QTabWidget>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace {
+
+// A form on a private copy of the sample masterdata and a private settings file, in the run's
+// language; the process-wide profile and settings are restored afterwards.
+class FormFixture {
+public:
+    explicit FormFixture(std::uint8_t language) : savedProfile_(gAppProfile), savedSettings_(gAppSettings)
+    {
+        WidgetTestApp();
+        EXPECT_TRUE(dir_.isValid());
+        EXPECT_TRUE(BuildAppProfile(gAppProfile, 0, language));
+        masterdataPath = dir_.filePath(QStringLiteral("masterdata.xlsx"));
+        EXPECT_TRUE(QFile::copy(QStringLiteral(HV_SOURCE_DIR "/data/wepz/masterdata.xlsx"), masterdataPath));
+        QFile::setPermissions(masterdataPath, QFile::ReadOwner | QFile::WriteOwner);
+        gAppProfile.masterdataPath = masterdataPath;
+        gAppSettings = AppSettings{};
+        gAppSettings.settingsPath = dir_.filePath(QStringLiteral("setting.json"));
+        MainFormSetup setup;
+        setup.session = &session;
+        form = std::make_unique<THvMainForm>(setup);
+        form->resize(1400, 860);
+        form->show();
+        QApplication::processEvents();
+    }
+    ~FormFixture()
+    {
+        form.reset();
+        gAppProfile = savedProfile_;
+        gAppSettings = savedSettings_;
+    }
+
+    MasterdataEditor& Editor() { return *form->MasterdataEditorWidget(); }
+    NumberBox* GridBox(MasterdataMode mode, std::int32_t record, MasterdataField field)
+    {
+        return Editor().FindBox(ControlRef{ControlKind::MasterdataBox, 0,
+                                           EncodeMasterdataBoxTag({mode, record, static_cast<std::int32_t>(field)})});
+    }
+    void Activate(TabKind kind)
+    {
+        form->ActivateTab(TabRef{kind});
+        QApplication::processEvents();
+    }
+    void Shot(const QString& name)
+    {
+        QApplication::processEvents();
+        const QString folder = QStringLiteral(HV_BINARY_DIR "/shots/ui");
+        QDir().mkpath(folder);
+        EXPECT_TRUE(form->grab().save(folder + QLatin1Char('/') + name));
+    }
+
+    QString masterdataPath;
+    CapturingSessionLog session;
+    std::unique_ptr<THvMainForm> form;
+
+private:
+    QTemporaryDir dir_;
+    AppProfile savedProfile_;
+    AppSettings savedSettings_;
+};
+
+// Types into the box and presses Enter, as a user would.
+void TypeAndEnter(NumberBox* box, const QString& text)
+{
+    ASSERT_NE(box, nullptr);
+    box->setFocus();
+    box->selectAll();
+    QTest::keyClicks(box, text);
+    QTest::keyClick(box, Qt::Key_Return);
+    QApplication::processEvents();
+}
+
+}  // namespace
+
+TEST(MasterdataTabsWidget, EnterCommitsOneEditThatMarksPagesAndSaveWritesTheWorkbook)
+{
+    FormFixture f(0);
+    f.Activate(TabKind::MoldData);
+    MainFormState& state = f.form->Controller().State();
+    EXPECT_EQ(f.Editor().StatusLabel()->text(), QStringLiteral("13 molds"));
+    EXPECT_FALSE(f.Editor().SaveButton()->isEnabled());
+    f.Shot(QStringLiteral("masterdata_molds.png"));
+
+    f.session.steps.clear();
+    TypeAndEnter(f.GridBox(MasterdataMode::Molds, 0, MasterdataField::MoldWeight), QStringLiteral("61,26"));
+    EXPECT_EQ(state.MasterdataRevision, 1);
+    EXPECT_DOUBLE_EQ(state.Masterdata.molds[0].weightKg, 61.3);
+    ASSERT_EQ(f.session.steps.size(), 1u);
+    EXPECT_EQ(f.session.steps[0].op, QStringLiteral("SetMasterdataValue"));
+    EXPECT_EQ(f.session.steps[0].argsJson, QStringLiteral("{\"mode\":\"molds\",\"index\":0,\"field\":4,\"value\":61.3}"));
+    EXPECT_EQ(f.form->TabControlMain->tabText(3), QStringLiteral("Layout 1 *"));
+    EXPECT_EQ(f.Editor().StatusLabel()->text(), QStringLiteral("13 molds | unsaved changes"));
+    EXPECT_TRUE(f.Editor().SaveButton()->isEnabled());
+    EXPECT_EQ(f.Editor().SaveButton()->text(), QStringLiteral("Save *"));
+    EXPECT_EQ(f.GridBox(MasterdataMode::Molds, 0, MasterdataField::MoldWeight)->text(), QStringLiteral("61.3"));
+    // Leaving the box after Enter is no second edit.
+    f.Editor().SaveButton()->setFocus();
+    QApplication::processEvents();
+    EXPECT_EQ(f.session.steps.size(), 1u);
+
+    // A row click selects the record and shows it in the panel.
+    QTest::mouseClick(f.Editor().RowWidget(3), Qt::LeftButton, {}, QPoint(20, 10));
+    EXPECT_EQ(state.SelectedGridRow, 3);
+    EXPECT_EQ(f.session.steps.back().op, QStringLiteral("SelectMasterdataRow"));
+    f.Shot(QStringLiteral("masterdata_molds_edited.png"));
+
+    // Save (a replay saves without asking, so no modal dialog opens here).
+    state.ReplayMode = true;
+    QTest::mouseClick(f.Editor().SaveButton(), Qt::LeftButton);
+    EXPECT_FALSE(state.MasterdataDirty);
+    EXPECT_EQ(f.Editor().StatusLabel()->text(), QStringLiteral("Saved"));
+    EXPECT_FALSE(f.Editor().SaveButton()->isEnabled());
+    if (hvtest::PythonAvailable()) {
+        const hvtest::ProgramRun run = hvtest::RunPython(
+            QStringLiteral("import sys, openpyxl\nws = openpyxl.load_workbook(sys.argv[1])['Products']\n"
+                           "print(ws['H2'].value)\n"),
+            {f.masterdataPath});
+        EXPECT_TRUE(run.ok()) << run.err.toStdString();
+        EXPECT_EQ(QString::fromUtf8(run.out).trimmed(), QStringLiteral("61.3"));
+    }
+}
+
+TEST(MasterdataTabsWidget, ArmTabAndSettingsTab)
+{
+    FormFixture f(0);
+    f.Activate(TabKind::ArmData);
+    MainFormState& state = f.form->Controller().State();
+    EXPECT_EQ(state.GridMode, 1);
+    EXPECT_EQ(f.Editor().parentWidget()->objectName(), QStringLiteral("ArmDataTab"));
+    QTest::mouseClick(f.Editor().RowWidget(1), Qt::LeftButton, {}, QPoint(20, 10));
+    EXPECT_EQ(state.SelectedGridRow, 1);
+    f.Shot(QStringLiteral("masterdata_arms.png"));
+
+    f.Activate(TabKind::Settings);
+    SettingsTabWidget& settings = *f.form->SettingsTab();
+    TypeAndEnter(settings.Box(SettingsField::MinClearance), QStringLiteral("300"));
+    TypeAndEnter(settings.Box(SettingsField::TargetClearance), QStringLiteral("150"));
+    const int revision = state.SettingsRevision;
+    QTest::mouseClick(settings.ApplyButton(), Qt::LeftButton);
+    EXPECT_EQ(settings.StatusLabel()->text(), QStringLiteral("Applied and saved: min 300 mm | target 300 mm"));
+    EXPECT_EQ(state.SettingsRevision, revision + 1);
+    EXPECT_EQ(gAppSettings.clearanceTarget, 300000);
+    EXPECT_TRUE(QFile::exists(gAppSettings.settingsPath));
+    TypeAndEnter(settings.Box(SettingsField::MinClearance), QStringLiteral("abc"));
+    QTest::mouseClick(settings.ApplyButton(), Qt::LeftButton);
+    EXPECT_EQ(settings.StatusLabel()->text(), QStringLiteral("Enter valid clearance values."));
+
+    // The inch segment, then Apply: every length shows in inches.
+    QTest::mouseClick(settings.InchSegment(), Qt::LeftButton, {}, QPoint(10, 10));
+    settings.Box(SettingsField::MinClearance)->setText(QStringLiteral("300"));
+    QTest::mouseClick(settings.ApplyButton(), Qt::LeftButton);
+    EXPECT_TRUE(gAppSettings.qUseInches);
+    EXPECT_EQ(settings.Box(SettingsField::MinClearance)->text(), QStringLiteral("11.81102"));
+    f.Shot(QStringLiteral("settings_tab_inch.png"));
+    gAppSettings.qUseInches = false;
+}
+
+TEST(MasterdataTabsWidget, ChineseScreens)
+{
+    FormFixture f(1);
+    f.Activate(TabKind::MoldData);
+    f.Shot(QStringLiteral("masterdata_molds_zh.png"));
+    f.Activate(TabKind::ArmData);
+    QTest::mouseClick(f.Editor().RowWidget(2), Qt::LeftButton, {}, QPoint(20, 10));
+    f.Shot(QStringLiteral("masterdata_arms_zh.png"));
+    f.Activate(TabKind::Settings);
+    f.Shot(QStringLiteral("settings_tab_zh.png"));
+}

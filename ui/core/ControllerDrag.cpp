@@ -1,0 +1,140 @@
+// Picking a placed copy in a 2D pane and dragging it within its spider. The drag only checks the
+// placement rules; the solver is never asked while the pointer moves.
+
+#include "ui/core/MainController.h"
+
+#include "model/LayoutMetrics.h"
+#include "model/PlacementRules.h"
+#include "ui/core/JsonText.h"
+#include "ui/core/PageTexts.h"
+#include "ui/core/PaneEdit.h"
+
+#include <cmath>
+
+namespace {
+
+// 0 for the upper pane, 1 for the lower one, -1 for any other control.
+std::int32_t PaneOfSender(const ControlRef& sender)
+{
+    if (sender.kind == ControlKind::UpperPane)
+        return 0;
+    if (sender.kind == ControlKind::LowerPane)
+        return 1;
+    return -1;
+}
+
+ControlRef PaneControl(std::int32_t layoutId, std::int32_t pane)
+{
+    return ControlRef{pane == 0 ? ControlKind::UpperPane : ControlKind::LowerPane, layoutId, 0, 0};
+}
+
+}  // namespace
+
+void MainController::ShowEditedPage(const LayoutPage& page)
+{
+    seams_.view.ShowPage(page);
+    seams_.view.RepaintPage(page.layoutId);
+}
+
+void MainController::Layout2dMouseDown(const ControlRef& sender, MouseButton button, float x, float y)
+{
+    if (button != MouseButton::Left)
+        return;
+    const std::int32_t pane = PaneOfSender(sender);
+    if (pane < 0)
+        return;
+    seams_.view.HideColorPopup();
+    LayoutPage* page = FindOwningLayout(sender);
+    if (!page)
+        return;
+    // The selection is settled before anything is shown, so no refresh reads an index of the other
+    // pane's list.
+    page->activeViewPane = pane;
+    page->dragActive = false;
+    page->dragPane = -1;
+    page->hasDragOrigin = false;
+    page->selectedRectIndex = -1;
+    page->blockedReason.clear();
+    const std::vector<PlacedMold>& copies = *PanePlacements(page->result, pane);
+    if (!copies.empty()) {
+        const PaneGeometry geometry(seams_.view.ControlRect(sender).size(), page->result.spiderRadius);
+        const std::int32_t hit = HitTestPlacements(copies, geometry, x, y);
+        if (hit >= 0) {
+            const PlacedMold& copy = copies[static_cast<std::size_t>(hit)];
+            page->selectedRectIndex = hit;
+            page->grabOffsetX = static_cast<float>(copy.x) / 1000.0f - geometry.MillimetresX(x);
+            page->grabOffsetY = static_cast<float>(copy.y) / 1000.0f - geometry.MillimetresY(y);
+            page->dragOrigin = copy;
+            page->hasDragOrigin = true;
+            page->dragActive = true;
+            page->dragPane = pane;
+        }
+    }
+    ShowEditedPage(*page);
+}
+
+void MainController::Layout2dMouseMove(const ControlRef& sender, float x, float y)
+{
+    LayoutPage* found = FindOwningLayout(sender);
+    if (!found || !found->dragActive)
+        return;
+    LayoutPage& page = *found;
+    const ArmModel* arm = SelectedArm(page);
+    std::vector<PlacedMold>* copies = MutablePanePlacements(page.result, page.dragPane);
+    const std::int32_t index = page.selectedRectIndex;
+    if (!arm || !copies || index < 0 || static_cast<std::size_t>(index) >= copies->size())
+        return;
+    const QSize size = seams_.view.ControlRect(PaneControl(page.layoutId, page.dragPane)).size();
+    const PaneGeometry geometry(size, page.result.spiderRadius);
+    const Length tx = std::llround((geometry.MillimetresX(x) + page.grabOffsetX) * 1000.0);
+    const Length ty = std::llround((geometry.MillimetresY(y) + page.grabOffsetY) * 1000.0);
+    const Length e = PageEvaluationClearance(page);
+    const bool upper = page.dragPane == 0;
+    const PlacedMold accepted = CheckMovedPlacement(page.result, page.molds, *arm, upper, index, tx, ty, e);
+    QString reason;
+    if (accepted.x != tx || accepted.y != ty) {
+        PlacedMold wanted = (*copies)[static_cast<std::size_t>(index)];
+        wanted.x = tx;
+        wanted.y = ty;
+        const std::int32_t code = CheckPlacement(page.result, page.molds, *arm, upper, index, wanted, e);
+        reason = DragBlockedText(Language(), code);
+    }
+    PlacedMold& current = (*copies)[static_cast<std::size_t>(index)];
+    if (accepted.x != current.x || accepted.y != current.y) {
+        current = accepted;
+        page.blockedReason = reason;
+        RemeasurePage(page);
+        ShowEditedPage(page);
+    } else if (page.blockedReason != reason) {
+        page.blockedReason = reason;
+        ShowEditedPage(page);
+    }
+}
+
+void MainController::Layout2dMouseUp(const ControlRef& sender, MouseButton button, float x, float y)
+{
+    (void)button;
+    (void)x;
+    (void)y;
+    const std::int32_t pane = PaneOfSender(sender);
+    LayoutPage* found = FindOwningLayout(sender);
+    if (!found || pane < 0)
+        return;
+    LayoutPage& page = *found;
+    page.dragActive = false;
+    page.dragPane = -1;
+    const std::vector<PlacedMold>& copies = *PanePlacements(page.result, pane);
+    const std::int32_t index = page.selectedRectIndex;
+    if (index >= 0 && page.hasDragOrigin && static_cast<std::size_t>(index) < copies.size()
+        && IsPlacementChanged(copies[static_cast<std::size_t>(index)], page.dragOrigin)) {
+        const QString args = QStringLiteral("{\"layoutId\":%1,\"view\":%2,\"fromRect\":%3,\"toRect\":%4}")
+                                 .arg(page.layoutId)
+                                 .arg(QuoteJsonString(PaneViewName(pane)), BuildRectJson(page.dragOrigin),
+                                      BuildRectJson(copies[static_cast<std::size_t>(index)]));
+        LogLayoutEvent(page, QStringLiteral("MoveRect"), args, QStringLiteral("Drag mold in 2D view"), true);
+    } else if (!page.blockedReason.isEmpty()) {
+        seams_.session.LogReplayNote(QStringLiteral("Drag blocked: ") + page.blockedReason);
+    }
+    page.hasDragOrigin = false;
+    PushEditHistory(page);
+}

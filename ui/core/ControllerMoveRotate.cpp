@@ -1,0 +1,165 @@
+// Moving the selected copy to the other spider and turning it by 90 degrees. A turn that fits
+// where the copy stands is applied at once; everything else asks the solver for a layout that
+// honours the edit and is taken only when every requested copy is placed again.
+
+#include "ui/core/MainController.h"
+
+#include "model/ArmGeometry.h"
+#include "model/PlacementRules.h"
+#include "ui/core/JsonText.h"
+#include "ui/core/PageTexts.h"
+#include "ui/core/PaneEdit.h"
+
+namespace {
+
+constexpr UiTextPair kTargetCannotRepack{u"目标盘无法完成重排", u"Target arm cannot be repacked"};
+constexpr UiTextPair kCannotRepackAfterRotation{u"旋转后无法完成重排", u"Cannot repack after rotation"};
+constexpr UiTextPair kOffsetArmHasNoLower{u"偏置臂没有下模盘", u"An offset arm has no lower spider"};
+
+// The selected copy of the active 2D pane, or null.
+const PlacedMold* SelectedCopy(const LayoutPage& page)
+{
+    const std::vector<PlacedMold>* copies = PanePlacements(page.result, page.activeViewPane);
+    if (!copies || page.selectedRectIndex < 0
+        || static_cast<std::size_t>(page.selectedRectIndex) >= copies->size())
+        return nullptr;
+    return &(*copies)[static_cast<std::size_t>(page.selectedRectIndex)];
+}
+
+QString FirstNote(const LayoutResult& result)
+{
+    return result.notes.isEmpty() ? QString() : result.notes.front();
+}
+
+}  // namespace
+
+void MainController::LogLayoutEvent(const LayoutPage& page, const QString& op, const QString& argsJson,
+                                    const QString& summary, bool screenshot)
+{
+    if (state_.SuppressEventLog)
+        return;
+    const ControlRef shot =
+        screenshot ? ControlRef{ControlKind::PageRoot, page.layoutId, 0, 0} : ControlRef{};
+    seams_.session.LogUiOp(op, argsJson, summary, shot, &page);
+}
+
+void MainController::RefuseSolvedEdit(LayoutPage& page, const LayoutResult& solved,
+                                      const UiTextPair& fallback, const QString& notePrefix)
+{
+    page.blockedReason = solved.reason.isEmpty() ? PickUiText(Language(), fallback) : solved.reason;
+    seams_.session.LogReplayNote(notePrefix + page.blockedReason);
+    ShowEditedPage(page);
+}
+
+PlacedMold MainController::TakeSolvedEdit(LayoutPage& page, LayoutResult solved, std::int32_t pane,
+                                          const PlacedMold& from, const PlacedMold& fallback)
+{
+    page.result = std::move(solved);
+    page.statusText = FirstNote(page.result);
+    RemeasurePage(page);
+    StopSimulation(page, false);
+    const std::vector<PlacedMold>& copies = *PanePlacements(page.result, pane);
+    page.selectedRectIndex = FindNearestPlacement(copies, from.moldIndex, from);
+    const PlacedMold to =
+        page.selectedRectIndex >= 0 ? copies[static_cast<std::size_t>(page.selectedRectIndex)] : fallback;
+    page.blockedReason.clear();
+    PushEditHistory(page);
+    return to;
+}
+
+bool MainController::CanRotateSelected(const LayoutPage& page) const
+{
+    return SelectedArm(page) && SelectedCopy(page);
+}
+
+bool MainController::CanMoveSelectedToSpider(const LayoutPage& page, std::int32_t target)
+{
+    const std::int32_t b = page.activeViewPane;
+    const ArmModel* arm = SelectedArm(page);
+    if (b < 0 || b > 1 || target < 0 || target > 1 || target == b || !arm || !SelectedCopy(page))
+        return false;
+    if (target == 1 && IsOffsetArm(*arm))
+        return false;
+    std::vector<ManualMove> moves;
+    if (!BuildSideChangeMoves(page.result, b == 0, page.selectedRectIndex, target == 0, moves))
+        return false;
+    return SolvePageRequest(page, *arm, moves).feasible;
+}
+
+void MainController::MoveRectToOtherSpider(std::int32_t layoutId, std::int32_t target)
+{
+    LayoutPage* found = FindPage(layoutId);
+    if (!found)
+        return;
+    LayoutPage& page = *found;
+    const std::int32_t b = page.activeViewPane;
+    const ArmModel* arm = SelectedArm(page);
+    const PlacedMold* selected = SelectedCopy(page);
+    if (b < 0 || b > 1 || target < 0 || target > 1 || target == b || !arm || !selected)
+        return;
+    const PlacedMold from = *selected;
+    if (target == 1 && IsOffsetArm(*arm)) {
+        page.blockedReason = PickUiText(Language(), kOffsetArmHasNoLower);
+        seams_.session.LogReplayNote(QStringLiteral("Move to other arm blocked: ") + page.blockedReason);
+        ShowEditedPage(page);
+        return;
+    }
+    std::vector<ManualMove> moves;
+    BuildSideChangeMoves(page.result, b == 0, page.selectedRectIndex, target == 0, moves);
+    LayoutResult solved = SolvePageRequest(page, *arm, moves);
+    if (!solved.feasible) {
+        RefuseSolvedEdit(page, solved, kTargetCannotRepack, QStringLiteral("Move to other arm blocked: "));
+        return;
+    }
+    page.activeViewPane = target;
+    const PlacedMold to = TakeSolvedEdit(page, std::move(solved), target, from, from);
+    const QString args =
+        QStringLiteral(
+            "{\"layoutId\":%1,\"moldIndex\":%2,\"sourceView\":%3,\"targetView\":%4,\"fromRect\":%5,"
+            "\"toRect\":%6}")
+            .arg(page.layoutId)
+            .arg(from.moldIndex)
+            .arg(QuoteJsonString(PaneViewName(b)), QuoteJsonString(PaneViewName(target)), BuildRectJson(from),
+                 BuildRectJson(to));
+    LogLayoutEvent(page, target == 0 ? QStringLiteral("MoveRectToUpper") : QStringLiteral("MoveRectToLower"),
+                   args, QStringLiteral("Move mold across arms"), true);
+}
+
+void MainController::RotateSelectedRect(std::int32_t layoutId)
+{
+    LayoutPage* found = FindPage(layoutId);
+    if (!found)
+        return;
+    LayoutPage& page = *found;
+    const std::int32_t p = page.activeViewPane;
+    const ArmModel* arm = SelectedArm(page);
+    const PlacedMold* selected = SelectedCopy(page);
+    if (!arm || !selected)
+        return;
+    const PlacedMold from = *selected;
+    const PlacedMold rotated = MakeRotatedPlacement(from);
+    const bool upper = p == 0;
+    const std::int32_t index = page.selectedRectIndex;
+    PlacedMold to = rotated;
+    if (IsPlacementAllowed(page.result, page.molds, *arm, upper, index, rotated,
+                           PageEvaluationClearance(page))) {
+        (*MutablePanePlacements(page.result, p))[static_cast<std::size_t>(index)] = rotated;
+        page.blockedReason.clear();
+        RemeasurePage(page);
+        StopSimulation(page, false);
+        PushEditHistory(page);
+    } else {
+        std::vector<ManualMove> moves;
+        BuildTargetPositionMoves(page.result, upper, index, rotated, moves);
+        LayoutResult solved = SolvePageRequest(page, *arm, moves);
+        if (!solved.feasible) {
+            RefuseSolvedEdit(page, solved, kCannotRepackAfterRotation, QStringLiteral("Rotate blocked: "));
+            return;
+        }
+        to = TakeSolvedEdit(page, std::move(solved), p, from, rotated);
+    }
+    const QString args = QStringLiteral("{\"layoutId\":%1,\"view\":%2,\"fromRect\":%3,\"toRect\":%4}")
+                             .arg(page.layoutId)
+                             .arg(QuoteJsonString(PaneViewName(p)), BuildRectJson(from), BuildRectJson(to));
+    LogLayoutEvent(page, QStringLiteral("RotateRect"), args, QStringLiteral("Rotate mold at center"), true);
+}

@@ -1,0 +1,255 @@
+#include "ui/core/MasterdataEdits.h"
+
+#include "model/ArmGeometry.h"
+#include "ui/core/LengthBox.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+using F = MasterdataField;
+
+constexpr MasterdataFieldSpec kFields[] = {
+    {F::MoldLength, true, 20000, 50, 0, 58},       {F::MoldWidth, true, 20000, 50, 0, 58},
+    {F::MoldHeight, true, 20000, 50, 0, 58},       {F::MoldWeight, false, 99999, 1, 1, 54},
+    {F::MoldCount, false, 9999, 1, 0, 46},         {F::Envelope, true, 20000, 100, 0, 86},
+    {F::StraightSpider, true, 20000, 100, 0, 72},  {F::DeadHeight, true, 20000, 50, 0, 86},
+    {F::OffsetVertEnvelope, true, 20000, 100, 0, 72}, {F::OffsetSpider, true, 20000, 100, 0, 72},
+    {F::OffsetSpiderY, true, 20000, 100, 0, 60},   {F::OffsetHorzEnvelope, true, 20000, 100, 0, 72},
+    {F::Riser, true, 20000, 50, 0, 72},
+};
+
+Length AtLeastOne(Length value)
+{
+    return value < 1 ? Length{0} : value;
+}
+
+Length MillimetresToMicrometres(double mm)
+{
+    return static_cast<Length>(std::llround(mm * 1000.0));
+}
+
+QString PlainText(double value, std::int32_t decimals)
+{
+    return QString::number(value, 'f', std::max(decimals, 0));
+}
+
+// Which field of an arm record a length field writes, or none for the riser and other kinds.
+Length* ArmLengthField(ArmModel& arm, MasterdataField field)
+{
+    switch (field) {
+    case F::Envelope:
+        return &arm.rotationEnvelopeDiameter;
+    case F::StraightSpider:
+        return &arm.straightSpiderDiameter;
+    case F::DeadHeight:
+        return &arm.straightCenterDeadHeight;
+    case F::OffsetVertEnvelope:
+        return &arm.offsetVertDiameter;
+    case F::OffsetSpider:
+        return &arm.offsetSpiderDiameter;
+    case F::OffsetSpiderY:
+        return &arm.offsetSpiderYOffset;
+    case F::OffsetHorzEnvelope:
+        return &arm.offsetHorzDiameter;
+    default:
+        return nullptr;
+    }
+}
+
+bool IsStraightField(MasterdataField field)
+{
+    return field == F::Envelope || field == F::StraightSpider || field == F::DeadHeight;
+}
+
+bool IsOffsetField(MasterdataField field)
+{
+    return field >= F::OffsetVertEnvelope && field <= F::Riser;
+}
+
+}  // namespace
+
+const MasterdataFieldSpec* FindMasterdataField(std::int32_t field)
+{
+    for (const MasterdataFieldSpec& spec : kFields) {
+        if (static_cast<std::int32_t>(spec.field) == field)
+            return &spec;
+    }
+    return nullptr;
+}
+
+std::int32_t EncodeMasterdataBoxTag(const MasterdataBoxTag& tag)
+{
+    return static_cast<std::int32_t>(tag.mode) * 1000000 + tag.record * 100 + tag.field;
+}
+
+MasterdataBoxTag DecodeMasterdataBoxTag(std::int32_t tag)
+{
+    MasterdataBoxTag decoded;
+    const std::int32_t mode = tag / 1000000;
+    decoded.mode = mode == 1 ? MasterdataMode::Arms : MasterdataMode::Molds;
+    decoded.record = (tag / 100) % 10000;
+    decoded.field = tag % 100;
+    if (mode != 0 && mode != 1)
+        decoded.field = -1;  // names no box of either mode
+    return decoded;
+}
+
+double MasterdataFieldValue(const MoldRecord& mold, MasterdataField field)
+{
+    switch (field) {
+    case F::MoldLength:
+        return static_cast<double>(mold.length);
+    case F::MoldWidth:
+        return static_cast<double>(mold.width);
+    case F::MoldHeight:
+        return static_cast<double>(mold.height);
+    case F::MoldWeight:
+        return mold.weightKg;
+    case F::MoldCount:
+        return mold.moldCount;
+    default:
+        return 0;
+    }
+}
+
+double MasterdataFieldValue(const ArmModel& arm, MasterdataField field)
+{
+    if (field == F::Riser)
+        return static_cast<double>(ArmRiserHeight(arm));
+    ArmModel copy = arm;
+    const Length* value = ArmLengthField(copy, field);
+    return value ? static_cast<double>(*value) : 0.0;
+}
+
+NumberBoxModel MakeMasterdataBox(const MasterdataFieldSpec& spec, double value, LengthUnit unit)
+{
+    NumberBoxModel box;
+    if (spec.length) {
+        const double d = static_cast<double>(unit == LengthUnit::Inch ? kMicrometresPerInch : kMicrometresPerMillimetre);
+        ConfigureLengthBox(&box, MillimetresToMicrometres(spec.maximum), MillimetresToMicrometres(spec.step), unit);
+        const Length micrometres = std::isfinite(value) ? static_cast<Length>(std::llround(value)) : 0;
+        box.value = static_cast<double>(micrometres) / d;
+        box.text = FormatLengthText(micrometres, unit, static_cast<std::uint32_t>(box.decimals), true);
+        return box;
+    }
+    box.minimum = 0;
+    box.maximum = spec.maximum;
+    box.step = spec.step;
+    box.decimals = spec.decimals;
+    box.valueType = spec.decimals > 0 ? NumberValueType::Float : NumberValueType::Integer;
+    box.value = std::isfinite(value) ? std::clamp(value, box.minimum, box.maximum) : 0.0;
+    box.text = PlainText(box.value, spec.decimals);
+    return box;
+}
+
+bool ReadPlainNumberBox(const NumberBoxModel& box, double& value)
+{
+    QString text = box.text.trimmed();
+    text.replace(u',', u'.');
+    double parsed = 0;
+    if (!ParseNumberText(text, parsed) || !std::isfinite(parsed))
+        return false;
+    value = std::clamp(parsed, box.minimum, box.maximum);
+    return true;
+}
+
+Length ArmRiserHeight(const ArmModel& arm)
+{
+    if (arm.offsetRiserHeights.empty())
+        return 0;
+    return AtLeastOne(arm.offsetRiserHeights.front());
+}
+
+void UpdateArmDerivedFields(ArmModel& arm)
+{
+    if (arm.kind == kArmKindOffset) {
+        arm.rotationEnvelopeDiameter = AtLeastOne(arm.offsetVertDiameter);
+        arm.spiderDiameter = AtLeastOne(arm.offsetSpiderDiameter);
+        arm.straightCenterDeadHeight = 0;
+    } else {
+        arm.spiderDiameter = AtLeastOne(arm.straightSpiderDiameter);
+        arm.straightCenterDeadHeight = AtLeastOne(arm.straightCenterDeadHeight);
+    }
+    arm.diameter = ArmSpiderDiameter(arm);
+    arm.spiderLevels = ArmSpiderLevels(arm);
+}
+
+EditOutcome ApplyArmEdit(ArmModel& arm, MasterdataField field, const NumberBoxModel& box, LengthUnit unit)
+{
+    Length value = 0;
+    if (!ReadLengthBox(box, unit, value))
+        return EditOutcome::Ignored;
+    value = AtLeastOne(value);
+    const bool straight = arm.kind == kArmKindStraight;
+    const bool offset = arm.kind == kArmKindOffset;
+    if (!(IsStraightField(field) && straight) && !(IsOffsetField(field) && offset))
+        return EditOutcome::Ignored;
+
+    if (field == F::Riser) {
+        if (value == ArmRiserHeight(arm))
+            return EditOutcome::Unchanged;
+        arm.offsetRiserHeights.clear();
+        if (value > 0)
+            arm.offsetRiserHeights.push_back(value);
+    } else {
+        Length* target = ArmLengthField(arm, field);
+        if (*target == value)
+            return EditOutcome::Unchanged;
+        *target = value;
+    }
+    UpdateArmDerivedFields(arm);
+    return EditOutcome::Changed;
+}
+
+EditOutcome ApplyMoldEdit(MoldRecord& mold, MasterdataField field, const NumberBoxModel& box, LengthUnit unit)
+{
+    Length length = mold.length;
+    Length width = mold.width;
+    Length height = mold.height;
+    double weight = mold.weightKg;
+    switch (field) {
+    case F::MoldLength:
+    case F::MoldWidth:
+    case F::MoldHeight: {
+        Length value = 0;
+        if (!ReadLengthBox(box, unit, value))
+            return EditOutcome::Ignored;
+        value = AtLeastOne(value);
+        Length& target = field == F::MoldLength ? length : field == F::MoldWidth ? width : height;
+        if (target == value)
+            return EditOutcome::Unchanged;
+        target = value;
+        break;
+    }
+    case F::MoldWeight: {
+        double value = 0;
+        if (!ReadPlainNumberBox(box, value))
+            return EditOutcome::Ignored;
+        weight = std::round(std::max(value, 0.0) * 10.0) / 10.0;
+        if (std::abs(weight - mold.weightKg) <= 1e-4)
+            return EditOutcome::Unchanged;
+        break;
+    }
+    case F::MoldCount: {
+        double value = 0;
+        if (!ReadPlainNumberBox(box, value))
+            return EditOutcome::Ignored;
+        const auto count = static_cast<std::int32_t>(std::lround(value));
+        const std::int32_t stored = count < 1 ? 0 : count;
+        if (stored == mold.moldCount)
+            return EditOutcome::Unchanged;
+        mold.moldCount = stored;
+        return EditOutcome::Changed;
+    }
+    default:
+        return EditOutcome::Ignored;
+    }
+    // A round mold keeps the larger of length and width: lowering one of them changes nothing.
+    const Length diameter = std::max(length, width);
+    if (mold.round && field != F::MoldHeight && field != F::MoldWeight && diameter == std::max(mold.length, mold.width))
+        return EditOutcome::Unchanged;
+    SetMoldSize(mold, length, width, height, weight, mold.round);
+    return EditOutcome::Changed;
+}

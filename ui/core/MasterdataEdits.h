@@ -1,0 +1,90 @@
+#pragma once
+// The value model of the masterdata editor: which record field each number box edits, how a box
+// is set up for it, and how a committed value changes the record (with the arm's derived fields).
+
+#include "model/Length.h"
+#include "model/Records.h"
+#include "ui/core/NumberBoxModel.h"
+
+#include <cstdint>
+#include <optional>
+#include <span>
+
+// Which list the masterdata editor shows; the stored numbers are the form's GridMode.
+enum class MasterdataMode : std::int32_t {
+    Molds = 0,
+    Arms = 1,
+};
+
+constexpr MasterdataMode MasterdataModeFromValue(std::int32_t value)
+{
+    return value == 1 ? MasterdataMode::Arms : MasterdataMode::Molds;
+}
+
+// The field numbers carried in the boxes' tags.
+enum class MasterdataField : std::int32_t {
+    MoldLength = 1,
+    MoldWidth = 2,
+    MoldHeight = 3,
+    MoldWeight = 4,
+    MoldCount = 5,
+    Envelope = 11,
+    StraightSpider = 12,
+    DeadHeight = 13,
+    OffsetVertEnvelope = 21,
+    OffsetSpider = 22,
+    OffsetSpiderY = 23,
+    OffsetHorzEnvelope = 24,
+    Riser = 25,
+};
+
+struct MasterdataFieldSpec {
+    MasterdataField field;
+    bool length = false;     // a length in the display unit; else a plain number
+    double maximum = 0;      // mm for lengths
+    double step = 0;         // mm for lengths
+    std::int32_t decimals = 0;  // plain numbers only; lengths take the unit's
+    std::int32_t gridWidth = 0;
+};
+
+// The spec of a field number, or none for a number that names no field.
+const MasterdataFieldSpec* FindMasterdataField(std::int32_t field);
+
+// Tag = mode x 1000000 + record index x 100 + field; record indices stay below 10000.
+struct MasterdataBoxTag {
+    MasterdataMode mode = MasterdataMode::Molds;
+    std::int32_t record = 0;
+    std::int32_t field = 0;
+};
+std::int32_t EncodeMasterdataBoxTag(const MasterdataBoxTag& tag);
+MasterdataBoxTag DecodeMasterdataBoxTag(std::int32_t tag);
+
+// The record's value of a field: micrometres for lengths, the plain number otherwise.
+double MasterdataFieldValue(const MoldRecord& mold, MasterdataField field);
+double MasterdataFieldValue(const ArmModel& arm, MasterdataField field);
+
+// A box set up for the field (range, step, decimals) showing the value; lengths in the unit.
+NumberBoxModel MakeMasterdataBox(const MasterdataFieldSpec& spec, double value, LengthUnit unit);
+
+// A plain box's committed number: its text with a comma read as a point, kept within the range.
+// False for a text that is no number.
+bool ReadPlainNumberBox(const NumberBoxModel& box, double& value);
+
+// The riser height an arm shows: the first list entry, 0 for an empty list or an entry below 1.
+Length ArmRiserHeight(const ArmModel& arm);
+
+// Envelope, spider and dead height follow the kind's own fields; then the generic diameter and
+// the spider levels. Values below 1 micrometre count as 0.
+void UpdateArmDerivedFields(ArmModel& arm);
+
+enum class EditOutcome : std::int32_t {
+    Ignored,    // unreadable, out of range, or a field of the other kind
+    Unchanged,  // the record already holds the value
+    Changed,
+};
+
+// A committed box value applied to one record. The box is read as its field needs (lengths in
+// the unit); the unchanged sizes of a mold come from the record's own length, width and height,
+// the values its boxes show.
+EditOutcome ApplyMoldEdit(MoldRecord& mold, MasterdataField field, const NumberBoxModel& box, LengthUnit unit);
+EditOutcome ApplyArmEdit(ArmModel& arm, MasterdataField field, const NumberBoxModel& box, LengthUnit unit);

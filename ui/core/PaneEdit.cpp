@@ -1,0 +1,137 @@
+#include "ui/core/PaneEdit.h"
+
+#include "model/PlacementRules.h"
+#include "ui/core/PageTexts.h"
+
+#include <algorithm>
+#include <limits>
+
+namespace {
+
+constexpr float kPaneMargin = 28;
+
+constexpr UiTextPair kTouchesSpider{u"触碰模盘边界", u"Touches spider boundary"};
+constexpr UiTextPair kTouchesEnvelope{u"触碰回转空间上限", u"Touches rotation envelope limit"};
+constexpr UiTextPair kEntersDeadHeight{u"侵入中心无效空间", u"Enters center dead height"};
+constexpr UiTextPair kOverlaps{u"与同盘模具重叠或净空不足",
+                               u"Overlaps another mold on this spider or violates clearance"};
+constexpr UiTextPair kNotAvailable{u"当前位置不可用", u"Current position is not available"};
+
+}  // namespace
+
+const std::vector<PlacedMold>* PanePlacements(const LayoutResult& result, std::int32_t pane)
+{
+    if (pane == 0)
+        return &UpperOrSinglePlacements(result);
+    if (pane == 1)
+        return &LowerPlacements(result);
+    return nullptr;
+}
+
+std::vector<PlacedMold>* MutablePanePlacements(LayoutResult& result, std::int32_t pane)
+{
+    const bool dual = IsDualSpiderResult(result);
+    if (pane == 0)
+        return dual ? &result.upperPlacements : &result.singlePlacements;
+    if (pane == 1 && dual)
+        return &result.lowerPlacements;
+    return nullptr;
+}
+
+QString PaneViewName(std::int32_t pane)
+{
+    if (pane == 0)
+        return QStringLiteral("upper2d");
+    if (pane == 1)
+        return QStringLiteral("lower2d");
+    return QStringLiteral("3d");
+}
+
+PaneGeometry::PaneGeometry(QSize paneSize, Length spiderRadius)
+{
+    const float w = static_cast<float>(std::max(1, paneSize.width()));
+    const float h = static_cast<float>(std::max(1, paneSize.height()));
+    const float r = std::min(w - kPaneMargin, h - kPaneMargin) / 2.0f;
+    cx = w / 2.0f;
+    cy = h / 2.0f;
+    const float radiusMm = std::max(static_cast<float>(spiderRadius) / 1000.0f, 0.001f);
+    scale = r / radiusMm;
+}
+
+float PaneGeometry::ScreenX(Length xUm) const
+{
+    return cx + scale * static_cast<float>(xUm) / 1000.0f;
+}
+
+float PaneGeometry::ScreenY(Length yUm) const
+{
+    return cy - scale * static_cast<float>(yUm) / 1000.0f;
+}
+
+std::int32_t HitTestPlacements(const std::vector<PlacedMold>& copies, const PaneGeometry& geometry, float px,
+                               float py)
+{
+    for (std::size_t i = copies.size(); i-- > 0;) {
+        const PlacedMold& copy = copies[i];
+        const float halfW = static_cast<float>(copy.width) * geometry.scale / 1000.0f / 2.0f;
+        const float halfD = static_cast<float>(copy.depth) * geometry.scale / 1000.0f / 2.0f;
+        const float sx = geometry.ScreenX(copy.x);
+        const float sy = geometry.ScreenY(copy.y);
+        if (px >= sx - halfW && px <= sx + halfW && py >= sy - halfD && py <= sy + halfD)
+            return static_cast<std::int32_t>(i);
+    }
+    return -1;
+}
+
+bool IsPlacementChanged(const PlacedMold& a, const PlacedMold& b)
+{
+    return a.moldIndex != b.moldIndex || a.x != b.x || a.y != b.y || a.width != b.width || a.depth != b.depth
+           || a.rotated != b.rotated;
+}
+
+namespace {
+
+bool SameCopies(const std::vector<PlacedMold>& a, const std::vector<PlacedMold>& b)
+{
+    return std::equal(a.begin(), a.end(), b.begin(), b.end(),
+                      [](const PlacedMold& x, const PlacedMold& y) { return !IsPlacementChanged(x, y); });
+}
+
+}  // namespace
+
+bool IsSameEditState(const LayoutResult& a, const LayoutResult& b)
+{
+    return a.offsetArmRiserHeight == b.offsetArmRiserHeight
+           && SameCopies(UpperOrSinglePlacements(a), UpperOrSinglePlacements(b))
+           && SameCopies(LowerPlacements(a), LowerPlacements(b));
+}
+
+std::int32_t FindNearestPlacement(const std::vector<PlacedMold>& copies, std::int32_t moldIndex,
+                                  const PlacedMold& from)
+{
+    std::int32_t best = -1;
+    double bestDistance = std::numeric_limits<double>::infinity();
+    for (std::size_t i = 0; i < copies.size(); ++i) {
+        if (copies[i].moldIndex != moldIndex)
+            continue;
+        const double dx = static_cast<double>(copies[i].x - from.x);
+        const double dy = static_cast<double>(copies[i].y - from.y);
+        const double distance = dx * dx + dy * dy;
+        if (distance < bestDistance) {
+            bestDistance = distance;
+            best = static_cast<std::int32_t>(i);
+        }
+    }
+    return best;
+}
+
+QString DragBlockedText(UiLanguage language, std::int32_t code)
+{
+    switch (code) {
+    case kPlacementOutsideSpider: return PickUiText(language, kTouchesSpider);
+    case kPlacementOutsideEnvelope: return PickUiText(language, kTouchesEnvelope);
+    case kPlacementInDeadZone: return PickUiText(language, kEntersDeadHeight);
+    case kPlacementTooClose: return PickUiText(language, kOverlaps);
+    default: return PickUiText(language, kNotAvailable);
+    }
+}

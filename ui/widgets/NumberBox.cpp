@@ -1,0 +1,94 @@
+#include "ui/widgets/NumberBox.h"
+
+#include "model/Length.h"
+
+#include <QKeyEvent>
+#include <QWheelEvent>
+
+#include <algorithm>
+#include <cmath>
+
+QString NumberBoxText(const NumberBoxModel& model, double value)
+{
+    QString text = QString::number(value, 'f', std::max(model.decimals, 0));
+    if (model.valueType == NumberValueType::Float && text.contains(u'.')) {
+        while (text.endsWith(u'0'))
+            text.chop(1);
+        if (text.endsWith(u'.'))
+            text.chop(1);
+    }
+    return text;
+}
+
+NumberBox::NumberBox(QWidget* parent) : QLineEdit(parent)
+{
+    QObject::connect(this, &QLineEdit::editingFinished, this, [this] { Commit(); });
+}
+
+void NumberBox::SetModel(const NumberBoxModel& model)
+{
+    model_ = model;
+    committedText_ = model.text;
+    setText(model.text);
+    setCursorPosition(0);
+}
+
+NumberBoxModel NumberBox::Model() const
+{
+    NumberBoxModel model = model_;
+    model.text = text();
+    QString plain = model.text.trimmed();
+    plain.replace(u',', u'.');
+    double value = 0;
+    if (ParseNumberText(plain, value) && std::isfinite(value))
+        model.value = value;
+    return model;
+}
+
+void NumberBox::CommitText(const QString& text)
+{
+    setText(text);
+    Commit();
+}
+
+void NumberBox::Commit()
+{
+    if (text() == committedText_)
+        return;
+    committedText_ = text();
+    model_ = Model();
+    if (onCommit)
+        onCommit();
+}
+
+void NumberBox::StepBy(int steps)
+{
+    if (isReadOnly() || !(model_.step > 0))
+        return;
+    const NumberBoxModel current = Model();
+    const double value = std::clamp(current.value + steps * model_.step, model_.minimum, model_.maximum);
+    setText(NumberBoxText(model_, value));
+    Commit();
+}
+
+void NumberBox::keyPressEvent(QKeyEvent* event)
+{
+    if (event->key() == Qt::Key_Up || event->key() == Qt::Key_Down) {
+        StepBy(event->key() == Qt::Key_Up ? 1 : -1);
+        return;
+    }
+    QLineEdit::keyPressEvent(event);
+}
+
+void NumberBox::wheelEvent(QWheelEvent* event)
+{
+    // Only a box being edited takes the wheel, so scrolling a grid past it changes nothing.
+    if (!hasFocus()) {
+        event->ignore();
+        return;
+    }
+    const int notches = event->angleDelta().y() / 120;
+    if (notches != 0)
+        StepBy(notches);
+    event->accept();
+}

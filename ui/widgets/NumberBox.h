@@ -1,0 +1,40 @@
+#pragma once
+// The window's number box: a line edit over a NumberBoxModel. It keeps the user's text as typed
+// (a comma, an out-of-range value) for the handler's check, and reports one commit per edit:
+// Enter, leaving the box, or a step with the arrow keys or the wheel.
+
+#include "ui/core/NumberBoxModel.h"
+
+#include <QLineEdit>
+
+#include <functional>
+
+class NumberBox : public QLineEdit {
+public:
+    explicit NumberBox(QWidget* parent = nullptr);
+
+    // Shows the model's text; this is no edit and reports nothing.
+    void SetModel(const NumberBoxModel& model);
+    // The model with the text as it stands now.
+    NumberBoxModel Model() const;
+
+    // Called once per committed edit.
+    std::function<void()> onCommit;
+
+    // Types the text and commits it, as a user pressing Enter would (tests, replay).
+    void CommitText(const QString& text);
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+    void wheelEvent(QWheelEvent* event) override;
+
+private:
+    void Commit();
+    void StepBy(int steps);
+
+    NumberBoxModel model_;
+    QString committedText_;
+};
+
+// The text of a value with the model's decimals; floating values without trailing zeros.
+QString NumberBoxText(const NumberBoxModel& model, double value);
