@@ -17,9 +17,9 @@ const std::string kSharedStringsPart = "xl/sharedStrings.xml";
 
 bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r'; }
 
-// Base-10 integer read the way strtol reads it (leading blanks, a sign, digits up to the
-// first other character), saturated to int64. False when no digit was read.
-bool ReadLeadingInteger(std::string_view s, std::int64_t& value) {
+}  // namespace
+
+bool ReadXlsxLeadingInteger(std::string_view s, std::int64_t& value) {
     std::size_t i = 0;
     while (i < s.size() && IsBlank(s[i])) ++i;
     bool negative = false;
@@ -37,10 +37,12 @@ bool ReadLeadingInteger(std::string_view s, std::int64_t& value) {
     return true;
 }
 
+namespace {
+
 // An attribute read as an int32: 0 when absent, not a number or out of range.
 std::int32_t AttributeInt(pugi::xml_node node, const char* name) {
     std::int64_t v = 0;
-    if (!ReadLeadingInteger(node.attribute(name).value(), v)) return 0;
+    if (!ReadXlsxLeadingInteger(node.attribute(name).value(), v)) return 0;
     if (v < INT32_MIN || v > INT32_MAX) return 0;
     return static_cast<std::int32_t>(v);
 }
@@ -118,7 +120,7 @@ void RecountColumns(XlsxCellStore& store) {
 void BuildXlsxCellValue(const XlsxCellSource& source, const std::vector<QString>& sharedStrings,
                         XlsxCellValue& value) {
     std::int64_t style = 0;
-    value.styleIndex = ReadLeadingInteger(source.s, style) && style >= INT32_MIN && style <= INT32_MAX
+    value.styleIndex = ReadXlsxLeadingInteger(source.s, style) && style >= INT32_MIN && style <= INT32_MAX
                            ? static_cast<std::int32_t>(style)
                            : 0;
     const std::string_view t = source.t;
@@ -139,7 +141,7 @@ void BuildXlsxCellValue(const XlsxCellSource& source, const std::vector<QString>
     if (t == "s") {
         // A cell without a usable index is empty rather than the first shared string.
         std::int64_t index = 0;
-        if (!ReadLeadingInteger(v, index)) return;
+        if (!ReadXlsxLeadingInteger(v, index)) return;
         if (index >= 0 && static_cast<std::uint64_t>(index) < sharedStrings.size()) {
             value.empty = false;
             value.text = sharedStrings[static_cast<std::size_t>(index)];

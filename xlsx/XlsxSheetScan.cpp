@@ -397,21 +397,10 @@ private:
         }
     }
 
-    bool LeadingInt32(std::string_view s, std::int32_t& out) const {
-        // As a document attribute read as an integer: blanks, a sign, digits.
-        size_t i = 0;
-        while (i < s.size() && (s[i] == ' ' || (s[i] >= '\t' && s[i] <= '\r'))) ++i;
-        bool negative = false;
-        if (i < s.size() && (s[i] == '+' || s[i] == '-')) negative = s[i++] == '-';
+    // As a document attribute read as an integer.
+    static bool LeadingInt32(std::string_view s, std::int32_t& out) {
         std::int64_t v = 0;
-        bool any = false;
-        for (; i < s.size() && s[i] >= '0' && s[i] <= '9'; ++i) {
-            any = true;
-            v = std::min<std::int64_t>(v * 10 + (s[i] - '0'), std::int64_t(1) << 40);
-        }
-        if (!any) return false;
-        v = negative ? -v : v;
-        if (v < INT32_MIN || v > INT32_MAX) return false;
+        if (!ReadXlsxLeadingInteger(s, v) || v < INT32_MIN || v > INT32_MAX) return false;
         out = static_cast<std::int32_t>(v);
         return true;
     }

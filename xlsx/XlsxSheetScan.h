@@ -24,6 +24,10 @@ struct XlsxCellSource {
 void BuildXlsxCellValue(const XlsxCellSource& source, const std::vector<QString>& sharedStrings,
                         XlsxCellValue& value);
 
+// A base-10 integer read the way strtol reads it (leading blanks, a sign, digits up to the
+// first other character), saturated to int64. False when no digit was read.
+bool ReadXlsxLeadingInteger(std::string_view s, std::int64_t& value);
+
 // Collected runs with their _xHHHH_ escapes decoded.
 QString DecodeXlsxRunsText(std::string_view runs);
 
