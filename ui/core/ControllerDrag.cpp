@@ -30,12 +30,6 @@ ControlRef PaneControl(std::int32_t layoutId, std::int32_t pane)
 
 }  // namespace
 
-void MainController::ShowEditedPage(const LayoutPage& page)
-{
-    seams_.view.ShowPage(page);
-    seams_.view.RepaintPage(page.layoutId);
-}
-
 void MainController::Layout2dMouseDown(const ControlRef& sender, MouseButton button, float x, float y)
 {
     if (button != MouseButton::Left)
@@ -43,7 +37,7 @@ void MainController::Layout2dMouseDown(const ControlRef& sender, MouseButton but
     const std::int32_t pane = PaneOfSender(sender);
     if (pane < 0)
         return;
-    seams_.view.HideColorPopup();
+    HideColorPopup();
     LayoutPage* page = FindOwningLayout(sender);
     if (!page)
         return;
@@ -70,7 +64,7 @@ void MainController::Layout2dMouseDown(const ControlRef& sender, MouseButton but
             page->dragPane = pane;
         }
     }
-    ShowEditedPage(*page);
+    RefreshLayoutViews(*page);
 }
 
 void MainController::Layout2dMouseMove(const ControlRef& sender, float x, float y)
@@ -104,10 +98,10 @@ void MainController::Layout2dMouseMove(const ControlRef& sender, float x, float 
         current = accepted;
         page.blockedReason = reason;
         RemeasurePage(page);
-        ShowEditedPage(page);
+        RefreshLayoutViews(page);
     } else if (page.blockedReason != reason) {
         page.blockedReason = reason;
-        ShowEditedPage(page);
+        RefreshLayoutViews(page);
     }
 }
 

@@ -84,11 +84,8 @@ void MainController::CloseButtonClick()
         const std::size_t neighbour = index + 1 < state_.Pages.size() ? index + 1 : index - 1;
         next = TabRef{TabKind::Layout, state_.Pages[neighbour].layoutId};
     }
-    if (state_.ColorTargetLayoutId == layoutId) {
-        seams_.view.HideColorPopup();
-        state_.ColorTargetLayoutId = 0;
-        state_.ColorIndex = -1;
-    }
+    if (state_.ColorTargetLayoutId == layoutId)
+        HideColorPopup();
     seams_.view.RemovePageTab(layoutId);
     state_.Pages.erase(at);
     seams_.view.ActivateTab(next);
@@ -197,8 +194,7 @@ bool MainController::SaveLayoutFile(std::int32_t layoutId, const QString& path, 
 
     page->filePath = path;
     UpdateLayoutTabCaption(layoutId);
-    seams_.view.SetStatusText(PickUiText(Language(), file_texts::kSavedPrefix)
-                              + QFileInfo(path).fileName());
+    seams_.view.SetStatusText(PickUiText(Language(), file_texts::kSavedPrefix) + QFileInfo(path).fileName());
     if (registration == BundleRegistration::Register) {
         const QString file = seams_.session.RegisterBundleOutput(path, QStringLiteral("layout_save"));
         if (!state_.SuppressEventLog) {

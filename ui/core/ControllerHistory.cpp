@@ -22,7 +22,7 @@ void MainController::PushEditHistory(LayoutPage& page)
             page.editHistoryIndex = static_cast<std::int32_t>(history.size()) - 1;
         }
     }
-    ShowEditedPage(page);
+    RefreshLayoutViews(page);
 }
 
 void MainController::JumpEditHistory(LayoutPage& page, std::int32_t index)
@@ -39,7 +39,7 @@ void MainController::JumpEditHistory(LayoutPage& page, std::int32_t index)
     page.dragPane = -1;
     page.blockedReason.clear();
     StopSimulation(page, false);
-    ShowEditedPage(page);
+    RefreshLayoutViews(page);
 }
 
 namespace {

@@ -85,7 +85,8 @@ void MainController::MasterdataRowClick(std::int32_t recordIndex)
     BuildArmParameterPanel();
     seams_.session.LogUiOp(QStringLiteral("SelectMasterdataRow"),
                            QStringLiteral("{\"mode\":%1,\"index\":%2}").arg(ModeJson(mode)).arg(recordIndex),
-                           QStringLiteral("Select masterdata row"), ControlRef{ControlKind::MasterdataRoot}, nullptr);
+                           QStringLiteral("Select masterdata row"), ControlRef{ControlKind::MasterdataRoot},
+                           nullptr);
 }
 
 // Shows the record's stored values again in the boxes of one row or of the panel.
@@ -96,11 +97,11 @@ void MainController::RewriteMasterdataBoxes(ControlKind kind, MasterdataMode mod
         const MasterdataFieldSpec* spec = FindMasterdataField(field);
         if (!spec)
             continue;
-        const double value = mode == MasterdataMode::Arms
-                                 ? MasterdataFieldValue(state_.Masterdata.arms[static_cast<std::size_t>(record)],
-                                                        spec->field)
-                                 : MasterdataFieldValue(state_.Masterdata.molds[static_cast<std::size_t>(record)],
-                                                        spec->field);
+        const double value =
+            mode == MasterdataMode::Arms
+                ? MasterdataFieldValue(state_.Masterdata.arms[static_cast<std::size_t>(record)], spec->field)
+                : MasterdataFieldValue(state_.Masterdata.molds[static_cast<std::size_t>(record)],
+                                       spec->field);
         const ControlRef box{kind, 0, EncodeMasterdataBoxTag({mode, record, field})};
         if (seams_.view.ReadNumberBox(box))
             seams_.view.WriteNumberBox(box, MakeMasterdataBox(*spec, value, DisplayUnit()));
@@ -146,19 +147,23 @@ void MainController::MasterdataGridEditChange(const ControlRef& sender)
     seams_.view.RepaintMasterdataPreview();
     UpdateMasterdataToolbarStatus();
 
-    const double stored = mode == MasterdataMode::Arms ? MasterdataFieldValue(state_.Masterdata.arms[index], spec->field)
-                                                       : MasterdataFieldValue(state_.Masterdata.molds[index], spec->field);
-    const double shown = spec->length ? stored / static_cast<double>(DisplayUnit() == LengthUnit::Inch
-                                                                        ? kMicrometresPerInch
-                                                                        : kMicrometresPerMillimetre)
+    const double stored = mode == MasterdataMode::Arms
+                              ? MasterdataFieldValue(state_.Masterdata.arms[index], spec->field)
+                              : MasterdataFieldValue(state_.Masterdata.molds[index], spec->field);
+    const double shown = spec->length ? stored
+                                            / static_cast<double>(DisplayUnit() == LengthUnit::Inch
+                                                                      ? kMicrometresPerInch
+                                                                      : kMicrometresPerMillimetre)
                                       : stored;
-    const QString args = QStringLiteral("{\"mode\":%1,\"index\":%2,\"field\":%3,\"value\":%4}")
-                             .arg(ModeJson(mode))
-                             .arg(tag.record)
-                             .arg(tag.field)
-                             .arg(FormatFixedNumber(shown, spec->field == MasterdataField::MoldWeight ? 1 : 0));
-    seams_.session.LogUiOp(QStringLiteral("SetMasterdataValue"), args, QStringLiteral("Edit masterdata value"),
-                           ControlRef{ControlKind::MasterdataRoot}, nullptr);
+    const QString args =
+        QStringLiteral("{\"mode\":%1,\"index\":%2,\"field\":%3,\"value\":%4}")
+            .arg(ModeJson(mode))
+            .arg(tag.record)
+            .arg(tag.field)
+            .arg(FormatFixedNumber(shown, spec->field == MasterdataField::MoldWeight ? 1 : 0));
+    seams_.session.LogUiOp(QStringLiteral("SetMasterdataValue"), args,
+                           QStringLiteral("Edit masterdata value"), ControlRef{ControlKind::MasterdataRoot},
+                           nullptr);
 }
 
 void MainController::SaveMasterClick()
@@ -166,10 +171,12 @@ void MainController::SaveMasterClick()
     if (!state_.MasterdataDirty)
         return;
     const UiLanguage language = Language();
-    if (!state_.ReplayMode &&
-        seams_.dialogs.AskYesNo(T(language, "将当前模具和模盘/臂主数据写入工作簿。\r\n\r\n继续？",
-                                  "Write the current mold and spider/arm masterdata to the workbook.\r\n\r\n"
-                                  "Continue?")) != DialogAnswer::Yes)
+    if (!state_.ReplayMode
+        && seams_.dialogs.AskYesNo(
+               T(language, "将当前模具和模盘/臂主数据写入工作簿。\r\n\r\n继续？",
+                 "Write the current mold and spider/arm masterdata to the workbook.\r\n\r\n"
+                 "Continue?"))
+               != DialogAnswer::Yes)
         return;
 
     QString error;
@@ -181,9 +188,10 @@ void MainController::SaveMasterClick()
     }
     if (!WriteBackSpiderSpecs(state_.Masterdata, error)) {
         // The product sheet is already written: say so, and keep the edits marked unsaved.
-        const QString partly = T(language, "工作簿已部分更新：模具规格已写入，模盘/臂规格未写入。",
-                                 "The workbook is partly updated: the mold specs were written, the spider/arm "
-                                 "specs were not.");
+        const QString partly =
+            T(language, "工作簿已部分更新：模具规格已写入，模盘/臂规格未写入。",
+              "The workbook is partly updated: the mold specs were written, the spider/arm "
+              "specs were not.");
         seams_.dialogs.ShowMessage(error.isEmpty() ? partly : error + QStringLiteral("\r\n\r\n") + partly);
         UpdateMasterdataStatus();
         return;
@@ -197,7 +205,7 @@ void MainController::PreviewMouseDown(MouseButton button, float x, float y)
 {
     if (button != MouseButton::Left)
         return;
-    seams_.view.HideColorPopup();
+    HideColorPopup();
     state_.ColorTargetLayoutId = 0;
     state_.ColorIndex = -1;
     state_.PreviewDragActive = true;
@@ -211,8 +219,10 @@ void MainController::PreviewMouseMove(float x, float y)
 {
     if (!state_.PreviewDragActive)
         return;
-    state_.PreviewAngleH = state_.PreviewDragStartAngleH + (x - state_.PreviewDragStartX) * kPreviewDegreesPerPixel;
-    state_.PreviewAngleV = state_.PreviewDragStartAngleV - (y - state_.PreviewDragStartY) * kPreviewDegreesPerPixel;
+    state_.PreviewAngleH =
+        state_.PreviewDragStartAngleH + (x - state_.PreviewDragStartX) * kPreviewDegreesPerPixel;
+    state_.PreviewAngleV =
+        state_.PreviewDragStartAngleV - (y - state_.PreviewDragStartY) * kPreviewDegreesPerPixel;
     seams_.view.RepaintMasterdataPreview();
 }
 
@@ -221,14 +231,15 @@ void MainController::PreviewMouseUp()
     if (!state_.PreviewDragActive)
         return;
     state_.PreviewDragActive = false;
-    if (std::fabs(state_.PreviewAngleH - state_.PreviewDragStartAngleH) <= kPreviewDragThreshold &&
-        std::fabs(state_.PreviewAngleV - state_.PreviewDragStartAngleV) <= kPreviewDragThreshold)
+    if (std::fabs(state_.PreviewAngleH - state_.PreviewDragStartAngleH) <= kPreviewDragThreshold
+        && std::fabs(state_.PreviewAngleV - state_.PreviewDragStartAngleV) <= kPreviewDragThreshold)
         return;
     const QString args = QStringLiteral("{\"mode\":%1,\"angleH\":%2,\"angleV\":%3}")
                              .arg(ModeJson(GridModeValue()))
                              .arg(FormatFixedNumber(state_.PreviewAngleH, 1))
                              .arg(FormatFixedNumber(state_.PreviewAngleV, 1));
-    seams_.session.LogUiOp(QStringLiteral("SetMasterdataPreviewView"), args, QStringLiteral("Rotate masterdata preview"),
+    seams_.session.LogUiOp(QStringLiteral("SetMasterdataPreviewView"), args,
+                           QStringLiteral("Rotate masterdata preview"),
                            ControlRef{ControlKind::MasterdataRoot}, nullptr);
 }
 

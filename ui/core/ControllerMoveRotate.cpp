@@ -48,7 +48,7 @@ void MainController::RefuseSolvedEdit(LayoutPage& page, const LayoutResult& solv
 {
     page.blockedReason = solved.reason.isEmpty() ? PickUiText(Language(), fallback) : solved.reason;
     seams_.session.LogReplayNote(notePrefix + page.blockedReason);
-    ShowEditedPage(page);
+    RefreshLayoutViews(page);
 }
 
 PlacedMold MainController::TakeSolvedEdit(LayoutPage& page, LayoutResult solved, std::int32_t pane,
@@ -101,7 +101,7 @@ void MainController::MoveRectToOtherSpider(std::int32_t layoutId, std::int32_t t
     if (target == 1 && IsOffsetArm(*arm)) {
         page.blockedReason = PickUiText(Language(), kOffsetArmHasNoLower);
         seams_.session.LogReplayNote(QStringLiteral("Move to other arm blocked: ") + page.blockedReason);
-        ShowEditedPage(page);
+        RefreshLayoutViews(page);
         return;
     }
     std::vector<ManualMove> moves;

@@ -94,13 +94,13 @@ void MainController::Layout3dMouseDown(const ControlRef& sender, MouseButton but
 {
     if (button != MouseButton::Left)
         return;
-    seams_.view.HideColorPopup();
+    HideColorPopup();
     LayoutPage* page = FindOwningLayout(sender);
     if (!page)
         return;
     if (page->activeViewPane != static_cast<std::int32_t>(ViewPane::View3d)) {
         page->activeViewPane = static_cast<std::int32_t>(ViewPane::View3d);
-        ShowEditedPage(*page);
+        RefreshLayoutViews(*page);
     }
     page->cameraDragging = true;
     page->cameraStartX = x;
@@ -116,7 +116,7 @@ void MainController::Layout3dMouseMove(const ControlRef& sender, float x, float 
         return;
     page->viewAngleH = page->cameraStartAngleH + (x - page->cameraStartX) * kDegreesPerPixel;
     page->viewAngleV = page->cameraStartAngleV + (page->cameraStartY - y) * kDegreesPerPixel;
-    ShowEditedPage(*page);
+    RefreshLayoutViews(*page);
 }
 
 void MainController::Layout3dMouseUp(const ControlRef& sender, MouseButton button, float x, float y)
@@ -143,7 +143,7 @@ bool MainController::Layout3dMouseWheel(const ControlRef& sender, int wheelDelta
     page->activeViewPane = static_cast<std::int32_t>(ViewPane::View3d);
     const float zoom = page->viewZoom + (wheelDelta > 0 ? kZoomStep : -kZoomStep);
     page->viewZoom = std::clamp(zoom, kMinViewZoom, kMaxViewZoom);
-    ShowEditedPage(*page);
+    RefreshLayoutViews(*page);
     LogLayoutEvent(*page, QStringLiteral("Set3dView"), ViewArgs(*page), QStringLiteral("Adjust 3D zoom"),
                    false);
     return true;
@@ -164,7 +164,7 @@ void MainController::View3dEditChange(const ControlRef& sender)
     };
     take(ControlKind::ViewAngleHBox, page->viewAngleH);
     take(ControlKind::ViewAngleVBox, page->viewAngleV);
-    ShowEditedPage(*page);
+    RefreshLayoutViews(*page);
     LogLayoutEvent(*page, QStringLiteral("Set3dView"), ViewArgs(*page), QStringLiteral("Adjust 3D view"),
                    true);
 }
@@ -178,7 +178,7 @@ void MainController::Reset3dViewClick(const ControlRef& sender)
     page->viewAngleH = kDefaultViewAngleH;
     page->viewAngleV = kDefaultViewAngleV;
     page->viewZoom = kDefaultViewZoom;
-    ShowEditedPage(*page);
+    RefreshLayoutViews(*page);
     LogLayoutEvent(*page, QStringLiteral("Reset3dView"), IdArgs(*page), QStringLiteral("Reset 3D view"),
                    true);
 }
@@ -190,7 +190,7 @@ void MainController::PlaySimClick(const ControlRef& sender)
         return;
     page->simPlaying = true;
     UpdateAnimationTimer();
-    ShowEditedPage(*page);
+    RefreshLayoutViews(*page);
     LogLayoutEvent(*page, QStringLiteral("Play3dSim"), SpeedArgs(*page),
                    QStringLiteral("Start 3D simulation"), true);
 }
@@ -202,7 +202,7 @@ void MainController::PauseSimClick(const ControlRef& sender)
         return;
     page->simPlaying = false;
     UpdateAnimationTimer();
-    ShowEditedPage(*page);
+    RefreshLayoutViews(*page);
     LogLayoutEvent(*page, QStringLiteral("Pause3dSim"), IdArgs(*page), QStringLiteral("Pause 3D simulation"),
                    true);
 }
@@ -220,4 +220,52 @@ void MainController::StepSimClick(const ControlRef& sender)
                              .arg(Fixed(page->simMajorDeg, 1), Fixed(page->simMinorDeg, 1),
                                   Fixed(page->simMajorRpm, 1), Fixed(page->simMinorRpm, 1));
     LogLayoutEvent(*page, QStringLiteral("Step3dSim"), args, QStringLiteral("Step 3D simulation"), true);
+}
+
+void MainController::ToolbarView3dEditChange()
+{
+    if (state_.SuppressHandlers)
+        return;
+    LayoutPage* page = FindActiveLayoutPage();
+    if (!page)
+        return;
+    // The boxes allow -100000..100000; the angle is taken as typed, without wrapping.
+    const auto take = [this](ToolbarBox box, float& angle) {
+        const std::optional<NumberBoxModel> model = seams_.view.ReadNumberBox(
+            ControlRef{ControlKind::ToolbarBox, 0, static_cast<std::int32_t>(box), 0});
+        if (model && std::isfinite(static_cast<float>(model->value)))
+            angle = static_cast<float>(model->value);
+    };
+    take(ToolbarBox::AngleH, page->viewAngleH);
+    take(ToolbarBox::AngleV, page->viewAngleV);
+    UpdateSimLabel(*page);
+    seams_.view.ShowPage(*page);
+    seams_.view.RepaintPage(page->layoutId);
+    LogLayoutEvent(*page, QStringLiteral("Set3dView"), ViewArgs(*page), QStringLiteral("Adjust 3D view"),
+                   true);
+}
+
+void MainController::SimSpeedEditChange(const ControlRef& sender)
+{
+    (void)sender;  // both boxes are read: the page is the active tab's
+    if (state_.SuppressHandlers)
+        return;
+    LayoutPage* page = FindActiveLayoutPage();
+    if (!page)
+        return;
+    const auto take = [this](ToolbarBox box, float& rpm) {
+        const std::optional<NumberBoxModel> model = seams_.view.ReadNumberBox(
+            ControlRef{ControlKind::ToolbarBox, 0, static_cast<std::int32_t>(box), 0});
+        if (!model)
+            return;
+        const double value = model->value;
+        rpm = std::isfinite(value) ? static_cast<float>(std::clamp(value, 0.0, double{kMaxSimulationRpm}))
+                                   : 0.0f;
+    };
+    take(ToolbarBox::MajorRpm, page->simMajorRpm);
+    take(ToolbarBox::MinorRpm, page->simMinorRpm);
+    UpdateSimLabel(*page);  // the toolbar shows the stored speeds again
+    seams_.view.RepaintPage(page->layoutId);
+    LogLayoutEvent(*page, QStringLiteral("Set3dSimSpeed"), SpeedArgs(*page),
+                   QStringLiteral("Set 3D simulation speed"), false);
 }

@@ -36,7 +36,7 @@ void MainController::RefreshLayout(std::int32_t layoutId, SolveStep solve, Histo
     if (!found)
         return;
     LayoutPage& page = *found;  // no page is added or closed inside this call
-    seams_.view.HideColorPopup();
+    HideColorPopup();
     state_.ColorTargetLayoutId = 0;
     state_.ColorIndex = -1;
 

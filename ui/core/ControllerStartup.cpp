@@ -125,7 +125,7 @@ void MainController::AnimationTimerTick()
 
 void MainController::TabControlMainChange()
 {
-    seams_.view.HideColorPopup();
+    HideColorPopup();
     state_.ColorTargetLayoutId = 0;
     state_.ColorIndex = -1;
 

@@ -1,21 +1,25 @@
-// The page's status texts, the toolbar state and the request reset. The texts and the toolbar come
-// with the widgets of the layout tab; until then these show only what the core computes.
+// The page's status texts, the Edit Specs switch and the request reset.
 
 #include "ui/core/MainController.h"
 
-void MainController::UpdateToolBarState() {}
+void MainController::ApplyEditSpecsToggle()
+{
+    ApplyEditSpecsToggle(editSpecs_);
+}
 
-void MainController::ApplyEditSpecsToggle() {}
+void MainController::UpdateSpecOverrideNote(LayoutPage& page)
+{
+    page.view.status =
+        ComputePageStatus(page, PageSpecsDiffer(page, state_.Masterdata), Language(), DisplayUnit());
+}
 
 void MainController::RefreshPageTexts(LayoutPage& page, HistoryStep history)
 {
     (void)history;
     UpdateClearanceFrontier(page);
-    // The masterdata comparison joins with the layout files' spec check.
-    page.view.status = ComputePageStatus(page, false, Language(), DisplayUnit());
+    UpdateSpecOverrideNote(page);
     page.view.specsEditable = editSpecs_;
-    seams_.view.ShowPage(page);
-    seams_.view.RepaintPage(page.layoutId);
+    RefreshLayoutViews(page);
 }
 
 void MainController::ResetLayoutRequests(LayoutPage& page)
@@ -33,6 +37,7 @@ void MainController::ApplyEditSpecsToggle(bool editable)
     editSpecs_ = editable;
     for (LayoutPage& page : state_.Pages) {
         page.view.specsEditable = editable;
+        UpdateSpecOverrideNote(page);
         seams_.view.ShowPage(page);
     }
 }

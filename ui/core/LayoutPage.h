@@ -64,6 +64,21 @@ struct ArmInfoPanelState {
     bool operator==(const ArmInfoPanelState&) const = default;
 };
 
+// Enabled states of the page's edit and simulation buttons; the toolbar mirrors them.
+struct PageButtonStates {
+    bool undo = false;
+    bool redo = false;
+    bool rotate = false;
+    bool toUpper = false;
+    bool toLower = false;
+    bool reset3d = true;
+    bool play = true;
+    bool stop = false;
+    bool step = true;
+
+    bool operator==(const PageButtonStates&) const = default;
+};
+
 // What the page's controls show beyond the record's own values; filled by the controller, shown by
 // the view host.
 struct PageViewState {
@@ -74,6 +89,7 @@ struct PageViewState {
     ArmInfoPanelState armInfo;
     PageStatusView status;
     bool specsEditable = false;  // the what-if boxes show instead of their value labels
+    PageButtonStates buttons;
 
     bool operator==(const PageViewState&) const = default;
 };

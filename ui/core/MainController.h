@@ -8,6 +8,7 @@
 #include "app/Settings.h"
 #include "model/DisplayText.h"
 #include "model/Length.h"
+#include "ui/core/HeaderToolbar.h"
 #include "ui/core/LayoutFiles.h"
 #include "ui/core/LayoutPage.h"
 #include "ui/core/MainFormState.h"
@@ -146,8 +147,36 @@ public:
     void ShowArmInfoPanel(std::int32_t layoutId, const ControlRef& control, std::int32_t armIndex);
     void HideArmInfoPanel(std::int32_t layoutId);
 
-    // --- filled in by the toolbar, status and tab issues (ControllerStatus.cpp) ---
+    // --- the header toolbar and the page's button states (ControllerToolbar.cpp) ---
+    // Mirrors the active page's buttons, view and speeds on the toolbar (all off without a page).
     void UpdateToolBarState();
+    void ToolbarButtonClick(ToolbarTag tag);
+    // A page's To Upper (tag 5), To Lower (6) and Rotate (7) buttons: sender kind PageButton.
+    void LayoutTabButtonClick(const ControlRef& sender);
+    void EditSpecsToggleChange(bool checked);
+    // Enabled states of the page's edit buttons (may run a memorised probe solve), then the toolbar.
+    void UpdateViewLabel(LayoutPage& page);
+    // Enabled states of the page's simulation buttons, then the toolbar.
+    void UpdateSimLabel(LayoutPage& page);
+    // Button states, the page's controls and its panes after a change of pane, selection, history
+    // or simulation.
+    void RefreshLayoutViews(LayoutPage& page);
+    // The status header with the spec-override note as the page's molds compare with the masterdata.
+    void UpdateSpecOverrideNote(LayoutPage& page);
+
+    // --- mold colours (ControllerColours.cpp) ---
+    // A request swatch (ColorSwatch, index = mold): opens the popup, or closes it when it is open
+    // for that mold already.
+    void RequestSwatchClick(const ControlRef& sender);
+    void OpenColorPopup(std::int32_t layoutId, std::int32_t moldIndex);
+    void HideColorPopup();
+    // A popup swatch: gives the target mold palette colour `paletteIndex` and logs it.
+    void ColorSwatchClick(std::int32_t paletteIndex);
+    bool SetLayoutMoldColor(std::int32_t layoutId, std::int32_t moldIndex, std::int32_t colour,
+                            QString& error);
+    void RefreshAllMoldColors();
+
+    // --- status texts (ControllerStatus.cpp) ---
     // Shows every page's what-if boxes or value labels as the Edit Specs check says.
     void ApplyEditSpecsToggle();
     // The page's status texts and views after a refresh, in their order.
@@ -227,6 +256,9 @@ public:
     // Returns whether the wheel event was handled.
     bool Layout3dMouseWheel(const ControlRef& sender, int wheelDelta);
     void View3dEditChange(const ControlRef& sender);
+    // The toolbar's angle boxes and speed boxes, on the page of the active tab.
+    void ToolbarView3dEditChange();
+    void SimSpeedEditChange(const ControlRef& sender);
     void Reset3dViewClick(const ControlRef& sender);
     void PlaySimClick(const ControlRef& sender);
     void PauseSimClick(const ControlRef& sender);
@@ -250,15 +282,14 @@ private:
                                              std::vector<std::size_t>* probedRows) const;
     void RefillRequestTable(const LayoutPage& page);
     void RefillRequestLabels(const LayoutPage& page);
-    // Shows a hand edit's page state and repaints its panes.
-    void ShowEditedPage(const LayoutPage& page);
+    void RefreshColorPopup();
     // A move or turn's solve that left copies out: its reason (or `fallback`) is kept and noted.
     void RefuseSolvedEdit(LayoutPage& page, const LayoutResult& solved, const UiTextPair& fallback,
                           const QString& notePrefix);
     // Takes a move or turn's solve, selects the copy of from's mold nearest to it in `pane` and
     // records the edit; returns that copy, or `fallback` when the pane holds none.
-    PlacedMold TakeSolvedEdit(LayoutPage& page, LayoutResult solved, std::int32_t pane, const PlacedMold& from,
-                              const PlacedMold& fallback);
+    PlacedMold TakeSolvedEdit(LayoutPage& page, LayoutResult solved, std::int32_t pane,
+                              const PlacedMold& from, const PlacedMold& fallback);
 
     ControllerSeams seams_;
     const AppProfile& profile_;

@@ -20,12 +20,14 @@
 #include <span>
 #include <vector>
 
+struct ColorPopupView;
 struct LayoutPage;
 struct MainFormState;
 struct MasterdataGridView;
 struct MasterdataPanelView;
 struct MasterdataStatusView;
 struct SettingsTabView;
+struct ToolbarView;
 
 // What kind of control a handler's sender is. A control is named by value (ControlRef), never by
 // address, so a test and a replay can name it too.
@@ -140,6 +142,11 @@ public:
     virtual QSize PageRootSize(std::int32_t layoutId) const = 0;
 
     virtual void HideColorPopup() = 0;
+    // Shows the colour popup in the view's page root at its position (moved there when it sat in
+    // another page).
+    virtual void ShowColorPopup(const ColorPopupView&) {}
+    // The toolbar's enabled states, looks and box values for the active tab.
+    virtual void ShowToolBar(const ToolbarView&) {}
     virtual void SetAnimationTimerActive(bool active) = 0;
 
     // Runs the call once the current handler has returned to the event loop.

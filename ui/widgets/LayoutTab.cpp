@@ -60,16 +60,21 @@ QString Css(std::uint32_t argb)
 }
 
 // A frame drawn as a rounded rectangle; the object name keeps the style off its children.
+void StyleFrame(QFrame* frame, std::uint32_t fill, std::uint32_t stroke, int radius, int strokeWidth = 1)
+{
+    frame->setStyleSheet(QStringLiteral("QFrame#%1{background:%2;border:%3px solid %4;border-radius:%5px;}")
+                             .arg(frame->objectName(), Css(fill))
+                             .arg(strokeWidth)
+                             .arg(Css(stroke))
+                             .arg(radius));
+}
+
 QFrame* MakeFrame(QWidget* parent, const QString& name, std::uint32_t fill, std::uint32_t stroke, int radius,
                   int strokeWidth = 1)
 {
     auto* frame = new QFrame(parent);
     frame->setObjectName(name);
-    frame->setStyleSheet(QStringLiteral("QFrame#%1{background:%2;border:%3px solid %4;border-radius:%5px;}")
-                             .arg(name, Css(fill))
-                             .arg(strokeWidth)
-                             .arg(Css(stroke))
-                             .arg(radius));
+    StyleFrame(frame, fill, stroke, radius, strokeWidth);
     return frame;
 }
 
@@ -105,6 +110,16 @@ NumberBox* MakeBox(QWidget* parent)
     box->setAlignment(Qt::AlignCenter);
     box->setFrame(false);
     return box;
+}
+
+MouseButton ButtonOf(Qt::MouseButton button)
+{
+    switch (button) {
+    case Qt::LeftButton: return MouseButton::Left;
+    case Qt::RightButton: return MouseButton::Right;
+    case Qt::MiddleButton: return MouseButton::Middle;
+    default: return MouseButton::Other;
+    }
 }
 
 void PaintMessage(QPainter& painter, QSize size, const QString& text)
@@ -251,19 +266,21 @@ void LayoutTab::BuildControls()
     riserBar_->hide();
     armLayout->addWidget(riserBar_);
 
+    // Caption above a full-width combo: the alternatives' texts are long ("Target 0 mm  0/0  strict
+    // clearance") and the arm card is narrow.
     auto* clearanceRow = MakeFrame(armCard_, QStringLiteral("clearanceRow"), 0xFFFFF7ED, 0xFFF59E0B, 6);
-    clearanceRow->setFixedHeight(34);
-    auto* clearanceLayout = new QHBoxLayout(clearanceRow);
-    clearanceLayout->setContentsMargins(10, 5, 10, 5);
+    clearanceRow->setFixedHeight(58);
+    auto* clearanceLayout = new QVBoxLayout(clearanceRow);
+    clearanceLayout->setContentsMargins(10, 3, 10, 5);
+    clearanceLayout->setSpacing(2);
     auto* clearanceLabel =
-        MakeLabel(clearanceRow, PickUiText(language, kClearanceCaption),
-                  language == UiLanguage::Chinese ? 92 - 16 : 118 - 16, Qt::AlignLeft | Qt::AlignVCenter);
+        MakeLabel(clearanceRow, PickUiText(language, kClearanceCaption), 0, Qt::AlignLeft | Qt::AlignVCenter);
     ClearanceCombo = new QComboBox(clearanceRow);
     ClearanceCombo->setObjectName(QStringLiteral("clearanceCombo"));
     ClearanceCombo->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
     ClearanceCombo->setMinimumContentsLength(8);
     clearanceLayout->addWidget(clearanceLabel);
-    clearanceLayout->addWidget(ClearanceCombo, 1);
+    clearanceLayout->addWidget(ClearanceCombo);
     armLayout->addWidget(clearanceRow);
     QObject::connect(ClearanceCombo, &QComboBox::currentIndexChanged, this,
                      [this] { controller_.ClearanceComboChange(Ref(ControlKind::ClearanceCombo)); });
@@ -305,6 +322,7 @@ void LayoutTab::BuildControls()
     UpperPane->Paint = [this](QPainter& p, QSize s) { PaintPane2d(p, s, 0); };
     LowerPane->Paint = [this](QPainter& p, QSize s) { PaintPane2d(p, s, 1); };
     View3dPane->Paint = [this](QPainter& p, QSize s) { PaintPane3d(p, s); };
+    WirePaneMouse();
 }
 
 void LayoutTab::RebuildLists(const LayoutPage& page)
@@ -373,6 +391,9 @@ void LayoutTab::BuildRequestTable(const LayoutPage& page)
             const std::uint32_t base = MoldBaseColour(page.molds, i);
             const std::uint32_t outline = GetMoldDisplayColor(page.molds, i);
             QFrame* swatch = MakeFrame(row, QStringLiteral("swatch%1").arg(i), 0xFF000000 | base, outline, 2);
+            r.swatch = swatch;
+            r.swatchFill = 0xFF000000 | base;
+            r.swatchStroke = outline;
             swatch->setFixedSize(10, 14);
             swatch->setCursor(Qt::PointingHandCursor);
             swatch->installEventFilter(this);
@@ -380,8 +401,10 @@ void LayoutTab::BuildRequestTable(const LayoutPage& page)
             l->addWidget(swatch);
 
             QLabel* name = MakeLabel(row, mold.name, 0, Qt::AlignLeft | Qt::AlignVCenter);
+            row->setToolTip(mold.name);  // the name column is short on narrow windows
             name->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
             SetTextColour(name, outline);
+            r.name = name;
             l->addWidget(name, 1);
 
             const auto addBox = [&](ControlKind box, ControlKind label, int width) {
@@ -391,8 +414,15 @@ void LayoutTab::BuildRequestTable(const LayoutPage& page)
                 editor->setObjectName(QStringLiteral("specBox%1_%2").arg(i).arg(static_cast<int>(box)));
                 auto* value = MakeLabel(cell, {}, 0);
                 SetTextColour(value, kValueLabelColour);
+                if (unit == LengthUnit::Inch) {
+                    // Five decimals must fit the inch column apart from their neighbours.
+                    QFont small = value->font();
+                    small.setPointSizeF(small.pointSizeF() * 0.82);
+                    value->setFont(small);
+                    editor->setFont(small);
+                }
                 auto* stack = new QHBoxLayout(cell);
-                stack->setContentsMargins(0, 0, 0, 0);
+                stack->setContentsMargins(0, 0, 2, 0);
                 stack->addWidget(editor);
                 stack->addWidget(value);
                 editor->hide();  // shown while specs are editable
@@ -504,6 +534,7 @@ void LayoutTab::ShowPage(const LayoutPage& page)
     riserBarVisible_ = status.riserNoteVisible;
     riserBar_->setVisible(riserBarVisible_);
     RiserLabel->setText(status.riserNote);
+    riserBar_->setToolTip(status.riserNote);  // the arm card is narrow for the whole riser list
 
     {
         const QSignalBlocker block(ClearanceCombo);
@@ -516,6 +547,7 @@ void LayoutTab::ShowPage(const LayoutPage& page)
         }
         ClearanceCombo->setCurrentIndex(page.view.clearanceIndex);
         ClearanceCombo->setEnabled(page.view.clearanceEnabled);
+        ClearanceCombo->setToolTip(ClearanceCombo->currentText());
     }
 
     for (std::size_t i = 0; i < rows_.size() && i < page.view.rowMarks.size(); ++i) {
@@ -528,6 +560,19 @@ void LayoutTab::ShowPage(const LayoutPage& page)
         r.needFrame->setStyleSheet(
             QStringLiteral("QFrame#%1{background:%2;border:1px solid %3;border-radius:2px;}")
                 .arg(r.needFrame->objectName(), Css(mark.needFill), Css(mark.needStroke)));
+    }
+
+    for (std::size_t i = 0; i < rows_.size() && i < page.molds.size(); ++i) {
+        MoldRow& r = rows_[i];
+        const std::uint32_t fill = 0xFF000000 | MoldBaseColour(page.molds, static_cast<std::int32_t>(i));
+        const std::uint32_t stroke = GetMoldDisplayColor(page.molds, static_cast<std::int32_t>(i));
+        if (!r.swatch || (fill == r.swatchFill && stroke == r.swatchStroke))
+            continue;
+        r.swatchFill = fill;
+        r.swatchStroke = stroke;
+        StyleFrame(r.swatch, fill, stroke, 2);
+        if (r.name)
+            SetTextColour(r.name, stroke);
     }
 
     for (MoldRow& r : rows_) {
@@ -690,6 +735,41 @@ std::int32_t LayoutTab::ItemIndex(const ControlRef& control) const
     if (control.kind == ControlKind::ClearanceCombo)
         return ClearanceCombo->currentIndex();
     return -1;
+}
+
+void LayoutTab::WirePaneMouse()
+{
+    // Pixels local to the pane go to the controller; it reads the pane's size from the host.
+    const auto x = [](const QSinglePointEvent* e) { return static_cast<float>(e->position().x()); };
+    const auto y = [](const QSinglePointEvent* e) { return static_cast<float>(e->position().y()); };
+    for (PaneBox* pane : {UpperPane, LowerPane}) {
+        const ControlRef ref = Ref(pane == UpperPane ? ControlKind::UpperPane : ControlKind::LowerPane);
+        pane->MouseDown = [this, ref, x, y](QMouseEvent* e) {
+            controller_.Layout2dMouseDown(ref, ButtonOf(e->button()), x(e), y(e));
+        };
+        pane->MouseMove = [this, ref, x, y](QMouseEvent* e) {
+            controller_.Layout2dMouseMove(ref, x(e), y(e));
+        };
+        pane->MouseUp = [this, ref, x, y](QMouseEvent* e) {
+            controller_.Layout2dMouseUp(ref, ButtonOf(e->button()), x(e), y(e));
+        };
+    }
+    const ControlRef view3d = Ref(ControlKind::View3dPane);
+    View3dPane->MouseDown = [this, view3d, x, y](QMouseEvent* e) {
+        controller_.Layout3dMouseDown(view3d, ButtonOf(e->button()), x(e), y(e));
+    };
+    View3dPane->MouseMove = [this, view3d, x, y](QMouseEvent* e) {
+        controller_.Layout3dMouseMove(view3d, x(e), y(e));
+    };
+    View3dPane->MouseUp = [this, view3d, x, y](QMouseEvent* e) {
+        controller_.Layout3dMouseUp(view3d, ButtonOf(e->button()), x(e), y(e));
+    };
+    View3dPane->MouseWheel = [this, view3d](QWheelEvent* e) {
+        if (controller_.Layout3dMouseWheel(view3d, e->angleDelta().y()))
+            e->accept();
+        else
+            e->ignore();
+    };
 }
 
 void LayoutTab::PaintPane2d(QPainter& painter, QSize size, std::int32_t pane) const

@@ -86,6 +86,10 @@ private:
         NumberBox* quantity = nullptr;
         QFrame* needFrame = nullptr;
         QLabel* load = nullptr;
+        QLabel* name = nullptr;
+        QFrame* swatch = nullptr;
+        std::uint32_t swatchFill = 0;  // as shown, so a refresh restyles only what changed
+        std::uint32_t swatchStroke = 0;
         std::map<ControlKind, NumberBox*> boxes;  // what-if boxes
         std::map<ControlKind, QLabel*> labels;  // their value labels
     };
@@ -94,6 +98,7 @@ private:
     void BuildRequestTable(const LayoutPage& page);
     void BuildArmGroups(const LayoutPage& page);
     void Arrange();
+    void WirePaneMouse();
     void PaintPane2d(QPainter& painter, QSize size, std::int32_t pane) const;
     void PaintPane3d(QPainter& painter, QSize size) const;
     ControlRef Ref(ControlKind kind, std::int32_t index = 0) const;

@@ -11,17 +11,36 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QLabel>
+#include <QPainter>
 #include <QShowEvent>
 #include <QSizePolicy>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTimer>
 #include <QToolBar>
+#include <QHBoxLayout>
 #include <QVBoxLayout>
 
 namespace {
 
 constexpr int kAnimationIntervalMs = 33;
+
+// The toolbar's status label: a text longer than the room left is cut at its start with an
+// ellipsis, so its end (the counts) stays readable; the tooltip holds it whole.
+class StatusLabel : public QLabel {
+public:
+    using QLabel::QLabel;
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter painter(this);
+        const QRect area = contentsRect();
+        painter.setPen(palette().color(QPalette::WindowText));
+        painter.drawText(area, static_cast<int>(alignment()),
+                         fontMetrics().elidedText(text(), Qt::ElideLeft, area.width()));
+    }
+};
 
 }  // namespace
 
@@ -39,11 +58,18 @@ THvMainForm::THvMainForm(MainFormSetup setup, QWidget* parent) : QMainWindow(par
     HeaderToolBar->setFixedHeight(32);
     addToolBar(Qt::TopToolBarArea, HeaderToolBar);
 
-    ToolBarLabel = new QLabel(QStringLiteral("Halvorsett"), HeaderToolBar);
+    // The status label fills what the command strip leaves; its host asks for no width of its own,
+    // so a long status never pushes commands into the toolbar's overflow menu.
+    auto* statusHost = new QWidget(HeaderToolBar);
+    statusHost->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    auto* statusLayout = new QHBoxLayout(statusHost);
+    statusLayout->setContentsMargins(0, 0, 0, 0);
+    ToolBarLabel = new StatusLabel(QStringLiteral("Halvorsett"), statusHost);
     ToolBarLabel->setObjectName(QStringLiteral("ToolBarLabel"));
     ToolBarLabel->setAlignment(Qt::AlignCenter);
-    ToolBarLabel->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
-    HeaderToolBar->addWidget(ToolBarLabel);
+    ToolBarLabel->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    statusLayout->addWidget(ToolBarLabel);
+    toolBarLabelAction_ = HeaderToolBar->addWidget(statusHost);
 
     TabControlMain = new QTabWidget(this);
     TabControlMain->setObjectName(QStringLiteral("TabControlMain"));
@@ -84,6 +110,7 @@ void THvMainForm::SetWindowCaption(const QString& caption)
 void THvMainForm::SetStatusText(const QString& text)
 {
     ToolBarLabel->setText(text);
+    ToolBarLabel->setToolTip(text);
 }
 
 void THvMainForm::BuildStartupControls(StartupControls part)
@@ -92,13 +119,22 @@ void THvMainForm::BuildStartupControls(StartupControls part)
     case StartupControls::ButtonStyles: RegisterButtonStyles(this); break;
     case StartupControls::SettingsTab: BuildSettingsTab(); break;
     case StartupControls::MasterdataTabs: BuildMasterdataTabs(); break;
-    default: break;  // the toolbar's commands and the colour popup join here
+    case StartupControls::HeaderToolBar: BuildHeaderToolBar(); break;
+    case StartupControls::ColorPopup: BuildColorPopup(); break;
     }
 }
 
 void THvMainForm::AddPageTab(const LayoutPage& page)
 {
     auto* root = new LayoutTab(*controller_, page);
+    const std::int32_t layoutId = page.layoutId;
+    root->SwatchClicked = [this, layoutId](std::int32_t moldIndex) {
+        controller_->RequestSwatchClick(ControlRef{ControlKind::ColorSwatch, layoutId, moldIndex, 0});
+    };
+    root->Resized = [this, root] {
+        if (colorPopup_ && colorPopup_->parentWidget() == root && colorPopup_->isVisible())
+            controller_->HideColorPopup();
+    };
     pageRoots_[page.layoutId] = root;
     TabControlMain->addTab(root, page.layoutName);
     TabControlMain->tabBar()->setTabTextColor(TabControlMain->indexOf(root), QColor::fromRgba(0xFF1D4E6B));
@@ -110,6 +146,7 @@ void THvMainForm::RemovePageTab(std::int32_t layoutId)
     if (!root)
         return;
     pageRoots_.erase(layoutId);
+    ReleaseColorPopup(root);  // the popup outlives every page
     TabControlMain->removeTab(TabControlMain->indexOf(root));
     root->deleteLater();
 }
@@ -163,6 +200,8 @@ void THvMainForm::RepaintPage(std::int32_t layoutId)
 
 NumberBox* THvMainForm::FindNumberBox(const ControlRef& control) const
 {
+    if (control.kind == ControlKind::ToolbarBox)
+        return ToolbarNumberBox(static_cast<ToolbarBox>(control.index));
     if (NumberBox* box = EditorBox(control))
         return box;
     const LayoutTab* tab = PageRoot(control.layoutId);
@@ -214,8 +253,6 @@ QSize THvMainForm::PageRootSize(std::int32_t layoutId) const
     const QWidget* root = PageRoot(layoutId);
     return root ? root->size() : QSize();
 }
-
-void THvMainForm::HideColorPopup() {}
 
 void THvMainForm::SetAnimationTimerActive(bool active)
 {

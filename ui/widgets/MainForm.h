@@ -5,16 +5,22 @@
 #include "ui/core/MainController.h"
 #include "ui/core/PageSolver.h"
 #include "ui/core/QuietSeams.h"
+#include "ui/widgets/ColorPopupWidget.h"
 #include "ui/widgets/QtDialogs.h"
 #include "ui/widgets/WorkbookLayoutStore.h"
 
 #include <QMainWindow>
+#include <QPointer>
 
+#include <array>
 #include <functional>
 #include <map>
 #include <memory>
 
+class HvButton;
 class LayoutTab;
+class QAction;
+class QCheckBox;
 class MasterdataEditor;
 class NumberBox;
 class QLabel;
@@ -47,6 +53,8 @@ public:
     LayoutTab* PageTab(std::int32_t layoutId) const { return PageRoot(layoutId); }
 
     QToolBar* HeaderToolBar = nullptr;
+    QWidget* ToolbarStrip = nullptr;
+    QCheckBox* EditSpecsCheck = nullptr;
     QLabel* ToolBarLabel = nullptr;
     QTabWidget* TabControlMain = nullptr;
     QTimer* AnimationTimer = nullptr;
@@ -86,6 +94,15 @@ public:
     void ShowUnitSwitch(bool useInches) override;
     void SetSettingsStatus(const QString& text) override;
 
+    void ShowColorPopup(const ColorPopupView& view) override;
+    void ShowToolBar(const ToolbarView& view) override;
+
+    // The toolbar's controls (null until built) and the colour popup.
+    HvButton* ToolbarButton(ToolbarTag tag) const;
+    HvButton* ToolbarFileButton(ToolbarFileCommand command) const;
+    NumberBox* ToolbarNumberBox(ToolbarBox box) const;
+    ColorPopupWidget* ColorPopup() const { return colorPopup_; }
+
     // The masterdata editor and the settings tab (null until built).
     MasterdataEditor* MasterdataEditorWidget() const { return masterdataEditor_; }
     SettingsTabWidget* SettingsTab() const { return settingsTab_; }
@@ -97,6 +114,11 @@ private:
     LayoutTab* PageRoot(std::int32_t layoutId) const;
     QWidget* FindControl(const ControlRef& control) const;
     NumberBox* FindNumberBox(const ControlRef& control) const;
+    // The toolbar and the colour popup (MainFormToolbar.cpp).
+    void BuildHeaderToolBar();
+    void BuildColorPopup();
+    // Hides the popup and gives it back to the form when it sits in `root`.
+    void ReleaseColorPopup(QWidget* root);
     // The settings and masterdata tabs (MainFormEditors.cpp).
     void BuildSettingsTab();
     void BuildMasterdataTabs();
@@ -112,6 +134,11 @@ private:
     SolverPageSolver solver_;
     WorkbookLayoutStore workbooks_;
     std::unique_ptr<MainController> controller_;
+    QAction* toolBarLabelAction_ = nullptr;
+    std::map<ToolbarTag, HvButton*> toolbarButtons_;
+    std::map<ToolbarFileCommand, HvButton*> fileButtons_;
+    std::array<NumberBox*, kToolbarBoxCount> toolbarBoxes_{};
+    QPointer<ColorPopupWidget> colorPopup_;  // parented to a page root while shown there
     std::map<std::int32_t, LayoutTab*> pageRoots_;  // owned by TabControlMain
     QWidget* settingsPage_ = nullptr;  // owned by TabControlMain
     SettingsTabWidget* settingsTab_ = nullptr;

@@ -3,12 +3,22 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 namespace {
 
 void Select(EditRig& rig, std::int32_t pane, std::int32_t index)
 {
     rig.P().activeViewPane = pane;
     rig.P().selectedRectIndex = index;
+}
+
+// How often the solver saw this input; the refresh after an edit probes the new state's moves, so
+// a test counts the solves of its own input.
+std::size_t SolvesOf(const std::vector<ScriptedPageSolver::Call>& calls, const PageSolveInput& input)
+{
+    return static_cast<std::size_t>(std::count_if(
+        calls.begin(), calls.end(), [&](const ScriptedPageSolver::Call& c) { return c.input == input; }));
 }
 
 // Tank A moved from the upper spider onto the lower one, right of Tank B.
@@ -44,7 +54,8 @@ TEST(ControllerMoveRotate, MoveToTheLowerSpiderTakesTheSolveAndFollowsTheCopy)
     rig.controller.MoveRectToOtherSpider(EditRig::kId, 1);
 
     const std::vector<ScriptedPageSolver::Call> calls = rig.solver.Calls();
-    ASSERT_EQ(calls.size(), 1u);  // the probe's answer is reused by the move
+    ASSERT_FALSE(calls.empty());
+    EXPECT_EQ(SolvesOf(calls, calls[0].input), 1u);  // the probe's answer is reused by the move
     EXPECT_EQ(calls[0].kind, PageSolveKind::ManualMoves);
     EXPECT_FALSE(calls[0].input.manualMoves.empty());
     const LayoutPage& page = rig.P();
@@ -147,7 +158,7 @@ TEST(ControllerMoveRotate, AMoveOnARelaxedAlternativeSolvesAtItsClearance)
     rig.P().chosenAlternative = 1;
     Select(rig, 0, 0);
     rig.controller.MoveRectToOtherSpider(EditRig::kId, 1);
-    ASSERT_EQ(rig.solver.Calls().size(), 1u);
+    ASSERT_FALSE(rig.solver.Calls().empty());
     EXPECT_EQ(rig.solver.Calls()[0].input.options.clearanceMin, 150000);
     EXPECT_EQ(rig.solver.Calls()[0].input.options.clearanceTarget, 150000);
 }
@@ -163,7 +174,10 @@ TEST(ControllerMoveRotate, ARoundCopyTurnsInPlace)
     EXPECT_TRUE(turned.rotated);
     EXPECT_EQ(turned.x, 500000);
     EXPECT_EQ(turned.width, 700000);
-    EXPECT_TRUE(rig.solver.Calls().empty());
+    // No repack: the only solves are the button probes of moving the turned copy down.
+    for (const ScriptedPageSolver::Call& call : rig.solver.Calls())
+        for (const ManualMove& move : call.input.manualMoves)
+            EXPECT_FALSE(move.moldIndex == 2 && move.upperSpider);
     EXPECT_EQ(rig.P().editHistory.size(), 2u);
     ASSERT_EQ(rig.session.steps.size(), 1u);
     EXPECT_EQ(rig.session.steps[0].op, QStringLiteral("RotateRect"));
@@ -194,7 +208,8 @@ TEST(ControllerMoveRotate, ATurnThatDoesNotFitIsRepackedAroundThePinnedCopy)
     rig.P().simPlaying = true;
     rig.controller.RotateSelectedRect(EditRig::kId);
 
-    ASSERT_EQ(rig.solver.Calls().size(), 1u);
+    ASSERT_FALSE(rig.solver.Calls().empty());
+    EXPECT_EQ(SolvesOf(rig.solver.Calls(), rig.solver.Calls()[0].input), 1u);
     EXPECT_EQ(rig.solver.Calls()[0].kind, PageSolveKind::ManualMoves);
     const LayoutPage& page = rig.P();
     EXPECT_EQ(page.selectedRectIndex, 1);  // the copy of Tank A nearest to where it stood

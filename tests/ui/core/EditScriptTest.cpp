@@ -180,7 +180,11 @@ TEST(EditScript, TheSmokeScriptEndsInItsExpectedState)
     // Each operation logged itself under the op that replays it.
     EXPECT_EQ(rig.Ops(), ops);
     EXPECT_TRUE(rig.session.notes.isEmpty());
-    EXPECT_EQ(rig.solver.Calls().size(), 1u);
+    // Every solve has an input of its own: probes and edits share the memorised answers.
+    const std::vector<ScriptedPageSolver::Call> calls = rig.solver.Calls();
+    for (std::size_t i = 0; i < calls.size(); ++i)
+        for (std::size_t j = i + 1; j < calls.size(); ++j)
+            EXPECT_FALSE(calls[i].input == calls[j].input) << i << " " << j;
 
     const LayoutPage& page = rig.P();
     ASSERT_EQ(page.editHistory.size(), 4u);  // solve, turn, move across, drag

@@ -3,6 +3,7 @@
 // control values from plain models, scripted dialogs, a capturing session log, a fake clock and a
 // scripted page solver.
 
+#include "ui/core/ColorPopup.h"
 #include "ui/core/LayoutPage.h"
 #include "ui/core/MainController.h"
 #include "ui/core/MasterdataViews.h"
@@ -46,6 +47,8 @@ public:
     QSize rootSize{1200, 800};
     bool timerActive = false;
     int colourPopupHides = 0;
+    std::optional<ColorPopupView> colourPopup;  // while shown
+    ToolbarView toolbar;  // as last shown
     std::vector<std::function<void()>> posted;
     // Called after the active tab changed, as the Qt tab control's change signal does.
     std::function<void()> onTabChanged;
@@ -73,7 +76,13 @@ public:
     std::int32_t ReadItemIndex(const ControlRef& control) const override;
     QRect ControlRect(const ControlRef& control) const override;
     QSize PageRootSize(std::int32_t) const override { return rootSize; }
-    void HideColorPopup() override { ++colourPopupHides; }
+    void HideColorPopup() override
+    {
+        ++colourPopupHides;
+        colourPopup.reset();
+    }
+    void ShowColorPopup(const ColorPopupView& view) override { colourPopup = view; }
+    void ShowToolBar(const ToolbarView& view) override { toolbar = view; }
     void SetAnimationTimerActive(bool active) override { timerActive = active; }
     void PostToEventLoop(std::function<void()> call) override { posted.push_back(std::move(call)); }
     QByteArray GrabControlPng(const ControlRef&) override { return {}; }

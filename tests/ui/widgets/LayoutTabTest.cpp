@@ -3,11 +3,17 @@
 #include "ui/widgets/LayoutTab.h"
 #include "ui/widgets/MainForm.h"
 #include "ui/widgets/NumberBox.h"
+#include "ui/widgets/HvButton.h"
+#include "model/MoldPalette.h"
+#include "model/ViewLimits.h"
+#include "ui/core/PaneEdit.h"
 
 #include "model/ArmGeometry.h"
 #include "tests/ui/support/UiTestDoubles.h"
 
 #include <QApplication>
+#include <QCheckBox>
+#include <QWheelEvent>
 #include <QComboBox>
 #include <QDir>
 #include <QLabel>
@@ -193,7 +199,9 @@ TEST(LayoutTab, AWhatIfSizeEditLogsSetMoldSpecOnce)
 {
     SampleWindow w;
     LayoutTab& tab = w.Tab();
-    w.form->Controller().ApplyEditSpecsToggle(true);
+    ASSERT_NE(w.form->EditSpecsCheck, nullptr);
+    w.form->EditSpecsCheck->click();  // the toolbar's Edit Specs switch
+    QApplication::processEvents();
     NumberBox* length = tab.FindNumberBox(Box(ControlKind::HeightBox, 0));
     ASSERT_TRUE(length->isVisible());
     ASSERT_NE(length, nullptr);
@@ -228,4 +236,127 @@ TEST(LayoutTab, ScreenshotsInChineseAndInches)
         EXPECT_TRUE(tab.ControlText(Box(ControlKind::LengthBox, 0)).contains(QLatin1Char('.')));
         w.Shot(QStringLiteral("layout-en-inch-straight"));
     }
+}
+
+TEST(LayoutTab, ToolbarWidthsInEnglishAndChineseAndItsStateWithoutAPage)
+{
+    struct Case {
+        std::uint8_t language;
+        int newWidth;
+        int toUpperWidth;
+        int reloadWidth;
+    };
+    for (const Case c : {Case{0, 38, 67, 56}, Case{1, 39, 52, 64}}) {
+        SampleWindow w(c.language);
+        const UiLanguage language = c.language ? UiLanguage::Chinese : UiLanguage::English;
+        ASSERT_NE(w.form->ToolbarStrip, nullptr);
+        EXPECT_EQ(w.form->ToolbarStrip->width(), BuildToolbarLayout(language).stripWidth + 8);
+        EXPECT_EQ(w.form->ToolbarFileButton(ToolbarFileCommand::New)->width(), c.newWidth);
+        EXPECT_EQ(w.form->ToolbarButton(ToolbarTag::ToUpper)->width(), c.toUpperWidth);
+        EXPECT_EQ(w.form->ToolbarButton(ToolbarTag::Reload)->width(), c.reloadWidth);
+        EXPECT_TRUE(w.form->ToolbarButton(ToolbarTag::Sim)->isEnabled());
+        EXPECT_FALSE(w.form->ToolbarButton(ToolbarTag::Undo)->isEnabled());
+        EXPECT_FALSE(w.form->ToolbarButton(ToolbarTag::Reload)->isEnabled());
+
+        // The settings tab: page commands and boxes off, file commands on, boxes at their defaults.
+        w.form->TabControlMain->setCurrentIndex(0);
+        QApplication::processEvents();
+        EXPECT_FALSE(w.form->ToolbarButton(ToolbarTag::Sim)->isEnabled());
+        EXPECT_FALSE(w.form->EditSpecsCheck->isEnabled());
+        EXPECT_FALSE(w.form->ToolbarNumberBox(ToolbarBox::AngleH)->isEnabled());
+        EXPECT_EQ(w.form->ToolbarNumberBox(ToolbarBox::MajorRpm)->text(), QStringLiteral("4"));
+        EXPECT_TRUE(w.form->ToolbarFileButton(ToolbarFileCommand::Open)->isEnabled());
+    }
+}
+
+TEST(LayoutTab, TheSwatchPopupPicksAFreeColourAndSurvivesClosingItsPage)
+{
+    SampleWindow w;
+    LayoutTab& tab = w.Tab();
+    ASSERT_GE(tab.ColorSwatches.size(), 2u);
+    QTest::mouseClick(tab.ColorSwatches[1], Qt::LeftButton);
+    QApplication::processEvents();
+    ColorPopupWidget* popup = w.form->ColorPopup();
+    ASSERT_NE(popup, nullptr);
+    ASSERT_TRUE(popup->isVisible());
+    EXPECT_EQ(popup->parentWidget(), &tab);
+    EXPECT_TRUE(QRect(QPoint(0, 0), tab.size()).contains(popup->geometry()));
+    w.Shot(QStringLiteral("layout-en-colour-popup"));
+
+    // The first colour no mold of the page holds.
+    const ColorPopupView& view = popup->View();
+    std::int32_t free = -1;
+    for (std::size_t i = 0; i < view.swatches.size() && free < 0; ++i)
+        if (view.swatches[i].enabled && view.swatches[i].strokeWidth == 1.0)
+            free = static_cast<std::int32_t>(i);
+    ASSERT_GE(free, 0);
+    QTest::mouseClick(popup, Qt::LeftButton, {}, popup->SwatchRect(free).center());
+    QApplication::processEvents();
+    EXPECT_EQ(w.Steps(QStringLiteral("SetMoldColor")), 1);
+    EXPECT_EQ(w.Page().molds[1].colorRgb, MoldPaletteColour(free));
+    EXPECT_FALSE(popup->isVisible());
+
+    // Close the page while the popup is open on it: the popup goes back to the form, alive.
+    QTest::mouseClick(tab.ColorSwatches[0], Qt::LeftButton);
+    ASSERT_TRUE(popup->isVisible());
+    w.form->ToolbarFileButton(ToolbarFileCommand::Close)->click();
+    QApplication::processEvents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    ASSERT_EQ(w.form->ColorPopup(), popup);
+    EXPECT_EQ(popup->parentWidget(), w.form.get());
+    EXPECT_FALSE(popup->isVisible());
+    EXPECT_EQ(w.form->PageTab(1), nullptr);
+
+    // A new page opens the same popup in its own root.
+    w.form->ToolbarFileButton(ToolbarFileCommand::New)->click();
+    QApplication::processEvents();
+    LayoutTab* next = w.form->PageTab(2);
+    ASSERT_NE(next, nullptr);
+    QTest::mouseClick(next->ColorSwatches[0], Qt::LeftButton);
+    EXPECT_EQ(popup->parentWidget(), next);
+    EXPECT_TRUE(popup->isVisible());
+}
+
+TEST(LayoutTab, DraggingACopyMovesItOnceAndTheWheelZoomsWithinLimits)
+{
+    SampleWindow w;
+    LayoutTab& tab = w.Tab();
+    w.Type(tab.FindNumberBox(Box(ControlKind::QuantityBox, w.FittingMold())), QStringLiteral("1"));
+    const std::vector<PlacedMold>& copies = *PanePlacements(w.Page().result, 0);
+    ASSERT_EQ(copies.size(), 1u);
+    const PlacedMold before = copies[0];
+    const PaneGeometry geometry(tab.UpperPane->size(), w.Page().result.spiderRadius);
+    const QPoint grab(qRound(geometry.ScreenX(before.x)), qRound(geometry.ScreenY(before.y)));
+    // Toward the spider's centre, where a lone copy always fits.
+    const QPoint step(before.x > 0 ? -4 : 4, 0);
+    QTest::mousePress(tab.UpperPane, Qt::LeftButton, {}, grab);
+    QTest::mouseMove(tab.UpperPane, grab + step / 2);
+    QTest::mouseMove(tab.UpperPane, grab + step);
+    QTest::mouseRelease(tab.UpperPane, Qt::LeftButton, {}, grab + step);
+    QApplication::processEvents();
+    EXPECT_EQ(w.Steps(QStringLiteral("MoveRect")), 1);
+    const PlacedMold after = (*PanePlacements(w.Page().result, 0))[0];
+    EXPECT_NE(after.x, before.x);
+    EXPECT_EQ(w.Page().editHistory.size(), 2u);
+    EXPECT_TRUE(w.form->ToolbarButton(ToolbarTag::Undo)->isEnabled());
+    w.form->ToolbarButton(ToolbarTag::Undo)->click();
+    EXPECT_EQ((*PanePlacements(w.Page().result, 0))[0].x, before.x);
+
+    const auto wheel = [&](int delta) {
+        const QPointF at(20, 20);
+        QWheelEvent event(at, tab.View3dPane->mapToGlobal(at), QPoint(), QPoint(0, delta), Qt::NoButton,
+                          Qt::NoModifier, Qt::NoScrollPhase, false);
+        QApplication::sendEvent(tab.View3dPane, &event);
+    };
+    wheel(120);
+    EXPECT_FLOAT_EQ(w.Page().viewZoom, kDefaultViewZoom + 0.1f);
+    EXPECT_EQ(w.Page().activeViewPane, 2);
+    for (int i = 0; i < 60; ++i)
+        wheel(120);
+    EXPECT_FLOAT_EQ(w.Page().viewZoom, kMaxViewZoom);
+    for (int i = 0; i < 60; ++i)
+        wheel(-120);
+    EXPECT_FLOAT_EQ(w.Page().viewZoom, kMinViewZoom);
+    // The 3D pane active: undo and redo are not offered.
+    EXPECT_FALSE(w.form->ToolbarButton(ToolbarTag::Undo)->isEnabled());
 }

@@ -1,0 +1,227 @@
+#include "tests/ui/core/EditRig.h"
+#include "ui/core/HeaderToolbar.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+namespace {
+
+const ToolbarItem* Find(const ToolbarLayout& layout, const QString& caption)
+{
+    for (const ToolbarItem& item : layout.items)
+        if (item.caption == caption)
+            return &item;
+    return nullptr;
+}
+
+void SetBox(EditRig& rig, ToolbarBox box, double value)
+{
+    rig.view.boxes[ControlRef{ControlKind::ToolbarBox, 0, static_cast<std::int32_t>(box), 0}] =
+        NumberBoxModel{.value = value, .text = QString::number(value)};
+}
+
+}  // namespace
+
+TEST(HeaderToolbar, WidthsFollowTheCaptionEstimateInBothLanguages)
+{
+    struct Case {
+        UiLanguage language;
+        const char16_t* caption;
+        int width;
+    };
+    const Case cases[] = {
+        {UiLanguage::English, u"New", 38},       {UiLanguage::English, u"Close", 49},
+        {UiLanguage::English, u"Rotate", 56},    {UiLanguage::English, u"To Upper", 67},
+        {UiLanguage::English, u"3D:", 28},       {UiLanguage::English, u"H", 14},
+        {UiLanguage::English, u"Products:", 70}, {UiLanguage::English, u"Edit Specs", 93},
+        {UiLanguage::English, u"Reload", 56},    {UiLanguage::English, u"Save Master", 88},
+        {UiLanguage::Chinese, u"新建", 39},      {UiLanguage::Chinese, u"到上盘", 52},
+        {UiLanguage::Chinese, u"三维图：", 51},  {UiLanguage::Chinese, u"编辑规格", 76},
+        {UiLanguage::Chinese, u"重新读入", 64},  {UiLanguage::Chinese, u"主", 14},
+    };
+    for (const Case& c : cases) {
+        const ToolbarLayout layout = BuildToolbarLayout(c.language);
+        const QString caption = QString::fromUtf16(c.caption);
+        const ToolbarItem* item = Find(layout, caption);
+        ASSERT_NE(item, nullptr) << caption.toStdString();
+        EXPECT_EQ(item->width, c.width) << caption.toStdString();
+    }
+
+    const ToolbarLayout english = BuildToolbarLayout(UiLanguage::English);
+    ASSERT_EQ(english.items.size(), 30u);
+    std::int32_t x = 0;
+    int boxes = 0;
+    for (const ToolbarItem& item : english.items) {
+        EXPECT_EQ(item.x, x) << item.caption.toStdString();
+        x += item.width + 4;
+        if (item.kind == ToolbarItemKind::NumberBox) {
+            EXPECT_EQ(item.width, boxes++ < 2 ? 35 : 30);  // "999" and "20" with their minimums
+        }
+        if (item.kind == ToolbarItemKind::Separator) {
+            EXPECT_EQ(item.width, 10);
+        }
+        EXPECT_EQ(item.role,
+                  item.file == ToolbarFileCommand::Save ? ButtonRole::Secondary : ButtonRole::Quiet);
+    }
+    EXPECT_EQ(english.stripWidth, x);
+}
+
+TEST(HeaderToolbar, WithoutAPageEveryPageCommandIsOffAndTheBoxesShowTheirDefaults)
+{
+    EditRig rig;
+    rig.P().viewAngleH = 120;
+    rig.P().simMajorRpm = 55;  // shown limited to 20
+    rig.controller.RefreshLayoutViews(rig.P());
+    EXPECT_TRUE(rig.view.toolbar.pageActive);
+    EXPECT_TRUE(rig.view.toolbar.sim);
+    EXPECT_FALSE(rig.view.toolbar.stop);
+    EXPECT_EQ(rig.view.toolbar.simRole, ButtonRole::Primary);
+    EXPECT_EQ(rig.view.toolbar.boxValues[0], 120);
+    EXPECT_EQ(rig.view.toolbar.boxValues[2], 20);
+    EXPECT_FALSE(rig.view.toolbar.reload);  // the page's specs match the masterdata
+
+    rig.view.ActivateTab(TabRef{TabKind::Settings});
+    rig.controller.TabControlMainChange();
+    const ToolbarView& off = rig.view.toolbar;
+    EXPECT_FALSE(off.pageActive || off.editSpecsEnabled || off.boxesEnabled);
+    for (ToolbarTag tag : {ToolbarTag::Undo, ToolbarTag::Redo, ToolbarTag::Rotate, ToolbarTag::ToUpper,
+                           ToolbarTag::ToLower, ToolbarTag::Reset3d, ToolbarTag::Sim, ToolbarTag::Stop,
+                           ToolbarTag::Step, ToolbarTag::Reload, ToolbarTag::SaveMaster})
+        EXPECT_FALSE(ToolbarButtonEnabled(off, tag)) << static_cast<int>(tag);
+    EXPECT_TRUE(ToolbarButtonEnabled(off, ToolbarTag::None));  // the file commands
+    EXPECT_EQ(off.boxValues, (std::array<double, 4>{45, 25, 4, 1}));
+    EXPECT_EQ(off.simRole, ButtonRole::Secondary);
+
+    rig.session.steps.clear();
+    rig.controller.ToolbarButtonClick(ToolbarTag::Sim);
+    EXPECT_FALSE(rig.P().simPlaying);
+    EXPECT_TRUE(rig.session.steps.empty());
+}
+
+TEST(HeaderToolbar, CommandsRunThePageButtonsHandlersAndLogTheSameSteps)
+{
+    EditRig viaPage;
+    EditRig viaToolbar;
+    for (EditRig* rig : {&viaPage, &viaToolbar})
+        rig->Drag(EditRig::Upper(), {{164, 164}, {154, 164}});  // Tank A 100 mm to the left
+    viaPage.controller.UndoButtonClick(EditRig::Button());
+    viaPage.controller.PlaySimClick(EditRig::Button());
+    viaToolbar.controller.ToolbarButtonClick(ToolbarTag::Undo);
+    viaToolbar.controller.ToolbarButtonClick(ToolbarTag::Sim);
+    ASSERT_EQ(viaToolbar.Ops(), (QStringList{"MoveRect", "UndoEdit", "Play3dSim"}));
+    for (std::size_t i = 0; i < viaPage.session.steps.size(); ++i) {
+        EXPECT_EQ(viaToolbar.session.steps[i].argsJson, viaPage.session.steps[i].argsJson);
+        EXPECT_EQ(viaToolbar.session.steps[i].control, viaPage.session.steps[i].control);
+    }
+    // While it plays, Stop is the primary command and Sim the secondary one.
+    EXPECT_EQ(viaToolbar.view.toolbar.stopRole, ButtonRole::Primary);
+    EXPECT_EQ(viaToolbar.view.toolbar.simRole, ButtonRole::Secondary);
+    EXPECT_TRUE(viaToolbar.view.toolbar.stop);
+    EXPECT_FALSE(viaToolbar.view.toolbar.sim);
+    viaToolbar.controller.ToolbarButtonClick(ToolbarTag::Stop);
+    EXPECT_FALSE(viaToolbar.P().simPlaying);
+    EXPECT_EQ(viaToolbar.view.toolbar.simRole, ButtonRole::Primary);
+}
+
+TEST(HeaderToolbar, AngleAndSpeedBoxesSetTheActivePageAsTyped)
+{
+    EditRig rig;
+    SetBox(rig, ToolbarBox::AngleH, 400);
+    SetBox(rig, ToolbarBox::AngleV, std::nan(""));  // ignored
+    rig.controller.ToolbarView3dEditChange();
+    EXPECT_EQ(rig.P().viewAngleH, 400.0f);
+    EXPECT_EQ(rig.P().viewAngleV, 25.0f);
+    ASSERT_EQ(rig.session.steps.size(), 1u);
+    EXPECT_EQ(rig.session.steps[0].op, QStringLiteral("Set3dView"));
+    EXPECT_EQ(
+        rig.session.steps[0].argsJson,
+        QStringLiteral("{\"layoutId\":1,\"view\":\"3d\",\"angleH\":400.0,\"angleV\":25.0,\"zoom\":1.00}"));
+
+    SetBox(rig, ToolbarBox::MajorRpm, 25);
+    SetBox(rig, ToolbarBox::MinorRpm, -3);
+    rig.controller.SimSpeedEditChange(ControlRef{ControlKind::ToolbarBox, 0, 2, 0});
+    EXPECT_EQ(rig.P().simMajorRpm, 20.0f);
+    EXPECT_EQ(rig.P().simMinorRpm, 0.0f);
+    EXPECT_EQ(rig.view.toolbar.boxValues[2], 20);
+    ASSERT_EQ(rig.session.steps.size(), 2u);
+    EXPECT_EQ(rig.session.steps[1].op, QStringLiteral("Set3dSimSpeed"));
+    EXPECT_EQ(rig.session.steps[1].argsJson,
+              QStringLiteral("{\"layoutId\":1,\"majorRpm\":20.0,\"minorRpm\":0.0}"));
+    EXPECT_EQ(rig.session.steps[1].control.kind, ControlKind::None);  // no picture
+
+    // While the toolbar is being filled the boxes' handlers do nothing.
+    {
+        ScopedFlag quiet(rig.State().SuppressHandlers);
+        SetBox(rig, ToolbarBox::AngleH, 10);
+        rig.controller.ToolbarView3dEditChange();
+        rig.controller.SimSpeedEditChange(ControlRef{ControlKind::ToolbarBox, 0, 2, 0});
+    }
+    EXPECT_EQ(rig.P().viewAngleH, 400.0f);
+    EXPECT_EQ(rig.session.steps.size(), 2u);
+}
+
+TEST(HeaderToolbar, EditButtonsFollowPaneSelectionHistoryAndArm)
+{
+    EditRig rig;
+    rig.solver.answer = [](PageSolveKind, const PageSolveInput&) {
+        LayoutResult refused = TwoSpiderResult();
+        refused.feasible = false;
+        return refused;
+    };
+    rig.controller.RefreshLayoutViews(rig.P());
+    EXPECT_FALSE(rig.view.toolbar.undo || rig.view.toolbar.rotate || rig.view.toolbar.toLower);
+
+    rig.Drag(EditRig::Upper(), {{164, 164}, {154, 164}});  // selects Tank A and moves it: one edit
+    EXPECT_TRUE(rig.view.toolbar.undo);
+    EXPECT_FALSE(rig.view.toolbar.redo);
+    EXPECT_TRUE(rig.view.toolbar.rotate);
+    EXPECT_FALSE(rig.view.toolbar.toUpper);  // already on the upper spider
+    EXPECT_FALSE(rig.view.toolbar.toLower);  // the probe's solve leaves copies out
+
+    // The 3D pane takes undo, redo and the edit commands away whatever the history holds.
+    rig.controller.Layout3dMouseDown(EditRig::View3d(), MouseButton::Left, 10, 10);
+    rig.controller.Layout3dMouseUp(EditRig::View3d(), MouseButton::Left, 10, 10);
+    EXPECT_FALSE(rig.view.toolbar.undo || rig.view.toolbar.rotate);
+
+    // Without a valid arm nothing may move or turn.
+    rig.P().activeViewPane = 0;
+    rig.P().selectedArm = 7;
+    rig.controller.RefreshLayoutViews(rig.P());
+    EXPECT_FALSE(rig.view.toolbar.rotate || rig.view.toolbar.toLower);
+    rig.controller.ToolbarButtonClick(ToolbarTag::Rotate);
+    EXPECT_FALSE(rig.P().result.upperPlacements[0].rotated);
+}
+
+TEST(HeaderToolbar, AnOffsetArmNeverOffersAMoveToTheOtherSpider)
+{
+    EditRig rig(0, SingleSpiderResult());
+    rig.solver.answer = [](PageSolveKind, const PageSolveInput&) { return SingleSpiderResult(); };
+    rig.P().selectedArm = 1;
+    rig.P().selectedRectIndex = 0;
+    rig.P().dragActive = true;  // even during a drag
+    rig.controller.RefreshLayoutViews(rig.P());
+    EXPECT_TRUE(rig.view.toolbar.rotate);
+    EXPECT_FALSE(rig.view.toolbar.toUpper || rig.view.toolbar.toLower);
+}
+
+TEST(HeaderToolbar, ReloadAndSaveMasterWakeWhenThePageSpecsDiffer)
+{
+    EditRig rig;
+    rig.P().molds[0].weightKg += 0.04;  // within the weight tolerance
+    rig.controller.UpdateToolBarState();
+    EXPECT_FALSE(rig.view.toolbar.reload);
+    rig.P().molds[0].weightKg += 0.5;
+    rig.controller.RefreshPageTexts(rig.P(), HistoryStep::Keep);
+    EXPECT_TRUE(rig.view.toolbar.reload);
+    EXPECT_TRUE(rig.view.toolbar.saveMaster);
+    EXPECT_TRUE(rig.P().view.status.specNoteVisible);
+    EXPECT_EQ(rig.P().view.status.specNote,
+              QStringLiteral("Local spec override: Reload discards; Save Master writes to masterdata."));
+
+    rig.controller.ToolbarButtonClick(ToolbarTag::Reload);
+    EXPECT_EQ(rig.P().molds[0].weightKg, rig.State().Masterdata.molds[0].weightKg);
+    EXPECT_FALSE(rig.view.toolbar.reload);
+    EXPECT_FALSE(rig.P().view.status.specNoteVisible);
+    EXPECT_TRUE(rig.dialogs.messages.isEmpty());
+}

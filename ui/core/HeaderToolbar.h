@@ -1,0 +1,105 @@
+#pragma once
+// The header toolbar as plain values: its items with their captions and places (the widgets only
+// create them), the tags its commands dispatch by, and what it shows for the active tab.
+
+#include "model/DisplayText.h"
+#include "ui/core/ButtonRole.h"
+
+#include <QString>
+
+#include <array>
+#include <cstdint>
+#include <vector>
+
+// The tags of the toolbar's page and masterdata commands.
+enum class ToolbarTag : std::int32_t {
+    None = 0,
+    Undo = 101,
+    Redo = 102,
+    Rotate = 103,
+    Reload = 104,
+    SaveMaster = 105,
+    ToUpper = 108,
+    ToLower = 109,
+    Reset3d = 201,
+    Sim = 202,
+    Stop = 203,
+    Step = 204,
+};
+
+// The file commands carry no tag; they are named apart.
+enum class ToolbarFileCommand : std::int32_t { None, New, Close, Save, Open };
+
+// The toolbar's four number boxes (ControlKind::ToolbarBox, index = this value).
+enum class ToolbarBox : std::int32_t {
+    AngleH = 0,
+    AngleV = 1,
+    MajorRpm = 2,
+    MinorRpm = 3,
+};
+inline constexpr std::int32_t kToolbarBoxCount = 4;
+
+// The tags of the page's own edit buttons that To Upper, To Lower and Rotate forward to.
+inline constexpr std::int32_t kPageToUpperTag = 5;
+inline constexpr std::int32_t kPageToLowerTag = 6;
+inline constexpr std::int32_t kPageRotateTag = 7;
+
+enum class ToolbarItemKind : std::int32_t {
+    Button,
+    Separator,
+    Label,
+    NumberBox,
+    EditSpecsCheck,
+};
+
+// One item of the toolbar strip, in pixels of the strip.
+struct ToolbarItem {
+    ToolbarItemKind kind = ToolbarItemKind::Button;
+    QString caption;
+    ToolbarTag tag = ToolbarTag::None;
+    ToolbarFileCommand file = ToolbarFileCommand::None;
+    ToolbarBox box = ToolbarBox::AngleH;  // for number boxes
+    ButtonRole role = ButtonRole::Quiet;
+    std::int32_t x = 0;
+    std::int32_t y = 0;
+    std::int32_t width = 0;
+    std::int32_t height = 0;
+
+    bool operator==(const ToolbarItem&) const = default;
+};
+
+struct ToolbarLayout {
+    std::vector<ToolbarItem> items;  // left to right
+    std::int32_t stripWidth = 0;
+};
+
+// The toolbar's items in their order with captions in the language and their places.
+ToolbarLayout BuildToolbarLayout(UiLanguage language);
+
+// The number box settings of a toolbar box (range, step, start value).
+struct ToolbarBoxRange {
+    double minimum = 0;
+    double maximum = 0;
+    double step = 1;
+    double start = 0;
+};
+ToolbarBoxRange ToolbarBoxSettings(ToolbarBox box);
+
+// What the toolbar shows for the active tab.
+struct ToolbarView {
+    bool pageActive = false;
+    bool editSpecsEnabled = false;
+    // Enabled state of the tagged buttons, by tag.
+    bool undo = false, redo = false, rotate = false, toUpper = false, toLower = false;
+    bool reset3d = false, sim = false, stop = false, step = false;
+    bool reload = false, saveMaster = false;
+    ButtonRole simRole = ButtonRole::Secondary;
+    ButtonRole stopRole = ButtonRole::Secondary;
+    std::array<double, kToolbarBoxCount> boxValues{45, 25, 4, 1};
+    bool boxesEnabled = false;
+
+    bool operator==(const ToolbarView&) const = default;
+};
+
+// Whether the view enables the tagged button.
+bool ToolbarButtonEnabled(const ToolbarView& view, ToolbarTag tag);

@@ -1,0 +1,183 @@
+// The form's header toolbar and its mold colour popup. The toolbar's items and places come from the
+// core's BuildToolbarLayout; its states from the controller's ShowToolBar. The popup lives in the
+// root of the page it was last opened on and goes back to the form before that page is freed.
+
+#include "ui/widgets/MainForm.h"
+
+#include "ui/widgets/ColorPopupWidget.h"
+#include "ui/widgets/HvButton.h"
+#include "ui/widgets/LayoutTab.h"
+#include "ui/widgets/NumberBox.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QLabel>
+#include <QToolBar>
+
+namespace {
+
+constexpr std::uint32_t kToolbarText = 0xFF365B73;
+
+void SetLabelColour(QWidget* widget, std::uint32_t argb)
+{
+    QPalette palette = widget->palette();
+    palette.setColor(QPalette::WindowText, QColor::fromRgba(argb));
+    widget->setPalette(palette);
+}
+
+}  // namespace
+
+void THvMainForm::BuildHeaderToolBar()
+{
+    HeaderToolBar->setStyleSheet(QStringLiteral(
+        "QToolBar#HeaderToolBar{background:#EEF4F8;border:none;border-bottom:2px solid #4F7893;"
+        "spacing:0px;padding:0px;}"));
+    ToolBarLabel->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    ToolBarLabel->setContentsMargins(8, 0, 10, 0);
+    SetLabelColour(ToolBarLabel, kToolbarText);
+
+    const ToolbarLayout layout = BuildToolbarLayout(controller_->Language());
+    ToolbarStrip = new QWidget(HeaderToolBar);
+    ToolbarStrip->setObjectName(QStringLiteral("ToolbarStrip"));
+    ToolbarStrip->setContentsMargins(4, 0, 4, 0);
+    ToolbarStrip->setFixedSize(layout.stripWidth + 8, 32);
+    for (const ToolbarItem& item : layout.items) {
+        const QRect bounds(item.x + 4, item.y, item.width, item.height);
+        switch (item.kind) {
+        case ToolbarItemKind::Button: {
+            auto* button = new HvButton(item.caption, ToolbarStrip);
+            button->setGeometry(bounds);
+            ApplyButtonRole(button, item.role);
+            if (item.file != ToolbarFileCommand::None) {
+                fileButtons_[item.file] = button;
+                const ToolbarFileCommand command = item.file;
+                QObject::connect(button, &QPushButton::clicked, this, [this, command] {
+                    switch (command) {
+                    case ToolbarFileCommand::New: controller_->NewButtonClick(); break;
+                    case ToolbarFileCommand::Close: controller_->CloseButtonClick(); break;
+                    case ToolbarFileCommand::Save: controller_->SaveButtonClick(); break;
+                    case ToolbarFileCommand::Open: controller_->OpenButtonClick(); break;
+                    case ToolbarFileCommand::None: break;
+                    }
+                });
+            } else {
+                toolbarButtons_[item.tag] = button;
+                const ToolbarTag tag = item.tag;
+                QObject::connect(button, &QPushButton::clicked, this,
+                                 [this, tag] { controller_->ToolbarButtonClick(tag); });
+            }
+            break;
+        }
+        case ToolbarItemKind::Separator:
+        case ToolbarItemKind::Label: {
+            auto* label = new QLabel(item.caption, ToolbarStrip);
+            label->setGeometry(bounds);
+            label->setAlignment(item.kind == ToolbarItemKind::Separator ? Qt::AlignCenter
+                                                                        : Qt::AlignLeft | Qt::AlignVCenter);
+            SetLabelColour(label, item.kind == ToolbarItemKind::Separator ? 0xFF4F7893 : kToolbarText);
+            break;
+        }
+        case ToolbarItemKind::NumberBox: {
+            auto* box = new NumberBox(ToolbarStrip);
+            box->setGeometry(bounds);
+            box->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+            const ToolbarBoxRange range = ToolbarBoxSettings(item.box);
+            box->SetModel(NumberBoxModel{.minimum = range.minimum,
+                                         .maximum = range.maximum,
+                                         .step = range.step,
+                                         .value = range.start,
+                                         .text = QString::number(range.start)});
+            const ToolbarBox which = item.box;
+            box->onCommit = [this, which] {
+                if (which == ToolbarBox::AngleH || which == ToolbarBox::AngleV)
+                    controller_->ToolbarView3dEditChange();
+                else
+                    controller_->SimSpeedEditChange(
+                        ControlRef{ControlKind::ToolbarBox, 0, static_cast<std::int32_t>(which), 0});
+            };
+            toolbarBoxes_[static_cast<std::size_t>(item.box)] = box;
+            break;
+        }
+        case ToolbarItemKind::EditSpecsCheck: {
+            EditSpecsCheck = new QCheckBox(item.caption, ToolbarStrip);
+            EditSpecsCheck->setGeometry(bounds);
+            SetLabelColour(EditSpecsCheck, kToolbarText);
+            QObject::connect(EditSpecsCheck, &QCheckBox::toggled, this,
+                             [this](bool checked) { controller_->EditSpecsToggleChange(checked); });
+            break;
+        }
+        }
+    }
+    HeaderToolBar->insertWidget(toolBarLabelAction_, ToolbarStrip);
+}
+
+void THvMainForm::ShowToolBar(const ToolbarView& view)
+{
+    for (const auto& [tag, button] : toolbarButtons_)
+        button->setEnabled(ToolbarButtonEnabled(view, tag));
+    if (HvButton* sim = ToolbarButton(ToolbarTag::Sim))
+        ApplyButtonRole(sim, view.simRole);
+    if (HvButton* stop = ToolbarButton(ToolbarTag::Stop))
+        ApplyButtonRole(stop, view.stopRole);
+    if (EditSpecsCheck)
+        EditSpecsCheck->setEnabled(view.editSpecsEnabled);
+    for (std::size_t i = 0; i < toolbarBoxes_.size(); ++i) {
+        NumberBox* box = toolbarBoxes_[i];
+        if (!box)
+            continue;
+        NumberBoxModel model = box->Model();
+        model.value = view.boxValues[i];
+        model.text = NumberBoxText(model, model.value);
+        if (box->Model().text != model.text || box->Model().value != model.value)
+            box->SetModel(model);
+        box->setEnabled(view.boxesEnabled);
+    }
+}
+
+HvButton* THvMainForm::ToolbarButton(ToolbarTag tag) const
+{
+    const auto it = toolbarButtons_.find(tag);
+    return it == toolbarButtons_.end() ? nullptr : it->second;
+}
+
+HvButton* THvMainForm::ToolbarFileButton(ToolbarFileCommand command) const
+{
+    const auto it = fileButtons_.find(command);
+    return it == fileButtons_.end() ? nullptr : it->second;
+}
+
+NumberBox* THvMainForm::ToolbarNumberBox(ToolbarBox box) const
+{
+    const auto index = static_cast<std::size_t>(box);
+    return index < toolbarBoxes_.size() ? toolbarBoxes_[index] : nullptr;
+}
+
+void THvMainForm::BuildColorPopup()
+{
+    colorPopup_ = new ColorPopupWidget(this);
+    colorPopup_->SwatchPicked = [this](std::int32_t index) { controller_->ColorSwatchClick(index); };
+}
+
+void THvMainForm::ShowColorPopup(const ColorPopupView& view)
+{
+    LayoutTab* root = PageRoot(view.layoutId);
+    if (!colorPopup_ || !root)
+        return;
+    if (colorPopup_->parentWidget() != root)
+        colorPopup_->setParent(root);
+    colorPopup_->ShowView(view);
+}
+
+void THvMainForm::HideColorPopup()
+{
+    if (colorPopup_)
+        colorPopup_->hide();
+}
+
+void THvMainForm::ReleaseColorPopup(QWidget* root)
+{
+    if (colorPopup_ && colorPopup_->parentWidget() == root) {
+        colorPopup_->hide();
+        colorPopup_->setParent(this);
+    }
+}
