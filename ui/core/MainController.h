@@ -87,11 +87,17 @@ public:
 
     // The toolbar's status label, for start-up steps outside the controller.
     void ShowStatusText(const QString& text) { seams_.view.SetStatusText(text); }
+    // The seams, for the replay, which writes controls and calls the handlers as the user would.
+    const ControllerSeams& Seams() const { return seams_; }
 
     // --- the form (ControllerStartup.cpp) ---
     void FormCreate(const QStringList& arguments, const QString& currentDir);
     void FormShow();
     void FormDestroy();
+    // Ends the session for a run that ends the program itself (a replay with its exit option): the
+    // close-down steps, such as the handoff's save-back, do not run, and a later FormDestroy does
+    // nothing.
+    void EndSessionForExit();
     void AnimationTimerTick();
     void TabControlMainChange();
     // Switches the animation timer on or off; on sets LastTick to now.
@@ -211,6 +217,12 @@ public:
     // One step of the page with its state; the page root is pictured when `screenshot` is set.
     void LogLayoutEvent(const LayoutPage& page, const QString& op, const QString& argsJson,
                         const QString& summary, bool screenshot);
+
+    // --- mold colours (ControllerColors.cpp) ---
+    // Sets one mold's colour (0xRRGGBB) in the page; false with the error text for a bad index.
+    bool SetLayoutMoldColor(std::int32_t layoutId, std::int32_t moldIndex, std::int32_t colour, QString& error);
+    // Shows every page again with its mold colours.
+    void RefreshAllMoldColors();
 
     // --- the 3D view and the rotation simulation (ControllerSimulation.cpp) ---
     void Layout3dMouseDown(const ControlRef& sender, MouseButton button, float x, float y);
