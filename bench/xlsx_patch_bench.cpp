@@ -1,9 +1,10 @@
 // Patches 10 cells in every row of a workbook made by openpyxl and saves it, then lets
-// openpyxl do the same edits; one run each, both times printed. Smaller workbooks are
-// patched too, so that a cost growing faster than the rows shows.
+// openpyxl do the same edits; one run each in its own process, time and peak memory printed.
+// Smaller workbooks are patched too, so that a cost growing faster than the rows shows.
 //
 //   xlsx_patch_bench [rows]      (default 5000; needs /usr/bin/python3 with openpyxl)
 
+#include "BenchChild.h"
 #include "xlsx/XlsxPackage.h"
 #include "xlsx/XlsxSheetSettings.h"
 #include "xlsx/XlsxSheetXml.h"
@@ -39,7 +40,7 @@ for r in range(1, int(sys.argv[3]) + 1):
     for c in range(1, 11):
         ws.cell(row=r, column=c, value=(r + c * 0.25) if c % 2 else 'patched %d' % c)
 wb.save(sys.argv[2])
-print('%.3f' % (time.monotonic() - start))
+print('seconds=%.6f' % (time.monotonic() - start))
 )";
 
 bool Python(const char* script, const QStringList& args, std::string* out = nullptr) {
@@ -79,23 +80,35 @@ double PatchAndSave(const QString& source, const QString& target, int rows) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    if (argc == 5 && std::string(argv[1]) == "--patch") {
+        const double seconds = PatchAndSave(QString::fromLocal8Bit(argv[2]), QString::fromLocal8Bit(argv[3]),
+                                            std::atoi(argv[4]));
+        if (seconds < 0) return 1;
+        std::printf("seconds=%.6f\n", seconds);
+        return 0;
+    }
     const int rows = argc > 1 ? std::max(1, std::atoi(argv[1])) : 5000;
     QTemporaryDir dir;
     if (!dir.isValid()) return 1;
-    std::printf("rows  ours(s)\n");
+    const std::string self = bench::SelfPath();
+    bench::ChildResult ours;
     for (int n : {rows / 4, rows / 2, rows}) {
         if (n < 1) continue;
         const QString source = dir.filePath(QStringLiteral("source%1.xlsx").arg(n));
         if (!Python(kMakeScript, {source, QString::number(n)})) return 1;
-        const double ours = PatchAndSave(source, dir.filePath(QStringLiteral("ours%1.xlsx").arg(n)), n);
-        if (ours < 0) return 1;
-        std::printf("%5d %8.3f\n", n, ours);
+        ours = bench::RunChild({self, "--patch", source.toStdString(),
+                                dir.filePath(QStringLiteral("ours%1.xlsx").arg(n)).toStdString(), std::to_string(n)});
+        if (!ours.ok) return 1;
+        std::printf("%6d rows:", n);
+        bench::PrintRun("ours", ours);
     }
     const QString source = dir.filePath(QStringLiteral("source%1.xlsx").arg(rows));
-    std::string theirs;
-    if (!Python(kOpenpyxlScript, {source, dir.filePath(QStringLiteral("openpyxl.xlsx")), QString::number(rows)},
-                &theirs))
-        return 1;
-    std::printf("openpyxl, %d rows: %s s\n", rows, theirs.c_str());
+    const bench::ChildResult theirs =
+        bench::RunChild({"/usr/bin/python3", "-c", kOpenpyxlScript, source.toStdString(),
+                         dir.filePath(QStringLiteral("openpyxl.xlsx")).toStdString(), std::to_string(rows)});
+    if (!theirs.ok) return 1;
+    std::printf("%6d rows:", rows);
+    bench::PrintRun("openpyxl", theirs);
+    std::printf("  openpyxl takes %.2f times as long (goal >= 5)\n", theirs.seconds / ours.seconds);
     return 0;
 }

@@ -1,5 +1,6 @@
 // Opening a 10,000 x 20 sheet written by openpyxl and reading every cell, next to openpyxl's
-// own load_workbook on the same file: time and peak memory of both, each in its own process.
+// own load_workbook on the same file, in its normal and its read-only mode: time and peak
+// memory of each, each in its own process.
 //
 // usage: xlsx_read_bench [rows] [columns]
 #include "xlsx/XlsxWorkbook.h"
@@ -7,61 +8,17 @@
 #include <QString>
 #include <QTemporaryDir>
 
+#include "BenchChild.h"
+
 #include <chrono>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
-#include <spawn.h>
 #include <string>
-#include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
-#include <vector>
-
-extern char** environ;
 
 namespace {
 
-struct ChildResult {
-    bool ok = false;
-    double seconds = 0;  // as the child measured it
-    long peakKiB = 0;
-    std::string output;
-};
-
-// Runs a program, collects its stdout, its exit status and its peak resident memory.
-ChildResult RunChild(const std::vector<std::string>& args) {
-    ChildResult result;
-    int pipeFds[2];
-    if (pipe(pipeFds) != 0) return result;
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, pipeFds[1], STDOUT_FILENO);
-    posix_spawn_file_actions_addclose(&actions, pipeFds[0]);
-    std::vector<char*> argv;
-    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    pid_t pid = 0;
-    const int rc = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    close(pipeFds[1]);
-    if (rc != 0) {
-        close(pipeFds[0]);
-        return result;
-    }
-    char buf[4096];
-    ssize_t n;
-    while ((n = read(pipeFds[0], buf, sizeof buf)) > 0) result.output.append(buf, static_cast<size_t>(n));
-    close(pipeFds[0]);
-    int status = 0;
-    rusage usage{};
-    if (wait4(pid, &status, 0, &usage) != pid) return result;
-    result.peakKiB = usage.ru_maxrss;
-    result.ok = WIFEXITED(status) && WEXITSTATUS(status) == 0;
-    const char* t = std::strstr(result.output.c_str(), "seconds=");
-    if (t) result.seconds = std::strtod(t + 8, nullptr);  // our own output, "C" numbers
-    return result;
-}
+using bench::ChildResult;
+using bench::RunChild;
 
 int ReadOurs(const char* path) {
     const auto start = std::chrono::steady_clock::now();
@@ -92,7 +49,7 @@ const char kOpenpyxlRead[] = R"(
 import sys, time
 import openpyxl
 start = time.monotonic()
-wb = openpyxl.load_workbook(sys.argv[1])
+wb = openpyxl.load_workbook(sys.argv[1], read_only=sys.argv[2] == 'read-only')
 ws = wb.worksheets[0]
 total = 0.0
 texts = 0
@@ -124,23 +81,20 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "could not write the workbook with openpyxl\n");
         return 1;
     }
-    char self[4096];
-    const ssize_t len = readlink("/proc/self/exe", self, sizeof self - 1);
-    if (len <= 0) return 1;
-    self[len] = '\0';
-
+    const std::string self = bench::SelfPath();
     const ChildResult ours = RunChild({self, "--read", book});
-    const ChildResult theirs = RunChild({"/usr/bin/python3", "-c", kOpenpyxlRead, book});
-    if (!ours.ok || !theirs.ok) {
-        std::fprintf(stderr, "a reader failed\nours: %s\nopenpyxl: %s\n", ours.output.c_str(),
-                     theirs.output.c_str());
+    const ChildResult theirs = RunChild({"/usr/bin/python3", "-c", kOpenpyxlRead, book, "normal"});
+    const ChildResult readOnly = RunChild({"/usr/bin/python3", "-c", kOpenpyxlRead, book, "read-only"});
+    if (!ours.ok || !theirs.ok || !readOnly.ok) {
+        std::fprintf(stderr, "a reader failed\nours: %s\nopenpyxl: %s\nread-only: %s\n", ours.output.c_str(),
+                     theirs.output.c_str(), readOnly.output.c_str());
         return 1;
     }
     std::printf("sheet %s x %s written by openpyxl\n", rows.c_str(), columns.c_str());
-    std::printf("  xlsx reader: %8.3f s  peak %7.1f MiB   %s", ours.seconds, ours.peakKiB / 1024.0, ours.output.c_str());
-    std::printf("  openpyxl   : %8.3f s  peak %7.1f MiB   %s", theirs.seconds, theirs.peakKiB / 1024.0,
-                theirs.output.c_str());
-    std::printf("  time ratio %.2f (target < 1), memory ratio %.2f (target <= 2)\n", ours.seconds / theirs.seconds,
-                static_cast<double>(ours.peakKiB) / static_cast<double>(theirs.peakKiB));
+    bench::PrintRun("xlsx reader:", ours);
+    bench::PrintRun("openpyxl:", theirs);
+    bench::PrintRun("openpyxl read-only:", readOnly);
+    std::printf("  openpyxl takes %.2f times as long (goal >= 8); peak %.2f of openpyxl read-only's (goal <= 1.5)\n",
+                theirs.seconds / ours.seconds, static_cast<double>(ours.peakKiB) / static_cast<double>(readOnly.peakKiB));
     return 0;
 }

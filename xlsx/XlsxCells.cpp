@@ -1,5 +1,6 @@
 #include "xlsx/XlsxCells.h"
 
+#include "xlsx/XlsxSheetScan.h"
 #include "xlsx/XlsxText.h"
 #include "xlsx/XlsxXml.h"
 
@@ -16,9 +17,9 @@ const std::string kSharedStringsPart = "xl/sharedStrings.xml";
 
 bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r'; }
 
-// Base-10 integer read the way strtol reads it (leading blanks, a sign, digits up to the
-// first other character), saturated to int64. False when no digit was read.
-bool ReadLeadingInteger(std::string_view s, std::int64_t& value) {
+}  // namespace
+
+bool ReadXlsxLeadingInteger(std::string_view s, std::int64_t& value) {
     std::size_t i = 0;
     while (i < s.size() && IsBlank(s[i])) ++i;
     bool negative = false;
@@ -36,10 +37,12 @@ bool ReadLeadingInteger(std::string_view s, std::int64_t& value) {
     return true;
 }
 
+namespace {
+
 // An attribute read as an int32: 0 when absent, not a number or out of range.
 std::int32_t AttributeInt(pugi::xml_node node, const char* name) {
     std::int64_t v = 0;
-    if (!ReadLeadingInteger(node.attribute(name).value(), v)) return 0;
+    if (!ReadXlsxLeadingInteger(node.attribute(name).value(), v)) return 0;
     if (v < INT32_MIN || v > INT32_MAX) return 0;
     return static_cast<std::int32_t>(v);
 }
@@ -87,16 +90,46 @@ bool ReadFourHexUnits(const QChar* p, char16_t& unit) {
 }
 
 void BuildCellValue(pugi::xml_node c, const std::vector<QString>& sharedStrings, XlsxCellValue& value) {
-    value.styleIndex = AttributeInt(c, "s");
-    const std::string_view t = c.attribute("t").value();
-    if (t == "inlineStr") {
+    XlsxCellSource source;
+    source.s = c.attribute("s").value();
+    source.t = c.attribute("t").value();
+    std::string runs;
+    if (source.t == "inlineStr") {
         const pugi::xml_node is = XlsxChild(c, "is");
-        value.text = is ? DecodeSharedStringText(is) : QString();
+        source.hasInline = static_cast<bool>(is);
+        if (is) CollectSharedStringRuns(is, runs);
+        source.inlineRuns = runs;
+    } else if (const pugi::xml_node vNode = XlsxChild(c, "v")) {
+        source.v = XlsxNodeText(vNode);
+    }
+    BuildXlsxCellValue(source, sharedStrings, value);
+}
+
+void RecountColumns(XlsxCellStore& store) {
+    std::int32_t count = 0;
+    for (const auto& [key, value] : store.cells) {
+        if (value.empty) continue;
+        const std::int32_t column = CellKeyColumn(key);
+        if (column >= 0 && column < INT32_MAX) count = std::max(count, column + 1);
+    }
+    store.columnCount = count;
+}
+
+}  // namespace
+
+void BuildXlsxCellValue(const XlsxCellSource& source, const std::vector<QString>& sharedStrings,
+                        XlsxCellValue& value) {
+    std::int64_t style = 0;
+    value.styleIndex = ReadXlsxLeadingInteger(source.s, style) && style >= INT32_MIN && style <= INT32_MAX
+                           ? static_cast<std::int32_t>(style)
+                           : 0;
+    const std::string_view t = source.t;
+    if (t == "inlineStr") {
+        value.text = source.hasInline ? DecodeXlsxRunsText(source.inlineRuns) : QString();
         value.empty = value.text.isEmpty();
         return;
     }
-    const pugi::xml_node vNode = XlsxChild(c, "v");
-    const std::string_view v = vNode ? XlsxNodeText(vNode) : "";
+    const std::string_view v = source.v;
     if (t == "b") {
         value.empty = false;
         value.isBool = true;
@@ -108,7 +141,7 @@ void BuildCellValue(pugi::xml_node c, const std::vector<QString>& sharedStrings,
     if (t == "s") {
         // A cell without a usable index is empty rather than the first shared string.
         std::int64_t index = 0;
-        if (!ReadLeadingInteger(v, index)) return;
+        if (!ReadXlsxLeadingInteger(v, index)) return;
         if (index >= 0 && static_cast<std::uint64_t>(index) < sharedStrings.size()) {
             value.empty = false;
             value.text = sharedStrings[static_cast<std::size_t>(index)];
@@ -132,17 +165,59 @@ void BuildCellValue(pugi::xml_node c, const std::vector<QString>& sharedStrings,
     value.text = Utf8ToWide(v);
 }
 
-void RecountColumns(XlsxCellStore& store) {
-    std::int32_t count = 0;
-    for (const auto& [key, value] : store.cells) {
-        if (value.empty) continue;
-        const std::int32_t column = CellKeyColumn(key);
-        if (column >= 0 && column < INT32_MAX) count = std::max(count, column + 1);
+void AddXlsxMergeReference(XlsxCellStore& store, std::string_view ref) {
+    const std::size_t colon = ref.find(':');
+    std::int32_t r1 = 0, c1 = 0, r2 = 0, c2 = 0;
+    if (colon != std::string_view::npos) {
+        if (!ParseCellReference(ref.substr(0, colon), r1, c1) ||
+            !ParseCellReference(ref.substr(colon + 1), r2, c2))
+            return;
+    } else {
+        if (!ParseCellReference(ref, r1, c1)) return;
+        r2 = r1;
+        c2 = c1;
     }
-    store.columnCount = count;
+    store.AddMerge(std::min(r1, r2), std::max(r1, r2), std::min(c1, c2), std::max(c1, c2));
 }
 
-}  // namespace
+void WalkSheetDocument(const pugi::xml_document& doc, const std::vector<QString>& sharedStrings,
+                       XlsxCellStore& store) {
+    const pugi::xml_node worksheet = XlsxChild(doc, "worksheet");
+    const pugi::xml_node sheetData = XlsxChild(worksheet, "sheetData");
+    std::int32_t currentRow = 0;  // never past kXlsxMaxRows
+    for (pugi::xml_node row = XlsxChild(sheetData, "row"); row; row = XlsxNextSibling(row, "row")) {
+        const std::int32_t r = AttributeInt(row, "r");
+        if (r >= 1 && r <= kXlsxMaxRows) {
+            currentRow = r - 1;
+        } else {
+            for (pugi::xml_node c = XlsxChild(row, "c"); c; c = XlsxNextSibling(c, "c")) {
+                std::int32_t refRow = 0, refColumn = 0;
+                if (ParseCellReference(c.attribute("r").value(), refRow, refColumn)) {
+                    currentRow = refRow;
+                    break;
+                }
+            }
+        }
+        std::int32_t runningColumn = 0;  // never past kXlsxMaxColumns
+        for (pugi::xml_node c = XlsxChild(row, "c"); c; c = XlsxNextSibling(c, "c")) {
+            std::int32_t refRow = 0, column = runningColumn;
+            ParseCellReference(c.attribute("r").value(), refRow, column);
+            // Cells past the sheet's limits (rows or cells counted on without references)
+            // have no place in a sheet.
+            if (currentRow < kXlsxMaxRows && column < kXlsxMaxColumns) {
+                XlsxCellValue value;
+                BuildCellValue(c, sharedStrings, value);
+                store.Put(currentRow, column, std::move(value));
+            }
+            runningColumn = std::min(column + 1, kXlsxMaxColumns);
+        }
+        currentRow = std::min(currentRow + 1, kXlsxMaxRows);
+    }
+
+    const pugi::xml_node mergeCells = XlsxChild(worksheet, "mergeCells");
+    for (pugi::xml_node m = XlsxChild(mergeCells, "mergeCell"); m; m = XlsxNextSibling(m, "mergeCell"))
+        AddXlsxMergeReference(store, m.attribute("ref").value());
+}
 
 // ---- store ----
 
@@ -364,6 +439,10 @@ void CollectSharedStringRuns(pugi::xml_node node, std::string& out) {
 QString DecodeSharedStringText(pugi::xml_node element) {
     std::string runs;
     CollectSharedStringRuns(element, runs);
+    return DecodeXlsxRunsText(runs);
+}
+
+QString DecodeXlsxRunsText(std::string_view runs) {
     const QString wide = Utf8ToWide(runs);
     if (!wide.contains(u'_')) return wide;
     QString out;
@@ -479,57 +558,17 @@ XlsxCellStore ReadSheetCellsFromReader(XlsxZipReader& reader,
     }
     const XlsxSheetListEntry& entry = sheets[static_cast<std::size_t>(sheetIndex)];
     store.sheetName = entry.name;
+    std::string text;
+    if (!ReadXlsxPartText(reader, entry.partPath, text, store.error)) return store;
+    if (ScanSheetCells(text, sharedStrings, store)) {
+        store.ok = true;
+        return store;
+    }
+    store.Clear();
     pugi::xml_document doc;
-    if (!ParseXlsxXmlPart(reader, entry.partPath, doc, store.error)) return store;
+    if (!ParseXlsxXmlPartText(text, entry.partPath, doc, store.error)) return store;
 
-    const pugi::xml_node worksheet = XlsxChild(doc, "worksheet");
-    const pugi::xml_node sheetData = XlsxChild(worksheet, "sheetData");
-    std::int32_t currentRow = 0;  // never past kXlsxMaxRows
-    for (pugi::xml_node row = XlsxChild(sheetData, "row"); row; row = XlsxNextSibling(row, "row")) {
-        const std::int32_t r = AttributeInt(row, "r");
-        if (r >= 1 && r <= kXlsxMaxRows) {
-            currentRow = r - 1;
-        } else {
-            for (pugi::xml_node c = XlsxChild(row, "c"); c; c = XlsxNextSibling(c, "c")) {
-                std::int32_t refRow = 0, refColumn = 0;
-                if (ParseCellReference(c.attribute("r").value(), refRow, refColumn)) {
-                    currentRow = refRow;
-                    break;
-                }
-            }
-        }
-        std::int32_t runningColumn = 0;  // never past kXlsxMaxColumns
-        for (pugi::xml_node c = XlsxChild(row, "c"); c; c = XlsxNextSibling(c, "c")) {
-            std::int32_t refRow = 0, column = runningColumn;
-            ParseCellReference(c.attribute("r").value(), refRow, column);
-            // Cells past the sheet's limits (rows or cells counted on without references)
-            // have no place in a sheet.
-            if (currentRow < kXlsxMaxRows && column < kXlsxMaxColumns) {
-                XlsxCellValue value;
-                BuildCellValue(c, sharedStrings, value);
-                store.Put(currentRow, column, std::move(value));
-            }
-            runningColumn = std::min(column + 1, kXlsxMaxColumns);
-        }
-        currentRow = std::min(currentRow + 1, kXlsxMaxRows);
-    }
-
-    const pugi::xml_node mergeCells = XlsxChild(worksheet, "mergeCells");
-    for (pugi::xml_node m = XlsxChild(mergeCells, "mergeCell"); m; m = XlsxNextSibling(m, "mergeCell")) {
-        const std::string_view ref = m.attribute("ref").value();
-        const std::size_t colon = ref.find(':');
-        std::int32_t r1 = 0, c1 = 0, r2 = 0, c2 = 0;
-        if (colon != std::string_view::npos) {
-            if (!ParseCellReference(ref.substr(0, colon), r1, c1) ||
-                !ParseCellReference(ref.substr(colon + 1), r2, c2))
-                continue;
-        } else {
-            if (!ParseCellReference(ref, r1, c1)) continue;
-            r2 = r1;
-            c2 = c1;
-        }
-        store.AddMerge(std::min(r1, r2), std::max(r1, r2), std::min(c1, c2), std::max(c1, c2));
-    }
+    WalkSheetDocument(doc, sharedStrings, store);
     store.ok = true;
     return store;
 }

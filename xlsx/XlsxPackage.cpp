@@ -179,10 +179,11 @@ bool EnsureContentTypeOverride(XlsxPackage& package, const std::string& partName
     return true;
 }
 
-std::string SerializeXmlDocument(const pugi::xml_document& doc) {
+std::string SerializeXmlDocument(const pugi::xml_document& doc, XlsxXmlLayout layout) {
     StringWriter writer;
-    const unsigned int format =
-        XlsxXmlDepthWithin(doc, kIndentedDepth) ? pugi::format_indent : pugi::format_raw;
+    const unsigned int format = layout == XlsxXmlLayout::Indented && XlsxXmlDepthWithin(doc, kIndentedDepth)
+                                    ? pugi::format_indent
+                                    : pugi::format_raw;
     doc.save(writer, "  ", format, pugi::encoding_utf8);
     return std::move(writer.out);
 }

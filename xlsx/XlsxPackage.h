@@ -97,7 +97,11 @@ std::string NextFreePartName(const XlsxPackage& package, const std::string& pref
 bool EnsureContentTypeOverride(XlsxPackage& package, const std::string& partName,
                                const std::string& contentType);
 
-// Two-space indent, UTF-8 without byte-order mark.
-std::string SerializeXmlDocument(const pugi::xml_document& doc);
+// How a part's elements are laid out in its text.
+enum class XlsxXmlLayout { Indented, Compact };
+
+// UTF-8 without byte-order mark; Indented: two-space indent, Compact: no blanks added.
+std::string SerializeXmlDocument(const pugi::xml_document& doc,
+                                 XlsxXmlLayout layout = XlsxXmlLayout::Indented);
 // Puts <?xml version="1.0" encoding="UTF-8"?> in front unless the document has one.
 void AddXmlDeclaration(pugi::xml_document& doc);

@@ -21,7 +21,8 @@ bool StartsWith(const std::string& text, std::string_view prefix) {
 
 bool WriteXlsxPart(XlsxZipWriter& writer, const std::string& name, const std::string& text,
                    QString& error) {
-    if (!AddXlsxZipEntry(writer, name, text)) {
+    // Every caller keeps the text until the archive is finished.
+    if (!AddXlsxZipEntryUnowned(writer, name, text)) {
         error = QStringLiteral("failed to write xlsx part: ") + Utf8ToWide(name);
         return false;
     }
@@ -124,7 +125,7 @@ bool RewriteXlsxPackageImpl(XlsxZipReader& source, const QString& target,
         if (auto b = binaries.find(folded); b != binaries.end()) {
             const auto& bytes = *b->second;
             const std::string_view data(reinterpret_cast<const char*>(bytes.data()), bytes.size());
-            if (!AddXlsxZipEntry(writer, entry.name, data)) {
+            if (!AddXlsxZipEntryUnowned(writer, entry.name, data)) {
                 error = QStringLiteral("failed to write xlsx binary override: ") +
                         Utf8ToWide(entry.name);
                 return false;
@@ -139,8 +140,7 @@ bool RewriteXlsxPackageImpl(XlsxZipReader& source, const QString& target,
                 error = QStringLiteral("failed to unzip xlsx part: ") + Utf8ToWide(entry.name);
                 return false;
             }
-            const std::string_view data(reinterpret_cast<const char*>(bytes.data()), bytes.size());
-            if (!AddXlsxZipEntry(writer, entry.name, data)) {
+            if (!AddXlsxZipEntry(writer, entry.name, std::move(bytes))) {
                 error = QStringLiteral("failed to copy xlsx zip entry: ") + Utf8ToWide(entry.name);
                 return false;
             }
@@ -154,7 +154,7 @@ bool RewriteXlsxPackageImpl(XlsxZipReader& source, const QString& target,
     for (const auto& [name, bytes] : binaryOverrides) {
         if (written.count(FoldXlsxPartName(name))) continue;
         const std::string_view data(reinterpret_cast<const char*>(bytes.data()), bytes.size());
-        if (!AddXlsxZipEntry(writer, name, data)) {
+        if (!AddXlsxZipEntryUnowned(writer, name, data)) {
             error = QStringLiteral("failed to write new xlsx binary part: ") + Utf8ToWide(name);
             return false;
         }
@@ -230,7 +230,9 @@ bool FlushSheetXml(XlsxPackage& package) {
         }
         UpdateSheetDimension(doc);
     }
-    StoreXmlPart(package, package.openPartName, doc);
+    // A worksheet goes without indentation: a sheet of a million cells would grow to several
+    // times its size, and a reader keeping blank text (as this one does) holds every blank.
+    SetTextOverride(package, package.openPartName, SerializeXmlDocument(doc, XlsxXmlLayout::Compact));
     package.dirty = false;
     return true;
 }

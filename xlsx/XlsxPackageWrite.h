@@ -21,7 +21,8 @@ using XlsxPartTextMap = std::map<std::string, std::string>;
 // Part name -> part bytes.
 using XlsxPartBytesMap = std::map<std::string, std::vector<unsigned char>>;
 
-// Adds one text part; on failure error = "failed to write xlsx part: " + name.
+// Adds one text part, which must stay unchanged until the writer is finished (it is not
+// copied); on failure error = "failed to write xlsx part: " + name.
 bool WriteXlsxPart(XlsxZipWriter& writer, const std::string& name, const std::string& text,
                    QString& error);
 

@@ -337,12 +337,16 @@ int WorksheetChildOrder(std::string_view name) {
 
 pugi::xml_node GetOrInsertWorksheetChild(pugi::xml_document& doc, const char* name) {
     pugi::xml_node ws = doc.child("worksheet");
+    if (!ws) return {};
+    // Present already, as for every cell patched after the first: no order to work out.
+    if (pugi::xml_node existing = ws.child(name)) {
+        if (WorksheetChildOrder(name) >= 0) return existing;
+    }
     const int order = WorksheetChildOrder(name);
-    if (!ws || order < 0) return {};
+    if (order < 0) return {};
     pugi::xml_node lastBefore;
     for (pugi::xml_node child = ws.first_child(); child; child = child.next_sibling()) {
         if (child.type() != pugi::node_element) continue;
-        if (std::strcmp(child.name(), name) == 0) return child;
         const int o = WorksheetChildOrder(child.name());
         if (o >= 0 && o < order) lastBefore = child;
     }
@@ -447,10 +451,24 @@ pugi::xml_node GetOrCreateCellNode(XlsxPackage& package, std::int32_t row, std::
 
 void ResetCellNode(pugi::xml_node cell) {
     if (!cell) return;
+    cell.remove_children();
+    pugi::xml_attribute first = cell.first_attribute();
+    if (first && std::strcmp(first.name(), "r") == 0) {
+        // "r" leads already, as written almost everywhere: drop what follows it except the
+        // first "s", when that has a value. No copies of the texts.
+        bool sawS = false;
+        for (pugi::xml_attribute a = first.next_attribute(); a;) {
+            const pugi::xml_attribute next = a.next_attribute();
+            const bool isS = std::strcmp(a.name(), "s") == 0;
+            if (!(isS && !sawS && *a.value())) cell.remove_attribute(a);
+            sawS = sawS || isS;
+            a = next;
+        }
+        return;
+    }
     const std::string r = cell.attribute("r").value();
     const std::string s = cell.attribute("s").value();
     while (cell.first_attribute()) cell.remove_attribute(cell.first_attribute());
-    while (cell.first_child()) cell.remove_child(cell.first_child());
     cell.append_attribute("r").set_value(r.c_str());
     if (!s.empty()) cell.append_attribute("s").set_value(s.c_str());
 }

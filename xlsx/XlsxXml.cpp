@@ -35,15 +35,11 @@ bool ParseXlsxXmlText(std::string_view text, pugi::xml_document& doc) {
     return result && XlsxXmlDepthWithin(doc, kXlsxMaxXmlDepth);
 }
 
-XlsxXmlPartResult LoadXlsxXmlPart(XlsxZipReader& reader, const std::string& partName,
+namespace {
+
+XlsxXmlPartResult CheckParsedPart(const pugi::xml_parse_result& parsed, const std::string& partName,
                                   pugi::xml_document& doc, QString& error) {
-    // The document takes the inflated block over: no copy of a large sheet.
-    void* block = nullptr;
-    std::size_t size = 0;
-    if (!ReadXlsxPartBlock(reader, partName, pugi::get_memory_allocation_function(),
-                           pugi::get_memory_deallocation_function(), block, size, error))
-        return HasXlsxPart(reader, partName) ? XlsxXmlPartResult::Unreadable : XlsxXmlPartResult::Missing;
-    if (!doc.load_buffer_inplace_own(block, size, kXlsxXmlParseOptions, pugi::encoding_auto)) {
+    if (!parsed) {
         error = QStringLiteral("failed to parse xlsx XML part: ") + Utf8ToWide(partName);
         return XlsxXmlPartResult::Malformed;
     }
@@ -53,6 +49,27 @@ XlsxXmlPartResult LoadXlsxXmlPart(XlsxZipReader& reader, const std::string& part
         return XlsxXmlPartResult::TooDeep;
     }
     return XlsxXmlPartResult::Parsed;
+}
+
+}  // namespace
+
+XlsxXmlPartResult LoadXlsxXmlPart(XlsxZipReader& reader, const std::string& partName,
+                                  pugi::xml_document& doc, QString& error) {
+    // The document takes the inflated block over: no copy of a large sheet.
+    void* block = nullptr;
+    std::size_t size = 0;
+    if (!ReadXlsxPartBlock(reader, partName, pugi::get_memory_allocation_function(),
+                           pugi::get_memory_deallocation_function(), block, size, error))
+        return HasXlsxPart(reader, partName) ? XlsxXmlPartResult::Unreadable : XlsxXmlPartResult::Missing;
+    return CheckParsedPart(doc.load_buffer_inplace_own(block, size, kXlsxXmlParseOptions, pugi::encoding_auto),
+                           partName, doc, error);
+}
+
+bool ParseXlsxXmlPartText(std::string& text, const std::string& partName, pugi::xml_document& doc,
+                          QString& error) {
+    return CheckParsedPart(doc.load_buffer_inplace(text.data(), text.size(), kXlsxXmlParseOptions,
+                                                   pugi::encoding_auto),
+                           partName, doc, error) == XlsxXmlPartResult::Parsed;
 }
 
 bool ParseXlsxXmlPart(XlsxZipReader& reader, const std::string& partName, pugi::xml_document& doc,

@@ -26,6 +26,11 @@ enum class XlsxXmlPartResult { Parsed, Missing, Unreadable, Malformed, TooDeep }
 XlsxXmlPartResult LoadXlsxXmlPart(XlsxZipReader& reader, const std::string& partName,
                                   pugi::xml_document& doc, QString& error);
 
+// Parses a part's text already read (in place: `text` must outlive `doc`), with the messages
+// of ParseXlsxXmlPart.
+bool ParseXlsxXmlPartText(std::string& text, const std::string& partName, pugi::xml_document& doc,
+                          QString& error);
+
 // Reads the part and parses it into `doc` (replacing what it held). Errors: those of
 // ReadXlsxPartText, "failed to parse xlsx XML part: " + name, or
 // "xlsx XML part nested deeper than 256 levels: " + name.

@@ -345,6 +345,7 @@ void DiscardXlsxZipWriter(XlsxZipWriter& writer) {
         writer.source = nullptr;
     }
     writer.kept.clear();
+    writer.keptBytes.clear();
 }
 
 bool BeginXlsxZipWriter(XlsxZipWriter& writer) {
@@ -367,16 +368,10 @@ bool BeginXlsxZipWriter(XlsxZipWriter& writer) {
     return true;
 }
 
-bool AddXlsxZipEntry(XlsxZipWriter& writer, const std::string& name, std::string_view data,
-                     int level) {
+bool AddXlsxZipEntryUnowned(XlsxZipWriter& writer, const std::string& name, std::string_view data,
+                            int level) {
     if (!writer.archive) return false;
-    try {
-        writer.kept.push_back(std::make_unique<std::string>(data));
-    } catch (const std::bad_alloc&) {
-        return false;
-    }
-    const std::string& kept = *writer.kept.back();
-    zip_source_t* entry = zip_source_buffer(writer.archive, kept.data(), kept.size(), 0);
+    zip_source_t* entry = zip_source_buffer(writer.archive, data.data(), data.size(), 0);
     if (!entry) return false;
     const zip_int64_t index = zip_file_add(writer.archive, name.c_str(), entry, ZIP_FL_ENC_UTF_8);
     if (index < 0) {
@@ -391,6 +386,30 @@ bool AddXlsxZipEntry(XlsxZipWriter& writer, const std::string& name, std::string
     // 1980-01-01 00:00, the first DOS date: the output never depends on the clock.
     if (zip_file_set_dostime(writer.archive, i, 0, (1 << 5) | 1, 0) != 0) return false;
     return true;
+}
+
+bool AddXlsxZipEntry(XlsxZipWriter& writer, const std::string& name, std::string_view data,
+                     int level) {
+    if (!writer.archive) return false;
+    try {
+        writer.kept.push_back(std::make_unique<std::string>(data));
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+    return AddXlsxZipEntryUnowned(writer, name, *writer.kept.back(), level);
+}
+
+bool AddXlsxZipEntry(XlsxZipWriter& writer, const std::string& name, std::vector<unsigned char>&& data,
+                     int level) {
+    if (!writer.archive) return false;
+    try {
+        writer.keptBytes.push_back(std::move(data));  // moving keeps the block where it is
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+    const std::vector<unsigned char>& kept = writer.keptBytes.back();
+    return AddXlsxZipEntryUnowned(
+        writer, name, std::string_view(reinterpret_cast<const char*>(kept.data()), kept.size()), level);
 }
 
 bool FinishXlsxZipWriter(XlsxZipWriter& writer, std::string& out) {

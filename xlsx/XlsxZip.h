@@ -90,13 +90,19 @@ bool StatXlsxZipEntry(const XlsxZipReader& reader, int index, XlsxZipEntry& entr
 bool ReadXlsxZipEntryBytes(XlsxZipReader& reader, int index, std::vector<unsigned char>& bytes,
                            QString& error);
 
-// A zip archive built in memory. Entries come out in the order added, deflated at level 9 by
-// default, with a fixed modification time so that equal input gives equal output.
+// zlib's own default: saving a large sheet at the best level takes about a third longer for
+// files a few percent smaller.
+inline constexpr int kXlsxDeflateLevel = 6;
+
+// A zip archive built in memory. Entries come out in the order added, deflated at
+// kXlsxDeflateLevel by default, with a fixed modification time so that equal input gives
+// equal output.
 struct XlsxZipWriter {
     zip_source* source = nullptr;
     zip* archive = nullptr;
     // Entry data stays alive until the archive is finished.
     std::vector<std::unique_ptr<std::string>> kept;
+    std::vector<std::vector<unsigned char>> keptBytes;
 
     XlsxZipWriter() = default;
     XlsxZipWriter(const XlsxZipWriter&) = delete;
@@ -108,7 +114,14 @@ bool BeginXlsxZipWriter(XlsxZipWriter& writer);
 // Adds one entry named exactly as passed (UTF-8); the data is copied. Deflated at `level`
 // (1 to 9); level 0 stores the entry uncompressed.
 bool AddXlsxZipEntry(XlsxZipWriter& writer, const std::string& name, std::string_view data,
-                     int level = 9);
+                     int level = kXlsxDeflateLevel);
+// The same without a copy: the writer takes the bytes over.
+bool AddXlsxZipEntry(XlsxZipWriter& writer, const std::string& name, std::vector<unsigned char>&& data,
+                     int level = kXlsxDeflateLevel);
+// The same without a copy of data the caller keeps unchanged until the writer is finished or
+// released (a package's overrides, which outlive the rewrite).
+bool AddXlsxZipEntryUnowned(XlsxZipWriter& writer, const std::string& name, std::string_view data,
+                            int level = kXlsxDeflateLevel);
 // Finishes the archive into `out` and releases the writer. An archive without entries is a
 // valid empty zip.
 bool FinishXlsxZipWriter(XlsxZipWriter& writer, std::string& out);

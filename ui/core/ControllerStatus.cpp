@@ -11,6 +11,9 @@ void MainController::RefreshPageTexts(LayoutPage& page, HistoryStep history)
 {
     (void)history;
     UpdateClearanceFrontier(page);
+    // The masterdata comparison joins with the layout files' spec check.
+    page.view.status = ComputePageStatus(page, false, Language(), DisplayUnit());
+    page.view.specsEditable = editSpecs_;
     seams_.view.ShowPage(page);
     seams_.view.RepaintPage(page.layoutId);
 }
@@ -23,4 +26,13 @@ void MainController::ResetLayoutRequests(LayoutPage& page)
     if (!page.arms.empty())
         page.selectedArm = 0;
     page.activeViewPane = static_cast<std::int32_t>(ViewPane::Upper2d);
+}
+
+void MainController::ApplyEditSpecsToggle(bool editable)
+{
+    editSpecs_ = editable;
+    for (LayoutPage& page : state_.Pages) {
+        page.view.specsEditable = editable;
+        seams_.view.ShowPage(page);
+    }
 }

@@ -7,6 +7,7 @@
 #include "model/Length.h"
 #include "model/Records.h"
 #include "model/SolveOptions.h"
+#include "ui/core/PageStatus.h"
 
 #include <QRect>
 #include <QString>
@@ -71,6 +72,8 @@ struct PageViewState {
     bool clearanceEnabled = false;
     std::vector<RowMark> rowMarks;  // one per request row
     ArmInfoPanelState armInfo;
+    PageStatusView status;
+    bool specsEditable = false;  // the what-if boxes show instead of their value labels
 
     bool operator==(const PageViewState&) const = default;
 };

@@ -143,6 +143,11 @@ public:
     // --- request rows (ControllerRows.cpp) ---
     void MarkRows(LayoutPage& page);
 
+    // --- request edits (ControllerRequests.cpp) ---
+    void QuantityEditChange(const ControlRef& sender);
+    void ArmRadioChange(const ControlRef& sender);  // sender: the arm row of the radio now checked
+    void MoldSpecEditChange(const ControlRef& sender);
+
     // --- arm information panel (ControllerArmInfo.cpp) ---
     void ShowArmInfoPanel(std::int32_t layoutId, const ControlRef& control, std::int32_t armIndex);
     void HideArmInfoPanel(std::int32_t layoutId);
@@ -157,6 +162,9 @@ public:
     void RefreshMasterdataTab(const TabRef& tab, MasterdataRefresh refresh);
     // Every quantity 0, the first arm selected, the upper pane active (handlers kept quiet).
     void ResetLayoutRequests(LayoutPage& page);
+    // The Edit Specs switch: every page shows editable what-if boxes, or their value labels.
+    void ApplyEditSpecsToggle(bool editable);
+    bool EditSpecs() const { return editSpecs_; }
 
     // --- the masterdata tabs (ControllerMasterdata.cpp) ---
     // The editor's start: mold mode, the first record selected, grid, panel and status built.
@@ -274,4 +282,5 @@ private:
     bool destroyed_ = false;
     ILayoutWorkbooks* workbooks_ = nullptr;
     std::vector<PageSolveCall> speculativeProbes_;  // run with the page's own solve
+    bool editSpecs_ = false;
 };

@@ -3,6 +3,7 @@
 #include "app/AppProfile.h"
 #include "app/Settings.h"
 #include "ui/widgets/HvButton.h"
+#include "ui/widgets/LayoutTab.h"
 #include "ui/widgets/MasterdataEditor.h"
 #include "ui/widgets/NumberBox.h"
 
@@ -58,11 +59,10 @@ THvMainForm::THvMainForm(MainFormSetup setup, QWidget* parent) : QMainWindow(par
     controller_ = std::make_unique<MainController>(ControllerSeams{*this, dialogs_, session, clock_, solver_},
                                                    gAppProfile, gAppSettings);
     QObject::connect(AnimationTimer, &QTimer::timeout, this, [this] { controller_->AnimationTimerTick(); });
-    QObject::connect(TabControlMain, &QTabWidget::currentChanged, this,
-                     [this] {
-                         FollowMasterdataTab();
-                         controller_->TabControlMainChange();
-                     });
+    QObject::connect(TabControlMain, &QTabWidget::currentChanged, this, [this] {
+        FollowMasterdataTab();
+        controller_->TabControlMainChange();
+    });
     controller_->SetLayoutWorkbooks(&workbooks_);
     if (setup.configure)
         setup.configure(*controller_);
@@ -89,28 +89,16 @@ void THvMainForm::SetStatusText(const QString& text)
 void THvMainForm::BuildStartupControls(StartupControls part)
 {
     switch (part) {
-        case StartupControls::ButtonStyles:
-            RegisterButtonStyles(this);
-            break;
-        case StartupControls::SettingsTab:
-            BuildSettingsTab();
-            break;
-        case StartupControls::MasterdataTabs:
-            BuildMasterdataTabs();
-            break;
-        default:
-            break;  // the toolbar's commands and the colour popup join here
+    case StartupControls::ButtonStyles: RegisterButtonStyles(this); break;
+    case StartupControls::SettingsTab: BuildSettingsTab(); break;
+    case StartupControls::MasterdataTabs: BuildMasterdataTabs(); break;
+    default: break;  // the toolbar's commands and the colour popup join here
     }
 }
 
 void THvMainForm::AddPageTab(const LayoutPage& page)
 {
-    auto* root = new QWidget;
-    root->setObjectName(QStringLiteral("LayoutPage%1").arg(page.layoutId));
-    root->setAutoFillBackground(true);
-    QPalette palette = root->palette();
-    palette.setColor(QPalette::Window, QColor::fromRgba(0xFFF4F7F8));
-    root->setPalette(palette);
+    auto* root = new LayoutTab(*controller_, page);
     pageRoots_[page.layoutId] = root;
     TabControlMain->addTab(root, page.layoutName);
     TabControlMain->tabBar()->setTabTextColor(TabControlMain->indexOf(root), QColor::fromRgba(0xFF1D4E6B));
@@ -155,47 +143,70 @@ TabRef THvMainForm::ActiveTab() const
     return TabRef{};
 }
 
-void THvMainForm::ShowPage(const LayoutPage&)
+void THvMainForm::ShowPage(const LayoutPage& page)
 {
-    // The layout tab's controls join here.
+    if (LayoutTab* tab = PageRoot(page.layoutId))
+        tab->ShowPage(page);
 }
 
-void THvMainForm::RebuildPageLists(const LayoutPage&) {}
+void THvMainForm::RebuildPageLists(const LayoutPage& page)
+{
+    if (LayoutTab* tab = PageRoot(page.layoutId))
+        tab->RebuildLists(page);
+}
 
 void THvMainForm::RepaintPage(std::int32_t layoutId)
 {
-    if (QWidget* root = PageRoot(layoutId))
-        root->update();
+    if (LayoutTab* tab = PageRoot(layoutId))
+        tab->RepaintPanes();
+}
+
+NumberBox* THvMainForm::FindNumberBox(const ControlRef& control) const
+{
+    if (NumberBox* box = EditorBox(control))
+        return box;
+    const LayoutTab* tab = PageRoot(control.layoutId);
+    return tab ? tab->FindNumberBox(control) : nullptr;
 }
 
 std::optional<NumberBoxModel> THvMainForm::ReadNumberBox(const ControlRef& control) const
 {
-    if (const NumberBox* box = EditorBox(control))
+    if (const NumberBox* box = FindNumberBox(control))
         return box->Model();
     return std::nullopt;
 }
 
 void THvMainForm::WriteNumberBox(const ControlRef& control, const NumberBoxModel& box)
 {
-    if (NumberBox* widget = EditorBox(control))
+    if (NumberBox* widget = FindNumberBox(control))
         widget->SetModel(box);
 }
 
-QString THvMainForm::ReadControlText(const ControlRef&) const
+QString THvMainForm::ReadControlText(const ControlRef& control) const
 {
-    return {};
+    const LayoutTab* tab = PageRoot(control.layoutId);
+    return tab ? tab->ControlText(control) : QString();
 }
 
-void THvMainForm::WriteControlText(const ControlRef&, const QString&) {}
-
-std::int32_t THvMainForm::ReadItemIndex(const ControlRef&) const
+void THvMainForm::WriteControlText(const ControlRef& control, const QString& text)
 {
-    return -1;
+    if (LayoutTab* tab = PageRoot(control.layoutId))
+        tab->SetControlText(control, text);
 }
 
-QRect THvMainForm::ControlRect(const ControlRef&) const
+std::int32_t THvMainForm::ReadItemIndex(const ControlRef& control) const
 {
-    return {};
+    const LayoutTab* tab = PageRoot(control.layoutId);
+    return tab ? tab->ItemIndex(control) : -1;
+}
+
+QRect THvMainForm::ControlRect(const ControlRef& control) const
+{
+    LayoutTab* tab = PageRoot(control.layoutId);
+    const QWidget* widget = tab ? tab->Control(control) : nullptr;
+    if (!widget)
+        return {};
+    return QRect(widget->mapTo(tab, QPoint(0, 0)), widget->size());
 }
 
 QSize THvMainForm::PageRootSize(std::int32_t layoutId) const
@@ -221,11 +232,7 @@ void THvMainForm::PostToEventLoop(std::function<void()> call)
 
 QByteArray THvMainForm::GrabControlPng(const ControlRef& control)
 {
-    QWidget* widget = control.kind == ControlKind::PageRoot ? PageRoot(control.layoutId) : nullptr;
-    if (control.kind == ControlKind::Form)
-        widget = this;
-    if (control.kind == ControlKind::MasterdataRoot)
-        widget = masterdataEditor_;
+    QWidget* widget = FindControl(control);
     if (!widget)
         return {};
     QByteArray png;
@@ -235,7 +242,17 @@ QByteArray THvMainForm::GrabControlPng(const ControlRef& control)
     return png;
 }
 
-QWidget* THvMainForm::PageRoot(std::int32_t layoutId) const
+QWidget* THvMainForm::FindControl(const ControlRef& control) const
+{
+    if (control.kind == ControlKind::Form)
+        return const_cast<THvMainForm*>(this);
+    if (control.kind == ControlKind::MasterdataRoot)
+        return masterdataEditor_;
+    const LayoutTab* tab = PageRoot(control.layoutId);
+    return tab ? tab->Control(control) : nullptr;
+}
+
+LayoutTab* THvMainForm::PageRoot(std::int32_t layoutId) const
 {
     const auto it = pageRoots_.find(layoutId);
     return it == pageRoots_.end() ? nullptr : it->second;

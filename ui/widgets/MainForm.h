@@ -14,6 +14,7 @@
 #include <map>
 #include <memory>
 
+class LayoutTab;
 class MasterdataEditor;
 class NumberBox;
 class QLabel;
@@ -42,6 +43,8 @@ public:
     THvMainForm& operator=(const THvMainForm&) = delete;
 
     MainController& Controller() { return *controller_; }
+    // The page's tab, or null.
+    LayoutTab* PageTab(std::int32_t layoutId) const { return PageRoot(layoutId); }
 
     QToolBar* HeaderToolBar = nullptr;
     QLabel* ToolBarLabel = nullptr;
@@ -91,7 +94,9 @@ protected:
     void showEvent(QShowEvent* event) override;
 
 private:
-    QWidget* PageRoot(std::int32_t layoutId) const;
+    LayoutTab* PageRoot(std::int32_t layoutId) const;
+    QWidget* FindControl(const ControlRef& control) const;
+    NumberBox* FindNumberBox(const ControlRef& control) const;
     // The settings and masterdata tabs (MainFormEditors.cpp).
     void BuildSettingsTab();
     void BuildMasterdataTabs();
@@ -107,8 +112,8 @@ private:
     SolverPageSolver solver_;
     WorkbookLayoutStore workbooks_;
     std::unique_ptr<MainController> controller_;
-    std::map<std::int32_t, QWidget*> pageRoots_;  // owned by TabControlMain
-    QWidget* settingsPage_ = nullptr;               // owned by TabControlMain
+    std::map<std::int32_t, LayoutTab*> pageRoots_;  // owned by TabControlMain
+    QWidget* settingsPage_ = nullptr;  // owned by TabControlMain
     SettingsTabWidget* settingsTab_ = nullptr;
     QWidget* moldDataPage_ = nullptr;
     QWidget* armDataPage_ = nullptr;

@@ -1,5 +1,6 @@
 #include "ReadTestSupport.h"
 #include "xlsx/XlsxCells.h"
+#include "xlsx/XlsxSheetScan.h"
 #include "xlsx/XlsxText.h"
 #include "xlsx/XlsxWorkbook.h"
 #include "xlsx/XlsxXml.h"
@@ -432,4 +433,88 @@ TEST(SharedStrings, PrefixesResolveByScopeEvenWhenDeeplyNested) {
     ASSERT_TRUE(store.ok) << store.error.toStdString();
     EXPECT_EQ(store.Get(0, 0).text, QStringLiteral("deep"));
     EXPECT_EQ(store.Get(0, 1).text, QStringLiteral("next"));
+}
+
+// The one-pass scan of a worksheet gives exactly what the document walk gives, or leaves the
+// part to the walk; plain sheets as spreadsheet programs write them are always scanned.
+TEST(SheetCells, ScanAgreesWithTheDocumentWalk) {
+    const std::string ns = std::string(" xmlns=\"") + kMain + "\"";
+    const std::vector<QString> shared = {QStringLiteral("zero"), QStringLiteral("one")};
+    struct Case {
+        const char* what;
+        std::string xml;
+        bool scanned;  // the scan takes it on itself
+    };
+    auto sheet = [&ns](const std::string& data, const std::string& after = "") {
+        return "<worksheet" + ns + "><sheetData>" + data + "</sheetData>" + after + "</worksheet>";
+    };
+    const std::vector<Case> cases = {
+        {"plain cells", sheet(R"(<row r="1"><c r="A1" s="3"><v>1.50</v></c><c r="B1" t="s"><v>1</v></c>)"
+                              R"(<c r="C1" t="b"><v>1</v></c><c r="D1" t="e"><v>#N/A</v></c><c r="E1" t="str"><v>42</v></c></row>)"),
+         true},
+        {"declaration, BOM and blanks", "\xEF\xBB\xBF<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\r\n" +
+                                            sheet("\n  <row r=\"2\">\n    <c r=\"B2\"><v> 7 </v></c>\n  </row>\n") + "\n",
+         true},
+        {"rows and cells without references",
+         sheet(R"(<row r="5"><c><v>1</v></c><c><v>2</v></c></row><row><c><v>3</v></c><c r="E9"><v>4</v></c><c><v>5</v></c></row>)"
+               R"(<row><c><v>6</v></c></row><row/><row r="x"><c><v>7</v></c></row>)"),
+         true},
+        {"inline strings with runs and readings",
+         sheet(R"(<row r="1"><c r="A1" t="inlineStr"><is><r><t>a</t></r><rPh><t>x</t></rPh><r><t xml:space="preserve"> b_x000D_</t></r></is></c>)"
+               R"(<c r="B1" t="inlineStr"><is><t>first</t></is><is><t>second</t></is></c><c r="C1" t="inlineStr"/>)"
+               R"(<c r="D1" t="inlineStr"><v>ignored</v></c><c r="E1"><is><t>not inline</t></is></c></row>)"),
+         true},
+        {"references, CDATA, line ends and comments",
+         sheet("<row r=\"1\"><c r=\"A1\" t=\"str\"><v>a&amp;b&lt;&#13;&#x41;\r\nc\rd</v></c>"
+               "<c r=\"B1\" t=\"str\"><v><![CDATA[x\r\ny]]></v></c><c r=\"C1\" t=\"str\"><v>1<!-- c -->2</v></c>"
+               "<c r=\"D1\" t=\"str\"><v> <![CDATA[z]]></v></c><c r=\"E1\" t=\"str\"><v><x>in</x>out</v></c>"
+               "<c r=\"F1\"><v>1</v><v>2</v></c><?pi data?></row>"),
+         true},
+        {"attributes with references and white space",
+         sheet("<row r=\" 3\"><c r=\"&#65;3\" s='2' t=\"s\"><v>0</v></c><c r=\"B3\" s=\"\t4\"><v>1</v></c></row>"), true},
+        {"merges before and after, twice", "<worksheet" + ns + "><mergeCells><mergeCell ref=\"B2:A1\"/><mergeCell ref=\"C3\"/>"
+                                           "<mergeCell ref=\"bad\"/></mergeCells><sheetData><row r=\"1\"><c r=\"A1\"><v>1</v></c></row>"
+                                           "</sheetData><sheetData><row r=\"9\"><c r=\"A9\"><v>9</v></c></row></sheetData>"
+                                           "<mergeCells><mergeCell ref=\"D4:E5\"/></mergeCells></worksheet>",
+         true},
+        {"cells past the sheet's edge", sheet(R"(<row r="1048576"><c r="XFD1048576"><v>1</v></c><c><v>2</v></c></row><row><c><v>3</v></c></row>)"),
+         true},
+        {"other elements between", sheet(R"(<row r="1"><c r="A1"><f>B1*2</f><v>4</v><extLst/></c><x14:ext xmlns:x14="urn:x14"/></row>)",
+                                         "<pageMargins left=\"0.7\"/>"),
+         true},
+        {"prefixed SpreadsheetML", std::string("<x:worksheet xmlns:x=\"") + kMain + "\"><x:sheetData><x:row r=\"1\"><x:c r=\"A1\"><x:v>1</x:v></x:c></x:row></x:sheetData></x:worksheet>", false},
+        {"a run inside a run", sheet(R"(<row r="1"><c r="A1" t="inlineStr"><is><t>outer<t>inner</t></t></is></c></row>)"), false},
+        {"unknown entity", sheet(R"(<row r="1"><c r="A1" t="str"><v>&nbsp;</v></c></row>)"), false},
+        {"document type", "<!DOCTYPE worksheet>" + sheet(R"(<row r="1"><c r="A1"><v>1</v></c></row>)"), false},
+        {"another encoding", "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>" + sheet("<row r=\"1\"><c r=\"A1\" t=\"str\"><v>\xE9</v></c></row>"), false},
+        {"another root", "<chartsheet" + ns + "><sheetData><row r=\"1\"><c r=\"A1\"><v>1</v></c></row></sheetData></chartsheet>", true},
+        {"malformed", "<worksheet" + ns + "><sheetData><row r=\"1\"></sheetData></worksheet>", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        pugi::xml_document doc;
+        const bool parsed = static_cast<bool>(doc.load_buffer(c.xml.data(), c.xml.size(), kXlsxXmlParseOptions));
+        XlsxCellStore walked;
+        if (parsed) WalkSheetDocument(doc, shared, walked);
+        XlsxCellStore scanned;
+        const bool took = ScanSheetCells(c.xml, shared, scanned);
+        EXPECT_EQ(took, c.scanned);
+        if (!took) continue;
+        ASSERT_TRUE(parsed);
+        EXPECT_EQ(scanned.nonEmptyCount, walked.nonEmptyCount);
+        EXPECT_EQ(scanned.columnCount, walked.columnCount);
+        EXPECT_EQ(scanned.merges, walked.merges);
+        ASSERT_EQ(scanned.cells.size(), walked.cells.size());
+        for (auto a = scanned.cells.begin(), b = walked.cells.begin(); a != scanned.cells.end(); ++a, ++b) {
+            SCOPED_TRACE(testing::Message() << "row " << CellKeyRow(b->first) << " column " << CellKeyColumn(b->first));
+            EXPECT_EQ(a->first, b->first);
+            EXPECT_EQ(a->second.empty, b->second.empty);
+            EXPECT_EQ(a->second.isNumber, b->second.isNumber);
+            EXPECT_EQ(a->second.isBool, b->second.isBool);
+            EXPECT_EQ(a->second.boolValue, b->second.boolValue);
+            EXPECT_EQ(a->second.number, b->second.number);
+            EXPECT_EQ(a->second.styleIndex, b->second.styleIndex);
+            EXPECT_EQ(a->second.text, b->second.text);
+        }
+    }
 }

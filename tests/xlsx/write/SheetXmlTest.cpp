@@ -169,8 +169,9 @@ TEST(SheetCells, FlushSortsCellsAndRecomputesTheDimension) {
 
     OpenXml(p, "<worksheet><dimension ref=\"A1:Z99\"/><sheetData/></worksheet>");
     ASSERT_TRUE(FlushSheetXml(p));
-    EXPECT_NE(FindTextOverride(p, "xl/worksheets/sheet1.xml")->find("<dimension ref=\"A1\" />"),
-              std::string::npos);
+    // Written without indentation: nothing but the elements themselves.
+    EXPECT_EQ(*FindTextOverride(p, "xl/worksheets/sheet1.xml"),
+              "<?xml version=\"1.0\"?><worksheet><dimension ref=\"A1\"/><sheetData/></worksheet>");
 }
 
 TEST(SheetCells, MissingChildrenGoToTheirSchemaPlace) {

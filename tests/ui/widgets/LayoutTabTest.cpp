@@ -1,0 +1,231 @@
+// The layout tab on the bundled sample masterdata, driven through its widgets as a user would.
+
+#include "ui/widgets/LayoutTab.h"
+#include "ui/widgets/MainForm.h"
+#include "ui/widgets/NumberBox.h"
+
+#include "model/ArmGeometry.h"
+#include "tests/ui/support/UiTestDoubles.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QDir>
+#include <QLabel>
+#include <QRadioButton>
+#include <QTabWidget>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+QApplication& App()
+{
+    static int argc = 1;
+    static char name[] = "test_ui";
+    static char* argv[] = {name, nullptr};
+    static QApplication* app = new QApplication(argc, argv);
+    return *app;
+}
+
+// A window on the sample masterdata with a recording session log; restores the profile and the
+// settings it changed.
+class SampleWindow {
+public:
+    explicit SampleWindow(std::uint8_t language = 0, bool inches = false)
+        : savedProfile_(gAppProfile), savedSettings_(gAppSettings)
+    {
+        App();
+        gAppProfile.language = language;
+        gAppProfile.masterdataPath = QStringLiteral(HV_SOURCE_DIR "/data/wepz/masterdata.xlsx");
+        MainFormSetup setup;
+        setup.session = &log;
+        setup.configure = [inches](MainController& controller) { controller.Settings().qUseInches = inches; };
+        form = std::make_unique<THvMainForm>(setup);
+        form->resize(1440, 900);
+        form->show();
+        QApplication::processEvents();
+    }
+    ~SampleWindow()
+    {
+        form.reset();
+        gAppProfile = savedProfile_;
+        gAppSettings = savedSettings_;
+    }
+
+    LayoutTab& Tab() { return *form->PageTab(1); }
+    const LayoutPage& Page() { return *form->Controller().FindPage(1); }
+    int Steps(const QString& op) const
+    {
+        return static_cast<int>(std::count_if(log.steps.begin(), log.steps.end(),
+                                              [&](const LoggedStep& s) { return s.op == op; }));
+    }
+    void Type(NumberBox* box, const QString& text)
+    {
+        box->setFocus();
+        box->selectAll();
+        QTest::keyClicks(box, text);
+        QTest::keyClick(box, Qt::Key_Return);
+        QApplication::processEvents();
+    }
+    void Shot(const QString& name)
+    {
+        QApplication::processEvents();
+        QDir().mkpath(QStringLiteral(HV_BINARY_DIR "/screenshots"));
+        form->grab().save(QStringLiteral(HV_BINARY_DIR "/screenshots/%1.png").arg(name));
+    }
+    // A mold one more copy of which fits on the selected arm, as its row's mark shows.
+    std::int32_t FittingMold()
+    {
+        const std::vector<RowMark>& marks = Page().view.rowMarks;
+        for (std::size_t i = 0; i < marks.size(); ++i)
+            if (marks[i].needFill == kNeedFitsFill)
+                return static_cast<std::int32_t>(i);
+        return -1;
+    }
+    std::int32_t FindArm(bool offset)
+    {
+        const std::vector<ArmModel>& arms = Page().arms;
+        for (std::size_t i = 0; i < arms.size(); ++i)
+            if (IsOffsetArm(arms[i]) == offset)
+                return static_cast<std::int32_t>(i);
+        return -1;
+    }
+
+    CapturingSessionLog log;
+    std::unique_ptr<THvMainForm> form;
+
+private:
+    AppProfile savedProfile_;
+    AppSettings savedSettings_;
+};
+
+ControlRef Box(ControlKind kind, std::int32_t index)
+{
+    return ControlRef{kind, 1, index, 0};
+}
+
+}  // namespace
+
+TEST(LayoutTab, StartsWithOneEmptyPageOnTheFirstArm)
+{
+    SampleWindow w;
+    LayoutTab& tab = w.Tab();
+    // One layout page beside the settings and masterdata tabs.
+    EXPECT_EQ(w.form->TabControlMain->count(), 4);
+    EXPECT_EQ(w.form->TabControlMain->tabText(w.form->TabControlMain->indexOf(&tab)),
+              QStringLiteral("Layout 1"));
+    const LayoutPage& page = w.Page();
+    ASSERT_FALSE(page.molds.empty());
+    EXPECT_EQ(tab.ColorSwatches.size(), page.molds.size());
+    ASSERT_EQ(tab.ArmRadios.size(), page.arms.size());
+    EXPECT_TRUE(tab.ArmRadios[0]->isChecked());
+    EXPECT_EQ(tab.StatusBadgeLabel->text(), QStringLiteral("Empty"));
+    EXPECT_TRUE(tab.StatusLine->text().contains(QStringLiteral("Loaded 0 / 0")))
+        << tab.StatusLine->text().toStdString();
+    EXPECT_EQ(tab.UpperPane->parentWidget()->isVisible(), true);
+    EXPECT_TRUE(w.log.steps.empty());
+    w.Shot(QStringLiteral("layout-en-mm-start"));
+}
+
+TEST(LayoutTab, TypingAQuantitySolvesOnceAndShowsTheBadgeAndLoad)
+{
+    SampleWindow w;
+    LayoutTab& tab = w.Tab();
+    const std::int32_t mold = w.FittingMold();
+    ASSERT_GE(mold, 0);
+    NumberBox* quantity = tab.FindNumberBox(Box(ControlKind::QuantityBox, mold));
+    ASSERT_NE(quantity, nullptr);
+    w.Type(quantity, QStringLiteral("2"));
+    EXPECT_EQ(w.Steps(QStringLiteral("SetQty")), 1);
+    ASSERT_EQ(w.log.steps.size(), 1u);
+    EXPECT_TRUE(
+        w.log.steps[0].argsJson.startsWith(QStringLiteral("{\"layoutId\":1,\"moldIndex\":%1,").arg(mold)));
+    EXPECT_TRUE(w.log.steps[0].argsJson.endsWith(QStringLiteral(",\"qty\":2}")));
+    EXPECT_EQ(w.log.steps[0].control, (ControlRef{ControlKind::PageRoot, 1, 0, 0}));
+    EXPECT_EQ(w.Page().quantities[mold], 2);
+    EXPECT_EQ(tab.StatusBadgeLabel->text(), QStringLiteral("Feasible"));
+    EXPECT_TRUE(tab.StatusLine->text().contains(QStringLiteral("Loaded 2 / 2")))
+        << tab.StatusLine->text().toStdString();
+    EXPECT_EQ(tab.ControlText(Box(ControlKind::LoadLabel, mold)), QStringLiteral("2"));
+
+    // Leaving the box after Enter commits nothing more.
+    quantity->clearFocus();
+    QApplication::processEvents();
+    EXPECT_EQ(w.Steps(QStringLiteral("SetQty")), 1);
+
+    // A fraction with a comma is rounded; a value past the box's range is held at 99.
+    w.Type(quantity, QStringLiteral("2,5"));
+    EXPECT_EQ(w.Page().quantities[mold], 3);
+    EXPECT_EQ(quantity->text(), QStringLiteral("3"));
+    w.Type(quantity, QStringLiteral("-4"));
+    EXPECT_EQ(w.Page().quantities[mold], 0);
+    EXPECT_EQ(w.Steps(QStringLiteral("SetQty")), 3);
+    EXPECT_EQ(tab.StatusBadgeLabel->text(), QStringLiteral("Empty"));
+}
+
+TEST(LayoutTab, SelectingAnArmLogsOneStepAndFollowsTheArmKind)
+{
+    SampleWindow w;
+    LayoutTab& tab = w.Tab();
+    w.Type(tab.FindNumberBox(Box(ControlKind::QuantityBox, w.FittingMold())), QStringLiteral("2"));
+    w.Type(tab.FindNumberBox(Box(ControlKind::QuantityBox, w.FittingMold())), QStringLiteral("1"));
+    w.Shot(QStringLiteral("layout-en-mm-straight"));
+    const std::int32_t offset = w.FindArm(true);
+    ASSERT_GE(offset, 0) << "the sample data has an offset arm";
+    tab.ArmRadios[static_cast<std::size_t>(offset)]->click();
+    QApplication::processEvents();
+    EXPECT_EQ(w.Steps(QStringLiteral("SelectArm")), 1);
+    EXPECT_EQ(w.Page().selectedArm, offset);
+    EXPECT_FALSE(tab.LowerPane->parentWidget()->isVisible());
+    EXPECT_FALSE(tab.RiserLabel->text().isEmpty());
+    w.Shot(QStringLiteral("layout-en-mm-offset"));
+
+    const std::int32_t straight = w.FindArm(false);
+    tab.ArmRadios[static_cast<std::size_t>(straight)]->click();
+    QApplication::processEvents();
+    EXPECT_EQ(w.Steps(QStringLiteral("SelectArm")), 2);
+    EXPECT_TRUE(tab.LowerPane->parentWidget()->isVisible());
+    EXPECT_TRUE(tab.RiserLabel->text().isEmpty());
+}
+
+TEST(LayoutTab, AWhatIfSizeEditLogsSetMoldSpecOnce)
+{
+    SampleWindow w;
+    LayoutTab& tab = w.Tab();
+    w.form->Controller().ApplyEditSpecsToggle(true);
+    NumberBox* length = tab.FindNumberBox(Box(ControlKind::HeightBox, 0));
+    ASSERT_TRUE(length->isVisible());
+    ASSERT_NE(length, nullptr);
+    const Length before = w.Page().molds[0].height;
+    w.Type(length, QString::number(static_cast<double>(before) / 1000.0 + 10, 'f', 1).replace('.', ','));
+    EXPECT_EQ(w.Steps(QStringLiteral("SetMoldSpec")), 1);
+    EXPECT_EQ(w.Page().molds[0].sizeValues.at(2), before + 10000);
+    // The same value again changes nothing and logs nothing.
+    w.Type(length, length->text());
+    EXPECT_EQ(w.Steps(QStringLiteral("SetMoldSpec")), 1);
+    // A text out of the box's range leaves the size as it was.
+    w.Type(length, QStringLiteral("1000000"));
+    EXPECT_EQ(w.Steps(QStringLiteral("SetMoldSpec")), 1);
+    EXPECT_EQ(w.Page().molds[0].sizeValues.at(2), before + 10000);
+}
+
+TEST(LayoutTab, ScreenshotsInChineseAndInches)
+{
+    {
+        SampleWindow w(1, false);
+        LayoutTab& tab = w.Tab();
+        w.Type(tab.FindNumberBox(Box(ControlKind::QuantityBox, w.FittingMold())), QStringLiteral("2"));
+        EXPECT_EQ(tab.StatusBadgeLabel->text(), QStringLiteral("可装"));
+        EXPECT_EQ(w.form->TabControlMain->tabText(w.form->TabControlMain->indexOf(&tab)),
+                  QStringLiteral("方案 1"));
+        w.Shot(QStringLiteral("layout-zh-mm-straight"));
+    }
+    {
+        SampleWindow w(0, true);
+        LayoutTab& tab = w.Tab();
+        w.Type(tab.FindNumberBox(Box(ControlKind::QuantityBox, w.FittingMold())), QStringLiteral("3"));
+        EXPECT_TRUE(tab.ControlText(Box(ControlKind::LengthBox, 0)).contains(QLatin1Char('.')));
+        w.Shot(QStringLiteral("layout-en-inch-straight"));
+    }
+}

@@ -1,0 +1,176 @@
+// Request edits of a page: the requested quantity, the arm choice and the what-if mold specs. Each
+// edit re-solves the page and is logged as one step.
+
+#include "ui/core/MainController.h"
+
+#include "model/ArmGeometry.h"
+#include "ui/core/JsonText.h"
+#include "ui/core/LengthBox.h"
+
+#include <cmath>
+
+namespace {
+
+constexpr std::int32_t kMaxQuantity = 99;
+
+// A box's typed text as a number, a comma read as a point; nothing when it is no number.
+std::optional<double> ReadBoxNumber(const NumberBoxModel& box)
+{
+    QString text = box.text.trimmed();
+    text.replace(QLatin1Char(','), QLatin1Char('.'));
+    if (text.isEmpty())
+        return box.value;
+    bool ok = false;
+    const double value = text.toDouble(&ok);
+    if (!ok || !std::isfinite(value))
+        return std::nullopt;
+    return value;
+}
+
+// Millimetres with at most three decimals, trailing zeros and a bare point dropped.
+QString MillimetreText(Length value)
+{
+    QString text = QString::number(static_cast<double>(value) / 1000.0, 'f', 3);
+    while (text.endsWith(QLatin1Char('0')))
+        text.chop(1);
+    if (text.endsWith(QLatin1Char('.')))
+        text.chop(1);
+    return text;
+}
+
+Length ShownLength(const MoldRecord& mold)
+{
+    return mold.sizeValues.size() >= 1 ? mold.sizeValues[0] : mold.length;
+}
+
+Length ShownWidth(const MoldRecord& mold)
+{
+    return mold.sizeValues.size() >= 2 ? mold.sizeValues[1] : mold.width;
+}
+
+}  // namespace
+
+void MainController::QuantityEditChange(const ControlRef& sender)
+{
+    if (state_.SuppressHandlers || sender.kind != ControlKind::QuantityBox)
+        return;
+    LayoutPage* page = FindOwningLayout(sender);
+    if (!page || sender.index < 0 || static_cast<std::size_t>(sender.index) >= page->quantities.size())
+        return;
+    const std::optional<NumberBoxModel> box = seams_.view.ReadNumberBox(sender);
+    if (!box)
+        return;
+    const std::optional<double> typed = ReadBoxNumber(*box);
+    const double value = typed.value_or(box->value);
+    auto q = static_cast<std::int32_t>(std::clamp(std::round(value), 0.0, static_cast<double>(kMaxQuantity)));
+    if (q < 1)
+        q = 0;
+    if (!typed || std::abs(value - q) > 0.001 || box->text != QString::number(q)) {
+        ScopedFlag quiet(state_.SuppressHandlers);
+        NumberBoxModel written = *box;
+        written.value = q;
+        written.text = QString::number(q);
+        seams_.view.WriteNumberBox(sender, written);
+    }
+    const std::int32_t layoutId = page->layoutId;
+    const auto row = static_cast<std::size_t>(sender.index);
+    page->quantities[row] = q;
+    RefreshLayout(layoutId, SolveStep::Solve, HistoryStep::Reset);
+    page = FindPage(layoutId);
+    if (!page || state_.SuppressEventLog)
+        return;
+    const MoldRecord& mold = page->molds[row];
+    const QString args =
+        QStringLiteral("{\"layoutId\":%1,\"moldIndex\":%2,\"moldSeq\":%3,\"moldName\":%4,\"qty\":%5}")
+            .arg(layoutId)
+            .arg(sender.index)
+            .arg(mold.seq)
+            .arg(QuoteJsonString(mold.name))
+            .arg(q);
+    seams_.session.LogUiOp(QStringLiteral("SetQty"), args, QStringLiteral("Set requested mold quantity"),
+                           ControlRef{ControlKind::PageRoot, layoutId}, page);
+}
+
+void MainController::ArmRadioChange(const ControlRef& sender)
+{
+    if (state_.SuppressHandlers || sender.kind != ControlKind::ArmRow)
+        return;
+    LayoutPage* page = FindOwningLayout(sender);
+    if (!page || sender.index < 0 || static_cast<std::size_t>(sender.index) >= page->arms.size())
+        return;
+    const std::int32_t layoutId = page->layoutId;
+    page->selectedArm = sender.index;
+    RefreshLayout(layoutId, SolveStep::Solve, HistoryStep::Reset);
+    page = FindPage(layoutId);
+    if (!page || state_.SuppressEventLog)
+        return;
+    const ArmModel& arm = page->arms[static_cast<std::size_t>(sender.index)];
+    const QString args = QStringLiteral("{\"layoutId\":%1,\"armIndex\":%2,\"model\":%3}")
+                             .arg(layoutId)
+                             .arg(sender.index)
+                             .arg(QuoteJsonString(ArmDisplayName(arm)));
+    seams_.session.LogUiOp(QStringLiteral("SelectArm"), args, QStringLiteral("Select machine arm"),
+                           ControlRef{ControlKind::PageRoot, layoutId}, page);
+}
+
+void MainController::MoldSpecEditChange(const ControlRef& sender)
+{
+    if (state_.SuppressHandlers)
+        return;
+    if (sender.kind != ControlKind::LengthBox && sender.kind != ControlKind::WidthBox
+        && sender.kind != ControlKind::HeightBox && sender.kind != ControlKind::WeightBox)
+        return;
+    LayoutPage* page = FindOwningLayout(sender);
+    if (!page || sender.index < 0 || static_cast<std::size_t>(sender.index) >= page->molds.size())
+        return;
+    const std::int32_t layoutId = page->layoutId;
+    const auto row = static_cast<std::size_t>(sender.index);
+    const LengthUnit unit = DisplayUnit();
+    const auto ref = [&](ControlKind kind) { return ControlRef{kind, layoutId, sender.index, 0}; };
+    const auto readLength = [&](ControlKind kind, Length current) {
+        const std::optional<NumberBoxModel> box = seams_.view.ReadNumberBox(ref(kind));
+        Length value = current;
+        if (box && !ReadLengthBox(*box, unit, value))
+            value = current;  // a text the box does not accept leaves the size as it was
+        return std::max(value, Length{0});
+    };
+
+    MoldRecord& mold = page->molds[row];
+    const Length length = readLength(ControlKind::LengthBox, ShownLength(mold));
+    const Length width = readLength(ControlKind::WidthBox, ShownWidth(mold));
+    const Length height = readLength(ControlKind::HeightBox, mold.height);
+    double weight = mold.weightKg;
+    if (const std::optional<NumberBoxModel> box = seams_.view.ReadNumberBox(ref(ControlKind::WeightBox)))
+        if (const std::optional<double> typed = ReadBoxNumber(*box); typed && *typed <= box->maximum + 1e-9)
+            weight = *typed;
+    weight = std::round(std::max(weight, 0.0) * 10.0) / 10.0;
+
+    const Length presentHeight = mold.sizeValues.size() >= 3 ? mold.sizeValues[2] : mold.height;
+    if (length == ShownLength(mold) && width == ShownWidth(mold) && height == presentHeight
+        && std::abs(weight - mold.weightKg) <= 1e-4)
+        return;
+
+    SetMoldSize(mold, length, width, height, weight, mold.round);
+    RefreshLayout(layoutId, SolveStep::Solve, HistoryStep::Reset);  // writes the boxes and labels back
+    UpdateToolBarState();
+    page = FindPage(layoutId);
+    if (!page || state_.SuppressEventLog)
+        return;
+    const MoldRecord& edited = page->molds[row];
+    const QString args =
+        QStringLiteral(
+            "{\"layoutId\":%1,\"moldIndex\":%2,\"moldSeq\":%3,\"moldName\":%4,\"lengthMm\":%5,"
+            "\"widthMm\":%6,\"heightMm\":%7,\"weightKg\":%8,\"circle\":%9}")
+            .arg(layoutId)
+            .arg(sender.index)
+            .arg(edited.seq)
+            .arg(QuoteJsonString(edited.name))
+            .arg(MillimetreText(ShownLength(edited)))
+            .arg(MillimetreText(ShownWidth(edited)))
+            .arg(MillimetreText(edited.sizeValues.size() >= 3 ? edited.sizeValues[2] : edited.height))
+            .arg(FormatFixedNumber(edited.weightKg, 1))
+            .arg(edited.round ? QStringLiteral("true") : QStringLiteral("false"));
+    seams_.session.LogUiOp(QStringLiteral("SetMoldSpec"), args,
+                           QStringLiteral("Set mold what-if size/weight"),
+                           ControlRef{ControlKind::PageRoot, layoutId}, page);
+}

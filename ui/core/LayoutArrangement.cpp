@@ -1,0 +1,84 @@
+#include "ui/core/LayoutArrangement.h"
+
+#include <algorithm>
+
+namespace {
+
+constexpr float kGap = 12;
+constexpr float kRowPitch = 25;  // request row 24 plus its bottom margin
+constexpr float kArmRowPitch = 23;
+constexpr float kHeaderPitch = 26;
+
+}  // namespace
+
+LayoutTabGeometry ArrangeLayoutTab(const LayoutTabSizes& sizes)
+{
+    LayoutTabGeometry g;
+    const float W = std::max(1.0f, sizes.width);
+    const float H = std::max(1.0f, sizes.height);
+
+    const std::int32_t columns = sizes.columnCount < 2 ? 1 : sizes.columnCount;
+    std::int32_t rows = (std::max(sizes.moldCount, 0) + columns - 1) / columns;
+    if (rows < 2)
+        rows = 1;
+    const float requestHeight = static_cast<float>(rows) * kRowPitch + kHeaderPitch
+                                + (sizes.specBarVisible ? 32.0f : 0.0f) + 52 + 10 + 2;
+    const float armHeight = static_cast<float>(std::max(sizes.armCount, 0)) * kArmRowPitch + kHeaderPitch + 10
+                            + (sizes.riserBarVisible ? 38.0f : 0.0f) + 10;
+
+    float t = std::max(requestHeight, armHeight);
+    t = t < 220 ? 220 : std::min(332.0f, t);
+    if (t > H - 180)
+        t = std::max(180.0f, H - 120);
+    const float v = std::max(120.0f, H - t - kGap);
+
+    float p = 0;
+    float lowerWidth = 0;
+    float x3 = 0;
+    if (sizes.offsetArm) {
+        p = std::max(1.0f, (W - kGap) / 2);
+        lowerWidth = 1;
+        x3 = p + kGap;
+    } else {
+        p = std::max(1.0f, (W - 2 * kGap) / 3);
+        lowerWidth = p;
+        x3 = 2 * p + 2 * kGap;
+    }
+
+    float a = 0.23f * W;
+    a = a < 238 ? 238 : std::min(320.0f, a);
+    if (W - 210 < a)
+        a = std::max(210.0f, W - 210);
+    const float q = std::max(220.0f, W - kGap - a);
+
+    g.viewArea = QRectF(0, 0, W, v);
+    g.requestArea = QRectF(0, v + kGap, W, t);
+    g.requestCard = QRectF(0, 0, q, t);
+    g.armCard = QRectF(q + kGap, 0, std::max(1.0f, W - q - kGap), t);
+    g.lowerPaneVisible = !sizes.offsetArm;
+    g.upperPaneCard = QRectF(0, 0, p, v);
+    g.lowerPaneCard = QRectF(p + kGap, 0, lowerWidth, v);
+    g.view3dCard = QRectF(x3, 0, std::max(1.0f, W - x3), v);
+    g.editButtonCard = QRectF(0, v, 1, 1);
+    g.viewControlCard = QRectF(x3, v, 1, 1);
+    return g;
+}
+
+RequestColumnsGeometry PlaceRequestColumns(float width, std::int32_t moldCount, std::int32_t columnCount)
+{
+    RequestColumnsGeometry g;
+    if (columnCount <= 0)
+        return g;
+    const float W = std::max(1.0f, width);
+    const std::int32_t rows = std::max(1, (std::max(moldCount, 0) + columnCount - 1) / columnCount);
+    const float height = static_cast<float>(rows) * kRowPitch + kHeaderPitch;
+    g.tableHost = QRectF(0, 0, W, height);
+    const float m =
+        std::max(1.0f, (W - 10.0f * static_cast<float>(columnCount - 1)) / static_cast<float>(columnCount));
+    for (std::int32_t i = 0; i < columnCount; ++i) {
+        const float x = static_cast<float>(i) * (m + 10);
+        const float w = i + 1 == columnCount ? W - x : m;
+        g.columns.emplace_back(x, 0, w, height);
+    }
+    return g;
+}

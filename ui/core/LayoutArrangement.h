@@ -1,0 +1,48 @@
+#pragma once
+// Geometry of a layout tab: where the view panes, the request card and the arm card go for a tab
+// of a given size, and where the request table's column hosts go inside its scroll area. Plain
+// arithmetic on sizes so the window and the tests compute the same rectangles.
+
+#include <QRectF>
+
+#include <cstdint>
+#include <vector>
+
+struct LayoutTabSizes {
+    float width = 0;  // the page root's size
+    float height = 0;
+    std::int32_t moldCount = 0;
+    std::int32_t armCount = 0;
+    std::int32_t columnCount = 3;  // request column hosts
+    bool specBarVisible = false;
+    bool riserBarVisible = false;
+    bool offsetArm = false;  // the selected arm is an offset arm: no lower pane
+};
+
+// Rectangles of the areas are in the root's coordinates; cards in their area's.
+struct LayoutTabGeometry {
+    QRectF viewArea;
+    QRectF requestArea;
+    QRectF requestCard;
+    QRectF armCard;
+    QRectF upperPaneCard;
+    QRectF lowerPaneCard;
+    QRectF view3dCard;
+    QRectF editButtonCard;
+    QRectF viewControlCard;
+    bool lowerPaneVisible = true;
+
+    bool operator==(const LayoutTabGeometry&) const = default;
+};
+
+LayoutTabGeometry ArrangeLayoutTab(const LayoutTabSizes& sizes);
+
+// The request table inside a scroll area `width` wide: the table host and one rectangle per column.
+struct RequestColumnsGeometry {
+    QRectF tableHost;
+    std::vector<QRectF> columns;
+
+    bool operator==(const RequestColumnsGeometry&) const = default;
+};
+
+RequestColumnsGeometry PlaceRequestColumns(float width, std::int32_t moldCount, std::int32_t columnCount);

@@ -1,0 +1,37 @@
+#pragma once
+// What the request card's header and the two note bars of a page show: the status word with its
+// colours, the status line, the spec-override note and the riser note of an offset arm.
+
+#include "model/DisplayText.h"
+#include "model/Length.h"
+
+#include <QString>
+
+#include <cstdint>
+
+struct LayoutPage;
+
+struct PageStatusView {
+    QString badgeText;
+    std::uint32_t badgeFill = 0xFFF0F4F8;  // 0xAARRGGBB
+    std::uint32_t badgeStroke = 0xFFD5DDE6;
+    std::uint32_t badgeTextColour = 0xFF475569;
+    QString statusLine;
+    bool specNoteVisible = false;
+    QString specNote;
+    bool riserNoteVisible = false;
+    QString riserNote;
+
+    bool operator==(const PageStatusView&) const = default;
+};
+
+inline constexpr std::uint32_t kStatusLineColour = 0xFF1F2937;
+inline constexpr std::uint32_t kSpecNoteColour = 0xFF7C4A03;
+inline constexpr std::uint32_t kRiserNoteColour = 0xFF1D4E89;
+
+// A solver message in the status line is cut to this many characters and "...".
+inline constexpr int kStatusMessageLimit = 72;
+
+// specsDiffer: the page's molds differ from the masterdata's.
+PageStatusView ComputePageStatus(const LayoutPage& page, bool specsDiffer, UiLanguage language,
+                                 LengthUnit unit);

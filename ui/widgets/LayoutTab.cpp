@@ -1,0 +1,732 @@
+#include "ui/widgets/LayoutTab.h"
+
+#include "drawing/Layout2dPane.h"
+#include "drawing/LayoutScene3d.h"
+#include "model/ArmGeometry.h"
+#include "ui/core/LayoutArrangement.h"
+#include "ui/core/MainController.h"
+#include "ui/core/PageTexts.h"
+#include "ui/widgets/NumberBox.h"
+
+#include <QButtonGroup>
+#include <QComboBox>
+#include <QEvent>
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QPainter>
+#include <QRadioButton>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QVBoxLayout>
+#include <QWheelEvent>
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+constexpr int kPadding = 12;
+constexpr int kColumnCount = 3;
+constexpr std::uint32_t kCardStroke = 0xFF4F7893;
+constexpr std::uint32_t kEvenStripe = 0xFFF8FBFD;
+constexpr std::uint32_t kOddStripe = 0xFFFFFFFF;
+constexpr std::uint32_t kStripeStroke = 0xFFE2E8EE;
+constexpr std::uint32_t kValueLabelColour = 0xFF334155;
+
+constexpr UiTextPair kUpperHeading{u"上盘 2D", u"Upper 2D"};
+constexpr UiTextPair kLowerHeading{u"下盘 2D", u"Lower 2D"};
+constexpr UiTextPair kClearanceCaption{u"净空方案", u"Clearance"};
+constexpr UiTextPair kSeqCaption{u"序号", u"Seq"};
+constexpr UiTextPair kNameCaption{u"产品名", u"Name"};
+constexpr UiTextPair kLengthCaption{u"长", u"L"};
+constexpr UiTextPair kWidthCaption{u"宽", u"W"};
+constexpr UiTextPair kHeightCaption{u"高", u"H"};
+constexpr UiTextPair kWeightCaption{u"重", u"Wt"};
+constexpr UiTextPair kNeedCaption{u"待装", u"Need"};
+constexpr UiTextPair kLoadCaption{u"实装", u"Load"};
+constexpr UiTextPair kArmCaption{u"臂型", u"Arm"};
+constexpr UiTextPair kModelCaption{u"型号", u"Model"};
+constexpr UiTextPair kTabNotFound{u"未找到方案页。", u"Layout tab not found."};
+
+QString Css(std::uint32_t argb)
+{
+    return QStringLiteral("rgba(%1,%2,%3,%4)")
+        .arg((argb >> 16) & 0xFF)
+        .arg((argb >> 8) & 0xFF)
+        .arg(argb & 0xFF)
+        .arg((argb >> 24) & 0xFF);
+}
+
+// A frame drawn as a rounded rectangle; the object name keeps the style off its children.
+QFrame* MakeFrame(QWidget* parent, const QString& name, std::uint32_t fill, std::uint32_t stroke, int radius,
+                  int strokeWidth = 1)
+{
+    auto* frame = new QFrame(parent);
+    frame->setObjectName(name);
+    frame->setStyleSheet(QStringLiteral("QFrame#%1{background:%2;border:%3px solid %4;border-radius:%5px;}")
+                             .arg(name, Css(fill))
+                             .arg(strokeWidth)
+                             .arg(Css(stroke))
+                             .arg(radius));
+    return frame;
+}
+
+QLabel* MakeLabel(QWidget* parent, const QString& text, int width, Qt::Alignment align = Qt::AlignCenter)
+{
+    auto* label = new QLabel(text, parent);
+    label->setAlignment(align);
+    label->setAttribute(Qt::WA_TransparentForMouseEvents);
+    if (width > 0)
+        label->setFixedWidth(width);
+    return label;
+}
+
+void SetTextColour(QLabel* label, std::uint32_t argb)
+{
+    QPalette palette = label->palette();
+    palette.setColor(QPalette::WindowText, QColor::fromRgba(argb));
+    label->setPalette(palette);
+}
+
+void ClearChildren(QWidget* host)
+{
+    const QList<QWidget*> children = host->findChildren<QWidget*>(Qt::FindDirectChildrenOnly);
+    for (QWidget* child : children)
+        delete child;
+    delete host->layout();
+}
+
+// The boxes of the request table sit in its cells without a frame of their own.
+NumberBox* MakeBox(QWidget* parent)
+{
+    auto* box = new NumberBox(parent);
+    box->setAlignment(Qt::AlignCenter);
+    box->setFrame(false);
+    return box;
+}
+
+void PaintMessage(QPainter& painter, QSize size, const QString& text)
+{
+    painter.fillRect(QRect(QPoint(0, 0), size), QColor::fromRgba(0xFFFFFFFF));
+    painter.setPen(QColor::fromRgba(0xFF696969));
+    painter.drawText(QRect(QPoint(0, 0), size), Qt::AlignCenter, text);
+}
+
+}  // namespace
+
+// --- PaneBox ---
+
+PaneBox::PaneBox(QWidget* parent) : QWidget(parent)
+{
+    setMouseTracking(true);
+}
+
+void PaneBox::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    if (Paint)
+        Paint(painter, size());
+}
+
+void PaneBox::mousePressEvent(QMouseEvent* event)
+{
+    if (MouseDown)
+        MouseDown(event);
+}
+
+void PaneBox::mouseMoveEvent(QMouseEvent* event)
+{
+    if (MouseMove)
+        MouseMove(event);
+}
+
+void PaneBox::mouseReleaseEvent(QMouseEvent* event)
+{
+    if (MouseUp)
+        MouseUp(event);
+}
+
+void PaneBox::wheelEvent(QWheelEvent* event)
+{
+    if (MouseWheel)
+        MouseWheel(event);
+    else
+        event->ignore();
+}
+
+// --- LayoutTab ---
+
+LayoutTab::LayoutTab(MainController& controller, const LayoutPage& page, QWidget* parent)
+    : QWidget(parent), controller_(controller), layoutId_(page.layoutId)
+{
+    setObjectName(QStringLiteral("LayoutPage%1").arg(page.layoutId));
+    setAutoFillBackground(true);
+    QPalette palette = this->palette();
+    palette.setColor(QPalette::Window, QColor::fromRgba(0xFFF4F7F8));
+    setPalette(palette);
+    BuildControls();
+    RebuildLists(page);
+}
+
+ControlRef LayoutTab::Ref(ControlKind kind, std::int32_t index) const
+{
+    return ControlRef{kind, layoutId_, index, 0};
+}
+
+void LayoutTab::BuildControls()
+{
+    const UiLanguage language = controller_.Language();
+    viewArea_ = new QWidget(this);
+    requestArea_ = new QWidget(this);
+    requestCard_ = MakeFrame(requestArea_, QStringLiteral("requestCard"), 0xFFFFFFFF, kCardStroke, 4, 2);
+    armCard_ = MakeFrame(requestArea_, QStringLiteral("armCard"), 0xFFFFFFFF, kCardStroke, 4, 2);
+
+    // Request card: status header, spec-override bar, request table.
+    auto* requestLayout = new QVBoxLayout(requestCard_);
+    requestLayout->setContentsMargins(10, 10, 10, 10);
+    requestLayout->setSpacing(4);
+    statusBadge_ = MakeFrame(requestCard_, QStringLiteral("statusBadge"), 0xFFF0F4F8, 0xFFD5DDE6, 6);
+    statusBadge_->setFixedHeight(30);
+    auto* header = new QHBoxLayout(statusBadge_);
+    header->setContentsMargins(10, 0, 8, 0);
+    StatusLine = MakeLabel(statusBadge_, {}, 0, Qt::AlignLeft | Qt::AlignVCenter);
+    StatusLine->setObjectName(QStringLiteral("statusLine"));
+    StatusLine->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    StatusBadgeLabel = MakeLabel(statusBadge_, {}, 112);
+    StatusBadgeLabel->setObjectName(QStringLiteral("statusBadgeLabel"));
+    QFont bold = StatusBadgeLabel->font();
+    bold.setBold(true);
+    StatusBadgeLabel->setFont(bold);
+    header->addWidget(StatusLine, 1);
+    header->addWidget(StatusBadgeLabel);
+    requestLayout->addWidget(statusBadge_);
+
+    specOverrideBar_ = MakeFrame(requestCard_, QStringLiteral("specOverrideBar"), 0xFFFFF3D2, 0xFFE0A11B, 6);
+    specOverrideBar_->setFixedHeight(28);
+    auto* specLayout = new QHBoxLayout(specOverrideBar_);
+    specLayout->setContentsMargins(10, 0, 10, 0);
+    SpecOverrideLabel = MakeLabel(specOverrideBar_, {}, 0, Qt::AlignLeft | Qt::AlignVCenter);
+    SpecOverrideLabel->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    SetTextColour(SpecOverrideLabel, kSpecNoteColour);
+    specLayout->addWidget(SpecOverrideLabel);
+    specOverrideBar_->hide();
+    requestLayout->addWidget(specOverrideBar_);
+
+    RequestScroll = new QScrollArea(requestCard_);
+    RequestScroll->setObjectName(QStringLiteral("requestScrollBox"));
+    RequestScroll->setFrameShape(QFrame::NoFrame);
+    RequestScroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    RequestScroll->setWidgetResizable(false);
+    requestTableHost_ = new QWidget;
+    requestTableHost_->setObjectName(QStringLiteral("requestTableHost"));
+    RequestScroll->setWidget(requestTableHost_);
+    for (int i = 0; i < kColumnCount; ++i)
+        RequestColumns.push_back(new QWidget(requestTableHost_));
+    requestLayout->addWidget(RequestScroll, 1);
+
+    // Arm card: arm list, riser note, Clearance row.
+    auto* armLayout = new QVBoxLayout(armCard_);
+    armLayout->setContentsMargins(10, 10, 10, 8);
+    armLayout->setSpacing(4);
+    ArmScroll = new QScrollArea(armCard_);
+    ArmScroll->setObjectName(QStringLiteral("armScrollBox"));
+    ArmScroll->setFrameShape(QFrame::NoFrame);
+    ArmScroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    ArmScroll->setWidgetResizable(true);
+    armList_ = new QWidget;
+    armList_->setObjectName(QStringLiteral("armList"));
+    ArmScroll->setWidget(armList_);
+    armLayout->addWidget(ArmScroll, 1);
+
+    riserBar_ = MakeFrame(armCard_, QStringLiteral("riserBar"), 0xFFEFF6FF, 0xFF93C5FD, 6);
+    riserBar_->setFixedHeight(28);
+    auto* riserLayout = new QHBoxLayout(riserBar_);
+    riserLayout->setContentsMargins(10, 0, 10, 0);
+    RiserLabel = MakeLabel(riserBar_, {}, 0, Qt::AlignLeft | Qt::AlignVCenter);
+    RiserLabel->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    SetTextColour(RiserLabel, kRiserNoteColour);
+    riserLayout->addWidget(RiserLabel);
+    riserBar_->hide();
+    armLayout->addWidget(riserBar_);
+
+    auto* clearanceRow = MakeFrame(armCard_, QStringLiteral("clearanceRow"), 0xFFFFF7ED, 0xFFF59E0B, 6);
+    clearanceRow->setFixedHeight(34);
+    auto* clearanceLayout = new QHBoxLayout(clearanceRow);
+    clearanceLayout->setContentsMargins(10, 5, 10, 5);
+    auto* clearanceLabel =
+        MakeLabel(clearanceRow, PickUiText(language, kClearanceCaption),
+                  language == UiLanguage::Chinese ? 92 - 16 : 118 - 16, Qt::AlignLeft | Qt::AlignVCenter);
+    ClearanceCombo = new QComboBox(clearanceRow);
+    ClearanceCombo->setObjectName(QStringLiteral("clearanceCombo"));
+    ClearanceCombo->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    ClearanceCombo->setMinimumContentsLength(8);
+    clearanceLayout->addWidget(clearanceLabel);
+    clearanceLayout->addWidget(ClearanceCombo, 1);
+    armLayout->addWidget(clearanceRow);
+    QObject::connect(ClearanceCombo, &QComboBox::currentIndexChanged, this,
+                     [this] { controller_.ClearanceComboChange(Ref(ControlKind::ClearanceCombo)); });
+
+    // The arm information panel floats over the arm card.
+    armInfoPanel_ = MakeFrame(this, QStringLiteral("armInfoPanel"), 0xFFF7FAFD, 0xFFD5DDE6, 6);
+    armInfoPanel_->setAttribute(Qt::WA_TransparentForMouseEvents);
+    auto* infoLayout = new QVBoxLayout(armInfoPanel_);
+    infoLayout->setContentsMargins(10, 8, 10, 8);
+    armInfoTitle_ = MakeLabel(armInfoPanel_, {}, 0, Qt::AlignLeft | Qt::AlignVCenter);
+    armInfoTitle_->setFont(bold);
+    armInfoText_ = MakeLabel(armInfoPanel_, {}, 0, Qt::AlignLeft | Qt::AlignTop);
+    armInfoText_->setWordWrap(true);
+    infoLayout->addWidget(armInfoTitle_);
+    infoLayout->addWidget(armInfoText_, 1);
+    armInfoPanel_->hide();
+
+    // The three pane cards.
+    const auto makePaneCard = [&](const QString& name, const QString& heading, PaneBox*& box) {
+        QFrame* card = MakeFrame(viewArea_, name, 0xFFFFFFFF, kCardStroke, 4, 2);
+        auto* layout = new QVBoxLayout(card);
+        layout->setContentsMargins(10, 8, 10, 10);
+        layout->setSpacing(6);
+        auto* title = MakeLabel(card, heading, 0, Qt::AlignLeft | Qt::AlignVCenter);
+        title->setFixedHeight(20);
+        title->setFont(bold);
+        SetTextColour(title, 0xFF1D4E6B);
+        box = new PaneBox(card);
+        box->setObjectName(name + QStringLiteral("Box"));
+        layout->addWidget(title);
+        layout->addWidget(box, 1);
+        return card;
+    };
+    upperCard_ =
+        makePaneCard(QStringLiteral("upperPaneCard"), PickUiText(language, kUpperHeading), UpperPane);
+    lowerCard_ =
+        makePaneCard(QStringLiteral("lowerPaneCard"), PickUiText(language, kLowerHeading), LowerPane);
+    view3dCard_ = makePaneCard(QStringLiteral("view3dCard"), QStringLiteral("3D"), View3dPane);
+    UpperPane->Paint = [this](QPainter& p, QSize s) { PaintPane2d(p, s, 0); };
+    LowerPane->Paint = [this](QPainter& p, QSize s) { PaintPane2d(p, s, 1); };
+    View3dPane->Paint = [this](QPainter& p, QSize s) { PaintPane3d(p, s); };
+}
+
+void LayoutTab::RebuildLists(const LayoutPage& page)
+{
+    BuildRequestTable(page);
+    BuildArmGroups(page);
+    Arrange();
+}
+
+void LayoutTab::BuildRequestTable(const LayoutPage& page)
+{
+    const UiLanguage language = controller_.Language();
+    const LengthUnit unit = controller_.DisplayUnit();
+    const QString unitText = unit == LengthUnit::Inch ? QStringLiteral("in") : QStringLiteral("mm");
+    const int lengthWidth = unit == LengthUnit::Inch ? 68 : 44;
+    rows_.clear();
+    ColorSwatches.clear();
+    moldCount_ = static_cast<std::int32_t>(page.molds.size());
+    const std::int32_t columns = static_cast<std::int32_t>(RequestColumns.size());
+    const std::int32_t perColumn = std::max(1, (moldCount_ + columns - 1) / columns);
+
+    // Visual order of every row and of its header: Seq, swatch, Name, L, W, H, Wt, Need, Load.
+    const auto lengthCaption = [&](const UiTextPair& pair) {
+        return PickUiText(language, pair) + QStringLiteral("(") + unitText + QStringLiteral(")");
+    };
+    rows_.resize(page.molds.size());
+    for (std::int32_t c = 0; c < columns; ++c) {
+        QWidget* host = RequestColumns[static_cast<std::size_t>(c)];
+        ClearChildren(host);
+        auto* column = new QVBoxLayout(host);
+        column->setContentsMargins(0, 0, 0, 0);
+        column->setSpacing(1);
+
+        auto* headerRow = new QWidget(host);
+        headerRow->setFixedHeight(22);
+        auto* h = new QHBoxLayout(headerRow);
+        h->setContentsMargins(4, 0, 2, 0);
+        h->setSpacing(2);
+        h->addWidget(MakeLabel(headerRow, PickUiText(language, kSeqCaption), 34));
+        h->addSpacing(14);
+        h->addWidget(
+            MakeLabel(headerRow, PickUiText(language, kNameCaption), 0, Qt::AlignLeft | Qt::AlignVCenter), 1);
+        h->addWidget(MakeLabel(headerRow, lengthCaption(kLengthCaption), lengthWidth));
+        h->addWidget(MakeLabel(headerRow, lengthCaption(kWidthCaption), lengthWidth));
+        h->addWidget(MakeLabel(headerRow, lengthCaption(kHeightCaption), lengthWidth));
+        h->addWidget(MakeLabel(headerRow, PickUiText(language, kWeightCaption), 34));
+        h->addWidget(MakeLabel(headerRow, PickUiText(language, kNeedCaption), 42));
+        h->addWidget(MakeLabel(headerRow, PickUiText(language, kLoadCaption), 30));
+        column->addWidget(headerRow);
+        column->addSpacing(3);
+
+        const std::int32_t first = c * perColumn;
+        const std::int32_t last = std::min((c + 1) * perColumn, moldCount_);
+        for (std::int32_t i = first; i < last; ++i) {
+            const MoldRecord& mold = page.molds[static_cast<std::size_t>(i)];
+            MoldRow& r = rows_[static_cast<std::size_t>(i)];
+            const std::uint32_t stripe = i % 2 == 0 ? kEvenStripe : kOddStripe;
+            auto* row = MakeFrame(host, QStringLiteral("moldRow%1").arg(i), stripe, kStripeStroke, 0);
+            row->setFixedHeight(24);
+            r.row = row;
+            auto* l = new QHBoxLayout(row);
+            l->setContentsMargins(4, 1, 2, 1);
+            l->setSpacing(2);
+            l->addWidget(MakeLabel(row, QString::number(mold.seq), 34));
+
+            const std::uint32_t base = MoldBaseColour(page.molds, i);
+            const std::uint32_t outline = GetMoldDisplayColor(page.molds, i);
+            QFrame* swatch = MakeFrame(row, QStringLiteral("swatch%1").arg(i), 0xFF000000 | base, outline, 2);
+            swatch->setFixedSize(10, 14);
+            swatch->setCursor(Qt::PointingHandCursor);
+            swatch->installEventFilter(this);
+            ColorSwatches.push_back(swatch);
+            l->addWidget(swatch);
+
+            QLabel* name = MakeLabel(row, mold.name, 0, Qt::AlignLeft | Qt::AlignVCenter);
+            name->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+            SetTextColour(name, outline);
+            l->addWidget(name, 1);
+
+            const auto addBox = [&](ControlKind box, ControlKind label, int width) {
+                auto* cell = new QWidget(row);
+                cell->setFixedWidth(width);
+                auto* editor = MakeBox(cell);
+                editor->setObjectName(QStringLiteral("specBox%1_%2").arg(i).arg(static_cast<int>(box)));
+                auto* value = MakeLabel(cell, {}, 0);
+                SetTextColour(value, kValueLabelColour);
+                auto* stack = new QHBoxLayout(cell);
+                stack->setContentsMargins(0, 0, 0, 0);
+                stack->addWidget(editor);
+                stack->addWidget(value);
+                editor->hide();  // shown while specs are editable
+                r.boxes[box] = editor;
+                r.labels[label] = value;
+                editor->onCommit = [this, box, i] { controller_.MoldSpecEditChange(Ref(box, i)); };
+                l->addWidget(cell);
+            };
+            addBox(ControlKind::LengthBox, ControlKind::LengthLabel, lengthWidth);
+            addBox(ControlKind::WidthBox, ControlKind::WidthLabel, lengthWidth);
+            addBox(ControlKind::HeightBox, ControlKind::HeightLabel, lengthWidth);
+            addBox(ControlKind::WeightBox, ControlKind::WeightLabel, 34);
+
+            r.needFrame =
+                MakeFrame(row, QStringLiteral("needFrame%1").arg(i), kNeedNeutralFill, kNeedNeutralStroke, 2);
+            r.needFrame->setFixedWidth(42);
+            auto* needLayout = new QHBoxLayout(r.needFrame);
+            needLayout->setContentsMargins(1, 1, 1, 1);
+            r.quantity = MakeBox(r.needFrame);
+            r.quantity->setObjectName(QStringLiteral("quantityBox%1").arg(i));
+            r.quantity->setStyleSheet(QStringLiteral("background:transparent;"));
+            r.quantity->SetModel(
+                NumberBoxModel{.minimum = 0, .maximum = 99, .step = 1, .text = QStringLiteral("0")});
+            r.quantity->onCommit = [this, i] {
+                controller_.QuantityEditChange(Ref(ControlKind::QuantityBox, i));
+            };
+            needLayout->addWidget(r.quantity);
+            l->addWidget(r.needFrame);
+
+            r.load = MakeLabel(row, QStringLiteral("0"), 30);
+            r.load->setObjectName(QStringLiteral("loadLabel%1").arg(i));
+            l->addWidget(r.load);
+            column->addWidget(row);
+        }
+        column->addStretch(1);
+    }
+}
+
+void LayoutTab::BuildArmGroups(const LayoutPage& page)
+{
+    const UiLanguage language = controller_.Language();
+    ClearChildren(armList_);
+    ArmRadios.clear();
+    armRows_.clear();
+    armCount_ = static_cast<std::int32_t>(page.arms.size());
+    auto* group = new QButtonGroup(armList_);
+    group->setExclusive(true);
+    auto* list = new QVBoxLayout(armList_);
+    list->setContentsMargins(0, 0, 0, 0);
+    list->setSpacing(1);
+    const int kindWidth = language == UiLanguage::Chinese ? 56 : 108;
+
+    auto* headerRow = new QWidget(armList_);
+    headerRow->setFixedHeight(22);
+    auto* h = new QHBoxLayout(headerRow);
+    h->setContentsMargins(2, 0, 2, 0);
+    h->setSpacing(2);
+    h->addSpacing(20);
+    h->addWidget(
+        MakeLabel(headerRow, PickUiText(language, kModelCaption), 0, Qt::AlignLeft | Qt::AlignVCenter), 1);
+    h->addWidget(MakeLabel(headerRow, PickUiText(language, kArmCaption), kindWidth));
+    list->addWidget(headerRow);
+    list->addSpacing(3);
+
+    for (std::int32_t i = 0; i < armCount_; ++i) {
+        const ArmModel& arm = page.arms[static_cast<std::size_t>(i)];
+        auto* row = MakeFrame(armList_, QStringLiteral("armRow%1").arg(i),
+                              i % 2 == 0 ? kEvenStripe : kOddStripe, kStripeStroke, 0);
+        row->setFixedHeight(22);
+        row->installEventFilter(this);
+        auto* l = new QHBoxLayout(row);
+        l->setContentsMargins(2, 0, 2, 0);
+        l->setSpacing(2);
+        auto* radio = new QRadioButton(row);
+        radio->setObjectName(QStringLiteral("armRadio%1").arg(i));
+        radio->setFixedWidth(20);
+        group->addButton(radio, i);
+        QObject::connect(radio, &QRadioButton::toggled, this, [this, i](bool checked) {
+            if (checked)
+                controller_.ArmRadioChange(Ref(ControlKind::ArmRow, i));
+        });
+        auto* model = MakeLabel(row, arm.model, 0, Qt::AlignLeft | Qt::AlignVCenter);
+        model->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+        const UiTextPair& kind = IsOffsetArm(arm) ? page_texts::kOffsetArmKind : page_texts::kStraightArmKind;
+        l->addWidget(radio);
+        l->addWidget(model, 1);
+        l->addWidget(MakeLabel(row, PickUiText(language, kind), kindWidth));
+        ArmRadios.push_back(radio);
+        armRows_.push_back(row);
+        list->addWidget(row);
+    }
+    list->addStretch(1);
+}
+
+void LayoutTab::ShowPage(const LayoutPage& page)
+{
+    const PageStatusView& status = page.view.status;
+    StatusBadgeLabel->setText(status.badgeText);
+    SetTextColour(StatusBadgeLabel, status.badgeTextColour);
+    statusBadge_->setStyleSheet(
+        QStringLiteral("QFrame#statusBadge{background:%1;border:1px solid %2;border-radius:6px;}")
+            .arg(Css(status.badgeFill), Css(status.badgeStroke)));
+    StatusLine->setText(status.statusLine);
+    StatusLine->setToolTip(status.statusLine);
+    SetTextColour(StatusLine, kStatusLineColour);
+    specBarVisible_ = status.specNoteVisible;
+    specOverrideBar_->setVisible(specBarVisible_);
+    SpecOverrideLabel->setText(status.specNote);
+    riserBarVisible_ = status.riserNoteVisible;
+    riserBar_->setVisible(riserBarVisible_);
+    RiserLabel->setText(status.riserNote);
+
+    {
+        const QSignalBlocker block(ClearanceCombo);
+        QStringList current;
+        for (int i = 0; i < ClearanceCombo->count(); ++i)
+            current << ClearanceCombo->itemText(i);
+        if (current != page.view.clearanceItems) {
+            ClearanceCombo->clear();
+            ClearanceCombo->addItems(page.view.clearanceItems);
+        }
+        ClearanceCombo->setCurrentIndex(page.view.clearanceIndex);
+        ClearanceCombo->setEnabled(page.view.clearanceEnabled);
+    }
+
+    for (std::size_t i = 0; i < rows_.size() && i < page.view.rowMarks.size(); ++i) {
+        const RowMark& mark = page.view.rowMarks[i];
+        MoldRow& r = rows_[i];
+        if (!r.load)
+            continue;
+        r.load->setText(mark.loadText);
+        SetTextColour(r.load, mark.loadColour);
+        r.needFrame->setStyleSheet(
+            QStringLiteral("QFrame#%1{background:%2;border:1px solid %3;border-radius:2px;}")
+                .arg(r.needFrame->objectName(), Css(mark.needFill), Css(mark.needStroke)));
+    }
+
+    for (MoldRow& r : rows_) {
+        for (auto& [kind, box] : r.boxes)
+            box->setVisible(page.view.specsEditable);
+        for (auto& [kind, label] : r.labels)
+            label->setVisible(!page.view.specsEditable);
+    }
+
+    for (std::size_t i = 0; i < ArmRadios.size(); ++i) {
+        const QSignalBlocker block(ArmRadios[i]);
+        ArmRadios[i]->setChecked(static_cast<std::int32_t>(i) == page.selectedArm);
+    }
+
+    const ArmInfoPanelState& info = page.view.armInfo;
+    armInfoPanel_->setVisible(info.visible);
+    if (info.visible) {
+        armInfoTitle_->setText(info.title);
+        armInfoText_->setText(info.text);
+        armInfoPanel_->setGeometry(info.rect);
+        armInfoPanel_->raise();
+    }
+
+    const ArmModel* arm = SelectedArm(page);
+    offsetArm_ = arm && IsOffsetArm(*arm);
+    Arrange();
+    RepaintPanes();
+}
+
+void LayoutTab::RepaintPanes()
+{
+    UpperPane->update();
+    LowerPane->update();
+    View3dPane->update();
+}
+
+void LayoutTab::Arrange()
+{
+    LayoutTabSizes sizes;
+    sizes.width = static_cast<float>(width() - 2 * kPadding);
+    sizes.height = static_cast<float>(height() - 2 * kPadding);
+    sizes.moldCount = moldCount_;
+    sizes.armCount = armCount_;
+    sizes.columnCount = static_cast<std::int32_t>(RequestColumns.size());
+    sizes.specBarVisible = specBarVisible_;
+    sizes.riserBarVisible = riserBarVisible_;
+    sizes.offsetArm = offsetArm_;
+    const LayoutTabGeometry g = ArrangeLayoutTab(sizes);
+    const QPoint origin(kPadding, kPadding);
+    viewArea_->setGeometry(g.viewArea.toRect().translated(origin));
+    requestArea_->setGeometry(g.requestArea.toRect().translated(origin));
+    requestCard_->setGeometry(g.requestCard.toRect());
+    armCard_->setGeometry(g.armCard.toRect());
+    upperCard_->setGeometry(g.upperPaneCard.toRect());
+    lowerCard_->setGeometry(g.lowerPaneCard.toRect());
+    lowerCard_->setVisible(g.lowerPaneVisible);
+    view3dCard_->setGeometry(g.view3dCard.toRect());
+
+    requestCard_->layout()->activate();
+    const int scrollWidth = RequestScroll->viewport()->width();
+    const RequestColumnsGeometry columns = PlaceRequestColumns(
+        static_cast<float>(scrollWidth), moldCount_, static_cast<std::int32_t>(RequestColumns.size()));
+    requestTableHost_->setGeometry(columns.tableHost.toRect());
+    requestTableHost_->setFixedSize(columns.tableHost.toRect().size());
+    for (std::size_t i = 0; i < RequestColumns.size() && i < columns.columns.size(); ++i)
+        RequestColumns[i]->setGeometry(columns.columns[i].toRect());
+}
+
+void LayoutTab::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    if (Resized)
+        Resized();
+    Arrange();
+}
+
+bool LayoutTab::eventFilter(QObject* watched, QEvent* event)
+{
+    const auto row = std::find(armRows_.begin(), armRows_.end(), watched);
+    if (row != armRows_.end()) {
+        const auto index = static_cast<std::int32_t>(row - armRows_.begin());
+        if (event->type() == QEvent::Enter)
+            controller_.ShowArmInfoPanel(layoutId_, Ref(ControlKind::ArmRow, index), index);
+        else if (event->type() == QEvent::Leave)
+            controller_.HideArmInfoPanel(layoutId_);
+    }
+    const auto swatch = std::find(ColorSwatches.begin(), ColorSwatches.end(), watched);
+    if (swatch != ColorSwatches.end() && event->type() == QEvent::MouseButtonPress) {
+        if (SwatchClicked)
+            SwatchClicked(static_cast<std::int32_t>(swatch - ColorSwatches.begin()));
+        return true;
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+NumberBox* LayoutTab::FindNumberBox(const ControlRef& control) const
+{
+    if (control.index < 0 || static_cast<std::size_t>(control.index) >= rows_.size())
+        return nullptr;
+    const MoldRow& r = rows_[static_cast<std::size_t>(control.index)];
+    if (control.kind == ControlKind::QuantityBox)
+        return r.quantity;
+    const auto it = r.boxes.find(control.kind);
+    return it == r.boxes.end() ? nullptr : it->second;
+}
+
+QWidget* LayoutTab::Control(const ControlRef& control) const
+{
+    const auto inRange = [&](std::size_t size) {
+        return control.index >= 0 && static_cast<std::size_t>(control.index) < size;
+    };
+    switch (control.kind) {
+    case ControlKind::PageRoot: return const_cast<LayoutTab*>(this);
+    case ControlKind::UpperPane: return UpperPane;
+    case ControlKind::LowerPane: return LowerPane;
+    case ControlKind::View3dPane: return View3dPane;
+    case ControlKind::ClearanceCombo: return ClearanceCombo;
+    case ControlKind::ArmRow:
+        return inRange(armRows_.size()) ? armRows_[static_cast<std::size_t>(control.index)] : nullptr;
+    case ControlKind::ColorSwatch:
+        return inRange(ColorSwatches.size()) ? ColorSwatches[static_cast<std::size_t>(control.index)]
+                                             : nullptr;
+    case ControlKind::LoadLabel:
+        return inRange(rows_.size()) ? rows_[static_cast<std::size_t>(control.index)].load : nullptr;
+    case ControlKind::NeedFrame:
+        return inRange(rows_.size()) ? rows_[static_cast<std::size_t>(control.index)].needFrame : nullptr;
+    case ControlKind::LengthLabel:
+    case ControlKind::WidthLabel:
+    case ControlKind::HeightLabel:
+    case ControlKind::WeightLabel: {
+        if (!inRange(rows_.size()))
+            return nullptr;
+        const auto& labels = rows_[static_cast<std::size_t>(control.index)].labels;
+        const auto it = labels.find(control.kind);
+        return it == labels.end() ? nullptr : it->second;
+    }
+    default: return FindNumberBox(control);
+    }
+}
+
+QString LayoutTab::ControlText(const ControlRef& control) const
+{
+    if (auto* label = qobject_cast<QLabel*>(Control(control)))
+        return label->text();
+    if (NumberBox* box = FindNumberBox(control))
+        return box->text();
+    if (control.kind == ControlKind::ClearanceCombo)
+        return ClearanceCombo->currentText();
+    return {};
+}
+
+void LayoutTab::SetControlText(const ControlRef& control, const QString& text)
+{
+    if (auto* label = qobject_cast<QLabel*>(Control(control)))
+        label->setText(text);
+}
+
+std::int32_t LayoutTab::ItemIndex(const ControlRef& control) const
+{
+    if (control.kind == ControlKind::ClearanceCombo)
+        return ClearanceCombo->currentIndex();
+    return -1;
+}
+
+void LayoutTab::PaintPane2d(QPainter& painter, QSize size, std::int32_t pane) const
+{
+    const LayoutPage* page = controller_.FindPage(layoutId_);
+    if (!page) {
+        PaintMessage(painter, size, PickUiText(controller_.Language(), kTabNotFound));
+        return;
+    }
+    Layout2dPaneOptions options;
+    options.paneIndex = pane;
+    options.active = page->activeViewPane == pane;
+    options.selectedIndex = options.active ? page->selectedRectIndex : -1;
+    const ClearancePair clearances = PageClearances(page->rules);
+    options.rulesClearance = std::max(clearances.minimum, clearances.target);
+    options.language = controller_.Language();
+    options.unit = controller_.DisplayUnit();
+    options.dataFolder = controller_.Profile().dataFolder;
+    DrawLayout2dPane(Layout2dPaneData{page->result, page->molds, SelectedArm(*page)}, options, painter, size);
+}
+
+void LayoutTab::PaintPane3d(QPainter& painter, QSize size) const
+{
+    const LayoutPage* page = controller_.FindPage(layoutId_);
+    if (!page) {
+        PaintMessage(painter, size, PickUiText(controller_.Language(), kTabNotFound));
+        return;
+    }
+    Scene3dOptions options;
+    options.viewAngleH = page->viewAngleH;
+    options.viewAngleV = page->viewAngleV;
+    options.viewZoom = page->viewZoom;
+    options.simMajorDeg = page->simMajorDeg;
+    options.simMinorDeg = page->simMinorDeg;
+    options.active = page->activeViewPane == static_cast<std::int32_t>(ViewPane::View3d);
+    options.language = controller_.Language();
+    options.unit = controller_.DisplayUnit();
+    options.dataFolder = controller_.Profile().dataFolder;
+    DrawLayout3dScene(painter, size, Scene3dData{page->result, page->molds, SelectedArm(*page)}, options);
+}

@@ -1,0 +1,498 @@
+#include "xlsx/XlsxSheetScan.h"
+
+#include "xlsx/XlsxXml.h"
+
+#include <algorithm>
+#include <cstring>
+#include <string>
+
+namespace {
+
+// What an open element means to the scan.
+enum class Role { Other, Worksheet, SheetData, Row, Cell, V, Is, T, Skipped, MergeCells, MergeCell };
+
+struct Frame {
+    std::string_view name;
+    Role role = Role::Other;
+    bool sawSheetData = false;  // Worksheet: only its first sheetData holds the rows
+    bool sawMergeCells = false;
+    bool sawV = false;  // Cell: only its first v and its first is count
+    bool sawIs = false;
+    bool sawText = false;  // V, T: only the first text run counts
+};
+
+// A cell waiting for its closing tag, or for its row number.
+struct PendingCell {
+    std::int32_t column = 0;
+    XlsxCellValue value;
+};
+
+bool IsSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
+
+bool IsNameStart(unsigned char c) {
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_' || c == ':' || c >= 0x80;
+}
+
+bool IsNameChar(unsigned char c) {
+    return IsNameStart(c) || (c >= '0' && c <= '9') || c == '-' || c == '.';
+}
+
+// The end of a name at `p`, or null when a character no name may hold comes first.
+const char* NameEnd(const char* p, const char* end) {
+    if (p >= end || !IsNameStart(static_cast<unsigned char>(*p))) return nullptr;
+    while (p < end && IsNameChar(static_cast<unsigned char>(*p))) ++p;
+    return p;
+}
+
+// Names the scan gives a meaning to; written with a prefix they might be SpreadsheetML.
+bool IsMeaningfulLocalName(std::string_view name) {
+    static constexpr std::string_view kNames[] = {"worksheet", "sheetData", "row",   "c",
+                                                  "v",         "is",        "t",     "r",
+                                                  "rPh",       "phoneticPr", "mergeCells", "mergeCell"};
+    return std::find(std::begin(kNames), std::end(kNames), name) != std::end(kNames);
+}
+
+void AppendUtf8(std::string& out, std::uint32_t cp) {
+    if (cp < 0x80) {
+        out += static_cast<char>(cp);
+    } else if (cp < 0x800) {
+        out += static_cast<char>(0xC0 | (cp >> 6));
+        out += static_cast<char>(0x80 | (cp & 0x3F));
+    } else if (cp < 0x10000) {
+        out += static_cast<char>(0xE0 | (cp >> 12));
+        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (cp & 0x3F));
+    } else {
+        out += static_cast<char>(0xF0 | (cp >> 18));
+        out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
+        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (cp & 0x3F));
+    }
+}
+
+// Decodes one reference at `p` (just past '&'); false for anything but the five named ones
+// and a plain numeric one.
+bool DecodeReference(const char*& p, const char* end, std::string& out) {
+    static constexpr std::pair<std::string_view, char> kNamed[] = {
+        {"lt;", '<'}, {"gt;", '>'}, {"amp;", '&'}, {"apos;", '\''}, {"quot;", '"'}};
+    const std::string_view rest(p, static_cast<size_t>(end - p));
+    for (const auto& [name, ch] : kNamed) {
+        if (rest.substr(0, name.size()) == name) {
+            out += ch;
+            p += name.size();
+            return true;
+        }
+    }
+    if (rest.empty() || rest[0] != '#') return false;
+    size_t i = 1;
+    const bool hex = i < rest.size() && rest[i] == 'x';
+    if (hex) ++i;
+    std::uint32_t cp = 0;
+    size_t digits = 0;
+    for (; i < rest.size() && rest[i] != ';'; ++i, ++digits) {
+        const char c = rest[i];
+        int d = -1;
+        if (c >= '0' && c <= '9') d = c - '0';
+        else if (hex && c >= 'a' && c <= 'f') d = c - 'a' + 10;
+        else if (hex && c >= 'A' && c <= 'F') d = c - 'A' + 10;
+        if (d < 0 || digits >= 8) return false;
+        cp = cp * (hex ? 16 : 10) + static_cast<std::uint32_t>(d);
+    }
+    if (i >= rest.size() || digits == 0 || cp == 0 || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF))
+        return false;
+    AppendUtf8(out, cp);
+    p += i + 1;
+    return true;
+}
+
+// Text as the document parser keeps it: references decoded, line ends made line feeds (in an
+// attribute value, white space made blanks).
+bool DecodeText(std::string_view raw, bool attribute, std::string& out) {
+    out.clear();
+    const char* p = raw.data();
+    const char* end = p + raw.size();
+    while (p < end) {
+        const char c = *p;
+        if (c == '&') {
+            ++p;
+            if (!DecodeReference(p, end, out)) return false;
+        } else if (c == '\r') {
+            out += attribute ? ' ' : '\n';
+            ++p;
+            if (p < end && *p == '\n') ++p;
+        } else if (attribute && (c == '\n' || c == '\t')) {
+            out += ' ';
+            ++p;
+        } else {
+            out += c;
+            ++p;
+        }
+    }
+    return true;
+}
+
+bool NeedsDecoding(std::string_view raw, bool attribute) {
+    for (const char c : raw) {
+        if (c == '&' || c == '\r' || (attribute && (c == '\n' || c == '\t'))) return true;
+    }
+    return false;
+}
+
+class SheetScanner {
+public:
+    SheetScanner(std::string_view xml, const std::vector<QString>& sharedStrings, XlsxCellStore& store)
+        : p_(xml.data()), end_(xml.data() + xml.size()), sharedStrings_(sharedStrings), store_(store) {}
+
+    bool Run() {
+        if (end_ - p_ >= 3 && std::memcmp(p_, "\xEF\xBB\xBF", 3) == 0) p_ += 3;
+        if (p_ < end_ && (*p_ == '\0' || static_cast<unsigned char>(*p_) >= 0xFE)) return false;
+        bool sawRoot = false;
+        while (p_ < end_) {
+            if (stack_.empty()) {
+                while (p_ < end_ && IsSpace(*p_)) ++p_;
+                if (p_ >= end_) break;
+                if (*p_ != '<') return false;  // text outside the root
+                if (!sawRoot && StartsWith("<?xml") && !Declaration()) return false;
+                if (StartsWith("<?") || StartsWith("<!--")) {
+                    if (!SkipMarkup()) return false;
+                    continue;
+                }
+                if (sawRoot || StartsWith("<!") || StartsWith("</")) return false;
+                sawRoot = true;
+                if (!StartTag()) return false;
+                continue;
+            }
+            if (*p_ != '<') {
+                const char* lt = static_cast<const char*>(std::memchr(p_, '<', static_cast<size_t>(end_ - p_)));
+                if (!lt) return false;  // unclosed elements
+                if (!TextRun(std::string_view(p_, static_cast<size_t>(lt - p_)), false)) return false;
+                p_ = lt;
+                continue;
+            }
+            if (StartsWith("</")) {
+                if (!EndTag()) return false;
+            } else if (StartsWith("<![CDATA[")) {
+                const char* start = p_ + 9;
+                const char* close = Find(start, "]]>");
+                if (!close) return false;
+                if (!TextRun(std::string_view(start, static_cast<size_t>(close - start)), true)) return false;
+                p_ = close + 3;
+            } else if (StartsWith("<?") || StartsWith("<!--")) {
+                if (!SkipMarkup()) return false;
+            } else if (StartsWith("<!")) {
+                return false;
+            } else if (!StartTag()) {
+                return false;
+            }
+        }
+        return sawRoot && stack_.empty();
+    }
+
+private:
+    bool StartsWith(std::string_view s) const {
+        return static_cast<size_t>(end_ - p_) >= s.size() && std::memcmp(p_, s.data(), s.size()) == 0;
+    }
+
+    const char* Find(const char* from, std::string_view s) const {
+        const std::string_view rest(from, static_cast<size_t>(end_ - from));
+        const size_t at = rest.find(s);
+        return at == std::string_view::npos ? nullptr : from + at;
+    }
+
+    // Processing instructions and comments carry nothing the reader uses.
+    bool SkipMarkup() {
+        const bool comment = StartsWith("<!--");
+        if (!comment && !NameEnd(p_ + 2, end_)) return false;
+        const char* close = Find(p_ + (comment ? 4 : 2), comment ? "-->" : "?>");
+        if (!close) return false;
+        p_ = close + (comment ? 3 : 2);
+        return true;
+    }
+
+    // Only UTF-8 is read here; the document parser handles the other encodings.
+    bool Declaration() const {
+        const char* close = Find(p_, "?>");
+        if (!close) return false;
+        const std::string_view decl(p_, static_cast<size_t>(close - p_));
+        const size_t at = decl.find("encoding");
+        if (at == std::string_view::npos) return true;
+        std::string value(decl.substr(at + 8));
+        const size_t q = value.find_first_of("\"'");
+        if (q == std::string::npos) return false;
+        const size_t q2 = value.find(value[q], q + 1);
+        if (q2 == std::string::npos) return false;
+        value = value.substr(q + 1, q2 - q - 1);
+        for (char& c : value) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+        return value == "utf-8" || value == "utf8";
+    }
+
+    Role RoleOf(std::string_view name) {
+        if (name.find(':') != std::string_view::npos) {
+            meaningfulPrefixed_ = IsMeaningfulLocalName(name.substr(name.find(':') + 1));
+            return Role::Other;
+        }
+        Frame* parent = stack_.empty() ? nullptr : &stack_.back();
+        if (!parent) return name == "worksheet" ? Role::Worksheet : Role::Other;
+        switch (parent->role) {
+        case Role::Worksheet:
+            if (name == "sheetData" && !parent->sawSheetData) {
+                parent->sawSheetData = true;
+                return Role::SheetData;
+            }
+            if (name == "mergeCells" && !parent->sawMergeCells) {
+                parent->sawMergeCells = true;
+                return Role::MergeCells;
+            }
+            return Role::Other;
+        case Role::SheetData: return name == "row" ? Role::Row : Role::Other;
+        case Role::Row: return name == "c" ? Role::Cell : Role::Other;
+        case Role::Cell:
+            if (name == "v" && !parent->sawV) {
+                parent->sawV = true;
+                return Role::V;
+            }
+            if (name == "is" && !parent->sawIs) {
+                parent->sawIs = true;
+                return Role::Is;
+            }
+            return Role::Other;
+        case Role::MergeCells: return name == "mergeCell" ? Role::MergeCell : Role::Other;
+        case Role::Is:
+        case Role::T:
+            if (name == "t") return Role::T;
+            if (name == "rPh" || name == "phoneticPr") return Role::Skipped;
+            return Role::Is;  // a run or other wrapper: its t elements still count
+        case Role::Skipped: return Role::Skipped;
+        default: return Role::Other;
+        }
+    }
+
+    bool StartTag() {
+        ++p_;  // '<'
+        const char* nameStart = p_;
+        p_ = NameEnd(p_, end_);
+        if (!p_ || p_ >= end_ || (!IsSpace(*p_) && *p_ != '/' && *p_ != '>')) return false;
+        const std::string_view name(nameStart, static_cast<size_t>(p_ - nameStart));
+        meaningfulPrefixed_ = false;
+        const Role role = RoleOf(name);
+        if (meaningfulPrefixed_) return false;
+        // A run holding elements of its own is read by the document walk, in its order.
+        if (!stack_.empty() && stack_.back().role == Role::T) return false;
+        attrR_ = attrS_ = attrT_ = attrRef_ = std::string_view();
+        haveR_ = haveS_ = haveT_ = haveRef_ = false;
+        bool selfClosing = false;
+        for (;;) {
+            while (p_ < end_ && IsSpace(*p_)) ++p_;
+            if (p_ >= end_) return false;
+            if (*p_ == '>') {
+                ++p_;
+                break;
+            }
+            if (*p_ == '/') {
+                if (p_ + 1 >= end_ || p_[1] != '>') return false;
+                p_ += 2;
+                selfClosing = true;
+                break;
+            }
+            const char* attrStart = p_;
+            p_ = NameEnd(p_, end_);
+            if (!p_) return false;
+            const std::string_view attrName(attrStart, static_cast<size_t>(p_ - attrStart));
+            while (p_ < end_ && IsSpace(*p_)) ++p_;
+            if (p_ >= end_ || *p_ != '=') return false;
+            ++p_;
+            while (p_ < end_ && IsSpace(*p_)) ++p_;
+            if (p_ >= end_ || (*p_ != '"' && *p_ != '\'')) return false;
+            const char quote = *p_++;
+            const char* valueStart = p_;
+            const char* close = static_cast<const char*>(std::memchr(p_, quote, static_cast<size_t>(end_ - p_)));
+            if (!close) return false;
+            const std::string_view value(valueStart, static_cast<size_t>(close - valueStart));
+            if (value.find('<') != std::string_view::npos) return false;
+            p_ = close + 1;
+            if (p_ < end_ && !IsSpace(*p_) && *p_ != '/' && *p_ != '>') return false;
+            Keep(role, attrName, value);
+        }
+        if (stack_.size() >= static_cast<size_t>(kXlsxMaxXmlDepth)) return false;
+        stack_.push_back(Frame{name, role});
+        if (!Opened(role)) return false;
+        if (selfClosing) return Close();
+        return true;
+    }
+
+    // The first attribute of each name counts, as a document lookup finds it.
+    void Keep(Role role, std::string_view name, std::string_view value) {
+        if (role == Role::Cell || role == Role::Row) {
+            if (name == "r" && !haveR_) {
+                attrR_ = value;
+                haveR_ = true;
+            } else if (role == Role::Cell && name == "s" && !haveS_) {
+                attrS_ = value;
+                haveS_ = true;
+            } else if (role == Role::Cell && name == "t" && !haveT_) {
+                attrT_ = value;
+                haveT_ = true;
+            }
+        } else if (role == Role::MergeCell && name == "ref" && !haveRef_) {
+            attrRef_ = value;
+            haveRef_ = true;
+        }
+    }
+
+    // An attribute value as the document parser gives it.
+    bool Attribute(std::string_view raw, std::string& buffer, std::string_view& out) {
+        if (!NeedsDecoding(raw, true)) {
+            out = raw;
+            return true;
+        }
+        if (!DecodeText(raw, true, buffer)) return false;
+        out = buffer;
+        return true;
+    }
+
+    bool Opened(Role role) {
+        switch (role) {
+        case Role::Row: {
+            std::string_view r;
+            if (!Attribute(attrR_, rBuffer_, r)) return false;
+            std::int32_t number = 0;
+            rowKnown_ = LeadingInt32(r, number) && number >= 1 && number <= kXlsxMaxRows;
+            if (rowKnown_) currentRow_ = number - 1;
+            runningColumn_ = 0;
+            pending_.clear();
+            return true;
+        }
+        case Role::Cell: {
+            std::string_view r;
+            if (!Attribute(attrR_, rBuffer_, r)) return false;
+            std::int32_t refRow = 0;
+            cellColumn_ = runningColumn_;
+            const bool referenced = ParseCellReference(r, refRow, cellColumn_);
+            if (!referenced) cellColumn_ = runningColumn_;
+            if (!rowKnown_ && referenced) {
+                currentRow_ = refRow;
+                rowKnown_ = true;
+                for (PendingCell& cell : pending_) Store(cell.column, std::move(cell.value));
+                pending_.clear();
+            }
+            if (!Attribute(attrS_, sBuffer_, source_.s) || !Attribute(attrT_, tBuffer_, source_.t))
+                return false;
+            source_.v = std::string_view();
+            source_.hasInline = false;
+            vText_.clear();
+            runs_.clear();
+            readInline_ = source_.t == "inlineStr";
+            return true;
+        }
+        case Role::Is:
+            if (stack_.size() >= 2 && stack_[stack_.size() - 2].role == Role::Cell) source_.hasInline = true;
+            return true;
+        case Role::MergeCell: {
+            std::string_view ref;
+            if (!Attribute(attrRef_, rBuffer_, ref)) return false;
+            AddXlsxMergeReference(store_, ref);
+            return true;
+        }
+        default: return true;
+        }
+    }
+
+    // As a document attribute read as an integer.
+    static bool LeadingInt32(std::string_view s, std::int32_t& out) {
+        std::int64_t v = 0;
+        if (!ReadXlsxLeadingInteger(s, v) || v < INT32_MIN || v > INT32_MAX) return false;
+        out = static_cast<std::int32_t>(v);
+        return true;
+    }
+
+    bool TextRun(std::string_view raw, bool cdata) {
+        Frame& top = stack_.back();
+        if (top.role != Role::V && top.role != Role::T) return true;
+        if (top.sawText) return true;
+        top.sawText = true;
+        std::string decoded;
+        if (cdata) {
+            if (raw.find('\r') != std::string_view::npos) {
+                for (size_t i = 0; i < raw.size(); ++i) {
+                    if (raw[i] == '\r') {
+                        decoded += '\n';
+                        if (i + 1 < raw.size() && raw[i + 1] == '\n') ++i;
+                    } else {
+                        decoded += raw[i];
+                    }
+                }
+                raw = decoded;
+            }
+        } else if (NeedsDecoding(raw, false)) {
+            if (!DecodeText(raw, false, decoded)) return false;
+            raw = decoded;
+        }
+        if (top.role == Role::V) vText_.assign(raw);
+        else if (readInline_) runs_.append(raw);
+        return true;
+    }
+
+    bool EndTag() {
+        p_ += 2;
+        const char* nameStart = p_;
+        p_ = NameEnd(p_, end_);
+        if (!p_) return false;
+        const std::string_view name(nameStart, static_cast<size_t>(p_ - nameStart));
+        while (p_ < end_ && IsSpace(*p_)) ++p_;
+        if (p_ >= end_ || *p_ != '>' || stack_.empty() || stack_.back().name != name) return false;
+        ++p_;
+        return Close();
+    }
+
+    bool Close() {
+        const Role role = stack_.back().role;
+        stack_.pop_back();
+        if (role == Role::Cell) {
+            source_.v = vText_;
+            source_.inlineRuns = runs_;
+            XlsxCellValue value;
+            BuildXlsxCellValue(source_, sharedStrings_, value);
+            if (rowKnown_) Store(cellColumn_, std::move(value));
+            else pending_.push_back(PendingCell{cellColumn_, std::move(value)});
+            runningColumn_ = std::min(cellColumn_ + 1, kXlsxMaxColumns);
+        } else if (role == Role::Row) {
+            for (PendingCell& cell : pending_) Store(cell.column, std::move(cell.value));
+            pending_.clear();
+            currentRow_ = std::min(currentRow_ + 1, kXlsxMaxRows);
+        }
+        return true;
+    }
+
+    void Store(std::int32_t column, XlsxCellValue&& value) {
+        // Cells past the sheet's limits have no place in a sheet.
+        if (currentRow_ < kXlsxMaxRows && column < kXlsxMaxColumns) store_.Put(currentRow_, column, std::move(value));
+    }
+
+    const char* p_;
+    const char* end_;
+    const std::vector<QString>& sharedStrings_;
+    XlsxCellStore& store_;
+    std::vector<Frame> stack_;
+    bool meaningfulPrefixed_ = false;
+
+    std::string_view attrR_, attrS_, attrT_, attrRef_;
+    bool haveR_ = false, haveS_ = false, haveT_ = false, haveRef_ = false;
+    std::string rBuffer_, sBuffer_, tBuffer_;
+
+    std::int32_t currentRow_ = 0;
+    bool rowKnown_ = true;
+    std::int32_t runningColumn_ = 0;
+    std::vector<PendingCell> pending_;
+
+    std::int32_t cellColumn_ = 0;
+    XlsxCellSource source_;
+    std::string vText_;
+    std::string runs_;
+    bool readInline_ = false;
+};
+
+}  // namespace
+
+bool ScanSheetCells(std::string_view xml, const std::vector<QString>& sharedStrings, XlsxCellStore& store) {
+    return SheetScanner(xml, sharedStrings, store).Run();
+}
