@@ -4,6 +4,7 @@
 #include "app/Settings.h"
 #include "app/Startup.h"
 #include "session/BundleSessionLog.h"
+#include "session/Replay.h"
 #include "session/SchedulerHandoff.h"
 #include "ui/widgets/MainForm.h"
 
@@ -76,8 +77,10 @@ int RunProgram()
             QApplication::setApplicationName(QStringLiteral("Halvorsett"));
             // Declared before the form: the form's close-down ends the session.
             BundleSessionLog session(ProgramSessionContext());
-            THvMainForm form(MainFormSetup{
-                &session, [](MainController& controller) { InstallSchedulerHandoff(controller.Hooks()); }});
+            THvMainForm form(MainFormSetup{&session, [&session](MainController& controller) {
+                                               InstallSchedulerHandoff(controller.Hooks());
+                                               InstallReplayRunner(controller.Hooks(), session);
+                                           }});
             session.SetViewHost(&form);
             session.SetDisplayWindow([&form] { return form.windowHandle(); });
             if (qEnvironmentVariableIntValue("HALVORSETT_AUTOMATION_REPORT_SHOWN") == 1)

@@ -1,50 +1,14 @@
 #include "solver/HandoffCase.h"
 
 #include "model/ArmGeometry.h"
-#include "model/LengthNumber.h"
 #include "solver/LayoutRequest.h"
 
 #include <QJsonDocument>
 #include <QJsonParseError>
 #include <QJsonValue>
 
-#include <charconv>
-#include <cmath>
-#include <limits>
-#include <system_error>
 
 namespace {
-
-// The shortest text that reads back as the same double (no locale involved).
-QString NumberText(double value)
-{
-    char buffer[64];
-    const auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, value);
-    if (ec != std::errc())
-        return QString();
-    return QString::fromLatin1(buffer, static_cast<qsizetype>(end - buffer));
-}
-
-QString ValueText(const QJsonValue& value)
-{
-    switch (value.type()) {
-    case QJsonValue::String:
-        return value.toString();
-    case QJsonValue::Double:
-        return NumberText(value.toDouble());
-    case QJsonValue::Bool:
-        return value.toBool() ? QStringLiteral("true") : QStringLiteral("false");
-    case QJsonValue::Null:
-        return QStringLiteral("null");
-    case QJsonValue::Array:
-        return QString::fromUtf8(QJsonDocument(value.toArray()).toJson(QJsonDocument::Compact));
-    case QJsonValue::Object:
-        return QString::fromUtf8(QJsonDocument(value.toObject()).toJson(QJsonDocument::Compact));
-    case QJsonValue::Undefined:
-        break;
-    }
-    return QString();
-}
 
 bool IsRoundShapeText(const QString& shape)
 {
@@ -87,62 +51,6 @@ MoldRecord ReadHandoffMold(const QJsonObject& element, std::int32_t position, st
 }
 
 }  // namespace
-
-QString JsonGetString(const QJsonObject& object, const QString& key, const QString& defaultValue)
-{
-    const auto it = object.constFind(key);
-    if (it == object.constEnd())
-        return defaultValue;
-    return ValueText(it.value());
-}
-
-std::int32_t JsonGetInt(const QJsonObject& object, const QString& key, std::int32_t defaultValue)
-{
-    const QJsonValue value = object.value(key);
-    if (!value.isDouble())
-        return defaultValue;
-    const double number = std::trunc(value.toDouble());
-    if (!std::isfinite(number))
-        return defaultValue;
-    // Out of range numbers stop at the int32 limits instead of wrapping.
-    if (number >= static_cast<double>(std::numeric_limits<std::int32_t>::max()))
-        return std::numeric_limits<std::int32_t>::max();
-    if (number <= static_cast<double>(std::numeric_limits<std::int32_t>::min()))
-        return std::numeric_limits<std::int32_t>::min();
-    return static_cast<std::int32_t>(number);
-}
-
-double JsonGetDouble(const QJsonObject& object, const QString& key, double defaultValue)
-{
-    const QJsonValue value = object.value(key);
-    return value.isDouble() ? value.toDouble() : defaultValue;
-}
-
-bool JsonGetBool(const QJsonObject& object, const QString& key, bool defaultValue)
-{
-    const QJsonValue value = object.value(key);
-    return value.isBool() ? value.toBool() : defaultValue;
-}
-
-Length JsonGetLengthUm(const QJsonObject& object, const QString& key, Length defaultValue)
-{
-    const QJsonValue value = object.value(key);
-    if (!value.isDouble())
-        return defaultValue;
-    Length result = 0;
-    return LengthFromMillimetreNumber(value.toDouble(), result) ? result : defaultValue;
-}
-
-std::vector<Length> JsonGetLengthArray(const QJsonArray& array)
-{
-    std::vector<Length> lengths;
-    for (const QJsonValue& element : array) {
-        Length value = 0;
-        if (element.isDouble() && LengthFromMillimetreNumber(element.toDouble(), value))
-            lengths.push_back(value);
-    }
-    return lengths;
-}
 
 bool IsOffsetArmKindText(const QString& text)
 {

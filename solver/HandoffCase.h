@@ -3,6 +3,7 @@
 #include "model/Length.h"
 #include "model/Records.h"
 #include "model/SolveOptions.h"
+#include "solver/JsonReaders.h"
 
 #include <QByteArray>
 #include <QJsonArray>
@@ -22,17 +23,6 @@ struct HandoffCase {
     std::vector<std::int32_t> quantities;  // one per mold, each at least 1
     SolveOptions options;                  // base rules with the clearances and polar-ring flag of the file
 };
-
-// Typed member readers: a missing member or one of the wrong kind gives the default.
-QString JsonGetString(const QJsonObject& object, const QString& key, const QString& defaultValue);
-std::int32_t JsonGetInt(const QJsonObject& object, const QString& key, std::int32_t defaultValue);
-double JsonGetDouble(const QJsonObject& object, const QString& key, double defaultValue);
-bool JsonGetBool(const QJsonObject& object, const QString& key, bool defaultValue);
-// A JSON number read as millimetres into whole micrometres, halves away from zero, also when
-// written with an exponent or more than 12 decimals; a number written as a string, or one whose
-// micrometres do not fit a Length, gives the default.
-Length JsonGetLengthUm(const QJsonObject& object, const QString& key, Length defaultValue);
-std::vector<Length> JsonGetLengthArray(const QJsonArray& array);
 
 // "larm", "offset" or "offsetarm" once lower-cased without blanks, tabs, "-" and "_".
 bool IsOffsetArmKindText(const QString& text);

@@ -24,7 +24,8 @@ namespace {
 int PaletteIndexOf(std::int32_t colour)
 {
     for (int i = 0; i < MoldPaletteSize(); ++i) {
-        if (MoldPaletteColour(i) == colour) return i;
+        if (MoldPaletteColour(i) == colour)
+            return i;
     }
     return -1;
 }
@@ -32,9 +33,12 @@ int PaletteIndexOf(std::int32_t colour)
 int HexDigit(QChar c)
 {
     const char16_t u = c.unicode();
-    if (u >= u'0' && u <= u'9') return u - u'0';
-    if (u >= u'a' && u <= u'f') return u - u'a' + 10;
-    if (u >= u'A' && u <= u'F') return u - u'A' + 10;
+    if (u >= u'0' && u <= u'9')
+        return u - u'0';
+    if (u >= u'a' && u <= u'f')
+        return u - u'a' + 10;
+    if (u >= u'A' && u <= u'F')
+        return u - u'A' + 10;
     return -1;
 }
 
@@ -78,8 +82,8 @@ using WorkbookPtr = std::unique_ptr<XlsxWorkbook, WorkbookDeleter>;
 
 // What recording one write-back's cell edits came to.
 struct SheetEditResult {
-    bool columnsFit = true;        // false: a needed column would lie past the format's last one
-    int written = 0;               // records whose cells were set
+    bool columnsFit = true;  // false: a needed column would lie past the format's last one
+    int written = 0;  // records whose cells were set
     std::vector<QString> skipped;  // records whose stored row holds another record now
 };
 
@@ -104,7 +108,8 @@ XlsxWorkbook* NewWorkbookOrNull()
 bool IsReadOnlyFile(const QString& path)
 {
     const QFileInfo info(path);
-    if (!info.exists()) return false;
+    if (!info.exists())
+        return false;
     constexpr auto writeBits = QFileDevice::WriteOwner | QFileDevice::WriteGroup | QFileDevice::WriteOther;
     return !info.isWritable() || !(info.permissions() & writeBits);
 }
@@ -124,7 +129,8 @@ bool Fail(QString& error, const QString& text)
 QString SkippedRecordsText(const WriteBackTexts& texts, const std::vector<QString>& skipped)
 {
     QStringList named;
-    for (std::size_t i = 0; i < skipped.size() && i < kNamedSkippedRecords; ++i) named.append(skipped[i]);
+    for (std::size_t i = 0; i < skipped.size() && i < kNamedSkippedRecords; ++i)
+        named.append(skipped[i]);
     QString text = QString::fromUtf16(texts.rowsMoved) + named.join(u'、');
     if (skipped.size() > kNamedSkippedRecords)
         text += QStringLiteral(" 等共 ") + QString::number(skipped.size()) + QStringLiteral(" 项");
@@ -136,34 +142,42 @@ QString RefusalReason(const QString& path)
 {
     if (platform::HasOfficeLockFile(QFile::encodeName(path).toStdString()))
         return QStringLiteral("file is open in another program: ") + path;
-    if (IsReadOnlyFile(path)) return QStringLiteral("file is read-only: ") + path;
+    if (IsReadOnlyFile(path))
+        return QStringLiteral("file is read-only: ") + path;
     return QString();
 }
 
 // Opens the workbook afresh, lets `edit` record its cells on sheet `sheetIndex`, and saves over
 // the same path. The file is replaced only by a complete save, and never while a spreadsheet
 // program holds it open (Linux would let the replace through).
-bool RunWriteBack(const MasterData& masterData, QString& error, int sheetIndex,
-                  const WriteBackTexts& texts, SheetEdit edit)
+bool RunWriteBack(const MasterData& masterData, QString& error, int sheetIndex, const WriteBackTexts& texts,
+                  SheetEdit edit)
 {
     const QString& path = masterData.workbookPath;
-    if (path.isEmpty()) return true;
+    if (path.isEmpty())
+        return true;
     try {
         WorkbookPtr workbook(NewWorkbookOrNull());
-        if (!workbook) return Fail(error, texts.noObject);
-        if (!workbook->Open(path)) return Fail(error, texts.cannotOpen);
+        if (!workbook)
+            return Fail(error, texts.noObject);
+        if (!workbook->Open(path))
+            return Fail(error, texts.cannotOpen);
         XlsxWorksheet* sheet = workbook->Sheet(sheetIndex);
-        if (!sheet) return Fail(error, texts.noSheet);
+        if (!sheet)
+            return Fail(error, texts.noSheet);
         const SheetEditResult edited = edit(masterData, *sheet);
-        if (!edited.columnsFit) return Fail(error, texts.saveFailed);
+        if (!edited.columnsFit)
+            return Fail(error, texts.saveFailed);
         // Nothing to save when every record was skipped.
         if (edited.written > 0 || edited.skipped.empty()) {
             const QString refusal = RefusalReason(path);
-            if (!refusal.isEmpty()) workbook->SetError(refusal);
+            if (!refusal.isEmpty())
+                workbook->SetError(refusal);
             if (!refusal.isEmpty() || !workbook->Save(path))
                 return Fail(error, AppendXlsxError(QString::fromUtf16(texts.saveFailed), workbook.get()));
         }
-        if (!edited.skipped.empty()) return Fail(error, SkippedRecordsText(texts, edited.skipped));
+        if (!edited.skipped.empty())
+            return Fail(error, SkippedRecordsText(texts, edited.skipped));
         return true;
     } catch (const std::exception&) {
         // Out of memory or the like: the file was not replaced, the data stays in memory.
@@ -176,7 +190,8 @@ bool RunWriteBack(const MasterData& masterData, QString& error, int sheetIndex,
 int AddHeaderColumn(XlsxWorksheet& sheet, const QString& header)
 {
     const int column = std::max(sheet.UsedColumnCount(), 0);
-    if (column >= kXlsxMaxColumns) return -1;
+    if (column >= kXlsxMaxColumns)
+        return -1;
     sheet.SetCellText(0, column, header);
     return column;
 }
@@ -202,7 +217,8 @@ QString RiserListText(const std::vector<Length>& risers)
 {
     QString text;
     for (std::size_t i = 0; i < risers.size(); ++i) {
-        if (i > 0) text.append(u',');
+        if (i > 0)
+            text.append(u',');
         text.append(FormatLengthText(risers[i] > 0 ? risers[i] : 0, LengthUnit::Millimetre, 3, true));
     }
     return text;
@@ -225,7 +241,8 @@ int MoldRowToWrite(XlsxWorksheet& sheet, const ProductColumnMap& map, const Mold
                    SheetEditResult& result)
 {
     const int row = RecordRow(mold.sheetRow);
-    if (row < 0) return -1;
+    if (row < 0)
+        return -1;
     if (!ProductRowHoldsMold(sheet, map, row, mold)) {
         result.skipped.push_back(MoldRecordText(mold));
         return -1;
@@ -239,15 +256,18 @@ SheetEditResult EditColours(const MasterData& masterData, XlsxWorksheet& sheet)
     SheetEditResult result;
     const ProductColumnMap map = MapProductColumns(sheet);
     int column = map.Colour;
-    if (column < 0) column = AddHeaderColumn(sheet, QStringLiteral("颜色"));
+    if (column < 0)
+        column = AddHeaderColumn(sheet, QStringLiteral("颜色"));
     if (column < 0) {
         result.columnsFit = false;
         return result;
     }
     for (const MoldRecord& mold : masterData.molds) {
-        if (mold.colorText.isEmpty()) continue;
+        if (mold.colorText.isEmpty())
+            continue;
         const int row = MoldRowToWrite(sheet, map, mold, result);
-        if (row >= 0) sheet.SetCellText(row, column, mold.colorText);
+        if (row >= 0)
+            sheet.SetCellText(row, column, mold.colorText);
     }
     return result;
 }
@@ -257,10 +277,12 @@ SheetEditResult EditProductSpecs(const MasterData& masterData, XlsxWorksheet& sh
     SheetEditResult result;
     const ProductColumnMap map = MapProductColumns(sheet);
     int weightColumn = map.Weight;
-    if (weightColumn < 0) weightColumn = AddHeaderColumn(sheet, QStringLiteral("重"));
+    if (weightColumn < 0)
+        weightColumn = AddHeaderColumn(sheet, QStringLiteral("重"));
     const bool needsSizeColumn = map.SizeCm < 0 && (map.Length < 0 || map.Width < 0 || map.Height < 0);
     int sizeColumn = map.SizeCm;
-    if (weightColumn >= 0 && needsSizeColumn) sizeColumn = AddHeaderColumn(sheet, QStringLiteral("尺寸"));
+    if (weightColumn >= 0 && needsSizeColumn)
+        sizeColumn = AddHeaderColumn(sheet, QStringLiteral("尺寸"));
     if (weightColumn < 0 || (needsSizeColumn && sizeColumn < 0)) {
         result.columnsFit = false;
         return result;
@@ -268,7 +290,8 @@ SheetEditResult EditProductSpecs(const MasterData& masterData, XlsxWorksheet& sh
 
     for (const MoldRecord& mold : masterData.molds) {
         const int row = MoldRowToWrite(sheet, map, mold, result);
-        if (row < 0) continue;
+        if (row < 0)
+            continue;
         const std::vector<Length>& sizes = mold.sizeValues;
         // A weight that is no finite number would make an unreadable cell.
         const bool weightValid = std::isfinite(mold.weightKg) && mold.weightKg > 0;
@@ -279,7 +302,8 @@ SheetEditResult EditProductSpecs(const MasterData& masterData, XlsxWorksheet& sh
             sheet.SetCellNumber(row, map.Width, Centimetres(sizes.size() >= 2 ? sizes[1] : mold.width));
         if (map.Height >= 0)
             sheet.SetCellNumber(row, map.Height, Centimetres(sizes.size() >= 3 ? sizes[2] : mold.height));
-        if (sizeColumn >= 0) sheet.SetCellText(row, sizeColumn, FormatSizeText(mold));
+        if (sizeColumn >= 0)
+            sheet.SetCellText(row, sizeColumn, FormatSizeText(mold));
         if (map.FootprintShape >= 0 && mold.round)
             sheet.SetCellText(row, map.FootprintShape, QStringLiteral("圆"));
         if (map.MoldCount >= 0)
@@ -320,7 +344,8 @@ SheetEditResult EditSpiderSpecs(const MasterData& masterData, XlsxWorksheet& she
         {&map.OffsetArmRiserHeightMm, "OffsetArmRiserHeightMm"},
     };
     for (const auto& [column, header] : added) {
-        if (*column < 0) *column = AddHeaderColumn(sheet, QString::fromLatin1(header));
+        if (*column < 0)
+            *column = AddHeaderColumn(sheet, QString::fromLatin1(header));
         if (*column < 0) {
             result.columnsFit = false;
             return result;
@@ -330,9 +355,11 @@ SheetEditResult EditSpiderSpecs(const MasterData& masterData, XlsxWorksheet& she
     for (std::size_t i = 0; i < masterData.arms.size(); ++i) {
         const ArmModel& arm = masterData.arms[i];
         const int row = rows[i];
-        if (row < 0) continue;
+        if (row < 0)
+            continue;
         ++result.written;
-        if (!arm.model.isEmpty()) sheet.SetCellText(row, map.Model, arm.model);
+        if (!arm.model.isEmpty())
+            sheet.SetCellText(row, map.Model, arm.model);
         if (arm.kind == kArmKindStraight) {
             sheet.SetCellNumber(row, map.StraightEnvelopeDiaMm, Millimetres(arm.rotationEnvelopeDiameter));
             sheet.SetCellNumber(row, map.StraightSpiderDiaMm, Millimetres(arm.straightSpiderDiameter));
@@ -358,12 +385,15 @@ bool ParseColourText(const QString& text, std::int32_t& colour)
         digits = digits.mid(1);
     else if (digits.startsWith(u"0x") || digits.startsWith(u"0X"))
         digits = digits.mid(2);
-    if (digits.size() == 8) digits = digits.mid(2);
-    if (digits.size() != 6) return false;
+    if (digits.size() == 8)
+        digits = digits.mid(2);
+    if (digits.size() != 6)
+        return false;
     std::int32_t value = 0;
     for (const QChar c : digits) {
         const int digit = HexDigit(c);
-        if (digit < 0) return false;
+        if (digit < 0)
+            return false;
         value = value * 16 + digit;
     }
     colour = value;
@@ -375,7 +405,8 @@ QString FormatColourText(std::int32_t colour)
     static constexpr char16_t kDigits[] = u"0123456789ABCDEF";
     QString text(7, u'#');
     const auto value = static_cast<std::uint32_t>(colour) & 0xFFFFFFu;
-    for (int i = 0; i < 6; ++i) text[6 - i] = QChar(kDigits[(value >> (4 * i)) & 0xF]);
+    for (int i = 0; i < 6; ++i)
+        text[6 - i] = QChar(kDigits[(value >> (4 * i)) & 0xF]);
     return text;
 }
 
@@ -385,16 +416,18 @@ void AssignMoldColours(MasterData& masterData)
     std::vector<std::int32_t> accepted(masterData.molds.size(), -1);
     for (std::size_t i = 0; i < masterData.molds.size(); ++i) {
         std::int32_t colour = -1;
-        if (!ParseColourText(masterData.molds[i].colorText, colour)) continue;
+        if (!ParseColourText(masterData.molds[i].colorText, colour))
+            continue;
         const int index = PaletteIndexOf(colour);
-        if (index < 0 || claimed[static_cast<std::size_t>(index)]) continue;
+        if (index < 0 || claimed[static_cast<std::size_t>(index)])
+            continue;
         claimed[static_cast<std::size_t>(index)] = true;
         accepted[i] = colour;
     }
     bool changed = false;
     for (std::size_t i = 0; i < masterData.molds.size(); ++i) {
-        if (accepted[i] >= 0) continue;
-        changed = true;
+        if (accepted[i] >= 0)
+            continue;
         accepted[i] = MoldPaletteColour(0);
         for (int p = 0; p < MoldPaletteSize(); ++p) {
             if (!claimed[static_cast<std::size_t>(p)]) {
@@ -403,14 +436,22 @@ void AssignMoldColours(MasterData& masterData)
                 break;
             }
         }
+        // Past the 64th mold the palette is spent and molds share its first colour: one that
+        // names that colour already needs nothing written, or every import would rewrite the
+        // workbook.
+        std::int32_t named = -1;
+        if (!ParseColourText(masterData.molds[i].colorText, named) || named != accepted[i])
+            changed = true;
     }
     for (std::size_t i = 0; i < masterData.molds.size(); ++i) {
         masterData.molds[i].colorRgb = accepted[i];
         masterData.molds[i].colorText = FormatColourText(accepted[i]);
     }
-    if (!changed) return;
+    if (!changed)
+        return;
     QString error;
-    if (!WriteBackMoldColours(masterData, error) && !error.isEmpty()) masterData.messages.push_back(error);
+    if (!WriteBackMoldColours(masterData, error) && !error.isEmpty())
+        masterData.messages.push_back(error);
 }
 
 bool WriteBackMoldColours(const MasterData& masterData, QString& error)

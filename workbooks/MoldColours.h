@@ -18,7 +18,8 @@ QString FormatColourText(std::int32_t colour);
 
 // Gives every mold a distinct palette colour (valid distinct palette colours are kept) and
 // normalises its colour text; writes the colours back when some mold needed a new one, and
-// appends the write-back's failure text to the messages.
+// appends the write-back's failure text to the messages. Past 64 molds the palette's first
+// colour is shared: a mold whose text names it already needs nothing new.
 void AssignMoldColours(MasterData& masterData);
 
 // Each writes into the workbook at masterData.workbookPath (nothing to do when it is empty) and

@@ -164,6 +164,8 @@ void MainController::View3dEditChange(const ControlRef& sender)
     };
     take(ControlKind::ViewAngleHBox, page->viewAngleH);
     take(ControlKind::ViewAngleVBox, page->viewAngleV);
+    take(ControlKind::ViewZoomBox, page->viewZoom);
+    page->viewZoom = std::clamp(page->viewZoom, kMinViewZoom, kMaxViewZoom);
     RefreshLayoutViews(*page);
     LogLayoutEvent(*page, QStringLiteral("Set3dView"), ViewArgs(*page), QStringLiteral("Adjust 3D view"),
                    true);

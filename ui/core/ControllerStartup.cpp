@@ -95,6 +95,15 @@ void MainController::FormDestroy()
     seams_.session.EndSession(state_, ActiveLayoutId());
 }
 
+void MainController::EndSessionForExit()
+{
+    if (destroyed_)
+        return;
+    destroyed_ = true;
+    seams_.view.SetAnimationTimerActive(false);
+    seams_.session.EndSession(state_, ActiveLayoutId());
+}
+
 void MainController::SetAnimationTimer(bool active)
 {
     if (active)

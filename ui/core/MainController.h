@@ -88,11 +88,17 @@ public:
 
     // The toolbar's status label, for start-up steps outside the controller.
     void ShowStatusText(const QString& text) { seams_.view.SetStatusText(text); }
+    // The seams, for the replay, which writes controls and calls the handlers as the user would.
+    const ControllerSeams& Seams() const { return seams_; }
 
     // --- the form (ControllerStartup.cpp) ---
     void FormCreate(const QStringList& arguments, const QString& currentDir);
     void FormShow();
     void FormDestroy();
+    // Ends the session for a run that ends the program itself (a replay with its exit option): the
+    // close-down steps, such as the handoff's save-back, do not run, and a later FormDestroy does
+    // nothing.
+    void EndSessionForExit();
     void AnimationTimerTick();
     void TabControlMainChange();
     // Switches the animation timer on or off; on sets LastTick to now.
@@ -164,7 +170,7 @@ public:
     // The status header with the spec-override note as the page's molds compare with the masterdata.
     void UpdateSpecOverrideNote(LayoutPage& page);
 
-    // --- mold colours (ControllerColours.cpp) ---
+    // --- mold colours (ControllerColors.cpp) ---
     // A request swatch (ColorSwatch, index = mold): opens the popup, or closes it when it is open
     // for that mold already.
     void RequestSwatchClick(const ControlRef& sender);
@@ -172,8 +178,10 @@ public:
     void HideColorPopup();
     // A popup swatch: gives the target mold palette colour `paletteIndex` and logs it.
     void ColorSwatchClick(std::int32_t paletteIndex);
+    // Sets one mold's colour (0xRRGGBB) in the page; false with the error text for a bad index.
     bool SetLayoutMoldColor(std::int32_t layoutId, std::int32_t moldIndex, std::int32_t colour,
                             QString& error);
+    // Shows every page again with its mold colours (and the open popup's swatches).
     void RefreshAllMoldColors();
 
     // --- status texts (ControllerStatus.cpp) ---

@@ -27,8 +27,8 @@ TEST(HandoffCase, JsonReaders)
                                   "computed": 8.851752209732256e2, "huge": 1e17, "arr": [500, "x", 1200.5, null]})");
     EXPECT_EQ(JsonGetInt(o, QStringLiteral("n"), -1), 5);
     EXPECT_EQ(JsonGetInt(o, QStringLiteral("s"), -1), -1);
-    EXPECT_EQ(JsonGetInt(o, QStringLiteral("neg"), 0), -3);
-    EXPECT_EQ(JsonGetInt(o, QStringLiteral("big"), 0), 2147483647);
+    EXPECT_EQ(JsonGetInt(o, QStringLiteral("neg"), 0), 0);  // a fraction is no count
+    EXPECT_EQ(JsonGetInt(o, QStringLiteral("big"), 0), 0);  // beyond 32 bits
     EXPECT_EQ(JsonGetInt(o, QStringLiteral("missing"), 9), 9);
     EXPECT_EQ(JsonGetDouble(o, QStringLiteral("d"), 0), 12.5);
     EXPECT_EQ(JsonGetDouble(o, QStringLiteral("b"), 7), 7);

@@ -11,7 +11,10 @@ using mdt::NumberCell;
 using mdt::Row;
 using mdt::TextCell;
 
-QString Q(const char16_t* text) { return QString::fromUtf16(text); }
+QString Q(const char16_t* text)
+{
+    return QString::fromUtf16(text);
+}
 
 MoldRecord MoldWithColour(const QString& colourText, int sheetRow = 0)
 {
@@ -45,13 +48,24 @@ TEST(MoldPalette, ColourTexts)
         const char16_t* text;
         std::int32_t colour;  // -1: no value
     } cases[] = {
-        {u"#ADB4BE", 0xADB4BE},   {u"0XADB4BE", 0xADB4BE}, {u"0xadb4be", 0xADB4BE},
-        {u"FFADB4BE", 0xADB4BE},  {u"ffadb4be", 0xADB4BE}, {u" #adb4be\t", 0xADB4BE},
-        {u"ADB4BE", 0xADB4BE},    {u"#FF0000", 0xFF0000},  {u"#80ADB4BE", 0xADB4BE},
-        {u"#abc", -1},            {u"红色", -1},           {u"", -1},
-        {u"##ADB4BE", -1},        {u"#ADB4BG", -1},        {u"#ADB4BE0", -1},
+        {u"#ADB4BE", 0xADB4BE},
+        {u"0XADB4BE", 0xADB4BE},
+        {u"0xadb4be", 0xADB4BE},
+        {u"FFADB4BE", 0xADB4BE},
+        {u"ffadb4be", 0xADB4BE},
+        {u" #adb4be\t", 0xADB4BE},
+        {u"ADB4BE", 0xADB4BE},
+        {u"#FF0000", 0xFF0000},
+        {u"#80ADB4BE", 0xADB4BE},
+        {u"#abc", -1},
+        {u"红色", -1},
+        {u"", -1},
+        {u"##ADB4BE", -1},
+        {u"#ADB4BG", -1},
+        {u"#ADB4BE0", -1},
         // Eight characters after the prefix lose their first two, whatever they are.
-        {u"#0xADB4BE", 0xADB4BE}, {u"\u3000#ADB4BE", 0xADB4BE},
+        {u"#0xADB4BE", 0xADB4BE},
+        {u"\u3000#ADB4BE", 0xADB4BE},
     };
     for (const auto& c : cases) {
         std::int32_t colour = -1;
@@ -76,12 +90,14 @@ TEST(MoldPalette, AssignmentInMemory)
         {"not in the palette", {u"#FF0000"}, {0xADB4BE}},
         {"a later valid colour is claimed first", {u"", u"#ADB4BE"}, {0xADBDB5, 0xADB4BE}},
         {"forms", {u"ffb4aebc", u"0Xbeb6ad", u" #989eae "}, {0xB4AEBC, 0xBEB6AD, 0x989EAE}},
-        {"gaps fill from the lowest index", {u"#ADBDB5", u"红色", u"#ADB4BE", u"#abc"},
+        {"gaps fill from the lowest index",
+         {u"#ADBDB5", u"红色", u"#ADB4BE", u"#abc"},
          {0xADBDB5, 0xB4AEBC, 0xADB4BE, 0xBEB6AD}},
     };
     for (const auto& c : cases) {
         MasterData md;
-        for (const char16_t* text : c.texts) md.molds.push_back(MoldWithColour(Q(text)));
+        for (const char16_t* text : c.texts)
+            md.molds.push_back(MoldWithColour(Q(text)));
         AssignMoldColours(md);
         ASSERT_EQ(md.molds.size(), c.colours.size());
         for (std::size_t i = 0; i < c.colours.size(); ++i) {
@@ -95,7 +111,8 @@ TEST(MoldPalette, AssignmentInMemory)
     MasterData many;
     many.molds.resize(65);
     AssignMoldColours(many);
-    for (int i = 0; i < 64; ++i) EXPECT_EQ(many.molds[static_cast<std::size_t>(i)].colorRgb, MoldPaletteColour(i));
+    for (int i = 0; i < 64; ++i)
+        EXPECT_EQ(many.molds[static_cast<std::size_t>(i)].colorRgb, MoldPaletteColour(i));
     EXPECT_EQ(many.molds[64].colorRgb, 0xADB4BE);
     EXPECT_EQ(many.molds[64].colorText, Q(u"#ADB4BE"));
 }
@@ -150,7 +167,53 @@ TEST(MoldColourWriteBack, RewritesOnlyTheColourCellsWhenAColourWasAssigned)
     again.workbookPath = path;
     AssignMoldColours(again);
     EXPECT_EQ(mdt::FileBytes(path), bytes);
-    for (std::size_t i = 0; i < 4; ++i) EXPECT_EQ(again.molds[i].colorRgb, md.molds[i].colorRgb);
+    for (std::size_t i = 0; i < 4; ++i)
+        EXPECT_EQ(again.molds[i].colorRgb, md.molds[i].colorRgb);
+}
+
+// With more molds than palette colours the later ones share the first colour; once written,
+// an import must not rewrite the workbook again (a read that changes the user's file).
+TEST(MoldColourWriteBack, SpentPaletteIsWrittenOnce)
+{
+    QTemporaryDir dir;
+    const QString path = dir.path() + QStringLiteral("/many.xlsx");
+    mdt::SheetSpec products{QStringLiteral("Products"), {}};
+    products.rows.push_back(Row({u"Seq", u"Name", u"SizeCm", u"Colour"}));
+    for (int i = 1; i <= 67; ++i)
+        products.rows.push_back(Row({i, QStringLiteral("M%1").arg(i), u"10*10", i == 66 ? u"#adb4be" : u""}));
+    ASSERT_TRUE(mdt::WriteBook(path, {products}));
+
+    MasterData md = mdt::ImportProducts(path);
+    md.workbookPath = path;
+    ASSERT_EQ(md.molds.size(), 67u);
+    const QByteArray written = mdt::FileBytes(path);
+    AssignMoldColours(md);
+    EXPECT_NE(mdt::FileBytes(path), written);
+    EXPECT_EQ(md.molds[66].colorRgb, 0xADB4BE);
+
+    const QByteArray bytes = mdt::FileBytes(path);
+    MasterData again = mdt::ImportProducts(path);
+    again.workbookPath = path;
+    AssignMoldColours(again);
+    EXPECT_EQ(mdt::FileBytes(path), bytes);
+    EXPECT_TRUE(again.messages.empty());
+    for (std::size_t i = 0; i < md.molds.size(); ++i)
+        EXPECT_EQ(again.molds[i].colorText, md.molds[i].colorText) << i;
+
+    // A colour text that names the shared colour in another form is still left as it is.
+    mdt::SheetSpec lower = products;
+    for (int i = 1; i <= 64; ++i)
+        lower.rows[static_cast<std::size_t>(i)][3] = FormatColourText(MoldPaletteColour(i - 1));
+    lower.rows[65][3] = QStringLiteral("0xadb4be");
+    lower.rows[66][3] = QStringLiteral("#ADB4BE");
+    lower.rows[67][3] = QStringLiteral("#ADB4BE");
+    ASSERT_TRUE(mdt::WriteBook(path, {lower}));
+    const QByteArray lowerBytes = mdt::FileBytes(path);
+    MasterData third = mdt::ImportProducts(path);
+    third.workbookPath = path;
+    AssignMoldColours(third);
+    EXPECT_EQ(mdt::FileBytes(path), lowerBytes);
+    EXPECT_EQ(third.molds[64].colorText, Q(u"#ADB4BE"));
 }
 
 TEST(MoldColourWriteBack, ValidColoursInLowerCaseAreNotRewritten)
@@ -204,10 +267,12 @@ TEST(ProductSpecWriteBack, WritesSizesShapeCountAndWeightIntoTheirColumns)
     QTemporaryDir dir;
     const QString path = dir.path() + QStringLiteral("/specs.xlsx");
     mdt::SheetSpec products{QStringLiteral("Products"), {}};
-    products.rows.push_back(Row({u"Seq", u"Name", u"SizeCm", u"FootprintShape", u"Length", u"Width", u"Height",
-                                 u"MoldCount", u"WeightKg", u"Colour"}));
-    products.rows.push_back(Row({1, u"Tank", u"Ø100*50", nullptr, nullptr, nullptr, nullptr, 2, 60, u"#ADB4BE"}));
-    products.rows.push_back(Row({2, u"Box", u"120*80*65.5", u"Rectangle", 120, 80, 65.5, 3, 45.5, u"#ADBDB5"}));
+    products.rows.push_back(Row({u"Seq", u"Name", u"SizeCm", u"FootprintShape", u"Length", u"Width",
+                                 u"Height", u"MoldCount", u"WeightKg", u"Colour"}));
+    products.rows.push_back(
+        Row({1, u"Tank", u"Ø100*50", nullptr, nullptr, nullptr, nullptr, 2, 60, u"#ADB4BE"}));
+    products.rows.push_back(
+        Row({2, u"Box", u"120*80*65.5", u"Rectangle", 120, 80, 65.5, 3, 45.5, u"#ADBDB5"}));
     products.bold = {QStringLiteral("A1")};
     products.filled = {QStringLiteral("E3")};
     products.widths = QJsonObject{{"C", 16.0}};
@@ -218,11 +283,11 @@ TEST(ProductSpecWriteBack, WritesSizesShapeCountAndWeightIntoTheirColumns)
     md.workbookPath = path;
     ASSERT_EQ(md.molds.size(), 2u);
     md.molds[1].round = false;
-    md.molds[1].weightKg = -3;    // written as 0
+    md.molds[1].weightKg = -3;  // written as 0
     md.molds[1].moldCount = 4;
     md.molds[1].sizeValues = {1300000, 805000};  // the height comes from the record
     md.molds[1].height = 700000;
-    MoldRecord unsheeted;          // not from the sheet: never written
+    MoldRecord unsheeted;  // not from the sheet: never written
     unsheeted.name = QStringLiteral("Layout only");
     unsheeted.weightKg = 99;
     md.molds.push_back(unsheeted);
@@ -312,7 +377,8 @@ TEST(SpiderSpecWriteBack, WritesArmSizesAndAddsMissingColumnsInOrder)
     products.rows.push_back(Row({u"Name", u"SizeCm", u"Colour"}));
     products.rows.push_back(Row({u"Tank", u"Ø100*50", u"#ADB4BE"}));
     mdt::SheetSpec equipment{QStringLiteral("Equipment"), {}};
-    equipment.rows.push_back(Row({u"设备型号", u"直臂模盘直径/mm", u"L臂模盘直径/mm", u"最大承载重量", u"备注"}));
+    equipment.rows.push_back(
+        Row({u"设备型号", u"直臂模盘直径/mm", u"L臂模盘直径/mm", u"最大承载重量", u"备注"}));
     equipment.rows.push_back(Row({u"RS-3200", 2600, nullptr, 1200, u"line 1"}));
     equipment.rows.push_back(Row({u"LA-2600", nullptr, 1800, 800}));
     equipment.bold = {QStringLiteral("A1"), QStringLiteral("B1")};
@@ -395,7 +461,8 @@ struct WriteBackKind {
 };
 
 const WriteBackKind kWriteBacks[] = {
-    {"colours", &WriteBackMoldColours, u"无法重新打开主数据表写入模具颜色。", u"模具颜色已自动分配，但写回主数据表失败。"},
+    {"colours", &WriteBackMoldColours, u"无法重新打开主数据表写入模具颜色。",
+     u"模具颜色已自动分配，但写回主数据表失败。"},
     {"product specs", &WriteBackProductSpecs, u"无法重新打开主数据表写入产品规格。",
      u"产品规格已在内存中更新，但写回主数据表失败。"},
     {"spider specs", &WriteBackSpiderSpecs, u"无法重新打开主数据表写入模盘规格。",
@@ -437,14 +504,16 @@ TEST(MasterdataWriteBack, FailuresLeaveTheWorkbookByteIdentical)
     products.rows.push_back(Row({u"A", u"10*10", u"#FF0000"}));
     ASSERT_TRUE(mdt::WriteBook(path, {products, EquipmentSheetSpec()}));
     const QByteArray bytes = mdt::FileBytes(path);
-    const QStringList entries = QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+    const QStringList entries =
+        QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
 
     for (const WriteBackKind& kind : kWriteBacks) {
         SCOPED_TRACE(kind.label);
         const MasterData md = EditedMasterData(path);
 
         // A spreadsheet program holds the file open (LibreOffice's and Office's lock files).
-        for (const QString& lock : {QStringLiteral("/.~lock.locked.xlsx#"), QStringLiteral("/~$locked.xlsx")}) {
+        for (const QString& lock :
+             {QStringLiteral("/.~lock.locked.xlsx#"), QStringLiteral("/~$locked.xlsx")}) {
             QFile lockFile(dir.path() + lock);
             ASSERT_TRUE(lockFile.open(QIODevice::WriteOnly));
             lockFile.close();
@@ -464,7 +533,8 @@ TEST(MasterdataWriteBack, FailuresLeaveTheWorkbookByteIdentical)
         ASSERT_TRUE(QDir(dir.path()).rmdir(QStringLiteral("locked.xlsx.tmp")));
 
         // A path in a missing folder and a path below a regular file cannot be opened again.
-        for (const QString& bad : {dir.path() + QStringLiteral("/missing/locked.xlsx"), path + QStringLiteral("/x.xlsx")}) {
+        for (const QString& bad :
+             {dir.path() + QStringLiteral("/missing/locked.xlsx"), path + QStringLiteral("/x.xlsx")}) {
             MasterData elsewhere = md;
             elsewhere.workbookPath = bad;
             QString openError;
@@ -520,10 +590,12 @@ TEST(MasterdataWriteBack, ReadOnlyFolderLeavesTheWorkbookByteIdentical)
     products.rows.push_back(Row({u"A", u"10*10", u"#FF0000"}));
     ASSERT_TRUE(mdt::WriteBook(path, {products, EquipmentSheetSpec()}));
     const QByteArray bytes = mdt::FileBytes(path);
-    const QStringList entries = QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+    const QStringList entries =
+        QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
 
     mdt::ReadOnlyFolder readOnly(folder);
-    if (!readOnly.Active()) GTEST_SKIP() << "this file system lets the folder take new files";
+    if (!readOnly.Active())
+        GTEST_SKIP() << "this file system lets the folder take new files";
     for (const WriteBackKind& kind : kWriteBacks) {
         SCOPED_TRACE(kind.label);
         QString error;
@@ -574,9 +646,9 @@ TEST(MasterdataWriteBack, RowsAndColumnsPastTheSheetLimits)
     products.rows.push_back(Row({u"Name", u"SizeCm", u"Colour", u"WeightKg"}));
     products.rows.push_back(Row({u"A", u"10*10", u"#ADB4BE", 5}));
     mdt::SheetSpec equipment{QStringLiteral("Equipment"), {}};
-    equipment.rows.push_back(Row({u"Model", u"StraightEnvelopeDiaMm", u"StraightSpiderDiaMm", u"StraightDeadHeightMm",
-                                  u"OffsetArmVertDiaMm", u"OffsetArmSpiderDiaMm", u"OffsetArmSpiderYMm",
-                                  u"OffsetArmHorzDiaMm", u"OffsetArmRiserHeightMm"}));
+    equipment.rows.push_back(Row({u"Model", u"StraightEnvelopeDiaMm", u"StraightSpiderDiaMm",
+                                  u"StraightDeadHeightMm", u"OffsetArmVertDiaMm", u"OffsetArmSpiderDiaMm",
+                                  u"OffsetArmSpiderYMm", u"OffsetArmHorzDiaMm", u"OffsetArmRiserHeightMm"}));
     equipment.rows.push_back(Row({u"RS-3200", 2000, 1800, 900}));
     ASSERT_TRUE(mdt::WriteBook(path, {products, equipment}));
 
@@ -602,7 +674,8 @@ TEST(MasterdataWriteBack, RowsAndColumnsPastTheSheetLimits)
     const QString full = dir.path() + QStringLiteral("/full.xlsx");
     mdt::SheetSpec wide{QStringLiteral("Products"), {}};
     QJsonArray header = Row({u"Name", u"SizeCm"});
-    while (header.size() < 16383) header.append(QJsonValue::Null);
+    while (header.size() < 16383)
+        header.append(QJsonValue::Null);
     header.append(QStringLiteral("last"));
     wide.rows.push_back(header);
     wide.rows.push_back(Row({u"A", u"10*10"}));
@@ -683,7 +756,8 @@ TEST(MasterdataWriteBack, ReadOnlyWorkbookIsNotReplaced)
     products.rows.push_back(Row({u"Name", u"SizeCm", u"Colour"}));
     products.rows.push_back(Row({u"A", u"10*10", u"#FF0000"}));
     ASSERT_TRUE(mdt::WriteBook(path, {products, EquipmentSheetSpec()}));
-    const QFileDevice::Permissions readOnly = QFileDevice::ReadOwner | QFileDevice::ReadGroup | QFileDevice::ReadOther;
+    const QFileDevice::Permissions readOnly =
+        QFileDevice::ReadOwner | QFileDevice::ReadGroup | QFileDevice::ReadOther;
     ASSERT_TRUE(QFile::setPermissions(path, readOnly));
     const QByteArray bytes = mdt::FileBytes(path);
     for (const WriteBackKind& kind : kWriteBacks) {
@@ -700,8 +774,9 @@ TEST(MasterdataWriteBack, ReadOnlyWorkbookIsNotReplaced)
     ASSERT_EQ(imported.messages.size(), 1u);
     ExpectSaveFailure(imported.messages[0], u"模具颜色已自动分配，但写回主数据表失败。", path);
     EXPECT_EQ(mdt::FileBytes(path), bytes);
-    EXPECT_EQ(QFile::permissions(path) & ~(QFileDevice::ReadUser | QFileDevice::WriteUser | QFileDevice::ExeUser),
-              readOnly);
+    EXPECT_EQ(
+        QFile::permissions(path) & ~(QFileDevice::ReadUser | QFileDevice::WriteUser | QFileDevice::ExeUser),
+        readOnly);
 
     // Writable again, the same write-back goes through.
     ASSERT_TRUE(QFile::setPermissions(path, readOnly | QFileDevice::WriteOwner));
@@ -728,8 +803,8 @@ for i, row in enumerate(rows, start=2):
 wb.save(path)
 )PY");
     QByteArray output;
-    EXPECT_TRUE(mdt::RunPython(script, {}, {path, QString::number(sheet), QString::number(column), descending ? "1" : "0"},
-                               output))
+    EXPECT_TRUE(mdt::RunPython(
+        script, {}, {path, QString::number(sheet), QString::number(column), descending ? "1" : "0"}, output))
         << output.toStdString();
 }
 
@@ -746,9 +821,9 @@ TEST(MasterdataWriteBack, SortedSheetsAreNeverWrittenIntoAnotherRecordsRow)
     products.rows.push_back(Row({3, u"Charlie", u"70*70*70", 30, u"#B4AEBC"}));
     products.rows.push_back(Row({4, u"Delta", u"60*60", 5, u"#BEB6AD"}));
     mdt::SheetSpec equipment{QStringLiteral("Equipment"), {}};
-    equipment.rows.push_back(Row({u"Model", u"StraightEnvelopeDiaMm", u"StraightSpiderDiaMm", u"StraightDeadHeightMm",
-                                  u"OffsetArmVertDiaMm", u"OffsetArmSpiderDiaMm", u"OffsetArmSpiderYMm",
-                                  u"OffsetArmHorzDiaMm", u"OffsetArmRiserHeightMm"}));
+    equipment.rows.push_back(Row({u"Model", u"StraightEnvelopeDiaMm", u"StraightSpiderDiaMm",
+                                  u"StraightDeadHeightMm", u"OffsetArmVertDiaMm", u"OffsetArmSpiderDiaMm",
+                                  u"OffsetArmSpiderYMm", u"OffsetArmHorzDiaMm", u"OffsetArmRiserHeightMm"}));
     equipment.rows.push_back(Row({u"M1", 2600, 2000, 800}));
     equipment.rows.push_back(Row({u"M2", 3000, 2400, 900}));
     equipment.rows.push_back(Row({u"M3", 3400, 2800, 1000}));
@@ -767,14 +842,16 @@ TEST(MasterdataWriteBack, SortedSheetsAreNeverWrittenIntoAnotherRecordsRow)
         md.molds[i].weightKg += 1;
         md.molds[i].colorText = FormatColourText(MoldPaletteColour(static_cast<int>(i) + 10));
     }
-    for (ArmModel& arm : md.arms) arm.straightSpiderDiameter += 100000;
+    for (ArmModel& arm : md.arms)
+        arm.straightSpiderDiameter += 100000;
 
     // By weight, descending: Alpha and Delta keep their rows, Bravo and Charlie swap.
     SortSheetRows(path, 0, 3, true);
     // By model, descending: M2 keeps its row, M1 and M3 swap.
     SortSheetRows(path, 1, 0, true);
     const QJsonObject sorted = mdt::DumpBook(path);
-    const QString skippedMolds = Q(u"以下模具所在的行已变动，未写回：第 3 行 Bravo（序号 2）、第 4 行 Charlie（序号 3）。");
+    const QString skippedMolds =
+        Q(u"以下模具所在的行已变动，未写回：第 3 行 Bravo（序号 2）、第 4 行 Charlie（序号 3）。");
 
     QString error;
     EXPECT_FALSE(WriteBackProductSpecs(md, error));
@@ -782,7 +859,9 @@ TEST(MasterdataWriteBack, SortedSheetsAreNeverWrittenIntoAnotherRecordsRow)
     EXPECT_FALSE(WriteBackMoldColours(md, error));
     EXPECT_EQ(error, Q(u"模具颜色已自动分配，但主数据表中") + skippedMolds);
     EXPECT_FALSE(WriteBackSpiderSpecs(md, error));
-    EXPECT_EQ(error, Q(u"模盘规格已在内存中更新，但主数据表中以下设备所在的行已变动，未写回：第 2 行 M1、第 4 行 M3。"));
+    EXPECT_EQ(
+        error,
+        Q(u"模盘规格已在内存中更新，但主数据表中以下设备所在的行已变动，未写回：第 2 行 M1、第 4 行 M3。"));
 
     mdt::ExpectBookChangedBy(sorted, mdt::DumpBook(path),
                              {{QStringLiteral("Products"),
@@ -805,7 +884,9 @@ TEST(MasterdataWriteBack, SortedSheetsAreNeverWrittenIntoAnotherRecordsRow)
     gone.molds[0].sheetRow = 40;
     const QByteArray bytes = mdt::FileBytes(path);
     EXPECT_FALSE(WriteBackProductSpecs(gone, error));
-    EXPECT_EQ(error, Q(u"产品规格已在内存中更新，但主数据表中以下模具所在的行已变动，未写回：第 40 行 Bravo（序号 2）。"));
+    EXPECT_EQ(
+        error,
+        Q(u"产品规格已在内存中更新，但主数据表中以下模具所在的行已变动，未写回：第 40 行 Bravo（序号 2）。"));
     EXPECT_EQ(mdt::FileBytes(path), bytes);
 }
 

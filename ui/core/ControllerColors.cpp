@@ -99,8 +99,8 @@ bool MainController::SetLayoutMoldColor(std::int32_t layoutId, std::int32_t mold
         return false;
     }
     MoldRecord& mold = page->molds[static_cast<std::size_t>(moldIndex)];
-    mold.colorRgb = colour;
-    mold.colorText = FormatColourText(colour);
+    mold.colorRgb = colour & 0xFFFFFF;
+    mold.colorText = FormatColourText(mold.colorRgb);
     error.clear();
     return true;
 }

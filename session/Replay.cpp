@@ -1,0 +1,477 @@
+#include "session/Replay.h"
+
+#include "drawing/LayoutScene3d.h"
+#include "model/ViewLimits.h"
+#include "platform/AtomicFile.h"
+#include "session/ReplayOps.h"
+#include "session/ReplayPaths.h"
+#include "session/ShotNames.h"
+#include "session/StateJson.h"
+#include "solver/JsonReaders.h"
+#include "ui/core/JsonText.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QImage>
+#include <QJsonDocument>
+#include <QJsonParseError>
+#include <QPainter>
+
+#include <algorithm>
+#include <exception>
+
+namespace {
+
+constexpr std::uint64_t kMaxReplayFileBytes = 256ull * 1024 * 1024;
+constexpr std::int32_t kShotWidth = 760;
+constexpr std::int32_t kShotHeight = 540;
+constexpr std::int32_t kMinPaneSide = 16;
+constexpr std::int32_t kDelaySleepMs = 10;
+
+ControlRef PageControl(ControlKind kind, std::int32_t layoutId)
+{
+    return ControlRef{kind, layoutId, 0, 0};
+}
+
+std::int32_t LayoutIdArg(const QJsonObject& args)
+{
+    return JsonGetInt(args, QStringLiteral("layoutId"), -1);
+}
+
+IViewHost& View(MainController& controller)
+{
+    return controller.Seams().view;
+}
+
+void Activate(MainController& controller, std::int32_t layoutId)
+{
+    View(controller).ActivateTab(TabRef{TabKind::Layout, layoutId});
+}
+
+ReplayFolders Folders(const MainController& controller, const ReplayEnvironment& env)
+{
+    return ReplayFolders{controller.State().ReplayFolder, env.sessionDir};
+}
+
+// The page of the step's "layoutId", activated; else the failure text.
+LayoutPage* ActivatedPage(MainController& controller, const QJsonObject& args, const char* notFound,
+                          QString& failure)
+{
+    const std::int32_t layoutId = LayoutIdArg(args);
+    if (!controller.FindPage(layoutId)) {
+        failure = QString::fromLatin1(notFound);
+        return nullptr;
+    }
+    Activate(controller, layoutId);
+    LayoutPage* page = controller.FindPage(layoutId);  // the tab change may have run handlers
+    if (!page)
+        failure = QString::fromLatin1(notFound);
+    return page;
+}
+
+bool NewLayout(MainController& controller, const QJsonObject& args, QString& failure)
+{
+    controller.NewButtonClick();
+    const LayoutPage* page = controller.FindActiveLayoutPage();
+    if (!page)
+        return false;
+    const std::int32_t expected = LayoutIdArg(args);
+    if (expected >= 0 && expected != page->layoutId) {
+        failure = QStringLiteral("Replay created layout id mismatch.");
+        return false;
+    }
+    return true;
+}
+
+bool OpenLayout(MainController& controller, const ReplayEnvironment& env, const QJsonObject& args,
+                QString& failure)
+{
+    const QString path = ResolveReplayInputPath(JsonGetString(args, QStringLiteral("file"), QString()),
+                                                Folders(controller, env));
+    std::int32_t layoutId = -1;
+    QString message;
+    if (controller.OpenLayoutFile(path, layoutId, message, BundleRegistration::Register))
+        return true;
+    failure = message;
+    return false;
+}
+
+bool SaveLayout(MainController& controller, const ReplayEnvironment& env, const QJsonObject& args,
+                QString& failure)
+{
+    const LayoutPage* page =
+        ActivatedPage(controller, args, "Replay could not find layout to save.", failure);
+    if (!page)
+        return false;
+    const std::int32_t layoutId = page->layoutId;
+    const QString name = JsonGetString(args, QStringLiteral("layoutName"), page->layoutName);
+    const QString path = ResolveReplayOutputPath(JsonGetString(args, QStringLiteral("file"), QString()),
+                                                 Folders(controller, env));
+    return controller.SaveLayoutFile(layoutId, path, name, failure, BundleRegistration::Register);
+}
+
+bool CloseLayout(MainController& controller, const QJsonObject& args, QString& failure)
+{
+    if (!ActivatedPage(controller, args, "Replay could not find layout to close.", failure))
+        return false;
+    controller.CloseButtonClick();
+    if (!controller.FindPage(LayoutIdArg(args)))
+        return true;
+    failure = QStringLiteral("Replay close layout did not remove the page.");
+    return false;
+}
+
+// "#RRGGBB" as the standard conversion reads the six characters (stops at the first non-digit);
+// -1 when the text has another shape or does not begin with a number.
+std::int32_t ParseReplayColour(const QString& text)
+{
+    if (text.size() != 7 || !text.startsWith(QLatin1Char('#')))
+        return -1;
+    const std::string digits = text.mid(1).toStdString();
+    char* end = nullptr;
+    const long value = std::strtol(digits.c_str(), &end, 16);
+    if (end == digits.c_str())
+        return -1;
+    return static_cast<std::int32_t>(value);
+}
+
+bool SetMoldColor(MainController& controller, const QJsonObject& args, QString& failure)
+{
+    const std::int32_t colour = ParseReplayColour(JsonGetString(args, QStringLiteral("color"), QString()));
+    const std::int32_t layoutId = LayoutIdArg(args);
+    if (!controller.FindPage(layoutId)) {
+        failure = QStringLiteral("Replay mold color target layout was not found.");
+        return false;
+    }
+    if (colour < 0) {
+        failure = QStringLiteral("Replay mold color is invalid.");
+        return false;
+    }
+    if (!controller.SetLayoutMoldColor(layoutId, JsonGetInt(args, QStringLiteral("moldIndex"), -1), colour,
+                                       failure))
+        return false;
+    controller.RefreshAllMoldColors();
+    return true;
+}
+
+// Writes a number box as code does: its handler stays quiet.
+void WriteBox(MainController& controller, const ControlRef& box, double value)
+{
+    std::optional<NumberBoxModel> model = View(controller).ReadNumberBox(box);
+    NumberBoxModel written = model.value_or(NumberBoxModel{});
+    written.value = value;
+    written.text = QString::number(value, 'g', 15);
+    View(controller).WriteNumberBox(box, written);
+}
+
+bool Set3dView(MainController& controller, const QJsonObject& args, QString& failure)
+{
+    LayoutPage* page = ActivatedPage(controller, args, "Replay could not find layout for 3D view.", failure);
+    if (!page)
+        return false;
+    const std::int32_t layoutId = page->layoutId;
+    const double angleH = JsonGetDouble(args, QStringLiteral("angleH"), page->viewAngleH);
+    const double angleV = JsonGetDouble(args, QStringLiteral("angleV"), page->viewAngleV);
+    const double zoom = std::clamp(JsonGetDouble(args, QStringLiteral("zoom"), page->viewZoom),
+                                   static_cast<double>(kMinViewZoom), static_cast<double>(kMaxViewZoom));
+    {
+        ScopedFlag quiet(controller.State().SuppressHandlers);
+        // A view without angle boxes still takes the values: the handler keeps what it cannot read.
+        page->viewAngleH = std::isfinite(angleH) ? static_cast<float>(angleH) : page->viewAngleH;
+        page->viewAngleV = std::isfinite(angleV) ? static_cast<float>(angleV) : page->viewAngleV;
+        page->viewZoom = std::isfinite(zoom) ? static_cast<float>(zoom) : page->viewZoom;
+        WriteBox(controller, PageControl(ControlKind::ViewAngleHBox, layoutId), angleH);
+        WriteBox(controller, PageControl(ControlKind::ViewAngleVBox, layoutId), angleV);
+        WriteBox(controller, PageControl(ControlKind::ViewZoomBox, layoutId), zoom);
+    }
+    const bool hasZoomBox =
+        View(controller).ReadNumberBox(PageControl(ControlKind::ViewZoomBox, layoutId)).has_value();
+    controller.View3dEditChange(
+        PageControl(hasZoomBox ? ControlKind::ViewZoomBox : ControlKind::ViewAngleHBox, layoutId));
+    return true;
+}
+
+// A page command that always succeeds once its page is found.
+template <typename Command>
+bool PageCommand(MainController& controller, const QJsonObject& args, const char* notFound, QString& failure,
+                 Command command)
+{
+    LayoutPage* page = ActivatedPage(controller, args, notFound, failure);
+    if (!page)
+        return false;
+    command(*page);
+    return true;
+}
+
+bool RunStep(MainController& controller, const ReplayEnvironment& env, const QString& op,
+             const QJsonObject& args, QString& failure)
+{
+    const std::int32_t id = LayoutIdArg(args);
+    const ControlRef button = PageControl(ControlKind::PageButton, id);
+    if (op == QLatin1String("NewLayout"))
+        return NewLayout(controller, args, failure);
+    if (op == QLatin1String("OpenLayout"))
+        return OpenLayout(controller, env, args, failure);
+    if (op == QLatin1String("SaveLayout"))
+        return SaveLayout(controller, env, args, failure);
+    if (op == QLatin1String("CloseLayout"))
+        return CloseLayout(controller, args, failure);
+    if (op == QLatin1String("SetMoldColor"))
+        return SetMoldColor(controller, args, failure);
+    if (op == QLatin1String("AssertLayout"))
+        return ReplayAssertLayout(controller, args, failure);
+    if (op == QLatin1String("MoveRect") || op == QLatin1String("MoveRectToUpper")
+        || op == QLatin1String("MoveRectToLower") || op == QLatin1String("RotateRect"))
+        return ReplayRectOp(controller, op, args, failure);
+    if (op == QLatin1String("UndoEdit"))
+        return PageCommand(controller, args, "Replay could not find layout for undo.", failure,
+                           [&](LayoutPage&) { controller.UndoButtonClick(button); });
+    if (op == QLatin1String("RedoEdit"))
+        return PageCommand(controller, args, "Replay could not find layout for redo.", failure,
+                           [&](LayoutPage&) { controller.RedoButtonClick(button); });
+    if (op == QLatin1String("Set3dView"))
+        return Set3dView(controller, args, failure);
+    if (op == QLatin1String("Play3dSim"))
+        return PageCommand(controller, args, "Replay could not find layout for 3D simulation play.", failure,
+                           [&](LayoutPage&) { controller.PlaySimClick(button); });
+    if (op == QLatin1String("Pause3dSim"))
+        return PageCommand(controller, args, "Replay could not find layout for 3D simulation pause.", failure,
+                           [&](LayoutPage&) { controller.PauseSimClick(button); });
+    if (op == QLatin1String("Step3dSim"))
+        return PageCommand(controller, args, "Replay could not find layout for 3D simulation step.", failure,
+                           [&](LayoutPage&) { controller.StepSimClick(button); });
+    if (op == QLatin1String("Reset3dSim"))
+        return PageCommand(controller, args, "Replay could not find layout for 3D simulation reset.", failure,
+                           [&](LayoutPage& page) { controller.StopSimulation(page, false); });
+    if (op == QLatin1String("Reset3dView"))
+        return PageCommand(controller, args, "Replay could not find layout for 3D reset.", failure,
+                           [&](LayoutPage&) { controller.Reset3dViewClick(button); });
+    failure = QStringLiteral("Replay does not support op: ") + op;
+    return false;
+}
+
+// Waits the replay delay, handling window messages meanwhile.
+void WaitReplayDelay(MainController& controller, const ReplayEnvironment& env)
+{
+    const std::int32_t delay = controller.State().ReplayDelayMs;
+    if (delay <= 0)
+        return;
+    IClock& clock = controller.Seams().clock;
+    const std::uint64_t start = clock.NowMs();
+    while (clock.NowMs() - start < static_cast<std::uint64_t>(delay)) {
+        if (env.processEvents)
+            env.processEvents();
+        if (env.sleep)
+            env.sleep(kDelaySleepMs);
+    }
+}
+
+// The run's lines after the byte-order mark; false with the reader's reason.
+bool ReadReplayLines(const QString& path, QStringList& lines, QString& error)
+{
+    std::string bytes;
+    std::string reason;
+    if (!platform::ReadRegularFile(QFile::encodeName(path).toStdString(), bytes, kMaxReplayFileBytes,
+                                   &reason)) {
+        error = QStringLiteral("Unable to read replay file: ") + QString::fromLocal8Bit(reason.c_str());
+        return false;
+    }
+    QString text = QString::fromUtf8(bytes.data(), static_cast<qsizetype>(bytes.size()));
+    if (text.startsWith(QChar(0xFEFF)))
+        text.remove(0, 1);
+    lines = text.split(QLatin1Char('\n'));
+    return true;
+}
+
+struct RunState {
+    ReplayOutcome outcome;
+    std::int32_t stepId = -1;
+    QString op;
+};
+
+// Runs every line; the final message stays empty while all goes well.
+void RunLines(MainController& controller, const ReplayEnvironment& env, RunState& run)
+{
+    ISessionLog& log = controller.Seams().session;
+    QStringList lines;
+    if (!ReadReplayLines(controller.State().ReplayFile, lines, run.outcome.message))
+        return;
+    for (const QString& raw : lines) {
+        const QString line = TrimWideWhitespace(raw);
+        if (line.isEmpty() || line.startsWith(QLatin1Char('#')))
+            continue;
+        run.outcome.totalSteps += 1;
+        QJsonParseError parseError{};
+        const QJsonDocument document = QJsonDocument::fromJson(line.toUtf8(), &parseError);
+        if (parseError.error != QJsonParseError::NoError) {
+            run.outcome.message = parseError.errorString();
+            return;
+        }
+        if (!document.isObject()) {
+            run.outcome.message = QStringLiteral("Replay line is not a JSON object.");
+            return;
+        }
+        const QJsonObject step = document.object();
+        run.stepId = JsonGetInt(step, QStringLiteral("stepId"), -1);
+        if (JsonGetString(step, QStringLiteral("type"), QString()) != QLatin1String("UiOp"))
+            continue;
+        run.op = JsonGetString(step, QStringLiteral("op"), QString());
+        const QJsonObject args = JsonGetObject(step, QStringLiteral("args")).value_or(QJsonObject());
+        QString failure;
+        if (!RunStep(controller, env, run.op, args, failure)) {
+            run.outcome.message =
+                failure.isEmpty() ? QStringLiteral("Replay failed at op: ") + run.op : failure;
+            log.LogReplayNote(QStringLiteral("Replay failed: ") + run.outcome.message);
+            return;
+        }
+        run.outcome.executedUiOps += 1;
+        if (env.processEvents)
+            env.processEvents();
+        if (controller.FindPage(LayoutIdArg(args))) {
+            QString shotError;
+            if (!SaveReplayShot(controller, env, LayoutIdArg(args), run.stepId, run.op, shotError)) {
+                run.outcome.message = shotError;
+                return;
+            }
+        }
+        WaitReplayDelay(controller, env);
+    }
+}
+
+QString ResultCopyPath(const QString& replayFile)
+{
+    const QFileInfo info(replayFile);
+    return info.absoluteDir().filePath(info.completeBaseName() + QStringLiteral("_replay_result.json"));
+}
+
+}  // namespace
+
+bool RunReplayOp(MainController& controller, const ReplayEnvironment& env, const QString& op,
+                 const QJsonObject& args, QString& failure)
+{
+    return RunStep(controller, env, op, args, failure);
+}
+
+bool RunReplay(MainController& controller, const ReplayEnvironment& env)
+{
+    RunState run;
+    const QString file = controller.State().ReplayFile;
+    if (file.isEmpty()) {
+        run.outcome.success = false;
+    } else if (!QFileInfo::exists(file)) {
+        run.outcome.message = QStringLiteral("Replay file not found: ") + file;
+    } else {
+        controller.Seams().session.LogReplayNote(QStringLiteral("Replay start: ") + file);
+        try {
+            RunLines(controller, env, run);
+        } catch (const std::exception& error) {
+            run.outcome.message = QString::fromLocal8Bit(error.what());
+        } catch (...) {
+            run.outcome.message = QStringLiteral("Unknown replay exception.");
+        }
+        if (run.outcome.message.isEmpty()) {
+            controller.Seams().session.LogReplayNote(QStringLiteral("Replay finished successfully."));
+            run.outcome.success = true;
+        }
+    }
+    if (run.outcome.success) {
+        run.outcome.failedStepId = -1;
+        run.outcome.failedOp.clear();
+        run.outcome.message = QStringLiteral("ok");
+    } else {
+        run.outcome.failedStepId = run.stepId;
+        run.outcome.failedOp = run.op;
+    }
+    FinishReplay(controller, env, run.outcome);
+    return run.outcome.success;
+}
+
+void FinishReplay(MainController& controller, const ReplayEnvironment& env, const ReplayOutcome& outcome)
+{
+    WriteReplayResult(controller, env, outcome);
+    if (!controller.State().ReplayExit)
+        return;
+    controller.EndSessionForExit();
+    if (env.exitProgram)
+        env.exitProgram(outcome.success ? 0 : 1);
+}
+
+QString BuildReplayResultText(const QString& replayFile, const QString& buildInfoJson,
+                              const ReplayOutcome& outcome, const QString& stateFingerprint)
+{
+    const auto line = [](const char* key, const QString& value, bool last = false) {
+        return QStringLiteral("  \"") + QLatin1String(key) + QStringLiteral("\": ") + value
+               + (last ? QStringLiteral("\n") : QStringLiteral(",\n"));
+    };
+    QString text = QStringLiteral("{\n");
+    text += line("replayFile", QuoteJsonString(replayFile));
+    text += line("buildInfo", buildInfoJson.isEmpty() ? QStringLiteral("{}") : buildInfoJson);
+    text += line("success", outcome.success ? QStringLiteral("true") : QStringLiteral("false"));
+    text += line("totalSteps", QString::number(outcome.totalSteps));
+    text += line("executedUiOps", QString::number(outcome.executedUiOps));
+    text += line("failedStepId", QString::number(outcome.failedStepId));
+    text += line("failedOp", QuoteJsonString(outcome.failedOp));
+    text += line("message", QuoteJsonString(outcome.message));
+    text += line("stateFingerprint", stateFingerprint, true);
+    text += QStringLiteral("}\n");
+    return text;
+}
+
+void WriteReplayResult(MainController& controller, const ReplayEnvironment& env, const ReplayOutcome& outcome)
+{
+    const MainFormState& state = controller.State();
+    if (!state.ReplayMode)
+        return;
+    const QString text =
+        BuildReplayResultText(state.ReplayFile, env.buildInfoJson ? env.buildInfoJson() : QString(), outcome,
+                              BuildAppStateJson(state, controller.ActiveLayoutId()));
+    QString first;
+    if (!env.sessionDir.isEmpty()) {
+        first = QDir(env.sessionDir).absoluteFilePath(QStringLiteral("replay_result.json"));
+        WriteUtf8TextFile(text, first);
+    }
+    if (state.ReplayFile.isEmpty())
+        return;
+    const QString copy = ResultCopyPath(state.ReplayFile);
+    if (QDir::cleanPath(copy) != QDir::cleanPath(first))
+        WriteUtf8TextFile(text, copy, ParentFolder::MustExist);
+}
+
+bool SaveReplayShot(MainController& controller, const ReplayEnvironment& env, std::int32_t layoutId,
+                    std::int32_t stepId, const QString& op, QString& error)
+{
+    error.clear();
+    if (stepId <= 0 || !controller.State().ReplayMode || env.sessionDir.isEmpty() || !env.renderShots)
+        return true;
+    const LayoutPage* page = controller.FindPage(layoutId);
+    if (!page)
+        return true;
+    const QRect pane = View(controller).ControlRect(PageControl(ControlKind::View3dPane, layoutId));
+    const int width = pane.width() > kMinPaneSide ? pane.width() : kShotWidth;
+    const int height = pane.height() > kMinPaneSide ? pane.height() : kShotHeight;
+    QImage image(width, height, QImage::Format_ARGB32);
+    image.fill(Qt::white);
+    {
+        QPainter painter(&image);
+        Scene3dOptions options;
+        options.viewAngleH = page->viewAngleH;
+        options.viewAngleV = page->viewAngleV;
+        options.viewZoom = page->viewZoom;
+        options.simMajorDeg = page->simMajorDeg;
+        options.simMinorDeg = page->simMinorDeg;
+        options.active = page->activeViewPane == static_cast<std::int32_t>(ViewPane::View3d);
+        options.language = controller.Language();
+        options.unit = controller.DisplayUnit();
+        options.dataFolder = controller.Profile().dataFolder;
+        DrawLayout3dScene(painter, image.size(), Scene3dData{page->result, page->molds, SelectedArm(*page)},
+                          options);
+    }
+    const QString folder = QDir(env.sessionDir).filePath(QStringLiteral("shots"));
+    QDir().mkpath(folder);
+    const QString path = QDir(folder).filePath(RenderShotName(stepId, op));
+    if (image.save(path, "PNG"))
+        return true;
+    error = QStringLiteral("Replay could not save render shot: ") + path;
+    return false;
+}

@@ -1,0 +1,70 @@
+#pragma once
+// The replay runner: a recorded step file (a bundle's replay_log.txt or a hand-written JSON-lines
+// file) runs through the controller's own handlers, its assertions are checked, and a result file
+// is written into the bundle and beside the replay file. With the exit option the program ends
+// with 0 after a success and 1 after a failure.
+//
+// Failure texts of the runner's own checks (English only, fixed): "Replay file not found: <path>",
+// "Replay line is not a JSON object.", "Replay does not support op: <op>", "Replay failed at op:
+// <op>", and the texts of each operation below and in ReplayOps.h.
+
+#include "ui/core/MainController.h"
+
+#include <QJsonObject>
+#include <QString>
+
+#include <cstdint>
+#include <functional>
+
+// What the runner needs beyond the controller and its seams.
+struct ReplayEnvironment {
+    QString sessionDir;  // the run's bundle folder; empty when no bundle was made
+    std::function<QString()> buildInfoJson;  // "{}" when empty
+    std::function<void()> processEvents;  // one pass over the pending window messages
+    std::function<void(std::int32_t milliseconds)> sleep;
+    // Ends the program with the code once the session has ended (the replay's exit option).
+    std::function<void(int exitCode)> exitProgram;
+    // Render shots of replayed steps into the bundle's shots folder.
+    bool renderShots = true;
+};
+
+// The counters and the last step of one run, as the result file reports them.
+struct ReplayOutcome {
+    bool success = false;
+    std::int32_t totalSteps = 0;
+    std::int32_t executedUiOps = 0;
+    std::int32_t failedStepId = -1;
+    QString failedOp;
+    QString message;
+};
+
+// Runs the whole replay of the form's ReplayFile and finishes it (FinishReplay); true on success.
+bool RunReplay(MainController& controller, const ReplayEnvironment& env);
+
+// Writes the result file and, with ReplayExit, ends the session and the program.
+void FinishReplay(MainController& controller, const ReplayEnvironment& env, const ReplayOutcome& outcome);
+
+// The result file's text: two-space indentation, LF line ends, keys replayFile, buildInfo,
+// success, totalSteps, executedUiOps, failedStepId, failedOp, message, stateFingerprint.
+QString BuildReplayResultText(const QString& replayFile, const QString& buildInfoJson,
+                              const ReplayOutcome& outcome, const QString& stateFingerprint);
+
+// Writes replay_result.json into the bundle folder and the copy <stem>_replay_result.json beside
+// the replay file (never creating that folder). Nothing unless the form is in replay mode.
+void WriteReplayResult(MainController& controller, const ReplayEnvironment& env,
+                       const ReplayOutcome& outcome);
+
+// Runs one "UiOp" step; false with the failure text (may be empty) when it failed.
+bool RunReplayOp(MainController& controller, const ReplayEnvironment& env, const QString& op,
+                 const QJsonObject& args, QString& failure);
+
+// Renders the page's 3D view into the bundle's shots folder as <step>_Render3d_<op>.png (stepId
+// above 0, replay mode and a bundle folder only); false with the reason when it could not be saved.
+bool SaveReplayShot(MainController& controller, const ReplayEnvironment& env, std::int32_t layoutId,
+                    std::int32_t stepId, const QString& op, QString& error);
+
+class BundleSessionLog;
+
+// Sets the controller's replay hook for the running program: the bundle's folder and build
+// information, the Qt event loop, and with the exit option QCoreApplication::exit with the result.
+void InstallReplayRunner(ControllerHooks& hooks, BundleSessionLog& session);

@@ -1,0 +1,23 @@
+// The replay as the running program starts it: on the Qt event loop after the window is shown.
+
+#include "session/BundleSessionLog.h"
+#include "session/Replay.h"
+
+#include <QCoreApplication>
+
+#include <chrono>
+#include <thread>
+
+void InstallReplayRunner(ControllerHooks& hooks, BundleSessionLog& session)
+{
+    hooks.runReplay = [&session](MainController& controller) {
+        ReplayEnvironment env;
+        env.sessionDir = session.Log().GetSessionDir();
+        env.buildInfoJson = [&session] { return session.Log().GetBuildInfoJson(); };
+        env.processEvents = [] { QCoreApplication::processEvents(); };
+        env.sleep = [](std::int32_t ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); };
+        // The session has ended and the form's close-down will do nothing: leave the event loop.
+        env.exitProgram = [](int code) { QCoreApplication::exit(code); };
+        RunReplay(controller, env);
+    };
+}

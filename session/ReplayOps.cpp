@@ -1,0 +1,388 @@
+#include "session/ReplayOps.h"
+
+#include "solver/JsonReaders.h"
+#include "session/StateJson.h"
+#include "ui/core/JsonText.h"
+#include "ui/core/PaneEdit.h"
+
+#include <cmath>
+#include <limits>
+
+namespace {
+
+constexpr std::int32_t kAbsentCount = std::numeric_limits<std::int32_t>::min();
+constexpr double kLimitSlack = 0.0001;
+
+// A rectangle length: the millimetre key, else the recorded key of the step log (millimetres too).
+Length RectLength(const QJsonObject& rect, const QString& mmKey, const QString& recordedKey)
+{
+    if (rect.contains(mmKey))
+        return JsonGetLengthUm(rect, mmKey, 0);
+    return JsonGetLengthUm(rect, recordedKey, 0);
+}
+
+PlacedMold AsPlacedMold(const ReplayRect& rect)
+{
+    return PlacedMold{.moldIndex = rect.moldIndex,
+                      .x = rect.x,
+                      .y = rect.y,
+                      .width = rect.width,
+                      .depth = rect.depth,
+                      .rotated = rect.rot90,
+                      .round = false};
+}
+
+double DistanceSquared(const PlacedMold& copy, const ReplayRect& centre)
+{
+    const double dx = static_cast<double>(copy.x - centre.x);
+    const double dy = static_cast<double>(copy.y - centre.y);
+    return dx * dx + dy * dy;
+}
+
+// The pane's list as the replay reads it: the lower list for pane 1, else the upper-or-single list.
+const std::vector<PlacedMold>& ReplayPaneList(const LayoutResult& result, std::int32_t pane)
+{
+    return pane == 1 ? LowerPlacements(result) : UpperOrSinglePlacements(result);
+}
+
+void ActivatePage(MainController& controller, std::int32_t layoutId)
+{
+    controller.Seams().view.ActivateTab(TabRef{TabKind::Layout, layoutId});
+}
+
+void ShowPageNow(MainController& controller, const LayoutPage& page)
+{
+    controller.Seams().view.ShowPage(page);
+    controller.Seams().view.RepaintPage(page.layoutId);
+}
+
+// The selected copy may only move to a place of the same mold with the same footprint, turned or not.
+bool IsSameFootprint(const PlacedMold& selected, const PlacedMold& target)
+{
+    if (target.width <= 0 || target.depth <= 0 || target.moldIndex != selected.moldIndex)
+        return false;
+    return (target.width == selected.width && target.depth == selected.depth)
+           || (target.width == selected.depth && target.depth == selected.width);
+}
+
+QString Count(std::int32_t value)
+{
+    return QString::number(value);
+}
+
+bool CheckExpectedCount(const QJsonObject& args, const QString& key, std::int32_t actual, QString& failure)
+{
+    const std::int32_t expected = JsonGetInt(args, key, kAbsentCount);
+    if (expected == kAbsentCount || expected == actual)
+        return true;
+    failure = key + QStringLiteral(" mismatch. Expected ") + Count(expected) + QStringLiteral(", actual ")
+              + Count(actual) + QStringLiteral(".");
+    return false;
+}
+
+bool CheckExpectedRiserHeight(const QJsonObject& args, Length actual, QString& failure)
+{
+    const QString key = QStringLiteral("offsetArmRiserHeightMm");
+    if (!args.contains(key))
+        return true;
+    Length expected = 0;
+    const bool readable = args.value(key).isDouble();
+    if (readable) {
+        expected = JsonGetLengthUm(args, key, std::numeric_limits<Length>::min());
+        if (expected == actual)
+            return true;
+    }
+    const QString expectedText = readable && expected != std::numeric_limits<Length>::min()
+                                     ? FormatLengthText(expected, LengthUnit::Millimetre)
+                                     : JsonGetString(args, key, QString());
+    failure = key + QStringLiteral(" mismatch. Expected ") + expectedText + QStringLiteral(" mm, actual ")
+              + FormatLengthText(actual, LengthUnit::Millimetre) + QStringLiteral(" mm.");
+    return false;
+}
+
+// "max..." limits: absent or negative is not checked.
+bool CheckExpectedMax(const QJsonObject& args, const QString& key, const QString& label, double actual,
+                      QString& failure)
+{
+    const double limit = JsonGetDouble(args, key, -1.0);
+    if (limit < 0 || actual <= limit + kLimitSlack)
+        return true;
+    failure = label + QStringLiteral(" exceeded limit. Limit ") + FormatFixedNumber(limit, 1)
+              + QStringLiteral(", actual ") + FormatFixedNumber(actual, 1) + QStringLiteral(".");
+    return false;
+}
+
+bool CheckExpectedMinUtilization(const QJsonObject& args, double actual, QString& failure)
+{
+    const double limit = JsonGetDouble(args, QStringLiteral("minSpiderUtilization"), -1.0);
+    if (limit < 0 || limit <= actual + kLimitSlack)
+        return true;
+    failure = QStringLiteral("spiderUtilization below limit. Limit ") + FormatFixedNumber(limit, 1)
+              + QStringLiteral(", actual ") + FormatFixedNumber(actual, 1) + QStringLiteral(".");
+    return false;
+}
+
+bool CheckExpectedFeasible(const QJsonObject& args, const LayoutResult& result, QString& failure)
+{
+    const QString key = QStringLiteral("feasible");
+    if (!args.contains(key))
+        return true;
+    // Any other kind than a bool is an error of the replay file, never a pass.
+    if (!args.value(key).isBool()) {
+        failure = QStringLiteral("AssertLayout \"feasible\" must be true or false.");
+        return false;
+    }
+    if (args.value(key).toBool() == result.feasible)
+        return true;
+    failure = QStringLiteral("Feasible mismatch.") + FormatActualLayoutSummary(result);
+    return false;
+}
+
+bool CheckContains(const QJsonObject& args, const QString& key, const QStringList& texts, const QString& text,
+                   QString& failure)
+{
+    const QString needle = JsonGetString(args, key, QString());
+    if (needle.isEmpty())
+        return true;
+    for (const QString& t : texts) {
+        if (t.contains(needle))
+            return true;
+    }
+    failure = text;
+    return false;
+}
+
+}  // namespace
+
+ReplayRect ReadReplayRect(const QJsonObject& args, const QString& key)
+{
+    ReplayRect rect;
+    const std::optional<QJsonObject> object = JsonGetObject(args, key);
+    if (!object)
+        return rect;
+    rect.present = true;
+    rect.moldIndex = object->contains(QStringLiteral("iLayoutMold"))
+                         ? JsonGetInt(*object, QStringLiteral("iLayoutMold"), -1)
+                         : JsonGetInt(*object, QStringLiteral("moldIndex"), -1);
+    rect.x = RectLength(*object, QStringLiteral("xMm"), QStringLiteral("xUm"));
+    rect.y = RectLength(*object, QStringLiteral("yMm"), QStringLiteral("yUm"));
+    rect.width = RectLength(*object, QStringLiteral("wMm"), QStringLiteral("wUm"));
+    rect.depth = RectLength(*object, QStringLiteral("hMm"), QStringLiteral("hUm"));
+    rect.rot90 = JsonGetBool(*object, QStringLiteral("rot90"), false);
+    return rect;
+}
+
+std::int32_t ParsePaneName(const QString& text)
+{
+    if (text == QLatin1String("upper2d"))
+        return 0;
+    if (text == QLatin1String("lower2d"))
+        return 1;
+    if (text == QLatin1String("3d"))
+        return 2;
+    return -1;
+}
+
+std::int32_t FindPlacementForRect(const std::vector<PlacedMold>& list, const ReplayRect& rect,
+                                  std::int32_t moldIndex, const ReplayRect& other)
+{
+    if (rect.present) {
+        for (std::size_t i = 0; i < list.size(); ++i) {
+            const PlacedMold& c = list[i];
+            if (c.moldIndex == rect.moldIndex && c.x == rect.x && c.y == rect.y && c.width == rect.width
+                && c.depth == rect.depth && c.rotated == rect.rot90)
+                return static_cast<std::int32_t>(i);
+        }
+    }
+    const std::int32_t wanted = rect.present ? rect.moldIndex : moldIndex;
+    if (wanted < 0)
+        return -1;
+    const ReplayRect* centre = rect.present ? &rect : (other.present ? &other : nullptr);
+    std::int32_t best = -1;
+    double bestDistance = std::numeric_limits<double>::infinity();
+    for (std::size_t i = 0; i < list.size(); ++i) {
+        if (list[i].moldIndex != wanted)
+            continue;
+        const double distance = centre ? DistanceSquared(list[i], *centre) : 0.0;
+        if (best < 0 || distance < bestDistance) {
+            best = static_cast<std::int32_t>(i);
+            bestDistance = distance;
+        }
+    }
+    return best;
+}
+
+bool ReplaySelectRect(MainController& controller, std::int32_t layoutId, std::int32_t pane,
+                      const ReplayRect& rect, std::int32_t moldIndex, const ReplayRect& other,
+                      QString& failure)
+{
+    if (pane != 0 && pane != 1) {
+        failure = QStringLiteral("Replay rect op requires a 2D view.");
+        return false;
+    }
+    ActivatePage(controller, layoutId);
+    LayoutPage* page = controller.FindPage(layoutId);
+    if (!page) {
+        failure = QStringLiteral("Replay could not find target layout.");
+        return false;
+    }
+    page->activeViewPane = pane;
+    ShowPageNow(controller, *page);
+    const std::int32_t index =
+        FindPlacementForRect(ReplayPaneList(page->result, pane), rect, moldIndex, other);
+    if (index < 0) {
+        failure = QStringLiteral("Replay could not locate the requested mold copy.");
+        return false;
+    }
+    page->selectedRectIndex = index;
+    page->blockedReason.clear();
+    ShowPageNow(controller, *page);
+    return true;
+}
+
+bool ReplayMoveRect(MainController& controller, std::int32_t layoutId, std::int32_t pane,
+                    const ReplayRect& from, const ReplayRect& to, std::int32_t moldIndex, QString& failure)
+{
+    if (!to.present) {
+        failure = QStringLiteral("Replay MoveRect missing target rectangle.");
+        return false;
+    }
+    if (!ReplaySelectRect(controller, layoutId, pane, from, moldIndex, to, failure))
+        return false;
+    LayoutPage& page = *controller.FindPage(layoutId);
+    std::vector<PlacedMold>* list = MutablePanePlacements(page.result, pane);
+    if (!list || page.selectedRectIndex < 0
+        || static_cast<std::size_t>(page.selectedRectIndex) >= list->size()) {
+        failure = QStringLiteral("Replay selected rectangle index is invalid.");
+        return false;
+    }
+    PlacedMold& selected = (*list)[static_cast<std::size_t>(page.selectedRectIndex)];
+    PlacedMold candidate = AsPlacedMold(to);
+    candidate.round = selected.round;  // the copy keeps its mold's shape; the check tests the same copy
+    const ArmModel* arm = SelectedArm(page);
+    if (!arm || !IsSameFootprint(selected, candidate)
+        || !IsPlacementAllowed(page.result, page.molds, *arm, pane == 0, page.selectedRectIndex, candidate,
+                               PageEvaluationClearance(page))) {
+        failure = QStringLiteral("Replay MoveRect target is no longer feasible.");
+        return false;
+    }
+    selected = candidate;
+    RemeasurePage(page);
+    controller.StopSimulation(page, false);
+    page.blockedReason.clear();
+    controller.PushEditHistory(page);
+    ShowPageNow(controller, page);
+    if (controller.State().SuppressEventLog)
+        return true;
+    QString args = QStringLiteral("{\"layoutId\":%1,\"view\":%2")
+                       .arg(page.layoutId)
+                       .arg(QuoteJsonString(ViewPaneName(pane)));
+    if (from.present)
+        args += QStringLiteral(",\"fromRect\":") + BuildRectJson(AsPlacedMold(from));
+    args += QStringLiteral(",\"toRect\":") + BuildRectJson(candidate) + QLatin1Char('}');
+    controller.LogLayoutEvent(page, QStringLiteral("MoveRect"), args, QStringLiteral("Drag mold in 2D view"),
+                              true);
+    return true;
+}
+
+bool CheckRectPosition(const LayoutPage& page, std::int32_t pane, const ReplayRect& expected,
+                       std::int32_t moldIndex, const QString& label, QString& failure)
+{
+    if (!expected.present)
+        return true;
+    const std::vector<PlacedMold>& list = pane == 0   ? UpperOrSinglePlacements(page.result)
+                                          : pane == 1 ? LowerPlacements(page.result)
+                                                      : page.result.singlePlacements;
+    if (FindPlacementForRect(list, expected, moldIndex, expected) >= 0)
+        return true;
+    failure = label + QStringLiteral(": replay result does not match expected mold position.");
+    return false;
+}
+
+QString FormatActualLayoutSummary(const LayoutResult& result)
+{
+    return QStringLiteral(" Actual feasible=")
+           + (result.feasible ? QStringLiteral("true") : QStringLiteral("false"))
+           + QStringLiteral(", requestedCount=") + Count(result.requestedCount)
+           + QStringLiteral(", placedCount=") + Count(result.placedCount)
+           + QStringLiteral(", upperPlacedCount=") + Count(result.upperPlacedCount)
+           + QStringLiteral(", lowerPlacedCount=") + Count(result.lowerPlacedCount)
+           + QStringLiteral(", offsetArmRiserHeightMm=")
+           + FormatLengthText(result.offsetArmRiserHeight, LengthUnit::Millimetre)
+           + QStringLiteral(", geometryViolationCount=") + Count(result.outsideEnvelopeCount)
+           + QStringLiteral(", centerOfGravity3dOffsetMm=")
+           + FormatFixedNumber(result.centerOfGravity3dOffset, 1) + QStringLiteral(", spiderUtilization=")
+           + FormatFixedNumber(result.spiderUtilization, 3) + QStringLiteral(".");
+}
+
+bool ReplayAssertLayout(const MainController& controller, const QJsonObject& args, QString& failure)
+{
+    const LayoutPage* page = controller.FindPage(JsonGetInt(args, QStringLiteral("layoutId"), -1));
+    if (!page) {
+        failure = QStringLiteral("Replay could not find layout for AssertLayout.");
+        return false;
+    }
+    const LayoutResult& r = page->result;
+    return CheckExpectedFeasible(args, r, failure)
+           && CheckExpectedCount(args, QStringLiteral("requestedCount"), r.requestedCount, failure)
+           && CheckExpectedCount(args, QStringLiteral("placedCount"), r.placedCount, failure)
+           && CheckExpectedCount(args, QStringLiteral("unplacedCount"),
+                                 static_cast<std::int32_t>(r.unplacedMolds.size()), failure)
+           && CheckExpectedCount(args, QStringLiteral("notesCount"),
+                                 static_cast<std::int32_t>(r.notes.size()), failure)
+           && CheckExpectedCount(args, QStringLiteral("upperPlacedCount"), r.upperPlacedCount, failure)
+           && CheckExpectedCount(args, QStringLiteral("lowerPlacedCount"), r.lowerPlacedCount, failure)
+           && CheckExpectedRiserHeight(args, r.offsetArmRiserHeight, failure)
+           && CheckExpectedCount(args, QStringLiteral("geometryViolationCount"), r.outsideEnvelopeCount,
+                                 failure)
+           && CheckExpectedMax(args, QStringLiteral("maxCenterOfGravity3dOffsetMm"),
+                               QStringLiteral("centerOfGravity3dOffsetMm"), r.centerOfGravity3dOffset,
+                               failure)
+           && CheckExpectedMax(args, QStringLiteral("maxSpiderUtilization"),
+                               QStringLiteral("spiderUtilization"), r.spiderUtilization, failure)
+           && CheckExpectedMinUtilization(args, r.spiderUtilization, failure)
+           && CheckContains(args, QStringLiteral("reasonContains"), QStringList{r.reason},
+                            QStringLiteral("Reason does not contain required text."), failure)
+           && CheckContains(args, QStringLiteral("noteContains"), r.notes,
+                            QStringLiteral("Notes do not contain required text."), failure);
+}
+
+bool ReplayRectOp(MainController& controller, const QString& op, const QJsonObject& args, QString& failure)
+{
+    const std::int32_t layoutId = JsonGetInt(args, QStringLiteral("layoutId"), -1);
+    if (!controller.FindPage(layoutId)) {
+        failure = QStringLiteral("Replay could not find target layout.");
+        return false;
+    }
+    const bool hasFrom = args.contains(QStringLiteral("fromRect"));
+    const ReplayRect from =
+        ReadReplayRect(args, hasFrom ? QStringLiteral("fromRect") : QStringLiteral("rect"));
+    const bool useRectAsTarget = op == QLatin1String("MoveRect") && !args.contains(QStringLiteral("toRect"));
+    const ReplayRect to =
+        ReadReplayRect(args, useRectAsTarget ? QStringLiteral("rect") : QStringLiteral("toRect"));
+    const std::int32_t moldIndex =
+        JsonGetInt(args, QStringLiteral("moldIndex"), from.present ? from.moldIndex : -1);
+
+    if (op == QLatin1String("MoveRect"))
+        return ReplayMoveRect(controller, layoutId,
+                              ParsePaneName(JsonGetString(args, QStringLiteral("view"), {})), from, to,
+                              moldIndex, failure);
+    if (op == QLatin1String("RotateRect")) {
+        const std::int32_t pane = ParsePaneName(JsonGetString(args, QStringLiteral("view"), {}));
+        if (!ReplaySelectRect(controller, layoutId, pane, from, moldIndex, to, failure))
+            return false;
+        controller.RotateSelectedRect(layoutId);
+        const LayoutPage* page = controller.FindPage(layoutId);
+        return page && CheckRectPosition(*page, pane, to, moldIndex, QStringLiteral("RotateRect"), failure);
+    }
+    const bool toUpper = op == QLatin1String("MoveRectToUpper");
+    std::int32_t pane = ParsePaneName(JsonGetString(args, QStringLiteral("sourceView"), {}));
+    if (pane != 0 && pane != 1)
+        pane = toUpper ? 1 : 0;
+    if (!ReplaySelectRect(controller, layoutId, pane, from, moldIndex, to, failure))
+        return false;
+    const std::int32_t target = toUpper ? 0 : 1;
+    controller.MoveRectToOtherSpider(layoutId, target);
+    const LayoutPage* page = controller.FindPage(layoutId);
+    return page && CheckRectPosition(*page, target, to, moldIndex, QStringLiteral("MoveRectToPane"), failure);
+}

@@ -1,0 +1,60 @@
+#pragma once
+// The replay's assertions and rectangle operations: AssertLayout compares a page's result with the
+// step's expectations; MoveRect, MoveRectToUpper, MoveRectToLower and RotateRect find one placed
+// copy by a rectangle (exactly when possible, else the nearest copy of its mold) and act on it.
+//
+// Failure texts: "Replay rect op requires a 2D view.", "Replay could not locate the requested mold
+// copy.", "Replay MoveRect missing target rectangle.", "Replay selected rectangle index is
+// invalid.", "Replay MoveRect target is no longer feasible.", "<label>: replay result does not match
+// expected mold position.", "Replay could not find target layout.", "Replay could not find layout
+// for AssertLayout.", "Feasible mismatch. Actual ...", "<key> mismatch. Expected E, actual A.", ...
+
+#include "model/LayoutResult.h"
+#include "model/Length.h"
+#include "ui/core/MainController.h"
+
+#include <QJsonObject>
+#include <QString>
+
+#include <cstdint>
+#include <vector>
+
+// One rectangle argument of a step. Keys "iLayoutMold" or "moldIndex", "xMm", "yMm", "wMm", "hMm"
+// (millimetres; when a key is absent its recorded "xUm", "yUm", "wUm", "hUm" form, which the step log
+// writes in millimetres too) and "rot90".
+struct ReplayRect {
+    bool present = false;
+    std::int32_t moldIndex = -1;
+    Length x = 0;
+    Length y = 0;
+    Length width = 0;
+    Length depth = 0;
+    bool rot90 = false;
+};
+
+ReplayRect ReadReplayRect(const QJsonObject& args, const QString& key);
+
+// 0 "upper2d", 1 "lower2d", 2 "3d", -1 for every other text.
+std::int32_t ParsePaneName(const QString& text);
+
+// The copy the rectangle names: the exact match when there is one, else the nearest copy of its mold
+// (of moldIndex when rect is absent, measured from other when that is present); -1 when none.
+std::int32_t FindPlacementForRect(const std::vector<PlacedMold>& list, const ReplayRect& rect,
+                                  std::int32_t moldIndex, const ReplayRect& other);
+
+bool ReplaySelectRect(MainController& controller, std::int32_t layoutId, std::int32_t pane,
+                      const ReplayRect& rect, std::int32_t moldIndex, const ReplayRect& other,
+                      QString& failure);
+bool ReplayMoveRect(MainController& controller, std::int32_t layoutId, std::int32_t pane,
+                    const ReplayRect& from, const ReplayRect& to, std::int32_t moldIndex, QString& failure);
+bool CheckRectPosition(const LayoutPage& page, std::int32_t pane, const ReplayRect& expected,
+                       std::int32_t moldIndex, const QString& label, QString& failure);
+
+// " Actual feasible=..., requestedCount=..., ..." as a feasibility failure reports it.
+QString FormatActualLayoutSummary(const LayoutResult& result);
+
+// The AssertLayout step: the first expectation that does not hold fails it.
+bool ReplayAssertLayout(const MainController& controller, const QJsonObject& args, QString& failure);
+
+// MoveRect, MoveRectToUpper, MoveRectToLower and RotateRect.
+bool ReplayRectOp(MainController& controller, const QString& op, const QJsonObject& args, QString& failure);

@@ -1,0 +1,323 @@
+// The replay runner against the controller: the failure table, the mends of the rectangle reader
+// and the MoveRect checks, the 3D zoom, AssertLayout, the result file and the delay.
+
+#include "ReplayRig.h"
+#include "session/ReplayOps.h"
+
+#include <QFile>
+
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+namespace {
+
+const QByteArray kUndo = R"({"stepId":1,"type":"UiOp","op":"UndoEdit","args":{"layoutId":1}})";
+
+// One line per failing replay: what the result file reports, and an exit code of 1.
+TEST(Replay, FailureTable)
+{
+    const struct {
+        const char* name;
+        QByteArray lines;
+        const char* message;  // null: the JSON reader's own text
+        std::int32_t failedStepId;
+        const char* failedOp;
+    } cases[] = {
+        {"array line", kUndo + "\n[1,2]\n", "Replay line is not a JSON object.", 1, "UndoEdit"},
+        {"unclosed brace", kUndo + "\n{\"stepId\":4,\"type\":\"UiOp\"\n", nullptr, 1, "UndoEdit"},
+        {"unsupported op", R"({"stepId":3,"type":"UiOp","op":"MoveRectToPane","args":{"layoutId":1}})",
+         "Replay does not support op: MoveRectToPane", 3, "MoveRectToPane"},
+        {"op in other case", R"({"stepId":3,"type":"UiOp","op":"undoedit","args":{"layoutId":1}})",
+         "Replay does not support op: undoedit", 3, "undoedit"},
+        {"bad colour",
+         R"({"stepId":5,"type":"UiOp","op":"SetMoldColor","args":{"layoutId":1,"moldIndex":0,"color":"#GGGGGG"}})",
+         "Replay mold color is invalid.", 5, "SetMoldColor"},
+        {"colour without #",
+         R"({"stepId":5,"type":"UiOp","op":"SetMoldColor","args":{"layoutId":1,"moldIndex":0,"color":"00FF00"}})",
+         "Replay mold color is invalid.", 5, "SetMoldColor"},
+        {"colour of no mold",
+         R"({"stepId":5,"type":"UiOp","op":"SetMoldColor","args":{"layoutId":1,"moldIndex":9,"color":"#00FF00"}})",
+         "Invalid mold color target.", 5, "SetMoldColor"},
+        {"new layout id", R"({"stepId":6,"type":"UiOp","op":"NewLayout","args":{"layoutId":3}})",
+         "Replay created layout id mismatch.", 6, "NewLayout"},
+        {"rotate in 3d",
+         R"({"stepId":7,"type":"UiOp","op":"RotateRect","args":{"layoutId":1,"view":"3d","moldIndex":0}})",
+         "Replay rect op requires a 2D view.", 7, "RotateRect"},
+        {"assert count",
+         R"({"stepId":8,"type":"UiOp","op":"AssertLayout","args":{"layoutId":1,"requestedCount":4}})",
+         "requestedCount mismatch. Expected 4, actual 3.", 8, "AssertLayout"},
+        {"assert feasible text",
+         R"({"stepId":9,"type":"UiOp","op":"AssertLayout","args":{"layoutId":1,"feasible":"false"}})",
+         "AssertLayout \"feasible\" must be true or false.", 9, "AssertLayout"},
+        {"assert feasible",
+         R"({"stepId":9,"type":"UiOp","op":"AssertLayout","args":{"layoutId":1,"feasible":false}})",
+         "Feasible mismatch. Actual feasible=true, requestedCount=3, placedCount=3, upperPlacedCount=2, "
+         "lowerPlacedCount=1, offsetArmRiserHeightMm=0, geometryViolationCount=0, "
+         "centerOfGravity3dOffsetMm=12.3, spiderUtilization=0.456.",
+         9, "AssertLayout"},
+        {"no such layout", R"({"stepId":2,"type":"UiOp","op":"CloseLayout","args":{"layoutId":7}})",
+         "Replay could not find layout to close.", 2, "CloseLayout"},
+        {"select arm of another record kind",
+         "# a masterdata "
+         "step\n{\"stepId\":12,\"type\":\"UiOp\",\"op\":\"SelectMasterdataMode\",\"args\":{\"mode\":\"arms\"}"
+         "}",
+         "Replay does not support op: SelectMasterdataMode", 12, "SelectMasterdataMode"},
+    };
+    for (const auto& c : cases) {
+        ReplayRig rig;
+        rig.P().result.placedCount = 3;
+        rig.P().result.upperPlacedCount = 2;
+        rig.P().result.lowerPlacedCount = 1;
+        rig.P().result.centerOfGravity3dOffset = 12.34;
+        rig.P().result.spiderUtilization = 0.4561;
+        EXPECT_FALSE(rig.Replay(c.lines)) << c.name;
+        const QJsonObject result = rig.Result();
+        EXPECT_FALSE(result.value(QStringLiteral("success")).toBool()) << c.name;
+        if (c.message)
+            EXPECT_EQ(result.value(QStringLiteral("message")).toString(), QString::fromUtf8(c.message))
+                << c.name;
+        else
+            EXPECT_FALSE(result.value(QStringLiteral("message")).toString().isEmpty()) << c.name;
+        EXPECT_EQ(result.value(QStringLiteral("failedStepId")).toInt(), c.failedStepId) << c.name;
+        EXPECT_EQ(result.value(QStringLiteral("failedOp")).toString(), QString::fromUtf8(c.failedOp))
+            << c.name;
+        EXPECT_EQ(rig.exits, std::vector<int>{1}) << c.name;
+        EXPECT_EQ(rig.session.ends, 1) << c.name;
+        // Only a failed operation writes the note; a line the reader refuses does not.
+        const bool noted = rig.session.notes.last().startsWith(QStringLiteral("Replay failed: "));
+        EXPECT_EQ(noted, c.message && QByteArray(c.message) != "Replay line is not a JSON object.") << c.name;
+    }
+}
+
+TEST(Replay, AMissingFileFailsBeforeAnyStep)
+{
+    ReplayRig rig;
+    const QString missing = rig.Path(QStringLiteral("gone.jsonl"));
+    EXPECT_FALSE(rig.ReplayFile(missing));
+    const QJsonObject result = rig.Result(QStringLiteral("gone_replay_result.json"));
+    EXPECT_EQ(result.value(QStringLiteral("message")).toString(),
+              QStringLiteral("Replay file not found: ") + missing);
+    EXPECT_EQ(result.value(QStringLiteral("totalSteps")).toInt(), 0);
+    EXPECT_EQ(result.value(QStringLiteral("failedStepId")).toInt(), -1);
+    EXPECT_EQ(rig.exits, std::vector<int>{1});
+}
+
+// The result file: keys in their order, two-space indentation, LF line ends, the bundle's copy and
+// the copy beside the replay byte-identical; comments and other record types are skipped.
+TEST(Replay, TheResultFileAndItsCopyAgree)
+{
+    ReplayRig rig;
+    ASSERT_TRUE(rig.Replay("\xEF\xBB\xBF# comment\n\n{\"stepId\":1,\"type\":\"SessionStart\"}\r\n  \t\n"));
+    const QByteArray copy =
+        QByteArray::fromStdString(hvtest::ReadFile(rig.Path(QStringLiteral("run_replay_result.json"))));
+    EXPECT_EQ(copy, QByteArray::fromStdString(
+                        hvtest::ReadFile(rig.bundle + QStringLiteral("/replay_result.json"))));
+    ASSERT_TRUE(copy.startsWith("\xEF\xBB\xBF{\n"));
+    QStringList keys;
+    for (const QString& line : QString::fromUtf8(copy.mid(3)).split(u'\n')) {
+        if (line.startsWith(QStringLiteral("  \"")))
+            keys << line.section(u'"', 1, 1);
+    }
+    EXPECT_EQ(keys, (QStringList{"replayFile", "buildInfo", "success", "totalSteps", "executedUiOps",
+                                 "failedStepId", "failedOp", "message", "stateFingerprint"}));
+    EXPECT_TRUE(copy.endsWith("\n}\n"));
+    EXPECT_FALSE(copy.contains('\r'));
+    const QJsonObject result = rig.Result();
+    EXPECT_EQ(result.value(QStringLiteral("totalSteps")).toInt(), 1);
+    EXPECT_EQ(result.value(QStringLiteral("executedUiOps")).toInt(), 0);
+    EXPECT_EQ(result.value(QStringLiteral("message")).toString(), QStringLiteral("ok"));
+    EXPECT_EQ(result.value(QStringLiteral("stateFingerprint"))
+                  .toObject()
+                  .value(QStringLiteral("activeLayoutId"))
+                  .toInt(),
+              1);
+}
+
+// A link at the copy's name is replaced, never written through.
+TEST(Replay, TheResultCopyReplacesALinkAtItsName)
+{
+    ReplayRig rig;
+    const QString target = rig.Path(QStringLiteral("elsewhere.txt"));
+    hvtest::WriteText(target, "keep");
+    ASSERT_EQ(::symlink(QFile::encodeName(target).constData(),
+                        QFile::encodeName(rig.Path(QStringLiteral("run_replay_result.json"))).constData()),
+              0);
+    ASSERT_TRUE(rig.Replay("# nothing\n"));
+    EXPECT_EQ(hvtest::Text(target), QStringLiteral("keep"));
+    EXPECT_FALSE(QFileInfo(rig.Path(QStringLiteral("run_replay_result.json"))).isSymLink());
+}
+
+// Without the exit option the window stays: no session end, no exit; with it the close-down's
+// save-back does not run afterwards.
+TEST(Replay, OnlyTheExitOptionEndsTheProgramAndSkipsTheCloseDown)
+{
+    int saveBacks = 0;
+    {
+        ReplayRig rig;
+        rig.controller.Hooks().saveSchedulerLayoutOnExit = [&saveBacks](MainController&) { ++saveBacks; };
+        rig.State().ReplayExit = false;
+        hvtest::WriteText(rig.Path(QStringLiteral("a.jsonl")), kUndo);
+        rig.State().ReplayMode = true;
+        rig.State().ReplayFile = rig.Path(QStringLiteral("a.jsonl"));
+        EXPECT_TRUE(RunReplay(rig.controller, rig.env));
+        EXPECT_TRUE(rig.exits.empty());
+        EXPECT_EQ(rig.session.ends, 0);
+        rig.controller.FormDestroy();
+        EXPECT_EQ(saveBacks, 1);
+    }
+    ReplayRig rig;
+    rig.controller.Hooks().saveSchedulerLayoutOnExit = [&saveBacks](MainController&) { ++saveBacks; };
+    EXPECT_TRUE(rig.Replay(kUndo));
+    EXPECT_EQ(rig.exits, std::vector<int>{0});
+    rig.controller.FormDestroy();
+    EXPECT_EQ(rig.session.ends, 1);
+    EXPECT_EQ(saveBacks, 1);
+}
+
+// Each executed step is followed by at least the delay of message processing; none without one.
+TEST(Replay, TheDelayFollowsEveryExecutedStep)
+{
+    for (const std::int32_t delay : {250, 0, -5}) {
+        ReplayRig rig;
+        rig.State().ReplayDelayMs = delay;
+        ASSERT_TRUE(rig.Replay(kUndo + "\n" + kUndo + "\n# note\n" + kUndo + "\n"));
+        EXPECT_EQ(rig.slept, delay > 0 ? 750u : 0u) << delay;
+        EXPECT_GE(rig.pumps, delay > 0 ? 75 : 3) << delay;
+    }
+}
+
+// The step log writes a drag's rectangles under "xUm".. in millimetres; they replay as millimetres.
+TEST(Replay, RectanglesReadTheRecordedKeysAsMillimetres)
+{
+    const QJsonObject args = hvtest::ParseObject(QStringLiteral(
+        R"({"a":{"moldIndex":2,"xUm":-500.5,"yUm":0,"wUm":800,"hUm":600,"rot90":true},
+            "b":{"iLayoutMold":3,"moldIndex":2,"xMm":1,"xUm":7,"yMm":2,"wMm":3,"hMm":4,"rot90":1},"c":5})"));
+    const ReplayRect a = ReadReplayRect(args, QStringLiteral("a"));
+    EXPECT_TRUE(a.present);
+    EXPECT_EQ(a.moldIndex, 2);
+    EXPECT_EQ(a.x, -500500);
+    EXPECT_EQ(a.width, 800000);
+    EXPECT_EQ(a.depth, 600000);
+    EXPECT_TRUE(a.rot90);
+    const ReplayRect b = ReadReplayRect(args, QStringLiteral("b"));
+    EXPECT_EQ(b.moldIndex, 3);
+    EXPECT_EQ(b.x, 1000);
+    EXPECT_FALSE(b.rot90);
+    EXPECT_FALSE(ReadReplayRect(args, QStringLiteral("c")).present);
+    EXPECT_FALSE(ReadReplayRect(args, QStringLiteral("none")).present);
+}
+
+TEST(Replay, TheNearestCopyOfTheMoldIsFound)
+{
+    const std::vector<PlacedMold> list = {Copy(1, 0, 0, 10, 10), Copy(2, 100000, 0, 10, 10),
+                                          Copy(2, 900000, 0, 10, 10)};
+    ReplayRect from{.present = true, .moldIndex = 2, .x = 850000};
+    EXPECT_EQ(FindPlacementForRect(list, from, -1, {}), 2);
+    EXPECT_EQ(FindPlacementForRect(list, {}, 2, {}), 1);  // nothing to measure from: the first
+    EXPECT_EQ(FindPlacementForRect(list, {}, 2, from), 2);
+    EXPECT_EQ(FindPlacementForRect(list, {}, 5, {}), -1);
+    EXPECT_EQ(ParsePaneName(QStringLiteral("Upper2d")), -1);
+}
+
+// A recorded drag replays; a target that is not the selected copy's mold and footprint changes nothing.
+TEST(Replay, MoveRectTargets)
+{
+    const char* from = R"("fromRect":{"moldIndex":3,"xUm":500,"yUm":0,"wUm":500,"hUm":400,"rot90":false})";
+    const struct {
+        const char* name;
+        const char* to;
+        Length movedWidth;  // 0: the target is refused
+    } cases[] = {
+        {"recorded keys", R"({"moldIndex":3,"xUm":500,"yUm":-300,"wUm":500,"hUm":400,"rot90":false})",
+         500000},
+        {"turned footprint", R"({"moldIndex":3,"xMm":500,"yMm":-300,"wMm":400,"hMm":500,"rot90":true})",
+         400000},
+        {"other mold", R"({"moldIndex":0,"xMm":500,"yMm":-300,"wMm":500,"hMm":400})", 0},
+        {"no mold", R"({"xMm":500,"yMm":-300,"wMm":500,"hMm":400})", 0},
+        {"zero width", R"({"moldIndex":3,"xMm":500,"yMm":-300,"wMm":0,"hMm":400})", 0},
+        {"other footprint", R"({"moldIndex":3,"xMm":500,"yMm":-300,"wMm":50,"hMm":40})", 0},
+        {"overlap", R"({"moldIndex":3,"xMm":-400,"yMm":0,"wMm":500,"hMm":400})", 0},
+    };
+    for (const auto& c : cases) {
+        ReplayRig rig;
+        const LayoutResult before = rig.P().result;
+        const QByteArray line =
+            QByteArray(R"({"stepId":4,"type":"UiOp","op":"MoveRect","args":{"layoutId":1,"view":"upper2d",)")
+            + from + ",\"toRect\":" + c.to + "}}";
+        EXPECT_EQ(rig.Replay(line), c.movedWidth > 0) << c.name;
+        if (c.movedWidth > 0) {
+            EXPECT_EQ(rig.P().result.upperPlacements[1].y, -300000) << c.name;
+            EXPECT_EQ(rig.P().result.upperPlacements[1].width, c.movedWidth) << c.name;
+            EXPECT_EQ(rig.Ops(), QStringList{QStringLiteral("MoveRect")}) << c.name;
+            EXPECT_EQ(rig.P().editHistory.size(), 2u) << c.name;
+        } else {
+            EXPECT_EQ(rig.Result().value(QStringLiteral("message")).toString(),
+                      QStringLiteral("Replay MoveRect target is no longer feasible."))
+                << c.name;
+            EXPECT_EQ(rig.P().result.upperPlacements, before.upperPlacements) << c.name;
+            EXPECT_TRUE(rig.Ops().isEmpty()) << c.name;
+        }
+    }
+}
+
+// A recorded zoom replays, kept within the wheel's range; angles without boxes still apply.
+TEST(Replay, Set3dViewAppliesTheZoomWithinItsRange)
+{
+    for (const auto& [zoom, expected] : {std::pair{1.5, 1.5f}, {9.0, 2.5f}, {0.01, 0.4f}}) {
+        ReplayRig rig;
+        const QByteArray line =
+            R"({"stepId":2,"type":"UiOp","op":"Set3dView","args":{"layoutId":1,"angleH":100,"angleV":10,"zoom":)"
+            + QByteArray::number(zoom) + "}}";
+        ASSERT_TRUE(rig.Replay(line));
+        EXPECT_FLOAT_EQ(rig.P().viewZoom, expected);
+        EXPECT_FLOAT_EQ(rig.P().viewAngleH, 100.0f);
+        EXPECT_EQ(rig.Ops(), QStringList{QStringLiteral("Set3dView")});
+    }
+}
+
+TEST(Replay, AssertLayoutLimits)
+{
+    const struct {
+        double utilization;
+        const char* args;
+        const char* failure;  // null: passes
+    } cases[] = {
+        {0.80009, R"("maxSpiderUtilization":0.8)", nullptr},
+        {0.8002, R"("maxSpiderUtilization":0.8)", "spiderUtilization exceeded limit. Limit 0.8, actual 0.8."},
+        {0.1, R"("minSpiderUtilization":-1)", nullptr},
+        {0.1, R"("minSpiderUtilization":0.5)", "spiderUtilization below limit. Limit 0.5, actual 0.1."},
+        {0.1, R"("reasonContains":"envelope","requestedCount":9)",
+         "requestedCount mismatch. Expected 9, actual 3."},
+        {0.1, R"("reasonContains":"envelope")", "Reason does not contain required text."},
+        {0.1, R"("reasonContains":"")", nullptr},
+        {0.1, R"("offsetArmRiserHeightMm":"0")",
+         "offsetArmRiserHeightMm mismatch. Expected 0 mm, actual 0 mm."},
+        {0.1, R"("noteContains":"riser")", "Notes do not contain required text."},
+    };
+    for (const auto& c : cases) {
+        ReplayRig rig;
+        rig.P().result.spiderUtilization = c.utilization;
+        QString failure;
+        const QJsonObject args =
+            hvtest::ParseObject(QStringLiteral("{\"layoutId\":1,") + QString::fromUtf8(c.args) + u'}');
+        EXPECT_EQ(ReplayAssertLayout(rig.controller, args, failure), c.failure == nullptr) << c.args;
+        EXPECT_EQ(failure, c.failure ? QString::fromUtf8(c.failure) : QString()) << c.args;
+    }
+}
+
+// Saved into the bundle's replay_outputs, reopened by its bare name, closed.
+TEST(Replay, SaveOpenAndCloseThroughTheFileCommands)
+{
+    ReplayRig rig;
+    const QByteArray lines =
+        R"({"stepId":1,"type":"UiOp","op":"SaveLayout","args":{"layoutId":1,"file":"C:\\old\\plan.xlsx"}}
+{"stepId":2,"type":"UiOp","op":"OpenLayout","args":{"file":"plan.xlsx"}}
+{"stepId":3,"type":"UiOp","op":"CloseLayout","args":{"layoutId":1}})";
+    EXPECT_FALSE(rig.Replay(lines));  // the rig has no workbook layer: the save reports it
+    EXPECT_EQ(rig.Result().value(QStringLiteral("failedOp")).toString(), QStringLiteral("SaveLayout"));
+    EXPECT_FALSE(rig.Result().value(QStringLiteral("message")).toString().isEmpty());
+    EXPECT_TRUE(QFileInfo(rig.bundle + QStringLiteral("/replay_outputs")).isDir());
+}
+
+}  // namespace
