@@ -20,7 +20,8 @@ namespace {
 using bench::ChildResult;
 using bench::RunChild;
 
-int ReadOurs(const char* path) {
+int ReadOurs(const char* path)
+{
     const auto start = std::chrono::steady_clock::now();
     XlsxWorkbook workbook;
     if (!workbook.Open(QString::fromLocal8Bit(path))) {
@@ -31,13 +32,17 @@ int ReadOurs(const char* path) {
     long texts = 0, cells = 0;
     XlsxWorksheet* sheet = workbook.Sheet(0);
     const int columns = sheet->UsedColumnCount();
-    const int lastRow = sheet->parsedCells.cells.empty() ? -1 : CellKeyRow(sheet->parsedCells.cells.rbegin()->first);
+    const XlsxCellStore& store = sheet->parsedCells;
+    const int lastRow = store.CellCount() == 0 ? -1 : CellKeyRow(store.KeyAt(store.CellCount() - 1));
     for (int r = 0; r <= lastRow; ++r) {
         for (int c = 0; c < columns; ++c) {
             const int type = sheet->CellType(r, c);
-            if (type == 1) sum += sheet->CellNumber(r, c);
-            else if (type == 2) texts += sheet->CellText(r, c).size();
-            if (type != 0) ++cells;
+            if (type == 1)
+                sum += sheet->CellNumber(r, c);
+            else if (type == 2)
+                texts += sheet->CellText(r, c).size();
+            if (type != 0)
+                ++cells;
         }
     }
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
@@ -68,15 +73,17 @@ print("cells=%d sum=%.6g textchars=%d seconds=%.6f" % (cells, total, texts, time
 
 }  // namespace
 
-int main(int argc, char** argv) {
-    if (argc == 3 && std::strcmp(argv[1], "--read") == 0) return ReadOurs(argv[2]);
+int main(int argc, char** argv)
+{
+    if (argc == 3 && std::strcmp(argv[1], "--read") == 0)
+        return ReadOurs(argv[2]);
     const std::string rows = argc > 1 ? argv[1] : "10000";
     const std::string columns = argc > 2 ? argv[2] : "20";
 
     QTemporaryDir dir;
     const std::string book = dir.filePath(QStringLiteral("big.xlsx")).toStdString();
-    const ChildResult made = RunChild({"/usr/bin/python3", HV_SOURCE_DIR "/tests/xlsx/read/make_fixtures.py",
-                                       "big", book, rows, columns});
+    const ChildResult made = RunChild(
+        {"/usr/bin/python3", HV_SOURCE_DIR "/tests/xlsx/read/make_fixtures.py", "big", book, rows, columns});
     if (!made.ok) {
         std::fprintf(stderr, "could not write the workbook with openpyxl\n");
         return 1;
@@ -94,7 +101,9 @@ int main(int argc, char** argv) {
     bench::PrintRun("xlsx reader:", ours);
     bench::PrintRun("openpyxl:", theirs);
     bench::PrintRun("openpyxl read-only:", readOnly);
-    std::printf("  openpyxl takes %.2f times as long (goal >= 8); peak %.2f of openpyxl read-only's (goal <= 1.5)\n",
-                theirs.seconds / ours.seconds, static_cast<double>(ours.peakKiB) / static_cast<double>(readOnly.peakKiB));
+    std::printf(
+        "  openpyxl takes %.2f times as long (goal >= 8); peak %.2f of openpyxl read-only's (goal <= 1.5)\n",
+        theirs.seconds / ours.seconds,
+        static_cast<double>(ours.peakKiB) / static_cast<double>(readOnly.peakKiB));
     return 0;
 }

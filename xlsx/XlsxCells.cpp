@@ -15,24 +15,33 @@ const std::string kWorkbookPart = "xl/workbook.xml";
 const std::string kWorkbookRelsPart = "xl/_rels/workbook.xml.rels";
 const std::string kSharedStringsPart = "xl/sharedStrings.xml";
 
-bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r'; }
+bool IsBlank(char c)
+{
+    return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
+}
 
 }  // namespace
 
-bool ReadXlsxLeadingInteger(std::string_view s, std::int64_t& value) {
+bool ReadXlsxLeadingInteger(std::string_view s, std::int64_t& value)
+{
     std::size_t i = 0;
-    while (i < s.size() && IsBlank(s[i])) ++i;
+    while (i < s.size() && IsBlank(s[i]))
+        ++i;
     bool negative = false;
-    if (i < s.size() && (s[i] == '+' || s[i] == '-')) negative = s[i++] == '-';
+    if (i < s.size() && (s[i] == '+' || s[i] == '-'))
+        negative = s[i++] == '-';
     std::int64_t v = 0;
     bool any = false;
     for (; i < s.size() && s[i] >= '0' && s[i] <= '9'; ++i) {
         any = true;
         const int d = s[i] - '0';
-        if (v > (INT64_MAX - d) / 10) v = INT64_MAX;  // saturate, never overflow
-        else v = v * 10 + d;
+        if (v > (INT64_MAX - d) / 10)
+            v = INT64_MAX;  // saturate, never overflow
+        else
+            v = v * 10 + d;
     }
-    if (!any) return false;
+    if (!any)
+        return false;
     value = negative ? -v : v;
     return true;
 }
@@ -40,56 +49,73 @@ bool ReadXlsxLeadingInteger(std::string_view s, std::int64_t& value) {
 namespace {
 
 // An attribute read as an int32: 0 when absent, not a number or out of range.
-std::int32_t AttributeInt(pugi::xml_node node, const char* name) {
+std::int32_t AttributeInt(pugi::xml_node node, const char* name)
+{
     std::int64_t v = 0;
-    if (!ReadXlsxLeadingInteger(node.attribute(name).value(), v)) return 0;
-    if (v < INT32_MIN || v > INT32_MAX) return 0;
+    if (!ReadXlsxLeadingInteger(node.attribute(name).value(), v))
+        return 0;
+    if (v < INT32_MIN || v > INT32_MAX)
+        return 0;
     return static_cast<std::int32_t>(v);
 }
 
-bool StartsWithXlFolder(std::string_view s) {
+bool StartsWithXlFolder(std::string_view s)
+{
     return s.size() >= 3 && (s[0] == 'x' || s[0] == 'X') && (s[1] == 'l' || s[1] == 'L') && s[2] == '/';
 }
 
-std::string SheetPartFromTarget(std::string_view target) {
-    if (target.empty()) return std::string();
-    while (!target.empty() && target.front() == '/') target.remove_prefix(1);
-    if (StartsWithXlFolder(target)) return std::string(target);
+std::string SheetPartFromTarget(std::string_view target)
+{
+    if (target.empty())
+        return std::string();
+    while (!target.empty() && target.front() == '/')
+        target.remove_prefix(1);
+    if (StartsWithXlFolder(target))
+        return std::string(target);
     return "xl/" + std::string(target);
 }
 
 // Reads a hexadecimal number from exactly four units the way wcstol(base 16) does; true only
 // when all four are consumed.
-bool ReadFourHexUnits(const QChar* p, char16_t& unit) {
+bool ReadFourHexUnits(const QChar* p, char16_t& unit)
+{
     int i = 0;
     auto isSpace = [](char16_t c) { return c == ' ' || (c >= 9 && c <= 13); };
     auto hexValue = [](char16_t c) -> int {
-        if (c >= '0' && c <= '9') return c - '0';
-        if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-        if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+        if (c >= '0' && c <= '9')
+            return c - '0';
+        if (c >= 'a' && c <= 'f')
+            return c - 'a' + 10;
+        if (c >= 'A' && c <= 'F')
+            return c - 'A' + 10;
         return -1;
     };
-    while (i < 4 && isSpace(p[i].unicode())) ++i;
+    while (i < 4 && isSpace(p[i].unicode()))
+        ++i;
     bool negative = false;
-    if (i < 4 && (p[i] == u'+' || p[i] == u'-')) negative = p[i++] == u'-';
-    if (i + 2 < 4 && p[i] == u'0' && (p[i + 1] == u'x' || p[i + 1] == u'X') &&
-        hexValue(p[i + 2].unicode()) >= 0)
+    if (i < 4 && (p[i] == u'+' || p[i] == u'-'))
+        negative = p[i++] == u'-';
+    if (i + 2 < 4 && p[i] == u'0' && (p[i + 1] == u'x' || p[i + 1] == u'X')
+        && hexValue(p[i + 2].unicode()) >= 0)
         i += 2;
     long v = 0;
     bool any = false;
     while (i < 4) {
         const int d = hexValue(p[i].unicode());
-        if (d < 0) break;
+        if (d < 0)
+            break;
         v = v * 16 + d;
         any = true;
         ++i;
     }
-    if (!any || i != 4) return false;
+    if (!any || i != 4)
+        return false;
     unit = static_cast<char16_t>(static_cast<unsigned long>(negative ? -v : v) & 0xFFFFu);
     return true;
 }
 
-void BuildCellValue(pugi::xml_node c, const std::vector<QString>& sharedStrings, XlsxCellValue& value) {
+XlsxStoredCell BuildCell(pugi::xml_node c, XlsxCellStore& store)
+{
     XlsxCellSource source;
     source.s = c.attribute("s").value();
     source.t = c.attribute("t").value();
@@ -97,91 +123,98 @@ void BuildCellValue(pugi::xml_node c, const std::vector<QString>& sharedStrings,
     if (source.t == "inlineStr") {
         const pugi::xml_node is = XlsxChild(c, "is");
         source.hasInline = static_cast<bool>(is);
-        if (is) CollectSharedStringRuns(is, runs);
+        if (is)
+            CollectSharedStringRuns(is, runs);
         source.inlineRuns = runs;
     } else if (const pugi::xml_node vNode = XlsxChild(c, "v")) {
         source.v = XlsxNodeText(vNode);
     }
-    BuildXlsxCellValue(source, sharedStrings, value);
-}
-
-void RecountColumns(XlsxCellStore& store) {
-    std::int32_t count = 0;
-    for (const auto& [key, value] : store.cells) {
-        if (value.empty) continue;
-        const std::int32_t column = CellKeyColumn(key);
-        if (column >= 0 && column < INT32_MAX) count = std::max(count, column + 1);
-    }
-    store.columnCount = count;
+    return BuildXlsxCell(source, store);
 }
 
 }  // namespace
 
-void BuildXlsxCellValue(const XlsxCellSource& source, const std::vector<QString>& sharedStrings,
-                        XlsxCellValue& value) {
+XlsxStoredCell BuildXlsxCell(const XlsxCellSource& source, XlsxCellStore& store)
+{
+    XlsxStoredCell cell;
+    cell.flags = XlsxStoredCell::kEmpty;
     std::int64_t style = 0;
-    value.styleIndex = ReadXlsxLeadingInteger(source.s, style) && style >= INT32_MIN && style <= INT32_MAX
-                           ? static_cast<std::int32_t>(style)
-                           : 0;
+    cell.styleIndex = ReadXlsxLeadingInteger(source.s, style) && style >= INT32_MIN && style <= INT32_MAX
+                          ? static_cast<std::int32_t>(style)
+                          : 0;
+    auto ownText = [&store, &cell](QString text) {
+        if (!text.isEmpty())
+            cell.flags = XlsxStoredCell::kOwnText;
+        cell.text = store.AddOwnText(std::move(text));
+    };
     const std::string_view t = source.t;
     if (t == "inlineStr") {
-        value.text = source.hasInline ? DecodeXlsxRunsText(source.inlineRuns) : QString();
-        value.empty = value.text.isEmpty();
-        return;
+        if (source.hasInline)
+            ownText(DecodeXlsxRunsText(source.inlineRuns));
+        return cell;
     }
     const std::string_view v = source.v;
     if (t == "b") {
-        value.empty = false;
-        value.isBool = true;
-        value.boolValue = v == "true" || v == "TRUE" || v == "1";
-        value.text = value.boolValue ? QStringLiteral("TRUE") : QStringLiteral("FALSE");
-        return;
+        cell.flags = XlsxStoredCell::kBool | XlsxStoredCell::kBoolText;
+        if (v == "true" || v == "TRUE" || v == "1")
+            cell.flags |= XlsxStoredCell::kBoolValue;
+        return cell;
     }
-    if (t == "e") return;
+    if (t == "e")
+        return cell;
     if (t == "s") {
         // A cell without a usable index is empty rather than the first shared string.
         std::int64_t index = 0;
-        if (!ReadXlsxLeadingInteger(v, index)) return;
-        if (index >= 0 && static_cast<std::uint64_t>(index) < sharedStrings.size()) {
-            value.empty = false;
-            value.text = sharedStrings[static_cast<std::size_t>(index)];
+        if (!ReadXlsxLeadingInteger(v, index))
+            return cell;
+        if (index >= 0 && static_cast<std::uint64_t>(index) < store.SharedStringCount()) {
+            cell.flags = XlsxStoredCell::kSharedText;
+            cell.text = static_cast<std::uint32_t>(index);
         }
-        return;
+        return cell;
     }
     if (t == "str") {
-        if (!v.empty()) {
-            value.empty = false;
-            value.text = Utf8ToWide(v);
-        }
-        return;
+        if (!v.empty())
+            ownText(Utf8ToWide(v));
+        return cell;
     }
-    if (v.empty()) return;
-    value.empty = false;
+    if (v.empty())
+        return cell;
+    cell.flags = 0;
     double number = 0.0;
     if (ParseNarrowNumberText(v, number)) {
-        value.isNumber = true;
-        value.number = number;
+        cell.flags = XlsxStoredCell::kNumber;
+        cell.number = number;
+        if (store.AddArenaText(v, cell))
+            return cell;
     }
-    value.text = Utf8ToWide(v);
+    const std::uint8_t kind = cell.flags;
+    ownText(Utf8ToWide(v));
+    cell.flags |= kind;
+    return cell;
 }
 
-void AddXlsxMergeReference(XlsxCellStore& store, std::string_view ref) {
+void AddXlsxMergeReference(XlsxCellStore& store, std::string_view ref)
+{
     const std::size_t colon = ref.find(':');
     std::int32_t r1 = 0, c1 = 0, r2 = 0, c2 = 0;
     if (colon != std::string_view::npos) {
-        if (!ParseCellReference(ref.substr(0, colon), r1, c1) ||
-            !ParseCellReference(ref.substr(colon + 1), r2, c2))
+        if (!ParseCellReference(ref.substr(0, colon), r1, c1)
+            || !ParseCellReference(ref.substr(colon + 1), r2, c2))
             return;
     } else {
-        if (!ParseCellReference(ref, r1, c1)) return;
+        if (!ParseCellReference(ref, r1, c1))
+            return;
         r2 = r1;
         c2 = c1;
     }
     store.AddMerge(std::min(r1, r2), std::max(r1, r2), std::min(c1, c2), std::max(c1, c2));
 }
 
-void WalkSheetDocument(const pugi::xml_document& doc, const std::vector<QString>& sharedStrings,
-                       XlsxCellStore& store) {
+void WalkSheetDocument(const pugi::xml_document& doc, const XlsxSharedStrings& sharedStrings,
+                       XlsxCellStore& store)
+{
+    store.UseSharedStrings(sharedStrings);
     const pugi::xml_node worksheet = XlsxChild(doc, "worksheet");
     const pugi::xml_node sheetData = XlsxChild(worksheet, "sheetData");
     std::int32_t currentRow = 0;  // never past kXlsxMaxRows
@@ -205,9 +238,7 @@ void WalkSheetDocument(const pugi::xml_document& doc, const std::vector<QString>
             // Cells past the sheet's limits (rows or cells counted on without references)
             // have no place in a sheet.
             if (currentRow < kXlsxMaxRows && column < kXlsxMaxColumns) {
-                XlsxCellValue value;
-                BuildCellValue(c, sharedStrings, value);
-                store.Put(currentRow, column, std::move(value));
+                store.PutRead(currentRow, column, BuildCell(c, store));
             }
             runningColumn = std::min(column + 1, kXlsxMaxColumns);
         }
@@ -217,90 +248,284 @@ void WalkSheetDocument(const pugi::xml_document& doc, const std::vector<QString>
     const pugi::xml_node mergeCells = XlsxChild(worksheet, "mergeCells");
     for (pugi::xml_node m = XlsxChild(mergeCells, "mergeCell"); m; m = XlsxNextSibling(m, "mergeCell"))
         AddXlsxMergeReference(store, m.attribute("ref").value());
+    store.FinishRead();
 }
 
 // ---- store ----
 
-const XlsxCellValue* XlsxCellStore::Find(std::int32_t row, std::int32_t column) const {
-    const auto it = cells.find(MakeCellKey(row, column));
-    return it == cells.end() ? nullptr : &it->second;
+namespace {
+
+constexpr std::uint8_t kTextFlags = XlsxStoredCell::kOwnText | XlsxStoredCell::kSharedText
+                                    | XlsxStoredCell::kArenaText | XlsxStoredCell::kBoolText;
+
+const QString& NoText()
+{
+    static const QString empty;
+    return empty;
 }
 
-XlsxCellValue XlsxCellStore::Get(std::int32_t row, std::int32_t column) const {
-    const XlsxCellValue* value = Find(row, column);
-    return value ? *value : XlsxCellValue{};
+bool IsColumnCounted(std::int32_t column)
+{
+    return column >= 0 && column < INT32_MAX;
 }
 
-void XlsxCellStore::Put(std::int32_t row, std::int32_t column, const XlsxCellValue& value) {
-    Put(row, column, XlsxCellValue(value));
+}  // namespace
+
+std::vector<XlsxStoredCell>::iterator XlsxCellStore::LowerBound(std::int64_t key)
+{
+    return std::lower_bound(cells_.begin(), cells_.end(), key,
+                            [](const XlsxStoredCell& cell, std::int64_t k) { return cell.key < k; });
 }
 
-void XlsxCellStore::Put(std::int32_t row, std::int32_t column, XlsxCellValue&& value) {
-    const auto [it, inserted] = cells.try_emplace(MakeCellKey(row, column));
-    const bool wasNonEmpty = !inserted && !it->second.empty;
+const XlsxStoredCell* XlsxCellStore::Find(std::int32_t row, std::int32_t column) const
+{
+    const std::int64_t key = MakeCellKey(row, column);
+    const auto it = std::lower_bound(cells_.begin(), cells_.end(), key,
+                                     [](const XlsxStoredCell& cell, std::int64_t k) { return cell.key < k; });
+    return it == cells_.end() || it->key != key ? nullptr : &*it;
+}
+
+const QString& XlsxCellStore::PlainText(const XlsxStoredCell& cell) const
+{
+    if (cell.flags & XlsxStoredCell::kOwnText)
+        return ownTexts_[cell.text];
+    if (cell.flags & XlsxStoredCell::kSharedText)
+        return (*shared_)[cell.text];
+    return NoText();
+}
+
+XlsxCellValue XlsxCellStore::Materialise(const XlsxStoredCell& cell) const
+{
+    XlsxCellValue value;
+    value.empty = cell.Empty();
+    value.isNumber = cell.IsNumber();
+    value.isBool = cell.IsBool();
+    value.boolValue = cell.BoolValue();
+    value.number = cell.number;
+    value.styleIndex = cell.styleIndex;
+    if (cell.flags & XlsxStoredCell::kArenaText)
+        value.text = Utf8ToWide(std::string_view(arena_).substr(cell.text, cell.textLength));
+    else if (cell.flags & XlsxStoredCell::kBoolText)
+        value.text = cell.BoolValue() ? QStringLiteral("TRUE") : QStringLiteral("FALSE");
+    else
+        value.text = PlainText(cell);
+    return value;
+}
+
+XlsxStoredCell XlsxCellStore::Encode(const XlsxCellValue& value, const XlsxStoredCell* old)
+{
+    XlsxStoredCell cell;
+    cell.number = value.number;
+    cell.styleIndex = value.styleIndex;
+    if (value.empty)
+        cell.flags |= XlsxStoredCell::kEmpty;
+    if (value.isNumber)
+        cell.flags |= XlsxStoredCell::kNumber;
+    if (value.isBool)
+        cell.flags |= XlsxStoredCell::kBool;
+    if (value.boolValue)
+        cell.flags |= XlsxStoredCell::kBoolValue;
+    const QString boolName = value.boolValue ? QStringLiteral("TRUE") : QStringLiteral("FALSE");
+    if (value.isBool && value.text == boolName) {
+        cell.flags |= XlsxStoredCell::kBoolText;
+    } else if (!value.text.isEmpty()) {
+        cell.flags |= XlsxStoredCell::kOwnText;
+        if (old && (old->flags & XlsxStoredCell::kOwnText)) {  // reuse the replaced cell's slot
+            cell.text = old->text;
+            ownTexts_[cell.text] = value.text;
+        } else {
+            cell.text = AddOwnText(value.text);
+        }
+    }
+    return cell;
+}
+
+XlsxCellValue XlsxCellStore::Get(std::int32_t row, std::int32_t column) const
+{
+    const XlsxStoredCell* cell = Find(row, column);
+    return cell ? Materialise(*cell) : XlsxCellValue{};
+}
+
+void XlsxCellStore::Put(std::int32_t row, std::int32_t column, const XlsxCellValue& value)
+{
+    const std::int64_t key = MakeCellKey(row, column);
+    const auto it = LowerBound(key);
+    const bool present = it != cells_.end() && it->key == key;
+    const bool wasNonEmpty = present && !it->Empty();
+    XlsxStoredCell cell = Encode(value, present ? &*it : nullptr);
+    cell.key = key;
     const bool nowNonEmpty = !value.empty;
-    it->second = std::move(value);
-    if (nowNonEmpty && !wasNonEmpty) ++nonEmptyCount;
-    else if (!nowNonEmpty && wasNonEmpty && nonEmptyCount > 0) --nonEmptyCount;
-    if (nowNonEmpty && column >= 0 && column < INT32_MAX)
+    if (present)
+        *it = cell;
+    else
+        cells_.insert(it, cell);
+    if (nowNonEmpty && !wasNonEmpty)
+        ++nonEmptyCount;
+    else if (!nowNonEmpty && wasNonEmpty && nonEmptyCount > 0)
+        --nonEmptyCount;
+    if (nowNonEmpty && IsColumnCounted(column))
         columnCount = std::max(columnCount, column + 1);
 }
 
-void XlsxCellStore::SetText(std::int32_t row, std::int32_t column, const QString& text) {
-    XlsxCellValue value;
-    if (const XlsxCellValue* old = Find(row, column)) value.styleIndex = old->styleIndex;
-    value.empty = text.isEmpty();
-    value.text = text;
-    Put(row, column, std::move(value));
+void XlsxCellStore::UseSharedStrings(XlsxSharedStrings sharedStrings)
+{
+    shared_ = std::move(sharedStrings);
 }
 
-void XlsxCellStore::SetNumber(std::int32_t row, std::int32_t column, double number) {
+std::uint32_t XlsxCellStore::AddOwnText(QString text)
+{
+    if (text.isEmpty())
+        return 0;
+    if (ownTexts_.size() >= UINT32_MAX)
+        throw std::bad_alloc();
+    ownTexts_.push_back(std::move(text));
+    return static_cast<std::uint32_t>(ownTexts_.size() - 1);
+}
+
+bool XlsxCellStore::AddArenaText(std::string_view utf8, XlsxStoredCell& cell)
+{
+    if (utf8.size() > UINT16_MAX || arena_.size() + utf8.size() > UINT32_MAX)
+        return false;
+    cell.flags |= XlsxStoredCell::kArenaText;
+    cell.text = static_cast<std::uint32_t>(arena_.size());
+    cell.textLength = static_cast<std::uint16_t>(utf8.size());
+    arena_.append(utf8);
+    return true;
+}
+
+void XlsxCellStore::PutRead(std::int32_t row, std::int32_t column, XlsxStoredCell cell)
+{
+    cell.key = MakeCellKey(row, column);
+    // Cells come in key order from a well-made part; anything else is put in order once, at
+    // the end, rather than by an insertion per cell.
+    if (!cells_.empty() && cell.key <= cells_.back().key)
+        outOfOrder_ = true;
+    if (!cell.Empty()) {
+        ++nonEmptyCount;
+        if (IsColumnCounted(column))
+            columnCount = std::max(columnCount, column + 1);
+    }
+    cells_.push_back(cell);
+}
+
+void XlsxCellStore::FinishRead()
+{
+    if (!outOfOrder_)
+        return;
+    outOfOrder_ = false;
+    std::stable_sort(cells_.begin(), cells_.end(),
+                     [](const XlsxStoredCell& a, const XlsxStoredCell& b) { return a.key < b.key; });
+    // Of cells at one key the last read wins.
+    std::size_t kept = 0;
+    for (std::size_t i = 0; i < cells_.size(); ++i) {
+        if (kept > 0 && cells_[kept - 1].key == cells_[i].key)
+            cells_[kept - 1] = cells_[i];
+        else
+            cells_[kept++] = cells_[i];
+    }
+    cells_.resize(kept);
+    std::int32_t nonEmpty = 0;
+    for (const XlsxStoredCell& cell : cells_)
+        if (!cell.Empty())
+            ++nonEmpty;
+    nonEmptyCount = nonEmpty;
+}
+
+void XlsxCellStore::Recount()
+{
+    std::int32_t count = 0;
+    std::int32_t nonEmpty = 0;
+    for (const XlsxStoredCell& cell : cells_) {
+        if (cell.Empty())
+            continue;
+        ++nonEmpty;
+        const std::int32_t column = CellKeyColumn(cell.key);
+        if (IsColumnCounted(column))
+            count = std::max(count, column + 1);
+    }
+    columnCount = count;
+    nonEmptyCount = nonEmpty;
+}
+
+void XlsxCellStore::SetText(std::int32_t row, std::int32_t column, const QString& text)
+{
     XlsxCellValue value;
-    if (const XlsxCellValue* old = Find(row, column)) value.styleIndex = old->styleIndex;
+    if (const XlsxStoredCell* old = Find(row, column))
+        value.styleIndex = old->styleIndex;
+    value.empty = text.isEmpty();
+    value.text = text;
+    Put(row, column, value);
+}
+
+void XlsxCellStore::SetNumber(std::int32_t row, std::int32_t column, double number)
+{
+    XlsxCellValue value;
+    if (const XlsxStoredCell* old = Find(row, column))
+        value.styleIndex = old->styleIndex;
     value.empty = false;
     value.isNumber = true;
     value.number = number;
     value.text = FormatNumberText(number);
-    Put(row, column, std::move(value));
+    Put(row, column, value);
 }
 
-void XlsxCellStore::SetBool(std::int32_t row, std::int32_t column, bool b) {
+void XlsxCellStore::SetBool(std::int32_t row, std::int32_t column, bool b)
+{
     XlsxCellValue value;
-    if (const XlsxCellValue* old = Find(row, column)) value.styleIndex = old->styleIndex;
+    if (const XlsxStoredCell* old = Find(row, column))
+        value.styleIndex = old->styleIndex;
     value.empty = false;
     value.isBool = true;
     value.boolValue = b;
     value.text = b ? QStringLiteral("TRUE") : QStringLiteral("FALSE");
-    Put(row, column, std::move(value));
+    Put(row, column, value);
 }
 
-void XlsxCellStore::ClearCell(std::int32_t row, std::int32_t column) {
-    const auto it = cells.find(MakeCellKey(row, column));
-    if (it == cells.end()) return;
-    XlsxCellValue& value = it->second;
-    if (!value.empty && nonEmptyCount > 0) --nonEmptyCount;
-    const std::int32_t style = value.styleIndex;
-    value = XlsxCellValue{};
-    value.styleIndex = style;
+namespace {
+
+// A cleared cell keeps only its style.
+void ClearStoredCell(XlsxStoredCell& cell, std::int32_t& nonEmptyCount)
+{
+    if (!cell.Empty() && nonEmptyCount > 0)
+        --nonEmptyCount;
+    cell.flags = XlsxStoredCell::kEmpty;
+    cell.number = 0.0;
+    cell.text = 0;
+    cell.textLength = 0;
+}
+
+}  // namespace
+
+void XlsxCellStore::ClearCell(std::int32_t row, std::int32_t column)
+{
+    const std::int64_t key = MakeCellKey(row, column);
+    const auto it = LowerBound(key);
+    if (it == cells_.end() || it->key != key)
+        return;
+    ClearStoredCell(*it, nonEmptyCount);
 }
 
 void XlsxCellStore::ClearRange(std::int32_t firstRow, std::int32_t lastRow, std::int32_t firstColumn,
-                               std::int32_t lastColumn) {
-    if (lastRow < firstRow || lastColumn < firstColumn) return;
+                               std::int32_t lastColumn)
+{
+    if (lastRow < firstRow || lastColumn < firstColumn)
+        return;
     // Only stored cells can change, so walk those rather than the whole rectangle.
-    for (auto& [key, value] : cells) {
-        const std::int32_t row = CellKeyRow(key);
-        const std::int32_t column = CellKeyColumn(key);
-        if (row < firstRow || row > lastRow || column < firstColumn || column > lastColumn) continue;
-        if (!value.empty && nonEmptyCount > 0) --nonEmptyCount;
-        const std::int32_t style = value.styleIndex;
-        value = XlsxCellValue{};
-        value.styleIndex = style;
+    for (XlsxStoredCell& cell : cells_) {
+        const std::int32_t row = CellKeyRow(cell.key);
+        const std::int32_t column = CellKeyColumn(cell.key);
+        if (row < firstRow || row > lastRow || column < firstColumn || column > lastColumn)
+            continue;
+        ClearStoredCell(cell, nonEmptyCount);
     }
 }
 
-void XlsxCellStore::Clear() {
-    cells.clear();
+void XlsxCellStore::Clear()
+{
+    cells_.clear();
+    ownTexts_.clear();
+    arena_.clear();
+    outOfOrder_ = false;
     merges.clear();
     nonEmptyCount = 0;
     columnCount = 0;
@@ -308,7 +533,8 @@ void XlsxCellStore::Clear() {
 
 bool XlsxCellStore::FindMerge(std::int32_t row, std::int32_t column, std::int32_t& firstRow,
                               std::int32_t& lastRow, std::int32_t& firstColumn,
-                              std::int32_t& lastColumn) const {
+                              std::int32_t& lastColumn) const
+{
     for (const XlsxMergeRange& m : merges) {
         if (m.firstRow <= row && row <= m.lastRow && m.firstColumn <= column && column <= m.lastColumn) {
             firstRow = m.firstRow;
@@ -322,42 +548,53 @@ bool XlsxCellStore::FindMerge(std::int32_t row, std::int32_t column, std::int32_
 }
 
 void XlsxCellStore::AddMerge(std::int32_t firstRow, std::int32_t lastRow, std::int32_t firstColumn,
-                             std::int32_t lastColumn) {
+                             std::int32_t lastColumn)
+{
     const XlsxMergeRange range{firstRow, lastRow, firstColumn, lastColumn};
-    if (std::find(merges.begin(), merges.end(), range) == merges.end()) merges.push_back(range);
+    if (std::find(merges.begin(), merges.end(), range) == merges.end())
+        merges.push_back(range);
 }
 
-void XlsxCellStore::InsertRows(std::int32_t firstRow, std::int32_t lastRow) {
-    if (firstRow < 0 || lastRow < firstRow) return;
+void XlsxCellStore::InsertRows(std::int32_t firstRow, std::int32_t lastRow)
+{
+    if (firstRow < 0 || lastRow < firstRow)
+        return;
     const std::int64_t n = static_cast<std::int64_t>(lastRow) - firstRow + 1;
     auto shifted = [&](std::int32_t row) -> std::int64_t { return row >= firstRow ? row + n : row; };
-    std::map<std::int64_t, XlsxCellValue> moved;
-    for (auto& [key, value] : cells) {
-        const std::int64_t row = shifted(CellKeyRow(key));
-        if (row > INT32_MAX) {  // pushed past any addressable row
-            if (!value.empty && nonEmptyCount > 0) --nonEmptyCount;
+    // Shifting keeps the order; cells pushed past any addressable row go.
+    std::size_t kept = 0;
+    for (XlsxStoredCell& cell : cells_) {
+        const std::int64_t row = shifted(CellKeyRow(cell.key));
+        if (row > INT32_MAX) {
+            if (!cell.Empty() && nonEmptyCount > 0)
+                --nonEmptyCount;
             continue;
         }
-        moved.emplace_hint(moved.end(), MakeCellKey(static_cast<std::int32_t>(row), CellKeyColumn(key)),
-                           std::move(value));
+        cell.key = MakeCellKey(static_cast<std::int32_t>(row), CellKeyColumn(cell.key));
+        cells_[kept++] = cell;
     }
-    cells = std::move(moved);
+    cells_.resize(kept);
     for (XlsxMergeRange& m : merges) {
         m.firstRow = static_cast<std::int32_t>(std::min<std::int64_t>(shifted(m.firstRow), INT32_MAX));
         m.lastRow = static_cast<std::int32_t>(std::min<std::int64_t>(shifted(m.lastRow), INT32_MAX));
     }
-    RecountColumns(*this);
+    const std::int32_t nonEmpty = nonEmptyCount;
+    Recount();
+    nonEmptyCount = nonEmpty;
 }
 
-void XlsxCellStore::DeleteRow(std::int32_t row) {
-    std::map<std::int64_t, XlsxCellValue> kept;
-    for (auto& [key, value] : cells) {
-        const std::int32_t r = CellKeyRow(key);
-        if (r == row) continue;
+void XlsxCellStore::DeleteRow(std::int32_t row)
+{
+    std::size_t kept = 0;
+    for (XlsxStoredCell& cell : cells_) {
+        const std::int32_t r = CellKeyRow(cell.key);
+        if (r == row)
+            continue;
         const std::int32_t newRow = r > row ? r - 1 : r;
-        kept.emplace_hint(kept.end(), MakeCellKey(newRow, CellKeyColumn(key)), std::move(value));
+        cell.key = MakeCellKey(newRow, CellKeyColumn(cell.key));
+        cells_[kept++] = cell;
     }
-    cells = std::move(kept);
+    cells_.resize(kept);
     std::vector<XlsxMergeRange> remaining;
     for (XlsxMergeRange m : merges) {
         if (m.firstRow > row && m.lastRow > row) {
@@ -369,56 +606,65 @@ void XlsxCellStore::DeleteRow(std::int32_t row) {
         remaining.push_back(m);
     }
     merges = std::move(remaining);
-    std::int32_t nonEmpty = 0;
-    for (const auto& [key, value] : cells)
-        if (!value.empty) ++nonEmpty;
-    nonEmptyCount = nonEmpty;
-    RecountColumns(*this);
+    Recount();
 }
 
 // ---- references and texts ----
 
-bool ParseCellReference(std::string_view text, std::int32_t& row, std::int32_t& column) {
+bool ParseCellReference(std::string_view text, std::int32_t& row, std::int32_t& column)
+{
     std::size_t i = 0;
     std::int32_t col = 0;
     bool anyLetter = false;
     for (; i < text.size(); ++i) {
         char ch = text[i];
-        if (ch >= 'a' && ch <= 'z') ch = static_cast<char>(ch - 'a' + 'A');
-        if (ch < 'A' || ch > 'Z') break;
+        if (ch >= 'a' && ch <= 'z')
+            ch = static_cast<char>(ch - 'a' + 'A');
+        if (ch < 'A' || ch > 'Z')
+            break;
         col = col * 26 + (ch - 64);
-        if (col > kXlsxMaxColumns) return false;  // past XFD; also keeps the sum small
+        if (col > kXlsxMaxColumns)
+            return false;  // past XFD; also keeps the sum small
         anyLetter = true;
     }
-    if (!anyLetter || i >= text.size()) return false;
+    if (!anyLetter || i >= text.size())
+        return false;
     std::int32_t r = 0;
     for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i) {
         r = r * 10 + (text[i] - '0');
-        if (r > kXlsxMaxRows) return false;
+        if (r > kXlsxMaxRows)
+            return false;
     }
-    if (r == 0) return false;
+    if (r == 0)
+        return false;
     row = r - 1;
     column = col - 1;
     return true;
 }
 
-void CollectSharedStringRuns(pugi::xml_node node, std::string& out) {
+void CollectSharedStringRuns(pugi::xml_node node, std::string& out)
+{
     // Walked without recursion, and with the prefixes in scope kept along the way rather than
     // looked up through every ancestor: a deeply nested part must neither exhaust the stack
     // nor take quadratic time.
-    if (!node) return;
+    if (!node)
+        return;
     XlsxPrefixScope scope;
     std::vector<pugi::xml_node> above;
     for (pugi::xml_node n = node.parent(); n && n.type() == pugi::node_element; n = n.parent())
         above.push_back(n);
-    for (auto it = above.rbegin(); it != above.rend(); ++it) scope.Enter(*it);
+    for (auto it = above.rbegin(); it != above.rend(); ++it)
+        scope.Enter(*it);
     auto visit = [&out, &scope](pugi::xml_node n) -> bool {
-        if (scope.IsXlsxElement(n, "t")) out += XlsxNodeText(n);
-        else if (scope.IsXlsxElement(n, "rPh") || scope.IsXlsxElement(n, "phoneticPr")) return false;
+        if (scope.IsXlsxElement(n, "t"))
+            out += XlsxNodeText(n);
+        else if (scope.IsXlsxElement(n, "rPh") || scope.IsXlsxElement(n, "phoneticPr"))
+            return false;
         return true;
     };
     scope.Enter(node);
-    if (!visit(node)) return;
+    if (!visit(node))
+        return;
     pugi::xml_node n = node.first_child();
     while (n) {
         scope.Enter(n);
@@ -429,22 +675,27 @@ void CollectSharedStringRuns(pugi::xml_node node, std::string& out) {
         scope.Leave(n);
         while (n != node && !n.next_sibling()) {
             n = n.parent();
-            if (n != node) scope.Leave(n);
+            if (n != node)
+                scope.Leave(n);
         }
-        if (n == node) break;
+        if (n == node)
+            break;
         n = n.next_sibling();
     }
 }
 
-QString DecodeSharedStringText(pugi::xml_node element) {
+QString DecodeSharedStringText(pugi::xml_node element)
+{
     std::string runs;
     CollectSharedStringRuns(element, runs);
     return DecodeXlsxRunsText(runs);
 }
 
-QString DecodeXlsxRunsText(std::string_view runs) {
+QString DecodeXlsxRunsText(std::string_view runs)
+{
     const QString wide = Utf8ToWide(runs);
-    if (!wide.contains(u'_')) return wide;
+    if (!wide.contains(u'_'))
+        return wide;
     QString out;
     out.reserve(wide.size());
     const qsizetype n = wide.size();
@@ -467,12 +718,14 @@ QString DecodeXlsxRunsText(std::string_view runs) {
 
 // ---- sheet list and cells ----
 
-bool ParseWorkbookSheets(XlsxZipReader& reader, std::vector<XlsxSheetListEntry>& entries,
-                         QString& error) {
+bool ParseWorkbookSheets(XlsxZipReader& reader, std::vector<XlsxSheetListEntry>& entries, QString& error)
+{
     pugi::xml_document workbook;
-    if (!ParseXlsxXmlPart(reader, kWorkbookPart, workbook, error)) return false;
+    if (!ParseXlsxXmlPart(reader, kWorkbookPart, workbook, error))
+        return false;
     pugi::xml_document rels;
-    if (!ParseXlsxXmlPart(reader, kWorkbookRelsPart, rels, error)) return false;
+    if (!ParseXlsxXmlPart(reader, kWorkbookRelsPart, rels, error))
+        return false;
 
     std::map<std::string, std::string> targets;
     const auto relVocabulary = XlsxXmlVocabulary::PackageRelationships;
@@ -496,16 +749,20 @@ bool ParseWorkbookSheets(XlsxZipReader& reader, std::vector<XlsxSheetListEntry>&
     return true;
 }
 
-XlsxSheetList ReadSheetList(const QString& path) {
+XlsxSheetList ReadSheetList(const QString& path)
+{
     XlsxSheetList list;
     try {
         auto reader = NewXlsxZipReader();
-        if (!OpenXlsxZipReader(*reader, path, list.error)) return list;
+        if (!OpenXlsxZipReader(*reader, path, list.error))
+            return list;
         std::vector<XlsxSheetListEntry> entries;
-        if (!ParseWorkbookSheets(*reader, entries, list.error)) return list;
+        if (!ParseWorkbookSheets(*reader, entries, list.error))
+            return list;
         list.ok = true;
         list.names.reserve(entries.size());
-        for (XlsxSheetListEntry& entry : entries) list.names.push_back(std::move(entry.name));
+        for (XlsxSheetListEntry& entry : entries)
+            list.names.push_back(std::move(entry.name));
     } catch (const std::bad_alloc&) {
         list = XlsxSheetList{};
         list.error = QStringLiteral("out of memory reading xlsx file: ") + path;
@@ -513,7 +770,8 @@ XlsxSheetList ReadSheetList(const QString& path) {
     return list;
 }
 
-bool ReadSharedStringTable(XlsxZipReader& reader, std::vector<QString>& table, QString& error) {
+bool ReadSharedStringTable(XlsxZipReader& reader, std::vector<QString>& table, QString& error)
+{
     table.clear();
     pugi::xml_document doc;
     QString why;
@@ -530,15 +788,19 @@ bool ReadSharedStringTable(XlsxZipReader& reader, std::vector<QString>& table, Q
     return true;
 }
 
-XlsxCellStore ReadSheetCells(const QString& path, std::int32_t sheetIndex) {
+XlsxCellStore ReadSheetCells(const QString& path, std::int32_t sheetIndex)
+{
     XlsxCellStore store;
     try {
         auto reader = NewXlsxZipReader();
-        if (!OpenXlsxZipReader(*reader, path, store.error)) return store;
-        std::vector<QString> sharedStrings;
-        if (!ReadSharedStringTable(*reader, sharedStrings, store.error)) return store;
+        if (!OpenXlsxZipReader(*reader, path, store.error))
+            return store;
+        auto sharedStrings = std::make_shared<std::vector<QString>>();
+        if (!ReadSharedStringTable(*reader, *sharedStrings, store.error))
+            return store;
         std::vector<XlsxSheetListEntry> sheets;
-        if (!ParseWorkbookSheets(*reader, sheets, store.error)) return store;
+        if (!ParseWorkbookSheets(*reader, sheets, store.error))
+            return store;
         return ReadSheetCellsFromReader(*reader, sheets, sharedStrings, sheetIndex);
     } catch (const std::bad_alloc&) {
         store = XlsxCellStore{};
@@ -547,10 +809,9 @@ XlsxCellStore ReadSheetCells(const QString& path, std::int32_t sheetIndex) {
     }
 }
 
-XlsxCellStore ReadSheetCellsFromReader(XlsxZipReader& reader,
-                                       const std::vector<XlsxSheetListEntry>& sheets,
-                                       const std::vector<QString>& sharedStrings,
-                                       std::int32_t sheetIndex) {
+XlsxCellStore ReadSheetCellsFromReader(XlsxZipReader& reader, const std::vector<XlsxSheetListEntry>& sheets,
+                                       const XlsxSharedStrings& sharedStrings, std::int32_t sheetIndex)
+{
     XlsxCellStore store;
     if (sheetIndex < 0 || static_cast<std::size_t>(sheetIndex) >= sheets.size()) {
         store.error = QStringLiteral("sheet index out of range: ") + QString::number(sheetIndex);
@@ -559,14 +820,16 @@ XlsxCellStore ReadSheetCellsFromReader(XlsxZipReader& reader,
     const XlsxSheetListEntry& entry = sheets[static_cast<std::size_t>(sheetIndex)];
     store.sheetName = entry.name;
     std::string text;
-    if (!ReadXlsxPartText(reader, entry.partPath, text, store.error)) return store;
+    if (!ReadXlsxPartText(reader, entry.partPath, text, store.error))
+        return store;
     if (ScanSheetCells(text, sharedStrings, store)) {
         store.ok = true;
         return store;
     }
     store.Clear();
     pugi::xml_document doc;
-    if (!ParseXlsxXmlPartText(text, entry.partPath, doc, store.error)) return store;
+    if (!ParseXlsxXmlPartText(text, entry.partPath, doc, store.error))
+        return store;
 
     WalkSheetDocument(doc, sharedStrings, store);
     store.ok = true;

@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -19,12 +20,17 @@ inline constexpr std::int32_t kXlsxMaxRows = 1048576;
 
 // Row in the high half, column (as unsigned 32 bits) in the low half: ordering walks row by
 // row, columns ascending.
-inline std::int64_t MakeCellKey(std::int32_t row, std::int32_t column) {
-    return static_cast<std::int64_t>((static_cast<std::uint64_t>(static_cast<std::int64_t>(row)) << 32) |
-                                     static_cast<std::uint32_t>(column));
+inline std::int64_t MakeCellKey(std::int32_t row, std::int32_t column)
+{
+    return static_cast<std::int64_t>((static_cast<std::uint64_t>(static_cast<std::int64_t>(row)) << 32)
+                                     | static_cast<std::uint32_t>(column));
 }
-inline std::int32_t CellKeyRow(std::int64_t key) { return static_cast<std::int32_t>(key >> 32); }
-inline std::int32_t CellKeyColumn(std::int64_t key) {
+inline std::int32_t CellKeyRow(std::int64_t key)
+{
+    return static_cast<std::int32_t>(key >> 32);
+}
+inline std::int32_t CellKeyColumn(std::int64_t key)
+{
     return static_cast<std::int32_t>(static_cast<std::uint32_t>(key & 0xFFFFFFFFu));
 }
 
@@ -47,18 +53,47 @@ struct XlsxMergeRange {
     friend bool operator==(const XlsxMergeRange&, const XlsxMergeRange&) = default;
 };
 
-struct XlsxCellStore {
+// The shared-string table of a package, held by every store read from it.
+using XlsxSharedStrings = std::shared_ptr<const std::vector<QString>>;
+
+// One stored cell, kept flat and small: a sheet of a million cells must not cost a node and a
+// string each. Texts live beside the cells (shared strings by their index), a number's text as
+// written in a byte arena.
+struct XlsxStoredCell {
+    std::int64_t key = 0;
+    double number = 0.0;
+    std::int32_t styleIndex = 0;
+    std::uint32_t text = 0;  // see the text flags
+    std::uint16_t textLength = 0;  // kArenaText: bytes in the arena
+    std::uint8_t flags = 0;
+
+    static constexpr std::uint8_t kEmpty = 1;
+    static constexpr std::uint8_t kNumber = 2;
+    static constexpr std::uint8_t kBool = 4;
+    static constexpr std::uint8_t kBoolValue = 8;
+    // Where the text is; none of these: no text.
+    static constexpr std::uint8_t kOwnText = 16;  // text: index into the store's own texts
+    static constexpr std::uint8_t kSharedText = 32;  // text: index into the shared strings
+    static constexpr std::uint8_t kArenaText = 64;  // text: offset of UTF-8 bytes in the arena
+    static constexpr std::uint8_t kBoolText = 128;  // "TRUE" or "FALSE" by the value
+
+    bool Empty() const { return flags & kEmpty; }
+    bool IsNumber() const { return flags & kNumber; }
+    bool IsBool() const { return flags & kBool; }
+    bool BoolValue() const { return flags & kBoolValue; }
+};
+
+class XlsxCellStore {
+public:
     bool ok = false;
     QString error;
     QString sheetName;
     std::int32_t nonEmptyCount = 0;
     std::int32_t columnCount = 0;
-    std::map<std::int64_t, XlsxCellValue> cells;  // empty values included
-    std::vector<XlsxMergeRange> merges;           // in reading order, no two identical
+    std::vector<XlsxMergeRange> merges;  // in reading order, no two identical
 
     XlsxCellValue Get(std::int32_t row, std::int32_t column) const;
     void Put(std::int32_t row, std::int32_t column, const XlsxCellValue& value);
-    void Put(std::int32_t row, std::int32_t column, XlsxCellValue&& value);
     void SetText(std::int32_t row, std::int32_t column, const QString& text);
     void SetNumber(std::int32_t row, std::int32_t column, double number);
     void SetBool(std::int32_t row, std::int32_t column, bool value);
@@ -66,15 +101,47 @@ struct XlsxCellStore {
     void ClearRange(std::int32_t firstRow, std::int32_t lastRow, std::int32_t firstColumn,
                     std::int32_t lastColumn);
     void Clear();
-    bool FindMerge(std::int32_t row, std::int32_t column, std::int32_t& firstRow,
-                   std::int32_t& lastRow, std::int32_t& firstColumn, std::int32_t& lastColumn) const;
+    bool FindMerge(std::int32_t row, std::int32_t column, std::int32_t& firstRow, std::int32_t& lastRow,
+                   std::int32_t& firstColumn, std::int32_t& lastColumn) const;
     void AddMerge(std::int32_t firstRow, std::int32_t lastRow, std::int32_t firstColumn,
                   std::int32_t lastColumn);
     void InsertRows(std::int32_t firstRow, std::int32_t lastRow);
     void DeleteRow(std::int32_t row);
 
-    // Looks a stored value up without copying it; null when absent.
-    const XlsxCellValue* Find(std::int32_t row, std::int32_t column) const;
+    // The stored cells in key order (empty values included).
+    std::size_t CellCount() const { return cells_.size(); }
+    std::int64_t KeyAt(std::size_t index) const { return cells_[index].key; }
+    XlsxCellValue ValueAt(std::size_t index) const { return Materialise(cells_[index]); }
+
+    // Looks a stored cell up without copying its text; null when absent.
+    const XlsxStoredCell* Find(std::int32_t row, std::int32_t column) const;
+    // The text of a stored cell that is neither a number nor a boolean (those are worked out
+    // from their value); valid until the store changes.
+    const QString& PlainText(const XlsxStoredCell& cell) const;
+
+    // ---- for the sheet readers ----
+    void UseSharedStrings(XlsxSharedStrings sharedStrings);
+    std::size_t SharedStringCount() const { return shared_ ? shared_->size() : 0; }
+    void ReserveCells(std::size_t count) { cells_.reserve(count); }
+    // `cell` carries everything but the key and its text; the text is given separately.
+    void PutRead(std::int32_t row, std::int32_t column, XlsxStoredCell cell);
+    std::uint32_t AddOwnText(QString text);
+    // A number's text as written; false when the arena cannot hold it (then AddOwnText).
+    bool AddArenaText(std::string_view utf8, XlsxStoredCell& cell);
+    // Puts cells read out of order in order, the last of two at one key kept.
+    void FinishRead();
+
+private:
+    XlsxCellValue Materialise(const XlsxStoredCell& cell) const;
+    XlsxStoredCell Encode(const XlsxCellValue& value, const XlsxStoredCell* old);
+    std::vector<XlsxStoredCell>::iterator LowerBound(std::int64_t key);
+    void Recount();
+
+    std::vector<XlsxStoredCell> cells_;  // by key, unless outOfOrder_ while reading
+    std::vector<QString> ownTexts_;
+    std::string arena_;
+    XlsxSharedStrings shared_;
+    bool outOfOrder_ = false;
 };
 
 struct XlsxSheetListEntry {
@@ -90,8 +157,7 @@ struct XlsxSheetList {
 
 // Sheets of "xl/workbook.xml" with their parts from "xl/_rels/workbook.xml.rels", appended in
 // workbook order. Error: those of ParseXlsxXmlPart, "missing workbook relationship for sheet: ".
-bool ParseWorkbookSheets(XlsxZipReader& reader, std::vector<XlsxSheetListEntry>& entries,
-                         QString& error);
+bool ParseWorkbookSheets(XlsxZipReader& reader, std::vector<XlsxSheetListEntry>& entries, QString& error);
 
 XlsxSheetList ReadSheetList(const QString& path);
 XlsxCellStore ReadSheetCells(const QString& path, std::int32_t sheetIndex);
@@ -103,10 +169,8 @@ bool ReadSharedStringTable(XlsxZipReader& reader, std::vector<QString>& table, Q
 
 // One sheet read through an open reader, with the sheet list and shared strings already read.
 // Error: "sheet index out of range: ", those of ParseXlsxXmlPart.
-XlsxCellStore ReadSheetCellsFromReader(XlsxZipReader& reader,
-                                       const std::vector<XlsxSheetListEntry>& sheets,
-                                       const std::vector<QString>& sharedStrings,
-                                       std::int32_t sheetIndex);
+XlsxCellStore ReadSheetCellsFromReader(XlsxZipReader& reader, const std::vector<XlsxSheetListEntry>& sheets,
+                                       const XlsxSharedStrings& sharedStrings, std::int32_t sheetIndex);
 
 // A1 reference without "$": letters then digits, anything after the digits ignored. Columns
 // past XFD and rows past 1048576 are refused.

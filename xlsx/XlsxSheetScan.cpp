@@ -24,35 +24,45 @@ struct Frame {
 // A cell waiting for its closing tag, or for its row number.
 struct PendingCell {
     std::int32_t column = 0;
-    XlsxCellValue value;
+    XlsxStoredCell cell;
 };
 
-bool IsSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
+bool IsSpace(char c)
+{
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r';
+}
 
-bool IsNameStart(unsigned char c) {
+bool IsNameStart(unsigned char c)
+{
     return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_' || c == ':' || c >= 0x80;
 }
 
-bool IsNameChar(unsigned char c) {
+bool IsNameChar(unsigned char c)
+{
     return IsNameStart(c) || (c >= '0' && c <= '9') || c == '-' || c == '.';
 }
 
 // The end of a name at `p`, or null when a character no name may hold comes first.
-const char* NameEnd(const char* p, const char* end) {
-    if (p >= end || !IsNameStart(static_cast<unsigned char>(*p))) return nullptr;
-    while (p < end && IsNameChar(static_cast<unsigned char>(*p))) ++p;
+const char* NameEnd(const char* p, const char* end)
+{
+    if (p >= end || !IsNameStart(static_cast<unsigned char>(*p)))
+        return nullptr;
+    while (p < end && IsNameChar(static_cast<unsigned char>(*p)))
+        ++p;
     return p;
 }
 
 // Names the scan gives a meaning to; written with a prefix they might be SpreadsheetML.
-bool IsMeaningfulLocalName(std::string_view name) {
-    static constexpr std::string_view kNames[] = {"worksheet", "sheetData", "row",   "c",
-                                                  "v",         "is",        "t",     "r",
+bool IsMeaningfulLocalName(std::string_view name)
+{
+    static constexpr std::string_view kNames[] = {"worksheet", "sheetData",  "row",        "c",
+                                                  "v",         "is",         "t",          "r",
                                                   "rPh",       "phoneticPr", "mergeCells", "mergeCell"};
     return std::find(std::begin(kNames), std::end(kNames), name) != std::end(kNames);
 }
 
-void AppendUtf8(std::string& out, std::uint32_t cp) {
+void AppendUtf8(std::string& out, std::uint32_t cp)
+{
     if (cp < 0x80) {
         out += static_cast<char>(cp);
     } else if (cp < 0x800) {
@@ -72,7 +82,8 @@ void AppendUtf8(std::string& out, std::uint32_t cp) {
 
 // Decodes one reference at `p` (just past '&'); false for anything but the five named ones
 // and a plain numeric one.
-bool DecodeReference(const char*& p, const char* end, std::string& out) {
+bool DecodeReference(const char*& p, const char* end, std::string& out)
+{
     static constexpr std::pair<std::string_view, char> kNamed[] = {
         {"lt;", '<'}, {"gt;", '>'}, {"amp;", '&'}, {"apos;", '\''}, {"quot;", '"'}};
     const std::string_view rest(p, static_cast<size_t>(end - p));
@@ -83,19 +94,25 @@ bool DecodeReference(const char*& p, const char* end, std::string& out) {
             return true;
         }
     }
-    if (rest.empty() || rest[0] != '#') return false;
+    if (rest.empty() || rest[0] != '#')
+        return false;
     size_t i = 1;
     const bool hex = i < rest.size() && rest[i] == 'x';
-    if (hex) ++i;
+    if (hex)
+        ++i;
     std::uint32_t cp = 0;
     size_t digits = 0;
     for (; i < rest.size() && rest[i] != ';'; ++i, ++digits) {
         const char c = rest[i];
         int d = -1;
-        if (c >= '0' && c <= '9') d = c - '0';
-        else if (hex && c >= 'a' && c <= 'f') d = c - 'a' + 10;
-        else if (hex && c >= 'A' && c <= 'F') d = c - 'A' + 10;
-        if (d < 0 || digits >= 8) return false;
+        if (c >= '0' && c <= '9')
+            d = c - '0';
+        else if (hex && c >= 'a' && c <= 'f')
+            d = c - 'a' + 10;
+        else if (hex && c >= 'A' && c <= 'F')
+            d = c - 'A' + 10;
+        if (d < 0 || digits >= 8)
+            return false;
         cp = cp * (hex ? 16 : 10) + static_cast<std::uint32_t>(d);
     }
     if (i >= rest.size() || digits == 0 || cp == 0 || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF))
@@ -107,7 +124,8 @@ bool DecodeReference(const char*& p, const char* end, std::string& out) {
 
 // Text as the document parser keeps it: references decoded, line ends made line feeds (in an
 // attribute value, white space made blanks).
-bool DecodeText(std::string_view raw, bool attribute, std::string& out) {
+bool DecodeText(std::string_view raw, bool attribute, std::string& out)
+{
     out.clear();
     const char* p = raw.data();
     const char* end = p + raw.size();
@@ -115,11 +133,13 @@ bool DecodeText(std::string_view raw, bool attribute, std::string& out) {
         const char c = *p;
         if (c == '&') {
             ++p;
-            if (!DecodeReference(p, end, out)) return false;
+            if (!DecodeReference(p, end, out))
+                return false;
         } else if (c == '\r') {
             out += attribute ? ' ' : '\n';
             ++p;
-            if (p < end && *p == '\n') ++p;
+            if (p < end && *p == '\n')
+                ++p;
         } else if (attribute && (c == '\n' || c == '\t')) {
             out += ' ';
             ++p;
@@ -131,54 +151,74 @@ bool DecodeText(std::string_view raw, bool attribute, std::string& out) {
     return true;
 }
 
-bool NeedsDecoding(std::string_view raw, bool attribute) {
+bool NeedsDecoding(std::string_view raw, bool attribute)
+{
     for (const char c : raw) {
-        if (c == '&' || c == '\r' || (attribute && (c == '\n' || c == '\t'))) return true;
+        if (c == '&' || c == '\r' || (attribute && (c == '\n' || c == '\t')))
+            return true;
     }
     return false;
 }
 
 class SheetScanner {
 public:
-    SheetScanner(std::string_view xml, const std::vector<QString>& sharedStrings, XlsxCellStore& store)
-        : p_(xml.data()), end_(xml.data() + xml.size()), sharedStrings_(sharedStrings), store_(store) {}
+    SheetScanner(std::string_view xml, XlsxCellStore& store)
+        : p_(xml.data()), end_(xml.data() + xml.size()), store_(store)
+    {}
 
-    bool Run() {
-        if (end_ - p_ >= 3 && std::memcmp(p_, "\xEF\xBB\xBF", 3) == 0) p_ += 3;
-        if (p_ < end_ && (*p_ == '\0' || static_cast<unsigned char>(*p_) >= 0xFE)) return false;
+    bool Run()
+    {
+        if (end_ - p_ >= 3 && std::memcmp(p_, "\xEF\xBB\xBF", 3) == 0)
+            p_ += 3;
+        if (p_ < end_ && (*p_ == '\0' || static_cast<unsigned char>(*p_) >= 0xFE))
+            return false;
         bool sawRoot = false;
         while (p_ < end_) {
             if (stack_.empty()) {
-                while (p_ < end_ && IsSpace(*p_)) ++p_;
-                if (p_ >= end_) break;
-                if (*p_ != '<') return false;  // text outside the root
-                if (!sawRoot && StartsWith("<?xml") && !Declaration()) return false;
+                while (p_ < end_ && IsSpace(*p_))
+                    ++p_;
+                if (p_ >= end_)
+                    break;
+                if (*p_ != '<')
+                    return false;  // text outside the root
+                if (!sawRoot && StartsWith("<?xml") && !Declaration())
+                    return false;
                 if (StartsWith("<?") || StartsWith("<!--")) {
-                    if (!SkipMarkup()) return false;
+                    if (!SkipMarkup())
+                        return false;
                     continue;
                 }
-                if (sawRoot || StartsWith("<!") || StartsWith("</")) return false;
+                if (sawRoot || StartsWith("<!") || StartsWith("</"))
+                    return false;
                 sawRoot = true;
-                if (!StartTag()) return false;
+                if (!StartTag())
+                    return false;
                 continue;
             }
             if (*p_ != '<') {
-                const char* lt = static_cast<const char*>(std::memchr(p_, '<', static_cast<size_t>(end_ - p_)));
-                if (!lt) return false;  // unclosed elements
-                if (!TextRun(std::string_view(p_, static_cast<size_t>(lt - p_)), false)) return false;
+                const char* lt =
+                    static_cast<const char*>(std::memchr(p_, '<', static_cast<size_t>(end_ - p_)));
+                if (!lt)
+                    return false;  // unclosed elements
+                if (!TextRun(std::string_view(p_, static_cast<size_t>(lt - p_)), false))
+                    return false;
                 p_ = lt;
                 continue;
             }
             if (StartsWith("</")) {
-                if (!EndTag()) return false;
+                if (!EndTag())
+                    return false;
             } else if (StartsWith("<![CDATA[")) {
                 const char* start = p_ + 9;
                 const char* close = Find(start, "]]>");
-                if (!close) return false;
-                if (!TextRun(std::string_view(start, static_cast<size_t>(close - start)), true)) return false;
+                if (!close)
+                    return false;
+                if (!TextRun(std::string_view(start, static_cast<size_t>(close - start)), true))
+                    return false;
                 p_ = close + 3;
             } else if (StartsWith("<?") || StartsWith("<!--")) {
-                if (!SkipMarkup()) return false;
+                if (!SkipMarkup())
+                    return false;
             } else if (StartsWith("<!")) {
                 return false;
             } else if (!StartTag()) {
@@ -189,50 +229,63 @@ public:
     }
 
 private:
-    bool StartsWith(std::string_view s) const {
+    bool StartsWith(std::string_view s) const
+    {
         return static_cast<size_t>(end_ - p_) >= s.size() && std::memcmp(p_, s.data(), s.size()) == 0;
     }
 
-    const char* Find(const char* from, std::string_view s) const {
+    const char* Find(const char* from, std::string_view s) const
+    {
         const std::string_view rest(from, static_cast<size_t>(end_ - from));
         const size_t at = rest.find(s);
         return at == std::string_view::npos ? nullptr : from + at;
     }
 
     // Processing instructions and comments carry nothing the reader uses.
-    bool SkipMarkup() {
+    bool SkipMarkup()
+    {
         const bool comment = StartsWith("<!--");
-        if (!comment && !NameEnd(p_ + 2, end_)) return false;
+        if (!comment && !NameEnd(p_ + 2, end_))
+            return false;
         const char* close = Find(p_ + (comment ? 4 : 2), comment ? "-->" : "?>");
-        if (!close) return false;
+        if (!close)
+            return false;
         p_ = close + (comment ? 3 : 2);
         return true;
     }
 
     // Only UTF-8 is read here; the document parser handles the other encodings.
-    bool Declaration() const {
+    bool Declaration() const
+    {
         const char* close = Find(p_, "?>");
-        if (!close) return false;
+        if (!close)
+            return false;
         const std::string_view decl(p_, static_cast<size_t>(close - p_));
         const size_t at = decl.find("encoding");
-        if (at == std::string_view::npos) return true;
+        if (at == std::string_view::npos)
+            return true;
         std::string value(decl.substr(at + 8));
         const size_t q = value.find_first_of("\"'");
-        if (q == std::string::npos) return false;
+        if (q == std::string::npos)
+            return false;
         const size_t q2 = value.find(value[q], q + 1);
-        if (q2 == std::string::npos) return false;
+        if (q2 == std::string::npos)
+            return false;
         value = value.substr(q + 1, q2 - q - 1);
-        for (char& c : value) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+        for (char& c : value)
+            c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
         return value == "utf-8" || value == "utf8";
     }
 
-    Role RoleOf(std::string_view name) {
+    Role RoleOf(std::string_view name)
+    {
         if (name.find(':') != std::string_view::npos) {
             meaningfulPrefixed_ = IsMeaningfulLocalName(name.substr(name.find(':') + 1));
             return Role::Other;
         }
         Frame* parent = stack_.empty() ? nullptr : &stack_.back();
-        if (!parent) return name == "worksheet" ? Role::Worksheet : Role::Other;
+        if (!parent)
+            return name == "worksheet" ? Role::Worksheet : Role::Other;
         switch (parent->role) {
         case Role::Worksheet:
             if (name == "sheetData" && !parent->sawSheetData) {
@@ -259,69 +312,91 @@ private:
         case Role::MergeCells: return name == "mergeCell" ? Role::MergeCell : Role::Other;
         case Role::Is:
         case Role::T:
-            if (name == "t") return Role::T;
-            if (name == "rPh" || name == "phoneticPr") return Role::Skipped;
+            if (name == "t")
+                return Role::T;
+            if (name == "rPh" || name == "phoneticPr")
+                return Role::Skipped;
             return Role::Is;  // a run or other wrapper: its t elements still count
         case Role::Skipped: return Role::Skipped;
         default: return Role::Other;
         }
     }
 
-    bool StartTag() {
+    bool StartTag()
+    {
         ++p_;  // '<'
         const char* nameStart = p_;
         p_ = NameEnd(p_, end_);
-        if (!p_ || p_ >= end_ || (!IsSpace(*p_) && *p_ != '/' && *p_ != '>')) return false;
+        if (!p_ || p_ >= end_ || (!IsSpace(*p_) && *p_ != '/' && *p_ != '>'))
+            return false;
         const std::string_view name(nameStart, static_cast<size_t>(p_ - nameStart));
         meaningfulPrefixed_ = false;
         const Role role = RoleOf(name);
-        if (meaningfulPrefixed_) return false;
+        if (meaningfulPrefixed_)
+            return false;
         // A run holding elements of its own is read by the document walk, in its order.
-        if (!stack_.empty() && stack_.back().role == Role::T) return false;
+        if (!stack_.empty() && stack_.back().role == Role::T)
+            return false;
         attrR_ = attrS_ = attrT_ = attrRef_ = std::string_view();
         haveR_ = haveS_ = haveT_ = haveRef_ = false;
         bool selfClosing = false;
         for (;;) {
-            while (p_ < end_ && IsSpace(*p_)) ++p_;
-            if (p_ >= end_) return false;
+            while (p_ < end_ && IsSpace(*p_))
+                ++p_;
+            if (p_ >= end_)
+                return false;
             if (*p_ == '>') {
                 ++p_;
                 break;
             }
             if (*p_ == '/') {
-                if (p_ + 1 >= end_ || p_[1] != '>') return false;
+                if (p_ + 1 >= end_ || p_[1] != '>')
+                    return false;
                 p_ += 2;
                 selfClosing = true;
                 break;
             }
             const char* attrStart = p_;
             p_ = NameEnd(p_, end_);
-            if (!p_) return false;
+            if (!p_)
+                return false;
             const std::string_view attrName(attrStart, static_cast<size_t>(p_ - attrStart));
-            while (p_ < end_ && IsSpace(*p_)) ++p_;
-            if (p_ >= end_ || *p_ != '=') return false;
+            while (p_ < end_ && IsSpace(*p_))
+                ++p_;
+            if (p_ >= end_ || *p_ != '=')
+                return false;
             ++p_;
-            while (p_ < end_ && IsSpace(*p_)) ++p_;
-            if (p_ >= end_ || (*p_ != '"' && *p_ != '\'')) return false;
+            while (p_ < end_ && IsSpace(*p_))
+                ++p_;
+            if (p_ >= end_ || (*p_ != '"' && *p_ != '\''))
+                return false;
             const char quote = *p_++;
             const char* valueStart = p_;
-            const char* close = static_cast<const char*>(std::memchr(p_, quote, static_cast<size_t>(end_ - p_)));
-            if (!close) return false;
+            const char* close =
+                static_cast<const char*>(std::memchr(p_, quote, static_cast<size_t>(end_ - p_)));
+            if (!close)
+                return false;
             const std::string_view value(valueStart, static_cast<size_t>(close - valueStart));
-            if (value.find('<') != std::string_view::npos) return false;
+            if (value.find('<') != std::string_view::npos)
+                return false;
             p_ = close + 1;
-            if (p_ < end_ && !IsSpace(*p_) && *p_ != '/' && *p_ != '>') return false;
+            if (p_ < end_ && !IsSpace(*p_) && *p_ != '/' && *p_ != '>')
+                return false;
             Keep(role, attrName, value);
         }
-        if (stack_.size() >= static_cast<size_t>(kXlsxMaxXmlDepth)) return false;
+        if (stack_.size() >= static_cast<size_t>(kXlsxMaxXmlDepth))
+            return false;
         stack_.push_back(Frame{name, role});
-        if (!Opened(role)) return false;
-        if (selfClosing) return Close();
+        if (!Opened(role))
+            return false;
+        if (selfClosing)
+            return Close();
         return true;
     }
 
     // The first attribute of each name counts, as a document lookup finds it.
-    void Keep(Role role, std::string_view name, std::string_view value) {
+    void Keep(Role role, std::string_view name, std::string_view value)
+    {
         if (role == Role::Cell || role == Role::Row) {
             if (name == "r" && !haveR_) {
                 attrR_ = value;
@@ -340,39 +415,47 @@ private:
     }
 
     // An attribute value as the document parser gives it.
-    bool Attribute(std::string_view raw, std::string& buffer, std::string_view& out) {
+    bool Attribute(std::string_view raw, std::string& buffer, std::string_view& out)
+    {
         if (!NeedsDecoding(raw, true)) {
             out = raw;
             return true;
         }
-        if (!DecodeText(raw, true, buffer)) return false;
+        if (!DecodeText(raw, true, buffer))
+            return false;
         out = buffer;
         return true;
     }
 
-    bool Opened(Role role) {
+    bool Opened(Role role)
+    {
         switch (role) {
         case Role::Row: {
             std::string_view r;
-            if (!Attribute(attrR_, rBuffer_, r)) return false;
+            if (!Attribute(attrR_, rBuffer_, r))
+                return false;
             std::int32_t number = 0;
             rowKnown_ = LeadingInt32(r, number) && number >= 1 && number <= kXlsxMaxRows;
-            if (rowKnown_) currentRow_ = number - 1;
+            if (rowKnown_)
+                currentRow_ = number - 1;
             runningColumn_ = 0;
             pending_.clear();
             return true;
         }
         case Role::Cell: {
             std::string_view r;
-            if (!Attribute(attrR_, rBuffer_, r)) return false;
+            if (!Attribute(attrR_, rBuffer_, r))
+                return false;
             std::int32_t refRow = 0;
             cellColumn_ = runningColumn_;
             const bool referenced = ParseCellReference(r, refRow, cellColumn_);
-            if (!referenced) cellColumn_ = runningColumn_;
+            if (!referenced)
+                cellColumn_ = runningColumn_;
             if (!rowKnown_ && referenced) {
                 currentRow_ = refRow;
                 rowKnown_ = true;
-                for (PendingCell& cell : pending_) Store(cell.column, std::move(cell.value));
+                for (const PendingCell& cell : pending_)
+                    Store(cell.column, cell.cell);
                 pending_.clear();
             }
             if (!Attribute(attrS_, sBuffer_, source_.s) || !Attribute(attrT_, tBuffer_, source_.t))
@@ -385,11 +468,13 @@ private:
             return true;
         }
         case Role::Is:
-            if (stack_.size() >= 2 && stack_[stack_.size() - 2].role == Role::Cell) source_.hasInline = true;
+            if (stack_.size() >= 2 && stack_[stack_.size() - 2].role == Role::Cell)
+                source_.hasInline = true;
             return true;
         case Role::MergeCell: {
             std::string_view ref;
-            if (!Attribute(attrRef_, rBuffer_, ref)) return false;
+            if (!Attribute(attrRef_, rBuffer_, ref))
+                return false;
             AddXlsxMergeReference(store_, ref);
             return true;
         }
@@ -398,17 +483,22 @@ private:
     }
 
     // As a document attribute read as an integer.
-    static bool LeadingInt32(std::string_view s, std::int32_t& out) {
+    static bool LeadingInt32(std::string_view s, std::int32_t& out)
+    {
         std::int64_t v = 0;
-        if (!ReadXlsxLeadingInteger(s, v) || v < INT32_MIN || v > INT32_MAX) return false;
+        if (!ReadXlsxLeadingInteger(s, v) || v < INT32_MIN || v > INT32_MAX)
+            return false;
         out = static_cast<std::int32_t>(v);
         return true;
     }
 
-    bool TextRun(std::string_view raw, bool cdata) {
+    bool TextRun(std::string_view raw, bool cdata)
+    {
         Frame& top = stack_.back();
-        if (top.role != Role::V && top.role != Role::T) return true;
-        if (top.sawText) return true;
+        if (top.role != Role::V && top.role != Role::T)
+            return true;
+        if (top.sawText)
+            return true;
         top.sawText = true;
         std::string decoded;
         if (cdata) {
@@ -416,7 +506,8 @@ private:
                 for (size_t i = 0; i < raw.size(); ++i) {
                     if (raw[i] == '\r') {
                         decoded += '\n';
-                        if (i + 1 < raw.size() && raw[i + 1] == '\n') ++i;
+                        if (i + 1 < raw.size() && raw[i + 1] == '\n')
+                            ++i;
                     } else {
                         decoded += raw[i];
                     }
@@ -424,53 +515,64 @@ private:
                 raw = decoded;
             }
         } else if (NeedsDecoding(raw, false)) {
-            if (!DecodeText(raw, false, decoded)) return false;
+            if (!DecodeText(raw, false, decoded))
+                return false;
             raw = decoded;
         }
-        if (top.role == Role::V) vText_.assign(raw);
-        else if (readInline_) runs_.append(raw);
+        if (top.role == Role::V)
+            vText_.assign(raw);
+        else if (readInline_)
+            runs_.append(raw);
         return true;
     }
 
-    bool EndTag() {
+    bool EndTag()
+    {
         p_ += 2;
         const char* nameStart = p_;
         p_ = NameEnd(p_, end_);
-        if (!p_) return false;
+        if (!p_)
+            return false;
         const std::string_view name(nameStart, static_cast<size_t>(p_ - nameStart));
-        while (p_ < end_ && IsSpace(*p_)) ++p_;
-        if (p_ >= end_ || *p_ != '>' || stack_.empty() || stack_.back().name != name) return false;
+        while (p_ < end_ && IsSpace(*p_))
+            ++p_;
+        if (p_ >= end_ || *p_ != '>' || stack_.empty() || stack_.back().name != name)
+            return false;
         ++p_;
         return Close();
     }
 
-    bool Close() {
+    bool Close()
+    {
         const Role role = stack_.back().role;
         stack_.pop_back();
         if (role == Role::Cell) {
             source_.v = vText_;
             source_.inlineRuns = runs_;
-            XlsxCellValue value;
-            BuildXlsxCellValue(source_, sharedStrings_, value);
-            if (rowKnown_) Store(cellColumn_, std::move(value));
-            else pending_.push_back(PendingCell{cellColumn_, std::move(value)});
+            const XlsxStoredCell cell = BuildXlsxCell(source_, store_);
+            if (rowKnown_)
+                Store(cellColumn_, cell);
+            else
+                pending_.push_back(PendingCell{cellColumn_, cell});
             runningColumn_ = std::min(cellColumn_ + 1, kXlsxMaxColumns);
         } else if (role == Role::Row) {
-            for (PendingCell& cell : pending_) Store(cell.column, std::move(cell.value));
+            for (const PendingCell& cell : pending_)
+                Store(cell.column, cell.cell);
             pending_.clear();
             currentRow_ = std::min(currentRow_ + 1, kXlsxMaxRows);
         }
         return true;
     }
 
-    void Store(std::int32_t column, XlsxCellValue&& value) {
+    void Store(std::int32_t column, const XlsxStoredCell& cell)
+    {
         // Cells past the sheet's limits have no place in a sheet.
-        if (currentRow_ < kXlsxMaxRows && column < kXlsxMaxColumns) store_.Put(currentRow_, column, std::move(value));
+        if (currentRow_ < kXlsxMaxRows && column < kXlsxMaxColumns)
+            store_.PutRead(currentRow_, column, cell);
     }
 
     const char* p_;
     const char* end_;
-    const std::vector<QString>& sharedStrings_;
     XlsxCellStore& store_;
     std::vector<Frame> stack_;
     bool meaningfulPrefixed_ = false;
@@ -493,6 +595,36 @@ private:
 
 }  // namespace
 
-bool ScanSheetCells(std::string_view xml, const std::vector<QString>& sharedStrings, XlsxCellStore& store) {
-    return SheetScanner(xml, sharedStrings, store).Run();
+namespace {
+
+// Roughly the number of cells: every "<c" followed by a blank, ">" or "/" (one pass of memchr,
+// so the cells are stored without growing and copying their vector along the way).
+std::size_t CountCellTags(std::string_view xml)
+{
+    std::size_t count = 0;
+    const char* p = xml.data();
+    const char* const end = p + xml.size();
+    while (p < end) {
+        p = static_cast<const char*>(std::memchr(p, '<', static_cast<std::size_t>(end - p)));
+        if (!p || end - p < 3)
+            break;
+        const char next = p[2];
+        if (p[1] == 'c'
+            && (next == ' ' || next == '>' || next == '/' || next == '\t' || next == '\n' || next == '\r'))
+            ++count;
+        ++p;
+    }
+    return count;
+}
+
+}  // namespace
+
+bool ScanSheetCells(std::string_view xml, const XlsxSharedStrings& sharedStrings, XlsxCellStore& store)
+{
+    store.UseSharedStrings(sharedStrings);
+    store.ReserveCells(CountCellTags(xml));
+    if (!SheetScanner(xml, store).Run())
+        return false;
+    store.FinishRead();
+    return true;
 }

@@ -21,8 +21,9 @@ struct XlsxCellSource {
     bool hasInline = false;
     std::string_view inlineRuns;
 };
-void BuildXlsxCellValue(const XlsxCellSource& source, const std::vector<QString>& sharedStrings,
-                        XlsxCellValue& value);
+// The stored form of the cell, its text added to the store (shared strings by their index in
+// the store's table).
+XlsxStoredCell BuildXlsxCell(const XlsxCellSource& source, XlsxCellStore& store);
 
 // A base-10 integer read the way strtol reads it (leading blanks, a sign, digits up to the
 // first other character), saturated to int64. False when no digit was read.
@@ -35,7 +36,7 @@ QString DecodeXlsxRunsText(std::string_view runs);
 void AddXlsxMergeReference(XlsxCellStore& store, std::string_view ref);
 
 // The cells and merges of a worksheet document, read by walking it.
-void WalkSheetDocument(const pugi::xml_document& doc, const std::vector<QString>& sharedStrings,
+void WalkSheetDocument(const pugi::xml_document& doc, const XlsxSharedStrings& sharedStrings,
                        XlsxCellStore& store);
 
 // Fills `store` (cells and merges; ok and the name are left to the caller) exactly as
@@ -44,5 +45,4 @@ void WalkSheetDocument(const pugi::xml_document& doc, const std::vector<QString>
 // the document parser might judge otherwise, nesting past the limit): the caller then
 // clears the store and reads the part as a document, which gives the same result or the
 // parser's error.
-bool ScanSheetCells(std::string_view xml, const std::vector<QString>& sharedStrings,
-                    XlsxCellStore& store);
+bool ScanSheetCells(std::string_view xml, const XlsxSharedStrings& sharedStrings, XlsxCellStore& store);

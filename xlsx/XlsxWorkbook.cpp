@@ -9,12 +9,15 @@
 
 namespace {
 
-int WidenedCount(int count, int column) {
-    if (column < 0 || column == INT_MAX) return count;
+int WidenedCount(int count, int column)
+{
+    if (column < 0 || column == INT_MAX)
+        return count;
     return std::max(count, column + 1);
 }
 
-bool RangeIsValid(int firstRow, int lastRow, int firstColumn, int lastColumn) {
+bool RangeIsValid(int firstRow, int lastRow, int firstColumn, int lastColumn)
+{
     return firstRow >= 0 && lastRow >= firstRow && firstColumn >= 0 && lastColumn >= firstColumn;
 }
 
@@ -23,14 +26,17 @@ bool RangeIsValid(int firstRow, int lastRow, int firstColumn, int lastColumn) {
 // ---- worksheet ----
 
 XlsxWorksheet::XlsxWorksheet(XlsxWorkbook* owner_, std::int32_t index_, const QString& name_)
-    : owner(owner_), index(index_), name(name_) {}
+    : owner(owner_), index(index_), name(name_)
+{}
 
-const XlsxEditedCell* XlsxWorksheet::FindEditedCell(int row, int column) const {
+const XlsxEditedCell* XlsxWorksheet::FindEditedCell(int row, int column) const
+{
     const auto it = editedCells.find(MakeCellKey(row, column));
     return it == editedCells.end() ? nullptr : &it->second;
 }
 
-int XlsxWorksheet::CellType(int row, int column) const {
+int XlsxWorksheet::CellType(int row, int column) const
+{
     if (const XlsxEditedCell* edit = FindEditedCell(row, column)) {
         switch (edit->kind) {
         case 1: return 1;
@@ -39,14 +45,18 @@ int XlsxWorksheet::CellType(int row, int column) const {
         default: return 0;
         }
     }
-    const XlsxCellValue* value = parsedCells.Find(row, column);
-    if (!value || value->empty) return 0;
-    if (value->isNumber) return 1;
-    if (value->isBool) return 3;
-    return value->text.isEmpty() ? 0 : 2;
+    const XlsxStoredCell* value = parsedCells.Find(row, column);
+    if (!value || value->Empty())
+        return 0;
+    if (value->IsNumber())
+        return 1;
+    if (value->IsBool())
+        return 3;
+    return parsedCells.PlainText(*value).isEmpty() ? 0 : 2;
 }
 
-const QString& XlsxWorksheet::CellText(int row, int column) {
+const QString& XlsxWorksheet::CellText(int row, int column)
+{
     textBuffer.clear();
     if (const XlsxEditedCell* edit = FindEditedCell(row, column)) {
         switch (edit->kind) {
@@ -57,91 +67,119 @@ const QString& XlsxWorksheet::CellText(int row, int column) {
         }
         return textBuffer;
     }
-    if (const XlsxCellValue* value = parsedCells.Find(row, column)) {
-        if (value->isNumber) textBuffer = FormatNumberText(value->number);
-        else if (value->isBool) textBuffer = value->boolValue ? QStringLiteral("TRUE") : QStringLiteral("FALSE");
-        else textBuffer = value->text;
+    if (const XlsxStoredCell* value = parsedCells.Find(row, column)) {
+        if (value->IsNumber())
+            textBuffer = FormatNumberText(value->number);
+        else if (value->IsBool())
+            textBuffer = value->BoolValue() ? QStringLiteral("TRUE") : QStringLiteral("FALSE");
+        else
+            textBuffer = parsedCells.PlainText(*value);
     }
     return textBuffer;
 }
 
-double XlsxWorksheet::CellNumber(int row, int column) const {
+double XlsxWorksheet::CellNumber(int row, int column) const
+{
     const QString* text = nullptr;
     if (const XlsxEditedCell* edit = FindEditedCell(row, column)) {
-        if (edit->kind == 1) return edit->number;
-        if (edit->kind == 3) return edit->boolValue ? 1.0 : 0.0;
-        if (edit->kind != 2) return 0.0;
+        if (edit->kind == 1)
+            return edit->number;
+        if (edit->kind == 3)
+            return edit->boolValue ? 1.0 : 0.0;
+        if (edit->kind != 2)
+            return 0.0;
         text = &edit->text;
-    } else if (const XlsxCellValue* value = parsedCells.Find(row, column)) {
-        if (value->isNumber) return value->number;
-        if (value->isBool) return value->boolValue ? 1.0 : 0.0;
-        text = &value->text;
+    } else if (const XlsxStoredCell* value = parsedCells.Find(row, column)) {
+        if (value->IsNumber())
+            return value->number;
+        if (value->IsBool())
+            return value->BoolValue() ? 1.0 : 0.0;
+        text = &parsedCells.PlainText(*value);
     }
     double number = 0.0;
-    if (text && ParseWideNumberText(*text, number)) return number;
+    if (text && ParseWideNumberText(*text, number))
+        return number;
     return 0.0;
 }
 
 namespace {
 
 // A cell past XFD or row 1048576 would be saved as a reference no spreadsheet program reads.
-bool IsCellOnSheet(int row, int column) {
+bool IsCellOnSheet(int row, int column)
+{
     return row >= 0 && row < kXlsxMaxRows && column >= 0 && column < kXlsxMaxColumns;
 }
 
 }  // namespace
 
-bool XlsxWorksheet::SetCellText(int row, int column, const QString& text) {
-    if (!IsCellOnSheet(row, column)) return false;
+bool XlsxWorksheet::SetCellText(int row, int column, const QString& text)
+{
+    if (!IsCellOnSheet(row, column))
+        return false;
     editedCells[MakeCellKey(row, column)] = XlsxEditedCell{2, text, 0.0, false};
     editedColumnCount = WidenedCount(editedColumnCount, column);
     return true;
 }
 
-bool XlsxWorksheet::SetCellNumber(int row, int column, double number) {
-    if (!IsCellOnSheet(row, column)) return false;
+bool XlsxWorksheet::SetCellNumber(int row, int column, double number)
+{
+    if (!IsCellOnSheet(row, column))
+        return false;
     editedCells[MakeCellKey(row, column)] = XlsxEditedCell{1, QString(), number, false};
     editedColumnCount = WidenedCount(editedColumnCount, column);
     return true;
 }
 
-int XlsxWorksheet::UsedColumnCount() const { return std::max(parsedCells.columnCount, editedColumnCount); }
+int XlsxWorksheet::UsedColumnCount() const
+{
+    return std::max(parsedCells.columnCount, editedColumnCount);
+}
 
-void XlsxWorksheet::SetLandscape(bool value) {
+void XlsxWorksheet::SetLandscape(bool value)
+{
     orientationSet = true;
     landscape = value;
 }
 
-void XlsxWorksheet::SetPaperSize(int value) {
+void XlsxWorksheet::SetPaperSize(int value)
+{
     paperSizeSet = true;
     paperSize = value;
 }
 
-void XlsxWorksheet::SetFitToPages(int wide, int tall) {
+void XlsxWorksheet::SetFitToPages(int wide, int tall)
+{
     fitSet = true;
     pagesWide = wide;
     pagesTall = tall;
 }
 
-void XlsxWorksheet::SetZoom(int percent) {
+void XlsxWorksheet::SetZoom(int percent)
+{
     zoomSet = true;
     zoom = percent;
 }
 
-void XlsxWorksheet::SetColumnWidth(int firstColumn, int lastColumn, double width) {
-    if (firstColumn < 0 || lastColumn < firstColumn) return;
+void XlsxWorksheet::SetColumnWidth(int firstColumn, int lastColumn, double width)
+{
+    if (firstColumn < 0 || lastColumn < firstColumn)
+        return;
     columnWidths.push_back(XlsxColumnWidth{firstColumn, lastColumn, width});
     editedColumnCount = WidenedCount(editedColumnCount, lastColumn);
 }
 
-void XlsxWorksheet::MergeCells(int firstRow, int lastRow, int firstColumn, int lastColumn) {
-    if (!RangeIsValid(firstRow, lastRow, firstColumn, lastColumn)) return;
+void XlsxWorksheet::MergeCells(int firstRow, int lastRow, int firstColumn, int lastColumn)
+{
+    if (!RangeIsValid(firstRow, lastRow, firstColumn, lastColumn))
+        return;
     merges.push_back(XlsxMergeRange{firstRow, lastRow, firstColumn, lastColumn});
     editedColumnCount = WidenedCount(editedColumnCount, lastColumn);
 }
 
-void XlsxWorksheet::SetPrintArea(int firstRow, int lastRow, int firstColumn, int lastColumn) {
-    if (!RangeIsValid(firstRow, lastRow, firstColumn, lastColumn)) return;
+void XlsxWorksheet::SetPrintArea(int firstRow, int lastRow, int firstColumn, int lastColumn)
+{
+    if (!RangeIsValid(firstRow, lastRow, firstColumn, lastColumn))
+        return;
     printAreaSet = true;
     printAreaFirstRow = firstRow;
     printAreaLastRow = lastRow;
@@ -149,38 +187,53 @@ void XlsxWorksheet::SetPrintArea(int firstRow, int lastRow, int firstColumn, int
     printAreaLastColumn = lastColumn;
 }
 
-void XlsxWorksheet::SetHidden(int value) { hidden = value == 1; }
+void XlsxWorksheet::SetHidden(int value)
+{
+    hidden = value == 1;
+}
 
-void XlsxWorksheet::AddPicture(int row, int column, int pictureIndex, int widthPx, int heightPx) {
+void XlsxWorksheet::AddPicture(int row, int column, int pictureIndex, int widthPx, int heightPx)
+{
     pictures.push_back(XlsxPictureAnchor{row, column, pictureIndex, widthPx, heightPx});
 }
 
-void XlsxWorksheet::WidenUsedColumns(int column) {
+void XlsxWorksheet::WidenUsedColumns(int column)
+{
     editedColumnCount = WidenedCount(editedColumnCount, column);
 }
 
-void DestroyXlsxWorksheet(XlsxWorksheet* worksheet) { delete worksheet; }
+void DestroyXlsxWorksheet(XlsxWorksheet* worksheet)
+{
+    delete worksheet;
+}
 
 // ---- workbook ----
 
 XlsxWorkbook::~XlsxWorkbook() = default;
 
-XlsxWorkbook* NewXlsxWorkbook() { return new XlsxWorkbook(); }
+XlsxWorkbook* NewXlsxWorkbook()
+{
+    return new XlsxWorkbook();
+}
 
-void DeleteXlsxWorkbook(XlsxWorkbook* workbook) { delete workbook; }
+void DeleteXlsxWorkbook(XlsxWorkbook* workbook)
+{
+    delete workbook;
+}
 
 namespace {
 
 // Reads every sheet through one reader over the package bytes.
-bool OpenWorkbookFromReader(XlsxWorkbook& workbook, XlsxZipReader& reader) {
+bool OpenWorkbookFromReader(XlsxWorkbook& workbook, XlsxZipReader& reader)
+{
     QString error;
     std::vector<XlsxSheetListEntry> sheets;
     if (!ParseWorkbookSheets(reader, sheets, error)) {
         workbook.SetError(error);
         return false;
     }
-    std::vector<QString> sharedStrings;
-    if (!ReadSharedStringTable(reader, sharedStrings, error)) {
+    auto sharedStrings = std::make_shared<std::vector<QString>>();
+    if (!ReadSharedStringTable(reader, *sharedStrings, error)) {
         workbook.SetError(error);
         return false;
     }
@@ -201,7 +254,8 @@ bool OpenWorkbookFromReader(XlsxWorkbook& workbook, XlsxZipReader& reader) {
 
 }  // namespace
 
-bool XlsxWorkbook::Open(const QString& filePath) {
+bool XlsxWorkbook::Open(const QString& filePath)
+{
     worksheets.clear();
     pictureFiles.clear();
     pictureBytes.clear();
@@ -226,7 +280,8 @@ bool XlsxWorkbook::Open(const QString& filePath) {
     }
 }
 
-bool XlsxWorkbook::OpenFromBytes(std::string bytes, const QString& label) {
+bool XlsxWorkbook::OpenFromBytes(std::string bytes, const QString& label)
+{
     worksheets.clear();
     pictureFiles.clear();
     pictureBytes.clear();
@@ -247,39 +302,52 @@ bool XlsxWorkbook::OpenFromBytes(std::string bytes, const QString& label) {
     }
 }
 
-const char* XlsxWorkbook::LastError() {
+const char* XlsxWorkbook::LastError()
+{
     lastErrorUtf8 = WideToUtf8(lastError);
     return lastErrorUtf8.c_str();
 }
 
-void XlsxWorkbook::SetError(const QString& text) {
+void XlsxWorkbook::SetError(const QString& text)
+{
     lastError = text.isEmpty() ? QStringLiteral("unknown xlsx error") : text;
 }
 
-int XlsxWorkbook::SheetCount() const { return static_cast<int>(worksheets.size()); }
+int XlsxWorkbook::SheetCount() const
+{
+    return static_cast<int>(worksheets.size());
+}
 
-const QString* XlsxWorkbook::SheetName(int i) const {
-    if (i < 0 || i >= SheetCount()) return nullptr;
+const QString* XlsxWorkbook::SheetName(int i) const
+{
+    if (i < 0 || i >= SheetCount())
+        return nullptr;
     return &worksheets[static_cast<std::size_t>(i)]->name;
 }
 
-XlsxWorksheet* XlsxWorkbook::Sheet(int i) const {
-    if (i < 0 || i >= SheetCount()) return nullptr;
+XlsxWorksheet* XlsxWorkbook::Sheet(int i) const
+{
+    if (i < 0 || i >= SheetCount())
+        return nullptr;
     return worksheets[static_cast<std::size_t>(i)].get();
 }
 
-XlsxWorksheet* XlsxWorkbook::AddSheet(const QString& sheetName) {
+XlsxWorksheet* XlsxWorkbook::AddSheet(const QString& sheetName)
+{
     const QString name = sheetName.isNull() ? QStringLiteral("Sheet") : sheetName;
     worksheets.push_back(std::make_unique<XlsxWorksheet>(this, SheetCount(), name));
     return worksheets.back().get();
 }
 
-int XlsxWorkbook::AddPictureFile(const QString& picturePath) {
+int XlsxWorkbook::AddPictureFile(const QString& picturePath)
+{
     pictureFiles.push_back(picturePath);
     return static_cast<int>(pictureFiles.size()) - 1;
 }
 
-QString XlsxWorkbook::PictureFile(int i) const {
-    if (i < 0 || i >= static_cast<int>(pictureFiles.size())) return QString();
+QString XlsxWorkbook::PictureFile(int i) const
+{
+    if (i < 0 || i >= static_cast<int>(pictureFiles.size()))
+        return QString();
     return pictureFiles[static_cast<std::size_t>(i)];
 }

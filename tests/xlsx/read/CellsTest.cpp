@@ -16,7 +16,8 @@ namespace {
 
 // Opens a one-sheet package from memory and returns the store of its first sheet.
 XlsxCellStore ReadOne(const std::string& sheetDataInner, const std::string& sst = "",
-                      const std::string& after = "") {
+                      const std::string& after = "")
+{
     XlsxZipReader reader;
     QString error;
     EXPECT_TRUE(OpenXlsxZipReaderFromBytes(
@@ -24,8 +25,8 @@ XlsxCellStore ReadOne(const std::string& sheetDataInner, const std::string& sst 
         QStringLiteral("mem"), error));
     std::vector<XlsxSheetListEntry> sheets;
     EXPECT_TRUE(ParseWorkbookSheets(reader, sheets, error)) << error.toStdString();
-    std::vector<QString> table;
-    if (!ReadSharedStringTable(reader, table, error)) {
+    auto table = std::make_shared<std::vector<QString>>();
+    if (!ReadSharedStringTable(reader, *table, error)) {
         XlsxCellStore failed;
         failed.error = error;
         return failed;
@@ -33,11 +34,12 @@ XlsxCellStore ReadOne(const std::string& sheetDataInner, const std::string& sst 
     return ReadSheetCellsFromReader(reader, sheets, table, 0);
 }
 
-std::vector<XlsxSheetListEntry> SheetEntries(const Entries& entries, QString& error, bool& ok) {
+std::vector<XlsxSheetListEntry> SheetEntries(const Entries& entries, QString& error, bool& ok)
+{
     XlsxZipReader reader;
     std::vector<XlsxSheetListEntry> sheets;
-    ok = OpenXlsxZipReaderFromBytes(reader, BuildZip(entries), QStringLiteral("mem"), error) &&
-         ParseWorkbookSheets(reader, sheets, error);
+    ok = OpenXlsxZipReaderFromBytes(reader, BuildZip(entries), QStringLiteral("mem"), error)
+         && ParseWorkbookSheets(reader, sheets, error);
     return sheets;
 }
 
@@ -49,14 +51,28 @@ struct CommaDecimal : std::numpunct<char> {
 
 }  // namespace
 
-TEST(CellReference, ParsesA1AndRefusesAnythingElse) {
-    struct Case { const char* text; bool ok; int row; int column; };
+TEST(CellReference, ParsesA1AndRefusesAnythingElse)
+{
+    struct Case {
+        const char* text;
+        bool ok;
+        int row;
+        int column;
+    };
     const Case cases[] = {
-        {"AB12", true, 11, 27},      {"ab12", true, 11, 27},       {"A1XYZ", true, 0, 0},
-        {"A0001", true, 0, 0},       {"XFD1048576", true, 1048575, 16383},
-        {"$A$1", false, 0, 0},       {"A0", false, 0, 0},          {"A", false, 0, 0},
-        {"12", false, 0, 0},         {"", false, 0, 0},            {"A-1", false, 0, 0},
-        {"XFE1", false, 0, 0},       {"A1048577", false, 0, 0},
+        {"AB12", true, 11, 27},
+        {"ab12", true, 11, 27},
+        {"A1XYZ", true, 0, 0},
+        {"A0001", true, 0, 0},
+        {"XFD1048576", true, 1048575, 16383},
+        {"$A$1", false, 0, 0},
+        {"A0", false, 0, 0},
+        {"A", false, 0, 0},
+        {"12", false, 0, 0},
+        {"", false, 0, 0},
+        {"A-1", false, 0, 0},
+        {"XFE1", false, 0, 0},
+        {"A1048577", false, 0, 0},
         {"AAAAAAAAAAAAAAAAAAAAAAAAAAAAA1", false, 0, 0},
         {"A99999999999999999999999", false, 0, 0},
     };
@@ -72,10 +88,36 @@ TEST(CellReference, ParsesA1AndRefusesAnythingElse) {
     }
 }
 
-TEST(NumberText, NarrowParseMatchesAClassicStreamExtraction) {
-    const char* texts[] = {"1", "-2.5", "+5", "1e3", "1E-2", ".5", "5.", "007", "1.50", "0",
-                           "-0", " 1", "1 ", "1e", "1e+", "0x10", "inf", "nan", "1,5", "--1",
-                           "1.2.3", "e5", ".", "+", "1e400", "-1e400", "1e-400", "12abc",
+TEST(NumberText, NarrowParseMatchesAClassicStreamExtraction)
+{
+    const char* texts[] = {"1",
+                           "-2.5",
+                           "+5",
+                           "1e3",
+                           "1E-2",
+                           ".5",
+                           "5.",
+                           "007",
+                           "1.50",
+                           "0",
+                           "-0",
+                           " 1",
+                           "1 ",
+                           "1e",
+                           "1e+",
+                           "0x10",
+                           "inf",
+                           "nan",
+                           "1,5",
+                           "--1",
+                           "1.2.3",
+                           "e5",
+                           ".",
+                           "+",
+                           "1e400",
+                           "-1e400",
+                           "1e-400",
+                           "12abc",
                            "123456789012345678901234567890"};
     for (const char* text : texts) {
         std::istringstream in{std::string(text)};
@@ -97,18 +139,30 @@ TEST(NumberText, NarrowParseMatchesAClassicStreamExtraction) {
     EXPECT_FALSE(ParseWideNumberText(QStringLiteral("１２"), value));  // full-width digits
 }
 
-TEST(NumberText, FormatsLikePercent15g) {
+TEST(NumberText, FormatsLikePercent15g)
+{
     const std::pair<double, const char*> cases[] = {
-        {13, "13"},          {-2, "-2"},        {0, "0"},           {-0.0, "-0"},
-        {1.5, "1.5"},        {0.1 + 0.2, "0.3"}, {1e-5, "1e-05"},   {1e-4, "0.0001"},
-        {1e15, "1e+15"},     {123456789012345.0, "123456789012345"},
-        {3.14159265358979, "3.14159265358979"}, {2.0 / 3.0, "0.666666666666667"},
-        {1e100, "1e+100"},   {-1.25e-7, "-1.25e-07"},
+        {13, "13"},
+        {-2, "-2"},
+        {0, "0"},
+        {-0.0, "-0"},
+        {1.5, "1.5"},
+        {0.1 + 0.2, "0.3"},
+        {1e-5, "1e-05"},
+        {1e-4, "0.0001"},
+        {1e15, "1e+15"},
+        {123456789012345.0, "123456789012345"},
+        {3.14159265358979, "3.14159265358979"},
+        {2.0 / 3.0, "0.666666666666667"},
+        {1e100, "1e+100"},
+        {-1.25e-7, "-1.25e-07"},
     };
-    for (const auto& [value, text] : cases) EXPECT_EQ(FormatNumberText(value), QString::fromLatin1(text));
+    for (const auto& [value, text] : cases)
+        EXPECT_EQ(FormatNumberText(value), QString::fromLatin1(text));
 }
 
-TEST(NumberText, LocaleWithCommaDecimalChangesNothing) {
+TEST(NumberText, LocaleWithCommaDecimalChangesNothing)
+{
     const std::locale previous = std::locale::global(std::locale(std::locale::classic(), new CommaDecimal));
     double value = 0.0;
     EXPECT_TRUE(ParseNarrowNumberText("1.5", value));
@@ -119,13 +173,14 @@ TEST(NumberText, LocaleWithCommaDecimalChangesNothing) {
     std::locale::global(previous);
 }
 
-TEST(SharedStrings, RunsPhoneticReadingsAndEscapes) {
+TEST(SharedStrings, RunsPhoneticReadingsAndEscapes)
+{
     pugi::xml_document doc;
-    ASSERT_TRUE(doc.load_string(
-        "<sst><si><r><t>a</t></r><r><t>b</t></r><rPh><t>x</t></rPh><phoneticPr/></si>"
-        "<si><t>l1_x000D_l2 _x0041_ _X0041_ _x00G1_ _x0041 _x+041_ _x0x41_</t></si>"
-        "<si><t xml:space=\"preserve\"> </t></si></sst>",
-        pugi::parse_default | pugi::parse_ws_pcdata));
+    ASSERT_TRUE(
+        doc.load_string("<sst><si><r><t>a</t></r><r><t>b</t></r><rPh><t>x</t></rPh><phoneticPr/></si>"
+                        "<si><t>l1_x000D_l2 _x0041_ _X0041_ _x00G1_ _x0041 _x+041_ _x0x41_</t></si>"
+                        "<si><t xml:space=\"preserve\"> </t></si></sst>",
+                        pugi::parse_default | pugi::parse_ws_pcdata));
     pugi::xml_node si = doc.child("sst").child("si");
     EXPECT_EQ(DecodeSharedStringText(si), QStringLiteral("ab"));
     si = si.next_sibling("si");
@@ -134,15 +189,16 @@ TEST(SharedStrings, RunsPhoneticReadingsAndEscapes) {
     EXPECT_EQ(DecodeSharedStringText(si), QStringLiteral(" "));
 }
 
-TEST(SheetCells, RowsAndColumnsWithAndWithoutReferences) {
-    const XlsxCellStore store = ReadOne(
-        R"(<row><c r="C7"><v>1</v></c></row>)"            // first row without r: row of C7
-        R"(<row r="5"><c><v>2</v></c><c><v>3</v></c></row>)"  // cells without r: columns 0, 1
-        R"(<row><c><v>11</v></c></row>)"                 // row after r=5 is index 5
-        R"(<row><c><v>4</v></c><c r="D1"><v>5</v></c></row>)"  // first usable reference: D1
-        R"(<row r="3"><c r="B9"><v>6</v></c></row>)"      // the row attribute wins
-        R"(<row r="1048577"><c r="A20"><v>7</v></c></row>)"  // out-of-range r: the cell's row
-        R"(<row r="30"><c r="XFE30"><v>8</v></c><c r="XFD30"><v>9</v></c><c><v>10</v></c></row>)");
+TEST(SheetCells, RowsAndColumnsWithAndWithoutReferences)
+{
+    const XlsxCellStore store =
+        ReadOne(R"(<row><c r="C7"><v>1</v></c></row>)"  // first row without r: row of C7
+                R"(<row r="5"><c><v>2</v></c><c><v>3</v></c></row>)"  // cells without r: columns 0, 1
+                R"(<row><c><v>11</v></c></row>)"  // row after r=5 is index 5
+                R"(<row><c><v>4</v></c><c r="D1"><v>5</v></c></row>)"  // first usable reference: D1
+                R"(<row r="3"><c r="B9"><v>6</v></c></row>)"  // the row attribute wins
+                R"(<row r="1048577"><c r="A20"><v>7</v></c></row>)"  // out-of-range r: the cell's row
+                R"(<row r="30"><c r="XFE30"><v>8</v></c><c r="XFD30"><v>9</v></c><c><v>10</v></c></row>)");
     ASSERT_TRUE(store.ok);
     EXPECT_EQ(store.Get(6, 2).number, 1);
     EXPECT_EQ(store.Get(4, 0).number, 2);
@@ -160,7 +216,8 @@ TEST(SheetCells, RowsAndColumnsWithAndWithoutReferences) {
     EXPECT_EQ(store.columnCount, 16384);
 }
 
-TEST(SheetCells, ValueRules) {
+TEST(SheetCells, ValueRules)
+{
     const XlsxCellStore store = ReadOne(
         R"(<row r="1">)"
         R"(<c r="A1" s="4"><v>1.50</v></c><c r="B1"><v>007</v></c><c r="C1"><v>1e3</v></c>)"
@@ -210,19 +267,22 @@ TEST(SheetCells, ValueRules) {
     EXPECT_TRUE(store.Get(2, 5).empty);
     EXPECT_EQ(store.Get(2, 6).text, QStringLiteral("inline"));
     EXPECT_TRUE(store.Get(2, 7).empty);
-    EXPECT_EQ(store.cells.count(MakeCellKey(2, 7)), 1u);  // empty values are stored too
+    EXPECT_NE(store.Find(2, 7), nullptr);  // empty values are stored too
 }
 
-TEST(SheetCells, SharedStringsAbsentOrMalformedLeaveStringCellsEmpty) {
+TEST(SheetCells, SharedStringsAbsentOrMalformedLeaveStringCellsEmpty)
+{
     for (const std::string& sst : {std::string(), std::string("<sst><si><t>a</si></sst>")}) {
-        const XlsxCellStore store = ReadOne(R"(<row r="1"><c r="A1" t="s"><v>0</v></c><c r="B1"><v>2</v></c></row>)", sst);
+        const XlsxCellStore store =
+            ReadOne(R"(<row r="1"><c r="A1" t="s"><v>0</v></c><c r="B1"><v>2</v></c></row>)", sst);
         ASSERT_TRUE(store.ok);
         EXPECT_TRUE(store.Get(0, 0).empty);
         EXPECT_EQ(store.Get(0, 1).number, 2);
     }
 }
 
-TEST(SheetCells, Merges) {
+TEST(SheetCells, Merges)
+{
     const XlsxCellStore store = ReadOne(
         "", "",
         R"(<mergeCells><mergeCell ref="B2:A1"/><mergeCell ref="C3"/><mergeCell ref="A1:B2"/>)"
@@ -233,7 +293,8 @@ TEST(SheetCells, Merges) {
     EXPECT_EQ(store.merges[1], (XlsxMergeRange{2, 2, 2, 2}));
 }
 
-TEST(SheetList, RelationshipTargetsBecomePartPaths) {
+TEST(SheetList, RelationshipTargetsBecomePartPaths)
+{
     Entries entries = MiniPackage({{"abs", "", "/xl/worksheets/sheet1.xml"},
                                    {"rel", "", "worksheets/sheet1.xml"},
                                    {"caps", "", "XL/worksheets/Sheet1.xml"},
@@ -253,7 +314,8 @@ TEST(SheetList, RelationshipTargetsBecomePartPaths) {
     EXPECT_EQ(sheets[5].name, QStringLiteral("機"));
 }
 
-TEST(SheetList, Errors) {
+TEST(SheetList, Errors)
+{
     QString error;
     bool ok = true;
     Entries noRel = MiniPackage({{"Orphan", "", ""}});
@@ -278,11 +340,13 @@ TEST(SheetList, Errors) {
     EXPECT_TRUE(ok);
 }
 
-TEST(SheetList, ReadByPathAndSheetIndexOutOfRange) {
+TEST(SheetList, ReadByPathAndSheetIndexOutOfRange)
+{
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("two.xlsx"));
-    WriteBytes(path, BuildZip(MiniPackage({{"One", WorksheetXml(R"(<row r="1"><c r="A1"><v>1</v></c></row>)"), ""},
-                                           {"Two", WorksheetXml(""), ""}})));
+    WriteBytes(path,
+               BuildZip(MiniPackage({{"One", WorksheetXml(R"(<row r="1"><c r="A1"><v>1</v></c></row>)"), ""},
+                                     {"Two", WorksheetXml(""), ""}})));
     const XlsxSheetList list = ReadSheetList(path);
     ASSERT_TRUE(list.ok);
     EXPECT_EQ(list.names, (std::vector<QString>{QStringLiteral("One"), QStringLiteral("Two")}));
@@ -301,19 +365,24 @@ TEST(SheetList, ReadByPathAndSheetIndexOutOfRange) {
     EXPECT_TRUE(missing.error.startsWith(QStringLiteral("cannot open file: ")));
 }
 
-TEST(Namespaces, PrefixedSpreadsheetMlReadsByLocalName) {
+TEST(Namespaces, PrefixedSpreadsheetMlReadsByLocalName)
+{
     const std::string ns = std::string("xmlns:x=\"") + kMain + "\" xmlns:r=\"" + kRel + "\"";
     const Entries entries = {
-        {"xl/workbook.xml", "<x:workbook " + ns + "><x:sheets><x:sheet name=\"P\" sheetId=\"1\" r:id=\"rId1\"/></x:sheets></x:workbook>"},
+        {"xl/workbook.xml",
+         "<x:workbook " + ns
+             + "><x:sheets><x:sheet name=\"P\" sheetId=\"1\" r:id=\"rId1\"/></x:sheets></x:workbook>"},
         {"xl/_rels/workbook.xml.rels",
          "<pr:Relationships xmlns:pr=\"http://schemas.openxmlformats.org/package/2006/relationships\">"
          "<pr:Relationship Id=\"rId1\" Target=\"worksheets/sheet1.xml\"/></pr:Relationships>"},
-        {"xl/sharedStrings.xml", "<x:sst " + ns + "><x:si><x:r><x:t>sh</x:t></x:r><x:r><x:t>ared</x:t></x:r></x:si></x:sst>"},
+        {"xl/sharedStrings.xml",
+         "<x:sst " + ns + "><x:si><x:r><x:t>sh</x:t></x:r><x:r><x:t>ared</x:t></x:r></x:si></x:sst>"},
         {"xl/worksheets/sheet1.xml",
-         "<x:worksheet " + ns + "><x:sheetData><x:row r=\"2\"><x:c r=\"A2\" t=\"s\"><x:v>0</x:v></x:c>"
-         "<x:c r=\"B2\"><x:v>2.5</x:v></x:c></x:row>"
-         "<y:row xmlns:y=\"urn:other\" r=\"3\"><y:c r=\"A3\"><y:v>9</y:v></y:c></y:row>"
-         "</x:sheetData><x:mergeCells><x:mergeCell ref=\"A1:B1\"/></x:mergeCells></x:worksheet>"}};
+         "<x:worksheet " + ns
+             + "><x:sheetData><x:row r=\"2\"><x:c r=\"A2\" t=\"s\"><x:v>0</x:v></x:c>"
+               "<x:c r=\"B2\"><x:v>2.5</x:v></x:c></x:row>"
+               "<y:row xmlns:y=\"urn:other\" r=\"3\"><y:c r=\"A3\"><y:v>9</y:v></y:c></y:row>"
+               "</x:sheetData><x:mergeCells><x:mergeCell ref=\"A1:B1\"/></x:mergeCells></x:worksheet>"}};
     XlsxWorkbook workbook;
     ASSERT_TRUE(workbook.OpenFromBytes(BuildZip(entries), QStringLiteral("prefixed.xlsx")))
         << workbook.LastError();
@@ -333,7 +402,8 @@ TEST(Namespaces, PrefixedSpreadsheetMlReadsByLocalName) {
     EXPECT_FALSE(IsXlsxElement(doc.last_child(), "c", XlsxXmlVocabulary::SpreadsheetMl));
 }
 
-TEST(CellStore, PutCountsAndColumns) {
+TEST(CellStore, PutCountsAndColumns)
+{
     XlsxCellStore store;
     XlsxCellValue text;
     text.empty = false;
@@ -346,11 +416,76 @@ TEST(CellStore, PutCountsAndColumns) {
     store.Put(0, 4, XlsxCellValue{});
     EXPECT_EQ(store.nonEmptyCount, 0);
     EXPECT_EQ(store.columnCount, 5);  // never lowered
-    store.Put(0, 2147483647, text);   // no overflow at the edge
+    store.Put(0, 2147483647, text);  // no overflow at the edge
     EXPECT_EQ(store.columnCount, 5);
 }
 
-TEST(CellStore, SettersKeepTheStyleAndClearKeepsIt) {
+// Whatever is put comes back field for field, in key order, the last put at a key winning.
+TEST(CellStore, ValuesComeBackAsPut)
+{
+    auto value = [](bool empty, bool isNumber, bool isBool, bool boolValue, double number, int style,
+                    const QString& text) {
+        XlsxCellValue v;
+        v.empty = empty;
+        v.isNumber = isNumber;
+        v.isBool = isBool;
+        v.boolValue = boolValue;
+        v.number = number;
+        v.styleIndex = style;
+        v.text = text;
+        return v;
+    };
+    const XlsxCellValue cases[] = {
+        value(false, true, false, false, 7, 3, QStringLiteral("007")),
+        value(false, true, false, false, 1e300, 0, QString()),
+        value(false, false, true, true, 0, 1, QStringLiteral("TRUE")),
+        value(false, false, true, false, 0, 0, QStringLiteral("yes")),
+        value(true, false, false, false, 0, 9, QStringLiteral("left behind")),
+        value(false, false, false, false, 2.5, -4, QString(QChar(0xD800))),  // a lone surrogate
+        value(false, false, false, false, 0, 0, QString()),
+    };
+    XlsxCellStore store;
+    const int n = static_cast<int>(std::size(cases));
+    for (int i = n - 1; i >= 0; --i)
+        store.Put(i, 2, value(false, false, false, false, 0, 0, QStringLiteral("first")));
+    for (int i = n - 1; i >= 0; --i)
+        store.Put(i, 2, cases[i]);
+    ASSERT_EQ(store.CellCount(), static_cast<std::size_t>(n));
+    for (int i = 0; i < n; ++i) {
+        SCOPED_TRACE(i);
+        const XlsxCellValue got = store.ValueAt(static_cast<std::size_t>(i));
+        EXPECT_EQ(store.KeyAt(static_cast<std::size_t>(i)), MakeCellKey(i, 2));
+        EXPECT_EQ(got.empty, cases[i].empty);
+        EXPECT_EQ(got.isNumber, cases[i].isNumber);
+        EXPECT_EQ(got.isBool, cases[i].isBool);
+        EXPECT_EQ(got.boolValue, cases[i].boolValue);
+        EXPECT_EQ(got.number, cases[i].number);
+        EXPECT_EQ(got.styleIndex, cases[i].styleIndex);
+        EXPECT_EQ(got.text, cases[i].text);
+    }
+    EXPECT_EQ(store.nonEmptyCount, n - 1);
+}
+
+// A part that names a cell twice, or its rows out of order, reads as if each cell were put in
+// turn: the last one at a reference wins.
+TEST(SheetCells, CellsNamedTwiceKeepTheLast)
+{
+    const XlsxCellStore store =
+        ReadOne(R"(<row r="2"><c r="A2"><v>1</v></c><c r="B2" t="inlineStr"><is><t>x</t></is></c></row>)"
+                R"(<row r="1"><c r="A1"><v>5</v></c></row>)"
+                R"(<row r="2"><c r="A2"><v>9.50</v></c><c r="B2"/></row>)");
+    ASSERT_TRUE(store.ok);
+    EXPECT_EQ(store.Get(1, 0).number, 9.5);
+    EXPECT_EQ(store.Get(1, 0).text, QStringLiteral("9.50"));
+    EXPECT_TRUE(store.Get(1, 1).empty);
+    EXPECT_EQ(store.Get(0, 0).text, QStringLiteral("5"));
+    EXPECT_EQ(store.CellCount(), 3u);
+    EXPECT_EQ(store.nonEmptyCount, 2);
+    EXPECT_EQ(store.columnCount, 2);  // B2 held a value once
+}
+
+TEST(CellStore, SettersKeepTheStyleAndClearKeepsIt)
+{
     XlsxCellStore store;
     XlsxCellValue styled;
     styled.styleIndex = 5;
@@ -368,16 +503,17 @@ TEST(CellStore, SettersKeepTheStyleAndClearKeepsIt) {
     EXPECT_EQ(store.nonEmptyCount, 1);
     EXPECT_EQ(store.Get(2, 2).styleIndex, 5);
     EXPECT_TRUE(store.Get(2, 2).empty);
-    EXPECT_EQ(store.cells.count(MakeCellKey(7, 7)), 0u);
+    EXPECT_EQ(store.Find(7, 7), nullptr);
     EXPECT_EQ(store.columnCount, 4);
     store.ClearRange(0, 5, 3, 3);
     EXPECT_EQ(store.nonEmptyCount, 0);
     store.Clear();
-    EXPECT_TRUE(store.cells.empty());
+    EXPECT_EQ(store.CellCount(), 0u);
     EXPECT_EQ(store.columnCount, 0);
 }
 
-TEST(CellStore, MergesInsertAndDeleteRows) {
+TEST(CellStore, MergesInsertAndDeleteRows)
+{
     XlsxCellStore store;
     store.SetText(0, 0, QStringLiteral("a"));
     store.SetText(2, 5, QStringLiteral("b"));
@@ -411,22 +547,27 @@ TEST(CellStore, MergesInsertAndDeleteRows) {
     EXPECT_EQ(store.merges[1], (XlsxMergeRange{6, 7, 1, 2}));
 }
 
-TEST(SharedStrings, PrefixesResolveByScopeEvenWhenDeeplyNested) {
+TEST(SharedStrings, PrefixesResolveByScopeEvenWhenDeeplyNested)
+{
     const std::string x = std::string("xmlns:x=\"") + kMain + "\"";
     pugi::xml_document doc;
     ASSERT_TRUE(doc.load_string(
-        ("<x:sst " + x + "><x:si><x:r><y:t xmlns:y=\"urn:other\">no</y:t><x:t>a</x:t></x:r>"
-         "<w:r xmlns:x=\"urn:other\" xmlns:w=\"urn:w\"><x:t>no</x:t></w:r>"  // x rebound inside
-         "<x:r><x:t>b</x:t><x:rPh><x:t>no</x:t></x:rPh></x:r></x:si></x:sst>").c_str(),
+        ("<x:sst " + x
+         + "><x:si><x:r><y:t xmlns:y=\"urn:other\">no</y:t><x:t>a</x:t></x:r>"
+           "<w:r xmlns:x=\"urn:other\" xmlns:w=\"urn:w\"><x:t>no</x:t></w:r>"  // x rebound inside
+           "<x:r><x:t>b</x:t><x:rPh><x:t>no</x:t></x:rPh></x:r></x:si></x:sst>")
+            .c_str(),
         pugi::parse_default | pugi::parse_ws_pcdata));
     EXPECT_EQ(DecodeSharedStringText(doc.child("x:sst").child("x:si")), QStringLiteral("ab"));
 
     // Nesting as deep as a part may go: each prefix is resolved by scope.
     const int depth = kXlsxMaxXmlDepth - 2;
     std::string item;
-    for (int i = 0; i < depth; ++i) item += "<x:t>";
+    for (int i = 0; i < depth; ++i)
+        item += "<x:t>";
     item += "deep";
-    for (int i = 0; i < depth; ++i) item += "</x:t>";
+    for (int i = 0; i < depth; ++i)
+        item += "</x:t>";
     const std::string sst = "<x:sst " + x + "><x:si>" + item + "</x:si><x:si><x:t>next</x:t></x:si></x:sst>";
     const XlsxCellStore store =
         ReadOne(R"(<row r="1"><c r="A1" t="s"><v>0</v></c><c r="B1" t="s"><v>1</v></c></row>)", sst);
@@ -437,9 +578,11 @@ TEST(SharedStrings, PrefixesResolveByScopeEvenWhenDeeplyNested) {
 
 // The one-pass scan of a worksheet gives exactly what the document walk gives, or leaves the
 // part to the walk; plain sheets as spreadsheet programs write them are always scanned.
-TEST(SheetCells, ScanAgreesWithTheDocumentWalk) {
+TEST(SheetCells, ScanAgreesWithTheDocumentWalk)
+{
     const std::string ns = std::string(" xmlns=\"") + kMain + "\"";
-    const std::vector<QString> shared = {QStringLiteral("zero"), QStringLiteral("one")};
+    const auto shared = std::make_shared<const std::vector<QString>>(
+        std::vector<QString>{QStringLiteral("zero"), QStringLiteral("one")});
     struct Case {
         const char* what;
         std::string xml;
@@ -449,72 +592,103 @@ TEST(SheetCells, ScanAgreesWithTheDocumentWalk) {
         return "<worksheet" + ns + "><sheetData>" + data + "</sheetData>" + after + "</worksheet>";
     };
     const std::vector<Case> cases = {
-        {"plain cells", sheet(R"(<row r="1"><c r="A1" s="3"><v>1.50</v></c><c r="B1" t="s"><v>1</v></c>)"
-                              R"(<c r="C1" t="b"><v>1</v></c><c r="D1" t="e"><v>#N/A</v></c><c r="E1" t="str"><v>42</v></c></row>)"),
+        {"plain cells",
+         sheet(
+             R"(<row r="1"><c r="A1" s="3"><v>1.50</v></c><c r="B1" t="s"><v>1</v></c>)"
+             R"(<c r="C1" t="b"><v>1</v></c><c r="D1" t="e"><v>#N/A</v></c><c r="E1" t="str"><v>42</v></c></row>)"),
          true},
-        {"declaration, BOM and blanks", "\xEF\xBB\xBF<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\r\n" +
-                                            sheet("\n  <row r=\"2\">\n    <c r=\"B2\"><v> 7 </v></c>\n  </row>\n") + "\n",
+        {"declaration, BOM and blanks",
+         "\xEF\xBB\xBF<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\r\n"
+             + sheet("\n  <row r=\"2\">\n    <c r=\"B2\"><v> 7 </v></c>\n  </row>\n") + "\n",
          true},
         {"rows and cells without references",
-         sheet(R"(<row r="5"><c><v>1</v></c><c><v>2</v></c></row><row><c><v>3</v></c><c r="E9"><v>4</v></c><c><v>5</v></c></row>)"
-               R"(<row><c><v>6</v></c></row><row/><row r="x"><c><v>7</v></c></row>)"),
+         sheet(
+             R"(<row r="5"><c><v>1</v></c><c><v>2</v></c></row><row><c><v>3</v></c><c r="E9"><v>4</v></c><c><v>5</v></c></row>)"
+             R"(<row><c><v>6</v></c></row><row/><row r="x"><c><v>7</v></c></row>)"),
          true},
         {"inline strings with runs and readings",
-         sheet(R"(<row r="1"><c r="A1" t="inlineStr"><is><r><t>a</t></r><rPh><t>x</t></rPh><r><t xml:space="preserve"> b_x000D_</t></r></is></c>)"
-               R"(<c r="B1" t="inlineStr"><is><t>first</t></is><is><t>second</t></is></c><c r="C1" t="inlineStr"/>)"
-               R"(<c r="D1" t="inlineStr"><v>ignored</v></c><c r="E1"><is><t>not inline</t></is></c></row>)"),
+         sheet(
+             R"(<row r="1"><c r="A1" t="inlineStr"><is><r><t>a</t></r><rPh><t>x</t></rPh><r><t xml:space="preserve"> b_x000D_</t></r></is></c>)"
+             R"(<c r="B1" t="inlineStr"><is><t>first</t></is><is><t>second</t></is></c><c r="C1" t="inlineStr"/>)"
+             R"(<c r="D1" t="inlineStr"><v>ignored</v></c><c r="E1"><is><t>not inline</t></is></c></row>)"),
          true},
         {"references, CDATA, line ends and comments",
          sheet("<row r=\"1\"><c r=\"A1\" t=\"str\"><v>a&amp;b&lt;&#13;&#x41;\r\nc\rd</v></c>"
-               "<c r=\"B1\" t=\"str\"><v><![CDATA[x\r\ny]]></v></c><c r=\"C1\" t=\"str\"><v>1<!-- c -->2</v></c>"
+               "<c r=\"B1\" t=\"str\"><v><![CDATA[x\r\ny]]></v></c><c r=\"C1\" t=\"str\"><v>1<!-- c "
+               "-->2</v></c>"
                "<c r=\"D1\" t=\"str\"><v> <![CDATA[z]]></v></c><c r=\"E1\" t=\"str\"><v><x>in</x>out</v></c>"
                "<c r=\"F1\"><v>1</v><v>2</v></c><?pi data?></row>"),
          true},
         {"attributes with references and white space",
-         sheet("<row r=\" 3\"><c r=\"&#65;3\" s='2' t=\"s\"><v>0</v></c><c r=\"B3\" s=\"\t4\"><v>1</v></c></row>"), true},
-        {"merges before and after, twice", "<worksheet" + ns + "><mergeCells><mergeCell ref=\"B2:A1\"/><mergeCell ref=\"C3\"/>"
-                                           "<mergeCell ref=\"bad\"/></mergeCells><sheetData><row r=\"1\"><c r=\"A1\"><v>1</v></c></row>"
-                                           "</sheetData><sheetData><row r=\"9\"><c r=\"A9\"><v>9</v></c></row></sheetData>"
-                                           "<mergeCells><mergeCell ref=\"D4:E5\"/></mergeCells></worksheet>",
+         sheet("<row r=\" 3\"><c r=\"&#65;3\" s='2' t=\"s\"><v>0</v></c><c r=\"B3\" "
+               "s=\"\t4\"><v>1</v></c></row>"),
          true},
-        {"cells past the sheet's edge", sheet(R"(<row r="1048576"><c r="XFD1048576"><v>1</v></c><c><v>2</v></c></row><row><c><v>3</v></c></row>)"),
+        {"merges before and after, twice",
+         "<worksheet" + ns
+             + "><mergeCells><mergeCell ref=\"B2:A1\"/><mergeCell ref=\"C3\"/>"
+               "<mergeCell ref=\"bad\"/></mergeCells><sheetData><row r=\"1\"><c r=\"A1\"><v>1</v></c></row>"
+               "</sheetData><sheetData><row r=\"9\"><c r=\"A9\"><v>9</v></c></row></sheetData>"
+               "<mergeCells><mergeCell ref=\"D4:E5\"/></mergeCells></worksheet>",
          true},
-        {"other elements between", sheet(R"(<row r="1"><c r="A1"><f>B1*2</f><v>4</v><extLst/></c><x14:ext xmlns:x14="urn:x14"/></row>)",
-                                         "<pageMargins left=\"0.7\"/>"),
+        {"cells past the sheet's edge",
+         sheet(
+             R"(<row r="1048576"><c r="XFD1048576"><v>1</v></c><c><v>2</v></c></row><row><c><v>3</v></c></row>)"),
          true},
-        {"prefixed SpreadsheetML", std::string("<x:worksheet xmlns:x=\"") + kMain + "\"><x:sheetData><x:row r=\"1\"><x:c r=\"A1\"><x:v>1</x:v></x:c></x:row></x:sheetData></x:worksheet>", false},
-        {"a run inside a run", sheet(R"(<row r="1"><c r="A1" t="inlineStr"><is><t>outer<t>inner</t></t></is></c></row>)"), false},
+        {"other elements between",
+         sheet(R"(<row r="1"><c r="A1"><f>B1*2</f><v>4</v><extLst/></c><x14:ext xmlns:x14="urn:x14"/></row>)",
+               "<pageMargins left=\"0.7\"/>"),
+         true},
+        {"prefixed SpreadsheetML",
+         std::string("<x:worksheet xmlns:x=\"") + kMain
+             + "\"><x:sheetData><x:row r=\"1\"><x:c "
+               "r=\"A1\"><x:v>1</x:v></x:c></x:row></x:sheetData></x:worksheet>",
+         false},
+        {"a run inside a run",
+         sheet(R"(<row r="1"><c r="A1" t="inlineStr"><is><t>outer<t>inner</t></t></is></c></row>)"), false},
         {"unknown entity", sheet(R"(<row r="1"><c r="A1" t="str"><v>&nbsp;</v></c></row>)"), false},
-        {"document type", "<!DOCTYPE worksheet>" + sheet(R"(<row r="1"><c r="A1"><v>1</v></c></row>)"), false},
-        {"another encoding", "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>" + sheet("<row r=\"1\"><c r=\"A1\" t=\"str\"><v>\xE9</v></c></row>"), false},
-        {"another root", "<chartsheet" + ns + "><sheetData><row r=\"1\"><c r=\"A1\"><v>1</v></c></row></sheetData></chartsheet>", true},
+        {"document type", "<!DOCTYPE worksheet>" + sheet(R"(<row r="1"><c r="A1"><v>1</v></c></row>)"),
+         false},
+        {"another encoding",
+         "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>"
+             + sheet("<row r=\"1\"><c r=\"A1\" t=\"str\"><v>\xE9</v></c></row>"),
+         false},
+        {"another root",
+         "<chartsheet" + ns
+             + "><sheetData><row r=\"1\"><c r=\"A1\"><v>1</v></c></row></sheetData></chartsheet>",
+         true},
         {"malformed", "<worksheet" + ns + "><sheetData><row r=\"1\"></sheetData></worksheet>", false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         pugi::xml_document doc;
-        const bool parsed = static_cast<bool>(doc.load_buffer(c.xml.data(), c.xml.size(), kXlsxXmlParseOptions));
+        const bool parsed =
+            static_cast<bool>(doc.load_buffer(c.xml.data(), c.xml.size(), kXlsxXmlParseOptions));
         XlsxCellStore walked;
-        if (parsed) WalkSheetDocument(doc, shared, walked);
+        if (parsed)
+            WalkSheetDocument(doc, shared, walked);
         XlsxCellStore scanned;
         const bool took = ScanSheetCells(c.xml, shared, scanned);
         EXPECT_EQ(took, c.scanned);
-        if (!took) continue;
+        if (!took)
+            continue;
         ASSERT_TRUE(parsed);
         EXPECT_EQ(scanned.nonEmptyCount, walked.nonEmptyCount);
         EXPECT_EQ(scanned.columnCount, walked.columnCount);
         EXPECT_EQ(scanned.merges, walked.merges);
-        ASSERT_EQ(scanned.cells.size(), walked.cells.size());
-        for (auto a = scanned.cells.begin(), b = walked.cells.begin(); a != scanned.cells.end(); ++a, ++b) {
-            SCOPED_TRACE(testing::Message() << "row " << CellKeyRow(b->first) << " column " << CellKeyColumn(b->first));
-            EXPECT_EQ(a->first, b->first);
-            EXPECT_EQ(a->second.empty, b->second.empty);
-            EXPECT_EQ(a->second.isNumber, b->second.isNumber);
-            EXPECT_EQ(a->second.isBool, b->second.isBool);
-            EXPECT_EQ(a->second.boolValue, b->second.boolValue);
-            EXPECT_EQ(a->second.number, b->second.number);
-            EXPECT_EQ(a->second.styleIndex, b->second.styleIndex);
-            EXPECT_EQ(a->second.text, b->second.text);
+        ASSERT_EQ(scanned.CellCount(), walked.CellCount());
+        for (std::size_t i = 0; i < walked.CellCount(); ++i) {
+            const XlsxCellValue a = scanned.ValueAt(i);
+            const XlsxCellValue b = walked.ValueAt(i);
+            SCOPED_TRACE(testing::Message() << "row " << CellKeyRow(walked.KeyAt(i)) << " column "
+                                            << CellKeyColumn(walked.KeyAt(i)));
+            EXPECT_EQ(scanned.KeyAt(i), walked.KeyAt(i));
+            EXPECT_EQ(a.empty, b.empty);
+            EXPECT_EQ(a.isNumber, b.isNumber);
+            EXPECT_EQ(a.isBool, b.isBool);
+            EXPECT_EQ(a.boolValue, b.boolValue);
+            EXPECT_EQ(a.number, b.number);
+            EXPECT_EQ(a.styleIndex, b.styleIndex);
+            EXPECT_EQ(a.text, b.text);
         }
     }
 }

@@ -61,58 +61,71 @@ const char kFods[] = R"FODS(<?xml version="1.0" encoding="UTF-8"?>
 </office:document>
 )FODS";
 
-bool Has(const std::vector<QString>& files, const QString& ending) {
+bool Has(const std::vector<QString>& files, const QString& ending)
+{
     for (const QString& f : files)
-        if (f.endsWith(ending)) return true;
+        if (f.endsWith(ending))
+            return true;
     return false;
 }
 
 class OracleTest : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() {
+    static void SetUpTestSuite()
+    {
         dir_ = new QTemporaryDir();
         const QString openpyxlBook = dir_->filePath(QStringLiteral("openpyxl.xlsx"));
-        const ProcessResult made =
-            xread::Run(QStringLiteral("/usr/bin/python3"), {kScript, QStringLiteral("openpyxl"), openpyxlBook});
-        if (made.exitCode == 0) files_.push_back(openpyxlBook);
+        const ProcessResult made = xread::Run(QStringLiteral("/usr/bin/python3"),
+                                              {kScript, QStringLiteral("openpyxl"), openpyxlBook});
+        if (made.exitCode == 0)
+            files_.push_back(openpyxlBook);
     }
 
     // Converts the flat ODS and a CSV file with LibreOffice, once per test program.
-    static void ConvertWithLibreOffice() {
+    static void ConvertWithLibreOffice()
+    {
         const QString soffice = QStandardPaths::findExecutable(QStringLiteral("soffice"));
-        if (soffice.isEmpty() || Has(files_, QStringLiteral("book.xlsx"))) return;
+        if (soffice.isEmpty() || Has(files_, QStringLiteral("book.xlsx")))
+            return;
         QFile fods(dir_->filePath(QStringLiteral("book.fods")));
         fods.open(QIODevice::WriteOnly);
         fods.write(kFods);
         fods.close();
         QFile csv(dir_->filePath(QStringLiteral("list.csv")));
         csv.open(QIODevice::WriteOnly);
-        csv.write("Name,Count,Weight\nTank,3,12.5\nDrum,,0.25\n\"Quoted, text\",-7,1e3\n"
-                  "\xE6\xA9\x9F\xE6\xA2\xB0,0.1,\n");
+        csv.write(
+            "Name,Count,Weight\nTank,3,12.5\nDrum,,0.25\n\"Quoted, text\",-7,1e3\n"
+            "\xE6\xA9\x9F\xE6\xA2\xB0,0.1,\n");
         csv.close();
         const QString out = dir_->filePath(QStringLiteral("lo"));
-        xread::Run(soffice, {QStringLiteral("--headless"), QStringLiteral("--norestore"),
-                             QStringLiteral("-env:UserInstallation=file://") + dir_->filePath(QStringLiteral("profile")),
-                             QStringLiteral("--convert-to"), QStringLiteral("xlsx"), QStringLiteral("--outdir"), out,
-                             dir_->filePath(QStringLiteral("book.fods")), dir_->filePath(QStringLiteral("list.csv"))});
+        xread::Run(
+            soffice,
+            {QStringLiteral("--headless"), QStringLiteral("--norestore"),
+             QStringLiteral("-env:UserInstallation=file://") + dir_->filePath(QStringLiteral("profile")),
+             QStringLiteral("--convert-to"), QStringLiteral("xlsx"), QStringLiteral("--outdir"), out,
+             dir_->filePath(QStringLiteral("book.fods")), dir_->filePath(QStringLiteral("list.csv"))});
         // The exit code says little; the files say whether it worked.
         for (const char* name : {"book.xlsx", "list.xlsx"})
             if (QFile::exists(out + QLatin1Char('/') + QLatin1String(name)))
                 files_.push_back(out + QLatin1Char('/') + QLatin1String(name));
     }
-    static void TearDownTestSuite() {
+    static void TearDownTestSuite()
+    {
         delete dir_;
         dir_ = nullptr;
         files_.clear();
     }
 
-    static QJsonArray Oracle(const QString& path) {
-        const ProcessResult r = xread::Run(QStringLiteral("/usr/bin/python3"), {kScript, QStringLiteral("dump"), path});
+    static QJsonArray Oracle(const QString& path)
+    {
+        const ProcessResult r =
+            xread::Run(QStringLiteral("/usr/bin/python3"), {kScript, QStringLiteral("dump"), path});
         EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
         return QJsonDocument::fromJson(r.out.toUtf8()).array();
     }
 
-    static void CompareWithOracle(const QString& path) {
+    static void CompareWithOracle(const QString& path)
+    {
         SCOPED_TRACE(path.toStdString());
         const QJsonArray sheets = Oracle(path);
         ASSERT_FALSE(sheets.isEmpty());
@@ -127,8 +140,11 @@ protected:
             EXPECT_EQ(sheet->UsedColumnCount(), expected[QStringLiteral("used")].toInt());
 
             int nonEmpty = 0;
-            for (const auto& [key, value] : sheet->parsedCells.cells)
-                if (sheet->CellType(CellKeyRow(key), CellKeyColumn(key)) != 0) ++nonEmpty;
+            for (std::size_t k = 0; k < sheet->parsedCells.CellCount(); ++k) {
+                const std::int64_t key = sheet->parsedCells.KeyAt(k);
+                if (sheet->CellType(CellKeyRow(key), CellKeyColumn(key)) != 0)
+                    ++nonEmpty;
+            }
             const QJsonArray cells = expected[QStringLiteral("cells")].toArray();
             EXPECT_EQ(nonEmpty, cells.size());
             for (const QJsonValue& v : cells) {
@@ -166,7 +182,8 @@ std::vector<QString> OracleTest::files_;
 
 }  // namespace
 
-TEST_F(OracleTest, OpenpyxlWorkbookReadsAsOpenpyxlReadsIt) {
+TEST_F(OracleTest, OpenpyxlWorkbookReadsAsOpenpyxlReadsIt)
+{
     ASSERT_TRUE(Has(files_, QStringLiteral("openpyxl.xlsx"))) << "openpyxl could not write its fixture";
     const QString path = dir_->filePath(QStringLiteral("openpyxl.xlsx"));
     CompareWithOracle(path);
@@ -180,13 +197,16 @@ TEST_F(OracleTest, OpenpyxlWorkbookReadsAsOpenpyxlReadsIt) {
     EXPECT_EQ(workbook.Sheet(2)->UsedColumnCount(), 0);
 }
 
-TEST_F(OracleTest, LibreOfficeWorkbooksReadAsOpenpyxlReadsThem) {
-    if (QStandardPaths::findExecutable(QStringLiteral("soffice")).isEmpty()) GTEST_SKIP() << "no LibreOffice";
+TEST_F(OracleTest, LibreOfficeWorkbooksReadAsOpenpyxlReadsThem)
+{
+    if (QStandardPaths::findExecutable(QStringLiteral("soffice")).isEmpty())
+        GTEST_SKIP() << "no LibreOffice";
     ConvertWithLibreOffice();
     ASSERT_TRUE(Has(files_, QStringLiteral("book.xlsx")));
     ASSERT_TRUE(Has(files_, QStringLiteral("list.xlsx")));
     for (const QString& path : files_)
-        if (!path.endsWith(QStringLiteral("openpyxl.xlsx"))) CompareWithOracle(path);
+        if (!path.endsWith(QStringLiteral("openpyxl.xlsx")))
+            CompareWithOracle(path);
     // LibreOffice stores texts as shared strings.
     XlsxWorkbook workbook;
     ASSERT_TRUE(workbook.Open(dir_->filePath(QStringLiteral("lo/book.xlsx"))));

@@ -21,11 +21,13 @@ const char kRels[] =
     "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">"
     "<Relationship Id=\"rId1\" Target=\"worksheets/sheet1.xml\"/></Relationships>";
 
-std::string PackXml(std::string_view input) {
+std::string PackXml(std::string_view input)
+{
     const std::size_t nul = input.find('\0');
     XlsxZipWriter writer;
     std::string out;
-    if (!BeginXlsxZipWriter(writer)) return out;
+    if (!BeginXlsxZipWriter(writer))
+        return out;
     AddXlsxZipEntry(writer, "xl/workbook.xml", kWorkbook, 0);
     AddXlsxZipEntry(writer, "xl/_rels/workbook.xml.rels", kRels, 0);
     AddXlsxZipEntry(writer, "xl/worksheets/sheet1.xml", input.substr(0, nul), 0);
@@ -37,7 +39,8 @@ std::string PackXml(std::string_view input) {
 
 }  // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+{
     const std::string_view input(reinterpret_cast<const char*>(data), size);
     std::string package = !input.empty() && input.front() == '<' ? PackXml(input) : std::string(input);
     XlsxWorkbook workbook;
@@ -46,7 +49,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             XlsxWorksheet* sheet = workbook.Sheet(i);
             (void)sheet->UsedColumnCount();
             std::int64_t lastKey = 0;
-            for (const auto& [key, value] : sheet->parsedCells.cells) {
+            for (std::size_t k = 0; k < sheet->parsedCells.CellCount(); ++k) {
+                const std::int64_t key = sheet->parsedCells.KeyAt(k);
+                (void)sheet->parsedCells.ValueAt(k);
                 const int row = CellKeyRow(key);
                 const int column = CellKeyColumn(key);
                 (void)sheet->CellType(row, column);
