@@ -119,6 +119,12 @@ TEST(Replay, AMissingFileFailsBeforeAnyStep)
     EXPECT_EQ(result.value(QStringLiteral("totalSteps")).toInt(), 0);
     EXPECT_EQ(result.value(QStringLiteral("failedStepId")).toInt(), -1);
     EXPECT_EQ(rig.exits, std::vector<int>{1});
+
+    // No folder is made for the copy beside a replay file in a missing folder; the bundle's is written.
+    ReplayRig away;
+    EXPECT_FALSE(away.ReplayFile(away.Path(QStringLiteral("no/such/run.jsonl"))));
+    EXPECT_FALSE(QFileInfo::exists(away.Path(QStringLiteral("no"))));
+    EXPECT_TRUE(QFileInfo(away.bundle + QStringLiteral("/replay_result.json")).isFile());
 }
 
 // The result file: keys in their order, two-space indentation, LF line ends, the bundle's copy and
