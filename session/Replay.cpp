@@ -1,9 +1,11 @@
 #include "session/Replay.h"
 
 #include "drawing/LayoutScene3d.h"
+#include "model/ArmGeometry.h"
 #include "model/ViewLimits.h"
 #include "platform/AtomicFile.h"
 #include "session/ReplayOps.h"
+#include "ui/core/LengthBox.h"
 #include "session/ReplayPaths.h"
 #include "session/ShotNames.h"
 #include "session/StateJson.h"
@@ -52,6 +54,26 @@ void Activate(MainController& controller, std::int32_t layoutId)
 ReplayFolders Folders(const MainController& controller, const ReplayEnvironment& env)
 {
     return ReplayFolders{controller.State().ReplayFolder, env.sessionDir};
+}
+
+// Writes a number box as code does: its handler stays quiet.
+void WriteBox(MainController& controller, const ControlRef& box, double value)
+{
+    std::optional<NumberBoxModel> model = View(controller).ReadNumberBox(box);
+    NumberBoxModel written = model.value_or(NumberBoxModel{});
+    written.value = value;
+    written.text = QString::number(value, 'g', 15);
+    View(controller).WriteNumberBox(box, written);
+}
+
+// A length in the display unit, as the box shows it.
+void WriteLengthBox(MainController& controller, const ControlRef& box, Length value)
+{
+    const LengthUnit unit = controller.DisplayUnit();
+    NumberBoxModel written = View(controller).ReadNumberBox(box).value_or(NumberBoxModel{});
+    written.text = FormatLengthText(value, unit, static_cast<std::uint32_t>(LengthBoxDecimals(unit)), true);
+    written.value = written.text.toDouble();
+    View(controller).WriteNumberBox(box, written);
 }
 
 // The page of the step's "layoutId", activated; else the failure text.
@@ -122,6 +144,110 @@ bool CloseLayout(MainController& controller, const QJsonObject& args, QString& f
     return false;
 }
 
+bool SetQty(MainController& controller, const QJsonObject& args, QString& failure)
+{
+    const std::int32_t layoutId = LayoutIdArg(args);
+    const std::int32_t row = JsonGetInt(args, QStringLiteral("moldIndex"), -1);
+    const std::int32_t qty = JsonGetInt(args, QStringLiteral("qty"), 0);
+    const ControlRef box{ControlKind::QuantityBox, layoutId, row, 0};
+    const LayoutPage* page = controller.FindPage(layoutId);
+    if (!page || row < 0 || static_cast<std::size_t>(row) >= page->quantities.size()
+        || !View(controller).ReadNumberBox(box)) {
+        failure = QStringLiteral("Replay SetQty target is invalid.");
+        return false;
+    }
+    Activate(controller, layoutId);
+    {
+        ScopedFlag quiet(controller.State().SuppressHandlers);
+        WriteBox(controller, box, qty);
+    }
+    controller.QuantityEditChange(box);
+    page = controller.FindPage(layoutId);
+    if (page && static_cast<std::size_t>(row) < page->quantities.size() && page->quantities[row] == qty)
+        return true;
+    failure = QStringLiteral("Replay SetQty did not reach the requested value.");
+    return false;
+}
+
+// The arm the step names: by model (its name or display name, and its kind when given), else by index.
+std::int32_t ReplayArmIndex(const LayoutPage& page, const QJsonObject& args)
+{
+    const QString model = JsonGetString(args, QStringLiteral("model"), QString());
+    if (model.isEmpty())
+        return JsonGetInt(args, QStringLiteral("armIndex"), -1);
+    const QString kind = JsonGetString(args, QStringLiteral("armType"), QString());
+    for (std::size_t i = 0; i < page.arms.size(); ++i) {
+        const ArmModel& arm = page.arms[i];
+        if ((arm.model == model || ArmDisplayName(arm) == model)
+            && (kind.isEmpty() || ArmKindName(arm) == kind))
+            return static_cast<std::int32_t>(i);
+    }
+    return -1;
+}
+
+bool SelectArm(MainController& controller, const QJsonObject& args, QString& failure)
+{
+    const std::int32_t layoutId = LayoutIdArg(args);
+    const LayoutPage* page = controller.FindPage(layoutId);
+    const std::int32_t index = page ? ReplayArmIndex(*page, args) : -1;
+    if (!page || index < 0 || static_cast<std::size_t>(index) >= page->arms.size()) {
+        failure = QStringLiteral("Replay arm selection is invalid.");
+        return false;
+    }
+    Activate(controller, layoutId);
+    controller.ArmRadioChange(ControlRef{ControlKind::ArmRow, layoutId, index, 0});
+    page = controller.FindPage(layoutId);
+    if (page && page->selectedArm == index)
+        return true;
+    failure = QStringLiteral("Replay arm selection did not apply.");
+    return false;
+}
+
+bool SetMoldSpec(MainController& controller, const QJsonObject& args, QString& failure)
+{
+    const std::int32_t layoutId = LayoutIdArg(args);
+    const std::int32_t row = JsonGetInt(args, QStringLiteral("moldIndex"), -1);
+    const Length length = JsonGetLengthUm(args, QStringLiteral("lengthMm"), -1);
+    const Length width = JsonGetLengthUm(args, QStringLiteral("widthMm"), -1);
+    const Length height = JsonGetLengthUm(args, QStringLiteral("heightMm"), -1);
+    const double weight = JsonGetDouble(args, QStringLiteral("weightKg"), -1.0);
+    LayoutPage* page = controller.FindPage(layoutId);
+    const auto ref = [&](ControlKind kind) { return ControlRef{kind, layoutId, row, 0}; };
+    const bool boxes = View(controller).ReadNumberBox(ref(ControlKind::LengthBox))
+                       && View(controller).ReadNumberBox(ref(ControlKind::WidthBox))
+                       && View(controller).ReadNumberBox(ref(ControlKind::HeightBox))
+                       && View(controller).ReadNumberBox(ref(ControlKind::WeightBox));
+    if (!page || row < 0 || static_cast<std::size_t>(row) >= page->molds.size() || !boxes || !(weight >= 0)
+        || length < 0 || width < 0 || height < 0) {
+        failure = QStringLiteral("Replay SetMoldSpec target is invalid.");
+        return false;
+    }
+    const bool circle = JsonGetBool(args, QStringLiteral("circle"), page->molds[row].round);
+    const Length expectedLength = circle ? std::max(length, width) : length;
+    const Length expectedWidth = circle ? std::max(length, width) : width;
+    Activate(controller, layoutId);
+    {
+        ScopedFlag quiet(controller.State().SuppressHandlers);
+        WriteLengthBox(controller, ref(ControlKind::LengthBox), length);
+        WriteLengthBox(controller, ref(ControlKind::WidthBox), width);
+        WriteLengthBox(controller, ref(ControlKind::HeightBox), height);
+        WriteBox(controller, ref(ControlKind::WeightBox), weight);
+        if (LayoutPage* target = controller.FindPage(layoutId))
+            target->molds[row].round = circle;
+    }
+    controller.MoldSpecEditChange(ref(ControlKind::LengthBox));
+    page = controller.FindPage(layoutId);
+    if (page && static_cast<std::size_t>(row) < page->molds.size()) {
+        const MoldRecord& mold = page->molds[row];
+        if (mold.sizeValues.size() >= 3 && mold.sizeValues[0] == expectedLength
+            && mold.sizeValues[1] == expectedWidth && mold.sizeValues[2] == height
+            && std::abs(mold.weightKg - weight) <= 0.051 && mold.round == circle)
+            return true;
+    }
+    failure = QStringLiteral("Replay SetMoldSpec did not reach the requested values.");
+    return false;
+}
+
 // "#RRGGBB" as the standard conversion reads the six characters (stops at the first non-digit);
 // -1 when the text has another shape or does not begin with a number.
 std::int32_t ParseReplayColour(const QString& text)
@@ -155,16 +281,6 @@ bool SetMoldColor(MainController& controller, const QJsonObject& args, QString& 
     return true;
 }
 
-// Writes a number box as code does: its handler stays quiet.
-void WriteBox(MainController& controller, const ControlRef& box, double value)
-{
-    std::optional<NumberBoxModel> model = View(controller).ReadNumberBox(box);
-    NumberBoxModel written = model.value_or(NumberBoxModel{});
-    written.value = value;
-    written.text = QString::number(value, 'g', 15);
-    View(controller).WriteNumberBox(box, written);
-}
-
 bool Set3dView(MainController& controller, const QJsonObject& args, QString& failure)
 {
     LayoutPage* page = ActivatedPage(controller, args, "Replay could not find layout for 3D view.", failure);
@@ -192,6 +308,15 @@ bool Set3dView(MainController& controller, const QJsonObject& args, QString& fai
     return true;
 }
 
+// The toolbar of this window has no speed boxes, so a recorded speed change cannot be replayed.
+bool Set3dSimSpeed(MainController& controller, const QJsonObject& args, QString& failure)
+{
+    if (!ActivatedPage(controller, args, "Replay could not find layout for 3D simulation speed.", failure))
+        return false;
+    failure = QStringLiteral("Replay could not find 3D simulation speed controls.");
+    return false;
+}
+
 // A page command that always succeeds once its page is found.
 template <typename Command>
 bool PageCommand(MainController& controller, const QJsonObject& args, const char* notFound, QString& failure,
@@ -217,6 +342,12 @@ bool RunStep(MainController& controller, const ReplayEnvironment& env, const QSt
         return SaveLayout(controller, env, args, failure);
     if (op == QLatin1String("CloseLayout"))
         return CloseLayout(controller, args, failure);
+    if (op == QLatin1String("SetQty"))
+        return SetQty(controller, args, failure);
+    if (op == QLatin1String("SelectArm"))
+        return SelectArm(controller, args, failure);
+    if (op == QLatin1String("SetMoldSpec"))
+        return SetMoldSpec(controller, args, failure);
     if (op == QLatin1String("SetMoldColor"))
         return SetMoldColor(controller, args, failure);
     if (op == QLatin1String("AssertLayout"))
@@ -241,6 +372,8 @@ bool RunStep(MainController& controller, const ReplayEnvironment& env, const QSt
     if (op == QLatin1String("Step3dSim"))
         return PageCommand(controller, args, "Replay could not find layout for 3D simulation step.", failure,
                            [&](LayoutPage&) { controller.StepSimClick(button); });
+    if (op == QLatin1String("Set3dSimSpeed"))
+        return Set3dSimSpeed(controller, args, failure);
     if (op == QLatin1String("Reset3dSim"))
         return PageCommand(controller, args, "Replay could not find layout for 3D simulation reset.", failure,
                            [&](LayoutPage& page) { controller.StopSimulation(page, false); });

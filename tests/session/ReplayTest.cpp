@@ -56,6 +56,23 @@ TEST(Replay, FailureTable)
          "lowerPlacedCount=1, offsetArmRiserHeightMm=0, geometryViolationCount=0, "
          "centerOfGravity3dOffsetMm=12.3, spiderUtilization=0.456.",
          9, "AssertLayout"},
+        {"negative quantity",
+         R"({"stepId":4,"type":"UiOp","op":"SetQty","args":{"layoutId":1,"moldIndex":0,"qty":-3}})",
+         "Replay SetQty did not reach the requested value.", 4, "SetQty"},
+        {"quantity of no row",
+         R"({"stepId":4,"type":"UiOp","op":"SetQty","args":{"layoutId":1,"moldIndex":9,"qty":1}})",
+         "Replay SetQty target is invalid.", 4, "SetQty"},
+        {"unknown arm",
+         R"({"stepId":12,"type":"UiOp","op":"SelectArm","args":{"layoutId":1,"model":"none"}})",
+         "Replay arm selection is invalid.", 12, "SelectArm"},
+        {"arm of another kind",
+         R"({"stepId":12,"type":"UiOp","op":"SelectArm","args":{"layoutId":1,"model":"RS-3000","armType":"OffsetArm"}})",
+         "Replay arm selection is invalid.", 12, "SelectArm"},
+        {"spec without weight",
+         R"({"stepId":13,"type":"UiOp","op":"SetMoldSpec","args":{"layoutId":1,"moldIndex":0,"lengthMm":500,"widthMm":400,"heightMm":300}})",
+         "Replay SetMoldSpec target is invalid.", 13, "SetMoldSpec"},
+        {"speed", R"({"stepId":14,"type":"UiOp","op":"Set3dSimSpeed","args":{"layoutId":1,"majorRpm":5}})",
+         "Replay could not find 3D simulation speed controls.", 14, "Set3dSimSpeed"},
         {"no such layout", R"({"stepId":2,"type":"UiOp","op":"CloseLayout","args":{"layoutId":7}})",
          "Replay could not find layout to close.", 2, "CloseLayout"},
         {"select arm of another record kind",
@@ -71,6 +88,7 @@ TEST(Replay, FailureTable)
         rig.P().result.lowerPlacedCount = 1;
         rig.P().result.centerOfGravity3dOffset = 12.34;
         rig.P().result.spiderUtilization = 0.4561;
+        rig.view.AddRequestBoxes(EditRig::kId, rig.P().molds.size());
         EXPECT_FALSE(rig.Replay(c.lines)) << c.name;
         const QJsonObject result = rig.Result();
         EXPECT_FALSE(result.value(QStringLiteral("success")).toBool()) << c.name;
@@ -101,6 +119,12 @@ TEST(Replay, AMissingFileFailsBeforeAnyStep)
     EXPECT_EQ(result.value(QStringLiteral("totalSteps")).toInt(), 0);
     EXPECT_EQ(result.value(QStringLiteral("failedStepId")).toInt(), -1);
     EXPECT_EQ(rig.exits, std::vector<int>{1});
+
+    // No folder is made for the copy beside a replay file in a missing folder; the bundle's is written.
+    ReplayRig away;
+    EXPECT_FALSE(away.ReplayFile(away.Path(QStringLiteral("no/such/run.jsonl"))));
+    EXPECT_FALSE(QFileInfo::exists(away.Path(QStringLiteral("no"))));
+    EXPECT_TRUE(QFileInfo(away.bundle + QStringLiteral("/replay_result.json")).isFile());
 }
 
 // The result file: keys in their order, two-space indentation, LF line ends, the bundle's copy and
@@ -304,6 +328,30 @@ TEST(Replay, AssertLayoutLimits)
         EXPECT_EQ(ReplayAssertLayout(rig.controller, args, failure), c.failure == nullptr) << c.args;
         EXPECT_EQ(failure, c.failure ? QString::fromUtf8(c.failure) : QString()) << c.args;
     }
+}
+
+// Request edits write the row's boxes and run the handlers the user's edits run.
+TEST(Replay, RequestEditsGoThroughTheirHandlers)
+{
+    ReplayRig rig;
+    rig.view.AddRequestBoxes(EditRig::kId, rig.P().molds.size());
+    const QByteArray lines =
+        R"({"stepId":1,"type":"UiOp","op":"SelectArm","args":{"layoutId":1,"model":"RS-3000"}}
+{"stepId":2,"type":"UiOp","op":"SetQty","args":{"layoutId":1,"moldIndex":2,"qty":2}}
+{"stepId":3,"type":"UiOp","op":"SetMoldSpec","args":{"layoutId":1,"moldIndex":3,"lengthMm":500,"widthMm":400,"heightMm":300,"weightKg":12.5,"circle":true}}
+{"stepId":4,"type":"UiOp","op":"SetMoldColor","args":{"layoutId":1,"moldIndex":1,"color":"#00FF00"}})";
+    ASSERT_TRUE(rig.Replay(lines)) << rig.Result().value(QStringLiteral("message")).toString().toStdString();
+    const LayoutPage& page = rig.P();
+    EXPECT_EQ(page.selectedArm, 0);
+    EXPECT_EQ(page.quantities[2], 2);
+    const MoldRecord& mold = page.molds[3];
+    EXPECT_EQ(mold.sizeValues[0], 500000);  // round: the larger side for both
+    EXPECT_EQ(mold.sizeValues[1], 500000);
+    EXPECT_EQ(mold.sizeValues[2], 300000);
+    EXPECT_TRUE(mold.round);
+    EXPECT_EQ(page.molds[1].colorRgb, 0x00FF00);
+    EXPECT_EQ(page.molds[1].colorText, QStringLiteral("#00FF00"));
+    EXPECT_EQ(rig.Ops(), (QStringList{"SelectArm", "SetQty", "SetMoldSpec"}));  // a colour logs no step
 }
 
 // Saved into the bundle's replay_outputs, reopened by its bare name, closed.

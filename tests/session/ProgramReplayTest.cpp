@@ -1,0 +1,302 @@
+// The real program driven by replay files, headless: the smoke replay of the sample data and its
+// round trip, the exit code of a failing replay, the replay delay, and the scheduler handoff end to
+// end with openpyxl judging the workbook.
+
+#include "SessionTestSupport.h"
+
+#include "../common/OutsidePrograms.h"
+
+#include <QElapsedTimer>
+#include <QJsonArray>
+#include <QProcess>
+#include <QProcessEnvironment>
+
+#include <algorithm>
+
+using namespace hvtest;
+
+#ifdef HV_PROGRAM_PATH
+namespace {
+
+// A private copy of the program (its tmp folder then holds this test's bundles only), the sample
+// masterdata where the program finds it, a work folder and a throwaway home.
+struct ProgramRig {
+    SessionSandbox box;
+    QString program = box.programFolder + QStringLiteral("/halvorsett");
+    QString work = box.root + QStringLiteral("/plant/line1");
+
+    ProgramRig()
+    {
+        EnsureGuiApplication();
+        const QString masterdata = box.root + QStringLiteral("/plant/data/wepz/masterdata.xlsx");
+        QDir().mkpath(work);
+        QDir().mkpath(QFileInfo(masterdata).path());
+        QDir().mkpath(box.root + QStringLiteral("/home"));
+        EXPECT_TRUE(QFile::copy(QStringLiteral(HV_PROGRAM_PATH), program));
+        EXPECT_TRUE(QFile::copy(QStringLiteral(HV_SOURCE_DIR "/data/wepz/masterdata.xlsx"), masterdata));
+    }
+
+    // Runs the program to its end; the exit code, or -1 when it crashed or hung.
+    int Run(const QStringList& args)
+    {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        env.insert(QStringLiteral("HOME"), box.root + QStringLiteral("/home"));
+        env.insert(QStringLiteral("LOCALAPPDATA"), box.root + QStringLiteral("/local"));
+        QProcess run;
+        run.setProcessEnvironment(env);
+        run.setWorkingDirectory(work);
+        run.start(program, args);
+        if (!run.waitForStarted(30000) || !run.waitForFinished(180000)) {
+            run.kill();
+            run.waitForFinished();
+            return -1;
+        }
+        return run.exitStatus() == QProcess::NormalExit ? run.exitCode() : -1;
+    }
+
+    // The bundle folders in the order the runs made them.
+    QStringList Bundles() const
+    {
+        const QString tmp = box.programFolder + QStringLiteral("/tmp/");
+        QStringList names = QDir(tmp).entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name);
+        for (QString& name : names)
+            name.prepend(tmp);
+        return names;
+    }
+
+    QString Work(const QString& name) const { return work + u'/' + name; }
+};
+
+QByteArray Bytes(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+QJsonObject JsonFile(const QString& path)
+{
+    QByteArray bytes = Bytes(path);
+    if (bytes.startsWith("\xEF\xBB\xBF"))
+        bytes.remove(0, 3);
+    return ParseObject(QString::fromUtf8(bytes));
+}
+
+// The UiOp records of a step log: op, arguments and state, with what differs between two runs of
+// one replay masked: file paths, and the simulation's angles, which follow the clock.
+QStringList MaskedSteps(const QString& log)
+{
+    QStringList steps;
+    for (const QString& line : LogLines(log)) {
+        if (line.startsWith(u'#'))
+            continue;
+        const QJsonObject record = ParseObject(line);
+        if (record.value(QStringLiteral("type")).toString() != QStringLiteral("UiOp"))
+            continue;
+        QJsonObject args = record.value(QStringLiteral("args")).toObject();
+        QJsonObject state = record.value(QStringLiteral("stateFingerprint")).toObject();
+        for (const char* key : {"file", "majorDeg", "minorDeg"})
+            args.remove(QLatin1String(key));
+        state.remove(QStringLiteral("filePath"));
+        QJsonObject view = state.value(QStringLiteral("view")).toObject();
+        view.remove(QStringLiteral("simMajorDeg"));
+        view.remove(QStringLiteral("simMinorDeg"));
+        state.insert(QStringLiteral("view"), view);
+        steps << record.value(QStringLiteral("op")).toString() + u' '
+                     + QString::fromUtf8(QJsonDocument(args).toJson(QJsonDocument::Compact)) + u' '
+                     + QString::fromUtf8(QJsonDocument(state).toJson(QJsonDocument::Compact));
+    }
+    return steps;
+}
+
+QString Sha256Sum(const QString& path)
+{
+    const ProgramRun run = RunProgram(QStringLiteral("sha256sum"), {path});
+    return QString::fromUtf8(run.out).section(u' ', 0, 0);
+}
+
+}  // namespace
+
+TEST(ProgramReplay, TheSmokeReplayOfTheSampleDataAndItsRoundTrip)
+{
+    ProgramRig rig;
+    ASSERT_TRUE(QFile::copy(QStringLiteral(HV_SOURCE_DIR "/tests/session/data/smoke.jsonl"),
+                            rig.Work("smoke.jsonl")));
+    ASSERT_EQ(
+        rig.Run({QStringLiteral("--replay"), QStringLiteral("smoke.jsonl"), QStringLiteral("--replay-exit")}),
+        0)
+        << Text(rig.Work("smoke_replay_result.json")).toStdString();
+    ASSERT_EQ(rig.Bundles().size(), 1);
+    const QString bundle = rig.Bundles()[0];
+
+    // The result beside the replay is the bundle's, byte for byte, with its keys in order.
+    const QByteArray result = Bytes(rig.Work("smoke_replay_result.json"));
+    EXPECT_EQ(result, Bytes(bundle + QStringLiteral("/replay_result.json")));
+    QStringList keys;
+    for (const QString& line : QString::fromUtf8(result).split(u'\n')) {
+        if (line.startsWith(QStringLiteral("  \"")))
+            keys << line.section(u'"', 1, 1);
+    }
+    EXPECT_EQ(keys, (QStringList{"replayFile", "buildInfo", "success", "totalSteps", "executedUiOps",
+                                 "failedStepId", "failedOp", "message", "stateFingerprint"}));
+    const QJsonObject summary = JsonFile(rig.Work("smoke_replay_result.json"));
+    EXPECT_EQ(summary.value(QStringLiteral("executedUiOps")).toInt(), 17);
+    EXPECT_EQ(summary.value(QStringLiteral("message")).toString(), QStringLiteral("ok"));
+
+    // Render shots of every step that names a layout, screenshots of the logged steps.
+    const QStringList shots = QDir(bundle + QStringLiteral("/shots")).entryList({QStringLiteral("*.png")});
+    EXPECT_EQ(shots.filter(QStringLiteral("_Render3d_")).size(), 16);  // the open names no layout
+    EXPECT_TRUE(shots.contains(QStringLiteral("0008_Render3d_MoveRect.png")));
+    EXPECT_EQ(shots.filter(QStringLiteral("_UiOp_")).size(), 14);  // assertions log no step
+    for (const QString& shot : shots)
+        EXPECT_FALSE(QImage(bundle + QStringLiteral("/shots/") + shot).isNull()) << shot.toStdString();
+
+    // The saved workbook is among the bundle's outputs with its digest in the manifest.
+    const QString saved = bundle + QStringLiteral("/outputs/smoke_plan.xlsx");
+    ASSERT_TRUE(QFileInfo(saved).isFile());
+    QString digest;
+    for (const QJsonValue& entry :
+         JsonFile(bundle + u'/' + kManifestFileName).value(QStringLiteral("outputs")).toArray()) {
+        if (entry.toObject().value(QStringLiteral("bundlePath")).toString()
+            == QStringLiteral("outputs/smoke_plan.xlsx"))
+            digest = entry.toObject().value(QStringLiteral("sha256")).toString();
+    }
+    EXPECT_EQ(digest, Sha256Sum(saved));
+    EXPECT_EQ(JsonFile(bundle + u'/' + kManifestFileName).value(QStringLiteral("sessionStatus")).toString(),
+              QStringLiteral("ended"));
+
+    // Run 2 replays run 1's step log: the same operations reach the same states.
+    const QString log = bundle + u'/' + kReplayLogFileName;
+    ASSERT_EQ(rig.Run({QStringLiteral("--replay"), log, QStringLiteral("--replay-exit")}), 0)
+        << Text(bundle + QStringLiteral("/replay_log_replay_result.json")).toStdString();
+    ASSERT_EQ(rig.Bundles().size(), 2);
+    const QStringList first = MaskedSteps(log);
+    EXPECT_EQ(first.size(), 14);
+    EXPECT_EQ(MaskedSteps(rig.Bundles()[1] + u'/' + kReplayLogFileName), first);
+}
+
+TEST(ProgramReplay, AFailingReplayEndsWithExitCodeOne)
+{
+    ProgramRig rig;
+    WriteText(rig.Work("bad.jsonl"),
+              R"({"stepId":12,"type":"UiOp","op":"SelectArm","args":{"layoutId":1,"model":"none"}})");
+    EXPECT_EQ(
+        rig.Run({QStringLiteral("--replay"), QStringLiteral("bad.jsonl"), QStringLiteral("--replay-exit")}),
+        1);
+    const QJsonObject result = JsonFile(rig.Work("bad_replay_result.json"));
+    EXPECT_EQ(result.value(QStringLiteral("message")).toString(),
+              QStringLiteral("Replay arm selection is invalid."));
+    EXPECT_EQ(result.value(QStringLiteral("failedStepId")).toInt(), 12);
+    EXPECT_EQ(result.value(QStringLiteral("failedOp")).toString(), QStringLiteral("SelectArm"));
+}
+
+// A lower bound only: each of the three steps is followed by at least the delay.
+TEST(ProgramReplay, TheDelayFollowsEachStep)
+{
+    ProgramRig rig;
+    QByteArray lines;
+    for (int step = 1; step <= 3; ++step)
+        lines += QByteArray(R"({"stepId":)") + QByteArray::number(step)
+                 + R"(,"type":"UiOp","op":"Set3dView","args":{"layoutId":1,"angleH":)"
+                 + QByteArray::number(step * 10) + "}}\n";
+    WriteText(rig.Work("slow.jsonl"), lines);
+    QElapsedTimer timer;
+    timer.start();
+    EXPECT_EQ(rig.Run({QStringLiteral("--replay"), QStringLiteral("slow.jsonl"),
+                       QStringLiteral("--replay-delay-ms"), QStringLiteral("250"),
+                       QStringLiteral("--replay-exit")}),
+              0);
+    EXPECT_GE(timer.elapsed(), 750);
+}
+namespace {
+
+// What openpyxl reads of a layout workbook: sheet names, the Data sheet's state, A1 and B1, the
+// layout name, the arm model and the quantity rows as "name=qty".
+const char* const kReadLayoutWorkbook = R"(
+import json, sys, openpyxl
+wb = openpyxl.load_workbook(sys.argv[1])
+data = wb["Data"]
+rows = [r for r in data.iter_rows(values_only=True)]
+out = {"sheets": wb.sheetnames, "state": data.sheet_state, "a1": data["A1"].value, "b1": data["B1"].value}
+for r in rows:
+    if r[0] == "LayoutName": out["layoutName"] = r[1]
+    if r[0] == "ArmModel": out["armModel"] = r[1]
+start = [i for i, r in enumerate(rows) if r[:3] == ("Seq", "Name", "Qty")][0]
+out["quantities"] = []
+for r in rows[start + 1:]:
+    if not isinstance(r[0], int): break
+    out["quantities"].append("%s=%s" % (r[1], r[2]))
+print(json.dumps(out))
+)";
+
+QJsonObject ReadLayoutWorkbook(const QString& path)
+{
+    const ProgramRun run = RunPython(QString::fromLatin1(kReadLayoutWorkbook), {path});
+    EXPECT_TRUE(run.ok()) << run.err.toStdString();
+    return ParseObject(QString::fromUtf8(run.out));
+}
+
+QByteArray HandoffPlan(int drums)
+{
+    return QByteArray(R"({"layoutName":"Night shift RS-2","clearanceMinMm":50,"clearanceTargetMm":120,
+ "arm":{"model":"RS-2 handoff","armType":"Straight","spiderDiameterMm":1800,"rotationEnvelopeDiameterMm":3200,
+        "straightCenterDeadHeightMm":900},
+ "molds":[{"moldId":"DRUM-200","qty":)")
+           + QByteArray::number(drums) + R"(,"diameterMm":600,"heightMm":900,"weightKg":40},
+          {"moldId":"BIN","name":"Fish bin","qty":1,"footprintXMm":800,"footprintZMm":550,"heightMm":500,"weightKg":55}]})";
+}
+
+QByteArray Step(int id, const char* op, const char* args)
+{
+    return QByteArray(R"({"stepId":)") + QByteArray::number(id) + R"(,"type":"UiOp","op":")" + op
+           + R"(","args":)" + args + "}\n";
+}
+
+}  // namespace
+
+// A scheduler hands over a plan, the replay checks the page and ends the program: the workbook is
+// written beside the plan; later runs open it, and only a closed page carries a replay's edit back.
+TEST(ProgramReplay, SchedulerHandoffEndToEnd)
+{
+    if (!PythonAvailable())
+        GTEST_SKIP() << "no /usr/bin/python3";
+    ProgramRig rig;
+    QDir().mkpath(rig.Work("fx"));
+    WriteText(rig.Work("fx/plan.json"), HandoffPlan(2));
+    WriteText(
+        rig.Work("fx/assert.jsonl"),
+        Step(1, "AssertLayout", R"({"layoutId":1,"feasible":true,"requestedCount":3,"placedCount":3})"));
+    const QStringList run = {QStringLiteral("--scheduler-layout"), QStringLiteral("fx/plan.json"),
+                             QStringLiteral("--replay"), QStringLiteral("fx/assert.jsonl"),
+                             QStringLiteral("--replay-exit")};
+    ASSERT_EQ(rig.Run(run), 0) << Text(rig.Work("fx/assert_replay_result.json")).toStdString();
+    const QString workbook = rig.Work("fx/plan.xlsx");
+    ASSERT_TRUE(QFileInfo(workbook).isFile());
+    QJsonObject read = ReadLayoutWorkbook(workbook);
+    EXPECT_EQ(read.value(QStringLiteral("sheets")).toVariant().toStringList(),
+              (QStringList{"Layout Summary", "2D Layout", "3D Layout", "Data"}));
+    EXPECT_EQ(read.value(QStringLiteral("state")).toString(), QStringLiteral("hidden"));
+    EXPECT_EQ(read.value(QStringLiteral("a1")).toString(),
+              QStringLiteral("Brasswickloft Halvorsett Layout Data"));
+    EXPECT_EQ(read.value(QStringLiteral("b1")).toInt(), 13);
+    EXPECT_EQ(read.value(QStringLiteral("layoutName")).toString(), QStringLiteral("Night shift RS-2"));
+    EXPECT_EQ(read.value(QStringLiteral("armModel")).toString(), QStringLiteral("RS-2 handoff"));
+    EXPECT_EQ(read.value(QStringLiteral("quantities")).toVariant().toStringList().join(u',').toStdString(),
+              "DRUM-200=2,Fish bin=1");
+
+    // A changed plan does not win over the existing workbook.
+    WriteText(rig.Work("fx/plan.json"), HandoffPlan(4));
+    EXPECT_EQ(rig.Run(run), 0) << Text(rig.Work("fx/assert_replay_result.json")).toStdString();
+
+    // A replay that ends the program does not save the page back; closing the page does.
+    WriteText(rig.Work("fx/assert.jsonl"), Step(1, "SetQty", R"({"layoutId":1,"moldIndex":0,"qty":1})"));
+    EXPECT_EQ(rig.Run(run), 0) << Text(rig.Work("fx/assert_replay_result.json")).toStdString();
+    EXPECT_EQ(ReadLayoutWorkbook(workbook).value(QStringLiteral("quantities")).toVariant().toStringList().join(u',').toStdString(),
+              "DRUM-200=2,Fish bin=1");
+    WriteText(rig.Work("fx/assert.jsonl"), Step(1, "SetQty", R"({"layoutId":1,"moldIndex":0,"qty":1})")
+                                               + Step(2, "CloseLayout", R"({"layoutId":1})"));
+    EXPECT_EQ(rig.Run(run), 0) << Text(rig.Work("fx/assert_replay_result.json")).toStdString();
+    EXPECT_EQ(ReadLayoutWorkbook(workbook).value(QStringLiteral("quantities")).toVariant().toStringList().join(u',').toStdString(),
+              "DRUM-200=1,Fish bin=1");
+}
+#endif
