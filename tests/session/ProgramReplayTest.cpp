@@ -12,6 +12,7 @@
 #include <QProcessEnvironment>
 
 #include <algorithm>
+#include <functional>
 
 using namespace hvtest;
 
@@ -36,8 +37,9 @@ struct ProgramRig {
         EXPECT_TRUE(QFile::copy(QStringLiteral(HV_SOURCE_DIR "/data/wepz/masterdata.xlsx"), masterdata));
     }
 
-    // Runs the program to its end; the exit code, or -1 when it crashed or hung.
-    int Run(const QStringList& args)
+    // Runs the program to its end; the exit code, or -1 when it crashed or hung. With `until`, the
+    // program is asked to close (SIGTERM) once that file exists, after `onExists` ran.
+    int Run(const QStringList& args, const QString& until = {}, const std::function<void()>& onExists = {})
     {
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
@@ -47,7 +49,18 @@ struct ProgramRig {
         run.setProcessEnvironment(env);
         run.setWorkingDirectory(work);
         run.start(program, args);
-        if (!run.waitForStarted(30000) || !run.waitForFinished(180000)) {
+        if (run.waitForStarted(30000) && !until.isEmpty()) {
+            QElapsedTimer waited;
+            waited.start();
+            while (!QFileInfo::exists(until) && run.state() == QProcess::Running && waited.elapsed() < 120000)
+                run.waitForFinished(50);
+            if (onExists)
+                onExists();
+            run.terminate();
+        }
+        if (run.state() == QProcess::NotRunning && run.error() == QProcess::FailedToStart)
+            return -1;
+        if (!run.waitForFinished(180000)) {
             run.kill();
             run.waitForFinished();
             return -1;
@@ -291,12 +304,40 @@ TEST(ProgramReplay, SchedulerHandoffEndToEnd)
     // A replay that ends the program does not save the page back; closing the page does.
     WriteText(rig.Work("fx/assert.jsonl"), Step(1, "SetQty", R"({"layoutId":1,"moldIndex":0,"qty":1})"));
     EXPECT_EQ(rig.Run(run), 0) << Text(rig.Work("fx/assert_replay_result.json")).toStdString();
-    EXPECT_EQ(ReadLayoutWorkbook(workbook).value(QStringLiteral("quantities")).toVariant().toStringList().join(u',').toStdString(),
+    EXPECT_EQ(ReadLayoutWorkbook(workbook)
+                  .value(QStringLiteral("quantities"))
+                  .toVariant()
+                  .toStringList()
+                  .join(u',')
+                  .toStdString(),
               "DRUM-200=2,Fish bin=1");
     WriteText(rig.Work("fx/assert.jsonl"), Step(1, "SetQty", R"({"layoutId":1,"moldIndex":0,"qty":1})")
                                                + Step(2, "CloseLayout", R"({"layoutId":1})"));
     EXPECT_EQ(rig.Run(run), 0) << Text(rig.Work("fx/assert_replay_result.json")).toStdString();
-    EXPECT_EQ(ReadLayoutWorkbook(workbook).value(QStringLiteral("quantities")).toVariant().toStringList().join(u',').toStdString(),
+    EXPECT_EQ(ReadLayoutWorkbook(workbook)
+                  .value(QStringLiteral("quantities"))
+                  .toVariant()
+                  .toStringList()
+                  .join(u',')
+                  .toStdString(),
               "DRUM-200=1,Fish bin=1");
+
+    // Without the exit option the program goes on after the replay; the page it closed (saved by the
+    // close) is not saved again when the program closes.
+    WriteText(rig.Work("fx/assert.jsonl"), Step(1, "SetQty", R"({"layoutId":1,"moldIndex":0,"qty":2})")
+                                               + Step(2, "CloseLayout", R"({"layoutId":1})"));
+    const QString result = rig.Work("fx/assert_replay_result.json");
+    QFile::remove(result);
+    QDateTime savedByClose;
+    EXPECT_EQ(rig.Run(run.mid(0, 4), result, [&] { savedByClose = QFileInfo(workbook).lastModified(); }), 0);
+    EXPECT_TRUE(JsonFile(result).value(QStringLiteral("success")).toBool());
+    EXPECT_EQ(QFileInfo(workbook).lastModified(), savedByClose);
+    EXPECT_EQ(ReadLayoutWorkbook(workbook)
+                  .value(QStringLiteral("quantities"))
+                  .toVariant()
+                  .toStringList()
+                  .join(u',')
+                  .toStdString(),
+              "DRUM-200=2,Fish bin=1");
 }
 #endif
