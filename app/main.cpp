@@ -86,7 +86,12 @@ int RunProgram()
             if (qEnvironmentVariableIntValue("HALVORSETT_AUTOMATION_REPORT_SHOWN") == 1)
                 form.AfterShow = [&form] { ReportShownForAutomation(form); };
             QuitOnTerminationSignals(&form);
-            form.showMaximized();
+            // A headless run has no desktop to fill: it keeps the form's designed 1440 x 900, so
+            // replays and screenshots see the panes and the request table at a usable size.
+            if (QGuiApplication::platformName() == QLatin1String("offscreen"))
+                form.show();
+            else
+                form.showMaximized();
             return QApplication::exec();
         },
         ShowStartupError);
