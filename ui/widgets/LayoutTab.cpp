@@ -243,8 +243,8 @@ void LayoutTab::BuildControls()
 
     // Arm card: arm list, riser note, Clearance row.
     auto* armLayout = new QVBoxLayout(armCard_);
-    armLayout->setContentsMargins(10, 10, 10, 8);
-    armLayout->setSpacing(4);
+    armLayout->setContentsMargins(10, 6, 10, 6);
+    armLayout->setSpacing(3);
     ArmScroll = new QScrollArea(armCard_);
     ArmScroll->setObjectName(QStringLiteral("armScrollBox"));
     ArmScroll->setFrameShape(QFrame::NoFrame);
@@ -269,7 +269,7 @@ void LayoutTab::BuildControls()
     // Caption above a full-width combo: the alternatives' texts are long ("Target 0 mm  0/0  strict
     // clearance") and the arm card is narrow.
     auto* clearanceRow = MakeFrame(armCard_, QStringLiteral("clearanceRow"), 0xFFFFF7ED, 0xFFF59E0B, 6);
-    clearanceRow->setFixedHeight(58);
+    clearanceRow->setFixedHeight(54);
     auto* clearanceLayout = new QVBoxLayout(clearanceRow);
     clearanceLayout->setContentsMargins(10, 3, 10, 5);
     clearanceLayout->setSpacing(2);
