@@ -49,9 +49,6 @@ struct MainFormState {
     std::vector<LayoutPage> Pages;  // in order of creation
 };
 
-// Without blanks, tabs, carriage returns and line feeds at either end.
-QString TrimWideWhitespace(const QString& text);
-
 // The caption of the main window: the profile's, or "Halvorsett V0.6.1" when that is empty.
 QString MainFormCaption(const AppProfile& profile);
 
