@@ -2,6 +2,7 @@
 // The main form's own state, kept apart from its widgets so the window logic runs without a display.
 
 #include "app/AppProfile.h"
+#include "model/Text.h"
 #include "ui/core/LayoutPage.h"
 #include "workbooks/MasterData.h"
 
@@ -48,6 +49,12 @@ struct MainFormState {
     MasterData Masterdata;
     std::vector<LayoutPage> Pages;  // in order of creation
 };
+
+// The replay's old name for TrimBlanks (model/Text.h); goes once session/Replay.cpp calls that.
+inline QString TrimWideWhitespace(const QString& text)
+{
+    return TrimBlanks(text);
+}
 
 // The caption of the main window: the profile's, or "Halvorsett V0.6.1" when that is empty.
 QString MainFormCaption(const AppProfile& profile);
