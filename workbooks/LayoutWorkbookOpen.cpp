@@ -1,5 +1,6 @@
 #include "workbooks/LayoutWorkbookOpen.h"
 
+#include "model/Text.h"
 #include "model/ArmGeometry.h"
 #include "model/LayoutMetrics.h"
 #include "model/SolveOptions.h"
@@ -168,7 +169,7 @@ bool IsHexDigit(QChar c)
 
 void ApplyColourText(MoldRecord& mold, const QString& cellText)
 {
-    const QString text = TrimText(cellText);
+    const QString text = TrimBlanks(cellText);
     const QString digits = text.startsWith(QLatin1Char('#')) ? text.mid(1) : text;
     if (digits.size() != 6)
         return;
@@ -340,7 +341,7 @@ QString FormatDimensionList(const std::vector<Length>& values)
             text += QLatin1Char('*');
         if (values[i] < 1)
             continue;
-        QString piece = QLocale::c().toString(static_cast<double>(values[i]) / 1000.0 / 10.0, 'f', 4);
+        QString piece = QLocale::c().toString(LengthToMillimetres(values[i]) / 10.0, 'f', 4);
         while (piece.endsWith(QLatin1Char('0')))
             piece.chop(1);
         if (piece.endsWith(QLatin1Char('.')))

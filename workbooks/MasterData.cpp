@@ -1,5 +1,6 @@
 #include "workbooks/MasterData.h"
 
+#include "model/Text.h"
 #include "model/Length.h"
 #include "xlsx/XlsxText.h"
 #include "xlsx/XlsxWorkbook.h"
@@ -30,11 +31,6 @@ bool IsDroppedHeaderChar(QChar c)
     case u'\uFF1A': return true;
     default: return false;
     }
-}
-
-bool IsTrimmedChar(QChar c)
-{
-    return c == u' ' || c == u'\t' || c == u'\n' || c == u'\r';
 }
 
 constexpr int kMinimumHeaderColumns = 24;
@@ -110,26 +106,13 @@ int FindHeaderColumn(XlsxWorksheet& sheet, const QStringList& aliases)
     return -1;
 }
 
-QString TrimWhitespace(const QString& text)
-{
-    qsizetype begin = 0;
-    qsizetype end = text.size();
-    while (begin < end && IsTrimmedChar(text[begin]))
-        ++begin;
-    while (end > begin && IsTrimmedChar(text[end - 1]))
-        --end;
-    if (begin == 0 && end == text.size())
-        return text;
-    return text.mid(begin, end - begin);
-}
-
 QString ReadCellText(XlsxWorksheet& sheet, int row, int column)
 {
     if (row < 0 || column < 0)
         return QString();
     switch (sheet.CellType(row, column)) {
     case XlsxCellKind::Number: return FormatNumberText(sheet.CellNumber(row, column));
-    case XlsxCellKind::Text: return TrimWhitespace(sheet.CellText(row, column));
+    case XlsxCellKind::Text: return TrimBlanks(sheet.CellText(row, column));
     case XlsxCellKind::Boolean:
     case XlsxCellKind::Empty: return QString();
     }
@@ -154,24 +137,11 @@ double ReadCellNumber(XlsxWorksheet& sheet, int row, int column)
     return 0.0;
 }
 
-Length RoundToLength(double micrometres)
-{
-    if (std::isnan(micrometres))
-        return 0;
-    // 2^63 as a double; anything at or beyond it does not fit.
-    constexpr double kLimit = 9223372036854775808.0;
-    if (micrometres >= kLimit)
-        return std::numeric_limits<Length>::max();
-    if (micrometres <= -kLimit)
-        return std::numeric_limits<Length>::min();
-    return static_cast<Length>(std::llround(micrometres));
-}
-
 bool SheetLengthFromMillimetres(double millimetres, Length& value)
 {
     if (!std::isfinite(millimetres) || std::fabs(millimetres) > kMaxSheetLengthMm)
         return false;
-    value = static_cast<Length>(std::llround(millimetres * 1000.0));
+    value = RoundMillimetres(millimetres, OutOfRange::Zero);  // in range: checked above
     return true;
 }
 
