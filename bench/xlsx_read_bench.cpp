@@ -36,12 +36,12 @@ int ReadOurs(const char* path)
     const int lastRow = store.CellCount() == 0 ? -1 : CellKeyRow(store.KeyAt(store.CellCount() - 1));
     for (int r = 0; r <= lastRow; ++r) {
         for (int c = 0; c < columns; ++c) {
-            const int type = sheet->CellType(r, c);
-            if (type == 1)
+            const XlsxCellKind type = sheet->CellType(r, c);
+            if (type == XlsxCellKind::Number)
                 sum += sheet->CellNumber(r, c);
-            else if (type == 2)
+            else if (type == XlsxCellKind::Text)
                 texts += sheet->CellText(r, c).size();
-            if (type != 0)
+            if (type != XlsxCellKind::Empty)
                 ++cells;
         }
     }

@@ -365,9 +365,9 @@ Scene3d BuildLayoutScene3d(QSize size, const Scene3dData& data, const Scene3dOpt
     scene.arm = data.arm;
     scene.armR = CopyArmWithResultRiser(result, *data.arm);
     scene.offset = IsOffsetArm(*data.arm);
-    scene.R = std::max(static_cast<double>(result.spiderRadius) / 1000.0, 0.001);
-    scene.Renv = std::max({static_cast<double>(result.envelopeRadius) / 1000.0, 0.001, scene.R});
-    scene.D = std::max(static_cast<double>(result.centerDeadHeight) / 1000.0, 0.0);
+    scene.R = std::max(LengthToMillimetres(result.spiderRadius), 0.001);
+    scene.Renv = std::max({LengthToMillimetres(result.envelopeRadius), 0.001, scene.R});
+    scene.D = std::max(LengthToMillimetres(result.centerDeadHeight), 0.0);
     scene.T = std::max(0.045 * scene.R, 80.0);
     scene.env = ComputeOffsetArmEnvelope(scene.armR, scene.R);
     scene.structure = ComputeArmStructure3d(scene.offset, scene.R, scene.T, scene.env);

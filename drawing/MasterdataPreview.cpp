@@ -39,8 +39,8 @@ void DrawTitle(Canvas& canvas, QSize size, const QString& text)
     canvas.SetFill(kTitleColour);
     canvas.SetFontSize(12);
     canvas.SetOpacity(1);
-    canvas.FillText(QRectF(QPointF(16, 8), QPointF(size.width() - 16, 34)), text, TextAlign::Center, TextAlign::Center,
-                    TextWrap::None);
+    canvas.FillText(QRectF(QPointF(16, 8), QPointF(size.width() - 16, 34)), text, TextAlign::Center,
+                    TextAlign::Center, TextWrap::None);
 }
 
 void DrawCaption(Canvas& canvas, QSize size, const QString& text)
@@ -48,8 +48,8 @@ void DrawCaption(Canvas& canvas, QSize size, const QString& text)
     canvas.SetFill(kCaptionColour);
     canvas.SetFontSize(11);
     canvas.SetOpacity(1);
-    canvas.FillText(QRectF(QPointF(16, size.height() - 42), QPointF(size.width() - 16, size.height() - 14)), text,
-                    TextAlign::Center, TextAlign::Center, TextWrap::None);
+    canvas.FillText(QRectF(QPointF(16, size.height() - 42), QPointF(size.width() - 16, size.height() - 14)),
+                    text, TextAlign::Center, TextAlign::Center, TextWrap::None);
 }
 
 QPointF Project(const SceneFrame3d& frame, double x, double y, double z)
@@ -64,7 +64,8 @@ DimensionLine ModelDimension(const SceneFrame3d& frame, Point3d a, Point3d b, QS
     return DimensionLine{ProjectPoint3d(frame, a), ProjectPoint3d(frame, b), std::move(text), colour, offset};
 }
 
-QString Labelled(const MasterdataPreviewOptions& options, const char* chinese, const char* english, Length value)
+QString Labelled(const MasterdataPreviewOptions& options, const char* chinese, const char* english,
+                 Length value)
 {
     return Pick(options, chinese, english) + FormatDisplayLength(value, options.unit);
 }
@@ -77,9 +78,9 @@ struct MoldBox {
 
 MoldBox BoxOf(const MoldRecord& mold)
 {
-    return MoldBox{std::max(static_cast<double>(mold.length) / 1000.0, 0.001),
-                   std::max(static_cast<double>(mold.width) / 1000.0, 0.001),
-                   std::max(static_cast<double>(mold.height) / 1000.0, 0.001)};
+    return MoldBox{std::max(LengthToMillimetres(mold.length), 0.001),
+                   std::max(LengthToMillimetres(mold.width), 0.001),
+                   std::max(LengthToMillimetres(mold.height), 0.001)};
 }
 
 void FillAndOutline(Canvas& canvas, std::span<const QPointF> points, Argb fill, double outline)
@@ -91,16 +92,17 @@ void FillAndOutline(Canvas& canvas, std::span<const QPointF> points, Argb fill, 
     canvas.DrawPolygon(points);
 }
 
-void DrawMoldPreview(Canvas& canvas, QSize size, const MoldRecord& mold, const MasterdataPreviewOptions& options)
+void DrawMoldPreview(Canvas& canvas, QSize size, const MoldRecord& mold,
+                     const MasterdataPreviewOptions& options)
 {
     DrawTitle(canvas, size, mold.name);
     const MoldPreviewGeometry g = BuildMoldPreview(size, mold, options);
     const QPointF* c = g.corners;
-    const QPointF front[] = {c[0], c[1], c[5], c[4]};   // y = -B/2
-    const QPointF right[] = {c[1], c[2], c[6], c[5]};   // x = L/2
-    const QPointF left[] = {c[3], c[0], c[4], c[7]};    // x = -L/2
-    const QPointF back[] = {c[2], c[3], c[7], c[6]};    // y = B/2
-    const QPointF top[] = {c[4], c[5], c[6], c[7]};     // z = T
+    const QPointF front[] = {c[0], c[1], c[5], c[4]};  // y = -B/2
+    const QPointF right[] = {c[1], c[2], c[6], c[5]};  // x = L/2
+    const QPointF left[] = {c[3], c[0], c[4], c[7]};  // x = -L/2
+    const QPointF back[] = {c[2], c[3], c[7], c[6]};  // y = B/2
+    const QPointF top[] = {c[4], c[5], c[6], c[7]};  // z = T
     canvas.SetOpacity(1);
     FillAndOutline(canvas, front, 0xFFFDFEFD, 1.2);
     FillAndOutline(canvas, right, 0xFFE7EDF1, 1.2);
@@ -114,8 +116,10 @@ void DrawMoldPreview(Canvas& canvas, QSize size, const MoldRecord& mold, const M
     const SceneFrame3d& f = g.frame;
     const double yF = f.cosV * f.cosH >= 0 ? box.B / 2 + e : -box.B / 2 - e;
     const double xF = f.cosV * f.sinH >= 0 ? box.L / 2 + e : -box.L / 2 - e;
-    const QPointF alongLength[] = {Project(f, -box.L / 2, yF, 0), Project(f, box.L / 2, yF, 0), Project(f, 0, yF, box.T)};
-    const QPointF alongWidth[] = {Project(f, xF, -box.B / 2, 0), Project(f, xF, box.B / 2, 0), Project(f, xF, 0, box.T)};
+    const QPointF alongLength[] = {Project(f, -box.L / 2, yF, 0), Project(f, box.L / 2, yF, 0),
+                                   Project(f, 0, yF, box.T)};
+    const QPointF alongWidth[] = {Project(f, xF, -box.B / 2, 0), Project(f, xF, box.B / 2, 0),
+                                  Project(f, xF, 0, box.T)};
     canvas.SetFill(0xFF2E8B57);
     canvas.FillPolygon(alongLength);
     canvas.SetFill(0xFFFFFFFF);
@@ -169,13 +173,14 @@ void DrawArmPreview(Canvas& canvas, QSize size, const ArmModel& arm, const Maste
 
 }  // namespace
 
-MoldPreviewGeometry BuildMoldPreview(QSize size, const MoldRecord& mold, const MasterdataPreviewOptions& options)
+MoldPreviewGeometry BuildMoldPreview(QSize size, const MoldRecord& mold,
+                                     const MasterdataPreviewOptions& options)
 {
     const double W = std::max(size.width(), 1);
     const double H = std::max(size.height(), 1);
     const MoldBox box = BoxOf(mold);
     const double hl = box.L / 2, hb = box.B / 2;
-    const Point3d model[8] = {{-hl, -hb, 0}, {hl, -hb, 0}, {hl, hb, 0}, {-hl, hb, 0},
+    const Point3d model[8] = {{-hl, -hb, 0},     {hl, -hb, 0},     {hl, hb, 0},     {-hl, hb, 0},
                               {-hl, -hb, box.T}, {hl, -hb, box.T}, {hl, hb, box.T}, {-hl, hb, box.T}};
 
     View3d view;
@@ -204,8 +209,8 @@ MoldPreviewGeometry BuildMoldPreview(QSize size, const MoldRecord& mold, const M
         g.corners[i] = ProjectPoint3d(g.frame, model[i]);
 
     g.dimensions.push_back(ModelDimension(g.frame, {-hl, hb + 0.2 * box.B, 0}, {hl, hb + 0.2 * box.B, 0},
-                                          Labelled(options, "长 ", "Length ", mold.length), kDimSpiderOrLength,
-                                          QPointF(0, 30)));
+                                          Labelled(options, "长 ", "Length ", mold.length),
+                                          kDimSpiderOrLength, QPointF(0, 30)));
     g.dimensions.push_back(ModelDimension(g.frame, {hl + 0.12 * box.L, -hb, 0}, {hl + 0.12 * box.L, hb, 0},
                                           Labelled(options, "宽 ", "Width ", mold.width), kDimEnvelopeOrWidth,
                                           QPointF(52, 6)));
@@ -234,25 +239,26 @@ std::vector<DimensionLine> BuildArmDimensions(const SceneFrame3d& f, const ArmMo
                                               const MasterdataPreviewOptions& options)
 {
     std::vector<DimensionLine> lines;
-    const double R = std::max(static_cast<double>(ArmSpiderDiameter(arm)) / 1000.0 * 0.5, 1.0);
-    const double Er = std::max(std::max(static_cast<double>(ArmOuterDiameter(arm)) / 1000.0, 0.001) * 0.5, R);
-    const double D = std::max<double>(0.0, static_cast<double>(arm.straightCenterDeadHeight) / 1000.0);
+    const double R = std::max(LengthToMillimetres(ArmSpiderDiameter(arm)) * 0.5, 1.0);
+    const double Er = std::max(std::max(LengthToMillimetres(ArmOuterDiameter(arm)), 0.001) * 0.5, R);
+    const double D = std::max<double>(0.0, LengthToMillimetres(arm.straightCenterDeadHeight));
     const QString spiderText = Labelled(options, "模盘直径 ", "Spider dia ", ArmSpiderDiameter(arm));
 
     if (IsOffsetArm(arm)) {
         const OffsetArmEnvelope env = ComputeOffsetArmEnvelope(arm, R);
-        lines.push_back(ModelDimension(f, {-R, 0, env.planeZ}, {R, 0, env.planeZ}, spiderText, kDimSpiderOrLength,
-                                       QPointF(0, 28)));
+        lines.push_back(ModelDimension(f, {-R, 0, env.planeZ}, {R, 0, env.planeZ}, spiderText,
+                                       kDimSpiderOrLength, QPointF(0, 28)));
         const double hw = std::max(env.halfWidth, 1.0);
-        const Length horizontal =
-            arm.offsetHorzDiameter >= 1 ? arm.offsetHorzDiameter : static_cast<Length>(std::llround(2 * hw * 1000));
+        const Length horizontal = arm.offsetHorzDiameter >= 1 ? arm.offsetHorzDiameter
+                                                              : RoundMillimetres(2 * hw, OutOfRange::Clamp);
         lines.push_back(ModelDimension(f, {-hw, 0, 0}, {hw, 0, 0},
                                        Labelled(options, "横向包络 ", "Horizontal envelope ", horizontal),
                                        kDimEnvelopeOrWidth, QPointF(0, -30)));
         const double xv = hw + std::max(0.16 * R, 120.0);
-        lines.push_back(ModelDimension(f, {xv, 0, -env.radius}, {xv, 0, env.radius},
-                                       Labelled(options, "纵向包络 ", "Vertical envelope ", arm.offsetVertDiameter),
-                                       kDimEnvelopeOrWidth, QPointF(60, 0)));
+        lines.push_back(
+            ModelDimension(f, {xv, 0, -env.radius}, {xv, 0, env.radius},
+                           Labelled(options, "纵向包络 ", "Vertical envelope ", arm.offsetVertDiameter),
+                           kDimEnvelopeOrWidth, QPointF(60, 0)));
         if (arm.offsetSpiderYOffset > 0)
             lines.push_back(ModelDimension(f, {0, 0, 0}, {0, 0, env.planeZ},
                                            Labelled(options, "模盘Y ", "Spider Y ", arm.offsetSpiderYOffset),
@@ -261,26 +267,29 @@ std::vector<DimensionLine> BuildArmDimensions(const SceneFrame3d& f, const ArmMo
     }
     const double zU = SpiderBaseZ(true, arm, D);
     const double zL = SpiderBaseZ(false, arm, D);
-    lines.push_back(ModelDimension(f, {-R, 0, zU}, {R, 0, zU}, spiderText, kDimSpiderOrLength, QPointF(0, 28)));
-    lines.push_back(ModelDimension(f, {-Er, 0, 0}, {Er, 0, 0},
-                                   Labelled(options, "回转包络 ", "Rotation envelope ", ArmOuterDiameter(arm)),
-                                   kDimEnvelopeOrWidth, QPointF(0, -34)));
+    lines.push_back(
+        ModelDimension(f, {-R, 0, zU}, {R, 0, zU}, spiderText, kDimSpiderOrLength, QPointF(0, 28)));
+    lines.push_back(
+        ModelDimension(f, {-Er, 0, 0}, {Er, 0, 0},
+                       Labelled(options, "回转包络 ", "Rotation envelope ", ArmOuterDiameter(arm)),
+                       kDimEnvelopeOrWidth, QPointF(0, -34)));
     if (arm.straightCenterDeadHeight > 0)
-        lines.push_back(ModelDimension(f, {-0.44 * R, 0, zL}, {-0.44 * R, 0, zU},
-                                       Labelled(options, "中心禁区 ", "Center dead height ",
-                                                arm.straightCenterDeadHeight),
-                                       kDimDeadHeight, QPointF(-68, 0)));
+        lines.push_back(ModelDimension(
+            f, {-0.44 * R, 0, zL}, {-0.44 * R, 0, zU},
+            Labelled(options, "中心禁区 ", "Center dead height ", arm.straightCenterDeadHeight),
+            kDimDeadHeight, QPointF(-68, 0)));
     return lines;
 }
 
 QString MoldPreviewCaption(const MoldRecord& mold, LengthUnit unit)
 {
-    QString text = FormatLengthOrEmpty(mold.length, unit) + QStringLiteral(" x ") + FormatLengthOrEmpty(mold.width, unit);
+    QString text = FormatLengthOrEmpty(mold.length, unit) + QStringLiteral(" x ")
+                   + FormatLengthOrEmpty(mold.width, unit);
     if (mold.height >= 1)
         text += QStringLiteral(" x ") + FormatLengthOrEmpty(mold.height, unit);
     text += QLatin1Char(' ') + UnitWord(unit);
-    text += QStringLiteral(" | ") + QString::number(mold.weightKg, 'f', 1) + QStringLiteral(" kg | ") +
-            QString::number(mold.moldCount) + QStringLiteral(" molds");
+    text += QStringLiteral(" | ") + QString::number(mold.weightKg, 'f', 1) + QStringLiteral(" kg | ")
+            + QString::number(mold.moldCount) + QStringLiteral(" molds");
     return text;
 }
 
@@ -341,7 +350,8 @@ void DrawDimensionLine(Canvas& canvas, const DimensionLine& line, const QRectF& 
     if (!keepInside.isEmpty() && keepInside.width() > w + 4) {
         centre.setX(std::clamp(centre.x(), keepInside.left() + 2 + w / 2, keepInside.right() - 2 - w / 2));
     }
-    const QRectF box(QPointF(centre.x() - w / 2, centre.y() - 11), QPointF(centre.x() + w / 2, centre.y() + 11));
+    const QRectF box(QPointF(centre.x() - w / 2, centre.y() - 11),
+                     QPointF(centre.x() + w / 2, centre.y() + 11));
     canvas.SetFill(0xF8FFFFFF);
     canvas.FillRoundRect(box, 5);
     canvas.SetStrokeThickness(1);

@@ -37,12 +37,12 @@ bool UsableCentreFigure(double value)
 
 double ModelX3d(Length layoutX)
 {
-    return static_cast<double>(layoutX) / 1000.0;
+    return LengthToMillimetres(layoutX);
 }
 
 double ModelY3d(Length layoutY)
 {
-    return -static_cast<double>(layoutY) / 1000.0;
+    return -LengthToMillimetres(layoutY);
 }
 
 SceneLabel3d MakeMoldLabel3d(const SceneFrame3d& frame, const CopyState3d& copy,
@@ -78,7 +78,7 @@ std::optional<RiserTag3d> MakeRiserTag3d(const SceneFrame3d& frame, const ArmMod
     if (!UsableCentreFigure(result.centerOfGravityX) || !UsableCentreFigure(result.centerOfGravityY))
         return std::nullopt;
     const double zP = SpiderBaseZ(true, armR, centreDeadHeight);
-    const double zR = zP + static_cast<double>(result.offsetArmRiserHeight) / 1000.0;
+    const double zR = zP + LengthToMillimetres(result.offsetArmRiserHeight);
     const double zM = (zP + zR) / 2.0;
     const double cx = result.centerOfGravityX;
     const double cy = -result.centerOfGravityY;
@@ -114,7 +114,7 @@ QRectF CentreOfMassTagBox(QPointF marker, double viewWidth)
 QString CentreOfMassText(const Point3d& turned, LengthUnit unit)
 {
     auto number = [unit](double mm) {
-        return FormatLengthText(static_cast<Length>(std::llround(mm * 1000.0)), unit, 5, true);
+        return FormatLengthText(RoundMillimetres(mm, OutOfRange::Clamp), unit, 5, true);
     };
     return QStringLiteral("(") + number(turned.x) + QStringLiteral(", ") + number(turned.y)
            + QStringLiteral(", ") + number(turned.z) + QStringLiteral(")");

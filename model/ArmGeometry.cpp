@@ -17,7 +17,7 @@ bool ValidIndex(std::span<const MoldRecord> molds, std::int32_t index)
 
 double SpiderRadiusMmOf(const ArmModel& arm)
 {
-    return std::max(static_cast<double>(ArmSpiderDiameter(arm)) / 1000.0 * 0.5, 0.0);
+    return std::max(LengthToMillimetres(ArmSpiderDiameter(arm)) * 0.5, 0.0);
 }
 
 }  // namespace
@@ -81,13 +81,13 @@ OffsetArmEnvelope ComputeOffsetArmEnvelope(const ArmModel& arm, double spiderRad
     OffsetArmEnvelope env;
     if (!IsOffsetArm(arm))
         return env;
-    const double halfEnvelope = std::max(static_cast<double>(arm.rotationEnvelopeDiameter) / 1000.0, 0.0) * 0.5;
+    const double halfEnvelope = std::max(LengthToMillimetres(arm.rotationEnvelopeDiameter), 0.0) * 0.5;
     env.radius = std::max(halfEnvelope, std::max(spiderRadiusMm, 0.0));
-    env.centreHeight = std::max(static_cast<double>(arm.offsetSpiderYOffset) / 1000.0, 0.0);
+    env.centreHeight = std::max(LengthToMillimetres(arm.offsetSpiderYOffset), 0.0);
     env.planeZ = -env.centreHeight;
     env.halfWidth = env.radius;
     if (arm.offsetHorzDiameter > 0)
-        env.halfWidth = std::min(static_cast<double>(arm.offsetHorzDiameter) / 1000.0 * 0.5, env.radius);
+        env.halfWidth = std::min(LengthToMillimetres(arm.offsetHorzDiameter) * 0.5, env.radius);
     return env;
 }
 
@@ -207,7 +207,7 @@ double MoldHeightMm(std::span<const MoldRecord> molds, std::int32_t moldIndex)
 {
     if (!ValidIndex(molds, moldIndex))
         return 0.0;
-    return std::max(static_cast<double>(molds[static_cast<std::size_t>(moldIndex)].height) / 1000.0, 0.0);
+    return std::max(LengthToMillimetres(molds[static_cast<std::size_t>(moldIndex)].height), 0.0);
 }
 
 double MoldHeightOrDefault(std::span<const MoldRecord> molds, std::int32_t moldIndex)
@@ -215,7 +215,7 @@ double MoldHeightOrDefault(std::span<const MoldRecord> molds, std::int32_t moldI
     if (ValidIndex(molds, moldIndex)) {
         const Length height = molds[static_cast<std::size_t>(moldIndex)].height;
         if (height > 0)
-            return static_cast<double>(height) / 1000.0;
+            return LengthToMillimetres(height);
     }
     return kDefaultMoldHeightMm;
 }
@@ -246,7 +246,7 @@ void MoldZRange(bool upper, const ArmModel& arm, double s, double h, double& zLo
     double base = 0.0;
     double end = 0.0;
     if (IsOffsetArm(arm)) {
-        const double riser = std::max(static_cast<double>(arm.offsetArmRiserHeight) / 1000.0, 0.0);
+        const double riser = std::max(LengthToMillimetres(arm.offsetArmRiserHeight), 0.0);
         base = ComputeOffsetArmEnvelope(arm, SpiderRadiusMmOf(arm)).planeZ + riser;
         end = base + h;
     } else {

@@ -9,11 +9,6 @@
 
 namespace {
 
-double Mm(Length value)
-{
-    return static_cast<double>(value) / 1000.0;
-}
-
 bool ValidMold(std::span<const MoldRecord> molds, std::int32_t index)
 {
     return index >= 0 && static_cast<std::size_t>(index) < molds.size();
@@ -55,14 +50,6 @@ std::int32_t CountPairsBelow(const std::vector<PlacedMold>& list, Length limit)
         }
     }
     return count;
-}
-
-Length RoundMmToLength(double mm)
-{
-    const double um = mm * 1000.0;
-    if (!std::isfinite(um) || um > 9.2e18 || um < -9.2e18)
-        return 0;
-    return static_cast<Length>(std::llround(um));
 }
 
 void ApplyRoundFlags(std::vector<PlacedMold>& list, std::span<const MoldRecord> molds)
@@ -115,7 +102,8 @@ Length SmallestPlacementGap(const LayoutResult& result, Length defaultGap)
     return std::min(gA, gB);
 }
 
-void UpdateClearanceStats(LayoutResult& result, Length clearanceMin, Length clearanceTarget, Length solveClearance)
+void UpdateClearanceStats(LayoutResult& result, Length clearanceMin, Length clearanceTarget,
+                          Length solveClearance)
 {
     result.minAllowedClearance = std::max<Length>(clearanceMin, 0);
     result.targetClearance = std::max<Length>({clearanceMin, clearanceTarget, 0});
@@ -139,17 +127,19 @@ void MeasureLayoutResult(LayoutResult& result, std::span<const MoldRecord> molds
         result.spiderRadius = ArmSpiderDiameter(*arm) / 2;
         if (result.envelopeRadius <= 0) {
             const Length m = std::max<Length>(result.spiderRadius, 0);
-            const OffsetArmEnvelope env =
-                IsOffsetArm(*arm) ? ComputeOffsetArmEnvelope(*arm, static_cast<double>(m) / 1000.0) : OffsetArmEnvelope{};
+            const OffsetArmEnvelope env = IsOffsetArm(*arm)
+                                              ? ComputeOffsetArmEnvelope(*arm, LengthToMillimetres(m))
+                                              : OffsetArmEnvelope{};
             if (IsOffsetArm(*arm) && IsOffsetArmEnvelopeValid(env))
-                result.envelopeRadius = RoundMmToLength(env.radius);
+                result.envelopeRadius = RoundMillimetres(env.radius, OutOfRange::Zero);
             else if (arm->rotationEnvelopeDiameter > 0)
                 result.envelopeRadius = std::max(m, arm->rotationEnvelopeDiameter / 2);
             else
                 result.envelopeRadius = m;
         }
         if (result.centerDeadHeight <= 0)
-            result.centerDeadHeight = IsOffsetArm(*arm) ? 0 : std::max<Length>(arm->straightCenterDeadHeight, 0);
+            result.centerDeadHeight =
+                IsOffsetArm(*arm) ? 0 : std::max<Length>(arm->straightCenterDeadHeight, 0);
     } else {
         result.envelopeRadius = std::max<Length>(result.envelopeRadius, 0);
         result.centerDeadHeight = std::max<Length>(result.centerDeadHeight, 0);
@@ -175,15 +165,15 @@ void MeasureLayoutResult(LayoutResult& result, std::span<const MoldRecord> molds
     result.centerOfGravity3dOffset = 0.0;
     result.upperWeightKg = 0.0;
     result.lowerWeightKg = 0.0;
-    const double spiderRadiusMm = Mm(result.spiderRadius);
+    const double spiderRadiusMm = LengthToMillimetres(result.spiderRadius);
     result.spiderArea = std::numbers::pi * (spiderRadiusMm * spiderRadiusMm);
 
     // 6. The arm copy that carries the layout's riser.
     const ArmModel armCopy = arm ? CopyArmWithRiser(*arm, result.offsetArmRiserHeight) : ArmModel();
 
     // 7. Sums.
-    const double s = Mm(result.centerDeadHeight);
-    const double envelopeRadiusMm = Mm(result.envelopeRadius);
+    const double s = LengthToMillimetres(result.centerDeadHeight);
+    const double envelopeRadiusMm = LengthToMillimetres(result.envelopeRadius);
     double sumW = 0.0;
     double sumX = 0.0;
     double sumY = 0.0;
@@ -191,24 +181,25 @@ void MeasureLayoutResult(LayoutResult& result, std::span<const MoldRecord> molds
     double sum2 = 0.0;
     const auto accumulate = [&](const std::vector<PlacedMold>& list, bool upper) {
         for (const PlacedMold& p : list) {
-            const double width = Mm(p.width);
-            const double area = p.round ? width * width * std::numbers::pi / 4.0 : width * Mm(p.depth);
+            const double width = LengthToMillimetres(p.width);
+            const double area =
+                p.round ? width * width * std::numbers::pi / 4.0 : width * LengthToMillimetres(p.depth);
             (upper ? result.upperUsedArea : result.lowerUsedArea) += area;
 
             double h = 0.0;
             double w = 0.0;
             if (ValidMold(molds, p.moldIndex)) {
                 const MoldRecord& mold = molds[static_cast<std::size_t>(p.moldIndex)];
-                h = std::max(Mm(mold.height), 0.0);
+                h = std::max(LengthToMillimetres(mold.height), 0.0);
                 w = std::max(mold.weightKg, 0.0);
             }
             (upper ? result.upperWeightKg : result.lowerWeightKg) += w;
 
-            const double x = Mm(p.x);
-            const double y = Mm(p.y);
+            const double x = LengthToMillimetres(p.x);
+            const double y = LengthToMillimetres(p.y);
             sumW += w;
-            sumX += w * static_cast<double>(p.x) / 1000.0;
-            sumY += w * static_cast<double>(p.y) / 1000.0;
+            sumX += ScaledLengthToMillimetres(w, p.x);
+            sumY += ScaledLengthToMillimetres(w, p.y);
             sumZ += w * MoldCentreZ(upper, armCopy, s, h);
             sum2 += w * (x * x + y * y);
 
@@ -236,8 +227,8 @@ void MeasureLayoutResult(LayoutResult& result, std::span<const MoldRecord> molds
         result.centerOfGravityX = sumX / sumW;
         result.centerOfGravityY = sumY / sumW;
         result.axialOffset = sumZ / sumW;
-        result.planarOffset = std::sqrt(result.centerOfGravityX * result.centerOfGravityX +
-                                        result.centerOfGravityY * result.centerOfGravityY);
+        result.planarOffset = std::sqrt(result.centerOfGravityX * result.centerOfGravityX
+                                        + result.centerOfGravityY * result.centerOfGravityY);
         result.centerOfGravity3dOffset =
             std::sqrt(result.planarOffset * result.planarOffset + result.axialOffset * result.axialOffset);
     } else {
@@ -261,7 +252,7 @@ double SuggestedBalanceWeight(const LayoutResult& result, bool& upperSide)
     upperSide = a < 0.0;
     if (result.centerDeadHeight <= 0)
         return 0.0;
-    const double half = Mm(result.centerDeadHeight) * 0.5;
+    const double half = LengthToMillimetres(result.centerDeadHeight) * 0.5;
     if (half <= 1e-6)
         return 0.0;
     return total * std::fabs(a) / half;

@@ -2,9 +2,12 @@
 
 #include <QString>
 
+#include <cmath>
 #include <cstdint>
+#include <limits>
 
-// Every length and position is a whole number of micrometres.
+// Every length and position is a whole number of micrometres; every conversion to and from
+// other units and real numbers is here.
 using Length = std::int64_t;
 
 enum class LengthUnit : std::uint8_t {
@@ -33,13 +36,97 @@ constexpr double LengthToMillimetres(Length value)
     return static_cast<double>(value) / static_cast<double>(kMicrometresPerMillimetre);
 }
 
+// A factor times a length, in millimetres, with the product taken before the division (the
+// order weighted sums have always used, so their results stay the same to the last bit).
+constexpr double ScaledLengthToMillimetres(double factor, Length value)
+{
+    return factor * static_cast<double>(value) / static_cast<double>(kMicrometresPerMillimetre);
+}
+
+// Millimetres of a length in single precision, for screen geometry.
+constexpr float LengthToMillimetresFloat(Length value)
+{
+    return static_cast<float>(value) / static_cast<float>(kMicrometresPerMillimetre);
+}
+
+// What turning a real number into a Length does with a number that has none: not a number,
+// infinite, or of magnitude 9.2e18 micrometres or more (just inside the int64 range, so that
+// no rounding can leave it). The third policy, refusing, is the Try... form of each
+// conversion: it returns false and leaves the value untouched.
+enum class OutOfRange : std::uint8_t {
+    Zero,  // gives 0
+    Clamp,  // gives the nearest end of the range; not a number gives 0
+};
+
+namespace length_detail {
+inline constexpr double kRangeEnd = 9.2e18;
+
+constexpr bool InRange(double micrometres)
+{
+    return micrometres > -kRangeEnd && micrometres < kRangeEnd;  // false for not a number
+}
+
+inline Length OutOfRangeValue(double micrometres, OutOfRange policy)
+{
+    if (policy == OutOfRange::Zero || std::isnan(micrometres))
+        return 0;
+    return micrometres > 0.0 ? std::numeric_limits<Length>::max() : std::numeric_limits<Length>::min();
+}
+}  // namespace length_detail
+
+// Whole micrometres of a real number of micrometres, halves away from zero. In the usual range
+// it avoids the library call (the fraction v - trunc(v) is exact there); the result is the same.
+inline Length RoundMicrometres(double micrometres, OutOfRange policy)
+{
+    if (std::fabs(micrometres) < 4.0e15) {
+        const Length whole = static_cast<Length>(micrometres);
+        const double fraction = micrometres - static_cast<double>(whole);
+        return fraction >= 0.5 ? whole + 1 : (fraction <= -0.5 ? whole - 1 : whole);
+    }
+    if (!length_detail::InRange(micrometres))
+        return length_detail::OutOfRangeValue(micrometres, policy);
+    return static_cast<Length>(std::llround(micrometres));
+}
+
+// Refusing form of RoundMicrometres.
+inline bool TryRoundMicrometres(double micrometres, Length& value)
+{
+    if (!length_detail::InRange(micrometres))
+        return false;
+    value = RoundMicrometres(micrometres, OutOfRange::Zero);
+    return true;
+}
+
+// Whole micrometres of a real number of millimetres (millimetres x 1000, then rounded as above).
+inline Length RoundMillimetres(double millimetres, OutOfRange policy)
+{
+    return RoundMicrometres(millimetres * static_cast<double>(kMicrometresPerMillimetre), policy);
+}
+
+// Refusing form of RoundMillimetres.
+inline bool TryRoundMillimetres(double millimetres, Length& value)
+{
+    return TryRoundMicrometres(millimetres * static_cast<double>(kMicrometresPerMillimetre), value);
+}
+
+// The whole micrometres at or below a real number of micrometres.
+inline Length FloorMicrometres(double micrometres, OutOfRange policy)
+{
+    const double whole = std::floor(micrometres);
+    if (!length_detail::InRange(whole))
+        return length_detail::OutOfRangeValue(whole, policy);
+    return static_cast<Length>(whole);
+}
+
 // The nearest whole number of millimetres, halves away from zero; exact for every value.
 constexpr std::int64_t RoundToWholeMillimetres(Length value)
 {
     std::int64_t whole = value / kMicrometresPerMillimetre;
     const std::int64_t rest = value % kMicrometresPerMillimetre;
-    if (rest >= kMicrometresPerMillimetre / 2) ++whole;
-    if (rest <= -kMicrometresPerMillimetre / 2) --whole;
+    if (rest >= kMicrometresPerMillimetre / 2)
+        ++whole;
+    if (rest <= -kMicrometresPerMillimetre / 2)
+        --whole;
     return whole;
 }
 

@@ -7,37 +7,26 @@
 namespace {
 
 constexpr double kAreaEps = 1e-6;  // mm², on squared radii
-constexpr double kGapEps = 1e-9;   // mm, on clearances
+constexpr double kGapEps = 1e-9;  // mm, on clearances
 constexpr int kMoveBisectionRounds = 28;
-
-double Mm(Length value)
-{
-    return static_cast<double>(value) / 1000.0;
-}
-
-// Rounds half away from zero to whole micrometres; false when the value has no Length.
-bool RoundToLength(double micrometres, Length& out)
-{
-    constexpr double kLimit = 9.2e18;  // just inside the int64 range
-    if (!std::isfinite(micrometres) || micrometres > kLimit || micrometres < -kLimit)
-        return false;
-    out = static_cast<Length>(std::llround(micrometres));
-    return true;
-}
 
 // Distance components from a circle's centre to a rectangle, 0 inside its extent.
 void CircleRectDistance(const PlacedMold& circle, const PlacedMold& rect, double& ex, double& ey)
 {
-    ex = std::max(std::fabs(Mm(circle.x) - Mm(rect.x)) - Mm(rect.width) / 2.0, 0.0);
-    ey = std::max(std::fabs(Mm(circle.y) - Mm(rect.y)) - Mm(rect.depth) / 2.0, 0.0);
+    ex = std::max(std::fabs(LengthToMillimetres(circle.x) - LengthToMillimetres(rect.x))
+                      - LengthToMillimetres(rect.width) / 2.0,
+                  0.0);
+    ey = std::max(std::fabs(LengthToMillimetres(circle.y) - LengthToMillimetres(rect.y))
+                      - LengthToMillimetres(rect.depth) / 2.0,
+                  0.0);
 }
 
 bool CornersWithin(const PlacedMold& p, double allowed)
 {
-    const double x = Mm(p.x);
-    const double y = Mm(p.y);
-    const double hw = Mm(p.width) / 2.0;
-    const double hd = Mm(p.depth) / 2.0;
+    const double x = LengthToMillimetres(p.x);
+    const double y = LengthToMillimetres(p.y);
+    const double hw = LengthToMillimetres(p.width) / 2.0;
+    const double hd = LengthToMillimetres(p.depth) / 2.0;
     const double limit = allowed * allowed + kAreaEps;
     const double xs[2] = {x - hw, x + hw};
     const double ys[2] = {y - hd, y + hd};
@@ -52,28 +41,31 @@ bool CornersWithin(const PlacedMold& p, double allowed)
 
 double RoundReach(const PlacedMold& p)
 {
-    const double x = Mm(p.x);
-    const double y = Mm(p.y);
-    return Mm(p.width) / 2.0 + std::sqrt(x * x + y * y);
+    const double x = LengthToMillimetres(p.x);
+    const double y = LengthToMillimetres(p.y);
+    return LengthToMillimetres(p.width) / 2.0 + std::sqrt(x * x + y * y);
 }
 
 bool PairConflicts(const PlacedMold& a, const PlacedMold& b, double c)
 {
     if (a.round && b.round) {
-        const double dx = Mm(a.x) - Mm(b.x);
-        const double dy = Mm(a.y) - Mm(b.y);
-        return (Mm(a.width) + Mm(b.width)) / 2.0 + c - kGapEps > std::sqrt(dx * dx + dy * dy);
+        const double dx = LengthToMillimetres(a.x) - LengthToMillimetres(b.x);
+        const double dy = LengthToMillimetres(a.y) - LengthToMillimetres(b.y);
+        return (LengthToMillimetres(a.width) + LengthToMillimetres(b.width)) / 2.0 + c - kGapEps
+               > std::sqrt(dx * dx + dy * dy);
     }
     if (!a.round && !b.round) {
-        return std::fabs(Mm(a.x) - Mm(b.x)) < (Mm(a.width) + Mm(b.width)) / 2.0 + c - kGapEps &&
-               std::fabs(Mm(a.y) - Mm(b.y)) < (Mm(a.depth) + Mm(b.depth)) / 2.0 + c - kGapEps;
+        return std::fabs(LengthToMillimetres(a.x) - LengthToMillimetres(b.x))
+                   < (LengthToMillimetres(a.width) + LengthToMillimetres(b.width)) / 2.0 + c - kGapEps
+               && std::fabs(LengthToMillimetres(a.y) - LengthToMillimetres(b.y))
+                      < (LengthToMillimetres(a.depth) + LengthToMillimetres(b.depth)) / 2.0 + c - kGapEps;
     }
     const PlacedMold& circle = a.round ? a : b;
     const PlacedMold& rect = a.round ? b : a;
     double ex = 0.0;
     double ey = 0.0;
     CircleRectDistance(circle, rect, ex, ey);
-    return Mm(circle.width) / 2.0 + c - kGapEps > std::sqrt(ex * ex + ey * ey);
+    return LengthToMillimetres(circle.width) / 2.0 + c - kGapEps > std::sqrt(ex * ex + ey * ey);
 }
 
 const std::vector<PlacedMold>& SpiderList(const LayoutResult& result, bool upper)
@@ -115,7 +107,7 @@ bool FootprintWithinRadius(const PlacedMold& placement, Length radius)
     // A spider of no size admits nothing (a negative radius must not act as its magnitude).
     if (radius <= 0)
         return false;
-    const double r = Mm(radius);
+    const double r = LengthToMillimetres(radius);
     if (placement.round) {
         const double reach = RoundReach(placement);
         return reach * reach <= r * r + kAreaEps;
@@ -127,12 +119,15 @@ std::int64_t FootprintGap(const PlacedMold& a, const PlacedMold& b)
 {
     double g = 0.0;
     if (a.round && b.round) {
-        const double dx = Mm(a.x) - Mm(b.x);
-        const double dy = Mm(a.y) - Mm(b.y);
-        g = std::sqrt(dx * dx + dy * dy) - (Mm(a.width) + Mm(b.width)) / 2.0;
+        const double dx = LengthToMillimetres(a.x) - LengthToMillimetres(b.x);
+        const double dy = LengthToMillimetres(a.y) - LengthToMillimetres(b.y);
+        g = std::sqrt(dx * dx + dy * dy)
+            - (LengthToMillimetres(a.width) + LengthToMillimetres(b.width)) / 2.0;
     } else if (!a.round && !b.round) {
-        const double gx = std::fabs(Mm(a.x) - Mm(b.x)) - (Mm(a.width) + Mm(b.width)) / 2.0;
-        const double gy = std::fabs(Mm(a.y) - Mm(b.y)) - (Mm(a.depth) + Mm(b.depth)) / 2.0;
+        const double gx = std::fabs(LengthToMillimetres(a.x) - LengthToMillimetres(b.x))
+                          - (LengthToMillimetres(a.width) + LengthToMillimetres(b.width)) / 2.0;
+        const double gy = std::fabs(LengthToMillimetres(a.y) - LengthToMillimetres(b.y))
+                          - (LengthToMillimetres(a.depth) + LengthToMillimetres(b.depth)) / 2.0;
         g = std::max(gx, gy);
     } else {
         const PlacedMold& circle = a.round ? a : b;
@@ -140,20 +135,14 @@ std::int64_t FootprintGap(const PlacedMold& a, const PlacedMold& b)
         double ex = 0.0;
         double ey = 0.0;
         CircleRectDistance(circle, rect, ex, ey);
-        g = std::sqrt(ex * ex + ey * ey) - Mm(circle.width) / 2.0;
+        g = std::sqrt(ex * ex + ey * ey) - LengthToMillimetres(circle.width) / 2.0;
     }
-    const double um = std::floor((g + kGapEps) * 1000.0);
     // Only absurd lengths leave the int64 range; clamp rather than convert out of range.
-    constexpr double kLimit = 9.2e18;
-    if (!(um < kLimit))
-        return um > 0.0 ? std::numeric_limits<std::int64_t>::max() : std::numeric_limits<std::int64_t>::min();
-    if (um < -kLimit)
-        return std::numeric_limits<std::int64_t>::min();
-    return static_cast<std::int64_t>(um);
+    return FloorMicrometres((g + kGapEps) * 1000.0, OutOfRange::Clamp);
 }
 
-bool FitsRotationEnvelope(const PlacedMold& placement, bool upper, double zLowMm, double zHighMm, const ArmModel& arm,
-                          double envelopeRadiusMm)
+bool FitsRotationEnvelope(const PlacedMold& placement, bool upper, double zLowMm, double zHighMm,
+                          const ArmModel& arm, double envelopeRadiusMm)
 {
     if (envelopeRadiusMm <= 0.0)
         return true;
@@ -162,7 +151,7 @@ bool FitsRotationEnvelope(const PlacedMold& placement, bool upper, double zLowMm
     const double zs[2] = {zLowMm, zHighMm};
 
     if (IsOffsetArm(arm)) {
-        const double spiderRadius = std::max(static_cast<double>(ArmSpiderDiameter(arm)) / 1000.0 * 0.5, 0.0);
+        const double spiderRadius = std::max(LengthToMillimetres(ArmSpiderDiameter(arm)) * 0.5, 0.0);
         const OffsetArmEnvelope env = ComputeOffsetArmEnvelope(arm, spiderRadius);
         if (placement.round) {
             const double reach = RoundReach(placement);
@@ -173,10 +162,10 @@ bool FitsRotationEnvelope(const PlacedMold& placement, bool upper, double zLowMm
             }
             return true;
         }
-        const double x = Mm(placement.x);
-        const double y = Mm(placement.y);
-        const double hw = Mm(placement.width) / 2.0;
-        const double hd = Mm(placement.depth) / 2.0;
+        const double x = LengthToMillimetres(placement.x);
+        const double y = LengthToMillimetres(placement.y);
+        const double hw = LengthToMillimetres(placement.width) / 2.0;
+        const double hd = LengthToMillimetres(placement.depth) / 2.0;
         const double xs[2] = {x - hw, x + hw};
         const double ys[2] = {y - hd, y + hd};
         for (double z : zs) {
@@ -207,7 +196,8 @@ bool FitsRotationEnvelope(const PlacedMold& placement, bool upper, double zLowMm
     return true;
 }
 
-bool IntrudesCentreDeadZone(const PlacedMold& placement, bool upper, double spacingMm, std::span<const MoldRecord> molds)
+bool IntrudesCentreDeadZone(const PlacedMold& placement, bool upper, double spacingMm,
+                            std::span<const MoldRecord> molds)
 {
     if (spacingMm <= 0.0)
         return false;
@@ -218,11 +208,12 @@ bool IntrudesCentreDeadZone(const PlacedMold& placement, bool upper, double spac
     return std::min(base, end) < half - kAreaEps && std::max(base, end) > -half + kAreaEps;
 }
 
-std::int32_t CheckPlacement(const LayoutResult& result, std::span<const MoldRecord> molds, const ArmModel& arm,
-                            bool upper, std::int32_t skipIndex, const PlacedMold& candidate, Length clearance)
+std::int32_t CheckPlacement(const LayoutResult& result, std::span<const MoldRecord> molds,
+                            const ArmModel& arm, bool upper, std::int32_t skipIndex,
+                            const PlacedMold& candidate, Length clearance)
 {
     const ArmModel armCopy = CopyArmWithResultRiser(result, arm);
-    const double spacing = Mm(result.centerDeadHeight);
+    const double spacing = LengthToMillimetres(result.centerDeadHeight);
     const double h = MoldHeightMm(molds, candidate.moldIndex);
     double zLow = 0.0;
     double zHigh = 0.0;
@@ -230,12 +221,13 @@ std::int32_t CheckPlacement(const LayoutResult& result, std::span<const MoldReco
 
     if (!FootprintWithinRadius(candidate, result.spiderRadius))
         return kPlacementOutsideSpider;
-    if (!FitsRotationEnvelope(candidate, upper, zLow, zHigh, armCopy, Mm(result.envelopeRadius)))
+    if (!FitsRotationEnvelope(candidate, upper, zLow, zHigh, armCopy,
+                              LengthToMillimetres(result.envelopeRadius)))
         return kPlacementOutsideEnvelope;
     if (IntrudesCentreDeadZone(candidate, upper, spacing, molds))
         return kPlacementInDeadZone;
 
-    const double c = std::max(Mm(clearance), 0.0);
+    const double c = std::max(LengthToMillimetres(clearance), 0.0);
     const std::vector<PlacedMold>& list = SpiderList(result, upper);
     for (std::size_t i = 0; i < list.size(); ++i) {
         if (skipIndex >= 0 && i == static_cast<std::size_t>(skipIndex))
@@ -246,14 +238,15 @@ std::int32_t CheckPlacement(const LayoutResult& result, std::span<const MoldReco
     return kPlacementAllowed;
 }
 
-bool IsPlacementAllowed(const LayoutResult& result, std::span<const MoldRecord> molds, const ArmModel& arm, bool upper,
-                        std::int32_t skipIndex, const PlacedMold& candidate, Length clearance)
+bool IsPlacementAllowed(const LayoutResult& result, std::span<const MoldRecord> molds, const ArmModel& arm,
+                        bool upper, std::int32_t skipIndex, const PlacedMold& candidate, Length clearance)
 {
     return CheckPlacement(result, molds, arm, upper, skipIndex, candidate, clearance) == kPlacementAllowed;
 }
 
-PlacedMold CheckMovedPlacement(const LayoutResult& result, std::span<const MoldRecord> molds, const ArmModel& arm,
-                               bool upper, std::int32_t index, Length targetX, Length targetY, Length clearance)
+PlacedMold CheckMovedPlacement(const LayoutResult& result, std::span<const MoldRecord> molds,
+                               const ArmModel& arm, bool upper, std::int32_t index, Length targetX,
+                               Length targetY, Length clearance)
 {
     const std::vector<PlacedMold>& list = SpiderList(result, upper);
     if (!InList(list, index)) {
@@ -280,8 +273,8 @@ PlacedMold CheckMovedPlacement(const LayoutResult& result, std::span<const MoldR
     for (int round = 0; round < kMoveBisectionRounds; ++round) {
         const double mid = (lo + hi) / 2.0;
         PlacedMold trial = p;
-        if (RoundToLength(px + dx * mid, trial.x) && RoundToLength(py + dy * mid, trial.y) &&
-            CheckPlacement(result, molds, arm, upper, index, trial, clearance) == kPlacementAllowed) {
+        if (TryRoundMicrometres(px + dx * mid, trial.x) && TryRoundMicrometres(py + dy * mid, trial.y)
+            && CheckPlacement(result, molds, arm, upper, index, trial, clearance) == kPlacementAllowed) {
             answer = trial;
             lo = mid;
         } else {
@@ -314,8 +307,8 @@ bool BuildSideChangeMoves(const LayoutResult& result, bool fromUpper, std::int32
     return true;
 }
 
-bool BuildTargetPositionMoves(const LayoutResult& result, bool upper, std::int32_t index, const PlacedMold& target,
-                              std::vector<ManualMove>& moves)
+bool BuildTargetPositionMoves(const LayoutResult& result, bool upper, std::int32_t index,
+                              const PlacedMold& target, std::vector<ManualMove>& moves)
 {
     moves.clear();
     const std::vector<PlacedMold>& same = SpiderList(result, upper);

@@ -10,6 +10,7 @@
 #include "session/ShotNames.h"
 #include "session/StateJson.h"
 #include "solver/JsonReaders.h"
+#include "ui/core/HeaderToolbar.h"
 #include "ui/core/JsonText.h"
 
 #include <QDir>
@@ -308,13 +309,29 @@ bool Set3dView(MainController& controller, const QJsonObject& args, QString& fai
     return true;
 }
 
-// The toolbar of this window has no speed boxes, so a recorded speed change cannot be replayed.
+// The speeds go through the toolbar's boxes and their handler, as a user's edit would.
 bool Set3dSimSpeed(MainController& controller, const QJsonObject& args, QString& failure)
 {
-    if (!ActivatedPage(controller, args, "Replay could not find layout for 3D simulation speed.", failure))
+    LayoutPage* page =
+        ActivatedPage(controller, args, "Replay could not find layout for 3D simulation speed.", failure);
+    if (!page)
         return false;
-    failure = QStringLiteral("Replay could not find 3D simulation speed controls.");
-    return false;
+    const auto toolbarBox = [](ToolbarBox box) {
+        return ControlRef{ControlKind::ToolbarBox, 0, static_cast<std::int32_t>(box), 0};
+    };
+    const ControlRef major = toolbarBox(ToolbarBox::MajorRpm);
+    const ControlRef minor = toolbarBox(ToolbarBox::MinorRpm);
+    if (!View(controller).ReadNumberBox(major) || !View(controller).ReadNumberBox(minor)) {
+        failure = QStringLiteral("Replay could not find 3D simulation speed controls.");
+        return false;
+    }
+    {
+        ScopedFlag quiet(controller.State().SuppressHandlers);
+        WriteBox(controller, major, JsonGetDouble(args, QStringLiteral("majorRpm"), page->simMajorRpm));
+        WriteBox(controller, minor, JsonGetDouble(args, QStringLiteral("minorRpm"), page->simMinorRpm));
+    }
+    controller.SimSpeedEditChange(major);
+    return true;
 }
 
 // A page command that always succeeds once its page is found.

@@ -81,25 +81,25 @@ RimTable RimDistances(const CandidateSearchContext& context, Length a, Length b)
 {
     RimTable g{};
     for (std::size_t i = 0; i < kDirections.size(); ++i)
-        g[i] = static_cast<double>(MaxRadialDistanceAlong(kDirectionCosSin.cos[i], kDirectionCosSin.sin[i], a, b,
-                                                          context.radiusLimit, context.pendingRound));
+        g[i] = static_cast<double>(MaxRadialDistanceAlong(kDirectionCosSin.cos[i], kDirectionCosSin.sin[i], a,
+                                                          b, context.radiusLimit, context.pendingRound));
     return g;
 }
 
 void AppendRim(CandidateSearchContext& context, const RimTable& g, Length a, Length b, bool rotated)
 {
     for (std::size_t i = 0; i < kDirections.size(); ++i)
-        Append(context, RoundToUm(kDirectionCosSin.cos[i] * g[i]), RoundToUm(kDirectionCosSin.sin[i] * g[i]), a, b,
-               rotated);
+        Append(context, RoundMicrometres(kDirectionCosSin.cos[i] * g[i], OutOfRange::Zero),
+               RoundMicrometres(kDirectionCosSin.sin[i] * g[i], OutOfRange::Zero), a, b, rotated);
 }
 
 void AppendRings(CandidateSearchContext& context, const RimTable& g, Length a, Length b, bool rotated)
 {
     for (std::size_t i = 0; i < kDirections.size(); ++i) {
         for (double k : kRingFactors) {
-            const double rk = static_cast<double>(RoundToUm(g[i] * k));
-            Append(context, RoundToUm(kDirectionCosSin.cos[i] * rk), RoundToUm(kDirectionCosSin.sin[i] * rk), a, b,
-                   rotated);
+            const double rk = static_cast<double>(RoundMicrometres(g[i] * k, OutOfRange::Zero));
+            Append(context, RoundMicrometres(kDirectionCosSin.cos[i] * rk, OutOfRange::Zero),
+                   RoundMicrometres(kDirectionCosSin.sin[i] * rk, OutOfRange::Zero), a, b, rotated);
         }
     }
 }
@@ -127,7 +127,8 @@ bool ChooseUncounted(PlacementCandidate& result, std::span<PlacementCandidate> c
     for (PlacementCandidate& candidate : candidates) {
         candidate.round = round;
         // The blocker first: it settles most candidates at the cost of one pair.
-        if (blocker < placements.size() && FootprintsConflictQuick(placements[blocker], candidate, clearanceTwice))
+        if (blocker < placements.size()
+            && FootprintsConflictQuick(placements[blocker], candidate, clearanceTwice))
             continue;
         if (!fit.Fits(candidate.x, candidate.y, candidate.width, candidate.depth, round))
             continue;
@@ -136,8 +137,8 @@ bool ChooseUncounted(PlacementCandidate& result, std::span<PlacementCandidate> c
         candidate.score = ScoreCandidate(candidate, placements, radiusLimit, scoreType);
         if (!std::isfinite(candidate.score))
             continue;
-        if (!chosen || candidate.score > chosen->score ||
-            (candidate.score == chosen->score && CompareCandidates(candidate, *chosen)))
+        if (!chosen || candidate.score > chosen->score
+            || (candidate.score == chosen->score && CompareCandidates(candidate, *chosen)))
             chosen = &candidate;
     }
     if (!chosen)
@@ -158,7 +159,8 @@ void AddRingCandidates(CandidateSearchContext& context, Length a, Length b, bool
     AppendRings(context, RimDistances(context, a, b), a, b, rotated);
 }
 
-void AddBesideCandidates(CandidateSearchContext& context, const PlacedMold& p, Length a, Length b, bool rotated)
+void AddBesideCandidates(CandidateSearchContext& context, const PlacedMold& p, Length a, Length b,
+                         bool rotated)
 {
     const Length dx = BesideDx(context, p, a);
     const Length dy = BesideDy(context, p, b);
@@ -168,7 +170,8 @@ void AddBesideCandidates(CandidateSearchContext& context, const PlacedMold& p, L
     Append(context, p.x, p.y + dy, a, b, rotated);
 }
 
-void AddDiagonalCandidates(CandidateSearchContext& context, const PlacedMold& p, Length a, Length b, bool rotated)
+void AddDiagonalCandidates(CandidateSearchContext& context, const PlacedMold& p, Length a, Length b,
+                           bool rotated)
 {
     const Length dx = BesideDx(context, p, a);
     const Length dy = BesideDy(context, p, b);
@@ -182,8 +185,8 @@ void AddTangentCandidates(CandidateSearchContext& context, const PlacedMold& p, 
 {
     const double rt = static_cast<double>((a + p.width + 1) / 2 + context.clearance);
     for (std::size_t i = 0; i < kDirections.size(); ++i)
-        Append(context, p.x + RoundToUm(kDirectionCosSin.cos[i] * rt), p.y + RoundToUm(kDirectionCosSin.sin[i] * rt), a,
-               a, false);
+        Append(context, p.x + RoundMicrometres(kDirectionCosSin.cos[i] * rt, OutOfRange::Zero),
+               p.y + RoundMicrometres(kDirectionCosSin.sin[i] * rt, OutOfRange::Zero), a, a, false);
 }
 
 void AddGridCandidates(CandidateSearchContext& context, Length a, Length b, bool rotated)
@@ -240,13 +243,10 @@ void GenerateCandidates(CandidateSearchContext& context, Length a, Length b, boo
 std::int32_t CandidateScoreType(std::int32_t variant)
 {
     switch (NormalizeSequenceVariant(variant)) {
-    case 10:
-        return 1;
+    case 10: return 1;
     case 11:
-    case 12:
-        return 2;
-    default:
-        return 0;
+    case 12: return 2;
+    default: return 0;
     }
 }
 
@@ -265,15 +265,15 @@ bool CompareCandidates(const PlacementCandidate& a, const PlacementCandidate& b)
 
 double ContactLength(const PlacementCandidate& candidate, std::span<const PlacedMold> placements)
 {
-    const double cx = static_cast<double>(candidate.x) / 1000.0;
-    const double cy = static_cast<double>(candidate.y) / 1000.0;
+    const double cx = LengthToMillimetres(candidate.x);
+    const double cy = LengthToMillimetres(candidate.y);
     const double chw = HalfExtentWithClearanceMm(candidate.width);
     const double chd = HalfExtentWithClearanceMm(candidate.depth);
     const double cLeft = cx - chw, cRight = cx + chw, cBottom = cy - chd, cTop = cy + chd;
     double sum = 0.0;
     for (const PlacedMold& p : placements) {
-        const double px = static_cast<double>(p.x) / 1000.0;
-        const double py = static_cast<double>(p.y) / 1000.0;
+        const double px = LengthToMillimetres(p.x);
+        const double py = LengthToMillimetres(p.y);
         const double phw = HalfExtentWithClearanceMm(p.width);
         const double phd = HalfExtentWithClearanceMm(p.depth);
         const double pLeft = px - phw, pRight = px + phw, pBottom = py - phd, pTop = py + phd;
@@ -287,11 +287,11 @@ double ContactLength(const PlacementCandidate& candidate, std::span<const Placed
     return sum;
 }
 
-double ScoreCandidate(const PlacementCandidate& candidate, std::span<const PlacedMold> placements, Length radiusLimit,
-                      std::int32_t scoreType)
+double ScoreCandidate(const PlacementCandidate& candidate, std::span<const PlacedMold> placements,
+                      Length radiusLimit, std::int32_t scoreType)
 {
-    const double x = static_cast<double>(candidate.x) / 1000.0;
-    const double y = static_cast<double>(candidate.y) / 1000.0;
+    const double x = LengthToMillimetres(candidate.x);
+    const double y = LengthToMillimetres(candidate.y);
     const double r = std::sqrt(x * x + y * y);
     const double g = NearestNeighbourDistance(placements, candidate);
     if (scoreType == 1) {
@@ -300,8 +300,8 @@ double ScoreCandidate(const PlacementCandidate& candidate, std::span<const Place
     }
     if (scoreType == 2) {
         const double contact = ContactLength(candidate, placements);
-        const double hw = static_cast<double>(candidate.width) / 1000.0 / 2.0;
-        const double hd = static_cast<double>(candidate.depth) / 1000.0 / 2.0;
+        const double hw = LengthToMillimetres(candidate.width) / 2.0;
+        const double hd = LengthToMillimetres(candidate.depth) / 2.0;
         double rho = 0.0;
         for (double sx : {-1.0, 1.0}) {
             for (double sy : {-1.0, 1.0}) {
@@ -310,15 +310,15 @@ double ScoreCandidate(const PlacementCandidate& candidate, std::span<const Place
                 rho = std::max(rho, std::sqrt(cx * cx + cy * cy));
             }
         }
-        const double limit = static_cast<double>(radiusLimit) / 1000.0;
+        const double limit = LengthToMillimetres(radiusLimit);
         const double t = std::clamp(rho - limit + 90.0, 0.0, 90.0);
         return 1.55 * contact + 0.75 * t + 0.18 * r + 0.05 * g;
     }
     return 0.9 * r + 0.6 * g;
 }
 
-bool FindBestPlacement(PlacementCandidate& result, const PendingMold& entry, std::span<const PlacedMold> placements,
-                       Length radiusLimit, std::int32_t variant)
+bool FindBestPlacement(PlacementCandidate& result, const PendingMold& entry,
+                       std::span<const PlacedMold> placements, Length radiusLimit, std::int32_t variant)
 {
     CountSearchStat(&SearchStats::placementSearches);
     const std::int32_t id = NormalizeSequenceVariant(variant);
@@ -374,7 +374,8 @@ bool FindBestPlacement(PlacementCandidate& result, const PendingMold& entry, std
     }
 
     if (CurrentSolverContext().stats == nullptr)
-        return ChooseUncounted(result, candidates, entry.round, placements, radiusLimit, CandidateScoreType(id));
+        return ChooseUncounted(result, candidates, entry.round, placements, radiusLimit,
+                               CandidateScoreType(id));
 
     std::size_t kept = 0;
     for (PlacementCandidate& candidate : candidates) {
@@ -388,7 +389,8 @@ bool FindBestPlacement(PlacementCandidate& result, const PendingMold& entry, std
     candidates.resize(kept);
 
     std::sort(candidates.begin(), candidates.end(), CompareCandidates);
-    candidates.erase(std::unique(candidates.begin(), candidates.end(), SameCandidatePosition), candidates.end());
+    candidates.erase(std::unique(candidates.begin(), candidates.end(), SameCandidatePosition),
+                     candidates.end());
     CountSearchStat(&SearchStats::candidatesGenerated, static_cast<std::int64_t>(candidates.size()));
 
     const std::int32_t scoreType = CandidateScoreType(id);
@@ -415,8 +417,8 @@ FailedSearchMemo::FailedSearchMemo() : enabled_(CurrentSolverContext().stats == 
 bool FailedSearchMemo::Known(const PendingMold& entry) const
 {
     for (const Shape& shape : failed_) {
-        if (shape.length == entry.length && shape.width == entry.width && shape.round == entry.round &&
-            shape.radiusLimit == entry.radiusLimit)
+        if (shape.length == entry.length && shape.width == entry.width && shape.round == entry.round
+            && shape.radiusLimit == entry.radiusLimit)
             return true;
     }
     return false;

@@ -48,14 +48,15 @@ LayoutResult CheckCenterFitUnguarded(const MoldRecord& mold, const ArmModel& arm
     }
     if (arm.maxLoadKg > 0.0 && mold.weightKg > arm.maxLoadKg + 1e-4) {
         result.resultCode = kStatusArmLoad;
-        result.reason = pick(u"模具重量超过工作臂最大承载重量。", u"The mold weight exceeds the arm maximum load weight.");
+        result.reason = pick(u"模具重量超过工作臂最大承载重量。",
+                             u"The mold weight exceeds the arm maximum load weight.");
         result.issues.push_back({kIssueArmLoad, 0, 1});
         return result;
     }
 
     const Length limit = MoldRadiusLimitUm(mold, arm, spiderRadius);
     result.moldHalfDiagonal = RadiusRequirementMm(mold.length, mold.width, mold.round);
-    const bool fits = limit > 0 && result.moldHalfDiagonal <= static_cast<double>(limit) / 1000.0 + 1e-9;
+    const bool fits = limit > 0 && result.moldHalfDiagonal <= LengthToMillimetres(limit) + 1e-9;
     result.feasible = fits;
     if (fits) {
         result.resultCode = kStatusAllPlaced;
@@ -67,7 +68,8 @@ LayoutResult CheckCenterFitUnguarded(const MoldRecord& mold, const ArmModel& arm
         result.upperPlacements.push_back(placed);
         result.reason = offset ? pick(u"模具居中后仍在 Offset Arm 单盘空间包络范围内。",
                                       u"The centered mold fits within the Offset Arm single-spider envelope.")
-                               : pick(u"模具居中后仍在圆形模盘范围内。", u"The centered mold fits within the circular spider.");
+                               : pick(u"模具居中后仍在圆形模盘范围内。",
+                                      u"The centered mold fits within the circular spider.");
     } else {
         result.resultCode = kStatusEnvelope;
         result.issues.push_back({kIssueRotationEnvelope, 0, 1});

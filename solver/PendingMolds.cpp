@@ -5,7 +5,8 @@
 
 #include <algorithm>
 
-std::vector<PendingMold> BuildPendingMolds(std::span<const MoldRecord> molds, std::span<const std::int32_t> quantities)
+std::vector<PendingMold> BuildPendingMolds(std::span<const MoldRecord> molds,
+                                           std::span<const std::int32_t> quantities)
 {
     std::vector<PendingMold> pending;
     const std::size_t count = std::min(molds.size(), quantities.size());
@@ -25,7 +26,7 @@ std::vector<PendingMold> BuildPendingMolds(std::span<const MoldRecord> molds, st
             entry.width = mold.width;
             entry.height = mold.height;
             entry.radiusLimit = 0;
-            entry.area = (static_cast<double>(mold.length) / 1000.0) * (static_cast<double>(mold.width) / 1000.0);
+            entry.area = (LengthToMillimetres(mold.length)) * (LengthToMillimetres(mold.width));
             entry.radiusRequirement = RadiusRequirementMm(mold.length, mold.width, mold.round);
             entry.weightKg = MoldWeightKg(mold);
             entry.heightReach = 0.0;
@@ -56,7 +57,7 @@ bool IsEnvelopeBlocked(const PendingMold& entry)
     if (entry.radiusLimit <= 0)
         return true;
     // Written so that a requirement that is not a number also blocks.
-    return !(entry.radiusRequirement <= static_cast<double>(entry.radiusLimit) / 1000.0 + 1e-9);
+    return !(entry.radiusRequirement <= LengthToMillimetres(entry.radiusLimit) + 1e-9);
 }
 
 std::int32_t UnplacedReason(const PendingMold& entry)

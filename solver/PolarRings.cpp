@@ -42,9 +42,10 @@ Length GreatestRingRadius(const std::vector<std::size_t>& group, std::int32_t k,
     for (std::int32_t l = 0; l < k; ++l) {
         const PendingMold& e = pending[group[static_cast<std::size_t>(l)]];
         const double value =
-            std::floor((static_cast<double>(e.radiusLimit) / 1000.0 - e.radiusRequirement + 1e-9) * 1000.0);
-        const Length limit = !(value > -kRadiusCeiling) ? -1 : value < kRadiusCeiling ? static_cast<Length>(value)
-                                                                                       : static_cast<Length>(kRadiusCeiling);
+            std::floor((LengthToMillimetres(e.radiusLimit) - e.radiusRequirement + 1e-9) * 1000.0);
+        const Length limit = !(value > -kRadiusCeiling) ? -1
+                             : value < kRadiusCeiling   ? static_cast<Length>(value)
+                                                        : static_cast<Length>(kRadiusCeiling);
         if (l == 0 || limit < greatest)
             greatest = limit;
     }
@@ -55,8 +56,8 @@ Length GreatestRingRadius(const std::vector<std::size_t>& group, std::int32_t k,
 // figures picks the same group, so it fails the same way.
 bool SameRingFigures(const PendingMold& a, const PendingMold& b)
 {
-    return a.length == b.length && a.width == b.width && a.height == b.height && a.radiusLimit == b.radiusLimit &&
-           a.round == b.round && a.weightKg == b.weightKg;
+    return a.length == b.length && a.width == b.width && a.height == b.height
+           && a.radiusLimit == b.radiusLimit && a.round == b.round && a.weightKg == b.weightKg;
 }
 
 std::int32_t CountIdentical(const std::vector<PendingMold>& pending, const PendingMold& entry)
@@ -82,8 +83,9 @@ bool WasTried(const std::vector<PendingMold>& failed, const PendingMold& entry)
 
 bool ArePolarRingIdentical(const PendingMold& a, const PendingMold& b)
 {
-    return a.length == b.length && a.width == b.width && a.height == b.height && a.radiusLimit == b.radiusLimit &&
-           a.round == b.round && std::fabs(a.weightKg - b.weightKg) <= 1e-4;
+    return a.length == b.length && a.width == b.width && a.height == b.height
+           && a.radiusLimit == b.radiusLimit && a.round == b.round
+           && std::fabs(a.weightKg - b.weightKg) <= 1e-4;
 }
 
 bool BuildPolarRing(SpiderState& spider, std::vector<PendingMold>& pending, const PendingMold& templateEntry,
@@ -140,8 +142,8 @@ bool BuildPolarRing(SpiderState& spider, std::vector<PendingMold>& pending, cons
                     const double theta = static_cast<double>(l) * 2.0 * kPi / static_cast<double>(k) + phase;
                     PlacementCandidate& candidate = ring[static_cast<std::size_t>(l)];
                     candidate = PlacementCandidate{};
-                    candidate.x = RoundToUm(rr * std::cos(theta));
-                    candidate.y = RoundToUm(rr * std::sin(theta));
+                    candidate.x = RoundMicrometres(rr * std::cos(theta), OutOfRange::Zero);
+                    candidate.y = RoundMicrometres(rr * std::sin(theta), OutOfRange::Zero);
                     candidate.width = e.length;
                     candidate.depth = e.width;
                     candidate.rotated = false;
@@ -158,10 +160,12 @@ bool BuildPolarRing(SpiderState& spider, std::vector<PendingMold>& pending, cons
                     continue;
 
                 for (std::int32_t l = 0; l < k; ++l)
-                    AddPlacement(spider, pending[group[static_cast<std::size_t>(l)]], ring[static_cast<std::size_t>(l)]);
+                    AddPlacement(spider, pending[group[static_cast<std::size_t>(l)]],
+                                 ring[static_cast<std::size_t>(l)]);
                 // The first k identical entries are exactly the group's first k positions.
                 for (std::int32_t l = k - 1; l >= 0; --l)
-                    pending.erase(pending.begin() + static_cast<std::ptrdiff_t>(group[static_cast<std::size_t>(l)]));
+                    pending.erase(pending.begin()
+                                  + static_cast<std::ptrdiff_t>(group[static_cast<std::size_t>(l)]));
                 return true;
             }
             if (!last)
@@ -192,8 +196,8 @@ bool PlacePolarRingsDual(SpiderState& upper, SpiderState& lower, std::vector<Pen
         const double load = upper.totalWeightKg + lower.totalWeightKg;
         SpiderState& firstSpider = lowerFirst ? lower : upper;
         SpiderState& otherSpider = lowerFirst ? upper : lower;
-        const bool placed = BuildPolarRing(firstSpider, pending, entry, maxCount, arm, load) ||
-                            BuildPolarRing(otherSpider, pending, entry, maxCount, arm, load);
+        const bool placed = BuildPolarRing(firstSpider, pending, entry, maxCount, arm, load)
+                            || BuildPolarRing(otherSpider, pending, entry, maxCount, arm, load);
         if (!placed) {
             failed.push_back(entry);
             ++pos;

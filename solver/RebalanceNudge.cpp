@@ -23,10 +23,11 @@ constexpr double Radians(double degrees)
     return degrees * kPi / 180.0;
 }
 
-const double kAngleOffsets[] = {Radians(0.0),   Radians(3.0),  Radians(-3.0),  Radians(5.0),
-                                Radians(-5.0),  Radians(7.5),  Radians(-7.5),  Radians(10.0),
+const double kAngleOffsets[] = {Radians(0.0),   Radians(3.0),  Radians(-3.0), Radians(5.0),
+                                Radians(-5.0),  Radians(7.5),  Radians(-7.5), Radians(10.0),
                                 Radians(-10.0), Radians(15.0), Radians(-15.0)};
-const Length kRadialShifts[] = {0, 25000, 50000, 80000, 120000, 180000, 240000, -25000, -50000, -80000, -120000, -180000};
+const Length kRadialShifts[] = {0,      25000,  50000,  80000,  120000,  180000,
+                                240000, -25000, -50000, -80000, -120000, -180000};
 constexpr Length kLeastShift = -180000;
 constexpr Length kGreatestShift = 240000;
 
@@ -82,9 +83,9 @@ public:
             totalWeight_ += w;
         for (std::size_t k = 0; k < upper.placements.size() + lower.placements.size(); ++k) {
             const PlacedMold& p = k < upper.placements.size() ? upper.placements[k]
-                                                               : lower.placements[k - upper.placements.size()];
-            sumX_ += (static_cast<double>(p.x) / 1000.0) * weights_[k];
-            sumY_ += (static_cast<double>(p.y) / 1000.0) * weights_[k];
+                                                              : lower.placements[k - upper.placements.size()];
+            sumX_ += (LengthToMillimetres(p.x)) * weights_[k];
+            sumY_ += (LengthToMillimetres(p.y)) * weights_[k];
         }
         upperCrowding_ = CrowdingSum(upper.placements);
         lowerCrowding_ = CrowdingSum(lower.placements);
@@ -130,13 +131,13 @@ public:
         for (const Term& t : rest_)
             crowdingRest += t.term;
         const double crowding = side_ == 0 ? crowdingRest + lowerCrowding_ : upperCrowding_ + crowdingRest;
-        fixedPart_ = 18.0 * start_.countDifference + 8.0 * start_.weightDifferenceKg + 2.5 * start_.balanceWeightKg +
-                     3.2 * crowding + 12.0 * std::fabs(start_.axialOffset);
+        fixedPart_ = 18.0 * start_.countDifference + 8.0 * start_.weightDifferenceKg
+                     + 2.5 * start_.balanceWeightKg + 3.2 * crowding + 12.0 * std::fabs(start_.axialOffset);
         const std::size_t k = GlobalIndex();
         movedWeight_ = weights_[k];
         const PlacedMold& p = List()[moved_];
-        restX_ = sumX_ - (static_cast<double>(p.x) / 1000.0) * movedWeight_;
-        restY_ = sumY_ - (static_cast<double>(p.y) / 1000.0) * movedWeight_;
+        restX_ = sumX_ - (LengthToMillimetres(p.x)) * movedWeight_;
+        restY_ = sumY_ - (LengthToMillimetres(p.y)) * movedWeight_;
     }
 
     // A score the trial cannot go below: its crowding terms taken as 0, the rest as in Score but
@@ -145,8 +146,8 @@ public:
     {
         double planar = 0.0;
         if (totalWeight_ > 1e-4) {
-            const double x = (restX_ + (static_cast<double>(trial.x) / 1000.0) * movedWeight_) / totalWeight_;
-            const double y = (restY_ + (static_cast<double>(trial.y) / 1000.0) * movedWeight_) / totalWeight_;
+            const double x = (restX_ + (LengthToMillimetres(trial.x)) * movedWeight_) / totalWeight_;
+            const double y = (restY_ + (LengthToMillimetres(trial.y)) * movedWeight_) / totalWeight_;
             planar = std::sqrt(x * x + y * y);
         }
         return fixedPart_ + 6.0 * planar;
@@ -163,8 +164,8 @@ public:
             return fixedPart_ + 6.0 * (std::sqrt(restX_ * restX_ + restY_ * restY_) / totalWeight_);
         const double qx = -restX_ / movedWeight_;
         const double qy = -restY_ / movedWeight_;
-        const double t = std::clamp(qx * cosAngle + qy * sinAngle, static_cast<double>(dLow) / 1000.0,
-                                    static_cast<double>(dHigh) / 1000.0);
+        const double t =
+            std::clamp(qx * cosAngle + qy * sinAngle, LengthToMillimetres(dLow), LengthToMillimetres(dHigh));
         const double ex = qx - t * cosAngle;
         const double ey = qy - t * sinAngle;
         const double gap = std::max(std::sqrt(ex * ex + ey * ey) - 0.001, 0.0);
@@ -208,16 +209,18 @@ public:
             auto accumulate = [&](const std::vector<PlacedMold>& placements, int side) {
                 for (std::size_t i = 0; i < placements.size(); ++i, ++k) {
                     const PlacedMold& p = (side == side_ && i == moved_) ? trial : placements[i];
-                    sx += (static_cast<double>(p.x) / 1000.0) * weights_[k];
-                    sy += (static_cast<double>(p.y) / 1000.0) * weights_[k];
+                    sx += (LengthToMillimetres(p.x)) * weights_[k];
+                    sy += (LengthToMillimetres(p.y)) * weights_[k];
                 }
             };
             accumulate(upper_.placements, 0);
             accumulate(lower_.placements, 1);
             m.centerOfGravityX = sx / totalWeight_;
             m.centerOfGravityY = sy / totalWeight_;
-            m.planarOffset = std::sqrt(m.centerOfGravityX * m.centerOfGravityX + m.centerOfGravityY * m.centerOfGravityY);
-            m.centerOfGravity3dOffset = std::sqrt(m.planarOffset * m.planarOffset + m.axialOffset * m.axialOffset);
+            m.planarOffset =
+                std::sqrt(m.centerOfGravityX * m.centerOfGravityX + m.centerOfGravityY * m.centerOfGravityY);
+            m.centerOfGravity3dOffset =
+                std::sqrt(m.planarOffset * m.planarOffset + m.axialOffset * m.axialOffset);
         }
         return BalanceScoreOfMetrics(m);
     }
@@ -228,15 +231,9 @@ private:
         double term;
     };
 
-    const std::vector<PlacedMold>& List() const
-    {
-        return side_ == 0 ? upper_.placements : lower_.placements;
-    }
+    const std::vector<PlacedMold>& List() const { return side_ == 0 ? upper_.placements : lower_.placements; }
 
-    std::size_t GlobalIndex() const
-    {
-        return side_ == 0 ? moved_ : upper_.placements.size() + moved_;
-    }
+    std::size_t GlobalIndex() const { return side_ == 0 ? moved_ : upper_.placements.size() + moved_; }
 
     const SpiderState& upper_;
     const SpiderState& lower_;
@@ -285,7 +282,8 @@ public:
     {
         Footprint* footprint = nullptr;
         for (Footprint& f : footprints_) {
-            if (f.width == shape.width && f.depth == shape.depth && f.round == shape.round && f.limit == limit) {
+            if (f.width == shape.width && f.depth == shape.depth && f.round == shape.round
+                && f.limit == limit) {
                 footprint = &f;
                 break;
             }
@@ -297,7 +295,8 @@ public:
         }
         Length& d = footprint->distances[direction];
         if (d < 0)
-            d = MaxRadialDistanceAlong(cos_[direction], sin_[direction], shape.width, shape.depth, limit, shape.round);
+            d = MaxRadialDistanceAlong(cos_[direction], sin_[direction], shape.width, shape.depth, limit,
+                                       shape.round);
         return d;
     }
 
@@ -324,9 +323,8 @@ struct BestMove {
 };
 
 void SearchSpider(int side, const SpiderState& state, std::span<const MoldRecord> molds, const ArmModel& arm,
-                  Length spiderRadius, double cgX, double cgY, double baseScore,
-                  NudgeScorer& scorer, SharedDirections& shared, std::vector<NudgeMemory::Rays>& memory,
-                  BestMove& best)
+                  Length spiderRadius, double cgX, double cgY, double baseScore, NudgeScorer& scorer,
+                  SharedDirections& shared, std::vector<NudgeMemory::Rays>& memory, BestMove& best)
 {
     const std::vector<PlacedMold>& list = state.placements;
     memory.resize(list.size());
@@ -341,8 +339,7 @@ void SearchSpider(int side, const SpiderState& state, std::span<const MoldRecord
         const double w = PlacementMoldWeightKg(p, molds);
         const double r = CentreDistanceMm(p);
         // cgX x p.x / 1000 in that order, as the key is defined.
-        const double side =
-            (cgX * static_cast<double>(p.x) / 1000.0 + cgY * static_cast<double>(p.y) / 1000.0) * w;
+        const double side = (ScaledLengthToMillimetres(cgX, p.x) + ScaledLengthToMillimetres(cgY, p.y)) * w;
         keys[i] = 900.0 * w / (r + 80.0) + std::max(0.0, side);
         order.push_back(static_cast<std::int32_t>(i));
     }
@@ -387,13 +384,14 @@ void SearchSpider(int side, const SpiderState& state, std::span<const MoldRecord
                 own.cosSin[2 * k + 1] = std::sin(alpha);
                 for (int o = 0; o < orientationCount; ++o) {
                     const PlacedMold& shape = orientations[o];
-                    own.distances[2 * k + static_cast<std::size_t>(o)] = MaxRadialDistanceAlong(
-                        own.cosSin[2 * k], own.cosSin[2 * k + 1], shape.width, shape.depth, limit, shape.round);
+                    own.distances[2 * k + static_cast<std::size_t>(o)] =
+                        MaxRadialDistanceAlong(own.cosSin[2 * k], own.cosSin[2 * k + 1], shape.width,
+                                               shape.depth, limit, shape.round);
                 }
             }
         }
 
-        const Length rUm = RoundToUm(r * 1000.0);
+        const Length rUm = RoundMillimetres(r, OutOfRange::Zero);
         for (std::size_t b = 0; b < 4; ++b) {
             for (std::size_t k = 0; k < kOffsets; ++k) {
                 const std::size_t direction = b * kOffsets + k;
@@ -405,9 +403,9 @@ void SearchSpider(int side, const SpiderState& state, std::span<const MoldRecord
                                               : own.distances[2 * k + static_cast<std::size_t>(o)];
                     const Length r0 = std::min(maxD, rUm);
                     if (!counting) {
-                        const double floor =
-                            scorer.LowestScoreOnRay(cosAlpha, sinAlpha, std::clamp<Length>(r0 + kLeastShift, 0, maxD),
-                                                    std::clamp<Length>(r0 + kGreatestShift, 0, maxD));
+                        const double floor = scorer.LowestScoreOnRay(
+                            cosAlpha, sinAlpha, std::clamp<Length>(r0 + kLeastShift, 0, maxD),
+                            std::clamp<Length>(r0 + kGreatestShift, 0, maxD));
                         if (CannotWin(floor, baseScore))
                             continue;
                     }
@@ -420,8 +418,8 @@ void SearchSpider(int side, const SpiderState& state, std::span<const MoldRecord
                             continue;
                         previousD = d;
                         const PlacedMold t = PlacementAt(shape, cosAlpha, sinAlpha, d);
-                        if (t.x == p.x && t.y == p.y && t.width == p.width && t.depth == p.depth &&
-                            t.rotated == p.rotated)
+                        if (t.x == p.x && t.y == p.y && t.width == p.width && t.depth == p.depth
+                            && t.rotated == p.rotated)
                             continue;
                         // A trial whose score cannot fall more than 0.2 below the start cannot win;
                         // unless counted, it is neither tested nor scored. The margin covers the
@@ -435,13 +433,15 @@ void SearchSpider(int side, const SpiderState& state, std::span<const MoldRecord
                         if (!(gain > 0.2))
                             continue;
                         const double nnTrial = NearestNeighbourDistance(list, i, t);
-                        const double dx = static_cast<double>(t.x - p.x) / 1000.0;
-                        const double dy = static_cast<double>(t.y - p.y) / 1000.0;
+                        const double dx = LengthToMillimetres(t.x - p.x);
+                        const double dy = LengthToMillimetres(t.y - p.y);
                         const double moved = std::sqrt(dx * dx + dy * dy);
                         const double turnCost = t.rotated != p.rotated ? 2.0 : 0.0;
-                        const double merit = 12.0 * gain + 0.08 * (nnTrial - nn) -
-                                             0.06 * std::max(CentreDistanceMm(t) - r, 0.0) - 0.01 * moved - turnCost;
-                        if (s + 0.2 < best.score || (std::fabs(s - best.score) <= 0.2 && merit > best.merit + 0.1)) {
+                        const double merit = 12.0 * gain + 0.08 * (nnTrial - nn)
+                                             - 0.06 * std::max(CentreDistanceMm(t) - r, 0.0) - 0.01 * moved
+                                             - turnCost;
+                        if (s + 0.2 < best.score
+                            || (std::fabs(s - best.score) <= 0.2 && merit > best.merit + 0.1)) {
                             best.score = s;
                             best.merit = merit;
                             best.side = side;
@@ -457,8 +457,8 @@ void SearchSpider(int side, const SpiderState& state, std::span<const MoldRecord
 
 }  // namespace
 
-bool RebalanceNudge(SpiderState& upper, SpiderState& lower, std::span<const MoldRecord> molds, const ArmModel& arm,
-                    Length spiderRadius, NudgeMemory& memory)
+bool RebalanceNudge(SpiderState& upper, SpiderState& lower, std::span<const MoldRecord> molds,
+                    const ArmModel& arm, Length spiderRadius, NudgeMemory& memory)
 {
     const BalanceMetrics start = ComputeBalanceMetrics(upper, lower, molds, arm, spiderRadius);
     if (start.planarOffset <= 2.0 && start.crowding <= 6.0)
@@ -467,16 +467,17 @@ bool RebalanceNudge(SpiderState& upper, SpiderState& lower, std::span<const Mold
     const double baseScore = BalanceScoreOfMetrics(start);
     const double cgX = start.centerOfGravityX;
     const double cgY = start.centerOfGravityY;
-    const double thetaStar = PolarAngle(RoundToUm(-cgX * 1000.0), RoundToUm(-cgY * 1000.0));
+    const double thetaStar =
+        PolarAngle(RoundMillimetres(-cgX, OutOfRange::Zero), RoundMillimetres(-cgY, OutOfRange::Zero));
 
     BestMove best;
     best.score = baseScore;
     NudgeScorer scorer(upper, lower, molds, start);
     SharedDirections shared(thetaStar);
-    SearchSpider(0, upper, molds, arm, spiderRadius, cgX, cgY, baseScore, scorer, shared,
-                 memory.sides[0], best);
-    SearchSpider(1, lower, molds, arm, spiderRadius, cgX, cgY, baseScore, scorer, shared,
-                 memory.sides[1], best);
+    SearchSpider(0, upper, molds, arm, spiderRadius, cgX, cgY, baseScore, scorer, shared, memory.sides[0],
+                 best);
+    SearchSpider(1, lower, molds, arm, spiderRadius, cgX, cgY, baseScore, scorer, shared, memory.sides[1],
+                 best);
 
     if (best.index < 0)
         return false;
@@ -485,8 +486,8 @@ bool RebalanceNudge(SpiderState& upper, SpiderState& lower, std::span<const Mold
     return true;
 }
 
-bool RebalanceNudge(SpiderState& upper, SpiderState& lower, std::span<const MoldRecord> molds, const ArmModel& arm,
-                    Length spiderRadius)
+bool RebalanceNudge(SpiderState& upper, SpiderState& lower, std::span<const MoldRecord> molds,
+                    const ArmModel& arm, Length spiderRadius)
 {
     NudgeMemory memory;
     return RebalanceNudge(upper, lower, molds, arm, spiderRadius, memory);

@@ -24,22 +24,22 @@ constexpr double Radians(double degrees)
 
 double CentreDistanceBetweenMm(const PlacedMold& a, const PlacedMold& b)
 {
-    const double dx = static_cast<double>(b.x - a.x) / 1000.0;
-    const double dy = static_cast<double>(b.y - a.y) / 1000.0;
+    const double dx = LengthToMillimetres(b.x - a.x);
+    const double dy = LengthToMillimetres(b.y - a.y);
     return std::sqrt(dx * dx + dy * dy);
 }
 
-const double kSpreadOffsets[] = {Radians(0.0),  Radians(10.0), Radians(-10.0), Radians(20.0),
+const double kSpreadOffsets[] = {Radians(0.0),   Radians(10.0), Radians(-10.0), Radians(20.0),
                                  Radians(-20.0), Radians(30.0), Radians(-30.0)};
 const double kSpreadScales[] = {1.0, 0.92, 0.84, 0.76, 0.68, 0.6};
 const Length kSpreadOutwardSteps[] = {240000, 120000, 60000, 30000};
 
-const double kBalanceOffsets[] = {Radians(0.0),  Radians(6.0),  Radians(-6.0), Radians(10.0),
+const double kBalanceOffsets[] = {Radians(0.0),   Radians(6.0),  Radians(-6.0), Radians(10.0),
                                   Radians(-10.0), Radians(15.0), Radians(-15.0)};
 const Length kBalanceRadialOffsets[] = {0, -30000, -60000, -90000, -120000, -180000, 30000, 60000, 90000};
 
-const double kSpacingOffsets[] = {Radians(5.0), Radians(-5.0), Radians(7.5), Radians(-7.5), Radians(10.0),
-                                  Radians(-10.0)};
+const double kSpacingOffsets[] = {Radians(5.0),  Radians(-5.0), Radians(7.5),
+                                  Radians(-7.5), Radians(10.0), Radians(-10.0)};
 const Length kSpacingRadialOffsets[] = {0, 40000, 80000, 120000};
 
 constexpr int kBalanceSweeps = 12;
@@ -72,8 +72,8 @@ public:
             total_ += weights[k];
             if (k == moved)
                 continue;
-            restX_ += weights[k] * (static_cast<double>(list[k].x) / 1000.0);
-            restY_ += weights[k] * (static_cast<double>(list[k].y) / 1000.0);
+            restX_ += weights[k] * (LengthToMillimetres(list[k].x));
+            restY_ += weights[k] * (LengthToMillimetres(list[k].y));
         }
     }
 
@@ -82,8 +82,8 @@ public:
     {
         if (!(total_ > 1e-4))
             return 0.0;
-        const double x = (restX_ + weight_ * (static_cast<double>(trial.x) / 1000.0)) / total_;
-        const double y = (restY_ + weight_ * (static_cast<double>(trial.y) / 1000.0)) / total_;
+        const double x = (restX_ + weight_ * (LengthToMillimetres(trial.x))) / total_;
+        const double y = (restY_ + weight_ * (LengthToMillimetres(trial.y))) / total_;
         return std::sqrt(x * x + y * y);
     }
 
@@ -97,8 +97,8 @@ public:
             return std::sqrt(restX_ * restX_ + restY_ * restY_) / total_;
         const double qx = -restX_ / weight_;
         const double qy = -restY_ / weight_;
-        const double t = std::clamp(qx * cosAngle + qy * sinAngle, static_cast<double>(dLow) / 1000.0,
-                                    static_cast<double>(dHigh) / 1000.0);
+        const double t =
+            std::clamp(qx * cosAngle + qy * sinAngle, LengthToMillimetres(dLow), LengthToMillimetres(dHigh));
         const double ex = qx - t * cosAngle;
         const double ey = qy - t * sinAngle;
         return std::fabs(weight_) * std::max(std::sqrt(ex * ex + ey * ey) - 0.001, 0.0) / total_;
@@ -127,18 +127,21 @@ double Imbalance(std::span<const PlacedMold> list, std::span<const MoldRecord> m
 
 }  // namespace
 
-bool IsMovedPlacementValid(const PlacedMold& trial, std::span<const PlacedMold> placements, Length radiusLimit,
-                           std::int32_t skippedIndex, std::int32_t* conflictHint, bool withinRayReach)
+bool IsMovedPlacementValid(const PlacedMold& trial, std::span<const PlacedMold> placements,
+                           Length radiusLimit, std::int32_t skippedIndex, std::int32_t* conflictHint,
+                           bool withinRayReach)
 {
     if (CurrentSolverContext().stats != nullptr)
         return IsCandidateValid(trial, placements, radiusLimit, skippedIndex);
-    if (!withinRayReach &&
-        !FootprintFitsRadius(trial.x, trial.y, trial.width, trial.depth, radiusLimit, trial.round))
+    if (!withinRayReach
+        && !FootprintFitsRadius(trial.x, trial.y, trial.width, trial.depth, radiusLimit, trial.round))
         return false;
     const Length clearanceTwice = 2 * CurrentClearanceUm();
-    const auto conflicts = [&](std::size_t j) { return FootprintsConflictQuick(placements[j], trial, clearanceTwice); };
-    const std::size_t hint = conflictHint && *conflictHint >= 0 ? static_cast<std::size_t>(*conflictHint)
-                                                                : placements.size();
+    const auto conflicts = [&](std::size_t j) {
+        return FootprintsConflictQuick(placements[j], trial, clearanceTwice);
+    };
+    const std::size_t hint =
+        conflictHint && *conflictHint >= 0 ? static_cast<std::size_t>(*conflictHint) : placements.size();
     if (hint < placements.size() && static_cast<std::int32_t>(hint) != skippedIndex && conflicts(hint))
         return false;
     for (std::size_t j = 0; j < placements.size(); ++j) {
@@ -153,8 +156,8 @@ bool IsMovedPlacementValid(const PlacedMold& trial, std::span<const PlacedMold> 
     return true;
 }
 
-void RefineAngularSpread(std::vector<PlacedMold>& list, std::span<const MoldRecord> molds, const ArmModel& arm,
-                         Length spiderRadius)
+void RefineAngularSpread(std::vector<PlacedMold>& list, std::span<const MoldRecord> molds,
+                         const ArmModel& arm, Length spiderRadius)
 {
     const std::size_t n = list.size();
     if (spiderRadius < 1 || n < 2)
@@ -216,17 +219,21 @@ void RefineAngularSpread(std::vector<PlacedMold>& list, std::span<const MoldReco
                 sinTarget[k] = std::sin(alphaTarget);
                 const double cosOwn = std::cos(alphaOwn);
                 const double sinOwn = std::sin(alphaOwn);
-                towardTarget[k] = MaxRadialDistanceAlong(cosTarget[k], sinTarget[k], p.width, p.depth, limit, p.round);
-                const Length ownMax = MaxRadialDistanceAlong(cosOwn, sinOwn, p.width, p.depth, limit, p.round);
+                towardTarget[k] =
+                    MaxRadialDistanceAlong(cosTarget[k], sinTarget[k], p.width, p.depth, limit, p.round);
+                const Length ownMax =
+                    MaxRadialDistanceAlong(cosOwn, sinOwn, p.width, p.depth, limit, p.round);
                 for (const double scale : kSpreadScales) {
-                    const Length dTarget = RoundToUm(scale * static_cast<double>(towardTarget[k]));
+                    const Length dTarget =
+                        RoundMicrometres(scale * static_cast<double>(towardTarget[k]), OutOfRange::Zero);
                     consider(PlacementAt(p, cosTarget[k], sinTarget[k], dTarget), dTarget, towardTarget[k]);
-                    const Length dOwn = RoundToUm(scale * static_cast<double>(ownMax));
+                    const Length dOwn =
+                        RoundMicrometres(scale * static_cast<double>(ownMax), OutOfRange::Zero);
                     consider(PlacementAt(p, cosOwn, sinOwn, dOwn), dOwn, ownMax);
                 }
             }
 
-            const Length r0 = RoundToUm(CentreDistanceMm(p) * 1000.0);
+            const Length r0 = RoundMillimetres(CentreDistanceMm(p), OutOfRange::Zero);
             for (std::size_t k = 0; k < std::size(kSpreadOffsets); ++k) {
                 const Length d = std::min(r0 + outwardStep, towardTarget[k]);
                 consider(PlacementAt(p, cosTarget[k], sinTarget[k], d), d, towardTarget[k]);
@@ -257,14 +264,15 @@ void RefineBalance(std::vector<PlacedMold>& list, std::span<const MoldRecord> mo
         const double i0 = WeightedCentroid(list, molds, cgX, cgY);
         if (i0 <= 4.0)
             return;
-        const double thetaStar = PolarAngle(RoundToUm(-cgX * 1000.0), RoundToUm(-cgY * 1000.0));
+        const double thetaStar =
+            PolarAngle(RoundMillimetres(-cgX, OutOfRange::Zero), RoundMillimetres(-cgY, OutOfRange::Zero));
 
         // Heavy copies near the centre, and copies on the heavy side, first.
         for (std::size_t i = 0; i < n; ++i) {
             const PlacedMold& p = list[i];
             const double w = PlacementMoldWeightKg(p, molds);
             const double r = CentreDistanceMm(p);
-            const double side = (static_cast<double>(p.x) / 1000.0 * cgX + static_cast<double>(p.y) / 1000.0 * cgY) * w;
+            const double side = (LengthToMillimetres(p.x) * cgX + LengthToMillimetres(p.y) * cgY) * w;
             keys[i] = std::max(0.0, side) + 500.0 * w / (r + 50.0);
         }
         OrderIndicesByKey(order, keys, true);
@@ -281,7 +289,7 @@ void RefineBalance(std::vector<PlacedMold>& list, std::span<const MoldRecord> mo
             double bestImbalance = i0;
             const Length limit = RadiusLimitOfPlacement(p, molds, arm, spiderRadius);
             if (limit > 0) {
-                const Length rUm = RoundToUm(r * 1000.0);
+                const Length rUm = RoundMillimetres(r, OutOfRange::Zero);
                 std::int32_t conflictHint = -1;
                 // Unless the work is counted, trials that cannot bring the centre of weight 0.5 mm
                 // closer than the best so far are passed over before they are tested.
@@ -291,12 +299,15 @@ void RefineBalance(std::vector<PlacedMold>& list, std::span<const MoldRecord> mo
                         const double alpha = baseAngle + delta;
                         const double cosAlpha = std::cos(alpha);
                         const double sinAlpha = std::sin(alpha);
-                        const Length maxD = MaxRadialDistanceAlong(cosAlpha, sinAlpha, p.width, p.depth, limit, p.round);
+                        const Length maxD =
+                            MaxRadialDistanceAlong(cosAlpha, sinAlpha, p.width, p.depth, limit, p.round);
                         const Length r0 = std::min(rUm, maxD);
-                        if (!counting &&
-                            CannotCome(floor.OnRay(cosAlpha, sinAlpha, std::clamp<Length>(r0 + kBalanceLeastShift, 0, maxD),
-                                                   std::clamp<Length>(r0 + kBalanceGreatestShift, 0, maxD)),
-                                       bestImbalance))
+                        if (!counting
+                            && CannotCome(
+                                floor.OnRay(cosAlpha, sinAlpha,
+                                            std::clamp<Length>(r0 + kBalanceLeastShift, 0, maxD),
+                                            std::clamp<Length>(r0 + kBalanceGreatestShift, 0, maxD)),
+                                bestImbalance))
                             continue;
                         for (const Length shift : kBalanceRadialOffsets) {
                             const Length d = std::clamp<Length>(r0 + shift, 0, maxD);
@@ -311,10 +322,10 @@ void RefineBalance(std::vector<PlacedMold>& list, std::span<const MoldRecord> mo
                             const double gain = i0 - i1;
                             if (!(gain > 0.5 && i1 + 0.5 < bestImbalance))
                                 continue;
-                            const double merit = 10.0 * gain -
-                                                 1.5 * std::max(nn - NearestNeighbourDistance(list, i, t), 0.0) -
-                                                 0.5 * std::max(r - CentreDistanceMm(t), 0.0) -
-                                                 0.04 * CentreDistanceBetweenMm(p, t);
+                            const double merit =
+                                10.0 * gain - 1.5 * std::max(nn - NearestNeighbourDistance(list, i, t), 0.0)
+                                - 0.5 * std::max(r - CentreDistanceMm(t), 0.0)
+                                - 0.04 * CentreDistanceBetweenMm(p, t);
                             if (merit > bestMerit + 0.1) {
                                 best = t;
                                 bestMerit = merit;
@@ -356,7 +367,7 @@ void RefineSpacing(std::vector<PlacedMold>& list, std::span<const MoldRecord> mo
             const PlacedMold p = list[at];
             const double nn = NearestNeighbourDistance(list, i, p);
             const double phi = PolarAngle(p.x, p.y);
-            const Length r0 = RoundToUm(CentreDistanceMm(p) * 1000.0);
+            const Length r0 = RoundMillimetres(CentreDistanceMm(p), OutOfRange::Zero);
             PlacedMold best = p;
             double bestMerit = 0.0;
             const Length limit = RadiusLimitOfPlacement(p, molds, arm, spiderRadius);
@@ -366,7 +377,8 @@ void RefineSpacing(std::vector<PlacedMold>& list, std::span<const MoldRecord> mo
                     const double alpha = phi + delta;
                     const double cosAlpha = std::cos(alpha);
                     const double sinAlpha = std::sin(alpha);
-                    const Length maxD = MaxRadialDistanceAlong(cosAlpha, sinAlpha, p.width, p.depth, limit, p.round);
+                    const Length maxD =
+                        MaxRadialDistanceAlong(cosAlpha, sinAlpha, p.width, p.depth, limit, p.round);
                     for (const Length shift : kSpacingRadialOffsets) {
                         const Length d = std::min(r0 + shift, maxD);
                         const PlacedMold t = PlacementAt(p, cosAlpha, sinAlpha, d);
@@ -377,9 +389,9 @@ void RefineSpacing(std::vector<PlacedMold>& list, std::span<const MoldRecord> mo
                         list[at] = p;
                         if (i1 > i0 + 5.0)
                             continue;
-                        const double merit = (NearestNeighbourDistance(list, i, t) - nn) +
-                                             0.12 * (CentreDistanceMm(t) - static_cast<double>(r0) / 1000.0) -
-                                             0.35 * std::max(i1 - i0, 0.0);
+                        const double merit = (NearestNeighbourDistance(list, i, t) - nn)
+                                             + 0.12 * (CentreDistanceMm(t) - LengthToMillimetres(r0))
+                                             - 0.35 * std::max(i1 - i0, 0.0);
                         if (merit > bestMerit + 6.0) {
                             best = t;
                             bestMerit = merit;
@@ -397,7 +409,8 @@ void RefineSpacing(std::vector<PlacedMold>& list, std::span<const MoldRecord> mo
     }
 }
 
-void CompactSpider(SpiderState& spider, std::span<const MoldRecord> molds, const ArmModel& arm, Length spiderRadius)
+void CompactSpider(SpiderState& spider, std::span<const MoldRecord> molds, const ArmModel& arm,
+                   Length spiderRadius)
 {
     RefineAngularSpread(spider.placements, molds, arm, spiderRadius);
     RefineBalance(spider.placements, molds, arm, spiderRadius);
@@ -405,8 +418,8 @@ void CompactSpider(SpiderState& spider, std::span<const MoldRecord> molds, const
     RefineBalance(spider.placements, molds, arm, spiderRadius);
 }
 
-void CompactSpiderPair(SpiderState& upper, SpiderState& lower, std::span<const MoldRecord> molds, const ArmModel& arm,
-                       Length spiderRadius)
+void CompactSpiderPair(SpiderState& upper, SpiderState& lower, std::span<const MoldRecord> molds,
+                       const ArmModel& arm, Length spiderRadius)
 {
     CompactSpider(upper, molds, arm, spiderRadius);
     CompactSpider(lower, molds, arm, spiderRadius);

@@ -61,7 +61,7 @@ struct Expansion {
 
 bool IsBlockedFor(Length limit, double requirement)
 {
-    return limit <= 0 || requirement > static_cast<double>(limit) / 1000.0 + 1e-9;
+    return limit <= 0 || requirement > LengthToMillimetres(limit) + 1e-9;
 }
 
 // Expands the request, but never more copies of one footprint than the arm could hold: a huge
@@ -173,7 +173,8 @@ constexpr RoadTexts kDualTexts{
     u"Solver priority: satisfy spherical envelope and center dead height constraints, then fill as much as "
     u"possible, then optimize center of gravity and suggested balance weight.",
     u"手动编辑策略：先保留手动指定的上/下盘约束，再对其余模具重排。",
-    u"Manual edit strategy: keep the specified upper/lower spider constraints, then repack the remaining molds.",
+    u"Manual edit strategy: keep the specified upper/lower spider constraints, then repack the remaining "
+    u"molds.",
 };
 
 constexpr RoadTexts kSingleTexts{
@@ -188,9 +189,11 @@ constexpr RoadTexts kSingleTexts{
     u"OffsetArm 单盘手动移动约束无法满足。",
     u"Offset Arm single-spider manual move constraints could not be satisfied.",
     u"求解优先级：先保证 OffsetArm 空间包络合规，再尽量装满单盘。",
-    u"Solver priority: satisfy the Offset Arm envelope first, then fill the single spider as much as possible.",
+    u"Solver priority: satisfy the Offset Arm envelope first, then fill the single spider as much as "
+    u"possible.",
     u"手动编辑策略：先保留手动指定的 OffsetArm 单盘约束，再对其余模具重排。",
-    u"Manual edit strategy: keep the specified Offset Arm single-spider constraints, then repack the remaining "
+    u"Manual edit strategy: keep the specified Offset Arm single-spider constraints, then repack the "
+    u"remaining "
     u"molds.",
 };
 
@@ -238,38 +241,44 @@ void SummarizeUnplacedWithExcess(LayoutResult& result, std::span<const PendingMo
     if (n == 0)
         return;
 
-    auto note = [&](const QString& zh, const QString& en) { result.notes.append(PickLanguageText(options, zh, en)); };
+    auto note = [&](const QString& zh, const QString& en) {
+        result.notes.append(PickLanguageText(options, zh, en));
+    };
     if (l > 0 && e == 0 && s == 0) {
         note(QStringLiteral("未装 ") + N(n) + QStringLiteral(" 件：超过工作臂最大承载重量。"),
-             QStringLiteral("Unplaced ") + N(n) + QStringLiteral(": would exceed the arm maximum load weight."));
+             QStringLiteral("Unplaced ") + N(n)
+                 + QStringLiteral(": would exceed the arm maximum load weight."));
     } else {
         if (l > 0)
-            note(QStringLiteral("未装 ") + N(n) + QStringLiteral(" 件，其中 ") + N(l) +
-                     QStringLiteral(" 件超过工作臂最大承载重量。"),
-                 QStringLiteral("Unplaced ") + N(n) + QStringLiteral(": ") + N(l) +
-                     QStringLiteral(" would exceed the arm maximum load weight."));
+            note(QStringLiteral("未装 ") + N(n) + QStringLiteral(" 件，其中 ") + N(l)
+                     + QStringLiteral(" 件超过工作臂最大承载重量。"),
+                 QStringLiteral("Unplaced ") + N(n) + QStringLiteral(": ") + N(l)
+                     + QStringLiteral(" would exceed the arm maximum load weight."));
         if (e > 0 && s > 0)
-            note(QStringLiteral("未装 ") + N(n) + QStringLiteral(" 件：") + N(e) +
-                     QStringLiteral(" 件超出回转球允许范围，") + N(s) + QStringLiteral(" 件因当前双盘剩余位置不足。"),
-                 QStringLiteral("Unplaced ") + N(n) + QStringLiteral(": ") + N(e) +
-                     QStringLiteral(" exceed the rotation envelope, ") + N(s) +
-                     QStringLiteral(" lack remaining dual-spider space."));
+            note(QStringLiteral("未装 ") + N(n) + QStringLiteral(" 件：") + N(e)
+                     + QStringLiteral(" 件超出回转球允许范围，") + N(s)
+                     + QStringLiteral(" 件因当前双盘剩余位置不足。"),
+                 QStringLiteral("Unplaced ") + N(n) + QStringLiteral(": ") + N(e)
+                     + QStringLiteral(" exceed the rotation envelope, ") + N(s)
+                     + QStringLiteral(" lack remaining dual-spider space."));
         else if (e > 0)
-            note(QStringLiteral("未装 ") + N(n) + QStringLiteral(" 件：高度/尺寸叠加后超出当前加热室回转空间允许范围。"),
-                 QStringLiteral("Unplaced ") + N(n) +
-                     QStringLiteral(": height and footprint exceed the current rotation envelope."));
+            note(QStringLiteral("未装 ") + N(n)
+                     + QStringLiteral(" 件：高度/尺寸叠加后超出当前加热室回转空间允许范围。"),
+                 QStringLiteral("Unplaced ") + N(n)
+                     + QStringLiteral(": height and footprint exceed the current rotation envelope."));
         else if (s > 0)
-            note(QStringLiteral("未装 ") + N(n) +
-                     QStringLiteral(" 件：当前上/下盘剩余位置不足，请尝试减少数量或更换更大机型。"),
-                 QStringLiteral("Unplaced ") + N(n) +
-                     QStringLiteral(": remaining upper/lower spider space is insufficient. Try reducing quantity "
-                                    "or choosing a larger machine."));
+            note(QStringLiteral("未装 ") + N(n)
+                     + QStringLiteral(" 件：当前上/下盘剩余位置不足，请尝试减少数量或更换更大机型。"),
+                 QStringLiteral("Unplaced ") + N(n)
+                     + QStringLiteral(
+                         ": remaining upper/lower spider space is insufficient. Try reducing quantity "
+                         "or choosing a larger machine."));
     }
 
     // Group order: larger count first, then the mold name by code unit.
     auto nameOf = [&](std::int32_t moldIndex) {
         return moldIndex >= 0 && static_cast<std::size_t>(moldIndex) < molds.size() ? molds[moldIndex].name
-                                                                                     : QString();
+                                                                                    : QString();
     };
     StableMergeSort(groups, [&](const Group& a, const Group& b) {
         if (a.count != b.count)
@@ -282,8 +291,9 @@ void SummarizeUnplacedWithExcess(LayoutResult& result, std::span<const PendingMo
     for (std::size_t i = 0; i < details; ++i) {
         const Group& g = groups[i];
         const bool known = g.moldIndex >= 0 && static_cast<std::size_t>(g.moldIndex) < molds.size();
-        QString line = known ? molds[g.moldIndex].name
-                             : PickLanguageText(options, QStringLiteral("未知模具"), QStringLiteral("Unknown mold"));
+        QString line =
+            known ? molds[g.moldIndex].name
+                  : PickLanguageText(options, QStringLiteral("未知模具"), QStringLiteral("Unknown mold"));
         line += QStringLiteral(" x") + N(g.count);
         line += PickLanguageText(options, QStringLiteral("："), QStringLiteral(": "));
         line += UnplacedReasonText(g.reason, options);
@@ -302,16 +312,18 @@ struct AttemptState {
 };
 
 // Offset arm: one spider. Returns false when a manual move failed (result already complete).
-bool RunSingleRoad(LayoutResult& result, AttemptState& st, SpiderState& spider, std::span<const MoldRecord> molds,
-                   const ArmModel& arm, Length spiderRadius, std::span<const ManualMove> moves, std::int32_t variant,
-                   const SolveOptions& options, const SearchDeadline* deadline)
+bool RunSingleRoad(LayoutResult& result, AttemptState& st, SpiderState& spider,
+                   std::span<const MoldRecord> molds, const ArmModel& arm, Length spiderRadius,
+                   std::span<const ManualMove> moves, std::int32_t variant, const SolveOptions& options,
+                   const SearchDeadline* deadline)
 {
     for (const ManualMove& move : moves) {
         QString message;
         if (!ApplyManualMoveOffsetArm(spider, st.toPlace, move, arm, spiderRadius, message, options)) {
             result.resultCode = kStatusManualMoveFailed;
             result.issues.push_back({kIssueManualMoveFailed, move.moldIndex, 1});
-            result.reason = message.isEmpty() ? Pick(options, kSingleTexts.manualZh, kSingleTexts.manualEn) : message;
+            result.reason =
+                message.isEmpty() ? Pick(options, kSingleTexts.manualZh, kSingleTexts.manualEn) : message;
             return false;
         }
     }
@@ -326,8 +338,8 @@ bool RunSingleRoad(LayoutResult& result, AttemptState& st, SpiderState& spider, 
             continue;
         }
         PlacementCandidate candidate;
-        if (!failed.Known(entry) &&
-            FindBestPlacement(candidate, entry, spider.placements, entry.radiusLimit, variant)) {
+        if (!failed.Known(entry)
+            && FindBestPlacement(candidate, entry, spider.placements, entry.radiusLimit, variant)) {
             AddPlacement(spider, entry, candidate);
             failed.Clear();
         } else {
@@ -373,7 +385,8 @@ bool RunDualRoad(LayoutResult& result, AttemptState& st, SpiderState& upper, Spi
         if (!ApplyManualMoveDual(upper, lower, st.toPlace, move, arm, spiderRadius, message, options)) {
             result.resultCode = kStatusManualMoveFailed;
             result.issues.push_back({kIssueManualMoveFailed, move.moldIndex, 1});
-            result.reason = message.isEmpty() ? Pick(options, kDualTexts.manualZh, kDualTexts.manualEn) : message;
+            result.reason =
+                message.isEmpty() ? Pick(options, kDualTexts.manualZh, kDualTexts.manualEn) : message;
             return false;
         }
     }
@@ -393,8 +406,10 @@ bool RunDualRoad(LayoutResult& result, AttemptState& st, SpiderState& upper, Spi
         }
         PlacementCandidate onUpper;
         PlacementCandidate onLower;
-        const bool foundUpper = FindBestPlacement(onUpper, entry, upper.placements, entry.radiusLimit, variant);
-        const bool foundLower = FindBestPlacement(onLower, entry, lower.placements, entry.radiusLimit, variant);
+        const bool foundUpper =
+            FindBestPlacement(onUpper, entry, upper.placements, entry.radiusLimit, variant);
+        const bool foundLower =
+            FindBestPlacement(onLower, entry, lower.placements, entry.radiusLimit, variant);
         if (!foundUpper && !foundLower) {
             failed.Add(entry);
             st.remaining.push_back(entry);
@@ -452,7 +467,8 @@ bool RunDualRoad(LayoutResult& result, AttemptState& st, SpiderState& upper, Spi
     for (std::int32_t r = 0; r < rounds; ++r) {
         if (st.remaining.empty() || IsDeadlinePassed(deadline))
             break;
-        if (!EjectionImproveDual(upper, lower, st.remaining, molds, arm, spiderRadius, variant, tries, deadline))
+        if (!EjectionImproveDual(upper, lower, st.remaining, molds, arm, spiderRadius, variant, tries,
+                                 deadline))
             break;
         postPasses();
         fillRepeats();
@@ -461,9 +477,22 @@ bool RunDualRoad(LayoutResult& result, AttemptState& st, SpiderState& upper, Spi
 }
 
 constexpr const char* kVariantNames[16] = {
-    "Tightness",       "Area",        "Balance",  "LongSide",   "SmallArea",  "Loose",
-    "Light",           "AlternatingArea", "VnsTightSwap", "EvoSmallBias", "CompactTightness", "GridContact",
-    "EdgeSeed",        "VnsWindow3",  "VnsWindow5", "VnsWindow7",
+    "Tightness",
+    "Area",
+    "Balance",
+    "LongSide",
+    "SmallArea",
+    "Loose",
+    "Light",
+    "AlternatingArea",
+    "VnsTightSwap",
+    "EvoSmallBias",
+    "CompactTightness",
+    "GridContact",
+    "EdgeSeed",
+    "VnsWindow3",
+    "VnsWindow5",
+    "VnsWindow7",
 };
 
 }  // namespace
@@ -493,16 +522,16 @@ std::int64_t MaxCopiesOnArm(const MoldRecord& mold, Length radiusLimit, Length c
 {
     if (radiusLimit <= 0 || mold.length <= 0 || mold.width <= 0)
         return 0;
-    const double c = static_cast<double>(clearance > 0 ? clearance : 0) / 1000.0;
+    const double c = LengthToMillimetres(clearance > 0 ? clearance : 0);
     // Copies at least the clearance apart have disjoint footprints grown by half the clearance,
     // and those lie within the limit grown by the clearance.
-    const double container = std::numbers::pi * std::pow(static_cast<double>(radiusLimit) / 1000.0 + c, 2.0);
+    const double container = std::numbers::pi * std::pow(LengthToMillimetres(radiusLimit) + c, 2.0);
     double grown = 0.0;
     if (mold.round) {
-        const double d = static_cast<double>(std::min(mold.length, mold.width)) / 1000.0 + c;
+        const double d = LengthToMillimetres(std::min(mold.length, mold.width)) + c;
         grown = std::numbers::pi * d * d / 4.0;
     } else {
-        grown = (static_cast<double>(mold.length) / 1000.0 + c) * (static_cast<double>(mold.width) / 1000.0 + c);
+        grown = (LengthToMillimetres(mold.length) + c) * (LengthToMillimetres(mold.width) + c);
     }
     constexpr double kHuge = 1e15;
     double perSpider = grown > 0.0 ? std::floor(container / grown) + 1.0 : kHuge;
@@ -521,14 +550,14 @@ LayoutResult MakeOutOfMemoryResult(const SolveOptions& options)
                                      QStringLiteral("Not enough memory to complete the solve."));
     try {
         result.issues.push_back({kIssueInvalidInput, -1, 1});
-    } catch (const std::bad_alloc&) {
-    }
+    } catch (const std::bad_alloc&) {}
     return result;
 }
 
 LayoutResult SolveLayoutAttempt(std::span<const MoldRecord> molds, std::span<const std::int32_t> quantities,
-                                const ArmModel& arm, std::span<const ManualMove> manualMoves, std::int32_t variant,
-                                const SolveOptions& options, const SearchDeadline* deadline)
+                                const ArmModel& arm, std::span<const ManualMove> manualMoves,
+                                std::int32_t variant, const SolveOptions& options,
+                                const SearchDeadline* deadline)
 {
     LayoutResult result;
     const bool offset = IsOffsetArm(arm);
@@ -605,18 +634,17 @@ LayoutResult SolveLayoutAttempt(std::span<const MoldRecord> molds, std::span<con
     const RoadTexts& texts = offset ? kSingleTexts : kDualTexts;
     SpiderState upper;
     SpiderState lower;
-    const bool completed =
-        offset ? RunSingleRoad(result, st, upper, molds, arm, spiderRadius, manualMoves, variant, options, deadline)
-               : RunDualRoad(result, st, upper, lower, molds, arm, spiderRadius, manualMoves, variant, options,
-                             deadline);
+    const bool completed = offset ? RunSingleRoad(result, st, upper, molds, arm, spiderRadius, manualMoves,
+                                                  variant, options, deadline)
+                                  : RunDualRoad(result, st, upper, lower, molds, arm, spiderRadius,
+                                                manualMoves, variant, options, deadline);
     if (!completed)
         return result;
 
     // Ending.
-    const std::size_t listed =
-        std::min<std::int64_t>(static_cast<std::int64_t>(st.remaining.size()) + expansion.excessCount,
-                               std::max<std::int64_t>(kMaxListedUnplacedCopies,
-                                                      static_cast<std::int64_t>(st.remaining.size())));
+    const std::size_t listed = std::min<std::int64_t>(
+        static_cast<std::int64_t>(st.remaining.size()) + expansion.excessCount,
+        std::max<std::int64_t>(kMaxListedUnplacedCopies, static_cast<std::int64_t>(st.remaining.size())));
     result.unplacedMolds.reserve(listed);
     for (const PendingMold& entry : st.remaining)
         result.unplacedMolds.push_back(entry.copySeq);
@@ -663,8 +691,9 @@ LayoutResult SolveLayoutAttempt(std::span<const MoldRecord> molds, std::span<con
         } else {
             result.reason = Pick(options, texts.spaceZh, texts.spaceEn);
             if (anyLoad && !anySpace)
-                SetStatus(result, kStatusArmLoad, options, u"工作臂承载重量不足，只能装入部分待装模具。",
-                          u"The arm load weight budget is insufficient, so only some requested molds were placed.");
+                SetStatus(
+                    result, kStatusArmLoad, options, u"工作臂承载重量不足，只能装入部分待装模具。",
+                    u"The arm load weight budget is insufficient, so only some requested molds were placed.");
         }
         if (expansion.excess.empty())
             SummarizeUnplaced(result, st.remaining, molds, options);

@@ -12,22 +12,10 @@ namespace {
 
 constexpr double kClearanceEpsMm = 1e-9;
 
-double Mm(Length value)
-{
-    return static_cast<double>(value) / 1000.0;
-}
-
 // floor((value + 1e-9) x 1000) as whole micrometres, clamped to the Length range.
 Length FloorToUm(double valueMm)
 {
-    const double um = std::floor((valueMm + 1e-9) * 1000.0);
-    if (!std::isfinite(um))
-        return um > 0 ? std::numeric_limits<Length>::max() : 0;
-    if (um >= 9.0e18)
-        return std::numeric_limits<Length>::max();
-    if (um <= -9.0e18)
-        return std::numeric_limits<Length>::min();
-    return static_cast<Length>(um);
+    return FloorMicrometres((valueMm + 1e-9) * 1000.0, OutOfRange::Clamp);
 }
 
 const MoldRecord* MoldAt(std::span<const MoldRecord> molds, std::int32_t index)
@@ -40,11 +28,13 @@ const MoldRecord* MoldAt(std::span<const MoldRecord> molds, std::int32_t index)
 bool ConflictTest(Length axUm, Length ayUm, Length awUm, Length adUm, bool aRound, Length bxUm, Length byUm,
                   Length bwUm, Length bdUm, bool bRound, double c)
 {
-    const double ax = Mm(axUm), ay = Mm(ayUm), aw = Mm(awUm), ad = Mm(adUm);
-    const double bx = Mm(bxUm), by = Mm(byUm), bw = Mm(bwUm), bd = Mm(bdUm);
+    const double ax = LengthToMillimetres(axUm), ay = LengthToMillimetres(ayUm),
+                 aw = LengthToMillimetres(awUm), ad = LengthToMillimetres(adUm);
+    const double bx = LengthToMillimetres(bxUm), by = LengthToMillimetres(byUm),
+                 bw = LengthToMillimetres(bwUm), bd = LengthToMillimetres(bdUm);
     if (!aRound && !bRound) {
         return std::fabs(ax - bx) < (aw + bw) / 2.0 + c - kClearanceEpsMm
-            && std::fabs(ay - by) < (ad + bd) / 2.0 + c - kClearanceEpsMm;
+               && std::fabs(ay - by) < (ad + bd) / 2.0 + c - kClearanceEpsMm;
     }
     if (aRound && bRound) {
         const double dx = ax - bx;
@@ -68,8 +58,8 @@ Length BisectRayReach(double cosAngle, double sinAngle, Length width, Length dep
     Length hi = radius;
     while (lo < hi) {
         const Length mid = lo + (hi - lo + 1) / 2;  // (lo + hi + 1) / 2 without overflow
-        const Length x = RoundToUm(cosAngle * static_cast<double>(mid));
-        const Length y = RoundToUm(sinAngle * static_cast<double>(mid));
+        const Length x = RoundMicrometres(cosAngle * static_cast<double>(mid), OutOfRange::Zero);
+        const Length y = RoundMicrometres(sinAngle * static_cast<double>(mid), OutOfRange::Zero);
         if (fit.Fits(x, y, width, depth, round))
             lo = mid;
         else
@@ -81,7 +71,7 @@ Length BisectRayReach(double cosAngle, double sinAngle, Length width, Length dep
 template <class Position>
 bool PairsFree(const Position& candidate, std::span<const PlacedMold> placements, std::int32_t skippedIndex)
 {
-    const double c = Mm(CurrentClearanceUm());
+    const double c = LengthToMillimetres(CurrentClearanceUm());
     for (std::size_t i = 0; i < placements.size(); ++i) {
         if (skippedIndex >= 0 && static_cast<std::size_t>(skippedIndex) == i)
             continue;
@@ -97,18 +87,19 @@ bool PairsFree(const Position& candidate, std::span<const PlacedMold> placements
 }
 
 template <class Position>
-double NearestCentreMm(std::span<const PlacedMold> placements, std::int32_t skippedIndex, const Position& position)
+double NearestCentreMm(std::span<const PlacedMold> placements, std::int32_t skippedIndex,
+                       const Position& position)
 {
-    const double px = Mm(position.x);
-    const double py = Mm(position.y);
+    const double px = LengthToMillimetres(position.x);
+    const double py = LengthToMillimetres(position.y);
     // The root grows with its argument, so the least distance is the root of the least square.
     bool any = false;
     double best = 0.0;
     for (std::size_t i = 0; i < placements.size(); ++i) {
         if (skippedIndex >= 0 && static_cast<std::size_t>(skippedIndex) == i)
             continue;
-        const double dx = px - Mm(placements[i].x);
-        const double dy = py - Mm(placements[i].y);
+        const double dx = px - LengthToMillimetres(placements[i].x);
+        const double dy = py - LengthToMillimetres(placements[i].y);
         const double d2 = dx * dx + dy * dy;
         if (!any || d2 < best) {
             best = d2;
@@ -123,7 +114,7 @@ double NearestCentreMm(std::span<const PlacedMold> placements, std::int32_t skip
 double RadiusRequirementMm(Length length, Length width, bool round)
 {
     if (round)
-        return Mm(std::max(length, width)) * 0.5;
+        return LengthToMillimetres(std::max(length, width)) * 0.5;
     const double hl = static_cast<double>(length) / 2000.0;
     const double hw = static_cast<double>(width) / 2000.0;
     return std::sqrt(hl * hl + hw * hw);
@@ -137,9 +128,9 @@ double MoldWeightKg(const MoldRecord& mold)
 Length EnvelopeRadiusUm(const ArmModel& arm, Length spiderRadius)
 {
     if (IsOffsetArm(arm)) {
-        const OffsetArmEnvelope env = ComputeOffsetArmEnvelope(arm, Mm(spiderRadius));
+        const OffsetArmEnvelope env = ComputeOffsetArmEnvelope(arm, LengthToMillimetres(spiderRadius));
         if (IsOffsetArmEnvelopeValid(env))
-            return RoundToUm(env.radius * 1000.0);
+            return RoundMillimetres(env.radius, OutOfRange::Zero);
     }
     if (arm.rotationEnvelopeDiameter > 0)
         return std::max(spiderRadius, arm.rotationEnvelopeDiameter / 2);
@@ -155,31 +146,31 @@ Length CentreDeadHeightUm(const ArmModel& arm)
 
 double HeightReachMm(const MoldRecord& mold, const ArmModel& arm, Length spiderRadius)
 {
-    const double h = std::max(Mm(mold.height), 0.0);
+    const double h = std::max(LengthToMillimetres(mold.height), 0.0);
     if (IsOffsetArm(arm)) {
-        const OffsetArmEnvelope env = ComputeOffsetArmEnvelope(arm, Mm(spiderRadius));
-        return std::max(Mm(arm.offsetArmRiserHeight), 0.0) + env.planeZ + h / 2.0;
+        const OffsetArmEnvelope env = ComputeOffsetArmEnvelope(arm, LengthToMillimetres(spiderRadius));
+        return std::max(LengthToMillimetres(arm.offsetArmRiserHeight), 0.0) + env.planeZ + h / 2.0;
     }
-    return Mm(CentreDeadHeightUm(arm)) * 0.5 + h / 2.0;
+    return LengthToMillimetres(CentreDeadHeightUm(arm)) * 0.5 + h / 2.0;
 }
 
 Length MoldRadiusLimitUm(const MoldRecord& mold, const ArmModel& arm, Length spiderRadius)
 {
-    const double h = std::max(Mm(mold.height), 0.0);
+    const double h = std::max(LengthToMillimetres(mold.height), 0.0);
     if (!IsOffsetArm(arm)) {
         const Length envelope = EnvelopeRadiusUm(arm, spiderRadius);
         if (envelope <= 0)
             return spiderRadius;
-        const double zTop = Mm(CentreDeadHeightUm(arm)) * 0.5 + h;
-        const double radius = Mm(envelope);
+        const double zTop = LengthToMillimetres(CentreDeadHeightUm(arm)) * 0.5 + h;
+        const double radius = LengthToMillimetres(envelope);
         if (zTop >= radius - 1e-9)
             return -1;
         return std::min(spiderRadius, FloorToUm(std::sqrt(std::max(radius * radius - zTop * zTop, 0.0))));
     }
-    const OffsetArmEnvelope env = ComputeOffsetArmEnvelope(arm, Mm(spiderRadius));
+    const OffsetArmEnvelope env = ComputeOffsetArmEnvelope(arm, LengthToMillimetres(spiderRadius));
     if (!IsOffsetArmEnvelopeValid(env))
         return spiderRadius;
-    const double zLow = std::max(Mm(arm.offsetArmRiserHeight), 0.0) + env.planeZ;
+    const double zLow = std::max(LengthToMillimetres(arm.offsetArmRiserHeight), 0.0) + env.planeZ;
     const double zHigh = zLow + h;
     const double w = EnvelopeHalfWidthForSpan(env, zLow, zHigh);
     if (w <= 1e-6)
@@ -187,8 +178,8 @@ Length MoldRadiusLimitUm(const MoldRecord& mold, const ArmModel& arm, Length spi
     return std::min(spiderRadius, FloorToUm(w));
 }
 
-Length RadiusLimitOfPlacement(const PlacedMold& placement, std::span<const MoldRecord> molds, const ArmModel& arm,
-                              Length defaultRadius)
+Length RadiusLimitOfPlacement(const PlacedMold& placement, std::span<const MoldRecord> molds,
+                              const ArmModel& arm, Length defaultRadius)
 {
     const MoldRecord* mold = MoldAt(molds, placement.moldIndex);
     if (!mold)
@@ -212,10 +203,11 @@ bool FootprintFitsRadius(Length x, Length y, Length width, Length depth, Length 
     return RadiusFit(radius).Fits(x, y, width, depth, round);
 }
 
-bool FootprintsConflict(Length ax, Length ay, Length aw, Length ad, bool aRound, Length bx, Length by, Length bw,
-                        Length bd, bool bRound)
+bool FootprintsConflict(Length ax, Length ay, Length aw, Length ad, bool aRound, Length bx, Length by,
+                        Length bw, Length bd, bool bRound)
 {
-    return ConflictTest(ax, ay, aw, ad, aRound, bx, by, bw, bd, bRound, Mm(CurrentClearanceUm()));
+    return ConflictTest(ax, ay, aw, ad, aRound, bx, by, bw, bd, bRound,
+                        LengthToMillimetres(CurrentClearanceUm()));
 }
 
 bool FootprintsConflict(const PlacedMold& a, const PlacedMold& b)
@@ -228,10 +220,12 @@ bool FootprintsConflict(const PlacedMold& a, const PlacementCandidate& b)
     return FootprintsConflict(a.x, a.y, a.width, a.depth, a.round, b.x, b.y, b.width, b.depth, b.round);
 }
 
-bool IsCandidateValid(const PlacementCandidate& candidate, std::span<const PlacedMold> placements, Length radiusLimit)
+bool IsCandidateValid(const PlacementCandidate& candidate, std::span<const PlacedMold> placements,
+                      Length radiusLimit)
 {
     CountSearchStat(&SearchStats::quickChecks);
-    if (!FootprintFitsRadius(candidate.x, candidate.y, candidate.width, candidate.depth, radiusLimit, candidate.round)) {
+    if (!FootprintFitsRadius(candidate.x, candidate.y, candidate.width, candidate.depth, radiusLimit,
+                             candidate.round)) {
         CountSearchStat(&SearchStats::envelopeRejects);
         return false;
     }
@@ -242,7 +236,8 @@ bool IsCandidateValid(const PlacedMold& placement, std::span<const PlacedMold> p
                       std::int32_t skippedIndex)
 {
     CountSearchStat(&SearchStats::candidateTests);
-    if (!FootprintFitsRadius(placement.x, placement.y, placement.width, placement.depth, radiusLimit, placement.round)) {
+    if (!FootprintFitsRadius(placement.x, placement.y, placement.width, placement.depth, radiusLimit,
+                             placement.round)) {
         CountSearchStat(&SearchStats::envelopeRejects);
         return false;
     }
@@ -290,7 +285,7 @@ bool FootprintsConflictNear(const PlacedMold& p, Length x, Length y, Length widt
 
 double HalfExtentWithClearanceMm(Length size)
 {
-    return Mm(size) * 0.5 + Mm(CurrentClearanceUm()) * 0.5;
+    return LengthToMillimetres(size) * 0.5 + LengthToMillimetres(CurrentClearanceUm()) * 0.5;
 }
 
 Length MaxRadialDistance(double angle, Length width, Length depth, Length radius, bool round)
@@ -311,7 +306,8 @@ Length MaxRadialDistanceAlong(double cosAngle, double sinAngle, Length width, Le
     const RadiusFit fit(radius);
     const auto fits = [&](Length g) {
         const double d = static_cast<double>(g);
-        return fit.Fits(RoundToUm(cosAngle * d), RoundToUm(sinAngle * d), width, depth, round);
+        return fit.Fits(RoundMicrometres(cosAngle * d, OutOfRange::Zero),
+                        RoundMicrometres(sinAngle * d, OutOfRange::Zero), width, depth, round);
     };
     // Where the footprint's far point meets the circle, in micrometres.
     const double r = static_cast<double>(radius);
@@ -333,7 +329,7 @@ Length MaxRadialDistanceAlong(double cosAngle, double sinAngle, Length width, Le
     g = std::clamp<Length>(g, 1, radius);
 
     // Bracket the last fitting distance by steps doubling away from the estimate, then halve.
-    Length lo = 0;           // fits, or 0 (nothing tested fits)
+    Length lo = 0;  // fits, or 0 (nothing tested fits)
     Length hi = radius + 1;  // does not fit, or beyond the radius
     if (fits(g)) {
         lo = g;
@@ -370,13 +366,13 @@ double PolarAngle(Length x, Length y)
 {
     if (x == 0 && y == 0)
         return 0.0;
-    return std::atan2(Mm(y), Mm(x));
+    return std::atan2(LengthToMillimetres(y), LengthToMillimetres(x));
 }
 
 double CentreDistanceMm(const PlacedMold& placement)
 {
-    const double x = Mm(placement.x);
-    const double y = Mm(placement.y);
+    const double x = LengthToMillimetres(placement.x);
+    const double y = LengthToMillimetres(placement.y);
     return std::sqrt(x * x + y * y);
 }
 
@@ -395,8 +391,8 @@ double WeightedCentroid(std::span<const PlacedMold> placements, std::span<const 
     for (const PlacedMold& p : placements) {
         const double w = PlacementMoldWeightKg(p, molds);
         total += w;
-        sx += w * Mm(p.x);
-        sy += w * Mm(p.y);
+        sx += w * LengthToMillimetres(p.x);
+        sy += w * LengthToMillimetres(p.y);
     }
     if (placements.empty() || !(total > 1e-4))
         return 0.0;
@@ -407,8 +403,10 @@ double WeightedCentroid(std::span<const PlacedMold> placements, std::span<const 
 
 double PairClearanceMm(const PlacedMold& a, const PlacedMold& b)
 {
-    const double ax = Mm(a.x), ay = Mm(a.y), aw = Mm(a.width), ad = Mm(a.depth);
-    const double bx = Mm(b.x), by = Mm(b.y), bw = Mm(b.width), bd = Mm(b.depth);
+    const double ax = LengthToMillimetres(a.x), ay = LengthToMillimetres(a.y),
+                 aw = LengthToMillimetres(a.width), ad = LengthToMillimetres(a.depth);
+    const double bx = LengthToMillimetres(b.x), by = LengthToMillimetres(b.y),
+                 bw = LengthToMillimetres(b.width), bd = LengthToMillimetres(b.depth);
     if (a.round && b.round) {
         const double dx = ax - bx;
         const double dy = ay - by;
@@ -435,7 +433,7 @@ double CrowdingSum(std::span<const PlacedMold> placements)
             const PlacedMold& a = placements[i];
             const PlacedMold& b = placements[j];
             const Length m = std::min(std::min(a.width, a.depth), std::min(b.width, b.depth));
-            const double target = std::clamp(0.18 * static_cast<double>(m) / 1000.0, 60.0, 140.0);
+            const double target = std::clamp(ScaledLengthToMillimetres(0.18, m), 60.0, 140.0);
             sum += std::max(target - PairClearanceMm(a, b), 0.0);
         }
     }
@@ -453,8 +451,8 @@ double NearestNeighbourDistance(std::span<const PlacedMold> placements, std::int
     return NearestCentreMm(placements, skippedIndex, position);
 }
 
-double SpreadScore(std::span<const PlacedMold> placements, std::int32_t skippedIndex, const PlacedMold& placement,
-                   double targetAngle)
+double SpreadScore(std::span<const PlacedMold> placements, std::int32_t skippedIndex,
+                   const PlacedMold& placement, double targetAngle)
 {
     constexpr double kTwoPi = 2.0 * std::numbers::pi;
     const double nn = NearestNeighbourDistance(placements, skippedIndex, placement);

@@ -11,8 +11,8 @@
 struct PlacementCandidate {
     Length x = 0;
     Length y = 0;
-    Length width = 0;   // extent along x; diameter when round
-    Length depth = 0;   // extent along y
+    Length width = 0;  // extent along x; diameter when round
+    Length depth = 0;  // extent along y
     bool rotated = false;
     double score = 0.0;
     bool round = false;
@@ -23,27 +23,13 @@ struct PlacementCandidate {
 // Skipped index that skips nothing.
 inline constexpr std::int32_t kNoSkippedIndex = -1;
 
-// Micrometres from a double, half away from zero like std::llround but without the library call
-// in the usual range (the fraction v - trunc(v) is exact there); non-finite and huge values give 0.
-inline Length RoundToUm(double value)
-{
-    if (std::fabs(value) < 4.0e15) {
-        const Length whole = static_cast<Length>(value);
-        const double fraction = value - static_cast<double>(whole);
-        return fraction >= 0.5 ? whole + 1 : (fraction <= -0.5 ? whole - 1 : whole);
-    }
-    if (!std::isfinite(value) || std::fabs(value) >= 9.0e18)
-        return 0;
-    return static_cast<Length>(std::llround(value));
-}
-
 // The placement moved to distance d from the centre along the direction (cosAngle, sinAngle).
 inline PlacedMold PlacementAt(const PlacedMold& p, double cosAngle, double sinAngle, Length distance)
 {
     PlacedMold t = p;
     const double d = static_cast<double>(distance);
-    t.x = RoundToUm(cosAngle * d);
-    t.y = RoundToUm(sinAngle * d);
+    t.x = RoundMicrometres(cosAngle * d, OutOfRange::Zero);
+    t.y = RoundMicrometres(sinAngle * d, OutOfRange::Zero);
     return t;
 }
 
@@ -55,8 +41,8 @@ Length CentreDeadHeightUm(const ArmModel& arm);
 double HeightReachMm(const MoldRecord& mold, const ArmModel& arm, Length spiderRadius);
 // Largest distance from the spider centre any point of the footprint may have; -1 when none.
 Length MoldRadiusLimitUm(const MoldRecord& mold, const ArmModel& arm, Length spiderRadius);
-Length RadiusLimitOfPlacement(const PlacedMold& placement, std::span<const MoldRecord> molds, const ArmModel& arm,
-                              Length defaultRadius);
+Length RadiusLimitOfPlacement(const PlacedMold& placement, std::span<const MoldRecord> molds,
+                              const ArmModel& arm, Length defaultRadius);
 // False for a load or weight that is not finite.
 bool FitsArmLoad(const ArmModel& arm, double currentLoadKg, double addedWeightKg);
 
@@ -66,23 +52,22 @@ class RadiusFit {
 public:
     explicit RadiusFit(Length radius)
         : admitsNothing_(radius < 0),
-          radiusSquared_((static_cast<double>(radius) / 1000.0) * (static_cast<double>(radius) / 1000.0) + 1e-6)
-    {
-    }
+          radiusSquared_((LengthToMillimetres(radius)) * (LengthToMillimetres(radius)) + 1e-6)
+    {}
 
     bool Fits(Length xUm, Length yUm, Length width, Length depth, bool round) const
     {
         if (admitsNothing_)
             return false;
-        const double x = static_cast<double>(xUm) / 1000.0;
-        const double y = static_cast<double>(yUm) / 1000.0;
+        const double x = LengthToMillimetres(xUm);
+        const double y = LengthToMillimetres(yUm);
         double reach2 = 0.0;
         if (round) {
-            const double reach = static_cast<double>(width) / 1000.0 / 2.0 + std::sqrt(x * x + y * y);
+            const double reach = LengthToMillimetres(width) / 2.0 + std::sqrt(x * x + y * y);
             reach2 = reach * reach;
         } else {
-            const double fx = static_cast<double>(width) / 1000.0 / 2.0 + std::fabs(x);
-            const double fy = static_cast<double>(depth) / 1000.0 / 2.0 + std::fabs(y);
+            const double fx = LengthToMillimetres(width) / 2.0 + std::fabs(x);
+            const double fy = LengthToMillimetres(depth) / 2.0 + std::fabs(y);
             reach2 = fx * fx + fy * fy;
         }
         return reach2 <= radiusSquared_;
@@ -94,13 +79,15 @@ private:
 };
 
 // Footprint tests; the clearance and the counters come from the thread's solver context.
-bool FootprintFitsRadius(Length x, Length y, Length width, Length depth, Length radius, bool round);  // false for radius < 0
-bool FootprintsConflict(Length ax, Length ay, Length aw, Length ad, bool aRound, Length bx, Length by, Length bw,
-                        Length bd, bool bRound);
+bool FootprintFitsRadius(Length x, Length y, Length width, Length depth, Length radius,
+                         bool round);  // false for radius < 0
+bool FootprintsConflict(Length ax, Length ay, Length aw, Length ad, bool aRound, Length bx, Length by,
+                        Length bw, Length bd, bool bRound);
 bool FootprintsConflict(const PlacedMold& a, const PlacedMold& b);
 bool FootprintsConflict(const PlacedMold& a, const PlacementCandidate& b);
 // Candidate form: counts a quick check, skips nothing.
-bool IsCandidateValid(const PlacementCandidate& candidate, std::span<const PlacedMold> placements, Length radiusLimit);
+bool IsCandidateValid(const PlacementCandidate& candidate, std::span<const PlacedMold> placements,
+                      Length radiusLimit);
 // Placement form: counts a candidate test, skips the entry at skippedIndex (-1 skips nothing).
 bool IsCandidateValid(const PlacedMold& placement, std::span<const PlacedMold> placements, Length radiusLimit,
                       std::int32_t skippedIndex);
@@ -129,9 +116,11 @@ inline bool FootprintsConflictQuick(const PlacedMold& p, const Position& trial, 
     if (2 * dx >= trial.width + p.width + clearanceTwice + 2)
         return false;
     const Length dy = p.y > trial.y ? p.y - trial.y : trial.y - p.y;
-    if (2 * dy >= (trial.round ? trial.width : trial.depth) + (p.round ? p.width : p.depth) + clearanceTwice + 2)
+    if (2 * dy
+        >= (trial.round ? trial.width : trial.depth) + (p.round ? p.width : p.depth) + clearanceTwice + 2)
         return false;
-    return FootprintsConflictNear(p, trial.x, trial.y, trial.width, trial.depth, trial.round, clearanceTwice, dx, dy);
+    return FootprintsConflictNear(p, trial.x, trial.y, trial.width, trial.depth, trial.round, clearanceTwice,
+                                  dx, dy);
 }
 
 // Spatial measures.
@@ -145,5 +134,5 @@ double CrowdingSum(std::span<const PlacedMold> placements);
 double NearestNeighbourDistance(std::span<const PlacedMold> placements, const PlacementCandidate& position);
 double NearestNeighbourDistance(std::span<const PlacedMold> placements, std::int32_t skippedIndex,
                                 const PlacedMold& position);
-double SpreadScore(std::span<const PlacedMold> placements, std::int32_t skippedIndex, const PlacedMold& placement,
-                   double targetAngle);
+double SpreadScore(std::span<const PlacedMold> placements, std::int32_t skippedIndex,
+                   const PlacedMold& placement, double targetAngle);

@@ -34,7 +34,7 @@ double WeightMoment(const PendingMold& entry)
 
 double RadialSlack(const PendingMold& entry)
 {
-    return static_cast<double>(entry.radiusLimit) / 1000.0 - entry.radiusRequirement;
+    return LengthToMillimetres(entry.radiusLimit) - entry.radiusRequirement;
 }
 
 PendingMold MakePendingMold(std::int32_t moldIndex, std::span<const MoldRecord> molds, const ArmModel& arm,
@@ -49,7 +49,7 @@ PendingMold MakePendingMold(std::int32_t moldIndex, std::span<const MoldRecord> 
     entry.length = mold->length;
     entry.width = mold->width;
     entry.height = mold->height;
-    entry.area = (static_cast<double>(mold->length) / 1000.0) * (static_cast<double>(mold->width) / 1000.0);
+    entry.area = (LengthToMillimetres(mold->length)) * (LengthToMillimetres(mold->width));
     entry.radiusRequirement = RadiusRequirementMm(mold->length, mold->width, mold->round);
     entry.weightKg = MoldWeightKg(*mold);
     entry.radiusLimit = MoldRadiusLimitUm(*mold, arm, spiderRadius);
@@ -78,12 +78,13 @@ void RemovePlacement(SpiderState& state, std::int32_t index, const PendingMold& 
 }
 
 BalanceMetrics ComputeBalanceMetrics(const SpiderState& upper, const SpiderState& lower,
-                                     std::span<const MoldRecord> molds, const ArmModel& arm, Length spiderRadius)
+                                     std::span<const MoldRecord> molds, const ArmModel& arm,
+                                     Length spiderRadius)
 {
     BalanceMetrics m;
     m.weightDifferenceKg = std::fabs(upper.totalWeightKg - lower.totalWeightKg);
     const std::int64_t countDiff = static_cast<std::int64_t>(upper.placements.size())
-                                 - static_cast<std::int64_t>(lower.placements.size());
+                                   - static_cast<std::int64_t>(lower.placements.size());
     m.countDifference = static_cast<std::int32_t>(std::llabs(countDiff));
     m.crowding = CrowdingSum(upper.placements) + CrowdingSum(lower.placements);
 
@@ -94,8 +95,8 @@ BalanceMetrics ComputeBalanceMetrics(const SpiderState& upper, const SpiderState
             const MoldRecord* mold = MoldAt(molds, p.moldIndex);
             const double h = mold ? HeightReachMm(*mold, arm, spiderRadius) : 0.0;
             total += w;
-            sx += (static_cast<double>(p.x) / 1000.0) * w;
-            sy += (static_cast<double>(p.y) / 1000.0) * w;
+            sx += (LengthToMillimetres(p.x)) * w;
+            sy += (LengthToMillimetres(p.y)) * w;
             sz += (sign * h) * w;
         }
     };
@@ -106,10 +107,11 @@ BalanceMetrics ComputeBalanceMetrics(const SpiderState& upper, const SpiderState
         return m;
     m.centerOfGravityX = sx / total;
     m.centerOfGravityY = sy / total;
-    m.planarOffset = std::sqrt(m.centerOfGravityX * m.centerOfGravityX + m.centerOfGravityY * m.centerOfGravityY);
+    m.planarOffset =
+        std::sqrt(m.centerOfGravityX * m.centerOfGravityX + m.centerOfGravityY * m.centerOfGravityY);
     m.axialOffset = sz / total;
     m.centerOfGravity3dOffset = std::sqrt(m.planarOffset * m.planarOffset + m.axialOffset * m.axialOffset);
-    const double half = static_cast<double>(CentreDeadHeightUm(arm)) / 1000.0 * 0.5;
+    const double half = LengthToMillimetres(CentreDeadHeightUm(arm)) * 0.5;
     if (half > 1e-6)
         m.balanceWeightKg = std::fabs(m.axialOffset) * total / half;
     return m;
@@ -118,7 +120,7 @@ BalanceMetrics ComputeBalanceMetrics(const SpiderState& upper, const SpiderState
 double BalanceScoreOfMetrics(const BalanceMetrics& m)
 {
     return 18.0 * m.countDifference + 8.0 * m.weightDifferenceKg + 2.5 * m.balanceWeightKg + 3.2 * m.crowding
-         + 6.0 * m.planarOffset + 12.0 * std::fabs(m.axialOffset);
+           + 6.0 * m.planarOffset + 12.0 * std::fabs(m.axialOffset);
 }
 
 double BalanceScore(const SpiderState& upper, const SpiderState& lower, std::span<const MoldRecord> molds,
@@ -127,9 +129,9 @@ double BalanceScore(const SpiderState& upper, const SpiderState& lower, std::spa
     return BalanceScoreOfMetrics(ComputeBalanceMetrics(upper, lower, molds, arm, spiderRadius));
 }
 
-double SideChoiceScore(const SpiderState& upper, const SpiderState& lower, bool toUpper, const PendingMold& entry,
-                       const PlacementCandidate& candidate, std::span<const MoldRecord> molds, const ArmModel& arm,
-                       Length spiderRadius)
+double SideChoiceScore(const SpiderState& upper, const SpiderState& lower, bool toUpper,
+                       const PendingMold& entry, const PlacementCandidate& candidate,
+                       std::span<const MoldRecord> molds, const ArmModel& arm, Length spiderRadius)
 {
     // Only the receiving side changes, so only that one is copied.
     SpiderState trial = toUpper ? upper : lower;

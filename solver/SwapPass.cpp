@@ -34,8 +34,11 @@ void CollectMovable(const SpiderState& state, std::span<const MoldRecord> molds,
     out.clear();
     const std::size_t first = static_cast<std::size_t>(std::max<std::int32_t>(state.pinnedCount, 0));
     for (std::size_t i = first; i < state.placements.size(); ++i)
-        out.push_back({static_cast<std::int32_t>(i), MakePendingMold(state.placements[i].moldIndex, molds, arm, spiderRadius)});
-    StableMergeSort(out, [](const Movable& a, const Movable& b) { return WeightMoment(a.entry) > WeightMoment(b.entry); });
+        out.push_back({static_cast<std::int32_t>(i),
+                       MakePendingMold(state.placements[i].moldIndex, molds, arm, spiderRadius)});
+    StableMergeSort(out, [](const Movable& a, const Movable& b) {
+        return WeightMoment(a.entry) > WeightMoment(b.entry);
+    });
 }
 
 // Positions found on one unchanging placement list. Pending entries of placed copies are built
@@ -89,7 +92,7 @@ public:
           lowerCount_(static_cast<double>(lower.placements.size())),
           upperKg_(upper.totalWeightKg),
           lowerKg_(lower.totalWeightKg),
-          half_(static_cast<double>(CentreDeadHeightUm(arm)) / 1000.0 * 0.5)
+          half_(LengthToMillimetres(CentreDeadHeightUm(arm)) * 0.5)
     {
         for (int side = 0; side < 2; ++side) {
             for (const PlacedMold& p : side == 0 ? upper.placements : lower.placements) {
@@ -154,8 +157,8 @@ bool CannotBeAccepted(double floor, double bestScore)
 
 }  // namespace
 
-bool SwapImproveDual(SpiderState& upper, SpiderState& lower, std::span<const MoldRecord> molds, const ArmModel& arm,
-                     Length spiderRadius)
+bool SwapImproveDual(SpiderState& upper, SpiderState& lower, std::span<const MoldRecord> molds,
+                     const ArmModel& arm, Length spiderRadius)
 {
     double bestScore = BalanceScore(upper, lower, molds, arm, spiderRadius);
     ChangeKind kind = ChangeKind::None;
@@ -190,9 +193,9 @@ bool SwapImproveDual(SpiderState& upper, SpiderState& lower, std::span<const Mol
         for (const Movable& m : sources) {
             if (IsLeftOut(m.entry))
                 continue;
-            if (remember && CannotBeAccepted(floor.Floor(fromUpper ? &m.entry : nullptr,
-                                                         fromUpper ? nullptr : &m.entry),
-                                             bestScore))
+            if (remember
+                && CannotBeAccepted(
+                    floor.Floor(fromUpper ? &m.entry : nullptr, fromUpper ? nullptr : &m.entry), bestScore))
                 continue;
             PlacementCandidate position;
             if (!onTarget.Find(position, m.entry, target.placements))
@@ -225,7 +228,7 @@ bool SwapImproveDual(SpiderState& upper, SpiderState& lower, std::span<const Mol
         const std::size_t lowerCount = std::min(lowerMovable.size(), kExchangeCap);
         SpiderState upperWithout;
         upperWithout.placements.reserve(upper.placements.size() + 1);
-        PositionMemo onUpperWithout(remember);                                   // per upper copy
+        PositionMemo onUpperWithout(remember);  // per upper copy
         std::vector<PositionMemo> onLowerWithout(lowerCount, PositionMemo(remember));  // per lower copy
         for (std::size_t a = 0; a < upperCount; ++a) {
             const Movable& u = upperMovable[a];
@@ -267,8 +270,7 @@ bool SwapImproveDual(SpiderState& upper, SpiderState& lower, std::span<const Mol
     }
 
     switch (kind) {
-    case ChangeKind::None:
-        return false;
+    case ChangeKind::None: return false;
     case ChangeKind::UpperToLower:
         RemovePlacement(upper, upperIndex, upperEntry);
         AddPlacement(lower, upperEntry, toLowerPosition);

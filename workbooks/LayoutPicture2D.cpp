@@ -77,7 +77,8 @@ Length Negated(Length v)
 template <typename Draw>
 void WithPenAndBrush(EmfCanvas* c, std::int32_t penWidth, std::int32_t penRgb, EmfHandle brush, Draw draw)
 {
-    const EmfHandle pen = c->CreatePen(platform::kPenSolid, penWidth, EmfColourFromRgb(static_cast<std::uint32_t>(penRgb)));
+    const EmfHandle pen =
+        c->CreatePen(platform::kPenSolid, penWidth, EmfColourFromRgb(static_cast<std::uint32_t>(penRgb)));
     const EmfHandle oldPen = c->SelectObject(pen);
     const EmfHandle oldBrush = c->SelectObject(brush);
     draw();
@@ -98,14 +99,15 @@ QString FormatLengthWithUnit(double millimetres, bool useInches)
 
 QString FormatLengthWithUnitText(Length value, bool useInches)
 {
-    return FormatLengthText(value, LengthUnitFromFlag(useInches), 5, true) + QChar(u' ') + UnitName(useInches);
+    return FormatLengthText(value, LengthUnitFromFlag(useInches), 5, true) + QChar(u' ')
+           + UnitName(useInches);
 }
 
 std::int32_t MoldFillColour(std::span<const MoldRecord> masterMolds, std::span<const std::int32_t> palette,
                             std::int32_t moldIndex)
 {
-    if (moldIndex >= 0 && static_cast<std::size_t>(moldIndex) < masterMolds.size() &&
-        masterMolds[static_cast<std::size_t>(moldIndex)].colorRgb >= 0) {
+    if (moldIndex >= 0 && static_cast<std::size_t>(moldIndex) < masterMolds.size()
+        && masterMolds[static_cast<std::size_t>(moldIndex)].colorRgb >= 0) {
         return masterMolds[static_cast<std::size_t>(moldIndex)].colorRgb;
     }
     if (!palette.empty()) {
@@ -115,8 +117,8 @@ std::int32_t MoldFillColour(std::span<const MoldRecord> masterMolds, std::span<c
     return kNoPaletteRgb;
 }
 
-platform::EmfColour MoldOutlineColour(std::span<const MoldRecord> masterMolds, std::span<const std::int32_t> palette,
-                                      std::int32_t moldIndex)
+platform::EmfColour MoldOutlineColour(std::span<const MoldRecord> masterMolds,
+                                      std::span<const std::int32_t> palette, std::int32_t moldIndex)
 {
     const auto rgb = static_cast<std::uint32_t>(MoldFillColour(masterMolds, palette, moldIndex)) & 0xFFFFFFu;
     auto shade = [](std::uint32_t channel) {
@@ -157,7 +159,9 @@ void DrawSpiderPane2D(const SpiderPaneContext& context, double x0, const QString
     const std::int32_t discRight = Rnd(cx + kDiscRadius);
     {
         const EmfHandle fill = c->CreateSolidBrush(EmfColourFromRgb(kDiscFillRgb));
-        WithPenAndBrush(c, 2, kDiscOutlineRgb, fill, [&] { c->Ellipse({discLeft, kDiscTop, discRight, kDiscBottom}); });
+        WithPenAndBrush(c, 2, kDiscOutlineRgb, fill, [&] {
+            c->Ellipse({discLeft, kDiscTop, discRight, kDiscBottom});
+        });
         c->DeleteObject(fill);
     }
     {
@@ -176,10 +180,10 @@ void DrawSpiderPane2D(const SpiderPaneContext& context, double x0, const QString
     double sumX = 0.0;
     double sumY = 0.0;
     for (const PlacedMold& p : placements) {
-        const double px = cx + p.x / 1000.0 * scale;
-        const double py = kDiscCentreY - p.y / 1000.0 * scale;
-        const double halfW = p.width / 1000.0 * scale / 2.0;
-        const double halfH = p.depth / 1000.0 * scale / 2.0;
+        const double px = cx + LengthToMillimetres(p.x) * scale;
+        const double py = kDiscCentreY - LengthToMillimetres(p.y) * scale;
+        const double halfW = LengthToMillimetres(p.width) * scale / 2.0;
+        const double halfH = LengthToMillimetres(p.depth) * scale / 2.0;
         const EmfRect box{Rnd(px - halfW), Rnd(py - halfH), Rnd(px + halfW), Rnd(py + halfH)};
 
         bool flagged = false;
@@ -188,15 +192,17 @@ void DrawSpiderPane2D(const SpiderPaneContext& context, double x0, const QString
             double zHigh = 0.0;
             MoldZRange(side, context.effectiveArm, context.centreDeadHeightMm,
                        MoldHeightOrDefault(context.molds, p.moldIndex), zLow, zHigh);
-            flagged = !FitsRotationEnvelope(p, side, zLow, zHigh, context.effectiveArm, context.envelopeRadiusMm) ||
-                      IntrudesCentreDeadZone(p, side, context.centreDeadHeightMm, context.molds);
+            flagged =
+                !FitsRotationEnvelope(p, side, zLow, zHigh, context.effectiveArm, context.envelopeRadiusMm)
+                || IntrudesCentreDeadZone(p, side, context.centreDeadHeightMm, context.molds);
         }
 
-        const EmfHandle fill = c->CreateSolidBrush(
-            EmfColourFromRgb(static_cast<std::uint32_t>(MoldFillColour(context.masterMolds, context.palette, p.moldIndex))));
-        const EmfHandle pen = flagged ? c->CreatePen(platform::kPenSolid, 3, EmfColourFromRgb(kAlertRgb))
-                                      : c->CreatePen(platform::kPenSolid, 2,
-                                                     MoldOutlineColour(context.masterMolds, context.palette, p.moldIndex));
+        const EmfHandle fill = c->CreateSolidBrush(EmfColourFromRgb(
+            static_cast<std::uint32_t>(MoldFillColour(context.masterMolds, context.palette, p.moldIndex))));
+        const EmfHandle pen =
+            flagged ? c->CreatePen(platform::kPenSolid, 3, EmfColourFromRgb(kAlertRgb))
+                    : c->CreatePen(platform::kPenSolid, 2,
+                                   MoldOutlineColour(context.masterMolds, context.palette, p.moldIndex));
         const EmfHandle oldPen = c->SelectObject(pen);
         const EmfHandle oldBrush = c->SelectObject(fill);
         if (p.round) {
@@ -211,28 +217,29 @@ void DrawSpiderPane2D(const SpiderPaneContext& context, double x0, const QString
 
         if (p.moldIndex >= 0 && static_cast<std::size_t>(p.moldIndex) < context.molds.size()) {
             const LengthUnit unit = LengthUnitFromFlag(context.useInches);
-            const QString label = context.molds[static_cast<std::size_t>(p.moldIndex)].name + QChar(u'\n') +
-                                  QChar(u'(') + FormatLengthText(p.x, unit, 5, true) + QStringLiteral(", ") +
-                                  FormatLengthText(Negated(p.y), unit, 5, true) + QStringLiteral(") ") +
-                                  UnitName(context.useInches);
+            const QString label = context.molds[static_cast<std::size_t>(p.moldIndex)].name + QChar(u'\n')
+                                  + QChar(u'(') + FormatLengthText(p.x, unit, 5, true) + QStringLiteral(", ")
+                                  + FormatLengthText(Negated(p.y), unit, 5, true) + QStringLiteral(") ")
+                                  + UnitName(context.useInches);
             DrawTextBox(c, {box.left + 6, box.top + 6, box.right - 6, box.bottom - 6}, label,
                         EmfColourFromRgb(kLabelRgb), -16, false, kDtCenter | kDtVCenter | kDtWordBreak);
         }
 
         const double w = MoldWeightOfPlacement(context.molds, p);
         totalWeight += w;
-        sumX += w * (p.x / 1000.0);
-        sumY += w * (p.y / 1000.0);
+        sumX += w * (LengthToMillimetres(p.x));
+        sumY += w * (LengthToMillimetres(p.y));
     }
 
     if (totalWeight > 0.0) {
-        DrawCentreOfGravityMarker(c, Rnd(cx + sumX / totalWeight * scale), Rnd(kDiscCentreY - sumY / totalWeight * scale));
+        DrawCentreOfGravityMarker(c, Rnd(cx + sumX / totalWeight * scale),
+                                  Rnd(kDiscCentreY - sumY / totalWeight * scale));
     }
 
     const double fill = context.spiderAreaMm2 > 0.0 ? areaMm2 / context.spiderAreaMm2 * 100.0 : 0.0;
-    const QString summary = QStringLiteral("Loaded ") + QString::number(placements.size()) + QStringLiteral(" | Fill ") +
-                            Fixed(fill, 1) + QStringLiteral("%") + QStringLiteral(" | Weight ") + Fixed(weightKg, 0) +
-                            QStringLiteral(" kg");
+    const QString summary = QStringLiteral("Loaded ") + QString::number(placements.size())
+                            + QStringLiteral(" | Fill ") + Fixed(fill, 1) + QStringLiteral("%")
+                            + QStringLiteral(" | Weight ") + Fixed(weightKg, 0) + QStringLiteral(" kg");
     DrawTextBox(c, {left, 860, right, 888}, summary, EmfColourFromRgb(kOkRgb), -20, true,
                 kDtCenter | kDtVCenter | kDtSingleLine);
 }
@@ -245,15 +252,15 @@ SpiderPaneContext MakeSpiderPaneContext(platform::EmfCanvas* canvas, const Layou
         return context;
     }
     const LayoutResult& result = *input.result;
-    const double spiderRadiusMm = std::max(result.spiderRadius / 1000.0, 1.0);
+    const double spiderRadiusMm = std::max(LengthToMillimetres(result.spiderRadius), 1.0);
     context.scale = kDiscRadius / spiderRadiusMm;
     if (input.arm != nullptr) {
         context.effectiveArm = CopyArmWithResultRiser(result, *input.arm);
     }
-    context.centreDeadHeightMm = std::max<Length>(result.centerDeadHeight, 0) / 1000.0;
+    context.centreDeadHeightMm = LengthToMillimetres(std::max<Length>(result.centerDeadHeight, 0));
     context.molds = input.molds;
     context.armPresent = input.arm != nullptr;
-    context.envelopeRadiusMm = std::max({result.envelopeRadius / 1000.0, 1.0, spiderRadiusMm});
+    context.envelopeRadiusMm = std::max({LengthToMillimetres(result.envelopeRadius), 1.0, spiderRadiusMm});
     context.masterMolds = input.masterMolds;
     context.palette = input.palette;
     context.spiderAreaMm2 = result.spiderArea;
@@ -272,12 +279,12 @@ QByteArray RenderLayout2DEmf(const LayoutPicture2DInput& input)
 
     DrawSpiderPane2D(context, 42.0, QStringLiteral("Upper 2D"), UpperOrSinglePlacements(result), true,
                      result.upperUsedArea, result.upperWeightKg);
-    DrawSpiderPane2D(context, 42.0 + kPaneWidth + 30.0, QStringLiteral("Lower 2D"), LowerPlacements(result), false,
-                     result.lowerUsedArea, result.lowerWeightKg);
+    DrawSpiderPane2D(context, 42.0 + kPaneWidth + 30.0, QStringLiteral("Lower 2D"), LowerPlacements(result),
+                     false, result.lowerUsedArea, result.lowerWeightKg);
 
     if (!input.statusNote.isEmpty()) {
-        DrawTextBox(canvas.get(), {24, 18, 1476, 40}, input.statusNote, EmfColourFromRgb(kNoteRgb), -18, false,
-                    kDtVCenter | kDtSingleLine);
+        DrawTextBox(canvas.get(), {24, 18, 1476, 40}, input.statusNote, EmfColourFromRgb(kNoteRgb), -18,
+                    false, kDtVCenter | kDtSingleLine);
     }
 
     const bool ok = result.outsideEnvelopeCount <= 0 && result.feasible;
@@ -293,16 +300,17 @@ QByteArray RenderLayout2DEmf(const LayoutPicture2DInput& input)
         status = QStringLiteral("Partial");
     }
     const QString armName = input.arm != nullptr ? ArmDisplayName(*input.arm) : QString();
-    const QString footer = QStringLiteral("Upper/Lower | ") + status + QStringLiteral(" | Arm ") + armName +
-                           QStringLiteral(" | Loaded ") + QString::number(result.placedCount) +
-                           QStringLiteral(" / Requested ") + QString::number(result.requestedCount) +
-                           QStringLiteral(" | Upper ") + QString::number(result.upperPlacedCount) +
-                           QStringLiteral(" Lower ") + QString::number(result.lowerPlacedCount) +
-                           QStringLiteral(" | 3D CG ") +
-                           FormatLengthWithUnit(result.centerOfGravity3dOffset, input.useInches) +
-                           QStringLiteral(" | Warnings ") + QString::number(result.outsideEnvelopeCount);
-    DrawTextBox(canvas.get(), {20, 940, 1480, 970}, footer, EmfColourFromRgb(static_cast<std::uint32_t>(statusRgb)), -22,
-                true, kDtVCenter | kDtSingleLine);
+    const QString footer = QStringLiteral("Upper/Lower | ") + status + QStringLiteral(" | Arm ") + armName
+                           + QStringLiteral(" | Loaded ") + QString::number(result.placedCount)
+                           + QStringLiteral(" / Requested ") + QString::number(result.requestedCount)
+                           + QStringLiteral(" | Upper ") + QString::number(result.upperPlacedCount)
+                           + QStringLiteral(" Lower ") + QString::number(result.lowerPlacedCount)
+                           + QStringLiteral(" | 3D CG ")
+                           + FormatLengthWithUnit(result.centerOfGravity3dOffset, input.useInches)
+                           + QStringLiteral(" | Warnings ") + QString::number(result.outsideEnvelopeCount);
+    DrawTextBox(canvas.get(), {20, 940, 1480, 970}, footer,
+                EmfColourFromRgb(static_cast<std::uint32_t>(statusRgb)), -22, true,
+                kDtVCenter | kDtSingleLine);
     return canvas->Close();
 }
 
@@ -310,7 +318,8 @@ bool RenderLayout2DEmfFile(const QString& path, const LayoutPicture2DInput& inpu
 {
     const QByteArray bytes = RenderLayout2DEmf(input);
     if (bytes.isEmpty()) {
-        if (error != nullptr) *error = QStringLiteral("no layout to draw");
+        if (error != nullptr)
+            *error = QStringLiteral("no layout to draw");
         return false;
     }
     return platform::SaveEmfFile(path, bytes, error);

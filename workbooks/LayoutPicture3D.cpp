@@ -42,7 +42,7 @@ struct Scene {
     bool offset = false;
     ArmModel working;  // the arm with the result's riser height; all zero without an arm
     OffsetArmEnvelope envelope;
-    double t = 0.0, b = 0.0, c = 0.0;                  // disc thickness, collar and column radius
+    double t = 0.0, b = 0.0, c = 0.0;  // disc thickness, collar and column radius
     double zU = 0.0, zL = 0.0, collar = 0.0, x0 = 0.0;  // straight-arm column and beam
     double zA = 0.0, zB = 0.0, zC = 0.0, xA = 0.0, xB = 0.0, xC = 0.0, d = 0.0, w1 = 0.0, w2 = 0.0, c2 = 0.0,
            zTop = 0.0;  // offset-arm post, stub and beam
@@ -60,9 +60,10 @@ Scene BuildScene(const LayoutPicture3DInput& input)
     const LayoutResult& result = *input.result;
     Layout3DFrame& f = s.frame;
 
-    f.spiderRadiusMm = std::max(result.spiderRadius / 1000.0, 1.0);
-    f.envelopeRadiusMm = std::max(f.spiderRadiusMm, std::max(result.envelopeRadius / 1000.0, 1.0));
-    f.deadHeightMm = std::max<Length>(result.centerDeadHeight, 0) / 1000.0;
+    f.spiderRadiusMm = std::max(LengthToMillimetres(result.spiderRadius), 1.0);
+    f.envelopeRadiusMm =
+        std::max(f.spiderRadiusMm, std::max(LengthToMillimetres(result.envelopeRadius), 1.0));
+    f.deadHeightMm = LengthToMillimetres(std::max<Length>(result.centerDeadHeight, 0));
     const double R = f.spiderRadiusMm, E = f.envelopeRadiusMm, D = f.deadHeightMm;
     s.t = std::max(0.045 * R, 80.0);
     s.b = std::max(0.12 * R, 72.0);
@@ -77,8 +78,9 @@ Scene BuildScene(const LayoutPicture3DInput& input)
     const std::size_t n = upper.size() + lower.size();
     if (n >= 1) {
         const bool partial = input.viewShownCount >= 1 && static_cast<std::size_t>(input.viewShownCount) < n;
-        f.shownCount = partial ? input.viewShownCount : static_cast<std::int32_t>(std::min<std::size_t>(
-                                                            n, std::numeric_limits<std::int32_t>::max()));
+        f.shownCount = partial ? input.viewShownCount
+                               : static_cast<std::int32_t>(
+                                   std::min<std::size_t>(n, std::numeric_limits<std::int32_t>::max()));
     }
 
     s.hasArm = input.arm != nullptr;
@@ -166,7 +168,8 @@ Scene BuildScene(const LayoutPicture3DInput& input)
     if (StructureOfStraightArm(s)) {
         for (double x : {s.x0, 0.0}) {
             for (double y : {-s.c, s.c}) {
-                for (double z : {-s.c, s.c}) include(x, y, z);
+                for (double z : {-s.c, s.c})
+                    include(x, y, z);
             }
         }
     }
@@ -182,10 +185,12 @@ Scene BuildScene(const LayoutPicture3DInput& input)
     }
     for (const SceneMoldEntry& e : s.entries) {
         const PlacedMold& p = *e.placement;
-        const double x = p.x / 1000.0, y = p.y / 1000.0, w = p.width / 1000.0, dp = p.depth / 1000.0;
+        const double x = LengthToMillimetres(p.x), y = LengthToMillimetres(p.y),
+                     w = LengthToMillimetres(p.width), dp = LengthToMillimetres(p.depth);
         for (double cx : {x - w / 2.0, x + w / 2.0}) {
             for (double cy : {-y - dp / 2.0, -y + dp / 2.0}) {
-                for (double cz : {e.zLow, e.zHigh}) include(cx, cy, cz);
+                for (double cz : {e.zLow, e.zHigh})
+                    include(cx, cy, cz);
             }
         }
     }
@@ -224,13 +229,17 @@ void StraightStructure(const Scene& s, std::vector<PolygonFace3dEmf>& faces)
     for (std::size_t i = 1; i <= 8; ++i) {
         const auto& p = corners[i - 1];
         const auto& q = corners[i % 8];
-        const double f = std::min(1.0, std::max(0.56, std::min(1.02, 0.76 + 0.14 * (p[1] + q[1]) / 2.0 +
-                                                                         0.05 * (p[0] + q[0]) / 2.0)));
-        const std::uint32_t rgb = (static_cast<std::uint32_t>(PixelRound(150.0 * f)) << 16) |
-                                  (static_cast<std::uint32_t>(PixelRound(164.0 * f)) << 8) |
-                                  static_cast<std::uint32_t>(PixelRound(177.0 * f));
+        const double f = std::min(1.0, std::max(0.56, std::min(1.02, 0.76 + 0.14 * (p[1] + q[1]) / 2.0
+                                                                         + 0.05 * (p[0] + q[0]) / 2.0)));
+        const std::uint32_t rgb = (static_cast<std::uint32_t>(PixelRound(150.0 * f)) << 16)
+                                  | (static_cast<std::uint32_t>(PixelRound(164.0 * f)) << 8)
+                                  | static_cast<std::uint32_t>(PixelRound(177.0 * f));
         faces.push_back(BuildPolygonFace3D(
-            view, {{{x0, c * p[0], c * p[1]}, {0.0, c * p[0], c * p[1]}, {0.0, c * q[0], c * q[1]}, {x0, c * q[0], c * q[1]}}},
+            view,
+            {{{x0, c * p[0], c * p[1]},
+              {0.0, c * p[0], c * p[1]},
+              {0.0, c * q[0], c * q[1]},
+              {x0, c * q[0], c * q[1]}}},
             Gdi(rgb), pen, ViewDepth3D(view, x0 / 2.0, c * (p[0] + q[0]) / 2.0, c * (p[1] + q[1]) / 2.0)));
     }
     PolygonFace3dEmf cap;
@@ -275,10 +284,12 @@ void BuildMolds(const Scene& s, const LayoutPicture3DInput& input, SideLists& up
         const SceneMoldEntry& e = s.entries[i];
         const PlacedMold& p = *e.placement;
         SideLists& side = e.upper ? upper : lower;
-        const double x = p.x / 1000.0, y = p.y / 1000.0, w = p.width / 1000.0, dp = p.depth / 1000.0;
+        const double x = LengthToMillimetres(p.x), y = LengthToMillimetres(p.y),
+                     w = LengthToMillimetres(p.width), dp = LengthToMillimetres(p.depth);
         const double xLo = x - w / 2.0, xHi = x + w / 2.0, yLo = -y - dp / 2.0, yHi = -y + dp / 2.0;
         const EmfColour fill =
-            Gdi(static_cast<std::uint32_t>(MoldFillColour(input.masterMolds, input.palette, p.moldIndex)) & 0xFFFFFFu);
+            Gdi(static_cast<std::uint32_t>(MoldFillColour(input.masterMolds, input.palette, p.moldIndex))
+                & 0xFFFFFFu);
         const EmfColour outline = MoldOutlineColour(input.masterMolds, input.palette, p.moldIndex);
 
         if (p.round) {
@@ -291,9 +302,11 @@ void BuildMolds(const Scene& s, const LayoutPicture3DInput& input, SideLists& up
             for (double cx : {xLo, xHi}) {
                 for (double cy : {yLo, yHi}) {
                     for (double cz : {e.zLow, e.zHigh}) {
-                        if (!OutsideEnvelope(s, cx, cy, cz)) continue;
+                        if (!OutsideEnvelope(s, cx, cy, cz))
+                            continue;
                         const EmfPoint at = ProjectPixel3D(view, cx, cy, cz);
-                        side.dots.push_back({ViewDepth3D(view, cx, cy, cz), at.x, at.y, Gdi(0xEF4444), Gdi(0x991B1B)});
+                        side.dots.push_back(
+                            {ViewDepth3D(view, cx, cy, cz), at.x, at.y, Gdi(0xEF4444), Gdi(0x991B1B)});
                     }
                 }
             }
@@ -304,8 +317,8 @@ void BuildMolds(const Scene& s, const LayoutPicture3DInput& input, SideLists& up
             const double clipHigh = std::min(e.zHigh, D / 2.0);
             if (clipHigh - clipLow > 6.0) {
                 if (p.round) {
-                    BuildCylinderMold3D(vc, side.groups, x, -y, p.width / 2000.0, clipLow, clipHigh, Gdi(0xFFD7D7),
-                                        Gdi(0xB91C1C));
+                    BuildCylinderMold3D(vc, side.groups, x, -y, p.width / 2000.0, clipLow, clipHigh,
+                                        Gdi(0xFFD7D7), Gdi(0xB91C1C));
                 } else {
                     BuildBoxMold3D(vc, side.groups, xLo, xHi, yLo, yHi, clipLow, clipHigh, Gdi(0xFFD7D7),
                                    Gdi(0xB91C1C), nullptr, e.upper);
@@ -360,15 +373,40 @@ void DrawEnvelopeOutline(const Scene& s, EmfCanvas* canvas)
         }
         DrawPolyline(canvas, points, true, colour);
     };
-    outline(56, [E](double a) { return Point3D{E * std::cos(a), E * std::sin(a), 0.0}; }, Gdi(0x8EB6DB));
-    outline(56, [E](double a) { return Point3D{E * std::cos(a), 0.0, E * std::sin(a)}; }, Gdi(0xB6CDE5));
-    outline(56, [E](double a) { return Point3D{0.0, E * std::cos(a), E * std::sin(a)}; }, Gdi(0xB6CDE5));
+    outline(
+        56,
+        [E](double a) {
+            return Point3D{E * std::cos(a), E * std::sin(a), 0.0};
+        },
+        Gdi(0x8EB6DB));
+    outline(
+        56,
+        [E](double a) {
+            return Point3D{E * std::cos(a), 0.0, E * std::sin(a)};
+        },
+        Gdi(0xB6CDE5));
+    outline(
+        56,
+        [E](double a) {
+            return Point3D{0.0, E * std::cos(a), E * std::sin(a)};
+        },
+        Gdi(0xB6CDE5));
     axis(-E, E);
     const double D = s.frame.deadHeightMm;
     if (s.hasArm && D > 0.0) {
         const double R = s.frame.spiderRadiusMm;
-        outline(40, [R, D](double a) { return Point3D{R * std::cos(a), R * std::sin(a), D / 2.0}; }, Gdi(0xC8D0D8));
-        outline(40, [R, D](double a) { return Point3D{R * std::cos(a), R * std::sin(a), -D / 2.0}; }, Gdi(0xC8D0D8));
+        outline(
+            40,
+            [R, D](double a) {
+                return Point3D{R * std::cos(a), R * std::sin(a), D / 2.0};
+            },
+            Gdi(0xC8D0D8));
+        outline(
+            40,
+            [R, D](double a) {
+                return Point3D{R * std::cos(a), R * std::sin(a), -D / 2.0};
+            },
+            Gdi(0xC8D0D8));
     }
 }
 
@@ -430,8 +468,8 @@ QByteArray RenderLayout3DEmf(const LayoutPicture3DInput& input)
         const EmfHandle brush = canvas->CreateSolidBrush(Gdi(0xF0F8FF));
         const EmfHandle oldPen = canvas->SelectObject(pen);
         const EmfHandle oldBrush = canvas->SelectObject(brush);
-        canvas->Ellipse({PixelRound(view.centreX - r), PixelRound(view.centreY - r), PixelRound(view.centreX + r),
-                         PixelRound(view.centreY + r)});
+        canvas->Ellipse({PixelRound(view.centreX - r), PixelRound(view.centreY - r),
+                         PixelRound(view.centreX + r), PixelRound(view.centreY + r)});
         canvas->SelectObject(oldBrush);
         canvas->SelectObject(oldPen);
         canvas->DeleteObject(brush);
@@ -520,7 +558,8 @@ bool RenderLayout3DEmfFile(const QString& path, const LayoutPicture3DInput& inpu
 {
     const QByteArray bytes = RenderLayout3DEmf(input);
     if (bytes.isEmpty()) {
-        if (error != nullptr) *error = QStringLiteral("no layout to draw");
+        if (error != nullptr)
+            *error = QStringLiteral("no layout to draw");
         return false;
     }
     return platform::SaveEmfFile(path, bytes, error);

@@ -178,9 +178,12 @@ void DrawCornerDots(platform::EmfCanvas* canvas, std::span<const CornerDot> dots
         return;
     }
     std::vector<CornerDot> sorted(dots.begin(), dots.end());
-    StableMergeSort(sorted.begin(), sorted.end(), [](const CornerDot& a, const CornerDot& b) { return a.depth < b.depth; });
+    StableMergeSort(sorted.begin(), sorted.end(),
+                    [](const CornerDot& a, const CornerDot& b) { return a.depth < b.depth; });
     for (const CornerDot& d : sorted) {
-        WithPenAndBrush(canvas, 1, d.pen, d.fill, [&] { canvas->Ellipse({d.x - 4, d.y - 4, d.x + 4, d.y + 4}); });
+        WithPenAndBrush(canvas, 1, d.pen, d.fill, [&] {
+            canvas->Ellipse({d.x - 4, d.y - 4, d.x + 4, d.y + 4});
+        });
     }
 }
 
@@ -216,8 +219,8 @@ void DrawEnvelopeRing(const OffsetArmEnvelope& envelope, platform::EmfCanvas* ca
     DrawPolyline(canvas, points, true, colour);
 }
 
-void DrawEnvelopeMeridian(const OffsetArmEnvelope& envelope, platform::EmfCanvas* canvas, const View3dEmf& view,
-                          double topMm, double azimuth)
+void DrawEnvelopeMeridian(const OffsetArmEnvelope& envelope, platform::EmfCanvas* canvas,
+                          const View3dEmf& view, double topMm, double azimuth)
 {
     std::vector<EmfPoint> points;
     points.reserve(49);
@@ -237,8 +240,8 @@ void DrawEnvelopeMeridian(const OffsetArmEnvelope& envelope, platform::EmfCanvas
     WithPen(canvas, 1, kMeridianPen, [&] { canvas->Polyline(points); });
 }
 
-void IncludeSpiderDiscBounds(const ArmModel& arm, double deadHeightMm, double thicknessMm, double spiderRadiusMm,
-                             const View3dEmf& view, ViewBounds3D& bounds, bool side)
+void IncludeSpiderDiscBounds(const ArmModel& arm, double deadHeightMm, double thicknessMm,
+                             double spiderRadiusMm, const View3dEmf& view, ViewBounds3D& bounds, bool side)
 {
     const double z1 = SpiderBaseZ(side, arm, deadHeightMm);
     const double z2 = MoldFarZ(side, arm, deadHeightMm, thicknessMm);
@@ -266,7 +269,8 @@ platform::EmfColour ShadeEmfColour(platform::EmfColour colour, double factor)
     auto channel = [factor](std::uint32_t c) {
         return static_cast<std::uint32_t>(std::clamp(PixelRound(c * factor), 0, 255));
     };
-    return (channel((colour >> 16) & 0xFF) << 16) | (channel((colour >> 8) & 0xFF) << 8) | channel(colour & 0xFF);
+    return (channel((colour >> 16) & 0xFF) << 16) | (channel((colour >> 8) & 0xFF) << 8)
+           | channel(colour & 0xFF);
 }
 
 void DrawSpiderDisc3D(const SpiderDiscContext3D& context, bool side, platform::EmfColour faceFill,
@@ -296,13 +300,15 @@ void DrawSpiderDisc3D(const SpiderDiscContext3D& context, bool side, platform::E
             if (std::cos(v) * std::sin(h) * mx + std::cos(v) * std::cos(h) * my <= 0.0) {
                 continue;
             }
-            faces->push_back(BuildPolygonFace3D(view, {{{p0x, p0y, zb}, {p1x, p1y, zb}, {p1x, p1y, zk}, {p0x, p0y, zk}}},
-                                                rimFill, kDiscRimPen, ViewDepth3D(view, mx, my, (zb + zk) / 2.0)));
+            faces->push_back(
+                BuildPolygonFace3D(view, {{{p0x, p0y, zb}, {p1x, p1y, zb}, {p1x, p1y, zk}, {p0x, p0y, zk}}},
+                                   rimFill, kDiscRimPen, ViewDepth3D(view, mx, my, (zb + zk) / 2.0)));
         }
     }
     if (!vc.edgeOn || vc.topDown) {
         if (faces != nullptr) {
-            PolygonFace3dEmf face = RingFace(view, 0.0, 0.0, r, zf, 40, faceFill, kDiscFacePen, std::sin(v) * zf + 0.5);
+            PolygonFace3dEmf face =
+                RingFace(view, 0.0, 0.0, r, zf, 40, faceFill, kDiscFacePen, std::sin(v) * zf + 0.5);
             face.penWidth = 2;
             faces->push_back(std::move(face));
         }
@@ -314,7 +320,8 @@ void DrawSpiderDisc3D(const SpiderDiscContext3D& context, bool side, platform::E
 }
 
 void BuildCylinderMold3D(const ViewContext3D& vc, std::vector<MoldFaceGroup>& groups, double cx, double cy,
-                         double radius, double z0, double z1, platform::EmfColour fill, platform::EmfColour outline)
+                         double radius, double z0, double z1, platform::EmfColour fill,
+                         platform::EmfColour outline)
 {
     const View3dEmf& view = vc.view;
     const double zm = (z0 + z1) / 2.0;
@@ -327,9 +334,9 @@ void BuildCylinderMold3D(const ViewContext3D& vc, std::vector<MoldFaceGroup>& gr
         const double a1 = 2.0 * kPi * i / 24.0;
         const double q0x = cx + radius * std::cos(a0), q0y = cy + radius * std::sin(a0);
         const double q1x = cx + radius * std::cos(a1), q1y = cy + radius * std::sin(a1);
-        group.faces.push_back(BuildPolygonFace3D(view, {{{q0x, q0y, z0}, {q1x, q1y, z0}, {q1x, q1y, z1}, {q0x, q0y, z1}}},
-                                                 sideFill, outline,
-                                                 ViewDepth3D(view, (q0x + q1x) / 2.0, (q0y + q1y) / 2.0, zm)));
+        group.faces.push_back(BuildPolygonFace3D(
+            view, {{{q0x, q0y, z0}, {q1x, q1y, z0}, {q1x, q1y, z1}, {q0x, q0y, z1}}}, sideFill, outline,
+            ViewDepth3D(view, (q0x + q1x) / 2.0, (q0y + q1y) / 2.0, zm)));
     }
     const EmfColour dark = ShadeEmfColour(fill, 0.52);
     group.faces.push_back(RingFace(view, cx, cy, radius, z0, 24, vc.fromAbove ? dark : fill, outline,
@@ -340,9 +347,9 @@ void BuildCylinderMold3D(const ViewContext3D& vc, std::vector<MoldFaceGroup>& gr
     groups.push_back(std::move(group));
 }
 
-void BuildBoxMold3D(const ViewContext3D& vc, std::vector<MoldFaceGroup>& groups, double x0, double x1, double y0,
-                    double y1, double z0, double z1, platform::EmfColour fill, platform::EmfColour outline,
-                    const PlacedMold* placement, bool upward)
+void BuildBoxMold3D(const ViewContext3D& vc, std::vector<MoldFaceGroup>& groups, double x0, double x1,
+                    double y0, double y1, double z0, double z1, platform::EmfColour fill,
+                    platform::EmfColour outline, const PlacedMold* placement, bool upward)
 {
     const View3dEmf& view = vc.view;
     const double xm = (x0 + x1) / 2.0, ym = (y0 + y1) / 2.0, zm = (z0 + z1) / 2.0;
@@ -354,24 +361,29 @@ void BuildBoxMold3D(const ViewContext3D& vc, std::vector<MoldFaceGroup>& groups,
 
     if (vc.topDown) {
         const double z = vc.fromAbove ? z1 : z0;
-        face({{{x0, y0, z}, {x1, y0, z}, {x1, y1, z}, {x0, y1, z}}}, fill, ViewDepth3D(view, xm, ym, z) + 0.5);
+        face({{{x0, y0, z}, {x1, y0, z}, {x1, y1, z}, {x0, y1, z}}}, fill,
+             ViewDepth3D(view, xm, ym, z) + 0.5);
         groups.push_back(std::move(group));
         return;
     }
 
     const EmfColour dark = ShadeEmfColour(fill, 0.52);
-    face({{{x0, y0, z0}, {x0, y1, z0}, {x0, y1, z1}, {x0, y0, z1}}}, ShadeEmfColour(fill, 0.56), ViewDepth3D(view, x0, ym, zm));
-    face({{{x1, y0, z0}, {x1, y1, z0}, {x1, y1, z1}, {x1, y0, z1}}}, ShadeEmfColour(fill, 0.78), ViewDepth3D(view, x1, ym, zm));
-    face({{{x0, y0, z0}, {x1, y0, z0}, {x1, y0, z1}, {x0, y0, z1}}}, ShadeEmfColour(fill, 0.48), ViewDepth3D(view, xm, y0, zm));
-    face({{{x0, y1, z0}, {x1, y1, z0}, {x1, y1, z1}, {x0, y1, z1}}}, ShadeEmfColour(fill, 0.62), ViewDepth3D(view, xm, y1, zm));
+    face({{{x0, y0, z0}, {x0, y1, z0}, {x0, y1, z1}, {x0, y0, z1}}}, ShadeEmfColour(fill, 0.56),
+         ViewDepth3D(view, x0, ym, zm));
+    face({{{x1, y0, z0}, {x1, y1, z0}, {x1, y1, z1}, {x1, y0, z1}}}, ShadeEmfColour(fill, 0.78),
+         ViewDepth3D(view, x1, ym, zm));
+    face({{{x0, y0, z0}, {x1, y0, z0}, {x1, y0, z1}, {x0, y0, z1}}}, ShadeEmfColour(fill, 0.48),
+         ViewDepth3D(view, xm, y0, zm));
+    face({{{x0, y1, z0}, {x1, y1, z0}, {x1, y1, z1}, {x0, y1, z1}}}, ShadeEmfColour(fill, 0.62),
+         ViewDepth3D(view, xm, y1, zm));
     face({{{x0, y0, z0}, {x1, y0, z0}, {x1, y1, z0}, {x0, y1, z0}}}, vc.fromAbove ? dark : fill,
          ViewDepth3D(view, xm, ym, z0));
     face({{{x0, y0, z1}, {x1, y0, z1}, {x1, y1, z1}, {x0, y1, z1}}}, vc.fromAbove ? fill : dark,
          ViewDepth3D(view, xm, ym, z1) + 0.5);
 
     if (placement != nullptr) {
-        const double px = placement->x / 1000.0;
-        const double py = -(placement->y / 1000.0);
+        const double px = LengthToMillimetres(placement->x);
+        const double py = -(LengthToMillimetres(placement->y));
         const double hw = placement->width / 2000.0;
         const double hd = placement->depth / 2000.0;
         const double h = Radians(view.angleH), v = Radians(view.angleV);
@@ -415,8 +427,8 @@ void BuildBoxMold3D(const ViewContext3D& vc, std::vector<MoldFaceGroup>& groups,
     groups.push_back(std::move(group));
 }
 
-void BuildVerticalCylinder3D(std::vector<PolygonFace3dEmf>& faces, const ViewContext3D& vc, double radius, double za,
-                             double zb, platform::EmfColour capFill, platform::EmfColour sideFill)
+void BuildVerticalCylinder3D(std::vector<PolygonFace3dEmf>& faces, const ViewContext3D& vc, double radius,
+                             double za, double zb, platform::EmfColour capFill, platform::EmfColour sideFill)
 {
     if (radius <= 1.0 || std::fabs(zb - za) <= 1.0) {
         return;
@@ -428,27 +440,29 @@ void BuildVerticalCylinder3D(std::vector<PolygonFace3dEmf>& faces, const ViewCon
         const double a1 = 2.0 * kPi * i / 22.0;
         const double q0x = radius * std::cos(a0), q0y = radius * std::sin(a0);
         const double q1x = radius * std::cos(a1), q1y = radius * std::sin(a1);
-        faces.push_back(BuildPolygonFace3D(view, {{{q0x, q0y, zbot}, {q1x, q1y, zbot}, {q1x, q1y, ztop}, {q0x, q0y, ztop}}},
-                                           sideFill, kStructurePen,
-                                           ViewDepth3D(view, (q0x + q1x) / 2.0, (q0y + q1y) / 2.0, zm)));
+        faces.push_back(BuildPolygonFace3D(
+            view, {{{q0x, q0y, zbot}, {q1x, q1y, zbot}, {q1x, q1y, ztop}, {q0x, q0y, ztop}}}, sideFill,
+            kStructurePen, ViewDepth3D(view, (q0x + q1x) / 2.0, (q0y + q1y) / 2.0, zm)));
     }
     const double sv = std::sin(Radians(view.angleV));
     faces.push_back(RingFace(view, 0.0, 0.0, radius, zbot, 22, capFill, kStructurePen, sv * zbot));
     faces.push_back(RingFace(view, 0.0, 0.0, radius, ztop, 22, capFill, kStructurePen, sv * ztop));
 }
 
-void BuildBox3D(std::vector<PolygonFace3dEmf>& faces, const ViewContext3D& vc, double x0, double x1, double y0,
-                double y1, double z0, double z1, platform::EmfColour colour)
+void BuildBox3D(std::vector<PolygonFace3dEmf>& faces, const ViewContext3D& vc, double x0, double x1,
+                double y0, double y1, double z0, double z1, platform::EmfColour colour)
 {
     const View3dEmf& view = vc.view;
     const double xm = (x0 + x1) / 2.0, ym = (y0 + y1) / 2.0, zm = (z0 + z1) / 2.0;
     auto face = [&](const std::array<Point3D, 4>& corners, double shade, double depth) {
-        faces.push_back(BuildPolygonFace3D(view, corners, ShadeEmfColour(colour, shade), kStructurePen, depth));
+        faces.push_back(
+            BuildPolygonFace3D(view, corners, ShadeEmfColour(colour, shade), kStructurePen, depth));
     };
     face({{{x0, y0, z0}, {x0, y1, z0}, {x0, y1, z1}, {x0, y0, z1}}}, 0.62, ViewDepth3D(view, x0, ym, zm));
     face({{{x1, y0, z0}, {x1, y1, z0}, {x1, y1, z1}, {x1, y0, z1}}}, 0.82, ViewDepth3D(view, x1, ym, zm));
     face({{{x0, y0, z0}, {x1, y0, z0}, {x1, y0, z1}, {x0, y0, z1}}}, 0.56, ViewDepth3D(view, xm, y0, zm));
     face({{{x0, y1, z0}, {x1, y1, z0}, {x1, y1, z1}, {x0, y1, z1}}}, 0.72, ViewDepth3D(view, xm, y1, zm));
     face({{{x0, y0, z0}, {x1, y0, z0}, {x1, y1, z0}, {x0, y1, z0}}}, 0.68, ViewDepth3D(view, xm, ym, z0));
-    face({{{x0, y0, z1}, {x1, y0, z1}, {x1, y1, z1}, {x0, y1, z1}}}, 0.92, ViewDepth3D(view, xm, ym, z1) + 0.5);
+    face({{{x0, y0, z1}, {x1, y0, z1}, {x1, y1, z1}, {x0, y1, z1}}}, 0.92,
+         ViewDepth3D(view, xm, ym, z1) + 0.5);
 }

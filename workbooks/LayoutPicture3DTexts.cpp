@@ -37,18 +37,6 @@ std::int32_t TitleWidth(const QString& text, std::int32_t pixels)
     return layout.lines.empty() ? 0 : layout.lines.front().width;
 }
 
-// A millimetre figure as whole micrometres, halves away from zero; pinned when it cannot be one.
-Length MicrometresOf(double millimetres)
-{
-    const double v = millimetres * 1000.0;
-    if (std::isnan(v)) {
-        return 0;
-    }
-    constexpr double lo = -9.2e18;
-    constexpr double hi = 9.2e18;
-    return static_cast<Length>(std::llround(std::clamp(v, lo, hi)));
-}
-
 QString UnitName(bool useInches)
 {
     return useInches ? QStringLiteral("in") : QStringLiteral("mm");
@@ -58,8 +46,10 @@ enum class Status { Ok, Warnings, Partial };
 
 Status StatusOf(const LayoutResult& r)
 {
-    if (r.feasible && r.outsideEnvelopeCount <= 0) return Status::Ok;
-    if (r.feasible) return Status::Warnings;
+    if (r.feasible && r.outsideEnvelopeCount <= 0)
+        return Status::Ok;
+    if (r.feasible)
+        return Status::Warnings;
     return Status::Partial;
 }
 
@@ -82,8 +72,8 @@ std::optional<MoldLabel3D> MakeMoldLabel3D(const SceneMoldEntry& entry, std::spa
     } else if (entry.deadZone) {
         label.text += QStringLiteral(" *");
     }
-    const double x = p.x / 1000.0;
-    const double y = -(p.y / 1000.0);
+    const double x = LengthToMillimetres(p.x);
+    const double y = -(LengthToMillimetres(p.y));
     const platform::EmfPoint anchor = ProjectPixel3D(view, x, y, entry.zHigh);
     label.x = anchor.x;
     label.y = anchor.y;
@@ -113,26 +103,30 @@ QString Layout3DTitleText(const Layout3DTextInput& input)
     case Status::Partial: status = QStringLiteral("Partial"); break;
     }
     const ArmModel* arm = input.arm;
-    QString text = QStringLiteral("3D | ") + status + QStringLiteral(" | Arm ") +
-                   (arm != nullptr ? ArmDisplayName(*arm) : QString()) + QStringLiteral(" | Visible ") +
-                   QString::number(input.shownCount) + QStringLiteral(" / ") + QString::number(r.placedCount) +
-                   QStringLiteral(" | Upper ") + QString::number(r.upperPlacedCount) + QStringLiteral(" Lower ") +
-                   QString::number(r.lowerPlacedCount);
-    text += QStringLiteral(" | Rotation Envelope Dia ") +
-            L(arm != nullptr ? ArmOuterDiameter(*arm) : MicrometresOf(2.0 * input.envelopeRadiusMm));
-    text += QStringLiteral(", Spider Dia ") + L(arm != nullptr && arm->spiderDiameter > 0
-                                                     ? arm->spiderDiameter
-                                                     : MicrometresOf(2.0 * input.spiderRadiusMm));
+    QString text = QStringLiteral("3D | ") + status + QStringLiteral(" | Arm ")
+                   + (arm != nullptr ? ArmDisplayName(*arm) : QString()) + QStringLiteral(" | Visible ")
+                   + QString::number(input.shownCount) + QStringLiteral(" / ")
+                   + QString::number(r.placedCount) + QStringLiteral(" | Upper ")
+                   + QString::number(r.upperPlacedCount) + QStringLiteral(" Lower ")
+                   + QString::number(r.lowerPlacedCount);
+    text += QStringLiteral(" | Rotation Envelope Dia ")
+            + L(arm != nullptr ? ArmOuterDiameter(*arm)
+                               : RoundMillimetres(2.0 * input.envelopeRadiusMm, OutOfRange::Clamp));
+    text += QStringLiteral(", Spider Dia ")
+            + L(arm != nullptr && arm->spiderDiameter > 0
+                    ? arm->spiderDiameter
+                    : RoundMillimetres(2.0 * input.spiderRadiusMm, OutOfRange::Clamp));
     if (arm != nullptr && IsOffsetArm(*arm)) {
-        text += QStringLiteral(", Offset Arm Y ") + L(arm->offsetSpiderYOffset) +
-                QStringLiteral(", Offset Arm Horizontal ") + L(arm->offsetHorzDiameter);
+        text += QStringLiteral(", Offset Arm Y ") + L(arm->offsetSpiderYOffset)
+                + QStringLiteral(", Offset Arm Horizontal ") + L(arm->offsetHorzDiameter);
     } else {
-        text += QStringLiteral(", Dead Height ") + L(arm != nullptr && arm->straightCenterDeadHeight > 0
-                                                          ? arm->straightCenterDeadHeight
-                                                          : MicrometresOf(input.deadHeightMm));
+        text += QStringLiteral(", Dead Height ")
+                + L(arm != nullptr && arm->straightCenterDeadHeight > 0
+                        ? arm->straightCenterDeadHeight
+                        : RoundMillimetres(input.deadHeightMm, OutOfRange::Clamp));
     }
-    text += QStringLiteral(" | 3D CG ") + FormatLengthWithUnit(r.centerOfGravity3dOffset, inches) +
-            QStringLiteral(" | Warnings ") + QString::number(r.outsideEnvelopeCount);
+    text += QStringLiteral(" | 3D CG ") + FormatLengthWithUnit(r.centerOfGravity3dOffset, inches)
+            + QStringLiteral(" | Warnings ") + QString::number(r.outsideEnvelopeCount);
     return text;
 }
 
@@ -140,14 +134,16 @@ Layout3DTitleFit FitLayout3DTitle(const QString& title)
 {
     const std::int32_t boxWidth = kTitleRect.right - kTitleRect.left;
     for (std::int32_t pixels = kTitlePixels; pixels >= kTitleFloorPixels; --pixels) {
-        if (TitleWidth(title, pixels) <= boxWidth) return {-pixels, {{kTitleRect, title}}};
+        if (TitleWidth(title, pixels) <= boxWidth)
+            return {-pixels, {{kTitleRect, title}}};
     }
 
     // Two lines: for each font size, the split at a separator whose longer line is shortest.
     std::vector<qsizetype> cuts;
     for (qsizetype at = title.indexOf(kTitleSeparator); at > 0; at = title.indexOf(kTitleSeparator, at + 1))
         cuts.push_back(at);
-    if (cuts.empty()) return {-kTitleFloorPixels, {{kTitleRect, title}}};
+    if (cuts.empty())
+        return {-kTitleFloorPixels, {{kTitleRect, title}}};
     auto split = [&](qsizetype cut) {
         return std::pair{title.left(cut), title.mid(cut + kTitleSeparator.size())};
     };
@@ -162,7 +158,8 @@ Layout3DTitleFit FitLayout3DTitle(const QString& title)
                 best = {-pixels, {{kTitleUpperRect, upper}, {kTitleLowerRect, lower}}};
             }
         }
-        if (bestLonger <= boxWidth) break;
+        if (bestLonger <= boxWidth)
+            break;
     }
     return best;
 }
@@ -177,13 +174,15 @@ void DrawLayout3DTexts(platform::EmfCanvas* canvas, const Layout3DTextInput& inp
 
     std::vector<const MoldLabel3D*> labels;
     labels.reserve(upperLabels.size() + lowerLabels.size());
-    for (const MoldLabel3D& l : upperLabels) labels.push_back(&l);
-    for (const MoldLabel3D& l : lowerLabels) labels.push_back(&l);
+    for (const MoldLabel3D& l : upperLabels)
+        labels.push_back(&l);
+    for (const MoldLabel3D& l : lowerLabels)
+        labels.push_back(&l);
     StableMergeSort(labels.begin(), labels.end(),
                     [](const MoldLabel3D* a, const MoldLabel3D* b) { return a->depth < b->depth; });
     for (const MoldLabel3D* l : labels) {
-        DrawTextBox(canvas, {l->x - 44, l->y - 10, l->x + 44, l->y + 10}, l->text, EmfColourFromRgb(kLabelRgb), -18,
-                    false, kCentred);
+        DrawTextBox(canvas, {l->x - 44, l->y - 10, l->x + 44, l->y + 10}, l->text,
+                    EmfColourFromRgb(kLabelRgb), -18, false, kCentred);
     }
 
     if (r.placedCount > 0) {
@@ -191,12 +190,13 @@ void DrawLayout3DTexts(platform::EmfCanvas* canvas, const Layout3DTextInput& inp
         const PixelPoint p = ProjectPoint3D(view, gx, -gy, gz);
         DrawCentreOfGravityMarker(canvas, PixelRound(p.x), PixelRound(p.y));
         const LengthUnit unit = LengthUnitFromFlag(input.useInches);
-        const QString text = QChar(u'(') + FormatLengthText(MicrometresOf(gx), unit, 5, true) + QStringLiteral(", ") +
-                             FormatLengthText(MicrometresOf(-gy), unit, 5, true) + QStringLiteral(", ") +
-                             FormatLengthText(MicrometresOf(gz), unit, 5, true) + QStringLiteral(") ") +
-                             UnitName(input.useInches);
-        DrawTextBox(canvas, CentreOfGravityLabelRect3D(p.x, p.y), text, EmfColourFromRgb(kCentreLabelRgb), -14, false,
-                    kCentred);
+        const QString text =
+            QChar(u'(') + FormatLengthText(RoundMillimetres(gx, OutOfRange::Clamp), unit, 5, true)
+            + QStringLiteral(", ") + FormatLengthText(RoundMillimetres(-gy, OutOfRange::Clamp), unit, 5, true)
+            + QStringLiteral(", ") + FormatLengthText(RoundMillimetres(gz, OutOfRange::Clamp), unit, 5, true)
+            + QStringLiteral(") ") + UnitName(input.useInches);
+        DrawTextBox(canvas, CentreOfGravityLabelRect3D(p.x, p.y), text, EmfColourFromRgb(kCentreLabelRgb),
+                    -14, false, kCentred);
     }
 
     if (!input.stubNote.isEmpty()) {
@@ -218,7 +218,8 @@ void DrawLayout3DTexts(platform::EmfCanvas* canvas, const Layout3DTextInput& inp
         footnote = QStringLiteral(
             "Red corner markers show molds outside the rotation envelope or inside the center dead height.");
     } else if (r.lowerPlacedCount <= 0 && r.upperPlacedCount > 0) {
-        footnote = QStringLiteral("All loaded molds are currently assigned to the upper arm; the lower arm is empty.");
+        footnote = QStringLiteral(
+            "All loaded molds are currently assigned to the upper arm; the lower arm is empty.");
     }
     if (!footnote.isEmpty()) {
         DrawTextBox(canvas, {12, 28, 1488, 48}, footnote, EmfColourFromRgb(kNoteRgb), -18, false, kLeft);

@@ -1,5 +1,6 @@
 #include "workbooks/LayoutWorkbookHelpers.h"
 
+#include "model/Text.h"
 #include "model/LayoutMetrics.h"
 #include "xlsx/XlsxText.h"
 #include "xlsx/XlsxWorkbook.h"
@@ -10,18 +11,19 @@
 
 namespace {
 
-bool IsTrimmedSpace(QChar c)
-{
-    return c == QLatin1Char(' ') || c == QLatin1Char('\t') || c == QLatin1Char('\r') || c == QLatin1Char('\n');
-}
-
 bool IsReservedFileNameChar(char16_t c)
 {
     switch (c) {
-    case u'"': case u'*': case u'/': case u':': case u'<': case u'>': case u'?': case u'\\': case u'|':
-        return true;
-    default:
-        return c < 0x20 || c == 0x7F;
+    case u'"':
+    case u'*':
+    case u'/':
+    case u':':
+    case u'<':
+    case u'>':
+    case u'?':
+    case u'\\':
+    case u'|': return true;
+    default: return c < 0x20 || c == 0x7F;
     }
 }
 
@@ -31,30 +33,24 @@ constexpr qsizetype kMaxNameBytes = 255 - 40;
 
 }  // namespace
 
-QString TrimText(const QString& text)
-{
-    qsizetype first = 0;
-    qsizetype last = text.size();
-    while (first < last && IsTrimmedSpace(text[first])) ++first;
-    while (last > first && IsTrimmedSpace(text[last - 1])) --last;
-    return text.mid(first, last - first);
-}
-
 QString SanitizeLayoutFileName(const QString& name)
 {
-    QString text = TrimText(name);
-    if (text.isEmpty()) text = QStringLiteral("Layout Plan");
+    QString text = TrimBlanks(name);
+    if (text.isEmpty())
+        text = QStringLiteral("Layout Plan");
 
     QString out;
     out.reserve(text.size());
     qsizetype bytes = 0;
     for (qsizetype i = 0; i < text.size();) {
         const char16_t c = text[i].unicode();
-        const bool pair = QChar::isHighSurrogate(c) && i + 1 < text.size() && QChar::isLowSurrogate(text[i + 1].unicode());
+        const bool pair =
+            QChar::isHighSurrogate(c) && i + 1 < text.size() && QChar::isLowSurrogate(text[i + 1].unicode());
         // A lone surrogate is no character and has no UTF-8 form: it is replaced like the rest.
         const bool replaced = !pair && (IsReservedFileNameChar(c) || QChar::isSurrogate(c));
         const qsizetype width = pair ? 4 : replaced || c < 0x80 ? 1 : c < 0x800 ? 2 : 3;
-        if (bytes + width > kMaxNameBytes) break;  // never split a character
+        if (bytes + width > kMaxNameBytes)
+            break;  // never split a character
         bytes += width;
         if (pair) {
             out += text[i];
@@ -65,7 +61,8 @@ QString SanitizeLayoutFileName(const QString& name)
             ++i;
         }
     }
-    if (out == QLatin1String(".") || out == QLatin1String("..")) out.fill(QLatin1Char('_'));
+    if (out == QLatin1String(".") || out == QLatin1String(".."))
+        out.fill(QLatin1Char('_'));
     return out;
 }
 
@@ -74,7 +71,8 @@ void RecomputeLayoutSummary(const MasterData& masterData, SavedLayout& layout)
     // Summed wide: quantities read from a file may be anything up to the int32 range.
     std::int64_t requested = 0;
     for (const std::int32_t quantity : layout.quantities) {
-        if (quantity > 0) requested += quantity;
+        if (quantity > 0)
+            requested += quantity;
     }
     layout.result.requestedCount = static_cast<std::int32_t>(
         std::min<std::int64_t>(requested, std::numeric_limits<std::int32_t>::max()));
@@ -86,8 +84,10 @@ void RecomputeLayoutSummary(const MasterData& masterData, SavedLayout& layout)
 
 QString AppendXlsxError(const QString& message, XlsxWorkbook* workbook)
 {
-    if (workbook == nullptr) return message;
+    if (workbook == nullptr)
+        return message;
     const char* last = workbook->LastError();
-    if (last == nullptr || *last == '\0') return message;
+    if (last == nullptr || *last == '\0')
+        return message;
     return message + QStringLiteral(" XLSX: ") + Utf8ToWide(last);
 }

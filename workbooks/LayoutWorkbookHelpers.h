@@ -7,9 +7,6 @@
 
 class XlsxWorkbook;
 
-// Removes spaces, tabs, carriage returns and line feeds from both ends (nothing else).
-QString TrimText(const QString& text);
-
 // A layout name as a safe file-name part: trimmed, "Layout Plan" when empty, the characters
 // "*/:<>?\| and control characters replaced by "_", at most 255 bytes of UTF-8 with room
 // for the ending of a workbook, and never "." or "..".

@@ -1,9 +1,11 @@
 #include "workbooks/LayoutWorkbookOpen.h"
 
+#include "model/Text.h"
 #include "model/ArmGeometry.h"
 #include "model/LayoutMetrics.h"
 #include "model/SolveOptions.h"
 #include "workbooks/LayoutWorkbookHelpers.h"
+#include "workbooks/MasterData.h"
 #include "xlsx/XlsxText.h"
 #include "xlsx/XlsxWorkbook.h"
 
@@ -32,7 +34,8 @@ using WorkbookPtr = std::unique_ptr<XlsxWorkbook, WorkbookDeleter>;
 // lround into int32; a value that is not finite or leaves the int32 range reads as 0.
 std::int32_t WholeNumber(double value)
 {
-    if (!std::isfinite(value) || value <= -2147483648.5 || value >= 2147483647.5) return 0;
+    if (!std::isfinite(value) || value <= -2147483648.5 || value >= 2147483647.5)
+        return 0;
     return static_cast<std::int32_t>(std::lround(value));
 }
 
@@ -72,8 +75,8 @@ std::int32_t CopyCount(double value)
 class DataReader {
 public:
     explicit DataReader(XlsxWorksheet& sheet) : sheet_(sheet) {}
-    QString Text(int row, int column) { return ReadDataCellText(sheet_, row, column); }
-    double Number(int row, int column) { return ReadDataCellNumber(sheet_, row, column); }
+    QString Text(int row, int column) { return ReadCellText(sheet_, row, column); }
+    double Number(int row, int column) { return ReadCellNumber(sheet_, row, column); }
     bool FlagAt(int row, int column) { return Flag(Number(row, column)); }
     std::int32_t Whole(int row, int column) { return WholeNumber(Number(row, column)); }
     Length LengthAt(int row, int column) { return LengthFromMm(Number(row, column)); }
@@ -96,16 +99,21 @@ public:
         const std::int32_t seq = reader_.Whole(row, 0);
         const QString name = reader_.Text(row, 1);
         for (std::size_t i = 0; i < molds.size(); ++i) {
-            if (molds[i].seq == seq && molds[i].name == name) return static_cast<std::int32_t>(i);
+            if (molds[i].seq == seq && molds[i].name == name)
+                return static_cast<std::int32_t>(i);
         }
         for (std::size_t i = 0; i < molds.size(); ++i) {
-            if (molds[i].name == name) return static_cast<std::int32_t>(i);
+            if (molds[i].name == name)
+                return static_cast<std::int32_t>(i);
         }
         for (std::size_t i = 0; i < molds.size(); ++i) {
-            if (molds[i].seq != seq) continue;
-            const QString note = QStringLiteral("保存的模具 ") + name + QStringLiteral("（序号 ") + QString::number(seq)
-                                 + QStringLiteral("）在当前数据表中按序号匹配到 ") + molds[i].name + u'。';
-            if (!notes_.contains(note)) notes_.append(note);
+            if (molds[i].seq != seq)
+                continue;
+            const QString note = QStringLiteral("保存的模具 ") + name + QStringLiteral("（序号 ")
+                                 + QString::number(seq) + QStringLiteral("）在当前数据表中按序号匹配到 ")
+                                 + molds[i].name + u'。';
+            if (!notes_.contains(note))
+                notes_.append(note);
             return static_cast<std::int32_t>(i);
         }
         return -1;
@@ -114,7 +122,8 @@ public:
     // The notes ahead of the saved status note.
     QString StatusNote(const QString& saved) const
     {
-        if (notes_.isEmpty()) return saved;
+        if (notes_.isEmpty())
+            return saved;
         return saved.isEmpty() ? notes_.join(QString()) : notes_.join(QString()) + u' ' + saved;
     }
 
@@ -123,25 +132,29 @@ private:
     QStringList notes_;
 };
 
-std::int32_t FindArmIndexIn(const std::vector<ArmModel>& arms, const QString& modelText, const QString& typeText)
+std::int32_t FindArmIndexIn(const std::vector<ArmModel>& arms, const QString& modelText,
+                            const QString& typeText)
 {
     std::int32_t kind = 0;
     const bool typeKnown = ParseArmType(typeText, kind);
     for (std::size_t i = 0; i < arms.size(); ++i) {
         const ArmModel& arm = arms[i];
-        const bool modelFits = modelText.isEmpty() || modelText == arm.model || modelText == ArmDisplayName(arm);
-        if (modelFits && (!typeKnown || arm.kind == kind)) return static_cast<std::int32_t>(i);
+        const bool modelFits =
+            modelText.isEmpty() || modelText == arm.model || modelText == ArmDisplayName(arm);
+        if (modelFits && (!typeKnown || arm.kind == kind))
+            return static_cast<std::int32_t>(i);
     }
     return -1;
 }
 
 // The saved index when it still names the saved arm, else a search by model and type.
-std::int32_t ResolveArmIndex(const std::vector<ArmModel>& arms, std::int32_t savedIndex, const QString& modelText,
-                             const QString& typeText)
+std::int32_t ResolveArmIndex(const std::vector<ArmModel>& arms, std::int32_t savedIndex,
+                             const QString& modelText, const QString& typeText)
 {
     if (savedIndex >= 0 && static_cast<std::size_t>(savedIndex) < arms.size()) {
         const ArmModel& arm = arms[static_cast<std::size_t>(savedIndex)];
-        if ((modelText.isEmpty() || modelText == arm.model) && (typeText.isEmpty() || typeText == ArmKindName(arm))) {
+        if ((modelText.isEmpty() || modelText == arm.model)
+            && (typeText.isEmpty() || typeText == ArmKindName(arm))) {
             return savedIndex;
         }
     }
@@ -156,11 +169,13 @@ bool IsHexDigit(QChar c)
 
 void ApplyColourText(MoldRecord& mold, const QString& cellText)
 {
-    const QString text = TrimText(cellText);
+    const QString text = TrimBlanks(cellText);
     const QString digits = text.startsWith(QLatin1Char('#')) ? text.mid(1) : text;
-    if (digits.size() != 6) return;
+    if (digits.size() != 6)
+        return;
     for (const QChar c : digits) {
-        if (!IsHexDigit(c)) return;
+        if (!IsHexDigit(c))
+            return;
     }
     mold.colorRgb = static_cast<std::int32_t>(digits.toUInt(nullptr, 16));
     mold.colorText = text;
@@ -186,7 +201,8 @@ void ApplyMoldSpecWeight(DataReader& reader, int row, MoldRecord& mold)
 
 void SquareRoundMold(MoldRecord& mold)
 {
-    if (!mold.round) return;
+    if (!mold.round)
+        return;
     const Length side = std::max(mold.length, mold.width);
     mold.length = side;
     mold.width = side;
@@ -199,8 +215,8 @@ std::vector<Length> ParseRiserHeights(const QString& text)
     QString token;
     auto finish = [&]() {
         Length value = 0;
-        if (!token.isEmpty() && ParseLengthText(token, LengthUnit::Millimetre, value) && value >= 1 &&
-            value <= static_cast<Length>(kMaxSheetLengthMm * 1000.0)) {
+        if (!token.isEmpty() && ParseLengthText(token, LengthUnit::Millimetre, value) && value >= 1
+            && value <= static_cast<Length>(kMaxSheetLengthMm * 1000.0)) {
             heights.push_back(value);
         }
         token.clear();
@@ -222,7 +238,8 @@ ArmModel ReadArmSpecRow(DataReader& reader, int row)
     ArmModel arm;
     arm.model = reader.Text(row, 0);
     std::int32_t kind = kArmKindStraight;
-    if (!ParseArmType(reader.Text(row, 1), kind)) kind = kArmKindStraight;
+    if (!ParseArmType(reader.Text(row, 1), kind))
+        kind = kArmKindStraight;
     arm.kind = kind;
     arm.rotationEnvelopeDiameter = AtLeastOneMicrometre(reader.LengthAt(row, 2));
     arm.straightSpiderDiameter = AtLeastOneMicrometre(reader.LengthAt(row, 3));
@@ -249,7 +266,8 @@ QString PathStem(const QString& path)
 {
     const qsizetype cut = std::max(path.lastIndexOf(QLatin1Char('\\')), path.lastIndexOf(QLatin1Char('/')));
     const QString name = cut < 0 ? path : path.mid(cut + 1);
-    if (name == QLatin1String(".") || name == QLatin1String("..")) return name;
+    if (name == QLatin1String(".") || name == QLatin1String(".."))
+        return name;
     const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
     return dot > 0 ? name.left(dot) : name;
 }
@@ -263,44 +281,27 @@ bool IsArmTypeSpace(QChar c)
 
 }  // namespace
 
-QString ReadDataCellText(XlsxWorksheet& sheet, int row, int column)
-{
-    switch (sheet.CellType(row, column)) {
-    case 1: return FormatNumberText(sheet.CellNumber(row, column));
-    case 2: return TrimText(sheet.CellText(row, column));
-    default: return QString();
-    }
-}
-
-double ReadDataCellNumber(XlsxWorksheet& sheet, int row, int column)
-{
-    switch (sheet.CellType(row, column)) {
-    case 1:
-    case 3: return sheet.CellNumber(row, column);
-    case 2: {
-        double value = 0.0;
-        return ParseNumberText(ReadDataCellText(sheet, row, column), value) ? value : 0.0;
-    }
-    default: return 0.0;
-    }
-}
-
 bool ReadCountCell(XlsxWorksheet& sheet, int row, std::int32_t& count)
 {
-    if (static_cast<std::uint32_t>(row) >= static_cast<std::uint32_t>(kLayoutDataMaxCount)) return false;
-    const double value = ReadDataCellNumber(sheet, row, 1);
-    if (!std::isfinite(value) || value < 0.0 || value > kLayoutDataMaxCount) return false;
+    if (static_cast<std::uint32_t>(row) >= static_cast<std::uint32_t>(kLayoutDataMaxCount))
+        return false;
+    const double value = ReadCellNumber(sheet, row, 1);
+    if (!std::isfinite(value) || value < 0.0 || value > kLayoutDataMaxCount)
+        return false;
     const double whole = std::round(value);
-    if (std::fabs(value - whole) > 1e-9) return false;
+    if (std::fabs(value - whole) > 1e-9)
+        return false;
     count = static_cast<std::int32_t>(whole);
     return true;
 }
 
 std::int32_t FindSectionRow(XlsxWorksheet& sheet, const QString& label, std::int32_t startRow)
 {
-    if (startRow > kLayoutDataLastSearchRow) return -1;
+    if (startRow > kLayoutDataLastSearchRow)
+        return -1;
     for (std::int32_t row = std::max<std::int32_t>(startRow, 0); row <= kLayoutDataLastSearchRow; ++row) {
-        if (ReadDataCellText(sheet, row, 0) == label) return row;
+        if (ReadCellText(sheet, row, 0) == label)
+            return row;
     }
     return -1;
 }
@@ -310,7 +311,8 @@ bool ParseArmType(const QString& text, std::int32_t& kind)
     QString folded;
     folded.reserve(text.size());
     for (const QChar c : text) {
-        if (!IsArmTypeSpace(c)) folded += c;
+        if (!IsArmTypeSpace(c))
+            folded += c;
     }
     folded = folded.toLower();
     if (folded == QLatin1String("straight")) {
@@ -324,7 +326,8 @@ bool ParseArmType(const QString& text, std::int32_t& kind)
     return false;
 }
 
-std::int32_t FindArmModelIndex(const MasterData& masterData, const QString& modelText, const QString& typeText)
+std::int32_t FindArmModelIndex(const MasterData& masterData, const QString& modelText,
+                               const QString& typeText)
 {
     return FindArmIndexIn(masterData.arms, modelText, typeText);
 }
@@ -334,11 +337,15 @@ QString FormatDimensionList(const std::vector<Length>& values)
     QString text;
     const std::size_t count = std::min<std::size_t>(values.size(), 3);
     for (std::size_t i = 0; i < count; ++i) {
-        if (i > 0) text += QLatin1Char('*');
-        if (values[i] < 1) continue;
-        QString piece = QLocale::c().toString(static_cast<double>(values[i]) / 1000.0 / 10.0, 'f', 4);
-        while (piece.endsWith(QLatin1Char('0'))) piece.chop(1);
-        if (piece.endsWith(QLatin1Char('.'))) piece.chop(1);
+        if (i > 0)
+            text += QLatin1Char('*');
+        if (values[i] < 1)
+            continue;
+        QString piece = QLocale::c().toString(LengthToMillimetres(values[i]) / 10.0, 'f', 4);
+        while (piece.endsWith(QLatin1Char('0')))
+            piece.chop(1);
+        if (piece.endsWith(QLatin1Char('.')))
+            piece.chop(1);
         text += piece;
     }
     return text;
@@ -346,7 +353,8 @@ QString FormatDimensionList(const std::vector<Length>& values)
 
 namespace {
 
-bool ReadLayoutWorkbook(const QString& path, const MasterData& masterData, SavedLayout& layout, QString& error)
+bool ReadLayoutWorkbook(const QString& path, const MasterData& masterData, SavedLayout& layout,
+                        QString& error)
 {
     SavedLayout fresh;
     MoveAssignSavedLayout(layout, fresh);
@@ -383,7 +391,8 @@ bool ReadLayoutWorkbook(const QString& path, const MasterData& masterData, Saved
     MoldMatcher matcher(reader);
 
     const QString marker = reader.Text(0, 0);
-    if (marker != QString::fromUtf16(kLayoutDataMarker) && marker != QString::fromUtf16(kLayoutDataOlderMarker)) {
+    if (marker != QString::fromUtf16(kLayoutDataMarker)
+        && marker != QString::fromUtf16(kLayoutDataOlderMarker)) {
         error = QStringLiteral("这不是 Halvorsett 保存文件。");
         return false;
     }
@@ -438,7 +447,8 @@ bool ReadLayoutWorkbook(const QString& path, const MasterData& masterData, Saved
             for (int j = 0; j < m; ++j) {
                 const int row = q + 15 + j;
                 const std::int32_t b = matcher.MatchRow(masterData.molds, row);
-                if (b < 0 || static_cast<std::size_t>(b) >= layout.molds.size()) continue;
+                if (b < 0 || static_cast<std::size_t>(b) >= layout.molds.size())
+                    continue;
                 MoldRecord& mold = layout.molds[static_cast<std::size_t>(b)];
                 ApplyMoldSpecSizes(reader, row, mold);
                 SquareRoundMold(mold);
@@ -451,13 +461,16 @@ bool ReadLayoutWorkbook(const QString& path, const MasterData& masterData, Saved
             for (int j = 0; j < m; ++j) {
                 const int row = q + 15 + j;
                 const std::int32_t match = matcher.MatchRow(masterData.molds, row);
-                MoldRecord mold = match >= 0 ? masterData.molds[static_cast<std::size_t>(match)] : MoldRecord{};
+                MoldRecord mold =
+                    match >= 0 ? masterData.molds[static_cast<std::size_t>(match)] : MoldRecord{};
                 // A matched mold keeps the plant's current number, so the rows below and a later
                 // write-back find it; only a mold the masterdata lacks takes the saved one.
-                if (match < 0) mold.seq = reader.Whole(row, 0);
+                if (match < 0)
+                    mold.seq = reader.Whole(row, 0);
                 mold.name = reader.Text(row, 1);
                 ApplyMoldSpecSizes(reader, row, mold);
-                if (v >= 11) mold.round = reader.FlagAt(row, 8);
+                if (v >= 11)
+                    mold.round = reader.FlagAt(row, 8);
                 SquareRoundMold(mold);
                 ApplyMoldSpecWeight(reader, row, mold);
                 mold.moldCount = CopyCount(reader.Number(row, 6));
@@ -473,7 +486,8 @@ bool ReadLayoutWorkbook(const QString& path, const MasterData& masterData, Saved
     layout.quantities.assign(layout.molds.size(), 0);
     for (int j = 0; j < q; ++j) {
         const std::int32_t f = matcher.MatchRow(layout.molds, 12 + j);
-        if (f >= 0) layout.quantities[static_cast<std::size_t>(f)] = CopyCount(reader.Number(12 + j, 2));
+        if (f >= 0)
+            layout.quantities[static_cast<std::size_t>(f)] = CopyCount(reader.Number(12 + j, 2));
     }
 
     // Placements.
@@ -488,7 +502,8 @@ bool ReadLayoutWorkbook(const QString& path, const MasterData& masterData, Saved
     for (int j = 0; j < p; ++j) {
         const int row = r + 2 + j;
         const std::int32_t g = matcher.MatchRow(layout.molds, row);
-        if (g < 0) continue;
+        if (g < 0)
+            continue;
         PlacedMold placement;
         placement.moldIndex = g;
         placement.x = reader.LengthAt(row, 2);
@@ -516,7 +531,8 @@ bool ReadLayoutWorkbook(const QString& path, const MasterData& masterData, Saved
     result.notes.clear();
     for (int i = 0; i < n; ++i) {
         const QString note = reader.Text(r + p + 4 + i, 0);
-        if (!note.isEmpty()) result.notes.push_back(note);
+        if (!note.isEmpty())
+            result.notes.push_back(note);
     }
 
     // Arm specs.
@@ -530,7 +546,8 @@ bool ReadLayoutWorkbook(const QString& path, const MasterData& masterData, Saved
         }
         std::vector<ArmModel> arms;
         arms.reserve(static_cast<std::size_t>(a));
-        for (int k = 0; k < a; ++k) arms.push_back(ReadArmSpecRow(reader, c + 2 + k));
+        for (int k = 0; k < a; ++k)
+            arms.push_back(ReadArmSpecRow(reader, c + 2 + k));
         if (!arms.empty()) {
             layout.arms = std::move(arms);
             layout.useSavedSpecs = true;
@@ -546,20 +563,24 @@ bool ReadLayoutWorkbook(const QString& path, const MasterData& masterData, Saved
         const int d10 = v >= 10 ? 1 : 0;
         o.qCn = reader.FlagAt(b + 1, 1) ? 1 : 0;
         const QString profile = reader.Text(b + 2, 1);
-        if (!profile.isEmpty()) o.ruleProfileId = profile;
+        if (!profile.isEmpty())
+            o.ruleProfileId = profile;
         const Length target = AtLeastOneMicrometre(reader.LengthAt(b + 3, 1));
         const Length minimum = d9 ? AtLeastOneMicrometre(reader.LengthAt(b + 4, 1)) : target;
         o.searchMode = ParseSearchMode(reader.Text(b + 4 + d9, 1));
         o.timeBudgetMs = reader.Whole(b + 5 + d9, 1);
-        if (o.timeBudgetMs < 1) o.timeBudgetMs = 0;
+        if (o.timeBudgetMs < 1)
+            o.timeBudgetMs = 0;
         o.maxSequenceVariants = reader.Whole(b + 6 + d9, 1);
-        if (o.maxSequenceVariants < 1) o.maxSequenceVariants = 0;
+        if (o.maxSequenceVariants < 1)
+            o.maxSequenceVariants = 0;
         o.qRequireEnvelope = reader.FlagAt(b + 7 + d9, 1);
         o.qUseCenterDeadHeight = reader.FlagAt(b + 8 + d9, 1);
         o.qAllowOverhangWithinEnvelope = reader.FlagAt(b + 9 + d9, 1);
         o.qRespectPlacementConstraints = reader.FlagAt(b + 10 + d9, 1);
         o.qUseOffsetArmRiser = reader.FlagAt(b + 11 + d9, 1);
-        if (d10) o.qAllowInstalledMove = reader.FlagAt(b + 13, 1);
+        if (d10)
+            o.qAllowInstalledMove = reader.FlagAt(b + 13, 1);
         const int w = b + 12 + d9 + d10;
         o.placedCountWeight = reader.Whole(w, 1);
         o.spiderUtilizationWeight = reader.Whole(w + 1, 1);
@@ -571,7 +592,8 @@ bool ReadLayoutWorkbook(const QString& path, const MasterData& masterData, Saved
         o.qUseGreedy = reader.FlagAt(w + 7, 1);
         o.qUseSequenceVns = reader.FlagAt(w + 8, 1);
         o.qUseEvolutionaryDecoder = reader.FlagAt(w + 9, 1);
-        if (v >= 12) o.qUsePolarRings = reader.FlagAt(w + 10, 1);
+        if (v >= 12)
+            o.qUsePolarRings = reader.FlagAt(w + 10, 1);
         o.clearanceMin = minimum;
         o.clearanceTarget = std::max(target, minimum);
         o.timeBudgetFixed = true;
@@ -580,12 +602,17 @@ bool ReadLayoutWorkbook(const QString& path, const MasterData& masterData, Saved
     }
 
     // Finish.
-    if (layout.layoutName.isEmpty()) layout.layoutName = SanitizeLayoutFileName(PathStem(path));
+    if (layout.layoutName.isEmpty())
+        layout.layoutName = SanitizeLayoutFileName(PathStem(path));
     layout.stubNote = matcher.StatusNote(layout.stubNote);
-    if (!(layout.viewZoom >= kMinViewZoom && layout.viewZoom <= kMaxViewZoom)) layout.viewZoom = kDefaultViewZoom;
-    if (!std::isfinite(layout.viewAngleH)) layout.viewAngleH = kDefaultViewAngleH;
-    if (!std::isfinite(layout.viewAngleV)) layout.viewAngleV = kDefaultViewAngleV;
-    if (layout.activeViewPane < 0 || layout.activeViewPane > 2) layout.activeViewPane = 0;
+    if (!(layout.viewZoom >= kMinViewZoom && layout.viewZoom <= kMaxViewZoom))
+        layout.viewZoom = kDefaultViewZoom;
+    if (!std::isfinite(layout.viewAngleH))
+        layout.viewAngleH = kDefaultViewAngleH;
+    if (!std::isfinite(layout.viewAngleV))
+        layout.viewAngleV = kDefaultViewAngleV;
+    if (layout.activeViewPane < 0 || layout.activeViewPane > 2)
+        layout.activeViewPane = 0;
     RecomputeLayoutSummary(masterData, layout);
     if (result.reason.isEmpty()) {
         result.reason = result.feasible ? QStringLiteral("Layout feasible.")
@@ -596,7 +623,8 @@ bool ReadLayoutWorkbook(const QString& path, const MasterData& masterData, Saved
 
 }  // namespace
 
-bool OpenLayoutWorkbook(const QString& path, const MasterData& masterData, SavedLayout& layout, QString& error)
+bool OpenLayoutWorkbook(const QString& path, const MasterData& masterData, SavedLayout& layout,
+                        QString& error)
 {
     error.clear();
     try {

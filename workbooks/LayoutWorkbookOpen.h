@@ -19,11 +19,10 @@ inline constexpr std::int32_t kLayoutDataLastSearchRow = 4999;
 // False with one Chinese message in error; layout then holds defaults and what was read.
 // Saved molds are matched to the masterdata by sequence number and name, then by name, then by
 // sequence number; a match by number alone is named in the layout's status note.
-bool OpenLayoutWorkbook(const QString& path, const MasterData& masterData, SavedLayout& layout, QString& error);
+bool OpenLayoutWorkbook(const QString& path, const MasterData& masterData, SavedLayout& layout,
+                        QString& error);
 
-// Cell readers of the Data sheet.
-QString ReadDataCellText(XlsxWorksheet& sheet, int row, int column);
-double ReadDataCellNumber(XlsxWorksheet& sheet, int row, int column);
+// Data sheet cells are read with ReadCellText and ReadCellNumber (workbooks/MasterData.h).
 bool ReadCountCell(XlsxWorksheet& sheet, int row, std::int32_t& count);
 std::int32_t FindSectionRow(XlsxWorksheet& sheet, const QString& label, std::int32_t startRow);
 
@@ -31,6 +30,7 @@ std::int32_t FindSectionRow(XlsxWorksheet& sheet, const QString& label, std::int
 bool ParseArmType(const QString& text, std::int32_t& kind);
 // The first arm whose model name or display name is the model text (any when empty) and
 // whose kind is the parsed type (any when it does not parse); -1 when none.
-std::int32_t FindArmModelIndex(const MasterData& masterData, const QString& modelText, const QString& typeText);
+std::int32_t FindArmModelIndex(const MasterData& masterData, const QString& modelText,
+                               const QString& typeText);
 // Up to three lengths as centimetres joined by "*": 1200, 805 and 600 mm give 120*80.5*60.
 QString FormatDimensionList(const std::vector<Length>& values);

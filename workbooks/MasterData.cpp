@@ -1,5 +1,6 @@
 #include "workbooks/MasterData.h"
 
+#include "model/Text.h"
 #include "model/Length.h"
 #include "xlsx/XlsxText.h"
 #include "xlsx/XlsxWorkbook.h"
@@ -13,18 +14,23 @@ namespace {
 bool IsDroppedHeaderChar(QChar c)
 {
     switch (c.unicode()) {
-    case u'(': case u')': case u'*': case u'-': case u'/': case u':':
-    case u'[': case u'\\': case u']': case u'_': case u'{': case u'}':
-    case u'\uFF08': case u'\uFF09': case u'\uFF1A':
-        return true;
-    default:
-        return false;
+    case u'(':
+    case u')':
+    case u'*':
+    case u'-':
+    case u'/':
+    case u':':
+    case u'[':
+    case u'\\':
+    case u']':
+    case u'_':
+    case u'{':
+    case u'}':
+    case u'\uFF08':
+    case u'\uFF09':
+    case u'\uFF1A': return true;
+    default: return false;
     }
-}
-
-bool IsTrimmedChar(QChar c)
-{
-    return c == u' ' || c == u'\t' || c == u'\n' || c == u'\r';
 }
 
 constexpr int kMinimumHeaderColumns = 24;
@@ -45,7 +51,8 @@ void DestroyMasterData(MasterData& masterData)
 
 void CopyMasterData(MasterData& target, const MasterData& source)
 {
-    if (&target == &source) return;
+    if (&target == &source)
+        return;
     target.workbookPath = source.workbookPath;
     target.molds = source.molds;
     target.arms = source.arms;
@@ -57,7 +64,8 @@ QString NormalizeHeaderText(const QString& text)
     QString result;
     result.reserve(text.size());
     for (const QChar c : text) {
-        if (c.isSpace() || IsDroppedHeaderChar(c)) continue;
+        if (c.isSpace() || IsDroppedHeaderChar(c))
+            continue;
         if (c >= u'A' && c <= u'Z')
             result.append(QChar(c.unicode() - u'A' + u'a'));
         else
@@ -70,7 +78,8 @@ int FindHeaderColumn(XlsxWorksheet& sheet, const QStringList& aliases)
 {
     QStringList wanted;
     wanted.reserve(aliases.size());
-    for (const QString& alias : aliases) wanted.append(NormalizeHeaderText(alias));
+    for (const QString& alias : aliases)
+        wanted.append(NormalizeHeaderText(alias));
 
     const int columns = std::max(sheet.UsedColumnCount(), kMinimumHeaderColumns);
     QStringList headers;
@@ -80,80 +89,69 @@ int FindHeaderColumn(XlsxWorksheet& sheet, const QStringList& aliases)
 
     for (int column = 0; column < columns; ++column) {
         const QString& header = headers[column];
-        if (!header.isEmpty() && wanted.contains(header)) return column;
+        if (!header.isEmpty() && wanted.contains(header))
+            return column;
     }
     for (int column = 0; column < columns; ++column) {
         const QString& header = headers[column];
-        if (header.size() < kMinimumContainmentLength) continue;
+        if (header.size() < kMinimumContainmentLength)
+            continue;
         for (const QString& alias : wanted) {
-            if (alias.size() < kMinimumContainmentLength) continue;
-            if (header.contains(alias) || alias.contains(header)) return column;
+            if (alias.size() < kMinimumContainmentLength)
+                continue;
+            if (header.contains(alias) || alias.contains(header))
+                return column;
         }
     }
     return -1;
 }
 
-QString TrimWhitespace(const QString& text)
-{
-    qsizetype begin = 0;
-    qsizetype end = text.size();
-    while (begin < end && IsTrimmedChar(text[begin])) ++begin;
-    while (end > begin && IsTrimmedChar(text[end - 1])) --end;
-    if (begin == 0 && end == text.size()) return text;
-    return text.mid(begin, end - begin);
-}
-
 QString ReadCellText(XlsxWorksheet& sheet, int row, int column)
 {
-    if (row < 0 || column < 0) return QString();
-    switch (sheet.CellType(row, column)) {
-    case 1:
-        return FormatNumberText(sheet.CellNumber(row, column));
-    case 2:
-        return TrimWhitespace(sheet.CellText(row, column));
-    default:
+    if (row < 0 || column < 0)
         return QString();
+    switch (sheet.CellType(row, column)) {
+    case XlsxCellKind::Number: return FormatNumberText(sheet.CellNumber(row, column));
+    case XlsxCellKind::Text: return TrimBlanks(sheet.CellText(row, column));
+    case XlsxCellKind::Boolean:
+    case XlsxCellKind::Empty: return QString();
     }
+    return QString();
 }
 
 double ReadCellNumber(XlsxWorksheet& sheet, int row, int column)
 {
-    if (row < 0 || column < 0) return 0.0;
+    if (row < 0 || column < 0)
+        return 0.0;
     switch (sheet.CellType(row, column)) {
-    case 1:
-    case 3:
-        return sheet.CellNumber(row, column);
-    case 2: {
+    case XlsxCellKind::Number:
+    case XlsxCellKind::Boolean: return sheet.CellNumber(row, column);
+    case XlsxCellKind::Text: {
         double value = 0.0;
-        if (ParseNumberText(ReadCellText(sheet, row, column), value)) return value;
+        if (ParseNumberText(ReadCellText(sheet, row, column), value))
+            return value;
         return 0.0;
     }
-    default:
-        return 0.0;
+    case XlsxCellKind::Empty: return 0.0;
     }
-}
-
-Length RoundToLength(double micrometres)
-{
-    if (std::isnan(micrometres)) return 0;
-    // 2^63 as a double; anything at or beyond it does not fit.
-    constexpr double kLimit = 9223372036854775808.0;
-    if (micrometres >= kLimit) return std::numeric_limits<Length>::max();
-    if (micrometres <= -kLimit) return std::numeric_limits<Length>::min();
-    return static_cast<Length>(std::llround(micrometres));
+    return 0.0;
 }
 
 bool SheetLengthFromMillimetres(double millimetres, Length& value)
 {
-    if (!std::isfinite(millimetres) || std::fabs(millimetres) > kMaxSheetLengthMm) return false;
-    value = static_cast<Length>(std::llround(millimetres * 1000.0));
+    if (!std::isfinite(millimetres) || std::fabs(millimetres) > kMaxSheetLengthMm)
+        return false;
+    value = RoundMillimetres(millimetres, OutOfRange::Zero);  // in range: checked above
     return true;
 }
 
 std::int32_t RoundToInt32(double value)
 {
-    if (std::isnan(value)) return 0;
-    if (value >= 2147483647.0) return std::numeric_limits<std::int32_t>::max();
-    if (value <= -2147483648.0) return std::numeric_limits<std::int32_t>::min();
+    if (std::isnan(value))
+        return 0;
+    if (value >= 2147483647.0)
+        return std::numeric_limits<std::int32_t>::max();
+    if (value <= -2147483648.0)
+        return std::numeric_limits<std::int32_t>::min();
     return static_cast<std::int32_t>(std::lround(value));
 }

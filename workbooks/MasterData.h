@@ -13,10 +13,10 @@
 class XlsxWorksheet;
 
 struct MasterData {
-    QString workbookPath;             // the imported workbook; write-backs go here
-    std::vector<MoldRecord> molds;    // product sheet rows, in sheet order
-    std::vector<ArmModel> arms;       // equipment sheet rows; straight kind before offset kind
-    std::vector<QString> messages;    // import warnings and errors, in the order they arose
+    QString workbookPath;  // the imported workbook; write-backs go here
+    std::vector<MoldRecord> molds;  // product sheet rows, in sheet order
+    std::vector<ArmModel> arms;  // equipment sheet rows; straight kind before offset kind
+    std::vector<QString> messages;  // import warnings and errors, in the order they arose
 
     bool operator==(const MasterData&) const = default;
 };
@@ -33,18 +33,11 @@ QString NormalizeHeaderText(const QString& text);
 // for texts of 3 or more characters), or -1. At least the first 24 columns are examined.
 int FindHeaderColumn(XlsxWorksheet& sheet, const QStringList& aliases);
 
-// Removes space, tab, line feed and carriage return from both ends (no other characters).
-QString TrimWhitespace(const QString& text);
-
 // A number cell as FormatNumberText writes it, a text cell trimmed, empty and bool cells empty.
 QString ReadCellText(XlsxWorksheet& sheet, int row, int column);
 
 // Number and bool cells as stored, a text cell when the whole trimmed text is a number, else 0.
 double ReadCellNumber(XlsxWorksheet& sheet, int row, int column);
-
-// A double in micrometres to a Length, rounded half away from zero; NaN gives 0 and values
-// beyond the Length range are clamped.
-Length RoundToLength(double micrometres);
 
 // The largest length a workbook value may give, either sign: 10 km. Anything larger (or not a
 // finite number) is a bad value, never clamped to some largest length.

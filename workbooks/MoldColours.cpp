@@ -1,5 +1,6 @@
 #include "workbooks/MoldColours.h"
 
+#include "model/Text.h"
 #include "model/Length.h"
 #include "platform/AtomicFile.h"
 #include "workbooks/EquipmentSheet.h"
@@ -205,12 +206,12 @@ int RecordRow(std::int32_t sheetRow)
 
 double Centimetres(Length micrometres)
 {
-    return micrometres <= 0 ? 0.0 : static_cast<double>(micrometres) / 1000.0 / 10.0;
+    return micrometres <= 0 ? 0.0 : LengthToMillimetres(micrometres) / 10.0;
 }
 
 double Millimetres(Length micrometres)
 {
-    return micrometres < 1 ? 0.0 : static_cast<double>(micrometres) / 1000.0;
+    return micrometres < 1 ? 0.0 : LengthToMillimetres(micrometres);
 }
 
 QString RiserListText(const std::vector<Length>& risers)
@@ -379,7 +380,7 @@ SheetEditResult EditSpiderSpecs(const MasterData& masterData, XlsxWorksheet& she
 
 bool ParseColourText(const QString& text, std::int32_t& colour)
 {
-    const QString trimmed = TrimWhitespace(text);
+    const QString trimmed = TrimBlanks(text);
     QStringView digits(trimmed);
     if (digits.startsWith(u'#'))
         digits = digits.mid(1);

@@ -1,5 +1,6 @@
 #include "workbooks/ProductSheet.h"
 
+#include "model/Text.h"
 #include "model/Length.h"
 #include "workbooks/MasterData.h"
 #include "xlsx/XlsxWorkbook.h"
@@ -18,7 +19,8 @@ int Find(XlsxWorksheet& sheet, std::initializer_list<const char16_t*> aliases)
 {
     QStringList list;
     list.reserve(static_cast<qsizetype>(aliases.size()));
-    for (const char16_t* alias : aliases) list.append(QString::fromUtf16(alias));
+    for (const char16_t* alias : aliases)
+        list.append(QString::fromUtf16(alias));
     return FindHeaderColumn(sheet, list);
 }
 
@@ -39,19 +41,22 @@ std::int32_t RoundedAt(XlsxWorksheet& sheet, int row, int column)
 
 bool IsRoundShapeText(const QString& cellText)
 {
-    const QString shape = TrimWhitespace(cellText).toLower();
-    if (shape.startsWith(u'圆')) return true;
+    const QString shape = TrimBlanks(cellText).toLower();
+    if (shape.startsWith(u'圆'))
+        return true;
     return shape == u"round" || shape == u"cylinder" || shape == u"circle";
 }
 
 bool SizeTextMarksRound(const QString& sizeText)
 {
-    if (sizeText.isEmpty()) return false;
+    if (sizeText.isEmpty())
+        return false;
     switch (sizeText.front().unicode()) {
-    case 0x00D8: case 0x00F8: case 0x03A6: case 0x03C6:
-        return true;
-    default:
-        return sizeText.startsWith(u"直径");
+    case 0x00D8:
+    case 0x00F8:
+    case 0x03A6:
+    case 0x03C6: return true;
+    default: return sizeText.startsWith(u"直径");
     }
 }
 
@@ -74,7 +79,8 @@ std::vector<Length> ParseSizeText(const QString& text, bool& bad)
             flush();
         }
     }
-    if (!token.isEmpty()) flush();
+    if (!token.isEmpty())
+        flush();
     return sizes;
 }
 
@@ -90,7 +96,8 @@ bool SizesFromColumns(const std::array<double, 3>& centimetres, std::vector<Leng
         Length value = 0;
         const bool valid = cm == 0.0 || (cm > 0.0 && SheetLengthFromMillimetres(cm * 10.0, value));
         good = good && valid;
-        if (cm > 0.0 && valid) positive.push_back(value);
+        if (cm > 0.0 && valid)
+            positive.push_back(value);
         placed.push_back(valid ? value : 0);
     }
     sizes = good ? std::move(positive) : std::move(placed);
@@ -186,7 +193,8 @@ bool ParseSizeTokenCm(QString& token, std::vector<Length>& sizes)
     constexpr auto kMaxLength = static_cast<Length>(kMaxSheetLengthMm * 1000.0);
     Length value = 0;
     if (ParseLengthText(millimetres, LengthUnit::Millimetre, value)) {
-        if (value > kMaxLength) return false;
+        if (value > kMaxLength)
+            return false;
         sizes.push_back(value);
         return true;
     }
@@ -197,20 +205,25 @@ bool ParseSizeTokenCm(QString& token, std::vector<Length>& sizes)
 
 bool ProductRowHoldsMold(XlsxWorksheet& sheet, const ProductColumnMap& map, int row, const MoldRecord& mold)
 {
-    return SeqOrRow(RoundedAt(sheet, row, map.Seq), row) == mold.seq && TextAt(sheet, row, map.Name) == mold.name;
+    return SeqOrRow(RoundedAt(sheet, row, map.Seq), row) == mold.seq
+           && TextAt(sheet, row, map.Name) == mold.name;
 }
 
 QString FormatSizeText(const MoldRecord& mold)
 {
     QString text;
-    if (mold.round) text.append(QChar(0x00D8));
+    if (mold.round)
+        text.append(QChar(0x00D8));
     const std::size_t count = std::min<std::size_t>(mold.sizeValues.size(), 3);
     for (std::size_t i = 0; i < count; ++i) {
-        if (i > 0) text.append(u'*');
+        if (i > 0)
+            text.append(u'*');
         const Length value = mold.sizeValues[i] < 1 ? 0 : mold.sizeValues[i];
-        QString number = QString::number(static_cast<double>(value) / 1000.0 / 10.0, 'f', 4);
-        while (number.endsWith(u'0')) number.chop(1);
-        if (number.endsWith(u'.')) number.chop(1);
+        QString number = QString::number(LengthToMillimetres(value) / 10.0, 'f', 4);
+        while (number.endsWith(u'0'))
+            number.chop(1);
+        if (number.endsWith(u'.'))
+            number.chop(1);
         text.append(number);
     }
     return text;
@@ -236,7 +249,8 @@ void ImportProductSheet(XlsxWorksheet& sheet, MasterData& masterData)
 
         if (name.isEmpty() && sizeText.isEmpty() && seq == 0 && !(lengthCm > 0) && !(widthCm > 0)
             && !(heightCm > 0)) {
-            if (++emptyRows >= kEmptyRowLimit) break;
+            if (++emptyRows >= kEmptyRowLimit)
+                break;
             continue;
         }
 
@@ -245,9 +259,11 @@ void ImportProductSheet(XlsxWorksheet& sheet, MasterData& masterData)
         mold.seq = SeqOrRow(seq, r);
         const auto [earlier, added] = firstRowOfSeq.try_emplace(mold.seq, r + 1);
         if (!added) {
-            masterData.messages.push_back(RowMessage(
-                r + 1, QStringLiteral(" 行序号重复（与第 ") + QString::number(earlier->second) + QStringLiteral(" 行相同）："),
-                name));
+            masterData.messages.push_back(RowMessage(r + 1,
+                                                     QStringLiteral(" 行序号重复（与第 ")
+                                                         + QString::number(earlier->second)
+                                                         + QStringLiteral(" 行相同）："),
+                                                     name));
         }
         mold.client = TextAt(sheet, r, map.Client);
         mold.name = name;
@@ -276,22 +292,26 @@ void ImportProductSheet(XlsxWorksheet& sheet, MasterData& masterData)
         bool badSize = false;
         mold.sizeValues = ParseSizeText(sizeText, badSize);
         const std::array<double, 3> columns = {lengthCm, widthCm, heightCm};
-        const bool columnsGiven = std::any_of(columns.begin(), columns.end(), [](double cm) { return cm != 0.0; });
+        const bool columnsGiven =
+            std::any_of(columns.begin(), columns.end(), [](double cm) { return cm != 0.0; });
         if (mold.sizeValues.size() <= 2 && columnsGiven) {
             std::vector<Length> fromColumns;
             if (!SizesFromColumns(columns, fromColumns)) {
                 // The row is flagged; what the size text says is kept for a later write-back.
                 badSize = true;
-                if (mold.sizeValues.empty()) mold.sizeValues = std::move(fromColumns);
+                if (mold.sizeValues.empty())
+                    mold.sizeValues = std::move(fromColumns);
             } else {
                 mold.sizeValues = std::move(fromColumns);
-                if (mold.sizeText.isEmpty() && !mold.sizeValues.empty()) mold.sizeText = FormatSizeText(mold);
+                if (mold.sizeText.isEmpty() && !mold.sizeValues.empty())
+                    mold.sizeText = FormatSizeText(mold);
             }
         }
 
         if (map.FootprintShape >= 0 && IsRoundShapeText(TextAt(sheet, r, map.FootprintShape)))
             mold.round = true;
-        if (!mold.round && SizeTextMarksRound(mold.sizeText)) mold.round = true;
+        if (!mold.round && SizeTextMarksRound(mold.sizeText))
+            mold.round = true;
 
         if (!ApplySizes(mold) || badSize) {
             mold.length = mold.width = mold.height = 0;

@@ -11,13 +11,15 @@
 
 void CopySavedLayout(SavedLayout& target, const SavedLayout& source)
 {
-    if (&target == &source) return;
+    if (&target == &source)
+        return;
     target = source;
 }
 
 void MoveAssignSavedLayout(SavedLayout& target, SavedLayout& source)
 {
-    if (&target == &source) return;
+    if (&target == &source)
+        return;
     target = std::move(source);
     source = SavedLayout{};
 }
@@ -40,16 +42,12 @@ const std::vector<ArmModel>& SavedLayoutArmsInUse(const MasterData& masterData, 
 const ArmModel* SavedLayoutArmInUse(const MasterData& masterData, const SavedLayout& layout)
 {
     const std::vector<ArmModel>& arms = SavedLayoutArmsInUse(masterData, layout);
-    if (layout.armIndex < 0 || static_cast<std::size_t>(layout.armIndex) >= arms.size()) return nullptr;
+    if (layout.armIndex < 0 || static_cast<std::size_t>(layout.armIndex) >= arms.size())
+        return nullptr;
     return &arms[static_cast<std::size_t>(layout.armIndex)];
 }
 
 namespace {
-
-double Mm(Length micrometres)
-{
-    return static_cast<double>(micrometres) / 1000.0;
-}
 
 double FiniteOr(float value, float fallback)
 {
@@ -65,8 +63,10 @@ QString FileNamePart(const QString& path)
 
 QString SearchModeText(std::int32_t mode)
 {
-    if (mode == kSearchModeBalanced) return QStringLiteral("balanced");
-    if (mode == kSearchModeDeep) return QStringLiteral("deep");
+    if (mode == kSearchModeBalanced)
+        return QStringLiteral("balanced");
+    if (mode == kSearchModeDeep)
+        return QStringLiteral("deep");
     return QStringLiteral("fast");
 }
 
@@ -74,7 +74,8 @@ QString RiserHeightsText(const std::vector<Length>& heights)
 {
     QString text;
     for (std::size_t i = 0; i < heights.size(); ++i) {
-        if (i > 0) text += QLatin1Char(',');
+        if (i > 0)
+            text += QLatin1Char(',');
         text += FormatLengthText(std::max<Length>(heights[i], 0), LengthUnit::Millimetre, 3, true);
     }
     return text;
@@ -85,16 +86,15 @@ QString RiserHeightsText(const std::vector<Length>& heights)
 Length MoldSpecLength(const MoldRecord& mold, std::size_t which)
 {
     const Length field = which == 0 ? mold.length : which == 1 ? mold.width : mold.height;
-    if (mold.round || which >= mold.sizeValues.size()) return field;
+    if (mold.round || which >= mold.sizeValues.size())
+        return field;
     return mold.sizeValues[which];
 }
 
 class DataSheetWriter {
 public:
-    DataSheetWriter(XlsxWorksheet& sheet, const std::vector<MoldRecord>& molds)
-        : sheet_(sheet), molds_(molds)
-    {
-    }
+    DataSheetWriter(XlsxWorksheet& sheet, const std::vector<MoldRecord>& molds) : sheet_(sheet), molds_(molds)
+    {}
 
     void Text(int row, int column, const QString& text) { sheet_.SetCellText(row, column, text); }
     void Number(int row, int column, double value) { sheet_.SetCellNumber(row, column, value); }
@@ -104,14 +104,15 @@ public:
     void WritePlacedMoldRow(const PlacedMold& placement, int pane)
     {
         const int row = placementRow_++;
-        const bool known = placement.moldIndex >= 0 && static_cast<std::size_t>(placement.moldIndex) < molds_.size();
+        const bool known =
+            placement.moldIndex >= 0 && static_cast<std::size_t>(placement.moldIndex) < molds_.size();
         const MoldRecord* mold = known ? &molds_[static_cast<std::size_t>(placement.moldIndex)] : nullptr;
         Number(row, 0, mold != nullptr ? mold->seq : -1);
         Text(row, 1, mold != nullptr ? mold->name : QString());
-        Number(row, 2, Mm(placement.x));
-        Number(row, 3, Mm(placement.y));
-        Number(row, 4, Mm(placement.width));
-        Number(row, 5, Mm(placement.depth));
+        Number(row, 2, LengthToMillimetres(placement.x));
+        Number(row, 3, LengthToMillimetres(placement.y));
+        Number(row, 4, LengthToMillimetres(placement.width));
+        Number(row, 5, LengthToMillimetres(placement.depth));
         Number(row, 6, placement.rotated ? 1 : 0);
         Number(row, 7, pane);
     }
@@ -180,7 +181,7 @@ void WriteLayoutDataSheet(XlsxWorksheet& sheet, const MasterData& masterData, co
     w.Text(9, 2, QStringLiteral("CenterOfGravityY"));
     w.Number(9, 3, result.centerOfGravityY);
     w.Text(9, 4, QStringLiteral("OffsetArmRiserHeightMm"));
-    w.Number(9, 5, Mm(result.offsetArmRiserHeight));
+    w.Number(9, 5, LengthToMillimetres(result.offsetArmRiserHeight));
 
     // Quantities.
     const int q = static_cast<int>(layout.quantities.size());
@@ -200,18 +201,20 @@ void WriteLayoutDataSheet(XlsxWorksheet& sheet, const MasterData& masterData, co
     const int m = static_cast<int>(molds.size());
     w.Text(q + 13, 0, QStringLiteral("MoldSpecCount"));
     w.Number(q + 13, 1, m);
-    const QString moldHeader[] = {QStringLiteral("Seq"),      QStringLiteral("Name"),      QStringLiteral("Lmm"),
-                                  QStringLiteral("Wmm"),      QStringLiteral("Hmm"),       QStringLiteral("WeightKg"),
-                                  QStringLiteral("MoldCount"), QStringLiteral("Color"),    QStringLiteral("Circle")};
-    for (int c = 0; c < 9; ++c) w.Text(q + 14, c, moldHeader[c]);
+    const QString moldHeader[] = {
+        QStringLiteral("Seq"),       QStringLiteral("Name"),  QStringLiteral("Lmm"),
+        QStringLiteral("Wmm"),       QStringLiteral("Hmm"),   QStringLiteral("WeightKg"),
+        QStringLiteral("MoldCount"), QStringLiteral("Color"), QStringLiteral("Circle")};
+    for (int c = 0; c < 9; ++c)
+        w.Text(q + 14, c, moldHeader[c]);
     for (int j = 0; j < m; ++j) {
         const MoldRecord& mold = molds[static_cast<std::size_t>(j)];
         const int row = q + 15 + j;
         w.Number(row, 0, mold.seq);
         w.Text(row, 1, mold.name);
-        w.Number(row, 2, Mm(MoldSpecLength(mold, 0)));
-        w.Number(row, 3, Mm(MoldSpecLength(mold, 1)));
-        w.Number(row, 4, Mm(MoldSpecLength(mold, 2)));
+        w.Number(row, 2, LengthToMillimetres(MoldSpecLength(mold, 0)));
+        w.Number(row, 3, LengthToMillimetres(MoldSpecLength(mold, 1)));
+        w.Number(row, 4, LengthToMillimetres(MoldSpecLength(mold, 2)));
         w.Number(row, 5, mold.weightKg);
         w.Number(row, 6, mold.moldCount);
         w.Text(row, 7, mold.colorText);
@@ -225,23 +228,28 @@ void WriteLayoutDataSheet(XlsxWorksheet& sheet, const MasterData& masterData, co
                                         : result.singlePlacements.size());
     w.Text(r, 0, QStringLiteral("PlacedCount"));
     w.Number(r, 1, p);
-    const QString placementHeader[] = {QStringLiteral("Seq"), QStringLiteral("Name"), QStringLiteral("X"),
-                                       QStringLiteral("Y"),   QStringLiteral("W"),    QStringLiteral("H"),
+    const QString placementHeader[] = {QStringLiteral("Seq"),   QStringLiteral("Name"), QStringLiteral("X"),
+                                       QStringLiteral("Y"),     QStringLiteral("W"),    QStringLiteral("H"),
                                        QStringLiteral("Rot90"), QStringLiteral("Pane")};
-    for (int c = 0; c < 8; ++c) w.Text(r + 1, c, placementHeader[c]);
+    for (int c = 0; c < 8; ++c)
+        w.Text(r + 1, c, placementHeader[c]);
     w.StartPlacements(r + 2);
     if (dual) {
-        for (const PlacedMold& placement : result.upperPlacements) w.WritePlacedMoldRow(placement, 0);
-        for (const PlacedMold& placement : result.lowerPlacements) w.WritePlacedMoldRow(placement, 1);
+        for (const PlacedMold& placement : result.upperPlacements)
+            w.WritePlacedMoldRow(placement, 0);
+        for (const PlacedMold& placement : result.lowerPlacements)
+            w.WritePlacedMoldRow(placement, 1);
     } else {
-        for (const PlacedMold& placement : result.singlePlacements) w.WritePlacedMoldRow(placement, 0);
+        for (const PlacedMold& placement : result.singlePlacements)
+            w.WritePlacedMoldRow(placement, 0);
     }
 
     // Notes.
     const int n = static_cast<int>(result.notes.size());
     w.Text(r + p + 3, 0, QStringLiteral("NotesCount"));
     w.Number(r + p + 3, 1, n);
-    for (int i = 0; i < n; ++i) w.Text(r + p + 4 + i, 0, result.notes[i]);
+    for (int i = 0; i < n; ++i)
+        w.Text(r + p + 4 + i, 0, result.notes[i]);
 
     // Arm specs.
     const int c0 = r + p + n + 5;
@@ -258,19 +266,20 @@ void WriteLayoutDataSheet(XlsxWorksheet& sheet, const MasterData& masterData, co
                                  QStringLiteral("OffsetArmSpiderYMm"),
                                  QStringLiteral("OffsetArmHorzDiaMm"),
                                  QStringLiteral("OffsetArmRiserHeightMm")};
-    for (int c = 0; c < 10; ++c) w.Text(c0 + 1, c, armHeader[c]);
+    for (int c = 0; c < 10; ++c)
+        w.Text(c0 + 1, c, armHeader[c]);
     for (int k = 0; k < a; ++k) {
         const ArmModel& spec = arms[static_cast<std::size_t>(k)];
         const int row = c0 + 2 + k;
         w.Text(row, 0, spec.model);
         w.Text(row, 1, ArmKindName(spec));
-        w.Number(row, 2, Mm(spec.rotationEnvelopeDiameter));
-        w.Number(row, 3, Mm(spec.straightSpiderDiameter));
-        w.Number(row, 4, Mm(spec.straightCenterDeadHeight));
-        w.Number(row, 5, Mm(spec.offsetVertDiameter));
-        w.Number(row, 6, Mm(spec.offsetSpiderDiameter));
-        w.Number(row, 7, Mm(spec.offsetSpiderYOffset));
-        w.Number(row, 8, Mm(spec.offsetHorzDiameter));
+        w.Number(row, 2, LengthToMillimetres(spec.rotationEnvelopeDiameter));
+        w.Number(row, 3, LengthToMillimetres(spec.straightSpiderDiameter));
+        w.Number(row, 4, LengthToMillimetres(spec.straightCenterDeadHeight));
+        w.Number(row, 5, LengthToMillimetres(spec.offsetVertDiameter));
+        w.Number(row, 6, LengthToMillimetres(spec.offsetSpiderDiameter));
+        w.Number(row, 7, LengthToMillimetres(spec.offsetSpiderYOffset));
+        w.Number(row, 8, LengthToMillimetres(spec.offsetHorzDiameter));
         w.Text(row, 9, RiserHeightsText(spec.offsetRiserHeights));
     }
 
@@ -291,8 +300,8 @@ void WriteLayoutDataSheet(XlsxWorksheet& sheet, const MasterData& masterData, co
     w.Text(row, 0, QStringLiteral("RuleProfileId"));
     w.Text(row, 1, o.ruleProfileId);
     ++row;
-    option("MinimumMoldToMoldClearanceMm", Mm(clearanceTarget));
-    option("MoldToMoldClearanceMinMm", Mm(clearanceMin));
+    option("MinimumMoldToMoldClearanceMm", LengthToMillimetres(clearanceTarget));
+    option("MoldToMoldClearanceMinMm", LengthToMillimetres(clearanceMin));
     w.Text(row, 0, QStringLiteral("SearchMode"));
     w.Text(row, 1, SearchModeText(o.searchMode));
     ++row;

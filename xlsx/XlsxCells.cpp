@@ -136,15 +136,19 @@ XlsxStoredCell BuildCell(pugi::xml_node c, XlsxCellStore& store)
 
 XlsxStoredCell BuildXlsxCell(const XlsxCellSource& source, XlsxCellStore& store)
 {
+    using Source = XlsxStoredCell::TextSource;
     XlsxStoredCell cell;
-    cell.flags = XlsxStoredCell::kEmpty;
     std::int64_t style = 0;
     cell.styleIndex = ReadXlsxLeadingInteger(source.s, style) && style >= INT32_MIN && style <= INT32_MAX
                           ? static_cast<std::int32_t>(style)
                           : 0;
+    // A text of the cell's own; an empty one leaves the cell empty.
     auto ownText = [&store, &cell](QString text) {
-        if (!text.isEmpty())
-            cell.flags = XlsxStoredCell::kOwnText;
+        if (text.isEmpty())
+            return;
+        if (cell.kind == XlsxCellKind::Empty)
+            cell.kind = XlsxCellKind::Text;
+        cell.textSource = Source::Own;
         cell.text = store.AddOwnText(std::move(text));
     };
     const std::string_view t = source.t;
@@ -155,9 +159,9 @@ XlsxStoredCell BuildXlsxCell(const XlsxCellSource& source, XlsxCellStore& store)
     }
     const std::string_view v = source.v;
     if (t == "b") {
-        cell.flags = XlsxStoredCell::kBool | XlsxStoredCell::kBoolText;
-        if (v == "true" || v == "TRUE" || v == "1")
-            cell.flags |= XlsxStoredCell::kBoolValue;
+        cell.kind = XlsxCellKind::Boolean;
+        cell.textSource = Source::BoolName;
+        cell.boolValue = v == "true" || v == "TRUE" || v == "1";
         return cell;
     }
     if (t == "e")
@@ -168,7 +172,8 @@ XlsxStoredCell BuildXlsxCell(const XlsxCellSource& source, XlsxCellStore& store)
         if (!ReadXlsxLeadingInteger(v, index))
             return cell;
         if (index >= 0 && static_cast<std::uint64_t>(index) < store.SharedStringCount()) {
-            cell.flags = XlsxStoredCell::kSharedText;
+            cell.kind = XlsxCellKind::Text;
+            cell.textSource = Source::Shared;
             cell.text = static_cast<std::uint32_t>(index);
         }
         return cell;
@@ -180,17 +185,14 @@ XlsxStoredCell BuildXlsxCell(const XlsxCellSource& source, XlsxCellStore& store)
     }
     if (v.empty())
         return cell;
-    cell.flags = 0;
     double number = 0.0;
     if (ParseNarrowNumberText(v, number)) {
-        cell.flags = XlsxStoredCell::kNumber;
+        cell.kind = XlsxCellKind::Number;
         cell.number = number;
         if (store.AddArenaText(v, cell))
             return cell;
     }
-    const std::uint8_t kind = cell.flags;
-    ownText(Utf8ToWide(v));
-    cell.flags |= kind;
+    ownText(Utf8ToWide(v));  // a number keeps its kind, anything else becomes text
     return cell;
 }
 
@@ -255,9 +257,6 @@ void WalkSheetDocument(const pugi::xml_document& doc, const XlsxSharedStrings& s
 
 namespace {
 
-constexpr std::uint8_t kTextFlags = XlsxStoredCell::kOwnText | XlsxStoredCell::kSharedText
-                                    | XlsxStoredCell::kArenaText | XlsxStoredCell::kBoolText;
-
 const QString& NoText()
 {
     static const QString empty;
@@ -287,26 +286,24 @@ const XlsxStoredCell* XlsxCellStore::Find(std::int32_t row, std::int32_t column)
 
 const QString& XlsxCellStore::PlainText(const XlsxStoredCell& cell) const
 {
-    if (cell.flags & XlsxStoredCell::kOwnText)
-        return ownTexts_[cell.text];
-    if (cell.flags & XlsxStoredCell::kSharedText)
-        return (*shared_)[cell.text];
-    return NoText();
+    switch (cell.textSource) {
+    case XlsxStoredCell::TextSource::Own: return ownTexts_[cell.text];
+    case XlsxStoredCell::TextSource::Shared: return (*shared_)[cell.text];
+    default: return NoText();
+    }
 }
 
 XlsxCellValue XlsxCellStore::Materialise(const XlsxStoredCell& cell) const
 {
     XlsxCellValue value;
-    value.empty = cell.Empty();
-    value.isNumber = cell.IsNumber();
-    value.isBool = cell.IsBool();
-    value.boolValue = cell.BoolValue();
+    value.kind = cell.kind;
+    value.boolValue = cell.boolValue;
     value.number = cell.number;
     value.styleIndex = cell.styleIndex;
-    if (cell.flags & XlsxStoredCell::kArenaText)
+    if (cell.textSource == XlsxStoredCell::TextSource::Arena)
         value.text = Utf8ToWide(std::string_view(arena_).substr(cell.text, cell.textLength));
-    else if (cell.flags & XlsxStoredCell::kBoolText)
-        value.text = cell.BoolValue() ? QStringLiteral("TRUE") : QStringLiteral("FALSE");
+    else if (cell.textSource == XlsxStoredCell::TextSource::BoolName)
+        value.text = cell.boolValue ? QStringLiteral("TRUE") : QStringLiteral("FALSE");
     else
         value.text = PlainText(cell);
     return value;
@@ -314,23 +311,18 @@ XlsxCellValue XlsxCellStore::Materialise(const XlsxStoredCell& cell) const
 
 XlsxStoredCell XlsxCellStore::Encode(const XlsxCellValue& value, const XlsxStoredCell* old)
 {
+    using Source = XlsxStoredCell::TextSource;
     XlsxStoredCell cell;
+    cell.kind = value.kind;
+    cell.boolValue = value.boolValue;
     cell.number = value.number;
     cell.styleIndex = value.styleIndex;
-    if (value.empty)
-        cell.flags |= XlsxStoredCell::kEmpty;
-    if (value.isNumber)
-        cell.flags |= XlsxStoredCell::kNumber;
-    if (value.isBool)
-        cell.flags |= XlsxStoredCell::kBool;
-    if (value.boolValue)
-        cell.flags |= XlsxStoredCell::kBoolValue;
     const QString boolName = value.boolValue ? QStringLiteral("TRUE") : QStringLiteral("FALSE");
-    if (value.isBool && value.text == boolName) {
-        cell.flags |= XlsxStoredCell::kBoolText;
+    if (value.kind == XlsxCellKind::Boolean && value.text == boolName) {
+        cell.textSource = Source::BoolName;
     } else if (!value.text.isEmpty()) {
-        cell.flags |= XlsxStoredCell::kOwnText;
-        if (old && (old->flags & XlsxStoredCell::kOwnText)) {  // reuse the replaced cell's slot
+        cell.textSource = Source::Own;
+        if (old && old->textSource == Source::Own) {  // reuse the replaced cell's slot
             cell.text = old->text;
             ownTexts_[cell.text] = value.text;
         } else {
@@ -351,10 +343,10 @@ void XlsxCellStore::Put(std::int32_t row, std::int32_t column, const XlsxCellVal
     const std::int64_t key = MakeCellKey(row, column);
     const auto it = LowerBound(key);
     const bool present = it != cells_.end() && it->key == key;
-    const bool wasNonEmpty = present && !it->Empty();
+    const bool wasNonEmpty = present && it->kind != XlsxCellKind::Empty;
     XlsxStoredCell cell = Encode(value, present ? &*it : nullptr);
     cell.key = key;
-    const bool nowNonEmpty = !value.empty;
+    const bool nowNonEmpty = value.kind != XlsxCellKind::Empty;
     if (present)
         *it = cell;
     else
@@ -386,7 +378,7 @@ bool XlsxCellStore::AddArenaText(std::string_view utf8, XlsxStoredCell& cell)
 {
     if (utf8.size() > UINT16_MAX || arena_.size() + utf8.size() > UINT32_MAX)
         return false;
-    cell.flags |= XlsxStoredCell::kArenaText;
+    cell.textSource = XlsxStoredCell::TextSource::Arena;
     cell.text = static_cast<std::uint32_t>(arena_.size());
     cell.textLength = static_cast<std::uint16_t>(utf8.size());
     arena_.append(utf8);
@@ -400,7 +392,7 @@ void XlsxCellStore::PutRead(std::int32_t row, std::int32_t column, XlsxStoredCel
     // the end, rather than by an insertion per cell.
     if (!cells_.empty() && cell.key <= cells_.back().key)
         outOfOrder_ = true;
-    if (!cell.Empty()) {
+    if (cell.kind != XlsxCellKind::Empty) {
         ++nonEmptyCount;
         if (IsColumnCounted(column))
             columnCount = std::max(columnCount, column + 1);
@@ -426,7 +418,7 @@ void XlsxCellStore::FinishRead()
     cells_.resize(kept);
     std::int32_t nonEmpty = 0;
     for (const XlsxStoredCell& cell : cells_)
-        if (!cell.Empty())
+        if (cell.kind != XlsxCellKind::Empty)
             ++nonEmpty;
     nonEmptyCount = nonEmpty;
 }
@@ -436,7 +428,7 @@ void XlsxCellStore::Recount()
     std::int32_t count = 0;
     std::int32_t nonEmpty = 0;
     for (const XlsxStoredCell& cell : cells_) {
-        if (cell.Empty())
+        if (cell.kind == XlsxCellKind::Empty)
             continue;
         ++nonEmpty;
         const std::int32_t column = CellKeyColumn(cell.key);
@@ -452,7 +444,7 @@ void XlsxCellStore::SetText(std::int32_t row, std::int32_t column, const QString
     XlsxCellValue value;
     if (const XlsxStoredCell* old = Find(row, column))
         value.styleIndex = old->styleIndex;
-    value.empty = text.isEmpty();
+    value.kind = text.isEmpty() ? XlsxCellKind::Empty : XlsxCellKind::Text;
     value.text = text;
     Put(row, column, value);
 }
@@ -462,8 +454,7 @@ void XlsxCellStore::SetNumber(std::int32_t row, std::int32_t column, double numb
     XlsxCellValue value;
     if (const XlsxStoredCell* old = Find(row, column))
         value.styleIndex = old->styleIndex;
-    value.empty = false;
-    value.isNumber = true;
+    value.kind = XlsxCellKind::Number;
     value.number = number;
     value.text = FormatNumberText(number);
     Put(row, column, value);
@@ -474,8 +465,7 @@ void XlsxCellStore::SetBool(std::int32_t row, std::int32_t column, bool b)
     XlsxCellValue value;
     if (const XlsxStoredCell* old = Find(row, column))
         value.styleIndex = old->styleIndex;
-    value.empty = false;
-    value.isBool = true;
+    value.kind = XlsxCellKind::Boolean;
     value.boolValue = b;
     value.text = b ? QStringLiteral("TRUE") : QStringLiteral("FALSE");
     Put(row, column, value);
@@ -486,12 +476,11 @@ namespace {
 // A cleared cell keeps only its style.
 void ClearStoredCell(XlsxStoredCell& cell, std::int32_t& nonEmptyCount)
 {
-    if (!cell.Empty() && nonEmptyCount > 0)
+    if (cell.kind != XlsxCellKind::Empty && nonEmptyCount > 0)
         --nonEmptyCount;
-    cell.flags = XlsxStoredCell::kEmpty;
-    cell.number = 0.0;
-    cell.text = 0;
-    cell.textLength = 0;
+    const std::int32_t style = cell.styleIndex;
+    cell = XlsxStoredCell{cell.key};
+    cell.styleIndex = style;
 }
 
 }  // namespace
@@ -566,7 +555,7 @@ void XlsxCellStore::InsertRows(std::int32_t firstRow, std::int32_t lastRow)
     for (XlsxStoredCell& cell : cells_) {
         const std::int64_t row = shifted(CellKeyRow(cell.key));
         if (row > INT32_MAX) {
-            if (!cell.Empty() && nonEmptyCount > 0)
+            if (cell.kind != XlsxCellKind::Empty && nonEmptyCount > 0)
                 --nonEmptyCount;
             continue;
         }

@@ -34,10 +34,12 @@ inline std::int32_t CellKeyColumn(std::int64_t key)
     return static_cast<std::int32_t>(static_cast<std::uint32_t>(key & 0xFFFFFFFFu));
 }
 
+// What a cell holds; the values are the worksheet's cell types (0 empty, 1 number, 2 text,
+// 3 boolean).
+enum class XlsxCellKind : std::uint8_t { Empty = 0, Number = 1, Text = 2, Boolean = 3 };
+
 struct XlsxCellValue {
-    bool empty = true;
-    bool isNumber = false;
-    bool isBool = false;
+    XlsxCellKind kind = XlsxCellKind::Empty;
     bool boolValue = false;
     double number = 0.0;
     std::int32_t styleIndex = 0;
@@ -60,27 +62,23 @@ using XlsxSharedStrings = std::shared_ptr<const std::vector<QString>>;
 // string each. Texts live beside the cells (shared strings by their index), a number's text as
 // written in a byte arena.
 struct XlsxStoredCell {
+    // Where the text is.
+    enum class TextSource : std::uint8_t {
+        None,
+        Own,  // text: index into the store's own texts
+        Shared,  // text: index into the shared strings
+        Arena,  // text: offset of UTF-8 bytes in the arena, textLength of them
+        BoolName,  // "TRUE" or "FALSE" by the value
+    };
+
     std::int64_t key = 0;
     double number = 0.0;
     std::int32_t styleIndex = 0;
-    std::uint32_t text = 0;  // see the text flags
-    std::uint16_t textLength = 0;  // kArenaText: bytes in the arena
-    std::uint8_t flags = 0;
-
-    static constexpr std::uint8_t kEmpty = 1;
-    static constexpr std::uint8_t kNumber = 2;
-    static constexpr std::uint8_t kBool = 4;
-    static constexpr std::uint8_t kBoolValue = 8;
-    // Where the text is; none of these: no text.
-    static constexpr std::uint8_t kOwnText = 16;  // text: index into the store's own texts
-    static constexpr std::uint8_t kSharedText = 32;  // text: index into the shared strings
-    static constexpr std::uint8_t kArenaText = 64;  // text: offset of UTF-8 bytes in the arena
-    static constexpr std::uint8_t kBoolText = 128;  // "TRUE" or "FALSE" by the value
-
-    bool Empty() const { return flags & kEmpty; }
-    bool IsNumber() const { return flags & kNumber; }
-    bool IsBool() const { return flags & kBool; }
-    bool BoolValue() const { return flags & kBoolValue; }
+    std::uint32_t text = 0;
+    std::uint16_t textLength = 0;
+    XlsxCellKind kind = XlsxCellKind::Empty;
+    TextSource textSource = TextSource::None;
+    bool boolValue = false;
 };
 
 class XlsxCellStore {

@@ -19,22 +19,30 @@ namespace {
 
 constexpr int kMaxSheetNameLength = 31;
 
-bool StopWithPackageError(XlsxWorkbook& workbook, const XlsxPackageOwner& owner) {
+bool StopWithPackageError(XlsxWorkbook& workbook, const XlsxPackageOwner& owner)
+{
     workbook.SetError(XlsxPackageLastError(owner));
     return false;
 }
 
-void RemoveFile(const QString& path) { QFile::remove(path); }
+void RemoveFile(const QString& path)
+{
+    QFile::remove(path);
+}
 
 // What an XML part can hold: no control characters other than tab, line feed and carriage
 // return, no unpaired surrogates, no U+FFFE or U+FFFF.
-bool IsXmlText(const QString& text) {
+bool IsXmlText(const QString& text)
+{
     for (qsizetype i = 0; i < text.size(); ++i) {
         const char16_t u = text[i].unicode();
-        if (u < 0x20 && u != 0x09 && u != 0x0A && u != 0x0D) return false;
-        if (u == 0xFFFE || u == 0xFFFF) return false;
+        if (u < 0x20 && u != 0x09 && u != 0x0A && u != 0x0D)
+            return false;
+        if (u == 0xFFFE || u == 0xFFFF)
+            return false;
         if (QChar::isHighSurrogate(u)) {
-            if (i + 1 >= text.size() || !QChar::isLowSurrogate(text[i + 1].unicode())) return false;
+            if (i + 1 >= text.size() || !QChar::isLowSurrogate(text[i + 1].unicode()))
+                return false;
             ++i;
         } else if (QChar::isLowSurrogate(u)) {
             return false;
@@ -45,23 +53,25 @@ bool IsXmlText(const QString& text) {
 
 // The sheets of the package must still be the sheets the workbook was read from: edits
 // recorded for one sheet never land on another that took its place.
-bool CheckSheetsUnchanged(XlsxWorkbook& workbook, const XlsxPackageOwner& owner) {
+bool CheckSheetsUnchanged(XlsxWorkbook& workbook, const XlsxPackageOwner& owner)
+{
     const std::int32_t packageCount = XlsxPackageSheetCount(owner);
     for (const auto& sheet : workbook.worksheets) {
         const bool inPackage = sheet->index >= 0 && sheet->index < packageCount;
         const bool fromFile = sheet->parsedCells.ok;
-        if ((inPackage && XlsxPackageSheetName(owner, sheet->index) != sheet->name) ||
-            (!inPackage && fromFile)) {
+        if ((inPackage && XlsxPackageSheetName(owner, sheet->index) != sheet->name)
+            || (!inPackage && fromFile)) {
             workbook.SetError(
-                QStringLiteral("the workbook's sheets changed since it was opened; cannot save sheet: ") +
-                sheet->name);
+                QStringLiteral("the workbook's sheets changed since it was opened; cannot save sheet: ")
+                + sheet->name);
             return false;
         }
     }
     return true;
 }
 
-bool SaveWorkbook(XlsxWorkbook& workbook, const QString& target) {
+bool SaveWorkbook(XlsxWorkbook& workbook, const QString& target)
+{
     if (target.isEmpty()) {
         workbook.SetError(QStringLiteral("empty xlsx file path"));
         return false;
@@ -79,8 +89,8 @@ bool SaveWorkbook(XlsxWorkbook& workbook, const QString& target) {
     QString source = workbook.path;
     QString seed;
     if (source.isEmpty()) {
-        seed = target + QStringLiteral(".scaffold.") + QString::number(::getpid()) +
-               QLatin1Char('.') + QString::number(::gettid()) + QStringLiteral(".tmp");
+        seed = target + QStringLiteral(".scaffold.") + QString::number(::getpid()) + QLatin1Char('.')
+               + QString::number(::gettid()) + QStringLiteral(".tmp");
         RemoveFile(seed);
         QString error;
         if (!BuildBlankPackage(seed, workbook.worksheets.front()->name, error)) {
@@ -95,39 +105,50 @@ bool SaveWorkbook(XlsxWorkbook& workbook, const QString& target) {
     NewXlsxPackage(owner);
     const bool loaded = LoadXlsxPackage(owner, source);
     // The package holds the whole file in memory.
-    if (!seed.isEmpty()) RemoveFile(seed);
-    if (!loaded) return StopWithPackageError(workbook, owner);
-    if (!CheckSheetsUnchanged(workbook, owner)) return false;
+    if (!seed.isEmpty())
+        RemoveFile(seed);
+    if (!loaded)
+        return StopWithPackageError(workbook, owner);
+    if (!CheckSheetsUnchanged(workbook, owner))
+        return false;
 
     const auto sheetCount = static_cast<std::int32_t>(workbook.worksheets.size());
     while (XlsxPackageSheetCount(owner) < sheetCount) {
         const XlsxWorksheet& next = *workbook.worksheets[static_cast<size_t>(XlsxPackageSheetCount(owner))];
-        if (!AddWorksheetPart(*owner, next.name)) return StopWithPackageError(workbook, owner);
+        if (!AddWorksheetPart(*owner, next.name))
+            return StopWithPackageError(workbook, owner);
     }
     for (const auto& sheet : workbook.worksheets) {
-        if (!ApplySheetEdits(workbook, owner, *sheet)) return false;
+        if (!ApplySheetEdits(workbook, owner, *sheet))
+            return false;
     }
-    if (!SaveXlsxPackage(owner, target)) return StopWithPackageError(workbook, owner);
+    if (!SaveXlsxPackage(owner, target))
+        return StopWithPackageError(workbook, owner);
     return true;
 }
 
 }  // namespace
 
-int AddXlsxPictureBytes(XlsxWorkbook& workbook, const QByteArray& bytes, const QString& extension) {
+int AddXlsxPictureBytes(XlsxWorkbook& workbook, const QByteArray& bytes, const QString& extension)
+{
     QString ext = extension;
-    if (ext.startsWith(QLatin1Char('.'))) ext.remove(0, 1);
+    if (ext.startsWith(QLatin1Char('.')))
+        ext.remove(0, 1);
     const int index = static_cast<int>(workbook.pictureFiles.size());
     workbook.AddPictureFile(QStringLiteral("picture ") + QString::number(index + 1) + QLatin1Char('.') + ext);
     workbook.pictureBytes[index] = XlsxPictureBytes{ext, bytes};
     return index;
 }
 
-double PictureScale(std::int32_t widthPx) {
-    if (widthPx <= 0) return 0.35;
+double PictureScale(std::int32_t widthPx)
+{
+    if (widthPx <= 0)
+        return 0.35;
     return std::clamp(static_cast<double>(widthPx) / 3142.0, 0.05, 4.0);
 }
 
-bool ValidateXlsxSheetNames(const XlsxWorkbook& workbook, QString& error) {
+bool ValidateXlsxSheetNames(const XlsxWorkbook& workbook, QString& error)
+{
     static const QString kForbidden = QStringLiteral("[]:*?/\\");
     for (size_t i = 0; i < workbook.worksheets.size(); ++i) {
         const QString& name = workbook.worksheets[i]->name;
@@ -146,7 +167,8 @@ bool ValidateXlsxSheetNames(const XlsxWorkbook& workbook, QString& error) {
             }
         }
         if (!IsXmlText(name)) {
-            error = QStringLiteral("sheet name contains a control character or an unpaired surrogate: ") + name;
+            error =
+                QStringLiteral("sheet name contains a control character or an unpaired surrogate: ") + name;
             return false;
         }
         for (size_t j = 0; j < i; ++j) {
@@ -159,23 +181,31 @@ bool ValidateXlsxSheetNames(const XlsxWorkbook& workbook, QString& error) {
     return true;
 }
 
-bool ApplySheetEdits(XlsxWorkbook& workbook, XlsxPackageOwner& owner, XlsxWorksheet& sheet) {
+bool ApplySheetEdits(XlsxWorkbook& workbook, XlsxPackageOwner& owner, XlsxWorksheet& sheet)
+{
     XlsxPackage& package = *owner;
-    if (!OpenSheetForPatch(package, sheet.index)) return StopWithPackageError(workbook, owner);
-    if (sheet.orientationSet) PatchOrientation(package, sheet.landscape);
-    if (sheet.paperSizeSet) PatchPaperSize(package, sheet.paperSize);
-    if (sheet.fitSet) PatchFitToPages(package, sheet.pagesWide, sheet.pagesTall);
-    if (sheet.zoomSet) PatchZoom(package, sheet.zoom);
-    if (sheet.printAreaSet &&
-        !PatchPrintArea(package, sheet.printAreaFirstRow, sheet.printAreaLastRow,
-                        sheet.printAreaFirstColumn, sheet.printAreaLastColumn)) {
+    if (!OpenSheetForPatch(package, sheet.index))
+        return StopWithPackageError(workbook, owner);
+    if (sheet.orientationSet)
+        PatchOrientation(package, sheet.landscape);
+    if (sheet.paperSizeSet)
+        PatchPaperSize(package, sheet.paperSize);
+    if (sheet.fitSet)
+        PatchFitToPages(package, sheet.pagesWide, sheet.pagesTall);
+    if (sheet.zoomSet)
+        PatchZoom(package, sheet.zoom);
+    if (sheet.printAreaSet
+        && !PatchPrintArea(package, sheet.printAreaFirstRow, sheet.printAreaLastRow,
+                           sheet.printAreaFirstColumn, sheet.printAreaLastColumn)) {
         return StopWithPackageError(workbook, owner);
     }
-    if (sheet.hidden && !PatchSheetHidden(package, true)) return StopWithPackageError(workbook, owner);
+    if (sheet.hidden && !PatchSheetHidden(package, true))
+        return StopWithPackageError(workbook, owner);
     for (const XlsxColumnWidth& w : sheet.columnWidths) {
         // Columns past the last one a sheet has (XFD) cannot be written.
         const std::int32_t last = std::min(w.lastColumn, kXlsxMaxColumns - 1);
-        for (std::int32_t c = w.firstColumn; c <= last; ++c) PatchColumnWidth(package, c, w.width);
+        for (std::int32_t c = w.firstColumn; c <= last; ++c)
+            PatchColumnWidth(package, c, w.width);
     }
     for (const XlsxMergeRange& m : sheet.merges)
         PatchMergeRange(package, m.firstRow, m.lastRow, m.firstColumn, m.lastColumn);
@@ -183,18 +213,20 @@ bool ApplySheetEdits(XlsxWorkbook& workbook, XlsxPackageOwner& owner, XlsxWorksh
         const std::int32_t row = CellKeyRow(key);
         const std::int32_t column = CellKeyColumn(key);
         switch (cell.kind) {
-        case 3: PatchBoolCell(package, row, column, cell.boolValue); break;
-        case 2: PatchInlineStringCell(package, row, column, cell.text); break;
-        case 1: PatchNumberCell(package, row, column, cell.number); break;
-        default: ClearPatchedCell(package, row, column); break;
+        case XlsxCellKind::Boolean: PatchBoolCell(package, row, column, cell.boolValue); break;
+        case XlsxCellKind::Text: PatchInlineStringCell(package, row, column, cell.text); break;
+        case XlsxCellKind::Number: PatchNumberCell(package, row, column, cell.number); break;
+        case XlsxCellKind::Empty: ClearPatchedCell(package, row, column); break;
         }
     }
     for (const XlsxPictureAnchor& anchor : sheet.pictures) {
         const QString path = workbook.PictureFile(anchor.pictureIndex);
-        if (path.isEmpty()) continue;
+        if (path.isEmpty())
+            continue;
         const double scale = PictureScale(anchor.widthPx);
         bool ok = false;
-        if (const auto held = workbook.pictureBytes.find(anchor.pictureIndex); held != workbook.pictureBytes.end()) {
+        if (const auto held = workbook.pictureBytes.find(anchor.pictureIndex);
+            held != workbook.pictureBytes.end()) {
             const QByteArray& bytes = held->second.bytes;
             ok = AddSheetImageData(package, anchor.row, anchor.column,
                                    std::vector<unsigned char>(bytes.begin(), bytes.end()),
@@ -202,12 +234,14 @@ bool ApplySheetEdits(XlsxWorkbook& workbook, XlsxPackageOwner& owner, XlsxWorksh
         } else {
             ok = AddSheetImage(package, anchor.row, anchor.column, path, scale);
         }
-        if (!ok) return StopWithPackageError(workbook, owner);
+        if (!ok)
+            return StopWithPackageError(workbook, owner);
     }
     return true;
 }
 
-bool XlsxWorkbook::Save(const QString& targetPath) {
+bool XlsxWorkbook::Save(const QString& targetPath)
+{
     lastError.clear();
     try {
         return SaveWorkbook(*this, targetPath);

@@ -35,45 +35,49 @@ const XlsxEditedCell* XlsxWorksheet::FindEditedCell(int row, int column) const
     return it == editedCells.end() ? nullptr : &it->second;
 }
 
-int XlsxWorksheet::CellType(int row, int column) const
+XlsxCellKind XlsxWorksheet::CellType(int row, int column) const
 {
     if (const XlsxEditedCell* edit = FindEditedCell(row, column)) {
-        switch (edit->kind) {
-        case 1: return 1;
-        case 3: return 3;
-        case 2: return edit->text.isEmpty() ? 0 : 2;
-        default: return 0;
-        }
+        if (edit->kind == XlsxCellKind::Text && edit->text.isEmpty())
+            return XlsxCellKind::Empty;
+        return edit->kind;
     }
     const XlsxStoredCell* value = parsedCells.Find(row, column);
-    if (!value || value->Empty())
-        return 0;
-    if (value->IsNumber())
-        return 1;
-    if (value->IsBool())
-        return 3;
-    return parsedCells.PlainText(*value).isEmpty() ? 0 : 2;
+    if (!value)
+        return XlsxCellKind::Empty;
+    if (value->kind == XlsxCellKind::Text && parsedCells.PlainText(*value).isEmpty())
+        return XlsxCellKind::Empty;
+    return value->kind;
 }
+
+namespace {
+
+QString BoolText(bool value)
+{
+    return value ? QStringLiteral("TRUE") : QStringLiteral("FALSE");
+}
+
+}  // namespace
 
 const QString& XlsxWorksheet::CellText(int row, int column)
 {
     textBuffer.clear();
     if (const XlsxEditedCell* edit = FindEditedCell(row, column)) {
         switch (edit->kind) {
-        case 1: textBuffer = FormatNumberText(edit->number); break;
-        case 3: textBuffer = edit->boolValue ? QStringLiteral("TRUE") : QStringLiteral("FALSE"); break;
-        case 2: textBuffer = edit->text; break;
-        default: break;
+        case XlsxCellKind::Number: textBuffer = FormatNumberText(edit->number); break;
+        case XlsxCellKind::Boolean: textBuffer = BoolText(edit->boolValue); break;
+        case XlsxCellKind::Text: textBuffer = edit->text; break;
+        case XlsxCellKind::Empty: break;
         }
         return textBuffer;
     }
     if (const XlsxStoredCell* value = parsedCells.Find(row, column)) {
-        if (value->IsNumber())
-            textBuffer = FormatNumberText(value->number);
-        else if (value->IsBool())
-            textBuffer = value->BoolValue() ? QStringLiteral("TRUE") : QStringLiteral("FALSE");
-        else
-            textBuffer = parsedCells.PlainText(*value);
+        switch (value->kind) {
+        case XlsxCellKind::Number: textBuffer = FormatNumberText(value->number); break;
+        case XlsxCellKind::Boolean: textBuffer = BoolText(value->boolValue); break;
+        case XlsxCellKind::Text:
+        case XlsxCellKind::Empty: textBuffer = parsedCells.PlainText(*value); break;
+        }
     }
     return textBuffer;
 }
@@ -82,18 +86,17 @@ double XlsxWorksheet::CellNumber(int row, int column) const
 {
     const QString* text = nullptr;
     if (const XlsxEditedCell* edit = FindEditedCell(row, column)) {
-        if (edit->kind == 1)
-            return edit->number;
-        if (edit->kind == 3)
-            return edit->boolValue ? 1.0 : 0.0;
-        if (edit->kind != 2)
-            return 0.0;
-        text = &edit->text;
+        switch (edit->kind) {
+        case XlsxCellKind::Number: return edit->number;
+        case XlsxCellKind::Boolean: return edit->boolValue ? 1.0 : 0.0;
+        case XlsxCellKind::Empty: return 0.0;
+        case XlsxCellKind::Text: text = &edit->text; break;
+        }
     } else if (const XlsxStoredCell* value = parsedCells.Find(row, column)) {
-        if (value->IsNumber())
+        if (value->kind == XlsxCellKind::Number)
             return value->number;
-        if (value->IsBool())
-            return value->BoolValue() ? 1.0 : 0.0;
+        if (value->kind == XlsxCellKind::Boolean)
+            return value->boolValue ? 1.0 : 0.0;
         text = &parsedCells.PlainText(*value);
     }
     double number = 0.0;
@@ -116,7 +119,7 @@ bool XlsxWorksheet::SetCellText(int row, int column, const QString& text)
 {
     if (!IsCellOnSheet(row, column))
         return false;
-    editedCells[MakeCellKey(row, column)] = XlsxEditedCell{2, text, 0.0, false};
+    editedCells[MakeCellKey(row, column)] = XlsxEditedCell{XlsxCellKind::Text, text, 0.0, false};
     editedColumnCount = WidenedCount(editedColumnCount, column);
     return true;
 }
@@ -125,7 +128,7 @@ bool XlsxWorksheet::SetCellNumber(int row, int column, double number)
 {
     if (!IsCellOnSheet(row, column))
         return false;
-    editedCells[MakeCellKey(row, column)] = XlsxEditedCell{1, QString(), number, false};
+    editedCells[MakeCellKey(row, column)] = XlsxEditedCell{XlsxCellKind::Number, QString(), number, false};
     editedColumnCount = WidenedCount(editedColumnCount, column);
     return true;
 }

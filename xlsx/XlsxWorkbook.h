@@ -16,7 +16,7 @@
 class XlsxWorkbook;
 
 struct XlsxEditedCell {
-    std::int32_t kind = 0;  // 0 empty, 1 number, 2 text, 3 boolean
+    XlsxCellKind kind = XlsxCellKind::Empty;
     QString text;
     double number = 0.0;
     bool boolValue = false;
@@ -48,8 +48,8 @@ public:
     XlsxWorksheet(const XlsxWorksheet&) = delete;
     XlsxWorksheet& operator=(const XlsxWorksheet&) = delete;
 
-    // 0 empty, 1 number, 2 text, 3 boolean; an edit wins over the value read.
-    int CellType(int row, int column) const;
+    // An edit wins over the value read; a text cell with an empty text is empty.
+    XlsxCellKind CellType(int row, int column) const;
     // Valid until the next CellText on this worksheet.
     const QString& CellText(int row, int column);
     double CellNumber(int row, int column) const;

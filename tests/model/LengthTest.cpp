@@ -197,10 +197,10 @@ TEST(ParseNumberText, WholeTextOnly)
         double value;
     };
     const Case cases[] = {
-        {"1.5", true, 1.5},     {"-2e3", true, -2000.0}, {"+.25", true, 0.25}, {"7", true, 7.0},
-        {"1E-2", true, 0.01},   {"", false, 0},          {" 1.5", false, 0},   {"1.5 ", false, 0},
-        {"1,5", false, 0},      {"abc", false, 0},       {"1.5x", false, 0},   {"1e", false, 0},
-        {"1e400", false, 0},    {"-", false, 0},         {".", false, 0},
+        {"1.5", true, 1.5},   {"-2e3", true, -2000.0}, {"+.25", true, 0.25}, {"7", true, 7.0},
+        {"1E-2", true, 0.01}, {"", false, 0},          {" 1.5", false, 0},   {"1.5 ", false, 0},
+        {"1,5", false, 0},    {"abc", false, 0},       {"1.5x", false, 0},   {"1e", false, 0},
+        {"1e400", false, 0},  {"-", false, 0},         {".", false, 0},
     };
     for (const Case& c : cases) {
         double value = -99.0;
@@ -237,8 +237,7 @@ protected:
         if (name && !localeDir_) {
             try {
                 german = std::locale(name);
-            } catch (const std::runtime_error&) {
-            }
+            } catch (const std::runtime_error&) {}
         }
         savedCpp_ = std::locale::global(german);
     }
@@ -265,9 +264,9 @@ protected:
         if (!localeDir_->isValid())
             return nullptr;
         QProcess localedef;
-        localedef.start(QStringLiteral("localedef"), {QStringLiteral("-i"), QStringLiteral("de_DE"),
-                                                      QStringLiteral("-f"), QStringLiteral("UTF-8"),
-                                                      localeDir_->filePath(QStringLiteral("de_DE.UTF-8"))});
+        localedef.start(QStringLiteral("localedef"),
+                        {QStringLiteral("-i"), QStringLiteral("de_DE"), QStringLiteral("-f"),
+                         QStringLiteral("UTF-8"), localeDir_->filePath(QStringLiteral("de_DE.UTF-8"))});
         if (!localedef.waitForFinished(120000))
             return nullptr;
         setenv("LOCPATH", localeDir_->path().toLocal8Bit().constData(), 1);
@@ -312,7 +311,8 @@ TEST_F(GermanLocale, NumberAndLengthRoundTripUnchanged)
     }
     EXPECT_EQ(FormatLengthText(1234567, mm), QStringLiteral("1234.567"));
     if (!cLocaleSet_)
-        std::cout << "[ note ] no de_DE C locale (not installed, localedef failed); the C++ global locale carried the test\n";
+        std::cout << "[ note ] no de_DE C locale (not installed, localedef failed); the C++ global locale "
+                     "carried the test\n";
 }
 
 }  // namespace
@@ -323,14 +323,60 @@ TEST(RoundToWholeMillimetres, HalvesAwayFromZeroWithoutOverflow)
         Length value;
         std::int64_t expected;
     } cases[] = {
-        {2599500, 2600}, {2599499, 2599}, {0, 0},          {499, 0},
-        {500, 1},        {-500, -1},      {-499, 0},       {-2599500, -2600},
+        {2599500, 2600},
+        {2599499, 2599},
+        {0, 0},
+        {499, 0},
+        {500, 1},
+        {-500, -1},
+        {-499, 0},
+        {-2599500, -2600},
         {std::numeric_limits<Length>::max(), 9223372036854776},
         {std::numeric_limits<Length>::min(), -9223372036854776},
     };
     for (const auto& c : cases)
         EXPECT_EQ(RoundToWholeMillimetres(c.value), c.expected) << c.value;
     static_assert(LengthToMillimetres(2500) == 2.5);
+}
+
+TEST(RealToLength, EachOutOfRangePolicy)
+{
+    constexpr Length kMax = std::numeric_limits<Length>::max();
+    constexpr Length kMin = std::numeric_limits<Length>::min();
+    const double inf = std::numeric_limits<double>::infinity();
+    const double nan = std::nan("");
+    struct Case {
+        double micrometres;
+        Length zero;
+        Length clamp;
+        bool fits;
+    };
+    const Case cases[] = {
+        {1234.5, 1235, 1235, true},
+        {-0.5, -1, -1, true},
+        {-1234.4999, -1234, -1234, true},
+        {6.0e15, 6000000000000000, 6000000000000000, true},
+        {1e30, 0, kMax, false},
+        {-1e30, 0, kMin, false},
+        {9.2e18 - 1024.0, 9199999999999998976, 9199999999999998976, true},
+        {9.2e18, 0, kMax, false},
+        {-9.2e18, 0, kMin, false},
+        {inf, 0, kMax, false},
+        {-inf, 0, kMin, false},
+        {nan, 0, 0, false},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(RoundMicrometres(c.micrometres, OutOfRange::Zero), c.zero) << c.micrometres;
+        EXPECT_EQ(RoundMicrometres(c.micrometres, OutOfRange::Clamp), c.clamp) << c.micrometres;
+        Length value = 77;
+        EXPECT_EQ(TryRoundMicrometres(c.micrometres, value), c.fits) << c.micrometres;
+        EXPECT_EQ(value, c.fits ? c.zero : 77) << c.micrometres;
+    }
+    EXPECT_EQ(RoundMillimetres(1.2345, OutOfRange::Zero), 1235);
+    EXPECT_EQ(RoundMillimetres(1e300, OutOfRange::Clamp), kMax);
+    EXPECT_EQ(FloorMicrometres(-0.5, OutOfRange::Zero), -1);
+    EXPECT_EQ(FloorMicrometres(1e19, OutOfRange::Clamp), kMax);
+    EXPECT_EQ(FloorMicrometres(nan, OutOfRange::Clamp), 0);
 }
 
 TEST(LengthFromMillimetreNumber, RoundsJsonNumbersHalfAwayFromZero)

@@ -153,14 +153,23 @@ TEST(ProgramReplay, TheSmokeReplayOfTheSampleDataAndItsRoundTrip)
     EXPECT_EQ(keys, (QStringList{"replayFile", "buildInfo", "success", "totalSteps", "executedUiOps",
                                  "failedStepId", "failedOp", "message", "stateFingerprint"}));
     const QJsonObject summary = JsonFile(rig.Work("smoke_replay_result.json"));
-    EXPECT_EQ(summary.value(QStringLiteral("executedUiOps")).toInt(), 17);
+    EXPECT_EQ(summary.value(QStringLiteral("executedUiOps")).toInt(), 18);
     EXPECT_EQ(summary.value(QStringLiteral("message")).toString(), QStringLiteral("ok"));
+    const QJsonObject view = summary.value(QStringLiteral("stateFingerprint"))
+                                 .toObject()
+                                 .value(QStringLiteral("activePage"))
+                                 .toObject()
+                                 .value(QStringLiteral("view"))
+                                 .toObject();
+    EXPECT_EQ(view.value(QStringLiteral("simMajorRpm")).toDouble(), 6.0);  // through the toolbar's box
+    EXPECT_EQ(view.value(QStringLiteral("simMinorRpm")).toDouble(), 2.0);
 
     // Render shots of every step that names a layout, screenshots of the logged steps.
     const QStringList shots = QDir(bundle + QStringLiteral("/shots")).entryList({QStringLiteral("*.png")});
-    EXPECT_EQ(shots.filter(QStringLiteral("_Render3d_")).size(), 16);  // the open names no layout
+    EXPECT_EQ(shots.filter(QStringLiteral("_Render3d_")).size(), 17);  // the open names no layout
     EXPECT_TRUE(shots.contains(QStringLiteral("0008_Render3d_MoveRect.png")));
-    EXPECT_EQ(shots.filter(QStringLiteral("_UiOp_")).size(), 14);  // assertions log no step
+    EXPECT_EQ(shots.filter(QStringLiteral("_UiOp_")).size(),
+              14);  // assertions log no step, a speed change no picture
     for (const QString& shot : shots)
         EXPECT_FALSE(QImage(bundle + QStringLiteral("/shots/") + shot).isNull()) << shot.toStdString();
 
@@ -184,7 +193,7 @@ TEST(ProgramReplay, TheSmokeReplayOfTheSampleDataAndItsRoundTrip)
         << Text(bundle + QStringLiteral("/replay_log_replay_result.json")).toStdString();
     ASSERT_EQ(rig.Bundles().size(), 2);
     const QStringList first = MaskedSteps(log);
-    EXPECT_EQ(first.size(), 14);
+    EXPECT_EQ(first.size(), 15);
     EXPECT_EQ(MaskedSteps(rig.Bundles()[1] + u'/' + kReplayLogFileName), first);
 }
 

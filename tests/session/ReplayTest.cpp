@@ -2,6 +2,7 @@
 // and the MoveRect checks, the 3D zoom, AssertLayout, the result file and the delay.
 
 #include "ReplayRig.h"
+#include "ui/core/HeaderToolbar.h"
 #include "session/ReplayOps.h"
 
 #include <QFile>
@@ -298,6 +299,19 @@ TEST(Replay, Set3dViewAppliesTheZoomWithinItsRange)
         EXPECT_FLOAT_EQ(rig.P().viewAngleH, 100.0f);
         EXPECT_EQ(rig.Ops(), QStringList{QStringLiteral("Set3dView")});
     }
+}
+
+// A recorded speed change goes through the toolbar's boxes and their handler, limits included.
+TEST(Replay, Set3dSimSpeedGoesThroughTheToolbarBoxes)
+{
+    ReplayRig rig;
+    for (const ToolbarBox box : {ToolbarBox::MajorRpm, ToolbarBox::MinorRpm})
+        rig.view.boxes[ControlRef{ControlKind::ToolbarBox, 0, static_cast<std::int32_t>(box), 0}] = {};
+    ASSERT_TRUE(rig.Replay(
+        R"({"stepId":3,"type":"UiOp","op":"Set3dSimSpeed","args":{"layoutId":1,"majorRpm":7.5,"minorRpm":40}})"));
+    EXPECT_FLOAT_EQ(rig.P().simMajorRpm, 7.5f);
+    EXPECT_FLOAT_EQ(rig.P().simMinorRpm, 20.0f);
+    EXPECT_EQ(rig.Ops(), QStringList{QStringLiteral("Set3dSimSpeed")});
 }
 
 TEST(Replay, AssertLayoutLimits)

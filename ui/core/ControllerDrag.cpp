@@ -56,8 +56,8 @@ void MainController::Layout2dMouseDown(const ControlRef& sender, MouseButton but
         if (hit >= 0) {
             const PlacedMold& copy = copies[static_cast<std::size_t>(hit)];
             page->selectedRectIndex = hit;
-            page->grabOffsetX = static_cast<float>(copy.x) / 1000.0f - geometry.MillimetresX(x);
-            page->grabOffsetY = static_cast<float>(copy.y) / 1000.0f - geometry.MillimetresY(y);
+            page->grabOffsetX = LengthToMillimetresFloat(copy.x) - geometry.MillimetresX(x);
+            page->grabOffsetY = LengthToMillimetresFloat(copy.y) - geometry.MillimetresY(y);
             page->dragOrigin = copy;
             page->hasDragOrigin = true;
             page->dragActive = true;
@@ -80,8 +80,8 @@ void MainController::Layout2dMouseMove(const ControlRef& sender, float x, float 
         return;
     const QSize size = seams_.view.ControlRect(PaneControl(page.layoutId, page.dragPane)).size();
     const PaneGeometry geometry(size, page.result.spiderRadius);
-    const Length tx = std::llround((geometry.MillimetresX(x) + page.grabOffsetX) * 1000.0);
-    const Length ty = std::llround((geometry.MillimetresY(y) + page.grabOffsetY) * 1000.0);
+    const Length tx = RoundMillimetres(geometry.MillimetresX(x) + page.grabOffsetX, OutOfRange::Clamp);
+    const Length ty = RoundMillimetres(geometry.MillimetresY(y) + page.grabOffsetY, OutOfRange::Clamp);
     const Length e = PageEvaluationClearance(page);
     const bool upper = page.dragPane == 0;
     const PlacedMold accepted = CheckMovedPlacement(page.result, page.molds, *arm, upper, index, tx, ty, e);

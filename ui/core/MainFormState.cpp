@@ -1,5 +1,7 @@
 #include "ui/core/MainFormState.h"
 
+#include "model/Text.h"
+
 #include <QDir>
 #include <QFileInfo>
 
@@ -7,11 +9,6 @@
 #include <limits>
 
 namespace {
-
-bool IsTrimmed(QChar c)
-{
-    return c == u' ' || c == u'\t' || c == u'\r' || c == u'\n';
-}
 
 // A whole decimal number (optional sign) or the default 0.
 std::int32_t TextToIntDefault0(const QString& text)
@@ -46,17 +43,6 @@ QString AbsolutePath(const QString& path, const QString& currentDir)
 
 }  // namespace
 
-QString TrimWideWhitespace(const QString& text)
-{
-    qsizetype begin = 0;
-    qsizetype end = text.size();
-    while (begin < end && IsTrimmed(text[begin]))
-        ++begin;
-    while (end > begin && IsTrimmed(text[end - 1]))
-        --end;
-    return text.mid(begin, end - begin);
-}
-
 QString MainFormCaption(const AppProfile& profile)
 {
     return profile.windowCaption.isEmpty() ? QStringLiteral("Halvorsett V0.6.1") : profile.windowCaption;
@@ -81,11 +67,11 @@ void ParseCommandLine(MainFormState& state, const QStringList& arguments, const 
     const QString schedulerEq = QStringLiteral("--scheduler-layout=");
     const qsizetype last = arguments.size() - 1;
     for (qsizetype i = 1; i <= last; ++i) {
-        const QString arg = TrimWideWhitespace(arguments[i]);
+        const QString arg = TrimBlanks(arguments[i]);
         if (arg == replay && i < last) {
-            state.ReplayFile = TrimWideWhitespace(arguments[++i]);
+            state.ReplayFile = TrimBlanks(arguments[++i]);
         } else if (arg.startsWith(replayEq)) {
-            state.ReplayFile = TrimWideWhitespace(arg.mid(replayEq.size()));
+            state.ReplayFile = TrimBlanks(arg.mid(replayEq.size()));
         } else if (arg == QStringLiteral("--replay-exit")) {
             state.ReplayExit = true;
         } else if (arg == delay && i < last) {
@@ -93,9 +79,9 @@ void ParseCommandLine(MainFormState& state, const QStringList& arguments, const 
         } else if (arg.startsWith(delayEq)) {
             state.ReplayDelayMs = TextToIntDefault0(arg.mid(delayEq.size()));
         } else if (arg == scheduler && i < last) {
-            state.SchedulerPath = TrimWideWhitespace(arguments[++i]);
+            state.SchedulerPath = TrimBlanks(arguments[++i]);
         } else if (arg.startsWith(schedulerEq)) {
-            state.SchedulerPath = TrimWideWhitespace(arg.mid(schedulerEq.size()));
+            state.SchedulerPath = TrimBlanks(arg.mid(schedulerEq.size()));
         }
     }
     if (state.ReplayDelayMs < 1)

@@ -2,6 +2,7 @@
 // The main form's own state, kept apart from its widgets so the window logic runs without a display.
 
 #include "app/AppProfile.h"
+#include "model/Text.h"
 #include "ui/core/LayoutPage.h"
 #include "workbooks/MasterData.h"
 
@@ -49,8 +50,11 @@ struct MainFormState {
     std::vector<LayoutPage> Pages;  // in order of creation
 };
 
-// Without blanks, tabs, carriage returns and line feeds at either end.
-QString TrimWideWhitespace(const QString& text);
+// The replay's old name for TrimBlanks (model/Text.h); goes once session/Replay.cpp calls that.
+inline QString TrimWideWhitespace(const QString& text)
+{
+    return TrimBlanks(text);
+}
 
 // The caption of the main window: the profile's, or "Halvorsett V0.6.1" when that is empty.
 QString MainFormCaption(const AppProfile& profile);

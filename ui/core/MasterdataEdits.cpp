@@ -11,23 +11,24 @@ namespace {
 using F = MasterdataField;
 
 constexpr MasterdataFieldSpec kFields[] = {
-    {F::MoldLength, true, 20000, 50, 0, 58},       {F::MoldWidth, true, 20000, 50, 0, 58},
-    {F::MoldHeight, true, 20000, 50, 0, 58},       {F::MoldWeight, false, 99999, 1, 1, 54},
-    {F::MoldCount, false, 9999, 1, 0, 46},         {F::Envelope, true, 20000, 100, 0, 86},
-    {F::StraightSpider, true, 20000, 100, 0, 72},  {F::DeadHeight, true, 20000, 50, 0, 86},
-    {F::OffsetVertEnvelope, true, 20000, 100, 0, 72}, {F::OffsetSpider, true, 20000, 100, 0, 72},
-    {F::OffsetSpiderY, true, 20000, 100, 0, 60},   {F::OffsetHorzEnvelope, true, 20000, 100, 0, 72},
+    {F::MoldLength, true, 20000, 50, 0, 58},
+    {F::MoldWidth, true, 20000, 50, 0, 58},
+    {F::MoldHeight, true, 20000, 50, 0, 58},
+    {F::MoldWeight, false, 99999, 1, 1, 54},
+    {F::MoldCount, false, 9999, 1, 0, 46},
+    {F::Envelope, true, 20000, 100, 0, 86},
+    {F::StraightSpider, true, 20000, 100, 0, 72},
+    {F::DeadHeight, true, 20000, 50, 0, 86},
+    {F::OffsetVertEnvelope, true, 20000, 100, 0, 72},
+    {F::OffsetSpider, true, 20000, 100, 0, 72},
+    {F::OffsetSpiderY, true, 20000, 100, 0, 60},
+    {F::OffsetHorzEnvelope, true, 20000, 100, 0, 72},
     {F::Riser, true, 20000, 50, 0, 72},
 };
 
 Length AtLeastOne(Length value)
 {
     return value < 1 ? Length{0} : value;
-}
-
-Length MillimetresToMicrometres(double mm)
-{
-    return static_cast<Length>(std::llround(mm * 1000.0));
 }
 
 QString PlainText(double value, std::int32_t decimals)
@@ -39,22 +40,14 @@ QString PlainText(double value, std::int32_t decimals)
 Length* ArmLengthField(ArmModel& arm, MasterdataField field)
 {
     switch (field) {
-    case F::Envelope:
-        return &arm.rotationEnvelopeDiameter;
-    case F::StraightSpider:
-        return &arm.straightSpiderDiameter;
-    case F::DeadHeight:
-        return &arm.straightCenterDeadHeight;
-    case F::OffsetVertEnvelope:
-        return &arm.offsetVertDiameter;
-    case F::OffsetSpider:
-        return &arm.offsetSpiderDiameter;
-    case F::OffsetSpiderY:
-        return &arm.offsetSpiderYOffset;
-    case F::OffsetHorzEnvelope:
-        return &arm.offsetHorzDiameter;
-    default:
-        return nullptr;
+    case F::Envelope: return &arm.rotationEnvelopeDiameter;
+    case F::StraightSpider: return &arm.straightSpiderDiameter;
+    case F::DeadHeight: return &arm.straightCenterDeadHeight;
+    case F::OffsetVertEnvelope: return &arm.offsetVertDiameter;
+    case F::OffsetSpider: return &arm.offsetSpiderDiameter;
+    case F::OffsetSpiderY: return &arm.offsetSpiderYOffset;
+    case F::OffsetHorzEnvelope: return &arm.offsetHorzDiameter;
+    default: return nullptr;
     }
 }
 
@@ -99,18 +92,12 @@ MasterdataBoxTag DecodeMasterdataBoxTag(std::int32_t tag)
 double MasterdataFieldValue(const MoldRecord& mold, MasterdataField field)
 {
     switch (field) {
-    case F::MoldLength:
-        return static_cast<double>(mold.length);
-    case F::MoldWidth:
-        return static_cast<double>(mold.width);
-    case F::MoldHeight:
-        return static_cast<double>(mold.height);
-    case F::MoldWeight:
-        return mold.weightKg;
-    case F::MoldCount:
-        return mold.moldCount;
-    default:
-        return 0;
+    case F::MoldLength: return static_cast<double>(mold.length);
+    case F::MoldWidth: return static_cast<double>(mold.width);
+    case F::MoldHeight: return static_cast<double>(mold.height);
+    case F::MoldWeight: return mold.weightKg;
+    case F::MoldCount: return mold.moldCount;
+    default: return 0;
     }
 }
 
@@ -127,9 +114,11 @@ NumberBoxModel MakeMasterdataBox(const MasterdataFieldSpec& spec, double value, 
 {
     NumberBoxModel box;
     if (spec.length) {
-        const double d = static_cast<double>(unit == LengthUnit::Inch ? kMicrometresPerInch : kMicrometresPerMillimetre);
-        ConfigureLengthBox(&box, MillimetresToMicrometres(spec.maximum), MillimetresToMicrometres(spec.step), unit);
-        const Length micrometres = std::isfinite(value) ? static_cast<Length>(std::llround(value)) : 0;
+        const double d =
+            static_cast<double>(unit == LengthUnit::Inch ? kMicrometresPerInch : kMicrometresPerMillimetre);
+        ConfigureLengthBox(&box, RoundMillimetres(spec.maximum, OutOfRange::Clamp),
+                           RoundMillimetres(spec.step, OutOfRange::Clamp), unit);
+        const Length micrometres = RoundMicrometres(value, OutOfRange::Zero);
         box.value = static_cast<double>(micrometres) / d;
         box.text = FormatLengthText(micrometres, unit, static_cast<std::uint32_t>(box.decimals), true);
         return box;
@@ -243,12 +232,12 @@ EditOutcome ApplyMoldEdit(MoldRecord& mold, MasterdataField field, const NumberB
         mold.moldCount = stored;
         return EditOutcome::Changed;
     }
-    default:
-        return EditOutcome::Ignored;
+    default: return EditOutcome::Ignored;
     }
     // A round mold keeps the larger of length and width: lowering one of them changes nothing.
     const Length diameter = std::max(length, width);
-    if (mold.round && field != F::MoldHeight && field != F::MoldWeight && diameter == std::max(mold.length, mold.width))
+    if (mold.round && field != F::MoldHeight && field != F::MoldWeight
+        && diameter == std::max(mold.length, mold.width))
         return EditOutcome::Unchanged;
     SetMoldSize(mold, length, width, height, weight, mold.round);
     return EditOutcome::Changed;

@@ -54,18 +54,18 @@ PaneGeometry::PaneGeometry(QSize paneSize, Length spiderRadius)
     const float r = std::min(w - kPaneMargin, h - kPaneMargin) / 2.0f;
     cx = w / 2.0f;
     cy = h / 2.0f;
-    const float radiusMm = std::max(static_cast<float>(spiderRadius) / 1000.0f, 0.001f);
+    const float radiusMm = std::max(LengthToMillimetresFloat(spiderRadius), 0.001f);
     scale = r / radiusMm;
 }
 
 float PaneGeometry::ScreenX(Length xUm) const
 {
-    return cx + scale * static_cast<float>(xUm) / 1000.0f;
+    return cx + scale * LengthToMillimetresFloat(xUm);
 }
 
 float PaneGeometry::ScreenY(Length yUm) const
 {
-    return cy - scale * static_cast<float>(yUm) / 1000.0f;
+    return cy - scale * LengthToMillimetresFloat(yUm);
 }
 
 std::int32_t HitTestPlacements(const std::vector<PlacedMold>& copies, const PaneGeometry& geometry, float px,

@@ -90,10 +90,8 @@ TEST(MainFormState, CommandLineOptions)
               QStringLiteral("/b.json"));
 }
 
-TEST(MainFormState, TrimAndCaption)
+TEST(MainFormState, Caption)
 {
-    EXPECT_EQ(TrimWideWhitespace(QStringLiteral(" \t\r\na b\n")), QStringLiteral("a b"));
-    EXPECT_EQ(TrimWideWhitespace(QStringLiteral(" \t ")), QString());
     AppProfile profile;
     EXPECT_EQ(MainFormCaption(profile), QStringLiteral("Halvorsett V0.6.1"));
     profile.windowCaption = QStringLiteral("Halvorsett WEPZ V0.5");

@@ -24,13 +24,16 @@ public:
         sheet_ = wb_->AddSheet(QStringLiteral("Data"));
         WriteLayoutDataSheet(*sheet_, md, layout);
     }
-    QString Text(int r, int c) { return sheet_->CellType(r, c) == 2 ? sheet_->CellText(r, c) : QString(); }
+    QString Text(int r, int c)
+    {
+        return sheet_->CellType(r, c) == XlsxCellKind::Text ? sheet_->CellText(r, c) : QString();
+    }
     double Number(int r, int c)
     {
-        EXPECT_EQ(sheet_->CellType(r, c), 1) << "row " << r << " column " << c;
+        EXPECT_EQ(sheet_->CellType(r, c), XlsxCellKind::Number) << "row " << r << " column " << c;
         return sheet_->CellNumber(r, c);
     }
-    bool Empty(int r, int c) { return sheet_->CellType(r, c) == 0; }
+    bool Empty(int r, int c) { return sheet_->CellType(r, c) == XlsxCellKind::Empty; }
     XlsxWorksheet& Sheet() { return *sheet_; }
 
 private:
@@ -50,7 +53,8 @@ void ExpectSameLayout(const SavedLayout& got, const SavedLayout& want)
         EXPECT_TRUE(got.molds[i] == want.molds[i]) << "mold " << i << " " << got.molds[i].name.toStdString();
     }
     ASSERT_EQ(got.arms.size(), want.arms.size());
-    for (std::size_t i = 0; i < got.arms.size(); ++i) EXPECT_TRUE(got.arms[i] == want.arms[i]) << "arm " << i;
+    for (std::size_t i = 0; i < got.arms.size(); ++i)
+        EXPECT_TRUE(got.arms[i] == want.arms[i]) << "arm " << i;
     EXPECT_TRUE(got.options == want.options);
     EXPECT_EQ(got.result.singlePlacements, want.result.singlePlacements);
     EXPECT_EQ(got.result.upperPlacements, want.result.upperPlacements);
@@ -131,15 +135,33 @@ TEST(LayoutDataSheet, HeadSectionsAndOptionsStandAtTheirRows)
     EXPECT_EQ(s.Text(c + 3, 9), QStringLiteral("300,450.5"));
     EXPECT_EQ(s.Text(c + 2, 9), QString());
     const int b = c + 3 + 3;
-    const char* keys[] = {"LayoutOptions", "qCn", "RuleProfileId", "MinimumMoldToMoldClearanceMm",
-                          "MoldToMoldClearanceMinMm", "SearchMode", "SearchTimeBudgetMs",
-                          "SearchMaxSequenceVariants", "qRequireEnvelope", "qUseCenterDeadHeight",
-                          "qAllowOverhangWithinEnvelope", "qRespectPlacementConstraints", "qUseOffsetArmRiser",
-                          "qAllowInstalledMove", "placedCountWeight", "spiderUtilizationWeight",
-                          "axisBalanceObjectiveWeight", "balanceWeightPenaltyWeight", "spacingWeight",
-                          "SearchRandomSeed", "SearchDeterministic", "SearchUseGreedy", "SearchUseSequenceVns",
-                          "SearchUseEvolutionaryDecoder", "SearchUsePolarRings"};
-    for (int i = 0; i < 25; ++i) EXPECT_EQ(s.Text(b + i, 0), QString::fromLatin1(keys[i])) << i;
+    const char* keys[] = {"LayoutOptions",
+                          "qCn",
+                          "RuleProfileId",
+                          "MinimumMoldToMoldClearanceMm",
+                          "MoldToMoldClearanceMinMm",
+                          "SearchMode",
+                          "SearchTimeBudgetMs",
+                          "SearchMaxSequenceVariants",
+                          "qRequireEnvelope",
+                          "qUseCenterDeadHeight",
+                          "qAllowOverhangWithinEnvelope",
+                          "qRespectPlacementConstraints",
+                          "qUseOffsetArmRiser",
+                          "qAllowInstalledMove",
+                          "placedCountWeight",
+                          "spiderUtilizationWeight",
+                          "axisBalanceObjectiveWeight",
+                          "balanceWeightPenaltyWeight",
+                          "spacingWeight",
+                          "SearchRandomSeed",
+                          "SearchDeterministic",
+                          "SearchUseGreedy",
+                          "SearchUseSequenceVns",
+                          "SearchUseEvolutionaryDecoder",
+                          "SearchUsePolarRings"};
+    for (int i = 0; i < 25; ++i)
+        EXPECT_EQ(s.Text(b + i, 0), QString::fromLatin1(keys[i])) << i;
     EXPECT_EQ(s.Number(b + 3, 1), 30);
     EXPECT_EQ(s.Number(b + 4, 1), 12.5);
     EXPECT_EQ(s.Text(b + 5, 1), QStringLiteral("balanced"));
@@ -154,7 +176,7 @@ TEST(LayoutDataSheet, EdgeRowsOfUnusualLayouts)
     SavedLayout layout = NoArmLayout(md);
     layout.result.singlePlacements.clear();
     layout.quantities = {1, 2, 3, 4, 5, 6};  // longer than the mold list
-    layout.molds.pop_back();                 // the masterdata's molds are written instead
+    layout.molds.pop_back();  // the masterdata's molds are written instead
     layout.options.clearanceMin = -5;
     layout.options.clearanceTarget = -9;
     layout.options.searchMode = 7;
@@ -167,7 +189,7 @@ TEST(LayoutDataSheet, EdgeRowsOfUnusualLayouts)
     EXPECT_EQ(s.Text(2, 1), QString());
     EXPECT_EQ(s.Text(2, 5), QString());
     EXPECT_EQ(s.Number(10, 1), 6);
-    EXPECT_EQ(s.Number(15, 2), 4);   // four quantity rows, one per masterdata mold
+    EXPECT_EQ(s.Number(15, 2), 4);  // four quantity rows, one per masterdata mold
     EXPECT_TRUE(s.Empty(16, 0));
     EXPECT_TRUE(s.Empty(17, 0));
     const int q = 6;
@@ -264,7 +286,8 @@ print(json.dumps({"sheets": wb.sheetnames, "state": ws.sheet_state, "a1": ws["A1
     EXPECT_EQ(seen.value(QStringLiteral("sheets")).toArray(),
               (QJsonArray{QStringLiteral("Layout Summary"), QStringLiteral("Data")}));
     EXPECT_EQ(seen.value(QStringLiteral("state")).toString(), QStringLiteral("hidden"));
-    EXPECT_EQ(seen.value(QStringLiteral("a1")).toString(), QStringLiteral("Brasswickloft Halvorsett Layout Data"));
+    EXPECT_EQ(seen.value(QStringLiteral("a1")).toString(),
+              QStringLiteral("Brasswickloft Halvorsett Layout Data"));
     EXPECT_EQ(seen.value(QStringLiteral("b1")).toDouble(), 13.0);
     EXPECT_EQ(seen.value(QStringLiteral("b1type")).toString(), QStringLiteral("int"));
     // Q = 4, M = 4, P = 3, N = 2, A = 3: R = 24, C = R + P + N + 5, B = C + A + 3.

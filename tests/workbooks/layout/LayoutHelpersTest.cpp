@@ -8,15 +8,6 @@
 
 using namespace layouttest;
 
-TEST(TrimText, RemovesOnlySpacesTabsAndLineBreaks)
-{
-    EXPECT_EQ(TrimText(QStringLiteral(" \t\r\n a b \n")), QStringLiteral("a b"));
-    EXPECT_EQ(TrimText(QStringLiteral("\nx")), QStringLiteral("x"));
-    EXPECT_EQ(TrimText(QStringLiteral(" \t ")), QString());
-    // Full-width and no-break spaces are not white space here.
-    EXPECT_EQ(TrimText(QStringLiteral("\u3000x\u00A0")), QStringLiteral("\u3000x\u00A0"));
-}
-
 TEST(SanitizeLayoutFileName, ReplacesReservedCharactersAndDefaultsEmptyNames)
 {
     struct Case {
@@ -40,7 +31,8 @@ TEST(SanitizeLayoutFileName, ReplacesReservedCharactersAndDefaultsEmptyNames)
         {QStringLiteral(" .. "), QStringLiteral("__")},
         {QStringLiteral("..."), QStringLiteral("...")},
     };
-    for (const Case& c : cases) EXPECT_EQ(SanitizeLayoutFileName(c.in), c.out) << c.in.toStdString();
+    for (const Case& c : cases)
+        EXPECT_EQ(SanitizeLayoutFileName(c.in), c.out) << c.in.toStdString();
 }
 
 TEST(SanitizeLayoutFileName, KeepsNamesShortEnoughForAFileWithItsEnding)
@@ -48,7 +40,8 @@ TEST(SanitizeLayoutFileName, KeepsNamesShortEnoughForAFileWithItsEnding)
     const QString longAscii(1000, QLatin1Char('a'));
     const QString cjk = QString(400, QChar(u'模'));
     QString emoji;
-    for (int i = 0; i < 200; ++i) emoji += QString::fromUtf8("\xF0\x9F\x98\x80");  // one surrogate pair each
+    for (int i = 0; i < 200; ++i)
+        emoji += QString::fromUtf8("\xF0\x9F\x98\x80");  // one surrogate pair each
     for (const QString& name : {longAscii, cjk, emoji}) {
         const QString out = SanitizeLayoutFileName(name);
         const QByteArray bytes = out.toUtf8();
@@ -99,7 +92,8 @@ TEST(AppendXlsxError, AddsThePackageErrorOnlyWhenThereIsOne)
     WorkbookPtr wb(NewXlsxWorkbook());
     EXPECT_EQ(AppendXlsxError(message, wb.get()), message);
     wb->SetError(QStringLiteral("cannot open file: /数据/计划 1.xlsx"));
-    EXPECT_EQ(AppendXlsxError(message, wb.get()), message + QStringLiteral(" XLSX: cannot open file: /数据/计划 1.xlsx"));
+    EXPECT_EQ(AppendXlsxError(message, wb.get()),
+              message + QStringLiteral(" XLSX: cannot open file: /数据/计划 1.xlsx"));
 }
 
 TEST(SavedLayoutRecord, DefaultsCopyMoveAndListsInUse)

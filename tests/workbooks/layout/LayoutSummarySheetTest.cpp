@@ -25,13 +25,16 @@ public:
         sheet_ = wb_->AddSheet(QStringLiteral("Layout Summary"));
         WriteLayoutSummarySheet(*sheet_, md, layout, inches, kSavedAt);
     }
-    QString Text(int r, int c) { return sheet_->CellType(r, c) == 2 ? sheet_->CellText(r, c) : QString(); }
+    QString Text(int r, int c)
+    {
+        return sheet_->CellType(r, c) == XlsxCellKind::Text ? sheet_->CellText(r, c) : QString();
+    }
     double Number(int r, int c)
     {
-        EXPECT_EQ(sheet_->CellType(r, c), 1) << "row " << r << " column " << c;
+        EXPECT_EQ(sheet_->CellType(r, c), XlsxCellKind::Number) << "row " << r << " column " << c;
         return sheet_->CellNumber(r, c);
     }
-    bool Empty(int r, int c) { return sheet_->CellType(r, c) == 0; }
+    bool Empty(int r, int c) { return sheet_->CellType(r, c) == XlsxCellKind::Empty; }
     XlsxWorksheet& Sheet() { return *sheet_; }
 
 private:
@@ -55,7 +58,8 @@ TEST(LayoutSummarySheet, FiguresNotesProductsAndDescription)
     EXPECT_EQ(s.Text(1, 4), QStringLiteral("mm"));
     EXPECT_EQ(s.Text(2, 1), QStringLiteral("RM-3000 [Straight]"));
     EXPECT_EQ(s.Text(2, 4), QStringLiteral("Feasible"));
-    EXPECT_TRUE(QRegularExpression(QStringLiteral("^\\d+\\.\\d%$")).match(s.Text(2, 6)).hasMatch()) << s.Text(2, 6).toStdString();
+    EXPECT_TRUE(QRegularExpression(QStringLiteral("^\\d+\\.\\d%$")).match(s.Text(2, 6)).hasMatch())
+        << s.Text(2, 6).toStdString();
     EXPECT_EQ(s.Text(2, 6), QString::number(r.spiderUtilization * 100.0, 'f', 1) + QLatin1Char('%'));
     EXPECT_EQ(s.Text(3, 1), FormatLengthWithUnit(r.planarOffset, false));
     EXPECT_EQ(s.Text(3, 3), QStringLiteral("3D CG"));
@@ -69,9 +73,10 @@ TEST(LayoutSummarySheet, FiguresNotesProductsAndDescription)
     bool upper = false;
     const double balance = SuggestedBalanceWeight(r, upper);
     ASSERT_GT(balance, 0.0);
-    EXPECT_EQ(s.Text(5, 6), (upper ? QStringLiteral("Upper ") : QStringLiteral("Lower ")) +
-                                QString::number(balance, 'f', 0) + QStringLiteral(" kg"));
-    for (int row = 1; row <= 6; ++row) EXPECT_TRUE(s.Empty(row, 2)) << row;
+    EXPECT_EQ(s.Text(5, 6), (upper ? QStringLiteral("Upper ") : QStringLiteral("Lower "))
+                                + QString::number(balance, 'f', 0) + QStringLiteral(" kg"));
+    for (int row = 1; row <= 6; ++row)
+        EXPECT_TRUE(s.Empty(row, 2)) << row;
     EXPECT_EQ(s.Text(6, 1), QStringLiteral("Layout feasible."));
 
     EXPECT_EQ(s.Text(7, 0), QStringLiteral("Notes"));
@@ -136,12 +141,14 @@ TEST(LayoutSummarySheet, ManyNotesNoArmAndBalanceTexts)
     MasterData md = Master();
     SavedLayout layout = NoArmLayout(md);
     layout.result.notes.clear();
-    for (int i = 0; i < 9; ++i) layout.result.notes << QStringLiteral("note %1").arg(i);
+    for (int i = 0; i < 9; ++i)
+        layout.result.notes << QStringLiteral("note %1").arg(i);
     layout.result.envelopeRadius = 1900 * kMm;
     layout.result.spiderRadius = 1400 * kMm;
     layout.result.centerDeadHeight = 550 * kMm;
     Summary s(md, layout);
-    for (int k = 0; k < 6; ++k) EXPECT_EQ(s.Text(7 + k, 1), QStringLiteral("note %1").arg(k));
+    for (int k = 0; k < 6; ++k)
+        EXPECT_EQ(s.Text(7 + k, 1), QStringLiteral("note %1").arg(k));
     EXPECT_TRUE(s.Empty(13, 1));
     EXPECT_EQ(s.Text(14, 0), QStringLiteral("Seq"));
     EXPECT_EQ(s.Text(2, 1), QString());
@@ -153,7 +160,8 @@ TEST(LayoutSummarySheet, ManyNotesNoArmAndBalanceTexts)
     RecomputeLayoutSummary(md, layout);
     const double balance = SuggestedBalanceWeight(layout.result, upper);
     ASSERT_GT(balance, 0.0);
-    EXPECT_EQ(s.Text(5, 6), QStringLiteral("Lower ") + QString::number(balance, 'f', 0) + QStringLiteral(" kg"));
+    EXPECT_EQ(s.Text(5, 6),
+              QStringLiteral("Lower ") + QString::number(balance, 'f', 0) + QStringLiteral(" kg"));
 
     // No loads: the balance cell stays empty.
     layout.result.singlePlacements.clear();

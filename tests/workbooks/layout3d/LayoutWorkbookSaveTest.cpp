@@ -33,7 +33,8 @@ MasterData Master()
     MasterData md;
     md.molds = Molds();
     const std::int32_t colours[] = {0xCC6633, 0x33AA55, 0x9A6324, 0xF58231};
-    for (std::size_t i = 0; i < md.molds.size(); ++i) md.molds[i].colorRgb = colours[i];
+    for (std::size_t i = 0; i < md.molds.size(); ++i)
+        md.molds[i].colorRgb = colours[i];
     md.arms = {StraightArm(), OffsetArm()};
     return md;
 }
@@ -70,10 +71,15 @@ public:
     }
     ~TempRoot()
     {
-        if (had_) qputenv("TMPDIR", old_);
-        else qunsetenv("TMPDIR");
+        if (had_)
+            qputenv("TMPDIR", old_);
+        else
+            qunsetenv("TMPDIR");
     }
-    QStringList Entries() const { return QDir(dir_.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden); }
+    QStringList Entries() const
+    {
+        return QDir(dir_.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden);
+    }
 
 private:
     QTemporaryDir dir_;
@@ -102,8 +108,10 @@ protected:
             const QString target = dir.filePath(QStringLiteral("plans/Arm 3 A.xlsx"));
             SavedLayout layout = Layout(md);
             layout.viewZoom = 1.0f;  // the whole envelope on the page
-            if (SaveLayoutWorkbook(target, md, layout, error, false)) file = target;
-            else ADD_FAILURE() << error.toStdString();
+            if (SaveLayoutWorkbook(target, md, layout, error, false))
+                file = target;
+            else
+                ADD_FAILURE() << error.toStdString();
         }
         return file;
     }
@@ -128,7 +136,8 @@ TEST_F(LayoutSave, SavesIntoAMissingFolderAndLeavesNoTemporaryFiles)
     {
         const QByteArray old = qgetenv("TMPDIR");
         qputenv("TMPDIR", dir.filePath(QStringLiteral("no-such-folder")).toLocal8Bit());
-        const bool saved = SaveLayoutWorkbook(dir.filePath(QStringLiteral("no-temp.xlsx")), md, layout, error, false);
+        const bool saved =
+            SaveLayoutWorkbook(dir.filePath(QStringLiteral("no-temp.xlsx")), md, layout, error, false);
         qputenv("TMPDIR", old);
         EXPECT_TRUE(saved) << error.toStdString();
         EXPECT_FALSE(QFileInfo::exists(dir.filePath(QStringLiteral("no-such-folder"))));
@@ -143,7 +152,8 @@ TEST_F(LayoutSave, SavesIntoAMissingFolderAndLeavesNoTemporaryFiles)
 
 TEST_F(LayoutSave, OpenpyxlSeesFourSheetsPicturesAndPrintAreas)
 {
-    if (!bt::PythonAvailable()) GTEST_SKIP() << "no /usr/bin/python3";
+    if (!bt::PythonAvailable())
+        GTEST_SKIP() << "no /usr/bin/python3";
     const QString& file = SavedFile();
     ASSERT_FALSE(file.isEmpty());
     const std::string out = bt::RunPython(R"(
@@ -241,7 +251,8 @@ TEST_F(LayoutSave, PictureSheetWithPictureBytesInMemory)
     {
         auto workbook = bt::NewWorkbook();
         XlsxWorksheet* sheet = workbook->AddSheet(QStringLiteral("3D Layout"));
-        ASSERT_TRUE(InsertLayoutPictureSheet(*workbook, *sheet, QStringLiteral("3D Layout"), QStringLiteral("RM-3000"), emf));
+        ASSERT_TRUE(InsertLayoutPictureSheet(*workbook, *sheet, QStringLiteral("3D Layout"),
+                                             QStringLiteral("RM-3000"), emf));
         ASSERT_EQ(sheet->pictures.size(), 1u);
         EXPECT_EQ(sheet->pictures[0].row, 3);
         EXPECT_EQ(sheet->pictures[0].widthPx, 1100);
@@ -255,10 +266,12 @@ TEST_F(LayoutSave, PictureSheetWithPictureBytesInMemory)
     // A picture that could not be drawn (no bytes) makes the save fail, naming the picture.
     auto workbook = bt::NewWorkbook();
     XlsxWorksheet* sheet = workbook->AddSheet(QStringLiteral("2D Layout"));
-    ASSERT_TRUE(InsertLayoutPictureSheet(*workbook, *sheet, QStringLiteral("2D Layout"), QString(), QByteArray()));
+    ASSERT_TRUE(
+        InsertLayoutPictureSheet(*workbook, *sheet, QStringLiteral("2D Layout"), QString(), QByteArray()));
     const QString target = dir.filePath(QStringLiteral("empty.xlsx"));
     EXPECT_FALSE(workbook->Save(target));
-    EXPECT_NE(std::string(workbook->LastError()).find("picture 1.emf"), std::string::npos) << workbook->LastError();
+    EXPECT_NE(std::string(workbook->LastError()).find("picture 1.emf"), std::string::npos)
+        << workbook->LastError();
     EXPECT_FALSE(QFileInfo::exists(target));
 }
 
@@ -269,8 +282,9 @@ std::optional<QRect> ColourBox(const QImage& image, QRgb colour, int tolerance, 
     for (int y = area.top(); y <= area.bottom(); ++y) {
         for (int x = area.left(); x <= area.right(); ++x) {
             const QRgb p = image.pixel(x, y);
-            if (std::abs(qRed(p) - qRed(colour)) + std::abs(qGreen(p) - qGreen(colour)) +
-                    std::abs(qBlue(p) - qBlue(colour)) <= tolerance) {
+            if (std::abs(qRed(p) - qRed(colour)) + std::abs(qGreen(p) - qGreen(colour))
+                    + std::abs(qBlue(p) - qBlue(colour))
+                <= tolerance) {
                 left = std::min(left, x);
                 right = std::max(right, x);
                 top = std::min(top, y);
@@ -278,7 +292,8 @@ std::optional<QRect> ColourBox(const QImage& image, QRgb colour, int tolerance, 
             }
         }
     }
-    if (right < left) return std::nullopt;
+    if (right < left)
+        return std::nullopt;
     return QRect(QPoint(left, top), QPoint(right, bottom));
 }
 
@@ -286,14 +301,16 @@ double InkShare(const QImage& image)
 {
     qint64 ink = 0;
     for (int y = 0; y < image.height(); ++y) {
-        for (int x = 0; x < image.width(); ++x) ink += qGray(image.pixel(x, y)) < 200 ? 1 : 0;
+        for (int x = 0; x < image.width(); ++x)
+            ink += qGray(image.pixel(x, y)) < 200 ? 1 : 0;
     }
     return static_cast<double>(ink) / (static_cast<double>(image.width()) * image.height());
 }
 
 TEST_F(LayoutSave, LibreOfficePrintsRoundDiscsOnThePicturePages)
 {
-    if (!bt::SofficeAvailable()) GTEST_SKIP() << "no LibreOffice";
+    if (!bt::SofficeAvailable())
+        GTEST_SKIP() << "no LibreOffice";
     const QString& file = SavedFile();
     ASSERT_FALSE(file.isEmpty());
     QTemporaryDir out;
@@ -303,7 +320,8 @@ TEST_F(LayoutSave, LibreOfficePrintsRoundDiscsOnThePicturePages)
     p.start(QStringLiteral("pdftoppm"), {QStringLiteral("-r"), QStringLiteral("100"), QStringLiteral("-png"),
                                          pdfs[0], out.filePath(QStringLiteral("page"))});
     ASSERT_TRUE(p.waitForFinished(120000));
-    const QStringList pages = QDir(out.path()).entryList({QStringLiteral("page*.png")}, QDir::Files, QDir::Name);
+    const QStringList pages =
+        QDir(out.path()).entryList({QStringLiteral("page*.png")}, QDir::Files, QDir::Name);
     // The footer of the 2D picture and the title line of the 3D one, drawn along the pictures'
     // bottom edges, reach the printed pages as text.
     QProcess text;
@@ -489,7 +507,7 @@ TEST_F(LayoutSave, LayoutWithoutArmSavesWithAnEmptyArmName)
         XlsxWorksheet* s = workbook->Sheet(i);
         ASSERT_NE(s, nullptr);
         EXPECT_EQ(s->CellText(1, 0), QStringLiteral("Arm"));
-        EXPECT_EQ(s->CellType(1, 1) == 0 || s->CellText(1, 1).isEmpty(), true);
+        EXPECT_EQ(s->CellType(1, 1) == XlsxCellKind::Empty || s->CellText(1, 1).isEmpty(), true);
     }
 }
 

@@ -55,14 +55,6 @@ TEST(SheetAccess, NormalizeHeaderText)
     }
 }
 
-TEST(SheetAccess, TrimWhitespaceRemovesOnlyTheFourBlanks)
-{
-    EXPECT_EQ(TrimWhitespace(QStringLiteral(" \t\r\n12.5\t ")), QStringLiteral("12.5"));
-    EXPECT_EQ(TrimWhitespace(QStringLiteral("\u3000x\u3000")), QStringLiteral("\u3000x\u3000"));
-    EXPECT_EQ(TrimWhitespace(QStringLiteral("\u00A0x")), QStringLiteral("\u00A0x"));
-    EXPECT_EQ(TrimWhitespace(QStringLiteral(" \t ")), QString());
-}
-
 class SheetAccessBook : public ::testing::Test {
 protected:
     static void SetUpTestSuite()
@@ -71,8 +63,8 @@ protected:
         path_ = dir_->path() + QStringLiteral("/cells.xlsx");
         mdt::SheetSpec headers{QStringLiteral("headers"), {}};
         // Column: 0 containment candidate, 1 exact match further right, 2 short header, ...
-        headers.rows.push_back(mdt::Row({u"模具重量(kg)", u"Weight (kg)", u"重量", u"Name", u"MoldCount",
-                                         12.0, u"（产品名称）"}));
+        headers.rows.push_back(mdt::Row(
+            {u"模具重量(kg)", u"Weight (kg)", u"重量", u"Name", u"MoldCount", 12.0, u"（产品名称）"}));
         mdt::SheetSpec cells{QStringLiteral("cells"), {}};
         cells.rows.push_back(mdt::Row({12.0, 0.5, 1e20, true, false, u" 12.5\t", u"12,5", u"  ", u"-3e2",
                                        u"12.5 kg", 1.234567890123457e17, 1.0 / 3.0}));
@@ -157,10 +149,6 @@ TEST(SheetAccess, Rounding)
     EXPECT_EQ(RoundToInt32(-2.5), -3);
     EXPECT_EQ(RoundToInt32(1e12), 2147483647);
     EXPECT_EQ(RoundToInt32(std::nan("")), 0);
-    EXPECT_EQ(RoundToLength(1234.5), 1235);
-    EXPECT_EQ(RoundToLength(-0.5), -1);
-    EXPECT_EQ(RoundToLength(1e30), std::numeric_limits<Length>::max());
-    EXPECT_EQ(RoundToLength(std::nan("")), 0);
 }
 
 }  // namespace

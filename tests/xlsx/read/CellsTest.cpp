@@ -231,42 +231,41 @@ TEST(SheetCells, ValueRules)
         Sst({"zero", "3.25"}));
     ASSERT_TRUE(store.ok);
     const XlsxCellValue a1 = store.Get(0, 0);
-    EXPECT_TRUE(a1.isNumber);
+    EXPECT_EQ(a1.kind, XlsxCellKind::Number);
     EXPECT_EQ(a1.number, 1.5);
     EXPECT_EQ(a1.text, QStringLiteral("1.50"));
     EXPECT_EQ(a1.styleIndex, 4);
     EXPECT_EQ(store.Get(0, 1).number, 7);
     EXPECT_EQ(store.Get(0, 1).text, QStringLiteral("007"));
     EXPECT_EQ(store.Get(0, 2).number, 1000);
-    EXPECT_FALSE(store.Get(0, 3).isNumber);
+    EXPECT_EQ(store.Get(0, 3).kind, XlsxCellKind::Text);
     EXPECT_EQ(store.Get(0, 3).text, QStringLiteral(" 1"));
-    EXPECT_FALSE(store.Get(0, 4).isNumber);
+    EXPECT_EQ(store.Get(0, 4).kind, XlsxCellKind::Text);
     EXPECT_EQ(store.Get(0, 4).text, QStringLiteral("42"));
     EXPECT_EQ(store.Get(0, 5).number, -2.5);
-    EXPECT_TRUE(store.Get(0, 6).empty);  // formulas without a stored value
-    EXPECT_TRUE(store.Get(0, 7).empty);
+    EXPECT_EQ(store.Get(0, 6).kind, XlsxCellKind::Empty);  // formulas without a stored value
+    EXPECT_EQ(store.Get(0, 7).kind, XlsxCellKind::Empty);
     EXPECT_EQ(store.Get(0, 7).styleIndex, 0);
 
     const bool expectedBools[] = {true, true, true, false, false, false};
     for (int c = 0; c < 6; ++c) {
         const XlsxCellValue v = store.Get(1, c);
-        EXPECT_TRUE(v.isBool);
-        EXPECT_FALSE(v.empty);
+        EXPECT_EQ(v.kind, XlsxCellKind::Boolean);
         EXPECT_EQ(v.boolValue, expectedBools[c]) << c;
         EXPECT_EQ(v.text, expectedBools[c] ? QStringLiteral("TRUE") : QStringLiteral("FALSE"));
     }
 
     EXPECT_EQ(store.Get(2, 0).text, QStringLiteral("3.25"));
-    EXPECT_FALSE(store.Get(2, 0).isNumber);
-    EXPECT_TRUE(store.Get(2, 1).empty);  // index past the table
-    EXPECT_TRUE(store.Get(2, 2).empty);  // no value: not the first shared string
+    EXPECT_EQ(store.Get(2, 0).kind, XlsxCellKind::Text);
+    EXPECT_EQ(store.Get(2, 1).kind, XlsxCellKind::Empty);  // index past the table
+    EXPECT_EQ(store.Get(2, 2).kind, XlsxCellKind::Empty);  // no value: not the first shared string
     EXPECT_EQ(store.Get(2, 2).styleIndex, 7);
-    EXPECT_TRUE(store.Get(2, 3).empty);
+    EXPECT_EQ(store.Get(2, 3).kind, XlsxCellKind::Empty);
     EXPECT_EQ(store.Get(2, 3).styleIndex, 2);
     EXPECT_EQ(store.Get(2, 4).text, QStringLiteral("zero"));  // read the way strtol reads
-    EXPECT_TRUE(store.Get(2, 5).empty);
+    EXPECT_EQ(store.Get(2, 5).kind, XlsxCellKind::Empty);
     EXPECT_EQ(store.Get(2, 6).text, QStringLiteral("inline"));
-    EXPECT_TRUE(store.Get(2, 7).empty);
+    EXPECT_EQ(store.Get(2, 7).kind, XlsxCellKind::Empty);
     EXPECT_NE(store.Find(2, 7), nullptr);  // empty values are stored too
 }
 
@@ -276,7 +275,7 @@ TEST(SheetCells, SharedStringsAbsentOrMalformedLeaveStringCellsEmpty)
         const XlsxCellStore store =
             ReadOne(R"(<row r="1"><c r="A1" t="s"><v>0</v></c><c r="B1"><v>2</v></c></row>)", sst);
         ASSERT_TRUE(store.ok);
-        EXPECT_TRUE(store.Get(0, 0).empty);
+        EXPECT_EQ(store.Get(0, 0).kind, XlsxCellKind::Empty);
         EXPECT_EQ(store.Get(0, 1).number, 2);
     }
 }
@@ -391,7 +390,7 @@ TEST(Namespaces, PrefixedSpreadsheetMlReadsByLocalName)
     XlsxWorksheet* sheet = workbook.Sheet(0);
     EXPECT_EQ(sheet->CellText(1, 0), QStringLiteral("shared"));
     EXPECT_EQ(sheet->CellNumber(1, 1), 2.5);
-    EXPECT_EQ(sheet->CellType(2, 0), 0);  // another vocabulary's row is not a sheet row
+    EXPECT_EQ(sheet->CellType(2, 0), XlsxCellKind::Empty);  // another vocabulary's row is not a sheet row
     EXPECT_EQ(sheet->parsedCells.merges.size(), 1u);
 
     // The strict namespace counts too; a prefix bound nowhere does not.
@@ -406,7 +405,7 @@ TEST(CellStore, PutCountsAndColumns)
 {
     XlsxCellStore store;
     XlsxCellValue text;
-    text.empty = false;
+    text.kind = XlsxCellKind::Text;
     text.text = QStringLiteral("x");
     store.Put(0, 4, text);
     store.Put(0, 4, text);
@@ -423,31 +422,29 @@ TEST(CellStore, PutCountsAndColumns)
 // Whatever is put comes back field for field, in key order, the last put at a key winning.
 TEST(CellStore, ValuesComeBackAsPut)
 {
-    auto value = [](bool empty, bool isNumber, bool isBool, bool boolValue, double number, int style,
-                    const QString& text) {
+    auto value = [](XlsxCellKind kind, bool boolValue, double number, int style, const QString& text) {
         XlsxCellValue v;
-        v.empty = empty;
-        v.isNumber = isNumber;
-        v.isBool = isBool;
+        v.kind = kind;
         v.boolValue = boolValue;
         v.number = number;
         v.styleIndex = style;
         v.text = text;
         return v;
     };
+    using K = XlsxCellKind;
     const XlsxCellValue cases[] = {
-        value(false, true, false, false, 7, 3, QStringLiteral("007")),
-        value(false, true, false, false, 1e300, 0, QString()),
-        value(false, false, true, true, 0, 1, QStringLiteral("TRUE")),
-        value(false, false, true, false, 0, 0, QStringLiteral("yes")),
-        value(true, false, false, false, 0, 9, QStringLiteral("left behind")),
-        value(false, false, false, false, 2.5, -4, QString(QChar(0xD800))),  // a lone surrogate
-        value(false, false, false, false, 0, 0, QString()),
+        value(K::Number, false, 7, 3, QStringLiteral("007")),
+        value(K::Number, false, 1e300, 0, QString()),
+        value(K::Boolean, true, 0, 1, QStringLiteral("TRUE")),
+        value(K::Boolean, false, 0, 0, QStringLiteral("yes")),
+        value(K::Empty, false, 0, 9, QStringLiteral("left behind")),
+        value(K::Text, false, 2.5, -4, QString(QChar(0xD800))),  // a lone surrogate
+        value(K::Text, false, 0, 0, QString()),
     };
     XlsxCellStore store;
     const int n = static_cast<int>(std::size(cases));
     for (int i = n - 1; i >= 0; --i)
-        store.Put(i, 2, value(false, false, false, false, 0, 0, QStringLiteral("first")));
+        store.Put(i, 2, value(K::Text, false, 0, 0, QStringLiteral("first")));
     for (int i = n - 1; i >= 0; --i)
         store.Put(i, 2, cases[i]);
     ASSERT_EQ(store.CellCount(), static_cast<std::size_t>(n));
@@ -455,9 +452,7 @@ TEST(CellStore, ValuesComeBackAsPut)
         SCOPED_TRACE(i);
         const XlsxCellValue got = store.ValueAt(static_cast<std::size_t>(i));
         EXPECT_EQ(store.KeyAt(static_cast<std::size_t>(i)), MakeCellKey(i, 2));
-        EXPECT_EQ(got.empty, cases[i].empty);
-        EXPECT_EQ(got.isNumber, cases[i].isNumber);
-        EXPECT_EQ(got.isBool, cases[i].isBool);
+        EXPECT_EQ(got.kind, cases[i].kind);
         EXPECT_EQ(got.boolValue, cases[i].boolValue);
         EXPECT_EQ(got.number, cases[i].number);
         EXPECT_EQ(got.styleIndex, cases[i].styleIndex);
@@ -477,7 +472,7 @@ TEST(SheetCells, CellsNamedTwiceKeepTheLast)
     ASSERT_TRUE(store.ok);
     EXPECT_EQ(store.Get(1, 0).number, 9.5);
     EXPECT_EQ(store.Get(1, 0).text, QStringLiteral("9.50"));
-    EXPECT_TRUE(store.Get(1, 1).empty);
+    EXPECT_EQ(store.Get(1, 1).kind, XlsxCellKind::Empty);
     EXPECT_EQ(store.Get(0, 0).text, QStringLiteral("5"));
     EXPECT_EQ(store.CellCount(), 3u);
     EXPECT_EQ(store.nonEmptyCount, 2);
@@ -496,13 +491,13 @@ TEST(CellStore, SettersKeepTheStyleAndClearKeepsIt)
     store.SetBool(2, 3, true);
     EXPECT_EQ(store.Get(2, 3).text, QStringLiteral("TRUE"));
     store.SetText(2, 4, QString());
-    EXPECT_TRUE(store.Get(2, 4).empty);
+    EXPECT_EQ(store.Get(2, 4).kind, XlsxCellKind::Empty);
     EXPECT_EQ(store.nonEmptyCount, 2);
     store.ClearCell(2, 2);
     store.ClearCell(7, 7);
     EXPECT_EQ(store.nonEmptyCount, 1);
     EXPECT_EQ(store.Get(2, 2).styleIndex, 5);
-    EXPECT_TRUE(store.Get(2, 2).empty);
+    EXPECT_EQ(store.Get(2, 2).kind, XlsxCellKind::Empty);
     EXPECT_EQ(store.Find(7, 7), nullptr);
     EXPECT_EQ(store.columnCount, 4);
     store.ClearRange(0, 5, 3, 3);
@@ -538,7 +533,7 @@ TEST(CellStore, MergesInsertAndDeleteRows)
     EXPECT_EQ(store.Get(4, 5).text, QStringLiteral("b"));
 
     store.DeleteRow(4);
-    EXPECT_TRUE(store.Get(4, 5).empty);
+    EXPECT_EQ(store.Get(4, 5).kind, XlsxCellKind::Empty);
     EXPECT_EQ(store.Get(4, 1).text, QStringLiteral("c"));
     EXPECT_EQ(store.nonEmptyCount, 2);
     EXPECT_EQ(store.columnCount, 2);
@@ -682,9 +677,7 @@ TEST(SheetCells, ScanAgreesWithTheDocumentWalk)
             SCOPED_TRACE(testing::Message() << "row " << CellKeyRow(walked.KeyAt(i)) << " column "
                                             << CellKeyColumn(walked.KeyAt(i)));
             EXPECT_EQ(scanned.KeyAt(i), walked.KeyAt(i));
-            EXPECT_EQ(a.empty, b.empty);
-            EXPECT_EQ(a.isNumber, b.isNumber);
-            EXPECT_EQ(a.isBool, b.isBool);
+            EXPECT_EQ(a.kind, b.kind);
             EXPECT_EQ(a.boolValue, b.boolValue);
             EXPECT_EQ(a.number, b.number);
             EXPECT_EQ(a.styleIndex, b.styleIndex);

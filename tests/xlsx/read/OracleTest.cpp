@@ -142,21 +142,22 @@ protected:
             int nonEmpty = 0;
             for (std::size_t k = 0; k < sheet->parsedCells.CellCount(); ++k) {
                 const std::int64_t key = sheet->parsedCells.KeyAt(k);
-                if (sheet->CellType(CellKeyRow(key), CellKeyColumn(key)) != 0)
+                if (sheet->CellType(CellKeyRow(key), CellKeyColumn(key)) != XlsxCellKind::Empty)
                     ++nonEmpty;
             }
             const QJsonArray cells = expected[QStringLiteral("cells")].toArray();
             EXPECT_EQ(nonEmpty, cells.size());
             for (const QJsonValue& v : cells) {
                 const QJsonArray c = v.toArray();
-                const int row = c[0].toInt(), column = c[1].toInt(), kind = c[2].toInt();
+                const int row = c[0].toInt(), column = c[1].toInt();
+                const auto kind = static_cast<XlsxCellKind>(c[2].toInt());  // the oracle's 0-3
                 SCOPED_TRACE(testing::Message() << "cell " << row << "," << column);
                 EXPECT_EQ(sheet->CellType(row, column), kind);
-                if (kind == 1) {
+                if (kind == XlsxCellKind::Number) {
                     EXPECT_EQ(sheet->CellNumber(row, column), c[3].toDouble());
-                } else if (kind == 2) {
+                } else if (kind == XlsxCellKind::Text) {
                     EXPECT_EQ(sheet->CellText(row, column), c[3].toString());
-                } else if (kind == 3) {
+                } else if (kind == XlsxCellKind::Boolean) {
                     EXPECT_EQ(sheet->CellText(row, column),
                               c[3].toBool() ? QStringLiteral("TRUE") : QStringLiteral("FALSE"));
                 }
@@ -191,7 +192,7 @@ TEST_F(OracleTest, OpenpyxlWorkbookReadsAsOpenpyxlReadsIt)
     XlsxWorkbook workbook;
     ASSERT_TRUE(workbook.Open(path));
     EXPECT_EQ(*workbook.SheetName(1), QStringLiteral("Equipment 機械"));
-    EXPECT_EQ(workbook.Sheet(0)->CellType(1, 2), 3);
+    EXPECT_EQ(workbook.Sheet(0)->CellType(1, 2), XlsxCellKind::Boolean);
     EXPECT_EQ(workbook.Sheet(0)->CellText(2, 7), QStringLiteral("123456789012345"));
     EXPECT_EQ(workbook.Sheet(0)->CellText(9, 5), QStringLiteral("1e-07"));
     EXPECT_EQ(workbook.Sheet(2)->UsedColumnCount(), 0);

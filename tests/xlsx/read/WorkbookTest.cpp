@@ -13,7 +13,8 @@ struct WorkbookDeleter {
 };
 using WorkbookPtr = std::unique_ptr<XlsxWorkbook, WorkbookDeleter>;
 
-WorkbookPtr OpenMini(const std::string& sheetDataInner, const std::string& sst = "") {
+WorkbookPtr OpenMini(const std::string& sheetDataInner, const std::string& sst = "")
+{
     WorkbookPtr workbook(NewXlsxWorkbook());
     EXPECT_TRUE(workbook->OpenFromBytes(BuildZip(MiniPackage({{"S", WorksheetXml(sheetDataInner), ""}}, sst)),
                                         QStringLiteral("mini.xlsx")))
@@ -23,7 +24,8 @@ WorkbookPtr OpenMini(const std::string& sheetDataInner, const std::string& sst =
 
 }  // namespace
 
-TEST(Workbook, NewWorkbookAndAddedSheets) {
+TEST(Workbook, NewWorkbookAndAddedSheets)
+{
     WorkbookPtr workbook(NewXlsxWorkbook());
     EXPECT_EQ(workbook->SheetCount(), 0);
     EXPECT_STREQ(workbook->LastError(), "");
@@ -53,52 +55,54 @@ TEST(Workbook, NewWorkbookAndAddedSheets) {
     EXPECT_STREQ(workbook->LastError(), "caf\xC3\xA9");
 }
 
-TEST(Workbook, EditsWinOverParsedValues) {
+TEST(Workbook, EditsWinOverParsedValues)
+{
     WorkbookPtr workbook = OpenMini(
         R"(<row r="1"><c r="A1"><v>007</v></c><c r="B1" t="s"><v>0</v></c><c r="C1" t="s"><v>1</v></c>)"
         R"(<c r="D1" t="b"><v>1</v></c><c r="E1" t="b"><v>0</v></c><c r="F1"><v>12</v></c><c r="G1" t="str"><v>12</v></c></row>)",
         Sst({"3.25", "3.25 "}));
     XlsxWorksheet* s = workbook->Sheet(0);
     ASSERT_NE(s, nullptr);
-    EXPECT_EQ(s->CellType(0, 0), 1);
+    EXPECT_EQ(s->CellType(0, 0), XlsxCellKind::Number);
     EXPECT_EQ(s->CellText(0, 0), QStringLiteral("7"));  // numbers read back through the formatter
-    EXPECT_EQ(s->CellType(0, 1), 2);
+    EXPECT_EQ(s->CellType(0, 1), XlsxCellKind::Text);
     EXPECT_EQ(s->CellNumber(0, 1), 3.25);
     EXPECT_EQ(s->CellNumber(0, 2), 0.0);  // trailing blank: not a number
-    EXPECT_EQ(s->CellType(0, 3), 3);
+    EXPECT_EQ(s->CellType(0, 3), XlsxCellKind::Boolean);
     EXPECT_EQ(s->CellText(0, 3), QStringLiteral("TRUE"));
     EXPECT_EQ(s->CellNumber(0, 3), 1.0);
     EXPECT_EQ(s->CellText(0, 4), QStringLiteral("FALSE"));
     EXPECT_EQ(s->CellNumber(0, 4), 0.0);
     EXPECT_EQ(s->CellNumber(0, 6), 12.0);  // a text holding 12 reads 12
-    EXPECT_EQ(s->CellType(5, 5), 0);
+    EXPECT_EQ(s->CellType(5, 5), XlsxCellKind::Empty);
     EXPECT_EQ(s->CellText(5, 5), QString());
     EXPECT_EQ(s->CellNumber(5, 5), 0.0);
     EXPECT_EQ(s->UsedColumnCount(), 7);
 
     s->SetCellText(0, 5, QString());  // an empty text over a number in the file
-    EXPECT_EQ(s->CellType(0, 5), 0);
+    EXPECT_EQ(s->CellType(0, 5), XlsxCellKind::Empty);
     EXPECT_EQ(s->CellText(0, 5), QString());
     EXPECT_EQ(s->CellNumber(0, 5), 0.0);
 
     s->SetCellNumber(3, 2, 2.5);
-    EXPECT_EQ(s->CellType(3, 2), 1);
+    EXPECT_EQ(s->CellType(3, 2), XlsxCellKind::Number);
     EXPECT_EQ(s->CellText(3, 2), QStringLiteral("2.5"));
     s->SetCellText(3, 2, QStringLiteral("x"));
-    EXPECT_EQ(s->CellType(3, 2), 2);
+    EXPECT_EQ(s->CellType(3, 2), XlsxCellKind::Text);
     EXPECT_EQ(s->CellText(3, 2), QStringLiteral("x"));
     EXPECT_EQ(s->CellNumber(3, 2), 0.0);
     ASSERT_NE(s->FindEditedCell(3, 2), nullptr);
-    EXPECT_EQ(s->FindEditedCell(3, 2)->kind, 2);
+    EXPECT_EQ(s->FindEditedCell(3, 2)->kind, XlsxCellKind::Text);
     EXPECT_EQ(s->FindEditedCell(9, 9), nullptr);
 
     // Edits of kinds the setters do not make, as saving understands them.
-    s->editedCells[MakeCellKey(0, 0)] = XlsxEditedCell{3, QString(), 0.0, true};
-    EXPECT_EQ(s->CellType(0, 0), 3);
+    s->editedCells[MakeCellKey(0, 0)] = XlsxEditedCell{XlsxCellKind::Boolean, QString(), 0.0, true};
+    EXPECT_EQ(s->CellType(0, 0), XlsxCellKind::Boolean);
     EXPECT_EQ(s->CellText(0, 0), QStringLiteral("TRUE"));
     EXPECT_EQ(s->CellNumber(0, 0), 1.0);
-    s->editedCells[MakeCellKey(0, 0)] = XlsxEditedCell{0, QStringLiteral("ignored"), 5.0, false};
-    EXPECT_EQ(s->CellType(0, 0), 0);
+    s->editedCells[MakeCellKey(0, 0)] =
+        XlsxEditedCell{XlsxCellKind::Empty, QStringLiteral("ignored"), 5.0, false};
+    EXPECT_EQ(s->CellType(0, 0), XlsxCellKind::Empty);
     EXPECT_EQ(s->CellText(0, 0), QString());
     EXPECT_EQ(s->CellNumber(0, 0), 0.0);
 
@@ -116,7 +120,8 @@ TEST(Workbook, EditsWinOverParsedValues) {
     EXPECT_EQ(s->UsedColumnCount(), 16384);
 }
 
-TEST(Workbook, RecordedSettingsAndIgnoredRanges) {
+TEST(Workbook, RecordedSettingsAndIgnoredRanges)
+{
     WorkbookPtr workbook(NewXlsxWorkbook());
     XlsxWorksheet* s = workbook->AddSheet(QStringLiteral("New"));
     s->SetColumnWidth(0, 4, 12.0);
@@ -147,8 +152,8 @@ TEST(Workbook, RecordedSettingsAndIgnoredRanges) {
     s->SetPaperSize(9);
     s->SetFitToPages(1, 0);
     s->SetZoom(85);
-    EXPECT_TRUE(s->orientationSet && !s->landscape && s->paperSizeSet && s->paperSize == 9 &&
-                s->fitSet && s->pagesWide == 1 && s->pagesTall == 0 && s->zoomSet && s->zoom == 85);
+    EXPECT_TRUE(s->orientationSet && !s->landscape && s->paperSizeSet && s->paperSize == 9 && s->fitSet
+                && s->pagesWide == 1 && s->pagesTall == 0 && s->zoomSet && s->zoom == 85);
     s->AddPicture(1, 1, 7, 3142, 980);
     ASSERT_EQ(s->pictures.size(), 1u);
     EXPECT_EQ(s->pictures[0].pictureIndex, 7);
@@ -157,7 +162,8 @@ TEST(Workbook, RecordedSettingsAndIgnoredRanges) {
     EXPECT_EQ(s->UsedColumnCount(), 30);
 }
 
-TEST(Workbook, OpenFailuresLeaveNoWorksheets) {
+TEST(Workbook, OpenFailuresLeaveNoWorksheets)
+{
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("second-missing.xlsx"));
     Entries entries = MiniPackage({{"One", WorksheetXml(""), ""}, {"Two", "", ""}});
@@ -188,11 +194,15 @@ TEST(Workbook, OpenFailuresLeaveNoWorksheets) {
     EXPECT_STREQ(workbook->LastError(), "failed to parse xlsx XML part: xl/worksheets/sheet1.xml");
 }
 
-TEST(Workbook, OpenTwiceDiscardsEdits) {
+TEST(Workbook, OpenTwiceDiscardsEdits)
+{
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("book.xlsx"));
-    WriteBytes(path, BuildZip(MiniPackage({{"A", WorksheetXml(R"(<row r="1"><c r="A1"><v>1</v></c></row>)"), ""},
-                                           {"B", WorksheetXml(R"(<row r="2"><c r="C2" t="inlineStr"><is><t>b</t></is></c></row>)"), ""}})));
+    WriteBytes(
+        path,
+        BuildZip(MiniPackage(
+            {{"A", WorksheetXml(R"(<row r="1"><c r="A1"><v>1</v></c></row>)"), ""},
+             {"B", WorksheetXml(R"(<row r="2"><c r="C2" t="inlineStr"><is><t>b</t></is></c></row>)"), ""}})));
     WorkbookPtr workbook(NewXlsxWorkbook());
     ASSERT_TRUE(workbook->Open(path)) << workbook->LastError();
     workbook->Sheet(0)->SetCellNumber(0, 0, 99);
@@ -208,7 +218,8 @@ TEST(Workbook, OpenTwiceDiscardsEdits) {
 namespace {
 
 // `inner` wrapped in `levels` elements named `name`.
-std::string Nested(const std::string& name, int levels, const std::string& inner) {
+std::string Nested(const std::string& name, int levels, const std::string& inner)
+{
     std::string open, close;
     for (int i = 0; i < levels; ++i) {
         open += "<" + name + ">";
@@ -219,14 +230,17 @@ std::string Nested(const std::string& name, int levels, const std::string& inner
 
 // The package with its entries stored, one byte of the marked entry's data changed: the
 // directory is fine, the data fails its checksum.
-std::string WithDamagedEntry(const Entries& entries, const std::string& damaged) {
+std::string WithDamagedEntry(const Entries& entries, const std::string& damaged)
+{
     XlsxZipWriter writer;
     std::string out;
     EXPECT_TRUE(BeginXlsxZipWriter(writer));
-    for (const auto& [name, data] : entries) EXPECT_TRUE(AddXlsxZipEntry(writer, name, data, 0));
+    for (const auto& [name, data] : entries)
+        EXPECT_TRUE(AddXlsxZipEntry(writer, name, data, 0));
     EXPECT_TRUE(FinishXlsxZipWriter(writer, out));
     for (const auto& [name, data] : entries) {
-        if (name != damaged) continue;
+        if (name != damaged)
+            continue;
         const size_t at = out.find(data);
         EXPECT_NE(at, std::string::npos);
         out[at + data.size() / 2] ^= 0x20;
@@ -238,7 +252,8 @@ std::string WithDamagedEntry(const Entries& entries, const std::string& damaged)
 
 // A part that is there but cannot be used fails the open with a message naming it: reading
 // on would give every text cell empty, or walk a part nested without end.
-TEST(Workbook, UnreadableAndTooDeepPartsFailTheOpen) {
+TEST(Workbook, UnreadableAndTooDeepPartsFailTheOpen)
+{
     const std::string sheet = WorksheetXml(R"(<row r="1"><c r="A1" t="s"><v>0</v></c></row>)");
     const std::string main = std::string("<sst xmlns=\"") + kMain + "\">";
     const int cap = kXlsxMaxXmlDepth;
@@ -252,18 +267,23 @@ TEST(Workbook, UnreadableAndTooDeepPartsFailTheOpen) {
         {"damaged shared strings",
          WithDamagedEntry(MiniPackage({{"S", sheet, ""}}, Sst({"shared text"})), "xl/sharedStrings.xml"),
          "failed to unzip xlsx part: xl/sharedStrings.xml", ""},
-        {"damaged sheet", WithDamagedEntry(MiniPackage({{"S", sheet, ""}}, Sst({"a"})), "xl/worksheets/sheet1.xml"),
+        {"damaged sheet",
+         WithDamagedEntry(MiniPackage({{"S", sheet, ""}}, Sst({"a"})), "xl/worksheets/sheet1.xml"),
          "failed to unzip xlsx part: xl/worksheets/sheet1.xml", ""},
         // sst, si and t around the runs: the text sits at the deepest level allowed.
-        {"shared strings at the limit", BuildZip(MiniPackage({{"S", sheet, ""}}, main + "<si>" +
-                                                Nested("r", cap - 3, "<t>deep</t>") + "</si></sst>")),
+        {"shared strings at the limit",
+         BuildZip(MiniPackage({{"S", sheet, ""}},
+                              main + "<si>" + Nested("r", cap - 3, "<t>deep</t>") + "</si></sst>")),
          "", "deep"},
-        {"shared strings past the limit", BuildZip(MiniPackage({{"S", sheet, ""}}, main + "<si>" +
-                                                  Nested("r", cap - 2, "<t>deep</t>") + "</si></sst>")),
+        {"shared strings past the limit",
+         BuildZip(MiniPackage({{"S", sheet, ""}},
+                              main + "<si>" + Nested("r", cap - 2, "<t>deep</t>") + "</si></sst>")),
          "xlsx XML part nested deeper than 256 levels: xl/sharedStrings.xml", ""},
         {"a cell nesting 200,000 elements",
-         BuildZip(MiniPackage({{"S", WorksheetXml("<row r=\"1\"><c r=\"A1\"><v>1</v>" + Nested("x", 200000, "") +
-                                                  "</c></row>"), ""}})),
+         BuildZip(MiniPackage(
+             {{"S",
+               WorksheetXml("<row r=\"1\"><c r=\"A1\"><v>1</v>" + Nested("x", 200000, "") + "</c></row>"),
+               ""}})),
          "xlsx XML part nested deeper than 256 levels: xl/worksheets/sheet1.xml", ""},
     };
     for (const Case& c : cases) {
