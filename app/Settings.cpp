@@ -63,8 +63,8 @@ PathState QueryPath(const QString& path, QString* why)
         if (ec.value() == ENOENT || ec.value() == ENOTDIR)
             return PathState::Missing;
         if (why)
-            *why = QStringLiteral("cannot query %1: %2")
-                       .arg(path, QString::fromLocal8Bit(ec.message().c_str()));
+            *why =
+                QStringLiteral("cannot query %1: %2").arg(path, QString::fromLocal8Bit(ec.message().c_str()));
         return PathState::Failed;
     }
     return fs::exists(status) ? PathState::Present : PathState::Missing;
@@ -141,8 +141,7 @@ QString SettingsBaseFolder()
 
 QString SettingsFilePath(const AppProfile& profile)
 {
-    const QString account =
-        profile.accountCode.isEmpty() ? QStringLiteral("default") : profile.accountCode;
+    const QString account = profile.accountCode.isEmpty() ? QStringLiteral("default") : profile.accountCode;
     QString base = SettingsBaseFolder();
     if (!base.endsWith(QLatin1Char('/')))
         base += QLatin1Char('/');
@@ -207,9 +206,7 @@ std::string ComposeSettingsJson(const AppSettings& s)
 {
     const Length min = std::max<Length>(s.clearanceMin, 0);
     const Length target = std::max({s.clearanceTarget, s.clearanceMin, Length{0}});
-    const char* mode = s.searchMode == kSearchModeBalanced ? "balanced"
-                       : s.searchMode == kSearchModeDeep   ? "deep"
-                                                           : "fast";
+    const std::string mode = SearchModeName(s.searchMode).toStdString();
     std::string t;
     t.reserve(1400);
     auto line = [&t](int indent, const std::string& text) {
@@ -351,8 +348,8 @@ bool SaveSettings(const AppSettings& settings, QString& error)
             return false;
         }
         const std::string text = ComposeSettingsJson(settings);
-        const std::string temp = target + ".tmp." + std::to_string(::getpid()) + "."
-                                 + std::to_string(::gettid());
+        const std::string temp =
+            target + ".tmp." + std::to_string(::getpid()) + "." + std::to_string(::gettid());
         std::string platformError;
         if (!platform::WriteFileAtomically(target, temp, text, &platformError)) {
             const char* message = "could not finish writing setting.json";

@@ -33,6 +33,21 @@ constexpr qsizetype kMaxNameBytes = 255 - 40;
 
 }  // namespace
 
+QString PathFileName(const QString& path)
+{
+    const qsizetype cut = std::max(path.lastIndexOf(QLatin1Char('\\')), path.lastIndexOf(QLatin1Char('/')));
+    return cut < 0 ? path : path.mid(cut + 1);
+}
+
+QString PathStem(const QString& path)
+{
+    const QString name = PathFileName(path);
+    if (name == QLatin1String(".") || name == QLatin1String(".."))
+        return name;
+    const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
+    return dot > 0 ? name.left(dot) : name;
+}
+
 QString SanitizeLayoutFileName(const QString& name)
 {
     QString text = TrimBlanks(name);

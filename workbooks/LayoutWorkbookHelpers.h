@@ -7,6 +7,14 @@
 
 class XlsxWorkbook;
 
+// The file name of a path: what follows its last folder separator, where a backslash also
+// separates folders (as in the paths older files carry).
+QString PathFileName(const QString& path);
+
+// The file name without its extension (from its last dot on). A name whose only dot leads it
+// (".name"), and "." and "..", are whole stems, as std::filesystem takes them.
+QString PathStem(const QString& path);
+
 // A layout name as a safe file-name part: trimmed, "Layout Plan" when empty, the characters
 // "*/:<>?\| and control characters replaced by "_", at most 255 bytes of UTF-8 with room
 // for the ending of a workbook, and never "." or "..".

@@ -26,10 +26,7 @@ const QString kInvalidCountMessage = QStringLiteral("保存文件中的数据数
 // Numbers in the sheet are outside input: values no layout can hold read as a missing cell.
 constexpr double kMaxWeightKg = 1.0e6;
 
-struct WorkbookDeleter {
-    void operator()(XlsxWorkbook* workbook) const { DeleteXlsxWorkbook(workbook); }
-};
-using WorkbookPtr = std::unique_ptr<XlsxWorkbook, WorkbookDeleter>;
+using WorkbookPtr = std::unique_ptr<XlsxWorkbook>;
 
 // lround into int32; a value that is not finite or leaves the int32 range reads as 0.
 std::int32_t WholeNumber(double value)
@@ -261,17 +258,6 @@ ArmModel ReadArmSpecRow(DataReader& reader, int row)
     return arm;
 }
 
-// The file name without folder and extension; either separator counts.
-QString PathStem(const QString& path)
-{
-    const qsizetype cut = std::max(path.lastIndexOf(QLatin1Char('\\')), path.lastIndexOf(QLatin1Char('/')));
-    const QString name = cut < 0 ? path : path.mid(cut + 1);
-    if (name == QLatin1String(".") || name == QLatin1String(".."))
-        return name;
-    const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
-    return dot > 0 ? name.left(dot) : name;
-}
-
 bool IsArmTypeSpace(QChar c)
 {
     // The C library's wide white-space test: no-break spaces do not count.
@@ -362,7 +348,7 @@ bool ReadLayoutWorkbook(const QString& path, const MasterData& masterData, Saved
 
     WorkbookPtr workbook;
     try {
-        workbook.reset(NewXlsxWorkbook());
+        workbook = NewXlsxWorkbook();
     } catch (const std::bad_alloc&) {
         // Not even the reader object fits: its own message, not the open's.
     }

@@ -22,20 +22,6 @@ const QString kPicture2DFailed = QStringLiteral("写入二维 EMF 图片失败�
 const QString kPicture3DFailed = QStringLiteral("写入三维 EMF 图片失败。");
 const QString kSaveFailed = QStringLiteral("保存 Excel 文件失败。");
 
-// The file name of a path without its extension; a backslash also separates folders, as in
-// the paths older files carry.
-QString PathStem(const QString& path)
-{
-    const qsizetype slash = std::max(path.lastIndexOf(QChar(u'/')), path.lastIndexOf(QChar(u'\\')));
-    const QString name = path.mid(slash + 1);
-    const qsizetype dot = name.lastIndexOf(QChar(u'.'));
-    return dot >= 0 ? name.left(dot) : name;
-}
-
-struct WorkbookDeleter {
-    void operator()(XlsxWorkbook* workbook) const { DeleteXlsxWorkbook(workbook); }
-};
-
 // Page setup, texts and, for a registered picture, its anchor and the print area.
 bool FillPictureSheet(XlsxWorksheet& sheet, const QString& title, const QString& armName, int pictureIndex)
 {
@@ -100,7 +86,8 @@ LayoutPicture3DInput MakeLayoutPicture3DInput(const MasterData& masterData, cons
     return in;
 }
 
-bool RenderLayout3DEmf(const QString& path, const MasterData& masterData, const SavedLayout& layout, bool useInches)
+bool RenderLayout3DEmf(const QString& path, const MasterData& masterData, const SavedLayout& layout,
+                       bool useInches)
 {
     const std::vector<std::int32_t> palette = MoldPaletteColours();
     return RenderLayout3DEmfFile(path, MakeLayoutPicture3DInput(masterData, layout, palette, useInches));
@@ -115,11 +102,12 @@ bool InsertLayoutPictureSheet(XlsxWorkbook& workbook, XlsxWorksheet& sheet, cons
 bool InsertLayoutPictureSheet(XlsxWorkbook& workbook, XlsxWorksheet& sheet, const QString& title,
                               const QString& armName, const QByteArray& emfBytes)
 {
-    return FillPictureSheet(sheet, title, armName, AddXlsxPictureBytes(workbook, emfBytes, QStringLiteral("emf")));
+    return FillPictureSheet(sheet, title, armName,
+                            AddXlsxPictureBytes(workbook, emfBytes, QStringLiteral("emf")));
 }
 
-bool SaveLayoutWorkbook(const QString& path, const MasterData& masterData, const SavedLayout& layout, QString& error,
-                        bool useInches)
+bool SaveLayoutWorkbook(const QString& path, const MasterData& masterData, const SavedLayout& layout,
+                        QString& error, bool useInches)
 {
     error.clear();
     try {
@@ -127,11 +115,14 @@ bool SaveLayoutWorkbook(const QString& path, const MasterData& masterData, const
         CopySavedLayout(work, layout);
         work.fileName = path;
         if (work.layoutName.isEmpty()) {
-            work.layoutName = SanitizeLayoutFileName(PathStem(path));
+            // A file named only by its ending (".xlsx") gives the layout no name of its own.
+            const QString stem = PathStem(path);
+            const bool onlyEnding = stem.startsWith(u'.') && stem == PathFileName(path);
+            work.layoutName = SanitizeLayoutFileName(onlyEnding ? QString() : stem);
         }
         RecomputeLayoutSummary(masterData, work);
 
-        std::unique_ptr<XlsxWorkbook, WorkbookDeleter> workbook(NewXlsxWorkbook());
+        std::unique_ptr<XlsxWorkbook> workbook = NewXlsxWorkbook();
         if (!workbook) {
             error = kCreateWorkbookFailed;
             return false;
@@ -148,8 +139,10 @@ bool SaveLayoutWorkbook(const QString& path, const MasterData& masterData, const
         // The pictures stay in memory and go into the package as they are: no temporary file.
         // A picture that could not be drawn is empty; the save then reports it.
         const std::vector<std::int32_t> palette = MoldPaletteColours();
-        const QByteArray picture2D = RenderLayout2DEmf(MakeLayoutPicture2DInput(masterData, work, palette, useInches));
-        const QByteArray picture3D = RenderLayout3DEmf(MakeLayoutPicture3DInput(masterData, work, palette, useInches));
+        const QByteArray picture2D =
+            RenderLayout2DEmf(MakeLayoutPicture2DInput(masterData, work, palette, useInches));
+        const QByteArray picture3D =
+            RenderLayout3DEmf(MakeLayoutPicture3DInput(masterData, work, palette, useInches));
 
         XlsxWorksheet* summary = workbook->AddSheet(QString::fromUtf16(kLayoutSummarySheetName));
         XlsxWorksheet* sheet2D = workbook->AddSheet(QString::fromUtf16(kLayout2DSheetName));

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <new>
 
 namespace {
 
@@ -135,6 +136,15 @@ double ReadCellNumber(XlsxWorksheet& sheet, int row, int column)
     case XlsxCellKind::Empty: return 0.0;
     }
     return 0.0;
+}
+
+std::unique_ptr<XlsxWorkbook> NewWorkbookOrNull()
+{
+    try {
+        return NewXlsxWorkbook();
+    } catch (const std::bad_alloc&) {
+        return nullptr;
+    }
 }
 
 bool SheetLengthFromMillimetres(double millimetres, Length& value)

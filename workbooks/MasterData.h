@@ -8,8 +8,10 @@
 #include <QStringList>
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
+class XlsxWorkbook;
 class XlsxWorksheet;
 
 struct MasterData {
@@ -38,6 +40,10 @@ QString ReadCellText(XlsxWorksheet& sheet, int row, int column);
 
 // Number and bool cells as stored, a text cell when the whole trimmed text is a number, else 0.
 double ReadCellNumber(XlsxWorksheet& sheet, int row, int column);
+
+// A new empty workbook, or null when not even that fits in memory (callers report it as their
+// own failure).
+std::unique_ptr<XlsxWorkbook> NewWorkbookOrNull();
 
 // The largest length a workbook value may give, either sign: 10 km. Anything larger (or not a
 // finite number) is a bad value, never clamped to some largest length.

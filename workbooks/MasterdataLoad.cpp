@@ -20,38 +20,30 @@
 
 namespace {
 
-struct WorkbookDeleter {
-    void operator()(XlsxWorkbook* workbook) const { DeleteXlsxWorkbook(workbook); }
-};
-using WorkbookPtr = std::unique_ptr<XlsxWorkbook, WorkbookDeleter>;
-
-XlsxWorkbook* NewWorkbookOrNull()
-{
-    try {
-        return NewXlsxWorkbook();
-    } catch (const std::bad_alloc&) {
-        return nullptr;
-    }
-}
-
 // Candidate workbooks of one folder, unsorted. A folder that cannot be listed has none.
 std::vector<QString> ListCandidates(const QString& folder)
 {
     std::vector<QString> candidates;
     std::error_code ec;
     std::filesystem::directory_iterator it(QFile::encodeName(folder).toStdString(), ec);
-    if (ec) return candidates;
+    if (ec)
+        return candidates;
     const std::filesystem::directory_iterator end;
     for (; it != end; it.increment(ec)) {
-        if (ec) break;  // a listing that fails part-way keeps what it found so far
+        if (ec)
+            break;  // a listing that fails part-way keeps what it found so far
         std::error_code statusError;
-        if (!it->is_regular_file(statusError) || statusError) continue;
+        if (!it->is_regular_file(statusError) || statusError)
+            continue;
         const std::string fileName = it->path().filename().string();
-        if (it->path().filename().extension().string() != ".xlsx") continue;
-        if (fileName.starts_with("~$")) continue;
+        if (it->path().filename().extension().string() != ".xlsx")
+            continue;
+        if (fileName.starts_with("~$"))
+            continue;
         const QString path = folder.endsWith(u'/') ? folder + QFile::decodeName(fileName.c_str())
                                                    : folder + u'/' + QFile::decodeName(fileName.c_str());
-        if (IsLayoutWorkbookFile(path)) continue;
+        if (IsLayoutWorkbookFile(path))
+            continue;
         candidates.push_back(path);
     }
     return candidates;
@@ -62,12 +54,14 @@ std::vector<QString> ListCandidates(const QString& folder)
 bool IsLayoutWorkbookFile(const QString& path)
 {
     try {
-        WorkbookPtr workbook(NewWorkbookOrNull());
-        if (!workbook || !workbook->Open(path)) return false;
+        std::unique_ptr<XlsxWorkbook> workbook = NewWorkbookOrNull();
+        if (!workbook || !workbook->Open(path))
+            return false;
         for (int i = 0; i < workbook->SheetCount(); ++i) {
             const QString* name = workbook->SheetName(i);
             XlsxWorksheet* sheet = workbook->Sheet(i);
-            if (!name || !sheet || *name != u"Data") continue;
+            if (!name || !sheet || *name != u"Data")
+                continue;
             const QString marker = ReadCellText(*sheet, 0, 0);
             if (marker == QStringView(kLayoutDataMarker) || marker == QStringView(kLayoutDataOlderMarker))
                 return true;
@@ -82,7 +76,8 @@ QString FindMasterdataWorkbook(const QString& folder)
 {
     QString current = folder.isEmpty() ? QDir::currentPath() : folder;
     const QFileInfo start(current);
-    if (start.isFile()) current = start.absolutePath();
+    if (start.isFile())
+        current = start.absolutePath();
     current = QDir(current).absolutePath();
 
     while (true) {
@@ -92,7 +87,8 @@ QString FindMasterdataWorkbook(const QString& folder)
             return *std::min_element(candidates.begin(), candidates.end());
         }
         const QString parent = QFileInfo(current).path();
-        if (parent.isEmpty() || parent == current) return QString();
+        if (parent.isEmpty() || parent == current)
+            return QString();
         current = parent;
     }
 }
@@ -106,7 +102,7 @@ MasterData ImportMasterdataWorkbook(const QString& path)
         return masterData;
     }
     try {
-        WorkbookPtr workbook(NewWorkbookOrNull());
+        std::unique_ptr<XlsxWorkbook> workbook = NewWorkbookOrNull();
         if (!workbook) {
             masterData.messages.push_back(QStringLiteral("XLSX 工作簿对象创建失败。"));
             return masterData;
@@ -136,6 +132,7 @@ MasterData ImportMasterdataWorkbook(const QString& path)
 
 MasterData LoadMasterdata(const QString& configuredPath, const QString& searchFolder)
 {
-    if (!configuredPath.isEmpty()) return ImportMasterdataWorkbook(configuredPath);
+    if (!configuredPath.isEmpty())
+        return ImportMasterdataWorkbook(configuredPath);
     return ImportMasterdataWorkbook(FindMasterdataWorkbook(searchFolder));
 }

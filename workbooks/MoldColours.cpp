@@ -76,11 +76,6 @@ constexpr WriteBackTexts kSpiderTexts = {
     u"模盘规格已在内存中更新，但主数据表中以下设备所在的行已变动，未写回：",
 };
 
-struct WorkbookDeleter {
-    void operator()(XlsxWorkbook* workbook) const { DeleteXlsxWorkbook(workbook); }
-};
-using WorkbookPtr = std::unique_ptr<XlsxWorkbook, WorkbookDeleter>;
-
 // What recording one write-back's cell edits came to.
 struct SheetEditResult {
     bool columnsFit = true;  // false: a needed column would lie past the format's last one
@@ -94,15 +89,6 @@ using SheetEdit = SheetEditResult (*)(const MasterData&, XlsxWorksheet&);
 
 // At most this many skipped records are named; the rest are counted.
 constexpr std::size_t kNamedSkippedRecords = 10;
-
-XlsxWorkbook* NewWorkbookOrNull()
-{
-    try {
-        return NewXlsxWorkbook();
-    } catch (const std::bad_alloc&) {
-        return nullptr;
-    }
-}
 
 // A workbook marked read-only (no write permission bit, or none for us). A rename replaces such a
 // file on Linux, where a read-only file elsewhere refuses the replace; it is left alone here too.
@@ -158,7 +144,7 @@ bool RunWriteBack(const MasterData& masterData, QString& error, int sheetIndex, 
     if (path.isEmpty())
         return true;
     try {
-        WorkbookPtr workbook(NewWorkbookOrNull());
+        std::unique_ptr<XlsxWorkbook> workbook = NewWorkbookOrNull();
         if (!workbook)
             return Fail(error, texts.noObject);
         if (!workbook->Open(path))

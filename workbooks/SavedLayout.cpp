@@ -2,6 +2,7 @@
 
 #include "model/ArmGeometry.h"
 #include "model/Length.h"
+#include "workbooks/LayoutWorkbookHelpers.h"
 #include "xlsx/XlsxWorkbook.h"
 
 #include <algorithm>
@@ -55,21 +56,6 @@ double FiniteOr(float value, float fallback)
 }
 
 // The file-name component of a path written with either separator.
-QString FileNamePart(const QString& path)
-{
-    const qsizetype cut = std::max(path.lastIndexOf(QLatin1Char('\\')), path.lastIndexOf(QLatin1Char('/')));
-    return cut < 0 ? path : path.mid(cut + 1);
-}
-
-QString SearchModeText(std::int32_t mode)
-{
-    if (mode == kSearchModeBalanced)
-        return QStringLiteral("balanced");
-    if (mode == kSearchModeDeep)
-        return QStringLiteral("deep");
-    return QStringLiteral("fast");
-}
-
 QString RiserHeightsText(const std::vector<Length>& heights)
 {
     QString text;
@@ -139,7 +125,7 @@ void WriteLayoutDataSheet(XlsxWorksheet& sheet, const MasterData& masterData, co
     w.Text(1, 0, QStringLiteral("LayoutName"));
     w.Text(1, 1, layout.layoutName);
     w.Text(1, 2, QStringLiteral("FileName"));
-    w.Text(1, 3, FileNamePart(layout.fileName));
+    w.Text(1, 3, PathFileName(layout.fileName));
 
     w.Text(2, 0, QStringLiteral("ArmModel"));
     w.Text(2, 1, arm != nullptr ? arm->model : QString());
@@ -303,7 +289,7 @@ void WriteLayoutDataSheet(XlsxWorksheet& sheet, const MasterData& masterData, co
     option("MinimumMoldToMoldClearanceMm", LengthToMillimetres(clearanceTarget));
     option("MoldToMoldClearanceMinMm", LengthToMillimetres(clearanceMin));
     w.Text(row, 0, QStringLiteral("SearchMode"));
-    w.Text(row, 1, SearchModeText(o.searchMode));
+    w.Text(row, 1, SearchModeName(o.searchMode));
     ++row;
     option("SearchTimeBudgetMs", o.timeBudgetMs);
     option("SearchMaxSequenceVariants", o.maxSequenceVariants);

@@ -214,14 +214,9 @@ void DestroyXlsxWorksheet(XlsxWorksheet* worksheet)
 
 XlsxWorkbook::~XlsxWorkbook() = default;
 
-XlsxWorkbook* NewXlsxWorkbook()
+std::unique_ptr<XlsxWorkbook> NewXlsxWorkbook()
 {
-    return new XlsxWorkbook();
-}
-
-void DeleteXlsxWorkbook(XlsxWorkbook* workbook)
-{
-    delete workbook;
+    return std::make_unique<XlsxWorkbook>();
 }
 
 namespace {

@@ -136,6 +136,5 @@ public:
     std::map<int, XlsxPictureBytes> pictureBytes;
 };
 
-XlsxWorkbook* NewXlsxWorkbook();
-void DeleteXlsxWorkbook(XlsxWorkbook* workbook);
+std::unique_ptr<XlsxWorkbook> NewXlsxWorkbook();
 void DestroyXlsxWorksheet(XlsxWorksheet* worksheet);

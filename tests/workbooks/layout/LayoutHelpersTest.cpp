@@ -8,6 +8,29 @@
 
 using namespace layouttest;
 
+TEST(PathStem, EitherSeparatorAndLeadingDotNames)
+{
+    struct Case {
+        QString path;
+        QString fileName;
+        QString stem;
+    };
+    const Case cases[] = {
+        {QStringLiteral("/plans/Arm 3 A.xlsx"), QStringLiteral("Arm 3 A.xlsx"), QStringLiteral("Arm 3 A")},
+        {QStringLiteral("C:\\plans\\v1.2 plan.xlsx"), QStringLiteral("v1.2 plan.xlsx"),
+         QStringLiteral("v1.2 plan")},
+        {QStringLiteral("plan"), QStringLiteral("plan"), QStringLiteral("plan")},
+        {QStringLiteral("/plans/.xlsx"), QStringLiteral(".xlsx"), QStringLiteral(".xlsx")},
+        {QStringLiteral("/plans/.a.xlsx"), QStringLiteral(".a.xlsx"), QStringLiteral(".a")},
+        {QStringLiteral("/plans/.."), QStringLiteral(".."), QStringLiteral("..")},
+        {QStringLiteral("/plans/"), QString(), QString()},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(PathFileName(c.path), c.fileName) << c.path.toStdString();
+        EXPECT_EQ(PathStem(c.path), c.stem) << c.path.toStdString();
+    }
+}
+
 TEST(SanitizeLayoutFileName, ReplacesReservedCharactersAndDefaultsEmptyNames)
 {
     struct Case {

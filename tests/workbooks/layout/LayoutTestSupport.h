@@ -93,10 +93,12 @@ inline MasterData Master()
     MasterData md;
     md.workbookPath = QStringLiteral("/plant/masterdata.xlsx");
     md.molds = {
-        Mold(1, QStringLiteral("Tank A"), 800 * kMm, 600 * kMm, 500 * kMm, 50.0, 2, QStringLiteral("#3366CC")),
+        Mold(1, QStringLiteral("Tank A"), 800 * kMm, 600 * kMm, 500 * kMm, 50.0, 2,
+             QStringLiteral("#3366CC")),
         Mold(2, QStringLiteral("Round B"), 700 * kMm, 700 * kMm, 400 * kMm, 30.0, 1, QString(), true),
         Mold(3, QStringLiteral("模具丙"), 600 * kMm, 500 * kMm, 400 * kMm, 40.0, 3, QStringLiteral("9A6324")),
-        Mold(4, QStringLiteral("Tall D"), 800 * kMm, 600 * kMm, 1500 * kMm, 60.25, 1, QStringLiteral("f58231")),
+        Mold(4, QStringLiteral("Tall D"), 800 * kMm, 600 * kMm, 1500 * kMm, 60.25, 1,
+             QStringLiteral("f58231")),
     };
     ArmModel straight = Arm(kArmKindStraight, QStringLiteral("RM-3000"), 4000 * kMm, 3000 * kMm, 600 * kMm,
                             3600 * kMm, 2400 * kMm, 500 * kMm, 3000 * kMm);
@@ -113,7 +115,8 @@ inline MasterData Master()
     return md;
 }
 
-inline PlacedMold Place(const std::vector<MoldRecord>& molds, std::int32_t index, Length x, Length y, bool rotated)
+inline PlacedMold Place(const std::vector<MoldRecord>& molds, std::int32_t index, Length x, Length y,
+                        bool rotated)
 {
     const MoldRecord& m = molds[static_cast<std::size_t>(index)];
     PlacedMold p;
@@ -141,7 +144,8 @@ inline SavedLayout BaseLayout(const MasterData& md)
     l.molds[3].moldCount = 4;
     l.quantities = {2, 1, 0, 1};
     l.arms = StoredArms(md.arms);
-    if (l.arms.size() > 1) l.arms[1].offsetRiserHeights = {300 * kMm, 450500};
+    if (l.arms.size() > 1)
+        l.arms[1].offsetRiserHeights = {300 * kMm, 450500};
     l.useSavedSpecs = true;
     l.optionsPresent = true;
     SolveOptions& o = l.options;
@@ -180,7 +184,8 @@ inline SavedLayout TwoSpiderLayout(const MasterData& md)
 {
     SavedLayout l = BaseLayout(md);
     l.armIndex = 0;
-    l.result.upperPlacements = {Place(l.molds, 0, -700 * kMm, 123457, false), Place(l.molds, 3, 600 * kMm, 0, true)};
+    l.result.upperPlacements = {Place(l.molds, 0, -700 * kMm, 123457, false),
+                                Place(l.molds, 3, 600 * kMm, 0, true)};
     l.result.lowerPlacements = {Place(l.molds, 1, 0, -450500, false)};
     RebuildAllPlacementList(l.result);
     return l;
@@ -194,7 +199,8 @@ inline SavedLayout OffsetArmLayout(const MasterData& md)
     l.result.offsetArmRiserHeight = 450500;
     l.result.feasible = false;
     l.result.reason = QStringLiteral("Current layout is partially loaded.");
-    l.result.singlePlacements = {Place(l.molds, 1, 300 * kMm, 0, false), Place(l.molds, 2, -500 * kMm, 1, true)};
+    l.result.singlePlacements = {Place(l.molds, 1, 300 * kMm, 0, false),
+                                 Place(l.molds, 2, -500 * kMm, 1, true)};
     return l;
 }
 
@@ -210,10 +216,7 @@ inline SavedLayout NoArmLayout(const MasterData& md)
     return l;
 }
 
-struct WorkbookDeleter {
-    void operator()(XlsxWorkbook* w) const { DeleteXlsxWorkbook(w); }
-};
-using WorkbookPtr = std::unique_ptr<XlsxWorkbook, WorkbookDeleter>;
+using WorkbookPtr = std::unique_ptr<XlsxWorkbook>;
 
 // A workbook of a summary sheet and a Data sheet, as the save writes them; edit may change
 // the Data sheet after it is written. False with the package's error when the save fails.
@@ -225,9 +228,11 @@ inline bool WriteLayoutFile(const QString& path, const MasterData& md, const Sav
     XlsxWorksheet* data = wb->AddSheet(QStringLiteral("Data"));
     summary->SetCellText(0, 0, layout.layoutName);
     WriteLayoutDataSheet(*data, md, layout);
-    if (edit) edit(*data);
+    if (edit)
+        edit(*data);
     const bool ok = wb->Save(path);
-    if (!ok && error != nullptr) *error = QString::fromUtf8(wb->LastError());
+    if (!ok && error != nullptr)
+        *error = QString::fromUtf8(wb->LastError());
     return ok;
 }
 

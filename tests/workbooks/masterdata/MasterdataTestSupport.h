@@ -46,11 +46,12 @@ inline constexpr const char* kPython = "/usr/bin/python3";
 // One worksheet for openpyxl: rows of JSON values (string, number, bool or null for no cell).
 struct SheetSpec {
     SheetSpec(QString sheetName, std::vector<QJsonArray> sheetRows = {})
-        : name(std::move(sheetName)), rows(std::move(sheetRows)) {}
+        : name(std::move(sheetName)), rows(std::move(sheetRows))
+    {}
     QString name;
     std::vector<QJsonArray> rows;
     QJsonObject widths;  // column letter -> width
-    QStringList bold;    // cell references with a bold font
+    QStringList bold;  // cell references with a bold font
     QStringList filled;  // cell references with a solid fill
 };
 
@@ -68,7 +69,8 @@ struct Cell {
 inline QJsonArray Row(std::initializer_list<Cell> cells)
 {
     QJsonArray row;
-    for (const Cell& c : cells) row.append(c.value);
+    for (const Cell& c : cells)
+        row.append(c.value);
     return row;
 }
 
@@ -117,8 +119,11 @@ inline bool WriteBooks(const std::vector<std::pair<QString, std::vector<SheetSpe
         QJsonArray sheetList;
         for (const SheetSpec& sheet : sheets) {
             QJsonArray rows;
-            for (const QJsonArray& row : sheet.rows) rows.append(row);
-            sheetList.append(QJsonObject{{"name", sheet.name}, {"rows", rows}, {"widths", sheet.widths},
+            for (const QJsonArray& row : sheet.rows)
+                rows.append(row);
+            sheetList.append(QJsonObject{{"name", sheet.name},
+                                         {"rows", rows},
+                                         {"widths", sheet.widths},
                                          {"bold", QJsonArray::fromStringList(sheet.bold)},
                                          {"filled", QJsonArray::fromStringList(sheet.filled)}});
         }
@@ -173,8 +178,14 @@ inline QJsonObject DumpBook(const QString& path)
     return QJsonDocument::fromJson(output).object().value(path).toObject();
 }
 
-inline QJsonArray TextCell(const QString& text) { return QJsonArray{"s", text}; }
-inline QJsonArray NumberCell(double value) { return QJsonArray{"n", value}; }
+inline QJsonArray TextCell(const QString& text)
+{
+    return QJsonArray{"s", text};
+}
+inline QJsonArray NumberCell(double value)
+{
+    return QJsonArray{"n", value};
+}
 
 // Cell edits a write-back is expected to make: sheet name -> reference -> [kind, value].
 using BookEdits = std::map<QString, std::map<QString, QJsonArray>>;
@@ -218,7 +229,8 @@ inline void ExpectBookChangedBy(const QJsonObject& before, const QJsonObject& af
 inline QByteArray FileBytes(const QString& path)
 {
     QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) return QByteArray();
+    if (!file.open(QIODevice::ReadOnly))
+        return QByteArray();
     return file.readAll();
 }
 
@@ -228,10 +240,7 @@ inline bool CopyFile(const QString& from, const QString& to)
     return QFile::copy(from, to);
 }
 
-struct WorkbookDeleter {
-    void operator()(XlsxWorkbook* w) const { DeleteXlsxWorkbook(w); }
-};
-using WorkbookPtr = std::unique_ptr<XlsxWorkbook, WorkbookDeleter>;
+using WorkbookPtr = std::unique_ptr<XlsxWorkbook>;
 
 inline WorkbookPtr OpenBook(const QString& path)
 {
@@ -245,8 +254,10 @@ inline MasterData ImportProducts(const QString& path, int index = 0)
 {
     MasterData md;
     WorkbookPtr book = OpenBook(path);
-    if (XlsxWorksheet* sheet = book->Sheet(index)) ImportProductSheet(*sheet, md);
-    else ADD_FAILURE() << "no sheet " << index;
+    if (XlsxWorksheet* sheet = book->Sheet(index))
+        ImportProductSheet(*sheet, md);
+    else
+        ADD_FAILURE() << "no sheet " << index;
     return md;
 }
 
@@ -254,8 +265,10 @@ inline MasterData ImportEquipment(const QString& path, int index = 0)
 {
     MasterData md;
     WorkbookPtr book = OpenBook(path);
-    if (XlsxWorksheet* sheet = book->Sheet(index)) ImportEquipmentSheet(*sheet, md);
-    else ADD_FAILURE() << "no sheet " << index;
+    if (XlsxWorksheet* sheet = book->Sheet(index))
+        ImportEquipmentSheet(*sheet, md);
+    else
+        ADD_FAILURE() << "no sheet " << index;
     return md;
 }
 
@@ -280,14 +293,20 @@ inline bool WriteFlatOds(const QString& path, const std::vector<SheetSpec>& shee
             xml += QStringLiteral("<table:table-row>");
             for (const QJsonValue& v : row) {
                 if (v.isString()) {
-                    xml += QStringLiteral("<table:table-cell office:value-type=\"string\"><text:p>%1</text:p></table:table-cell>")
+                    xml += QStringLiteral(
+                               "<table:table-cell "
+                               "office:value-type=\"string\"><text:p>%1</text:p></table:table-cell>")
                                .arg(XmlEscaped(v.toString()));
                 } else if (v.isBool()) {
-                    xml += QStringLiteral("<table:table-cell office:value-type=\"boolean\" office:boolean-value=\"%1\"/>")
-                               .arg(v.toBool() ? QStringLiteral("true") : QStringLiteral("false"));
+                    xml +=
+                        QStringLiteral(
+                            "<table:table-cell office:value-type=\"boolean\" office:boolean-value=\"%1\"/>")
+                            .arg(v.toBool() ? QStringLiteral("true") : QStringLiteral("false"));
                 } else if (v.isDouble()) {
                     const QString number = QString::number(v.toDouble(), 'g', 17);
-                    xml += QStringLiteral("<table:table-cell office:value-type=\"float\" office:value=\"%1\"><text:p>%1</text:p></table:table-cell>")
+                    xml += QStringLiteral(
+                               "<table:table-cell office:value-type=\"float\" "
+                               "office:value=\"%1\"><text:p>%1</text:p></table:table-cell>")
                                .arg(number);
                 } else {
                     xml += QStringLiteral("<table:table-cell/>");
@@ -299,14 +318,16 @@ inline bool WriteFlatOds(const QString& path, const std::vector<SheetSpec>& shee
     }
     xml += QStringLiteral("</office:spreadsheet></office:body></office:document>\n");
     QFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) return false;
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        return false;
     return file.write(xml.toUtf8()) > 0;
 }
 
 // LibreOffice converts a file to xlsx in `outDir`; the output path, empty when none appeared.
 inline QString ConvertWithLibreOffice(const QString& source, const QString& outDir)
 {
-    const QStringList outputs = hvtest::SofficeConvert(QStringLiteral("xlsx"), {source}, outDir, nullptr, 240000);
+    const QStringList outputs =
+        hvtest::SofficeConvert(QStringLiteral("xlsx"), {source}, outDir, nullptr, 240000);
     return outputs.isEmpty() ? QString() : outputs.first();
 }
 
@@ -345,7 +366,8 @@ public:
     {
         permissions_ = QFile::permissions(path_);
         QFile::setPermissions(path_, QFile::ReadOwner | QFile::ExeOwner | QFile::ReadGroup | QFile::ExeGroup);
-        if (::geteuid() == 0) immutable_ = SetImmutable(true);
+        if (::geteuid() == 0)
+            immutable_ = SetImmutable(true);
         const QString probe = path_ + QStringLiteral("/.probe");
         QFile file(probe);
         active_ = !file.open(QIODevice::WriteOnly | QIODevice::NewOnly);
@@ -356,7 +378,8 @@ public:
     }
     ~ReadOnlyFolder()
     {
-        if (immutable_) SetImmutable(false);
+        if (immutable_)
+            SetImmutable(false);
         QFile::setPermissions(path_, permissions_);
     }
     ReadOnlyFolder(const ReadOnlyFolder&) = delete;
@@ -367,7 +390,8 @@ private:
     bool SetImmutable(bool on)
     {
         const int fd = ::open(QFile::encodeName(path_).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-        if (fd < 0) return false;
+        if (fd < 0)
+            return false;
         int flags = 0;
         bool ok = ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
         if (ok) {

@@ -31,41 +31,50 @@ namespace bt {
 using wt::ReadFile;
 using wt::WriteFile;
 
-inline bool WriteFile(const QString& path, const QByteArray& data) {
+inline bool WriteFile(const QString& path, const QByteArray& data)
+{
     return WriteFile(path, std::string(data.constData(), static_cast<size_t>(data.size())));
 }
 
-inline QStringList FolderEntries(const QString& dir) {
+inline QStringList FolderEntries(const QString& dir)
+{
     return QDir(dir).entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name);
 }
 
 // A workbook object that is deleted with the scope.
-struct WorkbookDeleter {
-    void operator()(XlsxWorkbook* w) const { DeleteXlsxWorkbook(w); }
-};
-using WorkbookPtr = std::unique_ptr<XlsxWorkbook, WorkbookDeleter>;
-inline WorkbookPtr NewWorkbook() { return WorkbookPtr(NewXlsxWorkbook()); }
+using WorkbookPtr = std::unique_ptr<XlsxWorkbook>;
+inline WorkbookPtr NewWorkbook()
+{
+    return WorkbookPtr(NewXlsxWorkbook());
+}
 
-inline std::string LastError(XlsxWorkbook& w) { return w.LastError(); }
+inline std::string LastError(XlsxWorkbook& w)
+{
+    return w.LastError();
+}
 
 // ---- images ----
 
-inline std::uint32_t Crc32(const QByteArray& data) {
+inline std::uint32_t Crc32(const QByteArray& data)
+{
     std::uint32_t crc = 0xFFFFFFFFu;
     for (char ch : data) {
         crc ^= static_cast<unsigned char>(ch);
-        for (int k = 0; k < 8; ++k) crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
+        for (int k = 0; k < 8; ++k)
+            crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
     }
     return ~crc;
 }
 
-inline void PutBe32(QByteArray& out, std::uint32_t v) {
+inline void PutBe32(QByteArray& out, std::uint32_t v)
+{
     out.append(static_cast<char>(v >> 24)).append(static_cast<char>(v >> 16));
     out.append(static_cast<char>(v >> 8)).append(static_cast<char>(v));
 }
 
 // An RGB PNG of one colour with a darker filled disc in the middle.
-inline QByteArray MakePng(int width, int height, std::uint32_t rgb = 0x3366CC) {
+inline QByteArray MakePng(int width, int height, std::uint32_t rgb = 0x3366CC)
+{
     QByteArray raw;
     raw.reserve((width * 3 + 1) * height);
     const double cx = width / 2.0, cy = height / 2.0, r = std::min(width, height) / 3.0;
@@ -74,7 +83,9 @@ inline QByteArray MakePng(int width, int height, std::uint32_t rgb = 0x3366CC) {
         for (int x = 0; x < width; ++x) {
             const bool disc = (x - cx) * (x - cx) + (y - cy) * (y - cy) <= r * r;
             const std::uint32_t c = disc ? 0x202020 : rgb;
-            raw.append(static_cast<char>(c >> 16)).append(static_cast<char>(c >> 8)).append(static_cast<char>(c));
+            raw.append(static_cast<char>(c >> 16))
+                .append(static_cast<char>(c >> 8))
+                .append(static_cast<char>(c));
         }
     }
     QByteArray out("\x89PNG\r\n\x1a\n", 8);
@@ -97,7 +108,8 @@ inline QByteArray MakePng(int width, int height, std::uint32_t rgb = 0x3366CC) {
 
 // An EMF picture of the given size: a filled background and a large disc, as the layout
 // pictures are drawn.
-inline QByteArray MakeEmf(int width, int height) {
+inline QByteArray MakeEmf(int width, int height)
+{
     platform::EmfPictureInfo info;
     info.widthPx = width;
     info.heightPx = height;
@@ -107,7 +119,8 @@ inline QByteArray MakeEmf(int width, int height) {
     canvas.FillRect({0, 0, width, height}, background);
     canvas.DeleteObject(background);
     const platform::EmfHandle brush = canvas.CreateSolidBrush(platform::EmfColourFromRgb(0x1040A0));
-    const platform::EmfHandle pen = canvas.CreatePen(platform::kPenSolid, 3, platform::EmfColourFromRgb(0x000000));
+    const platform::EmfHandle pen =
+        canvas.CreatePen(platform::kPenSolid, 3, platform::EmfColourFromRgb(0x000000));
     const platform::EmfHandle oldBrush = canvas.SelectObject(brush);
     const platform::EmfHandle oldPen = canvas.SelectObject(pen);
     const int r = std::min(width, height) * 2 / 5;
@@ -132,7 +145,8 @@ using wt::SofficeConvert;
 
 // ---- parts ----
 
-inline bool HasPart(const QString& file, const std::string& part) {
+inline bool HasPart(const QString& file, const std::string& part)
+{
     auto reader = NewXlsxZipReader();
     QString error;
     return OpenXlsxZipReader(*reader, file, error) && HasXlsxPart(*reader, part);

@@ -8,10 +8,7 @@ using namespace xread;
 
 namespace {
 
-struct WorkbookDeleter {
-    void operator()(XlsxWorkbook* w) const { DeleteXlsxWorkbook(w); }
-};
-using WorkbookPtr = std::unique_ptr<XlsxWorkbook, WorkbookDeleter>;
+using WorkbookPtr = std::unique_ptr<XlsxWorkbook>;
 
 WorkbookPtr OpenMini(const std::string& sheetDataInner, const std::string& sst = "")
 {
