@@ -228,6 +228,13 @@ TEST(LayoutTab, ScreenshotsInChineseAndInches)
         EXPECT_EQ(w.form->TabControlMain->tabText(w.form->TabControlMain->indexOf(&tab)),
                   QStringLiteral("方案 1"));
         w.Shot(QStringLiteral("layout-zh-mm-straight"));
+        tab.ArmRadios[static_cast<std::size_t>(w.FindArm(true))]->click();
+        QApplication::processEvents();
+        EXPECT_TRUE(tab.RiserLabel->text().startsWith(QStringLiteral("Offset/L 选用增高：")));
+        QTest::mouseClick(tab.ColorSwatches[0], Qt::LeftButton);
+        ASSERT_TRUE(w.form->ColorPopup()->isVisible());
+        EXPECT_TRUE(w.form->ColorPopup()->View().title.startsWith(QStringLiteral("选择颜色：")));
+        w.Shot(QStringLiteral("layout-zh-mm-offset-colour-popup"));
     }
     {
         SampleWindow w(0, true);
