@@ -181,8 +181,23 @@ bool ValidateXlsxSheetNames(const XlsxWorkbook& workbook, QString& error)
     return true;
 }
 
+namespace {
+
+bool HasSheetEdits(const XlsxWorksheet& sheet)
+{
+    return sheet.orientationSet || sheet.paperSizeSet || sheet.fitSet || sheet.zoomSet || sheet.printAreaSet
+           || sheet.hidden || !sheet.columnWidths.empty() || !sheet.merges.empty()
+           || !sheet.editedCells.empty() || !sheet.pictures.empty();
+}
+
+}  // namespace
+
 bool ApplySheetEdits(XlsxWorkbook& workbook, XlsxPackageOwner& owner, XlsxWorksheet& sheet)
 {
+    // A sheet without edits keeps its part as it is: reading a large sheet into a document and
+    // writing it again would cost memory and time and change nothing.
+    if (!HasSheetEdits(sheet))
+        return true;
     XlsxPackage& package = *owner;
     if (!OpenSheetForPatch(package, sheet.index))
         return StopWithPackageError(workbook, owner);

@@ -14,7 +14,8 @@ class XlsxWorkbook;
 class XlsxWorksheet;
 
 // One worksheet's edits, in a fixed order: page settings, print area, hidden state, column
-// widths, merges, cells, pictures. On false the workbook's last error is set.
+// widths, merges, cells, pictures. On false the workbook's last error is set. A sheet without
+// edits is left as it is.
 bool ApplySheetEdits(XlsxWorkbook& workbook, XlsxPackageOwner& owner, XlsxWorksheet& sheet);
 
 // Registers a picture held in memory (a metafile drawn just now, say); `extension` names its

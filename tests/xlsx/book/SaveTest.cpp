@@ -11,10 +11,12 @@ namespace {
 
 using bt::NewWorkbook;
 
-std::vector<std::string> SheetNamesInPart(const QString& file) {
+std::vector<std::string> SheetNamesInPart(const QString& file)
+{
     pugi::xml_document doc;
     std::vector<std::string> names;
-    if (!bt::ParsePart(file, "xl/workbook.xml", doc)) return names;
+    if (!bt::ParsePart(file, "xl/workbook.xml", doc))
+        return names;
     for (pugi::xml_node s = doc.child("workbook").child("sheets").child("sheet"); s;
          s = s.next_sibling("sheet"))
         names.emplace_back(s.attribute("name").value());
@@ -22,13 +24,16 @@ std::vector<std::string> SheetNamesInPart(const QString& file) {
 }
 
 // A saved workbook with the given sheets, each holding its name in A1.
-void SaveSimpleWorkbook(const QString& path, const QStringList& names) {
+void SaveSimpleWorkbook(const QString& path, const QStringList& names)
+{
     auto w = NewWorkbook();
-    for (const QString& n : names) w->AddSheet(n)->SetCellText(0, 0, n);
+    for (const QString& n : names)
+        w->AddSheet(n)->SetCellText(0, 0, n);
     ASSERT_TRUE(w->Save(path)) << w->LastError();
 }
 
-TEST(WorkbookSave, NewWorkbookGetsSeedSheetAndAddedSheetsWithoutLeftovers) {
+TEST(WorkbookSave, NewWorkbookGetsSeedSheetAndAddedSheetsWithoutLeftovers)
+{
     QTemporaryDir dir;
     const QString target = dir.filePath(QStringLiteral("book.xlsx"));
     auto w = NewWorkbook();
@@ -60,7 +65,8 @@ TEST(WorkbookSave, NewWorkbookGetsSeedSheetAndAddedSheetsWithoutLeftovers) {
     EXPECT_EQ(back->Sheet(1)->CellText(2, 3), QStringLiteral("x"));
 }
 
-TEST(WorkbookSave, OpenedWorkbookSavedElsewhereLeavesSourceAndCopiesOtherParts) {
+TEST(WorkbookSave, OpenedWorkbookSavedElsewhereLeavesSourceAndCopiesOtherParts)
+{
     QTemporaryDir dir;
     const QString source = dir.filePath(QStringLiteral("source.xlsx"));
     SaveSimpleWorkbook(source, {QStringLiteral("One"), QStringLiteral("Two")});
@@ -93,7 +99,52 @@ TEST(WorkbookSave, OpenedWorkbookSavedElsewhereLeavesSourceAndCopiesOtherParts) 
     EXPECT_EQ(again->SheetCount(), 3);
 }
 
-TEST(WorkbookSave, PictureScaleFollowsTheAnchorWidth) {
+// A sheet without edits keeps its part byte for byte (a comment and a prefix included, which
+// a document written again would drop); the edited sheet is written again.
+TEST(WorkbookSave, SheetsWithoutEditsKeepTheirPartsAsTheyAre)
+{
+    if (!bt::PythonAvailable())
+        GTEST_SKIP() << "no python3";
+    QTemporaryDir dir;
+    const QString source = dir.filePath(QStringLiteral("source.xlsx"));
+    SaveSimpleWorkbook(source, {QStringLiteral("One"), QStringLiteral("Two")});
+    const QString odd = dir.filePath(QStringLiteral("odd.xlsx"));
+    bt::RunPython(R"(
+import sys, zipfile
+src, out = zipfile.ZipFile(sys.argv[1]), zipfile.ZipFile(sys.argv[2], 'w', zipfile.ZIP_DEFLATED)
+for item in src.infolist():
+    data = src.read(item.filename)
+    if item.filename == 'xl/worksheets/sheet1.xml':
+        text = data.decode()
+        start = text.index('<worksheet')
+        end = text.index('>', start) + 1
+        data = (text[:start] + '<x:worksheet xmlns:x="http://schemas.openxmlformats.org/spreadsheetml/2006/main">'
+                '<!-- kept -->\n  <x:sheetData><x:row r="1"><x:c r="A1" t="inlineStr"><x:is><x:t>One</x:t></x:is></x:c></x:row></x:sheetData></x:worksheet>').encode()
+    out.writestr(item, data)
+out.close()
+)",
+                  {source, odd});
+    ASSERT_TRUE(QFile::exists(odd));
+
+    auto w = NewWorkbook();
+    ASSERT_TRUE(w->Open(odd)) << w->LastError();
+    EXPECT_EQ(w->Sheet(0)->CellText(0, 0), QStringLiteral("One"));
+    w->Sheet(1)->SetCellNumber(1, 1, 2.5);
+    const QString target = dir.filePath(QStringLiteral("target.xlsx"));
+    ASSERT_TRUE(w->Save(target)) << w->LastError();
+    EXPECT_EQ(bt::PartText(target, "xl/worksheets/sheet1.xml"),
+              bt::PartText(odd, "xl/worksheets/sheet1.xml"));
+    EXPECT_NE(bt::PartText(target, "xl/worksheets/sheet2.xml"),
+              bt::PartText(odd, "xl/worksheets/sheet2.xml"));
+
+    auto back = NewWorkbook();
+    ASSERT_TRUE(back->Open(target)) << back->LastError();
+    EXPECT_EQ(back->Sheet(0)->CellText(0, 0), QStringLiteral("One"));
+    EXPECT_EQ(back->Sheet(1)->CellNumber(1, 1), 2.5);
+}
+
+TEST(WorkbookSave, PictureScaleFollowsTheAnchorWidth)
+{
     struct Case {
         int width;
         double scale;
@@ -104,7 +155,8 @@ TEST(WorkbookSave, PictureScaleFollowsTheAnchorWidth) {
     }
 }
 
-TEST(WorkbookSave, MergeComesBeforeCellsAndAnchorsWithoutPictureAreSkipped) {
+TEST(WorkbookSave, MergeComesBeforeCellsAndAnchorsWithoutPictureAreSkipped)
+{
     QTemporaryDir dir;
     const QString target = dir.filePath(QStringLiteral("m.xlsx"));
     auto w = NewWorkbook();
@@ -122,18 +174,21 @@ TEST(WorkbookSave, MergeComesBeforeCellsAndAnchorsWithoutPictureAreSkipped) {
     ASSERT_TRUE(merges);
     EXPECT_STREQ(merges.attribute("count").value(), "1");
     EXPECT_STREQ(merges.child("mergeCell").attribute("ref").value(), "A1:C1");
-    EXPECT_STREQ(doc.child("worksheet").child("sheetData").child("row").child("c").attribute("r").value(), "B1");
+    EXPECT_STREQ(doc.child("worksheet").child("sheetData").child("row").child("c").attribute("r").value(),
+                 "B1");
     EXPECT_FALSE(doc.child("worksheet").child("drawing"));
-    for (const std::string& name : bt::EntryNames(target)) EXPECT_EQ(name.find("drawing"), std::string::npos) << name;
+    for (const std::string& name : bt::EntryNames(target))
+        EXPECT_EQ(name.find("drawing"), std::string::npos) << name;
 }
 
-TEST(WorkbookSave, ColumnWidthsAndMergesStopAtTheSheetEdge) {
+TEST(WorkbookSave, ColumnWidthsAndMergesStopAtTheSheetEdge)
+{
     QTemporaryDir dir;
     const QString target = dir.filePath(QStringLiteral("edge.xlsx"));
     auto w = NewWorkbook();
     XlsxWorksheet* s = w->AddSheet(QStringLiteral("S"));
     s->SetColumnWidth(16381, INT32_MAX, 9);  // XFB..XFD, then nothing a sheet can hold
-    s->MergeCells(0, INT32_MAX, 0, 1);      // off the sheet: not written
+    s->MergeCells(0, INT32_MAX, 0, 1);  // off the sheet: not written
     s->MergeCells(0, 1, 0, 1);
     ASSERT_TRUE(w->Save(target)) << w->LastError();
 
@@ -148,17 +203,20 @@ TEST(WorkbookSave, ColumnWidthsAndMergesStopAtTheSheetEdge) {
     EXPECT_STREQ(merges.attribute("count").value(), "1");
     EXPECT_STREQ(merges.child("mergeCell").attribute("ref").value(), "A1:B2");
 
-    if (!bt::PythonAvailable()) return;
+    if (!bt::PythonAvailable())
+        return;
     EXPECT_EQ(bt::RunPython(R"(
 import sys, openpyxl
 ws = openpyxl.load_workbook(sys.argv[1])["S"]
 print(ws.merged_cells.ranges[0], ws.column_dimensions["XFD"].width)
-)", {target}),
+)",
+                            {target}),
               "A1:B2 9.0\n");
 }
 
 // Every failure leaves an existing target byte for byte and no stray file beside it.
-TEST(WorkbookSave, FailuresLeaveTheTargetUntouched) {
+TEST(WorkbookSave, FailuresLeaveTheTargetUntouched)
+{
     QTemporaryDir dir;
     const QString target = dir.filePath(QStringLiteral("keep.xlsx"));
     const QString missingPicture = dir.filePath(QStringLiteral("gone.emf"));
@@ -182,7 +240,8 @@ TEST(WorkbookSave, FailuresLeaveTheTargetUntouched) {
     };
     auto named = [](QStringList names) {
         return [names](XlsxWorkbook& w) {
-            for (const QString& n : names) w.AddSheet(n);
+            for (const QString& n : names)
+                w.AddSheet(n);
         };
     };
     const std::vector<Case> cases = {
@@ -207,8 +266,8 @@ TEST(WorkbookSave, FailuresLeaveTheTargetUntouched) {
         {"control character", named({QStringLiteral("x\x01y")}), target,
          QStringLiteral("sheet name contains a control character or an unpaired surrogate: x\x01y")},
         {"unpaired surrogate", named({QString(QChar(0xD800)) + QStringLiteral("z")}), target,
-         QStringLiteral("sheet name contains a control character or an unpaired surrogate: ") + QChar(0xD800) +
-             QStringLiteral("z")},
+         QStringLiteral("sheet name contains a control character or an unpaired surrogate: ") + QChar(0xD800)
+             + QStringLiteral("z")},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -220,12 +279,14 @@ TEST(WorkbookSave, FailuresLeaveTheTargetUntouched) {
         EXPECT_FALSE(std::string(w->LastError()).empty());
         EXPECT_EQ(bt::ReadFile(target), "old contents");
         for (const QString& f : bt::FolderEntries(dir.path()))
-            EXPECT_FALSE(f.contains(QStringLiteral(".tmp")) || f.contains(QStringLiteral("scaffold"))) << f.toStdString();
+            EXPECT_FALSE(f.contains(QStringLiteral(".tmp")) || f.contains(QStringLiteral("scaffold")))
+                << f.toStdString();
     }
 
     // The program's own sheet names pass.
     auto layout = NewWorkbook();
-    for (const char* n : {"Layout Summary", "2D Layout", "3D Layout", "Data"}) layout->AddSheet(QString::fromUtf8(n));
+    for (const char* n : {"Layout Summary", "2D Layout", "3D Layout", "Data"})
+        layout->AddSheet(QString::fromUtf8(n));
     QString error;
     EXPECT_TRUE(ValidateXlsxSheetNames(*layout, error)) << error.toStdString();
     const QString maxName(31, QChar(0x6A21));
@@ -234,13 +295,15 @@ TEST(WorkbookSave, FailuresLeaveTheTargetUntouched) {
     EXPECT_TRUE(ValidateXlsxSheetNames(*layout, error)) << error.toStdString();
 }
 
-TEST(WorkbookSave, MissingFolderFailsForNewAndOpenedWorkbooks) {
+TEST(WorkbookSave, MissingFolderFailsForNewAndOpenedWorkbooks)
+{
     QTemporaryDir dir;
     const QString target = dir.filePath(QStringLiteral("no/such/folder/out.xlsx"));
     auto fresh = NewWorkbook();
     fresh->AddSheet(QStringLiteral("A"));
     EXPECT_FALSE(fresh->Save(target));
-    EXPECT_TRUE(QString::fromUtf8(fresh->LastError()).startsWith(QStringLiteral("cannot write file: ") + target));
+    EXPECT_TRUE(
+        QString::fromUtf8(fresh->LastError()).startsWith(QStringLiteral("cannot write file: ") + target));
 
     const QString source = dir.filePath(QStringLiteral("s.xlsx"));
     SaveSimpleWorkbook(source, {QStringLiteral("A")});
@@ -258,7 +321,8 @@ TEST(WorkbookSave, MissingFolderFailsForNewAndOpenedWorkbooks) {
     EXPECT_TRUE(bt::FolderEntries(dir.path()).isEmpty());
 }
 
-TEST(WorkbookSave, RefusesWhenTheFileSheetsChangedSinceOpening) {
+TEST(WorkbookSave, RefusesWhenTheFileSheetsChangedSinceOpening)
+{
     QTemporaryDir dir;
     const QString source = dir.filePath(QStringLiteral("s.xlsx"));
     const QString target = dir.filePath(QStringLiteral("t.xlsx"));
