@@ -350,12 +350,12 @@ bool SaveSettings(const AppSettings& settings, QString& error)
         const std::string text = ComposeSettingsJson(settings);
         const std::string temp =
             target + ".tmp." + std::to_string(::getpid()) + "." + std::to_string(::gettid());
-        std::string platformError;
-        if (!platform::WriteFileAtomically(target, temp, text, &platformError)) {
+        platform::AtomicWriteFailure failure = platform::AtomicWriteFailure::None;
+        if (!platform::WriteFileAtomically(target, temp, text, nullptr, &failure)) {
             const char* message = "could not finish writing setting.json";
-            if (platformError.starts_with("cannot create temporary file"))
+            if (failure == platform::AtomicWriteFailure::CreateTemporary)
                 message = "could not write setting.json";
-            else if (platformError.starts_with("cannot replace target"))
+            else if (failure == platform::AtomicWriteFailure::ReplaceTarget)
                 message = "could not replace setting.json";
             error = kSavePrefix + QString::fromLatin1(message);
             return false;

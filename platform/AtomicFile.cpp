@@ -10,7 +10,8 @@
 namespace platform {
 namespace {
 
-std::string Reason(const char* what) {
+std::string Reason(const char* what)
+{
     return std::string(what) + ": " + std::strerror(errno);
 }
 
@@ -18,19 +19,32 @@ void SetError(std::string* error, const std::string& text) {
     if (error) *error = text;
 }
 
-std::string ParentOf(const std::string& path) {
+// Reports one failed step; always false, for the caller to return.
+bool Fail(std::string* error, AtomicWriteFailure* failure, AtomicWriteFailure kind, const std::string& text)
+{
+    if (error)
+        *error = text;
+    if (failure)
+        *failure = kind;
+    return false;
+}
+
+std::string ParentOf(const std::string& path)
+{
     std::filesystem::path p(path);
     std::string parent = p.parent_path().string();
     return parent.empty() ? std::string(".") : parent;
 }
 
-bool WriteAll(int fd, std::string_view data) {
+bool WriteAll(int fd, std::string_view data)
+{
     const char* p = data.data();
     size_t left = data.size();
     while (left > 0) {
         ssize_t n = ::write(fd, p, left);
         if (n < 0) {
-            if (errno == EINTR) continue;
+            if (errno == EINTR)
+                continue;
             return false;
         }
         p += n;
@@ -41,43 +55,45 @@ bool WriteAll(int fd, std::string_view data) {
 
 }  // namespace
 
-bool WriteFileAtomically(const std::string& target, const std::string& tempPath,
-                         std::string_view data, std::string* error) {
-    if (target.empty() || tempPath.empty() || target == tempPath) {
-        SetError(error, "invalid target or temporary path");
-        return false;
-    }
+bool WriteFileAtomically(const std::string& target, const std::string& tempPath, std::string_view data,
+                         std::string* error, AtomicWriteFailure* failure)
+{
+    if (failure)
+        *failure = AtomicWriteFailure::None;
+    if (target.empty() || tempPath.empty() || target == tempPath)
+        return Fail(error, failure, AtomicWriteFailure::InvalidPath, "invalid target or temporary path");
     // A stale temporary from a crashed run would make the exclusive create fail.
-    struct stat st{};
-    if (::lstat(tempPath.c_str(), &st) == 0 && !S_ISDIR(st.st_mode)) ::unlink(tempPath.c_str());
+    struct stat st {};
+    if (::lstat(tempPath.c_str(), &st) == 0 && !S_ISDIR(st.st_mode))
+        ::unlink(tempPath.c_str());
 
     int fd = ::open(tempPath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
-    if (fd < 0) {
-        SetError(error, Reason("cannot create temporary file"));
-        return false;
-    }
-    auto fail = [&](const std::string& why) {
+    if (fd < 0)
+        return Fail(error, failure, AtomicWriteFailure::CreateTemporary,
+                    Reason("cannot create temporary file"));
+    auto fail = [&](AtomicWriteFailure kind, const std::string& why) {
         ::close(fd);
         ::unlink(tempPath.c_str());
-        SetError(error, why);
-        return false;
+        return Fail(error, failure, kind, why);
     };
-    if (!WriteAll(fd, data)) return fail(Reason("cannot write temporary file"));
-    struct stat old{};
+    if (!WriteAll(fd, data))
+        return fail(AtomicWriteFailure::WriteTemporary, Reason("cannot write temporary file"));
+    struct stat old {};
     if (::stat(target.c_str(), &old) == 0 && S_ISREG(old.st_mode)) {
-        if (::fchmod(fd, old.st_mode & 07777) != 0) return fail(Reason("cannot set permissions"));
+        if (::fchmod(fd, old.st_mode & 07777) != 0)
+            return fail(AtomicWriteFailure::SetPermissions, Reason("cannot set permissions"));
     }
-    if (::fsync(fd) != 0) return fail(Reason("cannot flush temporary file"));
+    if (::fsync(fd) != 0)
+        return fail(AtomicWriteFailure::FlushTemporary, Reason("cannot flush temporary file"));
     if (::close(fd) != 0) {
+        const std::string why = Reason("cannot close temporary file");
         ::unlink(tempPath.c_str());
-        SetError(error, Reason("cannot close temporary file"));
-        return false;
+        return Fail(error, failure, AtomicWriteFailure::CloseTemporary, why);
     }
     if (::rename(tempPath.c_str(), target.c_str()) != 0) {
-        std::string why = Reason("cannot replace target");
+        const std::string why = Reason("cannot replace target");
         ::unlink(tempPath.c_str());
-        SetError(error, why);
-        return false;
+        return Fail(error, failure, AtomicWriteFailure::ReplaceTarget, why);
     }
     int dir = ::open(ParentOf(target).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (dir >= 0) {
@@ -87,49 +103,57 @@ bool WriteFileAtomically(const std::string& target, const std::string& tempPath,
     return true;
 }
 
-std::string ResolveFileLinks(const std::string& path) {
+std::string ResolveFileLinks(const std::string& path)
+{
     std::string current = path;
     for (int hop = 0; hop <= 40; ++hop) {
-        struct stat st{};
-        if (::lstat(current.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return current;
+        struct stat st {};
+        if (::lstat(current.c_str(), &st) != 0 || !S_ISLNK(st.st_mode))
+            return current;
         std::string target(static_cast<size_t>(st.st_size > 0 ? st.st_size : 4096), '\0');
         for (;;) {
             const ssize_t n = ::readlink(current.c_str(), target.data(), target.size());
-            if (n < 0) return current;  // vanished or unreadable: write the path itself
+            if (n < 0)
+                return current;  // vanished or unreadable: write the path itself
             if (static_cast<size_t>(n) < target.size()) {
                 target.resize(static_cast<size_t>(n));
                 break;
             }
             target.resize(target.size() * 2);
         }
-        if (target.empty()) return current;
-        if (target.front() != '/') target = (std::filesystem::path(ParentOf(current)) / target).string();
+        if (target.empty())
+            return current;
+        if (target.front() != '/')
+            target = (std::filesystem::path(ParentOf(current)) / target).string();
         current = target;
     }
     return std::string();
 }
 
-bool HasOfficeLockFile(const std::string& path) {
+bool HasOfficeLockFile(const std::string& path)
+{
     std::filesystem::path p(path);
     const std::string name = p.filename().string();
-    if (name.empty()) return false;
+    if (name.empty())
+        return false;
     const std::filesystem::path dir = p.parent_path();
     std::error_code ec;
     for (const std::string& lock : {".~lock." + name + "#", "~$" + name}) {
-        if (std::filesystem::exists(dir / lock, ec)) return true;
+        if (std::filesystem::exists(dir / lock, ec))
+            return true;
     }
     return false;
 }
 
-bool ReadRegularFile(const std::string& path, std::string& out, std::uint64_t maxBytes,
-                     std::string* error) {
+bool ReadRegularFile(const std::string& path, std::string& out, std::uint64_t maxBytes, std::string* error)
+{
     // O_NONBLOCK keeps a FIFO from blocking the open; it is refused just below.
     int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0) {
         SetError(error, Reason("cannot open file"));
         return false;
     }
-    struct stat st{};
+    struct stat st {};
     if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
         ::close(fd);
         SetError(error, "not a regular file");
@@ -146,12 +170,14 @@ bool ReadRegularFile(const std::string& path, std::string& out, std::uint64_t ma
     for (;;) {
         ssize_t n = ::read(fd, buf, sizeof buf);
         if (n < 0) {
-            if (errno == EINTR) continue;
+            if (errno == EINTR)
+                continue;
             ::close(fd);
             SetError(error, Reason("cannot read file"));
             return false;
         }
-        if (n == 0) break;
+        if (n == 0)
+            break;
         if (data.size() + static_cast<size_t>(n) > maxBytes) {
             ::close(fd);
             SetError(error, "file is too large");

@@ -8,12 +8,24 @@
 
 namespace platform {
 
+// The step an atomic write failed at; callers choose their message by it, never by the text.
+enum class AtomicWriteFailure : std::uint8_t {
+    None = 0,
+    InvalidPath,  // "invalid target or temporary path"
+    CreateTemporary,  // "cannot create temporary file: <errno text>"
+    WriteTemporary,  // "cannot write temporary file: ..."
+    SetPermissions,  // "cannot set permissions: ..."
+    FlushTemporary,  // "cannot flush temporary file: ..."
+    CloseTemporary,  // "cannot close temporary file: ..."
+    ReplaceTarget,  // "cannot replace target: ..."
+};
+
 // Writes `data` to `tempPath` (created exclusively, never through a link), syncs it, gives it
 // the permission bits of an existing target, renames it over `target` and syncs the folder.
-// On failure returns false with a short English reason in `error` (when given); the target
-// is then unchanged and no temporary file remains.
-bool WriteFileAtomically(const std::string& target, const std::string& tempPath,
-                         std::string_view data, std::string* error = nullptr);
+// On failure returns false with a short English reason in `error` and the failed step in
+// `failure` (each when given); the target is then unchanged and no temporary file remains.
+bool WriteFileAtomically(const std::string& target, const std::string& tempPath, std::string_view data,
+                         std::string* error = nullptr, AtomicWriteFailure* failure = nullptr);
 
 // The file a path names once symbolic links at its end are followed (relative links are taken
 // from the folder of the link), so that a replacement goes to the link's target and the link

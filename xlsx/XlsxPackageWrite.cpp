@@ -11,16 +11,8 @@
 
 #include <new>
 
-namespace {
-
-bool StartsWith(const std::string& text, std::string_view prefix) {
-    return text.compare(0, prefix.size(), prefix) == 0;
-}
-
-}  // namespace
-
-bool WriteXlsxPart(XlsxZipWriter& writer, const std::string& name, const std::string& text,
-                   QString& error) {
+bool WriteXlsxPart(XlsxZipWriter& writer, const std::string& name, const std::string& text, QString& error)
+{
     // Every caller keeps the text until the archive is finished.
     if (!AddXlsxZipEntryUnowned(writer, name, text)) {
         error = QStringLiteral("failed to write xlsx part: ") + Utf8ToWide(name);
@@ -29,7 +21,8 @@ bool WriteXlsxPart(XlsxZipWriter& writer, const std::string& name, const std::st
     return true;
 }
 
-bool WriteFileAtomically(const QString& target, std::string_view data, QString& error) {
+bool WriteFileAtomically(const QString& target, std::string_view data, QString& error)
+{
     const std::string given = QFile::encodeName(target).toStdString();
     // A link stays a link: the new contents go to the file it names.
     const std::string path = given.empty() ? given : platform::ResolveFileLinks(given);
@@ -42,11 +35,13 @@ bool WriteFileAtomically(const QString& target, std::string_view data, QString& 
         error = QStringLiteral("failed to replace file: ") + target;
         return false;
     }
-    std::string why;
-    if (platform::WriteFileAtomically(path, path + ".tmp", data, &why)) return true;
-    if (StartsWith(why, "cannot replace target")) {
+    platform::AtomicWriteFailure failure = platform::AtomicWriteFailure::None;
+    if (platform::WriteFileAtomically(path, path + ".tmp", data, nullptr, &failure))
+        return true;
+    if (failure == platform::AtomicWriteFailure::ReplaceTarget) {
         error = QStringLiteral("failed to replace file: ") + target;
-    } else if (StartsWith(why, "cannot create temporary file") || StartsWith(why, "invalid")) {
+    } else if (failure == platform::AtomicWriteFailure::CreateTemporary
+               || failure == platform::AtomicWriteFailure::InvalidPath) {
         error = QStringLiteral("cannot write file: ") + target;
     } else {
         error = QStringLiteral("failed to write file: ") + target;
@@ -56,7 +51,8 @@ bool WriteFileAtomically(const QString& target, std::string_view data, QString& 
 
 namespace {
 
-bool FinishAndReplace(XlsxZipWriter& writer, const QString& target, QString& error) {
+bool FinishAndReplace(XlsxZipWriter& writer, const QString& target, QString& error)
+{
     std::string archive;
     if (!FinishXlsxZipWriter(writer, archive)) {
         error = QStringLiteral("failed to finalize xlsx zip writer");
@@ -65,12 +61,12 @@ bool FinishAndReplace(XlsxZipWriter& writer, const QString& target, QString& err
     return WriteFileAtomically(target, archive, error);
 }
 
-bool WriteXlsxPackageImpl(const QString& target, const XlsxPartTextMap& parts, QString& error) {
+bool WriteXlsxPackageImpl(const QString& target, const XlsxPartTextMap& parts, QString& error)
+{
     std::set<std::string> seen;
     for (const auto& [name, text] : parts) {
         if (!seen.insert(FoldXlsxPartName(name)).second) {
-            error = QStringLiteral("duplicate xlsx part name ignoring case: ") +
-                    Utf8ToWide(name);
+            error = QStringLiteral("duplicate xlsx part name ignoring case: ") + Utf8ToWide(name);
             return false;
         }
     }
@@ -80,15 +76,16 @@ bool WriteXlsxPackageImpl(const QString& target, const XlsxPartTextMap& parts, Q
         return false;
     }
     for (const auto& [name, text] : parts) {
-        if (!WriteXlsxPart(writer, name, text, error)) return false;
+        if (!WriteXlsxPart(writer, name, text, error))
+            return false;
     }
     return FinishAndReplace(writer, target, error);
 }
 
 bool RewriteXlsxPackageImpl(XlsxZipReader& source, const QString& target,
-                            const XlsxPartTextMap& textOverrides,
-                            const XlsxPartBytesMap& binaryOverrides,
-                            const std::set<std::string>& removed, QString& error) {
+                            const XlsxPartTextMap& textOverrides, const XlsxPartBytesMap& binaryOverrides,
+                            const std::set<std::string>& removed, QString& error)
+{
     std::map<std::string, const std::string*> texts;
     for (const auto& [name, text] : textOverrides) {
         if (!texts.emplace(FoldXlsxPartName(name), &text).second) {
@@ -105,7 +102,8 @@ bool RewriteXlsxPackageImpl(XlsxZipReader& source, const QString& target,
         }
     }
     std::set<std::string> removedFolded;
-    for (const std::string& name : removed) removedFolded.insert(FoldXlsxPartName(name));
+    for (const std::string& name : removed)
+        removedFolded.insert(FoldXlsxPartName(name));
 
     XlsxZipWriter writer;
     if (!BeginXlsxZipWriter(writer)) {
@@ -120,18 +118,19 @@ bool RewriteXlsxPackageImpl(XlsxZipReader& source, const QString& target,
             error = QStringLiteral("failed to read xlsx zip entry metadata");
             return false;
         }
-        if (entry.isDirectory) continue;
+        if (entry.isDirectory)
+            continue;
         const std::string folded = FoldXlsxPartName(entry.name);
         if (auto b = binaries.find(folded); b != binaries.end()) {
             const auto& bytes = *b->second;
             const std::string_view data(reinterpret_cast<const char*>(bytes.data()), bytes.size());
             if (!AddXlsxZipEntryUnowned(writer, entry.name, data)) {
-                error = QStringLiteral("failed to write xlsx binary override: ") +
-                        Utf8ToWide(entry.name);
+                error = QStringLiteral("failed to write xlsx binary override: ") + Utf8ToWide(entry.name);
                 return false;
             }
         } else if (auto t = texts.find(folded); t != texts.end()) {
-            if (!WriteXlsxPart(writer, entry.name, *t->second, error)) return false;
+            if (!WriteXlsxPart(writer, entry.name, *t->second, error))
+                return false;
         } else if (removedFolded.count(folded)) {
             continue;  // dropped on purpose; an override of that name is written as new below
         } else {
@@ -148,11 +147,14 @@ bool RewriteXlsxPackageImpl(XlsxZipReader& source, const QString& target,
         written.insert(folded);
     }
     for (const auto& [name, text] : textOverrides) {
-        if (written.count(FoldXlsxPartName(name))) continue;
-        if (!WriteXlsxPart(writer, name, text, error)) return false;
+        if (written.count(FoldXlsxPartName(name)))
+            continue;
+        if (!WriteXlsxPart(writer, name, text, error))
+            return false;
     }
     for (const auto& [name, bytes] : binaryOverrides) {
-        if (written.count(FoldXlsxPartName(name))) continue;
+        if (written.count(FoldXlsxPartName(name)))
+            continue;
         const std::string_view data(reinterpret_cast<const char*>(bytes.data()), bytes.size());
         if (!AddXlsxZipEntryUnowned(writer, name, data)) {
             error = QStringLiteral("failed to write new xlsx binary part: ") + Utf8ToWide(name);
@@ -162,14 +164,16 @@ bool RewriteXlsxPackageImpl(XlsxZipReader& source, const QString& target,
     return FinishAndReplace(writer, target, error);
 }
 
-QString OutOfMemory(const QString& target) {
+QString OutOfMemory(const QString& target)
+{
     return QStringLiteral("out of memory writing xlsx file: ") + target;
 }
 
 }  // namespace
 
 // The whole archive is built in memory; running out of it is a failure like any other.
-bool WriteXlsxPackage(const QString& target, const XlsxPartTextMap& parts, QString& error) {
+bool WriteXlsxPackage(const QString& target, const XlsxPartTextMap& parts, QString& error)
+{
     try {
         return WriteXlsxPackageImpl(target, parts, error);
     } catch (const std::bad_alloc&) {
@@ -178,10 +182,10 @@ bool WriteXlsxPackage(const QString& target, const XlsxPartTextMap& parts, QStri
     }
 }
 
-bool RewriteXlsxPackage(XlsxZipReader& source, const QString& target,
-                        const XlsxPartTextMap& textOverrides,
-                        const XlsxPartBytesMap& binaryOverrides,
-                        const std::set<std::string>& removed, QString& error) {
+bool RewriteXlsxPackage(XlsxZipReader& source, const QString& target, const XlsxPartTextMap& textOverrides,
+                        const XlsxPartBytesMap& binaryOverrides, const std::set<std::string>& removed,
+                        QString& error)
+{
     try {
         return RewriteXlsxPackageImpl(source, target, textOverrides, binaryOverrides, removed, error);
     } catch (const std::bad_alloc&) {
@@ -190,19 +194,22 @@ bool RewriteXlsxPackage(XlsxZipReader& source, const QString& target,
     }
 }
 
-bool RewriteXlsxPackage(XlsxZipReader& source, const QString& target,
-                        const XlsxPartTextMap& textOverrides,
-                        const XlsxPartBytesMap& binaryOverrides, QString& error) {
+bool RewriteXlsxPackage(XlsxZipReader& source, const QString& target, const XlsxPartTextMap& textOverrides,
+                        const XlsxPartBytesMap& binaryOverrides, QString& error)
+{
     return RewriteXlsxPackage(source, target, textOverrides, binaryOverrides, {}, error);
 }
 
-bool RewriteXlsxPackage(XlsxZipReader& source, const QString& target,
-                        const XlsxPartTextMap& textOverrides, QString& error) {
+bool RewriteXlsxPackage(XlsxZipReader& source, const QString& target, const XlsxPartTextMap& textOverrides,
+                        QString& error)
+{
     return RewriteXlsxPackage(source, target, textOverrides, {}, {}, error);
 }
 
-bool FlushSheetXml(XlsxPackage& package) {
-    if (!package.dirty) return true;
+bool FlushSheetXml(XlsxPackage& package)
+{
+    if (!package.dirty)
+        return true;
     pugi::xml_document& doc = package.sheetDoc;
     if (doc.child("worksheet")) {
         pugi::xml_node data = GetOrInsertWorksheetChild(doc, "sheetData");
@@ -212,11 +219,13 @@ bool FlushSheetXml(XlsxPackage& package) {
             std::int32_t previous = INT32_MIN;
             for (pugi::xml_node c = row.child("c"); c; c = c.next_sibling("c")) {
                 const std::int32_t key = CellColumnKey(c);
-                if (key < previous) ordered = false;
+                if (key < previous)
+                    ordered = false;
                 previous = key;
                 cells.push_back(c);
             }
-            if (ordered) continue;
+            if (ordered)
+                continue;
             // Cells sorted by column, then every other child in its order. Moving keeps the
             // row element itself, so the row index stays valid.
             std::vector<pugi::xml_node> others;
@@ -225,8 +234,10 @@ bool FlushSheetXml(XlsxPackage& package) {
                     others.push_back(n);
             }
             SortRowCells(cells);
-            for (pugi::xml_node c : cells) row.append_move(c);
-            for (pugi::xml_node n : others) row.append_move(n);
+            for (pugi::xml_node c : cells)
+                row.append_move(c);
+            for (pugi::xml_node n : others)
+                row.append_move(n);
         }
         UpdateSheetDimension(doc);
     }
@@ -244,11 +255,13 @@ constexpr const char* kCalcChainType =
 
 // A patch replaced or removed a formula: the calculation chain now names cells without
 // formulas, which spreadsheet programs report as damage. They rebuild it when it is absent.
-bool DropCalcChain(XlsxPackage& package) {
+bool DropCalcChain(XlsxPackage& package)
+{
     static const std::string kRels = "xl/_rels/workbook.xml.rels";
     static const std::string kTypes = "[Content_Types].xml";
     std::set<std::string> chains;
-    if (HasPackagePart(package, "xl/calcChain.xml")) chains.insert("xl/calcchain.xml");
+    if (HasPackagePart(package, "xl/calcChain.xml"))
+        chains.insert("xl/calcchain.xml");
     if (HasPackagePart(package, kRels)) {
         pugi::xml_document rels;
         if (!ReadPackageXmlPartForPatch(package, kRels, XlsxXmlVocabulary::PackageRelationships, rels))
@@ -266,34 +279,42 @@ bool DropCalcChain(XlsxPackage& package) {
             }
             r = next;
         }
-        if (changed) StoreXmlPart(package, kRels, rels);
+        if (changed)
+            StoreXmlPart(package, kRels, rels);
     }
-    if (chains.empty()) return true;
-    for (const std::string& part : chains) RemovePackagePart(package, part);
+    if (chains.empty())
+        return true;
+    for (const std::string& part : chains)
+        RemovePackagePart(package, part);
     if (HasPackagePart(package, kTypes)) {
         pugi::xml_document types;
-        if (!ReadPackageXmlPart(package, kTypes, types)) return false;
+        if (!ReadPackageXmlPart(package, kTypes, types))
+            return false;
         pugi::xml_node root = types.child("Types");
         bool changed = false;
         for (pugi::xml_node o = root.child("Override"); o;) {
             pugi::xml_node next = o.next_sibling("Override");
             std::string name = FoldXlsxPartName(o.attribute("PartName").value());
-            if (!name.empty() && name[0] == '/') name.erase(0, 1);
+            if (!name.empty() && name[0] == '/')
+                name.erase(0, 1);
             if (chains.count(name)) {
                 root.remove_child(o);
                 changed = true;
             }
             o = next;
         }
-        if (changed) StoreXmlPart(package, kTypes, types);
+        if (changed)
+            StoreXmlPart(package, kTypes, types);
     }
     return true;
 }
 
 }  // namespace
 
-bool SaveXlsxPackage(XlsxPackageOwner& owner, const QString& target) {
-    if (!owner) return false;
+bool SaveXlsxPackage(XlsxPackageOwner& owner, const QString& target)
+{
+    if (!owner)
+        return false;
     XlsxPackage& package = *owner;
     if (!package.reader || !package.reader->open) {
         if (package.error.isEmpty())
@@ -301,13 +322,16 @@ bool SaveXlsxPackage(XlsxPackageOwner& owner, const QString& target) {
         return false;
     }
     try {
-        if (!FlushSheetXml(package)) return false;
-        if (package.formulaDropped && !DropCalcChain(package)) return false;
-        if (package.cellsChanged && !PatchFullCalcOnLoad(package)) return false;
+        if (!FlushSheetXml(package))
+            return false;
+        if (package.formulaDropped && !DropCalcChain(package))
+            return false;
+        if (package.cellsChanged && !PatchFullCalcOnLoad(package))
+            return false;
     } catch (const std::bad_alloc&) {
         package.error = QStringLiteral("out of memory writing xlsx file: ") + target;
         return false;
     }
-    return RewriteXlsxPackage(*package.reader, target, package.textOverrides,
-                              package.binaryOverrides, package.removedParts, package.error);
+    return RewriteXlsxPackage(*package.reader, target, package.textOverrides, package.binaryOverrides,
+                              package.removedParts, package.error);
 }

@@ -14,18 +14,21 @@ using platform::WriteFileAtomically;
 
 namespace {
 
-std::string Slurp(const fs::path& p) {
+std::string Slurp(const fs::path& p)
+{
     std::ifstream in(p, std::ios::binary);
     return {std::istreambuf_iterator<char>(in), {}};
 }
 
-void Spit(const fs::path& p, const std::string& s) {
+void Spit(const fs::path& p, const std::string& s)
+{
     std::ofstream(p, std::ios::binary) << s;
 }
 
 }  // namespace
 
-TEST(AtomicFile, ReplacesTargetKeepsModeAndLeavesNoTemporary) {
+TEST(AtomicFile, ReplacesTargetKeepsModeAndLeavesNoTemporary)
+{
     QTemporaryDir dir;
     const fs::path target = fs::path(dir.path().toStdString()) / "book.xlsx";
     Spit(target, "old");
@@ -36,29 +39,38 @@ TEST(AtomicFile, ReplacesTargetKeepsModeAndLeavesNoTemporary) {
     ASSERT_TRUE(WriteFileAtomically(target, target.string() + ".tmp", "new data", &error)) << error;
     EXPECT_EQ(Slurp(target), "new data");
     EXPECT_FALSE(fs::exists(target.string() + ".tmp"));
-    struct stat st{};
+    struct stat st {};
     ASSERT_EQ(::stat(target.c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0600u);
 }
 
-TEST(AtomicFile, FailureLeavesTargetUntouched) {
+TEST(AtomicFile, FailureLeavesTargetUntouched)
+{
     QTemporaryDir dir;
     const fs::path base(dir.path().toStdString());
     // Parent of the target is a regular file: nothing can be created there.
     Spit(base / "file", "x");
     std::string error;
+    platform::AtomicWriteFailure failure = platform::AtomicWriteFailure::None;
     EXPECT_FALSE(WriteFileAtomically((base / "file" / "t").string(), (base / "file" / "t.tmp").string(),
-                                     "data", &error));
+                                     "data", &error, &failure));
     EXPECT_FALSE(error.empty());
+    EXPECT_EQ(failure, platform::AtomicWriteFailure::CreateTemporary);
 
     // Rename fails when the target is a non-empty directory; the temporary must go away.
     fs::create_directories(base / "dir" / "inner");
-    EXPECT_FALSE(WriteFileAtomically((base / "dir").string(), (base / "dir.tmp").string(), "data", &error));
+    EXPECT_FALSE(
+        WriteFileAtomically((base / "dir").string(), (base / "dir.tmp").string(), "data", &error, &failure));
+    EXPECT_EQ(failure, platform::AtomicWriteFailure::ReplaceTarget);
+    EXPECT_TRUE(error.starts_with("cannot replace target")) << error;
+    EXPECT_FALSE(WriteFileAtomically("same", "same", "data", &error, &failure));
+    EXPECT_EQ(failure, platform::AtomicWriteFailure::InvalidPath);
     EXPECT_TRUE(fs::is_directory(base / "dir" / "inner"));
     EXPECT_FALSE(fs::exists(base / "dir.tmp"));
 }
 
-TEST(AtomicFile, TemporaryIsNeverFollowedThroughALink) {
+TEST(AtomicFile, TemporaryIsNeverFollowedThroughALink)
+{
     QTemporaryDir dir;
     const fs::path base(dir.path().toStdString());
     Spit(base / "victim", "keep");
@@ -69,7 +81,8 @@ TEST(AtomicFile, TemporaryIsNeverFollowedThroughALink) {
     EXPECT_EQ(Slurp(base / "t"), "data");
 }
 
-TEST(AtomicFile, OfficeLockFiles) {
+TEST(AtomicFile, OfficeLockFiles)
+{
     QTemporaryDir dir;
     const fs::path base(dir.path().toStdString());
     const fs::path book = base / "masterdata.xlsx";
@@ -82,7 +95,8 @@ TEST(AtomicFile, OfficeLockFiles) {
     EXPECT_TRUE(HasOfficeLockFile(book));
 }
 
-TEST(AtomicFile, ReadRegularFileRefusesSpecialFilesAndOversize) {
+TEST(AtomicFile, ReadRegularFileRefusesSpecialFilesAndOversize)
+{
     QTemporaryDir dir;
     const fs::path base(dir.path().toStdString());
     std::string out = "untouched", error;
