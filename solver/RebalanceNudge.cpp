@@ -339,8 +339,9 @@ void SearchSpider(int side, const SpiderState& state, std::span<const MoldRecord
         const double w = PlacementMoldWeightKg(p, molds);
         const double r = CentreDistanceMm(p);
         // cgX x p.x / 1000 in that order, as the key is defined.
-        const double side = (ScaledLengthToMillimetres(cgX, p.x) + ScaledLengthToMillimetres(cgY, p.y)) * w;
-        keys[i] = 900.0 * w / (r + 80.0) + std::max(0.0, side);
+        const double towardCentre =
+            (ScaledLengthToMillimetres(cgX, p.x) + ScaledLengthToMillimetres(cgY, p.y)) * w;
+        keys[i] = 900.0 * w / (r + 80.0) + std::max(0.0, towardCentre);
         order.push_back(static_cast<std::int32_t>(i));
     }
     StableMergeSort(order, [&keys](std::int32_t a, std::int32_t b) {

@@ -19,7 +19,10 @@ struct Lcg {
         state = state * 6364136223846793005ull + 1442695040888963407ull;
         return static_cast<std::uint32_t>(state >> 33);
     }
-    int Between(int lo, int hi) { return lo + static_cast<int>(Next() % static_cast<std::uint32_t>(hi - lo + 1)); }
+    int Between(int lo, int hi)
+    {
+        return lo + static_cast<int>(Next() % static_cast<std::uint32_t>(hi - lo + 1));
+    }
 };
 
 TEST(RandomRequests, EveryLayoutKeepsTheRulesAndAccountsForEveryCopy)
@@ -36,11 +39,12 @@ TEST(RandomRequests, EveryLayoutKeepsTheRulesAndAccountsForEveryCopy)
         std::vector<std::int32_t> qty;
         const int kinds = rng.Between(1, 4);
         for (int k = 0; k < kinds; ++k) {
-            const bool round = rng.Between(0, 3) == 0;
+            const bool isRound = rng.Between(0, 3) == 0;
             const double length = rng.Between(150, 900);
-            const double width = round ? length : rng.Between(150, 900);
+            const double width = isRound ? length : rng.Between(150, 900);
             const std::string name = "M" + std::to_string(k);
-            molds.push_back(Mold(name.c_str(), length, width, rng.Between(50, 900), rng.Between(5, 90), round));
+            molds.push_back(
+                Mold(name.c_str(), length, width, rng.Between(50, 900), rng.Between(5, 90), isRound));
             qty.push_back(rng.Between(0, 4));
         }
         SolveOptions options = English();
@@ -104,7 +108,8 @@ TEST(RandomRequests, EveryLayoutKeepsTheRulesAndAccountsForEveryCopy)
         EXPECT_TRUE(edited.strategy.contains(QStringLiteral("Constrained/")));
         EXPECT_TRUE(edited.notes.back().startsWith(QStringLiteral("Manual edit strategy:")));
         // The moved copy is the first, pinned placement of its target spider.
-        const std::vector<PlacedMold>& target = offset ? UpperOrSinglePlacements(edited) : LowerPlacements(edited);
+        const std::vector<PlacedMold>& target =
+            offset ? UpperOrSinglePlacements(edited) : LowerPlacements(edited);
         ASSERT_FALSE(target.empty());
         EXPECT_EQ(target.front().moldIndex, upper[static_cast<std::size_t>(index)].moldIndex);
         ++editsKept;

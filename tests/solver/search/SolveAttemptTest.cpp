@@ -11,19 +11,30 @@
 namespace {
 
 const QString kPriorityDualEn = QStringLiteral(
-    "Solver priority: satisfy spherical envelope and center dead height constraints, then fill as much as possible, "
+    "Solver priority: satisfy spherical envelope and center dead height constraints, then fill as much as "
+    "possible, "
     "then optimize center of gravity and suggested balance weight.");
 const QString kPriorityDualZh =
     QStringLiteral("求解优先级：先保证球形空间/中心禁区合规，再尽量装满，最后再优化双盘重心和建议配重。");
 const QString kPrioritySingleEn = QStringLiteral(
-    "Solver priority: satisfy the Offset Arm envelope first, then fill the single spider as much as possible.");
+    "Solver priority: satisfy the Offset Arm envelope first, then fill the single spider as much as "
+    "possible.");
 
 // 400 x 300 mm, 300 mm high: fits well inside the straight arm's limit of 936.749 mm.
-MoldRecord Small(const char* name = "A", double weightKg = 50.0) { return Mold(name, 400, 300, 300, weightKg); }
+MoldRecord Small(const char* name = "A", double weightKg = 50.0)
+{
+    return Mold(name, 400, 300, 300, weightKg);
+}
 // 750 mm high: its top reaches the straight arm's envelope sphere, so it fits nowhere.
-MoldRecord Tall(const char* name = "Tall") { return Mold(name, 400, 300, 750, 30.0); }
+MoldRecord Tall(const char* name = "Tall")
+{
+    return Mold(name, 400, 300, 750, 30.0);
+}
 // 900 x 900 mm: one copy per spider of the straight arm.
-MoldRecord Big(const char* name = "Big", double weightKg = 50.0) { return Mold(name, 900, 900, 300, weightKg); }
+MoldRecord Big(const char* name = "Big", double weightKg = 50.0)
+{
+    return Mold(name, 900, 900, 300, weightKg);
+}
 
 struct Scenario {
     const char* name;
@@ -49,114 +60,292 @@ std::vector<Scenario> Scenarios()
     noDiameter.straightSpiderDiameter = 0;
     noDiameter.spiderDiameter = 0;
 
-    s.push_back({"all placed, straight arm", StraightArm(), {Small()}, {2}, {}, 1, true,
+    s.push_back({"all placed, straight arm",
+                 StraightArm(),
+                 {Small()},
+                 {2},
+                 {},
+                 1,
+                 true,
                  QStringLiteral("The current layout placed all requested molds on the upper/lower spiders."),
-                 QStringLiteral("当前配模结果已将全部待装模具分配到上/下盘。"), {}, {}, {},
+                 QStringLiteral("当前配模结果已将全部待装模具分配到上/下盘。"),
+                 {},
+                 {},
+                 {},
                  QStringLiteral("DualSphereGreedyV4/fast/Tightness")});
-    s.push_back({"all placed, offset arm", OffsetArm(), {Small()}, {2}, {}, 1, true,
+    s.push_back({"all placed, offset arm",
+                 OffsetArm(),
+                 {Small()},
+                 {2},
+                 {},
+                 1,
+                 true,
                  QStringLiteral("Offset Arm single-spider mode placed all requested molds."),
-                 QStringLiteral("OffsetArm 单盘已装入全部待装模具。"), {}, {}, {},
+                 QStringLiteral("OffsetArm 单盘已装入全部待装模具。"),
+                 {},
+                 {},
+                 {},
                  QStringLiteral("SingleOffsetArmGreedyV1/fast/Tightness")});
-    s.push_back({"nothing requested", StraightArm(), {Small()}, {0}, {}, 5, true,
+    s.push_back({"nothing requested",
+                 StraightArm(),
+                 {Small()},
+                 {0},
+                 {},
+                 5,
+                 true,
                  QStringLiteral("The current arm is empty. Set product quantities."),
-                 QStringLiteral("当前模盘为空。请设置产品待装数量。"), {}, {}, {},
+                 QStringLiteral("当前模盘为空。请设置产品待装数量。"),
+                 {},
+                 {},
+                 {},
                  QStringLiteral("DualSphereGreedyV4/fast/Tightness")});
-    s.push_back({"no spider diameter comes before the list lengths", noDiameter, {Small(), Small("B")}, {1}, {}, 6,
-                 false, QStringLiteral("The selected arm is missing spider diameter data."),
-                 QStringLiteral("所选模盘缺少直径数据。"), {}, {{2, -1, 1}}, {},
+    s.push_back({"no spider diameter comes before the list lengths",
+                 noDiameter,
+                 {Small(), Small("B")},
+                 {1},
+                 {},
+                 6,
+                 false,
+                 QStringLiteral("The selected arm is missing spider diameter data."),
+                 QStringLiteral("所选模盘缺少直径数据。"),
+                 {},
+                 {{2, -1, 1}},
+                 {},
                  QStringLiteral("DualSphereGreedyV4/fast/Tightness")});
-    s.push_back({"invalid footprint", StraightArm(), {Small(), Mold("Flat", 0, 300, 300, 20)}, {1, 1}, {}, 7, false,
+    s.push_back({"invalid footprint",
+                 StraightArm(),
+                 {Small(), Mold("Flat", 0, 300, 300, 20)},
+                 {1, 1},
+                 {},
+                 7,
+                 false,
                  QStringLiteral("One selected product has missing or invalid mold footprint dimensions."),
-                 QStringLiteral("所选产品中有模具占地尺寸缺失或无效。"), {}, {{2, 1, 1}}, {},
+                 QStringLiteral("所选产品中有模具占地尺寸缺失或无效。"),
+                 {},
+                 {{2, 1, 1}},
+                 {},
                  QStringLiteral("DualSphereGreedyV4/fast/Tightness")});
     // A (weight 0) has the larger area, so it comes first in base order and decides.
-    s.push_back({"invalid weight decided by base order", StraightArm(),
-                 {Mold("A", 400, 300, 300, 0), Mold("B", 0, 300, 300, 10)}, {1, 1}, {}, 8, false,
+    s.push_back({"invalid weight decided by base order",
+                 StraightArm(),
+                 {Mold("A", 400, 300, 300, 0), Mold("B", 0, 300, 300, 10)},
+                 {1, 1},
+                 {},
+                 8,
+                 false,
                  QStringLiteral("One selected product has missing or invalid mold weight."),
-                 QStringLiteral("所选产品中有模具重量缺失或无效。"), {}, {{2, 0, 1}}, {},
+                 QStringLiteral("所选产品中有模具重量缺失或无效。"),
+                 {},
+                 {{2, 0, 1}},
+                 {},
                  QStringLiteral("DualSphereGreedyV4/fast/Tightness")});
-    s.push_back({"list lengths differ", StraightArm(), {Small(), Small("B")}, {1}, {}, 9, false,
+    s.push_back({"list lengths differ",
+                 StraightArm(),
+                 {Small(), Small("B")},
+                 {1},
+                 {},
+                 9,
+                 false,
                  QStringLiteral("The mold list and requested quantity list have different lengths."),
-                 QStringLiteral("模具列表与待装数量列表数量不一致。"), {}, {{2, -1, 1}}, {},
+                 QStringLiteral("模具列表与待装数量列表数量不一致。"),
+                 {},
+                 {{2, -1, 1}},
+                 {},
                  QStringLiteral("DualSphereGreedyV4/fast/Tightness")});
-    s.push_back({"envelope only", StraightArm(), {Small(), Tall()}, {1, 1}, {}, 10, false,
-                 QStringLiteral("Some molds exceed the current rotation envelope after height is considered."),
-                 QStringLiteral("部分模具在考虑高度后超出当前加热室回转空间允许范围。"),
-                 {QStringLiteral("Unplaced 1: height and footprint exceed the current rotation envelope."),
-                  QStringLiteral("Tall x1: height and footprint exceed the rotation envelope."), kPriorityDualEn},
-                 {{0, 1, 1}}, {1}, QStringLiteral("DualSphereGreedyV4/fast/Tightness")});
-    s.push_back({"three envelope copies keep their copy numbers", StraightArm(), {Tall()}, {3}, {}, 10, false,
-                 QStringLiteral("Some molds exceed the current rotation envelope after height is considered."),
-                 QStringLiteral("部分模具在考虑高度后超出当前加热室回转空间允许范围。"),
-                 {QStringLiteral("Unplaced 3: height and footprint exceed the current rotation envelope."),
-                  QStringLiteral("Tall x3: height and footprint exceed the rotation envelope."), kPriorityDualEn},
-                 {{0, 0, 3}}, {0, 1, 2}, QStringLiteral("DualSphereGreedyV4/fast/Tightness")});
-    s.push_back({"no room", StraightArm(), {Big()}, {3}, {}, 11, false,
-                 QStringLiteral("Remaining dual-spider space is insufficient, so only some requested molds were placed."),
-                 QStringLiteral("当前双盘剩余位置不足，只能装入部分待装模具。"),
-                 {QStringLiteral("Unplaced 1: remaining upper/lower spider space is insufficient. Try reducing quantity "
-                                 "or choosing a larger machine."),
-                  QStringLiteral("Big x1: remaining upper/lower spider space is insufficient."), kPriorityDualEn},
-                 {{1, 0, 1}}, {2}, QStringLiteral("DualSphereGreedyV4/fast/Tightness")});
-    s.push_back({"envelope and no room", StraightArm(), {Big(), Tall()}, {3, 1}, {}, 12, false,
-                 QStringLiteral("Some molds exceed the rotation envelope; the rest lack remaining dual-spider space."),
-                 QStringLiteral("部分模具超出回转球允许范围，其余未装模具则因当前双盘剩余位置不足。"),
-                 {QStringLiteral("Unplaced 2: 1 exceed the rotation envelope, 1 lack remaining dual-spider space."),
-                  QStringLiteral("Big x1: remaining upper/lower spider space is insufficient."),
-                  QStringLiteral("Tall x1: height and footprint exceed the rotation envelope."), kPriorityDualEn},
-                 {{1, 0, 1}, {0, 1, 1}}, {3, 2}, QStringLiteral("DualSphereGreedyV4/fast/Tightness")});
-    s.push_back({"manual move without a pending copy", StraightArm(), {Small()}, {1},
-                 {ManualMove{5, -1, 0, true, 0, 0, kMoveKeepOnSpider}}, 13, false,
+    s.push_back(
+        {"envelope only",
+         StraightArm(),
+         {Small(), Tall()},
+         {1, 1},
+         {},
+         10,
+         false,
+         QStringLiteral("Some molds exceed the current rotation envelope after height is considered."),
+         QStringLiteral("部分模具在考虑高度后超出当前加热室回转空间允许范围。"),
+         {QStringLiteral("Unplaced 1: height and footprint exceed the current rotation envelope."),
+          QStringLiteral("Tall x1: height and footprint exceed the rotation envelope."), kPriorityDualEn},
+         {{0, 1, 1}},
+         {1},
+         QStringLiteral("DualSphereGreedyV4/fast/Tightness")});
+    s.push_back(
+        {"three envelope copies keep their copy numbers",
+         StraightArm(),
+         {Tall()},
+         {3},
+         {},
+         10,
+         false,
+         QStringLiteral("Some molds exceed the current rotation envelope after height is considered."),
+         QStringLiteral("部分模具在考虑高度后超出当前加热室回转空间允许范围。"),
+         {QStringLiteral("Unplaced 3: height and footprint exceed the current rotation envelope."),
+          QStringLiteral("Tall x3: height and footprint exceed the rotation envelope."), kPriorityDualEn},
+         {{0, 0, 3}},
+         {0, 1, 2},
+         QStringLiteral("DualSphereGreedyV4/fast/Tightness")});
+    s.push_back(
+        {"no room",
+         StraightArm(),
+         {Big()},
+         {3},
+         {},
+         11,
+         false,
+         QStringLiteral(
+             "Remaining dual-spider space is insufficient, so only some requested molds were placed."),
+         QStringLiteral("当前双盘剩余位置不足，只能装入部分待装模具。"),
+         {QStringLiteral(
+              "Unplaced 1: remaining upper/lower spider space is insufficient. Try reducing quantity "
+              "or choosing a larger machine."),
+          QStringLiteral("Big x1: remaining upper/lower spider space is insufficient."), kPriorityDualEn},
+         {{1, 0, 1}},
+         {2},
+         QStringLiteral("DualSphereGreedyV4/fast/Tightness")});
+    s.push_back(
+        {"envelope and no room",
+         StraightArm(),
+         {Big(), Tall()},
+         {3, 1},
+         {},
+         12,
+         false,
+         QStringLiteral(
+             "Some molds exceed the rotation envelope; the rest lack remaining dual-spider space."),
+         QStringLiteral("部分模具超出回转球允许范围，其余未装模具则因当前双盘剩余位置不足。"),
+         {QStringLiteral("Unplaced 2: 1 exceed the rotation envelope, 1 lack remaining dual-spider space."),
+          QStringLiteral("Big x1: remaining upper/lower spider space is insufficient."),
+          QStringLiteral("Tall x1: height and footprint exceed the rotation envelope."), kPriorityDualEn},
+         {{1, 0, 1}, {0, 1, 1}},
+         {3, 2},
+         QStringLiteral("DualSphereGreedyV4/fast/Tightness")});
+    s.push_back({"manual move without a pending copy",
+                 StraightArm(),
+                 {Small()},
+                 {1},
+                 {ManualMove{5, -1, 0, true, 0, 0, kMoveKeepOnSpider}},
+                 13,
+                 false,
                  QStringLiteral("Could not find the manually moved mold in the pending mold list."),
-                 QStringLiteral("无法从待装模具中找到指定手动移动对象。"), {}, {{3, 5, 1}}, {},
+                 QStringLiteral("无法从待装模具中找到指定手动移动对象。"),
+                 {},
+                 {{3, 5, 1}},
+                 {},
                  QStringLiteral("DualSphereGreedyV4Constrained/fast/Tightness")});
-    s.push_back({"offset arm move to the lower spider", OffsetArm(), {Small()}, {1},
-                 {ManualMove{0, -1, 0, false, 0, 0, kMoveKeepOnSpider}}, 13, false,
-                 QStringLiteral("Offset Arm single-spider mode does not support assigning a mold to the lower spider."),
-                 QStringLiteral("OffsetArm 单盘模盘不支持把模具指定到下盘。"), {}, {{3, 0, 1}}, {},
+    s.push_back({"offset arm move to the lower spider",
+                 OffsetArm(),
+                 {Small()},
+                 {1},
+                 {ManualMove{0, -1, 0, false, 0, 0, kMoveKeepOnSpider}},
+                 13,
+                 false,
+                 QStringLiteral(
+                     "Offset Arm single-spider mode does not support assigning a mold to the lower spider."),
+                 QStringLiteral("OffsetArm 单盘模盘不支持把模具指定到下盘。"),
+                 {},
+                 {{3, 0, 1}},
+                 {},
                  QStringLiteral("SingleOffsetArmGreedyV1Constrained/fast/Tightness")});
-    s.push_back({"arm load only", StraightArm(100.0), {Small("M40", 40.0)}, {3}, {}, 14, false,
-                 QStringLiteral("The arm load weight budget is insufficient, so only some requested molds were placed."),
+    s.push_back({"arm load only",
+                 StraightArm(100.0),
+                 {Small("M40", 40.0)},
+                 {3},
+                 {},
+                 14,
+                 false,
+                 QStringLiteral(
+                     "The arm load weight budget is insufficient, so only some requested molds were placed."),
                  QStringLiteral("工作臂承载重量不足，只能装入部分待装模具。"),
                  {QStringLiteral("Unplaced 1: would exceed the arm maximum load weight."),
                   QStringLiteral("M40 x1: would exceed the arm maximum load weight."), kPriorityDualEn},
-                 {{4, 0, 1}}, {2}, QStringLiteral("DualSphereGreedyV4/fast/Tightness")});
+                 {{4, 0, 1}},
+                 {2},
+                 QStringLiteral("DualSphereGreedyV4/fast/Tightness")});
     // Big's third copy finds no room; Heavy is refused by the load: the space text wins.
-    s.push_back({"load and no room", StraightArm(250.0), {Big(), Mold("Heavy", 300, 300, 300, 160)}, {3, 1}, {}, 11,
+    s.push_back(
+        {"load and no room",
+         StraightArm(250.0),
+         {Big(), Mold("Heavy", 300, 300, 300, 160)},
+         {3, 1},
+         {},
+         11,
+         false,
+         QStringLiteral(
+             "Remaining dual-spider space is insufficient, so only some requested molds were placed."),
+         QStringLiteral("当前双盘剩余位置不足，只能装入部分待装模具。"),
+         {QStringLiteral("Unplaced 2: 1 would exceed the arm maximum load weight."),
+          QStringLiteral(
+              "Unplaced 2: remaining upper/lower spider space is insufficient. Try reducing quantity "
+              "or choosing a larger machine."),
+          QStringLiteral("Big x1: remaining upper/lower spider space is insufficient."),
+          QStringLiteral("Heavy x1: would exceed the arm maximum load weight."), kPriorityDualEn},
+         {{1, 0, 1}, {4, 1, 1}},
+         {},
+         QStringLiteral("DualSphereGreedyV4/fast/Tightness")});
+    s.push_back(
+        {"envelope and load",
+         StraightArm(100.0),
+         {Tall(), Small("M40", 40.0)},
+         {1, 3},
+         {},
+         10,
+         false,
+         QStringLiteral("Some molds exceed the current rotation envelope after height is considered."),
+         QStringLiteral("部分模具在考虑高度后超出当前加热室回转空间允许范围。"),
+         {QStringLiteral("Unplaced 2: 1 would exceed the arm maximum load weight."),
+          QStringLiteral("Unplaced 2: height and footprint exceed the current rotation envelope."),
+          QStringLiteral("M40 x1: would exceed the arm maximum load weight."),
+          QStringLiteral("Tall x1: height and footprint exceed the rotation envelope."), kPriorityDualEn},
+         {{4, 1, 1}, {0, 0, 1}},
+         {},
+         QStringLiteral("DualSphereGreedyV4/fast/Tightness")});
+    s.push_back(
+        {"offset arm no room",
+         OffsetArm(),
+         {Mold("Wide", 1000, 900, 300, 40)},
+         {2},
+         {},
+         11,
+         false,
+         QStringLiteral(
+             "Remaining Offset Arm single-spider space is insufficient, so only some requested molds "
+             "were placed."),
+         QStringLiteral("OffsetArm 单盘剩余位置不足，只能装入部分待装模具。"),
+         {QStringLiteral(
+              "Unplaced 1: remaining upper/lower spider space is insufficient. Try reducing quantity "
+              "or choosing a larger machine."),
+          QStringLiteral("Wide x1: remaining upper/lower spider space is insufficient."), kPrioritySingleEn},
+         {{1, 0, 1}},
+         {1},
+         QStringLiteral("SingleOffsetArmGreedyV1/fast/Tightness")});
+    s.push_back({"offset arm envelope",
+                 OffsetArm(),
+                 {Small(), Mold("Tower", 400, 300, 1600, 30)},
+                 {1, 1},
+                 {},
+                 10,
                  false,
-                 QStringLiteral("Remaining dual-spider space is insufficient, so only some requested molds were placed."),
-                 QStringLiteral("当前双盘剩余位置不足，只能装入部分待装模具。"),
-                 {QStringLiteral("Unplaced 2: 1 would exceed the arm maximum load weight."),
-                  QStringLiteral("Unplaced 2: remaining upper/lower spider space is insufficient. Try reducing quantity "
-                                 "or choosing a larger machine."),
-                  QStringLiteral("Big x1: remaining upper/lower spider space is insufficient."),
-                  QStringLiteral("Heavy x1: would exceed the arm maximum load weight."), kPriorityDualEn},
-                 {{1, 0, 1}, {4, 1, 1}}, {}, QStringLiteral("DualSphereGreedyV4/fast/Tightness")});
-    s.push_back({"envelope and load", StraightArm(100.0), {Tall(), Small("M40", 40.0)}, {1, 3}, {}, 10, false,
-                 QStringLiteral("Some molds exceed the current rotation envelope after height is considered."),
-                 QStringLiteral("部分模具在考虑高度后超出当前加热室回转空间允许范围。"),
-                 {QStringLiteral("Unplaced 2: 1 would exceed the arm maximum load weight."),
-                  QStringLiteral("Unplaced 2: height and footprint exceed the current rotation envelope."),
-                  QStringLiteral("M40 x1: would exceed the arm maximum load weight."),
-                  QStringLiteral("Tall x1: height and footprint exceed the rotation envelope."), kPriorityDualEn},
-                 {{4, 1, 1}, {0, 0, 1}}, {}, QStringLiteral("DualSphereGreedyV4/fast/Tightness")});
-    s.push_back({"offset arm no room", OffsetArm(), {Mold("Wide", 1000, 900, 300, 40)}, {2}, {}, 11, false,
-                 QStringLiteral("Remaining Offset Arm single-spider space is insufficient, so only some requested molds "
-                                "were placed."),
-                 QStringLiteral("OffsetArm 单盘剩余位置不足，只能装入部分待装模具。"),
-                 {QStringLiteral("Unplaced 1: remaining upper/lower spider space is insufficient. Try reducing quantity "
-                                 "or choosing a larger machine."),
-                  QStringLiteral("Wide x1: remaining upper/lower spider space is insufficient."), kPrioritySingleEn},
-                 {{1, 0, 1}}, {1}, QStringLiteral("SingleOffsetArmGreedyV1/fast/Tightness")});
-    s.push_back({"offset arm envelope", OffsetArm(), {Small(), Mold("Tower", 400, 300, 1600, 30)}, {1, 1}, {}, 10,
-                 false, QStringLiteral("Some molds exceed the Offset Arm envelope after height is considered."),
-                 QStringLiteral("部分模具在考虑高度后超出 OffsetArm 空间包络允许范围。"), {}, {{0, 1, 1}}, {1},
-                 QStringLiteral("SingleOffsetArmGreedyV1/fast/Tightness"), false});
-    s.push_back({"offset arm envelope and no room", OffsetArm(),
-                 {Mold("Wide", 1000, 900, 300, 40), Mold("Tower", 400, 300, 1600, 30)}, {2, 1}, {}, 12, false,
-                 QStringLiteral("Some molds exceed the Offset Arm envelope; the rest lack remaining single-spider space."),
-                 QStringLiteral("部分模具超出 OffsetArm 空间包络允许范围，其余未装模具则因单盘剩余位置不足。"), {},
-                 {{0, 1, 1}, {1, 0, 1}}, {}, QStringLiteral("SingleOffsetArmGreedyV1/fast/Tightness"), false});
+                 QStringLiteral("Some molds exceed the Offset Arm envelope after height is considered."),
+                 QStringLiteral("部分模具在考虑高度后超出 OffsetArm 空间包络允许范围。"),
+                 {},
+                 {{0, 1, 1}},
+                 {1},
+                 QStringLiteral("SingleOffsetArmGreedyV1/fast/Tightness"),
+                 false});
+    s.push_back(
+        {"offset arm envelope and no room",
+         OffsetArm(),
+         {Mold("Wide", 1000, 900, 300, 40), Mold("Tower", 400, 300, 1600, 30)},
+         {2, 1},
+         {},
+         12,
+         false,
+         QStringLiteral(
+             "Some molds exceed the Offset Arm envelope; the rest lack remaining single-spider space."),
+         QStringLiteral("部分模具超出 OffsetArm 空间包络允许范围，其余未装模具则因单盘剩余位置不足。"),
+         {},
+         {{0, 1, 1}, {1, 0, 1}},
+         {},
+         QStringLiteral("SingleOffsetArmGreedyV1/fast/Tightness"),
+         false});
     return s;
 }
 
@@ -167,7 +356,8 @@ TEST_P(AttemptScenario, StatusReasonNotesIssuesAndCopies)
     const Scenario& sc = GetParam();
     for (const bool chinese : {false, true}) {
         const SolveOptions options = chinese ? Chinese() : English();
-        const LayoutResult r = SolveLayoutAttempt(sc.molds, sc.quantities, sc.arm, sc.moves, 0, options, nullptr);
+        const LayoutResult r =
+            SolveLayoutAttempt(sc.molds, sc.quantities, sc.arm, sc.moves, 0, options, nullptr);
         SCOPED_TRACE(sc.name);
         EXPECT_EQ(r.resultCode, sc.status);
         EXPECT_EQ(r.feasible, sc.feasible);
@@ -205,9 +395,9 @@ TEST_P(AttemptScenario, StatusReasonNotesIssuesAndCopies)
 }
 
 INSTANTIATE_TEST_SUITE_P(Statuses, AttemptScenario, ::testing::ValuesIn(Scenarios()),
-                         [](const ::testing::TestParamInfo<Scenario>& info) {
+                         [](const ::testing::TestParamInfo<Scenario>& paramInfo) {
                              std::string name;
-                             for (const char c : std::string(info.param.name))
+                             for (const char c : std::string(paramInfo.param.name))
                                  name += std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
                              return name;
                          });
@@ -218,16 +408,18 @@ TEST(SolveAttempt, ChineseNotesOfAPartialResult)
     const std::vector<std::int32_t> qty{2, 3};
     const LayoutResult r = SolveLayoutAttempt(molds, qty, StraightArm(100.0), {}, 0, Chinese(), nullptr);
     EXPECT_EQ(r.resultCode, 10);
-    EXPECT_EQ(Notes(r), (std::vector<QString>{QStringLiteral("未装 3 件，其中 1 件超过工作臂最大承载重量。"),
-                                               QStringLiteral("未装 3 件：高度/尺寸叠加后超出当前加热室回转空间允许范围。"),
-                                               QStringLiteral("B x2：高度/尺寸叠加后超出回转球允许范围。"),
-                                               QStringLiteral("A x1：超过工作臂最大承载重量。"), kPriorityDualZh}));
+    EXPECT_EQ(Notes(r), (std::vector<QString>{
+                            QStringLiteral("未装 3 件，其中 1 件超过工作臂最大承载重量。"),
+                            QStringLiteral("未装 3 件：高度/尺寸叠加后超出当前加热室回转空间允许范围。"),
+                            QStringLiteral("B x2：高度/尺寸叠加后超出回转球允许范围。"),
+                            QStringLiteral("A x1：超过工作臂最大承载重量。"), kPriorityDualZh}));
 }
 
 TEST(SolveAttempt, EmptyRequestHasTheFiguresOfAnEmptyLayout)
 {
     const std::vector<MoldRecord> molds{Small()};
-    const LayoutResult r = SolveLayoutAttempt(molds, std::vector<std::int32_t>{0}, StraightArm(), {}, 0, English(), nullptr);
+    const LayoutResult r =
+        SolveLayoutAttempt(molds, std::vector<std::int32_t>{0}, StraightArm(), {}, 0, English(), nullptr);
     EXPECT_EQ(r.requestedCount, 0);
     EXPECT_EQ(r.placedCount, 0);
     EXPECT_EQ(r.moldHalfDiagonal, 0.0);
@@ -252,25 +444,40 @@ TEST(SolveAttempt, StrategyTextOfEveryPart)
     EXPECT_EQ(r.searchModeName, QStringLiteral("deep"));
     EXPECT_EQ(r.resultCode, 1);
     // A complete result with manual moves carries only the manual-edit note.
-    EXPECT_EQ(Notes(r), (std::vector<QString>{QStringLiteral(
-                            "Manual edit strategy: keep the specified Offset Arm single-spider constraints, then "
-                            "repack the remaining molds.")}));
+    EXPECT_EQ(Notes(r),
+              (std::vector<QString>{QStringLiteral(
+                  "Manual edit strategy: keep the specified Offset Arm single-spider constraints, then "
+                  "repack the remaining molds.")}));
 
     options.searchMode = kSearchModeBalanced;
     options.qUsePolarRings = false;
     r = SolveLayoutAttempt(molds, qty, StraightArm(), moves, 12, options, nullptr);
     EXPECT_EQ(r.strategy, QStringLiteral("DualSphereGreedyV4Constrained/balanced/EdgeSeed"));
-    EXPECT_EQ(Notes(r), (std::vector<QString>{QStringLiteral(
-                            "Manual edit strategy: keep the specified upper/lower spider constraints, then repack the "
-                            "remaining molds.")}));
+    EXPECT_EQ(Notes(r),
+              (std::vector<QString>{QStringLiteral(
+                  "Manual edit strategy: keep the specified upper/lower spider constraints, then repack the "
+                  "remaining molds.")}));
     EXPECT_TRUE(FinalLayoutValid(r, molds, qty, StraightArm(), options));
 }
 
 TEST(SolveAttempt, VariantNamesAndStatusCodes)
 {
-    const char* names[] = {"Tightness", "Area", "Balance", "LongSide", "SmallArea", "Loose", "Light",
-                           "AlternatingArea", "VnsTightSwap", "EvoSmallBias", "CompactTightness", "GridContact",
-                           "EdgeSeed", "VnsWindow3", "VnsWindow5", "VnsWindow7"};
+    const char* names[] = {"Tightness",
+                           "Area",
+                           "Balance",
+                           "LongSide",
+                           "SmallArea",
+                           "Loose",
+                           "Light",
+                           "AlternatingArea",
+                           "VnsTightSwap",
+                           "EvoSmallBias",
+                           "CompactTightness",
+                           "GridContact",
+                           "EdgeSeed",
+                           "VnsWindow3",
+                           "VnsWindow5",
+                           "VnsWindow7"};
     for (int v = 0; v < 16; ++v)
         EXPECT_EQ(SequenceVariantName(v), QString::fromLatin1(names[v]));
     EXPECT_EQ(SequenceVariantName(16), QStringLiteral("Tightness"));
@@ -283,7 +490,8 @@ TEST(SolveAttempt, VariantNamesAndStatusCodes)
 
 TEST(SolveAttempt, EveryVariantAndRoadGivesAValidLayout)
 {
-    const std::vector<MoldRecord> molds{Mold("Tank", 600, 400, 300, 45), Mold("Drum", 450, 450, 500, 60, true),
+    const std::vector<MoldRecord> molds{Mold("Tank", 600, 400, 300, 45),
+                                        Mold("Drum", 450, 450, 500, 60, true),
                                         Mold("Cube", 300, 300, 200, 15), Tall()};
     const std::vector<std::int32_t> qty{3, 3, 5, 1};
     SolveOptions options = English();
@@ -340,9 +548,10 @@ TEST(SolveAttempt, HugeQuantityIsAnsweredWithoutExpandingEveryCopy)
     EXPECT_EQ(distinct.size(), r.unplacedMolds.size());
     const std::int64_t unplaced = 2000000002LL - r.placedCount;
     EXPECT_EQ(r.unplacedMolds.front() >= 0, true);
-    EXPECT_EQ(r.notes.front(), QStringLiteral("Unplaced %1: remaining upper/lower spider space is insufficient. Try "
-                                              "reducing quantity or choosing a larger machine.")
-                                   .arg(unplaced));
+    EXPECT_EQ(r.notes.front(),
+              QStringLiteral("Unplaced %1: remaining upper/lower spider space is insufficient. Try "
+                             "reducing quantity or choosing a larger machine.")
+                  .arg(unplaced));
     std::int64_t issueSum = 0;
     for (const LayoutIssue& issue : r.issues) {
         EXPECT_EQ(issue.code, kIssueNoRoom);
@@ -372,8 +581,9 @@ TEST(SolveAttempt, HugeQuantityOfAMoldThatFitsNowhereKeepsTheEnvelopeReason)
     const LayoutResult r = RunLayoutSearchUnconstrainedWithClearance(molds, qty, StraightArm(), English());
     EXPECT_EQ(r.resultCode, 10);
     EXPECT_EQ(r.issues, (std::vector<LayoutIssue>{{kIssueRotationEnvelope, 0, 1000000000}}));
-    EXPECT_EQ(r.notes.front(),
-              QStringLiteral("Unplaced 1000000000: height and footprint exceed the current rotation envelope."));
+    EXPECT_EQ(
+        r.notes.front(),
+        QStringLiteral("Unplaced 1000000000: height and footprint exceed the current rotation envelope."));
     EXPECT_EQ(r.unplacedMolds.size(), static_cast<std::size_t>(kMaxListedUnplacedCopies));
 }
 
