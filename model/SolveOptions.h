@@ -42,15 +42,15 @@ struct SolveOptions {
     bool qUseSequenceVns = false;
     bool qUseEvolutionaryDecoder = false;
     bool qUsePolarRings = false;
-    std::uint8_t qCn = 1;                         // 1 Chinese texts, anything else English
-    const MasterdataCatalog* catalog = nullptr;   // borrowed, read by the request interface only
+    std::uint8_t qCn = 1;  // the stored language flag: UiLanguageFromFlag (model/DisplayText.h) reads it
+    const MasterdataCatalog* catalog = nullptr;  // borrowed, read by the request interface only
 
     bool operator==(const SolveOptions&) const = default;
 };
 
 SolveOptions MakeDefaultSolveOptions(const MasterdataCatalog* catalog = nullptr);
-SolveOptions CopySolveOptions(const SolveOptions& source);            // no catalog
-SolveOptions CopyNormalizedSearchOptions(const SolveOptions& source); // no catalog, floors applied
+SolveOptions CopySolveOptions(const SolveOptions& source);  // no catalog
+SolveOptions CopyNormalizedSearchOptions(const SolveOptions& source);  // no catalog, floors applied
 
 void ApplySearchModeFloors(SolveOptions& options);
 void ApplySearchModeFloors(std::int32_t searchMode, std::int32_t& timeBudgetMs, bool timeBudgetFixed,
@@ -65,7 +65,12 @@ QString SearchModeName(const SolveOptions& options);
 bool IsImprovementEnabled(const SolveOptions& options);
 bool ShouldRunPostPasses(const SolveOptions& options, std::size_t remainingCount);
 template <class List>
-    requires requires(const List& list) { { list.size() } -> std::convertible_to<std::size_t>; }
+requires requires(const List& list)
+{
+    {
+        list.size()
+        } -> std::convertible_to<std::size_t>;
+}
 bool ShouldRunPostPasses(const SolveOptions& options, const List& remaining)
 {
     return ShouldRunPostPasses(options, static_cast<std::size_t>(remaining.size()));

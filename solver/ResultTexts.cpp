@@ -1,5 +1,6 @@
 #include "solver/ResultTexts.h"
 
+#include "model/DisplayText.h"
 #include "model/StableSort.h"
 
 #include <algorithm>
@@ -37,7 +38,7 @@ QString Num(qint64 value)
 
 QString PickLanguageText(const SolveOptions& options, const QString& chinese, const QString& english)
 {
-    return options.qCn == 1 ? chinese : english;
+    return PickUiText(UiLanguageFromFlag(options.qCn), chinese, english);
 }
 
 QString UnplacedReasonText(std::int32_t reason, const SolveOptions& options)
@@ -58,12 +59,9 @@ QString UnplacedReasonText(std::int32_t reason, const SolveOptions& options)
 std::int32_t IssueCodeForReason(std::int32_t reason)
 {
     switch (reason) {
-    case kUnplacedEnvelope:
-        return kIssueRotationEnvelope;
-    case kUnplacedLoad:
-        return kIssueArmLoad;
-    default:
-        return kIssueNoRoom;
+    case kUnplacedEnvelope: return kIssueRotationEnvelope;
+    case kUnplacedLoad: return kIssueArmLoad;
+    default: return kIssueNoRoom;
     }
 }
 
@@ -106,35 +104,43 @@ void SummarizeUnplaced(LayoutResult& result, std::span<const PendingMold> remain
     const QString n = Num(envelope + space + load);
 
     if (load > 0 && envelope == 0 && space == 0) {
-        result.notes.append(PickLanguageText(options, QStringLiteral("未装 ") + n + QStringLiteral(" 件：超过工作臂最大承载重量。"),
-                                             QStringLiteral("Unplaced ") + n
-                                                 + QStringLiteral(": would exceed the arm maximum load weight.")));
+        result.notes.append(PickLanguageText(
+            options, QStringLiteral("未装 ") + n + QStringLiteral(" 件：超过工作臂最大承载重量。"),
+            QStringLiteral("Unplaced ") + n + QStringLiteral(": would exceed the arm maximum load weight.")));
     } else {
         if (load > 0) {
-            result.notes.append(PickLanguageText(
-                options, QStringLiteral("未装 ") + n + QStringLiteral(" 件，其中 ") + Num(load) + QStringLiteral(" 件超过工作臂最大承载重量。"),
-                QStringLiteral("Unplaced ") + n + QStringLiteral(": ") + Num(load)
-                    + QStringLiteral(" would exceed the arm maximum load weight.")));
+            result.notes.append(
+                PickLanguageText(options,
+                                 QStringLiteral("未装 ") + n + QStringLiteral(" 件，其中 ") + Num(load)
+                                     + QStringLiteral(" 件超过工作臂最大承载重量。"),
+                                 QStringLiteral("Unplaced ") + n + QStringLiteral(": ") + Num(load)
+                                     + QStringLiteral(" would exceed the arm maximum load weight.")));
         }
         if (envelope > 0 && space > 0) {
-            result.notes.append(PickLanguageText(
-                options,
-                QStringLiteral("未装 ") + n + QStringLiteral(" 件：") + Num(envelope) + QStringLiteral(" 件超出回转球允许范围，") + Num(space)
-                    + QStringLiteral(" 件因当前双盘剩余位置不足。"),
-                QStringLiteral("Unplaced ") + n + QStringLiteral(": ") + Num(envelope)
-                    + QStringLiteral(" exceed the rotation envelope, ") + Num(space)
-                    + QStringLiteral(" lack remaining dual-spider space.")));
+            result.notes.append(
+                PickLanguageText(options,
+                                 QStringLiteral("未装 ") + n + QStringLiteral(" 件：") + Num(envelope)
+                                     + QStringLiteral(" 件超出回转球允许范围，") + Num(space)
+                                     + QStringLiteral(" 件因当前双盘剩余位置不足。"),
+                                 QStringLiteral("Unplaced ") + n + QStringLiteral(": ") + Num(envelope)
+                                     + QStringLiteral(" exceed the rotation envelope, ") + Num(space)
+                                     + QStringLiteral(" lack remaining dual-spider space.")));
         } else if (envelope > 0) {
             result.notes.append(PickLanguageText(
-                options, QStringLiteral("未装 ") + n + QStringLiteral(" 件：高度/尺寸叠加后超出当前加热室回转空间允许范围。"),
+                options,
+                QStringLiteral("未装 ") + n
+                    + QStringLiteral(" 件：高度/尺寸叠加后超出当前加热室回转空间允许范围。"),
                 QStringLiteral("Unplaced ") + n
                     + QStringLiteral(": height and footprint exceed the current rotation envelope.")));
         } else if (space > 0) {
             result.notes.append(PickLanguageText(
-                options, QStringLiteral("未装 ") + n + QStringLiteral(" 件：当前上/下盘剩余位置不足，请尝试减少数量或更换更大机型。"),
+                options,
+                QStringLiteral("未装 ") + n
+                    + QStringLiteral(" 件：当前上/下盘剩余位置不足，请尝试减少数量或更换更大机型。"),
                 QStringLiteral("Unplaced ") + n
-                    + QStringLiteral(": remaining upper/lower spider space is insufficient. Try reducing quantity or "
-                                     "choosing a larger machine.")));
+                    + QStringLiteral(
+                        ": remaining upper/lower spider space is insufficient. Try reducing quantity or "
+                        "choosing a larger machine.")));
         }
     }
 
@@ -150,8 +156,9 @@ void SummarizeUnplaced(LayoutResult& result, std::span<const PendingMold> remain
     for (std::size_t i = 0; i < details; ++i) {
         const UnplacedGroup& group = groups[i];
         const bool known = group.moldIndex >= 0 && static_cast<std::size_t>(group.moldIndex) < molds.size();
-        const QString name = known ? MoldName(molds, group.moldIndex)
-                                   : PickLanguageText(options, QStringLiteral("未知模具"), QStringLiteral("Unknown mold"));
+        const QString name =
+            known ? MoldName(molds, group.moldIndex)
+                  : PickLanguageText(options, QStringLiteral("未知模具"), QStringLiteral("Unknown mold"));
         result.notes.append(name + QStringLiteral(" x") + Num(group.count)
                             + PickLanguageText(options, QStringLiteral("："), QStringLiteral(": "))
                             + UnplacedReasonText(group.reason, options)
