@@ -2,6 +2,7 @@
 
 #include "drawing/LayoutScene3d.h"
 #include "model/ArmGeometry.h"
+#include "model/Text.h"
 #include "model/ViewLimits.h"
 #include "platform/AtomicFile.h"
 #include "session/ReplayOps.h"
@@ -448,7 +449,7 @@ void RunLines(MainController& controller, const ReplayEnvironment& env, RunState
     if (!ReadReplayLines(controller.State().ReplayFile, lines, run.outcome.message))
         return;
     for (const QString& raw : lines) {
-        const QString line = TrimWideWhitespace(raw);
+        const QString line = TrimBlanks(raw);
         if (line.isEmpty() || line.startsWith(QLatin1Char('#')))
             continue;
         run.outcome.totalSteps += 1;

@@ -324,7 +324,8 @@ TEST_F(LayoutScene3dTest, StraightArmRenderShowsCornerDotsWhereTheyProject)
 TEST_F(LayoutScene3dTest, UpperTopFaceShowsFromAboveAndHidesFromBelow)
 {
     const Scene3dData data{straightResult, molds, &straight};
-    const CopyState3d& unnamed = BuildLayoutScene3d(QSize(800, 500), data, View(45, 25)).copies[3];
+    const Scene3d scene = BuildLayoutScene3d(QSize(800, 500), data, View(45, 25));
+    const CopyState3d& unnamed = scene.copies[3];
     const Point3d topCentre{ModelX3d(unnamed.placement->x), ModelY3d(unnamed.placement->y), unnamed.zHigh};
     const Argb base = 0xFFC03060;
 

@@ -50,12 +50,6 @@ struct MainFormState {
     std::vector<LayoutPage> Pages;  // in order of creation
 };
 
-// The replay's old name for TrimBlanks (model/Text.h); goes once session/Replay.cpp calls that.
-inline QString TrimWideWhitespace(const QString& text)
-{
-    return TrimBlanks(text);
-}
-
 // The caption of the main window: the profile's, or "Halvorsett V0.6.1" when that is empty.
 QString MainFormCaption(const AppProfile& profile);
 
