@@ -33,10 +33,8 @@ bool IsNotHereError(const std::error_code& ec)
     case ENOTDIR:
     case EACCES:
     case EPERM:
-    case ELOOP:
-        return true;
-    default:
-        return false;
+    case ELOOP: return true;
+    default: return false;
     }
 }
 
@@ -97,8 +95,7 @@ bool FindAccountDataFolder(const QString& startDir, const QString& accountCode, 
     return true;
 }
 
-bool BuildAppProfile(AppProfile& profile, std::int32_t editionKind, std::uint8_t language,
-                     QString* error)
+bool BuildAppProfile(AppProfile& profile, std::int32_t editionKind, std::uint8_t language, QString* error)
 {
     profile.editionKind = editionKind;
     profile.language = language;

@@ -55,8 +55,7 @@ std::optional<std::size_t> FindJsonKey(std::string_view scope, std::string_view 
                 return std::nullopt;
             if (depth == 1) {
                 const std::size_t colon = SkipSpace(scope, end);
-                if (colon < scope.size() && scope[colon] == ':'
-                    && scope.substr(i + 1, end - i - 2) == key)
+                if (colon < scope.size() && scope[colon] == ':' && scope.substr(i + 1, end - i - 2) == key)
                     return SkipSpace(scope, colon + 1);
             }
             i = end;

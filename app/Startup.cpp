@@ -10,8 +10,7 @@ QString UnknownStartupErrorText(const QString& detail)
     return text;
 }
 
-int RunStartupGuarded(const std::function<int()>& body,
-                      const std::function<void(const QString&)>& showError)
+int RunStartupGuarded(const std::function<int()>& body, const std::function<void(const QString&)>& showError)
 {
     QString message;
     try {

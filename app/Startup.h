@@ -23,8 +23,7 @@ QString UnknownStartupErrorText(const QString& detail);
 // Runs the start-up and the message loop (body) inside the guard: an escaping StartupError
 // shows its message, any other error "Unknown FMX startup exception: <its text>"; both give
 // kStartupFailedExitCode. Otherwise the body's own exit code is returned.
-int RunStartupGuarded(const std::function<int()>& body,
-                      const std::function<void(const QString&)>& showError);
+int RunStartupGuarded(const std::function<int()>& body, const std::function<void(const QString&)>& showError);
 
 // Builds the profile for an English run and loads the settings. A file-system failure while
 // locating the folders throws a std::runtime_error with its reason (caught by the guard).

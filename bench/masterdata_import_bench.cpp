@@ -45,7 +45,8 @@ for row in wb.worksheets[0].iter_rows(values_only=True):
 print("cells=%d seconds=%.6f" % (cells, time.monotonic() - start))
 )";
 
-int ImportOurs(const char* path) {
+int ImportOurs(const char* path)
+{
     const auto start = std::chrono::steady_clock::now();
     const MasterData data = ImportMasterdataWorkbook(QString::fromLocal8Bit(path));
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
@@ -56,8 +57,10 @@ int ImportOurs(const char* path) {
 
 }  // namespace
 
-int main(int argc, char** argv) {
-    if (argc == 3 && std::string(argv[1]) == "--import") return ImportOurs(argv[2]);
+int main(int argc, char** argv)
+{
+    if (argc == 3 && std::string(argv[1]) == "--import")
+        return ImportOurs(argv[2]);
     const std::string rows = argc > 1 ? argv[1] : "100000";
     QTemporaryDir dir;
     const std::string book = dir.filePath(QStringLiteral("masterdata.xlsx")).toStdString();
@@ -70,13 +73,16 @@ int main(int argc, char** argv) {
     const bench::ChildResult second = bench::RunChild({bench::SelfPath(), "--import", book});
     const bench::ChildResult readOnly = bench::RunChild({"/usr/bin/python3", "-c", kOpenpyxlReadOnly, book});
     if (!first.ok || !second.ok || !readOnly.ok) {
-        std::fprintf(stderr, "a reader failed\nours: %s\nopenpyxl: %s\n", first.output.c_str(), readOnly.output.c_str());
+        std::fprintf(stderr, "a reader failed\nours: %s\nopenpyxl: %s\n", first.output.c_str(),
+                     readOnly.output.c_str());
         return 1;
     }
-    std::printf("masterdata with %s product rows (%.1f MB file as openpyxl wrote it)\n", rows.c_str(), madeMb);
+    std::printf("masterdata with %s product rows (%.1f MB file as openpyxl wrote it)\n", rows.c_str(),
+                madeMb);
     bench::PrintRun("import + write-back:", first);
     bench::PrintRun("import:", second);
     bench::PrintRun("openpyxl read-only:", readOnly);
-    std::printf("  import peaks %.1f and %.1f MiB (goal < 150)\n", first.peakKiB / 1024.0, second.peakKiB / 1024.0);
+    std::printf("  import peaks %.1f and %.1f MiB (goal < 150)\n", first.peakKiB / 1024.0,
+                second.peakKiB / 1024.0);
     return 0;
 }

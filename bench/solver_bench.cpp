@@ -66,7 +66,8 @@ std::string Fixed(double value, int decimals)
     if (!std::isfinite(value))
         return "-";
     char buffer[64];
-    const auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed, decimals);
+    const auto [end, ec] =
+        std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed, decimals);
     return ec == std::errc() ? std::string(buffer, end) : std::string("-");
 }
 
@@ -143,7 +144,8 @@ bool ReadBenchCase(const QByteArray& bytes, BenchCase& out, QString& message)
     if (text.startsWith("\xEF\xBB\xBF"))
         text.remove(0, 3);
     const QJsonObject root = QJsonDocument::fromJson(text).object();
-    out.searchMode = ParseSearchMode(JsonGetString(root, QStringLiteral("searchMode"), QStringLiteral("balanced")));
+    out.searchMode =
+        ParseSearchMode(JsonGetString(root, QStringLiteral("searchMode"), QStringLiteral("balanced")));
     const QJsonObject arm = root.value(QStringLiteral("arm")).toObject();
     const double maxLoad = JsonGetDouble(arm, QStringLiteral("maxLoadKg"), 0.0);
     out.handoff.arm.maxLoadKg = std::isfinite(maxLoad) && maxLoad > 0.0 ? maxLoad : 0.0;
@@ -182,8 +184,8 @@ bool LayoutPassesRules(const BenchCase& c, const LayoutResult& result, std::stri
                                                      static_cast<std::int32_t>(i), list[i], clearance);
             if (code != kPlacementAllowed) {
                 if (why)
-                    *why = std::string(isUpper ? "upper" : "lower") + " placement " + std::to_string(i) +
-                           " breaks rule " + std::to_string(code);
+                    *why = std::string(isUpper ? "upper" : "lower") + " placement " + std::to_string(i)
+                           + " breaks rule " + std::to_string(code);
                 return false;
             }
         }
@@ -209,8 +211,8 @@ bool LayoutPassesRules(const BenchCase& c, const LayoutResult& result, std::stri
 std::int64_t AttemptCount(const BenchCase& c)
 {
     const SolveOptions opts = CopyNormalizedSearchOptions(c.handoff.options);
-    return static_cast<std::int64_t>(ListRiserHeights(c.handoff.arm, opts).size() * BuildVariantList(opts).size() *
-                                     BuildPolarRingFlags(opts).size());
+    return static_cast<std::int64_t>(ListRiserHeights(c.handoff.arm, opts).size()
+                                     * BuildVariantList(opts).size() * BuildPolarRingFlags(opts).size());
 }
 
 std::string ResultJson(const BenchCase& c, const RunOutcome& run)
@@ -326,7 +328,8 @@ std::vector<BenchCase> SuiteCircles()
     const double c = 20.0;
     for (int n = 2; n <= 19; ++n) {
         // The limit radius at which the best known packing of n circles just fits, to the micrometre above.
-        const double limitMm = std::ceil((kCirclePackingRatio[n] * (d + c) - c) / 2.0 * 1000.0 + 1.0) / 1000.0;
+        const double limitMm =
+            std::ceil((kCirclePackingRatio[n] * (d + c) - c) / 2.0 * 1000.0 + 1.0) / 1000.0;
         for (const bool rings : {false, true}) {
             QJsonObject arm;
             arm.insert(QStringLiteral("armType"), QStringLiteral("Offset Arm"));
@@ -336,8 +339,8 @@ std::vector<BenchCase> SuiteCircles()
             arm.insert(QStringLiteral("offsetSpiderYOffsetMm"), 150.0);
             QJsonArray molds;
             molds.append(MoldJson("Disc", n, d, d, 300.0, 25.0, true));
-            cases.push_back(MakeCase(QStringLiteral("circles N=%1%2").arg(n).arg(rings ? " rings" : ""), arm, molds,
-                                     c, rings));
+            cases.push_back(MakeCase(QStringLiteral("circles N=%1%2").arg(n).arg(rings ? " rings" : ""), arm,
+                                     molds, c, rings));
         }
     }
     return cases;
@@ -361,9 +364,8 @@ std::vector<BenchCase> SuiteRectangles()
     for (const int n : {8, 16, 24, 32, 40}) {
         QJsonArray molds;
         molds.append(MoldJson("Box", n, 500.0, 350.0, 300.0, 30.0, false));
-        cases.push_back(
-            MakeCase(QStringLiteral("rectangles N=%1").arg(n), StraightArm(2400.0, 3200.0, 900.0, 0.0), molds, 30.0,
-                     false, "fast"));
+        cases.push_back(MakeCase(QStringLiteral("rectangles N=%1").arg(n),
+                                 StraightArm(2400.0, 3200.0, 900.0, 0.0), molds, 30.0, false, "fast"));
     }
     return cases;
 }
@@ -381,7 +383,7 @@ BenchCase MixedCase(int percent)
     static const Type types[6] = {
         {"Tank600", 4, 600.0, 400.0, 300.0, 45.0, false}, {"Drum500", 4, 500.0, 500.0, 600.0, 60.0, true},
         {"Box800", 2, 800.0, 500.0, 400.0, 80.0, false},  {"Cube300", 6, 300.0, 300.0, 200.0, 15.0, false},
-        {"Silo700", 2, 700.0, 700.0, 500.0, 90.0, true},   {"Cone450", 4, 450.0, 350.0, 700.0, 40.0, false},
+        {"Silo700", 2, 700.0, 700.0, 500.0, 90.0, true},  {"Cone450", 4, 450.0, 350.0, 700.0, 40.0, false},
     };
     double fullWeight = 0.0;
     for (const Type& t : types)
@@ -391,8 +393,8 @@ BenchCase MixedCase(int percent)
         const int qty = std::max(1, static_cast<int>(std::lround(t.qty * percent / 100.0)));
         molds.append(MoldJson(t.id, qty, t.length, t.width, t.height, t.weight, t.round));
     }
-    return MakeCase(QStringLiteral("mixed %1%").arg(percent), StraightArm(2400.0, 3000.0, 900.0, fullWeight), molds,
-                    40.0, false);
+    return MakeCase(QStringLiteral("mixed %1%").arg(percent), StraightArm(2400.0, 3000.0, 900.0, fullWeight),
+                    molds, 40.0, false);
 }
 
 BenchCase RiserCase()
@@ -467,8 +469,8 @@ int RunSuite(const std::string& only)
         cases.push_back(MixedCase(percent));
     cases.push_back(RiserCase());
 
-    std::printf("%-22s %6s %4s %7s %9s %9s %6s %10s %10s %5s %4s %s\n", "case", "placed", "code", "util", "cg3d_mm",
-                "planar_mm", "riser", "median_ms", "cpu_ms", "valid", "det", "digest");
+    std::printf("%-22s %6s %4s %7s %9s %9s %6s %10s %10s %5s %4s %s\n", "case", "placed", "code", "util",
+                "cg3d_mm", "planar_mm", "riser", "median_ms", "cpu_ms", "valid", "det", "digest");
     bool allGood = true;
     const std::int64_t suiteStart = SteadyClockNs();
     for (const BenchCase& c : cases) {
@@ -478,18 +480,18 @@ int RunSuite(const std::string& only)
         const LayoutResult& r = row.result;
         const std::string placed = std::to_string(r.placedCount) + "/" + std::to_string(r.requestedCount);
         std::printf("%-22s %6s %4d %7s %9s %9s %6s %10s %10s %5s %4s %s\n", row.name.c_str(), placed.c_str(),
-                    r.resultCode,
-                    Fixed(r.spiderUtilization, 4).c_str(), Fixed(r.centerOfGravity3dOffset, 2).c_str(),
-                    Fixed(r.planarOffset, 2).c_str(), Fixed(static_cast<double>(r.offsetArmRiserHeight) / 1000.0, 0).c_str(),
-                    Fixed(row.medianMs, 2).c_str(), Fixed(row.medianCpuMs, 2).c_str(), row.valid ? "yes" : "NO",
-                    row.deterministic ? "yes" : "NO",
-                    LayoutDigest(r).c_str());
+                    r.resultCode, Fixed(r.spiderUtilization, 4).c_str(),
+                    Fixed(r.centerOfGravity3dOffset, 2).c_str(), Fixed(r.planarOffset, 2).c_str(),
+                    Fixed(static_cast<double>(r.offsetArmRiserHeight) / 1000.0, 0).c_str(),
+                    Fixed(row.medianMs, 2).c_str(), Fixed(row.medianCpuMs, 2).c_str(),
+                    row.valid ? "yes" : "NO", row.deterministic ? "yes" : "NO", LayoutDigest(r).c_str());
         if (!row.valid)
             std::printf("  invalid layout: %s\n", row.why.c_str());
         allGood = allGood && row.valid && row.deterministic;
     }
     std::printf("suite: %s in %s s\n",
-                allGood ? "every layout valid and deterministic" : "FAILED (invalid or non-deterministic layouts above)",
+                allGood ? "every layout valid and deterministic"
+                        : "FAILED (invalid or non-deterministic layouts above)",
                 Fixed(static_cast<double>(SteadyClockNs() - suiteStart) / 1e9, 1).c_str());
     return allGood ? 0 : 1;
 }

@@ -43,19 +43,23 @@ wb.save(sys.argv[2])
 print('seconds=%.6f' % (time.monotonic() - start))
 )";
 
-bool Python(const char* script, const QStringList& args, std::string* out = nullptr) {
+bool Python(const char* script, const QStringList& args, std::string* out = nullptr)
+{
     QProcess p;
-    p.start(QStringLiteral("/usr/bin/python3"), QStringList{QStringLiteral("-c"), QString::fromUtf8(script)} + args);
+    p.start(QStringLiteral("/usr/bin/python3"),
+            QStringList{QStringLiteral("-c"), QString::fromUtf8(script)} + args);
     if (!p.waitForFinished(-1) || p.exitCode() != 0) {
         std::fprintf(stderr, "python failed: %s\n", p.readAllStandardError().constData());
         return false;
     }
-    if (out) *out = p.readAllStandardOutput().trimmed().toStdString();
+    if (out)
+        *out = p.readAllStandardOutput().trimmed().toStdString();
     return true;
 }
 
 // Seconds for load, patch and save; negative on failure.
-double PatchAndSave(const QString& source, const QString& target, int rows) {
+double PatchAndSave(const QString& source, const QString& target, int rows)
+{
     const auto start = std::chrono::steady_clock::now();
     XlsxPackageOwner owner;
     if (!LoadXlsxPackage(owner, source) || !OpenSheetForPatch(*owner, 0)) {
@@ -79,26 +83,33 @@ double PatchAndSave(const QString& source, const QString& target, int rows) {
 
 }  // namespace
 
-int main(int argc, char** argv) {
+int main(int argc, char** argv)
+{
     if (argc == 5 && std::string(argv[1]) == "--patch") {
         const double seconds = PatchAndSave(QString::fromLocal8Bit(argv[2]), QString::fromLocal8Bit(argv[3]),
                                             std::atoi(argv[4]));
-        if (seconds < 0) return 1;
+        if (seconds < 0)
+            return 1;
         std::printf("seconds=%.6f\n", seconds);
         return 0;
     }
     const int rows = argc > 1 ? std::max(1, std::atoi(argv[1])) : 5000;
     QTemporaryDir dir;
-    if (!dir.isValid()) return 1;
+    if (!dir.isValid())
+        return 1;
     const std::string self = bench::SelfPath();
     bench::ChildResult ours;
     for (int n : {rows / 4, rows / 2, rows}) {
-        if (n < 1) continue;
+        if (n < 1)
+            continue;
         const QString source = dir.filePath(QStringLiteral("source%1.xlsx").arg(n));
-        if (!Python(kMakeScript, {source, QString::number(n)})) return 1;
+        if (!Python(kMakeScript, {source, QString::number(n)}))
+            return 1;
         ours = bench::RunChild({self, "--patch", source.toStdString(),
-                                dir.filePath(QStringLiteral("ours%1.xlsx").arg(n)).toStdString(), std::to_string(n)});
-        if (!ours.ok) return 1;
+                                dir.filePath(QStringLiteral("ours%1.xlsx").arg(n)).toStdString(),
+                                std::to_string(n)});
+        if (!ours.ok)
+            return 1;
         std::printf("%6d rows:", n);
         bench::PrintRun("ours", ours);
     }
@@ -106,7 +117,8 @@ int main(int argc, char** argv) {
     const bench::ChildResult theirs =
         bench::RunChild({"/usr/bin/python3", "-c", kOpenpyxlScript, source.toStdString(),
                          dir.filePath(QStringLiteral("openpyxl.xlsx")).toStdString(), std::to_string(rows)});
-    if (!theirs.ok) return 1;
+    if (!theirs.ok)
+        return 1;
     std::printf("%6d rows:", rows);
     bench::PrintRun("openpyxl", theirs);
     std::printf("  openpyxl takes %.2f times as long (goal >= 5)\n", theirs.seconds / ours.seconds);

@@ -41,8 +41,8 @@ constexpr std::int64_t kMaxDashesPerOutline = 4096;
 // The canvas with a count of what was emitted.
 struct PaneCanvas {
     Canvas canvas;
-    QRectF pane;      // (0, 0, W, H)
-    QRectF clip;      // the pane grown by kClipMargin
+    QRectF pane;  // (0, 0, W, H)
+    QRectF clip;  // the pane grown by kClipMargin
     std::int64_t primitives = 0;
 };
 
@@ -81,8 +81,8 @@ QRectF CopyRect(const PaneGeometry& g, const PlacedMold& copy)
 
 bool Reaches(const PaneCanvas& pc, const QRectF& shape)
 {
-    return shape.right() >= pc.clip.left() && shape.left() <= pc.clip.right() && shape.bottom() >= pc.clip.top() &&
-           shape.top() <= pc.clip.bottom();
+    return shape.right() >= pc.clip.left() && shape.left() <= pc.clip.right()
+           && shape.bottom() >= pc.clip.top() && shape.top() <= pc.clip.bottom();
 }
 
 bool Huge(const PaneCanvas& pc, const QRectF& shape)
@@ -93,7 +93,8 @@ bool Huge(const PaneCanvas& pc, const QRectF& shape)
 // A rectangle or an ellipse, filled and then outlined, cut to the clip area when it is larger.
 void FillAndOutline(PaneCanvas& pc, const QRectF& shape, bool round)
 {
-    if (!Reaches(pc, shape)) return;
+    if (!Reaches(pc, shape))
+        return;
     if (!Huge(pc, shape)) {
         if (round)
             pc.canvas.FillAndDrawEllipse(shape);
@@ -124,7 +125,8 @@ void FillAndOutline(PaneCanvas& pc, const QRectF& shape, bool round)
 void AddEdgeDashes(const PaneCanvas& pc, QPointF from, QPointF to, std::vector<QLineF>& dashes)
 {
     const double length = std::hypot(to.x() - from.x(), to.y() - from.y());
-    if (!(length > 0.1) || !std::isfinite(length)) return;
+    if (!(length > 0.1) || !std::isfinite(length))
+        return;
     const double ux = (to.x() - from.x()) / length;
     const double uy = (to.y() - from.y()) / length;
     // The part of the edge inside the clip area, as distances from the start (edges are
@@ -133,22 +135,26 @@ void AddEdgeDashes(const PaneCanvas& pc, QPointF from, QPointF to, std::vector<Q
     double hi = length;
     const auto bound = [&](double start, double step, double min, double max) {
         if (step == 0.0) {
-            if (start < min || start > max) hi = -1.0;
+            if (start < min || start > max)
+                hi = -1.0;
             return;
         }
         double a = (min - start) / step;
         double b = (max - start) / step;
-        if (a > b) std::swap(a, b);
+        if (a > b)
+            std::swap(a, b);
         lo = std::max(lo, a);
         hi = std::min(hi, b);
     };
     bound(from.x(), ux, pc.clip.left(), pc.clip.right());
     bound(from.y(), uy, pc.clip.top(), pc.clip.bottom());
-    if (hi < lo) return;
+    if (hi < lo)
+        return;
     const auto first = static_cast<std::int64_t>(std::max(0.0, std::floor((lo - kDashLength) / kDashPitch)));
     for (std::int64_t k = first; k < first + kMaxDashesPerOutline; ++k) {
         const double t = static_cast<double>(k) * kDashPitch;
-        if (t >= length || t > hi) break;
+        if (t >= length || t > hi)
+            break;
         const double end = std::min(length, t + kDashLength);
         dashes.emplace_back(from.x() + ux * t, from.y() + uy * t, from.x() + ux * end, from.y() + uy * end);
     }
@@ -158,7 +164,8 @@ void AddEdgeDashes(const PaneCanvas& pc, QPointF from, QPointF to, std::vector<Q
 std::vector<std::pair<double, double>> CosineWindow(double lo, double hi)
 {
     constexpr double pi = std::numbers::pi;
-    if (lo > 1.0 || hi < -1.0) return {};
+    if (lo > 1.0 || hi < -1.0)
+        return {};
     const double a = std::acos(std::clamp(hi, -1.0, 1.0));  // smallest angle
     const double b = std::acos(std::clamp(lo, -1.0, 1.0));  // largest angle
     return {{a, b}, {2 * pi - b, 2 * pi - a}};
@@ -191,9 +198,12 @@ void AddEllipseDashes(const PaneCanvas& pc, QPointF centre, double rx, double ry
     constexpr double pi = std::numbers::pi;
     const double mean = std::max(1.0, (rx + ry) / 2);
     const double count = std::max(12.0, std::round(mean * 2 * pi / kDashPitch));
-    if (!std::isfinite(count) || !(rx > 0) || !(ry > 0)) return;
+    if (!std::isfinite(count) || !(rx > 0) || !(ry > 0))
+        return;
     const double step = 2 * pi / count;
-    const auto point = [&](double t) { return QPointF(centre.x() + std::cos(t) * rx, centre.y() + std::sin(t) * ry); };
+    const auto point = [&](double t) {
+        return QPointF(centre.x() + std::cos(t) * rx, centre.y() + std::sin(t) * ry);
+    };
     const auto addDash = [&](std::int64_t j) {
         const double t = static_cast<double>(j) * step;
         dashes.emplace_back(point(t), point(t + step * 7.0 / 12.0));
@@ -204,26 +214,31 @@ void AddEllipseDashes(const PaneCanvas& pc, QPointF centre, double rx, double ry
             addDash(j);
         return;
     }
-    const auto cosines = CosineWindow((pc.clip.left() - centre.x()) / rx, (pc.clip.right() - centre.x()) / rx);
+    const auto cosines =
+        CosineWindow((pc.clip.left() - centre.x()) / rx, (pc.clip.right() - centre.x()) / rx);
     const auto sines = SineWindow((pc.clip.top() - centre.y()) / ry, (pc.clip.bottom() - centre.y()) / ry);
     std::int64_t emitted = 0;
     for (const auto& [ca, cb] : cosines) {
         for (const auto& [sa, sb] : sines) {
             const double a = std::max(ca, sa);
             const double b = std::min(cb, sb);
-            if (b < a) continue;
+            if (b < a)
+                continue;
             const auto first = std::max<std::int64_t>(0, static_cast<std::int64_t>(std::floor(a / step)) - 1);
-            const auto last = std::min<std::int64_t>(total - 1, static_cast<std::int64_t>(std::ceil(b / step)));
+            const auto last =
+                std::min<std::int64_t>(total - 1, static_cast<std::int64_t>(std::ceil(b / step)));
             for (std::int64_t j = first; j <= last && emitted < kMaxDashesPerOutline; ++j, ++emitted)
                 addDash(j);
         }
     }
 }
 
-void PaintClearanceOutline(PaneCanvas& pc, const QRectF& body, bool round, double halfClearance, bool selected)
+void PaintClearanceOutline(PaneCanvas& pc, const QRectF& body, bool round, double halfClearance,
+                           bool selected)
 {
     const QRectF grown = body.adjusted(-halfClearance, -halfClearance, halfClearance, halfClearance);
-    if (!Reaches(pc, grown)) return;
+    if (!Reaches(pc, grown))
+        return;
     std::vector<QLineF> dashes;
     if (round) {
         AddEllipseDashes(pc, grown.center(), grown.width() / 2, grown.height() / 2, dashes);
@@ -244,17 +259,19 @@ void PaintClearanceOutline(PaneCanvas& pc, const QRectF& body, bool round, doubl
 QString Pane2dCopyLabel(const MoldRecord& mold, const PlacedMold& copy, LengthUnit unit)
 {
     // Screen y grows downwards, so the label shows y with its sign inverted.
-    const Length flippedY = copy.y == std::numeric_limits<Length>::min() ? std::numeric_limits<Length>::max() : -copy.y;
+    const Length flippedY =
+        copy.y == std::numeric_limits<Length>::min() ? std::numeric_limits<Length>::max() : -copy.y;
     const std::uint32_t decimals = DisplayDecimals(unit);
-    return mold.name + QStringLiteral("\n(") + FormatLengthText(copy.x, unit, decimals, true) + QStringLiteral(", ") +
-           FormatLengthText(flippedY, unit, decimals, true) + QStringLiteral(")");
+    return mold.name + QStringLiteral("\n(") + FormatLengthText(copy.x, unit, decimals, true)
+           + QStringLiteral(", ") + FormatLengthText(flippedY, unit, decimals, true) + QStringLiteral(")");
 }
 
 namespace {
 
 void PaintLabel(PaneCanvas& pc, const QRectF& body, const QString& text)
 {
-    if (!pc.pane.intersects(body.adjusted(-200, -40, 200, 40))) return;
+    if (!pc.pane.intersects(body.adjusted(-200, -40, 200, 40)))
+        return;
     pc.canvas.SetFill(kLabelText);
     pc.canvas.SetFontSize(10);
     const QRectF box = body.adjusted(4, 4, -4, -4);
@@ -265,8 +282,8 @@ void PaintLabel(PaneCanvas& pc, const QRectF& body, const QString& text)
         // at the visible centre.
         const QRectF visible = body.intersected(pc.clip);
         const QPointF c = visible.isValid() ? visible.center() : body.center();
-        pc.canvas.FillText(QRectF(c - QPointF(1, 1), c + QPointF(1, 1)), text, TextAlign::Center, TextAlign::Center,
-                           TextWrap::None);
+        pc.canvas.FillText(QRectF(c - QPointF(1, 1), c + QPointF(1, 1)), text, TextAlign::Center,
+                           TextAlign::Center, TextWrap::None);
     }
     ++pc.primitives;
 }
@@ -283,19 +300,20 @@ Length ClearanceToDraw(const LayoutResult& result, const Layout2dPaneOptions& op
 void PaintCopies(PaneCanvas& pc, const PaneGeometry& g, const Layout2dPaneData& data,
                  const Layout2dPaneOptions& options, const std::vector<PlacedMold>& copies)
 {
-    const double halfClearance = LengthToMillimetres(ClearanceToDraw(data.result, options)) *
-                                 static_cast<double>(g.s) * 0.5;
+    const double halfClearance =
+        LengthToMillimetres(ClearanceToDraw(data.result, options)) * static_cast<double>(g.s) * 0.5;
     for (std::size_t i = 0; i < copies.size(); ++i) {
         const PlacedMold& copy = copies[i];
-        const bool selected = options.active && options.selectedIndex >= 0 &&
-                              static_cast<std::size_t>(options.selectedIndex) == i;
+        const bool selected = options.active && options.selectedIndex >= 0
+                              && static_cast<std::size_t>(options.selectedIndex) == i;
         const std::uint32_t base = MoldBaseColour(data.molds, copy.moldIndex);
         const QRectF body = CopyRect(g, copy);
         pc.canvas.SetFill(0x99000000u | base);
         pc.canvas.SetStroke(GetMoldDisplayColor(data.molds, copy.moldIndex));
         pc.canvas.SetStrokeThickness(selected ? 3 : 2);
         FillAndOutline(pc, body, copy.round);
-        if (halfClearance > 0.25) PaintClearanceOutline(pc, body, copy.round, halfClearance, selected);
+        if (halfClearance > 0.25)
+            PaintClearanceOutline(pc, body, copy.round, halfClearance, selected);
         if (selected) {
             pc.canvas.SetFill(0);
             pc.canvas.SetStroke(kSelectionStroke);
@@ -303,18 +321,23 @@ void PaintCopies(PaneCanvas& pc, const PaneGeometry& g, const Layout2dPaneData& 
             FillAndOutline(pc, body.adjusted(-2, -2, 2, 2), copy.round);
         }
         if (copy.moldIndex >= 0 && static_cast<std::size_t>(copy.moldIndex) < data.molds.size())
-            PaintLabel(pc, body, Pane2dCopyLabel(data.molds[static_cast<std::size_t>(copy.moldIndex)], copy, options.unit));
+            PaintLabel(
+                pc, body,
+                Pane2dCopyLabel(data.molds[static_cast<std::size_t>(copy.moldIndex)], copy, options.unit));
     }
 }
 
 void PaintCentreOfGravity(PaneCanvas& pc, const PaneGeometry& g, const LayoutResult& result)
 {
-    if (result.placedCount <= 0) return;
+    if (result.placedCount <= 0)
+        return;
     const double x = g.cx + result.centerOfGravityX * g.s;
     const double y = g.cy - result.centerOfGravityY * g.s;
-    if (!std::isfinite(x) || !std::isfinite(y)) return;
+    if (!std::isfinite(x) || !std::isfinite(y))
+        return;
     const QPointF p(x, y);
-    if (!pc.clip.contains(p)) return;
+    if (!pc.clip.contains(p))
+        return;
     pc.canvas.SetStroke(kGravityStroke);
     pc.canvas.SetStrokeThickness(2);
     pc.canvas.DrawRect(QRectF(p - QPointF(6, 6), p + QPointF(6, 6)));
@@ -370,7 +393,8 @@ const QImage& CachedDiscBackground(QSize size, qreal scale, const PaneGeometry& 
         Canvas canvas(painter);
         PaintDisc(canvas, QRectF(QPointF(0, 0), QSizeF(size)), g, visual);
     }
-    if (kept.size() == kKept) kept.pop_back();
+    if (kept.size() == kKept)
+        kept.pop_back();
     kept.insert(kept.begin(), DiscBackground{size, scale, visualKey, std::move(image)});
     return kept.front().image;
 }
@@ -393,18 +417,20 @@ void PaintBackground(PaneCanvas& pc, QPainter& painter, const PaneGeometry& g, c
 
 const std::vector<PlacedMold>& Pane2dPlacements(const LayoutResult& result, SpiderPane pane)
 {
-    if (pane == SpiderPane::Lower) return result.lowerPlacements;
+    if (pane == SpiderPane::Lower)
+        return result.lowerPlacements;
     return IsDualSpiderResult(result) ? result.upperPlacements : result.singlePlacements;
 }
 
-std::int64_t DrawLayout2dPane(const Layout2dPaneData& data, const Layout2dPaneOptions& options, QPainter& painter,
-                              QSize size)
+std::int64_t DrawLayout2dPane(const Layout2dPaneData& data, const Layout2dPaneOptions& options,
+                              QPainter& painter, QSize size)
 {
     const float W = static_cast<float>(std::max(1, size.width()));
     const float H = static_cast<float>(std::max(1, size.height()));
     const QRectF pane(0, 0, W, H);
     painter.save();
-    PaneCanvas pc{Canvas(painter), pane, pane.adjusted(-kClipMargin, -kClipMargin, kClipMargin, kClipMargin), 0};
+    PaneCanvas pc{Canvas(painter), pane, pane.adjusted(-kClipMargin, -kClipMargin, kClipMargin, kClipMargin),
+                  0};
 
     if (data.arm == nullptr) {
         PaintMessage(pc, PickUiText(options.language, QStringLiteral("请先选择模盘型号。"),
@@ -432,7 +458,8 @@ std::int64_t DrawLayout2dPane(const Layout2dPaneData& data, const Layout2dPaneOp
             pc.canvas.Clear(pane, kBackground);
             ++pc.primitives;
         }
-        if (options.active) PaintActiveFrame(pc);
+        if (options.active)
+            PaintActiveFrame(pc);
     }
     painter.restore();
     return pc.primitives;

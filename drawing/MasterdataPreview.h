@@ -64,7 +64,8 @@ struct MoldPreviewGeometry {
     QPointF corners[8];
     std::vector<DimensionLine> dimensions;
 };
-MoldPreviewGeometry BuildMoldPreview(QSize size, const MoldRecord& mold, const MasterdataPreviewOptions& options);
+MoldPreviewGeometry BuildMoldPreview(QSize size, const MoldRecord& mold,
+                                     const MasterdataPreviewOptions& options);
 
 // The arm's dimensions over the given view (the one the 3D painter fitted for the arm alone).
 std::vector<DimensionLine> BuildArmDimensions(const SceneFrame3d& frame, const ArmModel& arm,

@@ -43,7 +43,8 @@ std::optional<QImage> DecodePng(const QByteArray& bytes)
 {
     QBuffer buffer;
     buffer.setData(bytes);
-    if (!buffer.open(QIODevice::ReadOnly)) return std::nullopt;
+    if (!buffer.open(QIODevice::ReadOnly))
+        return std::nullopt;
     QImageReader reader(&buffer, "png");
     reader.setDecideFormatFromContent(false);
     reader.setAllocationLimit(kAllocationLimitMb);
@@ -51,15 +52,18 @@ std::optional<QImage> DecodePng(const QByteArray& bytes)
     if (!size.isValid() || size.width() > kMaxSpiderVisualSide || size.height() > kMaxSpiderVisualSide)
         return std::nullopt;
     QImage image;
-    if (!reader.read(&image)) return std::nullopt;
-    if (image.width() < 1 || image.height() < 1) return std::nullopt;
+    if (!reader.read(&image))
+        return std::nullopt;
+    if (image.width() < 1 || image.height() < 1)
+        return std::nullopt;
     return image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
 }
 
 std::optional<QImage> ReadPngFile(const QString& path)
 {
     QFile file(path);
-    if (!file.open(QIODevice::ReadOnly) || file.size() > kMaxFileBytes) return std::nullopt;
+    if (!file.open(QIODevice::ReadOnly) || file.size() > kMaxFileBytes)
+        return std::nullopt;
     return DecodePng(file.read(kMaxFileBytes));
 }
 
@@ -75,7 +79,8 @@ const QImage* Lookup(VisualCache& cache, const QString& key, const QString& path
 
 const QImage* LookupFile(const QString& dataFolder, const QString& candidate)
 {
-    if (dataFolder.isEmpty()) return nullptr;
+    if (dataFolder.isEmpty())
+        return nullptr;
     const QString path = QDir(dataFolder).filePath(QStringLiteral("spider_visuals/") + candidate);
     VisualCache& cache = TheCaches().files;
     if (!cache.contains(path) && !QFileInfo::exists(path)) {
@@ -121,7 +126,8 @@ QStringList SpiderVisualCandidates(const ArmModel& arm)
         names << QStringLiteral("spider_%1.png").arg(token);
     }
     const Length diameter = ArmSpiderDiameter(arm);
-    if (diameter > 0) names << QStringLiteral("spider_%1.png").arg(RoundToWholeMillimetres(diameter));
+    if (diameter > 0)
+        names << QStringLiteral("spider_%1.png").arg(RoundToWholeMillimetres(diameter));
     return names;
 }
 
@@ -148,8 +154,10 @@ QString SpiderVisualResourcePath(const QString& resourceName)
 const QImage* LoadSpiderVisual(const ArmModel& arm, const QString& dataFolder)
 {
     for (const QString& candidate : SpiderVisualCandidates(arm)) {
-        if (const QImage* image = LookupFile(dataFolder, candidate)) return image;
-        if (const QImage* image = LookupResource(candidate)) return image;
+        if (const QImage* image = LookupFile(dataFolder, candidate))
+            return image;
+        if (const QImage* image = LookupResource(candidate))
+            return image;
     }
     return nullptr;
 }

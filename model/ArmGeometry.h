@@ -14,9 +14,9 @@ struct LayoutResult;
 // Rotation envelope of an offset arm, in millimetres; all 0 for a straight arm.
 struct OffsetArmEnvelope {
     double radius = 0.0;
-    double planeZ = 0.0;        // z of the spider plane, -centreHeight
+    double planeZ = 0.0;  // z of the spider plane, -centreHeight
     double centreHeight = 0.0;  // circle centre above the spider plane
-    double halfWidth = 0.0;     // horizontal clip, never above radius
+    double halfWidth = 0.0;  // horizontal clip, never above radius
 
     bool operator==(const OffsetArmEnvelope&) const = default;
 };
@@ -27,7 +27,7 @@ bool ArmHasSpiderData(const ArmModel& arm, std::int32_t spiderKind);
 Length ArmSpiderDiameter(const ArmModel& arm);
 Length ArmOuterDiameter(const ArmModel& arm);
 std::vector<SpiderLevel> ArmSpiderLevels(const ArmModel& arm);
-QString ArmKindName(const ArmModel& arm);     // "OffsetArm" or "Straight"
+QString ArmKindName(const ArmModel& arm);  // "OffsetArm" or "Straight"
 QString ArmDisplayName(const ArmModel& arm);  // model, plus " [kind]" when both spider diameters are set
 OffsetArmEnvelope ComputeOffsetArmEnvelope(const ArmModel& arm, double spiderRadiusMm);
 
@@ -44,7 +44,7 @@ double EnvelopeHeightFromZ(const OffsetArmEnvelope& envelope, double z);
 double OffsetArmEnvelopeTop(const OffsetArmEnvelope& envelope);
 double OffsetArmEnvelopeFullWidthTop(const OffsetArmEnvelope& envelope);
 double EnvelopeHalfWidthAtHeight(const OffsetArmEnvelope& envelope, double height);  // -1 outside
-double EnvelopeHalfWidthAtZ(const OffsetArmEnvelope& envelope, double z);            // -1 outside
+double EnvelopeHalfWidthAtZ(const OffsetArmEnvelope& envelope, double z);  // -1 outside
 double EnvelopeHalfWidthForSpan(const OffsetArmEnvelope& envelope, double zLow, double zHigh);
 bool EnvelopeContainsPoint(const OffsetArmEnvelope& envelope, double x, double y, double z);
 

@@ -135,15 +135,42 @@ const MoldRecord* GetMold(const MasterdataCatalog& catalog, std::int32_t id)
     return GetMold(catalog.molds, id);
 }
 
-std::int32_t TableCount(const CatalogArmTable& table) { return static_cast<std::int32_t>(table.arms.size()); }
-std::int32_t TableCount(const CatalogMachineTable& table) { return static_cast<std::int32_t>(table.machines.size()); }
-std::int32_t TableCount(const CatalogMoldTable& table) { return static_cast<std::int32_t>(table.molds.size()); }
-bool TableIsEmpty(const CatalogArmTable& table) { return table.arms.empty(); }
-bool TableIsEmpty(const CatalogMachineTable& table) { return table.machines.empty(); }
-bool TableIsEmpty(const CatalogMoldTable& table) { return table.molds.empty(); }
-bool TableHasIndex(const CatalogArmTable& table, std::int32_t index) { return InRange(table.arms, index); }
-bool TableHasIndex(const CatalogMachineTable& table, std::int32_t index) { return InRange(table.machines, index); }
-bool TableHasIndex(const CatalogMoldTable& table, std::int32_t index) { return InRange(table.molds, index); }
+std::int32_t TableCount(const CatalogArmTable& table)
+{
+    return static_cast<std::int32_t>(table.arms.size());
+}
+std::int32_t TableCount(const CatalogMachineTable& table)
+{
+    return static_cast<std::int32_t>(table.machines.size());
+}
+std::int32_t TableCount(const CatalogMoldTable& table)
+{
+    return static_cast<std::int32_t>(table.molds.size());
+}
+bool TableIsEmpty(const CatalogArmTable& table)
+{
+    return table.arms.empty();
+}
+bool TableIsEmpty(const CatalogMachineTable& table)
+{
+    return table.machines.empty();
+}
+bool TableIsEmpty(const CatalogMoldTable& table)
+{
+    return table.molds.empty();
+}
+bool TableHasIndex(const CatalogArmTable& table, std::int32_t index)
+{
+    return InRange(table.arms, index);
+}
+bool TableHasIndex(const CatalogMachineTable& table, std::int32_t index)
+{
+    return InRange(table.machines, index);
+}
+bool TableHasIndex(const CatalogMoldTable& table, std::int32_t index)
+{
+    return InRange(table.molds, index);
+}
 
 const ArmModel& ArmAt(const CatalogArmTable& table, std::int32_t index)
 {
@@ -224,10 +251,22 @@ std::int32_t AvailableMoldCount(const CatalogMoldTable& table, const QString& na
     return count;
 }
 
-QString CatalogArmKey(const ArmModel& arm) { return ArmDisplayName(arm); }
-QString CatalogMachineKey(const CatalogMachine& machine) { return machine.name; }
-QString CatalogMoldNameKey(const MoldRecord& mold) { return mold.name; }
-QString CatalogMoldIdKey(const MoldRecord& mold) { return mold.instanceId; }
+QString CatalogArmKey(const ArmModel& arm)
+{
+    return ArmDisplayName(arm);
+}
+QString CatalogMachineKey(const CatalogMachine& machine)
+{
+    return machine.name;
+}
+QString CatalogMoldNameKey(const MoldRecord& mold)
+{
+    return mold.name;
+}
+QString CatalogMoldIdKey(const MoldRecord& mold)
+{
+    return mold.instanceId;
+}
 
 std::int32_t MachineSlotCount(const CatalogMachine& machine)
 {

@@ -84,9 +84,9 @@ bool TableIsEmpty(const CatalogMoldTable& table);
 bool TableHasIndex(const CatalogArmTable& table, std::int32_t index);
 bool TableHasIndex(const CatalogMachineTable& table, std::int32_t index);
 bool TableHasIndex(const CatalogMoldTable& table, std::int32_t index);
-const ArmModel& ArmAt(const CatalogArmTable& table, std::int32_t index);               // caller checks range
+const ArmModel& ArmAt(const CatalogArmTable& table, std::int32_t index);  // caller checks range
 const CatalogMachine& MachineAt(const CatalogMachineTable& table, std::int32_t index);  // caller checks range
-const MoldRecord& MoldAt(const CatalogMoldTable& table, std::int32_t index);            // caller checks range
+const MoldRecord& MoldAt(const CatalogMoldTable& table, std::int32_t index);  // caller checks range
 
 bool IsCatalogEmpty(const MasterdataCatalog& catalog);
 void ClearCatalog(MasterdataCatalog& catalog);

@@ -24,7 +24,8 @@ QString FormatDisplayLength(Length value, LengthUnit unit)
 
 QString FormatLengthOrEmpty(Length value, LengthUnit unit)
 {
-    if (value <= 0) return {};
+    if (value <= 0)
+        return {};
     return FormatLengthText(value, unit, DisplayDecimals(unit), true);
 }
 
@@ -43,14 +44,16 @@ std::uint32_t MoldBaseColour(std::span<const MoldRecord> molds, std::int32_t mol
 {
     if (moldIndex >= 0 && static_cast<std::size_t>(moldIndex) < molds.size()) {
         const std::int32_t own = molds[static_cast<std::size_t>(moldIndex)].colorRgb;
-        if (own >= 0) return static_cast<std::uint32_t>(own) & 0xFFFFFFu;
+        if (own >= 0)
+            return static_cast<std::uint32_t>(own) & 0xFFFFFFu;
     }
     const int size = MoldPaletteSize();
     if (size > 0) {
         // In 64 bits, so the most negative index has a magnitude too.
         const auto slot = static_cast<int>(std::llabs(static_cast<long long>(moldIndex)) % size);
         const std::int32_t colour = MoldPaletteColour(slot);
-        if (colour >= 0) return static_cast<std::uint32_t>(colour);
+        if (colour >= 0)
+            return static_cast<std::uint32_t>(colour);
     }
     return kNoMoldColour & 0xFFFFFFu;
 }

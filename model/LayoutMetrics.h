@@ -17,7 +17,8 @@ void CountPlacedCopiesPerMold(const LayoutResult& result, std::span<std::int32_t
 // Smallest FootprintGap between two copies of the same spider; defaultGap when no pair exists.
 Length SmallestPlacementGap(const LayoutResult& result, Length defaultGap);
 
-void UpdateClearanceStats(LayoutResult& result, Length clearanceMin, Length clearanceTarget, Length solveClearance);
+void UpdateClearanceStats(LayoutResult& result, Length clearanceMin, Length clearanceTarget,
+                          Length solveClearance);
 
 // Radii, counts, areas, weights, centre of gravity and outsideEnvelopeCount; arm may be null.
 void MeasureLayoutResult(LayoutResult& result, std::span<const MoldRecord> molds, const ArmModel* arm);

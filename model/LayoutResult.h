@@ -91,12 +91,14 @@ struct LayoutResult {
 // Member-wise copy, assignment, move and reset of a result.
 LayoutResult CloneLayoutResult(const LayoutResult& source);
 void CopyLayoutResult(LayoutResult& target, const LayoutResult& source);
-void MoveAssignLayoutResult(LayoutResult& target, LayoutResult& source);  // source's lists and texts end empty
-void DestroyLayoutResult(LayoutResult& result);                          // back to the default state
+void MoveAssignLayoutResult(LayoutResult& target,
+                            LayoutResult& source);  // source's lists and texts end empty
+void DestroyLayoutResult(LayoutResult& result);  // back to the default state
 
 // Placement-list rule: a result is dual-spider when its upper or lower list is not empty;
 // then those two are the layout, otherwise the single list is.
 bool IsDualSpiderResult(const LayoutResult& result);
 const std::vector<PlacedMold>& UpperOrSinglePlacements(const LayoutResult& result);
-const std::vector<PlacedMold>& LowerPlacements(const LayoutResult& result);  // a shared empty list when not dual
+const std::vector<PlacedMold>& LowerPlacements(
+    const LayoutResult& result);  // a shared empty list when not dual
 std::int32_t CountPlacements(const LayoutResult& result);

@@ -56,7 +56,8 @@ QString FormatLengthText(Length value, LengthUnit unit, std::uint32_t decimals, 
     if (decimals == 0)
         return text;
 
-    QString digits = QString::number(fraction).rightJustified(static_cast<qsizetype>(decimals), QLatin1Char('0'));
+    QString digits =
+        QString::number(fraction).rightJustified(static_cast<qsizetype>(decimals), QLatin1Char('0'));
     if (trimZeros) {
         qsizetype end = digits.size();
         while (end > 0 && digits.at(end - 1) == QLatin1Char('0'))

@@ -43,18 +43,20 @@ bool FitsRotationEnvelope(const PlacedMold& placement, bool upper, double zLowMm
 bool IntrudesCentreDeadZone(const PlacedMold& placement, bool upper, double spacingMm,
                             std::span<const MoldRecord> molds);
 
-std::int32_t CheckPlacement(const LayoutResult& result, std::span<const MoldRecord> molds, const ArmModel& arm,
-                            bool upper, std::int32_t skipIndex, const PlacedMold& candidate, Length clearance);
+std::int32_t CheckPlacement(const LayoutResult& result, std::span<const MoldRecord> molds,
+                            const ArmModel& arm, bool upper, std::int32_t skipIndex,
+                            const PlacedMold& candidate, Length clearance);
 bool IsPlacementAllowed(const LayoutResult& result, std::span<const MoldRecord> molds, const ArmModel& arm,
                         bool upper, std::int32_t skipIndex, const PlacedMold& candidate, Length clearance);
 
 // The copy at index moved as far toward (targetX, targetY) as the rules allow. An index
 // outside the chosen list gives a copy of no mold (moldIndex -1) and all sizes 0.
-PlacedMold CheckMovedPlacement(const LayoutResult& result, std::span<const MoldRecord> molds, const ArmModel& arm,
-                               bool upper, std::int32_t index, Length targetX, Length targetY, Length clearance);
+PlacedMold CheckMovedPlacement(const LayoutResult& result, std::span<const MoldRecord> molds,
+                               const ArmModel& arm, bool upper, std::int32_t index, Length targetX,
+                               Length targetY, Length clearance);
 
 // Both clear moves first; an index outside the chosen list builds no moves and returns false.
 bool BuildSideChangeMoves(const LayoutResult& result, bool fromUpper, std::int32_t index, bool toUpper,
                           std::vector<ManualMove>& moves);
-bool BuildTargetPositionMoves(const LayoutResult& result, bool upper, std::int32_t index, const PlacedMold& target,
-                              std::vector<ManualMove>& moves);
+bool BuildTargetPositionMoves(const LayoutResult& result, bool upper, std::int32_t index,
+                              const PlacedMold& target, std::vector<ManualMove>& moves);

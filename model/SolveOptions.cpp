@@ -24,7 +24,8 @@ SolveOptions CopyNormalizedSearchOptions(const SolveOptions& source)
 }
 
 void ApplySearchModeFloors(std::int32_t searchMode, std::int32_t& timeBudgetMs, bool timeBudgetFixed,
-                           std::int32_t& maxSequenceVariants, bool& qUseSequenceVns, bool& qUseEvolutionaryDecoder)
+                           std::int32_t& maxSequenceVariants, bool& qUseSequenceVns,
+                           bool& qUseEvolutionaryDecoder)
 {
     // Floors only raise values and only set flags.
     if (searchMode == kSearchModeBalanced) {
@@ -46,7 +47,8 @@ void ApplySearchModeFloors(std::int32_t searchMode, std::int32_t& timeBudgetMs, 
 void ApplySearchModeFloors(SolveOptions& options)
 {
     ApplySearchModeFloors(options.searchMode, options.timeBudgetMs, options.timeBudgetFixed,
-                          options.maxSequenceVariants, options.qUseSequenceVns, options.qUseEvolutionaryDecoder);
+                          options.maxSequenceVariants, options.qUseSequenceVns,
+                          options.qUseEvolutionaryDecoder);
 }
 
 std::int32_t ParseSearchMode(const QString& text)
@@ -74,8 +76,8 @@ QString SearchModeName(const SolveOptions& options)
 
 bool IsImprovementEnabled(const SolveOptions& options)
 {
-    return options.searchMode == kSearchModeBalanced || options.searchMode == kSearchModeDeep ||
-           options.qUseSequenceVns || options.qUseEvolutionaryDecoder;
+    return options.searchMode == kSearchModeBalanced || options.searchMode == kSearchModeDeep
+           || options.qUseSequenceVns || options.qUseEvolutionaryDecoder;
 }
 
 bool ShouldRunPostPasses(const SolveOptions& options, std::size_t remainingCount)

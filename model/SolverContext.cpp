@@ -56,8 +56,7 @@ void CountSearchStat(std::int32_t SearchStats::*counter, std::int64_t amount)
         AddSearchCount(stats->*counter, amount);
 }
 
-SolverContextScope::SolverContextScope(SearchStats* stats, Length clearanceUm)
-    : saved_(t_context)
+SolverContextScope::SolverContextScope(SearchStats* stats, Length clearanceUm) : saved_(t_context)
 {
     t_context.stats = stats;
     t_context.clearanceUm = clearanceUm;

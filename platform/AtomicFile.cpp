@@ -15,8 +15,10 @@ std::string Reason(const char* what)
     return std::string(what) + ": " + std::strerror(errno);
 }
 
-void SetError(std::string* error, const std::string& text) {
-    if (error) *error = text;
+void SetError(std::string* error, const std::string& text)
+{
+    if (error)
+        *error = text;
 }
 
 // Reports one failed step; always false, for the caller to return.

@@ -17,9 +17,8 @@ bool Fits16(std::span<const EmfPoint> points)
 {
     constexpr std::int32_t lo = std::numeric_limits<std::int16_t>::min();
     constexpr std::int32_t hi = std::numeric_limits<std::int16_t>::max();
-    return std::all_of(points.begin(), points.end(), [](const EmfPoint& p) {
-        return p.x >= lo && p.x <= hi && p.y >= lo && p.y <= hi;
-    });
+    return std::all_of(points.begin(), points.end(),
+                       [](const EmfPoint& p) { return p.x >= lo && p.x <= hi && p.y >= lo && p.y <= hi; });
 }
 
 std::uint32_t Pad4(std::uint32_t n)
@@ -68,7 +67,8 @@ EmfWriter::EmfWriter(const EmfPictureInfo& info) : info_(info)
     BeginRecord(emr::kHeader, size);
     PutRect({});  // bounds, patched at the end
     const double dpi = info_.referenceDpi;
-    PutRect({0, 0, RoundHalfAway(info_.widthPx * 2540.0 / dpi), RoundHalfAway(info_.heightPx * 2540.0 / dpi)});
+    PutRect(
+        {0, 0, RoundHalfAway(info_.widthPx * 2540.0 / dpi), RoundHalfAway(info_.heightPx * 2540.0 / dpi)});
     PutU32(kEmfSignature);
     PutU32(kEmfVersion);
     PutU32(0);  // bytes, patched
@@ -189,7 +189,8 @@ void EmfWriter::IncludeBounds(const EmfRect& b)
 
 void EmfWriter::SetMapMode(std::uint32_t mode)
 {
-    if (finished_) return;
+    if (finished_)
+        return;
     BeginRecord(emr::kSetMapMode, 12);
     PutU32(mode);
     EndRecord();
@@ -197,7 +198,8 @@ void EmfWriter::SetMapMode(std::uint32_t mode)
 
 void EmfWriter::SetBkMode(std::uint32_t mode)
 {
-    if (finished_) return;
+    if (finished_)
+        return;
     BeginRecord(emr::kSetBkMode, 12);
     PutU32(mode);
     EndRecord();
@@ -205,7 +207,8 @@ void EmfWriter::SetBkMode(std::uint32_t mode)
 
 void EmfWriter::SetTextColor(EmfColour colour)
 {
-    if (finished_) return;
+    if (finished_)
+        return;
     BeginRecord(emr::kSetTextColor, 12);
     PutU32(colour);
     EndRecord();
@@ -213,7 +216,8 @@ void EmfWriter::SetTextColor(EmfColour colour)
 
 void EmfWriter::CreatePen(std::uint32_t index, std::uint32_t style, std::int32_t width, EmfColour colour)
 {
-    if (finished_) return;
+    if (finished_)
+        return;
     BeginRecord(emr::kCreatePen, 28);
     PutU32(index);
     PutU32(style);
@@ -226,7 +230,8 @@ void EmfWriter::CreatePen(std::uint32_t index, std::uint32_t style, std::int32_t
 void EmfWriter::CreateBrushIndirect(std::uint32_t index, std::uint32_t style, EmfColour colour,
                                     std::uint32_t hatch)
 {
-    if (finished_) return;
+    if (finished_)
+        return;
     BeginRecord(emr::kCreateBrushIndirect, 24);
     PutU32(index);
     PutU32(style);
@@ -237,7 +242,8 @@ void EmfWriter::CreateBrushIndirect(std::uint32_t index, std::uint32_t style, Em
 
 void EmfWriter::ExtCreateFontIndirectW(std::uint32_t index, const EmfLogFont& font)
 {
-    if (finished_) return;
+    if (finished_)
+        return;
     // The fixed-length LogFontPanose form, which every reader takes.
     BeginRecord(emr::kExtCreateFontIndirectW, 12 + kEmfLogFontPanoseSize);
     PutU32(index);
@@ -255,8 +261,8 @@ void EmfWriter::ExtCreateFontIndirectW(std::uint32_t index, const EmfLogFont& fo
     PutU8(font.quality);
     PutU8(font.pitchAndFamily);
     PutUtf16(font.faceName.left(31), 32);  // FaceName, NUL terminated
-    PutUtf16(QString(), 64);               // FullName
-    PutUtf16(QString(), 32);               // Style
+    PutUtf16(QString(), 64);  // FullName
+    PutUtf16(QString(), 32);  // Style
     for (int i = 0; i < 6; ++i) {
         PutU32(0);  // Version, StyleSize, Match, Reserved, VendorId, Culture
     }
@@ -268,7 +274,8 @@ void EmfWriter::ExtCreateFontIndirectW(std::uint32_t index, const EmfLogFont& fo
 
 void EmfWriter::SelectObject(std::uint32_t handle)
 {
-    if (finished_) return;
+    if (finished_)
+        return;
     BeginRecord(emr::kSelectObject, 12);
     PutU32(handle);
     EndRecord();
@@ -276,7 +283,8 @@ void EmfWriter::SelectObject(std::uint32_t handle)
 
 void EmfWriter::DeleteObject(std::uint32_t index)
 {
-    if (finished_) return;
+    if (finished_)
+        return;
     BeginRecord(emr::kDeleteObject, 12);
     PutU32(index);
     EndRecord();
@@ -284,7 +292,8 @@ void EmfWriter::DeleteObject(std::uint32_t index)
 
 void EmfWriter::BitBltPatCopy(const EmfRect& rect, const EmfRect& bounds)
 {
-    if (finished_) return;
+    if (finished_)
+        return;
     BeginRecord(emr::kBitBlt, 100);
     PutRect(bounds);
     PutI32(rect.left);
@@ -312,7 +321,8 @@ void EmfWriter::BitBltPatCopy(const EmfRect& rect, const EmfRect& bounds)
 
 void EmfWriter::Shape(std::uint32_t type, const EmfRect& box, const EmfRect& bounds)
 {
-    if (finished_) return;
+    if (finished_)
+        return;
     BeginRecord(type, 24);
     PutRect(box);
     EndRecord();
@@ -332,7 +342,8 @@ void EmfWriter::Rectangle(const EmfRect& box, const EmfRect& bounds)
 void EmfWriter::Poly(std::uint32_t type16, std::uint32_t type32, std::span<const EmfPoint> points,
                      const EmfRect& bounds)
 {
-    if (finished_) return;
+    if (finished_)
+        return;
     const auto count = static_cast<std::uint32_t>(points.size());
     if (Fits16(points)) {
         BeginRecord(type16, 28 + Pad4(count * 4));
@@ -368,7 +379,8 @@ void EmfWriter::Polyline(std::span<const EmfPoint> points, const EmfRect& bounds
 
 void EmfWriter::MoveToEx(EmfPoint point)
 {
-    if (finished_) return;
+    if (finished_)
+        return;
     BeginRecord(emr::kMoveToEx, 16);
     PutI32(point.x);
     PutI32(point.y);
@@ -377,7 +389,8 @@ void EmfWriter::MoveToEx(EmfPoint point)
 
 void EmfWriter::LineTo(EmfPoint point, const EmfRect& bounds)
 {
-    if (finished_) return;
+    if (finished_)
+        return;
     BeginRecord(emr::kLineTo, 16);
     PutI32(point.x);
     PutI32(point.y);
@@ -385,10 +398,11 @@ void EmfWriter::LineTo(EmfPoint point, const EmfRect& bounds)
     IncludeBounds(bounds);
 }
 
-void EmfWriter::ExtTextOutW(EmfPoint reference, std::uint32_t options, const EmfRect& rect, const QString& text,
-                            std::span<const std::int32_t> dx, const EmfRect& bounds)
+void EmfWriter::ExtTextOutW(EmfPoint reference, std::uint32_t options, const EmfRect& rect,
+                            const QString& text, std::span<const std::int32_t> dx, const EmfRect& bounds)
 {
-    if (finished_) return;
+    if (finished_)
+        return;
     const auto chars = static_cast<std::uint32_t>(text.size());
     constexpr std::uint32_t offString = 76;
     const std::uint32_t offDx = offString + Pad4(chars * 2);
@@ -421,7 +435,7 @@ QByteArray EmfWriter::Finish(std::uint32_t handleCount)
         return bytes_;
     }
     BeginRecord(emr::kEof, kEofSize);
-    PutU32(0);   // nPalEntries
+    PutU32(0);  // nPalEntries
     PutU32(16);  // offPalEntries: where entries would start
     PutU32(kEofSize);
     EndRecord();
@@ -449,8 +463,7 @@ EmfCanvas::EmfCanvas(const EmfPictureInfo& info)
       pen_(GetStockObject(StockObject::BlackPen)),
       brush_(GetStockObject(StockObject::WhiteBrush)),
       font_(GetStockObject(StockObject::SystemFont))
-{
-}
+{}
 
 EmfHandle EmfCanvas::GetStockObject(StockObject object)
 {
@@ -481,22 +494,18 @@ EmfCanvas::Kind EmfCanvas::KindOf(EmfHandle handle) const
         case StockObject::GrayBrush:
         case StockObject::DarkGrayBrush:
         case StockObject::BlackBrush:
-        case StockObject::NullBrush:
-            return Kind::Brush;
+        case StockObject::NullBrush: return Kind::Brush;
         case StockObject::WhitePen:
         case StockObject::BlackPen:
-        case StockObject::NullPen:
-            return Kind::Pen;
+        case StockObject::NullPen: return Kind::Pen;
         case StockObject::OemFixedFont:
         case StockObject::AnsiFixedFont:
         case StockObject::AnsiVarFont:
         case StockObject::SystemFont:
         case StockObject::DeviceDefaultFont:
         case StockObject::SystemFixedFont:
-        case StockObject::DefaultGuiFont:
-            return Kind::Font;
-        default:
-            return Kind::None;
+        case StockObject::DefaultGuiFont: return Kind::Font;
+        default: return Kind::None;
         }
     }
     if (handle == 0 || handle >= slots_.size()) {
@@ -513,7 +522,8 @@ int EmfCanvas::liveObjectCount() const
 
 EmfHandle EmfCanvas::CreatePen(std::uint32_t style, std::int32_t width, EmfColour colour)
 {
-    if (closed()) return 0;
+    if (closed())
+        return 0;
     const std::uint32_t index = Allocate(Kind::Pen, style == kPenNull ? 0 : std::max(width, 1));
     writer_.CreatePen(index, style, width, colour);
     return index;
@@ -521,7 +531,8 @@ EmfHandle EmfCanvas::CreatePen(std::uint32_t style, std::int32_t width, EmfColou
 
 EmfHandle EmfCanvas::CreateSolidBrush(EmfColour colour)
 {
-    if (closed()) return 0;
+    if (closed())
+        return 0;
     const std::uint32_t index = Allocate(Kind::Brush, 0);
     writer_.CreateBrushIndirect(index, kBrushSolid, colour, 0);
     return index;
@@ -529,7 +540,8 @@ EmfHandle EmfCanvas::CreateSolidBrush(EmfColour colour)
 
 EmfHandle EmfCanvas::CreateFontIndirect(const EmfLogFont& font)
 {
-    if (closed()) return 0;
+    if (closed())
+        return 0;
     const std::uint32_t index = Allocate(Kind::Font, font.height);
     writer_.ExtCreateFontIndirectW(index, font);
     return index;
@@ -537,20 +549,14 @@ EmfHandle EmfCanvas::CreateFontIndirect(const EmfLogFont& font)
 
 EmfHandle EmfCanvas::SelectObject(EmfHandle handle)
 {
-    if (closed()) return 0;
+    if (closed())
+        return 0;
     EmfHandle* slot = nullptr;
     switch (KindOf(handle)) {
-    case Kind::Pen:
-        slot = &pen_;
-        break;
-    case Kind::Brush:
-        slot = &brush_;
-        break;
-    case Kind::Font:
-        slot = &font_;
-        break;
-    case Kind::None:
-        return 0;
+    case Kind::Pen: slot = &pen_; break;
+    case Kind::Brush: slot = &brush_; break;
+    case Kind::Font: slot = &font_; break;
+    case Kind::None: return 0;
     }
     const EmfHandle previous = *slot;
     *slot = handle;
@@ -574,7 +580,8 @@ bool EmfCanvas::DeleteObject(EmfHandle handle)
 std::uint32_t EmfCanvas::SetMapMode(std::uint32_t mode)
 {
     const std::uint32_t previous = mapMode_;
-    if (closed()) return previous;
+    if (closed())
+        return previous;
     mapMode_ = mode;
     writer_.SetMapMode(mode);
     return previous;
@@ -583,7 +590,8 @@ std::uint32_t EmfCanvas::SetMapMode(std::uint32_t mode)
 std::uint32_t EmfCanvas::SetBkMode(std::uint32_t mode)
 {
     const std::uint32_t previous = bkMode_;
-    if (closed()) return previous;
+    if (closed())
+        return previous;
     bkMode_ = mode;
     writer_.SetBkMode(mode);
     return previous;
@@ -592,7 +600,8 @@ std::uint32_t EmfCanvas::SetBkMode(std::uint32_t mode)
 EmfColour EmfCanvas::SetTextColor(EmfColour colour)
 {
     const EmfColour previous = textColour_;
-    if (closed()) return previous;
+    if (closed())
+        return previous;
     textColour_ = colour;
     writer_.SetTextColor(colour);
     return previous;
@@ -612,7 +621,8 @@ std::int32_t EmfCanvas::PenHalfWidth() const
 EmfRect EmfCanvas::ShapeBounds(const EmfRect& box) const
 {
     const std::int64_t h = PenHalfWidth();
-    return {Pin32(std::int64_t{std::min(box.left, box.right)} - h), Pin32(std::int64_t{std::min(box.top, box.bottom)} - h),
+    return {Pin32(std::int64_t{std::min(box.left, box.right)} - h),
+            Pin32(std::int64_t{std::min(box.top, box.bottom)} - h),
             Pin32(std::int64_t{std::max(box.left, box.right)} - 1 + h),
             Pin32(std::int64_t{std::max(box.top, box.bottom)} - 1 + h)};
 }
@@ -645,28 +655,32 @@ bool EmfCanvas::FillRect(const EmfRect& rect, EmfHandle brush)
 
 bool EmfCanvas::Ellipse(const EmfRect& box)
 {
-    if (closed()) return false;
+    if (closed())
+        return false;
     writer_.Ellipse(box, ShapeBounds(box));
     return true;
 }
 
 bool EmfCanvas::Rectangle(const EmfRect& box)
 {
-    if (closed()) return false;
+    if (closed())
+        return false;
     writer_.Rectangle(box, ShapeBounds(box));
     return true;
 }
 
 bool EmfCanvas::Polygon(std::span<const EmfPoint> points)
 {
-    if (closed() || points.size() < 2) return false;
+    if (closed() || points.size() < 2)
+        return false;
     writer_.Polygon(points, PointsBounds(points));
     return true;
 }
 
 bool EmfCanvas::Polyline(std::span<const EmfPoint> points)
 {
-    if (closed() || points.size() < 2) return false;
+    if (closed() || points.size() < 2)
+        return false;
     writer_.Polyline(points, PointsBounds(points));
     return true;
 }
@@ -676,7 +690,8 @@ bool EmfCanvas::MoveToEx(EmfPoint point, EmfPoint* previous)
     if (previous != nullptr) {
         *previous = position_;
     }
-    if (closed()) return false;
+    if (closed())
+        return false;
     position_ = point;
     writer_.MoveToEx(point);
     return true;
@@ -684,15 +699,16 @@ bool EmfCanvas::MoveToEx(EmfPoint point, EmfPoint* previous)
 
 bool EmfCanvas::LineTo(EmfPoint point)
 {
-    if (closed()) return false;
+    if (closed())
+        return false;
     const EmfPoint both[2] = {position_, point};
     writer_.LineTo(point, PointsBounds(both));
     position_ = point;
     return true;
 }
 
-bool EmfCanvas::ExtTextOut(EmfPoint reference, std::uint32_t options, const EmfRect& rect, const QString& text,
-                           std::span<const std::int32_t> dx)
+bool EmfCanvas::ExtTextOut(EmfPoint reference, std::uint32_t options, const EmfRect& rect,
+                           const QString& text, std::span<const std::int32_t> dx)
 {
     if (closed() || dx.size() != static_cast<std::size_t>(text.size())) {
         return false;
@@ -730,11 +746,13 @@ bool SaveEmfFile(const QString& path, const QByteArray& bytes, QString* error)
 {
     QFile file(path);
     if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
-        if (error != nullptr) *error = QStringLiteral("cannot create picture file: ") + file.errorString();
+        if (error != nullptr)
+            *error = QStringLiteral("cannot create picture file: ") + file.errorString();
         return false;
     }
     if (file.write(bytes) != bytes.size() || !file.flush()) {
-        if (error != nullptr) *error = QStringLiteral("cannot write picture file: ") + file.errorString();
+        if (error != nullptr)
+            *error = QStringLiteral("cannot write picture file: ") + file.errorString();
         file.close();
         file.remove();
         return false;

@@ -56,7 +56,7 @@ inline constexpr std::uint32_t kPolyline16 = 87;
 
 inline constexpr std::uint32_t kEmfSignature = 0x464D4520;  // " EMF"
 inline constexpr std::uint32_t kEmfVersion = 0x00010000;
-inline constexpr std::uint32_t kEmfHeaderSize = 108;        // with both header extensions
+inline constexpr std::uint32_t kEmfHeaderSize = 108;  // with both header extensions
 inline constexpr std::uint32_t kEmfLogFontPanoseSize = 320;
 
 // Stock objects are named by this bit plus their GDI number.
@@ -81,13 +81,13 @@ enum class StockObject : std::uint32_t {
     DefaultGuiFont = 17,
 };
 
-inline constexpr std::uint32_t kPenSolid = 0;       // PS_SOLID
-inline constexpr std::uint32_t kPenNull = 5;        // PS_NULL
-inline constexpr std::uint32_t kBrushSolid = 0;     // BS_SOLID
-inline constexpr std::uint32_t kBrushNull = 1;      // BS_NULL
-inline constexpr std::uint32_t kMapModeText = 1;    // MM_TEXT
+inline constexpr std::uint32_t kPenSolid = 0;  // PS_SOLID
+inline constexpr std::uint32_t kPenNull = 5;  // PS_NULL
+inline constexpr std::uint32_t kBrushSolid = 0;  // BS_SOLID
+inline constexpr std::uint32_t kBrushNull = 1;  // BS_NULL
+inline constexpr std::uint32_t kMapModeText = 1;  // MM_TEXT
 inline constexpr std::uint32_t kBkTransparent = 1;  // TRANSPARENT
-inline constexpr std::uint32_t kBkOpaque = 2;       // OPAQUE
+inline constexpr std::uint32_t kBkOpaque = 2;  // OPAQUE
 inline constexpr std::uint32_t kEtoOpaque = 0x2;
 inline constexpr std::uint32_t kEtoClipped = 0x4;
 inline constexpr std::uint32_t kRopPatCopy = 0x00F00021;
@@ -226,7 +226,7 @@ public:
     bool FillRect(const EmfRect& rect, EmfHandle brush);
     bool Ellipse(const EmfRect& box);
     bool Rectangle(const EmfRect& box);
-    bool Polygon(std::span<const EmfPoint> points);   // at least 2 points
+    bool Polygon(std::span<const EmfPoint> points);  // at least 2 points
     bool Polyline(std::span<const EmfPoint> points);  // at least 2 points
     bool MoveToEx(EmfPoint point, EmfPoint* previous = nullptr);
     bool LineTo(EmfPoint point);

@@ -37,7 +37,8 @@ FileStamp ReadFileStamp(const QString& path)
     }
     if (S_ISREG(info.st_mode))
         stamp.sizeBytes = static_cast<std::uint64_t>(info.st_size);
-    stamp.lastWriteTicks = static_cast<std::int64_t>(info.st_mtim.tv_sec) * 1000000000LL + info.st_mtim.tv_nsec;
+    stamp.lastWriteTicks =
+        static_cast<std::int64_t>(info.st_mtim.tv_sec) * 1000000000LL + info.st_mtim.tv_nsec;
     return stamp;
 }
 

@@ -92,8 +92,10 @@ QString LayoutRuleProfileJson(const AppSettings& s)
     json += QStringLiteral(",\"qAllowInstalledMove\":") + Bool(s.qAllowInstalledMove);
     json += QStringLiteral(",\"placedCountWeight\":") + QString::number(s.placedCountWeight);
     json += QStringLiteral(",\"spiderUtilizationWeight\":") + QString::number(s.spiderUtilizationWeight);
-    json += QStringLiteral(",\"axisBalanceObjectiveWeight\":") + QString::number(s.axisBalanceObjectiveWeight);
-    json += QStringLiteral(",\"balanceWeightPenaltyWeight\":") + QString::number(s.balanceWeightPenaltyWeight);
+    json +=
+        QStringLiteral(",\"axisBalanceObjectiveWeight\":") + QString::number(s.axisBalanceObjectiveWeight);
+    json +=
+        QStringLiteral(",\"balanceWeightPenaltyWeight\":") + QString::number(s.balanceWeightPenaltyWeight);
     json += QStringLiteral(",\"spacingWeight\":") + QString::number(s.spacingWeight);
     json += QStringLiteral(",\"moldToMoldClearance\":{\"minMm\":") + Millimetres(minimum);
     json += QStringLiteral(",\"targetMm\":") + Millimetres(target);
@@ -120,11 +122,11 @@ QString ComposeSessionSnapshot(const SessionState& state, const SnapshotInputs& 
     QStringList warnings;
     for (const QString& warning : in.settings.warnings)
         warnings << QuoteJsonString(warning);
-    const QString account = QStringLiteral("{\"id\": ") + QuoteJsonString(in.profile.accountCode)
-                            + QStringLiteral(", \"version\": ") + QuoteJsonString(in.profile.versionLabel)
-                            + QStringLiteral(", \"language\": ")
-                            + QuoteJsonString(in.profile.language == 1 ? QStringLiteral("cn") : QStringLiteral("en"))
-                            + u'}';
+    const QString account =
+        QStringLiteral("{\"id\": ") + QuoteJsonString(in.profile.accountCode)
+        + QStringLiteral(", \"version\": ") + QuoteJsonString(in.profile.versionLabel)
+        + QStringLiteral(", \"language\": ")
+        + QuoteJsonString(in.profile.language == 1 ? QStringLiteral("cn") : QStringLiteral("en")) + u'}';
     return JoinMembers({
         Member(QStringLiteral("bundleVersion"), QuoteJsonString(QString::fromLatin1(kBundleVersion))),
         Member(QStringLiteral("appTitle"), QuoteJsonString(state.appTitle)),
@@ -155,7 +157,8 @@ QString ComposeBundleManifest(const SessionState& state, const QString& settings
         Member(QStringLiteral("sourceFile"), text(state.sourceFile)),
         Member(QStringLiteral("sessionStatus"),
                text(state.closedAt.isEmpty() ? QStringLiteral("open") : QStringLiteral("ended"))),
-        Member(QStringLiteral("buildInfo"), state.buildInfo.isEmpty() ? QStringLiteral("{}") : state.buildInfo),
+        Member(QStringLiteral("buildInfo"),
+               state.buildInfo.isEmpty() ? QStringLiteral("{}") : state.buildInfo),
         Member(QStringLiteral("captureShots"), Bool(state.captureShots)),
         Member(QStringLiteral("stepCount"), QString::number(state.stepCount)),
         Member(QStringLiteral("paths"),
@@ -164,7 +167,8 @@ QString ComposeBundleManifest(const SessionState& state, const QString& settings
     };
     if (!settingsSha256.isEmpty())
         members << Member(QStringLiteral("settingsSha256"), text(settingsSha256));
-    members << Member(QStringLiteral("displayEnv"), state.displayEnv.isEmpty() ? QStringLiteral("{}") : state.displayEnv);
+    members << Member(QStringLiteral("displayEnv"),
+                      state.displayEnv.isEmpty() ? QStringLiteral("{}") : state.displayEnv);
     members << EntryList(QStringLiteral("inputs"), state.inputs);
     members << EntryList(QStringLiteral("outputs"), state.outputs);
     return JoinMembers(members);
@@ -174,7 +178,8 @@ QString JoinCommandLine(const QStringList& arguments)
 {
     QStringList parts;
     for (const QString& argument : arguments) {
-        if (argument.contains(u' ') || argument.contains(u'\t') || argument.contains(u'"') || argument.isEmpty()) {
+        if (argument.contains(u' ') || argument.contains(u'\t') || argument.contains(u'"')
+            || argument.isEmpty()) {
             QString quoted = argument;
             quoted.replace(QStringLiteral("\""), QStringLiteral("\\\""));
             parts << u'"' + quoted + u'"';

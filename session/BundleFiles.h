@@ -24,14 +24,14 @@ enum class BundleSide : std::uint8_t { Input, Output };
 struct BundleFileEntry {
     QString kind;
     QString originalPath;  // the source's absolute path with symbolic links resolved
-    QString bundlePath;    // relative to the bundle folder, "/"-separated: inputs/masterdata.xlsx
+    QString bundlePath;  // relative to the bundle folder, "/"-separated: inputs/masterdata.xlsx
     QString copiedAt;
     QString sourceSha256;  // empty when the source could not be read
-    QString sha256;        // empty when the copy could not be read
+    QString sha256;  // empty when the copy could not be read
     std::uint64_t sizeBytes = 0;
     std::int64_t lastWriteTicks = 0;  // nanoseconds since 1970-01-01 00:00:00 UTC
-    bool hashError = false;           // a digest is empty
-    bool hashMismatch = false;        // both digests present and different
+    bool hashError = false;  // a digest is empty
+    bool hashMismatch = false;  // both digests present and different
 
     bool operator==(const BundleFileEntry&) const = default;
 };
@@ -51,7 +51,7 @@ struct SessionState {
     QString buildInfo;
     QString displayEnv;
     QString bundleDir;
-    std::map<QString, QString> inputPaths;   // source key -> bundle path, by exact UTF-16 units
+    std::map<QString, QString> inputPaths;  // source key -> bundle path, by exact UTF-16 units
     std::map<QString, QString> outputPaths;
     std::vector<BundleFileEntry> inputs;
     std::vector<BundleFileEntry> outputs;

@@ -6,7 +6,8 @@ BundleSessionLog::BundleSessionLog(SessionContext context) : log_(std::move(cont
 
 void BundleSessionLog::StartSession(const SessionStart& start)
 {
-    log_.StartSession(start.appTitle, start.sourceType, start.sourceFile, start.inputKind, start.captureShots);
+    log_.StartSession(start.appTitle, start.sourceType, start.sourceFile, start.inputKind,
+                      start.captureShots);
 }
 
 void BundleSessionLog::EndSession(const MainFormState& form, std::int32_t activeLayoutId)

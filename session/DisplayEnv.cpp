@@ -53,7 +53,12 @@ QString BuildDisplayEnvJson(const DisplayEnvironment& env)
     QString json = QStringLiteral("{\"monitor\":{\"device\":") + QuoteJsonString(env.monitorDevice) + u',';
     json += RectMembers(env.monitor) + QStringLiteral("},\"workArea\":{") + RectMembers(env.workArea);
     json += QStringLiteral("},\"window\":{") + RectMembers(env.window);
-    json += QStringLiteral("},\"client\":{\"width\":%1,\"height\":%2}").arg(env.client.width()).arg(env.client.height());
-    json += QStringLiteral(",\"dpi\":{\"x\":%1,\"y\":%2,\"scalePct\":%3}}").arg(env.dpiX).arg(env.dpiY).arg(scalePct);
+    json += QStringLiteral("},\"client\":{\"width\":%1,\"height\":%2}")
+                .arg(env.client.width())
+                .arg(env.client.height());
+    json += QStringLiteral(",\"dpi\":{\"x\":%1,\"y\":%2,\"scalePct\":%3}}")
+                .arg(env.dpiX)
+                .arg(env.dpiY)
+                .arg(scalePct);
     return json;
 }

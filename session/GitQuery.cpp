@@ -8,9 +8,9 @@
 
 QStringList ProjectSourceFolders()
 {
-    return {QStringLiteral("app"),      QStringLiteral("model"),     QStringLiteral("solver"),
-            QStringLiteral("xlsx"),     QStringLiteral("workbooks"), QStringLiteral("drawing"),
-            QStringLiteral("ui"),       QStringLiteral("session"),   QStringLiteral("resources"),
+    return {QStringLiteral("app"),     QStringLiteral("model"),     QStringLiteral("solver"),
+            QStringLiteral("xlsx"),    QStringLiteral("workbooks"), QStringLiteral("drawing"),
+            QStringLiteral("ui"),      QStringLiteral("session"),   QStringLiteral("resources"),
             QStringLiteral("platform")};
 }
 
@@ -38,9 +38,7 @@ QString DecodeCommandOutput(const QByteArray& bytes)
         text = QString::fromLatin1(bytes);
     qsizetype begin = 0;
     qsizetype end = text.size();
-    const auto blank = [](QChar c) {
-        return c == u' ' || c == u'\t' || c == u'\r' || c == u'\n';
-    };
+    const auto blank = [](QChar c) { return c == u' ' || c == u'\t' || c == u'\r' || c == u'\n'; };
     while (begin < end && blank(text[begin]))
         ++begin;
     while (end > begin && blank(text[end - 1]))
@@ -85,7 +83,8 @@ QString RunGitCapture(const QString& workTree, const QStringList& arguments, int
 
 QString GitShortCommit(const QString& workTree, int timeoutMs)
 {
-    return RunGitCapture(workTree, {QStringLiteral("rev-parse"), QStringLiteral("--short=12"), QStringLiteral("HEAD")},
+    return RunGitCapture(workTree,
+                         {QStringLiteral("rev-parse"), QStringLiteral("--short=12"), QStringLiteral("HEAD")},
                          timeoutMs);
 }
 

@@ -83,7 +83,8 @@ QString SanitizeCommentText(const QString& text)
 {
     QString clean = text;
     for (QChar& c : clean) {
-        if (c.category() == QChar::Other_Control || c == QChar::LineSeparator || c == QChar::ParagraphSeparator)
+        if (c.category() == QChar::Other_Control || c == QChar::LineSeparator
+            || c == QChar::ParagraphSeparator)
             c = u' ';
     }
     return clean;
@@ -130,7 +131,8 @@ QString SessionLog::GetBuildInfoJson()
 
 void SessionLog::WriteComment(const QString& stamp, const QString& text)
 {
-    WriteLogLine(replayLogStream_.get(), QStringLiteral("# ") + stamp + QStringLiteral(": ") + SanitizeCommentText(text));
+    WriteLogLine(replayLogStream_.get(),
+                 QStringLiteral("# ") + stamp + QStringLiteral(": ") + SanitizeCommentText(text));
 }
 
 // Records are one line whatever their payloads hold: a raw line break in a trusted payload is
@@ -145,7 +147,8 @@ void SessionLog::WriteRecord(const QString& line)
 QString SessionLog::RecordHead(std::int32_t step, const QString& stamp, const char* type) const
 {
     return QStringLiteral("{\"v\":1,\"stepId\":") + QString::number(step) + QStringLiteral(",\"timestamp\":")
-           + QuoteJsonString(stamp) + QStringLiteral(",\"type\":") + QuoteJsonString(QString::fromLatin1(type));
+           + QuoteJsonString(stamp) + QStringLiteral(",\"type\":")
+           + QuoteJsonString(QString::fromLatin1(type));
 }
 
 bool SessionLog::StartSession(const QString& appTitle, const QString& sourceType, const QString& sourceFile,
@@ -188,14 +191,16 @@ bool SessionLog::StartSession(const QString& appTitle, const QString& sourceType
 
     const QString stamp = FormatNowStamp();
     const std::int32_t step = ++state_.stepCount;
-    WriteLogLine(replayLogStream_.get(), QStringLiteral("# [") + stamp + QStringLiteral("] Session Start: ")
-                                             + SanitizeCommentText(sourceType + QStringLiteral(" - ") + state_.sourceFile));
-    WriteRecord(RecordHead(step, stamp, "SessionStart") + QStringLiteral(",\"sourceType\":") + QuoteJsonString(sourceType)
-                + QStringLiteral(",\"sourceFile\":") + QuoteJsonString(state_.sourceFile)
-                + QStringLiteral(",\"bundleVersion\":\"1.0\",\"account\":") + QuoteJsonString(context_.profile.accountCode)
-                + QStringLiteral(",\"accountVersion\":") + QuoteJsonString(context_.profile.versionLabel)
-                + QStringLiteral(",\"appTitle\":") + QuoteJsonString(appTitle) + QStringLiteral(",\"buildInfo\":")
-                + GetBuildInfoJson() + u'}');
+    WriteLogLine(replayLogStream_.get(),
+                 QStringLiteral("# [") + stamp + QStringLiteral("] Session Start: ")
+                     + SanitizeCommentText(sourceType + QStringLiteral(" - ") + state_.sourceFile));
+    WriteRecord(RecordHead(step, stamp, "SessionStart") + QStringLiteral(",\"sourceType\":")
+                + QuoteJsonString(sourceType) + QStringLiteral(",\"sourceFile\":")
+                + QuoteJsonString(state_.sourceFile)
+                + QStringLiteral(",\"bundleVersion\":\"1.0\",\"account\":")
+                + QuoteJsonString(context_.profile.accountCode) + QStringLiteral(",\"accountVersion\":")
+                + QuoteJsonString(context_.profile.versionLabel) + QStringLiteral(",\"appTitle\":")
+                + QuoteJsonString(appTitle) + QStringLiteral(",\"buildInfo\":") + GetBuildInfoJson() + u'}');
     WriteBundleManifest();
     return true;
 }
@@ -224,7 +229,8 @@ void SessionLog::LogDisplayEnv(const DisplayEnvironment& env)
     state_.displayEnv = BuildDisplayEnvJson(env);
     const std::int32_t step = ++state_.stepCount;
     WriteComment(stamp, QStringLiteral("DisplayEnv"));
-    WriteRecord(RecordHead(step, stamp, "DisplayEnv") + QStringLiteral(",\"display\":") + state_.displayEnv + u'}');
+    WriteRecord(RecordHead(step, stamp, "DisplayEnv") + QStringLiteral(",\"display\":") + state_.displayEnv
+                + u'}');
     state_.displayEnvLogged = true;
     WriteBundleManifest();
 }
@@ -238,8 +244,9 @@ void SessionLog::LogUiOp(const QString& op, const QString& argsJson, const QStri
     const std::int32_t step = ++state_.stepCount;
     WriteComment(stamp, summary);
     WriteRecord(RecordHead(step, stamp, "UiOp") + QStringLiteral(",\"op\":") + QuoteJsonString(op)
-                + QStringLiteral(",\"args\":") + JsonOrEmptyObject(argsJson) + QStringLiteral(",\"stateFingerprint\":")
-                + JsonOrEmptyObject(stateJson) + QStringLiteral(",\"summary\":") + QuoteJsonString(summary) + u'}');
+                + QStringLiteral(",\"args\":") + JsonOrEmptyObject(argsJson)
+                + QStringLiteral(",\"stateFingerprint\":") + JsonOrEmptyObject(stateJson)
+                + QStringLiteral(",\"summary\":") + QuoteJsonString(summary) + u'}');
     if (state_.captureShots && grabPng)
         SaveShot(step, op, grabPng);
     WriteBundleManifest();
@@ -291,13 +298,15 @@ QString SessionLog::RegisterBundleFile(const QString& path, const QString& kind,
         return path;
     }
     const QString name = PickBundleCopyName(QFileInfo(key).fileName(), [&folder](const QString& candidate) {
-        return QFileInfo(folder + u'/' + candidate).exists() || QFileInfo(folder + u'/' + candidate).isSymLink();
+        return QFileInfo(folder + u'/' + candidate).exists()
+               || QFileInfo(folder + u'/' + candidate).isSymLink();
     });
     const QString copy = folder + u'/' + name;
     // Only a file's bytes are copied; anything else is recorded with empty digests.
     if (QFileInfo(key).isFile()) {
         std::error_code error;
-        std::filesystem::copy_file(FsPath(key), FsPath(copy), std::filesystem::copy_options::overwrite_existing, error);
+        std::filesystem::copy_file(FsPath(key), FsPath(copy),
+                                   std::filesystem::copy_options::overwrite_existing, error);
         if (error) {
             LogDebug(BundleCopyFailed(error));
             return path;
@@ -328,7 +337,8 @@ void SessionLog::WriteSessionSnapshot()
     if (state_.bundleDir.isEmpty())
         return;
     const SnapshotInputs inputs{context_.profile, context_.settings, context_.commandLine};
-    WriteBundleText(QDir(state_.bundleDir).absoluteFilePath(kSnapshotFileName), ComposeSessionSnapshot(state_, inputs));
+    WriteBundleText(QDir(state_.bundleDir).absoluteFilePath(kSnapshotFileName),
+                    ComposeSessionSnapshot(state_, inputs));
 }
 
 void SessionLog::WriteBundleManifest()
@@ -338,5 +348,6 @@ void SessionLog::WriteBundleManifest()
     GetBuildInfoJson();
     const QDir bundle(state_.bundleDir);
     const QString settingsSha256 = Sha256FileHex(bundle.absoluteFilePath(kSnapshotFileName));
-    WriteBundleText(bundle.absoluteFilePath(kManifestFileName), ComposeBundleManifest(state_, settingsSha256));
+    WriteBundleText(bundle.absoluteFilePath(kManifestFileName),
+                    ComposeBundleManifest(state_, settingsSha256));
 }

@@ -39,8 +39,8 @@ struct SessionContext {
     QString programPath;  // the program file; its folder's "tmp" holds the bundles
     QString commandLine;
     BuildConstants build;
-    QString fallbackFolder;                 // used when the program folder's "tmp" cannot hold a bundle
-    std::function<QDateTime()> now;         // local time; the system clock when empty
+    QString fallbackFolder;  // used when the program folder's "tmp" cannot hold a bundle
+    std::function<QDateTime()> now;  // local time; the system clock when empty
     int gitTimeoutMs = 3000;
 };
 

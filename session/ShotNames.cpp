@@ -38,5 +38,6 @@ QString MakeFileToken(const QString& text)
 
 QString RenderShotName(std::int32_t stepId, const QString& op)
 {
-    return FormatStepNumber(stepId) + QStringLiteral("_Render3d_") + MakeFileToken(op) + QStringLiteral(".png");
+    return FormatStepNumber(stepId) + QStringLiteral("_Render3d_") + MakeFileToken(op)
+           + QStringLiteral(".png");
 }

@@ -17,24 +17,26 @@ struct CandidateSearchContext {
     std::int32_t variant = 0;
     bool edgeSeed = false;  // variant 12
     std::vector<PlacementCandidate>* candidates = nullptr;
-    Length clearance = 0;   // CurrentClearanceUm at the start of the search
+    Length clearance = 0;  // CurrentClearanceUm at the start of the search
 };
 
 // Candidate generation: appends, never tests or scores.
 void GenerateCandidates(CandidateSearchContext& context, Length a, Length b, bool rotated);
 void AddRimCandidates(CandidateSearchContext& context, Length a, Length b, bool rotated);
 void AddRingCandidates(CandidateSearchContext& context, Length a, Length b, bool rotated);
-void AddBesideCandidates(CandidateSearchContext& context, const PlacedMold& p, Length a, Length b, bool rotated);
-void AddDiagonalCandidates(CandidateSearchContext& context, const PlacedMold& p, Length a, Length b, bool rotated);
+void AddBesideCandidates(CandidateSearchContext& context, const PlacedMold& p, Length a, Length b,
+                         bool rotated);
+void AddDiagonalCandidates(CandidateSearchContext& context, const PlacedMold& p, Length a, Length b,
+                           bool rotated);
 void AddTangentCandidates(CandidateSearchContext& context, const PlacedMold& p, Length a);
 void AddGridCandidates(CandidateSearchContext& context, Length a, Length b, bool rotated);
 
 // Candidate choice.
 std::int32_t CandidateScoreType(std::int32_t variant);  // 1 for 10, 2 for 11 and 12, else 0
-bool FindBestPlacement(PlacementCandidate& result, const PendingMold& entry, std::span<const PlacedMold> placements,
-                       Length radiusLimit, std::int32_t variant);
-double ScoreCandidate(const PlacementCandidate& candidate, std::span<const PlacedMold> placements, Length radiusLimit,
-                      std::int32_t scoreType);
+bool FindBestPlacement(PlacementCandidate& result, const PendingMold& entry,
+                       std::span<const PlacedMold> placements, Length radiusLimit, std::int32_t variant);
+double ScoreCandidate(const PlacementCandidate& candidate, std::span<const PlacedMold> placements,
+                      Length radiusLimit, std::int32_t scoreType);
 double ContactLength(const PlacementCandidate& candidate, std::span<const PlacedMold> placements);
 bool CompareCandidates(const PlacementCandidate& a, const PlacementCandidate& b);
 

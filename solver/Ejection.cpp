@@ -16,7 +16,7 @@ namespace {
 struct EjectionSlot {
     std::int32_t index = 0;
     double distance = 0.0;  // mm from the spider centre
-    PendingMold entry;      // the placed copy's own pending entry
+    PendingMold entry;  // the placed copy's own pending entry
 };
 
 bool IsLeftOut(const PendingMold& entry)
@@ -37,9 +37,10 @@ bool EjectsBefore(const EjectionSlot& a, const EjectionSlot& b)
 
 }  // namespace
 
-bool EjectionImprove(SpiderState& spider, std::vector<PendingMold>& pending, std::span<const MoldRecord> molds,
-                     const ArmModel& arm, Length spiderRadius, double otherLoadKg, std::int32_t variant,
-                     std::int32_t maxTries, const SearchDeadline* deadline)
+bool EjectionImprove(SpiderState& spider, std::vector<PendingMold>& pending,
+                     std::span<const MoldRecord> molds, const ArmModel& arm, Length spiderRadius,
+                     double otherLoadKg, std::int32_t variant, std::int32_t maxTries,
+                     const SearchDeadline* deadline)
 {
     const std::size_t first = static_cast<std::size_t>(std::max<std::int32_t>(spider.pinnedCount, 0));
     if (pending.empty() || spider.placements.size() <= first)
@@ -52,7 +53,7 @@ bool EjectionImprove(SpiderState& spider, std::vector<PendingMold>& pending, std
     for (std::size_t i = first; i < spider.placements.size(); ++i) {
         const PlacedMold& p = spider.placements[i];
         ejectionOrder.push_back({static_cast<std::int32_t>(i), CentreDistanceMm(p),
-                         MakePendingMold(p.moldIndex, molds, arm, spiderRadius)});
+                                 MakePendingMold(p.moldIndex, molds, arm, spiderRadius)});
     }
     StableMergeSort(ejectionOrder, EjectsBefore);
 
@@ -110,12 +111,14 @@ bool EjectionImproveDual(SpiderState& upper, SpiderState& lower, std::vector<Pen
 {
     // A failed call leaves its spider unchanged, so only the pending list needs a working copy.
     std::vector<PendingMold> work = pending;
-    if (EjectionImprove(upper, work, molds, arm, spiderRadius, lower.totalWeightKg, variant, maxTries, deadline)) {
+    if (EjectionImprove(upper, work, molds, arm, spiderRadius, lower.totalWeightKg, variant, maxTries,
+                        deadline)) {
         pending = std::move(work);
         return true;
     }
     work = pending;
-    if (EjectionImprove(lower, work, molds, arm, spiderRadius, upper.totalWeightKg, variant, maxTries, deadline)) {
+    if (EjectionImprove(lower, work, molds, arm, spiderRadius, upper.totalWeightKg, variant, maxTries,
+                        deadline)) {
         pending = std::move(work);
         return true;
     }

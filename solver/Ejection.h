@@ -14,9 +14,10 @@
 // ejected copy back elsewhere on the same spider. True when that succeeded once (the spider then
 // holds one copy more and the pending copy left the list). On failure the spider is unchanged;
 // the pending list may be reordered and its loadBlocked flags updated. deadline may be null.
-bool EjectionImprove(SpiderState& spider, std::vector<PendingMold>& pending, std::span<const MoldRecord> molds,
-                     const ArmModel& arm, Length spiderRadius, double otherLoadKg, std::int32_t variant,
-                     std::int32_t maxTries, const SearchDeadline* deadline);
+bool EjectionImprove(SpiderState& spider, std::vector<PendingMold>& pending,
+                     std::span<const MoldRecord> molds, const ArmModel& arm, Length spiderRadius,
+                     double otherLoadKg, std::int32_t variant, std::int32_t maxTries,
+                     const SearchDeadline* deadline);
 
 // The upper spider first, then the lower one, each with the full budget. On failure nothing
 // changes, not even the pending list's order or flags.
@@ -24,11 +25,13 @@ bool EjectionImproveDual(SpiderState& upper, SpiderState& lower, std::vector<Pen
                          std::span<const MoldRecord> molds, const ArmModel& arm, Length spiderRadius,
                          std::int32_t variant, std::int32_t maxTries, const SearchDeadline* deadline);
 
-inline bool EjectionImprove(SpiderState& spider, std::vector<PendingMold>& pending, std::span<const MoldRecord> molds,
-                            const ArmModel& arm, Length spiderRadius, double otherLoadKg, std::int32_t variant,
-                            std::int32_t maxTries, const SearchDeadline& deadline)
+inline bool EjectionImprove(SpiderState& spider, std::vector<PendingMold>& pending,
+                            std::span<const MoldRecord> molds, const ArmModel& arm, Length spiderRadius,
+                            double otherLoadKg, std::int32_t variant, std::int32_t maxTries,
+                            const SearchDeadline& deadline)
 {
-    return EjectionImprove(spider, pending, molds, arm, spiderRadius, otherLoadKg, variant, maxTries, &deadline);
+    return EjectionImprove(spider, pending, molds, arm, spiderRadius, otherLoadKg, variant, maxTries,
+                           &deadline);
 }
 
 inline bool EjectionImproveDual(SpiderState& upper, SpiderState& lower, std::vector<PendingMold>& pending,

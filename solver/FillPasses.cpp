@@ -10,7 +10,8 @@
 #include <utility>
 
 bool FillPassDual(SpiderState& upper, SpiderState& lower, std::vector<PendingMold>& pending,
-                  std::span<const MoldRecord> molds, const ArmModel& arm, Length spiderRadius, std::int32_t variant)
+                  std::span<const MoldRecord> molds, const ArmModel& arm, Length spiderRadius,
+                  std::int32_t variant)
 {
     if (pending.empty())
         return false;
@@ -38,8 +39,10 @@ bool FillPassDual(SpiderState& upper, SpiderState& lower, std::vector<PendingMol
 
         PlacementCandidate upperCandidate;
         PlacementCandidate lowerCandidate;
-        const bool upperFound = FindBestPlacement(upperCandidate, entry, upper.placements, entry.radiusLimit, variant);
-        const bool lowerFound = FindBestPlacement(lowerCandidate, entry, lower.placements, entry.radiusLimit, variant);
+        const bool upperFound =
+            FindBestPlacement(upperCandidate, entry, upper.placements, entry.radiusLimit, variant);
+        const bool lowerFound =
+            FindBestPlacement(lowerCandidate, entry, lower.placements, entry.radiusLimit, variant);
         if (!upperFound && !lowerFound) {
             failed.Add(entry);
             ++i;
@@ -65,8 +68,9 @@ bool FillPassDual(SpiderState& upper, SpiderState& lower, std::vector<PendingMol
     return placed;
 }
 
-bool GreedyPassOffsetArm(SpiderState& spider, std::vector<PendingMold>& pending, std::span<const MoldRecord> molds,
-                         const ArmModel& arm, Length spiderRadius, std::int32_t variant, const SolveOptions& options)
+bool GreedyPassOffsetArm(SpiderState& spider, std::vector<PendingMold>& pending,
+                         std::span<const MoldRecord> molds, const ArmModel& arm, Length spiderRadius,
+                         std::int32_t variant, const SolveOptions& options)
 {
     // Kept entries are compacted to the front in their order; the list is then cut to them.
     bool placed = false;
@@ -78,8 +82,8 @@ bool GreedyPassOffsetArm(SpiderState& spider, std::vector<PendingMold>& pending,
         if (FitsArmLoad(arm, spider.totalWeightKg, entry.weightKg)) {
             entry.loadBlocked = false;
             PlacementCandidate candidate;
-            if (!failed.Known(entry) &&
-                FindBestPlacement(candidate, entry, spider.placements, entry.radiusLimit, variant)) {
+            if (!failed.Known(entry)
+                && FindBestPlacement(candidate, entry, spider.placements, entry.radiusLimit, variant)) {
                 AddPlacement(spider, entry, candidate);
                 placed = true;
                 keep = false;

@@ -13,10 +13,12 @@
 // One sweep over the pending list of a straight arm: each copy goes to the spider the side
 // choice prefers. Placed copies leave the list; true when anything was placed.
 bool FillPassDual(SpiderState& upper, SpiderState& lower, std::vector<PendingMold>& pending,
-                  std::span<const MoldRecord> molds, const ArmModel& arm, Length spiderRadius, std::int32_t variant);
+                  std::span<const MoldRecord> molds, const ArmModel& arm, Length spiderRadius,
+                  std::int32_t variant);
 
 // One sweep over the pending list of an offset arm's single spider, in the list's order,
 // followed by a compaction when it placed something (and, for a feasibility-only solve,
 // copies are still pending).
-bool GreedyPassOffsetArm(SpiderState& spider, std::vector<PendingMold>& pending, std::span<const MoldRecord> molds,
-                         const ArmModel& arm, Length spiderRadius, std::int32_t variant, const SolveOptions& options);
+bool GreedyPassOffsetArm(SpiderState& spider, std::vector<PendingMold>& pending,
+                         std::span<const MoldRecord> molds, const ArmModel& arm, Length spiderRadius,
+                         std::int32_t variant, const SolveOptions& options);

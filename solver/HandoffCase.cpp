@@ -7,14 +7,13 @@
 #include <QJsonParseError>
 #include <QJsonValue>
 
-
 namespace {
 
 bool IsRoundShapeText(const QString& shape)
 {
     const QString lower = shape.toLower();
-    return lower == QLatin1String("circle") || lower == QLatin1String("round") ||
-           lower == QLatin1String("cylinder");
+    return lower == QLatin1String("circle") || lower == QLatin1String("round")
+           || lower == QLatin1String("cylinder");
 }
 
 MoldRecord ReadHandoffMold(const QJsonObject& element, std::int32_t position, std::int32_t qty)
@@ -37,10 +36,10 @@ MoldRecord ReadHandoffMold(const QJsonObject& element, std::int32_t position, st
     mold.qAvailable = JsonGetBool(element, QStringLiteral("qAvailable"), true);
 
     const Length diameter = JsonGetLengthUm(element, QStringLiteral("diameterMm"), 0);
-    bool round = JsonGetBool(element, QStringLiteral("qCircleFootprint"), false) ||
-                 JsonGetBool(element, QStringLiteral("circle"), false) ||
-                 IsRoundShapeText(JsonGetString(element, QStringLiteral("footprintShape"), QString())) ||
-                 diameter > 0;
+    bool round = JsonGetBool(element, QStringLiteral("qCircleFootprint"), false)
+                 || JsonGetBool(element, QStringLiteral("circle"), false)
+                 || IsRoundShapeText(JsonGetString(element, QStringLiteral("footprintShape"), QString()))
+                 || diameter > 0;
     if (diameter > 0) {
         mold.length = diameter;
         mold.width = diameter;
@@ -60,7 +59,8 @@ bool IsOffsetArmKindText(const QString& text)
             continue;
         key.append(c);
     }
-    return key == QLatin1String("larm") || key == QLatin1String("offset") || key == QLatin1String("offsetarm");
+    return key == QLatin1String("larm") || key == QLatin1String("offset")
+           || key == QLatin1String("offsetarm");
 }
 
 ArmModel ReadHandoffArm(const QJsonObject& a)
@@ -76,9 +76,11 @@ ArmModel ReadHandoffArm(const QJsonObject& a)
     arm.diameter = genericDiameter;
     arm.rotationEnvelopeDiameter = JsonGetLengthUm(a, QStringLiteral("rotationEnvelopeDiameterMm"), 0);
     arm.spiderDiameter = JsonGetLengthUm(a, QStringLiteral("spiderDiameterMm"), 0);
-    arm.straightSpiderDiameter = JsonGetLengthUm(a, QStringLiteral("straightSpiderDiameterMm"), arm.spiderDiameter);
+    arm.straightSpiderDiameter =
+        JsonGetLengthUm(a, QStringLiteral("straightSpiderDiameterMm"), arm.spiderDiameter);
     arm.straightCenterDeadHeight = JsonGetLengthUm(a, QStringLiteral("straightCenterDeadHeightMm"), 0);
-    arm.offsetSpiderDiameter = JsonGetLengthUm(a, QStringLiteral("offsetSpiderDiameterMm"), arm.spiderDiameter);
+    arm.offsetSpiderDiameter =
+        JsonGetLengthUm(a, QStringLiteral("offsetSpiderDiameterMm"), arm.spiderDiameter);
     arm.offsetVertDiameter = JsonGetLengthUm(a, QStringLiteral("offsetVertDiameterMm"), 0);
     arm.offsetSpiderYOffset = JsonGetLengthUm(a, QStringLiteral("offsetSpiderYOffsetMm"), 0);
     arm.offsetHorzDiameter = JsonGetLengthUm(a, QStringLiteral("offsetHorzDiameterMm"), 0);
@@ -109,7 +111,8 @@ bool ReadHandoffCase(const QJsonObject& root, const SolveOptions& baseOptions, H
     result.options = CopySolveOptions(baseOptions);
     result.options.catalog = baseOptions.catalog;
     const Length settingsMin = baseOptions.clearanceMin > 0 ? baseOptions.clearanceMin : 0;
-    Length settingsTarget = baseOptions.clearanceTarget > settingsMin ? baseOptions.clearanceTarget : settingsMin;
+    Length settingsTarget =
+        baseOptions.clearanceTarget > settingsMin ? baseOptions.clearanceTarget : settingsMin;
     Length clearanceMin = JsonGetLengthUm(root, QStringLiteral("clearanceMinMm"), settingsMin);
     if (clearanceMin < 0)
         clearanceMin = 0;

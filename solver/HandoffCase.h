@@ -21,7 +21,7 @@ struct HandoffCase {
     ArmModel arm;
     std::vector<MoldRecord> molds;
     std::vector<std::int32_t> quantities;  // one per mold, each at least 1
-    SolveOptions options;                  // base rules with the clearances and polar-ring flag of the file
+    SolveOptions options;  // base rules with the clearances and polar-ring flag of the file
 };
 
 // "larm", "offset" or "offsetarm" once lower-cased without blanks, tabs, "-" and "_".

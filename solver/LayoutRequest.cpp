@@ -45,9 +45,11 @@ LayoutResult SolveRequestUnguarded(const SolveOptions& options, const LayoutRequ
     if (!catalog)
         return RequestFailure("layout request references an unknown machine arm");
     const CatalogMachine* machine = GetMachine(*catalog, request.machineId);
-    if (!machine || request.armIndex < 0 || static_cast<std::size_t>(request.armIndex) >= machine->armSlots.size())
+    if (!machine || request.armIndex < 0
+        || static_cast<std::size_t>(request.armIndex) >= machine->armSlots.size())
         return RequestFailure("layout request references an unknown machine arm");
-    const ArmModel* arm = GetArm(*catalog, machine->armSlots[static_cast<std::size_t>(request.armIndex)].armIndex);
+    const ArmModel* arm =
+        GetArm(*catalog, machine->armSlots[static_cast<std::size_t>(request.armIndex)].armIndex);
     if (!arm)
         return RequestFailure("layout request references an unknown machine arm");
 
@@ -212,14 +214,13 @@ bool CheckEmptyArmLoadFeasibilityUnguarded(const SolveOptions& options, const La
 
 }  // namespace
 
-bool CheckEmptyArmLoadFeasibility(const SolveOptions& options, const LayoutRequest& request, LayoutResult* resultOut,
-                                  const SolveOptions* searchOptions)
+bool CheckEmptyArmLoadFeasibility(const SolveOptions& options, const LayoutRequest& request,
+                                  LayoutResult* resultOut, const SolveOptions* searchOptions)
 {
     try {
         return CheckEmptyArmLoadFeasibilityUnguarded(options, request, resultOut, searchOptions);
     } catch (const std::bad_alloc&) {
-    } catch (const std::length_error&) {
-    }
+    } catch (const std::length_error&) {}
     if (resultOut)
         *resultOut = MakeOutOfMemoryResult(searchOptions ? *searchOptions : options);
     return false;
@@ -233,8 +234,8 @@ LayoutResult SolveLayoutRequestDefault(const LayoutRequest& request)
 bool CheckEmptyArmLoadFeasibilityDefault(const LayoutRequest& request, LayoutResult* resultOut,
                                          const SolveOptions* searchOptions)
 {
-    return CheckEmptyArmLoadFeasibility(MakeDefaultSolveOptions(&ProcessMasterdataCatalog()), request, resultOut,
-                                        searchOptions);
+    return CheckEmptyArmLoadFeasibility(MakeDefaultSolveOptions(&ProcessMasterdataCatalog()), request,
+                                        resultOut, searchOptions);
 }
 
 void NormalizeRoundFootprint(MoldRecord& mold)
@@ -243,8 +244,9 @@ void NormalizeRoundFootprint(MoldRecord& mold)
         mold.length = mold.width = std::max(mold.length, mold.width);
 }
 
-LayoutResult RunLayoutSearchWithClearance(std::span<const MoldRecord> molds, std::span<const std::int32_t> quantities,
-                                          const ArmModel& arm, std::span<const ManualMove> manualMoves,
+LayoutResult RunLayoutSearchWithClearance(std::span<const MoldRecord> molds,
+                                          std::span<const std::int32_t> quantities, const ArmModel& arm,
+                                          std::span<const ManualMove> manualMoves,
                                           const SolveOptions& options)
 {
     try {

@@ -25,12 +25,14 @@ struct LayoutRequest {
 // the search runs with a copy of searchOptions, or of options when it is null. The moldIndex of
 // each manual move is a position in the target list. Never throws.
 LayoutResult SolveLayoutRequest(const SolveOptions& options, const LayoutRequest& request,
-                                std::span<const ManualMove> manualMoves, const SolveOptions* searchOptions = nullptr);
+                                std::span<const ManualMove> manualMoves,
+                                const SolveOptions* searchOptions = nullptr);
 LayoutResult SolveLayoutRequestUnconstrained(const SolveOptions& options, const LayoutRequest& request,
                                              const SolveOptions* searchOptions = nullptr);
 // Whether an add-only load fits an empty arm; the full result goes to resultOut when given.
 bool CheckEmptyArmLoadFeasibility(const SolveOptions& options, const LayoutRequest& request,
-                                  LayoutResult* resultOut = nullptr, const SolveOptions* searchOptions = nullptr);
+                                  LayoutResult* resultOut = nullptr,
+                                  const SolveOptions* searchOptions = nullptr);
 // The same against the process-wide catalog.
 LayoutResult SolveLayoutRequestDefault(const LayoutRequest& request);
 bool CheckEmptyArmLoadFeasibilityDefault(const LayoutRequest& request, LayoutResult* resultOut = nullptr,
@@ -41,8 +43,9 @@ bool CheckEmptyArmLoadFeasibilityDefault(const LayoutRequest& request, LayoutRes
 void NormalizeRoundFootprint(MoldRecord& mold);
 
 // Direct form: the search, then the clearance statistics at the options' clearances.
-LayoutResult RunLayoutSearchWithClearance(std::span<const MoldRecord> molds, std::span<const std::int32_t> quantities,
-                                          const ArmModel& arm, std::span<const ManualMove> manualMoves,
+LayoutResult RunLayoutSearchWithClearance(std::span<const MoldRecord> molds,
+                                          std::span<const std::int32_t> quantities, const ArmModel& arm,
+                                          std::span<const ManualMove> manualMoves,
                                           const SolveOptions& options);
 LayoutResult RunLayoutSearchUnconstrainedWithClearance(std::span<const MoldRecord> molds,
                                                        std::span<const std::int32_t> quantities,

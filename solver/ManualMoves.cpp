@@ -13,22 +13,26 @@ namespace {
 
 QString NotFoundText(const SolveOptions& options)
 {
-    return PickLanguageText(options, QStringLiteral("无法从待装模具中找到指定手动移动对象。"),
-                            QStringLiteral("Could not find the manually moved mold in the pending mold list."));
+    return PickLanguageText(
+        options, QStringLiteral("无法从待装模具中找到指定手动移动对象。"),
+        QStringLiteral("Could not find the manually moved mold in the pending mold list."));
 }
 
 QString LoadText(const SolveOptions& options)
 {
-    return PickLanguageText(options, QStringLiteral("手动指定的模具会超过工作臂最大承载重量。"),
-                            QStringLiteral("The manually placed mold would exceed the arm maximum load weight."));
+    return PickLanguageText(
+        options, QStringLiteral("手动指定的模具会超过工作臂最大承载重量。"),
+        QStringLiteral("The manually placed mold would exceed the arm maximum load weight."));
 }
 
 QString NoPositionText(const SolveOptions& options, bool upper)
 {
-    return upper ? PickLanguageText(options, QStringLiteral("无法将手动移动的模具安排到上盘。"),
-                                    QStringLiteral("Could not place the manually moved mold on the upper spider."))
-                 : PickLanguageText(options, QStringLiteral("无法将手动移动的模具安排到下盘。"),
-                                    QStringLiteral("Could not place the manually moved mold on the lower spider."));
+    return upper ? PickLanguageText(
+               options, QStringLiteral("无法将手动移动的模具安排到上盘。"),
+               QStringLiteral("Could not place the manually moved mold on the upper spider."))
+                 : PickLanguageText(
+                     options, QStringLiteral("无法将手动移动的模具安排到下盘。"),
+                     QStringLiteral("Could not place the manually moved mold on the lower spider."));
 }
 
 QString InvalidPositionText(const SolveOptions& options, bool upper)
@@ -43,13 +47,15 @@ QString LowerRefusedText(const SolveOptions& options)
 {
     return PickLanguageText(
         options, QStringLiteral("OffsetArm 单盘模盘不支持把模具指定到下盘。"),
-        QStringLiteral("Offset Arm single-spider mode does not support assigning a mold to the lower spider."));
+        QStringLiteral(
+            "Offset Arm single-spider mode does not support assigning a mold to the lower spider."));
 }
 
 QString SingleNoPositionText(const SolveOptions& options)
 {
-    return PickLanguageText(options, QStringLiteral("无法将手动移动的模具安排到 OffsetArm 单盘。"),
-                            QStringLiteral("Could not place the manually moved mold on the Offset Arm single spider."));
+    return PickLanguageText(
+        options, QStringLiteral("无法将手动移动的模具安排到 OffsetArm 单盘。"),
+        QStringLiteral("Could not place the manually moved mold on the Offset Arm single spider."));
 }
 
 QString SingleInvalidPositionText(const SolveOptions& options)
@@ -118,8 +124,8 @@ bool TakePendingEntry(std::vector<PendingMold>& pending, std::int32_t moldIndex,
 }
 
 bool ApplyManualMoveDual(SpiderState& upper, SpiderState& lower, std::vector<PendingMold>& pending,
-                         const ManualMove& move, const ArmModel& arm, Length /*spiderRadius*/, QString& message,
-                         const SolveOptions& options)
+                         const ManualMove& move, const ArmModel& arm, Length /*spiderRadius*/,
+                         QString& message, const SolveOptions& options)
 {
     const std::size_t position = PendingPosition(pending, move.moldIndex);
     PendingMold entry;
@@ -132,14 +138,9 @@ bool ApplyManualMoveDual(SpiderState& upper, SpiderState& lower, std::vector<Pen
         message = LoadText(options);
     } else {
         switch (PlaceOnSpider(toUpper ? upper : lower, entry, move)) {
-        case 0:
-            return true;
-        case 1:
-            message = NoPositionText(options, toUpper);
-            break;
-        default:
-            message = InvalidPositionText(options, toUpper);
-            break;
+        case 0: return true;
+        case 1: message = NoPositionText(options, toUpper); break;
+        default: message = InvalidPositionText(options, toUpper); break;
         }
     }
     ReturnPendingEntry(pending, position, std::move(entry));
@@ -164,14 +165,9 @@ bool ApplyManualMoveOffsetArm(SpiderState& spider, std::vector<PendingMold>& pen
         message = LoadText(options);
     } else {
         switch (PlaceOnSpider(spider, entry, move)) {
-        case 0:
-            return true;
-        case 1:
-            message = SingleNoPositionText(options);
-            break;
-        default:
-            message = SingleInvalidPositionText(options);
-            break;
+        case 0: return true;
+        case 1: message = SingleNoPositionText(options); break;
+        default: message = SingleInvalidPositionText(options); break;
         }
     }
     ReturnPendingEntry(pending, position, std::move(entry));

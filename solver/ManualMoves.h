@@ -23,4 +23,5 @@ bool ApplyManualMoveDual(SpiderState& upper, SpiderState& lower, std::vector<Pen
                          const ManualMove& move, const ArmModel& arm, Length spiderRadius, QString& message,
                          const SolveOptions& options);
 bool ApplyManualMoveOffsetArm(SpiderState& spider, std::vector<PendingMold>& pending, const ManualMove& move,
-                              const ArmModel& arm, Length spiderRadius, QString& message, const SolveOptions& options);
+                              const ArmModel& arm, Length spiderRadius, QString& message,
+                              const SolveOptions& options);

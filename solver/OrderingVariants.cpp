@@ -103,8 +103,7 @@ int CompareKeys(std::int32_t variant, const PendingMold& a, const PendingMold& b
     case 7:
     case 9:
     case 11:
-    case 12:
-        return AreaDescSlackAsc(a, b);
+    case 12: return AreaDescSlackAsc(a, b);
     default:  // 0, 8, 10, 13, 14, 15
         return Chain0(a, b);
     }
@@ -139,26 +138,13 @@ void ApplySequenceVariant(std::vector<PendingMold>& pending, std::int32_t varian
         return CompareBySequenceVariant(id, a, b);
     });
     switch (id) {
-    case 7:
-        InterleaveFromBothEnds(pending);
-        break;
-    case 8:
-        SwapAlternatePairs(pending);
-        break;
-    case 9:
-        MergeThreeSmallOneLarge(pending);
-        break;
-    case 13:
-        ShuffleWindows(pending, 3, 15141);
-        break;
-    case 14:
-        ShuffleWindows(pending, 5, 23825);
-        break;
-    case 15:
-        ShuffleWindows(pending, 7, 30457);
-        break;
-    default:
-        break;
+    case 7: InterleaveFromBothEnds(pending); break;
+    case 8: SwapAlternatePairs(pending); break;
+    case 9: MergeThreeSmallOneLarge(pending); break;
+    case 13: ShuffleWindows(pending, 3, 15141); break;
+    case 14: ShuffleWindows(pending, 5, 23825); break;
+    case 15: ShuffleWindows(pending, 7, 30457); break;
+    default: break;
     }
 }
 
@@ -196,25 +182,28 @@ void MergeThreeSmallOneLarge(std::vector<PendingMold>& pending)
     const std::size_t n = pending.size();
     if (n < 4)
         return;
-    const std::vector<PendingMold> ascending = SortedCopy(pending, [](const PendingMold& a, const PendingMold& b) {
-        if (int c = Ascending(a.area, b.area))
-            return c < 0;
-        if (a.copySeq != b.copySeq)
+    const std::vector<PendingMold> ascending =
+        SortedCopy(pending, [](const PendingMold& a, const PendingMold& b) {
+            if (int c = Ascending(a.area, b.area))
+                return c < 0;
+            if (a.copySeq != b.copySeq)
+                return a.copySeq < b.copySeq;
+            return a.moldIndex < b.moldIndex;
+        });
+    const std::vector<PendingMold> descending =
+        SortedCopy(pending, [](const PendingMold& a, const PendingMold& b) {
+            if (int c = Descending(a.area, b.area))
+                return c < 0;
             return a.copySeq < b.copySeq;
-        return a.moldIndex < b.moldIndex;
-    });
-    const std::vector<PendingMold> descending = SortedCopy(pending, [](const PendingMold& a, const PendingMold& b) {
-        if (int c = Descending(a.area, b.area))
-            return c < 0;
-        return a.copySeq < b.copySeq;
-    });
+        });
 
     std::vector<PendingMold> output;
     output.reserve(n);
     std::vector<bool> taken(n, false);
     auto take = [&](const PendingMold& wanted) {
         for (std::size_t i = 0; i < n; ++i) {
-            if (!taken[i] && pending[i].moldIndex == wanted.moldIndex && pending[i].copySeq == wanted.copySeq) {
+            if (!taken[i] && pending[i].moldIndex == wanted.moldIndex
+                && pending[i].copySeq == wanted.copySeq) {
                 taken[i] = true;
                 output.push_back(pending[i]);
                 return;

@@ -14,11 +14,11 @@ struct PendingMold {
     Length length = 0;
     Length width = 0;
     Length height = 0;
-    Length radiusLimit = 0;         // filled in by the solve attempt
-    double area = 0.0;              // mm²
-    double radiusRequirement = 0.0; // mm
+    Length radiusLimit = 0;  // filled in by the solve attempt
+    double area = 0.0;  // mm²
+    double radiusRequirement = 0.0;  // mm
     double weightKg = 0.0;
-    double heightReach = 0.0;       // mm, filled in by the solve attempt
+    double heightReach = 0.0;  // mm, filled in by the solve attempt
     bool round = false;
     bool loadBlocked = false;
 
@@ -31,7 +31,8 @@ inline constexpr std::int32_t kUnplacedSpace = 1;
 inline constexpr std::int32_t kUnplacedLoad = 2;
 
 // One entry per requested copy, in base order (larger footprints first).
-std::vector<PendingMold> BuildPendingMolds(std::span<const MoldRecord> molds, std::span<const std::int32_t> quantities);
+std::vector<PendingMold> BuildPendingMolds(std::span<const MoldRecord> molds,
+                                           std::span<const std::int32_t> quantities);
 bool ComparePendingMolds(const PendingMold& a, const PendingMold& b);
 
 // The copy cannot sit anywhere on the spider, not even centred.

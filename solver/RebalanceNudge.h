@@ -12,8 +12,8 @@
 // four base directions, a shifted distance, optionally turned a quarter; a round footprint is
 // never turned) lowers the pair's balance score by more than 0.2 the most. True when a copy was
 // moved; totals and pinned counts never change.
-bool RebalanceNudge(SpiderState& upper, SpiderState& lower, std::span<const MoldRecord> molds, const ArmModel& arm,
-                    Length spiderRadius);
+bool RebalanceNudge(SpiderState& upper, SpiderState& lower, std::span<const MoldRecord> molds,
+                    const ArmModel& arm, Length spiderRadius);
 
 // What consecutive nudges of one pair can reuse: the ray distances of the copies that did not
 // move since the previous call. Purely a saving; results are the same without it.
@@ -23,11 +23,11 @@ public:
         bool known = false;
         PlacedMold placement;
         Length limit = 0;
-        std::array<double, 22> cosSin{};     // cosine and sine of each of the 11 directions
+        std::array<double, 22> cosSin{};  // cosine and sine of each of the 11 directions
         std::array<Length, 22> distances{};  // each direction, plain and turned footprint
     };
     std::vector<Rays> sides[2];
 };
 
-bool RebalanceNudge(SpiderState& upper, SpiderState& lower, std::span<const MoldRecord> molds, const ArmModel& arm,
-                    Length spiderRadius, NudgeMemory& memory);
+bool RebalanceNudge(SpiderState& upper, SpiderState& lower, std::span<const MoldRecord> molds,
+                    const ArmModel& arm, Length spiderRadius, NudgeMemory& memory);

@@ -10,12 +10,12 @@
 
 // Polishing passes over one spider's placement list: only x and y of entries change, never the
 // number of copies. They work on the whole list, pinned copies included.
-void RefineAngularSpread(std::vector<PlacedMold>& placements, std::span<const MoldRecord> molds, const ArmModel& arm,
-                         Length spiderRadius);
-void RefineBalance(std::vector<PlacedMold>& placements, std::span<const MoldRecord> molds, const ArmModel& arm,
-                   Length spiderRadius);
-void RefineSpacing(std::vector<PlacedMold>& placements, std::span<const MoldRecord> molds, const ArmModel& arm,
-                   Length spiderRadius);
+void RefineAngularSpread(std::vector<PlacedMold>& placements, std::span<const MoldRecord> molds,
+                         const ArmModel& arm, Length spiderRadius);
+void RefineBalance(std::vector<PlacedMold>& placements, std::span<const MoldRecord> molds,
+                   const ArmModel& arm, Length spiderRadius);
+void RefineSpacing(std::vector<PlacedMold>& placements, std::span<const MoldRecord> molds,
+                   const ArmModel& arm, Length spiderRadius);
 
 // IsCandidateValid in its placement form (the copy at skippedIndex tried at a new position). When
 // the running search collects statistics it is that test, counted. Otherwise it takes shortcuts
@@ -24,12 +24,13 @@ void RefineSpacing(std::vector<PlacedMold>& placements, std::span<const MoldReco
 // trial, updated here) is tested first, and with withinRayReach the radius test is skipped: the
 // trial lies on a ray at a distance above 0 and no farther than MaxRadialDistance found for the
 // same direction, footprint and limit, and the fit only grows tighter outwards along a ray.
-bool IsMovedPlacementValid(const PlacedMold& trial, std::span<const PlacedMold> placements, Length radiusLimit,
-                           std::int32_t skippedIndex, std::int32_t* conflictHint = nullptr,
-                           bool withinRayReach = false);
+bool IsMovedPlacementValid(const PlacedMold& trial, std::span<const PlacedMold> placements,
+                           Length radiusLimit, std::int32_t skippedIndex,
+                           std::int32_t* conflictHint = nullptr, bool withinRayReach = false);
 
 // Spread, balance, spacing, balance on the single spider of an offset arm.
-void CompactSpider(SpiderState& spider, std::span<const MoldRecord> molds, const ArmModel& arm, Length spiderRadius);
+void CompactSpider(SpiderState& spider, std::span<const MoldRecord> molds, const ArmModel& arm,
+                   Length spiderRadius);
 // The same on both spiders of a straight arm, then up to 16 rebalance nudges of the pair.
-void CompactSpiderPair(SpiderState& upper, SpiderState& lower, std::span<const MoldRecord> molds, const ArmModel& arm,
-                       Length spiderRadius);
+void CompactSpiderPair(SpiderState& upper, SpiderState& lower, std::span<const MoldRecord> molds,
+                       const ArmModel& arm, Length spiderRadius);

@@ -38,11 +38,13 @@ std::vector<Length> ListRiserHeights(const ArmModel& arm, const SolveOptions& op
 std::vector<std::int32_t> BuildVariantList(const SolveOptions& options)
 {
     std::vector<std::int32_t> variants{0, 1, 2, 3};
-    if (options.searchMode == kSearchModeBalanced || options.searchMode == kSearchModeDeep || options.qUseSequenceVns)
+    if (options.searchMode == kSearchModeBalanced || options.searchMode == kSearchModeDeep
+        || options.qUseSequenceVns)
         variants.insert(variants.end(), {4, 5, 7, 8, 10, 11, 12, 13});
     if (options.searchMode == kSearchModeDeep || options.qUseEvolutionaryDecoder)
         variants.insert(variants.end(), {6, 9, 14, 15});
-    if (options.maxSequenceVariants > 0 && static_cast<std::size_t>(options.maxSequenceVariants) < variants.size())
+    if (options.maxSequenceVariants > 0
+        && static_cast<std::size_t>(options.maxSequenceVariants) < variants.size())
         variants.resize(static_cast<std::size_t>(options.maxSequenceVariants));
     return variants;
 }
@@ -113,16 +115,15 @@ LayoutResult RunLayoutSearch(std::span<const MoldRecord> molds, std::span<const 
                     SolveOptions attemptOptions = CopySolveOptions(opts);
                     attemptOptions.qUsePolarRings = polar;
                     try {
-                        LayoutResult result = SolveLayoutAttempt(molds, quantities, armCopy, manualMoves, variant,
-                                                                 attemptOptions, &deadline);
+                        LayoutResult result = SolveLayoutAttempt(molds, quantities, armCopy, manualMoves,
+                                                                 variant, attemptOptions, &deadline);
                         if (!haveResult || IsBetterLayoutResult(result, best)) {
                             best = std::move(result);
                             haveResult = true;
                         }
                     } catch (const std::bad_alloc&) {
                         // This attempt is lost; the others may still fit in memory.
-                    } catch (const std::length_error&) {
-                    }
+                    } catch (const std::length_error&) {}
                 }
             }
         }
@@ -140,8 +141,9 @@ LayoutResult RunLayoutSearch(std::span<const MoldRecord> molds, std::span<const 
     }
 }
 
-LayoutResult RunLayoutSearchUnconstrained(std::span<const MoldRecord> molds, std::span<const std::int32_t> quantities,
-                                          const ArmModel& arm, const SolveOptions& options)
+LayoutResult RunLayoutSearchUnconstrained(std::span<const MoldRecord> molds,
+                                          std::span<const std::int32_t> quantities, const ArmModel& arm,
+                                          const SolveOptions& options)
 {
     return RunLayoutSearch(molds, quantities, arm, {}, options);
 }

@@ -15,8 +15,9 @@
 LayoutResult RunLayoutSearch(std::span<const MoldRecord> molds, std::span<const std::int32_t> quantities,
                              const ArmModel& arm, std::span<const ManualMove> manualMoves,
                              const SolveOptions& options);
-LayoutResult RunLayoutSearchUnconstrained(std::span<const MoldRecord> molds, std::span<const std::int32_t> quantities,
-                                          const ArmModel& arm, const SolveOptions& options);
+LayoutResult RunLayoutSearchUnconstrained(std::span<const MoldRecord> molds,
+                                          std::span<const std::int32_t> quantities, const ArmModel& arm,
+                                          const SolveOptions& options);
 
 // 0 first, then the offset arm's positive riser heights when qUseOffsetArmRiser; ascending, unique.
 std::vector<Length> ListRiserHeights(const ArmModel& arm, const SolveOptions& options);

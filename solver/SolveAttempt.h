@@ -33,8 +33,9 @@ inline constexpr std::int32_t kMaxListedUnplacedCopies = 1000000;
 // the attempt's own copy, their qUsePolarRings is the attempt's polar-ring flag. An empty
 // manual-move list means none. deadline may be null.
 LayoutResult SolveLayoutAttempt(std::span<const MoldRecord> molds, std::span<const std::int32_t> quantities,
-                                const ArmModel& arm, std::span<const ManualMove> manualMoves, std::int32_t variant,
-                                const SolveOptions& options, const SearchDeadline* deadline);
+                                const ArmModel& arm, std::span<const ManualMove> manualMoves,
+                                std::int32_t variant, const SolveOptions& options,
+                                const SearchDeadline* deadline);
 
 // Name of an ordering variant; "Tightness" for 0 and every id outside 1..15.
 QString SequenceVariantName(std::int32_t variant);

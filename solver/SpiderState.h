@@ -48,12 +48,13 @@ void AddPinnedPlacement(SpiderState& state, const PendingMold& entry, const Plac
 void RemovePlacement(SpiderState& state, std::int32_t index, const PendingMold& entry);
 
 BalanceMetrics ComputeBalanceMetrics(const SpiderState& upper, const SpiderState& lower,
-                                     std::span<const MoldRecord> molds, const ArmModel& arm, Length spiderRadius);
+                                     std::span<const MoldRecord> molds, const ArmModel& arm,
+                                     Length spiderRadius);
 // The weighted sum of the metrics that the passes minimise (also used on metrics computed elsewhere).
 double BalanceScoreOfMetrics(const BalanceMetrics& metrics);
 double BalanceScore(const SpiderState& upper, const SpiderState& lower, std::span<const MoldRecord> molds,
                     const ArmModel& arm, Length spiderRadius);
 // Higher is better; ties go to the upper spider at the caller.
-double SideChoiceScore(const SpiderState& upper, const SpiderState& lower, bool toUpper, const PendingMold& entry,
-                       const PlacementCandidate& candidate, std::span<const MoldRecord> molds, const ArmModel& arm,
-                       Length spiderRadius);
+double SideChoiceScore(const SpiderState& upper, const SpiderState& lower, bool toUpper,
+                       const PendingMold& entry, const PlacementCandidate& candidate,
+                       std::span<const MoldRecord> molds, const ArmModel& arm, Length spiderRadius);

@@ -16,7 +16,8 @@ int Find(XlsxWorksheet& sheet, std::initializer_list<const char16_t*> aliases)
 {
     QStringList list;
     list.reserve(static_cast<qsizetype>(aliases.size()));
-    for (const char16_t* alias : aliases) list.append(QString::fromUtf16(alias));
+    for (const char16_t* alias : aliases)
+        list.append(QString::fromUtf16(alias));
     return FindHeaderColumn(sheet, list);
 }
 
@@ -24,7 +25,8 @@ int Find(XlsxWorksheet& sheet, std::initializer_list<const char16_t*> aliases)
 // and sets `bad`.
 Length MillimetresAt(XlsxWorksheet& sheet, int row, int column, bool& bad)
 {
-    if (column < 0) return 0;
+    if (column < 0)
+        return 0;
     Length value = 0;
     if (!SheetLengthFromMillimetres(ReadCellNumber(sheet, row, column), value) || value < 0) {
         bad = true;
@@ -36,11 +38,14 @@ Length MillimetresAt(XlsxWorksheet& sheet, int row, int column, bool& bad)
 bool IsSkippedRow(XlsxWorksheet& sheet, int row)
 {
     const QString first = ReadCellText(sheet, row, 0);
-    if (first.isEmpty()) return false;
+    if (first.isEmpty())
+        return false;
     const QString normalized = NormalizeHeaderText(first);
-    if (normalized == u"model" || normalized == u"modelid") return true;
+    if (normalized == u"model" || normalized == u"modelid")
+        return true;
     for (const int column : kRemarkColumns) {
-        if (IsRemarkText(column == 0 ? first : ReadCellText(sheet, row, column))) return true;
+        if (IsRemarkText(column == 0 ? first : ReadCellText(sheet, row, column)))
+            return true;
     }
     return false;
 }
@@ -86,9 +91,11 @@ EquipmentColumnMap MapEquipmentColumns(XlsxWorksheet& sheet)
 
 bool IsRemarkText(const QString& text)
 {
-    if (text.isEmpty()) return false;
+    if (text.isEmpty())
+        return false;
     for (const char16_t* word : {u"停用", u"未用", u"用于", u"说明", u"列"}) {
-        if (text.contains(QString::fromUtf16(word))) return true;
+        if (text.contains(QString::fromUtf16(word)))
+            return true;
     }
     return false;
 }
@@ -107,8 +114,10 @@ std::vector<Length> ParseRiserList(const QString& text, bool* outOfRange)
             FlushRiserToken(token, risers, tooLarge);
         }
     }
-    if (!token.isEmpty()) FlushRiserToken(token, risers, tooLarge);
-    if (outOfRange != nullptr && tooLarge) *outOfRange = true;
+    if (!token.isEmpty())
+        FlushRiserToken(token, risers, tooLarge);
+    if (outOfRange != nullptr && tooLarge)
+        *outOfRange = true;
     return risers;
 }
 
@@ -158,10 +167,12 @@ void ImportEquipmentSheet(XlsxWorksheet& sheet, MasterData& masterData)
     for (int r = 1; r <= kLastEquipmentRow; ++r) {
         const QString model = map.Model >= 0 ? ReadCellText(sheet, r, map.Model) : QString();
         if (model.isEmpty()) {
-            if (++emptyModels >= kEmptyModelLimit) break;
+            if (++emptyModels >= kEmptyModelLimit)
+                break;
             continue;
         }
-        if (IsSkippedRow(sheet, r)) continue;
+        if (IsSkippedRow(sheet, r))
+            continue;
 
         EquipmentRowValues values;
         values.model = model;

@@ -19,20 +19,20 @@
 // molds as the masterdata, else the masterdata's), its arm (none when the arm index selects
 // none), and the display unit of the settings.
 struct LayoutPicture2DInput {
-    const LayoutResult* result = nullptr;     // after the saver's recount and metrics
-    std::span<const MoldRecord> molds;        // names, heights and weights
+    const LayoutResult* result = nullptr;  // after the saver's recount and metrics
+    std::span<const MoldRecord> molds;  // names, heights and weights
     std::span<const MoldRecord> masterMolds;  // colours
-    std::span<const std::int32_t> palette;    // mold colour palette, 0xRRGGBB in palette order
-    const ArmModel* arm = nullptr;            // none: nothing flagged, empty arm name
-    QString statusNote;                       // the layout's stub note; empty draws nothing
+    std::span<const std::int32_t> palette;  // mold colour palette, 0xRRGGBB in palette order
+    const ArmModel* arm = nullptr;  // none: nothing flagged, empty arm name
+    QString statusNote;  // the layout's stub note; empty draws nothing
     bool useInches = false;
 };
 
 // What every pane of one picture shares.
 struct SpiderPaneContext {
     platform::EmfCanvas* canvas = nullptr;
-    double scale = 1.0;                 // pixels per millimetre
-    ArmModel effectiveArm;              // the arm with the result's riser height; all zero without arm
+    double scale = 1.0;  // pixels per millimetre
+    ArmModel effectiveArm;  // the arm with the result's riser height; all zero without arm
     double centreDeadHeightMm = 0.0;
     std::span<const MoldRecord> molds;  // the picture's mold list
     bool armPresent = false;
@@ -53,8 +53,8 @@ QString FormatLengthWithUnitText(Length value, bool useInches);
 std::int32_t MoldFillColour(std::span<const MoldRecord> masterMolds, std::span<const std::int32_t> palette,
                             std::int32_t moldIndex);
 // The fill colour darkened to 58 %, as a GDI colour.
-platform::EmfColour MoldOutlineColour(std::span<const MoldRecord> masterMolds, std::span<const std::int32_t> palette,
-                                      std::int32_t moldIndex);
+platform::EmfColour MoldOutlineColour(std::span<const MoldRecord> masterMolds,
+                                      std::span<const std::int32_t> palette, std::int32_t moldIndex);
 
 // Two nested squares (12 and 6 pixels) in crimson, unfilled, centred on (x, y).
 void DrawCentreOfGravityMarker(platform::EmfCanvas* canvas, std::int32_t x, std::int32_t y);

@@ -52,7 +52,7 @@ struct PolygonFace3dEmf {
 
 struct MoldFaceGroup {
     double depth = 0.0;
-    std::vector<PolygonFace3dEmf> faces;     // ascending depth
+    std::vector<PolygonFace3dEmf> faces;  // ascending depth
     std::vector<PolygonFace3dEmf> overlays;  // ascending depth; marks drawn on the body
 };
 
@@ -104,11 +104,11 @@ void DrawPolyline(platform::EmfCanvas* canvas, std::span<const platform::EmfPoin
                   platform::EmfColour colour);
 void DrawEnvelopeRing(const OffsetArmEnvelope& envelope, platform::EmfCanvas* canvas, const View3dEmf& view,
                       double heightMm, platform::EmfColour colour);
-void DrawEnvelopeMeridian(const OffsetArmEnvelope& envelope, platform::EmfCanvas* canvas, const View3dEmf& view,
-                          double topMm, double azimuth);
+void DrawEnvelopeMeridian(const OffsetArmEnvelope& envelope, platform::EmfCanvas* canvas,
+                          const View3dEmf& view, double topMm, double azimuth);
 // Both faces of one spider disc, 24 points each, projected unrounded into the bounds.
-void IncludeSpiderDiscBounds(const ArmModel& arm, double deadHeightMm, double thicknessMm, double spiderRadiusMm,
-                             const View3dEmf& view, ViewBounds3D& bounds, bool side);
+void IncludeSpiderDiscBounds(const ArmModel& arm, double deadHeightMm, double thicknessMm,
+                             double spiderRadiusMm, const View3dEmf& view, ViewBounds3D& bounds, bool side);
 
 // Ascending depth; equal depths keep their order, so a picture is always the same bytes.
 void SortFacesByDepth(std::vector<PolygonFace3dEmf>& faces);
@@ -121,8 +121,8 @@ inline constexpr double kEdgeOnSinLimit = 0.008726535498373935;  // sin 0.5 degr
 struct ViewContext3D {
     View3dEmf view;
     bool fromAbove = true;  // sin V >= 0
-    bool topDown = false;   // |cos V| <= sin 2 degrees
-    bool edgeOn = false;    // |sin V| <= sin 0.5 degrees
+    bool topDown = false;  // |cos V| <= sin 2 degrees
+    bool edgeOn = false;  // |sin V| <= sin 0.5 degrees
 };
 
 ViewContext3D MakeViewContext3D(const View3dEmf& view);
@@ -148,15 +148,16 @@ struct SpiderDiscContext3D {
 void DrawSpiderDisc3D(const SpiderDiscContext3D& context, bool side, platform::EmfColour faceFill,
                       platform::EmfColour rimFill);
 void BuildCylinderMold3D(const ViewContext3D& view, std::vector<MoldFaceGroup>& groups, double cx, double cy,
-                         double radius, double z0, double z1, platform::EmfColour fill, platform::EmfColour outline);
+                         double radius, double z0, double z1, platform::EmfColour fill,
+                         platform::EmfColour outline);
 // placement may be null (no orientation triangles); upward: the mold stands up from its spider.
-void BuildBoxMold3D(const ViewContext3D& view, std::vector<MoldFaceGroup>& groups, double x0, double x1, double y0,
-                    double y1, double z0, double z1, platform::EmfColour fill, platform::EmfColour outline,
-                    const PlacedMold* placement, bool upward);
+void BuildBoxMold3D(const ViewContext3D& view, std::vector<MoldFaceGroup>& groups, double x0, double x1,
+                    double y0, double y1, double z0, double z1, platform::EmfColour fill,
+                    platform::EmfColour outline, const PlacedMold* placement, bool upward);
 void BuildVerticalCylinder3D(std::vector<PolygonFace3dEmf>& faces, const ViewContext3D& view, double radius,
                              double za, double zb, platform::EmfColour capFill, platform::EmfColour sideFill);
-void BuildBox3D(std::vector<PolygonFace3dEmf>& faces, const ViewContext3D& view, double x0, double x1, double y0,
-                double y1, double z0, double z1, platform::EmfColour colour);
+void BuildBox3D(std::vector<PolygonFace3dEmf>& faces, const ViewContext3D& view, double x0, double x1,
+                double y0, double y1, double z0, double z1, platform::EmfColour colour);
 
 // ---- Texts ------------------------------------------------------------------------------
 
@@ -165,7 +166,7 @@ struct SceneMoldEntry {
     bool upper = true;  // upper spider, or the single spider of an offset arm
     double zLow = 0.0;
     double zHigh = 0.0;
-    bool outside = false;   // leaves the rotation envelope
+    bool outside = false;  // leaves the rotation envelope
     bool deadZone = false;  // reaches into the centre dead height
 };
 
@@ -188,8 +189,8 @@ struct Layout3DTextInput {
     const ArmModel* arm = nullptr;  // none: empty arm name, sizes from the scene quantities
     std::int32_t shownCount = 0;
     double envelopeRadiusMm = 1.0;  // E
-    double spiderRadiusMm = 1.0;    // R
-    double deadHeightMm = 0.0;      // D
+    double spiderRadiusMm = 1.0;  // R
+    double deadHeightMm = 0.0;  // D
     bool useInches = false;
 };
 
@@ -221,9 +222,9 @@ platform::EmfRect CentreOfGravityLabelRect3D(double px, double py);
 // mold list in use, the arm (none when the arm index selects none) and the display unit.
 struct LayoutPicture3DInput {
     const LayoutResult* result = nullptr;
-    std::span<const MoldRecord> molds;        // heights and label names
+    std::span<const MoldRecord> molds;  // heights and label names
     std::span<const MoldRecord> masterMolds;  // colours
-    std::span<const std::int32_t> palette;    // mold colour palette, 0xRRGGBB
+    std::span<const std::int32_t> palette;  // mold colour palette, 0xRRGGBB
     const ArmModel* arm = nullptr;
     float viewAngleH = 45.0f;
     float viewAngleV = 25.0f;
@@ -241,12 +242,12 @@ float SafeViewZoom(float zoom);
 
 // The framing of one picture: scene quantities, the shown count and the final view.
 struct Layout3DFrame {
-    double spiderRadiusMm = 1.0;    // R
+    double spiderRadiusMm = 1.0;  // R
     double envelopeRadiusMm = 1.0;  // E
-    double deadHeightMm = 0.0;      // D
+    double deadHeightMm = 0.0;  // D
     std::int32_t shownCount = 0;
     ViewBounds3D fitBounds;  // of the fitting view (scale 1, centre 0, 0)
-    View3dEmf view;          // the final view
+    View3dEmf view;  // the final view
 };
 
 Layout3DFrame FrameLayout3D(const LayoutPicture3DInput& input);

@@ -78,7 +78,8 @@ void WriteLayoutSummarySheet(XlsxWorksheet& sheet, const MasterData& masterData,
     QString thirdLabel = QStringLiteral("Dead Height");
     if (arm != nullptr) {
         envelope = ArmOuterDiameter(*arm);
-        if (arm->spiderDiameter > 0) spider = arm->spiderDiameter;
+        if (arm->spiderDiameter > 0)
+            spider = arm->spiderDiameter;
         if (IsOffsetArm(*arm)) {
             third = result.offsetArmRiserHeight;
             thirdLabel = QStringLiteral("Offset Arm Riser");
@@ -114,8 +115,9 @@ void WriteLayoutSummarySheet(XlsxWorksheet& sheet, const MasterData& masterData,
     number(3, 6, result.outsideEnvelopeCount);
 
     text(4, 0, QStringLiteral("Upper/Lower Loaded"));
-    text(4, 1, QString::number(result.upperPlacedCount) + QStringLiteral(" / ") +
-                   QString::number(result.lowerPlacedCount));
+    text(4, 1,
+         QString::number(result.upperPlacedCount) + QStringLiteral(" / ")
+             + QString::number(result.lowerPlacedCount));
     text(4, 3, QStringLiteral("Upper/Lower kg"));
     text(4, 4, Fixed(result.upperWeightKg, 0) + QStringLiteral(" / ") + Fixed(result.lowerWeightKg, 0));
     text(4, 5, QStringLiteral("Rotation Envelope"));
@@ -129,8 +131,9 @@ void WriteLayoutSummarySheet(XlsxWorksheet& sheet, const MasterData& masterData,
     const double totalLoad = result.upperWeightKg + result.lowerWeightKg;
     if (totalLoad > 0.0) {
         if (balance > 0.0) {
-            text(5, 6, (upperSide ? QStringLiteral("Upper ") : QStringLiteral("Lower ")) + Fixed(balance, 0) +
-                           QStringLiteral(" kg"));
+            text(5, 6,
+                 (upperSide ? QStringLiteral("Upper ") : QStringLiteral("Lower ")) + Fixed(balance, 0)
+                     + QStringLiteral(" kg"));
         } else {
             text(5, 6, QStringLiteral("No balance weight needed"));
         }
@@ -153,15 +156,18 @@ void WriteLayoutSummarySheet(XlsxWorksheet& sheet, const MasterData& masterData,
     }
 
     const int header = 8 + noteRows;
-    const QString headers[] = {QStringLiteral("Seq"),       QStringLiteral("Product"), QStringLiteral("Size"),
-                               QStringLiteral("Requested"), QStringLiteral("Loaded"),  QStringLiteral("Mold Count"),
+    const QString headers[] = {QStringLiteral("Seq"),      QStringLiteral("Product"),
+                               QStringLiteral("Size"),     QStringLiteral("Requested"),
+                               QStringLiteral("Loaded"),   QStringLiteral("Mold Count"),
                                QStringLiteral("Weight kg")};
-    for (int c = 0; c < 7; ++c) text(header, c, headers[c]);
+    for (int c = 0; c < 7; ++c)
+        text(header, c, headers[c]);
 
     int row = header + 1;
     for (std::size_t i = 0; i < molds.size() && i < layout.quantities.size(); ++i) {
         const std::int32_t requested = layout.quantities[i];
-        if (requested <= 0 && loaded[i] <= 0) continue;
+        if (requested <= 0 && loaded[i] <= 0)
+            continue;
         const MoldRecord& mold = molds[i];
         number(row, 0, mold.seq);
         text(row, 1, mold.name);
@@ -169,7 +175,8 @@ void WriteLayoutSummarySheet(XlsxWorksheet& sheet, const MasterData& masterData,
         number(row, 3, requested);
         number(row, 4, loaded[i]);
         number(row, 5, mold.moldCount);
-        if (mold.weightKg > 0.0) number(row, 6, mold.weightKg);
+        if (mold.weightKg > 0.0)
+            number(row, 6, mold.weightKg);
         ++row;
     }
 

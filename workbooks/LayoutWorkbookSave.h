@@ -41,7 +41,8 @@ LayoutPicture3DInput MakeLayoutPicture3DInput(const MasterData& masterData, cons
                                               const std::vector<std::int32_t>& palette, bool useInches);
 
 // The 3D picture of a saved layout written to path; false when it cannot be written.
-bool RenderLayout3DEmf(const QString& path, const MasterData& masterData, const SavedLayout& layout, bool useInches);
+bool RenderLayout3DEmf(const QString& path, const MasterData& masterData, const SavedLayout& layout,
+                       bool useInches);
 
 // Page setup, title, arm name, the picture at A4 and the print area of one picture sheet.
 // False when the workbook refuses the picture file.
@@ -57,5 +58,5 @@ bool InsertLayoutPictureSheet(XlsxWorkbook& workbook, XlsxWorksheet& sheet, cons
 // the workbook as they are, so no temporary file is written. Lengths follow the display unit
 // (useInches). False with one Chinese message in error (the workbook's own text after
 // " XLSX: " where there is one); error is emptied first.
-bool SaveLayoutWorkbook(const QString& path, const MasterData& masterData, const SavedLayout& layout, QString& error,
-                        bool useInches);
+bool SaveLayoutWorkbook(const QString& path, const MasterData& masterData, const SavedLayout& layout,
+                        QString& error, bool useInches);

@@ -23,7 +23,7 @@ QString FindMeasureFamily()
 {
     // The named face first (a system that has it measures exactly), then CJK sans-serif faces.
     static const char* const kCandidates[] = {
-        "Microsoft YaHei UI", "Microsoft YaHei", "Noto Sans CJK SC", "Source Han Sans SC",
+        "Microsoft YaHei UI", "Microsoft YaHei",     "Noto Sans CJK SC", "Source Han Sans SC",
         "Noto Sans SC",       "WenQuanYi Micro Hei", "Noto Sans CJK JP", "Droid Sans Fallback",
     };
     for (const char* name : kCandidates) {
@@ -131,10 +131,10 @@ public:
 private:
     double EstimatedAdvance(char32_t cp) const
     {
-        const bool wide = (cp >= 0x1100 && cp <= 0x115F) || (cp >= 0x2E80 && cp <= 0xA4CF) ||
-                          (cp >= 0xAC00 && cp <= 0xD7A3) || (cp >= 0xF900 && cp <= 0xFAFF) ||
-                          (cp >= 0xFE30 && cp <= 0xFE4F) || (cp >= 0xFF00 && cp <= 0xFF60) ||
-                          (cp >= 0xFFE0 && cp <= 0xFFE6) || cp >= 0x1F000;
+        const bool wide = (cp >= 0x1100 && cp <= 0x115F) || (cp >= 0x2E80 && cp <= 0xA4CF)
+                          || (cp >= 0xAC00 && cp <= 0xD7A3) || (cp >= 0xF900 && cp <= 0xFAFF)
+                          || (cp >= 0xFE30 && cp <= 0xFE4F) || (cp >= 0xFF00 && cp <= 0xFF60)
+                          || (cp >= 0xFFE0 && cp <= 0xFFE6) || cp >= 0x1F000;
         double em = wide ? 1.0 : (cp == U' ' ? 0.3 : 0.55);
         if (bold_) {
             em *= 1.05;
@@ -228,8 +228,8 @@ platform::EmfLogFont MetafileLogFont(std::int32_t height, bool bold)
     return font;
 }
 
-MetafileTextLayout LayoutMetafileText(const QString& text, const platform::EmfRect& rect, std::int32_t fontHeight,
-                                      bool bold, std::uint32_t format)
+MetafileTextLayout LayoutMetafileText(const QString& text, const platform::EmfRect& rect,
+                                      std::int32_t fontHeight, bool bold, std::uint32_t format)
 {
     MetafileTextLayout out;
     const Measurer m(fontHeight, bold);
@@ -240,7 +240,9 @@ MetafileTextLayout LayoutMetafileText(const QString& text, const platform::EmfRe
     if (boxWidth <= 0 || boxHeight <= 0 || text.isEmpty()) {
         return out;
     }
-    auto pin = [](std::int64_t v) { return static_cast<std::int32_t>(std::clamp<std::int64_t>(v, INT32_MIN, INT32_MAX)); };
+    auto pin = [](std::int64_t v) {
+        return static_cast<std::int32_t>(std::clamp<std::int64_t>(v, INT32_MIN, INT32_MAX));
+    };
 
     QStringList lines;
     std::int64_t top = rect.top;
@@ -316,8 +318,8 @@ std::unique_ptr<platform::EmfCanvas> CreateEmfCanvas()
     platform::EmfPictureInfo info;
     info.widthPx = kLayoutPictureWidth;
     info.heightPx = kLayoutPictureHeight;
-    info.description = QStringLiteral("Brasswickloft Halvorsett") + QChar(u'\0') + QStringLiteral("Layout View") +
-                       QChar(u'\0') + QChar(u'\0');
+    info.description = QStringLiteral("Brasswickloft Halvorsett") + QChar(u'\0')
+                       + QStringLiteral("Layout View") + QChar(u'\0') + QChar(u'\0');
     auto canvas = std::make_unique<platform::EmfCanvas>(info);
     canvas->SetMapMode(platform::kMapModeText);
     canvas->SetBkMode(platform::kBkTransparent);

@@ -40,8 +40,8 @@ platform::EmfLogFont MetafileLogFont(std::int32_t height, bool bold);
 struct MetafileTextLine {
     QString text;
     std::vector<std::int32_t> dx;  // one advance per UTF-16 unit; 0 on a low surrogate
-    platform::EmfPoint origin;     // top left of the line's text cell
-    std::int32_t width = 0;        // sum of dx
+    platform::EmfPoint origin;  // top left of the line's text cell
+    std::int32_t width = 0;  // sum of dx
 };
 
 struct MetafileTextLayout {
@@ -54,8 +54,8 @@ struct MetafileTextLayout {
 // kDtWordBreak, lines broken at explicit breaks and at line-break opportunities (spaces,
 // between CJK ideographs), a word wider than the box kept whole and clipped. Lines wholly
 // outside the box are dropped; an empty box gives no line.
-MetafileTextLayout LayoutMetafileText(const QString& text, const platform::EmfRect& rect, std::int32_t fontHeight,
-                                      bool bold, std::uint32_t format);
+MetafileTextLayout LayoutMetafileText(const QString& text, const platform::EmfRect& rect,
+                                      std::int32_t fontHeight, bool bold, std::uint32_t format);
 
 // Draws a text box: creates the font, selects it, sets the colour and transparent background,
 // writes one clipped line record per laid-out line, selects the old font back, deletes its

@@ -22,23 +22,23 @@ inline constexpr char16_t kLayoutDataSheetName[] = u"Data";
 
 struct SavedLayout {
     QString layoutName;
-    QString fileName;                    // full path of the workbook opened from or saved to
-    QString stubNote;                    // the page's status note
-    std::int32_t armIndex = -1;          // into the arm list in use; -1 no arm
+    QString fileName;  // full path of the workbook opened from or saved to
+    QString stubNote;  // the page's status note
+    std::int32_t armIndex = -1;  // into the arm list in use; -1 no arm
     std::vector<std::int32_t> quantities;  // parallel to the mold list in use
-    std::vector<MoldRecord> molds;       // the layout's own snapshot (may hold what-if values)
-    std::vector<ArmModel> arms;          // the layout's own snapshot
-    SolveOptions options;                // the catalog pointer is never set here
+    std::vector<MoldRecord> molds;  // the layout's own snapshot (may hold what-if values)
+    std::vector<ArmModel> arms;  // the layout's own snapshot
+    SolveOptions options;  // the catalog pointer is never set here
     LayoutResult result;
     float viewAngleH = kDefaultViewAngleH;
     float viewAngleV = kDefaultViewAngleV;
     float viewZoom = kDefaultViewZoom;
-    std::int32_t activeViewPane = 0;     // 0 upper 2D, 1 lower 2D, 2 3D
+    std::int32_t activeViewPane = 0;  // 0 upper 2D, 1 lower 2D, 2 3D
     std::int32_t viewShownCount = 0;
     float simMajorRpm = kDefaultMajorRpm;
     float simMinorRpm = kDefaultMinorRpm;
-    bool useSavedSpecs = false;          // arms take precedence over the masterdata's
-    bool optionsPresent = false;         // options are the layout's own
+    bool useSavedSpecs = false;  // arms take precedence over the masterdata's
+    bool optionsPresent = false;  // options are the layout's own
 
     bool operator==(const SavedLayout&) const = default;
 };

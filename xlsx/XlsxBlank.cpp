@@ -10,8 +10,7 @@
 
 namespace {
 
-constexpr const char* kContentTypesNamespace =
-    "http://schemas.openxmlformats.org/package/2006/content-types";
+constexpr const char* kContentTypesNamespace = "http://schemas.openxmlformats.org/package/2006/content-types";
 constexpr const char* kRelationshipsNamespace =
     "http://schemas.openxmlformats.org/package/2006/relationships";
 constexpr const char* kMainNamespace = "http://schemas.openxmlformats.org/spreadsheetml/2006/main";
@@ -22,17 +21,19 @@ constexpr const char* kStylesType =
 
 using Attrs = std::initializer_list<std::pair<const char*, const char*>>;
 
-pugi::xml_node Add(pugi::xml_node parent, const char* name, Attrs attrs = {}) {
+pugi::xml_node Add(pugi::xml_node parent, const char* name, Attrs attrs = {})
+{
     pugi::xml_node node = parent.append_child(name);
-    for (const auto& [key, value] : attrs) node.append_attribute(key).set_value(value);
+    for (const auto& [key, value] : attrs)
+        node.append_attribute(key).set_value(value);
     return node;
 }
 
-void ContentTypes(pugi::xml_document& doc) {
+void ContentTypes(pugi::xml_document& doc)
+{
     pugi::xml_node types = Add(doc, "Types", {{"xmlns", kContentTypesNamespace}});
     Add(types, "Default",
-        {{"Extension", "rels"},
-         {"ContentType", "application/vnd.openxmlformats-package.relationships+xml"}});
+        {{"Extension", "rels"}, {"ContentType", "application/vnd.openxmlformats-package.relationships+xml"}});
     Add(types, "Default", {{"Extension", "xml"}, {"ContentType", "application/xml"}});
     Add(types, "Override",
         {{"PartName", "/xl/workbook.xml"},
@@ -44,28 +45,30 @@ void ContentTypes(pugi::xml_document& doc) {
          {"ContentType", "application/vnd.openxmlformats-officedocument.spreadsheetml.styles+xml"}});
 }
 
-void PackageRels(pugi::xml_document& doc) {
+void PackageRels(pugi::xml_document& doc)
+{
     pugi::xml_node rels = Add(doc, "Relationships", {{"xmlns", kRelationshipsNamespace}});
-    Add(rels, "Relationship",
-        {{"Id", "rId1"}, {"Type", kOfficeDocumentType}, {"Target", "xl/workbook.xml"}});
+    Add(rels, "Relationship", {{"Id", "rId1"}, {"Type", kOfficeDocumentType}, {"Target", "xl/workbook.xml"}});
 }
 
-void Workbook(pugi::xml_document& doc, const std::string& sheetName) {
-    pugi::xml_node wb = Add(doc, "workbook",
-                            {{"xmlns", kMainNamespace}, {"xmlns:r", kOfficeDocumentRelationshipsNamespace}});
+void Workbook(pugi::xml_document& doc, const std::string& sheetName)
+{
+    pugi::xml_node wb =
+        Add(doc, "workbook", {{"xmlns", kMainNamespace}, {"xmlns:r", kOfficeDocumentRelationshipsNamespace}});
     Add(Add(wb, "bookViews"), "workbookView");
-    Add(Add(wb, "sheets"), "sheet",
-        {{"name", sheetName.c_str()}, {"sheetId", "1"}, {"r:id", "rId1"}});
+    Add(Add(wb, "sheets"), "sheet", {{"name", sheetName.c_str()}, {"sheetId", "1"}, {"r:id", "rId1"}});
 }
 
-void WorkbookRels(pugi::xml_document& doc) {
+void WorkbookRels(pugi::xml_document& doc)
+{
     pugi::xml_node rels = Add(doc, "Relationships", {{"xmlns", kRelationshipsNamespace}});
     Add(rels, "Relationship",
         {{"Id", "rId1"}, {"Type", kWorksheetRelationshipType}, {"Target", "worksheets/sheet1.xml"}});
     Add(rels, "Relationship", {{"Id", "rId2"}, {"Type", kStylesType}, {"Target", "styles.xml"}});
 }
 
-void Styles(pugi::xml_document& doc) {
+void Styles(pugi::xml_document& doc)
+{
     pugi::xml_node ss = Add(doc, "styleSheet", {{"xmlns", kMainNamespace}});
     pugi::xml_node font = Add(Add(ss, "fonts", {{"count", "1"}}), "font");
     Add(font, "sz", {{"val", "11"}});
@@ -75,7 +78,8 @@ void Styles(pugi::xml_document& doc) {
     Add(Add(fills, "fill"), "patternFill", {{"patternType", "none"}});
     Add(Add(fills, "fill"), "patternFill", {{"patternType", "gray125"}});
     pugi::xml_node border = Add(Add(ss, "borders", {{"count", "1"}}), "border");
-    for (const char* edge : {"left", "right", "top", "bottom", "diagonal"}) Add(border, edge);
+    for (const char* edge : {"left", "right", "top", "bottom", "diagonal"})
+        Add(border, edge);
     Add(Add(ss, "cellStyleXfs", {{"count", "1"}}), "xf",
         {{"numFmtId", "0"}, {"fontId", "0"}, {"fillId", "0"}, {"borderId", "0"}});
     Add(Add(ss, "cellXfs", {{"count", "1"}}), "xf",
@@ -84,13 +88,15 @@ void Styles(pugi::xml_document& doc) {
         {{"name", "Normal"}, {"xfId", "0"}, {"builtinId", "0"}});
     Add(ss, "dxfs", {{"count", "0"}});
     Add(ss, "tableStyles",
-        {{"count", "0"}, {"defaultTableStyle", "TableStyleMedium2"},
+        {{"count", "0"},
+         {"defaultTableStyle", "TableStyleMedium2"},
          {"defaultPivotStyle", "PivotStyleLight16"}});
 }
 
 }  // namespace
 
-void WriteBlankWorksheetXml(pugi::xml_document& doc) {
+void WriteBlankWorksheetXml(pugi::xml_document& doc)
+{
     AddXmlDeclaration(doc);
     pugi::xml_node ws = Add(doc, "worksheet",
                             {{"xmlns", kMainNamespace}, {"xmlns:r", kOfficeDocumentRelationshipsNamespace}});
@@ -99,11 +105,16 @@ void WriteBlankWorksheetXml(pugi::xml_document& doc) {
     Add(ws, "sheetFormatPr", {{"defaultRowHeight", "15"}});
     Add(ws, "sheetData");
     Add(ws, "pageMargins",
-        {{"left", "0.7"}, {"right", "0.7"}, {"top", "0.75"}, {"bottom", "0.75"},
-         {"header", "0.3"}, {"footer", "0.3"}});
+        {{"left", "0.7"},
+         {"right", "0.7"},
+         {"top", "0.75"},
+         {"bottom", "0.75"},
+         {"header", "0.3"},
+         {"footer", "0.3"}});
 }
 
-bool BuildBlankPackage(const QString& target, const QString& sheetName, QString& error) {
+bool BuildBlankPackage(const QString& target, const QString& sheetName, QString& error)
+{
     XlsxPartTextMap parts;
     auto build = [&parts](const char* name, auto&& fill) {
         pugi::xml_document doc;

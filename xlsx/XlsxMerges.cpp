@@ -10,20 +10,27 @@
 
 namespace {
 
-pugi::xml_node Worksheet(XlsxPackage& package) { return package.sheetDoc.child("worksheet"); }
+pugi::xml_node Worksheet(XlsxPackage& package)
+{
+    return package.sheetDoc.child("worksheet");
+}
 
-std::string RegistryKey(const XlsxPackage& package, const std::string& ref) {
+std::string RegistryKey(const XlsxPackage& package, const std::string& ref)
+{
     return package.openPartName + '\n' + ref;
 }
 
-std::vector<pugi::xml_node> Children(pugi::xml_node parent, const char* name) {
+std::vector<pugi::xml_node> Children(pugi::xml_node parent, const char* name)
+{
     std::vector<pugi::xml_node> out;
-    for (pugi::xml_node c = parent.child(name); c; c = c.next_sibling(name)) out.push_back(c);
+    for (pugi::xml_node c = parent.child(name); c; c = c.next_sibling(name))
+        out.push_back(c);
     return out;
 }
 
 // "count" kept in step, or the collection dropped when it is empty.
-void FinishMergeCells(pugi::xml_node worksheet, pugi::xml_node mergeCells) {
+void FinishMergeCells(pugi::xml_node worksheet, pugi::xml_node mergeCells)
+{
     if (CountChildElements(mergeCells, "mergeCell") == 0) {
         worksheet.remove_child(mergeCells);
     } else {
@@ -32,12 +39,15 @@ void FinishMergeCells(pugi::xml_node worksheet, pugi::xml_node mergeCells) {
 }
 
 // A row holding nothing but blank text counts as empty.
-bool RowHasContent(pugi::xml_node row) {
+bool RowHasContent(pugi::xml_node row)
+{
     for (pugi::xml_node n = row.first_child(); n; n = n.next_sibling()) {
-        if (n.type() == pugi::node_element) return true;
+        if (n.type() == pugi::node_element)
+            return true;
         if (n.type() == pugi::node_pcdata || n.type() == pugi::node_cdata) {
             for (const char* p = n.value(); *p; ++p) {
-                if (*p != ' ' && *p != '\t' && *p != '\n' && *p != '\r') return true;
+                if (*p != ' ' && *p != '\t' && *p != '\n' && *p != '\r')
+                    return true;
             }
         } else if (n.type() != pugi::node_comment && n.type() != pugi::node_pi) {
             return true;
@@ -46,32 +56,40 @@ bool RowHasContent(pugi::xml_node row) {
     return false;
 }
 
-bool RowHasOtherAttributes(pugi::xml_node row) {
+bool RowHasOtherAttributes(pugi::xml_node row)
+{
     for (pugi::xml_attribute a = row.first_attribute(); a; a = a.next_attribute()) {
-        if (std::strcmp(a.name(), "r") != 0) return true;
+        if (std::strcmp(a.name(), "r") != 0)
+            return true;
     }
     return false;
 }
 
-std::int64_t IntAttribute(pugi::xml_node node, const char* name) {
+std::int64_t IntAttribute(pugi::xml_node node, const char* name)
+{
     return node.attribute(name).as_llong(0);
 }
 
-std::string ShiftedCellReference(const char* ref, std::int32_t first, std::int64_t delta) {
+std::string ShiftedCellReference(const char* ref, std::int32_t first, std::int64_t delta)
+{
     std::int32_t r = 0, c = 0;
-    if (!ParseCellReference(ref, r, c) || r < first) return ref;
+    if (!ParseCellReference(ref, r, c) || r < first)
+        return ref;
     const std::int64_t moved = r + delta;
-    if (moved < 0 || moved >= kXlsxMaxRows) return ref;
+    if (moved < 0 || moved >= kXlsxMaxRows)
+        return ref;
     return FormatCellReference(static_cast<std::int32_t>(moved), c);
 }
 
 // The merge whose top-left corner is the cell and that spans more than one column.
-bool FindMergeAnchoredAt(XlsxPackage& package, std::int32_t row, std::int32_t column,
-                         std::int32_t& r2, std::int32_t& c2) {
+bool FindMergeAnchoredAt(XlsxPackage& package, std::int32_t row, std::int32_t column, std::int32_t& r2,
+                         std::int32_t& c2)
+{
     pugi::xml_node mergeCells = Worksheet(package).child("mergeCells");
     for (pugi::xml_node m = mergeCells.child("mergeCell"); m; m = m.next_sibling("mergeCell")) {
         std::int32_t a = 0, b = 0, c = 0, d = 0;
-        if (!ParseRangeReference(m.attribute("ref").value(), a, b, c, d)) continue;
+        if (!ParseRangeReference(m.attribute("ref").value(), a, b, c, d))
+            continue;
         if (a == row && c == column && c < d) {
             r2 = b;
             c2 = d;
@@ -83,13 +101,16 @@ bool FindMergeAnchoredAt(XlsxPackage& package, std::int32_t row, std::int32_t co
 
 }  // namespace
 
-void PatchMergeRange(XlsxPackage& package, std::int32_t r1, std::int32_t r2, std::int32_t c1,
-                     std::int32_t c2) {
-    if (r1 < 0 || r2 < 0 || c1 < 0 || c2 < 0) return;
+void PatchMergeRange(XlsxPackage& package, std::int32_t r1, std::int32_t r2, std::int32_t c1, std::int32_t c2)
+{
+    if (r1 < 0 || r2 < 0 || c1 < 0 || c2 < 0)
+        return;
     // A range off the sheet would make the file unreadable to spreadsheet programs.
-    if (r1 >= kXlsxMaxRows || r2 >= kXlsxMaxRows || c1 >= kXlsxMaxColumns || c2 >= kXlsxMaxColumns) return;
+    if (r1 >= kXlsxMaxRows || r2 >= kXlsxMaxRows || c1 >= kXlsxMaxColumns || c2 >= kXlsxMaxColumns)
+        return;
     pugi::xml_node worksheet = Worksheet(package);
-    if (!worksheet) return;
+    if (!worksheet)
+        return;
     const pugi::xml_node data = GetOrInsertWorksheetChild(package.sheetDoc, "sheetData");
     pugi::xml_node mergeCells = GetOrInsertWorksheetChild(package.sheetDoc, "mergeCells");
     const std::string ref = FormatMergeReference(r1, r2, c1, c2);
@@ -102,14 +123,16 @@ void PatchMergeRange(XlsxPackage& package, std::int32_t r1, std::int32_t r2, std
             break;
         }
     }
-    if (!exists) mergeCells.append_child("mergeCell").append_attribute("ref").set_value(ref.c_str());
+    if (!exists)
+        mergeCells.append_child("mergeCell").append_attribute("ref").set_value(ref.c_str());
     // Inner right edges would cross the merged cell; the last column's edge is its border.
     // Only existing cells carry a format, so the sheet's rows are walked rather than every
     // position of a range that may span the whole sheet.
     if (c2 > c1 && r1 <= r2) {
         for (pugi::xml_node row = data.child("row"); row; row = row.next_sibling("row")) {
             const std::int64_t n = IntAttribute(row, "r") - 1;
-            if (n < r1 || n > r2) continue;
+            if (n < r1 || n > r2)
+                continue;
             for (pugi::xml_node c = row.child("c"); c; c = c.next_sibling("c")) {
                 std::int32_t cr = 0, cc = 0;
                 if (ParseCellReference(c.attribute("r").value(), cr, cc) && cr == n && cc >= c1 && cc < c2)
@@ -117,29 +140,35 @@ void PatchMergeRange(XlsxPackage& package, std::int32_t r1, std::int32_t r2, std
             }
         }
     }
-    if (exists) return;
+    if (exists)
+        return;
     UpdateCountAttribute(mergeCells, "mergeCell");
     ExtendSheetDimension(package.sheetDoc, r1, r2, c1, c2);
 }
 
-void ClearPatchedCell(XlsxPackage& package, std::int32_t row, std::int32_t column) {
-    if (row < 0 || column < 0) return;
+void ClearPatchedCell(XlsxPackage& package, std::int32_t row, std::int32_t column)
+{
+    if (row < 0 || column < 0)
+        return;
     pugi::xml_node worksheet = Worksheet(package);
-    if (!worksheet) return;
+    if (!worksheet)
+        return;
     if (pugi::xml_node mergeCells = worksheet.child("mergeCells")) {
         for (pugi::xml_node m : Children(mergeCells, "mergeCell")) {
             const std::string ref = m.attribute("ref").value();
-            if (package.mergeRegistry.count(RegistryKey(package, ref))) continue;
+            if (package.mergeRegistry.count(RegistryKey(package, ref)))
+                continue;
             std::int32_t r1 = 0, r2 = 0, c1 = 0, c2 = 0;
-            if (ParseRangeReference(ref, r1, r2, c1, c2) && r1 <= row && row <= r2 && c1 <= column &&
-                column <= c2) {
+            if (ParseRangeReference(ref, r1, r2, c1, c2) && r1 <= row && row <= r2 && c1 <= column
+                && column <= c2) {
                 mergeCells.remove_child(m);
             }
         }
         FinishMergeCells(worksheet, mergeCells);
     }
     pugi::xml_node cell = FindCellNode(package, row, column);
-    if (!cell) return;
+    if (!cell)
+        return;
     package.cellsChanged = true;
     if (pugi::xml_attribute s = cell.attribute("s")) {
         const std::int32_t variant = BorderlessCellStyle(package, s.as_int(0));
@@ -152,17 +181,20 @@ void ClearPatchedCell(XlsxPackage& package, std::int32_t row, std::int32_t colum
     NoteCellFormulaDropped(package, cell);
     pugi::xml_node rowNode = cell.parent();
     rowNode.remove_child(cell);
-    if (!RowHasContent(rowNode) && !RowHasOtherAttributes(rowNode)) RemoveSheetRowNode(package, rowNode);
+    if (!RowHasContent(rowNode) && !RowHasOtherAttributes(rowNode))
+        RemoveSheetRowNode(package, rowNode);
     UpdateSheetDimension(package.sheetDoc);
 }
 
-void PatchCellStyle(XlsxPackage& package, std::int32_t row, std::int32_t column,
-                    std::int32_t formatIndex) {
-    if (row < 0 || column < 0 || !Worksheet(package)) return;
+void PatchCellStyle(XlsxPackage& package, std::int32_t row, std::int32_t column, std::int32_t formatIndex)
+{
+    if (row < 0 || column < 0 || !Worksheet(package))
+        return;
     std::int32_t r2 = 0, c2 = 0;
     if (FindMergeAnchoredAt(package, row, column, r2, c2)) {
         const std::int32_t variant = CellStyleWithoutRightBorder(package, formatIndex);
-        if (variant == kXlsxStyleFailure) return;
+        if (variant == kXlsxStyleFailure)
+            return;
         // The last column keeps the format's right edge: it is the merged cell's border.
         for (std::int32_t r = row; r <= r2; ++r) {
             for (std::int32_t c = column; c <= c2; ++c) {
@@ -172,59 +204,76 @@ void PatchCellStyle(XlsxPackage& package, std::int32_t row, std::int32_t column,
         ExtendSheetDimension(package.sheetDoc, row, r2, column, c2);
         return;
     }
-    if (formatIndex == kXlsxStyleFailure) return;
+    if (formatIndex == kXlsxStyleFailure)
+        return;
     SetIntAttribute(GetOrCreateCellNode(package, row, column), "s", formatIndex);
     ExtendSheetDimension(package.sheetDoc, row, row, column, column);
 }
 
-bool PatchCellCentred(XlsxPackage& package, std::int32_t row, std::int32_t column) {
-    if (row < 0 || column < 0) return true;
+bool PatchCellCentred(XlsxPackage& package, std::int32_t row, std::int32_t column)
+{
+    if (row < 0 || column < 0)
+        return true;
     pugi::xml_node cell = GetOrCreateCellNode(package, row, column);
-    if (!cell) return true;
+    if (!cell)
+        return true;
     const std::int32_t variant = AlignedCellStyle(package, cell.attribute("s").as_int(0), 2, -1);
-    if (variant == kXlsxStyleFailure) return false;
+    if (variant == kXlsxStyleFailure)
+        return false;
     SetIntAttribute(cell, "s", variant);
     ExtendSheetDimension(package.sheetDoc, row, row, column, column);
     return true;
 }
 
-bool PatchCellAlignment(XlsxPackage& package, std::int32_t row, std::int32_t column,
-                        std::int32_t baseFormat, std::int32_t horizontal, std::int32_t vertical) {
-    if (row < 0 || column < 0) return true;
+bool PatchCellAlignment(XlsxPackage& package, std::int32_t row, std::int32_t column, std::int32_t baseFormat,
+                        std::int32_t horizontal, std::int32_t vertical)
+{
+    if (row < 0 || column < 0)
+        return true;
     const std::int32_t format = AlignedCellStyle(package, baseFormat, horizontal, vertical);
-    if (format == kXlsxStyleFailure) return false;
+    if (format == kXlsxStyleFailure)
+        return false;
     PatchCellStyle(package, row, column, format);
     return true;
 }
 
 bool PatchNewCellStyle(XlsxPackage& package, std::int32_t row, std::int32_t column,
-                       std::int32_t numberFormatId, std::int32_t horizontal,
-                       std::int32_t vertical, bool border, std::int32_t fontSize) {
-    if (row < 0 || column < 0) return true;
+                       std::int32_t numberFormatId, std::int32_t horizontal, std::int32_t vertical,
+                       bool border, std::int32_t fontSize)
+{
+    if (row < 0 || column < 0)
+        return true;
     const std::int32_t format =
         AppendCellStyle(package, numberFormatId, horizontal, vertical, border, fontSize);
-    if (format == kXlsxStyleFailure) return false;
+    if (format == kXlsxStyleFailure)
+        return false;
     PatchCellStyle(package, row, column, format);
     return true;
 }
 
-std::string ShiftReferenceRows(const std::string& text, std::int32_t first, std::int32_t delta) {
+std::string ShiftReferenceRows(const std::string& text, std::int32_t first, std::int32_t delta)
+{
     const size_t colon = text.find(':');
-    if (colon == std::string::npos) return ShiftedCellReference(text.c_str(), first, delta);
-    return ShiftedCellReference(text.substr(0, colon).c_str(), first, delta) + ":" +
-           ShiftedCellReference(text.substr(colon + 1).c_str(), first, delta);
+    if (colon == std::string::npos)
+        return ShiftedCellReference(text.c_str(), first, delta);
+    return ShiftedCellReference(text.substr(0, colon).c_str(), first, delta) + ":"
+           + ShiftedCellReference(text.substr(colon + 1).c_str(), first, delta);
 }
 
-void InsertSheetRows(XlsxPackage& package, std::int32_t first, std::int32_t last) {
-    if (first < 0 || last < first) return;
+void InsertSheetRows(XlsxPackage& package, std::int32_t first, std::int32_t last)
+{
+    if (first < 0 || last < first)
+        return;
     pugi::xml_node worksheet = Worksheet(package);
-    if (!worksheet) return;
+    if (!worksheet)
+        return;
     const std::int64_t count = static_cast<std::int64_t>(last) - first + 1;
     pugi::xml_node data = GetOrInsertWorksheetChild(package.sheetDoc, "sheetData");
     const std::vector<pugi::xml_node> rows = Children(data, "row");
     for (auto it = rows.rbegin(); it != rows.rend(); ++it) {
         const std::int64_t r = IntAttribute(*it, "r");
-        if (r <= first) continue;
+        if (r <= first)
+            continue;
         package.cellsChanged = true;
         it->attribute("r").set_value(r + count);
         for (pugi::xml_node c = it->child("c"); c; c = c.next_sibling("c")) {
@@ -245,23 +294,28 @@ void InsertSheetRows(XlsxPackage& package, std::int32_t first, std::int32_t last
     }
     for (pugi::xml_node b = worksheet.child("rowBreaks").child("brk"); b; b = b.next_sibling("brk")) {
         const std::int64_t id = IntAttribute(b, "id");
-        if (id > first) b.attribute("id").set_value(id + count);
+        if (id > first)
+            b.attribute("id").set_value(id + count);
     }
 }
 
-void DeleteSheetRow(XlsxPackage& package, std::int32_t row) {
-    if (row < 0 || !Worksheet(package)) return;
+void DeleteSheetRow(XlsxPackage& package, std::int32_t row)
+{
+    if (row < 0 || !Worksheet(package))
+        return;
     pugi::xml_node data = GetOrInsertWorksheetChild(package.sheetDoc, "sheetData");
     for (pugi::xml_node r : Children(data, "row")) {
         const std::int64_t n = IntAttribute(r, "r");
-        if (n > row) package.cellsChanged = true;
+        if (n > row)
+            package.cellsChanged = true;
         if (n == static_cast<std::int64_t>(row) + 1) {
             for (pugi::xml_node c = r.child("c"); c; c = c.next_sibling("c"))
                 NoteCellFormulaDropped(package, c);
             data.remove_child(r);
             continue;
         }
-        if (n - 1 <= row) continue;
+        if (n - 1 <= row)
+            continue;
         r.attribute("r").set_value(n - 1);
         for (pugi::xml_node c = r.child("c"); c; c = c.next_sibling("c")) {
             // Only cells below the removed row move; row + 1 is the first of them.
@@ -275,13 +329,16 @@ void DeleteSheetRow(XlsxPackage& package, std::int32_t row) {
     ShiftRowBreaksForDeletedRow(package, row);
 }
 
-void ShiftMergesForDeletedRow(XlsxPackage& package, std::int32_t row) {
+void ShiftMergesForDeletedRow(XlsxPackage& package, std::int32_t row)
+{
     pugi::xml_node worksheet = Worksheet(package);
     pugi::xml_node mergeCells = worksheet.child("mergeCells");
-    if (!mergeCells) return;
+    if (!mergeCells)
+        return;
     for (pugi::xml_node m : Children(mergeCells, "mergeCell")) {
         std::int32_t r1 = 0, r2 = 0, c1 = 0, c2 = 0;
-        if (!ParseRangeReference(m.attribute("ref").value(), r1, r2, c1, c2)) continue;
+        if (!ParseRangeReference(m.attribute("ref").value(), r1, r2, c1, c2))
+            continue;
         if (row < r1) {
             --r1;
             --r2;
@@ -297,31 +354,40 @@ void ShiftMergesForDeletedRow(XlsxPackage& package, std::int32_t row) {
     FinishMergeCells(worksheet, mergeCells);
 }
 
-void ShiftRowBreaksForDeletedRow(XlsxPackage& package, std::int32_t row) {
+void ShiftRowBreaksForDeletedRow(XlsxPackage& package, std::int32_t row)
+{
     pugi::xml_node breaks = Worksheet(package).child("rowBreaks");
-    if (!breaks) return;
+    if (!breaks)
+        return;
     const std::int64_t removed = static_cast<std::int64_t>(row) + 1;
     for (pugi::xml_node b : Children(breaks, "brk")) {
         const std::int64_t id = IntAttribute(b, "id");
-        if (id == removed) breaks.remove_child(b);
-        else if (id > removed) b.attribute("id").set_value(id - 1);
+        if (id == removed)
+            breaks.remove_child(b);
+        else if (id > removed)
+            b.attribute("id").set_value(id - 1);
     }
     const int count = CountChildElements(breaks, "brk");
     SetIntAttribute(breaks, "count", count);
     SetIntAttribute(breaks, "manualBreakCount", count);
 }
 
-void ClearPatchedSheet(XlsxPackage& package) {
+void ClearPatchedSheet(XlsxPackage& package)
+{
     pugi::xml_node worksheet = Worksheet(package);
-    if (!worksheet) return;
+    if (!worksheet)
+        return;
     pugi::xml_node data = GetOrInsertWorksheetChild(package.sheetDoc, "sheetData");
     for (pugi::xml_node r = data.child("row"); r; r = r.next_sibling("row")) {
         for (pugi::xml_node c = r.child("c"); c; c = c.next_sibling("c"))
             NoteCellFormulaDropped(package, c);
     }
-    if (data.child("row")) package.cellsChanged = true;
-    while (data.first_child()) data.remove_child(data.first_child());
+    if (data.child("row"))
+        package.cellsChanged = true;
+    while (data.first_child())
+        data.remove_child(data.first_child());
     InvalidateSheetRowIndex(package);
-    if (pugi::xml_node mergeCells = worksheet.child("mergeCells")) worksheet.remove_child(mergeCells);
+    if (pugi::xml_node mergeCells = worksheet.child("mergeCells"))
+        worksheet.remove_child(mergeCells);
     UpdateSheetDimension(package.sheetDoc);
 }

@@ -19,14 +19,13 @@ void ClearPatchedCell(XlsxPackage& package, std::int32_t row, std::int32_t colum
 
 // Format patches. Over the top-left cell of a merge wider than one column the whole range
 // gets the format, left of its last column in the right-border-free variant.
-void PatchCellStyle(XlsxPackage& package, std::int32_t row, std::int32_t column,
-                    std::int32_t formatIndex);
+void PatchCellStyle(XlsxPackage& package, std::int32_t row, std::int32_t column, std::int32_t formatIndex);
 bool PatchCellCentred(XlsxPackage& package, std::int32_t row, std::int32_t column);
-bool PatchCellAlignment(XlsxPackage& package, std::int32_t row, std::int32_t column,
-                        std::int32_t baseFormat, std::int32_t horizontal, std::int32_t vertical);
+bool PatchCellAlignment(XlsxPackage& package, std::int32_t row, std::int32_t column, std::int32_t baseFormat,
+                        std::int32_t horizontal, std::int32_t vertical);
 bool PatchNewCellStyle(XlsxPackage& package, std::int32_t row, std::int32_t column,
-                       std::int32_t numberFormatId, std::int32_t horizontal,
-                       std::int32_t vertical, bool border, std::int32_t fontSize);
+                       std::int32_t numberFormatId, std::int32_t horizontal, std::int32_t vertical,
+                       bool border, std::int32_t fontSize);
 
 // Opens last - first + 1 empty rows at row `first`: cells, dimension, merges and manual row
 // breaks below move down. Formulas, defined names and pictures are not adjusted.

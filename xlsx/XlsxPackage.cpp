@@ -12,7 +12,8 @@ namespace {
 // here escaped already, and no other kind of node the parser keeps holds a raw CR.
 struct StringWriter : pugi::xml_writer {
     std::string out;
-    void write(const void* data, size_t size) override {
+    void write(const void* data, size_t size) override
+    {
         const char* p = static_cast<const char*>(data);
         const char* end = p + size;
         while (p < end) {
@@ -36,45 +37,61 @@ constexpr int kIndentedDepth = 32;
 XlsxPackage::XlsxPackage() : reader(NewXlsxZipReader()) {}
 XlsxPackage::~XlsxPackage() = default;
 
-void NewXlsxPackage(XlsxPackageOwner& owner) { owner = std::make_unique<XlsxPackage>(); }
+void NewXlsxPackage(XlsxPackageOwner& owner)
+{
+    owner = std::make_unique<XlsxPackage>();
+}
 
-bool LoadXlsxPackage(XlsxPackageOwner& owner, const QString& path) {
+bool LoadXlsxPackage(XlsxPackageOwner& owner, const QString& path)
+{
     auto fresh = std::make_unique<XlsxPackage>();
     owner = std::move(fresh);
     return LoadPackage(*owner, path);
 }
 
-bool LoadPackage(XlsxPackage& package, const QString& path) {
+bool LoadPackage(XlsxPackage& package, const QString& path)
+{
     package.sourcePath = path;
     package.sheets.clear();
-    if (!OpenXlsxZipReader(*package.reader, path, package.error)) return false;
+    if (!OpenXlsxZipReader(*package.reader, path, package.error))
+        return false;
     return ParseWorkbookSheets(*package.reader, package.sheets, package.error);
 }
 
-void DeleteXlsxPackage(XlsxPackageOwner& owner) { owner.reset(); }
+void DeleteXlsxPackage(XlsxPackageOwner& owner)
+{
+    owner.reset();
+}
 
-std::int32_t XlsxPackageSheetCount(const XlsxPackageOwner& owner) {
+std::int32_t XlsxPackageSheetCount(const XlsxPackageOwner& owner)
+{
     return owner ? static_cast<std::int32_t>(owner->sheets.size()) : 0;
 }
 
-QString XlsxPackageSheetName(const XlsxPackageOwner& owner, std::int32_t index) {
-    if (!owner || index < 0 || index >= XlsxPackageSheetCount(owner)) return QString();
+QString XlsxPackageSheetName(const XlsxPackageOwner& owner, std::int32_t index)
+{
+    if (!owner || index < 0 || index >= XlsxPackageSheetCount(owner))
+        return QString();
     return owner->sheets[static_cast<size_t>(index)].name;
 }
 
-QString XlsxPackageLastError(const XlsxPackageOwner& owner) {
+QString XlsxPackageLastError(const XlsxPackageOwner& owner)
+{
     return owner ? owner->error : QString();
 }
 
-const std::string* FindTextOverride(const XlsxPackage& package, const std::string& partName) {
+const std::string* FindTextOverride(const XlsxPackage& package, const std::string& partName)
+{
     const std::string folded = FoldXlsxPartName(partName);
     for (const auto& [key, text] : package.textOverrides) {
-        if (FoldXlsxPartName(key) == folded) return &text;
+        if (FoldXlsxPartName(key) == folded)
+            return &text;
     }
     return nullptr;
 }
 
-void SetTextOverride(XlsxPackage& package, const std::string& partName, std::string text) {
+void SetTextOverride(XlsxPackage& package, const std::string& partName, std::string text)
+{
     const std::string folded = FoldXlsxPartName(partName);
     for (auto& [key, stored] : package.textOverrides) {
         if (FoldXlsxPartName(key) == folded) {
@@ -85,8 +102,8 @@ void SetTextOverride(XlsxPackage& package, const std::string& partName, std::str
     package.textOverrides.emplace(partName, std::move(text));
 }
 
-bool ReadPackageXmlPart(XlsxPackage& package, const std::string& partName,
-                        pugi::xml_document& doc) {
+bool ReadPackageXmlPart(XlsxPackage& package, const std::string& partName, pugi::xml_document& doc)
+{
     if (const std::string* text = FindTextOverride(package, partName)) {
         if (!ParseXlsxXmlText(*text, doc)) {
             package.error = QStringLiteral("failed to parse xlsx XML part: ") + Utf8ToWide(partName);
@@ -102,8 +119,10 @@ bool ReadPackageXmlPart(XlsxPackage& package, const std::string& partName,
 }
 
 bool ReadPackageXmlPartForPatch(XlsxPackage& package, const std::string& partName,
-                                XlsxXmlVocabulary vocabulary, pugi::xml_document& doc) {
-    if (!ReadPackageXmlPart(package, partName, doc)) return false;
+                                XlsxXmlVocabulary vocabulary, pugi::xml_document& doc)
+{
+    if (!ReadPackageXmlPart(package, partName, doc))
+        return false;
     if (!DropXlsxNamespacePrefix(doc, vocabulary)) {
         package.error = QStringLiteral("unsupported namespaces in xlsx part: ") + Utf8ToWide(partName);
         return false;
@@ -111,51 +130,58 @@ bool ReadPackageXmlPartForPatch(XlsxPackage& package, const std::string& partNam
     return true;
 }
 
-void StoreXmlPart(XlsxPackage& package, const std::string& partName,
-                  const pugi::xml_document& doc) {
+void StoreXmlPart(XlsxPackage& package, const std::string& partName, const pugi::xml_document& doc)
+{
     SetTextOverride(package, partName, SerializeXmlDocument(doc));
 }
 
-void RemovePackagePart(XlsxPackage& package, const std::string& partName) {
+void RemovePackagePart(XlsxPackage& package, const std::string& partName)
+{
     const std::string folded = FoldXlsxPartName(partName);
     package.removedParts.insert(folded);
     for (auto it = package.textOverrides.begin(); it != package.textOverrides.end();) {
         it = FoldXlsxPartName(it->first) == folded ? package.textOverrides.erase(it) : std::next(it);
     }
     for (auto it = package.binaryOverrides.begin(); it != package.binaryOverrides.end();) {
-        it = FoldXlsxPartName(it->first) == folded ? package.binaryOverrides.erase(it)
-                                                   : std::next(it);
+        it = FoldXlsxPartName(it->first) == folded ? package.binaryOverrides.erase(it) : std::next(it);
     }
 }
 
-bool HasPackagePart(const XlsxPackage& package, const std::string& partName) {
-    if (FindTextOverride(package, partName)) return true;
+bool HasPackagePart(const XlsxPackage& package, const std::string& partName)
+{
+    if (FindTextOverride(package, partName))
+        return true;
     const std::string folded = FoldXlsxPartName(partName);
     for (const auto& entry : package.binaryOverrides) {
-        if (FoldXlsxPartName(entry.first) == folded) return true;
+        if (FoldXlsxPartName(entry.first) == folded)
+            return true;
     }
-    if (package.removedParts.count(folded)) return false;
+    if (package.removedParts.count(folded))
+        return false;
     return HasXlsxPart(*package.reader, partName);
 }
 
-std::string NextFreePartName(const XlsxPackage& package, const std::string& prefix,
-                             const std::string& suffix) {
+std::string NextFreePartName(const XlsxPackage& package, const std::string& prefix, const std::string& suffix)
+{
     for (int i = 1; i <= 99999; ++i) {
         std::string name = prefix + std::to_string(i) + suffix;
-        if (!HasPackagePart(package, name)) return name;
+        if (!HasPackagePart(package, name))
+            return name;
     }
     return std::string();
 }
 
 bool EnsureContentTypeOverride(XlsxPackage& package, const std::string& partName,
-                               const std::string& contentType) {
+                               const std::string& contentType)
+{
     static const std::string kTypesPart = "[Content_Types].xml";
     if (partName.empty() || partName == "/") {
         package.error = QStringLiteral("empty xlsx part name");
         return false;
     }
     pugi::xml_document doc;
-    if (!ReadPackageXmlPart(package, kTypesPart, doc)) return false;
+    if (!ReadPackageXmlPart(package, kTypesPart, doc))
+        return false;
     pugi::xml_node types = doc.child("Types");
     if (!types) {
         // Without the root the part would get no content type at all.
@@ -179,7 +205,8 @@ bool EnsureContentTypeOverride(XlsxPackage& package, const std::string& partName
     return true;
 }
 
-std::string SerializeXmlDocument(const pugi::xml_document& doc, XlsxXmlLayout layout) {
+std::string SerializeXmlDocument(const pugi::xml_document& doc, XlsxXmlLayout layout)
+{
     StringWriter writer;
     const unsigned int format = layout == XlsxXmlLayout::Indented && XlsxXmlDepthWithin(doc, kIndentedDepth)
                                     ? pugi::format_indent
@@ -188,9 +215,11 @@ std::string SerializeXmlDocument(const pugi::xml_document& doc, XlsxXmlLayout la
     return std::move(writer.out);
 }
 
-void AddXmlDeclaration(pugi::xml_document& doc) {
+void AddXmlDeclaration(pugi::xml_document& doc)
+{
     for (pugi::xml_node n = doc.first_child(); n; n = n.next_sibling()) {
-        if (n.type() == pugi::node_declaration) return;
+        if (n.type() == pugi::node_declaration)
+            return;
     }
     pugi::xml_node decl = doc.prepend_child(pugi::node_declaration);
     decl.append_attribute("version").set_value("1.0");

@@ -77,15 +77,13 @@ bool SaveXlsxPackage(XlsxPackageOwner& owner, const QString& target);
 const std::string* FindTextOverride(const XlsxPackage& package, const std::string& partName);
 void SetTextOverride(XlsxPackage& package, const std::string& partName, std::string text);
 // Parses the part's current content (override first, else the source file) into `doc`.
-bool ReadPackageXmlPart(XlsxPackage& package, const std::string& partName,
-                        pugi::xml_document& doc);
+bool ReadPackageXmlPart(XlsxPackage& package, const std::string& partName, pugi::xml_document& doc);
 // The same for a part that is to be patched: elements written with a prefix for the
 // vocabulary lose it (DropXlsxNamespacePrefix), so that lookups by plain names find them.
 // Error: those of ReadPackageXmlPart, "unsupported namespaces in xlsx part: " + name.
 bool ReadPackageXmlPartForPatch(XlsxPackage& package, const std::string& partName,
                                 XlsxXmlVocabulary vocabulary, pugi::xml_document& doc);
-void StoreXmlPart(XlsxPackage& package, const std::string& partName,
-                  const pugi::xml_document& doc);
+void StoreXmlPart(XlsxPackage& package, const std::string& partName, const pugi::xml_document& doc);
 // A part left out when saving (ASCII case ignored); its overrides are dropped too.
 void RemovePackagePart(XlsxPackage& package, const std::string& partName);
 bool HasPackagePart(const XlsxPackage& package, const std::string& partName);

@@ -23,8 +23,7 @@ using XlsxPartBytesMap = std::map<std::string, std::vector<unsigned char>>;
 
 // Adds one text part, which must stay unchanged until the writer is finished (it is not
 // copied); on failure error = "failed to write xlsx part: " + name.
-bool WriteXlsxPart(XlsxZipWriter& writer, const std::string& name, const std::string& text,
-                   QString& error);
+bool WriteXlsxPart(XlsxZipWriter& writer, const std::string& name, const std::string& text, QString& error);
 
 // Writes a package from nothing, the parts in the map's order, and replaces the target.
 bool WriteXlsxPackage(const QString& target, const XlsxPartTextMap& parts, QString& error);
@@ -33,15 +32,13 @@ bool WriteXlsxPackage(const QString& target, const XlsxPartTextMap& parts, QStri
 // replaces the source entry of the same name ignoring ASCII case, or is added after all
 // source entries) and replaces the target. Entries named in `removed` (compared ignoring
 // ASCII case) are left out.
-bool RewriteXlsxPackage(XlsxZipReader& source, const QString& target,
-                        const XlsxPartTextMap& textOverrides,
-                        const XlsxPartBytesMap& binaryOverrides,
-                        const std::set<std::string>& removed, QString& error);
-bool RewriteXlsxPackage(XlsxZipReader& source, const QString& target,
-                        const XlsxPartTextMap& textOverrides,
+bool RewriteXlsxPackage(XlsxZipReader& source, const QString& target, const XlsxPartTextMap& textOverrides,
+                        const XlsxPartBytesMap& binaryOverrides, const std::set<std::string>& removed,
+                        QString& error);
+bool RewriteXlsxPackage(XlsxZipReader& source, const QString& target, const XlsxPartTextMap& textOverrides,
                         const XlsxPartBytesMap& binaryOverrides, QString& error);
-bool RewriteXlsxPackage(XlsxZipReader& source, const QString& target,
-                        const XlsxPartTextMap& textOverrides, QString& error);
+bool RewriteXlsxPackage(XlsxZipReader& source, const QString& target, const XlsxPartTextMap& textOverrides,
+                        QString& error);
 
 // Writes `data` to target + ".tmp" and moves it over the target; a target that is a symbolic
 // link is followed, so the file it names is replaced and the link kept. Errors: "cannot write
@@ -52,4 +49,3 @@ bool WriteFileAtomically(const QString& target, std::string_view data, QString& 
 // Writes the open worksheet back into the package's text overrides, its cells in column order
 // and its dimension recomputed. Does nothing unless a sheet was opened since the last flush.
 bool FlushSheetXml(XlsxPackage& package);
-

@@ -25,16 +25,19 @@ namespace {
 
 const std::string kContentTypesPart = "[Content_Types].xml";
 
-std::string LowerAscii(std::string text) {
+std::string LowerAscii(std::string text)
+{
     for (char& ch : text) {
-        if (ch >= 'A' && ch <= 'Z') ch = static_cast<char>(ch - 'A' + 'a');
+        if (ch >= 'A' && ch <= 'Z')
+            ch = static_cast<char>(ch - 'A' + 'a');
     }
     return text;
 }
 
 // The relationship target that leads from `fromPart` to `toPart`: "../drawings/drawing1.xml"
 // from a sheet in xl/worksheets, and right also for parts kept in other folders.
-std::string RelativeTarget(const std::string& fromPart, const std::string& toPart) {
+std::string RelativeTarget(const std::string& fromPart, const std::string& toPart)
+{
     auto segments = [](const std::string& text) {
         std::vector<std::string> out;
         size_t start = 0;
@@ -47,42 +50,55 @@ std::string RelativeTarget(const std::string& fromPart, const std::string& toPar
     from.pop_back();  // the part's own file name
     const std::vector<std::string> to = segments(toPart);
     size_t common = 0;
-    while (common < from.size() && common + 1 < to.size() && from[common] == to[common]) ++common;
+    while (common < from.size() && common + 1 < to.size() && from[common] == to[common])
+        ++common;
     std::string target;
-    for (size_t i = common; i < from.size(); ++i) target += "../";
-    for (size_t i = common; i < to.size(); ++i) target += (i > common ? "/" : "") + to[i];
+    for (size_t i = common; i < from.size(); ++i)
+        target += "../";
+    for (size_t i = common; i < to.size(); ++i)
+        target += (i > common ? "/" : "") + to[i];
     return target;
 }
 
-std::string_view LocalName(const char* name) {
+std::string_view LocalName(const char* name)
+{
     const std::string_view n(name);
     const size_t colon = n.find(':');
     return colon == std::string_view::npos ? n : n.substr(colon + 1);
 }
 
-std::string Prefix(const char* name) {
+std::string Prefix(const char* name)
+{
     const std::string_view n(name);
     const size_t colon = n.find(':');
     return colon == std::string_view::npos ? std::string() : std::string(n.substr(0, colon + 1));
 }
 
-pugi::xml_node DocumentElement(const pugi::xml_document& doc) {
+pugi::xml_node DocumentElement(const pugi::xml_document& doc)
+{
     for (pugi::xml_node n = doc.first_child(); n; n = n.next_sibling()) {
-        if (n.type() == pugi::node_element) return n;
+        if (n.type() == pugi::node_element)
+            return n;
     }
     return {};
 }
 
-long long RoundHalfAway(double v) { return std::llround(v); }
+long long RoundHalfAway(double v)
+{
+    return std::llround(v);
+}
 
 // Reads a regular file whole; a FIFO or device never blocks the save.
 enum class ReadResult { Ok, CannotOpen, Empty, ShortRead };
 
-ReadResult ReadImageFile(const QString& path, std::vector<unsigned char>& bytes) {
+ReadResult ReadImageFile(const QString& path, std::vector<unsigned char>& bytes)
+{
     const QByteArray native = QFile::encodeName(path);
-    if (native.isEmpty()) return ReadResult::CannotOpen;
+    if (native.isEmpty())
+        return ReadResult::CannotOpen;
     const int fd = ::open(native.constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-    if (fd < 0) return ReadResult::CannotOpen;
+    if (fd < 0)
+        return ReadResult::CannotOpen;
     struct stat st {};
     if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
         ::close(fd);
@@ -97,8 +113,10 @@ ReadResult ReadImageFile(const QString& path, std::vector<unsigned char>& bytes)
     size_t done = 0;
     while (done < size) {
         const ssize_t n = ::read(fd, bytes.data() + done, size - done);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) break;
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            break;
         done += static_cast<size_t>(n);
     }
     ::close(fd);
@@ -109,26 +127,33 @@ ReadResult ReadImageFile(const QString& path, std::vector<unsigned char>& bytes)
     return ReadResult::Ok;
 }
 
-std::uint32_t Be32(const std::vector<unsigned char>& b, size_t at) {
-    return (std::uint32_t(b[at]) << 24) | (std::uint32_t(b[at + 1]) << 16) |
-           (std::uint32_t(b[at + 2]) << 8) | std::uint32_t(b[at + 3]);
+std::uint32_t Be32(const std::vector<unsigned char>& b, size_t at)
+{
+    return (std::uint32_t(b[at]) << 24) | (std::uint32_t(b[at + 1]) << 16) | (std::uint32_t(b[at + 2]) << 8)
+           | std::uint32_t(b[at + 3]);
 }
-std::uint32_t Be16(const std::vector<unsigned char>& b, size_t at) {
+std::uint32_t Be16(const std::vector<unsigned char>& b, size_t at)
+{
     return (std::uint32_t(b[at]) << 8) | std::uint32_t(b[at + 1]);
 }
-std::uint32_t Le16(const std::vector<unsigned char>& b, size_t at) {
+std::uint32_t Le16(const std::vector<unsigned char>& b, size_t at)
+{
     return std::uint32_t(b[at]) | (std::uint32_t(b[at + 1]) << 8);
 }
-std::int32_t Le32(const std::vector<unsigned char>& b, size_t at) {
-    return static_cast<std::int32_t>(std::uint32_t(b[at]) | (std::uint32_t(b[at + 1]) << 8) |
-                                     (std::uint32_t(b[at + 2]) << 16) | (std::uint32_t(b[at + 3]) << 24));
+std::int32_t Le32(const std::vector<unsigned char>& b, size_t at)
+{
+    return static_cast<std::int32_t>(std::uint32_t(b[at]) | (std::uint32_t(b[at + 1]) << 8)
+                                     | (std::uint32_t(b[at + 2]) << 16) | (std::uint32_t(b[at + 3]) << 24));
 }
 
-bool JpegSize(const std::vector<unsigned char>& b, double& w, double& h) {
-    if (b.size() < 4 || b[0] != 0xFF || b[1] != 0xD8) return false;
+bool JpegSize(const std::vector<unsigned char>& b, double& w, double& h)
+{
+    if (b.size() < 4 || b[0] != 0xFF || b[1] != 0xD8)
+        return false;
     size_t i = 2;
     while (i + 4 <= b.size()) {
-        if (b[i] != 0xFF) return false;
+        if (b[i] != 0xFF)
+            return false;
         const unsigned marker = b[i + 1];
         if (marker == 0xFF) {  // fill byte
             ++i;
@@ -139,11 +164,13 @@ bool JpegSize(const std::vector<unsigned char>& b, double& w, double& h) {
             continue;
         }
         const size_t length = Be16(b, i + 2);
-        if (length < 2) return false;
-        const bool sof = marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 &&
-                         marker != 0xCC;
+        if (length < 2)
+            return false;
+        const bool sof =
+            marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC;
         if (sof) {
-            if (i + 9 > b.size()) return false;
+            if (i + 9 > b.size())
+                return false;
             h = Be16(b, i + 5);
             w = Be16(b, i + 7);
             return true;
@@ -154,36 +181,43 @@ bool JpegSize(const std::vector<unsigned char>& b, double& w, double& h) {
 }
 
 // Pixel width of a column of `chars` characters (Calibri 11: 7-pixel digits).
-double ColumnPixels(double chars) {
-    if (!(chars > 0.0)) return 0.0;
+double ColumnPixels(double chars)
+{
+    if (!(chars > 0.0))
+        return 0.0;
     chars = std::min(chars, 255.0);  // the widest column spreadsheet programs allow
     return std::trunc(((256.0 * chars + std::trunc(128.0 / 7.0)) / 256.0) * 7.0);
 }
 
-double DefaultColumnPixels(pugi::xml_node worksheet) {
+double DefaultColumnPixels(pugi::xml_node worksheet)
+{
     pugi::xml_node format = worksheet.child("sheetFormatPr");
     if (pugi::xml_attribute w = format.attribute("defaultColWidth")) {
         const double px = ColumnPixels(w.as_double(0.0));
-        if (px > 0.0) return px;
+        if (px > 0.0)
+            return px;
     }
     double base = format.attribute("baseColWidth").as_double(8.0);
-    if (!(base > 0.0) || base > 255.0) base = 8.0;
+    if (!(base > 0.0) || base > 255.0)
+        base = 8.0;
     const double px = std::trunc(base * 7.0 + 5.0);
     return std::ceil(px / 8.0) * 8.0;
 }
 
 // Width in pixels of `count` columns from `first` on the open worksheet.
-double ColumnsPixelWidth(pugi::xml_node worksheet, std::int32_t first, std::int32_t count) {
+double ColumnsPixelWidth(pugi::xml_node worksheet, std::int32_t first, std::int32_t count)
+{
     const double fallback = DefaultColumnPixels(worksheet);
     double total = 0.0;
-    for (std::int64_t k = static_cast<std::int64_t>(first) + 1;
-         k <= static_cast<std::int64_t>(first) + count; ++k) {
+    for (std::int64_t k = static_cast<std::int64_t>(first) + 1; k <= static_cast<std::int64_t>(first) + count;
+         ++k) {
         double px = fallback;
-        for (pugi::xml_node col = worksheet.child("cols").child("col"); col;
-             col = col.next_sibling("col")) {
+        for (pugi::xml_node col = worksheet.child("cols").child("col"); col; col = col.next_sibling("col")) {
             if (col.attribute("min").as_llong(0) <= k && k <= col.attribute("max").as_llong(0)) {
-                if (col.attribute("hidden").as_bool(false)) px = 0.0;
-                else if (col.attribute("width")) px = ColumnPixels(col.attribute("width").as_double(0.0));
+                if (col.attribute("hidden").as_bool(false))
+                    px = 0.0;
+                else if (col.attribute("width"))
+                    px = ColumnPixels(col.attribute("width").as_double(0.0));
                 break;
             }
         }
@@ -192,9 +226,11 @@ double ColumnsPixelWidth(pugi::xml_node worksheet, std::int32_t first, std::int3
     return total;
 }
 
-double DefaultRowPixels(pugi::xml_node worksheet) {
+double DefaultRowPixels(pugi::xml_node worksheet)
+{
     double points = worksheet.child("sheetFormatPr").attribute("defaultRowHeight").as_double(15.0);
-    if (!(points > 0.0) || points > 409.0) points = 15.0;
+    if (!(points > 0.0) || points > 409.0)
+        points = 15.0;
     return points * 96.0 / 72.0;
 }
 
@@ -203,13 +239,16 @@ constexpr std::int64_t kMaxShapeId = 0xFFFFFFFFLL;
 constexpr double kMaxExtentEmu = 27273042316900.0;
 
 // The drawing's own id counter: one above every shape id already in the drawing.
-std::int64_t NextPictureId(pugi::xml_node root) {
+std::int64_t NextPictureId(pugi::xml_node root)
+{
     struct Walker : pugi::xml_tree_walker {
         std::int64_t largest = 1;
-        bool for_each(pugi::xml_node& node) override {
+        bool for_each(pugi::xml_node& node) override
+        {
             // Shape ids are 32-bit unsigned; a larger one in a file must not overflow ours.
             if (node.type() == pugi::node_element && LocalName(node.name()) == "cNvPr")
-                largest = std::clamp<std::int64_t>(node.attribute("id").as_llong(0), largest, kMaxShapeId - 1);
+                largest =
+                    std::clamp<std::int64_t>(node.attribute("id").as_llong(0), largest, kMaxShapeId - 1);
             return true;
         }
     } walker;
@@ -219,34 +258,45 @@ std::int64_t NextPictureId(pugi::xml_node root) {
 
 }  // namespace
 
-QString FileExtensionWithoutDot(const QString& path) {
+QString FileExtensionWithoutDot(const QString& path)
+{
     const std::filesystem::path p(path.toStdU16String());
     const std::u16string ext = p.filename().extension().u16string();
-    if (ext.size() <= 1) return QString();
+    if (ext.size() <= 1)
+        return QString();
     return QString::fromStdU16String(ext.substr(1));
 }
 
-bool IsKnownImageExtension(const std::string& extension) {
+bool IsKnownImageExtension(const std::string& extension)
+{
     static constexpr std::array<std::string_view, 6> kKnown = {"png", "jpg", "jpeg", "gif", "bmp", "emf"};
     return std::find(kKnown.begin(), kKnown.end(), extension) != kKnown.end();
 }
 
-std::string ImageContentType(const std::string& extension) {
-    if (extension == "png") return "image/png";
-    if (extension == "jpg" || extension == "jpeg") return "image/jpeg";
-    if (extension == "gif") return "image/gif";
-    if (extension == "bmp") return "image/bmp";
-    if (extension == "emf") return "image/x-emf";
+std::string ImageContentType(const std::string& extension)
+{
+    if (extension == "png")
+        return "image/png";
+    if (extension == "jpg" || extension == "jpeg")
+        return "image/jpeg";
+    if (extension == "gif")
+        return "image/gif";
+    if (extension == "bmp")
+        return "image/bmp";
+    if (extension == "emf")
+        return "image/x-emf";
     return "image/" + extension;
 }
 
-bool ReadImagePixelSize(const std::vector<unsigned char>& b, const std::string& extension,
-                        double& width, double& height) {
+bool ReadImagePixelSize(const std::vector<unsigned char>& b, const std::string& extension, double& width,
+                        double& height)
+{
     double w = 0.0, h = 0.0;
     bool ok = false;
     if (extension == "png") {
         static const unsigned char kSig[8] = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A};
-        if (b.size() >= 24 && std::memcmp(b.data(), kSig, 8) == 0 && std::memcmp(b.data() + 12, "IHDR", 4) == 0) {
+        if (b.size() >= 24 && std::memcmp(b.data(), kSig, 8) == 0
+            && std::memcmp(b.data() + 12, "IHDR", 4) == 0) {
             w = Be32(b, 16);
             h = Be32(b, 20);
             ok = true;
@@ -285,16 +335,19 @@ bool ReadImagePixelSize(const std::vector<unsigned char>& b, const std::string& 
             ok = true;
         }
     }
-    if (!ok || !(w > 0.0) || !(h > 0.0)) return false;
+    if (!ok || !(w > 0.0) || !(h > 0.0))
+        return false;
     width = w;
     height = h;
     return true;
 }
 
 bool EnsureContentTypeDefault(XlsxPackage& package, const std::string& extension,
-                              const std::string& contentType) {
+                              const std::string& contentType)
+{
     pugi::xml_document doc;
-    if (!ReadPackageXmlPart(package, kContentTypesPart, doc)) return false;
+    if (!ReadPackageXmlPart(package, kContentTypesPart, doc))
+        return false;
     pugi::xml_node types = doc.child("Types");
     if (!types) {
         package.error = QStringLiteral("failed to parse xlsx XML part: ") + Utf8ToWide(kContentTypesPart);
@@ -316,26 +369,33 @@ bool EnsureContentTypeDefault(XlsxPackage& package, const std::string& extension
     return true;
 }
 
-void EnsureDrawingElement(XlsxPackage& package, const std::string& relationshipId) {
+void EnsureDrawingElement(XlsxPackage& package, const std::string& relationshipId)
+{
     pugi::xml_node worksheet = package.sheetDoc.child("worksheet");
-    if (!worksheet) return;
+    if (!worksheet)
+        return;
     if (!worksheet.attribute("xmlns:r"))
         worksheet.append_attribute("xmlns:r").set_value(kOfficeDocumentRelationshipsNamespace);
     GetOrInsertWorksheetChild(package.sheetDoc, "sheetData");
     pugi::xml_node drawing = GetOrInsertWorksheetChild(package.sheetDoc, "drawing");
     pugi::xml_attribute id = drawing.attribute("r:id");
-    if (!id) id = drawing.append_attribute("r:id");
+    if (!id)
+        id = drawing.append_attribute("r:id");
     id.set_value(relationshipId.c_str());
 }
 
-bool EnsureSheetDrawing(XlsxPackage& package, std::string& drawingPart, std::string& relationshipId) {
+bool EnsureSheetDrawing(XlsxPackage& package, std::string& drawingPart, std::string& relationshipId)
+{
     const std::string relsName = RelationshipPartName(package.openPartName);
     pugi::xml_document rels;
     if (HasPackagePart(package, relsName)) {
-        if (!ReadPackageXmlPart(package, relsName, rels)) return false;
+        if (!ReadPackageXmlPart(package, relsName, rels))
+            return false;
     } else {
         AddXmlDeclaration(rels);
-        rels.append_child("Relationships").append_attribute("xmlns").set_value(kPackageRelationshipsNamespace);
+        rels.append_child("Relationships")
+            .append_attribute("xmlns")
+            .set_value(kPackageRelationshipsNamespace);
     }
     pugi::xml_node root = rels.child("Relationships");
     if (!root) {
@@ -344,8 +404,8 @@ bool EnsureSheetDrawing(XlsxPackage& package, std::string& drawingPart, std::str
     }
     pugi::xml_node found;
     for (pugi::xml_node r = root.child("Relationship"); r; r = r.next_sibling("Relationship")) {
-        if (std::strcmp(r.attribute("Type").value(), kDrawingRelationshipType) == 0 &&
-            std::strcmp(r.attribute("TargetMode").value(), "External") != 0) {
+        if (std::strcmp(r.attribute("Type").value(), kDrawingRelationshipType) == 0
+            && std::strcmp(r.attribute("TargetMode").value(), "External") != 0) {
             found = r;
             break;
         }
@@ -354,14 +414,16 @@ bool EnsureSheetDrawing(XlsxPackage& package, std::string& drawingPart, std::str
         const std::string target = found.attribute("Target").value();
         relationshipId = found.attribute("Id").value();
         if (target.empty() || relationshipId.empty()) {
-            package.error = QStringLiteral("invalid drawing relationship in xlsx part: ") + Utf8ToWide(relsName);
+            package.error =
+                QStringLiteral("invalid drawing relationship in xlsx part: ") + Utf8ToWide(relsName);
             return false;
         }
         if (target[0] == '/') {
             drawingPart = NormalizePartPath(target.substr(1));
         } else {
             const size_t slash = package.openPartName.rfind('/');
-            const std::string folder = slash == std::string::npos ? std::string() : package.openPartName.substr(0, slash);
+            const std::string folder =
+                slash == std::string::npos ? std::string() : package.openPartName.substr(0, slash);
             drawingPart = NormalizePartPath(folder + "/" + target);
         }
     } else {
@@ -381,9 +443,11 @@ bool EnsureSheetDrawing(XlsxPackage& package, std::string& drawingPart, std::str
     return true;
 }
 
-bool LoadOrCreateDrawingPart(XlsxPackage& package, const std::string& name, pugi::xml_document& doc) {
+bool LoadOrCreateDrawingPart(XlsxPackage& package, const std::string& name, pugi::xml_document& doc)
+{
     if (HasPackagePart(package, name)) {
-        if (!ReadPackageXmlPart(package, name, doc)) return false;
+        if (!ReadPackageXmlPart(package, name, doc))
+            return false;
         if (LocalName(DocumentElement(doc).name()) != "wsDr") {
             package.error = QStringLiteral("invalid xlsx drawing part: ") + Utf8ToWide(name);
             return false;
@@ -399,10 +463,11 @@ bool LoadOrCreateDrawingPart(XlsxPackage& package, const std::string& name, pugi
     return EnsureContentTypeOverride(package, "/" + name, kDrawingContentType);
 }
 
-bool LoadOrCreateRelationshipsPart(XlsxPackage& package, const std::string& name,
-                                   pugi::xml_document& doc) {
+bool LoadOrCreateRelationshipsPart(XlsxPackage& package, const std::string& name, pugi::xml_document& doc)
+{
     if (HasPackagePart(package, name)) {
-        if (!ReadPackageXmlPart(package, name, doc)) return false;
+        if (!ReadPackageXmlPart(package, name, doc))
+            return false;
         if (!doc.child("Relationships")) {
             package.error = QStringLiteral("invalid xlsx part: ") + Utf8ToWide(name);
             return false;
@@ -416,16 +481,20 @@ bool LoadOrCreateRelationshipsPart(XlsxPackage& package, const std::string& name
 }
 
 void AppendPictureAnchor(pugi::xml_document& drawing, const std::string& imageRelationshipId,
-                         std::int32_t row, std::int32_t column, std::int64_t widthEmu,
-                         std::int64_t heightEmu) {
+                         std::int32_t row, std::int32_t column, std::int64_t widthEmu, std::int64_t heightEmu)
+{
     pugi::xml_node root = DocumentElement(drawing);
-    if (!root) return;
+    if (!root)
+        return;
     // Drawings written elsewhere may bind the namespaces to other prefixes or none.
     const std::string x = Prefix(root.name());
     if (!x.empty() && !root.attribute(("xmlns:" + x.substr(0, x.size() - 1)).c_str()))
-        root.append_attribute(("xmlns:" + x.substr(0, x.size() - 1)).c_str()).set_value(kSpreadsheetDrawingNamespace);
-    if (!root.attribute("xmlns:a")) root.append_attribute("xmlns:a").set_value(kDrawingMlNamespace);
-    if (!root.attribute("xmlns:r")) root.append_attribute("xmlns:r").set_value(kOfficeDocumentRelationshipsNamespace);
+        root.append_attribute(("xmlns:" + x.substr(0, x.size() - 1)).c_str())
+            .set_value(kSpreadsheetDrawingNamespace);
+    if (!root.attribute("xmlns:a"))
+        root.append_attribute("xmlns:a").set_value(kDrawingMlNamespace);
+    if (!root.attribute("xmlns:r"))
+        root.append_attribute("xmlns:r").set_value(kOfficeDocumentRelationshipsNamespace);
     const std::int64_t id = NextPictureId(root);
     auto element = [&x](pugi::xml_node parent, const char* name) {
         return parent.append_child((x + name).c_str());
@@ -473,14 +542,17 @@ void AppendPictureAnchor(pugi::xml_document& drawing, const std::string& imageRe
 
 bool AddSheetImageData(XlsxPackage& package, std::int32_t row, std::int32_t column,
                        const std::vector<unsigned char>& bytes, const QString& extension,
-                       const QString& label, double scale) {
-    if (row < 0 || column < 0) return true;
+                       const QString& label, double scale)
+{
+    if (row < 0 || column < 0)
+        return true;
     if (bytes.empty()) {
         package.error = QStringLiteral("empty image file: ") + label;
         return false;
     }
     QString extText = extension;
-    if (extText.startsWith(QLatin1Char('.'))) extText.remove(0, 1);
+    if (extText.startsWith(QLatin1Char('.')))
+        extText.remove(0, 1);
     const std::string ext = LowerAscii(WideToUtf8(extText));
     if (ext.empty()) {
         package.error = QStringLiteral("image file has no extension: ") + label;
@@ -497,15 +569,19 @@ bool AddSheetImageData(XlsxPackage& package, std::int32_t row, std::int32_t colu
         return false;
     }
     package.binaryOverrides[media] = bytes;
-    if (!EnsureContentTypeDefault(package, ext, ImageContentType(ext))) return false;
+    if (!EnsureContentTypeDefault(package, ext, ImageContentType(ext)))
+        return false;
 
     std::string drawingPart, drawingRelId;
-    if (!EnsureSheetDrawing(package, drawingPart, drawingRelId)) return false;
+    if (!EnsureSheetDrawing(package, drawingPart, drawingRelId))
+        return false;
     pugi::xml_document drawing;
-    if (!LoadOrCreateDrawingPart(package, drawingPart, drawing)) return false;
+    if (!LoadOrCreateDrawingPart(package, drawingPart, drawing))
+        return false;
     const std::string drawingRels = RelationshipPartName(drawingPart);
     pugi::xml_document rels;
-    if (!LoadOrCreateRelationshipsPart(package, drawingRels, rels)) return false;
+    if (!LoadOrCreateRelationshipsPart(package, drawingRels, rels))
+        return false;
     const std::string imageRelId = NextRelationshipId(rels);
     pugi::xml_node rel = rels.child("Relationships").append_child("Relationship");
     rel.append_attribute("Id").set_value(imageRelId.c_str());
@@ -515,12 +591,14 @@ bool AddSheetImageData(XlsxPackage& package, std::int32_t row, std::int32_t colu
 
     // As wide as the columns the scale spans; as tall as the image's aspect ratio makes it, so
     // a round shape stays round.
-    if (!std::isfinite(scale)) scale = 0.35;
+    if (!std::isfinite(scale))
+        scale = 0.35;
     scale = std::clamp(scale, 0.05, 4.0);
     const auto columns = static_cast<std::int32_t>(std::max<long long>(1, RoundHalfAway(20.0 * scale)));
     pugi::xml_node worksheet = package.sheetDoc.child("worksheet");
     double widthPx = ColumnsPixelWidth(worksheet, column, columns);
-    if (!(widthPx > 0.0)) widthPx = columns * 64.0;
+    if (!(widthPx > 0.0))
+        widthPx = columns * 64.0;
     double heightPx = 0.0;
     double imageW = 0.0, imageH = 0.0;
     if (ReadImagePixelSize(bytes, ext, imageW, imageH)) {
@@ -545,17 +623,17 @@ bool AddSheetImageData(XlsxPackage& package, std::int32_t row, std::int32_t colu
     return true;
 }
 
-bool AddSheetImage(XlsxPackage& package, std::int32_t row, std::int32_t column,
-                   const QString& path, double scale) {
-    if (row < 0 || column < 0) return true;
+bool AddSheetImage(XlsxPackage& package, std::int32_t row, std::int32_t column, const QString& path,
+                   double scale)
+{
+    if (row < 0 || column < 0)
+        return true;
     std::vector<unsigned char> bytes;
     switch (ReadImageFile(path, bytes)) {
     case ReadResult::CannotOpen:
         package.error = QStringLiteral("cannot open image file: ") + path;
         return false;
-    case ReadResult::Empty:
-        package.error = QStringLiteral("empty image file: ") + path;
-        return false;
+    case ReadResult::Empty: package.error = QStringLiteral("empty image file: ") + path; return false;
     case ReadResult::ShortRead:
         package.error = QStringLiteral("failed to read image file: ") + path;
         return false;

@@ -21,8 +21,7 @@ inline constexpr const char* kImageRelationshipType =
     "http://schemas.openxmlformats.org/officeDocument/2006/relationships/image";
 inline constexpr const char* kSpreadsheetDrawingNamespace =
     "http://schemas.openxmlformats.org/drawingml/2006/spreadsheetDrawing";
-inline constexpr const char* kDrawingMlNamespace =
-    "http://schemas.openxmlformats.org/drawingml/2006/main";
+inline constexpr const char* kDrawingMlNamespace = "http://schemas.openxmlformats.org/drawingml/2006/main";
 
 // EMU per pixel at 96 dpi.
 inline constexpr std::int64_t kEmuPerPixel = 9525;
@@ -32,8 +31,8 @@ inline constexpr std::int64_t kEmuPerPixel = 9525;
 // image's aspect ratio makes it. Errors: "cannot open image file: ",
 // "empty image file: ", "failed to read image file: ", "image file has no extension: ",
 // "unsupported image file extension: ", each followed by the path; the part loader's messages.
-bool AddSheetImage(XlsxPackage& package, std::int32_t row, std::int32_t column,
-                   const QString& path, double scale);
+bool AddSheetImage(XlsxPackage& package, std::int32_t row, std::int32_t column, const QString& path,
+                   double scale);
 // The same for image bytes already in memory; `extension` (with or without its dot) names the
 // format and `label` stands for the path in messages.
 bool AddSheetImageData(XlsxPackage& package, std::int32_t row, std::int32_t column,
@@ -47,16 +46,15 @@ bool IsKnownImageExtension(const std::string& extension);
 std::string ImageContentType(const std::string& extension);
 // Pixel size from the file header (PNG, JPEG, GIF, BMP; EMF from its frame); false when the
 // header cannot be read.
-bool ReadImagePixelSize(const std::vector<unsigned char>& bytes, const std::string& extension,
-                        double& width, double& height);
+bool ReadImagePixelSize(const std::vector<unsigned char>& bytes, const std::string& extension, double& width,
+                        double& height);
 
 bool EnsureContentTypeDefault(XlsxPackage& package, const std::string& extension,
                               const std::string& contentType);
 // The open worksheet's drawing part and the id of its relationship, made when missing.
 bool EnsureSheetDrawing(XlsxPackage& package, std::string& drawingPart, std::string& relationshipId);
 bool LoadOrCreateDrawingPart(XlsxPackage& package, const std::string& name, pugi::xml_document& doc);
-bool LoadOrCreateRelationshipsPart(XlsxPackage& package, const std::string& name,
-                                   pugi::xml_document& doc);
+bool LoadOrCreateRelationshipsPart(XlsxPackage& package, const std::string& name, pugi::xml_document& doc);
 // Appends a one-cell anchor at (row, column) with the picture's extent in EMU.
 void AppendPictureAnchor(pugi::xml_document& drawing, const std::string& imageRelationshipId,
                          std::int32_t row, std::int32_t column, std::int64_t widthEmu,

@@ -20,32 +20,41 @@ const std::string kWorkbookRelsPart = "xl/_rels/workbook.xml.rels";
 constexpr const char* kPrintAreaName = "_xlnm.Print_Area";
 
 // CT_Workbook, in schema order.
-constexpr std::array<const char*, 19> kWorkbookOrder = {
-    "fileVersion",    "fileSharing",         "workbookPr",     "workbookProtection",
-    "bookViews",      "sheets",              "functionGroups", "externalReferences",
-    "definedNames",   "calcPr",              "oleSize",        "customWorkbookViews",
-    "pivotCaches",    "smartTagPr",          "smartTagTypes",  "webPublishing",
-    "fileRecoveryPr", "webPublishObjects",   "extLst"};
+constexpr std::array<const char*, 19> kWorkbookOrder = {"fileVersion",    "fileSharing",
+                                                        "workbookPr",     "workbookProtection",
+                                                        "bookViews",      "sheets",
+                                                        "functionGroups", "externalReferences",
+                                                        "definedNames",   "calcPr",
+                                                        "oleSize",        "customWorkbookViews",
+                                                        "pivotCaches",    "smartTagPr",
+                                                        "smartTagTypes",  "webPublishing",
+                                                        "fileRecoveryPr", "webPublishObjects",
+                                                        "extLst"};
 
-int WorkbookChildOrder(std::string_view name) {
+int WorkbookChildOrder(std::string_view name)
+{
     for (size_t i = 0; i < kWorkbookOrder.size(); ++i) {
-        if (name == kWorkbookOrder[i]) return static_cast<int>(i);
+        if (name == kWorkbookOrder[i])
+            return static_cast<int>(i);
     }
     return -1;
 }
 
-pugi::xml_attribute Attr(pugi::xml_node element, const char* name) {
+pugi::xml_attribute Attr(pugi::xml_node element, const char* name)
+{
     pugi::xml_attribute a = element.attribute(name);
     return a ? a : element.append_attribute(name);
 }
 
-QString IndexOutOfRange(std::int32_t index) {
+QString IndexOutOfRange(std::int32_t index)
+{
     return QStringLiteral("sheet index out of range: ") + QString::number(index);
 }
 
-bool OpenIndexValid(XlsxPackage& package) {
-    if (package.openSheetIndex < 0 ||
-        package.openSheetIndex >= static_cast<std::int32_t>(package.sheets.size())) {
+bool OpenIndexValid(XlsxPackage& package)
+{
+    if (package.openSheetIndex < 0
+        || package.openSheetIndex >= static_cast<std::int32_t>(package.sheets.size())) {
         package.error = IndexOutOfRange(package.openSheetIndex);
         return false;
     }
@@ -53,33 +62,40 @@ bool OpenIndexValid(XlsxPackage& package) {
 }
 
 // What C's atoi reads: blanks, a sign, then digits.
-long long LeadingInteger(std::string_view text) {
+long long LeadingInteger(std::string_view text)
+{
     size_t i = 0;
-    while (i < text.size() && (text[i] == ' ' || (text[i] >= '\t' && text[i] <= '\r'))) ++i;
+    while (i < text.size() && (text[i] == ' ' || (text[i] >= '\t' && text[i] <= '\r')))
+        ++i;
     bool negative = false;
-    if (i < text.size() && (text[i] == '+' || text[i] == '-')) negative = text[i++] == '-';
+    if (i < text.size() && (text[i] == '+' || text[i] == '-'))
+        negative = text[i++] == '-';
     long long value = 0;
     for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i) {
-        if (value < (LLONG_MAX - 9) / 10) value = value * 10 + (text[i] - '0');
+        if (value < (LLONG_MAX - 9) / 10)
+            value = value * 10 + (text[i] - '0');
     }
     return negative ? -value : value;
 }
 
-bool ReadWorkbookPart(XlsxPackage& package, pugi::xml_document& workbook) {
-    return ReadPackageXmlPartForPatch(package, kWorkbookPart, XlsxXmlVocabulary::SpreadsheetMl,
-                                      workbook);
+bool ReadWorkbookPart(XlsxPackage& package, pugi::xml_document& workbook)
+{
+    return ReadPackageXmlPartForPatch(package, kWorkbookPart, XlsxXmlVocabulary::SpreadsheetMl, workbook);
 }
 
-bool IsVisibleSheet(pugi::xml_node sheet) {
+bool IsVisibleSheet(pugi::xml_node sheet)
+{
     const std::string_view state = sheet.attribute("state").value();
     return state.empty() || state == "visible";
 }
 
 // Cell references made to name their own rows; rows without a usable number follow the
 // previous one.
-void MakeReferencesConsistent(pugi::xml_document& doc) {
+void MakeReferencesConsistent(pugi::xml_document& doc)
+{
     pugi::xml_node data = GetOrInsertWorksheetChild(doc, "sheetData");
-    if (!data) return;
+    if (!data)
+        return;
     std::int64_t previousNumber = 0;
     for (pugi::xml_node row = data.child("row"); row; row = row.next_sibling("row")) {
         const int n = row.attribute("r").as_int(0);
@@ -95,20 +111,24 @@ void MakeReferencesConsistent(pugi::xml_document& doc) {
                     found = true;
                 }
             }
-            if (!found) index = static_cast<std::int32_t>(std::min<std::int64_t>(previousNumber, INT_MAX - 1));
+            if (!found)
+                index = static_cast<std::int32_t>(std::min<std::int64_t>(previousNumber, INT_MAX - 1));
         }
         const std::string number = std::to_string(static_cast<std::int64_t>(index) + 1);
         pugi::xml_attribute ra = Attr(row, "r");
-        if (number != ra.value()) ra.set_value(number.c_str());
+        if (number != ra.value())
+            ra.set_value(number.c_str());
         previousNumber = static_cast<std::int64_t>(index) + 1;
 
         std::int32_t running = 0;
         for (pugi::xml_node c = row.child("c"); c; c = c.next_sibling("c")) {
             pugi::xml_attribute ca = Attr(c, "r");
             std::int32_t r = 0, col = 0;
-            if (!ParseCellReference(ca.value(), r, col)) col = running;
+            if (!ParseCellReference(ca.value(), r, col))
+                col = running;
             const std::string ref = FormatCellReference(index, col);
-            if (ref != ca.value()) ca.set_value(ref.c_str());
+            if (ref != ca.value())
+                ca.set_value(ref.c_str());
             running = col + 1;
         }
     }
@@ -116,21 +136,27 @@ void MakeReferencesConsistent(pugi::xml_document& doc) {
 
 }  // namespace
 
-pugi::xml_node GetOrInsertWorkbookChild(pugi::xml_document& doc, const char* name) {
+pugi::xml_node GetOrInsertWorkbookChild(pugi::xml_document& doc, const char* name)
+{
     pugi::xml_node wb = doc.child("workbook");
     const int order = WorkbookChildOrder(name);
-    if (!wb || order < 0) return {};
+    if (!wb || order < 0)
+        return {};
     pugi::xml_node lastBefore;
     for (pugi::xml_node child = wb.first_child(); child; child = child.next_sibling()) {
-        if (child.type() != pugi::node_element) continue;
-        if (std::strcmp(child.name(), name) == 0) return child;
+        if (child.type() != pugi::node_element)
+            continue;
+        if (std::strcmp(child.name(), name) == 0)
+            return child;
         const int o = WorkbookChildOrder(child.name());
-        if (o >= 0 && o < order) lastBefore = child;
+        if (o >= 0 && o < order)
+            lastBefore = child;
     }
     return lastBefore ? wb.insert_child_after(name, lastBefore) : wb.prepend_child(name);
 }
 
-bool OpenSheetForPatch(XlsxPackage& package, std::int32_t index) {
+bool OpenSheetForPatch(XlsxPackage& package, std::int32_t index)
+{
     FlushSheetXml(package);
     if (index < 0 || index >= static_cast<std::int32_t>(package.sheets.size())) {
         package.error = IndexOutOfRange(index);
@@ -149,8 +175,8 @@ bool OpenSheetForPatch(XlsxPackage& package, std::int32_t index) {
         return false;
     }
     if (!DropXlsxNamespacePrefix(package.sheetDoc, XlsxXmlVocabulary::SpreadsheetMl)) {
-        package.error = QStringLiteral("unsupported namespaces in xlsx part: ") +
-                        Utf8ToWide(package.openPartName);
+        package.error =
+            QStringLiteral("unsupported namespaces in xlsx part: ") + Utf8ToWide(package.openPartName);
         return false;
     }
     MakeReferencesConsistent(package.sheetDoc);
@@ -158,32 +184,39 @@ bool OpenSheetForPatch(XlsxPackage& package, std::int32_t index) {
     return true;
 }
 
-std::string NextRelationshipId(const pugi::xml_document& relationships) {
+std::string NextRelationshipId(const pugi::xml_document& relationships)
+{
     long long largest = 0;
     for (pugi::xml_node r = relationships.child("Relationships").child("Relationship"); r;
          r = r.next_sibling("Relationship")) {
         const std::string_view id = r.attribute("Id").value();
-        if (id.substr(0, 3) != "rId") continue;
+        if (id.substr(0, 3) != "rId")
+            continue;
         largest = std::max(largest, LeadingInteger(id.substr(3)));
     }
     return "rId" + std::to_string(largest + 1);
 }
 
-std::string RelationshipPartName(const std::string& partName) {
+std::string RelationshipPartName(const std::string& partName)
+{
     const size_t slash = partName.rfind('/');
-    if (slash == std::string::npos) return "/_rels/" + partName + ".rels";
+    if (slash == std::string::npos)
+        return "/_rels/" + partName + ".rels";
     return partName.substr(0, slash) + "/_rels/" + partName.substr(slash + 1) + ".rels";
 }
 
-std::string NormalizePartPath(const std::string& path) {
+std::string NormalizePartPath(const std::string& path)
+{
     std::vector<std::string> kept;
     size_t start = 0;
     while (start <= path.size()) {
         size_t end = path.find('/', start);
-        if (end == std::string::npos) end = path.size();
+        if (end == std::string::npos)
+            end = path.size();
         const std::string segment = path.substr(start, end - start);
         if (segment == "..") {
-            if (!kept.empty()) kept.pop_back();
+            if (!kept.empty())
+                kept.pop_back();
         } else if (!segment.empty() && segment != ".") {
             kept.push_back(segment);
         }
@@ -191,13 +224,15 @@ std::string NormalizePartPath(const std::string& path) {
     }
     std::string out;
     for (const std::string& s : kept) {
-        if (!out.empty()) out += '/';
+        if (!out.empty())
+            out += '/';
         out += s;
     }
     return out;
 }
 
-bool AddWorksheetPart(XlsxPackage& package, const QString& name) {
+bool AddWorksheetPart(XlsxPackage& package, const QString& name)
+{
     FlushSheetXml(package);
     const std::string part = NextFreePartName(package, "xl/worksheets/sheet", ".xml");
     if (part.empty()) {
@@ -206,9 +241,10 @@ bool AddWorksheetPart(XlsxPackage& package, const QString& name) {
     }
     pugi::xml_document workbook;
     pugi::xml_document rels;
-    if (!ReadWorkbookPart(package, workbook)) return false;
-    if (!ReadPackageXmlPartForPatch(package, kWorkbookRelsPart,
-                                    XlsxXmlVocabulary::PackageRelationships, rels))
+    if (!ReadWorkbookPart(package, workbook))
+        return false;
+    if (!ReadPackageXmlPartForPatch(package, kWorkbookRelsPart, XlsxXmlVocabulary::PackageRelationships,
+                                    rels))
         return false;
     pugi::xml_node wb = workbook.child("workbook");
     pugi::xml_node relsRoot = rels.child("Relationships");
@@ -240,7 +276,8 @@ bool AddWorksheetPart(XlsxPackage& package, const QString& name) {
     sheet.append_attribute("sheetId").set_value(largestId + 1);
     sheet.append_attribute("r:id").set_value(relId.c_str());
 
-    if (!EnsureContentTypeOverride(package, "/" + part, kWorksheetContentType)) return false;
+    if (!EnsureContentTypeOverride(package, "/" + part, kWorksheetContentType))
+        return false;
 
     pugi::xml_document blank;
     WriteBlankWorksheetXml(blank);
@@ -251,10 +288,13 @@ bool AddWorksheetPart(XlsxPackage& package, const QString& name) {
     return true;
 }
 
-void PatchColumnWidth(XlsxPackage& package, std::int32_t column, double width) {
-    if (column < 0) return;
+void PatchColumnWidth(XlsxPackage& package, std::int32_t column, double width)
+{
+    if (column < 0)
+        return;
     pugi::xml_node cols = GetOrInsertWorksheetChild(package.sheetDoc, "cols");
-    if (!cols) return;
+    if (!cols)
+        return;
     const long long k = static_cast<long long>(column) + 1;
     auto setWidth = [&](pugi::xml_node col) {
         SetNumberAttribute(col, "width", width);
@@ -299,32 +339,42 @@ void PatchColumnWidth(XlsxPackage& package, std::int32_t column, double width) {
     setWidth(col);
 }
 
-void PatchOrientation(XlsxPackage& package, bool landscape) {
+void PatchOrientation(XlsxPackage& package, bool landscape)
+{
     pugi::xml_node setup = GetOrInsertWorksheetChild(package.sheetDoc, "pageSetup");
-    if (setup) Attr(setup, "orientation").set_value(landscape ? "landscape" : "portrait");
+    if (setup)
+        Attr(setup, "orientation").set_value(landscape ? "landscape" : "portrait");
 }
 
-void PatchPaperSize(XlsxPackage& package, std::int32_t code) {
-    if (code <= 0) return;
+void PatchPaperSize(XlsxPackage& package, std::int32_t code)
+{
+    if (code <= 0)
+        return;
     pugi::xml_node setup = GetOrInsertWorksheetChild(package.sheetDoc, "pageSetup");
     SetIntAttribute(setup, "paperSize", code);
 }
 
-void PatchFitToPages(XlsxPackage& package, std::int32_t pagesWide, std::int32_t pagesTall) {
+void PatchFitToPages(XlsxPackage& package, std::int32_t pagesWide, std::int32_t pagesTall)
+{
     pugi::xml_node setup = GetOrInsertWorksheetChild(package.sheetDoc, "pageSetup");
-    if (!setup) return;
+    if (!setup)
+        return;
     SetIntAttribute(setup, "fitToWidth", std::max(pagesWide, 0));
     SetIntAttribute(setup, "fitToHeight", std::max(pagesTall, 0));
     pugi::xml_node pr = GetOrInsertWorksheetChild(package.sheetDoc, "sheetPr");
     pugi::xml_node fit = pr.child("pageSetUpPr");
-    if (!fit) fit = pr.append_child("pageSetUpPr");
+    if (!fit)
+        fit = pr.append_child("pageSetUpPr");
     SetIntAttribute(fit, "fitToPage", 1);
 }
 
-void PatchZoom(XlsxPackage& package, std::int32_t percent) {
-    if (percent <= 0) return;
+void PatchZoom(XlsxPackage& package, std::int32_t percent)
+{
+    if (percent <= 0)
+        return;
     pugi::xml_node views = GetOrInsertWorksheetChild(package.sheetDoc, "sheetViews");
-    if (!views) return;
+    if (!views)
+        return;
     pugi::xml_node view = views.child("sheetView");
     if (!view) {
         view = views.append_child("sheetView");
@@ -334,12 +384,16 @@ void PatchZoom(XlsxPackage& package, std::int32_t percent) {
     SetIntAttribute(view, "zoomScaleNormal", percent);
 }
 
-void PatchRowBreak(XlsxPackage& package, std::int32_t row) {
-    if (row < 0 || row == INT_MAX) return;
+void PatchRowBreak(XlsxPackage& package, std::int32_t row)
+{
+    if (row < 0 || row == INT_MAX)
+        return;
     pugi::xml_node breaks = GetOrInsertWorksheetChild(package.sheetDoc, "rowBreaks");
-    if (!breaks) return;
+    if (!breaks)
+        return;
     for (pugi::xml_node b = breaks.child("brk"); b; b = b.next_sibling("brk")) {
-        if (b.attribute("id").as_llong(0) == static_cast<long long>(row) + 1) return;
+        if (b.attribute("id").as_llong(0) == static_cast<long long>(row) + 1)
+            return;
     }
     pugi::xml_node b = breaks.append_child("brk");
     b.append_attribute("id").set_value(static_cast<long long>(row) + 1);
@@ -350,21 +404,26 @@ void PatchRowBreak(XlsxPackage& package, std::int32_t row) {
     SetIntAttribute(breaks, "manualBreakCount", count);
 }
 
-void PatchPageMargins(XlsxPackage& package, double left, double right, double top, double bottom) {
+void PatchPageMargins(XlsxPackage& package, double left, double right, double top, double bottom)
+{
     pugi::xml_node margins = GetOrInsertWorksheetChild(package.sheetDoc, "pageMargins");
-    if (!margins) return;
+    if (!margins)
+        return;
     SetNumberAttribute(margins, "left", left);
     SetNumberAttribute(margins, "right", right);
     SetNumberAttribute(margins, "top", top);
     SetNumberAttribute(margins, "bottom", bottom);
 }
 
-bool PatchPrintArea(XlsxPackage& package, std::int32_t r1, std::int32_t r2, std::int32_t c1,
-                    std::int32_t c2) {
-    if (r1 < 0 || r2 < 0 || c1 < 0 || c2 < 0) return true;
-    if (!OpenIndexValid(package)) return false;
+bool PatchPrintArea(XlsxPackage& package, std::int32_t r1, std::int32_t r2, std::int32_t c1, std::int32_t c2)
+{
+    if (r1 < 0 || r2 < 0 || c1 < 0 || c2 < 0)
+        return true;
+    if (!OpenIndexValid(package))
+        return false;
     pugi::xml_document workbook;
-    if (!ReadWorkbookPart(package, workbook)) return false;
+    if (!ReadWorkbookPart(package, workbook))
+        return false;
     if (!workbook.child("workbook").child("sheets")) {
         // Nowhere to name the area: saying it was set would be wrong.
         package.error = QStringLiteral("invalid xlsx part: ") + Utf8ToWide(kWorkbookPart);
@@ -373,8 +432,8 @@ bool PatchPrintArea(XlsxPackage& package, std::int32_t r1, std::int32_t r2, std:
     pugi::xml_node names = GetOrInsertWorkbookChild(workbook, "definedNames");
     pugi::xml_node entry;
     for (pugi::xml_node d = names.child("definedName"); d; d = d.next_sibling("definedName")) {
-        if (std::strcmp(d.attribute("name").value(), kPrintAreaName) == 0 &&
-            d.attribute("localSheetId").as_int(-1) == package.openSheetIndex) {
+        if (std::strcmp(d.attribute("name").value(), kPrintAreaName) == 0
+            && d.attribute("localSheetId").as_int(-1) == package.openSheetIndex) {
             entry = d;
             break;
         }
@@ -388,22 +447,25 @@ bool PatchPrintArea(XlsxPackage& package, std::int32_t r1, std::int32_t r2, std:
     std::string quoted = "'";
     for (char ch : sheetName) {
         quoted += ch;
-        if (ch == '\'') quoted += '\'';
+        if (ch == '\'')
+            quoted += '\'';
     }
     quoted += "'!";
-    const std::string range = (r1 == r2 && c1 == c2)
-                                  ? FormatAbsoluteCellReference(r1, c1)
-                                  : FormatAbsoluteCellReference(r1, c1) + ":" +
-                                        FormatAbsoluteCellReference(r2, c2);
+    const std::string range = (r1 == r2 && c1 == c2) ? FormatAbsoluteCellReference(r1, c1)
+                                                     : FormatAbsoluteCellReference(r1, c1) + ":"
+                                                           + FormatAbsoluteCellReference(r2, c2);
     entry.text().set((quoted + range).c_str());
     StoreXmlPart(package, kWorkbookPart, workbook);
     return true;
 }
 
-bool PatchSheetHidden(XlsxPackage& package, bool hidden) {
-    if (!OpenIndexValid(package)) return false;
+bool PatchSheetHidden(XlsxPackage& package, bool hidden)
+{
+    if (!OpenIndexValid(package))
+        return false;
     pugi::xml_document workbook;
-    if (!ReadWorkbookPart(package, workbook)) return false;
+    if (!ReadWorkbookPart(package, workbook))
+        return false;
     pugi::xml_node sheets = workbook.child("workbook").child("sheets");
     pugi::xml_node target = NthChildElement(sheets, "sheet", package.openSheetIndex);
     if (!target) {
@@ -425,8 +487,8 @@ bool PatchSheetHidden(XlsxPackage& package, bool hidden) {
         }
     }
     if (firstVisible < 0) {
-        package.error = QStringLiteral("cannot hide the last visible sheet: ") +
-                        package.sheets[static_cast<size_t>(package.openSheetIndex)].name;
+        package.error = QStringLiteral("cannot hide the last visible sheet: ")
+                        + package.sheets[static_cast<size_t>(package.openSheetIndex)].name;
         return false;
     }
     // The active tab must show a visible sheet; without bookViews it is the first sheet.
@@ -444,30 +506,35 @@ bool PatchSheetHidden(XlsxPackage& package, bool hidden) {
             SetIntAttribute(view, "firstSheet", firstVisible);
     }
     // A hidden sheet left selected would be grouped with the active one.
-    for (pugi::xml_node v = package.sheetDoc.child("worksheet").child("sheetViews").child("sheetView");
-         v; v = v.next_sibling("sheetView")) {
+    for (pugi::xml_node v = package.sheetDoc.child("worksheet").child("sheetViews").child("sheetView"); v;
+         v = v.next_sibling("sheetView")) {
         v.remove_attribute("tabSelected");
     }
     StoreXmlPart(package, kWorkbookPart, workbook);
     return true;
 }
 
-bool PatchActiveTab(XlsxPackage& package, std::int32_t index) {
+bool PatchActiveTab(XlsxPackage& package, std::int32_t index)
+{
     pugi::xml_document workbook;
-    if (!ReadWorkbookPart(package, workbook)) return false;
+    if (!ReadWorkbookPart(package, workbook))
+        return false;
     pugi::xml_node views = workbook.child("workbook").child("bookViews");
     if (views) {
         pugi::xml_node view = views.child("workbookView");
-        if (!view) view = views.append_child("workbookView");
+        if (!view)
+            view = views.append_child("workbookView");
         SetIntAttribute(view, "activeTab", index);
     }
     StoreXmlPart(package, kWorkbookPart, workbook);
     return true;
 }
 
-bool PatchFullCalcOnLoad(XlsxPackage& package) {
+bool PatchFullCalcOnLoad(XlsxPackage& package)
+{
     pugi::xml_document workbook;
-    if (!ReadWorkbookPart(package, workbook)) return false;
+    if (!ReadWorkbookPart(package, workbook))
+        return false;
     pugi::xml_node calcPr = GetOrInsertWorkbookChild(workbook, "calcPr");
     if (!calcPr) {
         package.error = QStringLiteral("invalid xlsx part: ") + Utf8ToWide(kWorkbookPart);

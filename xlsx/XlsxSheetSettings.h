@@ -50,8 +50,7 @@ void PatchRowBreak(XlsxPackage& package, std::int32_t row);
 void PatchPageMargins(XlsxPackage& package, double left, double right, double top, double bottom);
 
 // Workbook-level settings of the open sheet. A negative corner leaves the print area alone.
-bool PatchPrintArea(XlsxPackage& package, std::int32_t r1, std::int32_t r2, std::int32_t c1,
-                    std::int32_t c2);
+bool PatchPrintArea(XlsxPackage& package, std::int32_t r1, std::int32_t r2, std::int32_t c1, std::int32_t c2);
 // Hiding never leaves the workbook without a visible sheet ("cannot hide the last visible
 // sheet: " + name) and moves the active tab off a hidden sheet.
 bool PatchSheetHidden(XlsxPackage& package, bool hidden);

@@ -13,64 +13,105 @@
 namespace {
 
 // CT_Worksheet, in schema order.
-constexpr std::array<const char*, 38> kWorksheetOrder = {
-    "sheetPr",          "dimension",       "sheetViews",     "sheetFormatPr",
-    "cols",             "sheetData",       "sheetCalcPr",    "sheetProtection",
-    "protectedRanges",  "scenarios",       "autoFilter",     "sortState",
-    "dataConsolidate",  "customSheetViews", "mergeCells",    "phoneticPr",
-    "conditionalFormatting", "dataValidations", "hyperlinks", "printOptions",
-    "pageMargins",      "pageSetup",       "headerFooter",   "rowBreaks",
-    "colBreaks",        "customProperties", "cellWatches",   "ignoredErrors",
-    "smartTags",        "drawing",         "legacyDrawing",  "legacyDrawingHF",
-    "picture",          "oleObjects",      "controls",       "webPublishItems",
-    "tableParts",       "extLst"};
+constexpr std::array<const char*, 38> kWorksheetOrder = {"sheetPr",
+                                                         "dimension",
+                                                         "sheetViews",
+                                                         "sheetFormatPr",
+                                                         "cols",
+                                                         "sheetData",
+                                                         "sheetCalcPr",
+                                                         "sheetProtection",
+                                                         "protectedRanges",
+                                                         "scenarios",
+                                                         "autoFilter",
+                                                         "sortState",
+                                                         "dataConsolidate",
+                                                         "customSheetViews",
+                                                         "mergeCells",
+                                                         "phoneticPr",
+                                                         "conditionalFormatting",
+                                                         "dataValidations",
+                                                         "hyperlinks",
+                                                         "printOptions",
+                                                         "pageMargins",
+                                                         "pageSetup",
+                                                         "headerFooter",
+                                                         "rowBreaks",
+                                                         "colBreaks",
+                                                         "customProperties",
+                                                         "cellWatches",
+                                                         "ignoredErrors",
+                                                         "smartTags",
+                                                         "drawing",
+                                                         "legacyDrawing",
+                                                         "legacyDrawingHF",
+                                                         "picture",
+                                                         "oleObjects",
+                                                         "controls",
+                                                         "webPublishItems",
+                                                         "tableParts",
+                                                         "extLst"};
 
-std::int32_t RowNumber(pugi::xml_node row) { return row.attribute("r").as_int(0); }
+std::int32_t RowNumber(pugi::xml_node row)
+{
+    return row.attribute("r").as_int(0);
+}
 
-pugi::xml_attribute Attr(pugi::xml_node element, const char* name) {
+pugi::xml_attribute Attr(pugi::xml_node element, const char* name)
+{
     pugi::xml_attribute a = element.attribute(name);
     return a ? a : element.append_attribute(name);
 }
 
-bool IsHex(char16_t u) {
+bool IsHex(char16_t u)
+{
     return (u >= '0' && u <= '9') || (u >= 'A' && u <= 'F') || (u >= 'a' && u <= 'f');
 }
 
-bool IsBlank(QChar c) {
+bool IsBlank(QChar c)
+{
     const char16_t u = c.unicode();
     return u == ' ' || u == '\t' || u == '\n' || u == '\r';
 }
 
 // Existing sheetData, or a new one in its schema place; empty without "worksheet".
-pugi::xml_node SheetData(pugi::xml_document& doc, bool create) {
+pugi::xml_node SheetData(pugi::xml_document& doc, bool create)
+{
     pugi::xml_node ws = doc.child("worksheet");
-    if (!ws) return {};
+    if (!ws)
+        return {};
     pugi::xml_node data = ws.child("sheetData");
-    if (!data && create) data = GetOrInsertWorksheetChild(doc, "sheetData");
+    if (!data && create)
+        data = GetOrInsertWorksheetChild(doc, "sheetData");
     return data;
 }
 
-pugi::xml_node NewRowBefore(pugi::xml_node sheetData, pugi::xml_node before, std::int32_t row) {
-    pugi::xml_node node = before ? sheetData.insert_child_before("row", before)
-                                 : sheetData.append_child("row");
+pugi::xml_node NewRowBefore(pugi::xml_node sheetData, pugi::xml_node before, std::int32_t row)
+{
+    pugi::xml_node node =
+        before ? sheetData.insert_child_before("row", before) : sheetData.append_child("row");
     node.append_attribute("r").set_value(static_cast<long long>(row) + 1);
     return node;
 }
 
-pugi::xml_node FindCellInRow(pugi::xml_node rowNode, const std::string& ref) {
+pugi::xml_node FindCellInRow(pugi::xml_node rowNode, const std::string& ref)
+{
     for (pugi::xml_node c = rowNode.child("c"); c; c = c.next_sibling("c")) {
-        if (ref == c.attribute("r").value()) return c;
+        if (ref == c.attribute("r").value())
+            return c;
     }
     return {};
 }
 
-pugi::xml_node GetOrCreateCellInRow(pugi::xml_node rowNode, std::int32_t row,
-                                    std::int32_t column) {
-    if (!rowNode) return {};
+pugi::xml_node GetOrCreateCellInRow(pugi::xml_node rowNode, std::int32_t row, std::int32_t column)
+{
+    if (!rowNode)
+        return {};
     const std::string ref = FormatCellReference(row, column);
     for (pugi::xml_node c = rowNode.child("c"); c; c = c.next_sibling("c")) {
         const char* r = c.attribute("r").value();
-        if (ref == r) return c;
+        if (ref == r)
+            return c;
         std::int32_t cr = 0, cc = 0;
         if (ParseCellReference(r, cr, cc) && cc > column) {
             pugi::xml_node cell = rowNode.insert_child_before("c", c);
@@ -83,29 +124,39 @@ pugi::xml_node GetOrCreateCellInRow(pugi::xml_node rowNode, std::int32_t row,
     return cell;
 }
 
-void EnsureRowIndex(XlsxPackage& package) {
+void EnsureRowIndex(XlsxPackage& package)
+{
     XlsxSheetRowIndex& index = package.rowIndex;
-    if (index.valid) return;
+    if (index.valid)
+        return;
     index.rows.clear();
     index.ascending = true;
     index.sheetData = SheetData(package.sheetDoc, false);
     std::int32_t previous = INT_MIN;
     for (pugi::xml_node row = index.sheetData.child("row"); row; row = row.next_sibling("row")) {
         const std::int32_t n = RowNumber(row);
-        if (n <= previous) index.ascending = false;
+        if (n <= previous)
+            index.ascending = false;
         previous = n;
         index.rows.emplace(n, row);  // the first row of a number wins, as a document walk finds
     }
     index.valid = true;
 }
 
-bool IsNameChar(char ch) {
-    return (ch >= 'A' && ch <= 'Z') || (ch >= 'a' && ch <= 'z') || (ch >= '0' && ch <= '9') ||
-           ch == '_' || ch == '.' || ch == '\\' || static_cast<unsigned char>(ch) >= 0x80;
+bool IsNameChar(char ch)
+{
+    return (ch >= 'A' && ch <= 'Z') || (ch >= 'a' && ch <= 'z') || (ch >= '0' && ch <= '9') || ch == '_'
+           || ch == '.' || ch == '\\' || static_cast<unsigned char>(ch) >= 0x80;
 }
 
-bool IsLetter(char ch) { return (ch >= 'A' && ch <= 'Z') || (ch >= 'a' && ch <= 'z'); }
-bool IsDigit(char ch) { return ch >= '0' && ch <= '9'; }
+bool IsLetter(char ch)
+{
+    return (ch >= 'A' && ch <= 'Z') || (ch >= 'a' && ch <= 'z');
+}
+bool IsDigit(char ch)
+{
+    return ch >= '0' && ch <= '9';
+}
 
 // One column or row part of a reference: optional "$", then letters (column) or digits (row).
 struct RefPart {
@@ -114,45 +165,56 @@ struct RefPart {
     size_t end = 0;
 };
 
-bool ReadColumnPart(const std::string& f, size_t i, RefPart& part) {
+bool ReadColumnPart(const std::string& f, size_t i, RefPart& part)
+{
     part.absolute = i < f.size() && f[i] == '$';
-    if (part.absolute) ++i;
+    if (part.absolute)
+        ++i;
     size_t start = i;
     std::int64_t v = 0;
     while (i < f.size() && IsLetter(f[i]) && i - start < 3) {
         v = v * 26 + ((f[i] & ~0x20) - 'A' + 1);
         ++i;
     }
-    if (i == start || (i < f.size() && IsLetter(f[i]))) return false;
+    if (i == start || (i < f.size() && IsLetter(f[i])))
+        return false;
     part.value = v - 1;
     part.end = i;
     return true;
 }
 
-bool ReadRowPart(const std::string& f, size_t i, RefPart& part) {
+bool ReadRowPart(const std::string& f, size_t i, RefPart& part)
+{
     part.absolute = i < f.size() && f[i] == '$';
-    if (part.absolute) ++i;
+    if (part.absolute)
+        ++i;
     size_t start = i;
     std::int64_t v = 0;
-    while (i < f.size() && IsDigit(f[i]) && i - start < 8) v = v * 10 + (f[i++] - '0');
-    if (i == start || (i < f.size() && IsDigit(f[i])) || v < 1) return false;
+    while (i < f.size() && IsDigit(f[i]) && i - start < 8)
+        v = v * 10 + (f[i++] - '0');
+    if (i == start || (i < f.size() && IsDigit(f[i])) || v < 1)
+        return false;
     part.value = v - 1;
     part.end = i;
     return true;
 }
 
-std::string ColumnText(const RefPart& p, std::int64_t delta, bool& bad) {
+std::string ColumnText(const RefPart& p, std::int64_t delta, bool& bad)
+{
     std::int64_t v = p.absolute ? p.value : p.value + delta;
-    if (v < 0 || v >= kXlsxMaxColumns) bad = true;
+    if (v < 0 || v >= kXlsxMaxColumns)
+        bad = true;
     const std::string ref = FormatCellReference(0, static_cast<std::int32_t>(v));
     std::string out(p.absolute ? 1 : 0, '$');
     out.append(ref, 0, ref.size() - 1);
     return out;
 }
 
-std::string RowText(const RefPart& p, std::int64_t delta, bool& bad) {
+std::string RowText(const RefPart& p, std::int64_t delta, bool& bad)
+{
     std::int64_t v = p.absolute ? p.value : p.value + delta;
-    if (v < 0 || v >= kXlsxMaxRows) bad = true;
+    if (v < 0 || v >= kXlsxMaxRows)
+        bad = true;
     std::string out(p.absolute ? 1 : 0, '$');
     out += std::to_string(v + 1);
     return out;
@@ -161,7 +223,8 @@ std::string RowText(const RefPart& p, std::int64_t delta, bool& bad) {
 // A formula of a shared group, moved from its anchor cell by (dr, dc): relative references
 // shift, absolute ones stay, texts, sheet names, structured references and function names
 // are copied. A reference moved off the sheet becomes #REF!.
-std::string TranslateFormula(const std::string& f, std::int64_t dr, std::int64_t dc) {
+std::string TranslateFormula(const std::string& f, std::int64_t dr, std::int64_t dc)
+{
     std::string out;
     size_t i = 0;
     while (i < f.size()) {
@@ -170,7 +233,10 @@ std::string TranslateFormula(const std::string& f, std::int64_t dr, std::int64_t
             size_t j = i + 1;
             while (j < f.size()) {
                 if (f[j] == ch) {
-                    if (j + 1 < f.size() && f[j + 1] == ch) { j += 2; continue; }
+                    if (j + 1 < f.size() && f[j + 1] == ch) {
+                        j += 2;
+                        continue;
+                    }
                     break;
                 }
                 ++j;
@@ -183,8 +249,10 @@ std::string TranslateFormula(const std::string& f, std::int64_t dr, std::int64_t
         if (ch == '[') {  // structured reference or external book index
             size_t depth = 0, j = i;
             for (; j < f.size(); ++j) {
-                if (f[j] == '[') ++depth;
-                if (f[j] == ']' && --depth == 0) break;
+                if (f[j] == '[')
+                    ++depth;
+                if (f[j] == ']' && --depth == 0)
+                    break;
             }
             j = std::min(j + 1, f.size());
             out.append(f, i, j - i);
@@ -201,13 +269,13 @@ std::string TranslateFormula(const std::string& f, std::int64_t dr, std::int64_t
                 if (ReadRowPart(f, a.end, b)) {  // A1
                     text = ColumnText(a, dc, bad) + RowText(b, dr, bad);
                     end = b.end;
-                } else if (a.end < f.size() && f[a.end] == ':' && ReadColumnPart(f, a.end + 1, b) &&
-                           !(b.end < f.size() && (IsDigit(f[b.end]) || f[b.end] == '$'))) {  // A:C
+                } else if (a.end < f.size() && f[a.end] == ':' && ReadColumnPart(f, a.end + 1, b)
+                           && !(b.end < f.size() && (IsDigit(f[b.end]) || f[b.end] == '$'))) {  // A:C
                     text = ColumnText(a, dc, bad) + ":" + ColumnText(b, dc, bad);
                     end = b.end;
                 }
-            } else if (ReadRowPart(f, i, a) && a.end < f.size() && f[a.end] == ':' &&
-                       ReadRowPart(f, a.end + 1, b)) {  // 1:3
+            } else if (ReadRowPart(f, i, a) && a.end < f.size() && f[a.end] == ':'
+                       && ReadRowPart(f, a.end + 1, b)) {  // 1:3
                 text = RowText(a, dr, bad) + ":" + RowText(b, dr, bad);
                 end = b.end;
             }
@@ -221,7 +289,8 @@ std::string TranslateFormula(const std::string& f, std::int64_t dr, std::int64_t
         // Copy a whole name or number, so that its tail is never taken for a reference.
         size_t j = i + 1;
         if (IsNameChar(ch) || ch == '$') {
-            while (j < f.size() && (IsNameChar(f[j]) || f[j] == '$')) ++j;
+            while (j < f.size() && (IsNameChar(f[j]) || f[j] == '$'))
+                ++j;
         }
         out.append(f, i, j - i);
         i = j;
@@ -231,36 +300,41 @@ std::string TranslateFormula(const std::string& f, std::int64_t dr, std::int64_t
 
 // The anchor of a shared formula is being rewritten or removed: its followers would lose
 // their formula, so each of them gets the formula written out in full.
-void UnshareFormula(XlsxPackage& package, pugi::xml_node cell, pugi::xml_node f) {
+void UnshareFormula(XlsxPackage& package, pugi::xml_node cell, pugi::xml_node f)
+{
     const std::string si = f.attribute("si").value();
     const std::string formula = f.text().get();
     std::int32_t mr = 0, mc = 0, r1 = 0, r2 = 0, c1 = 0, c2 = 0;
-    if (si.empty() || formula.empty() || !ParseCellReference(cell.attribute("r").value(), mr, mc) ||
-        !ParseRangeReference(f.attribute("ref").value(), r1, r2, c1, c2)) {
+    if (si.empty() || formula.empty() || !ParseCellReference(cell.attribute("r").value(), mr, mc)
+        || !ParseRangeReference(f.attribute("ref").value(), r1, r2, c1, c2)) {
         return;
     }
     for (std::int32_t r = r1; r <= r2; ++r) {
         pugi::xml_node row = FindRowNode(package, r);
         for (pugi::xml_node c = row.child("c"); c; c = c.next_sibling("c")) {
             pugi::xml_node cf = c.child("f");
-            if (c == cell || !cf || si != cf.attribute("si").value() ||
-                std::strcmp(cf.attribute("t").value(), "shared") != 0 || *cf.text().get()) {
+            if (c == cell || !cf || si != cf.attribute("si").value()
+                || std::strcmp(cf.attribute("t").value(), "shared") != 0 || *cf.text().get()) {
                 continue;
             }
             std::int32_t cr = 0, cc = 0;
-            if (!ParseCellReference(c.attribute("r").value(), cr, cc) || cc < c1 || cc > c2) continue;
+            if (!ParseCellReference(c.attribute("r").value(), cr, cc) || cc < c1 || cc > c2)
+                continue;
             cf.remove_attribute("t");
             cf.remove_attribute("si");
             cf.remove_attribute("ref");
             cf.text().set(TranslateFormula(formula, static_cast<std::int64_t>(cr) - mr,
-                                           static_cast<std::int64_t>(cc) - mc).c_str());
+                                           static_cast<std::int64_t>(cc) - mc)
+                              .c_str());
         }
     }
 }
 
 // Cell writers share this: the cell taken or created, emptied, its formula noted.
-pugi::xml_node PrepareCell(XlsxPackage& package, std::int32_t row, std::int32_t column) {
-    if (row < 0 || column < 0) return {};
+pugi::xml_node PrepareCell(XlsxPackage& package, std::int32_t row, std::int32_t column)
+{
+    if (row < 0 || column < 0)
+        return {};
     pugi::xml_node cell = GetOrCreateCellNode(package, row, column);
     if (cell) {
         ResetPatchedCellNode(package, cell);
@@ -271,31 +345,35 @@ pugi::xml_node PrepareCell(XlsxPackage& package, std::int32_t row, std::int32_t 
 
 }  // namespace
 
-std::string FormatCellReference(std::int32_t row, std::int32_t column) {
+std::string FormatCellReference(std::int32_t row, std::int32_t column)
+{
     std::string letters;
     if (column >= 0) {
         std::int64_t c = column;
         for (;;) {
             letters.insert(letters.begin(), static_cast<char>('A' + c % 26));
-            if (c < 26) break;
+            if (c < 26)
+                break;
             c = c / 26 - 1;
         }
     }
     return letters + std::to_string(static_cast<std::int64_t>(row) + 1);
 }
 
-std::string FormatRangeReference(std::int32_t r1, std::int32_t r2, std::int32_t c1,
-                                 std::int32_t c2) {
-    if (r1 == r2 && c1 == c2) return FormatCellReference(r1, c1);
+std::string FormatRangeReference(std::int32_t r1, std::int32_t r2, std::int32_t c1, std::int32_t c2)
+{
+    if (r1 == r2 && c1 == c2)
+        return FormatCellReference(r1, c1);
     return FormatCellReference(r1, c1) + ":" + FormatCellReference(r2, c2);
 }
 
-std::string FormatMergeReference(std::int32_t r1, std::int32_t r2, std::int32_t c1,
-                                 std::int32_t c2) {
+std::string FormatMergeReference(std::int32_t r1, std::int32_t r2, std::int32_t c1, std::int32_t c2)
+{
     return FormatCellReference(r1, c1) + ":" + FormatCellReference(r2, c2);
 }
 
-std::string FormatAbsoluteCellReference(std::int32_t row, std::int32_t column) {
+std::string FormatAbsoluteCellReference(std::int32_t row, std::int32_t column)
+{
     const std::string ref = FormatCellReference(row, column);
     const size_t digits = ref.find_first_of("-0123456789");
     std::string out(1, '$');
@@ -305,20 +383,23 @@ std::string FormatAbsoluteCellReference(std::int32_t row, std::int32_t column) {
     return out;
 }
 
-bool ParseRangeReference(std::string_view text, std::int32_t& r1, std::int32_t& r2,
-                         std::int32_t& c1, std::int32_t& c2) {
-    if (text.empty()) return false;
+bool ParseRangeReference(std::string_view text, std::int32_t& r1, std::int32_t& r2, std::int32_t& c1,
+                         std::int32_t& c2)
+{
+    if (text.empty())
+        return false;
     const size_t colon = text.find(':');
     if (colon == std::string_view::npos) {
         std::int32_t r = 0, c = 0;
-        if (!ParseCellReference(text, r, c)) return false;
+        if (!ParseCellReference(text, r, c))
+            return false;
         r1 = r2 = r;
         c1 = c2 = c;
         return true;
     }
     std::int32_t ar = 0, ac = 0, br = 0, bc = 0;
-    if (!ParseCellReference(text.substr(0, colon), ar, ac) ||
-        !ParseCellReference(text.substr(colon + 1), br, bc)) {
+    if (!ParseCellReference(text.substr(0, colon), ar, ac)
+        || !ParseCellReference(text.substr(colon + 1), br, bc)) {
         return false;
     }
     r1 = std::min(ar, br);
@@ -328,39 +409,50 @@ bool ParseRangeReference(std::string_view text, std::int32_t& r1, std::int32_t& 
     return true;
 }
 
-int WorksheetChildOrder(std::string_view name) {
+int WorksheetChildOrder(std::string_view name)
+{
     for (size_t i = 0; i < kWorksheetOrder.size(); ++i) {
-        if (name == kWorksheetOrder[i]) return static_cast<int>(i);
+        if (name == kWorksheetOrder[i])
+            return static_cast<int>(i);
     }
     return -1;
 }
 
-pugi::xml_node GetOrInsertWorksheetChild(pugi::xml_document& doc, const char* name) {
+pugi::xml_node GetOrInsertWorksheetChild(pugi::xml_document& doc, const char* name)
+{
     pugi::xml_node ws = doc.child("worksheet");
-    if (!ws) return {};
+    if (!ws)
+        return {};
     // Present already, as for every cell patched after the first: no order to work out.
     if (pugi::xml_node existing = ws.child(name)) {
-        if (WorksheetChildOrder(name) >= 0) return existing;
+        if (WorksheetChildOrder(name) >= 0)
+            return existing;
     }
     const int order = WorksheetChildOrder(name);
-    if (order < 0) return {};
+    if (order < 0)
+        return {};
     pugi::xml_node lastBefore;
     for (pugi::xml_node child = ws.first_child(); child; child = child.next_sibling()) {
-        if (child.type() != pugi::node_element) continue;
+        if (child.type() != pugi::node_element)
+            continue;
         const int o = WorksheetChildOrder(child.name());
-        if (o >= 0 && o < order) lastBefore = child;
+        if (o >= 0 && o < order)
+            lastBefore = child;
     }
     return lastBefore ? ws.insert_child_after(name, lastBefore) : ws.prepend_child(name);
 }
 
-void InvalidateSheetRowIndex(XlsxPackage& package) {
+void InvalidateSheetRowIndex(XlsxPackage& package)
+{
     package.rowIndex.valid = false;
     package.rowIndex.rows.clear();
     package.rowIndex.sheetData = pugi::xml_node();
 }
 
-void RemoveSheetRowNode(XlsxPackage& package, pugi::xml_node row) {
-    if (!row || !row.parent()) return;
+void RemoveSheetRowNode(XlsxPackage& package, pugi::xml_node row)
+{
+    if (!row || !row.parent())
+        return;
     XlsxSheetRowIndex& index = package.rowIndex;
     if (index.valid) {
         auto it = index.rows.find(RowNumber(row));
@@ -374,51 +466,64 @@ void RemoveSheetRowNode(XlsxPackage& package, pugi::xml_node row) {
     row.parent().remove_child(row);
 }
 
-pugi::xml_node FindRowNode(pugi::xml_document& doc, std::int32_t row) {
-    if (row < 0) return {};
+pugi::xml_node FindRowNode(pugi::xml_document& doc, std::int32_t row)
+{
+    if (row < 0)
+        return {};
     pugi::xml_node data = SheetData(doc, true);
     const std::int64_t wanted = static_cast<std::int64_t>(row) + 1;
     for (pugi::xml_node r = data.child("row"); r; r = r.next_sibling("row")) {
-        if (RowNumber(r) == wanted) return r;
+        if (RowNumber(r) == wanted)
+            return r;
     }
     return {};
 }
 
-pugi::xml_node GetOrCreateRowNode(pugi::xml_document& doc, std::int32_t row) {
-    if (row < 0) return {};
+pugi::xml_node GetOrCreateRowNode(pugi::xml_document& doc, std::int32_t row)
+{
+    if (row < 0)
+        return {};
     pugi::xml_node data = SheetData(doc, true);
-    if (!data) return {};
+    if (!data)
+        return {};
     const std::int64_t wanted = static_cast<std::int64_t>(row) + 1;
     for (pugi::xml_node r = data.child("row"); r; r = r.next_sibling("row")) {
         const std::int64_t n = RowNumber(r);
-        if (n == wanted) return r;
-        if (n > wanted) return NewRowBefore(data, r, row);
+        if (n == wanted)
+            return r;
+        if (n > wanted)
+            return NewRowBefore(data, r, row);
     }
     return NewRowBefore(data, pugi::xml_node(), row);
 }
 
-pugi::xml_node FindRowNode(XlsxPackage& package, std::int32_t row) {
-    if (row < 0 || row == INT_MAX) return {};
+pugi::xml_node FindRowNode(XlsxPackage& package, std::int32_t row)
+{
+    if (row < 0 || row == INT_MAX)
+        return {};
     EnsureRowIndex(package);
     auto it = package.rowIndex.rows.find(row + 1);
     return it == package.rowIndex.rows.end() ? pugi::xml_node() : it->second;
 }
 
-pugi::xml_node GetOrCreateRowNode(XlsxPackage& package, std::int32_t row) {
-    if (row < 0 || row == INT_MAX) return {};
+pugi::xml_node GetOrCreateRowNode(XlsxPackage& package, std::int32_t row)
+{
+    if (row < 0 || row == INT_MAX)
+        return {};
     EnsureRowIndex(package);
     XlsxSheetRowIndex& index = package.rowIndex;
     auto found = index.rows.find(row + 1);
-    if (found != index.rows.end()) return found->second;
+    if (found != index.rows.end())
+        return found->second;
     if (!index.sheetData) {
         index.sheetData = SheetData(package.sheetDoc, true);
-        if (!index.sheetData) return {};
+        if (!index.sheetData)
+            return {};
     }
     pugi::xml_node node;
     if (index.ascending) {
         auto next = index.rows.upper_bound(row + 1);
-        node = NewRowBefore(index.sheetData,
-                            next == index.rows.end() ? pugi::xml_node() : next->second, row);
+        node = NewRowBefore(index.sheetData, next == index.rows.end() ? pugi::xml_node() : next->second, row);
     } else {
         node = GetOrCreateRowNode(package.sheetDoc, row);  // rows out of order: walk them
     }
@@ -426,31 +531,40 @@ pugi::xml_node GetOrCreateRowNode(XlsxPackage& package, std::int32_t row) {
     return node;
 }
 
-pugi::xml_node FindCellNode(pugi::xml_document& doc, std::int32_t row, std::int32_t column) {
-    if (column < 0) return {};
+pugi::xml_node FindCellNode(pugi::xml_document& doc, std::int32_t row, std::int32_t column)
+{
+    if (column < 0)
+        return {};
     pugi::xml_node r = FindRowNode(doc, row);
     return r ? FindCellInRow(r, FormatCellReference(row, column)) : pugi::xml_node();
 }
 
-pugi::xml_node GetOrCreateCellNode(pugi::xml_document& doc, std::int32_t row,
-                                   std::int32_t column) {
-    if (row < 0 || column < 0) return {};
+pugi::xml_node GetOrCreateCellNode(pugi::xml_document& doc, std::int32_t row, std::int32_t column)
+{
+    if (row < 0 || column < 0)
+        return {};
     return GetOrCreateCellInRow(GetOrCreateRowNode(doc, row), row, column);
 }
 
-pugi::xml_node FindCellNode(XlsxPackage& package, std::int32_t row, std::int32_t column) {
-    if (column < 0) return {};
+pugi::xml_node FindCellNode(XlsxPackage& package, std::int32_t row, std::int32_t column)
+{
+    if (column < 0)
+        return {};
     pugi::xml_node r = FindRowNode(package, row);
     return r ? FindCellInRow(r, FormatCellReference(row, column)) : pugi::xml_node();
 }
 
-pugi::xml_node GetOrCreateCellNode(XlsxPackage& package, std::int32_t row, std::int32_t column) {
-    if (row < 0 || column < 0) return {};
+pugi::xml_node GetOrCreateCellNode(XlsxPackage& package, std::int32_t row, std::int32_t column)
+{
+    if (row < 0 || column < 0)
+        return {};
     return GetOrCreateCellInRow(GetOrCreateRowNode(package, row), row, column);
 }
 
-void ResetCellNode(pugi::xml_node cell) {
-    if (!cell) return;
+void ResetCellNode(pugi::xml_node cell)
+{
+    if (!cell)
+        return;
     cell.remove_children();
     pugi::xml_attribute first = cell.first_attribute();
     if (first && std::strcmp(first.name(), "r") == 0) {
@@ -460,7 +574,8 @@ void ResetCellNode(pugi::xml_node cell) {
         for (pugi::xml_attribute a = first.next_attribute(); a;) {
             const pugi::xml_attribute next = a.next_attribute();
             const bool isS = std::strcmp(a.name(), "s") == 0;
-            if (!(isS && !sawS && *a.value())) cell.remove_attribute(a);
+            if (!(isS && !sawS && *a.value()))
+                cell.remove_attribute(a);
             sawS = sawS || isS;
             a = next;
         }
@@ -468,42 +583,55 @@ void ResetCellNode(pugi::xml_node cell) {
     }
     const std::string r = cell.attribute("r").value();
     const std::string s = cell.attribute("s").value();
-    while (cell.first_attribute()) cell.remove_attribute(cell.first_attribute());
+    while (cell.first_attribute())
+        cell.remove_attribute(cell.first_attribute());
     cell.append_attribute("r").set_value(r.c_str());
-    if (!s.empty()) cell.append_attribute("s").set_value(s.c_str());
+    if (!s.empty())
+        cell.append_attribute("s").set_value(s.c_str());
 }
 
-void NoteCellFormulaDropped(XlsxPackage& package, pugi::xml_node cell) {
+void NoteCellFormulaDropped(XlsxPackage& package, pugi::xml_node cell)
+{
     pugi::xml_node f = cell.child("f");
-    if (!f) return;
+    if (!f)
+        return;
     package.formulaDropped = true;
-    if (std::strcmp(f.attribute("t").value(), "shared") == 0) UnshareFormula(package, cell, f);
+    if (std::strcmp(f.attribute("t").value(), "shared") == 0)
+        UnshareFormula(package, cell, f);
 }
 
-void ResetPatchedCellNode(XlsxPackage& package, pugi::xml_node cell) {
+void ResetPatchedCellNode(XlsxPackage& package, pugi::xml_node cell)
+{
     NoteCellFormulaDropped(package, cell);
     ResetCellNode(cell);
 }
 
-std::int32_t CellColumnKey(pugi::xml_node cell) {
+std::int32_t CellColumnKey(pugi::xml_node cell)
+{
     std::int32_t row = 0, column = 0;
-    if (!ParseCellReference(cell.attribute("r").value(), row, column)) return INT32_MAX;
+    if (!ParseCellReference(cell.attribute("r").value(), row, column))
+        return INT32_MAX;
     return column;
 }
 
-void SortRowCells(std::vector<pugi::xml_node>& cells) {
+void SortRowCells(std::vector<pugi::xml_node>& cells)
+{
     std::vector<std::pair<std::int32_t, pugi::xml_node>> keyed;
     keyed.reserve(cells.size());
-    for (pugi::xml_node c : cells) keyed.emplace_back(CellColumnKey(c), c);
+    for (pugi::xml_node c : cells)
+        keyed.emplace_back(CellColumnKey(c), c);
     std::stable_sort(keyed.begin(), keyed.end(),
                      [](const auto& a, const auto& b) { return a.first < b.first; });
-    for (size_t i = 0; i < cells.size(); ++i) cells[i] = keyed[i].second;
+    for (size_t i = 0; i < cells.size(); ++i)
+        cells[i] = keyed[i].second;
 }
 
-void ExtendSheetDimension(pugi::xml_document& doc, std::int32_t r1, std::int32_t r2,
-                          std::int32_t c1, std::int32_t c2) {
+void ExtendSheetDimension(pugi::xml_document& doc, std::int32_t r1, std::int32_t r2, std::int32_t c1,
+                          std::int32_t c2)
+{
     pugi::xml_node dim = GetOrInsertWorksheetChild(doc, "dimension");
-    if (!dim) return;
+    if (!dim)
+        return;
     std::int32_t a = 0, b = 0, c = 0, d = 0;
     if (ParseRangeReference(dim.attribute("ref").value(), a, b, c, d)) {
         r1 = std::min(r1, a);
@@ -514,15 +642,18 @@ void ExtendSheetDimension(pugi::xml_document& doc, std::int32_t r1, std::int32_t
     Attr(dim, "ref").set_value(FormatRangeReference(r1, r2, c1, c2).c_str());
 }
 
-void UpdateSheetDimension(pugi::xml_document& doc) {
+void UpdateSheetDimension(pugi::xml_document& doc)
+{
     pugi::xml_node dim = GetOrInsertWorksheetChild(doc, "dimension");
     pugi::xml_node data = SheetData(doc, true);
-    if (!dim || !data) return;
+    if (!dim || !data)
+        return;
     std::int32_t r1 = INT32_MAX, r2 = INT32_MIN, c1 = INT32_MAX, c2 = INT32_MIN;
     for (pugi::xml_node row = data.child("row"); row; row = row.next_sibling("row")) {
         for (pugi::xml_node c = row.child("c"); c; c = c.next_sibling("c")) {
             std::int32_t r = 0, col = 0;
-            if (!ParseCellReference(c.attribute("r").value(), r, col)) continue;
+            if (!ParseCellReference(c.attribute("r").value(), r, col))
+                continue;
             r1 = std::min(r1, r);
             r2 = std::max(r2, r);
             c1 = std::min(c1, col);
@@ -533,48 +664,59 @@ void UpdateSheetDimension(pugi::xml_document& doc) {
     Attr(dim, "ref").set_value(ref.c_str());
 }
 
-void SetIntAttribute(pugi::xml_node element, const char* name, std::int32_t value) {
-    if (!element) return;
+void SetIntAttribute(pugi::xml_node element, const char* name, std::int32_t value)
+{
+    if (!element)
+        return;
     Attr(element, name).set_value(static_cast<long long>(value));
 }
 
-void SetNumberAttribute(pugi::xml_node element, const char* name, double value) {
-    if (!element) return;
+void SetNumberAttribute(pugi::xml_node element, const char* name, double value)
+{
+    if (!element)
+        return;
     Attr(element, name).set_value(WideToUtf8(FormatNumberText(value)).c_str());
 }
 
-int CountChildElements(pugi::xml_node element, const char* name) {
+int CountChildElements(pugi::xml_node element, const char* name)
+{
     int n = 0;
-    for (pugi::xml_node c = element.child(name); c; c = c.next_sibling(name)) ++n;
+    for (pugi::xml_node c = element.child(name); c; c = c.next_sibling(name))
+        ++n;
     return n;
 }
 
-pugi::xml_node NthChildElement(pugi::xml_node element, const char* name, int n) {
-    if (n < 0) return {};
+pugi::xml_node NthChildElement(pugi::xml_node element, const char* name, int n)
+{
+    if (n < 0)
+        return {};
     for (pugi::xml_node c = element.child(name); c; c = c.next_sibling(name)) {
-        if (n-- == 0) return c;
+        if (n-- == 0)
+            return c;
     }
     return {};
 }
 
-void UpdateCountAttribute(pugi::xml_node element, const char* childName) {
+void UpdateCountAttribute(pugi::xml_node element, const char* childName)
+{
     SetIntAttribute(element, "count", CountChildElements(element, childName));
 }
 
-QString EscapeCellText(const QString& text) {
+QString EscapeCellText(const QString& text)
+{
     QString out;
     out.reserve(text.size());
     const qsizetype n = text.size();
     for (qsizetype i = 0; i < n; ++i) {
         const char16_t u = text.at(i).unicode();
-        if (u == '_' && i + 6 < n && text.at(i + 1).unicode() == 'x' && IsHex(text.at(i + 2).unicode()) &&
-            IsHex(text.at(i + 3).unicode()) && IsHex(text.at(i + 4).unicode()) &&
-            IsHex(text.at(i + 5).unicode()) && text.at(i + 6).unicode() == '_') {
+        if (u == '_' && i + 6 < n && text.at(i + 1).unicode() == 'x' && IsHex(text.at(i + 2).unicode())
+            && IsHex(text.at(i + 3).unicode()) && IsHex(text.at(i + 4).unicode())
+            && IsHex(text.at(i + 5).unicode()) && text.at(i + 6).unicode() == '_') {
             out += QStringLiteral("_x005F_");  // a literal escape-like text survives reading
         } else if (u < 32 && u != 9 && u != 10 && u != 13) {
-            out += QStringLiteral("_x00") +
-                   QStringLiteral("%1").arg(static_cast<int>(u), 2, 16, QLatin1Char('0')).toUpper() +
-                   QLatin1Char('_');
+            out += QStringLiteral("_x00")
+                   + QStringLiteral("%1").arg(static_cast<int>(u), 2, 16, QLatin1Char('0')).toUpper()
+                   + QLatin1Char('_');
         } else {
             out += QChar(u);
         }
@@ -582,10 +724,11 @@ QString EscapeCellText(const QString& text) {
     return out;
 }
 
-void PatchInlineStringCell(XlsxPackage& package, std::int32_t row, std::int32_t column,
-                           const QString& text) {
+void PatchInlineStringCell(XlsxPackage& package, std::int32_t row, std::int32_t column, const QString& text)
+{
     pugi::xml_node cell = PrepareCell(package, row, column);
-    if (!cell) return;
+    if (!cell)
+        return;
     cell.append_attribute("t").set_value("inlineStr");
     pugi::xml_node t = cell.append_child("is").append_child("t");
     // Without it a reader may drop the blanks at either end.
@@ -595,9 +738,11 @@ void PatchInlineStringCell(XlsxPackage& package, std::int32_t row, std::int32_t 
     ExtendSheetDimension(package.sheetDoc, row, row, column, column);
 }
 
-void PatchNumberCell(XlsxPackage& package, std::int32_t row, std::int32_t column, double value) {
+void PatchNumberCell(XlsxPackage& package, std::int32_t row, std::int32_t column, double value)
+{
     pugi::xml_node cell = PrepareCell(package, row, column);
-    if (!cell) return;
+    if (!cell)
+        return;
     if (std::isfinite(value)) {
         cell.append_child("v").text().set(WideToUtf8(FormatNumberText(value)).c_str());
     } else {
@@ -608,23 +753,29 @@ void PatchNumberCell(XlsxPackage& package, std::int32_t row, std::int32_t column
     ExtendSheetDimension(package.sheetDoc, row, row, column, column);
 }
 
-void PatchBoolCell(XlsxPackage& package, std::int32_t row, std::int32_t column, bool value) {
+void PatchBoolCell(XlsxPackage& package, std::int32_t row, std::int32_t column, bool value)
+{
     pugi::xml_node cell = PrepareCell(package, row, column);
-    if (!cell) return;
+    if (!cell)
+        return;
     cell.append_attribute("t").set_value("b");
     cell.append_child("v").text().set(value ? "1" : "0");
     ExtendSheetDimension(package.sheetDoc, row, row, column, column);
 }
 
-void PatchRowHeight(XlsxPackage& package, std::int32_t row, double height) {
+void PatchRowHeight(XlsxPackage& package, std::int32_t row, double height)
+{
     pugi::xml_node r = GetOrCreateRowNode(package, row);
-    if (!r) return;
+    if (!r)
+        return;
     SetNumberAttribute(r, "ht", height);
     SetIntAttribute(r, "customHeight", 1);
 }
 
-void PatchRowHidden(XlsxPackage& package, std::int32_t row, bool hidden) {
+void PatchRowHidden(XlsxPackage& package, std::int32_t row, bool hidden)
+{
     pugi::xml_node r = GetOrCreateRowNode(package, row);
-    if (!r) return;
+    if (!r)
+        return;
     SetIntAttribute(r, "hidden", hidden ? 1 : 0);
 }

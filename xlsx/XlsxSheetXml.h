@@ -18,16 +18,14 @@ struct XlsxPackage;
 // Reference texts (rows and columns 0-based). FormatCellReference(9, 27) is "AB10".
 std::string FormatCellReference(std::int32_t row, std::int32_t column);
 // One reference when the range is a single cell, else "A1:C3".
-std::string FormatRangeReference(std::int32_t r1, std::int32_t r2, std::int32_t c1,
-                                 std::int32_t c2);
+std::string FormatRangeReference(std::int32_t r1, std::int32_t r2, std::int32_t c1, std::int32_t c2);
 // Always two corners ("B2:B2").
-std::string FormatMergeReference(std::int32_t r1, std::int32_t r2, std::int32_t c1,
-                                 std::int32_t c2);
+std::string FormatMergeReference(std::int32_t r1, std::int32_t r2, std::int32_t c1, std::int32_t c2);
 // "$C$5" for row 4, column 2.
 std::string FormatAbsoluteCellReference(std::int32_t row, std::int32_t column);
 // "A1" or "A1:C3"; corners are ordered so that r1 <= r2 and c1 <= c2.
-bool ParseRangeReference(std::string_view text, std::int32_t& r1, std::int32_t& r2,
-                         std::int32_t& c1, std::int32_t& c2);
+bool ParseRangeReference(std::string_view text, std::int32_t& r1, std::int32_t& r2, std::int32_t& c1,
+                         std::int32_t& c2);
 
 // Children of "worksheet" in the schema's order. A missing child is inserted after the last
 // present element that precedes it in this order (first child when none does), so documents
@@ -61,8 +59,7 @@ pugi::xml_node GetOrCreateRowNode(XlsxPackage& package, std::int32_t row);
 // Cells: matched by the exact reference text; new cells go before the first cell of a
 // greater column.
 pugi::xml_node FindCellNode(pugi::xml_document& doc, std::int32_t row, std::int32_t column);
-pugi::xml_node GetOrCreateCellNode(pugi::xml_document& doc, std::int32_t row,
-                                   std::int32_t column);
+pugi::xml_node GetOrCreateCellNode(pugi::xml_document& doc, std::int32_t row, std::int32_t column);
 pugi::xml_node FindCellNode(XlsxPackage& package, std::int32_t row, std::int32_t column);
 pugi::xml_node GetOrCreateCellNode(XlsxPackage& package, std::int32_t row, std::int32_t column);
 
@@ -79,8 +76,8 @@ std::int32_t CellColumnKey(pugi::xml_node cell);
 // Stable sort by CellColumnKey.
 void SortRowCells(std::vector<pugi::xml_node>& cells);
 
-void ExtendSheetDimension(pugi::xml_document& doc, std::int32_t r1, std::int32_t r2,
-                          std::int32_t c1, std::int32_t c2);
+void ExtendSheetDimension(pugi::xml_document& doc, std::int32_t r1, std::int32_t r2, std::int32_t c1,
+                          std::int32_t c2);
 void UpdateSheetDimension(pugi::xml_document& doc);
 
 // Attribute helpers; the attribute is appended when missing.
@@ -95,8 +92,7 @@ void UpdateCountAttribute(pugi::xml_node element, const char* childName);
 QString EscapeCellText(const QString& text);
 
 // Cell writers on the open worksheet; negative rows or columns do nothing.
-void PatchInlineStringCell(XlsxPackage& package, std::int32_t row, std::int32_t column,
-                           const QString& text);
+void PatchInlineStringCell(XlsxPackage& package, std::int32_t row, std::int32_t column, const QString& text);
 void PatchNumberCell(XlsxPackage& package, std::int32_t row, std::int32_t column, double value);
 void PatchBoolCell(XlsxPackage& package, std::int32_t row, std::int32_t column, bool value);
 void PatchRowHeight(XlsxPackage& package, std::int32_t row, double height);

@@ -11,7 +11,8 @@ namespace {
 
 const std::string kStylesPart = "xl/styles.xml";
 
-const char* HorizontalName(std::int32_t code) {
+const char* HorizontalName(std::int32_t code)
+{
     switch (code) {
     case 1: return "left";
     case 2: return "center";
@@ -20,7 +21,8 @@ const char* HorizontalName(std::int32_t code) {
     }
 }
 
-const char* VerticalName(std::int32_t code) {
+const char* VerticalName(std::int32_t code)
+{
     switch (code) {
     case 0: return "top";
     case 1: return "center";
@@ -29,31 +31,37 @@ const char* VerticalName(std::int32_t code) {
     }
 }
 
-void SetTextAttribute(pugi::xml_node element, const char* name, const char* value) {
+void SetTextAttribute(pugi::xml_node element, const char* name, const char* value)
+{
     pugi::xml_attribute a = element.attribute(name);
-    if (!a) a = element.append_attribute(name);
+    if (!a)
+        a = element.append_attribute(name);
     a.set_value(value);
 }
 
-std::int32_t StyleIndexOutOfRange(XlsxPackage& package, std::int32_t format) {
+std::int32_t StyleIndexOutOfRange(XlsxPackage& package, std::int32_t format)
+{
     package.error = QStringLiteral("cell style index out of range: ") + QString::number(format);
     return kXlsxStyleFailure;
 }
 
 }  // namespace
 
-std::int32_t BorderlessCellStyle(XlsxPackage& package, std::int32_t format) {
+std::int32_t BorderlessCellStyle(XlsxPackage& package, std::int32_t format)
+{
     if (auto it = package.borderlessCache.find(format); it != package.borderlessCache.end())
         return it->second;
     pugi::xml_document doc;
-    if (!ReadPackageXmlPart(package, kStylesPart, doc)) return kXlsxStyleFailure;
+    if (!ReadPackageXmlPart(package, kStylesPart, doc))
+        return kXlsxStyleFailure;
     pugi::xml_node cellXfs = doc.child("styleSheet").child("cellXfs");
     if (!cellXfs) {
         package.error = QStringLiteral("styles.xml missing cellXfs");
         return kXlsxStyleFailure;
     }
     pugi::xml_node xf = NthChildElement(cellXfs, "xf", format);
-    if (!xf) return StyleIndexOutOfRange(package, format);
+    if (!xf)
+        return StyleIndexOutOfRange(package, format);
     if (xf.attribute("borderId").as_int(0) == 0) {
         package.borderlessCache[format] = format;
         return format;
@@ -68,11 +76,13 @@ std::int32_t BorderlessCellStyle(XlsxPackage& package, std::int32_t format) {
     return n;
 }
 
-std::int32_t CellStyleWithoutRightBorder(XlsxPackage& package, std::int32_t format) {
+std::int32_t CellStyleWithoutRightBorder(XlsxPackage& package, std::int32_t format)
+{
     if (auto it = package.rightEdgeCache.find(format); it != package.rightEdgeCache.end())
         return it->second;
     pugi::xml_document doc;
-    if (!ReadPackageXmlPart(package, kStylesPart, doc)) return kXlsxStyleFailure;
+    if (!ReadPackageXmlPart(package, kStylesPart, doc))
+        return kXlsxStyleFailure;
     pugi::xml_node sheet = doc.child("styleSheet");
     pugi::xml_node borders = sheet.child("borders");
     pugi::xml_node cellXfs = sheet.child("cellXfs");
@@ -81,7 +91,8 @@ std::int32_t CellStyleWithoutRightBorder(XlsxPackage& package, std::int32_t form
         return kXlsxStyleFailure;
     }
     pugi::xml_node xf = NthChildElement(cellXfs, "xf", format);
-    if (!xf) return StyleIndexOutOfRange(package, format);
+    if (!xf)
+        return StyleIndexOutOfRange(package, format);
     const std::int32_t b = xf.attribute("borderId").as_int(0);
     if (b == 0) {
         package.rightEdgeCache[format] = format;
@@ -100,8 +111,10 @@ std::int32_t CellStyleWithoutRightBorder(XlsxPackage& package, std::int32_t form
     const std::int32_t nb = CountChildElements(borders, "border");
     pugi::xml_node borderCopy = borders.append_copy(border);
     pugi::xml_node copiedRight = borderCopy.child("right");
-    while (copiedRight.first_attribute()) copiedRight.remove_attribute(copiedRight.first_attribute());
-    while (copiedRight.first_child()) copiedRight.remove_child(copiedRight.first_child());
+    while (copiedRight.first_attribute())
+        copiedRight.remove_attribute(copiedRight.first_attribute());
+    while (copiedRight.first_child())
+        copiedRight.remove_child(copiedRight.first_child());
     UpdateCountAttribute(borders, "border");
 
     const std::int32_t n = CountChildElements(cellXfs, "xf");
@@ -114,44 +127,55 @@ std::int32_t CellStyleWithoutRightBorder(XlsxPackage& package, std::int32_t form
     return n;
 }
 
-void StripCellRightBorder(XlsxPackage& package, std::int32_t row, std::int32_t column) {
+void StripCellRightBorder(XlsxPackage& package, std::int32_t row, std::int32_t column)
+{
     pugi::xml_node cell = FindCellNode(package, row, column);
-    if (!cell) return;
+    if (!cell)
+        return;
     pugi::xml_attribute s = cell.attribute("s");
-    if (!s) return;
+    if (!s)
+        return;
     const std::int32_t variant = CellStyleWithoutRightBorder(package, s.as_int(0));
-    if (variant == kXlsxStyleFailure) return;
+    if (variant == kXlsxStyleFailure)
+        return;
     s.set_value(variant);
 }
 
 std::int32_t AlignedCellStyle(XlsxPackage& package, std::int32_t format, std::int32_t horizontal,
-                              std::int32_t vertical) {
+                              std::int32_t vertical)
+{
     pugi::xml_document doc;
-    if (!ReadPackageXmlPart(package, kStylesPart, doc)) return kXlsxStyleFailure;
+    if (!ReadPackageXmlPart(package, kStylesPart, doc))
+        return kXlsxStyleFailure;
     pugi::xml_node cellXfs = doc.child("styleSheet").child("cellXfs");
     if (!cellXfs) {
         package.error = QStringLiteral("styles.xml missing cellXfs");
         return kXlsxStyleFailure;
     }
     pugi::xml_node xf = NthChildElement(cellXfs, "xf", format);
-    if (!xf) return StyleIndexOutOfRange(package, format);
+    if (!xf)
+        return StyleIndexOutOfRange(package, format);
     const std::int32_t n = CountChildElements(cellXfs, "xf");
     pugi::xml_node copy = cellXfs.append_copy(xf);
     SetIntAttribute(copy, "applyAlignment", 1);
     pugi::xml_node alignment = copy.child("alignment");
-    if (!alignment) alignment = copy.append_child("alignment");
-    if (const char* h = HorizontalName(horizontal)) SetTextAttribute(alignment, "horizontal", h);
-    if (const char* v = VerticalName(vertical)) SetTextAttribute(alignment, "vertical", v);
+    if (!alignment)
+        alignment = copy.append_child("alignment");
+    if (const char* h = HorizontalName(horizontal))
+        SetTextAttribute(alignment, "horizontal", h);
+    if (const char* v = VerticalName(vertical))
+        SetTextAttribute(alignment, "vertical", v);
     UpdateCountAttribute(cellXfs, "xf");
     StoreXmlPart(package, kStylesPart, doc);
     return n;
 }
 
-std::int32_t AppendCellStyle(XlsxPackage& package, std::int32_t numberFormatId,
-                             std::int32_t horizontal, std::int32_t vertical, bool border,
-                             std::int32_t fontSize) {
+std::int32_t AppendCellStyle(XlsxPackage& package, std::int32_t numberFormatId, std::int32_t horizontal,
+                             std::int32_t vertical, bool border, std::int32_t fontSize)
+{
     pugi::xml_document doc;
-    if (!ReadPackageXmlPart(package, kStylesPart, doc)) return kXlsxStyleFailure;
+    if (!ReadPackageXmlPart(package, kStylesPart, doc))
+        return kXlsxStyleFailure;
     pugi::xml_node sheet = doc.child("styleSheet");
     pugi::xml_node fonts = sheet.child("fonts");
     pugi::xml_node borders = sheet.child("borders");
@@ -187,16 +211,21 @@ std::int32_t AppendCellStyle(XlsxPackage& package, std::int32_t numberFormatId,
     xf.append_attribute("fillId").set_value(0);
     xf.append_attribute("borderId").set_value(borderId);
     xf.append_attribute("xfId").set_value(0);
-    if (numberFormatId != 0) xf.append_attribute("applyNumberFormat").set_value("1");
-    if (fontSize > 0) xf.append_attribute("applyFont").set_value("1");
-    if (border) xf.append_attribute("applyBorder").set_value("1");
+    if (numberFormatId != 0)
+        xf.append_attribute("applyNumberFormat").set_value("1");
+    if (fontSize > 0)
+        xf.append_attribute("applyFont").set_value("1");
+    if (border)
+        xf.append_attribute("applyBorder").set_value("1");
     const char* h = HorizontalName(horizontal);
     const char* v = VerticalName(vertical);
     if (h || v) {
         xf.append_attribute("applyAlignment").set_value("1");
         pugi::xml_node alignment = xf.append_child("alignment");
-        if (h) alignment.append_attribute("horizontal").set_value(h);
-        if (v) alignment.append_attribute("vertical").set_value(v);
+        if (h)
+            alignment.append_attribute("horizontal").set_value(h);
+        if (v)
+            alignment.append_attribute("vertical").set_value(v);
     }
     UpdateCountAttribute(cellXfs, "xf");
     StoreXmlPart(package, kStylesPart, doc);

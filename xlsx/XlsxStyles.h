@@ -22,6 +22,5 @@ void StripCellRightBorder(XlsxPackage& package, std::int32_t row, std::int32_t c
 std::int32_t AlignedCellStyle(XlsxPackage& package, std::int32_t format, std::int32_t horizontal,
                               std::int32_t vertical);
 // A new format with its own font (when fontSize > 0) and thin border (when border is set).
-std::int32_t AppendCellStyle(XlsxPackage& package, std::int32_t numberFormatId,
-                             std::int32_t horizontal, std::int32_t vertical, bool border,
-                             std::int32_t fontSize);
+std::int32_t AppendCellStyle(XlsxPackage& package, std::int32_t numberFormatId, std::int32_t horizontal,
+                             std::int32_t vertical, bool border, std::int32_t fontSize);

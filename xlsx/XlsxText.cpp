@@ -6,61 +6,87 @@
 #include <sstream>
 #include <system_error>
 
-QString FormatNumberText(double value) {
+QString FormatNumberText(double value)
+{
     // to_chars with the general format and a precision is printf's %.15g in the C locale.
     char buf[64];
     const auto res = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::general, 15);
-    if (res.ec != std::errc()) return QString();
+    if (res.ec != std::errc())
+        return QString();
     return QString::fromLatin1(buf, static_cast<qsizetype>(res.ptr - buf));
 }
 
 namespace {
 
-bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+bool IsDigit(char c)
+{
+    return c >= '0' && c <= '9';
+}
 
 // What a classic-locale stream extraction of a double accepts as a whole text.
-bool MatchesStreamNumberShape(std::string_view s) {
+bool MatchesStreamNumberShape(std::string_view s)
+{
     size_t i = 0;
-    if (i < s.size() && (s[i] == '+' || s[i] == '-')) ++i;
+    if (i < s.size() && (s[i] == '+' || s[i] == '-'))
+        ++i;
     size_t mantissaDigits = 0;
-    while (i < s.size() && IsDigit(s[i])) { ++i; ++mantissaDigits; }
+    while (i < s.size() && IsDigit(s[i])) {
+        ++i;
+        ++mantissaDigits;
+    }
     if (i < s.size() && s[i] == '.') {
         ++i;
-        while (i < s.size() && IsDigit(s[i])) { ++i; ++mantissaDigits; }
+        while (i < s.size() && IsDigit(s[i])) {
+            ++i;
+            ++mantissaDigits;
+        }
     }
-    if (mantissaDigits == 0) return false;
+    if (mantissaDigits == 0)
+        return false;
     if (i < s.size() && (s[i] == 'e' || s[i] == 'E')) {
         ++i;
-        if (i < s.size() && (s[i] == '+' || s[i] == '-')) ++i;
+        if (i < s.size() && (s[i] == '+' || s[i] == '-'))
+            ++i;
         size_t exponentDigits = 0;
-        while (i < s.size() && IsDigit(s[i])) { ++i; ++exponentDigits; }
-        if (exponentDigits == 0) return false;
+        while (i < s.size() && IsDigit(s[i])) {
+            ++i;
+            ++exponentDigits;
+        }
+        if (exponentDigits == 0)
+            return false;
     }
     return i == s.size();
 }
 
-bool StreamParse(std::string_view text, double& value) {
+bool StreamParse(std::string_view text, double& value)
+{
     std::istringstream in{std::string(text)};
     in.imbue(std::locale::classic());
     in.unsetf(std::ios::skipws);
     double v = 0.0;
     in >> v;
-    if (in.fail()) return false;
-    if (in.peek() != std::char_traits<char>::eof()) return false;
+    if (in.fail())
+        return false;
+    if (in.peek() != std::char_traits<char>::eof())
+        return false;
     value = v;
     return true;
 }
 
 }  // namespace
 
-bool ParseNarrowNumberText(std::string_view text, double& value) {
-    if (text.empty()) return false;
-    if (!MatchesStreamNumberShape(text)) return false;
+bool ParseNarrowNumberText(std::string_view text, double& value)
+{
+    if (text.empty())
+        return false;
+    if (!MatchesStreamNumberShape(text))
+        return false;
     std::string_view digits = text;
-    if (digits.front() == '+') digits.remove_prefix(1);
+    if (digits.front() == '+')
+        digits.remove_prefix(1);
     double v = 0.0;
-    const auto res = std::from_chars(digits.data(), digits.data() + digits.size(), v,
-                                     std::chars_format::general);
+    const auto res =
+        std::from_chars(digits.data(), digits.data() + digits.size(), v, std::chars_format::general);
     if (res.ec == std::errc() && res.ptr == digits.data() + digits.size()) {
         value = v;
         return true;
@@ -69,12 +95,15 @@ bool ParseNarrowNumberText(std::string_view text, double& value) {
     return StreamParse(text, value);
 }
 
-bool ParseWideNumberText(const QString& text, double& value) {
-    if (text.isEmpty()) return false;
+bool ParseWideNumberText(const QString& text, double& value)
+{
+    if (text.isEmpty())
+        return false;
     std::string narrow;
     narrow.reserve(static_cast<size_t>(text.size()));
     for (QChar c : text) {
-        if (c.unicode() > 0x7F) return false;  // never part of a number
+        if (c.unicode() > 0x7F)
+            return false;  // never part of a number
         narrow.push_back(static_cast<char>(c.unicode()));
     }
     return ParseNarrowNumberText(narrow, value);

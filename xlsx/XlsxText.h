@@ -12,12 +12,15 @@ QString FormatNumberText(double value);
 
 // UTF-16 <-> UTF-8. Malformed input is replaced, never refused. Inline so that another
 // library offering the same conversion never clashes at link time.
-inline QString Utf8ToWide(std::string_view utf8) {
-    if (utf8.empty()) return QString();
+inline QString Utf8ToWide(std::string_view utf8)
+{
+    if (utf8.empty())
+        return QString();
     return QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size()));
 }
 
-inline std::string WideToUtf8(const QString& wide) {
+inline std::string WideToUtf8(const QString& wide)
+{
     const QByteArray bytes = wide.toUtf8();
     return std::string(bytes.constData(), static_cast<size_t>(bytes.size()));
 }

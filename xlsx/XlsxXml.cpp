@@ -4,11 +4,13 @@
 
 #include <cstring>
 
-bool XlsxXmlDepthWithin(const pugi::xml_document& doc, int maxDepth) {
+bool XlsxXmlDepthWithin(const pugi::xml_document& doc, int maxDepth)
+{
     int depth = 1;
     pugi::xml_node n = doc.first_child();
     while (n) {
-        if (depth > maxDepth && n.type() == pugi::node_element) return false;
+        if (depth > maxDepth && n.type() == pugi::node_element)
+            return false;
         if (n.first_child()) {
             n = n.first_child();
             ++depth;
@@ -17,19 +19,22 @@ bool XlsxXmlDepthWithin(const pugi::xml_document& doc, int maxDepth) {
         while (!n.next_sibling()) {
             n = n.parent();
             --depth;
-            if (!n || n == doc) return true;
+            if (!n || n == doc)
+                return true;
         }
         n = n.next_sibling();
     }
     return true;
 }
 
-QString XlsxXmlTooDeepError(const std::string& partName) {
-    return QStringLiteral("xlsx XML part nested deeper than %1 levels: ").arg(kXlsxMaxXmlDepth) +
-           Utf8ToWide(partName);
+QString XlsxXmlTooDeepError(const std::string& partName)
+{
+    return QStringLiteral("xlsx XML part nested deeper than %1 levels: ").arg(kXlsxMaxXmlDepth)
+           + Utf8ToWide(partName);
 }
 
-bool ParseXlsxXmlText(std::string_view text, pugi::xml_document& doc) {
+bool ParseXlsxXmlText(std::string_view text, pugi::xml_document& doc)
+{
     const pugi::xml_parse_result result =
         doc.load_buffer(text.data(), text.size(), kXlsxXmlParseOptions, pugi::encoding_auto);
     return result && XlsxXmlDepthWithin(doc, kXlsxMaxXmlDepth);
@@ -38,7 +43,8 @@ bool ParseXlsxXmlText(std::string_view text, pugi::xml_document& doc) {
 namespace {
 
 XlsxXmlPartResult CheckParsedPart(const pugi::xml_parse_result& parsed, const std::string& partName,
-                                  pugi::xml_document& doc, QString& error) {
+                                  pugi::xml_document& doc, QString& error)
+{
     if (!parsed) {
         error = QStringLiteral("failed to parse xlsx XML part: ") + Utf8ToWide(partName);
         return XlsxXmlPartResult::Malformed;
@@ -53,44 +59,50 @@ XlsxXmlPartResult CheckParsedPart(const pugi::xml_parse_result& parsed, const st
 
 }  // namespace
 
-XlsxXmlPartResult LoadXlsxXmlPart(XlsxZipReader& reader, const std::string& partName,
-                                  pugi::xml_document& doc, QString& error) {
+XlsxXmlPartResult LoadXlsxXmlPart(XlsxZipReader& reader, const std::string& partName, pugi::xml_document& doc,
+                                  QString& error)
+{
     // The document takes the inflated block over: no copy of a large sheet.
     void* block = nullptr;
     std::size_t size = 0;
     if (!ReadXlsxPartBlock(reader, partName, pugi::get_memory_allocation_function(),
                            pugi::get_memory_deallocation_function(), block, size, error))
         return HasXlsxPart(reader, partName) ? XlsxXmlPartResult::Unreadable : XlsxXmlPartResult::Missing;
-    return CheckParsedPart(doc.load_buffer_inplace_own(block, size, kXlsxXmlParseOptions, pugi::encoding_auto),
-                           partName, doc, error);
+    return CheckParsedPart(
+        doc.load_buffer_inplace_own(block, size, kXlsxXmlParseOptions, pugi::encoding_auto), partName, doc,
+        error);
 }
 
 bool ParseXlsxXmlPartText(std::string& text, const std::string& partName, pugi::xml_document& doc,
-                          QString& error) {
-    return CheckParsedPart(doc.load_buffer_inplace(text.data(), text.size(), kXlsxXmlParseOptions,
-                                                   pugi::encoding_auto),
-                           partName, doc, error) == XlsxXmlPartResult::Parsed;
+                          QString& error)
+{
+    return CheckParsedPart(
+               doc.load_buffer_inplace(text.data(), text.size(), kXlsxXmlParseOptions, pugi::encoding_auto),
+               partName, doc, error)
+           == XlsxXmlPartResult::Parsed;
 }
 
 bool ParseXlsxXmlPart(XlsxZipReader& reader, const std::string& partName, pugi::xml_document& doc,
-                      QString& error) {
+                      QString& error)
+{
     return LoadXlsxXmlPart(reader, partName, doc, error) == XlsxXmlPartResult::Parsed;
 }
 
 namespace {
 
-bool NamespaceInVocabulary(std::string_view uri, XlsxXmlVocabulary vocabulary) {
+bool NamespaceInVocabulary(std::string_view uri, XlsxXmlVocabulary vocabulary)
+{
     switch (vocabulary) {
     case XlsxXmlVocabulary::SpreadsheetMl:
         return uri == kSpreadsheetMlNamespace || uri == kSpreadsheetMlStrictNamespace;
-    case XlsxXmlVocabulary::PackageRelationships:
-        return uri == kPackageRelationshipsNamespace;
+    case XlsxXmlVocabulary::PackageRelationships: return uri == kPackageRelationshipsNamespace;
     }
     return false;
 }
 
 // The namespace bound to `prefix` in scope at `node`; null when unbound.
-const char* ResolvePrefix(pugi::xml_node node, std::string_view prefix) {
+const char* ResolvePrefix(pugi::xml_node node, std::string_view prefix)
+{
     for (pugi::xml_node n = node; n && n.type() == pugi::node_element; n = n.parent()) {
         for (pugi::xml_attribute a = n.first_attribute(); a; a = a.next_attribute()) {
             const char* name = a.name();
@@ -103,53 +115,71 @@ const char* ResolvePrefix(pugi::xml_node node, std::string_view prefix) {
 
 }  // namespace
 
-bool IsXlsxElement(pugi::xml_node node, std::string_view localName, XlsxXmlVocabulary vocabulary) {
-    if (node.type() != pugi::node_element) return false;
+bool IsXlsxElement(pugi::xml_node node, std::string_view localName, XlsxXmlVocabulary vocabulary)
+{
+    if (node.type() != pugi::node_element)
+        return false;
     const std::string_view name = node.name();
-    if (name == localName) return true;
-    if (name.size() <= localName.size() + 1) return false;
+    if (name == localName)
+        return true;
+    if (name.size() <= localName.size() + 1)
+        return false;
     const std::size_t colon = name.size() - localName.size() - 1;
-    if (name[colon] != ':' || name.substr(colon + 1) != localName) return false;
+    if (name[colon] != ':' || name.substr(colon + 1) != localName)
+        return false;
     const std::string_view prefix = name.substr(0, colon);
-    if (prefix.find(':') != std::string_view::npos) return false;
+    if (prefix.find(':') != std::string_view::npos)
+        return false;
     const char* uri = ResolvePrefix(node, prefix);
     return uri != nullptr && NamespaceInVocabulary(uri, vocabulary);
 }
 
-void XlsxPrefixScope::Enter(pugi::xml_node node) {
+void XlsxPrefixScope::Enter(pugi::xml_node node)
+{
     for (pugi::xml_attribute a = node.first_attribute(); a; a = a.next_attribute())
-        if (std::strncmp(a.name(), "xmlns:", 6) == 0) bindings_[a.name() + 6].push_back(a.value());
+        if (std::strncmp(a.name(), "xmlns:", 6) == 0)
+            bindings_[a.name() + 6].push_back(a.value());
 }
 
-void XlsxPrefixScope::Leave(pugi::xml_node node) {
+void XlsxPrefixScope::Leave(pugi::xml_node node)
+{
     for (pugi::xml_attribute a = node.first_attribute(); a; a = a.next_attribute()) {
-        if (std::strncmp(a.name(), "xmlns:", 6) != 0) continue;
+        if (std::strncmp(a.name(), "xmlns:", 6) != 0)
+            continue;
         const auto it = bindings_.find(std::string_view(a.name() + 6));
-        if (it != bindings_.end() && !it->second.empty()) it->second.pop_back();
+        if (it != bindings_.end() && !it->second.empty())
+            it->second.pop_back();
     }
 }
 
 bool XlsxPrefixScope::IsXlsxElement(pugi::xml_node node, std::string_view localName,
-                                    XlsxXmlVocabulary vocabulary) const {
-    if (node.type() != pugi::node_element) return false;
+                                    XlsxXmlVocabulary vocabulary) const
+{
+    if (node.type() != pugi::node_element)
+        return false;
     const std::string_view name = node.name();
-    if (name == localName) return true;
-    if (name.size() <= localName.size() + 1) return false;
+    if (name == localName)
+        return true;
+    if (name.size() <= localName.size() + 1)
+        return false;
     const std::size_t colon = name.size() - localName.size() - 1;
-    if (name[colon] != ':' || name.substr(colon + 1) != localName) return false;
+    if (name[colon] != ':' || name.substr(colon + 1) != localName)
+        return false;
     const std::string_view prefix = name.substr(0, colon);
-    if (prefix.find(':') != std::string_view::npos) return false;
+    if (prefix.find(':') != std::string_view::npos)
+        return false;
     const auto it = bindings_.find(prefix);
-    return it != bindings_.end() && !it->second.empty() &&
-           NamespaceInVocabulary(it->second.back(), vocabulary);
+    return it != bindings_.end() && !it->second.empty()
+           && NamespaceInVocabulary(it->second.back(), vocabulary);
 }
 
-bool DropXlsxNamespacePrefix(pugi::xml_document& doc, XlsxXmlVocabulary vocabulary) {
+bool DropXlsxNamespacePrefix(pugi::xml_document& doc, XlsxXmlVocabulary vocabulary)
+{
     pugi::xml_node root = doc.document_element();
     const std::string_view rootName = root ? root.name() : "";
     const size_t rootColon = rootName.find(':');
-    if (rootColon == std::string_view::npos ||
-        !IsXlsxElement(root, rootName.substr(rootColon + 1), vocabulary))
+    if (rootColon == std::string_view::npos
+        || !IsXlsxElement(root, rootName.substr(rootColon + 1), vocabulary))
         return true;
     const std::string uri =
         root.attribute(("xmlns:" + std::string(rootName.substr(0, rootColon))).c_str()).value();
@@ -159,11 +189,11 @@ bool DropXlsxNamespacePrefix(pugi::xml_document& doc, XlsxXmlVocabulary vocabula
         scope.Enter(n);
         if (n.type() == pugi::node_element) {
             const pugi::xml_attribute defaultNs = n.attribute("xmlns");
-            if (defaultNs && uri != defaultNs.value()) return false;
+            if (defaultNs && uri != defaultNs.value())
+                return false;
             const std::string_view name = n.name();
             const size_t colon = name.find(':');
-            if (colon != std::string_view::npos &&
-                scope.IsXlsxElement(n, name.substr(colon + 1), vocabulary))
+            if (colon != std::string_view::npos && scope.IsXlsxElement(n, name.substr(colon + 1), vocabulary))
                 prefixed.push_back(n);
         }
         if (n.first_child()) {
@@ -175,7 +205,8 @@ bool DropXlsxNamespacePrefix(pugi::xml_document& doc, XlsxXmlVocabulary vocabula
             n = n.parent();
             scope.Leave(n);
         }
-        if (n == root) break;
+        if (n == root)
+            break;
         n = n.next_sibling();
     }
     // Nothing is renamed unless the whole document can be.
@@ -183,25 +214,29 @@ bool DropXlsxNamespacePrefix(pugi::xml_document& doc, XlsxXmlVocabulary vocabula
         const std::string_view name = n.name();
         n.set_name(std::string(name.substr(name.find(':') + 1)).c_str());
     }
-    if (!root.attribute("xmlns")) root.prepend_attribute("xmlns").set_value(uri.c_str());
+    if (!root.attribute("xmlns"))
+        root.prepend_attribute("xmlns").set_value(uri.c_str());
     return true;
 }
 
-pugi::xml_node XlsxChild(pugi::xml_node parent, std::string_view localName,
-                         XlsxXmlVocabulary vocabulary) {
+pugi::xml_node XlsxChild(pugi::xml_node parent, std::string_view localName, XlsxXmlVocabulary vocabulary)
+{
     for (pugi::xml_node child = parent.first_child(); child; child = child.next_sibling())
-        if (IsXlsxElement(child, localName, vocabulary)) return child;
+        if (IsXlsxElement(child, localName, vocabulary))
+            return child;
     return pugi::xml_node();
 }
 
-pugi::xml_node XlsxNextSibling(pugi::xml_node node, std::string_view localName,
-                               XlsxXmlVocabulary vocabulary) {
+pugi::xml_node XlsxNextSibling(pugi::xml_node node, std::string_view localName, XlsxXmlVocabulary vocabulary)
+{
     for (pugi::xml_node next = node.next_sibling(); next; next = next.next_sibling())
-        if (IsXlsxElement(next, localName, vocabulary)) return next;
+        if (IsXlsxElement(next, localName, vocabulary))
+            return next;
     return pugi::xml_node();
 }
 
-const char* XlsxNodeText(pugi::xml_node node) {
+const char* XlsxNodeText(pugi::xml_node node)
+{
     for (pugi::xml_node child = node.first_child(); child; child = child.next_sibling())
         if (child.type() == pugi::node_pcdata || child.type() == pugi::node_cdata)
             return child.value();

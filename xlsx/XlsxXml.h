@@ -23,8 +23,8 @@ inline constexpr int kXlsxMaxXmlDepth = 256;
 enum class XlsxXmlPartResult { Parsed, Missing, Unreadable, Malformed, TooDeep };
 
 // ParseXlsxXmlPart with the kind of failure, for callers that treat them apart.
-XlsxXmlPartResult LoadXlsxXmlPart(XlsxZipReader& reader, const std::string& partName,
-                                  pugi::xml_document& doc, QString& error);
+XlsxXmlPartResult LoadXlsxXmlPart(XlsxZipReader& reader, const std::string& partName, pugi::xml_document& doc,
+                                  QString& error);
 
 // Parses a part's text already read (in place: `text` must outlive `doc`), with the messages
 // of ParseXlsxXmlPart.
@@ -49,8 +49,7 @@ bool XlsxXmlDepthWithin(const pugi::xml_document& doc, int maxDepth);
 
 inline constexpr const char* kSpreadsheetMlNamespace =
     "http://schemas.openxmlformats.org/spreadsheetml/2006/main";
-inline constexpr const char* kSpreadsheetMlStrictNamespace =
-    "http://purl.oclc.org/ooxml/spreadsheetml/main";
+inline constexpr const char* kSpreadsheetMlStrictNamespace = "http://purl.oclc.org/ooxml/spreadsheetml/main";
 inline constexpr const char* kPackageRelationshipsNamespace =
     "http://schemas.openxmlformats.org/package/2006/relationships";
 

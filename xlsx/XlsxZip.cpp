@@ -15,7 +15,8 @@ namespace {
 
 constexpr std::size_t kReadChunk = 64 * 1024;
 
-void EndArchive(XlsxZipReader& reader) {
+void EndArchive(XlsxZipReader& reader)
+{
     if (reader.archive) {
         zip_discard(reader.archive);  // also frees the buffer source
         reader.archive = nullptr;
@@ -23,13 +24,15 @@ void EndArchive(XlsxZipReader& reader) {
     reader.open = false;
 }
 
-bool IsDirectoryEntry(zip_t* archive, zip_uint64_t index, const char* name) {
+bool IsDirectoryEntry(zip_t* archive, zip_uint64_t index, const char* name)
+{
     const std::size_t len = name ? std::strlen(name) : 0;
-    if (len > 0 && name[len - 1] == '/') return true;
+    if (len > 0 && name[len - 1] == '/')
+        return true;
     zip_uint8_t opsys = 0;
     zip_uint32_t attributes = 0;
-    if (zip_file_get_external_attributes(archive, index, 0, &opsys, &attributes) == 0 &&
-        (attributes & 0x10u) != 0)
+    if (zip_file_get_external_attributes(archive, index, 0, &opsys, &attributes) == 0
+        && (attributes & 0x10u) != 0)
         return true;
     return false;
 }
@@ -38,29 +41,39 @@ bool IsDirectoryEntry(zip_t* archive, zip_uint64_t index, const char* name) {
 class BlockBuffer {
 public:
     BlockBuffer(void* (*allocate)(std::size_t), void (*deallocate)(void*))
-        : allocate_(allocate), deallocate_(deallocate) {}
+        : allocate_(allocate), deallocate_(deallocate)
+    {}
     BlockBuffer(const BlockBuffer&) = delete;
     BlockBuffer& operator=(const BlockBuffer&) = delete;
-    ~BlockBuffer() {
-        if (block_) deallocate_(block_);
+    ~BlockBuffer()
+    {
+        if (block_)
+            deallocate_(block_);
     }
-    void reserve(std::size_t n) {
-        if (n <= capacity_) return;
+    void reserve(std::size_t n)
+    {
+        if (n <= capacity_)
+            return;
         char* grown = static_cast<char*>(allocate_(n));
-        if (!grown) throw std::bad_alloc();
-        if (size_) std::memcpy(grown, block_, size_);
-        if (block_) deallocate_(block_);
+        if (!grown)
+            throw std::bad_alloc();
+        if (size_)
+            std::memcpy(grown, block_, size_);
+        if (block_)
+            deallocate_(block_);
         block_ = grown;
         capacity_ = n;
     }
-    void resize(std::size_t n) {  // no filling: the bytes are written right after
+    void resize(std::size_t n)
+    {  // no filling: the bytes are written right after
         reserve(n);
         size_ = n;
     }
     char* data() { return block_; }
     std::size_t size() const { return size_; }
     std::size_t capacity() const { return capacity_; }
-    void* release() {
+    void* release()
+    {
         void* block = block_;
         block_ = nullptr;
         size_ = capacity_ = 0;
@@ -78,13 +91,16 @@ private:
 // Inflates one entry into `data` (empty on entry: a byte vector, a string or a block),
 // refusing methods other than stored and deflate and anything past the inflation limits.
 template <typename Container>
-bool InflateEntry(XlsxZipReader& reader, zip_uint64_t index, Container& data) {
-    if (!reader.open || !reader.archive) return false;
+bool InflateEntry(XlsxZipReader& reader, zip_uint64_t index, Container& data)
+{
+    if (!reader.open || !reader.archive)
+        return false;
     zip_stat_t st;
     zip_stat_init(&st);
-    if (zip_stat_index(reader.archive, index, ZIP_FL_ENC_RAW, &st) != 0) return false;
-    if ((st.valid & ZIP_STAT_COMP_METHOD) != 0 && st.comp_method != ZIP_CM_STORE &&
-        st.comp_method != ZIP_CM_DEFLATE)
+    if (zip_stat_index(reader.archive, index, ZIP_FL_ENC_RAW, &st) != 0)
+        return false;
+    if ((st.valid & ZIP_STAT_COMP_METHOD) != 0 && st.comp_method != ZIP_CM_STORE
+        && st.comp_method != ZIP_CM_DEFLATE)
         return false;
     if ((st.valid & ZIP_STAT_ENCRYPTION_METHOD) != 0 && st.encryption_method != ZIP_EM_NONE)
         return false;
@@ -93,18 +109,20 @@ bool InflateEntry(XlsxZipReader& reader, zip_uint64_t index, Container& data) {
     std::uint64_t limit = std::min(reader.partLimit, remainingTotal);
     std::uint64_t firstReserve = kReadChunk;
     if ((st.valid & ZIP_STAT_SIZE) != 0) {
-        if (st.size > limit) return false;
+        if (st.size > limit)
+            return false;
         // More data than the directory declares is a damaged or hostile entry.
         limit = st.size;
         // Trust the declared size up front only as far as the compressed data could plausibly
         // inflate; a tiny hostile entry cannot make us allocate much.
-        const std::uint64_t plausible =
-            (st.valid & ZIP_STAT_COMP_SIZE) != 0 ? std::max<std::uint64_t>(st.comp_size * 64, kReadChunk)
-                                                 : kReadChunk;
+        const std::uint64_t plausible = (st.valid & ZIP_STAT_COMP_SIZE) != 0
+                                            ? std::max<std::uint64_t>(st.comp_size * 64, kReadChunk)
+                                            : kReadChunk;
         firstReserve = std::min(limit, plausible);
     }
     zip_file_t* file = zip_fopen_index(reader.archive, index, 0);
-    if (!file) return false;
+    if (!file)
+        return false;
     bool ok = true;
     try {
         const std::size_t capacityLimit = static_cast<std::size_t>(limit) + 1;
@@ -114,31 +132,41 @@ bool InflateEntry(XlsxZipReader& reader, zip_uint64_t index, Container& data) {
             // Ask for one byte past the limit so that an entry larger than declared is caught.
             const std::uint64_t room = limit + 1 - used;
             const std::size_t want = static_cast<std::size_t>(std::min<std::uint64_t>(kReadChunk, room));
-            if (want == 0) { ok = false; break; }
+            if (want == 0) {
+                ok = false;
+                break;
+            }
             if (used + want > data.capacity())
                 data.reserve(std::min(capacityLimit, std::max(data.capacity() * 2, used + want)));
             data.resize(used + want);
             const zip_int64_t n = zip_fread(file, data.data() + used, want);
-            if (n < 0) { ok = false; break; }
-            if (n == 0) break;
+            if (n < 0) {
+                ok = false;
+                break;
+            }
+            if (n == 0)
+                break;
             used += static_cast<std::size_t>(n);
-            if (used > limit) { ok = false; break; }
+            if (used > limit) {
+                ok = false;
+                break;
+            }
         }
         data.resize(used);
     } catch (const std::bad_alloc&) {
         ok = false;
     }
     zip_fclose(file);
-    if (!ok) return false;
+    if (!ok)
+        return false;
     reader.inflatedTotal += data.size();
     return true;
 }
 
 // The index entry of a part, or a "missing xlsx part: " error.
-bool FindPart(const XlsxZipReader& reader, const std::string& partName, zip_uint64_t& index,
-              QString& error) {
-    const auto it = reader.open ? reader.partIndex.find(FoldXlsxPartName(partName))
-                                : reader.partIndex.end();
+bool FindPart(const XlsxZipReader& reader, const std::string& partName, zip_uint64_t& index, QString& error)
+{
+    const auto it = reader.open ? reader.partIndex.find(FoldXlsxPartName(partName)) : reader.partIndex.end();
     if (it == reader.partIndex.end()) {
         error = QStringLiteral("missing xlsx part: ") + Utf8ToWide(partName);
         return false;
@@ -148,9 +176,11 @@ bool FindPart(const XlsxZipReader& reader, const std::string& partName, zip_uint
 }
 
 template <typename Container>
-bool ReadPart(XlsxZipReader& reader, const std::string& partName, Container& out, QString& error) {
+bool ReadPart(XlsxZipReader& reader, const std::string& partName, Container& out, QString& error)
+{
     zip_uint64_t index = 0;
-    if (!FindPart(reader, partName, index, error)) return false;
+    if (!FindPart(reader, partName, index, error))
+        return false;
     Container data;
     if (!InflateEntry(reader, index, data)) {
         error = QStringLiteral("failed to unzip xlsx part: ") + Utf8ToWide(partName);
@@ -160,7 +190,8 @@ bool ReadPart(XlsxZipReader& reader, const std::string& partName, Container& out
     return true;
 }
 
-std::string EmptyZipArchive() {
+std::string EmptyZipArchive()
+{
     // End of central directory record alone.
     std::string eocd(22, '\0');
     eocd[0] = 'P';
@@ -172,18 +203,27 @@ std::string EmptyZipArchive() {
 
 }  // namespace
 
-XlsxZipReader::~XlsxZipReader() { EndArchive(*this); }
+XlsxZipReader::~XlsxZipReader()
+{
+    EndArchive(*this);
+}
 
-std::unique_ptr<XlsxZipReader> NewXlsxZipReader() { return std::make_unique<XlsxZipReader>(); }
+std::unique_ptr<XlsxZipReader> NewXlsxZipReader()
+{
+    return std::make_unique<XlsxZipReader>();
+}
 
-std::string FoldXlsxPartName(std::string_view name) {
+std::string FoldXlsxPartName(std::string_view name)
+{
     std::string folded(name);
     for (char& c : folded)
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+        if (c >= 'A' && c <= 'Z')
+            c = static_cast<char>(c - 'A' + 'a');
     return folded;
 }
 
-void CloseXlsxZipReader(XlsxZipReader& reader) {
+void CloseXlsxZipReader(XlsxZipReader& reader)
+{
     EndArchive(reader);
     reader.fileBytes.clear();
     reader.fileBytes.shrink_to_fit();
@@ -191,16 +231,16 @@ void CloseXlsxZipReader(XlsxZipReader& reader) {
     reader.inflatedTotal = 0;
 }
 
-bool OpenXlsxZipReader(XlsxZipReader& reader, const QString& path, QString& error) {
+bool OpenXlsxZipReader(XlsxZipReader& reader, const QString& path, QString& error)
+{
     CloseXlsxZipReader(reader);
     std::string bytes;
     std::string readError;
-    if (!platform::ReadRegularFile(QFile::encodeName(path).toStdString(), bytes,
-                                   kXlsxMaxFileBytes, &readError)) {
+    if (!platform::ReadRegularFile(QFile::encodeName(path).toStdString(), bytes, kXlsxMaxFileBytes,
+                                   &readError)) {
         if (readError.rfind("file is too large", 0) == 0)
             error = QStringLiteral("xlsx file is too large: ") + path;
-        else if (readError.rfind("cannot open file", 0) == 0 ||
-                 readError.rfind("not a regular file", 0) == 0)
+        else if (readError.rfind("cannot open file", 0) == 0 || readError.rfind("not a regular file", 0) == 0)
             error = QStringLiteral("cannot open file: ") + path;
         else
             error = QStringLiteral("failed to read file: ") + path;
@@ -214,7 +254,8 @@ bool OpenXlsxZipReader(XlsxZipReader& reader, const QString& path, QString& erro
 }
 
 bool OpenXlsxZipReaderFromBytes(XlsxZipReader& reader, std::string bytes, const QString& label,
-                                QString& error) {
+                                QString& error)
+{
     CloseXlsxZipReader(reader);
     if (bytes.empty()) {
         error = QStringLiteral("empty file: ") + label;
@@ -232,7 +273,8 @@ bool OpenXlsxZipReaderFromBytes(XlsxZipReader& reader, std::string bytes, const 
     zip_t* archive = source ? zip_open_from_source(source, ZIP_RDONLY, &zerr) : nullptr;
     zip_error_fini(&zerr);
     if (!archive) {
-        if (source) zip_source_free(source);
+        if (source)
+            zip_source_free(source);
         error = QStringLiteral("not a readable xlsx zip: ") + label;
         return false;
     }
@@ -249,13 +291,14 @@ bool OpenXlsxZipReaderFromBytes(XlsxZipReader& reader, std::string bytes, const 
         zip_stat_t st;
         zip_stat_init(&st);
         const auto index = static_cast<zip_uint64_t>(i);
-        if (zip_stat_index(archive, index, ZIP_FL_ENC_RAW, &st) != 0 ||
-            (st.valid & ZIP_STAT_NAME) == 0 || st.name == nullptr) {
+        if (zip_stat_index(archive, index, ZIP_FL_ENC_RAW, &st) != 0 || (st.valid & ZIP_STAT_NAME) == 0
+            || st.name == nullptr) {
             EndArchive(reader);
             error = QStringLiteral("failed to read xlsx zip entry metadata");
             return false;
         }
-        if (IsDirectoryEntry(archive, index, st.name)) continue;
+        if (IsDirectoryEntry(archive, index, st.name))
+            continue;
         const std::string stored(st.name);
         if (!reader.partIndex.emplace(FoldXlsxPartName(stored), static_cast<int>(i)).second) {
             EndArchive(reader);
@@ -266,21 +309,23 @@ bool OpenXlsxZipReaderFromBytes(XlsxZipReader& reader, std::string bytes, const 
     return true;
 }
 
-bool ReadXlsxPartBytes(XlsxZipReader& reader, const std::string& partName,
-                       std::vector<unsigned char>& bytes, QString& error) {
+bool ReadXlsxPartBytes(XlsxZipReader& reader, const std::string& partName, std::vector<unsigned char>& bytes,
+                       QString& error)
+{
     return ReadPart(reader, partName, bytes, error);
 }
 
-bool ReadXlsxPartText(XlsxZipReader& reader, const std::string& partName, std::string& text,
-                      QString& error) {
+bool ReadXlsxPartText(XlsxZipReader& reader, const std::string& partName, std::string& text, QString& error)
+{
     return ReadPart(reader, partName, text, error);
 }
 
-bool ReadXlsxPartBlock(XlsxZipReader& reader, const std::string& partName,
-                       void* (*allocate)(std::size_t), void (*deallocate)(void*), void*& block,
-                       std::size_t& size, QString& error) {
+bool ReadXlsxPartBlock(XlsxZipReader& reader, const std::string& partName, void* (*allocate)(std::size_t),
+                       void (*deallocate)(void*), void*& block, std::size_t& size, QString& error)
+{
     zip_uint64_t index = 0;
-    if (!FindPart(reader, partName, index, error)) return false;
+    if (!FindPart(reader, partName, index, error))
+        return false;
     BlockBuffer data(allocate, deallocate);
     if (!InflateEntry(reader, index, data)) {
         error = QStringLiteral("failed to unzip xlsx part: ") + Utf8ToWide(partName);
@@ -292,23 +337,28 @@ bool ReadXlsxPartBlock(XlsxZipReader& reader, const std::string& partName,
     return true;
 }
 
-bool HasXlsxPart(const XlsxZipReader& reader, const std::string& partName) {
+bool HasXlsxPart(const XlsxZipReader& reader, const std::string& partName)
+{
     return reader.partIndex.count(FoldXlsxPartName(partName)) != 0;
 }
 
-int XlsxZipEntryCount(const XlsxZipReader& reader) {
-    if (!reader.open || !reader.archive) return 0;
+int XlsxZipEntryCount(const XlsxZipReader& reader)
+{
+    if (!reader.open || !reader.archive)
+        return 0;
     const zip_int64_t count = zip_get_num_entries(reader.archive, 0);
     return count < 0 ? 0 : static_cast<int>(std::min<zip_int64_t>(count, INT32_MAX));
 }
 
-bool StatXlsxZipEntry(const XlsxZipReader& reader, int index, XlsxZipEntry& entry) {
-    if (!reader.open || !reader.archive || index < 0) return false;
+bool StatXlsxZipEntry(const XlsxZipReader& reader, int index, XlsxZipEntry& entry)
+{
+    if (!reader.open || !reader.archive || index < 0)
+        return false;
     zip_stat_t st;
     zip_stat_init(&st);
     const auto i = static_cast<zip_uint64_t>(index);
-    if (zip_stat_index(reader.archive, i, ZIP_FL_ENC_RAW, &st) != 0 ||
-        (st.valid & ZIP_STAT_NAME) == 0 || st.name == nullptr)
+    if (zip_stat_index(reader.archive, i, ZIP_FL_ENC_RAW, &st) != 0 || (st.valid & ZIP_STAT_NAME) == 0
+        || st.name == nullptr)
         return false;
     entry.name = st.name;
     entry.isDirectory = IsDirectoryEntry(reader.archive, i, st.name);
@@ -318,7 +368,8 @@ bool StatXlsxZipEntry(const XlsxZipReader& reader, int index, XlsxZipEntry& entr
 }
 
 bool ReadXlsxZipEntryBytes(XlsxZipReader& reader, int index, std::vector<unsigned char>& bytes,
-                           QString& error) {
+                           QString& error)
+{
     XlsxZipEntry entry;
     if (!StatXlsxZipEntry(reader, index, entry)) {
         error = QStringLiteral("failed to read xlsx zip entry metadata");
@@ -333,9 +384,13 @@ bool ReadXlsxZipEntryBytes(XlsxZipReader& reader, int index, std::vector<unsigne
     return true;
 }
 
-XlsxZipWriter::~XlsxZipWriter() { DiscardXlsxZipWriter(*this); }
+XlsxZipWriter::~XlsxZipWriter()
+{
+    DiscardXlsxZipWriter(*this);
+}
 
-void DiscardXlsxZipWriter(XlsxZipWriter& writer) {
+void DiscardXlsxZipWriter(XlsxZipWriter& writer)
+{
     if (writer.archive) {
         zip_discard(writer.archive);
         writer.archive = nullptr;
@@ -348,7 +403,8 @@ void DiscardXlsxZipWriter(XlsxZipWriter& writer) {
     writer.keptBytes.clear();
 }
 
-bool BeginXlsxZipWriter(XlsxZipWriter& writer) {
+bool BeginXlsxZipWriter(XlsxZipWriter& writer)
+{
     DiscardXlsxZipWriter(writer);
     zip_error_t zerr;
     zip_error_init(&zerr);
@@ -368,11 +424,13 @@ bool BeginXlsxZipWriter(XlsxZipWriter& writer) {
     return true;
 }
 
-bool AddXlsxZipEntryUnowned(XlsxZipWriter& writer, const std::string& name, std::string_view data,
-                            int level) {
-    if (!writer.archive) return false;
+bool AddXlsxZipEntryUnowned(XlsxZipWriter& writer, const std::string& name, std::string_view data, int level)
+{
+    if (!writer.archive)
+        return false;
     zip_source_t* entry = zip_source_buffer(writer.archive, data.data(), data.size(), 0);
-    if (!entry) return false;
+    if (!entry)
+        return false;
     const zip_int64_t index = zip_file_add(writer.archive, name.c_str(), entry, ZIP_FL_ENC_UTF_8);
     if (index < 0) {
         zip_source_free(entry);
@@ -381,16 +439,19 @@ bool AddXlsxZipEntryUnowned(XlsxZipWriter& writer, const std::string& name, std:
     const auto i = static_cast<zip_uint64_t>(index);
     const bool store = level <= 0;
     if (zip_set_file_compression(writer.archive, i, store ? ZIP_CM_STORE : ZIP_CM_DEFLATE,
-                                 store ? 0 : static_cast<zip_uint32_t>(std::min(level, 9))) != 0)
+                                 store ? 0 : static_cast<zip_uint32_t>(std::min(level, 9)))
+        != 0)
         return false;
     // 1980-01-01 00:00, the first DOS date: the output never depends on the clock.
-    if (zip_file_set_dostime(writer.archive, i, 0, (1 << 5) | 1, 0) != 0) return false;
+    if (zip_file_set_dostime(writer.archive, i, 0, (1 << 5) | 1, 0) != 0)
+        return false;
     return true;
 }
 
-bool AddXlsxZipEntry(XlsxZipWriter& writer, const std::string& name, std::string_view data,
-                     int level) {
-    if (!writer.archive) return false;
+bool AddXlsxZipEntry(XlsxZipWriter& writer, const std::string& name, std::string_view data, int level)
+{
+    if (!writer.archive)
+        return false;
     try {
         writer.kept.push_back(std::make_unique<std::string>(data));
     } catch (const std::bad_alloc&) {
@@ -400,8 +461,10 @@ bool AddXlsxZipEntry(XlsxZipWriter& writer, const std::string& name, std::string
 }
 
 bool AddXlsxZipEntry(XlsxZipWriter& writer, const std::string& name, std::vector<unsigned char>&& data,
-                     int level) {
-    if (!writer.archive) return false;
+                     int level)
+{
+    if (!writer.archive)
+        return false;
     try {
         writer.keptBytes.push_back(std::move(data));  // moving keeps the block where it is
     } catch (const std::bad_alloc&) {
@@ -412,8 +475,10 @@ bool AddXlsxZipEntry(XlsxZipWriter& writer, const std::string& name, std::vector
         writer, name, std::string_view(reinterpret_cast<const char*>(kept.data()), kept.size()), level);
 }
 
-bool FinishXlsxZipWriter(XlsxZipWriter& writer, std::string& out) {
-    if (!writer.archive || !writer.source) return false;
+bool FinishXlsxZipWriter(XlsxZipWriter& writer, std::string& out)
+{
+    if (!writer.archive || !writer.source)
+        return false;
     const bool empty = zip_get_num_entries(writer.archive, 0) == 0;
     if (zip_close(writer.archive) != 0) {
         DiscardXlsxZipWriter(writer);
@@ -429,16 +494,19 @@ bool FinishXlsxZipWriter(XlsxZipWriter& writer, std::string& out) {
     std::string result;
     zip_stat_t st;
     zip_stat_init(&st);
-    if (zip_source_stat(writer.source, &st) == 0 && (st.valid & ZIP_STAT_SIZE) != 0 &&
-        zip_source_open(writer.source) == 0) {
+    if (zip_source_stat(writer.source, &st) == 0 && (st.valid & ZIP_STAT_SIZE) != 0
+        && zip_source_open(writer.source) == 0) {
         try {
             result.resize(static_cast<std::size_t>(st.size));
             std::size_t used = 0;
             ok = true;
             while (used < result.size()) {
-                const zip_int64_t n = zip_source_read(writer.source, result.data() + used,
-                                                      result.size() - used);
-                if (n <= 0) { ok = false; break; }
+                const zip_int64_t n =
+                    zip_source_read(writer.source, result.data() + used, result.size() - used);
+                if (n <= 0) {
+                    ok = false;
+                    break;
+                }
                 used += static_cast<std::size_t>(n);
             }
         } catch (const std::bad_alloc&) {
@@ -447,7 +515,8 @@ bool FinishXlsxZipWriter(XlsxZipWriter& writer, std::string& out) {
         zip_source_close(writer.source);
     }
     DiscardXlsxZipWriter(writer);
-    if (!ok) return false;
+    if (!ok)
+        return false;
     out = std::move(result);
     return true;
 }

@@ -60,18 +60,16 @@ void CloseXlsxZipReader(XlsxZipReader& reader);
 // The part's uncompressed contents. Errors: "missing xlsx part: " + name,
 // "failed to unzip xlsx part: " + name (also a part over the inflation limits or stored with
 // a method other than stored/deflate).
-bool ReadXlsxPartBytes(XlsxZipReader& reader, const std::string& partName,
-                       std::vector<unsigned char>& bytes, QString& error);
+bool ReadXlsxPartBytes(XlsxZipReader& reader, const std::string& partName, std::vector<unsigned char>& bytes,
+                       QString& error);
 
 // The same bytes unchanged in a string; the string is untouched on failure.
-bool ReadXlsxPartText(XlsxZipReader& reader, const std::string& partName, std::string& text,
-                      QString& error);
+bool ReadXlsxPartText(XlsxZipReader& reader, const std::string& partName, std::string& text, QString& error);
 
 // The same bytes in a block from `allocate`, for a parser that takes the block over; the caller
 // owns it on success (free it with `deallocate`).
-bool ReadXlsxPartBlock(XlsxZipReader& reader, const std::string& partName,
-                       void* (*allocate)(std::size_t), void (*deallocate)(void*), void*& block,
-                       std::size_t& size, QString& error);
+bool ReadXlsxPartBlock(XlsxZipReader& reader, const std::string& partName, void* (*allocate)(std::size_t),
+                       void (*deallocate)(void*), void*& block, std::size_t& size, QString& error);
 
 bool HasXlsxPart(const XlsxZipReader& reader, const std::string& partName);
 

@@ -17,15 +17,15 @@
 namespace {
 
 enum class Mount {
-    Plain,     // a spider found by its diameter alone
+    Plain,  // a spider found by its diameter alone
     Straight,  // centred on the arm's shaft, bolted round it
-    Offset,    // carried from one side by the offset arm's bracket
+    Offset,  // carried from one side by the offset arm's bracket
 };
 
 struct Look {
     const char* name;  // the compiled-in name
     int spokes;
-    int rings;         // bracing rings between hub and rim
+    int rings;  // bracing rings between hub and rim
     int slotsPerSpoke;
     double hubFraction;
     bool doubleRim;
@@ -128,7 +128,8 @@ void DrawHub(QPainter& painter, const Look& look, double hub)
     painter.setBrush(kLine);
     for (int i = 0; i < bolts; ++i) {
         const double a = 2 * std::numbers::pi * i / bolts;
-        painter.drawEllipse(QPointF(std::cos(a) * boltCircle, std::sin(a) * boltCircle), hub * 0.07, hub * 0.07);
+        painter.drawEllipse(QPointF(std::cos(a) * boltCircle, std::sin(a) * boltCircle), hub * 0.07,
+                            hub * 0.07);
     }
     painter.setBrush(Qt::NoBrush);
     if (look.mount == Mount::Straight) {
@@ -173,7 +174,8 @@ QImage DrawLook(const Look& look)
     const double hub = rim * look.hubFraction;
     DrawRings(painter, look, rim, hub);
     DrawSpokes(painter, look, rim, hub);
-    if (look.mount == Mount::Offset) DrawOffsetBracket(painter, rim, hub);
+    if (look.mount == Mount::Offset)
+        DrawOffsetBracket(painter, rim, hub);
     DrawRim(painter, look, rim);
     DrawHub(painter, look, hub);
     painter.end();

@@ -84,13 +84,14 @@ TEST(AppProfile, InaccessibleCandidatesCountAsNotHere)
     fs::create_directory_symlink(box.work / "data" / "wepz", box.work / "data" / "wepz");
     QString folder;
     QString error;
-    EXPECT_TRUE(FindAccountDataFolder(Q(box.work), QStringLiteral("wepz"), folder, &error)) << error.toStdString();
+    EXPECT_TRUE(FindAccountDataFolder(Q(box.work), QStringLiteral("wepz"), folder, &error))
+        << error.toStdString();
     EXPECT_EQ(folder, Q(box.root / "data" / "wepz"));
 
     fs::remove(box.work / "data" / "wepz");
     fs::create_directories(box.root / "plant" / "data" / "wepz");
     ::chmod((box.root / "plant" / "data" / "wepz").c_str(), 0);  // unreadable folder
-    ::chmod((box.work / "data").c_str(), 0);                     // folder we cannot enter
+    ::chmod((box.work / "data").c_str(), 0);  // folder we cannot enter
     auto search = [&] {
         QString found;
         QString why;

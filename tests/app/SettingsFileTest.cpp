@@ -177,9 +177,9 @@ TEST(SettingsFile, ADataFolderThatCannotBeLookedIntoIsReportedAndTheNewFileCreat
     ASSERT_EQ(profile.dataFolder, QString::fromStdString((box.work / "data" / "wepz").string()));
 
     const AppSettings first = Load(profile);
-    EXPECT_EQ(Warnings(first), "Could not load setting.json: cannot query " +
-                                   (box.work / "data" / "wepz" / "setting.json").string() + ": " +
-                                   std::generic_category().message(ELOOP));
+    EXPECT_EQ(Warnings(first), "Could not load setting.json: cannot query "
+                                   + (box.work / "data" / "wepz" / "setting.json").string() + ": "
+                                   + std::generic_category().message(ELOOP));
     EXPECT_EQ(first.searchMode, kSearchModeBalanced);
     EXPECT_EQ(Slurp(box.NewSettings()), ComposeSettingsJson(first));
 
@@ -197,7 +197,8 @@ TEST(SettingsFile, LegacyClearanceMigration)
         bool rewritten;
         const char* warning;
     };
-    const char* migrated = "Old local setting.json had legacy mold-to-mold clearance 0; migrated to 150/300 mm.";
+    const char* migrated =
+        "Old local setting.json had legacy mold-to-mold clearance 0; migrated to 150/300 mm.";
     const Case cases[] = {
         {0, R"("minimumMoldToMoldClearanceMm": 0)", 150000, 300000, true, migrated},
         {0, R"("minimumMoldToMoldClearanceMm": 300)", 150000, 300000, true, ""},
@@ -243,7 +244,8 @@ TEST(SettingsFile, ReaderErrorsBecomeOneWarningAndKeepWhatWasRead)
         {R"({"LayoutSearch": {"timeBudgetMs": 99999999999}})", "stoi argument out of range"},
         {R"({"LayoutSearch": {"mode": 5}})", "expected json string"},
         {R"({"Account": {"id": "abc}})", "unterminated json scope"},
-        {R"({"LayoutRules": {"moldToMoldClearance": 150}})", "json key has wrong value type: moldToMoldClearance"},
+        {R"({"LayoutRules": {"moldToMoldClearance": 150}})",
+         "json key has wrong value type: moldToMoldClearance"},
         {R"({"LayoutRules": {"minimumMoldToMoldClearanceMm": "300"}})", "expected json number"},
         {R"({"UI": 1})", "json key has wrong value type: UI"},
         {R"({"UI": {"qUseInches": true)", "unterminated json scope"},
@@ -255,8 +257,8 @@ TEST(SettingsFile, ReaderErrorsBecomeOneWarningAndKeepWhatWasRead)
         const AppSettings s = Load(Profile(0));
         EXPECT_EQ(Warnings(s), std::string("Could not load setting.json: ") + c.error);
         EXPECT_EQ(s.searchMode, kSearchModeBalanced);  // nothing after the error is read
-        EXPECT_EQ(s.timeBudgetMs, 60);                 // floors still apply
-        EXPECT_EQ(Slurp(box.NewSettings()), c.text);   // never rewritten because of it
+        EXPECT_EQ(s.timeBudgetMs, 60);  // floors still apply
+        EXPECT_EQ(Slurp(box.NewSettings()), c.text);  // never rewritten because of it
     }
 }
 
@@ -264,8 +266,9 @@ TEST(SettingsFile, IntegersThatAreNotWholeNumbersCountAsAbsent)
 {
     // With a prefix read, 12.7 would become 12 and 5-3 would become 5 without a word.
     StartupSandbox box;
-    const char* text = R"({"LayoutSearch": {"mode": "fast", "timeBudgetMs": 12.7, "maxSequenceVariants": 5-3,)"
-                       R"( "randomSeed": -, "qUsePolarRings": true}})";
+    const char* text =
+        R"({"LayoutSearch": {"mode": "fast", "timeBudgetMs": 12.7, "maxSequenceVariants": 5-3,)"
+        R"( "randomSeed": -, "qUsePolarRings": true}})";
     Spit(box.NewSettings(), text);
     const AppSettings s = Load(Profile(0));
     EXPECT_EQ(Warnings(s), "");
@@ -368,7 +371,8 @@ TEST(SettingsFile, SaveFailuresLeaveTheOldFileAndNoTemporary)
         return n;
     };
     // The temporary name is taken by a folder: the temporary file cannot be created.
-    const fs::path temp = target.string() + ".tmp." + std::to_string(::getpid()) + "." + std::to_string(::gettid());
+    const fs::path temp =
+        target.string() + ".tmp." + std::to_string(::getpid()) + "." + std::to_string(::gettid());
     fs::create_directory(temp);
     EXPECT_FALSE(SaveSettings(s, error));
     EXPECT_EQ(error, QStringLiteral("Could not save setting.json: could not write setting.json"));
@@ -403,15 +407,16 @@ TEST(SettingsFile, AWriteCutShortLeavesTheOldFileAndNoTemporary)
     ASSERT_GE(child, 0);
     if (child == 0) {
         std::signal(SIGXFSZ, SIG_IGN);
-        rlimit limit {};
+        rlimit limit{};
         ::getrlimit(RLIMIT_FSIZE, &limit);
         limit.rlim_cur = 16;
         QString error;
         const bool saved = ::setrlimit(RLIMIT_FSIZE, &limit) == 0 && SaveSettings(s, error);
-        ::_exit(saved ? 2
-                : error == QStringLiteral("Could not save setting.json: could not finish writing setting.json")
-                    ? 0
-                    : 3);
+        ::_exit(
+            saved ? 2
+            : error == QStringLiteral("Could not save setting.json: could not finish writing setting.json")
+                ? 0
+                : 3);
     }
     int status = 0;
     ASSERT_EQ(::waitpid(child, &status, 0), child);
@@ -429,7 +434,8 @@ TEST(SettingsFile, AFailedAutomaticSaveBecomesAWarning)
     ScopedEnv env("LOCALAPPDATA", (box.root / "notafolder").string());
     const AppSettings s = Load(Profile(0));
     ASSERT_EQ(s.warnings.size(), 1);
-    EXPECT_TRUE(s.warnings[0].startsWith(QStringLiteral("Could not save setting.json: could not create folder ")))
+    EXPECT_TRUE(
+        s.warnings[0].startsWith(QStringLiteral("Could not save setting.json: could not create folder ")))
         << Warnings(s);
     EXPECT_EQ(s.clearanceTarget, 300000);
 

@@ -41,8 +41,7 @@ TEST(SettingsJsonKeys, ScopeIsCutAtTheRealClosingBrace)
     EXPECT_EQ(FindJsonScope(text, "Missing"), "");
     EXPECT_EQ(ErrorOf([&] { FindJsonScope(R"({"moldToMoldClearance": 150})", "moldToMoldClearance"); }),
               "json key has wrong value type: moldToMoldClearance");
-    EXPECT_EQ(ErrorOf([&] { FindJsonScope(R"({"UI": {"a": {"b": 1})", "UI"); }),
-              "unterminated json scope");
+    EXPECT_EQ(ErrorOf([&] { FindJsonScope(R"({"UI": {"a": {"b": 1})", "UI"); }), "unterminated json scope");
 }
 
 TEST(SettingsJsonValues, BoolsAndNumbersMustEndAtADelimiter)

@@ -47,7 +47,10 @@ inline ProgramRun RunProgram(const QString& program, const QStringList& args, co
 // Debian's python3, which has openpyxl; another python3 may come first on PATH.
 inline const QString kPython = QStringLiteral("/usr/bin/python3");
 
-inline bool PythonAvailable() { return QFileInfo::exists(kPython); }
+inline bool PythonAvailable()
+{
+    return QFileInfo::exists(kPython);
+}
 
 inline ProgramRun RunPython(const QString& script, const QStringList& args = {}, const QByteArray& input = {},
                             int timeoutMs = 300000)
@@ -55,9 +58,15 @@ inline ProgramRun RunPython(const QString& script, const QStringList& args = {},
     return RunProgram(kPython, QStringList{QStringLiteral("-c"), script} + args, input, timeoutMs);
 }
 
-inline QString SofficePath() { return QStandardPaths::findExecutable(QStringLiteral("soffice")); }
+inline QString SofficePath()
+{
+    return QStandardPaths::findExecutable(QStringLiteral("soffice"));
+}
 
-inline bool SofficeAvailable() { return !SofficePath().isEmpty(); }
+inline bool SofficeAvailable()
+{
+    return !SofficePath().isEmpty();
+}
 
 // LibreOffice converts every file into outDir with a private profile (each start takes seconds, so
 // callers pass files in batches). Returns the outputs that exist: LibreOffice's exit code says
@@ -70,16 +79,21 @@ inline QStringList SofficeConvert(const QString& format, const QStringList& file
     QTemporaryDir profile;
     if (soffice.isEmpty() || !profile.isValid())
         return outputs;
-    QStringList args{QStringLiteral("--headless"), QStringLiteral("--norestore"),
+    QStringList args{QStringLiteral("--headless"),
+                     QStringLiteral("--norestore"),
                      QStringLiteral("-env:UserInstallation=file://") + profile.path(),
-                     QStringLiteral("--convert-to"), format, QStringLiteral("--outdir"), outDir};
+                     QStringLiteral("--convert-to"),
+                     format,
+                     QStringLiteral("--outdir"),
+                     outDir};
     args += files;
     const ProgramRun run = RunProgram(soffice, args, {}, timeoutMs);
     if (log != nullptr)
         *log = QString::fromUtf8(run.out + run.err);
     const QString extension = format.section(QLatin1Char(':'), 0, 0);
     for (const QString& file : files) {
-        const QString target = outDir + QLatin1Char('/') + QFileInfo(file).completeBaseName() + QLatin1Char('.') + extension;
+        const QString target =
+            outDir + QLatin1Char('/') + QFileInfo(file).completeBaseName() + QLatin1Char('.') + extension;
         if (QFileInfo::exists(target))
             outputs << target;
     }

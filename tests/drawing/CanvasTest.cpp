@@ -58,8 +58,10 @@ TEST(Canvas, TextTakesTheFillColourAndColoursAreArgb)
     for (int y = 0; y < image.height(); ++y) {
         for (int x = 0; x < image.width(); ++x) {
             const QColor c = image.pixelColor(x, y);
-            if (c.red() > 200 && c.green() < 60 && c.blue() < 60) ++red;
-            if (c.blue() > 200 && c.red() < 60) ++blue;
+            if (c.red() > 200 && c.green() < 60 && c.blue() < 60)
+                ++red;
+            if (c.blue() > 200 && c.red() < 60)
+                ++blue;
         }
     }
     EXPECT_GT(red, 20);

@@ -84,7 +84,8 @@ QImage Paint(const Layout2dPaneData& data, const Layout2dPaneOptions& options, Q
     image.fill(Qt::black);
     QPainter painter(&image);
     const std::int64_t count = DrawLayout2dPane(data, options, painter, size);
-    if (primitives) *primitives = count;
+    if (primitives)
+        *primitives = count;
     return image;
 }
 
@@ -101,7 +102,8 @@ void Save(const QImage& image, const char* name)
     const int dr = std::abs(c.red() - static_cast<int>((rgb >> 16) & 0xFF));
     const int dg = std::abs(c.green() - static_cast<int>((rgb >> 8) & 0xFF));
     const int db = std::abs(c.blue() - static_cast<int>(rgb & 0xFF));
-    if (dr <= tolerance && dg <= tolerance && db <= tolerance) return ::testing::AssertionSuccess();
+    if (dr <= tolerance && dg <= tolerance && db <= tolerance)
+        return ::testing::AssertionSuccess();
     return ::testing::AssertionFailure() << "pixel (" << x << ", " << y << ") is " << c.name().toStdString()
                                          << ", expected #" << QString::number(rgb, 16).toStdString();
 }
@@ -176,10 +178,10 @@ TEST(Layout2dPane, ClearanceFallsBackToTheRulesAndTinyOnesDrawNoOutline)
         bool dashed;
     };
     const Case cases[] = {
-        {0, 200000, true},   // rules: 10 px half clearance
-        {0, 0, false},       // no clearance anywhere
-        {0, 5000, false},    // 0.25 px: too small to show
-        {0, -100000, false}, // negative counts as 0
+        {0, 200000, true},  // rules: 10 px half clearance
+        {0, 0, false},  // no clearance anywhere
+        {0, 5000, false},  // 0.25 px: too small to show
+        {0, -100000, false},  // negative counts as 0
     };
     for (const Case& c : cases) {
         Fixture f;
@@ -217,7 +219,8 @@ QRect InkBox(const QImage& image)
     QRect box;
     for (int y = 0; y < image.height(); ++y)
         for (int x = 0; x < image.width(); ++x)
-            if (image.pixel(x, y) != 0xFFFFFFFFu) box |= QRect(x, y, 1, 1);
+            if (image.pixel(x, y) != 0xFFFFFFFFu)
+                box |= QRect(x, y, 1, 1);
     return box;
 }
 
@@ -297,9 +300,11 @@ TEST(Layout2dPane, UnknownMoldsArePaletteOrGreyWithoutLabel)
     Fixture f;
     f.result.singlePlacements = {Copy(std::numeric_limits<std::int32_t>::min(), -700, 500, 400, 300)};
     const QImage image = Paint({f.result, f.molds, &f.arm}, ActiveUpper());
-    EXPECT_TRUE(Near(image, 127, 102, Over(static_cast<std::uint32_t>(MoldPaletteColour(0)), 0x99 / 255.0, kDisc), 3));
+    EXPECT_TRUE(Near(image, 127, 102,
+                     Over(static_cast<std::uint32_t>(MoldPaletteColour(0)), 0x99 / 255.0, kDisc), 3));
     // No label: the middle of the copy is plain fill.
-    EXPECT_TRUE(Near(image, 144, 114, Over(static_cast<std::uint32_t>(MoldPaletteColour(0)), 0x99 / 255.0, kDisc), 3));
+    EXPECT_TRUE(Near(image, 144, 114,
+                     Over(static_cast<std::uint32_t>(MoldPaletteColour(0)), 0x99 / 255.0, kDisc), 3));
 }
 
 TEST(Layout2dPane, TinyCopyLabelIsOneCentredLine)
@@ -344,17 +349,23 @@ TEST(Layout2dPane, DegenerateDataPaintsWithinABound)
         {"pane too small for a disc", {20, 20}, [](Fixture&, Layout2dPaneOptions&) {}, 2},
         {"one pixel pane", {1, 1}, [](Fixture&, Layout2dPaneOptions&) {}, 2},
         {"empty size", {0, -5}, [](Fixture&, Layout2dPaneOptions&) {}, 2},
-        {"spider radius 0 with copies", {kW, kH}, [](Fixture& f, Layout2dPaneOptions&) { f.result.spiderRadius = 0; },
+        {"spider radius 0 with copies",
+         {kW, kH},
+         [](Fixture& f, Layout2dPaneOptions&) { f.result.spiderRadius = 0; },
          3000},
-        {"huge clearance", {kW, kH},
-         [](Fixture& f, Layout2dPaneOptions&) { f.result.solveClearance = kHuge / 4; }, 3000},
-        {"huge clearance at radius 0", {1000, 800},
+        {"huge clearance",
+         {kW, kH},
+         [](Fixture& f, Layout2dPaneOptions&) { f.result.solveClearance = kHuge / 4; },
+         3000},
+        {"huge clearance at radius 0",
+         {1000, 800},
          [](Fixture& f, Layout2dPaneOptions&) {
              f.result.spiderRadius = 0;
              f.result.solveClearance = 1000000000000;
          },
          3000},
-        {"extreme copies", {kW, kH},
+        {"extreme copies",
+         {kW, kH},
          [](Fixture& f, Layout2dPaneOptions& o) {
              f.result.singlePlacements = {Copy(0, 0, 0, 0, 0), Copy(1, 0, 0, 0, 0, true)};
              f.result.singlePlacements[0].x = kLow;
@@ -366,14 +377,16 @@ TEST(Layout2dPane, DegenerateDataPaintsWithinABound)
              o.selectedIndex = 1;
          },
          3000},
-        {"a thin endless round copy through the pane", {kW, kH},
+        {"a thin endless round copy through the pane",
+         {kW, kH},
          [](Fixture& f, Layout2dPaneOptions&) {
              f.result.singlePlacements = {Copy(1, 0, 0, 0, 0, true)};
              f.result.singlePlacements[0].width = kHuge / 2;
              f.result.singlePlacements[0].depth = 100000;
          },
          3000},
-        {"thousands of copies off the pane", {kW, kH},
+        {"thousands of copies off the pane",
+         {kW, kH},
          [](Fixture& f, Layout2dPaneOptions&) {
              f.result.singlePlacements.assign(5000, Copy(0, 50000, 50000, 400, 300));
          },
@@ -419,7 +432,8 @@ TEST(Layout2dPane, PicturesForAPerson)
             options.selectedIndex = pane == 0 ? 1 : -1;
             options.language = UiLanguage::Chinese;
             const QImage image = Paint({result, molds, &arm}, options, size);
-            const QString name = QStringLiteral("pane2d_%1x%2_%3").arg(size.width()).arg(size.height()).arg(pane);
+            const QString name =
+                QStringLiteral("pane2d_%1x%2_%3").arg(size.width()).arg(size.height()).arg(pane);
             Save(image, name.toUtf8().constData());
             // The spider picture lies under the disc: its outline darkens the disc somewhere.
             EXPECT_FALSE(image.isNull());

@@ -72,8 +72,8 @@ int ColourDistanceNear(const QImage& image, QPointF point, Argb colour, int radi
             if (!image.rect().contains(x, y))
                 continue;
             const QRgb p = image.pixel(x, y);
-            const int d = std::abs(qRed(p) - qRed(colour)) + std::abs(qGreen(p) - qGreen(colour)) +
-                          std::abs(qBlue(p) - qBlue(colour));
+            const int d = std::abs(qRed(p) - qRed(colour)) + std::abs(qGreen(p) - qGreen(colour))
+                          + std::abs(qBlue(p) - qBlue(colour));
             best = std::min(best, d);
         }
     }
@@ -101,7 +101,8 @@ TEST(MasterdataPreview, StraightArmSpiderDimensionOverThePaintedArm)
     const QImage image = Paint(size, data, options);
     Save(image, QStringLiteral("masterdata_preview_straight_arm.png"));
 
-    const std::vector<DimensionLine> lines = BuildArmDimensions(ArmPreviewFrame(size, arms[0], options), arms[0], options);
+    const std::vector<DimensionLine> lines =
+        BuildArmDimensions(ArmPreviewFrame(size, arms[0], options), arms[0], options);
     ASSERT_EQ(lines.size(), 3u);
     EXPECT_EQ(lines[0].text, QStringLiteral("Spider dia 2600 mm"));
     EXPECT_EQ(lines[1].text, QStringLiteral("Rotation envelope 3200 mm"));
@@ -138,7 +139,8 @@ TEST(MasterdataPreview, OffsetArmDimensions)
     const Length drawn = static_cast<Length>(std::llround(2 * std::max(env.halfWidth, 1.0) * 1000));
     options.language = UiLanguage::Chinese;
     lines = BuildArmDimensions(ArmPreviewFrame(size, bare, options), bare, options);
-    EXPECT_EQ(lines[1].text, QStringLiteral("横向包络 ") + FormatDisplayLength(drawn, LengthUnit::Millimetre));
+    EXPECT_EQ(lines[1].text,
+              QStringLiteral("横向包络 ") + FormatDisplayLength(drawn, LengthUnit::Millimetre));
 
     const ArmModel arms[] = {arm};
     MasterdataPreviewData data;
@@ -174,11 +176,13 @@ TEST(MasterdataPreview, MoldBoxTopFaceAndDimensions)
     EXPECT_EQ(g.dimensions[1].text, QStringLiteral("Width 800 mm"));
     EXPECT_EQ(g.dimensions[2].text, QStringLiteral("Height 650 mm"));
     EXPECT_NEAR(g.dimensions[2].from.x(), g.dimensions[2].to.x(), 1e-9);
-    EXPECT_LT(ColourDistanceNear(image, (g.dimensions[0].from + g.dimensions[0].to) / 2, kDimSpiderOrLength), 30);
+    EXPECT_LT(ColourDistanceNear(image, (g.dimensions[0].from + g.dimensions[0].to) / 2, kDimSpiderOrLength),
+              30);
 
     EXPECT_EQ(MoldPreviewCaption(molds[0], LengthUnit::Millimetre),
               QStringLiteral("1200 x 800 x 650 mm | 12.3 kg | 4 molds"));
-    EXPECT_EQ(MoldPreviewCaption(Mold(0), LengthUnit::Millimetre), QStringLiteral("1200 x 800 mm | 12.3 kg | 4 molds"));
+    EXPECT_EQ(MoldPreviewCaption(Mold(0), LengthUnit::Millimetre),
+              QStringLiteral("1200 x 800 mm | 12.3 kg | 4 molds"));
     EXPECT_EQ(MoldPreviewCaption(molds[0], LengthUnit::Inch),
               QStringLiteral("47.24409 x 31.49606 x 25.59055 in | 12.3 kg | 4 molds"));
     EXPECT_EQ(BuildMoldPreview(size, Mold(0), options).dimensions.size(), 2u);

@@ -100,7 +100,8 @@ TEST_F(SpiderVisuals, EveryEmbeddedImageIsFoundAndSquare)
         // The picture handed out is the one compiled in under that name.
         const QImage direct(SpiderVisualResourcePath(c.resource));
         ASSERT_FALSE(direct.isNull());
-        EXPECT_EQ(image->convertToFormat(QImage::Format_ARGB32), direct.convertToFormat(QImage::Format_ARGB32));
+        EXPECT_EQ(image->convertToFormat(QImage::Format_ARGB32),
+                  direct.convertToFormat(QImage::Format_ARGB32));
         // Corners are transparent.
         EXPECT_EQ(qAlpha(image->pixel(0, 0)), 0);
         EXPECT_EQ(qAlpha(image->pixel(image->width() - 1, image->height() - 1)), 0);

@@ -111,12 +111,13 @@ TEST(OffsetArmEnvelope, WorkedFigures)
         double halfWidth;
     };
     const HeightCase cases[] = {
-        {0.0, 300.0}, {200.0, 300.0}, {600.0, 300.0}, {650.0, std::sqrt(47500.0)},
-        {700.0, -1.0}, {-0.5, -1.0}, {-0.0000005, 300.0},
+        {0.0, 300.0},  {200.0, 300.0}, {600.0, 300.0},      {650.0, std::sqrt(47500.0)},
+        {700.0, -1.0}, {-0.5, -1.0},   {-0.0000005, 300.0},
     };
     for (const HeightCase& c : cases) {
         EXPECT_DOUBLE_EQ(EnvelopeHalfWidthAtHeight(env, c.height), c.halfWidth) << c.height;
-        EXPECT_DOUBLE_EQ(EnvelopeHalfWidthAtZ(env, EnvelopeZFromHeight(env, c.height)), c.halfWidth) << c.height;
+        EXPECT_DOUBLE_EQ(EnvelopeHalfWidthAtZ(env, EnvelopeZFromHeight(env, c.height)), c.halfWidth)
+            << c.height;
     }
     EXPECT_NEAR(EnvelopeHalfWidthAtHeight(env, 650.0), 217.945, 0.0005);
     EXPECT_DOUBLE_EQ(OffsetArmEnvelopeFullWidthTop(env), 600.0);

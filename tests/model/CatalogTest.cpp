@@ -181,7 +181,8 @@ TEST(CatalogMachines, BridgeShapedCatalog)
     EXPECT_EQ(GetMachine(catalog, 2), nullptr);
     EXPECT_EQ(GetMachine(catalog, -1), nullptr);
     EXPECT_EQ(GetMold(catalog, 2)->instanceId, QStringLiteral("P-3"));
-    EXPECT_EQ(FindMachineByName(catalog.machines, QStringLiteral("PageLayoutMachine")), &catalog.machines.machines[0]);
+    EXPECT_EQ(FindMachineByName(catalog.machines, QStringLiteral("PageLayoutMachine")),
+              &catalog.machines.machines[0]);
 
     ClearCatalog(catalog);
     EXPECT_TRUE(IsCatalogEmpty(catalog));

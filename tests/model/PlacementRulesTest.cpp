@@ -65,7 +65,8 @@ TEST(FootprintGap, Table)
 
     // Absurd positions clamp instead of converting out of range.
     constexpr Length kFar = 4600000000000000000;
-    EXPECT_EQ(FootprintGap(Rect(0, -kFar, 0, 0, 0), Rect(0, kFar, 0, 0, 0)), std::numeric_limits<std::int64_t>::max());
+    EXPECT_EQ(FootprintGap(Rect(0, -kFar, 0, 0, 0), Rect(0, kFar, 0, 0, 0)),
+              std::numeric_limits<std::int64_t>::max());
 }
 
 TEST(CheckPlacement, ClearanceTable)
@@ -85,8 +86,10 @@ TEST(CheckPlacement, ClearanceTable)
         {Circle(0, 0, 0, 400000), Circle(1, 500000, 0, 400000), 100001, 4},
         {Circle(0, 0, 0, 400000), Rect(1, 450000, 250000, 400000, 300000), 69000, 0},
         {Circle(0, 0, 0, 400000), Rect(1, 450000, 250000, 400000, 300000), 69300, 4},
-        {Rect(0, 0, 0, 400000, 300000), Rect(1, 100000, 0, 400000, 300000), -50000, 4},  // overlap at any clearance
-        {Rect(0, 0, 0, 400000, 300000), Rect(1, 400000, 0, 400000, 300000), -50000, 0},  // touching, clearance as 0
+        {Rect(0, 0, 0, 400000, 300000), Rect(1, 100000, 0, 400000, 300000), -50000,
+         4},  // overlap at any clearance
+        {Rect(0, 0, 0, 400000, 300000), Rect(1, 400000, 0, 400000, 300000), -50000,
+         0},  // touching, clearance as 0
     };
     const std::vector<MoldRecord> molds(2);
     for (const Case& c : cases) {
@@ -262,8 +265,9 @@ TEST(MoveBuilders, SideChangeOrderAndKinds)
     std::vector<ManualMove> moves(7);  // stale content is cleared
     ASSERT_TRUE(BuildSideChangeMoves(r, true, 1, false, moves));
     const std::vector<ManualMove> expected = {
-        {1, -1, 0, false, 10000, 1000, 1}, {0, -1, 0, true, 0, 1000, 1},      {2, -1, 1, true, 20000, 1000, 1},
-        {10, -1, 0, false, 0, -1000, 1},   {11, -1, 0, false, -10000, -1000, 1},
+        {1, -1, 0, false, 10000, 1000, 1},    {0, -1, 0, true, 0, 1000, 1},
+        {2, -1, 1, true, 20000, 1000, 1},     {10, -1, 0, false, 0, -1000, 1},
+        {11, -1, 0, false, -10000, -1000, 1},
     };
     EXPECT_EQ(moves, expected);
 
@@ -280,8 +284,9 @@ TEST(MoveBuilders, TargetPositionOrderAndKinds)
     std::vector<ManualMove> moves;
     ASSERT_TRUE(BuildTargetPositionMoves(r, true, 1, target, moves));
     const std::vector<ManualMove> expected = {
-        {1, -1, 1, true, 10000, 1000, 2},  {0, -1, 0, true, 0, 1000, 1},           {2, -1, 1, true, 20000, 1000, 1},
-        {10, -1, 0, false, 0, -1000, 2},   {11, -1, 0, false, -10000, -1000, 2},
+        {1, -1, 1, true, 10000, 1000, 2},     {0, -1, 0, true, 0, 1000, 1},
+        {2, -1, 1, true, 20000, 1000, 1},     {10, -1, 0, false, 0, -1000, 2},
+        {11, -1, 0, false, -10000, -1000, 2},
     };
     EXPECT_EQ(moves, expected);
 

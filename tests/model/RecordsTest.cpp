@@ -21,8 +21,9 @@ TEST(Records, Defaults)
     EXPECT_TRUE(m.name.isEmpty() && m.instanceId.isEmpty() && m.sizeText.isEmpty());
     EXPECT_TRUE(m.sizeValues.empty());
     // Every other number 0 and every other text empty.
-    for (const std::int64_t n : {std::int64_t(m.seq), std::int64_t(m.minimumStock), std::int64_t(m.moldCount),
-                                 std::int64_t(m.panelCount), std::int64_t(m.minimumMachine), m.width, m.height})
+    for (const std::int64_t n :
+         {std::int64_t(m.seq), std::int64_t(m.minimumStock), std::int64_t(m.moldCount),
+          std::int64_t(m.panelCount), std::int64_t(m.minimumMachine), m.width, m.height})
         EXPECT_EQ(n, 0);
     EXPECT_EQ(m.baseWallThickness, 0.0);
     for (const QString* text : {&m.client, &m.colorText, &m.actualEquipment, &m.changeFrequency, &m.material,
@@ -111,7 +112,8 @@ TEST(LayoutResultValue, CopyMoveAndReset)
     LayoutResult moved;
     MoveAssignLayoutResult(moved, copy);
     EXPECT_EQ(moved, source);
-    EXPECT_TRUE(copy.singlePlacements.empty() && copy.upperPlacements.empty() && copy.lowerPlacements.empty());
+    EXPECT_TRUE(copy.singlePlacements.empty() && copy.upperPlacements.empty()
+                && copy.lowerPlacements.empty());
     EXPECT_TRUE(copy.reason.isEmpty() && copy.strategy.isEmpty() && copy.searchModeName.isEmpty());
     EXPECT_TRUE(copy.notes.isEmpty() && copy.issues.empty() && copy.unplacedMolds.empty());
     EXPECT_TRUE(copy.requestPlacements.empty());

@@ -16,8 +16,8 @@ TEST(SolveOptions, Defaults)
 {
     const SolveOptions o = MakeDefaultSolveOptions(nullptr);
     EXPECT_EQ(o.ruleProfileId, QStringLiteral("default_layout_v1"));
-    EXPECT_TRUE(o.qRequireEnvelope && o.qUseCenterDeadHeight && o.qAllowOverhangWithinEnvelope &&
-                o.qRespectPlacementConstraints && o.qUseOffsetArmRiser);
+    EXPECT_TRUE(o.qRequireEnvelope && o.qUseCenterDeadHeight && o.qAllowOverhangWithinEnvelope
+                && o.qRespectPlacementConstraints && o.qUseOffsetArmRiser);
     EXPECT_FALSE(o.qAllowInstalledMove);
     EXPECT_EQ(o.placedCountWeight, 1000000);
     EXPECT_EQ(o.spiderUtilizationWeight, 1000);
@@ -73,16 +73,11 @@ TEST(SearchModes, FloorsTable)
         bool evoAfter;
     };
     const Case cases[] = {
-        {1, 25, false, 4, false, 60, 11, true, false},
-        {1, 25, true, 4, false, 25, 11, true, false},
-        {1, 300, false, 20, false, 300, 20, true, false},
-        {2, 25, false, 20, false, 250, 20, true, true},
-        {2, 100, true, 4, false, 100, 16, true, true},
-        {0, 25, false, 2, false, 25, 4, false, false},
-        {0, 25, false, 10, false, 25, 10, false, false},
-        {0, 0, false, 4, false, 0, 4, false, false},
-        {0, -5, false, 4, true, -5, 4, false, true},
-        {7, 25, false, 0, false, 25, 4, false, false},
+        {1, 25, false, 4, false, 60, 11, true, false},    {1, 25, true, 4, false, 25, 11, true, false},
+        {1, 300, false, 20, false, 300, 20, true, false}, {2, 25, false, 20, false, 250, 20, true, true},
+        {2, 100, true, 4, false, 100, 16, true, true},    {0, 25, false, 2, false, 25, 4, false, false},
+        {0, 25, false, 10, false, 25, 10, false, false},  {0, 0, false, 4, false, 0, 4, false, false},
+        {0, -5, false, 4, true, -5, 4, false, true},      {7, 25, false, 0, false, 25, 4, false, false},
     };
     for (const Case& c : cases) {
         SolveOptions o;
@@ -102,9 +97,9 @@ TEST(SearchModes, FloorsTable)
 TEST(SearchModes, ParseAndName)
 {
     const std::pair<const char*, std::int32_t> cases[] = {
-        {"balanced", 1}, {"Balanced", 1}, {"pro", 1},  {"Pro", 1},       {"deep", 2},    {"Deep", 2},
-        {"engineering", 2}, {"Engineering", 2}, {"fast", 0}, {"Fast", 0}, {"", 0},       {"BALANCED", 0},
-        {"DEEP", 0},     {" deep", 0},     {"deep ", 0}, {"PRO", 0},
+        {"balanced", 1},    {"Balanced", 1},    {"pro", 1},   {"Pro", 1},  {"deep", 2}, {"Deep", 2},
+        {"engineering", 2}, {"Engineering", 2}, {"fast", 0},  {"Fast", 0}, {"", 0},     {"BALANCED", 0},
+        {"DEEP", 0},        {" deep", 0},       {"deep ", 0}, {"PRO", 0},
     };
     for (const auto& [text, mode] : cases)
         EXPECT_EQ(ParseSearchMode(QString::fromLatin1(text)), mode) << text;
@@ -129,10 +124,12 @@ TEST(SearchModes, ImprovementCounts)
         std::int32_t tries;
     };
     const Case cases[] = {
-        {0, 25, false, false, false, 3, 20},  {1, 25, false, false, true, 3, 20},  {2, 25, false, false, true, 6, 125},
-        {1, 300, false, false, true, 3, 56},  {2, 400, false, false, true, 6, 160}, {2, 100, true, false, true, 6, 64},
-        {1, 30, true, false, true, 3, 20},    {0, 1000, false, true, true, 6, 160}, {7, 25, false, false, false, 3, 20},
-        {1, 180, true, false, true, 3, 56},   {1, 170, true, false, true, 3, 56},   {1, 90, true, false, true, 3, 30},
+        {0, 25, false, false, false, 3, 20},  {1, 25, false, false, true, 3, 20},
+        {2, 25, false, false, true, 6, 125},  {1, 300, false, false, true, 3, 56},
+        {2, 400, false, false, true, 6, 160}, {2, 100, true, false, true, 6, 64},
+        {1, 30, true, false, true, 3, 20},    {0, 1000, false, true, true, 6, 160},
+        {7, 25, false, false, false, 3, 20},  {1, 180, true, false, true, 3, 56},
+        {1, 170, true, false, true, 3, 56},   {1, 90, true, false, true, 3, 30},
     };
     for (const Case& c : cases) {
         SolveOptions o;
@@ -202,8 +199,7 @@ TEST(SolverContext, DeadlinesAndNestedScopes)
     try {
         SolverContextScope scope(&outer, 5);
         throw std::runtime_error("x");
-    } catch (const std::runtime_error&) {
-    }
+    } catch (const std::runtime_error&) {}
     EXPECT_EQ(CurrentClearanceUm(), 0);
 }
 

@@ -67,7 +67,9 @@ TEST(StableMergeSort, AdversarialComparatorsKeepEveryEntryOnce)
             input.push_back({key, static_cast<int>(i)});
         }
         const auto tolerance = [](const Entry& a, const Entry& b) { return a.key < b.key - 1e-4; };
-        const auto lessOrEqual = [](const Entry& a, const Entry& b) { return a.key <= b.key; };  // not irreflexive
+        const auto lessOrEqual = [](const Entry& a, const Entry& b) {
+            return a.key <= b.key;
+        };  // not irreflexive
         std::uint64_t coin = n;
         const auto random = [&coin](const Entry&, const Entry&) { return (Next(coin) & 1) != 0; };
         const auto nanKeys = [](const Entry& a, const Entry& b) {

@@ -20,7 +20,8 @@ EmfPictureInfo PictureInfo()
     EmfPictureInfo info;
     info.widthPx = 1500;
     info.heightPx = 980;
-    info.description = QStringLiteral("Brasswickloft Halvorsett") + QChar(0) + QStringLiteral("Layout View") + QChar(0) + QChar(0);
+    info.description = QStringLiteral("Brasswickloft Halvorsett") + QChar(0) + QStringLiteral("Layout View")
+                       + QChar(0) + QChar(0);
     return info;
 }
 
@@ -162,10 +163,8 @@ TEST(EmfCanvas, PolyRecordsAre16BitOnlyWhenEveryCoordinateFits)
         bool sixteen;
     };
     const std::vector<Case> cases{
-        {{{0, 0}, {32767, -32768}}, true},
-        {{{0, 0}, {32768, 0}}, false},
-        {{{0, 0}, {5, -32769}}, false},
-        {{{-40000, 10}, {20, 30}, {40, 50}}, false},
+        {{{0, 0}, {32767, -32768}}, true}, {{{0, 0}, {32768, 0}}, false},
+        {{{0, 0}, {5, -32769}}, false},    {{{-40000, 10}, {20, 30}, {40, 50}}, false},
         {{{1, 2}, {3, 4}, {5, 6}}, true},
     };
     for (const Case& k : cases) {
@@ -200,7 +199,8 @@ TEST(EmfCanvas, TextRecordCarriesStringDxAndClip)
         const EmfHandle old = c.SelectObject(font);
         c.SetTextColor(0x696969);
         std::vector<std::int32_t> dx;
-        for (qsizetype i = 0; i < text.size(); ++i) dx.push_back(static_cast<std::int32_t>(7 + i));
+        for (qsizetype i = 0; i < text.size(); ++i)
+            dx.push_back(static_cast<std::int32_t>(7 + i));
         ASSERT_TRUE(c.ExtTextOut({24, 20}, kEtoClipped, {24, 18, 1476, 40}, text, dx));
         // A Dx array of the wrong length is refused.
         EXPECT_FALSE(c.ExtTextOut({24, 20}, kEtoClipped, {24, 18, 1476, 40}, text, {}));
@@ -244,7 +244,8 @@ TEST(EmfWriter, LibUemfAcceptsEveryRecord)
 {
     const QByteArray emf = SamplePicture();
     const int refused = emftest::UemfRefusedRecords(emf);
-    if (refused < 0) GTEST_SKIP() << "libuemf not available";
+    if (refused < 0)
+        GTEST_SKIP() << "libuemf not available";
     EXPECT_EQ(refused, 0);
 
     // The check bites: a text record whose Dx array lies beyond its end is refused, and so
@@ -263,8 +264,10 @@ TEST(EmfWriter, LibUemfAcceptsEveryRecord)
 
 TEST(EmfWriter, Emf2SvgConvertsShapesAndText)
 {
-    if (emftest::FindProgram(QStringLiteral("emf2svg-conv")).isEmpty()) GTEST_SKIP() << "emf2svg-conv missing";
-    const QString svg = emftest::EmfToSvg(SamplePicture(), QStringLiteral(HV_BINARY_DIR "/emf_writer_sample.svg"));
+    if (emftest::FindProgram(QStringLiteral("emf2svg-conv")).isEmpty())
+        GTEST_SKIP() << "emf2svg-conv missing";
+    const QString svg =
+        emftest::EmfToSvg(SamplePicture(), QStringLiteral(HV_BINARY_DIR "/emf_writer_sample.svg"));
     ASSERT_FALSE(svg.isEmpty());
     EXPECT_TRUE(svg.contains(QStringLiteral("Upper 2D")));
     EXPECT_TRUE(svg.contains(QStringLiteral("<ellipse")) || svg.contains(QStringLiteral("<path")));

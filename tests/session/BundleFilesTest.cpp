@@ -15,7 +15,8 @@ struct OpenSession {
     OpenSession()
     {
         EnsureGuiApplication();
-        EXPECT_TRUE(log.StartSession(QStringLiteral("T"), QStringLiteral("Boot"), QString(), kBundleKindMasterdata, true));
+        EXPECT_TRUE(log.StartSession(QStringLiteral("T"), QStringLiteral("Boot"), QString(),
+                                     kBundleKindMasterdata, true));
     }
     QString Plant(const QString& name, const QByteArray& bytes = "xlsx bytes")
     {
@@ -50,16 +51,20 @@ TEST(BundleFiles, RegisterBundleFileCases)
     const QString missing = s.plant + QStringLiteral("/missing.xlsx");
     const Case cases[] = {
         {a, kBundleKindLayoutOpen, BundleSide::Input, QStringLiteral("inputs/plan.xlsx"), 1, 0},
-        {a, kBundleKindLayoutOpen, BundleSide::Input, QStringLiteral("inputs/plan.xlsx"), 1, 0},  // once per side
-        {b, kBundleKindLayoutOpen, BundleSide::Input, QStringLiteral("inputs/plan_2.xlsx"), 2, 0},  // same name
-        {upper, kBundleKindLayoutOpen, BundleSide::Input, QStringLiteral("inputs/PLAN.xlsx"), 3, 0},  // case variant
+        {a, kBundleKindLayoutOpen, BundleSide::Input, QStringLiteral("inputs/plan.xlsx"), 1,
+         0},  // once per side
+        {b, kBundleKindLayoutOpen, BundleSide::Input, QStringLiteral("inputs/plan_2.xlsx"), 2,
+         0},  // same name
+        {upper, kBundleKindLayoutOpen, BundleSide::Input, QStringLiteral("inputs/PLAN.xlsx"), 3,
+         0},  // case variant
         {s.plant + QStringLiteral("/alias.xlsx"), kBundleKindLayoutOpen, BundleSide::Input,
          QStringLiteral("inputs/plan.xlsx"), 3, 0},  // a link to a known file is that file
         {s.plant + QStringLiteral("/a/../a/./plan.xlsx"), kBundleKindLayoutOpen, BundleSide::Input,
          QStringLiteral("inputs/plan.xlsx"), 3, 0},
         {missing, kBundleKindLayoutOpen, BundleSide::Input, missing, 3, 0},
         {QString(), kBundleKindLayoutOpen, BundleSide::Input, QString(), 3, 0},
-        {a, kBundleKindLayoutSave, BundleSide::Output, QStringLiteral("outputs/plan.xlsx"), 3, 1},  // input and output
+        {a, kBundleKindLayoutSave, BundleSide::Output, QStringLiteral("outputs/plan.xlsx"), 3,
+         1},  // input and output
         {a, kBundleKindLayoutSave, BundleSide::Output, QStringLiteral("outputs/plan.xlsx"), 3, 1},
         {s.plant + QStringLiteral("/folder.xlsx"), kBundleKindLayoutSave, BundleSide::Output,
          QStringLiteral("outputs/folder.xlsx"), 3, 2},
@@ -93,11 +98,13 @@ TEST(BundleFiles, RegisterBundleFileCases)
     EXPECT_TRUE(folder.hashError);
     EXPECT_FALSE(folder.hashMismatch);
     EXPECT_EQ(folder.sizeBytes, 0u);
-    EXPECT_EQ(BundleEntryJson(folder),
-              QStringLiteral(R"({"kind": "layout_save", "originalPath": "%1", "bundlePath": "outputs/folder.xlsx", )"
-                             R"("copiedAt": "2025-03-09_14:05:07", "sizeBytes": 0, "lastWriteTicks": %2, "hashError": true})")
-                  .arg(folder.originalPath)
-                  .arg(folder.lastWriteTicks));
+    EXPECT_EQ(
+        BundleEntryJson(folder),
+        QStringLiteral(
+            R"({"kind": "layout_save", "originalPath": "%1", "bundlePath": "outputs/folder.xlsx", )"
+            R"("copiedAt": "2025-03-09_14:05:07", "sizeBytes": 0, "lastWriteTicks": %2, "hashError": true})")
+            .arg(folder.originalPath)
+            .arg(folder.lastWriteTicks));
     EXPECT_EQ(s.DebugLines(), QStringList());  // a missing path is no failure
 }
 
@@ -120,7 +127,8 @@ TEST(BundleFiles, AFailedCopyIsLoggedAndTriedAgainLater)
     WriteText(outputs, "a file where the folder would be");
     EXPECT_EQ(s.log.RegisterBundleOutput(plan, kBundleKindLayoutSave), plan);
     EXPECT_TRUE(s.log.State().outputs.empty());
-    EXPECT_EQ(s.DebugLines(), QStringList{QStringLiteral("2025-03-09_14:05:07: Bundle copy failed: File exists")});
+    EXPECT_EQ(s.DebugLines(),
+              QStringList{QStringLiteral("2025-03-09_14:05:07: Bundle copy failed: File exists")});
 
     QFile::remove(outputs);
     EXPECT_EQ(s.log.RegisterBundleOutput(plan, kBundleKindLayoutSave), QStringLiteral("outputs/plan.xlsx"));
@@ -155,10 +163,13 @@ TEST(BundleFiles, SnapshotProfiles)
         const char* tail;
     };
     const Case cases[] = {
-        {200000, 150000, R"("moldToMoldClearance":{"minMm":200,"targetMm":200},"minimumMoldToMoldClearanceMm":200})"},
-        {150500, 180250, R"("moldToMoldClearance":{"minMm":150.5,"targetMm":180.25},"minimumMoldToMoldClearanceMm":180.25})"},
+        {200000, 150000,
+         R"("moldToMoldClearance":{"minMm":200,"targetMm":200},"minimumMoldToMoldClearanceMm":200})"},
+        {150500, 180250,
+         R"("moldToMoldClearance":{"minMm":150.5,"targetMm":180.25},"minimumMoldToMoldClearanceMm":180.25})"},
         {-5000, -1000, R"("moldToMoldClearance":{"minMm":0,"targetMm":0},"minimumMoldToMoldClearanceMm":0})"},
-        {-5000, 1, R"("moldToMoldClearance":{"minMm":0,"targetMm":0.001},"minimumMoldToMoldClearanceMm":0.001})"},
+        {-5000, 1,
+         R"("moldToMoldClearance":{"minMm":0,"targetMm":0.001},"minimumMoldToMoldClearanceMm":0.001})"},
     };
     for (const Case& c : cases) {
         settings.clearanceMin = c.minimum;

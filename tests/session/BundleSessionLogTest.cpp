@@ -45,10 +45,11 @@ TEST(BundleSessionLog, StepsCarryThePageStateAndTheControlPicture)
     session.LogUiOp(QStringLiteral("SetQty"), QString(), QStringLiteral("before"), quantityBox, &page);
     EXPECT_TRUE(host.grabbed.empty());  // no session yet: nothing is asked for
 
-    session.StartSession(SessionStart{QStringLiteral("T"), QStringLiteral("Boot"), QString(), kBundleKindMasterdata, true});
+    session.StartSession(
+        SessionStart{QStringLiteral("T"), QStringLiteral("Boot"), QString(), kBundleKindMasterdata, true});
     session.LogDisplayEnv();
-    session.LogUiOp(QStringLiteral("SetQty"), QStringLiteral(R"({"moldIndex":1,"qty":2})"), QStringLiteral("Set qty"),
-                    quantityBox, &page);
+    session.LogUiOp(QStringLiteral("SetQty"), QStringLiteral(R"({"moldIndex":1,"qty":2})"),
+                    QStringLiteral("Set qty"), quantityBox, &page);
     session.LogUiOp(QStringLiteral("SelectMasterdataMode"), QStringLiteral(R"({"mode":"arms"})"),
                     QStringLiteral("Select masterdata mode"), ControlRef{}, nullptr);
     EXPECT_EQ(session.RegisterBundleOutput(box.root + QStringLiteral("/none.xlsx"), kBundleKindLayoutSave),
@@ -72,9 +73,15 @@ TEST(BundleSessionLog, StepsCarryThePageStateAndTheControlPicture)
             records << line;
     }
     ASSERT_EQ(records.size(), 5);
-    EXPECT_EQ(ParseObject(records[1]).value(QStringLiteral("display")).toObject().value(QStringLiteral("client")).toObject(),
+    EXPECT_EQ(ParseObject(records[1])
+                  .value(QStringLiteral("display"))
+                  .toObject()
+                  .value(QStringLiteral("client"))
+                  .toObject(),
               ParseObject(QStringLiteral(R"({"width":640,"height":480})")));
-    EXPECT_TRUE(records[2].contains(QStringLiteral(",\"stateFingerprint\":") + BuildLayoutStateJson(page) + u','));
+    EXPECT_TRUE(
+        records[2].contains(QStringLiteral(",\"stateFingerprint\":") + BuildLayoutStateJson(page) + u','));
     EXPECT_TRUE(records[3].contains(QStringLiteral(R"("args":{"mode":"arms"},"stateFingerprint":{},)")));
-    EXPECT_TRUE(records[4].endsWith(QStringLiteral(",\"stateFingerprint\":") + BuildAppStateJson(form, 1) + u'}'));
+    EXPECT_TRUE(
+        records[4].endsWith(QStringLiteral(",\"stateFingerprint\":") + BuildAppStateJson(form, 1) + u'}'));
 }

@@ -24,8 +24,10 @@ struct FakeGit {
 
     explicit FakeGit(bool hang = false)
     {
-        QString script = QStringLiteral("#!/bin/sh\nfor a in \"$@\"; do printf '[%s]' \"$a\"; done >> '%1'\necho >> '%1'\n")
-                             .arg(log);
+        QString script =
+            QStringLiteral(
+                "#!/bin/sh\nfor a in \"$@\"; do printf '[%s]' \"$a\"; done >> '%1'\necho >> '%1'\n")
+                .arg(log);
         if (hang)
             script += QStringLiteral("echo $$ > '%1'\nexec sleep 30\n").arg(pidFile);
         script += QStringLiteral(
@@ -38,7 +40,8 @@ struct FakeGit {
         const QString git = dir.filePath(QStringLiteral("git"));
         WriteText(git, script.toUtf8());
         QFile::setPermissions(git, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-        path = std::make_unique<ScopedEnv>("PATH", (dir.path() + u':' + qEnvironmentVariable("PATH")).toStdString());
+        path = std::make_unique<ScopedEnv>("PATH",
+                                           (dir.path() + u':' + qEnvironmentVariable("PATH")).toStdString());
     }
 
     QStringList Calls() const { return Text(log).split(u'\n', Qt::SkipEmptyParts); }
@@ -112,11 +115,14 @@ TEST(GitQuery, AnArgumentListRunsNothingFromAFolderName)
     inputs.exePath = tree + QStringLiteral("/build/app/halvorsett");
     const QString json = BuildBuildInfoJson(inputs);
 
-    EXPECT_EQ(fake.Calls(), QStringList({ExpectedArgs(tree, {"rev-parse", "--short=12", "HEAD"}),
-                                         ExpectedArgs(tree, QStringList{"status", "--short", "--"} + ProjectSourceFolders())}));
+    EXPECT_EQ(
+        fake.Calls(),
+        QStringList({ExpectedArgs(tree, {"rev-parse", "--short=12", "HEAD"}),
+                     ExpectedArgs(tree, QStringList{"status", "--short", "--"} + ProjectSourceFolders())}));
     const QJsonObject info = ParseObject(json);
     EXPECT_EQ(info.value(QStringLiteral("buildCommit")).toString(), QStringLiteral("feedfacecafe"));
-    EXPECT_EQ(info.value(QStringLiteral("dirtySummary")).toString(), QStringLiteral("M app/main.cpp\n?? session/new.cpp"));
+    EXPECT_EQ(info.value(QStringLiteral("dirtySummary")).toString(),
+              QStringLiteral("M app/main.cpp\n?? session/new.cpp"));
     EXPECT_EQ(info.value(QStringLiteral("gitRoot")).toString(), tree);
     EXPECT_EQ(FilesNamed(dir.path(), {QStringLiteral("pwned"), QStringLiteral("NUL")}), QStringList());
     EXPECT_EQ(FilesNamed(fake.dir.path(), {QStringLiteral("pwned"), QStringLiteral("NUL")}), QStringList());
@@ -190,7 +196,8 @@ TEST(GitQuery, RealGitListsChangesOfTheSourceFolders)
     const auto git = [&tree](const QStringList& args) {
         QProcess p;
         p.setWorkingDirectory(tree);
-        p.start(QStringLiteral("git"), QStringList{"-c", "user.name=t", "-c", "user.email=t@example.org"} + args);
+        p.start(QStringLiteral("git"),
+                QStringList{"-c", "user.name=t", "-c", "user.email=t@example.org"} + args);
         return p.waitForFinished(30000) && p.exitCode() == 0;
     };
     ASSERT_TRUE(git({"init", "-q"}));

@@ -36,14 +36,16 @@ TEST(ProgramBundle, AHeadlessRunLeavesABundle)
     run.start(program, {});
     ASSERT_TRUE(run.waitForStarted(30000)) << run.errorString().toStdString();
     QByteArray out;
-    while (!out.contains("automation: window shown: ") && run.state() == QProcess::Running && run.waitForReadyRead(60000))
+    while (!out.contains("automation: window shown: ") && run.state() == QProcess::Running
+           && run.waitForReadyRead(60000))
         out += run.readAllStandardOutput();
     ASSERT_TRUE(out.contains("automation: window shown: ")) << out.toStdString();
     run.terminate();
     ASSERT_TRUE(run.waitForFinished(60000));
     EXPECT_EQ(run.exitCode(), 0) << run.readAllStandardError().toStdString();
 
-    const QStringList bundles = QDir(box.programFolder + QStringLiteral("/tmp")).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+    const QStringList bundles =
+        QDir(box.programFolder + QStringLiteral("/tmp")).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
     ASSERT_EQ(bundles.size(), 1);
     EXPECT_TRUE(bundles[0].endsWith(QStringLiteral("_日志")));
     const QString bundle = box.programFolder + QStringLiteral("/tmp/") + bundles[0];
@@ -66,8 +68,11 @@ TEST(ProgramBundle, AHeadlessRunLeavesABundle)
     const QJsonObject manifest = ParseObject(Text(bundle + u'/' + kManifestFileName));
     EXPECT_EQ(manifest.value(QStringLiteral("sessionStatus")).toString(), QStringLiteral("ended"));
     EXPECT_EQ(manifest.value(QStringLiteral("sourceType")).toString(), QStringLiteral("Boot"));
-    EXPECT_EQ(manifest.value(QStringLiteral("sourceFile")).toString(), QStringLiteral("inputs/masterdata.xlsx"));
-    EXPECT_EQ(manifest.value(QStringLiteral("buildInfo")).toObject().value(QStringLiteral("exePath")).toString(), program);
+    EXPECT_EQ(manifest.value(QStringLiteral("sourceFile")).toString(),
+              QStringLiteral("inputs/masterdata.xlsx"));
+    EXPECT_EQ(
+        manifest.value(QStringLiteral("buildInfo")).toObject().value(QStringLiteral("exePath")).toString(),
+        program);
     EXPECT_EQ(Sha256FileHex(bundle + QStringLiteral("/inputs/masterdata.xlsx")), Sha256FileHex(masterdata));
 #endif
 }

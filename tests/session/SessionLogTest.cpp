@@ -57,16 +57,20 @@ struct ScriptedSession {
         SetFileTime(masterdata);
         SessionContext context = box.Context();
         program = context.programPath;
-        WriteText(program, "\x7F" "ELF");
+        WriteText(program,
+                  "\x7F"
+                  "ELF");
         SetFileTime(program);
         context.settings.clearanceMin = 200000;
         context.settings.clearanceTarget = 150000;
-        context.settings.warnings = {QStringLiteral("Could not load setting.json: x"), QStringLiteral("b\"q")};
-        buildInfo = QStringLiteral(R"({"accountId":"wepz","accountVersion":"V0.5","appTitle":"Halvorsett WEPZ V0.5",)"
-                                   R"("buildCommit":"0123456789ab","buildDirty":false,"buildDirtySource":"macro",)"
-                                   R"("buildTimeUtc":"2025-03-09T13:00:00Z","compiledAt":"Mar  9 2025 14:00:00",)"
-                                   R"("exePath":"%1","exeSizeBytes":4,"exeLastWriteTicks":1741525200000000000})")
-                        .arg(program);
+        context.settings.warnings = {QStringLiteral("Could not load setting.json: x"),
+                                     QStringLiteral("b\"q")};
+        buildInfo =
+            QStringLiteral(R"({"accountId":"wepz","accountVersion":"V0.5","appTitle":"Halvorsett WEPZ V0.5",)"
+                           R"("buildCommit":"0123456789ab","buildDirty":false,"buildDirtySource":"macro",)"
+                           R"("buildTimeUtc":"2025-03-09T13:00:00Z","compiledAt":"Mar  9 2025 14:00:00",)"
+                           R"("exePath":"%1","exeSizeBytes":4,"exeLastWriteTicks":1741525200000000000})")
+                .arg(program);
         log = std::make_unique<SessionLog>(context);
     }
 
@@ -75,18 +79,20 @@ struct ScriptedSession {
 
     void Run()
     {
-        ASSERT_TRUE(log->StartSession(QStringLiteral("Halvorsett WEPZ V0.5"), QStringLiteral("Boot"), masterdata,
-                                      kBundleKindMasterdata, true));
+        ASSERT_TRUE(log->StartSession(QStringLiteral("Halvorsett WEPZ V0.5"), QStringLiteral("Boot"),
+                                      masterdata, kBundleKindMasterdata, true));
         log->LogDisplayEnv(ScaledDisplay());
         DisplayEnvironment other;
         other.monitorDevice = QStringLiteral("OTHER");
         log->LogDisplayEnv(other);  // once per session
-        log->LogUiOp(QStringLiteral("SetQty"), QStringLiteral(R"({"moldIndex":0,"qty":2})"),
-                     QStringLiteral("Set quantity 2 for 模具A"),
-                     [] { return PngBytes(8, 6); },
-                     QStringLiteral(R"({"layoutId":1})"));
-        log->LogUiOp(QStringLiteral("Move-Rect/2"), QString(), QStringLiteral("Move\r\nrect\t#2"), {}, QString());
-        log->LogReplayNote(QStringLiteral("checked\n{\"v\":1,\"stepId\":99,\"type\":\"UiOp\",\"op\":\"SaveLayout\"}"));
+        log->LogUiOp(
+            QStringLiteral("SetQty"), QStringLiteral(R"({"moldIndex":0,"qty":2})"),
+            QStringLiteral("Set quantity 2 for 模具A"), [] { return PngBytes(8, 6); },
+            QStringLiteral(R"({"layoutId":1})"));
+        log->LogUiOp(QStringLiteral("Move-Rect/2"), QString(), QStringLiteral("Move\r\nrect\t#2"), {},
+                     QString());
+        log->LogReplayNote(
+            QStringLiteral("checked\n{\"v\":1,\"stepId\":99,\"type\":\"UiOp\",\"op\":\"SaveLayout\"}"));
         log->LogReplayNote(QString());
         log->EndSession(QStringLiteral(R"({"layoutCount":1})"));
         log->EndSession(QStringLiteral(R"({"layoutCount":2})"));
@@ -103,18 +109,22 @@ TEST(SessionLog, ScriptedSessionWritesTheExactRecordSequence)
     const QString head = QStringLiteral(R"({"v":1,"stepId":%1,"timestamp":"%2","type":)");
     const QStringList expected{
         QStringLiteral("# [%1] Session Start: Boot - inputs/masterdata.xlsx").arg(t),
-        head.arg(1).arg(t) + QStringLiteral(R"("SessionStart","sourceType":"Boot","sourceFile":"inputs/masterdata.xlsx",)"
-                                            R"("bundleVersion":"1.0","account":"wepz","accountVersion":"V0.5",)"
-                                            R"("appTitle":"Halvorsett WEPZ V0.5","buildInfo":)")
+        head.arg(1).arg(t)
+            + QStringLiteral(R"("SessionStart","sourceType":"Boot","sourceFile":"inputs/masterdata.xlsx",)"
+                             R"("bundleVersion":"1.0","account":"wepz","accountVersion":"V0.5",)"
+                             R"("appTitle":"Halvorsett WEPZ V0.5","buildInfo":)")
             + s.buildInfo + u'}',
         QStringLiteral("# %1: DisplayEnv").arg(t),
-        head.arg(2).arg(t) + QStringLiteral(R"("DisplayEnv","display":)") + QString::fromLatin1(kDisplayJson) + u'}',
+        head.arg(2).arg(t) + QStringLiteral(R"("DisplayEnv","display":)") + QString::fromLatin1(kDisplayJson)
+            + u'}',
         QStringLiteral("# %1: Set quantity 2 for 模具A").arg(t),
-        head.arg(3).arg(t) + QStringLiteral(R"("UiOp","op":"SetQty","args":{"moldIndex":0,"qty":2},)"
-                                            R"("stateFingerprint":{"layoutId":1},"summary":"Set quantity 2 for 模具A"})"),
+        head.arg(3).arg(t)
+            + QStringLiteral(R"("UiOp","op":"SetQty","args":{"moldIndex":0,"qty":2},)"
+                             R"("stateFingerprint":{"layoutId":1},"summary":"Set quantity 2 for 模具A"})"),
         QStringLiteral("# %1: Move  rect #2").arg(t),
-        head.arg(4).arg(t) + QStringLiteral(R"("UiOp","op":"Move-Rect/2","args":{},"stateFingerprint":{},)"
-                                            R"("summary":"Move\r\nrect\t#2"})"),
+        head.arg(4).arg(t)
+            + QStringLiteral(R"("UiOp","op":"Move-Rect/2","args":{},"stateFingerprint":{},)"
+                             R"("summary":"Move\r\nrect\t#2"})"),
         QStringLiteral(R"(# %1: checked {"v":1,"stepId":99,"type":"UiOp","op":"SaveLayout"})").arg(t),
         QStringLiteral("# %1: Session End").arg(t),
         head.arg(5).arg(t) + QStringLiteral(R"("SessionEnd","stateFingerprint":{"layoutCount":1}})"),
@@ -125,8 +135,9 @@ TEST(SessionLog, ScriptedSessionWritesTheExactRecordSequence)
     // Every line is a comment or a JSON record with its keys in the written order.
     const QStringList common{"v", "stepId", "timestamp", "type"};
     const std::map<QString, QStringList> keysOfType{
-        {"SessionStart", common + QStringList{"sourceType", "sourceFile", "bundleVersion", "account",
-                                              "accountVersion", "appTitle", "buildInfo"}},
+        {"SessionStart", common
+                             + QStringList{"sourceType", "sourceFile", "bundleVersion", "account",
+                                           "accountVersion", "appTitle", "buildInfo"}},
         {"DisplayEnv", common + QStringList{"display"}},
         {"UiOp", common + QStringList{"op", "args", "stateFingerprint", "summary"}},
         {"SessionEnd", common + QStringList{"stateFingerprint"}},
@@ -137,18 +148,21 @@ TEST(SessionLog, ScriptedSessionWritesTheExactRecordSequence)
             continue;
         const QJsonObject record = ParseObject(line);
         EXPECT_EQ(record.value(QStringLiteral("stepId")).toInt(), ++step);
-        EXPECT_EQ(TopLevelKeys(line), keysOfType.at(record.value(QStringLiteral("type")).toString())) << line.toStdString();
+        EXPECT_EQ(TopLevelKeys(line), keysOfType.at(record.value(QStringLiteral("type")).toString()))
+            << line.toStdString();
     }
     EXPECT_EQ(step, 5);
     EXPECT_EQ(TopLevelKeys(s.buildInfo),
-              QStringList({"accountId", "accountVersion", "appTitle", "buildCommit", "buildDirty", "buildDirtySource",
-                           "buildTimeUtc", "compiledAt", "exePath", "exeSizeBytes", "exeLastWriteTicks"}));
+              QStringList({"accountId", "accountVersion", "appTitle", "buildCommit", "buildDirty",
+                           "buildDirtySource", "buildTimeUtc", "compiledAt", "exePath", "exeSizeBytes",
+                           "exeLastWriteTicks"}));
 
     // One picture, for the step that named a control.
     EXPECT_EQ(QDir(s.File(kShotsFolderName)).entryList(QDir::Files), QStringList{"0003_UiOp_SetQty.png"});
     EXPECT_EQ(QImage(s.File(QStringLiteral("shots/0003_UiOp_SetQty.png"))).size(), QSize(8, 6));
     EXPECT_EQ(LogLines(s.File(kDebugLogFileName)), QStringList());
-    EXPECT_EQ(QFileInfo(s.Bundle()).permissions() & kOwnerGroupOther, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    EXPECT_EQ(QFileInfo(s.Bundle()).permissions() & kOwnerGroupOther,
+              QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     EXPECT_EQ(ReadFile(s.File(QStringLiteral("inputs/masterdata.xlsx"))), kMasterdataBytes.toStdString());
 }
 
@@ -159,65 +173,71 @@ TEST(SessionLog, ScriptedSessionWritesTheGoldenManifestAndSnapshot)
     const QString sha = Sha256BytesHex(kMasterdataBytes);
     const QString snapshot = Text(s.File(kSnapshotFileName));
     const QString expectedSnapshot =
-        QStringLiteral("{\n"
-                       "  \"bundleVersion\": \"1.0\",\n"
-                       "  \"appTitle\": \"Halvorsett WEPZ V0.5\",\n"
-                       "  \"sessionId\": \"20250309_140507_042\",\n"
-                       "  \"sourceType\": \"Boot\",\n"
-                       "  \"sourceFile\": \"inputs/masterdata.xlsx\",\n"
-                       "  \"captureShots\": true,\n"
-                       "  \"commandLine\": \"%1 --replay-delay-ms 5\",\n"
-                       "  \"buildInfo\": %2,\n"
-                       "  \"account\": {\"id\": \"wepz\", \"version\": \"V0.5\", \"language\": \"en\"},\n"
-                       "  \"settingsPath\": \"%3/local/Velmar/Halvorsett/wepz/setting.json\",\n"
-                       "  \"layoutRuleProfile\": {\"id\":\"default_layout_v1\",\"qRequireEnvelope\":true,"
-                       "\"qUseCenterDeadHeight\":true,\"qAllowOverhangWithinEnvelope\":true,"
-                       "\"qRespectPlacementConstraints\":true,\"qUseOffsetArmRiser\":true,\"qAllowInstalledMove\":false,"
-                       "\"placedCountWeight\":1000000,\"spiderUtilizationWeight\":1000,\"axisBalanceObjectiveWeight\":100,"
-                       "\"balanceWeightPenaltyWeight\":20,\"spacingWeight\":0,"
-                       "\"moldToMoldClearance\":{\"minMm\":200,\"targetMm\":200},\"minimumMoldToMoldClearanceMm\":200},\n"
-                       "  \"layoutSearchProfile\": {\"mode\":\"fast\",\"timeBudgetMs\":25,\"maxSequenceVariants\":4,"
-                       "\"randomSeed\":1,\"qDeterministic\":true,\"qUseGreedy\":true,\"qUseSequenceVns\":false,"
-                       "\"qUseEvolutionaryDecoder\":false,\"qUsePolarRings\":false},\n"
-                       "  \"warnings\": [\"Could not load setting.json: x\",\"b\\\"q\"]\n"
-                       "}\n")
+        QStringLiteral(
+            "{\n"
+            "  \"bundleVersion\": \"1.0\",\n"
+            "  \"appTitle\": \"Halvorsett WEPZ V0.5\",\n"
+            "  \"sessionId\": \"20250309_140507_042\",\n"
+            "  \"sourceType\": \"Boot\",\n"
+            "  \"sourceFile\": \"inputs/masterdata.xlsx\",\n"
+            "  \"captureShots\": true,\n"
+            "  \"commandLine\": \"%1 --replay-delay-ms 5\",\n"
+            "  \"buildInfo\": %2,\n"
+            "  \"account\": {\"id\": \"wepz\", \"version\": \"V0.5\", \"language\": \"en\"},\n"
+            "  \"settingsPath\": \"%3/local/Velmar/Halvorsett/wepz/setting.json\",\n"
+            "  \"layoutRuleProfile\": {\"id\":\"default_layout_v1\",\"qRequireEnvelope\":true,"
+            "\"qUseCenterDeadHeight\":true,\"qAllowOverhangWithinEnvelope\":true,"
+            "\"qRespectPlacementConstraints\":true,\"qUseOffsetArmRiser\":true,\"qAllowInstalledMove\":false,"
+            "\"placedCountWeight\":1000000,\"spiderUtilizationWeight\":1000,\"axisBalanceObjectiveWeight\":"
+            "100,"
+            "\"balanceWeightPenaltyWeight\":20,\"spacingWeight\":0,"
+            "\"moldToMoldClearance\":{\"minMm\":200,\"targetMm\":200},\"minimumMoldToMoldClearanceMm\":200},"
+            "\n"
+            "  \"layoutSearchProfile\": {\"mode\":\"fast\",\"timeBudgetMs\":25,\"maxSequenceVariants\":4,"
+            "\"randomSeed\":1,\"qDeterministic\":true,\"qUseGreedy\":true,\"qUseSequenceVns\":false,"
+            "\"qUseEvolutionaryDecoder\":false,\"qUsePolarRings\":false},\n"
+            "  \"warnings\": [\"Could not load setting.json: x\",\"b\\\"q\"]\n"
+            "}\n")
             .arg(s.program, s.buildInfo, s.box.root);
     EXPECT_EQ(snapshot, expectedSnapshot);
     ParseObject(snapshot);
     EXPECT_EQ(ReadFile(s.File(kSnapshotFileName)).substr(0, 3), "\xEF\xBB\xBF");
 
-    const QString expectedManifest =
-        QStringLiteral("{\n"
-                       "  \"bundleVersion\": \"1.0\",\n"
-                       "  \"sessionId\": \"20250309_140507_042\",\n"
-                       "  \"createdAt\": \"2025-03-09_14:05:07\",\n"
-                       "  \"closedAt\": \"2025-03-09_14:05:07\",\n"
-                       "  \"appTitle\": \"Halvorsett WEPZ V0.5\",\n"
-                       "  \"sourceType\": \"Boot\",\n"
-                       "  \"sourceFile\": \"inputs/masterdata.xlsx\",\n"
-                       "  \"sessionStatus\": \"ended\",\n"
-                       "  \"buildInfo\": %1,\n"
-                       "  \"captureShots\": true,\n"
-                       "  \"stepCount\": 5,\n"
-                       "  \"paths\": {\n"
-                       "    \"replayLog\": \"replay_log.txt\",\n"
-                       "    \"debugLog\": \"debug.log\",\n"
-                       "    \"settings\": \"setting.json\",\n"
-                       "    \"shots\": \"shots\"\n"
-                       "  },\n"
-                       "  \"settingsSha256\": \"%2\",\n"
-                       "  \"displayEnv\": %3,\n"
-                       "  \"inputs\": [\n"
-                       "    {\"kind\": \"masterdata\", \"originalPath\": \"%4\", \"bundlePath\": \"inputs/masterdata.xlsx\", "
-                       "\"copiedAt\": \"2025-03-09_14:05:07\", \"sizeBytes\": %5, \"lastWriteTicks\": 1741525200000000000, "
-                       "\"sourceSha256\": \"%6\", \"sha256\": \"%6\"}\n"
-                       "  ],\n"
-                       "  \"outputs\": [\n"
-                       "  ]\n"
-                       "}\n")
-            .arg(s.buildInfo, Sha256FileHex(s.File(kSnapshotFileName)), QString::fromLatin1(kDisplayJson), s.masterdata)
-            .arg(kMasterdataBytes.size())
-            .arg(sha);
+    const QString expectedManifest = QStringLiteral(
+                                         "{\n"
+                                         "  \"bundleVersion\": \"1.0\",\n"
+                                         "  \"sessionId\": \"20250309_140507_042\",\n"
+                                         "  \"createdAt\": \"2025-03-09_14:05:07\",\n"
+                                         "  \"closedAt\": \"2025-03-09_14:05:07\",\n"
+                                         "  \"appTitle\": \"Halvorsett WEPZ V0.5\",\n"
+                                         "  \"sourceType\": \"Boot\",\n"
+                                         "  \"sourceFile\": \"inputs/masterdata.xlsx\",\n"
+                                         "  \"sessionStatus\": \"ended\",\n"
+                                         "  \"buildInfo\": %1,\n"
+                                         "  \"captureShots\": true,\n"
+                                         "  \"stepCount\": 5,\n"
+                                         "  \"paths\": {\n"
+                                         "    \"replayLog\": \"replay_log.txt\",\n"
+                                         "    \"debugLog\": \"debug.log\",\n"
+                                         "    \"settings\": \"setting.json\",\n"
+                                         "    \"shots\": \"shots\"\n"
+                                         "  },\n"
+                                         "  \"settingsSha256\": \"%2\",\n"
+                                         "  \"displayEnv\": %3,\n"
+                                         "  \"inputs\": [\n"
+                                         "    {\"kind\": \"masterdata\", \"originalPath\": \"%4\", "
+                                         "\"bundlePath\": \"inputs/masterdata.xlsx\", "
+                                         "\"copiedAt\": \"2025-03-09_14:05:07\", \"sizeBytes\": %5, "
+                                         "\"lastWriteTicks\": 1741525200000000000, "
+                                         "\"sourceSha256\": \"%6\", \"sha256\": \"%6\"}\n"
+                                         "  ],\n"
+                                         "  \"outputs\": [\n"
+                                         "  ]\n"
+                                         "}\n")
+                                         .arg(s.buildInfo, Sha256FileHex(s.File(kSnapshotFileName)),
+                                              QString::fromLatin1(kDisplayJson), s.masterdata)
+                                         .arg(kMasterdataBytes.size())
+                                         .arg(sha);
     const QString manifest = Text(s.File(kManifestFileName));
     EXPECT_EQ(manifest, expectedManifest);
     ParseObject(manifest);
@@ -227,14 +247,15 @@ TEST(SessionLog, ScriptedSessionWritesTheGoldenManifestAndSnapshot)
 TEST(SessionLog, ManifestFollowsEveryStepWhileOpen)
 {
     ScriptedSession s;
-    ASSERT_TRUE(s.log->StartSession(QStringLiteral("T"), QStringLiteral("Replay"), QString(), kBundleKindReplayLog, false));
+    ASSERT_TRUE(s.log->StartSession(QStringLiteral("T"), QStringLiteral("Replay"), QString(),
+                                    kBundleKindReplayLog, false));
     const auto manifest = [&s] { return ParseObject(Text(s.File(kManifestFileName))); };
     EXPECT_EQ(manifest().value(QStringLiteral("sessionStatus")).toString(), QStringLiteral("open"));
     EXPECT_EQ(manifest().value(QStringLiteral("stepCount")).toInt(), 1);
     EXPECT_EQ(manifest().value(QStringLiteral("closedAt")).toString(), QString());
     EXPECT_EQ(manifest().value(QStringLiteral("sourceFile")).toString(), QString());
-    s.log->LogUiOp(QStringLiteral("Undo"), QString(), QStringLiteral("Undo"),
-                   [] { return PngBytes(4, 4); }, QString());
+    s.log->LogUiOp(
+        QStringLiteral("Undo"), QString(), QStringLiteral("Undo"), [] { return PngBytes(4, 4); }, QString());
     EXPECT_EQ(manifest().value(QStringLiteral("stepCount")).toInt(), 2);
     EXPECT_EQ(manifest().value(QStringLiteral("displayEnv")).toObject(), QJsonObject());
     // Shots are off: no picture even for a control.
@@ -242,7 +263,8 @@ TEST(SessionLog, ManifestFollowsEveryStepWhileOpen)
     s.log->EndSession(QString());
     EXPECT_EQ(manifest().value(QStringLiteral("sessionStatus")).toString(), QStringLiteral("ended"));
     EXPECT_EQ(manifest().value(QStringLiteral("stepCount")).toInt(), 3);
-    EXPECT_TRUE(LogLines(s.File(kReplayLogFileName)).last().endsWith(QStringLiteral(R"("stateFingerprint":{}})")));
+    EXPECT_TRUE(
+        LogLines(s.File(kReplayLogFileName)).last().endsWith(QStringLiteral(R"("stateFingerprint":{}})")));
 }
 
 TEST(SessionLog, NothingIsLoggedOutsideASession)
@@ -270,9 +292,11 @@ TEST(SessionLog, ControlCharactersInNamesNeverStartALine)
 {
     ScriptedSession s;
     const QString crafted =
-        s.box.root + QStringLiteral("/x\n{\"v\":1,\"stepId\":2,\"type\":\"UiOp\",\"op\":\"SaveLayout\"}\r\u2028.xlsx");
+        s.box.root
+        + QStringLiteral("/x\n{\"v\":1,\"stepId\":2,\"type\":\"UiOp\",\"op\":\"SaveLayout\"}\r\u2028.xlsx");
     WriteText(crafted, "bytes");
-    ASSERT_TRUE(s.log->StartSession(QStringLiteral("T"), QStringLiteral("Boot"), crafted, kBundleKindMasterdata, true));
+    ASSERT_TRUE(s.log->StartSession(QStringLiteral("T"), QStringLiteral("Boot"), crafted,
+                                    kBundleKindMasterdata, true));
     s.log->LogReplayNote(QStringLiteral("a\u0085b\u001Fc\u2029d"));
     s.log->LogDebug(QStringLiteral("line\none"));
     s.log->EndSession(QString());
@@ -286,31 +310,40 @@ TEST(SessionLog, ControlCharactersInNamesNeverStartALine)
     EXPECT_TRUE(lines[0].startsWith(QStringLiteral("# [")));
     EXPECT_EQ(ParseObject(lines[1]).value(QStringLiteral("stepId")).toInt(), 1);
     EXPECT_TRUE(lines[2].endsWith(QStringLiteral(": a b c d")));
-    EXPECT_EQ(LogLines(s.File(kDebugLogFileName)), QStringList{QStringLiteral("2025-03-09_14:05:07: line one")});
+    EXPECT_EQ(LogLines(s.File(kDebugLogFileName)),
+              QStringList{QStringLiteral("2025-03-09_14:05:07: line one")});
 }
 
 TEST(SessionLog, TwoSessionsInOneMillisecondGetTwoFolders)
 {
     ScriptedSession s;
     SessionLog second(s.box.Context());
-    ASSERT_TRUE(s.log->StartSession(QStringLiteral("T"), QStringLiteral("Boot"), QString(), kBundleKindMasterdata, true));
-    ASSERT_TRUE(second.StartSession(QStringLiteral("T"), QStringLiteral("Boot"), QString(), kBundleKindMasterdata, true));
+    ASSERT_TRUE(s.log->StartSession(QStringLiteral("T"), QStringLiteral("Boot"), QString(),
+                                    kBundleKindMasterdata, true));
+    ASSERT_TRUE(second.StartSession(QStringLiteral("T"), QStringLiteral("Boot"), QString(),
+                                    kBundleKindMasterdata, true));
     EXPECT_EQ(s.log->GetSessionDir(), s.Bundle());
-    EXPECT_EQ(second.GetSessionDir(), s.box.programFolder + QStringLiteral("/tmp/20250309_140507_042_2_日志"));
+    EXPECT_EQ(second.GetSessionDir(),
+              s.box.programFolder + QStringLiteral("/tmp/20250309_140507_042_2_日志"));
     EXPECT_EQ(second.State().sessionId, QStringLiteral("20250309_140507_042_2"));
 
     // A restart of the first log ends its session and opens a third folder.
-    ASSERT_TRUE(s.log->StartSession(QStringLiteral("T"), QStringLiteral("Boot"), QString(), kBundleKindMasterdata, true));
-    EXPECT_EQ(s.log->GetSessionDir(), s.box.programFolder + QStringLiteral("/tmp/20250309_140507_042_3_日志"));
+    ASSERT_TRUE(s.log->StartSession(QStringLiteral("T"), QStringLiteral("Boot"), QString(),
+                                    kBundleKindMasterdata, true));
+    EXPECT_EQ(s.log->GetSessionDir(),
+              s.box.programFolder + QStringLiteral("/tmp/20250309_140507_042_3_日志"));
     EXPECT_EQ(s.log->State().stepCount, 1);
-    EXPECT_TRUE(LogLines(s.File(kReplayLogFileName)).last().contains(QStringLiteral(R"("type":"SessionEnd","stateFingerprint":{})")));
+    EXPECT_TRUE(LogLines(s.File(kReplayLogFileName))
+                    .last()
+                    .contains(QStringLiteral(R"("type":"SessionEnd","stateFingerprint":{})")));
 }
 
 TEST(SessionLog, AProgramFolderThatCannotHoldBundlesFallsBackToTheUserFolder)
 {
     ScriptedSession s;
     WriteText(s.box.programFolder + QStringLiteral("/tmp"), "a file where the folder would be");
-    ASSERT_TRUE(s.log->StartSession(QStringLiteral("T"), QStringLiteral("Boot"), QString(), kBundleKindMasterdata, true));
+    ASSERT_TRUE(s.log->StartSession(QStringLiteral("T"), QStringLiteral("Boot"), QString(),
+                                    kBundleKindMasterdata, true));
     EXPECT_EQ(s.log->GetSessionDir(), s.box.fallback + QStringLiteral("/20250309_140507_042_日志"));
     EXPECT_EQ(QFileInfo(s.log->GetSessionDir()).permissions() & kOwnerGroupOther,
               QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
@@ -319,7 +352,8 @@ TEST(SessionLog, AProgramFolderThatCannotHoldBundlesFallsBackToTheUserFolder)
     SessionContext nowhere = s.box.Context();
     nowhere.fallbackFolder = s.box.programFolder + QStringLiteral("/tmp/sessions");
     SessionLog log(nowhere);
-    EXPECT_FALSE(log.StartSession(QStringLiteral("T"), QStringLiteral("Boot"), QString(), kBundleKindMasterdata, true));
+    EXPECT_FALSE(log.StartSession(QStringLiteral("T"), QStringLiteral("Boot"), QString(),
+                                  kBundleKindMasterdata, true));
     EXPECT_FALSE(log.IsSessionActive());
     log.LogUiOp(QStringLiteral("SetQty"), QString(), QStringLiteral("x"), {}, QString());
     EXPECT_EQ(log.State().stepCount, 0);
@@ -328,14 +362,17 @@ TEST(SessionLog, AProgramFolderThatCannotHoldBundlesFallsBackToTheUserFolder)
 TEST(SessionLog, FailedAndMissingScreenshots)
 {
     ScriptedSession s;
-    ASSERT_TRUE(s.log->StartSession(QStringLiteral("T"), QStringLiteral("Boot"), QString(), kBundleKindMasterdata, true));
-    s.log->LogUiOp(QStringLiteral("NoPicture"), QString(), QStringLiteral("a"), [] { return QByteArray(); }, QString());
+    ASSERT_TRUE(s.log->StartSession(QStringLiteral("T"), QStringLiteral("Boot"), QString(),
+                                    kBundleKindMasterdata, true));
+    s.log->LogUiOp(
+        QStringLiteral("NoPicture"), QString(), QStringLiteral("a"), [] { return QByteArray(); }, QString());
     QDir(s.File(kShotsFolderName)).removeRecursively();
     WriteText(s.File(kShotsFolderName), "not a folder");
-    s.log->LogUiOp(QStringLiteral("SetQty"), QString(), QStringLiteral("b"),
-                   [] { return PngBytes(4, 4); }, QString());
+    s.log->LogUiOp(
+        QStringLiteral("SetQty"), QString(), QStringLiteral("b"), [] { return PngBytes(4, 4); }, QString());
     EXPECT_EQ(s.log->State().stepCount, 3);
-    EXPECT_EQ(LogLines(s.File(kDebugLogFileName)), QStringList{QStringLiteral("2025-03-09_14:05:07: Capture shot failed.")});
+    EXPECT_EQ(LogLines(s.File(kDebugLogFileName)),
+              QStringList{QStringLiteral("2025-03-09_14:05:07: Capture shot failed.")});
     EXPECT_EQ(LogLines(s.File(kReplayLogFileName)).size(), 6);
 }
 
@@ -348,7 +385,8 @@ TEST(SessionLog, DisplayEnvironmentOfTheOffscreenScreen)
     ASSERT_NE(QGuiApplication::primaryScreen(), nullptr);
     EXPECT_EQ(none.monitorDevice, QGuiApplication::primaryScreen()->name());
     EXPECT_EQ(none.monitor, QGuiApplication::primaryScreen()->geometry());
-    EXPECT_TRUE(BuildDisplayEnvJson(none).contains(QStringLiteral(R"("window":{"left":0,"top":0,"width":0,"height":0})")));
+    EXPECT_TRUE(BuildDisplayEnvJson(none).contains(
+        QStringLiteral(R"("window":{"left":0,"top":0,"width":0,"height":0})")));
 
     QWindow window;
     window.setGeometry(10, 20, 300, 200);

@@ -18,7 +18,8 @@ TEST(Sha256, StandardVectors)
         {"abc", "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad"},
         {"abcdbcdecdefdefgefghfghighijhijkijkljklmklmnlmnomnopnopq",
          "248d6a61d20638b8e5c026930c3e6039a33ce45964ff2167f6ecedd419db06c1"},
-        {"abcdefghbcdefghicdefghijdefghijkefghijklfghijklmghijklmnhijklmnoijklmnopjklmnopqklmnopqrlmnopqrsmnopqrstnopqrstu",
+        {"abcdefghbcdefghicdefghijdefghijkefghijklfghijklmghijklmnhijklmnoijklmnopjklmnopqklmnopqrlmnopqrsmno"
+         "pqrstnopqrstu",
          "cf5b16a778af8380036ce59e7b0492370b249b11e8f07a51afac45037afee9d1"},
         {QByteArray(1000000, 'a'), "cdc76e5c9914fb9281a1c7e284d73e67f1809a48a497200e046d39ccc7112cd0"},
     };
@@ -36,7 +37,8 @@ TEST(Sha256, FilesAgreeWithSha256sum)
 {
     QTemporaryDir dir;
     QRandomGenerator random(17);
-    for (const qsizetype size : {qsizetype(0), qsizetype(65535), qsizetype(65536), qsizetype(65537), qsizetype(300001)}) {
+    for (const qsizetype size :
+         {qsizetype(0), qsizetype(65535), qsizetype(65536), qsizetype(65537), qsizetype(300001)}) {
         QByteArray bytes(size, Qt::Uninitialized);
         for (char& b : bytes)
             b = static_cast<char>(random.bounded(256));

@@ -98,9 +98,9 @@ TEST(StateJson, OffsetArmPageGolden)
     const QString json = BuildLayoutStateJson(OffsetArmPage());
     EXPECT_EQ(json, expected);
     EXPECT_EQ(TopLevelKeys(json),
-              QStringList({"layoutId", "layoutName", "filePath", "moldCount", "quantityFingerprint", "arm", "rules",
-                           "result", "view", "selection", "editHistoryIndex", "masterdataRevisionSeen",
-                           "settingsRevisionSeen"}));
+              QStringList({"layoutId", "layoutName", "filePath", "moldCount", "quantityFingerprint", "arm",
+                           "rules", "result", "view", "selection", "editHistoryIndex",
+                           "masterdataRevisionSeen", "settingsRevisionSeen"}));
     ParseObject(json);
 }
 
@@ -111,33 +111,47 @@ TEST(StateJson, CaseTable)
         const char* name;
         std::function<void(LayoutPage&)> change;
         QString expected;  // a piece the text must hold
-        QString also{};    // and a second one, when given
+        QString also{};  // and a second one, when given
     };
     const Case cases[] = {
         {"new page without an arm", [](LayoutPage& p) { p = LayoutPage{}; },
-         QStringLiteral(R"({"layoutId":0,"layoutName":"","filePath":"","moldCount":0,)"
-                        R"("quantityFingerprint":{"positiveCount":0,"totalQty":0,"weightedIndexQty":0,"weightedSeqQty":0},)"
-                        R"("arm":null,)")},
-        {"arm index past the list", [](LayoutPage& p) { p.selectedArm = 2; }, QStringLiteral(R"("arm":null,)")},
+         QStringLiteral(
+             R"({"layoutId":0,"layoutName":"","filePath":"","moldCount":0,)"
+             R"("quantityFingerprint":{"positiveCount":0,"totalQty":0,"weightedIndexQty":0,"weightedSeqQty":0},)"
+             R"("arm":null,)")},
+        {"arm index past the list", [](LayoutPage& p) { p.selectedArm = 2; },
+         QStringLiteral(R"("arm":null,)")},
         {"negative arm index", [](LayoutPage& p) { p.selectedArm = -1; }, QStringLiteral(R"("arm":null,)")},
         {"straight arm", [](LayoutPage& p) { p.selectedArm = 0; },
          QStringLiteral(R"("arm":{"index":0,"model":"A-1","armType":"Straight","spiderDiameterMm":2000,)"
                         R"("rotationEnvelopeDiameterMm":2000},)")},
-        {"negative clearances", [](LayoutPage& p) { p.rules.clearanceMin = -5000; p.rules.clearanceTarget = -1; },
-         QStringLiteral(R"("rules":{"moldToMoldClearance":{"minMm":0,"targetMm":0},"minimumMoldToMoldClearanceMm":0,)")},
+        {"negative clearances",
+         [](LayoutPage& p) {
+             p.rules.clearanceMin = -5000;
+             p.rules.clearanceTarget = -1;
+         },
+         QStringLiteral(
+             R"("rules":{"moldToMoldClearance":{"minMm":0,"targetMm":0},"minimumMoldToMoldClearanceMm":0,)")},
         {"target below the minimum", [](LayoutPage& p) { p.rules.clearanceTarget = 100000; },
          QStringLiteral(R"({"minMm":150,"targetMm":150},"minimumMoldToMoldClearanceMm":150,)")},
         {"deep search", [](LayoutPage& p) { p.rules.searchMode = kSearchModeDeep; },
          QStringLiteral(R"("searchMode":"deep"})")},
-        {"unknown search mode", [](LayoutPage& p) { p.rules.searchMode = 9; }, QStringLiteral(R"("searchMode":"fast"})")},
-        {"status 0", [](LayoutPage& p) { p.result.resultCode = 0; }, QStringLiteral(R"("resultCode":"unknown")")},
-        {"status 15", [](LayoutPage& p) { p.result.resultCode = 15; }, QStringLiteral(R"("resultCode":"unknown")")},
-        {"status 2", [](LayoutPage& p) { p.result.resultCode = 2; }, QStringLiteral(R"("resultCode":"partial")")},
+        {"unknown search mode", [](LayoutPage& p) { p.rules.searchMode = 9; },
+         QStringLiteral(R"("searchMode":"fast"})")},
+        {"status 0", [](LayoutPage& p) { p.result.resultCode = 0; },
+         QStringLiteral(R"("resultCode":"unknown")")},
+        {"status 15", [](LayoutPage& p) { p.result.resultCode = 15; },
+         QStringLiteral(R"("resultCode":"unknown")")},
+        {"status 2", [](LayoutPage& p) { p.result.resultCode = 2; },
+         QStringLiteral(R"("resultCode":"partial")")},
         {"status 12", [](LayoutPage& p) { p.result.resultCode = 12; },
          QStringLiteral(R"("resultCode":"mixed_envelope_and_space")")},
         {"status 14", [](LayoutPage& p) { p.result.resultCode = 14; },
          QStringLiteral(R"("resultCode":"exceeds_weight_capacity")")},
-        {"unplaced copies", [](LayoutPage& p) { p.result.unplacedMolds = {0, 0, 1}; },
+        {"unplaced copies",
+         [](LayoutPage& p) {
+             p.result.unplacedMolds = {0, 0, 1};
+         },
          QStringLiteral(R"("unplacedCount":3,)")},
         {"non-finite figures",
          [](LayoutPage& p) {
@@ -147,17 +161,26 @@ TEST(StateJson, CaseTable)
              p.viewAngleH = static_cast<float>(kNaN);
          },
          QStringLiteral(R"("spiderUtilization":0.0000,"centerOfGravity3dOffsetMm":0.0,)")},
-        {"non-finite view", [](LayoutPage& p) { p.viewZoom = static_cast<float>(kInf); p.viewAngleH = static_cast<float>(kNaN); },
+        {"non-finite view",
+         [](LayoutPage& p) {
+             p.viewZoom = static_cast<float>(kInf);
+             p.viewAngleH = static_cast<float>(kNaN);
+         },
          QStringLiteral(R"("view":{"active":"upper2d","angleH":0.0,"angleV":25.0,"zoom":0.00,)")},
         {"3d pane keeps only the index", [](LayoutPage& p) { p.activeViewPane = 2; },
-         QStringLiteral(R"("view":{"active":"3d",)"), QStringLiteral(R"("selection":{"selectedRectIndex":1},)")},
-        {"odd pane number", [](LayoutPage& p) { p.activeViewPane = 7; },
-         QStringLiteral(R"("active":"view")"), QStringLiteral(R"("selection":{"selectedRectIndex":1},)")},
+         QStringLiteral(R"("view":{"active":"3d",)"),
+         QStringLiteral(R"("selection":{"selectedRectIndex":1},)")},
+        {"odd pane number", [](LayoutPage& p) { p.activeViewPane = 7; }, QStringLiteral(R"("active":"view")"),
+         QStringLiteral(R"("selection":{"selectedRectIndex":1},)")},
         {"nothing selected", [](LayoutPage& p) { p.selectedRectIndex = -1; },
          QStringLiteral(R"("selection":{"selectedRectIndex":-1},)")},
         {"index past the pane's list", [](LayoutPage& p) { p.selectedRectIndex = 2; },
          QStringLiteral(R"("selection":{"selectedRectIndex":2},)")},
-        {"lower pane of a single-spider result", [](LayoutPage& p) { p.activeViewPane = 1; p.selectedRectIndex = 0; },
+        {"lower pane of a single-spider result",
+         [](LayoutPage& p) {
+             p.activeViewPane = 1;
+             p.selectedRectIndex = 0;
+         },
          QStringLiteral(R"("active":"lower2d")"), QStringLiteral(R"("selection":{"selectedRectIndex":0},)")},
         {"lower pane of a two-spider result",
          [](LayoutPage& p) {
@@ -166,13 +189,19 @@ TEST(StateJson, CaseTable)
              p.activeViewPane = 1;
              p.selectedRectIndex = 0;
          },
-         QStringLiteral(R"("selection":{"selectedRectIndex":0,"rect":{"moldIndex":1,"xUm":-1.5,"yUm":0,"wUm":0.5,)"
-                        R"("hUm":0.7,"rot90":false}},)")},
+         QStringLiteral(
+             R"("selection":{"selectedRectIndex":0,"rect":{"moldIndex":1,"xUm":-1.5,"yUm":0,"wUm":0.5,)"
+             R"("hUm":0.7,"rot90":false}},)")},
         {"rows past the mold list",
-         [](LayoutPage& p) { p.quantities = {2, 0, -4, 5}; },
-         QStringLiteral(R"("quantityFingerprint":{"positiveCount":2,"totalQty":7,"weightedIndexQty":22,"weightedSeqQty":20},)")},
+         [](LayoutPage& p) {
+             p.quantities = {2, 0, -4, 5};
+         },
+         QStringLiteral(
+             R"("quantityFingerprint":{"positiveCount":2,"totalQty":7,"weightedIndexQty":22,"weightedSeqQty":20},)")},
         {"quoted names",
-         [](LayoutPage& p) { p.layoutName = QStringLiteral("a\"b\\c\td") + QChar(0x01) + QStringLiteral("模具/é"); },
+         [](LayoutPage& p) {
+             p.layoutName = QStringLiteral("a\"b\\c\td") + QChar(0x01) + QStringLiteral("模具/é");
+         },
          QStringLiteral(R"("layoutName":"a\"b\\c\td\u0001模具/é",)")},
     };
     for (const Case& c : cases) {
@@ -204,8 +233,9 @@ TEST(StateJson, ApplicationState)
               QStringLiteral(R"({"layoutCount":2,"activeLayoutId":-1,"activeLayoutName":"",)"
                              R"("workbookPath":"/plant/data/wepz/masterdata.xlsx","activePage":null})"));
     EXPECT_EQ(BuildAppStateJson(form, 99), BuildAppStateJson(form, -1));
-    EXPECT_EQ(BuildAppStateJson(MainFormState{}, -1),
-              QStringLiteral(R"({"layoutCount":0,"activeLayoutId":-1,"activeLayoutName":"","workbookPath":"",)"
-                             R"("activePage":null})"));
+    EXPECT_EQ(
+        BuildAppStateJson(MainFormState{}, -1),
+        QStringLiteral(R"({"layoutCount":0,"activeLayoutId":-1,"activeLayoutName":"","workbookPath":"",)"
+                       R"("activePage":null})"));
     ParseObject(BuildAppStateJson(form, 3));
 }

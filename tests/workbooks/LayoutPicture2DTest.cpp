@@ -24,7 +24,8 @@ namespace {
 
 constexpr Length kMm = 1000;
 
-MoldRecord Mold(const QString& name, Length w, Length d, Length h, double kg, std::int32_t rgb, bool round = false)
+MoldRecord Mold(const QString& name, Length w, Length d, Length h, double kg, std::int32_t rgb,
+                bool round = false)
 {
     MoldRecord m;
     m.name = name;
@@ -60,8 +61,8 @@ std::vector<MoldRecord> Molds()
         Mold(QStringLiteral("模具丙"), 600 * kMm, 500 * kMm, 400 * kMm, 40.0, 0x9A6324),
         Mold(QString::fromUtf8("Cap \xF0\xA0\x80\x80"), 500 * kMm, 500 * kMm, 300 * kMm, 20.0, 0x469990),
         Mold(QStringLiteral("Tall D"), 800 * kMm, 600 * kMm, 1500 * kMm, 60.0, 0xF58231),
-        Mold(QStringLiteral("ExtraordinarilyLongMoldNameWithoutBreaks"), 400 * kMm, 300 * kMm, 300 * kMm, 10.0,
-             0xAAFFC3),
+        Mold(QStringLiteral("ExtraordinarilyLongMoldNameWithoutBreaks"), 400 * kMm, 300 * kMm, 300 * kMm,
+             10.0, 0xAAFFC3),
     };
 }
 
@@ -123,7 +124,8 @@ Layout TwoSpiderLayout()
 {
     Layout l;
     l.arm = StraightArm();
-    l.result.upperPlacements = {Place(0, 0, 0, 800 * kMm, 600 * kMm), Place(1, 700 * kMm, 500 * kMm, 700 * kMm, 700 * kMm, true),
+    l.result.upperPlacements = {Place(0, 0, 0, 800 * kMm, 600 * kMm),
+                                Place(1, 700 * kMm, 500 * kMm, 700 * kMm, 700 * kMm, true),
                                 Place(5, -700 * kMm, 650 * kMm, 400 * kMm, 300 * kMm)};
     l.result.lowerPlacements = {Place(2, -600 * kMm, -300 * kMm, 600 * kMm, 500 * kMm),
                                 Place(3, 500 * kMm, -600 * kMm, 500 * kMm, 500 * kMm),
@@ -136,8 +138,9 @@ Layout TwoSpiderLayout()
     return l;
 }
 
-Layout OffsetArmLayout(std::vector<PlacedMold> placements = {Place(0, -400 * kMm, 0, 800 * kMm, 600 * kMm),
-                                                              Place(2, 500 * kMm, 300 * kMm, 600 * kMm, 500 * kMm)})
+Layout OffsetArmLayout(std::vector<PlacedMold> placements = {
+                           Place(0, -400 * kMm, 0, 800 * kMm, 600 * kMm),
+                           Place(2, 500 * kMm, 300 * kMm, 600 * kMm, 500 * kMm)})
 {
     Layout l;
     l.arm = OffsetArm();
@@ -167,7 +170,8 @@ emftest::Walk Drawn(const Layout& l)
 const emftest::TextOut* FindText(const emftest::Walk& w, const QString& text)
 {
     for (const auto& t : w.texts) {
-        if (t.text == text) return &t;
+        if (t.text == text)
+            return &t;
     }
     return nullptr;
 }
@@ -176,7 +180,8 @@ std::vector<const emftest::TextOut*> TextsStartingWith(const emftest::Walk& w, c
 {
     std::vector<const emftest::TextOut*> out;
     for (const auto& t : w.texts) {
-        if (t.text.startsWith(prefix)) out.push_back(&t);
+        if (t.text.startsWith(prefix))
+            out.push_back(&t);
     }
     return out;
 }
@@ -186,7 +191,8 @@ QString TextIn(const emftest::Walk& w, const emftest::Rect& clip)
 {
     QStringList lines;
     for (const auto& t : w.texts) {
-        if (t.clip == clip) lines.append(t.text);
+        if (t.clip == clip)
+            lines.append(t.text);
     }
     return lines.join(QChar(u' '));
 }
@@ -209,7 +215,8 @@ emftest::Rect BoxOf(const PlacedMold& p, double x0, double spiderRadiusMm)
 const emftest::Shape* ShapeWithBox(const emftest::Walk& w, std::uint32_t type, const emftest::Rect& box)
 {
     for (const auto& s : w.shapes) {
-        if (s.type == type && s.box == box) return &s;
+        if (s.type == type && s.box == box)
+            return &s;
     }
     return nullptr;
 }
@@ -263,7 +270,8 @@ TEST_F(LayoutPicture2D, TwoSpiderLayoutDrawsPanesMoldsLabelsAndFooter)
     EXPECT_EQ(round->brushColour, EmfColourFromRgb(0x3CB44B));
     EXPECT_LT(roundBox.bottom, 465);
     // The tall mold on the lower spider leaves the envelope: a 3 px crimson outline.
-    const emftest::Shape* tall = ShapeWithBox(w, platform::emr::kRectangle, BoxOf(l.result.lowerPlacements[2], 765, 1500));
+    const emftest::Shape* tall =
+        ShapeWithBox(w, platform::emr::kRectangle, BoxOf(l.result.lowerPlacements[2], 765, 1500));
     ASSERT_NE(tall, nullptr);
     EXPECT_EQ(tall->penColour, EmfColourFromRgb(0xDC143C));
     EXPECT_EQ(tall->penWidth, 3);
@@ -290,18 +298,20 @@ TEST_F(LayoutPicture2D, TwoSpiderLayoutDrawsPanesMoldsLabelsAndFooter)
     const auto summaries = TextsStartingWith(w, QStringLiteral("Loaded "));
     ASSERT_EQ(summaries.size(), 2u);
     const double spiderArea = l.result.spiderArea;
-    EXPECT_EQ(summaries[0]->text, QStringLiteral("Loaded 3 | Fill ") +
-                                      QString::number(l.result.upperUsedArea / spiderArea * 100, 'f', 1) +
-                                      QStringLiteral("% | Weight 90 kg"));
+    EXPECT_EQ(summaries[0]->text, QStringLiteral("Loaded 3 | Fill ")
+                                      + QString::number(l.result.upperUsedArea / spiderArea * 100, 'f', 1)
+                                      + QStringLiteral("% | Weight 90 kg"));
     EXPECT_EQ(summaries[0]->colour, EmfColourFromRgb(0x008000));
-    EXPECT_TRUE(summaries[1]->text.endsWith(QStringLiteral(" | Weight 120 kg"))) << summaries[1]->text.toStdString();
+    EXPECT_TRUE(summaries[1]->text.endsWith(QStringLiteral(" | Weight 120 kg")))
+        << summaries[1]->text.toStdString();
     const auto footer = TextsStartingWith(w, QStringLiteral("Upper/Lower | "));
     ASSERT_EQ(footer.size(), 1u);
     ASSERT_GT(l.result.outsideEnvelopeCount, 0);
-    EXPECT_EQ(footer[0]->text, QStringLiteral("Upper/Lower | Geometry Warnings | Arm RM-3000 | Loaded 6 / Requested 6 | "
-                                              "Upper 3 Lower 3 | 3D CG ") +
-                                   QString::number(l.result.centerOfGravity3dOffset, 'f', 0) + QStringLiteral(" mm | Warnings ") +
-                                   QString::number(l.result.outsideEnvelopeCount));
+    EXPECT_EQ(footer[0]->text,
+              QStringLiteral("Upper/Lower | Geometry Warnings | Arm RM-3000 | Loaded 6 / Requested 6 | "
+                             "Upper 3 Lower 3 | 3D CG ")
+                  + QString::number(l.result.centerOfGravity3dOffset, 'f', 0)
+                  + QStringLiteral(" mm | Warnings ") + QString::number(l.result.outsideEnvelopeCount));
     EXPECT_EQ(footer[0]->colour, EmfColourFromRgb(0xB45309));
     EXPECT_EQ(footer[0]->clip, (emftest::Rect{20, 940, 1480, 970}));
     EXPECT_EQ(footer[0]->fontHeight, -22);
@@ -317,8 +327,10 @@ TEST_F(LayoutPicture2D, TwoSpiderLayoutDrawsPanesMoldsLabelsAndFooter)
     const double scale = 332.5 / 1500;
     const std::int32_t gx = static_cast<std::int32_t>(std::lround(388.5 + sx * scale));
     const std::int32_t gy = static_cast<std::int32_t>(std::lround(465 - sy * scale));
-    const emftest::Shape* outer = ShapeWithBox(w, platform::emr::kRectangle, {gx - 6, gy - 6, gx + 6, gy + 6});
-    const emftest::Shape* inner = ShapeWithBox(w, platform::emr::kRectangle, {gx - 3, gy - 3, gx + 3, gy + 3});
+    const emftest::Shape* outer =
+        ShapeWithBox(w, platform::emr::kRectangle, {gx - 6, gy - 6, gx + 6, gy + 6});
+    const emftest::Shape* inner =
+        ShapeWithBox(w, platform::emr::kRectangle, {gx - 3, gy - 3, gx + 3, gy + 3});
     ASSERT_NE(outer, nullptr);
     ASSERT_NE(inner, nullptr);
     EXPECT_TRUE(outer->nullBrush);
@@ -348,11 +360,13 @@ TEST_F(LayoutPicture2D, OffsetArmShowsEveryMoldUpperAndABareLowerPane)
     EXPECT_EQ(rectangles, 4);
     const auto footer = TextsStartingWith(w, QStringLiteral("Upper/Lower | "));
     ASSERT_EQ(footer.size(), 1u);
-    EXPECT_TRUE(footer[0]->text.startsWith(QStringLiteral("Upper/Lower | Partial | Arm OA-2400 | Loaded 2 / Requested 3 | Upper 2 Lower 0 |")))
+    EXPECT_TRUE(footer[0]->text.startsWith(
+        QStringLiteral("Upper/Lower | Partial | Arm OA-2400 | Loaded 2 / Requested 3 | Upper 2 Lower 0 |")))
         << footer[0]->text.toStdString();
     EXPECT_EQ(footer[0]->colour, EmfColourFromRgb(0xDC143C));
     // No status note: nothing drawn at the top.
-    for (const auto& t : w.texts) EXPECT_GT(t.clip.top, 40);
+    for (const auto& t : w.texts)
+        EXPECT_GT(t.clip.top, 40);
 }
 
 TEST_F(LayoutPicture2D, FooterStatusFollowsPlacementAndWarnings)
@@ -375,7 +389,8 @@ TEST_F(LayoutPicture2D, FooterStatusFollowsPlacementAndWarnings)
         l.result.outsideEnvelopeCount = k.warnings;
         const emftest::Walk w = Drawn(l);
         ASSERT_TRUE(w.ok()) << w.errorText();
-        const auto footer = TextsStartingWith(w, QStringLiteral("Upper/Lower | ") + k.status + QStringLiteral(" |"));
+        const auto footer =
+            TextsStartingWith(w, QStringLiteral("Upper/Lower | ") + k.status + QStringLiteral(" |"));
         ASSERT_EQ(footer.size(), 1u) << k.status.toStdString();
         EXPECT_EQ(footer[0]->colour, EmfColourFromRgb(static_cast<std::uint32_t>(k.rgb)));
         EXPECT_TRUE(footer[0]->text.endsWith(QStringLiteral(" | Warnings ") + QString::number(k.warnings)));
@@ -407,7 +422,8 @@ TEST_F(LayoutPicture2D, InchLabelsAndFooter)
     ASSERT_TRUE(w.ok()) << w.errorText();
     EXPECT_EQ(TextIn(w, Shrunk(BoxOf(l.result.upperPlacements[1], 42, 1500))),
               QStringLiteral("Round B (27.55906, -19.68504) in"));
-    EXPECT_EQ(TextIn(w, Shrunk(BoxOf(l.result.upperPlacements[0], 42, 1500))), QStringLiteral("Tank A (0, 0) in"));
+    EXPECT_EQ(TextIn(w, Shrunk(BoxOf(l.result.upperPlacements[0], 42, 1500))),
+              QStringLiteral("Tank A (0, 0) in"));
     const auto footer = TextsStartingWith(w, QStringLiteral("Upper/Lower | "));
     ASSERT_EQ(footer.size(), 1u);
     EXPECT_TRUE(footer[0]->text.contains(QStringLiteral(" | 3D CG 0.50 in | ")));
@@ -416,19 +432,25 @@ TEST_F(LayoutPicture2D, InchLabelsAndFooter)
 TEST_F(LayoutPicture2D, SmallBoxesAndUnknownMoldsGetNoLabel)
 {
     // 40 mm at 332.5 px / 1200 mm is about 11 px: the label box is empty.
-    const Layout l = OffsetArmLayout({Place(0, 0, 0, 40 * kMm, 40 * kMm), Place(17, 300 * kMm, 0, 400 * kMm, 400 * kMm),
-                                      Place(-3, -300 * kMm, 0, 400 * kMm, 400 * kMm)});
+    const Layout l =
+        OffsetArmLayout({Place(0, 0, 0, 40 * kMm, 40 * kMm), Place(17, 300 * kMm, 0, 400 * kMm, 400 * kMm),
+                         Place(-3, -300 * kMm, 0, 400 * kMm, 400 * kMm)});
     ASSERT_EQ(UpperOrSinglePlacements(l.result).size(), 3u);
     const emftest::Walk w = Drawn(l);
     ASSERT_TRUE(w.ok()) << w.errorText();
     EXPECT_EQ(FindText(w, QStringLiteral("Tank A")), nullptr);
-    for (const auto& t : w.texts) EXPECT_FALSE(t.text.startsWith(QChar(u'('))) << t.text.toStdString();
+    for (const auto& t : w.texts)
+        EXPECT_FALSE(t.text.startsWith(QChar(u'('))) << t.text.toStdString();
     // Unknown molds take palette colours: |index| mod 4.
-    EXPECT_NE(ShapeWithBox(w, platform::emr::kRectangle, BoxOf(l.result.singlePlacements[1], 42, 1200)), nullptr);
-    ASSERT_NE(ShapeWithBox(w, platform::emr::kRectangle, BoxOf(l.result.singlePlacements[2], 42, 1200)), nullptr);
-    EXPECT_EQ(ShapeWithBox(w, platform::emr::kRectangle, BoxOf(l.result.singlePlacements[1], 42, 1200))->brushColour,
+    EXPECT_NE(ShapeWithBox(w, platform::emr::kRectangle, BoxOf(l.result.singlePlacements[1], 42, 1200)),
+              nullptr);
+    ASSERT_NE(ShapeWithBox(w, platform::emr::kRectangle, BoxOf(l.result.singlePlacements[2], 42, 1200)),
+              nullptr);
+    EXPECT_EQ(ShapeWithBox(w, platform::emr::kRectangle, BoxOf(l.result.singlePlacements[1], 42, 1200))
+                  ->brushColour,
               EmfColourFromRgb(0x3CB44B));
-    EXPECT_EQ(ShapeWithBox(w, platform::emr::kRectangle, BoxOf(l.result.singlePlacements[2], 42, 1200))->brushColour,
+    EXPECT_EQ(ShapeWithBox(w, platform::emr::kRectangle, BoxOf(l.result.singlePlacements[2], 42, 1200))
+                  ->brushColour,
               EmfColourFromRgb(0x4363D8));
 }
 
@@ -443,7 +465,7 @@ TEST(LayoutPicture2DFormat, LengthsWithUnitAndColours)
 
     const std::vector<MoldRecord> molds = Molds();
     EXPECT_EQ(MoldFillColour(molds, Palette(), 0), 0x3366CC);
-    EXPECT_EQ(MoldFillColour(molds, Palette(), 1), 0x3CB44B);   // no colour: palette
+    EXPECT_EQ(MoldFillColour(molds, Palette(), 1), 0x3CB44B);  // no colour: palette
     EXPECT_EQ(MoldFillColour(molds, Palette(), -6), 0xFFE119);  // |-6| mod 4
     EXPECT_EQ(MoldFillColour(molds, {}, 1), 0x78B8AA);
     EXPECT_EQ(MoldOutlineColour(molds, Palette(), 0), EmfColourFromRgb(0x1E3B76));
@@ -452,17 +474,20 @@ TEST(LayoutPicture2DFormat, LengthsWithUnitAndColours)
 
 TEST_F(LayoutPicture2D, Emf2SvgConvertsBothLayouts)
 {
-    if (emftest::FindProgram(QStringLiteral("emf2svg-conv")).isEmpty()) GTEST_SKIP() << "emf2svg-conv missing";
+    if (emftest::FindProgram(QStringLiteral("emf2svg-conv")).isEmpty())
+        GTEST_SKIP() << "emf2svg-conv missing";
     const Layout two = TwoSpiderLayout();
     const Layout offset = OffsetArmLayout();
-    const QString svgTwo = emftest::EmfToSvg(RenderLayout2DEmf(two.Input()), QStringLiteral(HV_BINARY_DIR "/layout2d_two_spiders.svg"));
-    const QString svgOffset = emftest::EmfToSvg(RenderLayout2DEmf(offset.Input()), QStringLiteral(HV_BINARY_DIR "/layout2d_offset_arm.svg"));
+    const QString svgTwo = emftest::EmfToSvg(RenderLayout2DEmf(two.Input()),
+                                             QStringLiteral(HV_BINARY_DIR "/layout2d_two_spiders.svg"));
+    const QString svgOffset = emftest::EmfToSvg(RenderLayout2DEmf(offset.Input()),
+                                                QStringLiteral(HV_BINARY_DIR "/layout2d_offset_arm.svg"));
     ASSERT_FALSE(svgTwo.isEmpty());
     ASSERT_FALSE(svgOffset.isEmpty());
     for (const QString& svg : {svgTwo, svgOffset}) {
         EXPECT_EQ(svg.count(QStringLiteral("fill=\"#F2F8FC\""), Qt::CaseInsensitive), 2);  // the two discs
-        EXPECT_TRUE(svg.contains(QStringLiteral("#3366CC"), Qt::CaseInsensitive));         // tank fill
-        EXPECT_TRUE(svg.contains(QStringLiteral("#9A6324"), Qt::CaseInsensitive));         // CJK mold fill
+        EXPECT_TRUE(svg.contains(QStringLiteral("#3366CC"), Qt::CaseInsensitive));  // tank fill
+        EXPECT_TRUE(svg.contains(QStringLiteral("#9A6324"), Qt::CaseInsensitive));  // CJK mold fill
         EXPECT_TRUE(svg.contains(QStringLiteral("Upper/Lower | ")));
         EXPECT_TRUE(svg.contains(QStringLiteral("模具丙")));
     }
@@ -475,9 +500,9 @@ namespace {
 
 bool Near(const QColor& c, std::uint32_t rgb, int tolerance)
 {
-    return std::abs(c.red() - static_cast<int>((rgb >> 16) & 0xFF)) <= tolerance &&
-           std::abs(c.green() - static_cast<int>((rgb >> 8) & 0xFF)) <= tolerance &&
-           std::abs(c.blue() - static_cast<int>(rgb & 0xFF)) <= tolerance;
+    return std::abs(c.red() - static_cast<int>((rgb >> 16) & 0xFF)) <= tolerance
+           && std::abs(c.green() - static_cast<int>((rgb >> 8) & 0xFF)) <= tolerance
+           && std::abs(c.blue() - static_cast<int>(rgb & 0xFF)) <= tolerance;
 }
 
 // A PNG that LibreOffice made of a picture, with the picture's place on the page found from
@@ -501,7 +526,8 @@ struct Rendered {
                 }
             }
         }
-        if (maxY <= minY) return false;
+        if (maxY <= minY)
+            return false;
         // The discs' outlines reach from y 132 to 799 (a 2 px pen on 133 .. 798).
         sy = (maxY + 1 - minY) / 667.0;
         oy = minY - 132 * sy;
@@ -512,10 +538,12 @@ struct Rendered {
         bool inside = false;
         for (int x = 0; x < png.width(); ++x) {
             const bool hit = isSteel(x, row);
-            if (hit && !inside) runs.push_back(x);
+            if (hit && !inside)
+                runs.push_back(x);
             inside = hit;
         }
-        if (runs.size() < 2) return false;
+        if (runs.size() < 2)
+            return false;
         const double expected = runs[0] + (778.0 - 55.0) * sy;
         const int lower = *std::min_element(runs.begin() + 1, runs.end(), [&](int a, int b) {
             return std::abs(a - expected) < std::abs(b - expected);
@@ -536,7 +564,8 @@ struct Rendered {
     {
         for (double dy = -radius; dy <= radius; dy += 0.25) {
             for (double dx = -radius; dx <= radius; dx += 0.25) {
-                if (Near(At(x + dx, y + dy), rgb, tolerance)) return true;
+                if (Near(At(x + dx, y + dy), rgb, tolerance))
+                    return true;
             }
         }
         return false;
@@ -560,7 +589,8 @@ struct Rendered {
 
 TEST_F(LayoutPicture2D, LibreOfficeRendersTheColoursWhereTheGeometryPutsThem)
 {
-    if (!emftest::SofficeAvailable()) GTEST_SKIP() << "soffice missing";
+    if (!emftest::SofficeAvailable())
+        GTEST_SKIP() << "soffice missing";
     const QString outDir = QStringLiteral(HV_BINARY_DIR "/layout2d_render");
     QDir(outDir).removeRecursively();
     ASSERT_TRUE(QDir().mkpath(outDir));
@@ -573,7 +603,10 @@ TEST_F(LayoutPicture2D, LibreOfficeRendersTheColoursWhereTheGeometryPutsThem)
     ASSERT_TRUE(RenderLayout2DEmfFile(offsetPath, offset.Input(), &error)) << error.toStdString();
     QString log;
     // Four times the page's 96 dpi size, so that 2 px lines keep their colour.
-    emftest::RenderWithSoffice({twoPath, offsetPath}, outDir, &log, QStringLiteral(R"(png:draw_png_Export:{"PixelWidth":{"type":"long","value":"3176"},"PixelHeight":{"type":"long","value":"4492"}})"));
+    emftest::RenderWithSoffice(
+        {twoPath, offsetPath}, outDir, &log,
+        QStringLiteral(
+            R"(png:draw_png_Export:{"PixelWidth":{"type":"long","value":"3176"},"PixelHeight":{"type":"long","value":"4492"}})"));
     Rendered r2{QImage(outDir + QStringLiteral("/two_spiders.png"))};
     Rendered ro{QImage(outDir + QStringLiteral("/offset_arm.png"))};
     ASSERT_FALSE(r2.png.isNull()) << log.toStdString();
@@ -649,8 +682,8 @@ TEST_F(LayoutPicture2D, FarOutFiguresFromAFileStillGiveASoundPicture)
     // range; the centre of gravity of the upper pane lies far out too.
     int molds = 0;
     for (const auto& s : w.shapes) {
-        if ((s.type == platform::emr::kRectangle || s.type == platform::emr::kEllipse) && !s.nullBrush &&
-            s.brushColour != EmfColourFromRgb(0xF2F8FC) && s.brushColour != EmfColourFromRgb(0xFFFFFF)) {
+        if ((s.type == platform::emr::kRectangle || s.type == platform::emr::kEllipse) && !s.nullBrush
+            && s.brushColour != EmfColourFromRgb(0xF2F8FC) && s.brushColour != EmfColourFromRgb(0xFFFFFF)) {
             ++molds;
         }
     }

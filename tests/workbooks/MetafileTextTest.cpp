@@ -30,7 +30,8 @@ TEST_F(MetafileText, MeasuresWithAnInstalledCjkFontButNamesThePictureFace)
 {
     const QString family = MetafileMeasureFamily();
     ASSERT_FALSE(family.isEmpty());
-    EXPECT_TRUE(QFontDatabase::writingSystems(family).contains(QFontDatabase::SimplifiedChinese)) << family.toStdString();
+    EXPECT_TRUE(QFontDatabase::writingSystems(family).contains(QFontDatabase::SimplifiedChinese))
+        << family.toStdString();
     const platform::EmfLogFont f = MetafileLogFont(-22, true);
     EXPECT_EQ(f.faceName, QStringLiteral("Microsoft YaHei UI"));
     EXPECT_EQ(f.height, -22);
@@ -49,7 +50,7 @@ TEST_F(MetafileText, SingleLinePlacement)
     struct Case {
         std::uint32_t format;
         char horizontal;  // l, c, r
-        char vertical;    // t, c, b
+        char vertical;  // t, c, b
     };
     const Case cases[] = {
         {kDtCenter | kDtVCenter | kDtSingleLine, 'c', 'c'},
@@ -66,8 +67,12 @@ TEST_F(MetafileText, SingleLinePlacement)
         EXPECT_EQ(line.width, Sum(line.dx));
         EXPECT_GT(line.width, 40);
         EXPECT_LT(line.width, 200);
-        const std::int32_t x = k.horizontal == 'l' ? 42 : k.horizontal == 'r' ? 735 - line.width : 42 + (693 - line.width) / 2;
-        const std::int32_t y = k.vertical == 't' ? 42 : k.vertical == 'b' ? 70 - l.lineHeight : 42 + (28 - l.lineHeight) / 2;
+        const std::int32_t x = k.horizontal == 'l'   ? 42
+                               : k.horizontal == 'r' ? 735 - line.width
+                                                     : 42 + (693 - line.width) / 2;
+        const std::int32_t y = k.vertical == 't'   ? 42
+                               : k.vertical == 'b' ? 70 - l.lineHeight
+                                                   : 42 + (28 - l.lineHeight) / 2;
         EXPECT_EQ(line.origin, (platform::EmfPoint{x, y})) << k.format;
     }
     // A line break in single-line mode is a blank, not a second line.
@@ -90,7 +95,8 @@ TEST_F(MetafileText, WordWrapBreaksAtBlanksAndBetweenIdeographs)
     };
     for (const Case& k : cases) {
         const EmfRect box{100, 200, 100 + k.boxWidth, 600};
-        const MetafileTextLayout l = LayoutMetafileText(k.text, box, -16, false, kDtCenter | kDtVCenter | kDtWordBreak);
+        const MetafileTextLayout l =
+            LayoutMetafileText(k.text, box, -16, false, kDtCenter | kDtVCenter | kDtWordBreak);
         ASSERT_GE(l.lines.size(), 3u) << k.text.toStdString();
         QString joined;
         for (std::size_t i = 0; i < l.lines.size(); ++i) {
@@ -100,7 +106,8 @@ TEST_F(MetafileText, WordWrapBreaksAtBlanksAndBetweenIdeographs)
             // Word-wrapped lines start at the top of the box, one line height apart.
             EXPECT_EQ(line.origin.y, 200 + static_cast<std::int32_t>(i) * l.lineHeight);
             EXPECT_EQ(line.origin.x, 100 + (k.boxWidth - line.width) / 2);
-            if (i > 0 && !k.joiner.isEmpty()) joined += k.joiner;
+            if (i > 0 && !k.joiner.isEmpty())
+                joined += k.joiner;
             joined += line.text;
         }
         if (!k.joiner.isEmpty()) {
@@ -114,14 +121,16 @@ TEST_F(MetafileText, WordWrapBreaksAtBlanksAndBetweenIdeographs)
 TEST_F(MetafileText, ExplicitBreaksClippingAndEmptyBoxes)
 {
     const QString label = QStringLiteral("Tank 2000L\n(-120.5, 340) mm");
-    const MetafileTextLayout two = LayoutMetafileText(label, {10, 10, 400, 200}, -16, false, kDtCenter | kDtVCenter | kDtWordBreak);
+    const MetafileTextLayout two =
+        LayoutMetafileText(label, {10, 10, 400, 200}, -16, false, kDtCenter | kDtVCenter | kDtWordBreak);
     ASSERT_EQ(two.lines.size(), 2u);
     EXPECT_EQ(two.lines[0].text, QStringLiteral("Tank 2000L"));
     EXPECT_EQ(two.lines[1].text, QStringLiteral("(-120.5, 340) mm"));
     EXPECT_EQ(two.lines[1].origin.y, 10 + two.lineHeight);
 
     // A box one line high keeps only the lines that reach into it.
-    const MetafileTextLayout cut = LayoutMetafileText(label, {10, 10, 400, 12}, -16, false, kDtCenter | kDtWordBreak);
+    const MetafileTextLayout cut =
+        LayoutMetafileText(label, {10, 10, 400, 12}, -16, false, kDtCenter | kDtWordBreak);
     EXPECT_EQ(cut.lines.size(), 1u);
 
     // A box narrower or lower than nothing: no line at all.
@@ -131,7 +140,8 @@ TEST_F(MetafileText, ExplicitBreaksClippingAndEmptyBoxes)
     EXPECT_TRUE(LayoutMetafileText(QString(), {50, 50, 80, 90}, -16, false, kDtSingleLine).lines.empty());
 
     // A word wider than the box stays whole; clipping cuts it.
-    const MetafileTextLayout wide = LayoutMetafileText(QStringLiteral("Supercalifragilistic"), {0, 0, 30, 100}, -16, false, kDtWordBreak);
+    const MetafileTextLayout wide =
+        LayoutMetafileText(QStringLiteral("Supercalifragilistic"), {0, 0, 30, 100}, -16, false, kDtWordBreak);
     ASSERT_EQ(wide.lines.size(), 1u);
     EXPECT_GT(wide.lines[0].width, 30);
 }
@@ -141,8 +151,8 @@ TEST_F(MetafileText, BoxesSpanningThe32BitRangeAreLaidOutWithoutWrapping)
     // A box as wide and tall as 32 bits allow, or ending at the limits: the text keeps its
     // place relative to the box, and nothing wraps around.
     const EmfRect whole{INT32_MIN, INT32_MIN, INT32_MAX, INT32_MAX};
-    const MetafileTextLayout centred =
-        LayoutMetafileText(QStringLiteral("Tank A"), whole, -16, false, kDtCenter | kDtVCenter | kDtSingleLine);
+    const MetafileTextLayout centred = LayoutMetafileText(QStringLiteral("Tank A"), whole, -16, false,
+                                                          kDtCenter | kDtVCenter | kDtSingleLine);
     ASSERT_EQ(centred.lines.size(), 1u);
     EXPECT_NEAR(centred.lines[0].origin.x, -centred.lines[0].width / 2, 1);
     EXPECT_NEAR(centred.lines[0].origin.y, -centred.lineHeight / 2, 1);
@@ -153,15 +163,17 @@ TEST_F(MetafileText, BoxesSpanningThe32BitRangeAreLaidOutWithoutWrapping)
     EXPECT_EQ(wrapped.lines[1].origin.y, INT32_MIN + wrapped.lineHeight);
 
     const EmfRect corner{INT32_MAX - 4, INT32_MIN, INT32_MAX, INT32_MIN + 3};
-    const MetafileTextLayout bottom =
-        LayoutMetafileText(QStringLiteral("Tank A"), corner, -16, false, kDtRight | kDtBottom | kDtSingleLine);
+    const MetafileTextLayout bottom = LayoutMetafileText(QStringLiteral("Tank A"), corner, -16, false,
+                                                         kDtRight | kDtBottom | kDtSingleLine);
     ASSERT_EQ(bottom.lines.size(), 1u);
     EXPECT_EQ(bottom.lines[0].origin.x, INT32_MAX - bottom.lines[0].width);
     EXPECT_EQ(bottom.lines[0].origin.y, INT32_MIN);  // above the box's top: pinned
 
     auto canvas = CreateEmfCanvas();
-    DrawTextBox(canvas.get(), whole, QStringLiteral("Tank A"), 0, -16, false, kDtCenter | kDtVCenter | kDtSingleLine);
-    DrawTextBox(canvas.get(), corner, QStringLiteral("Tank A"), 0, -16, false, kDtRight | kDtBottom | kDtSingleLine);
+    DrawTextBox(canvas.get(), whole, QStringLiteral("Tank A"), 0, -16, false,
+                kDtCenter | kDtVCenter | kDtSingleLine);
+    DrawTextBox(canvas.get(), corner, QStringLiteral("Tank A"), 0, -16, false,
+                kDtRight | kDtBottom | kDtSingleLine);
     const emftest::Walk w = emftest::WalkEmf(canvas->Close());
     ASSERT_TRUE(w.ok()) << w.errorText();
     EXPECT_EQ(w.texts.size(), 2u);
@@ -169,7 +181,9 @@ TEST_F(MetafileText, BoxesSpanningThe32BitRangeAreLaidOutWithoutWrapping)
 
 TEST_F(MetafileText, CharacterOutsideTheBmpHasItsAdvanceOnTheFirstUnit)
 {
-    const QString text = QString::fromUtf8("A\xF0\xA0\x80\x80" "B");  // U+20000, a CJK ideograph
+    const QString text = QString::fromUtf8(
+        "A\xF0\xA0\x80\x80"
+        "B");  // U+20000, a CJK ideograph
     const MetafileTextLayout l = LayoutMetafileText(text, {0, 0, 500, 40}, -20, false, kDtSingleLine);
     ASSERT_EQ(l.lines.size(), 1u);
     const std::vector<std::int32_t>& dx = l.lines[0].dx;
@@ -186,8 +200,8 @@ TEST_F(MetafileText, DrawTextBoxWritesOneClippedRecordPerLineAndReleasesItsFont)
     const EmfRect box{106, 206, 294, 394};
     DrawTextBox(canvas.get(), box, QStringLiteral("模具甲\n(0, -250) mm"), 0x000000, -16, false,
                 kDtCenter | kDtVCenter | kDtWordBreak);
-    DrawTextBox(canvas.get(), {20, 940, 1480, 970}, QStringLiteral("Upper/Lower | Geometry OK"), 0x008000, -22, true,
-                kDtVCenter | kDtSingleLine);
+    DrawTextBox(canvas.get(), {20, 940, 1480, 970}, QStringLiteral("Upper/Lower | Geometry OK"), 0x008000,
+                -22, true, kDtVCenter | kDtSingleLine);
     DrawTextBox(canvas.get(), {5, 5, 5, 5}, QStringLiteral("hidden"), 0, -16, false, kDtWordBreak);
     DrawTextBox(nullptr, box, QStringLiteral("nothing"), 0, -16, false, kDtWordBreak);
     EXPECT_EQ(canvas->selectedFont(), platform::EmfCanvas::GetStockObject(platform::StockObject::SystemFont));
@@ -221,7 +235,8 @@ TEST(MetafileCanvas, StartsWithMappingModeBackgroundModeAndAWhiteBackground)
     const emftest::Walk w = emftest::WalkEmf(emf);
     ASSERT_TRUE(w.ok()) << w.errorText();
     std::vector<std::uint32_t> types;
-    for (const auto& r : w.records) types.push_back(r.type);
+    for (const auto& r : w.records)
+        types.push_back(r.type);
     namespace emr = platform::emr;
     EXPECT_EQ(types, (std::vector<std::uint32_t>{emr::kHeader, emr::kSetMapMode, emr::kSetBkMode,
                                                  emr::kCreateBrushIndirect, emr::kSelectObject, emr::kBitBlt,
@@ -231,8 +246,8 @@ TEST(MetafileCanvas, StartsWithMappingModeBackgroundModeAndAWhiteBackground)
     ASSERT_EQ(w.shapes.size(), 1u);
     EXPECT_EQ(w.shapes[0].box, (emftest::Rect{0, 0, 1500, 980}));
     EXPECT_EQ(w.shapes[0].brushColour, 0xFFFFFFu);
-    EXPECT_EQ(w.description, QStringLiteral("Brasswickloft Halvorsett") + QChar(u'\0') + QStringLiteral("Layout View") +
-                                 QChar(u'\0') + QChar(u'\0'));
+    EXPECT_EQ(w.description, QStringLiteral("Brasswickloft Halvorsett") + QChar(u'\0')
+                                 + QStringLiteral("Layout View") + QChar(u'\0') + QChar(u'\0'));
     EXPECT_EQ(w.frame, (emftest::Rect{0, 0, 39688, 25929}));
 }
 

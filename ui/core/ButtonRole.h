@@ -15,13 +15,9 @@ enum class ButtonRole : std::int32_t {
 constexpr ButtonRole ButtonRoleFromValue(std::int32_t value)
 {
     switch (value) {
-    case 1:
-        return ButtonRole::Primary;
-    case 2:
-        return ButtonRole::Quiet;
-    case 3:
-        return ButtonRole::SelectedNavigation;
-    default:
-        return ButtonRole::Secondary;
+    case 1: return ButtonRole::Primary;
+    case 2: return ButtonRole::Quiet;
+    case 3: return ButtonRole::SelectedNavigation;
+    default: return ButtonRole::Secondary;
     }
 }

@@ -35,8 +35,8 @@ void MainController::ApplySettingsClick()
 {
     const std::optional<NumberBoxModel> minBox = seams_.view.ReadNumberBox(
         ControlRef{ControlKind::SettingsControl, 0, static_cast<std::int32_t>(SettingsField::MinClearance)});
-    const std::optional<NumberBoxModel> targetBox = seams_.view.ReadNumberBox(
-        ControlRef{ControlKind::SettingsControl, 0, static_cast<std::int32_t>(SettingsField::TargetClearance)});
+    const std::optional<NumberBoxModel> targetBox = seams_.view.ReadNumberBox(ControlRef{
+        ControlKind::SettingsControl, 0, static_cast<std::int32_t>(SettingsField::TargetClearance)});
     if (!minBox || !targetBox)
         return;
     const UiLanguage language = Language();

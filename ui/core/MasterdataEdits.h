@@ -40,9 +40,9 @@ enum class MasterdataField : std::int32_t {
 
 struct MasterdataFieldSpec {
     MasterdataField field;
-    bool length = false;     // a length in the display unit; else a plain number
-    double maximum = 0;      // mm for lengths
-    double step = 0;         // mm for lengths
+    bool length = false;  // a length in the display unit; else a plain number
+    double maximum = 0;  // mm for lengths
+    double step = 0;  // mm for lengths
     std::int32_t decimals = 0;  // plain numbers only; lengths take the unit's
     std::int32_t gridWidth = 0;
 };
@@ -78,7 +78,7 @@ Length ArmRiserHeight(const ArmModel& arm);
 void UpdateArmDerivedFields(ArmModel& arm);
 
 enum class EditOutcome : std::int32_t {
-    Ignored,    // unreadable, out of range, or a field of the other kind
+    Ignored,  // unreadable, out of range, or a field of the other kind
     Unchanged,  // the record already holds the value
     Changed,
 };
@@ -86,5 +86,6 @@ enum class EditOutcome : std::int32_t {
 // A committed box value applied to one record. The box is read as its field needs (lengths in
 // the unit); the unchanged sizes of a mold come from the record's own length, width and height,
 // the values its boxes show.
-EditOutcome ApplyMoldEdit(MoldRecord& mold, MasterdataField field, const NumberBoxModel& box, LengthUnit unit);
+EditOutcome ApplyMoldEdit(MoldRecord& mold, MasterdataField field, const NumberBoxModel& box,
+                          LengthUnit unit);
 EditOutcome ApplyArmEdit(ArmModel& arm, MasterdataField field, const NumberBoxModel& box, LengthUnit unit);

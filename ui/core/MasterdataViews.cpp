@@ -34,8 +34,10 @@ struct ColumnText {
     const char* english;
 };
 
-constexpr ColumnText kMoldColumns[] = {{F::MoldLength, "长", "L"},  {F::MoldWidth, "宽", "W"},
-                                       {F::MoldHeight, "高", "H"},  {F::MoldWeight, "重", "Kg"},
+constexpr ColumnText kMoldColumns[] = {{F::MoldLength, "长", "L"},
+                                       {F::MoldWidth, "宽", "W"},
+                                       {F::MoldHeight, "高", "H"},
+                                       {F::MoldWeight, "重", "Kg"},
                                        {F::MoldCount, "数", "Cnt"}};
 constexpr ColumnText kStraightColumns[] = {{F::StraightSpider, "模盘", "Spider"},
                                            {F::Envelope, "回转包络", "Envelope"},
@@ -102,8 +104,8 @@ MasterdataGroupView ArmGroup(const MasterdataViewContext& c, bool offset)
                                  : T(c.language, "直臂模盘", "Straight arm spiders");
     group.leadingWidth = 48;
     group.leadingHeader = {T(c.language, "臂", "Arm"), 48};
-    const std::span<const ColumnText> columns = offset ? std::span<const ColumnText>(kOffsetColumns)
-                                                       : std::span<const ColumnText>(kStraightColumns);
+    const std::span<const ColumnText> columns =
+        offset ? std::span<const ColumnText>(kOffsetColumns) : std::span<const ColumnText>(kStraightColumns);
     for (const ColumnText& column : columns) {
         const MasterdataFieldSpec& spec = *FindMasterdataField(static_cast<std::int32_t>(column.field));
         group.columns.push_back({T(c.language, column.chinese, column.english), spec.gridWidth});
@@ -124,7 +126,8 @@ MasterdataGroupView ArmGroup(const MasterdataViewContext& c, bool offset)
         group.rows.push_back(std::move(row));
     }
     const auto n = static_cast<std::int32_t>(group.rows.size());
-    group.title = title + QStringLiteral(" (") + UnitWord(c.unit) + QStringLiteral(")") + QStringLiteral("  (%1)").arg(n);
+    group.title = title + QStringLiteral(" (") + UnitWord(c.unit) + QStringLiteral(")")
+                  + QStringLiteral("  (%1)").arg(n);
     if (n == 0)
         group.emptyText = T(c.language, "暂无记录", "No records");
     group.height = std::max(n, 1) * 26 + 52 + 10;

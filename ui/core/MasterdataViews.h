@@ -34,10 +34,10 @@ struct MasterdataRowColours {
 MasterdataRowColours MasterdataRowColoursFor(std::int32_t recordIndex, bool selected);
 
 struct MasterdataRowView {
-    std::int32_t record = 0;      // the row's tag: index into molds or the whole arms list
-    QString leading;              // seq or the arm kind
-    QString name;                 // mold or model name, filling the rest
-    std::uint32_t nameColour = 0; // 0: the default text colour
+    std::int32_t record = 0;  // the row's tag: index into molds or the whole arms list
+    QString leading;  // seq or the arm kind
+    QString name;  // mold or model name, filling the rest
+    std::uint32_t nameColour = 0;  // 0: the default text colour
     std::vector<MasterdataBoxView> boxes;  // docked right in this order
 };
 

@@ -20,7 +20,8 @@ NumberBoxModel ClearanceBox(Length value, LengthUnit unit)
 {
     NumberBoxModel box;
     ConfigureLengthBox(&box, kClearanceBoxMaximum, kClearanceBoxStep, unit);
-    const double d = static_cast<double>(unit == LengthUnit::Inch ? kMicrometresPerInch : kMicrometresPerMillimetre);
+    const double d =
+        static_cast<double>(unit == LengthUnit::Inch ? kMicrometresPerInch : kMicrometresPerMillimetre);
     box.value = static_cast<double>(value) / d;
     box.text = FormatLengthText(value, unit, static_cast<std::uint32_t>(box.decimals), true);
     return box;
@@ -28,8 +29,8 @@ NumberBoxModel ClearanceBox(Length value, LengthUnit unit)
 
 QString PairText(const QString& lead, const SettingsClearances& pair, LengthUnit unit, UiLanguage language)
 {
-    return lead + T(language, "最小 ", "min ") + FormatDisplayLength(pair.minimum, unit) + QStringLiteral(" | ") +
-           T(language, "目标 ", "target ") + FormatDisplayLength(pair.target, unit);
+    return lead + T(language, "最小 ", "min ") + FormatDisplayLength(pair.minimum, unit)
+           + QStringLiteral(" | ") + T(language, "目标 ", "target ") + FormatDisplayLength(pair.target, unit);
 }
 
 }  // namespace

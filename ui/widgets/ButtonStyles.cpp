@@ -29,24 +29,24 @@ ButtonStyleBook MakeButtonStyleBook()
 {
     ButtonStyleBook book;
     BuildButtonStyle(&book, kDefaultButtonStyleName, 0xFFFFFFFF, 0xFFEEF4F8, 0xFF4F7893, 2, 0xFF365B73);
-    BuildButtonStyle(&book, QStringLiteral("vmsecondarybutton"), 0xFFFFFFFF, 0xFFEEF4F8, 0xFF4F7893, 2, 0xFF365B73);
-    BuildButtonStyle(&book, QStringLiteral("vmprimarybutton"), 0xFFF9A800, 0xFFFFB822, 0xFFB85C00, 2, 0xFF17212A);
-    BuildButtonStyle(&book, QStringLiteral("vmquietbutton"), 0xFFEEF4F8, 0xFFFFFFFF, 0xFFC9D5DE, 1, 0xFF365B73);
-    BuildButtonStyle(&book, QStringLiteral("vmselectednavbutton"), 0xFF1D4E6B, 0xFF365B73, 0xFF1D4E6B, 2, 0xFFFFFFFF);
+    BuildButtonStyle(&book, QStringLiteral("vmsecondarybutton"), 0xFFFFFFFF, 0xFFEEF4F8, 0xFF4F7893, 2,
+                     0xFF365B73);
+    BuildButtonStyle(&book, QStringLiteral("vmprimarybutton"), 0xFFF9A800, 0xFFFFB822, 0xFFB85C00, 2,
+                     0xFF17212A);
+    BuildButtonStyle(&book, QStringLiteral("vmquietbutton"), 0xFFEEF4F8, 0xFFFFFFFF, 0xFFC9D5DE, 1,
+                     0xFF365B73);
+    BuildButtonStyle(&book, QStringLiteral("vmselectednavbutton"), 0xFF1D4E6B, 0xFF365B73, 0xFF1D4E6B, 2,
+                     0xFFFFFFFF);
     return book;
 }
 
 QString ButtonRoleStyleName(ButtonRole role)
 {
     switch (role) {
-    case ButtonRole::Primary:
-        return QStringLiteral("vmprimarybutton");
-    case ButtonRole::Quiet:
-        return QStringLiteral("vmquietbutton");
-    case ButtonRole::SelectedNavigation:
-        return QStringLiteral("vmselectednavbutton");
-    case ButtonRole::Secondary:
-        break;
+    case ButtonRole::Primary: return QStringLiteral("vmprimarybutton");
+    case ButtonRole::Quiet: return QStringLiteral("vmquietbutton");
+    case ButtonRole::SelectedNavigation: return QStringLiteral("vmselectednavbutton");
+    case ButtonRole::Secondary: break;
     }
     return QStringLiteral("vmsecondarybutton");
 }
@@ -54,14 +54,10 @@ QString ButtonRoleStyleName(ButtonRole role)
 std::uint32_t ButtonRoleFontColour(ButtonRole role)
 {
     switch (role) {
-    case ButtonRole::Primary:
-        return 0xFF17212A;
-    case ButtonRole::Quiet:
-        return 0xFF365B73;
-    case ButtonRole::SelectedNavigation:
-        return 0xFFFFFFFF;
-    case ButtonRole::Secondary:
-        break;
+    case ButtonRole::Primary: return 0xFF17212A;
+    case ButtonRole::Quiet: return 0xFF365B73;
+    case ButtonRole::SelectedNavigation: return 0xFFFFFFFF;
+    case ButtonRole::Secondary: break;
     }
     return 0xFF1D4E6B;
 }

@@ -99,9 +99,9 @@ struct ButtonFrame {
     std::uint32_t outline = 0;
     double outlineThickness = 0;
     std::uint32_t text = 0;
-    double glowOpacity = 0;   // the inner shade while pressed
+    double glowOpacity = 0;  // the inner shade while pressed
     double focusOpacity = 0;  // the focus frame
-    double opacity = 1;       // of the whole button
+    double opacity = 1;  // of the whole button
 };
 
 // The frame of a style in a state; fontColour, when given, wins over the style's text colour.

@@ -211,11 +211,14 @@ void HvButton::paintEvent(QPaintEvent* event)
         PaintInnerShade(painter, bounds.adjusted(t, t, -t, -t), frame.glowOpacity);
     }
 
-    QRectF textBox = bounds.adjusted(kButtonTextMarginX, kButtonTextMarginY, -kButtonTextMarginX, -kButtonTextMarginY);
+    QRectF textBox =
+        bounds.adjusted(kButtonTextMarginX, kButtonTextMarginY, -kButtonTextMarginX, -kButtonTextMarginY);
     if (!icon().isNull()) {
         const QSize size = iconSize();
-        const QRectF iconBox(textBox.left(), textBox.center().y() - size.height() / 2.0, size.width(), size.height());
-        icon().paint(&painter, iconBox.toRect(), Qt::AlignCenter, isEnabled() ? QIcon::Normal : QIcon::Disabled);
+        const QRectF iconBox(textBox.left(), textBox.center().y() - size.height() / 2.0, size.width(),
+                             size.height());
+        icon().paint(&painter, iconBox.toRect(), Qt::AlignCenter,
+                     isEnabled() ? QIcon::Normal : QIcon::Disabled);
         textBox.setLeft(iconBox.right() + 4);
     }
     painter.setPen(Argb(frame.text));

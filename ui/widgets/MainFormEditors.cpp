@@ -34,8 +34,8 @@ void THvMainForm::BuildSettingsTab()
     settingsTab_ = new SettingsTabWidget(*controller_, settingsPage_);
     settingsPage_->layout()->addWidget(settingsTab_);
     const int index = TabControlMain->addTab(
-        settingsPage_, PickUiText(controller_->Language(), QStringLiteral("设置"),
-                                  QStringLiteral("Settings")));
+        settingsPage_,
+        PickUiText(controller_->Language(), QStringLiteral("设置"), QStringLiteral("Settings")));
     TabControlMain->tabBar()->setTabTextColor(index, QColor::fromRgba(kTabTextColour));
 }
 
@@ -48,10 +48,10 @@ void THvMainForm::BuildMasterdataTabs()
     armDataPage_->setObjectName(QStringLiteral("ArmDataTab"));
     masterdataEditor_ = new MasterdataEditor(*controller_, moldDataPage_);
     moldDataPage_->layout()->addWidget(masterdataEditor_);
-    const int mold = TabControlMain->addTab(moldDataPage_, PickUiText(language, QStringLiteral("模具数据"),
-                                                                      QStringLiteral("Mold Data")));
-    const int arm = TabControlMain->addTab(armDataPage_, PickUiText(language, QStringLiteral("模盘/臂数据"),
-                                                                    QStringLiteral("Spider/Arm Data")));
+    const int mold = TabControlMain->addTab(
+        moldDataPage_, PickUiText(language, QStringLiteral("模具数据"), QStringLiteral("Mold Data")));
+    const int arm = TabControlMain->addTab(
+        armDataPage_, PickUiText(language, QStringLiteral("模盘/臂数据"), QStringLiteral("Spider/Arm Data")));
     TabControlMain->tabBar()->setTabTextColor(mold, QColor::fromRgba(kTabTextColour));
     TabControlMain->tabBar()->setTabTextColor(arm, QColor::fromRgba(kTabTextColour));
 }
@@ -70,14 +70,10 @@ void THvMainForm::FollowMasterdataTab()
 QWidget* THvMainForm::EditorTabPage(TabKind kind) const
 {
     switch (kind) {
-    case TabKind::Settings:
-        return settingsPage_;
-    case TabKind::MoldData:
-        return moldDataPage_;
-    case TabKind::ArmData:
-        return armDataPage_;
-    default:
-        return nullptr;
+    case TabKind::Settings: return settingsPage_;
+    case TabKind::MoldData: return moldDataPage_;
+    case TabKind::ArmData: return armDataPage_;
+    default: return nullptr;
     }
 }
 

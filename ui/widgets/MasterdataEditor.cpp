@@ -129,8 +129,7 @@ private:
 
 QString Pick(const MainController& controller, const char* chinese, const char* english)
 {
-    return PickUiText(controller.Language(), QString::fromUtf8(chinese),
-                      QString::fromUtf8(english));
+    return PickUiText(controller.Language(), QString::fromUtf8(chinese), QString::fromUtf8(english));
 }
 
 }  // namespace
@@ -272,8 +271,8 @@ QWidget* MasterdataEditor::BuildGroup(const MasterdataGroupView& group, QWidget*
         layout->addWidget(empty);
     }
     for (const MasterdataRowView& rowView : group.rows) {
-        auto* row = new GridRow(rowView.record, [this](std::int32_t record) { controller_.MasterdataRowClick(record); },
-                                holder);
+        auto* row = new GridRow(
+            rowView.record, [this](std::int32_t record) { controller_.MasterdataRowClick(record); }, holder);
         row->setFixedHeight(group.rowHeight);
         auto* rowLayout = new QHBoxLayout(row);
         addColumns(rowLayout);
@@ -350,8 +349,10 @@ void MasterdataEditor::ShowPanel(const MasterdataPanelView& panel)
         auto* rowLayout = new QHBoxLayout(row);
         rowLayout->setContentsMargins(0, 0, 0, 0);
         rowLayout->setSpacing(0);
-        rowLayout->addWidget(MakeLabel(rowView.label, row, Qt::AlignLeft | Qt::AlignVCenter, panel.labelWidth));
-        NumberBox* box = MakeBox(rowView.box, ControlKind::MasterdataPanelBox, Qt::AlignRight | Qt::AlignVCenter, row);
+        rowLayout->addWidget(
+            MakeLabel(rowView.label, row, Qt::AlignLeft | Qt::AlignVCenter, panel.labelWidth));
+        NumberBox* box =
+            MakeBox(rowView.box, ControlKind::MasterdataPanelBox, Qt::AlignRight | Qt::AlignVCenter, row);
         box->setFixedWidth(104);
         rowLayout->addWidget(box);
         rowLayout->addStretch(1);

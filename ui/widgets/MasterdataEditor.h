@@ -41,7 +41,8 @@ public:
 
 private:
     QWidget* BuildGroup(const MasterdataGroupView& group, QWidget* parent);
-    NumberBox* MakeBox(const MasterdataBoxView& view, ControlKind kind, Qt::Alignment alignment, QWidget* parent);
+    NumberBox* MakeBox(const MasterdataBoxView& view, ControlKind kind, Qt::Alignment alignment,
+                       QWidget* parent);
 
     MainController& controller_;
     HvButton* saveButton_ = nullptr;

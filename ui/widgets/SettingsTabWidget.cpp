@@ -144,9 +144,11 @@ SettingsTabWidget::SettingsTabWidget(MainController& controller, QWidget* parent
     holder->setFixedSize(116, 34);
     auto* track = new SwitchTrack(holder);
     track->setGeometry(0, 2, 112, 30);
-    mmSegment_ = new UnitSegment(QStringLiteral("mm"), [this] { controller_.UnitMmClick(); }, track);
+    mmSegment_ = new UnitSegment(
+        QStringLiteral("mm"), [this] { controller_.UnitMmClick(); }, track);
     mmSegment_->move(2, 2);
-    inchSegment_ = new UnitSegment(QStringLiteral("inch"), [this] { controller_.UnitInchClick(); }, track);
+    inchSegment_ = new UnitSegment(
+        QStringLiteral("inch"), [this] { controller_.UnitInchClick(); }, track);
     inchSegment_->move(56, 2);
     unitRow->layout()->addWidget(unitLabel_);
     unitRow->layout()->addWidget(holder);

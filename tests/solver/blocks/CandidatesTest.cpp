@@ -39,9 +39,9 @@ PendingMold Pending(Length length, Length width, Length radiusLimit, bool round 
     return e;
 }
 
-std::vector<PlacementCandidate> Generate(std::span<const PlacedMold> placements, std::int32_t variant, Length a,
-                                         Length b, bool rotated, Length limit = 1000000, bool round = false,
-                                         Length clearance = 0)
+std::vector<PlacementCandidate> Generate(std::span<const PlacedMold> placements, std::int32_t variant,
+                                         Length a, Length b, bool rotated, Length limit = 1000000,
+                                         bool round = false, Length clearance = 0)
 {
     std::vector<PlacementCandidate> out;
     CandidateSearchContext context;
@@ -247,8 +247,9 @@ TEST(CandidateChoice, ContactLengthOfTouchingBoxes)
     EXPECT_NEAR(ContactLength(c, one), 210.0 - 90.0, 1e-9);
     EXPECT_EQ(ContactLength(c, {}), 0.0);
     // Under type 0 contact takes no part.
-    EXPECT_DOUBLE_EQ(ScoreCandidate(c, one, 2000000, 0),
-                     0.9 * std::sqrt(200.0 * 200.0 + 320.0 * 320.0) + 0.6 * std::sqrt(200.0 * 200.0 + 320.0 * 320.0));
+    EXPECT_DOUBLE_EQ(
+        ScoreCandidate(c, one, 2000000, 0),
+        0.9 * std::sqrt(200.0 * 200.0 + 320.0 * 320.0) + 0.6 * std::sqrt(200.0 * 200.0 + 320.0 * 320.0));
 }
 
 TEST(CandidateChoice, EmptySpiderCentreShortcut)
@@ -358,13 +359,14 @@ TEST(CandidateChoice, TiesGoToTheSmallestXThenY)
         PlacementCandidate result;
         ASSERT_TRUE(FindBestPlacement(result, e, placed, e.radiusLimit, id));
 
-        std::vector<PlacementCandidate> all = Generate(placed, id, e.length, e.width, false, e.radiusLimit, e.round,
-                                                       15000);
+        std::vector<PlacementCandidate> all =
+            Generate(placed, id, e.length, e.width, false, e.radiusLimit, e.round, 15000);
         const PlacementCandidate* best = nullptr;
         std::sort(all.begin(), all.end(), CompareCandidates);
         for (PlacementCandidate& c : all) {
             c.round = e.round;
-            if (!FootprintFitsRadius(c.x, c.y, c.width, c.depth, e.radiusLimit, c.round) || !IsConflictFree(c, placed))
+            if (!FootprintFitsRadius(c.x, c.y, c.width, c.depth, e.radiusLimit, c.round)
+                || !IsConflictFree(c, placed))
                 continue;
             c.score = ScoreCandidate(c, placed, e.radiusLimit, CandidateScoreType(id));
             if (!best || c.score > best->score)
@@ -408,7 +410,8 @@ TEST(CandidateChoice, FourEqualRimPositionsGoToTheSmallestX)
     EXPECT_DOUBLE_EQ(result.score, 1.5 * 894.987);
 
     // Without the left one the bottom one (smaller y) beats the top and the right ones.
-    const std::vector<PlacedMold> withLeftBlocked = {Rect(0, 0, 400000, 400000), Rect(-850000, 0, 100000, 100000)};
+    const std::vector<PlacedMold> withLeftBlocked = {Rect(0, 0, 400000, 400000),
+                                                     Rect(-850000, 0, 100000, 100000)};
     ASSERT_TRUE(FindBestPlacement(result, Pending(200000, 200000, 1000000), withLeftBlocked, 1000000, 0));
     EXPECT_EQ(XY(result), std::make_pair(Length{0}, Length{-894987}));
 }
@@ -434,12 +437,13 @@ TEST(CandidateChoice, CountedAndUncountedSearchesChooseAlike)
             const Length size = pitch - clearance + next(5) - 2;
             const Length x = (static_cast<Length>(k % 4) - 2) * pitch + next(3) - 1;
             const Length y = (static_cast<Length>(k / 4) - 1) * pitch + next(3) - 1;
-            placed.push_back(next(3) == 0 ? Circle(x, y, size) : Rect(x, y, size, pitch - clearance - next(80000)));
+            placed.push_back(next(3) == 0 ? Circle(x, y, size)
+                                          : Rect(x, y, size, pitch - clearance - next(80000)));
         }
         const bool roundEntry = next(3) == 0;
         const Length length = 150000 + next(300000);
-        const PendingMold entry = Pending(length, roundEntry ? length : 150000 + next(300000), 500000 + next(600000),
-                                          roundEntry);
+        const PendingMold entry =
+            Pending(length, roundEntry ? length : 150000 + next(300000), 500000 + next(600000), roundEntry);
         for (std::int32_t id = 0; id < kSequenceVariantCount; ++id) {
             SearchStats stats;
             PlacementCandidate counted, uncounted;

@@ -151,10 +151,17 @@ TEST(SolverGeometry, MoldRadiusLimitTable)
         {"offset, riser lifts the mold", OffsetArm(100000), 550000, 400000, 217944},
         {"offset, top reaches the circle", offset, 700000, 400000, -1},
         {"offset, half-width above spider", offset, 300000, 250000, 250000},
-        {"offset, invalid envelope", [] { ArmModel a; a.kind = 1; return a; }(), 5000000, 0, 0},
+        {"offset, invalid envelope",
+         [] {
+             ArmModel a;
+             a.kind = 1;
+             return a;
+         }(),
+         5000000, 0, 0},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(MoldRadiusLimitUm(Mold(400000, 300000, c.height), c.arm, c.spiderRadius), c.expected) << c.what;
+        EXPECT_EQ(MoldRadiusLimitUm(Mold(400000, 300000, c.height), c.arm, c.spiderRadius), c.expected)
+            << c.what;
 
     // A placement of no mold gets the default.
     const std::vector<MoldRecord> molds = {Mold(400000, 300000, 300000)};
@@ -265,7 +272,8 @@ TEST(SolverGeometry, NothingCountedWithoutAStatisticsRecord)
     {
         SolverContextScope scope(&stats, 0);
         SolverContextScope inner(nullptr, 0);
-        EXPECT_FALSE(IsCandidateValid(Cand(0, 0, 400000, 400000), std::vector<PlacedMold>{Rect(0, 0, 10, 10)}, 1000000));
+        EXPECT_FALSE(IsCandidateValid(Cand(0, 0, 400000, 400000), std::vector<PlacedMold>{Rect(0, 0, 10, 10)},
+                                      1000000));
     }
     EXPECT_EQ(stats, SearchStats{});
 }
@@ -342,8 +350,8 @@ TEST(SolverGeometry, PairClearanceTable)
         double expected;
     };
     const Case cases[] = {
-        {"diagonal rectangles: corner to corner", Rect(0, 0, 400000, 300000), Rect(450000, 350000, 400000, 300000),
-         std::sqrt(50.0 * 50.0 + 50.0 * 50.0)},
+        {"diagonal rectangles: corner to corner", Rect(0, 0, 400000, 300000),
+         Rect(450000, 350000, 400000, 300000), std::sqrt(50.0 * 50.0 + 50.0 * 50.0)},
         {"rectangles side by side", Rect(0, 0, 400000, 300000), Rect(500000, 0, 400000, 300000), 100.0},
         {"overlapping rectangles", Rect(0, 0, 400000, 300000), Rect(100000, 0, 400000, 300000), 0.0},
         {"circles", Circle(0, 0, 400000), Circle(500000, 0, 400000), 100.0},
@@ -367,15 +375,19 @@ TEST(SolverGeometry, CrowdingSumTable)
     const Case cases[] = {
         {"empty", {}, 0.0},
         {"one copy", {Rect(0, 0, 400000, 300000)}, 0.0},
-        {"small pair 20 mm apart: target clamped to 60", {Rect(0, 0, 400000, 300000), Rect(420000, 0, 400000, 300000)},
+        {"small pair 20 mm apart: target clamped to 60",
+         {Rect(0, 0, 400000, 300000), Rect(420000, 0, 400000, 300000)},
          40.0},
         {"large pair 100 mm apart: target clamped to 140",
-         {Rect(0, 0, 1000000, 1000000), Rect(1100000, 0, 1000000, 1000000)}, 40.0},
+         {Rect(0, 0, 1000000, 1000000), Rect(1100000, 0, 1000000, 1000000)},
+         40.0},
         {"middle size: target 0.18 x 500 = 90",
-         {Rect(0, 0, 500000, 600000), Rect(530000, 0, 500000, 600000)}, 60.0},
+         {Rect(0, 0, 500000, 600000), Rect(530000, 0, 500000, 600000)},
+         60.0},
         {"far apart", {Rect(0, 0, 400000, 300000), Rect(2000000, 0, 400000, 300000)}, 0.0},
         {"three in a row 20 mm apart, ends 440 mm apart",
-         {Rect(0, 0, 400000, 300000), Rect(420000, 0, 400000, 300000), Rect(840000, 0, 400000, 300000)}, 80.0},
+         {Rect(0, 0, 400000, 300000), Rect(420000, 0, 400000, 300000), Rect(840000, 0, 400000, 300000)},
+         80.0},
     };
     for (const Case& c : cases)
         EXPECT_NEAR(CrowdingSum(c.list), c.expected, 1e-9) << c.what;
@@ -383,7 +395,8 @@ TEST(SolverGeometry, CrowdingSumTable)
 
 TEST(SolverGeometry, NearestNeighbourAndSpreadScore)
 {
-    const std::vector<PlacedMold> list = {Rect(0, 0, 1, 1), Rect(300000, 400000, 1, 1), Rect(-100000, 0, 1, 1)};
+    const std::vector<PlacedMold> list = {Rect(0, 0, 1, 1), Rect(300000, 400000, 1, 1),
+                                          Rect(-100000, 0, 1, 1)};
     EXPECT_DOUBLE_EQ(NearestNeighbourDistance(list, Cand(300000, 0, 1, 1)), 300.0);
     EXPECT_DOUBLE_EQ(NearestNeighbourDistance(list, 1, list[1]), 500.0);
     EXPECT_DOUBLE_EQ(NearestNeighbourDistance(list, 0, list[0]), 100.0);
@@ -396,7 +409,8 @@ TEST(SolverGeometry, NearestNeighbourAndSpreadScore)
     const double r = CentreDistanceMm(at10);
     const double phi = PolarAngle(at10.x, at10.y);
     EXPECT_NEAR(SpreadScore({}, kNoSkippedIndex, at10, 350.0 * kDeg), r - 160.0 * (phi + 10.0 * kDeg), 1e-9);
-    EXPECT_NEAR(SpreadScore({}, kNoSkippedIndex, at10, -350.0 * kDeg), r - 160.0 * std::fabs(phi - 10.0 * kDeg), 1e-9);
+    EXPECT_NEAR(SpreadScore({}, kNoSkippedIndex, at10, -350.0 * kDeg),
+                r - 160.0 * std::fabs(phi - 10.0 * kDeg), 1e-9);
     // The neighbour term with the copy's own entry skipped.
     const std::vector<PlacedMold> pair = {at10, Rect(0, 0, 1, 1)};
     EXPECT_NEAR(SpreadScore(pair, 0, at10, phi), r + 0.45 * r, 1e-9);

@@ -203,17 +203,17 @@ TEST(OrderingVariants, TightnessToleranceOnSlack)
 TEST(OrderingVariants, KeyChainsOfTheSortVariants)
 {
     // Three entries that every chain orders differently.
-    const PendingMold big = Entry(0, 300.0, 50.0, 1.0, 10.0);     // moment 10
+    const PendingMold big = Entry(0, 300.0, 50.0, 1.0, 10.0);  // moment 10
     const PendingMold tight = Entry(1, 200.0, 10.0, 3.0, 100.0);  // moment 300
-    const PendingMold light = Entry(2, 100.0, 90.0, 0.5, 40.0);   // moment 20
+    const PendingMold light = Entry(2, 100.0, 90.0, 0.5, 40.0);  // moment 20
     const std::vector<PendingMold> list = {light, big, tight};
     struct Case {
         std::int32_t id;
         std::vector<std::int32_t> expected;
     };
     const Case cases[] = {
-        {0, {1, 0, 2}},  {1, {0, 1, 2}},  {2, {1, 2, 0}},  {4, {2, 1, 0}}, {5, {2, 0, 1}},
-        {6, {2, 0, 1}},  {10, {1, 0, 2}}, {11, {0, 1, 2}}, {12, {0, 1, 2}},
+        {0, {1, 0, 2}}, {1, {0, 1, 2}},  {2, {1, 2, 0}},  {4, {2, 1, 0}},  {5, {2, 0, 1}},
+        {6, {2, 0, 1}}, {10, {1, 0, 2}}, {11, {0, 1, 2}}, {12, {0, 1, 2}},
     };
     for (const Case& c : cases)
         EXPECT_EQ(Seqs(Ordered(list, c.id)), c.expected) << "variant " << c.id;
@@ -247,7 +247,8 @@ TEST(OrderingVariants, SwapAlternatePairs)
     EXPECT_EQ(Seqs(Ordered(AscendingAreas(3), 8)), (std::vector<std::int32_t>{2, 0, 1}));
     EXPECT_EQ(Seqs(Ordered(AscendingAreas(6), 8)), (std::vector<std::int32_t>{5, 3, 4, 2, 1, 0}));
     EXPECT_EQ(Seqs(Ordered(AscendingAreas(7), 8)), (std::vector<std::int32_t>{6, 4, 5, 3, 2, 0, 1}));
-    EXPECT_EQ(Seqs(Ordered(AscendingAreas(10), 8)), (std::vector<std::int32_t>{9, 7, 8, 6, 5, 3, 4, 2, 1, 0}));
+    EXPECT_EQ(Seqs(Ordered(AscendingAreas(10), 8)),
+              (std::vector<std::int32_t>{9, 7, 8, 6, 5, 3, 4, 2, 1, 0}));
 }
 
 TEST(OrderingVariants, MergeThreeSmallOneLarge)
@@ -296,7 +297,8 @@ TEST(OrderingVariants, ShuffleWindows)
     const std::vector<PendingMold> base8 = Ordered(AscendingAreas(8), 0);
     std::vector<std::int32_t> expected13;
     for (std::size_t start = 0; start < 8; start += 3) {
-        const auto part = keyOrder({base8.begin() + start, base8.begin() + std::min<std::size_t>(start + 3, 8)}, 15141);
+        const auto part =
+            keyOrder({base8.begin() + start, base8.begin() + std::min<std::size_t>(start + 3, 8)}, 15141);
         expected13.insert(expected13.end(), part.begin(), part.end());
     }
     EXPECT_EQ(Seqs(Ordered(AscendingAreas(8), 13)), expected13);

@@ -35,13 +35,17 @@ SolveOptions Language(std::uint8_t qCn)
 
 TEST(ResultTexts, LanguagePickAndReasonTexts)
 {
-    EXPECT_EQ(PickLanguageText(Language(1), QStringLiteral("中"), QStringLiteral("en")), QStringLiteral("中"));
+    EXPECT_EQ(PickLanguageText(Language(1), QStringLiteral("中"), QStringLiteral("en")),
+              QStringLiteral("中"));
     for (std::uint8_t other : {0, 2, 255})
-        EXPECT_EQ(PickLanguageText(Language(other), QStringLiteral("中"), QStringLiteral("en")), QStringLiteral("en"));
+        EXPECT_EQ(PickLanguageText(Language(other), QStringLiteral("中"), QStringLiteral("en")),
+                  QStringLiteral("en"));
 
-    EXPECT_EQ(UnplacedReasonText(0, Language(0)), QStringLiteral("height and footprint exceed the rotation envelope"));
+    EXPECT_EQ(UnplacedReasonText(0, Language(0)),
+              QStringLiteral("height and footprint exceed the rotation envelope"));
     EXPECT_EQ(UnplacedReasonText(2, Language(0)), QStringLiteral("would exceed the arm maximum load weight"));
-    EXPECT_EQ(UnplacedReasonText(1, Language(0)), QStringLiteral("remaining upper/lower spider space is insufficient"));
+    EXPECT_EQ(UnplacedReasonText(1, Language(0)),
+              QStringLiteral("remaining upper/lower spider space is insufficient"));
     EXPECT_EQ(UnplacedReasonText(7, Language(0)), UnplacedReasonText(1, Language(0)));
     EXPECT_EQ(UnplacedReasonText(0, Language(1)), QStringLiteral("高度/尺寸叠加后超出回转球允许范围"));
     EXPECT_EQ(UnplacedReasonText(2, Language(1)), QStringLiteral("超过工作臂最大承载重量"));
@@ -64,10 +68,10 @@ TEST(ResultTexts, ReasonGroups)
 
     const std::vector<MoldRecord> molds = {Named(QStringLiteral("a")), Named(QStringLiteral("B")),
                                            Named(QStringLiteral("Bb"))};
-    EXPECT_TRUE(CompareReasonGroups(molds, {0, 1, 3}, {1, 1, 2}));   // larger count first
-    EXPECT_TRUE(CompareReasonGroups(molds, {1, 1, 2}, {0, 1, 2}));   // "B" before "a" by code unit
-    EXPECT_TRUE(CompareReasonGroups(molds, {1, 1, 2}, {2, 1, 2}));   // a prefix first
-    EXPECT_TRUE(CompareReasonGroups(molds, {9, 1, 2}, {1, 1, 2}));   // no mold: the empty name
+    EXPECT_TRUE(CompareReasonGroups(molds, {0, 1, 3}, {1, 1, 2}));  // larger count first
+    EXPECT_TRUE(CompareReasonGroups(molds, {1, 1, 2}, {0, 1, 2}));  // "B" before "a" by code unit
+    EXPECT_TRUE(CompareReasonGroups(molds, {1, 1, 2}, {2, 1, 2}));  // a prefix first
+    EXPECT_TRUE(CompareReasonGroups(molds, {9, 1, 2}, {1, 1, 2}));  // no mold: the empty name
     EXPECT_FALSE(CompareReasonGroups(molds, {1, 0, 2}, {1, 1, 2}));  // same name: neither first
     EXPECT_FALSE(CompareReasonGroups(molds, {1, 1, 2}, {1, 0, 2}));
 }
@@ -79,13 +83,14 @@ TEST(ResultTexts, SummaryExamples)
     // Three copies of A and one of B short of space.
     {
         LayoutResult result;
-        SummarizeUnplaced(result, std::vector<PendingMold>{Copy(0, 1), Copy(1, 1), Copy(0, 1), Copy(0, 1)}, molds,
-                          Language(0));
-        EXPECT_EQ(result.notes,
-                  QStringList({QStringLiteral("Unplaced 4: remaining upper/lower spider space is insufficient. Try "
-                                              "reducing quantity or choosing a larger machine."),
-                               QStringLiteral("A x3: remaining upper/lower spider space is insufficient."),
-                               QStringLiteral("B x1: remaining upper/lower spider space is insufficient.")}));
+        SummarizeUnplaced(result, std::vector<PendingMold>{Copy(0, 1), Copy(1, 1), Copy(0, 1), Copy(0, 1)},
+                          molds, Language(0));
+        EXPECT_EQ(
+            result.notes,
+            QStringList({QStringLiteral("Unplaced 4: remaining upper/lower spider space is insufficient. Try "
+                                        "reducing quantity or choosing a larger machine."),
+                         QStringLiteral("A x3: remaining upper/lower spider space is insufficient."),
+                         QStringLiteral("B x1: remaining upper/lower spider space is insufficient.")}));
         EXPECT_EQ(result.issues, (std::vector<LayoutIssue>{{1, 0, 3}, {1, 1, 1}}));
     }
     // Two copies of B beyond the envelope, one of A refused by the load: English and Chinese.
@@ -93,20 +98,22 @@ TEST(ResultTexts, SummaryExamples)
     {
         LayoutResult result;
         SummarizeUnplaced(result, mixed, molds, Language(2));
-        EXPECT_EQ(result.notes, QStringList({QStringLiteral("Unplaced 3: 1 would exceed the arm maximum load weight."),
-                                             QStringLiteral("Unplaced 3: height and footprint exceed the current "
-                                                            "rotation envelope."),
-                                             QStringLiteral("B x2: height and footprint exceed the rotation envelope."),
-                                             QStringLiteral("A x1: would exceed the arm maximum load weight.")}));
+        EXPECT_EQ(result.notes,
+                  QStringList({QStringLiteral("Unplaced 3: 1 would exceed the arm maximum load weight."),
+                               QStringLiteral("Unplaced 3: height and footprint exceed the current "
+                                              "rotation envelope."),
+                               QStringLiteral("B x2: height and footprint exceed the rotation envelope."),
+                               QStringLiteral("A x1: would exceed the arm maximum load weight.")}));
         EXPECT_EQ(result.issues, (std::vector<LayoutIssue>{{0, 1, 2}, {4, 0, 1}}));
     }
     {
         LayoutResult result;
         SummarizeUnplaced(result, mixed, molds, Language(1));
-        EXPECT_EQ(result.notes, QStringList({QStringLiteral("未装 3 件，其中 1 件超过工作臂最大承载重量。"),
-                                             QStringLiteral("未装 3 件：高度/尺寸叠加后超出当前加热室回转空间允许范围。"),
-                                             QStringLiteral("B x2：高度/尺寸叠加后超出回转球允许范围。"),
-                                             QStringLiteral("A x1：超过工作臂最大承载重量。")}));
+        EXPECT_EQ(result.notes,
+                  QStringList({QStringLiteral("未装 3 件，其中 1 件超过工作臂最大承载重量。"),
+                               QStringLiteral("未装 3 件：高度/尺寸叠加后超出当前加热室回转空间允许范围。"),
+                               QStringLiteral("B x2：高度/尺寸叠加后超出回转球允许范围。"),
+                               QStringLiteral("A x1：超过工作臂最大承载重量。")}));
     }
 }
 
@@ -134,18 +141,22 @@ TEST(ResultTexts, SummaryOverviewLines)
         ASSERT_GE(result.notes.size(), 2);
         EXPECT_EQ(result.notes[0], QStringLiteral("Unplaced 4: 1 would exceed the arm maximum load weight."));
         EXPECT_EQ(result.notes[1],
-                  QStringLiteral("Unplaced 4: 1 exceed the rotation envelope, 2 lack remaining dual-spider space."));
+                  QStringLiteral(
+                      "Unplaced 4: 1 exceed the rotation envelope, 2 lack remaining dual-spider space."));
         LayoutResult cn;
         SummarizeUnplaced(cn, all, molds, Language(1));
         EXPECT_EQ(cn.notes[0], QStringLiteral("未装 4 件，其中 1 件超过工作臂最大承载重量。"));
-        EXPECT_EQ(cn.notes[1], QStringLiteral("未装 4 件：1 件超出回转球允许范围，2 件因当前双盘剩余位置不足。"));
+        EXPECT_EQ(cn.notes[1],
+                  QStringLiteral("未装 4 件：1 件超出回转球允许范围，2 件因当前双盘剩余位置不足。"));
     }
     // Space only, in Chinese.
     {
         LayoutResult result;
         SummarizeUnplaced(result, std::vector<PendingMold>{Copy(1, 1)}, molds, Language(1));
-        EXPECT_EQ(result.notes, QStringList({QStringLiteral("未装 1 件：当前上/下盘剩余位置不足，请尝试减少数量或更换更大机型。"),
-                                             QStringLiteral("B x1：当前上/下盘剩余位置不足。")}));
+        EXPECT_EQ(
+            result.notes,
+            QStringList({QStringLiteral("未装 1 件：当前上/下盘剩余位置不足，请尝试减少数量或更换更大机型。"),
+                         QStringLiteral("B x1：当前上/下盘剩余位置不足。")}));
     }
     // Nothing remaining: nothing added; existing notes and issues stay.
     {
@@ -187,7 +198,8 @@ TEST(ResultTexts, AtMostSixDetailLinesAndUnknownMolds)
     // A mold index outside the list.
     LayoutResult unknown;
     SummarizeUnplaced(unknown, std::vector<PendingMold>{Copy(42, 1)}, molds, Language(0));
-    EXPECT_EQ(unknown.notes.back(), QStringLiteral("Unknown mold x1: remaining upper/lower spider space is insufficient."));
+    EXPECT_EQ(unknown.notes.back(),
+              QStringLiteral("Unknown mold x1: remaining upper/lower spider space is insufficient."));
     EXPECT_EQ(unknown.issues, (std::vector<LayoutIssue>{{1, 42, 1}}));
     LayoutResult unknownCn;
     SummarizeUnplaced(unknownCn, std::vector<PendingMold>{Copy(-1, 0)}, molds, Language(1));
@@ -199,6 +211,7 @@ TEST(ResultTexts, TiesKeepTheOrderFirstMet)
     // Same count and the same name: the group met first stays first.
     const std::vector<MoldRecord> molds = {Named(QStringLiteral("P")), Named(QStringLiteral("P"))};
     LayoutResult result;
-    SummarizeUnplaced(result, std::vector<PendingMold>{Copy(1, 2), Copy(0, 1), Copy(1, 0)}, molds, Language(0));
+    SummarizeUnplaced(result, std::vector<PendingMold>{Copy(1, 2), Copy(0, 1), Copy(1, 0)}, molds,
+                      Language(0));
     EXPECT_EQ(result.issues, (std::vector<LayoutIssue>{{4, 1, 1}, {1, 0, 1}, {0, 1, 1}}));
 }

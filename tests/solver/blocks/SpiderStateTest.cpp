@@ -86,7 +86,8 @@ TEST(SpiderState, MakePendingMold)
 
 TEST(SpiderState, EditOperations)
 {
-    const std::vector<MoldRecord> molds = {Mold(400000, 300000, 100000, 10.0), Mold(200000, 200000, 100000, 4.5, true)};
+    const std::vector<MoldRecord> molds = {Mold(400000, 300000, 100000, 10.0),
+                                           Mold(200000, 200000, 100000, 4.5, true)};
     const ArmModel arm = StraightArm(0);
     SpiderState state;
     const PendingMold a = MakePendingMold(0, molds, arm, 1000000);
@@ -169,7 +170,8 @@ TEST(SpiderState, BalanceScoreTerms)
     EXPECT_DOUBLE_EQ(m.weightDifferenceKg, 50.0);
     EXPECT_EQ(m.countDifference, 0);
     EXPECT_EQ(m.crowding, 0.0);
-    const double expected = 8.0 * 50.0 + 2.5 * m.balanceWeightKg + 6.0 * m.planarOffset + 12.0 * m.axialOffset;
+    const double expected =
+        8.0 * 50.0 + 2.5 * m.balanceWeightKg + 6.0 * m.planarOffset + 12.0 * m.axialOffset;
     EXPECT_NEAR(BalanceScore(upper, lower, molds, arm, 1000000), expected, 1e-9);
     EXPECT_NEAR(expected, 4580.5556, 1e-3);
 
@@ -210,8 +212,9 @@ TEST(SpiderState, SideChoiceScore)
 
     // Two empty spiders and the same candidate: equal scores (the caller then picks the upper).
     SpiderState none;
-    EXPECT_EQ(SideChoiceScore(none, none, true, e, Cand(0, 0, 400000, 300000), molds, StraightArm(0), 1000000),
-              SideChoiceScore(none, none, false, e, Cand(0, 0, 400000, 300000), molds, StraightArm(0), 1000000));
+    EXPECT_EQ(
+        SideChoiceScore(none, none, true, e, Cand(0, 0, 400000, 300000), molds, StraightArm(0), 1000000),
+        SideChoiceScore(none, none, false, e, Cand(0, 0, 400000, 300000), molds, StraightArm(0), 1000000));
 }
 
 // Greedy fill of one spider through FindBestPlacement for every variant: the result passes the
@@ -220,8 +223,9 @@ TEST(SpiderState, GreedyFillIsValidForEveryVariant)
 {
     ArmModel arm = StraightArm(600000);
     arm.rotationEnvelopeDiameter = 2600000;
-    const std::vector<MoldRecord> molds = {Mold(500000, 300000, 300000, 40.0), Mold(350000, 350000, 200000, 25.0, true),
-                                           Mold(250000, 200000, 500000, 12.0), Mold(700000, 150000, 100000, 8.0)};
+    const std::vector<MoldRecord> molds = {
+        Mold(500000, 300000, 300000, 40.0), Mold(350000, 350000, 200000, 25.0, true),
+        Mold(250000, 200000, 500000, 12.0), Mold(700000, 150000, 100000, 8.0)};
     const std::vector<std::int32_t> quantities = {3, 4, 5, 2};
     const Length spiderRadius = 1000000;
     for (Length clearance : {Length{0}, Length{35000}}) {
@@ -230,8 +234,10 @@ TEST(SpiderState, GreedyFillIsValidForEveryVariant)
             SolverContextScope scope(&stats, clearance);
             std::vector<PendingMold> pending = BuildPendingMolds(molds, quantities);
             for (PendingMold& e : pending) {
-                e.radiusLimit = MoldRadiusLimitUm(molds[static_cast<std::size_t>(e.moldIndex)], arm, spiderRadius);
-                e.heightReach = HeightReachMm(molds[static_cast<std::size_t>(e.moldIndex)], arm, spiderRadius);
+                e.radiusLimit =
+                    MoldRadiusLimitUm(molds[static_cast<std::size_t>(e.moldIndex)], arm, spiderRadius);
+                e.heightReach =
+                    HeightReachMm(molds[static_cast<std::size_t>(e.moldIndex)], arm, spiderRadius);
             }
             ApplySequenceVariant(pending, id);
             SpiderState state;

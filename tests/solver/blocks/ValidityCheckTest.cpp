@@ -29,7 +29,8 @@ MoldRecord Mold(Length length, Length width, double weightKg, bool round = false
     return mold;
 }
 
-PlacedMold At(std::int32_t moldIndex, Length x, Length y, Length w, Length d, bool rotated = false, bool round = false)
+PlacedMold At(std::int32_t moldIndex, Length x, Length y, Length w, Length d, bool rotated = false,
+              bool round = false)
 {
     PlacedMold p;
     p.moldIndex = moldIndex;
@@ -67,7 +68,8 @@ TEST(ValidityCheck, AcceptsAValidLayout)
 {
     const Fixture f;
     EXPECT_TRUE(CheckLayoutResultValid(f.Valid(), f.molds, f.quantities, f.arm, 0));
-    EXPECT_TRUE(CheckLayoutResultValid(f.Valid(), f.molds, f.quantities, f.arm, 250000));  // 250 mm apart exactly
+    EXPECT_TRUE(
+        CheckLayoutResultValid(f.Valid(), f.molds, f.quantities, f.arm, 250000));  // 250 mm apart exactly
     EXPECT_FALSE(CheckLayoutResultValid(f.Valid(), f.molds, f.quantities, f.arm, 250001));
 }
 
@@ -149,7 +151,8 @@ TEST(ValidityCheck, ReadsAnUnmeasuredSingleList)
     const Fixture f;
     LayoutResult single;
     single.spiderRadius = 1000000;
-    single.singlePlacements = {At(0, -300000, 0, 400000, 300000), At(1, 300000, 0, 300000, 300000, false, true)};
+    single.singlePlacements = {At(0, -300000, 0, 400000, 300000),
+                               At(1, 300000, 0, 300000, 300000, false, true)};
     single.unplacedMolds = {1, 3};
     LayoutCheckOptions options;
     options.checkWeights = false;

@@ -54,7 +54,8 @@ TEST(DegenerateInputs, PassesNeitherCrashNorLoseCopies)
 {
     const double nan = std::numeric_limits<double>::quiet_NaN();
     const std::vector<MoldRecord> molds{RectMold("A", 300, 200, 100, 10), RectMold("Zero", 0, 0, 0, 0),
-                                        RectMold("Negative", -200, 300, -50, -5), RoundMold("R", 250, 100, nan)};
+                                        RectMold("Negative", -200, 300, -50, -5),
+                                        RoundMold("R", 250, 100, nan)};
     for (const Length spiderRadius : {Length{1000 * kMm}, Length{0}, Length{-5}}) {
         for (const std::int32_t pinned : {-3, 0, 2, 99}) {
             SCOPED_TRACE(std::to_string(spiderRadius) + " pinned " + std::to_string(pinned));
@@ -66,12 +67,14 @@ TEST(DegenerateInputs, PassesNeitherCrashNorLoseCopies)
                                 Odd(3, 0, -500000, 250000, 250000, true)};
             upper.pinnedCount = pinned;
             SpiderState lower;
-            lower.placements = {Odd(2, 100000, 100000, -200000, 300000), Odd(0, -300000, 300000, 300000, 200000)};
+            lower.placements = {Odd(2, 100000, 100000, -200000, 300000),
+                                Odd(0, -300000, 300000, 300000, 200000)};
             lower.pinnedCount = pinned;
-            std::vector<PendingMold> pending{OddEntry(0, 300000, 200000, 900000, 10), OddEntry(9, 0, 0, 0, 0),
-                                             OddEntry(1, -100000, 200000, -1, -3), OddEntry(3, 250000, 250000, 900000, nan),
-                                             OddEntry(0, 300000, 200000, 900000, 10), OddEntry(0, 300000, 200000, 900000, 10),
-                                             OddEntry(0, 300000, 200000, 900000, 10)};
+            std::vector<PendingMold> pending{
+                OddEntry(0, 300000, 200000, 900000, 10), OddEntry(9, 0, 0, 0, 0),
+                OddEntry(1, -100000, 200000, -1, -3),    OddEntry(3, 250000, 250000, 900000, nan),
+                OddEntry(0, 300000, 200000, 900000, 10), OddEntry(0, 300000, 200000, 900000, 10),
+                OddEntry(0, 300000, 200000, 900000, 10)};
             const std::size_t copies = CopyCount(upper, lower, pending);
 
             PlacePolarRingsDual(upper, lower, pending, arm);

@@ -19,9 +19,10 @@ struct CrossFixture {
                                   RectMold("BigHeavy", 1300, 1300, 0, 50)};
     ArmModel arm = PlainStraightArm(2000 * kMm);
     Length radius = SpiderRadiusOf(arm);
-    SpiderState spider = StateOf({Placed(0, molds[0], 0, 0), Placed(0, molds[0], 500, 0), Placed(0, molds[0], -500, 0),
-                                  Placed(0, molds[0], 0, 500), Placed(0, molds[0], 0, -500)},
-                                 molds);
+    SpiderState spider =
+        StateOf({Placed(0, molds[0], 0, 0), Placed(0, molds[0], 500, 0), Placed(0, molds[0], -500, 0),
+                 Placed(0, molds[0], 0, 500), Placed(0, molds[0], 0, -500)},
+                molds);
 };
 
 TEST(EjectionImprove, CountsTriesOverTheWholeCall)
@@ -30,7 +31,7 @@ TEST(EjectionImprove, CountsTriesOverTheWholeCall)
         double maxLoadKg;
         std::vector<std::int32_t> quantities;  // Small, Big, BigHeavy
         std::int32_t maxTries;
-        std::vector<bool> loadBlockedAfter;    // in the variant's order
+        std::vector<bool> loadBlockedAfter;  // in the variant's order
         int searches;
     };
     // Five movable copies: the first two pending copies use ten tries, the third gets two.
@@ -57,7 +58,8 @@ TEST(EjectionImprove, CountsTriesOverTheWholeCall)
         const SpiderState before = f.spider;
         {
             SolverContextScope scope(&stats, 0);
-            EXPECT_FALSE(EjectionImprove(f.spider, pending, f.molds, f.arm, f.radius, 0.0, 0, c.maxTries, nullptr));
+            EXPECT_FALSE(
+                EjectionImprove(f.spider, pending, f.molds, f.arm, f.radius, 0.0, 0, c.maxTries, nullptr));
         }
         EXPECT_EQ(f.spider, before);
         EXPECT_EQ(stats.placementSearches, c.searches);
@@ -87,7 +89,8 @@ TEST(EjectionImprove, NothingMovableOrNothingPendingReturnsAtOnce)
 TEST(EjectionImprove, MakesRoomByMovingOneCopy)
 {
     // One small copy at the centre of a 1000 mm spider; the big copy fits only at the centre.
-    const std::vector<MoldRecord> molds{RectMold("Small", 200, 200, 0, 1), RectMold("Big", 1300, 1300, 0, 10)};
+    const std::vector<MoldRecord> molds{RectMold("Small", 200, 200, 0, 1),
+                                        RectMold("Big", 1300, 1300, 0, 10)};
     const ArmModel arm = PlainStraightArm(2000 * kMm);
     const Length radius = SpiderRadiusOf(arm);
     SpiderState spider = StateOf({Placed(0, molds[0], 0, 0)}, molds);
@@ -130,7 +133,8 @@ TEST(EjectionImprove, EjectsNearestThenLargerThenEarlier)
         const PlacedMold& kept = c.placements[static_cast<std::size_t>(1 - c.ejected)];
         EXPECT_EQ(spider.placements[0], kept);
         EXPECT_EQ(spider.placements[1].moldIndex, 2);
-        EXPECT_EQ(spider.placements[2].moldIndex, c.placements[static_cast<std::size_t>(c.ejected)].moldIndex);
+        EXPECT_EQ(spider.placements[2].moldIndex,
+                  c.placements[static_cast<std::size_t>(c.ejected)].moldIndex);
         EXPECT_TRUE(CheckSpiderStateValid(spider, molds, arm, radius, 0));
     }
 }

@@ -26,7 +26,8 @@ TEST(FillPassDual, EmptyListReturnsFalse)
 
 TEST(FillPassDual, EqualSidesGoUpAndAFullSpiderSendsTheCopyDown)
 {
-    const std::vector<MoldRecord> molds{RectMold("A", 400, 300, 300, 10), RectMold("Block", 1300, 1300, 300, 10)};
+    const std::vector<MoldRecord> molds{RectMold("A", 400, 300, 300, 10),
+                                        RectMold("Block", 1300, 1300, 300, 10)};
     const ArmModel arm = StraightArm();
     const Length radius = SpiderRadiusOf(arm);
 
@@ -53,7 +54,8 @@ TEST(FillPassDual, LoadRefusalAndEnvelopeBlockedCopiesStayPending)
 {
     // 600 kg up, 380 kg down on a 1000 kg arm: a 25 kg copy is refused, a 20 kg copy placed.
     // A copy too tall for the envelope is skipped and keeps its loadBlocked flag.
-    const std::vector<MoldRecord> molds{RectMold("Heavy", 400, 300, 300, 25), RectMold("Light", 300, 200, 300, 20),
+    const std::vector<MoldRecord> molds{RectMold("Heavy", 400, 300, 300, 25),
+                                        RectMold("Light", 300, 200, 300, 20),
                                         RectMold("Tall", 300, 300, 900, 1)};
     const ArmModel arm = StraightArm(1000.0);
     const Length radius = SpiderRadiusOf(arm);
@@ -101,8 +103,9 @@ TEST(GreedyPassOffsetArm, KeepsTheOrderOfWhatItCannotPlace)
 {
     // In the given order: Small takes the centre; Heavy is refused by the load (1 + 99.5 kg on a
     // 100 kg arm); Huge is too large for the spider; Big needs the centre, which Small holds.
-    const std::vector<MoldRecord> molds{RectMold("Small", 300, 200, 300, 1), RectMold("Heavy", 300, 300, 300, 99.5),
-                                        RectMold("Huge", 1500, 1500, 300, 1), RectMold("Big", 1100, 1100, 300, 10)};
+    const std::vector<MoldRecord> molds{
+        RectMold("Small", 300, 200, 300, 1), RectMold("Heavy", 300, 300, 300, 99.5),
+        RectMold("Huge", 1500, 1500, 300, 1), RectMold("Big", 1100, 1100, 300, 10)};
     const ArmModel arm = OffsetArm(100.0);
     const Length radius = SpiderRadiusOf(arm);
     std::vector<PendingMold> built = CompletedPending(molds, std::vector<std::int32_t>{1, 1, 1, 1}, arm);

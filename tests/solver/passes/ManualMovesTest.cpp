@@ -14,7 +14,8 @@ namespace {
 // Molds: A 600 x 400 mm, 50 kg; A2 the same at 50.001 kg; a blocker that fills a spider.
 struct MoveFixture {
     std::vector<MoldRecord> molds{RectMold("A", 600, 400, 300, 50), RectMold("A2", 600, 400, 300, 50.001),
-                                  RectMold("Block", 1300, 1300, 300, 10), RectMold("SingleBlock", 1100, 1100, 300, 10)};
+                                  RectMold("Block", 1300, 1300, 300, 10),
+                                  RectMold("SingleBlock", 1100, 1100, 300, 10)};
     ArmModel straight = StraightArm(1000.0);
     ArmModel offset = OffsetArm(1000.0);
     SolveOptions options = MakeDefaultSolveOptions();
@@ -52,8 +53,8 @@ TEST(ManualMoves, FailureTextsInBothLanguages)
         {"not pending", false,
          [](MoveFixture& f, SpiderState& u, SpiderState& l, QString& msg) {
              auto pending = f.Pending(f.straight, {0, 0, 1, 0});
-             return ApplyManualMoveDual(u, l, pending, Move(0, true, 1), f.straight, SpiderRadiusOf(f.straight), msg,
-                                        f.options);
+             return ApplyManualMoveDual(u, l, pending, Move(0, true, 1), f.straight,
+                                        SpiderRadiusOf(f.straight), msg, f.options);
          },
          QStringLiteral("无法从待装模具中找到指定手动移动对象。"),
          QStringLiteral("Could not find the manually moved mold in the pending mold list.")},
@@ -62,8 +63,8 @@ TEST(ManualMoves, FailureTextsInBothLanguages)
              u.totalWeightKg = 800.0;
              l.totalWeightKg = 150.0;
              auto pending = f.Pending(f.straight, {0, 1, 0, 0});
-             return ApplyManualMoveDual(u, l, pending, Move(1, true, 1), f.straight, SpiderRadiusOf(f.straight), msg,
-                                        f.options);
+             return ApplyManualMoveDual(u, l, pending, Move(1, true, 1), f.straight,
+                                        SpiderRadiusOf(f.straight), msg, f.options);
          },
          QStringLiteral("手动指定的模具会超过工作臂最大承载重量。"),
          QStringLiteral("The manually placed mold would exceed the arm maximum load weight.")},
@@ -71,8 +72,8 @@ TEST(ManualMoves, FailureTextsInBothLanguages)
          [](MoveFixture& f, SpiderState& u, SpiderState& l, QString& msg) {
              u = StateOf({Placed(2, f.molds[2], 0, 0)}, f.molds, 1);
              auto pending = f.Pending(f.straight, {1, 0, 0, 0});
-             return ApplyManualMoveDual(u, l, pending, Move(0, true, 1), f.straight, SpiderRadiusOf(f.straight), msg,
-                                        f.options);
+             return ApplyManualMoveDual(u, l, pending, Move(0, true, 1), f.straight,
+                                        SpiderRadiusOf(f.straight), msg, f.options);
          },
          QStringLiteral("无法将手动移动的模具安排到上盘。"),
          QStringLiteral("Could not place the manually moved mold on the upper spider.")},
@@ -80,8 +81,8 @@ TEST(ManualMoves, FailureTextsInBothLanguages)
          [](MoveFixture& f, SpiderState& u, SpiderState& l, QString& msg) {
              l = StateOf({Placed(2, f.molds[2], 0, 0)}, f.molds, 1);
              auto pending = f.Pending(f.straight, {1, 0, 0, 0});
-             return ApplyManualMoveDual(u, l, pending, Move(0, false, 0), f.straight, SpiderRadiusOf(f.straight), msg,
-                                        f.options);
+             return ApplyManualMoveDual(u, l, pending, Move(0, false, 0), f.straight,
+                                        SpiderRadiusOf(f.straight), msg, f.options);
          },
          QStringLiteral("无法将手动移动的模具安排到下盘。"),
          QStringLiteral("Could not place the manually moved mold on the lower spider.")},
@@ -107,17 +108,18 @@ TEST(ManualMoves, FailureTextsInBothLanguages)
         {"offset lower spider", true,
          [](MoveFixture& f, SpiderState& s, SpiderState&, QString& msg) {
              std::vector<PendingMold> pending;  // refused before the pending list is read
-             return ApplyManualMoveOffsetArm(s, pending, Move(0, false, 1), f.offset, SpiderRadiusOf(f.offset), msg,
-                                             f.options);
+             return ApplyManualMoveOffsetArm(s, pending, Move(0, false, 1), f.offset,
+                                             SpiderRadiusOf(f.offset), msg, f.options);
          },
          QStringLiteral("OffsetArm 单盘模盘不支持把模具指定到下盘。"),
-         QStringLiteral("Offset Arm single-spider mode does not support assigning a mold to the lower spider.")},
+         QStringLiteral(
+             "Offset Arm single-spider mode does not support assigning a mold to the lower spider.")},
         {"offset load", true,
          [](MoveFixture& f, SpiderState& s, SpiderState&, QString& msg) {
              s.totalWeightKg = 950.0;
              auto pending = f.Pending(f.offset, {0, 1, 0, 0});
-             return ApplyManualMoveOffsetArm(s, pending, Move(1, true, 2, 0, 0), f.offset, SpiderRadiusOf(f.offset),
-                                             msg, f.options);
+             return ApplyManualMoveOffsetArm(s, pending, Move(1, true, 2, 0, 0), f.offset,
+                                             SpiderRadiusOf(f.offset), msg, f.options);
          },
          QStringLiteral("手动指定的模具会超过工作臂最大承载重量。"),
          QStringLiteral("The manually placed mold would exceed the arm maximum load weight.")},
@@ -125,8 +127,8 @@ TEST(ManualMoves, FailureTextsInBothLanguages)
          [](MoveFixture& f, SpiderState& s, SpiderState&, QString& msg) {
              s = StateOf({Placed(3, f.molds[3], 0, 0)}, f.molds, 1);
              auto pending = f.Pending(f.offset, {1, 0, 0, 0});
-             return ApplyManualMoveOffsetArm(s, pending, Move(0, true, 1), f.offset, SpiderRadiusOf(f.offset), msg,
-                                             f.options);
+             return ApplyManualMoveOffsetArm(s, pending, Move(0, true, 1), f.offset, SpiderRadiusOf(f.offset),
+                                             msg, f.options);
          },
          QStringLiteral("无法将手动移动的模具安排到 OffsetArm 单盘。"),
          QStringLiteral("Could not place the manually moved mold on the Offset Arm single spider.")},
@@ -188,8 +190,8 @@ TEST(ManualMoves, LoadTestAtItsSlack)
     lower.totalWeightKg = 150.0;
     auto pending = f.Pending(f.straight, {1, 0, 0, 0});
     QString message = QStringLiteral("kept");
-    EXPECT_TRUE(ApplyManualMoveDual(upper, lower, pending, Move(0, false, 1), f.straight, SpiderRadiusOf(f.straight),
-                                    message, f.options));
+    EXPECT_TRUE(ApplyManualMoveDual(upper, lower, pending, Move(0, false, 1), f.straight,
+                                    SpiderRadiusOf(f.straight), message, f.options));
     EXPECT_EQ(message, QStringLiteral("kept"));
     EXPECT_DOUBLE_EQ(lower.totalWeightKg, 200.0);
 
@@ -198,8 +200,8 @@ TEST(ManualMoves, LoadTestAtItsSlack)
     heavy.totalWeightKg = 1e6;
     SpiderState other;
     auto more = f.Pending(f.straight, {0, 1, 0, 0});
-    EXPECT_TRUE(ApplyManualMoveDual(heavy, other, more, Move(1, true, 1), f.straight, SpiderRadiusOf(f.straight),
-                                    message, f.options));
+    EXPECT_TRUE(ApplyManualMoveDual(heavy, other, more, Move(1, true, 1), f.straight,
+                                    SpiderRadiusOf(f.straight), message, f.options));
 }
 
 TEST(ManualMoves, FixedRotatedFootprintAndPinning)
@@ -213,8 +215,8 @@ TEST(ManualMoves, FixedRotatedFootprintAndPinning)
     QString message;
 
     // Kind 2, rotated: 400 mm along x, 600 mm along y, exactly where the move says.
-    ASSERT_TRUE(ApplyManualMoveDual(upper, lower, pending, Move(0, true, 2, 100, -50, 1), f.straight, radius, message,
-                                    f.options));
+    ASSERT_TRUE(ApplyManualMoveDual(upper, lower, pending, Move(0, true, 2, 100, -50, 1), f.straight, radius,
+                                    message, f.options));
     ASSERT_EQ(upper.placements.size(), 1u);
     const PlacedMold& fixed = upper.placements[0];
     EXPECT_EQ(fixed.x, 100000);
@@ -236,7 +238,8 @@ TEST(ManualMoves, FixedRotatedFootprintAndPinning)
     EXPECT_EQ(lower.pinnedCount, 1);
 
     // Kind 1 on a spider holding a pinned copy: placed beside it, valid at the clearance.
-    ASSERT_TRUE(ApplyManualMoveDual(upper, lower, pending, Move(0, true, 1), f.straight, radius, message, f.options));
+    ASSERT_TRUE(
+        ApplyManualMoveDual(upper, lower, pending, Move(0, true, 1), f.straight, radius, message, f.options));
     EXPECT_EQ(upper.pinnedCount, 2);
     EXPECT_TRUE(CheckSpiderStateValid(upper, f.molds, f.straight, radius, 20 * kMm));
     EXPECT_TRUE(CheckSpiderStateValid(lower, f.molds, f.straight, radius, 20 * kMm));
@@ -244,7 +247,8 @@ TEST(ManualMoves, FixedRotatedFootprintAndPinning)
 
     // Three copies requested, three taken: a fourth move finds none.
     f.options.qCn = 0;
-    EXPECT_FALSE(ApplyManualMoveDual(upper, lower, pending, Move(0, true, 1), f.straight, radius, message, f.options));
+    EXPECT_FALSE(
+        ApplyManualMoveDual(upper, lower, pending, Move(0, true, 1), f.straight, radius, message, f.options));
     EXPECT_EQ(message, QStringLiteral("Could not find the manually moved mold in the pending mold list."));
 }
 

@@ -33,7 +33,10 @@ public:
         state_ = state_ * 1664525u + 1013904223u;
         return state_ >> 8;
     }
-    int Range(int lo, int hi) { return lo + static_cast<int>(Next() % static_cast<std::uint32_t>(hi - lo + 1)); }
+    int Range(int lo, int hi)
+    {
+        return lo + static_cast<int>(Next() % static_cast<std::uint32_t>(hi - lo + 1));
+    }
 
 private:
     std::uint32_t state_;
@@ -63,8 +66,9 @@ Request MakeRequest(std::uint32_t seed)
         // Some molds are tall enough that the envelope, not the spider, bounds them.
         const double height = rng.Range(0, 3) == 0 ? rng.Range(500, 700) : rng.Range(100, 400);
         const double weight = rng.Range(10, 90);
-        MoldRecord mold = round ? RoundMold(name.c_str(), rng.Range(200, 500), height, weight)
-                                : RectMold(name.c_str(), rng.Range(200, 600), rng.Range(150, 450), height, weight);
+        MoldRecord mold =
+            round ? RoundMold(name.c_str(), rng.Range(200, 500), height, weight)
+                  : RectMold(name.c_str(), rng.Range(200, 600), rng.Range(150, 450), height, weight);
         r.molds.push_back(mold);
         const int quantity = rng.Range(1, 6);
         r.quantities.push_back(quantity);
@@ -287,8 +291,7 @@ TEST(PassValidity, CountedAndUncountedRunsAgree)
             std::vector<PendingMold> toPlace;
             std::vector<PendingMold> remaining;
             SplitPending(r, toPlace, remaining);
-            while (FillPassDual(upper, lower, toPlace, r.molds, r.arm, radius, r.variant)) {
-            }
+            while (FillPassDual(upper, lower, toPlace, r.molds, r.arm, radius, r.variant)) {}
         }
         upper.pinnedCount = seed % 3 == 0 ? 1 : 0;
 

@@ -65,7 +65,8 @@ inline ArmModel OffsetArm(double maxLoadKg = 0.0)
     return arm;
 }
 
-inline MoldRecord RectMold(const char* name, double lengthMm, double widthMm, double heightMm, double weightKg)
+inline MoldRecord RectMold(const char* name, double lengthMm, double widthMm, double heightMm,
+                           double weightKg)
 {
     MoldRecord mold;
     mold.name = QString::fromUtf8(name);
@@ -90,7 +91,8 @@ inline Length SpiderRadiusOf(const ArmModel& arm)
 
 // The pending list as a solve attempt completes it for its arm.
 inline std::vector<PendingMold> CompletedPending(std::span<const MoldRecord> molds,
-                                                 std::span<const std::int32_t> quantities, const ArmModel& arm)
+                                                 std::span<const std::int32_t> quantities,
+                                                 const ArmModel& arm)
 {
     std::vector<PendingMold> pending = BuildPendingMolds(molds, quantities);
     const Length radius = SpiderRadiusOf(arm);
@@ -102,7 +104,8 @@ inline std::vector<PendingMold> CompletedPending(std::span<const MoldRecord> mol
     return pending;
 }
 
-inline PlacedMold Placed(std::int32_t moldIndex, const MoldRecord& mold, double xMm, double yMm, bool rotated = false)
+inline PlacedMold Placed(std::int32_t moldIndex, const MoldRecord& mold, double xMm, double yMm,
+                         bool rotated = false)
 {
     PlacedMold p;
     p.moldIndex = moldIndex;
@@ -129,7 +132,7 @@ inline SpiderState StateOf(std::vector<PlacedMold> placements, std::span<const M
 
 // Copies per mold index over spiders and pending lists.
 inline std::map<std::int32_t, int> CopiesByMold(std::initializer_list<const SpiderState*> spiders,
-                                                 std::span<const PendingMold> pending)
+                                                std::span<const PendingMold> pending)
 {
     std::map<std::int32_t, int> counts;
     for (const SpiderState* s : spiders)

@@ -12,8 +12,8 @@
 namespace {
 
 // Round copies (diameter 500 mm unless given) with a chosen radius limit in micrometres.
-std::vector<PendingMold> RoundCopies(int count, Length radiusLimit, std::int32_t moldIndex = 0, double weightKg = 10,
-                                     Length diameter = 500 * kMm)
+std::vector<PendingMold> RoundCopies(int count, Length radiusLimit, std::int32_t moldIndex = 0,
+                                     double weightKg = 10, Length diameter = 500 * kMm)
 {
     std::vector<PendingMold> pending;
     for (int i = 0; i < count; ++i) {
@@ -63,8 +63,9 @@ TEST(BuildPolarRing, TriesTheRadiiInStepsAndTheGreatestLast)
     // two steps (least + 40 mm) or on one (least + 50 mm): radii least, +25, then the greatest.
     const Length least = 367696;
     const Length blockerDiameter = 2 * (least + 32000 - 270000);
-    const std::vector<MoldRecord> molds{RoundMold("R", 500, 200, 10),
-                                        RoundMold("Blocker", static_cast<double>(blockerDiameter) / 1000.0, 0, 1)};
+    const std::vector<MoldRecord> molds{
+        RoundMold("R", 500, 200, 10),
+        RoundMold("Blocker", static_cast<double>(blockerDiameter) / 1000.0, 0, 1)};
     const ArmModel arm = PlainStraightArm(2000 * kMm);
     for (const Length greatestOffset : {Length{40000}, Length{50000}}) {
         SCOPED_TRACE(greatestOffset);

@@ -95,8 +95,8 @@ void ReferenceSpread(std::vector<PlacedMold>& list, std::span<const MoldRecord> 
                 }
             };
             const auto tryAt = [&](double alpha, double s) {
-                const Length d =
-                    std::llround(s * static_cast<double>(MaxRadialDistance(alpha, p.width, p.depth, limit, p.round)));
+                const Length d = std::llround(
+                    s * static_cast<double>(MaxRadialDistance(alpha, p.width, p.depth, limit, p.round)));
                 consider(At(p, alpha, d));
             };
             for (const double delta : offsets) {
@@ -108,7 +108,8 @@ void ReferenceSpread(std::vector<PlacedMold>& list, std::span<const MoldRecord> 
             const Length r0 = std::llround(CentreDistanceMm(p) * 1000.0);
             for (const double delta : offsets) {
                 const double alpha = tau + Radians(delta);
-                const Length d = std::min(r0 + steps[sweep], MaxRadialDistance(alpha, p.width, p.depth, limit, p.round));
+                const Length d =
+                    std::min(r0 + steps[sweep], MaxRadialDistance(alpha, p.width, p.depth, limit, p.round));
                 consider(At(p, alpha, d));
             }
             list[static_cast<std::size_t>(i)] = best;
@@ -135,9 +136,10 @@ void ReferenceBalance(std::vector<PlacedMold>& list, std::span<const MoldRecord>
         for (std::size_t i = 0; i < n; ++i) {
             const double w = PlacementMoldWeightKg(list[i], molds);
             const double r = CentreDistanceMm(list[i]);
-            keys[i] = std::max(0.0, (static_cast<double>(list[i].x) / 1000.0 * cgX +
-                                     static_cast<double>(list[i].y) / 1000.0 * cgY) * w) +
-                      500.0 * w / (r + 50.0);
+            keys[i] = std::max(0.0, (static_cast<double>(list[i].x) / 1000.0 * cgX
+                                     + static_cast<double>(list[i].y) / 1000.0 * cgY)
+                                        * w)
+                      + 500.0 * w / (r + 50.0);
         }
         bool moved = false;
         for (const std::int32_t i : Order(keys, true)) {
@@ -171,9 +173,10 @@ void ReferenceBalance(std::vector<PlacedMold>& list, std::span<const MoldRecord>
                             continue;
                         const double dx = static_cast<double>(t.x - p.x) / 1000.0;
                         const double dy = static_cast<double>(t.y - p.y) / 1000.0;
-                        const double merit = 10.0 * gain - 1.5 * std::max(nn - NearestNeighbourDistance(list, i, t), 0.0) -
-                                             0.5 * std::max(r - CentreDistanceMm(t), 0.0) -
-                                             0.04 * std::sqrt(dx * dx + dy * dy);
+                        const double merit = 10.0 * gain
+                                             - 1.5 * std::max(nn - NearestNeighbourDistance(list, i, t), 0.0)
+                                             - 0.5 * std::max(r - CentreDistanceMm(t), 0.0)
+                                             - 0.04 * std::sqrt(dx * dx + dy * dy);
                         if (merit > bestMerit + 0.1) {
                             best = t;
                             bestMerit = merit;
@@ -231,9 +234,9 @@ void ReferenceSpacing(std::vector<PlacedMold>& list, std::span<const MoldRecord>
                     list[at] = p;
                     if (i1 > i0 + 5.0)
                         continue;
-                    const double merit = (NearestNeighbourDistance(list, i, t) - nn) +
-                                         0.12 * (CentreDistanceMm(t) - static_cast<double>(r0) / 1000.0) -
-                                         0.35 * std::max(i1 - i0, 0.0);
+                    const double merit = (NearestNeighbourDistance(list, i, t) - nn)
+                                         + 0.12 * (CentreDistanceMm(t) - static_cast<double>(r0) / 1000.0)
+                                         - 0.35 * std::max(i1 - i0, 0.0);
                     if (merit > bestMerit + 6.0) {
                         best = t;
                         bestMerit = merit;
@@ -267,8 +270,8 @@ TEST(RefinementReference, PassesFollowTheirRulesStepByStep)
         const Length radius = SpiderRadiusOf(arm);
         for (const std::int32_t variant : {0, 4, 11, 12}) {
             for (const Length clearance : {Length{0}, Length{25000}}) {
-                SCOPED_TRACE(std::string(offsetArm ? "offset" : "straight") + " variant " + std::to_string(variant) +
-                             " clearance " + std::to_string(clearance));
+                SCOPED_TRACE(std::string(offsetArm ? "offset" : "straight") + " variant "
+                             + std::to_string(variant) + " clearance " + std::to_string(clearance));
                 // With statistics the passes make every counted test; without, they take shortcuts.
                 SearchStats stats;
                 SolverContextScope scope(variant % 2 == 0 ? &stats : nullptr, clearance);
@@ -276,8 +279,7 @@ TEST(RefinementReference, PassesFollowTheirRulesStepByStep)
                 SpiderState lower;
                 std::vector<PendingMold> pending =
                     CompletedPending(molds, std::vector<std::int32_t>{3, 3, 4, 2, 3}, arm);
-                while (FillPassDual(upper, lower, pending, molds, arm, radius, variant)) {
-                }
+                while (FillPassDual(upper, lower, pending, molds, arm, radius, variant)) {}
                 for (const SpiderState* spider : {&upper, &lower}) {
                     for (const auto& pass : passes) {
                         std::vector<PlacedMold> actual = spider->placements;

@@ -146,7 +146,8 @@ TEST(RefineBalance, MovesTheCentreOfWeightTowardTheAxis)
     const ArmModel arm = StraightArm();
     const Length radius = SpiderRadiusOf(arm);
     SolverContextScope scope(nullptr, 20 * kMm);
-    std::vector<PlacedMold> list{Placed(0, molds[0], 500, 0), Placed(1, molds[1], 450, 400), Placed(1, molds[1], 0, 0)};
+    std::vector<PlacedMold> list{Placed(0, molds[0], 500, 0), Placed(1, molds[1], 450, 400),
+                                 Placed(1, molds[1], 0, 0)};
     const double before = Imbalance(list, molds);
     RefineBalance(list, molds, arm, radius);
     EXPECT_LT(Imbalance(list, molds), before - 0.5);
@@ -160,8 +161,8 @@ TEST(CompactSpider, MovesPinnedCopiesButNeverACopyWithoutARadiusLimit)
     const ArmModel arm = StraightArm();
     const Length radius = SpiderRadiusOf(arm);
     ASSERT_LT(MoldRadiusLimitUm(molds[1], arm, radius), 0);
-    SpiderState spider = StateOf({Placed(0, molds[0], 300, 0), Placed(0, molds[0], 300, 400), Placed(1, molds[1], -600, 0)},
-                                 molds, 3);
+    SpiderState spider = StateOf(
+        {Placed(0, molds[0], 300, 0), Placed(0, molds[0], 300, 400), Placed(1, molds[1], -600, 0)}, molds, 3);
     const SpiderState before = spider;
     CompactSpider(spider, molds, arm, radius);
     EXPECT_EQ(spider.placements[2], before.placements[2]);
@@ -178,8 +179,8 @@ TEST(CompactSpider, MovesPinnedCopiesButNeverACopyWithoutARadiusLimit)
 // The nudge as literally described: every trial copies both states and scores them in full.
 // The pass itself scores trials by updating only the figures a move can change; both must
 // choose the same moves to the last bit.
-bool LiteralNudge(SpiderState& upper, SpiderState& lower, std::span<const MoldRecord> molds, const ArmModel& arm,
-                  Length radius)
+bool LiteralNudge(SpiderState& upper, SpiderState& lower, std::span<const MoldRecord> molds,
+                  const ArmModel& arm, Length radius)
 {
     constexpr double pi = std::numbers::pi;
     const BalanceMetrics m0 = ComputeBalanceMetrics(upper, lower, molds, arm, radius);
@@ -191,10 +192,11 @@ bool LiteralNudge(SpiderState& upper, SpiderState& lower, std::span<const MoldRe
     int bestSide = 0;
     std::int32_t bestIndex = -1;
     PlacedMold bestPlacement;
-    const double theta = PolarAngle(std::llround(-m0.centerOfGravityX * 1000.0),
-                                    std::llround(-m0.centerOfGravityY * 1000.0));
+    const double theta =
+        PolarAngle(std::llround(-m0.centerOfGravityX * 1000.0), std::llround(-m0.centerOfGravityY * 1000.0));
     const double offsets[] = {0, 3, -3, 5, -5, 7.5, -7.5, 10, -10, 15, -15};
-    const Length shifts[] = {0, 25000, 50000, 80000, 120000, 180000, 240000, -25000, -50000, -80000, -120000, -180000};
+    const Length shifts[] = {0,      25000,  50000,  80000,  120000,  180000,
+                             240000, -25000, -50000, -80000, -120000, -180000};
     for (int side = 0; side < 2; ++side) {
         const SpiderState& s = side == 0 ? upper : lower;
         std::vector<std::int32_t> order;
@@ -203,12 +205,13 @@ bool LiteralNudge(SpiderState& upper, SpiderState& lower, std::span<const MoldRe
         auto key = [&](std::int32_t i) {
             const PlacedMold& p = s.placements[static_cast<std::size_t>(i)];
             const double w = PlacementMoldWeightKg(p, molds);
-            return 900.0 * w / (CentreDistanceMm(p) + 80.0) +
-                   std::max(0.0, (m0.centerOfGravityX * static_cast<double>(p.x) / 1000.0 +
-                                  m0.centerOfGravityY * static_cast<double>(p.y) / 1000.0) *
-                                     w);
+            return 900.0 * w / (CentreDistanceMm(p) + 80.0)
+                   + std::max(0.0, (m0.centerOfGravityX * static_cast<double>(p.x) / 1000.0
+                                    + m0.centerOfGravityY * static_cast<double>(p.y) / 1000.0)
+                                       * w);
         };
-        std::stable_sort(order.begin(), order.end(), [&](std::int32_t a, std::int32_t b) { return key(a) > key(b); });
+        std::stable_sort(order.begin(), order.end(),
+                         [&](std::int32_t a, std::int32_t b) { return key(a) > key(b); });
         for (const std::int32_t i : order) {
             const PlacedMold p = s.placements[static_cast<std::size_t>(i)];
             const Length limit = RadiusLimitOfPlacement(p, molds, arm, radius);
@@ -235,8 +238,8 @@ bool LiteralNudge(SpiderState& upper, SpiderState& lower, std::span<const MoldRe
                             PlacedMold t = o;
                             t.x = std::llround(std::cos(alpha) * static_cast<double>(d));
                             t.y = std::llround(std::sin(alpha) * static_cast<double>(d));
-                            if (t.x == p.x && t.y == p.y && t.width == p.width && t.depth == p.depth &&
-                                t.rotated == p.rotated)
+                            if (t.x == p.x && t.y == p.y && t.width == p.width && t.depth == p.depth
+                                && t.rotated == p.rotated)
                                 continue;
                             if (!IsCandidateValid(t, s.placements, limit, i))
                                 continue;
@@ -249,13 +252,12 @@ bool LiteralNudge(SpiderState& upper, SpiderState& lower, std::span<const MoldRe
                                 continue;
                             const double dx = static_cast<double>(t.x - p.x) / 1000.0;
                             const double dy = static_cast<double>(t.y - p.y) / 1000.0;
-                            const double merit = 12.0 * gain +
-                                                 0.08 * (NearestNeighbourDistance(s.placements, i, t) - nn) -
-                                                 0.06 * std::max(CentreDistanceMm(t) - r, 0.0) -
-                                                 0.01 * std::sqrt(dx * dx + dy * dy) -
-                                                 (t.rotated != p.rotated ? 2.0 : 0.0);
-                            if (score + 0.2 < bestScore ||
-                                (std::fabs(score - bestScore) <= 0.2 && merit > bestMerit + 0.1)) {
+                            const double merit =
+                                12.0 * gain + 0.08 * (NearestNeighbourDistance(s.placements, i, t) - nn)
+                                - 0.06 * std::max(CentreDistanceMm(t) - r, 0.0)
+                                - 0.01 * std::sqrt(dx * dx + dy * dy) - (t.rotated != p.rotated ? 2.0 : 0.0);
+                            if (score + 0.2 < bestScore
+                                || (std::fabs(score - bestScore) <= 0.2 && merit > bestMerit + 0.1)) {
                                 bestScore = score;
                                 bestMerit = merit;
                                 bestSide = side;
@@ -289,8 +291,7 @@ TEST(RebalanceNudge, ChoosesExactlyTheMovesOfTheFullScoring)
             SpiderState lower;
             std::vector<PendingMold> pending =
                 CompletedPending(molds, std::vector<std::int32_t>{3, 4, 3, 2}, arm);
-            while (FillPassDual(upper, lower, pending, molds, arm, radius, variant)) {
-            }
+            while (FillPassDual(upper, lower, pending, molds, arm, radius, variant)) {}
             upper.pinnedCount = variant == 2 ? 1 : 0;
             SpiderState refU = upper;
             SpiderState refL = lower;
@@ -321,8 +322,7 @@ TEST(RebalanceNudge, CountsEveryTrialLikeTheFullScoring)
     {
         SolverContextScope scope(nullptr, 30000);
         std::vector<PendingMold> pending = CompletedPending(molds, std::vector<std::int32_t>{4, 5}, arm);
-        while (FillPassDual(upper, lower, pending, molds, arm, radius, 0)) {
-        }
+        while (FillPassDual(upper, lower, pending, molds, arm, radius, 0)) {}
     }
     SpiderState refU = upper;
     SpiderState refL = lower;
@@ -353,8 +353,7 @@ TEST(CompactSpiderPair, StopsAfterSixteenNudges)
     SpiderState upper;
     SpiderState lower;
     std::vector<PendingMold> pending = CompletedPending(molds, std::vector<std::int32_t>{14, 14, 14}, arm);
-    while (FillPassDual(upper, lower, pending, molds, arm, radius, 0)) {
-    }
+    while (FillPassDual(upper, lower, pending, molds, arm, radius, 0)) {}
 
     SpiderState u = upper;
     SpiderState l = lower;
@@ -407,7 +406,8 @@ TEST(RebalanceNudge, BalancedOrPinnedPairsStay)
         changed += freeUpper.placements[i] != u0.placements[i];
     changed += freeLower.placements[0] != l0.placements[0];
     EXPECT_EQ(changed, 1);
-    EXPECT_LT(BalanceScore(freeUpper, freeLower, molds, arm, radius), BalanceScore(u0, l0, molds, arm, radius) - 0.2);
+    EXPECT_LT(BalanceScore(freeUpper, freeLower, molds, arm, radius),
+              BalanceScore(u0, l0, molds, arm, radius) - 0.2);
 }
 
 }  // namespace

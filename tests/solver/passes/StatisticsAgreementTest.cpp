@@ -47,8 +47,8 @@ GeneratedRequest Generate(std::uint32_t seed)
         const double weight = Between(state, 5, 120);
         const bool round = Between(state, 0, 2) == 0;
         r.molds.push_back(round ? RoundMold(name.c_str(), Between(state, 200, 520), height, weight)
-                                : RectMold(name.c_str(), Between(state, 180, 650), Between(state, 150, 480), height,
-                                           weight));
+                                : RectMold(name.c_str(), Between(state, 180, 650), Between(state, 150, 480),
+                                           height, weight));
         const int quantity = Between(state, 1, 7);
         r.quantities.push_back(quantity);
         totalKg += weight * quantity;

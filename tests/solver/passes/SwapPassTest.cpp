@@ -25,15 +25,15 @@ struct SwapFixture {
 };
 
 // The score of moving the copy at index from one spider to the position the target offers.
-double MoveTrialScore(const SwapFixture& f, const SpiderState& upper, const SpiderState& lower, bool fromUpper,
-                      std::int32_t index)
+double MoveTrialScore(const SwapFixture& f, const SpiderState& upper, const SpiderState& lower,
+                      bool fromUpper, std::int32_t index)
 {
     SpiderState u = upper;
     SpiderState l = lower;
     SpiderState& source = fromUpper ? u : l;
     SpiderState& target = fromUpper ? l : u;
-    const PendingMold entry = MakePendingMold(source.placements[static_cast<std::size_t>(index)].moldIndex, f.molds,
-                                              f.arm, f.radius);
+    const PendingMold entry = MakePendingMold(source.placements[static_cast<std::size_t>(index)].moldIndex,
+                                              f.molds, f.arm, f.radius);
     PlacementCandidate position;
     EXPECT_TRUE(FindBestPlacement(position, entry, target.placements, entry.radiusLimit, 0));
     RemovePlacement(source, index, entry);
@@ -52,7 +52,8 @@ TEST(SwapImproveDual, AppliesOnlyAGainAboveHalf)
     // 60 - 59.875 = 0.125 mm of crowding: a gain of 0.4; 60 - 59.812 = 0.188: a gain of 0.6016.
     for (const Case c : {Case{59.875, 0.4, false}, Case{59.812, 0.6016, true}}) {
         SCOPED_TRACE(c.gapMm);
-        SpiderState upper = StateOf({Placed(0, f.molds[0], 0, 0), Placed(1, f.molds[1], 300 + c.gapMm, 0)}, f.molds, 1);
+        SpiderState upper =
+            StateOf({Placed(0, f.molds[0], 0, 0), Placed(1, f.molds[1], 300 + c.gapMm, 0)}, f.molds, 1);
         SpiderState lower = StateOf({Placed(0, f.molds[0], 0, 0)}, f.molds, 1);
         const double start = BalanceScore(upper, lower, f.molds, f.arm, f.radius);
         const double trial = MoveTrialScore(f, upper, lower, true, 1);
@@ -116,10 +117,10 @@ TEST(SwapImproveDual, AnExchangeFollowsTheSameRule)
     };
     for (const Case c : {Case{59.94, 59.935, 0.4, false}, Case{59.9, 59.9, 0.64, true}}) {
         SCOPED_TRACE(c.upperGapMm);
-        SpiderState upper = StateOf({Placed(0, f.molds[0], 0, 0), Placed(1, f.molds[1], 300 + c.upperGapMm, 0)},
-                                    f.molds, 1);
-        SpiderState lower = StateOf({Placed(0, f.molds[0], 0, 0), Placed(2, f.molds[2], -(300 + c.lowerGapMm), 0)},
-                                    f.molds, 1);
+        SpiderState upper =
+            StateOf({Placed(0, f.molds[0], 0, 0), Placed(1, f.molds[1], 300 + c.upperGapMm, 0)}, f.molds, 1);
+        SpiderState lower = StateOf(
+            {Placed(0, f.molds[0], 0, 0), Placed(2, f.molds[2], -(300 + c.lowerGapMm), 0)}, f.molds, 1);
         const double start = BalanceScore(upper, lower, f.molds, f.arm, f.radius);
         SpiderState u = upper;
         SpiderState l = lower;
@@ -185,17 +186,18 @@ TEST(SwapImproveDual, PinnedCopiesNeverMoveButTheOtherSpiderStillMovesOntoThem)
     const std::vector<MoldRecord> molds{RectMold("A", 400, 300, 300, 100)};
     const ArmModel arm = StraightArm();
     const Length radius = SpiderRadiusOf(arm);
-    SpiderState upper = StateOf({Placed(0, molds[0], 0, 0), Placed(0, molds[0], 500, 0), Placed(0, molds[0], -500, 0)},
-                                molds, 3);
+    SpiderState upper = StateOf(
+        {Placed(0, molds[0], 0, 0), Placed(0, molds[0], 500, 0), Placed(0, molds[0], -500, 0)}, molds, 3);
     SpiderState lower;
     const SpiderState u0 = upper;
     EXPECT_FALSE(SwapImproveDual(upper, lower, molds, arm, radius));
     EXPECT_EQ(upper, u0);
 
     // A movable copy on the lower spider of a heavy lower side goes up when that helps.
-    SpiderState lower2 = StateOf({Placed(0, molds[0], 0, 0), Placed(0, molds[0], 500, 0), Placed(0, molds[0], -500, 0),
-                                  Placed(0, molds[0], 0, 500), Placed(0, molds[0], 0, -500)},
-                                 molds, 0);
+    SpiderState lower2 =
+        StateOf({Placed(0, molds[0], 0, 0), Placed(0, molds[0], 500, 0), Placed(0, molds[0], -500, 0),
+                 Placed(0, molds[0], 0, 500), Placed(0, molds[0], 0, -500)},
+                molds, 0);
     SpiderState upper2 = StateOf({Placed(0, molds[0], 0, 0)}, molds, 1);
     ASSERT_TRUE(SwapImproveDual(upper2, lower2, molds, arm, radius));
     EXPECT_EQ(upper2.placements.size(), 2u);
@@ -218,11 +220,11 @@ TEST(SwapImproveDual, AnExchangeAfterAnAcceptedMoveMustBeatThatMoveByMoreThanHal
     };
     for (const Case c : {Case{59.875, 1.0016, false}, Case{59.8, 1.2416, true}}) {
         SCOPED_TRACE(c.lowerGapMm);
-        SpiderState upper = StateOf({Placed(0, f.molds[0], 0, 0), Placed(1, f.molds[1], 359.812, 0),
-                                     Placed(2, f.molds[2], -1000, 0)},
-                                    f.molds, 1);
-        SpiderState lower = StateOf({Placed(0, f.molds[0], 0, 0), Placed(2, f.molds[2], 0, 300 + c.lowerGapMm)},
-                                    f.molds, 1);
+        SpiderState upper = StateOf(
+            {Placed(0, f.molds[0], 0, 0), Placed(1, f.molds[1], 359.812, 0), Placed(2, f.molds[2], -1000, 0)},
+            f.molds, 1);
+        SpiderState lower =
+            StateOf({Placed(0, f.molds[0], 0, 0), Placed(2, f.molds[2], 0, 300 + c.lowerGapMm)}, f.molds, 1);
         const double start = BalanceScore(upper, lower, f.molds, f.arm, f.radius);
         ASSERT_NEAR(start - MoveTrialScore(f, upper, lower, true, 1), 0.6016, 1e-3);
 

@@ -60,7 +60,8 @@ TEST(AllocationFailure, SearchRequestAndCentreFitNeverThrow)
     options.qUsePolarRings = true;
     const ArmModel straight = StraightArm();
     const ArmModel offset = OffsetArm();
-    SweepAllocationFailures([&] { return RunLayoutSearchUnconstrainedWithClearance(molds, qty, straight, options); });
+    SweepAllocationFailures(
+        [&] { return RunLayoutSearchUnconstrainedWithClearance(molds, qty, straight, options); });
     SweepAllocationFailures([&] { return CheckCenterFit(molds[0], offset, options); });
 
     MasterdataCatalog catalog;
@@ -73,7 +74,8 @@ TEST(AllocationFailure, SearchRequestAndCentreFitNeverThrow)
         request.add.push_back(AddMold(catalog, molds[static_cast<std::size_t>(i % 2)]));
     SolveOptions requestOptions = MakeDefaultSolveOptions(&catalog);
     requestOptions.qCn = 0;
-    SweepAllocationFailures([&] { return SolveLayoutRequestUnconstrained(requestOptions, request, &options); });
+    SweepAllocationFailures(
+        [&] { return SolveLayoutRequestUnconstrained(requestOptions, request, &options); });
     SweepAllocationFailures([&] {
         LayoutResult out;
         CheckEmptyArmLoadFeasibility(requestOptions, request, &out);

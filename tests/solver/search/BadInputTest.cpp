@@ -68,7 +68,8 @@ TEST(BadInput, AbsurdMoldsAndArmsGiveResults)
     for (std::size_t a = 0; a < arms.size(); ++a) {
         for (std::size_t q = 0; q < quantitySets.size(); ++q) {
             SCOPED_TRACE("arm " + std::to_string(a) + ", quantities " + std::to_string(q));
-            const LayoutResult r = RunLayoutSearchUnconstrainedWithClearance(molds, quantitySets[q], arms[a], options);
+            const LayoutResult r =
+                RunLayoutSearchUnconstrainedWithClearance(molds, quantitySets[q], arms[a], options);
             EXPECT_GE(r.resultCode, 1);
             if (r.resultCode == 1 || r.resultCode >= 10) {
                 EXPECT_TRUE(CheckCopiesAccounted(r, molds, quantitySets[q]));

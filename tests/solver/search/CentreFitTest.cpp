@@ -16,7 +16,8 @@ TEST(CentreFit, FittingMoldOnAnOffsetArm)
     EXPECT_TRUE(r.feasible);
     EXPECT_EQ(r.strategy, QStringLiteral("CenterFitOffsetArm"));
     EXPECT_EQ(r.searchModeName, QStringLiteral("deep"));
-    EXPECT_EQ(r.reason, QStringLiteral("The centered mold fits within the Offset Arm single-spider envelope."));
+    EXPECT_EQ(r.reason,
+              QStringLiteral("The centered mold fits within the Offset Arm single-spider envelope."));
     EXPECT_EQ(r.requestedCount, 1);
     EXPECT_EQ(r.placedCount, 1);
     ASSERT_EQ(r.upperPlacements.size(), 1u);
@@ -66,17 +67,34 @@ TEST(CentreFit, FaultsInTheirOrder)
     noDiameter.straightSpiderDiameter = 0;
     noDiameter.spiderDiameter = 0;
     const FaultCase cases[] = {
-        {"spider diameter before footprint", Mold("A", 0, 0, 300, 0), noDiameter, 6,
-         QStringLiteral("The selected arm is missing spider diameter data."), QStringLiteral("所选模盘缺少直径数据。"),
+        {"spider diameter before footprint",
+         Mold("A", 0, 0, 300, 0),
+         noDiameter,
+         6,
+         QStringLiteral("The selected arm is missing spider diameter data."),
+         QStringLiteral("所选模盘缺少直径数据。"),
          {2, -1, 1}},
-        {"footprint before weight", Mold("A", 400, 0, 300, 0), StraightArm(), 7,
-         QStringLiteral("The mold footprint is missing or invalid."), QStringLiteral("模具占地尺寸缺失或无效。"),
+        {"footprint before weight",
+         Mold("A", 400, 0, 300, 0),
+         StraightArm(),
+         7,
+         QStringLiteral("The mold footprint is missing or invalid."),
+         QStringLiteral("模具占地尺寸缺失或无效。"),
          {2, 0, 1}},
-        {"weight", Mold("A", 400, 300, 300, -1), StraightArm(), 8,
-         QStringLiteral("The mold weight is missing or invalid."), QStringLiteral("模具重量缺失或无效。"), {2, 0, 1}},
-        {"load", Mold("A", 400, 300, 300, 100.001), StraightArm(100.0), 14,
+        {"weight",
+         Mold("A", 400, 300, 300, -1),
+         StraightArm(),
+         8,
+         QStringLiteral("The mold weight is missing or invalid."),
+         QStringLiteral("模具重量缺失或无效。"),
+         {2, 0, 1}},
+        {"load",
+         Mold("A", 400, 300, 300, 100.001),
+         StraightArm(100.0),
+         14,
          QStringLiteral("The mold weight exceeds the arm maximum load weight."),
-         QStringLiteral("模具重量超过工作臂最大承载重量。"), {4, 0, 1}},
+         QStringLiteral("模具重量超过工作臂最大承载重量。"),
+         {4, 0, 1}},
     };
     for (const FaultCase& c : cases) {
         SCOPED_TRACE(c.what);
@@ -95,7 +113,8 @@ TEST(CentreFit, FaultsInTheirOrder)
 
 TEST(CentreFit, LoadLimitSlackAndNoLimit)
 {
-    EXPECT_EQ(CheckCenterFit(Mold("A", 400, 300, 300, 100.00005), StraightArm(100.0), English()).resultCode, 1);
+    EXPECT_EQ(CheckCenterFit(Mold("A", 400, 300, 300, 100.00005), StraightArm(100.0), English()).resultCode,
+              1);
     EXPECT_EQ(CheckCenterFit(Mold("A", 400, 300, 300, 500), StraightArm(0.0), English()).resultCode, 1);
 }
 
@@ -108,8 +127,9 @@ TEST(CentreFit, TooTallForTheEnvelope)
         EXPECT_FALSE(r.feasible);
         EXPECT_EQ(r.unplacedMolds, (std::vector<std::int32_t>{0}));
         EXPECT_EQ(r.issues, (std::vector<LayoutIssue>{{0, 0, 1}}));
-        EXPECT_EQ(r.reason, offset ? QStringLiteral("The centered mold exceeds the current Offset Arm envelope.")
-                                   : QStringLiteral("The centered mold exceeds the current rotation envelope."));
+        EXPECT_EQ(r.reason, offset
+                                ? QStringLiteral("The centered mold exceeds the current Offset Arm envelope.")
+                                : QStringLiteral("The centered mold exceeds the current rotation envelope."));
         EXPECT_EQ(r.placedCount, 0);
         EXPECT_NEAR(r.spiderArea, offset ? 2010619.298 : 3141592.654, 1e-2);  // figures of an empty layout
         EXPECT_EQ(CheckCenterFit(mold, offset ? OffsetArm() : StraightArm(), Chinese()).reason,

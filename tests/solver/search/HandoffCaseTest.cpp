@@ -39,12 +39,12 @@ TEST(HandoffCase, JsonReaders)
     EXPECT_EQ(JsonGetString(o, QStringLiteral("d"), QString()), QStringLiteral("12.5"));
     EXPECT_EQ(JsonGetString(o, QStringLiteral("missing"), QStringLiteral("x")), QStringLiteral("x"));
     EXPECT_EQ(JsonGetLengthUm(o, QStringLiteral("d"), -1), 12500);
-    EXPECT_EQ(JsonGetLengthUm(o, QStringLiteral("s"), -1), -1);    // a number written as a string
+    EXPECT_EQ(JsonGetLengthUm(o, QStringLiteral("s"), -1), -1);  // a number written as a string
     // Written forms the length parser refuses are rounded to whole micrometres.
-    EXPECT_EQ(JsonGetLengthUm(o, QStringLiteral("exp"), -1), 0);         // an exponent
-    EXPECT_EQ(JsonGetLengthUm(o, QStringLiteral("many"), -1), 123);      // 13 decimals
+    EXPECT_EQ(JsonGetLengthUm(o, QStringLiteral("exp"), -1), 0);  // an exponent
+    EXPECT_EQ(JsonGetLengthUm(o, QStringLiteral("many"), -1), 123);  // 13 decimals
     EXPECT_EQ(JsonGetLengthUm(o, QStringLiteral("computed"), -1), 885175);
-    EXPECT_EQ(JsonGetLengthUm(o, QStringLiteral("huge"), -1), -1);       // out of range: absent
+    EXPECT_EQ(JsonGetLengthUm(o, QStringLiteral("huge"), -1), -1);  // out of range: absent
     EXPECT_EQ(JsonGetLengthArray(o.value(QStringLiteral("arr")).toArray()),
               (std::vector<Length>{500000, 1200500}));
     EXPECT_TRUE(JsonGetLengthArray(QJsonArray()).empty());
@@ -81,8 +81,8 @@ TEST(HandoffCase, ArmGapsAreFilled)
         "offsetVertDiameterMm": 2400, "offsetRiserHeightsMm": [150, "x", 300.5]})"));
     EXPECT_EQ(offset.kind, kArmKindOffset);
     EXPECT_EQ(offset.model, QStringLiteral("M1"));
-    EXPECT_EQ(offset.spiderDiameter, 1600 * kMm);          // from the offset-arm spider diameter
-    EXPECT_EQ(offset.rotationEnvelopeDiameter, 2500 * kMm); // from "diameterMm"
+    EXPECT_EQ(offset.spiderDiameter, 1600 * kMm);  // from the offset-arm spider diameter
+    EXPECT_EQ(offset.rotationEnvelopeDiameter, 2500 * kMm);  // from "diameterMm"
     EXPECT_EQ(offset.straightSpiderDiameter, 1600 * kMm);
     EXPECT_EQ(offset.diameter, 2500 * kMm);
     EXPECT_EQ(offset.offsetSpiderYOffset, 400 * kMm);
@@ -163,12 +163,12 @@ TEST(HandoffCase, Clearances)
 {
     HandoffCase c;
     QString message;
-    ASSERT_TRUE(Read(R"({"clearanceMinMm": -5, "clearanceTargetMm": 100, "arm": {}, "molds": [{"qty": 1}]})", c,
-                     message));
+    ASSERT_TRUE(Read(R"({"clearanceMinMm": -5, "clearanceTargetMm": 100, "arm": {}, "molds": [{"qty": 1}]})",
+                     c, message));
     EXPECT_EQ(c.options.clearanceMin, 0);
     EXPECT_EQ(c.options.clearanceTarget, 100 * kMm);
-    ASSERT_TRUE(Read(R"({"clearanceMinMm": 200, "clearanceTargetMm": 150, "arm": {}, "molds": [{"qty": 1}]})", c,
-                     message));
+    ASSERT_TRUE(Read(R"({"clearanceMinMm": 200, "clearanceTargetMm": 150, "arm": {}, "molds": [{"qty": 1}]})",
+                     c, message));
     EXPECT_EQ(c.options.clearanceMin, 200 * kMm);
     EXPECT_EQ(c.options.clearanceTarget, 200 * kMm);
     // Defaults: the base rules' minimum (at least 0) and the larger of minimum and target.

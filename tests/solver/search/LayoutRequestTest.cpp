@@ -143,7 +143,8 @@ TEST(LayoutRequest, DefaultEntryPointsUseTheEmptyProcessCatalog)
 {
     LayoutRequest request;
     request.add = {0};
-    ExpectRequestFailure(SolveLayoutRequestDefault(request), "layout request references an unknown machine arm");
+    ExpectRequestFailure(SolveLayoutRequestDefault(request),
+                         "layout request references an unknown machine arm");
     LayoutResult out;
     EXPECT_FALSE(CheckEmptyArmLoadFeasibilityDefault(request, &out));
     EXPECT_EQ(out.reason, QStringLiteral("layout request references an unknown machine arm"));
@@ -152,7 +153,8 @@ TEST(LayoutRequest, DefaultEntryPointsUseTheEmptyProcessCatalog)
 TEST(LayoutRequest, EverythingRemovedIsAnEmptyFeasibleAnswer)
 {
     const CatalogFixture f(StraightArm());
-    const LayoutResult r = SolveLayoutRequestUnconstrained(f.Options(), f.Request({At(5), At(6)}, {}, {5, 6}));
+    const LayoutResult r =
+        SolveLayoutRequestUnconstrained(f.Options(), f.Request({At(5), At(6)}, {}, {5, 6}));
     EXPECT_TRUE(r.feasible);
     EXPECT_EQ(r.resultCode, 1);
     EXPECT_EQ(r.beginMovedCount, 2);
@@ -179,7 +181,8 @@ TEST(LayoutRequest, BeginStateCounts)
     EXPECT_EQ(kept.changedCount, fiveStayed ? 1 : 2);
 
     // The same begin copy somewhere the solver does not put it: moved.
-    const LayoutResult moved = SolveLayoutRequestUnconstrained(options, f.Request({At(5, 123456, 7)}, {7}, {}));
+    const LayoutResult moved =
+        SolveLayoutRequestUnconstrained(options, f.Request({At(5, 123456, 7)}, {7}, {}));
     EXPECT_EQ(moved.beginMovedCount, 1);
     EXPECT_EQ(moved.changedCount, 2);
     EXPECT_EQ(moved.requestedCount, 2);
@@ -277,8 +280,9 @@ TEST(LayoutRequest, EmptyArmLoadFeasibility)
     LayoutResult out;
     EXPECT_FALSE(CheckEmptyArmLoadFeasibility(options, f.Request({At(1)}, {2}, {}), &out));
     EXPECT_EQ(out.resultCode, 3);
-    EXPECT_EQ(out.reason,
-              QStringLiteral("empty-arm load feasibility requires an empty begin state and add-only load change"));
+    EXPECT_EQ(
+        out.reason,
+        QStringLiteral("empty-arm load feasibility requires an empty begin state and add-only load change"));
     EXPECT_EQ(out.issues, (std::vector<LayoutIssue>{{2, -1, 1}}));
     EXPECT_FALSE(CheckEmptyArmLoadFeasibility(options, f.Request({}, {2}, {3}), nullptr));
 
@@ -336,8 +340,9 @@ TEST(LayoutRequest, ManyCatalogCopiesAreAnsweredQuickly)
     EXPECT_EQ(r.placedCount, 2);
     EXPECT_EQ(r.resultCode, 11);
     EXPECT_EQ(r.unplacedMolds.size(), 19998u);
-    EXPECT_EQ(r.notes.front(), QStringLiteral("Unplaced 19998: remaining upper/lower spider space is insufficient. "
-                                              "Try reducing quantity or choosing a larger machine."));
+    EXPECT_EQ(r.notes.front(),
+              QStringLiteral("Unplaced 19998: remaining upper/lower spider space is insufficient. "
+                             "Try reducing quantity or choosing a larger machine."));
     const std::vector<std::int32_t> ones(catalog.molds.molds.size(), 1);
     EXPECT_TRUE(FinalLayoutValid(r, catalog.molds.molds, ones, StraightArm(), options));
 }
@@ -351,22 +356,25 @@ TEST(LayoutRequest, RoundMoldsOfDifferingLengthAndWidthAreCirclesOfTheLarger)
     const MoldRecord odd = Mold("Odd", 400, 520, 300, 40, true);
     const MoldRecord circle = Mold("Circle", 520, 520, 300, 40, true);
     const auto allCircles = [](const std::vector<PlacedMold>& list) {
-        return std::all_of(list.begin(), list.end(),
-                           [](const PlacedMold& p) { return p.round && p.width == 520 * kMm && p.depth == 520 * kMm; });
+        return std::all_of(list.begin(), list.end(), [](const PlacedMold& p) {
+            return p.round && p.width == 520 * kMm && p.depth == 520 * kMm;
+        });
     };
 
     CatalogFixture f(StraightArm());
-    const std::vector<std::int32_t> ids{AddMold(f.catalog, odd), AddMold(f.catalog, odd), AddMold(f.catalog, odd)};
+    const std::vector<std::int32_t> ids{AddMold(f.catalog, odd), AddMold(f.catalog, odd),
+                                        AddMold(f.catalog, odd)};
     const LayoutResult requested = SolveLayoutRequestUnconstrained(f.Options(), f.Request({}, ids, {}));
     ASSERT_EQ(requested.placedCount, 3);
     EXPECT_TRUE(allCircles(requested.upperPlacements) && allCircles(requested.lowerPlacements));
-    EXPECT_EQ(f.catalog.molds.molds[static_cast<std::size_t>(ids[0])].length, 400 * kMm);  // the catalog keeps its own
+    EXPECT_EQ(f.catalog.molds.molds[static_cast<std::size_t>(ids[0])].length,
+              400 * kMm);  // the catalog keeps its own
 
     const std::vector<std::int32_t> qty{3};
-    const LayoutResult direct =
-        RunLayoutSearchUnconstrainedWithClearance(std::vector<MoldRecord>{odd}, qty, StraightArm(), English());
-    const LayoutResult reference =
-        RunLayoutSearchUnconstrainedWithClearance(std::vector<MoldRecord>{circle}, qty, StraightArm(), English());
+    const LayoutResult direct = RunLayoutSearchUnconstrainedWithClearance(std::vector<MoldRecord>{odd}, qty,
+                                                                          StraightArm(), English());
+    const LayoutResult reference = RunLayoutSearchUnconstrainedWithClearance(std::vector<MoldRecord>{circle},
+                                                                             qty, StraightArm(), English());
     EXPECT_EQ(direct.placedCount, 3);
     EXPECT_EQ(direct.upperPlacements, reference.upperPlacements);
     EXPECT_EQ(direct.lowerPlacements, reference.lowerPlacements);

@@ -29,7 +29,8 @@ TEST(SearchDriver, VariantListsOfTheModes)
               (V{0, 1, 2, 3, 4, 5, 7, 8, 10, 11, 12, 13, 6, 9, 14, 15}));
     SolveOptions balanced12 = Mode(kSearchModeBalanced);
     balanced12.maxSequenceVariants = 12;
-    EXPECT_EQ(BuildVariantList(CopyNormalizedSearchOptions(balanced12)), (V{0, 1, 2, 3, 4, 5, 7, 8, 10, 11, 12, 13}));
+    EXPECT_EQ(BuildVariantList(CopyNormalizedSearchOptions(balanced12)),
+              (V{0, 1, 2, 3, 4, 5, 7, 8, 10, 11, 12, 13}));
     SolveOptions fastEvo = Mode(kSearchModeFast);
     fastEvo.qUseEvolutionaryDecoder = true;
     fastEvo.maxSequenceVariants = 8;
@@ -62,8 +63,8 @@ TEST(SearchDriver, AttemptCountsOfEachMode)
         std::int32_t attempts;
     };
     const Row rows[] = {
-        {kSearchModeFast, false, false, 4},  {kSearchModeBalanced, false, false, 11},
-        {kSearchModeDeep, false, false, 16}, {kSearchModeFast, true, false, 8},
+        {kSearchModeFast, false, false, 4},     {kSearchModeBalanced, false, false, 11},
+        {kSearchModeDeep, false, false, 16},    {kSearchModeFast, true, false, 8},
         {kSearchModeBalanced, true, false, 22}, {kSearchModeFast, false, true, 12},
         {kSearchModeBalanced, true, true, 66},
     };
@@ -154,7 +155,8 @@ TEST(SearchDriver, ComparisonKeysInOrderWithTheirTolerances)
         EXPECT_FALSE(IsBetterLayoutResult(base, c.better));
     }
     // Differences within every tolerance: equal both ways.
-    const LayoutResult near = Figures(5, false, 10.00005, 5.00005, 0.50000005, 1000.00005, 100.00005, 150 * kMm);
+    const LayoutResult near =
+        Figures(5, false, 10.00005, 5.00005, 0.50000005, 1000.00005, 100.00005, 150 * kMm);
     EXPECT_FALSE(IsBetterLayoutResult(near, base));
     EXPECT_FALSE(IsBetterLayoutResult(base, near));
     EXPECT_FALSE(IsBetterLayoutResult(base, base));
@@ -202,7 +204,8 @@ TEST(SearchDriver, DeadlineSkipsAttemptsButAlwaysRunsTheFirst)
 
 TEST(SearchDriver, SameInputsSameResult)
 {
-    const std::vector<MoldRecord> molds{Mold("Tank", 600, 400, 300, 45), Mold("Drum", 450, 450, 500, 60, true),
+    const std::vector<MoldRecord> molds{Mold("Tank", 600, 400, 300, 45),
+                                        Mold("Drum", 450, 450, 500, 60, true),
                                         Mold("Cube", 300, 300, 200, 15)};
     const std::vector<std::int32_t> qty{3, 3, 4};
     SolveOptions options = English();

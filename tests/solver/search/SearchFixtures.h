@@ -86,26 +86,30 @@ inline Length SolveClearanceOf(const SolveOptions& options)
 }
 
 // Every placement passes the window's placement rules at the solve clearance.
-inline ::testing::AssertionResult PassesPlacementRules(const LayoutResult& result, std::span<const MoldRecord> molds,
-                                                       const ArmModel& arm, Length clearance)
+inline ::testing::AssertionResult PassesPlacementRules(const LayoutResult& result,
+                                                       std::span<const MoldRecord> molds, const ArmModel& arm,
+                                                       Length clearance)
 {
     for (const bool upper : {true, false}) {
-        const std::vector<PlacedMold>& list = upper ? UpperOrSinglePlacements(result) : LowerPlacements(result);
+        const std::vector<PlacedMold>& list =
+            upper ? UpperOrSinglePlacements(result) : LowerPlacements(result);
         for (std::size_t i = 0; i < list.size(); ++i) {
             const std::int32_t code =
                 CheckPlacement(result, molds, arm, upper, static_cast<std::int32_t>(i), list[i], clearance);
             if (code != kPlacementAllowed)
-                return ::testing::AssertionFailure() << (upper ? "upper" : "lower") << " placement " << i << " "
-                                                     << SolverTestDescribe(list[i]) << " breaks rule " << code;
+                return ::testing::AssertionFailure()
+                       << (upper ? "upper" : "lower") << " placement " << i << " "
+                       << SolverTestDescribe(list[i]) << " breaks rule " << code;
         }
     }
     return ::testing::AssertionSuccess();
 }
 
 // The full check of a final layout: the solver's own validity and the placement rules.
-inline ::testing::AssertionResult FinalLayoutValid(const LayoutResult& result, std::span<const MoldRecord> molds,
-                                                   std::span<const std::int32_t> quantities, const ArmModel& arm,
-                                                   const SolveOptions& options)
+inline ::testing::AssertionResult FinalLayoutValid(const LayoutResult& result,
+                                                   std::span<const MoldRecord> molds,
+                                                   std::span<const std::int32_t> quantities,
+                                                   const ArmModel& arm, const SolveOptions& options)
 {
     const Length clearance = SolveClearanceOf(options);
     if (auto r = CheckLayoutResultValid(result, molds, quantities, arm, clearance); !r)

@@ -95,10 +95,12 @@ SavedLayout SavedOnStraightArm(const MasterData& md)
 
 TEST(LayoutFileNames, BaseNameReplacesOnlyTheCharactersAFileNameCannotHold)
 {
-    EXPECT_EQ(MakeLayoutFileBaseName(QStringLiteral("Tank/Line: 2"), UiLanguage::English), QStringLiteral("Tank_Line_ 2"));
+    EXPECT_EQ(MakeLayoutFileBaseName(QStringLiteral("Tank/Line: 2"), UiLanguage::English),
+              QStringLiteral("Tank_Line_ 2"));
     EXPECT_EQ(MakeLayoutFileBaseName(QStringLiteral("a\"b*c/d:e<f>g?h\\i|j"), UiLanguage::English),
               QStringLiteral("a_b_c_d_e_f_g_h_i_j"));
-    EXPECT_EQ(MakeLayoutFileBaseName(QStringLiteral("  方案 . x  "), UiLanguage::Chinese), QStringLiteral("  方案 . x  "));
+    EXPECT_EQ(MakeLayoutFileBaseName(QStringLiteral("  方案 . x  "), UiLanguage::Chinese),
+              QStringLiteral("  方案 . x  "));
     EXPECT_EQ(MakeLayoutFileBaseName(QString(), UiLanguage::English), QStringLiteral("layout"));
     EXPECT_EQ(MakeLayoutFileBaseName(QString(), UiLanguage::Chinese), QStringLiteral("配模方案"));
 }

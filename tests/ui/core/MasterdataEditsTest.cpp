@@ -45,9 +45,11 @@ ArmModel Straight()
     return arm;
 }
 
-NumberBoxModel BoxFor(MasterdataField field, double value, const QString& text, LengthUnit unit = LengthUnit::Millimetre)
+NumberBoxModel BoxFor(MasterdataField field, double value, const QString& text,
+                      LengthUnit unit = LengthUnit::Millimetre)
 {
-    NumberBoxModel box = MakeMasterdataBox(*FindMasterdataField(static_cast<std::int32_t>(field)), value, unit);
+    NumberBoxModel box =
+        MakeMasterdataBox(*FindMasterdataField(static_cast<std::int32_t>(field)), value, unit);
     box.text = text;
     return box;
 }
@@ -92,21 +94,27 @@ TEST(MasterdataEdits, MoldValues)
     };
     const Case cases[] = {
         {"comma", MasterdataField::MoldLength, "12,5", EditOutcome::Changed, 12500, 800000, 650000, 60, 4},
-        {"same length", MasterdataField::MoldLength, "1200", EditOutcome::Unchanged, 1200000, 800000, 650000, 60, 4},
-        {"past maximum", MasterdataField::MoldWidth, "20000.1", EditOutcome::Ignored, 1200000, 800000, 650000, 60, 4},
+        {"same length", MasterdataField::MoldLength, "1200", EditOutcome::Unchanged, 1200000, 800000, 650000,
+         60, 4},
+        {"past maximum", MasterdataField::MoldWidth, "20000.1", EditOutcome::Ignored, 1200000, 800000, 650000,
+         60, 4},
         {"letters", MasterdataField::MoldHeight, "abc", EditOutcome::Ignored, 1200000, 800000, 650000, 60, 4},
         {"negative", MasterdataField::MoldHeight, "-5", EditOutcome::Ignored, 1200000, 800000, 650000, 60, 4},
         {"height", MasterdataField::MoldHeight, "700", EditOutcome::Changed, 1200000, 800000, 700000, 60, 4},
-        {"length keeps shown height", MasterdataField::MoldLength, "1300", EditOutcome::Changed, 1300000, 800000,
-         650000, 60, 4},
-        {"weight one decimal", MasterdataField::MoldWeight, "12.34", EditOutcome::Changed, 1200000, 800000, 650000,
-         12.3, 4},
-        {"weight within 1e-4", MasterdataField::MoldWeight, "60.00004", EditOutcome::Unchanged, 1200000, 800000,
-         650000, 60, 4},
-        {"count rounds", MasterdataField::MoldCount, "2.6", EditOutcome::Changed, 1200000, 800000, 650000, 60, 3},
-        {"count below one", MasterdataField::MoldCount, "0,4", EditOutcome::Changed, 1200000, 800000, 650000, 60, 0},
-        {"count same", MasterdataField::MoldCount, "4", EditOutcome::Unchanged, 1200000, 800000, 650000, 60, 4},
-        {"arm field", MasterdataField::Envelope, "1000", EditOutcome::Ignored, 1200000, 800000, 650000, 60, 4},
+        {"length keeps shown height", MasterdataField::MoldLength, "1300", EditOutcome::Changed, 1300000,
+         800000, 650000, 60, 4},
+        {"weight one decimal", MasterdataField::MoldWeight, "12.34", EditOutcome::Changed, 1200000, 800000,
+         650000, 12.3, 4},
+        {"weight within 1e-4", MasterdataField::MoldWeight, "60.00004", EditOutcome::Unchanged, 1200000,
+         800000, 650000, 60, 4},
+        {"count rounds", MasterdataField::MoldCount, "2.6", EditOutcome::Changed, 1200000, 800000, 650000, 60,
+         3},
+        {"count below one", MasterdataField::MoldCount, "0,4", EditOutcome::Changed, 1200000, 800000, 650000,
+         60, 0},
+        {"count same", MasterdataField::MoldCount, "4", EditOutcome::Unchanged, 1200000, 800000, 650000, 60,
+         4},
+        {"arm field", MasterdataField::Envelope, "1000", EditOutcome::Ignored, 1200000, 800000, 650000, 60,
+         4},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -131,8 +139,8 @@ TEST(MasterdataEdits, MoldValues)
                             LengthUnit::Millimetre),
               EditOutcome::Unchanged);
     EXPECT_EQ(round.width, 900000);
-    EXPECT_EQ(ApplyMoldEdit(round, MasterdataField::MoldLength, BoxFor(MasterdataField::MoldLength, 0, "1000"),
-                            LengthUnit::Millimetre),
+    EXPECT_EQ(ApplyMoldEdit(round, MasterdataField::MoldLength,
+                            BoxFor(MasterdataField::MoldLength, 0, "1000"), LengthUnit::Millimetre),
               EditOutcome::Changed);
     EXPECT_EQ(round.length, 1000000);
     EXPECT_EQ(round.width, 1000000);
@@ -183,12 +191,12 @@ TEST(MasterdataEdits, ArmValuesAndDerivedFields)
 TEST(MasterdataViews, GridPanelAndStatus)
 {
     MasterData md;
-    MasterdataGridView grid = BuildMasterdataGridView({md, MasterdataMode::Molds, 0, LengthUnit::Millimetre,
-                                                       UiLanguage::English});
+    MasterdataGridView grid =
+        BuildMasterdataGridView({md, MasterdataMode::Molds, 0, LengthUnit::Millimetre, UiLanguage::English});
     EXPECT_EQ(grid.noRecordsText, QStringLiteral("No masterdata records"));
-    EXPECT_TRUE(BuildMasterdataPanelView({md, MasterdataMode::Molds, -1, LengthUnit::Millimetre,
-                                          UiLanguage::English})
-                    .empty);
+    EXPECT_TRUE(
+        BuildMasterdataPanelView({md, MasterdataMode::Molds, -1, LengthUnit::Millimetre, UiLanguage::English})
+            .empty);
     EXPECT_EQ(BuildMasterdataStatusView(md, MasterdataMode::Molds, false, UiLanguage::English).text,
               QStringLiteral("0 molds"));
 
@@ -202,7 +210,8 @@ TEST(MasterdataViews, GridPanelAndStatus)
     EXPECT_EQ(grid.groups[0].rows[0].boxes[4].tag, 5);
     EXPECT_EQ(grid.contentHeight, 27 + 26 + 4);
 
-    grid = BuildMasterdataGridView({md, MasterdataMode::Arms, 1, LengthUnit::Millimetre, UiLanguage::English});
+    grid =
+        BuildMasterdataGridView({md, MasterdataMode::Arms, 1, LengthUnit::Millimetre, UiLanguage::English});
     ASSERT_EQ(grid.groups.size(), 2u);
     EXPECT_EQ(grid.groups[0].title, QStringLiteral("Straight arm spiders (mm)  (2)"));
     EXPECT_EQ(grid.groups[1].title, QStringLiteral("Offset arm spiders (mm)  (0)"));
@@ -220,7 +229,8 @@ TEST(MasterdataViews, GridPanelAndStatus)
     EXPECT_EQ(panel.rows[3].label, QStringLiteral("重量 kg"));
     EXPECT_EQ(BuildMasterdataStatusView(md, MasterdataMode::Arms, true, UiLanguage::Chinese).text,
               QStringLiteral("2 个模盘/臂 | 有未保存修改"));
-    const MasterdataStatusView status = BuildMasterdataStatusView(md, MasterdataMode::Arms, true, UiLanguage::English);
+    const MasterdataStatusView status =
+        BuildMasterdataStatusView(md, MasterdataMode::Arms, true, UiLanguage::English);
     EXPECT_EQ(status.text, QStringLiteral("2 arms | unsaved changes"));
     EXPECT_TRUE(status.saveEnabled);
     EXPECT_EQ(status.saveCaption, QStringLiteral("Save *"));

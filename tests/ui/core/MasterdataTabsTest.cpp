@@ -11,7 +11,8 @@
 namespace {
 
 const QString kMasterdataOnly = QStringLiteral(
-    "Global masterdata changed after this layout was created.\r\n\r\nClick Yes to sync and recalculate, or No to "
+    "Global masterdata changed after this layout was created.\r\n\r\nClick Yes to sync and recalculate, or "
+    "No to "
     "keep the current copy.");
 
 ControlRef GridBox(MasterdataMode mode, std::int32_t record, MasterdataField field)
@@ -84,9 +85,10 @@ TEST(MasterdataTabs, CommittedEditsRaiseTheRevisionMarkPagesAndPromptOnActivatio
     EXPECT_TRUE(rig.view.masterdataStatus.saveEnabled);
     EXPECT_EQ(rig.view.masterdataStatus.saveCaption, QStringLiteral("Save *"));
     ASSERT_EQ(rig.session.steps.size(), 1u);
-    EXPECT_EQ(rig.session.steps[0], Step("SetMasterdataValue",
-                                         QStringLiteral("{\"mode\":\"molds\",\"index\":1,\"field\":1,\"value\":1250}"),
-                                         "Edit masterdata value"));
+    EXPECT_EQ(rig.session.steps[0],
+              Step("SetMasterdataValue",
+                   QStringLiteral("{\"mode\":\"molds\",\"index\":1,\"field\":1,\"value\":1250}"),
+                   "Edit masterdata value"));
 
     // A panel edit rebuilds the grid, whose box then shows the new value.
     Type(rig, PanelBox(MasterdataMode::Molds, 1, MasterdataField::MoldWeight), QStringLiteral("12.34"));
@@ -146,12 +148,14 @@ TEST(MasterdataTabs, ArmModeRowsRisersAndFieldsOfTheOtherKind)
     ASSERT_EQ(rig.session.steps.size(), 3u);
     EXPECT_EQ(rig.session.steps[0],
               Step("SelectMasterdataMode", QStringLiteral("{\"mode\":\"arms\"}"), "Select masterdata mode"));
-    EXPECT_EQ(rig.session.steps[2], Step("SelectMasterdataRow", QStringLiteral("{\"mode\":\"arms\",\"index\":1}"),
-                                         "Select masterdata row"));
+    EXPECT_EQ(rig.session.steps[2],
+              Step("SelectMasterdataRow", QStringLiteral("{\"mode\":\"arms\",\"index\":1}"),
+                   "Select masterdata row"));
     EXPECT_EQ(rig.view.masterdataPanel->title, QStringLiteral("RS-L2500"));
 
     // The riser shows the first list entry below 1 micrometre as 0; 0 empties the list.
-    EXPECT_EQ(rig.view.boxes[PanelBox(MasterdataMode::Arms, 1, MasterdataField::Riser)].text, QStringLiteral("0"));
+    EXPECT_EQ(rig.view.boxes[PanelBox(MasterdataMode::Arms, 1, MasterdataField::Riser)].text,
+              QStringLiteral("0"));
     Type(rig, PanelBox(MasterdataMode::Arms, 1, MasterdataField::Riser), QStringLiteral("250"));
     EXPECT_EQ(rig.State().Masterdata.arms[1].offsetRiserHeights, (std::vector<Length>{250000}));
     Type(rig, GridBox(MasterdataMode::Arms, 1, MasterdataField::Riser), QStringLiteral("0"));
@@ -193,7 +197,8 @@ TEST(MasterdataTabs, PreviewDragTurnsTheViewAndLogsOnlyRealTurns)
     rig.controller.PreviewMouseMove(300, 300);  // no drag any more
     ASSERT_EQ(rig.session.steps.size(), 1u);
     EXPECT_EQ(rig.session.steps[0],
-              Step("SetMasterdataPreviewView", QStringLiteral("{\"mode\":\"molds\",\"angleH\":63.0,\"angleV\":34.0}"),
+              Step("SetMasterdataPreviewView",
+                   QStringLiteral("{\"mode\":\"molds\",\"angleH\":63.0,\"angleV\":34.0}"),
                    "Rotate masterdata preview"));
 }
 
@@ -277,7 +282,7 @@ TEST_F(MasterdataSave, AsksThenWritesBothSheetsAndClearsTheUnsavedMark)
     EXPECT_EQ(rig.view.masterdataStatusText, QStringLiteral("Saved"));
     EXPECT_FALSE(rig.view.masterdataStatus.saveEnabled);
     EXPECT_EQ(rig.State().MasterdataRevision, 2);  // saving is no edit
-    EXPECT_EQ(rig.session.steps.size(), steps);     // and logs no step
+    EXPECT_EQ(rig.session.steps.size(), steps);  // and logs no step
     EXPECT_EQ(ReadBack("Products", "WeightKg"), QStringLiteral("61.3"));
     EXPECT_EQ(ReadBack("Equipment", "StraightSpiderDiaMm"), QStringLiteral("2650"));
 
@@ -296,10 +301,10 @@ TEST_F(MasterdataSave, ASecondWriteThatFailsSaysTheFileIsPartlyUpdated)
     ControllerRig rig;
     Edit(rig);
     // The equipment sheet goes after the import: the product write succeeds, the arm write cannot.
-    const hvtest::ProgramRun cut = hvtest::RunPython(
-        QStringLiteral("import sys, openpyxl\nwb = openpyxl.load_workbook(sys.argv[1])\n"
-                       "del wb['Equipment']\nwb.save(sys.argv[1])\n"),
-        {path});
+    const hvtest::ProgramRun cut =
+        hvtest::RunPython(QStringLiteral("import sys, openpyxl\nwb = openpyxl.load_workbook(sys.argv[1])\n"
+                                         "del wb['Equipment']\nwb.save(sys.argv[1])\n"),
+                          {path});
     ASSERT_TRUE(cut.ok()) << cut.err.toStdString();
 
     rig.dialogs.answers = {DialogAnswer::Yes};
@@ -307,8 +312,8 @@ TEST_F(MasterdataSave, ASecondWriteThatFailsSaysTheFileIsPartlyUpdated)
     ASSERT_EQ(rig.dialogs.messages.size(), 1);
     EXPECT_TRUE(rig.dialogs.messages[0].startsWith(QStringLiteral("主数据表缺少第 2 个工作表")))
         << rig.dialogs.messages[0].toStdString();
-    EXPECT_TRUE(rig.dialogs.messages[0].endsWith(
-        QStringLiteral("The workbook is partly updated: the mold specs were written, the spider/arm specs were not.")));
+    EXPECT_TRUE(rig.dialogs.messages[0].endsWith(QStringLiteral(
+        "The workbook is partly updated: the mold specs were written, the spider/arm specs were not.")));
     EXPECT_TRUE(rig.State().MasterdataDirty);
     EXPECT_TRUE(rig.view.masterdataStatus.saveEnabled);
     EXPECT_EQ(rig.view.masterdataStatusText, QStringLiteral("4 arms | unsaved changes"));

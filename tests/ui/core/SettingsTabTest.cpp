@@ -8,7 +8,8 @@
 
 namespace {
 
-const ControlRef kMinBox{ControlKind::SettingsControl, 0, static_cast<std::int32_t>(SettingsField::MinClearance)};
+const ControlRef kMinBox{ControlKind::SettingsControl, 0,
+                         static_cast<std::int32_t>(SettingsField::MinClearance)};
 const ControlRef kTargetBox{ControlKind::SettingsControl, 0,
                             static_cast<std::int32_t>(SettingsField::TargetClearance)};
 
@@ -56,7 +57,8 @@ TEST_F(SettingsTab, ApplyStoresSavesAndMarksPages)
     EXPECT_EQ(rig.State().SettingsRevision, 1);
     EXPECT_EQ(rig.view.pageCaptions[1], QStringLiteral("Layout 1 *"));
     const QString text = FileText();
-    EXPECT_TRUE(text.contains(QRegularExpression(QStringLiteral("\"minMm\"\\s*:\\s*300\\b")))) << text.toStdString();
+    EXPECT_TRUE(text.contains(QRegularExpression(QStringLiteral("\"minMm\"\\s*:\\s*300\\b"))))
+        << text.toStdString();
     EXPECT_TRUE(text.contains(QRegularExpression(QStringLiteral("\"targetMm\"\\s*:\\s*300\\b"))));
 
     // The same values again: saved again, no new revision.
@@ -110,7 +112,8 @@ TEST_F(SettingsTab, UnitSwitchAppliesOnlyWithApplyAndRebuildsQuietly)
     EXPECT_EQ(rig.settings.clearanceMin, 150000);
     EXPECT_EQ(rig.settings.clearanceTarget, 300000);
     EXPECT_EQ(rig.State().SettingsRevision, revision);
-    EXPECT_EQ(rig.view.settingsStatus, QStringLiteral("Applied and saved: min 5.90551 in | target 11.81102 in"));
+    EXPECT_EQ(rig.view.settingsStatus,
+              QStringLiteral("Applied and saved: min 5.90551 in | target 11.81102 in"));
     EXPECT_EQ(rig.view.boxes[kMinBox].decimals, 5);
     EXPECT_EQ(rig.view.boxes[kMinBox].text, QStringLiteral("5.90551"));
     EXPECT_EQ(rig.view.settingsTab->minCaption, QStringLiteral("Minimum allowed clearance (in)"));

@@ -273,42 +273,46 @@ LayoutPage& ControllerRig::Page(std::int32_t layoutId)
 
 namespace {
 
-void DropBoxes(std::map<ControlRef, NumberBoxModel, ControlRefLess> &boxes,
-               ControlKind kind) {
-  std::erase_if(boxes, [kind](const auto &entry) { return entry.first.kind == kind; });
+void DropBoxes(std::map<ControlRef, NumberBoxModel, ControlRefLess>& boxes, ControlKind kind)
+{
+    std::erase_if(boxes, [kind](const auto& entry) { return entry.first.kind == kind; });
 }
 
-} // namespace
+}  // namespace
 
-void RecordingViewHost::ShowMasterdataGrid(const MasterdataGridView &grid) {
-  ++gridBuilds;
-  masterdataGrid = grid;
-  DropBoxes(boxes, ControlKind::MasterdataBox);
-  for (const MasterdataGroupView &group : grid.groups)
-    for (const MasterdataRowView &row : group.rows)
-      for (const MasterdataBoxView &box : row.boxes)
-        boxes[ControlRef{ControlKind::MasterdataBox, 0, box.tag}] = box.box;
+void RecordingViewHost::ShowMasterdataGrid(const MasterdataGridView& grid)
+{
+    ++gridBuilds;
+    masterdataGrid = grid;
+    DropBoxes(boxes, ControlKind::MasterdataBox);
+    for (const MasterdataGroupView& group : grid.groups)
+        for (const MasterdataRowView& row : group.rows)
+            for (const MasterdataBoxView& box : row.boxes)
+                boxes[ControlRef{ControlKind::MasterdataBox, 0, box.tag}] = box.box;
 }
 
-void RecordingViewHost::ShowMasterdataPanel(const MasterdataPanelView &panel) {
-  ++panelBuilds;
-  masterdataPanel = panel;
-  DropBoxes(boxes, ControlKind::MasterdataPanelBox);
-  for (const MasterdataParamRowView &row : panel.rows)
-    boxes[ControlRef{ControlKind::MasterdataPanelBox, 0, row.box.tag}] = row.box.box;
+void RecordingViewHost::ShowMasterdataPanel(const MasterdataPanelView& panel)
+{
+    ++panelBuilds;
+    masterdataPanel = panel;
+    DropBoxes(boxes, ControlKind::MasterdataPanelBox);
+    for (const MasterdataParamRowView& row : panel.rows)
+        boxes[ControlRef{ControlKind::MasterdataPanelBox, 0, row.box.tag}] = row.box.box;
 }
 
-void RecordingViewHost::ShowMasterdataStatus(const MasterdataStatusView &status) {
-  masterdataStatus = status;
-  masterdataStatusText = status.text;
+void RecordingViewHost::ShowMasterdataStatus(const MasterdataStatusView& status)
+{
+    masterdataStatus = status;
+    masterdataStatusText = status.text;
 }
 
-void RecordingViewHost::ShowSettingsTab(const SettingsTabView &view) {
-  settingsTab = view;
-  boxes[ControlRef{ControlKind::SettingsControl, 0,
-                   static_cast<std::int32_t>(SettingsField::MinClearance)}] = view.minBox;
-  boxes[ControlRef{ControlKind::SettingsControl, 0,
-                   static_cast<std::int32_t>(SettingsField::TargetClearance)}] = view.targetBox;
-  unitSwitchInches = view.useInches;
-  settingsStatus = view.status;
+void RecordingViewHost::ShowSettingsTab(const SettingsTabView& view)
+{
+    settingsTab = view;
+    boxes[ControlRef{ControlKind::SettingsControl, 0,
+                     static_cast<std::int32_t>(SettingsField::MinClearance)}] = view.minBox;
+    boxes[ControlRef{ControlKind::SettingsControl, 0,
+                     static_cast<std::int32_t>(SettingsField::TargetClearance)}] = view.targetBox;
+    unitSwitchInches = view.useInches;
+    settingsStatus = view.status;
 }

@@ -73,12 +73,9 @@ TEST(ButtonStyles, RolesPickStyleAndFontColour)
         const char* style;
         std::uint32_t font;
     };
-    const Row rows[] = {{1, "vmprimarybutton", 0xFF17212A},
-                        {2, "vmquietbutton", 0xFF365B73},
-                        {3, "vmselectednavbutton", 0xFFFFFFFF},
-                        {0, "vmsecondarybutton", 0xFF1D4E6B},
-                        {4, "vmsecondarybutton", 0xFF1D4E6B},
-                        {-1, "vmsecondarybutton", 0xFF1D4E6B}};
+    const Row rows[] = {{1, "vmprimarybutton", 0xFF17212A},     {2, "vmquietbutton", 0xFF365B73},
+                        {3, "vmselectednavbutton", 0xFFFFFFFF}, {0, "vmsecondarybutton", 0xFF1D4E6B},
+                        {4, "vmsecondarybutton", 0xFF1D4E6B},   {-1, "vmsecondarybutton", 0xFF1D4E6B}};
     for (const Row& row : rows) {
         const ButtonRole role = ButtonRoleFromValue(row.value);
         EXPECT_EQ(ButtonRoleStyleName(role), QString::fromLatin1(row.style)) << row.value;

@@ -55,8 +55,9 @@ public:
     MasterdataEditor& Editor() { return *form->MasterdataEditorWidget(); }
     NumberBox* GridBox(MasterdataMode mode, std::int32_t record, MasterdataField field)
     {
-        return Editor().FindBox(ControlRef{ControlKind::MasterdataBox, 0,
-                                           EncodeMasterdataBoxTag({mode, record, static_cast<std::int32_t>(field)})});
+        return Editor().FindBox(
+            ControlRef{ControlKind::MasterdataBox, 0,
+                       EncodeMasterdataBoxTag({mode, record, static_cast<std::int32_t>(field)})});
     }
     void Activate(TabKind kind)
     {
@@ -109,12 +110,14 @@ TEST(MasterdataTabsWidget, EnterCommitsOneEditThatMarksPagesAndSaveWritesTheWork
     EXPECT_DOUBLE_EQ(state.Masterdata.molds[0].weightKg, 61.3);
     ASSERT_EQ(f.session.steps.size(), 1u);
     EXPECT_EQ(f.session.steps[0].op, QStringLiteral("SetMasterdataValue"));
-    EXPECT_EQ(f.session.steps[0].argsJson, QStringLiteral("{\"mode\":\"molds\",\"index\":0,\"field\":4,\"value\":61.3}"));
+    EXPECT_EQ(f.session.steps[0].argsJson,
+              QStringLiteral("{\"mode\":\"molds\",\"index\":0,\"field\":4,\"value\":61.3}"));
     EXPECT_EQ(f.form->TabControlMain->tabText(3), QStringLiteral("Layout 1 *"));
     EXPECT_EQ(f.Editor().StatusLabel()->text(), QStringLiteral("13 molds | unsaved changes"));
     EXPECT_TRUE(f.Editor().SaveButton()->isEnabled());
     EXPECT_EQ(f.Editor().SaveButton()->text(), QStringLiteral("Save *"));
-    EXPECT_EQ(f.GridBox(MasterdataMode::Molds, 0, MasterdataField::MoldWeight)->text(), QStringLiteral("61.3"));
+    EXPECT_EQ(f.GridBox(MasterdataMode::Molds, 0, MasterdataField::MoldWeight)->text(),
+              QStringLiteral("61.3"));
     // Leaving the box after Enter is no second edit.
     f.Editor().SaveButton()->setFocus();
     QApplication::processEvents();
@@ -159,7 +162,8 @@ TEST(MasterdataTabsWidget, ArmTabAndSettingsTab)
     TypeAndEnter(settings.Box(SettingsField::TargetClearance), QStringLiteral("150"));
     const int revision = state.SettingsRevision;
     QTest::mouseClick(settings.ApplyButton(), Qt::LeftButton);
-    EXPECT_EQ(settings.StatusLabel()->text(), QStringLiteral("Applied and saved: min 300 mm | target 300 mm"));
+    EXPECT_EQ(settings.StatusLabel()->text(),
+              QStringLiteral("Applied and saved: min 300 mm | target 300 mm"));
     EXPECT_EQ(state.SettingsRevision, revision + 1);
     EXPECT_EQ(gAppSettings.clearanceTarget, 300000);
     EXPECT_TRUE(QFile::exists(gAppSettings.settingsPath));

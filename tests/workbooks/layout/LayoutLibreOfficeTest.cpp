@@ -39,7 +39,8 @@ QString WriteWholeLayout(const QString& path, const MasterData& md, const SavedL
 
 TEST(LayoutLibreOffice, FlatExportShowsHiddenDataMergesAndPrintRange)
 {
-    if (!SofficeAvailable()) GTEST_SKIP() << "no LibreOffice";
+    if (!SofficeAvailable())
+        GTEST_SKIP() << "no LibreOffice";
     QTemporaryDir dir;
     const MasterData md = Master();
     SavedLayout layout = TwoSpiderLayout(md);
@@ -59,21 +60,26 @@ TEST(LayoutLibreOffice, FlatExportShowsHiddenDataMergesAndPrintRange)
         QRegularExpression(QStringLiteral("<table:table table:name=\"Data\" table:style-name=\"([^\"]+)\""))
             .match(xml);
     ASSERT_TRUE(data.hasMatch());
-    const QRegularExpression hiddenStyle(QStringLiteral("<style:style style:name=\"") + data.captured(1) +
-                                         QStringLiteral("\" style:family=\"table\"[^>]*>\\s*<style:table-properties[^>]*table:display=\"false\""));
+    const QRegularExpression hiddenStyle(
+        QStringLiteral("<style:style style:name=\"") + data.captured(1)
+        + QStringLiteral(
+            "\" style:family=\"table\"[^>]*>\\s*<style:table-properties[^>]*table:display=\"false\""));
     EXPECT_TRUE(hiddenStyle.match(xml).hasMatch());
     EXPECT_TRUE(xml.contains(QStringLiteral("Brasswickloft Halvorsett Layout Data")));
 
     // The summary prints A1:I16 and spans its conclusion over six columns.
-    EXPECT_TRUE(xml.contains(QStringLiteral("table:print-ranges=\"&apos;Layout Summary&apos;.A1:&apos;Layout Summary&apos;.I16\"")) ||
-                xml.contains(QStringLiteral("table:print-ranges=\"'Layout Summary'.A1:'Layout Summary'.I16\"")))
+    EXPECT_TRUE(
+        xml.contains(QStringLiteral(
+            "table:print-ranges=\"&apos;Layout Summary&apos;.A1:&apos;Layout Summary&apos;.I16\""))
+        || xml.contains(QStringLiteral("table:print-ranges=\"'Layout Summary'.A1:'Layout Summary'.I16\"")))
         << xml.mid(xml.indexOf(QStringLiteral("print-ranges")) - 20, 160).toStdString();
     EXPECT_GE(xml.count(QStringLiteral("table:number-columns-spanned=\"6\"")), 4);
 }
 
 TEST(LayoutLibreOffice, AWorkbookSavedAgainByLibreOfficeOpensAsTheSameLayout)
 {
-    if (!SofficeAvailable()) GTEST_SKIP() << "no LibreOffice";
+    if (!SofficeAvailable())
+        GTEST_SKIP() << "no LibreOffice";
     QTemporaryDir dir;
     const MasterData md = Master();
     SavedLayout layout = OffsetArmLayout(md);

@@ -16,14 +16,16 @@ using namespace layouttest;
 
 TEST(LayoutOpenAllocation, EveryAllocationFailureIsAFailedOpenWithItsMessage)
 {
-    if (!HV_ALLOCATION_HOOK) GTEST_SKIP() << "operator new belongs to the address sanitizer";
+    if (!HV_ALLOCATION_HOOK)
+        GTEST_SKIP() << "operator new belongs to the address sanitizer";
     QTemporaryDir dir;
     const MasterData md = Master();
     const QString path = dir.filePath(QStringLiteral("plan.xlsx"));
     ASSERT_TRUE(WriteLayoutFile(path, md, TwoSpiderLayout(md)));
 
     bool completed = false;
-    for (long budget = 0; budget < 2000000 && !completed; budget = budget < 64 ? budget + 1 : budget * 5 / 4) {
+    for (long budget = 0; budget < 2000000 && !completed;
+         budget = budget < 64 ? budget + 1 : budget * 5 / 4) {
         SavedLayout got;
         QString error;
         bool ok = false;

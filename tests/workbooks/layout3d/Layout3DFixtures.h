@@ -56,7 +56,8 @@ inline std::vector<MoldRecord> Molds()
         Mold(QStringLiteral("模具丙"), 600 * kMm, 500 * kMm, 400 * kMm, 40.0, 0x9A6324),
         Mold(QStringLiteral("Tall D"), 800 * kMm, 600 * kMm, 1500 * kMm, 60.0, 0xF58231),
     };
-    for (std::size_t i = 0; i < molds.size(); ++i) molds[i].seq = static_cast<std::int32_t>(i + 1);
+    for (std::size_t i = 0; i < molds.size(); ++i)
+        molds[i].seq = static_cast<std::int32_t>(i + 1);
     return molds;
 }
 
@@ -96,7 +97,8 @@ inline ArmModel OffsetArm()
 inline LayoutResult StraightResult(const std::vector<MoldRecord>& molds, const ArmModel& arm)
 {
     LayoutResult r;
-    r.upperPlacements = {Place(0, 0, 0, 800 * kMm, 600 * kMm), Place(1, 700 * kMm, 500 * kMm, 700 * kMm, 700 * kMm, true),
+    r.upperPlacements = {Place(0, 0, 0, 800 * kMm, 600 * kMm),
+                         Place(1, 700 * kMm, 500 * kMm, 700 * kMm, 700 * kMm, true),
                          Place(2, -700 * kMm, 650 * kMm, 500 * kMm, 600 * kMm, false, true)};
     r.lowerPlacements = {Place(2, -600 * kMm, -300 * kMm, 600 * kMm, 500 * kMm),
                          Place(0, 500 * kMm, -600 * kMm, 800 * kMm, 600 * kMm),
@@ -111,7 +113,8 @@ inline LayoutResult StraightResult(const std::vector<MoldRecord>& molds, const A
 inline LayoutResult OffsetResult(const std::vector<MoldRecord>& molds, const ArmModel& arm)
 {
     LayoutResult r;
-    r.singlePlacements = {Place(0, -400 * kMm, 0, 800 * kMm, 600 * kMm), Place(2, 500 * kMm, 300 * kMm, 600 * kMm, 500 * kMm),
+    r.singlePlacements = {Place(0, -400 * kMm, 0, 800 * kMm, 600 * kMm),
+                          Place(2, 500 * kMm, 300 * kMm, 600 * kMm, 500 * kMm),
                           Place(1, 200 * kMm, -700 * kMm, 700 * kMm, 700 * kMm, true)};
     MeasureLayoutResult(r, molds, &arm);
     r.requestedCount = 4;

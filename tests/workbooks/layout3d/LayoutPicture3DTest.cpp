@@ -107,7 +107,8 @@ emftest::Walk Drawn(const Layout& l)
 const emftest::TextOut* FindText(const emftest::Walk& w, const QString& text)
 {
     for (const auto& t : w.texts) {
-        if (t.text == text) return &t;
+        if (t.text == text)
+            return &t;
     }
     return nullptr;
 }
@@ -115,7 +116,8 @@ const emftest::TextOut* FindText(const emftest::Walk& w, const QString& text)
 const emftest::TextOut* TextStartingWith(const emftest::Walk& w, const QString& prefix)
 {
     for (const auto& t : w.texts) {
-        if (t.text.startsWith(prefix)) return &t;
+        if (t.text.startsWith(prefix))
+            return &t;
     }
     return nullptr;
 }
@@ -186,7 +188,8 @@ TEST(Projection3D, RoundingIsHalfAwayFromZeroAndGuarded)
     EXPECT_EQ(ProjectPolygonPoints(points), (std::vector<platform::EmfPoint>{{1, -1}, {2, 3}}));
 
     const View3dEmf view{0, 0, 1, 0.5, 0.5};
-    const PolygonFace3dEmf face = BuildPolygonFace3D(view, {{{0, 0, 0}, {1, 0, 0}, {1, 0, 1}, {0, 0, 1}}}, 7, 9, 3.25);
+    const PolygonFace3dEmf face =
+        BuildPolygonFace3D(view, {{{0, 0, 0}, {1, 0, 0}, {1, 0, 1}, {0, 0, 1}}}, 7, 9, 3.25);
     EXPECT_EQ(face.points, (std::vector<platform::EmfPoint>{{1, 1}, {2, 1}, {2, -1}, {1, -1}}));
     EXPECT_EQ(face.fill, 7u);
     EXPECT_EQ(face.pen, 9u);
@@ -201,9 +204,9 @@ TEST(Projection3D, ViewClasses)
         bool fromAbove, topDown, edgeOn;
     };
     const Case cases[] = {
-        {25, true, false, false}, {90, true, true, false}, {88.5, true, true, false}, {87.9, true, false, false},
-        {0, true, false, true},   {0.4, true, false, true}, {-0.4, false, false, true}, {-30, false, false, false},
-        {-90, false, true, false},
+        {25, true, false, false},   {90, true, true, false},    {88.5, true, true, false},
+        {87.9, true, false, false}, {0, true, false, true},     {0.4, true, false, true},
+        {-0.4, false, false, true}, {-30, false, false, false}, {-90, false, true, false},
     };
     for (const Case& c : cases) {
         const ViewContext3D vc = MakeViewContext3D({0, c.v, 1, 0, 0});
@@ -249,7 +252,8 @@ TEST(Solids3D, BoxMoldFacesPerViewClass)
         const View3dEmf& view = vc.view;
         auto faceAt = [&](double depth) -> const PolygonFace3dEmf* {
             for (const auto& f : groups[0].faces) {
-                if (std::fabs(f.depth - depth) < 1e-9) return &f;
+                if (std::fabs(f.depth - depth) < 1e-9)
+                    return &f;
             }
             return nullptr;
         };
@@ -317,7 +321,8 @@ TEST(Solids3D, CylinderMoldKeepsAllSidesAndShadesItsCaps)
             } else {
                 ++caps;
                 EXPECT_EQ(f.points.size(), 24u);
-                if (v == 0) continue;  // both caps at one depth
+                if (v == 0)
+                    continue;  // both caps at one depth
                 const bool topCap = std::fabs(f.depth - (ViewDepth3D(vc.view, 10, 20, 400) + 0.5)) < 1e-9;
                 const bool facing = (v >= 0) == topCap;
                 EXPECT_EQ(f.fill, facing ? fill : ShadeEmfColour(fill, 0.52)) << v;
@@ -337,7 +342,8 @@ TEST(Solids3D, SpiderDiscPerViewClass)
         std::size_t upperLines;
     };
     // H = 0: the rim segments turned to the viewer are the 20 with a positive mean y.
-    for (const Case c : {Case{90, 1, 0}, Case{0, 20, 1}, Case{25, 21, 0}, Case{-30, 21, 0}, Case{-90, 1, 0}}) {
+    for (const Case c :
+         {Case{90, 1, 0}, Case{0, 20, 1}, Case{25, 21, 0}, Case{-30, 21, 0}, Case{-90, 1, 0}}) {
         std::vector<PolygonFace3dEmf> upper, lower;
         std::vector<ScreenLine> upperLines, lowerLines;
         SpiderDiscContext3D ctx;
@@ -397,7 +403,7 @@ TEST(Solids3D, StructureCylindersAndBoxes)
     const ViewContext3D vc = MakeViewContext3D({45, 25, 1, 0, 0});
     std::vector<PolygonFace3dEmf> faces;
     BuildVerticalCylinder3D(faces, vc, 1.0, 0, 100, 1, 2);  // too thin
-    BuildVerticalCylinder3D(faces, vc, 50, 10, 11, 1, 2);   // too short
+    BuildVerticalCylinder3D(faces, vc, 50, 10, 11, 1, 2);  // too short
     EXPECT_TRUE(faces.empty());
     BuildVerticalCylinder3D(faces, vc, 50, 200, -100, 0x111111, 0x222222);
     ASSERT_EQ(faces.size(), 24u);
@@ -412,7 +418,8 @@ TEST(Solids3D, StructureCylindersAndBoxes)
     BuildBox3D(faces, vc, 0, 10, 0, 20, 0, 30, 0x646464);
     ASSERT_EQ(faces.size(), 6u);
     const double shades[] = {0.62, 0.82, 0.56, 0.72, 0.68, 0.92};
-    for (std::size_t i = 0; i < 6; ++i) EXPECT_EQ(faces[i].fill, ShadeEmfColour(0x646464, shades[i]));
+    for (std::size_t i = 0; i < 6; ++i)
+        EXPECT_EQ(faces[i].fill, ShadeEmfColour(0x646464, shades[i]));
     EXPECT_NEAR(faces[5].depth, ViewDepth3D(vc.view, 5, 10, 30) + 0.5, 1e-9);
 
     EXPECT_EQ(ShadeEmfColour(0xFF8001, 0.5), 0x804001u);  // 127.5 -> 128, 0.5 -> 1
@@ -451,9 +458,12 @@ TEST_F(Picture3D, PaintingPrimitives)
     EXPECT_EQ(w.polygon32, 1u);
     std::vector<const emftest::Shape*> polygons, ellipses, lines;
     for (const auto& s : w.shapes) {
-        if (s.type == 86 || s.type == 3) polygons.push_back(&s);
-        if (s.type == 42) ellipses.push_back(&s);
-        if (s.type == 87 || s.type == 4 || s.type == 54) lines.push_back(&s);
+        if (s.type == 86 || s.type == 3)
+            polygons.push_back(&s);
+        if (s.type == 42)
+            ellipses.push_back(&s);
+        if (s.type == 87 || s.type == 4 || s.type == 54)
+            lines.push_back(&s);
     }
     ASSERT_EQ(polygons.size(), 3u);
     EXPECT_EQ(polygons[0]->penWidth, 1);
@@ -487,7 +497,8 @@ TEST(Painting3D, FlattenSortsOverlaysWithEveryFace)
     groups[1].overlays = {face(2), face(2)};
     const std::vector<PolygonFace3dEmf> flat = FlattenMoldGroups(groups);
     std::vector<double> depths;
-    for (const auto& f : flat) depths.push_back(f.depth);
+    for (const auto& f : flat)
+        depths.push_back(f.depth);
     EXPECT_EQ(depths, (std::vector<double>{1, 2, 2, 3, 5, 7, 9}));
 }
 
@@ -530,8 +541,8 @@ TEST(Frame3D, FitsTheSceneAtZoomOneAndScalesAboutTheCentre)
         EXPECT_LE(px(f1, b.maxX), 1472 + 1e-6);
         EXPECT_GE(py(f1, b.minY), 28 - 1e-6);
         EXPECT_LE(py(f1, b.maxY), 926 + 1e-6);
-        EXPECT_TRUE(std::fabs(px(f1, b.maxX) - px(f1, b.minX) - 1444) < 1e-6 ||
-                    std::fabs(py(f1, b.maxY) - py(f1, b.minY) - 898) < 1e-6);
+        EXPECT_TRUE(std::fabs(px(f1, b.maxX) - px(f1, b.minX) - 1444) < 1e-6
+                    || std::fabs(py(f1, b.maxY) - py(f1, b.minY) - 898) < 1e-6);
 
         l.zoom = 2.0f;
         const Layout3DFrame f2 = FrameLayout3D(l.Input());
@@ -541,7 +552,8 @@ TEST(Frame3D, FitsTheSceneAtZoomOneAndScalesAboutTheCentre)
 
         for (float small : {0.1f, 0.0f, -3.0f}) {
             l.zoom = small;
-            EXPECT_NEAR(FrameLayout3D(l.Input()).view.scale, static_cast<double>(0.4f) * f1.view.scale, 1e-12);
+            EXPECT_NEAR(FrameLayout3D(l.Input()).view.scale, static_cast<double>(0.4f) * f1.view.scale,
+                        1e-12);
         }
     }
 }
@@ -627,8 +639,8 @@ TEST(Texts3D, LabelSuffixesAndAnchor)
         bool outside, deadZone;
         const char* text;
     };
-    for (const Case c : {Case{true, true, "Tank A !"}, Case{true, false, "Tank A !"}, Case{false, true, "Tank A *"},
-                         Case{false, false, "Tank A"}}) {
+    for (const Case c : {Case{true, true, "Tank A !"}, Case{true, false, "Tank A !"},
+                         Case{false, true, "Tank A *"}, Case{false, false, "Tank A"}}) {
         SceneMoldEntry e;
         e.placement = &p;
         e.zLow = 300;
@@ -674,8 +686,9 @@ TEST(Texts3D, TitleLine)
     l.result.outsideEnvelopeCount = 0;
     l.result.centerOfGravity3dOffset = 12.7;
     EXPECT_EQ(Layout3DTitleText(in),
-              QStringLiteral("3D | Geometry OK | Arm RM-3000 | Visible 4 / 6 | Upper 3 Lower 3 | Rotation Envelope Dia "
-                             "4000 mm, Spider Dia 3000 mm, Dead Height 600 mm | 3D CG 13 mm | Warnings 0"));
+              QStringLiteral(
+                  "3D | Geometry OK | Arm RM-3000 | Visible 4 / 6 | Upper 3 Lower 3 | Rotation Envelope Dia "
+                  "4000 mm, Spider Dia 3000 mm, Dead Height 600 mm | 3D CG 13 mm | Warnings 0"));
 
     // A straight arm without a dead height of its own shows the scene's; inches throughout.
     l.arm.straightCenterDeadHeight = 0;
@@ -686,9 +699,10 @@ TEST(Texts3D, TitleLine)
     in.spiderRadiusMm = 12.7;
     in.useInches = true;
     l.result.outsideEnvelopeCount = 2;
-    EXPECT_EQ(Layout3DTitleText(in),
-              QStringLiteral("3D | Geometry Warnings | Arm RM-3000 | Visible 4 / 6 | Upper 3 Lower 3 | Rotation "
-                             "Envelope Dia 1 in, Spider Dia 1 in, Dead Height 10 in | 3D CG 0.50 in | Warnings 2"));
+    EXPECT_EQ(
+        Layout3DTitleText(in),
+        QStringLiteral("3D | Geometry Warnings | Arm RM-3000 | Visible 4 / 6 | Upper 3 Lower 3 | Rotation "
+                       "Envelope Dia 1 in, Spider Dia 1 in, Dead Height 10 in | 3D CG 0.50 in | Warnings 2"));
 
     Layout o = Offset();
     in.result = &o.result;
@@ -696,7 +710,8 @@ TEST(Texts3D, TitleLine)
     in.useInches = false;
     in.shownCount = 3;
     in.spiderRadiusMm = 1200;
-    EXPECT_TRUE(Layout3DTitleText(in).startsWith(QStringLiteral("3D | Partial | Arm OA-2400 | Visible 3 / 3")));
+    EXPECT_TRUE(
+        Layout3DTitleText(in).startsWith(QStringLiteral("3D | Partial | Arm OA-2400 | Visible 3 / 3")));
     EXPECT_TRUE(Layout3DTitleText(in).contains(
         QStringLiteral("Rotation Envelope Dia 3600 mm, Spider Dia 2400 mm, Offset Arm Y 600 mm, Offset Arm "
                        "Horizontal 3000 mm | ")));
@@ -706,9 +721,9 @@ TEST(Texts3D, TitleLine)
     in.envelopeRadiusMm = 1800;
     in.spiderRadiusMm = 1200.0004;
     in.deadHeightMm = 0;
-    EXPECT_TRUE(Layout3DTitleText(in).contains(
-        QStringLiteral(" | Arm  | Visible 3 / 3 | Upper 3 Lower 0 | Rotation Envelope Dia 3600 mm, Spider Dia "
-                       "2400.001 mm, Dead Height 0 mm | ")));
+    EXPECT_TRUE(Layout3DTitleText(in).contains(QStringLiteral(
+        " | Arm  | Visible 3 / 3 | Upper 3 Lower 0 | Rotation Envelope Dia 3600 mm, Spider Dia "
+        "2400.001 mm, Dead Height 0 mm | ")));
 }
 
 // The widest a title line may be: its box, 12 to 1488.
@@ -767,7 +782,8 @@ TEST_F(Picture3D, TitleIsFittedToItsStrip)
     EXPECT_EQ(fit.lines[0].text + QStringLiteral(" | ") + fit.lines[1].text, text);
     EXPECT_EQ(fit.lines[0].rect, (platform::EmfRect{12, 930, 1488, 952}));
     EXPECT_EQ(fit.lines[1].rect, (platform::EmfRect{12, 952, 1488, 974}));
-    for (const TitleLine3D& line : fit.lines) EXPECT_LE(TitleLineWidth(line.text, fit.fontHeight), kTitleBoxWidth);
+    for (const TitleLine3D& line : fit.lines)
+        EXPECT_LE(TitleLineWidth(line.text, fit.fontHeight), kTitleBoxWidth);
 
     // The picture draws both lines in the title colour and bold, the last items included.
     const emftest::Walk lw = Drawn(longer);
@@ -777,19 +793,22 @@ TEST_F(Picture3D, TitleIsFittedToItsStrip)
     EXPECT_EQ(first->fontWeight, 700);
     const emftest::TextOut* second = nullptr;
     for (const emftest::TextOut& t : lw.texts) {
-        if (t.clip == emftest::Rect{12, 952, 1488, 974}) second = &t;
+        if (t.clip == emftest::Rect{12, 952, 1488, 974})
+            second = &t;
     }
     ASSERT_NE(second, nullptr);
     EXPECT_TRUE(second->text.endsWith(QStringLiteral(" | Warnings 1"))) << second->text.toStdString();
     EXPECT_EQ(second->colour, first->colour);
     EXPECT_EQ(second->fontHeight, first->fontHeight);
-    for (const emftest::TextOut* t : {first, second}) EXPECT_LE(TitleLineWidth(t->text, t->fontHeight), kTitleBoxWidth);
+    for (const emftest::TextOut* t : {first, second})
+        EXPECT_LE(TitleLineWidth(t->text, t->fontHeight), kTitleBoxWidth);
 }
 
 // LibreOffice renders the fitted titles; the PNGs stay in the build folder to be looked at.
 TEST_F(Picture3D, FittedTitlesRenderInLibreOffice)
 {
-    if (!emftest::SofficeAvailable()) GTEST_SKIP() << "soffice missing";
+    if (!emftest::SofficeAvailable())
+        GTEST_SKIP() << "soffice missing";
     const QString outDir = QStringLiteral(HV_BINARY_DIR "/layout3d_title_render");
     QDir(outDir).removeRecursively();
     ASSERT_TRUE(QDir().mkpath(outDir));
@@ -802,7 +821,8 @@ TEST_F(Picture3D, FittedTitlesRenderInLibreOffice)
     // Four times the page's 96 dpi size, so that the title can be read in the PNG.
     ASSERT_TRUE(emftest::RenderWithSoffice(
         {one, two}, outDir, &log,
-        QStringLiteral(R"(png:draw_png_Export:{"PixelWidth":{"type":"long","value":"3176"},"PixelHeight":{"type":"long","value":"4492"}})")))
+        QStringLiteral(
+            R"(png:draw_png_Export:{"PixelWidth":{"type":"long","value":"3176"},"PixelHeight":{"type":"long","value":"4492"}})")))
         << log.toStdString();
     for (const QString& name : {QStringLiteral("one_line_title.png"), QStringLiteral("two_line_title.png")}) {
         const QImage png(outDir + u'/' + name);
@@ -812,7 +832,8 @@ TEST_F(Picture3D, FittedTitlesRenderInLibreOffice)
         for (int y = 0; y < png.height(); ++y) {
             for (int x = 0; x < png.width(); ++x) {
                 const QRgb p = png.pixel(x, y);
-                titleInk += std::abs(qRed(p) - 0xB4) + std::abs(qGreen(p) - 0x53) + std::abs(qBlue(p) - 0x09) < 60;
+                titleInk +=
+                    std::abs(qRed(p) - 0xB4) + std::abs(qGreen(p) - 0x53) + std::abs(qBlue(p) - 0x09) < 60;
             }
         }
         EXPECT_GT(titleInk, 50) << name.toStdString();
@@ -842,7 +863,7 @@ TEST_F(Picture3D, StraightArmPicture)
     EXPECT_EQ(ShapesWith(w, 86, 0xF2F8FC), 1);
     EXPECT_EQ(ShapesWith(w, 86, 0xEAF2F8), 1);
     EXPECT_EQ(ShapesWith(w, 86, 0xC4CED7), 2 + 1);  // column caps, beam end cap
-    EXPECT_EQ(ShapesWith(w, 86, 0xD6DDE4), 4);           // collar caps
+    EXPECT_EQ(ShapesWith(w, 86, 0xD6DDE4), 4);  // collar caps
     EXPECT_GT(PolygonsWithPen(w, 0x6C7784), 8);
 
     // Labels: the tall copy leaves the envelope and is marked; names in the mold's list.
@@ -875,8 +896,8 @@ TEST_F(Picture3D, StraightArmPicture)
     EXPECT_EQ(title->clip, (emftest::Rect{12, 950, 1488, 972}));
     EXPECT_EQ(title->fontWeight, 700);
     EXPECT_EQ(title->colour, EmfColourFromRgb(0xB45309));  // placed, with warnings
-    EXPECT_NE(FindText(w, QStringLiteral(
-                              "Red corner markers show molds outside the rotation envelope or inside the center dead height.")),
+    EXPECT_NE(FindText(w, QStringLiteral("Red corner markers show molds outside the rotation envelope or "
+                                         "inside the center dead height.")),
               nullptr);
     const emftest::TextOut* cg = TextStartingWith(w, QStringLiteral("("));
     ASSERT_NE(cg, nullptr);
@@ -884,7 +905,8 @@ TEST_F(Picture3D, StraightArmPicture)
     EXPECT_EQ(cg->fontHeight, -14);
     EXPECT_TRUE(cg->text.endsWith(QStringLiteral(") mm")));
     int markers = 0;
-    for (const auto& s : w.shapes) markers += s.type == 43 && s.nullBrush && s.penColour == EmfColourFromRgb(0xDC143C);
+    for (const auto& s : w.shapes)
+        markers += s.type == 43 && s.nullBrush && s.penColour == EmfColourFromRgb(0xDC143C);
     EXPECT_EQ(markers, 2);
 }
 
@@ -897,7 +919,8 @@ TEST_F(Picture3D, ShownCountDrawsTheFirstCopiesOnly)
     EXPECT_NE(FindText(w, QStringLiteral("Round B")), nullptr);
     EXPECT_EQ(FindText(w, QStringLiteral("模具丙")), nullptr);
     EXPECT_EQ(FindText(w, QStringLiteral("Tall D !")), nullptr);
-    EXPECT_NE(TextStartingWith(w, QStringLiteral("3D | Geometry Warnings | Arm RM-3000 | Visible 2 / 6")), nullptr);
+    EXPECT_NE(TextStartingWith(w, QStringLiteral("3D | Geometry Warnings | Arm RM-3000 | Visible 2 / 6")),
+              nullptr);
 }
 
 TEST_F(Picture3D, OffsetArmPicture)
@@ -912,14 +935,17 @@ TEST_F(Picture3D, OffsetArmPicture)
     // Eight meridians of 49 points in their colour.
     int meridians = 0;
     for (const auto& s : w.shapes) {
-        meridians += (s.type == 87 || s.type == 4) && s.penColour == EmfColourFromRgb(0x99AAB5) && s.points.size() == 49;
+        meridians += (s.type == 87 || s.type == 4) && s.penColour == EmfColourFromRgb(0x99AAB5)
+                     && s.points.size() == 49;
     }
     EXPECT_EQ(meridians, 8);
-    EXPECT_NE(TextStartingWith(w, QStringLiteral("3D | Partial | Arm OA-2400 | Visible 3 / 3 | Upper 3 Lower 0")),
-              nullptr);
-    EXPECT_NE(FindText(w, QStringLiteral(
-                              "All loaded molds are currently assigned to the upper arm; the lower arm is empty.")),
-              nullptr);
+    EXPECT_NE(
+        TextStartingWith(w, QStringLiteral("3D | Partial | Arm OA-2400 | Visible 3 / 3 | Upper 3 Lower 0")),
+        nullptr);
+    EXPECT_NE(
+        FindText(w, QStringLiteral(
+                        "All loaded molds are currently assigned to the upper arm; the lower arm is empty.")),
+        nullptr);
 }
 
 TEST_F(Picture3D, EmptyLayoutPicture)
@@ -952,7 +978,8 @@ TEST_F(Picture3D, LayoutWithoutArmShowsMoldsAsStoredAndNoArm)
     EXPECT_EQ(ShapesWith(w, 42, 0xEF4444), 0);
     const emftest::TextOut* title = TextStartingWith(w, QStringLiteral("3D | "));
     ASSERT_NE(title, nullptr);
-    EXPECT_TRUE(title->text.contains(QStringLiteral(" | Arm  | Visible 6 / 6 | "))) << title->text.toStdString();
+    EXPECT_TRUE(title->text.contains(QStringLiteral(" | Arm  | Visible 6 / 6 | ")))
+        << title->text.toStdString();
     EXPECT_TRUE(title->text.contains(QStringLiteral("Dead Height 600 mm"))) << title->text.toStdString();
 }
 
@@ -965,7 +992,8 @@ TEST_F(Picture3D, ViewedFromBelowPaintsTheUpperSideFirst)
     const emftest::Walk above = Drawn(l);
     auto firstIndex = [](const emftest::Walk& w, std::uint32_t brushRgb) {
         for (std::size_t i = 0; i < w.shapes.size(); ++i) {
-            if (w.shapes[i].type == 86 && w.shapes[i].brushColour == EmfColourFromRgb(brushRgb)) return i;
+            if (w.shapes[i].type == 86 && w.shapes[i].brushColour == EmfColourFromRgb(brushRgb))
+                return i;
         }
         return w.shapes.size();
     };
@@ -1008,7 +1036,8 @@ TEST_F(Picture3D, CentreOfGravityFarOffTheCanvasStaysDefined)
         const emftest::Walk w = Drawn(l);
         EXPECT_NE(TextStartingWith(w, QStringLiteral("3D | ")), nullptr) << far;
         int markers = 0;
-        for (const auto& s : w.shapes) markers += s.type == 43 && s.nullBrush && s.penColour == EmfColourFromRgb(0xDC143C);
+        for (const auto& s : w.shapes)
+            markers += s.type == 43 && s.nullBrush && s.penColour == EmfColourFromRgb(0xDC143C);
         EXPECT_EQ(markers, 2) << far;
     }
 }
@@ -1026,7 +1055,8 @@ TEST_F(Picture3D, FileAndConverters)
     LayoutPicture3DInput none;
     EXPECT_FALSE(RenderLayout3DEmfFile(dir.filePath(QStringLiteral("none.emf")), none, &error));
 
-    if (emftest::FindProgram(QStringLiteral("emf2svg-conv")).isEmpty()) GTEST_SKIP() << "emf2svg-conv missing";
+    if (emftest::FindProgram(QStringLiteral("emf2svg-conv")).isEmpty())
+        GTEST_SKIP() << "emf2svg-conv missing";
     for (const Layout& l : {Straight(), Offset(), Empty(), NoArm()}) {
         const QString svg = emftest::EmfToSvg(RenderLayout3DEmf(l.Input()));
         ASSERT_FALSE(svg.isEmpty());

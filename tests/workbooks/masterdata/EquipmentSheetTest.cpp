@@ -8,7 +8,10 @@ namespace {
 using mdt::Cell;
 using mdt::Row;
 
-QString Q(const char16_t* text) { return QString::fromUtf16(text); }
+QString Q(const char16_t* text)
+{
+    return QString::fromUtf16(text);
+}
 
 QString RowMessage(int sheetRow, const char16_t* middle, const QString& model)
 {
@@ -68,23 +71,25 @@ TEST(EquipmentSheet, ArmsAndRowMessages)
     // row 2: both kinds, risers as a list
     sheet.rows.push_back(Row({u"Twin", 3800, 3000, 1200, 3600, 2400, 1200, 3800, u"300,600", 1500}));
     // row 3: straight only
-    sheet.rows.push_back(Row({u"Straight", 2400, 1800, 900, nullptr, nullptr, nullptr, nullptr, nullptr, -5}));
+    sheet.rows.push_back(
+        Row({u"Straight", 2400, 1800, 900, nullptr, nullptr, nullptr, nullptr, nullptr, -5}));
     // row 4: only a riser list: offset data without a spider
-    sheet.rows.push_back(Row({u"RiserOnly", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
-                              u"250/500"}));
+    sheet.rows.push_back(
+        Row({u"RiserOnly", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, u"250/500"}));
     // row 5: no sizes at all
     sheet.rows.push_back(Row({u"Bare"}));
     // row 6: both kinds without spiders
     sheet.rows.push_back(Row({u"NoSpiders", 2400, nullptr, 900, 2600, nullptr, 900}));
     // row 7: offset arm with a riser cell a spreadsheet turned into a number, lengths as text
-    sheet.rows.push_back(Row({u"Offset", nullptr, nullptr, nullptr, u"2600", u" 1800.5 ", 900, 2800, 300,
-                              u"800"}));
+    sheet.rows.push_back(
+        Row({u"Offset", nullptr, nullptr, nullptr, u"2600", u" 1800.5 ", 900, 2800, 300, u"800"}));
     // row 8: a repeated header row
     sheet.rows.push_back(Row({u"Model ID", u"StraightEnvelopeDiaMm"}));
     // row 9: a remark row by its first column
     sheet.rows.push_back(Row({u"见第2列", 2400, 1800, 900}));
     // row 10: a remark in column 3 alone does not skip the row
-    sheet.rows.push_back(Row({u"Col3", 2400, 1800, u"说明", nullptr, nullptr, nullptr, nullptr, nullptr, 1000}));
+    sheet.rows.push_back(
+        Row({u"Col3", 2400, 1800, u"说明", nullptr, nullptr, nullptr, nullptr, nullptr, 1000}));
     // row 11: a remark in column 5 skips it
     sheet.rows.push_back(Row({u"Col5", 2400, 1800, 900, nullptr, u"停用"}));
     // row 12: offset spider only; a negative straight length is a bad value of the straight kind
@@ -166,7 +171,8 @@ TEST(EquipmentSheet, EmptyModelsSkippedRowsAndTheRowCap)
     mdt::SheetSpec gaps{QStringLiteral("gaps"), {}};
     gaps.rows.push_back(Row({u"No.", u"设备型号", u"直臂模盘直径/mm", u"直臂无效空间高/mm", u"备注"}));
     gaps.rows.push_back(Row({1, u"A", 1800, 900}));
-    for (int i = 0; i < 9; ++i) gaps.rows.push_back(Row({i + 2}));
+    for (int i = 0; i < 9; ++i)
+        gaps.rows.push_back(Row({i + 2}));
     gaps.rows.push_back(Row({u"Model", u"设备型号"}));
     gaps.rows.push_back(Row({u"说明", u"remark row"}));
     gaps.rows.push_back(Row({}));
@@ -181,7 +187,8 @@ TEST(EquipmentSheet, EmptyModelsSkippedRowsAndTheRowCap)
     // Sheet 2: 4999 rows with models.
     mdt::SheetSpec full{QStringLiteral("full"), {}};
     full.rows.push_back(Row({u"Model", u"StraightSpiderDiaMm"}));
-    for (int i = 1; i <= 4999; ++i) full.rows.push_back(Row({QStringLiteral("M%1").arg(i), 1000}));
+    for (int i = 1; i <= 4999; ++i)
+        full.rows.push_back(Row({QStringLiteral("M%1").arg(i), 1000}));
     full.rows.push_back(Row({u"M5000", 1000}));
     ASSERT_TRUE(mdt::WriteBook(path, {gaps, noFirst, full}));
 
@@ -206,10 +213,12 @@ TEST(EquipmentSheet, ChineseHeaderAliases)
     QTemporaryDir dir;
     const QString path = dir.path() + QStringLiteral("/zh.xlsx");
     mdt::SheetSpec sheet{QStringLiteral("设备"), {}};
-    sheet.rows.push_back(Row({u"设备型号", u"直臂加热室回转空间直径（mm）", u"直臂模盘直径/mm", u"直臂无效空间高/mm",
-                              u"L臂回转空间纵向直径/mm", u"L臂模盘直径/mm", u"L臂模盘Y：mm", u"L臂回转空间横向直径/mm",
-                              u"L臂增高架高/mm", u"承载重量(kg)"}));
-    sheet.rows.push_back(Row({u"LA-2600", nullptr, nullptr, nullptr, 2600, 1800, 900, 2800, u"250/500", 800}));
+    sheet.rows.push_back(
+        Row({u"设备型号", u"直臂加热室回转空间直径（mm）", u"直臂模盘直径/mm", u"直臂无效空间高/mm",
+             u"L臂回转空间纵向直径/mm", u"L臂模盘直径/mm", u"L臂模盘Y：mm", u"L臂回转空间横向直径/mm",
+             u"L臂增高架高/mm", u"承载重量(kg)"}));
+    sheet.rows.push_back(
+        Row({u"LA-2600", nullptr, nullptr, nullptr, 2600, 1800, 900, 2800, u"250/500", 800}));
     ASSERT_TRUE(mdt::WriteBook(path, {sheet}));
     mdt::WorkbookPtr book = mdt::OpenBook(path);
     const EquipmentColumnMap map = MapEquipmentColumns(*book->Sheet(0));
@@ -236,7 +245,8 @@ TEST(EquipmentSheet, BadLengthsGiveRowMessagesNotClampedArms)
     // row 3: a straight envelope beyond 10 km, written as text
     sheet.rows.push_back(Row({u"FarEnvelope", u"10000000.5", 2000, 900}));
     // row 4: an offset arm whose riser list holds a height beyond 10 km
-    sheet.rows.push_back(Row({u"TallRiser", nullptr, nullptr, nullptr, 2600, 1800, 900, 2800, u"300,99999999999"}));
+    sheet.rows.push_back(
+        Row({u"TallRiser", nullptr, nullptr, nullptr, 2600, 1800, 900, 2800, u"300,99999999999"}));
     // row 5: a negative dead height
     sheet.rows.push_back(Row({u"MinusDead", 3000, 2000, -900}));
     // row 6: 10 km exactly is still a length

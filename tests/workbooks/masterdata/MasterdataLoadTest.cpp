@@ -14,7 +14,10 @@ namespace {
 using mdt::Cell;
 using mdt::Row;
 
-QString Q(const char16_t* text) { return QString::fromUtf16(text); }
+QString Q(const char16_t* text)
+{
+    return QString::fromUtf16(text);
+}
 
 const QString kNotFound = QStringLiteral("从当前目录向上查找，未找到数据表。");
 const QString kLoadFailed = QStringLiteral("数据表加载失败。");
@@ -22,7 +25,8 @@ const QString kLoadFailed = QStringLiteral("数据表加载失败。");
 bool Touch(const QString& path, const QByteArray& content = QByteArray("not a zip"))
 {
     QFile file(path);
-    if (!file.open(QIODevice::WriteOnly)) return false;
+    if (!file.open(QIODevice::WriteOnly))
+        return false;
     file.write(content);
     return true;
 }
@@ -48,9 +52,11 @@ void ExpectSameMasterData(MasterData a, MasterData b)
     a.workbookPath.clear();
     b.workbookPath.clear();
     ASSERT_EQ(a.molds.size(), b.molds.size());
-    for (std::size_t i = 0; i < a.molds.size(); ++i) EXPECT_EQ(a.molds[i], b.molds[i]) << "mold " << i;
+    for (std::size_t i = 0; i < a.molds.size(); ++i)
+        EXPECT_EQ(a.molds[i], b.molds[i]) << "mold " << i;
     ASSERT_EQ(a.arms.size(), b.arms.size());
-    for (std::size_t i = 0; i < a.arms.size(); ++i) EXPECT_EQ(a.arms[i], b.arms[i]) << "arm " << i;
+    for (std::size_t i = 0; i < a.arms.size(); ++i)
+        EXPECT_EQ(a.arms[i], b.arms[i]) << "arm " << i;
     EXPECT_EQ(a.messages, b.messages);
 }
 
@@ -122,14 +128,16 @@ TEST(FindMasterdataWorkbook, SearchesUpwardsAndFromTheWorkingDirectory)
     EXPECT_EQ(result, expected);  // a missing folder lists nothing and the search goes on upwards
     // /dev/shm usually has no workbooks above it, unlike the shared temporary folder.
     auto empty = std::make_unique<QTemporaryDir>(QStringLiteral("/dev/shm/hv-masterdata-XXXXXX"));
-    if (!empty->isValid()) empty = std::make_unique<QTemporaryDir>();
+    if (!empty->isValid())
+        empty = std::make_unique<QTemporaryDir>();
     ASSERT_TRUE(empty->isValid());
     ASSERT_TRUE(QDir(empty->path()).mkpath(QStringLiteral("x/y")));
     bool ancestorsHoldWorkbooks = false;
-    for (QDir up(empty->path()); ; ) {
+    for (QDir up(empty->path());;) {
         if (!up.entryList({QStringLiteral("*.xlsx")}, QDir::Files | QDir::Hidden).isEmpty())
             ancestorsHoldWorkbooks = true;
-        if (!up.cdUp()) break;
+        if (!up.cdUp())
+            break;
     }
     const QString none = FindMasterdataWorkbook(empty->path() + QStringLiteral("/x/y"));
     EXPECT_FALSE(none.startsWith(empty->path()));
@@ -183,10 +191,12 @@ TEST(ImportMasterdataWorkbook, MessageOrderAndMissingSheets)
     ASSERT_EQ(md.molds.size(), 2u);
     EXPECT_EQ(md.molds[1].colorRgb, 0xADBDB5);
     EXPECT_TRUE(md.arms.empty());
-    EXPECT_EQ(md.messages,
-              (std::vector<QString>{QStringLiteral("第 3 行尺寸数据不足：Short"), QStringLiteral("数据表缺少第 2 个工作表。"),
-                                    QStringLiteral("模具颜色已自动分配，但写回主数据表失败。 XLSX: file is open in another program: ")
-                                        + path}));
+    EXPECT_EQ(
+        md.messages,
+        (std::vector<QString>{
+            QStringLiteral("第 3 行尺寸数据不足：Short"), QStringLiteral("数据表缺少第 2 个工作表。"),
+            QStringLiteral("模具颜色已自动分配，但写回主数据表失败。 XLSX: file is open in another program: ")
+                + path}));
     EXPECT_EQ(mdt::FileBytes(path), bytes);
 
     // Without the lock file the colours are written and the next import has nothing to say
@@ -208,8 +218,9 @@ TEST(ImportMasterdataWorkbook, SheetsWithoutARecognisableHeaderSaySo)
     mdt::SheetSpec notes{QStringLiteral("Notes"), {}};
     notes.rows.push_back(Row({u"Week", u"Shift", u"Remark"}));
     notes.rows.push_back(Row({12, u"A", u"oven 2 down"}));
-    ASSERT_TRUE(mdt::WriteBooks({{empty, {mdt::SheetSpec(QStringLiteral("Sheet1")), mdt::SheetSpec(QStringLiteral("Sheet2"))}},
-                                 {other, {notes, notes}}}));
+    ASSERT_TRUE(mdt::WriteBooks(
+        {{empty, {mdt::SheetSpec(QStringLiteral("Sheet1")), mdt::SheetSpec(QStringLiteral("Sheet2"))}},
+         {other, {notes, notes}}}));
     const std::vector<QString> expected = {
         Q(u"产品表没有可识别的表头（序号、产品名称、尺寸等），未读取模具。"),
         Q(u"设备表没有可识别的表头（设备型号），未读取设备。"),
@@ -293,20 +304,24 @@ TEST(ImportMasterdataWorkbook, OpenpyxlAndLibreOfficeFilesImportAlike)
 {
     QTemporaryDir dir;
     mdt::SheetSpec products{QStringLiteral("产品"), {}};
-    products.rows.push_back(Row({u"序号", u"产品名称", u"开模后最大尺寸（cm）", u"底面形状", u"模具重量(kg)",
-                                 u"模具总数", u"一模出件数", u"长(cm)", u"宽(cm)", u"高(cm)", u"颜色", u"其他特性"}));
-    products.rows.push_back(Row({1, u"水箱", u"Ø100*50", u"圆", 60.5, 2, 1, nullptr, nullptr, nullptr, u"#adb4be"}));
-    products.rows.push_back(Row({u"2", u"托盘", nullptr, nullptr, u"12.5", true, u"2.5", 120, 100, 16.25, nullptr,
-                                 u"  带盖\t"}));
+    products.rows.push_back(
+        Row({u"序号", u"产品名称", u"开模后最大尺寸（cm）", u"底面形状", u"模具重量(kg)", u"模具总数",
+             u"一模出件数", u"长(cm)", u"宽(cm)", u"高(cm)", u"颜色", u"其他特性"}));
+    products.rows.push_back(
+        Row({1, u"水箱", u"Ø100*50", u"圆", 60.5, 2, 1, nullptr, nullptr, nullptr, u"#adb4be"}));
+    products.rows.push_back(
+        Row({u"2", u"托盘", nullptr, nullptr, u"12.5", true, u"2.5", 120, 100, 16.25, nullptr, u"  带盖\t"}));
     products.rows.push_back(Row({3, u"Kayak", u"270*65*40", u"Rectangle", 70, 3, 0}));
     products.rows.push_back(Row({}));
     products.rows.push_back(Row({nullptr, u"Solo", u"Ø100", nullptr, 1e-3, -2}));
     mdt::SheetSpec equipment{QStringLiteral("设备"), {}};
-    equipment.rows.push_back(Row({u"设备型号", u"直臂加热室回转空间直径/mm", u"直臂模盘直径/mm", u"直臂无效空间高/mm",
-                                  u"L臂回转空间纵向直径/mm", u"L臂模盘直径/mm", u"L臂模盘Y/mm", u"L臂回转空间横向直径/mm",
-                                  u"L臂增高架高/mm", u"最大承载重量"}));
+    equipment.rows.push_back(
+        Row({u"设备型号", u"直臂加热室回转空间直径/mm", u"直臂模盘直径/mm", u"直臂无效空间高/mm",
+             u"L臂回转空间纵向直径/mm", u"L臂模盘直径/mm", u"L臂模盘Y/mm", u"L臂回转空间横向直径/mm",
+             u"L臂增高架高/mm", u"最大承载重量"}));
     equipment.rows.push_back(Row({u"RS-3800", 3800, 3000, 1200, 3600, 2400, 1200, 3800, u"300,600", 1500}));
-    equipment.rows.push_back(Row({u"LA-2600", nullptr, nullptr, nullptr, u"2600", 1800.5, 900, 2800, 250, 800}));
+    equipment.rows.push_back(
+        Row({u"LA-2600", nullptr, nullptr, nullptr, u"2600", 1800.5, 900, 2800, 250, 800}));
     equipment.rows.push_back(Row({u"说明：停用设备"}));
     equipment.rows.push_back(Row({u"Bare"}));
 
@@ -352,7 +367,8 @@ TEST(ImportMasterdataWorkbook, WorkbookWithoutSheets)
 // the smallest spider, and every mold fits the largest one.
 TEST(SampleMasterdata, SomeMoldsFitOnlySomeArms)
 {
-    const MasterData md = ImportMasterdataWorkbook(QStringLiteral(HV_SOURCE_DIR "/data/wepz/masterdata.xlsx"));
+    const MasterData md =
+        ImportMasterdataWorkbook(QStringLiteral(HV_SOURCE_DIR "/data/wepz/masterdata.xlsx"));
     ASSERT_FALSE(md.arms.empty());
     Length smallest = md.arms[0].diameter;
     Length largest = md.arms[0].diameter;
@@ -364,7 +380,8 @@ TEST(SampleMasterdata, SomeMoldsFitOnlySomeArms)
     for (const MoldRecord& mold : md.molds) {
         const Length footprint = std::max(mold.length, mold.width);
         EXPECT_LE(footprint, largest) << mold.name.toStdString();
-        if (footprint > smallest) ++tooWideForSome;
+        if (footprint > smallest)
+            ++tooWideForSome;
     }
     EXPECT_GE(tooWideForSome, 2);
     EXPECT_LT(tooWideForSome, static_cast<int>(md.molds.size()));

@@ -7,7 +7,10 @@ namespace {
 using mdt::Cell;
 using mdt::Row;
 
-QString Q(const char16_t* text) { return QString::fromUtf16(text); }
+QString Q(const char16_t* text)
+{
+    return QString::fromUtf16(text);
+}
 
 QString TooFewSizes(int sheetRow, const QString& name)
 {
@@ -24,9 +27,15 @@ TEST(ProductSheet, ParseSizeTokenMovesTheDecimalPointInTheText)
         Length micrometres;
         bool inRange = true;  // false: a bad value of its row, not a slip that is dropped
     } cases[] = {
-        {u"12", true, 120000},   {u"12.5", true, 125000},  {u"12.345", true, 123450},
-        {u".5", true, 5000},     {u"12.", true, 120000},   {u"0", true, 0},
-        {u"0.0005", true, 5},    {u"1.2.3", false, 0},     {u".", true, 0},
+        {u"12", true, 120000},
+        {u"12.5", true, 125000},
+        {u"12.345", true, 123450},
+        {u".5", true, 5000},
+        {u"12.", true, 120000},
+        {u"0", true, 0},
+        {u"0.0005", true, 5},
+        {u"1.2.3", false, 0},
+        {u".", true, 0},
         // 10 km is the largest length a sheet may give; nothing is clamped to it.
         {u"1000000", true, 10000000000},
         {u"1000000.1", false, 0, false},
@@ -81,48 +90,157 @@ std::vector<ProductCase> ProductCases()
         {{3, u"Deco", u"12.5*7*3"}, false, {125000, 70000, 30000}, 125000, 70000, 30000, u"12.5*7*3", false},
         {{4, u"Solo", u"Ø100"}, true, {1000000}, 0, 0, 0, u"Ø100", true},
         // Size columns fill an empty size text.
-        {{5, u"Cols", nullptr, nullptr, 120, 80, 65}, false, {1200000, 800000, 650000}, 1200000, 800000, 650000,
-         u"120*80*65", false},
+        {{5, u"Cols", nullptr, nullptr, 120, 80, 65},
+         false,
+         {1200000, 800000, 650000},
+         1200000,
+         800000,
+         650000,
+         u"120*80*65",
+         false},
         // Two values in the text and only a height column: the list becomes that one value.
-        {{6, u"TwoAndH", u"100*50", nullptr, nullptr, nullptr, 50}, false, {500000}, 0, 0, 0, u"100*50", true},
+        {{6, u"TwoAndH", u"100*50", nullptr, nullptr, nullptr, 50},
+         false,
+         {500000},
+         0,
+         0,
+         0,
+         u"100*50",
+         true},
         // Three values in the text win over the columns.
-        {{7, u"Three", u"30*20*10", nullptr, 120, 80, 65}, false, {300000, 200000, 100000}, 300000, 200000,
-         100000, u"30*20*10", false},
+        {{7, u"Three", u"30*20*10", nullptr, 120, 80, 65},
+         false,
+         {300000, 200000, 100000},
+         300000,
+         200000,
+         100000,
+         u"30*20*10",
+         false},
         // A round mold takes the larger of the first two values.
-        {{8, u"Shape", u"80*100*60", u"圆形"}, true, {800000, 1000000, 600000}, 1000000, 1000000, 600000,
-         u"80*100*60", false},
-        {{9, u"Upper", u"80*60", u" ROUND "}, true, {800000, 600000}, 800000, 800000, 600000, u"80*60", false},
-        {{10, u"Diam", u"直径80*60", u"round mold"}, true, {800000, 600000}, 800000, 800000, 600000,
-         u"直径80*60", false},
-        {{11, u"NotRound", u"80*60", u"round mold"}, false, {800000, 600000}, 800000, 600000, 600000, u"80*60",
+        {{8, u"Shape", u"80*100*60", u"圆形"},
+         true,
+         {800000, 1000000, 600000},
+         1000000,
+         1000000,
+         600000,
+         u"80*100*60",
+         false},
+        {{9, u"Upper", u"80*60", u" ROUND "},
+         true,
+         {800000, 600000},
+         800000,
+         800000,
+         600000,
+         u"80*60",
+         false},
+        {{10, u"Diam", u"直径80*60", u"round mold"},
+         true,
+         {800000, 600000},
+         800000,
+         800000,
+         600000,
+         u"直径80*60",
+         false},
+        {{11, u"NotRound", u"80*60", u"round mold"},
+         false,
+         {800000, 600000},
+         800000,
+         600000,
+         600000,
+         u"80*60",
          false},
         {{12, u"Phi", u"Φ100 H50"}, true, {1000000, 500000}, 1000000, 1000000, 500000, u"Φ100 H50", false},
-        {{13, u"phi", u"φ100x50", u"Cylinder"}, true, {1000000, 500000}, 1000000, 1000000, 500000, u"φ100x50",
+        {{13, u"phi", u"φ100x50", u"Cylinder"},
+         true,
+         {1000000, 500000},
+         1000000,
+         1000000,
+         500000,
+         u"φ100x50",
          false},
         {{14, u"oslash", u"ø40×30"}, true, {400000, 300000}, 400000, 400000, 300000, u"ø40×30", false},
-        {{15, u"Times", u"100×50×20"}, false, {1000000, 500000, 200000}, 1000000, 500000, 200000, u"100×50×20",
+        {{15, u"Times", u"100×50×20"},
+         false,
+         {1000000, 500000, 200000},
+         1000000,
+         500000,
+         200000,
+         u"100×50×20",
          false},
-        {{16, u"Dots", u"1.2.3*40*30"}, false, {400000, 300000}, 400000, 300000, 300000, u"1.2.3*40*30", false},
+        {{16, u"Dots", u"1.2.3*40*30"},
+         false,
+         {400000, 300000},
+         400000,
+         300000,
+         300000,
+         u"1.2.3*40*30",
+         false},
         {{17, u"Minus", u"-5*-6"}, false, {50000, 60000}, 50000, 60000, 60000, u"-5*-6", false},
-        {{18, u"Circle", u"50*40", u"circle"}, true, {500000, 400000}, 500000, 500000, 400000, u"50*40", false},
+        {{18, u"Circle", u"50*40", u"circle"},
+         true,
+         {500000, 400000},
+         500000,
+         500000,
+         400000,
+         u"50*40",
+         false},
         // A shape column that does not say round leaves a Ø text in charge.
-        {{19, u"Rect", u"Ø50*40", u"Rectangle"}, true, {500000, 400000}, 500000, 500000, 400000, u"Ø50*40",
+        {{19, u"Rect", u"Ø50*40", u"Rectangle"},
+         true,
+         {500000, 400000},
+         500000,
+         500000,
+         400000,
+         u"Ø50*40",
          false},
         // Fractional centimetre columns.
-        {{20, u"Frac", nullptr, nullptr, 12.5, 7.25, 3}, false, {125000, 72500, 30000}, 125000, 72500, 30000,
-         u"12.5*7.25*3", false},
+        {{20, u"Frac", nullptr, nullptr, 12.5, 7.25, 3},
+         false,
+         {125000, 72500, 30000},
+         125000,
+         72500,
+         30000,
+         u"12.5*7.25*3",
+         false},
         // Columns written as text.
-        {{21, u"TextCols", nullptr, nullptr, u"120", u" 80 ", u"65"}, false, {1200000, 800000, 650000},
-         1200000, 800000, 650000, u"120*80*65", false},
+        {{21, u"TextCols", nullptr, nullptr, u"120", u" 80 ", u"65"},
+         false,
+         {1200000, 800000, 650000},
+         1200000,
+         800000,
+         650000,
+         u"120*80*65",
+         false},
         // A size text that is a number cell.
         {{22, u"Number", 150}, false, {1500000}, 0, 0, 0, u"150", true},
         // Bad values are row messages with zero sizes: never clamped to some largest length, and
         // a negative column never lets the next one move up into its size.
         {{23, u"Huge", nullptr, nullptr, 1e300, 80, 65}, false, {0, 800000, 650000}, 0, 0, 0, u"", true},
         {{24, u"NegLength", nullptr, nullptr, -120, 80, 65}, false, {0, 800000, 650000}, 0, 0, 0, u"", true},
-        {{25, u"NegBeside", u"100*50", nullptr, nullptr, -3}, false, {1000000, 500000}, 0, 0, 0, u"100*50", true},
-        {{26, u"HugeText", u"123456789*50*40"}, false, {0, 500000, 400000}, 0, 0, 0, u"123456789*50*40", true},
-        {{27, u"HugeTextCell", nullptr, nullptr, u"1e300", 80, 65}, false, {0, 800000, 650000}, 0, 0, 0, u"", true},
+        {{25, u"NegBeside", u"100*50", nullptr, nullptr, -3},
+         false,
+         {1000000, 500000},
+         0,
+         0,
+         0,
+         u"100*50",
+         true},
+        {{26, u"HugeText", u"123456789*50*40"},
+         false,
+         {0, 500000, 400000},
+         0,
+         0,
+         0,
+         u"123456789*50*40",
+         true},
+        {{27, u"HugeTextCell", nullptr, nullptr, u"1e300", 80, 65},
+         false,
+         {0, 800000, 650000},
+         0,
+         0,
+         0,
+         u"",
+         true},
     };
 }
 
@@ -131,12 +249,13 @@ TEST(ProductSheet, SizesShapesAndTooFewSizeValues)
     QTemporaryDir dir;
     const QString path = dir.path() + QStringLiteral("/sizes.xlsx");
     mdt::SheetSpec sheet{QStringLiteral("Products"), {}};
-    sheet.rows.push_back(Row({u"Seq", u"Name", u"SizeCm", u"FootprintShape", u"长（cm）", u"宽(cm)", u"Height",
-                              u"PartsPerCycle", u"WeightKg", u"MoldCount", u"Client"}));
+    sheet.rows.push_back(Row({u"Seq", u"Name", u"SizeCm", u"FootprintShape", u"长（cm）", u"宽(cm)",
+                              u"Height", u"PartsPerCycle", u"WeightKg", u"MoldCount", u"Client"}));
     const std::vector<ProductCase> cases = ProductCases();
     for (const ProductCase& c : cases) {
         QJsonArray row;
-        for (const Cell& cell : c.cells) row.append(cell.value);
+        for (const Cell& cell : c.cells)
+            row.append(cell.value);
         sheet.rows.push_back(row);
     }
     ASSERT_TRUE(mdt::WriteBook(path, {sheet}));
@@ -159,7 +278,8 @@ TEST(ProductSheet, SizesShapesAndTooFewSizeValues)
         EXPECT_EQ(m.reservedIndex, -1);
         EXPECT_TRUE(m.qAvailable);
         EXPECT_FALSE(m.qReserved);
-        if (c.tooFew) expectedMessages.push_back(TooFewSizes(m.sheetRow, m.name));
+        if (c.tooFew)
+            expectedMessages.push_back(TooFewSizes(m.sheetRow, m.name));
     }
     EXPECT_EQ(md.messages, expectedMessages);
 }
@@ -170,14 +290,15 @@ TEST(ProductSheet, FieldsCountsAndNumbersStoredAsText)
     const QString path = dir.path() + QStringLiteral("/fields.xlsx");
     mdt::SheetSpec sheet{QStringLiteral("产品"), {}};
     // Chinese headers with full-width punctuation and containment matches.
-    sheet.rows.push_back(Row({u"序号", u"客户", u"产品名称", u"最低库存数量", u"模具总数（套）", u"一模出件数",
-                              u"底面形状", u"模具重量(kg)", u"开模后最大尺寸（cm）", u"模板片数", u"实际设备",
-                              u"换模频率", u"原材料", u"基础壁厚", u"最小使用设备", u"参数匹配", u"其他特性",
-                              u"颜色"}));
+    sheet.rows.push_back(
+        Row({u"序号", u"客户", u"产品名称", u"最低库存数量", u"模具总数（套）", u"一模出件数", u"底面形状",
+             u"模具重量(kg)", u"开模后最大尺寸（cm）", u"模板片数", u"实际设备", u"换模频率", u"原材料",
+             u"基础壁厚", u"最小使用设备", u"参数匹配", u"其他特性", u"颜色"}));
     sheet.rows.push_back(Row({3, u"Nordvann", u"水箱", 40.4, 4.5, 0, u"圆", 61.25, u"Ø85*110", 6, u"RS-3200",
                               u"每周", u"LLDPE", 6.5, 2, u"OK", u"带盖", u"#adb4be"}));
-    sheet.rows.push_back(Row({u"A7", nullptr, u"托盘", u" 12 ", u"2", u"2.5", nullptr, u"12.5", u"120*100*16",
-                              nullptr, nullptr, nullptr, nullptr, u"3.5mm", nullptr, nullptr, nullptr, nullptr}));
+    sheet.rows.push_back(
+        Row({u"A7", nullptr, u"托盘", u" 12 ", u"2", u"2.5", nullptr, u"12.5", u"120*100*16", nullptr,
+             nullptr, nullptr, nullptr, u"3.5mm", nullptr, nullptr, nullptr, nullptr}));
     sheet.rows.push_back(Row({nullptr, nullptr, u"Drum", -2.5, -3, -3, nullptr, -4, u"60*95"}));
     sheet.rows.push_back(Row({0, nullptr, u"Bin", nullptr, nullptr, 1, nullptr, nullptr, u"73*58*107"}));
     ASSERT_TRUE(mdt::WriteBook(path, {sheet}));
@@ -300,23 +421,26 @@ TEST(ProductSheet, EmptyRowsAndTheRowCap)
     gaps.rows.push_back(Row({u"Seq", u"Name", u"SizeCm", u"Colour", u"Client", u"Length"}));
     gaps.rows.push_back(Row({1, u"First", u"10*10"}));
     for (int i = 0; i < 19; ++i)
-        gaps.rows.push_back(i == 3 ? Row({nullptr, nullptr, nullptr, u"#ADB4BE", u"Client"})
-                                   : i == 4 ? Row({0, u"  ", nullptr, nullptr, nullptr, -5})
-                                            : Row({}));
+        gaps.rows.push_back(i == 3   ? Row({nullptr, nullptr, nullptr, u"#ADB4BE", u"Client"})
+                            : i == 4 ? Row({0, u"  ", nullptr, nullptr, nullptr, -5})
+                                     : Row({}));
     gaps.rows.push_back(Row({nullptr, u"AfterNineteen"}));
-    for (int i = 0; i < 20; ++i) gaps.rows.push_back(Row({}));
+    for (int i = 0; i < 20; ++i)
+        gaps.rows.push_back(Row({}));
     gaps.rows.push_back(Row({nullptr, u"AfterTwenty", u"10*10"}));
 
     // Sheet 1: exactly 4999 data rows with nothing after them.
     mdt::SheetSpec full{QStringLiteral("full"), {}};
     full.rows.push_back(Row({u"Name", u"SizeCm"}));
-    for (int i = 1; i <= 4999; ++i) full.rows.push_back(Row({QStringLiteral("M%1").arg(i), u"10*10"}));
+    for (int i = 1; i <= 4999; ++i)
+        full.rows.push_back(Row({QStringLiteral("M%1").arg(i), u"10*10"}));
     full.rows.push_back(Row({u"M5000", u"10*10"}));
 
     // Sheet 2: 4998 data rows, so the 4999th row is the first empty one.
     mdt::SheetSpec almost{QStringLiteral("almost"), {}};
     almost.rows.push_back(Row({u"Name", u"SizeCm"}));
-    for (int i = 1; i <= 4998; ++i) almost.rows.push_back(Row({QStringLiteral("M%1").arg(i), u"10*10"}));
+    for (int i = 1; i <= 4998; ++i)
+        almost.rows.push_back(Row({QStringLiteral("M%1").arg(i), u"10*10"}));
     ASSERT_TRUE(mdt::WriteBook(path, {gaps, full, almost}));
 
     const MasterData g = mdt::ImportProducts(path, 0);

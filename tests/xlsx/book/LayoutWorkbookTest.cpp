@@ -13,18 +13,20 @@
 namespace {
 
 struct PictureCase {
-    QString suffix;        // file extension of both pictures
+    QString suffix;  // file extension of both pictures
     int width2d, height2d;  // pixel size of the 2D picture
     int width3d, height3d;
     bool inMemory = false;  // handed over as bytes instead of files
     QString name() const { return suffix + (inMemory ? QStringLiteral("_bytes") : QString()); }
 };
 
-QByteArray MakePicture(const QString& suffix, int w, int h) {
+QByteArray MakePicture(const QString& suffix, int w, int h)
+{
     return suffix == QStringLiteral("emf") ? bt::MakeEmf(w, h) : bt::MakePng(w, h);
 }
 
-void FillPictureSheet(XlsxWorkbook& /*workbook*/, XlsxWorksheet* s, const QString& title, int picture) {
+void FillPictureSheet(XlsxWorkbook& /*workbook*/, XlsxWorksheet* s, const QString& title, int picture)
+{
     s->SetLandscape(true);
     s->SetPaperSize(9);
     s->SetFitToPages(1, 1);
@@ -38,7 +40,8 @@ void FillPictureSheet(XlsxWorkbook& /*workbook*/, XlsxWorksheet* s, const QStrin
 }
 
 // The workbook the layout writer makes, with pictures of the given kind.
-QString BuildLayoutWorkbook(const QString& dir, const PictureCase& c) {
+QString BuildLayoutWorkbook(const QString& dir, const PictureCase& c)
+{
     auto w = bt::NewWorkbook();
     const QByteArray bytes2d = MakePicture(c.suffix, c.width2d, c.height2d);
     const QByteArray bytes3d = MakePicture(c.suffix, c.width3d, c.height3d);
@@ -79,7 +82,8 @@ QString BuildLayoutWorkbook(const QString& dir, const PictureCase& c) {
     return target;
 }
 
-const std::vector<PictureCase>& Cases() {
+const std::vector<PictureCase>& Cases()
+{
     static const std::vector<PictureCase> cases = {
         {QStringLiteral("emf"), 1500, 980, 1500, 980},
         {QStringLiteral("png"), 640, 400, 300, 450},  // one wide, one tall
@@ -88,8 +92,10 @@ const std::vector<PictureCase>& Cases() {
     return cases;
 }
 
-TEST(LayoutWorkbook, OpenpyxlSeesSheetsMergePageSetupAndOnePicturePerSheet) {
-    if (!bt::PythonAvailable()) GTEST_SKIP() << "no /usr/bin/python3";
+TEST(LayoutWorkbook, OpenpyxlSeesSheetsMergePageSetupAndOnePicturePerSheet)
+{
+    if (!bt::PythonAvailable())
+        GTEST_SKIP() << "no /usr/bin/python3";
     QTemporaryDir dir;
     for (const PictureCase& c : Cases()) {
         SCOPED_TRACE(c.name().toStdString());
@@ -119,7 +125,8 @@ for name in ("2D Layout", "3D Layout"):
     ws = wb[name]
     a = [(i.kind, i.anchor._from.row, i.anchor._from.col) for i in ws._images]
     print(name, len(ws._images), a, ws.print_area, ws.page_setup.fitToHeight, ws.sheet_properties.pageSetUpPr.fitToPage)
-)", {file});
+)",
+                                              {file});
         const std::string kind = c.suffix == QStringLiteral("emf") ? "wmf" : "png";
         EXPECT_EQ(out,
                   "Layout Summary|2D Layout|3D Layout|Data\n"
@@ -134,7 +141,8 @@ for name in ("2D Layout", "3D Layout"):
 }
 
 // Width and height of every picture frame per sheet in LibreOffice's flat export.
-std::map<std::string, std::vector<std::pair<double, double>>> FrameSizes(const QString& fods) {
+std::map<std::string, std::vector<std::pair<double, double>>> FrameSizes(const QString& fods)
+{
     std::map<std::string, std::vector<std::pair<double, double>>> sizes;
     pugi::xml_document doc;
     if (!doc.load_file(fods.toLocal8Bit().constData())) {
@@ -154,7 +162,8 @@ std::map<std::string, std::vector<std::pair<double, double>>> FrameSizes(const Q
 }
 
 // Share of coloured (not grey) pixels in the rectangle of a binary PPM page.
-double ColouredShare(const std::string& ppm, double x0, double y0, double x1, double y1) {
+double ColouredShare(const std::string& ppm, double x0, double y0, double x1, double y1)
+{
     // P6\n<w> <h>\n255\n<rgb...>
     std::istringstream in(ppm);
     in.imbue(std::locale::classic());
@@ -162,26 +171,32 @@ double ColouredShare(const std::string& ppm, double x0, double y0, double x1, do
     int w = 0, h = 0, max = 0;
     in >> magic >> w >> h >> max;
     in.get();
-    if (magic != "P6" || w <= 0 || h <= 0) return -1.0;
+    if (magic != "P6" || w <= 0 || h <= 0)
+        return -1.0;
     const size_t start = static_cast<size_t>(in.tellg());
     int coloured = 0, total = 0;
     for (int y = static_cast<int>(y0 * h); y < static_cast<int>(y1 * h); ++y) {
         for (int x = static_cast<int>(x0 * w); x < static_cast<int>(x1 * w); ++x) {
             const size_t at = start + (static_cast<size_t>(y) * w + x) * 3;
-            if (at + 2 >= ppm.size()) continue;
+            if (at + 2 >= ppm.size())
+                continue;
             const int r = static_cast<unsigned char>(ppm[at]), b = static_cast<unsigned char>(ppm[at + 2]);
             ++total;
-            if (b - r > 40) ++coloured;  // the pictures are blue; text and grid are grey
+            if (b - r > 40)
+                ++coloured;  // the pictures are blue; text and grid are grey
         }
     }
     return total ? static_cast<double>(coloured) / total : -1.0;
 }
 
-TEST(LayoutWorkbook, LibreOfficePrintsThePicturesWithTheirAspectRatio) {
-    if (!bt::SofficeAvailable()) GTEST_SKIP() << "no LibreOffice";
+TEST(LayoutWorkbook, LibreOfficePrintsThePicturesWithTheirAspectRatio)
+{
+    if (!bt::SofficeAvailable())
+        GTEST_SKIP() << "no LibreOffice";
     QTemporaryDir dir;
     QStringList files;
-    for (const PictureCase& c : Cases()) files << BuildLayoutWorkbook(dir.path(), c);
+    for (const PictureCase& c : Cases())
+        files << BuildLayoutWorkbook(dir.path(), c);
     const QString out = dir.filePath(QStringLiteral("out"));
     QDir().mkpath(out);
     const auto fods = bt::SofficeConvert(QStringLiteral("fods"), files, out);
@@ -214,12 +229,13 @@ TEST(LayoutWorkbook, LibreOfficePrintsThePicturesWithTheirAspectRatio) {
         const QString prefix = out + QStringLiteral("/page_") + c.name();
         p.start(QStringLiteral("pdftoppm"), {QStringLiteral("-r"), QStringLiteral("40"), pdfs[i], prefix});
         ASSERT_TRUE(p.waitForFinished(120000));
-        QStringList pages = QDir(out).entryList({QStringLiteral("page_") + c.name() + QStringLiteral("-*.ppm")},
-                                                QDir::Files, QDir::Name);
+        QStringList pages = QDir(out).entryList(
+            {QStringLiteral("page_") + c.name() + QStringLiteral("-*.ppm")}, QDir::Files, QDir::Name);
         ASSERT_EQ(pages.size(), 3) << pages.join(QLatin1Char(' ')).toStdString();
         EXPECT_LT(ColouredShare(bt::ReadFile(out + QLatin1Char('/') + pages[0]), 0, 0, 1, 1), 0.001);
         for (int page = 1; page <= 2; ++page) {
-            const double share = ColouredShare(bt::ReadFile(out + QLatin1Char('/') + pages[page]), 0.1, 0.2, 0.6, 0.6);
+            const double share =
+                ColouredShare(bt::ReadFile(out + QLatin1Char('/') + pages[page]), 0.1, 0.2, 0.6, 0.6);
             EXPECT_GT(share, 0.2) << "page " << page + 1;
         }
     }

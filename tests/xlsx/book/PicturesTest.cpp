@@ -12,25 +12,35 @@
 
 namespace {
 
-std::string Attr(pugi::xml_node n, const char* name) { return n.attribute(name).value(); }
+std::string Attr(pugi::xml_node n, const char* name)
+{
+    return n.attribute(name).value();
+}
 
-std::string PreviousElement(pugi::xml_node n) {
+std::string PreviousElement(pugi::xml_node n)
+{
     for (pugi::xml_node p = n.previous_sibling(); p; p = p.previous_sibling())
-        if (p.type() == pugi::node_element) return p.name();
+        if (p.type() == pugi::node_element)
+            return p.name();
     return std::string();
 }
 
-std::string NextElement(pugi::xml_node n) {
+std::string NextElement(pugi::xml_node n)
+{
     for (pugi::xml_node p = n.next_sibling(); p; p = p.next_sibling())
-        if (p.type() == pugi::node_element) return p.name();
+        if (p.type() == pugi::node_element)
+            return p.name();
     return std::string();
 }
 
-std::vector<std::string> Relationships(const QString& file, const std::string& part) {
+std::vector<std::string> Relationships(const QString& file, const std::string& part)
+{
     pugi::xml_document doc;
     std::vector<std::string> out;
-    if (!bt::ParsePart(file, part, doc)) return out;
-    for (pugi::xml_node r = doc.child("Relationships").child("Relationship"); r; r = r.next_sibling("Relationship")) {
+    if (!bt::ParsePart(file, part, doc))
+        return out;
+    for (pugi::xml_node r = doc.child("Relationships").child("Relationship"); r;
+         r = r.next_sibling("Relationship")) {
         std::string type = Attr(r, "Type");
         type = type.substr(type.rfind('/') + 1);
         out.push_back(Attr(r, "Id") + " " + type + " " + Attr(r, "Target"));
@@ -38,9 +48,13 @@ std::vector<std::string> Relationships(const QString& file, const std::string& p
     return out;
 }
 
-long long Emu(double px) { return std::llround(px * kEmuPerPixel); }
+long long Emu(double px)
+{
+    return std::llround(px * kEmuPerPixel);
+}
 
-TEST(SheetPictures, TwoPicturesShareOneDrawingAndKeepTheirAspect) {
+TEST(SheetPictures, TwoPicturesShareOneDrawingAndKeepTheirAspect)
+{
     QTemporaryDir dir;
     const QString emf = dir.filePath(QStringLiteral("layout.EMF"));  // capitals are lowered
     const QString png = dir.filePath(QStringLiteral("photo.png"));
@@ -59,7 +73,8 @@ TEST(SheetPictures, TwoPicturesShareOneDrawingAndKeepTheirAspect) {
     s->AddPicture(10, 9, w->AddPictureFile(png), 0, 0);  // scale 0.35: 7 columns of the default width
     ASSERT_TRUE(w->Save(target)) << w->LastError();
 
-    EXPECT_EQ(bt::PartText(target, "xl/media/image1.emf"), std::string(emfBytes.constData(), emfBytes.size()));
+    EXPECT_EQ(bt::PartText(target, "xl/media/image1.emf"),
+              std::string(emfBytes.constData(), emfBytes.size()));
     EXPECT_TRUE(bt::HasPart(target, "xl/media/image1.png"));  // numbered per extension
     EXPECT_FALSE(bt::HasPart(target, "xl/drawings/drawing2.xml"));
 
@@ -102,7 +117,8 @@ TEST(SheetPictures, TwoPicturesShareOneDrawingAndKeepTheirAspect) {
     const Expect expected[] = {{0, 3, Emu(882), Emu(882.0 * 25929 / 39688), "2", "Picture 1", "rId1"},
                                {9, 10, Emu(448), Emu(896), "3", "Picture 2", "rId2"}};
     int i = 0;
-    for (pugi::xml_node a = root.child("xdr:oneCellAnchor"); a; a = a.next_sibling("xdr:oneCellAnchor"), ++i) {
+    for (pugi::xml_node a = root.child("xdr:oneCellAnchor"); a;
+         a = a.next_sibling("xdr:oneCellAnchor"), ++i) {
         ASSERT_LT(i, 2);
         const Expect& e = expected[i];
         SCOPED_TRACE(i);
@@ -123,7 +139,8 @@ TEST(SheetPictures, TwoPicturesShareOneDrawingAndKeepTheirAspect) {
 // A package with no file behind it; content types and the open worksheet are given.
 struct MemoryPackage {
     XlsxPackage p;
-    MemoryPackage(const std::string& sheet, const std::string& types) {
+    MemoryPackage(const std::string& sheet, const std::string& types)
+    {
         SetTextOverride(p, "[Content_Types].xml", types);
         EXPECT_TRUE(p.sheetDoc.load_string(sheet.c_str(), kXlsxXmlParseOptions));
         p.openPartName = "xl/worksheets/sheet2.xml";
@@ -136,15 +153,19 @@ const char* kTypes =
     "<Types xmlns=\"http://schemas.openxmlformats.org/package/2006/content-types\">"
     "<Default Extension=\"PNG\" ContentType=\"image/x-portable\"/></Types>";
 
-TEST(SheetPictures, ExistingDrawingRelationshipAndContentTypeAreKept) {
+TEST(SheetPictures, ExistingDrawingRelationshipAndContentTypeAreKept)
+{
     QTemporaryDir dir;
     const QString png = dir.filePath(QStringLiteral("a.png"));
     ASSERT_TRUE(bt::WriteFile(png, bt::MakePng(8, 8)));
-    MemoryPackage m("<worksheet><sheetData/><pageMargins/><pageSetup/><legacyDrawing r:id=\"rId7\"/></worksheet>", kTypes);
+    MemoryPackage m(
+        "<worksheet><sheetData/><pageMargins/><pageSetup/><legacyDrawing r:id=\"rId7\"/></worksheet>",
+        kTypes);
     SetTextOverride(m.p, "xl/worksheets/_rels/sheet2.xml.rels",
                     "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">"
                     "<Relationship Id=\"rId7\" Type=\"x/vmlDrawing\" Target=\"../drawings/vmlDrawing1.vml\"/>"
-                    "<Relationship Id=\"rId3\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/drawing\" "
+                    "<Relationship Id=\"rId3\" "
+                    "Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/drawing\" "
                     "Target=\"/xl/drawings/drawing5.xml\"/></Relationships>");
     ASSERT_TRUE(AddSheetImage(m.p, 0, 0, png, 0.35)) << m.p.error.toStdString();
     EXPECT_TRUE(m.p.binaryOverrides.count("xl/media/image1.png"));
@@ -161,15 +182,18 @@ TEST(SheetPictures, ExistingDrawingRelationshipAndContentTypeAreKept) {
     // Negative cells add nothing; bad files fail with their messages.
     EXPECT_TRUE(AddSheetImage(m.p, -1, 0, dir.filePath(QStringLiteral("missing.png")), 0.35));
     EXPECT_FALSE(AddSheetImage(m.p, 0, 0, dir.filePath(QStringLiteral("missing.png")), 0.35));
-    EXPECT_EQ(m.p.error, QStringLiteral("cannot open image file: ") + dir.filePath(QStringLiteral("missing.png")));
+    EXPECT_EQ(m.p.error,
+              QStringLiteral("cannot open image file: ") + dir.filePath(QStringLiteral("missing.png")));
     EXPECT_FALSE(AddSheetImage(m.p, 0, 0, dir.path(), 0.35));  // a folder is no image file
     EXPECT_TRUE(m.p.error.startsWith(QStringLiteral("cannot open image file: ")));
-    EXPECT_FALSE(AddSheetImageData(m.p, 0, 0, {1, 2, 3}, QStringLiteral("svg"), QStringLiteral("drawing.svg"), 0.35));
+    EXPECT_FALSE(
+        AddSheetImageData(m.p, 0, 0, {1, 2, 3}, QStringLiteral("svg"), QStringLiteral("drawing.svg"), 0.35));
     EXPECT_EQ(m.p.error, QStringLiteral("unsupported image file extension: drawing.svg"));
 }
 
 // Relationship targets are relative to the part that holds them, wherever the parts live.
-TEST(SheetPictures, TargetsLeadToThePartsOutsideTheUsualFolders) {
+TEST(SheetPictures, TargetsLeadToThePartsOutsideTheUsualFolders)
+{
     QTemporaryDir dir;
     const QString png = dir.filePath(QStringLiteral("a.png"));
     ASSERT_TRUE(bt::WriteFile(png, bt::MakePng(8, 8)));
@@ -188,7 +212,8 @@ TEST(SheetPictures, TargetsLeadToThePartsOutsideTheUsualFolders) {
     MemoryPackage flat("<worksheet><sheetData/></worksheet>", kTypes);
     SetTextOverride(flat.p, "xl/worksheets/_rels/sheet2.xml.rels",
                     "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">"
-                    "<Relationship Id=\"rId1\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/drawing\" "
+                    "<Relationship Id=\"rId1\" "
+                    "Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/drawing\" "
                     "Target=\"/xl/drawing7.xml\"/></Relationships>");
     ASSERT_TRUE(AddSheetImage(flat.p, 0, 0, png, 0.35)) << flat.p.error.toStdString();
     EXPECT_TRUE(FindTextOverride(flat.p, "xl/drawing7.xml"));
@@ -196,7 +221,8 @@ TEST(SheetPictures, TargetsLeadToThePartsOutsideTheUsualFolders) {
 }
 
 // A PNG header alone: enough for the picture's size, never decoded.
-std::vector<unsigned char> PngHeader(std::uint32_t width, std::uint32_t height) {
+std::vector<unsigned char> PngHeader(std::uint32_t width, std::uint32_t height)
+{
     QByteArray b("\x89PNG\r\n\x1a\n", 8);
     bt::PutBe32(b, 13);
     b.append("IHDR");
@@ -206,11 +232,13 @@ std::vector<unsigned char> PngHeader(std::uint32_t width, std::uint32_t height) 
     return std::vector<unsigned char>(b.begin(), b.end());
 }
 
-TEST(SheetPictures, ExtremeImagesAndShapeIdsStayWithinTheDrawingLimits) {
+TEST(SheetPictures, ExtremeImagesAndShapeIdsStayWithinTheDrawingLimits)
+{
     constexpr long long kMaxExtent = 27273042316900LL;  // largest coordinate a drawing allows
     const std::string rels =
         "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">"
-        "<Relationship Id=\"rId1\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/drawing\" "
+        "<Relationship Id=\"rId1\" "
+        "Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/drawing\" "
         "Target=\"../drawings/drawing1.xml\"/></Relationships>";
     const std::string drawing =
         "<xdr:wsDr xmlns:xdr=\"http://schemas.openxmlformats.org/drawingml/2006/spreadsheetDrawing\" "
@@ -236,7 +264,8 @@ TEST(SheetPictures, ExtremeImagesAndShapeIdsStayWithinTheDrawingLimits) {
     for (pugi::xml_node a = doc.child("xdr:wsDr").child("xdr:oneCellAnchor"); a;
          a = a.next_sibling("xdr:oneCellAnchor")) {
         ids.push_back(Attr(a.child("xdr:pic").child("xdr:nvPicPr").child("xdr:cNvPr"), "id"));
-        extents.emplace_back(a.child("xdr:ext").attribute("cx").as_llong(), a.child("xdr:ext").attribute("cy").as_llong());
+        extents.emplace_back(a.child("xdr:ext").attribute("cx").as_llong(),
+                             a.child("xdr:ext").attribute("cy").as_llong());
     }
     // Shape ids are 32-bit unsigned: the far-off id holds the new ones at the top of that range.
     ASSERT_EQ(ids.size(), 2u);
@@ -255,7 +284,8 @@ TEST(SheetPictures, ExtremeImagesAndShapeIdsStayWithinTheDrawingLimits) {
     EXPECT_EQ(extents[1], (std::pair<long long, long long>{80LL * 64 * kEmuPerPixel, 1}));
 }
 
-TEST(SheetPictures, ImageBytesInMemoryGoThroughTheWorkbook) {
+TEST(SheetPictures, ImageBytesInMemoryGoThroughTheWorkbook)
+{
     QTemporaryDir dir;
     const QString target = dir.filePath(QStringLiteral("bytes.xlsx"));
     auto w = bt::NewWorkbook();
@@ -277,8 +307,10 @@ TEST(SheetPictures, ImageBytesInMemoryGoThroughTheWorkbook) {
     EXPECT_TRUE(w->pictureBytes.empty());
 }
 
-TEST(SheetPictures, AddingToASheetWithADrawingReusesIt) {
-    if (!bt::PythonAvailable()) GTEST_SKIP() << "no /usr/bin/python3";
+TEST(SheetPictures, AddingToASheetWithADrawingReusesIt)
+{
+    if (!bt::PythonAvailable())
+        GTEST_SKIP() << "no /usr/bin/python3";
     QTemporaryDir dir;
     const QString source = dir.filePath(QStringLiteral("with_image.xlsx"));
     const QString png = dir.filePath(QStringLiteral("first.png"));
@@ -293,7 +325,8 @@ ws["A1"] = "x"
 ws.add_image(Image(sys.argv[2]), "B2")
 wb.create_sheet("Plain")
 wb.save(sys.argv[1])
-)", {source, png});
+)",
+                  {source, png});
     const QString second = dir.filePath(QStringLiteral("second.png"));
     ASSERT_TRUE(bt::WriteFile(second, bt::MakePng(20, 40, 0x33CC66)));
     QStringList sources{source};
@@ -301,9 +334,11 @@ wb.save(sys.argv[1])
         // The same workbook as LibreOffice writes it, drawing and all.
         const QString lo = dir.filePath(QStringLiteral("lo"));
         QDir().mkpath(lo);
-        const auto converted = bt::SofficeConvert(QStringLiteral("xlsx:Calc MS Excel 2007 XML"), {source}, lo);
+        const auto converted =
+            bt::SofficeConvert(QStringLiteral("xlsx:Calc MS Excel 2007 XML"), {source}, lo);
         EXPECT_EQ(converted.size(), 1u);
-        for (const QString& f : converted) sources << f;
+        for (const QString& f : converted)
+            sources << f;
     }
 
     QStringList targets;
@@ -319,27 +354,32 @@ wb.save(sys.argv[1])
 
         std::vector<std::string> drawings;
         for (const std::string& e : bt::EntryNames(target))
-            if (e.rfind("xl/drawings/drawing", 0) == 0) drawings.push_back(e);
-        EXPECT_EQ(drawings, (std::vector<std::string>{"xl/drawings/drawing1.xml", "xl/drawings/drawing2.xml"}));
+            if (e.rfind("xl/drawings/drawing", 0) == 0)
+                drawings.push_back(e);
+        EXPECT_EQ(drawings,
+                  (std::vector<std::string>{"xl/drawings/drawing1.xml", "xl/drawings/drawing2.xml"}));
 
         const std::string out = bt::RunPython(R"(
 import sys, openpyxl
 wb = openpyxl.load_workbook(sys.argv[1])
 for ws in wb.worksheets:
     print(ws.title, sorted((i.anchor._from.row, i.anchor._from.col, i.width, i.height) for i in ws._images))
-)", {target});
+)",
+                                              {target});
         EXPECT_EQ(out, "Pictured [(1, 1, 40, 20), (10, 3, 20, 40)]\nPlain [(0, 0, 20, 40)]\n");
 
         pugi::xml_document drawing;
         ASSERT_TRUE(bt::ParsePart(target, "xl/drawings/drawing1.xml", drawing));
         std::vector<std::string> ids;
-        for (pugi::xpath_node n : drawing.select_nodes("//*[local-name()='cNvPr']")) ids.push_back(Attr(n.node(), "id"));
+        for (pugi::xpath_node n : drawing.select_nodes("//*[local-name()='cNvPr']"))
+            ids.push_back(Attr(n.node(), "id"));
         ASSERT_EQ(ids.size(), 2u);
         EXPECT_NE(ids[0], ids[1]);
     }
 
     // LibreOffice opens every result with all its pictures.
-    if (!bt::SofficeAvailable()) return;
+    if (!bt::SofficeAvailable())
+        return;
     const QString out = dir.filePath(QStringLiteral("fods"));
     QDir().mkpath(out);
     const auto fods = bt::SofficeConvert(QStringLiteral("fods"), targets, out);
@@ -350,22 +390,24 @@ for ws in wb.worksheets:
         ASSERT_TRUE(doc.load_file(f.toLocal8Bit().constData()));
         std::vector<std::string> frames;
         for (pugi::xpath_node t : doc.select_nodes("//table:table"))
-            frames.push_back(std::string(t.node().attribute("table:name").value()) + " " +
-                             std::to_string(t.node().select_nodes(".//draw:frame").size()));
+            frames.push_back(std::string(t.node().attribute("table:name").value()) + " "
+                             + std::to_string(t.node().select_nodes(".//draw:frame").size()));
         EXPECT_EQ(frames, (std::vector<std::string>{"Pictured 2", "Plain 1"}));
     }
 }
 
-TEST(SheetPictures, ImageSizesFromTheirHeaders) {
+TEST(SheetPictures, ImageSizesFromTheirHeaders)
+{
     auto bytes = [](std::initializer_list<int> list) {
         std::vector<unsigned char> v;
-        for (int b : list) v.push_back(static_cast<unsigned char>(b));
+        for (int b : list)
+            v.push_back(static_cast<unsigned char>(b));
         return v;
     };
     auto fromQt = [](const QByteArray& a) { return std::vector<unsigned char>(a.begin(), a.end()); };
     std::vector<unsigned char> bmp(54, 0);
     bmp[0] = 'B', bmp[1] = 'M', bmp[14] = 40, bmp[18] = 0x20, bmp[19] = 0x03;  // 800 wide
-    bmp[22] = 0x38, bmp[23] = 0xFF, bmp[24] = 0xFF, bmp[25] = 0xFF;          // -200: top-down
+    bmp[22] = 0x38, bmp[23] = 0xFF, bmp[24] = 0xFF, bmp[25] = 0xFF;  // -200: top-down
     struct Case {
         const char* ext;
         std::vector<unsigned char> data;
@@ -377,8 +419,10 @@ TEST(SheetPictures, ImageSizesFromTheirHeaders) {
         {"emf", fromQt(bt::MakeEmf(1500, 980)), true, 39688, 25929},  // frame in 0.01 mm
         {"gif", bytes({'G', 'I', 'F', '8', '9', 'a', 0x2C, 0x01, 0xC8, 0x00}), true, 300, 200},
         {"bmp", bmp, true, 800, 200},
-        {"jpg", bytes({0xFF, 0xD8, 0xFF, 0xE0, 0x00, 0x04, 0x00, 0x00, 0xFF, 0xC0, 0x00, 0x11, 0x08, 0x01, 0x90,
-                       0x02, 0x58}), true, 600, 400},
+        {"jpg",
+         bytes({0xFF, 0xD8, 0xFF, 0xE0, 0x00, 0x04, 0x00, 0x00, 0xFF, 0xC0, 0x00, 0x11, 0x08, 0x01, 0x90,
+                0x02, 0x58}),
+         true, 600, 400},
         {"png", bytes({1, 2, 3}), false, 0, 0},
         {"jpeg", bytes({0xFF, 0xD8, 0xFF, 0xDA}), false, 0, 0},
         {"emf", fromQt(bt::MakePng(4, 4)), false, 0, 0},

@@ -14,20 +14,24 @@ const std::vector<QString> kCrTexts = {
 };
 
 // Python literals of the texts, one per line of a script's output.
-QString PythonReprs(const std::vector<QString>& texts) {
+QString PythonReprs(const std::vector<QString>& texts)
+{
     QString out;
     for (const QString& t : texts) {
         QString repr = t;
-        repr.replace(QStringLiteral("\r"), QStringLiteral("\\r")).replace(QStringLiteral("\n"), QStringLiteral("\\n"));
+        repr.replace(QStringLiteral("\r"), QStringLiteral("\\r"))
+            .replace(QStringLiteral("\n"), QStringLiteral("\\n"));
         out += QLatin1Char('\'') + repr + QStringLiteral("'\n");
     }
     return out;
 }
 
 // The part of a flat ODS export that holds one table.
-std::string TableOf(const std::string& fods, const std::string& name) {
+std::string TableOf(const std::string& fods, const std::string& name)
+{
     const size_t start = fods.find("<table:table table:name=\"" + name + "\"");
-    if (start == std::string::npos) return std::string();
+    if (start == std::string::npos)
+        return std::string();
     return fods.substr(start, fods.find("</table:table>", start) - start);
 }
 
@@ -36,16 +40,20 @@ std::string TableOf(const std::string& fods, const std::string& name) {
 // openpyxl writes the texts in columns A and B of one sheet; the layer reads them, writes the
 // same texts again into column B and changes a cell of another sheet. Every sheet is written
 // anew, yet the layer, openpyxl and LibreOffice read every text as it was.
-TEST(SaveKeeps, CarriageReturnsInTextCells) {
-    if (!bt::PythonAvailable()) GTEST_SKIP() << "no python3";
+TEST(SaveKeeps, CarriageReturnsInTextCells)
+{
+    if (!bt::PythonAvailable())
+        GTEST_SKIP() << "no python3";
     QTemporaryDir dir;
     const QString source = dir.filePath(QStringLiteral("source.xlsx"));
     const QString saved = dir.filePath(QStringLiteral("saved.xlsx"));
     QString literals;
-    for (const QString& t : kCrTexts) literals += PythonReprs({t}).trimmed() + QLatin1Char(',');
+    for (const QString& t : kCrTexts)
+        literals += PythonReprs({t}).trimmed() + QLatin1Char(',');
     bt::RunPython((QStringLiteral(R"(
 import sys, openpyxl
-texts = [)") + literals + QStringLiteral(R"(]
+texts = [)") + literals
+                   + QStringLiteral(R"(]
 wb = openpyxl.Workbook()
 ws = wb.active
 ws.title = 'Texts'
@@ -54,7 +62,9 @@ for i, t in enumerate(texts, 1):
     ws.cell(row=i, column=2, value=t)
 wb.create_sheet('Other')['A1'] = 1
 wb.save(sys.argv[1])
-)")).toStdString(), {source});
+)"))
+                      .toStdString(),
+                  {source});
 
     auto w = NewWorkbook();
     ASSERT_TRUE(w->Open(source)) << w->LastError();
@@ -87,7 +97,8 @@ for column in 'AB':
     EXPECT_EQ(bt::RunPython(script, {saved}), reprs + reprs);
 
     // LibreOffice shows the saved texts as it shows those openpyxl wrote.
-    if (!bt::SofficeAvailable()) GTEST_SKIP() << "LibreOffice is not installed";
+    if (!bt::SofficeAvailable())
+        GTEST_SKIP() << "LibreOffice is not installed";
     const auto out = bt::SofficeConvert(QStringLiteral("fods"), {source, saved}, dir.path());
     ASSERT_EQ(out.size(), 2u);
     const std::string expected = TableOf(bt::ReadFile(out[0]), "Texts");
@@ -97,7 +108,8 @@ for column in 'AB':
 
 // A formula's stored result no longer matches cells a save changed: the saved workbook asks
 // the program that opens it to recalculate. A save that changes no cell leaves that alone.
-TEST(SaveKeeps, ChangedCellsAskForRecalculationOnLoad) {
+TEST(SaveKeeps, ChangedCellsAskForRecalculationOnLoad)
+{
     QTemporaryDir dir;
     const QString source = dir.filePath(QStringLiteral("source.xlsx"));
     {
@@ -111,7 +123,8 @@ TEST(SaveKeeps, ChangedCellsAskForRecalculationOnLoad) {
     std::string sheetXml = bt::PartText(source, "xl/worksheets/sheet1.xml");
     const size_t data = sheetXml.find("<sheetData");
     sheetXml.replace(data, sheetXml.find("/>", data) + 2 - data,
-                     "<sheetData><row r=\"1\"><c r=\"A1\"><v>1</v></c><c r=\"B1\"><f>A1*2</f><v>2</v></c></row></sheetData>");
+                     "<sheetData><row r=\"1\"><c r=\"A1\"><v>1</v></c><c "
+                     "r=\"B1\"><f>A1*2</f><v>2</v></c></row></sheetData>");
     {
         XlsxPackageOwner owner;
         ASSERT_TRUE(LoadXlsxPackage(owner, source));
@@ -143,11 +156,13 @@ TEST(SaveKeeps, ChangedCellsAskForRecalculationOnLoad) {
     ASSERT_TRUE(n->Save(fresh)) << n->LastError();
     EXPECT_EQ(calcPr(fresh), "<calcPr fullCalcOnLoad=\"1\"/>");
 
-    if (!bt::PythonAvailable()) GTEST_SKIP() << "no python3";
+    if (!bt::PythonAvailable())
+        GTEST_SKIP() << "no python3";
     EXPECT_EQ(bt::RunPython(R"(
 import sys, openpyxl
 wb = openpyxl.load_workbook(sys.argv[1])
 print(wb.calculation.calcId, wb.calculation.fullCalcOnLoad, wb.active['A1'].value, wb.active['B1'].value)
-)", {edited}),
+)",
+                            {edited}),
               "191029 True 5 =A1*2\n");
 }

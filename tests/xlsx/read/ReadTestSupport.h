@@ -19,21 +19,26 @@ namespace xread {
 
 using Entries = std::vector<std::pair<std::string, std::string>>;
 
-inline std::string BuildZip(const Entries& entries) {
+inline std::string BuildZip(const Entries& entries)
+{
     XlsxZipWriter writer;
     std::string out;
-    if (!BeginXlsxZipWriter(writer)) return out;
+    if (!BeginXlsxZipWriter(writer))
+        return out;
     for (const auto& [name, data] : entries)
-        if (!AddXlsxZipEntry(writer, name, data)) return std::string();
+        if (!AddXlsxZipEntry(writer, name, data))
+            return std::string();
     FinishXlsxZipWriter(writer, out);
     return out;
 }
 
-inline void WriteBytes(const QString& path, const std::string& bytes) {
+inline void WriteBytes(const QString& path, const std::string& bytes)
+{
     std::ofstream(path.toStdString(), std::ios::binary) << bytes;
 }
 
-inline std::string ReadBytes(const QString& path) {
+inline std::string ReadBytes(const QString& path)
+{
     std::ifstream in(path.toStdString(), std::ios::binary);
     return {std::istreambuf_iterator<char>(in), {}};
 }
@@ -43,39 +48,47 @@ inline const char* kRel = "http://schemas.openxmlformats.org/officeDocument/2006
 
 struct MiniSheet {
     std::string name;
-    std::string xml;     // the whole worksheet part
+    std::string xml;  // the whole worksheet part
     std::string target;  // relationship target; "worksheets/sheetN.xml" when empty
 };
 
-inline std::string WorksheetXml(const std::string& sheetDataInner, const std::string& after = "") {
-    return std::string("<worksheet xmlns=\"") + kMain + "\" xmlns:r=\"" + kRel + "\"><sheetData>" +
-           sheetDataInner + "</sheetData>" + after + "</worksheet>";
+inline std::string WorksheetXml(const std::string& sheetDataInner, const std::string& after = "")
+{
+    return std::string("<worksheet xmlns=\"") + kMain + "\" xmlns:r=\"" + kRel + "\"><sheetData>"
+           + sheetDataInner + "</sheetData>" + after + "</worksheet>";
 }
 
 // A small package: workbook, its relationships, the sheets and optionally shared strings.
-inline Entries MiniPackage(const std::vector<MiniSheet>& sheets, const std::string& sharedStrings = "") {
+inline Entries MiniPackage(const std::vector<MiniSheet>& sheets, const std::string& sharedStrings = "")
+{
     std::string workbook = std::string("<workbook xmlns=\"") + kMain + "\" xmlns:r=\"" + kRel + "\"><sheets>";
     std::string rels =
         "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">";
     Entries entries;
     for (size_t i = 0; i < sheets.size(); ++i) {
         const std::string n = std::to_string(i + 1);
-        const std::string target = sheets[i].target.empty() ? "worksheets/sheet" + n + ".xml" : sheets[i].target;
+        const std::string target =
+            sheets[i].target.empty() ? "worksheets/sheet" + n + ".xml" : sheets[i].target;
         workbook += "<sheet name=\"" + sheets[i].name + "\" sheetId=\"" + n + "\" r:id=\"rId" + n + "\"/>";
-        rels += "<Relationship Id=\"rId" + n + "\" Type=\"" + kRel + "/worksheet\" Target=\"" + target + "\"/>";
-        if (!sheets[i].xml.empty()) entries.emplace_back("xl/worksheets/sheet" + n + ".xml", sheets[i].xml);
+        rels +=
+            "<Relationship Id=\"rId" + n + "\" Type=\"" + kRel + "/worksheet\" Target=\"" + target + "\"/>";
+        if (!sheets[i].xml.empty())
+            entries.emplace_back("xl/worksheets/sheet" + n + ".xml", sheets[i].xml);
     }
     workbook += "</sheets></workbook>";
     rels += "</Relationships>";
     entries.emplace_back("xl/workbook.xml", workbook);
     entries.emplace_back("xl/_rels/workbook.xml.rels", rels);
-    if (!sharedStrings.empty()) entries.emplace_back("xl/sharedStrings.xml", sharedStrings);
+    if (!sharedStrings.empty())
+        entries.emplace_back("xl/sharedStrings.xml", sharedStrings);
     return entries;
 }
 
-inline std::string Sst(const std::vector<std::string>& items) {
+inline std::string Sst(const std::vector<std::string>& items)
+{
     std::string s = std::string("<sst xmlns=\"") + kMain + "\">";
-    for (const auto& item : items) s += "<si><t>" + item + "</t></si>";
+    for (const auto& item : items)
+        s += "<si><t>" + item + "</t></si>";
     return s + "</sst>";
 }
 
@@ -86,7 +99,8 @@ struct ProcessResult {
     QString err;
 };
 
-inline ProcessResult Run(const QString& program, const QStringList& args, int timeoutMs = 300000) {
+inline ProcessResult Run(const QString& program, const QStringList& args, int timeoutMs = 300000)
+{
     const hvtest::ProgramRun run = hvtest::RunProgram(program, args, {}, timeoutMs);
     ProcessResult r;
     r.started = run.started;
@@ -96,7 +110,8 @@ inline ProcessResult Run(const QString& program, const QStringList& args, int ti
     return r;
 }
 
-inline ProcessResult RunPython(const QString& script, const QStringList& args = {}) {
+inline ProcessResult RunPython(const QString& script, const QStringList& args = {})
+{
     return Run(hvtest::kPython, QStringList{QStringLiteral("-c"), script} + args);
 }
 

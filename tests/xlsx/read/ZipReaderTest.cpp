@@ -15,27 +15,30 @@ namespace {
 
 const QString kScript = QStringLiteral(HV_SOURCE_DIR "/tests/xlsx/read/make_fixtures.py");
 
-QString MakeFixture(const QTemporaryDir& dir, const QString& kind, const QStringList& extra = {}) {
+QString MakeFixture(const QTemporaryDir& dir, const QString& kind, const QStringList& extra = {})
+{
     const QString out = dir.filePath(kind + QStringLiteral(".xlsx"));
-    const ProcessResult r =
-        Run(QStringLiteral("/usr/bin/python3"), QStringList{kScript, kind, out} + extra);
+    const ProcessResult r = Run(QStringLiteral("/usr/bin/python3"), QStringList{kScript, kind, out} + extra);
     EXPECT_TRUE(r.started && r.exitCode == 0) << r.err.toStdString();
     return out;
 }
 
-std::unique_ptr<XlsxZipReader> OpenBytes(const std::string& bytes, QString& error) {
+std::unique_ptr<XlsxZipReader> OpenBytes(const std::string& bytes, QString& error)
+{
     auto reader = NewXlsxZipReader();
     OpenXlsxZipReaderFromBytes(*reader, bytes, QStringLiteral("mem.xlsx"), error);
     return reader;
 }
 
-std::string PartText(XlsxZipReader& reader, const std::string& name, QString& error) {
+std::string PartText(XlsxZipReader& reader, const std::string& name, QString& error)
+{
     std::string text = "untouched";
     ReadXlsxPartText(reader, name, text, error);
     return text;
 }
 
-long PeakRssKiB() {
+long PeakRssKiB()
+{
     rusage usage{};
     getrusage(RUSAGE_SELF, &usage);
     return usage.ru_maxrss;
@@ -43,7 +46,8 @@ long PeakRssKiB() {
 
 }  // namespace
 
-TEST(ZipReader, PartNamesFoldOnlyAsciiLetters) {
+TEST(ZipReader, PartNamesFoldOnlyAsciiLetters)
+{
     QString error;
     auto reader = OpenBytes(BuildZip({{"XL/WORKBOOK.XML", "wb"},
                                       {"/xl/styles.xml", "st"},
@@ -69,7 +73,8 @@ TEST(ZipReader, PartNamesFoldOnlyAsciiLetters) {
     EXPECT_EQ(std::string(bytes.begin(), bytes.end()), "wb");
 }
 
-TEST(ZipReader, DuplicateNamesIgnoringCaseRefuseTheWholePackage) {
+TEST(ZipReader, DuplicateNamesIgnoringCaseRefuseTheWholePackage)
+{
     QString error;
     auto reader = OpenBytes(BuildZip({{"xl/a.xml", "1"}, {"XL/A.xml", "2"}}), error);
     EXPECT_FALSE(reader->open);
@@ -81,7 +86,8 @@ TEST(ZipReader, DuplicateNamesIgnoringCaseRefuseTheWholePackage) {
     EXPECT_STREQ(workbook.LastError(), "duplicate xlsx part name ignoring case: xl/a.xml");
 }
 
-TEST(ZipReader, FoldersByTrailingSlashOrAttributeAreNotIndexed) {
+TEST(ZipReader, FoldersByTrailingSlashOrAttributeAreNotIndexed)
+{
     QTemporaryDir dir;
     auto reader = NewXlsxZipReader();
     QString error;
@@ -90,7 +96,8 @@ TEST(ZipReader, FoldersByTrailingSlashOrAttributeAreNotIndexed) {
     EXPECT_TRUE(HasXlsxPart(*reader, "xl/workbook.xml"));
 }
 
-TEST(ZipReader, FileErrorsNameThePath) {
+TEST(ZipReader, FileErrorsNameThePath)
+{
     QTemporaryDir dir;
     const QString empty = dir.filePath(QStringLiteral("empty.xlsx"));
     const QString text = dir.filePath(QStringLiteral("notes.xlsx"));
@@ -122,7 +129,8 @@ TEST(ZipReader, FileErrorsNameThePath) {
     }
 }
 
-TEST(ZipReader, FileOverTheSizeLimitSaysSoWithoutReadingIt) {
+TEST(ZipReader, FileOverTheSizeLimitSaysSoWithoutReadingIt)
+{
     QTemporaryDir dir;
     const QString huge = dir.filePath(QStringLiteral("huge.xlsx"));
     WriteBytes(huge, "PK");
@@ -133,7 +141,8 @@ TEST(ZipReader, FileOverTheSizeLimitSaysSoWithoutReadingIt) {
     EXPECT_EQ(error, QStringLiteral("xlsx file is too large: ") + huge);
 }
 
-TEST(ZipReader, EmptyZipOpensAndEveryReadIsMissing) {
+TEST(ZipReader, EmptyZipOpensAndEveryReadIsMissing)
+{
     const std::string bytes = BuildZip({});
     EXPECT_EQ(bytes.size(), 22u);
     QString error;
@@ -145,7 +154,8 @@ TEST(ZipReader, EmptyZipOpensAndEveryReadIsMissing) {
     EXPECT_EQ(error, QStringLiteral("missing xlsx part: xl/workbook.xml"));
 }
 
-TEST(ZipReader, XmlPartsKeepBlankTextAndReportMalformedXml) {
+TEST(ZipReader, XmlPartsKeepBlankTextAndReportMalformedXml)
+{
     QString error;
     auto reader = OpenBytes(BuildZip({{"a.xml", "<t> </t>"}, {"bad.xml", "<a><b></a>"}}), error);
     ASSERT_TRUE(reader->open);
@@ -156,7 +166,8 @@ TEST(ZipReader, XmlPartsKeepBlankTextAndReportMalformedXml) {
     EXPECT_EQ(error, QStringLiteral("failed to parse xlsx XML part: bad.xml"));
 }
 
-TEST(ZipReader, XmlPartsInOtherEncodingsAndEmptyParts) {
+TEST(ZipReader, XmlPartsInOtherEncodingsAndEmptyParts)
+{
     // UTF-16LE with a byte-order mark, and Latin-1 by its declaration.
     const std::string utf16("\xFF\xFE<\0t\0>\0\xE4\0<\0/\0t\0>\0", 18);
     const std::string latin1 = "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?><t>\xE4</t>";
@@ -176,16 +187,18 @@ TEST(ZipReader, XmlPartsInOtherEncodingsAndEmptyParts) {
     EXPECT_TRUE(text.empty());
 }
 
-TEST(ZipReader, OpeningAgainForgetsTheFirstPackage) {
+TEST(ZipReader, OpeningAgainForgetsTheFirstPackage)
+{
     QString error;
     auto reader = OpenBytes(BuildZip({{"first.xml", "1"}}), error);
-    ASSERT_TRUE(OpenXlsxZipReaderFromBytes(*reader, BuildZip({{"second.xml", "2"}}),
-                                           QStringLiteral("b"), error));
+    ASSERT_TRUE(
+        OpenXlsxZipReaderFromBytes(*reader, BuildZip({{"second.xml", "2"}}), QStringLiteral("b"), error));
     EXPECT_FALSE(HasXlsxPart(*reader, "first.xml"));
     EXPECT_EQ(PartText(*reader, "second.xml", error), "2");
 }
 
-TEST(ZipReader, EntryWalkGivesNamesSizesAndBytesInDirectoryOrder) {
+TEST(ZipReader, EntryWalkGivesNamesSizesAndBytesInDirectoryOrder)
+{
     QString error;
     auto reader = OpenBytes(BuildZip({{"b.xml", "bee"}, {"dir/", ""}, {"A.xml", ""}}), error);
     ASSERT_EQ(XlsxZipEntryCount(*reader), 3);
@@ -203,22 +216,26 @@ TEST(ZipReader, EntryWalkGivesNamesSizesAndBytesInDirectoryOrder) {
     EXPECT_FALSE(StatXlsxZipEntry(*reader, 3, entry));
 }
 
-TEST(ZipReader, WriterOutputIsReproducible) {
-    const Entries entries = {{"[Content_Types].xml", "<Types/>"}, {"xl/workbook.xml", std::string(5000, 'x')}};
+TEST(ZipReader, WriterOutputIsReproducible)
+{
+    const Entries entries = {{"[Content_Types].xml", "<Types/>"},
+                             {"xl/workbook.xml", std::string(5000, 'x')}};
     const std::string a = BuildZip(entries);
     const std::string b = BuildZip(entries);
     EXPECT_EQ(a, b);
     EXPECT_LT(a.size(), 1000u);  // deflated
 }
 
-TEST(ZipReader, OtherCompressionMethodsAreRefused) {
+TEST(ZipReader, OtherCompressionMethodsAreRefused)
+{
     QTemporaryDir dir;
     XlsxWorkbook workbook;
     EXPECT_FALSE(workbook.Open(MakeFixture(dir, QStringLiteral("bzip2"))));
     EXPECT_STREQ(workbook.LastError(), "failed to unzip xlsx part: xl/worksheets/sheet1.xml");
 }
 
-TEST(ZipReader, ZipBombsFailWithoutExhaustingMemory) {
+TEST(ZipReader, ZipBombsFailWithoutExhaustingMemory)
+{
     QTemporaryDir dir;
     const QString bomb = MakeFixture(dir, QStringLiteral("bomb"), {QStringLiteral("1024")});
     const QString lying = MakeFixture(dir, QStringLiteral("lying"), {QStringLiteral("64")});
@@ -233,9 +250,11 @@ TEST(ZipReader, ZipBombsFailWithoutExhaustingMemory) {
     EXPECT_LT(PeakRssKiB() - before, 64 * 1024);
 }
 
-TEST(ZipReader, InflationLimitsPerPartAndPerReader) {
+TEST(ZipReader, InflationLimitsPerPartAndPerReader)
+{
     QString error;
-    auto reader = OpenBytes(BuildZip({{"a.xml", std::string(1000, 'a')}, {"b.xml", std::string(1001, 'b')}}), error);
+    auto reader =
+        OpenBytes(BuildZip({{"a.xml", std::string(1000, 'a')}, {"b.xml", std::string(1001, 'b')}}), error);
     reader->partLimit = 1000;
     reader->totalLimit = 2500;
     std::vector<unsigned char> bytes;

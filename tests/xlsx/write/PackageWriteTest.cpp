@@ -25,18 +25,21 @@ for i in z.infolist():
 
 }  // namespace
 
-TEST(WriteXlsxPackage, WritesPartsInNameOrderAsDeflatedEntriesThatZipfileReads) {
+TEST(WriteXlsxPackage, WritesPartsInNameOrderAsDeflatedEntriesThatZipfileReads)
+{
     QTemporaryDir dir;
     const QString target = dir.filePath(QStringLiteral("out.xlsx"));
-    XlsxPartTextMap parts{{"xl/b.xml", "<b/>"}, {"[Content_Types].xml", "<Types/>"},
-                          {"xl/\xC3\xA4.xml", std::string(5000, 'x')}, {"xl/empty.xml", ""}};
+    XlsxPartTextMap parts{{"xl/b.xml", "<b/>"},
+                          {"[Content_Types].xml", "<Types/>"},
+                          {"xl/\xC3\xA4.xml", std::string(5000, 'x')},
+                          {"xl/empty.xml", ""}};
     QString error;
     ASSERT_TRUE(WriteXlsxPackage(target, parts, error)) << error.toStdString();
     EXPECT_TRUE(error.isEmpty());
-    EXPECT_EQ(EntryNames(target),
-              (std::vector<std::string>{"[Content_Types].xml", "xl/b.xml", "xl/empty.xml",
-                                        "xl/\xC3\xA4.xml"}));
-    if (!PythonAvailable()) GTEST_SKIP() << "no python3";
+    EXPECT_EQ(EntryNames(target), (std::vector<std::string>{"[Content_Types].xml", "xl/b.xml", "xl/empty.xml",
+                                                            "xl/\xC3\xA4.xml"}));
+    if (!PythonAvailable())
+        GTEST_SKIP() << "no python3";
     EXPECT_EQ(RunPython(kZipInfoScript, {target}),
               "[Content_Types].xml|8|(1980, 1, 1)|8\n"
               "xl/b.xml|8|(1980, 1, 1)|4\n"
@@ -48,7 +51,8 @@ TEST(WriteXlsxPackage, WritesPartsInNameOrderAsDeflatedEntriesThatZipfileReads) 
     EXPECT_EQ(ReadFile(target), first);
 }
 
-TEST(WriteXlsxPackage, RefusesNamesEqualIgnoringCaseAndLeavesTargetAlone) {
+TEST(WriteXlsxPackage, RefusesNamesEqualIgnoringCaseAndLeavesTargetAlone)
+{
     QTemporaryDir dir;
     const QString target = dir.filePath(QStringLiteral("out.xlsx"));
     ASSERT_TRUE(WriteFile(target, "old"));
@@ -58,7 +62,8 @@ TEST(WriteXlsxPackage, RefusesNamesEqualIgnoringCaseAndLeavesTargetAlone) {
     EXPECT_EQ(ReadFile(target), "old");
 }
 
-TEST(WriteXlsxPackage, ArchiveWithoutEntriesIsAValidEmptyZip) {
+TEST(WriteXlsxPackage, ArchiveWithoutEntriesIsAValidEmptyZip)
+{
     QTemporaryDir dir;
     const QString target = dir.filePath(QStringLiteral("empty.zip"));
     QString error;
@@ -66,11 +71,13 @@ TEST(WriteXlsxPackage, ArchiveWithoutEntriesIsAValidEmptyZip) {
     EXPECT_EQ(ReadFile(target).size(), 22u);
     auto reader = NewXlsxZipReader();
     EXPECT_TRUE(OpenXlsxZipReader(*reader, target, error)) << error.toStdString();
-    if (!PythonAvailable()) GTEST_SKIP() << "no python3";
+    if (!PythonAvailable())
+        GTEST_SKIP() << "no python3";
     EXPECT_EQ(RunPython(kZipInfoScript, {target}), "");
 }
 
-TEST(WriteFileAtomically, FailuresLeaveTargetAndNoTemporary) {
+TEST(WriteFileAtomically, FailuresLeaveTargetAndNoTemporary)
+{
     QTemporaryDir dir;
     const QString target = dir.filePath(QStringLiteral("book.xlsx"));
     const QString temp = target + QStringLiteral(".tmp");
@@ -86,7 +93,7 @@ TEST(WriteFileAtomically, FailuresLeaveTargetAndNoTemporary) {
     // The old file's permission bits are kept.
     ASSERT_EQ(::chmod(QFile::encodeName(target).constData(), 0640), 0);
     ASSERT_TRUE(WriteFileAtomically(target, "newer", error));
-    struct stat st{};
+    struct stat st {};
     ASSERT_EQ(::stat(QFile::encodeName(target).constData(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0640u);
 
@@ -122,7 +129,8 @@ TEST(WriteFileAtomically, FailuresLeaveTargetAndNoTemporary) {
 
 // A target that is a symbolic link stays one: the file it names gets the new contents, through
 // any chain of links, absolute or relative; the temporary file lies beside that file.
-TEST(WriteFileAtomically, LinksAreWrittenThroughAndKept) {
+TEST(WriteFileAtomically, LinksAreWrittenThroughAndKept)
+{
     QTemporaryDir dir;
     ASSERT_TRUE(QDir().mkpath(dir.filePath(QStringLiteral("real"))));
     ASSERT_TRUE(QDir().mkpath(dir.filePath(QStringLiteral("links"))));
@@ -161,7 +169,8 @@ TEST(WriteFileAtomically, LinksAreWrittenThroughAndKept) {
     EXPECT_EQ(QDir(dir.filePath(QStringLiteral("links"))).entryList(QDir::Files | QDir::System).size(), 4);
 }
 
-TEST(WriteFileAtomically, WriterKilledBeforeTheMoveLeavesTheOldFile) {
+TEST(WriteFileAtomically, WriterKilledBeforeTheMoveLeavesTheOldFile)
+{
     QTemporaryDir dir;
     const QString target = dir.filePath(QStringLiteral("book.xlsx"));
     const std::string old(4096, 'o');
@@ -172,7 +181,9 @@ TEST(WriteFileAtomically, WriterKilledBeforeTheMoveLeavesTheOldFile) {
     ASSERT_GE(child, 0);
     if (child == 0) {
         // The file size limit kills the writer with SIGXFSZ in the middle of writing.
-        struct rlimit lim{1 << 20, 1 << 20};
+        struct rlimit lim {
+            1 << 20, 1 << 20
+        };
         ::setrlimit(RLIMIT_FSIZE, &lim);
         ::signal(SIGXFSZ, SIG_DFL);
         QString error;
@@ -192,7 +203,8 @@ TEST(WriteFileAtomically, WriterKilledBeforeTheMoveLeavesTheOldFile) {
     EXPECT_FALSE(QFileInfo::exists(target + QStringLiteral(".tmp")));
 }
 
-TEST(WriteFileAtomically, AShortWriteIsReportedAndCleanedUp) {
+TEST(WriteFileAtomically, AShortWriteIsReportedAndCleanedUp)
+{
     QTemporaryDir dir;
     const QString target = dir.filePath(QStringLiteral("book.xlsx"));
     ASSERT_TRUE(WriteFile(target, "old"));
@@ -201,15 +213,21 @@ TEST(WriteFileAtomically, AShortWriteIsReportedAndCleanedUp) {
     ASSERT_GE(child, 0);
     if (child == 0) {
         // Past the file size limit a write fails with EFBIG, like a full disk.
-        struct rlimit lim{1 << 20, 1 << 20};
+        struct rlimit lim {
+            1 << 20, 1 << 20
+        };
         ::setrlimit(RLIMIT_FSIZE, &lim);
         ::signal(SIGXFSZ, SIG_IGN);
         QString error;
         int code = 0;
-        if (WriteFileAtomically(target, big, error)) code |= 1;
-        if (error != QStringLiteral("failed to write file: ") + target) code |= 2;
-        if (QFileInfo::exists(target + QStringLiteral(".tmp"))) code |= 4;
-        if (ReadFile(target) != "old") code |= 8;
+        if (WriteFileAtomically(target, big, error))
+            code |= 1;
+        if (error != QStringLiteral("failed to write file: ") + target)
+            code |= 2;
+        if (QFileInfo::exists(target + QStringLiteral(".tmp")))
+            code |= 4;
+        if (ReadFile(target) != "old")
+            code |= 8;
         ::_exit(code);
     }
     int status = 0;
@@ -221,7 +239,8 @@ TEST(WriteFileAtomically, AShortWriteIsReportedAndCleanedUp) {
 namespace {
 
 // A source package made by Python, with folder entries and a capitalised part name.
-QString MakeSource(const QTemporaryDir& dir) {
+QString MakeSource(const QTemporaryDir& dir)
+{
     const QString path = dir.filePath(QStringLiteral("source.xlsx"));
     RunPython(R"(
 import sys, zipfile
@@ -233,14 +252,17 @@ with zipfile.ZipFile(sys.argv[1], 'w', zipfile.ZIP_DEFLATED) as z:
     z.writestr('xl/media/image1.png', b'\x89PNG old bytes')
     z.writestr('docProps/app.xml', '<Properties>kept</Properties>' * 50)
     z.writestr('xl/calcChain.xml', '<calcChain/>')
-)", {path});
+)",
+              {path});
     return path;
 }
 
 }  // namespace
 
-TEST(RewriteXlsxPackage, ReplacesByFoldedNameKeepsOrderAndAppendsNewParts) {
-    if (!PythonAvailable()) GTEST_SKIP() << "no python3";
+TEST(RewriteXlsxPackage, ReplacesByFoldedNameKeepsOrderAndAppendsNewParts)
+{
+    if (!PythonAvailable())
+        GTEST_SKIP() << "no python3";
     QTemporaryDir dir;
     const QString source = MakeSource(dir);
     auto reader = NewXlsxZipReader();
@@ -253,10 +275,10 @@ TEST(RewriteXlsxPackage, ReplacesByFoldedNameKeepsOrderAndAppendsNewParts) {
     XlsxPartBytesMap bins{{"XL/MEDIA/IMAGE1.PNG", {}}, {"xl/media/image2.emf", {1, 2, 3}}};
     ASSERT_TRUE(RewriteXlsxPackage(*reader, target, texts, bins, {"XL/calcchain.xml"}, error))
         << error.toStdString();
-    EXPECT_EQ(EntryNames(target),
-              (std::vector<std::string>{"[Content_Types].xml", "xl/Workbook.xml",
-                                        "xl/media/image1.png", "docProps/app.xml",
-                                        "xl/worksheets/sheet9.xml", "xl/media/image2.emf"}));
+    EXPECT_EQ(
+        EntryNames(target),
+        (std::vector<std::string>{"[Content_Types].xml", "xl/Workbook.xml", "xl/media/image1.png",
+                                  "docProps/app.xml", "xl/worksheets/sheet9.xml", "xl/media/image2.emf"}));
     EXPECT_EQ(PartText(target, "xl/Workbook.xml"), "<workbook>new</workbook>");
     EXPECT_EQ(PartText(target, "xl/media/image1.png"), "");
     EXPECT_EQ(PartText(target, "xl/media/image2.emf"), std::string("\x01\x02\x03"));
@@ -268,8 +290,10 @@ TEST(RewriteXlsxPackage, ReplacesByFoldedNameKeepsOrderAndAppendsNewParts) {
     EXPECT_FALSE(QFileInfo::exists(source + QStringLiteral(".tmp")));
 }
 
-TEST(RewriteXlsxPackage, DuplicateOverridesFailBeforeWriting) {
-    if (!PythonAvailable()) GTEST_SKIP() << "no python3";
+TEST(RewriteXlsxPackage, DuplicateOverridesFailBeforeWriting)
+{
+    if (!PythonAvailable())
+        GTEST_SKIP() << "no python3";
     QTemporaryDir dir;
     const QString source = MakeSource(dir);
     auto reader = NewXlsxZipReader();
@@ -277,11 +301,11 @@ TEST(RewriteXlsxPackage, DuplicateOverridesFailBeforeWriting) {
     ASSERT_TRUE(OpenXlsxZipReader(*reader, source, error));
     const QString target = dir.filePath(QStringLiteral("out.xlsx"));
 
-    EXPECT_FALSE(RewriteXlsxPackage(*reader, target, {{"XL/STYLES.XML", "a"}, {"xl/styles.xml", "b"}},
-                                    error));
+    EXPECT_FALSE(
+        RewriteXlsxPackage(*reader, target, {{"XL/STYLES.XML", "a"}, {"xl/styles.xml", "b"}}, error));
     EXPECT_EQ(error.toStdString(), "duplicate xlsx text override ignoring case: xl/styles.xml");
-    EXPECT_FALSE(RewriteXlsxPackage(*reader, target, {{"XL/STYLES.XML", "a"}},
-                                    {{"xl/styles.xml", {1}}}, error));
+    EXPECT_FALSE(
+        RewriteXlsxPackage(*reader, target, {{"XL/STYLES.XML", "a"}}, {{"xl/styles.xml", {1}}}, error));
     EXPECT_EQ(error.toStdString(), "duplicate xlsx override ignoring case: xl/styles.xml");
     EXPECT_FALSE(QFileInfo::exists(target));
 }

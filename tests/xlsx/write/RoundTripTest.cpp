@@ -83,19 +83,22 @@ new = wb.worksheets[3]
 print(new['A1'].value, new['B2'].value, new.column_dimensions['C'].width)
 )";
 
-std::vector<std::string> Lines(const std::string& text) {
+std::vector<std::string> Lines(const std::string& text)
+{
     std::vector<std::string> lines;
     size_t start = 0;
     while (start < text.size()) {
         size_t end = text.find('\n', start);
-        if (end == std::string::npos) end = text.size();
+        if (end == std::string::npos)
+            end = text.size();
         lines.push_back(text.substr(start, end - start));
         start = end + 1;
     }
     return lines;
 }
 
-void ExpectSchemaOrder(const QString& file, const std::string& part) {
+void ExpectSchemaOrder(const QString& file, const std::string& part)
+{
     pugi::xml_document doc;
     ASSERT_TRUE(ParsePart(file, part, doc));
     int previous = -1;
@@ -108,8 +111,10 @@ void ExpectSchemaOrder(const QString& file, const std::string& part) {
 
 }  // namespace
 
-TEST(RoundTrip, PatchedOpenpyxlWorkbookReadsBackInOpenpyxlAndLibreOffice) {
-    if (!PythonAvailable()) GTEST_SKIP() << "no python3";
+TEST(RoundTrip, PatchedOpenpyxlWorkbookReadsBackInOpenpyxlAndLibreOffice)
+{
+    if (!PythonAvailable())
+        GTEST_SKIP() << "no python3";
     QTemporaryDir dir;
     const QString source = dir.filePath(QStringLiteral("source.xlsx"));
     const QString target = dir.filePath(QStringLiteral("patched.xlsx"));
@@ -153,12 +158,14 @@ TEST(RoundTrip, PatchedOpenpyxlWorkbookReadsBackInOpenpyxlAndLibreOffice) {
     // Entries no patch touched inflate to the same bytes, in the same order.
     const auto sourceNames = EntryNames(source);
     const std::set<std::string> touched = {"xl/worksheets/sheet1.xml", "xl/worksheets/sheet2.xml",
-                                           "xl/workbook.xml", "xl/_rels/workbook.xml.rels",
-                                           "[Content_Types].xml", "xl/calcChain.xml"};
+                                           "xl/workbook.xml",          "xl/_rels/workbook.xml.rels",
+                                           "[Content_Types].xml",      "xl/calcChain.xml"};
     std::vector<std::string> kept;
     for (const std::string& n : sourceNames) {
-        if (n != "xl/calcChain.xml") kept.push_back(n);
-        if (touched.count(n)) continue;
+        if (n != "xl/calcChain.xml")
+            kept.push_back(n);
+        if (touched.count(n))
+            continue;
         EXPECT_EQ(PartText(target, n), PartText(source, n)) << n;
     }
     kept.push_back("xl/worksheets/sheet4.xml");
@@ -176,21 +183,26 @@ TEST(RoundTrip, PatchedOpenpyxlWorkbookReadsBackInOpenpyxlAndLibreOffice) {
     EXPECT_EQ(lines[7], "True Head [3]");
     EXPECT_EQ(lines[8], "added -0.5 15.0");
 
-    if (!SofficeAvailable()) GTEST_SKIP() << "LibreOffice is not installed";
+    if (!SofficeAvailable())
+        GTEST_SKIP() << "LibreOffice is not installed";
     const auto out = SofficeConvert(QStringLiteral("fods"), {target}, dir.path());
     ASSERT_EQ(out.size(), 1u);
     const std::string fods = ReadFile(out[0]);
-    for (const char* needle : {"table:name=\"Neu Ω\"", "new text</text:p>", "99.25",
-                               "<text:p>added</text:p>", "table:display=\"false\"",
-                               "table:print-ranges=\"&apos;Arm&apos;&apos;s Load&apos;.A1:&apos;Arm&apos;&apos;s Load&apos;.H40\"",
-                               "style:print-orientation=\"landscape\""}) {
+    for (const char* needle :
+         {"table:name=\"Neu Ω\"", "new text</text:p>", "99.25", "<text:p>added</text:p>",
+          "table:display=\"false\"",
+          "table:print-ranges=\"&apos;Arm&apos;&apos;s Load&apos;.A1:&apos;Arm&apos;&apos;s Load&apos;.H40\"",
+          "style:print-orientation=\"landscape\""}) {
         EXPECT_NE(fods.find(needle), std::string::npos) << needle;
     }
 }
 
-TEST(RoundTrip, PatchedLibreOfficeWorkbookReadsBackInOpenpyxl) {
-    if (!PythonAvailable()) GTEST_SKIP() << "no python3";
-    if (!SofficeAvailable()) GTEST_SKIP() << "LibreOffice is not installed";
+TEST(RoundTrip, PatchedLibreOfficeWorkbookReadsBackInOpenpyxl)
+{
+    if (!PythonAvailable())
+        GTEST_SKIP() << "no python3";
+    if (!SofficeAvailable())
+        GTEST_SKIP() << "LibreOffice is not installed";
     QTemporaryDir dir;
     const QString csv = dir.filePath(QStringLiteral("made.csv"));
     ASSERT_TRUE(WriteFile(csv, "name,count\nmold,3\nring,4\n"));
@@ -223,7 +235,8 @@ TEST(RoundTrip, PatchedLibreOfficeWorkbookReadsBackInOpenpyxl) {
                                            "xl/_rels/workbook.xml.rels", "[Content_Types].xml"};
     std::vector<std::string> expectedNames = EntryNames(made[0]);
     for (const std::string& n : expectedNames) {
-        if (touched.count(n)) continue;
+        if (touched.count(n))
+            continue;
         EXPECT_EQ(PartText(target, n), PartText(made[0], n)) << n;
     }
     expectedNames.push_back(owner->sheets[1].partPath);
@@ -236,9 +249,11 @@ ws = wb.worksheets[0]
 print([[c.value for c in row] for row in ws.iter_rows(min_row=1, max_row=4, max_col=3)])
 print(ws.column_dimensions['A'].width, ws.page_setup.orientation, ws.page_setup.paperSize, ws.page_setup.fitToWidth, ws.page_setup.fitToHeight, ws.sheet_view.zoomScale)
 print(ws.print_area, [s.sheet_state for s in wb.worksheets], wb.worksheets[1]['A1'].value)
-)", {target}));
+)",
+                                       {target}));
     ASSERT_EQ(lines.size(), 3u);
-    EXPECT_EQ(lines[0], "[['name', 'count', None], ['Form 概要', 3, None], ['ring', 12.5, None], [None, None, False]]");
+    EXPECT_EQ(lines[0],
+              "[['name', 'count', None], ['Form 概要', 3, None], ['ring', 12.5, None], [None, None, False]]");
     EXPECT_EQ(lines[1], "25.0 landscape 8 2 3 120");
     EXPECT_EQ(lines[2], "['$A$1:$C$4'] ['visible', 'hidden'] hidden data");
 
@@ -246,10 +261,10 @@ print(ws.print_area, [s.sheet_state for s in wb.worksheets], wb.worksheets[1]['A
     const auto out = SofficeConvert(QStringLiteral("fods"), {target}, dir.path());
     ASSERT_EQ(out.size(), 1u);
     const std::string fods = ReadFile(out[0]);
-    for (const char* needle : {"<text:p>Form 概要</text:p>", "office:value=\"12.5\"",
-                               "<text:p>FALSE</text:p>", "<text:p>hidden data</text:p>",
-                               "table:display=\"false\"", "style:print-orientation=\"landscape\"",
-                               "table:print-ranges=\"made.A1:made.C4\""}) {
+    for (const char* needle :
+         {"<text:p>Form 概要</text:p>", "office:value=\"12.5\"", "<text:p>FALSE</text:p>",
+          "<text:p>hidden data</text:p>", "table:display=\"false\"", "style:print-orientation=\"landscape\"",
+          "table:print-ranges=\"made.A1:made.C4\""}) {
         EXPECT_NE(fods.find(needle), std::string::npos) << needle;
     }
     // The landscape page layout is A3 turned (16.54 x 11.69 in) and fits the sheet to 2 x 3 pages.
@@ -257,7 +272,8 @@ print(ws.print_area, [s.sheet_state for s in wb.worksheets], wb.worksheets[1]['A
     for (size_t at = fods.find("<style:page-layout-properties"); at != std::string::npos;
          at = fods.find("<style:page-layout-properties", at + 1)) {
         const std::string props = fods.substr(at, fods.find('>', at) - at);
-        if (props.find("style:print-orientation=\"landscape\"") != std::string::npos) landscape = props;
+        if (props.find("style:print-orientation=\"landscape\"") != std::string::npos)
+            landscape = props;
     }
     EXPECT_NE(landscape.find("fo:page-width=\"16.5"), std::string::npos) << landscape;
     EXPECT_NE(landscape.find("fo:page-height=\"11.6"), std::string::npos) << landscape;

@@ -14,7 +14,8 @@ namespace {
 
 class BlankFixture : public ::testing::Test {
 protected:
-    void SetUp() override {
+    void SetUp() override
+    {
         path_ = dir_.filePath(QStringLiteral("seed.xlsx"));
         QString error;
         ASSERT_TRUE(BuildBlankPackage(path_, QStringLiteral("Layout Summary"), error));
@@ -22,7 +23,8 @@ protected:
     }
     XlsxPackage& P() { return *owner_; }
     pugi::xml_node Worksheet() { return P().sheetDoc.child("worksheet"); }
-    void Read(const std::string& part, pugi::xml_document& doc) {
+    void Read(const std::string& part, pugi::xml_document& doc)
+    {
         ASSERT_TRUE(ReadPackageXmlPart(P(), part, doc)) << P().error.toStdString();
     }
 
@@ -33,7 +35,8 @@ protected:
 
 }  // namespace
 
-TEST_F(BlankFixture, PartStoreFoldsAsciiCaseOnly) {
+TEST_F(BlankFixture, PartStoreFoldsAsciiCaseOnly)
+{
     SetTextOverride(P(), "xl/worksheets/sheet1.xml", "<a/>");
     SetTextOverride(P(), "XL/Worksheets/Sheet1.xml", "<b/>");
     ASSERT_EQ(P().textOverrides.size(), 1u);
@@ -70,7 +73,8 @@ TEST_F(BlankFixture, PartStoreFoldsAsciiCaseOnly) {
     EXPECT_EQ(P().error.toStdString(), "missing xlsx part: xl/none.xml");
 }
 
-TEST_F(BlankFixture, SerialisedPartsCarryTheirDeclaration) {
+TEST_F(BlankFixture, SerialisedPartsCarryTheirDeclaration)
+{
     pugi::xml_document doc;
     Read("xl/styles.xml", doc);
     const std::string text = SerializeXmlDocument(doc);
@@ -82,7 +86,8 @@ TEST_F(BlankFixture, SerialisedPartsCarryTheirDeclaration) {
     EXPECT_EQ(SerializeXmlDocument(fresh), "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<a />\n");
 }
 
-TEST_F(BlankFixture, AddedWorksheetsTakeFreeNamesAndNextIds) {
+TEST_F(BlankFixture, AddedWorksheetsTakeFreeNamesAndNextIds)
+{
     SetTextOverride(P(), "xl/worksheets/sheet3.xml", "<worksheet/>");  // taken
     ASSERT_TRUE(AddWorksheetPart(P(), QString::fromUtf8("Daten Ω")));
     ASSERT_TRUE(AddWorksheetPart(P(), QStringLiteral("Data")));
@@ -102,15 +107,16 @@ TEST_F(BlankFixture, AddedWorksheetsTakeFreeNamesAndNextIds) {
     const pugi::xml_node rel = LastElement(rels.child("Relationships"), "Relationship");
     EXPECT_STREQ(rel.attribute("Id").value(), "rId4");
     EXPECT_STREQ(rel.attribute("Target").value(), "worksheets/sheet4.xml");
-    EXPECT_TRUE(types.child("Types").find_child_by_attribute("Override", "PartName",
-                                                             "/xl/worksheets/sheet4.xml"));
-    EXPECT_EQ(ChildNames(sheet.child("worksheet")),
-              (std::vector<std::string>{"dimension", "sheetViews", "sheetFormatPr", "sheetData",
-                                        "pageMargins"}));
+    EXPECT_TRUE(
+        types.child("Types").find_child_by_attribute("Override", "PartName", "/xl/worksheets/sheet4.xml"));
+    EXPECT_EQ(
+        ChildNames(sheet.child("worksheet")),
+        (std::vector<std::string>{"dimension", "sheetViews", "sheetFormatPr", "sheetData", "pageMargins"}));
 
     pugi::xml_document ids;
-    ASSERT_TRUE(ids.load_string("<Relationships><Relationship Id=\"rId7x\"/><Relationship Id=\"rel9\"/>"
-                                "<Relationship Id=\"rId\"/></Relationships>"));
+    ASSERT_TRUE(
+        ids.load_string("<Relationships><Relationship Id=\"rId7x\"/><Relationship Id=\"rel9\"/>"
+                        "<Relationship Id=\"rId\"/></Relationships>"));
     EXPECT_EQ(NextRelationshipId(ids), "rId8");
     EXPECT_EQ(RelationshipPartName("xl/worksheets/sheet1.xml"), "xl/worksheets/_rels/sheet1.xml.rels");
     EXPECT_EQ(NormalizePartPath("/xl/worksheets/../media/./image1.png"), "xl/media/image1.png");
@@ -123,7 +129,8 @@ TEST_F(BlankFixture, AddedWorksheetsTakeFreeNamesAndNextIds) {
     EXPECT_EQ(P().sheets.size(), 3u);
 }
 
-TEST_F(BlankFixture, OpeningMakesReferencesNameTheirRows) {
+TEST_F(BlankFixture, OpeningMakesReferencesNameTheirRows)
+{
     EXPECT_FALSE(OpenSheetForPatch(P(), 1));
     EXPECT_EQ(P().error.toStdString(), "sheet index out of range: 1");
 
@@ -147,7 +154,8 @@ TEST_F(BlankFixture, OpeningMakesReferencesNameTheirRows) {
     EXPECT_EQ(P().error.toStdString(), "failed to parse patched worksheet XML");
 }
 
-TEST_F(BlankFixture, ColumnWidthsStaySortedWithoutOverlap) {
+TEST_F(BlankFixture, ColumnWidthsStaySortedWithoutOverlap)
+{
     ASSERT_TRUE(OpenSheetForPatch(P(), 0));
     PatchColumnWidth(P(), 5, 10);
     PatchColumnWidth(P(), 1, 12.5);
@@ -171,7 +179,8 @@ TEST_F(BlankFixture, ColumnWidthsStaySortedWithoutOverlap) {
               "<col min=\"6\" max=\"7\" width=\"8\" style=\"2\"/></cols>");
 }
 
-TEST_F(BlankFixture, PageSettingsGoWhereTheSchemaWantsThem) {
+TEST_F(BlankFixture, PageSettingsGoWhereTheSchemaWantsThem)
+{
     ASSERT_TRUE(OpenSheetForPatch(P(), 0));
     Worksheet().append_child("headerFooter");
     Worksheet().append_child("drawing");
@@ -185,42 +194,47 @@ TEST_F(BlankFixture, PageSettingsGoWhereTheSchemaWantsThem) {
     PatchRowBreak(P(), 4);
     PatchPageMargins(P(), 0.25, 0.5, 1, 1.5);
     EXPECT_EQ(ChildNames(Worksheet()),
-              (std::vector<std::string>{"sheetPr", "dimension", "sheetViews", "sheetFormatPr",
-                                        "sheetData", "pageMargins", "pageSetup", "headerFooter",
-                                        "rowBreaks", "drawing"}));
+              (std::vector<std::string>{"sheetPr", "dimension", "sheetViews", "sheetFormatPr", "sheetData",
+                                        "pageMargins", "pageSetup", "headerFooter", "rowBreaks", "drawing"}));
     EXPECT_EQ(Compact(Worksheet().child("pageSetup")),
               "<pageSetup orientation=\"landscape\" paperSize=\"9\" fitToWidth=\"1\" fitToHeight=\"0\"/>");
     EXPECT_EQ(Compact(Worksheet().child("sheetPr")), "<sheetPr><pageSetUpPr fitToPage=\"1\"/></sheetPr>");
-    EXPECT_EQ(Compact(Worksheet().child("sheetViews")),
-              "<sheetViews><sheetView workbookViewId=\"0\" zoomScale=\"85\" zoomScaleNormal=\"85\"/></sheetViews>");
-    EXPECT_EQ(Compact(Worksheet().child("rowBreaks")),
-              "<rowBreaks count=\"1\" manualBreakCount=\"1\"><brk id=\"5\" max=\"16383\" man=\"1\"/></rowBreaks>");
-    EXPECT_EQ(Compact(Worksheet().child("pageMargins")),
-              "<pageMargins left=\"0.25\" right=\"0.5\" top=\"1\" bottom=\"1.5\" header=\"0.3\" footer=\"0.3\"/>");
+    EXPECT_EQ(
+        Compact(Worksheet().child("sheetViews")),
+        "<sheetViews><sheetView workbookViewId=\"0\" zoomScale=\"85\" zoomScaleNormal=\"85\"/></sheetViews>");
+    EXPECT_EQ(
+        Compact(Worksheet().child("rowBreaks")),
+        "<rowBreaks count=\"1\" manualBreakCount=\"1\"><brk id=\"5\" max=\"16383\" man=\"1\"/></rowBreaks>");
+    EXPECT_EQ(
+        Compact(Worksheet().child("pageMargins")),
+        "<pageMargins left=\"0.25\" right=\"0.5\" top=\"1\" bottom=\"1.5\" header=\"0.3\" footer=\"0.3\"/>");
     PatchOrientation(P(), false);
     EXPECT_STREQ(Worksheet().child("pageSetup").attribute("orientation").value(), "portrait");
 }
 
-TEST_F(BlankFixture, PrintAreaQuotesTheSheetName) {
+TEST_F(BlankFixture, PrintAreaQuotesTheSheetName)
+{
     ASSERT_TRUE(AddWorksheetPart(P(), QStringLiteral("Arm's Load")));
     ASSERT_TRUE(OpenSheetForPatch(P(), 0));
     ASSERT_TRUE(PatchPrintArea(P(), 0, 39, 0, 7));
     ASSERT_TRUE(OpenSheetForPatch(P(), 1));
     ASSERT_TRUE(PatchPrintArea(P(), 1, 1, 1, 1));
-    ASSERT_TRUE(PatchPrintArea(P(), 0, 2, 0, 1));   // the same entry again
+    ASSERT_TRUE(PatchPrintArea(P(), 0, 2, 0, 1));  // the same entry again
     ASSERT_TRUE(PatchPrintArea(P(), -1, 2, 0, 1));  // ignored
     pugi::xml_document wb;
     Read("xl/workbook.xml", wb);
     EXPECT_EQ(ChildNames(wb.child("workbook")),
               (std::vector<std::string>{"bookViews", "sheets", "definedNames"}));
-    EXPECT_EQ(Compact(wb.child("workbook").child("definedNames")),
-              "<definedNames>"
-              "<definedName name=\"_xlnm.Print_Area\" localSheetId=\"0\">'Layout Summary'!$A$1:$H$40</definedName>"
-              "<definedName name=\"_xlnm.Print_Area\" localSheetId=\"1\">'Arm''s Load'!$A$1:$B$3</definedName>"
-              "</definedNames>");
+    EXPECT_EQ(
+        Compact(wb.child("workbook").child("definedNames")),
+        "<definedNames>"
+        "<definedName name=\"_xlnm.Print_Area\" localSheetId=\"0\">'Layout Summary'!$A$1:$H$40</definedName>"
+        "<definedName name=\"_xlnm.Print_Area\" localSheetId=\"1\">'Arm''s Load'!$A$1:$B$3</definedName>"
+        "</definedNames>");
 }
 
-TEST_F(BlankFixture, HidingKeepsOneSheetVisibleAndTheActiveTabOnIt) {
+TEST_F(BlankFixture, HidingKeepsOneSheetVisibleAndTheActiveTabOnIt)
+{
     ASSERT_TRUE(AddWorksheetPart(P(), QStringLiteral("Two")));
     ASSERT_TRUE(AddWorksheetPart(P(), QStringLiteral("Three")));
     ASSERT_TRUE(OpenSheetForPatch(P(), 0));
@@ -231,7 +245,8 @@ TEST_F(BlankFixture, HidingKeepsOneSheetVisibleAndTheActiveTabOnIt) {
     ASSERT_TRUE(PatchSheetHidden(P(), true));
     pugi::xml_document wb;
     Read("xl/workbook.xml", wb);
-    EXPECT_STREQ(wb.child("workbook").child("bookViews").child("workbookView").attribute("activeTab").value(), "1");
+    EXPECT_STREQ(wb.child("workbook").child("bookViews").child("workbookView").attribute("activeTab").value(),
+                 "1");
     EXPECT_STREQ(NthChildElement(wb.child("workbook").child("sheets"), "sheet", 2).attribute("state").value(),
                  "hidden");
 
@@ -252,15 +267,18 @@ TEST_F(BlankFixture, HidingKeepsOneSheetVisibleAndTheActiveTabOnIt) {
 
     ASSERT_TRUE(PatchActiveTab(P(), 2));
     Read("xl/workbook.xml", wb);
-    EXPECT_STREQ(wb.child("workbook").child("bookViews").child("workbookView").attribute("activeTab").value(), "2");
+    EXPECT_STREQ(wb.child("workbook").child("bookViews").child("workbookView").attribute("activeTab").value(),
+                 "2");
 }
 
-TEST_F(BlankFixture, SavingWithoutOpeningASheetCopiesEveryPart) {
+TEST_F(BlankFixture, SavingWithoutOpeningASheetCopiesEveryPart)
+{
     const QString target = dir_.filePath(QStringLiteral("copy.xlsx"));
     ASSERT_TRUE(SaveXlsxPackage(owner_, target)) << P().error.toStdString();
     EXPECT_TRUE(P().textOverrides.empty());
     EXPECT_EQ(EntryNames(target), EntryNames(path_));
-    for (const std::string& name : EntryNames(path_)) EXPECT_EQ(PartText(target, name), PartText(path_, name));
+    for (const std::string& name : EntryNames(path_))
+        EXPECT_EQ(PartText(target, name), PartText(path_, name));
 
     // Saving onto the source itself: the package holds it in memory.
     ASSERT_TRUE(OpenSheetForPatch(P(), 0));
@@ -273,7 +291,8 @@ TEST_F(BlankFixture, SavingWithoutOpeningASheetCopiesEveryPart) {
 // Worksheets, the workbook part and its relationships written with prefixes (x:worksheet,
 // x:workbook, p:Relationships) take every patch: cells, page setup, print area, hidden state
 // and added sheets.
-TEST(PrefixedParts, PatchesLandInPartsWrittenWithAPrefix) {
+TEST(PrefixedParts, PatchesLandInPartsWrittenWithAPrefix)
+{
     QTemporaryDir dir;
     const QString source = dir.filePath(QStringLiteral("prefixed.xlsx"));
     const QString target = dir.filePath(QStringLiteral("patched.xlsx"));
@@ -284,24 +303,32 @@ TEST(PrefixedParts, PatchesLandInPartsWrittenWithAPrefix) {
     const XlsxPartTextMap parts = {
         {"[Content_Types].xml",
          "<Types xmlns=\"http://schemas.openxmlformats.org/package/2006/content-types\">"
-         "<Default Extension=\"rels\" ContentType=\"application/vnd.openxmlformats-package.relationships+xml\"/>"
+         "<Default Extension=\"rels\" "
+         "ContentType=\"application/vnd.openxmlformats-package.relationships+xml\"/>"
          "<Default Extension=\"xml\" ContentType=\"application/xml\"/>"
-         "<Override PartName=\"/xl/workbook.xml\" ContentType=\"application/vnd.openxmlformats-officedocument.spreadsheetml.sheet.main+xml\"/>"
-         "<Override PartName=\"/xl/worksheets/sheet1.xml\" ContentType=\"application/vnd.openxmlformats-officedocument.spreadsheetml.worksheet+xml\"/>"
-         "<Override PartName=\"/xl/worksheets/sheet2.xml\" ContentType=\"application/vnd.openxmlformats-officedocument.spreadsheetml.worksheet+xml\"/>"
+         "<Override PartName=\"/xl/workbook.xml\" "
+         "ContentType=\"application/vnd.openxmlformats-officedocument.spreadsheetml.sheet.main+xml\"/>"
+         "<Override PartName=\"/xl/worksheets/sheet1.xml\" "
+         "ContentType=\"application/vnd.openxmlformats-officedocument.spreadsheetml.worksheet+xml\"/>"
+         "<Override PartName=\"/xl/worksheets/sheet2.xml\" "
+         "ContentType=\"application/vnd.openxmlformats-officedocument.spreadsheetml.worksheet+xml\"/>"
          "</Types>"},
-        {"_rels/.rels", "<Relationships xmlns=\"" + pkg + "\"><Relationship Id=\"rId1\" Type=\"" + rel +
-                            "/officeDocument\" Target=\"xl/workbook.xml\"/></Relationships>"},
-        {"xl/workbook.xml", "<x:workbook " + ns + "><x:sheets><x:sheet name=\"P\" sheetId=\"1\" r:id=\"rId1\"/>"
-                            "<x:sheet name=\"Q\" sheetId=\"2\" r:id=\"rId2\"/></x:sheets></x:workbook>"},
+        {"_rels/.rels", "<Relationships xmlns=\"" + pkg + "\"><Relationship Id=\"rId1\" Type=\"" + rel
+                            + "/officeDocument\" Target=\"xl/workbook.xml\"/></Relationships>"},
+        {"xl/workbook.xml",
+         "<x:workbook " + ns
+             + "><x:sheets><x:sheet name=\"P\" sheetId=\"1\" r:id=\"rId1\"/>"
+               "<x:sheet name=\"Q\" sheetId=\"2\" r:id=\"rId2\"/></x:sheets></x:workbook>"},
         {"xl/_rels/workbook.xml.rels",
-         "<p:Relationships xmlns:p=\"" + pkg + "\"><p:Relationship Id=\"rId1\" Type=\"" + rel +
-             "/worksheet\" Target=\"worksheets/sheet1.xml\"/><p:Relationship Id=\"rId2\" Type=\"" + rel +
-             "/worksheet\" Target=\"worksheets/sheet2.xml\"/></p:Relationships>"},
+         "<p:Relationships xmlns:p=\"" + pkg + "\"><p:Relationship Id=\"rId1\" Type=\"" + rel
+             + "/worksheet\" Target=\"worksheets/sheet1.xml\"/><p:Relationship Id=\"rId2\" Type=\"" + rel
+             + "/worksheet\" Target=\"worksheets/sheet2.xml\"/></p:Relationships>"},
         {"xl/worksheets/sheet1.xml",
-         "<x:worksheet " + ns + "><x:sheetData><x:row r=\"1\"><x:c r=\"A1\"><x:v>1</x:v></x:c></x:row>"
-         "</x:sheetData><x:pageMargins left=\"0.7\" right=\"0.7\" top=\"0.75\" bottom=\"0.75\" header=\"0.3\" footer=\"0.3\"/>"
-         "</x:worksheet>"},
+         "<x:worksheet " + ns
+             + "><x:sheetData><x:row r=\"1\"><x:c r=\"A1\"><x:v>1</x:v></x:c></x:row>"
+               "</x:sheetData><x:pageMargins left=\"0.7\" right=\"0.7\" top=\"0.75\" bottom=\"0.75\" "
+               "header=\"0.3\" footer=\"0.3\"/>"
+               "</x:worksheet>"},
         // Another default namespace would capture plain names: refused rather than mangled.
         {"xl/worksheets/sheet2.xml",
          "<x:worksheet " + ns + " xmlns=\"urn:other\"><x:sheetData/></x:worksheet>"},
@@ -329,7 +356,8 @@ TEST(PrefixedParts, PatchesLandInPartsWrittenWithAPrefix) {
     const pugi::xml_node ws = sheet.child("worksheet");
     ASSERT_TRUE(ws);
     EXPECT_STREQ(ws.attribute("xmlns").value(), main.c_str());
-    EXPECT_EQ(ChildNames(ws), (std::vector<std::string>{"dimension", "sheetData", "pageMargins", "pageSetup"}));
+    EXPECT_EQ(ChildNames(ws),
+              (std::vector<std::string>{"dimension", "sheetData", "pageMargins", "pageSetup"}));
     EXPECT_EQ(Compact(ws.child("sheetData")),
               "<sheetData><row r=\"1\"><c r=\"A1\"><v>2</v></c></row>"
               "<row r=\"2\"><c r=\"B2\" t=\"inlineStr\"><is><t>new</t></is></c></row></sheetData>");
@@ -340,18 +368,21 @@ TEST(PrefixedParts, PatchesLandInPartsWrittenWithAPrefix) {
     EXPECT_EQ(workbook.Sheet(0)->CellText(1, 1), QStringLiteral("new"));
     ASSERT_EQ(workbook.SheetCount(), 3);
     EXPECT_EQ(*workbook.SheetName(2), QStringLiteral("Added"));
-    if (!PythonAvailable()) GTEST_SKIP() << "no python3";
+    if (!PythonAvailable())
+        GTEST_SKIP() << "no python3";
     EXPECT_EQ(RunPython(R"(
 import sys, openpyxl
 wb = openpyxl.load_workbook(sys.argv[1])
 ws = wb.worksheets[0]
 print(ws['A1'].value, ws['B2'].value, ws.page_setup.orientation, ws.print_area)
 print(wb.sheetnames, [s.sheet_state for s in wb.worksheets], wb.calculation.fullCalcOnLoad)
-)", {target}),
+)",
+                        {target}),
               "2 new landscape ['$A$1:$B$2']\n['P', 'Q', 'Added'] ['hidden', 'visible', 'visible'] True\n");
 }
 
-TEST_F(BlankFixture, ASheetWithoutAPartCannotBeOpened) {
+TEST_F(BlankFixture, ASheetWithoutAPartCannotBeOpened)
+{
     // An empty relationship target gives an empty part path: an error, never an empty sheet.
     P().sheets[0].partPath.clear();
     EXPECT_FALSE(OpenSheetForPatch(P(), 0));
@@ -362,15 +393,19 @@ TEST_F(BlankFixture, ASheetWithoutAPartCannotBeOpened) {
     EXPECT_TRUE(P().textOverrides.empty());  // nothing of the failed sheet is written back
 }
 
-TEST_F(BlankFixture, PrefixedSheetNestedToTheLimitOpensAndSaves) {
+TEST_F(BlankFixture, PrefixedSheetNestedToTheLimitOpensAndSaves)
+{
     // worksheet and extLst above: the innermost ext lies at the deepest level allowed.
     const int depth = kXlsxMaxXmlDepth - 2;
     std::string deep;
-    for (int i = 0; i < depth; ++i) deep += "<x:ext>";
-    for (int i = 0; i < depth; ++i) deep += "</x:ext>";
+    for (int i = 0; i < depth; ++i)
+        deep += "<x:ext>";
+    for (int i = 0; i < depth; ++i)
+        deep += "</x:ext>";
     SetTextOverride(P(), "xl/worksheets/sheet1.xml",
                     "<x:worksheet xmlns:x=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\">"
-                    "<x:sheetData/><x:extLst>" + deep + "</x:extLst></x:worksheet>");
+                    "<x:sheetData/><x:extLst>"
+                        + deep + "</x:extLst></x:worksheet>");
     ASSERT_TRUE(OpenSheetForPatch(P(), 0)) << P().error.toStdString();
     pugi::xml_node n = Worksheet().child("extLst");
     int levels = 0;

@@ -15,13 +15,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
 namespace {
 
-void RunOne(const std::string& bytes) {
+void RunOne(const std::string& bytes)
+{
     LLVMFuzzerTestOneInput(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size());
 }
 
 }  // namespace
 
-int main(int argc, char** argv) {
+int main(int argc, char** argv)
+{
     int mutations = 0;
     std::vector<std::string> inputs;
     for (int i = 1; i < argc; ++i) {
@@ -33,7 +35,8 @@ int main(int argc, char** argv) {
         std::vector<std::filesystem::path> files;
         if (std::filesystem::is_directory(p)) {
             for (const auto& e : std::filesystem::directory_iterator(p))
-                if (e.is_regular_file()) files.push_back(e.path());
+                if (e.is_regular_file())
+                    files.push_back(e.path());
         } else {
             files.push_back(p);
         }
@@ -61,7 +64,8 @@ int main(int argc, char** argv) {
                     break;
                 }
                 }
-                if (mutated.empty()) mutated.push_back('P');
+                if (mutated.empty())
+                    mutated.push_back('P');
             }
             RunOne(mutated);
         }
