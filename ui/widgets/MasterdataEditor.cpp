@@ -94,11 +94,11 @@ protected:
     void paintEvent(QPaintEvent*) override
     {
         const MainFormState& state = controller_.State();
-        MasterdataPreviewData data;
-        data.subject = state.GridMode == 1 ? PreviewSubject::Arms : PreviewSubject::Molds;
-        data.molds = state.Masterdata.molds;
-        data.arms = state.Masterdata.arms;
-        data.selected = state.SelectedGridRow;
+        MasterdataPreviewData preview;
+        preview.subject = state.GridMode == 1 ? PreviewSubject::Arms : PreviewSubject::Molds;
+        preview.molds = state.Masterdata.molds;
+        preview.arms = state.Masterdata.arms;
+        preview.selected = state.SelectedGridRow;
         MasterdataPreviewOptions options;
         options.angleH = state.PreviewAngleH;
         options.angleV = state.PreviewAngleV;
@@ -106,7 +106,7 @@ protected:
         options.unit = controller_.DisplayUnit();
         options.dataFolder = controller_.Profile().dataFolder;
         QPainter painter(this);
-        DrawMasterdataPreview(painter, size(), data, options);
+        DrawMasterdataPreview(painter, size(), preview, options);
     }
     void mousePressEvent(QMouseEvent* event) override
     {
