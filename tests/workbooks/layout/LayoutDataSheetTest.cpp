@@ -9,6 +9,8 @@
 #include <QTemporaryDir>
 
 #include <limits>
+#include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -40,6 +42,28 @@ private:
     WorkbookPtr wb_;
     XlsxWorksheet* sheet_ = nullptr;
 };
+
+// Every row of a written sheet up to lastRow as one line: text cells quoted, numbers as
+// their shortest exact text, empty cells blank, trailing empty cells dropped.
+std::vector<std::string> SheetLines(WrittenSheet& s, int lastRow, int columns)
+{
+    std::vector<std::string> lines;
+    for (int r = 0; r <= lastRow; ++r) {
+        QStringList cells;
+        for (int c = 0; c < columns; ++c) {
+            if (s.Empty(r, c))
+                cells.append(QString());
+            else if (s.Sheet().CellType(r, c) == XlsxCellKind::Number)
+                cells.append(QString::number(s.Number(r, c), 'g', 17));
+            else
+                cells.append(u'"' + s.Text(r, c) + u'"');
+        }
+        while (!cells.isEmpty() && cells.last().isEmpty())
+            cells.removeLast();
+        lines.push_back(cells.join(u'|').toStdString());
+    }
+    return lines;
+}
 
 void ExpectSameLayout(const SavedLayout& got, const SavedLayout& want)
 {
@@ -168,6 +192,91 @@ TEST(LayoutDataSheet, HeadSectionsAndOptionsStandAtTheirRows)
     EXPECT_EQ(s.Number(b + 18, 1), -4);
     EXPECT_TRUE(s.Empty(b + 25, 0));
     EXPECT_TRUE(s.Sheet().hidden);
+}
+
+// The whole sheet of a layout that fills every section, cell for cell: a change to how the
+// rows are laid out shows here before any reader meets it.
+TEST(LayoutDataSheet, EveryCellOfARichLayout)
+{
+    const MasterData md = Master();
+    SavedLayout layout = TwoSpiderLayout(md);
+    layout.fileName = QStringLiteral("/plans/Arm 3 A.xlsx");
+    layout.result.centerOfGravityX = 12.5;
+    layout.result.centerOfGravityY = -0.25;
+    layout.result.offsetArmRiserHeight = 450500;
+    WrittenSheet s(md, layout);
+
+    const char* const want = R"("Brasswickloft Halvorsett Layout Data"|13
+"LayoutName"|"Line 4 / week 12"|"FileName"|"Arm 3 A.xlsx"
+"ArmModel"|"RM-3000"|"ArmIndex"|0|"ArmType"|"Straight"
+"ViewAngleH"|-30.5|"ViewAngleV"|12.25
+"ViewZoom"|1.75|"ActiveViewPane"|2
+"ViewShownCount"|9|"SimMajorRpm"|6.5
+"Feasible"|1|"Reason"|"Layout feasible."
+"Algorithm"|"multi-start / variant 3"|"SimMinorRpm"|0.5
+"CenterOfGravityX"|12.5|"StubNote"|"checked by 王工"
+||"CenterOfGravityY"|-0.25|"OffsetArmRiserHeightMm"|450.5
+"QuantitiesCount"|4
+"Seq"|"Name"|"Qty"
+1|"Tank A"|2
+2|"Round B"|1
+3|"模具丙"|0
+4|"Tall D"|1
+
+"MoldSpecCount"|4
+"Seq"|"Name"|"Lmm"|"Wmm"|"Hmm"|"WeightKg"|"MoldCount"|"Color"|"Circle"
+1|"Tank A"|820|600|500|51.125|2|"#3366CC"|0
+2|"Round B"|700|700|400|30|1||1
+3|"模具丙"|600|500|400|40|3|"9A6324"|0
+4|"Tall D"|800|600|1500|60.25|4|"f58231"|0
+
+"PlacedCount"|3
+"Seq"|"Name"|"X"|"Y"|"W"|"H"|"Rot90"|"Pane"
+1|"Tank A"|-700|123.45699999999999|820|600|0|0
+4|"Tall D"|600|0|600|800|1|0
+2|"Round B"|0|-450.5|700|700|0|1
+
+"NotesCount"|2
+"note one"
+"注意 two"
+
+"ArmSpecCount"|3
+"Model"|"ArmType"|"StraightEnvelopeDiaMm"|"StraightSpiderDiaMm"|"StraightDeadHeightMm"|"OffsetArmVertDiaMm"|"OffsetArmSpiderDiaMm"|"OffsetArmSpiderYMm"|"OffsetArmHorzDiaMm"|"OffsetArmRiserHeightMm"
+"RM-3000"|"Straight"|4000|3000|600|3600|2400|500|3000
+"RM-3000"|"OffsetArm"|3600|3000|0|3600|2400|500|3000|"300,450.5"
+"OA-1"|"OffsetArm"|3000|0|0|3000|2000|400|2600|"250"
+
+"LayoutOptions"|1
+"qCn"|0
+"RuleProfileId"|"plant_rules_2"
+"MinimumMoldToMoldClearanceMm"|30
+"MoldToMoldClearanceMinMm"|12.5
+"SearchMode"|"balanced"
+"SearchTimeBudgetMs"|45
+"SearchMaxSequenceVariants"|12
+"qRequireEnvelope"|0
+"qUseCenterDeadHeight"|1
+"qAllowOverhangWithinEnvelope"|1
+"qRespectPlacementConstraints"|1
+"qUseOffsetArmRiser"|1
+"qAllowInstalledMove"|1
+"placedCountWeight"|999
+"spiderUtilizationWeight"|1000
+"axisBalanceObjectiveWeight"|100
+"balanceWeightPenaltyWeight"|20
+"spacingWeight"|-4
+"SearchRandomSeed"|77
+"SearchDeterministic"|0
+"SearchUseGreedy"|0
+"SearchUseSequenceVns"|1
+"SearchUseEvolutionaryDecoder"|0
+"SearchUsePolarRings"|1
+
+)";
+    std::string got;
+    for (const std::string& line : SheetLines(s, 65, 12))
+        got += line + '\n';
+    EXPECT_EQ(got, want);
 }
 
 TEST(LayoutDataSheet, EdgeRowsOfUnusualLayouts)
