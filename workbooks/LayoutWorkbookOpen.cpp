@@ -4,6 +4,7 @@
 #include "model/ArmGeometry.h"
 #include "model/LayoutMetrics.h"
 #include "model/SolveOptions.h"
+#include "workbooks/LayoutDataRows.h"
 #include "workbooks/LayoutWorkbookHelpers.h"
 #include "workbooks/MasterData.h"
 #include "xlsx/XlsxText.h"
@@ -18,6 +19,7 @@
 #include <limits>
 #include <memory>
 #include <new>
+#include <optional>
 
 namespace {
 
@@ -69,17 +71,70 @@ std::int32_t CopyCount(double value)
     return count < 1 || count > kLayoutDataMaxCount ? 0 : count;
 }
 
+// Cells of a Data sheet of one format version, as the row layout places them.
 class DataReader {
 public:
-    explicit DataReader(XlsxWorksheet& sheet) : sheet_(sheet) {}
+    DataReader(XlsxWorksheet& sheet, std::int32_t version) : sheet_(sheet), version_(version) {}
+    XlsxWorksheet& Sheet() { return sheet_; }
+    std::int32_t Version() const { return version_; }
+
     QString Text(int row, int column) { return ReadCellText(sheet_, row, column); }
     double Number(int row, int column) { return ReadCellNumber(sheet_, row, column); }
     bool FlagAt(int row, int column) { return Flag(Number(row, column)); }
     std::int32_t Whole(int row, int column) { return WholeNumber(Number(row, column)); }
     Length LengthAt(int row, int column) { return LengthFromMm(Number(row, column)); }
 
+    template <typename Column>
+    QString Text(int row, Column column)
+    {
+        return Text(row, ColumnIndex(column));
+    }
+    template <typename Column>
+    double Number(int row, Column column)
+    {
+        return Number(row, ColumnIndex(column));
+    }
+    template <typename Column>
+    bool FlagAt(int row, Column column)
+    {
+        return FlagAt(row, ColumnIndex(column));
+    }
+    template <typename Column>
+    std::int32_t Whole(int row, Column column)
+    {
+        return Whole(row, ColumnIndex(column));
+    }
+    template <typename Column>
+    Length LengthAt(int row, Column column)
+    {
+        return LengthAt(row, ColumnIndex(column));
+    }
+
+    // A head value the version did not have reads as an empty text, or as no number (NaN).
+    QString HeadText(LayoutDataHead field)
+    {
+        const std::optional<LayoutDataCell> cell = LayoutDataHeadValueCell(field, version_);
+        return cell ? Text(cell->row, cell->column) : QString();
+    }
+    double HeadNumber(LayoutDataHead field)
+    {
+        const std::optional<LayoutDataCell> cell = LayoutDataHeadValueCell(field, version_);
+        return cell ? Number(cell->row, cell->column) : std::numeric_limits<double>::quiet_NaN();
+    }
+
+    // The section's rows from its count cell; false when that cell holds no count.
+    bool Section(LayoutDataSection section, int countRow, LayoutDataSectionRows& rows)
+    {
+        std::int32_t count = 0;
+        if (!ReadCountCell(sheet_, countRow, count))
+            return false;
+        rows = LayoutDataSectionAt(section, countRow, count);
+        return true;
+    }
+
 private:
     XlsxWorksheet& sheet_;
+    std::int32_t version_ = 0;
 };
 
 // Matches saved mold rows to a mold list: sequence number and name together, then the name
@@ -89,12 +144,11 @@ class MoldMatcher {
 public:
     explicit MoldMatcher(DataReader& reader) : reader_(reader) {}
 
-    // The index of the mold the row's sequence number (column 0) and name (column 1) match; -1
-    // when none does.
+    // The index of the mold the row's sequence number and name match; -1 when none does.
     std::int32_t MatchRow(const std::vector<MoldRecord>& molds, int row)
     {
-        const std::int32_t seq = reader_.Whole(row, 0);
-        const QString name = reader_.Text(row, 1);
+        const std::int32_t seq = reader_.Whole(row, kLayoutDataSeqColumn);
+        const QString name = reader_.Text(row, kLayoutDataNameColumn);
         for (std::size_t i = 0; i < molds.size(); ++i) {
             if (molds[i].seq == seq && molds[i].name == name)
                 return static_cast<std::int32_t>(i);
@@ -181,9 +235,9 @@ void ApplyColourText(MoldRecord& mold, const QString& cellText)
 // Size values, length, width, height and weight of a mold-spec row.
 void ApplyMoldSpecSizes(DataReader& reader, int row, MoldRecord& mold)
 {
-    const Length l = reader.LengthAt(row, 2);
-    const Length w = reader.LengthAt(row, 3);
-    const Length h = reader.LengthAt(row, 4);
+    const Length l = reader.LengthAt(row, MoldSpecColumn::LengthMm);
+    const Length w = reader.LengthAt(row, MoldSpecColumn::WidthMm);
+    const Length h = reader.LengthAt(row, MoldSpecColumn::HeightMm);
     mold.sizeValues = {l, w, h};
     mold.length = AtLeastOneMicrometre(l);
     mold.width = AtLeastOneMicrometre(w);
@@ -192,7 +246,7 @@ void ApplyMoldSpecSizes(DataReader& reader, int row, MoldRecord& mold)
 
 void ApplyMoldSpecWeight(DataReader& reader, int row, MoldRecord& mold)
 {
-    const double kg = reader.Number(row, 5);
+    const double kg = reader.Number(row, MoldSpecColumn::WeightKg);
     mold.weightKg = std::isfinite(kg) && kg > 0.0 && kg <= kMaxWeightKg ? kg : 0.0;
 }
 
@@ -232,20 +286,21 @@ std::vector<Length> ParseRiserHeights(const QString& text)
 
 ArmModel ReadArmSpecRow(DataReader& reader, int row)
 {
+    using C = ArmSpecColumn;
     ArmModel arm;
-    arm.model = reader.Text(row, 0);
+    arm.model = reader.Text(row, C::Model);
     std::int32_t kind = kArmKindStraight;
-    if (!ParseArmType(reader.Text(row, 1), kind))
+    if (!ParseArmType(reader.Text(row, C::ArmType), kind))
         kind = kArmKindStraight;
     arm.kind = kind;
-    arm.rotationEnvelopeDiameter = AtLeastOneMicrometre(reader.LengthAt(row, 2));
-    arm.straightSpiderDiameter = AtLeastOneMicrometre(reader.LengthAt(row, 3));
-    arm.straightCenterDeadHeight = AtLeastOneMicrometre(reader.LengthAt(row, 4));
-    arm.offsetVertDiameter = AtLeastOneMicrometre(reader.LengthAt(row, 5));
-    arm.offsetSpiderDiameter = AtLeastOneMicrometre(reader.LengthAt(row, 6));
-    arm.offsetSpiderYOffset = AtLeastOneMicrometre(reader.LengthAt(row, 7));
-    arm.offsetHorzDiameter = AtLeastOneMicrometre(reader.LengthAt(row, 8));
-    arm.offsetRiserHeights = ParseRiserHeights(reader.Text(row, 9));
+    arm.rotationEnvelopeDiameter = AtLeastOneMicrometre(reader.LengthAt(row, C::StraightEnvelopeDiameter));
+    arm.straightSpiderDiameter = AtLeastOneMicrometre(reader.LengthAt(row, C::StraightSpiderDiameter));
+    arm.straightCenterDeadHeight = AtLeastOneMicrometre(reader.LengthAt(row, C::StraightDeadHeight));
+    arm.offsetVertDiameter = AtLeastOneMicrometre(reader.LengthAt(row, C::OffsetVertDiameter));
+    arm.offsetSpiderDiameter = AtLeastOneMicrometre(reader.LengthAt(row, C::OffsetSpiderDiameter));
+    arm.offsetSpiderYOffset = AtLeastOneMicrometre(reader.LengthAt(row, C::OffsetSpiderY));
+    arm.offsetHorzDiameter = AtLeastOneMicrometre(reader.LengthAt(row, C::OffsetHorzDiameter));
+    arm.offsetRiserHeights = ParseRiserHeights(reader.Text(row, C::OffsetRiserHeights));
     if (arm.kind == kArmKindOffset) {
         arm.rotationEnvelopeDiameter = arm.offsetVertDiameter;
         arm.spiderDiameter = arm.offsetSpiderDiameter;
@@ -339,210 +394,173 @@ QString FormatDimensionList(const std::vector<Length>& values)
 
 namespace {
 
-bool ReadLayoutWorkbook(const QString& path, const MasterData& masterData, SavedLayout& layout,
-                        QString& error)
+// The arm as the head names it, resolved against the masterdata and again against the saved
+// arm specs.
+struct SavedArmReference {
+    QString model;
+    QString type;
+    std::int32_t index = -1;
+};
+
+SavedArmReference ReadHead(DataReader& reader, SavedLayout& layout)
 {
-    SavedLayout fresh;
-    MoveAssignSavedLayout(layout, fresh);
-    layout.fileName = path;
-
-    WorkbookPtr workbook;
-    try {
-        workbook = NewXlsxWorkbook();
-    } catch (const std::bad_alloc&) {
-        // Not even the reader object fits: its own message, not the open's.
-    }
-    if (!workbook) {
-        error = QStringLiteral("创建 Excel 读取器失败。");
-        return false;
-    }
-    if (!workbook->Open(path)) {
-        error = AppendXlsxError(QStringLiteral("打开 Excel 文件失败。"), workbook.get());
-        return false;
-    }
-
-    XlsxWorksheet* sheet = nullptr;
-    for (int i = 0; i < workbook->SheetCount(); ++i) {
-        const QString* name = workbook->SheetName(i);
-        if (name != nullptr && *name == QString::fromUtf16(kLayoutDataSheetName)) {
-            sheet = workbook->Sheet(i);
-            break;
-        }
-    }
-    if (sheet == nullptr) {
-        error = QStringLiteral("未找到隐藏数据工作表。");
-        return false;
-    }
-    DataReader reader(*sheet);
-    MoldMatcher matcher(reader);
-
-    const QString marker = reader.Text(0, 0);
-    if (marker != QString::fromUtf16(kLayoutDataMarker)
-        && marker != QString::fromUtf16(kLayoutDataOlderMarker)) {
-        error = QStringLiteral("这不是 Halvorsett 保存文件。");
-        return false;
-    }
-
-    const double versionNumber = reader.Number(0, 1);
-    if (versionNumber >= kLayoutDataVersion + 0.5) {  // rounds to 14 or more, infinity included
-        error = QStringLiteral("文件格式版本过新，当前程序无法完整读取。");
-        return false;
-    }
-    const std::int32_t v = WholeNumber(versionNumber);
-
-    // Head.
+    using H = LayoutDataHead;
+    const std::int32_t v = reader.Version();
     LayoutResult& result = layout.result;
-    layout.layoutName = reader.Text(1, 1);
-    const QString armModelText = reader.Text(2, 1);
-    const QString armTypeText = v >= 6 ? reader.Text(2, 5) : QString();
-    const std::int32_t savedArmIndex = reader.Whole(2, 3);
-    layout.viewAngleH = AsFloat(reader.Number(3, 1), kDefaultViewAngleH);
-    layout.viewAngleV = AsFloat(reader.Number(3, 3), kDefaultViewAngleV);
-    layout.viewZoom = AsFloat(reader.Number(4, 1), kDefaultViewZoom);
-    layout.activeViewPane = v >= 2 ? reader.Whole(4, 3) : (reader.FlagAt(4, 3) ? 2 : 0);
-    layout.viewShownCount = reader.Whole(5, 1);
-    layout.simMajorRpm = v >= 5 ? AsFloat(reader.Number(5, 3), kDefaultMajorRpm) : kDefaultMajorRpm;
-    result.feasible = reader.FlagAt(6, 1);
-    result.reason = reader.Text(6, 3);
-    result.strategy = reader.Text(7, 1);
-    layout.simMinorRpm = v >= 5 ? AsFloat(reader.Number(7, 3), kDefaultMinorRpm) : kDefaultMinorRpm;
-    layout.stubNote = v >= 5 ? reader.Text(8, 3) : reader.Text(7, 3);
-    result.offsetArmRiserHeight = v >= 7 ? AtLeastOneMicrometre(reader.LengthAt(9, 5)) : 0;
+    layout.layoutName = reader.HeadText(H::LayoutName);
+    SavedArmReference arm{reader.HeadText(H::ArmModel), reader.HeadText(H::ArmType),
+                          WholeNumber(reader.HeadNumber(H::ArmIndex))};
+    layout.viewAngleH = AsFloat(reader.HeadNumber(H::ViewAngleH), kDefaultViewAngleH);
+    layout.viewAngleV = AsFloat(reader.HeadNumber(H::ViewAngleV), kDefaultViewAngleV);
+    layout.viewZoom = AsFloat(reader.HeadNumber(H::ViewZoom), kDefaultViewZoom);
+    // Before version 2 the pane cell only said whether the 3D view was active.
+    const double pane = reader.HeadNumber(H::ActiveViewPane);
+    layout.activeViewPane = v >= 2 ? WholeNumber(pane) : (Flag(pane) ? 2 : 0);
+    layout.viewShownCount = WholeNumber(reader.HeadNumber(H::ViewShownCount));
+    layout.simMajorRpm = AsFloat(reader.HeadNumber(H::SimMajorRpm), kDefaultMajorRpm);
+    result.feasible = Flag(reader.HeadNumber(H::Feasible));
+    result.reason = reader.HeadText(H::Reason);
+    result.strategy = reader.HeadText(H::Algorithm);
+    layout.simMinorRpm = AsFloat(reader.HeadNumber(H::SimMinorRpm), kDefaultMinorRpm);
+    layout.stubNote = reader.HeadText(H::StubNote);
+    result.offsetArmRiserHeight =
+        AtLeastOneMicrometre(LengthFromMm(reader.HeadNumber(H::OffsetArmRiserHeight)));
+    return arm;
+}
 
-    layout.armIndex = ResolveArmIndex(masterData.arms, savedArmIndex, armModelText, armTypeText);
-
-    layout.molds = masterData.molds;
-    layout.arms = masterData.arms;
-
-    std::int32_t q = 0;
-    if (!ReadCountCell(*sheet, 10, q)) {
-        error = kInvalidCountMessage;
-        return false;
+// Files before version 8 only carry what-if sizes and weights for the masterdata's molds.
+void ApplyOlderMoldSpecs(DataReader& reader, MoldMatcher& matcher, const LayoutDataSectionRows& rows,
+                         const MasterData& masterData, SavedLayout& layout)
+{
+    for (int j = 0; j < rows.itemCount; ++j) {
+        const int row = rows.ItemRow(j);
+        const std::int32_t b = matcher.MatchRow(masterData.molds, row);
+        if (b < 0 || static_cast<std::size_t>(b) >= layout.molds.size())
+            continue;
+        MoldRecord& mold = layout.molds[static_cast<std::size_t>(b)];
+        ApplyMoldSpecSizes(reader, row, mold);
+        SquareRoundMold(mold);
+        ApplyMoldSpecWeight(reader, row, mold);
+        mold.sizeText = FormatDimensionList(mold.sizeValues);
     }
+}
 
-    // Mold specs.
-    int r = q + 13;
-    if (v >= 4) {
-        std::int32_t m = 0;
-        if (!ReadCountCell(*sheet, q + 13, m)) {
-            error = kInvalidCountMessage;
-            return false;
-        }
-        r = q + m + 16;
-        if (v < 8) {
-            for (int j = 0; j < m; ++j) {
-                const int row = q + 15 + j;
-                const std::int32_t b = matcher.MatchRow(masterData.molds, row);
-                if (b < 0 || static_cast<std::size_t>(b) >= layout.molds.size())
-                    continue;
-                MoldRecord& mold = layout.molds[static_cast<std::size_t>(b)];
-                ApplyMoldSpecSizes(reader, row, mold);
-                SquareRoundMold(mold);
-                ApplyMoldSpecWeight(reader, row, mold);
-                mold.sizeText = FormatDimensionList(mold.sizeValues);
-            }
-        } else if (m > 0) {
-            std::vector<MoldRecord> molds;
-            molds.reserve(static_cast<std::size_t>(m));
-            for (int j = 0; j < m; ++j) {
-                const int row = q + 15 + j;
-                const std::int32_t match = matcher.MatchRow(masterData.molds, row);
-                MoldRecord mold =
-                    match >= 0 ? masterData.molds[static_cast<std::size_t>(match)] : MoldRecord{};
-                // A matched mold keeps the plant's current number, so the rows below and a later
-                // write-back find it; only a mold the masterdata lacks takes the saved one.
-                if (match < 0)
-                    mold.seq = reader.Whole(row, 0);
-                mold.name = reader.Text(row, 1);
-                ApplyMoldSpecSizes(reader, row, mold);
-                if (v >= 11)
-                    mold.round = reader.FlagAt(row, 8);
-                SquareRoundMold(mold);
-                ApplyMoldSpecWeight(reader, row, mold);
-                mold.moldCount = CopyCount(reader.Number(row, 6));
-                ApplyColourText(mold, reader.Text(row, 7));
-                mold.sizeText = FormatDimensionList(mold.sizeValues);
-                molds.push_back(std::move(mold));
-            }
-            layout.molds = std::move(molds);
-        }
+// From version 8 the layout has its own mold list; an empty section keeps the masterdata's.
+void ReadOwnMoldSpecs(DataReader& reader, MoldMatcher& matcher, const LayoutDataSectionRows& rows,
+                      const MasterData& masterData, SavedLayout& layout)
+{
+    if (rows.itemCount <= 0)
+        return;
+    const std::int32_t v = reader.Version();
+    std::vector<MoldRecord> molds;
+    molds.reserve(static_cast<std::size_t>(rows.itemCount));
+    for (int j = 0; j < rows.itemCount; ++j) {
+        const int row = rows.ItemRow(j);
+        const std::int32_t match = matcher.MatchRow(masterData.molds, row);
+        MoldRecord mold = match >= 0 ? masterData.molds[static_cast<std::size_t>(match)] : MoldRecord{};
+        // A matched mold keeps the plant's current number, so the rows below and a later
+        // write-back find it; only a mold the masterdata lacks takes the saved one.
+        if (match < 0)
+            mold.seq = reader.Whole(row, MoldSpecColumn::Seq);
+        mold.name = reader.Text(row, MoldSpecColumn::Name);
+        ApplyMoldSpecSizes(reader, row, mold);
+        if (v >= 11)
+            mold.round = reader.FlagAt(row, MoldSpecColumn::Circle);
+        SquareRoundMold(mold);
+        ApplyMoldSpecWeight(reader, row, mold);
+        mold.moldCount = CopyCount(reader.Number(row, MoldSpecColumn::MoldCount));
+        ApplyColourText(mold, reader.Text(row, MoldSpecColumn::Color));
+        mold.sizeText = FormatDimensionList(mold.sizeValues);
+        molds.push_back(std::move(mold));
     }
+    layout.molds = std::move(molds);
+}
 
-    // Quantities, against the layout's own molds.
+// Quantities, against the layout's own molds.
+void ReadQuantities(DataReader& reader, MoldMatcher& matcher, const LayoutDataSectionRows& rows,
+                    SavedLayout& layout)
+{
     layout.quantities.assign(layout.molds.size(), 0);
-    for (int j = 0; j < q; ++j) {
-        const std::int32_t f = matcher.MatchRow(layout.molds, 12 + j);
+    for (int j = 0; j < rows.itemCount; ++j) {
+        const int row = rows.ItemRow(j);
+        const std::int32_t f = matcher.MatchRow(layout.molds, row);
         if (f >= 0)
-            layout.quantities[static_cast<std::size_t>(f)] = CopyCount(reader.Number(12 + j, 2));
+            layout.quantities[static_cast<std::size_t>(f)] =
+                CopyCount(reader.Number(row, QuantityColumn::Qty));
     }
+}
 
-    // Placements.
-    std::int32_t p = 0;
-    if (!ReadCountCell(*sheet, r, p)) {
-        error = kInvalidCountMessage;
-        return false;
-    }
+// Before version 3 all placements formed one list; since, the pane names the spider.
+void ReadPlacements(DataReader& reader, MoldMatcher& matcher, const LayoutDataSectionRows& rows,
+                    SavedLayout& layout)
+{
+    LayoutResult& result = layout.result;
     result.singlePlacements.clear();
     result.upperPlacements.clear();
     result.lowerPlacements.clear();
-    for (int j = 0; j < p; ++j) {
-        const int row = r + 2 + j;
+    for (int j = 0; j < rows.itemCount; ++j) {
+        const int row = rows.ItemRow(j);
         const std::int32_t g = matcher.MatchRow(layout.molds, row);
         if (g < 0)
             continue;
         PlacedMold placement;
         placement.moldIndex = g;
-        placement.x = reader.LengthAt(row, 2);
-        placement.y = reader.LengthAt(row, 3);
-        placement.width = reader.LengthAt(row, 4);
-        placement.depth = reader.LengthAt(row, 5);
-        placement.rotated = reader.FlagAt(row, 6);
+        placement.x = reader.LengthAt(row, PlacementColumn::X);
+        placement.y = reader.LengthAt(row, PlacementColumn::Y);
+        placement.width = reader.LengthAt(row, PlacementColumn::Width);
+        placement.depth = reader.LengthAt(row, PlacementColumn::Depth);
+        placement.rotated = reader.FlagAt(row, PlacementColumn::Rotated);
         placement.round = layout.molds[static_cast<std::size_t>(g)].round;
-        if (v < 3) {
+        if (reader.Version() < 3) {
             result.singlePlacements.push_back(placement);
-        } else if (reader.Whole(row, 7) == 1) {
+        } else if (reader.Whole(row, PlacementColumn::Pane) == 1) {
             result.lowerPlacements.push_back(placement);
         } else {
             result.upperPlacements.push_back(placement);
         }
     }
     RebuildAllPlacementList(result);
+}
 
-    // Notes.
-    std::int32_t n = 0;
-    if (!ReadCountCell(*sheet, r + p + 3, n)) {
-        error = kInvalidCountMessage;
-        return false;
-    }
+void ReadNotes(DataReader& reader, const LayoutDataSectionRows& rows, LayoutResult& result)
+{
     result.notes.clear();
-    for (int i = 0; i < n; ++i) {
-        const QString note = reader.Text(r + p + 4 + i, 0);
+    for (int i = 0; i < rows.itemCount; ++i) {
+        const QString note = reader.Text(rows.ItemRow(i), 0);
         if (!note.isEmpty())
             result.notes.push_back(note);
     }
+}
 
-    // Arm specs.
-    const int s = r + p + n + 4;
-    const std::int32_t c = v >= 8 ? FindSectionRow(*sheet, QStringLiteral("ArmSpecCount"), s) : -1;
-    if (c != -1) {
-        std::int32_t a = 0;
-        if (!ReadCountCell(*sheet, c, a)) {
-            error = kInvalidCountMessage;
-            return false;
-        }
-        std::vector<ArmModel> arms;
-        arms.reserve(static_cast<std::size_t>(a));
-        for (int k = 0; k < a; ++k)
-            arms.push_back(ReadArmSpecRow(reader, c + 2 + k));
-        if (!arms.empty()) {
-            layout.arms = std::move(arms);
-            layout.useSavedSpecs = true;
-            layout.armIndex = ResolveArmIndex(layout.arms, savedArmIndex, armModelText, armTypeText);
-        }
+// Saved arm specs replace the masterdata's arms; false when their count cell holds no count.
+bool ReadArmSpecs(DataReader& reader, int searchFrom, const SavedArmReference& savedArm, SavedLayout& layout)
+{
+    if (!LayoutDataHasSection(LayoutDataSection::ArmSpecs, reader.Version()))
+        return true;
+    const std::int32_t c = FindSectionRow(
+        reader.Sheet(), QString::fromLatin1(LayoutDataSectionKey(LayoutDataSection::ArmSpecs)), searchFrom);
+    if (c == -1)
+        return true;
+    LayoutDataSectionRows rows;
+    if (!reader.Section(LayoutDataSection::ArmSpecs, c, rows))
+        return false;
+    std::vector<ArmModel> arms;
+    arms.reserve(static_cast<std::size_t>(rows.itemCount));
+    for (int k = 0; k < rows.itemCount; ++k)
+        arms.push_back(ReadArmSpecRow(reader, rows.ItemRow(k)));
+    if (!arms.empty()) {
+        layout.arms = std::move(arms);
+        layout.useSavedSpecs = true;
+        layout.armIndex = ResolveArmIndex(layout.arms, savedArm.index, savedArm.model, savedArm.type);
     }
+    return true;
+}
 
-    // Options.
-    const std::int32_t b = v >= 8 ? FindSectionRow(*sheet, QStringLiteral("LayoutOptions"), s) : -1;
+void ReadOptions(DataReader& reader, int searchFrom, SavedLayout& layout)
+{
+    const std::int32_t v = reader.Version();
+    const std::int32_t b =
+        v >= 8 ? FindSectionRow(reader.Sheet(), QString::fromLatin1(kLayoutDataOptionsKey), searchFrom) : -1;
     if (b != -1 && reader.FlagAt(b, 1)) {
         SolveOptions& o = layout.options;
         const int d9 = v >= 9 ? 1 : 0;
@@ -586,8 +604,13 @@ bool ReadLayoutWorkbook(const QString& path, const MasterData& masterData, Saved
         ApplySearchModeFloors(o);
         layout.optionsPresent = true;
     }
+}
 
-    // Finish.
+// What the file leaves unset or out of range, and what is derived from the rest.
+void FinishLayout(const QString& path, const MasterData& masterData, const MoldMatcher& matcher,
+                  SavedLayout& layout)
+{
+    LayoutResult& result = layout.result;
     if (layout.layoutName.isEmpty())
         layout.layoutName = SanitizeLayoutFileName(PathStem(path));
     layout.stubNote = matcher.StatusNote(layout.stubNote);
@@ -603,6 +626,111 @@ bool ReadLayoutWorkbook(const QString& path, const MasterData& masterData, Saved
     if (result.reason.isEmpty()) {
         result.reason = result.feasible ? QStringLiteral("Layout feasible.")
                                         : QStringLiteral("Current layout is partially loaded.");
+    }
+}
+
+// The sections in sheet order, each from the row after the one before.
+bool ReadDataSheet(DataReader& reader, const QString& path, const MasterData& masterData, SavedLayout& layout)
+{
+    MoldMatcher matcher(reader);
+    const SavedArmReference savedArm = ReadHead(reader, layout);
+    layout.armIndex = ResolveArmIndex(masterData.arms, savedArm.index, savedArm.model, savedArm.type);
+    layout.molds = masterData.molds;
+    layout.arms = masterData.arms;
+
+    LayoutDataSectionRows quantities;
+    if (!reader.Section(LayoutDataSection::Quantities, kLayoutDataFirstSectionRow, quantities))
+        return false;
+    int next = quantities.NextSectionRow();
+    if (LayoutDataHasSection(LayoutDataSection::MoldSpecs, reader.Version())) {
+        LayoutDataSectionRows molds;
+        if (!reader.Section(LayoutDataSection::MoldSpecs, next, molds))
+            return false;
+        if (reader.Version() < 8)
+            ApplyOlderMoldSpecs(reader, matcher, molds, masterData, layout);
+        else
+            ReadOwnMoldSpecs(reader, matcher, molds, masterData, layout);
+        next = molds.NextSectionRow();
+    }
+    ReadQuantities(reader, matcher, quantities, layout);
+
+    LayoutDataSectionRows placements;
+    if (!reader.Section(LayoutDataSection::Placements, next, placements))
+        return false;
+    ReadPlacements(reader, matcher, placements, layout);
+
+    LayoutDataSectionRows notes;
+    if (!reader.Section(LayoutDataSection::Notes, placements.NextSectionRow(), notes))
+        return false;
+    ReadNotes(reader, notes, layout.result);
+
+    if (!ReadArmSpecs(reader, notes.EndRow(), savedArm, layout))
+        return false;
+    ReadOptions(reader, notes.EndRow(), layout);
+    FinishLayout(path, masterData, matcher, layout);
+    return true;
+}
+
+// The workbook's Data sheet, or null with the message.
+XlsxWorksheet* FindDataSheet(XlsxWorkbook& workbook, QString& error)
+{
+    for (int i = 0; i < workbook.SheetCount(); ++i) {
+        const QString* name = workbook.SheetName(i);
+        if (name != nullptr && *name == QString::fromUtf16(kLayoutDataSheetName))
+            return workbook.Sheet(i);
+    }
+    error = QStringLiteral("未找到隐藏数据工作表。");
+    return nullptr;
+}
+
+// The sheet's format version; false with the message when the sheet is not ours or too new.
+bool ReadDataVersion(XlsxWorksheet& sheet, std::int32_t& version, QString& error)
+{
+    const QString marker = ReadCellText(sheet, kLayoutDataMarkerCell.row, kLayoutDataMarkerCell.column);
+    if (marker != QString::fromUtf16(kLayoutDataMarker)
+        && marker != QString::fromUtf16(kLayoutDataOlderMarker)) {
+        error = QStringLiteral("这不是 Halvorsett 保存文件。");
+        return false;
+    }
+    const double versionNumber =
+        ReadCellNumber(sheet, kLayoutDataVersionCell.row, kLayoutDataVersionCell.column);
+    if (versionNumber >= kLayoutDataVersion + 0.5) {  // rounds to 14 or more, infinity included
+        error = QStringLiteral("文件格式版本过新，当前程序无法完整读取。");
+        return false;
+    }
+    version = WholeNumber(versionNumber);
+    return true;
+}
+
+bool ReadLayoutWorkbook(const QString& path, const MasterData& masterData, SavedLayout& layout,
+                        QString& error)
+{
+    SavedLayout fresh;
+    MoveAssignSavedLayout(layout, fresh);
+    layout.fileName = path;
+
+    WorkbookPtr workbook;
+    try {
+        workbook = NewXlsxWorkbook();
+    } catch (const std::bad_alloc&) {
+        // Not even the reader object fits: its own message, not the open's.
+    }
+    if (!workbook) {
+        error = QStringLiteral("创建 Excel 读取器失败。");
+        return false;
+    }
+    if (!workbook->Open(path)) {
+        error = AppendXlsxError(QStringLiteral("打开 Excel 文件失败。"), workbook.get());
+        return false;
+    }
+    XlsxWorksheet* sheet = FindDataSheet(*workbook, error);
+    std::int32_t version = 0;
+    if (sheet == nullptr || !ReadDataVersion(*sheet, version, error))
+        return false;
+    DataReader reader(*sheet, version);
+    if (!ReadDataSheet(reader, path, masterData, layout)) {
+        error = kInvalidCountMessage;
+        return false;
     }
     return true;
 }

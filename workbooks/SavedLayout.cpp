@@ -2,6 +2,7 @@
 
 #include "model/ArmGeometry.h"
 #include "model/Length.h"
+#include "workbooks/LayoutDataRows.h"
 #include "workbooks/LayoutWorkbookHelpers.h"
 #include "xlsx/XlsxWorkbook.h"
 
@@ -55,7 +56,7 @@ double FiniteOr(float value, float fallback)
     return std::isfinite(value) ? value : fallback;
 }
 
-// The file-name component of a path written with either separator.
+// Riser heights as a comma list of millimetres.
 QString RiserHeightsText(const std::vector<Length>& heights)
 {
     QString text;
@@ -77,6 +78,7 @@ Length MoldSpecLength(const MoldRecord& mold, std::size_t which)
     return mold.sizeValues[which];
 }
 
+// Puts each value where the row layout says; a section's rows are known once its count is.
 class DataSheetWriter {
 public:
     DataSheetWriter(XlsxWorksheet& sheet, const std::vector<MoldRecord>& molds) : sheet_(sheet), molds_(molds)
@@ -84,204 +86,201 @@ public:
 
     void Text(int row, int column, const QString& text) { sheet_.SetCellText(row, column, text); }
     void Number(int row, int column, double value) { sheet_.SetCellNumber(row, column, value); }
-
-    void StartPlacements(int firstRow) { placementRow_ = firstRow; }
-
-    void WritePlacedMoldRow(const PlacedMold& placement, int pane)
+    template <typename Column>
+    void Text(int row, Column column, const QString& text)
     {
-        const int row = placementRow_++;
-        const bool known =
-            placement.moldIndex >= 0 && static_cast<std::size_t>(placement.moldIndex) < molds_.size();
-        const MoldRecord* mold = known ? &molds_[static_cast<std::size_t>(placement.moldIndex)] : nullptr;
-        Number(row, 0, mold != nullptr ? mold->seq : -1);
-        Text(row, 1, mold != nullptr ? mold->name : QString());
-        Number(row, 2, LengthToMillimetres(placement.x));
-        Number(row, 3, LengthToMillimetres(placement.y));
-        Number(row, 4, LengthToMillimetres(placement.width));
-        Number(row, 5, LengthToMillimetres(placement.depth));
-        Number(row, 6, placement.rotated ? 1 : 0);
-        Number(row, 7, pane);
+        Text(row, ColumnIndex(column), text);
     }
+    template <typename Column>
+    void Number(int row, Column column, double value)
+    {
+        Number(row, ColumnIndex(column), value);
+    }
+
+    void Head(LayoutDataHead field, const QString& text)
+    {
+        const LayoutDataCell key = HeadKey(field);
+        Text(key.row, key.column + 1, text);
+    }
+    void Head(LayoutDataHead field, double value)
+    {
+        const LayoutDataCell key = HeadKey(field);
+        Number(key.row, key.column + 1, value);
+    }
+
+    // Writes the section's count row and column keys; where its rows stand.
+    LayoutDataSectionRows Section(LayoutDataSection section, int countRow, int itemCount)
+    {
+        Text(countRow, 0, QString::fromLatin1(LayoutDataSectionKey(section)));
+        Number(countRow, 1, itemCount);
+        int column = 0;
+        for (const char* key : LayoutDataColumnKeys(section))
+            Text(countRow + 1, column++, QString::fromLatin1(key));
+        return LayoutDataSectionAt(section, countRow, itemCount);
+    }
+
+    void MoldRow(int row, const MoldRecord* mold)
+    {
+        Number(row, kLayoutDataSeqColumn, mold != nullptr ? mold->seq : -1);
+        Text(row, kLayoutDataNameColumn, mold != nullptr ? mold->name : QString());
+    }
+
+    const MoldRecord* MoldAt(std::int32_t index) const
+    {
+        const bool known = index >= 0 && static_cast<std::size_t>(index) < molds_.size();
+        return known ? &molds_[static_cast<std::size_t>(index)] : nullptr;
+    }
+
+    const std::vector<MoldRecord>& Molds() const { return molds_; }
 
 private:
+    LayoutDataCell HeadKey(LayoutDataHead field)
+    {
+        const LayoutDataCell key = LayoutDataHeadKeyCell(field);
+        Text(key.row, key.column, QString::fromLatin1(LayoutDataHeadKey(field)));
+        return key;
+    }
+
     XlsxWorksheet& sheet_;
     const std::vector<MoldRecord>& molds_;
-    int placementRow_ = 0;
 };
 
-}  // namespace
-
-void WriteLayoutDataSheet(XlsxWorksheet& sheet, const MasterData& masterData, const SavedLayout& layout)
+void WriteHead(DataSheetWriter& w, const SavedLayout& layout, const ArmModel* arm)
 {
-    const std::vector<MoldRecord>& molds = SavedLayoutMoldsInUse(masterData, layout);
-    const std::vector<ArmModel>& arms = SavedLayoutArmsInUse(masterData, layout);
-    const ArmModel* arm = SavedLayoutArmInUse(masterData, layout);
     const LayoutResult& result = layout.result;
-    DataSheetWriter w(sheet, molds);
+    w.Text(kLayoutDataMarkerCell.row, kLayoutDataMarkerCell.column, QString::fromUtf16(kLayoutDataMarker));
+    w.Number(kLayoutDataVersionCell.row, kLayoutDataVersionCell.column, kLayoutDataVersion);
+    using H = LayoutDataHead;
+    w.Head(H::LayoutName, layout.layoutName);
+    w.Head(H::FileName, PathFileName(layout.fileName));
+    w.Head(H::ArmModel, arm != nullptr ? arm->model : QString());
+    w.Head(H::ArmIndex, layout.armIndex);
+    w.Head(H::ArmType, arm != nullptr ? ArmKindName(*arm) : QString());
+    w.Head(H::ViewAngleH, FiniteOr(layout.viewAngleH, kDefaultViewAngleH));
+    w.Head(H::ViewAngleV, FiniteOr(layout.viewAngleV, kDefaultViewAngleV));
+    w.Head(H::ViewZoom, FiniteOr(layout.viewZoom, kDefaultViewZoom));
+    w.Head(H::ActiveViewPane, layout.activeViewPane);
+    w.Head(H::ViewShownCount, layout.viewShownCount);
+    w.Head(H::SimMajorRpm, FiniteOr(layout.simMajorRpm, kDefaultMajorRpm));
+    w.Head(H::Feasible, result.feasible ? 1 : 0);
+    w.Head(H::Reason, result.reason);
+    w.Head(H::Algorithm, result.strategy);
+    w.Head(H::SimMinorRpm, FiniteOr(layout.simMinorRpm, kDefaultMinorRpm));
+    w.Head(H::CenterOfGravityX, result.centerOfGravityX);
+    w.Head(H::StubNote, layout.stubNote);
+    w.Head(H::CenterOfGravityY, result.centerOfGravityY);
+    w.Head(H::OffsetArmRiserHeight, LengthToMillimetres(result.offsetArmRiserHeight));
+}
 
-    w.Text(0, 0, QString::fromUtf16(kLayoutDataMarker));
-    w.Number(0, 1, kLayoutDataVersion);
-
-    w.Text(1, 0, QStringLiteral("LayoutName"));
-    w.Text(1, 1, layout.layoutName);
-    w.Text(1, 2, QStringLiteral("FileName"));
-    w.Text(1, 3, PathFileName(layout.fileName));
-
-    w.Text(2, 0, QStringLiteral("ArmModel"));
-    w.Text(2, 1, arm != nullptr ? arm->model : QString());
-    w.Text(2, 2, QStringLiteral("ArmIndex"));
-    w.Number(2, 3, layout.armIndex);
-    w.Text(2, 4, QStringLiteral("ArmType"));
-    w.Text(2, 5, arm != nullptr ? ArmKindName(*arm) : QString());
-
-    w.Text(3, 0, QStringLiteral("ViewAngleH"));
-    w.Number(3, 1, FiniteOr(layout.viewAngleH, kDefaultViewAngleH));
-    w.Text(3, 2, QStringLiteral("ViewAngleV"));
-    w.Number(3, 3, FiniteOr(layout.viewAngleV, kDefaultViewAngleV));
-
-    w.Text(4, 0, QStringLiteral("ViewZoom"));
-    w.Number(4, 1, FiniteOr(layout.viewZoom, kDefaultViewZoom));
-    w.Text(4, 2, QStringLiteral("ActiveViewPane"));
-    w.Number(4, 3, layout.activeViewPane);
-
-    w.Text(5, 0, QStringLiteral("ViewShownCount"));
-    w.Number(5, 1, layout.viewShownCount);
-    w.Text(5, 2, QStringLiteral("SimMajorRpm"));
-    w.Number(5, 3, FiniteOr(layout.simMajorRpm, kDefaultMajorRpm));
-
-    w.Text(6, 0, QStringLiteral("Feasible"));
-    w.Number(6, 1, result.feasible ? 1 : 0);
-    w.Text(6, 2, QStringLiteral("Reason"));
-    w.Text(6, 3, result.reason);
-
-    w.Text(7, 0, QStringLiteral("Algorithm"));
-    w.Text(7, 1, result.strategy);
-    w.Text(7, 2, QStringLiteral("SimMinorRpm"));
-    w.Number(7, 3, FiniteOr(layout.simMinorRpm, kDefaultMinorRpm));
-
-    w.Text(8, 0, QStringLiteral("CenterOfGravityX"));
-    w.Number(8, 1, result.centerOfGravityX);
-    w.Text(8, 2, QStringLiteral("StubNote"));
-    w.Text(8, 3, layout.stubNote);
-
-    w.Text(9, 2, QStringLiteral("CenterOfGravityY"));
-    w.Number(9, 3, result.centerOfGravityY);
-    w.Text(9, 4, QStringLiteral("OffsetArmRiserHeightMm"));
-    w.Number(9, 5, LengthToMillimetres(result.offsetArmRiserHeight));
-
-    // Quantities.
-    const int q = static_cast<int>(layout.quantities.size());
-    w.Text(10, 0, QStringLiteral("QuantitiesCount"));
-    w.Number(10, 1, q);
-    w.Text(11, 0, QStringLiteral("Seq"));
-    w.Text(11, 1, QStringLiteral("Name"));
-    w.Text(11, 2, QStringLiteral("Qty"));
-    for (int i = 0; i < q && static_cast<std::size_t>(i) < molds.size(); ++i) {
-        const MoldRecord& mold = molds[static_cast<std::size_t>(i)];
-        w.Number(12 + i, 0, mold.seq);
-        w.Text(12 + i, 1, mold.name);
-        w.Number(12 + i, 2, layout.quantities[static_cast<std::size_t>(i)]);
+// The count is the layout's, but only quantities of molds in the list get a row.
+LayoutDataSectionRows WriteQuantities(DataSheetWriter& w, const std::vector<std::int32_t>& quantities)
+{
+    const LayoutDataSectionRows rows = w.Section(LayoutDataSection::Quantities, kLayoutDataFirstSectionRow,
+                                                 static_cast<int>(quantities.size()));
+    for (int i = 0; i < rows.itemCount && static_cast<std::size_t>(i) < w.Molds().size(); ++i) {
+        const int row = rows.ItemRow(i);
+        w.MoldRow(row, &w.Molds()[static_cast<std::size_t>(i)]);
+        w.Number(row, QuantityColumn::Qty, quantities[static_cast<std::size_t>(i)]);
     }
+    return rows;
+}
 
-    // Mold specs.
-    const int m = static_cast<int>(molds.size());
-    w.Text(q + 13, 0, QStringLiteral("MoldSpecCount"));
-    w.Number(q + 13, 1, m);
-    const QString moldHeader[] = {
-        QStringLiteral("Seq"),       QStringLiteral("Name"),  QStringLiteral("Lmm"),
-        QStringLiteral("Wmm"),       QStringLiteral("Hmm"),   QStringLiteral("WeightKg"),
-        QStringLiteral("MoldCount"), QStringLiteral("Color"), QStringLiteral("Circle")};
-    for (int c = 0; c < 9; ++c)
-        w.Text(q + 14, c, moldHeader[c]);
-    for (int j = 0; j < m; ++j) {
+LayoutDataSectionRows WriteMoldSpecs(DataSheetWriter& w, int countRow)
+{
+    const std::vector<MoldRecord>& molds = w.Molds();
+    const LayoutDataSectionRows rows =
+        w.Section(LayoutDataSection::MoldSpecs, countRow, static_cast<int>(molds.size()));
+    for (int j = 0; j < rows.itemCount; ++j) {
         const MoldRecord& mold = molds[static_cast<std::size_t>(j)];
-        const int row = q + 15 + j;
-        w.Number(row, 0, mold.seq);
-        w.Text(row, 1, mold.name);
-        w.Number(row, 2, LengthToMillimetres(MoldSpecLength(mold, 0)));
-        w.Number(row, 3, LengthToMillimetres(MoldSpecLength(mold, 1)));
-        w.Number(row, 4, LengthToMillimetres(MoldSpecLength(mold, 2)));
-        w.Number(row, 5, mold.weightKg);
-        w.Number(row, 6, mold.moldCount);
-        w.Text(row, 7, mold.colorText);
-        w.Number(row, 8, mold.round ? 1 : 0);
+        const int row = rows.ItemRow(j);
+        w.MoldRow(row, &mold);
+        w.Number(row, MoldSpecColumn::LengthMm, LengthToMillimetres(MoldSpecLength(mold, 0)));
+        w.Number(row, MoldSpecColumn::WidthMm, LengthToMillimetres(MoldSpecLength(mold, 1)));
+        w.Number(row, MoldSpecColumn::HeightMm, LengthToMillimetres(MoldSpecLength(mold, 2)));
+        w.Number(row, MoldSpecColumn::WeightKg, mold.weightKg);
+        w.Number(row, MoldSpecColumn::MoldCount, mold.moldCount);
+        w.Text(row, MoldSpecColumn::Color, mold.colorText);
+        w.Number(row, MoldSpecColumn::Circle, mold.round ? 1 : 0);
     }
+    return rows;
+}
 
-    // Placements.
-    const int r = q + m + 16;
+// A result on two spiders lists the upper placements, then the lower ones.
+LayoutDataSectionRows WritePlacements(DataSheetWriter& w, int countRow, const LayoutResult& result)
+{
     const bool dual = IsDualSpiderResult(result);
-    const int p = static_cast<int>(dual ? result.upperPlacements.size() + result.lowerPlacements.size()
-                                        : result.singlePlacements.size());
-    w.Text(r, 0, QStringLiteral("PlacedCount"));
-    w.Number(r, 1, p);
-    const QString placementHeader[] = {QStringLiteral("Seq"),   QStringLiteral("Name"), QStringLiteral("X"),
-                                       QStringLiteral("Y"),     QStringLiteral("W"),    QStringLiteral("H"),
-                                       QStringLiteral("Rot90"), QStringLiteral("Pane")};
-    for (int c = 0; c < 8; ++c)
-        w.Text(r + 1, c, placementHeader[c]);
-    w.StartPlacements(r + 2);
+    const std::size_t count =
+        dual ? result.upperPlacements.size() + result.lowerPlacements.size() : result.singlePlacements.size();
+    const LayoutDataSectionRows rows =
+        w.Section(LayoutDataSection::Placements, countRow, static_cast<int>(count));
+    int row = rows.firstItemRow;
+    auto place = [&](const PlacedMold& placement, int pane) {
+        w.MoldRow(row, w.MoldAt(placement.moldIndex));
+        w.Number(row, PlacementColumn::X, LengthToMillimetres(placement.x));
+        w.Number(row, PlacementColumn::Y, LengthToMillimetres(placement.y));
+        w.Number(row, PlacementColumn::Width, LengthToMillimetres(placement.width));
+        w.Number(row, PlacementColumn::Depth, LengthToMillimetres(placement.depth));
+        w.Number(row, PlacementColumn::Rotated, placement.rotated ? 1 : 0);
+        w.Number(row, PlacementColumn::Pane, pane);
+        ++row;
+    };
     if (dual) {
         for (const PlacedMold& placement : result.upperPlacements)
-            w.WritePlacedMoldRow(placement, 0);
+            place(placement, 0);
         for (const PlacedMold& placement : result.lowerPlacements)
-            w.WritePlacedMoldRow(placement, 1);
+            place(placement, 1);
     } else {
         for (const PlacedMold& placement : result.singlePlacements)
-            w.WritePlacedMoldRow(placement, 0);
+            place(placement, 0);
     }
+    return rows;
+}
 
-    // Notes.
-    const int n = static_cast<int>(result.notes.size());
-    w.Text(r + p + 3, 0, QStringLiteral("NotesCount"));
-    w.Number(r + p + 3, 1, n);
-    for (int i = 0; i < n; ++i)
-        w.Text(r + p + 4 + i, 0, result.notes[i]);
+LayoutDataSectionRows WriteNotes(DataSheetWriter& w, int countRow, const QStringList& notes)
+{
+    const LayoutDataSectionRows rows =
+        w.Section(LayoutDataSection::Notes, countRow, static_cast<int>(notes.size()));
+    for (int i = 0; i < rows.itemCount; ++i)
+        w.Text(rows.ItemRow(i), 0, notes[i]);
+    return rows;
+}
 
-    // Arm specs.
-    const int c0 = r + p + n + 5;
-    const int a = static_cast<int>(arms.size());
-    w.Text(c0, 0, QStringLiteral("ArmSpecCount"));
-    w.Number(c0, 1, a);
-    const QString armHeader[] = {QStringLiteral("Model"),
-                                 QStringLiteral("ArmType"),
-                                 QStringLiteral("StraightEnvelopeDiaMm"),
-                                 QStringLiteral("StraightSpiderDiaMm"),
-                                 QStringLiteral("StraightDeadHeightMm"),
-                                 QStringLiteral("OffsetArmVertDiaMm"),
-                                 QStringLiteral("OffsetArmSpiderDiaMm"),
-                                 QStringLiteral("OffsetArmSpiderYMm"),
-                                 QStringLiteral("OffsetArmHorzDiaMm"),
-                                 QStringLiteral("OffsetArmRiserHeightMm")};
-    for (int c = 0; c < 10; ++c)
-        w.Text(c0 + 1, c, armHeader[c]);
-    for (int k = 0; k < a; ++k) {
+LayoutDataSectionRows WriteArmSpecs(DataSheetWriter& w, int countRow, const std::vector<ArmModel>& arms)
+{
+    const LayoutDataSectionRows rows =
+        w.Section(LayoutDataSection::ArmSpecs, countRow, static_cast<int>(arms.size()));
+    for (int k = 0; k < rows.itemCount; ++k) {
         const ArmModel& spec = arms[static_cast<std::size_t>(k)];
-        const int row = c0 + 2 + k;
-        w.Text(row, 0, spec.model);
-        w.Text(row, 1, ArmKindName(spec));
-        w.Number(row, 2, LengthToMillimetres(spec.rotationEnvelopeDiameter));
-        w.Number(row, 3, LengthToMillimetres(spec.straightSpiderDiameter));
-        w.Number(row, 4, LengthToMillimetres(spec.straightCenterDeadHeight));
-        w.Number(row, 5, LengthToMillimetres(spec.offsetVertDiameter));
-        w.Number(row, 6, LengthToMillimetres(spec.offsetSpiderDiameter));
-        w.Number(row, 7, LengthToMillimetres(spec.offsetSpiderYOffset));
-        w.Number(row, 8, LengthToMillimetres(spec.offsetHorzDiameter));
-        w.Text(row, 9, RiserHeightsText(spec.offsetRiserHeights));
+        const int row = rows.ItemRow(k);
+        using C = ArmSpecColumn;
+        w.Text(row, C::Model, spec.model);
+        w.Text(row, C::ArmType, ArmKindName(spec));
+        w.Number(row, C::StraightEnvelopeDiameter, LengthToMillimetres(spec.rotationEnvelopeDiameter));
+        w.Number(row, C::StraightSpiderDiameter, LengthToMillimetres(spec.straightSpiderDiameter));
+        w.Number(row, C::StraightDeadHeight, LengthToMillimetres(spec.straightCenterDeadHeight));
+        w.Number(row, C::OffsetVertDiameter, LengthToMillimetres(spec.offsetVertDiameter));
+        w.Number(row, C::OffsetSpiderDiameter, LengthToMillimetres(spec.offsetSpiderDiameter));
+        w.Number(row, C::OffsetSpiderY, LengthToMillimetres(spec.offsetSpiderYOffset));
+        w.Number(row, C::OffsetHorzDiameter, LengthToMillimetres(spec.offsetHorzDiameter));
+        w.Text(row, C::OffsetRiserHeights, RiserHeightsText(spec.offsetRiserHeights));
     }
+    return rows;
+}
 
-    // Options, written also when the layout carries none of its own.
+// Options, written also when the layout carries none of its own.
+void WriteOptions(DataSheetWriter& w, int firstRow, const SavedLayout& layout)
+{
     const SolveOptions& o = layout.options;
-    const int b = c0 + a + 3;
     const Length clearanceMin = std::max<Length>(o.clearanceMin, 0);
     const Length clearanceTarget = std::max<Length>(std::max(o.clearanceMin, o.clearanceTarget), 0);
-    int row = b;
+    int row = firstRow;
     auto option = [&](const char* key, double value) {
         w.Text(row, 0, QString::fromLatin1(key));
         w.Number(row, 1, value);
         ++row;
     };
     auto flag = [&](const char* key, bool value) { option(key, value ? 1 : 0); };
-    flag("LayoutOptions", layout.optionsPresent);
+    flag(kLayoutDataOptionsKey, layout.optionsPresent);
     option("qCn", o.qCn);
     w.Text(row, 0, QStringLiteral("RuleProfileId"));
     w.Text(row, 1, o.ruleProfileId);
@@ -310,6 +309,20 @@ void WriteLayoutDataSheet(XlsxWorksheet& sheet, const MasterData& masterData, co
     flag("SearchUseSequenceVns", o.qUseSequenceVns);
     flag("SearchUseEvolutionaryDecoder", o.qUseEvolutionaryDecoder);
     flag("SearchUsePolarRings", o.qUsePolarRings);
+}
 
+}  // namespace
+
+void WriteLayoutDataSheet(XlsxWorksheet& sheet, const MasterData& masterData, const SavedLayout& layout)
+{
+    DataSheetWriter w(sheet, SavedLayoutMoldsInUse(masterData, layout));
+    WriteHead(w, layout, SavedLayoutArmInUse(masterData, layout));
+    const LayoutDataSectionRows quantities = WriteQuantities(w, layout.quantities);
+    const LayoutDataSectionRows molds = WriteMoldSpecs(w, quantities.NextSectionRow());
+    const LayoutDataSectionRows placements = WritePlacements(w, molds.NextSectionRow(), layout.result);
+    const LayoutDataSectionRows notes = WriteNotes(w, placements.NextSectionRow(), layout.result.notes);
+    const LayoutDataSectionRows arms =
+        WriteArmSpecs(w, notes.NextSectionRow(), SavedLayoutArmsInUse(masterData, layout));
+    WriteOptions(w, arms.NextSectionRow(), layout);
     sheet.SetHidden(1);
 }

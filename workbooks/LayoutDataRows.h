@@ -1,0 +1,149 @@
+#pragma once
+// Where each value stands on a layout workbook's hidden "Data" sheet, in every format version a
+// file may have. The writer and the reader both find their cells here, so they cannot drift
+// apart row by row.
+
+#include <cstdint>
+#include <iterator>
+#include <optional>
+#include <span>
+
+struct LayoutDataCell {
+    std::int32_t row = 0;
+    std::int32_t column = 0;
+};
+
+inline constexpr LayoutDataCell kLayoutDataMarkerCell{0, 0};
+inline constexpr LayoutDataCell kLayoutDataVersionCell{0, 1};
+
+// The head: fixed rows under the marker, each value one column right of its key.
+enum class LayoutDataHead {
+    LayoutName,
+    FileName,
+    ArmModel,
+    ArmIndex,
+    ArmType,
+    ViewAngleH,
+    ViewAngleV,
+    ViewZoom,
+    ActiveViewPane,
+    ViewShownCount,
+    SimMajorRpm,
+    Feasible,
+    Reason,
+    Algorithm,
+    SimMinorRpm,
+    CenterOfGravityX,
+    StubNote,
+    CenterOfGravityY,
+    OffsetArmRiserHeight,
+};
+
+const char* LayoutDataHeadKey(LayoutDataHead field);
+// Where the current version writes the field's key.
+LayoutDataCell LayoutDataHeadKeyCell(LayoutDataHead field);
+// Where a file of the version holds the field's value; none when that version had no such value.
+std::optional<LayoutDataCell> LayoutDataHeadValueCell(LayoutDataHead field, std::int32_t version);
+
+// The counted sections under the head, in sheet order. Each is a count row (its key in the first
+// column, the count in the second), a row of column keys (the notes have none), one row per
+// item, and one blank row; the next section starts on the row after.
+enum class LayoutDataSection {
+    Quantities,
+    MoldSpecs,  // since version 4
+    Placements,
+    Notes,
+    ArmSpecs,  // since version 8
+};
+
+inline constexpr std::int32_t kLayoutDataFirstSectionRow = 10;
+
+const char* LayoutDataSectionKey(LayoutDataSection section);
+bool LayoutDataHasSection(LayoutDataSection section, std::int32_t version);
+// The keys of the section's column row; none for the notes.
+std::span<const char* const> LayoutDataColumnKeys(LayoutDataSection section);
+
+struct LayoutDataSectionRows {
+    std::int32_t countRow = 0;
+    std::int32_t firstItemRow = 0;
+    std::int32_t itemCount = 0;
+
+    std::int32_t ItemRow(std::int32_t item) const { return firstItemRow + item; }
+    // The blank row under the items.
+    std::int32_t EndRow() const { return firstItemRow + itemCount; }
+    std::int32_t NextSectionRow() const { return EndRow() + 1; }
+};
+
+LayoutDataSectionRows LayoutDataSectionAt(LayoutDataSection section, std::int32_t countRow,
+                                          std::int32_t itemCount);
+
+// The options follow the arm specs as rows of a key and its value, headed by this key (since
+// version 8). Opening looks for the arm specs and the options by their keys, from the end of
+// the notes on.
+inline constexpr char kLayoutDataOptionsKey[] = "LayoutOptions";
+
+// Item columns. Every row that names a mold starts with its sequence number and name, which is
+// how opening finds the mold again.
+inline constexpr std::int32_t kLayoutDataSeqColumn = 0;
+inline constexpr std::int32_t kLayoutDataNameColumn = 1;
+
+enum class QuantityColumn : std::int32_t { Seq, Name, Qty };
+inline constexpr const char* kQuantityColumnKeys[] = {"Seq", "Name", "Qty"};
+
+enum class MoldSpecColumn : std::int32_t {
+    Seq,
+    Name,
+    LengthMm,
+    WidthMm,
+    HeightMm,
+    WeightKg,
+    MoldCount,
+    Color,
+    Circle
+};
+inline constexpr const char* kMoldSpecColumnKeys[] = {"Seq",      "Name",      "Lmm",   "Wmm",   "Hmm",
+                                                      "WeightKg", "MoldCount", "Color", "Circle"};
+
+// Pane: 0 the upper spider (and a single list), 1 the lower; since version 3.
+enum class PlacementColumn : std::int32_t { Seq, Name, X, Y, Width, Depth, Rotated, Pane };
+inline constexpr const char* kPlacementColumnKeys[] = {"Seq", "Name", "X", "Y", "W", "H", "Rot90", "Pane"};
+
+enum class ArmSpecColumn : std::int32_t {
+    Model,
+    ArmType,
+    StraightEnvelopeDiameter,
+    StraightSpiderDiameter,
+    StraightDeadHeight,
+    OffsetVertDiameter,
+    OffsetSpiderDiameter,
+    OffsetSpiderY,
+    OffsetHorzDiameter,
+    OffsetRiserHeights,
+};
+inline constexpr const char* kArmSpecColumnKeys[] = {"Model",
+                                                     "ArmType",
+                                                     "StraightEnvelopeDiaMm",
+                                                     "StraightSpiderDiaMm",
+                                                     "StraightDeadHeightMm",
+                                                     "OffsetArmVertDiaMm",
+                                                     "OffsetArmSpiderDiaMm",
+                                                     "OffsetArmSpiderYMm",
+                                                     "OffsetArmHorzDiaMm",
+                                                     "OffsetArmRiserHeightMm"};
+
+template <typename Column>
+constexpr std::int32_t ColumnIndex(Column column)
+{
+    return static_cast<std::int32_t>(column);
+}
+
+static_assert(ColumnIndex(QuantityColumn::Seq) == kLayoutDataSeqColumn
+              && ColumnIndex(MoldSpecColumn::Seq) == kLayoutDataSeqColumn
+              && ColumnIndex(PlacementColumn::Seq) == kLayoutDataSeqColumn);
+static_assert(ColumnIndex(QuantityColumn::Name) == kLayoutDataNameColumn
+              && ColumnIndex(MoldSpecColumn::Name) == kLayoutDataNameColumn
+              && ColumnIndex(PlacementColumn::Name) == kLayoutDataNameColumn);
+static_assert(std::size(kQuantityColumnKeys) == ColumnIndex(QuantityColumn::Qty) + 1);
+static_assert(std::size(kMoldSpecColumnKeys) == ColumnIndex(MoldSpecColumn::Circle) + 1);
+static_assert(std::size(kPlacementColumnKeys) == ColumnIndex(PlacementColumn::Pane) + 1);
+static_assert(std::size(kArmSpecColumnKeys) == ColumnIndex(ArmSpecColumn::OffsetRiserHeights) + 1);
