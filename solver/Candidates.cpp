@@ -109,7 +109,7 @@ void AppendRings(CandidateSearchContext& context, const RimTable& g, Length a, L
 // list needs neither sorting nor deduplication. A copy that blocked the previous candidate is
 // tested first, and pairs are settled in whole micrometres where they can be.
 bool ChooseUncounted(PlacementCandidate& result, std::span<PlacementCandidate> candidates, bool round,
-                     std::span<const PlacedMold> placements, Length radiusLimit, std::int32_t scoreType)
+                     std::span<const PlacedMold> placements, Length radiusLimit, CandidateScore scoreType)
 {
     const Length clearanceTwice = 2 * CurrentClearanceUm();
     const RadiusFit fit(radiusLimit);
@@ -222,8 +222,8 @@ void GenerateCandidates(CandidateSearchContext& context, Length a, Length b, boo
 {
     if (!context.candidates)
         return;
-    const std::int32_t variant = NormalizeSequenceVariant(context.variant);
-    const bool edgeSeed = context.edgeSeed || variant == 12;
+    const SequenceVariant variant = context.variant;
+    const bool edgeSeed = context.edgeSeed || variant == SequenceVariant::EdgeSeed;
     if (!context.placements.empty() || edgeSeed) {
         // Rim and rings share their distances; each is worked out once.
         const RimTable g = RimDistances(context, a, b);
@@ -236,17 +236,18 @@ void GenerateCandidates(CandidateSearchContext& context, Length a, Length b, boo
         if (context.pendingRound && p.round)
             AddTangentCandidates(context, p, a);
     }
-    if (variant == 10 || variant == 11 || variant == 12)
+    if (variant == SequenceVariant::CompactTightness || variant == SequenceVariant::GridContact
+        || variant == SequenceVariant::EdgeSeed)
         AddGridCandidates(context, a, b, rotated);
 }
 
-std::int32_t CandidateScoreType(std::int32_t variant)
+CandidateScore CandidateScoreType(SequenceVariant variant)
 {
-    switch (NormalizeSequenceVariant(variant)) {
-    case 10: return 1;
-    case 11:
-    case 12: return 2;
-    default: return 0;
+    switch (variant) {
+    case SequenceVariant::CompactTightness: return CandidateScore::Compact;
+    case SequenceVariant::GridContact:
+    case SequenceVariant::EdgeSeed: return CandidateScore::Contact;
+    default: return CandidateScore::Spread;
     }
 }
 
@@ -288,17 +289,17 @@ double ContactLength(const PlacementCandidate& candidate, std::span<const Placed
 }
 
 double ScoreCandidate(const PlacementCandidate& candidate, std::span<const PlacedMold> placements,
-                      Length radiusLimit, std::int32_t scoreType)
+                      Length radiusLimit, CandidateScore scoreType)
 {
     const double x = LengthToMillimetres(candidate.x);
     const double y = LengthToMillimetres(candidate.y);
     const double r = std::sqrt(x * x + y * y);
     const double g = NearestNeighbourDistance(placements, candidate);
-    if (scoreType == 1) {
+    if (scoreType == CandidateScore::Compact) {
         const double contact = ContactLength(candidate, placements);
         return 0.55 * contact - r + 0.08 * g;
     }
-    if (scoreType == 2) {
+    if (scoreType == CandidateScore::Contact) {
         const double contact = ContactLength(candidate, placements);
         const double hw = LengthToMillimetres(candidate.width) / 2.0;
         const double hd = LengthToMillimetres(candidate.depth) / 2.0;
@@ -318,14 +319,14 @@ double ScoreCandidate(const PlacementCandidate& candidate, std::span<const Place
 }
 
 bool FindBestPlacement(PlacementCandidate& result, const PendingMold& entry,
-                       std::span<const PlacedMold> placements, Length radiusLimit, std::int32_t variant)
+                       std::span<const PlacedMold> placements, Length radiusLimit, SequenceVariant variant)
 {
     CountSearchStat(&SearchStats::placementSearches);
-    const std::int32_t id = NormalizeSequenceVariant(variant);
+    const bool edgeSeed = variant == SequenceVariant::EdgeSeed;
     const bool square = entry.length == entry.width;
 
     // An empty spider takes the copy at its centre when it fits there.
-    if (placements.empty() && id != 12) {
+    if (placements.empty() && !edgeSeed) {
         PlacementCandidate centre;
         centre.width = entry.length;
         centre.depth = entry.width;
@@ -352,15 +353,15 @@ bool FindBestPlacement(PlacementCandidate& result, const PendingMold& entry,
     context.placements = placements;
     context.radiusLimit = radiusLimit;
     context.pendingRound = entry.round;
-    context.variant = id;
-    context.edgeSeed = id == 12;
+    context.variant = variant;
+    context.edgeSeed = edgeSeed;
     context.candidates = &candidates;
     context.clearance = CurrentClearanceUm();
 
     GenerateCandidates(context, entry.length, entry.width, false);
     if (!square)
         GenerateCandidates(context, entry.width, entry.length, true);
-    if (placements.empty() && id == 12) {
+    if (placements.empty() && edgeSeed) {
         PlacementCandidate centre;
         centre.width = entry.length;
         centre.depth = entry.width;
@@ -375,7 +376,7 @@ bool FindBestPlacement(PlacementCandidate& result, const PendingMold& entry,
 
     if (CurrentSolverContext().stats == nullptr)
         return ChooseUncounted(result, candidates, entry.round, placements, radiusLimit,
-                               CandidateScoreType(id));
+                               CandidateScoreType(variant));
 
     std::size_t kept = 0;
     for (PlacementCandidate& candidate : candidates) {
@@ -393,7 +394,7 @@ bool FindBestPlacement(PlacementCandidate& result, const PendingMold& entry,
                      candidates.end());
     CountSearchStat(&SearchStats::candidatesGenerated, static_cast<std::int64_t>(candidates.size()));
 
-    const std::int32_t scoreType = CandidateScoreType(id);
+    const CandidateScore scoreType = CandidateScoreType(variant);
     const PlacementCandidate* chosen = nullptr;
     for (PlacementCandidate& candidate : candidates) {
         if (!IsConflictFree(candidate, placements))

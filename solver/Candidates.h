@@ -2,6 +2,7 @@
 
 #include "model/Length.h"
 #include "model/Records.h"
+#include "solver/OrderingVariants.h"
 #include "solver/PendingMolds.h"
 #include "solver/SolverGeometry.h"
 
@@ -14,8 +15,8 @@ struct CandidateSearchContext {
     std::span<const PlacedMold> placements;
     Length radiusLimit = 0;
     bool pendingRound = false;
-    std::int32_t variant = 0;
-    bool edgeSeed = false;  // variant 12
+    SequenceVariant variant = SequenceVariant::Tightness;
+    bool edgeSeed = false;  // as under EdgeSeed
     std::vector<PlacementCandidate>* candidates = nullptr;
     Length clearance = 0;  // CurrentClearanceUm at the start of the search
 };
@@ -31,12 +32,16 @@ void AddDiagonalCandidates(CandidateSearchContext& context, const PlacedMold& p,
 void AddTangentCandidates(CandidateSearchContext& context, const PlacedMold& p, Length a);
 void AddGridCandidates(CandidateSearchContext& context, Length a, Length b, bool rotated);
 
-// Candidate choice.
-std::int32_t CandidateScoreType(std::int32_t variant);  // 1 for 10, 2 for 11 and 12, else 0
+// How a candidate is scored: spread out from the centre and the neighbours, pulled in against
+// the neighbours, or against the neighbours and the rim.
+enum class CandidateScore : std::uint8_t { Spread, Compact, Contact };
+
+// Compact for CompactTightness, Contact for GridContact and EdgeSeed, else Spread.
+CandidateScore CandidateScoreType(SequenceVariant variant);
 bool FindBestPlacement(PlacementCandidate& result, const PendingMold& entry,
-                       std::span<const PlacedMold> placements, Length radiusLimit, std::int32_t variant);
+                       std::span<const PlacedMold> placements, Length radiusLimit, SequenceVariant variant);
 double ScoreCandidate(const PlacementCandidate& candidate, std::span<const PlacedMold> placements,
-                      Length radiusLimit, std::int32_t scoreType);
+                      Length radiusLimit, CandidateScore scoreType);
 double ContactLength(const PlacementCandidate& candidate, std::span<const PlacedMold> placements);
 bool CompareCandidates(const PlacementCandidate& a, const PlacementCandidate& b);
 

@@ -39,7 +39,7 @@ bool EjectsBefore(const EjectionSlot& a, const EjectionSlot& b)
 
 bool EjectionImprove(SpiderState& spider, std::vector<PendingMold>& pending,
                      std::span<const MoldRecord> molds, const ArmModel& arm, Length spiderRadius,
-                     double otherLoadKg, std::int32_t variant, std::int32_t maxTries,
+                     double otherLoadKg, SequenceVariant variant, std::int32_t maxTries,
                      const SearchDeadline* deadline)
 {
     const std::size_t first = static_cast<std::size_t>(std::max<std::int32_t>(spider.pinnedCount, 0));
@@ -107,7 +107,7 @@ bool EjectionImprove(SpiderState& spider, std::vector<PendingMold>& pending,
 
 bool EjectionImproveDual(SpiderState& upper, SpiderState& lower, std::vector<PendingMold>& pending,
                          std::span<const MoldRecord> molds, const ArmModel& arm, Length spiderRadius,
-                         std::int32_t variant, std::int32_t maxTries, const SearchDeadline* deadline)
+                         SequenceVariant variant, std::int32_t maxTries, const SearchDeadline* deadline)
 {
     // A failed call leaves its spider unchanged, so only the pending list needs a working copy.
     std::vector<PendingMold> work = pending;

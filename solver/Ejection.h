@@ -3,6 +3,7 @@
 #include "model/Length.h"
 #include "model/Records.h"
 #include "model/SolverContext.h"
+#include "solver/OrderingVariants.h"
 #include "solver/PendingMolds.h"
 #include "solver/SpiderState.h"
 
@@ -16,18 +17,18 @@
 // the pending list may be reordered and its loadBlocked flags updated. deadline may be null.
 bool EjectionImprove(SpiderState& spider, std::vector<PendingMold>& pending,
                      std::span<const MoldRecord> molds, const ArmModel& arm, Length spiderRadius,
-                     double otherLoadKg, std::int32_t variant, std::int32_t maxTries,
+                     double otherLoadKg, SequenceVariant variant, std::int32_t maxTries,
                      const SearchDeadline* deadline);
 
 // The upper spider first, then the lower one, each with the full budget. On failure nothing
 // changes, not even the pending list's order or flags.
 bool EjectionImproveDual(SpiderState& upper, SpiderState& lower, std::vector<PendingMold>& pending,
                          std::span<const MoldRecord> molds, const ArmModel& arm, Length spiderRadius,
-                         std::int32_t variant, std::int32_t maxTries, const SearchDeadline* deadline);
+                         SequenceVariant variant, std::int32_t maxTries, const SearchDeadline* deadline);
 
 inline bool EjectionImprove(SpiderState& spider, std::vector<PendingMold>& pending,
                             std::span<const MoldRecord> molds, const ArmModel& arm, Length spiderRadius,
-                            double otherLoadKg, std::int32_t variant, std::int32_t maxTries,
+                            double otherLoadKg, SequenceVariant variant, std::int32_t maxTries,
                             const SearchDeadline& deadline)
 {
     return EjectionImprove(spider, pending, molds, arm, spiderRadius, otherLoadKg, variant, maxTries,
@@ -36,7 +37,8 @@ inline bool EjectionImprove(SpiderState& spider, std::vector<PendingMold>& pendi
 
 inline bool EjectionImproveDual(SpiderState& upper, SpiderState& lower, std::vector<PendingMold>& pending,
                                 std::span<const MoldRecord> molds, const ArmModel& arm, Length spiderRadius,
-                                std::int32_t variant, std::int32_t maxTries, const SearchDeadline& deadline)
+                                SequenceVariant variant, std::int32_t maxTries,
+                                const SearchDeadline& deadline)
 {
     return EjectionImproveDual(upper, lower, pending, molds, arm, spiderRadius, variant, maxTries, &deadline);
 }

@@ -11,7 +11,7 @@
 
 bool FillPassDual(SpiderState& upper, SpiderState& lower, std::vector<PendingMold>& pending,
                   std::span<const MoldRecord> molds, const ArmModel& arm, Length spiderRadius,
-                  std::int32_t variant)
+                  SequenceVariant variant)
 {
     if (pending.empty())
         return false;
@@ -70,7 +70,7 @@ bool FillPassDual(SpiderState& upper, SpiderState& lower, std::vector<PendingMol
 
 bool GreedyPassOffsetArm(SpiderState& spider, std::vector<PendingMold>& pending,
                          std::span<const MoldRecord> molds, const ArmModel& arm, Length spiderRadius,
-                         std::int32_t variant, const SolveOptions& options)
+                         SequenceVariant variant, const SolveOptions& options)
 {
     // Kept entries are compacted to the front in their order; the list is then cut to them.
     bool placed = false;

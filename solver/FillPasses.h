@@ -3,6 +3,7 @@
 #include "model/Length.h"
 #include "model/Records.h"
 #include "model/SolveOptions.h"
+#include "solver/OrderingVariants.h"
 #include "solver/PendingMolds.h"
 #include "solver/SpiderState.h"
 
@@ -14,11 +15,11 @@
 // choice prefers. Placed copies leave the list; true when anything was placed.
 bool FillPassDual(SpiderState& upper, SpiderState& lower, std::vector<PendingMold>& pending,
                   std::span<const MoldRecord> molds, const ArmModel& arm, Length spiderRadius,
-                  std::int32_t variant);
+                  SequenceVariant variant);
 
 // One sweep over the pending list of an offset arm's single spider, in the list's order,
 // followed by a compaction when it placed something (and, for a feasibility-only solve,
 // copies are still pending).
 bool GreedyPassOffsetArm(SpiderState& spider, std::vector<PendingMold>& pending,
                          std::span<const MoldRecord> molds, const ArmModel& arm, Length spiderRadius,
-                         std::int32_t variant, const SolveOptions& options);
+                         SequenceVariant variant, const SolveOptions& options);

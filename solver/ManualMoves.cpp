@@ -85,7 +85,8 @@ int PlaceOnSpider(SpiderState& spider, const PendingMold& entry, const ManualMov
     PlacementCandidate candidate;
     if (move.kind == kMoveFixedPosition) {
         candidate = FixedCandidate(move, entry);
-    } else if (!FindBestPlacement(candidate, entry, spider.placements, entry.radiusLimit, 0)) {
+    } else if (!FindBestPlacement(candidate, entry, spider.placements, entry.radiusLimit,
+                                  SequenceVariant::Tightness)) {
         return 1;
     }
     if (!IsCandidateValid(candidate, spider.placements, entry.radiusLimit))

@@ -51,10 +51,10 @@ int AreaDescSlackAsc(const PendingMold& a, const PendingMold& b)
     return ExactAscending(a.copySeq, b.copySeq);
 }
 
-int CompareKeys(std::int32_t variant, const PendingMold& a, const PendingMold& b)
+int CompareKeys(SequenceVariant variant, const PendingMold& a, const PendingMold& b)
 {
-    switch (NormalizeSequenceVariant(variant)) {
-    case 1: {
+    switch (variant) {
+    case SequenceVariant::Area: {
         if (int c = Descending(a.area, b.area))
             return c;
         if (int c = Ascending(RadialSlack(a), RadialSlack(b)))
@@ -63,7 +63,7 @@ int CompareKeys(std::int32_t variant, const PendingMold& a, const PendingMold& b
             return c;
         return ExactAscending(a.copySeq, b.copySeq);
     }
-    case 2: {
+    case SequenceVariant::Balance: {
         if (int c = Descending(WeightMoment(a), WeightMoment(b)))
             return c;
         if (int c = Ascending(RadialSlack(a), RadialSlack(b)))
@@ -72,41 +72,46 @@ int CompareKeys(std::int32_t variant, const PendingMold& a, const PendingMold& b
             return c;
         return ExactAscending(a.copySeq, b.copySeq);
     }
-    case 3: {
+    case SequenceVariant::LongSide: {
         const Length longA = std::max(a.length, a.width);
         const Length longB = std::max(b.length, b.width);
         if (int c = -ExactAscending(longA, longB))
             return c;
         return Chain0(a, b);
     }
-    case 4: {
+    case SequenceVariant::SmallArea: {
         if (int c = Ascending(a.area, b.area))
             return c;
         if (int c = Ascending(RadialSlack(a), RadialSlack(b)))
             return c;
         return ExactAscending(a.copySeq, b.copySeq);
     }
-    case 5: {
+    case SequenceVariant::Loose: {
         if (int c = Descending(RadialSlack(a), RadialSlack(b)))
             return c;
         if (int c = Descending(a.area, b.area))
             return c;
         return ExactAscending(a.copySeq, b.copySeq);
     }
-    case 6: {
+    case SequenceVariant::Light: {
         if (int c = Ascending(a.weightKg, b.weightKg))
             return c;
         if (int c = Descending(a.area, b.area))
             return c;
         return ExactAscending(a.copySeq, b.copySeq);
     }
-    case 7:
-    case 9:
-    case 11:
-    case 12: return AreaDescSlackAsc(a, b);
-    default:  // 0, 8, 10, 13, 14, 15
-        return Chain0(a, b);
+    case SequenceVariant::AlternatingArea:
+    case SequenceVariant::EvoSmallBias:
+    case SequenceVariant::GridContact:
+    case SequenceVariant::EdgeSeed: return AreaDescSlackAsc(a, b);
+    case SequenceVariant::Tightness:
+    case SequenceVariant::VnsTightSwap:
+    case SequenceVariant::CompactTightness:
+    case SequenceVariant::VnsWindow3:
+    case SequenceVariant::VnsWindow5:
+    case SequenceVariant::VnsWindow7: break;
     }
+    return Chain0(a, b);
 }
 
 // Moves the list into a scratch vector sorted by less; stable, ties keep list order.
@@ -120,30 +125,31 @@ std::vector<PendingMold> SortedCopy(const std::vector<PendingMold>& pending, Les
 
 }  // namespace
 
-std::int32_t NormalizeSequenceVariant(std::int32_t variant)
+QString SequenceVariantName(SequenceVariant variant)
 {
-    return (variant >= 0 && variant < kSequenceVariantCount) ? variant : 0;
+    // A value cast from an unchecked id still names a variant.
+    const std::int32_t id = SequenceVariantId(SequenceVariantFromId(SequenceVariantId(variant)));
+    return QString::fromLatin1(kSequenceVariantNames[static_cast<std::size_t>(id)]);
 }
 
-bool CompareBySequenceVariant(std::int32_t variant, const PendingMold& a, const PendingMold& b)
+bool CompareBySequenceVariant(SequenceVariant variant, const PendingMold& a, const PendingMold& b)
 {
     return CompareKeys(variant, a, b) < 0;
 }
 
-void ApplySequenceVariant(std::vector<PendingMold>& pending, std::int32_t variant)
+void ApplySequenceVariant(std::vector<PendingMold>& pending, SequenceVariant variant)
 {
-    const std::int32_t id = NormalizeSequenceVariant(variant);
     // The tolerance comparator is no strict weak order: only the merge sort is safe with it.
-    StableMergeSort(pending, [id](const PendingMold& a, const PendingMold& b) {
-        return CompareBySequenceVariant(id, a, b);
+    StableMergeSort(pending, [variant](const PendingMold& a, const PendingMold& b) {
+        return CompareBySequenceVariant(variant, a, b);
     });
-    switch (id) {
-    case 7: InterleaveFromBothEnds(pending); break;
-    case 8: SwapAlternatePairs(pending); break;
-    case 9: MergeThreeSmallOneLarge(pending); break;
-    case 13: ShuffleWindows(pending, 3, 15141); break;
-    case 14: ShuffleWindows(pending, 5, 23825); break;
-    case 15: ShuffleWindows(pending, 7, 30457); break;
+    switch (variant) {
+    case SequenceVariant::AlternatingArea: InterleaveFromBothEnds(pending); break;
+    case SequenceVariant::VnsTightSwap: SwapAlternatePairs(pending); break;
+    case SequenceVariant::EvoSmallBias: MergeThreeSmallOneLarge(pending); break;
+    case SequenceVariant::VnsWindow3: ShuffleWindows(pending, 3, 15141); break;
+    case SequenceVariant::VnsWindow5: ShuffleWindows(pending, 5, 23825); break;
+    case SequenceVariant::VnsWindow7: ShuffleWindows(pending, 7, 30457); break;
     default: break;
     }
 }

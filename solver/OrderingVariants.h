@@ -2,18 +2,73 @@
 
 #include "solver/PendingMolds.h"
 
+#include <QString>
+
+#include <array>
 #include <cstdint>
 #include <vector>
 
-inline constexpr std::int32_t kSequenceVariantCount = 16;
+// The orders in which an attempt places the pending copies, by their fixed ids; each name goes
+// into the strategy text of the results the variant gives.
+enum class SequenceVariant : std::int32_t {
+    Tightness = 0,
+    Area = 1,
+    Balance = 2,
+    LongSide = 3,
+    SmallArea = 4,
+    Loose = 5,
+    Light = 6,
+    AlternatingArea = 7,
+    VnsTightSwap = 8,
+    EvoSmallBias = 9,
+    CompactTightness = 10,
+    GridContact = 11,
+    EdgeSeed = 12,
+    VnsWindow3 = 13,
+    VnsWindow5 = 14,
+    VnsWindow7 = 15,
+};
 
-// Ids outside 0..15 behave as 0.
-std::int32_t NormalizeSequenceVariant(std::int32_t variant);
+inline constexpr std::int32_t kSequenceVariantCount =
+    static_cast<std::int32_t>(SequenceVariant::VnsWindow7) + 1;
+
+inline constexpr std::array<const char*, kSequenceVariantCount> kSequenceVariantNames = {
+    "Tightness",
+    "Area",
+    "Balance",
+    "LongSide",
+    "SmallArea",
+    "Loose",
+    "Light",
+    "AlternatingArea",
+    "VnsTightSwap",
+    "EvoSmallBias",
+    "CompactTightness",
+    "GridContact",
+    "EdgeSeed",
+    "VnsWindow3",
+    "VnsWindow5",
+    "VnsWindow7",
+};
+
+// The variant of an id; ids outside the table give Tightness.
+constexpr SequenceVariant SequenceVariantFromId(std::int32_t id)
+{
+    return (id >= 0 && id < kSequenceVariantCount) ? static_cast<SequenceVariant>(id)
+                                                   : SequenceVariant::Tightness;
+}
+
+constexpr std::int32_t SequenceVariantId(SequenceVariant variant)
+{
+    return static_cast<std::int32_t>(variant);
+}
+
+QString SequenceVariantName(SequenceVariant variant);
 
 // Puts the pending list into the variant's order.
-void ApplySequenceVariant(std::vector<PendingMold>& pending, std::int32_t variant);
+void ApplySequenceVariant(std::vector<PendingMold>& pending, SequenceVariant variant);
 // True when a goes before b under the variant's key chain (double keys equal within 1e-4).
-bool CompareBySequenceVariant(std::int32_t variant, const PendingMold& a, const PendingMold& b);
+bool CompareBySequenceVariant(SequenceVariant variant, const PendingMold& a, const PendingMold& b);
 
 void InterleaveFromBothEnds(std::vector<PendingMold>& pending);
 void SwapAlternatePairs(std::vector<PendingMold>& pending);

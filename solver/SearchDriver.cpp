@@ -35,14 +35,16 @@ std::vector<Length> ListRiserHeights(const ArmModel& arm, const SolveOptions& op
     return heights;
 }
 
-std::vector<std::int32_t> BuildVariantList(const SolveOptions& options)
+std::vector<SequenceVariant> BuildVariantList(const SolveOptions& options)
 {
-    std::vector<std::int32_t> variants{0, 1, 2, 3};
+    using enum SequenceVariant;
+    std::vector<SequenceVariant> variants{Tightness, Area, Balance, LongSide};
     if (options.searchMode == kSearchModeBalanced || options.searchMode == kSearchModeDeep
         || options.qUseSequenceVns)
-        variants.insert(variants.end(), {4, 5, 7, 8, 10, 11, 12, 13});
+        variants.insert(variants.end(), {SmallArea, Loose, AlternatingArea, VnsTightSwap, CompactTightness,
+                                         GridContact, EdgeSeed, VnsWindow3});
     if (options.searchMode == kSearchModeDeep || options.qUseEvolutionaryDecoder)
-        variants.insert(variants.end(), {6, 9, 14, 15});
+        variants.insert(variants.end(), {Light, EvoSmallBias, VnsWindow5, VnsWindow7});
     if (options.maxSequenceVariants > 0
         && static_cast<std::size_t>(options.maxSequenceVariants) < variants.size())
         variants.resize(static_cast<std::size_t>(options.maxSequenceVariants));
@@ -92,7 +94,7 @@ LayoutResult RunLayoutSearch(std::span<const MoldRecord> molds, std::span<const 
         // Restores the caller's context on every way out, unwinding included.
         SolverContextScope scope(opts.collectStats ? &stats : nullptr, larger > 0 ? larger : 0);
 
-        const std::vector<std::int32_t> variants = BuildVariantList(opts);
+        const std::vector<SequenceVariant> variants = BuildVariantList(opts);
         const std::vector<bool> polarFlags = BuildPolarRingFlags(opts);
         LayoutResult best;
         bool haveResult = false;
@@ -103,7 +105,7 @@ LayoutResult RunLayoutSearch(std::span<const MoldRecord> molds, std::span<const 
                 break;
             }
             const ArmModel armCopy = CopyArmWithRiser(arm, riser);
-            for (const std::int32_t variant : variants) {
+            for (const SequenceVariant variant : variants) {
                 for (const bool polar : polarFlags) {
                     if (haveResult && IsDeadlinePassed(deadline)) {
                         if (opts.collectStats)

@@ -4,6 +4,7 @@
 #include "model/PlacementRules.h"
 #include "model/Records.h"
 #include "model/SolveOptions.h"
+#include "solver/OrderingVariants.h"
 
 #include <cstdint>
 #include <span>
@@ -23,7 +24,7 @@ LayoutResult RunLayoutSearchUnconstrained(std::span<const MoldRecord> molds,
 std::vector<Length> ListRiserHeights(const ArmModel& arm, const SolveOptions& options);
 
 // The ordering variants of a search, from options that already carry the mode floors.
-std::vector<std::int32_t> BuildVariantList(const SolveOptions& options);
+std::vector<SequenceVariant> BuildVariantList(const SolveOptions& options);
 
 // [false] or, with qUsePolarRings, [false, true].
 std::vector<bool> BuildPolarRingFlags(const SolveOptions& options);

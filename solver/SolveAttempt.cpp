@@ -314,7 +314,7 @@ struct AttemptState {
 // Offset arm: one spider. Returns false when a manual move failed (result already complete).
 bool RunSingleRoad(LayoutResult& result, AttemptState& st, SpiderState& spider,
                    std::span<const MoldRecord> molds, const ArmModel& arm, Length spiderRadius,
-                   std::span<const ManualMove> moves, std::int32_t variant, const SolveOptions& options,
+                   std::span<const ManualMove> moves, SequenceVariant variant, const SolveOptions& options,
                    const SearchDeadline* deadline)
 {
     for (const ManualMove& move : moves) {
@@ -377,7 +377,7 @@ bool RunSingleRoad(LayoutResult& result, AttemptState& st, SpiderState& spider,
 // Straight arm: upper and lower spider.
 bool RunDualRoad(LayoutResult& result, AttemptState& st, SpiderState& upper, SpiderState& lower,
                  std::span<const MoldRecord> molds, const ArmModel& arm, Length spiderRadius,
-                 std::span<const ManualMove> moves, std::int32_t variant, const SolveOptions& options,
+                 std::span<const ManualMove> moves, SequenceVariant variant, const SolveOptions& options,
                  const SearchDeadline* deadline)
 {
     for (const ManualMove& move : moves) {
@@ -476,33 +476,7 @@ bool RunDualRoad(LayoutResult& result, AttemptState& st, SpiderState& upper, Spi
     return true;
 }
 
-constexpr const char* kVariantNames[16] = {
-    "Tightness",
-    "Area",
-    "Balance",
-    "LongSide",
-    "SmallArea",
-    "Loose",
-    "Light",
-    "AlternatingArea",
-    "VnsTightSwap",
-    "EvoSmallBias",
-    "CompactTightness",
-    "GridContact",
-    "EdgeSeed",
-    "VnsWindow3",
-    "VnsWindow5",
-    "VnsWindow7",
-};
-
 }  // namespace
-
-QString SequenceVariantName(std::int32_t variant)
-{
-    if (variant < 0 || variant >= 16)
-        variant = 0;
-    return QString::fromLatin1(kVariantNames[variant]);
-}
 
 std::int32_t UnplacedStatusCode(bool anyEnvelope, bool anySpace)
 {
@@ -556,7 +530,7 @@ LayoutResult MakeOutOfMemoryResult(const SolveOptions& options)
 
 LayoutResult SolveLayoutAttempt(std::span<const MoldRecord> molds, std::span<const std::int32_t> quantities,
                                 const ArmModel& arm, std::span<const ManualMove> manualMoves,
-                                std::int32_t variant, const SolveOptions& options,
+                                SequenceVariant variant, const SolveOptions& options,
                                 const SearchDeadline* deadline)
 {
     LayoutResult result;

@@ -5,6 +5,7 @@
 #include "model/Records.h"
 #include "model/SolveOptions.h"
 #include "model/SolverContext.h"
+#include "solver/OrderingVariants.h"
 
 #include <QString>
 
@@ -34,11 +35,8 @@ inline constexpr std::int32_t kMaxListedUnplacedCopies = 1000000;
 // manual-move list means none. deadline may be null.
 LayoutResult SolveLayoutAttempt(std::span<const MoldRecord> molds, std::span<const std::int32_t> quantities,
                                 const ArmModel& arm, std::span<const ManualMove> manualMoves,
-                                std::int32_t variant, const SolveOptions& options,
+                                SequenceVariant variant, const SolveOptions& options,
                                 const SearchDeadline* deadline);
-
-// Name of an ordering variant; "Tightness" for 0 and every id outside 1..15.
-QString SequenceVariantName(std::int32_t variant);
 
 // 12 for both, 10 for envelope only, 11 otherwise.
 std::int32_t UnplacedStatusCode(bool anyEnvelope, bool anySpace);

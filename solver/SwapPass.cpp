@@ -62,7 +62,8 @@ public:
             }
         }
         PlacementCandidate position;
-        const bool found = FindBestPlacement(position, entry, placements, entry.radiusLimit, 0);
+        const bool found =
+            FindBestPlacement(position, entry, placements, entry.radiusLimit, SequenceVariant::Tightness);
         if (found)
             result = position;
         if (enabled_)

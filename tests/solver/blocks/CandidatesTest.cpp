@@ -39,7 +39,7 @@ PendingMold Pending(Length length, Length width, Length radiusLimit, bool round 
     return e;
 }
 
-std::vector<PlacementCandidate> Generate(std::span<const PlacedMold> placements, std::int32_t variant,
+std::vector<PlacementCandidate> Generate(std::span<const PlacedMold> placements, SequenceVariant variant,
                                          Length a, Length b, bool rotated, Length limit = 1000000,
                                          bool round = false, Length clearance = 0)
 {
@@ -49,7 +49,7 @@ std::vector<PlacementCandidate> Generate(std::span<const PlacedMold> placements,
     context.radiusLimit = limit;
     context.pendingRound = round;
     context.variant = variant;
-    context.edgeSeed = variant == 12;
+    context.edgeSeed = variant == SequenceVariant::EdgeSeed;
     context.candidates = &out;
     context.clearance = clearance;
     GenerateCandidates(context, a, b, rotated);
@@ -66,12 +66,12 @@ std::pair<Length, Length> XY(const PlacementCandidate& c)
 TEST(CandidateGeneration, EmptySpiderPerVariant)
 {
     for (std::int32_t id = -1; id <= 16; ++id) {
-        const auto list = Generate({}, id, 300000, 200000, false);
-        const std::int32_t v = NormalizeSequenceVariant(id);
-        if (v == 10 || v == 11) {
+        const SequenceVariant v = SequenceVariantFromId(id);
+        const auto list = Generate({}, v, 300000, 200000, false);
+        if (v == SequenceVariant::CompactTightness || v == SequenceVariant::GridContact) {
             ASSERT_EQ(list.size(), 1u) << id;
             EXPECT_EQ(XY(list[0]), std::make_pair(Length{0}, Length{0}));
-        } else if (v == 12) {
+        } else if (v == SequenceVariant::EdgeSeed) {
             ASSERT_EQ(list.size(), 16u + 48u + 1u);
             EXPECT_EQ(XY(list.back()), std::make_pair(Length{0}, Length{0}));
         } else {
@@ -84,7 +84,7 @@ TEST(CandidateGeneration, RimAndRingsFollowTheDirectionTable)
 {
     const std::vector<PlacedMold> one = {Rect(0, 0, 100000, 100000)};
     const Length a = 200000, b = 200000;
-    const auto list = Generate(one, 0, a, b, true, 1000000);
+    const auto list = Generate(one, SequenceVariant::Tightness, a, b, true, 1000000);
     ASSERT_EQ(list.size(), 16u + 48u + 8u);
     // Rim at 0 degrees and at 180 degrees (the sine term rounds to 0).
     EXPECT_EQ(XY(list[0]), std::make_pair(Length{894987}, Length{0}));
@@ -120,7 +120,7 @@ TEST(CandidateGeneration, RimAndRingsFollowTheDirectionTable)
 TEST(CandidateGeneration, BesideAndDiagonalOffsets)
 {
     const std::vector<PlacedMold> one = {Rect(0, 0, 400000, 400000)};
-    const auto list = Generate(one, 0, 300000, 200000, false, 1000000, false, 20000);
+    const auto list = Generate(one, SequenceVariant::Tightness, 300000, 200000, false, 1000000, false, 20000);
     ASSERT_EQ(list.size(), 72u);
     const std::vector<std::pair<Length, Length>> expected = {
         {-370000, 0},       {370000, 0},       {0, -320000},      {0, 320000},
@@ -130,12 +130,12 @@ TEST(CandidateGeneration, BesideAndDiagonalOffsets)
         EXPECT_EQ(XY(list[64 + i]), expected[i]) << i;
 
     // An odd sum of extents: half a micrometre rounded up.
-    const auto odd = Generate(one, 0, 300001, 200000, false, 1000000, false, 20000);
+    const auto odd = Generate(one, SequenceVariant::Tightness, 300001, 200000, false, 1000000, false, 20000);
     EXPECT_EQ(odd[65].x, 350001 + 20000);
 
     // Offsets are relative to each placed copy, in list order.
     const std::vector<PlacedMold> two = {Rect(0, 0, 400000, 400000), Rect(-100000, 250000, 200000, 100000)};
-    const auto list2 = Generate(two, 0, 300000, 200000, false, 1000000, false, 0);
+    const auto list2 = Generate(two, SequenceVariant::Tightness, 300000, 200000, false, 1000000, false, 0);
     ASSERT_EQ(list2.size(), 64u + 16u);
     EXPECT_EQ(XY(list2[72]), std::make_pair(Length{-100000 - 250000}, Length{250000}));
     EXPECT_EQ(XY(list2[79]), std::make_pair(Length{-100000 + 250000}, Length{250000 + 150000}));
@@ -144,7 +144,8 @@ TEST(CandidateGeneration, BesideAndDiagonalOffsets)
 TEST(CandidateGeneration, TangentsOnlyBetweenRoundCopies)
 {
     const std::vector<PlacedMold> roundCopy = {Circle(100000, 0, 500000)};
-    const auto list = Generate(roundCopy, 0, 300000, 300000, false, 1000000, true, 10000);
+    const auto list =
+        Generate(roundCopy, SequenceVariant::Tightness, 300000, 300000, false, 1000000, true, 10000);
     ASSERT_EQ(list.size(), 64u + 8u + 16u);
     const PlacementCandidate& first = list[72];
     EXPECT_EQ(XY(first), std::make_pair(Length{510000}, Length{0}));
@@ -154,14 +155,19 @@ TEST(CandidateGeneration, TangentsOnlyBetweenRoundCopies)
     EXPECT_EQ(XY(list[72 + 15]), std::make_pair(Length{100000 - 410000}, Length{0}));
 
     // Tangents carry rotated false even when the orientation passed is the turned one.
-    const auto turned = Generate(roundCopy, 0, 300000, 300000, true, 1000000, true, 10000);
+    const auto turned =
+        Generate(roundCopy, SequenceVariant::Tightness, 300000, 300000, true, 1000000, true, 10000);
     EXPECT_FALSE(turned[72].rotated);
     EXPECT_TRUE(turned[71].rotated);
 
     // A rectangular pending copy next to a round one, or a round one next to a rectangle: none.
-    EXPECT_EQ(Generate(roundCopy, 0, 300000, 300000, false, 1000000, false, 10000).size(), 72u);
+    EXPECT_EQ(
+        Generate(roundCopy, SequenceVariant::Tightness, 300000, 300000, false, 1000000, false, 10000).size(),
+        72u);
     const std::vector<PlacedMold> rectCopy = {Rect(100000, 0, 500000, 500000)};
-    EXPECT_EQ(Generate(rectCopy, 0, 300000, 300000, false, 1000000, true, 10000).size(), 72u);
+    EXPECT_EQ(
+        Generate(rectCopy, SequenceVariant::Tightness, 300000, 300000, false, 1000000, true, 10000).size(),
+        72u);
 }
 
 TEST(CandidateGeneration, GridForVariantsTenToTwelve)
@@ -169,7 +175,7 @@ TEST(CandidateGeneration, GridForVariantsTenToTwelve)
     // Two copies side by side share their y values: 5 x values, 3 y values.
     const std::vector<PlacedMold> row = {Rect(-250000, 0, 400000, 400000), Rect(250000, 0, 400000, 400000)};
     for (std::int32_t id : {10, 11, 12}) {
-        const auto list = Generate(row, id, 200000, 200000, false);
+        const auto list = Generate(row, SequenceVariantFromId(id), 200000, 200000, false);
         ASSERT_EQ(list.size(), 64u + 16u + 15u) << id;
         std::vector<std::pair<Length, Length>> grid;
         for (std::size_t i = 80; i < list.size(); ++i)
@@ -178,7 +184,7 @@ TEST(CandidateGeneration, GridForVariantsTenToTwelve)
         EXPECT_EQ(grid.front(), std::make_pair(Length{-550000}, Length{-300000}));
         EXPECT_EQ(grid.back(), std::make_pair(Length{550000}, Length{300000}));
     }
-    EXPECT_EQ(Generate(row, 9, 200000, 200000, false).size(), 80u);
+    EXPECT_EQ(Generate(row, SequenceVariant::EvoSmallBias, 200000, 200000, false).size(), 80u);
 }
 
 TEST(CandidateChoice, CompareCandidatesOrder)
@@ -209,21 +215,23 @@ TEST(CandidateChoice, ScoreTypes)
     c.y = 400000;
     c.width = 100000;
     c.depth = 100000;
-    EXPECT_DOUBLE_EQ(ScoreCandidate(c, one, 600000, 0), 0.9 * 500 + 0.6 * 500);
-    EXPECT_DOUBLE_EQ(ScoreCandidate(c, one, 600000, 1), 0.55 * 0 - 500 + 0.08 * 500);
+    EXPECT_DOUBLE_EQ(ScoreCandidate(c, one, 600000, CandidateScore::Spread), 0.9 * 500 + 0.6 * 500);
+    EXPECT_DOUBLE_EQ(ScoreCandidate(c, one, 600000, CandidateScore::Compact), 0.55 * 0 - 500 + 0.08 * 500);
     const double rho = std::sqrt(350.0 * 350.0 + 450.0 * 450.0);
-    EXPECT_NEAR(ScoreCandidate(c, one, 600000, 2), 0.75 * (rho - 600 + 90) + 0.18 * 500 + 0.05 * 500, 1e-9);
+    EXPECT_NEAR(ScoreCandidate(c, one, 600000, CandidateScore::Contact),
+                0.75 * (rho - 600 + 90) + 0.18 * 500 + 0.05 * 500, 1e-9);
     // t is clamped to 0..90.
-    EXPECT_NEAR(ScoreCandidate(c, one, 2000000, 2), 0.18 * 500 + 0.05 * 500, 1e-9);
-    EXPECT_NEAR(ScoreCandidate(c, one, 100000, 2), 0.75 * 90 + 0.18 * 500 + 0.05 * 500, 1e-9);
+    EXPECT_NEAR(ScoreCandidate(c, one, 2000000, CandidateScore::Contact), 0.18 * 500 + 0.05 * 500, 1e-9);
+    EXPECT_NEAR(ScoreCandidate(c, one, 100000, CandidateScore::Contact), 0.75 * 90 + 0.18 * 500 + 0.05 * 500,
+                1e-9);
     // No placements: no neighbour term.
-    EXPECT_DOUBLE_EQ(ScoreCandidate(c, {}, 600000, 0), 0.9 * 500);
+    EXPECT_DOUBLE_EQ(ScoreCandidate(c, {}, 600000, CandidateScore::Spread), 0.9 * 500);
 
-    EXPECT_EQ(CandidateScoreType(10), 1);
-    EXPECT_EQ(CandidateScoreType(11), 2);
-    EXPECT_EQ(CandidateScoreType(12), 2);
+    EXPECT_EQ(CandidateScoreType(SequenceVariant::CompactTightness), CandidateScore::Compact);
+    EXPECT_EQ(CandidateScoreType(SequenceVariant::GridContact), CandidateScore::Contact);
+    EXPECT_EQ(CandidateScoreType(SequenceVariant::EdgeSeed), CandidateScore::Contact);
     for (std::int32_t id : {0, 1, 9, 13, 15, 28, -12})
-        EXPECT_EQ(CandidateScoreType(id), 0) << id;
+        EXPECT_EQ(CandidateScoreType(SequenceVariantFromId(id)), CandidateScore::Spread) << id;
 }
 
 TEST(CandidateChoice, ContactLengthOfTouchingBoxes)
@@ -248,7 +256,7 @@ TEST(CandidateChoice, ContactLengthOfTouchingBoxes)
     EXPECT_EQ(ContactLength(c, {}), 0.0);
     // Under type 0 contact takes no part.
     EXPECT_DOUBLE_EQ(
-        ScoreCandidate(c, one, 2000000, 0),
+        ScoreCandidate(c, one, 2000000, CandidateScore::Spread),
         0.9 * std::sqrt(200.0 * 200.0 + 320.0 * 320.0) + 0.6 * std::sqrt(200.0 * 200.0 + 320.0 * 320.0));
 }
 
@@ -257,7 +265,8 @@ TEST(CandidateChoice, EmptySpiderCentreShortcut)
     SearchStats stats;
     SolverContextScope scope(&stats, 0);
     PlacementCandidate result;
-    ASSERT_TRUE(FindBestPlacement(result, Pending(500000, 300000, 1000000), {}, 1000000, 0));
+    ASSERT_TRUE(
+        FindBestPlacement(result, Pending(500000, 300000, 1000000), {}, 1000000, SequenceVariant::Tightness));
     EXPECT_EQ(result.x, 0);
     EXPECT_EQ(result.y, 0);
     EXPECT_EQ(result.width, 500000);
@@ -273,29 +282,33 @@ TEST(CandidateChoice, EmptySpiderCentreShortcut)
     PlacementCandidate untouched;
     untouched.x = 77;
     result = untouched;
-    EXPECT_FALSE(FindBestPlacement(result, Pending(1500000, 1400000, 1000000), {}, 1000000, 0));
+    EXPECT_FALSE(FindBestPlacement(result, Pending(1500000, 1400000, 1000000), {}, 1000000,
+                                   SequenceVariant::Tightness));
     EXPECT_EQ(result, untouched);
     EXPECT_EQ(stats.quickChecks, 2);
     EXPECT_EQ(stats.envelopeRejects, 2);
     // A square footprint is tested once.
     stats = SearchStats{};
-    EXPECT_FALSE(FindBestPlacement(result, Pending(1500000, 1500000, 1000000), {}, 1000000, 0));
+    EXPECT_FALSE(FindBestPlacement(result, Pending(1500000, 1500000, 1000000), {}, 1000000,
+                                   SequenceVariant::Tightness));
     EXPECT_EQ(stats.quickChecks, 1);
     EXPECT_EQ(stats.envelopeRejects, 1);
     // Variants 10 and 11 generate only the centre, which the radius filter removes.
     stats = SearchStats{};
-    EXPECT_FALSE(FindBestPlacement(result, Pending(1500000, 1400000, 1000000), {}, 1000000, 10));
+    EXPECT_FALSE(FindBestPlacement(result, Pending(1500000, 1400000, 1000000), {}, 1000000,
+                                   SequenceVariant::CompactTightness));
     EXPECT_EQ(stats.envelopeRejects, 2 + 2);
     EXPECT_EQ(stats.candidatesGenerated, 0);
 
     // The turned footprint is taken when only it fits the centre (a round copy's diameter is
     // its width); a limit of -1 fits nothing.
-    ASSERT_TRUE(FindBestPlacement(result, Pending(400000, 300000, 160000, true), {}, 160000, 0));
+    ASSERT_TRUE(FindBestPlacement(result, Pending(400000, 300000, 160000, true), {}, 160000,
+                                  SequenceVariant::Tightness));
     EXPECT_EQ(result.x, 0);
     EXPECT_EQ(result.width, 300000);
     EXPECT_TRUE(result.rotated);
     EXPECT_TRUE(result.round);
-    EXPECT_FALSE(FindBestPlacement(result, Pending(10, 10, -1), {}, -1, 0));
+    EXPECT_FALSE(FindBestPlacement(result, Pending(10, 10, -1), {}, -1, SequenceVariant::Tightness));
 }
 
 TEST(CandidateChoice, EdgeSeedGoesToTheRim)
@@ -303,7 +316,8 @@ TEST(CandidateChoice, EdgeSeedGoesToTheRim)
     SearchStats stats;
     SolverContextScope scope(&stats, 0);
     PlacementCandidate result;
-    ASSERT_TRUE(FindBestPlacement(result, Pending(300000, 200000, 1000000), {}, 1000000, 12));
+    ASSERT_TRUE(
+        FindBestPlacement(result, Pending(300000, 200000, 1000000), {}, 1000000, SequenceVariant::EdgeSeed));
     EXPECT_GT(result.score, 0.0);
     const double r = std::hypot(static_cast<double>(result.x), static_cast<double>(result.y)) / 1000.0;
     EXPECT_GT(r, 700.0);  // out at the rim, not at the centre
@@ -324,7 +338,8 @@ TEST(CandidateChoice, ConflictEverywhereLeavesTheResult)
     PlacementCandidate result;
     result.x = 12345;
     const PlacementCandidate before = result;
-    EXPECT_FALSE(FindBestPlacement(result, Pending(200000, 100000, 1000000), blocker, 1000000, 0));
+    EXPECT_FALSE(FindBestPlacement(result, Pending(200000, 100000, 1000000), blocker, 1000000,
+                                   SequenceVariant::Tightness));
     EXPECT_EQ(result, before);
     EXPECT_EQ(stats.candidatesScored, 0);
     EXPECT_GT(stats.conflictRejects, 0);
@@ -336,13 +351,17 @@ TEST(CandidateChoice, EqualScoresGoToTheSmallerY)
     const std::vector<PlacedMold> pair = {Rect(0, 300000, 300000, 300000), Rect(0, -300000, 300000, 300000)};
     for (std::int32_t id : {0, 10, 11}) {
         PlacementCandidate result;
-        ASSERT_TRUE(FindBestPlacement(result, Pending(200000, 200000, 1000000), pair, 1000000, id)) << id;
+        ASSERT_TRUE(FindBestPlacement(result, Pending(200000, 200000, 1000000), pair, 1000000,
+                                      SequenceVariantFromId(id)))
+            << id;
         if (result.y != 0) {
             EXPECT_LT(result.y, 0) << id;
             PlacementCandidate twin = result;
             twin.y = -result.y;
             EXPECT_TRUE(IsConflictFree(twin, pair));
-            EXPECT_EQ(ScoreCandidate(twin, pair, 1000000, CandidateScoreType(id)), result.score) << id;
+            EXPECT_EQ(ScoreCandidate(twin, pair, 1000000, CandidateScoreType(SequenceVariantFromId(id))),
+                      result.score)
+                << id;
         }
     }
 }
@@ -357,10 +376,10 @@ TEST(CandidateChoice, TiesGoToTheSmallestXThenY)
     for (std::int32_t id = 0; id < kSequenceVariantCount; ++id) {
         const PendingMold e = Pending(250000, 250000, 950000, id % 2 == 0);
         PlacementCandidate result;
-        ASSERT_TRUE(FindBestPlacement(result, e, placed, e.radiusLimit, id));
+        ASSERT_TRUE(FindBestPlacement(result, e, placed, e.radiusLimit, SequenceVariantFromId(id)));
 
-        std::vector<PlacementCandidate> all =
-            Generate(placed, id, e.length, e.width, false, e.radiusLimit, e.round, 15000);
+        std::vector<PlacementCandidate> all = Generate(placed, SequenceVariantFromId(id), e.length, e.width,
+                                                       false, e.radiusLimit, e.round, 15000);
         const PlacementCandidate* best = nullptr;
         std::sort(all.begin(), all.end(), CompareCandidates);
         for (PlacementCandidate& c : all) {
@@ -368,7 +387,7 @@ TEST(CandidateChoice, TiesGoToTheSmallestXThenY)
             if (!FootprintFitsRadius(c.x, c.y, c.width, c.depth, e.radiusLimit, c.round)
                 || !IsConflictFree(c, placed))
                 continue;
-            c.score = ScoreCandidate(c, placed, e.radiusLimit, CandidateScoreType(id));
+            c.score = ScoreCandidate(c, placed, e.radiusLimit, CandidateScoreType(SequenceVariantFromId(id)));
             if (!best || c.score > best->score)
                 best = &c;
         }
@@ -382,7 +401,8 @@ TEST(CandidateChoice, SquareFootprintsAreNeverRotated)
     const std::vector<PlacedMold> placed = {Rect(0, 0, 400000, 400000)};
     for (std::int32_t id = 0; id < kSequenceVariantCount; ++id) {
         PlacementCandidate result;
-        ASSERT_TRUE(FindBestPlacement(result, Pending(300000, 300000, 1000000), placed, 1000000, id));
+        ASSERT_TRUE(FindBestPlacement(result, Pending(300000, 300000, 1000000), placed, 1000000,
+                                      SequenceVariantFromId(id)));
         EXPECT_FALSE(result.rotated) << id;
     }
 }
@@ -392,8 +412,10 @@ TEST(CandidateChoice, SameInputSameResult)
     const std::vector<PlacedMold> placed = {Rect(0, 0, 400000, 400000), Circle(450000, 100000, 300000)};
     for (std::int32_t id = 0; id < kSequenceVariantCount; ++id) {
         PlacementCandidate a, b;
-        const bool fa = FindBestPlacement(a, Pending(350000, 200000, 1000000, false), placed, 1000000, id);
-        const bool fb = FindBestPlacement(b, Pending(350000, 200000, 1000000, false), placed, 1000000, id);
+        const bool fa = FindBestPlacement(a, Pending(350000, 200000, 1000000, false), placed, 1000000,
+                                          SequenceVariantFromId(id));
+        const bool fb = FindBestPlacement(b, Pending(350000, 200000, 1000000, false), placed, 1000000,
+                                          SequenceVariantFromId(id));
         EXPECT_EQ(fa, fb);
         EXPECT_EQ(a, b) << id;
     }
@@ -405,14 +427,16 @@ TEST(CandidateChoice, FourEqualRimPositionsGoToTheSmallestX)
     // far out and equally far from it, so they share the best score; the smallest x wins.
     const std::vector<PlacedMold> centre = {Rect(0, 0, 400000, 400000)};
     PlacementCandidate result;
-    ASSERT_TRUE(FindBestPlacement(result, Pending(200000, 200000, 1000000), centre, 1000000, 0));
+    ASSERT_TRUE(FindBestPlacement(result, Pending(200000, 200000, 1000000), centre, 1000000,
+                                  SequenceVariant::Tightness));
     EXPECT_EQ(XY(result), std::make_pair(Length{-894987}, Length{0}));
     EXPECT_DOUBLE_EQ(result.score, 1.5 * 894.987);
 
     // Without the left one the bottom one (smaller y) beats the top and the right ones.
     const std::vector<PlacedMold> withLeftBlocked = {Rect(0, 0, 400000, 400000),
                                                      Rect(-850000, 0, 100000, 100000)};
-    ASSERT_TRUE(FindBestPlacement(result, Pending(200000, 200000, 1000000), withLeftBlocked, 1000000, 0));
+    ASSERT_TRUE(FindBestPlacement(result, Pending(200000, 200000, 1000000), withLeftBlocked, 1000000,
+                                  SequenceVariant::Tightness));
     EXPECT_EQ(XY(result), std::make_pair(Length{0}, Length{-894987}));
 }
 
@@ -451,11 +475,13 @@ TEST(CandidateChoice, CountedAndUncountedSearchesChooseAlike)
             bool uncountedFound = false;
             {
                 SolverContextScope scope(&stats, clearance);
-                countedFound = FindBestPlacement(counted, entry, placed, entry.radiusLimit, id);
+                countedFound =
+                    FindBestPlacement(counted, entry, placed, entry.radiusLimit, SequenceVariantFromId(id));
             }
             {
                 SolverContextScope scope(nullptr, clearance);
-                uncountedFound = FindBestPlacement(uncounted, entry, placed, entry.radiusLimit, id);
+                uncountedFound =
+                    FindBestPlacement(uncounted, entry, placed, entry.radiusLimit, SequenceVariantFromId(id));
             }
             ASSERT_EQ(countedFound, uncountedFound) << "round " << round << " variant " << id;
             if (countedFound) {

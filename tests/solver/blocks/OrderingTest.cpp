@@ -60,7 +60,7 @@ std::vector<PendingMold> AscendingAreas(int n)
 
 std::vector<PendingMold> Ordered(std::vector<PendingMold> list, std::int32_t variant)
 {
-    ApplySequenceVariant(list, variant);
+    ApplySequenceVariant(list, SequenceVariantFromId(variant));
     return list;
 }
 
@@ -158,10 +158,10 @@ TEST(OrderingVariants, EmptyAndSingleListsUnchanged)
 {
     for (std::int32_t id = -2; id <= 17; ++id) {
         std::vector<PendingMold> empty;
-        ApplySequenceVariant(empty, id);
+        ApplySequenceVariant(empty, SequenceVariantFromId(id));
         EXPECT_TRUE(empty.empty());
         std::vector<PendingMold> one = {Entry(4, 5.0)};
-        ApplySequenceVariant(one, id);
+        ApplySequenceVariant(one, SequenceVariantFromId(id));
         ASSERT_EQ(one.size(), 1u);
         EXPECT_EQ(one[0], Entry(4, 5.0));
     }
@@ -176,9 +176,9 @@ TEST(OrderingVariants, IdsOutsideTheTableBehaveAsZero)
     for (std::int32_t id : {16, 17, 100, -1, -16, std::numeric_limits<std::int32_t>::min(),
                             std::numeric_limits<std::int32_t>::max()}) {
         EXPECT_EQ(Seqs(Ordered(list, id)), zero) << id;
-        EXPECT_EQ(NormalizeSequenceVariant(id), 0);
+        EXPECT_EQ(SequenceVariantFromId(id), SequenceVariant::Tightness);
     }
-    EXPECT_EQ(NormalizeSequenceVariant(15), 15);
+    EXPECT_EQ(SequenceVariantFromId(15), SequenceVariant::VnsWindow7);
 }
 
 TEST(OrderingVariants, TightnessToleranceOnSlack)
@@ -341,7 +341,7 @@ TEST(OrderingVariants, AdversarialNearEqualKeysKeepEveryEntry)
         }
         for (std::int32_t id = -1; id <= 16; ++id) {
             std::vector<PendingMold> ordered = list;
-            ApplySequenceVariant(ordered, id);
+            ApplySequenceVariant(ordered, SequenceVariantFromId(id));
             ASSERT_EQ(ordered.size(), list.size());
             std::vector<std::int32_t> seqs = Seqs(ordered);
             std::sort(seqs.begin(), seqs.end());

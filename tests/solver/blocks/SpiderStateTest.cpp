@@ -239,12 +239,12 @@ TEST(SpiderState, GreedyFillIsValidForEveryVariant)
                 e.heightReach =
                     HeightReachMm(molds[static_cast<std::size_t>(e.moldIndex)], arm, spiderRadius);
             }
-            ApplySequenceVariant(pending, id);
+            ApplySequenceVariant(pending, SequenceVariantFromId(id));
             SpiderState state;
             std::size_t placed = 0;
             for (const PendingMold& e : pending) {
                 PlacementCandidate c;
-                if (FindBestPlacement(c, e, state.placements, e.radiusLimit, id)) {
+                if (FindBestPlacement(c, e, state.placements, e.radiusLimit, SequenceVariantFromId(id))) {
                     AddPlacement(state, e, c);
                     ++placed;
                 }

@@ -79,11 +79,12 @@ TEST(DegenerateInputs, PassesNeitherCrashNorLoseCopies)
 
             PlacePolarRingsDual(upper, lower, pending, arm);
             EXPECT_EQ(CopyCount(upper, lower, pending), copies);
-            FillPassDual(upper, lower, pending, molds, arm, spiderRadius, 7);
+            FillPassDual(upper, lower, pending, molds, arm, spiderRadius, SequenceVariant::AlternatingArea);
             EXPECT_EQ(CopyCount(upper, lower, pending), copies);
             SwapImproveDual(upper, lower, molds, arm, spiderRadius);
             EXPECT_EQ(CopyCount(upper, lower, pending), copies);
-            EjectionImproveDual(upper, lower, pending, molds, arm, spiderRadius, 9, 50, nullptr);
+            EjectionImproveDual(upper, lower, pending, molds, arm, spiderRadius,
+                                SequenceVariant::EvoSmallBias, 50, nullptr);
             EXPECT_EQ(CopyCount(upper, lower, pending), copies);
             CompactSpiderPair(upper, lower, molds, arm, spiderRadius);
             EXPECT_EQ(CopyCount(upper, lower, pending), copies);
@@ -92,8 +93,10 @@ TEST(DegenerateInputs, PassesNeitherCrashNorLoseCopies)
             std::vector<PendingMold> rest = pending;
             const std::size_t singleCopies = single.placements.size() + rest.size();
             PlacePolarRingsOffsetArm(single, rest, arm);
-            GreedyPassOffsetArm(single, rest, molds, arm, spiderRadius, 12, MakeDefaultSolveOptions());
-            EjectionImprove(single, rest, molds, arm, spiderRadius, 0.0, 3, 50, nullptr);
+            GreedyPassOffsetArm(single, rest, molds, arm, spiderRadius, SequenceVariant::EdgeSeed,
+                                MakeDefaultSolveOptions());
+            EjectionImprove(single, rest, molds, arm, spiderRadius, 0.0, SequenceVariant::LongSide, 50,
+                            nullptr);
             CompactSpider(single, molds, arm, spiderRadius);
             EXPECT_EQ(single.placements.size() + rest.size(), singleCopies);
 

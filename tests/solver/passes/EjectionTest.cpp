@@ -51,15 +51,15 @@ TEST(EjectionImprove, CountsTriesOverTheWholeCall)
         for (PendingMold& e : pending)
             e.loadBlocked = true;
         std::vector<PendingMold> ordered = pending;
-        ApplySequenceVariant(ordered, 0);
+        ApplySequenceVariant(ordered, SequenceVariant::Tightness);
 
         SearchStats stats;
         stats.enabled = true;
         const SpiderState before = f.spider;
         {
             SolverContextScope scope(&stats, 0);
-            EXPECT_FALSE(
-                EjectionImprove(f.spider, pending, f.molds, f.arm, f.radius, 0.0, 0, c.maxTries, nullptr));
+            EXPECT_FALSE(EjectionImprove(f.spider, pending, f.molds, f.arm, f.radius, 0.0,
+                                         SequenceVariant::Tightness, c.maxTries, nullptr));
         }
         EXPECT_EQ(f.spider, before);
         EXPECT_EQ(stats.placementSearches, c.searches);
@@ -78,12 +78,14 @@ TEST(EjectionImprove, NothingMovableOrNothingPendingReturnsAtOnce)
     std::swap(pending.front(), pending.back());  // out of every variant's order
     const std::vector<PendingMold> before = pending;
     f.spider.pinnedCount = 5;
-    EXPECT_FALSE(EjectionImprove(f.spider, pending, f.molds, f.arm, f.radius, 0.0, 0, 100, nullptr));
+    EXPECT_FALSE(EjectionImprove(f.spider, pending, f.molds, f.arm, f.radius, 0.0, SequenceVariant::Tightness,
+                                 100, nullptr));
     EXPECT_EQ(pending, before);
 
     std::vector<PendingMold> none;
     f.spider.pinnedCount = 0;
-    EXPECT_FALSE(EjectionImprove(f.spider, none, f.molds, f.arm, f.radius, 0.0, 0, 100, nullptr));
+    EXPECT_FALSE(EjectionImprove(f.spider, none, f.molds, f.arm, f.radius, 0.0, SequenceVariant::Tightness,
+                                 100, nullptr));
 }
 
 TEST(EjectionImprove, MakesRoomByMovingOneCopy)
@@ -96,7 +98,8 @@ TEST(EjectionImprove, MakesRoomByMovingOneCopy)
     SpiderState spider = StateOf({Placed(0, molds[0], 0, 0)}, molds);
     std::vector<PendingMold> pending = CompletedPending(molds, std::vector<std::int32_t>{0, 1}, arm);
 
-    ASSERT_TRUE(EjectionImprove(spider, pending, molds, arm, radius, 0.0, 0, 20, nullptr));
+    ASSERT_TRUE(
+        EjectionImprove(spider, pending, molds, arm, radius, 0.0, SequenceVariant::Tightness, 20, nullptr));
     EXPECT_TRUE(pending.empty());
     ASSERT_EQ(spider.placements.size(), 2u);
     EXPECT_EQ(spider.placements[0].moldIndex, 1);  // the new copy, then the ejected one
@@ -128,7 +131,8 @@ TEST(EjectionImprove, EjectsNearestThenLargerThenEarlier)
         SCOPED_TRACE(c.name);
         SpiderState spider = StateOf(c.placements, molds);
         std::vector<PendingMold> pending = CompletedPending(molds, std::vector<std::int32_t>{0, 0, 1}, arm);
-        ASSERT_TRUE(EjectionImprove(spider, pending, molds, arm, radius, 0.0, 0, 10, nullptr));
+        ASSERT_TRUE(EjectionImprove(spider, pending, molds, arm, radius, 0.0, SequenceVariant::Tightness, 10,
+                                    nullptr));
         ASSERT_EQ(spider.placements.size(), 3u);
         const PlacedMold& kept = c.placements[static_cast<std::size_t>(1 - c.ejected)];
         EXPECT_EQ(spider.placements[0], kept);
@@ -151,7 +155,8 @@ TEST(EjectionImproveDual, FailureChangesNothingAndSuccessFallsBackToTheLowerSpid
     const std::vector<PendingMold> before = pending;
     const SpiderState upperBefore = f.spider;
     const SpiderState lowerBefore = lower;
-    EXPECT_FALSE(EjectionImproveDual(f.spider, lower, pending, f.molds, f.arm, f.radius, 4, 50, nullptr));
+    EXPECT_FALSE(EjectionImproveDual(f.spider, lower, pending, f.molds, f.arm, f.radius,
+                                     SequenceVariant::SmallArea, 50, nullptr));
     EXPECT_EQ(pending, before);
     EXPECT_EQ(f.spider, upperBefore);
     EXPECT_EQ(lower, lowerBefore);
@@ -159,7 +164,8 @@ TEST(EjectionImproveDual, FailureChangesNothingAndSuccessFallsBackToTheLowerSpid
     // The upper spider is full, the lower holds one small copy at its centre: the lower succeeds.
     SpiderState lower2 = StateOf({Placed(0, f.molds[0], 0, 0)}, f.molds);
     std::vector<PendingMold> one = CompletedPending(f.molds, std::vector<std::int32_t>{0, 1, 0}, f.arm);
-    ASSERT_TRUE(EjectionImproveDual(f.spider, lower2, one, f.molds, f.arm, f.radius, 0, 50, nullptr));
+    ASSERT_TRUE(EjectionImproveDual(f.spider, lower2, one, f.molds, f.arm, f.radius,
+                                    SequenceVariant::Tightness, 50, nullptr));
     EXPECT_TRUE(one.empty());
     EXPECT_EQ(f.spider, upperBefore);
     EXPECT_EQ(lower2.placements.size(), 2u);
@@ -175,7 +181,8 @@ TEST(EjectionImprove, StopsAtAPassedDeadline)
     passed.deadlineNs = 0;
     SearchStats stats;
     SolverContextScope scope(&stats, 0);
-    EXPECT_FALSE(EjectionImprove(f.spider, pending, f.molds, f.arm, f.radius, 0.0, 0, 100, &passed));
+    EXPECT_FALSE(EjectionImprove(f.spider, pending, f.molds, f.arm, f.radius, 0.0, SequenceVariant::Tightness,
+                                 100, &passed));
     EXPECT_EQ(stats.placementSearches, 0);
 }
 

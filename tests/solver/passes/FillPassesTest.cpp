@@ -20,7 +20,8 @@ TEST(FillPassDual, EmptyListReturnsFalse)
     SpiderState upper;
     SpiderState lower;
     std::vector<PendingMold> pending;
-    EXPECT_FALSE(FillPassDual(upper, lower, pending, molds, arm, SpiderRadiusOf(arm), 0));
+    EXPECT_FALSE(
+        FillPassDual(upper, lower, pending, molds, arm, SpiderRadiusOf(arm), SequenceVariant::Tightness));
     EXPECT_TRUE(upper.placements.empty());
 }
 
@@ -35,7 +36,7 @@ TEST(FillPassDual, EqualSidesGoUpAndAFullSpiderSendsTheCopyDown)
     SpiderState upper;
     SpiderState lower;
     std::vector<PendingMold> pending = CompletedPending(molds, std::vector<std::int32_t>{1, 0}, arm);
-    ASSERT_TRUE(FillPassDual(upper, lower, pending, molds, arm, radius, 0));
+    ASSERT_TRUE(FillPassDual(upper, lower, pending, molds, arm, radius, SequenceVariant::Tightness));
     EXPECT_EQ(upper.placements.size(), 1u);
     EXPECT_TRUE(lower.placements.empty());
     EXPECT_TRUE(pending.empty());
@@ -44,7 +45,7 @@ TEST(FillPassDual, EqualSidesGoUpAndAFullSpiderSendsTheCopyDown)
     SpiderState fullUpper = StateOf({Placed(1, molds[1], 0, 0)}, molds);
     SpiderState lower2;
     std::vector<PendingMold> one = CompletedPending(molds, std::vector<std::int32_t>{1, 0}, arm);
-    ASSERT_TRUE(FillPassDual(fullUpper, lower2, one, molds, arm, radius, 0));
+    ASSERT_TRUE(FillPassDual(fullUpper, lower2, one, molds, arm, radius, SequenceVariant::Tightness));
     EXPECT_EQ(fullUpper.placements.size(), 1u);
     EXPECT_EQ(lower2.placements.size(), 1u);
     EXPECT_DOUBLE_EQ(lower2.totalWeightKg, 10.0);
@@ -70,7 +71,7 @@ TEST(FillPassDual, LoadRefusalAndEnvelopeBlockedCopiesStayPending)
             e.loadBlocked = true;
         }
     }
-    ASSERT_TRUE(FillPassDual(upper, lower, pending, molds, arm, radius, 0));
+    ASSERT_TRUE(FillPassDual(upper, lower, pending, molds, arm, radius, SequenceVariant::Tightness));
     EXPECT_DOUBLE_EQ(upper.totalWeightKg + lower.totalWeightKg, 1000.0);
     ASSERT_EQ(pending.size(), 2u);
     for (const PendingMold& e : pending) {
@@ -78,7 +79,7 @@ TEST(FillPassDual, LoadRefusalAndEnvelopeBlockedCopiesStayPending)
         EXPECT_TRUE(e.loadBlocked);  // the heavy copy by the load test, the tall one untouched
     }
     std::vector<PendingMold> ordered = pending;
-    ApplySequenceVariant(ordered, 0);
+    ApplySequenceVariant(ordered, SequenceVariant::Tightness);
     EXPECT_EQ(pending, ordered);
 }
 
@@ -92,9 +93,10 @@ TEST(FillPassDual, RemainingCopiesFollowTheVariantOrder)
     SpiderState upper;
     SpiderState lower;
     for (const std::int32_t variant : {4, 6, 7, 9}) {
-        EXPECT_FALSE(FillPassDual(upper, lower, pending, molds, arm, SpiderRadiusOf(arm), variant));
+        EXPECT_FALSE(FillPassDual(upper, lower, pending, molds, arm, SpiderRadiusOf(arm),
+                                  SequenceVariantFromId(variant)));
         std::vector<PendingMold> expected = pending;
-        ApplySequenceVariant(expected, variant);
+        ApplySequenceVariant(expected, SequenceVariantFromId(variant));
         EXPECT_EQ(pending, expected) << variant;
     }
 }
@@ -117,7 +119,8 @@ TEST(GreedyPassOffsetArm, KeepsTheOrderOfWhatItCannotPlace)
     pending[2].loadBlocked = true;  // Huge: cleared by the passed load test
 
     SpiderState spider;
-    ASSERT_TRUE(GreedyPassOffsetArm(spider, pending, molds, arm, radius, 0, MakeDefaultSolveOptions()));
+    ASSERT_TRUE(GreedyPassOffsetArm(spider, pending, molds, arm, radius, SequenceVariant::Tightness,
+                                    MakeDefaultSolveOptions()));
     ASSERT_EQ(spider.placements.size(), 1u);
     EXPECT_EQ(spider.placements[0].moldIndex, 0);
     ASSERT_EQ(pending.size(), 3u);
@@ -131,7 +134,8 @@ TEST(GreedyPassOffsetArm, KeepsTheOrderOfWhatItCannotPlace)
     // A pass that places nothing returns false and changes nothing.
     const SpiderState before = spider;
     const std::vector<PendingMold> left = pending;
-    EXPECT_FALSE(GreedyPassOffsetArm(spider, pending, molds, arm, radius, 0, MakeDefaultSolveOptions()));
+    EXPECT_FALSE(GreedyPassOffsetArm(spider, pending, molds, arm, radius, SequenceVariant::Tightness,
+                                     MakeDefaultSolveOptions()));
     EXPECT_EQ(spider, before);
     EXPECT_EQ(pending, left);
 }
@@ -149,7 +153,7 @@ TEST(GreedyPassOffsetArm, CompactsUnlessAFeasibilityRunIsDone)
     SpiderState byHand;
     for (const PendingMold& e : start) {
         PlacementCandidate c;
-        ASSERT_TRUE(FindBestPlacement(c, e, byHand.placements, e.radiusLimit, 0));
+        ASSERT_TRUE(FindBestPlacement(c, e, byHand.placements, e.radiusLimit, SequenceVariant::Tightness));
         AddPlacement(byHand, e, c);
     }
     SpiderState compacted = byHand;
@@ -161,7 +165,8 @@ TEST(GreedyPassOffsetArm, CompactsUnlessAFeasibilityRunIsDone)
         options.feasibilityOnly = feasibilityOnly;
         SpiderState spider;
         std::vector<PendingMold> pending = start;
-        ASSERT_TRUE(GreedyPassOffsetArm(spider, pending, molds, arm, radius, 0, options));
+        ASSERT_TRUE(
+            GreedyPassOffsetArm(spider, pending, molds, arm, radius, SequenceVariant::Tightness, options));
         EXPECT_TRUE(pending.empty());
         EXPECT_EQ(spider, feasibilityOnly ? byHand : compacted);
     }
@@ -171,7 +176,8 @@ TEST(GreedyPassOffsetArm, CompactsUnlessAFeasibilityRunIsDone)
     SpiderState twoByHand;
     for (std::size_t i = 0; i < 2; ++i) {
         PlacementCandidate c;
-        ASSERT_TRUE(FindBestPlacement(c, start[i], twoByHand.placements, start[i].radiusLimit, 0));
+        ASSERT_TRUE(FindBestPlacement(c, start[i], twoByHand.placements, start[i].radiusLimit,
+                                      SequenceVariant::Tightness));
         AddPlacement(twoByHand, start[i], c);
     }
     const ArmModel loaded = OffsetArm(65.0);
@@ -180,7 +186,8 @@ TEST(GreedyPassOffsetArm, CompactsUnlessAFeasibilityRunIsDone)
     options.feasibilityOnly = true;
     SpiderState spider;
     std::vector<PendingMold> pending = start;
-    ASSERT_TRUE(GreedyPassOffsetArm(spider, pending, molds, loaded, radius, 0, options));
+    ASSERT_TRUE(
+        GreedyPassOffsetArm(spider, pending, molds, loaded, radius, SequenceVariant::Tightness, options));
     ASSERT_EQ(pending.size(), 1u);
     EXPECT_TRUE(pending[0].loadBlocked);
     EXPECT_EQ(spider, twoByHand);

@@ -47,7 +47,7 @@ struct Request {
     std::vector<std::int32_t> quantities;
     ArmModel arm;
     Length clearance = 0;
-    std::int32_t variant = 0;
+    SequenceVariant variant = SequenceVariant::Tightness;
 };
 
 Request MakeRequest(std::uint32_t seed)
@@ -57,7 +57,7 @@ Request MakeRequest(std::uint32_t seed)
     const bool offset = seed % 2 == 1;
     r.arm = offset ? OffsetArm() : StraightArm();
     r.clearance = (seed % 3 == 0) ? 0 : 25 * kMm;
-    r.variant = static_cast<std::int32_t>(seed % 16);
+    r.variant = SequenceVariantFromId(static_cast<std::int32_t>(seed % 16));
     const int kinds = rng.Range(2, 4);
     double totalKg = 0.0;
     for (int k = 0; k < kinds; ++k) {

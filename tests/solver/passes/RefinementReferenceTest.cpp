@@ -279,7 +279,8 @@ TEST(RefinementReference, PassesFollowTheirRulesStepByStep)
                 SpiderState lower;
                 std::vector<PendingMold> pending =
                     CompletedPending(molds, std::vector<std::int32_t>{3, 3, 4, 2, 3}, arm);
-                while (FillPassDual(upper, lower, pending, molds, arm, radius, variant)) {}
+                while (FillPassDual(upper, lower, pending, molds, arm, radius,
+                                    SequenceVariantFromId(variant))) {}
                 for (const SpiderState* spider : {&upper, &lower}) {
                     for (const auto& pass : passes) {
                         std::vector<PlacedMold> actual = spider->placements;

@@ -291,7 +291,7 @@ TEST(RebalanceNudge, ChoosesExactlyTheMovesOfTheFullScoring)
             SpiderState lower;
             std::vector<PendingMold> pending =
                 CompletedPending(molds, std::vector<std::int32_t>{3, 4, 3, 2}, arm);
-            while (FillPassDual(upper, lower, pending, molds, arm, radius, variant)) {}
+            while (FillPassDual(upper, lower, pending, molds, arm, radius, SequenceVariantFromId(variant))) {}
             upper.pinnedCount = variant == 2 ? 1 : 0;
             SpiderState refU = upper;
             SpiderState refL = lower;
@@ -322,7 +322,7 @@ TEST(RebalanceNudge, CountsEveryTrialLikeTheFullScoring)
     {
         SolverContextScope scope(nullptr, 30000);
         std::vector<PendingMold> pending = CompletedPending(molds, std::vector<std::int32_t>{4, 5}, arm);
-        while (FillPassDual(upper, lower, pending, molds, arm, radius, 0)) {}
+        while (FillPassDual(upper, lower, pending, molds, arm, radius, SequenceVariant::Tightness)) {}
     }
     SpiderState refU = upper;
     SpiderState refL = lower;
@@ -353,7 +353,7 @@ TEST(CompactSpiderPair, StopsAfterSixteenNudges)
     SpiderState upper;
     SpiderState lower;
     std::vector<PendingMold> pending = CompletedPending(molds, std::vector<std::int32_t>{14, 14, 14}, arm);
-    while (FillPassDual(upper, lower, pending, molds, arm, radius, 0)) {}
+    while (FillPassDual(upper, lower, pending, molds, arm, radius, SequenceVariant::Tightness)) {}
 
     SpiderState u = upper;
     SpiderState l = lower;

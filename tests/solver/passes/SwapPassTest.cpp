@@ -35,7 +35,8 @@ double MoveTrialScore(const SwapFixture& f, const SpiderState& upper, const Spid
     const PendingMold entry = MakePendingMold(source.placements[static_cast<std::size_t>(index)].moldIndex,
                                               f.molds, f.arm, f.radius);
     PlacementCandidate position;
-    EXPECT_TRUE(FindBestPlacement(position, entry, target.placements, entry.radiusLimit, 0));
+    EXPECT_TRUE(
+        FindBestPlacement(position, entry, target.placements, entry.radiusLimit, SequenceVariant::Tightness));
     RemovePlacement(source, index, entry);
     AddPlacement(target, entry, position);
     return BalanceScore(u, l, f.molds, f.arm, f.radius);
@@ -130,8 +131,10 @@ TEST(SwapImproveDual, AnExchangeFollowsTheSameRule)
         RemovePlacement(l, 1, le);
         PlacementCandidate lOnUpper;
         PlacementCandidate uOnLower;
-        ASSERT_TRUE(FindBestPlacement(lOnUpper, le, u.placements, le.radiusLimit, 0));
-        ASSERT_TRUE(FindBestPlacement(uOnLower, ue, l.placements, ue.radiusLimit, 0));
+        ASSERT_TRUE(
+            FindBestPlacement(lOnUpper, le, u.placements, le.radiusLimit, SequenceVariant::Tightness));
+        ASSERT_TRUE(
+            FindBestPlacement(uOnLower, ue, l.placements, ue.radiusLimit, SequenceVariant::Tightness));
         AddPlacement(u, le, lOnUpper);
         AddPlacement(l, ue, uOnLower);
         ASSERT_NEAR(start - BalanceScore(u, l, f.molds, f.arm, f.radius), c.expectedGain, 1e-3);
@@ -236,8 +239,10 @@ TEST(SwapImproveDual, AnExchangeAfterAnAcceptedMoveMustBeatThatMoveByMoreThanHal
         RemovePlacement(l, 1, le);
         PlacementCandidate lOnUpper;
         PlacementCandidate uOnLower;
-        ASSERT_TRUE(FindBestPlacement(lOnUpper, le, u.placements, le.radiusLimit, 0));
-        ASSERT_TRUE(FindBestPlacement(uOnLower, ue, l.placements, ue.radiusLimit, 0));
+        ASSERT_TRUE(
+            FindBestPlacement(lOnUpper, le, u.placements, le.radiusLimit, SequenceVariant::Tightness));
+        ASSERT_TRUE(
+            FindBestPlacement(uOnLower, ue, l.placements, ue.radiusLimit, SequenceVariant::Tightness));
         AddPlacement(u, le, lOnUpper);
         AddPlacement(l, ue, uOnLower);
         ASSERT_NEAR(start - BalanceScore(u, l, f.molds, f.arm, f.radius), c.exchangeGain, 1e-3);

@@ -19,22 +19,30 @@ SolveOptions Mode(std::int32_t mode)
     return options;
 }
 
+std::vector<std::int32_t> Ids(const std::vector<SequenceVariant>& variants)
+{
+    std::vector<std::int32_t> ids;
+    for (const SequenceVariant v : variants)
+        ids.push_back(SequenceVariantId(v));
+    return ids;
+}
+
 TEST(SearchDriver, VariantListsOfTheModes)
 {
     using V = std::vector<std::int32_t>;
-    EXPECT_EQ(BuildVariantList(CopyNormalizedSearchOptions(Mode(kSearchModeFast))), (V{0, 1, 2, 3}));
-    EXPECT_EQ(BuildVariantList(CopyNormalizedSearchOptions(Mode(kSearchModeBalanced))),
+    EXPECT_EQ(Ids(BuildVariantList(CopyNormalizedSearchOptions(Mode(kSearchModeFast)))), (V{0, 1, 2, 3}));
+    EXPECT_EQ(Ids(BuildVariantList(CopyNormalizedSearchOptions(Mode(kSearchModeBalanced)))),
               (V{0, 1, 2, 3, 4, 5, 7, 8, 10, 11, 12}));
-    EXPECT_EQ(BuildVariantList(CopyNormalizedSearchOptions(Mode(kSearchModeDeep))),
+    EXPECT_EQ(Ids(BuildVariantList(CopyNormalizedSearchOptions(Mode(kSearchModeDeep)))),
               (V{0, 1, 2, 3, 4, 5, 7, 8, 10, 11, 12, 13, 6, 9, 14, 15}));
     SolveOptions balanced12 = Mode(kSearchModeBalanced);
     balanced12.maxSequenceVariants = 12;
-    EXPECT_EQ(BuildVariantList(CopyNormalizedSearchOptions(balanced12)),
+    EXPECT_EQ(Ids(BuildVariantList(CopyNormalizedSearchOptions(balanced12))),
               (V{0, 1, 2, 3, 4, 5, 7, 8, 10, 11, 12, 13}));
     SolveOptions fastEvo = Mode(kSearchModeFast);
     fastEvo.qUseEvolutionaryDecoder = true;
     fastEvo.maxSequenceVariants = 8;
-    EXPECT_EQ(BuildVariantList(CopyNormalizedSearchOptions(fastEvo)), (V{0, 1, 2, 3, 6, 9, 14, 15}));
+    EXPECT_EQ(Ids(BuildVariantList(CopyNormalizedSearchOptions(fastEvo))), (V{0, 1, 2, 3, 6, 9, 14, 15}));
     EXPECT_EQ(BuildPolarRingFlags(Mode(kSearchModeFast)), (std::vector<bool>{false}));
     SolveOptions rings = Mode(kSearchModeFast);
     rings.qUsePolarRings = true;

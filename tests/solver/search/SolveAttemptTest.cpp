@@ -356,8 +356,8 @@ TEST_P(AttemptScenario, StatusReasonNotesIssuesAndCopies)
     const Scenario& sc = GetParam();
     for (const bool chinese : {false, true}) {
         const SolveOptions options = chinese ? Chinese() : English();
-        const LayoutResult r =
-            SolveLayoutAttempt(sc.molds, sc.quantities, sc.arm, sc.moves, 0, options, nullptr);
+        const LayoutResult r = SolveLayoutAttempt(sc.molds, sc.quantities, sc.arm, sc.moves,
+                                                  SequenceVariant::Tightness, options, nullptr);
         SCOPED_TRACE(sc.name);
         EXPECT_EQ(r.resultCode, sc.status);
         EXPECT_EQ(r.feasible, sc.feasible);
@@ -406,7 +406,8 @@ TEST(SolveAttempt, ChineseNotesOfAPartialResult)
 {
     const std::vector<MoldRecord> molds{Tall("B"), Small("A", 40.0)};
     const std::vector<std::int32_t> qty{2, 3};
-    const LayoutResult r = SolveLayoutAttempt(molds, qty, StraightArm(100.0), {}, 0, Chinese(), nullptr);
+    const LayoutResult r = SolveLayoutAttempt(molds, qty, StraightArm(100.0), {}, SequenceVariant::Tightness,
+                                              Chinese(), nullptr);
     EXPECT_EQ(r.resultCode, 10);
     EXPECT_EQ(Notes(r), (std::vector<QString>{
                             QStringLiteral("未装 3 件，其中 1 件超过工作臂最大承载重量。"),
@@ -418,8 +419,8 @@ TEST(SolveAttempt, ChineseNotesOfAPartialResult)
 TEST(SolveAttempt, EmptyRequestHasTheFiguresOfAnEmptyLayout)
 {
     const std::vector<MoldRecord> molds{Small()};
-    const LayoutResult r =
-        SolveLayoutAttempt(molds, std::vector<std::int32_t>{0}, StraightArm(), {}, 0, English(), nullptr);
+    const LayoutResult r = SolveLayoutAttempt(molds, std::vector<std::int32_t>{0}, StraightArm(), {},
+                                              SequenceVariant::Tightness, English(), nullptr);
     EXPECT_EQ(r.requestedCount, 0);
     EXPECT_EQ(r.placedCount, 0);
     EXPECT_EQ(r.moldHalfDiagonal, 0.0);
@@ -439,7 +440,8 @@ TEST(SolveAttempt, StrategyTextOfEveryPart)
     const std::vector<MoldRecord> molds{Small()};
     const std::vector<std::int32_t> qty{2};
     const std::vector<ManualMove> moves{{0, -1, 0, true, 0, 0, kMoveKeepOnSpider}};
-    LayoutResult r = SolveLayoutAttempt(molds, qty, OffsetArm(), moves, 15, options, nullptr);
+    LayoutResult r =
+        SolveLayoutAttempt(molds, qty, OffsetArm(), moves, SequenceVariant::VnsWindow7, options, nullptr);
     EXPECT_EQ(r.strategy, QStringLiteral("SingleOffsetArmGreedyV1Constrained/deep/VnsWindow7/PolarRing"));
     EXPECT_EQ(r.searchModeName, QStringLiteral("deep"));
     EXPECT_EQ(r.resultCode, 1);
@@ -451,7 +453,7 @@ TEST(SolveAttempt, StrategyTextOfEveryPart)
 
     options.searchMode = kSearchModeBalanced;
     options.qUsePolarRings = false;
-    r = SolveLayoutAttempt(molds, qty, StraightArm(), moves, 12, options, nullptr);
+    r = SolveLayoutAttempt(molds, qty, StraightArm(), moves, SequenceVariant::EdgeSeed, options, nullptr);
     EXPECT_EQ(r.strategy, QStringLiteral("DualSphereGreedyV4Constrained/balanced/EdgeSeed"));
     EXPECT_EQ(Notes(r),
               (std::vector<QString>{QStringLiteral(
@@ -479,9 +481,9 @@ TEST(SolveAttempt, VariantNamesAndStatusCodes)
                            "VnsWindow5",
                            "VnsWindow7"};
     for (int v = 0; v < 16; ++v)
-        EXPECT_EQ(SequenceVariantName(v), QString::fromLatin1(names[v]));
-    EXPECT_EQ(SequenceVariantName(16), QStringLiteral("Tightness"));
-    EXPECT_EQ(SequenceVariantName(-1), QStringLiteral("Tightness"));
+        EXPECT_EQ(SequenceVariantName(SequenceVariantFromId(v)), QString::fromLatin1(names[v]));
+    EXPECT_EQ(SequenceVariantName(SequenceVariantFromId(16)), QStringLiteral("Tightness"));
+    EXPECT_EQ(SequenceVariantName(SequenceVariantFromId(-1)), QStringLiteral("Tightness"));
     EXPECT_EQ(UnplacedStatusCode(true, true), 12);
     EXPECT_EQ(UnplacedStatusCode(true, false), 10);
     EXPECT_EQ(UnplacedStatusCode(false, true), 11);
@@ -505,7 +507,8 @@ TEST(SolveAttempt, EveryVariantAndRoadGivesAValidLayout)
                 SolveOptions attemptOptions = options;
                 attemptOptions.qUsePolarRings = rings;
                 SolverContextScope scope(nullptr, SolveClearanceOf(options));
-                const LayoutResult r = SolveLayoutAttempt(molds, qty, arm, {}, v, attemptOptions, nullptr);
+                const LayoutResult r = SolveLayoutAttempt(molds, qty, arm, {}, SequenceVariantFromId(v),
+                                                          attemptOptions, nullptr);
                 SCOPED_TRACE(r.strategy.toStdString());
                 EXPECT_TRUE(FinalLayoutValid(r, molds, qty, arm, options));
                 EXPECT_EQ(r.requestedCount, 12);
@@ -523,9 +526,11 @@ TEST(SolveAttempt, FeasibilityOnlySkipsThePostPassesOnceEverythingIsPlaced)
     const std::vector<MoldRecord> molds{Small()};
     const std::vector<std::int32_t> qty{3};
     SolveOptions options = English();
-    const LayoutResult full = SolveLayoutAttempt(molds, qty, OffsetArm(), {}, 0, options, nullptr);
+    const LayoutResult full =
+        SolveLayoutAttempt(molds, qty, OffsetArm(), {}, SequenceVariant::Tightness, options, nullptr);
     options.feasibilityOnly = true;
-    const LayoutResult quick = SolveLayoutAttempt(molds, qty, OffsetArm(), {}, 0, options, nullptr);
+    const LayoutResult quick =
+        SolveLayoutAttempt(molds, qty, OffsetArm(), {}, SequenceVariant::Tightness, options, nullptr);
     ASSERT_EQ(quick.resultCode, 1);
     ASSERT_EQ(full.resultCode, 1);
     EXPECT_EQ(quick.singlePlacements.front().x, 0);  // the first copy stays at the centre
@@ -619,7 +624,8 @@ TEST(SolveAttempt, CappedRequestStillExpandsTheCopiesManualMovesName)
     const std::vector<MoldRecord> molds{Big("A"), Big("C")};
     const std::vector<std::int32_t> qty{40, 3};
     const std::vector<ManualMove> moves{{1, -1, 0, false, 0, 0, kMoveKeepOnSpider}};
-    const LayoutResult r = SolveLayoutAttempt(molds, qty, StraightArm(), moves, 0, English(), nullptr);
+    const LayoutResult r =
+        SolveLayoutAttempt(molds, qty, StraightArm(), moves, SequenceVariant::Tightness, English(), nullptr);
     EXPECT_EQ(r.resultCode, 11);
     ASSERT_FALSE(r.lowerPlacements.empty());
     EXPECT_EQ(r.lowerPlacements.front().moldIndex, 1);  // the pinned copy comes first
