@@ -48,6 +48,8 @@ struct XlsxPackage {
     // Set when a patch wrote, cleared or moved cells: formulas' stored results may be stale,
     // so the saved workbook asks to be recalculated when it is opened.
     bool cellsChanged = false;
+    // Sheets whose cell edits were written while their text streamed through.
+    std::int32_t sheetsStreamed = 0;
     // Row lookup for the open worksheet; see XlsxSheetRowIndex.
     XlsxSheetRowIndex rowIndex;
 

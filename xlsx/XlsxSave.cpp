@@ -4,6 +4,7 @@
 #include "xlsx/XlsxMerges.h"
 #include "xlsx/XlsxPictures.h"
 #include "xlsx/XlsxSheetSettings.h"
+#include "xlsx/XlsxSheetStream.h"
 #include "xlsx/XlsxSheetXml.h"
 #include "xlsx/XlsxWorkbook.h"
 
@@ -183,22 +184,29 @@ bool ValidateXlsxSheetNames(const XlsxWorkbook& workbook, QString& error)
 
 namespace {
 
-bool HasSheetEdits(const XlsxWorksheet& sheet)
+bool HasSettingEdits(const XlsxWorksheet& sheet)
 {
     return sheet.orientationSet || sheet.paperSizeSet || sheet.fitSet || sheet.zoomSet || sheet.printAreaSet
-           || sheet.hidden || !sheet.columnWidths.empty() || !sheet.merges.empty()
-           || !sheet.editedCells.empty() || !sheet.pictures.empty();
+           || sheet.hidden || !sheet.columnWidths.empty() || !sheet.merges.empty() || !sheet.pictures.empty();
 }
 
 }  // namespace
 
-bool ApplySheetEdits(XlsxWorkbook& workbook, XlsxPackageOwner& owner, XlsxWorksheet& sheet)
+bool ApplySheetEdits(XlsxWorkbook& workbook, XlsxPackageOwner& owner, XlsxWorksheet& sheet,
+                     XlsxCellPatchRoute route)
 {
     // A sheet without edits keeps its part as it is: reading a large sheet into a document and
     // writing it again would cost memory and time and change nothing.
-    if (!HasSheetEdits(sheet))
+    const bool settings = HasSettingEdits(sheet);
+    if (!settings && sheet.editedCells.empty())
         return true;
     XlsxPackage& package = *owner;
+    // Cells alone are written while the text streams through: a document of a large sheet
+    // costs several times the text's memory.
+    if (!settings && route == XlsxCellPatchRoute::Streamed
+        && StreamSheetCellEdits(package, sheet.index, sheet.editedCells) == XlsxStreamPatch::Patched) {
+        return true;
+    }
     if (!OpenSheetForPatch(package, sheet.index))
         return StopWithPackageError(workbook, owner);
     if (sheet.orientationSet)

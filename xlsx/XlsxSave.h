@@ -13,10 +13,15 @@
 class XlsxWorkbook;
 class XlsxWorksheet;
 
+// How a sheet whose only edits are cells gets them: streamed through its text where that gives
+// the document patch's result, or always through a document (tests compare the two).
+enum class XlsxCellPatchRoute { Streamed, Document };
+
 // One worksheet's edits, in a fixed order: page settings, print area, hidden state, column
 // widths, merges, cells, pictures. On false the workbook's last error is set. A sheet without
 // edits is left as it is.
-bool ApplySheetEdits(XlsxWorkbook& workbook, XlsxPackageOwner& owner, XlsxWorksheet& sheet);
+bool ApplySheetEdits(XlsxWorkbook& workbook, XlsxPackageOwner& owner, XlsxWorksheet& sheet,
+                     XlsxCellPatchRoute route = XlsxCellPatchRoute::Streamed);
 
 // Registers a picture held in memory (a metafile drawn just now, say); `extension` names its
 // format (emf, png, ...; a leading dot is allowed). Returns its picture index for

@@ -27,11 +27,6 @@ struct PendingCell {
     XlsxStoredCell cell;
 };
 
-bool IsSpace(char c)
-{
-    return c == ' ' || c == '\t' || c == '\n' || c == '\r';
-}
-
 bool IsNameStart(unsigned char c)
 {
     return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_' || c == ':' || c >= 0x80;
@@ -40,25 +35,6 @@ bool IsNameStart(unsigned char c)
 bool IsNameChar(unsigned char c)
 {
     return IsNameStart(c) || (c >= '0' && c <= '9') || c == '-' || c == '.';
-}
-
-// The end of a name at `p`, or null when a character no name may hold comes first.
-const char* NameEnd(const char* p, const char* end)
-{
-    if (p >= end || !IsNameStart(static_cast<unsigned char>(*p)))
-        return nullptr;
-    while (p < end && IsNameChar(static_cast<unsigned char>(*p)))
-        ++p;
-    return p;
-}
-
-// Names the scan gives a meaning to; written with a prefix they might be SpreadsheetML.
-bool IsMeaningfulLocalName(std::string_view name)
-{
-    static constexpr std::string_view kNames[] = {"worksheet", "sheetData",  "row",        "c",
-                                                  "v",         "is",         "t",          "r",
-                                                  "rPh",       "phoneticPr", "mergeCells", "mergeCell"};
-    return std::find(std::begin(kNames), std::end(kNames), name) != std::end(kNames);
 }
 
 void AppendUtf8(std::string& out, std::uint32_t cp)
@@ -80,48 +56,6 @@ void AppendUtf8(std::string& out, std::uint32_t cp)
     }
 }
 
-// Decodes one reference at `p` (just past '&'); false for anything but the five named ones
-// and a plain numeric one.
-bool DecodeReference(const char*& p, const char* end, std::string& out)
-{
-    static constexpr std::pair<std::string_view, char> kNamed[] = {
-        {"lt;", '<'}, {"gt;", '>'}, {"amp;", '&'}, {"apos;", '\''}, {"quot;", '"'}};
-    const std::string_view rest(p, static_cast<size_t>(end - p));
-    for (const auto& [name, ch] : kNamed) {
-        if (rest.substr(0, name.size()) == name) {
-            out += ch;
-            p += name.size();
-            return true;
-        }
-    }
-    if (rest.empty() || rest[0] != '#')
-        return false;
-    size_t i = 1;
-    const bool hex = i < rest.size() && rest[i] == 'x';
-    if (hex)
-        ++i;
-    std::uint32_t cp = 0;
-    size_t digits = 0;
-    for (; i < rest.size() && rest[i] != ';'; ++i, ++digits) {
-        const char c = rest[i];
-        int d = -1;
-        if (c >= '0' && c <= '9')
-            d = c - '0';
-        else if (hex && c >= 'a' && c <= 'f')
-            d = c - 'a' + 10;
-        else if (hex && c >= 'A' && c <= 'F')
-            d = c - 'A' + 10;
-        if (d < 0 || digits >= 8)
-            return false;
-        cp = cp * (hex ? 16 : 10) + static_cast<std::uint32_t>(d);
-    }
-    if (i >= rest.size() || digits == 0 || cp == 0 || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF))
-        return false;
-    AppendUtf8(out, cp);
-    p += i + 1;
-    return true;
-}
-
 // Text as the document parser keeps it: references decoded, line ends made line feeds (in an
 // attribute value, white space made blanks).
 bool DecodeText(std::string_view raw, bool attribute, std::string& out)
@@ -133,7 +67,7 @@ bool DecodeText(std::string_view raw, bool attribute, std::string& out)
         const char c = *p;
         if (c == '&') {
             ++p;
-            if (!DecodeReference(p, end, out))
+            if (!DecodeXlsxXmlReference(p, end, out))
                 return false;
         } else if (c == '\r') {
             out += attribute ? ' ' : '\n';
@@ -175,13 +109,14 @@ public:
         bool sawRoot = false;
         while (p_ < end_) {
             if (stack_.empty()) {
-                while (p_ < end_ && IsSpace(*p_))
+                while (p_ < end_ && IsXlsxXmlSpace(*p_))
                     ++p_;
                 if (p_ >= end_)
                     break;
                 if (*p_ != '<')
                     return false;  // text outside the root
-                if (!sawRoot && StartsWith("<?xml") && !Declaration())
+                if (!sawRoot && StartsWith("<?xml")
+                    && !IsUtf8XmlDeclaration(std::string_view(p_, static_cast<size_t>(end_ - p_))))
                     return false;
                 if (StartsWith("<?") || StartsWith("<!--")) {
                     if (!SkipMarkup())
@@ -245,7 +180,7 @@ private:
     bool SkipMarkup()
     {
         const bool comment = StartsWith("<!--");
-        if (!comment && !NameEnd(p_ + 2, end_))
+        if (!comment && !XlsxXmlNameEnd(p_ + 2, end_))
             return false;
         const char* close = Find(p_ + (comment ? 4 : 2), comment ? "-->" : "?>");
         if (!close)
@@ -254,33 +189,10 @@ private:
         return true;
     }
 
-    // Only UTF-8 is read here; the document parser handles the other encodings.
-    bool Declaration() const
-    {
-        const char* close = Find(p_, "?>");
-        if (!close)
-            return false;
-        const std::string_view decl(p_, static_cast<size_t>(close - p_));
-        const size_t at = decl.find("encoding");
-        if (at == std::string_view::npos)
-            return true;
-        std::string value(decl.substr(at + 8));
-        const size_t q = value.find_first_of("\"'");
-        if (q == std::string::npos)
-            return false;
-        const size_t q2 = value.find(value[q], q + 1);
-        if (q2 == std::string::npos)
-            return false;
-        value = value.substr(q + 1, q2 - q - 1);
-        for (char& c : value)
-            c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
-        return value == "utf-8" || value == "utf8";
-    }
-
     Role RoleOf(std::string_view name)
     {
         if (name.find(':') != std::string_view::npos) {
-            meaningfulPrefixed_ = IsMeaningfulLocalName(name.substr(name.find(':') + 1));
+            meaningfulPrefixed_ = IsXlsxMeaningfulLocalName(name.substr(name.find(':') + 1));
             return Role::Other;
         }
         Frame* parent = stack_.empty() ? nullptr : &stack_.back();
@@ -326,8 +238,8 @@ private:
     {
         ++p_;  // '<'
         const char* nameStart = p_;
-        p_ = NameEnd(p_, end_);
-        if (!p_ || p_ >= end_ || (!IsSpace(*p_) && *p_ != '/' && *p_ != '>'))
+        p_ = XlsxXmlNameEnd(p_, end_);
+        if (!p_ || p_ >= end_ || (!IsXlsxXmlSpace(*p_) && *p_ != '/' && *p_ != '>'))
             return false;
         const std::string_view name(nameStart, static_cast<size_t>(p_ - nameStart));
         meaningfulPrefixed_ = false;
@@ -341,7 +253,7 @@ private:
         haveR_ = haveS_ = haveT_ = haveRef_ = false;
         bool selfClosing = false;
         for (;;) {
-            while (p_ < end_ && IsSpace(*p_))
+            while (p_ < end_ && IsXlsxXmlSpace(*p_))
                 ++p_;
             if (p_ >= end_)
                 return false;
@@ -357,16 +269,16 @@ private:
                 break;
             }
             const char* attrStart = p_;
-            p_ = NameEnd(p_, end_);
+            p_ = XlsxXmlNameEnd(p_, end_);
             if (!p_)
                 return false;
             const std::string_view attrName(attrStart, static_cast<size_t>(p_ - attrStart));
-            while (p_ < end_ && IsSpace(*p_))
+            while (p_ < end_ && IsXlsxXmlSpace(*p_))
                 ++p_;
             if (p_ >= end_ || *p_ != '=')
                 return false;
             ++p_;
-            while (p_ < end_ && IsSpace(*p_))
+            while (p_ < end_ && IsXlsxXmlSpace(*p_))
                 ++p_;
             if (p_ >= end_ || (*p_ != '"' && *p_ != '\''))
                 return false;
@@ -380,7 +292,7 @@ private:
             if (value.find('<') != std::string_view::npos)
                 return false;
             p_ = close + 1;
-            if (p_ < end_ && !IsSpace(*p_) && *p_ != '/' && *p_ != '>')
+            if (p_ < end_ && !IsXlsxXmlSpace(*p_) && *p_ != '/' && *p_ != '>')
                 return false;
             Keep(role, attrName, value);
         }
@@ -530,11 +442,11 @@ private:
     {
         p_ += 2;
         const char* nameStart = p_;
-        p_ = NameEnd(p_, end_);
+        p_ = XlsxXmlNameEnd(p_, end_);
         if (!p_)
             return false;
         const std::string_view name(nameStart, static_cast<size_t>(p_ - nameStart));
-        while (p_ < end_ && IsSpace(*p_))
+        while (p_ < end_ && IsXlsxXmlSpace(*p_))
             ++p_;
         if (p_ >= end_ || *p_ != '>' || stack_.empty() || stack_.back().name != name)
             return false;
@@ -627,4 +539,88 @@ bool ScanSheetCells(std::string_view xml, const XlsxSharedStrings& sharedStrings
         return false;
     store.FinishRead();
     return true;
+}
+
+bool IsXlsxXmlSpace(char c)
+{
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r';
+}
+
+const char* XlsxXmlNameEnd(const char* p, const char* end)
+{
+    if (p >= end || !IsNameStart(static_cast<unsigned char>(*p)))
+        return nullptr;
+    while (p < end && IsNameChar(static_cast<unsigned char>(*p)))
+        ++p;
+    return p;
+}
+
+bool IsXlsxMeaningfulLocalName(std::string_view name)
+{
+    static constexpr std::string_view kNames[] = {"worksheet", "sheetData",  "row",        "c",
+                                                  "v",         "is",         "t",          "r",
+                                                  "rPh",       "phoneticPr", "mergeCells", "mergeCell"};
+    return std::find(std::begin(kNames), std::end(kNames), name) != std::end(kNames);
+}
+
+bool DecodeXlsxXmlReference(const char*& p, const char* end, std::string& out)
+{
+    static constexpr std::pair<std::string_view, char> kNamed[] = {
+        {"lt;", '<'}, {"gt;", '>'}, {"amp;", '&'}, {"apos;", '\''}, {"quot;", '"'}};
+    const std::string_view rest(p, static_cast<size_t>(end - p));
+    for (const auto& [name, ch] : kNamed) {
+        if (rest.substr(0, name.size()) == name) {
+            out += ch;
+            p += name.size();
+            return true;
+        }
+    }
+    if (rest.empty() || rest[0] != '#')
+        return false;
+    size_t i = 1;
+    const bool hex = i < rest.size() && rest[i] == 'x';
+    if (hex)
+        ++i;
+    std::uint32_t cp = 0;
+    size_t digits = 0;
+    for (; i < rest.size() && rest[i] != ';'; ++i, ++digits) {
+        const char c = rest[i];
+        int d = -1;
+        if (c >= '0' && c <= '9')
+            d = c - '0';
+        else if (hex && c >= 'a' && c <= 'f')
+            d = c - 'a' + 10;
+        else if (hex && c >= 'A' && c <= 'F')
+            d = c - 'A' + 10;
+        if (d < 0 || digits >= 8)
+            return false;
+        cp = cp * (hex ? 16 : 10) + static_cast<std::uint32_t>(d);
+    }
+    if (i >= rest.size() || digits == 0 || cp == 0 || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF))
+        return false;
+    AppendUtf8(out, cp);
+    p += i + 1;
+    return true;
+}
+
+bool IsUtf8XmlDeclaration(std::string_view text)
+{
+    const size_t close = text.find("?>");
+    if (close == std::string_view::npos)
+        return false;
+    const std::string_view decl = text.substr(0, close);
+    const size_t at = decl.find("encoding");
+    if (at == std::string_view::npos)
+        return true;
+    std::string value(decl.substr(at + 8));
+    const size_t q = value.find_first_of("\"'");
+    if (q == std::string::npos)
+        return false;
+    const size_t q2 = value.find(value[q], q + 1);
+    if (q2 == std::string::npos)
+        return false;
+    value = value.substr(q + 1, q2 - q - 1);
+    for (char& c : value)
+        c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+    return value == "utf-8" || value == "utf8";
 }

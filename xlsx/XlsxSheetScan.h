@@ -8,6 +8,7 @@
 
 #include <pugixml.hpp>
 
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -46,3 +47,16 @@ void WalkSheetDocument(const pugi::xml_document& doc, const XlsxSharedStrings& s
 // clears the store and reads the part as a document, which gives the same result or the
 // parser's error.
 bool ScanSheetCells(std::string_view xml, const XlsxSharedStrings& sharedStrings, XlsxCellStore& store);
+
+// Pieces of the one-pass reading that the streamed sheet patch shares.
+bool IsXlsxXmlSpace(char c);
+// The end of an XML name at `p`, or null when a character no name may hold comes first.
+const char* XlsxXmlNameEnd(const char* p, const char* end);
+// Local names the scan gives a meaning to; written with a prefix they might be SpreadsheetML.
+bool IsXlsxMeaningfulLocalName(std::string_view name);
+// Decodes one reference at `p` (just past '&') into UTF-8; false for anything but the five
+// named ones and a plain numeric one.
+bool DecodeXlsxXmlReference(const char*& p, const char* end, std::string& out);
+// `text` starts with "<?xml": true when the declaration names UTF-8 or no encoding (the
+// document parser handles the others).
+bool IsUtf8XmlDeclaration(std::string_view text);

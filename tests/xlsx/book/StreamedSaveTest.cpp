@@ -1,0 +1,228 @@
+// A save that writes edited cells while the sheet's text streams through must give what the
+// document patch gives: the same cells for every reader, and the same part once both are parsed.
+// Where the stream cannot be sure, it leaves the sheet to the document patch.
+
+#include "BookTestSupport.h"
+
+#include "xlsx/XlsxPackage.h"
+#include "xlsx/XlsxSave.h"
+
+#include <cmath>
+#include <limits>
+
+namespace {
+
+using bt::NewWorkbook;
+
+struct Edit {
+    int row;
+    int column;
+    QString text;  // a text cell unless null
+    double number = 0.0;
+};
+
+Edit Text(int row, int column, const QString& text)
+{
+    return Edit{row, column, text};
+}
+Edit Number(int row, int column, double number)
+{
+    return Edit{row, column, QString(), number};
+}
+
+struct StreamCase {
+    const char* name;
+    std::string body;  // the children of "worksheet"
+    std::vector<Edit> edits;
+    bool streams;  // the stream takes the sheet on
+    bool sameBytes;  // written as the document patch writes, so the parts agree byte for byte
+};
+
+const char* kHead =
+    R"(<?xml version="1.0"?><worksheet xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main">)";
+
+// The part's text as the document patch would write it from the same content.
+std::string Normalised(const std::string& text)
+{
+    pugi::xml_document doc;
+    EXPECT_TRUE(ParseXlsxXmlText(text, doc)) << text;
+    return SerializeXmlDocument(doc, XlsxXmlLayout::Compact);
+}
+
+struct RouteResult {
+    std::string part;
+    std::int32_t streamed = 0;
+    bool formulaDropped = false;
+    bool cellsChanged = false;
+};
+
+RouteResult SaveBy(XlsxWorkbook& w, const QString& source, const QString& target, XlsxCellPatchRoute route)
+{
+    RouteResult result;
+    XlsxPackageOwner owner;
+    EXPECT_TRUE(LoadXlsxPackage(owner, source));
+    EXPECT_TRUE(ApplySheetEdits(w, owner, *w.Sheet(0), route)) << w.LastError();
+    EXPECT_TRUE(FlushSheetXml(*owner));
+    if (const std::string* text = FindTextOverride(*owner, "xl/worksheets/sheet1.xml"))
+        result.part = *text;
+    result.streamed = owner->sheetsStreamed;
+    result.formulaDropped = owner->formulaDropped;
+    result.cellsChanged = owner->cellsChanged;
+    EXPECT_TRUE(SaveXlsxPackage(owner, target)) << XlsxPackageLastError(owner).toStdString();
+    return result;
+}
+
+// Every cell of the first rows and columns as the layer reads it back.
+std::string CellDump(const QString& file)
+{
+    auto w = NewWorkbook();
+    if (!w->Open(file))
+        return std::string("cannot open: ") + w->LastError();
+    std::string out;
+    XlsxWorksheet* sheet = w->Sheet(0);
+    for (int r = 0; r < 8; ++r) {
+        for (int c = 0; c < 6; ++c) {
+            const XlsxCellKind kind = sheet->CellType(r, c);
+            if (kind == XlsxCellKind::Empty)
+                continue;
+            out += FormatCellReference(r, c) + "=" + std::to_string(static_cast<int>(kind)) + ":"
+                   + sheet->CellText(r, c).toStdString() + "|" + std::to_string(sheet->CellNumber(r, c))
+                   + "\n";
+        }
+    }
+    return out;
+}
+
+const std::string kTwoRows =
+    R"(<dimension ref="A1:C3"/><sheetData><row r="1"><c r="A1"><v>1</v></c><c r="C1" s="2"><v>3</v></c></row>)"
+    R"(<row r="3" spans="1:3"><c r="B3" t="inlineStr"><is><t>x</t></is></c></row></sheetData>)";
+
+std::vector<StreamCase> Cases()
+{
+    const double inf = std::numeric_limits<double>::infinity();
+    return {
+        {"cells before, between, after and on existing ones",
+         kTwoRows,
+         {Text(0, 1, QStringLiteral("between")), Number(0, 2, 7.5), Number(0, 4, 2),
+          Text(2, 0, QStringLiteral("a")), Number(2, 1, -0.125)},
+         true,
+         true},
+        {"new rows at the start, in the middle and at the end",
+         R"(<dimension ref="B2:B4"/><sheetData><row r="2"><c r="B2"><v>2</v></c></row><row r="4"><c r="B4"><v>4</v></c></row></sheetData>)",
+         {Number(0, 0, 1), Number(2, 3, 3), Text(5, 1, QStringLiteral("end")), Number(6, 0, inf)},
+         true,
+         true},
+        {"self-closing and empty rows, texts with blanks, CR and markup",
+         R"(<dimension ref="A1"/><sheetData><row r="1"/><row r="2" ht="20" customHeight="1"></row><row r="3"><c r="A3"/></row></sheetData>)",
+         {Text(0, 0, QStringLiteral(" lead")), Text(0, 1, QStringLiteral("a\r\nb\rc")),
+          Text(1, 2, QStringLiteral("<&>\"'")), Text(2, 0, QStringLiteral("_x0041_\x01")),
+          Text(2, 1, QString())},
+         true,
+         true},
+        {"an empty sheetData, no dimension", "<sheetData/>", {Number(1, 1, 5)}, true, true},
+        {"no dimension, a sheetPr before it goes",
+         R"(<sheetPr><tabColor rgb="FF00FF00"/></sheetPr><sheetData><row r="1"><c r="A1"><v>1</v></c></row></sheetData>)",
+         {Number(3, 3, 4)},
+         true,
+         true},
+        {"a dimension without ref",
+         R"(<dimension/><sheetData><row r="1"><c r="A1"><v>1</v></c></row></sheetData>)",
+         {Number(0, 1, 4)},
+         true,
+         true},
+        {"edited cells keep only their style; formulas are noted",
+         R"(<dimension ref="A1:B2"/><sheetData><row r="1"><c s="5" t="str" r="A1" cm="1"><f>1+1</f><v>2</v></c>)"
+         R"(<c r="B1" s="" t="e"><v>#N/A</v></c></row><row r="2"><c r="A2" s="3"><f t="shared" si="0"/><v>3</v></c>)"
+         R"(<c r="B2"><f t="shared" si="0"></f><v>4</v></c></row></sheetData>)",
+         {Number(0, 0, 1), Text(0, 1, QStringLiteral("t")), Number(1, 0, 2), Number(1, 1, 2)},
+         true,
+         true},
+        {"indented text, comments and processing instructions",
+         "\n  <dimension ref=\"A1:B2\"/>\n  <!-- c -->\n  <sheetData>\n    <row r=\"1\">\n      <c "
+         "r=\"A1\"><v>1</v></c>\n"
+         "      <?pi x?>\n      <c r=\"C1\"><v>&#51;</v></c>\n    </row>\n    <row r=\"2\">\n      <c "
+         "r=\"B2\" "
+         "t=\"inlineStr\"><is><t>a&#13;\r\nb</t></is></c>\n    </row>\n  </sheetData>\n",
+         {Number(0, 1, 9), Number(1, 1, 8), Number(1, 3, 7)},
+         true,
+         false},
+        // The document patch handles these on its own.
+        {"the master of a shared formula",
+         R"(<sheetData><row r="1"><c r="A1"><f t="shared" si="0" ref="A1:A2">B1*2</f><v>2</v></c></row>)"
+         R"(<row r="2"><c r="A2"><f t="shared" si="0"/><v>4</v></c></row></sheetData>)",
+         {Number(0, 0, 1)},
+         false,
+         false},
+        {"a row without a number",
+         R"(<sheetData><row><c r="A1"><v>1</v></c></row></sheetData>)",
+         {Number(1, 0, 1)},
+         false,
+         false},
+        {"rows out of order",
+         R"(<sheetData><row r="2"><c r="A2"><v>1</v></c></row><row r="1"><c r="A1"><v>1</v></c></row></sheetData>)",
+         {Number(0, 1, 1)},
+         false,
+         false},
+        {"cells out of order",
+         R"(<sheetData><row r="1"><c r="B1"><v>1</v></c><c r="A1"><v>1</v></c></row></sheetData>)",
+         {Number(4, 0, 1)},
+         false,
+         false},
+        {"a cell naming another row",
+         R"(<sheetData><row r="1"><c r="A2"><v>1</v></c></row></sheetData>)",
+         {Number(0, 1, 1)},
+         false,
+         false},
+        {"a lower-case reference",
+         R"(<sheetData><row r="1"><c r="a1"><v>1</v></c></row></sheetData>)",
+         {Number(0, 1, 1)},
+         false,
+         false},
+    };
+}
+
+}  // namespace
+
+TEST(StreamedSave, WritesWhatTheDocumentPatchWrites)
+{
+    for (const StreamCase& c : Cases()) {
+        SCOPED_TRACE(c.name);
+        QTemporaryDir dir;
+        const QString source = dir.filePath(QStringLiteral("source.xlsx"));
+        {
+            auto w = NewWorkbook();
+            w->AddSheet(QStringLiteral("Data"));
+            ASSERT_TRUE(w->Save(source)) << w->LastError();
+            XlsxPackageOwner owner;
+            ASSERT_TRUE(LoadXlsxPackage(owner, source));
+            SetTextOverride(*owner, "xl/worksheets/sheet1.xml", kHead + c.body + "</worksheet>");
+            ASSERT_TRUE(SaveXlsxPackage(owner, source));
+        }
+        auto w = NewWorkbook();
+        ASSERT_TRUE(w->Open(source)) << w->LastError();
+        for (const Edit& e : c.edits) {
+            if (e.text.isNull())
+                w->Sheet(0)->SetCellNumber(e.row, e.column, e.number);
+            else
+                w->Sheet(0)->SetCellText(e.row, e.column, e.text);
+        }
+        const QString byDocument = dir.filePath(QStringLiteral("document.xlsx"));
+        const QString byStream = dir.filePath(QStringLiteral("stream.xlsx"));
+        const RouteResult document = SaveBy(*w, source, byDocument, XlsxCellPatchRoute::Document);
+        const RouteResult stream = SaveBy(*w, source, byStream, XlsxCellPatchRoute::Streamed);
+
+        EXPECT_EQ(document.streamed, 0);
+        EXPECT_EQ(stream.streamed, c.streams ? 1 : 0);
+        EXPECT_EQ(stream.formulaDropped, document.formulaDropped);
+        EXPECT_EQ(stream.cellsChanged, document.cellsChanged);
+        EXPECT_TRUE(stream.cellsChanged);
+        EXPECT_EQ(Normalised(stream.part), document.part);
+        ASSERT_FALSE(document.part.empty());
+        if (c.sameBytes) {
+            EXPECT_EQ(stream.part, document.part);
+        }
+        const std::string cells = CellDump(byDocument);
+        EXPECT_EQ(CellDump(byStream), cells);
+        EXPECT_EQ(cells.find("cannot open"), std::string::npos) << cells;
+    }
+}

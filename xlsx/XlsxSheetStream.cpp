@@ -1,0 +1,628 @@
+#include "xlsx/XlsxSheetStream.h"
+
+#include "xlsx/XlsxPackage.h"
+#include "xlsx/XlsxSheetScan.h"
+#include "xlsx/XlsxSheetXml.h"
+#include "xlsx/XlsxText.h"
+#include "xlsx/XlsxXml.h"
+
+#include <algorithm>
+#include <climits>
+#include <cmath>
+#include <cstring>
+#include <vector>
+
+namespace {
+
+using EditMap = std::map<std::int64_t, XlsxEditedCell>;
+
+// What an open element means to the patch.
+enum class Role { Other, Worksheet, SheetPr, Dimension, SheetData, Row, Cell, EditedCell, SharedFormula };
+
+struct Frame {
+    std::string_view name;
+    Role role = Role::Other;
+    const char* start = nullptr;  // its '<'
+    const char* attrsEnd = nullptr;  // just past its last attribute
+};
+
+// Attributes of one start tag the patch reads: the first of each name, raw.
+struct TagAttributes {
+    std::string_view r, s, t, ref;
+    bool haveR = false, haveS = false, haveT = false, haveRef = false;
+    const char* refStart = nullptr;
+};
+
+bool IsBlankUnit(QChar c)
+{
+    const char16_t u = c.unicode();
+    return u == ' ' || u == '\t' || u == '\n' || u == '\r';
+}
+
+// Every reference in a run is one the document parser decodes as the reader does.
+bool ReferencesValid(std::string_view raw)
+{
+    const char* p = raw.data();
+    const char* const end = p + raw.size();
+    std::string scratch;
+    while (p < end) {
+        const char* amp = static_cast<const char*>(std::memchr(p, '&', static_cast<size_t>(end - p)));
+        if (!amp)
+            return true;
+        p = amp + 1;
+        scratch.clear();
+        if (!DecodeXlsxXmlReference(p, end, scratch))
+            return false;
+    }
+    return true;
+}
+
+// A row number exactly as the document patch writes it: decimal, no leading zero, on the sheet.
+bool ReadRowNumber(std::string_view raw, std::int32_t& row)
+{
+    if (raw.empty() || raw.size() > 7 || raw[0] == '0')
+        return false;
+    std::int32_t n = 0;
+    for (const char ch : raw) {
+        if (ch < '0' || ch > '9')
+            return false;
+        n = n * 10 + (ch - '0');
+    }
+    if (n > kXlsxMaxRows)
+        return false;
+    row = n - 1;
+    return true;
+}
+
+// A cell reference exactly as the document patch writes it for a cell of the row whose number
+// reads `rowText`: capital letters of a column on the sheet, then that number.
+bool ReadCellColumn(std::string_view raw, std::string_view rowText, std::int32_t& column)
+{
+    size_t i = 0;
+    std::int32_t col = 0;
+    while (i < raw.size() && i < 3 && raw[i] >= 'A' && raw[i] <= 'Z')
+        col = col * 26 + (raw[i++] - 'A' + 1);
+    if (i == 0 || col > kXlsxMaxColumns || raw.substr(i) != rowText)
+        return false;
+    column = col - 1;
+    return true;
+}
+
+void AppendEscapedText(std::string& out, std::string_view text)
+{
+    for (const char ch : text) {
+        switch (ch) {
+        case '&': out += "&amp;"; break;
+        case '<': out += "&lt;"; break;
+        case '>': out += "&gt;"; break;
+        case '\r': out += "&#13;"; break;  // a raw CR would read back as a line feed
+        default: out += ch;
+        }
+    }
+}
+
+class SheetPatcher {
+public:
+    SheetPatcher(std::string_view xml, const EditMap& edits, std::string& out)
+        : p_(xml.data()),
+          end_(xml.data() + xml.size()),
+          copyFrom_(xml.data()),
+          edits_(edits),
+          next_(edits.begin()),
+          out_(out)
+    {}
+
+    bool Run()
+    {
+        if (end_ - p_ >= 3 && std::memcmp(p_, "\xEF\xBB\xBF", 3) == 0)
+            p_ += 3;
+        if (p_ < end_ && (*p_ == '\0' || static_cast<unsigned char>(*p_) >= 0xFE))
+            return false;
+        bool sawRoot = false;
+        while (p_ < end_) {
+            if (stack_.empty()) {
+                while (p_ < end_ && IsXlsxXmlSpace(*p_))
+                    ++p_;
+                if (p_ >= end_)
+                    break;
+                if (*p_ != '<')
+                    return false;
+                if (!sawRoot && StartsWith("<?xml")
+                    && !IsUtf8XmlDeclaration(std::string_view(p_, static_cast<size_t>(end_ - p_))))
+                    return false;
+                if (StartsWith("<?") || StartsWith("<!--")) {
+                    if (!SkipMarkup())
+                        return false;
+                    continue;
+                }
+                if (sawRoot || StartsWith("<!") || StartsWith("</"))
+                    return false;
+                sawRoot = true;
+                if (!StartTag())
+                    return false;
+                continue;
+            }
+            if (*p_ != '<') {
+                const char* lt =
+                    static_cast<const char*>(std::memchr(p_, '<', static_cast<size_t>(end_ - p_)));
+                if (!lt || !Text(std::string_view(p_, static_cast<size_t>(lt - p_))))
+                    return false;
+                p_ = lt;
+                continue;
+            }
+            if (StartsWith("</")) {
+                if (!EndTag())
+                    return false;
+            } else if (StartsWith("<![CDATA[")) {
+                const char* close = Find(p_ + 9, "]]>");
+                if (!close || stack_.back().role == Role::SharedFormula)
+                    return false;
+                p_ = close + 3;
+            } else if (StartsWith("<?") || StartsWith("<!--")) {
+                if (!SkipMarkup())
+                    return false;
+            } else if (StartsWith("<!")) {
+                return false;
+            } else if (!StartTag()) {
+                return false;
+            }
+        }
+        // Every edit must have found its place inside the sheet's rows.
+        if (!sawRoot || !stack_.empty() || !sawSheetData_ || next_ != edits_.end())
+            return false;
+        Flush(end_);
+        FinishDimension();
+        return true;
+    }
+
+    bool formulaDropped = false;
+
+private:
+    bool StartsWith(std::string_view s) const
+    {
+        return static_cast<size_t>(end_ - p_) >= s.size() && std::memcmp(p_, s.data(), s.size()) == 0;
+    }
+
+    const char* Find(const char* from, std::string_view s) const
+    {
+        const std::string_view rest(from, static_cast<size_t>(end_ - from));
+        const size_t at = rest.find(s);
+        return at == std::string_view::npos ? nullptr : from + at;
+    }
+
+    // Comments and processing instructions pass through (inside an edited cell they go with it).
+    bool SkipMarkup()
+    {
+        const bool comment = StartsWith("<!--");
+        if (!comment && !XlsxXmlNameEnd(p_ + 2, end_))
+            return false;
+        const char* close = Find(p_ + (comment ? 4 : 2), comment ? "-->" : "?>");
+        if (!close)
+            return false;
+        p_ = close + (comment ? 3 : 2);
+        return true;
+    }
+
+    bool Text(std::string_view raw)
+    {
+        // A follower of a shared formula has no text of its own; anything else is left to the
+        // document patch.
+        if (stack_.back().role == Role::SharedFormula)
+            return false;
+        return ReferencesValid(raw);
+    }
+
+    // Copies the input up to `to` into the output.
+    void Flush(const char* to)
+    {
+        out_.append(copyFrom_, static_cast<size_t>(to - copyFrom_));
+        copyFrom_ = to;
+    }
+
+    Role RoleOf(std::string_view name)
+    {
+        const size_t colon = name.find(':');
+        if (colon != std::string_view::npos) {
+            const std::string_view local = name.substr(colon + 1);
+            prefixedMeaningful_ = IsXlsxMeaningfulLocalName(local) || local == "f" || local == "dimension"
+                                  || local == "sheetPr";
+            return Role::Other;
+        }
+        if (stack_.empty())
+            return name == "worksheet" ? Role::Worksheet : Role::Other;
+        Frame& parent = stack_.back();
+        switch (parent.role) {
+        case Role::Worksheet:
+            if (name == "sheetPr")
+                return Role::SheetPr;
+            if (name == "dimension" && !sawDimension_) {
+                sawDimension_ = true;
+                return Role::Dimension;
+            }
+            if (name == "sheetData") {
+                secondSheetData_ = sawSheetData_;
+                sawSheetData_ = true;
+                return Role::SheetData;
+            }
+            return Role::Other;
+        case Role::SheetData: return name == "row" ? Role::Row : Role::Other;
+        case Role::Row: return name == "c" ? Role::Cell : Role::Other;
+        case Role::EditedCell:
+            if (name == "f" && !sawFormula_) {
+                sawFormula_ = true;
+                formulaDropped = true;
+                return Role::SharedFormula;  // told apart from a plain formula once its "t" is read
+            }
+            return Role::Other;
+        default: return Role::Other;
+        }
+    }
+
+    bool StartTag()
+    {
+        Frame frame;
+        frame.start = p_;
+        ++p_;
+        const char* nameStart = p_;
+        p_ = XlsxXmlNameEnd(p_, end_);
+        if (!p_ || p_ >= end_ || (!IsXlsxXmlSpace(*p_) && *p_ != '/' && *p_ != '>'))
+            return false;
+        frame.name = std::string_view(nameStart, static_cast<size_t>(p_ - nameStart));
+        if (!stack_.empty() && stack_.back().role == Role::SharedFormula)
+            return false;
+        frame.attrsEnd = p_;
+        TagAttributes attrs;
+        bool selfClosing = false;
+        for (;;) {
+            while (p_ < end_ && IsXlsxXmlSpace(*p_))
+                ++p_;
+            if (p_ >= end_)
+                return false;
+            if (*p_ == '>') {
+                ++p_;
+                break;
+            }
+            if (*p_ == '/') {
+                if (p_ + 1 >= end_ || p_[1] != '>')
+                    return false;
+                p_ += 2;
+                selfClosing = true;
+                break;
+            }
+            const char* attrStart = p_;
+            p_ = XlsxXmlNameEnd(p_, end_);
+            if (!p_)
+                return false;
+            const std::string_view attrName(attrStart, static_cast<size_t>(p_ - attrStart));
+            while (p_ < end_ && IsXlsxXmlSpace(*p_))
+                ++p_;
+            if (p_ >= end_ || *p_ != '=')
+                return false;
+            ++p_;
+            while (p_ < end_ && IsXlsxXmlSpace(*p_))
+                ++p_;
+            if (p_ >= end_ || (*p_ != '"' && *p_ != '\''))
+                return false;
+            const char quote = *p_++;
+            const char* valueStart = p_;
+            const char* close =
+                static_cast<const char*>(std::memchr(p_, quote, static_cast<size_t>(end_ - p_)));
+            if (!close)
+                return false;
+            const std::string_view value(valueStart, static_cast<size_t>(close - valueStart));
+            if (value.find('<') != std::string_view::npos || !ReferencesValid(value))
+                return false;
+            p_ = close + 1;
+            if (p_ < end_ && !IsXlsxXmlSpace(*p_) && *p_ != '/' && *p_ != '>')
+                return false;
+            frame.attrsEnd = p_;
+            Keep(attrs, attrName, value, valueStart);
+        }
+        if (stack_.size() >= static_cast<size_t>(kXlsxMaxXmlDepth))
+            return false;
+        prefixedMeaningful_ = false;
+        frame.role = RoleOf(frame.name);
+        if (prefixedMeaningful_ || (stack_.empty() && frame.role != Role::Worksheet))
+            return false;
+        stack_.push_back(frame);
+        if (!Opened(stack_.back(), attrs, selfClosing))
+            return false;
+        if (selfClosing)
+            return Close(nullptr, p_);
+        return true;
+    }
+
+    static void Keep(TagAttributes& attrs, std::string_view name, std::string_view value, const char* start)
+    {
+        if (name == "r" && !attrs.haveR) {
+            attrs.r = value;
+            attrs.haveR = true;
+        } else if (name == "s" && !attrs.haveS) {
+            attrs.s = value;
+            attrs.haveS = true;
+        } else if (name == "t" && !attrs.haveT) {
+            attrs.t = value;
+            attrs.haveT = true;
+        } else if (name == "ref" && !attrs.haveRef) {
+            attrs.ref = value;
+            attrs.refStart = start;
+            attrs.haveRef = true;
+        }
+    }
+
+    bool Opened(Frame& frame, const TagAttributes& attrs, bool selfClosing)
+    {
+        switch (frame.role) {
+        case Role::Worksheet:
+            if (selfClosing)
+                return false;
+            Flush(p_);
+            worksheetContent_ = out_.size();
+            return true;
+        case Role::Dimension:
+            if (attrs.haveRef) {
+                Flush(attrs.refStart);
+                dimensionRef_ = attrs.ref;
+            } else {
+                Flush(frame.attrsEnd);
+            }
+            dimensionHasRef_ = attrs.haveRef;
+            dimensionAt_ = out_.size();
+            return true;
+        case Role::SheetData: return !secondSheetData_;
+        case Role::Row: {
+            std::int32_t row = 0;
+            if (!attrs.haveR || !ReadRowNumber(attrs.r, row) || row <= lastRow_)
+                return false;
+            lastRow_ = row;
+            rowText_ = attrs.r;
+            lastColumn_ = -1;
+            if (next_ != edits_.end() && CellKeyRow(next_->first) < row) {
+                Flush(frame.start);
+                WriteRowsBefore(row);
+            }
+            return true;
+        }
+        case Role::Cell: {
+            std::int32_t column = 0;
+            if (!attrs.haveR || !ReadCellColumn(attrs.r, rowText_, column) || column <= lastColumn_)
+                return false;
+            lastColumn_ = column;
+            Include(lastRow_, column);
+            if (next_ == edits_.end() || CellKeyRow(next_->first) != lastRow_
+                || CellKeyColumn(next_->first) > column) {
+                return true;
+            }
+            Flush(frame.start);
+            WriteCellsBefore(lastRow_, column);
+            if (next_ == edits_.end() || next_->first != MakeCellKey(lastRow_, column))
+                return true;
+            // The style stays, as the document patch keeps it; the rest of the cell goes.
+            const std::string_view style = attrs.haveS ? attrs.s : std::string_view();
+            if (style.find_first_of("\"&\t\n\r") != std::string_view::npos)
+                return false;
+            WriteCell(lastRow_, column, next_->second, style);
+            ++next_;
+            frame.role = Role::EditedCell;
+            sawFormula_ = false;
+            return true;
+        }
+        case Role::SharedFormula:
+            if (!(attrs.haveT && attrs.t == "shared"))
+                frame.role = Role::Other;
+            return true;
+        default: return true;
+        }
+    }
+
+    bool EndTag()
+    {
+        const char* closeStart = p_;
+        p_ += 2;
+        const char* nameStart = p_;
+        p_ = XlsxXmlNameEnd(p_, end_);
+        if (!p_)
+            return false;
+        const std::string_view name(nameStart, static_cast<size_t>(p_ - nameStart));
+        while (p_ < end_ && IsXlsxXmlSpace(*p_))
+            ++p_;
+        if (p_ >= end_ || *p_ != '>' || stack_.back().name != name)
+            return false;
+        ++p_;
+        return Close(closeStart, p_);
+    }
+
+    // `closeStart` is the end tag's '<', null for a self-closing element; `closeEnd` is past it.
+    bool Close(const char* closeStart, const char* closeEnd)
+    {
+        const Frame frame = stack_.back();
+        stack_.pop_back();
+        switch (frame.role) {
+        case Role::SheetPr:
+            Flush(closeEnd);
+            afterSheetPr_ = out_.size();
+            break;
+        case Role::SheetData: CloseWithRemaining(frame, closeStart, closeEnd, INT_MAX, "</sheetData>"); break;
+        case Role::Row: CloseWithRemaining(frame, closeStart, closeEnd, lastRow_, "</row>"); break;
+        case Role::EditedCell: copyFrom_ = closeEnd; break;
+        default: break;
+        }
+        return true;
+    }
+
+    // Edits still waiting at the end of sheetData (every one) or of a row (that row's) go in
+    // before its end tag; a self-closing element is opened for them.
+    void CloseWithRemaining(const Frame& frame, const char* closeStart, const char* closeEnd,
+                            std::int32_t row, const char* endTag)
+    {
+        const bool waiting = next_ != edits_.end() && (row == INT_MAX || CellKeyRow(next_->first) == row);
+        if (!waiting)
+            return;
+        if (closeStart) {
+            Flush(closeStart);
+        } else {
+            Flush(frame.attrsEnd);
+            out_ += '>';
+        }
+        if (row == INT_MAX)
+            WriteRowsBefore(INT_MAX);
+        else
+            WriteCellsBefore(row, INT_MAX);
+        if (!closeStart) {
+            out_ += endTag;
+            copyFrom_ = closeEnd;
+        }
+    }
+
+    void WriteRowsBefore(std::int32_t row)
+    {
+        while (next_ != edits_.end() && CellKeyRow(next_->first) < row) {
+            const std::int32_t r = CellKeyRow(next_->first);
+            out_ += "<row r=\"";
+            out_ += std::to_string(static_cast<std::int64_t>(r) + 1);
+            out_ += "\">";
+            WriteCellsBefore(r, INT_MAX);
+            out_ += "</row>";
+        }
+    }
+
+    void WriteCellsBefore(std::int32_t row, std::int32_t column)
+    {
+        while (next_ != edits_.end() && CellKeyRow(next_->first) == row
+               && CellKeyColumn(next_->first) < column) {
+            WriteCell(row, CellKeyColumn(next_->first), next_->second, std::string_view());
+            ++next_;
+        }
+    }
+
+    // The cell as the document patch writes it.
+    void WriteCell(std::int32_t row, std::int32_t column, const XlsxEditedCell& cell, std::string_view style)
+    {
+        Include(row, column);
+        out_ += "<c r=\"";
+        out_ += FormatCellReference(row, column);
+        out_ += '"';
+        if (!style.empty()) {
+            out_ += " s=\"";
+            out_ += style;
+            out_ += '"';
+        }
+        switch (cell.kind) {
+        case XlsxCellKind::Text:
+            out_ += " t=\"inlineStr\"><is><t";
+            if (!cell.text.isEmpty() && (IsBlankUnit(cell.text.front()) || IsBlankUnit(cell.text.back())))
+                out_ += " xml:space=\"preserve\"";
+            out_ += '>';
+            AppendEscapedText(out_, WideToUtf8(EscapeCellText(cell.text)));
+            out_ += "</t></is></c>";
+            break;
+        case XlsxCellKind::Number:
+            if (std::isfinite(cell.number)) {
+                out_ += "><v>";
+                out_ += WideToUtf8(FormatNumberText(cell.number));
+                out_ += "</v></c>";
+            } else {
+                out_ += " t=\"e\"><v>#NUM!</v></c>";
+            }
+            break;
+        case XlsxCellKind::Boolean:
+            out_ += cell.boolValue ? " t=\"b\"><v>1</v></c>" : " t=\"b\"><v>0</v></c>";
+            break;
+        case XlsxCellKind::Empty: break;  // refused before the stream starts
+        }
+    }
+
+    void Include(std::int32_t row, std::int32_t column)
+    {
+        minRow_ = std::min(minRow_, row);
+        maxRow_ = std::max(maxRow_, row);
+        minColumn_ = std::min(minColumn_, column);
+        maxColumn_ = std::max(maxColumn_, column);
+    }
+
+    // The dimension spans every cell, as the document patch recomputes it when it writes.
+    void FinishDimension()
+    {
+        const std::string ref = minRow_ == INT_MAX
+                                    ? std::string("A1")
+                                    : FormatRangeReference(minRow_, maxRow_, minColumn_, maxColumn_);
+        if (!sawDimension_) {
+            out_.insert(afterSheetPr_ != std::string::npos ? afterSheetPr_ : worksheetContent_,
+                        "<dimension ref=\"" + ref + "\"/>");
+        } else if (!dimensionHasRef_) {
+            out_.insert(dimensionAt_, " ref=\"" + ref + "\"");
+        } else if (dimensionRef_ != ref) {
+            out_.replace(dimensionAt_, dimensionRef_.size(), ref);
+        }
+    }
+
+    const char* p_;
+    const char* const end_;
+    const char* copyFrom_;
+    const EditMap& edits_;
+    EditMap::const_iterator next_;
+    std::string& out_;
+    std::vector<Frame> stack_;
+    bool prefixedMeaningful_ = false;
+
+    bool sawSheetData_ = false;
+    bool secondSheetData_ = false;
+    bool sawDimension_ = false;
+    bool dimensionHasRef_ = false;
+    std::string_view dimensionRef_;
+    size_t dimensionAt_ = 0;
+    size_t worksheetContent_ = 0;
+    size_t afterSheetPr_ = std::string::npos;
+
+    std::int32_t lastRow_ = -1;
+    std::string_view rowText_;
+    std::int32_t lastColumn_ = -1;
+    bool sawFormula_ = false;
+
+    std::int32_t minRow_ = INT_MAX, maxRow_ = INT_MIN, minColumn_ = INT_MAX, maxColumn_ = INT_MIN;
+};
+
+}  // namespace
+
+XlsxStreamPatch StreamSheetCellEdits(std::string_view xml, const EditMap& edits, std::string& out,
+                                     bool& formulaDropped)
+{
+    for (const auto& [key, cell] : edits) {
+        // Clearing a cell also touches merges and styles: the document patch does that.
+        if (cell.kind == XlsxCellKind::Empty || CellKeyRow(key) < 0 || CellKeyColumn(key) < 0)
+            return XlsxStreamPatch::Unsuitable;
+    }
+    out.reserve(out.size() + xml.size() + edits.size() * 48 + 64);
+    SheetPatcher patcher(xml, edits, out);
+    if (!patcher.Run())
+        return XlsxStreamPatch::Unsuitable;
+    formulaDropped = patcher.formulaDropped;
+    return XlsxStreamPatch::Patched;
+}
+
+XlsxStreamPatch StreamSheetCellEdits(XlsxPackage& package, std::int32_t sheetIndex, const EditMap& edits)
+{
+    if (!package.reader || sheetIndex < 0 || sheetIndex >= static_cast<std::int32_t>(package.sheets.size()))
+        return XlsxStreamPatch::Unsuitable;
+    const std::string& part = package.sheets[static_cast<size_t>(sheetIndex)].partPath;
+    const std::string folded = FoldXlsxPartName(part);
+    // A part patched already lives in the package, or in the open document.
+    if (FindTextOverride(package, part) || package.removedParts.count(folded)
+        || (package.dirty && FoldXlsxPartName(package.openPartName) == folded)) {
+        return XlsxStreamPatch::Unsuitable;
+    }
+    std::string xml;
+    QString error;
+    if (!ReadXlsxPartText(*package.reader, part, xml, error))
+        return XlsxStreamPatch::Unsuitable;  // the document patch reports it
+    std::string out;
+    bool formulaDropped = false;
+    if (StreamSheetCellEdits(xml, edits, out, formulaDropped) != XlsxStreamPatch::Patched)
+        return XlsxStreamPatch::Unsuitable;
+    std::string().swap(xml);  // before the archive is built
+    SetTextOverride(package, part, std::move(out));
+    package.cellsChanged = package.cellsChanged || !edits.empty();
+    package.formulaDropped = package.formulaDropped || formulaDropped;
+    ++package.sheetsStreamed;
+    return XlsxStreamPatch::Patched;
+}

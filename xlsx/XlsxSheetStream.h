@@ -1,0 +1,30 @@
+#pragma once
+// Writing a worksheet's edited cells while its text streams through, without a document: the
+// text is copied as it stands and only the edited cells, new rows and the dimension are
+// written anew. The result reads exactly as the document patch's; anything the stream does
+// not take on itself leaves the caller to patch through a document.
+
+#include "xlsx/XlsxWorkbook.h"
+
+#include <cstdint>
+#include <map>
+#include <string>
+#include <string_view>
+
+struct XlsxPackage;
+
+enum class XlsxStreamPatch { Patched, Unsuitable };
+
+// Writes `xml` with `edits` applied into `out` (which is appended to). Unsuitable, with `out`
+// in an unspecified state, for whatever the document patch would handle otherwise: another
+// encoding, prefixed SpreadsheetML names, rows or cells without a plain reference or out of
+// order, a shared formula in an edited cell, a cleared cell, nesting past the limit, or
+// markup the scan does not accept. `formulaDropped` is set when an edited cell held a formula.
+XlsxStreamPatch StreamSheetCellEdits(std::string_view xml,
+                                     const std::map<std::int64_t, XlsxEditedCell>& edits, std::string& out,
+                                     bool& formulaDropped);
+
+// The same on a sheet of a package: its part from the source file, the result stored as the
+// part's text. Unsuitable leaves the package as it was (a part already patched is one).
+XlsxStreamPatch StreamSheetCellEdits(XlsxPackage& package, std::int32_t sheetIndex,
+                                     const std::map<std::int64_t, XlsxEditedCell>& edits);
