@@ -64,20 +64,57 @@ constexpr SectionEntry kSections[] = {
     {LayoutDataSection::ArmSpecs, "ArmSpecCount", 8, kArmSpecColumnKeys},
 };
 
-constexpr bool IndexedBySection()
-{
-    for (std::size_t i = 0; i < std::size(kSections); ++i) {
-        if (static_cast<std::size_t>(kSections[i].section) != i)
-            return false;
-    }
-    return true;
-}
-static_assert(IndexedBySection());
-
 const SectionEntry& Section(LayoutDataSection section)
 {
     return kSections[static_cast<std::size_t>(section)];
 }
+
+struct OptionEntry {
+    LayoutDataOption option;
+    const char* key;
+    std::int32_t firstVersion = 0;
+};
+
+constexpr OptionEntry kOptions[] = {
+    {LayoutDataOption::Present, kLayoutDataOptionsKey},
+    {LayoutDataOption::ChineseTexts, "qCn"},
+    {LayoutDataOption::RuleProfileId, "RuleProfileId"},
+    {LayoutDataOption::ClearanceTarget, "MinimumMoldToMoldClearanceMm"},
+    {LayoutDataOption::ClearanceMin, "MoldToMoldClearanceMinMm", 9},
+    {LayoutDataOption::SearchMode, "SearchMode"},
+    {LayoutDataOption::TimeBudgetMs, "SearchTimeBudgetMs"},
+    {LayoutDataOption::MaxSequenceVariants, "SearchMaxSequenceVariants"},
+    {LayoutDataOption::RequireEnvelope, "qRequireEnvelope"},
+    {LayoutDataOption::UseCenterDeadHeight, "qUseCenterDeadHeight"},
+    {LayoutDataOption::AllowOverhangWithinEnvelope, "qAllowOverhangWithinEnvelope"},
+    {LayoutDataOption::RespectPlacementConstraints, "qRespectPlacementConstraints"},
+    {LayoutDataOption::UseOffsetArmRiser, "qUseOffsetArmRiser"},
+    {LayoutDataOption::AllowInstalledMove, "qAllowInstalledMove", 10},
+    {LayoutDataOption::PlacedCountWeight, "placedCountWeight"},
+    {LayoutDataOption::SpiderUtilizationWeight, "spiderUtilizationWeight"},
+    {LayoutDataOption::AxisBalanceObjectiveWeight, "axisBalanceObjectiveWeight"},
+    {LayoutDataOption::BalanceWeightPenaltyWeight, "balanceWeightPenaltyWeight"},
+    {LayoutDataOption::SpacingWeight, "spacingWeight"},
+    {LayoutDataOption::RandomSeed, "SearchRandomSeed"},
+    {LayoutDataOption::Deterministic, "SearchDeterministic"},
+    {LayoutDataOption::UseGreedy, "SearchUseGreedy"},
+    {LayoutDataOption::UseSequenceVns, "SearchUseSequenceVns"},
+    {LayoutDataOption::UseEvolutionaryDecoder, "SearchUseEvolutionaryDecoder"},
+    {LayoutDataOption::UsePolarRings, "SearchUsePolarRings", 12},
+};
+
+// Both tables are indexed by their enum.
+template <typename Table>
+constexpr bool IndexedByEnum(const Table& table, auto member)
+{
+    for (std::size_t i = 0; i < std::size(table); ++i) {
+        if (static_cast<std::size_t>(table[i].*member) != i)
+            return false;
+    }
+    return true;
+}
+static_assert(IndexedByEnum(kSections, &SectionEntry::section));
+static_assert(IndexedByEnum(kOptions, &OptionEntry::option));
 
 }  // namespace
 
@@ -120,4 +157,28 @@ LayoutDataSectionRows LayoutDataSectionAt(LayoutDataSection section, std::int32_
 {
     const std::int32_t headerRows = LayoutDataColumnKeys(section).empty() ? 0 : 1;
     return LayoutDataSectionRows{countRow, countRow + 1 + headerRows, itemCount};
+}
+
+bool LayoutDataHasOptions(std::int32_t version)
+{
+    return version >= 8;
+}
+
+const char* LayoutDataOptionKey(LayoutDataOption option)
+{
+    return kOptions[static_cast<std::size_t>(option)].key;
+}
+
+std::optional<std::int32_t> LayoutDataOptionRow(LayoutDataOption option, std::int32_t firstRow,
+                                                std::int32_t version)
+{
+    const std::size_t index = static_cast<std::size_t>(option);
+    if (version < kOptions[index].firstVersion)
+        return std::nullopt;
+    std::int32_t row = firstRow;
+    for (std::size_t i = 0; i < index; ++i) {
+        if (version >= kOptions[i].firstVersion)
+            ++row;
+    }
+    return row;
 }

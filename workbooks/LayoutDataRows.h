@@ -77,10 +77,47 @@ struct LayoutDataSectionRows {
 LayoutDataSectionRows LayoutDataSectionAt(LayoutDataSection section, std::int32_t countRow,
                                           std::int32_t itemCount);
 
-// The options follow the arm specs as rows of a key and its value, headed by this key (since
-// version 8). Opening looks for the arm specs and the options by their keys, from the end of
-// the notes on.
+// The options follow the arm specs (since version 8): rows of a key in the first column and its
+// value in the second, headed by the row of kLayoutDataOptionsKey, whose value says whether the
+// layout has options of its own. Opening looks for the arm specs and the options by their keys,
+// from the end of the notes on.
 inline constexpr char kLayoutDataOptionsKey[] = "LayoutOptions";
+bool LayoutDataHasOptions(std::int32_t version);
+inline constexpr std::int32_t kLayoutDataOptionValueColumn = 1;
+
+// In sheet order; a later version added rows in between, never moved one.
+enum class LayoutDataOption {
+    Present,
+    ChineseTexts,
+    RuleProfileId,
+    ClearanceTarget,
+    ClearanceMin,  // since version 9
+    SearchMode,
+    TimeBudgetMs,
+    MaxSequenceVariants,
+    RequireEnvelope,
+    UseCenterDeadHeight,
+    AllowOverhangWithinEnvelope,
+    RespectPlacementConstraints,
+    UseOffsetArmRiser,
+    AllowInstalledMove,  // since version 10
+    PlacedCountWeight,
+    SpiderUtilizationWeight,
+    AxisBalanceObjectiveWeight,
+    BalanceWeightPenaltyWeight,
+    SpacingWeight,
+    RandomSeed,
+    Deterministic,
+    UseGreedy,
+    UseSequenceVns,
+    UseEvolutionaryDecoder,
+    UsePolarRings,  // since version 12
+};
+
+const char* LayoutDataOptionKey(LayoutDataOption option);
+// The option's row when the options key stands in firstRow; none when the version had no such row.
+std::optional<std::int32_t> LayoutDataOptionRow(LayoutDataOption option, std::int32_t firstRow,
+                                                std::int32_t version);
 
 // Item columns. Every row that names a mold starts with its sequence number and name, which is
 // how opening finds the mold again.
@@ -104,7 +141,7 @@ enum class MoldSpecColumn : std::int32_t {
 inline constexpr const char* kMoldSpecColumnKeys[] = {"Seq",      "Name",      "Lmm",   "Wmm",   "Hmm",
                                                       "WeightKg", "MoldCount", "Color", "Circle"};
 
-// Pane: 0 the upper spider (and a single list), 1 the lower; since version 3.
+// Pane: 0 the upper spider (and a single list), 1 the lower.
 enum class PlacementColumn : std::int32_t { Seq, Name, X, Y, Width, Depth, Rotated, Pane };
 inline constexpr const char* kPlacementColumnKeys[] = {"Seq", "Name", "X", "Y", "W", "H", "Rot90", "Pane"};
 
@@ -130,6 +167,10 @@ inline constexpr const char* kArmSpecColumnKeys[] = {"Model",
                                                      "OffsetArmSpiderYMm",
                                                      "OffsetArmHorzDiaMm",
                                                      "OffsetArmRiserHeightMm"};
+
+// Columns a later version added at the end of its rows.
+inline constexpr std::int32_t kPlacementPaneSinceVersion = 3;
+inline constexpr std::int32_t kMoldSpecCircleSinceVersion = 11;
 
 template <typename Column>
 constexpr std::int32_t ColumnIndex(Column column)

@@ -464,7 +464,7 @@ void ReadOwnMoldSpecs(DataReader& reader, MoldMatcher& matcher, const LayoutData
             mold.seq = reader.Whole(row, MoldSpecColumn::Seq);
         mold.name = reader.Text(row, MoldSpecColumn::Name);
         ApplyMoldSpecSizes(reader, row, mold);
-        if (v >= 11)
+        if (v >= kMoldSpecCircleSinceVersion)
             mold.round = reader.FlagAt(row, MoldSpecColumn::Circle);
         SquareRoundMold(mold);
         ApplyMoldSpecWeight(reader, row, mold);
@@ -511,7 +511,7 @@ void ReadPlacements(DataReader& reader, MoldMatcher& matcher, const LayoutDataSe
         placement.depth = reader.LengthAt(row, PlacementColumn::Depth);
         placement.rotated = reader.FlagAt(row, PlacementColumn::Rotated);
         placement.round = layout.molds[static_cast<std::size_t>(g)].round;
-        if (reader.Version() < 3) {
+        if (reader.Version() < kPlacementPaneSinceVersion) {
             result.singlePlacements.push_back(placement);
         } else if (reader.Whole(row, PlacementColumn::Pane) == 1) {
             result.lowerPlacements.push_back(placement);
@@ -531,6 +531,38 @@ void ReadNotes(DataReader& reader, const LayoutDataSectionRows& rows, LayoutResu
             result.notes.push_back(note);
     }
 }
+
+// The option rows of a file's version, the options key standing in firstRow. An option the
+// version lacks reads as missing: an empty text, no number.
+class OptionReader {
+public:
+    OptionReader(DataReader& reader, int firstRow) : reader_(reader), firstRow_(firstRow) {}
+
+    bool Has(LayoutDataOption option) const { return Row(option).has_value(); }
+    QString Text(LayoutDataOption option)
+    {
+        const std::optional<std::int32_t> row = Row(option);
+        return row ? reader_.Text(*row, kLayoutDataOptionValueColumn) : QString();
+    }
+    double Number(LayoutDataOption option)
+    {
+        const std::optional<std::int32_t> row = Row(option);
+        return row ? reader_.Number(*row, kLayoutDataOptionValueColumn)
+                   : std::numeric_limits<double>::quiet_NaN();
+    }
+    bool FlagAt(LayoutDataOption option) { return Flag(Number(option)); }
+    std::int32_t Whole(LayoutDataOption option) { return WholeNumber(Number(option)); }
+    Length LengthAt(LayoutDataOption option) { return LengthFromMm(Number(option)); }
+
+private:
+    std::optional<std::int32_t> Row(LayoutDataOption option) const
+    {
+        return LayoutDataOptionRow(option, firstRow_, reader_.Version());
+    }
+
+    DataReader& reader_;
+    int firstRow_ = 0;
+};
 
 // Saved arm specs replace the masterdata's arms; false when their count cell holds no count.
 bool ReadArmSpecs(DataReader& reader, int searchFrom, const SavedArmReference& savedArm, SavedLayout& layout)
@@ -556,54 +588,56 @@ bool ReadArmSpecs(DataReader& reader, int searchFrom, const SavedArmReference& s
     return true;
 }
 
+// Options the layout carries itself; a file without them leaves the defaults.
 void ReadOptions(DataReader& reader, int searchFrom, SavedLayout& layout)
 {
-    const std::int32_t v = reader.Version();
+    if (!LayoutDataHasOptions(reader.Version()))
+        return;
     const std::int32_t b =
-        v >= 8 ? FindSectionRow(reader.Sheet(), QString::fromLatin1(kLayoutDataOptionsKey), searchFrom) : -1;
-    if (b != -1 && reader.FlagAt(b, 1)) {
-        SolveOptions& o = layout.options;
-        const int d9 = v >= 9 ? 1 : 0;
-        const int d10 = v >= 10 ? 1 : 0;
-        o.qCn = reader.FlagAt(b + 1, 1) ? 1 : 0;
-        const QString profile = reader.Text(b + 2, 1);
-        if (!profile.isEmpty())
-            o.ruleProfileId = profile;
-        const Length target = AtLeastOneMicrometre(reader.LengthAt(b + 3, 1));
-        const Length minimum = d9 ? AtLeastOneMicrometre(reader.LengthAt(b + 4, 1)) : target;
-        o.searchMode = ParseSearchMode(reader.Text(b + 4 + d9, 1));
-        o.timeBudgetMs = reader.Whole(b + 5 + d9, 1);
-        if (o.timeBudgetMs < 1)
-            o.timeBudgetMs = 0;
-        o.maxSequenceVariants = reader.Whole(b + 6 + d9, 1);
-        if (o.maxSequenceVariants < 1)
-            o.maxSequenceVariants = 0;
-        o.qRequireEnvelope = reader.FlagAt(b + 7 + d9, 1);
-        o.qUseCenterDeadHeight = reader.FlagAt(b + 8 + d9, 1);
-        o.qAllowOverhangWithinEnvelope = reader.FlagAt(b + 9 + d9, 1);
-        o.qRespectPlacementConstraints = reader.FlagAt(b + 10 + d9, 1);
-        o.qUseOffsetArmRiser = reader.FlagAt(b + 11 + d9, 1);
-        if (d10)
-            o.qAllowInstalledMove = reader.FlagAt(b + 13, 1);
-        const int w = b + 12 + d9 + d10;
-        o.placedCountWeight = reader.Whole(w, 1);
-        o.spiderUtilizationWeight = reader.Whole(w + 1, 1);
-        o.axisBalanceObjectiveWeight = reader.Whole(w + 2, 1);
-        o.balanceWeightPenaltyWeight = reader.Whole(w + 3, 1);
-        o.spacingWeight = reader.Whole(w + 4, 1);
-        o.randomSeed = reader.Whole(w + 5, 1);
-        o.qDeterministic = reader.FlagAt(w + 6, 1);
-        o.qUseGreedy = reader.FlagAt(w + 7, 1);
-        o.qUseSequenceVns = reader.FlagAt(w + 8, 1);
-        o.qUseEvolutionaryDecoder = reader.FlagAt(w + 9, 1);
-        if (v >= 12)
-            o.qUsePolarRings = reader.FlagAt(w + 10, 1);
-        o.clearanceMin = minimum;
-        o.clearanceTarget = std::max(target, minimum);
-        o.timeBudgetFixed = true;
-        ApplySearchModeFloors(o);
-        layout.optionsPresent = true;
-    }
+        FindSectionRow(reader.Sheet(), QString::fromLatin1(kLayoutDataOptionsKey), searchFrom);
+    if (b == -1 || !reader.FlagAt(b, kLayoutDataOptionValueColumn))
+        return;
+    using O = LayoutDataOption;
+    OptionReader opt(reader, b);
+    SolveOptions& o = layout.options;
+    o.qCn = opt.FlagAt(O::ChineseTexts) ? 1 : 0;
+    const QString profile = opt.Text(O::RuleProfileId);
+    if (!profile.isEmpty())
+        o.ruleProfileId = profile;
+    const Length target = AtLeastOneMicrometre(opt.LengthAt(O::ClearanceTarget));
+    const Length minimum =
+        opt.Has(O::ClearanceMin) ? AtLeastOneMicrometre(opt.LengthAt(O::ClearanceMin)) : target;
+    o.searchMode = ParseSearchMode(opt.Text(O::SearchMode));
+    o.timeBudgetMs = opt.Whole(O::TimeBudgetMs);
+    if (o.timeBudgetMs < 1)
+        o.timeBudgetMs = 0;
+    o.maxSequenceVariants = opt.Whole(O::MaxSequenceVariants);
+    if (o.maxSequenceVariants < 1)
+        o.maxSequenceVariants = 0;
+    o.qRequireEnvelope = opt.FlagAt(O::RequireEnvelope);
+    o.qUseCenterDeadHeight = opt.FlagAt(O::UseCenterDeadHeight);
+    o.qAllowOverhangWithinEnvelope = opt.FlagAt(O::AllowOverhangWithinEnvelope);
+    o.qRespectPlacementConstraints = opt.FlagAt(O::RespectPlacementConstraints);
+    o.qUseOffsetArmRiser = opt.FlagAt(O::UseOffsetArmRiser);
+    if (opt.Has(O::AllowInstalledMove))
+        o.qAllowInstalledMove = opt.FlagAt(O::AllowInstalledMove);
+    o.placedCountWeight = opt.Whole(O::PlacedCountWeight);
+    o.spiderUtilizationWeight = opt.Whole(O::SpiderUtilizationWeight);
+    o.axisBalanceObjectiveWeight = opt.Whole(O::AxisBalanceObjectiveWeight);
+    o.balanceWeightPenaltyWeight = opt.Whole(O::BalanceWeightPenaltyWeight);
+    o.spacingWeight = opt.Whole(O::SpacingWeight);
+    o.randomSeed = opt.Whole(O::RandomSeed);
+    o.qDeterministic = opt.FlagAt(O::Deterministic);
+    o.qUseGreedy = opt.FlagAt(O::UseGreedy);
+    o.qUseSequenceVns = opt.FlagAt(O::UseSequenceVns);
+    o.qUseEvolutionaryDecoder = opt.FlagAt(O::UseEvolutionaryDecoder);
+    if (opt.Has(O::UsePolarRings))
+        o.qUsePolarRings = opt.FlagAt(O::UsePolarRings);
+    o.clearanceMin = minimum;
+    o.clearanceTarget = std::max(target, minimum);
+    o.timeBudgetFixed = true;
+    ApplySearchModeFloors(o);
+    layout.optionsPresent = true;
 }
 
 // What the file leaves unset or out of range, and what is derived from the rest.

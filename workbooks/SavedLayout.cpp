@@ -125,6 +125,16 @@ public:
         Text(row, kLayoutDataNameColumn, mold != nullptr ? mold->name : QString());
     }
 
+    // The option's key and value, the options key standing in firstRow.
+    void Option(int firstRow, LayoutDataOption option, const QString& text)
+    {
+        Text(OptionKey(firstRow, option), kLayoutDataOptionValueColumn, text);
+    }
+    void Option(int firstRow, LayoutDataOption option, double value)
+    {
+        Number(OptionKey(firstRow, option), kLayoutDataOptionValueColumn, value);
+    }
+
     const MoldRecord* MoldAt(std::int32_t index) const
     {
         const bool known = index >= 0 && static_cast<std::size_t>(index) < molds_.size();
@@ -139,6 +149,14 @@ private:
         const LayoutDataCell key = LayoutDataHeadKeyCell(field);
         Text(key.row, key.column, QString::fromLatin1(LayoutDataHeadKey(field)));
         return key;
+    }
+
+    int OptionKey(int firstRow, LayoutDataOption option)
+    {
+        // The current version has every option row.
+        const int row = *LayoutDataOptionRow(option, firstRow, kLayoutDataVersion);
+        Text(row, 0, QString::fromLatin1(LayoutDataOptionKey(option)));
+        return row;
     }
 
     XlsxWorksheet& sheet_;
@@ -273,42 +291,35 @@ void WriteOptions(DataSheetWriter& w, int firstRow, const SavedLayout& layout)
     const SolveOptions& o = layout.options;
     const Length clearanceMin = std::max<Length>(o.clearanceMin, 0);
     const Length clearanceTarget = std::max<Length>(std::max(o.clearanceMin, o.clearanceTarget), 0);
-    int row = firstRow;
-    auto option = [&](const char* key, double value) {
-        w.Text(row, 0, QString::fromLatin1(key));
-        w.Number(row, 1, value);
-        ++row;
-    };
-    auto flag = [&](const char* key, bool value) { option(key, value ? 1 : 0); };
-    flag(kLayoutDataOptionsKey, layout.optionsPresent);
-    option("qCn", o.qCn);
-    w.Text(row, 0, QStringLiteral("RuleProfileId"));
-    w.Text(row, 1, o.ruleProfileId);
-    ++row;
-    option("MinimumMoldToMoldClearanceMm", LengthToMillimetres(clearanceTarget));
-    option("MoldToMoldClearanceMinMm", LengthToMillimetres(clearanceMin));
-    w.Text(row, 0, QStringLiteral("SearchMode"));
-    w.Text(row, 1, SearchModeName(o.searchMode));
-    ++row;
-    option("SearchTimeBudgetMs", o.timeBudgetMs);
-    option("SearchMaxSequenceVariants", o.maxSequenceVariants);
-    flag("qRequireEnvelope", o.qRequireEnvelope);
-    flag("qUseCenterDeadHeight", o.qUseCenterDeadHeight);
-    flag("qAllowOverhangWithinEnvelope", o.qAllowOverhangWithinEnvelope);
-    flag("qRespectPlacementConstraints", o.qRespectPlacementConstraints);
-    flag("qUseOffsetArmRiser", o.qUseOffsetArmRiser);
-    flag("qAllowInstalledMove", o.qAllowInstalledMove);
-    option("placedCountWeight", o.placedCountWeight);
-    option("spiderUtilizationWeight", o.spiderUtilizationWeight);
-    option("axisBalanceObjectiveWeight", o.axisBalanceObjectiveWeight);
-    option("balanceWeightPenaltyWeight", o.balanceWeightPenaltyWeight);
-    option("spacingWeight", o.spacingWeight);
-    option("SearchRandomSeed", o.randomSeed);
-    flag("SearchDeterministic", o.qDeterministic);
-    flag("SearchUseGreedy", o.qUseGreedy);
-    flag("SearchUseSequenceVns", o.qUseSequenceVns);
-    flag("SearchUseEvolutionaryDecoder", o.qUseEvolutionaryDecoder);
-    flag("SearchUsePolarRings", o.qUsePolarRings);
+    using O = LayoutDataOption;
+    auto option = [&](O key, double value) { w.Option(firstRow, key, value); };
+    auto text = [&](O key, const QString& value) { w.Option(firstRow, key, value); };
+    auto flag = [&](O key, bool value) { option(key, value ? 1 : 0); };
+    flag(O::Present, layout.optionsPresent);
+    option(O::ChineseTexts, o.qCn);
+    text(O::RuleProfileId, o.ruleProfileId);
+    option(O::ClearanceTarget, LengthToMillimetres(clearanceTarget));
+    option(O::ClearanceMin, LengthToMillimetres(clearanceMin));
+    text(O::SearchMode, SearchModeName(o.searchMode));
+    option(O::TimeBudgetMs, o.timeBudgetMs);
+    option(O::MaxSequenceVariants, o.maxSequenceVariants);
+    flag(O::RequireEnvelope, o.qRequireEnvelope);
+    flag(O::UseCenterDeadHeight, o.qUseCenterDeadHeight);
+    flag(O::AllowOverhangWithinEnvelope, o.qAllowOverhangWithinEnvelope);
+    flag(O::RespectPlacementConstraints, o.qRespectPlacementConstraints);
+    flag(O::UseOffsetArmRiser, o.qUseOffsetArmRiser);
+    flag(O::AllowInstalledMove, o.qAllowInstalledMove);
+    option(O::PlacedCountWeight, o.placedCountWeight);
+    option(O::SpiderUtilizationWeight, o.spiderUtilizationWeight);
+    option(O::AxisBalanceObjectiveWeight, o.axisBalanceObjectiveWeight);
+    option(O::BalanceWeightPenaltyWeight, o.balanceWeightPenaltyWeight);
+    option(O::SpacingWeight, o.spacingWeight);
+    option(O::RandomSeed, o.randomSeed);
+    flag(O::Deterministic, o.qDeterministic);
+    flag(O::UseGreedy, o.qUseGreedy);
+    flag(O::UseSequenceVns, o.qUseSequenceVns);
+    flag(O::UseEvolutionaryDecoder, o.qUseEvolutionaryDecoder);
+    flag(O::UsePolarRings, o.qUsePolarRings);
 }
 
 }  // namespace
