@@ -99,12 +99,6 @@ std::string IntText(std::int64_t value)
     return std::to_string(value);  // integer formatting does not depend on the locale
 }
 
-void ApplyFloors(AppSettings& s)
-{
-    ApplySearchModeFloors(s.searchMode, s.timeBudgetMs, s.timeBudgetFixed, s.maxSequenceVariants,
-                          s.qUseSequenceVns, s.qUseEvolutionaryDecoder);
-}
-
 }  // namespace
 
 void ResetSettingsToLoadDefaults(AppSettings& settings, const AppProfile& profile)
@@ -114,11 +108,11 @@ void ResetSettingsToLoadDefaults(AppSettings& settings, const AppProfile& profil
     settings = AppSettings{};
     settings.settingsPath = path;
     settings.warnings = warnings;
-    settings.ruleProfileId = profile.accountCode + QStringLiteral("_layout_v1");
-    settings.searchMode = kSearchModeBalanced;
+    settings.solve.ruleProfileId = profile.accountCode + QStringLiteral("_layout_v1");
+    settings.solve.searchMode = kSearchModeBalanced;
     if (EditionUsesClearanceDefaults(profile.editionKind)) {
-        settings.clearanceMin = kDefaultClearanceMin;
-        settings.clearanceTarget = kDefaultClearanceTarget;
+        settings.solve.clearanceMin = kDefaultClearanceMin;
+        settings.solve.clearanceTarget = kDefaultClearanceTarget;
     }
 }
 
@@ -148,65 +142,66 @@ QString SettingsFilePath(const AppProfile& profile)
     return base + QStringLiteral("Velmar/Halvorsett/") + account + QStringLiteral("/setting.json");
 }
 
-void ReadLayoutRulesJson(AppSettings& s, std::string_view scope, SettingsRulesMet& met)
+void ReadLayoutRulesJson(SolveOptions& o, std::string_view scope, SettingsRulesMet& met)
 {
     if (scope.empty())
         return;
     QString id;
     if (ReadJsonString(scope, "id", id) || ReadJsonString(scope, "layoutRuleProfile", id))
-        s.ruleProfileId = id;
-    ReadJsonBool(scope, "qRequireEnvelope", s.qRequireEnvelope);
-    ReadJsonBool(scope, "qUseCenterDeadHeight", s.qUseCenterDeadHeight);
-    ReadJsonBool(scope, "qAllowOverhangWithinEnvelope", s.qAllowOverhangWithinEnvelope);
-    ReadJsonBool(scope, "qRespectPlacementConstraints", s.qRespectPlacementConstraints);
-    ReadJsonBool(scope, "qUseOffsetArmRiser", s.qUseOffsetArmRiser);
-    ReadJsonBool(scope, "qAllowInstalledMove", s.qAllowInstalledMove);
-    ReadJsonInt(scope, "placedCountWeight", s.placedCountWeight);
-    ReadJsonInt(scope, "spiderUtilizationWeight", s.spiderUtilizationWeight);
-    ReadJsonInt(scope, "axisBalanceObjectiveWeight", s.axisBalanceObjectiveWeight);
-    ReadJsonInt(scope, "balanceWeightPenaltyWeight", s.balanceWeightPenaltyWeight);
-    ReadJsonInt(scope, "spacingWeight", s.spacingWeight);
+        o.ruleProfileId = id;
+    ReadJsonBool(scope, "qRequireEnvelope", o.qRequireEnvelope);
+    ReadJsonBool(scope, "qUseCenterDeadHeight", o.qUseCenterDeadHeight);
+    ReadJsonBool(scope, "qAllowOverhangWithinEnvelope", o.qAllowOverhangWithinEnvelope);
+    ReadJsonBool(scope, "qRespectPlacementConstraints", o.qRespectPlacementConstraints);
+    ReadJsonBool(scope, "qUseOffsetArmRiser", o.qUseOffsetArmRiser);
+    ReadJsonBool(scope, "qAllowInstalledMove", o.qAllowInstalledMove);
+    ReadJsonInt(scope, "placedCountWeight", o.placedCountWeight);
+    ReadJsonInt(scope, "spiderUtilizationWeight", o.spiderUtilizationWeight);
+    ReadJsonInt(scope, "axisBalanceObjectiveWeight", o.axisBalanceObjectiveWeight);
+    ReadJsonInt(scope, "balanceWeightPenaltyWeight", o.balanceWeightPenaltyWeight);
+    ReadJsonInt(scope, "spacingWeight", o.spacingWeight);
 
     Length legacy = 0;
     if (ReadJsonLength(scope, "minimumMoldToMoldClearanceMm", legacy)) {
-        s.clearanceMin = s.clearanceTarget = std::max<Length>(legacy, 0);
+        o.clearanceMin = o.clearanceTarget = std::max<Length>(legacy, 0);
         met.legacyClearance = true;
         met.legacyValue = legacy;
     }
     const std::string object = FindJsonScope(scope, "moldToMoldClearance");
     if (!object.empty()) {
-        Length min = std::max<Length>(s.clearanceMin, 0);
-        Length target = std::max(s.clearanceTarget, min);
+        Length min = std::max<Length>(o.clearanceMin, 0);
+        Length target = std::max(o.clearanceTarget, min);
         ReadJsonLength(object, "minMm", min);
         ReadJsonLength(object, "targetMm", target);
-        s.clearanceMin = std::max<Length>(min, 0);
-        s.clearanceTarget = std::max(target, s.clearanceMin);
+        o.clearanceMin = std::max<Length>(min, 0);
+        o.clearanceTarget = std::max(target, o.clearanceMin);
         met.clearanceObject = true;
     }
 }
 
-void ReadLayoutSearchJson(AppSettings& s, std::string_view scope)
+void ReadLayoutSearchJson(SolveOptions& o, std::string_view scope)
 {
     if (scope.empty())
         return;
     QString mode;
     if (ReadJsonString(scope, "mode", mode) || ReadJsonString(scope, "searchMode", mode))
-        s.searchMode = ParseSearchMode(mode);
-    ReadJsonInt(scope, "timeBudgetMs", s.timeBudgetMs);
-    ReadJsonInt(scope, "maxSequenceVariants", s.maxSequenceVariants);
-    ReadJsonInt(scope, "randomSeed", s.randomSeed);
-    ReadJsonBool(scope, "qDeterministic", s.qDeterministic);
-    ReadJsonBool(scope, "qUseGreedy", s.qUseGreedy);
-    ReadJsonBool(scope, "qUseSequenceVns", s.qUseSequenceVns);
-    ReadJsonBool(scope, "qUseEvolutionaryDecoder", s.qUseEvolutionaryDecoder);
-    ReadJsonBool(scope, "qUsePolarRings", s.qUsePolarRings);
+        o.searchMode = ParseSearchMode(mode);
+    ReadJsonInt(scope, "timeBudgetMs", o.timeBudgetMs);
+    ReadJsonInt(scope, "maxSequenceVariants", o.maxSequenceVariants);
+    ReadJsonInt(scope, "randomSeed", o.randomSeed);
+    ReadJsonBool(scope, "qDeterministic", o.qDeterministic);
+    ReadJsonBool(scope, "qUseGreedy", o.qUseGreedy);
+    ReadJsonBool(scope, "qUseSequenceVns", o.qUseSequenceVns);
+    ReadJsonBool(scope, "qUseEvolutionaryDecoder", o.qUseEvolutionaryDecoder);
+    ReadJsonBool(scope, "qUsePolarRings", o.qUsePolarRings);
 }
 
 std::string ComposeSettingsJson(const AppSettings& s)
 {
-    const Length min = std::max<Length>(s.clearanceMin, 0);
-    const Length target = std::max({s.clearanceTarget, s.clearanceMin, Length{0}});
-    const std::string mode = SearchModeName(s.searchMode).toStdString();
+    const SolveOptions& o = s.solve;
+    const Length min = std::max<Length>(o.clearanceMin, 0);
+    const Length target = std::max({o.clearanceTarget, o.clearanceMin, Length{0}});
+    const std::string mode = SearchModeName(o.searchMode).toStdString();
     std::string t;
     t.reserve(1400);
     auto line = [&t](int indent, const std::string& text) {
@@ -219,39 +214,39 @@ std::string ComposeSettingsJson(const AppSettings& s)
     };
     line(0, "{");
     line(2, "\"Account\": {");
-    value(4, "layoutRuleProfile", EscapeSettingsJson(s.ruleProfileId), false);
+    value(4, "layoutRuleProfile", EscapeSettingsJson(o.ruleProfileId), false);
     line(2, "},");
     line(2, "\"UI\": {");
     value(4, "qUseInches", BoolText(s.qUseInches), false);
     line(2, "},");
     line(2, "\"LayoutRules\": {");
-    value(4, "qRequireEnvelope", BoolText(s.qRequireEnvelope), true);
-    value(4, "qUseCenterDeadHeight", BoolText(s.qUseCenterDeadHeight), true);
-    value(4, "qAllowOverhangWithinEnvelope", BoolText(s.qAllowOverhangWithinEnvelope), true);
-    value(4, "qRespectPlacementConstraints", BoolText(s.qRespectPlacementConstraints), true);
-    value(4, "qUseOffsetArmRiser", BoolText(s.qUseOffsetArmRiser), true);
-    value(4, "qAllowInstalledMove", BoolText(s.qAllowInstalledMove), true);
+    value(4, "qRequireEnvelope", BoolText(o.qRequireEnvelope), true);
+    value(4, "qUseCenterDeadHeight", BoolText(o.qUseCenterDeadHeight), true);
+    value(4, "qAllowOverhangWithinEnvelope", BoolText(o.qAllowOverhangWithinEnvelope), true);
+    value(4, "qRespectPlacementConstraints", BoolText(o.qRespectPlacementConstraints), true);
+    value(4, "qUseOffsetArmRiser", BoolText(o.qUseOffsetArmRiser), true);
+    value(4, "qAllowInstalledMove", BoolText(o.qAllowInstalledMove), true);
     line(4, "\"moldToMoldClearance\": {");
     value(6, "minMm", FormatSettingsLength(min), true);
     value(6, "targetMm", FormatSettingsLength(target), false);
     line(4, "},");
     value(4, "minimumMoldToMoldClearanceMm", FormatSettingsLength(target), true);
-    value(4, "placedCountWeight", IntText(s.placedCountWeight), true);
-    value(4, "spiderUtilizationWeight", IntText(s.spiderUtilizationWeight), true);
-    value(4, "axisBalanceObjectiveWeight", IntText(s.axisBalanceObjectiveWeight), true);
-    value(4, "balanceWeightPenaltyWeight", IntText(s.balanceWeightPenaltyWeight), true);
-    value(4, "spacingWeight", IntText(s.spacingWeight), false);
+    value(4, "placedCountWeight", IntText(o.placedCountWeight), true);
+    value(4, "spiderUtilizationWeight", IntText(o.spiderUtilizationWeight), true);
+    value(4, "axisBalanceObjectiveWeight", IntText(o.axisBalanceObjectiveWeight), true);
+    value(4, "balanceWeightPenaltyWeight", IntText(o.balanceWeightPenaltyWeight), true);
+    value(4, "spacingWeight", IntText(o.spacingWeight), false);
     line(2, "},");
     line(2, "\"LayoutSearch\": {");
     value(4, "mode", std::string("\"") + mode + "\"", true);
-    value(4, "timeBudgetMs", IntText(s.timeBudgetMs), true);
-    value(4, "maxSequenceVariants", IntText(s.maxSequenceVariants), true);
-    value(4, "randomSeed", IntText(s.randomSeed), true);
-    value(4, "qDeterministic", BoolText(s.qDeterministic), true);
-    value(4, "qUseGreedy", BoolText(s.qUseGreedy), true);
-    value(4, "qUseSequenceVns", BoolText(s.qUseSequenceVns), true);
-    value(4, "qUseEvolutionaryDecoder", BoolText(s.qUseEvolutionaryDecoder), true);
-    value(4, "qUsePolarRings", BoolText(s.qUsePolarRings), false);
+    value(4, "timeBudgetMs", IntText(o.timeBudgetMs), true);
+    value(4, "maxSequenceVariants", IntText(o.maxSequenceVariants), true);
+    value(4, "randomSeed", IntText(o.randomSeed), true);
+    value(4, "qDeterministic", BoolText(o.qDeterministic), true);
+    value(4, "qUseGreedy", BoolText(o.qUseGreedy), true);
+    value(4, "qUseSequenceVns", BoolText(o.qUseSequenceVns), true);
+    value(4, "qUseEvolutionaryDecoder", BoolText(o.qUseEvolutionaryDecoder), true);
+    value(4, "qUsePolarRings", BoolText(o.qUsePolarRings), false);
     line(2, "}");
     line(0, "}");
     return t;
@@ -294,10 +289,10 @@ bool LoadSettings(AppSettings& settings, const AppProfile& profile, QString* fat
             if (!ui.empty())
                 ReadJsonBool(ui, "qUseInches", settings.qUseInches);
             const std::string account = FindJsonScope(text, "Account");
-            ReadLayoutRulesJson(settings, account, met);
-            ReadLayoutSearchJson(settings, account);
-            ReadLayoutRulesJson(settings, FindJsonScope(text, "LayoutRules"), met);
-            ReadLayoutSearchJson(settings, FindJsonScope(text, "LayoutSearch"));
+            ReadLayoutRulesJson(settings.solve, account, met);
+            ReadLayoutSearchJson(settings.solve, account);
+            ReadLayoutRulesJson(settings.solve, FindJsonScope(text, "LayoutRules"), met);
+            ReadLayoutSearchJson(settings.solve, FindJsonScope(text, "LayoutSearch"));
         } catch (const std::exception& e) {
             settings.warnings << kLoadPrefix + WidenAscii(e.what());
             readFailed = true;
@@ -308,19 +303,19 @@ bool LoadSettings(AppSettings& settings, const AppProfile& profile, QString* fat
     if (EditionUsesClearanceDefaults(profile.editionKind) && !readFailed && met.legacyClearance
         && !met.clearanceObject) {
         if (met.legacyValue == 0) {
-            settings.clearanceMin = kDefaultClearanceMin;
-            settings.clearanceTarget = kDefaultClearanceTarget;
+            settings.solve.clearanceMin = kDefaultClearanceMin;
+            settings.solve.clearanceTarget = kDefaultClearanceTarget;
             settings.warnings << QStringLiteral(
                 "Old local setting.json had legacy mold-to-mold clearance 0; migrated to 150/300 mm.");
             saveNeeded = true;
         } else if (met.legacyValue == kLegacyDefaultClearance) {
-            settings.clearanceMin = kDefaultClearanceMin;
-            settings.clearanceTarget = kDefaultClearanceTarget;
+            settings.solve.clearanceMin = kDefaultClearanceMin;
+            settings.solve.clearanceTarget = kDefaultClearanceTarget;
             saveNeeded = true;
         }
     }
 
-    ApplyFloors(settings);
+    ApplySearchModeFloors(settings.solve);
 
     // A half-read older file must not become the new file: the rest of its values would be lost.
     if (!newExists)
@@ -367,62 +362,20 @@ bool SaveSettings(const AppSettings& settings, QString& error)
     return true;
 }
 
-void CopySettingsToSolveOptions(const AppSettings& s, SolveOptions& o)
+void CopySettingsToSolveOptions(const AppSettings& settings, SolveOptions& options)
 {
-    o.ruleProfileId = s.ruleProfileId;
-    o.qRequireEnvelope = s.qRequireEnvelope;
-    o.qUseCenterDeadHeight = s.qUseCenterDeadHeight;
-    o.qAllowOverhangWithinEnvelope = s.qAllowOverhangWithinEnvelope;
-    o.qRespectPlacementConstraints = s.qRespectPlacementConstraints;
-    o.qUseOffsetArmRiser = s.qUseOffsetArmRiser;
-    o.qAllowInstalledMove = s.qAllowInstalledMove;
-    o.placedCountWeight = s.placedCountWeight;
-    o.spiderUtilizationWeight = s.spiderUtilizationWeight;
-    o.axisBalanceObjectiveWeight = s.axisBalanceObjectiveWeight;
-    o.balanceWeightPenaltyWeight = s.balanceWeightPenaltyWeight;
-    o.spacingWeight = s.spacingWeight;
-    o.clearanceMin = s.clearanceMin;
-    o.clearanceTarget = s.clearanceTarget;
-    o.searchMode = s.searchMode;
-    o.timeBudgetMs = s.timeBudgetMs;
-    o.timeBudgetFixed = s.timeBudgetFixed;
-    o.maxSequenceVariants = s.maxSequenceVariants;
-    o.randomSeed = s.randomSeed;
-    o.qDeterministic = s.qDeterministic;
-    o.collectStats = s.collectStats;
-    o.feasibilityOnly = s.feasibilityOnly;
-    o.qUseGreedy = s.qUseGreedy;
-    o.qUseSequenceVns = s.qUseSequenceVns;
-    o.qUseEvolutionaryDecoder = s.qUseEvolutionaryDecoder;
-    o.qUsePolarRings = s.qUsePolarRings;
+    const std::uint8_t language = options.qCn;
+    const MasterdataCatalog* catalog = options.catalog;
+    options = settings.solve;
+    options.qCn = language;
+    options.catalog = catalog;
 }
 
-void CopySolveOptionsToSettings(const SolveOptions& o, AppSettings& s)
+void CopySolveOptionsToSettings(const SolveOptions& options, AppSettings& settings)
 {
-    s.ruleProfileId = o.ruleProfileId;
-    s.qRequireEnvelope = o.qRequireEnvelope;
-    s.qUseCenterDeadHeight = o.qUseCenterDeadHeight;
-    s.qAllowOverhangWithinEnvelope = o.qAllowOverhangWithinEnvelope;
-    s.qRespectPlacementConstraints = o.qRespectPlacementConstraints;
-    s.qUseOffsetArmRiser = o.qUseOffsetArmRiser;
-    s.qAllowInstalledMove = o.qAllowInstalledMove;
-    s.placedCountWeight = o.placedCountWeight;
-    s.spiderUtilizationWeight = o.spiderUtilizationWeight;
-    s.axisBalanceObjectiveWeight = o.axisBalanceObjectiveWeight;
-    s.balanceWeightPenaltyWeight = o.balanceWeightPenaltyWeight;
-    s.spacingWeight = o.spacingWeight;
-    s.clearanceMin = o.clearanceMin;
-    s.clearanceTarget = o.clearanceTarget;
-    s.searchMode = o.searchMode;
-    s.timeBudgetMs = o.timeBudgetMs;
-    s.timeBudgetFixed = o.timeBudgetFixed;
-    s.maxSequenceVariants = o.maxSequenceVariants;
-    s.randomSeed = o.randomSeed;
-    s.qDeterministic = o.qDeterministic;
-    s.collectStats = o.collectStats;
-    s.feasibilityOnly = o.feasibilityOnly;
-    s.qUseGreedy = o.qUseGreedy;
-    s.qUseSequenceVns = o.qUseSequenceVns;
-    s.qUseEvolutionaryDecoder = o.qUseEvolutionaryDecoder;
-    s.qUsePolarRings = o.qUsePolarRings;
+    const std::uint8_t language = settings.solve.qCn;
+    const MasterdataCatalog* catalog = settings.solve.catalog;
+    settings.solve = options;
+    settings.solve.qCn = language;
+    settings.solve.catalog = catalog;
 }

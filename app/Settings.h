@@ -16,33 +16,8 @@
 struct AppSettings {
     QString settingsPath;
     bool qUseInches = false;
-    // The rule and search values of SolveOptions, in its order (no language, no catalog).
-    QString ruleProfileId = QStringLiteral("default_layout_v1");
-    bool qRequireEnvelope = true;
-    bool qUseCenterDeadHeight = true;
-    bool qAllowOverhangWithinEnvelope = true;
-    bool qRespectPlacementConstraints = true;
-    bool qUseOffsetArmRiser = true;
-    bool qAllowInstalledMove = false;
-    std::int32_t placedCountWeight = 1000000;
-    std::int32_t spiderUtilizationWeight = 1000;
-    std::int32_t axisBalanceObjectiveWeight = 100;
-    std::int32_t balanceWeightPenaltyWeight = 20;
-    std::int32_t spacingWeight = 0;
-    Length clearanceMin = 0;
-    Length clearanceTarget = 0;
-    std::int32_t searchMode = kSearchModeFast;
-    std::int32_t timeBudgetMs = 25;
-    bool timeBudgetFixed = false;
-    std::int32_t maxSequenceVariants = 4;
-    std::int32_t randomSeed = 1;
-    bool qDeterministic = true;
-    bool collectStats = false;
-    bool feasibilityOnly = false;
-    bool qUseGreedy = true;
-    bool qUseSequenceVns = false;
-    bool qUseEvolutionaryDecoder = false;
-    bool qUsePolarRings = false;
+    // The rule and search values; the language and catalog are not settings and stay default.
+    SolveOptions solve;
     QStringList warnings;  // messages of the last load and its automatic save
 
     bool operator==(const AppSettings&) const = default;
@@ -69,8 +44,8 @@ QString SettingsFilePath(const AppProfile& profile);
 
 // Both read only the keys present in the scope; an empty scope does nothing. They throw
 // SettingsJsonError (and the integer conversion's errors) on malformed values.
-void ReadLayoutRulesJson(AppSettings& settings, std::string_view scope, SettingsRulesMet& met);
-void ReadLayoutSearchJson(AppSettings& settings, std::string_view scope);
+void ReadLayoutRulesJson(SolveOptions& options, std::string_view scope, SettingsRulesMet& met);
+void ReadLayoutSearchJson(SolveOptions& options, std::string_view scope);
 
 // The whole file text as written by SaveSettings (ASCII, 37 lines, LF).
 std::string ComposeSettingsJson(const AppSettings& settings);
@@ -84,6 +59,6 @@ bool LoadSettings(AppSettings& settings, const AppProfile& profile, QString* fat
 // "Could not save setting.json: <cause>"; the previous file is then unchanged.
 bool SaveSettings(const AppSettings& settings, QString& error);
 
-// The options block that every layout page copies; qCn and catalog of `options` are kept.
+// The rule and search values every layout page copies; qCn and catalog of the target are kept.
 void CopySettingsToSolveOptions(const AppSettings& settings, SolveOptions& options);
 void CopySolveOptionsToSettings(const SolveOptions& options, AppSettings& settings);

@@ -36,7 +36,6 @@ namespace {
 struct BenchCase {
     QString name;
     HandoffCase handoff;
-    std::int32_t searchMode = kSearchModeBalanced;
 };
 
 struct RunOutcome {
@@ -144,12 +143,11 @@ bool ReadBenchCase(const QByteArray& bytes, BenchCase& out, QString& message)
     if (text.startsWith("\xEF\xBB\xBF"))
         text.remove(0, 3);
     const QJsonObject root = QJsonDocument::fromJson(text).object();
-    out.searchMode =
+    out.handoff.options.searchMode =
         ParseSearchMode(JsonGetString(root, QStringLiteral("searchMode"), QStringLiteral("balanced")));
     const QJsonObject arm = root.value(QStringLiteral("arm")).toObject();
     const double maxLoad = JsonGetDouble(arm, QStringLiteral("maxLoadKg"), 0.0);
     out.handoff.arm.maxLoadKg = std::isfinite(maxLoad) && maxLoad > 0.0 ? maxLoad : 0.0;
-    out.handoff.options.searchMode = out.searchMode;
     out.name = out.handoff.layoutName;
     return true;
 }

@@ -73,8 +73,8 @@ Timing MeasureEdit(const BenchPage& bench, ProbeRunMode mode)
 {
     ControllerRig rig;
     rig.masterdata = bench.masterdata;
-    rig.settings.clearanceMin = 50000;
-    rig.settings.clearanceTarget = 100000;
+    rig.settings.solve.clearanceMin = 50000;
+    rig.settings.solve.clearanceTarget = 100000;
     rig.solver.answer = [](PageSolveKind kind, const PageSolveInput& input) {
         return SolverPageSolver().Solve(kind, input);
     };

@@ -23,32 +23,23 @@ SolveOptions CopyNormalizedSearchOptions(const SolveOptions& source)
     return copy;
 }
 
-void ApplySearchModeFloors(std::int32_t searchMode, std::int32_t& timeBudgetMs, bool timeBudgetFixed,
-                           std::int32_t& maxSequenceVariants, bool& qUseSequenceVns,
-                           bool& qUseEvolutionaryDecoder)
-{
-    // Floors only raise values and only set flags.
-    if (searchMode == kSearchModeBalanced) {
-        if (!timeBudgetFixed)
-            timeBudgetMs = std::max(timeBudgetMs, 60);
-        maxSequenceVariants = std::max(maxSequenceVariants, 11);
-        qUseSequenceVns = true;
-    } else if (searchMode == kSearchModeDeep) {
-        if (!timeBudgetFixed)
-            timeBudgetMs = std::max(timeBudgetMs, 250);
-        maxSequenceVariants = std::max(maxSequenceVariants, 16);
-        qUseSequenceVns = true;
-        qUseEvolutionaryDecoder = true;
-    } else {
-        maxSequenceVariants = std::max(maxSequenceVariants, 4);
-    }
-}
-
 void ApplySearchModeFloors(SolveOptions& options)
 {
-    ApplySearchModeFloors(options.searchMode, options.timeBudgetMs, options.timeBudgetFixed,
-                          options.maxSequenceVariants, options.qUseSequenceVns,
-                          options.qUseEvolutionaryDecoder);
+    // Floors only raise values and only set flags.
+    if (options.searchMode == kSearchModeBalanced) {
+        if (!options.timeBudgetFixed)
+            options.timeBudgetMs = std::max(options.timeBudgetMs, 60);
+        options.maxSequenceVariants = std::max(options.maxSequenceVariants, 11);
+        options.qUseSequenceVns = true;
+    } else if (options.searchMode == kSearchModeDeep) {
+        if (!options.timeBudgetFixed)
+            options.timeBudgetMs = std::max(options.timeBudgetMs, 250);
+        options.maxSequenceVariants = std::max(options.maxSequenceVariants, 16);
+        options.qUseSequenceVns = true;
+        options.qUseEvolutionaryDecoder = true;
+    } else {
+        options.maxSequenceVariants = std::max(options.maxSequenceVariants, 4);
+    }
 }
 
 std::int32_t ParseSearchMode(const QString& text)

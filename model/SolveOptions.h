@@ -53,9 +53,6 @@ SolveOptions CopySolveOptions(const SolveOptions& source);  // no catalog
 SolveOptions CopyNormalizedSearchOptions(const SolveOptions& source);  // no catalog, floors applied
 
 void ApplySearchModeFloors(SolveOptions& options);
-void ApplySearchModeFloors(std::int32_t searchMode, std::int32_t& timeBudgetMs, bool timeBudgetFixed,
-                           std::int32_t& maxSequenceVariants, bool& qUseSequenceVns,
-                           bool& qUseEvolutionaryDecoder);
 
 // "balanced"/"Balanced"/"pro"/"Pro" 1, "deep"/"Deep"/"engineering"/"Engineering" 2, else 0.
 std::int32_t ParseSearchMode(const QString& text);

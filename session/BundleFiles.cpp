@@ -79,7 +79,7 @@ QString BundleEntryJson(const BundleFileEntry& e)
     return u'{' + members.join(QStringLiteral(", ")) + u'}';
 }
 
-QString LayoutRuleProfileJson(const AppSettings& s)
+QString LayoutRuleProfileJson(const SolveOptions& s)
 {
     const Length minimum = std::max<Length>(s.clearanceMin, 0);
     const Length target = std::max({s.clearanceMin, s.clearanceTarget, Length{0}});
@@ -103,7 +103,7 @@ QString LayoutRuleProfileJson(const AppSettings& s)
     return json;
 }
 
-QString LayoutSearchProfileJson(const AppSettings& s)
+QString LayoutSearchProfileJson(const SolveOptions& s)
 {
     QString json = QStringLiteral("{\"mode\":") + QuoteJsonString(SearchModeName(s.searchMode));
     json += QStringLiteral(",\"timeBudgetMs\":") + QString::number(s.timeBudgetMs);
@@ -138,8 +138,8 @@ QString ComposeSessionSnapshot(const SessionState& state, const SnapshotInputs& 
         Member(QStringLiteral("buildInfo"), state.buildInfo),
         Member(QStringLiteral("account"), account),
         Member(QStringLiteral("settingsPath"), QuoteJsonString(in.settings.settingsPath)),
-        Member(QStringLiteral("layoutRuleProfile"), LayoutRuleProfileJson(in.settings)),
-        Member(QStringLiteral("layoutSearchProfile"), LayoutSearchProfileJson(in.settings)),
+        Member(QStringLiteral("layoutRuleProfile"), LayoutRuleProfileJson(in.settings.solve)),
+        Member(QStringLiteral("layoutSearchProfile"), LayoutSearchProfileJson(in.settings.solve)),
         Member(QStringLiteral("warnings"), u'[' + warnings.join(u',') + u']'),
     });
 }

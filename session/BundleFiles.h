@@ -86,9 +86,9 @@ struct SnapshotInputs {
 QString ComposeSessionSnapshot(const SessionState& state, const SnapshotInputs& inputs);
 QString ComposeBundleManifest(const SessionState& state, const QString& settingsSha256);
 
-// The compact rule and search objects of the snapshot.
-QString LayoutRuleProfileJson(const AppSettings& settings);
-QString LayoutSearchProfileJson(const AppSettings& settings);
+// The compact rule and search objects of the snapshot, from the settings' solve values.
+QString LayoutRuleProfileJson(const SolveOptions& rules);
+QString LayoutSearchProfileJson(const SolveOptions& rules);
 
 // The process's arguments as one line: each argument that holds a blank, a tab or a double
 // quote stands in double quotes with its quotes preceded by a backslash.

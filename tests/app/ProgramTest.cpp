@@ -62,9 +62,7 @@ TEST(Program, StartsHeadlessCreatesTheSettingsFileShowsTheCaptionAndEndsOnSigter
     // The settings file exists before the window does.
     AppSettings defaults;
     ResetSettingsToLoadDefaults(defaults, expected);
-    ApplySearchModeFloors(defaults.searchMode, defaults.timeBudgetMs, defaults.timeBudgetFixed,
-                          defaults.maxSequenceVariants, defaults.qUseSequenceVns,
-                          defaults.qUseEvolutionaryDecoder);
+    ApplySearchModeFloors(defaults.solve);
     EXPECT_EQ(Slurp(box.NewSettings()), ComposeSettingsJson(defaults));
 
     program.terminate();  // SIGTERM: the window closes the ordinary way

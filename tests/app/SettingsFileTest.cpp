@@ -106,13 +106,13 @@ TEST(SettingsFile, FirstRunWritesTheExactFileForBothEditionKinds)
         const AppSettings s = Load(profile);
         EXPECT_EQ(s.settingsPath, QString::fromStdString(box.NewSettings().string()));
         EXPECT_TRUE(s.warnings.isEmpty()) << Warnings(s);
-        EXPECT_EQ(s.ruleProfileId, QStringLiteral("wepz_layout_v1"));
-        EXPECT_EQ(s.clearanceMin, kind == 0 ? 150000 : 0);
-        EXPECT_EQ(s.clearanceTarget, kind == 0 ? 300000 : 0);
-        EXPECT_EQ(s.searchMode, kSearchModeBalanced);
-        EXPECT_EQ(s.timeBudgetMs, 60);
-        EXPECT_EQ(s.maxSequenceVariants, 11);
-        EXPECT_TRUE(s.qUseSequenceVns);
+        EXPECT_EQ(s.solve.ruleProfileId, QStringLiteral("wepz_layout_v1"));
+        EXPECT_EQ(s.solve.clearanceMin, kind == 0 ? 150000 : 0);
+        EXPECT_EQ(s.solve.clearanceTarget, kind == 0 ? 300000 : 0);
+        EXPECT_EQ(s.solve.searchMode, kSearchModeBalanced);
+        EXPECT_EQ(s.solve.timeBudgetMs, 60);
+        EXPECT_EQ(s.solve.maxSequenceVariants, 11);
+        EXPECT_TRUE(s.solve.qUseSequenceVns);
 
         const std::string written = Slurp(box.NewSettings());
         EXPECT_EQ(written, FirstRunText(kind));
@@ -141,12 +141,12 @@ TEST(SettingsFile, OlderFileOnlyIsReadAndCopiedBothFilesReadOnlyTheNewOne)
     AppSettings s = Load(profile);
     EXPECT_TRUE(s.warnings.isEmpty()) << Warnings(s);
     EXPECT_TRUE(s.qUseInches);
-    EXPECT_EQ(s.clearanceMin, 100000);
-    EXPECT_EQ(s.clearanceTarget, 250500);
-    EXPECT_EQ(s.spacingWeight, 7);
-    EXPECT_EQ(s.searchMode, kSearchModeFast);
-    EXPECT_EQ(s.timeBudgetMs, 40);
-    EXPECT_TRUE(s.qUsePolarRings);
+    EXPECT_EQ(s.solve.clearanceMin, 100000);
+    EXPECT_EQ(s.solve.clearanceTarget, 250500);
+    EXPECT_EQ(s.solve.spacingWeight, 7);
+    EXPECT_EQ(s.solve.searchMode, kSearchModeFast);
+    EXPECT_EQ(s.solve.timeBudgetMs, 40);
+    EXPECT_TRUE(s.solve.qUsePolarRings);
     EXPECT_EQ(Slurp(older), olderText);
     EXPECT_EQ(Slurp(box.NewSettings()), ComposeSettingsJson(s));
 
@@ -180,7 +180,7 @@ TEST(SettingsFile, ADataFolderThatCannotBeLookedIntoIsReportedAndTheNewFileCreat
     EXPECT_EQ(Warnings(first), "Could not load setting.json: cannot query "
                                    + (box.work / "data" / "wepz" / "setting.json").string() + ": "
                                    + std::generic_category().message(ELOOP));
-    EXPECT_EQ(first.searchMode, kSearchModeBalanced);
+    EXPECT_EQ(first.solve.searchMode, kSearchModeBalanced);
     EXPECT_EQ(Slurp(box.NewSettings()), ComposeSettingsJson(first));
 
     // The next start reads the file it created and has nothing to report.
@@ -219,8 +219,8 @@ TEST(SettingsFile, LegacyClearanceMigration)
         const std::string text = std::string(R"({"LayoutRules": {)") + c.rules + "}}";
         Spit(box.NewSettings(), text);
         const AppSettings s = Load(Profile(c.kind));
-        EXPECT_EQ(s.clearanceMin, c.min);
-        EXPECT_EQ(s.clearanceTarget, c.target);
+        EXPECT_EQ(s.solve.clearanceMin, c.min);
+        EXPECT_EQ(s.solve.clearanceTarget, c.target);
         EXPECT_EQ(Warnings(s), c.warning);
         EXPECT_EQ(Slurp(box.NewSettings()) != text, c.rewritten);
         if (c.rewritten) {
@@ -256,8 +256,8 @@ TEST(SettingsFile, ReaderErrorsBecomeOneWarningAndKeepWhatWasRead)
         Spit(box.NewSettings(), c.text);
         const AppSettings s = Load(Profile(0));
         EXPECT_EQ(Warnings(s), std::string("Could not load setting.json: ") + c.error);
-        EXPECT_EQ(s.searchMode, kSearchModeBalanced);  // nothing after the error is read
-        EXPECT_EQ(s.timeBudgetMs, 60);  // floors still apply
+        EXPECT_EQ(s.solve.searchMode, kSearchModeBalanced);  // nothing after the error is read
+        EXPECT_EQ(s.solve.timeBudgetMs, 60);  // floors still apply
         EXPECT_EQ(Slurp(box.NewSettings()), c.text);  // never rewritten because of it
     }
 }
@@ -272,11 +272,11 @@ TEST(SettingsFile, IntegersThatAreNotWholeNumbersCountAsAbsent)
     Spit(box.NewSettings(), text);
     const AppSettings s = Load(Profile(0));
     EXPECT_EQ(Warnings(s), "");
-    EXPECT_EQ(s.searchMode, kSearchModeFast);
-    EXPECT_EQ(s.timeBudgetMs, 25);
-    EXPECT_EQ(s.maxSequenceVariants, 4);
-    EXPECT_EQ(s.randomSeed, 1);
-    EXPECT_TRUE(s.qUsePolarRings);  // the keys after them are still read
+    EXPECT_EQ(s.solve.searchMode, kSearchModeFast);
+    EXPECT_EQ(s.solve.timeBudgetMs, 25);
+    EXPECT_EQ(s.solve.maxSequenceVariants, 4);
+    EXPECT_EQ(s.solve.randomSeed, 1);
+    EXPECT_TRUE(s.solve.qUsePolarRings);  // the keys after them are still read
     EXPECT_EQ(Slurp(box.NewSettings()), text);
 }
 
@@ -321,20 +321,20 @@ TEST(SettingsFile, ScopesKeysAndValues)
 })");
     const AppSettings s = Load(Profile(0));
     EXPECT_TRUE(s.warnings.isEmpty()) << Warnings(s);
-    EXPECT_EQ(s.ruleProfileId, QStringLiteral("plant ?00e9 rules"));
-    EXPECT_EQ(s.spacingWeight, 5);
-    EXPECT_EQ(s.placedCountWeight, 9);
-    EXPECT_EQ(s.randomSeed, -4);
-    EXPECT_TRUE(s.qAllowInstalledMove);
-    EXPECT_EQ(s.searchMode, kSearchModeDeep);  // "Engineering"; the nested "mode" is not a member
-    EXPECT_EQ(s.timeBudgetMs, 250);
-    EXPECT_EQ(s.maxSequenceVariants, 16);
-    EXPECT_TRUE(s.qUseSequenceVns);
-    EXPECT_TRUE(s.qUseEvolutionaryDecoder);
+    EXPECT_EQ(s.solve.ruleProfileId, QStringLiteral("plant ?00e9 rules"));
+    EXPECT_EQ(s.solve.spacingWeight, 5);
+    EXPECT_EQ(s.solve.placedCountWeight, 9);
+    EXPECT_EQ(s.solve.randomSeed, -4);
+    EXPECT_TRUE(s.solve.qAllowInstalledMove);
+    EXPECT_EQ(s.solve.searchMode, kSearchModeDeep);  // "Engineering"; the nested "mode" is not a member
+    EXPECT_EQ(s.solve.timeBudgetMs, 250);
+    EXPECT_EQ(s.solve.maxSequenceVariants, 16);
+    EXPECT_TRUE(s.solve.qUseSequenceVns);
+    EXPECT_TRUE(s.solve.qUseEvolutionaryDecoder);
 
     // Characters beyond ASCII are written as "?" and the file stays ASCII.
     AppSettings edited = s;
-    edited.ruleProfileId = QStringLiteral("Linie Süd 线");
+    edited.solve.ruleProfileId = QStringLiteral("Linie Süd 线");
     const std::string text = ComposeSettingsJson(edited);
     EXPECT_NE(text.find(R"("layoutRuleProfile": "Linie S?d ?")"), std::string::npos);
     for (const char c : text)
@@ -437,7 +437,7 @@ TEST(SettingsFile, AFailedAutomaticSaveBecomesAWarning)
     EXPECT_TRUE(
         s.warnings[0].startsWith(QStringLiteral("Could not save setting.json: could not create folder ")))
         << Warnings(s);
-    EXPECT_EQ(s.clearanceTarget, 300000);
+    EXPECT_EQ(s.solve.clearanceTarget, 300000);
 
     // The values of an older file stay in memory and the older file stays as it was.
     const fs::path older = box.work / "data" / "wepz" / "setting.json";
@@ -475,15 +475,15 @@ TEST(SettingsFile, BaseFolderOrder)
 TEST(SettingsFile, OptionsBlockMapsToSolveOptions)
 {
     AppSettings s;
-    s.ruleProfileId = QStringLiteral("p");
-    s.qAllowInstalledMove = true;
-    s.spacingWeight = 3;
-    s.clearanceMin = 1;
-    s.clearanceTarget = 2;
-    s.searchMode = kSearchModeDeep;
-    s.timeBudgetFixed = true;
-    s.randomSeed = 9;
-    s.qUsePolarRings = true;
+    s.solve.ruleProfileId = QStringLiteral("p");
+    s.solve.qAllowInstalledMove = true;
+    s.solve.spacingWeight = 3;
+    s.solve.clearanceMin = 1;
+    s.solve.clearanceTarget = 2;
+    s.solve.searchMode = kSearchModeDeep;
+    s.solve.timeBudgetFixed = true;
+    s.solve.randomSeed = 9;
+    s.solve.qUsePolarRings = true;
     SolveOptions o = MakeDefaultSolveOptions();
     o.qCn = 0;
     CopySettingsToSolveOptions(s, o);

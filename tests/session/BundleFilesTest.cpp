@@ -150,12 +150,12 @@ TEST(BundleFiles, CopyNames)
 TEST(BundleFiles, SnapshotProfiles)
 {
     AppSettings settings;
-    settings.searchMode = 0;
-    EXPECT_TRUE(LayoutSearchProfileJson(settings).startsWith(QStringLiteral(R"({"mode":"fast",)")));
-    settings.searchMode = 2;
-    EXPECT_TRUE(LayoutSearchProfileJson(settings).startsWith(QStringLiteral(R"({"mode":"deep",)")));
-    settings.searchMode = 7;
-    EXPECT_TRUE(LayoutSearchProfileJson(settings).startsWith(QStringLiteral(R"({"mode":"fast",)")));
+    settings.solve.searchMode = 0;
+    EXPECT_TRUE(LayoutSearchProfileJson(settings.solve).startsWith(QStringLiteral(R"({"mode":"fast",)")));
+    settings.solve.searchMode = 2;
+    EXPECT_TRUE(LayoutSearchProfileJson(settings.solve).startsWith(QStringLiteral(R"({"mode":"deep",)")));
+    settings.solve.searchMode = 7;
+    EXPECT_TRUE(LayoutSearchProfileJson(settings.solve).startsWith(QStringLiteral(R"({"mode":"fast",)")));
 
     struct Case {
         Length minimum;
@@ -172,10 +172,10 @@ TEST(BundleFiles, SnapshotProfiles)
          R"("moldToMoldClearance":{"minMm":0,"targetMm":0.001},"minimumMoldToMoldClearanceMm":0.001})"},
     };
     for (const Case& c : cases) {
-        settings.clearanceMin = c.minimum;
-        settings.clearanceTarget = c.target;
-        EXPECT_TRUE(LayoutRuleProfileJson(settings).endsWith(QString::fromLatin1(c.tail))) << c.tail;
-        ParseObject(LayoutRuleProfileJson(settings));
+        settings.solve.clearanceMin = c.minimum;
+        settings.solve.clearanceTarget = c.target;
+        EXPECT_TRUE(LayoutRuleProfileJson(settings.solve).endsWith(QString::fromLatin1(c.tail))) << c.tail;
+        ParseObject(LayoutRuleProfileJson(settings.solve));
     }
 }
 

@@ -61,8 +61,8 @@ struct ScriptedSession {
                   "\x7F"
                   "ELF");
         SetFileTime(program);
-        context.settings.clearanceMin = 200000;
-        context.settings.clearanceTarget = 150000;
+        context.settings.solve.clearanceMin = 200000;
+        context.settings.solve.clearanceTarget = 150000;
         context.settings.warnings = {QStringLiteral("Could not load setting.json: x"),
                                      QStringLiteral("b\"q")};
         buildInfo =

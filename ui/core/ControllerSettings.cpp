@@ -51,8 +51,8 @@ void MainController::ApplySettingsClick()
     target = std::max<Length>(target, 0);
     const SettingsClearances before = EffectiveClearances(settings_);
 
-    settings_.clearanceMin = minimum;
-    settings_.clearanceTarget = std::max(minimum, target);
+    settings_.solve.clearanceMin = minimum;
+    settings_.solve.clearanceTarget = std::max(minimum, target);
     settings_.qUseInches = state_.UseInches;
     QString error;
     const bool saved = SaveSettings(settings_, error);

@@ -37,8 +37,8 @@ QString PairText(const QString& lead, const SettingsClearances& pair, LengthUnit
 
 SettingsClearances EffectiveClearances(const AppSettings& settings)
 {
-    const Length minimum = std::max<Length>(0, settings.clearanceMin);
-    return SettingsClearances{minimum, std::max(minimum, settings.clearanceTarget)};
+    const Length minimum = std::max<Length>(0, settings.solve.clearanceMin);
+    return SettingsClearances{minimum, std::max(minimum, settings.solve.clearanceTarget)};
 }
 
 SettingsTabView BuildSettingsTabView(const AppSettings& settings, UiLanguage language)

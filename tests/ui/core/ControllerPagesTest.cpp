@@ -29,7 +29,7 @@ void ClosePage(ControllerRig& rig, std::int32_t layoutId)
 TEST(ControllerPages, StartUpOpensTheFirstPageWithTheSnapshotAndStartsTheSession)
 {
     ControllerRig rig;
-    rig.settings.clearanceMin = 150000;
+    rig.settings.solve.clearanceMin = 150000;
     rig.Start();
     EXPECT_EQ(rig.view.caption, QStringLiteral("Halvorsett V0.6.1"));
     EXPECT_EQ(rig.view.statusText, QStringLiteral("masterdata.xlsx | 4 molds | 2 machines"));
@@ -159,7 +159,7 @@ TEST(ControllerPages, ReplayModeSyncsWithoutAsking)
     rig.Start({QStringLiteral("--replay"), QStringLiteral("steps.txt")});
     rig.controller.NewLayoutPage();
     rig.State().SettingsRevision = 1;
-    rig.settings.clearanceTarget = 300000;
+    rig.settings.solve.clearanceTarget = 300000;
     rig.view.ActivateTab({TabKind::Layout, 1});
     EXPECT_TRUE(rig.dialogs.asked.isEmpty());
     EXPECT_EQ(rig.Page(1).rules.clearanceTarget, 300000);

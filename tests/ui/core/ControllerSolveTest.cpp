@@ -45,8 +45,8 @@ std::vector<Length> SolvedClearances(const ScriptedPageSolver& solver,
 // with the given clearance minimum and target; the solver's calls are cleared.
 void Prepare(ControllerRig& rig, Length minimum, Length target, ClearanceScript script)
 {
-    rig.settings.clearanceMin = minimum;
-    rig.settings.clearanceTarget = target;
+    rig.settings.solve.clearanceMin = minimum;
+    rig.settings.solve.clearanceTarget = target;
     rig.solver.answer = script;
     rig.Start();
     rig.Page(1).quantities = {2, 2, 0, 0};

@@ -270,7 +270,7 @@ TEST(LayoutFiles, CloseSavesTheHandoffPageBackFirst)
 TEST(LayoutFiles, OpenShowsTheSavedLayoutAtItsOwnClearanceAndRepairsItsViewValues)
 {
     FilesRig rig;
-    rig.settings.clearanceMin = 50000;  // the throw-away page's rules differ from the file's
+    rig.settings.solve.clearanceMin = 50000;  // the throw-away page's rules differ from the file's
     rig.workbooks.toOpen = SavedOnStraightArm(rig.masterdata);
     rig.workbooks.toOpen.viewAngleH = std::numeric_limits<float>::quiet_NaN();
     rig.workbooks.toOpen.simMinorRpm = -3.0f;

@@ -22,8 +22,8 @@ struct SampleRig : ControllerRig {
         solver.answer = [](PageSolveKind kind, const PageSolveInput& input) {
             return SolverPageSolver().Solve(kind, input);
         };
-        settings.clearanceMin = 50000;
-        settings.clearanceTarget = 100000;
+        settings.solve.clearanceMin = 50000;
+        settings.solve.clearanceTarget = 100000;
         controller.SetProbeRunMode(mode);
         Start();
     }

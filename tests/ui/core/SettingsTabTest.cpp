@@ -52,8 +52,8 @@ TEST_F(SettingsTab, ApplyStoresSavesAndMarksPages)
     // A target below the minimum is stored as the minimum.
     Apply(QStringLiteral("300"), QStringLiteral("150"));
     EXPECT_EQ(rig.view.settingsStatus, QStringLiteral("Applied and saved: min 300 mm | target 300 mm"));
-    EXPECT_EQ(rig.settings.clearanceMin, 300000);
-    EXPECT_EQ(rig.settings.clearanceTarget, 300000);
+    EXPECT_EQ(rig.settings.solve.clearanceMin, 300000);
+    EXPECT_EQ(rig.settings.solve.clearanceTarget, 300000);
     EXPECT_EQ(rig.State().SettingsRevision, 1);
     EXPECT_EQ(rig.view.pageCaptions[1], QStringLiteral("Layout 1 *"));
     const QString text = FileText();
@@ -69,7 +69,7 @@ TEST_F(SettingsTab, ApplyStoresSavesAndMarksPages)
 
     // A decimal comma reads as a point.
     Apply(QStringLiteral("150,5"), QStringLiteral("300"));
-    EXPECT_EQ(rig.settings.clearanceMin, 150500);
+    EXPECT_EQ(rig.settings.solve.clearanceMin, 150500);
     EXPECT_EQ(rig.State().SettingsRevision, 2);
     EXPECT_TRUE(rig.session.steps.empty());  // applying settings is no step
 }
@@ -80,7 +80,7 @@ TEST_F(SettingsTab, InvalidEntriesChangeNothing)
         Apply(QString::fromLatin1(bad), QStringLiteral("150"));
         EXPECT_EQ(rig.view.settingsStatus, QStringLiteral("Enter valid clearance values.")) << bad;
     }
-    EXPECT_EQ(rig.settings.clearanceMin, 0);
+    EXPECT_EQ(rig.settings.solve.clearanceMin, 0);
     EXPECT_EQ(rig.State().SettingsRevision, 0);
     EXPECT_FALSE(QFile::exists(rig.settings.settingsPath));
 
@@ -89,7 +89,7 @@ TEST_F(SettingsTab, InvalidEntriesChangeNothing)
     Apply(QStringLiteral("200"), QStringLiteral("250"));
     EXPECT_EQ(rig.view.settingsStatus, QStringLiteral("Settings path is empty."));
     EXPECT_EQ(rig.dialogs.messages, QStringList{QStringLiteral("Settings path is empty.")});
-    EXPECT_EQ(rig.settings.clearanceTarget, 250000);
+    EXPECT_EQ(rig.settings.solve.clearanceTarget, 250000);
 }
 
 TEST_F(SettingsTab, UnitSwitchAppliesOnlyWithApplyAndRebuildsQuietly)
@@ -109,8 +109,8 @@ TEST_F(SettingsTab, UnitSwitchAppliesOnlyWithApplyAndRebuildsQuietly)
     const int pageRebuilds = rig.view.listRebuilds[1];
     rig.controller.ApplySettingsClick();  // the boxes still hold millimetres
     EXPECT_TRUE(rig.settings.qUseInches);
-    EXPECT_EQ(rig.settings.clearanceMin, 150000);
-    EXPECT_EQ(rig.settings.clearanceTarget, 300000);
+    EXPECT_EQ(rig.settings.solve.clearanceMin, 150000);
+    EXPECT_EQ(rig.settings.solve.clearanceTarget, 300000);
     EXPECT_EQ(rig.State().SettingsRevision, revision);
     EXPECT_EQ(rig.view.settingsStatus,
               QStringLiteral("Applied and saved: min 5.90551 in | target 11.81102 in"));
@@ -128,7 +128,7 @@ TEST_F(SettingsTab, UnitSwitchAppliesOnlyWithApplyAndRebuildsQuietly)
     rig.controller.UnitMmClick();
     rig.controller.ApplySettingsClick();
     EXPECT_FALSE(rig.settings.qUseInches);
-    EXPECT_EQ(rig.settings.clearanceMin, 150000);
+    EXPECT_EQ(rig.settings.solve.clearanceMin, 150000);
     rig.profile.language = 1;
     rig.controller.RefreshSettingsTab();
     EXPECT_EQ(rig.view.settingsTab->applyText, QStringLiteral("应用设置"));

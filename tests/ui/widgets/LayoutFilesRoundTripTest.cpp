@@ -31,8 +31,8 @@ struct SampleRig : ControllerRig {
         solver.answer = [this](PageSolveKind kind, const PageSolveInput& input) {
             return realSolver.Solve(kind, input);
         };
-        settings.clearanceMin = 50000;
-        settings.clearanceTarget = 100000;
+        settings.solve.clearanceMin = 50000;
+        settings.solve.clearanceTarget = 100000;
         controller.SetLayoutWorkbooks(&workbooks);
         Start();
     }

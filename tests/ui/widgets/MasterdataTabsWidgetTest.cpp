@@ -165,7 +165,7 @@ TEST(MasterdataTabsWidget, ArmTabAndSettingsTab)
     EXPECT_EQ(settings.StatusLabel()->text(),
               QStringLiteral("Applied and saved: min 300 mm | target 300 mm"));
     EXPECT_EQ(state.SettingsRevision, revision + 1);
-    EXPECT_EQ(gAppSettings.clearanceTarget, 300000);
+    EXPECT_EQ(gAppSettings.solve.clearanceTarget, 300000);
     EXPECT_TRUE(QFile::exists(gAppSettings.settingsPath));
     TypeAndEnter(settings.Box(SettingsField::MinClearance), QStringLiteral("abc"));
     QTest::mouseClick(settings.ApplyButton(), Qt::LeftButton);
