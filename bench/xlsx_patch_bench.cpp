@@ -1,6 +1,9 @@
 // Patches 10 cells in every row of a workbook made by openpyxl and saves it, then lets
 // openpyxl do the same edits; one run each in its own process, time and peak memory printed.
-// Smaller workbooks are patched too, so that a cost growing faster than the rows shows.
+// Ours runs two ways: through the package's sheet document (the patch functions), and as the
+// application saves, through a workbook (open, set the cells, save: the cells are written
+// while the sheet's text streams through). Smaller workbooks are patched too, so that a cost
+// growing faster than the rows shows.
 //
 //   xlsx_patch_bench [rows]      (default 5000; needs /usr/bin/python3 with openpyxl)
 
@@ -8,6 +11,7 @@
 #include "xlsx/XlsxPackage.h"
 #include "xlsx/XlsxSheetSettings.h"
 #include "xlsx/XlsxSheetXml.h"
+#include "xlsx/XlsxWorkbook.h"
 
 #include <QProcess>
 #include <QString>
@@ -81,13 +85,39 @@ double PatchAndSave(const QString& source, const QString& target, int rows)
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
+// The same edits through a workbook, as the application saves.
+double WorkbookPatchAndSave(const QString& source, const QString& target, int rows)
+{
+    const auto start = std::chrono::steady_clock::now();
+    XlsxWorkbook workbook;
+    if (!workbook.Open(source)) {
+        std::fprintf(stderr, "%s\n", workbook.LastError());
+        return -1;
+    }
+    XlsxWorksheet* sheet = workbook.Sheet(0);
+    for (int r = 0; r < rows; ++r) {
+        for (int c = 0; c < 10; ++c) {
+            if (c % 2 == 0)
+                sheet->SetCellNumber(r, c, r + 1 + (c + 1) * 0.25);
+            else
+                sheet->SetCellText(r, c, QStringLiteral("patched %1").arg(c + 1));
+        }
+    }
+    if (!workbook.Save(target)) {
+        std::fprintf(stderr, "%s\n", workbook.LastError());
+        return -1;
+    }
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
 {
-    if (argc == 5 && std::string(argv[1]) == "--patch") {
-        const double seconds = PatchAndSave(QString::fromLocal8Bit(argv[2]), QString::fromLocal8Bit(argv[3]),
-                                            std::atoi(argv[4]));
+    if (argc == 5 && (std::string(argv[1]) == "--patch" || std::string(argv[1]) == "--workbook")) {
+        const auto run = std::string(argv[1]) == "--patch" ? PatchAndSave : WorkbookPatchAndSave;
+        const double seconds =
+            run(QString::fromLocal8Bit(argv[2]), QString::fromLocal8Bit(argv[3]), std::atoi(argv[4]));
         if (seconds < 0)
             return 1;
         std::printf("seconds=%.6f\n", seconds);
@@ -99,19 +129,22 @@ int main(int argc, char** argv)
         return 1;
     const std::string self = bench::SelfPath();
     bench::ChildResult ours;
+    bench::ChildResult oursWorkbook;
     for (int n : {rows / 4, rows / 2, rows}) {
         if (n < 1)
             continue;
         const QString source = dir.filePath(QStringLiteral("source%1.xlsx").arg(n));
         if (!Python(kMakeScript, {source, QString::number(n)}))
             return 1;
-        ours = bench::RunChild({self, "--patch", source.toStdString(),
-                                dir.filePath(QStringLiteral("ours%1.xlsx").arg(n)).toStdString(),
-                                std::to_string(n)});
-        if (!ours.ok)
+        const std::string target = dir.filePath(QStringLiteral("ours%1.xlsx").arg(n)).toStdString();
+        ours = bench::RunChild({self, "--patch", source.toStdString(), target, std::to_string(n)});
+        oursWorkbook = bench::RunChild({self, "--workbook", source.toStdString(), target, std::to_string(n)});
+        if (!ours.ok || !oursWorkbook.ok)
             return 1;
         std::printf("%6d rows:", n);
-        bench::PrintRun("ours", ours);
+        bench::PrintRun("ours, sheet document", ours);
+        std::printf("%6d rows:", n);
+        bench::PrintRun("ours, workbook save", oursWorkbook);
     }
     const QString source = dir.filePath(QStringLiteral("source%1.xlsx").arg(rows));
     const bench::ChildResult theirs =
@@ -121,6 +154,9 @@ int main(int argc, char** argv)
         return 1;
     std::printf("%6d rows:", rows);
     bench::PrintRun("openpyxl", theirs);
-    std::printf("  openpyxl takes %.2f times as long (goal >= 5)\n", theirs.seconds / ours.seconds);
+    std::printf(
+        "  openpyxl takes %.2f times as long as the workbook save, %.2f times as long as the sheet "
+        "document (goal >= 5)\n",
+        theirs.seconds / oursWorkbook.seconds, theirs.seconds / ours.seconds);
     return 0;
 }

@@ -20,7 +20,7 @@ using EditMap = std::map<std::int64_t, XlsxEditedCell>;
 enum class Role { Other, Worksheet, SheetPr, Dimension, SheetData, Row, Cell, EditedCell, SharedFormula };
 
 struct Frame {
-    std::string_view name;
+    std::string name;
     Role role = Role::Other;
     const char* start = nullptr;  // its '<'
     const char* attrsEnd = nullptr;  // just past its last attribute
@@ -101,25 +101,45 @@ void AppendEscapedText(std::string& out, std::string_view text)
     }
 }
 
+// A streamed part passes through a window of this size; every token (tag, text run, comment)
+// up to the look-ahead lies whole in it, a longer one leaves the part to the document patch.
+constexpr std::size_t kWindowBytes = 1 << 20;
+constexpr std::ptrdiff_t kLookahead = 128 << 10;
+
 class SheetPatcher {
 public:
+    // The whole text in memory.
     SheetPatcher(std::string_view xml, const EditMap& edits, std::string& out)
         : p_(xml.data()),
           end_(xml.data() + xml.size()),
           copyFrom_(xml.data()),
           edits_(edits),
           next_(edits.begin()),
-          out_(out)
+          out_(out),
+          atEnd_(true)
     {}
+
+    // The text inflated piece by piece.
+    SheetPatcher(XlsxPartStream& stream, const EditMap& edits, std::string& out)
+        : edits_(edits), next_(edits.begin()), out_(out), stream_(&stream), window_(kWindowBytes)
+    {
+        p_ = end_ = copyFrom_ = window_.data();
+    }
 
     bool Run()
     {
+        if (!Refill())
+            return false;
         if (end_ - p_ >= 3 && std::memcmp(p_, "\xEF\xBB\xBF", 3) == 0)
             p_ += 3;
         if (p_ < end_ && (*p_ == '\0' || static_cast<unsigned char>(*p_) >= 0xFE))
             return false;
         bool sawRoot = false;
-        while (p_ < end_) {
+        for (;;) {
+            if (!Refill())
+                return false;
+            if (p_ >= end_)
+                break;
             if (stack_.empty()) {
                 while (p_ < end_ && IsXlsxXmlSpace(*p_))
                     ++p_;
@@ -181,6 +201,29 @@ private:
     bool StartsWith(std::string_view s) const
     {
         return static_cast<size_t>(end_ - p_) >= s.size() && std::memcmp(p_, s.data(), s.size()) == 0;
+    }
+
+    // Moves the unread text to the front of the window and inflates more behind it.
+    bool Refill()
+    {
+        if (atEnd_ || end_ - p_ >= kLookahead)
+            return true;
+        if (!insideEditedCell_)  // an edited cell's old content is dropped, not copied
+            Flush(p_);
+        const size_t unread = static_cast<size_t>(end_ - p_);
+        std::memmove(window_.data(), p_, unread);
+        char* filled = window_.data() + unread;
+        char* const limit = window_.data() + window_.size();
+        while (!atEnd_ && filled < limit) {
+            const std::int64_t n = ReadXlsxPartStream(*stream_, filled, static_cast<size_t>(limit - filled));
+            if (n < 0)
+                return false;
+            atEnd_ = n == 0;
+            filled += n;
+        }
+        p_ = copyFrom_ = window_.data();
+        end_ = filled;
+        return true;
     }
 
     const char* Find(const char* from, std::string_view s) const
@@ -267,7 +310,7 @@ private:
         p_ = XlsxXmlNameEnd(p_, end_);
         if (!p_ || p_ >= end_ || (!IsXlsxXmlSpace(*p_) && *p_ != '/' && *p_ != '>'))
             return false;
-        frame.name = std::string_view(nameStart, static_cast<size_t>(p_ - nameStart));
+        frame.name.assign(nameStart, static_cast<size_t>(p_ - nameStart));
         if (!stack_.empty() && stack_.back().role == Role::SharedFormula)
             return false;
         frame.attrsEnd = p_;
@@ -324,7 +367,7 @@ private:
         frame.role = RoleOf(frame.name);
         if (prefixedMeaningful_ || (stack_.empty() && frame.role != Role::Worksheet))
             return false;
-        stack_.push_back(frame);
+        stack_.push_back(std::move(frame));
         if (!Opened(stack_.back(), attrs, selfClosing))
             return false;
         if (selfClosing)
@@ -405,6 +448,7 @@ private:
             ++next_;
             frame.role = Role::EditedCell;
             sawFormula_ = false;
+            insideEditedCell_ = !selfClosing;
             return true;
         }
         case Role::SharedFormula:
@@ -444,7 +488,10 @@ private:
             break;
         case Role::SheetData: CloseWithRemaining(frame, closeStart, closeEnd, INT_MAX, "</sheetData>"); break;
         case Role::Row: CloseWithRemaining(frame, closeStart, closeEnd, lastRow_, "</row>"); break;
-        case Role::EditedCell: copyFrom_ = closeEnd; break;
+        case Role::EditedCell:
+            copyFrom_ = closeEnd;
+            insideEditedCell_ = false;
+            break;
         default: break;
         }
         return true;
@@ -556,12 +603,16 @@ private:
         }
     }
 
-    const char* p_;
-    const char* const end_;
-    const char* copyFrom_;
+    const char* p_ = nullptr;
+    const char* end_ = nullptr;
+    const char* copyFrom_ = nullptr;
     const EditMap& edits_;
     EditMap::const_iterator next_;
     std::string& out_;
+    XlsxPartStream* stream_ = nullptr;
+    std::vector<char> window_;
+    bool atEnd_ = false;  // nothing more to inflate
+    bool insideEditedCell_ = false;
     std::vector<Frame> stack_;
     bool prefixedMeaningful_ = false;
 
@@ -569,13 +620,13 @@ private:
     bool secondSheetData_ = false;
     bool sawDimension_ = false;
     bool dimensionHasRef_ = false;
-    std::string_view dimensionRef_;
+    std::string dimensionRef_;
     size_t dimensionAt_ = 0;
     size_t worksheetContent_ = 0;
     size_t afterSheetPr_ = std::string::npos;
 
     std::int32_t lastRow_ = -1;
-    std::string_view rowText_;
+    std::string rowText_;
     std::int32_t lastColumn_ = -1;
     bool sawFormula_ = false;
 
@@ -584,15 +635,31 @@ private:
 
 }  // namespace
 
-XlsxStreamPatch StreamSheetCellEdits(std::string_view xml, const EditMap& edits, std::string& out,
-                                     bool& formulaDropped)
+namespace {
+
+bool EditsStreamable(const EditMap& edits)
 {
     for (const auto& [key, cell] : edits) {
         // Clearing a cell also touches merges and styles: the document patch does that.
         if (cell.kind == XlsxCellKind::Empty || CellKeyRow(key) < 0 || CellKeyColumn(key) < 0)
-            return XlsxStreamPatch::Unsuitable;
+            return false;
     }
-    out.reserve(out.size() + xml.size() + edits.size() * 48 + 64);
+    return true;
+}
+
+size_t EditsBytes(const EditMap& edits)
+{
+    return edits.size() * 48 + 64;
+}
+
+}  // namespace
+
+XlsxStreamPatch StreamSheetCellEdits(std::string_view xml, const EditMap& edits, std::string& out,
+                                     bool& formulaDropped)
+{
+    if (!EditsStreamable(edits))
+        return XlsxStreamPatch::Unsuitable;
+    out.reserve(out.size() + xml.size() + EditsBytes(edits));
     SheetPatcher patcher(xml, edits, out);
     if (!patcher.Run())
         return XlsxStreamPatch::Unsuitable;
@@ -611,18 +678,21 @@ XlsxStreamPatch StreamSheetCellEdits(XlsxPackage& package, std::int32_t sheetInd
         || (package.dirty && FoldXlsxPartName(package.openPartName) == folded)) {
         return XlsxStreamPatch::Unsuitable;
     }
-    std::string xml;
+    if (!EditsStreamable(edits))
+        return XlsxStreamPatch::Unsuitable;
+    // The part is inflated as the patch goes: only the patched text is held whole.
+    XlsxPartStream stream;
     QString error;
-    if (!ReadXlsxPartText(*package.reader, part, xml, error))
+    if (!OpenXlsxPartStream(*package.reader, part, stream, error))
         return XlsxStreamPatch::Unsuitable;  // the document patch reports it
     std::string out;
-    bool formulaDropped = false;
-    if (StreamSheetCellEdits(xml, edits, out, formulaDropped) != XlsxStreamPatch::Patched)
+    out.reserve(static_cast<size_t>(stream.sizeHint) + EditsBytes(edits));
+    SheetPatcher patcher(stream, edits, out);
+    if (!patcher.Run())
         return XlsxStreamPatch::Unsuitable;
-    std::string().swap(xml);  // before the archive is built
     SetTextOverride(package, part, std::move(out));
     package.cellsChanged = package.cellsChanged || !edits.empty();
-    package.formulaDropped = package.formulaDropped || formulaDropped;
+    package.formulaDropped = package.formulaDropped || patcher.formulaDropped;
     ++package.sheetsStreamed;
     return XlsxStreamPatch::Patched;
 }

@@ -88,10 +88,11 @@ private:
     std::size_t capacity_ = 0;
 };
 
-// Inflates one entry into `data` (empty on entry: a byte vector, a string or a block),
-// refusing methods other than stored and deflate and anything past the inflation limits.
-template <typename Container>
-bool InflateEntry(XlsxZipReader& reader, zip_uint64_t index, Container& data)
+// How many bytes an entry may inflate to (its declared size when it has one) and how many to
+// reserve up front; false for methods other than stored and deflate and for entries past the
+// inflation limits.
+bool EntryInflationLimit(const XlsxZipReader& reader, zip_uint64_t index, std::uint64_t& limit,
+                         std::uint64_t& firstReserve)
 {
     if (!reader.open || !reader.archive)
         return false;
@@ -106,8 +107,8 @@ bool InflateEntry(XlsxZipReader& reader, zip_uint64_t index, Container& data)
         return false;
     const std::uint64_t remainingTotal =
         reader.inflatedTotal >= reader.totalLimit ? 0 : reader.totalLimit - reader.inflatedTotal;
-    std::uint64_t limit = std::min(reader.partLimit, remainingTotal);
-    std::uint64_t firstReserve = kReadChunk;
+    limit = std::min(reader.partLimit, remainingTotal);
+    firstReserve = kReadChunk;
     if ((st.valid & ZIP_STAT_SIZE) != 0) {
         if (st.size > limit)
             return false;
@@ -120,6 +121,18 @@ bool InflateEntry(XlsxZipReader& reader, zip_uint64_t index, Container& data)
                                             : kReadChunk;
         firstReserve = std::min(limit, plausible);
     }
+    return true;
+}
+
+// Inflates one entry into `data` (empty on entry: a byte vector, a string or a block),
+// refusing methods other than stored and deflate and anything past the inflation limits.
+template <typename Container>
+bool InflateEntry(XlsxZipReader& reader, zip_uint64_t index, Container& data)
+{
+    std::uint64_t limit = 0;
+    std::uint64_t firstReserve = 0;
+    if (!EntryInflationLimit(reader, index, limit, firstReserve))
+        return false;
     zip_file_t* file = zip_fopen_index(reader.archive, index, 0);
     if (!file)
         return false;
@@ -335,6 +348,45 @@ bool ReadXlsxPartBlock(XlsxZipReader& reader, const std::string& partName, void*
     size = data.size();
     block = data.release();
     return true;
+}
+
+XlsxPartStream::~XlsxPartStream()
+{
+    if (file)
+        zip_fclose(file);
+}
+
+bool OpenXlsxPartStream(XlsxZipReader& reader, const std::string& partName, XlsxPartStream& stream,
+                        QString& error)
+{
+    zip_uint64_t index = 0;
+    if (!FindPart(reader, partName, index, error))
+        return false;
+    std::uint64_t firstReserve = 0;
+    if (stream.file || !EntryInflationLimit(reader, index, stream.limit, firstReserve)
+        || !(stream.file = zip_fopen_index(reader.archive, index, 0))) {
+        error = QStringLiteral("failed to unzip xlsx part: ") + Utf8ToWide(partName);
+        return false;
+    }
+    stream.reader = &reader;
+    stream.sizeHint = firstReserve;
+    stream.used = 0;
+    return true;
+}
+
+std::int64_t ReadXlsxPartStream(XlsxPartStream& stream, char* data, std::size_t size)
+{
+    if (!stream.file)
+        return -1;
+    // One byte past the limit is asked for, so that an entry larger than declared is caught.
+    const std::uint64_t room = stream.limit + 1 - stream.used;
+    const zip_int64_t n = zip_fread(stream.file, data, std::min<std::uint64_t>(size, room));
+    if (n < 0 || stream.used + static_cast<std::uint64_t>(n) > stream.limit)
+        return -1;
+    stream.used += static_cast<std::uint64_t>(n);
+    if (n == 0)
+        stream.reader->inflatedTotal += stream.used;
+    return n;
 }
 
 bool HasXlsxPart(const XlsxZipReader& reader, const std::string& partName)

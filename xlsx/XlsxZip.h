@@ -13,6 +13,7 @@
 #include <vector>
 
 struct zip;
+struct zip_file;
 struct zip_source;
 
 // A package file may not be larger than what a signed 32-bit count holds.
@@ -70,6 +71,27 @@ bool ReadXlsxPartText(XlsxZipReader& reader, const std::string& partName, std::s
 // owns it on success (free it with `deallocate`).
 bool ReadXlsxPartBlock(XlsxZipReader& reader, const std::string& partName, void* (*allocate)(std::size_t),
                        void (*deallocate)(void*), void*& block, std::size_t& size, QString& error);
+
+// One part inflated piece by piece, under the same limits as ReadXlsxPartBytes: a large part
+// need not be held whole.
+struct XlsxPartStream {
+    XlsxZipReader* reader = nullptr;
+    zip_file* file = nullptr;
+    std::uint64_t limit = 0;
+    std::uint64_t used = 0;
+    std::uint64_t sizeHint = 0;  // the declared size, as far as it is plausible
+
+    XlsxPartStream() = default;
+    XlsxPartStream(const XlsxPartStream&) = delete;
+    XlsxPartStream& operator=(const XlsxPartStream&) = delete;
+    ~XlsxPartStream();
+};
+// Errors as ReadXlsxPartBytes gives them.
+bool OpenXlsxPartStream(XlsxZipReader& reader, const std::string& partName, XlsxPartStream& stream,
+                        QString& error);
+// Inflates up to `size` more bytes into `data`: their count, 0 at the end of the part, -1 when
+// the part is damaged (a wrong checksum shows at its end) or passes the limits.
+std::int64_t ReadXlsxPartStream(XlsxPartStream& stream, char* data, std::size_t size);
 
 bool HasXlsxPart(const XlsxZipReader& reader, const std::string& partName);
 

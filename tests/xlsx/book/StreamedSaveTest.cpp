@@ -226,3 +226,57 @@ TEST(StreamedSave, WritesWhatTheDocumentPatchWrites)
         EXPECT_EQ(cells.find("cannot open"), std::string::npos) << cells;
     }
 }
+
+// A sheet larger than the window the part streams through, with long texts and CRs, edited
+// all over (cells replaced, new cells in every gap, new rows between and after): the patched
+// part parses as the document patch's, and openpyxl reads the streamed save cell for cell as
+// it reads the document patch's.
+TEST(StreamedSave, LargeSheetReadsAsTheDocumentPatchForOpenpyxl)
+{
+    QTemporaryDir dir;
+    const QString source = dir.filePath(QStringLiteral("source.xlsx"));
+    std::string body = R"(<dimension ref="A2:E2"/><sheetData>)";
+    const std::string longText(20000, 'w');
+    for (int r = 1; r <= 40000; r += 2) {  // every other row, columns A, C and E
+        const std::string n = std::to_string(r + 1);
+        body += "<row r=\"" + n + "\"><c r=\"A" + n + "\"><v>" + std::to_string(r * 3) + "</v></c><c r=\"C"
+                + n + "\" t=\"inlineStr\"><is><t>" + (r % 997 == 0 ? longText : "t&amp;" + n + "&#13;\r\nx")
+                + "</t></is></c><c r=\"E" + n + "\" s=\"0\"><v>" + n + ".5</v></c></row>";
+    }
+    body += "</sheetData>";
+    ASSERT_GT(body.size(), 3u << 20);
+    {
+        auto w = NewWorkbook();
+        w->AddSheet(QStringLiteral("Data"));
+        ASSERT_TRUE(w->Save(source)) << w->LastError();
+        XlsxPackageOwner owner;
+        ASSERT_TRUE(LoadXlsxPackage(owner, source));
+        SetTextOverride(*owner, "xl/worksheets/sheet1.xml", kHead + body + "</worksheet>");
+        ASSERT_TRUE(SaveXlsxPackage(owner, source));
+    }
+    auto w = NewWorkbook();
+    ASSERT_TRUE(w->Open(source)) << w->LastError();
+    XlsxWorksheet* sheet = w->Sheet(0);
+    for (int r = 0; r < 40010; r += 3) {
+        sheet->SetCellNumber(r, 1, r + 0.25);  // new cell in a gap
+        sheet->SetCellText(r, r % 2 ? 2 : 5, QStringLiteral(" edited\r\n%1").arg(r));  // replaced or added
+    }
+    const QString byDocument = dir.filePath(QStringLiteral("document.xlsx"));
+    const QString byStream = dir.filePath(QStringLiteral("stream.xlsx"));
+    const RouteResult document = SaveBy(*w, source, byDocument, XlsxCellPatchRoute::Document);
+    const RouteResult stream = SaveBy(*w, source, byStream, XlsxCellPatchRoute::Streamed);
+    ASSERT_EQ(stream.streamed, 1);
+    EXPECT_EQ(Normalised(stream.part), document.part);
+
+    if (!bt::PythonAvailable())
+        GTEST_SKIP() << "no python3";
+    const char* script = R"(
+import sys, openpyxl
+def cells(path):
+    ws = openpyxl.load_workbook(path).worksheets[0]
+    return ws.dimensions, [(c.coordinate, c.value, c.style_id) for row in ws.iter_rows() for c in row if c.value is not None]
+a, b = cells(sys.argv[1]), cells(sys.argv[2])
+print(len(a[1]), a == b, a[0])
+)";
+    EXPECT_EQ(bt::RunPython(script, {byDocument, byStream}), "80007 True A1:F40009\n");
+}
