@@ -7,19 +7,8 @@
 namespace {
 
 constexpr double kAreaEps = 1e-6;  // mm², on squared radii
-constexpr double kGapEps = 1e-9;  // mm, on clearances
+constexpr double kFloorSlackMm = 1e-9;  // before flooring to whole micrometres
 constexpr int kMoveBisectionRounds = 28;
-
-// Distance components from a circle's centre to a rectangle, 0 inside its extent.
-void CircleRectDistance(const PlacedMold& circle, const PlacedMold& rect, double& ex, double& ey)
-{
-    ex = std::max(std::fabs(LengthToMillimetres(circle.x) - LengthToMillimetres(rect.x))
-                      - LengthToMillimetres(rect.width) / 2.0,
-                  0.0);
-    ey = std::max(std::fabs(LengthToMillimetres(circle.y) - LengthToMillimetres(rect.y))
-                      - LengthToMillimetres(rect.depth) / 2.0,
-                  0.0);
-}
 
 bool CornersWithin(const PlacedMold& p, double allowed)
 {
@@ -44,28 +33,6 @@ double RoundReach(const PlacedMold& p)
     const double x = LengthToMillimetres(p.x);
     const double y = LengthToMillimetres(p.y);
     return LengthToMillimetres(p.width) / 2.0 + std::sqrt(x * x + y * y);
-}
-
-bool PairConflicts(const PlacedMold& a, const PlacedMold& b, double c)
-{
-    if (a.round && b.round) {
-        const double dx = LengthToMillimetres(a.x) - LengthToMillimetres(b.x);
-        const double dy = LengthToMillimetres(a.y) - LengthToMillimetres(b.y);
-        return (LengthToMillimetres(a.width) + LengthToMillimetres(b.width)) / 2.0 + c - kGapEps
-               > std::sqrt(dx * dx + dy * dy);
-    }
-    if (!a.round && !b.round) {
-        return std::fabs(LengthToMillimetres(a.x) - LengthToMillimetres(b.x))
-                   < (LengthToMillimetres(a.width) + LengthToMillimetres(b.width)) / 2.0 + c - kGapEps
-               && std::fabs(LengthToMillimetres(a.y) - LengthToMillimetres(b.y))
-                      < (LengthToMillimetres(a.depth) + LengthToMillimetres(b.depth)) / 2.0 + c - kGapEps;
-    }
-    const PlacedMold& circle = a.round ? a : b;
-    const PlacedMold& rect = a.round ? b : a;
-    double ex = 0.0;
-    double ey = 0.0;
-    CircleRectDistance(circle, rect, ex, ey);
-    return LengthToMillimetres(circle.width) / 2.0 + c - kGapEps > std::sqrt(ex * ex + ey * ey);
 }
 
 const std::vector<PlacedMold>& SpiderList(const LayoutResult& result, bool upper)
@@ -115,32 +82,6 @@ bool FootprintWithinRadius(const PlacedMold& placement, Length radius)
     return CornersWithin(placement, r);
 }
 
-std::int64_t FootprintGap(const PlacedMold& a, const PlacedMold& b)
-{
-    double g = 0.0;
-    if (a.round && b.round) {
-        const double dx = LengthToMillimetres(a.x) - LengthToMillimetres(b.x);
-        const double dy = LengthToMillimetres(a.y) - LengthToMillimetres(b.y);
-        g = std::sqrt(dx * dx + dy * dy)
-            - (LengthToMillimetres(a.width) + LengthToMillimetres(b.width)) / 2.0;
-    } else if (!a.round && !b.round) {
-        const double gx = std::fabs(LengthToMillimetres(a.x) - LengthToMillimetres(b.x))
-                          - (LengthToMillimetres(a.width) + LengthToMillimetres(b.width)) / 2.0;
-        const double gy = std::fabs(LengthToMillimetres(a.y) - LengthToMillimetres(b.y))
-                          - (LengthToMillimetres(a.depth) + LengthToMillimetres(b.depth)) / 2.0;
-        g = std::max(gx, gy);
-    } else {
-        const PlacedMold& circle = a.round ? a : b;
-        const PlacedMold& rect = a.round ? b : a;
-        double ex = 0.0;
-        double ey = 0.0;
-        CircleRectDistance(circle, rect, ex, ey);
-        g = std::sqrt(ex * ex + ey * ey) - LengthToMillimetres(circle.width) / 2.0;
-    }
-    // Only absurd lengths leave the int64 range; clamp rather than convert out of range.
-    return FloorMicrometres((g + kGapEps) * 1000.0, OutOfRange::Clamp);
-}
-
 bool FitsRotationEnvelope(const PlacedMold& placement, bool upper, double zLowMm, double zHighMm,
                           const ArmModel& arm, double envelopeRadiusMm)
 {
@@ -182,7 +123,7 @@ bool FitsRotationEnvelope(const PlacedMold& placement, bool upper, double zLowMm
     // Straight arm: a sphere of radius Renv about the arm centre.
     for (double z : zs) {
         const double planar = std::sqrt(std::max(envelopeRadiusMm * envelopeRadiusMm - z * z, 0.0));
-        const double allowed = std::floor((planar + kGapEps) * 1000.0) / 1000.0;
+        const double allowed = std::floor((planar + kFloorSlackMm) * 1000.0) / 1000.0;
         if (allowed <= 0.0)
             return false;
         if (placement.round) {
@@ -228,11 +169,12 @@ std::int32_t CheckPlacement(const LayoutResult& result, std::span<const MoldReco
         return kPlacementInDeadZone;
 
     const double c = std::max(LengthToMillimetres(clearance), 0.0);
+    const FootprintMm trial = FootprintInMillimetres(candidate);
     const std::vector<PlacedMold>& list = SpiderList(result, upper);
     for (std::size_t i = 0; i < list.size(); ++i) {
         if (skipIndex >= 0 && i == static_cast<std::size_t>(skipIndex))
             continue;
-        if (PairConflicts(candidate, list[i], c))
+        if (FootprintsWithinClearance(trial, FootprintInMillimetres(list[i]), c))
             return kPlacementTooClose;
     }
     return kPlacementAllowed;

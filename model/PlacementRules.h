@@ -1,6 +1,7 @@
 #pragma once
 
 #include "model/ArmGeometry.h"
+#include "model/FootprintPair.h"
 #include "model/LayoutResult.h"
 #include "model/Length.h"
 #include "model/Records.h"
@@ -36,8 +37,6 @@ PlacedMold MakeRotatedPlacement(const PlacedMold& placement);
 
 // A radius of 0 or less admits no footprint.
 bool FootprintWithinRadius(const PlacedMold& placement, Length radius);
-// Edge-to-edge gap in micrometres, negative when the footprints overlap.
-std::int64_t FootprintGap(const PlacedMold& a, const PlacedMold& b);
 bool FitsRotationEnvelope(const PlacedMold& placement, bool upper, double zLowMm, double zHighMm,
                           const ArmModel& arm, double envelopeRadiusMm);
 bool IntrudesCentreDeadZone(const PlacedMold& placement, bool upper, double spacingMm,

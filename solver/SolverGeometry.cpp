@@ -1,6 +1,7 @@
 #include "solver/SolverGeometry.h"
 
 #include "model/ArmGeometry.h"
+#include "model/FootprintPair.h"
 #include "model/SolverContext.h"
 
 #include <algorithm>
@@ -9,8 +10,6 @@
 #include <numbers>
 
 namespace {
-
-constexpr double kClearanceEpsMm = 1e-9;
 
 // floor((value + 1e-9) x 1000) as whole micrometres, clamped to the Length range.
 Length FloorToUm(double valueMm)
@@ -23,31 +22,6 @@ const MoldRecord* MoldAt(std::span<const MoldRecord> molds, std::int32_t index)
     if (index < 0 || static_cast<std::size_t>(index) >= molds.size())
         return nullptr;
     return &molds[static_cast<std::size_t>(index)];
-}
-
-bool ConflictTest(Length axUm, Length ayUm, Length awUm, Length adUm, bool aRound, Length bxUm, Length byUm,
-                  Length bwUm, Length bdUm, bool bRound, double c)
-{
-    const double ax = LengthToMillimetres(axUm), ay = LengthToMillimetres(ayUm),
-                 aw = LengthToMillimetres(awUm), ad = LengthToMillimetres(adUm);
-    const double bx = LengthToMillimetres(bxUm), by = LengthToMillimetres(byUm),
-                 bw = LengthToMillimetres(bwUm), bd = LengthToMillimetres(bdUm);
-    if (!aRound && !bRound) {
-        return std::fabs(ax - bx) < (aw + bw) / 2.0 + c - kClearanceEpsMm
-               && std::fabs(ay - by) < (ad + bd) / 2.0 + c - kClearanceEpsMm;
-    }
-    if (aRound && bRound) {
-        const double dx = ax - bx;
-        const double dy = ay - by;
-        return (aw + bw) / 2.0 + c - kClearanceEpsMm > std::sqrt(dx * dx + dy * dy);
-    }
-    // One round: the circle's centre against the rectangle.
-    const double cx = aRound ? ax : bx, cy = aRound ? ay : by, diameter = aRound ? aw : bw;
-    const double rx = aRound ? bx : ax, ry = aRound ? by : ay;
-    const double w = aRound ? bw : aw, d = aRound ? bd : ad;
-    const double ex = std::max(std::fabs(cx - rx) - w / 2.0, 0.0);
-    const double ey = std::max(std::fabs(cy - ry) - d / 2.0, 0.0);
-    return diameter / 2.0 + c - kClearanceEpsMm > std::sqrt(ex * ex + ey * ey);
 }
 
 // The last distance along the ray at which the footprint fits, by bisection of [0, radius].
@@ -72,13 +46,12 @@ template <class Position>
 bool PairsFree(const Position& candidate, std::span<const PlacedMold> placements, std::int32_t skippedIndex)
 {
     const double c = LengthToMillimetres(CurrentClearanceUm());
+    const FootprintMm trial = FootprintInMillimetres(candidate);
     for (std::size_t i = 0; i < placements.size(); ++i) {
         if (skippedIndex >= 0 && static_cast<std::size_t>(skippedIndex) == i)
             continue;
         CountSearchStat(&SearchStats::pairTests);
-        const PlacedMold& p = placements[i];
-        if (ConflictTest(p.x, p.y, p.width, p.depth, p.round, candidate.x, candidate.y, candidate.width,
-                         candidate.depth, candidate.round, c)) {
+        if (FootprintsWithinClearance(FootprintInMillimetres(placements[i]), trial, c)) {
             CountSearchStat(&SearchStats::conflictRejects);
             return false;
         }
@@ -203,21 +176,16 @@ bool FootprintFitsRadius(Length x, Length y, Length width, Length depth, Length 
     return RadiusFit(radius).Fits(x, y, width, depth, round);
 }
 
-bool FootprintsConflict(Length ax, Length ay, Length aw, Length ad, bool aRound, Length bx, Length by,
-                        Length bw, Length bd, bool bRound)
-{
-    return ConflictTest(ax, ay, aw, ad, aRound, bx, by, bw, bd, bRound,
-                        LengthToMillimetres(CurrentClearanceUm()));
-}
-
 bool FootprintsConflict(const PlacedMold& a, const PlacedMold& b)
 {
-    return FootprintsConflict(a.x, a.y, a.width, a.depth, a.round, b.x, b.y, b.width, b.depth, b.round);
+    return FootprintsWithinClearance(FootprintInMillimetres(a), FootprintInMillimetres(b),
+                                     LengthToMillimetres(CurrentClearanceUm()));
 }
 
 bool FootprintsConflict(const PlacedMold& a, const PlacementCandidate& b)
 {
-    return FootprintsConflict(a.x, a.y, a.width, a.depth, a.round, b.x, b.y, b.width, b.depth, b.round);
+    return FootprintsWithinClearance(FootprintInMillimetres(a), FootprintInMillimetres(b),
+                                     LengthToMillimetres(CurrentClearanceUm()));
 }
 
 bool IsCandidateValid(const PlacementCandidate& candidate, std::span<const PlacedMold> placements,
@@ -258,7 +226,8 @@ bool FootprintsConflictNear(const PlacedMold& p, Length x, Length y, Length widt
     if (!round && !p.round) {
         if (2 * dx <= reachX - 2 && 2 * dy <= reachY - 2)
             return true;
-        return FootprintsConflict(p.x, p.y, p.width, p.depth, p.round, x, y, width, depth, round);
+        return FootprintsConflict(
+            p, PlacementCandidate{.x = x, .y = y, .width = width, .depth = depth, .round = round});
     }
     // Squared distances in doubled micrometres, compared without rounding.
     __extension__ typedef __int128 Wide;  // squares of doubled micrometres exceed 64 bits
@@ -280,7 +249,8 @@ bool FootprintsConflictNear(const PlacedMold& p, Length x, Length y, Length widt
         return true;
     if (distance2 >= (reach + 2) * (reach + 2))
         return false;
-    return FootprintsConflict(p.x, p.y, p.width, p.depth, p.round, x, y, width, depth, round);
+    return FootprintsConflict(
+        p, PlacementCandidate{.x = x, .y = y, .width = width, .depth = depth, .round = round});
 }
 
 double HalfExtentWithClearanceMm(Length size)
@@ -401,30 +371,6 @@ double WeightedCentroid(std::span<const PlacedMold> placements, std::span<const 
     return std::sqrt(cx * cx + cy * cy);
 }
 
-double PairClearanceMm(const PlacedMold& a, const PlacedMold& b)
-{
-    const double ax = LengthToMillimetres(a.x), ay = LengthToMillimetres(a.y),
-                 aw = LengthToMillimetres(a.width), ad = LengthToMillimetres(a.depth);
-    const double bx = LengthToMillimetres(b.x), by = LengthToMillimetres(b.y),
-                 bw = LengthToMillimetres(b.width), bd = LengthToMillimetres(b.depth);
-    if (a.round && b.round) {
-        const double dx = ax - bx;
-        const double dy = ay - by;
-        return std::max(std::sqrt(dx * dx + dy * dy) - (aw + bw) / 2.0, 0.0);
-    }
-    if (!a.round && !b.round) {
-        const double ex = std::max(std::fabs(ax - bx) - (aw + bw) / 2.0, 0.0);
-        const double ey = std::max(std::fabs(ay - by) - (ad + bd) / 2.0, 0.0);
-        return std::sqrt(ex * ex + ey * ey);
-    }
-    const double cx = a.round ? ax : bx, cy = a.round ? ay : by, diameter = a.round ? aw : bw;
-    const double rx = a.round ? bx : ax, ry = a.round ? by : ay;
-    const double w = a.round ? bw : aw, d = a.round ? bd : ad;
-    const double ex = std::max(std::fabs(cx - rx) - w / 2.0, 0.0);
-    const double ey = std::max(std::fabs(cy - ry) - d / 2.0, 0.0);
-    return std::max(std::sqrt(ex * ex + ey * ey) - diameter / 2.0, 0.0);
-}
-
 double CrowdingSum(std::span<const PlacedMold> placements)
 {
     double sum = 0.0;
@@ -434,7 +380,7 @@ double CrowdingSum(std::span<const PlacedMold> placements)
             const PlacedMold& b = placements[j];
             const Length m = std::min(std::min(a.width, a.depth), std::min(b.width, b.depth));
             const double target = std::clamp(ScaledLengthToMillimetres(0.18, m), 60.0, 140.0);
-            sum += std::max(target - PairClearanceMm(a, b), 0.0);
+            sum += std::max(target - FootprintDistanceMm(a, b), 0.0);
         }
     }
     return sum;

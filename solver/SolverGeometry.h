@@ -81,8 +81,6 @@ private:
 // Footprint tests; the clearance and the counters come from the thread's solver context.
 bool FootprintFitsRadius(Length x, Length y, Length width, Length depth, Length radius,
                          bool round);  // false for radius < 0
-bool FootprintsConflict(Length ax, Length ay, Length aw, Length ad, bool aRound, Length bx, Length by,
-                        Length bw, Length bd, bool bRound);
 bool FootprintsConflict(const PlacedMold& a, const PlacedMold& b);
 bool FootprintsConflict(const PlacedMold& a, const PlacementCandidate& b);
 // Candidate form: counts a quick check, skips nothing.
@@ -129,7 +127,6 @@ double CentreDistanceMm(const PlacedMold& placement);
 double PlacementMoldWeightKg(const PlacedMold& placement, std::span<const MoldRecord> molds);
 double WeightedCentroid(std::span<const PlacedMold> placements, std::span<const MoldRecord> molds, double& cx,
                         double& cy);
-double PairClearanceMm(const PlacedMold& a, const PlacedMold& b);
 double CrowdingSum(std::span<const PlacedMold> placements);
 double NearestNeighbourDistance(std::span<const PlacedMold> placements, const PlacementCandidate& position);
 double NearestNeighbourDistance(std::span<const PlacedMold> placements, std::int32_t skippedIndex,

@@ -1,6 +1,7 @@
 #include "solver/SolverGeometry.h"
 
 #include "model/ArmGeometry.h"
+#include "model/FootprintPair.h"
 #include "model/SolverContext.h"
 
 #include <gtest/gtest.h>
@@ -362,7 +363,7 @@ TEST(SolverGeometry, PairClearanceTable)
          std::sqrt(250.0 * 250.0 + 100.0 * 100.0) - 200.0},
     };
     for (const Case& c : cases)
-        EXPECT_NEAR(PairClearanceMm(c.a, c.b), c.expected, 1e-9) << c.what;
+        EXPECT_NEAR(FootprintDistanceMm(c.a, c.b), c.expected, 1e-9) << c.what;
 }
 
 TEST(SolverGeometry, CrowdingSumTable)
