@@ -30,7 +30,7 @@ std::optional<double> ReadBoxNumber(const NumberBoxModel& box)
 // Millimetres with at most three decimals, trailing zeros and a bare point dropped.
 QString MillimetreText(Length value)
 {
-    QString text = QString::number(static_cast<double>(value) / 1000.0, 'f', 3);
+    QString text = QString::number(LengthToMillimetres(value), 'f', 3);
     while (text.endsWith(QLatin1Char('0')))
         text.chop(1);
     if (text.endsWith(QLatin1Char('.')))

@@ -73,8 +73,8 @@ std::int32_t HitTestPlacements(const std::vector<PlacedMold>& copies, const Pane
 {
     for (std::size_t i = copies.size(); i-- > 0;) {
         const PlacedMold& copy = copies[i];
-        const float halfW = static_cast<float>(copy.width) * geometry.scale / 1000.0f / 2.0f;
-        const float halfD = static_cast<float>(copy.depth) * geometry.scale / 1000.0f / 2.0f;
+        const float halfW = ScaledLengthToMillimetresFloat(geometry.scale, copy.width) / 2.0f;
+        const float halfD = ScaledLengthToMillimetresFloat(geometry.scale, copy.depth) / 2.0f;
         const float sx = geometry.ScreenX(copy.x);
         const float sy = geometry.ScreenY(copy.y);
         if (px >= sx - halfW && px <= sx + halfW && py >= sy - halfD && py <= sy + halfD)
