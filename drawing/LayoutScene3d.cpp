@@ -119,8 +119,8 @@ double BoundingRadius(const Scene3d& scene)
         const PlacedMold& p = *copy.placement;
         const double x = ModelX3d(p.x);
         const double y = ModelY3d(p.y);
-        const double hx = static_cast<double>(p.width) / 2000.0;
-        const double hy = static_cast<double>(p.depth) / 2000.0;
+        const double hx = LengthToMillimetres(p.width) / 2.0;
+        const double hy = LengthToMillimetres(p.depth) / 2.0;
         const double farX = std::max(std::fabs(x - hx), std::fabs(x + hx));
         const double farY = std::max(std::fabs(y - hy), std::fabs(y + hy));
         const double farZ = std::max(std::fabs(copy.zLow), std::fabs(copy.zHigh));
@@ -302,8 +302,8 @@ void AddCopyToScene3d(const Scene3d& scene, const CopyState3d& copy, std::span<c
     const PlacedMold& p = *copy.placement;
     const double x = ModelX3d(p.x);
     const double y = ModelY3d(p.y);
-    const double hx = static_cast<double>(p.width) / 2000.0;
-    const double hy = static_cast<double>(p.depth) / 2000.0;
+    const double hx = LengthToMillimetres(p.width) / 2.0;
+    const double hy = LengthToMillimetres(p.depth) / 2.0;
     const double x0 = x - hx, x1 = x + hx, y0 = y - hy, y1 = y + hy;
     const SolidColours colours{OpaqueBaseColour(molds, p.moldIndex), GetMoldDisplayColor(molds, p.moldIndex)};
 

@@ -114,8 +114,8 @@ void DrawMoldPreview(Canvas& canvas, QSize size, const MoldRecord& mold,
     const MoldBox box = BoxOf(mold);
     const double e = std::max(0.012 * std::min(box.L, box.B), 4.0);
     const SceneFrame3d& f = g.frame;
-    const double yF = f.cosV * f.cosH >= 0 ? box.B / 2 + e : -box.B / 2 - e;
-    const double xF = f.cosV * f.sinH >= 0 ? box.L / 2 + e : -box.L / 2 - e;
+    const double yF = f.angles.cosV * f.angles.cosH >= 0 ? box.B / 2 + e : -box.B / 2 - e;
+    const double xF = f.angles.cosV * f.angles.sinH >= 0 ? box.L / 2 + e : -box.L / 2 - e;
     const QPointF alongLength[] = {Project(f, -box.L / 2, yF, 0), Project(f, box.L / 2, yF, 0),
                                    Project(f, 0, yF, box.T)};
     const QPointF alongWidth[] = {Project(f, xF, -box.B / 2, 0), Project(f, xF, box.B / 2, 0),
@@ -221,7 +221,7 @@ MoldPreviewGeometry BuildMoldPreview(QSize size, const MoldRecord& mold,
         const double x = std::max(96.0, leftmost - 82);
         const QPointF near = g.corners[0].x() <= g.corners[3].x() ? g.corners[0] : g.corners[3];
         const double y0 = near.y();
-        const double y1 = y0 - box.T * g.frame.cosV * s;
+        const double y1 = y0 - box.T * g.frame.angles.cosV * s;
         g.dimensions.push_back(DimensionLine{QPointF(x, y0), QPointF(x, y1),
                                              Labelled(options, "高 ", "Height ", mold.height), kDimHeight,
                                              QPointF(-64, 0)});

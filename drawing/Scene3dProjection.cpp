@@ -32,9 +32,8 @@ Face3d MakeFace(QPolygonF polygon, Argb fill, Argb stroke, float thickness, doub
 QPointF ScreenPoint(const SceneFrame3d& frame, const Point3d& turned)
 {
     const double scale = frame.view.scale;
-    const double sx = (turned.x * frame.cosH - turned.y * frame.sinH) * scale;
-    const double sy =
-        (turned.z * frame.cosV - (turned.x * frame.sinH + turned.y * frame.cosH) * frame.sinV) * scale;
+    const double sx = ViewRightMm(frame.angles, turned.x, turned.y) * scale;
+    const double sy = ViewUpMm(frame.angles, turned.x, turned.y, turned.z) * scale;
     const float x = frame.view.centreX + static_cast<float>(sx);
     const float y = frame.view.centreY - static_cast<float>(sy);
     return QPointF(x, y);
@@ -42,7 +41,7 @@ QPointF ScreenPoint(const SceneFrame3d& frame, const Point3d& turned)
 
 double DepthOf(const SceneFrame3d& frame, const Point3d& turned)
 {
-    return frame.cosV * (turned.x * frame.sinH + turned.y * frame.cosH) + turned.z * frame.sinV;
+    return ViewDepthMm(frame.angles, turned.x, turned.y, turned.z);
 }
 
 Point3d TiltOnly(const SceneFrame3d& frame, const Point3d& p)
@@ -73,11 +72,6 @@ QPolygonF ProjectCorners(const SceneFrame3d& frame, const Point3d (&corners)[N],
 
 }  // namespace
 
-double DegreesToRadians3d(double degrees)
-{
-    return degrees * 1.5707963267948966 / 90.0;
-}
-
 SceneFrame3d MakeSceneFrame3d(const View3d& view, float simMajorDeg, float simMinorDeg)
 {
     SceneFrame3d frame;
@@ -86,24 +80,20 @@ SceneFrame3d MakeSceneFrame3d(const View3d& view, float simMajorDeg, float simMi
     frame.angleVDeg = view.angleV;
     frame.simMajorDeg = simMajorDeg;
     frame.simMinorDeg = simMinorDeg;
-    const double h = DegreesToRadians3d(frame.angleHDeg);
-    const double v = DegreesToRadians3d(frame.angleVDeg);
-    const double major = DegreesToRadians3d(simMajorDeg);
-    const double minor = DegreesToRadians3d(simMinorDeg);
-    frame.cosH = std::cos(h);
-    frame.sinH = std::sin(h);
-    frame.cosV = std::cos(v);
-    frame.sinV = std::sin(v);
+    frame.angles = MakeViewAngles(frame.angleHDeg, frame.angleVDeg);
+    const double major = ViewDegreesToRadians(simMajorDeg);
+    const double minor = ViewDegreesToRadians(simMinorDeg);
     frame.majorCos = std::cos(major);
     frame.majorSin = std::sin(major);
     frame.minorCos = std::cos(minor);
     frame.minorSin = std::sin(minor);
 
     // The direction towards the viewer, turned back through the simulation: tilt, then spin.
-    const double oy1 = frame.minorCos * frame.cosV * frame.cosH + frame.minorSin * frame.sinV;
-    const double oz = frame.minorCos * frame.sinV - frame.minorSin * frame.cosV * frame.cosH;
-    const double ox = frame.majorCos * frame.cosV * frame.sinH + frame.majorSin * oy1;
-    const double oy = frame.majorCos * oy1 - frame.majorSin * frame.cosV * frame.sinH;
+    const ViewAngles& a = frame.angles;
+    const double oy1 = frame.minorCos * a.cosV * a.cosH + frame.minorSin * a.sinV;
+    const double oz = frame.minorCos * a.sinV - frame.minorSin * a.cosV * a.cosH;
+    const double ox = frame.majorCos * a.cosV * a.sinH + frame.majorSin * oy1;
+    const double oy = frame.majorCos * oy1 - frame.majorSin * a.cosV * a.sinH;
     frame.viewFromAbove = oz >= 0.0;
     frame.viewXPositive = ox >= 0.0;
     frame.viewYPositive = oy >= 0.0;

@@ -5,6 +5,7 @@
 // z up the arm's axis); screen coordinates are pixels.
 
 #include "model/Records.h"
+#include "model/ViewProjection.h"
 
 #include <QPointF>
 #include <QPolygonF>
@@ -14,12 +15,6 @@
 
 // A colour as 0xAARRGGBB.
 using Argb = std::uint32_t;
-
-struct Point3d {
-    double x = 0.0;
-    double y = 0.0;
-    double z = 0.0;
-};
 
 // Camera of one paint: angles in degrees, pixels per millimetre and the screen point of the
 // model origin.
@@ -52,8 +47,7 @@ struct SceneFrame3d {
     double angleVDeg = 25.0;
     float simMajorDeg = 0.0f;
     float simMinorDeg = 0.0f;
-    double cosH = 1.0, sinH = 0.0;
-    double cosV = 1.0, sinV = 0.0;
+    ViewAngles angles;  // of angleHDeg and angleVDeg
     double majorCos = 1.0, majorSin = 0.0;
     double minorCos = 1.0, minorSin = 0.0;
     bool viewFromAbove = true;  // the viewer is on the +z side of the turned model
@@ -64,9 +58,6 @@ struct SceneFrame3d {
     double viewDirY = 0.0;
     double viewDirZ = 1.0;
 };
-
-// Degrees to radians the way every angle of the scene is converted.
-double DegreesToRadians3d(double degrees);
 
 // Fills the angle functions and the view flags; the angles must be finite (the scene painter
 // replaces others by its defaults before it gets here).

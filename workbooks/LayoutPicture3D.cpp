@@ -1,6 +1,7 @@
 #include "workbooks/LayoutPicture3D.h"
 
 #include "model/PlacementRules.h"
+#include "model/ViewLimits.h"
 #include "workbooks/LayoutPicture2D.h"
 #include "workbooks/MetafileText.h"
 
@@ -21,8 +22,6 @@ constexpr double kPi = std::numbers::pi;
 
 constexpr float kDefaultAngleH = 45.0f;
 constexpr float kDefaultAngleV = 25.0f;
-constexpr float kMinZoom = 0.4f;
-constexpr float kMaxZoom = 2.5f;
 
 // The fitted scene fills this area of the canvas at zoom 1; the strip below is the title's.
 constexpr double kFitWidth = 1444.0;
@@ -368,7 +367,7 @@ void DrawEnvelopeOutline(const Scene& s, EmfCanvas* canvas)
         std::vector<EmfPoint> points;
         points.reserve(static_cast<std::size_t>(count));
         for (int j = 0; j < count; ++j) {
-            const Point3D p = point(2.0 * kPi * j / count);
+            const Point3d p = point(2.0 * kPi * j / count);
             points.push_back(ProjectPixel3D(view, p.x, p.y, p.z));
         }
         DrawPolyline(canvas, points, true, colour);
@@ -376,19 +375,19 @@ void DrawEnvelopeOutline(const Scene& s, EmfCanvas* canvas)
     outline(
         56,
         [E](double a) {
-            return Point3D{E * std::cos(a), E * std::sin(a), 0.0};
+            return Point3d{E * std::cos(a), E * std::sin(a), 0.0};
         },
         Gdi(0x8EB6DB));
     outline(
         56,
         [E](double a) {
-            return Point3D{E * std::cos(a), 0.0, E * std::sin(a)};
+            return Point3d{E * std::cos(a), 0.0, E * std::sin(a)};
         },
         Gdi(0xB6CDE5));
     outline(
         56,
         [E](double a) {
-            return Point3D{0.0, E * std::cos(a), E * std::sin(a)};
+            return Point3d{0.0, E * std::cos(a), E * std::sin(a)};
         },
         Gdi(0xB6CDE5));
     axis(-E, E);
@@ -398,13 +397,13 @@ void DrawEnvelopeOutline(const Scene& s, EmfCanvas* canvas)
         outline(
             40,
             [R, D](double a) {
-                return Point3D{R * std::cos(a), R * std::sin(a), D / 2.0};
+                return Point3d{R * std::cos(a), R * std::sin(a), D / 2.0};
             },
             Gdi(0xC8D0D8));
         outline(
             40,
             [R, D](double a) {
-                return Point3D{R * std::cos(a), R * std::sin(a), -D / 2.0};
+                return Point3d{R * std::cos(a), R * std::sin(a), -D / 2.0};
             },
             Gdi(0xC8D0D8));
     }
@@ -440,7 +439,7 @@ float SafeViewZoom(float zoom)
     if (std::isnan(zoom)) {
         return 1.0f;
     }
-    return std::clamp(zoom, kMinZoom, kMaxZoom);
+    return std::clamp(zoom, kMinViewZoom, kMaxViewZoom);
 }
 
 Layout3DFrame FrameLayout3D(const LayoutPicture3DInput& input)

@@ -7,6 +7,7 @@
 #include "model/ArmGeometry.h"
 #include "model/LayoutResult.h"
 #include "model/Records.h"
+#include "model/ViewProjection.h"
 #include "platform/EmfWriter.h"
 
 #include <QByteArray>
@@ -29,12 +30,6 @@ struct View3dEmf {
     double centreY = 0.0;
 
     bool operator==(const View3dEmf&) const = default;
-};
-
-struct Point3D {
-    double x = 0.0;
-    double y = 0.0;
-    double z = 0.0;
 };
 
 struct PixelPoint {
@@ -91,7 +86,7 @@ PixelPoint ProjectPoint3D(const View3dEmf& view, double x, double y, double z);
 double ViewDepth3D(const View3dEmf& view, double x, double y, double z);
 platform::EmfPoint ProjectPixel3D(const View3dEmf& view, double x, double y, double z);
 
-PolygonFace3dEmf BuildPolygonFace3D(const View3dEmf& view, const std::array<Point3D, 4>& corners,
+PolygonFace3dEmf BuildPolygonFace3D(const View3dEmf& view, const std::array<Point3d, 4>& corners,
                                     platform::EmfColour fill, platform::EmfColour pen, double depth);
 std::vector<platform::EmfPoint> ProjectPolygonPoints(std::span<const PixelPoint> points);
 // Paints in list order (callers sort); faces without points are skipped.

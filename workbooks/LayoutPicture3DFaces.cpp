@@ -24,11 +24,6 @@ constexpr EmfColour kTrianglePen = 0x63554B;
 constexpr EmfColour kTriangleGreen = 0x578B2E;
 constexpr EmfColour kTriangleWhite = 0xFDFDFD;
 
-double Radians(double degrees)
-{
-    return degrees * (kPi / 2.0) / 90.0;
-}
-
 // A solid pen (and optionally a brush) made, selected, used, restored and deleted.
 template <typename Draw>
 void WithPen(EmfCanvas* c, std::int32_t width, EmfColour colour, Draw draw)
@@ -91,18 +86,14 @@ std::int32_t PixelRound(double v)
 
 PixelPoint ProjectPoint3D(const View3dEmf& view, double x, double y, double z)
 {
-    const double h = Radians(view.angleH);
-    const double v = Radians(view.angleV);
-    const double ch = std::cos(h), sh = std::sin(h), cv = std::cos(v), sv = std::sin(v);
-    return {(ch * x - sh * y) * view.scale + view.centreX,
-            view.centreY - (cv * z - (sh * x + ch * y) * sv) * view.scale};
+    const ViewAngles a = MakeViewAngles(view.angleH, view.angleV);
+    return {ViewRightMm(a, x, y) * view.scale + view.centreX,
+            view.centreY - ViewUpMm(a, x, y, z) * view.scale};
 }
 
 double ViewDepth3D(const View3dEmf& view, double x, double y, double z)
 {
-    const double h = Radians(view.angleH);
-    const double v = Radians(view.angleV);
-    return std::cos(v) * std::sin(h) * x + std::cos(v) * std::cos(h) * y + std::sin(v) * z;
+    return ViewDepthByAxisMm(MakeViewAngles(view.angleH, view.angleV), x, y, z);
 }
 
 platform::EmfPoint ProjectPixel3D(const View3dEmf& view, double x, double y, double z)
@@ -111,7 +102,7 @@ platform::EmfPoint ProjectPixel3D(const View3dEmf& view, double x, double y, dou
     return {PixelRound(p.x), PixelRound(p.y)};
 }
 
-PolygonFace3dEmf BuildPolygonFace3D(const View3dEmf& view, const std::array<Point3D, 4>& corners,
+PolygonFace3dEmf BuildPolygonFace3D(const View3dEmf& view, const std::array<Point3d, 4>& corners,
                                     platform::EmfColour fill, platform::EmfColour pen, double depth)
 {
     std::array<PixelPoint, 4> projected;
@@ -257,10 +248,10 @@ ViewContext3D MakeViewContext3D(const View3dEmf& view)
 {
     ViewContext3D c;
     c.view = view;
-    const double v = Radians(view.angleV);
-    c.fromAbove = std::sin(v) >= 0.0;
-    c.topDown = std::fabs(std::cos(v)) <= kTopDownCosLimit;
-    c.edgeOn = std::fabs(std::sin(v)) <= kEdgeOnSinLimit;
+    const ViewAngles a = MakeViewAngles(view.angleH, view.angleV);
+    c.fromAbove = a.sinV >= 0.0;
+    c.topDown = std::fabs(a.cosV) <= kTopDownCosLimit;
+    c.edgeOn = std::fabs(a.sinV) <= kEdgeOnSinLimit;
     return c;
 }
 
@@ -287,8 +278,7 @@ void DrawSpiderDisc3D(const SpiderDiscContext3D& context, bool side, platform::E
     const double zb = SpiderBaseZ(side, *context.arm, context.deadHeightMm);
     const double zk = MoldFarZ(side, *context.arm, context.deadHeightMm, context.thicknessMm);
     const double zf = side ? (vc.fromAbove ? zb : zk) : (vc.fromAbove ? zk : zb);
-    const double h = Radians(view.angleH);
-    const double v = Radians(view.angleV);
+    const ViewAngles a = MakeViewAngles(view.angleH, view.angleV);
 
     if (!vc.topDown && faces != nullptr) {
         for (int g = 1; g <= 40; ++g) {
@@ -297,7 +287,7 @@ void DrawSpiderDisc3D(const SpiderDiscContext3D& context, bool side, platform::E
             const double p0x = r * std::cos(a0), p0y = r * std::sin(a0);
             const double p1x = r * std::cos(a1), p1y = r * std::sin(a1);
             const double mx = (p0x + p1x) / 2.0, my = (p0y + p1y) / 2.0;
-            if (std::cos(v) * std::sin(h) * mx + std::cos(v) * std::cos(h) * my <= 0.0) {
+            if (a.cosV * a.sinH * mx + a.cosV * a.cosH * my <= 0.0) {
                 continue;
             }
             faces->push_back(
@@ -308,14 +298,14 @@ void DrawSpiderDisc3D(const SpiderDiscContext3D& context, bool side, platform::E
     if (!vc.edgeOn || vc.topDown) {
         if (faces != nullptr) {
             PolygonFace3dEmf face =
-                RingFace(view, 0.0, 0.0, r, zf, 40, faceFill, kDiscFacePen, std::sin(v) * zf + 0.5);
+                RingFace(view, 0.0, 0.0, r, zf, 40, faceFill, kDiscFacePen, a.sinV * zf + 0.5);
             face.penWidth = 2;
             faces->push_back(std::move(face));
         }
     } else if (lines != nullptr) {
-        const EmfPoint a = ProjectPixel3D(view, -r * std::cos(h), r * std::sin(h), zf);
-        const EmfPoint b = ProjectPixel3D(view, r * std::cos(h), -r * std::sin(h), zf);
-        lines->push_back({a.x, a.y, b.x, b.y, kDiscFacePen, 2});
+        const EmfPoint from = ProjectPixel3D(view, -r * a.cosH, r * a.sinH, zf);
+        const EmfPoint to = ProjectPixel3D(view, r * a.cosH, -r * a.sinH, zf);
+        lines->push_back({from.x, from.y, to.x, to.y, kDiscFacePen, 2});
     }
 }
 
@@ -355,7 +345,7 @@ void BuildBoxMold3D(const ViewContext3D& vc, std::vector<MoldFaceGroup>& groups,
     const double xm = (x0 + x1) / 2.0, ym = (y0 + y1) / 2.0, zm = (z0 + z1) / 2.0;
     MoldFaceGroup group;
     group.depth = ViewDepth3D(view, xm, ym, zm);
-    auto face = [&](const std::array<Point3D, 4>& corners, EmfColour colour, double depth) {
+    auto face = [&](const std::array<Point3d, 4>& corners, EmfColour colour, double depth) {
         group.faces.push_back(BuildPolygonFace3D(view, corners, colour, outline, depth));
     };
 
@@ -384,20 +374,20 @@ void BuildBoxMold3D(const ViewContext3D& vc, std::vector<MoldFaceGroup>& groups,
     if (placement != nullptr) {
         const double px = LengthToMillimetres(placement->x);
         const double py = -(LengthToMillimetres(placement->y));
-        const double hw = placement->width / 2000.0;
-        const double hd = placement->depth / 2000.0;
-        const double h = Radians(view.angleH), v = Radians(view.angleV);
-        const double dx = std::cos(v) * std::sin(h), dy = std::cos(v) * std::cos(h);
+        const double hw = LengthToMillimetres(placement->width) / 2.0;
+        const double hd = LengthToMillimetres(placement->depth) / 2.0;
+        const ViewAngles a = MakeViewAngles(view.angleH, view.angleV);
+        const double dx = a.cosV * a.sinH, dy = a.cosV * a.cosH;
         const double planeX = dx >= 0.0 ? px + hw + 6.0 : px - hw - 6.0;
         const double planeY = dy >= 0.0 ? py + hd + 6.0 : py - hd - 6.0;
         const double height = z1 - z0;
         const double zs = upward ? z0 + 0.12 * height : z0 + 0.88 * height;
         const double zt = upward ? z0 + 0.88 * height : z0 + 0.12 * height;
 
-        auto triangle = [&](const std::array<Point3D, 3>& corners, EmfColour colour, double depth) {
+        auto triangle = [&](const std::array<Point3d, 3>& corners, EmfColour colour, double depth) {
             PolygonFace3dEmf t;
             t.points.reserve(3);
-            for (const Point3D& c : corners) {
+            for (const Point3d& c : corners) {
                 t.points.push_back(ProjectPixel3D(view, c.x, c.y, c.z));
             }
             t.fill = colour;
@@ -444,7 +434,7 @@ void BuildVerticalCylinder3D(std::vector<PolygonFace3dEmf>& faces, const ViewCon
             view, {{{q0x, q0y, zbot}, {q1x, q1y, zbot}, {q1x, q1y, ztop}, {q0x, q0y, ztop}}}, sideFill,
             kStructurePen, ViewDepth3D(view, (q0x + q1x) / 2.0, (q0y + q1y) / 2.0, zm)));
     }
-    const double sv = std::sin(Radians(view.angleV));
+    const double sv = MakeViewAngles(view.angleH, view.angleV).sinV;
     faces.push_back(RingFace(view, 0.0, 0.0, radius, zbot, 22, capFill, kStructurePen, sv * zbot));
     faces.push_back(RingFace(view, 0.0, 0.0, radius, ztop, 22, capFill, kStructurePen, sv * ztop));
 }
@@ -454,7 +444,7 @@ void BuildBox3D(std::vector<PolygonFace3dEmf>& faces, const ViewContext3D& vc, d
 {
     const View3dEmf& view = vc.view;
     const double xm = (x0 + x1) / 2.0, ym = (y0 + y1) / 2.0, zm = (z0 + z1) / 2.0;
-    auto face = [&](const std::array<Point3D, 4>& corners, double shade, double depth) {
+    auto face = [&](const std::array<Point3d, 4>& corners, double shade, double depth) {
         faces.push_back(
             BuildPolygonFace3D(view, corners, ShadeEmfColour(colour, shade), kStructurePen, depth));
     };
