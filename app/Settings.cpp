@@ -109,7 +109,7 @@ void ResetSettingsToLoadDefaults(AppSettings& settings, const AppProfile& profil
     settings.settingsPath = path;
     settings.warnings = warnings;
     settings.solve.ruleProfileId = profile.accountCode + QStringLiteral("_layout_v1");
-    settings.solve.searchMode = kSearchModeBalanced;
+    settings.solve.searchMode = SearchMode::Balanced;
     if (EditionUsesClearanceDefaults(profile.editionKind)) {
         settings.solve.clearanceMin = kDefaultClearanceMin;
         settings.solve.clearanceTarget = kDefaultClearanceTarget;

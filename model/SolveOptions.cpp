@@ -26,12 +26,12 @@ SolveOptions CopyNormalizedSearchOptions(const SolveOptions& source)
 void ApplySearchModeFloors(SolveOptions& options)
 {
     // Floors only raise values and only set flags.
-    if (options.searchMode == kSearchModeBalanced) {
+    if (options.searchMode == SearchMode::Balanced) {
         if (!options.timeBudgetFixed)
             options.timeBudgetMs = std::max(options.timeBudgetMs, 60);
         options.maxSequenceVariants = std::max(options.maxSequenceVariants, 11);
         options.qUseSequenceVns = true;
-    } else if (options.searchMode == kSearchModeDeep) {
+    } else if (options.searchMode == SearchMode::Deep) {
         if (!options.timeBudgetFixed)
             options.timeBudgetMs = std::max(options.timeBudgetMs, 250);
         options.maxSequenceVariants = std::max(options.maxSequenceVariants, 16);
@@ -42,21 +42,22 @@ void ApplySearchModeFloors(SolveOptions& options)
     }
 }
 
-std::int32_t ParseSearchMode(const QString& text)
+SearchMode ParseSearchMode(const QString& text)
 {
     if (text == u"balanced" || text == u"Balanced" || text == u"pro" || text == u"Pro")
-        return kSearchModeBalanced;
+        return SearchMode::Balanced;
     if (text == u"deep" || text == u"Deep" || text == u"engineering" || text == u"Engineering")
-        return kSearchModeDeep;
-    return kSearchModeFast;
+        return SearchMode::Deep;
+    return SearchMode::Fast;
 }
 
-QString SearchModeName(std::int32_t searchMode)
+QString SearchModeName(SearchMode mode)
 {
-    if (searchMode == kSearchModeBalanced)
-        return QStringLiteral("balanced");
-    if (searchMode == kSearchModeDeep)
-        return QStringLiteral("deep");
+    switch (mode) {
+    case SearchMode::Balanced: return QStringLiteral("balanced");
+    case SearchMode::Deep: return QStringLiteral("deep");
+    case SearchMode::Fast: break;
+    }
     return QStringLiteral("fast");
 }
 
@@ -67,7 +68,7 @@ QString SearchModeName(const SolveOptions& options)
 
 bool IsImprovementEnabled(const SolveOptions& options)
 {
-    return options.searchMode == kSearchModeBalanced || options.searchMode == kSearchModeDeep
+    return options.searchMode == SearchMode::Balanced || options.searchMode == SearchMode::Deep
            || options.qUseSequenceVns || options.qUseEvolutionaryDecoder;
 }
 
@@ -80,7 +81,7 @@ namespace {
 
 bool UsesDeepRounds(const SolveOptions& options)
 {
-    return options.searchMode == kSearchModeDeep || options.qUseEvolutionaryDecoder;
+    return options.searchMode == SearchMode::Deep || options.qUseEvolutionaryDecoder;
 }
 
 }  // namespace

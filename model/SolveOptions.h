@@ -1,4 +1,6 @@
 #pragma once
+// What a solve is told besides its molds, quantities, arm and manual moves: the options record,
+// the search modes and the rules derived from them.
 
 #include "model/Length.h"
 
@@ -10,9 +12,19 @@
 
 struct MasterdataCatalog;
 
-inline constexpr std::int32_t kSearchModeFast = 0;
-inline constexpr std::int32_t kSearchModeBalanced = 1;
-inline constexpr std::int32_t kSearchModeDeep = 2;
+// How hard the search tries. Files and logs store its name; a value outside the three (only
+// ever set in memory) behaves as Fast.
+enum class SearchMode : std::int32_t {
+    Fast = 0,
+    Balanced = 1,
+    Deep = 2,
+};
+
+// "balanced"/"Balanced"/"pro"/"Pro" Balanced, "deep"/"Deep"/"engineering"/"Engineering" Deep,
+// anything else Fast.
+SearchMode ParseSearchMode(const QString& text);
+// "fast", "balanced" or "deep".
+QString SearchModeName(SearchMode mode);
 
 // Everything a solve is told besides its molds, quantities, arm and manual moves.
 struct SolveOptions {
@@ -30,7 +42,7 @@ struct SolveOptions {
     std::int32_t spacingWeight = 0;
     Length clearanceMin = 0;
     Length clearanceTarget = 0;
-    std::int32_t searchMode = kSearchModeFast;
+    SearchMode searchMode = SearchMode::Fast;
     std::int32_t timeBudgetMs = 25;
     bool timeBudgetFixed = false;
     std::int32_t maxSequenceVariants = 4;
@@ -54,9 +66,6 @@ SolveOptions CopyNormalizedSearchOptions(const SolveOptions& source);  // no cat
 
 void ApplySearchModeFloors(SolveOptions& options);
 
-// "balanced"/"Balanced"/"pro"/"Pro" 1, "deep"/"Deep"/"engineering"/"Engineering" 2, else 0.
-std::int32_t ParseSearchMode(const QString& text);
-QString SearchModeName(std::int32_t searchMode);
 QString SearchModeName(const SolveOptions& options);
 
 bool IsImprovementEnabled(const SolveOptions& options);

@@ -39,11 +39,11 @@ std::vector<SequenceVariant> BuildVariantList(const SolveOptions& options)
 {
     using enum SequenceVariant;
     std::vector<SequenceVariant> variants{Tightness, Area, Balance, LongSide};
-    if (options.searchMode == kSearchModeBalanced || options.searchMode == kSearchModeDeep
+    if (options.searchMode == SearchMode::Balanced || options.searchMode == SearchMode::Deep
         || options.qUseSequenceVns)
         variants.insert(variants.end(), {SmallArea, Loose, AlternatingArea, VnsTightSwap, CompactTightness,
                                          GridContact, EdgeSeed, VnsWindow3});
-    if (options.searchMode == kSearchModeDeep || options.qUseEvolutionaryDecoder)
+    if (options.searchMode == SearchMode::Deep || options.qUseEvolutionaryDecoder)
         variants.insert(variants.end(), {Light, EvoSmallBias, VnsWindow5, VnsWindow7});
     if (options.maxSequenceVariants > 0
         && static_cast<std::size_t>(options.maxSequenceVariants) < variants.size())

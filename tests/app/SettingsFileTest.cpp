@@ -109,7 +109,7 @@ TEST(SettingsFile, FirstRunWritesTheExactFileForBothEditionKinds)
         EXPECT_EQ(s.solve.ruleProfileId, QStringLiteral("wepz_layout_v1"));
         EXPECT_EQ(s.solve.clearanceMin, kind == 0 ? 150000 : 0);
         EXPECT_EQ(s.solve.clearanceTarget, kind == 0 ? 300000 : 0);
-        EXPECT_EQ(s.solve.searchMode, kSearchModeBalanced);
+        EXPECT_EQ(s.solve.searchMode, SearchMode::Balanced);
         EXPECT_EQ(s.solve.timeBudgetMs, 60);
         EXPECT_EQ(s.solve.maxSequenceVariants, 11);
         EXPECT_TRUE(s.solve.qUseSequenceVns);
@@ -144,7 +144,7 @@ TEST(SettingsFile, OlderFileOnlyIsReadAndCopiedBothFilesReadOnlyTheNewOne)
     EXPECT_EQ(s.solve.clearanceMin, 100000);
     EXPECT_EQ(s.solve.clearanceTarget, 250500);
     EXPECT_EQ(s.solve.spacingWeight, 7);
-    EXPECT_EQ(s.solve.searchMode, kSearchModeFast);
+    EXPECT_EQ(s.solve.searchMode, SearchMode::Fast);
     EXPECT_EQ(s.solve.timeBudgetMs, 40);
     EXPECT_TRUE(s.solve.qUsePolarRings);
     EXPECT_EQ(Slurp(older), olderText);
@@ -180,7 +180,7 @@ TEST(SettingsFile, ADataFolderThatCannotBeLookedIntoIsReportedAndTheNewFileCreat
     EXPECT_EQ(Warnings(first), "Could not load setting.json: cannot query "
                                    + (box.work / "data" / "wepz" / "setting.json").string() + ": "
                                    + std::generic_category().message(ELOOP));
-    EXPECT_EQ(first.solve.searchMode, kSearchModeBalanced);
+    EXPECT_EQ(first.solve.searchMode, SearchMode::Balanced);
     EXPECT_EQ(Slurp(box.NewSettings()), ComposeSettingsJson(first));
 
     // The next start reads the file it created and has nothing to report.
@@ -256,7 +256,7 @@ TEST(SettingsFile, ReaderErrorsBecomeOneWarningAndKeepWhatWasRead)
         Spit(box.NewSettings(), c.text);
         const AppSettings s = Load(Profile(0));
         EXPECT_EQ(Warnings(s), std::string("Could not load setting.json: ") + c.error);
-        EXPECT_EQ(s.solve.searchMode, kSearchModeBalanced);  // nothing after the error is read
+        EXPECT_EQ(s.solve.searchMode, SearchMode::Balanced);  // nothing after the error is read
         EXPECT_EQ(s.solve.timeBudgetMs, 60);  // floors still apply
         EXPECT_EQ(Slurp(box.NewSettings()), c.text);  // never rewritten because of it
     }
@@ -272,7 +272,7 @@ TEST(SettingsFile, IntegersThatAreNotWholeNumbersCountAsAbsent)
     Spit(box.NewSettings(), text);
     const AppSettings s = Load(Profile(0));
     EXPECT_EQ(Warnings(s), "");
-    EXPECT_EQ(s.solve.searchMode, kSearchModeFast);
+    EXPECT_EQ(s.solve.searchMode, SearchMode::Fast);
     EXPECT_EQ(s.solve.timeBudgetMs, 25);
     EXPECT_EQ(s.solve.maxSequenceVariants, 4);
     EXPECT_EQ(s.solve.randomSeed, 1);
@@ -326,7 +326,7 @@ TEST(SettingsFile, ScopesKeysAndValues)
     EXPECT_EQ(s.solve.placedCountWeight, 9);
     EXPECT_EQ(s.solve.randomSeed, -4);
     EXPECT_TRUE(s.solve.qAllowInstalledMove);
-    EXPECT_EQ(s.solve.searchMode, kSearchModeDeep);  // "Engineering"; the nested "mode" is not a member
+    EXPECT_EQ(s.solve.searchMode, SearchMode::Deep);  // "Engineering"; the nested "mode" is not a member
     EXPECT_EQ(s.solve.timeBudgetMs, 250);
     EXPECT_EQ(s.solve.maxSequenceVariants, 16);
     EXPECT_TRUE(s.solve.qUseSequenceVns);
@@ -480,7 +480,7 @@ TEST(SettingsFile, OptionsBlockMapsToSolveOptions)
     s.solve.spacingWeight = 3;
     s.solve.clearanceMin = 1;
     s.solve.clearanceTarget = 2;
-    s.solve.searchMode = kSearchModeDeep;
+    s.solve.searchMode = SearchMode::Deep;
     s.solve.timeBudgetFixed = true;
     s.solve.randomSeed = 9;
     s.solve.qUsePolarRings = true;
@@ -493,7 +493,7 @@ TEST(SettingsFile, OptionsBlockMapsToSolveOptions)
     EXPECT_EQ(o.spacingWeight, 3);
     EXPECT_EQ(o.clearanceMin, 1);
     EXPECT_EQ(o.clearanceTarget, 2);
-    EXPECT_EQ(o.searchMode, kSearchModeDeep);
+    EXPECT_EQ(o.searchMode, SearchMode::Deep);
     EXPECT_TRUE(o.timeBudgetFixed);
     EXPECT_EQ(o.randomSeed, 9);
     EXPECT_TRUE(o.qUsePolarRings);

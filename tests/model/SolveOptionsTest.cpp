@@ -26,7 +26,7 @@ TEST(SolveOptions, Defaults)
     EXPECT_EQ(o.spacingWeight, 0);
     EXPECT_EQ(o.clearanceMin, 0);
     EXPECT_EQ(o.clearanceTarget, 0);
-    EXPECT_EQ(o.searchMode, kSearchModeFast);
+    EXPECT_EQ(o.searchMode, SearchMode::Fast);
     EXPECT_EQ(o.timeBudgetMs, 25);
     EXPECT_FALSE(o.timeBudgetFixed);
     EXPECT_EQ(o.maxSequenceVariants, 4);
@@ -45,7 +45,7 @@ TEST(SolveOptions, CopiesDropTheCatalog)
     MasterdataCatalog catalog;
     SolveOptions o = MakeDefaultSolveOptions(&catalog);
     EXPECT_EQ(o.catalog, &catalog);
-    o.searchMode = kSearchModeBalanced;
+    o.searchMode = SearchMode::Balanced;
     o.randomSeed = 99;
     o.ruleProfileId = QStringLiteral("x");
     SolveOptions copy = CopySolveOptions(o);
@@ -81,7 +81,7 @@ TEST(SearchModes, FloorsTable)
     };
     for (const Case& c : cases) {
         SolveOptions o;
-        o.searchMode = c.mode;
+        o.searchMode = static_cast<SearchMode>(c.mode);
         o.timeBudgetMs = c.budget;
         o.timeBudgetFixed = c.fixed;
         o.maxSequenceVariants = c.variants;
@@ -102,12 +102,12 @@ TEST(SearchModes, ParseAndName)
         {"DEEP", 0},        {" deep", 0},       {"deep ", 0}, {"PRO", 0},
     };
     for (const auto& [text, mode] : cases)
-        EXPECT_EQ(ParseSearchMode(QString::fromLatin1(text)), mode) << text;
+        EXPECT_EQ(static_cast<std::int32_t>(ParseSearchMode(QString::fromLatin1(text))), mode) << text;
 
     SolveOptions o;
     for (const auto& [mode, name] : std::vector<std::pair<int, const char*>>{
              {0, "fast"}, {1, "balanced"}, {2, "deep"}, {7, "fast"}, {-1, "fast"}}) {
-        o.searchMode = mode;
+        o.searchMode = static_cast<SearchMode>(mode);
         EXPECT_EQ(SearchModeName(o), QString::fromLatin1(name));
     }
 }
@@ -133,7 +133,7 @@ TEST(SearchModes, ImprovementCounts)
     };
     for (const Case& c : cases) {
         SolveOptions o;
-        o.searchMode = c.mode;
+        o.searchMode = static_cast<SearchMode>(c.mode);
         o.timeBudgetMs = c.budget;
         o.timeBudgetFixed = c.fixed;
         o.qUseEvolutionaryDecoder = c.evo;

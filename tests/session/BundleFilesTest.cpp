@@ -150,11 +150,11 @@ TEST(BundleFiles, CopyNames)
 TEST(BundleFiles, SnapshotProfiles)
 {
     AppSettings settings;
-    settings.solve.searchMode = 0;
+    settings.solve.searchMode = SearchMode::Fast;
     EXPECT_TRUE(LayoutSearchProfileJson(settings.solve).startsWith(QStringLiteral(R"({"mode":"fast",)")));
-    settings.solve.searchMode = 2;
+    settings.solve.searchMode = SearchMode::Deep;
     EXPECT_TRUE(LayoutSearchProfileJson(settings.solve).startsWith(QStringLiteral(R"({"mode":"deep",)")));
-    settings.solve.searchMode = 7;
+    settings.solve.searchMode = static_cast<SearchMode>(7);
     EXPECT_TRUE(LayoutSearchProfileJson(settings.solve).startsWith(QStringLiteral(R"({"mode":"fast",)")));
 
     struct Case {

@@ -44,7 +44,7 @@ LayoutPage OffsetArmPage()
     page.selectedArm = 1;
     page.rules.clearanceMin = 150000;
     page.rules.clearanceTarget = 200000;
-    page.rules.searchMode = kSearchModeBalanced;
+    page.rules.searchMode = SearchMode::Balanced;
     LayoutResult& r = page.result;
     r.feasible = true;
     r.resultCode = 1;
@@ -134,9 +134,9 @@ TEST(StateJson, CaseTable)
              R"("rules":{"moldToMoldClearance":{"minMm":0,"targetMm":0},"minimumMoldToMoldClearanceMm":0,)")},
         {"target below the minimum", [](LayoutPage& p) { p.rules.clearanceTarget = 100000; },
          QStringLiteral(R"({"minMm":150,"targetMm":150},"minimumMoldToMoldClearanceMm":150,)")},
-        {"deep search", [](LayoutPage& p) { p.rules.searchMode = kSearchModeDeep; },
+        {"deep search", [](LayoutPage& p) { p.rules.searchMode = SearchMode::Deep; },
          QStringLiteral(R"("searchMode":"deep"})")},
-        {"unknown search mode", [](LayoutPage& p) { p.rules.searchMode = 9; },
+        {"unknown search mode", [](LayoutPage& p) { p.rules.searchMode = static_cast<SearchMode>(9); },
          QStringLiteral(R"("searchMode":"fast"})")},
         {"status 0", [](LayoutPage& p) { p.result.resultCode = 0; },
          QStringLiteral(R"("resultCode":"unknown")")},

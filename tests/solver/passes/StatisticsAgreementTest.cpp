@@ -68,7 +68,7 @@ TEST(StatisticsAgreement, WholeSearchesPlaceTheSameWithAndWithoutStatistics)
         SolveOptions options = MakeDefaultSolveOptions();
         options.clearanceMin = r.clearance;
         options.clearanceTarget = r.clearance;
-        options.searchMode = seed % 6 == 5 ? kSearchModeDeep : kSearchModeBalanced;
+        options.searchMode = seed % 6 == 5 ? SearchMode::Deep : SearchMode::Balanced;
         options.maxSequenceVariants = 16;
         options.qUsePolarRings = seed % 2 == 0;
         options.qCn = 0;

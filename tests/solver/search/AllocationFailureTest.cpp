@@ -56,7 +56,7 @@ TEST(AllocationFailure, SearchRequestAndCentreFitNeverThrow)
     const std::vector<MoldRecord> molds{Mold("A", 400, 300, 300, 50), Mold("D", 350, 350, 200, 20, true)};
     const std::vector<std::int32_t> qty{3, 3};
     SolveOptions options = English();
-    options.searchMode = kSearchModeBalanced;
+    options.searchMode = SearchMode::Balanced;
     options.qUsePolarRings = true;
     const ArmModel straight = StraightArm();
     const ArmModel offset = OffsetArm();

@@ -60,7 +60,7 @@ TEST(BadInput, AbsurdMoldsAndArmsGiveResults)
         {3, 0, 0, 0, 0, 0, 0, 50},
     };
     SolveOptions options = English();
-    options.searchMode = 77;
+    options.searchMode = static_cast<SearchMode>(77);
     options.maxSequenceVariants = std::numeric_limits<std::int32_t>::min();
     options.timeBudgetMs = std::numeric_limits<std::int32_t>::min();
     options.clearanceMin = -kHuge;

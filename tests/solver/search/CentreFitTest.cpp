@@ -9,7 +9,7 @@ namespace {
 TEST(CentreFit, FittingMoldOnAnOffsetArm)
 {
     SolveOptions options = English();
-    options.searchMode = kSearchModeDeep;
+    options.searchMode = SearchMode::Deep;
     const MoldRecord mold = Mold("A", 600, 400, 300, 40);
     const LayoutResult r = CheckCenterFit(mold, OffsetArm(), options);
     EXPECT_EQ(r.resultCode, 1);

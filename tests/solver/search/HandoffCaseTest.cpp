@@ -100,7 +100,7 @@ TEST(HandoffCase, MoldsQuantitiesAndRules)
     base.clearanceMin = 40 * kMm;
     base.clearanceTarget = 60 * kMm;
     base.qUsePolarRings = true;
-    base.searchMode = kSearchModeBalanced;
+    base.searchMode = SearchMode::Balanced;
     ASSERT_TRUE(Read(R"({"layoutId": 17, "arm": {"spiderDiameterMm": 2000},
         "molds": [
           {"moldId": "M-1", "qty": 2, "footprintXMm": 600, "footprintZMm": 400, "heightMm": 300, "weightKg": 45.5,
@@ -119,7 +119,7 @@ TEST(HandoffCase, MoldsQuantitiesAndRules)
     EXPECT_EQ(c.options.clearanceMin, 40 * kMm);
     EXPECT_EQ(c.options.clearanceTarget, 60 * kMm);
     EXPECT_TRUE(c.options.qUsePolarRings);
-    EXPECT_EQ(c.options.searchMode, kSearchModeBalanced);
+    EXPECT_EQ(c.options.searchMode, SearchMode::Balanced);
     EXPECT_EQ(c.quantities, (std::vector<std::int32_t>{2, 1, 3, 1}));
     ASSERT_EQ(c.molds.size(), 4u);
 

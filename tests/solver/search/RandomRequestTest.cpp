@@ -48,7 +48,7 @@ TEST(RandomRequests, EveryLayoutKeepsTheRulesAndAccountsForEveryCopy)
             qty.push_back(rng.Between(0, 4));
         }
         SolveOptions options = English();
-        options.searchMode = rng.Between(0, 1);
+        options.searchMode = static_cast<SearchMode>(rng.Between(0, 1));
         options.qUsePolarRings = rng.Between(0, 2) == 0;
         options.clearanceMin = rng.Between(0, 60) * kMm;
         options.clearanceTarget = rng.Between(0, 80) * kMm;

@@ -11,7 +11,7 @@ namespace {
 const std::vector<MoldRecord> kTwoSmall{Mold("A", 400, 300, 300, 50)};
 const std::vector<std::int32_t> kTwo{2};
 
-SolveOptions Mode(std::int32_t mode)
+SolveOptions Mode(SearchMode mode)
 {
     SolveOptions options = English();
     options.searchMode = mode;
@@ -30,21 +30,21 @@ std::vector<std::int32_t> Ids(const std::vector<SequenceVariant>& variants)
 TEST(SearchDriver, VariantListsOfTheModes)
 {
     using V = std::vector<std::int32_t>;
-    EXPECT_EQ(Ids(BuildVariantList(CopyNormalizedSearchOptions(Mode(kSearchModeFast)))), (V{0, 1, 2, 3}));
-    EXPECT_EQ(Ids(BuildVariantList(CopyNormalizedSearchOptions(Mode(kSearchModeBalanced)))),
+    EXPECT_EQ(Ids(BuildVariantList(CopyNormalizedSearchOptions(Mode(SearchMode::Fast)))), (V{0, 1, 2, 3}));
+    EXPECT_EQ(Ids(BuildVariantList(CopyNormalizedSearchOptions(Mode(SearchMode::Balanced)))),
               (V{0, 1, 2, 3, 4, 5, 7, 8, 10, 11, 12}));
-    EXPECT_EQ(Ids(BuildVariantList(CopyNormalizedSearchOptions(Mode(kSearchModeDeep)))),
+    EXPECT_EQ(Ids(BuildVariantList(CopyNormalizedSearchOptions(Mode(SearchMode::Deep)))),
               (V{0, 1, 2, 3, 4, 5, 7, 8, 10, 11, 12, 13, 6, 9, 14, 15}));
-    SolveOptions balanced12 = Mode(kSearchModeBalanced);
+    SolveOptions balanced12 = Mode(SearchMode::Balanced);
     balanced12.maxSequenceVariants = 12;
     EXPECT_EQ(Ids(BuildVariantList(CopyNormalizedSearchOptions(balanced12))),
               (V{0, 1, 2, 3, 4, 5, 7, 8, 10, 11, 12, 13}));
-    SolveOptions fastEvo = Mode(kSearchModeFast);
+    SolveOptions fastEvo = Mode(SearchMode::Fast);
     fastEvo.qUseEvolutionaryDecoder = true;
     fastEvo.maxSequenceVariants = 8;
     EXPECT_EQ(Ids(BuildVariantList(CopyNormalizedSearchOptions(fastEvo))), (V{0, 1, 2, 3, 6, 9, 14, 15}));
-    EXPECT_EQ(BuildPolarRingFlags(Mode(kSearchModeFast)), (std::vector<bool>{false}));
-    SolveOptions rings = Mode(kSearchModeFast);
+    EXPECT_EQ(BuildPolarRingFlags(Mode(SearchMode::Fast)), (std::vector<bool>{false}));
+    SolveOptions rings = Mode(SearchMode::Fast);
     rings.qUsePolarRings = true;
     EXPECT_EQ(BuildPolarRingFlags(rings), (std::vector<bool>{false, true}));
 }
@@ -65,16 +65,16 @@ TEST(SearchDriver, RiserHeights)
 TEST(SearchDriver, AttemptCountsOfEachMode)
 {
     struct Row {
-        std::int32_t mode;
+        SearchMode mode;
         bool rings;
         bool offsetWithRisers;
         std::int32_t attempts;
     };
     const Row rows[] = {
-        {kSearchModeFast, false, false, 4},     {kSearchModeBalanced, false, false, 11},
-        {kSearchModeDeep, false, false, 16},    {kSearchModeFast, true, false, 8},
-        {kSearchModeBalanced, true, false, 22}, {kSearchModeFast, false, true, 12},
-        {kSearchModeBalanced, true, true, 66},
+        {SearchMode::Fast, false, false, 4},     {SearchMode::Balanced, false, false, 11},
+        {SearchMode::Deep, false, false, 16},    {SearchMode::Fast, true, false, 8},
+        {SearchMode::Balanced, true, false, 22}, {SearchMode::Fast, false, true, 12},
+        {SearchMode::Balanced, true, true, 66},
     };
     for (const Row& row : rows) {
         SolveOptions options = Mode(row.mode);
@@ -109,7 +109,7 @@ TEST(SearchDriver, OnATieTheEarliestAttemptStays)
 {
     // One copy lands at the centre whatever the order: every attempt ties, so variant 0
     // without rings, the first attempt, is the answer.
-    SolveOptions options = Mode(kSearchModeBalanced);
+    SolveOptions options = Mode(SearchMode::Balanced);
     options.qUsePolarRings = true;
     const std::vector<std::int32_t> one{1};
     const LayoutResult r = RunLayoutSearchUnconstrained(kTwoSmall, one, StraightArm(), options);
@@ -193,7 +193,7 @@ TEST(SearchDriver, ClearanceContextIsSetForTheSearchAndRestored)
 TEST(SearchDriver, DeadlineSkipsAttemptsButAlwaysRunsTheFirst)
 {
     // However fast the machine, each variant either runs or counts one timed-out break.
-    SolveOptions options = Mode(kSearchModeFast);
+    SolveOptions options = Mode(SearchMode::Fast);
     options.qDeterministic = false;
     options.timeBudgetMs = 1;
     const std::vector<MoldRecord> molds{Mold("A", 300, 200, 300, 20), Mold("B", 250, 250, 200, 10, true)};
@@ -217,7 +217,7 @@ TEST(SearchDriver, SameInputsSameResult)
                                         Mold("Cube", 300, 300, 200, 15)};
     const std::vector<std::int32_t> qty{3, 3, 4};
     SolveOptions options = English();
-    options.searchMode = kSearchModeBalanced;
+    options.searchMode = SearchMode::Balanced;
     options.clearanceMin = 30 * kMm;
     options.clearanceTarget = 30 * kMm;
     const LayoutResult a = RunLayoutSearchUnconstrained(molds, qty, StraightArm(), options);

@@ -435,7 +435,7 @@ TEST(SolveAttempt, EmptyRequestHasTheFiguresOfAnEmptyLayout)
 TEST(SolveAttempt, StrategyTextOfEveryPart)
 {
     SolveOptions options = English();
-    options.searchMode = kSearchModeDeep;
+    options.searchMode = SearchMode::Deep;
     options.qUsePolarRings = true;
     const std::vector<MoldRecord> molds{Small()};
     const std::vector<std::int32_t> qty{2};
@@ -451,7 +451,7 @@ TEST(SolveAttempt, StrategyTextOfEveryPart)
                   "Manual edit strategy: keep the specified Offset Arm single-spider constraints, then "
                   "repack the remaining molds.")}));
 
-    options.searchMode = kSearchModeBalanced;
+    options.searchMode = SearchMode::Balanced;
     options.qUsePolarRings = false;
     r = SolveLayoutAttempt(molds, qty, StraightArm(), moves, SequenceVariant::EdgeSeed, options, nullptr);
     EXPECT_EQ(r.strategy, QStringLiteral("DualSphereGreedyV4Constrained/balanced/EdgeSeed"));
@@ -499,7 +499,7 @@ TEST(SolveAttempt, EveryVariantAndRoadGivesAValidLayout)
     SolveOptions options = English();
     options.clearanceMin = 30 * kMm;
     options.clearanceTarget = 40 * kMm;
-    options.searchMode = kSearchModeDeep;
+    options.searchMode = SearchMode::Deep;
     ApplySearchModeFloors(options);
     for (const ArmModel& arm : {StraightArm(600.0), OffsetArm(400.0)}) {
         for (std::int32_t v = 0; v < 16; ++v) {

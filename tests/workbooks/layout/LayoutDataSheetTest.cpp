@@ -288,7 +288,7 @@ TEST(LayoutDataSheet, EdgeRowsOfUnusualLayouts)
     layout.molds.pop_back();  // the masterdata's molds are written instead
     layout.options.clearanceMin = -5;
     layout.options.clearanceTarget = -9;
-    layout.options.searchMode = 7;
+    layout.options.searchMode = static_cast<SearchMode>(7);
     layout.optionsPresent = false;
     md.molds[2].round = false;
     md.molds[2].sizeValues = {111 * kMm, 222 * kMm};  // two values: height from its field

@@ -156,7 +156,7 @@ inline SavedLayout BaseLayout(const MasterData& md)
     o.spacingWeight = -4;
     o.clearanceMin = 12500;
     o.clearanceTarget = 30 * kMm;
-    o.searchMode = kSearchModeBalanced;
+    o.searchMode = SearchMode::Balanced;
     o.timeBudgetMs = 45;
     o.timeBudgetFixed = true;  // a file always brings its budget back fixed
     o.maxSequenceVariants = 12;
