@@ -58,7 +58,7 @@ bool EditionUsesClearanceDefaults(std::int32_t editionKind)
 
 QString BuildWindowCaption(const AppProfile& profile)
 {
-    if (profile.language == 1)
+    if (profile.language == UiLanguage::Chinese)
         return QStringLiteral("Halvorsett-") + profile.editionNameZh + QStringLiteral("版 ")
                + profile.versionLabel;
     return QStringLiteral("Halvorsett ") + profile.editionCodeUpper + QStringLiteral(" ")
@@ -95,7 +95,7 @@ bool FindAccountDataFolder(const QString& startDir, const QString& accountCode, 
     return true;
 }
 
-bool BuildAppProfile(AppProfile& profile, std::int32_t editionKind, std::uint8_t language, QString* error)
+bool BuildAppProfile(AppProfile& profile, std::int32_t editionKind, UiLanguage language, QString* error)
 {
     profile.editionKind = editionKind;
     profile.language = language;

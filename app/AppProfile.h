@@ -1,6 +1,8 @@
 #pragma once
 // Who the program runs for and where its data lies; built once at start-up, read by everyone.
 
+#include "model/UiLanguage.h"
+
 #include <QString>
 
 #include <cstdint>
@@ -10,7 +12,7 @@ inline constexpr std::int32_t kBuildEditionKind = HV_EDITION_KIND;
 
 struct AppProfile {
     std::int32_t editionKind = 0;
-    std::uint8_t language = 0;  // 1 Chinese, 0 English
+    UiLanguage language = UiLanguage::English;
     QString accountCode;
     QString editionNameZh;
     QString editionCodeUpper;
@@ -39,5 +41,5 @@ bool FindAccountDataFolder(const QString& startDir, const QString& accountCode, 
 
 // Fills every field; the data folder is searched from the current working directory.
 // False (with a reason) only when a file-system query failed, which must end the start-up.
-bool BuildAppProfile(AppProfile& profile, std::int32_t editionKind, std::uint8_t language,
+bool BuildAppProfile(AppProfile& profile, std::int32_t editionKind, UiLanguage language,
                      QString* error = nullptr);

@@ -364,7 +364,7 @@ bool SaveSettings(const AppSettings& settings, QString& error)
 
 void CopySettingsToSolveOptions(const AppSettings& settings, SolveOptions& options)
 {
-    const std::uint8_t language = options.qCn;
+    const UiLanguage language = options.qCn;
     const MasterdataCatalog* catalog = options.catalog;
     options = settings.solve;
     options.qCn = language;
@@ -373,7 +373,7 @@ void CopySettingsToSolveOptions(const AppSettings& settings, SolveOptions& optio
 
 void CopySolveOptionsToSettings(const SolveOptions& options, AppSettings& settings)
 {
-    const std::uint8_t language = settings.solve.qCn;
+    const UiLanguage language = settings.solve.qCn;
     const MasterdataCatalog* catalog = settings.solve.catalog;
     settings.solve = options;
     settings.solve.qCn = language;

@@ -33,7 +33,7 @@ int RunStartupGuarded(const std::function<int()>& body, const std::function<void
 void PrepareStartup(AppProfile& profile, AppSettings& settings, std::int32_t editionKind)
 {
     QString error;
-    if (!BuildAppProfile(profile, editionKind, 0, &error))
+    if (!BuildAppProfile(profile, editionKind, UiLanguage::English, &error))
         throw std::runtime_error(error.toStdString());
     if (!LoadSettings(settings, profile, &error))
         throw std::runtime_error(error.toStdString());

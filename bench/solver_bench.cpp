@@ -131,7 +131,7 @@ std::string LayoutDigest(const LayoutResult& result)
 SolveOptions BenchBaseOptions()
 {
     SolveOptions options = MakeDefaultSolveOptions(nullptr);
-    options.qCn = 0;  // English texts in the output
+    options.qCn = UiLanguage::English;  // English texts in the output
     return options;
 }
 

@@ -6,11 +6,6 @@
 #include <cmath>
 #include <cstdlib>
 
-QString PickUiText(UiLanguage language, const QString& chinese, const QString& english)
-{
-    return language == UiLanguage::Chinese ? chinese : english;
-}
-
 std::uint32_t DisplayDecimals(LengthUnit unit)
 {
     return unit == LengthUnit::Inch ? 5 : 3;

@@ -4,24 +4,12 @@
 
 #include "model/Length.h"
 #include "model/Records.h"
+#include "model/UiLanguage.h"
 
 #include <QString>
 
 #include <cstdint>
 #include <span>
-
-// The language of the run's texts; the profile's flag is 1 for Chinese, anything else English.
-enum class UiLanguage : std::uint8_t {
-    English = 0,
-    Chinese = 1,
-};
-
-constexpr UiLanguage UiLanguageFromFlag(std::uint8_t flag)
-{
-    return flag == 1 ? UiLanguage::Chinese : UiLanguage::English;
-}
-
-QString PickUiText(UiLanguage language, const QString& chinese, const QString& english);
 
 // Decimals a length is shown with: 3 for millimetres, 5 for inches.
 std::uint32_t DisplayDecimals(LengthUnit unit);

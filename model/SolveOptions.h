@@ -3,6 +3,7 @@
 // the search modes and the rules derived from them.
 
 #include "model/Length.h"
+#include "model/UiLanguage.h"
 
 #include <QString>
 
@@ -54,7 +55,7 @@ struct SolveOptions {
     bool qUseSequenceVns = false;
     bool qUseEvolutionaryDecoder = false;
     bool qUsePolarRings = false;
-    std::uint8_t qCn = 1;  // the stored language flag: UiLanguageFromFlag (model/DisplayText.h) reads it
+    UiLanguage qCn = UiLanguage::Chinese;  // the language of the solver's texts
     const MasterdataCatalog* catalog = nullptr;  // borrowed, read by the request interface only
 
     bool operator==(const SolveOptions&) const = default;

@@ -126,7 +126,9 @@ QString ComposeSessionSnapshot(const SessionState& state, const SnapshotInputs& 
         QStringLiteral("{\"id\": ") + QuoteJsonString(in.profile.accountCode)
         + QStringLiteral(", \"version\": ") + QuoteJsonString(in.profile.versionLabel)
         + QStringLiteral(", \"language\": ")
-        + QuoteJsonString(in.profile.language == 1 ? QStringLiteral("cn") : QStringLiteral("en")) + u'}';
+        + QuoteJsonString(in.profile.language == UiLanguage::Chinese ? QStringLiteral("cn")
+                                                                     : QStringLiteral("en"))
+        + u'}';
     return JoinMembers({
         Member(QStringLiteral("bundleVersion"), QuoteJsonString(QString::fromLatin1(kBundleVersion))),
         Member(QStringLiteral("appTitle"), QuoteJsonString(state.appTitle)),

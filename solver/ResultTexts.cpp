@@ -38,7 +38,7 @@ QString Num(qint64 value)
 
 QString PickLanguageText(const SolveOptions& options, const QString& chinese, const QString& english)
 {
-    return PickUiText(UiLanguageFromFlag(options.qCn), chinese, english);
+    return PickUiText(options.qCn, chinese, english);
 }
 
 QString UnplacedReasonText(std::int32_t reason, const SolveOptions& options)

@@ -20,7 +20,7 @@ struct UnplacedGroup {
     bool operator==(const UnplacedGroup&) const = default;
 };
 
-// Chinese when options.qCn is 1, English otherwise.
+// The text in the options' language.
 QString PickLanguageText(const SolveOptions& options, const QString& chinese, const QString& english);
 QString UnplacedReasonText(std::int32_t reason, const SolveOptions& options);
 std::int32_t IssueCodeForReason(std::int32_t reason);

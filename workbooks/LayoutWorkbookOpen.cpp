@@ -600,7 +600,7 @@ void ReadOptions(DataReader& reader, int searchFrom, SavedLayout& layout)
     using O = LayoutDataOption;
     OptionReader opt(reader, b);
     SolveOptions& o = layout.options;
-    o.qCn = opt.FlagAt(O::ChineseTexts) ? 1 : 0;
+    o.qCn = opt.FlagAt(O::ChineseTexts) ? UiLanguage::Chinese : UiLanguage::English;
     const QString profile = opt.Text(O::RuleProfileId);
     if (!profile.isEmpty())
         o.ruleProfileId = profile;

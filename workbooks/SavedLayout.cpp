@@ -296,7 +296,7 @@ void WriteOptions(DataSheetWriter& w, int firstRow, const SavedLayout& layout)
     auto text = [&](O key, const QString& value) { w.Option(firstRow, key, value); };
     auto flag = [&](O key, bool value) { option(key, value ? 1 : 0); };
     flag(O::Present, layout.optionsPresent);
-    option(O::ChineseTexts, o.qCn);
+    option(O::ChineseTexts, UiLanguageFlag(o.qCn));
     text(O::RuleProfileId, o.ruleProfileId);
     option(O::ClearanceTarget, LengthToMillimetres(clearanceTarget));
     option(O::ClearanceMin, LengthToMillimetres(clearanceMin));

@@ -22,7 +22,7 @@ TEST(AppProfile, EditionKindsAndCaptions)
 {
     StartupSandbox box;
     AppProfile p0;
-    ASSERT_TRUE(BuildAppProfile(p0, 0, 0));
+    ASSERT_TRUE(BuildAppProfile(p0, 0, UiLanguage::English));
     EXPECT_EQ(p0.editionKind, 0);
     EXPECT_EQ(p0.accountCode, QStringLiteral("wepz"));
     EXPECT_EQ(p0.editionCodeUpper, QStringLiteral("WEPZ"));
@@ -32,16 +32,16 @@ TEST(AppProfile, EditionKindsAndCaptions)
     EXPECT_TRUE(EditionUsesClearanceDefaults(0));
 
     AppProfile p2;
-    ASSERT_TRUE(BuildAppProfile(p2, 2, 0));
+    ASSERT_TRUE(BuildAppProfile(p2, 2, UiLanguage::English));
     EXPECT_EQ(p2.versionLabel, QStringLiteral("V0.6.1"));
     EXPECT_EQ(p2.windowCaption, QStringLiteral("Halvorsett WEPZ V0.6.1"));
     EXPECT_FALSE(EditionUsesClearanceDefaults(2));
 
     AppProfile zh;
-    ASSERT_TRUE(BuildAppProfile(zh, 2, 1));
-    EXPECT_EQ(zh.language, 1);
+    ASSERT_TRUE(BuildAppProfile(zh, 2, UiLanguage::Chinese));
+    EXPECT_EQ(zh.language, UiLanguage::Chinese);
     EXPECT_EQ(zh.windowCaption, QStringLiteral("Halvorsett-示例客户版 V0.6.1"));
-    ASSERT_TRUE(BuildAppProfile(zh, 0, 1));
+    ASSERT_TRUE(BuildAppProfile(zh, 0, UiLanguage::Chinese));
     EXPECT_EQ(zh.windowCaption, QStringLiteral("Halvorsett-示例客户版 V0.5"));
 
     EXPECT_EQ(kBuildEditionKind, HV_EDITION_KIND);
@@ -52,7 +52,7 @@ TEST(AppProfile, DataFolderSearchNearestWinsFilesAreSkippedFallbackUnderWorkingD
     StartupSandbox box;  // working directory <root>/plant/line1
     // No data/wepz anywhere: the working directory's own, even though it does not exist.
     AppProfile p;
-    ASSERT_TRUE(BuildAppProfile(p, 0, 0));
+    ASSERT_TRUE(BuildAppProfile(p, 0, UiLanguage::English));
     EXPECT_EQ(p.dataFolder, Q(box.work / "data" / "wepz"));
     EXPECT_EQ(p.masterdataPath, Q(box.work / "data" / "wepz" / "masterdata.xlsx"));
     EXPECT_FALSE(fs::exists(box.work / "data"));  // nothing is created
@@ -60,18 +60,18 @@ TEST(AppProfile, DataFolderSearchNearestWinsFilesAreSkippedFallbackUnderWorkingD
     // A folder two levels up is found from below; a data folder without the account is passed over.
     fs::create_directories(box.root / "data" / "wepz");
     fs::create_directories(box.root / "plant" / "data" / "other");
-    ASSERT_TRUE(BuildAppProfile(p, 0, 0));
+    ASSERT_TRUE(BuildAppProfile(p, 0, UiLanguage::English));
     EXPECT_EQ(p.dataFolder, Q(box.root / "data" / "wepz"));
     EXPECT_EQ(p.masterdataPath, Q(box.root / "data" / "wepz" / "masterdata.xlsx"));
 
     // data/wepz as a file one level up is skipped; the folder further up still wins.
     Spit(box.root / "plant" / "data" / "wepz", "not a folder");
-    ASSERT_TRUE(BuildAppProfile(p, 0, 0));
+    ASSERT_TRUE(BuildAppProfile(p, 0, UiLanguage::English));
     EXPECT_EQ(p.dataFolder, Q(box.root / "data" / "wepz"));
 
     // The nearest one wins.
     fs::create_directories(box.work / "data" / "wepz");
-    ASSERT_TRUE(BuildAppProfile(p, 0, 0));
+    ASSERT_TRUE(BuildAppProfile(p, 0, UiLanguage::English));
     EXPECT_EQ(p.dataFolder, Q(box.work / "data" / "wepz"));
 }
 

@@ -49,7 +49,7 @@ TEST(Program, StartsHeadlessCreatesTheSettingsFileShowsTheCaptionAndEndsOnSigter
     ASSERT_TRUE(program.waitForStarted(30000)) << program.errorString().toStdString();
 
     AppProfile expected;
-    BuildAppProfile(expected, kBuildEditionKind, 0);
+    BuildAppProfile(expected, kBuildEditionKind, UiLanguage::English);
     const QByteArray line = "automation: window shown: " + expected.windowCaption.toUtf8() + "\n";
     QByteArray out;
     while (!out.contains(line) && program.state() == QProcess::Running && program.waitForReadyRead(60000))

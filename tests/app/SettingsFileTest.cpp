@@ -71,7 +71,7 @@ std::string FirstRunText(int kind)
 AppProfile Profile(int kind)
 {
     AppProfile p;
-    EXPECT_TRUE(BuildAppProfile(p, kind, 0));
+    EXPECT_TRUE(BuildAppProfile(p, kind, UiLanguage::English));
     return p;
 }
 
@@ -485,9 +485,9 @@ TEST(SettingsFile, OptionsBlockMapsToSolveOptions)
     s.solve.randomSeed = 9;
     s.solve.qUsePolarRings = true;
     SolveOptions o = MakeDefaultSolveOptions();
-    o.qCn = 0;
+    o.qCn = UiLanguage::English;
     CopySettingsToSolveOptions(s, o);
-    EXPECT_EQ(o.qCn, 0);
+    EXPECT_EQ(o.qCn, UiLanguage::English);
     EXPECT_EQ(o.ruleProfileId, QStringLiteral("p"));
     EXPECT_TRUE(o.qAllowInstalledMove);
     EXPECT_EQ(o.spacingWeight, 3);

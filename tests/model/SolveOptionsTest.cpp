@@ -35,7 +35,7 @@ TEST(SolveOptions, Defaults)
     EXPECT_FALSE(o.collectStats || o.feasibilityOnly);
     EXPECT_TRUE(o.qUseGreedy);
     EXPECT_FALSE(o.qUseSequenceVns || o.qUseEvolutionaryDecoder || o.qUsePolarRings);
-    EXPECT_EQ(o.qCn, 1);
+    EXPECT_EQ(o.qCn, UiLanguage::Chinese);
     EXPECT_EQ(o.catalog, nullptr);
     EXPECT_EQ(o, SolveOptions());
 }

@@ -80,7 +80,7 @@ public:
     ControllerHooks& Hooks() { return hooks_; }
     const AppProfile& Profile() const { return profile_; }
     AppSettings& Settings() { return settings_; }
-    UiLanguage Language() const { return UiLanguageFromFlag(profile_.language); }
+    UiLanguage Language() const { return profile_.language; }
     LengthUnit DisplayUnit() const { return LengthUnitFromFlag(settings_.qUseInches); }
     SolveMemo& Memo() { return memo_; }
     void SetProbeRunMode(ProbeRunMode mode) { probeMode_ = mode; }

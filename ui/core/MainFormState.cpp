@@ -104,9 +104,9 @@ std::uint64_t SystemTickCount()
         duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count());
 }
 
-QString MasterdataToolbarStatusText(const MasterData& masterdata, std::uint8_t language)
+QString MasterdataToolbarStatusText(const MasterData& masterdata, UiLanguage language)
 {
-    const bool zh = language == 1;
+    const bool zh = language == UiLanguage::Chinese;
     if (masterdata.workbookPath.isEmpty())
         return zh ? QStringLiteral("数据表：未找到") : QStringLiteral("Masterdata: not found");
     QString text = QFileInfo(masterdata.workbookPath).fileName();

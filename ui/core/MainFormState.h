@@ -62,4 +62,4 @@ std::uint64_t SystemTickCount();
 
 // The toolbar's masterdata line: the workbook's file name with the counts of molds and arm
 // records (and of import messages), or the not-found text when no workbook was located.
-QString MasterdataToolbarStatusText(const MasterData& masterdata, std::uint8_t language);
+QString MasterdataToolbarStatusText(const MasterData& masterdata, UiLanguage language);

@@ -27,7 +27,7 @@ PendingMold Copy(std::int32_t moldIndex, std::int32_t reason)
 SolveOptions Language(std::uint8_t qCn)
 {
     SolveOptions options = MakeDefaultSolveOptions(nullptr);
-    options.qCn = qCn;
+    options.qCn = UiLanguageFromFlag(qCn);
     return options;
 }
 

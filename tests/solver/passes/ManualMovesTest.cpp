@@ -146,7 +146,7 @@ TEST(ManualMoves, FailureTextsInBothLanguages)
         for (const std::uint8_t language : {std::uint8_t{1}, std::uint8_t{0}, std::uint8_t{2}}) {
             SCOPED_TRACE(std::string(c.name) + " qCn " + std::to_string(language));
             MoveFixture f;
-            f.options.qCn = language;
+            f.options.qCn = UiLanguageFromFlag(language);
             SolverContextScope scope(nullptr, 20 * kMm);
             SpiderState upper;
             SpiderState lower;
@@ -246,7 +246,7 @@ TEST(ManualMoves, FixedRotatedFootprintAndPinning)
     EXPECT_TRUE(message.isEmpty());
 
     // Three copies requested, three taken: a fourth move finds none.
-    f.options.qCn = 0;
+    f.options.qCn = UiLanguage::English;
     EXPECT_FALSE(
         ApplyManualMoveDual(upper, lower, pending, Move(0, true, 1), f.straight, radius, message, f.options));
     EXPECT_EQ(message, QStringLiteral("Could not find the manually moved mold in the pending mold list."));

@@ -71,7 +71,7 @@ TEST(StatisticsAgreement, WholeSearchesPlaceTheSameWithAndWithoutStatistics)
         options.searchMode = seed % 6 == 5 ? SearchMode::Deep : SearchMode::Balanced;
         options.maxSequenceVariants = 16;
         options.qUsePolarRings = seed % 2 == 0;
-        options.qCn = 0;
+        options.qCn = UiLanguage::English;
 
         options.collectStats = false;
         const LayoutResult plain = RunLayoutSearch(r.molds, r.quantities, r.arm, {}, options);

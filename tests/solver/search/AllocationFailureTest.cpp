@@ -73,7 +73,7 @@ TEST(AllocationFailure, SearchRequestAndCentreFitNeverThrow)
     for (int i = 0; i < 4; ++i)
         request.add.push_back(AddMold(catalog, molds[static_cast<std::size_t>(i % 2)]));
     SolveOptions requestOptions = MakeDefaultSolveOptions(&catalog);
-    requestOptions.qCn = 0;
+    requestOptions.qCn = UiLanguage::English;
     SweepAllocationFailures(
         [&] { return SolveLayoutRequestUnconstrained(requestOptions, request, &options); });
     SweepAllocationFailures([&] {

@@ -31,7 +31,7 @@ struct CatalogFixture {
     SolveOptions Options() const
     {
         SolveOptions options = MakeDefaultSolveOptions(&catalog);
-        options.qCn = 0;
+        options.qCn = UiLanguage::English;
         return options;
     }
 
@@ -113,7 +113,7 @@ TEST(LayoutRequest, ValidationsInOrderWithTheirMessages)
     };
     // The request messages are English whatever language the solver texts use.
     SolveOptions chinese = options;
-    chinese.qCn = 1;
+    chinese.qCn = UiLanguage::Chinese;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.message);
         ExpectRequestFailure(SolveLayoutRequestUnconstrained(options, c.request), c.message);
@@ -334,7 +334,7 @@ TEST(LayoutRequest, ManyCatalogCopiesAreAnsweredQuickly)
     for (int i = 0; i < 20000; ++i)
         request.add.push_back(AddMold(catalog, big));
     SolveOptions options = MakeDefaultSolveOptions(&catalog);
-    options.qCn = 0;
+    options.qCn = UiLanguage::English;
     const LayoutResult r = SolveLayoutRequestUnconstrained(options, request);
     EXPECT_EQ(r.requestedCount, 20000);
     EXPECT_EQ(r.placedCount, 2);

@@ -69,13 +69,13 @@ inline MoldRecord Mold(const char* name, double lengthMm, double widthMm, double
 
 inline SolveOptions English(SolveOptions options = MakeDefaultSolveOptions(nullptr))
 {
-    options.qCn = 0;
+    options.qCn = UiLanguage::English;
     return options;
 }
 
 inline SolveOptions Chinese(SolveOptions options = MakeDefaultSolveOptions(nullptr))
 {
-    options.qCn = 1;
+    options.qCn = UiLanguage::Chinese;
     return options;
 }
 

@@ -46,7 +46,7 @@ TEST(ControllerPages, StartUpOpensTheFirstPageWithTheSnapshotAndStartsTheSession
     EXPECT_EQ(page.quantities, (std::vector<std::int32_t>{0, 0, 0, 0}));
     EXPECT_EQ(page.selectedArm, 0);
     EXPECT_EQ(page.rules.clearanceMin, 150000);
-    EXPECT_EQ(page.rules.qCn, 0);  // the page's messages follow the run's language
+    EXPECT_EQ(page.rules.qCn, UiLanguage::English);  // the page's messages follow the run's language
     EXPECT_EQ(page.editHistory.size(), 1u);
     EXPECT_EQ(page.editHistoryIndex, 0);
     ASSERT_EQ(rig.session.starts.size(), 1u);
@@ -60,7 +60,7 @@ TEST(ControllerPages, IdsAreNeverReusedAndNamesFollowTheLanguage)
 {
     for (const std::uint8_t language : {0, 1}) {
         ControllerRig rig;
-        rig.profile.language = language;
+        rig.profile.language = UiLanguageFromFlag(language);
         rig.Start();
         ClosePage(rig, 1);
         const std::int32_t second = rig.controller.NewLayoutPage();
@@ -109,7 +109,7 @@ TEST(ControllerPages, StalePagesAskWithTheTextOfWhatChanged)
 TEST(ControllerPages, ChineseRunAsksInChinese)
 {
     ControllerRig rig;
-    rig.profile.language = 1;
+    rig.profile.language = UiLanguage::Chinese;
     rig.Start();
     rig.controller.NewLayoutPage();
     rig.State().MasterdataRevision = 1;

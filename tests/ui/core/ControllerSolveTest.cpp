@@ -145,7 +145,7 @@ TEST(ControllerSolve, ClearanceComboTexts)
     };
     for (const Case& c : cases) {
         ControllerRig rig;
-        rig.profile.language = c.language;
+        rig.profile.language = UiLanguageFromFlag(c.language);
         Prepare(rig, c.minimum, c.target, c.script);
         rig.controller.RefreshLayout(1, SolveStep::Solve, HistoryStep::Reset);
         std::vector<Length> solves = SolvedClearances(rig.solver);
@@ -203,7 +203,7 @@ TEST(ControllerSolve, WithoutAnArmNothingIsSolved)
     EXPECT_FALSE(rig.view.shownPages[1].view.clearanceEnabled);
 
     ControllerRig chinese;
-    chinese.profile.language = 1;
+    chinese.profile.language = UiLanguage::Chinese;
     chinese.masterdata.arms.clear();
     chinese.Start();
     EXPECT_EQ(chinese.Page(1).result.reason, QStringLiteral("请选择模盘型号。"));

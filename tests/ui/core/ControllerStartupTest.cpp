@@ -201,7 +201,7 @@ TEST(ControllerStartup, ArmInformationPanel)
     EXPECT_EQ(rig.view.shownPages[1].view.armInfo, ArmInfoPanelState{});
 
     ControllerRig chinese;
-    chinese.profile.language = 1;
+    chinese.profile.language = UiLanguage::Chinese;
     chinese.settings.qUseInches = true;
     chinese.Start();
     chinese.controller.ShowArmInfoPanel(1, row, 1);

@@ -40,7 +40,7 @@ struct EditRig : ControllerRig {
 
     explicit EditRig(std::uint8_t language = 0, LayoutResult result = TwoSpiderResult())
     {
-        profile.language = language;
+        profile.language = UiLanguageFromFlag(language);
         Start();
         LayoutPage& page = Page(kId);
         page.selectedArm = 0;

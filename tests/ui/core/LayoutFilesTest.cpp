@@ -71,7 +71,7 @@ SavedLayout SavedOnStraightArm(const MasterData& md)
     saved.quantities = {2, 0, 1, -4};
     saved.options.clearanceMin = 150000;
     saved.options.clearanceTarget = 300000;
-    saved.options.qCn = 0;
+    saved.options.qCn = UiLanguage::English;
     saved.result.placedCount = 3;
     saved.result.requestedCount = 3;
     saved.result.feasible = true;

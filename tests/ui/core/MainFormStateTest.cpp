@@ -101,18 +101,20 @@ TEST(MainFormState, Caption)
 TEST(MainFormState, MasterdataToolbarStatus)
 {
     MasterData none;
-    EXPECT_EQ(MasterdataToolbarStatusText(none, 0), QStringLiteral("Masterdata: not found"));
-    EXPECT_EQ(MasterdataToolbarStatusText(none, 1), QStringLiteral("数据表：未找到"));
+    EXPECT_EQ(MasterdataToolbarStatusText(none, UiLanguage::English),
+              QStringLiteral("Masterdata: not found"));
+    EXPECT_EQ(MasterdataToolbarStatusText(none, UiLanguage::Chinese), QStringLiteral("数据表：未找到"));
 
     MasterData md;
     md.workbookPath = QStringLiteral("/plant/data/wepz/masterdata.xlsx");
     md.molds.resize(13);
     md.arms.resize(4);
-    EXPECT_EQ(MasterdataToolbarStatusText(md, 0), QStringLiteral("masterdata.xlsx | 13 molds | 4 machines"));
+    EXPECT_EQ(MasterdataToolbarStatusText(md, UiLanguage::English),
+              QStringLiteral("masterdata.xlsx | 13 molds | 4 machines"));
     md.messages.push_back(QStringLiteral("第 3 行尺寸数据不足：Tank"));
     md.messages.push_back(QStringLiteral("设备表第 2 行缺少模盘直径：RS"));
-    EXPECT_EQ(MasterdataToolbarStatusText(md, 0),
+    EXPECT_EQ(MasterdataToolbarStatusText(md, UiLanguage::English),
               QStringLiteral("masterdata.xlsx | 13 molds | 4 machines | 2 warnings"));
-    EXPECT_EQ(MasterdataToolbarStatusText(md, 1),
+    EXPECT_EQ(MasterdataToolbarStatusText(md, UiLanguage::Chinese),
               QStringLiteral("masterdata.xlsx | 13 个模具 | 4 个模盘 | 2 条警告"));
 }

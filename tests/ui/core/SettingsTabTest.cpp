@@ -129,7 +129,7 @@ TEST_F(SettingsTab, UnitSwitchAppliesOnlyWithApplyAndRebuildsQuietly)
     rig.controller.ApplySettingsClick();
     EXPECT_FALSE(rig.settings.qUseInches);
     EXPECT_EQ(rig.settings.solve.clearanceMin, 150000);
-    rig.profile.language = 1;
+    rig.profile.language = UiLanguage::Chinese;
     rig.controller.RefreshSettingsTab();
     EXPECT_EQ(rig.view.settingsTab->applyText, QStringLiteral("应用设置"));
     EXPECT_EQ(rig.view.settingsStatus, QStringLiteral("当前值：最小 150 mm | 目标 300 mm"));

@@ -42,7 +42,7 @@ public:
         : savedProfile_(gAppProfile), savedSettings_(gAppSettings)
     {
         App();
-        gAppProfile.language = language;
+        gAppProfile.language = UiLanguageFromFlag(language);
         gAppProfile.masterdataPath = QStringLiteral(HV_SOURCE_DIR "/data/wepz/masterdata.xlsx");
         MainFormSetup setup;
         setup.session = &log;

@@ -25,13 +25,14 @@ TEST(MainForm, StartsWithTheProfileCaptionAndItsInitialState)
     App();
     const AppProfile saved = gAppProfile;
     for (const int kind : {0, 2}) {
-        ASSERT_TRUE(BuildAppProfile(gAppProfile, kind, 0));
+        ASSERT_TRUE(BuildAppProfile(gAppProfile, kind, UiLanguage::English));
         THvMainForm form;
         const MainFormState& state = form.Controller().State();
         EXPECT_EQ(form.windowTitle(), kind == 0 ? QStringLiteral("Halvorsett WEPZ V0.5")
                                                 : QStringLiteral("Halvorsett WEPZ V0.6.1"));
         EXPECT_EQ(form.objectName(), QStringLiteral("HvMainForm"));
-        EXPECT_EQ(form.ToolBarLabel->text(), MasterdataToolbarStatusText(state.Masterdata, 0));
+        EXPECT_EQ(form.ToolBarLabel->text(),
+                  MasterdataToolbarStatusText(state.Masterdata, UiLanguage::English));
         EXPECT_EQ(form.centralWidget(), form.TabControlMain);
         // Start-up opens one empty layout page and makes it active.
         // The settings and masterdata tabs come first, then the first layout page.

@@ -31,7 +31,7 @@ public:
     {
         WidgetTestApp();
         EXPECT_TRUE(dir_.isValid());
-        EXPECT_TRUE(BuildAppProfile(gAppProfile, 0, language));
+        EXPECT_TRUE(BuildAppProfile(gAppProfile, 0, UiLanguageFromFlag(language)));
         masterdataPath = dir_.filePath(QStringLiteral("masterdata.xlsx"));
         EXPECT_TRUE(QFile::copy(QStringLiteral(HV_SOURCE_DIR "/data/wepz/masterdata.xlsx"), masterdataPath));
         QFile::setPermissions(masterdataPath, QFile::ReadOwner | QFile::WriteOwner);

@@ -129,7 +129,7 @@ TEST(SavedLayoutRecord, DefaultsCopyMoveAndListsInUse)
     EXPECT_EQ(fresh.simMajorRpm, 4.0f);
     EXPECT_EQ(fresh.simMinorRpm, 1.0f);
     EXPECT_EQ(fresh.options.ruleProfileId, QStringLiteral("default_layout_v1"));
-    EXPECT_EQ(fresh.options.qCn, 1);
+    EXPECT_EQ(fresh.options.qCn, UiLanguage::Chinese);
     EXPECT_TRUE(fresh.result.meetsMinimum && fresh.result.meetsTarget);
 
     const MasterData md = Master();

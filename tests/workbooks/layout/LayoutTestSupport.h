@@ -165,7 +165,7 @@ inline SavedLayout BaseLayout(const MasterData& md)
     o.qUseGreedy = false;
     o.qUseSequenceVns = true;
     o.qUsePolarRings = true;
-    o.qCn = 0;
+    o.qCn = UiLanguage::English;
     l.viewAngleH = -30.5f;
     l.viewAngleV = 12.25f;
     l.viewZoom = 1.75f;
