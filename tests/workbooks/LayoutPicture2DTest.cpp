@@ -4,6 +4,7 @@
 #include "workbooks/MetafileText.h"
 
 #include "tests/platform/EmfTestSupport.h"
+#include "tests/workbooks/layout3d/Layout3DFixtures.h"
 #include "tests/workbooks/MetafileTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -22,6 +23,11 @@ using platform::EmfColourFromRgb;
 
 namespace {
 
+using layout3dtest::OffsetArm;
+using layout3dtest::Palette;
+using layout3dtest::Place;
+using layout3dtest::StraightArm;
+
 constexpr Length kMm = 1000;
 
 MoldRecord Mold(const QString& name, Length w, Length d, Length h, double kg, std::int32_t rgb,
@@ -38,18 +44,6 @@ MoldRecord Mold(const QString& name, Length w, Length d, Length h, double kg, st
     return m;
 }
 
-PlacedMold Place(std::int32_t index, Length x, Length y, Length w, Length d, bool round = false)
-{
-    PlacedMold p;
-    p.moldIndex = index;
-    p.x = x;
-    p.y = y;
-    p.width = w;
-    p.depth = d;
-    p.round = round;
-    return p;
-}
-
 // Molds: 0 a tank with its own colour, 1 a round mold without colour (palette), 2 a CJK name,
 // 3 a name with a character outside the BMP, 4 a tall mold that leaves the envelope,
 // 5 a long name in a small box.
@@ -64,38 +58,6 @@ std::vector<MoldRecord> Molds()
         Mold(QStringLiteral("ExtraordinarilyLongMoldNameWithoutBreaks"), 400 * kMm, 300 * kMm, 300 * kMm,
              10.0, 0xAAFFC3),
     };
-}
-
-const std::vector<std::int32_t>& Palette()
-{
-    static const std::vector<std::int32_t> palette{0xE6194B, 0x3CB44B, 0xFFE119, 0x4363D8};
-    return palette;
-}
-
-ArmModel StraightArm()
-{
-    ArmModel arm;
-    arm.kind = kArmKindStraight;
-    arm.model = QStringLiteral("RM-3000");
-    arm.straightSpiderDiameter = 3000 * kMm;
-    arm.rotationEnvelopeDiameter = 4000 * kMm;
-    arm.straightCenterDeadHeight = 600 * kMm;
-    arm.maxLoadKg = 2000;
-    return arm;
-}
-
-ArmModel OffsetArm()
-{
-    ArmModel arm;
-    arm.kind = kArmKindOffset;
-    arm.model = QStringLiteral("OA-2400");
-    arm.offsetSpiderDiameter = 2400 * kMm;
-    arm.offsetVertDiameter = 3600 * kMm;
-    arm.offsetHorzDiameter = 3000 * kMm;
-    arm.offsetSpiderYOffset = 600 * kMm;
-    arm.rotationEnvelopeDiameter = 3600 * kMm;
-    arm.maxLoadKg = 1500;
-    return arm;
 }
 
 struct Layout {

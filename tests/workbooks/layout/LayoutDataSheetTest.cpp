@@ -19,28 +19,12 @@ using namespace layouttest;
 namespace {
 
 // A Data sheet written into a fresh workbook, read back from the recorded edits.
-class WrittenSheet {
+class WrittenSheet : public WrittenSheetCells {
 public:
-    WrittenSheet(const MasterData& md, const SavedLayout& layout) : wb_(NewXlsxWorkbook())
+    WrittenSheet(const MasterData& md, const SavedLayout& layout) : WrittenSheetCells(QStringLiteral("Data"))
     {
-        sheet_ = wb_->AddSheet(QStringLiteral("Data"));
-        WriteLayoutDataSheet(*sheet_, md, layout);
+        WriteLayoutDataSheet(Sheet(), md, layout);
     }
-    QString Text(int r, int c)
-    {
-        return sheet_->CellType(r, c) == XlsxCellKind::Text ? sheet_->CellText(r, c) : QString();
-    }
-    double Number(int r, int c)
-    {
-        EXPECT_EQ(sheet_->CellType(r, c), XlsxCellKind::Number) << "row " << r << " column " << c;
-        return sheet_->CellNumber(r, c);
-    }
-    bool Empty(int r, int c) { return sheet_->CellType(r, c) == XlsxCellKind::Empty; }
-    XlsxWorksheet& Sheet() { return *sheet_; }
-
-private:
-    WorkbookPtr wb_;
-    XlsxWorksheet* sheet_ = nullptr;
 };
 
 // Every row of a written sheet up to lastRow as one line: text cells quoted, numbers as

@@ -17,29 +17,14 @@ namespace {
 
 const QDateTime kSavedAt(QDate(2026, 3, 5), QTime(14, 7, 9));
 
-class Summary {
+class Summary : public WrittenSheetCells {
 public:
-    Summary(const MasterData& md, SavedLayout layout, bool inches = false) : wb_(NewXlsxWorkbook())
+    Summary(const MasterData& md, SavedLayout layout, bool inches = false)
+        : WrittenSheetCells(QStringLiteral("Layout Summary"))
     {
         RecomputeLayoutSummary(md, layout);
-        sheet_ = wb_->AddSheet(QStringLiteral("Layout Summary"));
-        WriteLayoutSummarySheet(*sheet_, md, layout, inches, kSavedAt);
+        WriteLayoutSummarySheet(Sheet(), md, layout, inches, kSavedAt);
     }
-    QString Text(int r, int c)
-    {
-        return sheet_->CellType(r, c) == XlsxCellKind::Text ? sheet_->CellText(r, c) : QString();
-    }
-    double Number(int r, int c)
-    {
-        EXPECT_EQ(sheet_->CellType(r, c), XlsxCellKind::Number) << "row " << r << " column " << c;
-        return sheet_->CellNumber(r, c);
-    }
-    bool Empty(int r, int c) { return sheet_->CellType(r, c) == XlsxCellKind::Empty; }
-    XlsxWorksheet& Sheet() { return *sheet_; }
-
-private:
-    WorkbookPtr wb_;
-    XlsxWorksheet* sheet_ = nullptr;
 };
 
 }  // namespace

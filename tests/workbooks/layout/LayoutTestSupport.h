@@ -218,6 +218,29 @@ inline SavedLayout NoArmLayout(const MasterData& md)
 
 using WorkbookPtr = std::unique_ptr<XlsxWorkbook>;
 
+// One sheet of a fresh workbook, read back cell by cell from what was written into it.
+class WrittenSheetCells {
+public:
+    explicit WrittenSheetCells(const QString& sheetName)
+        : wb_(NewXlsxWorkbook()), sheet_(wb_->AddSheet(sheetName))
+    {}
+    QString Text(int r, int c)
+    {
+        return sheet_->CellType(r, c) == XlsxCellKind::Text ? sheet_->CellText(r, c) : QString();
+    }
+    double Number(int r, int c)
+    {
+        EXPECT_EQ(sheet_->CellType(r, c), XlsxCellKind::Number) << "row " << r << " column " << c;
+        return sheet_->CellNumber(r, c);
+    }
+    bool Empty(int r, int c) { return sheet_->CellType(r, c) == XlsxCellKind::Empty; }
+    XlsxWorksheet& Sheet() { return *sheet_; }
+
+private:
+    WorkbookPtr wb_;
+    XlsxWorksheet* sheet_ = nullptr;
+};
+
 // A workbook of a summary sheet and a Data sheet, as the save writes them; edit may change
 // the Data sheet after it is written. False with the package's error when the save fails.
 inline bool WriteLayoutFile(const QString& path, const MasterData& md, const SavedLayout& layout,
