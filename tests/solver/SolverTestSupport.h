@@ -20,6 +20,41 @@
 #include <string>
 #include <vector>
 
+// Footprints for the geometry tests, in micrometres; width is the diameter when round.
+namespace solvertest {
+
+inline PlacedMold Rect(Length x, Length y, Length w, Length d, std::int32_t moldIndex = 0)
+{
+    PlacedMold p;
+    p.moldIndex = moldIndex;
+    p.x = x;
+    p.y = y;
+    p.width = w;
+    p.depth = d;
+    return p;
+}
+
+inline PlacedMold Circle(Length x, Length y, Length diameter, std::int32_t moldIndex = 0)
+{
+    PlacedMold p = Rect(x, y, diameter, diameter, moldIndex);
+    p.round = true;
+    return p;
+}
+
+inline PlacementCandidate Cand(Length x, Length y, Length w, Length d, bool round = false, double score = 0.0)
+{
+    PlacementCandidate c;
+    c.x = x;
+    c.y = y;
+    c.width = w;
+    c.depth = d;
+    c.round = round;
+    c.score = score;
+    return c;
+}
+
+}  // namespace solvertest
+
 struct LayoutCheckOptions {
     bool checkFootprints = true;  // width/depth/round agree with the mold (rotated or not)
     bool checkWeights = true;  // upperWeightKg + lowerWeightKg equal the placed weight (a measured result)

@@ -3,6 +3,8 @@
 #include "model/SolverContext.h"
 #include "solver/OrderingVariants.h"
 
+#include "tests/solver/SolverTestSupport.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -12,22 +14,8 @@
 
 namespace {
 
-PlacedMold Rect(Length x, Length y, Length w, Length d)
-{
-    PlacedMold p;
-    p.x = x;
-    p.y = y;
-    p.width = w;
-    p.depth = d;
-    return p;
-}
-
-PlacedMold Circle(Length x, Length y, Length diameter)
-{
-    PlacedMold p = Rect(x, y, diameter, diameter);
-    p.round = true;
-    return p;
-}
+using solvertest::Circle;
+using solvertest::Rect;
 
 PendingMold Pending(Length length, Length width, Length radiusLimit, bool round = false)
 {

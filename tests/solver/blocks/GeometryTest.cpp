@@ -4,6 +4,8 @@
 #include "model/FootprintPair.h"
 #include "model/SolverContext.h"
 
+#include "tests/solver/SolverTestSupport.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -12,6 +14,10 @@
 #include <vector>
 
 namespace {
+
+using solvertest::Cand;
+using solvertest::Circle;
+using solvertest::Rect;
 
 constexpr double kDeg = std::numbers::pi / 180.0;
 
@@ -47,35 +53,6 @@ MoldRecord Mold(Length length, Length width, Length height, double weightKg = 10
     mold.weightKg = weightKg;
     mold.round = round;
     return mold;
-}
-
-PlacedMold Rect(Length x, Length y, Length w, Length d, std::int32_t moldIndex = 0)
-{
-    PlacedMold p;
-    p.moldIndex = moldIndex;
-    p.x = x;
-    p.y = y;
-    p.width = w;
-    p.depth = d;
-    return p;
-}
-
-PlacedMold Circle(Length x, Length y, Length diameter, std::int32_t moldIndex = 0)
-{
-    PlacedMold p = Rect(x, y, diameter, diameter, moldIndex);
-    p.round = true;
-    return p;
-}
-
-PlacementCandidate Cand(Length x, Length y, Length w, Length d, bool round = false)
-{
-    PlacementCandidate c;
-    c.x = x;
-    c.y = y;
-    c.width = w;
-    c.depth = d;
-    c.round = round;
-    return c;
 }
 
 }  // namespace

@@ -12,6 +12,8 @@
 
 namespace {
 
+using solvertest::Cand;
+
 ArmModel StraightArm(Length deadHeight)
 {
     ArmModel arm;
@@ -31,18 +33,6 @@ MoldRecord Mold(Length length, Length width, Length height, double weightKg, boo
     mold.weightKg = weightKg;
     mold.round = round;
     return mold;
-}
-
-PlacementCandidate Cand(Length x, Length y, Length w, Length d, bool round = false, double score = 0.0)
-{
-    PlacementCandidate c;
-    c.x = x;
-    c.y = y;
-    c.width = w;
-    c.depth = d;
-    c.round = round;
-    c.score = score;
-    return c;
 }
 
 }  // namespace
