@@ -179,14 +179,8 @@ private:
     // Processing instructions and comments carry nothing the reader uses.
     bool SkipMarkup()
     {
-        const bool comment = StartsWith("<!--");
-        if (!comment && !XlsxXmlNameEnd(p_ + 2, end_))
-            return false;
-        const char* close = Find(p_ + (comment ? 4 : 2), comment ? "-->" : "?>");
-        if (!close)
-            return false;
-        p_ = close + (comment ? 3 : 2);
-        return true;
+        p_ = SkipXlsxXmlMarkup(p_, end_);
+        return p_ != nullptr;
     }
 
     Role RoleOf(std::string_view name)
@@ -253,47 +247,14 @@ private:
         haveR_ = haveS_ = haveT_ = haveRef_ = false;
         bool selfClosing = false;
         for (;;) {
-            while (p_ < end_ && IsXlsxXmlSpace(*p_))
-                ++p_;
-            if (p_ >= end_)
+            std::string_view attrName, value;
+            const XlsxXmlTagStep step = NextXlsxXmlAttribute(p_, end_, attrName, value);
+            if (step == XlsxXmlTagStep::Malformed)
                 return false;
-            if (*p_ == '>') {
-                ++p_;
+            if (step != XlsxXmlTagStep::Attribute) {
+                selfClosing = step == XlsxXmlTagStep::SelfClosed;
                 break;
             }
-            if (*p_ == '/') {
-                if (p_ + 1 >= end_ || p_[1] != '>')
-                    return false;
-                p_ += 2;
-                selfClosing = true;
-                break;
-            }
-            const char* attrStart = p_;
-            p_ = XlsxXmlNameEnd(p_, end_);
-            if (!p_)
-                return false;
-            const std::string_view attrName(attrStart, static_cast<size_t>(p_ - attrStart));
-            while (p_ < end_ && IsXlsxXmlSpace(*p_))
-                ++p_;
-            if (p_ >= end_ || *p_ != '=')
-                return false;
-            ++p_;
-            while (p_ < end_ && IsXlsxXmlSpace(*p_))
-                ++p_;
-            if (p_ >= end_ || (*p_ != '"' && *p_ != '\''))
-                return false;
-            const char quote = *p_++;
-            const char* valueStart = p_;
-            const char* close =
-                static_cast<const char*>(std::memchr(p_, quote, static_cast<size_t>(end_ - p_)));
-            if (!close)
-                return false;
-            const std::string_view value(valueStart, static_cast<size_t>(close - valueStart));
-            if (value.find('<') != std::string_view::npos)
-                return false;
-            p_ = close + 1;
-            if (p_ < end_ && !IsXlsxXmlSpace(*p_) && *p_ != '/' && *p_ != '>')
-                return false;
             Keep(role, attrName, value);
         }
         if (stack_.size() >= static_cast<size_t>(kXlsxMaxXmlDepth))
@@ -623,4 +584,58 @@ bool IsUtf8XmlDeclaration(std::string_view text)
     for (char& c : value)
         c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
     return value == "utf-8" || value == "utf8";
+}
+
+XlsxXmlTagStep NextXlsxXmlAttribute(const char*& p, const char* end, std::string_view& name,
+                                    std::string_view& value)
+{
+    while (p < end && IsXlsxXmlSpace(*p))
+        ++p;
+    if (p >= end)
+        return XlsxXmlTagStep::Malformed;
+    if (*p == '>') {
+        ++p;
+        return XlsxXmlTagStep::Closed;
+    }
+    if (*p == '/') {
+        if (p + 1 >= end || p[1] != '>')
+            return XlsxXmlTagStep::Malformed;
+        p += 2;
+        return XlsxXmlTagStep::SelfClosed;
+    }
+    const char* nameStart = p;
+    p = XlsxXmlNameEnd(p, end);
+    if (!p)
+        return XlsxXmlTagStep::Malformed;
+    name = std::string_view(nameStart, static_cast<size_t>(p - nameStart));
+    while (p < end && IsXlsxXmlSpace(*p))
+        ++p;
+    if (p >= end || *p != '=')
+        return XlsxXmlTagStep::Malformed;
+    ++p;
+    while (p < end && IsXlsxXmlSpace(*p))
+        ++p;
+    if (p >= end || (*p != '"' && *p != '\''))
+        return XlsxXmlTagStep::Malformed;
+    const char quote = *p++;
+    const char* close = static_cast<const char*>(std::memchr(p, quote, static_cast<size_t>(end - p)));
+    if (!close)
+        return XlsxXmlTagStep::Malformed;
+    value = std::string_view(p, static_cast<size_t>(close - p));
+    if (value.find('<') != std::string_view::npos)
+        return XlsxXmlTagStep::Malformed;
+    p = close + 1;
+    if (p < end && !IsXlsxXmlSpace(*p) && *p != '/' && *p != '>')
+        return XlsxXmlTagStep::Malformed;
+    return XlsxXmlTagStep::Attribute;
+}
+
+const char* SkipXlsxXmlMarkup(const char* p, const char* end)
+{
+    const std::string_view rest(p, static_cast<size_t>(end - p));
+    const bool comment = rest.substr(0, 4) == "<!--";
+    if (!comment && !XlsxXmlNameEnd(p + 2, end))
+        return nullptr;
+    const size_t close = rest.find(comment ? "-->" : "?>", comment ? 4 : 2);
+    return close == std::string_view::npos ? nullptr : p + close + (comment ? 3 : 2);
 }

@@ -57,6 +57,13 @@ bool IsXlsxMeaningfulLocalName(std::string_view name);
 // Decodes one reference at `p` (just past '&') into UTF-8; false for anything but the five
 // named ones and a plain numeric one.
 bool DecodeXlsxXmlReference(const char*& p, const char* end, std::string& out);
+// One step through a start tag after its name: an attribute (its name and raw value), the
+// tag's end ('>' or "/>", `p` moved past it) or markup the scan does not accept.
+enum class XlsxXmlTagStep { Attribute, Closed, SelfClosed, Malformed };
+XlsxXmlTagStep NextXlsxXmlAttribute(const char*& p, const char* end, std::string_view& name,
+                                    std::string_view& value);
+// `p` at "<!--" or "<?": past the comment or processing instruction, null when it does not end.
+const char* SkipXlsxXmlMarkup(const char* p, const char* end);
 // `text` starts with "<?xml": true when the declaration names UTF-8 or no encoding (the
 // document parser handles the others).
 bool IsUtf8XmlDeclaration(std::string_view text);

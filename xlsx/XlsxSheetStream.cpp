@@ -7,6 +7,7 @@
 #include "xlsx/XlsxXml.h"
 
 #include <algorithm>
+#include <charconv>
 #include <climits>
 #include <cmath>
 #include <cstring>
@@ -88,16 +89,14 @@ bool ReadCellColumn(std::string_view raw, std::string_view rowText, std::int32_t
     return true;
 }
 
-void AppendEscapedText(std::string& out, std::string_view text)
+void AppendEscaped(std::string& out, char ch)
 {
-    for (const char ch : text) {
-        switch (ch) {
-        case '&': out += "&amp;"; break;
-        case '<': out += "&lt;"; break;
-        case '>': out += "&gt;"; break;
-        case '\r': out += "&#13;"; break;  // a raw CR would read back as a line feed
-        default: out += ch;
-        }
+    switch (ch) {
+    case '&': out += "&amp;"; break;
+    case '<': out += "&lt;"; break;
+    case '>': out += "&gt;"; break;
+    case '\r': out += "&#13;"; break;  // a raw CR would read back as a line feed
+    default: out += ch;
     }
 }
 
@@ -105,6 +104,39 @@ void AppendEscapedText(std::string& out, std::string_view text)
 // up to the look-ahead lies whole in it, a longer one leaves the part to the document patch.
 constexpr std::size_t kWindowBytes = 1 << 20;
 constexpr std::ptrdiff_t kLookahead = 128 << 10;
+
+// FormatCellReference without a string of its own: this runs once for every edited cell.
+void AppendCellReference(std::string& out, std::int32_t row, std::int32_t column)
+{
+    char letters[4];
+    int n = 0;
+    for (std::int64_t c = column;; c = c / 26 - 1) {
+        letters[n++] = static_cast<char>('A' + c % 26);
+        if (c < 26)
+            break;
+    }
+    while (n > 0)
+        out += letters[--n];
+    char digits[16];
+    const auto res = std::to_chars(digits, digits + sizeof digits, static_cast<std::int64_t>(row) + 1);
+    out.append(digits, res.ptr);
+}
+
+// A cell text as the document patch writes it (EscapeCellText, then the XML escapes); plain
+// ASCII without escapes, the usual text, goes straight in.
+void AppendCellText(std::string& out, const QString& text)
+{
+    for (const QChar ch : text) {
+        const char16_t u = ch.unicode();
+        if (u >= 0x80 || u == '_' || (u < 0x20 && u != '\t' && u != '\n' && u != '\r')) {
+            for (const char c : WideToUtf8(EscapeCellText(text)))
+                AppendEscaped(out, c);
+            return;
+        }
+    }
+    for (const QChar ch : text)
+        AppendEscaped(out, static_cast<char>(ch.unicode()));
+}
 
 class SheetPatcher {
 public:
@@ -236,14 +268,8 @@ private:
     // Comments and processing instructions pass through (inside an edited cell they go with it).
     bool SkipMarkup()
     {
-        const bool comment = StartsWith("<!--");
-        if (!comment && !XlsxXmlNameEnd(p_ + 2, end_))
-            return false;
-        const char* close = Find(p_ + (comment ? 4 : 2), comment ? "-->" : "?>");
-        if (!close)
-            return false;
-        p_ = close + (comment ? 3 : 2);
-        return true;
+        p_ = SkipXlsxXmlMarkup(p_, end_);
+        return p_ != nullptr;
     }
 
     bool Text(std::string_view raw)
@@ -317,49 +343,18 @@ private:
         TagAttributes attrs;
         bool selfClosing = false;
         for (;;) {
-            while (p_ < end_ && IsXlsxXmlSpace(*p_))
-                ++p_;
-            if (p_ >= end_)
+            std::string_view attrName, value;
+            const XlsxXmlTagStep step = NextXlsxXmlAttribute(p_, end_, attrName, value);
+            if (step == XlsxXmlTagStep::Malformed)
                 return false;
-            if (*p_ == '>') {
-                ++p_;
+            if (step != XlsxXmlTagStep::Attribute) {
+                selfClosing = step == XlsxXmlTagStep::SelfClosed;
                 break;
             }
-            if (*p_ == '/') {
-                if (p_ + 1 >= end_ || p_[1] != '>')
-                    return false;
-                p_ += 2;
-                selfClosing = true;
-                break;
-            }
-            const char* attrStart = p_;
-            p_ = XlsxXmlNameEnd(p_, end_);
-            if (!p_)
-                return false;
-            const std::string_view attrName(attrStart, static_cast<size_t>(p_ - attrStart));
-            while (p_ < end_ && IsXlsxXmlSpace(*p_))
-                ++p_;
-            if (p_ >= end_ || *p_ != '=')
-                return false;
-            ++p_;
-            while (p_ < end_ && IsXlsxXmlSpace(*p_))
-                ++p_;
-            if (p_ >= end_ || (*p_ != '"' && *p_ != '\''))
-                return false;
-            const char quote = *p_++;
-            const char* valueStart = p_;
-            const char* close =
-                static_cast<const char*>(std::memchr(p_, quote, static_cast<size_t>(end_ - p_)));
-            if (!close)
-                return false;
-            const std::string_view value(valueStart, static_cast<size_t>(close - valueStart));
-            if (value.find('<') != std::string_view::npos || !ReferencesValid(value))
-                return false;
-            p_ = close + 1;
-            if (p_ < end_ && !IsXlsxXmlSpace(*p_) && *p_ != '/' && *p_ != '>')
+            if (!ReferencesValid(value))
                 return false;
             frame.attrsEnd = p_;
-            Keep(attrs, attrName, value, valueStart);
+            Keep(attrs, attrName, value);
         }
         if (stack_.size() >= static_cast<size_t>(kXlsxMaxXmlDepth))
             return false;
@@ -375,7 +370,7 @@ private:
         return true;
     }
 
-    static void Keep(TagAttributes& attrs, std::string_view name, std::string_view value, const char* start)
+    static void Keep(TagAttributes& attrs, std::string_view name, std::string_view value)
     {
         if (name == "r" && !attrs.haveR) {
             attrs.r = value;
@@ -388,7 +383,7 @@ private:
             attrs.haveT = true;
         } else if (name == "ref" && !attrs.haveRef) {
             attrs.ref = value;
-            attrs.refStart = start;
+            attrs.refStart = value.data();
             attrs.haveRef = true;
         }
     }
@@ -547,7 +542,7 @@ private:
     {
         Include(row, column);
         out_ += "<c r=\"";
-        out_ += FormatCellReference(row, column);
+        AppendCellReference(out_, row, column);
         out_ += '"';
         if (!style.empty()) {
             out_ += " s=\"";
@@ -560,13 +555,14 @@ private:
             if (!cell.text.isEmpty() && (IsBlankUnit(cell.text.front()) || IsBlankUnit(cell.text.back())))
                 out_ += " xml:space=\"preserve\"";
             out_ += '>';
-            AppendEscapedText(out_, WideToUtf8(EscapeCellText(cell.text)));
+            AppendCellText(out_, cell.text);
             out_ += "</t></is></c>";
             break;
         case XlsxCellKind::Number:
             if (std::isfinite(cell.number)) {
+                char number[64];
                 out_ += "><v>";
-                out_ += WideToUtf8(FormatNumberText(cell.number));
+                out_.append(number, FormatNumberText(cell.number, number, sizeof number));
                 out_ += "</v></c>";
             } else {
                 out_ += " t=\"e\"><v>#NUM!</v></c>";

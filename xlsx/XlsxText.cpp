@@ -6,14 +6,17 @@
 #include <sstream>
 #include <system_error>
 
-QString FormatNumberText(double value)
+std::size_t FormatNumberText(double value, char* buf, std::size_t size)
 {
     // to_chars with the general format and a precision is printf's %.15g in the C locale.
+    const auto res = std::to_chars(buf, buf + size, value, std::chars_format::general, 15);
+    return res.ec == std::errc() ? static_cast<std::size_t>(res.ptr - buf) : 0;
+}
+
+QString FormatNumberText(double value)
+{
     char buf[64];
-    const auto res = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::general, 15);
-    if (res.ec != std::errc())
-        return QString();
-    return QString::fromLatin1(buf, static_cast<qsizetype>(res.ptr - buf));
+    return QString::fromLatin1(buf, static_cast<qsizetype>(FormatNumberText(value, buf, sizeof buf)));
 }
 
 namespace {

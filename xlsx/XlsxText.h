@@ -3,12 +3,15 @@
 
 #include <QString>
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 
 // A double as printf's %.15g writes it in the classic locale (13, 1.5, 1e-05, 1e+15, -0).
 // Infinities read "inf"/"-inf", not-a-number "nan".
 QString FormatNumberText(double value);
+// The same text into `buf`; its length, 0 when it does not fit (64 bytes always do).
+std::size_t FormatNumberText(double value, char* buf, std::size_t size);
 
 // UTF-16 <-> UTF-8. Malformed input is replaced, never refused. Inline so that another
 // library offering the same conversion never clashes at link time.

@@ -116,7 +116,7 @@ std::vector<StreamCase> Cases()
          R"(<dimension ref="A1"/><sheetData><row r="1"/><row r="2" ht="20" customHeight="1"></row><row r="3"><c r="A3"/></row></sheetData>)",
          {Text(0, 0, QStringLiteral(" lead")), Text(0, 1, QStringLiteral("a\r\nb\rc")),
           Text(1, 2, QStringLiteral("<&>\"'")), Text(2, 0, QStringLiteral("_x0041_\x01")),
-          Text(2, 1, QString())},
+          Text(2, 1, QString()), Text(2, 3, QStringLiteral("Ø60*80 ✓"))},
          true,
          true},
         {"an empty sheetData, no dimension", "<sheetData/>", {Number(1, 1, 5)}, true, true},
