@@ -29,11 +29,6 @@ QString Pick(const MasterdataPreviewOptions& options, const char* chinese, const
     return PickUiText(options.language, QString::fromUtf8(chinese), QString::fromUtf8(english));
 }
 
-QString UnitWord(LengthUnit unit)
-{
-    return unit == LengthUnit::Inch ? QStringLiteral("in") : QStringLiteral("mm");
-}
-
 void DrawTitle(Canvas& canvas, QSize size, const QString& text)
 {
     canvas.SetFill(kTitleColour);
@@ -287,7 +282,7 @@ QString MoldPreviewCaption(const MoldRecord& mold, LengthUnit unit)
                    + FormatLengthOrEmpty(mold.width, unit);
     if (mold.height >= 1)
         text += QStringLiteral(" x ") + FormatLengthOrEmpty(mold.height, unit);
-    text += QLatin1Char(' ') + UnitWord(unit);
+    text += QLatin1Char(' ') + LengthUnitSymbol(unit);
     text += QStringLiteral(" | ") + QString::number(mold.weightKg, 'f', 1) + QStringLiteral(" kg | ")
             + QString::number(mold.moldCount) + QStringLiteral(" molds");
     return text;

@@ -30,6 +30,12 @@ constexpr LengthUnit LengthUnitFromFlag(bool useInches)
     return useInches ? LengthUnit::Inch : LengthUnit::Millimetre;
 }
 
+// The unit's symbol as labels show it after a number.
+inline QString LengthUnitSymbol(LengthUnit unit)
+{
+    return unit == LengthUnit::Inch ? QStringLiteral("in") : QStringLiteral("mm");
+}
+
 // Real millimetres of a length, for drawing and geometry in millimetres.
 constexpr double LengthToMillimetres(Length value)
 {

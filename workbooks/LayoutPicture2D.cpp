@@ -3,15 +3,13 @@
 #include "model/ArmGeometry.h"
 #include "model/PlacementRules.h"
 #include "platform/EmfWriter.h"
+#include "workbooks/LayoutWorkbookHelpers.h"
 #include "workbooks/MetafileText.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
-#include <iomanip>
 #include <limits>
-#include <locale>
-#include <sstream>
 
 namespace {
 
@@ -54,20 +52,6 @@ std::int32_t Rnd(double v)
     return static_cast<std::int32_t>(std::lround(std::clamp(v, lo, hi)));
 }
 
-// Fixed notation with a point and no grouping, as the standard streams write it.
-QString Fixed(double v, int decimals)
-{
-    std::ostringstream out;
-    out.imbue(std::locale::classic());
-    out << std::fixed << std::setprecision(decimals) << v;
-    return QString::fromStdString(out.str());
-}
-
-QString UnitName(bool useInches)
-{
-    return useInches ? QStringLiteral("in") : QStringLiteral("mm");
-}
-
 Length Negated(Length v)
 {
     return v == std::numeric_limits<Length>::min() ? std::numeric_limits<Length>::max() : -v;
@@ -92,15 +76,15 @@ void WithPenAndBrush(EmfCanvas* c, std::int32_t penWidth, std::int32_t penRgb, E
 QString FormatLengthWithUnit(double millimetres, bool useInches)
 {
     if (useInches) {
-        return Fixed(millimetres / 25.4, 2) + QStringLiteral(" in");
+        return FixedText(millimetres / 25.4, 2) + QStringLiteral(" in");
     }
-    return Fixed(millimetres, 0) + QStringLiteral(" mm");
+    return FixedText(millimetres, 0) + QStringLiteral(" mm");
 }
 
 QString FormatLengthWithUnitText(Length value, bool useInches)
 {
     return FormatLengthText(value, LengthUnitFromFlag(useInches), 5, true) + QChar(u' ')
-           + UnitName(useInches);
+           + LengthUnitSymbol(LengthUnitFromFlag(useInches));
 }
 
 std::int32_t MoldFillColour(std::span<const MoldRecord> masterMolds, std::span<const std::int32_t> palette,
@@ -220,7 +204,7 @@ void DrawSpiderPane2D(const SpiderPaneContext& context, double x0, const QString
             const QString label = context.molds[static_cast<std::size_t>(p.moldIndex)].name + QChar(u'\n')
                                   + QChar(u'(') + FormatLengthText(p.x, unit, 5, true) + QStringLiteral(", ")
                                   + FormatLengthText(Negated(p.y), unit, 5, true) + QStringLiteral(") ")
-                                  + UnitName(context.useInches);
+                                  + LengthUnitSymbol(LengthUnitFromFlag(context.useInches));
             DrawTextBox(c, {box.left + 6, box.top + 6, box.right - 6, box.bottom - 6}, label,
                         EmfColourFromRgb(kLabelRgb), -16, false, kDtCenter | kDtVCenter | kDtWordBreak);
         }
@@ -238,8 +222,8 @@ void DrawSpiderPane2D(const SpiderPaneContext& context, double x0, const QString
 
     const double fill = context.spiderAreaMm2 > 0.0 ? areaMm2 / context.spiderAreaMm2 * 100.0 : 0.0;
     const QString summary = QStringLiteral("Loaded ") + QString::number(placements.size())
-                            + QStringLiteral(" | Fill ") + Fixed(fill, 1) + QStringLiteral("%")
-                            + QStringLiteral(" | Weight ") + Fixed(weightKg, 0) + QStringLiteral(" kg");
+                            + QStringLiteral(" | Fill ") + FixedText(fill, 1) + QStringLiteral("%")
+                            + QStringLiteral(" | Weight ") + FixedText(weightKg, 0) + QStringLiteral(" kg");
     DrawTextBox(c, {left, 860, right, 888}, summary, EmfColourFromRgb(kOkRgb), -20, true,
                 kDtCenter | kDtVCenter | kDtSingleLine);
 }

@@ -37,11 +37,6 @@ std::int32_t TitleWidth(const QString& text, std::int32_t pixels)
     return layout.lines.empty() ? 0 : layout.lines.front().width;
 }
 
-QString UnitName(bool useInches)
-{
-    return useInches ? QStringLiteral("in") : QStringLiteral("mm");
-}
-
 enum class Status { Ok, Warnings, Partial };
 
 Status StatusOf(const LayoutResult& r)
@@ -194,7 +189,7 @@ void DrawLayout3DTexts(platform::EmfCanvas* canvas, const Layout3DTextInput& inp
             QChar(u'(') + FormatLengthText(RoundMillimetres(gx, OutOfRange::Clamp), unit, 5, true)
             + QStringLiteral(", ") + FormatLengthText(RoundMillimetres(-gy, OutOfRange::Clamp), unit, 5, true)
             + QStringLiteral(", ") + FormatLengthText(RoundMillimetres(gz, OutOfRange::Clamp), unit, 5, true)
-            + QStringLiteral(") ") + UnitName(input.useInches);
+            + QStringLiteral(") ") + LengthUnitSymbol(LengthUnitFromFlag(input.useInches));
         DrawTextBox(canvas, CentreOfGravityLabelRect3D(p.x, p.y), text, EmfColourFromRgb(kCentreLabelRgb),
                     -14, false, kCentred);
     }

@@ -4,30 +4,14 @@
 #include "model/LayoutMetrics.h"
 #include "model/Length.h"
 #include "workbooks/LayoutPicture2D.h"
+#include "workbooks/LayoutWorkbookHelpers.h"
 #include "xlsx/XlsxWorkbook.h"
 
 #include <algorithm>
 #include <cstddef>
-#include <iomanip>
-#include <locale>
-#include <sstream>
 #include <vector>
 
 namespace {
-
-// Fixed notation with a point and no grouping, as the standard streams write it.
-QString Fixed(double value, int decimals)
-{
-    std::ostringstream out;
-    out.imbue(std::locale::classic());
-    out << std::fixed << std::setprecision(decimals) << value;
-    return QString::fromStdString(out.str());
-}
-
-QString UnitName(bool useInches)
-{
-    return useInches ? QStringLiteral("in") : QStringLiteral("mm");
-}
 
 // "Ø1200×650 mm" for a round mold, "800×600×500 mm" otherwise.
 QString MoldSizeText(const MoldRecord& mold, bool useInches)
@@ -41,7 +25,7 @@ QString MoldSizeText(const MoldRecord& mold, bool useInches)
     } else {
         text = size(mold.length) + times + size(mold.width) + times + size(mold.height);
     }
-    return text + QLatin1Char(' ') + UnitName(useInches);
+    return text + QLatin1Char(' ') + LengthUnitSymbol(LengthUnitFromFlag(useInches));
 }
 
 }  // namespace
@@ -98,14 +82,14 @@ void WriteLayoutSummarySheet(XlsxWorksheet& sheet, const MasterData& masterData,
     text(1, 0, QStringLiteral("Saved At"));
     text(1, 1, savedAt.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")));
     text(1, 3, QStringLiteral("Length Unit"));
-    text(1, 4, UnitName(useInches));
+    text(1, 4, LengthUnitSymbol(LengthUnitFromFlag(useInches)));
 
     text(2, 0, QStringLiteral("Arm"));
     text(2, 1, armName);
     text(2, 3, QStringLiteral("Result"));
     text(2, 4, result.feasible ? QStringLiteral("Feasible") : QStringLiteral("Partial"));
     text(2, 5, QStringLiteral("Spider Utilization"));
-    text(2, 6, Fixed(result.spiderUtilization * 100.0, 1) + QLatin1Char('%'));
+    text(2, 6, FixedText(result.spiderUtilization * 100.0, 1) + QLatin1Char('%'));
 
     text(3, 0, QStringLiteral("CG Offset"));
     text(3, 1, FormatLengthWithUnit(result.planarOffset, useInches));
@@ -119,7 +103,8 @@ void WriteLayoutSummarySheet(XlsxWorksheet& sheet, const MasterData& masterData,
          QString::number(result.upperPlacedCount) + QStringLiteral(" / ")
              + QString::number(result.lowerPlacedCount));
     text(4, 3, QStringLiteral("Upper/Lower kg"));
-    text(4, 4, Fixed(result.upperWeightKg, 0) + QStringLiteral(" / ") + Fixed(result.lowerWeightKg, 0));
+    text(4, 4,
+         FixedText(result.upperWeightKg, 0) + QStringLiteral(" / ") + FixedText(result.lowerWeightKg, 0));
     text(4, 5, QStringLiteral("Rotation Envelope"));
     text(4, 6, FormatLengthWithUnitText(envelope, useInches));
 
@@ -132,7 +117,7 @@ void WriteLayoutSummarySheet(XlsxWorksheet& sheet, const MasterData& masterData,
     if (totalLoad > 0.0) {
         if (balance > 0.0) {
             text(5, 6,
-                 (upperSide ? QStringLiteral("Upper ") : QStringLiteral("Lower ")) + Fixed(balance, 0)
+                 (upperSide ? QStringLiteral("Upper ") : QStringLiteral("Lower ")) + FixedText(balance, 0)
                      + QStringLiteral(" kg"));
         } else {
             text(5, 6, QStringLiteral("No balance weight needed"));

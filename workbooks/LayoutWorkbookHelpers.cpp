@@ -7,7 +7,10 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <iomanip>
 #include <limits>
+#include <locale>
+#include <sstream>
 
 namespace {
 
@@ -105,4 +108,12 @@ QString AppendXlsxError(const QString& message, XlsxWorkbook* workbook)
     if (last == nullptr || *last == '\0')
         return message;
     return message + QStringLiteral(" XLSX: ") + Utf8ToWide(last);
+}
+
+QString FixedText(double value, int decimals)
+{
+    std::ostringstream out;
+    out.imbue(std::locale::classic());
+    out << std::fixed << std::setprecision(decimals) << value;
+    return QString::fromStdString(out.str());
 }

@@ -11,11 +11,6 @@ QString T(UiLanguage language, const char* chinese, const char* english)
     return PickUiText(language, QString::fromUtf8(chinese), QString::fromUtf8(english));
 }
 
-QString UnitWord(LengthUnit unit)
-{
-    return unit == LengthUnit::Inch ? QStringLiteral("in") : QStringLiteral("mm");
-}
-
 template <typename Record>
 MasterdataBoxView BoxFor(const Record& record, MasterdataMode mode, std::int32_t index, MasterdataField field,
                          LengthUnit unit)
@@ -77,7 +72,7 @@ MasterdataGroupView MoldGroup(const MasterdataViewContext& c)
         const MasterdataFieldSpec& spec = *FindMasterdataField(static_cast<std::int32_t>(column.field));
         QString text = T(c.language, column.chinese, column.english);
         if (spec.length)
-            text += QLatin1Char(' ') + UnitWord(c.unit);
+            text += QLatin1Char(' ') + LengthUnitSymbol(c.unit);
         group.columns.push_back({text, spec.gridWidth});
     }
     group.nameHeader = {T(c.language, "产品", "Product"), 0};
@@ -126,7 +121,7 @@ MasterdataGroupView ArmGroup(const MasterdataViewContext& c, bool offset)
         group.rows.push_back(std::move(row));
     }
     const auto n = static_cast<std::int32_t>(group.rows.size());
-    group.title = title + QStringLiteral(" (") + UnitWord(c.unit) + QStringLiteral(")")
+    group.title = title + QStringLiteral(" (") + LengthUnitSymbol(c.unit) + QStringLiteral(")")
                   + QStringLiteral("  (%1)").arg(n);
     if (n == 0)
         group.emptyText = T(c.language, "暂无记录", "No records");
@@ -185,7 +180,7 @@ MasterdataPanelView BuildMasterdataPanelView(const MasterdataViewContext& c)
             const MasterdataFieldSpec& spec = *FindMasterdataField(static_cast<std::int32_t>(param.field));
             QString label = T(c.language, param.chinese, param.english);
             if (spec.length)
-                label += QStringLiteral(" (") + UnitWord(c.unit) + QStringLiteral(")");
+                label += QStringLiteral(" (") + LengthUnitSymbol(c.unit) + QStringLiteral(")");
             panel.rows.push_back({label, BoxFor(record, c.mode, c.selected, param.field, c.unit)});
             panel.rows.back().box.width = 104;
         }

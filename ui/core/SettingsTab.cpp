@@ -11,11 +11,6 @@ QString T(UiLanguage language, const char* chinese, const char* english)
     return PickUiText(language, QString::fromUtf8(chinese), QString::fromUtf8(english));
 }
 
-QString UnitWord(LengthUnit unit)
-{
-    return unit == LengthUnit::Inch ? QStringLiteral("in") : QStringLiteral("mm");
-}
-
 NumberBoxModel ClearanceBox(Length value, LengthUnit unit)
 {
     NumberBoxModel box;
@@ -45,7 +40,7 @@ SettingsTabView BuildSettingsTabView(const AppSettings& settings, UiLanguage lan
 {
     const LengthUnit unit = LengthUnitFromFlag(settings.qUseInches);
     const bool english = language != UiLanguage::Chinese;
-    const QString unitSuffix = QStringLiteral(" (") + UnitWord(unit) + QStringLiteral(")");
+    const QString unitSuffix = QStringLiteral(" (") + LengthUnitSymbol(unit) + QStringLiteral(")");
     const SettingsClearances pair = EffectiveClearances(settings);
     SettingsTabView view;
     view.tabCaption = T(language, "设置", "Settings");
