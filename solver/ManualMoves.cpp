@@ -79,20 +79,22 @@ PlacementCandidate FixedCandidate(const ManualMove& move, const PendingMold& ent
     return candidate;
 }
 
-// Candidate and check on one spider; 0 placed, 1 no position found, 2 position not valid.
-int PlaceOnSpider(SpiderState& spider, const PendingMold& entry, const ManualMove& move)
+enum class MovePlacement : std::uint8_t { Placed, NoPosition, InvalidPosition };
+
+// Candidate and check on one spider.
+MovePlacement PlaceOnSpider(SpiderState& spider, const PendingMold& entry, const ManualMove& move)
 {
     PlacementCandidate candidate;
     if (move.kind == kMoveFixedPosition) {
         candidate = FixedCandidate(move, entry);
     } else if (!FindBestPlacement(candidate, entry, spider.placements, entry.radiusLimit,
                                   SequenceVariant::Tightness)) {
-        return 1;
+        return MovePlacement::NoPosition;
     }
     if (!IsCandidateValid(candidate, spider.placements, entry.radiusLimit))
-        return 2;
+        return MovePlacement::InvalidPosition;
     AddPinnedPlacement(spider, entry, candidate);
-    return 0;
+    return MovePlacement::Placed;
 }
 
 // A failed move puts the copy it took back where it was, so that no pass loses a copy.
@@ -139,9 +141,9 @@ bool ApplyManualMoveDual(SpiderState& upper, SpiderState& lower, std::vector<Pen
         message = LoadText(options);
     } else {
         switch (PlaceOnSpider(toUpper ? upper : lower, entry, move)) {
-        case 0: return true;
-        case 1: message = NoPositionText(options, toUpper); break;
-        default: message = InvalidPositionText(options, toUpper); break;
+        case MovePlacement::Placed: return true;
+        case MovePlacement::NoPosition: message = NoPositionText(options, toUpper); break;
+        case MovePlacement::InvalidPosition: message = InvalidPositionText(options, toUpper); break;
         }
     }
     ReturnPendingEntry(pending, position, std::move(entry));
@@ -166,9 +168,9 @@ bool ApplyManualMoveOffsetArm(SpiderState& spider, std::vector<PendingMold>& pen
         message = LoadText(options);
     } else {
         switch (PlaceOnSpider(spider, entry, move)) {
-        case 0: return true;
-        case 1: message = SingleNoPositionText(options); break;
-        default: message = SingleInvalidPositionText(options); break;
+        case MovePlacement::Placed: return true;
+        case MovePlacement::NoPosition: message = SingleNoPositionText(options); break;
+        case MovePlacement::InvalidPosition: message = SingleInvalidPositionText(options); break;
         }
     }
     ReturnPendingEntry(pending, position, std::move(entry));
