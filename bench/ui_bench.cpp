@@ -46,7 +46,7 @@ BenchPage MakeBenchPage()
     bench.masterdata = LoadMasterdata(QStringLiteral(HV_SOURCE_DIR "/data/wepz/masterdata.xlsx"));
     for (std::size_t i = 0; i < bench.masterdata.arms.size(); ++i)
         if (bench.masterdata.arms[i].model == QStringLiteral("RS-3800 Twin")
-            && bench.masterdata.arms[i].kind == kArmKindStraight)
+            && bench.masterdata.arms[i].kind == ArmKind::Straight)
             bench.arm = static_cast<std::int32_t>(i);
     bench.before.assign(bench.masterdata.molds.size(), 0);
     if (bench.before.size() >= 13) {

@@ -24,19 +24,19 @@ double SpiderRadiusMmOf(const ArmModel& arm)
 
 bool IsOffsetArm(const ArmModel& arm)
 {
-    return arm.kind == kArmKindOffset;
+    return arm.kind == ArmKind::Offset;
 }
 
-bool ArmHasSpiderData(const ArmModel& arm, std::int32_t spiderKind)
+bool ArmHasSpiderData(const ArmModel& arm, ArmKind kind)
 {
-    return spiderKind == 1 ? arm.offsetSpiderDiameter > 0 : arm.straightSpiderDiameter > 0;
+    return kind == ArmKind::Offset ? arm.offsetSpiderDiameter > 0 : arm.straightSpiderDiameter > 0;
 }
 
 Length ArmSpiderDiameter(const ArmModel& arm)
 {
-    if (arm.kind == kArmKindOffset && arm.offsetSpiderDiameter > 0)
+    if (arm.kind == ArmKind::Offset && arm.offsetSpiderDiameter > 0)
         return arm.offsetSpiderDiameter;
-    if (arm.kind == kArmKindStraight && arm.straightSpiderDiameter > 0)
+    if (arm.kind == ArmKind::Straight && arm.straightSpiderDiameter > 0)
         return arm.straightSpiderDiameter;
     if (arm.spiderDiameter > 0)
         return arm.spiderDiameter;
@@ -59,9 +59,9 @@ std::vector<SpiderLevel> ArmSpiderLevels(const ArmModel& arm)
 {
     const Length d = ArmSpiderDiameter(arm);
     if (IsOffsetArm(arm))
-        return {SpiderLevel{kSpiderLevelSingle, d, 0}};
+        return {SpiderLevel{SpiderLevelKind::Single, d, 0}};
     const Length t = std::max<Length>(arm.straightCenterDeadHeight, 0) / 2;
-    return {SpiderLevel{kSpiderLevelUpper, d, t}, SpiderLevel{kSpiderLevelLower, d, -t}};
+    return {SpiderLevel{SpiderLevelKind::Upper, d, t}, SpiderLevel{SpiderLevelKind::Lower, d, -t}};
 }
 
 QString ArmKindName(const ArmModel& arm)

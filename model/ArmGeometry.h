@@ -23,7 +23,8 @@ struct OffsetArmEnvelope {
 
 // Arm helpers.
 bool IsOffsetArm(const ArmModel& arm);
-bool ArmHasSpiderData(const ArmModel& arm, std::int32_t spiderKind);
+// True when the arm carries a spider diameter for that kind of arm.
+bool ArmHasSpiderData(const ArmModel& arm, ArmKind kind);
 Length ArmSpiderDiameter(const ArmModel& arm);
 Length ArmOuterDiameter(const ArmModel& arm);
 std::vector<SpiderLevel> ArmSpiderLevels(const ArmModel& arm);

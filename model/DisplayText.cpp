@@ -26,7 +26,7 @@ QString FormatLengthOrEmpty(Length value, LengthUnit unit)
 
 QString FormatArmDisplayText(const ArmModel& arm, UiLanguage language)
 {
-    if (!ArmHasSpiderData(arm, kArmKindStraight) || !ArmHasSpiderData(arm, kArmKindOffset))
+    if (!ArmHasSpiderData(arm, ArmKind::Straight) || !ArmHasSpiderData(arm, ArmKind::Offset))
         return arm.model;
     const bool offset = IsOffsetArm(arm);
     const QString kind = language == UiLanguage::Chinese

@@ -43,26 +43,32 @@ struct MoldRecord {
     bool operator==(const MoldRecord&) const = default;
 };
 
+// Which spider of an arm a level is: the two of a straight arm, or the one of an offset arm.
+enum class SpiderLevelKind : std::int32_t {
+    Upper = 0,
+    Lower = 1,
+    Single = 2,
+};
+
 // One spider of an arm.
 struct SpiderLevel {
-    std::int32_t levelKind = 0;  // 0 upper, 1 lower, 2 single spider of an offset arm
+    SpiderLevelKind levelKind = SpiderLevelKind::Upper;
     Length diameter = 0;
     Length zOffset = 0;
 
     bool operator==(const SpiderLevel&) const = default;
 };
 
-inline constexpr std::int32_t kArmKindStraight = 0;
-inline constexpr std::int32_t kArmKindOffset = 1;
-
-inline constexpr std::int32_t kSpiderLevelUpper = 0;
-inline constexpr std::int32_t kSpiderLevelLower = 1;
-inline constexpr std::int32_t kSpiderLevelSingle = 2;
+// The two arm kinds: two spiders on a straight arm, one on an offset arm.
+enum class ArmKind : std::int32_t {
+    Straight = 0,
+    Offset = 1,
+};
 
 // One arm kind of one machine.
 struct ArmModel {
     std::int32_t id = 0;
-    std::int32_t kind = 0;  // 0 straight arm, 1 offset arm
+    ArmKind kind = ArmKind::Straight;
     QString model;
     double maxLoadKg = 0.0;
     Length diameter = 0;

@@ -70,8 +70,8 @@ ArmModel ReadHandoffArm(const QJsonObject& a)
     arm.maxLoadKg = 0.0;
     arm.model = JsonGetString(a, QStringLiteral("model"), QStringLiteral("SchedulerArm"));
     arm.kind = IsOffsetArmKindText(JsonGetString(a, QStringLiteral("armType"), QStringLiteral("Straight")))
-                   ? kArmKindOffset
-                   : kArmKindStraight;
+                   ? ArmKind::Offset
+                   : ArmKind::Straight;
     const Length genericDiameter = JsonGetLengthUm(a, QStringLiteral("diameterMm"), 0);
     arm.diameter = genericDiameter;
     arm.rotationEnvelopeDiameter = JsonGetLengthUm(a, QStringLiteral("rotationEnvelopeDiameterMm"), 0);

@@ -127,7 +127,7 @@ bool EquipmentRowHoldsArm(XlsxWorksheet& sheet, const EquipmentColumnMap& map, i
     return model == arm.model;
 }
 
-void BuildArmModel(const EquipmentRowValues& values, std::int32_t sheetRow, std::int32_t kind,
+void BuildArmModel(const EquipmentRowValues& values, std::int32_t sheetRow, ArmKind kind,
                    MasterData& masterData)
 {
     ArmModel arm;
@@ -141,7 +141,7 @@ void BuildArmModel(const EquipmentRowValues& values, std::int32_t sheetRow, std:
     arm.offsetSpiderYOffset = values.offsetSpiderY;
     arm.offsetHorzDiameter = values.offsetHorzEnvelope;
     arm.offsetRiserHeights = values.risers;
-    if (kind == kArmKindStraight) {
+    if (kind == ArmKind::Straight) {
         arm.rotationEnvelopeDiameter = values.straightEnvelope;
         arm.spiderDiameter = values.straightSpider;
         arm.straightCenterDeadHeight = values.straightDeadHeight;
@@ -208,9 +208,9 @@ void ImportEquipmentSheet(XlsxWorksheet& sheet, MasterData& masterData)
             else if (offsetData && values.offsetSpider < 1)
                 masterData.messages.push_back(RowMessage(sheetRow, u" 行 Offset Arm 缺少模盘直径：", model));
             if (straightData && !straightBad && values.straightSpider >= 1)
-                BuildArmModel(values, sheetRow, kArmKindStraight, masterData);
+                BuildArmModel(values, sheetRow, ArmKind::Straight, masterData);
             if (offsetData && !offsetBad && values.offsetSpider >= 1)
-                BuildArmModel(values, sheetRow, kArmKindOffset, masterData);
+                BuildArmModel(values, sheetRow, ArmKind::Offset, masterData);
         }
         emptyModels = 0;
     }

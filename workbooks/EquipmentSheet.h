@@ -63,5 +63,5 @@ bool EquipmentRowHoldsArm(XlsxWorksheet& sheet, const EquipmentColumnMap& map, i
 
 // Builds the arm of one kind (0 straight, 1 offset) from a row read at the 1-based sheet row
 // and appends it to the masterdata.
-void BuildArmModel(const EquipmentRowValues& values, std::int32_t sheetRow, std::int32_t kind,
+void BuildArmModel(const EquipmentRowValues& values, std::int32_t sheetRow, ArmKind kind,
                    MasterData& masterData);

@@ -186,7 +186,7 @@ private:
 std::int32_t FindArmIndexIn(const std::vector<ArmModel>& arms, const QString& modelText,
                             const QString& typeText)
 {
-    std::int32_t kind = 0;
+    ArmKind kind = ArmKind::Straight;
     const bool typeKnown = ParseArmType(typeText, kind);
     for (std::size_t i = 0; i < arms.size(); ++i) {
         const ArmModel& arm = arms[i];
@@ -289,9 +289,9 @@ ArmModel ReadArmSpecRow(DataReader& reader, int row)
     using C = ArmSpecColumn;
     ArmModel arm;
     arm.model = reader.Text(row, C::Model);
-    std::int32_t kind = kArmKindStraight;
+    ArmKind kind = ArmKind::Straight;
     if (!ParseArmType(reader.Text(row, C::ArmType), kind))
-        kind = kArmKindStraight;
+        kind = ArmKind::Straight;
     arm.kind = kind;
     arm.rotationEnvelopeDiameter = AtLeastOneMicrometre(reader.LengthAt(row, C::StraightEnvelopeDiameter));
     arm.straightSpiderDiameter = AtLeastOneMicrometre(reader.LengthAt(row, C::StraightSpiderDiameter));
@@ -301,7 +301,7 @@ ArmModel ReadArmSpecRow(DataReader& reader, int row)
     arm.offsetSpiderYOffset = AtLeastOneMicrometre(reader.LengthAt(row, C::OffsetSpiderY));
     arm.offsetHorzDiameter = AtLeastOneMicrometre(reader.LengthAt(row, C::OffsetHorzDiameter));
     arm.offsetRiserHeights = ParseRiserHeights(reader.Text(row, C::OffsetRiserHeights));
-    if (arm.kind == kArmKindOffset) {
+    if (arm.kind == ArmKind::Offset) {
         arm.rotationEnvelopeDiameter = arm.offsetVertDiameter;
         arm.spiderDiameter = arm.offsetSpiderDiameter;
         arm.straightCenterDeadHeight = 0;
@@ -347,7 +347,7 @@ std::int32_t FindSectionRow(XlsxWorksheet& sheet, const QString& label, std::int
     return -1;
 }
 
-bool ParseArmType(const QString& text, std::int32_t& kind)
+bool ParseArmType(const QString& text, ArmKind& kind)
 {
     QString folded;
     folded.reserve(text.size());
@@ -357,11 +357,11 @@ bool ParseArmType(const QString& text, std::int32_t& kind)
     }
     folded = folded.toLower();
     if (folded == QLatin1String("straight")) {
-        kind = kArmKindStraight;
+        kind = ArmKind::Straight;
         return true;
     }
     if (folded == QLatin1String("offsetarm")) {
-        kind = kArmKindOffset;
+        kind = ArmKind::Offset;
         return true;
     }
     return false;

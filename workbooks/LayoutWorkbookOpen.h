@@ -27,7 +27,7 @@ bool ReadCountCell(XlsxWorksheet& sheet, int row, std::int32_t& count);
 std::int32_t FindSectionRow(XlsxWorksheet& sheet, const QString& label, std::int32_t startRow);
 
 // "straight" 0 and "offsetarm" 1, white space dropped and case folded; else false.
-bool ParseArmType(const QString& text, std::int32_t& kind);
+bool ParseArmType(const QString& text, ArmKind& kind);
 // The first arm whose model name or display name is the model text (any when empty) and
 // whose kind is the parsed type (any when it does not parse); -1 when none.
 std::int32_t FindArmModelIndex(const MasterData& masterData, const QString& modelText,

@@ -347,11 +347,11 @@ SheetEditResult EditSpiderSpecs(const MasterData& masterData, XlsxWorksheet& she
         ++result.written;
         if (!arm.model.isEmpty())
             sheet.SetCellText(row, map.Model, arm.model);
-        if (arm.kind == kArmKindStraight) {
+        if (arm.kind == ArmKind::Straight) {
             sheet.SetCellNumber(row, map.StraightEnvelopeDiaMm, Millimetres(arm.rotationEnvelopeDiameter));
             sheet.SetCellNumber(row, map.StraightSpiderDiaMm, Millimetres(arm.straightSpiderDiameter));
             sheet.SetCellNumber(row, map.StraightDeadHeightMm, Millimetres(arm.straightCenterDeadHeight));
-        } else if (arm.kind == kArmKindOffset) {
+        } else if (arm.kind == ArmKind::Offset) {
             sheet.SetCellNumber(row, map.OffsetArmVertDiaMm, Millimetres(arm.offsetVertDiameter));
             sheet.SetCellNumber(row, map.OffsetArmSpiderDiaMm, Millimetres(arm.offsetSpiderDiameter));
             sheet.SetCellNumber(row, map.OffsetArmSpiderYMm, Millimetres(arm.offsetSpiderYOffset));

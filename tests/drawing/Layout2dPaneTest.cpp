@@ -26,7 +26,7 @@ ArmModel StraightArm(const char* model, Length spiderDiameter)
 {
     ArmModel arm;
     arm.model = QString::fromUtf8(model);
-    arm.kind = kArmKindStraight;
+    arm.kind = ArmKind::Straight;
     arm.straightSpiderDiameter = spiderDiameter;
     return arm;
 }
@@ -228,7 +228,7 @@ TEST(Layout2dPane, MessagesAreCentredGreyTexts)
 {
     Fixture f;
     ArmModel offset = f.arm;
-    offset.kind = kArmKindOffset;
+    offset.kind = ArmKind::Offset;
     offset.offsetSpiderDiameter = 2000000;
     struct Case {
         const char* name;

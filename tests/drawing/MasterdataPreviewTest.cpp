@@ -16,7 +16,7 @@ namespace {
 ArmModel StraightArm(Length deadHeight = 1000000)
 {
     ArmModel arm;
-    arm.kind = kArmKindStraight;
+    arm.kind = ArmKind::Straight;
     arm.model = QStringLiteral("RS-3200");
     arm.rotationEnvelopeDiameter = 3200000;
     arm.straightSpiderDiameter = 2600000;
@@ -28,7 +28,7 @@ ArmModel StraightArm(Length deadHeight = 1000000)
 ArmModel OffsetArm(Length spiderY = 1200000, Length horizontal = 3800000)
 {
     ArmModel arm;
-    arm.kind = kArmKindOffset;
+    arm.kind = ArmKind::Offset;
     arm.model = QStringLiteral("RS-3800 L");
     arm.offsetVertDiameter = 3600000;
     arm.rotationEnvelopeDiameter = 3600000;

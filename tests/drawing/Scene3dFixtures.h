@@ -20,7 +20,7 @@ inline ArmModel StraightArm()
 {
     ArmModel arm;
     arm.id = 1;
-    arm.kind = kArmKindStraight;
+    arm.kind = ArmKind::Straight;
     arm.model = QStringLiteral("Arm 2600");
     arm.rotationEnvelopeDiameter = 3400 * kMm;
     arm.straightSpiderDiameter = 2600 * kMm;
@@ -33,7 +33,7 @@ inline ArmModel OffsetArm()
 {
     ArmModel arm;
     arm.id = 2;
-    arm.kind = kArmKindOffset;
+    arm.kind = ArmKind::Offset;
     arm.model = QStringLiteral("Arm 3100");
     arm.rotationEnvelopeDiameter = 3600 * kMm;
     arm.offsetSpiderDiameter = 2300 * kMm;

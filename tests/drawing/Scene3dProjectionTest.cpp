@@ -122,7 +122,7 @@ TEST(Scene3dProjection, PrimitivesCarryTheirColoursAndOutlines)
 TEST(Scene3dProjection, StraightArmDiscHasFortyRimSegmentsAndTwoFacesTheFarOneDarker)
 {
     ArmModel arm;
-    arm.kind = kArmKindStraight;
+    arm.kind = ArmKind::Straight;
     for (const float v : {25.0f, -25.0f, 90.0f}) {
         std::vector<Face3d> faces;
         Face3d discFace;
@@ -142,7 +142,7 @@ TEST(Scene3dProjection, StraightArmDiscHasFortyRimSegmentsAndTwoFacesTheFarOneDa
 TEST(Scene3dProjection, OffsetArmDiscKeepsOnlyRimSegmentsFacingTheViewer)
 {
     ArmModel arm;
-    arm.kind = kArmKindOffset;
+    arm.kind = ArmKind::Offset;
     arm.offsetSpiderDiameter = 2300000;
     arm.offsetSpiderYOffset = 1200000;
     const SpiderDisc3d disc{0, 80, 1150, true, 0xFFF2F8FC, 0xFFE3ECF3};

@@ -12,12 +12,12 @@
 
 namespace {
 
-ArmModel MakeArm(const char* model, std::int32_t kind, Length spiderDiameter)
+ArmModel MakeArm(const char* model, ArmKind kind, Length spiderDiameter)
 {
     ArmModel arm;
     arm.model = QString::fromUtf8(model);
     arm.kind = kind;
-    if (kind == kArmKindOffset)
+    if (kind == ArmKind::Offset)
         arm.offsetSpiderDiameter = spiderDiameter;
     else
         arm.straightSpiderDiameter = spiderDiameter;
@@ -55,14 +55,14 @@ TEST_F(SpiderVisuals, CandidatesPerModelKindAndDiameter)
         ArmModel arm;
         QStringList candidates;
     } cases[] = {
-        {MakeArm("Arm 2600B", kArmKindStraight, 2600000),
+        {MakeArm("Arm 2600B", ArmKind::Straight, 2600000),
          {"spider_arm2600b_straight.png", "spider_arm2600b.png", "spider_2600.png"}},
-        {MakeArm("HV-3100_x.2", kArmKindOffset, 3100000),
+        {MakeArm("HV-3100_x.2", ArmKind::Offset, 3100000),
          {"spider_hv_3100_x2_offsetarm.png", "spider_hv_3100_x2.png", "spider_3100.png"}},
-        {MakeArm("模盘 ÄÖ", kArmKindStraight, 2599500), {"spider_2600.png"}},
-        {MakeArm("", kArmKindStraight, 2599499), {"spider_2599.png"}},
-        {MakeArm("X", kArmKindStraight, 0), {"spider_x_straight.png", "spider_x.png"}},
-        {MakeArm("", kArmKindOffset, 0), {}},
+        {MakeArm("模盘 ÄÖ", ArmKind::Straight, 2599500), {"spider_2600.png"}},
+        {MakeArm("", ArmKind::Straight, 2599499), {"spider_2599.png"}},
+        {MakeArm("X", ArmKind::Straight, 0), {"spider_x_straight.png", "spider_x.png"}},
+        {MakeArm("", ArmKind::Offset, 0), {}},
     };
     for (const auto& c : cases)
         EXPECT_EQ(SpiderVisualCandidates(c.arm), c.candidates) << c.arm.model.toStdString();
@@ -78,18 +78,18 @@ TEST_F(SpiderVisuals, EveryEmbeddedImageIsFoundAndSquare)
         ArmModel arm;
         const char* resource;
     } cases[] = {
-        {MakeArm("", kArmKindStraight, 1900000), "HALVORSETT_VISUAL_SPIDER_1900_PNG"},
-        {MakeArm("", kArmKindOffset, 2300000), "HALVORSETT_VISUAL_SPIDER_2300_PNG"},
-        {MakeArm("2300", kArmKindStraight, 0), "HALVORSETT_VISUAL_SPIDER_2300_STRAIGHT_PNG"},
-        {MakeArm("Other", kArmKindStraight, 2599500), "HALVORSETT_VISUAL_SPIDER_2600_PNG"},
-        {MakeArm("2600B", kArmKindStraight, 0), "HALVORSETT_VISUAL_SPIDER_2600B_STRAIGHT_PNG"},
-        {MakeArm("2600 C", kArmKindStraight, 0), "HALVORSETT_VISUAL_SPIDER_2600C_STRAIGHT_PNG"},
-        {MakeArm("", kArmKindStraight, 2800000), "HALVORSETT_VISUAL_SPIDER_2800_PNG"},
-        {MakeArm("3100", kArmKindOffset, 2000000), "HALVORSETT_VISUAL_SPIDER_3100_OFFSETARM_PNG"},
-        {MakeArm("3100", kArmKindStraight, 2000000), "HALVORSETT_VISUAL_SPIDER_3100_STRAIGHT_PNG"},
-        {MakeArm("3500b", kArmKindOffset, 0), "HALVORSETT_VISUAL_SPIDER_3500B_OFFSETARM_PNG"},
-        {MakeArm("3500 B", kArmKindStraight, 0), "HALVORSETT_VISUAL_SPIDER_3500B_STRAIGHT_PNG"},
-        {MakeArm("", kArmKindStraight, 4100000), "HALVORSETT_VISUAL_SPIDER_4100_PNG"},
+        {MakeArm("", ArmKind::Straight, 1900000), "HALVORSETT_VISUAL_SPIDER_1900_PNG"},
+        {MakeArm("", ArmKind::Offset, 2300000), "HALVORSETT_VISUAL_SPIDER_2300_PNG"},
+        {MakeArm("2300", ArmKind::Straight, 0), "HALVORSETT_VISUAL_SPIDER_2300_STRAIGHT_PNG"},
+        {MakeArm("Other", ArmKind::Straight, 2599500), "HALVORSETT_VISUAL_SPIDER_2600_PNG"},
+        {MakeArm("2600B", ArmKind::Straight, 0), "HALVORSETT_VISUAL_SPIDER_2600B_STRAIGHT_PNG"},
+        {MakeArm("2600 C", ArmKind::Straight, 0), "HALVORSETT_VISUAL_SPIDER_2600C_STRAIGHT_PNG"},
+        {MakeArm("", ArmKind::Straight, 2800000), "HALVORSETT_VISUAL_SPIDER_2800_PNG"},
+        {MakeArm("3100", ArmKind::Offset, 2000000), "HALVORSETT_VISUAL_SPIDER_3100_OFFSETARM_PNG"},
+        {MakeArm("3100", ArmKind::Straight, 2000000), "HALVORSETT_VISUAL_SPIDER_3100_STRAIGHT_PNG"},
+        {MakeArm("3500b", ArmKind::Offset, 0), "HALVORSETT_VISUAL_SPIDER_3500B_OFFSETARM_PNG"},
+        {MakeArm("3500 B", ArmKind::Straight, 0), "HALVORSETT_VISUAL_SPIDER_3500B_STRAIGHT_PNG"},
+        {MakeArm("", ArmKind::Straight, 4100000), "HALVORSETT_VISUAL_SPIDER_4100_PNG"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.resource);
@@ -109,8 +109,8 @@ TEST_F(SpiderVisuals, EveryEmbeddedImageIsFoundAndSquare)
         QDir().mkpath(QStringLiteral(HV_BINARY_DIR "/render/visuals"));
         image->save(QStringLiteral(HV_BINARY_DIR "/render/visuals/") + c.resource + ".png");
     }
-    EXPECT_EQ(LoadSpiderVisual(MakeArm("none", kArmKindStraight, 2700000), QString()), nullptr);
-    EXPECT_EQ(LoadSpiderVisual(MakeArm("", kArmKindStraight, 0), QString()), nullptr);
+    EXPECT_EQ(LoadSpiderVisual(MakeArm("none", ArmKind::Straight, 2700000), QString()), nullptr);
+    EXPECT_EQ(LoadSpiderVisual(MakeArm("", ArmKind::Straight, 0), QString()), nullptr);
 }
 
 TEST_F(SpiderVisuals, FileWinsOverTheResourceOfTheSameName)
@@ -118,11 +118,11 @@ TEST_F(SpiderVisuals, FileWinsOverTheResourceOfTheSameName)
     QImage own(8, 8, QImage::Format_ARGB32);
     own.fill(Qt::red);
     WriteImage("spider_2600.png", own, "PNG");
-    const QImage* image = LoadSpiderVisual(MakeArm("", kArmKindStraight, 2600000), DataFolder());
+    const QImage* image = LoadSpiderVisual(MakeArm("", ArmKind::Straight, 2600000), DataFolder());
     ASSERT_NE(image, nullptr);
     EXPECT_EQ(image->size(), QSize(8, 8));
     // An earlier candidate's resource still comes before a later candidate's file.
-    const QImage* straight = LoadSpiderVisual(MakeArm("3100", kArmKindStraight, 2600000), DataFolder());
+    const QImage* straight = LoadSpiderVisual(MakeArm("3100", ArmKind::Straight, 2600000), DataFolder());
     ASSERT_NE(straight, nullptr);
     EXPECT_GT(straight->width(), 8);
 }
@@ -157,7 +157,7 @@ TEST_F(SpiderVisuals, UnreadableFilesAreCachedMissesAndTheResourceIsTried)
              t.WriteVisual("spider_2600.png", whole.readAll().left(40));
          }},
     };
-    const ArmModel arm = MakeArm("", kArmKindStraight, 2600000);
+    const ArmModel arm = MakeArm("", ArmKind::Straight, 2600000);
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         ResetSpiderVisualCaches();
@@ -174,7 +174,7 @@ TEST_F(SpiderVisuals, UnreadableFilesAreCachedMissesAndTheResourceIsTried)
 
 TEST_F(SpiderVisuals, MissesAreCachedAndNewFilesStayUnseen)
 {
-    const ArmModel arm = MakeArm("Unknown", kArmKindStraight, 2700000);
+    const ArmModel arm = MakeArm("Unknown", ArmKind::Straight, 2700000);
     EXPECT_EQ(LoadSpiderVisual(arm, DataFolder()), nullptr);
     const int loads = SpiderVisualLoadCount();
     QImage own(8, 8, QImage::Format_ARGB32);
@@ -194,10 +194,10 @@ TEST_F(SpiderVisuals, FileNamesAreMatchedInLowerCase)
     QImage own(8, 8, QImage::Format_ARGB32);
     own.fill(Qt::red);
     WriteImage("Spider_ABC.png", own, "PNG");
-    EXPECT_EQ(LoadSpiderVisual(MakeArm("ABC", kArmKindStraight, 0), DataFolder()), nullptr);
+    EXPECT_EQ(LoadSpiderVisual(MakeArm("ABC", ArmKind::Straight, 0), DataFolder()), nullptr);
     WriteImage("spider_abc.png", own, "PNG");
     ResetSpiderVisualCaches();
-    EXPECT_NE(LoadSpiderVisual(MakeArm("ABC", kArmKindStraight, 0), DataFolder()), nullptr);
+    EXPECT_NE(LoadSpiderVisual(MakeArm("ABC", ArmKind::Straight, 0), DataFolder()), nullptr);
 }
 
 }  // namespace

@@ -11,7 +11,7 @@ namespace {
 ArmModel StraightArm()
 {
     ArmModel arm;
-    arm.kind = kArmKindStraight;
+    arm.kind = ArmKind::Straight;
     arm.model = QStringLiteral("RS-3000");
     arm.straightSpiderDiameter = 2400000;
     arm.spiderDiameter = 2000000;
@@ -21,7 +21,7 @@ ArmModel StraightArm()
 ArmModel OffsetArm()
 {
     ArmModel arm;
-    arm.kind = kArmKindOffset;
+    arm.kind = ArmKind::Offset;
     arm.model = QStringLiteral("OA-1");
     arm.rotationEnvelopeDiameter = 1000000;
     arm.offsetSpiderYOffset = 200000;
@@ -34,13 +34,13 @@ TEST(ArmSpiderDiameter, RulesInOrder)
 {
     ArmModel arm = StraightArm();
     EXPECT_EQ(ArmSpiderDiameter(arm), 2400000);
-    arm.kind = kArmKindOffset;  // no offset spider diameter: falls to spiderDiameter
+    arm.kind = ArmKind::Offset;  // no offset spider diameter: falls to spiderDiameter
     EXPECT_EQ(ArmSpiderDiameter(arm), 2000000);
     arm.spiderDiameter = 0;  // then the straight one
     EXPECT_EQ(ArmSpiderDiameter(arm), 2400000);
     arm.offsetSpiderDiameter = 1500000;
     EXPECT_EQ(ArmSpiderDiameter(arm), 1500000);
-    arm.kind = 7;  // neither kind: spiderDiameter (0), straight, offset
+    arm.kind = static_cast<ArmKind>(7);  // neither kind: spiderDiameter (0), straight, offset
     EXPECT_EQ(ArmSpiderDiameter(arm), 2400000);
 
     ArmModel empty;
@@ -66,8 +66,8 @@ TEST(ArmSpiderLevels, StraightAndOffset)
     arm.straightCenterDeadHeight = 900001;
     const std::vector<SpiderLevel> levels = ArmSpiderLevels(arm);
     ASSERT_EQ(levels.size(), 2u);
-    EXPECT_EQ(levels[0], (SpiderLevel{0, 2400000, 450000}));
-    EXPECT_EQ(levels[1], (SpiderLevel{1, 2400000, -450000}));
+    EXPECT_EQ(levels[0], (SpiderLevel{SpiderLevelKind::Upper, 2400000, 450000}));
+    EXPECT_EQ(levels[1], (SpiderLevel{SpiderLevelKind::Lower, 2400000, -450000}));
 
     arm.straightCenterDeadHeight = -10;
     const std::vector<SpiderLevel> flat = ArmSpiderLevels(arm);
@@ -77,7 +77,7 @@ TEST(ArmSpiderLevels, StraightAndOffset)
 
     const std::vector<SpiderLevel> single = ArmSpiderLevels(OffsetArm());
     ASSERT_EQ(single.size(), 1u);
-    EXPECT_EQ(single[0], (SpiderLevel{2, 800000, 0}));
+    EXPECT_EQ(single[0], (SpiderLevel{SpiderLevelKind::Single, 800000, 0}));
 }
 
 TEST(ArmNames, KindAndDisplayName)
@@ -87,14 +87,14 @@ TEST(ArmNames, KindAndDisplayName)
     EXPECT_EQ(ArmDisplayName(arm), QStringLiteral("RS-3000"));
     arm.offsetSpiderDiameter = 1000000;
     EXPECT_EQ(ArmDisplayName(arm), QStringLiteral("RS-3000 [Straight]"));
-    arm.kind = kArmKindOffset;
+    arm.kind = ArmKind::Offset;
     EXPECT_EQ(ArmKindName(arm), QStringLiteral("OffsetArm"));
     EXPECT_EQ(ArmDisplayName(arm), QStringLiteral("RS-3000 [OffsetArm]"));
-    EXPECT_TRUE(ArmHasSpiderData(arm, 1));
-    EXPECT_TRUE(ArmHasSpiderData(arm, 0));
+    EXPECT_TRUE(ArmHasSpiderData(arm, ArmKind::Offset));
+    EXPECT_TRUE(ArmHasSpiderData(arm, ArmKind::Straight));
     arm.straightSpiderDiameter = 0;
-    EXPECT_FALSE(ArmHasSpiderData(arm, 0));
-    EXPECT_FALSE(ArmHasSpiderData(arm, 5));
+    EXPECT_FALSE(ArmHasSpiderData(arm, ArmKind::Straight));
+    EXPECT_FALSE(ArmHasSpiderData(arm, static_cast<ArmKind>(5)));
 }
 
 TEST(OffsetArmEnvelope, WorkedFigures)
@@ -181,7 +181,7 @@ TEST(CopyArmWithRiser, OnlyOffsetArmsCarryAPositiveRiser)
     EXPECT_EQ(CopyArmWithResultRiser(result, offset).offsetArmRiserHeight, 120000);
     ArmModel target = StraightArm();
     CopyArmWithResultRiser(target, result, offset);
-    EXPECT_EQ(target.kind, kArmKindOffset);
+    EXPECT_EQ(target.kind, ArmKind::Offset);
     EXPECT_EQ(target.offsetArmRiserHeight, 120000);
 }
 

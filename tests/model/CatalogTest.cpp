@@ -120,7 +120,7 @@ TEST(CatalogMolds, ReplaceAndReindex)
     EXPECT_EQ(FindMoldIndex(table, QStringLiteral("P-1")), -1);
 }
 
-ArmModel Arm(const char* model, std::int32_t kind, Length straight, Length offset)
+ArmModel Arm(const char* model, ArmKind kind, Length straight, Length offset)
 {
     ArmModel arm;
     arm.model = QString::fromUtf8(model);
@@ -133,11 +133,11 @@ ArmModel Arm(const char* model, std::int32_t kind, Length straight, Length offse
 TEST(CatalogArms, DisplayNameKeys)
 {
     CatalogArmTable table;
-    EXPECT_EQ(AddArm(table, Arm("M1", 0, 2000000, 1500000)), 0);
-    EXPECT_EQ(AddArm(table, Arm("M1", 1, 2000000, 1500000)), 1);
-    EXPECT_EQ(AddArm(table, Arm("M2", 0, 2000000, 0)), 2);
-    EXPECT_EQ(AddArm(table, Arm("M2", 0, 1000000, 0)), 3);
-    EXPECT_EQ(AddArm(table, Arm("", 0, 0, 0)), 4);
+    EXPECT_EQ(AddArm(table, Arm("M1", ArmKind::Straight, 2000000, 1500000)), 0);
+    EXPECT_EQ(AddArm(table, Arm("M1", ArmKind::Offset, 2000000, 1500000)), 1);
+    EXPECT_EQ(AddArm(table, Arm("M2", ArmKind::Straight, 2000000, 0)), 2);
+    EXPECT_EQ(AddArm(table, Arm("M2", ArmKind::Straight, 1000000, 0)), 3);
+    EXPECT_EQ(AddArm(table, Arm("", ArmKind::Straight, 0, 0)), 4);
     EXPECT_EQ(FindArmIndex(table, QStringLiteral("M1 [Straight]")), 0);
     EXPECT_EQ(FindArmIndex(table, QStringLiteral("M1 [OffsetArm]")), 1);
     EXPECT_EQ(FindArmIndex(table, QStringLiteral("M2")), 2);
@@ -147,7 +147,7 @@ TEST(CatalogArms, DisplayNameKeys)
     EXPECT_EQ(GetArm(table, 5), nullptr);
     EXPECT_EQ(GetArm(table, 3)->straightSpiderDiameter, 1000000);
 
-    ReplaceArms(table, {Arm("N", 0, 1, 0), Arm("N", 1, 1, 0)});
+    ReplaceArms(table, {Arm("N", ArmKind::Straight, 1, 0), Arm("N", ArmKind::Offset, 1, 0)});
     EXPECT_EQ(TableCount(table), 2);
     EXPECT_EQ(FindArmIndex(table, QStringLiteral("N")), 0);
     EXPECT_EQ(FindArmIndex(table, QStringLiteral("M2")), -1);
@@ -157,7 +157,7 @@ TEST(CatalogMachines, BridgeShapedCatalog)
 {
     MasterdataCatalog catalog;
     EXPECT_TRUE(IsCatalogEmpty(catalog));
-    const std::int32_t armIndex = AddArm(catalog, Arm("M", 0, 2000000, 0));
+    const std::int32_t armIndex = AddArm(catalog, Arm("M", ArmKind::Straight, 2000000, 0));
     CatalogMachine machine;
     machine.id = 0;
     machine.name = QStringLiteral("PageLayoutMachine");

@@ -48,7 +48,7 @@ TEST(DisplayText, ArmDisplayTextNamesTheKindOnlyWithBothSpiders)
     both.straightSpiderDiameter = 2600000;
     both.offsetSpiderDiameter = 2000000;
     ArmModel offset = both;
-    offset.kind = kArmKindOffset;
+    offset.kind = ArmKind::Offset;
     ArmModel straightOnly = both;
     straightOnly.offsetSpiderDiameter = 0;
     ArmModel offsetOnly = offset;

@@ -129,7 +129,7 @@ TEST(SmallestPlacementGap, SpidersAreMeasuredApart)
 TEST(MeasureLayoutResult, WorkedExampleStraightArm)
 {
     ArmModel arm;
-    arm.kind = kArmKindStraight;
+    arm.kind = ArmKind::Straight;
     arm.straightSpiderDiameter = 2000000;
     arm.straightCenterDeadHeight = 900000;
     std::vector<MoldRecord> molds(2);
@@ -176,7 +176,7 @@ TEST(MeasureLayoutResult, WorkedExampleStraightArm)
 TEST(MeasureLayoutResult, OffsetArmReadsAsDualWithOneSpider)
 {
     ArmModel arm;
-    arm.kind = kArmKindOffset;
+    arm.kind = ArmKind::Offset;
     arm.offsetSpiderDiameter = 1000000;
     arm.rotationEnvelopeDiameter = 1600000;
     arm.offsetSpiderYOffset = 300000;

@@ -28,7 +28,7 @@ PlacedMold Circle(std::int32_t mold, Length x, Length y, Length diameter)
 ArmModel Straight()
 {
     ArmModel arm;
-    arm.kind = kArmKindStraight;
+    arm.kind = ArmKind::Straight;
     arm.straightSpiderDiameter = 4000000;
     arm.straightCenterDeadHeight = 900000;
     return arm;
@@ -163,7 +163,7 @@ TEST(FitsRotationEnvelope, StraightSphereBoundary)
 TEST(FitsRotationEnvelope, NoEnvelopeAndOffsetArm)
 {
     ArmModel offset;
-    offset.kind = kArmKindOffset;
+    offset.kind = ArmKind::Offset;
     offset.rotationEnvelopeDiameter = 1000000;
     offset.offsetSpiderYOffset = 200000;
     offset.offsetHorzDiameter = 600000;

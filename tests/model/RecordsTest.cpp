@@ -31,7 +31,7 @@ TEST(Records, Defaults)
         EXPECT_TRUE(text->isEmpty());
 
     const ArmModel a;
-    EXPECT_EQ(a.kind, 0);
+    EXPECT_EQ(a.kind, ArmKind::Straight);
     EXPECT_EQ(a.offsetArmRiserHeight, 0);
     EXPECT_TRUE(a.spiderLevels.empty());
 
@@ -70,7 +70,7 @@ TEST(Records, CopiesAreIndependent)
 
     ArmModel arm;
     arm.offsetRiserHeights = {100000, 200000};
-    arm.spiderLevels = {SpiderLevel{2, 5, 0}};
+    arm.spiderLevels = {SpiderLevel{SpiderLevelKind::Single, 5, 0}};
     ArmModel armCopy;
     CopyAssignArmModel(armCopy, arm);
     EXPECT_EQ(armCopy, arm);

@@ -215,7 +215,7 @@ TEST_F(SchedulerHandoff, WorkbookPathsFromTheHandoff)
     EXPECT_TRUE(QFileInfo(expected).isFile());
     const LayoutPage& page = rig.Page(rig.State().SchedulerLayoutId);
     EXPECT_EQ(page.layoutName, QStringLiteral("Scheduler arm-cycle layout"));
-    EXPECT_EQ(page.arms[0].kind, kArmKindOffset);
+    EXPECT_EQ(page.arms[0].kind, ArmKind::Offset);
 
     // A link at the workbook name is never written through, also when it dangles.
     const QString victim = dir.filePath(QStringLiteral("victim.txt"));

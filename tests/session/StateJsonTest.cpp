@@ -35,7 +35,7 @@ LayoutPage OffsetArmPage()
     straight.model = QStringLiteral("A-1");
     straight.straightSpiderDiameter = 2000000;
     ArmModel offset;
-    offset.kind = kArmKindOffset;
+    offset.kind = ArmKind::Offset;
     offset.model = QStringLiteral("B-2");
     offset.straightSpiderDiameter = 2400000;
     offset.offsetSpiderDiameter = 2500500;

@@ -153,7 +153,7 @@ Length ArmRiserHeight(const ArmModel& arm)
 
 void UpdateArmDerivedFields(ArmModel& arm)
 {
-    if (arm.kind == kArmKindOffset) {
+    if (arm.kind == ArmKind::Offset) {
         arm.rotationEnvelopeDiameter = AtLeastOne(arm.offsetVertDiameter);
         arm.spiderDiameter = AtLeastOne(arm.offsetSpiderDiameter);
         arm.straightCenterDeadHeight = 0;
@@ -171,8 +171,8 @@ EditOutcome ApplyArmEdit(ArmModel& arm, MasterdataField field, const NumberBoxMo
     if (!ReadLengthBox(box, unit, value))
         return EditOutcome::Ignored;
     value = AtLeastOne(value);
-    const bool straight = arm.kind == kArmKindStraight;
-    const bool offset = arm.kind == kArmKindOffset;
+    const bool straight = arm.kind == ArmKind::Straight;
+    const bool offset = arm.kind == ArmKind::Offset;
     if (!(IsStraightField(field) && straight) && !(IsOffsetField(field) && offset))
         return EditOutcome::Ignored;
 

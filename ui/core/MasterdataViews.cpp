@@ -109,7 +109,7 @@ MasterdataGroupView ArmGroup(const MasterdataViewContext& c, bool offset)
     group.rowHeight = 25;
     const std::vector<ArmModel>& arms = c.masterdata.arms;
     for (std::size_t i = 0; i < arms.size(); ++i) {
-        if ((arms[i].kind == kArmKindOffset) != offset)
+        if ((arms[i].kind == ArmKind::Offset) != offset)
             continue;
         const auto index = static_cast<std::int32_t>(i);
         MasterdataRowView row;
@@ -188,7 +188,7 @@ MasterdataPanelView BuildMasterdataPanelView(const MasterdataViewContext& c)
     if (c.mode == MasterdataMode::Arms) {
         const ArmModel& arm = c.masterdata.arms[i];
         panel.title = FormatArmDisplayText(arm, c.language);
-        if (arm.kind == kArmKindOffset)
+        if (arm.kind == ArmKind::Offset)
             addRows(arm, kOffsetParams);
         else
             addRows(arm, kStraightParams);

@@ -24,7 +24,7 @@ constexpr double kDeg = std::numbers::pi / 180.0;
 ArmModel StraightArm(Length envelopeDiameter, Length spiderDiameter, Length deadHeight)
 {
     ArmModel arm;
-    arm.kind = 0;
+    arm.kind = ArmKind::Straight;
     arm.rotationEnvelopeDiameter = envelopeDiameter;
     arm.straightSpiderDiameter = spiderDiameter;
     arm.straightCenterDeadHeight = deadHeight;
@@ -35,7 +35,7 @@ ArmModel StraightArm(Length envelopeDiameter, Length spiderDiameter, Length dead
 ArmModel OffsetArm(Length riser = 0)
 {
     ArmModel arm;
-    arm.kind = 1;
+    arm.kind = ArmKind::Offset;
     arm.rotationEnvelopeDiameter = 1000000;
     arm.offsetSpiderYOffset = 200000;
     arm.offsetHorzDiameter = 600000;
@@ -132,7 +132,7 @@ TEST(SolverGeometry, MoldRadiusLimitTable)
         {"offset, invalid envelope",
          [] {
              ArmModel a;
-             a.kind = 1;
+             a.kind = ArmKind::Offset;
              return a;
          }(),
          5000000, 0, 0},

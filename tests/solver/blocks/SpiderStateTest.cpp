@@ -17,7 +17,7 @@ using solvertest::Cand;
 ArmModel StraightArm(Length deadHeight)
 {
     ArmModel arm;
-    arm.kind = 0;
+    arm.kind = ArmKind::Straight;
     arm.straightSpiderDiameter = 2000000;
     arm.rotationEnvelopeDiameter = 3000000;
     arm.straightCenterDeadHeight = deadHeight;

@@ -8,7 +8,7 @@
 
 namespace {
 
-ArmModel Arm(std::int32_t kind, double maxLoadKg = 0.0)
+ArmModel Arm(ArmKind kind, double maxLoadKg = 0.0)
 {
     ArmModel arm;
     arm.kind = kind;
@@ -46,7 +46,7 @@ PlacedMold At(std::int32_t moldIndex, Length x, Length y, Length w, Length d, bo
 struct Fixture {
     std::vector<MoldRecord> molds = {Mold(400000, 300000, 20.0), Mold(300000, 300000, 10.0, true)};
     std::vector<std::int32_t> quantities = {2, 2};
-    ArmModel arm = Arm(0);
+    ArmModel arm = Arm(ArmKind::Straight);
 
     // Measured straight-arm result: mold 0 twice upper, mold 1 once lower, copy 3 unplaced.
     LayoutResult Valid() const
@@ -96,7 +96,7 @@ TEST(ValidityCheck, CatchesGeometryFaults)
     EXPECT_FALSE(CheckLayoutResultValid(notRound, f.molds, f.quantities, f.arm, 0));
 
     // The same placements on an offset arm: a lower spider does not exist.
-    EXPECT_FALSE(CheckLayoutResultValid(f.Valid(), f.molds, f.quantities, Arm(1), 0));
+    EXPECT_FALSE(CheckLayoutResultValid(f.Valid(), f.molds, f.quantities, Arm(ArmKind::Offset), 0));
 }
 
 TEST(ValidityCheck, CatchesLostAndDuplicatedCopies)
@@ -132,8 +132,8 @@ TEST(ValidityCheck, CatchesWeightAndLoadFaults)
     wrongWeight.lowerWeightKg = 11.0;
     EXPECT_FALSE(CheckLayoutResultValid(wrongWeight, f.molds, f.quantities, f.arm, 0));
 
-    EXPECT_TRUE(CheckLayoutResultValid(f.Valid(), f.molds, f.quantities, Arm(0, 50.0), 0));
-    EXPECT_FALSE(CheckLayoutResultValid(f.Valid(), f.molds, f.quantities, Arm(0, 49.9), 0));
+    EXPECT_TRUE(CheckLayoutResultValid(f.Valid(), f.molds, f.quantities, Arm(ArmKind::Straight, 50.0), 0));
+    EXPECT_FALSE(CheckLayoutResultValid(f.Valid(), f.molds, f.quantities, Arm(ArmKind::Straight, 49.9), 0));
 
     SpiderState state;
     state.placements = f.Valid().upperPlacements;
@@ -156,5 +156,5 @@ TEST(ValidityCheck, ReadsAnUnmeasuredSingleList)
     single.unplacedMolds = {1, 3};
     LayoutCheckOptions options;
     options.checkWeights = false;
-    EXPECT_TRUE(CheckLayoutResultValid(single, f.molds, f.quantities, Arm(1), 0, options));
+    EXPECT_TRUE(CheckLayoutResultValid(single, f.molds, f.quantities, Arm(ArmKind::Offset), 0, options));
 }

@@ -22,7 +22,7 @@ inline constexpr Length kMm = 1000;
 inline ArmModel StraightArm(double maxLoadKg = 0.0)
 {
     ArmModel arm;
-    arm.kind = kArmKindStraight;
+    arm.kind = ArmKind::Straight;
     arm.model = QStringLiteral("S-2000");
     arm.maxLoadKg = maxLoadKg;
     arm.straightSpiderDiameter = 2000 * kMm;
@@ -38,7 +38,7 @@ inline ArmModel StraightArm(double maxLoadKg = 0.0)
 inline ArmModel PlainStraightArm(Length spiderDiameter, double maxLoadKg = 0.0)
 {
     ArmModel arm;
-    arm.kind = kArmKindStraight;
+    arm.kind = ArmKind::Straight;
     arm.model = QStringLiteral("Plain");
     arm.maxLoadKg = maxLoadKg;
     arm.straightSpiderDiameter = spiderDiameter;
@@ -52,7 +52,7 @@ inline ArmModel PlainStraightArm(Length spiderDiameter, double maxLoadKg = 0.0)
 inline ArmModel OffsetArm(double maxLoadKg = 0.0)
 {
     ArmModel arm;
-    arm.kind = kArmKindOffset;
+    arm.kind = ArmKind::Offset;
     arm.model = QStringLiteral("O-1600");
     arm.maxLoadKg = maxLoadKg;
     arm.offsetSpiderDiameter = 1600 * kMm;

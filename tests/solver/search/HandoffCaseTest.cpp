@@ -61,7 +61,7 @@ TEST(HandoffCase, OffsetArmKindTexts)
 TEST(HandoffCase, ArmGapsAreFilled)
 {
     const ArmModel only = ReadHandoffArm(Obj(R"({"spiderDiameterMm": 1800})"));
-    EXPECT_EQ(only.kind, kArmKindStraight);
+    EXPECT_EQ(only.kind, ArmKind::Straight);
     EXPECT_EQ(only.model, QStringLiteral("SchedulerArm"));
     EXPECT_EQ(only.straightSpiderDiameter, 1800 * kMm);
     EXPECT_EQ(only.offsetSpiderDiameter, 1800 * kMm);
@@ -79,7 +79,7 @@ TEST(HandoffCase, ArmGapsAreFilled)
     const ArmModel offset = ReadHandoffArm(Obj(R"({"armType": "L-Arm", "model": "M1", "diameterMm": 2500,
         "offsetSpiderDiameterMm": 1600, "offsetSpiderYOffsetMm": 400, "offsetHorzDiameterMm": 2000,
         "offsetVertDiameterMm": 2400, "offsetRiserHeightsMm": [150, "x", 300.5]})"));
-    EXPECT_EQ(offset.kind, kArmKindOffset);
+    EXPECT_EQ(offset.kind, ArmKind::Offset);
     EXPECT_EQ(offset.model, QStringLiteral("M1"));
     EXPECT_EQ(offset.spiderDiameter, 1600 * kMm);  // from the offset-arm spider diameter
     EXPECT_EQ(offset.rotationEnvelopeDiameter, 2500 * kMm);  // from "diameterMm"
@@ -89,7 +89,7 @@ TEST(HandoffCase, ArmGapsAreFilled)
     EXPECT_EQ(offset.offsetHorzDiameter, 2000 * kMm);
     EXPECT_EQ(offset.offsetVertDiameter, 2400 * kMm);
     EXPECT_EQ(offset.offsetRiserHeights, (std::vector<Length>{150000, 300500}));
-    EXPECT_EQ(offset.spiderLevels, (std::vector<SpiderLevel>{{kSpiderLevelSingle, 1600 * kMm, 0}}));
+    EXPECT_EQ(offset.spiderLevels, (std::vector<SpiderLevel>{{SpiderLevelKind::Single, 1600 * kMm, 0}}));
 }
 
 TEST(HandoffCase, MoldsQuantitiesAndRules)

@@ -26,7 +26,7 @@ inline constexpr Length kMm = 1000;
 inline ArmModel StraightArm(double maxLoadKg = 0.0)
 {
     ArmModel arm;
-    arm.kind = kArmKindStraight;
+    arm.kind = ArmKind::Straight;
     arm.model = QStringLiteral("Test straight");
     arm.straightSpiderDiameter = 2000 * kMm;
     arm.spiderDiameter = 2000 * kMm;
@@ -42,7 +42,7 @@ inline ArmModel StraightArm(double maxLoadKg = 0.0)
 inline ArmModel OffsetArm(double maxLoadKg = 0.0)
 {
     ArmModel arm;
-    arm.kind = kArmKindOffset;
+    arm.kind = ArmKind::Offset;
     arm.model = QStringLiteral("Test offset");
     arm.offsetSpiderDiameter = 1600 * kMm;
     arm.spiderDiameter = 1600 * kMm;

@@ -24,7 +24,7 @@ MoldRecord Rect()
 ArmModel Offset()
 {
     ArmModel arm;
-    arm.kind = kArmKindOffset;
+    arm.kind = ArmKind::Offset;
     arm.model = QStringLiteral("L-1");
     arm.offsetVertDiameter = 3600000;
     arm.offsetSpiderDiameter = 2400000;
@@ -36,7 +36,7 @@ ArmModel Offset()
 ArmModel Straight()
 {
     ArmModel arm;
-    arm.kind = kArmKindStraight;
+    arm.kind = ArmKind::Straight;
     arm.model = QStringLiteral("S-1");
     arm.rotationEnvelopeDiameter = 3200000;
     arm.straightSpiderDiameter = 2600000;

@@ -28,7 +28,7 @@ struct SampleRig : ControllerRig {
         Start();
     }
 
-    std::int32_t ArmIndex(const QString& model, std::int32_t kind) const
+    std::int32_t ArmIndex(const QString& model, ArmKind kind) const
     {
         for (std::size_t i = 0; i < masterdata.arms.size(); ++i)
             if (masterdata.arms[i].model == model && masterdata.arms[i].kind == kind)
@@ -73,10 +73,10 @@ TEST(SampleMasterdataPage, ThreeMoldsSolveFeasibleOnAStraightAndAnOffsetArm)
     ASSERT_EQ(rig.masterdata.molds[kCoolerBox].name, QStringLiteral("Cooler box"));
     struct Case {
         QString model;
-        std::int32_t kind;
+        ArmKind kind;
     };
-    for (const Case& c : {Case{QStringLiteral("RS-3800 Twin"), kArmKindStraight},
-                          Case{QStringLiteral("RS-3800 Twin"), kArmKindOffset}}) {
+    for (const Case& c : {Case{QStringLiteral("RS-3800 Twin"), ArmKind::Straight},
+                          Case{QStringLiteral("RS-3800 Twin"), ArmKind::Offset}}) {
         const std::int32_t arm = rig.ArmIndex(c.model, c.kind);
         ASSERT_GE(arm, 0) << c.model.toStdString();
         rig.Request(arm, {{kDrum, 1}, {kFishBin, 1}, {kCoolerBox, 1}});
@@ -90,7 +90,7 @@ TEST(SampleMasterdataPage, ThreeMoldsSolveFeasibleOnAStraightAndAnOffsetArm)
         EXPECT_EQ(page.loadedCounts[kCoolerBox], 1);
         EXPECT_TRUE(page.statusText.isEmpty());
         EXPECT_TRUE(page.result.meetsTarget);
-        if (c.kind == kArmKindOffset) {
+        if (c.kind == ArmKind::Offset) {
             EXPECT_TRUE(LowerPlacements(page.result).empty());  // one spider
         }
         ExpectEveryCopyAllowed(page);
@@ -105,7 +105,7 @@ TEST(SampleMasterdataPage, ConcurrentProbesGiveTheSameAnswersAsSequentialOnes)
 {
     SampleRig sequential(ProbeRunMode::Sequential);
     SampleRig concurrent(ProbeRunMode::Concurrent);
-    const std::int32_t arm = sequential.ArmIndex(QStringLiteral("RS-3800 Twin"), kArmKindStraight);
+    const std::int32_t arm = sequential.ArmIndex(QStringLiteral("RS-3800 Twin"), ArmKind::Straight);
     const std::vector<std::pair<std::int32_t, std::int32_t>> copies{
         {kDrum, 3}, {kFishBin, 2}, {kCoolerBox, 4}, {8, 1}};
     sequential.Request(arm, copies);

@@ -228,7 +228,7 @@ MasterData MakeTestMasterdata()
                 mold(40, "Box", 500000, 400000, 300000, 40.0, false)};
     ArmModel straight;
     straight.id = 1;
-    straight.kind = kArmKindStraight;
+    straight.kind = ArmKind::Straight;
     straight.model = QStringLiteral("RS-3000");
     straight.maxLoadKg = 2000;
     straight.rotationEnvelopeDiameter = 3600000;
@@ -237,7 +237,7 @@ MasterData MakeTestMasterdata()
     straight.straightCenterDeadHeight = 1200000;
     ArmModel offset;
     offset.id = 2;
-    offset.kind = kArmKindOffset;
+    offset.kind = ArmKind::Offset;
     offset.model = QStringLiteral("RS-L2500");
     offset.maxLoadKg = 1500;
     offset.spiderDiameter = 2500000;

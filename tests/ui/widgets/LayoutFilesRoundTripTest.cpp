@@ -42,7 +42,8 @@ struct SampleRig : ControllerRig {
     {
         LayoutPage& page = Page(layoutId);
         for (std::size_t i = 0; i < page.arms.size(); ++i)
-            if (page.arms[i].model == QStringLiteral("RS-3800 Twin") && page.arms[i].kind == kArmKindStraight)
+            if (page.arms[i].model == QStringLiteral("RS-3800 Twin")
+                && page.arms[i].kind == ArmKind::Straight)
                 page.selectedArm = static_cast<std::int32_t>(i);
         for (const std::int32_t mold : {4, 11, 12})
             page.quantities.at(mold) = 1;

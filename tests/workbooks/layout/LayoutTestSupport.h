@@ -57,21 +57,21 @@ inline MoldRecord Mold(std::int32_t seq, const QString& name, Length l, Length w
     return m;
 }
 
-inline ArmModel Arm(std::int32_t kind, const QString& model, Length env, Length straightSpider, Length dead,
+inline ArmModel Arm(ArmKind kind, const QString& model, Length env, Length straightSpider, Length dead,
                     Length vert, Length offsetSpider, Length y, Length horz, std::vector<Length> risers = {})
 {
     ArmModel a;
     a.kind = kind;
     a.model = model;
-    a.rotationEnvelopeDiameter = kind == kArmKindOffset ? vert : env;
+    a.rotationEnvelopeDiameter = kind == ArmKind::Offset ? vert : env;
     a.straightSpiderDiameter = straightSpider;
-    a.straightCenterDeadHeight = kind == kArmKindOffset ? 0 : dead;
+    a.straightCenterDeadHeight = kind == ArmKind::Offset ? 0 : dead;
     a.offsetVertDiameter = vert;
     a.offsetSpiderDiameter = offsetSpider;
     a.offsetSpiderYOffset = y;
     a.offsetHorzDiameter = horz;
     a.offsetRiserHeights = std::move(risers);
-    a.spiderDiameter = kind == kArmKindOffset ? offsetSpider : straightSpider;
+    a.spiderDiameter = kind == ArmKind::Offset ? offsetSpider : straightSpider;
     a.diameter = ArmSpiderDiameter(a);
     a.spiderLevels = ArmSpiderLevels(a);
     return a;
@@ -100,15 +100,15 @@ inline MasterData Master()
         Mold(4, QStringLiteral("Tall D"), 800 * kMm, 600 * kMm, 1500 * kMm, 60.25, 1,
              QStringLiteral("f58231")),
     };
-    ArmModel straight = Arm(kArmKindStraight, QStringLiteral("RM-3000"), 4000 * kMm, 3000 * kMm, 600 * kMm,
+    ArmModel straight = Arm(ArmKind::Straight, QStringLiteral("RM-3000"), 4000 * kMm, 3000 * kMm, 600 * kMm,
                             3600 * kMm, 2400 * kMm, 500 * kMm, 3000 * kMm);
     straight.id = 1;
     straight.maxLoadKg = 2000;
-    ArmModel offset = Arm(kArmKindOffset, QStringLiteral("RM-3000"), 0, 3000 * kMm, 600 * kMm, 3600 * kMm,
+    ArmModel offset = Arm(ArmKind::Offset, QStringLiteral("RM-3000"), 0, 3000 * kMm, 600 * kMm, 3600 * kMm,
                           2400 * kMm, 500 * kMm, 3000 * kMm, {300 * kMm, 450500});
     offset.id = 1;
     offset.maxLoadKg = 2000;
-    ArmModel oa = Arm(kArmKindOffset, QStringLiteral("OA-1"), 0, 0, 0, 3000 * kMm, 2000 * kMm, 400 * kMm,
+    ArmModel oa = Arm(ArmKind::Offset, QStringLiteral("OA-1"), 0, 0, 0, 3000 * kMm, 2000 * kMm, 400 * kMm,
                       2600 * kMm, {250 * kMm});
     oa.id = 2;
     md.arms = {straight, offset, oa};

@@ -70,7 +70,7 @@ inline const std::vector<std::int32_t>& Palette()
 inline ArmModel StraightArm()
 {
     ArmModel arm;
-    arm.kind = kArmKindStraight;
+    arm.kind = ArmKind::Straight;
     arm.model = QStringLiteral("RM-3000");
     arm.straightSpiderDiameter = 3000 * kMm;
     arm.rotationEnvelopeDiameter = 4000 * kMm;
@@ -82,7 +82,7 @@ inline ArmModel StraightArm()
 inline ArmModel OffsetArm()
 {
     ArmModel arm;
-    arm.kind = kArmKindOffset;
+    arm.kind = ArmKind::Offset;
     arm.model = QStringLiteral("OA-2400");
     arm.offsetSpiderDiameter = 2400 * kMm;
     arm.offsetVertDiameter = 3600 * kMm;

@@ -103,8 +103,8 @@ TEST(EquipmentSheet, ArmsAndRowMessages)
     const ArmModel& twinOffset = md.arms[1];
     EXPECT_EQ(twinStraight.id, 2);
     EXPECT_EQ(twinOffset.id, 2);
-    EXPECT_EQ(twinStraight.kind, kArmKindStraight);
-    EXPECT_EQ(twinOffset.kind, kArmKindOffset);
+    EXPECT_EQ(twinStraight.kind, ArmKind::Straight);
+    EXPECT_EQ(twinOffset.kind, ArmKind::Offset);
     EXPECT_EQ(twinStraight.model, Q(u"Twin"));
     EXPECT_EQ(twinStraight.maxLoadKg, 1500.0);
     EXPECT_EQ(twinStraight.rotationEnvelopeDiameter, 3800000);
@@ -125,7 +125,7 @@ TEST(EquipmentSheet, ArmsAndRowMessages)
     EXPECT_EQ(twinOffset.offsetArmRiserHeight, 0);
     EXPECT_EQ(twinOffset.diameter, 2400000);
     ASSERT_EQ(twinOffset.spiderLevels.size(), 1u);
-    EXPECT_EQ(twinOffset.spiderLevels[0].levelKind, kSpiderLevelSingle);
+    EXPECT_EQ(twinOffset.spiderLevels[0].levelKind, SpiderLevelKind::Single);
 
     const ArmModel& straight = md.arms[2];
     EXPECT_EQ(straight.id, 3);
@@ -138,7 +138,7 @@ TEST(EquipmentSheet, ArmsAndRowMessages)
 
     const ArmModel& offset = md.arms[3];
     EXPECT_EQ(offset.id, 7);
-    EXPECT_EQ(offset.kind, kArmKindOffset);
+    EXPECT_EQ(offset.kind, ArmKind::Offset);
     EXPECT_EQ(offset.spiderDiameter, 1800500);
     EXPECT_EQ(offset.rotationEnvelopeDiameter, 2600000);
     EXPECT_EQ(offset.offsetRiserHeights, std::vector<Length>{300000});
@@ -147,7 +147,7 @@ TEST(EquipmentSheet, ArmsAndRowMessages)
     EXPECT_EQ(md.arms[4].model, Q(u"Col3"));
     EXPECT_EQ(md.arms[4].straightCenterDeadHeight, 0);  // 说明 is no number
     EXPECT_EQ(md.arms[5].model, Q(u"Minus"));
-    EXPECT_EQ(md.arms[5].kind, kArmKindOffset);
+    EXPECT_EQ(md.arms[5].kind, ArmKind::Offset);
     EXPECT_EQ(md.arms[5].straightSpiderDiameter, 0);
 
     const std::vector<QString> expected = {
@@ -256,7 +256,7 @@ TEST(EquipmentSheet, BadLengthsGiveRowMessagesNotClampedArms)
     const MasterData md = mdt::ImportEquipment(path);
     ASSERT_EQ(md.arms.size(), 2u);
     EXPECT_EQ(md.arms[0].model, Q(u"HugeSpider"));
-    EXPECT_EQ(md.arms[0].kind, kArmKindOffset);
+    EXPECT_EQ(md.arms[0].kind, ArmKind::Offset);
     EXPECT_EQ(md.arms[0].straightSpiderDiameter, 0);
     EXPECT_EQ(md.arms[1].model, Q(u"TenKm"));
     EXPECT_EQ(md.arms[1].rotationEnvelopeDiameter, 10000000000);

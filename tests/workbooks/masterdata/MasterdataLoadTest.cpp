@@ -268,12 +268,12 @@ TEST(SampleMasterdata, ImportsWithoutMessagesInBothLanguages)
     EXPECT_EQ(colours.size(), md.molds.size());
 
     ASSERT_EQ(md.arms.size(), 4u);
-    EXPECT_EQ(md.arms[0].kind, kArmKindStraight);
-    EXPECT_EQ(md.arms[1].kind, kArmKindStraight);
-    EXPECT_EQ(md.arms[2].kind, kArmKindOffset);
+    EXPECT_EQ(md.arms[0].kind, ArmKind::Straight);
+    EXPECT_EQ(md.arms[1].kind, ArmKind::Straight);
+    EXPECT_EQ(md.arms[2].kind, ArmKind::Offset);
     EXPECT_EQ(md.arms[1].id, md.arms[2].id);
     EXPECT_EQ(md.arms[2].offsetRiserHeights, (std::vector<Length>{300000, 600000}));
-    EXPECT_EQ(md.arms[3].kind, kArmKindOffset);
+    EXPECT_EQ(md.arms[3].kind, ArmKind::Offset);
     EXPECT_FALSE(md.arms[3].offsetRiserHeights.empty());
     for (const ArmModel& arm : md.arms) {
         EXPECT_GE(arm.maxLoadKg, 800.0);

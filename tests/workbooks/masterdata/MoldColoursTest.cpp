@@ -396,7 +396,7 @@ TEST(SpiderSpecWriteBack, WritesArmSizesAndAddsMissingColumnsInOrder)
     // The arms as edited in the window.
     ArmModel straight;
     straight.id = 2;
-    straight.kind = kArmKindStraight;
+    straight.kind = ArmKind::Straight;
     straight.model = QStringLiteral("RS-3200");
     straight.rotationEnvelopeDiameter = 3200000;
     straight.straightSpiderDiameter = 2600500;
@@ -404,7 +404,7 @@ TEST(SpiderSpecWriteBack, WritesArmSizesAndAddsMissingColumnsInOrder)
     straight.maxLoadKg = 9999;
     ArmModel offset;
     offset.id = 3;
-    offset.kind = kArmKindOffset;
+    offset.kind = ArmKind::Offset;
     offset.model = QStringLiteral("LA-2600");
     offset.offsetVertDiameter = 2600000;
     offset.offsetSpiderDiameter = 1800000;
@@ -710,14 +710,14 @@ TEST(SpiderSpecWriteBack, AddsEveryMissingColumnFromModelOn)
     // an empty model text leaves the model cell alone.
     ArmModel straight;
     straight.id = 2;
-    straight.kind = kArmKindStraight;
+    straight.kind = ArmKind::Straight;
     straight.maxLoadKg = 5;
     straight.rotationEnvelopeDiameter = 3000000;
     straight.straightSpiderDiameter = 2500000;
     straight.straightCenterDeadHeight = 1000000;
     ArmModel offset;
     offset.id = 3;
-    offset.kind = kArmKindOffset;
+    offset.kind = ArmKind::Offset;
     offset.offsetVertDiameter = 2600000;
     offset.offsetSpiderDiameter = 1800000;
     offset.offsetSpiderYOffset = 0;
