@@ -32,12 +32,7 @@ MoldRecord Mold(Length length, Length width, double weightKg, bool round = false
 PlacedMold At(std::int32_t moldIndex, Length x, Length y, Length w, Length d, bool rotated = false,
               bool round = false)
 {
-    PlacedMold p;
-    p.moldIndex = moldIndex;
-    p.x = x;
-    p.y = y;
-    p.width = w;
-    p.depth = d;
+    PlacedMold p = solvertest::Rect(x, y, w, d, moldIndex);
     p.rotated = rotated;
     p.round = round;
     return p;

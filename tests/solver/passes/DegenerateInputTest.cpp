@@ -1,6 +1,7 @@
 // Degenerate states and lists (copies of no mold, zero or negative sizes and weights, pinned
 // counts outside the list, no spider) must neither crash the passes nor lose or duplicate a copy.
 
+#include "../SolverTestSupport.h"
 #include "PassesFixtures.h"
 #include "model/SolverContext.h"
 #include "solver/Ejection.h"
@@ -25,12 +26,7 @@ std::size_t CopyCount(const SpiderState& a, const SpiderState& b, const std::vec
 
 PlacedMold Odd(std::int32_t moldIndex, Length x, Length y, Length w, Length d, bool round = false)
 {
-    PlacedMold p;
-    p.moldIndex = moldIndex;
-    p.x = x;
-    p.y = y;
-    p.width = w;
-    p.depth = d;
+    PlacedMold p = solvertest::Rect(x, y, w, d, moldIndex);
     p.round = round;
     return p;
 }
