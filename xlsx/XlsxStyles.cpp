@@ -45,6 +45,23 @@ std::int32_t StyleIndexOutOfRange(XlsxPackage& package, std::int32_t format)
     return kXlsxStyleFailure;
 }
 
+// The styles part read into `doc` and its cell format `format`; an empty node (and the
+// package's error set) when the part, its cellXfs or that format is missing.
+pugi::xml_node ReadCellXf(XlsxPackage& package, std::int32_t format, pugi::xml_document& doc)
+{
+    if (!ReadPackageXmlPart(package, kStylesPart, doc))
+        return {};
+    const pugi::xml_node cellXfs = doc.child("styleSheet").child("cellXfs");
+    if (!cellXfs) {
+        package.error = QStringLiteral("styles.xml missing cellXfs");
+        return {};
+    }
+    const pugi::xml_node xf = NthChildElement(cellXfs, "xf", format);
+    if (!xf)
+        StyleIndexOutOfRange(package, format);
+    return xf;
+}
+
 }  // namespace
 
 std::int32_t BorderlessCellStyle(XlsxPackage& package, std::int32_t format)
@@ -52,16 +69,10 @@ std::int32_t BorderlessCellStyle(XlsxPackage& package, std::int32_t format)
     if (auto it = package.borderlessCache.find(format); it != package.borderlessCache.end())
         return it->second;
     pugi::xml_document doc;
-    if (!ReadPackageXmlPart(package, kStylesPart, doc))
-        return kXlsxStyleFailure;
-    pugi::xml_node cellXfs = doc.child("styleSheet").child("cellXfs");
-    if (!cellXfs) {
-        package.error = QStringLiteral("styles.xml missing cellXfs");
-        return kXlsxStyleFailure;
-    }
-    pugi::xml_node xf = NthChildElement(cellXfs, "xf", format);
+    const pugi::xml_node xf = ReadCellXf(package, format, doc);
     if (!xf)
-        return StyleIndexOutOfRange(package, format);
+        return kXlsxStyleFailure;
+    pugi::xml_node cellXfs = xf.parent();
     if (xf.attribute("borderId").as_int(0) == 0) {
         package.borderlessCache[format] = format;
         return format;
@@ -145,16 +156,10 @@ std::int32_t AlignedCellStyle(XlsxPackage& package, std::int32_t format, std::in
                               std::int32_t vertical)
 {
     pugi::xml_document doc;
-    if (!ReadPackageXmlPart(package, kStylesPart, doc))
-        return kXlsxStyleFailure;
-    pugi::xml_node cellXfs = doc.child("styleSheet").child("cellXfs");
-    if (!cellXfs) {
-        package.error = QStringLiteral("styles.xml missing cellXfs");
-        return kXlsxStyleFailure;
-    }
-    pugi::xml_node xf = NthChildElement(cellXfs, "xf", format);
+    const pugi::xml_node xf = ReadCellXf(package, format, doc);
     if (!xf)
-        return StyleIndexOutOfRange(package, format);
+        return kXlsxStyleFailure;
+    pugi::xml_node cellXfs = xf.parent();
     const std::int32_t n = CountChildElements(cellXfs, "xf");
     pugi::xml_node copy = cellXfs.append_copy(xf);
     SetIntAttribute(copy, "applyAlignment", 1);

@@ -113,23 +113,35 @@ const char* ResolvePrefix(pugi::xml_node node, std::string_view prefix)
     return nullptr;
 }
 
+enum class ElementNameMatch { None, Plain, Prefixed };
+
+// Whether `node` is an element named `localName`, bare or behind one prefix (given back).
+ElementNameMatch MatchElementName(pugi::xml_node node, std::string_view localName, std::string_view& prefix)
+{
+    if (node.type() != pugi::node_element)
+        return ElementNameMatch::None;
+    const std::string_view name = node.name();
+    if (name == localName)
+        return ElementNameMatch::Plain;
+    if (name.size() <= localName.size() + 1)
+        return ElementNameMatch::None;
+    const std::size_t colon = name.size() - localName.size() - 1;
+    if (name[colon] != ':' || name.substr(colon + 1) != localName)
+        return ElementNameMatch::None;
+    prefix = name.substr(0, colon);
+    return prefix.find(':') == std::string_view::npos ? ElementNameMatch::Prefixed : ElementNameMatch::None;
+}
+
 }  // namespace
 
 bool IsXlsxElement(pugi::xml_node node, std::string_view localName, XlsxXmlVocabulary vocabulary)
 {
-    if (node.type() != pugi::node_element)
-        return false;
-    const std::string_view name = node.name();
-    if (name == localName)
-        return true;
-    if (name.size() <= localName.size() + 1)
-        return false;
-    const std::size_t colon = name.size() - localName.size() - 1;
-    if (name[colon] != ':' || name.substr(colon + 1) != localName)
-        return false;
-    const std::string_view prefix = name.substr(0, colon);
-    if (prefix.find(':') != std::string_view::npos)
-        return false;
+    std::string_view prefix;
+    switch (MatchElementName(node, localName, prefix)) {
+    case ElementNameMatch::Plain: return true;
+    case ElementNameMatch::None: return false;
+    case ElementNameMatch::Prefixed: break;
+    }
     const char* uri = ResolvePrefix(node, prefix);
     return uri != nullptr && NamespaceInVocabulary(uri, vocabulary);
 }
@@ -155,19 +167,12 @@ void XlsxPrefixScope::Leave(pugi::xml_node node)
 bool XlsxPrefixScope::IsXlsxElement(pugi::xml_node node, std::string_view localName,
                                     XlsxXmlVocabulary vocabulary) const
 {
-    if (node.type() != pugi::node_element)
-        return false;
-    const std::string_view name = node.name();
-    if (name == localName)
-        return true;
-    if (name.size() <= localName.size() + 1)
-        return false;
-    const std::size_t colon = name.size() - localName.size() - 1;
-    if (name[colon] != ':' || name.substr(colon + 1) != localName)
-        return false;
-    const std::string_view prefix = name.substr(0, colon);
-    if (prefix.find(':') != std::string_view::npos)
-        return false;
+    std::string_view prefix;
+    switch (MatchElementName(node, localName, prefix)) {
+    case ElementNameMatch::Plain: return true;
+    case ElementNameMatch::None: return false;
+    case ElementNameMatch::Prefixed: break;
+    }
     const auto it = bindings_.find(prefix);
     return it != bindings_.end() && !it->second.empty()
            && NamespaceInVocabulary(it->second.back(), vocabulary);
