@@ -18,11 +18,7 @@ LayoutResult CheckCenterFitUnguarded(const MoldRecord& mold, const ArmModel& arm
     };
     LayoutResult result;
     const bool offset = IsOffsetArm(arm);
-    const Length spiderRadius = ArmSpiderDiameter(arm) / 2;
-    result.spiderRadius = spiderRadius;
-    result.envelopeRadius = EnvelopeRadiusUm(arm, spiderRadius);
-    result.centerDeadHeight = CentreDeadHeightUm(arm);
-    result.offsetArmRiserHeight = offset && arm.offsetArmRiserHeight > 0 ? arm.offsetArmRiserHeight : 0;
+    const Length spiderRadius = SetResultArmFigures(result, arm);
     result.requestedCount = 1;
     result.strategy = offset ? QStringLiteral("CenterFitOffsetArm") : QStringLiteral("CenterFitStub");
     result.searchModeName = SearchModeName(options);

@@ -175,8 +175,13 @@ bool BuildPolarRing(SpiderState& spider, std::vector<PendingMold>& pending, cons
     return false;
 }
 
-bool PlacePolarRingsDual(SpiderState& upper, SpiderState& lower, std::vector<PendingMold>& pending,
-                         const ArmModel& arm)
+namespace {
+
+// Builds rings while any mold with three or more identical copies still waits: `buildRing`
+// places one ring of an entry given its identical count. A mold whose ring fails is not tried
+// again until another ring has been placed.
+template <typename BuildRing>
+bool PlaceRings(std::vector<PendingMold>& pending, BuildRing buildRing)
 {
     if (pending.empty())
         return false;
@@ -190,15 +195,7 @@ bool PlacePolarRingsDual(SpiderState& upper, SpiderState& lower, std::vector<Pen
             ++pos;
             continue;
         }
-        const std::int32_t maxCount = c < 6 ? c : (c + 1) / 2;
-        const bool lowerFirst =
-            upper.totalWeightKg > lower.totalWeightKg && upper.placements.size() > lower.placements.size();
-        const double load = upper.totalWeightKg + lower.totalWeightKg;
-        SpiderState& firstSpider = lowerFirst ? lower : upper;
-        SpiderState& otherSpider = lowerFirst ? upper : lower;
-        const bool placed = BuildPolarRing(firstSpider, pending, entry, maxCount, arm, load)
-                            || BuildPolarRing(otherSpider, pending, entry, maxCount, arm, load);
-        if (!placed) {
+        if (!buildRing(entry, c)) {
             failed.push_back(entry);
             ++pos;
             continue;
@@ -212,30 +209,26 @@ bool PlacePolarRingsDual(SpiderState& upper, SpiderState& lower, std::vector<Pen
     return any;
 }
 
+}  // namespace
+
+bool PlacePolarRingsDual(SpiderState& upper, SpiderState& lower, std::vector<PendingMold>& pending,
+                         const ArmModel& arm)
+{
+    return PlaceRings(pending, [&](const PendingMold& entry, std::int32_t count) {
+        const std::int32_t maxCount = count < 6 ? count : (count + 1) / 2;
+        const bool lowerFirst =
+            upper.totalWeightKg > lower.totalWeightKg && upper.placements.size() > lower.placements.size();
+        const double load = upper.totalWeightKg + lower.totalWeightKg;
+        SpiderState& firstSpider = lowerFirst ? lower : upper;
+        SpiderState& otherSpider = lowerFirst ? upper : lower;
+        return BuildPolarRing(firstSpider, pending, entry, maxCount, arm, load)
+               || BuildPolarRing(otherSpider, pending, entry, maxCount, arm, load);
+    });
+}
+
 bool PlacePolarRingsOffsetArm(SpiderState& spider, std::vector<PendingMold>& pending, const ArmModel& arm)
 {
-    if (pending.empty())
-        return false;
-    bool any = false;
-    std::vector<PendingMold> failed;
-    std::size_t pos = 0;
-    while (pos < pending.size()) {
-        const PendingMold entry = pending[pos];
-        const std::int32_t c = CountIdentical(pending, entry);
-        if (c < 3 || WasTried(failed, entry)) {
-            ++pos;
-            continue;
-        }
-        if (!BuildPolarRing(spider, pending, entry, c, arm, spider.totalWeightKg)) {
-            failed.push_back(entry);
-            ++pos;
-            continue;
-        }
-        any = true;
-        if (pending.empty())
-            return true;
-        failed.clear();
-        pos = 0;
-    }
-    return any;
+    return PlaceRings(pending, [&](const PendingMold& entry, std::int32_t count) {
+        return BuildPolarRing(spider, pending, entry, count, arm, spider.totalWeightKg);
+    });
 }

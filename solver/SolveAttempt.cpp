@@ -535,11 +535,7 @@ LayoutResult SolveLayoutAttempt(std::span<const MoldRecord> molds, std::span<con
 {
     LayoutResult result;
     const bool offset = IsOffsetArm(arm);
-    const Length spiderRadius = ArmSpiderDiameter(arm) / 2;
-    result.spiderRadius = spiderRadius;
-    result.envelopeRadius = EnvelopeRadiusUm(arm, spiderRadius);
-    result.centerDeadHeight = CentreDeadHeightUm(arm);
-    result.offsetArmRiserHeight = offset && arm.offsetArmRiserHeight > 0 ? arm.offsetArmRiserHeight : 0;
+    const Length spiderRadius = SetResultArmFigures(result, arm);
 
     const bool constrained = !manualMoves.empty();
     result.searchModeName = SearchModeName(options);

@@ -2,6 +2,7 @@
 
 #include "model/ArmGeometry.h"
 #include "model/FootprintPair.h"
+#include "model/LayoutResult.h"
 #include "model/SolverContext.h"
 
 #include <algorithm>
@@ -115,6 +116,17 @@ Length CentreDeadHeightUm(const ArmModel& arm)
     if (IsOffsetArm(arm))
         return 0;
     return std::max<Length>(arm.straightCenterDeadHeight, 0);
+}
+
+Length SetResultArmFigures(LayoutResult& result, const ArmModel& arm)
+{
+    const Length spiderRadius = ArmSpiderDiameter(arm) / 2;
+    result.spiderRadius = spiderRadius;
+    result.envelopeRadius = EnvelopeRadiusUm(arm, spiderRadius);
+    result.centerDeadHeight = CentreDeadHeightUm(arm);
+    result.offsetArmRiserHeight =
+        IsOffsetArm(arm) && arm.offsetArmRiserHeight > 0 ? arm.offsetArmRiserHeight : 0;
+    return spiderRadius;
 }
 
 double HeightReachMm(const MoldRecord& mold, const ArmModel& arm, Length spiderRadius)

@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <span>
 
+struct LayoutResult;
+
 // One proposed position of one copy on one spider.
 struct PlacementCandidate {
     Length x = 0;
@@ -38,6 +40,9 @@ double RadiusRequirementMm(Length length, Length width, bool round);
 double MoldWeightKg(const MoldRecord& mold);  // as stored; 0 when not finite
 Length EnvelopeRadiusUm(const ArmModel& arm, Length spiderRadius);
 Length CentreDeadHeightUm(const ArmModel& arm);
+// Fills the arm's own figures every result carries (spider and envelope radius, dead height,
+// riser) and gives back the spider radius.
+Length SetResultArmFigures(LayoutResult& result, const ArmModel& arm);
 double HeightReachMm(const MoldRecord& mold, const ArmModel& arm, Length spiderRadius);
 // Largest distance from the spider centre any point of the footprint may have; -1 when none.
 Length MoldRadiusLimitUm(const MoldRecord& mold, const ArmModel& arm, Length spiderRadius);
