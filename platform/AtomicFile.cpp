@@ -60,6 +60,14 @@ bool WriteAll(int fd, std::string_view data)
 bool WriteFileAtomically(const std::string& target, const std::string& tempPath, std::string_view data,
                          std::string* error, AtomicWriteFailure* failure)
 {
+    return WriteFileAtomically(
+        target, tempPath, [data](const std::function<bool(std::string_view)>& write) { return write(data); },
+        error, failure);
+}
+
+bool WriteFileAtomically(const std::string& target, const std::string& tempPath,
+                         const AtomicWriteProducer& produce, std::string* error, AtomicWriteFailure* failure)
+{
     if (failure)
         *failure = AtomicWriteFailure::None;
     if (target.empty() || tempPath.empty() || target == tempPath)
@@ -78,8 +86,28 @@ bool WriteFileAtomically(const std::string& target, const std::string& tempPath,
         ::unlink(tempPath.c_str());
         return Fail(error, failure, kind, why);
     };
-    if (!WriteAll(fd, data))
+    bool written = true;
+    int writeErrno = 0;
+    bool produced = false;
+    try {
+        produced = produce([&](std::string_view piece) {
+            if (written && !WriteAll(fd, piece)) {
+                written = false;
+                writeErrno = errno;
+            }
+            return written;
+        });
+    } catch (...) {
+        ::close(fd);
+        ::unlink(tempPath.c_str());
+        throw;
+    }
+    if (!written) {
+        errno = writeErrno;
         return fail(AtomicWriteFailure::WriteTemporary, Reason("cannot write temporary file"));
+    }
+    if (!produced)
+        return fail(AtomicWriteFailure::ProduceData, "cannot produce the data");
     struct stat old {};
     if (::stat(target.c_str(), &old) == 0 && S_ISREG(old.st_mode)) {
         if (::fchmod(fd, old.st_mode & 07777) != 0)

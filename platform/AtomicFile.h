@@ -3,6 +3,7 @@
 // over the target only when fully on disk, so a failure never leaves the target half written.
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -18,6 +19,7 @@ enum class AtomicWriteFailure : std::uint8_t {
     FlushTemporary,  // "cannot flush temporary file: ..."
     CloseTemporary,  // "cannot close temporary file: ..."
     ReplaceTarget,  // "cannot replace target: ..."
+    ProduceData,  // "cannot produce the data"
 };
 
 // Writes `data` to `tempPath` (created exclusively, never through a link), syncs it, gives it
@@ -26,6 +28,15 @@ enum class AtomicWriteFailure : std::uint8_t {
 // `failure` (each when given); the target is then unchanged and no temporary file remains.
 bool WriteFileAtomically(const std::string& target, const std::string& tempPath, std::string_view data,
                          std::string* error = nullptr, AtomicWriteFailure* failure = nullptr);
+
+// Hands the data over piece by piece to `write`, which is false once writing failed; false
+// from the producer itself fails the write as ProduceData.
+using AtomicWriteProducer = std::function<bool(const std::function<bool(std::string_view)>& write)>;
+
+// The same with data that is produced while it is written, so that it need not be held whole.
+bool WriteFileAtomically(const std::string& target, const std::string& tempPath,
+                         const AtomicWriteProducer& produce, std::string* error = nullptr,
+                         AtomicWriteFailure* failure = nullptr);
 
 // The file a path names once symbolic links at its end are followed (relative links are taken
 // from the folder of the link), so that a replacement goes to the link's target and the link

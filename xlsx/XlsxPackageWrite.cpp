@@ -23,6 +23,12 @@ bool WriteXlsxPart(XlsxZipWriter& writer, const std::string& name, const std::st
 
 bool WriteFileAtomically(const QString& target, std::string_view data, QString& error)
 {
+    return WriteFileAtomically(
+        target, [data](const std::function<bool(std::string_view)>& write) { return write(data); }, error);
+}
+
+bool WriteFileAtomically(const QString& target, const platform::AtomicWriteProducer& produce, QString& error)
+{
     const std::string given = QFile::encodeName(target).toStdString();
     // A link stays a link: the new contents go to the file it names.
     const std::string path = given.empty() ? given : platform::ResolveFileLinks(given);
@@ -36,7 +42,7 @@ bool WriteFileAtomically(const QString& target, std::string_view data, QString& 
         return false;
     }
     platform::AtomicWriteFailure failure = platform::AtomicWriteFailure::None;
-    if (platform::WriteFileAtomically(path, path + ".tmp", data, nullptr, &failure))
+    if (platform::WriteFileAtomically(path, path + ".tmp", produce, nullptr, &failure))
         return true;
     if (failure == platform::AtomicWriteFailure::ReplaceTarget) {
         error = QStringLiteral("failed to replace file: ") + target;
@@ -51,14 +57,21 @@ bool WriteFileAtomically(const QString& target, std::string_view data, QString& 
 
 namespace {
 
+// The finished archive goes from libzip's buffer straight into the file, never copied whole.
 bool FinishAndReplace(XlsxZipWriter& writer, const QString& target, QString& error)
 {
-    std::string archive;
-    if (!FinishXlsxZipWriter(writer, archive)) {
+    if (!CloseXlsxZipWriter(writer)) {
         error = QStringLiteral("failed to finalize xlsx zip writer");
         return false;
     }
-    return WriteFileAtomically(target, archive, error);
+    const bool ok = WriteFileAtomically(
+        target,
+        [&writer](const std::function<bool(std::string_view)>& write) {
+            return ReadXlsxZipWriterOutput(writer, write);
+        },
+        error);
+    DiscardXlsxZipWriter(writer);
+    return ok;
 }
 
 bool WriteXlsxPackageImpl(const QString& target, const XlsxPartTextMap& parts, QString& error)

@@ -2,6 +2,8 @@
 // Writing a package: a new zip archive built in memory, then moved over the target file
 // atomically; and the write-back of the open worksheet before a package is saved.
 
+#include "platform/AtomicFile.h"
+
 #include <QString>
 
 #include <cstdint>
@@ -45,6 +47,8 @@ bool RewriteXlsxPackage(XlsxZipReader& source, const QString& target, const Xlsx
 // file: ", "failed to write file: " or "failed to replace file: " followed by the target path.
 // A target held open by a spreadsheet program (its lock file stands beside it) is not replaced.
 bool WriteFileAtomically(const QString& target, std::string_view data, QString& error);
+// The same with data produced while it is written (a producer's failure: "failed to write file: ").
+bool WriteFileAtomically(const QString& target, const platform::AtomicWriteProducer& produce, QString& error);
 
 // Writes the open worksheet back into the package's text overrides, its cells in column order
 // and its dimension recomputed. Does nothing unless a sheet was opened since the last flush.

@@ -453,6 +453,8 @@ void DiscardXlsxZipWriter(XlsxZipWriter& writer)
     }
     writer.kept.clear();
     writer.keptBytes.clear();
+    writer.closed = false;
+    writer.closedEmpty = false;
 }
 
 bool BeginXlsxZipWriter(XlsxZipWriter& writer)
@@ -527,44 +529,61 @@ bool AddXlsxZipEntry(XlsxZipWriter& writer, const std::string& name, std::vector
         writer, name, std::string_view(reinterpret_cast<const char*>(kept.data()), kept.size()), level);
 }
 
-bool FinishXlsxZipWriter(XlsxZipWriter& writer, std::string& out)
+bool CloseXlsxZipWriter(XlsxZipWriter& writer)
 {
-    if (!writer.archive || !writer.source)
+    if (!writer.archive || !writer.source || writer.closed)
         return false;
-    const bool empty = zip_get_num_entries(writer.archive, 0) == 0;
+    writer.closedEmpty = zip_get_num_entries(writer.archive, 0) == 0;
     if (zip_close(writer.archive) != 0) {
         DiscardXlsxZipWriter(writer);
         return false;
     }
     writer.archive = nullptr;
-    if (empty) {
-        DiscardXlsxZipWriter(writer);
-        out = EmptyZipArchive();
-        return true;
-    }
-    bool ok = false;
-    std::string result;
-    zip_stat_t st;
-    zip_stat_init(&st);
-    if (zip_source_stat(writer.source, &st) == 0 && (st.valid & ZIP_STAT_SIZE) != 0
-        && zip_source_open(writer.source) == 0) {
-        try {
-            result.resize(static_cast<std::size_t>(st.size));
-            std::size_t used = 0;
-            ok = true;
-            while (used < result.size()) {
-                const zip_int64_t n =
-                    zip_source_read(writer.source, result.data() + used, result.size() - used);
-                if (n <= 0) {
-                    ok = false;
-                    break;
-                }
-                used += static_cast<std::size_t>(n);
-            }
-        } catch (const std::bad_alloc&) {
+    writer.closed = true;
+    // The entries' data is in the archive now.
+    writer.kept.clear();
+    writer.keptBytes.clear();
+    return true;
+}
+
+bool ReadXlsxZipWriterOutput(XlsxZipWriter& writer, const std::function<bool(std::string_view)>& write)
+{
+    if (!writer.closed || !writer.source)
+        return false;
+    if (writer.closedEmpty)
+        return write(EmptyZipArchive());
+    if (zip_source_open(writer.source) != 0)
+        return false;
+    std::vector<char> chunk(kReadChunk);
+    bool ok = true;
+    for (;;) {
+        const zip_int64_t n = zip_source_read(writer.source, chunk.data(), chunk.size());
+        if (n < 0) {
             ok = false;
+            break;
         }
-        zip_source_close(writer.source);
+        if (n == 0 || !write(std::string_view(chunk.data(), static_cast<std::size_t>(n)))) {
+            ok = n == 0;
+            break;
+        }
+    }
+    zip_source_close(writer.source);
+    return ok;
+}
+
+bool FinishXlsxZipWriter(XlsxZipWriter& writer, std::string& out)
+{
+    if (!CloseXlsxZipWriter(writer))
+        return false;
+    std::string result;
+    bool ok = false;
+    try {
+        ok = ReadXlsxZipWriterOutput(writer, [&result](std::string_view piece) {
+            result.append(piece);
+            return true;
+        });
+    } catch (const std::bad_alloc&) {
+        ok = false;
     }
     DiscardXlsxZipWriter(writer);
     if (!ok)

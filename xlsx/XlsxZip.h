@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -123,6 +124,8 @@ struct XlsxZipWriter {
     // Entry data stays alive until the archive is finished.
     std::vector<std::unique_ptr<std::string>> kept;
     std::vector<std::vector<unsigned char>> keptBytes;
+    bool closed = false;  // finished: the archive can be read out
+    bool closedEmpty = false;
 
     XlsxZipWriter() = default;
     XlsxZipWriter(const XlsxZipWriter&) = delete;
@@ -142,6 +145,12 @@ bool AddXlsxZipEntry(XlsxZipWriter& writer, const std::string& name, std::vector
 // released (a package's overrides, which outlive the rewrite).
 bool AddXlsxZipEntryUnowned(XlsxZipWriter& writer, const std::string& name, std::string_view data,
                             int level = kXlsxDeflateLevel);
+// Finishes the archive, which then stays in the writer to be read out; entry data is released.
+// False (and the writer released) when libzip cannot finish it.
+bool CloseXlsxZipWriter(XlsxZipWriter& writer);
+// Hands a closed writer's archive to `write` piece by piece; false when it cannot be read or
+// `write` returns false.
+bool ReadXlsxZipWriterOutput(XlsxZipWriter& writer, const std::function<bool(std::string_view)>& write);
 // Finishes the archive into `out` and releases the writer. An archive without entries is a
 // valid empty zip.
 bool FinishXlsxZipWriter(XlsxZipWriter& writer, std::string& out);

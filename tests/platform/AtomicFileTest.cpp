@@ -69,6 +69,34 @@ TEST(AtomicFile, FailureLeavesTargetUntouched)
     EXPECT_FALSE(fs::exists(base / "dir.tmp"));
 }
 
+TEST(AtomicFile, ProducedDataIsWrittenWholeOrNotAtAll)
+{
+    QTemporaryDir dir;
+    const fs::path target = fs::path(dir.path().toStdString()) / "book.xlsx";
+    const std::string temp = target.string() + ".tmp";
+    Spit(target, "old");
+    std::string error;
+    platform::AtomicWriteFailure failure = platform::AtomicWriteFailure::None;
+    // A producer that stops half-way, or throws, leaves the old file and no temporary.
+    EXPECT_FALSE(WriteFileAtomically(
+        target, temp, [](const auto& write) { return write("half of ") && false; }, &error, &failure));
+    EXPECT_EQ(failure, platform::AtomicWriteFailure::ProduceData);
+    EXPECT_THROW(WriteFileAtomically(target, temp,
+                                     [](const auto& write) -> bool {
+                                         write("half of ");
+                                         throw std::bad_alloc();
+                                     }),
+                 std::bad_alloc);
+    EXPECT_EQ(Slurp(target), "old");
+    EXPECT_FALSE(fs::exists(temp));
+
+    ASSERT_TRUE(WriteFileAtomically(
+        target, temp, [](const auto& write) { return write("new ") && write("") && write("data"); }, &error))
+        << error;
+    EXPECT_EQ(Slurp(target), "new data");
+    EXPECT_FALSE(fs::exists(temp));
+}
+
 TEST(AtomicFile, TemporaryIsNeverFollowedThroughALink)
 {
     QTemporaryDir dir;
