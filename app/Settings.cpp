@@ -6,7 +6,6 @@
 #include <QDir>
 #include <QFile>
 
-#include <algorithm>
 #include <cerrno>
 #include <filesystem>
 #include <new>
@@ -163,18 +162,16 @@ void ReadLayoutRulesJson(SolveOptions& o, std::string_view scope, SettingsRulesM
 
     Length legacy = 0;
     if (ReadJsonLength(scope, "minimumMoldToMoldClearanceMm", legacy)) {
-        o.clearanceMin = o.clearanceTarget = std::max<Length>(legacy, 0);
+        SetEffectiveClearances(o, legacy, legacy);
         met.legacyClearance = true;
         met.legacyValue = legacy;
     }
     const std::string object = FindJsonScope(scope, "moldToMoldClearance");
     if (!object.empty()) {
-        Length min = std::max<Length>(o.clearanceMin, 0);
-        Length target = std::max(o.clearanceTarget, min);
-        ReadJsonLength(object, "minMm", min);
-        ReadJsonLength(object, "targetMm", target);
-        o.clearanceMin = std::max<Length>(min, 0);
-        o.clearanceTarget = std::max(target, o.clearanceMin);
+        EffectiveClearance read = EffectiveClearances(o);
+        ReadJsonLength(object, "minMm", read.minimum);
+        ReadJsonLength(object, "targetMm", read.target);
+        SetEffectiveClearances(o, read.minimum, read.target);
         met.clearanceObject = true;
     }
 }
@@ -199,8 +196,7 @@ void ReadLayoutSearchJson(SolveOptions& o, std::string_view scope)
 std::string ComposeSettingsJson(const AppSettings& s)
 {
     const SolveOptions& o = s.solve;
-    const Length min = std::max<Length>(o.clearanceMin, 0);
-    const Length target = std::max({o.clearanceTarget, o.clearanceMin, Length{0}});
+    const EffectiveClearance clearance = EffectiveClearances(o);
     const std::string mode = SearchModeName(o.searchMode).toStdString();
     std::string t;
     t.reserve(1400);
@@ -227,10 +223,10 @@ std::string ComposeSettingsJson(const AppSettings& s)
     value(4, "qUseOffsetArmRiser", BoolText(o.qUseOffsetArmRiser), true);
     value(4, "qAllowInstalledMove", BoolText(o.qAllowInstalledMove), true);
     line(4, "\"moldToMoldClearance\": {");
-    value(6, "minMm", FormatSettingsLength(min), true);
-    value(6, "targetMm", FormatSettingsLength(target), false);
+    value(6, "minMm", FormatSettingsLength(clearance.minimum), true);
+    value(6, "targetMm", FormatSettingsLength(clearance.target), false);
     line(4, "},");
-    value(4, "minimumMoldToMoldClearanceMm", FormatSettingsLength(target), true);
+    value(4, "minimumMoldToMoldClearanceMm", FormatSettingsLength(clearance.target), true);
     value(4, "placedCountWeight", IntText(o.placedCountWeight), true);
     value(4, "spiderUtilizationWeight", IntText(o.spiderUtilizationWeight), true);
     value(4, "axisBalanceObjectiveWeight", IntText(o.axisBalanceObjectiveWeight), true);

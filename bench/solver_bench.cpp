@@ -166,8 +166,7 @@ RunOutcome Solve(const BenchCase& c)
 
 Length SolveClearance(const SolveOptions& options)
 {
-    const Length larger = std::max(options.clearanceMin, options.clearanceTarget);
-    return larger > 0 ? larger : 0;
+    return EffectiveClearances(options).target;
 }
 
 // Every placement passes the placement rules at the solve clearance, and the load keeps within the maximum.

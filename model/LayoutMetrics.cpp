@@ -2,6 +2,7 @@
 
 #include "model/ArmGeometry.h"
 #include "model/PlacementRules.h"
+#include "model/SolveOptions.h"
 
 #include <algorithm>
 #include <cmath>
@@ -105,8 +106,9 @@ Length SmallestPlacementGap(const LayoutResult& result, Length defaultGap)
 void UpdateClearanceStats(LayoutResult& result, Length clearanceMin, Length clearanceTarget,
                           Length solveClearance)
 {
-    result.minAllowedClearance = std::max<Length>(clearanceMin, 0);
-    result.targetClearance = std::max<Length>({clearanceMin, clearanceTarget, 0});
+    const EffectiveClearance effective = EffectiveClearances(clearanceMin, clearanceTarget);
+    result.minAllowedClearance = effective.minimum;
+    result.targetClearance = effective.target;
     result.solveClearance = std::max<Length>(solveClearance, 0);
     const Length gap = SmallestPlacementGap(result, std::max(result.targetClearance, result.solveClearance));
     result.minimumActualGap = std::max<Length>(gap, 0);

@@ -2,6 +2,24 @@
 
 #include <algorithm>
 
+EffectiveClearance EffectiveClearances(Length minimum, Length target)
+{
+    const Length floor = std::max<Length>(minimum, 0);
+    return EffectiveClearance{floor, std::max(target, floor)};
+}
+
+EffectiveClearance EffectiveClearances(const SolveOptions& options)
+{
+    return EffectiveClearances(options.clearanceMin, options.clearanceTarget);
+}
+
+void SetEffectiveClearances(SolveOptions& options, Length minimum, Length target)
+{
+    const EffectiveClearance c = EffectiveClearances(minimum, target);
+    options.clearanceMin = c.minimum;
+    options.clearanceTarget = c.target;
+}
+
 SolveOptions MakeDefaultSolveOptions(const MasterdataCatalog* catalog)
 {
     SolveOptions options;

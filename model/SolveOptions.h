@@ -61,6 +61,19 @@ struct SolveOptions {
     bool operator==(const SolveOptions&) const = default;
 };
 
+// The clearances a layout is held to, whatever a file or a box held: the minimum at least 0, the
+// target at least the minimum. Every file writes and every solve uses these, never the raw pair.
+struct EffectiveClearance {
+    Length minimum = 0;
+    Length target = 0;
+
+    bool operator==(const EffectiveClearance&) const = default;
+};
+EffectiveClearance EffectiveClearances(Length minimum, Length target);
+EffectiveClearance EffectiveClearances(const SolveOptions& options);
+// Stores the effective pair of minimum and target in the options.
+void SetEffectiveClearances(SolveOptions& options, Length minimum, Length target);
+
 SolveOptions MakeDefaultSolveOptions(const MasterdataCatalog* catalog = nullptr);
 SolveOptions CopySolveOptions(const SolveOptions& source);  // no catalog
 SolveOptions CopyNormalizedSearchOptions(const SolveOptions& source);  // no catalog, floors applied

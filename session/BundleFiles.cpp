@@ -81,8 +81,7 @@ QString BundleEntryJson(const BundleFileEntry& e)
 
 QString LayoutRuleProfileJson(const SolveOptions& s)
 {
-    const Length minimum = std::max<Length>(s.clearanceMin, 0);
-    const Length target = std::max({s.clearanceMin, s.clearanceTarget, Length{0}});
+    const EffectiveClearance clearance = EffectiveClearances(s);
     QString json = QStringLiteral("{\"id\":") + QuoteJsonString(s.ruleProfileId);
     json += QStringLiteral(",\"qRequireEnvelope\":") + Bool(s.qRequireEnvelope);
     json += QStringLiteral(",\"qUseCenterDeadHeight\":") + Bool(s.qUseCenterDeadHeight);
@@ -97,9 +96,9 @@ QString LayoutRuleProfileJson(const SolveOptions& s)
     json +=
         QStringLiteral(",\"balanceWeightPenaltyWeight\":") + QString::number(s.balanceWeightPenaltyWeight);
     json += QStringLiteral(",\"spacingWeight\":") + QString::number(s.spacingWeight);
-    json += QStringLiteral(",\"moldToMoldClearance\":{\"minMm\":") + Millimetres(minimum);
-    json += QStringLiteral(",\"targetMm\":") + Millimetres(target);
-    json += QStringLiteral("},\"minimumMoldToMoldClearanceMm\":") + Millimetres(target) + u'}';
+    json += QStringLiteral(",\"moldToMoldClearance\":{\"minMm\":") + Millimetres(clearance.minimum);
+    json += QStringLiteral(",\"targetMm\":") + Millimetres(clearance.target);
+    json += QStringLiteral("},\"minimumMoldToMoldClearanceMm\":") + Millimetres(clearance.target) + u'}';
     return json;
 }
 

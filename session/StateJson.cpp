@@ -77,11 +77,11 @@ QString ArmJson(const LayoutPage& page)
 
 QString RulesJson(const SolveOptions& rules)
 {
-    const Length minimum = std::max<Length>(rules.clearanceMin, 0);
-    const Length target = std::max({rules.clearanceMin, rules.clearanceTarget, Length{0}});
+    const EffectiveClearance clearance = EffectiveClearances(rules);
     return JsonObject()
-        .Add("moldToMoldClearance", JsonObject().Add("minMm", Mm(minimum)).Add("targetMm", Mm(target)).Text())
-        .Add("minimumMoldToMoldClearanceMm", Mm(target))
+        .Add("moldToMoldClearance",
+             JsonObject().Add("minMm", Mm(clearance.minimum)).Add("targetMm", Mm(clearance.target)).Text())
+        .Add("minimumMoldToMoldClearanceMm", Mm(clearance.target))
         .Add("searchMode", QuoteJsonString(SearchModeName(rules.searchMode)))
         .Text();
 }

@@ -110,17 +110,10 @@ bool ReadHandoffCase(const QJsonObject& root, const SolveOptions& baseOptions, H
 
     result.options = CopySolveOptions(baseOptions);
     result.options.catalog = baseOptions.catalog;
-    const Length settingsMin = baseOptions.clearanceMin > 0 ? baseOptions.clearanceMin : 0;
-    Length settingsTarget =
-        baseOptions.clearanceTarget > settingsMin ? baseOptions.clearanceTarget : settingsMin;
-    Length clearanceMin = JsonGetLengthUm(root, QStringLiteral("clearanceMinMm"), settingsMin);
-    if (clearanceMin < 0)
-        clearanceMin = 0;
-    Length clearanceTarget = JsonGetLengthUm(root, QStringLiteral("clearanceTargetMm"), settingsTarget);
-    if (clearanceTarget < clearanceMin)
-        clearanceTarget = clearanceMin;
-    result.options.clearanceMin = clearanceMin;
-    result.options.clearanceTarget = clearanceTarget;
+    const EffectiveClearance settings = EffectiveClearances(baseOptions);
+    SetEffectiveClearances(result.options,
+                           JsonGetLengthUm(root, QStringLiteral("clearanceMinMm"), settings.minimum),
+                           JsonGetLengthUm(root, QStringLiteral("clearanceTargetMm"), settings.target));
     const QJsonValue profile = root.value(QStringLiteral("layoutSearchProfile"));
     if (profile.isObject())
         result.options.qUsePolarRings =

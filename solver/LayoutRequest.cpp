@@ -24,8 +24,7 @@ LayoutResult RequestFailure(const char* message)
 
 Length SolveClearance(const SolveOptions& options)
 {
-    const Length larger = std::max(options.clearanceMin, options.clearanceTarget);
-    return larger > 0 ? larger : 0;
+    return EffectiveClearances(options).target;
 }
 
 void ApplyClearanceStats(LayoutResult& result, const SolveOptions& options)

@@ -90,9 +90,8 @@ LayoutResult RunLayoutSearch(std::span<const MoldRecord> molds, std::span<const 
         stats.enabled = opts.collectStats;
         stats.timeBudgetMs = opts.timeBudgetMs;
         const std::int64_t startNs = SteadyClockNs();
-        const Length larger = std::max(opts.clearanceMin, opts.clearanceTarget);
         // Restores the caller's context on every way out, unwinding included.
-        SolverContextScope scope(opts.collectStats ? &stats : nullptr, larger > 0 ? larger : 0);
+        SolverContextScope scope(opts.collectStats ? &stats : nullptr, EffectiveClearances(opts).target);
 
         const std::vector<SequenceVariant> variants = BuildVariantList(opts);
         const std::vector<bool> polarFlags = BuildPolarRingFlags(opts);

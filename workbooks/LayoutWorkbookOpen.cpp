@@ -633,8 +633,7 @@ void ReadOptions(DataReader& reader, int searchFrom, SavedLayout& layout)
     o.qUseEvolutionaryDecoder = opt.FlagAt(O::UseEvolutionaryDecoder);
     if (opt.Has(O::UsePolarRings))
         o.qUsePolarRings = opt.FlagAt(O::UsePolarRings);
-    o.clearanceMin = minimum;
-    o.clearanceTarget = std::max(target, minimum);
+    SetEffectiveClearances(o, minimum, target);
     o.timeBudgetFixed = true;
     ApplySearchModeFloors(o);
     layout.optionsPresent = true;

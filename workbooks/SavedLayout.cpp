@@ -289,8 +289,7 @@ LayoutDataSectionRows WriteArmSpecs(DataSheetWriter& w, int countRow, const std:
 void WriteOptions(DataSheetWriter& w, int firstRow, const SavedLayout& layout)
 {
     const SolveOptions& o = layout.options;
-    const Length clearanceMin = std::max<Length>(o.clearanceMin, 0);
-    const Length clearanceTarget = std::max<Length>(std::max(o.clearanceMin, o.clearanceTarget), 0);
+    const EffectiveClearance clearance = EffectiveClearances(o);
     using O = LayoutDataOption;
     auto option = [&](O key, double value) { w.Option(firstRow, key, value); };
     auto text = [&](O key, const QString& value) { w.Option(firstRow, key, value); };
@@ -298,8 +297,8 @@ void WriteOptions(DataSheetWriter& w, int firstRow, const SavedLayout& layout)
     flag(O::Present, layout.optionsPresent);
     option(O::ChineseTexts, UiLanguageFlag(o.qCn));
     text(O::RuleProfileId, o.ruleProfileId);
-    option(O::ClearanceTarget, LengthToMillimetres(clearanceTarget));
-    option(O::ClearanceMin, LengthToMillimetres(clearanceMin));
+    option(O::ClearanceTarget, LengthToMillimetres(clearance.target));
+    option(O::ClearanceMin, LengthToMillimetres(clearance.minimum));
     text(O::SearchMode, SearchModeName(o.searchMode));
     option(O::TimeBudgetMs, o.timeBudgetMs);
     option(O::MaxSequenceVariants, o.maxSequenceVariants);

@@ -4,8 +4,6 @@
 #include "ui/core/MainController.h"
 #include "ui/core/SettingsTab.h"
 
-#include <algorithm>
-
 void MainController::RefreshSettingsTab()
 {
     {
@@ -47,17 +45,14 @@ void MainController::ApplySettingsClick()
         seams_.view.SetSettingsStatus(SettingsInvalidText(language));
         return;
     }
-    minimum = std::max<Length>(minimum, 0);
-    target = std::max<Length>(target, 0);
-    const SettingsClearances before = EffectiveClearances(settings_);
+    const EffectiveClearance before = EffectiveClearances(settings_.solve);
 
-    settings_.solve.clearanceMin = minimum;
-    settings_.solve.clearanceTarget = std::max(minimum, target);
+    SetEffectiveClearances(settings_.solve, minimum, target);
     settings_.qUseInches = state_.UseInches;
     QString error;
     const bool saved = SaveSettings(settings_, error);
 
-    const SettingsClearances after = EffectiveClearances(settings_);
+    const EffectiveClearance after = EffectiveClearances(settings_.solve);
     if (after != before) {
         ++state_.SettingsRevision;
         UpdateAllLayoutTabCaptions();

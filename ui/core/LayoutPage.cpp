@@ -7,11 +7,12 @@
 
 ClearancePair PageClearances(const SolveOptions& rules)
 {
+    const EffectiveClearance effective = EffectiveClearances(rules);
     ClearancePair pair;
     pair.minimum = rules.clearanceMin;
     pair.target = rules.clearanceTarget;
-    pair.effective = std::max({rules.clearanceMin, rules.clearanceTarget, Length{0}});
-    pair.floor = std::max(rules.clearanceMin, Length{0});
+    pair.effective = effective.target;
+    pair.floor = effective.minimum;
     return pair;
 }
 

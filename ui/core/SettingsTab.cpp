@@ -2,8 +2,6 @@
 
 #include "ui/core/LengthBox.h"
 
-#include <algorithm>
-
 namespace {
 
 QString T(UiLanguage language, const char* chinese, const char* english)
@@ -22,7 +20,7 @@ NumberBoxModel ClearanceBox(Length value, LengthUnit unit)
     return box;
 }
 
-QString PairText(const QString& lead, const SettingsClearances& pair, LengthUnit unit, UiLanguage language)
+QString PairText(const QString& lead, const EffectiveClearance& pair, LengthUnit unit, UiLanguage language)
 {
     return lead + T(language, "最小 ", "min ") + FormatDisplayLength(pair.minimum, unit)
            + QStringLiteral(" | ") + T(language, "目标 ", "target ") + FormatDisplayLength(pair.target, unit);
@@ -30,18 +28,12 @@ QString PairText(const QString& lead, const SettingsClearances& pair, LengthUnit
 
 }  // namespace
 
-SettingsClearances EffectiveClearances(const AppSettings& settings)
-{
-    const Length minimum = std::max<Length>(0, settings.solve.clearanceMin);
-    return SettingsClearances{minimum, std::max(minimum, settings.solve.clearanceTarget)};
-}
-
 SettingsTabView BuildSettingsTabView(const AppSettings& settings, UiLanguage language)
 {
     const LengthUnit unit = LengthUnitFromFlag(settings.qUseInches);
     const bool english = language != UiLanguage::Chinese;
     const QString unitSuffix = QStringLiteral(" (") + LengthUnitSymbol(unit) + QStringLiteral(")");
-    const SettingsClearances pair = EffectiveClearances(settings);
+    const EffectiveClearance pair = EffectiveClearances(settings.solve);
     SettingsTabView view;
     view.tabCaption = T(language, "设置", "Settings");
     view.heading = T(language, "配模规则", "Layout Rules");
@@ -58,12 +50,12 @@ SettingsTabView BuildSettingsTabView(const AppSettings& settings, UiLanguage lan
     return view;
 }
 
-QString SettingsCurrentText(const SettingsClearances& pair, LengthUnit unit, UiLanguage language)
+QString SettingsCurrentText(const EffectiveClearance& pair, LengthUnit unit, UiLanguage language)
 {
     return PairText(T(language, "当前值：", "Current value: "), pair, unit, language);
 }
 
-QString SettingsAppliedText(const SettingsClearances& pair, LengthUnit unit, UiLanguage language)
+QString SettingsAppliedText(const EffectiveClearance& pair, LengthUnit unit, UiLanguage language)
 {
     return PairText(T(language, "已应用并保存：", "Applied and saved: "), pair, unit, language);
 }

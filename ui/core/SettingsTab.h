@@ -35,19 +35,10 @@ struct SettingsTabView {
     QString status;
 };
 
-// The clearances as shown and stored: max(0, minimum) and max(0, minimum, target).
-struct SettingsClearances {
-    Length minimum = 0;
-    Length target = 0;
-
-    bool operator==(const SettingsClearances&) const = default;
-};
-SettingsClearances EffectiveClearances(const AppSettings& settings);
-
 // The tab filled from the stored settings.
 SettingsTabView BuildSettingsTabView(const AppSettings& settings, UiLanguage language);
 
 // "Current value: min 150 mm | target 300 mm" and its applied and invalid-input forms.
-QString SettingsCurrentText(const SettingsClearances& pair, LengthUnit unit, UiLanguage language);
-QString SettingsAppliedText(const SettingsClearances& pair, LengthUnit unit, UiLanguage language);
+QString SettingsCurrentText(const EffectiveClearance& pair, LengthUnit unit, UiLanguage language);
+QString SettingsAppliedText(const EffectiveClearance& pair, LengthUnit unit, UiLanguage language);
 QString SettingsInvalidText(UiLanguage language);

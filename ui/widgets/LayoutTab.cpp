@@ -783,8 +783,7 @@ void LayoutTab::PaintPane2d(QPainter& painter, QSize size, std::int32_t pane) co
     options.paneIndex = pane;
     options.active = page->activeViewPane == pane;
     options.selectedIndex = options.active ? page->selectedRectIndex : -1;
-    const ClearancePair clearances = PageClearances(page->rules);
-    options.rulesClearance = std::max(clearances.minimum, clearances.target);
+    options.rulesClearance = PageClearances(page->rules).effective;
     options.language = controller_.Language();
     options.unit = controller_.DisplayUnit();
     options.dataFolder = controller_.Profile().dataFolder;
