@@ -90,9 +90,43 @@ const std::string* FindTextOverride(const XlsxPackage& package, const std::strin
     return nullptr;
 }
 
+bool MakePartText(XlsxPackage& package, const std::string& partName)
+{
+    const auto it = package.madeParts.find(FoldXlsxPartName(partName));
+    if (it == package.madeParts.end())
+        return true;
+    const XlsxMadePart made = std::move(it->second);
+    package.madeParts.erase(it);
+    std::string text;
+    std::unique_ptr<XlsxEntryProducer> producer = made.open ? made.open() : nullptr;
+    bool ok = producer != nullptr;
+    if (ok) {
+        text.resize(static_cast<size_t>(made.size));
+        size_t used = 0;
+        char past = 0;  // a byte more than measured is a failure too
+        for (;;) {
+            const bool full = used == text.size();
+            const std::int64_t n =
+                full ? producer->Read(&past, 1) : producer->Read(text.data() + used, text.size() - used);
+            if (n <= 0 || full) {
+                ok = n == 0 && full;
+                break;
+            }
+            used += static_cast<size_t>(n);
+        }
+    }
+    if (!ok) {
+        package.error = QStringLiteral("failed to write xlsx part: ") + Utf8ToWide(made.name);
+        return false;
+    }
+    SetTextOverride(package, made.name, std::move(text));
+    return true;
+}
+
 void SetTextOverride(XlsxPackage& package, const std::string& partName, std::string text)
 {
     const std::string folded = FoldXlsxPartName(partName);
+    package.madeParts.erase(folded);
     for (auto& [key, stored] : package.textOverrides) {
         if (FoldXlsxPartName(key) == folded) {
             stored = std::move(text);
@@ -104,6 +138,8 @@ void SetTextOverride(XlsxPackage& package, const std::string& partName, std::str
 
 bool ReadPackageXmlPart(XlsxPackage& package, const std::string& partName, pugi::xml_document& doc)
 {
+    if (!MakePartText(package, partName))
+        return false;
     if (const std::string* text = FindTextOverride(package, partName)) {
         if (!ParseXlsxXmlText(*text, doc)) {
             package.error = QStringLiteral("failed to parse xlsx XML part: ") + Utf8ToWide(partName);
@@ -139,6 +175,7 @@ void RemovePackagePart(XlsxPackage& package, const std::string& partName)
 {
     const std::string folded = FoldXlsxPartName(partName);
     package.removedParts.insert(folded);
+    package.madeParts.erase(folded);
     for (auto it = package.textOverrides.begin(); it != package.textOverrides.end();) {
         it = FoldXlsxPartName(it->first) == folded ? package.textOverrides.erase(it) : std::next(it);
     }

@@ -50,6 +50,12 @@ struct XlsxPackage {
     bool cellsChanged = false;
     // Sheets whose cell edits were written while their text streamed through.
     std::int32_t sheetsStreamed = 0;
+    // Patched parts made again while the archive is written instead of held (see
+    // streamIntoArchiveFrom); reading or replacing one makes it into a text override first.
+    XlsxMadePartMap madeParts;
+    // A sheet part of at least this many bytes, patched while it streams, is patched twice:
+    // once to measure it and once while the archive deflates it, so its text is never held.
+    std::uint64_t streamIntoArchiveFrom = 16u << 20;
     // Row lookup for the open worksheet; see XlsxSheetRowIndex.
     XlsxSheetRowIndex rowIndex;
 
@@ -78,6 +84,9 @@ bool SaveXlsxPackage(XlsxPackageOwner& owner, const QString& target);
 // Part store. Names compare with only ASCII letters folded.
 const std::string* FindTextOverride(const XlsxPackage& package, const std::string& partName);
 void SetTextOverride(XlsxPackage& package, const std::string& partName, std::string text);
+// Turns a made part into a text override (for a reader of its current text); true when the
+// part is not a made one. Error: "failed to write xlsx part: " + name.
+bool MakePartText(XlsxPackage& package, const std::string& partName);
 // Parses the part's current content (override first, else the source file) into `doc`.
 bool ReadPackageXmlPart(XlsxPackage& package, const std::string& partName, pugi::xml_document& doc);
 // The same for a part that is to be patched: elements written with a prefix for the

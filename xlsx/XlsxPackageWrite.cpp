@@ -97,7 +97,7 @@ bool WriteXlsxPackageImpl(const QString& target, const XlsxPartTextMap& parts, Q
 
 bool RewriteXlsxPackageImpl(XlsxZipReader& source, const QString& target,
                             const XlsxPartTextMap& textOverrides, const XlsxPartBytesMap& binaryOverrides,
-                            const std::set<std::string>& removed, QString& error)
+                            const std::set<std::string>& removed, const XlsxMadePartMap& made, QString& error)
 {
     std::map<std::string, const std::string*> texts;
     for (const auto& [name, text] : textOverrides) {
@@ -134,7 +134,12 @@ bool RewriteXlsxPackageImpl(XlsxZipReader& source, const QString& target,
         if (entry.isDirectory)
             continue;
         const std::string folded = FoldXlsxPartName(entry.name);
-        if (auto b = binaries.find(folded); b != binaries.end()) {
+        if (auto m = made.find(folded); m != made.end() && !removedFolded.count(folded)) {
+            if (!AddXlsxZipEntryProduced(writer, entry.name, m->second.size, m->second.open)) {
+                error = QStringLiteral("failed to write xlsx part: ") + Utf8ToWide(entry.name);
+                return false;
+            }
+        } else if (auto b = binaries.find(folded); b != binaries.end()) {
             const auto& bytes = *b->second;
             const std::string_view data(reinterpret_cast<const char*>(bytes.data()), bytes.size());
             if (!AddXlsxZipEntryUnowned(writer, entry.name, data)) {
@@ -199,8 +204,15 @@ bool RewriteXlsxPackage(XlsxZipReader& source, const QString& target, const Xlsx
                         const XlsxPartBytesMap& binaryOverrides, const std::set<std::string>& removed,
                         QString& error)
 {
+    return RewriteXlsxPackage(source, target, textOverrides, binaryOverrides, removed, {}, error);
+}
+
+bool RewriteXlsxPackage(XlsxZipReader& source, const QString& target, const XlsxPartTextMap& textOverrides,
+                        const XlsxPartBytesMap& binaryOverrides, const std::set<std::string>& removed,
+                        const XlsxMadePartMap& made, QString& error)
+{
     try {
-        return RewriteXlsxPackageImpl(source, target, textOverrides, binaryOverrides, removed, error);
+        return RewriteXlsxPackageImpl(source, target, textOverrides, binaryOverrides, removed, made, error);
     } catch (const std::bad_alloc&) {
         error = OutOfMemory(target);
         return false;
@@ -346,5 +358,5 @@ bool SaveXlsxPackage(XlsxPackageOwner& owner, const QString& target)
         return false;
     }
     return RewriteXlsxPackage(*package.reader, target, package.textOverrides, package.binaryOverrides,
-                              package.removedParts, package.error);
+                              package.removedParts, package.madeParts, package.error);
 }

@@ -7,6 +7,7 @@
 #include <QString>
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <set>
@@ -14,6 +15,7 @@
 #include <string_view>
 #include <vector>
 
+class XlsxEntryProducer;
 struct XlsxZipReader;
 struct XlsxZipWriter;
 struct XlsxPackage;
@@ -22,6 +24,16 @@ struct XlsxPackage;
 using XlsxPartTextMap = std::map<std::string, std::string>;
 // Part name -> part bytes.
 using XlsxPartBytesMap = std::map<std::string, std::vector<unsigned char>>;
+
+// A part whose text is made again while the archive is written, never held whole (a large
+// sheet patched while it streams): its exact size, and how to make it.
+struct XlsxMadePart {
+    std::string name;
+    std::uint64_t size = 0;
+    std::function<std::unique_ptr<XlsxEntryProducer>()> open;
+};
+// ASCII-folded part name -> the part.
+using XlsxMadePartMap = std::map<std::string, XlsxMadePart>;
 
 // Adds one text part, which must stay unchanged until the writer is finished (it is not
 // copied); on failure error = "failed to write xlsx part: " + name.
@@ -37,6 +49,11 @@ bool WriteXlsxPackage(const QString& target, const XlsxPartTextMap& parts, QStri
 bool RewriteXlsxPackage(XlsxZipReader& source, const QString& target, const XlsxPartTextMap& textOverrides,
                         const XlsxPartBytesMap& binaryOverrides, const std::set<std::string>& removed,
                         QString& error);
+// The same with parts made while they are written; an entry of a made part's name is replaced
+// by it.
+bool RewriteXlsxPackage(XlsxZipReader& source, const QString& target, const XlsxPartTextMap& textOverrides,
+                        const XlsxPartBytesMap& binaryOverrides, const std::set<std::string>& removed,
+                        const XlsxMadePartMap& made, QString& error);
 bool RewriteXlsxPackage(XlsxZipReader& source, const QString& target, const XlsxPartTextMap& textOverrides,
                         const XlsxPartBytesMap& binaryOverrides, QString& error);
 bool RewriteXlsxPackage(XlsxZipReader& source, const QString& target, const XlsxPartTextMap& textOverrides,

@@ -166,6 +166,8 @@ bool OpenSheetForPatch(XlsxPackage& package, std::int32_t index)
     package.openPartName = package.sheets[static_cast<size_t>(index)].partPath;
     package.sheetDoc.reset();
     InvalidateSheetRowIndex(package);
+    if (!MakePartText(package, package.openPartName))
+        return false;
     if (const std::string* text = FindTextOverride(package, package.openPartName)) {
         if (!ParseXlsxXmlText(*text, package.sheetDoc)) {
             package.error = QStringLiteral("failed to parse patched worksheet XML");

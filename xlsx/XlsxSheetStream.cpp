@@ -158,78 +158,111 @@ public:
         p_ = end_ = copyFrom_ = window_.data();
     }
 
-    bool Run()
+    enum class Step { More, Done, Failed };
+
+    // Checks the start of the text; false leaves the sheet to the document patch.
+    bool Begin()
     {
         if (!Refill())
             return false;
         if (end_ - p_ >= 3 && std::memcmp(p_, "\xEF\xBB\xBF", 3) == 0)
             p_ += 3;
-        if (p_ < end_ && (*p_ == '\0' || static_cast<unsigned char>(*p_) >= 0xFE))
-            return false;
-        bool sawRoot = false;
-        for (;;) {
-            if (!Refill())
-                return false;
+        return !(p_ < end_ && (*p_ == '\0' || static_cast<unsigned char>(*p_) >= 0xFE));
+    }
+
+    // Takes one token on; the output grows as it goes (see Pending/Consume).
+    Step Next()
+    {
+        if (!Refill())
+            return Step::Failed;
+        if (p_ >= end_)
+            return Finish();
+        if (stack_.empty()) {
+            while (p_ < end_ && IsXlsxXmlSpace(*p_))
+                ++p_;
             if (p_ >= end_)
-                break;
-            if (stack_.empty()) {
-                while (p_ < end_ && IsXlsxXmlSpace(*p_))
-                    ++p_;
-                if (p_ >= end_)
-                    break;
-                if (*p_ != '<')
-                    return false;
-                if (!sawRoot && StartsWith("<?xml")
-                    && !IsUtf8XmlDeclaration(std::string_view(p_, static_cast<size_t>(end_ - p_))))
-                    return false;
-                if (StartsWith("<?") || StartsWith("<!--")) {
-                    if (!SkipMarkup())
-                        return false;
-                    continue;
-                }
-                if (sawRoot || StartsWith("<!") || StartsWith("</"))
-                    return false;
-                sawRoot = true;
-                if (!StartTag())
-                    return false;
-                continue;
-            }
-            if (*p_ != '<') {
-                const char* lt =
-                    static_cast<const char*>(std::memchr(p_, '<', static_cast<size_t>(end_ - p_)));
-                if (!lt || !Text(std::string_view(p_, static_cast<size_t>(lt - p_))))
-                    return false;
-                p_ = lt;
-                continue;
-            }
-            if (StartsWith("</")) {
-                if (!EndTag())
-                    return false;
-            } else if (StartsWith("<![CDATA[")) {
-                const char* close = Find(p_ + 9, "]]>");
-                if (!close || stack_.back().role == Role::SharedFormula)
-                    return false;
-                p_ = close + 3;
-            } else if (StartsWith("<?") || StartsWith("<!--")) {
-                if (!SkipMarkup())
-                    return false;
-            } else if (StartsWith("<!")) {
-                return false;
-            } else if (!StartTag()) {
-                return false;
-            }
+                return Finish();
+            if (*p_ != '<')
+                return Step::Failed;
+            if (!sawRoot_ && StartsWith("<?xml")
+                && !IsUtf8XmlDeclaration(std::string_view(p_, static_cast<size_t>(end_ - p_))))
+                return Step::Failed;
+            if (StartsWith("<?") || StartsWith("<!--"))
+                return SkipMarkup() ? Step::More : Step::Failed;
+            if (sawRoot_ || StartsWith("<!") || StartsWith("</"))
+                return Step::Failed;
+            sawRoot_ = true;
+            return StartTag() ? Step::More : Step::Failed;
         }
-        // Every edit must have found its place inside the sheet's rows.
-        if (!sawRoot || !stack_.empty() || !sawSheetData_ || next_ != edits_.end())
+        if (*p_ != '<') {
+            const char* lt = static_cast<const char*>(std::memchr(p_, '<', static_cast<size_t>(end_ - p_)));
+            if (!lt || !Text(std::string_view(p_, static_cast<size_t>(lt - p_))))
+                return Step::Failed;
+            p_ = lt;
+            return Step::More;
+        }
+        bool ok = true;
+        if (StartsWith("</")) {
+            ok = EndTag();
+        } else if (StartsWith("<![CDATA[")) {
+            const char* close = Find(p_ + 9, "]]>");
+            ok = close && stack_.back().role != Role::SharedFormula;
+            if (ok)
+                p_ = close + 3;
+        } else if (StartsWith("<?") || StartsWith("<!--")) {
+            ok = SkipMarkup();
+        } else if (StartsWith("<!")) {
+            ok = false;
+        } else {
+            ok = StartTag();
+        }
+        return ok ? Step::More : Step::Failed;
+    }
+
+    // The whole patched text into the output, the dimension in place.
+    bool Run()
+    {
+        if (!Begin())
             return false;
-        Flush(end_);
-        FinishDimension();
+        for (;;) {
+            const Step step = Next();
+            if (step == Step::Failed)
+                return false;
+            if (step == Step::Done)
+                break;
+        }
+        out_.replace(static_cast<size_t>(splice.at - handed_), splice.remove, splice.insert);
         return true;
     }
 
+    // Output not yet consumed, and dropping it once it has been passed on: a patch that is
+    // not held whole takes its output this way after every step.
+    std::string_view Pending() const { return out_; }
+    std::uint64_t PendingOffset() const { return handed_; }
+    void Consume()
+    {
+        handed_ += out_.size();
+        out_.clear();
+    }
+
     bool formulaDropped = false;
+    // The dimension as it must stand, known once Next gave Done.
+    XlsxDimensionSplice splice;
 
 private:
+    // Every edit must have found its place inside the sheet's rows.
+    Step Finish()
+    {
+        if (!sawRoot_ || !stack_.empty() || !sawSheetData_ || next_ != edits_.end())
+            return Step::Failed;
+        Flush(end_);
+        splice = DimensionSplice();
+        return Step::Done;
+    }
+
+    // Bytes of output so far, consumed or not.
+    std::uint64_t Written() const { return handed_ + out_.size(); }
+
     bool StartsWith(std::string_view s) const
     {
         return static_cast<size_t>(end_ - p_) >= s.size() && std::memcmp(p_, s.data(), s.size()) == 0;
@@ -395,7 +428,7 @@ private:
             if (selfClosing)
                 return false;
             Flush(p_);
-            worksheetContent_ = out_.size();
+            worksheetContent_ = Written();
             return true;
         case Role::Dimension:
             if (attrs.haveRef) {
@@ -405,7 +438,7 @@ private:
                 Flush(frame.attrsEnd);
             }
             dimensionHasRef_ = attrs.haveRef;
-            dimensionAt_ = out_.size();
+            dimensionAt_ = Written();
             return true;
         case Role::SheetData: return !secondSheetData_;
         case Role::Row: {
@@ -479,7 +512,7 @@ private:
         switch (frame.role) {
         case Role::SheetPr:
             Flush(closeEnd);
-            afterSheetPr_ = out_.size();
+            afterSheetPr_ = Written();
             break;
         case Role::SheetData: CloseWithRemaining(frame, closeStart, closeEnd, INT_MAX, "</sheetData>"); break;
         case Role::Row: CloseWithRemaining(frame, closeStart, closeEnd, lastRow_, "</row>"); break;
@@ -584,20 +617,29 @@ private:
     }
 
     // The dimension spans every cell, as the document patch recomputes it when it writes.
-    void FinishDimension()
+    XlsxDimensionSplice DimensionSplice() const
     {
         const std::string ref = minRow_ == INT_MAX
                                     ? std::string("A1")
                                     : FormatRangeReference(minRow_, maxRow_, minColumn_, maxColumn_);
+        XlsxDimensionSplice result;
         if (!sawDimension_) {
-            out_.insert(afterSheetPr_ != std::string::npos ? afterSheetPr_ : worksheetContent_,
-                        "<dimension ref=\"" + ref + "\"/>");
+            result.at = afterSheetPr_ != kNowhere ? afterSheetPr_ : worksheetContent_;
+            result.insert = "<dimension ref=\"" + ref + "\"/>";
         } else if (!dimensionHasRef_) {
-            out_.insert(dimensionAt_, " ref=\"" + ref + "\"");
+            result.at = dimensionAt_;
+            result.insert = " ref=\"" + ref + "\"";
         } else if (dimensionRef_ != ref) {
-            out_.replace(dimensionAt_, dimensionRef_.size(), ref);
+            result.at = dimensionAt_;
+            result.remove = dimensionRef_.size();
+            result.insert = ref;
+        } else {
+            result.at = 0;  // nothing to change
         }
+        return result;
     }
+
+    static constexpr std::uint64_t kNowhere = UINT64_MAX;
 
     const char* p_ = nullptr;
     const char* end_ = nullptr;
@@ -617,9 +659,12 @@ private:
     bool sawDimension_ = false;
     bool dimensionHasRef_ = false;
     std::string dimensionRef_;
-    size_t dimensionAt_ = 0;
-    size_t worksheetContent_ = 0;
-    size_t afterSheetPr_ = std::string::npos;
+    // Output offsets, counted from the start of the patched text.
+    std::uint64_t dimensionAt_ = 0;
+    std::uint64_t worksheetContent_ = 0;
+    std::uint64_t afterSheetPr_ = kNowhere;
+    std::uint64_t handed_ = 0;  // output consumed so far
+    bool sawRoot_ = false;
 
     std::int32_t lastRow_ = -1;
     std::string rowText_;
@@ -663,6 +708,111 @@ XlsxStreamPatch StreamSheetCellEdits(std::string_view xml, const EditMap& edits,
     return XlsxStreamPatch::Patched;
 }
 
+namespace {
+
+// The patched text made again while the archive deflates it: the same patch over the same
+// source bytes, the dimension put in as the measuring pass found it.
+class PatchedSheetProducer : public XlsxEntryProducer {
+public:
+    PatchedSheetProducer(std::shared_ptr<const EditMap> edits, XlsxDimensionSplice splice)
+        : edits_(std::move(edits)), splice_(std::move(splice)), patcher_(stream_, *edits_, out_)
+    {
+        spliced_ = splice_.remove == 0 && splice_.insert.empty();
+    }
+
+    bool Start(XlsxZipReader& reader, const std::string& part)
+    {
+        QString error;
+        return OpenXlsxPartStream(reader, part, stream_, error) && patcher_.Begin();
+    }
+
+    std::int64_t Read(char* data, std::size_t size) override
+    {
+        while (ready_.size() == taken_ && !done_) {
+            ready_.clear();
+            taken_ = 0;
+            const SheetPatcher::Step step = patcher_.Next();
+            if (step == SheetPatcher::Step::Failed)
+                return -1;
+            const std::uint64_t offset = patcher_.PendingOffset();
+            Emit(patcher_.Pending(), offset);
+            patcher_.Consume();
+            if (step == SheetPatcher::Step::Done) {
+                done_ = true;
+                // The same bytes patched twice must come out the same.
+                if (!spliced_ || skip_ != 0 || patcher_.splice.at != splice_.at
+                    || patcher_.splice.remove != splice_.remove || patcher_.splice.insert != splice_.insert)
+                    return -1;
+            }
+        }
+        const std::size_t n = std::min(size, ready_.size() - taken_);
+        std::memcpy(data, ready_.data() + taken_, n);
+        taken_ += n;
+        return static_cast<std::int64_t>(n);
+    }
+
+private:
+    // Moves output at `offset` on, with the dimension's bytes replaced.
+    void Emit(std::string_view chunk, std::uint64_t offset)
+    {
+        std::size_t i = 0;
+        while (i < chunk.size()) {
+            if (!spliced_ && offset + i == splice_.at) {
+                ready_ += splice_.insert;
+                skip_ = splice_.remove;
+                spliced_ = true;
+            }
+            if (skip_ > 0) {
+                const std::size_t k = std::min(skip_, chunk.size() - i);
+                i += k;
+                skip_ -= k;
+                continue;
+            }
+            std::size_t stop = chunk.size();
+            if (!spliced_ && splice_.at > offset + i && splice_.at < offset + chunk.size())
+                stop = static_cast<std::size_t>(splice_.at - offset);
+            ready_.append(chunk.substr(i, stop - i));
+            i = stop;
+        }
+    }
+
+    std::shared_ptr<const EditMap> edits_;
+    XlsxDimensionSplice splice_;
+    XlsxPartStream stream_;
+    std::string out_;
+    SheetPatcher patcher_;
+    std::string ready_;
+    std::size_t taken_ = 0;
+    std::size_t skip_ = 0;
+    bool spliced_ = false;
+    bool done_ = false;
+};
+
+// Patches the part once without keeping its text: whether the stream takes it on, the
+// dimension and the size. The text is made again when the archive is written.
+bool MeasureStreamedPatch(XlsxPartStream& stream, const EditMap& edits, XlsxDimensionSplice& splice,
+                          std::uint64_t& size, bool& formulaDropped)
+{
+    std::string out;
+    SheetPatcher patcher(stream, edits, out);
+    if (!patcher.Begin())
+        return false;
+    for (;;) {
+        const SheetPatcher::Step step = patcher.Next();
+        if (step == SheetPatcher::Step::Failed)
+            return false;
+        patcher.Consume();
+        if (step == SheetPatcher::Step::Done)
+            break;
+    }
+    splice = patcher.splice;
+    size = patcher.PendingOffset() - splice.remove + splice.insert.size();
+    formulaDropped = patcher.formulaDropped;
+    return true;
+}
+
+}  // namespace
+
 XlsxStreamPatch StreamSheetCellEdits(XlsxPackage& package, std::int32_t sheetIndex, const EditMap& edits)
 {
     if (!package.reader || sheetIndex < 0 || sheetIndex >= static_cast<std::int32_t>(package.sheets.size()))
@@ -671,6 +821,7 @@ XlsxStreamPatch StreamSheetCellEdits(XlsxPackage& package, std::int32_t sheetInd
     const std::string folded = FoldXlsxPartName(part);
     // A part patched already lives in the package, or in the open document.
     if (FindTextOverride(package, part) || package.removedParts.count(folded)
+        || package.madeParts.count(folded)
         || (package.dirty && FoldXlsxPartName(package.openPartName) == folded)) {
         return XlsxStreamPatch::Unsuitable;
     }
@@ -681,14 +832,34 @@ XlsxStreamPatch StreamSheetCellEdits(XlsxPackage& package, std::int32_t sheetInd
     QString error;
     if (!OpenXlsxPartStream(*package.reader, part, stream, error))
         return XlsxStreamPatch::Unsuitable;  // the document patch reports it
-    std::string out;
-    out.reserve(static_cast<size_t>(stream.sizeHint) + EditsBytes(edits));
-    SheetPatcher patcher(stream, edits, out);
-    if (!patcher.Run())
-        return XlsxStreamPatch::Unsuitable;
-    SetTextOverride(package, part, std::move(out));
+    bool formulaDropped = false;
+    if (stream.sizeHint >= package.streamIntoArchiveFrom) {
+        XlsxDimensionSplice splice;
+        std::uint64_t size = 0;
+        if (!MeasureStreamedPatch(stream, edits, splice, size, formulaDropped))
+            return XlsxStreamPatch::Unsuitable;
+        XlsxMadePart made;
+        made.name = part;
+        made.size = size;
+        made.open = [reader = package.reader.get(), part, splice,
+                     kept = std::make_shared<const EditMap>(edits)]() -> std::unique_ptr<XlsxEntryProducer> {
+            auto producer = std::make_unique<PatchedSheetProducer>(kept, splice);
+            if (!producer->Start(*reader, part))
+                return nullptr;
+            return producer;
+        };
+        package.madeParts[folded] = std::move(made);
+    } else {
+        std::string out;
+        out.reserve(static_cast<size_t>(stream.sizeHint) + EditsBytes(edits));
+        SheetPatcher patcher(stream, edits, out);
+        if (!patcher.Run())
+            return XlsxStreamPatch::Unsuitable;
+        SetTextOverride(package, part, std::move(out));
+        formulaDropped = patcher.formulaDropped;
+    }
     package.cellsChanged = package.cellsChanged || !edits.empty();
-    package.formulaDropped = package.formulaDropped || patcher.formulaDropped;
+    package.formulaDropped = package.formulaDropped || formulaDropped;
     ++package.sheetsStreamed;
     return XlsxStreamPatch::Patched;
 }

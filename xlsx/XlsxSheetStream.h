@@ -6,6 +6,7 @@
 
 #include "xlsx/XlsxWorkbook.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <map>
 #include <string>
@@ -14,6 +15,14 @@
 struct XlsxPackage;
 
 enum class XlsxStreamPatch { Patched, Unsuitable };
+
+// Where the dimension goes in a patched text: `remove` bytes at output offset `at` give way to
+// `insert` (nothing to do when both are empty).
+struct XlsxDimensionSplice {
+    std::uint64_t at = 0;
+    std::size_t remove = 0;
+    std::string insert;
+};
 
 // Writes `xml` with `edits` applied into `out` (which is appended to). Unsuitable, with `out`
 // in an unspecified state, for whatever the document patch would handle otherwise: another
@@ -25,6 +34,8 @@ XlsxStreamPatch StreamSheetCellEdits(std::string_view xml,
                                      bool& formulaDropped);
 
 // The same on a sheet of a package: its part from the source file, the result stored as the
-// part's text. Unsuitable leaves the package as it was (a part already patched is one).
+// part's text, or for a part of at least package.streamIntoArchiveFrom bytes as a made part
+// (patched again while the archive is written; `edits` are copied for that). Unsuitable leaves
+// the package as it was (a part already patched is one).
 XlsxStreamPatch StreamSheetCellEdits(XlsxPackage& package, std::int32_t sheetIndex,
                                      const std::map<std::int64_t, XlsxEditedCell>& edits);

@@ -478,13 +478,90 @@ bool BeginXlsxZipWriter(XlsxZipWriter& writer)
     return true;
 }
 
-bool AddXlsxZipEntryUnowned(XlsxZipWriter& writer, const std::string& name, std::string_view data, int level)
+namespace {
+
+// State of one produced entry's libzip source.
+struct ProducedSource {
+    XlsxEntryProducerFactory open;
+    std::uint64_t size = 0;
+    std::uint64_t done = 0;
+    std::unique_ptr<XlsxEntryProducer> producer;
+    zip_error_t error;
+};
+
+// The buffer source's answers (size, times, no encryption), so that libzip writes the entry
+// exactly as it writes one from memory. No exception leaves the callback: libzip is C.
+zip_int64_t ProducedSourceCallback(void* state, void* data, zip_uint64_t len, zip_source_cmd_t cmd)
 {
-    if (!writer.archive)
-        return false;
-    zip_source_t* entry = zip_source_buffer(writer.archive, data.data(), data.size(), 0);
-    if (!entry)
-        return false;
+    auto* ctx = static_cast<ProducedSource*>(state);
+    try {
+        switch (cmd) {
+        case ZIP_SOURCE_OPEN:
+            ctx->done = 0;
+            ctx->producer = ctx->open();
+            if (!ctx->producer) {
+                zip_error_set(&ctx->error, ZIP_ER_OPEN, 0);
+                return -1;
+            }
+            return 0;
+        case ZIP_SOURCE_READ: {
+            if (!ctx->producer) {
+                zip_error_set(&ctx->error, ZIP_ER_INTERNAL, 0);
+                return -1;
+            }
+            const std::int64_t n =
+                ctx->producer->Read(static_cast<char*>(data), static_cast<std::size_t>(len));
+            if (n < 0 || ctx->done + static_cast<std::uint64_t>(n) > ctx->size
+                || (n == 0 && len > 0 && ctx->done != ctx->size)) {
+                zip_error_set(&ctx->error, ZIP_ER_READ, 0);
+                return -1;
+            }
+            ctx->done += static_cast<std::uint64_t>(n);
+            return n;
+        }
+        case ZIP_SOURCE_CLOSE: ctx->producer.reset(); return 0;
+        case ZIP_SOURCE_STAT: {
+            zip_stat_t* st = ZIP_SOURCE_GET_ARGS(zip_stat_t, data, len, &ctx->error);
+            if (!st)
+                return -1;
+            zip_stat_init(st);
+            st->mtime = 0;
+            st->size = ctx->size;
+            st->comp_size = ctx->size;
+            st->comp_method = ZIP_CM_STORE;
+            st->encryption_method = ZIP_EM_NONE;
+            st->valid = ZIP_STAT_MTIME | ZIP_STAT_SIZE | ZIP_STAT_COMP_SIZE | ZIP_STAT_COMP_METHOD
+                        | ZIP_STAT_ENCRYPTION_METHOD;
+            return sizeof(*st);
+        }
+        case ZIP_SOURCE_GET_FILE_ATTRIBUTES: {
+            if (len < sizeof(zip_file_attributes_t)) {
+                zip_error_set(&ctx->error, ZIP_ER_INVAL, 0);
+                return -1;
+            }
+            zip_file_attributes_init(static_cast<zip_file_attributes_t*>(data));
+            return sizeof(zip_file_attributes_t);
+        }
+        case ZIP_SOURCE_ERROR: return zip_error_to_data(&ctx->error, data, len);
+        case ZIP_SOURCE_FREE:
+            zip_error_fini(&ctx->error);
+            delete ctx;
+            return 0;
+        case ZIP_SOURCE_SUPPORTS:
+            return zip_source_make_command_bitmap(ZIP_SOURCE_GET_FILE_ATTRIBUTES, ZIP_SOURCE_OPEN,
+                                                  ZIP_SOURCE_READ, ZIP_SOURCE_CLOSE, ZIP_SOURCE_STAT,
+                                                  ZIP_SOURCE_ERROR, ZIP_SOURCE_FREE, -1);
+        default: zip_error_set(&ctx->error, ZIP_ER_OPNOTSUPP, 0); return -1;
+        }
+    } catch (...) {
+        zip_error_set(&ctx->error, ZIP_ER_MEMORY, 0);
+        return -1;
+    }
+}
+
+// Adds a source made for the writer as entry `name`: compression as asked, the fixed time.
+bool AddSourceEntry(XlsxZipWriter& writer, const std::string& name, zip_source_t* entry, int level)
+{
     const zip_int64_t index = zip_file_add(writer.archive, name.c_str(), entry, ZIP_FL_ENC_UTF_8);
     if (index < 0) {
         zip_source_free(entry);
@@ -500,6 +577,38 @@ bool AddXlsxZipEntryUnowned(XlsxZipWriter& writer, const std::string& name, std:
     if (zip_file_set_dostime(writer.archive, i, 0, (1 << 5) | 1, 0) != 0)
         return false;
     return true;
+}
+
+}  // namespace
+
+bool AddXlsxZipEntryProduced(XlsxZipWriter& writer, const std::string& name, std::uint64_t size,
+                             XlsxEntryProducerFactory open, int level)
+{
+    if (!writer.archive || !open)
+        return false;
+    auto* ctx = new (std::nothrow) ProducedSource();
+    if (!ctx)
+        return false;
+    ctx->open = std::move(open);
+    ctx->size = size;
+    zip_error_init(&ctx->error);
+    zip_source_t* entry = zip_source_function(writer.archive, ProducedSourceCallback, ctx);
+    if (!entry) {
+        zip_error_fini(&ctx->error);
+        delete ctx;
+        return false;
+    }
+    return AddSourceEntry(writer, name, entry, level);
+}
+
+bool AddXlsxZipEntryUnowned(XlsxZipWriter& writer, const std::string& name, std::string_view data, int level)
+{
+    if (!writer.archive)
+        return false;
+    zip_source_t* entry = zip_source_buffer(writer.archive, data.data(), data.size(), 0);
+    if (!entry)
+        return false;
+    return AddSourceEntry(writer, name, entry, level);
 }
 
 bool AddXlsxZipEntry(XlsxZipWriter& writer, const std::string& name, std::string_view data, int level)

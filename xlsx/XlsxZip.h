@@ -145,6 +145,20 @@ bool AddXlsxZipEntry(XlsxZipWriter& writer, const std::string& name, std::vector
 // released (a package's overrides, which outlive the rewrite).
 bool AddXlsxZipEntryUnowned(XlsxZipWriter& writer, const std::string& name, std::string_view data,
                             int level = kXlsxDeflateLevel);
+// Entry data made while the archive is written (so that it is never held whole), read once
+// from its start for each time libzip opens it.
+class XlsxEntryProducer {
+public:
+    virtual ~XlsxEntryProducer() = default;
+    // Up to `size` more bytes into `data`: their count, 0 at the end, -1 on failure.
+    virtual std::int64_t Read(char* data, std::size_t size) = 0;
+};
+using XlsxEntryProducerFactory = std::function<std::unique_ptr<XlsxEntryProducer>()>;
+
+// Adds an entry of exactly `size` bytes whose data `open` makes at zip_close; a producer that
+// fails or gives another count than `size` makes the archive fail.
+bool AddXlsxZipEntryProduced(XlsxZipWriter& writer, const std::string& name, std::uint64_t size,
+                             XlsxEntryProducerFactory open, int level = kXlsxDeflateLevel);
 // Finishes the archive, which then stays in the writer to be read out; entry data is released.
 // False (and the writer released) when libzip cannot finish it.
 bool CloseXlsxZipWriter(XlsxZipWriter& writer);

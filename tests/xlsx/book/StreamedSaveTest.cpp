@@ -7,7 +7,9 @@
 #include "xlsx/XlsxPackage.h"
 #include "xlsx/XlsxSave.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <limits>
 
 namespace {
@@ -56,12 +58,26 @@ struct RouteResult {
     bool cellsChanged = false;
 };
 
-RouteResult SaveBy(XlsxWorkbook& w, const QString& source, const QString& target, XlsxCellPatchRoute route)
+// Held: the streamed text is kept until the archive is written. Made: it is patched once to
+// measure it and again while the archive deflates it; MadeAndReadBack: made, then turned into
+// text before the save, as for a later patch of the same part.
+enum class Streamed { Held, Made, MadeAndReadBack };
+
+RouteResult SaveBy(XlsxWorkbook& w, const QString& source, const QString& target, XlsxCellPatchRoute route,
+                   Streamed streamed = Streamed::Held)
 {
     RouteResult result;
     XlsxPackageOwner owner;
     EXPECT_TRUE(LoadXlsxPackage(owner, source));
+    if (streamed != Streamed::Held)
+        owner->streamIntoArchiveFrom = 0;
     EXPECT_TRUE(ApplySheetEdits(w, owner, *w.Sheet(0), route)) << w.LastError();
+    if (streamed == Streamed::Made) {
+        EXPECT_EQ(owner->madeParts.size(), static_cast<size_t>(owner->sheetsStreamed));
+    } else if (streamed == Streamed::MadeAndReadBack) {
+        EXPECT_TRUE(MakePartText(*owner, "xl/worksheets/sheet1.xml")) << owner->error.toStdString();
+        EXPECT_TRUE(owner->madeParts.empty());
+    }
     EXPECT_TRUE(FlushSheetXml(*owner));
     if (const std::string* text = FindTextOverride(*owner, "xl/worksheets/sheet1.xml"))
         result.part = *text;
@@ -70,6 +86,28 @@ RouteResult SaveBy(XlsxWorkbook& w, const QString& source, const QString& target
     result.cellsChanged = owner->cellsChanged;
     EXPECT_TRUE(SaveXlsxPackage(owner, target)) << XlsxPackageLastError(owner).toStdString();
     return result;
+}
+
+// A streamed patch made while the archive is written (or made and read back first) saves the
+// very bytes of the held one, with the same flags.
+void ExpectMadeAsHeld(XlsxWorkbook& w, const QString& source, const QString& held,
+                      const RouteResult& heldResult)
+{
+    const QString madePath = held + QStringLiteral(".made.xlsx");
+    const QString readBackPath = held + QStringLiteral(".readback.xlsx");
+    const RouteResult made = SaveBy(w, source, madePath, XlsxCellPatchRoute::Streamed, Streamed::Made);
+    const RouteResult readBack =
+        SaveBy(w, source, readBackPath, XlsxCellPatchRoute::Streamed, Streamed::MadeAndReadBack);
+    const std::string heldBytes = bt::ReadFile(held);
+    ASSERT_FALSE(heldBytes.empty());
+    EXPECT_TRUE(bt::ReadFile(madePath) == heldBytes);
+    EXPECT_TRUE(bt::ReadFile(readBackPath) == heldBytes);
+    EXPECT_EQ(readBack.part, heldResult.part);
+    for (const RouteResult* r : {&made, &readBack}) {
+        EXPECT_EQ(r->streamed, heldResult.streamed);
+        EXPECT_EQ(r->formulaDropped, heldResult.formulaDropped);
+        EXPECT_EQ(r->cellsChanged, heldResult.cellsChanged);
+    }
 }
 
 // Every cell of the first rows and columns as the layer reads it back.
@@ -210,6 +248,7 @@ TEST(StreamedSave, WritesWhatTheDocumentPatchWrites)
         const QString byStream = dir.filePath(QStringLiteral("stream.xlsx"));
         const RouteResult document = SaveBy(*w, source, byDocument, XlsxCellPatchRoute::Document);
         const RouteResult stream = SaveBy(*w, source, byStream, XlsxCellPatchRoute::Streamed);
+        ExpectMadeAsHeld(*w, source, byStream, stream);
 
         EXPECT_EQ(document.streamed, 0);
         EXPECT_EQ(stream.streamed, c.streams ? 1 : 0);
@@ -266,6 +305,7 @@ TEST(StreamedSave, LargeSheetReadsAsTheDocumentPatchForOpenpyxl)
     const RouteResult document = SaveBy(*w, source, byDocument, XlsxCellPatchRoute::Document);
     const RouteResult stream = SaveBy(*w, source, byStream, XlsxCellPatchRoute::Streamed);
     ASSERT_EQ(stream.streamed, 1);
+    ExpectMadeAsHeld(*w, source, byStream, stream);
     EXPECT_EQ(Normalised(stream.part), document.part);
 
     if (!bt::PythonAvailable())
@@ -279,4 +319,88 @@ a, b = cells(sys.argv[1]), cells(sys.argv[2])
 print(len(a[1]), a == b, a[0])
 )";
     EXPECT_EQ(bt::RunPython(script, {byDocument, byStream}), "80007 True A1:F40009\n");
+}
+
+namespace {
+
+// Gives `text`, then fails instead of ending when `fail` is set.
+class ScriptedProducer : public XlsxEntryProducer {
+public:
+    ScriptedProducer(std::string text, bool fail) : text_(std::move(text)), fail_(fail) {}
+    std::int64_t Read(char* data, std::size_t size) override
+    {
+        const std::size_t n = std::min(size, text_.size() - at_);
+        if (n == 0)
+            return fail_ ? -1 : 0;
+        std::memcpy(data, text_.data() + at_, n);
+        at_ += n;
+        return static_cast<std::int64_t>(n);
+    }
+
+private:
+    std::string text_;
+    std::size_t at_ = 0;
+    bool fail_;
+};
+
+}  // namespace
+
+// A part made while the archive is written that cannot be made (no producer, a failure
+// half-way, fewer or more bytes than measured) fails the save: the target keeps its bytes and
+// no temporary file is left; read back, it fails with the part's name.
+TEST(StreamedSave, AMadePartThatFailsLeavesTheTargetAlone)
+{
+    QTemporaryDir dir;
+    const QString source = dir.filePath(QStringLiteral("source.xlsx"));
+    const QString target = dir.filePath(QStringLiteral("target.xlsx"));
+    {
+        auto w = NewWorkbook();
+        w->AddSheet(QStringLiteral("Data"));
+        w->Sheet(0)->SetCellNumber(0, 0, 1);
+        ASSERT_TRUE(w->Save(source)) << w->LastError();
+    }
+    ASSERT_TRUE(bt::WriteFile(target, std::string("the user's workbook")));
+    const std::string part = "xl/worksheets/sheet1.xml";
+    const std::string text = kHead + std::string("<sheetData/></worksheet>");
+    struct Case {
+        const char* name;
+        std::uint64_t size;
+        bool opens;
+        bool fails;
+    };
+    for (const Case& c : {Case{"no producer", text.size(), false, false},
+                          Case{"failure half-way", text.size() + 10, true, true},
+                          Case{"fewer bytes", text.size() + 1, true, false},
+                          Case{"more bytes", text.size() - 1, true, false}}) {
+        SCOPED_TRACE(c.name);
+        for (const bool readBack : {false, true}) {
+            XlsxPackageOwner owner;
+            ASSERT_TRUE(LoadXlsxPackage(owner, source));
+            owner->madeParts[part] =
+                XlsxMadePart{part, c.size, [&]() -> std::unique_ptr<XlsxEntryProducer> {
+                                 if (!c.opens)
+                                     return nullptr;
+                                 return std::make_unique<ScriptedProducer>(text, c.fails);
+                             }};
+            if (readBack) {
+                EXPECT_FALSE(MakePartText(*owner, part));
+                EXPECT_EQ(owner->error.toStdString(), "failed to write xlsx part: " + part);
+                continue;
+            }
+            EXPECT_FALSE(SaveXlsxPackage(owner, target));
+            EXPECT_EQ(XlsxPackageLastError(owner).toStdString(), "failed to finalize xlsx zip writer");
+            EXPECT_EQ(bt::ReadFile(target), "the user's workbook");
+            EXPECT_EQ(bt::FolderEntries(dir.path()),
+                      QStringList({QStringLiteral("source.xlsx"), QStringLiteral("target.xlsx")}));
+        }
+    }
+    // The same part made well saves as its text.
+    XlsxPackageOwner owner;
+    ASSERT_TRUE(LoadXlsxPackage(owner, source));
+    owner->madeParts[part] =
+        XlsxMadePart{part, text.size(), [&] { return std::make_unique<ScriptedProducer>(text, false); }};
+    ASSERT_TRUE(SaveXlsxPackage(owner, target)) << XlsxPackageLastError(owner).toStdString();
+    auto w = NewWorkbook();
+    ASSERT_TRUE(w->Open(target)) << w->LastError();
+    EXPECT_EQ(w->Sheet(0)->CellType(0, 0), XlsxCellKind::Empty);
 }
