@@ -175,20 +175,20 @@ bool LayoutPassesRules(const BenchCase& c, const LayoutResult& result, std::stri
     const Length clearance = SolveClearance(c.handoff.options);
     const std::vector<PlacedMold>& upper = UpperOrSinglePlacements(result);
     const std::vector<PlacedMold>& lower = LowerPlacements(result);
-    auto spider = [&](const std::vector<PlacedMold>& list, bool isUpper) {
+    auto spider = [&](const std::vector<PlacedMold>& list, SpiderSide side) {
         for (std::size_t i = 0; i < list.size(); ++i) {
-            const std::int32_t code = CheckPlacement(result, c.handoff.molds, c.handoff.arm, isUpper,
+            const std::int32_t code = CheckPlacement(result, c.handoff.molds, c.handoff.arm, side,
                                                      static_cast<std::int32_t>(i), list[i], clearance);
             if (code != kPlacementAllowed) {
                 if (why)
-                    *why = std::string(isUpper ? "upper" : "lower") + " placement " + std::to_string(i)
-                           + " breaks rule " + std::to_string(code);
+                    *why = std::string(side == SpiderSide::Upper ? "upper" : "lower") + " placement "
+                           + std::to_string(i) + " breaks rule " + std::to_string(code);
                 return false;
             }
         }
         return true;
     };
-    if (!spider(upper, true) || !spider(lower, false))
+    if (!spider(upper, SpiderSide::Upper) || !spider(lower, SpiderSide::Lower))
         return false;
     double load = 0.0;
     for (const PlacedMold& p : upper)

@@ -415,13 +415,6 @@ void PaintBackground(PaneCanvas& pc, QPainter& painter, const PaneGeometry& g, c
 
 }  // namespace
 
-const std::vector<PlacedMold>& Pane2dPlacements(const LayoutResult& result, SpiderPane pane)
-{
-    if (pane == SpiderPane::Lower)
-        return result.lowerPlacements;
-    return IsDualSpiderResult(result) ? result.upperPlacements : result.singlePlacements;
-}
-
 std::int64_t DrawLayout2dPane(const Layout2dPaneData& data, const Layout2dPaneOptions& options,
                               QPainter& painter, QSize size)
 {
@@ -451,8 +444,8 @@ std::int64_t DrawLayout2dPane(const Layout2dPaneData& data, const Layout2dPaneOp
             const double radiusMm = std::max(LengthToMillimetres(data.result.spiderRadius), 0.001);
             g.s = static_cast<float>(static_cast<double>(g.r) / radiusMm);
             PaintBackground(pc, painter, g, LoadSpiderVisual(*data.arm, options.dataFolder));
-            const SpiderPane which = options.paneIndex == 1 ? SpiderPane::Lower : SpiderPane::Upper;
-            PaintCopies(pc, g, data, options, Pane2dPlacements(data.result, which));
+            const SpiderSide side = options.paneIndex == 1 ? SpiderSide::Lower : SpiderSide::Upper;
+            PaintCopies(pc, g, data, options, SpiderPlacements(data.result, side));
             PaintCentreOfGravity(pc, g, data.result);
         } else {
             pc.canvas.Clear(pane, kBackground);

@@ -23,11 +23,6 @@
 
 class QPainter;
 
-enum class SpiderPane : std::uint8_t {
-    Upper = 0,  // the upper list of a two-spider result, else the single spider
-    Lower = 1,  // the lower list
-};
-
 struct Layout2dPaneOptions {
     // 0 the upper pane, 1 the lower pane; any other number paints "2D view not found."
     std::int32_t paneIndex = 0;
@@ -57,7 +52,3 @@ std::int64_t DrawLayout2dPane(const Layout2dPaneData& data, const Layout2dPaneOp
 // A copy's label: the mold's name, a line feed and "(x, y)" in the display unit, y with its
 // sign inverted as on screen.
 QString Pane2dCopyLabel(const MoldRecord& mold, const PlacedMold& copy, LengthUnit unit);
-
-// The copies a pane shows: the lower list for the lower pane; the upper list of a two-spider
-// result, else the single-spider list, for the upper pane.
-const std::vector<PlacedMold>& Pane2dPlacements(const LayoutResult& result, SpiderPane pane);

@@ -62,21 +62,21 @@ std::vector<CopyState3d> BuildCopyStates(const Scene3d& scene, const LayoutResul
     const std::vector<PlacedMold>& upper = UpperOrSinglePlacements(result);
     const std::vector<PlacedMold>& lower = LowerPlacements(result);
     copies.reserve(upper.size() + lower.size());
-    auto add = [&](const PlacedMold& placement, bool upperSide) {
+    auto add = [&](const PlacedMold& placement, SpiderSide side) {
         CopyState3d copy;
         copy.placement = &placement;
-        copy.upperSide = upperSide;
+        copy.side = side;
         const double h = MoldHeightOrDefault(molds, placement.moldIndex);
-        MoldZRange(upperSide, scene.armR, scene.D, h, copy.zLow, copy.zHigh);
+        MoldZRange(side, scene.armR, scene.D, h, copy.zLow, copy.zHigh);
         copy.outsideEnvelope =
-            !FitsRotationEnvelope(placement, upperSide, copy.zLow, copy.zHigh, scene.armR, scene.Renv);
-        copy.inDeadZone = IntrudesCentreDeadZone(placement, upperSide, scene.D, molds);
+            !FitsRotationEnvelope(placement, side, copy.zLow, copy.zHigh, scene.armR, scene.Renv);
+        copy.inDeadZone = IntrudesCentreDeadZone(placement, side, scene.D, molds);
         copies.push_back(copy);
     };
     for (const PlacedMold& placement : upper)
-        add(placement, true);
+        add(placement, SpiderSide::Upper);
     for (const PlacedMold& placement : lower)
-        add(placement, false);
+        add(placement, SpiderSide::Lower);
     return copies;
 }
 
@@ -96,11 +96,11 @@ double BoundingRadius(const Scene3d& scene)
         }
     }
     const ArmModel& arm = *scene.arm;
-    for (const bool upper : {true, false}) {
-        if (!upper && scene.offset)
+    for (const SpiderSide side : {SpiderSide::Upper, SpiderSide::Lower}) {
+        if (side == SpiderSide::Lower && scene.offset)
             continue;
-        consider(Norm(scene.R, 0.0, SpiderBaseZ(upper, arm, scene.D)));
-        consider(Norm(scene.R, 0.0, MoldFarZ(upper, arm, scene.D, scene.T)));
+        consider(Norm(scene.R, 0.0, SpiderBaseZ(side, arm, scene.D)));
+        consider(Norm(scene.R, 0.0, MoldFarZ(side, arm, scene.D, scene.T)));
     }
     const ArmStructure3d& st = scene.structure;
     if (scene.D > 0.0) {
@@ -163,8 +163,8 @@ void BuildStraightArmHub(Scene3d& scene)
     const ArmModel& arm = *scene.arm;
     const double D = scene.D;
     const double T = scene.T;
-    const double zU = MoldFarZ(true, arm, D, T);
-    const double zL = MoldFarZ(false, arm, D, T);
+    const double zU = MoldFarZ(SpiderSide::Upper, arm, D, T);
+    const double zL = MoldFarZ(SpiderSide::Lower, arm, D, T);
     const double c = std::max(std::min(0.9 * T, 0.18 * D), 24.0);
     const double w = std::max(0.12 * scene.R, 72.0);
     const double B = scene.structure.B;
@@ -310,7 +310,7 @@ void AddCopyToScene3d(const Scene3d& scene, const CopyState3d& copy, std::span<c
     if (p.round)
         BuildCylinderMoldFaces(frame, {x, y, hx, copy.zLow, copy.zHigh}, colours, side.groups);
     else
-        BuildBoxMoldFaces(frame, {x0, x1, y0, y1, copy.zLow, copy.zHigh}, colours, &p, copy.upperSide,
+        BuildBoxMoldFaces(frame, {x0, x1, y0, y1, copy.zLow, copy.zHigh}, colours, &p, copy.side,
                           side.groups);
 
     if (copy.outsideEnvelope && !p.round) {
@@ -337,8 +337,7 @@ void AddCopyToScene3d(const Scene3d& scene, const CopyState3d& copy, std::span<c
             if (p.round)
                 BuildCylinderMoldFaces(frame, {x, y, hx, z0, z1}, overlay, side.groups);
             else
-                BuildBoxMoldFaces(frame, {x0, x1, y0, y1, z0, z1}, overlay, nullptr, copy.upperSide,
-                                  side.groups);
+                BuildBoxMoldFaces(frame, {x0, x1, y0, y1, z0, z1}, overlay, nullptr, copy.side, side.groups);
         }
     }
 
@@ -382,13 +381,15 @@ Scene3d BuildLayoutScene3d(QSize size, const Scene3dData& data, const Scene3dOpt
 
     const ArmModel& arm = *data.arm;
     scene.upperDisc.reserve(120);
-    BuildSpiderDiscFaces(scene.frame, arm, {scene.D, scene.T, scene.R, true, 0xFFF2F8FC, 0xFFE3ECF3},
+    BuildSpiderDiscFaces(scene.frame, arm,
+                         {scene.D, scene.T, scene.R, SpiderSide::Upper, 0xFFF2F8FC, 0xFFE3ECF3},
                          scene.upperDisc, scene.discFace, scene.hasDiscFace);
     if (!scene.offset) {
         scene.lowerDisc.reserve(120);
         bool unused = false;
         Face3d unusedFace;
-        BuildSpiderDiscFaces(scene.frame, arm, {scene.D, scene.T, scene.R, false, 0xFFEAF2F8, 0xFFD8E5F0},
+        BuildSpiderDiscFaces(scene.frame, arm,
+                             {scene.D, scene.T, scene.R, SpiderSide::Lower, 0xFFEAF2F8, 0xFFD8E5F0},
                              scene.lowerDisc, unusedFace, unused);
     }
     if (scene.D > 0.0) {
@@ -404,7 +405,7 @@ Scene3d BuildLayoutScene3d(QSize size, const Scene3dData& data, const Scene3dOpt
     scene.upperGroups.reserve(scene.copies.size());
     scene.lowerGroups.reserve(scene.copies.size());
     for (const CopyState3d& copy : scene.copies) {
-        if (copy.upperSide)
+        if (copy.side == SpiderSide::Upper)
             AddCopyToScene3d(scene, copy, data.molds,
                              {scene.upperGroups, scene.upperMarkers, scene.upperLabels});
         else

@@ -260,8 +260,8 @@ std::vector<DimensionLine> BuildArmDimensions(const SceneFrame3d& f, const ArmMo
                                            kDimSpiderY, QPointF(-54, 0)));
         return lines;
     }
-    const double zU = SpiderBaseZ(true, arm, D);
-    const double zL = SpiderBaseZ(false, arm, D);
+    const double zU = SpiderBaseZ(SpiderSide::Upper, arm, D);
+    const double zL = SpiderBaseZ(SpiderSide::Lower, arm, D);
     lines.push_back(
         ModelDimension(f, {-R, 0, zU}, {R, 0, zU}, spiderText, kDimSpiderOrLength, QPointF(0, 28)));
     lines.push_back(

@@ -77,7 +77,7 @@ std::optional<RiserTag3d> MakeRiserTag3d(const SceneFrame3d& frame, const ArmMod
     // The tag stands on the spider plane under the load: only the planar centre matters.
     if (!UsableCentreFigure(result.centerOfGravityX) || !UsableCentreFigure(result.centerOfGravityY))
         return std::nullopt;
-    const double zP = SpiderBaseZ(true, armR, centreDeadHeight);
+    const double zP = SpiderBaseZ(SpiderSide::Upper, armR, centreDeadHeight);
     const double zR = zP + LengthToMillimetres(result.offsetArmRiserHeight);
     const double zM = (zP + zR) / 2.0;
     const double cx = result.centerOfGravityX;

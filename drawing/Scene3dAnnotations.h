@@ -21,7 +21,7 @@ class Canvas;
 // One placed copy as the scene sees it; placement points into the result's list.
 struct CopyState3d {
     const PlacedMold* placement = nullptr;
-    bool upperSide = true;  // upper or single list
+    SpiderSide side = SpiderSide::Upper;
     double zLow = 0.0;
     double zHigh = 0.0;
     bool outsideEnvelope = false;

@@ -121,9 +121,10 @@ void PaintDiscFacesWithVisual(Canvas& canvas, const SceneFrame3d& frame, const D
 {
     if (hasDiscFace) {
         PaintFaceList(canvas, {discFace});
-        const double z = frame.viewFromAbove
-                             ? SpiderBaseZ(true, *layer.arm, layer.centreDeadHeight)
-                             : MoldFarZ(true, *layer.arm, layer.centreDeadHeight, layer.thickness);
+        const double z =
+            frame.viewFromAbove
+                ? SpiderBaseZ(SpiderSide::Upper, *layer.arm, layer.centreDeadHeight)
+                : MoldFarZ(SpiderSide::Upper, *layer.arm, layer.centreDeadHeight, layer.thickness);
         DrawVisualOnDisc3d(canvas, frame, layer.visual, layer.radius, z);
     }
     PaintFaceList(canvas, upperDisc);
@@ -135,8 +136,8 @@ void PaintLowerSpiderLayer(Canvas& canvas, const SceneFrame3d& frame, const Disc
 {
     PaintFaceList(canvas, lowerDisc);
     const double z = frame.viewFromAbove
-                         ? MoldFarZ(false, *layer.arm, layer.centreDeadHeight, layer.thickness)
-                         : SpiderBaseZ(false, *layer.arm, layer.centreDeadHeight);
+                         ? MoldFarZ(SpiderSide::Lower, *layer.arm, layer.centreDeadHeight, layer.thickness)
+                         : SpiderBaseZ(SpiderSide::Lower, *layer.arm, layer.centreDeadHeight);
     DrawVisualOnDisc3d(canvas, frame, layer.visual, layer.radius, z);
 }
 
@@ -145,8 +146,8 @@ void PaintUpperSpiderLayer(Canvas& canvas, const SceneFrame3d& frame, const Disc
 {
     PaintFaceList(canvas, upperDisc);
     const double z = frame.viewFromAbove
-                         ? SpiderBaseZ(true, *layer.arm, layer.centreDeadHeight)
-                         : MoldFarZ(true, *layer.arm, layer.centreDeadHeight, layer.thickness);
+                         ? SpiderBaseZ(SpiderSide::Upper, *layer.arm, layer.centreDeadHeight)
+                         : MoldFarZ(SpiderSide::Upper, *layer.arm, layer.centreDeadHeight, layer.thickness);
     DrawVisualOnDisc3d(canvas, frame, layer.visual, layer.radius, z);
 }
 

@@ -59,7 +59,7 @@ void BuildCylinderMoldFaces(const SceneFrame3d& frame, const Cylinder3d& c, cons
 }
 
 void BuildBoxMoldFaces(const SceneFrame3d& frame, const Box3d& box, const SolidColours& colours,
-                       const PlacedMold* placement, bool upperList, std::vector<FaceGroup3d>& groups)
+                       const PlacedMold* placement, SpiderSide spider, std::vector<FaceGroup3d>& groups)
 {
     const double x0 = box.x0, x1 = box.x1, y0 = box.y0, y1 = box.y1, z0 = box.z0, z1 = box.z1;
     const double mx = (x0 + x1) / 2.0, my = (y0 + y1) / 2.0, mz = (z0 + z1) / 2.0;
@@ -129,8 +129,9 @@ void BuildBoxMoldFaces(const SceneFrame3d& frame, const Box3d& box, const SolidC
         // the copy's own length, so it moves to the other axis when the copy is turned.
         const double xF = frame.viewXPositive ? x1 + 6.0 : x0 - 6.0;
         const double yF = frame.viewYPositive ? y1 + 6.0 : y0 - 6.0;
-        const double zA = upperList ? z0 : z1;
-        const double zB = upperList ? z1 : z0;
+        const bool upper = spider == SpiderSide::Upper;
+        const double zA = upper ? z0 : z1;
+        const double zB = upper ? z1 : z0;
         const Point3d alongX[3] = {{x0, yF, zA}, {x1, yF, zA}, {mx, yF, zB}};
         const Point3d alongY[3] = {{xF, y0, zA}, {xF, y1, zA}, {xF, my, zB}};
         const double depthX = ViewDepth3d(frame, {mx, yF, mz}) + 0.02;

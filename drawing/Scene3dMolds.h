@@ -34,6 +34,6 @@ void BuildCylinderMoldFaces(const SceneFrame3d& frame, const Cylinder3d& cylinde
 
 // Appends a group of six faces, plus two orientation triangles when a placement is given (green
 // along the copy's unrotated length, white across it; apex away from the spider), or only the face
-// towards the viewer in an axial view. upperList is true for a copy of the upper or single list.
+// towards the viewer in an axial view.
 void BuildBoxMoldFaces(const SceneFrame3d& frame, const Box3d& box, const SolidColours& colours,
-                       const PlacedMold* placement, bool upperList, std::vector<FaceGroup3d>& groups);
+                       const PlacedMold* placement, SpiderSide spider, std::vector<FaceGroup3d>& groups);

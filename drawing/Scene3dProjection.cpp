@@ -199,8 +199,8 @@ void BuildSpiderDiscFaces(const SceneFrame3d& frame, const ArmModel& arm, const 
 {
     const double d = disc.centreDeadHeight;
     const double r = disc.radius;
-    const double z0 = SpiderBaseZ(disc.upperSide, arm, d);
-    const double z1 = MoldFarZ(disc.upperSide, arm, d, disc.thickness);
+    const double z0 = SpiderBaseZ(disc.side, arm, d);
+    const double z1 = MoldFarZ(disc.side, arm, d, disc.thickness);
     const double zm = (z0 + z1) / 2.0;
     const bool offset = IsOffsetArm(arm);
     const UnitCircle& circle = UnitCircleOf(kDiscSegments);

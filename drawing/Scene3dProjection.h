@@ -101,7 +101,7 @@ struct SpiderDisc3d {
     double centreDeadHeight = 0.0;  // D
     double thickness = 0.0;  // T
     double radius = 0.0;  // R
-    bool upperSide = true;  // the upper spider, or the single one of an offset arm
+    SpiderSide side = SpiderSide::Upper;
     Argb faceColour = 0;
     Argb rimColour = 0;
 };

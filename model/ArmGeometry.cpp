@@ -227,21 +227,21 @@ double MoldWeightOfPlacement(std::span<const MoldRecord> molds, const PlacedMold
     return std::max(molds[static_cast<std::size_t>(placement.moldIndex)].weightKg, 0.0);
 }
 
-double SpiderBaseZ(bool upper, const ArmModel& arm, double s)
+double SpiderBaseZ(SpiderSide side, const ArmModel& arm, double s)
 {
     if (IsOffsetArm(arm))
         return ComputeOffsetArmEnvelope(arm, SpiderRadiusMmOf(arm)).planeZ;
-    return upper ? s / 2.0 : -s / 2.0;
+    return side == SpiderSide::Upper ? s / 2.0 : -s / 2.0;
 }
 
-double MoldFarZ(bool upper, const ArmModel& arm, double s, double h)
+double MoldFarZ(SpiderSide side, const ArmModel& arm, double s, double h)
 {
     if (IsOffsetArm(arm))
         return ComputeOffsetArmEnvelope(arm, SpiderRadiusMmOf(arm)).planeZ - h;
-    return upper ? s / 2.0 - h : -s / 2.0 + h;
+    return side == SpiderSide::Upper ? s / 2.0 - h : -s / 2.0 + h;
 }
 
-void MoldZRange(bool upper, const ArmModel& arm, double s, double h, double& zLow, double& zHigh)
+void MoldZRange(SpiderSide side, const ArmModel& arm, double s, double h, double& zLow, double& zHigh)
 {
     double base = 0.0;
     double end = 0.0;
@@ -250,6 +250,7 @@ void MoldZRange(bool upper, const ArmModel& arm, double s, double h, double& zLo
         base = ComputeOffsetArmEnvelope(arm, SpiderRadiusMmOf(arm)).planeZ + riser;
         end = base + h;
     } else {
+        const bool upper = side == SpiderSide::Upper;
         base = upper ? s / 2.0 : -s / 2.0;
         end = upper ? base + h : base - h;
     }
@@ -257,10 +258,10 @@ void MoldZRange(bool upper, const ArmModel& arm, double s, double h, double& zLo
     zHigh = std::max(base, end);
 }
 
-double MoldCentreZ(bool upper, const ArmModel& arm, double s, double h)
+double MoldCentreZ(SpiderSide side, const ArmModel& arm, double s, double h)
 {
     double low = 0.0;
     double high = 0.0;
-    MoldZRange(upper, arm, s, h, low, high);
+    MoldZRange(side, arm, s, h, low, high);
     return (low + high) / 2.0;
 }

@@ -54,9 +54,9 @@ double MoldHeightMm(std::span<const MoldRecord> molds, std::int32_t moldIndex);
 double MoldHeightOrDefault(std::span<const MoldRecord> molds, std::int32_t moldIndex);  // 260 when unknown
 double MoldWeightOfPlacement(std::span<const MoldRecord> molds, const PlacedMold& placement);
 
-// z helpers: upper selects the upper spider (the single spider of an offset arm);
+// z helpers for one spider (an offset arm has only its single spider, whatever the side);
 // s is the spider spacing (the layout's centerDeadHeight) in mm, h a mold height in mm.
-double SpiderBaseZ(bool upper, const ArmModel& arm, double s);
-double MoldFarZ(bool upper, const ArmModel& arm, double s, double h);
-void MoldZRange(bool upper, const ArmModel& arm, double s, double h, double& zLow, double& zHigh);
-double MoldCentreZ(bool upper, const ArmModel& arm, double s, double h);
+double SpiderBaseZ(SpiderSide side, const ArmModel& arm, double s);
+double MoldFarZ(SpiderSide side, const ArmModel& arm, double s, double h);
+void MoldZRange(SpiderSide side, const ArmModel& arm, double s, double h, double& zLow, double& zHigh);
+double MoldCentreZ(SpiderSide side, const ArmModel& arm, double s, double h);

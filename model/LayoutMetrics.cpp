@@ -181,12 +181,12 @@ void MeasureLayoutResult(LayoutResult& result, std::span<const MoldRecord> molds
     double sumY = 0.0;
     double sumZ = 0.0;
     double sum2 = 0.0;
-    const auto accumulate = [&](const std::vector<PlacedMold>& list, bool upper) {
+    const auto accumulate = [&](const std::vector<PlacedMold>& list, SpiderSide side) {
         for (const PlacedMold& p : list) {
             const double width = LengthToMillimetres(p.width);
             const double area =
                 p.round ? width * width * std::numbers::pi / 4.0 : width * LengthToMillimetres(p.depth);
-            (upper ? result.upperUsedArea : result.lowerUsedArea) += area;
+            (side == SpiderSide::Upper ? result.upperUsedArea : result.lowerUsedArea) += area;
 
             double h = 0.0;
             double w = 0.0;
@@ -195,29 +195,29 @@ void MeasureLayoutResult(LayoutResult& result, std::span<const MoldRecord> molds
                 h = std::max(LengthToMillimetres(mold.height), 0.0);
                 w = std::max(mold.weightKg, 0.0);
             }
-            (upper ? result.upperWeightKg : result.lowerWeightKg) += w;
+            (side == SpiderSide::Upper ? result.upperWeightKg : result.lowerWeightKg) += w;
 
             const double x = LengthToMillimetres(p.x);
             const double y = LengthToMillimetres(p.y);
             sumW += w;
             sumX += ScaledLengthToMillimetres(w, p.x);
             sumY += ScaledLengthToMillimetres(w, p.y);
-            sumZ += w * MoldCentreZ(upper, armCopy, s, h);
+            sumZ += w * MoldCentreZ(side, armCopy, s, h);
             sum2 += w * (x * x + y * y);
 
             double zLow = 0.0;
             double zHigh = 0.0;
-            MoldZRange(upper, armCopy, s, h, zLow, zHigh);
-            if (!FitsRotationEnvelope(p, upper, zLow, zHigh, armCopy, envelopeRadiusMm)) {
+            MoldZRange(side, armCopy, s, h, zLow, zHigh);
+            if (!FitsRotationEnvelope(p, side, zLow, zHigh, armCopy, envelopeRadiusMm)) {
                 ++result.outsideEnvelopeCount;
                 continue;
             }
-            if (s > 0.0 && IntrudesCentreDeadZone(p, upper, s, molds))
+            if (s > 0.0 && IntrudesCentreDeadZone(p, side, s, molds))
                 ++result.outsideEnvelopeCount;
         }
     };
-    accumulate(result.upperPlacements, true);
-    accumulate(result.lowerPlacements, false);
+    accumulate(result.upperPlacements, SpiderSide::Upper);
+    accumulate(result.lowerPlacements, SpiderSide::Lower);
 
     // 8. - 11.
     result.usedArea = result.upperUsedArea + result.lowerUsedArea;
@@ -242,16 +242,16 @@ void MeasureLayoutResult(LayoutResult& result, std::span<const MoldRecord> molds
     }
 }
 
-double SuggestedBalanceWeight(const LayoutResult& result, bool& upperSide)
+double SuggestedBalanceWeight(const LayoutResult& result, SpiderSide& side)
 {
-    upperSide = false;
+    side = SpiderSide::Lower;
     const double total = result.upperWeightKg + result.lowerWeightKg;
     if (total <= 0.0)
         return 0.0;
     const double a = result.axialOffset;
     if (std::fabs(a) <= 0.5)
         return 0.0;
-    upperSide = a < 0.0;
+    side = a < 0.0 ? SpiderSide::Upper : SpiderSide::Lower;
     if (result.centerDeadHeight <= 0)
         return 0.0;
     const double half = LengthToMillimetres(result.centerDeadHeight) * 0.5;

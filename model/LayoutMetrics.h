@@ -23,5 +23,5 @@ void UpdateClearanceStats(LayoutResult& result, Length clearanceMin, Length clea
 // Radii, counts, areas, weights, centre of gravity and outsideEnvelopeCount; arm may be null.
 void MeasureLayoutResult(LayoutResult& result, std::span<const MoldRecord> molds, const ArmModel* arm);
 
-// Balance weight in kg; upperSide tells the spider it goes on.
-double SuggestedBalanceWeight(const LayoutResult& result, bool& upperSide);
+// Balance weight in kg; side tells the spider it goes on.
+double SuggestedBalanceWeight(const LayoutResult& result, SpiderSide& side);

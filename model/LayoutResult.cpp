@@ -52,6 +52,11 @@ const std::vector<PlacedMold>& LowerPlacements(const LayoutResult& result)
     return IsDualSpiderResult(result) ? result.lowerPlacements : kEmpty;
 }
 
+const std::vector<PlacedMold>& SpiderPlacements(const LayoutResult& result, SpiderSide side)
+{
+    return side == SpiderSide::Upper ? UpperOrSinglePlacements(result) : LowerPlacements(result);
+}
+
 std::int32_t CountPlacements(const LayoutResult& result)
 {
     return static_cast<std::int32_t>(UpperOrSinglePlacements(result).size() + LowerPlacements(result).size());

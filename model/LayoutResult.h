@@ -14,7 +14,7 @@
 struct RequestPlacement {
     std::int32_t moldId = 0;
     std::int32_t rotated = 0;  // 1 when turned by 90 degrees
-    bool upperSpider = false;
+    SpiderSide side = SpiderSide::Lower;
     Length x = 0;
     Length y = 0;
 
@@ -101,4 +101,6 @@ bool IsDualSpiderResult(const LayoutResult& result);
 const std::vector<PlacedMold>& UpperOrSinglePlacements(const LayoutResult& result);
 const std::vector<PlacedMold>& LowerPlacements(
     const LayoutResult& result);  // a shared empty list when not dual
+// UpperOrSinglePlacements for Upper, LowerPlacements for Lower.
+const std::vector<PlacedMold>& SpiderPlacements(const LayoutResult& result, SpiderSide side);
 std::int32_t CountPlacements(const LayoutResult& result);

@@ -35,23 +35,18 @@ double RoundReach(const PlacedMold& p)
     return LengthToMillimetres(p.width) / 2.0 + std::sqrt(x * x + y * y);
 }
 
-const std::vector<PlacedMold>& SpiderList(const LayoutResult& result, bool upper)
-{
-    return upper ? UpperOrSinglePlacements(result) : LowerPlacements(result);
-}
-
 bool InList(const std::vector<PlacedMold>& list, std::int32_t index)
 {
     return index >= 0 && static_cast<std::size_t>(index) < list.size();
 }
 
-ManualMove MoveOf(const PlacedMold& p, bool upper, std::int32_t kind)
+ManualMove MoveOf(const PlacedMold& p, SpiderSide side, ManualMoveKind kind)
 {
     ManualMove move;
     move.moldIndex = p.moldIndex;
     move.reserved = -1;
-    move.rotated = p.rotated ? 1 : 0;
-    move.upperSpider = upper;
+    move.rotated = p.rotated;
+    move.side = side;
     move.x = p.x;
     move.y = p.y;
     move.kind = kind;
@@ -82,12 +77,12 @@ bool FootprintWithinRadius(const PlacedMold& placement, Length radius)
     return CornersWithin(placement, r);
 }
 
-bool FitsRotationEnvelope(const PlacedMold& placement, bool upper, double zLowMm, double zHighMm,
+bool FitsRotationEnvelope(const PlacedMold& placement, SpiderSide side, double zLowMm, double zHighMm,
                           const ArmModel& arm, double envelopeRadiusMm)
 {
     if (envelopeRadiusMm <= 0.0)
         return true;
-    if (!upper && IsOffsetArm(arm))
+    if (side == SpiderSide::Lower && IsOffsetArm(arm))
         return false;
     const double zs[2] = {zLowMm, zHighMm};
 
@@ -137,20 +132,21 @@ bool FitsRotationEnvelope(const PlacedMold& placement, bool upper, double zLowMm
     return true;
 }
 
-bool IntrudesCentreDeadZone(const PlacedMold& placement, bool upper, double spacingMm,
+bool IntrudesCentreDeadZone(const PlacedMold& placement, SpiderSide side, double spacingMm,
                             std::span<const MoldRecord> molds)
 {
     if (spacingMm <= 0.0)
         return false;
     const double h = MoldHeightMm(molds, placement.moldIndex);
     const double half = spacingMm / 2.0;
+    const bool upper = side == SpiderSide::Upper;
     const double base = upper ? half : -half;
     const double end = upper ? base + h : base - h;
     return std::min(base, end) < half - kAreaEps && std::max(base, end) > -half + kAreaEps;
 }
 
 std::int32_t CheckPlacement(const LayoutResult& result, std::span<const MoldRecord> molds,
-                            const ArmModel& arm, bool upper, std::int32_t skipIndex,
+                            const ArmModel& arm, SpiderSide side, std::int32_t skipIndex,
                             const PlacedMold& candidate, Length clearance)
 {
     const ArmModel armCopy = CopyArmWithResultRiser(result, arm);
@@ -158,19 +154,19 @@ std::int32_t CheckPlacement(const LayoutResult& result, std::span<const MoldReco
     const double h = MoldHeightMm(molds, candidate.moldIndex);
     double zLow = 0.0;
     double zHigh = 0.0;
-    MoldZRange(upper, armCopy, spacing, h, zLow, zHigh);
+    MoldZRange(side, armCopy, spacing, h, zLow, zHigh);
 
     if (!FootprintWithinRadius(candidate, result.spiderRadius))
         return kPlacementOutsideSpider;
-    if (!FitsRotationEnvelope(candidate, upper, zLow, zHigh, armCopy,
+    if (!FitsRotationEnvelope(candidate, side, zLow, zHigh, armCopy,
                               LengthToMillimetres(result.envelopeRadius)))
         return kPlacementOutsideEnvelope;
-    if (IntrudesCentreDeadZone(candidate, upper, spacing, molds))
+    if (IntrudesCentreDeadZone(candidate, side, spacing, molds))
         return kPlacementInDeadZone;
 
     const double c = std::max(LengthToMillimetres(clearance), 0.0);
     const FootprintMm trial = FootprintInMillimetres(candidate);
-    const std::vector<PlacedMold>& list = SpiderList(result, upper);
+    const std::vector<PlacedMold>& list = SpiderPlacements(result, side);
     for (std::size_t i = 0; i < list.size(); ++i) {
         if (skipIndex >= 0 && i == static_cast<std::size_t>(skipIndex))
             continue;
@@ -181,16 +177,17 @@ std::int32_t CheckPlacement(const LayoutResult& result, std::span<const MoldReco
 }
 
 bool IsPlacementAllowed(const LayoutResult& result, std::span<const MoldRecord> molds, const ArmModel& arm,
-                        bool upper, std::int32_t skipIndex, const PlacedMold& candidate, Length clearance)
+                        SpiderSide side, std::int32_t skipIndex, const PlacedMold& candidate,
+                        Length clearance)
 {
-    return CheckPlacement(result, molds, arm, upper, skipIndex, candidate, clearance) == kPlacementAllowed;
+    return CheckPlacement(result, molds, arm, side, skipIndex, candidate, clearance) == kPlacementAllowed;
 }
 
 PlacedMold CheckMovedPlacement(const LayoutResult& result, std::span<const MoldRecord> molds,
-                               const ArmModel& arm, bool upper, std::int32_t index, Length targetX,
+                               const ArmModel& arm, SpiderSide side, std::int32_t index, Length targetX,
                                Length targetY, Length clearance)
 {
-    const std::vector<PlacedMold>& list = SpiderList(result, upper);
+    const std::vector<PlacedMold>& list = SpiderPlacements(result, side);
     if (!InList(list, index)) {
         // Indexes also come from replayed files: answer a copy of no mold instead of reading past the list.
         PlacedMold none;
@@ -202,7 +199,7 @@ PlacedMold CheckMovedPlacement(const LayoutResult& result, std::span<const MoldR
     PlacedMold candidate = p;
     candidate.x = targetX;
     candidate.y = targetY;
-    if (CheckPlacement(result, molds, arm, upper, index, candidate, clearance) == kPlacementAllowed)
+    if (CheckPlacement(result, molds, arm, side, index, candidate, clearance) == kPlacementAllowed)
         return candidate;
 
     PlacedMold answer = p;
@@ -216,7 +213,7 @@ PlacedMold CheckMovedPlacement(const LayoutResult& result, std::span<const MoldR
         const double mid = (lo + hi) / 2.0;
         PlacedMold trial = p;
         if (TryRoundMicrometres(px + dx * mid, trial.x) && TryRoundMicrometres(py + dy * mid, trial.y)
-            && CheckPlacement(result, molds, arm, upper, index, trial, clearance) == kPlacementAllowed) {
+            && CheckPlacement(result, molds, arm, side, index, trial, clearance) == kPlacementAllowed) {
             answer = trial;
             lo = mid;
         } else {
@@ -226,46 +223,46 @@ PlacedMold CheckMovedPlacement(const LayoutResult& result, std::span<const MoldR
     return answer;
 }
 
-bool BuildSideChangeMoves(const LayoutResult& result, bool fromUpper, std::int32_t index, bool toUpper,
+bool BuildSideChangeMoves(const LayoutResult& result, SpiderSide from, std::int32_t index, SpiderSide to,
                           std::vector<ManualMove>& moves)
 {
     moves.clear();
-    const std::vector<PlacedMold>& from = SpiderList(result, fromUpper);
-    if (!InList(from, index))
+    const std::vector<PlacedMold>& fromList = SpiderPlacements(result, from);
+    if (!InList(fromList, index))
         return false;
     moves.reserve(result.upperPlacements.size() + result.lowerPlacements.size());
-    moves.push_back(MoveOf(from[static_cast<std::size_t>(index)], toUpper, kMoveKeepOnSpider));
+    moves.push_back(MoveOf(fromList[static_cast<std::size_t>(index)], to, ManualMoveKind::KeepOnSpider));
     const auto skip = static_cast<std::size_t>(index);
     for (std::size_t i = 0; i < result.upperPlacements.size(); ++i) {
-        if (fromUpper && i == skip)
+        if (from == SpiderSide::Upper && i == skip)
             continue;
-        moves.push_back(MoveOf(result.upperPlacements[i], true, kMoveKeepOnSpider));
+        moves.push_back(MoveOf(result.upperPlacements[i], SpiderSide::Upper, ManualMoveKind::KeepOnSpider));
     }
     for (std::size_t i = 0; i < result.lowerPlacements.size(); ++i) {
-        if (!fromUpper && i == skip)
+        if (from == SpiderSide::Lower && i == skip)
             continue;
-        moves.push_back(MoveOf(result.lowerPlacements[i], false, kMoveKeepOnSpider));
+        moves.push_back(MoveOf(result.lowerPlacements[i], SpiderSide::Lower, ManualMoveKind::KeepOnSpider));
     }
     return true;
 }
 
-bool BuildTargetPositionMoves(const LayoutResult& result, bool upper, std::int32_t index,
+bool BuildTargetPositionMoves(const LayoutResult& result, SpiderSide side, std::int32_t index,
                               const PlacedMold& target, std::vector<ManualMove>& moves)
 {
     moves.clear();
-    const std::vector<PlacedMold>& same = SpiderList(result, upper);
-    const std::vector<PlacedMold>& other = SpiderList(result, !upper);
+    const std::vector<PlacedMold>& same = SpiderPlacements(result, side);
+    const std::vector<PlacedMold>& other = SpiderPlacements(result, OtherSide(side));
     if (!InList(same, index))
         return false;
     moves.reserve(result.upperPlacements.size() + result.lowerPlacements.size());
-    moves.push_back(MoveOf(target, upper, kMoveFixedPosition));
+    moves.push_back(MoveOf(target, side, ManualMoveKind::FixedPosition));
     const auto skip = static_cast<std::size_t>(index);
     for (std::size_t i = 0; i < same.size(); ++i) {
         if (i == skip)
             continue;
-        moves.push_back(MoveOf(same[i], upper, kMoveKeepOnSpider));
+        moves.push_back(MoveOf(same[i], side, ManualMoveKind::KeepOnSpider));
     }
     for (const PlacedMold& q : other)
-        moves.push_back(MoveOf(q, !upper, kMoveFixedPosition));
+        moves.push_back(MoveOf(q, OtherSide(side), ManualMoveKind::FixedPosition));
     return true;
 }

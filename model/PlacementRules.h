@@ -10,18 +10,23 @@
 #include <span>
 #include <vector>
 
-inline constexpr std::int32_t kMoveKeepOnSpider = 1;
-inline constexpr std::int32_t kMoveFixedPosition = 2;
+// What a manual move fixes. The solver pins only FixedPosition; the other two leave the position
+// to it. KeepOnSpiderByDefault is what a move holds when its builder names no kind.
+enum class ManualMoveKind : std::int32_t {
+    KeepOnSpiderByDefault = 0,
+    KeepOnSpider = 1,
+    FixedPosition = 2,
+};
 
 // One constraint of a manual edit, handed to the solver.
 struct ManualMove {
     std::int32_t moldIndex = 0;
     std::int32_t reserved = -1;
-    std::int32_t rotated = 0;
-    bool upperSpider = false;
+    bool rotated = false;  // turned by 90 degrees
+    SpiderSide side = SpiderSide::Lower;
     Length x = 0;
     Length y = 0;
-    std::int32_t kind = 0;  // 2 fixed at (x, y); 1 kept on the spider, solver chooses the position
+    ManualMoveKind kind = ManualMoveKind::KeepOnSpiderByDefault;  // (x, y) binds only when FixedPosition
 
     bool operator==(const ManualMove&) const = default;
 };
@@ -37,25 +42,26 @@ PlacedMold MakeRotatedPlacement(const PlacedMold& placement);
 
 // A radius of 0 or less admits no footprint.
 bool FootprintWithinRadius(const PlacedMold& placement, Length radius);
-bool FitsRotationEnvelope(const PlacedMold& placement, bool upper, double zLowMm, double zHighMm,
+bool FitsRotationEnvelope(const PlacedMold& placement, SpiderSide side, double zLowMm, double zHighMm,
                           const ArmModel& arm, double envelopeRadiusMm);
-bool IntrudesCentreDeadZone(const PlacedMold& placement, bool upper, double spacingMm,
+bool IntrudesCentreDeadZone(const PlacedMold& placement, SpiderSide side, double spacingMm,
                             std::span<const MoldRecord> molds);
 
 std::int32_t CheckPlacement(const LayoutResult& result, std::span<const MoldRecord> molds,
-                            const ArmModel& arm, bool upper, std::int32_t skipIndex,
+                            const ArmModel& arm, SpiderSide side, std::int32_t skipIndex,
                             const PlacedMold& candidate, Length clearance);
 bool IsPlacementAllowed(const LayoutResult& result, std::span<const MoldRecord> molds, const ArmModel& arm,
-                        bool upper, std::int32_t skipIndex, const PlacedMold& candidate, Length clearance);
+                        SpiderSide side, std::int32_t skipIndex, const PlacedMold& candidate,
+                        Length clearance);
 
 // The copy at index moved as far toward (targetX, targetY) as the rules allow. An index
 // outside the chosen list gives a copy of no mold (moldIndex -1) and all sizes 0.
 PlacedMold CheckMovedPlacement(const LayoutResult& result, std::span<const MoldRecord> molds,
-                               const ArmModel& arm, bool upper, std::int32_t index, Length targetX,
+                               const ArmModel& arm, SpiderSide side, std::int32_t index, Length targetX,
                                Length targetY, Length clearance);
 
 // Both clear moves first; an index outside the chosen list builds no moves and returns false.
-bool BuildSideChangeMoves(const LayoutResult& result, bool fromUpper, std::int32_t index, bool toUpper,
+bool BuildSideChangeMoves(const LayoutResult& result, SpiderSide from, std::int32_t index, SpiderSide to,
                           std::vector<ManualMove>& moves);
-bool BuildTargetPositionMoves(const LayoutResult& result, bool upper, std::int32_t index,
+bool BuildTargetPositionMoves(const LayoutResult& result, SpiderSide side, std::int32_t index,
                               const PlacedMold& target, std::vector<ManualMove>& moves);

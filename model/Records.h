@@ -43,6 +43,17 @@ struct MoldRecord {
     bool operator==(const MoldRecord&) const = default;
 };
 
+// Which spider a copy sits on or a view shows: an offset arm's single spider counts as Upper.
+enum class SpiderSide : std::uint8_t {
+    Upper = 0,
+    Lower = 1,
+};
+
+constexpr SpiderSide OtherSide(SpiderSide side)
+{
+    return side == SpiderSide::Upper ? SpiderSide::Lower : SpiderSide::Upper;
+}
+
 // Which spider of an arm a level is: the two of a straight arm, or the one of an offset arm.
 enum class SpiderLevelKind : std::int32_t {
     Upper = 0,

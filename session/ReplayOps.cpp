@@ -261,8 +261,8 @@ bool ReplayMoveRect(MainController& controller, std::int32_t layoutId, std::int3
     candidate.round = selected.round;  // the copy keeps its mold's shape; the check tests the same copy
     const ArmModel* arm = SelectedArm(page);
     if (!arm || !IsSameFootprint(selected, candidate)
-        || !IsPlacementAllowed(page.result, page.molds, *arm, pane == 0, page.selectedRectIndex, candidate,
-                               PageEvaluationClearance(page))) {
+        || !IsPlacementAllowed(page.result, page.molds, *arm, PaneSpider(pane), page.selectedRectIndex,
+                               candidate, PageEvaluationClearance(page))) {
         failure = QStringLiteral("Replay MoveRect target is no longer feasible.");
         return false;
     }

@@ -49,15 +49,15 @@ bool FillPassDual(SpiderState& upper, SpiderState& lower, std::vector<PendingMol
             continue;
         }
 
-        bool toUpper = upperFound;
+        SpiderSide to = upperFound ? SpiderSide::Upper : SpiderSide::Lower;
         if (upperFound && lowerFound) {
-            const double upperScore =
-                SideChoiceScore(upper, lower, true, entry, upperCandidate, molds, arm, spiderRadius);
-            const double lowerScore =
-                SideChoiceScore(upper, lower, false, entry, lowerCandidate, molds, arm, spiderRadius);
-            toUpper = upperScore >= lowerScore;
+            const double upperScore = SideChoiceScore(upper, lower, SpiderSide::Upper, entry, upperCandidate,
+                                                      molds, arm, spiderRadius);
+            const double lowerScore = SideChoiceScore(upper, lower, SpiderSide::Lower, entry, lowerCandidate,
+                                                      molds, arm, spiderRadius);
+            to = upperScore >= lowerScore ? SpiderSide::Upper : SpiderSide::Lower;
         }
-        if (toUpper)
+        if (to == SpiderSide::Upper)
             AddPlacement(upper, entry, upperCandidate);
         else
             AddPlacement(lower, entry, lowerCandidate);

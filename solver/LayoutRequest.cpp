@@ -34,7 +34,7 @@ void ApplyClearanceStats(LayoutResult& result, const SolveOptions& options)
 
 bool SamePlace(const RequestPlacement& a, const RequestPlacement& b)
 {
-    return a.rotated == b.rotated && a.upperSpider == b.upperSpider && a.x == b.x && a.y == b.y;
+    return a.rotated == b.rotated && a.side == b.side && a.x == b.x && a.y == b.y;
 }
 
 LayoutResult SolveRequestUnguarded(const SolveOptions& options, const LayoutRequest& request,
@@ -125,19 +125,19 @@ LayoutResult SolveRequestUnguarded(const SolveOptions& options, const LayoutRequ
     }
 
     result.requestPlacements.clear();
-    auto append = [&](const std::vector<PlacedMold>& list, bool upper) {
+    auto append = [&](const std::vector<PlacedMold>& list, SpiderSide side) {
         for (const PlacedMold& p : list) {
             if (!validPosition(p.moldIndex))
                 continue;
             result.requestPlacements.push_back(
-                {target[static_cast<std::size_t>(p.moldIndex)], p.rotated ? 1 : 0, upper, p.x, p.y});
+                {target[static_cast<std::size_t>(p.moldIndex)], p.rotated ? 1 : 0, side, p.x, p.y});
         }
     };
     if (!result.upperPlacements.empty() || !result.lowerPlacements.empty()) {
-        append(result.upperPlacements, true);
-        append(result.lowerPlacements, false);
+        append(result.upperPlacements, SpiderSide::Upper);
+        append(result.lowerPlacements, SpiderSide::Lower);
     } else {
-        append(result.singlePlacements, true);
+        append(result.singlePlacements, SpiderSide::Upper);
     }
     result.placedCount = static_cast<std::int32_t>(result.requestPlacements.size());
 

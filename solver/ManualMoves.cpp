@@ -25,22 +25,24 @@ QString LoadText(const SolveOptions& options)
         QStringLiteral("The manually placed mold would exceed the arm maximum load weight."));
 }
 
-QString NoPositionText(const SolveOptions& options, bool upper)
+QString NoPositionText(const SolveOptions& options, SpiderSide side)
 {
-    return upper ? PickLanguageText(
-               options, QStringLiteral("无法将手动移动的模具安排到上盘。"),
-               QStringLiteral("Could not place the manually moved mold on the upper spider."))
-                 : PickLanguageText(
-                     options, QStringLiteral("无法将手动移动的模具安排到下盘。"),
-                     QStringLiteral("Could not place the manually moved mold on the lower spider."));
+    return side == SpiderSide::Upper
+               ? PickLanguageText(
+                   options, QStringLiteral("无法将手动移动的模具安排到上盘。"),
+                   QStringLiteral("Could not place the manually moved mold on the upper spider."))
+               : PickLanguageText(
+                   options, QStringLiteral("无法将手动移动的模具安排到下盘。"),
+                   QStringLiteral("Could not place the manually moved mold on the lower spider."));
 }
 
-QString InvalidPositionText(const SolveOptions& options, bool upper)
+QString InvalidPositionText(const SolveOptions& options, SpiderSide side)
 {
-    return upper ? PickLanguageText(options, QStringLiteral("手动移动后的上盘位置不可用。"),
-                                    QStringLiteral("The moved upper-spider position is not available."))
-                 : PickLanguageText(options, QStringLiteral("手动移动后的下盘位置不可用。"),
-                                    QStringLiteral("The moved lower-spider position is not available."));
+    return side == SpiderSide::Upper
+               ? PickLanguageText(options, QStringLiteral("手动移动后的上盘位置不可用。"),
+                                  QStringLiteral("The moved upper-spider position is not available."))
+               : PickLanguageText(options, QStringLiteral("手动移动后的下盘位置不可用。"),
+                                  QStringLiteral("The moved lower-spider position is not available."));
 }
 
 QString LowerRefusedText(const SolveOptions& options)
@@ -68,7 +70,7 @@ QString SingleInvalidPositionText(const SolveOptions& options)
 PlacementCandidate FixedCandidate(const ManualMove& move, const PendingMold& entry)
 {
     PlacementCandidate candidate;
-    const bool turned = move.rotated == 1;
+    const bool turned = move.rotated;
     candidate.x = move.x;
     candidate.y = move.y;
     candidate.width = turned ? entry.width : entry.length;
@@ -85,7 +87,7 @@ enum class MovePlacement : std::uint8_t { Placed, NoPosition, InvalidPosition };
 MovePlacement PlaceOnSpider(SpiderState& spider, const PendingMold& entry, const ManualMove& move)
 {
     PlacementCandidate candidate;
-    if (move.kind == kMoveFixedPosition) {
+    if (move.kind == ManualMoveKind::FixedPosition) {
         candidate = FixedCandidate(move, entry);
     } else if (!FindBestPlacement(candidate, entry, spider.placements, entry.radiusLimit,
                                   SequenceVariant::Tightness)) {
@@ -136,14 +138,13 @@ bool ApplyManualMoveDual(SpiderState& upper, SpiderState& lower, std::vector<Pen
         message = NotFoundText(options);
         return false;
     }
-    const bool toUpper = move.upperSpider;
     if (!FitsArmLoad(arm, upper.totalWeightKg + lower.totalWeightKg, entry.weightKg)) {
         message = LoadText(options);
     } else {
-        switch (PlaceOnSpider(toUpper ? upper : lower, entry, move)) {
+        switch (PlaceOnSpider(move.side == SpiderSide::Upper ? upper : lower, entry, move)) {
         case MovePlacement::Placed: return true;
-        case MovePlacement::NoPosition: message = NoPositionText(options, toUpper); break;
-        case MovePlacement::InvalidPosition: message = InvalidPositionText(options, toUpper); break;
+        case MovePlacement::NoPosition: message = NoPositionText(options, move.side); break;
+        case MovePlacement::InvalidPosition: message = InvalidPositionText(options, move.side); break;
         }
     }
     ReturnPendingEntry(pending, position, std::move(entry));
@@ -154,7 +155,7 @@ bool ApplyManualMoveOffsetArm(SpiderState& spider, std::vector<PendingMold>& pen
                               const ArmModel& arm, Length /*spiderRadius*/, QString& message,
                               const SolveOptions& options)
 {
-    if (!move.upperSpider) {
+    if (move.side == SpiderSide::Lower) {
         message = LowerRefusedText(options);
         return false;
     }

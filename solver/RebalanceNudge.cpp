@@ -91,8 +91,8 @@ public:
         lowerCrowding_ = CrowdingSum(lower.placements);
     }
 
-    // Prepares the pair terms of one spider (0 upper, 1 lower).
-    void BeginSpider(int side)
+    // Prepares the pair terms of one spider.
+    void BeginSpider(SpiderSide side)
     {
         side_ = side;
         const std::vector<PlacedMold>& list = List();
@@ -130,7 +130,8 @@ public:
         double crowdingRest = 0.0;
         for (const Term& t : rest_)
             crowdingRest += t.term;
-        const double crowding = side_ == 0 ? crowdingRest + lowerCrowding_ : upperCrowding_ + crowdingRest;
+        const double crowding =
+            side_ == SpiderSide::Upper ? crowdingRest + lowerCrowding_ : upperCrowding_ + crowdingRest;
         fixedPart_ = 18.0 * start_.countDifference + 8.0 * start_.weightDifferenceKg
                      + 2.5 * start_.balanceWeightKg + 3.2 * crowding + 12.0 * std::fabs(start_.axialOffset);
         const std::size_t k = GlobalIndex();
@@ -200,21 +201,22 @@ public:
             crowdingHere += rest_[r++].term;
 
         BalanceMetrics m = start_;
-        m.crowding = side_ == 0 ? crowdingHere + lowerCrowding_ : upperCrowding_ + crowdingHere;
+        m.crowding =
+            side_ == SpiderSide::Upper ? crowdingHere + lowerCrowding_ : upperCrowding_ + crowdingHere;
 
         if (totalWeight_ > 1e-4) {
             double sx = 0.0;
             double sy = 0.0;
             std::size_t k = 0;
-            auto accumulate = [&](const std::vector<PlacedMold>& placements, int side) {
+            auto accumulate = [&](const std::vector<PlacedMold>& placements, SpiderSide side) {
                 for (std::size_t i = 0; i < placements.size(); ++i, ++k) {
                     const PlacedMold& p = (side == side_ && i == moved_) ? trial : placements[i];
                     sx += (LengthToMillimetres(p.x)) * weights_[k];
                     sy += (LengthToMillimetres(p.y)) * weights_[k];
                 }
             };
-            accumulate(upper_.placements, 0);
-            accumulate(lower_.placements, 1);
+            accumulate(upper_.placements, SpiderSide::Upper);
+            accumulate(lower_.placements, SpiderSide::Lower);
             m.centerOfGravityX = sx / totalWeight_;
             m.centerOfGravityY = sy / totalWeight_;
             m.planarOffset =
@@ -231,9 +233,15 @@ private:
         double term;
     };
 
-    const std::vector<PlacedMold>& List() const { return side_ == 0 ? upper_.placements : lower_.placements; }
+    const std::vector<PlacedMold>& List() const
+    {
+        return side_ == SpiderSide::Upper ? upper_.placements : lower_.placements;
+    }
 
-    std::size_t GlobalIndex() const { return side_ == 0 ? moved_ : upper_.placements.size() + moved_; }
+    std::size_t GlobalIndex() const
+    {
+        return side_ == SpiderSide::Upper ? moved_ : upper_.placements.size() + moved_;
+    }
 
     const SpiderState& upper_;
     const SpiderState& lower_;
@@ -248,7 +256,7 @@ private:
     double restY_ = 0.0;
     double upperCrowding_ = 0.0;
     double lowerCrowding_ = 0.0;
-    int side_ = 0;
+    SpiderSide side_ = SpiderSide::Upper;
     std::size_t moved_ = 0;
     std::vector<double> terms_;
     std::vector<double> newTerms_;
@@ -317,14 +325,15 @@ private:
 struct BestMove {
     double score = 0.0;
     double merit = 0.0;
-    int side = 0;
+    SpiderSide side = SpiderSide::Upper;
     std::int32_t index = -1;
     PlacedMold placement;
 };
 
-void SearchSpider(int side, const SpiderState& state, std::span<const MoldRecord> molds, const ArmModel& arm,
-                  Length spiderRadius, double cgX, double cgY, double baseScore, NudgeScorer& scorer,
-                  SharedDirections& shared, std::vector<NudgeMemory::Rays>& memory, BestMove& best)
+void SearchSpider(SpiderSide side, const SpiderState& state, std::span<const MoldRecord> molds,
+                  const ArmModel& arm, Length spiderRadius, double cgX, double cgY, double baseScore,
+                  NudgeScorer& scorer, SharedDirections& shared, std::vector<NudgeMemory::Rays>& memory,
+                  BestMove& best)
 {
     const std::vector<PlacedMold>& list = state.placements;
     memory.resize(list.size());
@@ -475,14 +484,14 @@ bool RebalanceNudge(SpiderState& upper, SpiderState& lower, std::span<const Mold
     best.score = baseScore;
     NudgeScorer scorer(upper, lower, molds, start);
     SharedDirections shared(thetaStar);
-    SearchSpider(0, upper, molds, arm, spiderRadius, cgX, cgY, baseScore, scorer, shared, memory.sides[0],
-                 best);
-    SearchSpider(1, lower, molds, arm, spiderRadius, cgX, cgY, baseScore, scorer, shared, memory.sides[1],
-                 best);
+    SearchSpider(SpiderSide::Upper, upper, molds, arm, spiderRadius, cgX, cgY, baseScore, scorer, shared,
+                 memory.upper, best);
+    SearchSpider(SpiderSide::Lower, lower, molds, arm, spiderRadius, cgX, cgY, baseScore, scorer, shared,
+                 memory.lower, best);
 
     if (best.index < 0)
         return false;
-    SpiderState& target = best.side == 0 ? upper : lower;
+    SpiderState& target = best.side == SpiderSide::Upper ? upper : lower;
     target.placements[static_cast<std::size_t>(best.index)] = best.placement;
     return true;
 }

@@ -26,7 +26,8 @@ public:
         std::array<double, 22> cosSin{};  // cosine and sine of each of the 11 directions
         std::array<Length, 22> distances{};  // each direction, plain and turned footprint
     };
-    std::vector<Rays> sides[2];
+    std::vector<Rays> upper;
+    std::vector<Rays> lower;
 };
 
 bool RebalanceNudge(SpiderState& upper, SpiderState& lower, std::span<const MoldRecord> molds,

@@ -421,8 +421,10 @@ bool RunDualRoad(LayoutResult& result, AttemptState& st, SpiderState& upper, Spi
         } else if (!foundUpper) {
             AddPlacement(lower, entry, onLower);
         } else {
-            const double sU = SideChoiceScore(upper, lower, true, entry, onUpper, molds, arm, spiderRadius);
-            const double sL = SideChoiceScore(upper, lower, false, entry, onLower, molds, arm, spiderRadius);
+            const double sU =
+                SideChoiceScore(upper, lower, SpiderSide::Upper, entry, onUpper, molds, arm, spiderRadius);
+            const double sL =
+                SideChoiceScore(upper, lower, SpiderSide::Lower, entry, onLower, molds, arm, spiderRadius);
             if (sU >= sL)
                 AddPlacement(upper, entry, onUpper);
             else

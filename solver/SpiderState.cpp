@@ -129,11 +129,12 @@ double BalanceScore(const SpiderState& upper, const SpiderState& lower, std::spa
     return BalanceScoreOfMetrics(ComputeBalanceMetrics(upper, lower, molds, arm, spiderRadius));
 }
 
-double SideChoiceScore(const SpiderState& upper, const SpiderState& lower, bool toUpper,
+double SideChoiceScore(const SpiderState& upper, const SpiderState& lower, SpiderSide to,
                        const PendingMold& entry, const PlacementCandidate& candidate,
                        std::span<const MoldRecord> molds, const ArmModel& arm, Length spiderRadius)
 {
     // Only the receiving side changes, so only that one is copied.
+    const bool toUpper = to == SpiderSide::Upper;
     SpiderState trial = toUpper ? upper : lower;
     AddPlacement(trial, entry, candidate);
     const double balance = toUpper ? BalanceScore(trial, lower, molds, arm, spiderRadius)

@@ -55,6 +55,6 @@ double BalanceScoreOfMetrics(const BalanceMetrics& metrics);
 double BalanceScore(const SpiderState& upper, const SpiderState& lower, std::span<const MoldRecord> molds,
                     const ArmModel& arm, Length spiderRadius);
 // Higher is better; ties go to the upper spider at the caller.
-double SideChoiceScore(const SpiderState& upper, const SpiderState& lower, bool toUpper,
+double SideChoiceScore(const SpiderState& upper, const SpiderState& lower, SpiderSide to,
                        const PendingMold& entry, const PlacementCandidate& candidate,
                        std::span<const MoldRecord> molds, const ArmModel& arm, Length spiderRadius);

@@ -95,12 +95,13 @@ public:
           lowerKg_(lower.totalWeightKg),
           half_(LengthToMillimetres(CentreDeadHeightUm(arm)) * 0.5)
     {
-        for (int side = 0; side < 2; ++side) {
-            for (const PlacedMold& p : side == 0 ? upper.placements : lower.placements) {
+        for (const SpiderSide side : {SpiderSide::Upper, SpiderSide::Lower}) {
+            const bool onUpper = side == SpiderSide::Upper;
+            for (const PlacedMold& p : onUpper ? upper.placements : lower.placements) {
                 const PendingMold e = MakePendingMold(p.moldIndex, molds, arm, spiderRadius);
                 const double w = PlacementMoldWeightKg(p, molds);
                 total_ += w;
-                axialSum_ += (side == 0 ? e.heightReach : -e.heightReach) * w;
+                axialSum_ += (onUpper ? e.heightReach : -e.heightReach) * w;
             }
         }
     }
@@ -186,8 +187,8 @@ bool SwapImproveDual(SpiderState& upper, SpiderState& lower, std::span<const Mol
     const ScoreFloor floor(upper, lower, molds, arm, spiderRadius);
 
     // Moves, upper to lower then lower to upper.
-    for (int direction = 0; direction < 2; ++direction) {
-        const bool fromUpper = direction == 0;
+    for (const SpiderSide from : {SpiderSide::Upper, SpiderSide::Lower}) {
+        const bool fromUpper = from == SpiderSide::Upper;
         const std::vector<Movable>& sources = fromUpper ? upperMovable : lowerMovable;
         const SpiderState& target = fromUpper ? lower : upper;
         onTarget.Clear();

@@ -3,6 +3,8 @@
 // file may have. The writer and the reader both find their cells here, so they cannot drift
 // apart row by row.
 
+#include "model/Records.h"
+
 #include <cstdint>
 #include <iterator>
 #include <optional>
@@ -144,6 +146,17 @@ inline constexpr const char* kMoldSpecColumnKeys[] = {"Seq",      "Name",      "
 // Pane: 0 the upper spider (and a single list), 1 the lower.
 enum class PlacementColumn : std::int32_t { Seq, Name, X, Y, Width, Depth, Rotated, Pane };
 inline constexpr const char* kPlacementColumnKeys[] = {"Seq", "Name", "X", "Y", "W", "H", "Rot90", "Pane"};
+
+constexpr std::int32_t PlacementPaneNumber(SpiderSide side)
+{
+    return side == SpiderSide::Lower ? 1 : 0;
+}
+
+// Only 1 is the lower spider; any other number read back is the upper one.
+constexpr SpiderSide PlacementPaneSide(std::int32_t number)
+{
+    return number == 1 ? SpiderSide::Lower : SpiderSide::Upper;
+}
 
 enum class ArmSpecColumn : std::int32_t {
     Model,

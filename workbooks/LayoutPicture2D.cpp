@@ -126,7 +126,8 @@ void DrawCentreOfGravityMarker(platform::EmfCanvas* canvas, std::int32_t x, std:
 }
 
 void DrawSpiderPane2D(const SpiderPaneContext& context, double x0, const QString& title,
-                      std::span<const PlacedMold> placements, bool side, double areaMm2, double weightKg)
+                      std::span<const PlacedMold> placements, SpiderSide side, double areaMm2,
+                      double weightKg)
 {
     EmfCanvas* c = context.canvas;
     if (c == nullptr) {
@@ -261,10 +262,10 @@ QByteArray RenderLayout2DEmf(const LayoutPicture2DInput& input)
     const std::unique_ptr<EmfCanvas> canvas = CreateEmfCanvas();
     const SpiderPaneContext context = MakeSpiderPaneContext(canvas.get(), input);
 
-    DrawSpiderPane2D(context, 42.0, QStringLiteral("Upper 2D"), UpperOrSinglePlacements(result), true,
-                     result.upperUsedArea, result.upperWeightKg);
+    DrawSpiderPane2D(context, 42.0, QStringLiteral("Upper 2D"), UpperOrSinglePlacements(result),
+                     SpiderSide::Upper, result.upperUsedArea, result.upperWeightKg);
     DrawSpiderPane2D(context, 42.0 + kPaneWidth + 30.0, QStringLiteral("Lower 2D"), LowerPlacements(result),
-                     false, result.lowerUsedArea, result.lowerWeightKg);
+                     SpiderSide::Lower, result.lowerUsedArea, result.lowerWeightKg);
 
     if (!input.statusNote.isEmpty()) {
         DrawTextBox(canvas.get(), {24, 18, 1476, 40}, input.statusNote, EmfColourFromRgb(kNoteRgb), -18,

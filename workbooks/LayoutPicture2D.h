@@ -60,9 +60,10 @@ platform::EmfColour MoldOutlineColour(std::span<const MoldRecord> masterMolds,
 void DrawCentreOfGravityMarker(platform::EmfCanvas* canvas, std::int32_t x, std::int32_t y);
 
 // One spider pane at left edge x0: title, disc, cross lines, molds with labels, the centre of
-// gravity of the pane's molds and the summary line. side is true for the upper (or single) spider.
+// gravity of the pane's molds and the summary line.
 void DrawSpiderPane2D(const SpiderPaneContext& context, double x0, const QString& title,
-                      std::span<const PlacedMold> placements, bool side, double areaMm2, double weightKg);
+                      std::span<const PlacedMold> placements, SpiderSide side, double areaMm2,
+                      double weightKg);
 
 // The pane context of a picture as the 2D picture computes it.
 SpiderPaneContext MakeSpiderPaneContext(platform::EmfCanvas* canvas, const LayoutPicture2DInput& input);

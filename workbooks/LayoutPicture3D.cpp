@@ -94,11 +94,11 @@ Scene BuildScene(const LayoutPicture3DInput& input)
     const double W = s.envelope.halfWidth;
 
     s.entries.reserve(n);
-    auto addEntries = [&](const std::vector<PlacedMold>& list, bool side) {
+    auto addEntries = [&](const std::vector<PlacedMold>& list, SpiderSide side) {
         for (const PlacedMold& p : list) {
             SceneMoldEntry e;
             e.placement = &p;
-            e.upper = side;
+            e.side = side;
             MoldZRange(side, s.working, D, MoldHeightOrDefault(input.molds, p.moldIndex), e.zLow, e.zHigh);
             // Without an arm nothing is judged, as in the 2D picture: the envelope and the
             // spider planes are not known.
@@ -109,12 +109,12 @@ Scene BuildScene(const LayoutPicture3DInput& input)
             s.entries.push_back(e);
         }
     };
-    addEntries(upper, true);
-    addEntries(lower, false);
+    addEntries(upper, SpiderSide::Upper);
+    addEntries(lower, SpiderSide::Lower);
 
     if (StructureOfStraightArm(s)) {
-        s.zU = MoldFarZ(true, s.working, D, s.t);
-        s.zL = MoldFarZ(false, s.working, D, s.t);
+        s.zU = MoldFarZ(SpiderSide::Upper, s.working, D, s.t);
+        s.zL = MoldFarZ(SpiderSide::Lower, s.working, D, s.t);
         s.collar = std::max(std::min(0.9 * s.t, 0.18 * D), 24.0);
         s.x0 = -1.08 * E;
     }
@@ -159,9 +159,9 @@ Scene BuildScene(const LayoutPicture3DInput& input)
         }
     }
     if (s.hasArm) {
-        IncludeSpiderDiscBounds(s.working, D, s.t, R, fitting, bounds, true);
+        IncludeSpiderDiscBounds(s.working, D, s.t, R, fitting, bounds, SpiderSide::Upper);
         if (!s.offset) {
-            IncludeSpiderDiscBounds(s.working, D, s.t, R, fitting, bounds, false);
+            IncludeSpiderDiscBounds(s.working, D, s.t, R, fitting, bounds, SpiderSide::Lower);
         }
     }
     if (StructureOfStraightArm(s)) {
@@ -282,7 +282,7 @@ void BuildMolds(const Scene& s, const LayoutPicture3DInput& input, SideLists& up
     for (std::size_t i = 0; i < shown && i < s.entries.size(); ++i) {
         const SceneMoldEntry& e = s.entries[i];
         const PlacedMold& p = *e.placement;
-        SideLists& side = e.upper ? upper : lower;
+        SideLists& side = e.side == SpiderSide::Upper ? upper : lower;
         const double x = LengthToMillimetres(p.x), y = LengthToMillimetres(p.y),
                      w = LengthToMillimetres(p.width), dp = LengthToMillimetres(p.depth);
         const double xLo = x - w / 2.0, xHi = x + w / 2.0, yLo = -y - dp / 2.0, yHi = -y + dp / 2.0;
@@ -294,7 +294,7 @@ void BuildMolds(const Scene& s, const LayoutPicture3DInput& input, SideLists& up
         if (p.round) {
             BuildCylinderMold3D(vc, side.groups, x, -y, p.width / 2000.0, e.zLow, e.zHigh, fill, outline);
         } else {
-            BuildBoxMold3D(vc, side.groups, xLo, xHi, yLo, yHi, e.zLow, e.zHigh, fill, outline, &p, e.upper);
+            BuildBoxMold3D(vc, side.groups, xLo, xHi, yLo, yHi, e.zLow, e.zHigh, fill, outline, &p, e.side);
         }
 
         if (e.outside && !p.round) {
@@ -320,7 +320,7 @@ void BuildMolds(const Scene& s, const LayoutPicture3DInput& input, SideLists& up
                                         Gdi(0xFFD7D7), Gdi(0xB91C1C));
                 } else {
                     BuildBoxMold3D(vc, side.groups, xLo, xHi, yLo, yHi, clipLow, clipHigh, Gdi(0xFFD7D7),
-                                   Gdi(0xB91C1C), nullptr, e.upper);
+                                   Gdi(0xB91C1C), nullptr, e.side);
                 }
             }
         }
@@ -491,9 +491,9 @@ QByteArray RenderLayout3DEmf(const LayoutPicture3DInput& input)
         discs.thicknessMm = s.t;
         discs.spiderRadiusMm = R;
         discs.view = s.view;
-        DrawSpiderDisc3D(discs, true, Gdi(0xF2F8FC), Gdi(0xE3ECF3));
+        DrawSpiderDisc3D(discs, SpiderSide::Upper, Gdi(0xF2F8FC), Gdi(0xE3ECF3));
         if (!s.offset) {
-            DrawSpiderDisc3D(discs, false, Gdi(0xEAF2F8), Gdi(0xD8E5F0));
+            DrawSpiderDisc3D(discs, SpiderSide::Lower, Gdi(0xEAF2F8), Gdi(0xD8E5F0));
         }
     }
     if (StructureOfStraightArm(s)) {

@@ -103,7 +103,8 @@ void DrawEnvelopeMeridian(const OffsetArmEnvelope& envelope, platform::EmfCanvas
                           const View3dEmf& view, double topMm, double azimuth);
 // Both faces of one spider disc, 24 points each, projected unrounded into the bounds.
 void IncludeSpiderDiscBounds(const ArmModel& arm, double deadHeightMm, double thicknessMm,
-                             double spiderRadiusMm, const View3dEmf& view, ViewBounds3D& bounds, bool side);
+                             double spiderRadiusMm, const View3dEmf& view, ViewBounds3D& bounds,
+                             SpiderSide side);
 
 // Ascending depth; equal depths keep their order, so a picture is always the same bytes.
 void SortFacesByDepth(std::vector<PolygonFace3dEmf>& faces);
@@ -140,15 +141,15 @@ struct SpiderDiscContext3D {
 
 // Rim faces turned to the viewer and the face (or, edge-on, a line across the view). Draws
 // nothing without an arm.
-void DrawSpiderDisc3D(const SpiderDiscContext3D& context, bool side, platform::EmfColour faceFill,
+void DrawSpiderDisc3D(const SpiderDiscContext3D& context, SpiderSide side, platform::EmfColour faceFill,
                       platform::EmfColour rimFill);
 void BuildCylinderMold3D(const ViewContext3D& view, std::vector<MoldFaceGroup>& groups, double cx, double cy,
                          double radius, double z0, double z1, platform::EmfColour fill,
                          platform::EmfColour outline);
-// placement may be null (no orientation triangles); upward: the mold stands up from its spider.
+// placement may be null (no orientation triangles); the triangles point away from side's spider.
 void BuildBoxMold3D(const ViewContext3D& view, std::vector<MoldFaceGroup>& groups, double x0, double x1,
                     double y0, double y1, double z0, double z1, platform::EmfColour fill,
-                    platform::EmfColour outline, const PlacedMold* placement, bool upward);
+                    platform::EmfColour outline, const PlacedMold* placement, SpiderSide side);
 void BuildVerticalCylinder3D(std::vector<PolygonFace3dEmf>& faces, const ViewContext3D& view, double radius,
                              double za, double zb, platform::EmfColour capFill, platform::EmfColour sideFill);
 void BuildBox3D(std::vector<PolygonFace3dEmf>& faces, const ViewContext3D& view, double x0, double x1,
@@ -158,7 +159,7 @@ void BuildBox3D(std::vector<PolygonFace3dEmf>& faces, const ViewContext3D& view,
 
 struct SceneMoldEntry {
     const PlacedMold* placement = nullptr;
-    bool upper = true;  // upper spider, or the single spider of an offset arm
+    SpiderSide side = SpiderSide::Upper;
     double zLow = 0.0;
     double zHigh = 0.0;
     bool outside = false;  // leaves the rotation envelope

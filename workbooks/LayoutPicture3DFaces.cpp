@@ -232,7 +232,8 @@ void DrawEnvelopeMeridian(const OffsetArmEnvelope& envelope, platform::EmfCanvas
 }
 
 void IncludeSpiderDiscBounds(const ArmModel& arm, double deadHeightMm, double thicknessMm,
-                             double spiderRadiusMm, const View3dEmf& view, ViewBounds3D& bounds, bool side)
+                             double spiderRadiusMm, const View3dEmf& view, ViewBounds3D& bounds,
+                             SpiderSide side)
 {
     const double z1 = SpiderBaseZ(side, arm, deadHeightMm);
     const double z2 = MoldFarZ(side, arm, deadHeightMm, thicknessMm);
@@ -264,20 +265,21 @@ platform::EmfColour ShadeEmfColour(platform::EmfColour colour, double factor)
            | channel(colour & 0xFF);
 }
 
-void DrawSpiderDisc3D(const SpiderDiscContext3D& context, bool side, platform::EmfColour faceFill,
+void DrawSpiderDisc3D(const SpiderDiscContext3D& context, SpiderSide side, platform::EmfColour faceFill,
                       platform::EmfColour rimFill)
 {
     if (context.arm == nullptr) {
         return;
     }
-    std::vector<PolygonFace3dEmf>* faces = side ? context.upperFaces : context.lowerFaces;
-    std::vector<ScreenLine>* lines = side ? context.upperLines : context.lowerLines;
+    const bool upper = side == SpiderSide::Upper;
+    std::vector<PolygonFace3dEmf>* faces = upper ? context.upperFaces : context.lowerFaces;
+    std::vector<ScreenLine>* lines = upper ? context.upperLines : context.lowerLines;
     const ViewContext3D& vc = context.view;
     const View3dEmf& view = vc.view;
     const double r = context.spiderRadiusMm;
     const double zb = SpiderBaseZ(side, *context.arm, context.deadHeightMm);
     const double zk = MoldFarZ(side, *context.arm, context.deadHeightMm, context.thicknessMm);
-    const double zf = side ? (vc.fromAbove ? zb : zk) : (vc.fromAbove ? zk : zb);
+    const double zf = upper ? (vc.fromAbove ? zb : zk) : (vc.fromAbove ? zk : zb);
     const ViewAngles a = MakeViewAngles(view.angleH, view.angleV);
 
     if (!vc.topDown && faces != nullptr) {
@@ -339,7 +341,7 @@ void BuildCylinderMold3D(const ViewContext3D& vc, std::vector<MoldFaceGroup>& gr
 
 void BuildBoxMold3D(const ViewContext3D& vc, std::vector<MoldFaceGroup>& groups, double x0, double x1,
                     double y0, double y1, double z0, double z1, platform::EmfColour fill,
-                    platform::EmfColour outline, const PlacedMold* placement, bool upward)
+                    platform::EmfColour outline, const PlacedMold* placement, SpiderSide side)
 {
     const View3dEmf& view = vc.view;
     const double xm = (x0 + x1) / 2.0, ym = (y0 + y1) / 2.0, zm = (z0 + z1) / 2.0;
@@ -381,6 +383,7 @@ void BuildBoxMold3D(const ViewContext3D& vc, std::vector<MoldFaceGroup>& groups,
         const double planeX = dx >= 0.0 ? px + hw + 6.0 : px - hw - 6.0;
         const double planeY = dy >= 0.0 ? py + hd + 6.0 : py - hd - 6.0;
         const double height = z1 - z0;
+        const bool upward = side == SpiderSide::Upper;
         const double zs = upward ? z0 + 0.12 * height : z0 + 0.88 * height;
         const double zt = upward ? z0 + 0.88 * height : z0 + 0.12 * height;
 

@@ -71,8 +71,8 @@ void WriteLayoutSummarySheet(XlsxWorksheet& sheet, const MasterData& masterData,
             third = arm->straightCenterDeadHeight;
         }
     }
-    bool upperSide = false;
-    const double balance = SuggestedBalanceWeight(result, upperSide);
+    SpiderSide balanceSide = SpiderSide::Lower;
+    const double balance = SuggestedBalanceWeight(result, balanceSide);
 
     auto text = [&](int row, int column, const QString& value) { sheet.SetCellText(row, column, value); };
     auto number = [&](int row, int column, double value) { sheet.SetCellNumber(row, column, value); };
@@ -117,8 +117,8 @@ void WriteLayoutSummarySheet(XlsxWorksheet& sheet, const MasterData& masterData,
     if (totalLoad > 0.0) {
         if (balance > 0.0) {
             text(5, 6,
-                 (upperSide ? QStringLiteral("Upper ") : QStringLiteral("Lower ")) + FixedText(balance, 0)
-                     + QStringLiteral(" kg"));
+                 (balanceSide == SpiderSide::Upper ? QStringLiteral("Upper ") : QStringLiteral("Lower "))
+                     + FixedText(balance, 0) + QStringLiteral(" kg"));
         } else {
             text(5, 6, QStringLiteral("No balance weight needed"));
         }

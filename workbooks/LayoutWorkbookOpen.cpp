@@ -513,7 +513,7 @@ void ReadPlacements(DataReader& reader, MoldMatcher& matcher, const LayoutDataSe
         placement.round = layout.molds[static_cast<std::size_t>(g)].round;
         if (reader.Version() < kPlacementPaneSinceVersion) {
             result.singlePlacements.push_back(placement);
-        } else if (reader.Whole(row, PlacementColumn::Pane) == 1) {
+        } else if (PlacementPaneSide(reader.Whole(row, PlacementColumn::Pane)) == SpiderSide::Lower) {
             result.lowerPlacements.push_back(placement);
         } else {
             result.upperPlacements.push_back(placement);

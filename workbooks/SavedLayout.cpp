@@ -232,24 +232,24 @@ LayoutDataSectionRows WritePlacements(DataSheetWriter& w, int countRow, const La
     const LayoutDataSectionRows rows =
         w.Section(LayoutDataSection::Placements, countRow, static_cast<int>(count));
     int row = rows.firstItemRow;
-    auto place = [&](const PlacedMold& placement, int pane) {
+    auto place = [&](const PlacedMold& placement, SpiderSide side) {
         w.MoldRow(row, w.MoldAt(placement.moldIndex));
         w.Number(row, PlacementColumn::X, LengthToMillimetres(placement.x));
         w.Number(row, PlacementColumn::Y, LengthToMillimetres(placement.y));
         w.Number(row, PlacementColumn::Width, LengthToMillimetres(placement.width));
         w.Number(row, PlacementColumn::Depth, LengthToMillimetres(placement.depth));
         w.Number(row, PlacementColumn::Rotated, placement.rotated ? 1 : 0);
-        w.Number(row, PlacementColumn::Pane, pane);
+        w.Number(row, PlacementColumn::Pane, PlacementPaneNumber(side));
         ++row;
     };
     if (dual) {
         for (const PlacedMold& placement : result.upperPlacements)
-            place(placement, 0);
+            place(placement, SpiderSide::Upper);
         for (const PlacedMold& placement : result.lowerPlacements)
-            place(placement, 1);
+            place(placement, SpiderSide::Lower);
     } else {
         for (const PlacedMold& placement : result.singlePlacements)
-            place(placement, 0);
+            place(placement, SpiderSide::Upper);
     }
     return rows;
 }

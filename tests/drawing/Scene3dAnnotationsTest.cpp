@@ -150,7 +150,7 @@ TEST(Scene3dAnnotations, LabelsSitOnTheCopyTopAndCarryTheirMarks)
                           {false, true, "Tank A *"},
                           {true, true, "Tank A !"}};
     for (const Case& c : cases) {
-        const CopyState3d copy{&placement, true, 450, 750, c.outside, c.dead};
+        const CopyState3d copy{&placement, SpiderSide::Upper, 450, 750, c.outside, c.dead};
         const SceneLabel3d label = MakeMoldLabel3d(frame, copy, molds);
         EXPECT_EQ(label.text, QString::fromUtf8(c.text));
         EXPECT_DOUBLE_EQ(label.depth, ViewDepth3d(frame, {100, -200, 750}) + 1.0);

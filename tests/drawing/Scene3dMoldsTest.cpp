@@ -68,7 +68,7 @@ TEST(Scene3dMolds, FaceCountsPerSolidAndView)
             BuildCylinderMoldFaces(frame, {100, 200, 250, 450, 800}, {kBase, kOutline}, groups);
         else
             BuildBoxMoldFaces(frame, {0, 600, 0, 400, 450, 750}, {kBase, kOutline},
-                              c.withPlacement ? &placement : nullptr, true, groups);
+                              c.withPlacement ? &placement : nullptr, SpiderSide::Upper, groups);
         ASSERT_EQ(groups.size(), 1u) << c.what;
         EXPECT_EQ(groups[0].faces.size(), c.faces) << c.what;
         EXPECT_TRUE(SortedByDepth(groups[0].faces)) << c.what;
@@ -80,7 +80,8 @@ TEST(Scene3dMolds, ShadesOfTheBoxFacesAndTheCapsFlipWithTheView)
     for (const float v : {25.0f, -25.0f}) {
         const bool above = v > 0;
         std::vector<FaceGroup3d> groups;
-        BuildBoxMoldFaces(Frame(45, v), {0, 600, 0, 400, 450, 750}, {kBase, kOutline}, nullptr, true, groups);
+        BuildBoxMoldFaces(Frame(45, v), {0, 600, 0, 400, 450, 750}, {kBase, kOutline}, nullptr,
+                          SpiderSide::Upper, groups);
         std::vector<Argb> fills = Fills(groups[0].faces);
         std::vector<Argb> expected = {ShadeColour(kBase, 0.56),
                                       ShadeColour(kBase, 0.78),
@@ -127,11 +128,12 @@ TEST(Scene3dMolds, OrientationTrianglesSwapColoursWhenRotatedAndPointAwayFromThe
     const SceneFrame3d frame = Frame(45, 25);
     const Box3d box{0, 600, 0, 400, 450, 750};
     for (const bool rotated : {false, true}) {
-        for (const bool upper : {true, false}) {
+        for (const SpiderSide side : {SpiderSide::Upper, SpiderSide::Lower}) {
+            const bool upper = side == SpiderSide::Upper;
             PlacedMold placement;
             placement.rotated = rotated;
             std::vector<FaceGroup3d> groups;
-            BuildBoxMoldFaces(frame, box, {kBase, kOutline}, &placement, upper, groups);
+            BuildBoxMoldFaces(frame, box, {kBase, kOutline}, &placement, side, groups);
             const Face3d* green = FaceWithFill(groups[0], kGreen);
             const Face3d* white = FaceWithFill(groups[0], kWhite);
             ASSERT_TRUE(green && white);

@@ -127,8 +127,8 @@ TEST(Scene3dProjection, StraightArmDiscHasFortyRimSegmentsAndTwoFacesTheFarOneDa
         std::vector<Face3d> faces;
         Face3d discFace;
         bool hasDiscFace = false;
-        BuildSpiderDiscFaces(Frame(45, v), arm, {900, 80, 1300, true, 0xFFF2F8FC, 0xFFE3ECF3}, faces,
-                             discFace, hasDiscFace);
+        BuildSpiderDiscFaces(Frame(45, v), arm, {900, 80, 1300, SpiderSide::Upper, 0xFFF2F8FC, 0xFFE3ECF3},
+                             faces, discFace, hasDiscFace);
         ASSERT_EQ(faces.size(), 42u);
         EXPECT_FALSE(hasDiscFace);
         EXPECT_EQ(faces[0].fill, 0xFFE3ECF3u);
@@ -145,7 +145,7 @@ TEST(Scene3dProjection, OffsetArmDiscKeepsOnlyRimSegmentsFacingTheViewer)
     arm.kind = ArmKind::Offset;
     arm.offsetSpiderDiameter = 2300000;
     arm.offsetSpiderYOffset = 1200000;
-    const SpiderDisc3d disc{0, 80, 1150, true, 0xFFF2F8FC, 0xFFE3ECF3};
+    const SpiderDisc3d disc{0, 80, 1150, SpiderSide::Upper, 0xFFF2F8FC, 0xFFE3ECF3};
 
     std::vector<Face3d> side;
     Face3d sideFace;

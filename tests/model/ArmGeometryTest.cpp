@@ -190,24 +190,25 @@ TEST(MoldZ, RangesAndFarZ)
     const ArmModel straight = StraightArm();
     double lo = 0.0;
     double hi = 0.0;
-    MoldZRange(true, straight, 900.0, 300.0, lo, hi);
+    MoldZRange(SpiderSide::Upper, straight, 900.0, 300.0, lo, hi);
     EXPECT_DOUBLE_EQ(lo, 450.0);
     EXPECT_DOUBLE_EQ(hi, 750.0);
-    MoldZRange(false, straight, 900.0, 300.0, lo, hi);
+    MoldZRange(SpiderSide::Lower, straight, 900.0, 300.0, lo, hi);
     EXPECT_DOUBLE_EQ(lo, -750.0);
     EXPECT_DOUBLE_EQ(hi, -450.0);
-    EXPECT_DOUBLE_EQ(MoldCentreZ(false, straight, 900.0, 300.0), -600.0);
-    EXPECT_DOUBLE_EQ(MoldFarZ(true, straight, 900.0, 300.0), 150.0);
-    EXPECT_DOUBLE_EQ(MoldFarZ(false, straight, 900.0, 300.0), -150.0);
-    EXPECT_DOUBLE_EQ(SpiderBaseZ(true, straight, 900.0), 450.0);
-    EXPECT_DOUBLE_EQ(SpiderBaseZ(false, straight, 900.0), -450.0);
+    EXPECT_DOUBLE_EQ(MoldCentreZ(SpiderSide::Lower, straight, 900.0, 300.0), -600.0);
+    EXPECT_DOUBLE_EQ(MoldFarZ(SpiderSide::Upper, straight, 900.0, 300.0), 150.0);
+    EXPECT_DOUBLE_EQ(MoldFarZ(SpiderSide::Lower, straight, 900.0, 300.0), -150.0);
+    EXPECT_DOUBLE_EQ(SpiderBaseZ(SpiderSide::Upper, straight, 900.0), 450.0);
+    EXPECT_DOUBLE_EQ(SpiderBaseZ(SpiderSide::Lower, straight, 900.0), -450.0);
 
     const ArmModel offset = CopyArmWithRiser(OffsetArm(), 100000);
-    MoldZRange(true, offset, 0.0, 300.0, lo, hi);
+    MoldZRange(SpiderSide::Upper, offset, 0.0, 300.0, lo, hi);
     EXPECT_DOUBLE_EQ(lo, -100.0);
     EXPECT_DOUBLE_EQ(hi, 200.0);
-    EXPECT_DOUBLE_EQ(SpiderBaseZ(true, offset, 0.0), -200.0);
-    EXPECT_DOUBLE_EQ(MoldFarZ(true, offset, 0.0, 300.0), -500.0);  // no riser in the painters' far z
+    EXPECT_DOUBLE_EQ(SpiderBaseZ(SpiderSide::Upper, offset, 0.0), -200.0);
+    EXPECT_DOUBLE_EQ(MoldFarZ(SpiderSide::Upper, offset, 0.0, 300.0),
+                     -500.0);  // no riser in the painters' far z
 }
 
 TEST(MoldFigures, BadIndexesFoldToDefaults)

@@ -168,9 +168,9 @@ TEST(MeasureLayoutResult, WorkedExampleStraightArm)
     // the round one (reach 500 mm) fits at z -650.
     EXPECT_EQ(r.outsideEnvelopeCount, 1);
 
-    bool upperSide = true;
-    EXPECT_NEAR(SuggestedBalanceWeight(r, upperSide), 72.22, 0.005);
-    EXPECT_FALSE(upperSide);
+    SpiderSide balanceSide = SpiderSide::Upper;
+    EXPECT_NEAR(SuggestedBalanceWeight(r, balanceSide), 72.22, 0.005);
+    EXPECT_EQ(balanceSide, SpiderSide::Lower);
 }
 
 TEST(MeasureLayoutResult, OffsetArmReadsAsDualWithOneSpider)
@@ -201,9 +201,9 @@ TEST(MeasureLayoutResult, OffsetArmReadsAsDualWithOneSpider)
     EXPECT_EQ(r.outsideEnvelopeCount, 0);
     // Mid height: spider plane at -300, mold 100 high.
     EXPECT_DOUBLE_EQ(r.axialOffset, -250.0);
-    bool upperSide = false;
-    EXPECT_DOUBLE_EQ(SuggestedBalanceWeight(r, upperSide), 0.0);  // no spacing: no weight
-    EXPECT_TRUE(upperSide);
+    SpiderSide balanceSide = SpiderSide::Lower;
+    EXPECT_DOUBLE_EQ(SuggestedBalanceWeight(r, balanceSide), 0.0);  // no spacing: no weight
+    EXPECT_EQ(balanceSide, SpiderSide::Upper);
 }
 
 TEST(MeasureLayoutResult, WithoutArmAndEmpty)
@@ -237,20 +237,20 @@ TEST(SuggestedBalanceWeight, SmallOffsetsAndNoSpacing)
     LayoutResult r;
     r.upperWeightKg = 10.0;
     r.centerDeadHeight = 900000;
-    bool upperSide = true;
+    SpiderSide balanceSide = SpiderSide::Upper;
     r.axialOffset = 0.5;
-    EXPECT_EQ(SuggestedBalanceWeight(r, upperSide), 0.0);
-    EXPECT_FALSE(upperSide);
+    EXPECT_EQ(SuggestedBalanceWeight(r, balanceSide), 0.0);
+    EXPECT_EQ(balanceSide, SpiderSide::Lower);
     r.axialOffset = -10.0;
     r.centerDeadHeight = 0;
-    EXPECT_EQ(SuggestedBalanceWeight(r, upperSide), 0.0);
-    EXPECT_TRUE(upperSide);
+    EXPECT_EQ(SuggestedBalanceWeight(r, balanceSide), 0.0);
+    EXPECT_EQ(balanceSide, SpiderSide::Upper);
     r.centerDeadHeight = 1000000;
-    EXPECT_DOUBLE_EQ(SuggestedBalanceWeight(r, upperSide), 10.0 * 10.0 / 500.0);
-    EXPECT_TRUE(upperSide);
+    EXPECT_DOUBLE_EQ(SuggestedBalanceWeight(r, balanceSide), 10.0 * 10.0 / 500.0);
+    EXPECT_EQ(balanceSide, SpiderSide::Upper);
     r.upperWeightKg = 0.0;
-    EXPECT_EQ(SuggestedBalanceWeight(r, upperSide), 0.0);
-    EXPECT_FALSE(upperSide);
+    EXPECT_EQ(SuggestedBalanceWeight(r, balanceSide), 0.0);
+    EXPECT_EQ(balanceSide, SpiderSide::Lower);
 }
 
 }  // namespace

@@ -95,10 +95,11 @@ TEST(CheckPlacement, ClearanceTable)
     for (const Case& c : cases) {
         LayoutResult r = StraightLayout();
         r.upperPlacements = {c.other};
-        EXPECT_EQ(CheckPlacement(r, molds, Straight(), true, -1, c.candidate, c.clearance), c.code)
+        EXPECT_EQ(CheckPlacement(r, molds, Straight(), SpiderSide::Upper, -1, c.candidate, c.clearance),
+                  c.code)
             << "clearance " << c.clearance;
         // The other spider never conflicts.
-        EXPECT_EQ(CheckPlacement(r, molds, Straight(), false, -1, c.candidate, c.clearance), 0);
+        EXPECT_EQ(CheckPlacement(r, molds, Straight(), SpiderSide::Lower, -1, c.candidate, c.clearance), 0);
     }
 }
 
@@ -108,19 +109,20 @@ TEST(CheckPlacement, SkipIndexAndCodeOrder)
     LayoutResult r = StraightLayout();
     r.upperPlacements = {Rect(0, 0, 0, 400000, 300000), Rect(1, 1000000, 0, 400000, 300000)};
     const PlacedMold moved = Rect(0, 100000, 0, 400000, 300000);
-    EXPECT_EQ(CheckPlacement(r, molds, Straight(), true, -1, moved, 0), 4);
-    EXPECT_EQ(CheckPlacement(r, molds, Straight(), true, 0, moved, 0), 0);
-    EXPECT_TRUE(IsPlacementAllowed(r, molds, Straight(), true, 0, moved, 0));
-    EXPECT_EQ(CheckPlacement(r, molds, Straight(), true, 5, moved, 0), 4);  // skips nothing
+    EXPECT_EQ(CheckPlacement(r, molds, Straight(), SpiderSide::Upper, -1, moved, 0), 4);
+    EXPECT_EQ(CheckPlacement(r, molds, Straight(), SpiderSide::Upper, 0, moved, 0), 0);
+    EXPECT_TRUE(IsPlacementAllowed(r, molds, Straight(), SpiderSide::Upper, 0, moved, 0));
+    EXPECT_EQ(CheckPlacement(r, molds, Straight(), SpiderSide::Upper, 5, moved, 0), 4);  // skips nothing
 
     // Outside the spider and overlapping another copy: code 1 first.
     const PlacedMold far = Rect(1, 1900000, 0, 400000, 300000);
     r.upperPlacements.push_back(Rect(0, 1900000, 0, 100000, 100000));
-    EXPECT_EQ(CheckPlacement(r, molds, Straight(), true, -1, far, 0), 1);
+    EXPECT_EQ(CheckPlacement(r, molds, Straight(), SpiderSide::Upper, -1, far, 0), 1);
 
     // Outside the envelope (code 2) wins over overlap too.
     r.envelopeRadius = 500000;
-    EXPECT_EQ(CheckPlacement(r, molds, Straight(), true, -1, Rect(1, 0, 0, 400000, 300000), 0), 2);
+    EXPECT_EQ(CheckPlacement(r, molds, Straight(), SpiderSide::Upper, -1, Rect(1, 0, 0, 400000, 300000), 0),
+              2);
 }
 
 TEST(FootprintWithinRadius, CornersCircleAndNonPositiveRadius)
@@ -141,23 +143,28 @@ TEST(FootprintWithinRadius, CornersCircleAndNonPositiveRadius)
     LayoutResult r = StraightLayout();
     r.spiderRadius = -2000000;
     const std::vector<MoldRecord> molds(1);
-    EXPECT_EQ(CheckPlacement(r, molds, Straight(), true, -1, Rect(0, 0, 0, 100000, 100000), 0), 1);
+    EXPECT_EQ(CheckPlacement(r, molds, Straight(), SpiderSide::Upper, -1, Rect(0, 0, 0, 100000, 100000), 0),
+              1);
 }
 
 TEST(FitsRotationEnvelope, StraightSphereBoundary)
 {
     const ArmModel arm = Straight();
     // At z = 800 mm in a 1200 mm sphere the planar radius is 894.427 mm.
-    EXPECT_TRUE(FitsRotationEnvelope(Circle(0, 794427, 0, 200000), true, 800.0, 800.0, arm, 1200.0));
-    EXPECT_FALSE(FitsRotationEnvelope(Circle(0, 794428, 0, 200000), true, 800.0, 800.0, arm, 1200.0));
+    EXPECT_TRUE(
+        FitsRotationEnvelope(Circle(0, 794427, 0, 200000), SpiderSide::Upper, 800.0, 800.0, arm, 1200.0));
+    EXPECT_FALSE(
+        FitsRotationEnvelope(Circle(0, 794428, 0, 200000), SpiderSide::Upper, 800.0, 800.0, arm, 1200.0));
     // The far end of the z range decides.
-    EXPECT_FALSE(FitsRotationEnvelope(Circle(0, 794427, 0, 200000), true, 450.0, 800.001, arm, 1200.0));
+    EXPECT_FALSE(
+        FitsRotationEnvelope(Circle(0, 794427, 0, 200000), SpiderSide::Upper, 450.0, 800.001, arm, 1200.0));
     // At the sphere's top every footprint fails.
-    EXPECT_FALSE(FitsRotationEnvelope(Circle(0, 0, 0, 0), true, 1200.0, 1200.0, arm, 1200.0));
-    EXPECT_FALSE(FitsRotationEnvelope(Rect(0, 0, 0, 0, 0), true, 1200.0, 1200.0, arm, 1200.0));
+    EXPECT_FALSE(FitsRotationEnvelope(Circle(0, 0, 0, 0), SpiderSide::Upper, 1200.0, 1200.0, arm, 1200.0));
+    EXPECT_FALSE(FitsRotationEnvelope(Rect(0, 0, 0, 0, 0), SpiderSide::Upper, 1200.0, 1200.0, arm, 1200.0));
     // A rectangle by its corners: 300 x 400 mm half-sizes reach 500 mm.
-    EXPECT_TRUE(FitsRotationEnvelope(Rect(0, 0, 0, 600000, 800000), true, 0.0, 0.0, arm, 500.0));
-    EXPECT_FALSE(FitsRotationEnvelope(Rect(0, 1, 0, 600000, 800000), true, 0.0, 0.0, arm, 500.0));
+    EXPECT_TRUE(FitsRotationEnvelope(Rect(0, 0, 0, 600000, 800000), SpiderSide::Upper, 0.0, 0.0, arm, 500.0));
+    EXPECT_FALSE(
+        FitsRotationEnvelope(Rect(0, 1, 0, 600000, 800000), SpiderSide::Upper, 0.0, 0.0, arm, 500.0));
 }
 
 TEST(FitsRotationEnvelope, NoEnvelopeAndOffsetArm)
@@ -169,22 +176,28 @@ TEST(FitsRotationEnvelope, NoEnvelopeAndOffsetArm)
     offset.offsetHorzDiameter = 600000;
     offset.offsetSpiderDiameter = 800000;
     const PlacedMold p = Rect(0, 0, 0, 100000, 100000);
-    EXPECT_TRUE(FitsRotationEnvelope(Rect(0, 9000000, 0, 10, 10), true, 0, 0, Straight(), 0.0));
-    EXPECT_TRUE(FitsRotationEnvelope(p, false, 0, 0, offset, -1.0));  // no envelope: lower side too
-    EXPECT_FALSE(FitsRotationEnvelope(p, false, -200.0, 0.0, offset, 500.0));
+    EXPECT_TRUE(FitsRotationEnvelope(Rect(0, 9000000, 0, 10, 10), SpiderSide::Upper, 0, 0, Straight(), 0.0));
+    EXPECT_TRUE(
+        FitsRotationEnvelope(p, SpiderSide::Lower, 0, 0, offset, -1.0));  // no envelope: lower side too
+    EXPECT_FALSE(FitsRotationEnvelope(p, SpiderSide::Lower, -200.0, 0.0, offset, 500.0));
     // Spider plane at z -200, full half-width 300 up to z 400.
-    EXPECT_TRUE(FitsRotationEnvelope(Rect(0, 250000, 0, 100000, 0), true, -200.0, 400.0, offset, 500.0));
-    EXPECT_FALSE(FitsRotationEnvelope(Rect(0, 250001, 0, 100000, 0), true, -200.0, 400.0, offset, 500.0));
-    EXPECT_TRUE(FitsRotationEnvelope(Circle(0, 250000, 0, 100000), true, -200.0, 400.0, offset, 500.0));
-    EXPECT_FALSE(FitsRotationEnvelope(Circle(0, 250000, 0, 100000), true, -200.0, 480.0, offset, 500.0));
-    EXPECT_FALSE(FitsRotationEnvelope(Circle(0, 0, 0, 100000), true, -201.0, 0.0, offset, 500.0));
+    EXPECT_TRUE(
+        FitsRotationEnvelope(Rect(0, 250000, 0, 100000, 0), SpiderSide::Upper, -200.0, 400.0, offset, 500.0));
+    EXPECT_FALSE(
+        FitsRotationEnvelope(Rect(0, 250001, 0, 100000, 0), SpiderSide::Upper, -200.0, 400.0, offset, 500.0));
+    EXPECT_TRUE(
+        FitsRotationEnvelope(Circle(0, 250000, 0, 100000), SpiderSide::Upper, -200.0, 400.0, offset, 500.0));
+    EXPECT_FALSE(
+        FitsRotationEnvelope(Circle(0, 250000, 0, 100000), SpiderSide::Upper, -200.0, 480.0, offset, 500.0));
+    EXPECT_FALSE(
+        FitsRotationEnvelope(Circle(0, 0, 0, 100000), SpiderSide::Upper, -201.0, 0.0, offset, 500.0));
 
     const std::vector<MoldRecord> molds(1);
     LayoutResult r;
     r.spiderRadius = 400000;
     r.envelopeRadius = 500000;
-    EXPECT_EQ(CheckPlacement(r, molds, offset, false, -1, p, 0), 2);
-    EXPECT_EQ(CheckPlacement(r, molds, offset, true, -1, p, 0), 0);
+    EXPECT_EQ(CheckPlacement(r, molds, offset, SpiderSide::Lower, -1, p, 0), 2);
+    EXPECT_EQ(CheckPlacement(r, molds, offset, SpiderSide::Upper, -1, p, 0), 0);
 }
 
 TEST(IntrudesCentreDeadZone, MoldsStandAwayFromTheCentre)
@@ -192,15 +205,15 @@ TEST(IntrudesCentreDeadZone, MoldsStandAwayFromTheCentre)
     std::vector<MoldRecord> molds(1);
     molds[0].height = 300000;
     const PlacedMold p = Rect(0, 0, 0, 100000, 100000);
-    for (const bool upper : {true, false}) {
-        EXPECT_FALSE(IntrudesCentreDeadZone(p, upper, 900.0, molds));
-        EXPECT_FALSE(IntrudesCentreDeadZone(p, upper, 0.0, molds));
+    for (const SpiderSide side : {SpiderSide::Upper, SpiderSide::Lower}) {
+        EXPECT_FALSE(IntrudesCentreDeadZone(p, side, 900.0, molds));
+        EXPECT_FALSE(IntrudesCentreDeadZone(p, side, 0.0, molds));
     }
     PlacedMold nobody = p;
     nobody.moldIndex = 4;
-    EXPECT_FALSE(IntrudesCentreDeadZone(nobody, true, 900.0, molds));
+    EXPECT_FALSE(IntrudesCentreDeadZone(nobody, SpiderSide::Upper, 900.0, molds));
     LayoutResult r = StraightLayout();
-    EXPECT_EQ(CheckPlacement(r, molds, Straight(), false, -1, p, 0), 0);
+    EXPECT_EQ(CheckPlacement(r, molds, Straight(), SpiderSide::Lower, -1, p, 0), 0);
 }
 
 TEST(CheckMovedPlacement, StopsShortOfAnObstacle)
@@ -209,7 +222,8 @@ TEST(CheckMovedPlacement, StopsShortOfAnObstacle)
     LayoutResult r = StraightLayout();
     r.upperPlacements = {Rect(0, -800000, 0, 400000, 300000), Rect(1, 800000, 0, 400000, 300000)};
     // Target overlaps copy 1; the path there is free until 100 mm before it.
-    const PlacedMold moved = CheckMovedPlacement(r, molds, Straight(), true, 0, 700000, 0, 100000);
+    const PlacedMold moved =
+        CheckMovedPlacement(r, molds, Straight(), SpiderSide::Upper, 0, 700000, 0, 100000);
     EXPECT_NE(moved.x, 700000);
     EXPECT_EQ(moved.y, 0);
     EXPECT_EQ(moved.moldIndex, 0);
@@ -217,13 +231,14 @@ TEST(CheckMovedPlacement, StopsShortOfAnObstacle)
     // 28 halvings of the 1.5 m path end within a hundredth of a micrometre of the last free
     // point, 100 mm before copy 1, and the rounded probe lands on it exactly.
     EXPECT_EQ(moved.x, 300000);
-    EXPECT_EQ(CheckPlacement(r, molds, Straight(), true, 0, moved, 100000), 0);
+    EXPECT_EQ(CheckPlacement(r, molds, Straight(), SpiderSide::Upper, 0, moved, 100000), 0);
     PlacedMold target = r.upperPlacements[0];
     target.x = 700000;
-    EXPECT_EQ(CheckPlacement(r, molds, Straight(), true, 0, target, 100000), 4);
+    EXPECT_EQ(CheckPlacement(r, molds, Straight(), SpiderSide::Upper, 0, target, 100000), 4);
 
     // A free target is taken as is.
-    const PlacedMold free = CheckMovedPlacement(r, molds, Straight(), true, 0, -900000, 100000, 100000);
+    const PlacedMold free =
+        CheckMovedPlacement(r, molds, Straight(), SpiderSide::Upper, 0, -900000, 100000, 100000);
     EXPECT_EQ(free.x, -900000);
     EXPECT_EQ(free.y, 100000);
 }
@@ -234,17 +249,22 @@ TEST(CheckMovedPlacement, NoPassingProbeAndBadIndex)
     LayoutResult r = StraightLayout();
     // Copy 0 already overlaps copy 1; every probe on the way overlaps too.
     r.upperPlacements = {Rect(0, 0, 0, 400000, 300000), Rect(1, 100000, 0, 400000, 300000)};
-    const PlacedMold same = CheckMovedPlacement(r, molds, Straight(), true, 0, 200000, 0, 0);
+    const PlacedMold same = CheckMovedPlacement(r, molds, Straight(), SpiderSide::Upper, 0, 200000, 0, 0);
     EXPECT_EQ(same, r.upperPlacements[0]);
 
     for (const std::int32_t bad : {-1, 2, 1000}) {
-        const PlacedMold none = CheckMovedPlacement(r, molds, Straight(), true, bad, 0, 0, 0);
+        const PlacedMold none = CheckMovedPlacement(r, molds, Straight(), SpiderSide::Upper, bad, 0, 0, 0);
         EXPECT_EQ(none.moldIndex, -1);
         EXPECT_EQ(none.width, 0);
     }
     // The lower list is empty: every index is out of range there.
-    EXPECT_EQ(CheckMovedPlacement(r, molds, Straight(), false, 0, 0, 0, 0).moldIndex, -1);
+    EXPECT_EQ(CheckMovedPlacement(r, molds, Straight(), SpiderSide::Lower, 0, 0, 0, 0).moldIndex, -1);
 }
+
+constexpr SpiderSide kUp = SpiderSide::Upper;
+constexpr SpiderSide kDown = SpiderSide::Lower;
+constexpr ManualMoveKind kKeep = ManualMoveKind::KeepOnSpider;
+constexpr ManualMoveKind kFixed = ManualMoveKind::FixedPosition;
 
 LayoutResult ThreeUpTwoDown()
 {
@@ -263,18 +283,18 @@ TEST(MoveBuilders, SideChangeOrderAndKinds)
 {
     const LayoutResult r = ThreeUpTwoDown();
     std::vector<ManualMove> moves(7);  // stale content is cleared
-    ASSERT_TRUE(BuildSideChangeMoves(r, true, 1, false, moves));
+    ASSERT_TRUE(BuildSideChangeMoves(r, SpiderSide::Upper, 1, SpiderSide::Lower, moves));
     const std::vector<ManualMove> expected = {
-        {1, -1, 0, false, 10000, 1000, 1},    {0, -1, 0, true, 0, 1000, 1},
-        {2, -1, 1, true, 20000, 1000, 1},     {10, -1, 0, false, 0, -1000, 1},
-        {11, -1, 0, false, -10000, -1000, 1},
+        {1, -1, false, kDown, 10000, 1000, kKeep},    {0, -1, false, kUp, 0, 1000, kKeep},
+        {2, -1, true, kUp, 20000, 1000, kKeep},       {10, -1, false, kDown, 0, -1000, kKeep},
+        {11, -1, false, kDown, -10000, -1000, kKeep},
     };
     EXPECT_EQ(moves, expected);
 
-    ASSERT_TRUE(BuildSideChangeMoves(r, false, 0, true, moves));
+    ASSERT_TRUE(BuildSideChangeMoves(r, SpiderSide::Lower, 0, SpiderSide::Upper, moves));
     ASSERT_EQ(moves.size(), 5u);
-    EXPECT_EQ(moves[0], (ManualMove{10, -1, 0, true, 0, -1000, 1}));
-    EXPECT_EQ(moves[4], (ManualMove{11, -1, 0, false, -10000, -1000, 1}));
+    EXPECT_EQ(moves[0], (ManualMove{10, -1, false, kUp, 0, -1000, kKeep}));
+    EXPECT_EQ(moves[4], (ManualMove{11, -1, false, kDown, -10000, -1000, kKeep}));
 }
 
 TEST(MoveBuilders, TargetPositionOrderAndKinds)
@@ -282,33 +302,33 @@ TEST(MoveBuilders, TargetPositionOrderAndKinds)
     const LayoutResult r = ThreeUpTwoDown();
     PlacedMold target = MakeRotatedPlacement(r.upperPlacements[1]);
     std::vector<ManualMove> moves;
-    ASSERT_TRUE(BuildTargetPositionMoves(r, true, 1, target, moves));
+    ASSERT_TRUE(BuildTargetPositionMoves(r, SpiderSide::Upper, 1, target, moves));
     const std::vector<ManualMove> expected = {
-        {1, -1, 1, true, 10000, 1000, 2},     {0, -1, 0, true, 0, 1000, 1},
-        {2, -1, 1, true, 20000, 1000, 1},     {10, -1, 0, false, 0, -1000, 2},
-        {11, -1, 0, false, -10000, -1000, 2},
+        {1, -1, true, kUp, 10000, 1000, kFixed},       {0, -1, false, kUp, 0, 1000, kKeep},
+        {2, -1, true, kUp, 20000, 1000, kKeep},        {10, -1, false, kDown, 0, -1000, kFixed},
+        {11, -1, false, kDown, -10000, -1000, kFixed},
     };
     EXPECT_EQ(moves, expected);
 
-    ASSERT_TRUE(BuildTargetPositionMoves(r, false, 1, r.lowerPlacements[1], moves));
+    ASSERT_TRUE(BuildTargetPositionMoves(r, SpiderSide::Lower, 1, r.lowerPlacements[1], moves));
     ASSERT_EQ(moves.size(), 5u);
-    EXPECT_EQ(moves[0].kind, 2);
-    EXPECT_FALSE(moves[0].upperSpider);
-    EXPECT_EQ(moves[1], (ManualMove{10, -1, 0, false, 0, -1000, 1}));
-    EXPECT_EQ(moves[2], (ManualMove{0, -1, 0, true, 0, 1000, 2}));
+    EXPECT_EQ(moves[0].kind, kFixed);
+    EXPECT_EQ(moves[0].side, kDown);
+    EXPECT_EQ(moves[1], (ManualMove{10, -1, false, kDown, 0, -1000, kKeep}));
+    EXPECT_EQ(moves[2], (ManualMove{0, -1, false, kUp, 0, 1000, kFixed}));
 }
 
 TEST(MoveBuilders, OutOfRangeIndexBuildsNothing)
 {
     const LayoutResult r = ThreeUpTwoDown();
     std::vector<ManualMove> moves(3);
-    EXPECT_FALSE(BuildSideChangeMoves(r, true, 3, false, moves));
+    EXPECT_FALSE(BuildSideChangeMoves(r, SpiderSide::Upper, 3, SpiderSide::Lower, moves));
     EXPECT_TRUE(moves.empty());
     moves.resize(2);
-    EXPECT_FALSE(BuildSideChangeMoves(r, false, -1, true, moves));
+    EXPECT_FALSE(BuildSideChangeMoves(r, SpiderSide::Lower, -1, SpiderSide::Upper, moves));
     EXPECT_TRUE(moves.empty());
     moves.resize(2);
-    EXPECT_FALSE(BuildTargetPositionMoves(r, false, 2, PlacedMold{}, moves));
+    EXPECT_FALSE(BuildTargetPositionMoves(r, SpiderSide::Lower, 2, PlacedMold{}, moves));
     EXPECT_TRUE(moves.empty());
 }
 

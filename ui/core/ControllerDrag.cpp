@@ -83,14 +83,14 @@ void MainController::Layout2dMouseMove(const ControlRef& sender, float x, float 
     const Length tx = RoundMillimetres(geometry.MillimetresX(x) + page.grabOffsetX, OutOfRange::Clamp);
     const Length ty = RoundMillimetres(geometry.MillimetresY(y) + page.grabOffsetY, OutOfRange::Clamp);
     const Length e = PageEvaluationClearance(page);
-    const bool upper = page.dragPane == 0;
-    const PlacedMold accepted = CheckMovedPlacement(page.result, page.molds, *arm, upper, index, tx, ty, e);
+    const SpiderSide side = PaneSpider(page.dragPane);
+    const PlacedMold accepted = CheckMovedPlacement(page.result, page.molds, *arm, side, index, tx, ty, e);
     QString reason;
     if (accepted.x != tx || accepted.y != ty) {
         PlacedMold wanted = (*copies)[static_cast<std::size_t>(index)];
         wanted.x = tx;
         wanted.y = ty;
-        const std::int32_t code = CheckPlacement(page.result, page.molds, *arm, upper, index, wanted, e);
+        const std::int32_t code = CheckPlacement(page.result, page.molds, *arm, side, index, wanted, e);
         reason = DragBlockedText(Language(), code);
     }
     PlacedMold& current = (*copies)[static_cast<std::size_t>(index)];

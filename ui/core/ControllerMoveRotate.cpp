@@ -81,7 +81,7 @@ bool MainController::CanMoveSelectedToSpider(const LayoutPage& page, std::int32_
     if (target == 1 && IsOffsetArm(*arm))
         return false;
     std::vector<ManualMove> moves;
-    if (!BuildSideChangeMoves(page.result, b == 0, page.selectedRectIndex, target == 0, moves))
+    if (!BuildSideChangeMoves(page.result, PaneSpider(b), page.selectedRectIndex, PaneSpider(target), moves))
         return false;
     return SolvePageRequest(page, *arm, moves).feasible;
 }
@@ -105,7 +105,7 @@ void MainController::MoveRectToOtherSpider(std::int32_t layoutId, std::int32_t t
         return;
     }
     std::vector<ManualMove> moves;
-    BuildSideChangeMoves(page.result, b == 0, page.selectedRectIndex, target == 0, moves);
+    BuildSideChangeMoves(page.result, PaneSpider(b), page.selectedRectIndex, PaneSpider(target), moves);
     LayoutResult solved = SolvePageRequest(page, *arm, moves);
     if (!solved.feasible) {
         RefuseSolvedEdit(page, solved, kTargetCannotRepack, QStringLiteral("Move to other arm blocked: "));
@@ -138,10 +138,10 @@ void MainController::RotateSelectedRect(std::int32_t layoutId)
         return;
     const PlacedMold from = *selected;
     const PlacedMold rotated = MakeRotatedPlacement(from);
-    const bool upper = p == 0;
+    const SpiderSide side = PaneSpider(p);
     const std::int32_t index = page.selectedRectIndex;
     PlacedMold to = rotated;
-    if (IsPlacementAllowed(page.result, page.molds, *arm, upper, index, rotated,
+    if (IsPlacementAllowed(page.result, page.molds, *arm, side, index, rotated,
                            PageEvaluationClearance(page))) {
         (*MutablePanePlacements(page.result, p))[static_cast<std::size_t>(index)] = rotated;
         page.blockedReason.clear();
@@ -150,7 +150,7 @@ void MainController::RotateSelectedRect(std::int32_t layoutId)
         PushEditHistory(page);
     } else {
         std::vector<ManualMove> moves;
-        BuildTargetPositionMoves(page.result, upper, index, rotated, moves);
+        BuildTargetPositionMoves(page.result, side, index, rotated, moves);
         LayoutResult solved = SolvePageRequest(page, *arm, moves);
         if (!solved.feasible) {
             RefuseSolvedEdit(page, solved, kCannotRepackAfterRotation, QStringLiteral("Rotate blocked: "));

@@ -38,6 +38,11 @@ std::vector<PlacedMold>* MutablePanePlacements(LayoutResult& result, std::int32_
     return nullptr;
 }
 
+SpiderSide PaneSpider(std::int32_t pane)
+{
+    return pane == 0 ? SpiderSide::Upper : SpiderSide::Lower;
+}
+
 QString PaneViewName(std::int32_t pane)
 {
     if (pane == 0)

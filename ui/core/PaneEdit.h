@@ -16,6 +16,9 @@
 const std::vector<PlacedMold>* PanePlacements(const LayoutResult& result, std::int32_t pane);
 std::vector<PlacedMold>* MutablePanePlacements(LayoutResult& result, std::int32_t pane);
 
+// The spider a 2D pane edits: pane 0 the upper (or single) spider, any other number the lower.
+SpiderSide PaneSpider(std::int32_t pane);
+
 // "upper2d" for pane 0, "lower2d" for pane 1, "3d" otherwise.
 QString PaneViewName(std::int32_t pane);
 

@@ -187,8 +187,8 @@ TEST(SpiderState, SideChoiceScore)
     const SpiderState upperBefore = upper, lowerBefore = lower;
 
     const PlacementCandidate c = Cand(-500000, 0, 400000, 300000, false, 700.0);
-    const double toUpper = SideChoiceScore(upper, lower, true, e, c, molds, arm, 1000000);
-    const double toLower = SideChoiceScore(upper, lower, false, e, c, molds, arm, 1000000);
+    const double toUpper = SideChoiceScore(upper, lower, SpiderSide::Upper, e, c, molds, arm, 1000000);
+    const double toLower = SideChoiceScore(upper, lower, SpiderSide::Lower, e, c, molds, arm, 1000000);
     EXPECT_EQ(upper, upperBefore);
     EXPECT_EQ(lower, lowerBefore);
 
@@ -202,9 +202,10 @@ TEST(SpiderState, SideChoiceScore)
 
     // Two empty spiders and the same candidate: equal scores (the caller then picks the upper).
     SpiderState none;
-    EXPECT_EQ(
-        SideChoiceScore(none, none, true, e, Cand(0, 0, 400000, 300000), molds, StraightArm(0), 1000000),
-        SideChoiceScore(none, none, false, e, Cand(0, 0, 400000, 300000), molds, StraightArm(0), 1000000));
+    EXPECT_EQ(SideChoiceScore(none, none, SpiderSide::Upper, e, Cand(0, 0, 400000, 300000), molds,
+                              StraightArm(0), 1000000),
+              SideChoiceScore(none, none, SpiderSide::Lower, e, Cand(0, 0, 400000, 300000), molds,
+                              StraightArm(0), 1000000));
 }
 
 // Greedy fill of one spider through FindBestPlacement for every variant: the result passes the

@@ -100,8 +100,8 @@ TEST(DegenerateInputs, PassesNeitherCrashNorLoseCopies)
             std::vector<PendingMold> fresh{OddEntry(0, 300000, 200000, 900000, 10)};
             ManualMove move;
             move.moldIndex = 0;
-            move.upperSpider = true;
-            move.kind = kMoveFixedPosition;
+            move.side = SpiderSide::Upper;
+            move.kind = ManualMoveKind::FixedPosition;
             move.x = std::numeric_limits<Length>::max();
             move.y = std::numeric_limits<Length>::min();
             QString message;

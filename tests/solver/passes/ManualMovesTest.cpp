@@ -26,12 +26,18 @@ struct MoveFixture {
     }
 };
 
-ManualMove Move(std::int32_t moldIndex, bool upper, std::int32_t kind, double xMm = 0, double yMm = 0,
-                std::int32_t rotated = 0)
+constexpr SpiderSide kUp = SpiderSide::Upper;
+constexpr SpiderSide kDown = SpiderSide::Lower;
+constexpr ManualMoveKind kUnnamed = ManualMoveKind::KeepOnSpiderByDefault;
+constexpr ManualMoveKind kKeep = ManualMoveKind::KeepOnSpider;
+constexpr ManualMoveKind kFixed = ManualMoveKind::FixedPosition;
+
+ManualMove Move(std::int32_t moldIndex, SpiderSide side, ManualMoveKind kind, double xMm = 0, double yMm = 0,
+                bool rotated = false)
 {
     ManualMove m;
     m.moldIndex = moldIndex;
-    m.upperSpider = upper;
+    m.side = side;
     m.kind = kind;
     m.x = std::llround(xMm * 1000.0);
     m.y = std::llround(yMm * 1000.0);
@@ -53,7 +59,7 @@ TEST(ManualMoves, FailureTextsInBothLanguages)
         {"not pending", false,
          [](MoveFixture& f, SpiderState& u, SpiderState& l, QString& msg) {
              auto pending = f.Pending(f.straight, {0, 0, 1, 0});
-             return ApplyManualMoveDual(u, l, pending, Move(0, true, 1), f.straight,
+             return ApplyManualMoveDual(u, l, pending, Move(0, kUp, kKeep), f.straight,
                                         SpiderRadiusOf(f.straight), msg, f.options);
          },
          QStringLiteral("无法从待装模具中找到指定手动移动对象。"),
@@ -63,7 +69,7 @@ TEST(ManualMoves, FailureTextsInBothLanguages)
              u.totalWeightKg = 800.0;
              l.totalWeightKg = 150.0;
              auto pending = f.Pending(f.straight, {0, 1, 0, 0});
-             return ApplyManualMoveDual(u, l, pending, Move(1, true, 1), f.straight,
+             return ApplyManualMoveDual(u, l, pending, Move(1, kUp, kKeep), f.straight,
                                         SpiderRadiusOf(f.straight), msg, f.options);
          },
          QStringLiteral("手动指定的模具会超过工作臂最大承载重量。"),
@@ -72,7 +78,7 @@ TEST(ManualMoves, FailureTextsInBothLanguages)
          [](MoveFixture& f, SpiderState& u, SpiderState& l, QString& msg) {
              u = StateOf({Placed(2, f.molds[2], 0, 0)}, f.molds, 1);
              auto pending = f.Pending(f.straight, {1, 0, 0, 0});
-             return ApplyManualMoveDual(u, l, pending, Move(0, true, 1), f.straight,
+             return ApplyManualMoveDual(u, l, pending, Move(0, kUp, kKeep), f.straight,
                                         SpiderRadiusOf(f.straight), msg, f.options);
          },
          QStringLiteral("无法将手动移动的模具安排到上盘。"),
@@ -81,7 +87,7 @@ TEST(ManualMoves, FailureTextsInBothLanguages)
          [](MoveFixture& f, SpiderState& u, SpiderState& l, QString& msg) {
              l = StateOf({Placed(2, f.molds[2], 0, 0)}, f.molds, 1);
              auto pending = f.Pending(f.straight, {1, 0, 0, 0});
-             return ApplyManualMoveDual(u, l, pending, Move(0, false, 0), f.straight,
+             return ApplyManualMoveDual(u, l, pending, Move(0, kDown, kUnnamed), f.straight,
                                         SpiderRadiusOf(f.straight), msg, f.options);
          },
          QStringLiteral("无法将手动移动的模具安排到下盘。"),
@@ -89,7 +95,7 @@ TEST(ManualMoves, FailureTextsInBothLanguages)
         {"outside the limit upper", false,
          [](MoveFixture& f, SpiderState& u, SpiderState& l, QString& msg) {
              auto pending = f.Pending(f.straight, {1, 0, 0, 0});
-             return ApplyManualMoveDual(u, l, pending, Move(0, true, 2, 700, 0), f.straight,
+             return ApplyManualMoveDual(u, l, pending, Move(0, kUp, kFixed, 700, 0), f.straight,
                                         SpiderRadiusOf(f.straight), msg, f.options);
          },
          QStringLiteral("手动移动后的上盘位置不可用。"),
@@ -97,10 +103,10 @@ TEST(ManualMoves, FailureTextsInBothLanguages)
         {"conflict lower", false,
          [](MoveFixture& f, SpiderState& u, SpiderState& l, QString& msg) {
              auto pending = f.Pending(f.straight, {2, 0, 0, 0});
-             EXPECT_TRUE(ApplyManualMoveDual(u, l, pending, Move(0, false, 2, 0, 0), f.straight,
+             EXPECT_TRUE(ApplyManualMoveDual(u, l, pending, Move(0, kDown, kFixed, 0, 0), f.straight,
                                              SpiderRadiusOf(f.straight), msg, f.options));
              // 410 mm apart in y: a 10 mm gap, below the 20 mm clearance.
-             return ApplyManualMoveDual(u, l, pending, Move(0, false, 2, 0, 410), f.straight,
+             return ApplyManualMoveDual(u, l, pending, Move(0, kDown, kFixed, 0, 410), f.straight,
                                         SpiderRadiusOf(f.straight), msg, f.options);
          },
          QStringLiteral("手动移动后的下盘位置不可用。"),
@@ -108,7 +114,7 @@ TEST(ManualMoves, FailureTextsInBothLanguages)
         {"offset lower spider", true,
          [](MoveFixture& f, SpiderState& s, SpiderState&, QString& msg) {
              std::vector<PendingMold> pending;  // refused before the pending list is read
-             return ApplyManualMoveOffsetArm(s, pending, Move(0, false, 1), f.offset,
+             return ApplyManualMoveOffsetArm(s, pending, Move(0, kDown, kKeep), f.offset,
                                              SpiderRadiusOf(f.offset), msg, f.options);
          },
          QStringLiteral("OffsetArm 单盘模盘不支持把模具指定到下盘。"),
@@ -118,7 +124,7 @@ TEST(ManualMoves, FailureTextsInBothLanguages)
          [](MoveFixture& f, SpiderState& s, SpiderState&, QString& msg) {
              s.totalWeightKg = 950.0;
              auto pending = f.Pending(f.offset, {0, 1, 0, 0});
-             return ApplyManualMoveOffsetArm(s, pending, Move(1, true, 2, 0, 0), f.offset,
+             return ApplyManualMoveOffsetArm(s, pending, Move(1, kUp, kFixed, 0, 0), f.offset,
                                              SpiderRadiusOf(f.offset), msg, f.options);
          },
          QStringLiteral("手动指定的模具会超过工作臂最大承载重量。"),
@@ -127,15 +133,15 @@ TEST(ManualMoves, FailureTextsInBothLanguages)
          [](MoveFixture& f, SpiderState& s, SpiderState&, QString& msg) {
              s = StateOf({Placed(3, f.molds[3], 0, 0)}, f.molds, 1);
              auto pending = f.Pending(f.offset, {1, 0, 0, 0});
-             return ApplyManualMoveOffsetArm(s, pending, Move(0, true, 1), f.offset, SpiderRadiusOf(f.offset),
-                                             msg, f.options);
+             return ApplyManualMoveOffsetArm(s, pending, Move(0, kUp, kKeep), f.offset,
+                                             SpiderRadiusOf(f.offset), msg, f.options);
          },
          QStringLiteral("无法将手动移动的模具安排到 OffsetArm 单盘。"),
          QStringLiteral("Could not place the manually moved mold on the Offset Arm single spider.")},
         {"offset outside the limit", true,
          [](MoveFixture& f, SpiderState& s, SpiderState&, QString& msg) {
              auto pending = f.Pending(f.offset, {1, 0, 0, 0});
-             return ApplyManualMoveOffsetArm(s, pending, Move(0, true, 2, 0, 650, 1), f.offset,
+             return ApplyManualMoveOffsetArm(s, pending, Move(0, kUp, kFixed, 0, 650, true), f.offset,
                                              SpiderRadiusOf(f.offset), msg, f.options);
          },
          QStringLiteral("手动移动后的 OffsetArm 单盘位置不可用。"),
@@ -167,14 +173,14 @@ TEST(ManualMoves, FailureLeavesSpidersAndPendingListUnchanged)
     std::swap(pending[0], pending[2]);  // A2, A, A: the copy taken is not the first entry
     const std::vector<PendingMold> pendingBefore = pending;
     QString message;
-    EXPECT_FALSE(ApplyManualMoveDual(upper, lower, pending, Move(0, true, 2, 100, 0), f.straight,
+    EXPECT_FALSE(ApplyManualMoveDual(upper, lower, pending, Move(0, kUp, kFixed, 100, 0), f.straight,
                                      SpiderRadiusOf(f.straight), message, f.options));
     EXPECT_EQ(upper, before);
     EXPECT_TRUE(lower.placements.empty());
     EXPECT_EQ(pending, pendingBefore);
 
     SpiderState single = before;
-    EXPECT_FALSE(ApplyManualMoveOffsetArm(single, pending, Move(0, true, 2, 700, 0), f.offset,
+    EXPECT_FALSE(ApplyManualMoveOffsetArm(single, pending, Move(0, kUp, kFixed, 700, 0), f.offset,
                                           SpiderRadiusOf(f.offset), message, f.options));
     EXPECT_EQ(single, before);
     EXPECT_EQ(pending, pendingBefore);
@@ -190,7 +196,7 @@ TEST(ManualMoves, LoadTestAtItsSlack)
     lower.totalWeightKg = 150.0;
     auto pending = f.Pending(f.straight, {1, 0, 0, 0});
     QString message = QStringLiteral("kept");
-    EXPECT_TRUE(ApplyManualMoveDual(upper, lower, pending, Move(0, false, 1), f.straight,
+    EXPECT_TRUE(ApplyManualMoveDual(upper, lower, pending, Move(0, kDown, kKeep), f.straight,
                                     SpiderRadiusOf(f.straight), message, f.options));
     EXPECT_EQ(message, QStringLiteral("kept"));
     EXPECT_DOUBLE_EQ(lower.totalWeightKg, 200.0);
@@ -200,7 +206,7 @@ TEST(ManualMoves, LoadTestAtItsSlack)
     heavy.totalWeightKg = 1e6;
     SpiderState other;
     auto more = f.Pending(f.straight, {0, 1, 0, 0});
-    EXPECT_TRUE(ApplyManualMoveDual(heavy, other, more, Move(1, true, 1), f.straight,
+    EXPECT_TRUE(ApplyManualMoveDual(heavy, other, more, Move(1, kUp, kKeep), f.straight,
                                     SpiderRadiusOf(f.straight), message, f.options));
 }
 
@@ -215,8 +221,8 @@ TEST(ManualMoves, FixedRotatedFootprintAndPinning)
     QString message;
 
     // Kind 2, rotated: 400 mm along x, 600 mm along y, exactly where the move says.
-    ASSERT_TRUE(ApplyManualMoveDual(upper, lower, pending, Move(0, true, 2, 100, -50, 1), f.straight, radius,
-                                    message, f.options));
+    ASSERT_TRUE(ApplyManualMoveDual(upper, lower, pending, Move(0, kUp, kFixed, 100, -50, true), f.straight,
+                                    radius, message, f.options));
     ASSERT_EQ(upper.placements.size(), 1u);
     const PlacedMold& fixed = upper.placements[0];
     EXPECT_EQ(fixed.x, 100000);
@@ -228,8 +234,8 @@ TEST(ManualMoves, FixedRotatedFootprintAndPinning)
     EXPECT_EQ(pending.size(), 2u);
 
     // Kind 1 ignores x, y and rotated: an empty spider takes the copy at its centre, unturned.
-    ASSERT_TRUE(ApplyManualMoveDual(upper, lower, pending, Move(0, false, 1, 500, 500, 1), f.straight, radius,
-                                    message, f.options));
+    ASSERT_TRUE(ApplyManualMoveDual(upper, lower, pending, Move(0, kDown, kKeep, 500, 500, true), f.straight,
+                                    radius, message, f.options));
     ASSERT_EQ(lower.placements.size(), 1u);
     EXPECT_EQ(lower.placements[0].x, 0);
     EXPECT_EQ(lower.placements[0].y, 0);
@@ -238,8 +244,8 @@ TEST(ManualMoves, FixedRotatedFootprintAndPinning)
     EXPECT_EQ(lower.pinnedCount, 1);
 
     // Kind 1 on a spider holding a pinned copy: placed beside it, valid at the clearance.
-    ASSERT_TRUE(
-        ApplyManualMoveDual(upper, lower, pending, Move(0, true, 1), f.straight, radius, message, f.options));
+    ASSERT_TRUE(ApplyManualMoveDual(upper, lower, pending, Move(0, kUp, kKeep), f.straight, radius, message,
+                                    f.options));
     EXPECT_EQ(upper.pinnedCount, 2);
     EXPECT_TRUE(CheckSpiderStateValid(upper, f.molds, f.straight, radius, 20 * kMm));
     EXPECT_TRUE(CheckSpiderStateValid(lower, f.molds, f.straight, radius, 20 * kMm));
@@ -247,8 +253,8 @@ TEST(ManualMoves, FixedRotatedFootprintAndPinning)
 
     // Three copies requested, three taken: a fourth move finds none.
     f.options.qCn = UiLanguage::English;
-    EXPECT_FALSE(
-        ApplyManualMoveDual(upper, lower, pending, Move(0, true, 1), f.straight, radius, message, f.options));
+    EXPECT_FALSE(ApplyManualMoveDual(upper, lower, pending, Move(0, kUp, kKeep), f.straight, radius, message,
+                                     f.options));
     EXPECT_EQ(message, QStringLiteral("Could not find the manually moved mold in the pending mold list."));
 }
 

@@ -168,13 +168,13 @@ TEST(PassValidity, StraightArmAfterEveryPass)
 
         std::vector<ManualMove> moves(2);
         moves[0].moldIndex = 0;
-        moves[0].upperSpider = true;
-        moves[0].kind = kMoveFixedPosition;
+        moves[0].side = SpiderSide::Upper;
+        moves[0].kind = ManualMoveKind::FixedPosition;
         moves[0].x = 150 * kMm;
         moves[0].y = -100 * kMm;
         moves[1].moldIndex = static_cast<std::int32_t>(r.molds.size()) - 1;
-        moves[1].upperSpider = false;
-        moves[1].kind = kMoveKeepOnSpider;
+        moves[1].side = SpiderSide::Lower;
+        moves[1].kind = ManualMoveKind::KeepOnSpider;
         ApplyMoves(toPlace, moves, [&](const ManualMove& m, QString& message) {
             return ApplyManualMoveDual(upper, lower, toPlace, m, r.arm, radius, message, options);
         });
@@ -236,14 +236,15 @@ TEST(PassValidity, OffsetArmAfterEveryPass)
 
         std::vector<ManualMove> moves(2);
         moves[0].moldIndex = 0;
-        moves[0].upperSpider = true;
-        moves[0].kind = kMoveFixedPosition;
-        moves[0].rotated = 1;
+        moves[0].side = SpiderSide::Upper;
+        moves[0].kind = ManualMoveKind::FixedPosition;
+        moves[0].rotated = true;
         moves[0].x = -120 * kMm;
         moves[0].y = 80 * kMm;
         moves[1].moldIndex = 1;
-        moves[1].upperSpider = seed % 5 != 0;  // now and then the refused lower spider
-        moves[1].kind = kMoveKeepOnSpider;
+        moves[1].side =
+            seed % 5 != 0 ? SpiderSide::Upper : SpiderSide::Lower;  // now and then the refused lower spider
+        moves[1].kind = ManualMoveKind::KeepOnSpider;
         ApplyMoves(toPlace, moves, [&](const ManualMove& m, QString& message) {
             return ApplyManualMoveOffsetArm(spider, toPlace, m, r.arm, radius, message, options);
         });

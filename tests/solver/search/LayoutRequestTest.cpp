@@ -48,9 +48,10 @@ struct CatalogFixture {
     }
 };
 
-RequestPlacement At(std::int32_t id, Length x = 0, Length y = 0, bool upper = true, std::int32_t rotated = 0)
+RequestPlacement At(std::int32_t id, Length x = 0, Length y = 0, SpiderSide side = SpiderSide::Upper,
+                    std::int32_t rotated = 0)
 {
-    return RequestPlacement{id, rotated, upper, x, y};
+    return RequestPlacement{id, rotated, side, x, y};
 }
 
 // The target list's molds, one copy each, as the search saw them.
@@ -248,7 +249,7 @@ TEST(LayoutRequest, OffsetArmPlacementsAreAllUpper)
     ASSERT_EQ(r.resultCode, 1);
     ASSERT_EQ(r.requestPlacements.size(), 3u);
     for (const RequestPlacement& p : r.requestPlacements)
-        EXPECT_TRUE(p.upperSpider);
+        EXPECT_EQ(p.side, SpiderSide::Upper);
     EXPECT_EQ(r.changedCount, 3);
     EXPECT_EQ(r.beginMovedCount, 0);
     const TargetMolds t = MoldsOf(f.catalog, {0, 1, 2});
@@ -259,14 +260,15 @@ TEST(LayoutRequest, ManualMovesUseTargetPositions)
 {
     const CatalogFixture f(StraightArm());
     // Target [6, 2]: position 1 is id 2; pin it to the lower spider.
-    const std::vector<ManualMove> moves{{1, -1, 0, false, 0, 0, kMoveKeepOnSpider}};
+    const std::vector<ManualMove> moves{
+        {1, -1, false, SpiderSide::Lower, 0, 0, ManualMoveKind::KeepOnSpider}};
     const LayoutResult r = SolveLayoutRequest(f.Options(), f.Request({At(6)}, {2}, {}), moves);
     ASSERT_EQ(r.resultCode, 1);
     EXPECT_TRUE(r.strategy.startsWith(QStringLiteral("DualSphereGreedyV4Constrained/")));
     const auto two = std::find_if(r.requestPlacements.begin(), r.requestPlacements.end(),
                                   [](const RequestPlacement& p) { return p.moldId == 2; });
     ASSERT_NE(two, r.requestPlacements.end());
-    EXPECT_FALSE(two->upperSpider);
+    EXPECT_EQ(two->side, SpiderSide::Lower);
     const TargetMolds t = MoldsOf(f.catalog, {6, 2});
     EXPECT_TRUE(FinalLayoutValid(r, t.molds, t.quantities, StraightArm(), f.Options()));
 }

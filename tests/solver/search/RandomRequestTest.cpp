@@ -95,9 +95,10 @@ TEST(RandomRequests, EveryLayoutKeepsTheRulesAndAccountsForEveryCopy)
         const auto index = static_cast<std::int32_t>(rng.Next() % upper.size());
         std::vector<ManualMove> moves;
         if (offset)
-            BuildTargetPositionMoves(r, true, index, upper[static_cast<std::size_t>(index)], moves);
+            BuildTargetPositionMoves(r, SpiderSide::Upper, index, upper[static_cast<std::size_t>(index)],
+                                     moves);
         else
-            BuildSideChangeMoves(r, true, index, false, moves);
+            BuildSideChangeMoves(r, SpiderSide::Upper, index, SpiderSide::Lower, moves);
         const LayoutResult edited = RunLayoutSearchWithClearance(molds, qty, arm, moves, options);
         if (edited.resultCode == kStatusManualMoveFailed) {
             EXPECT_TRUE(UpperOrSinglePlacements(edited).empty());

@@ -90,12 +90,13 @@ inline ::testing::AssertionResult PassesPlacementRules(const LayoutResult& resul
                                                        std::span<const MoldRecord> molds, const ArmModel& arm,
                                                        Length clearance)
 {
-    for (const bool upper : {true, false}) {
+    for (const SpiderSide side : {SpiderSide::Upper, SpiderSide::Lower}) {
+        const bool upper = side == SpiderSide::Upper;
         const std::vector<PlacedMold>& list =
             upper ? UpperOrSinglePlacements(result) : LowerPlacements(result);
         for (std::size_t i = 0; i < list.size(); ++i) {
             const std::int32_t code =
-                CheckPlacement(result, molds, arm, upper, static_cast<std::int32_t>(i), list[i], clearance);
+                CheckPlacement(result, molds, arm, side, static_cast<std::int32_t>(i), list[i], clearance);
             if (code != kPlacementAllowed)
                 return ::testing::AssertionFailure()
                        << (upper ? "upper" : "lower") << " placement " << i << " "

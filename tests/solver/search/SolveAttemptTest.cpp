@@ -221,7 +221,7 @@ std::vector<Scenario> Scenarios()
                  StraightArm(),
                  {Small()},
                  {1},
-                 {ManualMove{5, -1, 0, true, 0, 0, kMoveKeepOnSpider}},
+                 {ManualMove{5, -1, false, SpiderSide::Upper, 0, 0, ManualMoveKind::KeepOnSpider}},
                  13,
                  false,
                  QStringLiteral("Could not find the manually moved mold in the pending mold list."),
@@ -234,7 +234,7 @@ std::vector<Scenario> Scenarios()
                  OffsetArm(),
                  {Small()},
                  {1},
-                 {ManualMove{0, -1, 0, false, 0, 0, kMoveKeepOnSpider}},
+                 {ManualMove{0, -1, false, SpiderSide::Lower, 0, 0, ManualMoveKind::KeepOnSpider}},
                  13,
                  false,
                  QStringLiteral(
@@ -439,7 +439,8 @@ TEST(SolveAttempt, StrategyTextOfEveryPart)
     options.qUsePolarRings = true;
     const std::vector<MoldRecord> molds{Small()};
     const std::vector<std::int32_t> qty{2};
-    const std::vector<ManualMove> moves{{0, -1, 0, true, 0, 0, kMoveKeepOnSpider}};
+    const std::vector<ManualMove> moves{
+        {0, -1, false, SpiderSide::Upper, 0, 0, ManualMoveKind::KeepOnSpider}};
     LayoutResult r =
         SolveLayoutAttempt(molds, qty, OffsetArm(), moves, SequenceVariant::VnsWindow7, options, nullptr);
     EXPECT_EQ(r.strategy, QStringLiteral("SingleOffsetArmGreedyV1Constrained/deep/VnsWindow7/PolarRing"));
@@ -623,7 +624,8 @@ TEST(SolveAttempt, CappedRequestStillExpandsTheCopiesManualMovesName)
     // move of a C copy must find one.
     const std::vector<MoldRecord> molds{Big("A"), Big("C")};
     const std::vector<std::int32_t> qty{40, 3};
-    const std::vector<ManualMove> moves{{1, -1, 0, false, 0, 0, kMoveKeepOnSpider}};
+    const std::vector<ManualMove> moves{
+        {1, -1, false, SpiderSide::Lower, 0, 0, ManualMoveKind::KeepOnSpider}};
     const LayoutResult r =
         SolveLayoutAttempt(molds, qty, StraightArm(), moves, SequenceVariant::Tightness, English(), nullptr);
     EXPECT_EQ(r.resultCode, 11);

@@ -177,7 +177,7 @@ TEST(ControllerMoveRotate, ARoundCopyTurnsInPlace)
     // No repack: the only solves are the button probes of moving the turned copy down.
     for (const ScriptedPageSolver::Call& call : rig.solver.Calls())
         for (const ManualMove& move : call.input.manualMoves)
-            EXPECT_FALSE(move.moldIndex == 2 && move.upperSpider);
+            EXPECT_FALSE(move.moldIndex == 2 && move.side == SpiderSide::Upper);
     EXPECT_EQ(rig.P().editHistory.size(), 2u);
     ASSERT_EQ(rig.session.steps.size(), 1u);
     EXPECT_EQ(rig.session.steps[0].op, QStringLiteral("RotateRect"));

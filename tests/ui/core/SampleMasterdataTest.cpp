@@ -51,11 +51,12 @@ struct SampleRig : ControllerRig {
 void ExpectEveryCopyAllowed(const LayoutPage& page)
 {
     const ArmModel arm = CopyArmWithResultRiser(page.result, *SelectedArm(page));
-    for (const bool upper : {true, false}) {
+    for (const SpiderSide side : {SpiderSide::Upper, SpiderSide::Lower}) {
+        const bool upper = side == SpiderSide::Upper;
         const std::vector<PlacedMold>& list =
             upper ? UpperOrSinglePlacements(page.result) : LowerPlacements(page.result);
         for (std::size_t i = 0; i < list.size(); ++i)
-            EXPECT_EQ(CheckPlacement(page.result, page.molds, arm, upper, static_cast<std::int32_t>(i),
+            EXPECT_EQ(CheckPlacement(page.result, page.molds, arm, side, static_cast<std::int32_t>(i),
                                      list[i], page.result.solveClearance),
                       kPlacementAllowed)
                 << (upper ? "upper " : "lower ") << i;

@@ -55,10 +55,10 @@ TEST(LayoutSummarySheet, FiguresNotesProductsAndDescription)
     EXPECT_EQ(s.Text(5, 1), QStringLiteral("3000 mm"));
     EXPECT_EQ(s.Text(5, 3), QStringLiteral("Dead Height"));
     EXPECT_EQ(s.Text(5, 4), QStringLiteral("600 mm"));
-    bool upper = false;
-    const double balance = SuggestedBalanceWeight(r, upper);
+    SpiderSide side = SpiderSide::Lower;
+    const double balance = SuggestedBalanceWeight(r, side);
     ASSERT_GT(balance, 0.0);
-    EXPECT_EQ(s.Text(5, 6), (upper ? QStringLiteral("Upper ") : QStringLiteral("Lower "))
+    EXPECT_EQ(s.Text(5, 6), (side == SpiderSide::Upper ? QStringLiteral("Upper ") : QStringLiteral("Lower "))
                                 + QString::number(balance, 'f', 0) + QStringLiteral(" kg"));
     for (int row = 1; row <= 6; ++row)
         EXPECT_TRUE(s.Empty(row, 2)) << row;
@@ -141,9 +141,9 @@ TEST(LayoutSummarySheet, ManyNotesNoArmAndBalanceTexts)
     EXPECT_EQ(s.Text(5, 1), QStringLiteral("2800 mm"));
     EXPECT_EQ(s.Text(5, 3), QStringLiteral("Dead Height"));
     EXPECT_EQ(s.Text(5, 4), QStringLiteral("550 mm"));
-    bool upper = true;
+    SpiderSide side = SpiderSide::Upper;
     RecomputeLayoutSummary(md, layout);
-    const double balance = SuggestedBalanceWeight(layout.result, upper);
+    const double balance = SuggestedBalanceWeight(layout.result, side);
     ASSERT_GT(balance, 0.0);
     EXPECT_EQ(s.Text(5, 6),
               QStringLiteral("Lower ") + QString::number(balance, 'f', 0) + QStringLiteral(" kg"));

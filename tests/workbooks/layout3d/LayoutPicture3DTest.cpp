@@ -229,7 +229,7 @@ TEST(Solids3D, BoxMoldFacesPerViewClass)
     for (const Case c : {Case{90, 1, 0}, Case{0, 6, 2}, Case{25, 6, 2}, Case{-30, 6, 2}, Case{-90, 1, 0}}) {
         std::vector<MoldFaceGroup> groups;
         const ViewContext3D vc = MakeViewContext3D({30, c.v, 1, 0, 0});
-        BuildBoxMold3D(vc, groups, -100, 300, 0, 400, 0, 500, fill, 0x102030, &p, true);
+        BuildBoxMold3D(vc, groups, -100, 300, 0, 400, 0, 500, fill, 0x102030, &p, SpiderSide::Upper);
         ASSERT_EQ(groups.size(), 1u);
         EXPECT_EQ(groups[0].faces.size(), c.faces) << c.v;
         EXPECT_EQ(groups[0].overlays.size(), c.overlays) << c.v;
@@ -248,7 +248,7 @@ TEST(Solids3D, BoxMoldFacesPerViewClass)
     for (double v : {25.0, -30.0}) {
         std::vector<MoldFaceGroup> groups;
         const ViewContext3D vc = MakeViewContext3D({30, v, 1, 0, 0});
-        BuildBoxMold3D(vc, groups, -100, 300, 0, 400, 0, 500, fill, 0, nullptr, true);
+        BuildBoxMold3D(vc, groups, -100, 300, 0, 400, 0, 500, fill, 0, nullptr, SpiderSide::Upper);
         const View3dEmf& view = vc.view;
         auto faceAt = [&](double depth) -> const PolygonFace3dEmf* {
             for (const auto& f : groups[0].faces) {
@@ -274,10 +274,11 @@ TEST(Solids3D, OrientationTrianglesShowRotationAndPointAwayFromTheSpider)
     const ViewContext3D vc = MakeViewContext3D({0, 0, 1, 1000, 1000});
     const platform::EmfColour green = 0x578B2E, white = 0xFDFDFD;
     for (bool rotated : {false, true}) {
-        for (bool upward : {true, false}) {
+        for (const SpiderSide side : {SpiderSide::Upper, SpiderSide::Lower}) {
+            const bool upward = side == SpiderSide::Upper;
             const PlacedMold p = Place(0, 0, 0, 400 * kMm, 300 * kMm, false, rotated);
             std::vector<MoldFaceGroup> groups;
-            BuildBoxMold3D(vc, groups, -200, 200, -150, 150, 0, 100, 0x808080, 0, &p, upward);
+            BuildBoxMold3D(vc, groups, -200, 200, -150, 150, 0, 100, 0x808080, 0, &p, side);
             ASSERT_EQ(groups[0].overlays.size(), 2u);
             const PolygonFace3dEmf* xTriangle = nullptr;
             const PolygonFace3dEmf* yTriangle = nullptr;
@@ -356,8 +357,8 @@ TEST(Solids3D, SpiderDiscPerViewClass)
         ctx.thicknessMm = 80;
         ctx.spiderRadiusMm = 1500;
         ctx.view = MakeViewContext3D({0, c.v, 0.2, 750, 477});
-        DrawSpiderDisc3D(ctx, true, 0xFCF8F2, 0xF3ECE3);
-        DrawSpiderDisc3D(ctx, false, 0xF8F2EA, 0xF0E5D8);
+        DrawSpiderDisc3D(ctx, SpiderSide::Upper, 0xFCF8F2, 0xF3ECE3);
+        DrawSpiderDisc3D(ctx, SpiderSide::Lower, 0xF8F2EA, 0xF0E5D8);
         EXPECT_EQ(upper.size(), c.upperFaces) << c.v;
         EXPECT_EQ(lower.size(), c.upperFaces) << c.v;
         EXPECT_EQ(upperLines.size(), c.upperLines) << c.v;
@@ -394,7 +395,7 @@ TEST(Solids3D, SpiderDiscPerViewClass)
     std::vector<PolygonFace3dEmf> faces;
     SpiderDiscContext3D none;
     none.upperFaces = &faces;
-    DrawSpiderDisc3D(none, true, 0, 0);
+    DrawSpiderDisc3D(none, SpiderSide::Upper, 0, 0);
     EXPECT_TRUE(faces.empty());
 }
 
