@@ -120,9 +120,9 @@ MasterData ImportMasterdataWorkbook(const QString& path)
             ImportEquipmentSheet(*equipment, masterData);
         else
             masterData.messages.push_back(QStringLiteral("数据表缺少第 2 个工作表。"));
-        // The colour write-back reopens the file itself; release this copy first.
-        workbook.reset();
-        AssignMoldColours(masterData);
+        // The colours go back through the workbook just read: a second copy of a large one
+        // read afresh would double the import's memory.
+        AssignMoldColours(masterData, workbook.get());
     } catch (const std::exception&) {
         // Out of memory half-way: keep what was read and say the load failed.
         masterData.messages.push_back(QStringLiteral("数据表加载失败。"));

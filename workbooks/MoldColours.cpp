@@ -137,18 +137,24 @@ QString RefusalReason(const QString& path)
 // Opens the workbook afresh, lets `edit` record its cells on sheet `sheetIndex`, and saves over
 // the same path. The file is replaced only by a complete save, and never while a spreadsheet
 // program holds it open (Linux would let the replace through).
+// `open`, when given, is the workbook as just read from the path, used instead.
 bool RunWriteBack(const MasterData& masterData, QString& error, int sheetIndex, const WriteBackTexts& texts,
-                  SheetEdit edit)
+                  SheetEdit edit, XlsxWorkbook* open = nullptr)
 {
     const QString& path = masterData.workbookPath;
     if (path.isEmpty())
         return true;
     try {
-        std::unique_ptr<XlsxWorkbook> workbook = NewWorkbookOrNull();
-        if (!workbook)
-            return Fail(error, texts.noObject);
-        if (!workbook->Open(path))
-            return Fail(error, texts.cannotOpen);
+        std::unique_ptr<XlsxWorkbook> opened;
+        XlsxWorkbook* workbook = open;
+        if (!workbook) {
+            opened = NewWorkbookOrNull();
+            if (!opened)
+                return Fail(error, texts.noObject);
+            if (!opened->Open(path))
+                return Fail(error, texts.cannotOpen);
+            workbook = opened.get();
+        }
         XlsxWorksheet* sheet = workbook->Sheet(sheetIndex);
         if (!sheet)
             return Fail(error, texts.noSheet);
@@ -161,7 +167,7 @@ bool RunWriteBack(const MasterData& masterData, QString& error, int sheetIndex, 
             if (!refusal.isEmpty())
                 workbook->SetError(refusal);
             if (!refusal.isEmpty() || !workbook->Save(path))
-                return Fail(error, AppendXlsxError(QString::fromUtf16(texts.saveFailed), workbook.get()));
+                return Fail(error, AppendXlsxError(QString::fromUtf16(texts.saveFailed), workbook));
         }
         if (!edited.skipped.empty())
             return Fail(error, SkippedRecordsText(texts, edited.skipped));
@@ -397,7 +403,7 @@ QString FormatColourText(std::int32_t colour)
     return text;
 }
 
-void AssignMoldColours(MasterData& masterData)
+void AssignMoldColours(MasterData& masterData, XlsxWorkbook* open)
 {
     std::array<bool, 64> claimed{};
     std::vector<std::int32_t> accepted(masterData.molds.size(), -1);
@@ -437,7 +443,7 @@ void AssignMoldColours(MasterData& masterData)
     if (!changed)
         return;
     QString error;
-    if (!WriteBackMoldColours(masterData, error) && !error.isEmpty())
+    if (!RunWriteBack(masterData, error, 0, kColourTexts, &EditColours, open) && !error.isEmpty())
         masterData.messages.push_back(error);
 }
 

@@ -9,6 +9,7 @@
 #include <cstdint>
 
 struct MasterData;
+class XlsxWorkbook;
 
 // "#RRGGBB", "0xRRGGBB" or "AARRGGBB" forms (trimmed, either case) to 0xRRGGBB; false when the
 // text names no colour.
@@ -19,8 +20,10 @@ QString FormatColourText(std::int32_t colour);
 // Gives every mold a distinct palette colour (valid distinct palette colours are kept) and
 // normalises its colour text; writes the colours back when some mold needed a new one, and
 // appends the write-back's failure text to the messages. Past 64 molds the palette's first
-// colour is shared: a mold whose text names it already needs nothing new.
-void AssignMoldColours(MasterData& masterData);
+// colour is shared: a mold whose text names it already needs nothing new. `open`, when given, is
+// the workbook just read from masterData.workbookPath: the colours are set in it and it is
+// saved, instead of a second copy of a large workbook read afresh.
+void AssignMoldColours(MasterData& masterData, XlsxWorkbook* open = nullptr);
 
 // Each writes into the workbook at masterData.workbookPath (nothing to do when it is empty) and
 // saves it atomically. On failure false and `error` set; on success `error` is left as it was.

@@ -208,6 +208,32 @@ TEST(ImportMasterdataWorkbook, MessageOrderAndMissingSheets)
     ExpectSameMasterData(written, again);
 }
 
+// The import writes its colours through the workbook it has just read: the file comes out
+// exactly as a write-back that reads the workbook afresh writes it.
+TEST(ImportMasterdataWorkbook, ColoursWrittenThroughTheReadWorkbookAsAfresh)
+{
+    QTemporaryDir dir;
+    const QString imported = dir.path() + QStringLiteral("/imported.xlsx");
+    const QString afresh = dir.path() + QStringLiteral("/afresh.xlsx");
+    mdt::SheetSpec products = Products();
+    products.rows.push_back(Row({u"Bin", u"Ø80*40", u""}));
+    products.rows.push_back(Row({u"Box", u"10*20*30", u"#ADB4BE"}));
+    products.rows.push_back(Row({u"Lid", u"Ø80*5", u"red"}));
+    ASSERT_TRUE(mdt::WriteBook(imported, {products}));
+    ASSERT_TRUE(QFile::copy(imported, afresh));
+    const QByteArray before = mdt::FileBytes(imported);
+
+    const MasterData md = ImportMasterdataWorkbook(imported);
+    MasterData fresh = mdt::ImportProducts(afresh);
+    fresh.workbookPath = afresh;
+    AssignMoldColours(fresh);
+    EXPECT_NE(mdt::FileBytes(imported), before);
+    EXPECT_EQ(mdt::FileBytes(imported), mdt::FileBytes(afresh));
+    ASSERT_EQ(md.molds.size(), fresh.molds.size());
+    for (std::size_t i = 0; i < md.molds.size(); ++i)
+        EXPECT_EQ(md.molds[i].colorText, fresh.molds[i].colorText) << i;
+}
+
 // Sheets with nothing a product or equipment header would say: a message each, not a silent
 // workbook of no molds and no arms.
 TEST(ImportMasterdataWorkbook, SheetsWithoutARecognisableHeaderSaySo)
