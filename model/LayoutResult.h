@@ -13,7 +13,7 @@
 // The request interface's placement, by catalog mold id.
 struct RequestPlacement {
     std::int32_t moldId = 0;
-    std::int32_t rotated = 0;  // 1 when turned by 90 degrees
+    bool rotated = false;  // turned by 90 degrees
     SpiderSide side = SpiderSide::Lower;
     Length x = 0;
     Length y = 0;

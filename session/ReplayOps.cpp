@@ -39,12 +39,6 @@ double DistanceSquared(const PlacedMold& copy, const ReplayRect& centre)
     return dx * dx + dy * dy;
 }
 
-// The pane's list as the replay reads it: the lower list for pane 1, else the upper-or-single list.
-const std::vector<PlacedMold>& ReplayPaneList(const LayoutResult& result, std::int32_t pane)
-{
-    return pane == 1 ? LowerPlacements(result) : UpperOrSinglePlacements(result);
-}
-
 void ActivatePage(MainController& controller, std::int32_t layoutId)
 {
     controller.Seams().view.ActivateTab(TabRef{TabKind::Layout, layoutId});
@@ -216,7 +210,8 @@ bool ReplaySelectRect(MainController& controller, std::int32_t layoutId, std::in
                       const ReplayRect& rect, std::int32_t moldIndex, const ReplayRect& other,
                       QString& failure)
 {
-    if (pane != 0 && pane != 1) {
+    const std::optional<SpiderSide> side = SpiderOfPane(pane);
+    if (!side) {
         failure = QStringLiteral("Replay rect op requires a 2D view.");
         return false;
     }
@@ -229,7 +224,7 @@ bool ReplaySelectRect(MainController& controller, std::int32_t layoutId, std::in
     page->activeViewPane = pane;
     ShowPageNow(controller, *page);
     const std::int32_t index =
-        FindPlacementForRect(ReplayPaneList(page->result, pane), rect, moldIndex, other);
+        FindPlacementForRect(SpiderPlacements(page->result, *side), rect, moldIndex, other);
     if (index < 0) {
         failure = QStringLiteral("Replay could not locate the requested mold copy.");
         return false;
@@ -261,7 +256,7 @@ bool ReplayMoveRect(MainController& controller, std::int32_t layoutId, std::int3
     candidate.round = selected.round;  // the copy keeps its mold's shape; the check tests the same copy
     const ArmModel* arm = SelectedArm(page);
     if (!arm || !IsSameFootprint(selected, candidate)
-        || !IsPlacementAllowed(page.result, page.molds, *arm, PaneSpider(pane), page.selectedRectIndex,
+        || !IsPlacementAllowed(page.result, page.molds, *arm, *SpiderOfPane(pane), page.selectedRectIndex,
                                candidate, PageEvaluationClearance(page))) {
         failure = QStringLiteral("Replay MoveRect target is no longer feasible.");
         return false;
@@ -290,9 +285,8 @@ bool CheckRectPosition(const LayoutPage& page, std::int32_t pane, const ReplayRe
 {
     if (!expected.present)
         return true;
-    const std::vector<PlacedMold>& list = pane == 0   ? UpperOrSinglePlacements(page.result)
-                                          : pane == 1 ? LowerPlacements(page.result)
-                                                      : page.result.singlePlacements;
+    const std::vector<PlacedMold>* shown = PanePlacements(page.result, pane);
+    const std::vector<PlacedMold>& list = shown ? *shown : page.result.singlePlacements;
     if (FindPlacementForRect(list, expected, moldIndex, expected) >= 0)
         return true;
     failure = label + QStringLiteral(": replay result does not match expected mold position.");

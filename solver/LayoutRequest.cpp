@@ -130,7 +130,7 @@ LayoutResult SolveRequestUnguarded(const SolveOptions& options, const LayoutRequ
             if (!validPosition(p.moldIndex))
                 continue;
             result.requestPlacements.push_back(
-                {target[static_cast<std::size_t>(p.moldIndex)], p.rotated ? 1 : 0, side, p.x, p.y});
+                {target[static_cast<std::size_t>(p.moldIndex)], p.rotated, side, p.x, p.y});
         }
     };
     if (!result.upperPlacements.empty() || !result.lowerPlacements.empty()) {

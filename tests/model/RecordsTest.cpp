@@ -90,7 +90,7 @@ LayoutResult Filled()
     r.unplacedMolds = {3};
     r.notes = {QStringLiteral("note")};
     r.issues = {LayoutIssue{1, -1, 2}};
-    r.requestPlacements = {RequestPlacement{7, 1, SpiderSide::Upper, 10, 20}};
+    r.requestPlacements = {RequestPlacement{7, true, SpiderSide::Upper, 10, 20}};
     r.searchStats.enabled = true;
     r.searchStats.attempts = 4;
     return r;

@@ -13,19 +13,20 @@
 
 namespace {
 
-// 0 for the upper pane, 1 for the lower one, -1 for any other control.
-std::int32_t PaneOfSender(const ControlRef& sender)
+// The spider of a 2D pane control; none for any other control.
+std::optional<SpiderSide> SpiderOfSender(const ControlRef& sender)
 {
     if (sender.kind == ControlKind::UpperPane)
-        return 0;
+        return SpiderSide::Upper;
     if (sender.kind == ControlKind::LowerPane)
-        return 1;
-    return -1;
+        return SpiderSide::Lower;
+    return std::nullopt;
 }
 
-ControlRef PaneControl(std::int32_t layoutId, std::int32_t pane)
+ControlRef PaneControl(std::int32_t layoutId, SpiderSide side)
 {
-    return ControlRef{pane == 0 ? ControlKind::UpperPane : ControlKind::LowerPane, layoutId, 0, 0};
+    return ControlRef{side == SpiderSide::Upper ? ControlKind::UpperPane : ControlKind::LowerPane, layoutId,
+                      0, 0};
 }
 
 }  // namespace
@@ -34,8 +35,8 @@ void MainController::Layout2dMouseDown(const ControlRef& sender, MouseButton but
 {
     if (button != MouseButton::Left)
         return;
-    const std::int32_t pane = PaneOfSender(sender);
-    if (pane < 0)
+    const std::optional<SpiderSide> side = SpiderOfSender(sender);
+    if (!side)
         return;
     HideColorPopup();
     LayoutPage* page = FindOwningLayout(sender);
@@ -43,13 +44,13 @@ void MainController::Layout2dMouseDown(const ControlRef& sender, MouseButton but
         return;
     // The selection is settled before anything is shown, so no refresh reads an index of the other
     // pane's list.
-    page->activeViewPane = pane;
+    page->activeViewPane = PaneOfSpider(*side);
     page->dragActive = false;
-    page->dragPane = -1;
+    page->dragSpider.reset();
     page->hasDragOrigin = false;
     page->selectedRectIndex = -1;
     page->blockedReason.clear();
-    const std::vector<PlacedMold>& copies = *PanePlacements(page->result, pane);
+    const std::vector<PlacedMold>& copies = SpiderPlacements(page->result, *side);
     if (!copies.empty()) {
         const PaneGeometry geometry(seams_.view.ControlRect(sender).size(), page->result.spiderRadius);
         const std::int32_t hit = HitTestPlacements(copies, geometry, x, y);
@@ -61,7 +62,7 @@ void MainController::Layout2dMouseDown(const ControlRef& sender, MouseButton but
             page->dragOrigin = copy;
             page->hasDragOrigin = true;
             page->dragActive = true;
-            page->dragPane = pane;
+            page->dragSpider = side;
         }
     }
     RefreshLayoutViews(*page);
@@ -70,20 +71,20 @@ void MainController::Layout2dMouseDown(const ControlRef& sender, MouseButton but
 void MainController::Layout2dMouseMove(const ControlRef& sender, float x, float y)
 {
     LayoutPage* found = FindOwningLayout(sender);
-    if (!found || !found->dragActive)
+    if (!found || !found->dragActive || !found->dragSpider)
         return;
     LayoutPage& page = *found;
+    const SpiderSide side = *page.dragSpider;
     const ArmModel* arm = SelectedArm(page);
-    std::vector<PlacedMold>* copies = MutablePanePlacements(page.result, page.dragPane);
+    std::vector<PlacedMold>* copies = MutablePanePlacements(page.result, PaneOfSpider(side));
     const std::int32_t index = page.selectedRectIndex;
     if (!arm || !copies || index < 0 || static_cast<std::size_t>(index) >= copies->size())
         return;
-    const QSize size = seams_.view.ControlRect(PaneControl(page.layoutId, page.dragPane)).size();
+    const QSize size = seams_.view.ControlRect(PaneControl(page.layoutId, side)).size();
     const PaneGeometry geometry(size, page.result.spiderRadius);
     const Length tx = RoundMillimetres(geometry.MillimetresX(x) + page.grabOffsetX, OutOfRange::Clamp);
     const Length ty = RoundMillimetres(geometry.MillimetresY(y) + page.grabOffsetY, OutOfRange::Clamp);
     const Length e = PageEvaluationClearance(page);
-    const SpiderSide side = PaneSpider(page.dragPane);
     const PlacedMold accepted = CheckMovedPlacement(page.result, page.molds, *arm, side, index, tx, ty, e);
     QString reason;
     if (accepted.x != tx || accepted.y != ty) {
@@ -110,21 +111,22 @@ void MainController::Layout2dMouseUp(const ControlRef& sender, MouseButton butto
     (void)button;
     (void)x;
     (void)y;
-    const std::int32_t pane = PaneOfSender(sender);
+    const std::optional<SpiderSide> side = SpiderOfSender(sender);
     LayoutPage* found = FindOwningLayout(sender);
-    if (!found || pane < 0)
+    if (!found || !side)
         return;
     LayoutPage& page = *found;
     page.dragActive = false;
-    page.dragPane = -1;
-    const std::vector<PlacedMold>& copies = *PanePlacements(page.result, pane);
+    page.dragSpider.reset();
+    const std::vector<PlacedMold>& copies = SpiderPlacements(page.result, *side);
     const std::int32_t index = page.selectedRectIndex;
     if (index >= 0 && page.hasDragOrigin && static_cast<std::size_t>(index) < copies.size()
         && IsPlacementChanged(copies[static_cast<std::size_t>(index)], page.dragOrigin)) {
-        const QString args = QStringLiteral("{\"layoutId\":%1,\"view\":%2,\"fromRect\":%3,\"toRect\":%4}")
-                                 .arg(page.layoutId)
-                                 .arg(QuoteJsonString(PaneViewName(pane)), BuildRectJson(page.dragOrigin),
-                                      BuildRectJson(copies[static_cast<std::size_t>(index)]));
+        const QString args =
+            QStringLiteral("{\"layoutId\":%1,\"view\":%2,\"fromRect\":%3,\"toRect\":%4}")
+                .arg(page.layoutId)
+                .arg(QuoteJsonString(PaneViewName(PaneOfSpider(*side))), BuildRectJson(page.dragOrigin),
+                     BuildRectJson(copies[static_cast<std::size_t>(index)]));
         LogLayoutEvent(page, QStringLiteral("MoveRect"), args, QStringLiteral("Drag mold in 2D view"), true);
     } else if (!page.blockedReason.isEmpty()) {
         seams_.session.LogReplayNote(QStringLiteral("Drag blocked: ") + page.blockedReason);

@@ -297,7 +297,7 @@ bool MainController::ApplyLoadedLayout(std::int32_t layoutId, const SavedLayout&
         page.selectedRectIndex = -1;
         page.cameraDragging = false;
         page.dragActive = false;
-        page.dragPane = -1;
+        page.dragSpider.reset();
         page.hasDragOrigin = false;
     }
     const bool anyPlaying = std::any_of(state_.Pages.begin(), state_.Pages.end(),

@@ -36,7 +36,7 @@ void MainController::JumpEditHistory(LayoutPage& page, std::int32_t index)
     if (page.selectedRectIndex >= 0 && static_cast<std::size_t>(page.selectedRectIndex) >= count)
         page.selectedRectIndex = -1;
     page.dragActive = false;
-    page.dragPane = -1;
+    page.dragSpider.reset();
     page.blockedReason.clear();
     StopSimulation(page, false);
     RefreshLayoutViews(page);

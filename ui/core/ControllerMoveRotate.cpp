@@ -74,14 +74,15 @@ bool MainController::CanRotateSelected(const LayoutPage& page) const
 
 bool MainController::CanMoveSelectedToSpider(const LayoutPage& page, std::int32_t target)
 {
-    const std::int32_t b = page.activeViewPane;
+    const std::optional<SpiderSide> from = SpiderOfPane(page.activeViewPane);
+    const std::optional<SpiderSide> to = SpiderOfPane(target);
     const ArmModel* arm = SelectedArm(page);
-    if (b < 0 || b > 1 || target < 0 || target > 1 || target == b || !arm || !SelectedCopy(page))
+    if (!from || !to || from == to || !arm || !SelectedCopy(page))
         return false;
-    if (target == 1 && IsOffsetArm(*arm))
+    if (to == SpiderSide::Lower && IsOffsetArm(*arm))
         return false;
     std::vector<ManualMove> moves;
-    if (!BuildSideChangeMoves(page.result, PaneSpider(b), page.selectedRectIndex, PaneSpider(target), moves))
+    if (!BuildSideChangeMoves(page.result, *from, page.selectedRectIndex, *to, moves))
         return false;
     return SolvePageRequest(page, *arm, moves).feasible;
 }
@@ -93,19 +94,21 @@ void MainController::MoveRectToOtherSpider(std::int32_t layoutId, std::int32_t t
         return;
     LayoutPage& page = *found;
     const std::int32_t b = page.activeViewPane;
+    const std::optional<SpiderSide> fromSide = SpiderOfPane(b);
+    const std::optional<SpiderSide> toSide = SpiderOfPane(target);
     const ArmModel* arm = SelectedArm(page);
     const PlacedMold* selected = SelectedCopy(page);
-    if (b < 0 || b > 1 || target < 0 || target > 1 || target == b || !arm || !selected)
+    if (!fromSide || !toSide || fromSide == toSide || !arm || !selected)
         return;
     const PlacedMold from = *selected;
-    if (target == 1 && IsOffsetArm(*arm)) {
+    if (toSide == SpiderSide::Lower && IsOffsetArm(*arm)) {
         page.blockedReason = PickUiText(Language(), kOffsetArmHasNoLower);
         seams_.session.LogReplayNote(QStringLiteral("Move to other arm blocked: ") + page.blockedReason);
         RefreshLayoutViews(page);
         return;
     }
     std::vector<ManualMove> moves;
-    BuildSideChangeMoves(page.result, PaneSpider(b), page.selectedRectIndex, PaneSpider(target), moves);
+    BuildSideChangeMoves(page.result, *fromSide, page.selectedRectIndex, *toSide, moves);
     LayoutResult solved = SolvePageRequest(page, *arm, moves);
     if (!solved.feasible) {
         RefuseSolvedEdit(page, solved, kTargetCannotRepack, QStringLiteral("Move to other arm blocked: "));
@@ -121,8 +124,10 @@ void MainController::MoveRectToOtherSpider(std::int32_t layoutId, std::int32_t t
             .arg(from.moldIndex)
             .arg(QuoteJsonString(PaneViewName(b)), QuoteJsonString(PaneViewName(target)), BuildRectJson(from),
                  BuildRectJson(to));
-    LogLayoutEvent(page, target == 0 ? QStringLiteral("MoveRectToUpper") : QStringLiteral("MoveRectToLower"),
-                   args, QStringLiteral("Move mold across arms"), true);
+    LogLayoutEvent(
+        page,
+        toSide == SpiderSide::Upper ? QStringLiteral("MoveRectToUpper") : QStringLiteral("MoveRectToLower"),
+        args, QStringLiteral("Move mold across arms"), true);
 }
 
 void MainController::RotateSelectedRect(std::int32_t layoutId)
@@ -132,16 +137,16 @@ void MainController::RotateSelectedRect(std::int32_t layoutId)
         return;
     LayoutPage& page = *found;
     const std::int32_t p = page.activeViewPane;
+    const std::optional<SpiderSide> side = SpiderOfPane(p);
     const ArmModel* arm = SelectedArm(page);
     const PlacedMold* selected = SelectedCopy(page);
-    if (!arm || !selected)
+    if (!side || !arm || !selected)
         return;
     const PlacedMold from = *selected;
     const PlacedMold rotated = MakeRotatedPlacement(from);
-    const SpiderSide side = PaneSpider(p);
     const std::int32_t index = page.selectedRectIndex;
     PlacedMold to = rotated;
-    if (IsPlacementAllowed(page.result, page.molds, *arm, side, index, rotated,
+    if (IsPlacementAllowed(page.result, page.molds, *arm, *side, index, rotated,
                            PageEvaluationClearance(page))) {
         (*MutablePanePlacements(page.result, p))[static_cast<std::size_t>(index)] = rotated;
         page.blockedReason.clear();
@@ -150,7 +155,7 @@ void MainController::RotateSelectedRect(std::int32_t layoutId)
         PushEditHistory(page);
     } else {
         std::vector<ManualMove> moves;
-        BuildTargetPositionMoves(page.result, side, index, rotated, moves);
+        BuildTargetPositionMoves(page.result, *side, index, rotated, moves);
         LayoutResult solved = SolvePageRequest(page, *arm, moves);
         if (!solved.feasible) {
             RefuseSolvedEdit(page, solved, kCannotRepackAfterRotation, QStringLiteral("Rotate blocked: "));

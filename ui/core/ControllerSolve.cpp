@@ -60,7 +60,7 @@ void MainController::RefreshLayout(std::int32_t layoutId, SolveStep solve, Histo
         page.selectedRectIndex = -1;
         page.viewShownCount = 0;
         page.dragActive = false;
-        page.dragPane = -1;
+        page.dragSpider.reset();
         page.simPlaying = false;
         page.simMajorDeg = 0;
         page.simMinorDeg = 0;

@@ -14,6 +14,7 @@
 #include <QStringList>
 
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 // Pane numbers of a page; the integers are the ones files and the state JSON carry.
@@ -122,7 +123,7 @@ struct LayoutPage {
     std::int32_t selectedRectIndex = -1;
     bool cameraDragging = false;
     bool dragActive = false;
-    std::int32_t dragPane = -1;
+    std::optional<SpiderSide> dragSpider;  // the spider whose pane a drag moves a copy in
     float cameraStartX = 0;
     float cameraStartY = 0;
     float grabOffsetX = 0;

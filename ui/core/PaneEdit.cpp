@@ -1,6 +1,7 @@
 #include "ui/core/PaneEdit.h"
 
 #include "model/PlacementRules.h"
+#include "ui/core/LayoutPage.h"
 #include "ui/core/PageTexts.h"
 
 #include <algorithm>
@@ -19,28 +20,35 @@ constexpr UiTextPair kNotAvailable{u"当前位置不可用", u"Current position 
 
 }  // namespace
 
+std::optional<SpiderSide> SpiderOfPane(std::int32_t pane)
+{
+    if (pane == static_cast<std::int32_t>(ViewPane::Upper2d))
+        return SpiderSide::Upper;
+    if (pane == static_cast<std::int32_t>(ViewPane::Lower2d))
+        return SpiderSide::Lower;
+    return std::nullopt;
+}
+
+std::int32_t PaneOfSpider(SpiderSide side)
+{
+    return static_cast<std::int32_t>(side == SpiderSide::Upper ? ViewPane::Upper2d : ViewPane::Lower2d);
+}
+
 const std::vector<PlacedMold>* PanePlacements(const LayoutResult& result, std::int32_t pane)
 {
-    if (pane == 0)
-        return &UpperOrSinglePlacements(result);
-    if (pane == 1)
-        return &LowerPlacements(result);
-    return nullptr;
+    const std::optional<SpiderSide> side = SpiderOfPane(pane);
+    return side ? &SpiderPlacements(result, *side) : nullptr;
 }
 
 std::vector<PlacedMold>* MutablePanePlacements(LayoutResult& result, std::int32_t pane)
 {
+    const std::optional<SpiderSide> side = SpiderOfPane(pane);
     const bool dual = IsDualSpiderResult(result);
-    if (pane == 0)
+    if (side == SpiderSide::Upper)
         return dual ? &result.upperPlacements : &result.singlePlacements;
-    if (pane == 1 && dual)
+    if (side == SpiderSide::Lower && dual)
         return &result.lowerPlacements;
     return nullptr;
-}
-
-SpiderSide PaneSpider(std::int32_t pane)
-{
-    return pane == 0 ? SpiderSide::Upper : SpiderSide::Lower;
 }
 
 QString PaneViewName(std::int32_t pane)

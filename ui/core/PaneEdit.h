@@ -10,14 +10,17 @@
 #include <QString>
 
 #include <cstdint>
+#include <optional>
 #include <vector>
+
+// The spider a 2D pane shows: pane 0 the upper (or single) spider, pane 1 the lower; none for any
+// other pane number. PaneOfSpider is the way back.
+std::optional<SpiderSide> SpiderOfPane(std::int32_t pane);
+std::int32_t PaneOfSpider(SpiderSide side);
 
 // The list shown in a pane: 0 the upper-or-single list, 1 the lower list; null for any other pane.
 const std::vector<PlacedMold>* PanePlacements(const LayoutResult& result, std::int32_t pane);
 std::vector<PlacedMold>* MutablePanePlacements(LayoutResult& result, std::int32_t pane);
-
-// The spider a 2D pane edits: pane 0 the upper (or single) spider, any other number the lower.
-SpiderSide PaneSpider(std::int32_t pane);
 
 // "upper2d" for pane 0, "lower2d" for pane 1, "3d" otherwise.
 QString PaneViewName(std::int32_t pane);

@@ -49,7 +49,7 @@ struct CatalogFixture {
 };
 
 RequestPlacement At(std::int32_t id, Length x = 0, Length y = 0, SpiderSide side = SpiderSide::Upper,
-                    std::int32_t rotated = 0)
+                    bool rotated = false)
 {
     return RequestPlacement{id, rotated, side, x, y};
 }

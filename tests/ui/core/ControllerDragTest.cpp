@@ -26,7 +26,7 @@ TEST(ControllerDrag, PickTestsTheCopiesFromLastToFirstWithBordersIncluded)
         EXPECT_EQ(page.selectedRectIndex, c.picked);
         EXPECT_EQ(page.dragActive, c.picked >= 0);
         EXPECT_EQ(page.hasDragOrigin, c.picked >= 0);
-        EXPECT_EQ(page.dragPane, c.picked >= 0 ? 0 : -1);
+        EXPECT_EQ(page.dragSpider, c.picked >= 0 ? std::optional(SpiderSide::Upper) : std::nullopt);
         if (c.picked >= 0) {
             EXPECT_EQ(page.dragOrigin, page.result.upperPlacements[static_cast<std::size_t>(c.picked)]);
         }
@@ -52,7 +52,7 @@ TEST(ControllerDrag, PickActivatesThePaneAndSettlesTheSelectionBeforeShowingIt)
 
     rig.controller.Layout2dMouseDown(EditRig::Lower(), MouseButton::Left, 214, 164);
     EXPECT_EQ(rig.P().selectedRectIndex, 0);
-    EXPECT_EQ(rig.P().dragPane, 1);
+    EXPECT_EQ(rig.P().dragSpider, SpiderSide::Lower);
 }
 
 TEST(ControllerDrag, PickOnAnEmptyPaneClearsTheSelectionAndActivatesIt)
