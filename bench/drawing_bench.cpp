@@ -119,8 +119,8 @@ bool Bench2dPane(int frames)
         const double angle = i * 2.39996;
         PlacedMold copy;
         copy.moldIndex = i % 4;
-        copy.x = static_cast<Length>(ring * std::cos(angle)) * 1000;
-        copy.y = static_cast<Length>(ring * std::sin(angle)) * 1000;
+        copy.x = static_cast<Length>(ring * std::cos(angle)) * kMicrometresPerMillimetre;
+        copy.y = static_cast<Length>(ring * std::sin(angle)) * kMicrometresPerMillimetre;
         copy.width = 220000;
         copy.depth = 160000;
         copy.round = i % 4 == 1;

@@ -325,8 +325,8 @@ std::vector<BenchCase> SuiteCircles()
     const double c = 20.0;
     for (int n = 2; n <= 19; ++n) {
         // The limit radius at which the best known packing of n circles just fits, to the micrometre above.
-        const double limitMm =
-            std::ceil((kCirclePackingRatio[n] * (d + c) - c) / 2.0 * 1000.0 + 1.0) / 1000.0;
+        const double limitMm = MicrometresToMillimetres(
+            std::ceil(MillimetresToMicrometres((kCirclePackingRatio[n] * (d + c) - c) / 2.0) + 1.0));
         for (const bool rings : {false, true}) {
             QJsonObject arm;
             arm.insert(QStringLiteral("armType"), QStringLiteral("Offset Arm"));
@@ -479,7 +479,7 @@ int RunSuite(const std::string& only)
         std::printf("%-22s %6s %4d %7s %9s %9s %6s %10s %10s %5s %4s %s\n", row.name.c_str(), placed.c_str(),
                     r.resultCode, Fixed(r.spiderUtilization, 4).c_str(),
                     Fixed(r.centerOfGravity3dOffset, 2).c_str(), Fixed(r.planarOffset, 2).c_str(),
-                    Fixed(static_cast<double>(r.offsetArmRiserHeight) / 1000.0, 0).c_str(),
+                    Fixed(LengthToMillimetres(r.offsetArmRiserHeight), 0).c_str(),
                     Fixed(row.medianMs, 2).c_str(), Fixed(row.medianCpuMs, 2).c_str(),
                     row.valid ? "yes" : "NO", row.deterministic ? "yes" : "NO", LayoutDigest(r).c_str());
         if (!row.valid)

@@ -105,7 +105,7 @@ inline std::int64_t FootprintGap(const PlacedMold& a, const PlacedMold& b)
     } else {
         g = fa.round ? CircleBoxGapMm(fa, fb) : CircleBoxGapMm(fb, fa);
     }
-    return FloorMicrometres((g + kFootprintClearanceEpsMm) * 1000.0, OutOfRange::Clamp);
+    return FloorMillimetres(g + kFootprintClearanceEpsMm, OutOfRange::Clamp);
 }
 
 // Shortest distance between the edges in millimetres, 0 when they touch or overlap: of two boxes

@@ -24,6 +24,12 @@ constexpr LengthUnit LengthUnitFromValue(int value)
     return value == 1 ? LengthUnit::Inch : LengthUnit::Millimetre;
 }
 
+// Micrometres in one unit.
+constexpr Length MicrometresPerUnit(LengthUnit unit)
+{
+    return unit == LengthUnit::Inch ? kMicrometresPerInch : kMicrometresPerMillimetre;
+}
+
 // The display unit of the settings flag qUseInches.
 constexpr LengthUnit LengthUnitFromFlag(bool useInches)
 {
@@ -40,6 +46,32 @@ inline QString LengthUnitSymbol(LengthUnit unit)
 constexpr double LengthToMillimetres(Length value)
 {
     return static_cast<double>(value) / static_cast<double>(kMicrometresPerMillimetre);
+}
+
+// A real number of micrometres in millimetres, and back, for geometry between whole micrometres.
+constexpr double MicrometresToMillimetres(double micrometres)
+{
+    return micrometres / static_cast<double>(kMicrometresPerMillimetre);
+}
+constexpr double MillimetresToMicrometres(double millimetres)
+{
+    return millimetres * static_cast<double>(kMicrometresPerMillimetre);
+}
+
+// Inches of a real number of millimetres, for texts in inches.
+constexpr double MillimetresToInches(double millimetres)
+{
+    return millimetres / 25.4;
+}
+
+// A real number of micrometres, or a length, as a number of the given unit (a number box's value).
+constexpr double MicrometresInUnit(double micrometres, LengthUnit unit)
+{
+    return micrometres / static_cast<double>(MicrometresPerUnit(unit));
+}
+constexpr double LengthInUnit(Length value, LengthUnit unit)
+{
+    return MicrometresInUnit(static_cast<double>(value), unit);
 }
 
 // A factor times a length, in millimetres, with the product taken before the division (the
@@ -113,13 +145,13 @@ inline bool TryRoundMicrometres(double micrometres, Length& value)
 // Whole micrometres of a real number of millimetres (millimetres x 1000, then rounded as above).
 inline Length RoundMillimetres(double millimetres, OutOfRange policy)
 {
-    return RoundMicrometres(millimetres * static_cast<double>(kMicrometresPerMillimetre), policy);
+    return RoundMicrometres(MillimetresToMicrometres(millimetres), policy);
 }
 
 // Refusing form of RoundMillimetres.
 inline bool TryRoundMillimetres(double millimetres, Length& value)
 {
-    return TryRoundMicrometres(millimetres * static_cast<double>(kMicrometresPerMillimetre), value);
+    return TryRoundMicrometres(MillimetresToMicrometres(millimetres), value);
 }
 
 // The whole micrometres at or below a real number of micrometres.
@@ -129,6 +161,12 @@ inline Length FloorMicrometres(double micrometres, OutOfRange policy)
     if (!length_detail::InRange(whole))
         return length_detail::OutOfRangeValue(whole, policy);
     return static_cast<Length>(whole);
+}
+
+// The whole micrometres at or below a real number of millimetres (millimetres x 1000, then as above).
+inline Length FloorMillimetres(double millimetres, OutOfRange policy)
+{
+    return FloorMicrometres(MillimetresToMicrometres(millimetres), policy);
 }
 
 // The nearest whole number of millimetres, halves away from zero; exact for every value.

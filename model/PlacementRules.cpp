@@ -118,7 +118,8 @@ bool FitsRotationEnvelope(const PlacedMold& placement, SpiderSide side, double z
     // Straight arm: a sphere of radius Renv about the arm centre.
     for (double z : zs) {
         const double planar = std::sqrt(std::max(envelopeRadiusMm * envelopeRadiusMm - z * z, 0.0));
-        const double allowed = std::floor((planar + kFloorSlackMm) * 1000.0) / 1000.0;
+        const double allowed =
+            MicrometresToMillimetres(std::floor(MillimetresToMicrometres(planar + kFloorSlackMm)));
         if (allowed <= 0.0)
             return false;
         if (placement.round) {

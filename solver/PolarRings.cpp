@@ -27,7 +27,7 @@ Length LeastRingRadius(std::int32_t k, const PendingMold& first)
         return 0;
     const double c = static_cast<double>(CurrentClearanceUm());
     const double m = static_cast<double>(std::max(first.length, first.width));
-    const double radius = std::ceil((c + m) / 1000.0 / (2.0 * s) * 1000.0);
+    const double radius = std::ceil(MillimetresToMicrometres(MicrometresToMillimetres(c + m) / (2.0 * s)));
     if (!(radius > 0.0))
         return 0;
     // Beyond any spider: no greatest radius reaches it.
@@ -41,8 +41,8 @@ Length GreatestRingRadius(const std::vector<std::size_t>& group, std::int32_t k,
     Length greatest = 0;
     for (std::int32_t l = 0; l < k; ++l) {
         const PendingMold& e = pending[group[static_cast<std::size_t>(l)]];
-        const double value =
-            std::floor((LengthToMillimetres(e.radiusLimit) - e.radiusRequirement + 1e-9) * 1000.0);
+        const double value = std::floor(
+            MillimetresToMicrometres(LengthToMillimetres(e.radiusLimit) - e.radiusRequirement + 1e-9));
         const Length limit = !(value > -kRadiusCeiling) ? -1
                              : value < kRadiusCeiling   ? static_cast<Length>(value)
                                                         : static_cast<Length>(kRadiusCeiling);

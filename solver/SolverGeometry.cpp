@@ -15,7 +15,7 @@ namespace {
 // floor((value + 1e-9) x 1000) as whole micrometres, clamped to the Length range.
 Length FloorToUm(double valueMm)
 {
-    return FloorMicrometres((valueMm + 1e-9) * 1000.0, OutOfRange::Clamp);
+    return FloorMillimetres(valueMm + 1e-9, OutOfRange::Clamp);
 }
 
 const MoldRecord* MoldAt(std::span<const MoldRecord> molds, std::int32_t index)
@@ -89,8 +89,8 @@ double RadiusRequirementMm(Length length, Length width, bool round)
 {
     if (round)
         return LengthToMillimetres(std::max(length, width)) * 0.5;
-    const double hl = static_cast<double>(length) / 2000.0;
-    const double hw = static_cast<double>(width) / 2000.0;
+    const double hl = LengthToMillimetres(length) * 0.5;
+    const double hw = LengthToMillimetres(width) * 0.5;
     return std::sqrt(hl * hl + hw * hw);
 }
 

@@ -52,11 +52,10 @@ bool IsSkippedRow(XlsxWorksheet& sheet, int row)
 
 void FlushRiserToken(QString& token, std::vector<Length>& risers, bool& outOfRange)
 {
-    constexpr auto kMaxLength = static_cast<Length>(kMaxSheetLengthMm * 1000.0);
     Length value = 0;
     double number = 0.0;
     if (ParseLengthText(token, LengthUnit::Millimetre, value)) {
-        if (value > kMaxLength)
+        if (value > kMaxSheetLength)
             outOfRange = true;
         else if (value >= 1)
             risers.push_back(value);

@@ -76,7 +76,7 @@ void WithPenAndBrush(EmfCanvas* c, std::int32_t penWidth, std::int32_t penRgb, E
 QString FormatLengthWithUnit(double millimetres, bool useInches)
 {
     if (useInches) {
-        return FixedText(millimetres / 25.4, 2) + QStringLiteral(" in");
+        return FixedText(MillimetresToInches(millimetres), 2) + QStringLiteral(" in");
     }
     return FixedText(millimetres, 0) + QStringLiteral(" mm");
 }

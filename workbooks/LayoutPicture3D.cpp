@@ -292,7 +292,8 @@ void BuildMolds(const Scene& s, const LayoutPicture3DInput& input, SideLists& up
         const EmfColour outline = MoldOutlineColour(input.masterMolds, input.palette, p.moldIndex);
 
         if (p.round) {
-            BuildCylinderMold3D(vc, side.groups, x, -y, p.width / 2000.0, e.zLow, e.zHigh, fill, outline);
+            BuildCylinderMold3D(vc, side.groups, x, -y, LengthToMillimetres(p.width) / 2.0, e.zLow, e.zHigh,
+                                fill, outline);
         } else {
             BuildBoxMold3D(vc, side.groups, xLo, xHi, yLo, yHi, e.zLow, e.zHigh, fill, outline, &p, e.side);
         }
@@ -316,8 +317,8 @@ void BuildMolds(const Scene& s, const LayoutPicture3DInput& input, SideLists& up
             const double clipHigh = std::min(e.zHigh, D / 2.0);
             if (clipHigh - clipLow > 6.0) {
                 if (p.round) {
-                    BuildCylinderMold3D(vc, side.groups, x, -y, p.width / 2000.0, clipLow, clipHigh,
-                                        Gdi(0xFFD7D7), Gdi(0xB91C1C));
+                    BuildCylinderMold3D(vc, side.groups, x, -y, LengthToMillimetres(p.width) / 2.0, clipLow,
+                                        clipHigh, Gdi(0xFFD7D7), Gdi(0xB91C1C));
                 } else {
                     BuildBoxMold3D(vc, side.groups, xLo, xHi, yLo, yHi, clipLow, clipHigh, Gdi(0xFFD7D7),
                                    Gdi(0xB91C1C), nullptr, e.side);

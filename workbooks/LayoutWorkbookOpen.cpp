@@ -267,7 +267,7 @@ std::vector<Length> ParseRiserHeights(const QString& text)
     auto finish = [&]() {
         Length value = 0;
         if (!token.isEmpty() && ParseLengthText(token, LengthUnit::Millimetre, value) && value >= 1
-            && value <= static_cast<Length>(kMaxSheetLengthMm * 1000.0)) {
+            && value <= kMaxSheetLength) {
             heights.push_back(value);
         }
         token.clear();

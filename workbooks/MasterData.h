@@ -2,6 +2,7 @@
 // The plant's masterdata workbook in memory, and the cell access both sheet imports and the
 // write-backs share: header lookup by aliases, cells as trimmed texts or as numbers.
 
+#include "model/Length.h"
 #include "model/Records.h"
 
 #include <QString>
@@ -48,6 +49,7 @@ std::unique_ptr<XlsxWorkbook> NewWorkbookOrNull();
 // The largest length a workbook value may give, either sign: 10 km. Anything larger (or not a
 // finite number) is a bad value, never clamped to some largest length.
 inline constexpr double kMaxSheetLengthMm = 1.0e7;
+inline constexpr auto kMaxSheetLength = static_cast<Length>(MillimetresToMicrometres(kMaxSheetLengthMm));
 
 // Millimetres to whole micrometres, halves away from zero; false, with the value untouched,
 // when the figure is not finite or lies beyond kMaxSheetLengthMm.

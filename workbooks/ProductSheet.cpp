@@ -190,10 +190,9 @@ bool ParseSizeTokenCm(QString& token, std::vector<Length>& sizes)
         }
     }
     token.clear();
-    constexpr auto kMaxLength = static_cast<Length>(kMaxSheetLengthMm * 1000.0);
     Length value = 0;
     if (ParseLengthText(millimetres, LengthUnit::Millimetre, value)) {
-        if (value > kMaxLength)
+        if (value > kMaxSheetLength)
             return false;
         sizes.push_back(value);
         return true;

@@ -150,11 +150,7 @@ void MainController::MasterdataGridEditChange(const ControlRef& sender)
     const double stored = mode == MasterdataMode::Arms
                               ? MasterdataFieldValue(state_.Masterdata.arms[index], spec->field)
                               : MasterdataFieldValue(state_.Masterdata.molds[index], spec->field);
-    const double shown = spec->length ? stored
-                                            / static_cast<double>(DisplayUnit() == LengthUnit::Inch
-                                                                      ? kMicrometresPerInch
-                                                                      : kMicrometresPerMillimetre)
-                                      : stored;
+    const double shown = spec->length ? MicrometresInUnit(stored, DisplayUnit()) : stored;
     const QString args =
         QStringLiteral("{\"mode\":%1,\"index\":%2,\"field\":%3,\"value\":%4}")
             .arg(ModeJson(mode))

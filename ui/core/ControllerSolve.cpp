@@ -82,8 +82,6 @@ void MainController::RefillRequestTable(const LayoutPage& page)
     ScopedFlag quiet(state_.SuppressHandlers);
     IViewHost& view = seams_.view;
     const LengthUnit unit = DisplayUnit();
-    const double d =
-        static_cast<double>(unit == LengthUnit::Inch ? kMicrometresPerInch : kMicrometresPerMillimetre);
     const auto writeBox = [&view](const ControlRef& ref, double value, const auto& configure) {
         std::optional<NumberBoxModel> box = view.ReadNumberBox(ref);
         if (!box)
@@ -98,7 +96,7 @@ void MainController::RefillRequestTable(const LayoutPage& page)
     const auto asLength = [unit](NumberBoxModel& box) {
         ConfigureLengthBox(&box, kRequestLengthBoxMaximum, kRequestLengthBoxStep, unit);
     };
-    const auto shown = [d](Length v) { return static_cast<double>(std::max(v, Length{0})) / d; };
+    const auto shown = [unit](Length v) { return LengthInUnit(std::max(v, Length{0}), unit); };
 
     for (std::size_t i = 0; i < page.molds.size(); ++i) {
         const MoldRecord& mold = page.molds[i];

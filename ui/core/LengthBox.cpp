@@ -2,15 +2,6 @@
 
 #include <algorithm>
 
-namespace {
-
-double UnitMicrometres(LengthUnit unit)
-{
-    return static_cast<double>(unit == LengthUnit::Inch ? kMicrometresPerInch : kMicrometresPerMillimetre);
-}
-
-}  // namespace
-
 std::int32_t LengthBoxDecimals(LengthUnit unit)
 {
     return unit == LengthUnit::Inch ? 5 : 3;
@@ -20,10 +11,9 @@ void ConfigureLengthBox(NumberBoxModel* box, Length maximum, Length step, Length
 {
     if (!box)
         return;
-    const double d = UnitMicrometres(unit);
     box->minimum = 0;
-    box->maximum = static_cast<double>(maximum) / d;
-    box->step = static_cast<double>(step) / d;
+    box->maximum = LengthInUnit(maximum, unit);
+    box->step = LengthInUnit(step, unit);
     box->valueType = NumberValueType::Float;
     box->decimals = LengthBoxDecimals(unit);
 }
@@ -35,7 +25,7 @@ bool ReadLengthBox(const NumberBoxModel& box, LengthUnit unit, Length& value)
     Length parsed = 0;
     if (!ParseLengthText(text, unit, parsed))
         return false;
-    const double shown = static_cast<double>(parsed) / UnitMicrometres(unit);
+    const double shown = LengthInUnit(parsed, unit);
     if (shown < box.minimum - 1e-9 || shown > box.maximum + 1e-9)
         return false;
     value = parsed;

@@ -114,12 +114,10 @@ NumberBoxModel MakeMasterdataBox(const MasterdataFieldSpec& spec, double value, 
 {
     NumberBoxModel box;
     if (spec.length) {
-        const double d =
-            static_cast<double>(unit == LengthUnit::Inch ? kMicrometresPerInch : kMicrometresPerMillimetre);
         ConfigureLengthBox(&box, RoundMillimetres(spec.maximum, OutOfRange::Clamp),
                            RoundMillimetres(spec.step, OutOfRange::Clamp), unit);
         const Length micrometres = RoundMicrometres(value, OutOfRange::Zero);
-        box.value = static_cast<double>(micrometres) / d;
+        box.value = LengthInUnit(micrometres, unit);
         box.text = FormatLengthText(micrometres, unit, static_cast<std::uint32_t>(box.decimals), true);
         return box;
     }

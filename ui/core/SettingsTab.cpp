@@ -13,9 +13,7 @@ NumberBoxModel ClearanceBox(Length value, LengthUnit unit)
 {
     NumberBoxModel box;
     ConfigureLengthBox(&box, kClearanceBoxMaximum, kClearanceBoxStep, unit);
-    const double d =
-        static_cast<double>(unit == LengthUnit::Inch ? kMicrometresPerInch : kMicrometresPerMillimetre);
-    box.value = static_cast<double>(value) / d;
+    box.value = LengthInUnit(value, unit);
     box.text = FormatLengthText(value, unit, static_cast<std::uint32_t>(box.decimals), true);
     return box;
 }
