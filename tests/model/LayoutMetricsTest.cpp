@@ -1,5 +1,6 @@
 #include "model/LayoutMetrics.h"
 #include "model/PlacementRules.h"
+#include "tests/model/ModelTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -7,16 +8,7 @@
 
 namespace {
 
-PlacedMold Rect(std::int32_t mold, Length x, Length y, Length w, Length d)
-{
-    PlacedMold p;
-    p.moldIndex = mold;
-    p.x = x;
-    p.y = y;
-    p.width = w;
-    p.depth = d;
-    return p;
-}
+using modeltest::Rect;
 
 TEST(RebuildAllPlacementList, SingleAndDualLayouts)
 {

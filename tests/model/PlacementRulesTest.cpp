@@ -1,4 +1,5 @@
 #include "model/PlacementRules.h"
+#include "tests/model/ModelTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -7,23 +8,8 @@
 
 namespace {
 
-PlacedMold Rect(std::int32_t mold, Length x, Length y, Length w, Length d)
-{
-    PlacedMold p;
-    p.moldIndex = mold;
-    p.x = x;
-    p.y = y;
-    p.width = w;
-    p.depth = d;
-    return p;
-}
-
-PlacedMold Circle(std::int32_t mold, Length x, Length y, Length diameter)
-{
-    PlacedMold p = Rect(mold, x, y, diameter, diameter);
-    p.round = true;
-    return p;
-}
+using modeltest::Circle;
+using modeltest::Rect;
 
 ArmModel Straight()
 {

@@ -10,6 +10,7 @@
 #include "model/SolverContext.h"
 #include "solver/SolverGeometry.h"
 #include "solver/SpiderState.h"
+#include "tests/model/ModelTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -23,22 +24,15 @@
 // Footprints for the geometry tests, in micrometres; width is the diameter when round.
 namespace solvertest {
 
+// The model tests' builders with the mold last, 0 unless given: most geometry tests place one mold.
 inline PlacedMold Rect(Length x, Length y, Length w, Length d, std::int32_t moldIndex = 0)
 {
-    PlacedMold p;
-    p.moldIndex = moldIndex;
-    p.x = x;
-    p.y = y;
-    p.width = w;
-    p.depth = d;
-    return p;
+    return modeltest::Rect(moldIndex, x, y, w, d);
 }
 
 inline PlacedMold Circle(Length x, Length y, Length diameter, std::int32_t moldIndex = 0)
 {
-    PlacedMold p = Rect(x, y, diameter, diameter, moldIndex);
-    p.round = true;
-    return p;
+    return modeltest::Circle(moldIndex, x, y, diameter);
 }
 
 inline PlacementCandidate Cand(Length x, Length y, Length w, Length d, bool round = false, double score = 0.0)

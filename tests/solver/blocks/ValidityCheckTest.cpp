@@ -32,7 +32,7 @@ MoldRecord Mold(Length length, Length width, double weightKg, bool round = false
 PlacedMold At(std::int32_t moldIndex, Length x, Length y, Length w, Length d, bool rotated = false,
               bool round = false)
 {
-    PlacedMold p = solvertest::Rect(x, y, w, d, moldIndex);
+    PlacedMold p = modeltest::Rect(moldIndex, x, y, w, d);
     p.rotated = rotated;
     p.round = round;
     return p;

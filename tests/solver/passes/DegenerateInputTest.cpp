@@ -26,7 +26,7 @@ std::size_t CopyCount(const SpiderState& a, const SpiderState& b, const std::vec
 
 PlacedMold Odd(std::int32_t moldIndex, Length x, Length y, Length w, Length d, bool round = false)
 {
-    PlacedMold p = solvertest::Rect(x, y, w, d, moldIndex);
+    PlacedMold p = modeltest::Rect(moldIndex, x, y, w, d);
     p.round = round;
     return p;
 }

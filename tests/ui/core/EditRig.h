@@ -3,12 +3,14 @@
 // 428 x 328 pixels (0.1 pixel per millimetre of the 1500 mm spider, centre at 214, 164), no clearance, and
 // a history of that one result.
 
+#include "tests/model/ModelTestSupport.h"
 #include "tests/ui/support/UiTestDoubles.h"
 
 inline PlacedMold Copy(std::int32_t mold, Length x, Length y, Length width, Length depth, bool round = false)
 {
-    return PlacedMold{
-        .moldIndex = mold, .x = x, .y = y, .width = width, .depth = depth, .rotated = false, .round = round};
+    PlacedMold p = modeltest::Rect(mold, x, y, width, depth);
+    p.round = round;
+    return p;
 }
 
 // Upper: Tank A (800 x 600) at (-500, 0) mm, Box (500 x 400) at (500, 0) mm; lower: Tank B at the

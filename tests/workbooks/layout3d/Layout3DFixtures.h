@@ -5,6 +5,7 @@
 #include "model/LayoutMetrics.h"
 #include "model/LayoutResult.h"
 #include "model/Records.h"
+#include "tests/model/ModelTestSupport.h"
 
 #include <QString>
 
@@ -35,12 +36,7 @@ inline MoldRecord Mold(const QString& name, Length w, Length d, Length h, double
 inline PlacedMold Place(std::int32_t index, Length x, Length y, Length w, Length d, bool round = false,
                         bool rotated = false)
 {
-    PlacedMold p;
-    p.moldIndex = index;
-    p.x = x;
-    p.y = y;
-    p.width = w;
-    p.depth = d;
+    PlacedMold p = modeltest::Rect(index, x, y, w, d);
     p.round = round;
     p.rotated = rotated;
     return p;
