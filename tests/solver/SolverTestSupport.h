@@ -35,6 +35,18 @@ inline PlacedMold Circle(Length x, Length y, Length diameter, std::int32_t moldI
     return modeltest::Circle(moldIndex, x, y, diameter);
 }
 
+// A mold with the sizes (micrometres) and the weight the geometry reads.
+inline MoldRecord Mold(Length length, Length width, Length height, double weightKg = 10.0, bool round = false)
+{
+    MoldRecord mold;
+    mold.length = length;
+    mold.width = width;
+    mold.height = height;
+    mold.weightKg = weightKg;
+    mold.round = round;
+    return mold;
+}
+
 inline PlacementCandidate Cand(Length x, Length y, Length w, Length d, bool round = false, double score = 0.0)
 {
     PlacementCandidate c;

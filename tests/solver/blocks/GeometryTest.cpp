@@ -17,6 +17,7 @@ namespace {
 
 using solvertest::Cand;
 using solvertest::Circle;
+using solvertest::Mold;
 using solvertest::Rect;
 
 constexpr double kDeg = std::numbers::pi / 180.0;
@@ -42,17 +43,6 @@ ArmModel OffsetArm(Length riser = 0)
     arm.offsetSpiderDiameter = 800000;
     arm.offsetArmRiserHeight = riser;
     return arm;
-}
-
-MoldRecord Mold(Length length, Length width, Length height, double weightKg = 10.0, bool round = false)
-{
-    MoldRecord mold;
-    mold.length = length;
-    mold.width = width;
-    mold.height = height;
-    mold.weightKg = weightKg;
-    mold.round = round;
-    return mold;
 }
 
 }  // namespace

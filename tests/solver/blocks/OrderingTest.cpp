@@ -1,3 +1,4 @@
+#include "../SolverTestSupport.h"
 #include "solver/OrderingVariants.h"
 #include "solver/PendingMolds.h"
 #include "solver/SpiderState.h"
@@ -12,16 +13,9 @@
 
 namespace {
 
-MoldRecord Mold(Length length, Length width, bool round = false, double weightKg = 10.0)
-{
-    MoldRecord mold;
-    mold.length = length;
-    mold.width = width;
-    mold.round = round;
-    mold.weightKg = weightKg;
-    mold.height = 100000;
-    return mold;
-}
+using solvertest::Mold;
+
+constexpr Length kHeight = 100000;  // one height for every mold here
 
 // An entry with the keys the orderings read; radiusRequirement 0 so the slack is radiusLimit / 1000.
 PendingMold Entry(std::int32_t copySeq, double area, double slackMm = 100.0, double weightKg = 1.0,
@@ -69,7 +63,8 @@ std::vector<PendingMold> Ordered(std::vector<PendingMold> list, std::int32_t var
 TEST(PendingMolds, BuildExpandsCopiesInRequestOrder)
 {
     EXPECT_TRUE(BuildPendingMolds({}, std::vector<std::int32_t>{1, 2}).empty());
-    const std::vector<MoldRecord> molds = {Mold(300000, 200000), Mold(300000, 200000), Mold(300000, 200000)};
+    const std::vector<MoldRecord> molds = {Mold(300000, 200000, kHeight), Mold(300000, 200000, kHeight),
+                                           Mold(300000, 200000, kHeight)};
     EXPECT_TRUE(BuildPendingMolds(molds, {}).empty());
 
     const std::vector<PendingMold> list = BuildPendingMolds(molds, std::vector<std::int32_t>{2, 0, 1});
@@ -97,19 +92,20 @@ TEST(PendingMolds, BaseOrder)
 {
     // Larger area first, whatever the request order.
     {
-        const std::vector<MoldRecord> molds = {Mold(200000, 200000), Mold(500000, 400000)};
+        const std::vector<MoldRecord> molds = {Mold(200000, 200000, kHeight), Mold(500000, 400000, kHeight)};
         const auto list = BuildPendingMolds(molds, std::vector<std::int32_t>{1, 1});
         EXPECT_EQ(list[0].moldIndex, 1);
     }
     // 200 x 300 then 300 x 200: all keys equal, the earlier request goes first.
     {
-        const std::vector<MoldRecord> molds = {Mold(200000, 300000), Mold(300000, 200000)};
+        const std::vector<MoldRecord> molds = {Mold(200000, 300000, kHeight), Mold(300000, 200000, kHeight)};
         const auto list = BuildPendingMolds(molds, std::vector<std::int32_t>{1, 1});
         EXPECT_EQ(list[0].moldIndex, 0);
     }
     // Round 400 x 400 against rectangular 400 x 400: the rectangle needs more radius.
     {
-        const std::vector<MoldRecord> molds = {Mold(400000, 400000, true), Mold(400000, 400000, false)};
+        const std::vector<MoldRecord> molds = {Mold(400000, 400000, kHeight, 10.0, true),
+                                               Mold(400000, 400000, kHeight, 10.0, false)};
         const auto list = BuildPendingMolds(molds, std::vector<std::int32_t>{1, 1});
         EXPECT_EQ(list[0].moldIndex, 1);
         EXPECT_NEAR(list[0].radiusRequirement, 282.842712, 1e-6);
@@ -117,7 +113,7 @@ TEST(PendingMolds, BaseOrder)
     }
     // Long side decides at equal area.
     {
-        const std::vector<MoldRecord> molds = {Mold(400000, 400000), Mold(800000, 200000)};
+        const std::vector<MoldRecord> molds = {Mold(400000, 400000, kHeight), Mold(800000, 200000, kHeight)};
         const auto list = BuildPendingMolds(molds, std::vector<std::int32_t>{1, 1});
         EXPECT_EQ(list[0].moldIndex, 1);
     }
@@ -378,7 +374,7 @@ TEST(PendingMolds, FiguresThatAreNotNumbersBlockTheCopy)
     EXPECT_TRUE(IsEnvelopeBlocked(e));
 
     // A weight that is not a number reaches the list as 0 (an invalid weight, never a score).
-    MoldRecord mold = Mold(300000, 200000, false, std::numeric_limits<double>::quiet_NaN());
+    MoldRecord mold = Mold(300000, 200000, kHeight, std::numeric_limits<double>::quiet_NaN());
     const std::vector<MoldRecord> molds = {mold};
     const auto list = BuildPendingMolds(molds, std::vector<std::int32_t>{1});
     ASSERT_EQ(list.size(), 1u);

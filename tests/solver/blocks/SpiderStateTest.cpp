@@ -13,6 +13,7 @@
 namespace {
 
 using solvertest::Cand;
+using solvertest::Mold;
 
 ArmModel StraightArm(Length deadHeight)
 {
@@ -22,17 +23,6 @@ ArmModel StraightArm(Length deadHeight)
     arm.rotationEnvelopeDiameter = 3000000;
     arm.straightCenterDeadHeight = deadHeight;
     return arm;
-}
-
-MoldRecord Mold(Length length, Length width, Length height, double weightKg, bool round = false)
-{
-    MoldRecord mold;
-    mold.length = length;
-    mold.width = width;
-    mold.height = height;
-    mold.weightKg = weightKg;
-    mold.round = round;
-    return mold;
 }
 
 }  // namespace

@@ -18,17 +18,6 @@ ArmModel Arm(ArmKind kind, double maxLoadKg = 0.0)
     return arm;
 }
 
-MoldRecord Mold(Length length, Length width, double weightKg, bool round = false)
-{
-    MoldRecord mold;
-    mold.length = length;
-    mold.width = width;
-    mold.height = 100000;
-    mold.weightKg = weightKg;
-    mold.round = round;
-    return mold;
-}
-
 PlacedMold At(std::int32_t moldIndex, Length x, Length y, Length w, Length d, bool rotated = false,
               bool round = false)
 {
@@ -39,7 +28,8 @@ PlacedMold At(std::int32_t moldIndex, Length x, Length y, Length w, Length d, bo
 }
 
 struct Fixture {
-    std::vector<MoldRecord> molds = {Mold(400000, 300000, 20.0), Mold(300000, 300000, 10.0, true)};
+    std::vector<MoldRecord> molds = {solvertest::Mold(400000, 300000, 100000, 20.0),
+                                     solvertest::Mold(300000, 300000, 100000, 10.0, true)};
     std::vector<std::int32_t> quantities = {2, 2};
     ArmModel arm = Arm(ArmKind::Straight);
 
