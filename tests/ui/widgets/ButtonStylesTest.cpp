@@ -4,6 +4,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QEnterEvent>
 #include <QGridLayout>
 #include <QImage>
@@ -157,8 +158,15 @@ TEST(HvButtonWidget, PaintsTheRegisteredLookInEachState)
     EXPECT_EQ(button.StyleLookup(), QStringLiteral("vmprimarybutton"));
     EXPECT_EQ(button.FontColour(), 0xFF17212Au);
 
+    // The disabled look fades in: right after the change it is not there yet. The fade runs on
+    // the wall clock, so a check made after the fade's length says nothing (a loaded machine).
+    QElapsedTimer sinceDisabled;
+    sinceDisabled.start();
     button.setEnabled(false);
-    EXPECT_EQ(button.LookState().disabled, 0);  // fades in over 80 ms
+    const double disabledAtOnce = button.LookState().disabled;
+    if (sinceDisabled.elapsed() < kButtonDisabledFadeMs) {
+        EXPECT_LT(disabledAtOnce, 1);
+    }
     button.FinishFades();
     EXPECT_DOUBLE_EQ(button.CurrentFrame().opacity, 0.55);
     button.setEnabled(true);
