@@ -1,6 +1,7 @@
 #pragma once
-// The package being saved: the source file held in memory, every changed part kept whole
-// (XML as text, media as bytes), and one worksheet parsed for patching at a time.
+// The package being saved: the source file held in memory, changed parts kept whole (XML as
+// text, media as bytes) except a large sheet patched while it streams, which is made again
+// while the archive is written, and one worksheet parsed for patching at a time.
 
 #include "xlsx/XlsxCells.h"
 #include "xlsx/XlsxPackageWrite.h"
