@@ -9,6 +9,31 @@
 #include <iterator>
 #include <utility>
 
+bool PlaceOnPreferredSpider(SpiderState& upper, SpiderState& lower, const PendingMold& entry,
+                            std::span<const MoldRecord> molds, const ArmModel& arm, Length spiderRadius,
+                            SequenceVariant variant)
+{
+    PlacementCandidate onUpper;
+    PlacementCandidate onLower;
+    const bool foundUpper = FindBestPlacement(onUpper, entry, upper.placements, entry.radiusLimit, variant);
+    const bool foundLower = FindBestPlacement(onLower, entry, lower.placements, entry.radiusLimit, variant);
+    if (!foundUpper && !foundLower)
+        return false;
+    SpiderSide to = foundUpper ? SpiderSide::Upper : SpiderSide::Lower;
+    if (foundUpper && foundLower) {
+        const double upperScore =
+            SideChoiceScore(upper, lower, SpiderSide::Upper, entry, onUpper, molds, arm, spiderRadius);
+        const double lowerScore =
+            SideChoiceScore(upper, lower, SpiderSide::Lower, entry, onLower, molds, arm, spiderRadius);
+        to = upperScore >= lowerScore ? SpiderSide::Upper : SpiderSide::Lower;
+    }
+    if (to == SpiderSide::Upper)
+        AddPlacement(upper, entry, onUpper);
+    else
+        AddPlacement(lower, entry, onLower);
+    return true;
+}
+
 bool FillPassDual(SpiderState& upper, SpiderState& lower, std::vector<PendingMold>& pending,
                   std::span<const MoldRecord> molds, const ArmModel& arm, Length spiderRadius,
                   SequenceVariant variant)
@@ -37,30 +62,11 @@ bool FillPassDual(SpiderState& upper, SpiderState& lower, std::vector<PendingMol
             continue;
         }
 
-        PlacementCandidate upperCandidate;
-        PlacementCandidate lowerCandidate;
-        const bool upperFound =
-            FindBestPlacement(upperCandidate, entry, upper.placements, entry.radiusLimit, variant);
-        const bool lowerFound =
-            FindBestPlacement(lowerCandidate, entry, lower.placements, entry.radiusLimit, variant);
-        if (!upperFound && !lowerFound) {
+        if (!PlaceOnPreferredSpider(upper, lower, entry, molds, arm, spiderRadius, variant)) {
             failed.Add(entry);
             ++i;
             continue;
         }
-
-        SpiderSide to = upperFound ? SpiderSide::Upper : SpiderSide::Lower;
-        if (upperFound && lowerFound) {
-            const double upperScore = SideChoiceScore(upper, lower, SpiderSide::Upper, entry, upperCandidate,
-                                                      molds, arm, spiderRadius);
-            const double lowerScore = SideChoiceScore(upper, lower, SpiderSide::Lower, entry, lowerCandidate,
-                                                      molds, arm, spiderRadius);
-            to = upperScore >= lowerScore ? SpiderSide::Upper : SpiderSide::Lower;
-        }
-        if (to == SpiderSide::Upper)
-            AddPlacement(upper, entry, upperCandidate);
-        else
-            AddPlacement(lower, entry, lowerCandidate);
         pending.erase(pending.begin() + static_cast<std::ptrdiff_t>(i));
         placed = true;
         failed.Clear();

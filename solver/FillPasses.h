@@ -11,6 +11,12 @@
 #include <span>
 #include <vector>
 
+// Places `entry` on whichever spider has room for it, the side choice deciding when both have;
+// false, nothing placed, when neither has.
+bool PlaceOnPreferredSpider(SpiderState& upper, SpiderState& lower, const PendingMold& entry,
+                            std::span<const MoldRecord> molds, const ArmModel& arm, Length spiderRadius,
+                            SequenceVariant variant);
+
 // One sweep over the pending list of a straight arm: each copy goes to the spider the side
 // choice prefers. Placed copies leave the list; true when anything was placed.
 bool FillPassDual(SpiderState& upper, SpiderState& lower, std::vector<PendingMold>& pending,

@@ -404,32 +404,12 @@ bool RunDualRoad(LayoutResult& result, AttemptState& st, SpiderState& upper, Spi
             st.remaining.push_back(entry);
             continue;
         }
-        PlacementCandidate onUpper;
-        PlacementCandidate onLower;
-        const bool foundUpper =
-            FindBestPlacement(onUpper, entry, upper.placements, entry.radiusLimit, variant);
-        const bool foundLower =
-            FindBestPlacement(onLower, entry, lower.placements, entry.radiusLimit, variant);
-        if (!foundUpper && !foundLower) {
+        if (!PlaceOnPreferredSpider(upper, lower, entry, molds, arm, spiderRadius, variant)) {
             failed.Add(entry);
             st.remaining.push_back(entry);
             continue;
         }
         failed.Clear();
-        if (foundUpper && !foundLower) {
-            AddPlacement(upper, entry, onUpper);
-        } else if (!foundUpper) {
-            AddPlacement(lower, entry, onLower);
-        } else {
-            const double sU =
-                SideChoiceScore(upper, lower, SpiderSide::Upper, entry, onUpper, molds, arm, spiderRadius);
-            const double sL =
-                SideChoiceScore(upper, lower, SpiderSide::Lower, entry, onLower, molds, arm, spiderRadius);
-            if (sU >= sL)
-                AddPlacement(upper, entry, onUpper);
-            else
-                AddPlacement(lower, entry, onLower);
-        }
     }
     st.toPlace.clear();
     auto postPasses = [&] {
