@@ -6,7 +6,7 @@ SUDO=""
 if [ "$(id -u)" -ne 0 ]; then SUDO="sudo"; fi
 
 pkgs=(cmake ninja-build g++ pkg-config qt6-base-dev libgl-dev libpugixml-dev libzip-dev
-      fonts-noto-cjk)
+      fonts-noto-cjk ccache)
 if [ "$what" = test ]; then
   pkgs+=(libgtest-dev libgmock-dev python3-openpyxl python3-pil libuemf-dev emf2svg
          libreoffice-calc-nogui libreoffice-draw-nogui poppler-utils clang clang-format libclang-rt-14-dev

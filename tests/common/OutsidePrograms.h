@@ -58,8 +58,12 @@ inline ProgramRun RunPython(const QString& script, const QStringList& args = {},
     return RunProgram(kPython, QStringList{QStringLiteral("-c"), script} + args, input, timeoutMs);
 }
 
+// HV_TEST_SKIP_SOFFICE hides LibreOffice: the sanitizer run leaves its judgement to the normal run,
+// where it costs a tenth of the time.
 inline QString SofficePath()
 {
+    if (qEnvironmentVariableIsSet("HV_TEST_SKIP_SOFFICE"))
+        return {};
     return QStandardPaths::findExecutable(QStringLiteral("soffice"));
 }
 

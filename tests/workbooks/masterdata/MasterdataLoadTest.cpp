@@ -328,6 +328,8 @@ TEST(SampleMasterdata, ImportsWithoutMessagesInBothLanguages)
 // One masterdata, written by openpyxl and by LibreOffice (from a flat ODS), imports the same.
 TEST(ImportMasterdataWorkbook, OpenpyxlAndLibreOfficeFilesImportAlike)
 {
+    if (!hvtest::SofficeAvailable())
+        GTEST_SKIP() << "no LibreOffice";
     QTemporaryDir dir;
     mdt::SheetSpec products{QStringLiteral("产品"), {}};
     products.rows.push_back(

@@ -84,7 +84,7 @@ protected:
     // Converts the flat ODS and a CSV file with LibreOffice, once per test program.
     static void ConvertWithLibreOffice()
     {
-        const QString soffice = QStandardPaths::findExecutable(QStringLiteral("soffice"));
+        const QString soffice = hvtest::SofficePath();
         if (soffice.isEmpty() || Has(files_, QStringLiteral("book.xlsx")))
             return;
         QFile fods(dir_->filePath(QStringLiteral("book.fods")));
@@ -200,7 +200,7 @@ TEST_F(OracleTest, OpenpyxlWorkbookReadsAsOpenpyxlReadsIt)
 
 TEST_F(OracleTest, LibreOfficeWorkbooksReadAsOpenpyxlReadsThem)
 {
-    if (QStandardPaths::findExecutable(QStringLiteral("soffice")).isEmpty())
+    if (hvtest::SofficePath().isEmpty())
         GTEST_SKIP() << "no LibreOffice";
     ConvertWithLibreOffice();
     ASSERT_TRUE(Has(files_, QStringLiteral("book.xlsx")));
