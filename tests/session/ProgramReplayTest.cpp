@@ -197,6 +197,29 @@ TEST(ProgramReplay, TheSmokeReplayOfTheSampleDataAndItsRoundTrip)
     EXPECT_EQ(MaskedSteps(rig.Bundles()[1] + u'/' + kReplayLogFileName), first);
 }
 
+TEST(ProgramReplay, WhatIfWeightsReachTheMold)
+{
+    ProgramRig rig;
+    ASSERT_TRUE(QFile::copy(QStringLiteral(HV_SOURCE_DIR "/tests/session/data/what_if_weight.jsonl"),
+                            rig.Work("what_if_weight.jsonl")));
+    ASSERT_EQ(rig.Run({QStringLiteral("--replay"), QStringLiteral("what_if_weight.jsonl"),
+                       QStringLiteral("--replay-exit")}),
+              0)
+        << Text(rig.Work("what_if_weight_replay_result.json")).toStdString();
+    const QJsonObject summary = JsonFile(rig.Work("what_if_weight_replay_result.json"));
+    EXPECT_EQ(summary.value(QStringLiteral("executedUiOps")).toInt(), 6);
+    ASSERT_EQ(rig.Bundles().size(), 1);
+    // The steps logged from the replay carry the weights as the boxes took them.
+    QStringList weights;
+    for (const QString& line : LogLines(rig.Bundles()[0] + u'/' + kReplayLogFileName)) {
+        const QJsonObject record = ParseObject(line);
+        if (record.value(QStringLiteral("op")).toString() == QStringLiteral("SetMoldSpec"))
+            weights << QString::number(
+                record.value(QStringLiteral("args")).toObject().value(QStringLiteral("weightKg")).toDouble());
+    }
+    EXPECT_EQ(weights, (QStringList{QStringLiteral("12.5"), QStringLiteral("30")}));
+}
+
 TEST(ProgramReplay, AFailingReplayEndsWithExitCodeOne)
 {
     ProgramRig rig;

@@ -86,6 +86,7 @@ void MainController::CloseButtonClick()
     }
     if (state_.ColorTargetLayoutId == layoutId)
         HideColorPopup();
+    ScopedFlag programTabs(state_.ProgramTabChange);
     seams_.view.RemovePageTab(layoutId);
     state_.Pages.erase(at);
     seams_.view.ActivateTab(next);
@@ -229,7 +230,10 @@ bool MainController::OpenLayoutFile(const QString& path, std::int32_t& layoutId,
         ScopedFlag quiet(state_.SuppressEventLog);
         ApplyLoadedLayout(id, saved, message);
     }
-    seams_.view.ActivateTab(TabRef{TabKind::Layout, id});
+    {
+        ScopedFlag programTabs(state_.ProgramTabChange);
+        seams_.view.ActivateTab(TabRef{TabKind::Layout, id});
+    }
     layoutId = id;
 
     if (registration == BundleRegistration::Register) {

@@ -18,13 +18,17 @@ std::int32_t MainController::NewLayoutPage()
         SnapshotMasterdataIntoLayout(page);
         page.quantities.assign(page.molds.size(), 0);
         ScopedFlag quiet(state_.SuppressHandlers);
+        ScopedFlag programTabs(state_.ProgramTabChange);
         seams_.view.AddPageTab(page);
     }
     UpdateLayoutTabCaption(layoutId);
     if (LayoutPage* page = FindPage(layoutId))
         ResetLayoutRequests(*page);
     RefreshLayout(layoutId, SolveStep::Solve, HistoryStep::Reset);
-    seams_.view.ActivateTab(TabRef{TabKind::Layout, layoutId});
+    {
+        ScopedFlag programTabs(state_.ProgramTabChange);
+        seams_.view.ActivateTab(TabRef{TabKind::Layout, layoutId});
+    }
     UpdateToolBarState();
     return layoutId;
 }

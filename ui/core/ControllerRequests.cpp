@@ -6,26 +6,12 @@
 #include "model/ArmGeometry.h"
 #include "ui/core/JsonText.h"
 #include "ui/core/LengthBox.h"
+#include "ui/core/RequestBoxes.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
-
-constexpr std::int32_t kMaxQuantity = 99;
-
-// A box's typed text as a number, a comma read as a point; nothing when it is no number.
-std::optional<double> ReadBoxNumber(const NumberBoxModel& box)
-{
-    QString text = box.text.trimmed();
-    text.replace(QLatin1Char(','), QLatin1Char('.'));
-    if (text.isEmpty())
-        return box.value;
-    bool ok = false;
-    const double value = text.toDouble(&ok);
-    if (!ok || !std::isfinite(value))
-        return std::nullopt;
-    return value;
-}
 
 // Millimetres with at most three decimals, trailing zeros and a bare point dropped.
 QString MillimetreText(Length value)
@@ -60,20 +46,19 @@ void MainController::QuantityEditChange(const ControlRef& sender)
     const std::optional<NumberBoxModel> box = seams_.view.ReadNumberBox(sender);
     if (!box)
         return;
-    const std::optional<double> typed = ReadBoxNumber(*box);
-    const double value = typed.value_or(box->value);
-    auto q = static_cast<std::int32_t>(std::clamp(std::round(value), 0.0, static_cast<double>(kMaxQuantity)));
-    if (q < 1)
-        q = 0;
-    if (!typed || std::abs(value - q) > 0.001 || box->text != QString::number(q)) {
-        ScopedFlag quiet(state_.SuppressHandlers);
-        NumberBoxModel written = *box;
-        written.value = q;
-        written.text = QString::number(q);
-        seams_.view.WriteNumberBox(sender, written);
-    }
-    const std::int32_t layoutId = page->layoutId;
     const auto row = static_cast<std::size_t>(sender.index);
+    const std::optional<double> typed = ParseNumberBoxText(*box);
+    const double inForce = page->quantities[row];
+    // A quantity out of range is held at its bound; a text that is no number changes nothing.
+    const auto q = static_cast<std::int32_t>(
+        typed ? std::clamp(std::round(*typed), 0.0, static_cast<double>(kMaxRequestQuantity)) : inForce);
+    if (!typed || box->text != QString::number(q)) {
+        ScopedFlag quiet(state_.SuppressHandlers);
+        seams_.view.WriteNumberBox(sender, NumberBoxShowing(*box, q));
+    }
+    if (!typed)
+        return;
+    const std::int32_t layoutId = page->layoutId;
     page->quantities[row] = q;
     RefreshLayout(layoutId, SolveStep::Solve, HistoryStep::Reset);
     page = FindPage(layoutId);
@@ -141,14 +126,15 @@ void MainController::MoldSpecEditChange(const ControlRef& sender)
     const Length height = readLength(ControlKind::HeightBox, mold.height);
     double weight = mold.weightKg;
     if (const std::optional<NumberBoxModel> box = seams_.view.ReadNumberBox(ref(ControlKind::WeightBox)))
-        if (const std::optional<double> typed = ReadBoxNumber(*box); typed && *typed <= box->maximum + 1e-9)
-            weight = *typed;
+        weight = ReadNumberBoxValue(*box).value_or(weight);  // a refused text leaves the weight as it was
     weight = std::round(std::max(weight, 0.0) * 10.0) / 10.0;
 
     const Length presentHeight = mold.sizeValues.size() >= 3 ? mold.sizeValues[2] : mold.height;
     if (length == ShownLength(mold) && width == ShownWidth(mold) && height == presentHeight
-        && std::abs(weight - mold.weightKg) <= 1e-4)
+        && std::abs(weight - mold.weightKg) <= 1e-4) {
+        RefillRequestTable(*page);  // the boxes show the values in force again, not a refused text
         return;
+    }
 
     SetMoldSize(mold, length, width, height, weight, mold.round);
     RefreshLayout(layoutId, SolveStep::Solve, HistoryStep::Reset);  // writes the boxes and labels back

@@ -231,15 +231,29 @@ void MainController::ToolbarView3dEditChange()
     LayoutPage* page = FindActiveLayoutPage();
     if (!page)
         return;
-    // The boxes allow -100000..100000; the angle is taken as typed, without wrapping.
-    const auto take = [this](ToolbarBox box, float& angle) {
+    // The boxes allow -100000..100000; the angle is taken as typed, without wrapping. A text a box
+    // refuses leaves its angle as it was and the box shows that angle again.
+    bool refused = false;
+    bool changed = false;
+    const auto take = [&](ToolbarBox box, float& angle) {
         const std::optional<NumberBoxModel> model = seams_.view.ReadNumberBox(
             ControlRef{ControlKind::ToolbarBox, 0, static_cast<std::int32_t>(box), 0});
-        if (model && std::isfinite(static_cast<float>(model->value)))
-            angle = static_cast<float>(model->value);
+        if (!model)
+            return;
+        const std::optional<double> value = ReadNumberBoxValue(*model);
+        if (!value || !std::isfinite(static_cast<float>(*value))) {
+            refused = true;
+            return;
+        }
+        changed = changed || angle != static_cast<float>(*value);
+        angle = static_cast<float>(*value);
     };
     take(ToolbarBox::AngleH, page->viewAngleH);
     take(ToolbarBox::AngleV, page->viewAngleV);
+    if (refused && !changed) {
+        UpdateToolBarState();
+        return;
+    }
     UpdateSimLabel(*page);
     seams_.view.ShowPage(*page);
     seams_.view.RepaintPage(page->layoutId);
@@ -255,17 +269,29 @@ void MainController::SimSpeedEditChange(const ControlRef& sender)
     LayoutPage* page = FindActiveLayoutPage();
     if (!page)
         return;
-    const auto take = [this](ToolbarBox box, float& rpm) {
+    // A speed out of range is held at its bound; a text that is no number leaves its speed as it was.
+    bool refused = false;
+    bool changed = false;
+    const auto take = [&](ToolbarBox box, float& rpm) {
         const std::optional<NumberBoxModel> model = seams_.view.ReadNumberBox(
             ControlRef{ControlKind::ToolbarBox, 0, static_cast<std::int32_t>(box), 0});
         if (!model)
             return;
-        const double value = model->value;
-        rpm = std::isfinite(value) ? static_cast<float>(std::clamp(value, 0.0, double{kMaxSimulationRpm}))
-                                   : 0.0f;
+        const std::optional<double> value = ParseNumberBoxText(*model);
+        if (!value) {
+            refused = true;
+            return;
+        }
+        const auto held = static_cast<float>(std::clamp(std::round(*value), 0.0, double{kMaxSimulationRpm}));
+        changed = changed || rpm != held;
+        rpm = held;
     };
     take(ToolbarBox::MajorRpm, page->simMajorRpm);
     take(ToolbarBox::MinorRpm, page->simMinorRpm);
+    if (refused && !changed) {
+        UpdateToolBarState();
+        return;
+    }
     UpdateSimLabel(*page);  // the toolbar shows the stored speeds again
     seams_.view.RepaintPage(page->layoutId);
     LogLayoutEvent(*page, QStringLiteral("Set3dSimSpeed"), SpeedArgs(*page),

@@ -6,6 +6,7 @@
 #include "model/ArmGeometry.h"
 #include "model/LayoutMetrics.h"
 #include "ui/core/LengthBox.h"
+#include "ui/core/RequestBoxes.h"
 #include "ui/core/PageTexts.h"
 
 #include <algorithm>
@@ -82,19 +83,9 @@ void MainController::RefillRequestTable(const LayoutPage& page)
     ScopedFlag quiet(state_.SuppressHandlers);
     IViewHost& view = seams_.view;
     const LengthUnit unit = DisplayUnit();
-    const auto writeBox = [&view](const ControlRef& ref, double value, const auto& configure) {
-        std::optional<NumberBoxModel> box = view.ReadNumberBox(ref);
-        if (!box)
-            return;
-        configure(*box);
-        box->value = value;
-        box->text = box->valueType == NumberValueType::Integer ? QString::number(static_cast<qint64>(value))
-                                                               : QString::number(value, 'f', box->decimals);
-        view.WriteNumberBox(ref, *box);
-    };
-    const auto asIs = [](NumberBoxModel&) {};
-    const auto asLength = [unit](NumberBoxModel& box) {
-        ConfigureLengthBox(&box, kRequestLengthBoxMaximum, kRequestLengthBoxStep, unit);
+    const auto writeBox = [&view, unit](const ControlRef& ref, double value) {
+        if (view.ReadNumberBox(ref))
+            view.WriteNumberBox(ref, NumberBoxShowing(RequestBoxModel(ref.kind, unit), value));
     };
     const auto shown = [unit](Length v) { return LengthInUnit(std::max(v, Length{0}), unit); };
 
@@ -103,13 +94,13 @@ void MainController::RefillRequestTable(const LayoutPage& page)
         const auto index = static_cast<std::int32_t>(i);
         const auto ref = [&](ControlKind kind) { return ControlRef{kind, page.layoutId, index, 0}; };
         const std::int32_t quantity = i < page.quantities.size() ? page.quantities[i] : 0;
-        writeBox(ref(ControlKind::QuantityBox), std::max(quantity, 0), asIs);
+        writeBox(ref(ControlKind::QuantityBox), std::max(quantity, 0));
         const Length length = mold.sizeValues.size() >= 1 ? mold.sizeValues[0] : mold.length;
         const Length width = mold.sizeValues.size() >= 2 ? mold.sizeValues[1] : mold.width;
-        writeBox(ref(ControlKind::LengthBox), shown(length), asLength);
-        writeBox(ref(ControlKind::WidthBox), shown(width), asLength);
-        writeBox(ref(ControlKind::HeightBox), shown(mold.height), asLength);
-        writeBox(ref(ControlKind::WeightBox), std::max(mold.weightKg, 0.0), asIs);
+        writeBox(ref(ControlKind::LengthBox), shown(length));
+        writeBox(ref(ControlKind::WidthBox), shown(width));
+        writeBox(ref(ControlKind::HeightBox), shown(mold.height));
+        writeBox(ref(ControlKind::WeightBox), std::max(mold.weightKg, 0.0));
     }
     RefillRequestLabels(page);
 }

@@ -21,6 +21,7 @@ MainController::MainController(ControllerSeams seams, const AppProfile& profile,
 void MainController::FormCreate(const QStringList& arguments, const QString& currentDir)
 {
     IViewHost& view = seams_.view;
+    ScopedFlag programTabs(state_.ProgramTabChange);  // the tabs come and go as start-up builds them
     view.SetWindowCaption(MainFormCaption(profile_));
     view.SetStatusText(QString());
     view.SetAnimationTimerActive(false);
@@ -141,7 +142,8 @@ void MainController::TabControlMainChange()
     const TabRef tab = seams_.view.ActiveTab();
     if (tab.kind == TabKind::Settings)
         RefreshSettingsTab();
-    if (tab.kind == TabKind::MoldData || tab.kind == TabKind::ArmData) {
+    // Only the user's choice of a masterdata tab switches the editor's mode and is logged.
+    if ((tab.kind == TabKind::MoldData || tab.kind == TabKind::ArmData) && !state_.ProgramTabChange) {
         const std::int32_t mode = tab.kind == TabKind::ArmData ? 1 : 0;
         if (state_.GridMode == mode) {
             RefreshMasterdataTab(tab, MasterdataRefresh::PanelAndStatus);

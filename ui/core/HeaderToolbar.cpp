@@ -143,6 +143,16 @@ ToolbarBoxRange ToolbarBoxSettings(ToolbarBox box)
     return {};
 }
 
+NumberBoxModel ToolbarBoxModel(ToolbarBox box)
+{
+    const ToolbarBoxRange range = ToolbarBoxSettings(box);
+    NumberBoxModel model;
+    model.minimum = range.minimum;
+    model.maximum = range.maximum;
+    model.step = range.step;
+    return NumberBoxShowing(model, range.start);
+}
+
 bool ToolbarButtonEnabled(const ToolbarView& view, ToolbarTag tag)
 {
     switch (tag) {

@@ -4,6 +4,7 @@
 
 #include "model/DisplayText.h"
 #include "ui/core/ButtonRole.h"
+#include "ui/core/NumberBoxModel.h"
 
 #include <QString>
 
@@ -84,6 +85,8 @@ struct ToolbarBoxRange {
     double start = 0;
 };
 ToolbarBoxRange ToolbarBoxSettings(ToolbarBox box);
+// The number box of a toolbar box (whole numbers in its range) showing its start value.
+NumberBoxModel ToolbarBoxModel(ToolbarBox box);
 
 // What the toolbar shows for the active tab.
 struct ToolbarView {

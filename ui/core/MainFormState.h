@@ -34,6 +34,9 @@ struct MainFormState {
     bool UseInches = false;
     bool SuppressEventLog = false;
     bool RevisionPromptOpen = false;
+    // Set while the program itself adds, removes or activates tabs: the tab changes it causes are
+    // no choice of the user's (closing a page passes through the masterdata tabs on its way).
+    bool ProgramTabChange = false;
     bool ReplayMode = false;
     bool ReplayExit = false;
     bool ReplayStarted = false;

@@ -133,13 +133,10 @@ NumberBoxModel MakeMasterdataBox(const MasterdataFieldSpec& spec, double value, 
 
 bool ReadPlainNumberBox(const NumberBoxModel& box, double& value)
 {
-    QString text = box.text.trimmed();
-    text.replace(u',', u'.');
-    double parsed = 0;
-    if (!ParseNumberText(text, parsed) || !std::isfinite(parsed))
-        return false;
-    value = std::clamp(parsed, box.minimum, box.maximum);
-    return true;
+    const std::optional<double> read = ReadNumberBoxValue(box);
+    if (read)
+        value = *read;
+    return read.has_value();
 }
 
 Length ArmRiserHeight(const ArmModel& arm)

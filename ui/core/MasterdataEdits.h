@@ -66,8 +66,8 @@ double MasterdataFieldValue(const ArmModel& arm, MasterdataField field);
 // A box set up for the field (range, step, decimals) showing the value; lengths in the unit.
 NumberBoxModel MakeMasterdataBox(const MasterdataFieldSpec& spec, double value, LengthUnit unit);
 
-// A plain box's committed number: its text with a comma read as a point, kept within the range.
-// False for a text that is no number.
+// A plain box's committed number: its text with a comma read as a point, rounded to the box's
+// decimals. False for a text that is no number or lies outside the range.
 bool ReadPlainNumberBox(const NumberBoxModel& box, double& value);
 
 // The riser height an arm shows: the first list entry, 0 for an empty list or an entry below 1.

@@ -5,6 +5,7 @@
 #include <QString>
 
 #include <cstdint>
+#include <optional>
 
 enum class NumberValueType : std::int32_t {
     Integer,
@@ -22,3 +23,17 @@ struct NumberBoxModel {
 
     bool operator==(const NumberBoxModel&) const = default;
 };
+
+// The text of a value with the box's decimals; floating values without trailing zeros.
+QString NumberBoxText(const NumberBoxModel& box, double value);
+
+// The box with its value and text set to show the value.
+NumberBoxModel NumberBoxShowing(NumberBoxModel box, double value);
+
+// The typed text as a number, a comma read as a point; nothing for an empty text or one that is no
+// finite number. The range is not checked.
+std::optional<double> ParseNumberBoxText(const NumberBoxModel& box);
+
+// The typed text as the box's value: parsed as above, within the range (1e-9 of slack) and rounded
+// to the box's decimals; nothing when the box refuses the text.
+std::optional<double> ReadNumberBoxValue(const NumberBoxModel& box);

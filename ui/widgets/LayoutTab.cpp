@@ -6,6 +6,7 @@
 #include "ui/core/LayoutArrangement.h"
 #include "ui/core/MainController.h"
 #include "ui/core/PageTexts.h"
+#include "ui/core/RequestBoxes.h"
 #include "ui/widgets/NumberBox.h"
 
 #include <QButtonGroup>
@@ -237,6 +238,9 @@ void LayoutTab::BuildControls()
     requestTableHost_ = new QWidget;
     requestTableHost_->setObjectName(QStringLiteral("requestTableHost"));
     RequestScroll->setWidget(requestTableHost_);
+    // The columns follow the scroll area's real width: a page made in the background gets its
+    // size only when its tab is first shown.
+    RequestScroll->viewport()->installEventFilter(this);
     for (int i = 0; i < kColumnCount; ++i)
         RequestColumns.push_back(new QWidget(requestTableHost_));
     requestLayout->addWidget(RequestScroll, 1);
@@ -412,6 +416,7 @@ void LayoutTab::BuildRequestTable(const LayoutPage& page)
                 cell->setFixedWidth(width);
                 auto* editor = MakeBox(cell);
                 editor->setObjectName(QStringLiteral("specBox%1_%2").arg(i).arg(static_cast<int>(box)));
+                editor->SetModel(RequestBoxModel(box, unit));
                 auto* value = MakeLabel(cell, {}, 0);
                 SetTextColour(value, kValueLabelColour);
                 if (unit == LengthUnit::Inch) {
@@ -444,8 +449,7 @@ void LayoutTab::BuildRequestTable(const LayoutPage& page)
             r.quantity = MakeBox(r.needFrame);
             r.quantity->setObjectName(QStringLiteral("quantityBox%1").arg(i));
             r.quantity->setStyleSheet(QStringLiteral("background:transparent;"));
-            r.quantity->SetModel(
-                NumberBoxModel{.minimum = 0, .maximum = 99, .step = 1, .text = QStringLiteral("0")});
+            r.quantity->SetModel(RequestBoxModel(ControlKind::QuantityBox, unit));
             r.quantity->onCommit = [this, i] {
                 controller_.QuantityEditChange(Ref(ControlKind::QuantityBox, i));
             };
@@ -632,6 +636,11 @@ void LayoutTab::Arrange()
     view3dCard_->setGeometry(g.view3dCard.toRect());
 
     requestCard_->layout()->activate();
+    PlaceColumns();
+}
+
+void LayoutTab::PlaceColumns()
+{
     const int scrollWidth = RequestScroll->viewport()->width();
     const RequestColumnsGeometry columns = PlaceRequestColumns(
         static_cast<float>(scrollWidth), moldCount_, static_cast<std::int32_t>(RequestColumns.size()));
@@ -649,8 +658,16 @@ void LayoutTab::resizeEvent(QResizeEvent* event)
     Arrange();
 }
 
+void LayoutTab::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    Arrange();
+}
+
 bool LayoutTab::eventFilter(QObject* watched, QEvent* event)
 {
+    if (watched == RequestScroll->viewport() && event->type() == QEvent::Resize)
+        PlaceColumns();
     const auto row = std::find(armRows_.begin(), armRows_.end(), watched);
     if (row != armRows_.end()) {
         const auto index = static_cast<std::int32_t>(row - armRows_.begin());

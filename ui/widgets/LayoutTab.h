@@ -78,6 +78,7 @@ public:
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
+    void showEvent(QShowEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
@@ -98,6 +99,7 @@ private:
     void BuildRequestTable(const LayoutPage& page);
     void BuildArmGroups(const LayoutPage& page);
     void Arrange();
+    void PlaceColumns();  // the request table's column hosts, from the scroll area's width
     void WirePaneMouse();
     void PaintPane2d(QPainter& painter, QSize size, std::int32_t pane) const;
     void PaintPane3d(QPainter& painter, QSize size) const;

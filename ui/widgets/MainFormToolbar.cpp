@@ -81,12 +81,7 @@ void THvMainForm::BuildHeaderToolBar()
             auto* box = new NumberBox(ToolbarStrip);
             box->setGeometry(bounds);
             box->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-            const ToolbarBoxRange range = ToolbarBoxSettings(item.box);
-            box->SetModel(NumberBoxModel{.minimum = range.minimum,
-                                         .maximum = range.maximum,
-                                         .step = range.step,
-                                         .value = range.start,
-                                         .text = QString::number(range.start)});
+            box->SetModel(ToolbarBoxModel(item.box));
             const ToolbarBox which = item.box;
             box->onCommit = [this, which] {
                 if (which == ToolbarBox::AngleH || which == ToolbarBox::AngleV)

@@ -1,24 +1,10 @@
 #include "ui/widgets/NumberBox.h"
 
-#include "model/Length.h"
-
 #include <QKeyEvent>
 #include <QWheelEvent>
 
 #include <algorithm>
 #include <cmath>
-
-QString NumberBoxText(const NumberBoxModel& model, double value)
-{
-    QString text = QString::number(value, 'f', std::max(model.decimals, 0));
-    if (model.valueType == NumberValueType::Float && text.contains(u'.')) {
-        while (text.endsWith(u'0'))
-            text.chop(1);
-        if (text.endsWith(u'.'))
-            text.chop(1);
-    }
-    return text;
-}
 
 NumberBox::NumberBox(QWidget* parent) : QLineEdit(parent)
 {
@@ -37,11 +23,8 @@ NumberBoxModel NumberBox::Model() const
 {
     NumberBoxModel model = model_;
     model.text = text();
-    QString plain = model.text.trimmed();
-    plain.replace(u',', u'.');
-    double value = 0;
-    if (ParseNumberText(plain, value) && std::isfinite(value))
-        model.value = value;
+    if (const std::optional<double> value = ParseNumberBoxText(model))
+        model.value = *value;
     return model;
 }
 

@@ -35,6 +35,3 @@ private:
     NumberBoxModel model_;
     QString committedText_;
 };
-
-// The text of a value with the model's decimals; floating values without trailing zeros.
-QString NumberBoxText(const NumberBoxModel& model, double value);

@@ -18,7 +18,7 @@ const ToolbarItem* Find(const ToolbarLayout& layout, const QString& caption)
 void SetBox(EditRig& rig, ToolbarBox box, double value)
 {
     rig.view.boxes[ControlRef{ControlKind::ToolbarBox, 0, static_cast<std::int32_t>(box), 0}] =
-        NumberBoxModel{.value = value, .text = QString::number(value)};
+        NumberBoxShowing(ToolbarBoxModel(box), value);
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include "tests/ui/support/UiTestDoubles.h"
 
 #include "ui/core/LengthBox.h"
+#include "ui/core/RequestBoxes.h"
 
 #include <stdexcept>
 
@@ -48,18 +49,12 @@ void RecordingViewHost::RebuildPageLists(const LayoutPage& page)
 
 void RecordingViewHost::AddRequestBoxes(std::int32_t layoutId, std::size_t rows)
 {
+    // The same boxes as the window's; the controller sets the display unit when it fills them.
     for (std::size_t i = 0; i < rows; ++i) {
         const auto index = static_cast<std::int32_t>(i);
-        NumberBoxModel quantity;
-        quantity.maximum = 999;
-        boxes[ControlRef{ControlKind::QuantityBox, layoutId, index, 0}] = quantity;
-        for (const ControlKind kind : {ControlKind::LengthBox, ControlKind::WidthBox, ControlKind::HeightBox})
-            boxes[ControlRef{kind, layoutId, index, 0}] = NumberBoxModel{};
-        NumberBoxModel weight;
-        weight.maximum = 99999;
-        weight.decimals = 1;
-        weight.valueType = NumberValueType::Float;
-        boxes[ControlRef{ControlKind::WeightBox, layoutId, index, 0}] = weight;
+        for (const ControlKind kind : {ControlKind::QuantityBox, ControlKind::LengthBox,
+                                       ControlKind::WidthBox, ControlKind::HeightBox, ControlKind::WeightBox})
+            boxes[ControlRef{kind, layoutId, index, 0}] = RequestBoxModel(kind, LengthUnit::Millimetre);
     }
 }
 

@@ -6,6 +6,7 @@
 #include "ui/widgets/HvButton.h"
 #include "model/MoldPalette.h"
 #include "model/ViewLimits.h"
+#include "ui/core/LayoutArrangement.h"
 #include "ui/core/PaneEdit.h"
 
 #include "model/ArmGeometry.h"
@@ -18,10 +19,14 @@
 #include <QDir>
 #include <QLabel>
 #include <QRadioButton>
+#include <QScrollArea>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QTest>
 
 #include <gtest/gtest.h>
+
+#include <functional>
 
 namespace {
 
@@ -366,4 +371,135 @@ TEST(LayoutTab, DraggingACopyMovesItOnceAndTheWheelZoomsWithinLimits)
     EXPECT_FLOAT_EQ(w.Page().viewZoom, kMinViewZoom);
     // The 3D pane active: undo and redo are not offered.
     EXPECT_FALSE(w.form->ToolbarButton(ToolbarTag::Undo)->isEnabled());
+}
+
+TEST(LayoutTab, EveryNumberBoxKeepsItsRangeAndDecimalsAndARefusedTextChangesNothing)
+{
+    SampleWindow w;
+    LayoutTab& tab = w.Tab();
+    w.form->EditSpecsCheck->click();  // the what-if boxes take typing only while specs are editable
+    QApplication::processEvents();
+    const std::int32_t mold = w.FittingMold();
+    ASSERT_GE(mold, 0);
+    LayoutPage& page = *w.form->Controller().FindPage(1);
+    NumberBox* quantity = tab.FindNumberBox(Box(ControlKind::QuantityBox, mold));
+    NumberBox* weight = tab.FindNumberBox(Box(ControlKind::WeightBox, 0));
+    NumberBox* length = tab.FindNumberBox(Box(ControlKind::LengthBox, 0));
+    NumberBox* angleH = w.form->ToolbarNumberBox(ToolbarBox::AngleH);
+    NumberBox* majorRpm = w.form->ToolbarNumberBox(ToolbarBox::MajorRpm);
+    ASSERT_TRUE(quantity && weight && length && angleH && majorRpm);
+    // A length is shown as a whole value, not with three decimal zeros that the column clips.
+    EXPECT_FALSE(length->text().contains(u'.')) << length->text().toStdString();
+
+    struct Case {
+        const char* what;
+        NumberBox* box;
+        const char* typed;
+        const char* shown;  // what the box shows afterwards
+        std::function<double()> inForce;
+        double value;  // what the controller holds afterwards
+        const char* op;
+        int logged;  // steps of op the entry logs
+    };
+    const auto moldWeight = [&] { return page.molds[0].weightKg; };
+    const auto moldLength = [&] { return static_cast<double>(page.molds[0].sizeValues.at(0)); };
+    const auto requested = [&] { return static_cast<double>(page.quantities[mold]); };
+    const auto viewH = [&] { return static_cast<double>(page.viewAngleH); };
+    const auto rpm = [&] { return static_cast<double>(page.simMajorRpm); };
+    const Case cases[] = {
+        {"quantity", quantity, "3", "3", requested, 3, "SetQty", 1},
+        {"quantity letters", quantity, "abc", "3", requested, 3, "SetQty", 0},
+        {"quantity empty", quantity, "", "3", requested, 3, "SetQty", 0},
+        {"quantity held at 99", quantity, "150", "99", requested, 99, "SetQty", 1},
+        {"quantity back", quantity, "1", "1", requested, 1, "SetQty", 1},
+        {"weight 30", weight, "30", "30", moldWeight, 30, "SetMoldSpec", 1},
+        {"weight 12.5", weight, "12,5", "12.5", moldWeight, 12.5, "SetMoldSpec", 1},
+        {"weight negative", weight, "-1", "12.5", moldWeight, 12.5, "SetMoldSpec", 0},
+        {"weight past 9999", weight, "99999999999", "12.5", moldWeight, 12.5, "SetMoldSpec", 0},
+        {"weight letters", weight, "abc", "12.5", moldWeight, 12.5, "SetMoldSpec", 0},
+        {"length", length, "1070", "1070", moldLength, 1070000, "SetMoldSpec", 1},
+        {"length past 99999", length, "100000", "1070", moldLength, 1070000, "SetMoldSpec", 0},
+        {"angle", angleH, "400", "400", viewH, 400, "Set3dView", 1},
+        {"angle whole degrees", angleH, "30.6", "31", viewH, 31, "Set3dView", 1},
+        {"angle letters", angleH, "x", "31", viewH, 31, "Set3dView", 0},
+        {"angle past 100000", angleH, "200000", "31", viewH, 31, "Set3dView", 0},
+        {"speed held at 20", majorRpm, "25", "20", rpm, 20, "Set3dSimSpeed", 1},
+        {"speed letters", majorRpm, "fast", "20", rpm, 20, "Set3dSimSpeed", 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString op = QString::fromLatin1(c.op);
+        const int before = w.Steps(op);
+        w.Type(c.box, QString::fromUtf8(c.typed));
+        EXPECT_EQ(c.box->text(), QString::fromUtf8(c.shown));
+        EXPECT_DOUBLE_EQ(c.inForce(), c.value);
+        EXPECT_EQ(w.Steps(op) - before, c.logged);
+    }
+    w.Shot(QStringLiteral("layout-en-edit-specs-boxes"));
+}
+
+TEST(LayoutTab, APageMadeWithNewLaysItsRequestColumnsOutFromItsRealSize)
+{
+    SampleWindow w;
+    w.form->ToolbarFileButton(ToolbarFileCommand::New)->click();
+    QApplication::processEvents();
+    LayoutTab* second = w.form->PageTab(2);
+    ASSERT_NE(second, nullptr);
+    ASSERT_EQ(w.form->TabControlMain->currentWidget(), second);
+    const auto expectColumnsFillTheTable = [](const LayoutTab& tab) {
+        const int width = tab.RequestScroll->viewport()->width();
+        ASSERT_GT(width, 600);
+        const RequestColumnsGeometry expected = PlaceRequestColumns(
+            static_cast<float>(width), static_cast<std::int32_t>(tab.ColorSwatches.size()), 3);
+        ASSERT_EQ(tab.RequestColumns.size(), 3u);
+        for (std::size_t i = 0; i < 3; ++i) {
+            SCOPED_TRACE(i);
+            EXPECT_EQ(tab.RequestColumns[i]->geometry(), expected.columns[i].toRect());
+            EXPECT_GT(tab.RequestColumns[i]->width(), 190);
+        }
+    };
+    expectColumnsFillTheTable(*second);
+    w.Shot(QStringLiteral("layout-en-second-page"));
+
+    // Back on the first page, and after the window shrinks, the columns follow again.
+    w.form->TabControlMain->setCurrentWidget(w.form->PageTab(1));
+    QApplication::processEvents();
+    expectColumnsFillTheTable(w.Tab());
+    w.form->resize(1200, 800);
+    QApplication::processEvents();
+    expectColumnsFillTheTable(w.Tab());
+    w.form->TabControlMain->setCurrentWidget(second);
+    QApplication::processEvents();
+    expectColumnsFillTheTable(*second);
+}
+
+TEST(LayoutTab, OnlyTheUsersTabChoiceSwitchesTheMasterdataEditor)
+{
+    SampleWindow w;
+    const MainFormState& state = w.form->Controller().State();
+    ASSERT_EQ(state.GridMode, 0);
+    // Closing the only page: the tab widget passes through "Spider/Arm Data" on its way to Settings.
+    w.form->ToolbarFileButton(ToolbarFileCommand::Close)->click();
+    QApplication::processEvents();
+    EXPECT_EQ(w.form->ActiveTab().kind, TabKind::Settings);
+    ASSERT_EQ(w.log.steps.size(), 1u);
+    EXPECT_EQ(w.log.steps[0].op, QStringLiteral("CloseLayout"));
+    EXPECT_EQ(state.GridMode, 0);
+
+    // New and a page made while a masterdata tab is active change no mode either.
+    w.form->ToolbarFileButton(ToolbarFileCommand::New)->click();
+    QApplication::processEvents();
+    EXPECT_EQ(w.Steps(QStringLiteral("SelectMasterdataMode")), 0);
+
+    // A click on the tab is the user's choice: logged once, and the editor shows the arms.
+    QTabBar* bar = w.form->TabControlMain->tabBar();
+    QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(2).center());
+    QApplication::processEvents();
+    EXPECT_EQ(w.form->ActiveTab().kind, TabKind::ArmData);
+    EXPECT_EQ(state.GridMode, 1);
+    EXPECT_EQ(w.Steps(QStringLiteral("SelectMasterdataMode")), 1);
+    w.form->ToolbarFileButton(ToolbarFileCommand::New)->click();
+    QApplication::processEvents();
+    EXPECT_EQ(state.GridMode, 1);
+    EXPECT_EQ(w.Steps(QStringLiteral("SelectMasterdataMode")), 1);
 }
