@@ -383,8 +383,10 @@ TEST(LayoutTab, EveryNumberBoxKeepsItsRangeAndDecimalsAndARefusedTextChangesNoth
     ASSERT_GE(mold, 0);
     LayoutPage& page = *w.form->Controller().FindPage(1);
     NumberBox* quantity = tab.FindNumberBox(Box(ControlKind::QuantityBox, mold));
-    NumberBox* weight = tab.FindNumberBox(Box(ControlKind::WeightBox, 0));
-    NumberBox* length = tab.FindNumberBox(Box(ControlKind::LengthBox, 0));
+    const std::int32_t tank = 6;  // the septic tank, a rectangular mold of 2400 x 1300 x 1200 mm
+    ASSERT_FALSE(page.molds[tank].round);
+    NumberBox* weight = tab.FindNumberBox(Box(ControlKind::WeightBox, tank));
+    NumberBox* length = tab.FindNumberBox(Box(ControlKind::LengthBox, tank));
     NumberBox* angleH = w.form->ToolbarNumberBox(ToolbarBox::AngleH);
     NumberBox* majorRpm = w.form->ToolbarNumberBox(ToolbarBox::MajorRpm);
     ASSERT_TRUE(quantity && weight && length && angleH && majorRpm);
@@ -401,8 +403,8 @@ TEST(LayoutTab, EveryNumberBoxKeepsItsRangeAndDecimalsAndARefusedTextChangesNoth
         const char* op;
         int logged;  // steps of op the entry logs
     };
-    const auto moldWeight = [&] { return page.molds[0].weightKg; };
-    const auto moldLength = [&] { return static_cast<double>(page.molds[0].sizeValues.at(0)); };
+    const auto moldWeight = [&] { return page.molds[tank].weightKg; };
+    const auto moldLength = [&] { return static_cast<double>(page.molds[tank].sizeValues.at(0)); };
     const auto requested = [&] { return static_cast<double>(page.quantities[mold]); };
     const auto viewH = [&] { return static_cast<double>(page.viewAngleH); };
     const auto rpm = [&] { return static_cast<double>(page.simMajorRpm); };
