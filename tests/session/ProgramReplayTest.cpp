@@ -212,6 +212,8 @@ TEST(ProgramReplay, WhatIfWeightsReachTheMold)
     // The steps logged from the replay carry the weights as the boxes took them.
     QStringList weights;
     for (const QString& line : LogLines(rig.Bundles()[0] + u'/' + kReplayLogFileName)) {
+        if (line.startsWith(u'#'))
+            continue;
         const QJsonObject record = ParseObject(line);
         if (record.value(QStringLiteral("op")).toString() == QStringLiteral("SetMoldSpec"))
             weights << QString::number(

@@ -282,7 +282,7 @@ void MainController::SimSpeedEditChange(const ControlRef& sender)
             refused = true;
             return;
         }
-        const auto held = static_cast<float>(std::clamp(std::round(*value), 0.0, double{kMaxSimulationRpm}));
+        const auto held = static_cast<float>(std::clamp(*value, 0.0, double{kMaxSimulationRpm}));
         changed = changed || rpm != held;
         rpm = held;
     };
