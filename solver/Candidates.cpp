@@ -251,6 +251,16 @@ CandidateScore CandidateScoreType(SequenceVariant variant)
     }
 }
 
+bool SameCandidateSearch(SequenceVariant a, SequenceVariant b)
+{
+    // Only these three add their own families or score their own way.
+    const auto own = [](SequenceVariant v) {
+        return v == SequenceVariant::CompactTightness || v == SequenceVariant::GridContact
+               || v == SequenceVariant::EdgeSeed;
+    };
+    return a == b || (!own(a) && !own(b));
+}
+
 bool CompareCandidates(const PlacementCandidate& a, const PlacementCandidate& b)
 {
     if (a.x != b.x)

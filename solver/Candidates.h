@@ -38,6 +38,8 @@ enum class CandidateScore : std::uint8_t { Spread, Compact, Contact };
 
 // Compact for CompactTightness, Contact for GridContact and EdgeSeed, else Spread.
 CandidateScore CandidateScoreType(SequenceVariant variant);
+// True when FindBestPlacement under a and under b generates, scores and chooses alike.
+bool SameCandidateSearch(SequenceVariant a, SequenceVariant b);
 bool FindBestPlacement(PlacementCandidate& result, const PendingMold& entry,
                        std::span<const PlacedMold> placements, Length radiusLimit, SequenceVariant variant);
 double ScoreCandidate(const PlacementCandidate& candidate, std::span<const PlacedMold> placements,

@@ -4,7 +4,9 @@
 #include "solver/SpiderState.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
+#include <tuple>
 #include <utility>
 
 namespace {
@@ -152,6 +154,60 @@ void ApplySequenceVariant(std::vector<PendingMold>& pending, SequenceVariant var
     case SequenceVariant::VnsWindow7: ShuffleWindows(pending, 7, 30457); break;
     default: break;
     }
+}
+
+bool IsPlainSortVariant(SequenceVariant variant)
+{
+    switch (variant) {
+    case SequenceVariant::AlternatingArea:
+    case SequenceVariant::VnsTightSwap:
+    case SequenceVariant::EvoSmallBias:
+    case SequenceVariant::VnsWindow3:
+    case SequenceVariant::VnsWindow5:
+    case SequenceVariant::VnsWindow7: return false;
+    default: return true;
+    }
+}
+
+std::vector<PendingMold> DistinctOrderKeys(std::span<const PendingMold> entries)
+{
+    // Compared by their bits, so figures that are not numbers sort like any other.
+    const auto key = [](const PendingMold& e) {
+        return std::tuple(
+            e.length, e.width, e.height, e.radiusLimit, e.round, std::bit_cast<std::uint64_t>(e.area),
+            std::bit_cast<std::uint64_t>(e.radiusRequirement), std::bit_cast<std::uint64_t>(e.weightKg),
+            std::bit_cast<std::uint64_t>(e.heightReach));
+    };
+    std::vector<PendingMold> kinds(entries.begin(), entries.end());
+    for (PendingMold& entry : kinds) {
+        entry.moldIndex = 0;
+        entry.copySeq = 0;
+        entry.loadBlocked = false;
+    }
+    std::sort(kinds.begin(), kinds.end(),
+              [&key](const PendingMold& x, const PendingMold& y) { return key(x) < key(y); });
+    kinds.erase(std::unique(kinds.begin(), kinds.end(),
+                            [&key](const PendingMold& x, const PendingMold& y) { return key(x) == key(y); }),
+                kinds.end());
+    return kinds;
+}
+
+bool SequenceVariantsOrderAlike(SequenceVariant a, SequenceVariant b, std::span<const PendingMold> kinds)
+{
+    if (a == b)
+        return true;
+    if (!IsPlainSortVariant(a) || !IsPlainSortVariant(b))
+        return false;
+    // Every key chain ends on the copy number, and the copies of one kind tie on every other key,
+    // so the pairs of kinds decide every comparison the sort can make.
+    for (std::size_t i = 0; i < kinds.size(); ++i) {
+        for (std::size_t j = i + 1; j < kinds.size(); ++j) {
+            if (CompareKeys(a, kinds[i], kinds[j]) != CompareKeys(b, kinds[i], kinds[j])
+                || CompareKeys(a, kinds[j], kinds[i]) != CompareKeys(b, kinds[j], kinds[i]))
+                return false;
+        }
+    }
+    return true;
 }
 
 void InterleaveFromBothEnds(std::vector<PendingMold>& pending)

@@ -6,6 +6,7 @@
 
 #include <array>
 #include <cstdint>
+#include <span>
 #include <vector>
 
 // The orders in which an attempt places the pending copies, by their fixed ids; each name goes
@@ -69,6 +70,15 @@ QString SequenceVariantName(SequenceVariant variant);
 void ApplySequenceVariant(std::vector<PendingMold>& pending, SequenceVariant variant);
 // True when a goes before b under the variant's key chain (double keys equal within 1e-4).
 bool CompareBySequenceVariant(SequenceVariant variant, const PendingMold& a, const PendingMold& b);
+
+// True when the variant's order is its key chain alone, with no reshuffle after the sort.
+bool IsPlainSortVariant(SequenceVariant variant);
+// One entry per distinct set of the figures the key chains read, copy number and mold index 0.
+std::vector<PendingMold> DistinctOrderKeys(std::span<const PendingMold> entries);
+// True when both variants put every list of copies of these kinds (from DistinctOrderKeys of
+// the entries an attempt fills in) into the same order: both are plain sorts and their key
+// chains decide every pair of kinds alike, so the stable sort makes the same moves for both.
+bool SequenceVariantsOrderAlike(SequenceVariant a, SequenceVariant b, std::span<const PendingMold> kinds);
 
 void InterleaveFromBothEnds(std::vector<PendingMold>& pending);
 void SwapAlternatePairs(std::vector<PendingMold>& pending);

@@ -2,11 +2,13 @@
 
 #include "model/ArmGeometry.h"
 #include "model/SolverContext.h"
+#include "solver/Candidates.h"
 #include "solver/SolveAttempt.h"
 
 #include <algorithm>
 #include <cmath>
 #include <new>
+#include <optional>
 #include <stdexcept>
 
 namespace {
@@ -17,6 +19,33 @@ int CompareSmaller(double a, double b, double tolerance)
     if (std::fabs(a - b) <= tolerance)
         return 0;
     return a < b ? -1 : 1;
+}
+
+// For each variant, the first variant of the list whose attempts on this arm run alike: the
+// same candidate search and the same order of every pending list.
+std::vector<std::size_t> AlikeVariantLeaders(std::span<const SequenceVariant> variants,
+                                             std::span<const MoldRecord> molds,
+                                             std::span<const std::int32_t> quantities, const ArmModel& arm)
+{
+    const std::vector<PendingMold> kinds = DistinctOrderKeys(AttemptMoldEntries(molds, quantities, arm));
+    std::vector<std::size_t> leaders(variants.size());
+    for (std::size_t v = 0; v < variants.size(); ++v) {
+        leaders[v] = v;
+        for (std::size_t u = 0; u < v; ++u) {
+            if (leaders[u] == u && SameCandidateSearch(variants[u], variants[v])
+                && SequenceVariantsOrderAlike(variants[u], variants[v], kinds)) {
+                leaders[v] = u;
+                break;
+            }
+        }
+    }
+    return leaders;
+}
+
+bool LeadsOthers(std::span<const std::size_t> leaders, std::size_t v)
+{
+    return std::any_of(leaders.begin() + static_cast<std::ptrdiff_t>(v) + 1, leaders.end(),
+                       [v](std::size_t leader) { return leader == v; });
 }
 
 }  // namespace
@@ -104,8 +133,15 @@ LayoutResult RunLayoutSearch(std::span<const MoldRecord> molds, std::span<const 
                 break;
             }
             const ArmModel armCopy = CopyArmWithRiser(arm, riser);
-            for (const SequenceVariant variant : variants) {
-                for (const bool polar : polarFlags) {
+            // Counted work is done as counted, so only an uncounted search takes results over.
+            const std::vector<std::size_t> leaders =
+                opts.collectStats ? std::vector<std::size_t>()
+                                  : AlikeVariantLeaders(variants, molds, quantities, armCopy);
+            std::vector<std::optional<LayoutResult>> kept(
+                leaders.empty() ? 0 : variants.size() * polarFlags.size());
+            for (std::size_t v = 0; v < variants.size(); ++v) {
+                const SequenceVariant variant = variants[v];
+                for (std::size_t f = 0; f < polarFlags.size(); ++f) {
                     if (haveResult && IsDeadlinePassed(deadline)) {
                         if (opts.collectStats)
                             AddSearchCount(stats.timedOutBreaks);
@@ -114,10 +150,23 @@ LayoutResult RunLayoutSearch(std::span<const MoldRecord> molds, std::span<const 
                     if (opts.collectStats)
                         AddSearchCount(stats.attempts);
                     SolveOptions attemptOptions = CopySolveOptions(opts);
-                    attemptOptions.qUsePolarRings = polar;
+                    attemptOptions.qUsePolarRings = polarFlags[f];
                     try {
-                        LayoutResult result = SolveLayoutAttempt(molds, quantities, armCopy, manualMoves,
-                                                                 variant, attemptOptions, &deadline);
+                        const std::size_t leader = leaders.empty() ? v : leaders[v];
+                        const std::optional<LayoutResult>* leaderResult =
+                            leader != v ? &kept[leader * polarFlags.size() + f] : nullptr;
+                        LayoutResult result;
+                        if (leaderResult && leaderResult->has_value()) {
+                            // An alike attempt runs step for step as its leader did; only the name differs.
+                            result = **leaderResult;
+                            result.strategy =
+                                AttemptStrategy(armCopy, !manualMoves.empty(), variant, attemptOptions);
+                        } else {
+                            result = SolveLayoutAttempt(molds, quantities, armCopy, manualMoves, variant,
+                                                        attemptOptions, &deadline);
+                            if (!leaders.empty() && LeadsOthers(leaders, v))
+                                kept[v * polarFlags.size() + f] = result;
+                        }
                         if (!haveResult || IsBetterLayoutResult(result, best)) {
                             best = std::move(result);
                             haveResult = true;

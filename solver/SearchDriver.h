@@ -12,6 +12,9 @@
 
 // The multi-start search: one attempt per riser height, ordering variant and polar-ring flag,
 // in that order, keeping the best result by IsBetterLayoutResult (the earlier one on a tie).
+// An attempt whose variant runs alike with an earlier one of the same riser and flag (the same
+// candidate search, the same order of every pending list) takes that result under its own
+// strategy name instead of running again, unless the search counts its work.
 // Never throws: running out of memory gives MakeOutOfMemoryResult.
 LayoutResult RunLayoutSearch(std::span<const MoldRecord> molds, std::span<const std::int32_t> quantities,
                              const ArmModel& arm, std::span<const ManualMove> manualMoves,

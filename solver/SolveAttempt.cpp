@@ -510,6 +510,32 @@ LayoutResult MakeOutOfMemoryResult(const SolveOptions& options)
     return result;
 }
 
+QString AttemptStrategy(const ArmModel& arm, bool constrained, SequenceVariant variant,
+                        const SolveOptions& options)
+{
+    QString strategy = IsOffsetArm(arm) ? (constrained ? QStringLiteral("SingleOffsetArmGreedyV1Constrained/")
+                                                       : QStringLiteral("SingleOffsetArmGreedyV1/"))
+                                        : (constrained ? QStringLiteral("DualSphereGreedyV4Constrained/")
+                                                       : QStringLiteral("DualSphereGreedyV4/"));
+    strategy += SearchModeName(options) + QLatin1Char('/') + SequenceVariantName(variant);
+    if (options.qUsePolarRings)
+        strategy += QStringLiteral("/PolarRing");
+    return strategy;
+}
+
+std::vector<PendingMold> AttemptMoldEntries(std::span<const MoldRecord> molds,
+                                            std::span<const std::int32_t> quantities, const ArmModel& arm)
+{
+    std::vector<PendingMold> entries;
+    const Length spiderRadius = ArmSpiderDiameter(arm) / 2;
+    const std::size_t count = std::min(molds.size(), quantities.size());
+    for (std::size_t i = 0; i < count; ++i) {
+        if (quantities[i] > 0)
+            entries.push_back(MakePendingMold(static_cast<std::int32_t>(i), molds, arm, spiderRadius));
+    }
+    return entries;
+}
+
 LayoutResult SolveLayoutAttempt(std::span<const MoldRecord> molds, std::span<const std::int32_t> quantities,
                                 const ArmModel& arm, std::span<const ManualMove> manualMoves,
                                 SequenceVariant variant, const SolveOptions& options,
@@ -521,14 +547,7 @@ LayoutResult SolveLayoutAttempt(std::span<const MoldRecord> molds, std::span<con
 
     const bool constrained = !manualMoves.empty();
     result.searchModeName = SearchModeName(options);
-    QString strategy = offset ? (constrained ? QStringLiteral("SingleOffsetArmGreedyV1Constrained/")
-                                             : QStringLiteral("SingleOffsetArmGreedyV1/"))
-                              : (constrained ? QStringLiteral("DualSphereGreedyV4Constrained/")
-                                             : QStringLiteral("DualSphereGreedyV4/"));
-    strategy += SearchModeName(options) + QLatin1Char('/') + SequenceVariantName(variant);
-    if (options.qUsePolarRings)
-        strategy += QStringLiteral("/PolarRing");
-    result.strategy = strategy;
+    result.strategy = AttemptStrategy(arm, constrained, variant, options);
 
     if (ArmSpiderDiameter(arm) <= 0) {
         SetStatus(result, kStatusNoSpiderDiameter, options, u"所选模盘缺少直径数据。",

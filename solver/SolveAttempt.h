@@ -11,6 +11,7 @@
 
 #include <cstdint>
 #include <span>
+#include <vector>
 
 // Status codes of a solve (resultCode).
 inline constexpr std::int32_t kStatusAllPlaced = 1;
@@ -37,6 +38,15 @@ LayoutResult SolveLayoutAttempt(std::span<const MoldRecord> molds, std::span<con
                                 const ArmModel& arm, std::span<const ManualMove> manualMoves,
                                 SequenceVariant variant, const SolveOptions& options,
                                 const SearchDeadline* deadline);
+
+// The strategy text of an attempt's result: road, search mode, variant and the polar-ring mark.
+QString AttemptStrategy(const ArmModel& arm, bool constrained, SequenceVariant variant,
+                        const SolveOptions& options);
+
+// One pending entry per requested mold (quantity above 0) with the figures an attempt on this
+// arm gives its copies, copy number 0.
+std::vector<PendingMold> AttemptMoldEntries(std::span<const MoldRecord> molds,
+                                            std::span<const std::int32_t> quantities, const ArmModel& arm);
 
 // 12 for both, 10 for envelope only, 11 otherwise.
 std::int32_t UnplacedStatusCode(bool anyEnvelope, bool anySpace);

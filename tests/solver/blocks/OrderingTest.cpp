@@ -380,3 +380,89 @@ TEST(PendingMolds, FiguresThatAreNotNumbersBlockTheCopy)
     ASSERT_EQ(list.size(), 1u);
     EXPECT_EQ(list[0].weightKg, 0.0);
 }
+
+namespace {
+
+// Copies of the kinds, kind k's copies taking the copy numbers k, k + kinds, ... in a scrambled list.
+std::vector<PendingMold> ScrambledCopies(const std::vector<PendingMold>& kinds, int copiesEach)
+{
+    std::vector<PendingMold> list;
+    for (int c = 0; c < copiesEach; ++c) {
+        for (std::size_t k = 0; k < kinds.size(); ++k) {
+            PendingMold e = kinds[k];
+            e.moldIndex = static_cast<std::int32_t>(k);
+            e.copySeq = static_cast<std::int32_t>(c * kinds.size() + k);
+            list.push_back(e);
+        }
+    }
+    std::uint32_t state = 12345u;
+    for (std::size_t i = list.size(); i > 1; --i) {
+        state = state * 1664525u + 1013904223u;
+        std::swap(list[i - 1], list[state % i]);
+    }
+    return list;
+}
+
+TEST(OrderingVariants, VariantsJudgedAlikeOrderEveryListAlike)
+{
+    struct Case {
+        const char* name;
+        std::vector<PendingMold> kinds;
+    };
+    const std::vector<Case> cases = {
+        {"one kind", {Entry(0, 500.0)}},
+        {"two kinds apart on every key",
+         {Entry(0, 500.0, 50.0, 9.0, 300.0), Entry(0, 100.0, 400.0, 1.0, 100.0)}},
+        {"area within the tolerance", {Entry(0, 500.0, 50.0), Entry(0, 500.00005, 300.0)}},
+        {"same figures, two molds", {Entry(0, 500.0, 80.0, 2.0, 1.0, 0), Entry(0, 500.0, 80.0, 2.0, 1.0, 1)}},
+        {"three kinds",
+         {Entry(0, 500.0, 50.0, 9.0, 300.0), Entry(0, 300.0, 60.0, 12.0, 250.0), Entry(0, 300.0, 60.0, 3.0)}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::vector<PendingMold> kinds = DistinctOrderKeys(c.kinds);
+        const std::vector<PendingMold> copies = ScrambledCopies(c.kinds, 5);
+        for (std::int32_t a = 0; a < kSequenceVariantCount; ++a) {
+            for (std::int32_t b = 0; b < kSequenceVariantCount; ++b) {
+                if (!SequenceVariantsOrderAlike(SequenceVariantFromId(a), SequenceVariantFromId(b), kinds))
+                    continue;
+                // Every sublist a later pass may sort, not only the whole list.
+                for (std::size_t from = 0; from < copies.size(); from += 3) {
+                    const std::vector<PendingMold> part(copies.begin() + static_cast<std::ptrdiff_t>(from),
+                                                        copies.end());
+                    EXPECT_EQ(Seqs(Ordered(part, a)), Seqs(Ordered(part, b))) << a << " " << b;
+                }
+            }
+        }
+    }
+}
+
+TEST(OrderingVariants, WhichVariantsOrderAlike)
+{
+    using V = SequenceVariant;
+    // One kind: every plain sort is the copy order, the reshuffling variants stand apart.
+    const std::vector<PendingMold> one =
+        DistinctOrderKeys(std::vector<PendingMold>{Entry(0, 500.0), Entry(1, 500.0)});
+    EXPECT_EQ(one.size(), 1u);
+    EXPECT_TRUE(SequenceVariantsOrderAlike(V::Tightness, V::SmallArea, one));
+    EXPECT_TRUE(SequenceVariantsOrderAlike(V::Loose, V::GridContact, one));
+    for (const V shuffled : {V::AlternatingArea, V::VnsTightSwap, V::EvoSmallBias, V::VnsWindow3,
+                             V::VnsWindow5, V::VnsWindow7}) {
+        EXPECT_FALSE(IsPlainSortVariant(shuffled));
+        EXPECT_FALSE(SequenceVariantsOrderAlike(V::Tightness, shuffled, one));
+        EXPECT_TRUE(SequenceVariantsOrderAlike(shuffled, shuffled, one));
+    }
+    // Larger and tighter against smaller and looser: area first and area last disagree.
+    const std::vector<PendingMold> two =
+        DistinctOrderKeys(std::vector<PendingMold>{Entry(0, 500.0, 50.0), Entry(1, 100.0, 400.0)});
+    EXPECT_TRUE(SequenceVariantsOrderAlike(V::Tightness, V::Area, two));
+    EXPECT_FALSE(SequenceVariantsOrderAlike(V::Area, V::SmallArea, two));
+    EXPECT_FALSE(SequenceVariantsOrderAlike(V::Tightness, V::Loose, two));
+    // The weight decides between kinds of one area and slack only where the chain reads it.
+    const std::vector<PendingMold> weights =
+        DistinctOrderKeys(std::vector<PendingMold>{Entry(0, 500.0, 50.0, 9.0), Entry(1, 500.0, 50.0, 1.0)});
+    EXPECT_FALSE(SequenceVariantsOrderAlike(V::Tightness, V::SmallArea, weights));
+    EXPECT_TRUE(SequenceVariantsOrderAlike(V::SmallArea, V::Loose, weights));
+}
+
+}  // namespace

@@ -234,4 +234,87 @@ TEST(SearchDriver, SameInputsSameResult)
     EXPECT_EQ(RunLayoutSearchUnconstrained(molds, qty, StraightArm(), carried), a);
 }
 
+// The search by its definition: every attempt run on its own, the first strictly better one kept.
+LayoutResult BestOfEveryAttempt(std::span<const MoldRecord> molds, std::span<const std::int32_t> qty,
+                                const ArmModel& arm, std::span<const ManualMove> moves,
+                                const SolveOptions& options)
+{
+    const SolveOptions opts = CopyNormalizedSearchOptions(options);
+    SolverContextScope scope(nullptr, EffectiveClearances(opts).target);
+    LayoutResult best;
+    bool have = false;
+    for (const Length riser : ListRiserHeights(arm, opts)) {
+        for (const SequenceVariant variant : BuildVariantList(opts)) {
+            for (const bool polar : BuildPolarRingFlags(opts)) {
+                SolveOptions attempt = opts;
+                attempt.qUsePolarRings = polar;
+                LayoutResult r = SolveLayoutAttempt(molds, qty, CopyArmWithRiser(arm, riser), moves, variant,
+                                                    attempt, nullptr);
+                if (!have || IsBetterLayoutResult(r, best)) {
+                    best = std::move(r);
+                    have = true;
+                }
+            }
+        }
+    }
+    return best;
+}
+
+TEST(SearchDriver, AttemptsTakenOverFromAlikeVariantsGiveTheResultOfRunningThemAll)
+{
+    SolveOptions balanced = English();
+    balanced.searchMode = SearchMode::Balanced;
+    balanced.qUsePolarRings = true;
+    balanced.clearanceMin = balanced.clearanceTarget = 30 * kMm;
+    SolveOptions deep = balanced;
+    deep.searchMode = SearchMode::Deep;
+    ArmModel risers = OffsetArm();
+    risers.offsetRiserHeights = {150 * kMm};
+    const std::vector<MoldRecord> disc{Mold("Disc", 420, 420, 300, 25, true)};
+    // Larger and tighter against smaller and looser: the area-first variants agree, the others not.
+    const std::vector<MoldRecord> pair{Mold("Tank", 600, 400, 300, 45), Mold("Cube", 300, 300, 200, 15)};
+    const std::vector<MoldRecord> mixed{Mold("Tank", 600, 400, 300, 45),
+                                        Mold("Drum", 450, 450, 500, 60, true),
+                                        Mold("Cube", 300, 300, 200, 15)};
+    const std::vector<ManualMove> noMoves;
+    const std::vector<ManualMove> pinned{{.moldIndex = 0, .side = SpiderSide::Lower, .x = 0, .y = 0}};
+    struct Case {
+        const char* name;
+        std::vector<MoldRecord> molds;
+        std::vector<std::int32_t> qty;
+        ArmModel arm;
+        SolveOptions options;
+        const std::vector<ManualMove>* moves;
+    };
+    const std::vector<Case> cases = {
+        {"discs, more than fit", disc, {20}, StraightArm(), balanced, &noMoves},
+        {"discs on the offset arm with a riser", disc, {9}, risers, balanced, &noMoves},
+        {"two kinds, deep", pair, {6, 8}, StraightArm(), deep, &noMoves},
+        {"three kinds over the load", mixed, {4, 3, 6}, StraightArm(400.0), balanced, &noMoves},
+        {"a pinned copy", pair, {3, 4}, StraightArm(), balanced, &pinned},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const LayoutResult searched = RunLayoutSearch(c.molds, c.qty, c.arm, *c.moves, c.options);
+        EXPECT_EQ(searched, BestOfEveryAttempt(c.molds, c.qty, c.arm, *c.moves, c.options));
+        EXPECT_GT(searched.placedCount, 0);
+    }
+}
+
+TEST(SearchDriver, AlikeAttemptsDifferOnlyInTheirName)
+{
+    // Every plain-sort variant with the plain candidate search orders one kind's copies alike.
+    const std::vector<MoldRecord> disc{Mold("Disc", 420, 420, 300, 25, true)};
+    const std::vector<std::int32_t> qty{20};
+    SolverContextScope scope(nullptr, 30 * kMm);
+    const LayoutResult tightness =
+        SolveLayoutAttempt(disc, qty, StraightArm(), {}, SequenceVariant::Tightness, English(), nullptr);
+    LayoutResult loose =
+        SolveLayoutAttempt(disc, qty, StraightArm(), {}, SequenceVariant::Loose, English(), nullptr);
+    EXPECT_EQ(loose.strategy, QStringLiteral("DualSphereGreedyV4/fast/Loose"));
+    EXPECT_FALSE(loose.unplacedMolds.empty());
+    loose.strategy = tightness.strategy;
+    EXPECT_EQ(loose, tightness);
+}
+
 }  // namespace
