@@ -409,13 +409,75 @@ void RefineSpacing(std::vector<PlacedMold>& list, std::span<const MoldRecord> mo
     }
 }
 
+namespace {
+
+thread_local CompactMemo* t_compactMemo = nullptr;
+
+// FNV-1a over every field of the list.
+std::uint64_t PlacementsHash(const std::vector<PlacedMold>& placements)
+{
+    std::uint64_t h = 1469598103934665603ull;
+    const auto mix = [&h](std::int64_t value) {
+        h ^= static_cast<std::uint64_t>(value);
+        h *= 1099511628211ull;
+    };
+    for (const PlacedMold& p : placements) {
+        mix(p.moldIndex);
+        mix(p.x);
+        mix(p.y);
+        mix(p.width);
+        mix(p.depth);
+        mix((p.rotated ? 1 : 0) | (p.round ? 2 : 0));
+    }
+    return h;
+}
+
+}  // namespace
+
+const std::vector<PlacedMold>* CompactMemo::Find(const std::vector<PlacedMold>& placements) const
+{
+    const std::uint64_t hash = PlacementsHash(placements);
+    for (const Entry& e : entries_) {
+        if (e.hash == hash && e.placements == placements)
+            return &e.outcome;
+    }
+    return nullptr;
+}
+
+void CompactMemo::Add(const std::vector<PlacedMold>& placements, const std::vector<PlacedMold>& outcome)
+{
+    entries_.push_back({PlacementsHash(placements), placements, outcome});
+}
+
+CompactMemoScope::CompactMemoScope(CompactMemo* memo) : previous_(t_compactMemo)
+{
+    t_compactMemo = memo;
+}
+
+CompactMemoScope::~CompactMemoScope()
+{
+    t_compactMemo = previous_;
+}
+
 void CompactSpider(SpiderState& spider, std::span<const MoldRecord> molds, const ArmModel& arm,
                    Length spiderRadius)
 {
+    CompactMemo* memo = CurrentSolverContext().stats == nullptr ? t_compactMemo : nullptr;
+    if (memo) {
+        if (const std::vector<PlacedMold>* outcome = memo->Find(spider.placements)) {
+            spider.placements = *outcome;
+            return;
+        }
+    }
+    std::vector<PlacedMold> before;
+    if (memo)
+        before = spider.placements;
     RefineAngularSpread(spider.placements, molds, arm, spiderRadius);
     RefineBalance(spider.placements, molds, arm, spiderRadius);
     RefineSpacing(spider.placements, molds, arm, spiderRadius);
     RefineBalance(spider.placements, molds, arm, spiderRadius);
+    if (memo)
+        memo->Add(before, spider.placements);
 }
 
 void CompactSpiderPair(SpiderState& upper, SpiderState& lower, std::span<const MoldRecord> molds,

@@ -176,6 +176,46 @@ TEST(CompactSpider, MovesPinnedCopiesButNeverACopyWithoutARadiusLimit)
     }
 }
 
+TEST(CompactSpider, RemembersOnlyTheVeryListItCompacted)
+{
+    const std::vector<MoldRecord> molds{RectMold("A", 400, 300, 300, 80), RectMold("B", 300, 300, 300, 40)};
+    const ArmModel arm = StraightArm();
+    const Length radius = SpiderRadiusOf(arm);
+    const SpiderState start = StateOf(
+        {Placed(0, molds[0], 300, 0), Placed(1, molds[1], 300, 400), Placed(1, molds[1], -500, 0)}, molds);
+    SpiderState plain = start;
+    CompactSpider(plain, molds, arm, radius);
+    ASSERT_NE(plain.placements, start.placements);
+
+    CompactMemo memo;
+    {
+        CompactMemoScope scope(&memo);
+        SpiderState first = start;
+        CompactSpider(first, molds, arm, radius);
+        EXPECT_EQ(first, plain);
+        SpiderState again = start;
+        CompactSpider(again, molds, arm, radius);
+        EXPECT_EQ(again, plain);
+    }
+    ASSERT_NE(memo.Find(start.placements), nullptr);
+    // One field apart in any copy is another list.
+    std::vector<std::vector<PlacedMold>> others(6, start.placements);
+    others[0][1].moldIndex = 0;
+    others[1][1].x += 1;
+    others[2][1].y -= 1;
+    others[3][1].depth += 1;
+    others[4][1].rotated = true;
+    others[5][1].round = true;
+    for (const std::vector<PlacedMold>& other : others)
+        EXPECT_EQ(memo.Find(other), nullptr);
+    // The scope is over: nothing more is remembered.
+    SpiderState after = StateOf({Placed(0, molds[0], 0, 300), Placed(1, molds[1], 400, -300)}, molds);
+    CompactSpider(after, molds, arm, radius);
+    EXPECT_EQ(
+        memo.Find(StateOf({Placed(0, molds[0], 0, 300), Placed(1, molds[1], 400, -300)}, molds).placements),
+        nullptr);
+}
+
 // The nudge as literally described: every trial copies both states and scores them in full.
 // The pass itself scores trials by updating only the figures a move can change; both must
 // choose the same moves to the last bit.
