@@ -2,6 +2,7 @@
 
 #include "model/SolverContext.h"
 #include "solver/OrderingVariants.h"
+#include "solver/SearchMemo.h"
 
 #include <algorithm>
 #include <array>
@@ -251,14 +252,17 @@ CandidateScore CandidateScoreType(SequenceVariant variant)
     }
 }
 
-bool SameCandidateSearch(SequenceVariant a, SequenceVariant b)
+std::int32_t CandidateSearchClass(SequenceVariant variant)
 {
     // Only these three add their own families or score their own way.
-    const auto own = [](SequenceVariant v) {
-        return v == SequenceVariant::CompactTightness || v == SequenceVariant::GridContact
-               || v == SequenceVariant::EdgeSeed;
-    };
-    return a == b || (!own(a) && !own(b));
+    const bool own = variant == SequenceVariant::CompactTightness || variant == SequenceVariant::GridContact
+                     || variant == SequenceVariant::EdgeSeed;
+    return own ? 1 + SequenceVariantId(variant) : 0;
+}
+
+bool SameCandidateSearch(SequenceVariant a, SequenceVariant b)
+{
+    return CandidateSearchClass(a) == CandidateSearchClass(b);
 }
 
 bool CompareCandidates(const PlacementCandidate& a, const PlacementCandidate& b)
@@ -328,10 +332,11 @@ double ScoreCandidate(const PlacementCandidate& candidate, std::span<const Place
     return 0.9 * r + 0.6 * g;
 }
 
-bool FindBestPlacement(PlacementCandidate& result, const PendingMold& entry,
-                       std::span<const PlacedMold> placements, Length radiusLimit, SequenceVariant variant)
+namespace {
+
+bool SearchBestPlacement(PlacementCandidate& result, const PendingMold& entry,
+                         std::span<const PlacedMold> placements, Length radiusLimit, SequenceVariant variant)
 {
-    CountSearchStat(&SearchStats::placementSearches);
     const bool edgeSeed = variant == SequenceVariant::EdgeSeed;
     const bool square = entry.length == entry.width;
 
@@ -421,6 +426,30 @@ bool FindBestPlacement(PlacementCandidate& result, const PendingMold& entry,
         return false;
     result = *chosen;
     return true;
+}
+
+}  // namespace
+
+bool FindBestPlacement(PlacementCandidate& result, const PendingMold& entry,
+                       std::span<const PlacedMold> placements, Length radiusLimit, SequenceVariant variant)
+{
+    CountSearchStat(&SearchStats::placementSearches);
+    SearchMemo* memo = CurrentSearchMemo();
+    if (!memo)
+        return SearchBestPlacement(result, entry, placements, radiusLimit, variant);
+    const PlacementSearchFigures figures{entry.length, entry.width, entry.round, radiusLimit,
+                                         CandidateSearchClass(variant)};
+    if (const PlacementSearchOutcome* known = memo->placements.Find(figures, placements)) {
+        if (known->found)
+            result = known->position;
+        return known->found;
+    }
+    PlacementSearchOutcome outcome;
+    outcome.found = SearchBestPlacement(outcome.position, entry, placements, radiusLimit, variant);
+    if (outcome.found)
+        result = outcome.position;
+    memo->placements.Add(figures, placements, outcome);
+    return outcome.found;
 }
 
 FailedSearchMemo::FailedSearchMemo() : enabled_(CurrentSolverContext().stats == nullptr) {}

@@ -38,8 +38,11 @@ enum class CandidateScore : std::uint8_t { Spread, Compact, Contact };
 
 // Compact for CompactTightness, Contact for GridContact and EdgeSeed, else Spread.
 CandidateScore CandidateScoreType(SequenceVariant variant);
-// True when FindBestPlacement under a and under b generates, scores and chooses alike.
+// Variants of one class generate, score and choose candidates alike: 0 for every variant but
+// CompactTightness, GridContact and EdgeSeed, which have a class each.
+std::int32_t CandidateSearchClass(SequenceVariant variant);
 bool SameCandidateSearch(SequenceVariant a, SequenceVariant b);
+// Inside a search memo (SearchMemo.h) a search made before on the same list takes its answer.
 bool FindBestPlacement(PlacementCandidate& result, const PendingMold& entry,
                        std::span<const PlacedMold> placements, Length radiusLimit, SequenceVariant variant);
 double ScoreCandidate(const PlacementCandidate& candidate, std::span<const PlacedMold> placements,

@@ -3,6 +3,7 @@
 #include "model/SolverContext.h"
 #include "model/StableSort.h"
 #include "solver/RebalanceNudge.h"
+#include "solver/SearchMemo.h"
 #include "solver/SolverGeometry.h"
 
 #include <algorithm>
@@ -409,62 +410,12 @@ void RefineSpacing(std::vector<PlacedMold>& list, std::span<const MoldRecord> mo
     }
 }
 
-namespace {
-
-thread_local CompactMemo* t_compactMemo = nullptr;
-
-// FNV-1a over every field of the list.
-std::uint64_t PlacementsHash(const std::vector<PlacedMold>& placements)
-{
-    std::uint64_t h = 1469598103934665603ull;
-    const auto mix = [&h](std::int64_t value) {
-        h ^= static_cast<std::uint64_t>(value);
-        h *= 1099511628211ull;
-    };
-    for (const PlacedMold& p : placements) {
-        mix(p.moldIndex);
-        mix(p.x);
-        mix(p.y);
-        mix(p.width);
-        mix(p.depth);
-        mix((p.rotated ? 1 : 0) | (p.round ? 2 : 0));
-    }
-    return h;
-}
-
-}  // namespace
-
-const std::vector<PlacedMold>* CompactMemo::Find(const std::vector<PlacedMold>& placements) const
-{
-    const std::uint64_t hash = PlacementsHash(placements);
-    for (const Entry& e : entries_) {
-        if (e.hash == hash && e.placements == placements)
-            return &e.outcome;
-    }
-    return nullptr;
-}
-
-void CompactMemo::Add(const std::vector<PlacedMold>& placements, const std::vector<PlacedMold>& outcome)
-{
-    entries_.push_back({PlacementsHash(placements), placements, outcome});
-}
-
-CompactMemoScope::CompactMemoScope(CompactMemo* memo) : previous_(t_compactMemo)
-{
-    t_compactMemo = memo;
-}
-
-CompactMemoScope::~CompactMemoScope()
-{
-    t_compactMemo = previous_;
-}
-
 void CompactSpider(SpiderState& spider, std::span<const MoldRecord> molds, const ArmModel& arm,
                    Length spiderRadius)
 {
-    CompactMemo* memo = CurrentSolverContext().stats == nullptr ? t_compactMemo : nullptr;
+    SearchMemo* memo = CurrentSearchMemo();
     if (memo) {
-        if (const std::vector<PlacedMold>* outcome = memo->Find(spider.placements)) {
+        if (const std::vector<PlacedMold>* outcome = memo->compacted.Find({}, spider.placements)) {
             spider.placements = *outcome;
             return;
         }
@@ -477,7 +428,7 @@ void CompactSpider(SpiderState& spider, std::span<const MoldRecord> molds, const
     RefineSpacing(spider.placements, molds, arm, spiderRadius);
     RefineBalance(spider.placements, molds, arm, spiderRadius);
     if (memo)
-        memo->Add(before, spider.placements);
+        memo->compacted.Add({}, before, spider.placements);
 }
 
 void CompactSpiderPair(SpiderState& upper, SpiderState& lower, std::span<const MoldRecord> molds,

@@ -28,38 +28,8 @@ bool IsMovedPlacementValid(const PlacedMold& trial, std::span<const PlacedMold> 
                            Length radiusLimit, std::int32_t skippedIndex,
                            std::int32_t* conflictHint = nullptr, bool withinRayReach = false);
 
-// Placement lists compacted during one search on one arm copy, with what compacting made of
-// them. Compacting reads nothing but the list, the molds, the arm and the clearance, so a list
-// met again (another attempt often reaches the same state) takes the remembered outcome.
-class CompactMemo {
-public:
-    // The outcome for this list, or null when it was not compacted yet.
-    const std::vector<PlacedMold>* Find(const std::vector<PlacedMold>& placements) const;
-    void Add(const std::vector<PlacedMold>& placements, const std::vector<PlacedMold>& outcome);
-
-private:
-    struct Entry {
-        std::uint64_t hash;
-        std::vector<PlacedMold> placements;
-        std::vector<PlacedMold> outcome;
-    };
-    std::vector<Entry> entries_;
-};
-
-// Makes memo the memo of CompactSpider on this thread until the scope ends (null: none). Only
-// for a search on one set of molds, one arm copy and one clearance, and only when nothing is counted.
-class CompactMemoScope {
-public:
-    explicit CompactMemoScope(CompactMemo* memo);
-    ~CompactMemoScope();
-    CompactMemoScope(const CompactMemoScope&) = delete;
-    CompactMemoScope& operator=(const CompactMemoScope&) = delete;
-
-private:
-    CompactMemo* previous_;
-};
-
-// Spread, balance, spacing, balance on the single spider of an offset arm.
+// Spread, balance, spacing, balance on the single spider of an offset arm. Inside a search memo
+// (SearchMemo.h), a list compacted before takes the remembered outcome.
 void CompactSpider(SpiderState& spider, std::span<const MoldRecord> molds, const ArmModel& arm,
                    Length spiderRadius);
 // The same on both spiders of a straight arm, then up to 16 rebalance nudges of the pair.

@@ -3,7 +3,7 @@
 #include "model/ArmGeometry.h"
 #include "model/SolverContext.h"
 #include "solver/Candidates.h"
-#include "solver/Refinement.h"
+#include "solver/SearchMemo.h"
 #include "solver/SolveAttempt.h"
 
 #include <algorithm>
@@ -134,8 +134,8 @@ LayoutResult RunLayoutSearch(std::span<const MoldRecord> molds, std::span<const 
                 break;
             }
             const ArmModel armCopy = CopyArmWithRiser(arm, riser);
-            CompactMemo compactMemo;
-            CompactMemoScope compactScope(opts.collectStats ? nullptr : &compactMemo);
+            SearchMemo memo;
+            SearchMemoScope memoScope(&memo);
             // Counted work is done as counted, so only an uncounted search takes results over.
             const std::vector<std::size_t> leaders =
                 opts.collectStats ? std::vector<std::size_t>()

@@ -2,6 +2,7 @@
 
 #include "model/SolverContext.h"
 #include "solver/OrderingVariants.h"
+#include "solver/SearchMemo.h"
 
 #include "tests/solver/SolverTestSupport.h"
 
@@ -479,4 +480,46 @@ TEST(CandidateChoice, CountedAndUncountedSearchesChooseAlike)
         }
     }
     EXPECT_GT(found, 500);
+}
+
+TEST(CandidateChoice, ARememberedSearchAnswersOnlyTheSameQuestion)
+{
+    // A spider with one copy: each question differs from the first in one figure the search reads.
+    const std::vector<PlacedMold> one{Rect(0, 0, 400000, 400000)};
+    const PendingMold box = Pending(300000, 200000, 700000);
+    struct Question {
+        const char* name;
+        PendingMold entry;
+        Length limit;
+        SequenceVariant variant;
+        std::vector<PlacedMold> placements;
+    };
+    const std::vector<Question> questions = {
+        {"first", box, 700000, SequenceVariant::Tightness, one},
+        {"alike variant", box, 700000, SequenceVariant::Loose, one},
+        {"own candidate search", box, 700000, SequenceVariant::GridContact, one},
+        {"no room within the limit", box, 400000, SequenceVariant::Tightness, one},
+        {"turned footprint", Pending(200000, 300000, 700000), 700000, SequenceVariant::Tightness, one},
+        {"round", Pending(300000, 300000, 700000, true), 700000, SequenceVariant::Tightness, one},
+        {"copy moved", box, 700000, SequenceVariant::Tightness, {Rect(100000, 0, 400000, 400000)}},
+        {"empty spider", box, 700000, SequenceVariant::Tightness, {}},
+    };
+    std::vector<std::pair<bool, PlacementCandidate>> plain;
+    for (const Question& q : questions) {
+        PlacementCandidate found;
+        plain.emplace_back(FindBestPlacement(found, q.entry, q.placements, q.limit, q.variant), found);
+    }
+    ASSERT_FALSE(plain[3].first);
+    ASSERT_NE(plain[0].second, plain[2].second);
+    SearchMemo memo;
+    SearchMemoScope scope(&memo);
+    for (int round = 0; round < 2; ++round) {
+        for (std::size_t i = 0; i < questions.size(); ++i) {
+            SCOPED_TRACE(questions[i].name);
+            PlacementCandidate found;
+            const Question& q = questions[i];
+            EXPECT_EQ(FindBestPlacement(found, q.entry, q.placements, q.limit, q.variant), plain[i].first);
+            EXPECT_EQ(found, plain[i].second);
+        }
+    }
 }

@@ -4,6 +4,7 @@
 #include "model/SolverContext.h"
 #include "solver/FillPasses.h"
 #include "solver/RebalanceNudge.h"
+#include "solver/SearchMemo.h"
 #include "../SolverTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -187,9 +188,9 @@ TEST(CompactSpider, RemembersOnlyTheVeryListItCompacted)
     CompactSpider(plain, molds, arm, radius);
     ASSERT_NE(plain.placements, start.placements);
 
-    CompactMemo memo;
+    SearchMemo memo;
     {
-        CompactMemoScope scope(&memo);
+        SearchMemoScope scope(&memo);
         SpiderState first = start;
         CompactSpider(first, molds, arm, radius);
         EXPECT_EQ(first, plain);
@@ -197,7 +198,7 @@ TEST(CompactSpider, RemembersOnlyTheVeryListItCompacted)
         CompactSpider(again, molds, arm, radius);
         EXPECT_EQ(again, plain);
     }
-    ASSERT_NE(memo.Find(start.placements), nullptr);
+    ASSERT_NE(memo.compacted.Find({}, start.placements), nullptr);
     // One field apart in any copy is another list.
     std::vector<std::vector<PlacedMold>> others(6, start.placements);
     others[0][1].moldIndex = 0;
@@ -207,12 +208,13 @@ TEST(CompactSpider, RemembersOnlyTheVeryListItCompacted)
     others[4][1].rotated = true;
     others[5][1].round = true;
     for (const std::vector<PlacedMold>& other : others)
-        EXPECT_EQ(memo.Find(other), nullptr);
+        EXPECT_EQ(memo.compacted.Find({}, other), nullptr);
     // The scope is over: nothing more is remembered.
     SpiderState after = StateOf({Placed(0, molds[0], 0, 300), Placed(1, molds[1], 400, -300)}, molds);
     CompactSpider(after, molds, arm, radius);
     EXPECT_EQ(
-        memo.Find(StateOf({Placed(0, molds[0], 0, 300), Placed(1, molds[1], 400, -300)}, molds).placements),
+        memo.compacted.Find(
+            {}, StateOf({Placed(0, molds[0], 0, 300), Placed(1, molds[1], 400, -300)}, molds).placements),
         nullptr);
 }
 
