@@ -227,6 +227,7 @@ std::string ResultJson(const BenchCase& c, const RunOutcome& run)
     out += ",\"cg3dOffsetMm\":" + Num(r.centerOfGravity3dOffset);
     out += ",\"planarOffsetMm\":" + Num(r.planarOffset);
     out += ",\"elapsedMs\":" + Num(run.elapsedMs);
+    out += ",\"cpuMs\":" + Num(run.cpuMs);
     out += ",\"attempts\":" + std::to_string(AttemptCount(c));
     out += ",\"strategy\":" + JsonString(r.strategy);
     out += ",\"reason\":" + JsonString(r.reason);
@@ -414,6 +415,9 @@ BenchCase RiserCase()
     return MakeCase(QStringLiteral("offset risers"), arm, molds, 30.0, false);
 }
 
+// The suite's processor time at the start of the current speed-up turn, on the reference machine.
+constexpr double kTurnStartCpuMs = 726.0;
+
 struct SuiteRow {
     std::string name;
     LayoutResult result;
@@ -469,11 +473,13 @@ int RunSuite(const std::string& only)
     std::printf("%-22s %6s %4s %7s %9s %9s %6s %10s %10s %5s %4s %s\n", "case", "placed", "code", "util",
                 "cg3d_mm", "planar_mm", "riser", "median_ms", "cpu_ms", "valid", "det", "digest");
     bool allGood = true;
+    double suiteCpuMs = 0.0;
     const std::int64_t suiteStart = SteadyClockNs();
     for (const BenchCase& c : cases) {
         if (!only.empty() && c.name.toStdString() != only)
             continue;
         const SuiteRow row = RunSuiteCase(c);
+        suiteCpuMs += row.medianCpuMs;
         const LayoutResult& r = row.result;
         const std::string placed = std::to_string(r.placedCount) + "/" + std::to_string(r.requestedCount);
         std::printf("%-22s %6s %4d %7s %9s %9s %6s %10s %10s %5s %4s %s\n", row.name.c_str(), placed.c_str(),
@@ -486,6 +492,8 @@ int RunSuite(const std::string& only)
             std::printf("  invalid layout: %s\n", row.why.c_str());
         allGood = allGood && row.valid && row.deterministic;
     }
+    std::printf("suite processor time: %s ms (sum of the case medians; the turn started at %s ms)\n",
+                Fixed(suiteCpuMs, 1).c_str(), Fixed(kTurnStartCpuMs, 0).c_str());
     std::printf("suite: %s in %s s\n",
                 allGood ? "every layout valid and deterministic"
                         : "FAILED (invalid or non-deterministic layouts above)",
