@@ -95,7 +95,10 @@ MovePlacement PlaceOnSpider(SpiderState& spider, const PendingMold& entry, const
     }
     if (!IsCandidateValid(candidate, spider.placements, entry.radiusLimit))
         return MovePlacement::InvalidPosition;
-    AddPinnedPlacement(spider, entry, candidate);
+    if (move.kind == ManualMoveKind::FixedPosition)
+        AddFixedPlacement(spider, entry, candidate);
+    else
+        AddPinnedPlacement(spider, entry, candidate);
     return MovePlacement::Placed;
 }
 

@@ -16,7 +16,8 @@
 bool TakePendingEntry(std::vector<PendingMold>& pending, std::int32_t moldIndex, PendingMold& entry);
 
 // Places one copy of the move's mold on the named spider (at its fixed position for kind 2,
-// at the best position otherwise) as a pinned placement. On failure the spiders and the pending
+// at the best position otherwise) as a pinned placement; a copy at its fixed position is also held
+// there by every later pass. On failure the spiders and the pending
 // list are unchanged (a copy taken out goes back to its place) and message receives the failure
 // text in the options' language; on success message is untouched.
 bool ApplyManualMoveDual(SpiderState& upper, SpiderState& lower, std::vector<PendingMold>& pending,

@@ -119,6 +119,11 @@ bool CannotCome(double floor, double bestImbalance)
     return floor > bestImbalance - 0.5 + 1e-7 * (1.0 + std::fabs(floor) + std::fabs(bestImbalance));
 }
 
+bool IsHeld(std::span<const std::int32_t> held, std::int32_t index)
+{
+    return std::find(held.begin(), held.end(), index) != held.end();
+}
+
 double Imbalance(std::span<const PlacedMold> list, std::span<const MoldRecord> molds)
 {
     double cx = 0.0;
@@ -158,7 +163,7 @@ bool IsMovedPlacementValid(const PlacedMold& trial, std::span<const PlacedMold> 
 }
 
 void RefineAngularSpread(std::vector<PlacedMold>& list, std::span<const MoldRecord> molds,
-                         const ArmModel& arm, Length spiderRadius)
+                         const ArmModel& arm, Length spiderRadius, std::span<const std::int32_t> held)
 {
     const std::size_t n = list.size();
     if (spiderRadius < 1 || n < 2)
@@ -189,6 +194,8 @@ void RefineAngularSpread(std::vector<PlacedMold>& list, std::span<const MoldReco
 
         const Length outwardStep = kSpreadOutwardSteps[sweep];
         for (const std::int32_t i : order) {
+            if (IsHeld(held, i))
+                continue;
             const PlacedMold p = list[static_cast<std::size_t>(i)];
             const double tau = targets[static_cast<std::size_t>(i)];
             const double phi = PolarAngle(p.x, p.y);
@@ -246,7 +253,7 @@ void RefineAngularSpread(std::vector<PlacedMold>& list, std::span<const MoldReco
 }
 
 void RefineBalance(std::vector<PlacedMold>& list, std::span<const MoldRecord> molds, const ArmModel& arm,
-                   Length spiderRadius)
+                   Length spiderRadius, std::span<const std::int32_t> held)
 {
     const std::size_t n = list.size();
     if (spiderRadius < 1 || n < 2)
@@ -280,6 +287,8 @@ void RefineBalance(std::vector<PlacedMold>& list, std::span<const MoldRecord> mo
 
         bool moved = false;
         for (const std::int32_t i : order) {
+            if (IsHeld(held, i))
+                continue;
             const std::size_t at = static_cast<std::size_t>(i);
             const PlacedMold p = list[at];
             const double phi = PolarAngle(p.x, p.y);
@@ -347,7 +356,7 @@ void RefineBalance(std::vector<PlacedMold>& list, std::span<const MoldRecord> mo
 }
 
 void RefineSpacing(std::vector<PlacedMold>& list, std::span<const MoldRecord> molds, const ArmModel& arm,
-                   Length spiderRadius)
+                   Length spiderRadius, std::span<const std::int32_t> held)
 {
     const std::size_t n = list.size();
     if (spiderRadius < 1 || n < 2)
@@ -364,6 +373,8 @@ void RefineSpacing(std::vector<PlacedMold>& list, std::span<const MoldRecord> mo
 
         bool moved = false;
         for (const std::int32_t i : order) {
+            if (IsHeld(held, i))
+                continue;
             const std::size_t at = static_cast<std::size_t>(i);
             const PlacedMold p = list[at];
             const double nn = NearestNeighbourDistance(list, i, p);
@@ -413,7 +424,9 @@ void RefineSpacing(std::vector<PlacedMold>& list, std::span<const MoldRecord> mo
 void CompactSpider(SpiderState& spider, std::span<const MoldRecord> molds, const ArmModel& arm,
                    Length spiderRadius)
 {
-    SearchMemo* memo = CurrentSearchMemo();
+    const std::span<const std::int32_t> held = spider.fixedIndices;
+    // A held copy changes the outcome of the same list, so only lists without one are remembered.
+    SearchMemo* memo = held.empty() ? CurrentSearchMemo() : nullptr;
     if (memo) {
         if (const std::vector<PlacedMold>* outcome = memo->compacted.Find({}, spider.placements)) {
             spider.placements = *outcome;
@@ -423,10 +436,10 @@ void CompactSpider(SpiderState& spider, std::span<const MoldRecord> molds, const
     std::vector<PlacedMold> before;
     if (memo)
         before = spider.placements;
-    RefineAngularSpread(spider.placements, molds, arm, spiderRadius);
-    RefineBalance(spider.placements, molds, arm, spiderRadius);
-    RefineSpacing(spider.placements, molds, arm, spiderRadius);
-    RefineBalance(spider.placements, molds, arm, spiderRadius);
+    RefineAngularSpread(spider.placements, molds, arm, spiderRadius, held);
+    RefineBalance(spider.placements, molds, arm, spiderRadius, held);
+    RefineSpacing(spider.placements, molds, arm, spiderRadius, held);
+    RefineBalance(spider.placements, molds, arm, spiderRadius, held);
     if (memo)
         memo->compacted.Add({}, before, spider.placements);
 }

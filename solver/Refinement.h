@@ -9,13 +9,14 @@
 #include <vector>
 
 // Polishing passes over one spider's placement list: only x and y of entries change, never the
-// number of copies. They work on the whole list, pinned copies included.
+// number of copies. They work on the whole list, pinned copies included, except the entries named
+// in held (copies fixed at an exact position), which stay where they are.
 void RefineAngularSpread(std::vector<PlacedMold>& placements, std::span<const MoldRecord> molds,
-                         const ArmModel& arm, Length spiderRadius);
+                         const ArmModel& arm, Length spiderRadius, std::span<const std::int32_t> held = {});
 void RefineBalance(std::vector<PlacedMold>& placements, std::span<const MoldRecord> molds,
-                   const ArmModel& arm, Length spiderRadius);
+                   const ArmModel& arm, Length spiderRadius, std::span<const std::int32_t> held = {});
 void RefineSpacing(std::vector<PlacedMold>& placements, std::span<const MoldRecord> molds,
-                   const ArmModel& arm, Length spiderRadius);
+                   const ArmModel& arm, Length spiderRadius, std::span<const std::int32_t> held = {});
 
 // IsCandidateValid in its placement form (the copy at skippedIndex tried at a new position). When
 // the running search collects statistics it is that test, counted. Otherwise it takes shortcuts

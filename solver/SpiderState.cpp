@@ -69,6 +69,12 @@ void AddPinnedPlacement(SpiderState& state, const PendingMold& entry, const Plac
     state.pinnedCount += 1;
 }
 
+void AddFixedPlacement(SpiderState& state, const PendingMold& entry, const PlacementCandidate& candidate)
+{
+    state.fixedIndices.push_back(static_cast<std::int32_t>(state.placements.size()));
+    AddPinnedPlacement(state, entry, candidate);
+}
+
 void RemovePlacement(SpiderState& state, std::int32_t index, const PendingMold& entry)
 {
     if (index < 0 || static_cast<std::size_t>(index) >= state.placements.size())

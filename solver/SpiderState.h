@@ -14,6 +14,9 @@ struct SpiderState {
     std::vector<PlacedMold> placements;  // pinned ones first
     double totalWeightKg = 0.0;
     std::int32_t pinnedCount = 0;
+    // Indices of the pinned placements that a manual move fixed at an exact position: no pass
+    // moves them, or a turned or dragged copy would not stay where the user put it.
+    std::vector<std::int32_t> fixedIndices;
 
     bool operator==(const SpiderState&) const = default;
 };
@@ -44,6 +47,8 @@ PendingMold MakePendingMold(std::int32_t moldIndex, std::span<const MoldRecord> 
 
 void AddPlacement(SpiderState& state, const PendingMold& entry, const PlacementCandidate& candidate);
 void AddPinnedPlacement(SpiderState& state, const PendingMold& entry, const PlacementCandidate& candidate);
+// A pinned placement that also stays exactly where it is.
+void AddFixedPlacement(SpiderState& state, const PendingMold& entry, const PlacementCandidate& candidate);
 // An index outside the list changes nothing.
 void RemovePlacement(SpiderState& state, std::int32_t index, const PendingMold& entry);
 

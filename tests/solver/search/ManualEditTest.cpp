@@ -1,0 +1,114 @@
+// The window's hand edits solved as manual moves on a straight arm: a turned copy stays fixed at
+// its centre while its spider is repacked and the other spider stays as it was; a copy moved
+// across lands on its target spider while every other copy keeps its own.
+
+#include "SearchFixtures.h"
+
+#include "solver/LayoutRequest.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <utility>
+
+namespace {
+
+// A 3200 mm envelope over a 2600 mm spider, 1000 mm between the spiders, 1200 kg load: two drums
+// and four cooler boxes fill it unevenly enough that the polishing passes want to move things.
+struct EditCase {
+    ArmModel arm = StraightArm(1200.0);
+    std::vector<MoldRecord> molds{Mold("Drum", 600, 600, 950, 35, true), Mold("Cooler", 600, 400, 450, 25)};
+    std::vector<std::int32_t> qty{2, 4};
+    SolveOptions options = English();
+
+    EditCase()
+    {
+        arm.straightSpiderDiameter = arm.spiderDiameter = 2600 * kMm;
+        arm.rotationEnvelopeDiameter = 3200 * kMm;
+        arm.straightCenterDeadHeight = 1000 * kMm;
+        arm.spiderLevels = ArmSpiderLevels(arm);
+        options.clearanceMin = 50 * kMm;
+        options.clearanceTarget = 100 * kMm;
+    }
+
+    LayoutResult Solve(const std::vector<ManualMove>& moves = {}) const
+    {
+        return RunLayoutSearchWithClearance(molds, qty, arm, moves, options);
+    }
+};
+
+const std::vector<PlacedMold>& On(const LayoutResult& r, SpiderSide side)
+{
+    return side == SpiderSide::Upper ? UpperOrSinglePlacements(r) : LowerPlacements(r);
+}
+
+SpiderSide Other(SpiderSide side)
+{
+    return side == SpiderSide::Upper ? SpiderSide::Lower : SpiderSide::Upper;
+}
+
+// Copies of each mold on the spider.
+std::map<std::int32_t, int> MoldCounts(const std::vector<PlacedMold>& list)
+{
+    std::map<std::int32_t, int> counts;
+    for (const PlacedMold& p : list)
+        ++counts[p.moldIndex];
+    return counts;
+}
+
+}  // namespace
+
+TEST(ManualEdit, ATurnedCopyStaysAtItsCentreAndTheOtherSpiderStaysAsItWas)
+{
+    const EditCase c;
+    const LayoutResult before = c.Solve();
+    ASSERT_TRUE(before.feasible) << before.reason.toStdString();
+    int repacked = 0;
+    for (const SpiderSide side : {SpiderSide::Upper, SpiderSide::Lower}) {
+        for (std::size_t i = 0; i < On(before, side).size(); ++i) {
+            SCOPED_TRACE((side == SpiderSide::Upper ? "upper " : "lower ") + std::to_string(i));
+            const PlacedMold turned = MakeRotatedPlacement(On(before, side)[i]);
+            std::vector<ManualMove> moves;
+            ASSERT_TRUE(BuildTargetPositionMoves(before, side, static_cast<std::int32_t>(i), turned, moves));
+            const LayoutResult after = c.Solve(moves);
+            if (!after.feasible)
+                continue;
+            ++repacked;
+            ASSERT_TRUE(FinalLayoutValid(after, c.molds, c.qty, c.arm, c.options));
+            EXPECT_EQ(On(after, side).front(), turned);
+            EXPECT_EQ(On(after, Other(side)), On(before, Other(side)));
+            EXPECT_EQ(MoldCounts(On(after, side)), MoldCounts(On(before, side)));
+        }
+    }
+    EXPECT_GE(repacked, 4);
+}
+
+TEST(ManualEdit, AMoveAcrossKeepsEveryOtherCopyOnItsSpider)
+{
+    EditCase c;
+    c.qty = {2, 2};  // room for one more copy on either spider
+    const LayoutResult before = c.Solve();
+    ASSERT_TRUE(before.feasible) << before.reason.toStdString();
+    int moved = 0;
+    for (const SpiderSide side : {SpiderSide::Upper, SpiderSide::Lower}) {
+        for (std::size_t i = 0; i < On(before, side).size(); ++i) {
+            SCOPED_TRACE((side == SpiderSide::Upper ? "upper " : "lower ") + std::to_string(i));
+            const std::int32_t mold = On(before, side)[i].moldIndex;
+            std::vector<ManualMove> moves;
+            ASSERT_TRUE(BuildSideChangeMoves(before, side, static_cast<std::int32_t>(i), Other(side), moves));
+            const LayoutResult after = c.Solve(moves);
+            if (!after.feasible)
+                continue;
+            ++moved;
+            ASSERT_TRUE(FinalLayoutValid(after, c.molds, c.qty, c.arm, c.options));
+            std::map<std::int32_t, int> from = MoldCounts(On(before, side));
+            std::map<std::int32_t, int> to = MoldCounts(On(before, Other(side)));
+            if (--from[mold] == 0)
+                from.erase(mold);
+            ++to[mold];
+            EXPECT_EQ(MoldCounts(On(after, side)), from);
+            EXPECT_EQ(MoldCounts(On(after, Other(side))), to);
+        }
+    }
+    EXPECT_GE(moved, 1);
+}
