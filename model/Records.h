@@ -43,6 +43,20 @@ struct MoldRecord {
     bool operator==(const MoldRecord&) const = default;
 };
 
+// A mold's length, width and height as the window shows, edits and compares them, whichever way
+// the mold was read. A round mold's width is its diameter: its size text gives only diameter and
+// height ("Ø85*110"), a layout workbook writes the diameter twice.
+struct MoldSpecSizes {
+    Length length = 0;
+    Length width = 0;
+    Length height = 0;
+
+    bool operator==(const MoldSpecSizes&) const = default;
+};
+// Never below 0. Round: the larger of the length and width fields twice, then the height field.
+// Otherwise each size value, or the field where the size list stops short.
+MoldSpecSizes MoldSpecView(const MoldRecord& mold);
+
 // Which spider a copy sits on or a view shows: an offset arm's single spider counts as Upper.
 enum class SpiderSide : std::uint8_t {
     Upper = 0,

@@ -285,19 +285,21 @@ SheetEditResult EditProductSpecs(const MasterData& masterData, XlsxWorksheet& sh
         const int row = MoldRowToWrite(sheet, map, mold, result);
         if (row < 0)
             continue;
-        const std::vector<Length>& sizes = mold.sizeValues;
+        const MoldSpecSizes sizes = MoldSpecView(mold);
         // A weight that is no finite number would make an unreadable cell.
         const bool weightValid = std::isfinite(mold.weightKg) && mold.weightKg > 0;
         sheet.SetCellNumber(row, weightColumn, weightValid ? mold.weightKg : 0.0);
         if (map.Length >= 0)
-            sheet.SetCellNumber(row, map.Length, Centimetres(!sizes.empty() ? sizes[0] : mold.length));
+            sheet.SetCellNumber(row, map.Length, Centimetres(sizes.length));
         if (map.Width >= 0)
-            sheet.SetCellNumber(row, map.Width, Centimetres(sizes.size() >= 2 ? sizes[1] : mold.width));
+            sheet.SetCellNumber(row, map.Width, Centimetres(sizes.width));
         if (map.Height >= 0)
-            sheet.SetCellNumber(row, map.Height, Centimetres(sizes.size() >= 3 ? sizes[2] : mold.height));
+            sheet.SetCellNumber(row, map.Height, Centimetres(sizes.height));
         if (sizeColumn >= 0)
-            sheet.SetCellText(row, sizeColumn, FormatSizeText(mold));
-        if (map.FootprintShape >= 0 && mold.round)
+            sheet.SetCellText(row, sizeColumn, SizeTextForRow(mold, ReadCellText(sheet, row, sizeColumn)));
+        // The row's own shape word stays when it already reads as round.
+        if (map.FootprintShape >= 0 && mold.round
+            && !IsRoundShapeText(ReadCellText(sheet, row, map.FootprintShape)))
             sheet.SetCellText(row, map.FootprintShape, QStringLiteral("圆"));
         if (map.MoldCount >= 0)
             sheet.SetCellNumber(row, map.MoldCount, mold.moldCount > 0 ? mold.moldCount : 0);

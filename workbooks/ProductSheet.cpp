@@ -39,14 +39,6 @@ std::int32_t RoundedAt(XlsxWorksheet& sheet, int row, int column)
     return column >= 0 ? RoundToInt32(ReadCellNumber(sheet, row, column)) : 0;
 }
 
-bool IsRoundShapeText(const QString& cellText)
-{
-    const QString shape = TrimBlanks(cellText).toLower();
-    if (shape.startsWith(u'圆'))
-        return true;
-    return shape == u"round" || shape == u"cylinder" || shape == u"circle";
-}
-
 bool SizeTextMarksRound(const QString& sizeText)
 {
     if (sizeText.isEmpty())
@@ -143,6 +135,14 @@ bool ApplySizes(MoldRecord& mold)
 
 }  // namespace
 
+bool IsRoundShapeText(const QString& cellText)
+{
+    const QString shape = TrimBlanks(cellText).toLower();
+    if (shape.startsWith(u'圆'))
+        return true;
+    return shape == u"round" || shape == u"cylinder" || shape == u"circle";
+}
+
 ProductColumnMap MapProductColumns(XlsxWorksheet& sheet)
 {
     ProductColumnMap map;
@@ -226,6 +226,25 @@ QString FormatSizeText(const MoldRecord& mold)
         text.append(number);
     }
     return text;
+}
+
+QString SizeTextForRow(const MoldRecord& mold, const QString& current)
+{
+    if (!mold.round)
+        return FormatSizeText(mold);
+    const MoldSpecSizes sizes = MoldSpecView(mold);
+    bool bad = false;
+    MoldRecord written = mold;
+    if (ParseSizeText(current, bad).size() >= 3)
+        written.sizeValues = {sizes.length, sizes.width, sizes.height};
+    else
+        written.sizeValues = {sizes.length, sizes.height};
+    QString text = FormatSizeText(written);
+    if (!SizeTextMarksRound(current))
+        return text;
+    // FormatSizeText starts with one marker character; the row's own marker takes its place.
+    const QString marker = current.startsWith(u"直径") ? QStringLiteral("直径") : current.left(1);
+    return marker + text.mid(1);
 }
 
 void ImportProductSheet(XlsxWorksheet& sheet, MasterData& masterData)

@@ -59,3 +59,9 @@ bool ProductRowHoldsMold(XlsxWorksheet& sheet, const ProductColumnMap& map, int 
 
 // The mold's size text: "Ø" for a round mold, then up to three centimetre values joined by "*".
 QString FormatSizeText(const MoldRecord& mold);
+// The size text written back into a row whose size cell holds `current`: FormatSizeText, except
+// that a round mold keeps the row's form: its round marker, and diameter and height ("Ø85*110")
+// unless the row gave three numbers (then the diameter twice, then the height).
+QString SizeTextForRow(const MoldRecord& mold, const QString& current);
+// True when a shape cell names a round footprint (圆..., round, cylinder, circle).
+bool IsRoundShapeText(const QString& cellText);

@@ -16,6 +16,20 @@
 
 namespace {
 
+// The molds the write-back is given: only those whose values differ from the masterdata's, so that
+// no other row of the sheet is rewritten (all of them when the lists do not line up).
+std::vector<MoldRecord> ChangedMolds(const std::vector<MoldRecord>& page,
+                                     const std::vector<MoldRecord>& master)
+{
+    if (page.size() != master.size())
+        return page;
+    std::vector<MoldRecord> changed;
+    for (std::size_t i = 0; i < page.size(); ++i)
+        if (MoldSpecsDiffer(page[i], master[i]))
+            changed.push_back(page[i]);
+    return changed;
+}
+
 QString PageStepArgs(const LayoutPage& page)
 {
     return QStringLiteral("\"layoutId\":%1,\"layoutName\":%2")
@@ -334,7 +348,7 @@ bool MainController::SaveMasterFromActiveLayout(QString& error)
         return true;
     const std::int32_t layoutId = page->layoutId;
     MasterData data = state_.Masterdata;
-    data.molds = page->molds;
+    data.molds = ChangedMolds(page->molds, state_.Masterdata.molds);
     if (!workbooks_) {
         error = PickUiText(Language(), file_texts::kNoWorkbookLayer);
         return false;

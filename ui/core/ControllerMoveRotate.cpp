@@ -67,9 +67,38 @@ PlacedMold MainController::TakeSolvedEdit(LayoutPage& page, LayoutResult solved,
     return to;
 }
 
-bool MainController::CanRotateSelected(const LayoutPage& page) const
+bool MainController::HasEditableSelection(const LayoutPage& page) const
 {
     return SelectedArm(page) && SelectedCopy(page);
+}
+
+bool MainController::RotatesInPlace(const LayoutPage& page, const PlacedMold& rotated) const
+{
+    const std::optional<SpiderSide> side = SpiderOfPane(page.activeViewPane);
+    const ArmModel* arm = SelectedArm(page);
+    return side && arm
+           && IsPlacementAllowed(page.result, page.molds, *arm, *side, page.selectedRectIndex, rotated,
+                                 PageEvaluationClearance(page));
+}
+
+LayoutResult MainController::SolveRotation(const LayoutPage& page, const PlacedMold& rotated)
+{
+    const std::optional<SpiderSide> side = SpiderOfPane(page.activeViewPane);
+    const ArmModel* arm = SelectedArm(page);
+    std::vector<ManualMove> moves;
+    if (!side || !arm
+        || !BuildTargetPositionMoves(page.result, *side, page.selectedRectIndex, rotated, moves))
+        return LayoutResult{};
+    return SolvePageRequest(page, *arm, moves);
+}
+
+bool MainController::CanRotateSelected(const LayoutPage& page)
+{
+    if (!HasEditableSelection(page) || !SpiderOfPane(page.activeViewPane))
+        return false;
+    const PlacedMold rotated = MakeRotatedPlacement(*SelectedCopy(page));
+    // The same solve as the click's, so the click answers from the memo.
+    return RotatesInPlace(page, rotated) || SolveRotation(page, rotated).feasible;
 }
 
 bool MainController::CanMoveSelectedToSpider(const LayoutPage& page, std::int32_t target)
@@ -146,17 +175,14 @@ void MainController::RotateSelectedRect(std::int32_t layoutId)
     const PlacedMold rotated = MakeRotatedPlacement(from);
     const std::int32_t index = page.selectedRectIndex;
     PlacedMold to = rotated;
-    if (IsPlacementAllowed(page.result, page.molds, *arm, *side, index, rotated,
-                           PageEvaluationClearance(page))) {
+    if (RotatesInPlace(page, rotated)) {
         (*MutablePanePlacements(page.result, p))[static_cast<std::size_t>(index)] = rotated;
         page.blockedReason.clear();
         RemeasurePage(page);
         StopSimulation(page, false);
         PushEditHistory(page);
     } else {
-        std::vector<ManualMove> moves;
-        BuildTargetPositionMoves(page.result, *side, index, rotated, moves);
-        LayoutResult solved = SolvePageRequest(page, *arm, moves);
+        LayoutResult solved = SolveRotation(page, rotated);
         if (!solved.feasible) {
             RefuseSolvedEdit(page, solved, kCannotRepackAfterRotation, QStringLiteral("Rotate blocked: "));
             return;

@@ -24,16 +24,6 @@ QString MillimetreText(Length value)
     return text;
 }
 
-Length ShownLength(const MoldRecord& mold)
-{
-    return mold.sizeValues.size() >= 1 ? mold.sizeValues[0] : mold.length;
-}
-
-Length ShownWidth(const MoldRecord& mold)
-{
-    return mold.sizeValues.size() >= 2 ? mold.sizeValues[1] : mold.width;
-}
-
 }  // namespace
 
 void MainController::QuantityEditChange(const ControlRef& sender)
@@ -121,22 +111,30 @@ void MainController::MoldSpecEditChange(const ControlRef& sender)
     };
 
     MoldRecord& mold = page->molds[row];
-    const Length length = readLength(ControlKind::LengthBox, ShownLength(mold));
-    const Length width = readLength(ControlKind::WidthBox, ShownWidth(mold));
-    const Length height = readLength(ControlKind::HeightBox, mold.height);
+    const MoldSpecSizes shown = MoldSpecView(mold);
+    const Length length = readLength(ControlKind::LengthBox, shown.length);
+    const Length width = readLength(ControlKind::WidthBox, shown.width);
+    const Length height = readLength(ControlKind::HeightBox, shown.height);
     double weight = mold.weightKg;
     if (const std::optional<NumberBoxModel> box = seams_.view.ReadNumberBox(ref(ControlKind::WeightBox)))
         weight = ReadNumberBoxValue(*box).value_or(weight);  // a refused text leaves the weight as it was
     weight = std::round(std::max(weight, 0.0) * 10.0) / 10.0;
 
-    const Length presentHeight = mold.sizeValues.size() >= 3 ? mold.sizeValues[2] : mold.height;
-    if (length == ShownLength(mold) && width == ShownWidth(mold) && height == presentHeight
-        && std::abs(weight - mold.weightKg) <= 1e-4) {
+    if (MoldSpecSizes{length, width, height} == shown && std::abs(weight - mold.weightKg) <= 1e-4) {
         RefillRequestTable(*page);  // the boxes show the values in force again, not a refused text
         return;
     }
+    // A round mold keeps its round footprint: the typed length or width is its new diameter.
+    Length diameter = std::max(length, width);
+    if (length == shown.length)
+        diameter = width;
+    else if (width == shown.width)
+        diameter = length;
 
-    SetMoldSize(mold, length, width, height, weight, mold.round);
+    if (mold.round)
+        SetMoldSize(mold, diameter, diameter, height, weight, true);
+    else
+        SetMoldSize(mold, length, width, height, weight, false);
     RefreshLayout(layoutId, SolveStep::Solve, HistoryStep::Reset);  // writes the boxes and labels back
     UpdateToolBarState();
     page = FindPage(layoutId);
@@ -151,9 +149,9 @@ void MainController::MoldSpecEditChange(const ControlRef& sender)
             .arg(sender.index)
             .arg(edited.seq)
             .arg(QuoteJsonString(edited.name))
-            .arg(MillimetreText(ShownLength(edited)))
-            .arg(MillimetreText(ShownWidth(edited)))
-            .arg(MillimetreText(edited.sizeValues.size() >= 3 ? edited.sizeValues[2] : edited.height))
+            .arg(MillimetreText(MoldSpecView(edited).length))
+            .arg(MillimetreText(MoldSpecView(edited).width))
+            .arg(MillimetreText(MoldSpecView(edited).height))
             .arg(FormatFixedNumber(edited.weightKg, 1))
             .arg(edited.round ? QStringLiteral("true") : QStringLiteral("false"));
     seams_.session.LogUiOp(QStringLiteral("SetMoldSpec"), args,

@@ -4,10 +4,10 @@
 
 #include "ui/core/PageTexts.h"
 
-std::vector<PageSolveCall> MainController::RowProbeCalls(const LayoutPage& page,
-                                                         std::vector<std::size_t>* probedRows) const
+std::vector<ClearanceSearch> MainController::RowProbes(const LayoutPage& page,
+                                                       std::vector<std::size_t>* probedRows) const
 {
-    std::vector<PageSolveCall> probes;
+    std::vector<ClearanceSearch> probes;
     const ArmModel* arm = SelectedArm(page);
     if (!arm)
         return probes;
@@ -19,7 +19,7 @@ std::vector<PageSolveCall> MainController::RowProbeCalls(const LayoutPage& page,
         if (oneMore.size() <= j)
             oneMore.resize(j + 1, 0);
         oneMore[j] = std::max(oneMore[j], 0) + 1;
-        probes.push_back(RequestCall(page, *arm, oneMore, page.rules));
+        probes.push_back(PageSearch(page, *arm, oneMore));
         if (probedRows)
             probedRows->push_back(j);
     }
@@ -49,14 +49,15 @@ void MainController::MarkRows(LayoutPage& page)
         return;  // every row with a footprint stays red without a probe
     // One probe per row with a footprint, all independent of each other.
     std::vector<std::size_t> probedRows;
-    std::vector<PageSolveCall> probes = RowProbeCalls(page, &probedRows);
+    std::vector<ClearanceSearch> probes = RowProbes(page, &probedRows);
     while (!probedRows.empty() && probedRows.back() >= rows) {
         probedRows.pop_back();
         probes.pop_back();
     }
-    const std::vector<LayoutResult> answers = SolvePageCalls(probes);
-    for (std::size_t k = 0; k < answers.size(); ++k) {
-        if (!answers[k].feasible)
+    RunClearanceSearches(probes, {}, memo_, seams_.solver, probeMode_);
+    for (std::size_t k = 0; k < probes.size(); ++k) {
+        // What the page would show after typing one more: its first alternative.
+        if (!probes[k].Alternatives().front().result.feasible)
             continue;
         RowMark& mark = page.view.rowMarks[probedRows[k]];
         mark.needFill = kNeedFitsFill;
@@ -73,13 +74,10 @@ void MainController::RefillRequestLabels(const LayoutPage& page)
         const auto ref = [&](ControlKind kind) {
             return ControlRef{kind, page.layoutId, static_cast<std::int32_t>(i), 0};
         };
-        const std::vector<Length>& sizes = mold.sizeValues;
-        const Length length = sizes.size() >= 1 ? sizes[0] : mold.length;
-        const Length width = sizes.size() >= 2 ? sizes[1] : mold.width;
-        const Length height = sizes.size() >= 3 ? sizes[2] : mold.height;
-        seams_.view.WriteControlText(ref(ControlKind::LengthLabel), FormatLengthOrEmpty(length, unit));
-        seams_.view.WriteControlText(ref(ControlKind::WidthLabel), FormatLengthOrEmpty(width, unit));
-        seams_.view.WriteControlText(ref(ControlKind::HeightLabel), FormatLengthOrEmpty(height, unit));
+        const MoldSpecSizes sizes = MoldSpecView(mold);
+        seams_.view.WriteControlText(ref(ControlKind::LengthLabel), FormatLengthOrEmpty(sizes.length, unit));
+        seams_.view.WriteControlText(ref(ControlKind::WidthLabel), FormatLengthOrEmpty(sizes.width, unit));
+        seams_.view.WriteControlText(ref(ControlKind::HeightLabel), FormatLengthOrEmpty(sizes.height, unit));
         seams_.view.WriteControlText(ref(ControlKind::WeightLabel), FormatWeightLabel(mold.weightKg));
     }
 }

@@ -11,26 +11,6 @@
 
 #include <algorithm>
 
-namespace {
-
-// The bisection stops at this interval (10 mm) or after kMaxProbes probes.
-constexpr Length kRelaxedSearchResolution = 10000;
-constexpr int kMaxProbes = 8;
-
-bool IsBetterSolve(const LayoutResult& b, const LayoutResult& a)
-{
-    if (b.placedCount != a.placedCount)
-        return b.placedCount > a.placedCount;
-    return b.feasible && !a.feasible;
-}
-
-Length SmallestGap(const LayoutResult& result)
-{
-    return result.minimumActualGap;
-}
-
-}  // namespace
-
 void MainController::RefreshLayout(std::int32_t layoutId, SolveStep solve, HistoryStep history)
 {
     LayoutPage* found = FindPage(layoutId);
@@ -46,7 +26,9 @@ void MainController::RefreshLayout(std::int32_t layoutId, SolveStep solve, Histo
         // A page that was complete most likely stays complete: its row probes then run beside the
         // page's own solve instead of after it (the marks use them only when it is complete).
         if (page.result.feasible)
-            speculativeProbes_ = RowProbeCalls(page, nullptr);
+            for (const ClearanceSearch& probe : RowProbes(page, nullptr))
+                speculativeProbes_.insert(speculativeProbes_.end(), probe.Pending().begin(),
+                                          probe.Pending().end());
         SolveLayout(page);
         speculativeProbes_.clear();
     }
@@ -95,11 +77,10 @@ void MainController::RefillRequestTable(const LayoutPage& page)
         const auto ref = [&](ControlKind kind) { return ControlRef{kind, page.layoutId, index, 0}; };
         const std::int32_t quantity = i < page.quantities.size() ? page.quantities[i] : 0;
         writeBox(ref(ControlKind::QuantityBox), std::max(quantity, 0));
-        const Length length = mold.sizeValues.size() >= 1 ? mold.sizeValues[0] : mold.length;
-        const Length width = mold.sizeValues.size() >= 2 ? mold.sizeValues[1] : mold.width;
-        writeBox(ref(ControlKind::LengthBox), shown(length));
-        writeBox(ref(ControlKind::WidthBox), shown(width));
-        writeBox(ref(ControlKind::HeightBox), shown(mold.height));
+        const MoldSpecSizes sizes = MoldSpecView(mold);
+        writeBox(ref(ControlKind::LengthBox), shown(sizes.length));
+        writeBox(ref(ControlKind::WidthBox), shown(sizes.width));
+        writeBox(ref(ControlKind::HeightBox), shown(sizes.height));
         writeBox(ref(ControlKind::WeightBox), std::max(mold.weightKg, 0.0));
     }
     RefillRequestLabels(page);
@@ -117,78 +98,19 @@ void MainController::SolveLayout(LayoutPage& page)
         page.result.reason = PickUiText(Language(), page_texts::kSelectArmModel);
         return;
     }
-    const ArmModel& arm = *armPtr;
-    const ClearancePair c = PageClearances(page.rules);
-    const QString stillMeetsTarget = PickUiText(Language(), page_texts::kRelaxedStillMeetsTarget);
-    const auto keepsTarget = [&](LayoutResult& relaxed, Length solvedAt) {
-        relaxed.notes.push_back(stillMeetsTarget);
-        UpdateClearanceStats(relaxed, c.minimum, c.target, c.effective);
-        return ClearanceAlternative{std::max(solvedAt, Length{0}), c.effective, relaxed};
-    };
-
-    std::vector<ClearanceAlternative> alternatives;
-    const bool searchRelaxed = c.target > c.floor;
-    // The target and the minimum solve do not depend on each other: solve them together.
-    std::vector<PageSolveCall> first{SolvePageCall(page, arm, page.quantities, c.effective)};
-    if (searchRelaxed)
-        first.push_back(SolvePageCall(page, arm, page.quantities, c.floor));
-    first.insert(first.end(), speculativeProbes_.begin(), speculativeProbes_.end());
-    std::vector<LayoutResult> solved = SolvePageCalls(first);
-    const LayoutResult target = FinishSolvePage(page, solved[0], c.effective);
-    alternatives.push_back({c.effective, c.effective, target});
-
-    if (searchRelaxed) {
-        LayoutResult best = FinishSolvePage(page, solved[1], c.floor);
-        if (IsBetterSolve(best, target)) {
-            Length hi = c.effective;
-            Length lo = std::max(c.floor, std::min(std::max(SmallestGap(best), Length{0}), c.effective));
-            bool done = false;
-            if (lo >= c.effective) {
-                alternatives[0] = keepsTarget(best, c.floor);
-                done = true;
-            } else if (c.effective - lo > kRelaxedSearchResolution) {
-                int probes = 0;
-                do {
-                    const Length probeAt = (hi + lo + 1) / 2;
-                    LayoutResult probe = SolvePage(page, arm, page.quantities, probeAt);
-                    ++probes;
-                    if (IsBetterSolve(probe, target)) {
-                        best = std::move(probe);
-                        lo = std::max(probeAt, std::min(std::max(SmallestGap(best), Length{0}), c.effective));
-                        if (lo >= c.effective) {
-                            alternatives[0] = keepsTarget(best, probeAt);
-                            done = true;
-                            break;
-                        }
-                    } else {
-                        hi = probeAt;
-                    }
-                } while (hi - lo > kRelaxedSearchResolution && probes < kMaxProbes);
-            }
-            if (!done) {
-                best.solveClearance = lo;
-                best.minimumActualGap = std::max(SmallestGap(best), lo);
-                best.worstTargetShortfall = std::max(c.effective - best.minimumActualGap, Length{0});
-                best.meetsTarget = best.minimumActualGap >= c.effective;
-                const Length offered = std::max(lo, Length{0});
-                alternatives.push_back({offered, offered, std::move(best)});
-            }
-        }
-    }
-
-    page.alternatives = std::move(alternatives);
+    std::vector<ClearanceSearch> search{PageSearch(page, *armPtr, page.quantities)};
+    RunClearanceSearches(search, speculativeProbes_, memo_, seams_.solver, probeMode_);
+    page.alternatives = search.front().Alternatives();
     page.result = page.alternatives.front().result;
     if (!page.result.feasible && !page.result.notes.isEmpty())
         page.statusText = page.result.notes.front();
 }
 
-PageSolveCall MainController::SolvePageCall(const LayoutPage& page, const ArmModel& arm,
-                                            const std::vector<std::int32_t>& quantities,
-                                            Length clearance) const
+ClearanceSearch MainController::PageSearch(const LayoutPage& page, const ArmModel& arm,
+                                           const std::vector<std::int32_t>& quantities) const
 {
-    SolveOptions options = CopySolveOptions(page.rules);
-    options.clearanceMin = options.clearanceTarget = std::max(clearance, Length{0});
-    return RequestCall(page, arm, quantities, options);
+    return ClearanceSearch(RequestCall(page, arm, quantities, page.rules),
+                           PickUiText(Language(), page_texts::kRelaxedStillMeetsTarget));
 }
 
 PageSolveCall MainController::RequestCall(const LayoutPage& page, const ArmModel& arm,
@@ -202,21 +124,6 @@ PageSolveCall MainController::RequestCall(const LayoutPage& page, const ArmModel
     call.input.arm = arm;
     call.input.options = CopySolveOptions(options);
     return call;
-}
-
-LayoutResult MainController::FinishSolvePage(const LayoutPage& page, LayoutResult result,
-                                             Length clearance) const
-{
-    const ClearancePair c = PageClearances(page.rules);
-    UpdateClearanceStats(result, c.minimum, c.target, clearance);
-    return result;
-}
-
-LayoutResult MainController::SolvePage(const LayoutPage& page, const ArmModel& arm,
-                                       const std::vector<std::int32_t>& quantities, Length clearance)
-{
-    return FinishSolvePage(page, memo_.Solve(seams_.solver, SolvePageCall(page, arm, quantities, clearance)),
-                           clearance);
 }
 
 LayoutResult MainController::RunPageSolver(const LayoutPage& page, const ArmModel& arm,

@@ -109,11 +109,11 @@ void MainController::UpdateViewLabel(LayoutPage& page)
                         || pane == static_cast<std::int32_t>(ViewPane::Lower2d);
     const ArmModel* arm = SelectedArm(page);
     const bool offset = arm && IsOffsetArm(*arm);
-    // CanRotateSelected also asks for a valid arm: without one nothing may move.
-    const bool selected = pane2d && CanRotateSelected(page);
+    // Without a valid arm nothing may move.
+    const bool selected = pane2d && HasEditableSelection(page);
     PageButtonStates& b = page.view.buttons;
-    b.rotate = selected;
     // A drag under way follows the pane and the arm kind without a trial solve.
+    b.rotate = selected && (page.dragActive || CanRotateSelected(page));
     b.toUpper = selected && !offset && pane == static_cast<std::int32_t>(ViewPane::Lower2d)
                 && (page.dragActive || CanMoveSelectedToSpider(page, 0));
     b.toLower = selected && !offset && pane == static_cast<std::int32_t>(ViewPane::Upper2d)

@@ -45,27 +45,15 @@ QString MakeLayoutFileBaseName(const QString& name, UiLanguage language)
     return base;
 }
 
-namespace {
-
-Length SizeValue(const MoldRecord& mold, std::size_t index)
-{
-    if (index >= mold.sizeValues.size())
-        return 0;
-    return std::max<Length>(mold.sizeValues[index], 0);
-}
-
 bool MoldSpecsDiffer(const MoldRecord& a, const MoldRecord& b)
 {
-    for (std::size_t i = 0; i < 3; ++i)
-        if (SizeValue(a, i) != SizeValue(b, i))
-            return true;
+    if (MoldSpecView(a) != MoldSpecView(b))
+        return true;
     // Weights are shown and edited with one decimal: closer than that counts as equal.
     if (std::fabs(a.weightKg - b.weightKg) > 0.051)
         return true;
     return a.round != b.round;
 }
-
-}  // namespace
 
 bool PageSpecsDiffer(const LayoutPage& page, const MasterData& masterdata)
 {

@@ -43,9 +43,11 @@ SavedLayout MakeSavedLayoutFromPage(const LayoutPage& page);
 // The name, or "配模方案" / "layout" when empty, with each of "*/:<>?\| replaced by "_".
 QString MakeLayoutFileBaseName(const QString& name, UiLanguage language);
 
-// True when the page's molds differ from the masterdata's in count, in one of the three
-// size values (missing or negative counting as 0), in weight by more than 0.051 kg, or in
-// the round flag.
+// True when two molds differ in their shown length, width or height (MoldSpecView), in weight by
+// more than 0.051 kg, or in the round flag.
+bool MoldSpecsDiffer(const MoldRecord& a, const MoldRecord& b);
+// True when the page's molds differ from the masterdata's in count or in one mold (MoldSpecsDiffer
+// at equal index).
 bool PageSpecsDiffer(const LayoutPage& page, const MasterData& masterdata);
 
 namespace file_texts {

@@ -15,6 +15,7 @@
 #include "ui/core/PageTexts.h"
 #include "ui/core/MasterdataEdits.h"
 #include "ui/core/Seams.h"
+#include "ui/core/ClearanceSearch.h"
 #include "ui/core/SolveMemo.h"
 
 #include <QString>
@@ -127,10 +128,6 @@ public:
     // --- solving (ControllerSolve.cpp) ---
     void RefreshLayout(std::int32_t layoutId, SolveStep solve, HistoryStep history);
     void SolveLayout(LayoutPage& page);
-    // The page's rules with both clearances max(c, 0), measured against the rules' own pair and the
-    // evaluation clearance c.
-    LayoutResult SolvePage(const LayoutPage& page, const ArmModel& arm,
-                           const std::vector<std::int32_t>& quantities, Length clearance);
     LayoutResult RunPageSolver(const LayoutPage& page, const ArmModel& arm,
                                const std::vector<std::int32_t>& quantities, const SolveOptions& options);
     // The manual-move solve of drag, move and rotate at the chosen alternative's clearance.
@@ -251,8 +248,11 @@ public:
     void RotateSelectedRect(std::int32_t layoutId);
     // Whether the move would succeed now (a memorised probe solve); false without a valid arm.
     bool CanMoveSelectedToSpider(const LayoutPage& page, std::int32_t target);
-    // Whether a copy is selected in a 2D pane of a page with a valid arm.
-    bool CanRotateSelected(const LayoutPage& page) const;
+    // Whether a copy is selected in the active pane of a page with a valid arm.
+    bool HasEditableSelection(const LayoutPage& page) const;
+    // Whether the turn of the selected copy fits where it stands or a repack places every copy
+    // (the click's own solve, memorised); false without an editable selection.
+    bool CanRotateSelected(const LayoutPage& page);
     // One step of the page with its state; the page root is pictured when `screenshot` is set.
     void LogLayoutEvent(const LayoutPage& page, const QString& op, const QString& argsJson,
                         const QString& summary, bool screenshot);
@@ -279,15 +279,16 @@ public:
 private:
     MasterdataMode GridModeValue() const;
     void RewriteMasterdataBoxes(ControlKind kind, MasterdataMode mode, std::int32_t record);
-    PageSolveCall SolvePageCall(const LayoutPage& page, const ArmModel& arm,
-                                const std::vector<std::int32_t>& quantities, Length clearance) const;
     static PageSolveCall RequestCall(const LayoutPage& page, const ArmModel& arm,
                                      const std::vector<std::int32_t>& quantities,
                                      const SolveOptions& options);
-    LayoutResult FinishSolvePage(const LayoutPage& page, LayoutResult result, Length clearance) const;
-    // The one-more-copy solve of every row with a footprint, in row order (none without an arm).
-    std::vector<PageSolveCall> RowProbeCalls(const LayoutPage& page,
-                                             std::vector<std::size_t>* probedRows) const;
+    // The solves the page makes for these quantities (its target and relaxed clearances).
+    ClearanceSearch PageSearch(const LayoutPage& page, const ArmModel& arm,
+                               const std::vector<std::int32_t>& quantities) const;
+    // The search a quantity of one more would make, for every row with a footprint, in row order
+    // (none without an arm).
+    std::vector<ClearanceSearch> RowProbes(const LayoutPage& page,
+                                           std::vector<std::size_t>* probedRows) const;
     void RefillRequestTable(const LayoutPage& page);
     void RefillRequestLabels(const LayoutPage& page);
     void RefreshColorPopup();
@@ -298,6 +299,11 @@ private:
     // records the edit; returns that copy, or `fallback` when the pane holds none.
     PlacedMold TakeSolvedEdit(LayoutPage& page, LayoutResult solved, std::int32_t pane,
                               const PlacedMold& from, const PlacedMold& fallback);
+    // The selected copy turned as `rotated` where it stands passes the placement rules.
+    bool RotatesInPlace(const LayoutPage& page, const PlacedMold& rotated) const;
+    // The repack for a turn: `rotated` fixed at its centre, the other copies of its spider placed
+    // again, the other spider fixed as it is.
+    LayoutResult SolveRotation(const LayoutPage& page, const PlacedMold& rotated);
 
     ControllerSeams seams_;
     const AppProfile& profile_;

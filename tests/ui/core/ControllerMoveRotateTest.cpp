@@ -238,3 +238,45 @@ TEST(ControllerMoveRotate, ARefusedTurnKeepsTheLayout)
 }
 
 }  // namespace
+
+// Rotate is offered only where a click would act: a turn that fits where the copy stands, or one
+// whose repack places every copy; a drag under way offers it without a trial solve.
+TEST(ControllerMoveRotate, RotateIsEnabledOnlyWhenTheTurnCanBeMade)
+{
+    LayoutResult round = TwoSpiderResult();
+    round.upperPlacements[1] = Copy(2, 500000, 0, 700000, 700000, true);
+    LayoutResult repacked = BoxAboveTankA();
+    repacked.upperPlacements = {Copy(3, 500000, 0, 500000, 400000), Copy(0, -500000, 0, 600000, 800000)};
+    struct Case {
+        const char* name;
+        LayoutResult layout;
+        std::int32_t index;
+        LayoutResult repack;
+        bool dragging;
+        bool enabled;
+    };
+    const Case cases[] = {
+        {"fits in place", round, 1, Refused(QString()), false, true},
+        {"repack places every copy", BoxAboveTankA(), 0, repacked, false, true},
+        {"repack leaves a copy out", BoxAboveTankA(), 0, Refused(QString()), false, false},
+        {"drag under way", BoxAboveTankA(), 0, Refused(QString()), true, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EditRig rig(0, c.layout);
+        const LayoutResult answer = c.repack;
+        rig.solver.answer = [answer](PageSolveKind, const PageSolveInput&) { return answer; };
+        Select(rig, 0, c.index);
+        rig.P().dragActive = c.dragging;
+        rig.controller.UpdateViewLabel(rig.P());
+        EXPECT_EQ(rig.P().view.buttons.rotate, c.enabled);
+        if (c.dragging)
+            continue;
+        const std::vector<ScriptedPageSolver::Call> probed = rig.solver.Calls();
+        rig.controller.RotateSelectedRect(EditRig::kId);
+        EXPECT_EQ(rig.session.steps.size(), c.enabled ? 1u : 0u);
+        // The click's solve is the probe's, answered from memory.
+        for (std::size_t k = probed.size(); k < rig.solver.Calls().size(); ++k)
+            EXPECT_EQ(SolvesOf(probed, rig.solver.Calls()[k].input), 0u);
+    }
+}

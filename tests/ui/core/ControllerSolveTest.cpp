@@ -266,6 +266,47 @@ TEST(ControllerSolve, RowMarksProbeOneMoreCopyOnlyWhenTheLayoutIsComplete)
     EXPECT_EQ(rig.view.shownPages[1].view.rowMarks[3].needStroke, kNeedNeutralStroke);
 }
 
+// A row's mark is what the page would show after one more copy in that row, relaxed-clearance
+// search included: four copies always fit, a fifth as the script says.
+TEST(ControllerSolve, EachRowMarkIsWhatThePageShowsAfterOneMore)
+{
+    struct Case {
+        const char* name;
+        ClearanceScript fifth;
+        bool fits;
+    };
+    const Case cases[] = {
+        {"the target fits", {300000, 0}, true},
+        {"the minimum solve keeps the target", {150000, 150000}, true},
+        {"a probe between them keeps the target", {240000, 75000}, true},
+        {"only a relaxed alternative", {200000, 5000}, false},
+        {"nothing fits", {100000, 0}, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto script = [c](PageSolveKind kind, const PageSolveInput& input) {
+            const std::int32_t requested = Total(input.quantities);
+            return requested <= 4 ? MakeScriptedResult(requested, requested, input.options.clearanceTarget)
+                                  : c.fifth(kind, input);
+        };
+        ControllerRig marks;
+        ControllerRig typing;
+        for (ControllerRig* rig : {&marks, &typing}) {
+            rig->settings.solve.clearanceMin = 150000;
+            rig->settings.solve.clearanceTarget = 300000;
+            rig->solver.answer = script;
+            rig->Start();
+            rig->Page(1).quantities = {2, 2, 0, 0};
+            rig->controller.RefreshLayout(1, SolveStep::Solve, HistoryStep::Reset);
+        }
+        ASSERT_TRUE(marks.Page(1).result.feasible);
+        typing.Page(1).quantities = {3, 2, 0, 0};
+        typing.controller.RefreshLayout(1, SolveStep::Solve, HistoryStep::Reset);
+        EXPECT_EQ(typing.Page(1).result.feasible, c.fits);
+        EXPECT_EQ(marks.view.shownPages[1].view.rowMarks[0].needFill, c.fits ? kNeedFitsFill : kNeedFullFill);
+    }
+}
+
 TEST(ControllerSolve, ARefreshWithoutAChangedInputRunsNoSolve)
 {
     ControllerRig rig;
@@ -324,10 +365,13 @@ TEST(ControllerSolve, ChoosingTheRelaxedItemShowsItWithoutSolvingOrLogging)
     EXPECT_EQ(page.editHistory[0], page.result);
     EXPECT_EQ(rig.view.shownPages[1].view.clearanceIndex, 1);
     EXPECT_TRUE(rig.session.steps.empty());
-    // The relaxed layout is complete, so its rows are probed at the page's own rules.
+    // The relaxed layout is complete, so its rows are probed, each with the solves the page itself
+    // makes: one clearance at a time, from the minimum to the target.
+    ASSERT_FALSE(rig.solver.Calls().empty());
     for (const auto& call : rig.solver.Calls()) {
-        EXPECT_EQ(call.input.options.clearanceMin, 150000);
-        EXPECT_EQ(call.input.options.clearanceTarget, 300000);
+        EXPECT_EQ(call.input.options.clearanceMin, call.input.options.clearanceTarget);
+        EXPECT_GE(call.input.options.clearanceTarget, 150000);
+        EXPECT_LE(call.input.options.clearanceTarget, 300000);
     }
 
     // The same item again, an index out of range or another sender: nothing happens.

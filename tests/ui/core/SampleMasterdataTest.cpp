@@ -36,6 +36,14 @@ struct SampleRig : ControllerRig {
         return -1;
     }
 
+    // Types a quantity into a row's box as a user would.
+    void TypeQuantity(std::int32_t row, std::int32_t quantity)
+    {
+        const ControlRef box{ControlKind::QuantityBox, 1, row, 0};
+        view.boxes[box].text = QString::number(quantity);
+        controller.QuantityEditChange(box);
+    }
+
     void Request(std::int32_t arm, std::vector<std::pair<std::int32_t, std::int32_t>> copies)
     {
         LayoutPage& page = Page(1);
@@ -135,4 +143,104 @@ TEST(SampleMasterdataPage, ConcurrentProbesGiveTheSameAnswersAsSequentialOnes)
     EXPECT_EQ(one.SolveAll(solver, calls, ProbeRunMode::Sequential),
               many.SolveAll(solver, calls, ProbeRunMode::Concurrent));
     EXPECT_EQ(many.Misses(), static_cast<std::int64_t>(calls.size()));
+}
+
+// A copy's list on the spider of a 2D pane.
+const std::vector<PlacedMold>& PaneList(const LayoutPage& page, std::int32_t pane)
+{
+    return pane == 0 ? UpperOrSinglePlacements(page.result) : LowerPlacements(page.result);
+}
+
+// Two drums and four cooler boxes on RS-3200, every copy of both spiders turned in turn: Rotate
+// is enabled exactly when the click acts; a turned copy keeps its centre and the other spider
+// stays as it was.
+TEST(SampleMasterdataPage, EveryTurnKeepsItsCentreAndTheOtherSpiderAndRotateSaysSoBeforehand)
+{
+    SampleRig rig(ProbeRunMode::Concurrent);
+    const std::int32_t arm = rig.ArmIndex(QStringLiteral("RS-3200"), ArmKind::Straight);
+    ASSERT_GE(arm, 0);
+    rig.Request(arm, {{kDrum, 2}, {kCoolerBox, 4}});
+    const LayoutPage solved = rig.Page(1);
+    ASSERT_TRUE(solved.result.feasible) << solved.result.reason.toStdString();
+    int turned = 0;
+    for (const std::int32_t pane : {0, 1}) {
+        for (std::size_t i = 0; i < PaneList(solved, pane).size(); ++i) {
+            SCOPED_TRACE("pane " + std::to_string(pane) + " copy " + std::to_string(i));
+            rig.Page(1) = solved;
+            LayoutPage& page = rig.Page(1);
+            page.activeViewPane = pane;
+            page.selectedRectIndex = static_cast<std::int32_t>(i);
+            rig.controller.UpdateViewLabel(page);
+            const bool enabled = page.view.buttons.rotate;
+            const std::size_t steps = rig.session.steps.size();
+            rig.controller.RotateSelectedRect(1);
+            const LayoutPage& after = rig.Page(1);
+            ASSERT_EQ(rig.session.steps.size(), steps + (enabled ? 1u : 0u))
+                << after.blockedReason.toStdString();
+            if (!enabled) {
+                EXPECT_EQ(after.result, solved.result);
+                continue;
+            }
+            ++turned;
+            const PlacedMold from = PaneList(solved, pane)[i];
+            const PlacedMold& to =
+                PaneList(after, pane).at(static_cast<std::size_t>(after.selectedRectIndex));
+            EXPECT_EQ(to, MakeRotatedPlacement(from));
+            EXPECT_EQ(PaneList(after, 1 - pane), PaneList(solved, 1 - pane));
+            ExpectEveryCopyAllowed(after);
+        }
+    }
+    EXPECT_GE(turned, 3);
+}
+
+// The move across on the same page: offered exactly when it acts, and the moved copy lands on the
+// other spider while every other copy keeps its own.
+TEST(SampleMasterdataPage, EveryMoveAcrossIsOfferedExactlyWhenItActs)
+{
+    SampleRig rig(ProbeRunMode::Concurrent);
+    const std::int32_t arm = rig.ArmIndex(QStringLiteral("RS-3200"), ArmKind::Straight);
+    rig.Request(arm, {{kDrum, 2}, {kCoolerBox, 4}});
+    const LayoutPage solved = rig.Page(1);
+    ASSERT_TRUE(solved.result.feasible) << solved.result.reason.toStdString();
+    for (const std::int32_t pane : {0, 1}) {
+        for (std::size_t i = 0; i < PaneList(solved, pane).size(); ++i) {
+            SCOPED_TRACE("pane " + std::to_string(pane) + " copy " + std::to_string(i));
+            rig.Page(1) = solved;
+            LayoutPage& page = rig.Page(1);
+            page.activeViewPane = pane;
+            page.selectedRectIndex = static_cast<std::int32_t>(i);
+            rig.controller.UpdateViewLabel(page);
+            const bool enabled = pane == 0 ? page.view.buttons.toLower : page.view.buttons.toUpper;
+            rig.controller.MoveRectToOtherSpider(1, 1 - pane);
+            const LayoutPage& after = rig.Page(1);
+            EXPECT_EQ(after.blockedReason.isEmpty(), enabled) << after.blockedReason.toStdString();
+            if (!enabled)
+                continue;
+            EXPECT_EQ(PaneList(after, pane).size() + 1, PaneList(solved, pane).size());
+            EXPECT_EQ(PaneList(after, 1 - pane).size(), PaneList(solved, 1 - pane).size() + 1);
+            ExpectEveryCopyAllowed(after);
+        }
+    }
+}
+
+// Two drums and n cooler boxes on RS-3200: every row's "one more fits" mark says what the page
+// shows after typing one more into that row, whether the probes ran side by side or one by one.
+TEST(SampleMasterdataPage, EachRowMarkIsWhatTypingOneMoreShows)
+{
+    SampleRig marks(ProbeRunMode::Concurrent);
+    SampleRig typing(ProbeRunMode::Sequential);
+    const std::int32_t arm = marks.ArmIndex(QStringLiteral("RS-3200"), ArmKind::Straight);
+    ASSERT_GE(arm, 0);
+    for (std::int32_t n = 4; n <= 10; ++n) {
+        marks.Request(arm, {{kDrum, 2}, {kCoolerBox, n}});
+        const std::vector<RowMark> shown = marks.view.shownPages[1].view.rowMarks;
+        ASSERT_EQ(shown.size(), marks.masterdata.molds.size());
+        for (std::size_t row = 0; row < shown.size(); ++row) {
+            SCOPED_TRACE("coolers " + std::to_string(n) + ", row " + std::to_string(row));
+            typing.Request(arm, {{kDrum, 2}, {kCoolerBox, n}});
+            const auto r = static_cast<std::int32_t>(row);
+            typing.TypeQuantity(r, typing.Page(1).quantities[row] + 1);
+            EXPECT_EQ(shown[row].needFill == kNeedFitsFill, typing.Page(1).result.feasible);
+        }
+    }
 }

@@ -137,3 +137,104 @@ TEST(LayoutFilesRoundTrip, SaveMasterWritesTheChangedWeightIntoTheWorkbook)
     EXPECT_EQ(read.out.trimmed(), QByteArray("123.4"));
     EXPECT_EQ(rig.view.pageCaptions[2], rig.Page(2).layoutName + QStringLiteral(" *"));
 }
+
+namespace {
+
+// A round sample mold as its request row shows it, in millimetres.
+struct RoundRow {
+    std::int32_t mold;
+    double diameter;
+    double height;
+};
+const RoundRow kRoundRows[] = {{0, 850, 1100}, {2, 1650, 1700}, {4, 600, 950}};
+
+void ExpectRoundRow(ControllerRig& rig, std::int32_t layoutId, const RoundRow& row)
+{
+    const auto ref = [&](ControlKind kind) { return ControlRef{kind, layoutId, row.mold, 0}; };
+    EXPECT_DOUBLE_EQ(rig.view.boxes[ref(ControlKind::LengthBox)].value, row.diameter);
+    EXPECT_DOUBLE_EQ(rig.view.boxes[ref(ControlKind::WidthBox)].value, row.diameter);
+    EXPECT_DOUBLE_EQ(rig.view.boxes[ref(ControlKind::HeightBox)].value, row.height);
+    EXPECT_EQ(rig.view.texts[ref(ControlKind::WidthLabel)], QString::number(row.diameter));
+    EXPECT_EQ(rig.view.texts[ref(ControlKind::HeightLabel)], QString::number(row.height));
+}
+
+// The product sheet's rows as openpyxl reads them, one line per row.
+QStringList ProductRows(const QString& workbook)
+{
+    const ProgramRun read =
+        RunPython(QStringLiteral("import sys, openpyxl\n"
+                                 "ws = openpyxl.load_workbook(sys.argv[1]).worksheets[0]\n"
+                                 "for r in ws.iter_rows(values_only=True): print(repr(r))\n"),
+                  {workbook});
+    EXPECT_EQ(read.exitCode, 0) << read.err.toStdString();
+    return QString::fromUtf8(read.out).split(u'\n', Qt::SkipEmptyParts);
+}
+
+}  // namespace
+
+// A round mold shows its diameter as length and width whether it was read from the masterdata
+// ("Ø85*110") or from a layout workbook (which writes the diameter twice); an unedited reopened
+// layout differs from the masterdata in nothing; an edited height keeps the mold round; Save
+// Master rewrites only the edited rows, in their own shape word and size-text form.
+TEST(LayoutFilesRoundTrip, RoundMoldsReadEitherWayShowOneViewAndSaveOnlyWhatChanged)
+{
+    if (!PythonAvailable())
+        GTEST_SKIP() << "python3 with openpyxl is not installed";
+    SampleRig rig;
+    const QString workbook = rig.masterdata.workbookPath;
+    const QStringList original = ProductRows(workbook);
+    rig.Request(1);
+    for (const RoundRow& row : kRoundRows) {
+        SCOPED_TRACE("masterdata, mold " + std::to_string(row.mold));
+        ExpectRoundRow(rig, 1, row);
+    }
+
+    const QString path = rig.dir.filePath(QStringLiteral("round.xlsx"));
+    QString error;
+    ASSERT_TRUE(
+        rig.controller.SaveLayoutFile(1, path, QStringLiteral("Round"), error, BundleRegistration::Register))
+        << error.toStdString();
+    std::int32_t opened = 0;
+    QString message;
+    ASSERT_TRUE(rig.controller.OpenLayoutFile(path, opened, message, BundleRegistration::Register))
+        << message.toStdString();
+    for (const RoundRow& row : kRoundRows) {
+        SCOPED_TRACE("layout workbook, mold " + std::to_string(row.mold));
+        ExpectRoundRow(rig, opened, row);
+    }
+    EXPECT_FALSE(PageSpecsDiffer(rig.Page(opened), rig.State().Masterdata));
+    EXPECT_FALSE(rig.view.toolbar.saveMaster);
+
+    // Typed edits of one box each: a round mold keeps its round footprint.
+    struct Edit {
+        RoundRow row;
+        ControlKind box;
+        QString text;
+        RoundRow expected;
+    };
+    const Edit edits[] = {
+        {kRoundRows[1], ControlKind::HeightBox, QStringLiteral("1800"), {2, 1650, 1800}},
+        {kRoundRows[0], ControlKind::WidthBox, QStringLiteral("900"), {0, 900, 1100}},
+    };
+    for (const Edit& edit : edits) {
+        SCOPED_TRACE("edit of mold " + std::to_string(edit.row.mold));
+        const ControlRef ref{edit.box, opened, edit.row.mold, 0};
+        rig.view.boxes[ref].text = edit.text;
+        rig.controller.MoldSpecEditChange(ref);
+        const MoldRecord& mold = rig.Page(opened).molds[static_cast<std::size_t>(edit.row.mold)];
+        EXPECT_TRUE(mold.round);
+        EXPECT_EQ(MoldSpecView(mold), (MoldSpecSizes{static_cast<Length>(edit.expected.diameter * 1000),
+                                                     static_cast<Length>(edit.expected.diameter * 1000),
+                                                     static_cast<Length>(edit.expected.height * 1000)}));
+        ExpectRoundRow(rig, opened, edit.expected);
+    }
+    EXPECT_TRUE(rig.view.toolbar.saveMaster);
+
+    ASSERT_TRUE(rig.controller.SaveMasterFromActiveLayout(error)) << error.toStdString();
+    const QStringList saved = ProductRows(workbook);
+    ASSERT_EQ(saved.size(), original.size());
+    QStringList expected = original;
+    expected[1].replace(QStringLiteral("'Ø85*110'"), QStringLiteral("'Ø90*110'"));
+    expected[3].replace(QStringLiteral("'Ø165*170'"), QStringLiteral("'Ø165*180'"));
+    EXPECT_EQ(saved, expected);
+}

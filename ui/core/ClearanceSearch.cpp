@@ -1,0 +1,158 @@
+#include "ui/core/ClearanceSearch.h"
+
+#include "model/LayoutMetrics.h"
+
+#include <algorithm>
+#include <utility>
+
+namespace {
+
+// The bisection stops at this interval (10 mm) or after kMaxProbes probes.
+constexpr Length kRelaxedSearchResolution = 10000;
+constexpr int kMaxProbes = 8;
+
+bool IsBetterSolve(const LayoutResult& b, const LayoutResult& a)
+{
+    if (b.placedCount != a.placedCount)
+        return b.placedCount > a.placedCount;
+    return b.feasible && !a.feasible;
+}
+
+Length SmallestGap(const LayoutResult& result)
+{
+    return result.minimumActualGap;
+}
+
+}  // namespace
+
+ClearanceSearch::ClearanceSearch(PageSolveCall request, QString stillMeetsTarget)
+    : request_(std::move(request)),
+      stillMeetsTarget_(std::move(stillMeetsTarget)),
+      clearances_(PageClearances(request_.input.options))
+{
+    // The target and the minimum solve do not depend on each other: they are asked together.
+    pending_.push_back(CallAt(clearances_.effective));
+    if (clearances_.target > clearances_.floor)
+        pending_.push_back(CallAt(clearances_.floor));
+}
+
+PageSolveCall ClearanceSearch::CallAt(Length clearance) const
+{
+    PageSolveCall call = request_;
+    call.input.options.clearanceMin = call.input.options.clearanceTarget = std::max(clearance, Length{0});
+    return call;
+}
+
+LayoutResult ClearanceSearch::Finish(LayoutResult result, Length clearance) const
+{
+    UpdateClearanceStats(result, clearances_.minimum, clearances_.target, clearance);
+    return result;
+}
+
+void ClearanceSearch::Answer(const std::vector<LayoutResult>& answers)
+{
+    if (answers.size() < pending_.size())
+        return;
+    if (phase_ == Phase::First)
+        TakeFirst(answers);
+    else if (phase_ == Phase::Bisect)
+        TakeProbe(answers.front());
+}
+
+void ClearanceSearch::TakeFirst(const std::vector<LayoutResult>& answers)
+{
+    const ClearancePair& c = clearances_;
+    pending_.clear();
+    phase_ = Phase::Done;
+    target_ = Finish(answers[0], c.effective);
+    alternatives_.push_back({c.effective, c.effective, target_});
+    if (answers.size() < 2)
+        return;
+    best_ = Finish(answers[1], c.floor);
+    if (!IsBetterSolve(best_, target_))
+        return;
+    hi_ = c.effective;
+    lo_ = std::max(c.floor, std::min(std::max(SmallestGap(best_), Length{0}), c.effective));
+    if (lo_ >= c.effective)
+        KeepTarget(best_, c.floor);
+    else if (c.effective - lo_ > kRelaxedSearchResolution)
+        AskProbe();
+    else
+        OfferRelaxed();
+}
+
+void ClearanceSearch::AskProbe()
+{
+    probeAt_ = (hi_ + lo_ + 1) / 2;
+    pending_ = {CallAt(probeAt_)};
+    phase_ = Phase::Bisect;
+}
+
+void ClearanceSearch::TakeProbe(const LayoutResult& answer)
+{
+    pending_.clear();
+    phase_ = Phase::Done;
+    ++probes_;
+    LayoutResult probe = Finish(answer, probeAt_);
+    if (IsBetterSolve(probe, target_)) {
+        best_ = std::move(probe);
+        lo_ = std::max(probeAt_, std::min(std::max(SmallestGap(best_), Length{0}), clearances_.effective));
+        if (lo_ >= clearances_.effective) {
+            KeepTarget(best_, probeAt_);
+            return;
+        }
+    } else {
+        hi_ = probeAt_;
+    }
+    if (hi_ - lo_ > kRelaxedSearchResolution && probes_ < kMaxProbes)
+        AskProbe();
+    else
+        OfferRelaxed();
+}
+
+void ClearanceSearch::KeepTarget(LayoutResult relaxed, Length solvedAt)
+{
+    const ClearancePair& c = clearances_;
+    relaxed.notes.push_back(stillMeetsTarget_);
+    UpdateClearanceStats(relaxed, c.minimum, c.target, c.effective);
+    alternatives_[0] = ClearanceAlternative{std::max(solvedAt, Length{0}), c.effective, std::move(relaxed)};
+}
+
+void ClearanceSearch::OfferRelaxed()
+{
+    const ClearancePair& c = clearances_;
+    best_.solveClearance = lo_;
+    best_.minimumActualGap = std::max(SmallestGap(best_), lo_);
+    best_.worstTargetShortfall = std::max(c.effective - best_.minimumActualGap, Length{0});
+    best_.meetsTarget = best_.minimumActualGap >= c.effective;
+    const Length offered = std::max(lo_, Length{0});
+    alternatives_.push_back({offered, offered, std::move(best_)});
+}
+
+void RunClearanceSearches(std::vector<ClearanceSearch>& searches, const std::vector<PageSolveCall>& extra,
+                          SolveMemo& memo, const IPageSolver& solver, ProbeRunMode mode)
+{
+    std::vector<PageSolveCall> batch = extra;
+    while (true) {
+        std::vector<std::size_t> asked;
+        std::vector<PageSolveCall> calls;
+        for (std::size_t i = 0; i < searches.size(); ++i) {
+            const std::vector<PageSolveCall>& pending = searches[i].Pending();
+            if (pending.empty())
+                continue;
+            asked.push_back(i);
+            calls.insert(calls.end(), pending.begin(), pending.end());
+        }
+        if (calls.empty())
+            return;
+        calls.insert(calls.end(), batch.begin(), batch.end());
+        batch.clear();
+        const std::vector<LayoutResult> answers = memo.SolveAll(solver, calls, mode);
+        auto next = answers.begin();
+        for (const std::size_t i : asked) {
+            const auto count = static_cast<std::ptrdiff_t>(searches[i].Pending().size());
+            searches[i].Answer(std::vector<LayoutResult>(next, next + count));
+            next += count;
+        }
+    }
+}

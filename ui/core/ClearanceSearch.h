@@ -1,0 +1,56 @@
+#pragma once
+// The solves behind one request of a page: the target clearance and, when the rules allow a lower
+// floor, the relaxed-clearance search between the two. The page's own solve and every row's
+// one-more-copy probe go through it, so a probe asks exactly what typing that quantity asks.
+
+#include "ui/core/LayoutPage.h"
+#include "ui/core/SolveMemo.h"
+
+#include <QString>
+
+#include <cstdint>
+#include <vector>
+
+class ClearanceSearch {
+public:
+    // `request` holds the molds, quantities, arm and the page's rules; `stillMeetsTarget` is the
+    // note a relaxed solve gets when it meets the target after all.
+    ClearanceSearch(PageSolveCall request, QString stillMeetsTarget);
+
+    // The solves the search needs next; they do not depend on each other. Empty once it is done.
+    const std::vector<PageSolveCall>& Pending() const { return pending_; }
+    // The answers to Pending, in its order.
+    void Answer(const std::vector<LayoutResult>& answers);
+    bool Done() const { return phase_ == Phase::Done; }
+    // The target first; a relaxed alternative after it when one places more.
+    const std::vector<ClearanceAlternative>& Alternatives() const { return alternatives_; }
+
+private:
+    enum class Phase : std::uint8_t { First, Bisect, Done };
+
+    PageSolveCall CallAt(Length clearance) const;
+    LayoutResult Finish(LayoutResult result, Length clearance) const;
+    void TakeFirst(const std::vector<LayoutResult>& answers);
+    void TakeProbe(const LayoutResult& answer);
+    void AskProbe();
+    void KeepTarget(LayoutResult relaxed, Length solvedAt);
+    void OfferRelaxed();
+
+    PageSolveCall request_;
+    QString stillMeetsTarget_;
+    ClearancePair clearances_;
+    Phase phase_ = Phase::First;
+    std::vector<PageSolveCall> pending_;
+    std::vector<ClearanceAlternative> alternatives_;
+    LayoutResult target_;
+    LayoutResult best_;
+    Length hi_ = 0;
+    Length lo_ = 0;
+    Length probeAt_ = 0;
+    int probes_ = 0;
+};
+
+// Runs every search to its end, batching the searches' pending solves round by round (with
+// `extra` in the first batch) through the memo.
+void RunClearanceSearches(std::vector<ClearanceSearch>& searches, const std::vector<PageSolveCall>& extra,
+                          SolveMemo& memo, const IPageSolver& solver, ProbeRunMode mode);
