@@ -5,6 +5,8 @@
 #include "ui/core/JsonText.h"
 #include "ui/core/PaneEdit.h"
 
+#include <QJsonArray>
+
 #include <cmath>
 #include <limits>
 
@@ -129,6 +131,26 @@ bool CheckExpectedFeasible(const QJsonObject& args, const LayoutResult& result, 
     if (args.value(key).toBool() == result.feasible)
         return true;
     failure = QStringLiteral("Feasible mismatch.") + FormatActualLayoutSummary(result);
+    return false;
+}
+
+// "oneMoreFitsRows": the rows whose mark says one more copy fits, exactly these, in row order.
+bool CheckExpectedFitRows(const QJsonObject& args, const LayoutPage& page, QString& failure)
+{
+    const QString key = QStringLiteral("oneMoreFitsRows");
+    if (!args.contains(key))
+        return true;
+    QStringList actual;
+    for (std::size_t row = 0; row < page.view.rowMarks.size(); ++row)
+        if (page.view.rowMarks[row].needFill == kNeedFitsFill)
+            actual << QString::number(row);
+    QStringList expected;
+    for (const QJsonValue& row : args.value(key).toArray())
+        expected << QString::number(row.toInt(-1));
+    if (args.value(key).isArray() && expected == actual)
+        return true;
+    failure = QStringLiteral("oneMoreFitsRows mismatch. Expected [") + expected.join(u',')
+              + QStringLiteral("], actual [") + actual.join(u',') + QStringLiteral("].");
     return false;
 }
 
@@ -338,7 +360,8 @@ bool ReplayAssertLayout(const MainController& controller, const QJsonObject& arg
            && CheckContains(args, QStringLiteral("reasonContains"), QStringList{r.reason},
                             QStringLiteral("Reason does not contain required text."), failure)
            && CheckContains(args, QStringLiteral("noteContains"), r.notes,
-                            QStringLiteral("Notes do not contain required text."), failure);
+                            QStringLiteral("Notes do not contain required text."), failure)
+           && CheckExpectedFitRows(args, *page, failure);
 }
 
 bool ReplayRectOp(MainController& controller, const QString& op, const QJsonObject& args, QString& failure)

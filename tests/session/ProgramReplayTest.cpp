@@ -237,6 +237,21 @@ TEST(ProgramReplay, AFailingReplayEndsWithExitCodeOne)
     EXPECT_EQ(result.value(QStringLiteral("failedOp")).toString(), QStringLiteral("SelectArm"));
 }
 
+// Replays of the sample that assert their own layouts: a turn repacked around its pinned copy, and
+// the "one more fits" marks against the page that typing one more shows.
+TEST(ProgramReplay, SampleEditAndMarkReplaysPass)
+{
+    for (const QString name :
+         {QStringLiteral("rotate_repack.jsonl"), QStringLiteral("one_more_marks.jsonl")}) {
+        SCOPED_TRACE(name.toStdString());
+        ProgramRig rig;
+        ASSERT_TRUE(QFile::copy(QStringLiteral(HV_SOURCE_DIR "/tests/session/data/") + name, rig.Work(name)));
+        EXPECT_EQ(rig.Run({QStringLiteral("--replay"), name, QStringLiteral("--replay-exit")}), 0)
+            << Text(rig.Work(QFileInfo(name).completeBaseName() + QStringLiteral("_replay_result.json")))
+                   .toStdString();
+    }
+}
+
 // A lower bound only: each of the three steps is followed by at least the delay.
 TEST(ProgramReplay, TheDelayFollowsEachStep)
 {
