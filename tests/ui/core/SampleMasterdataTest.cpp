@@ -36,6 +36,17 @@ struct SampleRig : ControllerRig {
         return -1;
     }
 
+    // Page 1 back as `solved`, with copy i of the pane selected and the edit buttons refreshed.
+    LayoutPage& SelectOn(const LayoutPage& solved, std::int32_t pane, std::size_t i)
+    {
+        LayoutPage& page = Page(1);
+        page = solved;
+        page.activeViewPane = pane;
+        page.selectedRectIndex = static_cast<std::int32_t>(i);
+        controller.UpdateViewLabel(page);
+        return page;
+    }
+
     // Types a quantity into a row's box as a user would.
     void TypeQuantity(std::int32_t row, std::int32_t quantity)
     {
@@ -166,11 +177,7 @@ TEST(SampleMasterdataPage, EveryTurnKeepsItsCentreAndTheOtherSpiderAndRotateSays
     for (const std::int32_t pane : {0, 1}) {
         for (std::size_t i = 0; i < PaneList(solved, pane).size(); ++i) {
             SCOPED_TRACE("pane " + std::to_string(pane) + " copy " + std::to_string(i));
-            rig.Page(1) = solved;
-            LayoutPage& page = rig.Page(1);
-            page.activeViewPane = pane;
-            page.selectedRectIndex = static_cast<std::int32_t>(i);
-            rig.controller.UpdateViewLabel(page);
+            LayoutPage& page = rig.SelectOn(solved, pane, i);
             const bool enabled = page.view.buttons.rotate;
             const std::size_t steps = rig.session.steps.size();
             rig.controller.RotateSelectedRect(1);
@@ -205,11 +212,7 @@ TEST(SampleMasterdataPage, EveryMoveAcrossIsOfferedExactlyWhenItActs)
     for (const std::int32_t pane : {0, 1}) {
         for (std::size_t i = 0; i < PaneList(solved, pane).size(); ++i) {
             SCOPED_TRACE("pane " + std::to_string(pane) + " copy " + std::to_string(i));
-            rig.Page(1) = solved;
-            LayoutPage& page = rig.Page(1);
-            page.activeViewPane = pane;
-            page.selectedRectIndex = static_cast<std::int32_t>(i);
-            rig.controller.UpdateViewLabel(page);
+            LayoutPage& page = rig.SelectOn(solved, pane, i);
             const bool enabled = pane == 0 ? page.view.buttons.toLower : page.view.buttons.toUpper;
             rig.controller.MoveRectToOtherSpider(1, 1 - pane);
             const LayoutPage& after = rig.Page(1);
