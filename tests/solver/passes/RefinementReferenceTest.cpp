@@ -258,9 +258,16 @@ void ReferenceSpacing(std::vector<PlacedMold>& list, std::span<const MoldRecord>
 TEST(RefinementReference, PassesFollowTheirRulesStepByStep)
 {
     using Pass = void (*)(std::vector<PlacedMold>&, std::span<const MoldRecord>, const ArmModel&, Length);
-    const Pass passes[][2] = {{RefineAngularSpread, ReferenceSpread},
-                              {RefineBalance, ReferenceBalance},
-                              {RefineSpacing, ReferenceSpacing}};
+    // Nothing held: the passes exactly as their rules describe them.
+    const Pass passes[][2] = {{[](std::vector<PlacedMold>& l, std::span<const MoldRecord> m,
+                                  const ArmModel& a, Length r) { RefineAngularSpread(l, m, a, r); },
+                               ReferenceSpread},
+                              {[](std::vector<PlacedMold>& l, std::span<const MoldRecord> m,
+                                  const ArmModel& a, Length r) { RefineBalance(l, m, a, r); },
+                               ReferenceBalance},
+                              {[](std::vector<PlacedMold>& l, std::span<const MoldRecord> m,
+                                  const ArmModel& a, Length r) { RefineSpacing(l, m, a, r); },
+                               ReferenceSpacing}};
     const std::vector<MoldRecord> molds{RectMold("A", 420, 260, 300, 80), RoundMold("R", 300, 200, 35),
                                         RectMold("B", 250, 250, 150, 20), RectMold("C", 600, 180, 600, 55),
                                         RoundMold("D", 200, 400, 5)};

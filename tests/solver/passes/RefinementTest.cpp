@@ -19,7 +19,12 @@ namespace {
 
 using RefinePass = void (*)(std::vector<PlacedMold>&, std::span<const MoldRecord>, const ArmModel&, Length);
 
-const RefinePass kPasses[] = {RefineAngularSpread, RefineBalance, RefineSpacing};
+const RefinePass kPasses[] = {[](std::vector<PlacedMold>& l, std::span<const MoldRecord> m, const ArmModel& a,
+                                 Length r) { RefineAngularSpread(l, m, a, r); },
+                              [](std::vector<PlacedMold>& l, std::span<const MoldRecord> m, const ArmModel& a,
+                                 Length r) { RefineBalance(l, m, a, r); },
+                              [](std::vector<PlacedMold>& l, std::span<const MoldRecord> m, const ArmModel& a,
+                                 Length r) { RefineSpacing(l, m, a, r); }};
 
 double Imbalance(std::span<const PlacedMold> list, std::span<const MoldRecord> molds)
 {
@@ -175,6 +180,13 @@ TEST(CompactSpider, MovesPinnedCopiesButNeverACopyWithoutARadiusLimit)
         EXPECT_EQ(spider.placements[i].width, before.placements[i].width);
         EXPECT_EQ(spider.placements[i].rotated, before.placements[i].rotated);
     }
+
+    // A copy fixed at its position by a manual move is held there; the other pinned copy still moves.
+    SpiderState held = before;
+    held.fixedIndices = {0};
+    CompactSpider(held, molds, arm, radius);
+    EXPECT_EQ(held.placements[0], before.placements[0]);
+    EXPECT_NE(held.placements[1], before.placements[1]);
 }
 
 TEST(CompactSpider, RemembersOnlyTheVeryListItCompacted)
