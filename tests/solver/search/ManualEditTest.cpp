@@ -86,7 +86,9 @@ TEST(ManualEdit, ATurnedCopyStaysAtItsCentreAndTheOtherSpiderStaysAsItWas)
 TEST(ManualEdit, AMoveAcrossKeepsEveryOtherCopyOnItsSpider)
 {
     EditCase c;
-    c.qty = {2, 2};  // room for one more copy on either spider
+    // Cooler boxes only: a tall drum needs the middle of its spider, which the copy moved in (placed
+    // first) may already hold.
+    c.qty = {0, 4};
     const LayoutResult before = c.Solve();
     ASSERT_TRUE(before.feasible) << before.reason.toStdString();
     int moved = 0;
