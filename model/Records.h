@@ -53,8 +53,9 @@ struct MoldSpecSizes {
 
     bool operator==(const MoldSpecSizes&) const = default;
 };
-// Never below 0. Round: the larger of the length and width fields twice, then the height field.
-// Otherwise each size value, or the field where the size list stops short.
+// Never below 0. Round: the larger of the first two of three size values twice, then the third
+// (without three: the length and width fields' larger and the height field). Otherwise each size
+// value, or the field where the size list stops short.
 MoldSpecSizes MoldSpecView(const MoldRecord& mold);
 
 // Which spider a copy sits on or a view shows: an offset arm's single spider counts as Upper.

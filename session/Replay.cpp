@@ -230,8 +230,9 @@ bool SetMoldSpec(MainController& controller, const QJsonObject& args, QString& f
     Activate(controller, layoutId);
     {
         ScopedFlag quiet(controller.State().SuppressHandlers);
-        WriteLengthBox(controller, ref(ControlKind::LengthBox), length);
-        WriteLengthBox(controller, ref(ControlKind::WidthBox), width);
+        // A round mold's boxes both show its diameter, the larger side.
+        WriteLengthBox(controller, ref(ControlKind::LengthBox), expectedLength);
+        WriteLengthBox(controller, ref(ControlKind::WidthBox), expectedWidth);
         WriteLengthBox(controller, ref(ControlKind::HeightBox), height);
         WriteBox(controller, ref(ControlKind::WeightBox), weight);
         if (LayoutPage* target = controller.FindPage(layoutId))

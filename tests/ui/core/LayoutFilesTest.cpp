@@ -130,7 +130,8 @@ TEST(LayoutFileNames, PageSpecsDifferOnlyWhereAUserWouldSeeADifference)
     }
 
     MasterData shortSizes = md;
-    shortSizes.molds[0].sizeValues = {800000, 600000};
+    shortSizes.molds[0].sizeValues = {800000, 600000};  // a missing height is the record's own
+    shortSizes.molds[0].height = 0;
     LayoutPage zeroHeight = page;
     zeroHeight.molds[0].sizeValues = {800000, 600000, -5};  // a negative size counts as 0, as a missing one
     EXPECT_FALSE(PageSpecsDiffer(zeroHeight, shortSizes));

@@ -296,21 +296,22 @@ TEST(ProductSpecWriteBack, WritesSizesShapeCountAndWeightIntoTheirColumns)
     ASSERT_TRUE(WriteBackProductSpecs(md, error));
     EXPECT_EQ(error, Q(u"untouched"));
     const QString products_ = QStringLiteral("Products");
-    mdt::ExpectBookChangedBy(before, mdt::DumpBook(path),
-                             {{products_,
-                               {{QStringLiteral("C2"), TextCell(Q(u"Ø100*50"))},
-                                {QStringLiteral("D2"), TextCell(Q(u"圆"))},
-                                {QStringLiteral("E2"), NumberCell(100)},
-                                {QStringLiteral("F2"), NumberCell(50)},
-                                {QStringLiteral("G2"), NumberCell(50)},
-                                {QStringLiteral("H2"), NumberCell(2)},
-                                {QStringLiteral("I2"), NumberCell(60)},
-                                {QStringLiteral("C3"), TextCell(Q(u"130*80.5"))},
-                                {QStringLiteral("E3"), NumberCell(130)},
-                                {QStringLiteral("F3"), NumberCell(80.5)},
-                                {QStringLiteral("G3"), NumberCell(70)},
-                                {QStringLiteral("H3"), NumberCell(4)},
-                                {QStringLiteral("I3"), NumberCell(0)}}}});
+    mdt::ExpectBookChangedBy(
+        before, mdt::DumpBook(path),
+        {{products_,
+          {{QStringLiteral("C2"), TextCell(Q(u"Ø100*50"))},
+           {QStringLiteral("D2"), TextCell(Q(u"圆"))},
+           {QStringLiteral("E2"), NumberCell(100)},
+           {QStringLiteral("F2"), NumberCell(100)},  // the width of a disc is its diameter
+           {QStringLiteral("G2"), NumberCell(50)},
+           {QStringLiteral("H2"), NumberCell(2)},
+           {QStringLiteral("I2"), NumberCell(60)},
+           {QStringLiteral("C3"), TextCell(Q(u"130*80.5"))},
+           {QStringLiteral("E3"), NumberCell(130)},
+           {QStringLiteral("F3"), NumberCell(80.5)},
+           {QStringLiteral("G3"), NumberCell(70)},
+           {QStringLiteral("H3"), NumberCell(4)},
+           {QStringLiteral("I3"), NumberCell(0)}}}});
 
     // Importing the written sheet again gives the same round footprint.
     const MasterData again = mdt::ImportProducts(path);
@@ -340,15 +341,16 @@ TEST(ProductSpecWriteBack, AddsWeightAndSizeColumns)
     md.molds[0].weightKg = 35;
     QString error;
     ASSERT_TRUE(WriteBackProductSpecs(md, error)) << error.toStdString();
-    mdt::ExpectBookChangedBy(before, mdt::DumpBook(path),
-                             {{QStringLiteral("Products"),
-                               {{QStringLiteral("B2"), NumberCell(60)},
-                                {QStringLiteral("C2"), NumberCell(60)},
-                                {QStringLiteral("D2"), TextCell(Q(u"圆"))},
-                                {QStringLiteral("E1"), TextCell(Q(u"重"))},
-                                {QStringLiteral("E2"), NumberCell(35)},
-                                {QStringLiteral("F1"), TextCell(Q(u"尺寸"))},
-                                {QStringLiteral("F2"), TextCell(Q(u"Ø60*60*95"))}}}});
+    mdt::ExpectBookChangedBy(
+        before, mdt::DumpBook(path),
+        {{QStringLiteral("Products"),
+          {{QStringLiteral("B2"), NumberCell(60)},
+           {QStringLiteral("C2"), NumberCell(60)},
+           {QStringLiteral("D2"), TextCell(Q(u"圆"))},
+           {QStringLiteral("E1"), TextCell(Q(u"重"))},
+           {QStringLiteral("E2"), NumberCell(35)},
+           {QStringLiteral("F1"), TextCell(Q(u"尺寸"))},
+           {QStringLiteral("F2"), TextCell(Q(u"Ø60*95"))}}}});  // a disc's size text: diameter, height
 
     // With length, width and height columns present no size column is added.
     const QString second = dir.path() + QStringLiteral("/lwh.xlsx");
