@@ -67,12 +67,25 @@ std::optional<QImage> ReadPngFile(const QString& path)
     return DecodePng(file.read(kMaxFileBytes));
 }
 
-const QImage* Lookup(VisualCache& cache, const QString& key, const QString& path)
+// A user's picture is often a photo many times the size any pane shows; kept whole, a 4096 px
+// one costs 64 MB and doubles the time of a 3D frame.
+std::optional<QImage> ReadUserPngFile(const QString& path)
+{
+    std::optional<QImage> image = ReadPngFile(path);
+    if (image && (image->width() > kMaxUserVisualSide || image->height() > kMaxUserVisualSide))
+        *image = image->scaled(kMaxUserVisualSide, kMaxUserVisualSide, Qt::KeepAspectRatio,
+                               Qt::SmoothTransformation);
+    return image;
+}
+
+using PngReader = std::optional<QImage> (*)(const QString& path);
+
+const QImage* Lookup(VisualCache& cache, const QString& key, const QString& path, PngReader read)
 {
     auto found = cache.find(key);
     if (found == cache.end()) {
         ++TheCaches().loads;
-        found = cache.emplace(key, ReadPngFile(path)).first;
+        found = cache.emplace(key, read(path)).first;
     }
     return found->second ? &*found->second : nullptr;
 }
@@ -88,7 +101,7 @@ const QImage* LookupFile(const QString& dataFolder, const QString& candidate)
         cache.emplace(path, std::nullopt);
         return nullptr;
     }
-    return Lookup(cache, path, path);
+    return Lookup(cache, path, path, ReadUserPngFile);
 }
 
 const QImage* LookupResource(const QString& candidate)
@@ -96,7 +109,8 @@ const QImage* LookupResource(const QString& candidate)
     static const bool initialised = (InitSpiderVisualResources(), true);
     (void)initialised;
     const QString name = SpiderVisualResourceName(candidate);
-    return Lookup(TheCaches().resources, QStringLiteral("resource:") + name, SpiderVisualResourcePath(name));
+    return Lookup(TheCaches().resources, QStringLiteral("resource:") + name, SpiderVisualResourcePath(name),
+                  ReadPngFile);
 }
 
 }  // namespace

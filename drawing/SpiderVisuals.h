@@ -12,7 +12,9 @@
 
 // The picture for the arm, or nullptr. The image stays valid until ResetSpiderVisualCaches.
 // An empty data folder skips the files. A file or resource that is not a readable PNG, or whose
-// picture is empty or larger than kMaxSpiderVisualSide on a side, counts as a miss.
+// picture is empty or larger than kMaxSpiderVisualSide on a side, counts as a miss. A file's
+// picture larger than kMaxUserVisualSide on a side is scaled down smoothly to that size, keeping
+// its aspect; the compiled-in pictures are used as they are.
 const QImage* LoadSpiderVisual(const ArmModel& arm, const QString& dataFolder);
 
 // The model text reduced to a-z, 0-9 and "_" ("Arm 2600-B" gives "arm2600_b").
@@ -27,6 +29,7 @@ QString SpiderVisualResourceName(const QString& candidate);
 QString SpiderVisualResourcePath(const QString& resourceName);
 
 inline constexpr int kMaxSpiderVisualSide = 4096;
+inline constexpr int kMaxUserVisualSide = 1024;
 
 // Forgets every cached picture and miss; for tests. Invalidates every image handed out.
 void ResetSpiderVisualCaches();

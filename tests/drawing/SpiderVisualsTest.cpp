@@ -201,3 +201,35 @@ TEST_F(SpiderVisuals, FileNamesAreMatchedInLowerCase)
 }
 
 }  // namespace
+
+TEST_F(SpiderVisuals, LargeUserPicturesAreScaledDownSmoothlyKeepingTheirAspect)
+{
+    const struct {
+        QSize file;
+        QSize loaded;
+    } cases[] = {
+        {{2048, 1024}, {1024, 512}},  {{1500, 3000}, {512, 1024}}, {{kMaxSpiderVisualSide, 16}, {1024, 4}},
+        {{1025, 1025}, {1024, 1024}}, {{1024, 700}, {1024, 700}},  {{300, 2000}, {153, 1024}},
+    };
+    const ArmModel arm = MakeArm("", ArmKind::Straight, 2600000);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.file.width() << "x" << c.file.height());
+        ResetSpiderVisualCaches();
+        // One-pixel black and white columns: smooth scaling turns them grey, picking pixels would not.
+        QImage stripes(c.file, QImage::Format_RGB32);
+        for (int x = 0; x < stripes.width(); ++x)
+            for (int y = 0; y < stripes.height(); ++y)
+                stripes.setPixel(x, y, x % 2 ? 0xFFFFFFFFu : 0xFF000000u);
+        WriteImage("spider_2600.png", stripes, "PNG");
+        const QImage* image = LoadSpiderVisual(arm, DataFolder());
+        ASSERT_NE(image, nullptr);
+        EXPECT_EQ(image->size(), c.loaded);
+        const QRgb middle = image->pixel(image->width() / 2, image->height() / 2);
+        if (c.loaded == c.file) {
+            EXPECT_EQ(image->convertToFormat(QImage::Format_RGB32), stripes);
+        } else if (c.file.width() >= 2 * c.loaded.width()) {
+            EXPECT_GT(qGreen(middle), 60);
+            EXPECT_LT(qGreen(middle), 195);
+        }
+    }
+}
