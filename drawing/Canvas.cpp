@@ -5,6 +5,7 @@
 #include <QImage>
 #include <QLineF>
 #include <QPainter>
+#include <QPainterPath>
 #include <QPen>
 
 #include <algorithm>
@@ -215,4 +216,16 @@ void Canvas::DrawImage(const QRectF& target, const QImage& image)
         return;
     painter_.setOpacity(opacity_);
     painter_.drawImage(target, image, QRectF(0, 0, image.width(), image.height()));
+}
+
+ScopedCanvasClip::ScopedCanvasClip(Canvas& canvas, const QPainterPath& inside) : painter_(canvas.Painter())
+{
+    painter_.save();
+    if (!inside.isEmpty())
+        painter_.setClipPath(inside, Qt::IntersectClip);
+}
+
+ScopedCanvasClip::~ScopedCanvasClip()
+{
+    painter_.restore();
 }

@@ -16,6 +16,7 @@
 class QImage;
 class QLineF;
 class QPainter;
+class QPainterPath;
 
 // A 0xAARRGGBB colour as Qt takes it.
 QColor ArgbColour(std::uint32_t argb);
@@ -98,4 +99,18 @@ private:
     std::uint32_t stroke_ = 0xFF000000;
     double thickness_ = 1.0;
     double opacity_ = 1.0;
+};
+
+// Keeps everything drawn on the canvas inside the path (in the canvas's coordinates as they are
+// when the clip starts) until the scope ends; an empty path clips nothing. The painter's state is
+// saved and restored around it.
+class ScopedCanvasClip {
+public:
+    ScopedCanvasClip(Canvas& canvas, const QPainterPath& inside);
+    ~ScopedCanvasClip();
+    ScopedCanvasClip(const ScopedCanvasClip&) = delete;
+    ScopedCanvasClip& operator=(const ScopedCanvasClip&) = delete;
+
+private:
+    QPainter& painter_;
 };

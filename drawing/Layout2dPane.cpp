@@ -355,6 +355,11 @@ void PaintDisc(Canvas& canvas, const QRectF& pane, const PaneGeometry& g, const 
     canvas.SetStrokeThickness(2);
     canvas.FillEllipse(disc);
     if (visual) {
+        // A user's picture without transparent corners must not paint a square round the disc.
+        QPainterPath inside;
+        if (IsUserSpiderVisual(visual))
+            inside.addEllipse(disc);
+        const ScopedCanvasClip clip(canvas, inside);
         canvas.SetOpacity(kVisualOpacity);
         canvas.DrawImage(disc, *visual);
         canvas.SetOpacity(1.0);

@@ -3,10 +3,12 @@
 #include "model/StableSort.h"
 
 #include "drawing/Canvas.h"
+#include "drawing/SpiderVisuals.h"
 
 #include <QImage>
 #include <QLineF>
 #include <QPainter>
+#include <QPainterPath>
 #include <QTransform>
 
 #include <cmath>
@@ -92,23 +94,29 @@ void DrawVisualOnDisc3d(Canvas& canvas, const SceneFrame3d& frame, const QImage*
         return;
     const double w = visual->width();
     const double h = visual->height();
+    const QPolygonF disc = ProjectCircle3d(frame, r, z, 40);
     if (w > 0.0 && h > 0.0) {
         const QPointF a = ProjectPoint3d(frame, {-r, -r, z});
         const QPointF u = ProjectPoint3d(frame, {r, -r, z}) - a;
         const QPointF v = ProjectPoint3d(frame, {-r, r, z}) - a;
         if (std::fabs(u.x() * v.y() - u.y() * v.x()) > 0.25) {
+            // A user's square picture is cut to the disc, so its corners never show beside the spider.
+            QPainterPath inside;
+            if (IsUserSpiderVisual(visual)) {
+                inside.addPolygon(disc);
+                inside.closeSubpath();
+            }
+            const ScopedCanvasClip clip(canvas, inside);
             // Image pixel (i, j) lands on the model point (-R + 2R i / w, -R + 2R j / h, z).
-            QPainter& painter = canvas.Painter();
-            painter.save();
-            painter.setTransform(QTransform(u.x() / w, u.y() / w, v.x() / h, v.y() / h, a.x(), a.y()), true);
+            canvas.Painter().setTransform(
+                QTransform(u.x() / w, u.y() / w, v.x() / h, v.y() / h, a.x(), a.y()), true);
             canvas.SetOpacity(kVisualOpacity);
             canvas.DrawImage(QRectF(0.0, 0.0, w, h), *visual);
             canvas.SetOpacity(1.0);
-            painter.restore();
         }
     }
     WireLine3d outline;
-    outline.points = ProjectCircle3d(frame, r, z, 40);
+    outline.points = disc;
     outline.closed = true;
     outline.colour = kVisualOutline;
     outline.thickness = 1.2f;

@@ -176,6 +176,16 @@ const QImage* LoadSpiderVisual(const ArmModel& arm, const QString& dataFolder)
     return nullptr;
 }
 
+bool IsUserSpiderVisual(const QImage* visual)
+{
+    if (!visual)
+        return false;
+    for (const auto& [path, image] : TheCaches().files)
+        if (image && &*image == visual)
+            return true;
+    return false;
+}
+
 void ResetSpiderVisualCaches()
 {
     TheCaches() = Caches{};

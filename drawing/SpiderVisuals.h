@@ -17,6 +17,11 @@
 // its aspect; the compiled-in pictures are used as they are.
 const QImage* LoadSpiderVisual(const ArmModel& arm, const QString& dataFolder);
 
+// Whether the picture LoadSpiderVisual handed out came from a file of the data folder. Such a
+// user's picture is cut to the spider disc when painted; the built-in pictures are drawn for the
+// disc (their clamps reach over its rim) and are painted whole.
+bool IsUserSpiderVisual(const QImage* visual);
+
 // The model text reduced to a-z, 0-9 and "_" ("Arm 2600-B" gives "arm2600_b").
 QString SpiderVisualModelToken(const QString& model);
 // "spider_<token>_<straight|offsetarm>.png", "spider_<token>.png", "spider_<diameter mm>.png",

@@ -1,4 +1,7 @@
 #include "drawing/SpiderVisuals.h"
+
+#include "drawing/Layout2dPane.h"
+#include "drawing/LayoutScene3d.h"
 #include "tests/model/QtPrint.h"
 
 #include <gtest/gtest.h>
@@ -6,6 +9,8 @@
 #include <QDir>
 #include <QFile>
 #include <QImage>
+#include <QPainter>
+#include <QPainterPath>
 #include <QTemporaryDir>
 
 #include <functional>
@@ -231,5 +236,105 @@ TEST_F(SpiderVisuals, LargeUserPicturesAreScaledDownSmoothlyKeepingTheirAspect)
             EXPECT_GT(qGreen(middle), 60);
             EXPECT_LT(qGreen(middle), 195);
         }
+    }
+}
+
+namespace {
+
+// How many pixels differ between the two pictures outside the area (grown by 3 px for the edge's
+// antialiasing), and how many inside it.
+struct Differences {
+    int outside = 0;
+    int inside = 0;
+};
+Differences Compare(const QImage& a, const QImage& b, const QPainterPath& area)
+{
+    QImage mask(a.size(), QImage::Format_ARGB32_Premultiplied);
+    mask.fill(Qt::transparent);
+    {
+        QPainter painter(&mask);
+        painter.setPen(QPen(Qt::black, 6));
+        painter.setBrush(Qt::black);
+        painter.drawPath(area);
+    }
+    Differences d;
+    for (int y = 0; y < a.height(); ++y)
+        for (int x = 0; x < a.width(); ++x)
+            if (a.pixel(x, y) != b.pixel(x, y))
+                ++(qAlpha(mask.pixel(x, y)) ? d.inside : d.outside);
+    return d;
+}
+
+}  // namespace
+
+TEST_F(SpiderVisuals, AUserPictureWithoutTransparentCornersStaysOnTheDiscIn2dAnd3d)
+{
+    // No built-in picture has this diameter. A clear picture of the same name draws the disc
+    // outlines that come with any picture, and nothing else.
+    const ArmModel arm = MakeArm("No Picture", ArmKind::Straight, 2700000);
+    LayoutResult result;
+    result.spiderRadius = 1350000;
+    result.envelopeRadius = 1800000;
+    result.centerDeadHeight = 900000;
+    const QSize size(428, 328);
+    const auto paint2d = [&] {
+        QImage image(size, QImage::Format_ARGB32_Premultiplied);
+        QPainter painter(&image);
+        Layout2dPaneOptions options;
+        options.dataFolder = DataFolder();
+        DrawLayout2dPane({result, {}, &arm}, options, painter, size);
+        return image;
+    };
+    const auto paint3d = [&](float angleV) {
+        QImage image(size, QImage::Format_ARGB32_Premultiplied);
+        QPainter painter(&image);
+        Scene3dOptions options;
+        options.viewAngleV = angleV;
+        options.dataFolder = DataFolder();
+        DrawLayout3dScene(painter, size, {result, {}, &arm}, options);
+        return image;
+    };
+    QImage clear(64, 64, QImage::Format_ARGB32);
+    clear.fill(Qt::transparent);
+    WriteImage("spider_2700.png", clear, "PNG");
+    const QImage plain2d = paint2d();
+    const QImage plain3dTop = paint3d(90);
+    const QImage plain3d = paint3d(25);
+
+    QImage red(64, 64, QImage::Format_RGB32);
+    red.fill(Qt::red);
+    WriteImage("spider_2700.png", red, "PNG");
+    ResetSpiderVisualCaches();
+    const QImage pictured2d = paint2d();
+    const QImage pictured3dTop = paint3d(90);
+    const QImage pictured3d = paint3d(25);
+    QDir().mkpath(QStringLiteral(HV_BINARY_DIR "/render/visuals"));
+    pictured2d.save(QStringLiteral(HV_BINARY_DIR "/render/visuals/user_picture_2d.png"));
+    pictured3d.save(QStringLiteral(HV_BINARY_DIR "/render/visuals/user_picture_3d.png"));
+
+    // 2D: the disc of radius 150 round the pane's centre.
+    QPainterPath disc2d;
+    disc2d.addEllipse(QPointF(214, 164), 150, 150);
+    const Differences d2 = Compare(plain2d, pictured2d, disc2d);
+    EXPECT_EQ(d2.outside, 0);
+    EXPECT_GT(d2.inside, 50000);
+
+    // 3D: the picture lies on the disc faces the viewer sees, the upper spider plane and the
+    // lower disc's face towards the centre.
+    Scene3dOptions options;
+    for (const auto& [angleV, plain, pictured] :
+         {std::tuple{90.0f, &plain3dTop, &pictured3dTop}, std::tuple{25.0f, &plain3d, &pictured3d}}) {
+        SCOPED_TRACE(angleV);
+        options.viewAngleV = angleV;
+        const Scene3d scene = BuildLayoutScene3d(size, {result, {}, &arm}, options);
+        QPainterPath discs;
+        discs.setFillRule(Qt::WindingFill);
+        for (const double z : {scene.D / 2, -scene.D / 2 + scene.T}) {
+            discs.addPolygon(ProjectCircle3d(scene.frame, scene.R, z, 40));
+            discs.closeSubpath();
+        }
+        const Differences d3 = Compare(*plain, *pictured, discs);
+        EXPECT_EQ(d3.outside, 0);
+        EXPECT_GT(d3.inside, 5000);
     }
 }
