@@ -2,6 +2,7 @@
 
 #include <QColor>
 #include <QFont>
+#include <QFontMetricsF>
 #include <QImage>
 #include <QLineF>
 #include <QPainter>
@@ -208,6 +209,11 @@ void Canvas::FillText(const QRectF& rect, const QString& text, TextAlign horizon
     painter_.setBrush(Qt::NoBrush);
     painter_.setOpacity(opacity_);
     painter_.drawText(rect, flags, text);
+}
+
+double Canvas::TextWidth(const QString& text) const
+{
+    return QFontMetricsF(painter_.font()).horizontalAdvance(text);
 }
 
 void Canvas::DrawImage(const QRectF& target, const QImage& image)

@@ -80,6 +80,9 @@ public:
     void FillText(const QRectF& rect, const QString& text, TextAlign horizontal, TextAlign vertical,
                   TextWrap wrap);
 
+    // How far the text advances in the current font, in pixels.
+    double TextWidth(const QString& text) const;
+
     // The whole image scaled into the target with the current opacity.
     void DrawImage(const QRectF& target, const QImage& image);
 

@@ -104,11 +104,13 @@ QRectF RiserTagBox(QPointF anchor, int textWidth, double viewWidth, double viewH
     return QRectF(left, top, w, 22.0);
 }
 
-QRectF CentreOfMassTagBox(QPointF marker, double viewWidth)
+QRectF CentreOfMassTagBox(QPointF marker, double viewWidth, double textWidth)
 {
-    const double x = marker.x() < viewWidth - 130.0 ? marker.x() + 10.0 : marker.x() - 112.0;
+    // Three coordinates with decimals and signs outgrow the usual box.
+    const double w = std::max(112.0, std::ceil(textWidth) + 12.0);
+    const double x = marker.x() < viewWidth - w - 18.0 ? marker.x() + 10.0 : marker.x() - w;
     const double y = marker.y() > 26.0 ? marker.y() - 18.0 : marker.y() + 10.0;
-    return QRectF(x, y, 112.0, 18.0);
+    return QRectF(x, y, w, 18.0);
 }
 
 QString CentreOfMassText(const Point3d& turned, LengthUnit unit)
@@ -159,15 +161,16 @@ void PaintSceneAnnotations(Canvas& canvas, const SceneFrame3d& frame, const std:
         canvas.SetStrokeThickness(2.0);
         canvas.DrawRect(QRectF(p.x() - 6.0, p.y() - 6.0, 12.0, 12.0));
         canvas.DrawRect(QRectF(p.x() - 3.0, p.y() - 3.0, 6.0, 6.0));
-        const QRectF box = CentreOfMassTagBox(p, viewWidth);
+        const QString text = CentreOfMassText(SimulationRotate(frame, *centre), input.unit);
+        canvas.SetFontSize(9.5);
+        const QRectF box = CentreOfMassTagBox(p, viewWidth, canvas.TextWidth(text));
         canvas.SetFill(kComBoxFill);
         canvas.SetStroke(kComBoxStroke);
         canvas.SetStrokeThickness(1.0);
         canvas.FillRoundRect(box, 4.0);
         canvas.DrawRoundRect(box, 4.0);
         canvas.SetFill(kComText);
-        canvas.SetFontSize(9.5);
-        FillTextCentred(canvas, box, CentreOfMassText(SimulationRotate(frame, *centre), input.unit));
+        FillTextCentred(canvas, box, text);
     }
 
     if (input.active) {

@@ -72,9 +72,10 @@ std::optional<RiserTag3d> MakeRiserTag3d(const SceneFrame3d& frame, const ArmMod
 // The riser tag's box for a text of the estimated width: 92 to 150 px wide, 22 high, kept 4 px
 // inside the view where it fits.
 QRectF RiserTagBox(QPointF anchor, int textWidth, double viewWidth, double viewHeight);
-// The centre-of-mass tag's box beside the marker, flipped left near the right edge and below
-// near the top.
-QRectF CentreOfMassTagBox(QPointF marker, double viewWidth);
+// The centre-of-mass tag's box beside the marker, 112 px wide or as wide as the text needs,
+// flipped left of the marker where it would come within 8 px of the right edge, and below the
+// marker near the top.
+QRectF CentreOfMassTagBox(QPointF marker, double viewWidth, double textWidth);
 // "(X, Y, Z)" in the display unit without the unit, up to 5 decimals, trailing zeros trimmed.
 QString CentreOfMassText(const Point3d& turned, LengthUnit unit);
 

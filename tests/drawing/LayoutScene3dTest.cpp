@@ -255,6 +255,49 @@ TEST_F(LayoutScene3dTest, BrokenCentreOfMassLeavesOutItsTagAndTheRiserTag)
     EXPECT_FALSE(image.isNull());
 }
 
+TEST_F(LayoutScene3dTest, CentreOfMassTagHoldsItsWholeText)
+{
+    // A load with long coordinates and no copies, so nothing else on the spiders is red.
+    LayoutResult result;
+    result.spiderRadius = 1300000;
+    result.envelopeRadius = 1700000;
+    result.centerDeadHeight = 900000;
+    result.placedCount = 1;
+    result.centerOfGravityX = -1234.5678;
+    result.centerOfGravityY = 987.654;
+    result.axialOffset = -456.789;
+    for (const LengthUnit unit : {LengthUnit::Millimetre, LengthUnit::Inch}) {
+        SCOPED_TRACE(static_cast<int>(unit));
+        Scene3dOptions options = View(45, 25);
+        options.unit = unit;
+        const Scene3d scene = BuildLayoutScene3d(QSize(800, 500), {result, molds, &straight}, options);
+        const QImage image = Render({result, molds, &straight}, options);
+        SavePng(image, unit == LengthUnit::Inch ? QStringLiteral("centre_of_mass_tag_inch")
+                                                : QStringLiteral("centre_of_mass_tag_mm"));
+        const QPointF marker = ProjectPoint3d(scene.frame, *CentreOfMassPoint3d(result));
+        ASSERT_GT(marker.y(), 26);  // the tag stands above the marker
+        // The box's fill across its middle row, and the text's ink in its rows.
+        const int middle = static_cast<int>(marker.y()) - 9;
+        int fillLeft = 800, fillRight = -1;
+        for (int x = 0; x < 800; ++x) {
+            if (Near(image.pixel(x, middle), 0xFFFCE7E7, 2)) {
+                fillLeft = std::min(fillLeft, x);
+                fillRight = std::max(fillRight, x);
+            }
+        }
+        int ink = 0, spilled = 0;
+        for (int y = middle - 7; y <= middle + 7; ++y) {
+            for (int x = 0; x < 800; ++x) {
+                const QRgb p = image.pixel(x, y);
+                if (qRed(p) > 110 && qRed(p) < 200 && qGreen(p) < 80 && qBlue(p) < 80)
+                    ++(x > fillLeft && x < fillRight ? ink : spilled);
+            }
+        }
+        EXPECT_GT(ink, 30);
+        EXPECT_EQ(spilled, 0) << "box " << fillLeft << ".." << fillRight;
+    }
+}
+
 TEST_F(LayoutScene3dTest, DegenerateLayoutsStillGiveASanePicture)
 {
     LayoutResult zero = straightResult;  // copies on a spider of radius 0 in an envelope of 0

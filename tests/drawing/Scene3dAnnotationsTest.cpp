@@ -46,21 +46,27 @@ TEST(Scene3dAnnotations, RiserTagBoxIsSizedByItsTextAndKeptInsideTheView)
         EXPECT_EQ(RiserTagBox(c.anchor, c.textWidth, 800, 500), c.box) << c.anchor.x() << "," << c.anchor.y();
 }
 
-TEST(Scene3dAnnotations, CentreOfMassTagFlipsAtTheRightAndTopEdges)
+TEST(Scene3dAnnotations, CentreOfMassTagFitsItsTextAndFlipsAtTheRightAndTopEdges)
 {
     struct Case {
         QPointF marker;
+        double textWidth;
         QRectF box;
     };
     const Case cases[] = {
-        {{400, 250}, {410, 232, 112, 18}},
-        {{670, 250}, {558, 232, 112, 18}},  // within 130 px of the right edge: left of the marker
-        {{669, 250}, {679, 232, 112, 18}},
-        {{400, 26}, {410, 36, 112, 18}},  // within 26 px of the top: below the marker
-        {{400, 27}, {410, 9, 112, 18}},
+        {{400, 250}, 90, {410, 232, 112, 18}},
+        {{670, 250}, 90, {558, 232, 112, 18}},  // within 130 px of the right edge: left of the marker
+        {{669, 250}, 90, {679, 232, 112, 18}},
+        {{400, 26}, 90, {410, 36, 112, 18}},  // within 26 px of the top: below the marker
+        {{400, 27}, 90, {410, 9, 112, 18}},
+        {{400, 250}, 100, {410, 232, 112, 18}},  // the text fills the usual box
+        {{400, 250}, 150.2, {410, 232, 163, 18}},  // a longer one widens it
+        {{619, 250}, 150.2, {456, 232, 163, 18}},  // and flips it earlier
+        {{618, 250}, 150.2, {628, 232, 163, 18}},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(CentreOfMassTagBox(c.marker, 800), c.box) << c.marker.x() << "," << c.marker.y();
+        EXPECT_EQ(CentreOfMassTagBox(c.marker, 800, c.textWidth), c.box)
+            << c.marker.x() << "," << c.marker.y() << " " << c.textWidth;
 }
 
 TEST(Scene3dAnnotations, CentreOfMassTextInMillimetresAndInches)
