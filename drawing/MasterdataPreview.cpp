@@ -2,6 +2,8 @@
 
 #include "drawing/Canvas.h"
 #include "drawing/LayoutScene3d.h"
+#include "drawing/Scene3dLayers.h"
+#include "drawing/Scene3dMolds.h"
 #include "model/ArmGeometry.h"
 #include "model/LayoutResult.h"
 
@@ -16,6 +18,7 @@ constexpr Argb kBackground = 0xFFFFFFFF;
 constexpr Argb kTitleColour = 0xFF696969;
 constexpr Argb kCaptionColour = 0xFF000000;
 constexpr Argb kBoxOutline = 0xFF2F6F55;
+constexpr Argb kTopFace = 0xFFD9F7E5;
 constexpr float kDefaultAngleH = 45.0f;
 constexpr float kDefaultAngleV = 25.0f;
 
@@ -71,11 +74,15 @@ struct MoldBox {
     double T = 0.001;
 };
 
+// A round mold's box holds its cylinder: the diameter both ways.
 MoldBox BoxOf(const MoldRecord& mold)
 {
-    return MoldBox{std::max(LengthToMillimetres(mold.length), 0.001),
-                   std::max(LengthToMillimetres(mold.width), 0.001),
-                   std::max(LengthToMillimetres(mold.height), 0.001)};
+    const double L = std::max(LengthToMillimetres(mold.length), 0.001);
+    const double B = std::max(LengthToMillimetres(mold.width), 0.001);
+    const double T = std::max(LengthToMillimetres(mold.height), 0.001);
+    if (mold.round)
+        return MoldBox{std::max(L, B), std::max(L, B), T};
+    return MoldBox{L, B, T};
 }
 
 void FillAndOutline(Canvas& canvas, std::span<const QPointF> points, Argb fill, double outline)
@@ -87,11 +94,18 @@ void FillAndOutline(Canvas& canvas, std::span<const QPointF> points, Argb fill, 
     canvas.DrawPolygon(points);
 }
 
-void DrawMoldPreview(Canvas& canvas, QSize size, const MoldRecord& mold,
-                     const MasterdataPreviewOptions& options)
+// A round mold as the 3D view draws it: 24 sides and the cap towards the viewer, in the top
+// face's colour; it has no orientation to mark.
+void DrawCylinderBody(Canvas& canvas, const MoldPreviewGeometry& g, const MoldBox& box)
 {
-    DrawTitle(canvas, size, mold.name);
-    const MoldPreviewGeometry g = BuildMoldPreview(size, mold, options);
+    std::vector<FaceGroup3d> groups;
+    BuildCylinderMoldFaces(g.frame, Cylinder3d{0.0, 0.0, box.L / 2, 0.0, box.T},
+                           SolidColours{kTopFace, kBoxOutline}, groups);
+    PaintFaceList(canvas, groups.front().faces);
+}
+
+void DrawBoxBody(Canvas& canvas, const MoldPreviewGeometry& g, const MoldBox& box)
+{
     const QPointF* c = g.corners;
     const QPointF front[] = {c[0], c[1], c[5], c[4]};  // y = -B/2
     const QPointF right[] = {c[1], c[2], c[6], c[5]};  // x = L/2
@@ -103,10 +117,9 @@ void DrawMoldPreview(Canvas& canvas, QSize size, const MoldRecord& mold,
     FillAndOutline(canvas, right, 0xFFE7EDF1, 1.2);
     FillAndOutline(canvas, left, 0xFF9AD5B4, 1.0);
     FillAndOutline(canvas, back, 0xFF82B499, 1.0);
-    FillAndOutline(canvas, top, 0xFFD9F7E5, 1.5);
+    FillAndOutline(canvas, top, kTopFace, 1.5);
 
     // Markers on the two sides that face the viewer, standing a little off the box.
-    const MoldBox box = BoxOf(mold);
     const double e = std::max(0.012 * std::min(box.L, box.B), 4.0);
     const SceneFrame3d& f = g.frame;
     const double yF = f.angles.cosV * f.angles.cosH >= 0 ? box.B / 2 + e : -box.B / 2 - e;
@@ -119,6 +132,17 @@ void DrawMoldPreview(Canvas& canvas, QSize size, const MoldRecord& mold,
     canvas.FillPolygon(alongLength);
     canvas.SetFill(0xFFFFFFFF);
     canvas.FillPolygon(alongWidth);
+}
+
+void DrawMoldPreview(Canvas& canvas, QSize size, const MoldRecord& mold,
+                     const MasterdataPreviewOptions& options)
+{
+    DrawTitle(canvas, size, mold.name);
+    const MoldPreviewGeometry g = BuildMoldPreview(size, mold, options);
+    if (mold.round)
+        DrawCylinderBody(canvas, g, BoxOf(mold));
+    else
+        DrawBoxBody(canvas, g, BoxOf(mold));
 
     for (const DimensionLine& line : g.dimensions)
         DrawDimensionLine(canvas, line, QRectF(QPointF(0, 0), QSizeF(size)));

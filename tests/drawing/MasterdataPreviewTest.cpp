@@ -188,6 +188,53 @@ TEST(MasterdataPreview, MoldBoxTopFaceAndDimensions)
     EXPECT_EQ(BuildMoldPreview(size, Mold(0), options).dimensions.size(), 2u);
 }
 
+TEST(MasterdataPreview, RoundMoldIsACylinderWithoutOrientationMarks)
+{
+    MoldRecord drum = Mold();
+    drum.name = QStringLiteral("Drum 200 L");
+    drum.round = true;
+    drum.length = drum.width = 800000;
+    MoldRecord box = drum;
+    box.round = false;
+    const MoldRecord molds[] = {drum, box};
+    const QSize size(640, 480);
+    const auto orientationInk = [](const QImage& image) {
+        int n = 0;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x)
+                n += ColourDistanceNear(image, QPointF(x, y), 0xFF2E8B57, 0) < 12 ? 1 : 0;
+        return n;
+    };
+    // Views in which the box's fixed face order paints it right.
+    for (const float angleH : {20.0f, 45.0f, 70.0f}) {
+        SCOPED_TRACE(angleH);
+        MasterdataPreviewOptions options;
+        options.angleH = angleH;
+        options.angleV = 30.0f;
+        MasterdataPreviewData data;
+        data.molds = molds;
+        data.selected = 0;
+        const QImage cylinder = Paint(size, data, options);
+        data.selected = 1;
+        const QImage cube = Paint(size, data, options);
+        if (angleH == 45.0f)
+            Save(cylinder, QStringLiteral("masterdata_preview_round_mold.png"));
+
+        // Both stand in the same box; the cylinder's top is the circle inside the box's top.
+        const MoldPreviewGeometry g = BuildMoldPreview(size, drum, options);
+        const QPointF top = (g.corners[4] + g.corners[5] + g.corners[6] + g.corners[7]) / 4;
+        EXPECT_LT(ColourDistanceNear(cylinder, top, 0xFFD9F7E5, 0), 6);
+        EXPECT_LT(ColourDistanceNear(cube, top, 0xFFD9F7E5, 0), 6);
+        for (int k = 4; k < 8; ++k) {
+            const QPointF nearCorner = top + 0.9 * (g.corners[k] - top);
+            EXPECT_LT(ColourDistanceNear(cube, nearCorner, 0xFFD9F7E5, 0), 6) << k;
+            EXPECT_GT(ColourDistanceNear(cylinder, nearCorner, 0xFFD9F7E5, 0), 30) << k;
+        }
+        EXPECT_GT(orientationInk(cube), 100);
+        EXPECT_EQ(orientationInk(cylinder), 0);
+    }
+}
+
 TEST(MasterdataPreview, PromptsAndDegenerateSizes)
 {
     const MoldRecord molds[] = {Mold()};
