@@ -94,6 +94,40 @@ void FillAndOutline(Canvas& canvas, std::span<const QPointF> points, Argb fill, 
     canvas.DrawPolygon(points);
 }
 
+// Where a centred line of text lies, about: its estimated width, 14 px high round y.
+QRectF CentredTextArea(QSize size, double y, const QString& text)
+{
+    const double w = EstimateTextWidth(text);
+    return QRectF(QPointF(size.width() / 2.0 - w / 2, y - 7), QPointF(size.width() / 2.0 + w / 2, y + 7));
+}
+
+// The labels leave the title and the caption readable.
+std::vector<QRectF> PreviewLabelBoxes(QSize size, std::span<const DimensionLine> lines, const QString& title,
+                                      const QString& caption)
+{
+    const QRectF texts[] = {CentredTextArea(size, 21, title),
+                            CentredTextArea(size, size.height() - 28, caption)};
+    return PlaceDimensionLabels(lines, size, texts);
+}
+
+QString ArmPreviewCaption(const ArmModel& arm, const MasterdataPreviewOptions& options)
+{
+    return IsOffsetArm(arm)
+               ? Pick(options, "L臂：单盘、纵/横向包络与模盘Y偏移",
+                      "Offset Arm: single spider, vertical/horizontal envelope, and spider Y offset")
+               : Pick(options, "I臂：上/下双盘、回转包络与中心无效空间",
+                      "Straight Arm: upper/lower spiders, rotation envelope, and center dead height");
+}
+
+// Every line first, then the labels, so no line runs over a label drawn before it.
+void DrawDimensions(Canvas& canvas, const std::vector<DimensionLine>& lines, const std::vector<QRectF>& boxes)
+{
+    for (const DimensionLine& line : lines)
+        DrawDimensionLine(canvas, line);
+    for (std::size_t i = 0; i < lines.size(); ++i)
+        DrawDimensionLabel(canvas, lines[i], boxes[i]);
+}
+
 // A round mold as the 3D view draws it: 24 sides and the cap towards the viewer, in the top
 // face's colour; it has no orientation to mark.
 void DrawCylinderBody(Canvas& canvas, const MoldPreviewGeometry& g, const MoldBox& box)
@@ -144,9 +178,81 @@ void DrawMoldPreview(Canvas& canvas, QSize size, const MoldRecord& mold,
     else
         DrawBoxBody(canvas, g, BoxOf(mold));
 
-    for (const DimensionLine& line : g.dimensions)
-        DrawDimensionLine(canvas, line, QRectF(QPointF(0, 0), QSizeF(size)));
+    DrawDimensions(canvas, g.dimensions, g.labels);
     DrawCaption(canvas, size, MoldPreviewCaption(mold, options.unit));
+}
+
+// Whether the segment a-b passes through the rectangle (clipped against its four sides).
+bool SegmentMeetsRect(QPointF a, QPointF b, const QRectF& r)
+{
+    double t0 = 0.0, t1 = 1.0;
+    const double dx = b.x() - a.x(), dy = b.y() - a.y();
+    const double p[4] = {-dx, dx, -dy, dy};
+    const double q[4] = {a.x() - r.left(), r.right() - a.x(), a.y() - r.top(), r.bottom() - a.y()};
+    for (int k = 0; k < 4; ++k) {
+        if (p[k] == 0.0) {
+            if (q[k] < 0.0)
+                return false;
+            continue;
+        }
+        const double t = q[k] / p[k];
+        if (p[k] < 0.0)
+            t0 = std::max(t0, t);
+        else
+            t1 = std::min(t1, t);
+        if (t0 > t1)
+            return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+bool DimensionLineMeets(const DimensionLine& line, const QRectF& box)
+{
+    const QRectF r = box.adjusted(-1, -1, 1, 1);
+    if (SegmentMeetsRect(line.from, line.to, r))
+        return true;
+    const QPointF d = line.to - line.from;
+    const double length = std::hypot(d.x(), d.y());
+    if (!(length >= 1))
+        return false;
+    const QPointF n = QPointF(-d.y(), d.x()) / length * 8.0;
+    return SegmentMeetsRect(line.from - n, line.from + n, r) || SegmentMeetsRect(line.to - n, line.to + n, r);
+}
+
+namespace {
+
+// Where a label may go, best first: its usual place, sliding along its line, on the line's other
+// side, then every place of the pane by its distance from the usual one. Centres are moved
+// sideways into the pane as the usual place always was.
+std::vector<QPointF> LabelCentres(const DimensionLine& line, const QRectF& pane)
+{
+    const double w = DimensionLabelBox(line, QPointF()).width();
+    const auto intoPane = [&](QPointF c) {
+        if (pane.width() > w + 4)
+            c.setX(std::clamp(c.x(), pane.left() + 2 + w / 2, pane.right() - 2 - w / 2));
+        return c;
+    };
+    const auto along = [&](double t) { return line.from + (line.to - line.from) * t; };
+    std::vector<QPointF> centres;
+    for (const double side : {1.0, -1.0}) {
+        centres.push_back(intoPane(along(0.5) + side * line.labelOffset));
+        for (int k = 1; k <= 8; ++k)
+            for (const double t : {0.5 + 0.05 * k, 0.5 - 0.05 * k})
+                centres.push_back(intoPane(along(t) + side * line.labelOffset));
+    }
+    const QPointF usual = centres.front();
+    std::vector<QPointF> grid;
+    constexpr double kStep = 8.0;
+    for (double y = pane.top() + 13; y <= pane.bottom() - 13; y += kStep)
+        for (double x = pane.left() + 2 + w / 2; x <= pane.right() - 2 - w / 2; x += kStep)
+            grid.emplace_back(x, y);
+    const auto distance = [&](QPointF c) { return QPointF::dotProduct(c - usual, c - usual); };
+    std::stable_sort(grid.begin(), grid.end(),
+                     [&](QPointF a, QPointF b) { return distance(a) < distance(b); });
+    centres.insert(centres.end(), grid.begin(), grid.end());
+    return centres;
 }
 
 LayoutResult EmptyResultFor(const ArmModel& arm)
@@ -180,14 +286,9 @@ void DrawArmPreview(Canvas& canvas, QSize size, const ArmModel& arm, const Maste
     DrawTitle(canvas, size, FormatArmDisplayText(arm, options.language));
     if (scene.kind != Scene3d::Kind::Scene)
         return;  // a pane of a few pixels: no room for dimensions
-    for (const DimensionLine& line : BuildArmDimensions(scene.frame, arm, options))
-        DrawDimensionLine(canvas, line, QRectF(QPointF(0, 0), QSizeF(size)));
-    DrawCaption(canvas, size,
-                IsOffsetArm(arm)
-                    ? Pick(options, "L臂：单盘、纵/横向包络与模盘Y偏移",
-                           "Offset Arm: single spider, vertical/horizontal envelope, and spider Y offset")
-                    : Pick(options, "I臂：上/下双盘、回转包络与中心无效空间",
-                           "Straight Arm: upper/lower spiders, rotation envelope, and center dead height"));
+    const std::vector<DimensionLine> lines = BuildArmDimensions(scene.frame, arm, options);
+    DrawDimensions(canvas, lines, ArmPreviewLabelBoxes(size, lines, arm, options));
+    DrawCaption(canvas, size, ArmPreviewCaption(arm, options));
 }
 
 }  // namespace
@@ -245,7 +346,15 @@ MoldPreviewGeometry BuildMoldPreview(QSize size, const MoldRecord& mold,
                                              Labelled(options, "高 ", "Height ", mold.height), kDimHeight,
                                              QPointF(-64, 0)});
     }
+    g.labels = PreviewLabelBoxes(size, g.dimensions, mold.name, MoldPreviewCaption(mold, options.unit));
     return g;
+}
+
+std::vector<QRectF> ArmPreviewLabelBoxes(QSize size, std::span<const DimensionLine> lines,
+                                         const ArmModel& arm, const MasterdataPreviewOptions& options)
+{
+    return PreviewLabelBoxes(size, lines, FormatArmDisplayText(arm, options.language),
+                             ArmPreviewCaption(arm, options));
 }
 
 SceneFrame3d ArmPreviewFrame(QSize size, const ArmModel& arm, const MasterdataPreviewOptions& options)
@@ -347,7 +456,7 @@ void DrawArrowHead(Canvas& canvas, QPointF tip, QPointF tail, Argb colour)
     canvas.FillPolygon(triangle);
 }
 
-void DrawDimensionLine(Canvas& canvas, const DimensionLine& line, const QRectF& keepInside)
+void DrawDimensionLine(Canvas& canvas, const DimensionLine& line)
 {
     canvas.SetOpacity(1);
     canvas.SetStroke(line.colour);
@@ -362,15 +471,12 @@ void DrawDimensionLine(Canvas& canvas, const DimensionLine& line, const QRectF& 
     }
     DrawArrowHead(canvas, line.from, line.to, line.colour);
     DrawArrowHead(canvas, line.to, line.from, line.colour);
+}
 
-    const double w = std::min(std::max(EstimateTextWidth(line.text) + 18.0, 78.0), 190.0);
-    QPointF centre = (line.from + line.to) / 2 + line.labelOffset;
-    // A label near the pane's edge moves inside rather than being cut off.
-    if (!keepInside.isEmpty() && keepInside.width() > w + 4) {
-        centre.setX(std::clamp(centre.x(), keepInside.left() + 2 + w / 2, keepInside.right() - 2 - w / 2));
-    }
-    const QRectF box(QPointF(centre.x() - w / 2, centre.y() - 11),
-                     QPointF(centre.x() + w / 2, centre.y() + 11));
+void DrawDimensionLabel(Canvas& canvas, const DimensionLine& line, const QRectF& box)
+{
+    canvas.SetOpacity(1);
+    canvas.SetStroke(line.colour);
     canvas.SetFill(0xF8FFFFFF);
     canvas.FillRoundRect(box, 5);
     canvas.SetStrokeThickness(1);
@@ -378,4 +484,53 @@ void DrawDimensionLine(Canvas& canvas, const DimensionLine& line, const QRectF& 
     canvas.SetFill(line.colour);
     canvas.SetFontSize(10.5);
     canvas.FillText(box, line.text, TextAlign::Center, TextAlign::Center, TextWrap::None);
+}
+
+QRectF DimensionLabelBox(const DimensionLine& line, QPointF centre)
+{
+    const double w = std::min(std::max(EstimateTextWidth(line.text) + 18.0, 78.0), 190.0);
+    return QRectF(QPointF(centre.x() - w / 2, centre.y() - 11), QPointF(centre.x() + w / 2, centre.y() + 11));
+}
+
+std::vector<QRectF> PlaceDimensionLabels(std::span<const DimensionLine> lines, QSize pane,
+                                         std::span<const QRectF> keepClear)
+{
+    const QRectF whole(QPointF(0, 0), QSizeF(pane));
+    const QRectF inside = whole.adjusted(2, 2, -2, -2);
+    std::vector<QRectF> placed;
+    placed.reserve(lines.size());
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        const DimensionLine& line = lines[i];
+        const auto fits = [&](const QRectF& box, int strictness) {
+            if (!inside.contains(box))
+                return false;
+            for (const QRectF& other : placed)
+                if (other.intersects(box))
+                    return false;
+            if (strictness >= 2)
+                for (const QRectF& area : keepClear)
+                    if (area.intersects(box))
+                        return false;
+            if (strictness >= 3)
+                for (std::size_t j = 0; j < lines.size(); ++j)
+                    if (j != i && DimensionLineMeets(lines[j], box))
+                        return false;
+            return true;
+        };
+        const std::vector<QPointF> centres = LabelCentres(line, whole);
+        QRectF chosen = DimensionLabelBox(line, centres.front());
+        bool found = false;
+        for (int strictness = 3; strictness >= 1 && !found; --strictness) {
+            for (const QPointF& centre : centres) {
+                const QRectF box = DimensionLabelBox(line, centre);
+                if (fits(box, strictness)) {
+                    chosen = box;
+                    found = true;
+                    break;
+                }
+            }
+        }
+        placed.push_back(chosen);
+    }
+    return placed;
 }

@@ -58,11 +58,13 @@ inline constexpr Argb kDimDeadHeight = 0xFFDC2626;
 inline constexpr Argb kDimHeight = 0xFF16A34A;
 
 // What the mold view draws, in screen pixels: the eight box corners (bottom four, then top four,
-// each counter-clockwise from (-L/2, -B/2)), the faces in paint order and the dimensions.
+// each counter-clockwise from (-L/2, -B/2); a round mold's cylinder stands in that box), the
+// dimensions and their label boxes.
 struct MoldPreviewGeometry {
     SceneFrame3d frame;
     QPointF corners[8];
     std::vector<DimensionLine> dimensions;
+    std::vector<QRectF> labels;
 };
 MoldPreviewGeometry BuildMoldPreview(QSize size, const MoldRecord& mold,
                                      const MasterdataPreviewOptions& options);
@@ -72,6 +74,9 @@ std::vector<DimensionLine> BuildArmDimensions(const SceneFrame3d& frame, const A
                                               const MasterdataPreviewOptions& options);
 // The view the 3D painter uses for the arm alone in a pane of this size.
 SceneFrame3d ArmPreviewFrame(QSize size, const ArmModel& arm, const MasterdataPreviewOptions& options);
+// The label boxes of the arm's dimensions as the preview draws them, clear of its title and caption.
+std::vector<QRectF> ArmPreviewLabelBoxes(QSize size, std::span<const DimensionLine> lines,
+                                         const ArmModel& arm, const MasterdataPreviewOptions& options);
 
 // The bottom caption of a mold: "1200 x 800 x 650 mm | 12.3 kg | 4 molds".
 QString MoldPreviewCaption(const MoldRecord& mold, LengthUnit unit);
@@ -80,7 +85,24 @@ QString MoldPreviewCaption(const MoldRecord& mold, LengthUnit unit);
 void DrawMasterdataPreview(QPainter& painter, QSize size, const MasterdataPreviewData& data,
                            const MasterdataPreviewOptions& options);
 
-// A label box that would leave keepInside (when given) is moved sideways into it.
-void DrawDimensionLine(Canvas& canvas, const DimensionLine& line, const QRectF& keepInside = QRectF());
+// Whether the dimension's line or its end ticks run through the box.
+bool DimensionLineMeets(const DimensionLine& line, const QRectF& box);
+
+// The label box of a dimension centred on a point: as wide as the text needs (78 to 190 px), 22 high.
+QRectF DimensionLabelBox(const DimensionLine& line, QPointF centre);
+
+// Where the labels of the dimensions go, in their order. A label keeps its usual place (the
+// line's midpoint plus its offset, moved sideways into the pane) unless its box would meet an
+// earlier label, leave the pane, cover a keepClear area (title, caption) or lie across another
+// dimension's line; then it slides along its own line, changes to the line's other side, or
+// takes the nearest free place. No two boxes intersect and each stays inside the pane whenever
+// the pane has room for them.
+std::vector<QRectF> PlaceDimensionLabels(std::span<const DimensionLine> lines, QSize pane,
+                                         std::span<const QRectF> keepClear);
+
+// The line with its end ticks and arrow heads.
+void DrawDimensionLine(Canvas& canvas, const DimensionLine& line);
+// The label: its box filled white and outlined in the line's colour, the text centred in it.
+void DrawDimensionLabel(Canvas& canvas, const DimensionLine& line, const QRectF& box);
 // A filled triangle at the tip pointing away from the tail; nothing when they are under a pixel apart.
 void DrawArrowHead(Canvas& canvas, QPointF tip, QPointF tail, Argb colour);

@@ -150,6 +150,106 @@ TEST(MasterdataPreview, OffsetArmDimensions)
     Save(Paint(size, data, options), QStringLiteral("masterdata_preview_offset_arm_zh.png"));
 }
 
+// Labels of the dimensions never cover each other, another dimension's line, or leave the pane.
+::testing::AssertionResult LabelsReadable(QSize size, const std::vector<DimensionLine>& lines,
+                                          const std::vector<QRectF>& boxes)
+{
+    if (boxes.size() != lines.size())
+        return ::testing::AssertionFailure() << boxes.size() << " boxes for " << lines.size() << " lines";
+    const QRectF pane(QPointF(0, 0), QSizeF(size));
+    for (std::size_t i = 0; i < boxes.size(); ++i) {
+        const QString text = lines[i].text;
+        if (!pane.contains(boxes[i]))
+            return ::testing::AssertionFailure() << text.toStdString() << " leaves the pane";
+        if (boxes[i] != DimensionLabelBox(lines[i], boxes[i].center()))
+            return ::testing::AssertionFailure() << text.toStdString() << " has another size";
+        for (std::size_t j = 0; j < boxes.size(); ++j) {
+            if (j > i && boxes[i].intersects(boxes[j]))
+                return ::testing::AssertionFailure()
+                       << text.toStdString() << " meets " << lines[j].text.toStdString();
+            if (j != i && DimensionLineMeets(lines[j], boxes[i]))
+                return ::testing::AssertionFailure()
+                       << "the line of " << lines[j].text.toStdString() << " crosses " << text.toStdString();
+        }
+    }
+    return ::testing::AssertionSuccess();
+}
+
+TEST(MasterdataPreview, DimensionLabelsStayApartAndInsideThePane)
+{
+    const ArmModel arms[] = {
+        StraightArm(),
+        StraightArm(0),
+        [] {
+            ArmModel a = StraightArm(1500000);
+            a.rotationEnvelopeDiameter = 4000000;
+            a.straightSpiderDiameter = a.spiderDiameter = 2000000;
+            return a;
+        }(),
+        [] {
+            ArmModel a = StraightArm(800000);
+            a.rotationEnvelopeDiameter = 2300000;
+            a.straightSpiderDiameter = a.spiderDiameter = 1900000;
+            return a;
+        }(),
+        OffsetArm(),
+        OffsetArm(0, 0),
+        OffsetArm(1800000, 4200000),
+    };
+    const QSize sizes[] = {{300, 250}, {400, 300},   {550, 600}, {560, 460}, {640, 480},
+                           {800, 600}, {1000, 1000}, {400, 800}, {900, 300}};
+    const float views[][2] = {{45, 25}, {120, 40}, {-30, -20}, {10, 70}};
+    for (const ArmModel& arm : arms) {
+        for (const QSize size : sizes) {
+            for (const auto& view : views) {
+                MasterdataPreviewOptions options;
+                options.angleH = view[0];
+                options.angleV = view[1];
+                const std::vector<DimensionLine> lines =
+                    BuildArmDimensions(ArmPreviewFrame(size, arm, options), arm, options);
+                EXPECT_TRUE(LabelsReadable(size, lines, ArmPreviewLabelBoxes(size, lines, arm, options)))
+                    << arm.model.toStdString() << " " << size.width() << "x" << size.height() << " at "
+                    << view[0] << "/" << view[1];
+            }
+        }
+    }
+
+    MoldRecord flat = Mold(0);
+    MoldRecord tall = Mold(1200000);
+    tall.length = tall.width = 500000;
+    MoldRecord drum = Mold();
+    drum.round = true;
+    drum.length = drum.width = 900000;
+    for (const MoldRecord& mold : {Mold(), flat, tall, drum}) {
+        for (const QSize size : sizes) {
+            for (const auto& view : views) {
+                MasterdataPreviewOptions options;
+                options.angleH = view[0];
+                options.angleV = view[1];
+                const MoldPreviewGeometry g = BuildMoldPreview(size, mold, options);
+                EXPECT_TRUE(LabelsReadable(size, g.dimensions, g.labels))
+                    << mold.height << " " << size.width() << "x" << size.height() << " at " << view[0] << "/"
+                    << view[1];
+            }
+        }
+    }
+
+    // For a person: the preview that hid the spider's label under the envelope's, at several sizes.
+    const ArmModel shown[] = {StraightArm(), OffsetArm()};
+    MasterdataPreviewData data;
+    data.subject = PreviewSubject::Arms;
+    data.arms = shown;
+    for (const QSize size : {QSize(300, 250), QSize(560, 460), QSize(550, 600), QSize(1000, 1000)}) {
+        for (const std::int32_t selected : {0, 1}) {
+            data.selected = selected;
+            Save(Paint(size, data), QStringLiteral("masterdata_preview_%1_%2x%3.png")
+                                        .arg(selected == 0 ? "straight" : "offset")
+                                        .arg(size.width())
+                                        .arg(size.height()));
+        }
+    }
+}
+
 TEST(MasterdataPreview, MoldBoxTopFaceAndDimensions)
 {
     const MoldRecord molds[] = {Mold()};
