@@ -253,6 +253,39 @@ Argb OpaqueBaseColour(std::span<const MoldRecord> molds, std::int32_t moldIndex)
     return 0xFF000000u | (MoldBaseColour(molds, moldIndex) & 0x00FFFFFFu);
 }
 
+// A spider disc as an obstacle: a slab of radius r about the axis between two heights.
+struct DiscSlab {
+    double zLow = 0.0;
+    double zHigh = 0.0;
+    double radius = 0.0;
+};
+
+// Whether the way from the point towards the viewer runs through the disc.
+bool DiscHides(const DiscSlab& disc, const Point3d& point, const Point3d& towardsViewer)
+{
+    constexpr double kFar = 1.0e9;
+    double t0 = 0.0;
+    double t1 = kFar;
+    if (std::fabs(towardsViewer.z) < 1e-12) {
+        if (point.z < disc.zLow || point.z > disc.zHigh)
+            return false;
+    } else {
+        const double ta = (disc.zLow - point.z) / towardsViewer.z;
+        const double tb = (disc.zHigh - point.z) / towardsViewer.z;
+        t0 = std::max(0.0, std::min(ta, tb));
+        t1 = std::max(ta, tb);
+        if (t1 < t0)
+            return false;
+    }
+    // The closest the way comes to the axis while it is within the disc's heights.
+    const double a = towardsViewer.x * towardsViewer.x + towardsViewer.y * towardsViewer.y;
+    const double t =
+        a > 1e-18 ? std::clamp(-(point.x * towardsViewer.x + point.y * towardsViewer.y) / a, t0, t1) : t0;
+    const double cx = point.x + t * towardsViewer.x;
+    const double cy = point.y + t * towardsViewer.y;
+    return cx * cx + cy * cy <= disc.radius * disc.radius;
+}
+
 }  // namespace
 
 ArmStructure3d ComputeArmStructure3d(bool offset, double R, double T, const OffsetArmEnvelope& env)
@@ -341,8 +374,44 @@ void AddCopyToScene3d(const Scene3d& scene, const CopyState3d& copy, std::span<c
         }
     }
 
-    if (p.moldIndex >= 0 && static_cast<std::size_t>(p.moldIndex) < molds.size())
-        side.labels.push_back(MakeMoldLabel3d(frame, copy, molds));
+    if (p.moldIndex >= 0 && static_cast<std::size_t>(p.moldIndex) < molds.size()) {
+        SceneLabel3d label = MakeMoldLabel3d(frame, copy, molds);
+        label.seen = CopySeen3d(scene, copy);
+        side.labels.push_back(std::move(label));
+    }
+}
+
+bool CopySeen3d(const Scene3d& scene, const CopyState3d& copy)
+{
+    const PlacedMold& p = *copy.placement;
+    const double x = ModelX3d(p.x);
+    const double y = ModelY3d(p.y);
+    const double hx = LengthToMillimetres(p.width) / 2.0;
+    const double hy = LengthToMillimetres(p.depth) / 2.0;
+    const SceneFrame3d& frame = scene.frame;
+    const Point3d towardsViewer{frame.viewDirX, frame.viewDirY, frame.viewDirZ};
+    std::vector<DiscSlab> discs;
+    for (const SpiderSide side : {SpiderSide::Upper, SpiderSide::Lower}) {
+        if (side == SpiderSide::Lower && scene.offset)
+            continue;
+        const double a = SpiderBaseZ(side, *scene.arm, scene.D);
+        const double b = MoldFarZ(side, *scene.arm, scene.D, scene.T);
+        discs.push_back({std::min(a, b), std::max(a, b), scene.R});
+    }
+    // Points of the solid, off its faces, so a copy standing on a disc is not hidden by it.
+    const double inset = std::min(1.0, (copy.zHigh - copy.zLow) / 4.0);
+    const double heights[] = {copy.zLow + inset, (copy.zLow + copy.zHigh) / 2.0, copy.zHigh - inset};
+    const double reach[][2] = {{0, 0}, {1, 1}, {1, -1}, {-1, 1}, {-1, -1}, {1, 0}, {-1, 0}, {0, 1}, {0, -1}};
+    const double round = p.round ? 0.7 : 1.0;  // the corners of a cylinder's box lie outside it
+    for (const double z : heights) {
+        for (const auto& [fx, fy] : reach) {
+            const Point3d point{x + fx * hx * round, y + fy * hy * round, z};
+            if (std::none_of(discs.begin(), discs.end(),
+                             [&](const DiscSlab& disc) { return DiscHides(disc, point, towardsViewer); }))
+                return true;
+        }
+    }
+    return false;
 }
 
 Scene3d BuildLayoutScene3d(QSize size, const Scene3dData& data, const Scene3dOptions& options)

@@ -120,6 +120,9 @@ struct SideLists3d {
 };
 void AddCopyToScene3d(const Scene3d& scene, const CopyState3d& copy, std::span<const MoldRecord> molds,
                       SideLists3d side);
+// Whether the viewer sees some of the copy: not every part of it lies behind a spider disc (from
+// above the lower spider's copies hide under the discs, from below the upper ones).
+bool CopySeen3d(const Scene3d& scene, const CopyState3d& copy);
 
 Scene3d BuildLayoutScene3d(QSize size, const Scene3dData& data, const Scene3dOptions& options);
 void PaintLayoutScene3d(Canvas& canvas, const Scene3d& scene, const Scene3dData& data);

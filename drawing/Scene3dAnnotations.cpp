@@ -22,6 +22,7 @@ constexpr Argb kComBoxFill = 0xFFFCE7E7;
 constexpr Argb kComBoxStroke = 0xFFEF4444;
 constexpr Argb kComText = 0xFF991B1B;
 constexpr Argb kActiveFrame = 0xFFF9A800;
+constexpr double kHiddenLabelOpacity = 0.35;
 
 void FillTextCentred(Canvas& canvas, const QRectF& box, const QString& text)
 {
@@ -31,6 +32,43 @@ void FillTextCentred(Canvas& canvas, const QRectF& box, const QString& text)
 bool UsableCentreFigure(double value)
 {
     return std::isfinite(value) && std::fabs(value) <= kMaxCentreOfMassMm;
+}
+
+// Where a label's text lies, about: its width in the canvas's font, a line high.
+QRectF LabelTextArea(const Canvas& canvas, const SceneLabel3d& label)
+{
+    const double w = canvas.TextWidth(label.text);
+    return QRectF(label.anchor.x() - w / 2.0, label.anchor.y() - 7.0, w, 14.0);
+}
+
+// The labels that print over no other, in ascending depth. From above the labels of the lower
+// spider's copies would print over the upper ones': the copies the viewer sees choose first.
+std::vector<SceneLabel3d> ReadableLabels(const Canvas& canvas, const std::vector<SceneLabel3d>& labels)
+{
+    std::vector<std::size_t> order(labels.size());
+    for (std::size_t i = 0; i < order.size(); ++i)
+        order[i] = i;
+    StableMergeSort(order, [&](std::size_t a, std::size_t b) {
+        if (labels[a].seen != labels[b].seen)
+            return labels[a].seen;
+        return labels[a].depth > labels[b].depth;
+    });
+    std::vector<QRectF> taken;
+    std::vector<std::size_t> kept;
+    for (const std::size_t i : order) {
+        const QRectF area = LabelTextArea(canvas, labels[i]);
+        if (std::any_of(taken.begin(), taken.end(), [&](const QRectF& t) { return t.intersects(area); }))
+            continue;
+        taken.push_back(area);
+        kept.push_back(i);
+    }
+    std::sort(kept.begin(), kept.end());
+    std::vector<SceneLabel3d> readable;
+    readable.reserve(kept.size());
+    for (const std::size_t i : kept)
+        readable.push_back(labels[i]);
+    StableMergeSort(readable, [](const SceneLabel3d& a, const SceneLabel3d& b) { return a.depth < b.depth; });
+    return readable;
 }
 
 }  // namespace
@@ -127,13 +165,14 @@ void PaintSceneAnnotations(Canvas& canvas, const SceneFrame3d& frame, const std:
                            double viewWidth, double viewHeight)
 {
     canvas.SetOpacity(1.0);
-    std::vector<SceneLabel3d> sorted = labels;
-    StableMergeSort(sorted, [](const SceneLabel3d& a, const SceneLabel3d& b) { return a.depth < b.depth; });
     canvas.SetFill(0xFF000000);
     canvas.SetFontSize(11.0);
-    for (const SceneLabel3d& label : sorted)
+    for (const SceneLabel3d& label : ReadableLabels(canvas, labels)) {
+        canvas.SetOpacity(label.seen ? 1.0 : kHiddenLabelOpacity);
         FillTextCentred(canvas, QRectF(label.anchor.x() - 44.0, label.anchor.y() - 10.0, 88.0, 20.0),
                         label.text);
+    }
+    canvas.SetOpacity(1.0);
 
     if (riserTag) {
         canvas.SetStroke(kRiserColour);

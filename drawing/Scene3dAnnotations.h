@@ -36,6 +36,7 @@ struct SceneLabel3d {
     double depth = 0.0;
     QPointF anchor;  // the text box is centred here
     QString text;
+    bool seen = true;  // no spider disc hides the whole copy from the viewer
 };
 
 struct RiserTag3d {
@@ -80,6 +81,8 @@ QRectF CentreOfMassTagBox(QPointF marker, double viewWidth, double textWidth);
 QString CentreOfMassText(const Point3d& turned, LengthUnit unit);
 
 // Labels (upper-side ones first) in depth order, the riser tag, the centre of mass and the frame.
+// A label that would print over another is left out: labels of copies the viewer sees go before
+// those of hidden copies, nearer ones before farther ones. A hidden copy's label is drawn faint.
 void PaintSceneAnnotations(Canvas& canvas, const SceneFrame3d& frame, const std::vector<SceneLabel3d>& labels,
                            const std::optional<RiserTag3d>& riserTag, const SceneAnnotationInput& input,
                            double viewWidth, double viewHeight);

@@ -298,6 +298,72 @@ TEST_F(LayoutScene3dTest, CentreOfMassTagHoldsItsWholeText)
     }
 }
 
+// Two spiders carrying the same copies, the lower ones a little aside, so their labels meet
+// when seen along the axis; one more lower copy stands alone.
+TEST_F(LayoutScene3dTest, LabelsOfHiddenCopiesNeverPrintOverTheSeenOnes)
+{
+    std::vector<MoldRecord> coolers = {
+        Mold(QStringLiteral("Cooler box"), 600 * kMm, 400 * kMm, 300 * kMm, 0x3A7BD5, false, 40.0)};
+    LayoutResult stacked;
+    for (const auto& [x, y, aside] : {std::tuple{-500, 450, 40}, {450, 400, 120}, {0, -600, 120}}) {
+        stacked.upperPlacements.push_back(Place(0, x, y, 600, 400));
+        stacked.lowerPlacements.push_back(Place(0, x + aside, y - aside / 2, 600, 400));
+    }
+    stacked.lowerPlacements.push_back(Place(0, -700, -350, 600, 400));
+    stacked = Measured(std::move(stacked), coolers, straight);
+    LayoutResult upperOnly = stacked;
+    upperOnly.lowerPlacements.clear();
+    LayoutResult lowerOnly = stacked;
+    lowerOnly.upperPlacements.clear();
+
+    // Pixels round the labels' anchors that differ between two pictures.
+    const auto changedRound = [](const QImage& a, const QImage& b, const std::vector<SceneLabel3d>& labels) {
+        int changed = 0;
+        for (const SceneLabel3d& label : labels)
+            for (int y = -9; y <= 9; ++y)
+                for (int x = -45; x <= 45; ++x) {
+                    const QPoint p = Pixel(label.anchor) + QPoint(x, y);
+                    changed += a.rect().contains(p) && a.pixel(p) != b.pixel(p) ? 1 : 0;
+                }
+        return changed;
+    };
+    const struct {
+        float angleV;
+        const LayoutResult* alone;  // the seen side's copies without the hidden side's
+        bool upperSeen;
+        bool lowerSeen;
+    } views[] = {{90, &upperOnly, true, false}, {-90, &lowerOnly, false, true}, {0, nullptr, true, true}};
+    for (const auto& view : views) {
+        SCOPED_TRACE(view.angleV);
+        const Scene3dOptions options = View(45, view.angleV);
+        const Scene3d scene = BuildLayoutScene3d(QSize(800, 500), {stacked, coolers, &straight}, options);
+        ASSERT_EQ(scene.upperLabels.size(), 3u);
+        ASSERT_EQ(scene.lowerLabels.size(), 4u);
+        for (const SceneLabel3d& label : scene.upperLabels)
+            EXPECT_EQ(label.seen, view.upperSeen);
+        for (const SceneLabel3d& label : scene.lowerLabels)
+            EXPECT_EQ(label.seen, view.lowerSeen);
+        const QImage image = Render({stacked, coolers, &straight}, options);
+        if (!view.alone)
+            continue;
+        if (view.angleV == 90)
+            SavePng(image, QStringLiteral("stacked_top_view"));
+        // The seen copies' labels read as if the other spider carried nothing.
+        const QImage alone = Render({*view.alone, coolers, &straight}, options);
+        EXPECT_EQ(changedRound(image, alone, view.upperSeen ? scene.upperLabels : scene.lowerLabels), 0);
+        // The copy standing alone keeps a faint label: grey ink, never black.
+        if (view.angleV == 90) {
+            const SceneLabel3d& lone = scene.lowerLabels.back();
+            EXPECT_GT(changedRound(image, alone, {lone}), 20);
+            int darkest = 255;
+            for (int y = -9; y <= 9; ++y)
+                for (int x = -45; x <= 45; ++x)
+                    darkest = std::min(darkest, qGreen(image.pixel(Pixel(lone.anchor) + QPoint(x, y))));
+            EXPECT_GT(darkest, 90);
+        }
+    }
+}
+
 TEST_F(LayoutScene3dTest, DegenerateLayoutsStillGiveASanePicture)
 {
     LayoutResult zero = straightResult;  // copies on a spider of radius 0 in an envelope of 0
