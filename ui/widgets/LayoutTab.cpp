@@ -35,9 +35,15 @@ constexpr std::uint32_t kEvenStripe = 0xFFF8FBFD;
 constexpr std::uint32_t kOddStripe = 0xFFFFFFFF;
 constexpr std::uint32_t kStripeStroke = 0xFFE2E8EE;
 constexpr std::uint32_t kValueLabelColour = 0xFF334155;
+constexpr std::uint32_t kLegendColour = 0xFF64748B;
 
 constexpr UiTextPair kUpperHeading{u"上盘 2D", u"Upper 2D"};
 constexpr UiTextPair kLowerHeading{u"下盘 2D", u"Lower 2D"};
+// The triangles beside every box in 3D read as rendering faults to a new user.
+constexpr UiTextPair kOrientationLegend{
+    u"三角标记：绿色沿模具长度，白色沿宽度，尖端背离模盘",
+    u"Triangles: green along the mold's length, white along its width, tip away "
+    u"from the spider"};
 constexpr UiTextPair kClearanceCaption{u"净空方案", u"Clearance"};
 constexpr UiTextPair kSeqCaption{u"序号", u"Seq"};
 constexpr UiTextPair kNameCaption{u"产品名", u"Name"};
@@ -323,10 +329,30 @@ void LayoutTab::BuildControls()
     lowerCard_ =
         makePaneCard(QStringLiteral("lowerPaneCard"), PickUiText(language, kLowerHeading), LowerPane);
     view3dCard_ = makePaneCard(QStringLiteral("view3dCard"), QStringLiteral("3D"), View3dPane);
+    AddOrientationLegend(language);
     UpperPane->Paint = [this](QPainter& p, QSize s) { PaintPane2d(p, s, 0); };
     LowerPane->Paint = [this](QPainter& p, QSize s) { PaintPane2d(p, s, 1); };
     View3dPane->Paint = [this](QPainter& p, QSize s) { PaintPane3d(p, s); };
     WirePaneMouse();
+}
+
+void LayoutTab::AddOrientationLegend(UiLanguage language)
+{
+    const QString text = PickUiText(language, kOrientationLegend);
+    auto* cardLayout = static_cast<QVBoxLayout*>(view3dCard_->layout());
+    QLayoutItem* titleItem = cardLayout->takeAt(0);
+    auto* row = new QHBoxLayout;
+    row->setSpacing(10);
+    row->addWidget(titleItem->widget());
+    delete titleItem;
+    Orientation3dLegend = MakeLabel(view3dCard_, text, 0, Qt::AlignRight | Qt::AlignVCenter);
+    Orientation3dLegend->setObjectName(QStringLiteral("orientationLegend"));
+    Orientation3dLegend->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
+    Orientation3dLegend->setFixedHeight(20);
+    SetTextColour(Orientation3dLegend, kLegendColour);
+    row->addWidget(Orientation3dLegend, 1);
+    cardLayout->insertLayout(0, row);
+    View3dPane->setToolTip(text);  // the whole line, where the card is too narrow for it
 }
 
 void LayoutTab::RebuildLists(const LayoutPage& page)

@@ -6,6 +6,7 @@
 #include "ui/core/LayoutPage.h"
 #include "ui/core/NumberBoxModel.h"
 #include "ui/core/Seams.h"
+#include "model/UiLanguage.h"
 
 #include <QPointer>
 #include <QWidget>
@@ -61,6 +62,7 @@ public:
     PaneBox* UpperPane = nullptr;
     PaneBox* LowerPane = nullptr;
     PaneBox* View3dPane = nullptr;
+    QLabel* Orientation3dLegend = nullptr;  // what the triangles on the boxes mark
     QLabel* StatusBadgeLabel = nullptr;
     QLabel* StatusLine = nullptr;
     QLabel* SpecOverrideLabel = nullptr;
@@ -96,6 +98,7 @@ private:
     };
 
     void BuildControls();
+    void AddOrientationLegend(UiLanguage language);
     void BuildRequestTable(const LayoutPage& page);
     void BuildArmGroups(const LayoutPage& page);
     void Arrange();

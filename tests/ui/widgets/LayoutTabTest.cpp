@@ -223,6 +223,31 @@ TEST(LayoutTab, AWhatIfSizeEditLogsSetMoldSpecOnce)
     EXPECT_EQ(w.Page().molds[0].sizeValues.at(2), before + 10000);
 }
 
+TEST(LayoutTab, TheThreeDPaneSaysWhatTheTrianglesMark)
+{
+    const struct {
+        std::uint8_t language;
+        const char* legend;
+    } cases[] = {
+        {0, "Triangles: green along the mold's length, white along its width, tip away from the spider"},
+        {1, "三角标记：绿色沿模具长度，白色沿宽度，尖端背离模盘"},
+    };
+    for (const auto& c : cases) {
+        SampleWindow w(c.language);
+        LayoutTab& tab = w.Tab();
+        ASSERT_NE(tab.Orientation3dLegend, nullptr);
+        EXPECT_EQ(tab.Orientation3dLegend->text(), QString::fromUtf8(c.legend));
+        EXPECT_TRUE(tab.Orientation3dLegend->isVisible());
+        EXPECT_EQ(tab.View3dPane->toolTip(), QString::fromUtf8(c.legend));
+        // One line in the 3D card's heading row, above the pane.
+        const QPoint legendTop = tab.Orientation3dLegend->mapTo(&tab, QPoint(0, 0));
+        const QPoint paneTop = tab.View3dPane->mapTo(&tab, QPoint(0, 0));
+        EXPECT_LT(legendTop.y() + tab.Orientation3dLegend->height(), paneTop.y() + 1);
+        EXPECT_LE(tab.Orientation3dLegend->height(), 2 * tab.Orientation3dLegend->fontMetrics().height());
+        EXPECT_GT(tab.Orientation3dLegend->width(), 0);
+    }
+}
+
 TEST(LayoutTab, ScreenshotsInChineseAndInches)
 {
     {
