@@ -40,10 +40,8 @@ constexpr std::uint32_t kLegendColour = 0xFF64748B;
 constexpr UiTextPair kUpperHeading{u"上盘 2D", u"Upper 2D"};
 constexpr UiTextPair kLowerHeading{u"下盘 2D", u"Lower 2D"};
 // The triangles beside every box in 3D read as rendering faults to a new user.
-constexpr UiTextPair kOrientationLegend{
-    u"三角标记：绿色沿模具长度，白色沿宽度，尖端背离模盘",
-    u"Triangles: green along the mold's length, white along its width, tip away "
-    u"from the spider"};
+constexpr UiTextPair kOrientationLegend{u"三角标记：绿色沿长度，白色沿宽度，尖端背离模盘",
+                                        u"Green triangle: length, white: width, tip away from the spider"};
 constexpr UiTextPair kClearanceCaption{u"净空方案", u"Clearance"};
 constexpr UiTextPair kSeqCaption{u"序号", u"Seq"};
 constexpr UiTextPair kNameCaption{u"产品名", u"Name"};
@@ -345,7 +343,8 @@ void LayoutTab::AddOrientationLegend(UiLanguage language)
     row->setSpacing(10);
     row->addWidget(titleItem->widget());
     delete titleItem;
-    Orientation3dLegend = MakeLabel(view3dCard_, text, 0, Qt::AlignRight | Qt::AlignVCenter);
+    // Left-aligned: on a narrow card the line loses its end, not its start.
+    Orientation3dLegend = MakeLabel(view3dCard_, text, 0, Qt::AlignLeft | Qt::AlignVCenter);
     Orientation3dLegend->setObjectName(QStringLiteral("orientationLegend"));
     Orientation3dLegend->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
     Orientation3dLegend->setFixedHeight(20);

@@ -229,8 +229,8 @@ TEST(LayoutTab, TheThreeDPaneSaysWhatTheTrianglesMark)
         std::uint8_t language;
         const char* legend;
     } cases[] = {
-        {0, "Triangles: green along the mold's length, white along its width, tip away from the spider"},
-        {1, "三角标记：绿色沿模具长度，白色沿宽度，尖端背离模盘"},
+        {0, "Green triangle: length, white: width, tip away from the spider"},
+        {1, "三角标记：绿色沿长度，白色沿宽度，尖端背离模盘"},
     };
     for (const auto& c : cases) {
         SampleWindow w(c.language);
@@ -244,7 +244,9 @@ TEST(LayoutTab, TheThreeDPaneSaysWhatTheTrianglesMark)
         const QPoint paneTop = tab.View3dPane->mapTo(&tab, QPoint(0, 0));
         EXPECT_LT(legendTop.y() + tab.Orientation3dLegend->height(), paneTop.y() + 1);
         EXPECT_LE(tab.Orientation3dLegend->height(), 2 * tab.Orientation3dLegend->fontMetrics().height());
-        EXPECT_GT(tab.Orientation3dLegend->width(), 0);
+        // The whole line fits the card at the window's usual size.
+        EXPECT_GE(tab.Orientation3dLegend->width(),
+                  tab.Orientation3dLegend->fontMetrics().horizontalAdvance(tab.Orientation3dLegend->text()));
     }
 }
 
