@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <climits>
 #include <new>
+#include <tuple>
 #include <utility>
 
 namespace {
@@ -402,6 +403,7 @@ void XlsxCellStore::PutRead(std::int32_t row, std::int32_t column, XlsxStoredCel
 
 void XlsxCellStore::FinishRead()
 {
+    DropRepeatedMerges();
     if (!outOfOrder_)
         return;
     outOfOrder_ = false;
@@ -516,6 +518,7 @@ void XlsxCellStore::Clear()
     arena_.clear();
     outOfOrder_ = false;
     merges.clear();
+    mergesUnchecked_ = false;
     nonEmptyCount = 0;
     columnCount = 0;
 }
@@ -539,9 +542,37 @@ bool XlsxCellStore::FindMerge(std::int32_t row, std::int32_t column, std::int32_
 void XlsxCellStore::AddMerge(std::int32_t firstRow, std::int32_t lastRow, std::int32_t firstColumn,
                              std::int32_t lastColumn)
 {
-    const XlsxMergeRange range{firstRow, lastRow, firstColumn, lastColumn};
-    if (std::find(merges.begin(), merges.end(), range) == merges.end())
-        merges.push_back(range);
+    // Duplicates go once the sheet is read: a search per merge made large sheets quadratic.
+    merges.push_back(XlsxMergeRange{firstRow, lastRow, firstColumn, lastColumn});
+    mergesUnchecked_ = true;
+}
+
+void XlsxCellStore::DropRepeatedMerges()
+{
+    if (!mergesUnchecked_)
+        return;
+    mergesUnchecked_ = false;
+    // Sorted by range, then by reading order: the first of each run of equal ranges is kept.
+    std::vector<std::uint32_t> order(merges.size());
+    for (std::size_t i = 0; i < order.size(); ++i)
+        order[i] = static_cast<std::uint32_t>(i);
+    auto asTuple = [this](std::uint32_t i) {
+        const XlsxMergeRange& m = merges[i];
+        return std::tie(m.firstRow, m.lastRow, m.firstColumn, m.lastColumn);
+    };
+    std::sort(order.begin(), order.end(), [&](std::uint32_t a, std::uint32_t b) {
+        const auto ta = asTuple(a);
+        const auto tb = asTuple(b);
+        return ta < tb || (ta == tb && a < b);
+    });
+    std::vector<bool> keep(merges.size(), false);
+    for (std::size_t i = 0; i < order.size(); ++i)
+        keep[order[i]] = i == 0 || !(merges[order[i]] == merges[order[i - 1]]);
+    std::size_t kept = 0;
+    for (std::size_t i = 0; i < merges.size(); ++i)
+        if (keep[i])
+            merges[kept++] = merges[i];
+    merges.resize(kept);
 }
 
 void XlsxCellStore::InsertRows(std::int32_t firstRow, std::int32_t lastRow)

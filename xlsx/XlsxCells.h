@@ -101,8 +101,6 @@ public:
     void Clear();
     bool FindMerge(std::int32_t row, std::int32_t column, std::int32_t& firstRow, std::int32_t& lastRow,
                    std::int32_t& firstColumn, std::int32_t& lastColumn) const;
-    void AddMerge(std::int32_t firstRow, std::int32_t lastRow, std::int32_t firstColumn,
-                  std::int32_t lastColumn);
     void InsertRows(std::int32_t firstRow, std::int32_t lastRow);
     void DeleteRow(std::int32_t row);
 
@@ -126,7 +124,11 @@ public:
     std::uint32_t AddOwnText(QString text);
     // A number's text as written; false when the arena cannot hold it (then AddOwnText).
     bool AddArenaText(std::string_view utf8, XlsxStoredCell& cell);
-    // Puts cells read out of order in order, the last of two at one key kept.
+    // Kept as read; FinishRead drops the repeats of a range.
+    void AddMerge(std::int32_t firstRow, std::int32_t lastRow, std::int32_t firstColumn,
+                  std::int32_t lastColumn);
+    // Puts cells read out of order in order, the last of two at one key kept, and keeps the
+    // first of identical merges.
     void FinishRead();
 
 private:
@@ -134,12 +136,14 @@ private:
     XlsxStoredCell Encode(const XlsxCellValue& value, const XlsxStoredCell* old);
     std::vector<XlsxStoredCell>::iterator LowerBound(std::int64_t key);
     void Recount();
+    void DropRepeatedMerges();
 
     std::vector<XlsxStoredCell> cells_;  // by key, unless outOfOrder_ while reading
     std::vector<QString> ownTexts_;
     std::string arena_;
     XlsxSharedStrings shared_;
     bool outOfOrder_ = false;
+    bool mergesUnchecked_ = false;
 };
 
 struct XlsxSheetListEntry {

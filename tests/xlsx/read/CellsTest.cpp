@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <locale>
 #include <sstream>
 
@@ -292,6 +293,55 @@ TEST(SheetCells, Merges)
     EXPECT_EQ(store.merges[1], (XlsxMergeRange{2, 2, 2, 2}));
 }
 
+// Every range is listed twice, the repeats in reverse order; a search per merge for a repeat
+// took minutes on a sheet of a million merges.
+TEST(SheetCells, ManyMergesReadInLinearTime)
+{
+    struct Case {
+        const char* what;
+        std::string before;  // a document type sends the part to the document reader
+        int ranges;
+    };
+    const Case cases[] = {
+        {"one-pass scan", "", 1 << 18},
+        {"document walk", "<!DOCTYPE worksheet>", 1 << 18},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<std::string> refs;
+        for (int i = 0; i < c.ranges; ++i) {
+            const std::string row = std::to_string(i + 1);
+            refs.push_back("A" + row + ":" + static_cast<char>('B' + i % 3) + row);
+        }
+        std::string merges = "<mergeCells>";
+        for (const std::string& ref : refs)
+            merges += "<mergeCell ref=\"" + ref + "\"/>";
+        for (auto it = refs.rbegin(); it != refs.rend(); ++it)
+            merges += "<mergeCell ref=\"" + *it + "\"/>";
+        merges += "</mergeCells>";
+        XlsxZipReader reader;
+        QString error;
+        ASSERT_TRUE(OpenXlsxZipReaderFromBytes(
+            reader, BuildZip(MiniPackage({{"S", c.before + WorksheetXml("", merges), ""}})),
+            QStringLiteral("mem"), error));
+        std::vector<XlsxSheetListEntry> sheets;
+        ASSERT_TRUE(ParseWorkbookSheets(reader, sheets, error));
+
+        const auto start = std::chrono::steady_clock::now();
+        const XlsxCellStore store =
+            ReadSheetCellsFromReader(reader, sheets, std::make_shared<std::vector<QString>>(), 0);
+        const double seconds =
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        EXPECT_LT(seconds, 10.0);
+        ASSERT_TRUE(store.ok) << store.error.toStdString();
+        ASSERT_EQ(store.merges.size(), refs.size());
+        for (std::size_t i : {std::size_t{0}, std::size_t{1}, refs.size() / 2, refs.size() - 1}) {
+            const auto row = static_cast<std::int32_t>(i);
+            EXPECT_EQ(store.merges[i], (XlsxMergeRange{row, row, 0, 1 + row % 3})) << i;
+        }
+    }
+}
+
 TEST(SheetList, RelationshipTargetsBecomePartPaths)
 {
     Entries entries = MiniPackage({{"abs", "", "/xl/worksheets/sheet1.xml"},
@@ -517,6 +567,7 @@ TEST(CellStore, MergesInsertAndDeleteRows)
     store.AddMerge(0, 0, 0, 1);
     store.AddMerge(2, 4, 0, 0);
     store.AddMerge(5, 6, 1, 2);
+    store.FinishRead();
     EXPECT_EQ(store.merges.size(), 3u);
     int r1, r2, c1, c2;
     ASSERT_TRUE(store.FindMerge(3, 0, r1, r2, c1, c2));
