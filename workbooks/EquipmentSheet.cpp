@@ -65,9 +65,14 @@ void FlushRiserToken(QString& token, std::vector<Length>& risers, bool& outOfRan
     token.clear();
 }
 
+QString RowMessage(int sheetRow, const QString& middle, const QString& model)
+{
+    return QStringLiteral("设备表第 ") + QString::number(sheetRow) + middle + model;
+}
+
 QString RowMessage(int sheetRow, const char16_t* middle, const QString& model)
 {
-    return QStringLiteral("设备表第 ") + QString::number(sheetRow) + QString::fromUtf16(middle) + model;
+    return RowMessage(sheetRow, QString::fromUtf16(middle), model);
 }
 
 }  // namespace
@@ -187,6 +192,8 @@ void ImportEquipmentSheet(XlsxWorksheet& sheet, MasterData& masterData)
         if (map.OffsetArmRiserHeightMm >= 0)
             values.risers = ParseRiserList(ReadCellText(sheet, r, map.OffsetArmRiserHeightMm), &offsetBad);
         values.maxLoadKg = map.MaxLoadWeightKg >= 0 ? ReadCellNumber(sheet, r, map.MaxLoadWeightKg) : 0.0;
+        // A load no arm could carry leaves the row's arms out, as a bad size does.
+        const bool loadBad = !SheetValueInRange(values.maxLoadKg, kMaxSheetWeightKg);
 
         const int sheetRow = r + 1;
         // A bad value is data all the same: the user typed something there.
@@ -206,9 +213,14 @@ void ImportEquipmentSheet(XlsxWorksheet& sheet, MasterData& masterData)
                 masterData.messages.push_back(RowMessage(sheetRow, u" 行 Offset Arm 数值无效：", model));
             else if (offsetData && values.offsetSpider < 1)
                 masterData.messages.push_back(RowMessage(sheetRow, u" 行 Offset Arm 缺少模盘直径：", model));
-            if (straightData && !straightBad && values.straightSpider >= 1)
+            if (loadBad) {
+                masterData.messages.push_back(RowMessage(
+                    sheetRow, OutOfRangeMessageMiddle(QStringLiteral("最大承载重量"), values.maxLoadKg),
+                    model));
+            }
+            if (straightData && !straightBad && !loadBad && values.straightSpider >= 1)
                 BuildArmModel(values, sheetRow, ArmKind::Straight, masterData);
-            if (offsetData && !offsetBad && values.offsetSpider >= 1)
+            if (offsetData && !offsetBad && !loadBad && values.offsetSpider >= 1)
                 BuildArmModel(values, sheetRow, ArmKind::Offset, masterData);
         }
         emptyModels = 0;

@@ -155,6 +155,17 @@ bool SheetLengthFromMillimetres(double millimetres, Length& value)
     return true;
 }
 
+bool SheetValueInRange(double value, double limit)
+{
+    return std::isfinite(value) && std::fabs(value) <= limit;
+}
+
+QString OutOfRangeMessageMiddle(const QString& field, double value)
+{
+    return QStringLiteral(" 行") + field + QStringLiteral("超出范围（") + FormatNumberText(value)
+           + QStringLiteral("）：");
+}
+
 std::int32_t RoundToInt32(double value)
 {
     if (std::isnan(value))

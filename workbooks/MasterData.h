@@ -55,5 +55,16 @@ inline constexpr auto kMaxSheetLength = static_cast<Length>(MillimetresToMicrome
 // when the figure is not finite or lies beyond kMaxSheetLengthMm.
 bool SheetLengthFromMillimetres(double millimetres, Length& value);
 
+// The largest weight (kg) and count a plant could have, either sign. A value past them, or not
+// a finite number, is a bad value: refused with a message, never clamped.
+inline constexpr double kMaxSheetWeightKg = 1.0e6;
+inline constexpr double kMaxSheetCount = 1.0e6;
+
+// True when the figure is finite and lies within `limit` of 0.
+bool SheetValueInRange(double value, double limit);
+
+// " 行<field>超出范围（<value>）：", the middle of a row's message about a refused value.
+QString OutOfRangeMessageMiddle(const QString& field, double value);
+
 // Rounded half away from zero and clamped to the int32 range; NaN gives 0.
 std::int32_t RoundToInt32(double value);

@@ -291,15 +291,25 @@ void ImportProductSheet(XlsxWorksheet& sheet, MasterData& masterData)
         mold.paramMatch = TextAt(sheet, r, map.ParamMatch);
         mold.otherFeatures = TextAt(sheet, r, map.OtherFeatures);
         mold.colorText = TextAt(sheet, r, map.Colour);
-        mold.minimumStock = RoundedAt(sheet, r, map.MinimumStock);
-        mold.moldCount = RoundedAt(sheet, r, map.MoldCount);
-        mold.panelCount = RoundedAt(sheet, r, map.PanelCount);
-        mold.minimumMachine = RoundedAt(sheet, r, map.MinimumMachine);
+        // A count or weight no plant could have is refused (0) and named, like a bad size.
+        auto checked = [&](int column, double limit, const char16_t* field) {
+            const double value = NumberAt(sheet, r, column);
+            if (SheetValueInRange(value, limit))
+                return value;
+            masterData.messages.push_back(
+                RowMessage(r + 1, OutOfRangeMessageMiddle(QString::fromUtf16(field), value), name));
+            return 0.0;
+        };
+        mold.minimumStock = RoundToInt32(checked(map.MinimumStock, kMaxSheetCount, u"最低库存数量"));
+        mold.moldCount = RoundToInt32(checked(map.MoldCount, kMaxSheetCount, u"模具总数"));
+        mold.panelCount = RoundToInt32(checked(map.PanelCount, kMaxSheetCount, u"模板片数"));
+        mold.minimumMachine = RoundToInt32(checked(map.MinimumMachine, kMaxSheetCount, u"最小使用设备"));
         if (map.PartsPerCycle >= 0) {
-            const std::int32_t parts = RoundedAt(sheet, r, map.PartsPerCycle);
+            const std::int32_t parts =
+                RoundToInt32(checked(map.PartsPerCycle, kMaxSheetCount, u"一模出件数"));
             mold.partsPerCycle = parts < 2 ? 1 : parts;
         }
-        mold.weightKg = NumberAt(sheet, r, map.Weight);
+        mold.weightKg = checked(map.Weight, kMaxSheetWeightKg, u"模具重量");
         mold.baseWallThickness = NumberAt(sheet, r, map.BaseWallThickness);
         mold.sizeText = sizeText;
         mold.colorRgb = -1;
@@ -340,4 +350,6 @@ void ImportProductSheet(XlsxWorksheet& sheet, MasterData& masterData)
     }
     if (emptyRows < kEmptyRowLimit)
         masterData.messages.push_back(QStringLiteral("产品表达到 4999 行安全上限，后续行未加载。"));
+    else if (firstRowOfSeq.empty())
+        masterData.messages.push_back(QStringLiteral("产品表没有数据行，未读取模具。"));
 }

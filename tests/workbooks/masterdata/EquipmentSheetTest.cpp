@@ -272,4 +272,51 @@ TEST(EquipmentSheet, BadLengthsGiveRowMessagesNotClampedArms)
     EXPECT_TRUE(tooLarge);
 }
 
+// A maximum load no arm could carry leaves the row's arms out with a message naming the row
+// and the value; a negative load within the limit is still stored as 0.
+TEST(EquipmentSheet, MaximumLoadsOutOfRangeLeaveTheRowsArmsOut)
+{
+    struct Case {
+        Cell load;
+        std::size_t arms;
+        double maxLoadKg;
+        const char16_t* value;  // in the message; none when null
+    };
+    const std::vector<Case> cases = {
+        {1200, 2, 1200.0, nullptr}, {1e6, 2, 1e6, nullptr},      {-5, 2, 0.0, nullptr},
+        {1e300, 0, 0.0, u"1e+300"}, {-2e6, 0, 0.0, u"-2000000"}, {u"1000000.5", 0, 0.0, u"1000000.5"},
+    };
+    QTemporaryDir dir;
+    const QString path = dir.path() + QStringLiteral("/loads.xlsx");
+    mdt::SheetSpec sheet{QStringLiteral("Equipment"), {}};
+    sheet.rows.push_back(EnglishHeaders());
+    for (std::size_t i = 0; i < cases.size(); ++i) {
+        QJsonArray row = Row({QStringLiteral("M%1").arg(i), 3000, 2000, 900, 2600, 1800, 900, 2800, u"300"});
+        row.append(cases[i].load.value);
+        sheet.rows.push_back(row);
+    }
+    ASSERT_TRUE(mdt::WriteBook(path, {sheet}));
+
+    const MasterData md = mdt::ImportEquipment(path);
+    std::vector<QString> expected;
+    std::size_t armIndex = 0;
+    for (std::size_t i = 0; i < cases.size(); ++i) {
+        const Case& c = cases[i];
+        const int sheetRow = static_cast<int>(i) + 2;
+        const QString model = QStringLiteral("M%1").arg(i);
+        SCOPED_TRACE(model.toStdString());
+        if (c.value) {
+            expected.push_back(
+                RowMessage(sheetRow, u" 行最大承载重量超出范围（", Q(c.value) + Q(u"）：") + model));
+        }
+        for (std::size_t a = 0; a < c.arms; ++a, ++armIndex) {
+            ASSERT_LT(armIndex, md.arms.size());
+            EXPECT_EQ(md.arms[armIndex].model, model);
+            EXPECT_EQ(md.arms[armIndex].maxLoadKg, c.maxLoadKg);
+        }
+    }
+    EXPECT_EQ(md.arms.size(), armIndex);
+    EXPECT_EQ(md.messages, expected);
+}
+
 }  // namespace

@@ -350,6 +350,78 @@ TEST(ProductSheet, FieldsCountsAndNumbersStoredAsText)
     EXPECT_EQ(md.molds[3].partsPerCycle, 1);
 }
 
+// A count or weight no plant could have is refused (read as 0) with a message naming the row,
+// the field and the value; the mold stays, as it does for a bad size. The limits themselves
+// still read.
+TEST(ProductSheet, CountsAndWeightsOutOfRangeAreRefusedWithRowMessages)
+{
+    struct Case {
+        const char* what;
+        Cell weight, moldCount, stock, parts;
+        double weightKg;
+        std::int32_t molds, minimumStock, partsPerCycle;
+        std::vector<QString> messages;  // for a mold named "M" in sheet row 2
+    };
+    auto message = [](const char16_t* field, const char16_t* value) {
+        return QStringLiteral("第 2 行") + Q(field) + QStringLiteral("超出范围（") + Q(value)
+               + QStringLiteral("）：M");
+    };
+    const std::vector<Case> cases = {
+        {"ordinary values", 61.25, 4, 10, 2, 61.25, 4, 10, 2, {}},
+        {"at the limits", -1e6, 1e6, -1e6, 1e6, -1e6, 1000000, -1000000, 1000000, {}},
+        {"a huge weight", 1e300, 4, 10, 2, 0.0, 4, 10, 2, {message(u"模具重量", u"1e+300")}},
+        {"a huge mold count", 61.25, 1e300, 10, 2, 61.25, 0, 10, 2, {message(u"模具总数", u"1e+300")}},
+        {"a count written as text",
+         61.25,
+         u"2147483648",
+         10,
+         2,
+         61.25,
+         0,
+         10,
+         2,
+         {message(u"模具总数", u"2147483648")}},
+        {"every field past its limit",
+         u"-1000000.5",
+         -1e7,
+         1e20,
+         3e9,
+         0.0,
+         0,
+         0,
+         1,
+         {message(u"最低库存数量", u"1e+20"), message(u"模具总数", u"-10000000"),
+          message(u"一模出件数", u"3000000000"), message(u"模具重量", u"-1000000.5")}},
+    };
+    QTemporaryDir dir;
+    const QString path = dir.path() + QStringLiteral("/ranges.xlsx");
+    std::vector<mdt::SheetSpec> sheets;
+    for (const Case& c : cases) {
+        mdt::SheetSpec sheet{QString::fromLatin1(c.what).left(30), {}};
+        sheet.rows.push_back(
+            Row({u"Name", u"SizeCm", u"WeightKg", u"MoldCount", u"MinimumStock", u"PartsPerCycle"}));
+        QJsonArray row = Row({u"M", u"100*50"});
+        for (const Cell& cell : {c.weight, c.moldCount, c.stock, c.parts})
+            row.append(cell.value);
+        sheet.rows.push_back(row);
+        sheets.push_back(sheet);
+    }
+    ASSERT_TRUE(mdt::WriteBook(path, sheets));
+    for (std::size_t i = 0; i < cases.size(); ++i) {
+        const Case& c = cases[i];
+        SCOPED_TRACE(c.what);
+        const MasterData md = mdt::ImportProducts(path, static_cast<int>(i));
+        ASSERT_EQ(md.molds.size(), 1u);
+        const MoldRecord& mold = md.molds[0];
+        EXPECT_EQ(mold.weightKg, c.weightKg);
+        EXPECT_EQ(mold.moldCount, c.molds);
+        EXPECT_EQ(mold.minimumStock, c.minimumStock);
+        EXPECT_EQ(mold.partsPerCycle, c.partsPerCycle);
+        EXPECT_EQ(mold.length, 1000000);  // the sizes are untouched
+        EXPECT_EQ(md.messages, c.messages);
+    }
+}
+
 TEST(ProductSheet, ColumnMapsOfHeaderRows)
 {
     QTemporaryDir dir;
@@ -459,6 +531,23 @@ TEST(ProductSheet, EmptyRowsAndTheRowCap)
     const MasterData a = mdt::ImportProducts(path, 2);
     EXPECT_EQ(a.molds.size(), 4998u);
     EXPECT_EQ(a.messages, std::vector<QString>{kRowCap});
+}
+
+// A header row alone loads no mold, which must not pass for a sheet of molds.
+TEST(ProductSheet, HeadersWithoutDataRowsAreNamed)
+{
+    QTemporaryDir dir;
+    const QString path = dir.path() + QStringLiteral("/headers.xlsx");
+    mdt::SheetSpec bare{QStringLiteral("bare"), {Row({u"Seq", u"Name", u"SizeCm"})}};
+    mdt::SheetSpec blanks{QStringLiteral("blanks"), {Row({u"Seq", u"Name", u"SizeCm"})}};
+    for (int i = 0; i < 25; ++i)
+        blanks.rows.push_back(Row({nullptr, u"  ", nullptr}));
+    ASSERT_TRUE(mdt::WriteBook(path, {bare, blanks}));
+    for (int sheet : {0, 1}) {
+        const MasterData md = mdt::ImportProducts(path, sheet);
+        EXPECT_TRUE(md.molds.empty());
+        EXPECT_EQ(md.messages, std::vector<QString>{Q(u"产品表没有数据行，未读取模具。")}) << sheet;
+    }
 }
 
 TEST(ProductSheet, MissingColumnsReadAsEmpty)
