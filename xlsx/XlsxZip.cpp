@@ -7,6 +7,8 @@
 
 #include <zip.h>
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <cstring>
 #include <new>
@@ -203,6 +205,34 @@ bool ReadPart(XlsxZipReader& reader, const std::string& partName, Container& out
     return true;
 }
 
+// Before a large file is read whole: the name of an entry whose data alone passes the part
+// limit (a stored entry of a gigabyte would otherwise be read into memory before it is
+// refused); empty when there is none or the directory cannot be read here (the reading then
+// reports that).
+std::string OversizedStoredEntry(const std::string& path, std::uint64_t partLimit)
+{
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)
+        || static_cast<std::uint64_t>(st.st_size) <= partLimit)
+        return std::string();
+    int code = 0;
+    zip_t* archive = zip_open(path.c_str(), ZIP_RDONLY, &code);
+    if (!archive)
+        return std::string();
+    std::string name;
+    const zip_int64_t count = zip_get_num_entries(archive, 0);
+    for (zip_int64_t i = 0; i < count && name.empty(); ++i) {
+        zip_stat_t entry;
+        zip_stat_init(&entry);
+        if (zip_stat_index(archive, static_cast<zip_uint64_t>(i), ZIP_FL_ENC_RAW, &entry) == 0
+            && (entry.valid & ZIP_STAT_COMP_SIZE) != 0 && entry.comp_size > partLimit
+            && entry.name != nullptr)
+            name = entry.name;
+    }
+    zip_discard(archive);
+    return name;
+}
+
 std::string EmptyZipArchive()
 {
     // End of central directory record alone.
@@ -247,10 +277,15 @@ void CloseXlsxZipReader(XlsxZipReader& reader)
 bool OpenXlsxZipReader(XlsxZipReader& reader, const QString& path, QString& error)
 {
     CloseXlsxZipReader(reader);
+    const std::string localPath = QFile::encodeName(path).toStdString();
+    const std::string oversized = OversizedStoredEntry(localPath, reader.partLimit);
+    if (!oversized.empty()) {
+        error = QStringLiteral("failed to unzip xlsx part: ") + Utf8ToWide(oversized);
+        return false;
+    }
     std::string bytes;
     std::string readError;
-    if (!platform::ReadRegularFile(QFile::encodeName(path).toStdString(), bytes, kXlsxMaxFileBytes,
-                                   &readError)) {
+    if (!platform::ReadRegularFile(localPath, bytes, kXlsxMaxFileBytes, &readError)) {
         if (readError.rfind("file is too large", 0) == 0)
             error = QStringLiteral("xlsx file is too large: ") + path;
         else if (readError.rfind("cannot open file", 0) == 0 || readError.rfind("not a regular file", 0) == 0)

@@ -49,7 +49,9 @@ std::string FoldXlsxPartName(std::string_view name);
 
 // Reads the whole file and indexes its entries. Errors: "cannot open file: ", "empty file: ",
 // "xlsx file is too large: ", "failed to read file: ", "not a readable xlsx zip: " + path;
-// "failed to read xlsx zip entry metadata"; "duplicate xlsx part name ignoring case: " + name.
+// "failed to read xlsx zip entry metadata"; "duplicate xlsx part name ignoring case: " + name;
+// "failed to unzip xlsx part: " + name for an entry whose stored data alone passes the part
+// limit, found in the directory before the file is read.
 bool OpenXlsxZipReader(XlsxZipReader& reader, const QString& path, QString& error);
 
 // The same over bytes already in memory; `label` stands for the path in messages.

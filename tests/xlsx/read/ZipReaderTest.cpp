@@ -239,8 +239,10 @@ TEST(ZipReader, ZipBombsFailWithoutExhaustingMemory)
     QTemporaryDir dir;
     const QString bomb = MakeFixture(dir, QStringLiteral("bomb"), {QStringLiteral("1024")});
     const QString lying = MakeFixture(dir, QStringLiteral("lying"), {QStringLiteral("64")});
+    // Past the part limit by its stored bytes alone: refused before the file is read whole.
+    const QString stored = MakeFixture(dir, QStringLiteral("stored"), {QStringLiteral("320")});
     const long before = PeakRssKiB();
-    for (const QString& path : {bomb, lying}) {
+    for (const QString& path : {bomb, lying, stored}) {
         XlsxWorkbook workbook;
         EXPECT_FALSE(workbook.Open(path));
         EXPECT_STREQ(workbook.LastError(), "failed to unzip xlsx part: xl/worksheets/sheet1.xml");
@@ -248,6 +250,43 @@ TEST(ZipReader, ZipBombsFailWithoutExhaustingMemory)
     }
     // Neither part was inflated into memory beyond what its directory declares.
     EXPECT_LT(PeakRssKiB() - before, 64 * 1024);
+}
+
+// The directory is looked at before the file is read: an entry whose stored bytes pass the
+// part limit refuses the package; one that only inflates past it is refused when read.
+TEST(ZipReader, StoredBytesPastThePartLimitRefuseThePackageAtOpening)
+{
+    struct Case {
+        const char* what;
+        int level;  // 0: stored
+        bool opens;
+    };
+    QTemporaryDir dir;
+    for (const Case& c : {Case{"stored", 0, false}, Case{"deflated", 6, true}}) {
+        SCOPED_TRACE(c.what);
+        XlsxZipWriter writer;
+        ASSERT_TRUE(BeginXlsxZipWriter(writer));
+        ASSERT_TRUE(AddXlsxZipEntry(writer, "small.xml", "<a/>"));
+        ASSERT_TRUE(AddXlsxZipEntry(writer, "large.xml", std::string(5000, 'a'), c.level));
+        std::string bytes;
+        ASSERT_TRUE(FinishXlsxZipWriter(writer, bytes));
+        const QString path = dir.filePath(QString::fromLatin1(c.what) + QStringLiteral(".xlsx"));
+        WriteBytes(path, bytes);
+
+        auto reader = NewXlsxZipReader();
+        reader->partLimit = 4000;
+        QString error;
+        EXPECT_EQ(OpenXlsxZipReader(*reader, path, error), c.opens);
+        if (!c.opens) {
+            EXPECT_EQ(error, QStringLiteral("failed to unzip xlsx part: large.xml"));
+            EXPECT_TRUE(reader->fileBytes.empty());
+            continue;
+        }
+        std::string text;
+        EXPECT_TRUE(ReadXlsxPartText(*reader, "small.xml", text, error));
+        EXPECT_FALSE(ReadXlsxPartText(*reader, "large.xml", text, error));
+        EXPECT_EQ(error, QStringLiteral("failed to unzip xlsx part: large.xml"));
+    }
 }
 
 TEST(ZipReader, InflationLimitsPerPartAndPerReader)

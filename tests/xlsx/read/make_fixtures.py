@@ -7,6 +7,7 @@ kinds:
   dirattr <out>           an entry without a trailing slash marked as a folder (0x10)
   bomb <out> <mib>        a workbook whose sheet part inflates to <mib> MiB of zeros
   lying <out> <mib>       the same, with the directory declaring a 100-byte part
+  stored <out> <mib>      the same sheet part stored uncompressed: a file of <mib> MiB
   openpyxl <out>          a workbook written by openpyxl
   dump <in>               prints what openpyxl reads from a workbook, as JSON
   big <out> <rows> <cols> a numbers-and-text sheet for the benchmark
@@ -63,6 +64,17 @@ def bomb(out, mib):
         write_base(zf, sheet=False)
         info = zipfile.ZipInfo("xl/worksheets/sheet1.xml")
         info.compress_type = zipfile.ZIP_DEFLATED
+        with zf.open(info, "w", force_zip64=True) as f:
+            for _ in range(int(mib)):
+                f.write(chunk)
+
+
+def stored(out, mib):
+    chunk = b"\0" * (1 << 20)
+    with zipfile.ZipFile(out, "w", compression=zipfile.ZIP_DEFLATED) as zf:
+        write_base(zf, sheet=False)
+        info = zipfile.ZipInfo("xl/worksheets/sheet1.xml")
+        info.compress_type = zipfile.ZIP_STORED
         with zf.open(info, "w", force_zip64=True) as f:
             for _ in range(int(mib)):
                 f.write(chunk)
@@ -190,4 +202,4 @@ def seeds(folder):
 if __name__ == "__main__":
     kind, args = sys.argv[1], sys.argv[2:]
     {"duplicate": duplicate, "bzip2": bzip2, "dirattr": dirattr, "bomb": bomb,
-     "lying": lying, "openpyxl": openpyxl_book, "dump": dump, "big": big, "seeds": seeds}[kind](*args)
+     "stored": stored, "lying": lying, "openpyxl": openpyxl_book, "dump": dump, "big": big, "seeds": seeds}[kind](*args)
