@@ -24,6 +24,8 @@
 struct XlsxPackage {
     // Last failure of any operation; replaced, never cleared by a success.
     QString error;
+    // What a save left out of the package although it succeeded, for people to read.
+    std::vector<QString> warnings;
     QString sourcePath;
     std::unique_ptr<XlsxZipReader> reader;
     std::vector<XlsxSheetListEntry> sheets;
@@ -47,7 +49,7 @@ struct XlsxPackage {
     // no longer matches the sheets and is dropped when saving.
     bool formulaDropped = false;
     // Set when a patch wrote, cleared or moved cells: formulas' stored results may be stale,
-    // so the saved workbook asks to be recalculated when it is opened.
+    // so the saved workbook, when it holds a formula, asks to be recalculated when opened.
     bool cellsChanged = false;
     // Sheets whose cell edits were written while their text streamed through.
     std::int32_t sheetsStreamed = 0;

@@ -60,6 +60,20 @@ std::string RelativeTarget(const std::string& fromPart, const std::string& toPar
     return target;
 }
 
+// "xl/worksheets/" for "xl/worksheets/sheet1.xml": where the part's relative targets start.
+std::string PartFolder(const std::string& partName)
+{
+    const size_t slash = partName.rfind('/');
+    return slash == std::string::npos ? std::string() : partName.substr(0, slash + 1);
+}
+
+// "xl/" for "xl/worksheets/sheet1.xml": the folder every part of the workbook lies in.
+std::string TopFolder(const std::string& partName)
+{
+    const size_t slash = partName.find('/');
+    return slash == std::string::npos ? std::string() : partName.substr(0, slash + 1);
+}
+
 std::string_view LocalName(const char* name)
 {
     const std::string_view n(name);
@@ -403,30 +417,35 @@ bool EnsureSheetDrawing(XlsxPackage& package, std::string& drawingPart, std::str
         return false;
     }
     pugi::xml_node found;
-    for (pugi::xml_node r = root.child("Relationship"); r; r = r.next_sibling("Relationship")) {
+    for (pugi::xml_node r = root.child("Relationship"); r && !found;) {
+        const pugi::xml_node next = r.next_sibling("Relationship");
         if (std::strcmp(r.attribute("Type").value(), kDrawingRelationshipType) == 0
             && std::strcmp(r.attribute("TargetMode").value(), "External") != 0) {
-            found = r;
-            break;
+            const std::string target = r.attribute("Target").value();
+            relationshipId = r.attribute("Id").value();
+            if (target.empty() || relationshipId.empty()) {
+                package.error =
+                    QStringLiteral("invalid drawing relationship in xlsx part: ") + Utf8ToWide(relsName);
+                return false;
+            }
+            const std::string path =
+                target[0] == '/' ? target.substr(1) : PartFolder(package.openPartName) + target;
+            const std::string part = NormalizePartPath(path);
+            if (PartPathStaysInPackage(path) && part.rfind(TopFolder(package.openPartName), 0) == 0) {
+                drawingPart = part;
+                found = r;
+            } else {
+                // It names nothing of the workbook ("../../etc/passwd"); followed, it would
+                // become a part of that name in the saved package.
+                package.warnings.push_back(
+                    QStringLiteral("drawing relationship outside the package dropped: ")
+                    + Utf8ToWide(target));
+                root.remove_child(r);
+            }
         }
+        r = next;
     }
-    if (found) {
-        const std::string target = found.attribute("Target").value();
-        relationshipId = found.attribute("Id").value();
-        if (target.empty() || relationshipId.empty()) {
-            package.error =
-                QStringLiteral("invalid drawing relationship in xlsx part: ") + Utf8ToWide(relsName);
-            return false;
-        }
-        if (target[0] == '/') {
-            drawingPart = NormalizePartPath(target.substr(1));
-        } else {
-            const size_t slash = package.openPartName.rfind('/');
-            const std::string folder =
-                slash == std::string::npos ? std::string() : package.openPartName.substr(0, slash);
-            drawingPart = NormalizePartPath(folder + "/" + target);
-        }
-    } else {
+    if (!found) {
         drawingPart = NextFreePartName(package, "xl/drawings/drawing", ".xml");
         if (drawingPart.empty()) {
             package.error = QStringLiteral("could not allocate new drawing part");

@@ -123,7 +123,9 @@ bool SaveWorkbook(XlsxWorkbook& workbook, const QString& target)
         if (!ApplySheetEdits(workbook, owner, *sheet))
             return false;
     }
-    if (!SaveXlsxPackage(owner, target))
+    const bool saved = SaveXlsxPackage(owner, target);
+    workbook.warnings.insert(workbook.warnings.end(), owner->warnings.begin(), owner->warnings.end());
+    if (!saved)
         return StopWithPackageError(workbook, owner);
     return true;
 }

@@ -233,6 +233,27 @@ std::string NormalizePartPath(const std::string& path)
     return out;
 }
 
+bool PartPathStaysInPackage(const std::string& path)
+{
+    std::size_t depth = 0;
+    std::size_t start = 0;
+    while (start <= path.size()) {
+        std::size_t end = path.find('/', start);
+        if (end == std::string::npos)
+            end = path.size();
+        const std::string_view segment(path.data() + start, end - start);
+        if (segment == "..") {
+            if (depth == 0)
+                return false;
+            --depth;
+        } else if (!segment.empty() && segment != ".") {
+            ++depth;
+        }
+        start = end + 1;
+    }
+    return true;
+}
+
 bool AddWorksheetPart(XlsxPackage& package, const QString& name)
 {
     FlushSheetXml(package);

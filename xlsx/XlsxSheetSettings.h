@@ -35,6 +35,9 @@ std::string NextRelationshipId(const pugi::xml_document& relationships);
 std::string RelationshipPartName(const std::string& partName);
 // Drops empty and "." segments, resolves "..": xl/worksheets/../media/a.png -> xl/media/a.png
 std::string NormalizePartPath(const std::string& path);
+// False when a ".." climbs above the package's root (xl/../../../etc/passwd): such a path names
+// nothing in the package, and NormalizePartPath would turn it into a part that looks inside.
+bool PartPathStaysInPackage(const std::string& path);
 
 // Children of "workbook" in the schema's order, inserted after the last present predecessor.
 pugi::xml_node GetOrInsertWorkbookChild(pugi::xml_document& doc, const char* name);

@@ -1,5 +1,6 @@
 #include "xlsx/XlsxWorkbook.h"
 
+#include "xlsx/XlsxSheetXml.h"
 #include "xlsx/XlsxText.h"
 #include "xlsx/XlsxZip.h"
 
@@ -119,7 +120,20 @@ bool XlsxWorksheet::SetCellText(int row, int column, const QString& text)
 {
     if (!IsCellOnSheet(row, column))
         return false;
-    editedCells[MakeCellKey(row, column)] = XlsxEditedCell{XlsxCellKind::Text, text, 0.0, false};
+    QString kept = text;
+    if (kept.size() > kXlsxMaxCellTextLength) {
+        // Spreadsheet programs cut a longer text themselves, silently; a pair stays whole.
+        qsizetype length = kXlsxMaxCellTextLength;
+        if (kept.at(length - 1).isHighSurrogate())
+            --length;
+        kept.truncate(length);
+        if (owner) {
+            owner->warnings.push_back(QStringLiteral("cell text cut to 32767 characters: ") + name
+                                      + QLatin1Char('!')
+                                      + QString::fromStdString(FormatCellReference(row, column)));
+        }
+    }
+    editedCells[MakeCellKey(row, column)] = XlsxEditedCell{XlsxCellKind::Text, std::move(kept), 0.0, false};
     editedColumnCount = WidenedCount(editedColumnCount, column);
     return true;
 }

@@ -15,6 +15,9 @@
 
 class XlsxWorkbook;
 
+// The most UTF-16 units a cell's text may hold in the format.
+inline constexpr qsizetype kXlsxMaxCellTextLength = 32767;
+
 struct XlsxEditedCell {
     XlsxCellKind kind = XlsxCellKind::Empty;
     QString text;
@@ -54,7 +57,9 @@ public:
     const QString& CellText(int row, int column);
     double CellNumber(int row, int column) const;
 
-    // False, recording nothing, for a cell past column XFD or row 1048576.
+    // False, recording nothing, for a cell past column XFD or row 1048576. A text longer than
+    // a cell holds is cut to kXlsxMaxCellTextLength with a warning in the owner's warnings:
+    // "cell text cut to 32767 characters: " + sheet name + "!" + cell reference.
     bool SetCellText(int row, int column, const QString& text);
     bool SetCellNumber(int row, int column, double number);
     int UsedColumnCount() const;
@@ -129,6 +134,9 @@ public:
 
     QString path;
     QString lastError;
+    // What edits and saves cut or left out although they succeeded, in the order they arose;
+    // never cleared by the workbook.
+    std::vector<QString> warnings;
     std::string lastErrorUtf8;
     std::vector<std::unique_ptr<XlsxWorksheet>> worksheets;
     std::vector<QString> pictureFiles;

@@ -220,6 +220,88 @@ TEST(SheetPictures, TargetsLeadToThePartsOutsideTheUsualFolders)
     EXPECT_EQ(target(flat.p, "xl/_rels/drawing7.xml.rels"), "media/image1.png");
 }
 
+// A drawing relationship whose target leads out of the workbook's folder names no part of it:
+// followed, it became a part of that name inside the saved package. It is dropped with a
+// warning and the picture goes to a drawing of its own, or to the next drawing that does lie
+// inside.
+TEST(SheetPictures, DrawingRelationshipsOutsideThePackageAreDroppedWithAWarning)
+{
+    QTemporaryDir dir;
+    const QString png = dir.filePath(QStringLiteral("a.png"));
+    ASSERT_TRUE(bt::WriteFile(png, bt::MakePng(8, 8)));
+    const std::string drawingType =
+        "http://schemas.openxmlformats.org/officeDocument/2006/relationships/drawing";
+    auto relationship = [&](const char* id, const std::string& target) {
+        return "<Relationship Id=\"" + std::string(id) + "\" Type=\"" + drawingType + "\" Target=\"" + target
+               + "\"/>";
+    };
+    struct Case {
+        const char* what;
+        std::string relationships;
+        std::vector<std::string> dropped;  // targets named in the warnings
+        std::string drawing;  // the part the picture goes to
+        std::string id;  // of the sheet's drawing element
+    };
+    const std::vector<Case> cases = {
+        {"relative, out of the root",
+         relationship("rId1", "../../etc/passwd"),
+         {"../../etc/passwd"},
+         "xl/drawings/drawing1.xml",
+         "rId1"},
+        {"absolute, out of the root",
+         relationship("rId4", "/../etc/passwd"),
+         {"/../etc/passwd"},
+         "xl/drawings/drawing1.xml",
+         "rId1"},
+        {"absolute, at the root",
+         relationship("rId1", "/etc/passwd"),
+         {"/etc/passwd"},
+         "xl/drawings/drawing1.xml",
+         "rId1"},
+        {"past the root and back into the folder",
+         relationship("rId1", "../../../xl/drawings/drawing2.xml"),
+         {"../../../xl/drawings/drawing2.xml"},
+         "xl/drawings/drawing1.xml",
+         "rId1"},
+        {"down and far up",
+         relationship("rId1", "../drawings/../../../../x/drawing9.xml"),
+         {"../drawings/../../../../x/drawing9.xml"},
+         "xl/drawings/drawing1.xml",
+         "rId1"},
+        {"an outside one before one inside",
+         relationship("rId1", "../../../etc/passwd") + relationship("rId2", "../drawings/drawing4.xml"),
+         {"../../../etc/passwd"},
+         "xl/drawings/drawing4.xml",
+         "rId2"},
+        {"up to the root and down again stays inside",
+         relationship("rId3", "../../xl/drawings/drawing6.xml"),
+         {},
+         "xl/drawings/drawing6.xml",
+         "rId3"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        MemoryPackage m("<worksheet><sheetData/><drawing r:id=\"rId1\"/></worksheet>", kTypes);
+        SetTextOverride(
+            m.p, "xl/worksheets/_rels/sheet2.xml.rels",
+            "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">"
+                + c.relationships + "</Relationships>");
+        ASSERT_TRUE(AddSheetImage(m.p, 0, 0, png, 0.35)) << m.p.error.toStdString();
+        std::vector<QString> warnings;
+        for (const std::string& target : c.dropped)
+            warnings.push_back(QStringLiteral("drawing relationship outside the package dropped: ")
+                               + QString::fromStdString(target));
+        EXPECT_EQ(m.p.warnings, warnings);
+        EXPECT_TRUE(FindTextOverride(m.p, c.drawing));
+        for (const auto& [name, text] : m.p.textOverrides)
+            EXPECT_TRUE(name.rfind("xl/", 0) == 0 || name == "[Content_Types].xml") << name;
+        EXPECT_EQ(Attr(m.p.sheetDoc.child("worksheet").child("drawing"), "r:id"), c.id);
+        const std::string rels = *FindTextOverride(m.p, "xl/worksheets/_rels/sheet2.xml.rels");
+        for (const std::string& target : c.dropped)
+            EXPECT_EQ(rels.find(target), std::string::npos);
+    }
+}
+
 // A PNG header alone: enough for the picture's size, never decoded.
 std::vector<unsigned char> PngHeader(std::uint32_t width, std::uint32_t height)
 {

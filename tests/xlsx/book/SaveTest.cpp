@@ -65,6 +65,58 @@ TEST(WorkbookSave, NewWorkbookGetsSeedSheetAndAddedSheetsWithoutLeftovers)
     EXPECT_EQ(back->Sheet(1)->CellText(2, 3), QStringLiteral("x"));
 }
 
+// A cell holds at most 32,767 UTF-16 units; spreadsheet programs cut a longer text without a
+// word. It is cut where it is set, with a warning naming the cell, never inside a pair.
+TEST(WorkbookSave, TextsPastTheCellLimitAreCutWithAWarning)
+{
+    const QString pair = QString::fromUtf16(u"\U0001F600");  // two units
+    struct Case {
+        const char* what;
+        QString text;
+        qsizetype kept;
+    };
+    const std::vector<Case> cases = {
+        {"at the limit", QString(32767, u'a'), 32767},
+        {"one past", QString(32768, u'b'), 32767},
+        {"a pair across the limit", QString(32766, u'c') + pair + QStringLiteral("tail"), 32766},
+        {"a pair just inside", QString(32765, u'd') + pair + QStringLiteral("tail"), 32767},
+        {"far past", QString(100000, u'e'), 32767},
+    };
+    QTemporaryDir dir;
+    const QString target = dir.filePath(QStringLiteral("long.xlsx"));
+    auto w = NewWorkbook();
+    XlsxWorksheet* sheet = w->AddSheet(QStringLiteral("Texts"));
+    std::vector<QString> warnings;
+    for (std::size_t i = 0; i < cases.size(); ++i) {
+        ASSERT_TRUE(sheet->SetCellText(static_cast<int>(i), 1, cases[i].text));
+        if (cases[i].kept < cases[i].text.size())
+            warnings.push_back(QStringLiteral("cell text cut to 32767 characters: Texts!B")
+                               + QString::number(i + 1));
+    }
+    EXPECT_EQ(w->warnings, warnings);
+    ASSERT_TRUE(w->Save(target)) << w->LastError();
+    EXPECT_EQ(w->warnings, warnings);
+
+    auto back = NewWorkbook();
+    ASSERT_TRUE(back->Open(target)) << back->LastError();
+    std::string lengths;
+    for (std::size_t i = 0; i < cases.size(); ++i) {
+        SCOPED_TRACE(cases[i].what);
+        EXPECT_EQ(back->Sheet(0)->CellText(static_cast<int>(i), 1), cases[i].text.left(cases[i].kept));
+        lengths += std::to_string(cases[i].text.left(cases[i].kept).toStdU32String().size()) + " ";
+    }
+    if (!bt::PythonAvailable())
+        GTEST_SKIP() << "no python3";
+    // openpyxl counts code points: the pair kept whole is one.
+    EXPECT_EQ(bt::RunPython(R"(
+import sys, openpyxl
+ws = openpyxl.load_workbook(sys.argv[1]).active
+print(" ".join(str(len(ws.cell(row=r, column=2).value)) for r in range(1, 6)) + " ")
+)",
+                            {target}),
+              lengths + "\n");
+}
+
 TEST(WorkbookSave, OpenedWorkbookSavedElsewhereLeavesSourceAndCopiesOtherParts)
 {
     QTemporaryDir dir;
