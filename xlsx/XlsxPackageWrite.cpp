@@ -9,7 +9,10 @@
 
 #include <QFile>
 
+#include <cstring>
 #include <new>
+#include <string_view>
+#include <vector>
 
 bool WriteXlsxPart(XlsxZipWriter& writer, const std::string& name, const std::string& text, QString& error)
 {
@@ -334,6 +337,99 @@ bool DropCalcChain(XlsxPackage& package)
     return true;
 }
 
+// Sees a formula element (an "f" start tag under any prefix) in text handed over piece by
+// piece.
+class FormulaTagFinder {
+public:
+    bool Feed(std::string_view text)
+    {
+        const char* p = text.data();
+        const char* const end = p + text.size();
+        while (p < end && !found_) {
+            if (!inName_) {
+                p = static_cast<const char*>(std::memchr(p, '<', static_cast<std::size_t>(end - p)));
+                if (!p)
+                    break;
+                ++p;
+                inName_ = true;
+                localLength_ = 0;
+                continue;
+            }
+            const char c = *p++;
+            if (c == ':') {
+                localLength_ = 0;
+            } else if (c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '>' || c == '/') {
+                inName_ = false;
+                found_ = localLength_ == 1 && localIsF_;
+            } else {
+                localIsF_ = localLength_ == 0 && c == 'f';
+                ++localLength_;
+            }
+        }
+        return found_;
+    }
+
+private:
+    bool inName_ = false;
+    std::size_t localLength_ = 0;
+    bool localIsF_ = false;
+    bool found_ = false;
+};
+
+// Whether a worksheet as it will be saved holds a formula. A part that cannot be read counts
+// as holding one: asking for a recalculation is the safe side.
+bool SheetHoldsFormula(XlsxPackage& package, const std::string& part)
+{
+    FormulaTagFinder finder;
+    if (const std::string* text = FindTextOverride(package, part))
+        return finder.Feed(*text);
+    std::vector<char> buffer(64 * 1024);
+    const auto made = package.madeParts.find(FoldXlsxPartName(part));
+    if (made != package.madeParts.end()) {
+        const std::unique_ptr<XlsxEntryProducer> producer = made->second.open ? made->second.open() : nullptr;
+        if (!producer)
+            return true;
+        for (;;) {
+            const std::int64_t n = producer->Read(buffer.data(), buffer.size());
+            if (n <= 0)
+                return n < 0;
+            if (finder.Feed(std::string_view(buffer.data(), static_cast<std::size_t>(n))))
+                return true;
+        }
+    }
+    if (!HasXlsxPart(*package.reader, part))
+        return false;
+    // The look is not a reading the inflation budget is kept for: the copy still has it all.
+    const std::uint64_t inflatedBefore = package.reader->inflatedTotal;
+    bool holds = true;
+    {
+        XlsxPartStream stream;
+        QString error;
+        if (OpenXlsxPartStream(*package.reader, part, stream, error)) {
+            for (;;) {
+                const std::int64_t n = ReadXlsxPartStream(stream, buffer.data(), buffer.size());
+                if (n <= 0) {
+                    holds = n < 0;
+                    break;
+                }
+                if (finder.Feed(std::string_view(buffer.data(), static_cast<std::size_t>(n))))
+                    break;
+            }
+        }
+    }
+    package.reader->inflatedTotal = inflatedBefore;
+    return holds;
+}
+
+bool PackageHoldsFormula(XlsxPackage& package)
+{
+    for (const XlsxSheetListEntry& sheet : package.sheets) {
+        if (!sheet.partPath.empty() && SheetHoldsFormula(package, sheet.partPath))
+            return true;
+    }
+    return false;
+}
+
 }  // namespace
 
 bool SaveXlsxPackage(XlsxPackageOwner& owner, const QString& target)
@@ -351,7 +447,9 @@ bool SaveXlsxPackage(XlsxPackageOwner& owner, const QString& target)
             return false;
         if (package.formulaDropped && !DropCalcChain(package))
             return false;
-        if (package.cellsChanged && !PatchFullCalcOnLoad(package))
+        // Without a formula there is nothing to recalculate, and the flag only makes spreadsheet
+        // programs ask to save a workbook nobody changed.
+        if (package.cellsChanged && PackageHoldsFormula(package) && !PatchFullCalcOnLoad(package))
             return false;
     } catch (const std::bad_alloc&) {
         package.error = QStringLiteral("out of memory writing xlsx file: ") + target;

@@ -107,7 +107,8 @@ for column in 'AB':
 }
 
 // A formula's stored result no longer matches cells a save changed: the saved workbook asks
-// the program that opens it to recalculate. A save that changes no cell leaves that alone.
+// the program that opens it to recalculate. A save that changes no cell leaves that alone, and
+// so does one of a workbook without formulas.
 TEST(SaveKeeps, ChangedCellsAskForRecalculationOnLoad)
 {
     QTemporaryDir dir;
@@ -149,12 +150,12 @@ TEST(SaveKeeps, ChangedCellsAskForRecalculationOnLoad)
     ASSERT_TRUE(w->Save(edited)) << w->LastError();
     EXPECT_EQ(calcPr(edited), "<calcPr calcId=\"191029\" fullCalcOnLoad=\"1\"/>");
 
-    // A new workbook is all changed cells.
+    // A new workbook is all changed cells, but without a formula nothing needs recalculating.
     const QString fresh = dir.filePath(QStringLiteral("new.xlsx"));
     auto n = NewWorkbook();
     n->AddSheet(QStringLiteral("S"))->SetCellText(0, 0, QStringLiteral("x"));
     ASSERT_TRUE(n->Save(fresh)) << n->LastError();
-    EXPECT_EQ(calcPr(fresh), "<calcPr fullCalcOnLoad=\"1\"/>");
+    EXPECT_EQ(calcPr(fresh), "");
 
     if (!bt::PythonAvailable())
         GTEST_SKIP() << "no python3";

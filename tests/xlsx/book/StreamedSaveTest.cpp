@@ -404,3 +404,75 @@ TEST(StreamedSave, AMadePartThatFailsLeavesTheTargetAlone)
     ASSERT_TRUE(w->Open(target)) << w->LastError();
     EXPECT_EQ(w->Sheet(0)->CellType(0, 0), XlsxCellKind::Empty);
 }
+
+namespace {
+
+// A second sheet the save passes through unchanged, with a prefixed formula.
+const std::string kFormulaSheet =
+    R"(<x:worksheet xmlns:x="http://schemas.openxmlformats.org/spreadsheetml/2006/main"><x:sheetData>)"
+    R"(<x:row r="1"><x:c r="A1"><x:f>1+1</x:f><x:v>2</x:v></x:c></x:row></x:sheetData></x:worksheet>)";
+
+}  // namespace
+
+// Changed cells ask the opening program to recalculate only when the saved workbook holds a
+// formula to recalculate, whichever way the edited sheet is written.
+TEST(StreamedSave, RecalculationIsAskedForOnlyWithAFormulaSaved)
+{
+    struct Case {
+        const char* name;
+        std::string body;  // of the edited sheet
+        std::string second;  // the whole second sheet; none when empty
+        bool recalculate;
+    };
+    const std::vector<Case> cases = {
+        {"no formula anywhere", kTwoRows, "", false},
+        {"a formula beside the edit",
+         R"(<sheetData><row r="1"><c r="A1"><v>1</v></c><c r="B1"><f>A1*2</f><v>2</v></c></row></sheetData>)",
+         "", true},
+        {"the only formula replaced by the edit",
+         R"(<sheetData><row r="1"><c r="A1"><f>3*4</f><v>12</v></c></row></sheetData>)", "", false},
+        {"names that merely start with f",
+         R"(<sheetData><row r="1"><c r="A1"><v>1</v></c></row></sheetData>)"
+         R"(<filterMode/><foo:f2 xmlns:foo="urn:foo"/>)",
+         "", false},
+        {"a formula in an untouched sheet", kTwoRows, kFormulaSheet, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QTemporaryDir dir;
+        const QString source = dir.filePath(QStringLiteral("source.xlsx"));
+        {
+            auto w = NewWorkbook();
+            w->AddSheet(QStringLiteral("Data"));
+            if (!c.second.empty())
+                w->AddSheet(QStringLiteral("Other"));
+            ASSERT_TRUE(w->Save(source)) << w->LastError();
+            XlsxPackageOwner owner;
+            ASSERT_TRUE(LoadXlsxPackage(owner, source));
+            SetTextOverride(*owner, "xl/worksheets/sheet1.xml", kHead + c.body + "</worksheet>");
+            if (!c.second.empty())
+                SetTextOverride(*owner, "xl/worksheets/sheet2.xml", c.second);
+            ASSERT_TRUE(SaveXlsxPackage(owner, source));
+        }
+        auto w = NewWorkbook();
+        ASSERT_TRUE(w->Open(source)) << w->LastError();
+        w->Sheet(0)->SetCellNumber(0, 0, 5);
+        struct Route {
+            const char* name;
+            XlsxCellPatchRoute route;
+            Streamed streamed;
+        };
+        for (const Route& r : {Route{"document", XlsxCellPatchRoute::Document, Streamed::Held},
+                               Route{"streamed", XlsxCellPatchRoute::Streamed, Streamed::Held},
+                               Route{"made", XlsxCellPatchRoute::Streamed, Streamed::Made}}) {
+            SCOPED_TRACE(r.name);
+            const QString target = dir.filePath(QString::fromLatin1(r.name) + QStringLiteral(".xlsx"));
+            EXPECT_TRUE(SaveBy(*w, source, target, r.route, r.streamed).cellsChanged);
+            pugi::xml_document workbook;
+            ASSERT_TRUE(bt::ParsePart(target, "xl/workbook.xml", workbook));
+            EXPECT_EQ(
+                static_cast<bool>(workbook.child("workbook").child("calcPr").attribute("fullCalcOnLoad")),
+                c.recalculate);
+        }
+    }
+}

@@ -331,7 +331,9 @@ TEST(PrefixedParts, PatchesLandInPartsWrittenWithAPrefix)
                "</x:worksheet>"},
         // Another default namespace would capture plain names: refused rather than mangled.
         {"xl/worksheets/sheet2.xml",
-         "<x:worksheet " + ns + " xmlns=\"urn:other\"><x:sheetData/></x:worksheet>"},
+         "<x:worksheet " + ns
+             + " xmlns=\"urn:other\"><x:sheetData><x:row r=\"1\"><x:c r=\"A1\"><x:f>1+1</x:f></x:c></x:row>"
+               "</x:sheetData></x:worksheet>"},
     };
     QString error;
     ASSERT_TRUE(WriteXlsxPackage(source, parts, error)) << error.toStdString();
