@@ -39,6 +39,26 @@ std::int32_t TitleWidth(const QString& text, std::int32_t pixels)
 
 enum class Status { Ok, Warnings, Partial };
 
+// A label's box as drawn: widened about its centre to a text wider than the box, and moved in
+// whole where it would pass the picture's edge, as the screen keeps its tags in view (the line
+// is clipped to its box, so a name was cut off on both sides, or at the edge).
+platform::EmfRect KeepLabelInPicture(const platform::EmfRect& box, const QString& text,
+                                     std::int32_t fontHeight)
+{
+    std::int32_t textWidth = 0;
+    const MetafileTextLayout layout = LayoutMetafileText(text, box, fontHeight, false, kCentred);
+    if (!layout.lines.empty())
+        textWidth = layout.lines.front().width;
+    const std::int32_t boxWidth = box.right - box.left;
+    const std::int32_t width = std::max(boxWidth, textWidth);
+    std::int32_t left = box.left - (width - boxWidth) / 2;
+    std::int32_t top = box.top;
+    const std::int32_t height = box.bottom - box.top;
+    left = std::clamp(left, 0, std::max(0, kLayoutPictureWidth - width));
+    top = std::clamp(top, 0, std::max(0, kLayoutPictureHeight - height));
+    return {left, top, left + width, top + height};
+}
+
 Status StatusOf(const LayoutResult& r)
 {
     if (r.feasible && r.outsideEnvelopeCount <= 0)
@@ -176,8 +196,9 @@ void DrawLayout3DTexts(platform::EmfCanvas* canvas, const Layout3DTextInput& inp
     StableMergeSort(labels.begin(), labels.end(),
                     [](const MoldLabel3D* a, const MoldLabel3D* b) { return a->depth < b->depth; });
     for (const MoldLabel3D* l : labels) {
-        DrawTextBox(canvas, {l->x - 44, l->y - 10, l->x + 44, l->y + 10}, l->text,
-                    EmfColourFromRgb(kLabelRgb), -18, false, kCentred);
+        const platform::EmfRect box =
+            KeepLabelInPicture({l->x - 44, l->y - 10, l->x + 44, l->y + 10}, l->text, -18);
+        DrawTextBox(canvas, box, l->text, EmfColourFromRgb(kLabelRgb), -18, false, kCentred);
     }
 
     if (r.placedCount > 0) {
@@ -190,8 +211,8 @@ void DrawLayout3DTexts(platform::EmfCanvas* canvas, const Layout3DTextInput& inp
             + QStringLiteral(", ") + FormatLengthText(RoundMillimetres(-gy, OutOfRange::Clamp), unit, 5, true)
             + QStringLiteral(", ") + FormatLengthText(RoundMillimetres(gz, OutOfRange::Clamp), unit, 5, true)
             + QStringLiteral(") ") + LengthUnitSymbol(LengthUnitFromFlag(input.useInches));
-        DrawTextBox(canvas, CentreOfGravityLabelRect3D(p.x, p.y), text, EmfColourFromRgb(kCentreLabelRgb),
-                    -14, false, kCentred);
+        DrawTextBox(canvas, KeepLabelInPicture(CentreOfGravityLabelRect3D(p.x, p.y), text, -14), text,
+                    EmfColourFromRgb(kCentreLabelRgb), -14, false, kCentred);
     }
 
     if (!input.stubNote.isEmpty()) {

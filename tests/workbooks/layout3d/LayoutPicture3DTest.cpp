@@ -841,6 +841,54 @@ TEST_F(Picture3D, FittedTitlesRenderInLibreOffice)
     }
 }
 
+// A label's line is clipped to its box: a name wider than the box, or the centre of gravity,
+// was cut off mid-word ("ter tank 50"), on both sides or at the picture's edge. The box is as
+// wide as its text and moved in whole at the edge; a label whose text fits keeps its box.
+TEST_F(Picture3D, LabelsAreWholeAndInsideThePicture)
+{
+    struct Case {
+        const char* what;
+        float zoom;
+        float angleH;
+        bool edge;  // some label reaches the picture's edge
+    };
+    for (const Case& c : {Case{"fitted", 1.0f, 45.0f, false}, Case{"zoomed in", 2.5f, 45.0f, true},
+                          Case{"zoomed further in, turned", 3.5f, 100.0f, true}}) {
+        SCOPED_TRACE(c.what);
+        Layout l = Straight();
+        l.molds[0].name = QStringLiteral("Water tank 50");
+        l.zoom = c.zoom;
+        l.angleH = c.angleH;
+        const emftest::Walk w = Drawn(l);
+        int labels = 0, atEdge = 0;
+        for (const emftest::TextOut& t : w.texts) {
+            const bool name = t.fontHeight == -18 && t.colour == EmfColourFromRgb(0x000000);
+            const bool centre = t.fontHeight == -14 && t.colour == EmfColourFromRgb(0x991B1B);
+            if (!name && !centre)
+                continue;
+            ++labels;
+            SCOPED_TRACE(t.text.toStdString());
+            std::int32_t width = 0;
+            for (const std::int32_t d : t.dx)
+                width += d;
+            EXPECT_GE(t.clip.left, 0);
+            EXPECT_LE(t.clip.right, kLayoutPictureWidth);
+            EXPECT_GE(t.clip.top, 0);
+            EXPECT_LE(t.clip.bottom, kLayoutPictureHeight);
+            EXPECT_GE(t.reference.x, 0);
+            EXPECT_LE(t.reference.x + width, kLayoutPictureWidth);
+            atEdge += t.clip.left == 0 || t.clip.right == kLayoutPictureWidth || t.clip.top == 0
+                      || t.clip.bottom == kLayoutPictureHeight;
+            EXPECT_GE(t.reference.x, t.clip.left);  // the whole text inside its box
+            EXPECT_LE(t.reference.x + width, t.clip.right);
+            if (name)
+                EXPECT_EQ(t.clip.right - t.clip.left, std::max(88, width));
+        }
+        EXPECT_GE(labels, 7);  // six names and the centre of gravity
+        EXPECT_EQ(atEdge > 0, c.edge);
+    }
+}
+
 // ---- Whole pictures -------------------------------------------------------------------
 
 TEST_F(Picture3D, StraightArmPicture)
