@@ -82,7 +82,8 @@ int main(int argc, char** argv)
     bench::PrintRun("import + write-back:", first);
     bench::PrintRun("import:", second);
     bench::PrintRun("openpyxl read-only:", readOnly);
-    std::printf("  import peaks %.1f and %.1f MiB (goal < 150)\n", first.peakKiB / 1024.0,
-                second.peakKiB / 1024.0);
+    std::printf("  import peaks %.1f and %.1f MiB (goal <= 100), %.2f times openpyxl read-only's\n",
+                first.peakKiB / 1024.0, second.peakKiB / 1024.0,
+                static_cast<double>(second.peakKiB) / static_cast<double>(readOnly.peakKiB));
     return 0;
 }

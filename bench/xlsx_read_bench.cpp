@@ -1,8 +1,9 @@
-// Opening a 10,000 x 20 sheet written by openpyxl and reading every cell, next to openpyxl's
-// own load_workbook on the same file, in its normal and its read-only mode: time and peak
-// memory of each, each in its own process.
+// Opening a sheet written by openpyxl and reading every cell, next to openpyxl's own
+// load_workbook on the same file, in its normal and its read-only mode: time and peak memory
+// of each, each in its own process. Two sheets: 10,000 x 20, and 200,000 x 10, whose text is
+// many times the cells kept.
 //
-// usage: xlsx_read_bench [rows] [columns]
+// usage: xlsx_read_bench [rows columns]      (one sheet of that size instead)
 #include "xlsx/XlsxWorkbook.h"
 
 #include <QString>
@@ -71,22 +72,16 @@ for row in ws.iter_rows(values_only=True):
 print("cells=%d sum=%.6g textchars=%d seconds=%.6f" % (cells, total, texts, time.monotonic() - start))
 )";
 
-}  // namespace
-
-int main(int argc, char** argv)
+// One sheet of the given size: false when a step failed.
+bool RunSheet(const std::string& rows, const std::string& columns)
 {
-    if (argc == 3 && std::strcmp(argv[1], "--read") == 0)
-        return ReadOurs(argv[2]);
-    const std::string rows = argc > 1 ? argv[1] : "10000";
-    const std::string columns = argc > 2 ? argv[2] : "20";
-
     QTemporaryDir dir;
     const std::string book = dir.filePath(QStringLiteral("big.xlsx")).toStdString();
     const ChildResult made = RunChild(
         {"/usr/bin/python3", HV_SOURCE_DIR "/tests/xlsx/read/make_fixtures.py", "big", book, rows, columns});
     if (!made.ok) {
         std::fprintf(stderr, "could not write the workbook with openpyxl\n");
-        return 1;
+        return false;
     }
     const std::string self = bench::SelfPath();
     const ChildResult ours = RunChild({self, "--read", book});
@@ -95,7 +90,7 @@ int main(int argc, char** argv)
     if (!ours.ok || !theirs.ok || !readOnly.ok) {
         std::fprintf(stderr, "a reader failed\nours: %s\nopenpyxl: %s\nread-only: %s\n", ours.output.c_str(),
                      theirs.output.c_str(), readOnly.output.c_str());
-        return 1;
+        return false;
     }
     std::printf("sheet %s x %s written by openpyxl\n", rows.c_str(), columns.c_str());
     bench::PrintRun("xlsx reader:", ours);
@@ -105,5 +100,18 @@ int main(int argc, char** argv)
         "  openpyxl takes %.2f times as long (goal >= 8); peak %.2f of openpyxl read-only's (goal <= 1.5)\n",
         theirs.seconds / ours.seconds,
         static_cast<double>(ours.peakKiB) / static_cast<double>(readOnly.peakKiB));
-    return 0;
+    return true;
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc == 3 && std::strcmp(argv[1], "--read") == 0)
+        return ReadOurs(argv[2]);
+    if (argc == 3)
+        return RunSheet(argv[1], argv[2]) ? 0 : 1;
+    const bool small = RunSheet("10000", "20");
+    const bool large = RunSheet("200000", "10");
+    return small && large ? 0 : 1;
 }

@@ -839,14 +839,25 @@ XlsxCellStore ReadSheetCellsFromReader(XlsxZipReader& reader, const std::vector<
     }
     const XlsxSheetListEntry& entry = sheets[static_cast<std::size_t>(sheetIndex)];
     store.sheetName = entry.name;
+    const std::uint64_t inflatedBefore = reader.inflatedTotal;
+    {
+        XlsxPartStream stream;
+        if (!OpenXlsxPartStream(reader, entry.partPath, stream, store.error))
+            return store;
+        switch (ScanSheetCellsFromStream(stream, sharedStrings, store)) {
+        case XlsxSheetScan::Scanned: store.ok = true; return store;
+        case XlsxSheetScan::Unreadable:
+            store.Clear();
+            store.error = QStringLiteral("failed to unzip xlsx part: ") + Utf8ToWide(entry.partPath);
+            return store;
+        case XlsxSheetScan::NotTaken: store.Clear(); break;
+        }
+    }
+    // The document reader takes the part whole, as the first reading would have.
+    reader.inflatedTotal = inflatedBefore;
     std::string text;
     if (!ReadXlsxPartText(reader, entry.partPath, text, store.error))
         return store;
-    if (ScanSheetCells(text, sharedStrings, store)) {
-        store.ok = true;
-        return store;
-    }
-    store.Clear();
     pugi::xml_document doc;
     if (!ParseXlsxXmlPartText(text, entry.partPath, doc, store.error))
         return store;

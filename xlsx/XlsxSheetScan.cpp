@@ -12,7 +12,7 @@ namespace {
 enum class Role { Other, Worksheet, SheetData, Row, Cell, V, Is, T, Skipped, MergeCells, MergeCell };
 
 struct Frame {
-    std::string_view name;
+    std::string name;  // owned: the text it was read from moves on
     Role role = Role::Other;
     bool sawSheetData = false;  // Worksheet: only its first sheetData holds the rows
     bool sawMergeCells = false;
@@ -94,19 +94,35 @@ bool NeedsDecoding(std::string_view raw, bool attribute)
     return false;
 }
 
+// Reads the text in pieces, each ending right before markup (see SheetCutFinder): a tag, a
+// comment or a text run never straddles two pieces.
 class SheetScanner {
 public:
-    SheetScanner(std::string_view xml, XlsxCellStore& store)
-        : p_(xml.data()), end_(xml.data() + xml.size()), store_(store)
-    {}
+    explicit SheetScanner(XlsxCellStore& store) : store_(store) {}
 
+    // The next piece; `last` when the text ends with it. False when the text holds anything
+    // the scan does not take on itself.
+    bool Feed(std::string_view piece, bool last)
+    {
+        p_ = piece.data();
+        end_ = piece.data() + piece.size();
+        last_ = last;
+        if (first_) {
+            first_ = false;
+            if (end_ - p_ >= 3 && std::memcmp(p_, "\xEF\xBB\xBF", 3) == 0)
+                p_ += 3;
+            if (p_ < end_ && (*p_ == '\0' || static_cast<unsigned char>(*p_) >= 0xFE))
+                return false;
+        }
+        if (!Run())
+            return false;
+        return !last || (sawRoot_ && stack_.empty());
+    }
+
+private:
     bool Run()
     {
-        if (end_ - p_ >= 3 && std::memcmp(p_, "\xEF\xBB\xBF", 3) == 0)
-            p_ += 3;
-        if (p_ < end_ && (*p_ == '\0' || static_cast<unsigned char>(*p_) >= 0xFE))
-            return false;
-        bool sawRoot = false;
+        bool& sawRoot = sawRoot_;
         while (p_ < end_) {
             if (stack_.empty()) {
                 while (p_ < end_ && IsXlsxXmlSpace(*p_))
@@ -133,8 +149,10 @@ public:
             if (*p_ != '<') {
                 const char* lt =
                     static_cast<const char*>(std::memchr(p_, '<', static_cast<size_t>(end_ - p_)));
-                if (!lt)
+                if (!lt && last_)
                     return false;  // unclosed elements
+                if (!lt)
+                    lt = end_;  // the piece ends right before markup
                 if (!TextRun(std::string_view(p_, static_cast<size_t>(lt - p_)), false))
                     return false;
                 p_ = lt;
@@ -160,10 +178,9 @@ public:
                 return false;
             }
         }
-        return sawRoot && stack_.empty();
+        return true;
     }
 
-private:
     bool StartsWith(std::string_view s) const
     {
         return static_cast<size_t>(end_ - p_) >= s.size() && std::memcmp(p_, s.data(), s.size()) == 0;
@@ -259,7 +276,7 @@ private:
         }
         if (stack_.size() >= static_cast<size_t>(kXlsxMaxXmlDepth))
             return false;
-        stack_.push_back(Frame{name, role});
+        stack_.push_back(Frame{std::string(name), role});
         if (!Opened(role))
             return false;
         if (selfClosing)
@@ -331,7 +348,7 @@ private:
                     Store(cell.column, cell.cell);
                 pending_.clear();
             }
-            if (!Attribute(attrS_, sBuffer_, source_.s) || !Attribute(attrT_, tBuffer_, source_.t))
+            if (!OwnedAttribute(attrS_, sBuffer_, source_.s) || !OwnedAttribute(attrT_, tBuffer_, source_.t))
                 return false;
             source_.v = std::string_view();
             source_.hasInline = false;
@@ -353,6 +370,19 @@ private:
         }
         default: return true;
         }
+    }
+
+    // The same, kept in `buffer` until the cell closes, which may be in a later piece.
+    static bool OwnedAttribute(std::string_view raw, std::string& buffer, std::string_view& out)
+    {
+        if (NeedsDecoding(raw, true)) {
+            if (!DecodeText(raw, true, buffer))
+                return false;
+        } else {
+            buffer.assign(raw);
+        }
+        out = buffer;
+        return true;
     }
 
     // As a document attribute read as an integer.
@@ -444,8 +474,11 @@ private:
             store_.PutRead(currentRow_, column, cell);
     }
 
-    const char* p_;
-    const char* end_;
+    const char* p_ = nullptr;
+    const char* end_ = nullptr;
+    bool last_ = false;
+    bool first_ = true;
+    bool sawRoot_ = false;
     XlsxCellStore& store_;
     std::vector<Frame> stack_;
     bool meaningfulPrefixed_ = false;
@@ -490,16 +523,104 @@ std::size_t CountCellTags(std::string_view xml)
     return count;
 }
 
+// Where the text read so far may be cut for the scan: right before a '<' outside any comment,
+// CDATA section or processing instruction (which may hold '<' themselves). Attribute values
+// hold no '<' in well-formed XML; where one does, the scan fails on that tag as it would on
+// the whole text.
+class SheetCutFinder {
+public:
+    // Looks on through `text` (what was looked at before unchanged); the last cut found, or
+    // npos when there is none yet.
+    std::size_t Advance(std::string_view text)
+    {
+        std::size_t cut = std::string_view::npos;
+        while (pos_ < text.size()) {
+            if (close_.empty()) {
+                const std::size_t at = text.find('<', pos_);
+                if (at == std::string_view::npos) {
+                    pos_ = text.size();
+                    break;
+                }
+                const std::string_view rest = text.substr(at);
+                // Enough to tell a comment, a CDATA section or an instruction from a tag.
+                if (rest.size() < 2 || (rest[1] == '!' && rest.size() < 9 && rest.substr(0, 4) != "<!--"))
+                    break;
+                cut = at;
+                if (rest.substr(0, 4) == "<!--")
+                    close_ = "-->";
+                else if (rest.substr(0, 9) == "<![CDATA[")
+                    close_ = "]]>";
+                else if (rest[1] == '?')
+                    close_ = "?>";
+                pos_ = at + (close_.empty() ? 1 : 2);
+            } else {
+                const std::size_t end = text.find(close_, pos_);
+                if (end == std::string_view::npos) {
+                    pos_ = std::max(pos_, text.size() - std::min(text.size(), close_.size() - 1));
+                    break;
+                }
+                pos_ = end + close_.size();
+                close_ = std::string_view();
+            }
+        }
+        return cut;
+    }
+
+    // The first `n` bytes of the text are gone.
+    void Drop(std::size_t n) { pos_ -= n; }
+
+private:
+    std::size_t pos_ = 0;
+    std::string_view close_;  // the end of the comment, section or instruction inside
+};
+
+constexpr std::size_t kScanPiece = 256 * 1024;
+// A cell takes at least this many bytes of a part as spreadsheet programs write it, so that
+// storing the cells rarely copies their vector.
+constexpr std::uint64_t kPartBytesPerCell = 20;
+
 }  // namespace
 
 bool ScanSheetCells(std::string_view xml, const XlsxSharedStrings& sharedStrings, XlsxCellStore& store)
 {
     store.UseSharedStrings(sharedStrings);
     store.ReserveCells(CountCellTags(xml));
-    if (!SheetScanner(xml, store).Run())
+    if (!SheetScanner(store).Feed(xml, true))
         return false;
     store.FinishRead();
     return true;
+}
+
+XlsxSheetScan ScanSheetCellsFromStream(XlsxPartStream& stream, const XlsxSharedStrings& sharedStrings,
+                                       XlsxCellStore& store)
+{
+    store.UseSharedStrings(sharedStrings);
+    store.ReserveCells(static_cast<std::size_t>(stream.sizeHint / kPartBytesPerCell));
+    SheetScanner scanner(store);
+    SheetCutFinder cuts;
+    std::string text;  // what was inflated and not yet scanned
+    for (;;) {
+        const std::size_t held = text.size();
+        text.resize(held + kScanPiece);
+        const std::int64_t n = ReadXlsxPartStream(stream, text.data() + held, kScanPiece);
+        if (n < 0)
+            return XlsxSheetScan::Unreadable;
+        text.resize(held + static_cast<std::size_t>(n));
+        if (n == 0) {
+            if (!scanner.Feed(text, true))
+                return XlsxSheetScan::NotTaken;
+            break;
+        }
+        const std::size_t cut = cuts.Advance(text);
+        if (cut == std::string_view::npos || cut == 0)
+            continue;
+        if (!scanner.Feed(std::string_view(text.data(), cut), false))
+            return XlsxSheetScan::NotTaken;
+        text.erase(0, cut);
+        cuts.Drop(cut);
+    }
+    store.FinishRead();
+    return XlsxSheetScan::Scanned;
 }
 
 bool IsXlsxXmlSpace(char c)

@@ -48,6 +48,13 @@ void WalkSheetDocument(const pugi::xml_document& doc, const XlsxSharedStrings& s
 // parser's error.
 bool ScanSheetCells(std::string_view xml, const XlsxSharedStrings& sharedStrings, XlsxCellStore& store);
 
+// The same over a part inflated piece by piece, so that only a window of its text is held:
+// memory follows the cells kept, not the part. NotTaken as for a false above; Unreadable when
+// the part is damaged or passes the inflation limits. The store is to be cleared after either.
+enum class XlsxSheetScan { Scanned, NotTaken, Unreadable };
+XlsxSheetScan ScanSheetCellsFromStream(XlsxPartStream& stream, const XlsxSharedStrings& sharedStrings,
+                                       XlsxCellStore& store);
+
 // Pieces of the one-pass reading that the streamed sheet patch shares.
 bool IsXlsxXmlSpace(char c);
 // The end of an XML name at `p`, or null when a character no name may hold comes first.

@@ -44,6 +44,27 @@ std::vector<XlsxSheetListEntry> SheetEntries(const Entries& entries, QString& er
     return sheets;
 }
 
+// The same cells, values and merges in both stores.
+void ExpectSameCells(const XlsxCellStore& read, const XlsxCellStore& walked)
+{
+    EXPECT_EQ(read.nonEmptyCount, walked.nonEmptyCount);
+    EXPECT_EQ(read.columnCount, walked.columnCount);
+    EXPECT_EQ(read.merges, walked.merges);
+    ASSERT_EQ(read.CellCount(), walked.CellCount());
+    for (std::size_t i = 0; i < walked.CellCount(); ++i) {
+        const XlsxCellValue a = read.ValueAt(i);
+        const XlsxCellValue b = walked.ValueAt(i);
+        SCOPED_TRACE(testing::Message() << "row " << CellKeyRow(walked.KeyAt(i)) << " column "
+                                        << CellKeyColumn(walked.KeyAt(i)));
+        ASSERT_EQ(read.KeyAt(i), walked.KeyAt(i));
+        EXPECT_EQ(a.kind, b.kind);
+        EXPECT_EQ(a.boolValue, b.boolValue);
+        EXPECT_EQ(a.number, b.number);
+        EXPECT_EQ(a.styleIndex, b.styleIndex);
+        EXPECT_EQ(a.text, b.text);
+    }
+}
+
 struct CommaDecimal : std::numpunct<char> {
     char do_decimal_point() const override { return ','; }
     char do_thousands_sep() const override { return '.'; }
@@ -718,21 +739,57 @@ TEST(SheetCells, ScanAgreesWithTheDocumentWalk)
         if (!took)
             continue;
         ASSERT_TRUE(parsed);
-        EXPECT_EQ(scanned.nonEmptyCount, walked.nonEmptyCount);
-        EXPECT_EQ(scanned.columnCount, walked.columnCount);
-        EXPECT_EQ(scanned.merges, walked.merges);
-        ASSERT_EQ(scanned.CellCount(), walked.CellCount());
-        for (std::size_t i = 0; i < walked.CellCount(); ++i) {
-            const XlsxCellValue a = scanned.ValueAt(i);
-            const XlsxCellValue b = walked.ValueAt(i);
-            SCOPED_TRACE(testing::Message() << "row " << CellKeyRow(walked.KeyAt(i)) << " column "
-                                            << CellKeyColumn(walked.KeyAt(i)));
-            EXPECT_EQ(scanned.KeyAt(i), walked.KeyAt(i));
-            EXPECT_EQ(a.kind, b.kind);
-            EXPECT_EQ(a.boolValue, b.boolValue);
-            EXPECT_EQ(a.number, b.number);
-            EXPECT_EQ(a.styleIndex, b.styleIndex);
-            EXPECT_EQ(a.text, b.text);
-        }
+        ExpectSameCells(scanned, walked);
+    }
+}
+
+// A part many times the window it is inflated through, with comments, CDATA sections and
+// instructions holding '<' (where no cut may fall), escapes and inline strings, read as the
+// document walk reads its whole text; and, with markup the scan leaves to the document reader
+// near its end, read by that reader after all.
+TEST(SheetCells, PartsReadThroughAWindowAgreeWithTheDocumentWalk)
+{
+    const auto shared = std::make_shared<const std::vector<QString>>(
+        std::vector<QString>{QStringLiteral("zero"), QStringLiteral("one")});
+    std::string rows;
+    for (int r = 1; r <= 12000; ++r) {
+        const std::string n = std::to_string(r);
+        rows += "<row r=\"" + n + "\"><c r=\"A" + n + "\" t=\"inlineStr\"><is><t>a &lt; " + n
+                + "</t></is></c><!-- <c r=\"Z" + n + "\"><v>9</v></c> --><c r=\"B" + n + "\" s=\"2\"><v>" + n
+                + ".5</v></c><c r=\"C" + n + "\" t=\"str\"><v><![CDATA[x<y ]] " + n
+                + "]]></v></c><?keep <c r=\"Y1\"/>?><c r=\"D" + n + "\" t=\"s\"><v>" + std::to_string(r % 2)
+                + "</v></c></row>\n";
+    }
+    struct Case {
+        const char* what;
+        std::string xml;
+    };
+    const std::string ns = std::string(" xmlns=\"") + kMain + "\"";
+    const std::vector<Case> cases = {
+        {"scanned in pieces",
+         "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<worksheet" + ns + "><sheetData>" + rows
+             + "</sheetData><mergeCells><mergeCell ref=\"A1:B2\"/></mergeCells></worksheet>"},
+        {"left to the document reader at the end",
+         "<worksheet" + ns + " xmlns:x=\"" + kMain + "\"><sheetData>" + rows
+             + "<x:row r=\"20000\"><x:c r=\"A20000\"><x:v>7</x:v></x:c></x:row></sheetData></worksheet>"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_GT(c.xml.size(), 2u << 20);  // some ten windows
+        pugi::xml_document doc;
+        ASSERT_TRUE(doc.load_buffer(c.xml.data(), c.xml.size(), kXlsxXmlParseOptions));
+        XlsxCellStore walked;
+        WalkSheetDocument(doc, shared, walked);
+        XlsxZipReader reader;
+        QString error;
+        ASSERT_TRUE(OpenXlsxZipReaderFromBytes(reader, BuildZip(MiniPackage({{"S", c.xml, ""}})),
+                                               QStringLiteral("mem"), error));
+        std::vector<XlsxSheetListEntry> sheets;
+        ASSERT_TRUE(ParseWorkbookSheets(reader, sheets, error));
+        const XlsxCellStore read = ReadSheetCellsFromReader(reader, sheets, shared, 0);
+        ASSERT_TRUE(read.ok) << read.error.toStdString();
+        ASSERT_EQ(read.CellCount(), 12000u * 4 + (c.xml.find("<x:row") != std::string::npos ? 1 : 0));
+        ExpectSameCells(read, walked);
+        EXPECT_EQ(read.merges.size(), c.xml.find("mergeCell ") != std::string::npos ? 1u : 0u);
     }
 }
