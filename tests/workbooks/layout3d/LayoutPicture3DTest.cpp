@@ -881,8 +881,9 @@ TEST_F(Picture3D, LabelsAreWholeAndInsideThePicture)
                       || t.clip.bottom == kLayoutPictureHeight;
             EXPECT_GE(t.reference.x, t.clip.left);  // the whole text inside its box
             EXPECT_LE(t.reference.x + width, t.clip.right);
-            if (name)
+            if (name) {
                 EXPECT_EQ(t.clip.right - t.clip.left, std::max(88, width));
+            }
         }
         EXPECT_GE(labels, 7);  // six names and the centre of gravity
         EXPECT_EQ(atEdge > 0, c.edge);
