@@ -2,6 +2,7 @@
 
 #include "app/SettingsJson.h"
 #include "platform/AtomicFile.h"
+#include "platform/RegularFile.h"
 
 #include <QDir>
 #include <QFile>
@@ -193,6 +194,15 @@ void ReadLayoutSearchJson(SolveOptions& o, std::string_view scope)
     ReadJsonBool(scope, "qUsePolarRings", o.qUsePolarRings);
 }
 
+void ReadBundleRetentionJson(BundleRetention& retention, std::string_view scope)
+{
+    if (scope.empty())
+        return;
+    ReadJsonBool(scope, "qRemoveOldBundles", retention.qRemoveOldBundles);
+    ReadJsonInt(scope, "keepBundleCount", retention.keepBundleCount);
+    ReadJsonInt(scope, "keepTotalMb", retention.keepTotalMb);
+}
+
 std::string ComposeSettingsJson(const AppSettings& s)
 {
     const SolveOptions& o = s.solve;
@@ -243,6 +253,11 @@ std::string ComposeSettingsJson(const AppSettings& s)
     value(4, "qUseSequenceVns", BoolText(o.qUseSequenceVns), true);
     value(4, "qUseEvolutionaryDecoder", BoolText(o.qUseEvolutionaryDecoder), true);
     value(4, "qUsePolarRings", BoolText(o.qUsePolarRings), false);
+    line(2, "},");
+    line(2, "\"SessionBundles\": {");
+    value(4, "qRemoveOldBundles", BoolText(s.bundles.qRemoveOldBundles), true);
+    value(4, "keepBundleCount", IntText(s.bundles.keepBundleCount), true);
+    value(4, "keepTotalMb", IntText(s.bundles.keepTotalMb), false);
     line(2, "}");
     line(0, "}");
     return t;
@@ -279,8 +294,11 @@ bool LoadSettings(AppSettings& settings, const AppProfile& profile, QString* fat
     if (readExists) {
         try {
             std::string text;
-            if (!platform::ReadRegularFile(Encode(readPath), text, kMaxSettingsFileBytes))
-                throw SettingsJsonError("could not open setting.json");
+            platform::FileReadFailure failure = platform::FileReadFailure::None;
+            if (!platform::ReadRegularFile(Encode(readPath), text, kMaxSettingsFileBytes, nullptr, &failure))
+                throw SettingsJsonError(failure == platform::FileReadFailure::NotRegular
+                                            ? "setting.json is not a regular file"
+                                            : "could not open setting.json");
             const std::string ui = FindJsonScope(text, "UI");
             if (!ui.empty())
                 ReadJsonBool(ui, "qUseInches", settings.qUseInches);
@@ -289,6 +307,7 @@ bool LoadSettings(AppSettings& settings, const AppProfile& profile, QString* fat
             ReadLayoutSearchJson(settings.solve, account);
             ReadLayoutRulesJson(settings.solve, FindJsonScope(text, "LayoutRules"), met);
             ReadLayoutSearchJson(settings.solve, FindJsonScope(text, "LayoutSearch"));
+            ReadBundleRetentionJson(settings.bundles, FindJsonScope(text, "SessionBundles"));
         } catch (const std::exception& e) {
             settings.warnings << kLoadPrefix + WidenAscii(e.what());
             readFailed = true;

@@ -13,11 +13,23 @@
 #include <string>
 #include <string_view>
 
+// How many old session bundles start-up keeps in the folder it makes its bundle in ("SessionBundles"
+// in the file): the newest keepBundleCount and, newest first, no more than keepTotalMb megabytes
+// (MiB) in all; a limit below 1 is not applied, and qRemoveOldBundles false keeps everything.
+struct BundleRetention {
+    bool qRemoveOldBundles = true;
+    std::int32_t keepBundleCount = 100;
+    std::int32_t keepTotalMb = 2048;
+
+    bool operator==(const BundleRetention&) const = default;
+};
+
 struct AppSettings {
     QString settingsPath;
     bool qUseInches = false;
     // The rule and search values; the language and catalog are not settings and stay default.
     SolveOptions solve;
+    BundleRetention bundles;
     QStringList warnings;  // messages of the last load and its automatic save
 
     bool operator==(const AppSettings&) const = default;
@@ -47,7 +59,11 @@ QString SettingsFilePath(const AppProfile& profile);
 void ReadLayoutRulesJson(SolveOptions& options, std::string_view scope, SettingsRulesMet& met);
 void ReadLayoutSearchJson(SolveOptions& options, std::string_view scope);
 
-// The whole file text as written by SaveSettings (ASCII, 37 lines, LF).
+// Reads the "SessionBundles" scope (only the keys present; an empty scope does nothing). Throws
+// SettingsJsonError on malformed values.
+void ReadBundleRetentionJson(BundleRetention& retention, std::string_view scope);
+
+// The whole file text as written by SaveSettings (ASCII, 42 lines, LF).
 std::string ComposeSettingsJson(const AppSettings& settings);
 
 // Loads settings from the profile's settings file (or the older one in the data folder).

@@ -54,10 +54,15 @@ bool IsHeadless()
     return platform == QLatin1String("offscreen") || platform == QLatin1String("minimal");
 }
 
-void ShowStartupError(const QString& message)
+void WriteToStderr(const QString& message)
 {
     std::fprintf(stderr, "halvorsett: %s\n", message.toLocal8Bit().constData());
     std::fflush(stderr);
+}
+
+void ShowStartupError(const QString& message)
+{
+    WriteToStderr(message);
     if (!IsHeadless())
         QMessageBox::critical(nullptr, QStringLiteral("Halvorsett"), message);
 }
@@ -78,6 +83,7 @@ int RunProgram()
             // Declared before the form: the form's close-down ends the session.
             BundleSessionLog session(ProgramSessionContext());
             THvMainForm form(MainFormSetup{&session, [&session](MainController& controller) {
+                                               controller.Hooks().reportFailure = WriteToStderr;
                                                InstallSchedulerHandoff(controller.Hooks());
                                                InstallReplayRunner(controller.Hooks(), session);
                                            }});

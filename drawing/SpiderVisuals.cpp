@@ -2,6 +2,7 @@
 
 #include "model/ArmGeometry.h"
 #include "model/Length.h"
+#include "platform/RegularFile.h"
 
 #include <QBuffer>
 #include <QDir>
@@ -11,6 +12,7 @@
 
 #include <map>
 #include <optional>
+#include <string>
 
 // The compiled-in images live in a static library; naming its initialiser keeps them linked.
 static void InitSpiderVisualResources()
@@ -61,6 +63,14 @@ std::optional<QImage> DecodePng(const QByteArray& bytes)
 
 std::optional<QImage> ReadPngFile(const QString& path)
 {
+    // A user's file (not a compiled-in resource): a FIFO or a device placed under a picture's name
+    // would block the paint or never end, so only a regular file is read.
+    if (!path.startsWith(u':')) {
+        std::string bytes;
+        if (!platform::ReadRegularFile(QFile::encodeName(path).toStdString(), bytes, kMaxFileBytes))
+            return std::nullopt;
+        return DecodePng(QByteArray::fromStdString(bytes));
+    }
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly) || file.size() > kMaxFileBytes)
         return std::nullopt;

@@ -15,12 +15,6 @@ std::string Reason(const char* what)
     return std::string(what) + ": " + std::strerror(errno);
 }
 
-void SetError(std::string* error, const std::string& text)
-{
-    if (error)
-        *error = text;
-}
-
 // Reports one failed step; always false, for the caller to return.
 bool Fail(std::string* error, AtomicWriteFailure* failure, AtomicWriteFailure kind, const std::string& text)
 {
@@ -173,51 +167,6 @@ bool HasOfficeLockFile(const std::string& path)
             return true;
     }
     return false;
-}
-
-bool ReadRegularFile(const std::string& path, std::string& out, std::uint64_t maxBytes, std::string* error)
-{
-    // O_NONBLOCK keeps a FIFO from blocking the open; it is refused just below.
-    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-    if (fd < 0) {
-        SetError(error, Reason("cannot open file"));
-        return false;
-    }
-    struct stat st {};
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        ::close(fd);
-        SetError(error, "not a regular file");
-        return false;
-    }
-    if (static_cast<std::uint64_t>(st.st_size) > maxBytes) {
-        ::close(fd);
-        SetError(error, "file is too large");
-        return false;
-    }
-    std::string data;
-    data.reserve(static_cast<size_t>(st.st_size));
-    char buf[65536];
-    for (;;) {
-        ssize_t n = ::read(fd, buf, sizeof buf);
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            ::close(fd);
-            SetError(error, Reason("cannot read file"));
-            return false;
-        }
-        if (n == 0)
-            break;
-        if (data.size() + static_cast<size_t>(n) > maxBytes) {
-            ::close(fd);
-            SetError(error, "file is too large");
-            return false;
-        }
-        data.append(buf, static_cast<size_t>(n));
-    }
-    ::close(fd);
-    out = std::move(data);
-    return true;
 }
 
 }  // namespace platform

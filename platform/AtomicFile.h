@@ -48,9 +48,4 @@ std::string ResolveFileLinks(const std::string& path);
 // (".~lock.<name>#" or "~$<name>").
 bool HasOfficeLockFile(const std::string& path);
 
-// Reads a whole regular file of at most `maxBytes`. A missing file, a FIFO, a device or a
-// file over the limit gives false with a reason; the read never blocks on a special file.
-bool ReadRegularFile(const std::string& path, std::string& out, std::uint64_t maxBytes,
-                     std::string* error = nullptr);
-
 }  // namespace platform

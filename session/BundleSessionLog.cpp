@@ -37,6 +37,11 @@ void BundleSessionLog::LogReplayNote(const QString& text)
     log_.LogReplayNote(text);
 }
 
+void BundleSessionLog::LogDebug(const QString& text)
+{
+    log_.LogDebug(text);
+}
+
 QString BundleSessionLog::RegisterBundleInput(const QString& path, const QString& kind)
 {
     return log_.RegisterBundleInput(path, kind);

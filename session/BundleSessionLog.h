@@ -24,6 +24,7 @@ public:
     void LogUiOp(const QString& op, const QString& argsJson, const QString& summary,
                  const ControlRef& control, const LayoutPage* page) override;
     void LogReplayNote(const QString& text) override;
+    void LogDebug(const QString& text) override;
     QString RegisterBundleInput(const QString& path, const QString& kind) override;
     QString RegisterBundleOutput(const QString& path, const QString& kind) override;
 

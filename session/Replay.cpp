@@ -4,7 +4,7 @@
 #include "model/ArmGeometry.h"
 #include "model/Text.h"
 #include "model/ViewLimits.h"
-#include "platform/AtomicFile.h"
+#include "platform/RegularFile.h"
 #include "session/ReplayOps.h"
 #include "ui/core/LengthBox.h"
 #include "session/ReplayPaths.h"
@@ -436,6 +436,15 @@ bool ReadReplayLines(const QString& path, QStringList& lines, QString& error)
     return true;
 }
 
+// Qt's reader takes only an object or an array as a whole text: a line holding one other value (42,
+// null, "x") is valid JSON that is no object, not a syntax error.
+bool IsBareJsonValue(const QString& line)
+{
+    QJsonParseError error{};
+    const QJsonDocument wrapped = QJsonDocument::fromJson('[' + line.toUtf8() + ']', &error);
+    return error.error == QJsonParseError::NoError && wrapped.array().size() == 1;
+}
+
 struct RunState {
     ReplayOutcome outcome;
     std::int32_t stepId = -1;
@@ -457,7 +466,8 @@ void RunLines(MainController& controller, const ReplayEnvironment& env, RunState
         QJsonParseError parseError{};
         const QJsonDocument document = QJsonDocument::fromJson(line.toUtf8(), &parseError);
         if (parseError.error != QJsonParseError::NoError) {
-            run.outcome.message = parseError.errorString();
+            run.outcome.message = IsBareJsonValue(line) ? QStringLiteral("Replay line is not a JSON object.")
+                                                        : parseError.errorString();
             return;
         }
         if (!document.isObject()) {
@@ -511,8 +521,13 @@ bool RunReplay(MainController& controller, const ReplayEnvironment& env)
     const QString file = controller.State().ReplayFile;
     if (file.isEmpty()) {
         run.outcome.success = false;
+    } else if (!controller.State().SchedulerFailure.isEmpty()) {
+        // The steps would check a page the scheduler never got: the run fails as the handoff did.
+        run.outcome.message = SchedulerFailureReport(controller.State().SchedulerFailure);
     } else if (!QFileInfo::exists(file)) {
         run.outcome.message = QStringLiteral("Replay file not found: ") + file;
+    } else if (!platform::CheckRegularFile(file)) {
+        run.outcome.message = QStringLiteral("Replay file is not a regular file: ") + file;
     } else {
         controller.Seams().session.LogReplayNote(QStringLiteral("Replay start: ") + file);
         try {
@@ -586,8 +601,10 @@ void WriteReplayResult(MainController& controller, const ReplayEnvironment& env,
     if (state.ReplayFile.isEmpty())
         return;
     const QString copy = ResultCopyPath(state.ReplayFile);
-    if (QDir::cleanPath(copy) != QDir::cleanPath(first))
-        WriteUtf8TextFile(text, copy, ParentFolder::MustExist);
+    if (QDir::cleanPath(copy) != QDir::cleanPath(first)
+        && !WriteUtf8TextFile(text, copy, ParentFolder::MustExist))
+        controller.Seams().session.LogDebug(QStringLiteral("Replay result copy could not be written: ")
+                                            + copy);
 }
 
 bool SaveReplayShot(MainController& controller, const ReplayEnvironment& env, std::int32_t layoutId,

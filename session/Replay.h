@@ -5,8 +5,10 @@
 // with 0 after a success and 1 after a failure.
 //
 // Failure texts of the runner's own checks (English only, fixed): "Replay file not found: <path>",
+// "Replay file is not a regular file: <path>" (a FIFO, a device or a folder, never opened),
 // "Replay line is not a JSON object.", "Replay does not support op: <op>", "Replay failed at op:
-// <op>", and the texts of each operation below and in ReplayOps.h.
+// <op>", "Scheduler layout handoff failed: <reason>" (before any step), and the texts of each
+// operation below and in ReplayOps.h.
 
 #include "ui/core/MainController.h"
 

@@ -9,6 +9,7 @@
 
 #include <cmath>
 #include <limits>
+#include <optional>
 
 namespace {
 
@@ -66,8 +67,29 @@ QString Count(std::int32_t value)
     return QString::number(value);
 }
 
+// An expectation of the wrong kind is an error of the replay file, never a pass: the failure names
+// the key and what it must hold.
+bool FailWrongKind(const QString& key, const char* expected, QString& failure)
+{
+    failure = QStringLiteral("AssertLayout \"") + key + QStringLiteral("\" must be ")
+              + QLatin1String(expected) + QLatin1Char('.');
+    return false;
+}
+
+bool IsWholeNumber(const QJsonValue& value)
+{
+    const double number = value.toDouble();
+    return value.isDouble() && std::floor(number) == number
+           && number >= static_cast<double>(std::numeric_limits<std::int32_t>::min())
+           && number <= static_cast<double>(std::numeric_limits<std::int32_t>::max());
+}
+
 bool CheckExpectedCount(const QJsonObject& args, const QString& key, std::int32_t actual, QString& failure)
 {
+    if (!args.contains(key))
+        return true;
+    if (!IsWholeNumber(args.value(key)))
+        return FailWrongKind(key, "a whole number", failure);
     const std::int32_t expected = JsonGetInt(args, key, kAbsentCount);
     if (expected == kAbsentCount || expected == actual)
         return true;
@@ -81,39 +103,55 @@ bool CheckExpectedRiserHeight(const QJsonObject& args, Length actual, QString& f
     const QString key = QStringLiteral("offsetArmRiserHeightMm");
     if (!args.contains(key))
         return true;
-    Length expected = 0;
-    const bool readable = args.value(key).isDouble();
-    if (readable) {
-        expected = JsonGetLengthUm(args, key, std::numeric_limits<Length>::min());
-        if (expected == actual)
-            return true;
-    }
-    const QString expectedText = readable && expected != std::numeric_limits<Length>::min()
-                                     ? FormatLengthText(expected, LengthUnit::Millimetre)
-                                     : JsonGetString(args, key, QString());
-    failure = key + QStringLiteral(" mismatch. Expected ") + expectedText + QStringLiteral(" mm, actual ")
+    constexpr Length kUnreadable = std::numeric_limits<Length>::min();
+    const Length expected = JsonGetLengthUm(args, key, kUnreadable);
+    if (expected == kUnreadable)
+        return FailWrongKind(key, "a number of millimetres", failure);
+    if (expected == actual)
+        return true;
+    failure = key + QStringLiteral(" mismatch. Expected ")
+              + FormatLengthText(expected, LengthUnit::Millimetre) + QStringLiteral(" mm, actual ")
               + FormatLengthText(actual, LengthUnit::Millimetre) + QStringLiteral(" mm.");
     return false;
+}
+
+// The limit of a "max..." or "min..." key: nothing when it is absent or below 0 (not checked); false
+// with the failure when it is no number.
+bool ReadExpectedLimit(const QJsonObject& args, const QString& key, std::optional<double>& limit,
+                       QString& failure)
+{
+    limit.reset();
+    if (!args.contains(key))
+        return true;
+    if (!args.value(key).isDouble())
+        return FailWrongKind(key, "a number", failure);
+    if (args.value(key).toDouble() >= 0)
+        limit = args.value(key).toDouble();
+    return true;
 }
 
 // "max..." limits: absent or negative is not checked.
 bool CheckExpectedMax(const QJsonObject& args, const QString& key, const QString& label, double actual,
                       QString& failure)
 {
-    const double limit = JsonGetDouble(args, key, -1.0);
-    if (limit < 0 || actual <= limit + kLimitSlack)
+    std::optional<double> limit;
+    if (!ReadExpectedLimit(args, key, limit, failure))
+        return false;
+    if (!limit || actual <= *limit + kLimitSlack)
         return true;
-    failure = label + QStringLiteral(" exceeded limit. Limit ") + FormatFixedNumber(limit, 1)
+    failure = label + QStringLiteral(" exceeded limit. Limit ") + FormatFixedNumber(*limit, 1)
               + QStringLiteral(", actual ") + FormatFixedNumber(actual, 1) + QStringLiteral(".");
     return false;
 }
 
 bool CheckExpectedMinUtilization(const QJsonObject& args, double actual, QString& failure)
 {
-    const double limit = JsonGetDouble(args, QStringLiteral("minSpiderUtilization"), -1.0);
-    if (limit < 0 || limit <= actual + kLimitSlack)
+    std::optional<double> limit;
+    if (!ReadExpectedLimit(args, QStringLiteral("minSpiderUtilization"), limit, failure))
+        return false;
+    if (!limit || *limit <= actual + kLimitSlack)
         return true;
-    failure = QStringLiteral("spiderUtilization below limit. Limit ") + FormatFixedNumber(limit, 1)
+    failure = QStringLiteral("spiderUtilization below limit. Limit ") + FormatFixedNumber(*limit, 1)
               + QStringLiteral(", actual ") + FormatFixedNumber(actual, 1) + QStringLiteral(".");
     return false;
 }
@@ -123,11 +161,8 @@ bool CheckExpectedFeasible(const QJsonObject& args, const LayoutResult& result, 
     const QString key = QStringLiteral("feasible");
     if (!args.contains(key))
         return true;
-    // Any other kind than a bool is an error of the replay file, never a pass.
-    if (!args.value(key).isBool()) {
-        failure = QStringLiteral("AssertLayout \"feasible\" must be true or false.");
-        return false;
-    }
+    if (!args.value(key).isBool())
+        return FailWrongKind(key, "true or false", failure);
     if (args.value(key).toBool() == result.feasible)
         return true;
     failure = QStringLiteral("Feasible mismatch.") + FormatActualLayoutSummary(result);
@@ -157,7 +192,11 @@ bool CheckExpectedFitRows(const QJsonObject& args, const LayoutPage& page, QStri
 bool CheckContains(const QJsonObject& args, const QString& key, const QStringList& texts, const QString& text,
                    QString& failure)
 {
-    const QString needle = JsonGetString(args, key, QString());
+    if (!args.contains(key))
+        return true;
+    if (!args.value(key).isString())
+        return FailWrongKind(key, "a text", failure);
+    const QString needle = args.value(key).toString();
     if (needle.isEmpty())
         return true;
     for (const QString& t : texts) {

@@ -7,7 +7,8 @@
 // copy.", "Replay MoveRect missing target rectangle.", "Replay selected rectangle index is
 // invalid.", "Replay MoveRect target is no longer feasible.", "<label>: replay result does not match
 // expected mold position.", "Replay could not find target layout.", "Replay could not find layout
-// for AssertLayout.", "Feasible mismatch. Actual ...", "<key> mismatch. Expected E, actual A.", ...
+// for AssertLayout.", "Feasible mismatch. Actual ...", "<key> mismatch. Expected E, actual A.",
+// "AssertLayout \"<key>\" must be <what it must hold>." for an expectation of the wrong kind, ...
 
 #include "model/LayoutResult.h"
 #include "model/Length.h"

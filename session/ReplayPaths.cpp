@@ -1,6 +1,7 @@
 #include "session/ReplayPaths.h"
 
 #include "platform/AtomicFile.h"
+#include "session/BundleFolder.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -97,7 +98,7 @@ QString ResolveReplayOutputPath(const QString& file, const ReplayFolders& folder
         name = QStringLiteral("replay_layout.xlsx");
     const QString base = folders.sessionDir.isEmpty() ? folders.replayFolder : folders.sessionDir;
     const QString folder = Join(base, kReplayOutputs);
-    QDir().mkpath(folder);
+    MakePrivateFolderPath(folder);  // private like the bundle it lies in
     return Join(folder, name);
 }
 

@@ -17,7 +17,7 @@ struct ReplayFolders {
 // leading components with links resolved, "." and ".." removed). An empty name stays empty.
 QString ResolveReplayInputPath(const QString& file, const ReplayFolders& folders);
 
-// The path a replayed save writes: the bundle's "replay_outputs" folder (created with its parents)
+// The path a replayed save writes: the bundle's "replay_outputs" folder (created mode 0700)
 // joined with the name's last component; "", "." and ".." become "replay_layout.xlsx". Without a
 // bundle folder the replay folder takes its place.
 QString ResolveReplayOutputPath(const QString& file, const ReplayFolders& folders);

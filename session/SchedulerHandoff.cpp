@@ -1,21 +1,27 @@
 #include "session/SchedulerHandoff.h"
 
-#include "platform/AtomicFile.h"
+#include "platform/RegularFile.h"
 #include "solver/HandoffCase.h"
 #include "ui/core/LayoutFiles.h"
+#include "ui/core/LengthBox.h"
 #include "ui/core/MainController.h"
+#include "ui/core/MasterdataEdits.h"
+#include "ui/core/SettingsTab.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QJsonArray>
 #include <QJsonObject>
 
+#include <limits>
 #include <string>
 
 namespace {
 
-// A handoff file is a few kilobytes; anything this large is not one.
-constexpr std::uint64_t kMaxHandoffBytes = 16u * 1024u * 1024u;
+// A handoff file is a few kilobytes (999 molds fit in a few hundred); anything this large is not
+// one, and its JSON tree and texts alone would take hundreds of megabytes.
+constexpr std::uint64_t kMaxHandoffBytes = 1024u * 1024u;
 
 constexpr UiTextPair kOpenedPrefix{u"已打开：", u"Opened: "};
 
@@ -58,6 +64,91 @@ QString HandoffWorkbookPath(const QString& handoffPath, const QString& written)
     if (written.isEmpty())
         return QDir::cleanPath(folder.filePath(handoff.completeBaseName() + QStringLiteral(".xlsx")));
     return QDir::cleanPath(folder.absoluteFilePath(written));
+}
+
+// The range of a handoff length: what the window's box for the same value accepts.
+struct LengthRange {
+    const char* key;
+    double maximumMm;
+    bool negativeAllowed = false;  // read as 0 (the clearances)
+};
+
+double ArmFieldMaximum(MasterdataField field)
+{
+    const MasterdataFieldSpec* spec = FindMasterdataField(static_cast<std::int32_t>(field));
+    return spec ? spec->maximum : 0.0;
+}
+
+bool FailLengthRange(const QString& key, const QString& owner, Length value, double maximumMm,
+                     QString& message)
+{
+    message =
+        QStringLiteral("Scheduler layout handoff: \"%1\" of %2 is %3 mm; the window accepts 0 to %4 mm.")
+            .arg(key, owner, FormatLengthText(value, LengthUnit::Millimetre), QString::number(maximumMm));
+    return false;
+}
+
+bool CheckLength(const QJsonObject& object, const LengthRange& range, const QString& owner, QString& message)
+{
+    constexpr Length kAbsent = std::numeric_limits<Length>::min();
+    const QString key = QString::fromLatin1(range.key);
+    const Length value = JsonGetLengthUm(object, key, kAbsent);
+    if (value == kAbsent || (value < 0 && range.negativeAllowed)
+        || (value >= 0 && LengthToMillimetres(value) <= range.maximumMm))
+        return true;
+    return FailLengthRange(key, owner, value, range.maximumMm, message);
+}
+
+bool CheckLengths(const QJsonObject& object, std::initializer_list<LengthRange> ranges, const QString& owner,
+                  QString& message)
+{
+    for (const LengthRange& range : ranges) {
+        if (!CheckLength(object, range, owner, message))
+            return false;
+    }
+    return true;
+}
+
+// Lengths the window's boxes would refuse are refused here as well: the scheduler named a value the
+// user could never enter. Only the molds that are read (a quantity of at least 1) are checked.
+bool CheckHandoffLengths(const QJsonObject& root, QString& message)
+{
+    using F = MasterdataField;
+    const double clearance = LengthToMillimetres(kClearanceBoxMaximum);
+    if (!CheckLengths(root, {{"clearanceMinMm", clearance, true}, {"clearanceTargetMm", clearance, true}},
+                      QStringLiteral("the layout"), message))
+        return false;
+    const QJsonObject arm = root.value(QStringLiteral("arm")).toObject();
+    const QString theArm = QStringLiteral("the arm");
+    if (!CheckLengths(arm,
+                      {{"diameterMm", ArmFieldMaximum(F::Envelope)},
+                       {"rotationEnvelopeDiameterMm", ArmFieldMaximum(F::Envelope)},
+                       {"spiderDiameterMm", ArmFieldMaximum(F::StraightSpider)},
+                       {"straightSpiderDiameterMm", ArmFieldMaximum(F::StraightSpider)},
+                       {"straightCenterDeadHeightMm", ArmFieldMaximum(F::DeadHeight)},
+                       {"offsetSpiderDiameterMm", ArmFieldMaximum(F::OffsetSpider)},
+                       {"offsetVertDiameterMm", ArmFieldMaximum(F::OffsetVertEnvelope)},
+                       {"offsetSpiderYOffsetMm", ArmFieldMaximum(F::OffsetSpiderY)},
+                       {"offsetHorzDiameterMm", ArmFieldMaximum(F::OffsetHorzEnvelope)}},
+                      theArm, message))
+        return false;
+    const QString risersKey = QStringLiteral("offsetRiserHeightsMm");
+    for (const Length riser : JsonGetLengthArray(arm.value(risersKey).toArray())) {
+        if (riser < 0 || LengthToMillimetres(riser) > ArmFieldMaximum(F::Riser))
+            return FailLengthRange(risersKey, theArm, riser, ArmFieldMaximum(F::Riser), message);
+    }
+    const double mold = LengthToMillimetres(kRequestLengthBoxMaximum);
+    for (const QJsonValue& element : root.value(QStringLiteral("molds")).toArray()) {
+        const QJsonObject object = element.toObject();
+        if (JsonGetInt(object, QStringLiteral("qty"), 0) < 1)
+            continue;
+        if (!CheckLengths(
+                object,
+                {{"footprintXMm", mold}, {"footprintZMm", mold}, {"heightMm", mold}, {"diameterMm", mold}},
+                QStringLiteral("mold \"%1\"").arg(HandoffMoldName(object)), message))
+            return false;
+    }
+    return true;
 }
 
 bool OpenExistingWorkbook(MainController& controller, const QString& path, QString& message)
@@ -145,6 +236,10 @@ bool OpenSchedulerLayout(MainController& controller, QString& message)
         message = QStringLiteral("Scheduler layout handoff file was not found: ") + handoffPath;
         return false;
     }
+    if (!platform::CheckRegularFile(handoffPath)) {
+        message = QStringLiteral("Scheduler layout handoff is not a regular file: ") + handoffPath;
+        return false;
+    }
     std::string bytes;
     std::string why;
     if (!platform::ReadRegularFile(QFile::encodeName(handoffPath).toStdString(), bytes, kMaxHandoffBytes,
@@ -167,7 +262,8 @@ bool OpenSchedulerLayout(MainController& controller, QString& message)
         return OpenExistingWorkbook(controller, state.SchedulerWorkbookPath, message);
     }
     HandoffCase handoff;
-    if (!ReadHandoffCase(root, controller.BuildPageSolveOptions(), handoff, message))
+    if (!ReadHandoffCase(root, controller.BuildPageSolveOptions(), handoff, message)
+        || !CheckHandoffLengths(root, message))
         return false;
     return BuildSolveAndSave(controller, handoff, message);
 }

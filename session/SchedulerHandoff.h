@@ -9,7 +9,9 @@ class MainController;
 struct ControllerHooks;
 
 // Opens or builds the handoff's page; false with the reason in message. Runs before the session
-// bundle starts, so nothing of it is logged or copied into the bundle.
+// bundle starts, so nothing of it is logged or copied into the bundle. A handoff file that is no
+// regular file, larger than 1 MiB, asks for too many copies (see kMaxHandoffQuantity) or holds a
+// length the window's boxes would refuse ("<key>" of the arm or a mold) is refused.
 bool OpenSchedulerLayout(MainController& controller, QString& message);
 
 // Saves the handoff's page back to its workbook unless the user closed it; reports nothing.

@@ -1,7 +1,9 @@
 #include "session/SessionLog.h"
 
 #include "platform/AtomicFile.h"
+#include "platform/RegularFile.h"
 #include "session/BundleFolder.h"
+#include "session/BundleRetention.h"
 #include "session/Sha256.h"
 #include "session/ShotNames.h"
 #include "ui/core/JsonText.h"
@@ -136,11 +138,15 @@ void SessionLog::WriteComment(const QString& stamp, const QString& text)
 }
 
 // Records are one line whatever their payloads hold: a raw line break in a trusted payload is
-// not valid JSON anyway and must not split the record.
+// not valid JSON anyway and must not split the record. The Unicode line breaks, which many readers
+// split lines at, can only stand inside strings and are written as escapes there.
 void SessionLog::WriteRecord(const QString& line)
 {
     QString record = line;
     record.replace(u'\r', u' ').replace(u'\n', u' ');
+    record.replace(QChar(0x2028), QStringLiteral("\\u2028"))
+        .replace(QChar(0x2029), QStringLiteral("\\u2029"))
+        .replace(QChar(0x0085), QStringLiteral("\\u0085"));
     WriteLogLine(replayLogStream_.get(), record);
 }
 
@@ -184,6 +190,10 @@ bool SessionLog::StartSession(const QString& appTitle, const QString& sourceType
         MakePrivateFolder(bundle.absoluteFilePath(sub));
     replayLogStream_ = OpenLog(bundle.absoluteFilePath(kReplayLogFileName));
     debugLogStream_ = OpenLog(bundle.absoluteFilePath(kDebugLogFileName));
+    for (const QString& line :
+         RemoveOldBundles(QFileInfo(state_.bundleDir).absolutePath(), QFileInfo(state_.bundleDir).fileName(),
+                          context_.settings.bundles))
+        LogDebug(line);
 
     state_.sourceFile = RegisterBundleFile(sourceFile, inputKind, BundleSide::Input);
     WriteSessionSnapshot();
@@ -292,18 +302,24 @@ QString SessionLog::RegisterBundleFile(const QString& path, const QString& kind,
 
     const QString folderName = side == BundleSide::Input ? kInputsFolderName : kOutputsFolderName;
     const QDir bundle(state_.bundleDir);
-    const QString folder = bundle.absoluteFilePath(folderName);
-    if (!QFileInfo(folder).isDir() && !MakePrivateFolder(folder)) {
-        LogDebug(BundleCopyFailed(std::error_code(errno, std::generic_category())));
-        return path;
-    }
-    const QString name = PickBundleCopyName(QFileInfo(key).fileName(), [&folder](const QString& candidate) {
-        return QFileInfo(folder + u'/' + candidate).exists()
-               || QFileInfo(folder + u'/' + candidate).isSymLink();
-    });
-    const QString copy = folder + u'/' + name;
-    // Only a file's bytes are copied; anything else is recorded with empty digests.
-    if (QFileInfo(key).isFile()) {
+    BundleFileEntry entry;
+    entry.kind = kind;
+    entry.originalPath = key;
+    entry.copiedAt = FormatNowStamp();
+    // Only a regular file is copied and hashed: a FIFO would block the run and a device never ends.
+    // Anything else is recorded without a copy or digests.
+    if (platform::CheckRegularFile(key)) {
+        const QString folder = bundle.absoluteFilePath(folderName);
+        if (!QFileInfo(folder).isDir() && !MakePrivateFolder(folder)) {
+            LogDebug(BundleCopyFailed(std::error_code(errno, std::generic_category())));
+            return path;
+        }
+        const QString name =
+            PickBundleCopyName(QFileInfo(key).fileName(), [&folder](const QString& candidate) {
+                return QFileInfo(folder + u'/' + candidate).exists()
+                       || QFileInfo(folder + u'/' + candidate).isSymLink();
+            });
+        const QString copy = folder + u'/' + name;
         std::error_code error;
         std::filesystem::copy_file(FsPath(key), FsPath(copy),
                                    std::filesystem::copy_options::overwrite_existing, error);
@@ -311,17 +327,11 @@ QString SessionLog::RegisterBundleFile(const QString& path, const QString& kind,
             LogDebug(BundleCopyFailed(error));
             return path;
         }
+        entry.bundlePath = bundle.relativeFilePath(copy);
+        entry.sourceSha256 = Sha256FileHex(key);
+        entry.sha256 = Sha256FileHex(copy);
     }
-    const QString relative = bundle.relativeFilePath(copy);
-    paths[key] = relative;
-
-    BundleFileEntry entry;
-    entry.kind = kind;
-    entry.originalPath = key;
-    entry.bundlePath = relative;
-    entry.copiedAt = FormatNowStamp();
-    entry.sourceSha256 = Sha256FileHex(key);
-    entry.sha256 = Sha256FileHex(copy);
+    paths[key] = entry.bundlePath.isEmpty() ? path : entry.bundlePath;
     entry.hashError = entry.sourceSha256.isEmpty() || entry.sha256.isEmpty();
     entry.hashMismatch = !entry.hashError && entry.sourceSha256 != entry.sha256;
     const FileStamp stamp = ReadFileStamp(key);
@@ -329,7 +339,7 @@ QString SessionLog::RegisterBundleFile(const QString& path, const QString& kind,
     entry.lastWriteTicks = stamp.lastWriteTicks.value_or(0);
     entries.push_back(entry);
     WriteBundleManifest();
-    return relative;
+    return paths[key];
 }
 
 void SessionLog::WriteSessionSnapshot()

@@ -9,7 +9,8 @@
 //     control character in them is written as a blank, so no text can start a line of its own;
 //   - every record is one compact JSON object on one line, after its own comment line, keyed
 //     "v", "stepId", "timestamp", "type", then the keys of its type (SessionStart, DisplayEnv,
-//     UiOp, SessionEnd). A note is a comment line only and takes no step number.
+//     UiOp, SessionEnd); U+0085, U+2028 and U+2029 in it are written as \u escapes. A note is a
+//     comment line only and takes no step number.
 // Time stamps are local time "yyyy-MM-dd_hh:mm:ss" with ":" on every locale; the session id is
 // "yyyyMMdd_hhmmss_zzz", with "_2", "_3", ... added when a bundle of that name exists.
 //
@@ -66,8 +67,9 @@ public:
     SessionLog(const SessionLog&) = delete;
     SessionLog& operator=(const SessionLog&) = delete;
 
-    // Opens a new bundle (ending an open one first with the state {}). sourceFile is copied in
-    // as an input of inputKind. False when no bundle folder could be made; the session then
+    // Opens a new bundle (ending an open one first with the state {}), then removes the oldest
+    // bundles beside it beyond the settings' limits (debug.log names them). sourceFile is copied in
+    // as an input of inputKind (a FIFO, a device or a folder is recorded without a copy). False when no bundle folder could be made; the session then
     // stays inactive and logs nothing.
     bool StartSession(const QString& appTitle, const QString& sourceType, const QString& sourceFile,
                       const QString& inputKind, bool captureShots);

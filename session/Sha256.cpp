@@ -1,8 +1,11 @@
 #include "session/Sha256.h"
 
+#include "platform/RegularFile.h"
+
 #include <QCryptographicHash>
 #include <QFile>
 
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -13,9 +16,15 @@ constexpr qint64 kBlockBytes = 65536;
 
 QString Sha256FileHex(const QString& path)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
+    // A FIFO would block the open and a device never ends: only a regular file has a digest.
+    const int fd = platform::OpenRegularFile(QFile::encodeName(path).toStdString());
+    if (fd < 0)
         return {};
+    QFile file;
+    if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        ::close(fd);
+        return {};
+    }
     QCryptographicHash hash(QCryptographicHash::Sha256);
     std::vector<char> block(kBlockBytes);
     for (;;) {

@@ -7,6 +7,8 @@
 #include <QJsonParseError>
 #include <QJsonValue>
 
+#include <numeric>
+
 namespace {
 
 bool IsRoundShapeText(const QString& shape)
@@ -20,7 +22,7 @@ MoldRecord ReadHandoffMold(const QJsonObject& element, std::int32_t position, st
 {
     MoldRecord mold;
     const QString moldId = JsonGetString(element, QStringLiteral("moldId"), QStringLiteral("Mold"));
-    mold.name = JsonGetString(element, QStringLiteral("name"), moldId);
+    mold.name = HandoffMoldName(element);
     mold.instanceId = JsonGetString(element, QStringLiteral("instanceId"), moldId);
     mold.seq = JsonGetInt(element, QStringLiteral("seq"), position);
     mold.moldCount = JsonGetInt(element, QStringLiteral("moldCount"), qty);
@@ -49,7 +51,20 @@ MoldRecord ReadHandoffMold(const QJsonObject& element, std::int32_t position, st
     return mold;
 }
 
+// A "qty" number above the bound, whole or not (a count beyond 32 bits included).
+bool IsQuantityAboveBound(const QJsonObject& element)
+{
+    const QJsonValue qty = element.value(QStringLiteral("qty"));
+    return qty.isDouble() && qty.toDouble() > kMaxHandoffQuantity;
+}
+
 }  // namespace
+
+QString HandoffMoldName(const QJsonObject& element)
+{
+    const QString moldId = JsonGetString(element, QStringLiteral("moldId"), QStringLiteral("Mold"));
+    return JsonGetString(element, QStringLiteral("name"), moldId);
+}
 
 bool IsOffsetArmKindText(const QString& text)
 {
@@ -138,6 +153,14 @@ bool ReadHandoffCase(const QJsonObject& root, const SolveOptions& baseOptions, H
         if (!element.isObject())
             continue;
         const QJsonObject object = element.toObject();
+        if (IsQuantityAboveBound(object)) {
+            message = QStringLiteral(
+                          "Scheduler layout handoff asks for %1 copies of mold \"%2\"; at most %3 per mold "
+                          "are accepted.")
+                          .arg(QString::number(object.value(QStringLiteral("qty")).toDouble(), 'g', 15),
+                               HandoffMoldName(object), QString::number(kMaxHandoffQuantity));
+            return false;
+        }
         const std::int32_t qty = JsonGetInt(object, QStringLiteral("qty"), 0);
         if (qty < 1)
             continue;
@@ -146,6 +169,15 @@ bool ReadHandoffCase(const QJsonObject& root, const SolveOptions& baseOptions, H
     }
     if (result.molds.empty()) {
         message = QStringLiteral("Scheduler layout handoff has no positive mold quantity.");
+        return false;
+    }
+    const std::int64_t total =
+        std::accumulate(result.quantities.begin(), result.quantities.end(), std::int64_t{0});
+    if (total > kMaxHandoffQuantity) {
+        message =
+            QStringLiteral("Scheduler layout handoff asks for %1 copies in all; at most %2 are accepted.")
+                .arg(total)
+                .arg(kMaxHandoffQuantity);
         return false;
     }
     out = std::move(result);

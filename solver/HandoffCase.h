@@ -24,6 +24,14 @@ struct HandoffCase {
     SolveOptions options;  // base rules with the clearances and polar-ring flag of the file
 };
 
+// The most copies a handoff may ask for, of one mold and of all molds together: the window's
+// quantity boxes stop at 99 and an arm holds a few dozen, so more is an error of the scheduler;
+// unbounded, the solver's time and memory grow with the count.
+inline constexpr std::int32_t kMaxHandoffQuantity = 999;
+
+// The name a handoff's mold element shows: "name", else "moldId", else "Mold".
+QString HandoffMoldName(const QJsonObject& element);
+
 // "larm", "offset" or "offsetarm" once lower-cased without blanks, tabs, "-" and "_".
 bool IsOffsetArmKindText(const QString& text);
 
@@ -31,7 +39,10 @@ bool IsOffsetArmKindText(const QString& text);
 ArmModel ReadHandoffArm(const QJsonObject& armObject);
 
 // Reads the top-level object. baseOptions supplies the defaults of the clearances and the
-// polar-ring flag (the current settings). On failure returns false with the handoff's message.
+// polar-ring flag (the current settings). On failure returns false with the handoff's message; a
+// mold asking for more than kMaxHandoffQuantity copies fails with "Scheduler layout handoff asks
+// for <qty> copies of mold "<name>"; at most 999 per mold are accepted.", more in all with
+// "Scheduler layout handoff asks for <total> copies in all; at most 999 are accepted.".
 bool ReadHandoffCase(const QJsonObject& root, const SolveOptions& baseOptions, HandoffCase& out,
                      QString& message);
 

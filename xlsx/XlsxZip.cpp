@@ -1,6 +1,6 @@
 #include "xlsx/XlsxZip.h"
 
-#include "platform/AtomicFile.h"
+#include "platform/RegularFile.h"
 #include "xlsx/XlsxText.h"
 
 #include <QFile>
@@ -284,14 +284,16 @@ bool OpenXlsxZipReader(XlsxZipReader& reader, const QString& path, QString& erro
         return false;
     }
     std::string bytes;
-    std::string readError;
-    if (!platform::ReadRegularFile(localPath, bytes, kXlsxMaxFileBytes, &readError)) {
-        if (readError.rfind("file is too large", 0) == 0)
+    platform::FileReadFailure failure = platform::FileReadFailure::None;
+    if (!platform::ReadRegularFile(localPath, bytes, kXlsxMaxFileBytes, nullptr, &failure)) {
+        // A FIFO, a device or a folder is refused without being opened for reading.
+        switch (failure) {
+        case platform::FileReadFailure::TooLarge:
             error = QStringLiteral("xlsx file is too large: ") + path;
-        else if (readError.rfind("cannot open file", 0) == 0 || readError.rfind("not a regular file", 0) == 0)
-            error = QStringLiteral("cannot open file: ") + path;
-        else
-            error = QStringLiteral("failed to read file: ") + path;
+            break;
+        case platform::FileReadFailure::Read: error = QStringLiteral("failed to read file: ") + path; break;
+        default: error = QStringLiteral("cannot open file: ") + path; break;
+        }
         return false;
     }
     if (bytes.empty()) {

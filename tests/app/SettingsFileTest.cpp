@@ -51,6 +51,11 @@ const char kFirstRunKind0[] = R"({
     "qUseSequenceVns": true,
     "qUseEvolutionaryDecoder": false,
     "qUsePolarRings": false
+  },
+  "SessionBundles": {
+    "qRemoveOldBundles": true,
+    "keepBundleCount": 100,
+    "keepTotalMb": 2048
   }
 }
 )";
@@ -116,7 +121,7 @@ TEST(SettingsFile, FirstRunWritesTheExactFileForBothEditionKinds)
 
         const std::string written = Slurp(box.NewSettings());
         EXPECT_EQ(written, FirstRunText(kind));
-        EXPECT_EQ(std::count(written.begin(), written.end(), '\n'), 37);
+        EXPECT_EQ(std::count(written.begin(), written.end(), '\n'), 42);
         for (const fs::path& dir : {box.local / "Velmar", box.local / "Velmar" / "Halvorsett",
                                     box.local / "Velmar" / "Halvorsett" / "wepz"})
             EXPECT_EQ(Mode(dir), 0700) << dir;
@@ -286,12 +291,12 @@ TEST(SettingsFile, SpecialFilesGiveTheLoadWarningWithoutBlocking)
     fs::create_directories(box.NewSettings().parent_path());
     ASSERT_EQ(::mkfifo(box.NewSettings().c_str(), 0600), 0);
     AppSettings s = Load(Profile(0));
-    EXPECT_EQ(Warnings(s), "Could not load setting.json: could not open setting.json");
+    EXPECT_EQ(Warnings(s), "Could not load setting.json: setting.json is not a regular file");
     fs::remove(box.NewSettings());
 
     fs::create_symlink("/dev/zero", box.NewSettings());
     s = Load(Profile(0));
-    EXPECT_EQ(Warnings(s), "Could not load setting.json: could not open setting.json");
+    EXPECT_EQ(Warnings(s), "Could not load setting.json: setting.json is not a regular file");
     fs::remove(box.NewSettings());
 
     // A file far larger than any settings file is refused rather than read into memory.
@@ -304,7 +309,7 @@ TEST(SettingsFile, SpecialFilesGiveTheLoadWarningWithoutBlocking)
 
     fs::create_directory(box.NewSettings());
     s = Load(Profile(0));
-    EXPECT_EQ(Warnings(s), "Could not load setting.json: could not open setting.json");
+    EXPECT_EQ(Warnings(s), "Could not load setting.json: setting.json is not a regular file");
     EXPECT_TRUE(fs::is_directory(box.NewSettings()));
 }
 
@@ -332,6 +337,8 @@ TEST(SettingsFile, ScopesKeysAndValues)
     EXPECT_TRUE(s.solve.qUseSequenceVns);
     EXPECT_TRUE(s.solve.qUseEvolutionaryDecoder);
 
+    EXPECT_EQ(s.bundles, BundleRetention{});  // absent: the defaults
+
     // Characters beyond ASCII are written as "?" and the file stays ASCII.
     AppSettings edited = s;
     edited.solve.ruleProfileId = QStringLiteral("Linie Süd 线");
@@ -339,6 +346,24 @@ TEST(SettingsFile, ScopesKeysAndValues)
     EXPECT_NE(text.find(R"("layoutRuleProfile": "Linie S?d ?")"), std::string::npos);
     for (const char c : text)
         EXPECT_LT(static_cast<unsigned char>(c), 128);
+}
+
+// The bundle limits are read and written back, so a save from the settings tab keeps them.
+TEST(SettingsFile, SessionBundleLimitsSurviveASave)
+{
+    StartupSandbox box;
+    Spit(box.NewSettings(),
+         R"({"SessionBundles": {"qRemoveOldBundles": false, "keepBundleCount": 7, "keepTotalMb": 512}})");
+    AppSettings s = Load(Profile(0));
+    EXPECT_TRUE(s.warnings.isEmpty()) << Warnings(s);
+    EXPECT_EQ(s.bundles, (BundleRetention{false, 7, 512}));
+    QString error;
+    ASSERT_TRUE(SaveSettings(s, error)) << error.toStdString();
+    EXPECT_NE(Slurp(box.NewSettings())
+                  .find("  \"SessionBundles\": {\n    \"qRemoveOldBundles\": false,\n    "
+                        "\"keepBundleCount\": 7,\n    \"keepTotalMb\": 512\n  }\n}\n"),
+              std::string::npos);
+    EXPECT_EQ(Load(Profile(0)).bundles, s.bundles);
 }
 
 TEST(SettingsFile, SaveFailuresLeaveTheOldFileAndNoTemporary)

@@ -9,7 +9,6 @@
 
 namespace fs = std::filesystem;
 using platform::HasOfficeLockFile;
-using platform::ReadRegularFile;
 using platform::WriteFileAtomically;
 
 namespace {
@@ -121,19 +120,4 @@ TEST(AtomicFile, OfficeLockFiles)
     fs::remove(base / ".~lock.masterdata.xlsx#");
     Spit(base / "~$masterdata.xlsx", "");
     EXPECT_TRUE(HasOfficeLockFile(book));
-}
-
-TEST(AtomicFile, ReadRegularFileRefusesSpecialFilesAndOversize)
-{
-    QTemporaryDir dir;
-    const fs::path base(dir.path().toStdString());
-    std::string out = "untouched", error;
-    EXPECT_FALSE(ReadRegularFile("/dev/zero", out, 1024, &error));
-    ASSERT_EQ(::mkfifo((base / "fifo").c_str(), 0600), 0);
-    EXPECT_FALSE(ReadRegularFile((base / "fifo").string(), out, 1024, &error));  // must not hang
-    Spit(base / "big", std::string(2048, 'a'));
-    EXPECT_FALSE(ReadRegularFile((base / "big").string(), out, 1024, &error));
-    EXPECT_EQ(out, "untouched");
-    ASSERT_TRUE(ReadRegularFile((base / "big").string(), out, 4096, &error));
-    EXPECT_EQ(out.size(), 2048u);
 }

@@ -67,7 +67,9 @@ TEST(BundleFiles, RegisterBundleFileCases)
          1},  // input and output
         {a, kBundleKindLayoutSave, BundleSide::Output, QStringLiteral("outputs/plan.xlsx"), 3, 1},
         {s.plant + QStringLiteral("/folder.xlsx"), kBundleKindLayoutSave, BundleSide::Output,
-         QStringLiteral("outputs/folder.xlsx"), 3, 2},
+         s.plant + QStringLiteral("/folder.xlsx"), 3, 2},  // recorded, nothing copied
+        {s.plant + QStringLiteral("/folder.xlsx"), kBundleKindLayoutSave, BundleSide::Output,
+         s.plant + QStringLiteral("/folder.xlsx"), 3, 2},
         {noStem, kBundleKindLayoutSave, BundleSide::Output, QStringLiteral("outputs/.xlsx"), 3, 3},
     };
     for (const Case& c : cases) {
@@ -91,7 +93,8 @@ TEST(BundleFiles, RegisterBundleFileCases)
     EXPECT_FALSE(first.hashError);
     EXPECT_FALSE(first.hashMismatch);
 
-    // A folder is recorded, not copied: no digests, a hash error, no size.
+    // A folder is recorded, not copied: no copy named, no digests, a hash error, no size.
+    EXPECT_FALSE(QFileInfo::exists(s.InBundle(QStringLiteral("outputs/folder.xlsx"))));
     const BundleFileEntry& folder = s.log.State().outputs[1];
     EXPECT_EQ(folder.sourceSha256, QString());
     EXPECT_EQ(folder.sha256, QString());
@@ -101,7 +104,7 @@ TEST(BundleFiles, RegisterBundleFileCases)
     EXPECT_EQ(
         BundleEntryJson(folder),
         QStringLiteral(
-            R"({"kind": "layout_save", "originalPath": "%1", "bundlePath": "outputs/folder.xlsx", )"
+            R"({"kind": "layout_save", "originalPath": "%1", "bundlePath": "", )"
             R"("copiedAt": "2025-03-09_14:05:07", "sizeBytes": 0, "lastWriteTicks": %2, "hashError": true})")
             .arg(folder.originalPath)
             .arg(folder.lastWriteTicks));

@@ -13,6 +13,8 @@
 
 #include <algorithm>
 #include <functional>
+#include <sys/stat.h>
+#include <unistd.h>
 
 using namespace hvtest;
 
@@ -37,18 +39,14 @@ struct ProgramRig {
         EXPECT_TRUE(QFile::copy(QStringLiteral(HV_SOURCE_DIR "/data/wepz/masterdata.xlsx"), masterdata));
     }
 
-    // Runs the program to its end; the exit code, or -1 when it crashed or hung. With `until`, the
-    // program is asked to close (SIGTERM) once that file exists, after `onExists` ran.
-    int Run(const QStringList& args, const QString& until = {}, const std::function<void()>& onExists = {})
+    // Runs the program to its end; the exit code, or -1 when it crashed or did not end within the
+    // deadline (a hang). With `until`, the program is asked to close (SIGTERM) once that file exists,
+    // after `onExists` ran. The program's stderr is kept in `err`.
+    int Run(const QStringList& args, const QString& until = {}, const std::function<void()>& onExists = {},
+            int deadlineMs = 180000)
     {
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-        env.insert(QStringLiteral("HOME"), box.root + QStringLiteral("/home"));
-        env.insert(QStringLiteral("LOCALAPPDATA"), box.root + QStringLiteral("/local"));
         QProcess run;
-        run.setProcessEnvironment(env);
-        run.setWorkingDirectory(work);
-        run.start(program, args);
+        Start(run, args);
         if (run.waitForStarted(30000) && !until.isEmpty()) {
             QElapsedTimer waited;
             waited.start();
@@ -58,14 +56,52 @@ struct ProgramRig {
                 onExists();
             run.terminate();
         }
+        return Finish(run, deadlineMs);
+    }
+
+    // Runs the program until its window is shown, then asks it to close; the exit code as Run gives it.
+    int RunUntilShown(const QStringList& args)
+    {
+        QProcess run;
+        Start(run, args, QStringLiteral("HALVORSETT_AUTOMATION_REPORT_SHOWN"));
+        QByteArray out;
+        QElapsedTimer waited;
+        waited.start();
+        while (run.waitForStarted(30000) && run.state() == QProcess::Running && waited.elapsed() < 120000
+               && !out.contains("automation: window shown")) {
+            run.waitForReadyRead(50);
+            out += run.readAllStandardOutput();
+        }
+        run.terminate();
+        return Finish(run, 180000);
+    }
+
+    QString err;
+
+    void Start(QProcess& run, const QStringList& args, const QString& switchOn = {})
+    {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        env.insert(QStringLiteral("HOME"), box.root + QStringLiteral("/home"));
+        env.insert(QStringLiteral("LOCALAPPDATA"), box.root + QStringLiteral("/local"));
+        if (!switchOn.isEmpty())
+            env.insert(switchOn, QStringLiteral("1"));
+        run.setProcessEnvironment(env);
+        run.setWorkingDirectory(work);
+        run.start(program, args);
+    }
+
+    int Finish(QProcess& run, int deadlineMs)
+    {
         if (run.state() == QProcess::NotRunning && run.error() == QProcess::FailedToStart)
             return -1;
-        if (!run.waitForFinished(180000)) {
+        const bool ended = run.waitForFinished(deadlineMs);
+        if (!ended) {
             run.kill();
             run.waitForFinished();
-            return -1;
         }
-        return run.exitStatus() == QProcess::NormalExit ? run.exitCode() : -1;
+        err = QString::fromLocal8Bit(run.readAllStandardError());
+        return ended && run.exitStatus() == QProcess::NormalExit ? run.exitCode() : -1;
     }
 
     // The bundle folders in the order the runs made them.
@@ -388,5 +424,135 @@ TEST(ProgramReplay, SchedulerHandoffEndToEnd)
                   .join(u',')
                   .toStdString(),
               "DRUM-200=2,Fish bin=1");
+}
+
+// A handoff that cannot be read, solved or saved fails the run: the reason on stderr, in debug.log and
+// in the replay's result, exit code 1 with the exit option; without a replay it is still reported.
+TEST(ProgramReplay, AFailedHandoffFailsTheRun)
+{
+    ProgramRig rig;
+    QDir().mkpath(rig.Work("fx"));
+    WriteText(rig.Work("fx/plan.json"), HandoffPlan(2));
+    // A folder at the save's temporary name: the workbook cannot be written (the tests run as root,
+    // so a folder without write permission would not stop the save).
+    QDir().mkpath(rig.Work("fx/plan.xlsx.tmp"));
+    WriteText(rig.Work("fx/assert.jsonl"), "# only a comment\n");
+    const QStringList replay = {QStringLiteral("--replay"), QStringLiteral("fx/assert.jsonl"),
+                                QStringLiteral("--replay-exit")};
+    ASSERT_EQ(
+        rig.Run(QStringList{QStringLiteral("--scheduler-layout"), QStringLiteral("fx/plan.json")} + replay),
+        1)
+        << rig.err.toStdString();
+    EXPECT_FALSE(QFileInfo::exists(rig.Work("fx/plan.xlsx")));
+    const QJsonObject result = JsonFile(rig.Work("fx/assert_replay_result.json"));
+    EXPECT_FALSE(result.value(QStringLiteral("success")).toBool());
+    const QString message = result.value(QStringLiteral("message")).toString();
+    EXPECT_TRUE(message.startsWith(QStringLiteral("Scheduler layout handoff failed: ")))
+        << message.toStdString();
+    EXPECT_TRUE(message.contains(rig.Work("fx/plan.xlsx"))) << message.toStdString();
+    EXPECT_TRUE(rig.err.contains(QStringLiteral("halvorsett: ") + message)) << rig.err.toStdString();
+    ASSERT_EQ(rig.Bundles().size(), 1);
+    EXPECT_TRUE(Text(rig.Bundles()[0] + u'/' + kDebugLogFileName).contains(message));
+
+    // JSON-level failures and the quantity bound, with a replay that checks nothing.
+    const struct {
+        const char* name;
+        QByteArray plan;
+        const char* message;
+    } cases[] = {
+        {"broken.json", "{\"arm\": {", "Scheduler layout handoff is not valid JSON."},
+        {"bound.json", HandoffPlan(100000),
+         "Scheduler layout handoff asks for 100000 copies of mold \"DRUM-200\"; at most 999 per mold are "
+         "accepted."},
+        {"total.json", HandoffPlan(999),
+         "Scheduler layout handoff asks for 1000 copies in all; at most 999 are accepted."},
+    };
+    for (const auto& c : cases) {
+        WriteText(rig.Work(QStringLiteral("fx/") + QLatin1String(c.name)), c.plan);
+        EXPECT_EQ(rig.Run(QStringList{QStringLiteral("--scheduler-layout"),
+                                      QStringLiteral("fx/") + QLatin1String(c.name)}
+                              + replay,
+                          {}, {}, 60000),
+                  1)
+            << c.name;
+        const QString expected =
+            QStringLiteral("Scheduler layout handoff failed: ") + QString::fromUtf8(c.message);
+        EXPECT_EQ(
+            JsonFile(rig.Work("fx/assert_replay_result.json")).value(QStringLiteral("message")).toString(),
+            expected)
+            << c.name;
+        EXPECT_TRUE(rig.err.contains(expected)) << rig.err.toStdString();
+    }
+
+    // Without a replay the window stays open, and the reason still reaches stderr and debug.log.
+    EXPECT_EQ(rig.RunUntilShown({QStringLiteral("--scheduler-layout"), QStringLiteral("fx/broken.json")}), 0);
+    const QString reason =
+        QStringLiteral("Scheduler layout handoff failed: Scheduler layout handoff is not valid JSON.");
+    EXPECT_TRUE(rig.err.contains(QStringLiteral("halvorsett: ") + reason)) << rig.err.toStdString();
+    EXPECT_TRUE(Text(rig.Bundles().last() + u'/' + kDebugLogFileName).contains(reason));
+}
+
+TEST(ProgramReplay, ALineHoldingABareValueIsNoObject)
+{
+    ProgramRig rig;
+    WriteText(rig.Work("bare.jsonl"), "# a number is valid JSON, yet no step\n42\n");
+    EXPECT_EQ(
+        rig.Run({QStringLiteral("--replay"), QStringLiteral("bare.jsonl"), QStringLiteral("--replay-exit")}),
+        1);
+    EXPECT_EQ(JsonFile(rig.Work("bare_replay_result.json")).value(QStringLiteral("message")).toString(),
+              QStringLiteral("Replay line is not a JSON object."));
+}
+
+// The runs that hung for ever: a FIFO or an endless device as the replay or handoff file, and a FIFO
+// placed as a spider picture of the arm the run paints. Each ends on its own well within the deadline.
+TEST(ProgramReplay, SpecialFilesNeverHangTheProgram)
+{
+    ProgramRig rig;
+    QDir().mkpath(rig.Work("fx"));
+    const auto fifo = [&rig](const QString& path) {
+        QDir().mkpath(QFileInfo(path).path());
+        ASSERT_EQ(::mkfifo(QFile::encodeName(path).constData(), 0600), 0) << path.toStdString();
+    };
+    fifo(rig.Work("fx/fifo.jsonl"));
+    fifo(rig.Work("fx/fifo.json"));
+    ASSERT_EQ(::symlink("/dev/zero", QFile::encodeName(rig.Work("fx/zero.jsonl")).constData()), 0);
+    WriteText(rig.Work("fx/plan.json"), HandoffPlan(2));
+    WriteText(
+        rig.Work("fx/assert.jsonl"),
+        Step(1, "AssertLayout", R"({"layoutId":1,"feasible":true,"requestedCount":3,"placedCount":3})"));
+    const QString exit = QStringLiteral("--replay-exit");
+    const QString replay = QStringLiteral("--replay");
+    const QString handoff = QStringLiteral("--scheduler-layout");
+    const struct {
+        QStringList args;
+        int code;
+        QString result;  // the result file beside the replay
+        QString message;
+    } cases[] = {
+        {{replay, QStringLiteral("fx/fifo.jsonl"), exit},
+         1,
+         rig.Work("fx/fifo_replay_result.json"),
+         QStringLiteral("Replay file is not a regular file: ") + rig.Work("fx/fifo.jsonl")},
+        {{replay, QStringLiteral("fx/zero.jsonl"), exit},
+         1,
+         rig.Work("fx/zero_replay_result.json"),
+         QStringLiteral("Replay file is not a regular file: ") + rig.Work("fx/zero.jsonl")},
+        {{handoff, QStringLiteral("fx/fifo.json"), replay, QStringLiteral("fx/assert.jsonl"), exit},
+         1,
+         rig.Work("fx/assert_replay_result.json"),
+         QStringLiteral("Scheduler layout handoff failed: Scheduler layout handoff is not a regular file: ")
+             + rig.Work("fx/fifo.json")},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(rig.Run(c.args, {}, {}, 60000), c.code) << c.args.join(u' ').toStdString();
+        EXPECT_EQ(JsonFile(c.result).value(QStringLiteral("message")).toString(), c.message);
+    }
+    // The handoff's arm is "RS-2 handoff": a FIFO under its picture name is passed over.
+    fifo(rig.box.root + QStringLiteral("/plant/data/wepz/spider_visuals/spider_rs_2handoff_straight.png"));
+    EXPECT_EQ(
+        rig.Run({handoff, QStringLiteral("fx/plan.json"), replay, QStringLiteral("fx/assert.jsonl"), exit},
+                {}, {}, 60000),
+        0)
+        << Text(rig.Work("fx/assert_replay_result.json")).toStdString();
 }
 #endif

@@ -74,6 +74,10 @@ TEST(ReplayPaths, OutputNamesKeepOnlyTheLastComponent)
     for (const auto& c : cases)
         EXPECT_EQ(ResolveReplayOutputPath(c.file, folders), outputs + c.name) << c.file;
     EXPECT_TRUE(QFileInfo(outputs).isDir());
+    // Private like the bundle around it.
+    EXPECT_EQ(QFileInfo(outputs).permissions() & (QFile::ReadGroup | QFile::ReadOther | QFile::ExeOther),
+              QFile::Permissions());
+    EXPECT_EQ(QFileInfo(outputs).permissions() & QFile::ReadOwner, QFile::ReadOwner);
 }
 
 TEST(ReplayPaths, InputNamesAreFoundInTheReplayAndBundleFolders)

@@ -26,6 +26,10 @@ TEST(Replay, FailureTable)
         const char* failedOp;
     } cases[] = {
         {"array line", kUndo + "\n[1,2]\n", "Replay line is not a JSON object.", 1, "UndoEdit"},
+        {"number line", kUndo + "\n42\n", "Replay line is not a JSON object.", 1, "UndoEdit"},
+        {"null line", kUndo + "\nnull\n", "Replay line is not a JSON object.", 1, "UndoEdit"},
+        {"string line", kUndo + "\n\"x\"\n", "Replay line is not a JSON object.", 1, "UndoEdit"},
+        {"two values", kUndo + "\n1, 2\n", nullptr, 1, "UndoEdit"},
         {"unclosed brace", kUndo + "\n{\"stepId\":4,\"type\":\"UiOp\"\n", nullptr, 1, "UndoEdit"},
         {"unsupported op", R"({"stepId":3,"type":"UiOp","op":"MoveRectToPane","args":{"layoutId":1}})",
          "Replay does not support op: MoveRectToPane", 3, "MoveRectToPane"},
@@ -126,6 +130,24 @@ TEST(Replay, AMissingFileFailsBeforeAnyStep)
     EXPECT_FALSE(away.ReplayFile(away.Path(QStringLiteral("no/such/run.jsonl"))));
     EXPECT_FALSE(QFileInfo::exists(away.Path(QStringLiteral("no"))));
     EXPECT_TRUE(QFileInfo(away.bundle + QStringLiteral("/replay_result.json")).isFile());
+    // The copy that could not be written is noted in debug.log.
+    EXPECT_EQ(away.session.debugLines,
+              QStringList{QStringLiteral("Replay result copy could not be written: ")
+                          + away.Path(QStringLiteral("no/such/run_replay_result.json"))});
+    EXPECT_TRUE(rig.session.debugLines.isEmpty());
+}
+
+// A handoff that failed at start-up fails the replay before its first step, whatever the steps are.
+TEST(Replay, AFailedHandoffFailsTheReplay)
+{
+    ReplayRig rig;
+    rig.State().SchedulerFailure = QStringLiteral("Scheduler layout handoff is not valid JSON.");
+    EXPECT_FALSE(rig.Replay("# only a comment\n"));
+    const QJsonObject result = rig.Result();
+    EXPECT_EQ(result.value(QStringLiteral("message")).toString(),
+              QStringLiteral("Scheduler layout handoff failed: Scheduler layout handoff is not valid JSON."));
+    EXPECT_EQ(result.value(QStringLiteral("totalSteps")).toInt(), 0);
+    EXPECT_EQ(rig.exits, std::vector<int>{1});
 }
 
 // The result file: keys in their order, two-space indentation, LF line ends, the bundle's copy and
@@ -329,8 +351,19 @@ TEST(Replay, AssertLayoutLimits)
          "requestedCount mismatch. Expected 9, actual 3."},
         {0.1, R"("reasonContains":"envelope")", "Reason does not contain required text."},
         {0.1, R"("reasonContains":"")", nullptr},
+        {0.1, R"("offsetArmRiserHeightMm":0)", nullptr},
+        {0.1, R"("offsetArmRiserHeightMm":12.5)",
+         "offsetArmRiserHeightMm mismatch. Expected 12.5 mm, actual 0 mm."},
+        // An expectation of the wrong kind never passes and says what the key must hold.
         {0.1, R"("offsetArmRiserHeightMm":"0")",
-         "offsetArmRiserHeightMm mismatch. Expected 0 mm, actual 0 mm."},
+         "AssertLayout \"offsetArmRiserHeightMm\" must be a number of millimetres."},
+        {0.1, R"("requestedCount":"3")", "AssertLayout \"requestedCount\" must be a whole number."},
+        {0.1, R"("placedCount":2.5)", "AssertLayout \"placedCount\" must be a whole number."},
+        {0.1, R"("notesCount":null)", "AssertLayout \"notesCount\" must be a whole number."},
+        {0.1, R"("maxSpiderUtilization":"0.01")", "AssertLayout \"maxSpiderUtilization\" must be a number."},
+        {0.1, R"("minSpiderUtilization":[1])", "AssertLayout \"minSpiderUtilization\" must be a number."},
+        {0.1, R"("reasonContains":42)", "AssertLayout \"reasonContains\" must be a text."},
+        {0.1, R"("requestedCount":3)", nullptr},
         {0.1, R"("noteContains":"riser")", "Notes do not contain required text."},
     };
     for (const auto& c : cases) {

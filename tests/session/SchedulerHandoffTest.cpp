@@ -37,10 +37,12 @@ public:
 
 struct HandoffRig : ControllerRig {
     CountingWorkbooks workbooks;
+    QStringList reported;  // what the program would write to stderr
     HandoffRig()
     {
         controller.SetLayoutWorkbooks(&workbooks);
         InstallSchedulerHandoff(controller.Hooks());
+        controller.Hooks().reportFailure = [this](const QString& text) { reported << text; };
     }
     void StartWith(const QString& path) { Start({QStringLiteral("--scheduler-layout"), path}); }
 };
@@ -113,6 +115,11 @@ TEST_F(SchedulerHandoff, FilesThatFailOpenOneEmptyPageAndShowTheirMessage)
         QString expected = c.expected;
         expected.replace(QLatin1String("<dir>"), QFileInfo(path).absolutePath());
         EXPECT_EQ(rig.view.statusText, expected) << c.name;
+        // The reason comes first in the status label, and goes to stderr and debug.log.
+        EXPECT_TRUE(rig.view.statusIsFailure) << c.name;
+        EXPECT_EQ(rig.reported, QStringList{QStringLiteral("Scheduler layout handoff failed: ") + expected})
+            << c.name;
+        EXPECT_EQ(rig.session.debugLines, rig.reported) << c.name;
         ASSERT_EQ(rig.State().Pages.size(), 1u) << c.name;
         EXPECT_TRUE(rig.State().Pages[0].molds == rig.State().Masterdata.molds) << c.name;
         EXPECT_FALSE(rig.State().SchedulerSaved) << c.name;
@@ -132,9 +139,8 @@ TEST_F(SchedulerHandoff, FilesThatFailOpenOneEmptyPageAndShowTheirMessage)
     HandoffRig folderGiven;
     QDir().mkpath(dir.filePath(QStringLiteral("adir.json")));
     folderGiven.StartWith(dir.filePath(QStringLiteral("adir.json")));
-    EXPECT_TRUE(
-        folderGiven.view.statusText.startsWith(QStringLiteral("Unable to read scheduler layout handoff: ")))
-        << folderGiven.view.statusText.toStdString();
+    EXPECT_EQ(folderGiven.view.statusText, QStringLiteral("Scheduler layout handoff is not a regular file: ")
+                                               + dir.filePath(QStringLiteral("adir.json")));
 
     HandoffRig macro;
     const QString xlsm = Write(QStringLiteral("given.xlsm"), "x");

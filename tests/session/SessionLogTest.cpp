@@ -299,14 +299,22 @@ TEST(SessionLog, ControlCharactersInNamesNeverStartALine)
                                     kBundleKindMasterdata, true));
     s.log->LogReplayNote(QStringLiteral("a\u0085b\u001Fc\u2029d"));
     s.log->LogDebug(QStringLiteral("line\none"));
+    const QString summary = QStringLiteral("q\u0085r\u2029s\u2028t");
+    s.log->LogUiOp(QStringLiteral("SetQty"), QStringLiteral("{}"), summary, nullptr, QString());
     s.log->EndSession(QString());
     const QStringList lines = LogLines(s.File(kReplayLogFileName));
-    ASSERT_EQ(lines.size(), 5);
+    ASSERT_EQ(lines.size(), 7);
     for (const QString& line : lines) {
+        // The Unicode line breaks that many readers split lines at appear only as escapes.
+        for (const char16_t breaker : {u'\u0085', u'\u2028', u'\u2029'})
+            EXPECT_FALSE(line.contains(QChar(breaker))) << line.toStdString();
         if (!line.startsWith(QStringLiteral("# "))) {
             EXPECT_FALSE(ParseObject(line).value(QStringLiteral("type")).toString().isEmpty());
         }
     }
+    EXPECT_TRUE(lines[4].contains(QStringLiteral("q\\u0085r\\u2029s\\u2028t"))) << lines[4].toStdString();
+    EXPECT_EQ(ParseObject(lines[4]).value(QStringLiteral("summary")).toString(), summary);
+    EXPECT_TRUE(ParseObject(lines[1]).value(QStringLiteral("sourceFile")).toString().contains(QChar(0x2028)));
     EXPECT_TRUE(lines[0].startsWith(QStringLiteral("# [")));
     EXPECT_EQ(ParseObject(lines[1]).value(QStringLiteral("stepId")).toInt(), 1);
     EXPECT_TRUE(lines[2].endsWith(QStringLiteral(": a b c d")));

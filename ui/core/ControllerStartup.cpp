@@ -45,7 +45,11 @@ void MainController::FormCreate(const QStringList& arguments, const QString& cur
         const bool opened = hooks_.openSchedulerLayout && hooks_.openSchedulerLayout(*this, error);
         if (!opened) {
             NewLayoutPage();
-            view.SetStatusText(error.isEmpty() ? QStringLiteral("Unable to open scheduler layout.") : error);
+            state_.SchedulerFailure =
+                error.isEmpty() ? QStringLiteral("Unable to open scheduler layout.") : error;
+            view.SetStatusFailureText(state_.SchedulerFailure);
+            if (hooks_.reportFailure)
+                hooks_.reportFailure(SchedulerFailureReport(state_.SchedulerFailure));
         }
     } else {
         NewLayoutPage();
@@ -69,6 +73,9 @@ void MainController::FormCreate(const QStringList& arguments, const QString& cur
         }
     }
     seams_.session.StartSession(start);
+    // The handoff ran before the bundle existed: its failure is written down now.
+    if (!state_.SchedulerFailure.isEmpty())
+        seams_.session.LogDebug(SchedulerFailureReport(state_.SchedulerFailure));
 }
 
 void MainController::FormShow()

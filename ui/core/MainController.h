@@ -43,6 +43,8 @@ struct ControllerHooks {
     // Builds, solves and saves the handoff's page; false with the reason (may be empty).
     std::function<bool(MainController& controller, QString& error)> openSchedulerLayout;
     std::function<void(MainController& controller)> saveSchedulerLayoutOnExit;
+    // Tells a failure of start-up outside the window (the program writes it to stderr).
+    std::function<void(const QString& text)> reportFailure;
     // Runs the whole replay; called once, from the event loop after the first show.
     std::function<void(MainController& controller)> runReplay;
 };

@@ -58,6 +58,7 @@ void ParseCommandLine(MainFormState& state, const QStringList& arguments, const 
     state.ReplayFolder.clear();
     state.SchedulerPath.clear();
     state.SchedulerWorkbookPath.clear();
+    state.SchedulerFailure.clear();
 
     const QString replay = QStringLiteral("--replay");
     const QString replayEq = QStringLiteral("--replay=");
@@ -95,6 +96,11 @@ void ParseCommandLine(MainFormState& state, const QStringList& arguments, const 
         state.SchedulerMode = true;
         state.SchedulerPath = AbsolutePath(state.SchedulerPath, currentDir);
     }
+}
+
+QString SchedulerFailureReport(const QString& reason)
+{
+    return QStringLiteral("Scheduler layout handoff failed: ") + reason;
 }
 
 std::uint64_t SystemTickCount()

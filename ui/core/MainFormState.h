@@ -49,6 +49,9 @@ struct MainFormState {
     std::int32_t SchedulerLayoutId = -1;
     QString SchedulerPath;
     QString SchedulerWorkbookPath;
+    // Why the handoff could not be read, solved or saved at start-up; empty when it ran (or none was
+    // asked for). A replay then fails before its first step.
+    QString SchedulerFailure;
     MasterData Masterdata;
     std::vector<LayoutPage> Pages;  // in order of creation
 };
@@ -59,6 +62,10 @@ QString MainFormCaption(const AppProfile& profile);
 // Reads the replay and scheduler options from the process arguments (arguments[0] is the
 // program and is skipped); relative paths are resolved against currentDir.
 void ParseCommandLine(MainFormState& state, const QStringList& arguments, const QString& currentDir);
+
+// How a failed handoff is reported on stderr, in debug.log and in a replay's result:
+// "Scheduler layout handoff failed: " and the reason.
+QString SchedulerFailureReport(const QString& reason);
 
 // Milliseconds of the monotonic clock, for the animation ticks.
 std::uint64_t SystemTickCount();

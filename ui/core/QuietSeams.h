@@ -13,6 +13,7 @@ public:
                  const LayoutPage*) override
     {}
     void LogReplayNote(const QString&) override {}
+    void LogDebug(const QString&) override {}
     QString RegisterBundleInput(const QString& path, const QString&) override { return path; }
     QString RegisterBundleOutput(const QString& path, const QString&) override { return path; }
 };

@@ -115,6 +115,9 @@ public:
 
     virtual void SetWindowCaption(const QString& caption) = 0;
     virtual void SetStatusText(const QString& text) = 0;  // the toolbar's status label
+    // A failure in the status label: a text too long for it is cut at its end, so the reason at its
+    // start stays readable (an ordinary status is cut at its start); the next SetStatusText undoes it.
+    virtual void SetStatusFailureText(const QString& text) { SetStatusText(text); }
     virtual void BuildStartupControls(StartupControls part) = 0;
 
     // Page tabs. AddPageTab builds the tab and its controls; the page's record is complete.
@@ -222,6 +225,8 @@ public:
     virtual void LogUiOp(const QString& op, const QString& argsJson, const QString& summary,
                          const ControlRef& control, const LayoutPage* page) = 0;
     virtual void LogReplayNote(const QString& text) = 0;
+    // A line of the bundle's debug.log.
+    virtual void LogDebug(const QString& text) = 0;
     // The bundle-relative path of the copy, or the path unchanged when nothing was copied.
     virtual QString RegisterBundleInput(const QString& path, const QString& kind) = 0;
     virtual QString RegisterBundleOutput(const QString& path, const QString& kind) = 0;

@@ -25,24 +25,26 @@ namespace {
 
 constexpr int kAnimationIntervalMs = 33;
 
-// The toolbar's status label: a text longer than the room left is cut at its start with an
-// ellipsis, so its end (the counts) stays readable; the tooltip holds it whole.
-class StatusLabel : public QLabel {
-public:
-    using QLabel::QLabel;
-
-protected:
-    void paintEvent(QPaintEvent*) override
-    {
-        QPainter painter(this);
-        const QRect area = contentsRect();
-        painter.setPen(palette().color(QPalette::WindowText));
-        painter.drawText(area, static_cast<int>(alignment()),
-                         fontMetrics().elidedText(text(), Qt::ElideLeft, area.width()));
-    }
-};
-
 }  // namespace
+
+void HvStatusLabel::SetCutAtEnd(bool cutAtEnd)
+{
+    cutAtEnd_ = cutAtEnd;
+    update();
+}
+
+QString HvStatusLabel::ShownText() const
+{
+    return fontMetrics().elidedText(text(), cutAtEnd_ ? Qt::ElideRight : Qt::ElideLeft,
+                                    contentsRect().width());
+}
+
+void HvStatusLabel::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    painter.setPen(palette().color(QPalette::WindowText));
+    painter.drawText(contentsRect(), static_cast<int>(alignment()), ShownText());
+}
 
 THvMainForm::THvMainForm(MainFormSetup setup, QWidget* parent) : QMainWindow(parent), dialogs_(this)
 {
@@ -64,7 +66,7 @@ THvMainForm::THvMainForm(MainFormSetup setup, QWidget* parent) : QMainWindow(par
     statusHost->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
     auto* statusLayout = new QHBoxLayout(statusHost);
     statusLayout->setContentsMargins(0, 0, 0, 0);
-    ToolBarLabel = new StatusLabel(QStringLiteral("Halvorsett"), statusHost);
+    ToolBarLabel = new HvStatusLabel(QStringLiteral("Halvorsett"), statusHost);
     ToolBarLabel->setObjectName(QStringLiteral("ToolBarLabel"));
     ToolBarLabel->setAlignment(Qt::AlignCenter);
     ToolBarLabel->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
@@ -109,8 +111,15 @@ void THvMainForm::SetWindowCaption(const QString& caption)
 
 void THvMainForm::SetStatusText(const QString& text)
 {
+    ToolBarLabel->SetCutAtEnd(false);
     ToolBarLabel->setText(text);
     ToolBarLabel->setToolTip(text);
+}
+
+void THvMainForm::SetStatusFailureText(const QString& text)
+{
+    SetStatusText(text);
+    ToolBarLabel->SetCutAtEnd(true);
 }
 
 void THvMainForm::BuildStartupControls(StartupControls part)

@@ -9,6 +9,7 @@
 #include "ui/widgets/QtDialogs.h"
 #include "ui/widgets/WorkbookLayoutStore.h"
 
+#include <QLabel>
 #include <QMainWindow>
 #include <QPointer>
 
@@ -23,13 +24,30 @@ class QAction;
 class QCheckBox;
 class MasterdataEditor;
 class NumberBox;
-class QLabel;
 class QShowEvent;
 class QTabWidget;
 class QTimer;
 class QToolBar;
 class QWidget;
 class SettingsTabWidget;
+
+// The toolbar's status label: a text longer than the room left is cut with an ellipsis at its start,
+// so the end of an ordinary status (the counts) stays readable, or for a failure at its end, so the
+// reason stays readable; the tooltip holds it whole.
+class HvStatusLabel : public QLabel {
+public:
+    using QLabel::QLabel;
+
+    void SetCutAtEnd(bool cutAtEnd);
+    // The text as it is painted at the label's present width.
+    QString ShownText() const;
+
+protected:
+    void paintEvent(QPaintEvent*) override;
+
+private:
+    bool cutAtEnd_ = false;
+};
 
 // What the program hands the window before its start-up runs.
 struct MainFormSetup {
@@ -55,7 +73,7 @@ public:
     QToolBar* HeaderToolBar = nullptr;
     QWidget* ToolbarStrip = nullptr;
     QCheckBox* EditSpecsCheck = nullptr;
-    QLabel* ToolBarLabel = nullptr;
+    HvStatusLabel* ToolBarLabel = nullptr;
     QTabWidget* TabControlMain = nullptr;
     QTimer* AnimationTimer = nullptr;
 
@@ -65,6 +83,7 @@ public:
     // IViewHost
     void SetWindowCaption(const QString& caption) override;
     void SetStatusText(const QString& text) override;
+    void SetStatusFailureText(const QString& text) override;
     void BuildStartupControls(StartupControls part) override;
     void AddPageTab(const LayoutPage& page) override;
     void RemovePageTab(std::int32_t layoutId) override;

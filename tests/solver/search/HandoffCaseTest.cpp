@@ -121,6 +121,11 @@ TEST(HandoffCase, MoldsQuantitiesAndRules)
     EXPECT_TRUE(c.options.qUsePolarRings);
     EXPECT_EQ(c.options.searchMode, SearchMode::Balanced);
     EXPECT_EQ(c.quantities, (std::vector<std::int32_t>{2, 1, 3, 1}));
+    HandoffCase most;
+    ASSERT_TRUE(Read(R"({"arm": {}, "molds": [{"qty": 999}]})", most, message)) << message.toStdString();
+    EXPECT_EQ(most.quantities, std::vector<std::int32_t>{999});
+    ASSERT_TRUE(Read(R"({"arm": {}, "molds": [{"qty": 500}, {"qty": 499}]})", most, message))
+        << message.toStdString();
     ASSERT_EQ(c.molds.size(), 4u);
 
     const MoldRecord& m1 = c.molds[0];
@@ -197,6 +202,24 @@ TEST(HandoffCase, FailureMessages)
         {R"({"arm": {}, "molds": []})", "Scheduler layout handoff is missing mold quantities."},
         {R"({"arm": {}, "molds": [{"qty": 0}, {"qty": -2}, {"qty": "3"}, 7]})",
          "Scheduler layout handoff has no positive mold quantity."},
+        // Above the bound per mold, named by the mold the window would show.
+        {R"({"arm": {}, "molds": [{"qty": 1}, {"moldId": "DRUM-200", "qty": 1000}]})",
+         "Scheduler layout handoff asks for 1000 copies of mold \"DRUM-200\"; at most 999 per mold are "
+         "accepted."},
+        {R"({"arm": {}, "molds": [{"moldId": "B", "name": "Fish bin", "qty": 100000}]})",
+         "Scheduler layout handoff asks for 100000 copies of mold \"Fish bin\"; at most 999 per mold are "
+         "accepted."},
+        {R"({"arm": {}, "molds": [{"qty": 2147483647}]})",
+         "Scheduler layout handoff asks for 2147483647 copies of mold \"Mold\"; at most 999 per mold are "
+         "accepted."},
+        {R"({"arm": {}, "molds": [{"qty": 1e12}]})",
+         "Scheduler layout handoff asks for 1000000000000 copies of mold \"Mold\"; at most 999 per mold are "
+         "accepted."},
+        {R"({"arm": {}, "molds": [{"qty": 999.5}]})",
+         "Scheduler layout handoff asks for 999.5 copies of mold \"Mold\"; at most 999 per mold are "
+         "accepted."},
+        {R"({"arm": {}, "molds": [{"qty": 500}, {"qty": 0}, {"qty": 499}, {"qty": 1}]})",
+         "Scheduler layout handoff asks for 1000 copies in all; at most 999 are accepted."},
     };
     for (const Case& c : cases) {
         HandoffCase out;

@@ -33,6 +33,7 @@ class RecordingViewHost : public IViewHost {
 public:
     QString caption;
     QString statusText;
+    bool statusIsFailure = false;  // the last status was shown as a failure
     std::vector<StartupControls> built;
     std::vector<std::int32_t> tabs;  // layout tabs in order
     std::map<std::int32_t, QString> pageCaptions;
@@ -56,7 +57,16 @@ public:
     std::function<void(const ControlRef&)> onControlWritten;
 
     void SetWindowCaption(const QString& text) override { caption = text; }
-    void SetStatusText(const QString& text) override { statusText = text; }
+    void SetStatusText(const QString& text) override
+    {
+        statusText = text;
+        statusIsFailure = false;
+    }
+    void SetStatusFailureText(const QString& text) override
+    {
+        statusText = text;
+        statusIsFailure = true;
+    }
     void BuildStartupControls(StartupControls part) override { built.push_back(part); }
     void AddPageTab(const LayoutPage& page) override;
     void RemovePageTab(std::int32_t layoutId) override;
@@ -149,6 +159,7 @@ public:
     int displayEnvs = 0;
     std::vector<LoggedStep> steps;
     QStringList notes;
+    QStringList debugLines;
     std::vector<std::pair<QString, QString>> inputs;
     std::vector<std::pair<QString, QString>> outputs;
 
@@ -158,6 +169,7 @@ public:
     void LogUiOp(const QString& op, const QString& argsJson, const QString& summary,
                  const ControlRef& control, const LayoutPage* page) override;
     void LogReplayNote(const QString& text) override { notes.push_back(text); }
+    void LogDebug(const QString& text) override { debugLines.push_back(text); }
     QString RegisterBundleInput(const QString& path, const QString& kind) override;
     QString RegisterBundleOutput(const QString& path, const QString& kind) override;
 };

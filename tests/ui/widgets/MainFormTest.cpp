@@ -81,3 +81,29 @@ TEST(MainForm, LoadsTheBundledMasterdataAtStartUp)
     }
     gAppProfile = saved;
 }
+
+// An ordinary status keeps its end (the counts) readable when it is too long for the label; a
+// failure keeps its start, the reason, and the next ordinary status goes back to the end.
+TEST(MainForm, TheStatusLabelShowsAFailureFromItsStart)
+{
+    App();
+    THvMainForm form;
+    form.show();
+    QApplication::processEvents();
+    const QString tail = QStringLiteral(" /plant/line1/") + QString(400, u'x') + QStringLiteral("/plan.xlsx");
+    const QString failure = QStringLiteral("Scheduler layout handoff is not valid JSON.") + tail;
+    form.SetStatusFailureText(failure);
+    const QString shown = form.ToolBarLabel->ShownText();
+    ASSERT_LT(shown.size(), failure.size());  // the label is too narrow for it
+    ASSERT_TRUE(shown.endsWith(QChar(0x2026))) << shown.toStdString();  // cut at its end
+    EXPECT_GT(shown.size(), 1);
+    EXPECT_TRUE(failure.startsWith(shown.chopped(1))) << shown.toStdString();
+    EXPECT_EQ(form.ToolBarLabel->toolTip(), failure);
+
+    const QString opened = QStringLiteral("Opened:") + tail;
+    form.SetStatusText(opened);
+    const QString ordinary = form.ToolBarLabel->ShownText();
+    ASSERT_TRUE(ordinary.startsWith(QChar(0x2026))) << ordinary.toStdString();  // cut at its start
+    EXPECT_TRUE(opened.endsWith(ordinary.mid(1))) << ordinary.toStdString();
+    form.close();
+}

@@ -1,0 +1,83 @@
+#include "platform/RegularFile.h"
+
+#include "../common/Watchdog.h"
+
+#include <QTemporaryDir>
+
+#include <filesystem>
+#include <fstream>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+namespace fs = std::filesystem;
+using platform::CheckRegularFile;
+using platform::FileKind;
+using platform::FileReadFailure;
+using platform::ReadRegularFile;
+using platform::StatFileKind;
+
+namespace {
+
+void Spit(const fs::path& p, const std::string& s)
+{
+    std::ofstream(p, std::ios::binary) << s;
+}
+
+}  // namespace
+
+// Nothing here may block: a FIFO without a writer and /dev/zero are refused before any read.
+TEST(RegularFile, OnlyARegularFileIsReadAndNothingBlocks)
+{
+    QTemporaryDir dir;
+    const fs::path base(dir.path().toStdString());
+    Spit(base / "plain", "abc");
+    ASSERT_EQ(::mkfifo((base / "fifo").c_str(), 0600), 0);
+    fs::create_directory(base / "folder");
+    fs::create_symlink(base / "fifo", base / "link_to_fifo");
+    fs::create_symlink(base / "plain", base / "link_to_plain");
+
+    const struct {
+        std::string path;
+        FileKind kind;
+        FileReadFailure failure;
+    } cases[] = {
+        {(base / "plain").string(), FileKind::Regular, FileReadFailure::None},
+        {(base / "link_to_plain").string(), FileKind::Regular, FileReadFailure::None},
+        {(base / "missing").string(), FileKind::Missing, FileReadFailure::NotRegular},
+        {(base / "plain/below").string(), FileKind::Missing, FileReadFailure::NotRegular},
+        {(base / "folder").string(), FileKind::Folder, FileReadFailure::NotRegular},
+        {(base / "fifo").string(), FileKind::Special, FileReadFailure::NotRegular},
+        {(base / "link_to_fifo").string(), FileKind::Special, FileReadFailure::NotRegular},
+        {"/dev/zero", FileKind::Special, FileReadFailure::NotRegular},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path);
+        hvtest::Watchdog watchdog(c.path);
+        EXPECT_EQ(StatFileKind(c.path), c.kind);
+        std::string reason;
+        EXPECT_EQ(CheckRegularFile(c.path, &reason), c.kind == FileKind::Regular);
+        EXPECT_EQ(reason.empty(), c.kind == FileKind::Regular) << reason;
+        std::string out = "untouched";
+        FileReadFailure failure = FileReadFailure::Read;
+        EXPECT_EQ(ReadRegularFile(c.path, out, 1024, nullptr, &failure), c.kind == FileKind::Regular);
+        EXPECT_EQ(failure, c.failure);
+        EXPECT_EQ(out, c.kind == FileKind::Regular ? "abc" : "untouched");
+    }
+    QString reason;
+    EXPECT_FALSE(CheckRegularFile(QString::fromStdString((base / "fifo").string()), &reason));
+    EXPECT_EQ(reason, QStringLiteral("is not a regular file (a FIFO, a device or a socket)"));
+}
+
+TEST(RegularFile, AFileOverTheLimitIsRefusedWhole)
+{
+    QTemporaryDir dir;
+    const fs::path big = fs::path(dir.path().toStdString()) / "big";
+    Spit(big, std::string(2048, 'a'));
+    std::string out = "untouched", error;
+    FileReadFailure failure = FileReadFailure::None;
+    EXPECT_FALSE(ReadRegularFile(big.string(), out, 1024, &error, &failure));
+    EXPECT_EQ(failure, FileReadFailure::TooLarge);
+    EXPECT_EQ(out, "untouched");
+    ASSERT_TRUE(ReadRegularFile(big.string(), out, 4096, &error));
+    EXPECT_EQ(out.size(), 2048u);
+}
