@@ -26,10 +26,10 @@ void BundleSessionLog::LogUiOp(const QString& op, const QString& argsJson, const
 {
     if (!log_.IsSessionActive())
         return;
-    std::function<QByteArray()> grab;
-    if (host_ && control.kind != ControlKind::None)
-        grab = [this, control] { return host_->GrabControlPng(control); };
-    log_.LogUiOp(op, argsJson, summary, grab, page ? BuildLayoutStateJson(*page) : QString());
+    ControlPicture picture;
+    if (host_ && control.kind != ControlKind::None && log_.CapturesShots())
+        picture = host_->GrabControlPicture(control);
+    log_.LogUiOp(op, argsJson, summary, picture, page ? BuildLayoutStateJson(*page) : QString());
 }
 
 void BundleSessionLog::LogReplayNote(const QString& text)
@@ -50,4 +50,9 @@ QString BundleSessionLog::RegisterBundleInput(const QString& path, const QString
 QString BundleSessionLog::RegisterBundleOutput(const QString& path, const QString& kind)
 {
     return log_.RegisterBundleOutput(path, kind);
+}
+
+void BundleSessionLog::Flush()
+{
+    log_.Flush();
 }

@@ -1,7 +1,8 @@
 #pragma once
 // The session bundle behind the window controller's ISessionLog seam: it builds the state JSON
-// of the page or form it is given, asks the view host for a control's picture and reads the
-// display through the main window.
+// of the page or form it is given, asks the view host for a control's picture (taken here, on
+// the window's thread; encoded by the bundle's writer) and reads the display through the main
+// window.
 
 #include "session/SessionLog.h"
 #include "ui/core/Seams.h"
@@ -27,6 +28,7 @@ public:
     void LogDebug(const QString& text) override;
     QString RegisterBundleInput(const QString& path, const QString& kind) override;
     QString RegisterBundleOutput(const QString& path, const QString& kind) override;
+    void Flush() override;
 
     // The bundle itself, for the replay and the program's close-down.
     SessionLog& Log() { return log_; }

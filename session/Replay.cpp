@@ -556,6 +556,8 @@ bool RunReplay(MainController& controller, const ReplayEnvironment& env)
 
 void FinishReplay(MainController& controller, const ReplayEnvironment& env, const ReplayOutcome& outcome)
 {
+    // Whoever reads the result finds the bundle complete: every picture, copy and the manifest.
+    controller.Seams().session.Flush();
     WriteReplayResult(controller, env, outcome);
     if (!controller.State().ReplayExit)
         return;

@@ -43,7 +43,8 @@ struct ReplayOutcome {
 // Runs the whole replay of the form's ReplayFile and finishes it (FinishReplay); true on success.
 bool RunReplay(MainController& controller, const ReplayEnvironment& env);
 
-// Writes the result file and, with ReplayExit, ends the session and the program.
+// Waits for the session's bundle writes, writes the result file and, with ReplayExit, ends the
+// session and the program.
 void FinishReplay(MainController& controller, const ReplayEnvironment& env, const ReplayOutcome& outcome);
 
 // The result file's text: two-space indentation, LF line ends, keys replayFile, buildInfo,

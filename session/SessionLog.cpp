@@ -102,9 +102,17 @@ void WriteLogLine(QFile* stream, const QString& line)
     stream->flush();
 }
 
-SessionLog::SessionLog(SessionContext context) : context_(std::move(context)) {}
+SessionLog::SessionLog(SessionContext context) : context_(std::move(context)), writer_(context_.writing) {}
 
 SessionLog::~SessionLog() = default;
+
+const SessionState& SessionLog::State()
+{
+    writer_.Flush();
+    state_.inputs = writtenInputs_;
+    state_.outputs = writtenOutputs_;
+    return state_;
+}
 
 QDateTime SessionLog::Now() const
 {
@@ -162,7 +170,10 @@ bool SessionLog::StartSession(const QString& appTitle, const QString& sourceType
 {
     if (state_.active)
         EndSession(QStringLiteral("{}"));
+    writer_.Flush();  // nothing of an earlier bundle may still be on its way
     ResetSessionState(state_);
+    writtenInputs_.clear();
+    writtenOutputs_.clear();
     replayLogStream_.reset();
     debugLogStream_.reset();
 
@@ -226,6 +237,7 @@ void SessionLog::EndSession(const QString& stateText)
                 + JsonOrEmptyObject(stateText) + u'}');
     state_.closedAt = stamp;
     WriteBundleManifest();
+    writer_.Flush();
     debugLogStream_.reset();
     replayLogStream_.reset();
     state_.active = false;
@@ -246,7 +258,7 @@ void SessionLog::LogDisplayEnv(const DisplayEnvironment& env)
 }
 
 void SessionLog::LogUiOp(const QString& op, const QString& argsJson, const QString& summary,
-                         const std::function<QByteArray()>& grabPng, const QString& stateJson)
+                         const std::function<QByteArray()>& picturePng, const QString& stateJson)
 {
     if (!state_.active)
         return;
@@ -257,19 +269,31 @@ void SessionLog::LogUiOp(const QString& op, const QString& argsJson, const QStri
                 + QStringLiteral(",\"args\":") + JsonOrEmptyObject(argsJson)
                 + QStringLiteral(",\"stateFingerprint\":") + JsonOrEmptyObject(stateJson)
                 + QStringLiteral(",\"summary\":") + QuoteJsonString(summary) + u'}');
-    if (state_.captureShots && grabPng)
-        SaveShot(step, op, grabPng);
+    if (state_.captureShots && picturePng)
+        SaveShot(step, op, stamp, picturePng);
     WriteBundleManifest();
 }
 
-void SessionLog::SaveShot(std::int32_t step, const QString& op, const std::function<QByteArray()>& grabPng)
+// A failure is stamped with its step's time: the writer thread never reads the clock.
+void SessionLog::SaveShot(std::int32_t step, const QString& op, const QString& stamp,
+                          const std::function<QByteArray()>& picturePng)
 {
-    const QByteArray png = grabPng();
-    if (png.isEmpty())
-        return;
-    QFile file(QDir(state_.bundleDir).absoluteFilePath(kShotsFolderName + u'/' + UiOpShotName(step, op)));
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(png) != png.size())
-        LogDebug(QStringLiteral("Capture shot failed."));
+    const QString path =
+        QDir(state_.bundleDir).absoluteFilePath(kShotsFolderName + u'/' + UiOpShotName(step, op));
+    const QString failed = stamp + QStringLiteral(": Capture shot failed.");
+    writer_.Post([this, path, failed, picturePng] {
+        const QByteArray png = picturePng();
+        if (png.isEmpty())
+            return;
+        QFile file(path);
+        if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(png) != png.size())
+            WriteLogLine(debugLogStream_.get(), failed);
+    });
+}
+
+void SessionLog::PostDebugLine(const QString& line)
+{
+    writer_.Post([this, line] { WriteLogLine(debugLogStream_.get(), line); });
 }
 
 void SessionLog::LogReplayNote(const QString& text)
@@ -283,7 +307,7 @@ void SessionLog::LogDebug(const QString& text)
 {
     if (!state_.active || !debugLogStream_ || text.isEmpty())
         return;
-    WriteLogLine(debugLogStream_.get(), FormatNowStamp() + QStringLiteral(": ") + SanitizeCommentText(text));
+    PostDebugLine(FormatNowStamp() + QStringLiteral(": ") + SanitizeCommentText(text));
 }
 
 QString SessionLog::RegisterBundleFile(const QString& path, const QString& kind, BundleSide side)
@@ -294,7 +318,6 @@ QString SessionLog::RegisterBundleFile(const QString& path, const QString& kind,
     const QString canonical = source.canonicalFilePath();
     const QString key = canonical.isEmpty() ? QDir::cleanPath(source.absoluteFilePath()) : canonical;
     auto& paths = side == BundleSide::Input ? state_.inputPaths : state_.outputPaths;
-    auto& entries = side == BundleSide::Input ? state_.inputs : state_.outputs;
     if (const auto known = paths.find(key); known != paths.end())
         return known->second;
     if (canonical.isEmpty())
@@ -308,38 +331,56 @@ QString SessionLog::RegisterBundleFile(const QString& path, const QString& kind,
     entry.copiedAt = FormatNowStamp();
     // Only a regular file is copied and hashed: a FIFO would block the run and a device never ends.
     // Anything else is recorded without a copy or digests.
-    if (platform::CheckRegularFile(key)) {
-        const QString folder = bundle.absoluteFilePath(folderName);
-        if (!QFileInfo(folder).isDir() && !MakePrivateFolder(folder)) {
-            LogDebug(BundleCopyFailed(std::error_code(errno, std::generic_category())));
-            return path;
-        }
-        const QString name =
-            PickBundleCopyName(QFileInfo(key).fileName(), [&folder](const QString& candidate) {
-                return QFileInfo(folder + u'/' + candidate).exists()
-                       || QFileInfo(folder + u'/' + candidate).isSymLink();
-            });
-        const QString copy = folder + u'/' + name;
-        std::error_code error;
+    if (!platform::CheckRegularFile(key)) {
+        paths[key] = path;
+        PostCopyEntry(std::move(entry), side, QString());
+        WriteBundleManifest();
+        return path;
+    }
+    const QString folder = bundle.absoluteFilePath(folderName);
+    if (!QFileInfo(folder).isDir() && !MakePrivateFolder(folder)) {
+        LogDebug(BundleCopyFailed(std::error_code(errno, std::generic_category())));
+        return path;
+    }
+    const QString name = PickBundleCopyName(QFileInfo(key).fileName(), [&folder](const QString& candidate) {
+        return QFileInfo(folder + u'/' + candidate).exists()
+               || QFileInfo(folder + u'/' + candidate).isSymLink();
+    });
+    const QString copy = folder + u'/' + name;
+    // The copy's outcome decides the path the caller logs, so this waits for it; digests and the
+    // manifest follow without waiting.
+    std::error_code error;
+    writer_.Post([&error, &key, &copy] {
         std::filesystem::copy_file(FsPath(key), FsPath(copy),
                                    std::filesystem::copy_options::overwrite_existing, error);
-        if (error) {
-            LogDebug(BundleCopyFailed(error));
-            return path;
-        }
-        entry.bundlePath = bundle.relativeFilePath(copy);
-        entry.sourceSha256 = Sha256FileHex(key);
-        entry.sha256 = Sha256FileHex(copy);
+    });
+    writer_.Flush();
+    if (error) {
+        LogDebug(BundleCopyFailed(error));
+        return path;
     }
-    paths[key] = entry.bundlePath.isEmpty() ? path : entry.bundlePath;
-    entry.hashError = entry.sourceSha256.isEmpty() || entry.sha256.isEmpty();
-    entry.hashMismatch = !entry.hashError && entry.sourceSha256 != entry.sha256;
-    const FileStamp stamp = ReadFileStamp(key);
-    entry.sizeBytes = stamp.sizeBytes.value_or(0);
-    entry.lastWriteTicks = stamp.lastWriteTicks.value_or(0);
-    entries.push_back(entry);
+    const QString relative = bundle.relativeFilePath(copy);
+    paths[key] = relative;
+    entry.bundlePath = relative;
+    PostCopyEntry(std::move(entry), side, copy);
     WriteBundleManifest();
-    return paths[key];
+    return relative;
+}
+
+void SessionLog::PostCopyEntry(BundleFileEntry entry, BundleSide side, const QString& copyPath)
+{
+    writer_.Post([this, entry = std::move(entry), side, copyPath]() mutable {
+        if (!copyPath.isEmpty()) {  // no copy: no digests
+            entry.sourceSha256 = Sha256FileHex(entry.originalPath);
+            entry.sha256 = Sha256FileHex(copyPath);
+        }
+        entry.hashError = entry.sourceSha256.isEmpty() || entry.sha256.isEmpty();
+        entry.hashMismatch = !entry.hashError && entry.sourceSha256 != entry.sha256;
+        const FileStamp stamp = ReadFileStamp(entry.originalPath);
+        entry.sizeBytes = stamp.sizeBytes.value_or(0);
+        entry.lastWriteTicks = stamp.lastWriteTicks.value_or(0);
+        (side == BundleSide::Input ? writtenInputs_ : writtenOutputs_).push_back(std::move(entry));
+    });
 }
 
 void SessionLog::WriteSessionSnapshot()
@@ -347,8 +388,9 @@ void SessionLog::WriteSessionSnapshot()
     if (state_.bundleDir.isEmpty())
         return;
     const SnapshotInputs inputs{context_.profile, context_.settings, context_.commandLine};
-    WriteBundleText(QDir(state_.bundleDir).absoluteFilePath(kSnapshotFileName),
-                    ComposeSessionSnapshot(state_, inputs));
+    const QString path = QDir(state_.bundleDir).absoluteFilePath(kSnapshotFileName);
+    const QString text = ComposeSessionSnapshot(state_, inputs);
+    writer_.Post([path, text] { WriteBundleText(path, text); });
 }
 
 void SessionLog::WriteBundleManifest()
@@ -356,8 +398,16 @@ void SessionLog::WriteBundleManifest()
     if (state_.bundleDir.isEmpty())
         return;
     GetBuildInfoJson();
-    const QDir bundle(state_.bundleDir);
-    const QString settingsSha256 = Sha256FileHex(bundle.absoluteFilePath(kSnapshotFileName));
-    WriteBundleText(bundle.absoluteFilePath(kManifestFileName),
-                    ComposeBundleManifest(state_, settingsSha256));
+    // The state as it is now; the copies' entries are the writer's, complete up to this point.
+    SessionState now = state_;
+    now.inputs.clear();
+    now.outputs.clear();
+    writer_.Post([this, now = std::move(now)]() mutable {
+        now.inputs = writtenInputs_;
+        now.outputs = writtenOutputs_;
+        const QDir bundle(now.bundleDir);
+        const QString settingsSha256 = Sha256FileHex(bundle.absoluteFilePath(kSnapshotFileName));
+        WriteBundleText(bundle.absoluteFilePath(kManifestFileName),
+                        ComposeBundleManifest(now, settingsSha256));
+    });
 }

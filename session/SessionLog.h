@@ -17,11 +17,17 @@
 // Every failure inside stays inside: a log that cannot be opened stays closed (steps still
 // count), a failed copy or screenshot becomes a debug.log line, and a session whose folder
 // cannot be made anywhere stays inactive.
+//
+// Threads: every call comes from the window's thread, which writes the step log itself. Encoding
+// a step's picture, copying and hashing files, the snapshot, the manifest and debug.log are
+// written by the bundle's one writer thread in the order asked for (BundleWriter.h); Flush,
+// EndSession and the destructor wait for them.
 
 #include "app/AppProfile.h"
 #include "app/Settings.h"
 #include "session/BuildInfo.h"
 #include "session/BundleFiles.h"
+#include "session/BundleWriter.h"
 #include "session/DisplayEnv.h"
 
 #include <QDateTime>
@@ -43,6 +49,7 @@ struct SessionContext {
     QString fallbackFolder;  // used when the program folder's "tmp" cannot hold a bundle
     std::function<QDateTime()> now;  // local time; the system clock when empty
     int gitTimeoutMs = 3000;
+    BundleWriting writing = BundleWriting::Worker;
 };
 
 // The context of the running program: the process-wide profile and settings, its own path and
@@ -73,8 +80,8 @@ public:
     // stays inactive and logs nothing.
     bool StartSession(const QString& appTitle, const QString& sourceType, const QString& sourceFile,
                       const QString& inputKind, bool captureShots);
-    // Writes the SessionEnd record with the state text ({} when empty) and closes the logs.
-    // Does nothing when no session is active.
+    // Writes the SessionEnd record with the state text ({} when empty), waits until the bundle
+    // is complete on disk and closes the logs. Does nothing when no session is active.
     void EndSession(const QString& stateText);
 
     // At most once per session.
@@ -82,10 +89,10 @@ public:
     void LogDisplayEnv(QWindow* form) { LogDisplayEnv(ReadDisplayEnvironment(form)); }
 
     // One UiOp record (args and state inserted as they are; {} when empty). When shots are on
-    // and grab is given, the PNG bytes it returns are saved after the record as
-    // shots/<UiOpShotName>; no bytes save nothing.
+    // and a picture is given (taken by the caller; its PNG is encoded on the writer thread),
+    // its bytes are saved as shots/<UiOpShotName>; no bytes save nothing.
     void LogUiOp(const QString& op, const QString& argsJson, const QString& summary,
-                 const std::function<QByteArray()>& grabPng, const QString& stateJson);
+                 const std::function<QByteArray()>& picturePng, const QString& stateJson);
     void LogReplayNote(const QString& text);
     void LogDebug(const QString& text);
 
@@ -101,14 +108,21 @@ public:
         return RegisterBundleFile(path, kind, BundleSide::Output);
     }
 
+    // Waits until everything asked for so far is written.
+    void Flush() { writer_.Flush(); }
+
     QString FormatNowStamp() const;
     QString GetSessionDir() const { return state_.bundleDir; }
     bool IsSessionActive() const { return state_.active; }
+    // True while a session is open that takes a picture of each step.
+    bool CapturesShots() const { return state_.active && state_.captureShots; }
     // The session's build information, built first when still empty.
     QString GetBuildInfoJson();
-    const SessionState& State() const { return state_; }
+    // The whole state, the entries of the copies included: waits for the writer first.
+    const SessionState& State();
     const SessionContext& Context() const { return context_; }
 
+    // Both are written by the writer thread from the state as it is at the call.
     void WriteSessionSnapshot();
     void WriteBundleManifest();
 
@@ -116,11 +130,22 @@ private:
     QDateTime Now() const;
     void WriteComment(const QString& stamp, const QString& text);
     void WriteRecord(const QString& line);
-    void SaveShot(std::int32_t step, const QString& op, const std::function<QByteArray()>& grabPng);
+    void SaveShot(std::int32_t step, const QString& op, const QString& stamp,
+                  const std::function<QByteArray()>& picturePng);
     QString RecordHead(std::int32_t step, const QString& stamp, const char* type) const;
+    // Queues one debug.log line.
+    void PostDebugLine(const QString& line);
+    // Queues the digests and the entry of a new copy.
+    void PostCopyEntry(BundleFileEntry entry, BundleSide side, const QString& copyPath);
 
     SessionContext context_;
+    // The window thread's state; State() fills its lists of copies from the writer's two below.
     SessionState state_;
     std::unique_ptr<QFile> replayLogStream_;
-    std::unique_ptr<QFile> debugLogStream_;
+    std::unique_ptr<QFile> debugLogStream_;  // written by the writer thread only
+    // The copies' entries with their digests; the writer thread's own until it is flushed.
+    std::vector<BundleFileEntry> writtenInputs_;
+    std::vector<BundleFileEntry> writtenOutputs_;
+    // Last member: it is stopped first, and its remaining writes still find everything above.
+    BundleWriter writer_;
 };

@@ -25,7 +25,11 @@ struct OpenSession {
         return path;
     }
     QString InBundle(const QString& relative) const { return log.GetSessionDir() + u'/' + relative; }
-    QStringList DebugLines() const { return LogLines(InBundle(kDebugLogFileName)); }
+    QStringList DebugLines()
+    {
+        log.Flush();
+        return LogLines(InBundle(kDebugLogFileName));
+    }
 };
 
 }  // namespace

@@ -14,10 +14,10 @@ namespace {
 class PictureHost : public RecordingViewHost {
 public:
     std::vector<ControlRef> grabbed;
-    QByteArray GrabControlPng(const ControlRef& control) override
+    ControlPicture GrabControlPicture(const ControlRef& control) override
     {
         grabbed.push_back(control);
-        return PngBytes(5, 3);
+        return [] { return PngBytes(5, 3); };
     }
 };
 

@@ -5,6 +5,7 @@
 #include "SessionTestSupport.h"
 
 #include "../common/OutsidePrograms.h"
+#include "session/ShotNames.h"
 
 #include <QElapsedTimer>
 #include <QJsonArray>
@@ -554,5 +555,60 @@ TEST(ProgramReplay, SpecialFilesNeverHangTheProgram)
                 {}, {}, 60000),
         0)
         << Text(rig.Work("fx/assert_replay_result.json")).toStdString();
+}
+
+// When a replay's result appears the bundle already holds a picture of every logged step, the
+// saved workbook's copy and a manifest that counts every step; SIGTERM afterwards still ends the
+// bundle in full.
+TEST(ProgramReplay, TheBundleIsCompleteWhenTheResultAppearsAndAfterSigterm)
+{
+    ProgramRig rig;
+    WriteText(rig.Work("steps.jsonl"),
+              Step(1, "SelectArm", R"({"layoutId":1,"model":"RS-3200"})")
+                  + Step(2, "SetQty", R"({"layoutId":1,"moldIndex":8,"qty":2})")
+                  + Step(3, "SetQty", R"({"layoutId":1,"moldIndex":12,"qty":2})")
+                  + Step(4, "SaveLayout", R"({"layoutId":1,"file":"steps_plan.xlsx"})")
+                  // The last step renders no picture of its own: the result follows it at once.
+                  + Step(5, "OpenLayout", R"({"file":"steps_plan.xlsx"})"));
+    const QString result = rig.Work("steps_replay_result.json");
+    QString bundle;
+    QStringList missingShots;
+    int lastStep = 0;
+    QJsonObject manifestAtResult;
+    const auto look = [&] {
+        ASSERT_EQ(rig.Bundles().size(), 1);
+        bundle = rig.Bundles()[0];
+        for (const QString& line : LogLines(bundle + u'/' + kReplayLogFileName)) {
+            if (line.startsWith(u'#'))
+                continue;
+            const QJsonObject record = ParseObject(line);
+            lastStep = record.value(QStringLiteral("stepId")).toInt();
+            if (record.value(QStringLiteral("type")).toString() != QStringLiteral("UiOp"))
+                continue;
+            const QString shot = UiOpShotName(lastStep, record.value(QStringLiteral("op")).toString());
+            if (!QFileInfo::exists(bundle + QStringLiteral("/shots/") + shot))
+                missingShots << shot;
+        }
+        manifestAtResult = JsonFile(bundle + u'/' + kManifestFileName);
+    };
+    ASSERT_EQ(rig.Run({QStringLiteral("--replay"), QStringLiteral("steps.jsonl")}, result, look), 0);
+    EXPECT_TRUE(JsonFile(result).value(QStringLiteral("success")).toBool()) << Text(result).toStdString();
+    EXPECT_TRUE(missingShots.isEmpty()) << missingShots.join(u' ').toStdString();
+    EXPECT_EQ(lastStep, 7);  // start, display, five steps
+    EXPECT_EQ(manifestAtResult.value(QStringLiteral("stepCount")).toInt(), lastStep);
+    const QJsonArray outputs = manifestAtResult.value(QStringLiteral("outputs")).toArray();
+    ASSERT_EQ(outputs.size(), 1);
+    EXPECT_EQ(outputs[0].toObject().value(QStringLiteral("sha256")).toString(),
+              Sha256Sum(bundle + QStringLiteral("/outputs/steps_plan.xlsx")));
+    const QJsonArray inputs = manifestAtResult.value(QStringLiteral("inputs")).toArray();
+    ASSERT_EQ(inputs.size(), 2);  // the replay file and the opened workbook
+    EXPECT_EQ(inputs[1].toObject().value(QStringLiteral("sha256")).toString(),
+              Sha256Sum(bundle + QStringLiteral("/inputs/steps_plan.xlsx")));
+
+    const QJsonObject ended = JsonFile(bundle + u'/' + kManifestFileName);
+    EXPECT_EQ(ended.value(QStringLiteral("sessionStatus")).toString(), QStringLiteral("ended"));
+    EXPECT_EQ(ended.value(QStringLiteral("stepCount")).toInt(), lastStep + 1);
+    EXPECT_TRUE(
+        LogLines(bundle + u'/' + kReplayLogFileName).last().contains(QStringLiteral("\"SessionEnd\"")));
 }
 #endif

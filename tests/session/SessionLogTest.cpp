@@ -249,7 +249,10 @@ TEST(SessionLog, ManifestFollowsEveryStepWhileOpen)
     ScriptedSession s;
     ASSERT_TRUE(s.log->StartSession(QStringLiteral("T"), QStringLiteral("Replay"), QString(),
                                     kBundleKindReplayLog, false));
-    const auto manifest = [&s] { return ParseObject(Text(s.File(kManifestFileName))); };
+    const auto manifest = [&s] {
+        s.log->Flush();
+        return ParseObject(Text(s.File(kManifestFileName)));
+    };
     EXPECT_EQ(manifest().value(QStringLiteral("sessionStatus")).toString(), QStringLiteral("open"));
     EXPECT_EQ(manifest().value(QStringLiteral("stepCount")).toInt(), 1);
     EXPECT_EQ(manifest().value(QStringLiteral("closedAt")).toString(), QString());

@@ -16,6 +16,7 @@ public:
     void LogDebug(const QString&) override {}
     QString RegisterBundleInput(const QString& path, const QString&) override { return path; }
     QString RegisterBundleOutput(const QString& path, const QString&) override { return path; }
+    void Flush() override {}
 };
 
 class SteadyClock final : public IClock {

@@ -108,6 +108,10 @@ enum class StartupControls : std::int32_t {
     MasterdataTabs,
 };
 
+// A control's picture as taken on the window's thread. Calling it gives the picture as PNG bytes
+// (empty for none); that may run on any thread, so encoding stays off the window's thread.
+using ControlPicture = std::function<QByteArray()>;
+
 // The window as the controller sees it. The Qt main window implements it; tests record it.
 class IViewHost {
 public:
@@ -155,8 +159,8 @@ public:
     // Runs the call once the current handler has returned to the event loop.
     virtual void PostToEventLoop(std::function<void()> call) = 0;
 
-    // The control's picture as PNG bytes; empty when it has none.
-    virtual QByteArray GrabControlPng(const ControlRef& control) = 0;
+    // The control's picture, taken now; empty when it has none.
+    virtual ControlPicture GrabControlPicture(const ControlRef& control) = 0;
 
     // The masterdata editor: grid, parameter panel (which also marks the selected row), status
     // line with the Save button, a one-off status text, and the preview's repaint.
@@ -230,6 +234,8 @@ public:
     // The bundle-relative path of the copy, or the path unchanged when nothing was copied.
     virtual QString RegisterBundleInput(const QString& path, const QString& kind) = 0;
     virtual QString RegisterBundleOutput(const QString& path, const QString& kind) = 0;
+    // Returns once everything logged so far is in the bundle on disk (pictures, copies, manifest).
+    virtual void Flush() = 0;
 };
 
 // A monotonic tick in milliseconds.

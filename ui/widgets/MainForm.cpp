@@ -10,8 +10,10 @@
 #include <QBuffer>
 #include <QCoreApplication>
 #include <QDir>
+#include <QImage>
 #include <QLabel>
 #include <QPainter>
+#include <QPixmap>
 #include <QShowEvent>
 #include <QSizePolicy>
 #include <QTabBar>
@@ -276,16 +278,19 @@ void THvMainForm::PostToEventLoop(std::function<void()> call)
     QTimer::singleShot(0, this, std::move(call));
 }
 
-QByteArray THvMainForm::GrabControlPng(const ControlRef& control)
+ControlPicture THvMainForm::GrabControlPicture(const ControlRef& control)
 {
     QWidget* widget = FindControl(control);
     if (!widget)
         return {};
-    QByteArray png;
-    QBuffer buffer(&png);
-    buffer.open(QIODevice::WriteOnly);
-    widget->grab().save(&buffer, "PNG");
-    return png;
+    // Only the grab needs this thread; the image is a value the encoder may use on any thread.
+    return [image = widget->grab().toImage()] {
+        QByteArray png;
+        QBuffer buffer(&png);
+        buffer.open(QIODevice::WriteOnly);
+        image.save(&buffer, "PNG");
+        return png;
+    };
 }
 
 QWidget* THvMainForm::FindControl(const ControlRef& control) const

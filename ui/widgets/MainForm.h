@@ -103,7 +103,7 @@ public:
     void HideColorPopup() override;
     void SetAnimationTimerActive(bool active) override;
     void PostToEventLoop(std::function<void()> call) override;
-    QByteArray GrabControlPng(const ControlRef& control) override;
+    ControlPicture GrabControlPicture(const ControlRef& control) override;
     void ShowMasterdataGrid(const MasterdataGridView& grid) override;
     void ShowMasterdataPanel(const MasterdataPanelView& panel) override;
     void ShowMasterdataStatus(const MasterdataStatusView& status) override;

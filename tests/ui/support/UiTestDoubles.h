@@ -95,7 +95,7 @@ public:
     void ShowToolBar(const ToolbarView& view) override { toolbar = view; }
     void SetAnimationTimerActive(bool active) override { timerActive = active; }
     void PostToEventLoop(std::function<void()> call) override { posted.push_back(std::move(call)); }
-    QByteArray GrabControlPng(const ControlRef&) override { return {}; }
+    ControlPicture GrabControlPicture(const ControlRef&) override { return {}; }
 
     // The masterdata editor and the settings tab as last shown; their boxes are served from
     // `boxes` like the widgets' would be.
@@ -162,6 +162,8 @@ public:
     QStringList debugLines;
     std::vector<std::pair<QString, QString>> inputs;
     std::vector<std::pair<QString, QString>> outputs;
+    int flushes = 0;
+    std::function<void()> onFlush;  // runs at each flush, e.g. to look at what is written by then
 
     void StartSession(const SessionStart& start) override { starts.push_back(start); }
     void EndSession(const MainFormState&, std::int32_t activeLayoutId) override;
@@ -172,6 +174,12 @@ public:
     void LogDebug(const QString& text) override { debugLines.push_back(text); }
     QString RegisterBundleInput(const QString& path, const QString& kind) override;
     QString RegisterBundleOutput(const QString& path, const QString& kind) override;
+    void Flush() override
+    {
+        ++flushes;
+        if (onFlush)
+            onFlush();
+    }
 };
 
 class FakeClock : public IClock {

@@ -1,15 +1,19 @@
 #include "ui/widgets/MainForm.h"
 #include "tests/ui/widgets/WidgetTestApp.h"
 #include "ui/core/MainFormState.h"
+#include "ui/widgets/LayoutTab.h"
 
 #include <QApplication>
 #include <QDir>
+#include <QImage>
 #include <QLabel>
 #include <QTabWidget>
 #include <QTimer>
 #include <QToolBar>
 
 #include <gtest/gtest.h>
+
+#include <thread>
 
 namespace {
 
@@ -106,4 +110,24 @@ TEST(MainForm, TheStatusLabelShowsAFailureFromItsStart)
     ASSERT_TRUE(ordinary.startsWith(QChar(0x2026))) << ordinary.toStdString();  // cut at its start
     EXPECT_TRUE(opened.endsWith(ordinary.mid(1))) << ordinary.toStdString();
     form.close();
+}
+
+// A step's picture is taken by the window and encoded wherever the bundle's writer runs: the PNG
+// made on another thread shows the page at its size; a control the window does not have gives
+// no picture.
+TEST(MainForm, AControlPictureIsEncodedOnAnyThread)
+{
+    App();
+    THvMainForm form;
+    form.resize(1000, 700);
+    form.show();
+    QApplication::processEvents();
+    const ControlPicture picture = form.GrabControlPicture(ControlRef{ControlKind::PageRoot, 1});
+    ASSERT_TRUE(picture);
+    QByteArray png;
+    std::thread([&] { png = picture(); }).join();
+    const QImage image = QImage::fromData(png, "PNG");
+    ASSERT_FALSE(image.isNull());
+    EXPECT_EQ(image.size(), form.PageTab(1)->size() * form.PageTab(1)->devicePixelRatioF());
+    EXPECT_FALSE(form.GrabControlPicture(ControlRef{ControlKind::PageRoot, 9}));
 }
