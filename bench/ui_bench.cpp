@@ -1,9 +1,11 @@
 // Window core benchmark: the cost of one quantity edit on a page of the bundled sample
 // masterdata (the page's solve, the relaxed-clearance search and the one-more-copy probes of
-// every row), with the probes run one after the other and concurrently, side by side.
+// every row), with the probes run one after the other and concurrently, side by side; then the
+// window-thread cost of a logged step (LoggedStepBench.h).
 //   ui_bench [repetitions]    default 5; prints a table and the ratio of each refresh to the
 //                             page's main solve (the goal is at most 2).
 
+#include "bench/LoggedStepBench.h"
 #include "tests/ui/support/UiTestDoubles.h"
 #include "ui/core/PageSolver.h"
 #include "workbooks/MasterdataLoad.h"
@@ -142,5 +144,9 @@ int main(int argc, char** argv)
     }
     std::printf("goal: concurrent refresh within 2x its main solve: %s\n",
                 ratios[1] <= 2.0 ? "met" : "not met");
+    if (!PrintLoggedStepBench(std::max(10, 4 * repetitions))) {
+        std::fprintf(stderr, "ui_bench: the window or its session bundle could not be made\n");
+        return 2;
+    }
     return 0;
 }
