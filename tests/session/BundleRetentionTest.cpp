@@ -138,6 +138,7 @@ TEST(BundleRetention, StartSessionRemovesOldBundlesAndLogsThem)
     EXPECT_EQ(QDir(tmp).entryList(QDir::Dirs | QDir::NoDotAndDotDot),
               (QStringList{QStringLiteral("20250103_080000_000_日志"),
                            QStringLiteral("20250309_140507_042_日志")}));
+    log.Flush();  // debug.log is written by the bundle's writer
     const QStringList debug = LogLines(log.GetSessionDir() + u'/' + kDebugLogFileName);
     ASSERT_EQ(debug.size(), 2);
     EXPECT_TRUE(debug[0].startsWith(
