@@ -3,6 +3,7 @@
 #include "drawing/Canvas.h"
 #include "drawing/SpiderVisuals.h"
 #include "model/ArmGeometry.h"
+#include "model/Pane2dGeometry.h"
 
 #include <QImage>
 #include <QLineF>
@@ -29,7 +30,6 @@ constexpr std::uint32_t kSelectionStroke = 0xFFF9A800;
 constexpr std::uint32_t kGravityStroke = 0xFFDC143C;
 constexpr std::uint32_t kLabelText = 0xFF000000;
 constexpr double kVisualOpacity = 0.42;
-constexpr float kMargin = 14.0f;
 constexpr double kDashLength = 7.0;
 constexpr double kDashPitch = 12.0;
 // Shapes reaching further than this beyond the pane are clipped before drawing, so the
@@ -60,23 +60,6 @@ void PaintActiveFrame(PaneCanvas& pc)
     pc.canvas.SetStrokeThickness(3);
     pc.canvas.DrawRect(QRectF(QPointF(1.5, 1.5), QPointF(pc.pane.width() - 1.5, pc.pane.height() - 1.5)));
     ++pc.primitives;
-}
-
-// Screen geometry of one pane.
-struct PaneGeometry {
-    float cx = 0.0f;
-    float cy = 0.0f;
-    float r = 0.0f;
-    float s = 0.0f;  // pixels per millimetre
-};
-
-QRectF CopyRect(const PaneGeometry& g, const PlacedMold& copy)
-{
-    const float px = g.cx + static_cast<float>(LengthToMillimetres(copy.x)) * g.s;
-    const float py = g.cy - static_cast<float>(LengthToMillimetres(copy.y)) * g.s;
-    const float ws = static_cast<float>(LengthToMillimetres(copy.width)) * g.s;
-    const float ds = static_cast<float>(LengthToMillimetres(copy.depth)) * g.s;
-    return QRectF(QPointF(px - ws / 2, py - ds / 2), QPointF(px + ws / 2, py + ds / 2));
 }
 
 bool Reaches(const PaneCanvas& pc, const QRectF& shape)
@@ -297,17 +280,17 @@ Length ClearanceToDraw(const LayoutResult& result, const Layout2dPaneOptions& op
     return std::max<Length>(d, 0);
 }
 
-void PaintCopies(PaneCanvas& pc, const PaneGeometry& g, const Layout2dPaneData& data,
+void PaintCopies(PaneCanvas& pc, const Pane2dGeometry& g, const Layout2dPaneData& data,
                  const Layout2dPaneOptions& options, const std::vector<PlacedMold>& copies)
 {
     const double halfClearance =
-        LengthToMillimetres(ClearanceToDraw(data.result, options)) * static_cast<double>(g.s) * 0.5;
+        LengthToMillimetres(ClearanceToDraw(data.result, options)) * static_cast<double>(g.scale) * 0.5;
     for (std::size_t i = 0; i < copies.size(); ++i) {
         const PlacedMold& copy = copies[i];
         const bool selected = options.active && options.selectedIndex >= 0
                               && static_cast<std::size_t>(options.selectedIndex) == i;
         const std::uint32_t base = MoldBaseColour(data.molds, copy.moldIndex);
-        const QRectF body = CopyRect(g, copy);
+        const QRectF body = g.FootprintBox(copy);
         pc.canvas.SetFill(0x99000000u | base);
         pc.canvas.SetStroke(GetMoldDisplayColor(data.molds, copy.moldIndex));
         pc.canvas.SetStrokeThickness(selected ? 3 : 2);
@@ -327,12 +310,12 @@ void PaintCopies(PaneCanvas& pc, const PaneGeometry& g, const Layout2dPaneData& 
     }
 }
 
-void PaintCentreOfGravity(PaneCanvas& pc, const PaneGeometry& g, const LayoutResult& result)
+void PaintCentreOfGravity(PaneCanvas& pc, const Pane2dGeometry& g, const LayoutResult& result)
 {
     if (result.placedCount <= 0)
         return;
-    const double x = g.cx + result.centerOfGravityX * g.s;
-    const double y = g.cy - result.centerOfGravityY * g.s;
+    const double x = g.cx + result.centerOfGravityX * g.scale;
+    const double y = g.cy - result.centerOfGravityY * g.scale;
     if (!std::isfinite(x) || !std::isfinite(y))
         return;
     const QPointF p(x, y);
@@ -346,10 +329,10 @@ void PaintCentreOfGravity(PaneCanvas& pc, const PaneGeometry& g, const LayoutRes
 }
 
 // The background, the disc with its picture and outline, and the cross lines.
-void PaintDisc(Canvas& canvas, const QRectF& pane, const PaneGeometry& g, const QImage* visual)
+void PaintDisc(Canvas& canvas, const QRectF& pane, const Pane2dGeometry& g, const QImage* visual)
 {
     canvas.Clear(pane, kBackground);
-    const QRectF disc(QPointF(g.cx - g.r, g.cy - g.r), QPointF(g.cx + g.r, g.cy + g.r));
+    const QRectF disc(QPointF(g.cx - g.radius, g.cy - g.radius), QPointF(g.cx + g.radius, g.cy + g.radius));
     canvas.SetFill(kDiscFill);
     canvas.SetStroke(kDiscStroke);
     canvas.SetStrokeThickness(2);
@@ -366,8 +349,8 @@ void PaintDisc(Canvas& canvas, const QRectF& pane, const PaneGeometry& g, const 
     }
     canvas.DrawEllipse(disc);
     canvas.SetStroke(kCrossStroke);
-    canvas.DrawLine(QPointF(g.cx - g.r, g.cy), QPointF(g.cx + g.r, g.cy));
-    canvas.DrawLine(QPointF(g.cx, g.cy - g.r), QPointF(g.cx, g.cy + g.r));
+    canvas.DrawLine(QPointF(g.cx - g.radius, g.cy), QPointF(g.cx + g.radius, g.cy));
+    canvas.DrawLine(QPointF(g.cx, g.cy - g.radius), QPointF(g.cx, g.cy + g.radius));
 }
 
 // The disc part of a pane depends only on the pane size and the picture, and filling a large
@@ -379,7 +362,7 @@ struct DiscBackground {
     QImage image;
 };
 
-const QImage& CachedDiscBackground(QSize size, qreal scale, const PaneGeometry& g, const QImage* visual)
+const QImage& CachedDiscBackground(QSize size, qreal scale, const Pane2dGeometry& g, const QImage* visual)
 {
     constexpr std::size_t kKept = 4;
     static std::vector<DiscBackground> kept;
@@ -404,7 +387,7 @@ const QImage& CachedDiscBackground(QSize size, qreal scale, const PaneGeometry& 
     return kept.front().image;
 }
 
-void PaintBackground(PaneCanvas& pc, QPainter& painter, const PaneGeometry& g, const QImage* visual)
+void PaintBackground(PaneCanvas& pc, QPainter& painter, const Pane2dGeometry& g, const QImage* visual)
 {
     const QSize size(static_cast<int>(pc.pane.width()), static_cast<int>(pc.pane.height()));
     const qreal scale = painter.device() ? painter.device()->devicePixelRatio() : 1.0;
@@ -440,14 +423,9 @@ std::int64_t DrawLayout2dPane(const Layout2dPaneData& data, const Layout2dPaneOp
         PaintMessage(pc, PickUiText(options.language, QStringLiteral("L臂单盘无下盘视图"),
                                     QStringLiteral("Offset Arm single spider has no lower view.")));
     } else {
-        PaneGeometry g;
-        g.cx = W / 2;
-        g.cy = H / 2;
-        g.r = std::min(W - 2 * kMargin, H - 2 * kMargin) / 2;
+        const Pane2dGeometry g(size, data.result.spiderRadius);
         // A pane too small for a disc shows only its background and frame.
-        if (g.r > 0) {
-            const double radiusMm = std::max(LengthToMillimetres(data.result.spiderRadius), 0.001);
-            g.s = static_cast<float>(static_cast<double>(g.r) / radiusMm);
+        if (g.HasDisc()) {
             PaintBackground(pc, painter, g, LoadSpiderVisual(*data.arm, options.dataFolder));
             const SpiderSide side = options.paneIndex == 1 ? SpiderSide::Lower : SpiderSide::Upper;
             PaintCopies(pc, g, data, options, SpiderPlacements(data.result, side));

@@ -87,13 +87,6 @@ constexpr float LengthToMillimetresFloat(Length value)
     return static_cast<float>(value) / static_cast<float>(kMicrometresPerMillimetre);
 }
 
-// A length times a factor (pixels per millimetre), in single precision with the product taken
-// before the division: the order hit tests on screen have always used.
-constexpr float ScaledLengthToMillimetresFloat(float factor, Length value)
-{
-    return static_cast<float>(value) * factor / static_cast<float>(kMicrometresPerMillimetre);
-}
-
 // What turning a real number into a Length does with a number that has none: not a number,
 // infinite, or of magnitude 9.2e18 micrometres or more (just inside the int64 range, so that
 // no rounding can leave it). The third policy, refusing, is the Try... form of each

@@ -52,7 +52,7 @@ void MainController::Layout2dMouseDown(const ControlRef& sender, MouseButton but
     page->blockedReason.clear();
     const std::vector<PlacedMold>& copies = SpiderPlacements(page->result, *side);
     if (!copies.empty()) {
-        const PaneGeometry geometry(seams_.view.ControlRect(sender).size(), page->result.spiderRadius);
+        const Pane2dGeometry geometry(seams_.view.ControlRect(sender).size(), page->result.spiderRadius);
         const std::int32_t hit = HitTestPlacements(copies, geometry, x, y);
         if (hit >= 0) {
             const PlacedMold& copy = copies[static_cast<std::size_t>(hit)];
@@ -81,7 +81,7 @@ void MainController::Layout2dMouseMove(const ControlRef& sender, float x, float 
     if (!arm || !copies || index < 0 || static_cast<std::size_t>(index) >= copies->size())
         return;
     const QSize size = seams_.view.ControlRect(PaneControl(page.layoutId, side)).size();
-    const PaneGeometry geometry(size, page.result.spiderRadius);
+    const Pane2dGeometry geometry(size, page.result.spiderRadius);
     const Length tx = RoundMillimetres(geometry.MillimetresX(x) + page.grabOffsetX, OutOfRange::Clamp);
     const Length ty = RoundMillimetres(geometry.MillimetresY(y) + page.grabOffsetY, OutOfRange::Clamp);
     const Length e = PageEvaluationClearance(page);

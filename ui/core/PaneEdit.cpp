@@ -9,8 +9,6 @@
 
 namespace {
 
-constexpr float kPaneMargin = 28;
-
 constexpr UiTextPair kTouchesSpider{u"触碰模盘边界", u"Touches spider boundary"};
 constexpr UiTextPair kTouchesEnvelope{u"触碰回转空间上限", u"Touches rotation envelope limit"};
 constexpr UiTextPair kEntersDeadHeight{u"侵入中心无效空间", u"Enters center dead height"};
@@ -60,37 +58,12 @@ QString PaneViewName(std::int32_t pane)
     return QStringLiteral("3d");
 }
 
-PaneGeometry::PaneGeometry(QSize paneSize, Length spiderRadius)
-{
-    const float w = static_cast<float>(std::max(1, paneSize.width()));
-    const float h = static_cast<float>(std::max(1, paneSize.height()));
-    const float r = std::min(w - kPaneMargin, h - kPaneMargin) / 2.0f;
-    cx = w / 2.0f;
-    cy = h / 2.0f;
-    const float radiusMm = std::max(LengthToMillimetresFloat(spiderRadius), 0.001f);
-    scale = r / radiusMm;
-}
-
-float PaneGeometry::ScreenX(Length xUm) const
-{
-    return cx + scale * LengthToMillimetresFloat(xUm);
-}
-
-float PaneGeometry::ScreenY(Length yUm) const
-{
-    return cy - scale * LengthToMillimetresFloat(yUm);
-}
-
-std::int32_t HitTestPlacements(const std::vector<PlacedMold>& copies, const PaneGeometry& geometry, float px,
-                               float py)
+std::int32_t HitTestPlacements(const std::vector<PlacedMold>& copies, const Pane2dGeometry& geometry,
+                               float px, float py)
 {
     for (std::size_t i = copies.size(); i-- > 0;) {
-        const PlacedMold& copy = copies[i];
-        const float halfW = ScaledLengthToMillimetresFloat(geometry.scale, copy.width) / 2.0f;
-        const float halfD = ScaledLengthToMillimetresFloat(geometry.scale, copy.depth) / 2.0f;
-        const float sx = geometry.ScreenX(copy.x);
-        const float sy = geometry.ScreenY(copy.y);
-        if (px >= sx - halfW && px <= sx + halfW && py >= sy - halfD && py <= sy + halfD)
+        const QRectF box = geometry.FootprintBox(copies[i]);
+        if (px >= box.left() && px <= box.right() && py >= box.top() && py <= box.bottom())
             return static_cast<std::int32_t>(i);
     }
     return -1;

@@ -1,12 +1,12 @@
 #pragma once
-// The placement lists behind a page's 2D panes, the pixel geometry of a pane and the comparison
-// the edit history uses.
+// The placement lists behind a page's 2D panes, the pick in a pane and the comparison the edit
+// history uses.
 
 #include "model/LayoutResult.h"
+#include "model/Pane2dGeometry.h"
 #include "model/DisplayText.h"
 #include "model/Records.h"
 
-#include <QSize>
 #include <QString>
 
 #include <cstdint>
@@ -25,22 +25,9 @@ std::vector<PlacedMold>* MutablePanePlacements(LayoutResult& result, std::int32_
 // "upper2d" for pane 0, "lower2d" for pane 1, "3d" otherwise.
 QString PaneViewName(std::int32_t pane);
 
-// How a 2D pane of the given size maps millimetres to pixels (single precision, as it is drawn).
-struct PaneGeometry {
-    float cx = 0;
-    float cy = 0;
-    float scale = 1;  // pixels per millimetre
-
-    PaneGeometry(QSize paneSize, Length spiderRadius);
-    float ScreenX(Length xUm) const;
-    float ScreenY(Length yUm) const;
-    float MillimetresX(float px) const { return (px - cx) / scale; }
-    float MillimetresY(float py) const { return (cy - py) / scale; }
-};
-
 // The index of the last copy whose footprint box holds the pixel (borders included), or -1.
-std::int32_t HitTestPlacements(const std::vector<PlacedMold>& copies, const PaneGeometry& geometry, float px,
-                               float py);
+std::int32_t HitTestPlacements(const std::vector<PlacedMold>& copies, const Pane2dGeometry& geometry,
+                               float px, float py);
 
 // Equal riser heights and equal lists copy by copy in mold, centre, size and rotation.
 bool IsSameEditState(const LayoutResult& a, const LayoutResult& b);

@@ -364,7 +364,7 @@ TEST(LayoutTab, DraggingACopyMovesItOnceAndTheWheelZoomsWithinLimits)
     const std::vector<PlacedMold>& copies = *PanePlacements(w.Page().result, 0);
     ASSERT_EQ(copies.size(), 1u);
     const PlacedMold before = copies[0];
-    const PaneGeometry geometry(tab.UpperPane->size(), w.Page().result.spiderRadius);
+    const Pane2dGeometry geometry(tab.UpperPane->size(), w.Page().result.spiderRadius);
     const QPoint grab(qRound(geometry.ScreenX(before.x)), qRound(geometry.ScreenY(before.y)));
     // Toward the spider's centre, where a lone copy always fits.
     const QPoint step(before.x > 0 ? -4 : 4, 0);
