@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QCryptographicHash>
 #include <QDir>
 #include <QImage>
 #include <QTemporaryDir>
@@ -1111,6 +1112,66 @@ TEST_F(Picture3D, FileAndConverters)
         const QString svg = emftest::EmfToSvg(RenderLayout3DEmf(l.Input()));
         ASSERT_FALSE(svg.isEmpty());
         EXPECT_TRUE(svg.contains(QStringLiteral("3D | ")));
+    }
+}
+
+// ---- Golden pictures ------------------------------------------------------------------
+
+// SHA-256 of a picture's records without the header, the fonts and the texts: the solids, faces,
+// shades, pens and brushes and the order they are painted in. Text placement rests on the fonts
+// the machine has, so it is left to the tests above.
+std::string GeometryDigest(const QByteArray& emf)
+{
+    constexpr std::uint32_t kHeader = 1, kCreateFont = 82, kTextOut = 84;
+    const emftest::Walk w = emftest::WalkEmf(emf);
+    EXPECT_TRUE(w.ok()) << w.errorText();
+    QCryptographicHash hash(QCryptographicHash::Sha256);
+    for (const emftest::Record& r : w.records) {
+        if (r.type != kHeader && r.type != kCreateFont && r.type != kTextOut)
+            hash.addData(QByteArrayView(emf).sliced(r.offset, r.size));
+    }
+    return hash.result().toHex().toStdString();
+}
+
+TEST_F(Picture3D, GoldenPicturesKeepTheirGeometryBytes)
+{
+    struct Case {
+        const char* name;
+        Layout layout;
+        const char* digest;
+    };
+    const auto view = [](Layout l, float h, float v, float zoom = 1.0f) {
+        l.angleH = h;
+        l.angleV = v;
+        l.zoom = zoom;
+        return l;
+    };
+    Layout shown = Straight();
+    shown.shown = 4;
+    Layout inches = Offset();
+    inches.inches = true;
+    const Case cases[] = {
+        {"straight", Straight(), "21c9ef27479c411869c3806803386266e77e632a91a991e2cffa5ca08bade8dd"},
+        {"straight from below", view(Straight(), 45, -30),
+         "e4b1196a42bc5176efb89cfa8fa5baf625ebd072aab871aa094fe885239ce3f2"},
+        {"straight top-down", view(Straight(), 0, 89.5f),
+         "5b15aac90eada2bd6ecc7850dacf768e051c20f6d24c7cc8d36eb80120b005f7"},
+        {"straight edge-on", view(Straight(), 130, 0.2f, 1.8f),
+         "834f5c2dddc5ee6415c2ef202285ee55596cfd47f4f82be0359a90421a903357"},
+        {"straight turned", view(Straight(), -160, 40, 0.6f),
+         "edddb95c32f4b7142bf2be6c86edd0e837402ebb114c364c518a5a36d3f341e0"},
+        {"straight, four shown", shown, "10267433fa67d08d230fad9bcfa4a48a803c82345a761ef2b3e557794e1303b2"},
+        {"offset", Offset(), "a7bea288bac4928449de8b0b5029ba1e4f2b4aebd092047124097bf85d6fdfe4"},
+        {"offset from below", view(Offset(), 300, -55, 2.2f),
+         "41db06dc76d8d63c1a1eff1b6510d1a97a079f7a497c9f7e257f20ae3148ac3b"},
+        {"offset top-down, inches", view(inches, 90, 90),
+         "80cd3029dcff21aff761d70d5eeabd8b065270979a67a2292e2c9d32842a1030"},
+        {"empty", Empty(), "86c9d9f34627f25e0771f2d2a6dbdbb6623f962cf99906b717d85a43e4e7a936"},
+        {"no arm", NoArm(), "ede4add96aba0d10056ed6dd409781647a57d9919b2335a5b3c716b7c99860a0"},
+    };
+    for (const Case& c : cases) {
+        const std::string actual = GeometryDigest(RenderLayout3DEmf(c.layout.Input()));
+        EXPECT_EQ(actual, c.digest) << c.name;
     }
 }
 
