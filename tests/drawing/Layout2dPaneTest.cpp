@@ -1,6 +1,8 @@
 #include "drawing/Layout2dPane.h"
 #include "drawing/SpiderVisuals.h"
+#include "model/DisplayText.h"
 #include "model/MoldPalette.h"
+#include "model/Pane2dGeometry.h"
 #include "tests/model/QtPrint.h"
 
 #include <gtest/gtest.h>
@@ -8,7 +10,9 @@
 #include <QDir>
 #include <QImage>
 #include <QPainter>
+#include <QtMath>
 
+#include <algorithm>
 #include <functional>
 #include <limits>
 #include <vector>
@@ -435,8 +439,51 @@ TEST(Layout2dPane, PicturesForAPerson)
             const QString name =
                 QStringLiteral("pane2d_%1x%2_%3").arg(size.width()).arg(size.height()).arg(pane);
             Save(image, name.toUtf8().constData());
-            // The spider picture lies under the disc: its outline darkens the disc somewhere.
-            EXPECT_FALSE(image.isNull());
+
+            // The spider picture lies under the disc: its drawing darkens the pale disc.
+            LayoutResult bare = result;
+            bare.upperPlacements.clear();
+            bare.lowerPlacements.clear();
+            const QImage under = Paint({bare, molds, &arm}, options, size);
+            const Pane2dGeometry g(size, result.spiderRadius);
+            int drawn = 0;
+            for (int y = 0; y < size.height(); ++y) {
+                for (int x = 0; x < size.width(); ++x) {
+                    const double dx = x + 0.5 - g.cx;
+                    const double dy = y + 0.5 - g.cy;
+                    drawn +=
+                        dx * dx + dy * dy < (g.radius - 3) * (g.radius - 3) && !Near(under, x, y, kDisc, 24);
+                }
+            }
+            EXPECT_GT(drawn, size.width() * size.height() / 50);
+            // Each copy's translucent fill in its mold's colour over that picture: inside a
+            // corner of a box that no other copy covers, near the top of a circle, clear of the
+            // outline and the label.
+            const std::vector<PlacedMold>& copies =
+                pane == 0 ? result.upperPlacements : result.lowerPlacements;
+            for (const PlacedMold& copy : copies) {
+                const QRectF box = g.FootprintBox(copy);
+                QPoint at(qFloor(box.center().x()), qFloor(box.top() + box.height() * 0.15));
+                if (!copy.round) {
+                    const QRectF inset = box.adjusted(5, 5, -6, -6);
+                    for (const QPointF corner :
+                         {inset.topLeft(), inset.topRight(), inset.bottomLeft(), inset.bottomRight()}) {
+                        const bool covered =
+                            std::any_of(copies.begin(), copies.end(), [&](const PlacedMold& other) {
+                                return &other != &copy
+                                       && g.FootprintBox(other).adjusted(-8, -8, 8, 8).contains(corner);
+                            });
+                        if (!covered) {
+                            at = QPoint(qFloor(corner.x()), qFloor(corner.y()));
+                            break;
+                        }
+                    }
+                }
+                const std::uint32_t beneath = under.pixel(at) & 0xFFFFFFu;
+                EXPECT_TRUE(Near(image, at.x(), at.y(),
+                                 Over(MoldBaseColour(molds, copy.moldIndex), 0x99 / 255.0, beneath), 3))
+                    << name.toStdString() << " mold " << copy.moldIndex;
+            }
         }
     }
     ResetSpiderVisualCaches();

@@ -10,7 +10,9 @@
 #include <QImage>
 #include <QPainter>
 
+#include <algorithm>
 #include <cmath>
+#include <iterator>
 #include <limits>
 
 namespace {
@@ -54,6 +56,37 @@ bool Near(QRgb pixel, Argb expected, int tolerance)
     return std::abs(qRed(pixel) - static_cast<int>((expected >> 16) & 0xFF)) <= tolerance
            && std::abs(qGreen(pixel) - static_cast<int>((expected >> 8) & 0xFF)) <= tolerance
            && std::abs(qBlue(pixel) - static_cast<int>(expected & 0xFF)) <= tolerance;
+}
+
+// Pixels in a shade of the colour: the colour times one factor between 0.45 and 1 (faces are
+// shaded, never tinted).
+int ShadeInk(const QImage& image, Argb colour)
+{
+    const int base[] = {static_cast<int>((colour >> 16) & 0xFF), static_cast<int>((colour >> 8) & 0xFF),
+                        static_cast<int>(colour & 0xFF)};
+    const int strongest =
+        static_cast<int>(std::max_element(std::begin(base), std::end(base)) - std::begin(base));
+    int ink = 0;
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            const QRgb p = image.pixel(x, y);
+            const int seen[] = {qRed(p), qGreen(p), qBlue(p)};
+            const double f = static_cast<double>(seen[strongest]) / base[strongest];
+            if (f < 0.45 || f > 1.01)
+                continue;
+            bool shade = true;
+            for (int i = 0; i < 3; ++i)
+                shade = shade && std::abs(seen[i] - f * base[i]) <= 3.0;
+            ink += shade ? 1 : 0;
+        }
+    }
+    return ink;
+}
+
+bool Places(const std::vector<PlacedMold>& copies, std::int32_t mold)
+{
+    return std::any_of(copies.begin(), copies.end(),
+                       [mold](const PlacedMold& p) { return p.moldIndex == mold; });
 }
 
 class LayoutScene3dTest : public testing::Test {
@@ -506,7 +539,25 @@ TEST_F(LayoutScene3dTest, PicturesFromSeveralViews)
         SavePng(a, QStringLiteral("view_straight_") + suffix);
         SavePng(b, QStringLiteral("view_offset_") + suffix);
         SavePng(c, QStringLiteral("view_round40_") + suffix);
-        EXPECT_NE(a.pixel(400, 250), 0u);
+        // Each mold of a layout shows in shades of its colour from every view; the others do not.
+        const struct {
+            const QImage& image;
+            const LayoutResult& result;
+        } pictures[] = {{a, straightResult}, {b, offsetResult}, {c, many}};
+        for (const auto& p : pictures) {
+            for (std::size_t m = 0; m < molds.size(); ++m) {
+                const auto mold = static_cast<std::int32_t>(m);
+                const int ink = ShadeInk(p.image, static_cast<Argb>(molds[m].colorRgb));
+                // From below, the upper disc hides the copies standing on it.
+                const bool upperSeen = shot.v > 0 || !IsDualSpiderResult(p.result);
+                const bool onUpper = Places(UpperOrSinglePlacements(p.result), mold);
+                if (Places(LowerPlacements(p.result), mold) || (upperSeen && onUpper)) {
+                    EXPECT_GT(ink, 150) << shot.name << " mold " << m;
+                } else if (!onUpper) {
+                    EXPECT_LT(ink, 20) << shot.name << " mold " << m;
+                }
+            }
+        }
     }
 }
 

@@ -147,7 +147,19 @@ TEST(MasterdataPreview, OffsetArmDimensions)
     data.subject = PreviewSubject::Arms;
     data.arms = arms;
     data.selected = 0;
-    Save(Paint(size, data, options), QStringLiteral("masterdata_preview_offset_arm_zh.png"));
+    const QImage image = Paint(size, data, options);
+    Save(image, QStringLiteral("masterdata_preview_offset_arm_zh.png"));
+    // Every dimension line of the arm is drawn where it was laid out, in its colour (labels of
+    // other lines may cover a part of it).
+    lines = BuildArmDimensions(ArmPreviewFrame(size, arm, options), arm, options);
+    ASSERT_EQ(lines.size(), 4u);
+    for (const DimensionLine& line : lines) {
+        int onLine = 0;
+        for (int i = 1; i < 20; ++i)
+            onLine +=
+                ColourDistanceNear(image, line.from + (line.to - line.from) * (i / 20.0), line.colour) < 30;
+        EXPECT_GE(onLine, 12) << line.text.toStdString();
+    }
 }
 
 // Labels of the dimensions never cover each other, another dimension's line, or leave the pane.

@@ -250,4 +250,24 @@ TEST(HvButtonWidget, RoleSheetScreenshot)
     QDir().mkpath(dir);
     EXPECT_TRUE(image.save(dir + QStringLiteral("/button_roles.png")));
     EXPECT_GT(image.width(), 5 * 96);
+
+    // Inside each button of the sheet: its role's fill in its state.
+    const QImage sheetImage = image.convertToFormat(QImage::Format_ARGB32);
+    const auto fill = [&](std::size_t row, int column) {
+        const QRect at = buttons[row * 5 + static_cast<std::size_t>(column)]->geometry();
+        return sheetImage.pixel(at.topLeft() + QPoint(8, 8)) & 0xFFFFFFu;
+    };
+    const auto distance = [](QRgb a, QRgb b) {
+        return std::abs(qRed(a) - qRed(b)) + std::abs(qGreen(a) - qGreen(b)) + std::abs(qBlue(a) - qBlue(b));
+    };
+    // Normal and hover fills of the rows' looks: the role, not the caption, picks the look.
+    const QRgb looks[][2] = {{0xFFFFFF, 0xEEF4F8}, {0xFFFFFF, 0xEEF4F8}, {0xF9A800, 0xFFB822},
+                             {0xEEF4F8, 0xFFFFFF}, {0x1D4E6B, 0x365B73}, {0xF9A800, 0xFFB822}};
+    for (std::size_t r = 0; r < std::size(roles); ++r) {
+        SCOPED_TRACE(roles[r].title);
+        EXPECT_EQ(fill(r, 0), looks[r][0]);
+        EXPECT_EQ(fill(r, 1), looks[r][1]);
+        // Disabled fades towards the sheet's background.
+        EXPECT_LT(distance(fill(r, 3), 0xF4F7F8u), distance(fill(r, 0), 0xF4F7F8u));
+    }
 }

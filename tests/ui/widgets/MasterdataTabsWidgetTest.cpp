@@ -4,6 +4,7 @@
 
 #include "app/AppProfile.h"
 #include "app/Settings.h"
+#include "drawing/MasterdataPreview.h"
 #include "ui/widgets/HvButton.h"
 #include "ui/widgets/MainForm.h"
 #include "ui/widgets/MasterdataEditor.h"
@@ -183,12 +184,33 @@ TEST(MasterdataTabsWidget, ArmTabAndSettingsTab)
 
 TEST(MasterdataTabsWidget, ChineseScreens)
 {
+    // Pixels of the preview box within a small distance of the colour.
+    const auto previewInk = [](MasterdataEditor& editor, Argb colour) {
+        const QImage image = editor.PreviewBox()->grab().toImage().convertToFormat(QImage::Format_ARGB32);
+        int ink = 0;
+        for (int y = 0; y < image.height(); ++y) {
+            for (int x = 0; x < image.width(); ++x) {
+                const QRgb p = image.pixel(x, y);
+                ink += std::abs(qRed(p) - qRed(colour)) + std::abs(qGreen(p) - qGreen(colour))
+                           + std::abs(qBlue(p) - qBlue(colour))
+                       < 40;
+            }
+        }
+        return ink;
+    };
     FormFixture f(1);
     f.Activate(TabKind::MoldData);
     f.Shot(QStringLiteral("masterdata_molds_zh.png"));
+    // The selected mold's preview carries its length and height dimensions.
+    EXPECT_GT(previewInk(f.Editor(), kDimSpiderOrLength), 40);
+    EXPECT_GT(previewInk(f.Editor(), kDimHeight), 40);
     f.Activate(TabKind::ArmData);
     QTest::mouseClick(f.Editor().RowWidget(2), Qt::LeftButton, {}, QPoint(20, 10));
     f.Shot(QStringLiteral("masterdata_arms_zh.png"));
+    // The arm's preview: the spider and envelope dimensions; a mold's height line is gone.
+    EXPECT_GT(previewInk(f.Editor(), kDimSpiderOrLength), 40);
+    EXPECT_GT(previewInk(f.Editor(), kDimEnvelopeOrWidth), 40);
+    EXPECT_LT(previewInk(f.Editor(), kDimHeight), 5);
     f.Activate(TabKind::Settings);
     f.Shot(QStringLiteral("settings_tab_zh.png"));
 }
