@@ -11,7 +11,9 @@
 #include <cstddef>
 #include <cstdint>
 #include <iterator>
+#include <limits>
 #include <numbers>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -36,6 +38,13 @@ constexpr Length kGreatestShift = 240000;
 bool CannotWin(double floor, double baseScore)
 {
     return floor > baseScore - 0.2 + 1e-7 * (1.0 + std::fabs(floor) + std::fabs(baseScore));
+}
+
+// True when a trial whose score cannot go below floor can neither lower the start score by more
+// than 0.2 nor come within 0.2 of the best score found so far: it can never be chosen.
+bool CannotBeChosen(double floor, double baseScore, double bestScore)
+{
+    return CannotWin(floor, baseScore) || CannotWin(floor, bestScore + 0.4);
 }
 
 // The crowding term of one pair, computed by the same routine as the full sum.
@@ -171,6 +180,30 @@ public:
         const double ey = qy - t * sinAngle;
         const double gap = std::max(std::sqrt(ex * ex + ey * ey) - 0.001, 0.0);
         return fixedPart_ + 6.0 * (std::fabs(movedWeight_) * gap / totalWeight_);
+    }
+
+    // The distances along the ray (cosAngle, sinAngle), in micrometres, outside which every
+    // trial's LowestScore exceeds bar by a margin that CannotWin(floor, bar + 0.2) also accepts:
+    // trials outside need no exact bound. Rounding of trial positions (under a micrometre) and of
+    // this sum are covered by a hundredth of a millimetre; empty when lo > hi.
+    std::pair<double, double> RayWindow(double cosAngle, double sinAngle, double bar) const
+    {
+        constexpr double kAll = std::numeric_limits<double>::infinity();
+        if (!(totalWeight_ > 1e-4) || movedWeight_ == 0.0)
+            return {-kAll, kAll};
+        const double slack = 1e-6 * (1.0 + 2.0 * std::fabs(bar) + 0.2);
+        const double reach =
+            std::max((bar + slack - fixedPart_) * totalWeight_ / (6.0 * std::fabs(movedWeight_)), 0.0) + 0.01;
+        const double qx = -restX_ / movedWeight_;
+        const double qy = -restY_ / movedWeight_;
+        const double along = qx * cosAngle + qy * sinAngle;
+        const double ex = qx - along * cosAngle;
+        const double ey = qy - along * sinAngle;
+        const double half2 = reach * reach - (ex * ex + ey * ey);
+        if (!(half2 >= 0.0))
+            return {kAll, -kAll};
+        const double half = std::sqrt(half2);
+        return {MillimetresToMicrometres(along - half), MillimetresToMicrometres(along + half)};
     }
 
     double Score(const PlacedMold& trial)
@@ -412,12 +445,15 @@ void SearchSpider(SpiderSide side, const SpiderState& state, std::span<const Mol
                     const Length maxD = b < 3 ? shared.MaxDistance(direction, shape, limit)
                                               : own.distances[2 * k + static_cast<std::size_t>(o)];
                     const Length r0 = std::min(maxD, rUm);
+                    std::pair<double, double> window{0.0, 0.0};
                     if (!counting) {
                         const double floor = scorer.LowestScoreOnRay(
                             cosAlpha, sinAlpha, std::clamp<Length>(r0 + kLeastShift, 0, maxD),
                             std::clamp<Length>(r0 + kGreatestShift, 0, maxD));
-                        if (CannotWin(floor, baseScore))
+                        if (CannotBeChosen(floor, baseScore, best.score))
                             continue;
+                        window =
+                            scorer.RayWindow(cosAlpha, sinAlpha, std::min(baseScore - 0.2, best.score + 0.2));
                     }
                     Length previousD = -1;
                     for (const Length shift : kRadialShifts) {
@@ -427,14 +463,17 @@ void SearchSpider(SpiderSide side, const SpiderState& state, std::span<const Mol
                         if (d == previousD && !counting)
                             continue;
                         previousD = d;
+                        const double dUm = static_cast<double>(d);
+                        if (!counting && (dUm < window.first || dUm > window.second))
+                            continue;
                         const PlacedMold t = PlacementAt(shape, cosAlpha, sinAlpha, d);
                         if (t.x == p.x && t.y == p.y && t.width == p.width && t.depth == p.depth
                             && t.rotated == p.rotated)
                             continue;
-                        // A trial whose score cannot fall more than 0.2 below the start cannot win;
-                        // unless counted, it is neither tested nor scored. The margin covers the
-                        // rounding of the two ways of summing.
-                        if (!counting && CannotWin(scorer.LowestScore(t), baseScore))
+                        // A trial whose score cannot fall more than 0.2 below the start, nor near
+                        // the best so far, cannot win; unless counted, it is neither tested nor
+                        // scored. The margin covers the rounding of the two ways of summing.
+                        if (!counting && CannotBeChosen(scorer.LowestScore(t), baseScore, best.score))
                             continue;
                         if (!IsMovedPlacementValid(t, list, limit, i, &conflictHint, d > 0))
                             continue;

@@ -332,38 +332,56 @@ bool LiteralNudge(SpiderState& upper, SpiderState& lower, std::span<const MoldRe
 
 TEST(RebalanceNudge, ChoosesExactlyTheMovesOfTheFullScoring)
 {
-    const std::vector<MoldRecord> molds{RectMold("A", 420, 260, 300, 80), RoundMold("R", 300, 200, 35),
-                                        RectMold("B", 250, 250, 150, 20), RectMold("C", 600, 180, 400, 55)};
-    const ArmModel arm = StraightArm();
-    const Length radius = SpiderRadiusOf(arm);
+    struct MoldSet {
+        std::vector<MoldRecord> molds;
+        std::vector<std::int32_t> quantities;
+        Length spiderDiameter;  // 0: the envelope-bound straight arm
+    };
+    // A light set on the envelope-bound arm, and a crowded mixed set whose many near-equal moves
+    // let the best move found so far decide which trials are still worth testing.
+    const MoldSet sets[] = {
+        {{RectMold("A", 420, 260, 300, 80), RoundMold("R", 300, 200, 35), RectMold("B", 250, 250, 150, 20),
+          RectMold("C", 600, 180, 400, 55)},
+         {3, 4, 3, 2},
+         0},
+        {{RectMold("Tank", 600, 400, 300, 45), RoundMold("Drum", 500, 600, 60),
+          RectMold("Box", 800, 500, 400, 80), RectMold("Cube", 300, 300, 200, 15),
+          RoundMold("Silo", 700, 500, 90), RectMold("Cone", 450, 350, 700, 40)},
+         {4, 4, 2, 6, 2, 4},
+         2400 * kMm},
+    };
     int moves = 0;
-    for (const std::int32_t variant : {0, 2, 11}) {
-        for (const Length clearance : {Length{0}, Length{30000}}) {
-            SCOPED_TRACE(variant * 100000 + clearance);
-            SolverContextScope scope(nullptr, clearance);
-            SpiderState upper;
-            SpiderState lower;
-            std::vector<PendingMold> pending =
-                CompletedPending(molds, std::vector<std::int32_t>{3, 4, 3, 2}, arm);
-            while (FillPassDual(upper, lower, pending, molds, arm, radius, SequenceVariantFromId(variant))) {}
-            upper.pinnedCount = variant == 2 ? 1 : 0;
-            SpiderState refU = upper;
-            SpiderState refL = lower;
-            NudgeMemory memory;  // carried from call to call, as the compaction does
-            for (int call = 0; call < 6; ++call) {
-                const bool moved = RebalanceNudge(upper, lower, molds, arm, radius, memory);
-                ASSERT_EQ(moved, LiteralNudge(refU, refL, molds, arm, radius));
-                ASSERT_EQ(upper, refU);
-                ASSERT_EQ(lower, refL);
-                ASSERT_TRUE(CheckSpiderStateValid(upper, molds, arm, radius, clearance));
-                ASSERT_TRUE(CheckSpiderStateValid(lower, molds, arm, radius, clearance));
-                if (!moved)
-                    break;
-                ++moves;
+    for (const MoldSet& set : sets) {
+        const ArmModel arm = set.spiderDiameter > 0 ? PlainStraightArm(set.spiderDiameter) : StraightArm();
+        const Length radius = SpiderRadiusOf(arm);
+        for (const std::int32_t variant : {0, 2, 11}) {
+            for (const Length clearance : {Length{0}, Length{30000}}) {
+                SCOPED_TRACE(set.spiderDiameter + variant * 100000 + clearance);
+                SolverContextScope scope(nullptr, clearance);
+                SpiderState upper;
+                SpiderState lower;
+                std::vector<PendingMold> pending = CompletedPending(set.molds, set.quantities, arm);
+                while (FillPassDual(upper, lower, pending, set.molds, arm, radius,
+                                    SequenceVariantFromId(variant))) {}
+                upper.pinnedCount = variant == 2 ? 1 : 0;
+                SpiderState refU = upper;
+                SpiderState refL = lower;
+                NudgeMemory memory;  // carried from call to call, as the compaction does
+                for (int call = 0; call < 16; ++call) {
+                    const bool moved = RebalanceNudge(upper, lower, set.molds, arm, radius, memory);
+                    ASSERT_EQ(moved, LiteralNudge(refU, refL, set.molds, arm, radius));
+                    ASSERT_EQ(upper, refU);
+                    ASSERT_EQ(lower, refL);
+                    ASSERT_TRUE(CheckSpiderStateValid(upper, set.molds, arm, radius, clearance));
+                    ASSERT_TRUE(CheckSpiderStateValid(lower, set.molds, arm, radius, clearance));
+                    if (!moved)
+                        break;
+                    ++moves;
+                }
             }
         }
     }
-    EXPECT_GT(moves, 3);  // the fixtures must exercise moves, not only refusals
+    EXPECT_GT(moves, 10);  // the fixtures must exercise moves, not only refusals
 }
 
 TEST(RebalanceNudge, CountsEveryTrialLikeTheFullScoring)
