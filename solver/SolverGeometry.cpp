@@ -241,26 +241,32 @@ bool FootprintsConflictNear(const PlacedMold& p, Length x, Length y, Length widt
         return FootprintsConflict(
             p, PlacementCandidate{.x = x, .y = y, .width = width, .depth = depth, .round = round});
     }
-    // Squared distances in doubled micrometres, compared without rounding.
-    __extension__ typedef __int128 Wide;  // squares of doubled micrometres exceed 64 bits
-    Wide distance2 = 0;
-    Wide reach = 0;
-    if (round && p.round) {
-        distance2 = Wide{2 * dx} * (2 * dx) + Wide{2 * dy} * (2 * dy);
-        reach = width + p.width + clearanceTwice;
-    } else {
-        const Length boxWidth = round ? p.width : width;
-        const Length boxDepth = round ? p.depth : depth;
-        const Length diameter = round ? width : p.width;
-        const Length ex = std::max<Length>(2 * dx - boxWidth, 0);
-        const Length ey = std::max<Length>(2 * dy - boxDepth, 0);
-        distance2 = Wide{ex} * ex + Wide{ey} * ey;
-        reach = diameter + clearanceTwice;
+    Length ex = 2 * dx;
+    Length ey = 2 * dy;
+    Length reach = width + p.width + clearanceTwice;
+    if (!(round && p.round)) {
+        ex = std::max<Length>(2 * dx - (round ? p.width : width), 0);
+        ey = std::max<Length>(2 * dy - (round ? p.depth : depth), 0);
+        reach = (round ? width : p.width) + clearanceTwice;
     }
-    if (reach >= 2 && distance2 <= (reach - 2) * (reach - 2))
-        return true;
-    if (distance2 >= (reach + 2) * (reach + 2))
-        return false;
+    // Squared distances in doubled micrometres, compared without rounding: in 64 bits while every
+    // figure is below 2^30 (a kilometre), else in 128.
+    constexpr Length kNarrow = Length{1} << 30;
+    const auto settled = [&](auto zero) -> int {
+        using Int = decltype(zero);
+        const Int distance2 = Int{ex} * ex + Int{ey} * ey;
+        if (reach >= 2 && distance2 <= Int{reach - 2} * (reach - 2))
+            return 1;
+        if (distance2 >= Int{reach + 2} * (reach + 2))
+            return 0;
+        return -1;
+    };
+    __extension__ typedef __int128 Wide;  // squares of doubled micrometres may exceed 64 bits
+    const bool narrow =
+        ex > -kNarrow && ex < kNarrow && ey > -kNarrow && ey < kNarrow && reach > -kNarrow && reach < kNarrow;
+    const int answer = narrow ? settled(std::int64_t{0}) : settled(Wide{0});
+    if (answer >= 0)
+        return answer == 1;
     return FootprintsConflict(
         p, PlacementCandidate{.x = x, .y = y, .width = width, .depth = depth, .round = round});
 }

@@ -83,7 +83,8 @@ TEST(MaxRadialDistanceAlong, EqualsTheBisectionEverywhere)
 TEST(IsMovedPlacementValid, AgreesWithTheCountedTestAtTheClearanceBoundary)
 {
     // Pairs of every shape combination set at the clearance, a micrometre or two either side,
-    // and at half micrometres through odd sizes, along the axes and diagonals.
+    // and at half micrometres through odd sizes, along the axes and diagonals; at plant sizes and
+    // at sizes whose squares no longer fit in 64 bits.
     const Length clearances[] = {0, 20000, 35001};
     const PlacedMold shapes[] = {
         {0, 0, 0, 400000, 300000, false, false},
@@ -93,34 +94,40 @@ TEST(IsMovedPlacementValid, AgreesWithTheCountedTestAtTheClearanceBoundary)
     };
     int checked = 0;
     int conflicts = 0;
-    for (const Length clearance : clearances) {
-        SolverContextScope scope(nullptr, clearance);
-        for (const PlacedMold& a : shapes) {
-            for (const PlacedMold& b : shapes) {
-                for (const double angle : {0.0, 0.5, 0.7853981633974483, 1.2, 1.5707963267948966, 2.5}) {
-                    // Centre distance at which the pair just keeps the clearance along this angle.
-                    PlacedMold probe = b;
-                    Length lo = 0;
-                    Length hi = 5000000;
-                    while (lo < hi) {
-                        const Length mid = (lo + hi) / 2;
-                        probe.x = std::llround(std::cos(angle) * static_cast<double>(mid));
-                        probe.y = std::llround(std::sin(angle) * static_cast<double>(mid));
-                        if (FootprintsConflict(a, probe))
-                            lo = mid + 1;
-                        else
-                            hi = mid;
-                    }
-                    for (Length offset = -3; offset <= 3; ++offset) {
-                        const double d = static_cast<double>(lo + offset);
-                        probe.x = std::llround(std::cos(angle) * d);
-                        probe.y = std::llround(std::sin(angle) * d);
-                        const std::vector<PlacedMold> list{a, b};
-                        const bool expected = IsCandidateValid(probe, list, 10000000, 1);
-                        EXPECT_EQ(IsMovedPlacementValid(probe, list, 10000000, 1), expected)
-                            << clearance << " " << angle << " " << offset;
-                        ++checked;
-                        conflicts += !expected;
+    for (const Length scale : {Length{1}, Length{20011}}) {
+        for (const Length clearance : clearances) {
+            SolverContextScope scope(nullptr, clearance * scale);
+            for (PlacedMold a : shapes) {
+                for (PlacedMold b : shapes) {
+                    a.width = a.width * scale + (scale > 1 ? 1 : 0);
+                    a.depth *= scale;
+                    b.width *= scale;
+                    b.depth = b.depth * scale + (scale > 1 ? 1 : 0);
+                    for (const double angle : {0.0, 0.5, 0.7853981633974483, 1.2, 1.5707963267948966, 2.5}) {
+                        // Centre distance at which the pair just keeps the clearance along this angle.
+                        PlacedMold probe = b;
+                        Length lo = 0;
+                        Length hi = 5000000 * scale;
+                        while (lo < hi) {
+                            const Length mid = (lo + hi) / 2;
+                            probe.x = std::llround(std::cos(angle) * static_cast<double>(mid));
+                            probe.y = std::llround(std::sin(angle) * static_cast<double>(mid));
+                            if (FootprintsConflict(a, probe))
+                                lo = mid + 1;
+                            else
+                                hi = mid;
+                        }
+                        for (Length offset = -3; offset <= 3; ++offset) {
+                            const double d = static_cast<double>(lo + offset);
+                            probe.x = std::llround(std::cos(angle) * d);
+                            probe.y = std::llround(std::sin(angle) * d);
+                            const std::vector<PlacedMold> list{a, b};
+                            const bool expected = IsCandidateValid(probe, list, 10000000 * scale, 1);
+                            EXPECT_EQ(IsMovedPlacementValid(probe, list, 10000000 * scale, 1), expected)
+                                << scale << " " << clearance << " " << angle << " " << offset;
+                            ++checked;
+                            conflicts += !expected;
+                        }
                     }
                 }
             }
