@@ -7,11 +7,13 @@
 #include "solver/SolverGeometry.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <iterator>
 #include <numbers>
+#include <span>
 #include <vector>
 
 namespace {
@@ -45,6 +47,44 @@ const Length kSpacingRadialOffsets[] = {0, 40000, 80000, 120000};
 
 constexpr int kBalanceSweeps = 12;
 constexpr int kSpacingSweeps = 4;
+
+// The directions of a fan of angle offsets around a base angle, with the largest distance at
+// which a footprint fits along each. Kept per copy: a copy that has not moved since the last sweep
+// finds its fan as it left it. Purely a saving; the figures are those worked out afresh.
+struct RayFan {
+    static constexpr std::size_t kMaxOffsets = 8;
+    bool known = false;
+    double base = 0.0;
+    Length width = 0;
+    Length depth = 0;
+    bool round = false;
+    Length limit = 0;
+    std::array<double, kMaxOffsets> cos{};
+    std::array<double, kMaxOffsets> sin{};
+    std::array<Length, kMaxOffsets> reach{};
+};
+
+const RayFan& FanAround(RayFan& fan, double base, std::span<const double> offsets, const PlacedMold& shape,
+                        Length limit)
+{
+    if (fan.known && fan.base == base && fan.width == shape.width && fan.depth == shape.depth
+        && fan.round == shape.round && fan.limit == limit)
+        return fan;
+    fan.known = true;
+    fan.base = base;
+    fan.width = shape.width;
+    fan.depth = shape.depth;
+    fan.round = shape.round;
+    fan.limit = limit;
+    for (std::size_t k = 0; k < offsets.size(); ++k) {
+        const double alpha = base + offsets[k];
+        fan.cos[k] = std::cos(alpha);
+        fan.sin[k] = std::sin(alpha);
+        fan.reach[k] =
+            MaxRadialDistanceAlong(fan.cos[k], fan.sin[k], shape.width, shape.depth, limit, shape.round);
+    }
+    return fan;
+}
 
 // Index order by a key, descending or ascending, ties by index ascending.
 void OrderIndicesByKey(std::vector<std::int32_t>& order, const std::vector<double>& keys, bool descending)
@@ -175,6 +215,8 @@ void RefineAngularSpread(std::vector<PlacedMold>& list, std::span<const MoldReco
     std::vector<double> targets(n);
     std::vector<double> distances(n);
     std::vector<std::int32_t> order;
+    std::vector<RayFan> towardTarget(n);
+    std::vector<RayFan> aroundOwn(n);
 
     for (int sweep = 0; sweep < 4; ++sweep) {
         // Target angles: evenly spaced from the smallest current angle.
@@ -217,34 +259,25 @@ void RefineAngularSpread(std::vector<PlacedMold>& list, std::span<const MoldReco
             };
 
             // The largest distance depends on the direction only, not on the scale.
-            Length towardTarget[std::size(kSpreadOffsets)];
-            double cosTarget[std::size(kSpreadOffsets)];
-            double sinTarget[std::size(kSpreadOffsets)];
+            const RayFan& target =
+                FanAround(towardTarget[static_cast<std::size_t>(i)], tau, kSpreadOffsets, p, limit);
+            const RayFan& own =
+                FanAround(aroundOwn[static_cast<std::size_t>(i)], phi, kSpreadOffsets, p, limit);
             for (std::size_t k = 0; k < std::size(kSpreadOffsets); ++k) {
-                const double alphaTarget = tau + kSpreadOffsets[k];
-                const double alphaOwn = phi + kSpreadOffsets[k];
-                cosTarget[k] = std::cos(alphaTarget);
-                sinTarget[k] = std::sin(alphaTarget);
-                const double cosOwn = std::cos(alphaOwn);
-                const double sinOwn = std::sin(alphaOwn);
-                towardTarget[k] =
-                    MaxRadialDistanceAlong(cosTarget[k], sinTarget[k], p.width, p.depth, limit, p.round);
-                const Length ownMax =
-                    MaxRadialDistanceAlong(cosOwn, sinOwn, p.width, p.depth, limit, p.round);
                 for (const double scale : kSpreadScales) {
                     const Length dTarget =
-                        RoundMicrometres(scale * static_cast<double>(towardTarget[k]), OutOfRange::Zero);
-                    consider(PlacementAt(p, cosTarget[k], sinTarget[k], dTarget), dTarget, towardTarget[k]);
+                        RoundMicrometres(scale * static_cast<double>(target.reach[k]), OutOfRange::Zero);
+                    consider(PlacementAt(p, target.cos[k], target.sin[k], dTarget), dTarget, target.reach[k]);
                     const Length dOwn =
-                        RoundMicrometres(scale * static_cast<double>(ownMax), OutOfRange::Zero);
-                    consider(PlacementAt(p, cosOwn, sinOwn, dOwn), dOwn, ownMax);
+                        RoundMicrometres(scale * static_cast<double>(own.reach[k]), OutOfRange::Zero);
+                    consider(PlacementAt(p, own.cos[k], own.sin[k], dOwn), dOwn, own.reach[k]);
                 }
             }
 
             const Length r0 = RoundMillimetres(CentreDistanceMm(p), OutOfRange::Zero);
             for (std::size_t k = 0; k < std::size(kSpreadOffsets); ++k) {
-                const Length d = std::min(r0 + outwardStep, towardTarget[k]);
-                consider(PlacementAt(p, cosTarget[k], sinTarget[k], d), d, towardTarget[k]);
+                const Length d = std::min(r0 + outwardStep, target.reach[k]);
+                consider(PlacementAt(p, target.cos[k], target.sin[k], d), d, target.reach[k]);
             }
 
             list[static_cast<std::size_t>(i)] = best;
@@ -266,6 +299,8 @@ void RefineBalance(std::vector<PlacedMold>& list, std::span<const MoldRecord> mo
     for (std::size_t i = 0; i < n; ++i)
         weights[i] = PlacementMoldWeightKg(list[i], molds);
 
+    std::vector<RayFan> aroundOwn(n);
+    std::vector<RayFan> towardBalance(n);
     for (int sweep = 0; sweep < kBalanceSweeps; ++sweep) {
         double cgX = 0.0;
         double cgY = 0.0;
@@ -304,13 +339,14 @@ void RefineBalance(std::vector<PlacedMold>& list, std::span<const MoldRecord> mo
                 // Unless the work is counted, trials that cannot bring the centre of weight 0.5 mm
                 // closer than the best so far are passed over before they are tested.
                 const CentroidFloor floor(list, weights, at);
-                for (const double baseAngle : {phi, thetaStar}) {
-                    for (const double delta : kBalanceOffsets) {
-                        const double alpha = baseAngle + delta;
-                        const double cosAlpha = std::cos(alpha);
-                        const double sinAlpha = std::sin(alpha);
-                        const Length maxD =
-                            MaxRadialDistanceAlong(cosAlpha, sinAlpha, p.width, p.depth, limit, p.round);
+                for (const bool own : {true, false}) {
+                    const RayFan& fan =
+                        own ? FanAround(aroundOwn[at], phi, kBalanceOffsets, p, limit)
+                            : FanAround(towardBalance[at], thetaStar, kBalanceOffsets, p, limit);
+                    for (std::size_t k = 0; k < std::size(kBalanceOffsets); ++k) {
+                        const double cosAlpha = fan.cos[k];
+                        const double sinAlpha = fan.sin[k];
+                        const Length maxD = fan.reach[k];
                         const Length r0 = std::min(rUm, maxD);
                         if (!counting
                             && CannotCome(
@@ -365,6 +401,7 @@ void RefineSpacing(std::vector<PlacedMold>& list, std::span<const MoldRecord> mo
     std::vector<double> keys(n);
     std::vector<std::int32_t> order;
 
+    std::vector<RayFan> aroundOwn(n);
     for (int sweep = 0; sweep < kSpacingSweeps; ++sweep) {
         const double i0 = Imbalance(list, molds);
         for (std::size_t i = 0; i < n; ++i)
@@ -385,12 +422,11 @@ void RefineSpacing(std::vector<PlacedMold>& list, std::span<const MoldRecord> mo
             const Length limit = RadiusLimitOfPlacement(p, molds, arm, spiderRadius);
             if (limit > 0) {
                 std::int32_t conflictHint = -1;
-                for (const double delta : kSpacingOffsets) {
-                    const double alpha = phi + delta;
-                    const double cosAlpha = std::cos(alpha);
-                    const double sinAlpha = std::sin(alpha);
-                    const Length maxD =
-                        MaxRadialDistanceAlong(cosAlpha, sinAlpha, p.width, p.depth, limit, p.round);
+                const RayFan& fan = FanAround(aroundOwn[at], phi, kSpacingOffsets, p, limit);
+                for (std::size_t k = 0; k < std::size(kSpacingOffsets); ++k) {
+                    const double cosAlpha = fan.cos[k];
+                    const double sinAlpha = fan.sin[k];
+                    const Length maxD = fan.reach[k];
                     for (const Length shift : kSpacingRadialOffsets) {
                         const Length d = std::min(r0 + shift, maxD);
                         const PlacedMold t = PlacementAt(p, cosAlpha, sinAlpha, d);
