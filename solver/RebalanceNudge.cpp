@@ -440,6 +440,11 @@ void SearchSpider(SpiderSide side, const SpiderState& state, std::span<const Mol
                 const std::size_t direction = b * kOffsets + k;
                 const double cosAlpha = b < 3 ? shared.Cos(direction) : own.cosSin[2 * k];
                 const double sinAlpha = b < 3 ? shared.Sin(direction) : own.cosSin[2 * k + 1];
+                // A ray none of whose points up to the radius limit can be chosen needs no reach.
+                if (!counting
+                    && CannotBeChosen(scorer.LowestScoreOnRay(cosAlpha, sinAlpha, 0, limit), baseScore,
+                                      best.score))
+                    continue;
                 for (int o = 0; o < orientationCount; ++o) {
                     const PlacedMold& shape = orientations[o];
                     const Length maxD = b < 3 ? shared.MaxDistance(direction, shape, limit)
