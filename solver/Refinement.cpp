@@ -202,6 +202,35 @@ bool IsMovedPlacementValid(const PlacedMold& trial, std::span<const PlacedMold> 
     return true;
 }
 
+// A ceiling on SpreadScore for trials of one copy, for passing over trials that cannot beat the
+// best score by more than 1 before they are tested. The nearest centre distance can grow at most
+// by the distance moved; a trial d micrometres out along a ray lies within a micrometre of it, so
+// its polar angle is off the ray's by under 2/d radians. Not used while the work is counted.
+class SpreadCeiling {
+public:
+    SpreadCeiling(std::span<const PlacedMold> list, std::int32_t index, const PlacedMold& start)
+        : start_(start),
+          nearest_(NearestNeighbourDistance(list, index, start)),
+          active_(CurrentSolverContext().stats == nullptr)
+    {}
+
+    // rayGap: AngleGap of the ray's own angle to the target angle.
+    bool CannotWin(const PlacedMold& trial, Length d, double rayGap, double bestScore) const
+    {
+        if (!active_ || d < 10)
+            return false;
+        const double moved = CentreDistanceBetweenMm(start_, trial);
+        const double gap = std::max(rayGap - 2.0 / static_cast<double>(d) - 1e-9, 0.0);
+        const double ceiling = CentreDistanceMm(trial) + 0.45 * (nearest_ + moved) - 160.0 * gap;
+        return ceiling < bestScore + 1.0 - 1e-6 * (1.0 + std::fabs(ceiling) + std::fabs(bestScore));
+    }
+
+private:
+    PlacedMold start_;
+    double nearest_;
+    bool active_;
+};
+
 void RefineAngularSpread(std::vector<PlacedMold>& list, std::span<const MoldRecord> molds,
                          const ArmModel& arm, Length spiderRadius, std::span<const std::int32_t> held)
 {
@@ -248,7 +277,10 @@ void RefineAngularSpread(std::vector<PlacedMold>& list, std::span<const MoldReco
                 continue;
 
             std::int32_t conflictHint = -1;
-            auto consider = [&](const PlacedMold& t, Length d, Length maxD) {
+            const SpreadCeiling ceiling(list, i, p);
+            auto consider = [&](const PlacedMold& t, Length d, Length maxD, double rayGap) {
+                if (ceiling.CannotWin(t, d, rayGap, bestScore))
+                    return;
                 if (!IsMovedPlacementValid(t, list, limit, i, &conflictHint, d > 0 && d <= maxD))
                     return;
                 const double score = SpreadScore(list, i, t, tau);
@@ -263,21 +295,25 @@ void RefineAngularSpread(std::vector<PlacedMold>& list, std::span<const MoldReco
                 FanAround(towardTarget[static_cast<std::size_t>(i)], tau, kSpreadOffsets, p, limit);
             const RayFan& own =
                 FanAround(aroundOwn[static_cast<std::size_t>(i)], phi, kSpreadOffsets, p, limit);
+            double targetGaps[std::size(kSpreadOffsets)];
             for (std::size_t k = 0; k < std::size(kSpreadOffsets); ++k) {
+                targetGaps[k] = AngleGap(tau + kSpreadOffsets[k], tau);
+                const double ownGap = AngleGap(phi + kSpreadOffsets[k], tau);
                 for (const double scale : kSpreadScales) {
                     const Length dTarget =
                         RoundMicrometres(scale * static_cast<double>(target.reach[k]), OutOfRange::Zero);
-                    consider(PlacementAt(p, target.cos[k], target.sin[k], dTarget), dTarget, target.reach[k]);
+                    consider(PlacementAt(p, target.cos[k], target.sin[k], dTarget), dTarget, target.reach[k],
+                             targetGaps[k]);
                     const Length dOwn =
                         RoundMicrometres(scale * static_cast<double>(own.reach[k]), OutOfRange::Zero);
-                    consider(PlacementAt(p, own.cos[k], own.sin[k], dOwn), dOwn, own.reach[k]);
+                    consider(PlacementAt(p, own.cos[k], own.sin[k], dOwn), dOwn, own.reach[k], ownGap);
                 }
             }
 
             const Length r0 = RoundMillimetres(CentreDistanceMm(p), OutOfRange::Zero);
             for (std::size_t k = 0; k < std::size(kSpreadOffsets); ++k) {
                 const Length d = std::min(r0 + outwardStep, target.reach[k]);
-                consider(PlacementAt(p, target.cos[k], target.sin[k], d), d, target.reach[k]);
+                consider(PlacementAt(p, target.cos[k], target.sin[k], d), d, target.reach[k], targetGaps[k]);
             }
 
             list[static_cast<std::size_t>(i)] = best;

@@ -418,14 +418,19 @@ double NearestNeighbourDistance(std::span<const PlacedMold> placements, std::int
 double SpreadScore(std::span<const PlacedMold> placements, std::int32_t skippedIndex,
                    const PlacedMold& placement, double targetAngle)
 {
-    constexpr double kTwoPi = 2.0 * std::numbers::pi;
     const double nn = NearestNeighbourDistance(placements, skippedIndex, placement);
     const double phi = PolarAngle(placement.x, placement.y);
-    double delta = std::fmod(phi - targetAngle, kTwoPi);
+    const double r = CentreDistanceMm(placement);
+    return r + 0.45 * nn - 160.0 * AngleGap(phi, targetAngle);
+}
+
+double AngleGap(double angle, double targetAngle)
+{
+    constexpr double kTwoPi = 2.0 * std::numbers::pi;
+    double delta = std::fmod(angle - targetAngle, kTwoPi);
     if (delta < -std::numbers::pi)
         delta += kTwoPi;
     else if (delta > std::numbers::pi)
         delta -= kTwoPi;
-    const double r = CentreDistanceMm(placement);
-    return r + 0.45 * nn - 160.0 * std::fabs(delta);
+    return std::fabs(delta);
 }

@@ -136,5 +136,8 @@ double CrowdingSum(std::span<const PlacedMold> placements);
 double NearestNeighbourDistance(std::span<const PlacedMold> placements, const PlacementCandidate& position);
 double NearestNeighbourDistance(std::span<const PlacedMold> placements, std::int32_t skippedIndex,
                                 const PlacedMold& position);
+// r + 0.45 x nearest centre distance - 160 x AngleGap to the target angle.
 double SpreadScore(std::span<const PlacedMold> placements, std::int32_t skippedIndex,
                    const PlacedMold& placement, double targetAngle);
+// How far angle lies from targetAngle around the circle, in radians (0..pi).
+double AngleGap(double angle, double targetAngle);
