@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <vector>
 
 namespace {
 
@@ -77,13 +78,36 @@ bool SameCandidatePosition(const PlacementCandidate& a, const PlacementCandidate
 
 using RimTable = std::array<double, kDirections.size()>;
 
-// The largest distance along each direction at which the footprint stays inside the limit.
+// The largest distance along each direction at which the footprint stays inside the limit. The
+// table depends on the footprint and the limit only, and a solve asks for the same few again and
+// again, so the thread keeps the latest ones.
 RimTable RimDistances(const CandidateSearchContext& context, Length a, Length b)
 {
+    struct Known {
+        Length a;
+        Length b;
+        Length limit;
+        bool round;
+        RimTable g;
+    };
+    constexpr std::size_t kKept = 32;
+    thread_local std::vector<Known> known;
+    thread_local std::size_t next = 0;
+    for (const Known& k : known) {
+        if (k.a == a && k.b == b && k.limit == context.radiusLimit && k.round == context.pendingRound)
+            return k.g;
+    }
     RimTable g{};
     for (std::size_t i = 0; i < kDirections.size(); ++i)
         g[i] = static_cast<double>(MaxRadialDistanceAlong(kDirectionCosSin.cos[i], kDirectionCosSin.sin[i], a,
                                                           b, context.radiusLimit, context.pendingRound));
+    const Known entry{a, b, context.radiusLimit, context.pendingRound, g};
+    if (known.size() < kKept) {
+        known.push_back(entry);
+    } else {
+        known[next] = entry;
+        next = (next + 1) % kKept;
+    }
     return g;
 }
 

@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -103,6 +104,46 @@ TEST(CandidateGeneration, RimAndRingsFollowTheDirectionTable)
         EXPECT_TRUE(c.rotated);
         EXPECT_EQ(c.score, 0.0);
         EXPECT_FALSE(c.round);
+    }
+}
+
+TEST(CandidateGeneration, RimTablesKeptByTheThreadMatchFreshOnes)
+{
+    // More footprints than the thread keeps, differing in one figure at a time (sides, limit,
+    // roundness), asked in two orders on threads that start empty: each list must be the same.
+    struct Shape {
+        Length a, b, limit;
+        bool round;
+    };
+    std::vector<Shape> shapes;
+    for (int k = 0; k < 20; ++k) {
+        const Length side = 150000 + 10000 * k;
+        shapes.push_back({side, 200000, 1000000, false});
+        shapes.push_back({200000, side, 1000000, false});
+        shapes.push_back({side, 200000, 900000 + k, false});
+        shapes.push_back({side, side, 1000000, true});
+        shapes.push_back({side, side, 1000000, false});
+    }
+    const std::vector<PlacedMold> one = {Rect(0, 0, 100000, 100000)};
+    const auto run = [&](bool reversed) {
+        std::vector<std::vector<PlacementCandidate>> lists(shapes.size());
+        std::thread worker([&] {
+            for (int pass = 0; pass < 2; ++pass) {
+                for (std::size_t n = 0; n < shapes.size(); ++n) {
+                    const std::size_t i = reversed ? shapes.size() - 1 - n : n;
+                    const Shape& s = shapes[i];
+                    lists[i] = Generate(one, SequenceVariant::Tightness, s.a, s.b, false, s.limit, s.round);
+                }
+            }
+        });
+        worker.join();
+        return lists;
+    };
+    const auto forward = run(false);
+    const auto backward = run(true);
+    for (std::size_t i = 0; i < shapes.size(); ++i) {
+        ASSERT_FALSE(forward[i].empty());
+        EXPECT_EQ(forward[i], backward[i]) << i;
     }
 }
 
