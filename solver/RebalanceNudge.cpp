@@ -182,6 +182,21 @@ public:
         return fixedPart_ + 6.0 * (std::fabs(movedWeight_) * gap / totalWeight_);
     }
 
+    // LowestScore over every trial within limit micrometres of the centre (less a micrometre for
+    // the rounding of trial positions): the moved weight at the point of that disc nearest to
+    // where it would balance the rest.
+    double LowestScoreWithin(Length limit) const
+    {
+        if (!(totalWeight_ > 1e-4))
+            return fixedPart_;
+        if (movedWeight_ == 0.0)
+            return fixedPart_ + 6.0 * (std::sqrt(restX_ * restX_ + restY_ * restY_) / totalWeight_);
+        const double qx = -restX_ / movedWeight_;
+        const double qy = -restY_ / movedWeight_;
+        const double gap = std::max(std::sqrt(qx * qx + qy * qy) - LengthToMillimetres(limit) - 0.001, 0.0);
+        return fixedPart_ + 6.0 * (std::fabs(movedWeight_) * gap / totalWeight_);
+    }
+
     // The distances along the ray (cosAngle, sinAngle), in micrometres, outside which every
     // trial's LowestScore exceeds bar by a margin that CannotWin(floor, bar + 0.2) also accepts:
     // trials outside need no exact bound. Rounding of trial positions (under a micrometre) and of
@@ -401,8 +416,12 @@ void SearchSpider(SpiderSide side, const SpiderState& state, std::span<const Mol
         const double r = CentreDistanceMm(p);
         const double nn = NearestNeighbourDistance(list, i, p);
         scorer.BeginPlacement(static_cast<std::size_t>(i));
-        if (!counting)
+        if (!counting) {
             scorer.BeginBound();
+            // A copy that cannot come near the balance point anywhere within its limit is passed over.
+            if (CannotBeChosen(scorer.LowestScoreWithin(limit), baseScore, best.score))
+                continue;
+        }
         std::int32_t conflictHint = -1;
 
         // A round footprint keeps its diameter: it is never turned.
