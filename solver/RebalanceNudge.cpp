@@ -168,33 +168,21 @@ public:
     // balance the rest, less a micrometre for the rounding of trial positions.
     double LowestScoreOnRay(double cosAngle, double sinAngle, Length dLow, Length dHigh) const
     {
-        if (!(totalWeight_ > 1e-4))
-            return fixedPart_;
-        if (movedWeight_ == 0.0)
-            return fixedPart_ + 6.0 * (std::sqrt(restX_ * restX_ + restY_ * restY_) / totalWeight_);
-        const double qx = -restX_ / movedWeight_;
-        const double qy = -restY_ / movedWeight_;
-        const double t =
-            std::clamp(qx * cosAngle + qy * sinAngle, LengthToMillimetres(dLow), LengthToMillimetres(dHigh));
-        const double ex = qx - t * cosAngle;
-        const double ey = qy - t * sinAngle;
-        const double gap = std::max(std::sqrt(ex * ex + ey * ey) - 0.001, 0.0);
-        return fixedPart_ + 6.0 * (std::fabs(movedWeight_) * gap / totalWeight_);
+        return LowestScoreBy([&](double qx, double qy) {
+            const double t = std::clamp(qx * cosAngle + qy * sinAngle, LengthToMillimetres(dLow),
+                                        LengthToMillimetres(dHigh));
+            const double ex = qx - t * cosAngle;
+            const double ey = qy - t * sinAngle;
+            return std::sqrt(ex * ex + ey * ey);
+        });
     }
 
-    // LowestScore over every trial within limit micrometres of the centre (less a micrometre for
-    // the rounding of trial positions): the moved weight at the point of that disc nearest to
-    // where it would balance the rest.
+    // The same over every trial within limit micrometres of the centre: the point of that disc
+    // nearest to where the moved weight would balance the rest.
     double LowestScoreWithin(Length limit) const
     {
-        if (!(totalWeight_ > 1e-4))
-            return fixedPart_;
-        if (movedWeight_ == 0.0)
-            return fixedPart_ + 6.0 * (std::sqrt(restX_ * restX_ + restY_ * restY_) / totalWeight_);
-        const double qx = -restX_ / movedWeight_;
-        const double qy = -restY_ / movedWeight_;
-        const double gap = std::max(std::sqrt(qx * qx + qy * qy) - LengthToMillimetres(limit) - 0.001, 0.0);
-        return fixedPart_ + 6.0 * (std::fabs(movedWeight_) * gap / totalWeight_);
+        return LowestScoreBy(
+            [&](double qx, double qy) { return std::sqrt(qx * qx + qy * qy) - LengthToMillimetres(limit); });
     }
 
     // The distances along the ray (cosAngle, sinAngle), in micrometres, outside which every
@@ -276,6 +264,21 @@ public:
     }
 
 private:
+    // The bound with the moved copy placed distanceToBalance(qx, qy) millimetres from the point
+    // (qx, qy) where its weight would balance the rest.
+    template <class Distance>
+    double LowestScoreBy(Distance distanceToBalance) const
+    {
+        if (!(totalWeight_ > 1e-4))
+            return fixedPart_;
+        if (movedWeight_ == 0.0)
+            return fixedPart_ + 6.0 * (std::sqrt(restX_ * restX_ + restY_ * restY_) / totalWeight_);
+        const double qx = -restX_ / movedWeight_;
+        const double qy = -restY_ / movedWeight_;
+        const double gap = std::max(distanceToBalance(qx, qy) - 0.001, 0.0);
+        return fixedPart_ + 6.0 * (std::fabs(movedWeight_) * gap / totalWeight_);
+    }
+
     struct Term {
         std::size_t key;
         double term;
