@@ -49,14 +49,17 @@ platform::EmfRect KeepLabelInPicture(const platform::EmfRect& box, const QString
     const MetafileTextLayout layout = LayoutMetafileText(text, box, fontHeight, false, kCentred);
     if (!layout.lines.empty())
         textWidth = layout.lines.front().width;
-    const std::int32_t boxWidth = box.right - box.left;
-    const std::int32_t width = std::max(boxWidth, textWidth);
-    std::int32_t left = box.left - (width - boxWidth) / 2;
-    std::int32_t top = box.top;
-    const std::int32_t height = box.bottom - box.top;
-    left = std::clamp(left, 0, std::max(0, kLayoutPictureWidth - width));
-    top = std::clamp(top, 0, std::max(0, kLayoutPictureHeight - height));
-    return {left, top, left + width, top + height};
+    // A box far off the picture sits near the ends of the integer range: work in 64 bits.
+    const std::int64_t boxWidth = std::int64_t{box.right} - box.left;
+    const std::int64_t width =
+        std::clamp<std::int64_t>(std::max<std::int64_t>(boxWidth, textWidth), 0, kLayoutPictureWidth);
+    const std::int64_t height =
+        std::clamp<std::int64_t>(std::int64_t{box.bottom} - box.top, 0, kLayoutPictureHeight);
+    const std::int64_t left =
+        std::clamp<std::int64_t>(box.left - (width - boxWidth) / 2, 0, kLayoutPictureWidth - width);
+    const std::int64_t top = std::clamp<std::int64_t>(box.top, 0, kLayoutPictureHeight - height);
+    return {static_cast<std::int32_t>(left), static_cast<std::int32_t>(top),
+            static_cast<std::int32_t>(left + width), static_cast<std::int32_t>(top + height)};
 }
 
 Status StatusOf(const LayoutResult& r)

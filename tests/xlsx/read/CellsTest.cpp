@@ -315,7 +315,13 @@ TEST(SheetCells, Merges)
 }
 
 // Every range is listed twice, the repeats in reverse order; a search per merge for a repeat
-// took minutes on a sheet of a million merges.
+// took minutes on a sheet of a million merges. The sanitizers slow the read several times over.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr double kMergeReadBoundSeconds = 90.0;
+#else
+constexpr double kMergeReadBoundSeconds = 10.0;
+#endif
+
 TEST(SheetCells, ManyMergesReadInLinearTime)
 {
     struct Case {
@@ -353,7 +359,7 @@ TEST(SheetCells, ManyMergesReadInLinearTime)
             ReadSheetCellsFromReader(reader, sheets, std::make_shared<std::vector<QString>>(), 0);
         const double seconds =
             std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-        EXPECT_LT(seconds, 10.0);
+        EXPECT_LT(seconds, kMergeReadBoundSeconds);
         ASSERT_TRUE(store.ok) << store.error.toStdString();
         ASSERT_EQ(store.merges.size(), refs.size());
         for (std::size_t i : {std::size_t{0}, std::size_t{1}, refs.size() / 2, refs.size() - 1}) {
