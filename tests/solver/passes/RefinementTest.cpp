@@ -97,8 +97,10 @@ TEST(IsMovedPlacementValid, AgreesWithTheCountedTestAtTheClearanceBoundary)
     for (const Length scale : {Length{1}, Length{20011}}) {
         for (const Length clearance : clearances) {
             SolverContextScope scope(nullptr, clearance * scale);
-            for (PlacedMold a : shapes) {
-                for (PlacedMold b : shapes) {
+            for (const PlacedMold& shapeA : shapes) {
+                for (const PlacedMold& shapeB : shapes) {
+                    PlacedMold a = shapeA;  // scaled once per pair
+                    PlacedMold b = shapeB;
                     a.width = a.width * scale + (scale > 1 ? 1 : 0);
                     a.depth *= scale;
                     b.width *= scale;
