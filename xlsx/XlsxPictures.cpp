@@ -1,5 +1,7 @@
 #include "xlsx/XlsxPictures.h"
 
+#include "platform/RegularFile.h"
+
 #include "xlsx/XlsxPackage.h"
 #include "xlsx/XlsxSheetSettings.h"
 #include "xlsx/XlsxSheetXml.h"
@@ -110,11 +112,11 @@ ReadResult ReadImageFile(const QString& path, std::vector<unsigned char>& bytes)
     const QByteArray native = QFile::encodeName(path);
     if (native.isEmpty())
         return ReadResult::CannotOpen;
-    const int fd = ::open(native.constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    const int fd = platform::OpenRegularFile(native.toStdString());
     if (fd < 0)
         return ReadResult::CannotOpen;
     struct stat st {};
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    if (::fstat(fd, &st) != 0) {
         ::close(fd);
         return ReadResult::CannotOpen;
     }

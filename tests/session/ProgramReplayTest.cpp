@@ -278,7 +278,7 @@ TEST(ProgramReplay, AFailingReplayEndsWithExitCodeOne)
 // the "one more fits" marks against the page that typing one more shows.
 TEST(ProgramReplay, SampleEditAndMarkReplaysPass)
 {
-    for (const QString name :
+    for (const QString& name :
          {QStringLiteral("rotate_repack.jsonl"), QStringLiteral("one_more_marks.jsonl")}) {
         SCOPED_TRACE(name.toStdString());
         ProgramRig rig;
