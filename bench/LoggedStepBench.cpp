@@ -93,7 +93,7 @@ StepCost MedianStepCost(BundleSessionLog& session, THvMainForm& form, int steps)
         session.Flush();
         const Clock::time_point start = Clock::now();
         const double cpuStart = ThreadCpuMs();
-        session.LogUiOp(QStringLiteral("SetQty"), QStringLiteral(R"({"layoutId":1,"moldIndex":12,"qty":2})"),
+        session.LogUiOp(StepOp::SetQty, QStringLiteral(R"({"layoutId":1,"moldIndex":12,"qty":2})"),
                         QStringLiteral("Set requested mold quantity"), ControlRef{ControlKind::PageRoot, 1},
                         page);
         cpu.push_back(ThreadCpuMs() - cpuStart);

@@ -21,7 +21,7 @@ void BundleSessionLog::LogDisplayEnv()
     log_.LogDisplayEnv(window_ ? window_() : nullptr);
 }
 
-void BundleSessionLog::LogUiOp(const QString& op, const QString& argsJson, const QString& summary,
+void BundleSessionLog::LogUiOp(StepOp op, const QString& argsJson, const QString& summary,
                                const ControlRef& control, const LayoutPage* page)
 {
     if (!log_.IsSessionActive())
@@ -29,7 +29,7 @@ void BundleSessionLog::LogUiOp(const QString& op, const QString& argsJson, const
     ControlPicture picture;
     if (host_ && control.kind != ControlKind::None && log_.CapturesShots())
         picture = host_->GrabControlPicture(control);
-    log_.LogUiOp(op, argsJson, summary, picture, page ? BuildLayoutStateJson(*page) : QString());
+    log_.LogUiOp(StepOpName(op), argsJson, summary, picture, page ? BuildLayoutStateJson(*page) : QString());
 }
 
 void BundleSessionLog::LogReplayNote(const QString& text)

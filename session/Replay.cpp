@@ -24,6 +24,7 @@
 
 #include <algorithm>
 #include <exception>
+#include <optional>
 
 namespace {
 
@@ -348,58 +349,59 @@ bool PageCommand(MainController& controller, const QJsonObject& args, const char
     return true;
 }
 
-bool RunStep(MainController& controller, const ReplayEnvironment& env, const QString& op,
+bool RunStep(MainController& controller, const ReplayEnvironment& env, const QString& name,
              const QJsonObject& args, QString& failure)
 {
+    const std::optional<StepOp> op = StepOpFromName(name);
+    if (!op) {
+        failure = QStringLiteral("Replay does not support op: ") + name;
+        return false;
+    }
     const std::int32_t id = LayoutIdArg(args);
     const ControlRef button = PageControl(ControlKind::PageButton, id);
-    if (op == QLatin1String("NewLayout"))
-        return NewLayout(controller, args, failure);
-    if (op == QLatin1String("OpenLayout"))
-        return OpenLayout(controller, env, args, failure);
-    if (op == QLatin1String("SaveLayout"))
-        return SaveLayout(controller, env, args, failure);
-    if (op == QLatin1String("CloseLayout"))
-        return CloseLayout(controller, args, failure);
-    if (op == QLatin1String("SetQty"))
-        return SetQty(controller, args, failure);
-    if (op == QLatin1String("SelectArm"))
-        return SelectArm(controller, args, failure);
-    if (op == QLatin1String("SetMoldSpec"))
-        return SetMoldSpec(controller, args, failure);
-    if (op == QLatin1String("SetMoldColor"))
-        return SetMoldColor(controller, args, failure);
-    if (op == QLatin1String("AssertLayout"))
-        return ReplayAssertLayout(controller, args, failure);
-    if (op == QLatin1String("MoveRect") || op == QLatin1String("MoveRectToUpper")
-        || op == QLatin1String("MoveRectToLower") || op == QLatin1String("RotateRect"))
-        return ReplayRectOp(controller, op, args, failure);
-    if (op == QLatin1String("UndoEdit"))
+    switch (*op) {
+    case StepOp::NewLayout: return NewLayout(controller, args, failure);
+    case StepOp::OpenLayout: return OpenLayout(controller, env, args, failure);
+    case StepOp::SaveLayout: return SaveLayout(controller, env, args, failure);
+    case StepOp::CloseLayout: return CloseLayout(controller, args, failure);
+    case StepOp::SetQty: return SetQty(controller, args, failure);
+    case StepOp::SelectArm: return SelectArm(controller, args, failure);
+    case StepOp::SetMoldSpec: return SetMoldSpec(controller, args, failure);
+    case StepOp::SetMoldColor: return SetMoldColor(controller, args, failure);
+    case StepOp::AssertLayout: return ReplayAssertLayout(controller, args, failure);
+    case StepOp::MoveRect:
+    case StepOp::MoveRectToUpper:
+    case StepOp::MoveRectToLower:
+    case StepOp::RotateRect: return ReplayRectOp(controller, *op, args, failure);
+    case StepOp::UndoEdit:
         return PageCommand(controller, args, "Replay could not find layout for undo.", failure,
                            [&](LayoutPage&) { controller.UndoButtonClick(button); });
-    if (op == QLatin1String("RedoEdit"))
+    case StepOp::RedoEdit:
         return PageCommand(controller, args, "Replay could not find layout for redo.", failure,
                            [&](LayoutPage&) { controller.RedoButtonClick(button); });
-    if (op == QLatin1String("Set3dView"))
-        return Set3dView(controller, args, failure);
-    if (op == QLatin1String("Play3dSim"))
+    case StepOp::Set3dView: return Set3dView(controller, args, failure);
+    case StepOp::Play3dSim:
         return PageCommand(controller, args, "Replay could not find layout for 3D simulation play.", failure,
                            [&](LayoutPage&) { controller.PlaySimClick(button); });
-    if (op == QLatin1String("Pause3dSim"))
+    case StepOp::Pause3dSim:
         return PageCommand(controller, args, "Replay could not find layout for 3D simulation pause.", failure,
                            [&](LayoutPage&) { controller.PauseSimClick(button); });
-    if (op == QLatin1String("Step3dSim"))
+    case StepOp::Step3dSim:
         return PageCommand(controller, args, "Replay could not find layout for 3D simulation step.", failure,
                            [&](LayoutPage&) { controller.StepSimClick(button); });
-    if (op == QLatin1String("Set3dSimSpeed"))
-        return Set3dSimSpeed(controller, args, failure);
-    if (op == QLatin1String("Reset3dSim"))
+    case StepOp::Set3dSimSpeed: return Set3dSimSpeed(controller, args, failure);
+    case StepOp::Reset3dSim:
         return PageCommand(controller, args, "Replay could not find layout for 3D simulation reset.", failure,
                            [&](LayoutPage& page) { controller.StopSimulation(page, false); });
-    if (op == QLatin1String("Reset3dView"))
+    case StepOp::Reset3dView:
         return PageCommand(controller, args, "Replay could not find layout for 3D reset.", failure,
                            [&](LayoutPage&) { controller.Reset3dViewClick(button); });
-    failure = QStringLiteral("Replay does not support op: ") + op;
+    case StepOp::SelectMasterdataMode:
+    case StepOp::SelectMasterdataRow:
+    case StepOp::SetMasterdataValue:
+    case StepOp::SetMasterdataPreviewView: break;  // logged for reading, not replayed
+    }
+    failure = QStringLiteral("Replay does not support op: ") + name;
     return false;
 }
 

@@ -336,7 +336,7 @@ bool ReplayMoveRect(MainController& controller, std::int32_t layoutId, std::int3
     if (from.present)
         args += QStringLiteral(",\"fromRect\":") + BuildRectJson(AsPlacedMold(from));
     args += QStringLiteral(",\"toRect\":") + BuildRectJson(candidate) + QLatin1Char('}');
-    controller.LogLayoutEvent(page, QStringLiteral("MoveRect"), args, QStringLiteral("Drag mold in 2D view"),
+    controller.LogLayoutEvent(page, StepOp::MoveRect, args, QStringLiteral("Drag mold in 2D view"),
                               true);
     return true;
 }
@@ -403,7 +403,7 @@ bool ReplayAssertLayout(const MainController& controller, const QJsonObject& arg
            && CheckExpectedFitRows(args, *page, failure);
 }
 
-bool ReplayRectOp(MainController& controller, const QString& op, const QJsonObject& args, QString& failure)
+bool ReplayRectOp(MainController& controller, StepOp op, const QJsonObject& args, QString& failure)
 {
     const std::int32_t layoutId = JsonGetInt(args, QStringLiteral("layoutId"), -1);
     if (!controller.FindPage(layoutId)) {
@@ -413,25 +413,25 @@ bool ReplayRectOp(MainController& controller, const QString& op, const QJsonObje
     const bool hasFrom = args.contains(QStringLiteral("fromRect"));
     const ReplayRect from =
         ReadReplayRect(args, hasFrom ? QStringLiteral("fromRect") : QStringLiteral("rect"));
-    const bool useRectAsTarget = op == QLatin1String("MoveRect") && !args.contains(QStringLiteral("toRect"));
+    const bool useRectAsTarget = op == StepOp::MoveRect && !args.contains(QStringLiteral("toRect"));
     const ReplayRect to =
         ReadReplayRect(args, useRectAsTarget ? QStringLiteral("rect") : QStringLiteral("toRect"));
     const std::int32_t moldIndex =
         JsonGetInt(args, QStringLiteral("moldIndex"), from.present ? from.moldIndex : -1);
 
-    if (op == QLatin1String("MoveRect"))
+    if (op == StepOp::MoveRect)
         return ReplayMoveRect(controller, layoutId,
                               ParsePaneName(JsonGetString(args, QStringLiteral("view"), {})), from, to,
                               moldIndex, failure);
-    if (op == QLatin1String("RotateRect")) {
+    if (op == StepOp::RotateRect) {
         const std::int32_t pane = ParsePaneName(JsonGetString(args, QStringLiteral("view"), {}));
         if (!ReplaySelectRect(controller, layoutId, pane, from, moldIndex, to, failure))
             return false;
         controller.RotateSelectedRect(layoutId);
         const LayoutPage* page = controller.FindPage(layoutId);
-        return page && CheckRectPosition(*page, pane, to, moldIndex, QStringLiteral("RotateRect"), failure);
+        return page && CheckRectPosition(*page, pane, to, moldIndex, StepOpName(StepOp::RotateRect), failure);
     }
-    const bool toUpper = op == QLatin1String("MoveRectToUpper");
+    const bool toUpper = op == StepOp::MoveRectToUpper;
     std::int32_t pane = ParsePaneName(JsonGetString(args, QStringLiteral("sourceView"), {}));
     if (pane != 0 && pane != 1)
         pane = toUpper ? 1 : 0;

@@ -58,4 +58,4 @@ QString FormatActualLayoutSummary(const LayoutResult& result);
 bool ReplayAssertLayout(const MainController& controller, const QJsonObject& args, QString& failure);
 
 // MoveRect, MoveRectToUpper, MoveRectToLower and RotateRect.
-bool ReplayRectOp(MainController& controller, const QString& op, const QJsonObject& args, QString& failure);
+bool ReplayRectOp(MainController& controller, StepOp op, const QJsonObject& args, QString& failure);

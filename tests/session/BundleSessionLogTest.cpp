@@ -42,15 +42,15 @@ TEST(BundleSessionLog, StepsCarryThePageStateAndTheControlPicture)
     page.quantities = {0, 2};
     const ControlRef quantityBox{ControlKind::QuantityBox, 1, 1, 0};
 
-    session.LogUiOp(QStringLiteral("SetQty"), QString(), QStringLiteral("before"), quantityBox, &page);
+    session.LogUiOp(StepOp::SetQty, QString(), QStringLiteral("before"), quantityBox, &page);
     EXPECT_TRUE(host.grabbed.empty());  // no session yet: nothing is asked for
 
     session.StartSession(
         SessionStart{QStringLiteral("T"), QStringLiteral("Boot"), QString(), kBundleKindMasterdata, true});
     session.LogDisplayEnv();
-    session.LogUiOp(QStringLiteral("SetQty"), QStringLiteral(R"({"moldIndex":1,"qty":2})"),
+    session.LogUiOp(StepOp::SetQty, QStringLiteral(R"({"moldIndex":1,"qty":2})"),
                     QStringLiteral("Set qty"), quantityBox, &page);
-    session.LogUiOp(QStringLiteral("SelectMasterdataMode"), QStringLiteral(R"({"mode":"arms"})"),
+    session.LogUiOp(StepOp::SelectMasterdataMode, QStringLiteral(R"({"mode":"arms"})"),
                     QStringLiteral("Select masterdata mode"), ControlRef{}, nullptr);
     EXPECT_EQ(session.RegisterBundleOutput(box.root + QStringLiteral("/none.xlsx"), kBundleKindLayoutSave),
               box.root + QStringLiteral("/none.xlsx"));

@@ -86,7 +86,7 @@ void MainController::ColorSwatchClick(std::int32_t paletteIndex)
             .arg(moldIndex)
             .arg(mold.seq)
             .arg(QuoteJsonString(mold.name), QuoteJsonString(mold.colorText));
-    LogLayoutEvent(*page, QStringLiteral("SetMoldColor"), args, QStringLiteral("Assign mold color"), true);
+    LogLayoutEvent(*page, StepOp::SetMoldColor, args, QStringLiteral("Assign mold color"), true);
     HideColorPopup();
 }
 

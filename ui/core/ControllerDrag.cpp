@@ -127,7 +127,7 @@ void MainController::Layout2dMouseUp(const ControlRef& sender, MouseButton butto
                 .arg(page.layoutId)
                 .arg(QuoteJsonString(PaneViewName(PaneOfSpider(*side))), BuildRectJson(page.dragOrigin),
                      BuildRectJson(copies[static_cast<std::size_t>(index)]));
-        LogLayoutEvent(page, QStringLiteral("MoveRect"), args, QStringLiteral("Drag mold in 2D view"), true);
+        LogLayoutEvent(page, StepOp::MoveRect, args, QStringLiteral("Drag mold in 2D view"), true);
     } else if (!page.blockedReason.isEmpty()) {
         seams_.session.LogReplayNote(QStringLiteral("Drag blocked: ") + page.blockedReason);
     }

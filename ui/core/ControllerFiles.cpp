@@ -68,7 +68,7 @@ void MainController::NewButtonClick()
     const LayoutPage* page = FindPage(layoutId);
     if (!page || state_.SuppressEventLog)
         return;
-    seams_.session.LogUiOp(QStringLiteral("NewLayout"),
+    seams_.session.LogUiOp(StepOp::NewLayout,
                            QLatin1Char('{') + PageStepArgs(*page) + QLatin1Char('}'),
                            QStringLiteral("Create new layout page"), PageRoot(layoutId), page);
 }
@@ -86,7 +86,7 @@ void MainController::CloseButtonClick()
     if (!page)
         return;
     if (!state_.SuppressEventLog)
-        seams_.session.LogUiOp(QStringLiteral("CloseLayout"),
+        seams_.session.LogUiOp(StepOp::CloseLayout,
                                QLatin1Char('{') + PageStepArgs(*page) + QLatin1Char('}'),
                                QStringLiteral("Close layout page"), PageRoot(layoutId), page);
 
@@ -214,7 +214,7 @@ bool MainController::SaveLayoutFile(std::int32_t layoutId, const QString& path, 
         const QString file = seams_.session.RegisterBundleOutput(path, QStringLiteral("layout_save"));
         if (!state_.SuppressEventLog) {
             const LayoutPage* logged = FindPage(layoutId);
-            seams_.session.LogUiOp(QStringLiteral("SaveLayout"),
+            seams_.session.LogUiOp(StepOp::SaveLayout,
                                    QLatin1Char('{') + PageStepArgs(*logged) + QStringLiteral(",\"file\":")
                                        + QuoteJsonString(file) + QLatin1Char('}'),
                                    QStringLiteral("Save layout workbook"), PageRoot(layoutId), logged);
@@ -254,7 +254,7 @@ bool MainController::OpenLayoutFile(const QString& path, std::int32_t& layoutId,
         const QString file = seams_.session.RegisterBundleInput(path, QStringLiteral("layout_open"));
         const LayoutPage* page = FindPage(id);
         if (page && !state_.SuppressEventLog)
-            seams_.session.LogUiOp(QStringLiteral("OpenLayout"),
+            seams_.session.LogUiOp(StepOp::OpenLayout,
                                    QLatin1Char('{') + PageStepArgs(*page) + QStringLiteral(",\"file\":")
                                        + QuoteJsonString(file)
                                        + QStringLiteral(",\"armIndex\":%1}").arg(page->selectedArm),

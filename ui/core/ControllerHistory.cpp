@@ -59,7 +59,7 @@ void MainController::UndoButtonClick(const ControlRef& sender)
     if (!page || page->editHistoryIndex <= 0)
         return;
     JumpEditHistory(*page, page->editHistoryIndex - 1);
-    LogLayoutEvent(*page, QStringLiteral("UndoEdit"), HistoryArgs(*page), QStringLiteral("Undo layout edit"),
+    LogLayoutEvent(*page, StepOp::UndoEdit, HistoryArgs(*page), QStringLiteral("Undo layout edit"),
                    true);
 }
 
@@ -70,6 +70,6 @@ void MainController::RedoButtonClick(const ControlRef& sender)
         || static_cast<std::size_t>(page->editHistoryIndex) + 1 >= page->editHistory.size())
         return;
     JumpEditHistory(*page, page->editHistoryIndex + 1);
-    LogLayoutEvent(*page, QStringLiteral("RedoEdit"), HistoryArgs(*page), QStringLiteral("Redo layout edit"),
+    LogLayoutEvent(*page, StepOp::RedoEdit, HistoryArgs(*page), QStringLiteral("Redo layout edit"),
                    true);
 }

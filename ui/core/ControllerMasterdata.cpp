@@ -83,7 +83,7 @@ void MainController::MasterdataRowClick(std::int32_t recordIndex)
         return;
     state_.SelectedGridRow = recordIndex;
     BuildArmParameterPanel();
-    seams_.session.LogUiOp(QStringLiteral("SelectMasterdataRow"),
+    seams_.session.LogUiOp(StepOp::SelectMasterdataRow,
                            QStringLiteral("{\"mode\":%1,\"index\":%2}").arg(ModeJson(mode)).arg(recordIndex),
                            QStringLiteral("Select masterdata row"), ControlRef{ControlKind::MasterdataRoot},
                            nullptr);
@@ -157,7 +157,7 @@ void MainController::MasterdataGridEditChange(const ControlRef& sender)
             .arg(tag.record)
             .arg(tag.field)
             .arg(FormatFixedNumber(shown, spec->field == MasterdataField::MoldWeight ? 1 : 0));
-    seams_.session.LogUiOp(QStringLiteral("SetMasterdataValue"), args,
+    seams_.session.LogUiOp(StepOp::SetMasterdataValue, args,
                            QStringLiteral("Edit masterdata value"), ControlRef{ControlKind::MasterdataRoot},
                            nullptr);
 }
@@ -234,7 +234,7 @@ void MainController::PreviewMouseUp()
                              .arg(ModeJson(GridModeValue()))
                              .arg(FormatFixedNumber(state_.PreviewAngleH, 1))
                              .arg(FormatFixedNumber(state_.PreviewAngleV, 1));
-    seams_.session.LogUiOp(QStringLiteral("SetMasterdataPreviewView"), args,
+    seams_.session.LogUiOp(StepOp::SetMasterdataPreviewView, args,
                            QStringLiteral("Rotate masterdata preview"),
                            ControlRef{ControlKind::MasterdataRoot}, nullptr);
 }

@@ -33,7 +33,7 @@ QString FirstNote(const LayoutResult& result)
 
 }  // namespace
 
-void MainController::LogLayoutEvent(const LayoutPage& page, const QString& op, const QString& argsJson,
+void MainController::LogLayoutEvent(const LayoutPage& page, StepOp op, const QString& argsJson,
                                     const QString& summary, bool screenshot)
 {
     if (state_.SuppressEventLog)
@@ -155,7 +155,7 @@ void MainController::MoveRectToOtherSpider(std::int32_t layoutId, std::int32_t t
                  BuildRectJson(to));
     LogLayoutEvent(
         page,
-        toSide == SpiderSide::Upper ? QStringLiteral("MoveRectToUpper") : QStringLiteral("MoveRectToLower"),
+        toSide == SpiderSide::Upper ? StepOp::MoveRectToUpper : StepOp::MoveRectToLower,
         args, QStringLiteral("Move mold across arms"), true);
 }
 
@@ -192,5 +192,5 @@ void MainController::RotateSelectedRect(std::int32_t layoutId)
     const QString args = QStringLiteral("{\"layoutId\":%1,\"view\":%2,\"fromRect\":%3,\"toRect\":%4}")
                              .arg(page.layoutId)
                              .arg(QuoteJsonString(PaneViewName(p)), BuildRectJson(from), BuildRectJson(to));
-    LogLayoutEvent(page, QStringLiteral("RotateRect"), args, QStringLiteral("Rotate mold at center"), true);
+    LogLayoutEvent(page, StepOp::RotateRect, args, QStringLiteral("Rotate mold at center"), true);
 }

@@ -62,7 +62,7 @@ void MainController::QuantityEditChange(const ControlRef& sender)
             .arg(mold.seq)
             .arg(QuoteJsonString(mold.name))
             .arg(q);
-    seams_.session.LogUiOp(QStringLiteral("SetQty"), args, QStringLiteral("Set requested mold quantity"),
+    seams_.session.LogUiOp(StepOp::SetQty, args, QStringLiteral("Set requested mold quantity"),
                            ControlRef{ControlKind::PageRoot, layoutId}, page);
 }
 
@@ -84,7 +84,7 @@ void MainController::ArmRadioChange(const ControlRef& sender)
                              .arg(layoutId)
                              .arg(sender.index)
                              .arg(QuoteJsonString(ArmDisplayName(arm)));
-    seams_.session.LogUiOp(QStringLiteral("SelectArm"), args, QStringLiteral("Select machine arm"),
+    seams_.session.LogUiOp(StepOp::SelectArm, args, QStringLiteral("Select machine arm"),
                            ControlRef{ControlKind::PageRoot, layoutId}, page);
 }
 
@@ -154,7 +154,7 @@ void MainController::MoldSpecEditChange(const ControlRef& sender)
             .arg(MillimetreText(MoldSpecView(edited).height))
             .arg(FormatFixedNumber(edited.weightKg, 1))
             .arg(edited.round ? QStringLiteral("true") : QStringLiteral("false"));
-    seams_.session.LogUiOp(QStringLiteral("SetMoldSpec"), args,
+    seams_.session.LogUiOp(StepOp::SetMoldSpec, args,
                            QStringLiteral("Set mold what-if size/weight"),
                            ControlRef{ControlKind::PageRoot, layoutId}, page);
 }

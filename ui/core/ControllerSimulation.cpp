@@ -131,7 +131,7 @@ void MainController::Layout3dMouseUp(const ControlRef& sender, MouseButton butto
         return;
     if (std::fabs(page->viewAngleH - page->cameraStartAngleH) > kCameraMoveThreshold
         || std::fabs(page->viewAngleV - page->cameraStartAngleV) > kCameraMoveThreshold)
-        LogLayoutEvent(*page, QStringLiteral("Set3dView"), ViewArgs(*page),
+        LogLayoutEvent(*page, StepOp::Set3dView, ViewArgs(*page),
                        QStringLiteral("Rotate 3D camera"), true);
 }
 
@@ -144,7 +144,7 @@ bool MainController::Layout3dMouseWheel(const ControlRef& sender, int wheelDelta
     const float zoom = page->viewZoom + (wheelDelta > 0 ? kZoomStep : -kZoomStep);
     page->viewZoom = std::clamp(zoom, kMinViewZoom, kMaxViewZoom);
     RefreshLayoutViews(*page);
-    LogLayoutEvent(*page, QStringLiteral("Set3dView"), ViewArgs(*page), QStringLiteral("Adjust 3D zoom"),
+    LogLayoutEvent(*page, StepOp::Set3dView, ViewArgs(*page), QStringLiteral("Adjust 3D zoom"),
                    false);
     return true;
 }
@@ -167,7 +167,7 @@ void MainController::View3dEditChange(const ControlRef& sender)
     take(ControlKind::ViewZoomBox, page->viewZoom);
     page->viewZoom = std::clamp(page->viewZoom, kMinViewZoom, kMaxViewZoom);
     RefreshLayoutViews(*page);
-    LogLayoutEvent(*page, QStringLiteral("Set3dView"), ViewArgs(*page), QStringLiteral("Adjust 3D view"),
+    LogLayoutEvent(*page, StepOp::Set3dView, ViewArgs(*page), QStringLiteral("Adjust 3D view"),
                    true);
 }
 
@@ -181,7 +181,7 @@ void MainController::Reset3dViewClick(const ControlRef& sender)
     page->viewAngleV = kDefaultViewAngleV;
     page->viewZoom = kDefaultViewZoom;
     RefreshLayoutViews(*page);
-    LogLayoutEvent(*page, QStringLiteral("Reset3dView"), IdArgs(*page), QStringLiteral("Reset 3D view"),
+    LogLayoutEvent(*page, StepOp::Reset3dView, IdArgs(*page), QStringLiteral("Reset 3D view"),
                    true);
 }
 
@@ -193,7 +193,7 @@ void MainController::PlaySimClick(const ControlRef& sender)
     page->simPlaying = true;
     UpdateAnimationTimer();
     RefreshLayoutViews(*page);
-    LogLayoutEvent(*page, QStringLiteral("Play3dSim"), SpeedArgs(*page),
+    LogLayoutEvent(*page, StepOp::Play3dSim, SpeedArgs(*page),
                    QStringLiteral("Start 3D simulation"), true);
 }
 
@@ -205,7 +205,7 @@ void MainController::PauseSimClick(const ControlRef& sender)
     page->simPlaying = false;
     UpdateAnimationTimer();
     RefreshLayoutViews(*page);
-    LogLayoutEvent(*page, QStringLiteral("Pause3dSim"), IdArgs(*page), QStringLiteral("Pause 3D simulation"),
+    LogLayoutEvent(*page, StepOp::Pause3dSim, IdArgs(*page), QStringLiteral("Pause 3D simulation"),
                    true);
 }
 
@@ -221,7 +221,7 @@ void MainController::StepSimClick(const ControlRef& sender)
                              .arg(page->layoutId)
                              .arg(Fixed(page->simMajorDeg, 1), Fixed(page->simMinorDeg, 1),
                                   Fixed(page->simMajorRpm, 1), Fixed(page->simMinorRpm, 1));
-    LogLayoutEvent(*page, QStringLiteral("Step3dSim"), args, QStringLiteral("Step 3D simulation"), true);
+    LogLayoutEvent(*page, StepOp::Step3dSim, args, QStringLiteral("Step 3D simulation"), true);
 }
 
 void MainController::ToolbarView3dEditChange()
@@ -257,7 +257,7 @@ void MainController::ToolbarView3dEditChange()
     UpdateSimLabel(*page);
     seams_.view.ShowPage(*page);
     seams_.view.RepaintPage(page->layoutId);
-    LogLayoutEvent(*page, QStringLiteral("Set3dView"), ViewArgs(*page), QStringLiteral("Adjust 3D view"),
+    LogLayoutEvent(*page, StepOp::Set3dView, ViewArgs(*page), QStringLiteral("Adjust 3D view"),
                    true);
 }
 
@@ -294,6 +294,6 @@ void MainController::SimSpeedEditChange(const ControlRef& sender)
     }
     UpdateSimLabel(*page);  // the toolbar shows the stored speeds again
     seams_.view.RepaintPage(page->layoutId);
-    LogLayoutEvent(*page, QStringLiteral("Set3dSimSpeed"), SpeedArgs(*page),
+    LogLayoutEvent(*page, StepOp::Set3dSimSpeed, SpeedArgs(*page),
                    QStringLiteral("Set 3D simulation speed"), false);
 }

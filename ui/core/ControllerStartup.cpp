@@ -162,7 +162,7 @@ void MainController::TabControlMainChange()
             const QString args =
                 QStringLiteral("{\"mode\":%1}")
                     .arg(QuoteJsonString(mode == 1 ? QStringLiteral("arms") : QStringLiteral("molds")));
-            seams_.session.LogUiOp(QStringLiteral("SelectMasterdataMode"), args,
+            seams_.session.LogUiOp(StepOp::SelectMasterdataMode, args,
                                    QStringLiteral("Select masterdata mode"),
                                    ControlRef{ControlKind::MasterdataRoot}, nullptr);
         }

@@ -256,7 +256,7 @@ public:
     // (the click's own solve, memorised); false without an editable selection.
     bool CanRotateSelected(const LayoutPage& page);
     // One step of the page with its state; the page root is pictured when `screenshot` is set.
-    void LogLayoutEvent(const LayoutPage& page, const QString& op, const QString& argsJson,
+    void LogLayoutEvent(const LayoutPage& page, StepOp op, const QString& argsJson,
                         const QString& summary, bool screenshot);
 
     // --- the 3D view and the rotation simulation (ControllerSimulation.cpp) ---

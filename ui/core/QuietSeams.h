@@ -9,7 +9,7 @@ public:
     void StartSession(const SessionStart&) override {}
     void EndSession(const MainFormState&, std::int32_t) override {}
     void LogDisplayEnv() override {}
-    void LogUiOp(const QString&, const QString&, const QString&, const ControlRef&,
+    void LogUiOp(StepOp, const QString&, const QString&, const ControlRef&,
                  const LayoutPage*) override
     {}
     void LogReplayNote(const QString&) override {}

@@ -8,6 +8,7 @@
 #include "model/Records.h"
 #include "model/SolveOptions.h"
 #include "ui/core/NumberBoxModel.h"
+#include "ui/core/StepOp.h"
 
 #include <QByteArray>
 #include <QRect>
@@ -226,7 +227,7 @@ public:
     virtual void LogDisplayEnv() = 0;
     // One step: operation, arguments JSON, summary, the control whose picture documents it (kind None
     // for no picture) and the page whose state JSON fingerprints it (null for none).
-    virtual void LogUiOp(const QString& op, const QString& argsJson, const QString& summary,
+    virtual void LogUiOp(StepOp op, const QString& argsJson, const QString& summary,
                          const ControlRef& control, const LayoutPage* page) = 0;
     virtual void LogReplayNote(const QString& text) = 0;
     // A line of the bundle's debug.log.

@@ -140,10 +140,10 @@ void CapturingSessionLog::EndSession(const MainFormState&, std::int32_t activeLa
     endActiveLayoutId = activeLayoutId;
 }
 
-void CapturingSessionLog::LogUiOp(const QString& op, const QString& argsJson, const QString& summary,
+void CapturingSessionLog::LogUiOp(StepOp op, const QString& argsJson, const QString& summary,
                                   const ControlRef& control, const LayoutPage* page)
 {
-    steps.push_back(LoggedStep{op, argsJson, summary, control, page ? page->layoutId : 0});
+    steps.push_back(LoggedStep{StepOpName(op), argsJson, summary, control, page ? page->layoutId : 0});
 }
 
 QString CapturingSessionLog::RegisterBundleInput(const QString& path, const QString& kind)

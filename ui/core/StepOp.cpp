@@ -1,0 +1,55 @@
+#include "ui/core/StepOp.h"
+
+#include <array>
+#include <utility>
+
+namespace {
+
+constexpr std::array<std::pair<StepOp, const char*>, 26> kStepOpNames{{
+    {StepOp::NewLayout, "NewLayout"},
+    {StepOp::OpenLayout, "OpenLayout"},
+    {StepOp::SaveLayout, "SaveLayout"},
+    {StepOp::CloseLayout, "CloseLayout"},
+    {StepOp::SetQty, "SetQty"},
+    {StepOp::SelectArm, "SelectArm"},
+    {StepOp::SetMoldSpec, "SetMoldSpec"},
+    {StepOp::SetMoldColor, "SetMoldColor"},
+    {StepOp::AssertLayout, "AssertLayout"},
+    {StepOp::MoveRect, "MoveRect"},
+    {StepOp::MoveRectToUpper, "MoveRectToUpper"},
+    {StepOp::MoveRectToLower, "MoveRectToLower"},
+    {StepOp::RotateRect, "RotateRect"},
+    {StepOp::UndoEdit, "UndoEdit"},
+    {StepOp::RedoEdit, "RedoEdit"},
+    {StepOp::Set3dView, "Set3dView"},
+    {StepOp::Play3dSim, "Play3dSim"},
+    {StepOp::Pause3dSim, "Pause3dSim"},
+    {StepOp::Step3dSim, "Step3dSim"},
+    {StepOp::Set3dSimSpeed, "Set3dSimSpeed"},
+    {StepOp::Reset3dSim, "Reset3dSim"},
+    {StepOp::Reset3dView, "Reset3dView"},
+    {StepOp::SelectMasterdataMode, "SelectMasterdataMode"},
+    {StepOp::SelectMasterdataRow, "SelectMasterdataRow"},
+    {StepOp::SetMasterdataValue, "SetMasterdataValue"},
+    {StepOp::SetMasterdataPreviewView, "SetMasterdataPreviewView"},
+}};
+
+}  // namespace
+
+QString StepOpName(StepOp op)
+{
+    for (const auto& [value, name] : kStepOpNames) {
+        if (value == op)
+            return QString::fromLatin1(name);
+    }
+    return QString();
+}
+
+std::optional<StepOp> StepOpFromName(const QString& name)
+{
+    for (const auto& [value, text] : kStepOpNames) {
+        if (name == QLatin1String(text))
+            return value;
+    }
+    return std::nullopt;
+}
