@@ -177,10 +177,3 @@ void MainController::CheckLayoutRevisions()
     UpdateToolBarState();
 }
 
-MasterData MainController::MergeMasterdataLists(const MasterData& source) const
-{
-    MasterData merged = state_.Masterdata;
-    merged.molds = source.molds;
-    merged.arms = source.arms;
-    return merged;
-}

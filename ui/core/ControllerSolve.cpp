@@ -126,13 +126,6 @@ PageSolveCall MainController::RequestCall(const LayoutPage& page, const ArmModel
     return call;
 }
 
-LayoutResult MainController::RunPageSolver(const LayoutPage& page, const ArmModel& arm,
-                                           const std::vector<std::int32_t>& quantities,
-                                           const SolveOptions& options)
-{
-    return memo_.Solve(seams_.solver, RequestCall(page, arm, quantities, options));
-}
-
 LayoutResult MainController::SolvePageRequest(const LayoutPage& page, const ArmModel& arm,
                                               std::span<const ManualMove> moves)
 {

@@ -87,7 +87,6 @@ public:
     LengthUnit DisplayUnit() const { return LengthUnitFromFlag(settings_.qUseInches); }
     SolveMemo& Memo() { return memo_; }
     void SetProbeRunMode(ProbeRunMode mode) { probeMode_ = mode; }
-    ProbeRunMode GetProbeRunMode() const { return probeMode_; }
 
     // The toolbar's status label, for start-up steps outside the controller.
     void ShowStatusText(const QString& text) { seams_.view.SetStatusText(text); }
@@ -125,13 +124,10 @@ public:
     void UpdateLayoutTabCaption(std::int32_t layoutId);
     void UpdateAllLayoutTabCaptions();
     void CheckLayoutRevisions();
-    MasterData MergeMasterdataLists(const MasterData& source) const;
 
     // --- solving (ControllerSolve.cpp) ---
     void RefreshLayout(std::int32_t layoutId, SolveStep solve, HistoryStep history);
     void SolveLayout(LayoutPage& page);
-    LayoutResult RunPageSolver(const LayoutPage& page, const ArmModel& arm,
-                               const std::vector<std::int32_t>& quantities, const SolveOptions& options);
     // The manual-move solve of drag, move and rotate at the chosen alternative's clearance.
     LayoutResult SolvePageRequest(const LayoutPage& page, const ArmModel& arm,
                                   std::span<const ManualMove> moves);
@@ -194,7 +190,6 @@ public:
     void ResetLayoutRequests(LayoutPage& page);
     // The Edit Specs switch: every page shows editable what-if boxes, or their value labels.
     void ApplyEditSpecsToggle(bool editable);
-    bool EditSpecs() const { return editSpecs_; }
 
     // --- the masterdata tabs (ControllerMasterdata.cpp) ---
     // The editor's start: mold mode, the first record selected, grid, panel and status built.
