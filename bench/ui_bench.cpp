@@ -80,7 +80,7 @@ Timing MeasureEdit(const BenchPage& bench, ProbeRunMode mode)
     rig.solver.answer = [](PageSolveKind kind, const PageSolveInput& input) {
         return SolverPageSolver().Solve(kind, input);
     };
-    rig.controller.SetProbeRunMode(mode);
+    rig.controller.Pipeline().SetProbeRunMode(mode);
     rig.Start();
     LayoutPage& page = rig.Page(1);
     page.selectedArm = bench.arm;

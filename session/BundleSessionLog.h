@@ -22,8 +22,8 @@ public:
     void StartSession(const SessionStart& start) override;
     void EndSession(const MainFormState& form, std::int32_t activeLayoutId) override;
     void LogDisplayEnv() override;
-    void LogUiOp(StepOp op, const QString& argsJson, const QString& summary,
-                 const ControlRef& control, const LayoutPage* page) override;
+    void LogUiOp(StepOp op, const QString& argsJson, const QString& summary, const ControlRef& control,
+                 const LayoutPage* page) override;
     void LogReplayNote(const QString& text) override;
     void LogDebug(const QString& text) override;
     QString RegisterBundleInput(const QString& path, const QString& kind) override;

@@ -336,8 +336,7 @@ bool ReplayMoveRect(MainController& controller, std::int32_t layoutId, std::int3
     if (from.present)
         args += QStringLiteral(",\"fromRect\":") + BuildRectJson(AsPlacedMold(from));
     args += QStringLiteral(",\"toRect\":") + BuildRectJson(candidate) + QLatin1Char('}');
-    controller.LogLayoutEvent(page, StepOp::MoveRect, args, QStringLiteral("Drag mold in 2D view"),
-                              true);
+    controller.LogLayoutEvent(page, StepOp::MoveRect, args, QStringLiteral("Drag mold in 2D view"), true);
     return true;
 }
 

@@ -48,8 +48,8 @@ TEST(BundleSessionLog, StepsCarryThePageStateAndTheControlPicture)
     session.StartSession(
         SessionStart{QStringLiteral("T"), QStringLiteral("Boot"), QString(), kBundleKindMasterdata, true});
     session.LogDisplayEnv();
-    session.LogUiOp(StepOp::SetQty, QStringLiteral(R"({"moldIndex":1,"qty":2})"),
-                    QStringLiteral("Set qty"), quantityBox, &page);
+    session.LogUiOp(StepOp::SetQty, QStringLiteral(R"({"moldIndex":1,"qty":2})"), QStringLiteral("Set qty"),
+                    quantityBox, &page);
     session.LogUiOp(StepOp::SelectMasterdataMode, QStringLiteral(R"({"mode":"arms"})"),
                     QStringLiteral("Select masterdata mode"), ControlRef{}, nullptr);
     EXPECT_EQ(session.RegisterBundleOutput(box.root + QStringLiteral("/none.xlsx"), kBundleKindLayoutSave),

@@ -65,7 +65,7 @@ void MainController::Layout2dMouseDown(const ControlRef& sender, MouseButton but
             page->dragSpider = side;
         }
     }
-    RefreshLayoutViews(*page);
+    pipeline_.RefreshLayoutViews(*page);
 }
 
 void MainController::Layout2dMouseMove(const ControlRef& sender, float x, float y)
@@ -99,10 +99,10 @@ void MainController::Layout2dMouseMove(const ControlRef& sender, float x, float 
         current = accepted;
         page.blockedReason = reason;
         RemeasurePage(page);
-        RefreshLayoutViews(page);
+        pipeline_.RefreshLayoutViews(page);
     } else if (page.blockedReason != reason) {
         page.blockedReason = reason;
-        RefreshLayoutViews(page);
+        pipeline_.RefreshLayoutViews(page);
     }
 }
 

@@ -68,8 +68,7 @@ void MainController::NewButtonClick()
     const LayoutPage* page = FindPage(layoutId);
     if (!page || state_.SuppressEventLog)
         return;
-    seams_.session.LogUiOp(StepOp::NewLayout,
-                           QLatin1Char('{') + PageStepArgs(*page) + QLatin1Char('}'),
+    seams_.session.LogUiOp(StepOp::NewLayout, QLatin1Char('{') + PageStepArgs(*page) + QLatin1Char('}'),
                            QStringLiteral("Create new layout page"), PageRoot(layoutId), page);
 }
 
@@ -86,8 +85,7 @@ void MainController::CloseButtonClick()
     if (!page)
         return;
     if (!state_.SuppressEventLog)
-        seams_.session.LogUiOp(StepOp::CloseLayout,
-                               QLatin1Char('{') + PageStepArgs(*page) + QLatin1Char('}'),
+        seams_.session.LogUiOp(StepOp::CloseLayout, QLatin1Char('{') + PageStepArgs(*page) + QLatin1Char('}'),
                                QStringLiteral("Close layout page"), PageRoot(layoutId), page);
 
     const auto at = std::find_if(state_.Pages.begin(), state_.Pages.end(),
@@ -104,7 +102,7 @@ void MainController::CloseButtonClick()
     seams_.view.RemovePageTab(layoutId);
     state_.Pages.erase(at);
     seams_.view.ActivateTab(next);
-    UpdateToolBarState();
+    pipeline_.UpdateToolBarState();
 }
 
 void MainController::SaveButtonClick()
@@ -326,7 +324,7 @@ bool MainController::ApplyLoadedLayout(std::int32_t layoutId, const SavedLayout&
         seams_.view.RebuildPageLists(*FindPage(layoutId));
     }
     UpdateLayoutTabCaption(layoutId);
-    RefreshLayout(layoutId, SolveStep::Skip, HistoryStep::Reset);
+    pipeline_.RefreshLayout(layoutId, SolveStep::Skip, HistoryStep::Reset);
 
     const LayoutPage* page = FindPage(layoutId);
     if (page && page->needsSync)
@@ -360,8 +358,8 @@ bool MainController::SaveMasterFromActiveLayout(QString& error)
     state_.MasterdataRevision += 1;
     FindPage(layoutId)->masterdataRevisionSeen = state_.MasterdataRevision;
     UpdateAllLayoutTabCaptions();
-    RefreshLayout(layoutId, SolveStep::Solve, HistoryStep::Reset);
-    ApplyEditSpecsToggle();
-    UpdateToolBarState();
+    pipeline_.RefreshLayout(layoutId, SolveStep::Solve, HistoryStep::Reset);
+    pipeline_.ApplyEditSpecsToggle();
+    pipeline_.UpdateToolBarState();
     return true;
 }

@@ -22,7 +22,7 @@ void MainController::PushEditHistory(LayoutPage& page)
             page.editHistoryIndex = static_cast<std::int32_t>(history.size()) - 1;
         }
     }
-    RefreshLayoutViews(page);
+    pipeline_.RefreshLayoutViews(page);
 }
 
 void MainController::JumpEditHistory(LayoutPage& page, std::int32_t index)
@@ -39,7 +39,7 @@ void MainController::JumpEditHistory(LayoutPage& page, std::int32_t index)
     page.dragSpider.reset();
     page.blockedReason.clear();
     StopSimulation(page, false);
-    RefreshLayoutViews(page);
+    pipeline_.RefreshLayoutViews(page);
 }
 
 namespace {
@@ -59,8 +59,7 @@ void MainController::UndoButtonClick(const ControlRef& sender)
     if (!page || page->editHistoryIndex <= 0)
         return;
     JumpEditHistory(*page, page->editHistoryIndex - 1);
-    LogLayoutEvent(*page, StepOp::UndoEdit, HistoryArgs(*page), QStringLiteral("Undo layout edit"),
-                   true);
+    LogLayoutEvent(*page, StepOp::UndoEdit, HistoryArgs(*page), QStringLiteral("Undo layout edit"), true);
 }
 
 void MainController::RedoButtonClick(const ControlRef& sender)
@@ -70,6 +69,5 @@ void MainController::RedoButtonClick(const ControlRef& sender)
         || static_cast<std::size_t>(page->editHistoryIndex) + 1 >= page->editHistory.size())
         return;
     JumpEditHistory(*page, page->editHistoryIndex + 1);
-    LogLayoutEvent(*page, StepOp::RedoEdit, HistoryArgs(*page), QStringLiteral("Redo layout edit"),
-                   true);
+    LogLayoutEvent(*page, StepOp::RedoEdit, HistoryArgs(*page), QStringLiteral("Redo layout edit"), true);
 }

@@ -137,7 +137,7 @@ void MainController::MasterdataGridEditChange(const ControlRef& sender)
 
     ++state_.MasterdataRevision;
     UpdateAllLayoutTabCaptions();
-    UpdateToolBarState();
+    pipeline_.UpdateToolBarState();
     state_.MasterdataDirty = true;
     if (inPanel)
         BuildMasterdataGrid();
@@ -157,9 +157,8 @@ void MainController::MasterdataGridEditChange(const ControlRef& sender)
             .arg(tag.record)
             .arg(tag.field)
             .arg(FormatFixedNumber(shown, spec->field == MasterdataField::MoldWeight ? 1 : 0));
-    seams_.session.LogUiOp(StepOp::SetMasterdataValue, args,
-                           QStringLiteral("Edit masterdata value"), ControlRef{ControlKind::MasterdataRoot},
-                           nullptr);
+    seams_.session.LogUiOp(StepOp::SetMasterdataValue, args, QStringLiteral("Edit masterdata value"),
+                           ControlRef{ControlKind::MasterdataRoot}, nullptr);
 }
 
 void MainController::SaveMasterClick()

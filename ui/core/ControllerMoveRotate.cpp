@@ -48,7 +48,7 @@ void MainController::RefuseSolvedEdit(LayoutPage& page, const LayoutResult& solv
 {
     page.blockedReason = solved.reason.isEmpty() ? PickUiText(Language(), fallback) : solved.reason;
     seams_.session.LogReplayNote(notePrefix + page.blockedReason);
-    RefreshLayoutViews(page);
+    pipeline_.RefreshLayoutViews(page);
 }
 
 PlacedMold MainController::TakeSolvedEdit(LayoutPage& page, LayoutResult solved, std::int32_t pane,
@@ -89,7 +89,7 @@ LayoutResult MainController::SolveRotation(const LayoutPage& page, const PlacedM
     if (!side || !arm
         || !BuildTargetPositionMoves(page.result, *side, page.selectedRectIndex, rotated, moves))
         return LayoutResult{};
-    return SolvePageRequest(page, *arm, moves);
+    return pipeline_.SolvePageRequest(page, *arm, moves);
 }
 
 bool MainController::CanRotateSelected(const LayoutPage& page)
@@ -113,7 +113,7 @@ bool MainController::CanMoveSelectedToSpider(const LayoutPage& page, std::int32_
     std::vector<ManualMove> moves;
     if (!BuildSideChangeMoves(page.result, *from, page.selectedRectIndex, *to, moves))
         return false;
-    return SolvePageRequest(page, *arm, moves).feasible;
+    return pipeline_.SolvePageRequest(page, *arm, moves).feasible;
 }
 
 void MainController::MoveRectToOtherSpider(std::int32_t layoutId, std::int32_t target)
@@ -133,12 +133,12 @@ void MainController::MoveRectToOtherSpider(std::int32_t layoutId, std::int32_t t
     if (toSide == SpiderSide::Lower && IsOffsetArm(*arm)) {
         page.blockedReason = PickUiText(Language(), kOffsetArmHasNoLower);
         seams_.session.LogReplayNote(QStringLiteral("Move to other arm blocked: ") + page.blockedReason);
-        RefreshLayoutViews(page);
+        pipeline_.RefreshLayoutViews(page);
         return;
     }
     std::vector<ManualMove> moves;
     BuildSideChangeMoves(page.result, *fromSide, page.selectedRectIndex, *toSide, moves);
-    LayoutResult solved = SolvePageRequest(page, *arm, moves);
+    LayoutResult solved = pipeline_.SolvePageRequest(page, *arm, moves);
     if (!solved.feasible) {
         RefuseSolvedEdit(page, solved, kTargetCannotRepack, QStringLiteral("Move to other arm blocked: "));
         return;
@@ -153,10 +153,8 @@ void MainController::MoveRectToOtherSpider(std::int32_t layoutId, std::int32_t t
             .arg(from.moldIndex)
             .arg(QuoteJsonString(PaneViewName(b)), QuoteJsonString(PaneViewName(target)), BuildRectJson(from),
                  BuildRectJson(to));
-    LogLayoutEvent(
-        page,
-        toSide == SpiderSide::Upper ? StepOp::MoveRectToUpper : StepOp::MoveRectToLower,
-        args, QStringLiteral("Move mold across arms"), true);
+    LogLayoutEvent(page, toSide == SpiderSide::Upper ? StepOp::MoveRectToUpper : StepOp::MoveRectToLower,
+                   args, QStringLiteral("Move mold across arms"), true);
 }
 
 void MainController::RotateSelectedRect(std::int32_t layoutId)

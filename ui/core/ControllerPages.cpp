@@ -24,12 +24,12 @@ std::int32_t MainController::NewLayoutPage()
     UpdateLayoutTabCaption(layoutId);
     if (LayoutPage* page = FindPage(layoutId))
         ResetLayoutRequests(*page);
-    RefreshLayout(layoutId, SolveStep::Solve, HistoryStep::Reset);
+    pipeline_.RefreshLayout(layoutId, SolveStep::Solve, HistoryStep::Reset);
     {
         ScopedFlag programTabs(state_.ProgramTabChange);
         seams_.view.ActivateTab(TabRef{TabKind::Layout, layoutId});
     }
-    UpdateToolBarState();
+    pipeline_.UpdateToolBarState();
     return layoutId;
 }
 
@@ -115,7 +115,7 @@ void MainController::SyncLayoutFromGlobal(std::int32_t layoutId, SyncScope scope
         page->settingsRevisionSeen = state_.SettingsRevision;
     }
     UpdateLayoutTabCaption(layoutId);
-    RefreshLayout(layoutId, SolveStep::Solve, HistoryStep::Reset);
+    pipeline_.RefreshLayout(layoutId, SolveStep::Solve, HistoryStep::Reset);
 }
 
 bool MainController::IsLayoutPageStale(const LayoutPage& page) const
@@ -139,7 +139,7 @@ void MainController::UpdateAllLayoutTabCaptions()
 {
     for (std::size_t i = 0; i < state_.Pages.size(); ++i)
         UpdateLayoutTabCaption(state_.Pages[i].layoutId);
-    UpdateToolBarState();
+    pipeline_.UpdateToolBarState();
 }
 
 void MainController::CheckLayoutRevisions()
@@ -174,6 +174,15 @@ void MainController::CheckLayoutRevisions()
         declined->settingsRevisionSeen = state_.SettingsRevision;
     }
     UpdateLayoutTabCaption(layoutId);
-    UpdateToolBarState();
+    pipeline_.UpdateToolBarState();
 }
 
+void MainController::ResetLayoutRequests(LayoutPage& page)
+{
+    ScopedFlag quiet(state_.SuppressHandlers);
+    std::fill(page.quantities.begin(), page.quantities.end(), 0);
+    page.firstRequestedMold = -1;
+    if (!page.arms.empty())
+        page.selectedArm = 0;
+    page.activeViewPane = static_cast<std::int32_t>(ViewPane::Upper2d);
+}

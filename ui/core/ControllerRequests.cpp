@@ -50,7 +50,7 @@ void MainController::QuantityEditChange(const ControlRef& sender)
         return;
     const std::int32_t layoutId = page->layoutId;
     page->quantities[row] = q;
-    RefreshLayout(layoutId, SolveStep::Solve, HistoryStep::Reset);
+    pipeline_.RefreshLayout(layoutId, SolveStep::Solve, HistoryStep::Reset);
     page = FindPage(layoutId);
     if (!page || state_.SuppressEventLog)
         return;
@@ -75,7 +75,7 @@ void MainController::ArmRadioChange(const ControlRef& sender)
         return;
     const std::int32_t layoutId = page->layoutId;
     page->selectedArm = sender.index;
-    RefreshLayout(layoutId, SolveStep::Solve, HistoryStep::Reset);
+    pipeline_.RefreshLayout(layoutId, SolveStep::Solve, HistoryStep::Reset);
     page = FindPage(layoutId);
     if (!page || state_.SuppressEventLog)
         return;
@@ -121,7 +121,7 @@ void MainController::MoldSpecEditChange(const ControlRef& sender)
     weight = std::round(std::max(weight, 0.0) * 10.0) / 10.0;
 
     if (MoldSpecSizes{length, width, height} == shown && std::abs(weight - mold.weightKg) <= 1e-4) {
-        RefillRequestTable(*page);  // the boxes show the values in force again, not a refused text
+        pipeline_.RefillRequestTable(*page);  // the boxes show the values in force again, not a refused text
         return;
     }
     // A round mold keeps its round footprint: the typed length or width is its new diameter.
@@ -135,8 +135,9 @@ void MainController::MoldSpecEditChange(const ControlRef& sender)
         SetMoldSize(mold, diameter, diameter, height, weight, true);
     else
         SetMoldSize(mold, length, width, height, weight, false);
-    RefreshLayout(layoutId, SolveStep::Solve, HistoryStep::Reset);  // writes the boxes and labels back
-    UpdateToolBarState();
+    pipeline_.RefreshLayout(layoutId, SolveStep::Solve,
+                            HistoryStep::Reset);  // writes the boxes and labels back
+    pipeline_.UpdateToolBarState();
     page = FindPage(layoutId);
     if (!page || state_.SuppressEventLog)
         return;
@@ -154,7 +155,6 @@ void MainController::MoldSpecEditChange(const ControlRef& sender)
             .arg(MillimetreText(MoldSpecView(edited).height))
             .arg(FormatFixedNumber(edited.weightKg, 1))
             .arg(edited.round ? QStringLiteral("true") : QStringLiteral("false"));
-    seams_.session.LogUiOp(StepOp::SetMoldSpec, args,
-                           QStringLiteral("Set mold what-if size/weight"),
+    seams_.session.LogUiOp(StepOp::SetMoldSpec, args, QStringLiteral("Set mold what-if size/weight"),
                            ControlRef{ControlKind::PageRoot, layoutId}, page);
 }

@@ -56,7 +56,7 @@ void MainController::ApplySettingsClick()
     if (after != before) {
         ++state_.SettingsRevision;
         UpdateAllLayoutTabCaptions();
-        UpdateToolBarState();
+        pipeline_.UpdateToolBarState();
     }
     if (DisplayUnit() == oldUnit) {
         UpdateMasterdataToolbarStatus();
@@ -86,7 +86,7 @@ void MainController::RefreshAfterUnitChange()
         for (const std::int32_t id : ids) {
             if (const LayoutPage* page = FindPage(id))
                 seams_.view.RebuildPageLists(*page);
-            RefreshLayout(id, SolveStep::Skip, HistoryStep::Keep);
+            pipeline_.RefreshLayout(id, SolveStep::Skip, HistoryStep::Keep);
         }
     }
     RefreshSettingsTab();

@@ -100,7 +100,7 @@ void MainController::Layout3dMouseDown(const ControlRef& sender, MouseButton but
         return;
     if (page->activeViewPane != static_cast<std::int32_t>(ViewPane::View3d)) {
         page->activeViewPane = static_cast<std::int32_t>(ViewPane::View3d);
-        RefreshLayoutViews(*page);
+        pipeline_.RefreshLayoutViews(*page);
     }
     page->cameraDragging = true;
     page->cameraStartX = x;
@@ -116,7 +116,7 @@ void MainController::Layout3dMouseMove(const ControlRef& sender, float x, float 
         return;
     page->viewAngleH = page->cameraStartAngleH + (x - page->cameraStartX) * kDegreesPerPixel;
     page->viewAngleV = page->cameraStartAngleV + (page->cameraStartY - y) * kDegreesPerPixel;
-    RefreshLayoutViews(*page);
+    pipeline_.RefreshLayoutViews(*page);
 }
 
 void MainController::Layout3dMouseUp(const ControlRef& sender, MouseButton button, float x, float y)
@@ -131,8 +131,7 @@ void MainController::Layout3dMouseUp(const ControlRef& sender, MouseButton butto
         return;
     if (std::fabs(page->viewAngleH - page->cameraStartAngleH) > kCameraMoveThreshold
         || std::fabs(page->viewAngleV - page->cameraStartAngleV) > kCameraMoveThreshold)
-        LogLayoutEvent(*page, StepOp::Set3dView, ViewArgs(*page),
-                       QStringLiteral("Rotate 3D camera"), true);
+        LogLayoutEvent(*page, StepOp::Set3dView, ViewArgs(*page), QStringLiteral("Rotate 3D camera"), true);
 }
 
 bool MainController::Layout3dMouseWheel(const ControlRef& sender, int wheelDelta)
@@ -143,9 +142,8 @@ bool MainController::Layout3dMouseWheel(const ControlRef& sender, int wheelDelta
     page->activeViewPane = static_cast<std::int32_t>(ViewPane::View3d);
     const float zoom = page->viewZoom + (wheelDelta > 0 ? kZoomStep : -kZoomStep);
     page->viewZoom = std::clamp(zoom, kMinViewZoom, kMaxViewZoom);
-    RefreshLayoutViews(*page);
-    LogLayoutEvent(*page, StepOp::Set3dView, ViewArgs(*page), QStringLiteral("Adjust 3D zoom"),
-                   false);
+    pipeline_.RefreshLayoutViews(*page);
+    LogLayoutEvent(*page, StepOp::Set3dView, ViewArgs(*page), QStringLiteral("Adjust 3D zoom"), false);
     return true;
 }
 
@@ -166,9 +164,8 @@ void MainController::View3dEditChange(const ControlRef& sender)
     take(ControlKind::ViewAngleVBox, page->viewAngleV);
     take(ControlKind::ViewZoomBox, page->viewZoom);
     page->viewZoom = std::clamp(page->viewZoom, kMinViewZoom, kMaxViewZoom);
-    RefreshLayoutViews(*page);
-    LogLayoutEvent(*page, StepOp::Set3dView, ViewArgs(*page), QStringLiteral("Adjust 3D view"),
-                   true);
+    pipeline_.RefreshLayoutViews(*page);
+    LogLayoutEvent(*page, StepOp::Set3dView, ViewArgs(*page), QStringLiteral("Adjust 3D view"), true);
 }
 
 void MainController::Reset3dViewClick(const ControlRef& sender)
@@ -180,9 +177,8 @@ void MainController::Reset3dViewClick(const ControlRef& sender)
     page->viewAngleH = kDefaultViewAngleH;
     page->viewAngleV = kDefaultViewAngleV;
     page->viewZoom = kDefaultViewZoom;
-    RefreshLayoutViews(*page);
-    LogLayoutEvent(*page, StepOp::Reset3dView, IdArgs(*page), QStringLiteral("Reset 3D view"),
-                   true);
+    pipeline_.RefreshLayoutViews(*page);
+    LogLayoutEvent(*page, StepOp::Reset3dView, IdArgs(*page), QStringLiteral("Reset 3D view"), true);
 }
 
 void MainController::PlaySimClick(const ControlRef& sender)
@@ -192,9 +188,8 @@ void MainController::PlaySimClick(const ControlRef& sender)
         return;
     page->simPlaying = true;
     UpdateAnimationTimer();
-    RefreshLayoutViews(*page);
-    LogLayoutEvent(*page, StepOp::Play3dSim, SpeedArgs(*page),
-                   QStringLiteral("Start 3D simulation"), true);
+    pipeline_.RefreshLayoutViews(*page);
+    LogLayoutEvent(*page, StepOp::Play3dSim, SpeedArgs(*page), QStringLiteral("Start 3D simulation"), true);
 }
 
 void MainController::PauseSimClick(const ControlRef& sender)
@@ -204,9 +199,8 @@ void MainController::PauseSimClick(const ControlRef& sender)
         return;
     page->simPlaying = false;
     UpdateAnimationTimer();
-    RefreshLayoutViews(*page);
-    LogLayoutEvent(*page, StepOp::Pause3dSim, IdArgs(*page), QStringLiteral("Pause 3D simulation"),
-                   true);
+    pipeline_.RefreshLayoutViews(*page);
+    LogLayoutEvent(*page, StepOp::Pause3dSim, IdArgs(*page), QStringLiteral("Pause 3D simulation"), true);
 }
 
 void MainController::StepSimClick(const ControlRef& sender)
@@ -251,14 +245,13 @@ void MainController::ToolbarView3dEditChange()
     take(ToolbarBox::AngleH, page->viewAngleH);
     take(ToolbarBox::AngleV, page->viewAngleV);
     if (refused && !changed) {
-        UpdateToolBarState();
+        pipeline_.UpdateToolBarState();
         return;
     }
-    UpdateSimLabel(*page);
+    pipeline_.UpdateSimLabel(*page);
     seams_.view.ShowPage(*page);
     seams_.view.RepaintPage(page->layoutId);
-    LogLayoutEvent(*page, StepOp::Set3dView, ViewArgs(*page), QStringLiteral("Adjust 3D view"),
-                   true);
+    LogLayoutEvent(*page, StepOp::Set3dView, ViewArgs(*page), QStringLiteral("Adjust 3D view"), true);
 }
 
 void MainController::SimSpeedEditChange(const ControlRef& sender)
@@ -289,11 +282,11 @@ void MainController::SimSpeedEditChange(const ControlRef& sender)
     take(ToolbarBox::MajorRpm, page->simMajorRpm);
     take(ToolbarBox::MinorRpm, page->simMinorRpm);
     if (refused && !changed) {
-        UpdateToolBarState();
+        pipeline_.UpdateToolBarState();
         return;
     }
-    UpdateSimLabel(*page);  // the toolbar shows the stored speeds again
+    pipeline_.UpdateSimLabel(*page);  // the toolbar shows the stored speeds again
     seams_.view.RepaintPage(page->layoutId);
-    LogLayoutEvent(*page, StepOp::Set3dSimSpeed, SpeedArgs(*page),
-                   QStringLiteral("Set 3D simulation speed"), false);
+    LogLayoutEvent(*page, StepOp::Set3dSimSpeed, SpeedArgs(*page), QStringLiteral("Set 3D simulation speed"),
+                   false);
 }

@@ -15,7 +15,7 @@ constexpr double kMaxTickSeconds = 0.08;
 }  // namespace
 
 MainController::MainController(ControllerSeams seams, const AppProfile& profile, AppSettings& settings)
-    : seams_(seams), profile_(profile), settings_(settings)
+    : seams_(seams), profile_(profile), settings_(settings), pipeline_(*this, seams.view, seams.solver)
 {}
 
 void MainController::FormCreate(const QStringList& arguments, const QString& currentDir)
@@ -168,5 +168,5 @@ void MainController::TabControlMainChange()
         }
     }
     CheckLayoutRevisions();
-    UpdateToolBarState();
+    pipeline_.UpdateToolBarState();
 }

@@ -1,21 +1,9 @@
-// The header toolbar: its mirror of the active page, the dispatch of its tagged commands to the
-// page's own buttons, the Edit Specs switch, and the page's button states it mirrors.
+// The header toolbar: the dispatch of its tagged commands to the page's own buttons and the Edit
+// Specs switch. Its mirror of the active page is the page pipeline's.
 
 #include "ui/core/MainController.h"
 
-#include "model/ArmGeometry.h"
-#include "model/ViewLimits.h"
-
-#include <algorithm>
-#include <cmath>
-
 namespace {
-
-double ShownSpeed(float rpm)
-{
-    const double value = static_cast<double>(rpm);
-    return std::isfinite(value) ? std::clamp(value, 0.0, static_cast<double>(kMaxSimulationRpm)) : 0.0;
-}
 
 ControlRef PageButton(std::int32_t layoutId, std::int32_t index)
 {
@@ -23,33 +11,6 @@ ControlRef PageButton(std::int32_t layoutId, std::int32_t index)
 }
 
 }  // namespace
-
-void MainController::UpdateToolBarState()
-{
-    ToolbarView view;
-    if (const LayoutPage* page = FindActiveLayoutPage()) {
-        const PageButtonStates& b = page->view.buttons;
-        view.pageActive = true;
-        view.editSpecsEnabled = true;
-        view.reload = view.saveMaster = PageSpecsDiffer(*page, state_.Masterdata);
-        view.undo = b.undo;
-        view.redo = b.redo;
-        view.rotate = b.rotate;
-        view.toUpper = b.toUpper;
-        view.toLower = b.toLower;
-        view.reset3d = b.reset3d;
-        view.sim = b.play;
-        view.stop = b.stop;
-        view.step = b.step;
-        view.simRole = page->simPlaying ? ButtonRole::Secondary : ButtonRole::Primary;
-        view.stopRole = page->simPlaying ? ButtonRole::Primary : ButtonRole::Secondary;
-        view.boxValues = {page->viewAngleH, page->viewAngleV, ShownSpeed(page->simMajorRpm),
-                          ShownSpeed(page->simMinorRpm)};
-        view.boxesEnabled = true;
-    }
-    ScopedFlag quiet(state_.SuppressHandlers);
-    seams_.view.ShowToolBar(view);
-}
 
 void MainController::ToolbarButtonClick(ToolbarTag tag)
 {
@@ -70,8 +31,8 @@ void MainController::ToolbarButtonClick(ToolbarTag tag)
     case ToolbarTag::Reload:
         if (page) {
             SyncLayoutFromGlobal(id, SyncScope{.masterdata = true, .settings = false});
-            ApplyEditSpecsToggle();
-            UpdateToolBarState();
+            pipeline_.ApplyEditSpecsToggle();
+            pipeline_.UpdateToolBarState();
         }
         break;
     case ToolbarTag::SaveMaster: {
@@ -98,45 +59,6 @@ void MainController::LayoutTabButtonClick(const ControlRef& sender)
 
 void MainController::EditSpecsToggleChange(bool checked)
 {
-    ApplyEditSpecsToggle(checked);
-    UpdateToolBarState();
-}
-
-void MainController::UpdateViewLabel(LayoutPage& page)
-{
-    const std::int32_t pane = page.activeViewPane;
-    const bool pane2d = pane == static_cast<std::int32_t>(ViewPane::Upper2d)
-                        || pane == static_cast<std::int32_t>(ViewPane::Lower2d);
-    const ArmModel* arm = SelectedArm(page);
-    const bool offset = arm && IsOffsetArm(*arm);
-    // Without a valid arm nothing may move.
-    const bool selected = pane2d && HasEditableSelection(page);
-    PageButtonStates& b = page.view.buttons;
-    // A drag under way follows the pane and the arm kind without a trial solve.
-    b.rotate = selected && (page.dragActive || CanRotateSelected(page));
-    b.toUpper = selected && !offset && pane == static_cast<std::int32_t>(ViewPane::Lower2d)
-                && (page.dragActive || CanMoveSelectedToSpider(page, 0));
-    b.toLower = selected && !offset && pane == static_cast<std::int32_t>(ViewPane::Upper2d)
-                && (page.dragActive || CanMoveSelectedToSpider(page, 1));
-    b.undo = pane2d && page.editHistoryIndex > 0;
-    b.redo = pane2d && page.editHistoryIndex >= 0
-             && static_cast<std::size_t>(page.editHistoryIndex) + 1 < page.editHistory.size();
-    UpdateToolBarState();
-}
-
-void MainController::UpdateSimLabel(LayoutPage& page)
-{
-    PageButtonStates& b = page.view.buttons;
-    b.play = !page.simPlaying;
-    b.step = !page.simPlaying;
-    b.stop = page.simPlaying;
-    UpdateToolBarState();
-}
-
-void MainController::RefreshLayoutViews(LayoutPage& page)
-{
-    UpdateViewLabel(page);
-    UpdateSimLabel(page);
-    seams_.view.ShowPage(page);
-    seams_.view.RepaintPage(page.layoutId);
+    pipeline_.ApplyEditSpecsToggle(checked);
+    pipeline_.UpdateToolBarState();
 }

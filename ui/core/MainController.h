@@ -14,9 +14,8 @@
 #include "ui/core/MainFormState.h"
 #include "ui/core/PageTexts.h"
 #include "ui/core/MasterdataEdits.h"
+#include "ui/core/PagePipeline.h"
 #include "ui/core/Seams.h"
-#include "ui/core/ClearanceSearch.h"
-#include "ui/core/SolveMemo.h"
 
 #include <QString>
 #include <QStringList>
@@ -49,17 +48,6 @@ struct ControllerHooks {
     std::function<void(MainController& controller)> runReplay;
 };
 
-enum class SolveStep : std::int32_t {
-    Solve,
-    Skip,  // show the result the page already holds
-};
-
-enum class HistoryStep : std::int32_t {
-    Reset,  // the result becomes the only history entry; selection and simulation
-    // stop
-    Keep,
-};
-
 // What a masterdata tab rebuilds when it becomes active.
 enum class MasterdataRefresh : std::int32_t {
     PanelAndStatus,
@@ -85,8 +73,8 @@ public:
     AppSettings& Settings() { return settings_; }
     UiLanguage Language() const { return profile_.language; }
     LengthUnit DisplayUnit() const { return LengthUnitFromFlag(settings_.qUseInches); }
-    SolveMemo& Memo() { return memo_; }
-    void SetProbeRunMode(ProbeRunMode mode) { probeMode_ = mode; }
+    // Refresh, solve, row probes, page texts and button states.
+    PagePipeline& Pipeline() { return pipeline_; }
 
     // The toolbar's status label, for start-up steps outside the controller.
     void ShowStatusText(const QString& text) { seams_.view.SetStatusText(text); }
@@ -125,19 +113,12 @@ public:
     void UpdateAllLayoutTabCaptions();
     void CheckLayoutRevisions();
 
-    // --- solving (ControllerSolve.cpp) ---
-    void RefreshLayout(std::int32_t layoutId, SolveStep solve, HistoryStep history);
-    void SolveLayout(LayoutPage& page);
-    // The manual-move solve of drag, move and rotate at the chosen alternative's clearance.
-    LayoutResult SolvePageRequest(const LayoutPage& page, const ArmModel& arm,
-                                  std::span<const ManualMove> moves);
-    // Several independent page solves at once (memorised; concurrent unless set sequential).
-    std::vector<LayoutResult> SolvePageCalls(const std::vector<PageSolveCall>& calls);
-    void UpdateClearanceFrontier(LayoutPage& page);
-    void ClearanceComboChange(const ControlRef& sender);
-
-    // --- request rows (ControllerRows.cpp) ---
-    void MarkRows(LayoutPage& page);
+    // --- the page pipeline (PagePipeline.cpp), for the window, the replay and the handoff ---
+    void RefreshLayout(std::int32_t layoutId, SolveStep solve, HistoryStep history)
+    {
+        pipeline_.RefreshLayout(layoutId, solve, history);
+    }
+    void ClearanceComboChange(const ControlRef& sender) { pipeline_.ClearanceComboChange(sender); }
 
     // --- request edits (ControllerRequests.cpp) ---
     void QuantityEditChange(const ControlRef& sender);
@@ -148,22 +129,11 @@ public:
     void ShowArmInfoPanel(std::int32_t layoutId, const ControlRef& control, std::int32_t armIndex);
     void HideArmInfoPanel(std::int32_t layoutId);
 
-    // --- the header toolbar and the page's button states (ControllerToolbar.cpp) ---
-    // Mirrors the active page's buttons, view and speeds on the toolbar (all off without a page).
-    void UpdateToolBarState();
+    // --- the header toolbar's dispatch (ControllerToolbar.cpp) ---
     void ToolbarButtonClick(ToolbarTag tag);
     // A page's To Upper (tag 5), To Lower (6) and Rotate (7) buttons: sender kind PageButton.
     void LayoutTabButtonClick(const ControlRef& sender);
     void EditSpecsToggleChange(bool checked);
-    // Enabled states of the page's edit buttons (may run a memorised probe solve), then the toolbar.
-    void UpdateViewLabel(LayoutPage& page);
-    // Enabled states of the page's simulation buttons, then the toolbar.
-    void UpdateSimLabel(LayoutPage& page);
-    // Button states, the page's controls and its panes after a change of pane, selection, history
-    // or simulation.
-    void RefreshLayoutViews(LayoutPage& page);
-    // The status header with the spec-override note as the page's molds compare with the masterdata.
-    void UpdateSpecOverrideNote(LayoutPage& page);
 
     // --- mold colours (ControllerColors.cpp) ---
     // A request swatch (ColorSwatch, index = mold): opens the popup, or closes it when it is open
@@ -179,17 +149,11 @@ public:
     // Shows every page again with its mold colours (and the open popup's swatches).
     void RefreshAllMoldColors();
 
-    // --- status texts (ControllerStatus.cpp) ---
-    // Shows every page's what-if boxes or value labels as the Edit Specs check says.
-    void ApplyEditSpecsToggle();
-    // The page's status texts and views after a refresh, in their order.
-    void RefreshPageTexts(LayoutPage& page, HistoryStep history);
+    // --- tabs (ControllerMasterdata.cpp, ControllerSettings.cpp, ControllerPages.cpp) ---
     void RefreshSettingsTab();
     void RefreshMasterdataTab(const TabRef& tab, MasterdataRefresh refresh);
     // Every quantity 0, the first arm selected, the upper pane active (handlers kept quiet).
     void ResetLayoutRequests(LayoutPage& page);
-    // The Edit Specs switch: every page shows editable what-if boxes, or their value labels.
-    void ApplyEditSpecsToggle(bool editable);
 
     // --- the masterdata tabs (ControllerMasterdata.cpp) ---
     // The editor's start: mold mode, the first record selected, grid, panel and status built.
@@ -251,8 +215,8 @@ public:
     // (the click's own solve, memorised); false without an editable selection.
     bool CanRotateSelected(const LayoutPage& page);
     // One step of the page with its state; the page root is pictured when `screenshot` is set.
-    void LogLayoutEvent(const LayoutPage& page, StepOp op, const QString& argsJson,
-                        const QString& summary, bool screenshot);
+    void LogLayoutEvent(const LayoutPage& page, StepOp op, const QString& argsJson, const QString& summary,
+                        bool screenshot);
 
     // --- the 3D view and the rotation simulation (ControllerSimulation.cpp) ---
     void Layout3dMouseDown(const ControlRef& sender, MouseButton button, float x, float y);
@@ -276,18 +240,6 @@ public:
 private:
     MasterdataMode GridModeValue() const;
     void RewriteMasterdataBoxes(ControlKind kind, MasterdataMode mode, std::int32_t record);
-    static PageSolveCall RequestCall(const LayoutPage& page, const ArmModel& arm,
-                                     const std::vector<std::int32_t>& quantities,
-                                     const SolveOptions& options);
-    // The solves the page makes for these quantities (its target and relaxed clearances).
-    ClearanceSearch PageSearch(const LayoutPage& page, const ArmModel& arm,
-                               const std::vector<std::int32_t>& quantities) const;
-    // The search a quantity of one more would make, for every row with a footprint, in row order
-    // (none without an arm).
-    std::vector<ClearanceSearch> RowProbes(const LayoutPage& page,
-                                           std::vector<std::size_t>* probedRows) const;
-    void RefillRequestTable(const LayoutPage& page);
-    void RefillRequestLabels(const LayoutPage& page);
     void RefreshColorPopup();
     // A move or turn's solve that left copies out: its reason (or `fallback`) is kept and noted.
     void RefuseSolvedEdit(LayoutPage& page, const LayoutResult& solved, const UiTextPair& fallback,
@@ -307,10 +259,7 @@ private:
     AppSettings& settings_;
     ControllerHooks hooks_;
     MainFormState state_;
-    SolveMemo memo_;
-    ProbeRunMode probeMode_ = ProbeRunMode::Concurrent;
+    PagePipeline pipeline_;
     bool destroyed_ = false;
     ILayoutWorkbooks* workbooks_ = nullptr;
-    std::vector<PageSolveCall> speculativeProbes_;  // run with the page's own solve
-    bool editSpecs_ = false;
 };

@@ -9,9 +9,7 @@ public:
     void StartSession(const SessionStart&) override {}
     void EndSession(const MainFormState&, std::int32_t) override {}
     void LogDisplayEnv() override {}
-    void LogUiOp(StepOp, const QString&, const QString&, const ControlRef&,
-                 const LayoutPage*) override
-    {}
+    void LogUiOp(StepOp, const QString&, const QString&, const ControlRef&, const LayoutPage*) override {}
     void LogReplayNote(const QString&) override {}
     void LogDebug(const QString&) override {}
     QString RegisterBundleInput(const QString& path, const QString&) override { return path; }

@@ -268,7 +268,7 @@ TEST(ControllerMoveRotate, RotateIsEnabledOnlyWhenTheTurnCanBeMade)
         rig.solver.answer = [answer](PageSolveKind, const PageSolveInput&) { return answer; };
         Select(rig, 0, c.index);
         rig.P().dragActive = c.dragging;
-        rig.controller.UpdateViewLabel(rig.P());
+        rig.controller.Pipeline().UpdateViewLabel(rig.P());
         EXPECT_EQ(rig.P().view.buttons.rotate, c.enabled);
         if (c.dragging)
             continue;

@@ -246,7 +246,7 @@ TEST(ControllerSolve, RowMarksProbeOneMoreCopyOnlyWhenTheLayoutIsComplete)
 
     // A full arm: the probes fail and the rows turn red.
     capacity = 3;
-    rig.controller.Memo().Clear();
+    rig.controller.Pipeline().Memo().Clear();
     rig.controller.RefreshLayout(1, SolveStep::Solve, HistoryStep::Reset);
     for (int j = 0; j < 3; ++j)
         EXPECT_EQ(rig.view.shownPages[1].view.rowMarks[j].needFill, kNeedFullFill) << j;

@@ -72,7 +72,7 @@ TEST(HeaderToolbar, WithoutAPageEveryPageCommandIsOffAndTheBoxesShowTheirDefault
     EditRig rig;
     rig.P().viewAngleH = 120;
     rig.P().simMajorRpm = 55;  // shown limited to 20
-    rig.controller.RefreshLayoutViews(rig.P());
+    rig.controller.Pipeline().RefreshLayoutViews(rig.P());
     EXPECT_TRUE(rig.view.toolbar.pageActive);
     EXPECT_TRUE(rig.view.toolbar.sim);
     EXPECT_FALSE(rig.view.toolbar.stop);
@@ -169,7 +169,7 @@ TEST(HeaderToolbar, EditButtonsFollowPaneSelectionHistoryAndArm)
         refused.feasible = false;
         return refused;
     };
-    rig.controller.RefreshLayoutViews(rig.P());
+    rig.controller.Pipeline().RefreshLayoutViews(rig.P());
     EXPECT_FALSE(rig.view.toolbar.undo || rig.view.toolbar.rotate || rig.view.toolbar.toLower);
 
     rig.Drag(EditRig::Upper(), {{164, 164}, {154, 164}});  // selects Tank A and moves it: one edit
@@ -187,7 +187,7 @@ TEST(HeaderToolbar, EditButtonsFollowPaneSelectionHistoryAndArm)
     // Without a valid arm nothing may move or turn.
     rig.P().activeViewPane = 0;
     rig.P().selectedArm = 7;
-    rig.controller.RefreshLayoutViews(rig.P());
+    rig.controller.Pipeline().RefreshLayoutViews(rig.P());
     EXPECT_FALSE(rig.view.toolbar.rotate || rig.view.toolbar.toLower);
     rig.controller.ToolbarButtonClick(ToolbarTag::Rotate);
     EXPECT_FALSE(rig.P().result.upperPlacements[0].rotated);
@@ -200,7 +200,7 @@ TEST(HeaderToolbar, AnOffsetArmNeverOffersAMoveToTheOtherSpider)
     rig.P().selectedArm = 1;
     rig.P().selectedRectIndex = 0;
     rig.P().dragActive = true;  // even during a drag
-    rig.controller.RefreshLayoutViews(rig.P());
+    rig.controller.Pipeline().RefreshLayoutViews(rig.P());
     EXPECT_TRUE(rig.view.toolbar.rotate);
     EXPECT_FALSE(rig.view.toolbar.toUpper || rig.view.toolbar.toLower);
 }
@@ -209,10 +209,10 @@ TEST(HeaderToolbar, ReloadAndSaveMasterWakeWhenThePageSpecsDiffer)
 {
     EditRig rig;
     rig.P().molds[0].weightKg += 0.04;  // within the weight tolerance
-    rig.controller.UpdateToolBarState();
+    rig.controller.Pipeline().UpdateToolBarState();
     EXPECT_FALSE(rig.view.toolbar.reload);
     rig.P().molds[0].weightKg += 0.5;
-    rig.controller.RefreshPageTexts(rig.P(), HistoryStep::Keep);
+    rig.controller.Pipeline().RefreshPageTexts(rig.P(), HistoryStep::Keep);
     EXPECT_TRUE(rig.view.toolbar.reload);
     EXPECT_TRUE(rig.view.toolbar.saveMaster);
     EXPECT_TRUE(rig.P().view.status.specNoteVisible);

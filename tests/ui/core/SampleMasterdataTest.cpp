@@ -24,7 +24,7 @@ struct SampleRig : ControllerRig {
         };
         settings.solve.clearanceMin = 50000;
         settings.solve.clearanceTarget = 100000;
-        controller.SetProbeRunMode(mode);
+        controller.Pipeline().SetProbeRunMode(mode);
         Start();
     }
 
@@ -43,7 +43,7 @@ struct SampleRig : ControllerRig {
         page = solved;
         page.activeViewPane = pane;
         page.selectedRectIndex = static_cast<std::int32_t>(i);
-        controller.UpdateViewLabel(page);
+        controller.Pipeline().UpdateViewLabel(page);
         return page;
     }
 

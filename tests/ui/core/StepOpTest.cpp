@@ -11,7 +11,8 @@ namespace {
 TEST(StepOp, EveryOperationHasOneNameThatReadsBack)
 {
     QSet<QString> names;
-    for (std::int32_t value = 0; value <= static_cast<std::int32_t>(StepOp::SetMasterdataPreviewView); ++value) {
+    for (std::int32_t value = 0; value <= static_cast<std::int32_t>(StepOp::SetMasterdataPreviewView);
+         ++value) {
         const auto op = static_cast<StepOp>(value);
         const QString name = StepOpName(op);
         ASSERT_FALSE(name.isEmpty()) << value;

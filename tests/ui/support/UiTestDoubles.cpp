@@ -250,7 +250,7 @@ ControllerRig::ControllerRig()
 {
     view.onTabChanged = [this] { controller.TabControlMainChange(); };
     controller.Hooks().loadMasterdata = [this](const QString&) { return masterdata; };
-    controller.SetProbeRunMode(ProbeRunMode::Sequential);
+    controller.Pipeline().SetProbeRunMode(ProbeRunMode::Sequential);
 }
 
 void ControllerRig::Start(const QStringList& options)

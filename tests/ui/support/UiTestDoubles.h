@@ -168,8 +168,8 @@ public:
     void StartSession(const SessionStart& start) override { starts.push_back(start); }
     void EndSession(const MainFormState&, std::int32_t activeLayoutId) override;
     void LogDisplayEnv() override { ++displayEnvs; }
-    void LogUiOp(StepOp op, const QString& argsJson, const QString& summary,
-                 const ControlRef& control, const LayoutPage* page) override;
+    void LogUiOp(StepOp op, const QString& argsJson, const QString& summary, const ControlRef& control,
+                 const LayoutPage* page) override;
     void LogReplayNote(const QString& text) override { notes.push_back(text); }
     void LogDebug(const QString& text) override { debugLines.push_back(text); }
     QString RegisterBundleInput(const QString& path, const QString& kind) override;

@@ -1,0 +1,383 @@
+// The page pipeline: the refresh every edit ends in, the target solve with the relaxed-clearance
+// search, the row probes and marks, the page's texts and its button states.
+
+#include "ui/core/PagePipeline.h"
+
+#include "model/ArmGeometry.h"
+#include "model/LayoutMetrics.h"
+#include "model/ViewLimits.h"
+#include "ui/core/LayoutFiles.h"
+#include "ui/core/LengthBox.h"
+#include "ui/core/MainController.h"
+#include "ui/core/PageTexts.h"
+#include "ui/core/RequestBoxes.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+double ShownSpeed(float rpm)
+{
+    const double value = static_cast<double>(rpm);
+    return std::isfinite(value) ? std::clamp(value, 0.0, static_cast<double>(kMaxSimulationRpm)) : 0.0;
+}
+
+}  // namespace
+
+PagePipeline::PagePipeline(MainController& owner, IViewHost& view, const IPageSolver& solver)
+    : owner_(owner), view_(view), solver_(solver)
+{}
+
+void PagePipeline::RefreshLayout(std::int32_t layoutId, SolveStep solve, HistoryStep history)
+{
+    LayoutPage* found = owner_.FindPage(layoutId);
+    if (!found)
+        return;
+    LayoutPage& page = *found;  // no page is added or closed inside this call
+    owner_.HideColorPopup();
+    owner_.State().ColorTargetLayoutId = 0;
+    owner_.State().ColorIndex = -1;
+
+    RecountRequests(page);
+    if (solve == SolveStep::Solve) {
+        // A page that was complete most likely stays complete: its row probes then run beside the
+        // page's own solve instead of after it (the marks use them only when it is complete).
+        if (page.result.feasible)
+            for (const ClearanceSearch& probe : RowProbes(page, nullptr))
+                speculativeProbes_.insert(speculativeProbes_.end(), probe.Pending().begin(),
+                                          probe.Pending().end());
+        SolveLayout(page);
+        speculativeProbes_.clear();
+    }
+    const ArmModel* arm = SelectedArm(page);
+    MeasureLayoutResult(page.result, page.molds, arm);
+    const ClearancePair clearances = PageClearances(page.rules);
+    UpdateClearanceStats(page.result, clearances.minimum, clearances.target, PageEvaluationClearance(page));
+    if (arm && IsOffsetArm(*arm) && page.activeViewPane == static_cast<std::int32_t>(ViewPane::Lower2d))
+        page.activeViewPane = static_cast<std::int32_t>(ViewPane::Upper2d);
+
+    if (history == HistoryStep::Reset) {
+        page.selectedRectIndex = -1;
+        page.viewShownCount = 0;
+        page.dragActive = false;
+        page.dragSpider.reset();
+        page.simPlaying = false;
+        page.simMajorDeg = 0;
+        page.simMinorDeg = 0;
+        const bool anyPlaying = std::any_of(owner_.State().Pages.begin(), owner_.State().Pages.end(),
+                                            [](const LayoutPage& p) { return p.simPlaying; });
+        owner_.SetAnimationTimer(anyPlaying);
+        ResetEditHistory(page);
+    }
+
+    page.loadedCounts.assign(page.molds.size(), 0);
+    CollectPlacedMoldIndices(page.result, page.loadedCounts);
+    RefillRequestTable(page);
+    MarkRows(page);
+    RefreshPageTexts(page, history);
+}
+
+void PagePipeline::RefillRequestTable(const LayoutPage& page)
+{
+    ScopedFlag quiet(owner_.State().SuppressHandlers);
+    IViewHost& view = view_;
+    const LengthUnit unit = owner_.DisplayUnit();
+    const auto writeBox = [&view, unit](const ControlRef& ref, double value) {
+        if (view.ReadNumberBox(ref))
+            view.WriteNumberBox(ref, NumberBoxShowing(RequestBoxModel(ref.kind, unit), value));
+    };
+    const auto shown = [unit](Length v) { return LengthInUnit(std::max(v, Length{0}), unit); };
+
+    for (std::size_t i = 0; i < page.molds.size(); ++i) {
+        const MoldRecord& mold = page.molds[i];
+        const auto index = static_cast<std::int32_t>(i);
+        const auto ref = [&](ControlKind kind) { return ControlRef{kind, page.layoutId, index, 0}; };
+        const std::int32_t quantity = i < page.quantities.size() ? page.quantities[i] : 0;
+        writeBox(ref(ControlKind::QuantityBox), std::max(quantity, 0));
+        const MoldSpecSizes sizes = MoldSpecView(mold);
+        writeBox(ref(ControlKind::LengthBox), shown(sizes.length));
+        writeBox(ref(ControlKind::WidthBox), shown(sizes.width));
+        writeBox(ref(ControlKind::HeightBox), shown(sizes.height));
+        writeBox(ref(ControlKind::WeightBox), std::max(mold.weightKg, 0.0));
+    }
+    RefillRequestLabels(page);
+}
+
+void PagePipeline::SolveLayout(LayoutPage& page)
+{
+    page.result = LayoutResult{};
+    page.alternatives.clear();
+    page.chosenAlternative = 0;
+    page.statusText.clear();
+    page.blockedReason.clear();
+    const ArmModel* armPtr = SelectedArm(page);
+    if (!armPtr) {
+        page.result.reason = PickUiText(owner_.Language(), page_texts::kSelectArmModel);
+        return;
+    }
+    std::vector<ClearanceSearch> search{PageSearch(page, *armPtr, page.quantities)};
+    RunClearanceSearches(search, speculativeProbes_, memo_, solver_, probeMode_);
+    page.alternatives = search.front().Alternatives();
+    page.result = page.alternatives.front().result;
+    if (!page.result.feasible && !page.result.notes.isEmpty())
+        page.statusText = page.result.notes.front();
+}
+
+ClearanceSearch PagePipeline::PageSearch(const LayoutPage& page, const ArmModel& arm,
+                                         const std::vector<std::int32_t>& quantities) const
+{
+    return ClearanceSearch(RequestCall(page, arm, quantities),
+                           PickUiText(owner_.Language(), page_texts::kRelaxedStillMeetsTarget));
+}
+
+PageSolveCall PagePipeline::RequestCall(const LayoutPage& page, const ArmModel& arm,
+                                        const std::vector<std::int32_t>& quantities)
+{
+    PageSolveCall call;
+    call.kind = PageSolveKind::Request;
+    call.input.molds = page.molds;
+    call.input.quantities = quantities;
+    call.input.arm = arm;
+    call.input.options = CopySolveOptions(page.rules);
+    return call;
+}
+
+LayoutResult PagePipeline::SolvePageRequest(const LayoutPage& page, const ArmModel& arm,
+                                            std::span<const ManualMove> moves)
+{
+    PageSolveCall call;
+    call.kind = PageSolveKind::ManualMoves;
+    call.input.molds = page.molds;
+    call.input.quantities = page.quantities;
+    call.input.arm = arm;
+    call.input.options = CopySolveOptions(page.rules);
+    const auto chosen = static_cast<std::size_t>(page.chosenAlternative);
+    if (page.chosenAlternative >= 0 && chosen < page.alternatives.size()) {
+        const Length clearance = std::max(page.alternatives[chosen].evaluationClearanceUm, Length{0});
+        call.input.options.clearanceMin = call.input.options.clearanceTarget = clearance;
+    }
+    call.input.manualMoves.assign(moves.begin(), moves.end());
+    return memo_.Solve(solver_, call);
+}
+
+std::vector<LayoutResult> PagePipeline::SolvePageCalls(const std::vector<PageSolveCall>& calls)
+{
+    return memo_.SolveAll(solver_, calls, probeMode_);
+}
+
+void PagePipeline::ClearanceComboChange(const ControlRef& sender)
+{
+    if (owner_.State().SuppressHandlers || sender.kind != ControlKind::ClearanceCombo)
+        return;
+    LayoutPage* page = owner_.FindOwningLayout(sender);
+    if (!page)
+        return;
+    const std::int32_t index = view_.ReadItemIndex(sender);
+    if (index < 0 || index >= static_cast<std::int32_t>(page->alternatives.size())
+        || index == page->chosenAlternative)
+        return;
+    page->chosenAlternative = index;
+    const ClearanceAlternative& chosen = page->alternatives[static_cast<std::size_t>(index)];
+    page->result = chosen.result;
+    MeasureLayoutResult(page->result, page->molds, SelectedArm(*page));
+    const ClearancePair c = PageClearances(page->rules);
+    UpdateClearanceStats(page->result, c.minimum, c.target, chosen.evaluationClearanceUm);
+    RefreshLayout(page->layoutId, SolveStep::Skip, HistoryStep::Reset);
+}
+
+void PagePipeline::UpdateClearanceFrontier(LayoutPage& page)
+{
+    ScopedFlag quiet(owner_.State().SuppressHandlers);
+    PageViewState& view = page.view;
+    view.clearanceItems.clear();
+    if (page.alternatives.empty()) {
+        view.clearanceItems.push_back(PickUiText(owner_.Language(), page_texts::kSelectArmToEvaluate));
+    } else if (page.alternatives.size() == 1) {
+        view.clearanceItems.push_back(FormatClearanceTargetItem(page.alternatives.front(), page.rules,
+                                                                owner_.DisplayUnit(), owner_.Language()));
+    } else {
+        for (const ClearanceAlternative& alternative : page.alternatives)
+            view.clearanceItems.push_back(
+                FormatClearanceAlternative(alternative, page.rules, owner_.DisplayUnit(), owner_.Language()));
+    }
+    if (page.alternatives.empty() || page.chosenAlternative < 0
+        || page.chosenAlternative >= static_cast<std::int32_t>(page.alternatives.size()))
+        page.chosenAlternative = 0;
+    view.clearanceIndex = page.chosenAlternative;
+    view.clearanceEnabled = !page.alternatives.empty();
+}
+
+std::vector<ClearanceSearch> PagePipeline::RowProbes(const LayoutPage& page,
+                                                     std::vector<std::size_t>* probedRows) const
+{
+    std::vector<ClearanceSearch> probes;
+    const ArmModel* arm = SelectedArm(page);
+    if (!arm)
+        return probes;
+    for (std::size_t j = 0; j < page.molds.size(); ++j) {
+        const MoldRecord& mold = page.molds[j];
+        if (mold.length <= 0 || mold.width <= 0)
+            continue;
+        std::vector<std::int32_t> oneMore = page.quantities;
+        if (oneMore.size() <= j)
+            oneMore.resize(j + 1, 0);
+        oneMore[j] = std::max(oneMore[j], 0) + 1;
+        probes.push_back(PageSearch(page, *arm, oneMore));
+        if (probedRows)
+            probedRows->push_back(j);
+    }
+    return probes;
+}
+
+void PagePipeline::MarkRows(LayoutPage& page)
+{
+    const std::size_t rows = std::min(page.molds.size(), page.loadedCounts.size());
+    page.view.rowMarks.assign(rows, RowMark{});
+    const ArmModel* arm = SelectedArm(page);
+
+    for (std::size_t j = 0; j < rows; ++j) {
+        RowMark& mark = page.view.rowMarks[j];
+        const std::int32_t quantity = j < page.quantities.size() ? page.quantities[j] : 0;
+        const std::int32_t loaded = page.loadedCounts[j];
+        mark.loadText = QString::number(loaded);
+        mark.loadColour = quantity > 0 && loaded < quantity ? kLoadShortColour : kLoadNormalColour;
+        mark.quantityColour = kQuantityTextColour;
+        const MoldRecord& mold = page.molds[j];
+        if (!arm || mold.length <= 0 || mold.width <= 0)
+            continue;
+        mark.needFill = kNeedFullFill;
+        mark.needStroke = kNeedFullStroke;
+    }
+    if (!page.result.feasible)
+        return;  // every row with a footprint stays red without a probe
+    // One probe per row with a footprint, all independent of each other.
+    std::vector<std::size_t> probedRows;
+    std::vector<ClearanceSearch> probes = RowProbes(page, &probedRows);
+    while (!probedRows.empty() && probedRows.back() >= rows) {
+        probedRows.pop_back();
+        probes.pop_back();
+    }
+    RunClearanceSearches(probes, {}, memo_, solver_, probeMode_);
+    for (std::size_t k = 0; k < probes.size(); ++k) {
+        // What the page would show after typing one more: its first alternative.
+        if (!probes[k].Alternatives().front().result.feasible)
+            continue;
+        RowMark& mark = page.view.rowMarks[probedRows[k]];
+        mark.needFill = kNeedFitsFill;
+        mark.needStroke = kNeedFitsStroke;
+    }
+}
+
+void PagePipeline::RefillRequestLabels(const LayoutPage& page)
+{
+    ScopedFlag quiet(owner_.State().SuppressHandlers);
+    const LengthUnit unit = owner_.DisplayUnit();
+    for (std::size_t i = 0; i < page.molds.size(); ++i) {
+        const MoldRecord& mold = page.molds[i];
+        const auto ref = [&](ControlKind kind) {
+            return ControlRef{kind, page.layoutId, static_cast<std::int32_t>(i), 0};
+        };
+        const MoldSpecSizes sizes = MoldSpecView(mold);
+        view_.WriteControlText(ref(ControlKind::LengthLabel), FormatLengthOrEmpty(sizes.length, unit));
+        view_.WriteControlText(ref(ControlKind::WidthLabel), FormatLengthOrEmpty(sizes.width, unit));
+        view_.WriteControlText(ref(ControlKind::HeightLabel), FormatLengthOrEmpty(sizes.height, unit));
+        view_.WriteControlText(ref(ControlKind::WeightLabel), FormatWeightLabel(mold.weightKg));
+    }
+}
+
+void PagePipeline::ApplyEditSpecsToggle()
+{
+    ApplyEditSpecsToggle(editSpecs_);
+}
+
+void PagePipeline::UpdateSpecOverrideNote(LayoutPage& page)
+{
+    page.view.status = ComputePageStatus(page, PageSpecsDiffer(page, owner_.State().Masterdata),
+                                         owner_.Language(), owner_.DisplayUnit());
+}
+
+void PagePipeline::RefreshPageTexts(LayoutPage& page, HistoryStep history)
+{
+    (void)history;
+    UpdateClearanceFrontier(page);
+    UpdateSpecOverrideNote(page);
+    page.view.specsEditable = editSpecs_;
+    RefreshLayoutViews(page);
+}
+
+void PagePipeline::ApplyEditSpecsToggle(bool editable)
+{
+    editSpecs_ = editable;
+    for (LayoutPage& page : owner_.State().Pages) {
+        page.view.specsEditable = editable;
+        UpdateSpecOverrideNote(page);
+        view_.ShowPage(page);
+    }
+}
+
+void PagePipeline::UpdateToolBarState()
+{
+    ToolbarView view;
+    if (const LayoutPage* page = owner_.FindActiveLayoutPage()) {
+        const PageButtonStates& b = page->view.buttons;
+        view.pageActive = true;
+        view.editSpecsEnabled = true;
+        view.reload = view.saveMaster = PageSpecsDiffer(*page, owner_.State().Masterdata);
+        view.undo = b.undo;
+        view.redo = b.redo;
+        view.rotate = b.rotate;
+        view.toUpper = b.toUpper;
+        view.toLower = b.toLower;
+        view.reset3d = b.reset3d;
+        view.sim = b.play;
+        view.stop = b.stop;
+        view.step = b.step;
+        view.simRole = page->simPlaying ? ButtonRole::Secondary : ButtonRole::Primary;
+        view.stopRole = page->simPlaying ? ButtonRole::Primary : ButtonRole::Secondary;
+        view.boxValues = {page->viewAngleH, page->viewAngleV, ShownSpeed(page->simMajorRpm),
+                          ShownSpeed(page->simMinorRpm)};
+        view.boxesEnabled = true;
+    }
+    ScopedFlag quiet(owner_.State().SuppressHandlers);
+    view_.ShowToolBar(view);
+}
+
+void PagePipeline::UpdateViewLabel(LayoutPage& page)
+{
+    const std::int32_t pane = page.activeViewPane;
+    const bool pane2d = pane == static_cast<std::int32_t>(ViewPane::Upper2d)
+                        || pane == static_cast<std::int32_t>(ViewPane::Lower2d);
+    const ArmModel* arm = SelectedArm(page);
+    const bool offset = arm && IsOffsetArm(*arm);
+    // Without a valid arm nothing may move.
+    const bool selected = pane2d && owner_.HasEditableSelection(page);
+    PageButtonStates& b = page.view.buttons;
+    // A drag under way follows the pane and the arm kind without a trial solve.
+    b.rotate = selected && (page.dragActive || owner_.CanRotateSelected(page));
+    b.toUpper = selected && !offset && pane == static_cast<std::int32_t>(ViewPane::Lower2d)
+                && (page.dragActive || owner_.CanMoveSelectedToSpider(page, 0));
+    b.toLower = selected && !offset && pane == static_cast<std::int32_t>(ViewPane::Upper2d)
+                && (page.dragActive || owner_.CanMoveSelectedToSpider(page, 1));
+    b.undo = pane2d && page.editHistoryIndex > 0;
+    b.redo = pane2d && page.editHistoryIndex >= 0
+             && static_cast<std::size_t>(page.editHistoryIndex) + 1 < page.editHistory.size();
+    UpdateToolBarState();
+}
+
+void PagePipeline::UpdateSimLabel(LayoutPage& page)
+{
+    PageButtonStates& b = page.view.buttons;
+    b.play = !page.simPlaying;
+    b.step = !page.simPlaying;
+    b.stop = page.simPlaying;
+    UpdateToolBarState();
+}
+
+void PagePipeline::RefreshLayoutViews(LayoutPage& page)
+{
+    UpdateViewLabel(page);
+    UpdateSimLabel(page);
+    view_.ShowPage(page);
+    view_.RepaintPage(page.layoutId);
+}

@@ -1,0 +1,89 @@
+#pragma once
+// The way every page edit ends: the refresh, the page's solve with its relaxed-clearance search,
+// the row probes and the memo they share, the page's texts and its button states (mirrored on the
+// toolbar). The controller owns it and forwards the handlers the window and the replay call.
+
+#include "ui/core/ClearanceSearch.h"
+#include "ui/core/LayoutPage.h"
+#include "ui/core/Seams.h"
+#include "ui/core/SolveMemo.h"
+
+#include <cstdint>
+#include <span>
+#include <vector>
+
+class MainController;
+
+enum class SolveStep : std::int32_t {
+    Solve,
+    Skip,  // show the result the page already holds
+};
+
+enum class HistoryStep : std::int32_t {
+    Reset,  // the result becomes the only history entry; selection and simulation
+    // stop
+    Keep,
+};
+
+class PagePipeline {
+public:
+    // The pages, the form state and the edit rules are the owner's; the pipeline keeps the memo.
+    PagePipeline(MainController& owner, IViewHost& view, const IPageSolver& solver);
+    PagePipeline(const PagePipeline&) = delete;
+    PagePipeline& operator=(const PagePipeline&) = delete;
+
+    SolveMemo& Memo() { return memo_; }
+    void SetProbeRunMode(ProbeRunMode mode) { probeMode_ = mode; }
+
+    void RefreshLayout(std::int32_t layoutId, SolveStep solve, HistoryStep history);
+    void ClearanceComboChange(const ControlRef& sender);
+    // The manual-move solve of drag, move and rotate at the chosen alternative's clearance.
+    LayoutResult SolvePageRequest(const LayoutPage& page, const ArmModel& arm,
+                                  std::span<const ManualMove> moves);
+    // Several independent page solves at once (memorised; concurrent unless set sequential).
+    std::vector<LayoutResult> SolvePageCalls(const std::vector<PageSolveCall>& calls);
+    // The request boxes and value labels from the page's molds and quantities (handlers kept quiet).
+    void RefillRequestTable(const LayoutPage& page);
+
+    // The page's status texts and views after a refresh, in their order.
+    void RefreshPageTexts(LayoutPage& page, HistoryStep history);
+    // The status header with the spec-override note as the page's molds compare with the masterdata.
+    void UpdateSpecOverrideNote(LayoutPage& page);
+    // The Edit Specs switch: every page shows editable what-if boxes, or their value labels.
+    void ApplyEditSpecsToggle(bool editable);
+    // Shows every page's what-if boxes or value labels as the switch stands.
+    void ApplyEditSpecsToggle();
+
+    // Button states, the page's controls and its panes after a change of pane, selection, history
+    // or simulation.
+    void RefreshLayoutViews(LayoutPage& page);
+    // Enabled states of the page's edit buttons (may run a memorised probe solve), then the toolbar.
+    void UpdateViewLabel(LayoutPage& page);
+    // Enabled states of the page's simulation buttons, then the toolbar.
+    void UpdateSimLabel(LayoutPage& page);
+    // Mirrors the active page's buttons, view and speeds on the toolbar (all off without a page).
+    void UpdateToolBarState();
+
+private:
+    void SolveLayout(LayoutPage& page);
+    static PageSolveCall RequestCall(const LayoutPage& page, const ArmModel& arm,
+                                     const std::vector<std::int32_t>& quantities);
+    // The solves the page makes for these quantities (its target and relaxed clearances).
+    ClearanceSearch PageSearch(const LayoutPage& page, const ArmModel& arm,
+                               const std::vector<std::int32_t>& quantities) const;
+    // The search a quantity of one more would make, for every row with a footprint, in row order
+    // (none without an arm).
+    std::vector<ClearanceSearch> RowProbes(const LayoutPage& page,
+                                           std::vector<std::size_t>* probedRows) const;
+    void MarkRows(LayoutPage& page);
+    void RefillRequestLabels(const LayoutPage& page);
+    void UpdateClearanceFrontier(LayoutPage& page);
+
+    MainController& owner_;
+    IViewHost& view_;
+    const IPageSolver& solver_;
+    SolveMemo memo_;
+    ProbeRunMode probeMode_ = ProbeRunMode::Concurrent;
+    std::vector<PageSolveCall> speculativeProbes_;  // run with the page's own solve
+    bool editSpecs_ = false;
+};
