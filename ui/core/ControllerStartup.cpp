@@ -15,7 +15,11 @@ constexpr double kMaxTickSeconds = 0.08;
 }  // namespace
 
 MainController::MainController(ControllerSeams seams, const AppProfile& profile, AppSettings& settings)
-    : seams_(seams), profile_(profile), settings_(settings), pipeline_(*this, seams.view, seams.solver)
+    : seams_(seams),
+      profile_(profile),
+      settings_(settings),
+      pipeline_(*this, seams.view, seams.solver),
+      files_(*this, seams_)
 {}
 
 void MainController::FormCreate(const QStringList& arguments, const QString& currentDir)

@@ -8,6 +8,7 @@
 #include "app/Settings.h"
 #include "model/DisplayText.h"
 #include "model/Length.h"
+#include "ui/core/FileCommands.h"
 #include "ui/core/HeaderToolbar.h"
 #include "ui/core/LayoutFiles.h"
 #include "ui/core/LayoutPage.h"
@@ -174,24 +175,28 @@ public:
     void UnitMmClick();
     void UnitInchClick();
     void RefreshAfterUnitChange();
-    // --- layout files (ControllerFiles.cpp) ---
-    void NewButtonClick();
-    void CloseButtonClick();
-    void SaveButtonClick();
-    void OpenButtonClick();
-    // Writes the page to a layout workbook; a failure leaves the page as it was.
+    // --- file commands (FileCommands.cpp) ---
+    FileCommands& Files() { return files_; }
+    void NewButtonClick() { files_.NewButtonClick(); }
+    void CloseButtonClick() { files_.CloseButtonClick(); }
+    void SaveButtonClick() { files_.SaveButtonClick(); }
+    void OpenButtonClick() { files_.OpenButtonClick(); }
     bool SaveLayoutFile(std::int32_t layoutId, const QString& path, const QString& name, QString& error,
-                        BundleRegistration registration);
-    // Reads a layout workbook into a new, active page (layoutId); on failure no page is made.
-    // A successful open may still leave a notice in message.
+                        BundleRegistration registration)
+    {
+        return files_.SaveLayoutFile(layoutId, path, name, error, registration);
+    }
     bool OpenLayoutFile(const QString& path, std::int32_t& layoutId, QString& message,
-                        BundleRegistration registration);
-    // Fills the page from a saved layout and shows the saved result unsolved.
-    bool ApplyLoadedLayout(std::int32_t layoutId, const SavedLayout& saved, QString& message);
-    bool SaveMasterFromActiveLayout(QString& error);
-    // The workbook layer the file commands use; borrowed, may be null (they then fail with a
-    // message).
-    void SetLayoutWorkbooks(ILayoutWorkbooks* workbooks) { workbooks_ = workbooks; }
+                        BundleRegistration registration)
+    {
+        return files_.OpenLayoutFile(path, layoutId, message, registration);
+    }
+    bool ApplyLoadedLayout(std::int32_t layoutId, const SavedLayout& saved, QString& message)
+    {
+        return files_.ApplyLoadedLayout(layoutId, saved, message);
+    }
+    bool SaveMasterFromActiveLayout(QString& error) { return files_.SaveMasterFromActiveLayout(error); }
+    void SetLayoutWorkbooks(ILayoutWorkbooks* workbooks) { files_.SetLayoutWorkbooks(workbooks); }
 
     // --- 2D selection and drag (ControllerDrag.cpp): x, y are the pane's own pixels ---
     void Layout2dMouseDown(const ControlRef& sender, MouseButton button, float x, float y);
@@ -260,6 +265,6 @@ private:
     ControllerHooks hooks_;
     MainFormState state_;
     PagePipeline pipeline_;
+    FileCommands files_;
     bool destroyed_ = false;
-    ILayoutWorkbooks* workbooks_ = nullptr;
 };

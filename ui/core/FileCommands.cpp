@@ -1,6 +1,8 @@
 // Layout files: the New, Close, Save and Open commands, the page <-> workbook mapping and
 // Save Master.
 
+#include "ui/core/FileCommands.h"
+
 #include "ui/core/MainController.h"
 
 #include "model/ArmGeometry.h"
@@ -62,60 +64,64 @@ QString DefaultLayoutFolder(const MasterData& masterdata)
 
 }  // namespace
 
-void MainController::NewButtonClick()
+FileCommands::FileCommands(MainController& owner, const ControllerSeams& seams) : owner_(owner), seams_(seams)
+{}
+
+void FileCommands::NewButtonClick()
 {
-    const std::int32_t layoutId = NewLayoutPage();
-    const LayoutPage* page = FindPage(layoutId);
-    if (!page || state_.SuppressEventLog)
+    const std::int32_t layoutId = owner_.NewLayoutPage();
+    const LayoutPage* page = owner_.FindPage(layoutId);
+    if (!page || owner_.State().SuppressEventLog)
         return;
     seams_.session.LogUiOp(StepOp::NewLayout, QLatin1Char('{') + PageStepArgs(*page) + QLatin1Char('}'),
                            QStringLiteral("Create new layout page"), PageRoot(layoutId), page);
 }
 
-void MainController::CloseButtonClick()
+void FileCommands::CloseButtonClick()
 {
-    const LayoutPage* active = FindActiveLayoutPage();
+    const LayoutPage* active = owner_.FindActiveLayoutPage();
     if (!active)
         return;
     const std::int32_t layoutId = active->layoutId;
-    if (state_.SchedulerSaved && state_.SchedulerLayoutId == layoutId && hooks_.saveSchedulerLayoutOnExit)
-        hooks_.saveSchedulerLayoutOnExit(*this);
+    if (owner_.State().SchedulerSaved && owner_.State().SchedulerLayoutId == layoutId
+        && owner_.Hooks().saveSchedulerLayoutOnExit)
+        owner_.Hooks().saveSchedulerLayoutOnExit(owner_);
 
-    const LayoutPage* page = FindPage(layoutId);  // the save-back may not have kept the pointer
+    const LayoutPage* page = owner_.FindPage(layoutId);  // the save-back may not have kept the pointer
     if (!page)
         return;
-    if (!state_.SuppressEventLog)
+    if (!owner_.State().SuppressEventLog)
         seams_.session.LogUiOp(StepOp::CloseLayout, QLatin1Char('{') + PageStepArgs(*page) + QLatin1Char('}'),
                                QStringLiteral("Close layout page"), PageRoot(layoutId), page);
 
-    const auto at = std::find_if(state_.Pages.begin(), state_.Pages.end(),
+    const auto at = std::find_if(owner_.State().Pages.begin(), owner_.State().Pages.end(),
                                  [layoutId](const LayoutPage& p) { return p.layoutId == layoutId; });
-    const auto index = static_cast<std::size_t>(at - state_.Pages.begin());
+    const auto index = static_cast<std::size_t>(at - owner_.State().Pages.begin());
     TabRef next{TabKind::Settings, 0};
-    if (state_.Pages.size() > 1) {
-        const std::size_t neighbour = index + 1 < state_.Pages.size() ? index + 1 : index - 1;
-        next = TabRef{TabKind::Layout, state_.Pages[neighbour].layoutId};
+    if (owner_.State().Pages.size() > 1) {
+        const std::size_t neighbour = index + 1 < owner_.State().Pages.size() ? index + 1 : index - 1;
+        next = TabRef{TabKind::Layout, owner_.State().Pages[neighbour].layoutId};
     }
-    if (state_.ColorTargetLayoutId == layoutId)
-        HideColorPopup();
-    ScopedFlag programTabs(state_.ProgramTabChange);
+    if (owner_.State().ColorTargetLayoutId == layoutId)
+        owner_.HideColorPopup();
+    ScopedFlag programTabs(owner_.State().ProgramTabChange);
     seams_.view.RemovePageTab(layoutId);
-    state_.Pages.erase(at);
+    owner_.State().Pages.erase(at);
     seams_.view.ActivateTab(next);
-    pipeline_.UpdateToolBarState();
+    owner_.Pipeline().UpdateToolBarState();
 }
 
-void MainController::SaveButtonClick()
+void FileCommands::SaveButtonClick()
 {
-    const UiLanguage lang = Language();
-    LayoutPage* page = FindActiveLayoutPage();
+    const UiLanguage lang = owner_.Language();
+    LayoutPage* page = owner_.FindActiveLayoutPage();
     if (!page) {
         seams_.dialogs.ShowMessage(PickUiText(lang, file_texts::kSelectLayoutPage));
         return;
     }
     const std::int32_t layoutId = page->layoutId;
     const QString proposedName =
-        page->layoutName.isEmpty() ? MakeDefaultLayoutName(layoutId) : page->layoutName;
+        page->layoutName.isEmpty() ? owner_.MakeDefaultLayoutName(layoutId) : page->layoutName;
     const std::optional<QString> entered =
         seams_.dialogs.AskText(PickUiText(lang, file_texts::kSaveLayoutTitle),
                                PickUiText(lang, file_texts::kLayoutNamePrompt), proposedName);
@@ -127,19 +133,19 @@ void MainController::SaveButtonClick()
         return;
     }
 
-    page = FindPage(layoutId);  // a modal dialog ran: look the page up again
+    page = owner_.FindPage(layoutId);  // a modal dialog ran: look the page up again
     if (!page)
         return;
     const QString nameBefore = page->layoutName;
     page->layoutName = name;  // kept when the file dialog is cancelled
-    UpdateLayoutTabCaption(layoutId);
+    owner_.UpdateLayoutTabCaption(layoutId);
 
     FileDialogRequest request;
     request.title = PickUiText(lang, file_texts::kSaveLayoutTitle);
     request.filter = PickUiText(lang, file_texts::kWorkbookFilter);
     request.defaultSuffix = QStringLiteral("xlsx");
     if (page->filePath.isEmpty()) {
-        request.folder = DefaultLayoutFolder(state_.Masterdata);
+        request.folder = DefaultLayoutFolder(owner_.State().Masterdata);
         request.fileName =
             QDir(request.folder).filePath(MakeLayoutFileBaseName(name, lang) + QStringLiteral(".xlsx"));
     } else {
@@ -153,23 +159,23 @@ void MainController::SaveButtonClick()
     QString error;
     if (!SaveLayoutFile(layoutId, path, name, error, BundleRegistration::Register)) {
         // A failed save changes nothing: the page gets back the name it had before the command.
-        if (LayoutPage* failed = FindPage(layoutId)) {
+        if (LayoutPage* failed = owner_.FindPage(layoutId)) {
             failed->layoutName = nameBefore;
-            UpdateLayoutTabCaption(layoutId);
+            owner_.UpdateLayoutTabCaption(layoutId);
         }
         seams_.dialogs.ShowMessage(error);
     }
 }
 
-void MainController::OpenButtonClick()
+void FileCommands::OpenButtonClick()
 {
-    const UiLanguage lang = Language();
+    const UiLanguage lang = owner_.Language();
     FileDialogRequest request;
     request.title = PickUiText(lang, file_texts::kOpenLayoutTitle);
     request.filter = PickUiText(lang, file_texts::kWorkbookFilter);
     request.defaultSuffix = QStringLiteral("xlsx");
-    if (!state_.Masterdata.workbookPath.isEmpty())
-        request.folder = QFileInfo(state_.Masterdata.workbookPath).absolutePath();
+    if (!owner_.State().Masterdata.workbookPath.isEmpty())
+        request.folder = QFileInfo(owner_.State().Masterdata.workbookPath).absolutePath();
     const QString path = seams_.dialogs.OpenFileName(request);
     if (path.isEmpty())
         return;
@@ -179,39 +185,40 @@ void MainController::OpenButtonClick()
         seams_.dialogs.ShowMessage(message);
 }
 
-bool MainController::SaveLayoutFile(std::int32_t layoutId, const QString& path, const QString& name,
-                                    QString& error, BundleRegistration registration)
+bool FileCommands::SaveLayoutFile(std::int32_t layoutId, const QString& path, const QString& name,
+                                  QString& error, BundleRegistration registration)
 {
     error.clear();
-    LayoutPage* page = FindPage(layoutId);
+    LayoutPage* page = owner_.FindPage(layoutId);
     if (!page) {
-        error = PickUiText(Language(), file_texts::kSelectLayoutPage);
+        error = PickUiText(owner_.Language(), file_texts::kSelectLayoutPage);
         return false;
     }
     const QString nameBefore = page->layoutName;
-    page->layoutName = name.isEmpty() ? MakeDefaultLayoutName(layoutId) : name;
+    page->layoutName = name.isEmpty() ? owner_.MakeDefaultLayoutName(layoutId) : name;
 
     const SavedLayout saved = MakeSavedLayoutFromPage(*page);
-    MasterData data = state_.Masterdata;
+    MasterData data = owner_.State().Masterdata;
     data.molds = page->molds;
     data.arms = page->arms;
     if (!workbooks_) {
         page->layoutName = nameBefore;
-        error = PickUiText(Language(), file_texts::kNoWorkbookLayer);
+        error = PickUiText(owner_.Language(), file_texts::kNoWorkbookLayer);
         return false;
     }
-    if (!workbooks_->SaveLayout(path, data, saved, LengthUnitFromFlag(settings_.qUseInches), error)) {
+    if (!workbooks_->SaveLayout(path, data, saved, LengthUnitFromFlag(owner_.Settings().qUseInches), error)) {
         page->layoutName = nameBefore;  // the page stays as it was
         return false;
     }
 
     page->filePath = path;
-    UpdateLayoutTabCaption(layoutId);
-    seams_.view.SetStatusText(PickUiText(Language(), file_texts::kSavedPrefix) + QFileInfo(path).fileName());
+    owner_.UpdateLayoutTabCaption(layoutId);
+    seams_.view.SetStatusText(PickUiText(owner_.Language(), file_texts::kSavedPrefix)
+                              + QFileInfo(path).fileName());
     if (registration == BundleRegistration::Register) {
         const QString file = seams_.session.RegisterBundleOutput(path, QStringLiteral("layout_save"));
-        if (!state_.SuppressEventLog) {
-            const LayoutPage* logged = FindPage(layoutId);
+        if (!owner_.State().SuppressEventLog) {
+            const LayoutPage* logged = owner_.FindPage(layoutId);
             seams_.session.LogUiOp(StepOp::SaveLayout,
                                    QLatin1Char('{') + PageStepArgs(*logged) + QStringLiteral(",\"file\":")
                                        + QuoteJsonString(file) + QLatin1Char('}'),
@@ -221,37 +228,37 @@ bool MainController::SaveLayoutFile(std::int32_t layoutId, const QString& path, 
     return true;
 }
 
-bool MainController::OpenLayoutFile(const QString& path, std::int32_t& layoutId, QString& message,
-                                    BundleRegistration registration)
+bool FileCommands::OpenLayoutFile(const QString& path, std::int32_t& layoutId, QString& message,
+                                  BundleRegistration registration)
 {
     layoutId = -1;
     message.clear();
     SavedLayout saved = InitSavedLayout();
     QString error;
     if (!workbooks_) {
-        message = PickUiText(Language(), file_texts::kNoWorkbookLayer);
+        message = PickUiText(owner_.Language(), file_texts::kNoWorkbookLayer);
         return false;
     }
-    if (!workbooks_->OpenLayout(path, state_.Masterdata, saved, error)) {
+    if (!workbooks_->OpenLayout(path, owner_.State().Masterdata, saved, error)) {
         message = error;
         return false;
     }
 
-    const std::int32_t id = NewLayoutPage();
+    const std::int32_t id = owner_.NewLayoutPage();
     {
-        ScopedFlag quiet(state_.SuppressEventLog);
+        ScopedFlag quiet(owner_.State().SuppressEventLog);
         ApplyLoadedLayout(id, saved, message);
     }
     {
-        ScopedFlag programTabs(state_.ProgramTabChange);
+        ScopedFlag programTabs(owner_.State().ProgramTabChange);
         seams_.view.ActivateTab(TabRef{TabKind::Layout, id});
     }
     layoutId = id;
 
     if (registration == BundleRegistration::Register) {
         const QString file = seams_.session.RegisterBundleInput(path, QStringLiteral("layout_open"));
-        const LayoutPage* page = FindPage(id);
-        if (page && !state_.SuppressEventLog)
+        const LayoutPage* page = owner_.FindPage(id);
+        if (page && !owner_.State().SuppressEventLog)
             seams_.session.LogUiOp(StepOp::OpenLayout,
                                    QLatin1Char('{') + PageStepArgs(*page) + QStringLiteral(",\"file\":")
                                        + QuoteJsonString(file)
@@ -261,25 +268,26 @@ bool MainController::OpenLayoutFile(const QString& path, std::int32_t& layoutId,
     return true;
 }
 
-bool MainController::ApplyLoadedLayout(std::int32_t layoutId, const SavedLayout& saved, QString& message)
+bool FileCommands::ApplyLoadedLayout(std::int32_t layoutId, const SavedLayout& saved, QString& message)
 {
     message.clear();
-    LayoutPage* found = FindPage(layoutId);
+    LayoutPage* found = owner_.FindPage(layoutId);
     if (!found)
         return false;
     {
         LayoutPage& page = *found;  // no page is added or closed inside this block
-        page.layoutName = saved.layoutName.isEmpty() ? MakeDefaultLayoutName(layoutId) : saved.layoutName;
+        page.layoutName =
+            saved.layoutName.isEmpty() ? owner_.MakeDefaultLayoutName(layoutId) : saved.layoutName;
         page.filePath = saved.fileName;
         page.statusText = saved.stubNote;
         page.selectedArm = saved.armIndex;
-        page.arms = saved.useSavedSpecs && !saved.arms.empty() ? saved.arms : state_.Masterdata.arms;
-        page.rules = saved.optionsPresent ? saved.options : BuildPageSolveOptions();
+        page.arms = saved.useSavedSpecs && !saved.arms.empty() ? saved.arms : owner_.State().Masterdata.arms;
+        page.rules = saved.optionsPresent ? saved.options : owner_.BuildPageSolveOptions();
         page.rules.catalog = nullptr;
-        page.masterdataRevisionSeen = state_.MasterdataRevision;
-        page.settingsRevisionSeen = state_.SettingsRevision;
+        page.masterdataRevisionSeen = owner_.State().MasterdataRevision;
+        page.settingsRevisionSeen = owner_.State().SettingsRevision;
         page.needsSync = !(saved.useSavedSpecs && saved.optionsPresent);
-        page.molds = saved.molds.empty() ? state_.Masterdata.molds : saved.molds;
+        page.molds = saved.molds.empty() ? owner_.State().Masterdata.molds : saved.molds;
 
         page.quantities.assign(page.molds.size(), 0);
         const std::size_t common = std::min(page.quantities.size(), saved.quantities.size());
@@ -316,50 +324,50 @@ bool MainController::ApplyLoadedLayout(std::int32_t layoutId, const SavedLayout&
         page.dragSpider.reset();
         page.hasDragOrigin = false;
     }
-    const bool anyPlaying = std::any_of(state_.Pages.begin(), state_.Pages.end(),
+    const bool anyPlaying = std::any_of(owner_.State().Pages.begin(), owner_.State().Pages.end(),
                                         [](const LayoutPage& p) { return p.simPlaying; });
-    SetAnimationTimer(anyPlaying);
+    owner_.SetAnimationTimer(anyPlaying);
     {
-        ScopedFlag quiet(state_.SuppressHandlers);
-        seams_.view.RebuildPageLists(*FindPage(layoutId));
+        ScopedFlag quiet(owner_.State().SuppressHandlers);
+        seams_.view.RebuildPageLists(*owner_.FindPage(layoutId));
     }
-    UpdateLayoutTabCaption(layoutId);
-    pipeline_.RefreshLayout(layoutId, SolveStep::Skip, HistoryStep::Reset);
+    owner_.UpdateLayoutTabCaption(layoutId);
+    owner_.Pipeline().RefreshLayout(layoutId, SolveStep::Skip, HistoryStep::Reset);
 
-    const LayoutPage* page = FindPage(layoutId);
+    const LayoutPage* page = owner_.FindPage(layoutId);
     if (page && page->needsSync)
-        message = PickUiText(Language(), file_texts::kOlderLayoutFile);
+        message = PickUiText(owner_.Language(), file_texts::kOlderLayoutFile);
     if (page && page->selectedArm < 0)
-        message = PickUiText(Language(), file_texts::kSavedArmMissing);
+        message = PickUiText(owner_.Language(), file_texts::kSavedArmMissing);
     return true;
 }
 
-bool MainController::SaveMasterFromActiveLayout(QString& error)
+bool FileCommands::SaveMasterFromActiveLayout(QString& error)
 {
     error.clear();
-    const LayoutPage* page = FindActiveLayoutPage();
+    const LayoutPage* page = owner_.FindActiveLayoutPage();
     if (!page) {
-        error = PickUiText(Language(), file_texts::kSelectLayoutTab);
+        error = PickUiText(owner_.Language(), file_texts::kSelectLayoutTab);
         return false;
     }
-    if (!PageSpecsDiffer(*page, state_.Masterdata))
+    if (!PageSpecsDiffer(*page, owner_.State().Masterdata))
         return true;
     const std::int32_t layoutId = page->layoutId;
-    MasterData data = state_.Masterdata;
-    data.molds = ChangedMolds(page->molds, state_.Masterdata.molds);
+    MasterData data = owner_.State().Masterdata;
+    data.molds = ChangedMolds(page->molds, owner_.State().Masterdata.molds);
     if (!workbooks_) {
-        error = PickUiText(Language(), file_texts::kNoWorkbookLayer);
+        error = PickUiText(owner_.Language(), file_texts::kNoWorkbookLayer);
         return false;
     }
     if (!workbooks_->WriteBackProductSpecs(data, error))
         return false;
 
-    state_.Masterdata.molds = page->molds;
-    state_.MasterdataRevision += 1;
-    FindPage(layoutId)->masterdataRevisionSeen = state_.MasterdataRevision;
-    UpdateAllLayoutTabCaptions();
-    pipeline_.RefreshLayout(layoutId, SolveStep::Solve, HistoryStep::Reset);
-    pipeline_.ApplyEditSpecsToggle();
-    pipeline_.UpdateToolBarState();
+    owner_.State().Masterdata.molds = page->molds;
+    owner_.State().MasterdataRevision += 1;
+    owner_.FindPage(layoutId)->masterdataRevisionSeen = owner_.State().MasterdataRevision;
+    owner_.UpdateAllLayoutTabCaptions();
+    owner_.Pipeline().RefreshLayout(layoutId, SolveStep::Solve, HistoryStep::Reset);
+    owner_.Pipeline().ApplyEditSpecsToggle();
+    owner_.Pipeline().UpdateToolBarState();
     return true;
 }

@@ -1,0 +1,43 @@
+#pragma once
+// The file commands of the window: New, Close, Save and Open of layout pages and Save Master (the
+// page's changed mold specs written back to the masterdata workbook). The controller owns them and
+// forwards the handlers the window, the replay and the scheduler handoff call.
+
+#include "ui/core/LayoutFiles.h"
+#include "ui/core/Seams.h"
+
+#include <QString>
+
+#include <cstdint>
+
+class MainController;
+struct ControllerSeams;
+
+class FileCommands {
+public:
+    FileCommands(MainController& owner, const ControllerSeams& seams);
+    FileCommands(const FileCommands&) = delete;
+    FileCommands& operator=(const FileCommands&) = delete;
+
+    void NewButtonClick();
+    void CloseButtonClick();
+    void SaveButtonClick();
+    void OpenButtonClick();
+    // Writes the page to a layout workbook; a failure leaves the page as it was.
+    bool SaveLayoutFile(std::int32_t layoutId, const QString& path, const QString& name, QString& error,
+                        BundleRegistration registration);
+    // Reads a layout workbook into a new, active page (layoutId); on failure no page is made.
+    // A successful open may still leave a notice in message.
+    bool OpenLayoutFile(const QString& path, std::int32_t& layoutId, QString& message,
+                        BundleRegistration registration);
+    // Fills the page from a saved layout and shows the saved result unsolved.
+    bool ApplyLoadedLayout(std::int32_t layoutId, const SavedLayout& saved, QString& message);
+    bool SaveMasterFromActiveLayout(QString& error);
+    // The workbook layer the commands use; borrowed, may be null (they then fail with a message).
+    void SetLayoutWorkbooks(ILayoutWorkbooks* workbooks) { workbooks_ = workbooks; }
+
+private:
+    MainController& owner_;
+    const ControllerSeams& seams_;
+    ILayoutWorkbooks* workbooks_ = nullptr;
+};
