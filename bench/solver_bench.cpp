@@ -1,5 +1,7 @@
 // Solver benchmark.
 //   solver_bench <case.json>   solves one scheduler handoff case and prints one JSON object
+//   solver_bench <case.json> --runs N   the same, solved N times: the median times, and
+//                              "deterministic" telling whether every run gave the same layout
 //   solver_bench --suite       runs the built-in suite and prints a table
 //   solver_bench --suite --only "<case name>"   runs one case of the suite (for profiling)
 // Exit code 0 when every layout is valid (and, for the suite, deterministic), 1 otherwise,
@@ -28,6 +30,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -250,7 +253,7 @@ std::string ResultJson(const BenchCase& c, const RunOutcome& run)
     return out;
 }
 
-int RunCaseFile(const char* path)
+int RunCaseFile(const char* path, int runs)
 {
     QFile file(QString::fromLocal8Bit(path));
     if (!file.open(QIODevice::ReadOnly)) {
@@ -263,8 +266,31 @@ int RunCaseFile(const char* path)
         std::fprintf(stderr, "%s\n", message.toUtf8().constData());
         return 2;
     }
-    const RunOutcome run = Solve(c);
-    std::printf("%s\n", ResultJson(c, run).c_str());
+    RunOutcome run = Solve(c);
+    if (runs > 1) {
+        const std::string digest = LayoutDigest(run.result);
+        bool deterministic = true;
+        std::vector<double> times{run.elapsedMs};
+        std::vector<double> cpuTimes{run.cpuMs};
+        for (int i = 1; i < runs; ++i) {
+            const RunOutcome again = Solve(c);
+            deterministic = deterministic && LayoutDigest(again.result) == digest;
+            times.push_back(again.elapsedMs);
+            cpuTimes.push_back(again.cpuMs);
+        }
+        std::sort(times.begin(), times.end());
+        std::sort(cpuTimes.begin(), cpuTimes.end());
+        run.elapsedMs = times[times.size() / 2];
+        run.cpuMs = cpuTimes[cpuTimes.size() / 2];
+        std::string json = ResultJson(c, run);
+        json.insert(json.size() - 1, ",\"runs\":" + std::to_string(runs)
+                                         + ",\"deterministic\":" + (deterministic ? "true" : "false"));
+        std::printf("%s\n", json.c_str());
+        if (!deterministic)
+            return 1;
+    } else {
+        std::printf("%s\n", ResultJson(c, run).c_str());
+    }
     std::string why;
     if (!LayoutPassesRules(c, run.result, &why)) {
         std::fprintf(stderr, "layout breaks the placement rules: %s\n", why.c_str());
@@ -510,7 +536,12 @@ int main(int argc, char** argv)
     if (argc == 4 && std::string(argv[1]) == "--suite" && std::string(argv[2]) == "--only")
         return RunSuite(argv[3]);
     if (argc == 2)
-        return RunCaseFile(argv[1]);
-    std::fprintf(stderr, "usage: solver_bench <case.json> | --suite\n");
+        return RunCaseFile(argv[1], 1);
+    if (argc == 4 && std::string(argv[2]) == "--runs") {
+        const int runs = std::atoi(argv[3]);
+        if (runs >= 1)
+            return RunCaseFile(argv[1], runs);
+    }
+    std::fprintf(stderr, "usage: solver_bench <case.json> [--runs N] | --suite [--only <case name>]\n");
     return 2;
 }
