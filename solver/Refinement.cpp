@@ -519,11 +519,32 @@ void CompactSpider(SpiderState& spider, std::span<const MoldRecord> molds, const
 void CompactSpiderPair(SpiderState& upper, SpiderState& lower, std::span<const MoldRecord> molds,
                        const ArmModel& arm, Length spiderRadius)
 {
+    // Like a single spider's, a pair with a held copy is not remembered.
+    SearchMemo* memo =
+        upper.fixedIndices.empty() && lower.fixedIndices.empty() ? CurrentSearchMemo() : nullptr;
+    const SpiderPairFigures figures{static_cast<std::int64_t>(upper.placements.size()), upper.pinnedCount,
+                                    lower.pinnedCount};
+    std::vector<PlacedMold> before;
+    if (memo) {
+        before = upper.placements;
+        before.insert(before.end(), lower.placements.begin(), lower.placements.end());
+        if (const std::vector<PlacedMold>* outcome = memo->compactedPairs.Find(figures, before)) {
+            const auto split = outcome->begin() + static_cast<std::ptrdiff_t>(upper.placements.size());
+            upper.placements.assign(outcome->begin(), split);
+            lower.placements.assign(split, outcome->end());
+            return;
+        }
+    }
     CompactSpider(upper, molds, arm, spiderRadius);
     CompactSpider(lower, molds, arm, spiderRadius);
     NudgeMemory memory;
     for (int call = 0; call < 16; ++call) {
         if (!RebalanceNudge(upper, lower, molds, arm, spiderRadius, memory))
             break;
+    }
+    if (memo) {
+        std::vector<PlacedMold> after = upper.placements;
+        after.insert(after.end(), lower.placements.begin(), lower.placements.end());
+        memo->compactedPairs.Add(figures, before, after);
     }
 }

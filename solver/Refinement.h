@@ -33,6 +33,7 @@ bool IsMovedPlacementValid(const PlacedMold& trial, std::span<const PlacedMold> 
 // (SearchMemo.h), a list compacted before takes the remembered outcome.
 void CompactSpider(SpiderState& spider, std::span<const MoldRecord> molds, const ArmModel& arm,
                    Length spiderRadius);
-// The same on both spiders of a straight arm, then up to 16 rebalance nudges of the pair.
+// The same on both spiders of a straight arm, then up to 16 rebalance nudges of the pair; inside
+// a search memo, a pair compacted before takes the remembered outcome.
 void CompactSpiderPair(SpiderState& upper, SpiderState& lower, std::span<const MoldRecord> molds,
                        const ArmModel& arm, Length spiderRadius);

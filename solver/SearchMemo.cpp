@@ -18,6 +18,14 @@ void PlacementSearchFigures::Mix(std::uint64_t& h) const
     Memo::MixInto(h, candidateSearch);
 }
 
+void SpiderPairFigures::Mix(std::uint64_t& h) const
+{
+    using Memo = ListMemo<SpiderPairFigures, std::vector<PlacedMold>>;
+    Memo::MixInto(h, upperCount);
+    Memo::MixInto(h, upperPinned);
+    Memo::MixInto(h, lowerPinned);
+}
+
 SearchMemo* CurrentSearchMemo()
 {
     return CurrentSolverContext().stats == nullptr ? t_searchMemo : nullptr;

@@ -100,9 +100,22 @@ struct PlacementSearchOutcome {
     PlacementCandidate position;
 };
 
-// What one search on one arm copy remembers: compacted spider lists and placement searches.
+// What a compaction of an upper/lower pair reads beside the joined list (upper first): where the
+// lists part and how many copies each pins.
+struct SpiderPairFigures {
+    std::int64_t upperCount = 0;
+    std::int32_t upperPinned = 0;
+    std::int32_t lowerPinned = 0;
+
+    bool operator==(const SpiderPairFigures&) const = default;
+    void Mix(std::uint64_t& h) const;
+};
+
+// What one search on one arm copy remembers: compacted spider lists and pairs, and placement
+// searches.
 struct SearchMemo {
     ListMemo<NoFigures, std::vector<PlacedMold>> compacted;
+    ListMemo<SpiderPairFigures, std::vector<PlacedMold>> compactedPairs;
     ListMemo<PlacementSearchFigures, PlacementSearchOutcome> placements;
 };
 

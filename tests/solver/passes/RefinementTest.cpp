@@ -239,6 +239,40 @@ TEST(CompactSpider, RemembersOnlyTheVeryListItCompacted)
         nullptr);
 }
 
+TEST(CompactSpiderPair, RemembersThePairWithItsSplitAndPinnedCounts)
+{
+    const std::vector<MoldRecord> molds{RectMold("Tank", 600, 400, 300, 45), RoundMold("Drum", 500, 600, 60),
+                                        RectMold("Cube", 300, 300, 200, 15)};
+    const ArmModel arm = PlainStraightArm(2400 * kMm);
+    const Length radius = SpiderRadiusOf(arm);
+    SolverContextScope scope(nullptr, 30000);
+    SpiderState upper;
+    SpiderState lower;
+    std::vector<PendingMold> pending = CompletedPending(molds, std::vector<std::int32_t>{4, 4, 6}, arm);
+    while (FillPassDual(upper, lower, pending, molds, arm, radius, SequenceVariant::Tightness)) {}
+    SpiderState plainU = upper;
+    SpiderState plainL = lower;
+    CompactSpiderPair(plainU, plainL, molds, arm, radius);
+    ASSERT_NE(plainU.placements, upper.placements);
+
+    SearchMemo memo;
+    SearchMemoScope memoScope(&memo);
+    for (int round = 0; round < 2; ++round) {  // worked out, then taken from the memo
+        SpiderState u = upper;
+        SpiderState l = lower;
+        CompactSpiderPair(u, l, molds, arm, radius);
+        EXPECT_EQ(u, plainU);
+        EXPECT_EQ(l, plainL);
+    }
+    std::vector<PlacedMold> joined = upper.placements;
+    joined.insert(joined.end(), lower.placements.begin(), lower.placements.end());
+    const auto upperCount = static_cast<std::int64_t>(upper.placements.size());
+    EXPECT_NE(memo.compactedPairs.Find({upperCount, 0, 0}, joined), nullptr);
+    EXPECT_EQ(memo.compactedPairs.Find({upperCount - 1, 0, 0}, joined), nullptr);
+    EXPECT_EQ(memo.compactedPairs.Find({upperCount, 1, 0}, joined), nullptr);
+    EXPECT_EQ(memo.compactedPairs.Find({upperCount, 0, 1}, joined), nullptr);
+}
+
 // The nudge as literally described: every trial copies both states and scores them in full.
 // The pass itself scores trials by updating only the figures a move can change; both must
 // choose the same moves to the last bit.
