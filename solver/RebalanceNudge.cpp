@@ -409,6 +409,7 @@ void SearchSpider(SpiderSide side, const SpiderState& state, std::span<const Mol
     });
 
     const bool counting = CurrentSolverContext().stats != nullptr;
+    const MovedPlacementTest movedTest;
     scorer.BeginSpider(side);
     for (const std::int32_t i : order) {
         const PlacedMold p = list[static_cast<std::size_t>(i)];
@@ -502,7 +503,7 @@ void SearchSpider(SpiderSide side, const SpiderState& state, std::span<const Mol
                         // scored. The margin covers the rounding of the two ways of summing.
                         if (!counting && CannotBeChosen(scorer.LowestScore(t), baseScore, best.score))
                             continue;
-                        if (!IsMovedPlacementValid(t, list, limit, i, &conflictHint, d > 0))
+                        if (!movedTest.Valid(t, list, limit, i, &conflictHint, d > 0))
                             continue;
                         const double s = scorer.Score(t);
                         const double gain = baseScore - s;

@@ -177,14 +177,25 @@ bool IsMovedPlacementValid(const PlacedMold& trial, std::span<const PlacedMold> 
                            Length radiusLimit, std::int32_t skippedIndex, std::int32_t* conflictHint,
                            bool withinRayReach)
 {
-    if (CurrentSolverContext().stats != nullptr)
+    return MovedPlacementTest().Valid(trial, placements, radiusLimit, skippedIndex, conflictHint,
+                                      withinRayReach);
+}
+
+MovedPlacementTest::MovedPlacementTest()
+    : counting_(CurrentSolverContext().stats != nullptr), clearanceTwice_(2 * CurrentClearanceUm())
+{}
+
+bool MovedPlacementTest::Valid(const PlacedMold& trial, std::span<const PlacedMold> placements,
+                               Length radiusLimit, std::int32_t skippedIndex, std::int32_t* conflictHint,
+                               bool withinRayReach) const
+{
+    if (counting_)
         return IsCandidateValid(trial, placements, radiusLimit, skippedIndex);
     if (!withinRayReach
         && !FootprintFitsRadius(trial.x, trial.y, trial.width, trial.depth, radiusLimit, trial.round))
         return false;
-    const Length clearanceTwice = 2 * CurrentClearanceUm();
     const auto conflicts = [&](std::size_t j) {
-        return FootprintsConflictQuick(placements[j], trial, clearanceTwice);
+        return FootprintsConflictQuick(placements[j], trial, clearanceTwice_);
     };
     const std::size_t hint =
         conflictHint && *conflictHint >= 0 ? static_cast<std::size_t>(*conflictHint) : placements.size();
@@ -234,6 +245,7 @@ private:
 void RefineAngularSpread(std::vector<PlacedMold>& list, std::span<const MoldRecord> molds,
                          const ArmModel& arm, Length spiderRadius, std::span<const std::int32_t> held)
 {
+    const MovedPlacementTest movedTest;
     const std::size_t n = list.size();
     if (spiderRadius < 1 || n < 2)
         return;
@@ -281,7 +293,7 @@ void RefineAngularSpread(std::vector<PlacedMold>& list, std::span<const MoldReco
             auto consider = [&](const PlacedMold& t, Length d, Length maxD, double rayGap) {
                 if (ceiling.CannotWin(t, d, rayGap, bestScore))
                     return;
-                if (!IsMovedPlacementValid(t, list, limit, i, &conflictHint, d > 0 && d <= maxD))
+                if (!movedTest.Valid(t, list, limit, i, &conflictHint, d > 0 && d <= maxD))
                     return;
                 const double score = SpreadScore(list, i, t, tau);
                 if (score > bestScore + 1.0) {
@@ -324,6 +336,7 @@ void RefineAngularSpread(std::vector<PlacedMold>& list, std::span<const MoldReco
 void RefineBalance(std::vector<PlacedMold>& list, std::span<const MoldRecord> molds, const ArmModel& arm,
                    Length spiderRadius, std::span<const std::int32_t> held)
 {
+    const MovedPlacementTest movedTest;
     const std::size_t n = list.size();
     if (spiderRadius < 1 || n < 2)
         return;
@@ -396,7 +409,7 @@ void RefineBalance(std::vector<PlacedMold>& list, std::span<const MoldRecord> mo
                             const PlacedMold t = PlacementAt(p, cosAlpha, sinAlpha, d);
                             if (!counting && CannotCome(floor.At(t), bestImbalance))
                                 continue;
-                            if (!IsMovedPlacementValid(t, list, limit, i, &conflictHint, d > 0))
+                            if (!movedTest.Valid(t, list, limit, i, &conflictHint, d > 0))
                                 continue;
                             list[at] = t;
                             const double i1 = Imbalance(list, molds);
@@ -430,6 +443,7 @@ void RefineBalance(std::vector<PlacedMold>& list, std::span<const MoldRecord> mo
 void RefineSpacing(std::vector<PlacedMold>& list, std::span<const MoldRecord> molds, const ArmModel& arm,
                    Length spiderRadius, std::span<const std::int32_t> held)
 {
+    const MovedPlacementTest movedTest;
     const std::size_t n = list.size();
     if (spiderRadius < 1 || n < 2)
         return;
@@ -466,7 +480,7 @@ void RefineSpacing(std::vector<PlacedMold>& list, std::span<const MoldRecord> mo
                     for (const Length shift : kSpacingRadialOffsets) {
                         const Length d = std::min(r0 + shift, maxD);
                         const PlacedMold t = PlacementAt(p, cosAlpha, sinAlpha, d);
-                        if (!IsMovedPlacementValid(t, list, limit, i, &conflictHint, d > 0))
+                        if (!movedTest.Valid(t, list, limit, i, &conflictHint, d > 0))
                             continue;
                         list[at] = t;
                         const double i1 = Imbalance(list, molds);

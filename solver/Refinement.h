@@ -29,6 +29,20 @@ bool IsMovedPlacementValid(const PlacedMold& trial, std::span<const PlacedMold> 
                            Length radiusLimit, std::int32_t skippedIndex,
                            std::int32_t* conflictHint = nullptr, bool withinRayReach = false);
 
+// IsMovedPlacementValid with the thread's clearance and counting looked up once, for a pass that
+// tests many trials in the same solver context.
+class MovedPlacementTest {
+public:
+    MovedPlacementTest();
+    bool Valid(const PlacedMold& trial, std::span<const PlacedMold> placements, Length radiusLimit,
+               std::int32_t skippedIndex, std::int32_t* conflictHint = nullptr,
+               bool withinRayReach = false) const;
+
+private:
+    bool counting_;
+    Length clearanceTwice_;
+};
+
 // Spread, balance, spacing, balance on the single spider of an offset arm. Inside a search memo
 // (SearchMemo.h), a list compacted before takes the remembered outcome.
 void CompactSpider(SpiderState& spider, std::span<const MoldRecord> molds, const ArmModel& arm,
