@@ -116,12 +116,17 @@ template <class Position>
 inline bool FootprintsConflictQuick(const PlacedMold& p, const Position& trial, Length clearanceTwice)
 {
     const Length dx = p.x > trial.x ? p.x - trial.x : trial.x - p.x;
-    if (2 * dx >= trial.width + p.width + clearanceTwice + 2)
+    const Length reachX = trial.width + p.width + clearanceTwice;
+    if (2 * dx >= reachX + 2)
         return false;
     const Length dy = p.y > trial.y ? p.y - trial.y : trial.y - p.y;
-    if (2 * dy
-        >= (trial.round ? trial.width : trial.depth) + (p.round ? p.width : p.depth) + clearanceTwice + 2)
+    const Length reachY =
+        (trial.round ? trial.width : trial.depth) + (p.round ? p.width : p.depth) + clearanceTwice;
+    if (2 * dy >= reachY + 2)
         return false;
+    // Two boxes overlapping well inside the clearance on both axes: the first answer of the near test.
+    if (!trial.round && !p.round && 2 * dx <= reachX - 2 && 2 * dy <= reachY - 2)
+        return true;
     return FootprintsConflictNear(p, trial.x, trial.y, trial.width, trial.depth, trial.round, clearanceTwice,
                                   dx, dy);
 }
