@@ -410,6 +410,7 @@ void SearchSpider(SpiderSide side, const SpiderState& state, std::span<const Mol
 
     const bool counting = CurrentSolverContext().stats != nullptr;
     const MovedPlacementTest movedTest;
+    const Length clearanceTwice = 2 * CurrentClearanceUm();
     scorer.BeginSpider(side);
     for (const std::int32_t i : order) {
         const PlacedMold p = list[static_cast<std::size_t>(i)];
@@ -493,6 +494,12 @@ void SearchSpider(SpiderSide side, const SpiderState& state, std::span<const Mol
                         previousD = d;
                         const double dUm = static_cast<double>(d);
                         if (!counting && (dUm < window.first || dUm > window.second))
+                            continue;
+                        // A trial surely blocked by the copy that blocked the last one is invalid
+                        // before its position and bound are worked out.
+                        if (!counting && conflictHint >= 0 && conflictHint != i
+                            && SurelyConflictsAt(list[static_cast<std::size_t>(conflictHint)], shape,
+                                                 cosAlpha * dUm, sinAlpha * dUm, clearanceTwice))
                             continue;
                         const PlacedMold t = PlacementAt(shape, cosAlpha, sinAlpha, d);
                         if (t.x == p.x && t.y == p.y && t.width == p.width && t.depth == p.depth

@@ -3,6 +3,7 @@
 #include "model/Length.h"
 #include "model/Records.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <span>
@@ -129,6 +130,35 @@ inline bool FootprintsConflictQuick(const PlacedMold& p, const Position& trial, 
         return true;
     return FootprintsConflictNear(p, trial.x, trial.y, trial.width, trial.depth, trial.round, clearanceTwice,
                                   dx, dy);
+}
+
+// True only when FootprintsConflictQuick(p, trial, clearanceTwice) is sure to be true for a trial
+// of shape's footprint whose centre is (fx, fy) micrometres rounded to whole micrometres, as
+// PlacementAt rounds it: rounding moves the centre by at most half a micrometre on each axis, and
+// the margins cover that and the rounding of these sums. False tells nothing.
+inline bool SurelyConflictsAt(const PlacedMold& p, const PlacedMold& shape, double fx, double fy,
+                              Length clearanceTwice)
+{
+    if (!(std::fabs(fx) < 1e12 && std::fabs(fy) < 1e12))
+        return false;
+    constexpr double kMargin = 0.01;
+    // At least twice the centre distance on each axis after rounding.
+    const double ax = 2.0 * std::fabs(fx - static_cast<double>(p.x)) + 1.0;
+    const double ay = 2.0 * std::fabs(fy - static_cast<double>(p.y)) + 1.0;
+    if (!shape.round && !p.round)
+        return ax <= static_cast<double>(shape.width + p.width + clearanceTwice - 2) - kMargin
+               && ay <= static_cast<double>(shape.depth + p.depth + clearanceTwice - 2) - kMargin;
+    double ex = ax;
+    double ey = ay;
+    Length reach = shape.width + p.width + clearanceTwice;
+    if (!(shape.round && p.round)) {
+        const PlacedMold& box = shape.round ? p : shape;
+        ex = std::max(ax - static_cast<double>(box.width), 0.0);
+        ey = std::max(ay - static_cast<double>(box.depth), 0.0);
+        reach = (shape.round ? shape.width : p.width) + clearanceTwice;
+    }
+    const double within = static_cast<double>(reach - 2) - kMargin;
+    return within > 0.0 && ex * ex + ey * ey <= within * within;
 }
 
 // Spatial measures.

@@ -11,6 +11,7 @@
 #include <cmath>
 #include <limits>
 #include <numbers>
+#include <string>
 #include <vector>
 
 namespace {
@@ -189,6 +190,59 @@ TEST(SolverGeometry, FootprintsConflictAtTheClearance)
         SolverContextScope scope(nullptr, 69300);
         EXPECT_TRUE(FootprintsConflict(circle, rect));
         EXPECT_TRUE(FootprintsConflict(rect, circle));
+    }
+}
+
+TEST(SolverGeometry, SurelyConflictsOnlyWhereTheQuickTestConflicts)
+{
+    // Trial shape and fixed copy: boxes, circles, and each mixed way round.
+    struct Case {
+        const char* what;
+        PlacedMold shape;
+        PlacedMold fixed;
+    };
+    const Case cases[] = {
+        {"box, box", Rect(0, 0, 400000, 300000), Rect(123457, -98765, 500001, 250000)},
+        {"circle, circle", Circle(0, 0, 400000), Circle(123457, -98765, 500001)},
+        {"circle, box", Circle(0, 0, 400001), Rect(123457, -98765, 500000, 250001)},
+        {"box, circle", Rect(0, 0, 400001, 300000), Circle(123457, -98765, 500000)},
+    };
+    for (const Case& c : cases) {
+        for (const Length clearanceTwice : {Length{0}, Length{80000}}) {
+            SCOPED_TRACE(std::string(c.what) + " " + std::to_string(clearanceTwice));
+            const auto quick = [&](double fx, double fy) {
+                PlacedMold t = c.shape;
+                t.x = RoundMicrometres(fx, OutOfRange::Zero);
+                t.y = RoundMicrometres(fy, OutOfRange::Zero);
+                return FootprintsConflictQuick(c.fixed, t, clearanceTwice);
+            };
+            int sureNearTheEdge = 0;
+            for (int step = 0; step < 48; ++step) {
+                // Rays out of the fixed copy's centre; the edge of the conflict found by bisection.
+                const double angle = step * 7.5 * kDeg + 0.1;
+                const double cx = std::cos(angle);
+                const double cy = std::sin(angle);
+                const double x0 = static_cast<double>(c.fixed.x);
+                const double y0 = static_cast<double>(c.fixed.y);
+                double in = 0.0;
+                double out = 2.0e6;
+                while (out - in > 0.01) {
+                    const double mid = (in + out) / 2.0;
+                    (quick(x0 + cx * mid, y0 + cy * mid) ? in : out) = mid;
+                }
+                for (double d = in - 8.0; d <= in + 8.0; d += 0.125) {
+                    const double fx = x0 + cx * d;
+                    const double fy = y0 + cy * d;
+                    if (!SurelyConflictsAt(c.fixed, c.shape, fx, fy, clearanceTwice))
+                        continue;
+                    ASSERT_TRUE(quick(fx, fy)) << "at " << fx << ", " << fy;
+                    sureNearTheEdge += d > in - 4.0 ? 1 : 0;
+                }
+                EXPECT_TRUE(SurelyConflictsAt(c.fixed, c.shape, x0 + cx * in / 2.0, y0 + cy * in / 2.0,
+                                              clearanceTwice));
+            }
+            EXPECT_GT(sureNearTheEdge, 0);  // the margins stay within a few micrometres
+        }
     }
 }
 
