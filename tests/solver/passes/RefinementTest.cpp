@@ -26,6 +26,15 @@ const RefinePass kPasses[] = {[](std::vector<PlacedMold>& l, std::span<const Mol
                               [](std::vector<PlacedMold>& l, std::span<const MoldRecord> m, const ArmModel& a,
                                  Length r) { RefineSpacing(l, m, a, r); }};
 
+// Fills an empty pair with the requested copies, fill pass after fill pass, at the running clearance.
+void FillPair(SpiderState& upper, SpiderState& lower, std::span<const MoldRecord> molds,
+              std::span<const std::int32_t> quantities, const ArmModel& arm,
+              SequenceVariant variant = SequenceVariant::Tightness)
+{
+    std::vector<PendingMold> pending = CompletedPending(molds, quantities, arm);
+    while (FillPassDual(upper, lower, pending, molds, arm, SpiderRadiusOf(arm), variant)) {}
+}
+
 double Imbalance(std::span<const PlacedMold> list, std::span<const MoldRecord> molds)
 {
     double cx = 0.0;
@@ -248,8 +257,7 @@ TEST(CompactSpiderPair, RemembersThePairWithItsSplitAndPinnedCounts)
     SolverContextScope scope(nullptr, 30000);
     SpiderState upper;
     SpiderState lower;
-    std::vector<PendingMold> pending = CompletedPending(molds, std::vector<std::int32_t>{4, 4, 6}, arm);
-    while (FillPassDual(upper, lower, pending, molds, arm, radius, SequenceVariant::Tightness)) {}
+    FillPair(upper, lower, molds, std::vector<std::int32_t>{4, 4, 6}, arm);
     SpiderState plainU = upper;
     SpiderState plainL = lower;
     CompactSpiderPair(plainU, plainL, molds, arm, radius);
@@ -403,9 +411,7 @@ TEST(RebalanceNudge, ChoosesExactlyTheMovesOfTheFullScoring)
                 SolverContextScope scope(nullptr, clearance);
                 SpiderState upper;
                 SpiderState lower;
-                std::vector<PendingMold> pending = CompletedPending(set.molds, set.quantities, arm);
-                while (FillPassDual(upper, lower, pending, set.molds, arm, radius,
-                                    SequenceVariantFromId(variant))) {}
+                FillPair(upper, lower, set.molds, set.quantities, arm, SequenceVariantFromId(variant));
                 upper.pinnedCount = variant == 2 ? 1 : 0;
                 SpiderState refU = upper;
                 SpiderState refL = lower;
@@ -436,8 +442,7 @@ TEST(RebalanceNudge, CountsEveryTrialLikeTheFullScoring)
     SpiderState lower;
     {
         SolverContextScope scope(nullptr, 30000);
-        std::vector<PendingMold> pending = CompletedPending(molds, std::vector<std::int32_t>{4, 5}, arm);
-        while (FillPassDual(upper, lower, pending, molds, arm, radius, SequenceVariant::Tightness)) {}
+        FillPair(upper, lower, molds, std::vector<std::int32_t>{4, 5}, arm);
     }
     SpiderState refU = upper;
     SpiderState refL = lower;
@@ -467,8 +472,7 @@ TEST(CompactSpiderPair, StopsAfterSixteenNudges)
     SolverContextScope scope(nullptr, 20 * kMm);
     SpiderState upper;
     SpiderState lower;
-    std::vector<PendingMold> pending = CompletedPending(molds, std::vector<std::int32_t>{14, 14, 14}, arm);
-    while (FillPassDual(upper, lower, pending, molds, arm, radius, SequenceVariant::Tightness)) {}
+    FillPair(upper, lower, molds, std::vector<std::int32_t>{14, 14, 14}, arm);
 
     SpiderState u = upper;
     SpiderState l = lower;
