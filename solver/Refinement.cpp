@@ -291,7 +291,8 @@ void RefineAngularSpread(std::vector<PlacedMold>& list, std::span<const MoldReco
             std::int32_t conflictHint = -1;
             const SpreadCeiling ceiling(list, i, p);
             auto consider = [&](const PlacedMold& t, Length d, Length maxD, double rayGap) {
-                if (ceiling.CannotWin(t, d, rayGap, bestScore))
+                if (movedTest.BlockedByHint(t, list, i, conflictHint)
+                    || ceiling.CannotWin(t, d, rayGap, bestScore))
                     return;
                 if (!movedTest.Valid(t, list, limit, i, &conflictHint, d > 0 && d <= maxD))
                     return;

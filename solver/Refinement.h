@@ -4,6 +4,7 @@
 #include "model/Records.h"
 #include "solver/SpiderState.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <span>
 #include <vector>
@@ -37,6 +38,16 @@ public:
     bool Valid(const PlacedMold& trial, std::span<const PlacedMold> placements, Length radiusLimit,
                std::int32_t skippedIndex, std::int32_t* conflictHint = nullptr,
                bool withinRayReach = false) const;
+    // True when the trial is invalid because the copy at hint blocks it: what Valid tests first
+    // with that hint, for a caller that can then skip work done before the test. Never while the
+    // search counts its tests (they are made as counted).
+    bool BlockedByHint(const PlacedMold& trial, std::span<const PlacedMold> placements,
+                       std::int32_t skippedIndex, std::int32_t hint) const
+    {
+        return !counting_ && hint >= 0 && hint != skippedIndex
+               && static_cast<std::size_t>(hint) < placements.size()
+               && FootprintsConflictQuick(placements[static_cast<std::size_t>(hint)], trial, clearanceTwice_);
+    }
 
 private:
     bool counting_;
