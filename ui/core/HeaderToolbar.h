@@ -6,7 +6,9 @@
 #include "ui/core/ButtonRole.h"
 #include "ui/core/NumberBoxModel.h"
 
+#include <QRect>
 #include <QString>
+#include <QStringList>
 
 #include <array>
 #include <cstdint>
@@ -65,6 +67,10 @@ struct ToolbarItem {
     std::int32_t y = 0;
     std::int32_t width = 0;
     std::int32_t height = 0;
+    // What it does, with its keys; the keys in QKeySequence's portable text ("Ctrl+Shift+Z").
+    QString tooltip;
+    QStringList shortcuts;
+    bool shown = true;  // a separator at the edge of a wrapped row is not shown
 
     bool operator==(const ToolbarItem&) const = default;
 };
@@ -76,6 +82,22 @@ struct ToolbarLayout {
 
 // The toolbar's items in their order with captions in the language and their places.
 ToolbarLayout BuildToolbarLayout(UiLanguage language);
+
+// The strip placed into rows of a narrower window: the groups between separators keep their
+// spacing and go to the next row whole when they do not fit; the status label takes the rest of
+// the last row, or a row of its own when less than kToolbarStatusMinWidth would be left.
+inline constexpr std::int32_t kToolbarRowHeight = 32;
+inline constexpr std::int32_t kToolbarStatusMinWidth = 120;
+struct ToolbarRows {
+    std::vector<ToolbarItem> items;  // the layout's items, x and y within the rows
+    QRect status;
+    std::int32_t height = kToolbarRowHeight;
+
+    bool operator==(const ToolbarRows&) const = default;
+};
+ToolbarRows WrapToolbarLayout(const ToolbarLayout& layout, std::int32_t width);
+// The narrowest width the rows can take: the widest group, or the status label's minimum.
+std::int32_t ToolbarMinimumWidth(const ToolbarLayout& layout);
 
 // The number box settings of a toolbar box (range, step, start value).
 struct ToolbarBoxRange {

@@ -8,6 +8,7 @@ constexpr float kGap = 12;
 constexpr float kRowPitch = 25;  // request row 24 plus its bottom margin
 constexpr float kArmRowPitch = 23;
 constexpr float kHeaderPitch = 26;
+constexpr float kColumnGap = 10;
 
 }  // namespace
 
@@ -73,12 +74,20 @@ RequestColumnsGeometry PlaceRequestColumns(float width, std::int32_t moldCount, 
     const std::int32_t rows = std::max(1, (std::max(moldCount, 0) + columnCount - 1) / columnCount);
     const float height = static_cast<float>(rows) * kRowPitch + kHeaderPitch;
     g.tableHost = QRectF(0, 0, W, height);
-    const float m =
-        std::max(1.0f, (W - 10.0f * static_cast<float>(columnCount - 1)) / static_cast<float>(columnCount));
+    const float m = std::max(
+        1.0f, (W - kColumnGap * static_cast<float>(columnCount - 1)) / static_cast<float>(columnCount));
     for (std::int32_t i = 0; i < columnCount; ++i) {
-        const float x = static_cast<float>(i) * (m + 10);
+        const float x = static_cast<float>(i) * (m + kColumnGap);
         const float w = i + 1 == columnCount ? W - x : m;
         g.columns.emplace_back(x, 0, w, height);
     }
     return g;
+}
+
+std::int32_t RequestColumnsFitting(float width, float minColumnWidth, std::int32_t maxColumns)
+{
+    for (std::int32_t n = maxColumns; n > 1; --n)
+        if ((width - kColumnGap * static_cast<float>(n - 1)) / static_cast<float>(n) >= minColumnWidth)
+            return n;
+    return 1;
 }

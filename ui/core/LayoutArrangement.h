@@ -46,3 +46,7 @@ struct RequestColumnsGeometry {
 };
 
 RequestColumnsGeometry PlaceRequestColumns(float width, std::int32_t moldCount, std::int32_t columnCount);
+
+// How many of `maxColumns` request columns a table `width` wide holds while each column stays at
+// least `minColumnWidth` wide; at least one.
+std::int32_t RequestColumnsFitting(float width, float minColumnWidth, std::int32_t maxColumns);

@@ -9,6 +9,7 @@
 #include "ui/core/RequestBoxes.h"
 #include "ui/widgets/NumberBox.h"
 
+#include <QAbstractItemView>
 #include <QButtonGroup>
 #include <QComboBox>
 #include <QEvent>
@@ -20,6 +21,7 @@
 #include <QRadioButton>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QStyle>
 #include <QVBoxLayout>
 #include <QWheelEvent>
 
@@ -30,6 +32,24 @@ namespace {
 
 constexpr int kPadding = 12;
 constexpr int kColumnCount = 3;
+constexpr int kRowHeaderHeight = 22;
+constexpr int kHeaderPitch = 26;  // the header row and the gap under it
+constexpr int kRowPitch = 25;
+constexpr int kNameCharsShown = 14;  // a name keeps at least this much in sight
+constexpr int kRequestCardMargin = 10;
+
+// Width of a request row without its name: margins, seq, swatch, three lengths, weight, need,
+// load and the eight gaps between the nine cells.
+int RequestRowFixedWidth(int lengthWidth, int weightWidth)
+{
+    return 4 + 2 + 34 + 10 + 3 * lengthWidth + weightWidth + 42 + 30 + 8 * 2;
+}
+
+// Room a value needs in its cell beyond the text: the box's inner margins and cursor, and the
+// cell's right margin.
+constexpr int kValueCellSlack = 7;
+// A combo list's frame and its items' inner margins.
+constexpr int kComboListSlack = 24;
 constexpr std::uint32_t kCardStroke = 0xFF4F7893;
 constexpr std::uint32_t kEvenStripe = 0xFFF8FBFD;
 constexpr std::uint32_t kOddStripe = 0xFFFFFFFF;
@@ -359,6 +379,7 @@ void LayoutTab::RebuildLists(const LayoutPage& page)
     BuildRequestTable(page);
     BuildArmGroups(page);
     Arrange();
+    ChainTabOrder();  // the arm list and the rows are new
 }
 
 void LayoutTab::BuildRequestTable(const LayoutPage& page)
@@ -366,27 +387,32 @@ void LayoutTab::BuildRequestTable(const LayoutPage& page)
     const UiLanguage language = controller_.Language();
     const LengthUnit unit = controller_.DisplayUnit();
     const QString unitText = unit == LengthUnit::Inch ? QStringLiteral("in") : QStringLiteral("mm");
-    const int lengthWidth = unit == LengthUnit::Inch ? 68 : 44;
+    // The columns' usual widths, widened where a value of these molds would be cut (inches
+    // carry five decimals).
+    const QFontMetrics metrics(font());
+    int lengthWidth = unit == LengthUnit::Inch ? 68 : 44;
+    int weightWidth = 34;
+    for (const MoldRecord& mold : page.molds) {
+        const MoldSpecSizes sizes = MoldSpecView(mold);
+        for (const Length value : {sizes.length, sizes.width, sizes.height})
+            lengthWidth = std::max(
+                lengthWidth, metrics.horizontalAdvance(FormatLengthOrEmpty(value, unit)) + kValueCellSlack);
+        weightWidth = std::max(weightWidth,
+                               metrics.horizontalAdvance(FormatWeightLabel(mold.weightKg)) + kValueCellSlack);
+    }
     rows_.clear();
     ColorSwatches.clear();
     moldCount_ = static_cast<std::int32_t>(page.molds.size());
-    const std::int32_t columns = static_cast<std::int32_t>(RequestColumns.size());
-    const std::int32_t perColumn = std::max(1, (moldCount_ + columns - 1) / columns);
 
     // Visual order of every row and of its header: Seq, swatch, Name, L, W, H, Wt, Need, Load.
     const auto lengthCaption = [&](const UiTextPair& pair) {
         return PickUiText(language, pair) + QStringLiteral("(") + unitText + QStringLiteral(")");
     };
-    rows_.resize(page.molds.size());
-    for (std::int32_t c = 0; c < columns; ++c) {
-        QWidget* host = RequestColumns[static_cast<std::size_t>(c)];
+    columnHeaders_.clear();
+    for (QWidget* host : RequestColumns) {
         ClearChildren(host);
-        auto* column = new QVBoxLayout(host);
-        column->setContentsMargins(0, 0, 0, 0);
-        column->setSpacing(1);
-
         auto* headerRow = new QWidget(host);
-        headerRow->setFixedHeight(22);
+        headerRow->setFixedHeight(kRowHeaderHeight);
         auto* h = new QHBoxLayout(headerRow);
         h->setContentsMargins(4, 0, 2, 0);
         h->setSpacing(2);
@@ -397,97 +423,96 @@ void LayoutTab::BuildRequestTable(const LayoutPage& page)
         h->addWidget(MakeLabel(headerRow, lengthCaption(kLengthCaption), lengthWidth));
         h->addWidget(MakeLabel(headerRow, lengthCaption(kWidthCaption), lengthWidth));
         h->addWidget(MakeLabel(headerRow, lengthCaption(kHeightCaption), lengthWidth));
-        h->addWidget(MakeLabel(headerRow, PickUiText(language, kWeightCaption), 34));
+        h->addWidget(MakeLabel(headerRow, PickUiText(language, kWeightCaption), weightWidth));
         h->addWidget(MakeLabel(headerRow, PickUiText(language, kNeedCaption), 42));
         h->addWidget(MakeLabel(headerRow, PickUiText(language, kLoadCaption), 30));
-        column->addWidget(headerRow);
-        column->addSpacing(3);
-
-        const std::int32_t first = c * perColumn;
-        const std::int32_t last = std::min((c + 1) * perColumn, moldCount_);
-        for (std::int32_t i = first; i < last; ++i) {
-            const MoldRecord& mold = page.molds[static_cast<std::size_t>(i)];
-            MoldRow& r = rows_[static_cast<std::size_t>(i)];
-            const std::uint32_t stripe = i % 2 == 0 ? kEvenStripe : kOddStripe;
-            auto* row = MakeFrame(host, QStringLiteral("moldRow%1").arg(i), stripe, kStripeStroke, 0);
-            row->setFixedHeight(24);
-            r.row = row;
-            auto* l = new QHBoxLayout(row);
-            l->setContentsMargins(4, 1, 2, 1);
-            l->setSpacing(2);
-            l->addWidget(MakeLabel(row, QString::number(mold.seq), 34));
-
-            const std::uint32_t base = MoldBaseColour(page.molds, i);
-            const std::uint32_t outline = GetMoldDisplayColor(page.molds, i);
-            QFrame* swatch = MakeFrame(row, QStringLiteral("swatch%1").arg(i), 0xFF000000 | base, outline, 2);
-            r.swatch = swatch;
-            r.swatchFill = 0xFF000000 | base;
-            r.swatchStroke = outline;
-            swatch->setFixedSize(10, 14);
-            swatch->setCursor(Qt::PointingHandCursor);
-            swatch->installEventFilter(this);
-            ColorSwatches.push_back(swatch);
-            l->addWidget(swatch);
-
-            QLabel* name = MakeLabel(row, mold.name, 0, Qt::AlignLeft | Qt::AlignVCenter);
-            row->setToolTip(mold.name);  // the name column is short on narrow windows
-            name->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-            SetTextColour(name, outline);
-            r.name = name;
-            l->addWidget(name, 1);
-
-            const auto addBox = [&](ControlKind box, ControlKind label, int width) {
-                auto* cell = new QWidget(row);
-                cell->setFixedWidth(width);
-                auto* editor = MakeBox(cell);
-                editor->setObjectName(QStringLiteral("specBox%1_%2").arg(i).arg(static_cast<int>(box)));
-                editor->SetModel(RequestBoxModel(box, unit));
-                auto* value = MakeLabel(cell, {}, 0);
-                SetTextColour(value, kValueLabelColour);
-                if (unit == LengthUnit::Inch) {
-                    // Five decimals must fit the inch column apart from their neighbours.
-                    QFont small = value->font();
-                    small.setPointSizeF(small.pointSizeF() * 0.82);
-                    value->setFont(small);
-                    editor->setFont(small);
-                }
-                auto* stack = new QHBoxLayout(cell);
-                stack->setContentsMargins(0, 0, 2, 0);
-                stack->addWidget(editor);
-                stack->addWidget(value);
-                editor->hide();  // shown while specs are editable
-                r.boxes[box] = editor;
-                r.labels[label] = value;
-                editor->onCommit = [this, box, i] { controller_.MoldSpecEditChange(Ref(box, i)); };
-                l->addWidget(cell);
-            };
-            addBox(ControlKind::LengthBox, ControlKind::LengthLabel, lengthWidth);
-            addBox(ControlKind::WidthBox, ControlKind::WidthLabel, lengthWidth);
-            addBox(ControlKind::HeightBox, ControlKind::HeightLabel, lengthWidth);
-            addBox(ControlKind::WeightBox, ControlKind::WeightLabel, 34);
-
-            r.needFrame =
-                MakeFrame(row, QStringLiteral("needFrame%1").arg(i), kNeedNeutralFill, kNeedNeutralStroke, 2);
-            r.needFrame->setFixedWidth(42);
-            auto* needLayout = new QHBoxLayout(r.needFrame);
-            needLayout->setContentsMargins(1, 1, 1, 1);
-            r.quantity = MakeBox(r.needFrame);
-            r.quantity->setObjectName(QStringLiteral("quantityBox%1").arg(i));
-            r.quantity->setStyleSheet(QStringLiteral("background:transparent;"));
-            r.quantity->SetModel(RequestBoxModel(ControlKind::QuantityBox, unit));
-            r.quantity->onCommit = [this, i] {
-                controller_.QuantityEditChange(Ref(ControlKind::QuantityBox, i));
-            };
-            needLayout->addWidget(r.quantity);
-            l->addWidget(r.needFrame);
-
-            r.load = MakeLabel(row, QStringLiteral("0"), 30);
-            r.load->setObjectName(QStringLiteral("loadLabel%1").arg(i));
-            l->addWidget(r.load);
-            column->addWidget(row);
-        }
-        column->addStretch(1);
+        columnHeaders_.push_back(headerRow);
     }
+
+    // A column is worth having only while every name in it still shows its first characters.
+    int nameWidth = 0;
+    for (const MoldRecord& mold : page.molds)
+        nameWidth = std::max(nameWidth, metrics.horizontalAdvance(mold.name.left(kNameCharsShown)));
+    minColumnWidth_ = RequestRowFixedWidth(lengthWidth, weightWidth) + nameWidth + 2;
+
+    rows_.resize(page.molds.size());
+    for (std::int32_t i = 0; i < moldCount_; ++i) {
+        const MoldRecord& mold = page.molds[static_cast<std::size_t>(i)];
+        MoldRow& r = rows_[static_cast<std::size_t>(i)];
+        const std::uint32_t stripe = i % 2 == 0 ? kEvenStripe : kOddStripe;
+        // Placed into its column host by PlaceColumns.
+        auto* row =
+            MakeFrame(RequestColumns.front(), QStringLiteral("moldRow%1").arg(i), stripe, kStripeStroke, 0);
+        row->setFixedHeight(24);
+        r.row = row;
+        auto* l = new QHBoxLayout(row);
+        l->setContentsMargins(4, 1, 2, 1);
+        l->setSpacing(2);
+        l->addWidget(MakeLabel(row, QString::number(mold.seq), 34));
+
+        const std::uint32_t base = MoldBaseColour(page.molds, i);
+        const std::uint32_t outline = GetMoldDisplayColor(page.molds, i);
+        QFrame* swatch = MakeFrame(row, QStringLiteral("swatch%1").arg(i), 0xFF000000 | base, outline, 2);
+        r.swatch = swatch;
+        r.swatchFill = 0xFF000000 | base;
+        r.swatchStroke = outline;
+        swatch->setFixedSize(10, 14);
+        swatch->setCursor(Qt::PointingHandCursor);
+        swatch->installEventFilter(this);
+        ColorSwatches.push_back(swatch);
+        l->addWidget(swatch);
+
+        QLabel* name = MakeLabel(row, mold.name, 0, Qt::AlignLeft | Qt::AlignVCenter);
+        name->setObjectName(QStringLiteral("nameLabel%1").arg(i));
+        row->setToolTip(mold.name);  // the name column is short on narrow windows
+        name->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+        SetTextColour(name, outline);
+        r.name = name;
+        l->addWidget(name, 1);
+
+        const auto addBox = [&](ControlKind box, ControlKind label, int width) {
+            auto* cell = new QWidget(row);
+            cell->setFixedWidth(width);
+            auto* editor = MakeBox(cell);
+            editor->setObjectName(QStringLiteral("specBox%1_%2").arg(i).arg(static_cast<int>(box)));
+            editor->SetModel(RequestBoxModel(box, unit));
+            auto* value = MakeLabel(cell, {}, 0);
+            SetTextColour(value, kValueLabelColour);
+            auto* stack = new QHBoxLayout(cell);
+            stack->setContentsMargins(0, 0, 2, 0);
+            stack->addWidget(editor);
+            stack->addWidget(value);
+            editor->hide();  // shown while specs are editable
+            r.boxes[box] = editor;
+            r.labels[label] = value;
+            editor->onCommit = [this, box, i] { controller_.MoldSpecEditChange(Ref(box, i)); };
+            l->addWidget(cell);
+        };
+        addBox(ControlKind::LengthBox, ControlKind::LengthLabel, lengthWidth);
+        addBox(ControlKind::WidthBox, ControlKind::WidthLabel, lengthWidth);
+        addBox(ControlKind::HeightBox, ControlKind::HeightLabel, lengthWidth);
+        addBox(ControlKind::WeightBox, ControlKind::WeightLabel, weightWidth);
+
+        r.needFrame =
+            MakeFrame(row, QStringLiteral("needFrame%1").arg(i), kNeedNeutralFill, kNeedNeutralStroke, 2);
+        r.needFrame->setFixedWidth(42);
+        auto* needLayout = new QHBoxLayout(r.needFrame);
+        needLayout->setContentsMargins(1, 1, 1, 1);
+        r.quantity = MakeBox(r.needFrame);
+        r.quantity->setObjectName(QStringLiteral("quantityBox%1").arg(i));
+        r.quantity->setStyleSheet(QStringLiteral("background:transparent;"));
+        r.quantity->SetModel(RequestBoxModel(ControlKind::QuantityBox, unit));
+        r.quantity->onCommit = [this, i] {
+            controller_.QuantityEditChange(Ref(ControlKind::QuantityBox, i));
+        };
+        needLayout->addWidget(r.quantity);
+        l->addWidget(r.needFrame);
+
+        r.load = MakeLabel(row, QStringLiteral("0"), 30);
+        r.load->setObjectName(QStringLiteral("loadLabel%1").arg(i));
+        l->addWidget(r.load);
+    }
+    columnsInUse_ = 0;  // placed afresh by the next arrangement
 }
 
 void LayoutTab::BuildArmGroups(const LayoutPage& page)
@@ -573,6 +598,13 @@ void LayoutTab::ShowPage(const LayoutPage& page)
         if (current != page.view.clearanceItems) {
             ClearanceCombo->clear();
             ClearanceCombo->addItems(page.view.clearanceItems);
+            // The list opens as wide as its longest entry, wider than the narrow arm card.
+            QAbstractItemView* list = ClearanceCombo->view();
+            int widest = 0;
+            for (const QString& item : page.view.clearanceItems)
+                widest = std::max(widest, list->fontMetrics().horizontalAdvance(item));
+            list->setMinimumWidth(widest + kComboListSlack
+                                  + list->style()->pixelMetric(QStyle::PM_ScrollBarExtent));
         }
         ClearanceCombo->setCurrentIndex(page.view.clearanceIndex);
         ClearanceCombo->setEnabled(page.view.clearanceEnabled);
@@ -649,6 +681,15 @@ void LayoutTab::Arrange()
     sizes.specBarVisible = specBarVisible_;
     sizes.riserBarVisible = riserBarVisible_;
     sizes.offsetArm = offsetArm_;
+    // The column count follows the request card's width (which it does not change); the band's
+    // height follows the rows the count gives.
+    const float cardWidth = ArrangeLayoutTab(sizes).requestCard.width();
+    const int tableWidth = static_cast<int>(cardWidth) - 2 * kRequestCardMargin
+                           - RequestScroll->style()->pixelMetric(QStyle::PM_ScrollBarExtent);
+    const std::int32_t columns = RequestColumnsFitting(
+        static_cast<float>(tableWidth), static_cast<float>(minColumnWidth_), sizes.columnCount);
+    columnsInUse_ = columns;
+    sizes.columnCount = columns;
     const LayoutTabGeometry g = ArrangeLayoutTab(sizes);
     const QPoint origin(kPadding, kPadding);
     viewArea_->setGeometry(g.viewArea.toRect().translated(origin));
@@ -667,12 +708,55 @@ void LayoutTab::Arrange()
 void LayoutTab::PlaceColumns()
 {
     const int scrollWidth = RequestScroll->viewport()->width();
-    const RequestColumnsGeometry columns = PlaceRequestColumns(
-        static_cast<float>(scrollWidth), moldCount_, static_cast<std::int32_t>(RequestColumns.size()));
-    requestTableHost_->setGeometry(columns.tableHost.toRect());
-    requestTableHost_->setFixedSize(columns.tableHost.toRect().size());
-    for (std::size_t i = 0; i < RequestColumns.size() && i < columns.columns.size(); ++i)
-        RequestColumns[i]->setGeometry(columns.columns[i].toRect());
+    const std::int32_t columns = std::max<std::int32_t>(1, columnsInUse_);
+    const RequestColumnsGeometry geometry =
+        PlaceRequestColumns(static_cast<float>(scrollWidth), moldCount_, columns);
+    requestTableHost_->setGeometry(geometry.tableHost.toRect());
+    requestTableHost_->setFixedSize(geometry.tableHost.toRect().size());
+    for (std::size_t c = 0; c < RequestColumns.size(); ++c) {
+        const bool used = c < geometry.columns.size();
+        RequestColumns[c]->setVisible(used);
+        if (used)
+            RequestColumns[c]->setGeometry(geometry.columns[c].toRect());
+        if (c < columnHeaders_.size())
+            columnHeaders_[c]->setGeometry(0, 0, RequestColumns[c]->width(), kRowHeaderHeight);
+    }
+    // Molds go down the first column, then the next, in their order.
+    const std::int32_t perColumn = std::max(1, (moldCount_ + columns - 1) / columns);
+    bool moved = false;
+    for (std::int32_t i = 0; i < moldCount_; ++i) {
+        QWidget* row = rows_[static_cast<std::size_t>(i)].row;
+        QWidget* host = RequestColumns[static_cast<std::size_t>(std::min(i / perColumn, columns - 1))];
+        if (row->parentWidget() != host) {
+            row->setParent(host);
+            row->show();
+            moved = true;
+        }
+        row->setGeometry(0, kHeaderPitch + (i % perColumn) * kRowPitch, host->width(), 24);
+    }
+    if (moved)
+        ChainTabOrder();  // a new parent puts a row's boxes at the end of the focus chain
+}
+
+void LayoutTab::ChainTabOrder()
+{
+    // Reading order: the request table mold by mold (what-if boxes, then the quantity), the arm
+    // list, then the Clearance choice, whatever order the controls were made or moved in.
+    std::vector<QWidget*> chain;
+    for (const MoldRow& r : rows_) {
+        for (const ControlKind kind : {ControlKind::LengthBox, ControlKind::WidthBox, ControlKind::HeightBox,
+                                       ControlKind::WeightBox}) {
+            const auto it = r.boxes.find(kind);
+            if (it != r.boxes.end())
+                chain.push_back(it->second);
+        }
+        if (r.quantity)
+            chain.push_back(r.quantity);
+    }
+    chain.insert(chain.end(), ArmRadios.begin(), ArmRadios.end());
+    chain.push_back(ClearanceCombo);
+    for (std::size_t i = 1; i < chain.size(); ++i)
+        QWidget::setTabOrder(chain[i - 1], chain[i]);
 }
 
 void LayoutTab::resizeEvent(QResizeEvent* event)

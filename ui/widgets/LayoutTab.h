@@ -102,7 +102,8 @@ private:
     void BuildRequestTable(const LayoutPage& page);
     void BuildArmGroups(const LayoutPage& page);
     void Arrange();
-    void PlaceColumns();  // the request table's column hosts, from the scroll area's width
+    void PlaceColumns();  // the request table's column hosts and its rows, from the scroll area's width
+    void ChainTabOrder();
     void WirePaneMouse();
     void PaintPane2d(QPainter& painter, QSize size, std::int32_t pane) const;
     void PaintPane3d(QPainter& painter, QSize size) const;
@@ -132,5 +133,8 @@ private:
     QLabel* armInfoTitle_ = nullptr;
     QLabel* armInfoText_ = nullptr;
     std::vector<MoldRow> rows_;
+    std::vector<QWidget*> columnHeaders_;  // one per column host
+    int minColumnWidth_ = 0;  // a request column narrower than this cuts the names
+    std::int32_t columnsInUse_ = 0;  // column hosts the rows are spread over
     std::vector<QWidget*> armRows_;
 };

@@ -62,18 +62,14 @@ THvMainForm::THvMainForm(MainFormSetup setup, QWidget* parent) : QMainWindow(par
     HeaderToolBar->setFixedHeight(32);
     addToolBar(Qt::TopToolBarArea, HeaderToolBar);
 
-    // The status label fills what the command strip leaves; its host asks for no width of its own,
-    // so a long status never pushes commands into the toolbar's overflow menu.
-    auto* statusHost = new QWidget(HeaderToolBar);
-    statusHost->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
-    auto* statusLayout = new QHBoxLayout(statusHost);
-    statusLayout->setContentsMargins(0, 0, 0, 0);
-    ToolBarLabel = new HvStatusLabel(QStringLiteral("Halvorsett"), statusHost);
+    // One strip holds the commands and the status label; it places them in rows for its width.
+    ToolbarStrip = new ToolbarStripWidget(HeaderToolBar);
+    ToolbarStrip->setObjectName(QStringLiteral("ToolbarStrip"));
+    ToolBarLabel = new HvStatusLabel(QStringLiteral("Halvorsett"), ToolbarStrip);
     ToolBarLabel->setObjectName(QStringLiteral("ToolBarLabel"));
     ToolBarLabel->setAlignment(Qt::AlignCenter);
-    ToolBarLabel->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-    statusLayout->addWidget(ToolBarLabel);
-    toolBarLabelAction_ = HeaderToolBar->addWidget(statusHost);
+    HeaderToolBar->addWidget(ToolbarStrip);
+    static_cast<ToolbarStripWidget*>(ToolbarStrip)->Resized = [this] { PlaceToolbar(); };
 
     TabControlMain = new QTabWidget(this);
     TabControlMain->setObjectName(QStringLiteral("TabControlMain"));
@@ -86,7 +82,8 @@ THvMainForm::THvMainForm(MainFormSetup setup, QWidget* parent) : QMainWindow(par
     AnimationTimer->setInterval(kAnimationIntervalMs);
 
     ISessionLog& session = setup.session ? *setup.session : quietSession_;
-    controller_ = std::make_unique<MainController>(ControllerSeams{*this, dialogs_, session, clock_, solver_},
+    IDialogs& dialogs = setup.dialogs ? *setup.dialogs : dialogs_;
+    controller_ = std::make_unique<MainController>(ControllerSeams{*this, dialogs, session, clock_, solver_},
                                                    gAppProfile, gAppSettings);
     QObject::connect(AnimationTimer, &QTimer::timeout, this, [this] { controller_->AnimationTimerTick(); });
     QObject::connect(TabControlMain, &QTabWidget::currentChanged, this, [this] {
@@ -104,6 +101,23 @@ THvMainForm::~THvMainForm()
     // The tab control's signals must not reach the controller while the widgets go away.
     QObject::disconnect(TabControlMain, nullptr, this, nullptr);
     controller_->FormDestroy();
+}
+
+ToolbarStripWidget::ToolbarStripWidget(QWidget* parent) : QWidget(parent)
+{
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+}
+
+QSize ToolbarStripWidget::sizeHint() const
+{
+    return QSize(minimumWidth(), minimumHeight());
+}
+
+void ToolbarStripWidget::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    if (Resized)
+        Resized();
 }
 
 void THvMainForm::SetWindowCaption(const QString& caption)

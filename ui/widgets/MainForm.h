@@ -49,9 +49,23 @@ private:
     bool cutAtEnd_ = false;
 };
 
+// The header toolbar's one widget: the commands and the status label, placed in rows by the form
+// whenever its width changes.
+class ToolbarStripWidget : public QWidget {
+public:
+    explicit ToolbarStripWidget(QWidget* parent = nullptr);
+    QSize sizeHint() const override;
+
+    std::function<void()> Resized;
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+};
+
 // What the program hands the window before its start-up runs.
 struct MainFormSetup {
     ISessionLog* session = nullptr;  // borrowed; null: a log that records nothing
+    IDialogs* dialogs = nullptr;  // borrowed; null: Qt's modal dialogs
     // Runs before FormCreate, e.g. to set the controller's hooks.
     std::function<void(MainController&)> configure;
 };
@@ -135,6 +149,10 @@ private:
     NumberBox* FindNumberBox(const ControlRef& control) const;
     // The toolbar and the colour popup (MainFormToolbar.cpp).
     void BuildHeaderToolBar();
+    // Places the toolbar's items in rows for the strip's width and fits the toolbar's height to them.
+    void PlaceToolbar();
+    // The keys of the toolbar's commands: each acts as a click on its button while that is enabled.
+    void AddToolbarShortcuts();
     void BuildColorPopup();
     // Hides the popup and gives it back to the form when it sits in `root`.
     void ReleaseColorPopup(QWidget* root);
@@ -153,7 +171,8 @@ private:
     SolverPageSolver solver_;
     WorkbookLayoutStore workbooks_;
     std::unique_ptr<MainController> controller_;
-    QAction* toolBarLabelAction_ = nullptr;
+    ToolbarLayout toolbarLayout_;
+    std::vector<QWidget*> toolbarItems_;  // one per item of toolbarLayout_
     std::map<ToolbarTag, HvButton*> toolbarButtons_;
     std::map<ToolbarFileCommand, HvButton*> fileButtons_;
     std::array<NumberBox*, kToolbarBoxCount> toolbarBoxes_{};

@@ -11,12 +11,15 @@
 
 #include <QAction>
 #include <QCheckBox>
+#include <QKeySequence>
 #include <QLabel>
+#include <QShortcut>
 #include <QToolBar>
 
 namespace {
 
 constexpr std::uint32_t kToolbarText = 0xFF365B73;
+constexpr int kStripMargin = 4;
 
 void SetLabelColour(QWidget* widget, std::uint32_t argb)
 {
@@ -36,17 +39,13 @@ void THvMainForm::BuildHeaderToolBar()
     ToolBarLabel->setContentsMargins(8, 0, 10, 0);
     SetLabelColour(ToolBarLabel, kToolbarText);
 
-    const ToolbarLayout layout = BuildToolbarLayout(controller_->Language());
-    ToolbarStrip = new QWidget(HeaderToolBar);
-    ToolbarStrip->setObjectName(QStringLiteral("ToolbarStrip"));
-    ToolbarStrip->setContentsMargins(4, 0, 4, 0);
-    ToolbarStrip->setFixedSize(layout.stripWidth + 8, 32);
-    for (const ToolbarItem& item : layout.items) {
-        const QRect bounds(item.x + 4, item.y, item.width, item.height);
+    toolbarLayout_ = BuildToolbarLayout(controller_->Language());
+    toolbarItems_.clear();
+    for (const ToolbarItem& item : toolbarLayout_.items) {
+        QWidget* widget = nullptr;
         switch (item.kind) {
         case ToolbarItemKind::Button: {
             auto* button = new HvButton(item.caption, ToolbarStrip);
-            button->setGeometry(bounds);
             ApplyButtonRole(button, item.role);
             if (item.file != ToolbarFileCommand::None) {
                 fileButtons_[item.file] = button;
@@ -66,22 +65,25 @@ void THvMainForm::BuildHeaderToolBar()
                 QObject::connect(button, &QPushButton::clicked, this,
                                  [this, tag] { controller_->ToolbarButtonClick(tag); });
             }
+            widget = button;
             break;
         }
         case ToolbarItemKind::Separator:
         case ToolbarItemKind::Label: {
             auto* label = new QLabel(item.caption, ToolbarStrip);
-            label->setGeometry(bounds);
             label->setAlignment(item.kind == ToolbarItemKind::Separator ? Qt::AlignCenter
                                                                         : Qt::AlignLeft | Qt::AlignVCenter);
             SetLabelColour(label, item.kind == ToolbarItemKind::Separator ? 0xFF4F7893 : kToolbarText);
+            widget = label;
             break;
         }
         case ToolbarItemKind::NumberBox: {
             auto* box = new NumberBox(ToolbarStrip);
-            box->setGeometry(bounds);
             box->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
             box->SetModel(ToolbarBoxModel(item.box));
+            // Taken only by a click: neither Tab nor focus leaving a disabled button lands here,
+            // where stray digits would turn the view or change the speeds.
+            box->setFocusPolicy(Qt::ClickFocus);
             const ToolbarBox which = item.box;
             box->onCommit = [this, which] {
                 if (which == ToolbarBox::AngleH || which == ToolbarBox::AngleV)
@@ -91,25 +93,71 @@ void THvMainForm::BuildHeaderToolBar()
                         ControlRef{ControlKind::ToolbarBox, 0, static_cast<std::int32_t>(which), 0});
             };
             toolbarBoxes_[static_cast<std::size_t>(item.box)] = box;
+            widget = box;
             break;
         }
         case ToolbarItemKind::EditSpecsCheck: {
             EditSpecsCheck = new QCheckBox(item.caption, ToolbarStrip);
-            EditSpecsCheck->setGeometry(bounds);
             SetLabelColour(EditSpecsCheck, kToolbarText);
             QObject::connect(EditSpecsCheck, &QCheckBox::toggled, this,
                              [this](bool checked) { controller_->EditSpecsToggleChange(checked); });
+            widget = EditSpecsCheck;
             break;
         }
         }
+        widget->setToolTip(item.tooltip);
+        toolbarItems_.push_back(widget);
     }
-    HeaderToolBar->insertWidget(toolBarLabelAction_, ToolbarStrip);
+    ToolbarStrip->setMinimumWidth(ToolbarMinimumWidth(toolbarLayout_) + 2 * kStripMargin);
+    AddToolbarShortcuts();
+    PlaceToolbar();
+}
+
+void THvMainForm::PlaceToolbar()
+{
+    const ToolbarRows rows = WrapToolbarLayout(toolbarLayout_, ToolbarStrip->width() - 2 * kStripMargin);
+    for (std::size_t i = 0; i < toolbarItems_.size() && i < rows.items.size(); ++i) {
+        const ToolbarItem& item = rows.items[i];
+        toolbarItems_[i]->setGeometry(item.x + kStripMargin, item.y, item.width, item.height);
+        toolbarItems_[i]->setVisible(item.shown);
+    }
+    ToolBarLabel->setGeometry(rows.status.translated(kStripMargin, 0));
+    if (HeaderToolBar->height() != rows.height || ToolbarStrip->minimumHeight() != rows.height) {
+        ToolbarStrip->setMinimumHeight(rows.height);
+        HeaderToolBar->setFixedHeight(rows.height);
+    }
+}
+
+void THvMainForm::AddToolbarShortcuts()
+{
+    for (std::size_t i = 0; i < toolbarItems_.size(); ++i) {
+        auto* button = dynamic_cast<HvButton*>(toolbarItems_[i]);
+        if (!button)
+            continue;
+        for (const QString& keys : toolbarLayout_.items[i].shortcuts) {
+            auto* shortcut = new QShortcut(QKeySequence::fromString(keys, QKeySequence::PortableText), this);
+            // As a click would: the button takes the focus first, so a number box being typed in
+            // commits its value before the command runs.
+            QObject::connect(shortcut, &QShortcut::activated, button, [button] {
+                if (!button->isEnabled())
+                    return;
+                button->setFocus(Qt::ShortcutFocusReason);
+                button->click();
+            });
+        }
+    }
 }
 
 void THvMainForm::ShowToolBar(const ToolbarView& view)
 {
-    for (const auto& [tag, button] : toolbarButtons_)
-        button->setEnabled(ToolbarButtonEnabled(view, tag));
+    for (const auto& [tag, button] : toolbarButtons_) {
+        const bool enabled = ToolbarButtonEnabled(view, tag);
+        // Qt hands the focus of a button being disabled to the next control in the tab chain;
+        // it stays nowhere instead, so the next keys cannot land in an unrelated box.
+        if (!enabled && button->hasFocus())
+            button->clearFocus();
+        button->setEnabled(enabled);
+    }
     if (HvButton* sim = ToolbarButton(ToolbarTag::Sim))
         ApplyButtonRole(sim, view.simRole);
     if (HvButton* stop = ToolbarButton(ToolbarTag::Stop))

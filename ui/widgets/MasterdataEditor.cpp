@@ -13,7 +13,9 @@
 #include <QScrollArea>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <functional>
+#include <vector>
 
 namespace {
 
@@ -259,9 +261,13 @@ QWidget* MasterdataEditor::BuildGroup(const MasterdataGroupView& group, QWidget*
     addColumns(headerLayout);
     headerLayout->addWidget(MakeLabel(group.leadingHeader.text, header, Qt::AlignCenter, group.leadingWidth));
     headerLayout->addWidget(MakeLabel(group.nameHeader.text, header, Qt::AlignLeft | Qt::AlignVCenter), 1);
-    for (const MasterdataColumn& column : group.columns)
-        headerLayout->addWidget(MakeLabel(column.text, header, Qt::AlignCenter, column.width - 2));
+    std::vector<QLabel*> columnHeaders;
+    for (const MasterdataColumn& column : group.columns) {
+        columnHeaders.push_back(MakeLabel(column.text, header, Qt::AlignCenter, column.width - 2));
+        headerLayout->addWidget(columnHeaders.back());
+    }
     layout->addWidget(header);
+    std::vector<std::vector<NumberBox*>> columnBoxes(group.columns.size());
 
     if (group.rows.empty() && !group.emptyText.isEmpty()) {
         auto* empty = MakeLabel(group.emptyText, holder, Qt::AlignLeft | Qt::AlignVCenter);
@@ -283,14 +289,27 @@ QWidget* MasterdataEditor::BuildGroup(const MasterdataGroupView& group, QWidget*
         if (rowView.nameColour != 0)
             SetTextColour(name, rowView.nameColour);
         rowLayout->addWidget(name, 1);
-        for (const MasterdataBoxView& boxView : rowView.boxes) {
+        for (std::size_t k = 0; k < rowView.boxes.size(); ++k) {
+            const MasterdataBoxView& boxView = rowView.boxes[k];
             NumberBox* box = MakeBox(boxView, ControlKind::MasterdataBox, Qt::AlignCenter, row);
             box->setFixedHeight(group.rowHeight - 2);
             rowLayout->addWidget(box);
             gridBoxes_[boxView.tag] = box;
+            if (k < columnBoxes.size())
+                columnBoxes[k].push_back(box);
         }
         rows_[rowView.record] = row;
         layout->addWidget(row);
+    }
+    // A column keeps its width unless a value (inch lengths have five decimals) would be cut; the
+    // name column gives up the room.
+    for (std::size_t k = 0; k < columnBoxes.size(); ++k) {
+        int width = columnHeaders[k]->width();
+        for (const NumberBox* box : columnBoxes[k])
+            width = std::max(width, box->WidthShowing(box->text()));
+        columnHeaders[k]->setFixedWidth(width);
+        for (NumberBox* box : columnBoxes[k])
+            box->setFixedWidth(width);
     }
     return holder;
 }

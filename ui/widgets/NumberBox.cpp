@@ -1,6 +1,8 @@
 #include "ui/widgets/NumberBox.h"
 
 #include <QKeyEvent>
+#include <QStyle>
+#include <QStyleOptionFrame>
 #include <QWheelEvent>
 
 #include <algorithm>
@@ -32,6 +34,18 @@ void NumberBox::CommitText(const QString& text)
 {
     setText(text);
     Commit();
+}
+
+int NumberBox::WidthShowing(const QString& text) const
+{
+    constexpr int kInnerMargin = 2;  // QLineEdit's own space either side of its text
+    constexpr int kCursor = 1;
+    QStyleOptionFrame option;
+    initStyleOption(&option);
+    const QMargins margins = textMargins();
+    const int content =
+        fontMetrics().horizontalAdvance(text) + 2 * kInnerMargin + kCursor + margins.left() + margins.right();
+    return style()->sizeFromContents(QStyle::CT_LineEdit, &option, QSize(content, height()), this).width();
 }
 
 void NumberBox::Commit()

@@ -24,6 +24,9 @@ public:
     // Types the text and commits it, as a user pressing Enter would (tests, replay).
     void CommitText(const QString& text);
 
+    // The narrowest width, frame and margins included, at which this box shows the text whole.
+    int WidthShowing(const QString& text) const;
+
 protected:
     void keyPressEvent(QKeyEvent* event) override;
     void wheelEvent(QWheelEvent* event) override;

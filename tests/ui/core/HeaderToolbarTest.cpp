@@ -4,6 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <map>
+#include <optional>
+#include <utility>
 
 namespace {
 
@@ -224,4 +227,89 @@ TEST(HeaderToolbar, ReloadAndSaveMasterWakeWhenThePageSpecsDiffer)
     EXPECT_FALSE(rig.view.toolbar.reload);
     EXPECT_FALSE(rig.P().view.status.specNoteVisible);
     EXPECT_TRUE(rig.dialogs.messages.isEmpty());
+}
+
+// A window too narrow for the strip gets the strip in rows: groups keep their inner spacing and
+// order, nothing passes the right edge, a separator only stands between two groups of one row, and
+// the status label has room on the last row. Wide enough, the strip keeps its single-row places.
+TEST(HeaderToolbar, TheStripWrapsIntoRowsWithoutCuttingAnything)
+{
+    for (const UiLanguage language : {UiLanguage::English, UiLanguage::Chinese}) {
+        const ToolbarLayout layout = BuildToolbarLayout(language);
+        const std::int32_t minimum = ToolbarMinimumWidth(layout);
+        struct Case {
+            std::int32_t width;
+            std::int32_t rows;  // 0: at least two
+        };
+        const Case cases[] = {{layout.stripWidth + kToolbarStatusMinWidth, 1},
+                              {layout.stripWidth, 2},
+                              {1272, 2},
+                              {900, 0},
+                              {minimum, 0}};
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.width);
+            const ToolbarRows rows = WrapToolbarLayout(layout, c.width);
+            ASSERT_EQ(rows.items.size(), layout.items.size());
+            if (c.rows > 0)
+                EXPECT_EQ(rows.height, c.rows * kToolbarRowHeight);
+            else
+                EXPECT_GE(rows.height, 2 * kToolbarRowHeight);
+            EXPECT_GE(rows.status.width(), kToolbarStatusMinWidth);
+            EXPECT_LE(rows.status.right(), c.width - 1);
+            EXPECT_EQ(rows.status.bottom() + 1, rows.height);
+            std::optional<std::size_t> previousShown;
+            for (std::size_t i = 0; i < rows.items.size(); ++i) {
+                const ToolbarItem& item = rows.items[i];
+                const ToolbarItem& single = layout.items[i];
+                if (!item.shown)
+                    continue;
+                EXPECT_GE(item.x, 0) << item.caption.toStdString();
+                EXPECT_LE(item.x + item.width, c.width) << item.caption.toStdString();
+                EXPECT_EQ(item.y % kToolbarRowHeight, single.y);
+                if (!previousShown) {
+                    previousShown = i;
+                    continue;
+                }
+                const std::size_t p = *std::exchange(previousShown, i);
+                const ToolbarItem& previous = rows.items[p];
+                if (item.y / kToolbarRowHeight == previous.y / kToolbarRowHeight) {
+                    // Same row: in order and spaced as in the single strip.
+                    EXPECT_EQ(item.x - previous.x, single.x - layout.items[p].x)
+                        << item.caption.toStdString();
+                } else {
+                    EXPECT_EQ(item.x, 0) << item.caption.toStdString();  // a row starts at its left edge
+                    EXPECT_GT(item.y, previous.y);
+                }
+                if (item.kind == ToolbarItemKind::Separator) {
+                    ASSERT_LT(i + 1, rows.items.size());
+                    // Never the last of its row.
+                    EXPECT_EQ(rows.items[i + 1].y / kToolbarRowHeight, item.y / kToolbarRowHeight);
+                    EXPECT_GT(item.x, 0);
+                }
+            }
+            if (c.rows == 1) {
+                for (std::size_t i = 0; i < rows.items.size(); ++i)
+                    EXPECT_EQ(rows.items[i], layout.items[i]);
+                EXPECT_EQ(rows.status.left(), layout.stripWidth);
+            }
+        }
+    }
+}
+
+TEST(HeaderToolbar, TheFileAndHistoryCommandsCarryTheirKeys)
+{
+    const ToolbarLayout layout = BuildToolbarLayout(UiLanguage::English);
+    std::map<QString, QStringList> keys;
+    for (const ToolbarItem& item : layout.items)
+        if (!item.shortcuts.isEmpty())
+            keys[item.caption] = item.shortcuts;
+    const std::map<QString, QStringList> expected{
+        {QStringLiteral("New"), {QStringLiteral("Ctrl+N")}},
+        {QStringLiteral("Close"), {QStringLiteral("Ctrl+W")}},
+        {QStringLiteral("Save"), {QStringLiteral("Ctrl+S")}},
+        {QStringLiteral("Open"), {QStringLiteral("Ctrl+O")}},
+        {QStringLiteral("Undo"), {QStringLiteral("Ctrl+Z")}},
+        {QStringLiteral("Redo"), {QStringLiteral("Ctrl+Y"), QStringLiteral("Ctrl+Shift+Z")}},
+    };
+    EXPECT_EQ(keys, expected);
 }

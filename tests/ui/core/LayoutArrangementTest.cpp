@@ -100,3 +100,25 @@ TEST(LayoutArrangement, SpreadsRequestColumnsOverTheTableWidth)
     EXPECT_EQ(none.tableHost, QRectF(0, 0, 1, 51));
     EXPECT_TRUE(PlaceRequestColumns(500, 4, 0).columns.empty());
 }
+
+// The table keeps as many of its three columns as stay wide enough for a readable row.
+TEST(LayoutArrangement, KeepsOnlyTheRequestColumnsThatStayWideEnough)
+{
+    struct Case {
+        float width;
+        float minColumn;
+        std::int32_t columns;
+    };
+    const Case cases[] = {
+        {620, 200, 3},  // exactly 200 each
+        {619, 200, 2},  // a pixel short of three
+        {410, 200, 2},  // exactly two
+        {409, 200, 1},  {100, 200, 1},  // never fewer than one
+        {1540, 406, 3},  // a 1920 window in millimetres
+        {1060, 406, 2},  // a 1440 window
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(RequestColumnsFitting(c.width, c.minColumn, 3), c.columns)
+            << c.width << " / " << c.minColumn;
+    EXPECT_EQ(RequestColumnsFitting(2000, 100, 1), 1);
+}

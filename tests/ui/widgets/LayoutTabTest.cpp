@@ -11,6 +11,7 @@
 
 #include "model/ArmGeometry.h"
 #include "tests/ui/support/UiTestDoubles.h"
+#include "tests/ui/widgets/SampleWindow.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -23,100 +24,11 @@
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTest>
+#include <QToolBar>
 
 #include <gtest/gtest.h>
 
 #include <functional>
-
-namespace {
-
-QApplication& App()
-{
-    static int argc = 1;
-    static char name[] = "test_ui";
-    static char* argv[] = {name, nullptr};
-    static QApplication* app = new QApplication(argc, argv);
-    return *app;
-}
-
-// A window on the sample masterdata with a recording session log; restores the profile and the
-// settings it changed.
-class SampleWindow {
-public:
-    explicit SampleWindow(std::uint8_t language = 0, bool inches = false)
-        : savedProfile_(gAppProfile), savedSettings_(gAppSettings)
-    {
-        App();
-        gAppProfile.language = UiLanguageFromFlag(language);
-        gAppProfile.masterdataPath = QStringLiteral(HV_SOURCE_DIR "/data/wepz/masterdata.xlsx");
-        MainFormSetup setup;
-        setup.session = &log;
-        setup.configure = [inches](MainController& controller) { controller.Settings().qUseInches = inches; };
-        form = std::make_unique<THvMainForm>(setup);
-        form->resize(1440, 900);
-        form->show();
-        QApplication::processEvents();
-    }
-    ~SampleWindow()
-    {
-        form.reset();
-        gAppProfile = savedProfile_;
-        gAppSettings = savedSettings_;
-    }
-
-    LayoutTab& Tab() { return *form->PageTab(1); }
-    const LayoutPage& Page() { return *form->Controller().FindPage(1); }
-    int Steps(const QString& op) const
-    {
-        return static_cast<int>(std::count_if(log.steps.begin(), log.steps.end(),
-                                              [&](const LoggedStep& s) { return s.op == op; }));
-    }
-    void Type(NumberBox* box, const QString& text)
-    {
-        box->setFocus();
-        box->selectAll();
-        QTest::keyClicks(box, text);
-        QTest::keyClick(box, Qt::Key_Return);
-        QApplication::processEvents();
-    }
-    void Shot(const QString& name)
-    {
-        QApplication::processEvents();
-        QDir().mkpath(QStringLiteral(HV_BINARY_DIR "/screenshots"));
-        form->grab().save(QStringLiteral(HV_BINARY_DIR "/screenshots/%1.png").arg(name));
-    }
-    // A mold one more copy of which fits on the selected arm, as its row's mark shows.
-    std::int32_t FittingMold()
-    {
-        const std::vector<RowMark>& marks = Page().view.rowMarks;
-        for (std::size_t i = 0; i < marks.size(); ++i)
-            if (marks[i].needFill == kNeedFitsFill)
-                return static_cast<std::int32_t>(i);
-        return -1;
-    }
-    std::int32_t FindArm(bool offset)
-    {
-        const std::vector<ArmModel>& arms = Page().arms;
-        for (std::size_t i = 0; i < arms.size(); ++i)
-            if (IsOffsetArm(arms[i]) == offset)
-                return static_cast<std::int32_t>(i);
-        return -1;
-    }
-
-    CapturingSessionLog log;
-    std::unique_ptr<THvMainForm> form;
-
-private:
-    AppProfile savedProfile_;
-    AppSettings savedSettings_;
-};
-
-ControlRef Box(ControlKind kind, std::int32_t index)
-{
-    return ControlRef{kind, 1, index, 0};
-}
-
-}  // namespace
 
 TEST(LayoutTab, StartsWithOneEmptyPageOnTheFirstArm)
 {
@@ -289,7 +201,11 @@ TEST(LayoutTab, ToolbarWidthsInEnglishAndChineseAndItsStateWithoutAPage)
         SampleWindow w(c.language);
         const UiLanguage language = c.language ? UiLanguage::Chinese : UiLanguage::English;
         ASSERT_NE(w.form->ToolbarStrip, nullptr);
-        EXPECT_EQ(w.form->ToolbarStrip->width(), BuildToolbarLayout(language).stripWidth + 8);
+        // At 1440 pixels the strip stands in one row at its usual places.
+        const ToolbarItem& last = BuildToolbarLayout(language).items.back();
+        EXPECT_EQ(w.form->HeaderToolBar->height(), kToolbarRowHeight);
+        EXPECT_EQ(w.form->ToolbarButton(ToolbarTag::SaveMaster)->geometry(),
+                  QRect(last.x + 4, last.y, last.width, last.height));
         EXPECT_EQ(w.form->ToolbarFileButton(ToolbarFileCommand::New)->width(), c.newWidth);
         EXPECT_EQ(w.form->ToolbarButton(ToolbarTag::ToUpper)->width(), c.toUpperWidth);
         EXPECT_EQ(w.form->ToolbarButton(ToolbarTag::Reload)->width(), c.reloadWidth);
@@ -478,10 +394,14 @@ TEST(LayoutTab, APageMadeWithNewLaysItsRequestColumnsOutFromItsRealSize)
     const auto expectColumnsFillTheTable = [](const LayoutTab& tab) {
         const int width = tab.RequestScroll->viewport()->width();
         ASSERT_GT(width, 600);
-        const RequestColumnsGeometry expected = PlaceRequestColumns(
-            static_cast<float>(width), static_cast<std::int32_t>(tab.ColorSwatches.size()), 3);
         ASSERT_EQ(tab.RequestColumns.size(), 3u);
-        for (std::size_t i = 0; i < 3; ++i) {
+        const auto used =
+            static_cast<std::int32_t>(std::count_if(tab.RequestColumns.begin(), tab.RequestColumns.end(),
+                                                    [](const QWidget* c) { return !c->isHidden(); }));
+        ASSERT_GE(used, 2);  // as many as keep the names readable
+        const RequestColumnsGeometry expected = PlaceRequestColumns(
+            static_cast<float>(width), static_cast<std::int32_t>(tab.ColorSwatches.size()), used);
+        for (std::size_t i = 0; i < static_cast<std::size_t>(used); ++i) {
             SCOPED_TRACE(i);
             EXPECT_EQ(tab.RequestColumns[i]->geometry(), expected.columns[i].toRect());
             EXPECT_GT(tab.RequestColumns[i]->width(), 190);

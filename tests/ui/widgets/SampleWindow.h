@@ -1,0 +1,96 @@
+#pragma once
+// The main window on the bundled sample masterdata, for tests that drive it through its widgets as
+// a user would.
+
+#include "tests/ui/support/UiTestDoubles.h"
+#include "tests/ui/widgets/WidgetTestApp.h"
+#include "ui/widgets/LayoutTab.h"
+#include "ui/widgets/MainForm.h"
+#include "ui/widgets/NumberBox.h"
+#include "model/ArmGeometry.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QTest>
+
+#include <algorithm>
+#include <memory>
+
+// A window on the sample masterdata with a recording session log; restores the profile and the
+// settings it changed.
+class SampleWindow {
+public:
+    explicit SampleWindow(std::uint8_t language = 0, bool inches = false)
+        : savedProfile_(gAppProfile), savedSettings_(gAppSettings)
+    {
+        WidgetTestApp();
+        gAppProfile.language = UiLanguageFromFlag(language);
+        gAppProfile.masterdataPath = QStringLiteral(HV_SOURCE_DIR "/data/wepz/masterdata.xlsx");
+        MainFormSetup setup;
+        setup.session = &log;
+        setup.dialogs = &dialogs;
+        setup.configure = [inches](MainController& controller) { controller.Settings().qUseInches = inches; };
+        form = std::make_unique<THvMainForm>(setup);
+        form->resize(1440, 900);
+        form->show();
+        QApplication::processEvents();
+    }
+    ~SampleWindow()
+    {
+        form.reset();
+        gAppProfile = savedProfile_;
+        gAppSettings = savedSettings_;
+    }
+
+    LayoutTab& Tab() { return *form->PageTab(1); }
+    const LayoutPage& Page() { return *form->Controller().FindPage(1); }
+    int Steps(const QString& op) const
+    {
+        return static_cast<int>(std::count_if(log.steps.begin(), log.steps.end(),
+                                              [&](const LoggedStep& s) { return s.op == op; }));
+    }
+    void Type(NumberBox* box, const QString& text)
+    {
+        box->setFocus();
+        box->selectAll();
+        QTest::keyClicks(box, text);
+        QTest::keyClick(box, Qt::Key_Return);
+        QApplication::processEvents();
+    }
+    void Shot(const QString& name)
+    {
+        QApplication::processEvents();
+        QDir().mkpath(QStringLiteral(HV_BINARY_DIR "/screenshots"));
+        form->grab().save(QStringLiteral(HV_BINARY_DIR "/screenshots/%1.png").arg(name));
+    }
+    // A mold one more copy of which fits on the selected arm, as its row's mark shows.
+    std::int32_t FittingMold()
+    {
+        const std::vector<RowMark>& marks = Page().view.rowMarks;
+        for (std::size_t i = 0; i < marks.size(); ++i)
+            if (marks[i].needFill == kNeedFitsFill)
+                return static_cast<std::int32_t>(i);
+        return -1;
+    }
+    std::int32_t FindArm(bool offset)
+    {
+        const std::vector<ArmModel>& arms = Page().arms;
+        for (std::size_t i = 0; i < arms.size(); ++i)
+            if (IsOffsetArm(arms[i]) == offset)
+                return static_cast<std::int32_t>(i);
+        return -1;
+    }
+
+    CapturingSessionLog log;
+    ScriptedDialogs dialogs;
+    std::unique_ptr<THvMainForm> form;
+
+private:
+    AppProfile savedProfile_;
+    AppSettings savedSettings_;
+};
+
+inline ControlRef Box(ControlKind kind, std::int32_t index)
+{
+    return ControlRef{kind, 1, index, 0};
+}
