@@ -201,7 +201,7 @@ std::vector<ToolbarGroup> ToolbarGroups(const ToolbarLayout& layout)
 
 }  // namespace
 
-ToolbarRows WrapToolbarLayout(const ToolbarLayout& layout, std::int32_t width)
+ToolbarRows WrapToolbarLayout(const ToolbarLayout& layout, std::int32_t width, std::int32_t statusWidth)
 {
     constexpr std::int32_t kGap = 4;
     ToolbarRows rows;
@@ -230,7 +230,7 @@ ToolbarRows WrapToolbarLayout(const ToolbarLayout& layout, std::int32_t width)
         }
         x = left + group.right - group.left + kGap;
     }
-    if (width - x < kToolbarStatusMinWidth && x > 0) {
+    if (width - x < std::max(kToolbarStatusMinWidth, statusWidth) && x > 0) {
         ++row;
         x = 0;
     }

@@ -85,7 +85,8 @@ ToolbarLayout BuildToolbarLayout(UiLanguage language);
 
 // The strip placed into rows of a narrower window: the groups between separators keep their
 // spacing and go to the next row whole when they do not fit; the status label takes the rest of
-// the last row, or a row of its own when less than kToolbarStatusMinWidth would be left.
+// the last row while its text (statusWidth) and kToolbarStatusMinWidth fit there, else a row of
+// its own.
 inline constexpr std::int32_t kToolbarRowHeight = 32;
 inline constexpr std::int32_t kToolbarStatusMinWidth = 120;
 struct ToolbarRows {
@@ -95,7 +96,7 @@ struct ToolbarRows {
 
     bool operator==(const ToolbarRows&) const = default;
 };
-ToolbarRows WrapToolbarLayout(const ToolbarLayout& layout, std::int32_t width);
+ToolbarRows WrapToolbarLayout(const ToolbarLayout& layout, std::int32_t width, std::int32_t statusWidth = 0);
 // The narrowest width the rows can take: the widest group, or the status label's minimum.
 std::int32_t ToolbarMinimumWidth(const ToolbarLayout& layout);
 

@@ -426,6 +426,7 @@ void LayoutTab::BuildRequestTable(const LayoutPage& page)
         h->addWidget(MakeLabel(headerRow, PickUiText(language, kWeightCaption), weightWidth));
         h->addWidget(MakeLabel(headerRow, PickUiText(language, kNeedCaption), 42));
         h->addWidget(MakeLabel(headerRow, PickUiText(language, kLoadCaption), 30));
+        headerRow->show();  // no layout shows it: the host may be on screen already
         columnHeaders_.push_back(headerRow);
     }
 
@@ -444,6 +445,7 @@ void LayoutTab::BuildRequestTable(const LayoutPage& page)
         auto* row =
             MakeFrame(RequestColumns.front(), QStringLiteral("moldRow%1").arg(i), stripe, kStripeStroke, 0);
         row->setFixedHeight(24);
+        row->show();
         r.row = row;
         auto* l = new QHBoxLayout(row);
         l->setContentsMargins(4, 1, 2, 1);

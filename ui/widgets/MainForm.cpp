@@ -130,6 +130,7 @@ void THvMainForm::SetStatusText(const QString& text)
     ToolBarLabel->SetCutAtEnd(false);
     ToolBarLabel->setText(text);
     ToolBarLabel->setToolTip(text);
+    PlaceToolbar();  // a text too long for the rest of the last row gets a row of its own
 }
 
 void THvMainForm::SetStatusFailureText(const QString& text)

@@ -65,9 +65,9 @@ protected:
 // What the program hands the window before its start-up runs.
 struct MainFormSetup {
     ISessionLog* session = nullptr;  // borrowed; null: a log that records nothing
-    IDialogs* dialogs = nullptr;  // borrowed; null: Qt's modal dialogs
     // Runs before FormCreate, e.g. to set the controller's hooks.
     std::function<void(MainController&)> configure;
+    IDialogs* dialogs = nullptr;  // borrowed; null: Qt's modal dialogs
 };
 
 class THvMainForm : public QMainWindow, public IViewHost {

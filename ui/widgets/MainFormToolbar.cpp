@@ -115,7 +115,11 @@ void THvMainForm::BuildHeaderToolBar()
 
 void THvMainForm::PlaceToolbar()
 {
-    const ToolbarRows rows = WrapToolbarLayout(toolbarLayout_, ToolbarStrip->width() - 2 * kStripMargin);
+    const QMargins margins = ToolBarLabel->contentsMargins();
+    const int statusWidth = ToolBarLabel->fontMetrics().horizontalAdvance(ToolBarLabel->text())
+                            + margins.left() + margins.right();
+    const ToolbarRows rows =
+        WrapToolbarLayout(toolbarLayout_, ToolbarStrip->width() - 2 * kStripMargin, statusWidth);
     for (std::size_t i = 0; i < toolbarItems_.size() && i < rows.items.size(); ++i) {
         const ToolbarItem& item = rows.items[i];
         toolbarItems_[i]->setGeometry(item.x + kStripMargin, item.y, item.width, item.height);

@@ -293,6 +293,12 @@ TEST(HeaderToolbar, TheStripWrapsIntoRowsWithoutCuttingAnything)
                 EXPECT_EQ(rows.status.left(), layout.stripWidth);
             }
         }
+        // A status text longer than the rest of the row gets a row of its own, the whole width.
+        const std::int32_t wide = layout.stripWidth + 200;
+        EXPECT_EQ(WrapToolbarLayout(layout, wide, 200).height, kToolbarRowHeight);
+        const ToolbarRows own = WrapToolbarLayout(layout, wide, 201);
+        EXPECT_EQ(own.height, 2 * kToolbarRowHeight);
+        EXPECT_EQ(own.status, QRect(0, kToolbarRowHeight, wide, kToolbarRowHeight));
     }
 }
 

@@ -83,6 +83,16 @@ TEST(ScreenFit, TheWindowFitsTheScreenInBothLanguages)
         EXPECT_TRUE(InsideWindow(form, *form.ToolbarFileButton(ToolbarFileCommand::Close)));
         EXPECT_GE(form.ToolBarLabel->width(), kToolbarStatusMinWidth);
         EXPECT_EQ(form.HeaderToolBar->height(), form.ToolBarLabel->geometry().bottom() + 1);
+        // For a person to look at: the window at its minimum on this screen.
+        form.TabControlMain->setCurrentIndex(form.TabControlMain->count() - 1);
+        QApplication::processEvents();
+        QDir().mkpath(QStringLiteral(HV_BINARY_DIR "/screens"));
+        form.grab().save(
+            QStringLiteral(HV_BINARY_DIR "/screens/minimum-%1x%2@%3-%4.png")
+                .arg(gScreen.width)
+                .arg(gScreen.height)
+                .arg(gScreen.scale)
+                .arg(language == UiLanguage::English ? QStringLiteral("en") : QStringLiteral("zh")));
     }
     gAppProfile = saved;
 }

@@ -201,11 +201,12 @@ TEST(LayoutTab, ToolbarWidthsInEnglishAndChineseAndItsStateWithoutAPage)
         SampleWindow w(c.language);
         const UiLanguage language = c.language ? UiLanguage::Chinese : UiLanguage::English;
         ASSERT_NE(w.form->ToolbarStrip, nullptr);
-        // At 1440 pixels the strip stands in one row at its usual places.
+        // At 1440 pixels the commands stand in one row at their usual places, and the status text
+        // shows whole, beside them or in a row under them.
         const ToolbarItem& last = BuildToolbarLayout(language).items.back();
-        EXPECT_EQ(w.form->HeaderToolBar->height(), kToolbarRowHeight);
         EXPECT_EQ(w.form->ToolbarButton(ToolbarTag::SaveMaster)->geometry(),
                   QRect(last.x + 4, last.y, last.width, last.height));
+        EXPECT_EQ(w.form->ToolBarLabel->ShownText(), w.form->ToolBarLabel->text());
         EXPECT_EQ(w.form->ToolbarFileButton(ToolbarFileCommand::New)->width(), c.newWidth);
         EXPECT_EQ(w.form->ToolbarButton(ToolbarTag::ToUpper)->width(), c.toUpperWidth);
         EXPECT_EQ(w.form->ToolbarButton(ToolbarTag::Reload)->width(), c.reloadWidth);

@@ -4,6 +4,7 @@
 
 #include "tests/ui/widgets/SampleWindow.h"
 #include "ui/widgets/MasterdataEditor.h"
+#include "ui/widgets/HvButton.h"
 
 #include <QAbstractItemView>
 #include <QCheckBox>
@@ -41,6 +42,7 @@ void ExpectRequestTableReadable(SampleWindow& w)
         const auto row = static_cast<std::int32_t>(i);
         const auto* name = tab.findChild<QLabel*>(QStringLiteral("nameLabel%1").arg(row));
         ASSERT_NE(name, nullptr);
+        EXPECT_TRUE(name->isVisible()) << i;
         EXPECT_GE(name->contentsRect().width(), name->fontMetrics().horizontalAdvance(molds[i].name.left(14)))
             << molds[i].name.toStdString() << " at " << name->width();
         EXPECT_TRUE(ShowsWhole(*name) || name->parentWidget()->toolTip() == molds[i].name);
@@ -96,6 +98,12 @@ TEST(ReadableTexts, NamesAndNumbersShowWholeAt1440By900)
             QApplication::processEvents();
             ExpectRequestTableReadable(w);
             EXPECT_TRUE(ReadableWhole(*tab.StatusLine));
+            // Reload builds the table afresh in the shown page: its rows are shown and placed again.
+            w.Type(tab.FindNumberBox(Box(ControlKind::LengthBox, 0)), QStringLiteral("2000"));
+            ASSERT_TRUE(w.form->ToolbarButton(ToolbarTag::Reload)->isEnabled());
+            w.form->ToolbarButton(ToolbarTag::Reload)->click();
+            QApplication::processEvents();
+            ExpectRequestTableReadable(w);
 
             tab.ArmRadios[static_cast<std::size_t>(w.FindArm(true))]->click();
             QApplication::processEvents();
