@@ -5,7 +5,9 @@
 #include "xlsx/XlsxXml.h"
 
 #include <algorithm>
+#include <bit>
 #include <climits>
+#include <cstring>
 #include <new>
 #include <tuple>
 #include <utility>
@@ -143,19 +145,18 @@ XlsxStoredCell BuildXlsxCell(const XlsxCellSource& source, XlsxCellStore& store)
     cell.styleIndex = ReadXlsxLeadingInteger(source.s, style) && style >= INT32_MIN && style <= INT32_MAX
                           ? static_cast<std::int32_t>(style)
                           : 0;
-    // A text of the cell's own; an empty one leaves the cell empty.
-    auto ownText = [&store, &cell](QString text) {
-        if (text.isEmpty())
+    // A text of the cell's own; an empty one leaves the cell empty. The conversion drops a
+    // leading byte order mark, so one alone is empty too.
+    auto ownText = [&store, &cell](Source form, std::string_view utf8) {
+        if (utf8.empty() || utf8 == "\xEF\xBB\xBF")
             return;
-        if (cell.kind == XlsxCellKind::Empty)
-            cell.kind = XlsxCellKind::Text;
-        cell.textSource = Source::Own;
-        cell.text = store.AddOwnText(std::move(text));
+        cell.kind = XlsxCellKind::Text;
+        store.SetReadText(cell, form, utf8);
     };
     const std::string_view t = source.t;
     if (t == "inlineStr") {
         if (source.hasInline)
-            ownText(DecodeXlsxRunsText(source.inlineRuns));
+            ownText(Source::Runs, source.inlineRuns);
         return cell;
     }
     const std::string_view v = source.v;
@@ -175,13 +176,12 @@ XlsxStoredCell BuildXlsxCell(const XlsxCellSource& source, XlsxCellStore& store)
         if (index >= 0 && static_cast<std::uint64_t>(index) < store.SharedStringCount()) {
             cell.kind = XlsxCellKind::Text;
             cell.textSource = Source::Shared;
-            cell.text = static_cast<std::uint32_t>(index);
+            cell.data = static_cast<std::uint64_t>(index);
         }
         return cell;
     }
     if (t == "str") {
-        if (!v.empty())
-            ownText(Utf8ToWide(v));
+        ownText(Source::Utf8, v);
         return cell;
     }
     if (v.empty())
@@ -189,11 +189,10 @@ XlsxStoredCell BuildXlsxCell(const XlsxCellSource& source, XlsxCellStore& store)
     double number = 0.0;
     if (ParseNarrowNumberText(v, number)) {
         cell.kind = XlsxCellKind::Number;
-        cell.number = number;
-        if (store.AddArenaText(v, cell))
-            return cell;
+        store.SetReadNumber(cell, number, v);
+        return cell;
     }
-    ownText(Utf8ToWide(v));  // a number keeps its kind, anything else becomes text
+    ownText(Source::Utf8, v);  // anything else becomes text
     return cell;
 }
 
@@ -258,15 +257,22 @@ void WalkSheetDocument(const pugi::xml_document& doc, const XlsxSharedStrings& s
 
 namespace {
 
-const QString& NoText()
-{
-    static const QString empty;
-    return empty;
-}
+// The reading memory of a large sheet is mostly this record, once per cell.
+static_assert(sizeof(XlsxStoredCell) <= 24);
+
+// Arena places: the offset in the low half, the length in the high half. A text longer than a
+// block is kept as an own value instead.
+constexpr std::size_t kArenaBlock = std::size_t{1} << 20;
+constexpr std::size_t kMaxArenaBlocks = (std::uint64_t{1} << 32) / kArenaBlock;
 
 bool IsColumnCounted(std::int32_t column)
 {
     return column >= 0 && column < INT32_MAX;
+}
+
+bool SameBytes(std::string_view a, const char* b, std::size_t bSize)
+{
+    return a.size() == bSize && std::memcmp(a.data(), b, bSize) == 0;
 }
 
 }  // namespace
@@ -285,12 +291,105 @@ const XlsxStoredCell* XlsxCellStore::Find(std::int32_t row, std::int32_t column)
     return it == cells_.end() || it->key != key ? nullptr : &*it;
 }
 
-const QString& XlsxCellStore::PlainText(const XlsxStoredCell& cell) const
+std::string_view XlsxCellStore::ArenaBytes(std::uint64_t place) const
+{
+    const std::size_t offset = static_cast<std::size_t>(place & 0xFFFFFFFFu);
+    const std::size_t length = static_cast<std::size_t>(place >> 32);
+    return std::string_view(arena_[offset / kArenaBlock]).substr(offset % kArenaBlock, length);
+}
+
+bool XlsxCellStore::AddArenaBytes(std::string_view head, std::string_view text, std::uint64_t& place)
+{
+    const std::size_t length = head.size() + text.size();
+    if (length > kArenaBlock)
+        return false;
+    if (arena_.empty() || arena_.back().size() + length > kArenaBlock) {
+        if (arena_.size() >= kMaxArenaBlocks)
+            return false;
+        arena_.emplace_back().reserve(kArenaBlock);
+    }
+    std::string& block = arena_.back();
+    const std::uint64_t offset = (arena_.size() - 1) * kArenaBlock + block.size();
+    block.append(head).append(text);
+    place = offset | (static_cast<std::uint64_t>(length) << 32);
+    return true;
+}
+
+std::uint64_t XlsxCellStore::AddOwnValue(OwnValue value)
+{
+    ownValues_.push_back(std::move(value));
+    return ownValues_.size() - 1;
+}
+
+void XlsxCellStore::SetReadText(XlsxStoredCell& cell, XlsxStoredCell::TextSource form, std::string_view utf8)
+{
+    using Source = XlsxStoredCell::TextSource;
+    if (AddArenaBytes({}, utf8, cell.data)) {
+        cell.textSource = form;
+        return;
+    }
+    cell.textSource = Source::Own;
+    cell.data = AddOwnValue({form == Source::Runs ? DecodeXlsxRunsText(utf8) : Utf8ToWide(utf8), 0.0});
+}
+
+void XlsxCellStore::SetReadNumber(XlsxStoredCell& cell, double number, std::string_view written)
+{
+    using Source = XlsxStoredCell::TextSource;
+    // Most writers write what FormatNumberText writes: then the number says it all.
+    char formatted[64];
+    if (SameBytes(written, formatted, FormatNumberText(number, formatted, sizeof formatted))) {
+        cell.textSource = Source::Number;
+        cell.data = std::bit_cast<std::uint64_t>(number);
+        return;
+    }
+    char head[sizeof number];
+    std::memcpy(head, &number, sizeof number);
+    if (AddArenaBytes(std::string_view(head, sizeof head), written, cell.data)) {
+        cell.textSource = Source::NumberText;
+        return;
+    }
+    cell.textSource = Source::Own;
+    cell.data = AddOwnValue({Utf8ToWide(written), number});
+}
+
+double XlsxCellStore::NumberOf(const XlsxStoredCell& cell) const
 {
     switch (cell.textSource) {
-    case XlsxStoredCell::TextSource::Own: return ownTexts_[cell.text];
-    case XlsxStoredCell::TextSource::Shared: return (*shared_)[cell.text];
-    default: return NoText();
+    case XlsxStoredCell::TextSource::Number: return std::bit_cast<double>(cell.data);
+    case XlsxStoredCell::TextSource::NumberText: {
+        double number = 0.0;
+        std::memcpy(&number, ArenaBytes(cell.data).data(), sizeof number);
+        return number;
+    }
+    case XlsxStoredCell::TextSource::Own: return ownValues_[cell.data].number;
+    default: return 0.0;
+    }
+}
+
+QString XlsxCellStore::TextOf(const XlsxStoredCell& cell) const
+{
+    using Source = XlsxStoredCell::TextSource;
+    switch (cell.textSource) {
+    case Source::None: return QString();
+    case Source::Number: return FormatNumberText(std::bit_cast<double>(cell.data));
+    case Source::NumberText: return Utf8ToWide(ArenaBytes(cell.data).substr(sizeof(double)));
+    case Source::Shared: return (*shared_)[cell.data];
+    case Source::Runs: return DecodeXlsxRunsText(ArenaBytes(cell.data));
+    case Source::Utf8: return Utf8ToWide(ArenaBytes(cell.data));
+    case Source::BoolName: return cell.boolValue ? QStringLiteral("TRUE") : QStringLiteral("FALSE");
+    case Source::Own: return ownValues_[cell.data].text;
+    }
+    return QString();
+}
+
+bool XlsxCellStore::HasText(const XlsxStoredCell& cell) const
+{
+    using Source = XlsxStoredCell::TextSource;
+    switch (cell.textSource) {
+    case Source::None: return false;
+    case Source::Shared: return !(*shared_)[cell.data].isEmpty();
+    case Source::Own: return !ownValues_[cell.data].text.isEmpty();
+    default: return true;  // read texts are stored only when they are not empty
     }
 }
 
@@ -299,14 +398,9 @@ XlsxCellValue XlsxCellStore::Materialise(const XlsxStoredCell& cell) const
     XlsxCellValue value;
     value.kind = cell.kind;
     value.boolValue = cell.boolValue;
-    value.number = cell.number;
+    value.number = NumberOf(cell);
     value.styleIndex = cell.styleIndex;
-    if (cell.textSource == XlsxStoredCell::TextSource::Arena)
-        value.text = Utf8ToWide(std::string_view(arena_).substr(cell.text, cell.textLength));
-    else if (cell.textSource == XlsxStoredCell::TextSource::BoolName)
-        value.text = cell.boolValue ? QStringLiteral("TRUE") : QStringLiteral("FALSE");
-    else
-        value.text = PlainText(cell);
+    value.text = TextOf(cell);
     return value;
 }
 
@@ -316,19 +410,13 @@ XlsxStoredCell XlsxCellStore::Encode(const XlsxCellValue& value, const XlsxStore
     XlsxStoredCell cell;
     cell.kind = value.kind;
     cell.boolValue = value.boolValue;
-    cell.number = value.number;
     cell.styleIndex = value.styleIndex;
-    const QString boolName = value.boolValue ? QStringLiteral("TRUE") : QStringLiteral("FALSE");
-    if (value.kind == XlsxCellKind::Boolean && value.text == boolName) {
-        cell.textSource = Source::BoolName;
-    } else if (!value.text.isEmpty()) {
-        cell.textSource = Source::Own;
-        if (old && old->textSource == Source::Own) {  // reuse the replaced cell's slot
-            cell.text = old->text;
-            ownTexts_[cell.text] = value.text;
-        } else {
-            cell.text = AddOwnText(value.text);
-        }
+    cell.textSource = Source::Own;
+    if (old && old->textSource == Source::Own) {  // reuse the replaced cell's slot
+        cell.data = old->data;
+        ownValues_[cell.data] = OwnValue{value.text, value.number};
+    } else {
+        cell.data = AddOwnValue({value.text, value.number});
     }
     return cell;
 }
@@ -363,27 +451,6 @@ void XlsxCellStore::Put(std::int32_t row, std::int32_t column, const XlsxCellVal
 void XlsxCellStore::UseSharedStrings(XlsxSharedStrings sharedStrings)
 {
     shared_ = std::move(sharedStrings);
-}
-
-std::uint32_t XlsxCellStore::AddOwnText(QString text)
-{
-    if (text.isEmpty())
-        return 0;
-    if (ownTexts_.size() >= UINT32_MAX)
-        throw std::bad_alloc();
-    ownTexts_.push_back(std::move(text));
-    return static_cast<std::uint32_t>(ownTexts_.size() - 1);
-}
-
-bool XlsxCellStore::AddArenaText(std::string_view utf8, XlsxStoredCell& cell)
-{
-    if (utf8.size() > UINT16_MAX || arena_.size() + utf8.size() > UINT32_MAX)
-        return false;
-    cell.textSource = XlsxStoredCell::TextSource::Arena;
-    cell.text = static_cast<std::uint32_t>(arena_.size());
-    cell.textLength = static_cast<std::uint16_t>(utf8.size());
-    arena_.append(utf8);
-    return true;
 }
 
 void XlsxCellStore::PutRead(std::int32_t row, std::int32_t column, XlsxStoredCell cell)
@@ -514,7 +581,7 @@ void XlsxCellStore::ClearRange(std::int32_t firstRow, std::int32_t lastRow, std:
 void XlsxCellStore::Clear()
 {
     cells_.clear();
-    ownTexts_.clear();
+    ownValues_.clear();
     arena_.clear();
     outOfOrder_ = false;
     merges.clear();

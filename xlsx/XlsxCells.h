@@ -59,23 +59,25 @@ struct XlsxMergeRange {
 using XlsxSharedStrings = std::shared_ptr<const std::vector<QString>>;
 
 // One stored cell, kept flat and small: a sheet of a million cells must not cost a node and a
-// string each. Texts live beside the cells (shared strings by their index), a number's text as
-// written in a byte arena.
+// string each. A number whose text is the one FormatNumberText gives is kept as the number
+// alone; other texts read are kept as the UTF-8 they were read from, in blocks beside the
+// cells, and turned into a QString only when asked for.
 struct XlsxStoredCell {
-    // Where the text is.
+    // What `data` holds and where the text is.
     enum class TextSource : std::uint8_t {
-        None,
-        Own,  // text: index into the store's own texts
-        Shared,  // text: index into the shared strings
-        Arena,  // text: offset of UTF-8 bytes in the arena, textLength of them
-        BoolName,  // "TRUE" or "FALSE" by the value
+        None,  // no text, number 0
+        Number,  // data: the number; its text is FormatNumberText's
+        NumberText,  // data: arena place of the number's 8 bytes followed by its text as written
+        Shared,  // data: index into the shared strings
+        Runs,  // data: arena place of inline-string runs, escapes not yet decoded
+        Utf8,  // data: arena place of UTF-8 text
+        BoolName,  // "TRUE" or "FALSE" by the value, number 0
+        Own,  // data: index into the store's own values (text and number as put)
     };
 
     std::int64_t key = 0;
-    double number = 0.0;
+    std::uint64_t data = 0;
     std::int32_t styleIndex = 0;
-    std::uint32_t text = 0;
-    std::uint16_t textLength = 0;
     XlsxCellKind kind = XlsxCellKind::Empty;
     TextSource textSource = TextSource::None;
     bool boolValue = false;
@@ -109,21 +111,24 @@ public:
     std::int64_t KeyAt(std::size_t index) const { return cells_[index].key; }
     XlsxCellValue ValueAt(std::size_t index) const { return Materialise(cells_[index]); }
 
-    // Looks a stored cell up without copying its text; null when absent.
+    // Looks a stored cell up without building its value; null when absent.
     const XlsxStoredCell* Find(std::int32_t row, std::int32_t column) const;
-    // The text of a stored cell that is neither a number nor a boolean (those are worked out
-    // from their value); valid until the store changes.
-    const QString& PlainText(const XlsxStoredCell& cell) const;
+    // A stored cell's number and text as Get gives them, each without building the other.
+    double NumberOf(const XlsxStoredCell& cell) const;
+    QString TextOf(const XlsxStoredCell& cell) const;
+    // Whether TextOf would give a text that is not empty, without building it.
+    bool HasText(const XlsxStoredCell& cell) const;
 
     // ---- for the sheet readers ----
     void UseSharedStrings(XlsxSharedStrings sharedStrings);
     std::size_t SharedStringCount() const { return shared_ ? shared_->size() : 0; }
     void ReserveCells(std::size_t count) { cells_.reserve(count); }
-    // `cell` carries everything but the key and its text; the text is given separately.
+    // `cell` carries everything but the key; its text was given by the calls below.
     void PutRead(std::int32_t row, std::int32_t column, XlsxStoredCell cell);
-    std::uint32_t AddOwnText(QString text);
-    // A number's text as written; false when the arena cannot hold it (then AddOwnText).
-    bool AddArenaText(std::string_view utf8, XlsxStoredCell& cell);
+    // A text read, as the UTF-8 of the part: Runs (inline-string runs) or Utf8.
+    void SetReadText(XlsxStoredCell& cell, XlsxStoredCell::TextSource form, std::string_view utf8);
+    // A number read with its text as written.
+    void SetReadNumber(XlsxStoredCell& cell, double number, std::string_view written);
     // Kept as read; FinishRead drops the repeats of a range.
     void AddMerge(std::int32_t firstRow, std::int32_t lastRow, std::int32_t firstColumn,
                   std::int32_t lastColumn);
@@ -132,15 +137,27 @@ public:
     void FinishRead();
 
 private:
+    // A value put whole: its text and number as given.
+    struct OwnValue {
+        QString text;
+        double number = 0.0;
+    };
+
     XlsxCellValue Materialise(const XlsxStoredCell& cell) const;
     XlsxStoredCell Encode(const XlsxCellValue& value, const XlsxStoredCell* old);
     std::vector<XlsxStoredCell>::iterator LowerBound(std::int64_t key);
+    std::uint64_t AddOwnValue(OwnValue value);
+    // Appends `head` and `text` as one arena entry; false when the arena cannot take it.
+    bool AddArenaBytes(std::string_view head, std::string_view text, std::uint64_t& place);
+    std::string_view ArenaBytes(std::uint64_t place) const;
     void Recount();
     void DropRepeatedMerges();
 
     std::vector<XlsxStoredCell> cells_;  // by key, unless outOfOrder_ while reading
-    std::vector<QString> ownTexts_;
-    std::string arena_;
+    std::vector<OwnValue> ownValues_;
+    // Read texts in blocks that are filled and never moved, so a growing sheet never holds
+    // two copies of its texts.
+    std::vector<std::string> arena_;
     XlsxSharedStrings shared_;
     bool outOfOrder_ = false;
     bool mergesUnchecked_ = false;

@@ -46,7 +46,7 @@ XlsxCellKind XlsxWorksheet::CellType(int row, int column) const
     const XlsxStoredCell* value = parsedCells.Find(row, column);
     if (!value)
         return XlsxCellKind::Empty;
-    if (value->kind == XlsxCellKind::Text && parsedCells.PlainText(*value).isEmpty())
+    if (value->kind == XlsxCellKind::Text && !parsedCells.HasText(*value))
         return XlsxCellKind::Empty;
     return value->kind;
 }
@@ -74,10 +74,10 @@ const QString& XlsxWorksheet::CellText(int row, int column)
     }
     if (const XlsxStoredCell* value = parsedCells.Find(row, column)) {
         switch (value->kind) {
-        case XlsxCellKind::Number: textBuffer = FormatNumberText(value->number); break;
+        case XlsxCellKind::Number: textBuffer = FormatNumberText(parsedCells.NumberOf(*value)); break;
         case XlsxCellKind::Boolean: textBuffer = BoolText(value->boolValue); break;
         case XlsxCellKind::Text:
-        case XlsxCellKind::Empty: textBuffer = parsedCells.PlainText(*value); break;
+        case XlsxCellKind::Empty: textBuffer = parsedCells.TextOf(*value); break;
         }
     }
     return textBuffer;
@@ -85,23 +85,23 @@ const QString& XlsxWorksheet::CellText(int row, int column)
 
 double XlsxWorksheet::CellNumber(int row, int column) const
 {
-    const QString* text = nullptr;
+    QString text;
     if (const XlsxEditedCell* edit = FindEditedCell(row, column)) {
         switch (edit->kind) {
         case XlsxCellKind::Number: return edit->number;
         case XlsxCellKind::Boolean: return edit->boolValue ? 1.0 : 0.0;
         case XlsxCellKind::Empty: return 0.0;
-        case XlsxCellKind::Text: text = &edit->text; break;
+        case XlsxCellKind::Text: text = edit->text; break;
         }
     } else if (const XlsxStoredCell* value = parsedCells.Find(row, column)) {
         if (value->kind == XlsxCellKind::Number)
-            return value->number;
+            return parsedCells.NumberOf(*value);
         if (value->kind == XlsxCellKind::Boolean)
             return value->boolValue ? 1.0 : 0.0;
-        text = &parsedCells.PlainText(*value);
+        text = parsedCells.TextOf(*value);
     }
     double number = 0.0;
-    if (text && ParseWideNumberText(*text, number))
+    if (ParseWideNumberText(text, number))
         return number;
     return 0.0;
 }

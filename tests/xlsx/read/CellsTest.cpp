@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cmath>
 #include <locale>
 #include <sstream>
 
@@ -289,6 +290,71 @@ TEST(SheetCells, ValueRules)
     EXPECT_EQ(store.Get(2, 6).text, QStringLiteral("inline"));
     EXPECT_EQ(store.Get(2, 7).kind, XlsxCellKind::Empty);
     EXPECT_NE(store.Find(2, 7), nullptr);  // empty values are stored too
+}
+
+// Each way a cell is kept gives back the number and the text as written: a number alone when
+// its text is FormatNumberText's, texts as the bytes read (in blocks, one text starting a new
+// block), and texts longer than a block kept whole.
+TEST(SheetCells, StoredFormsGiveBackWhatWasWritten)
+{
+    const std::string blockAndMore(1100000, 'x');
+    const std::string halfBlock(600000, 'y');
+    const std::string halfBlockAgain(600000, 'z');
+    const std::string longNumber = std::string(1100000, '0') + "1";
+    using K = XlsxCellKind;
+    struct Case {
+        std::string cell;
+        K kind;
+        double number;
+        QString text;
+    };
+    const Case cases[] = {
+        {"<c><v>16.5</v></c>", K::Number, 16.5, QStringLiteral("16.5")},
+        {"<c><v>0.30000000000000004</v></c>", K::Number, 0.30000000000000004,
+         QStringLiteral("0.30000000000000004")},
+        {"<c><v>-0</v></c>", K::Number, -0.0, QStringLiteral("-0")},
+        {"<c><v>1E300</v></c>", K::Number, 1e300, QStringLiteral("1E300")},
+        {"<c><v>" + longNumber + "</v></c>", K::Number, 1, QString::fromLatin1(longNumber)},
+        {"<c t=\"inlineStr\"><is><t>A_x0042__xD800_</t></is></c>", K::Text, 0,
+         QStringLiteral("AB") + QChar(0xD800)},
+        {"<c t=\"str\"><v>\xC3\xA9t\xC3\xA9</v></c>", K::Text, 0, QString::fromUtf8("\xC3\xA9t\xC3\xA9")},
+        // The UTF-8 conversion drops a leading byte order mark: one alone is no text.
+        {"<c t=\"inlineStr\"><is><t>\xEF\xBB\xBF</t></is></c>", K::Empty, 0, QString()},
+        {"<c t=\"str\"><v>\xEF\xBB\xBF</v></c>", K::Empty, 0, QString()},
+        {"<c><v>\xEF\xBB\xBF"
+         "7</v></c>",
+         K::Text, 0, QStringLiteral("7")},
+        {"<c t=\"inlineStr\"><is><t>" + halfBlock + "</t></is></c>", K::Text, 0,
+         QString::fromLatin1(halfBlock)},
+        {"<c t=\"str\"><v>" + halfBlockAgain + "</v></c>", K::Text, 0, QString::fromLatin1(halfBlockAgain)},
+        {"<c t=\"inlineStr\"><is><t>" + blockAndMore + "</t></is></c>", K::Text, 0,
+         QString::fromLatin1(blockAndMore)},
+        {"<c><v>" + blockAndMore + "</v></c>", K::Text, 0, QString::fromLatin1(blockAndMore)},
+        {"<c t=\"b\"><v>1</v></c>", K::Boolean, 0, QStringLiteral("TRUE")},
+    };
+    std::string row = "<row r=\"1\">";
+    for (const Case& c : cases)
+        row += c.cell;
+    XlsxWorkbook workbook;
+    ASSERT_TRUE(workbook.OpenFromBytes(BuildZip(MiniPackage({{"S", WorksheetXml(row + "</row>"), ""}})),
+                                       QStringLiteral("mem")))
+        << workbook.LastError();
+    XlsxWorksheet& sheet = *workbook.Sheet(0);
+    for (int i = 0; i < static_cast<int>(std::size(cases)); ++i) {
+        SCOPED_TRACE(i);
+        const Case& c = cases[i];
+        const XlsxCellValue got = sheet.parsedCells.Get(0, i);
+        EXPECT_EQ(got.kind, c.kind);
+        EXPECT_EQ(got.number, c.number);
+        EXPECT_EQ(std::signbit(got.number), std::signbit(c.number));
+        EXPECT_TRUE(got.text == c.text) << got.text.size() << " units";
+        EXPECT_EQ(sheet.CellType(0, i), c.kind);
+        if (c.kind == K::Number) {
+            EXPECT_EQ(sheet.CellNumber(0, i), c.number);
+        } else if (c.kind == K::Text) {
+            EXPECT_TRUE(sheet.CellText(0, i) == c.text);
+        }
+    }
 }
 
 TEST(SheetCells, SharedStringsAbsentOrMalformedLeaveStringCellsEmpty)
