@@ -110,6 +110,12 @@ QString AppendXlsxError(const QString& message, XlsxWorkbook* workbook)
     return message + QStringLiteral(" XLSX: ") + Utf8ToWide(last);
 }
 
+void AppendXlsxWarnings(const XlsxWorkbook& workbook, std::vector<QString>* warnings)
+{
+    if (warnings != nullptr)
+        warnings->insert(warnings->end(), workbook.warnings.begin(), workbook.warnings.end());
+}
+
 QString FixedText(double value, int decimals)
 {
     std::ostringstream out;

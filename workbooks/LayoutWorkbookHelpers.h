@@ -5,6 +5,8 @@
 
 #include <QString>
 
+#include <vector>
+
 class XlsxWorkbook;
 
 // The file name of a path: what follows its last folder separator, where a backslash also
@@ -30,3 +32,6 @@ QString FixedText(double value, int decimals);
 
 // message, then " XLSX: " and the workbook's last error when there is one; workbook may be null.
 QString AppendXlsxError(const QString& message, XlsxWorkbook* workbook);
+
+// The workbook's warnings (texts cut, parts left out) appended to `warnings` when it is given.
+void AppendXlsxWarnings(const XlsxWorkbook& workbook, std::vector<QString>* warnings);

@@ -107,7 +107,7 @@ bool InsertLayoutPictureSheet(XlsxWorkbook& workbook, XlsxWorksheet& sheet, cons
 }
 
 bool SaveLayoutWorkbook(const QString& path, const MasterData& masterData, const SavedLayout& layout,
-                        QString& error, bool useInches)
+                        QString& error, bool useInches, std::vector<QString>* warnings)
 {
     error.clear();
     try {
@@ -170,6 +170,7 @@ bool SaveLayoutWorkbook(const QString& path, const MasterData& masterData, const
             error = AppendXlsxError(kSaveFailed, workbook.get());
             return false;
         }
+        AppendXlsxWarnings(*workbook, warnings);
         return true;
     } catch (const std::bad_alloc&) {
         error = kSaveFailed;

@@ -57,6 +57,7 @@ bool InsertLayoutPictureSheet(XlsxWorkbook& workbook, XlsxWorksheet& sheet, cons
 // one; missing folders above path are created. The pictures are drawn in memory and handed to
 // the workbook as they are, so no temporary file is written. Lengths follow the display unit
 // (useInches). False with one Chinese message in error (the workbook's own text after
-// " XLSX: " where there is one); error is emptied first.
+// " XLSX: " where there is one); error is emptied first. When the workbook was saved, what it
+// had to cut or leave out (XlsxWorkbook::warnings) is appended to `warnings` when given.
 bool SaveLayoutWorkbook(const QString& path, const MasterData& masterData, const SavedLayout& layout,
-                        QString& error, bool useInches);
+                        QString& error, bool useInches, std::vector<QString>* warnings = nullptr);

@@ -138,8 +138,8 @@ QString RefusalReason(const QString& path)
 // the same path. The file is replaced only by a complete save, and never while a spreadsheet
 // program holds it open (Linux would let the replace through).
 // `open`, when given, is the workbook as just read from the path, used instead.
-bool RunWriteBack(const MasterData& masterData, QString& error, int sheetIndex, const WriteBackTexts& texts,
-                  SheetEdit edit, XlsxWorkbook* open = nullptr)
+bool RunWriteBack(const MasterData& masterData, QString& error, std::vector<QString>* warnings,
+                  int sheetIndex, const WriteBackTexts& texts, SheetEdit edit, XlsxWorkbook* open = nullptr)
 {
     const QString& path = masterData.workbookPath;
     if (path.isEmpty())
@@ -168,6 +168,7 @@ bool RunWriteBack(const MasterData& masterData, QString& error, int sheetIndex, 
                 workbook->SetError(refusal);
             if (!refusal.isEmpty() || !workbook->Save(path))
                 return Fail(error, AppendXlsxError(QString::fromUtf16(texts.saveFailed), workbook));
+            AppendXlsxWarnings(*workbook, warnings);
         }
         if (!edited.skipped.empty())
             return Fail(error, SkippedRecordsText(texts, edited.skipped));
@@ -445,21 +446,24 @@ void AssignMoldColours(MasterData& masterData, XlsxWorkbook* open)
     if (!changed)
         return;
     QString error;
-    if (!RunWriteBack(masterData, error, 0, kColourTexts, &EditColours, open) && !error.isEmpty())
+    std::vector<QString> warnings;
+    const bool written = RunWriteBack(masterData, error, &warnings, 0, kColourTexts, &EditColours, open);
+    masterData.messages.insert(masterData.messages.end(), warnings.begin(), warnings.end());
+    if (!written && !error.isEmpty())
         masterData.messages.push_back(error);
 }
 
-bool WriteBackMoldColours(const MasterData& masterData, QString& error)
+bool WriteBackMoldColours(const MasterData& masterData, QString& error, std::vector<QString>* warnings)
 {
-    return RunWriteBack(masterData, error, 0, kColourTexts, &EditColours);
+    return RunWriteBack(masterData, error, warnings, 0, kColourTexts, &EditColours);
 }
 
-bool WriteBackProductSpecs(const MasterData& masterData, QString& error)
+bool WriteBackProductSpecs(const MasterData& masterData, QString& error, std::vector<QString>* warnings)
 {
-    return RunWriteBack(masterData, error, 0, kProductTexts, &EditProductSpecs);
+    return RunWriteBack(masterData, error, warnings, 0, kProductTexts, &EditProductSpecs);
 }
 
-bool WriteBackSpiderSpecs(const MasterData& masterData, QString& error)
+bool WriteBackSpiderSpecs(const MasterData& masterData, QString& error, std::vector<QString>* warnings)
 {
-    return RunWriteBack(masterData, error, 1, kSpiderTexts, &EditSpiderSpecs);
+    return RunWriteBack(masterData, error, warnings, 1, kSpiderTexts, &EditSpiderSpecs);
 }

@@ -7,6 +7,7 @@
 #include <QString>
 
 #include <cstdint>
+#include <vector>
 
 struct MasterData;
 class XlsxWorkbook;
@@ -19,7 +20,7 @@ QString FormatColourText(std::int32_t colour);
 
 // Gives every mold a distinct palette colour (valid distinct palette colours are kept) and
 // normalises its colour text; writes the colours back when some mold needed a new one, and
-// appends the write-back's failure text to the messages. Past 64 molds the palette's first
+// appends the write-back's warnings and failure text to the messages. Past 64 molds the palette's first
 // colour is shared: a mold whose text names it already needs nothing new. `open`, when given, is
 // the workbook just read from masterData.workbookPath: the colours are set in it and it is
 // saved, instead of a second copy of a large workbook read afresh.
@@ -32,7 +33,11 @@ void AssignMoldColours(MasterData& masterData, XlsxWorkbook* open = nullptr);
 // naming a row past the sheet's last one are not written. A record is written only into a row
 // that still holds it (a mold's sequence value and name, an arm's model): when the sheet was
 // sorted or edited since the import, the other records are written and saved, and the result
-// is false with `error` naming the records that were skipped.
-bool WriteBackMoldColours(const MasterData& masterData, QString& error);
-bool WriteBackProductSpecs(const MasterData& masterData, QString& error);
-bool WriteBackSpiderSpecs(const MasterData& masterData, QString& error);
+// is false with `error` naming the records that were skipped. Whenever the workbook was saved,
+// what it had to cut or leave out (XlsxWorkbook::warnings) is appended to `warnings` when given.
+bool WriteBackMoldColours(const MasterData& masterData, QString& error,
+                          std::vector<QString>* warnings = nullptr);
+bool WriteBackProductSpecs(const MasterData& masterData, QString& error,
+                           std::vector<QString>* warnings = nullptr);
+bool WriteBackSpiderSpecs(const MasterData& masterData, QString& error,
+                          std::vector<QString>* warnings = nullptr);

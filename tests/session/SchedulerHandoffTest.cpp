@@ -22,17 +22,17 @@ class CountingWorkbooks : public ILayoutWorkbooks {
 public:
     int saves = 0;
     bool SaveLayout(const QString& path, const MasterData& data, const SavedLayout& layout, LengthUnit unit,
-                    QString& error) override
+                    QString& error, std::vector<QString>& warnings) override
     {
         ++saves;
-        return SaveLayoutWorkbook(path, data, layout, error, unit == LengthUnit::Inch);
+        return SaveLayoutWorkbook(path, data, layout, error, unit == LengthUnit::Inch, &warnings);
     }
     bool OpenLayout(const QString& path, const MasterData& masterdata, SavedLayout& layout,
                     QString& error) override
     {
         return OpenLayoutWorkbook(path, masterdata, layout, error);
     }
-    bool WriteBackProductSpecs(const MasterData&, QString&) override { return false; }
+    bool WriteBackProductSpecs(const MasterData&, QString&, std::vector<QString>&) override { return false; }
 };
 
 struct HandoffRig : ControllerRig {

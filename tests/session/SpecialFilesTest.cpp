@@ -23,8 +23,8 @@ namespace {
 // The program's layout workbooks behind the controller, so the handoff opens a workbook for real.
 class RealWorkbooks : public ILayoutWorkbooks {
 public:
-    bool SaveLayout(const QString&, const MasterData&, const SavedLayout&, LengthUnit,
-                    QString& error) override
+    bool SaveLayout(const QString&, const MasterData&, const SavedLayout&, LengthUnit, QString& error,
+                    std::vector<QString>&) override
     {
         error = QStringLiteral("not saved in this test");
         return false;
@@ -34,7 +34,7 @@ public:
     {
         return OpenLayoutWorkbook(path, masterdata, layout, error);
     }
-    bool WriteBackProductSpecs(const MasterData&, QString&) override { return false; }
+    bool WriteBackProductSpecs(const MasterData&, QString&, std::vector<QString>&) override { return false; }
 };
 
 // What the handoff shows when it was given the path.

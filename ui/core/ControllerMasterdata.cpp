@@ -175,25 +175,33 @@ void MainController::SaveMasterClick()
         return;
 
     QString error;
-    if (!WriteBackProductSpecs(state_.Masterdata, error)) {
+    std::vector<QString> warnings;
+    if (!WriteBackProductSpecs(state_.Masterdata, error, &warnings)) {
+        AppendSaveWarnings(language, warnings, error);
         if (!error.isEmpty())
             seams_.dialogs.ShowMessage(error);
         UpdateMasterdataStatus();
         return;
     }
-    if (!WriteBackSpiderSpecs(state_.Masterdata, error)) {
+    if (!WriteBackSpiderSpecs(state_.Masterdata, error, &warnings)) {
         // The product sheet is already written: say so, and keep the edits marked unsaved.
         const QString partly =
             T(language, "工作簿已部分更新：模具规格已写入，模盘/臂规格未写入。",
               "The workbook is partly updated: the mold specs were written, the spider/arm "
               "specs were not.");
-        seams_.dialogs.ShowMessage(error.isEmpty() ? partly : error + QStringLiteral("\r\n\r\n") + partly);
+        QString message = error.isEmpty() ? partly : error + QStringLiteral("\r\n\r\n") + partly;
+        AppendSaveWarnings(language, warnings, message);
+        seams_.dialogs.ShowMessage(message);
         UpdateMasterdataStatus();
         return;
     }
     state_.MasterdataDirty = false;
     UpdateMasterdataStatus();
     seams_.view.SetMasterdataStatusText(T(language, "已保存", "Saved"));
+    QString message;
+    AppendSaveWarnings(language, warnings, message);
+    if (!message.isEmpty())
+        seams_.dialogs.ShowMessage(message);
 }
 
 void MainController::PreviewMouseDown(MouseButton button, float x, float y)

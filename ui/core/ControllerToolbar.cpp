@@ -36,9 +36,10 @@ void MainController::ToolbarButtonClick(ToolbarTag tag)
         }
         break;
     case ToolbarTag::SaveMaster: {
-        QString error;
-        if (!SaveMasterFromActiveLayout(error) && !error.isEmpty())
-            seams_.dialogs.ShowMessage(error);
+        QString message;
+        SaveMasterFromActiveLayout(message);
+        if (!message.isEmpty())
+            seams_.dialogs.ShowMessage(message);
         break;
     }
     case ToolbarTag::None: break;

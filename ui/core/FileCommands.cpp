@@ -156,15 +156,16 @@ void FileCommands::SaveButtonClick()
     if (path.isEmpty())
         return;
 
-    QString error;
-    if (!SaveLayoutFile(layoutId, path, name, error, BundleRegistration::Register)) {
+    QString message;
+    if (!SaveLayoutFile(layoutId, path, name, message, BundleRegistration::Register)) {
         // A failed save changes nothing: the page gets back the name it had before the command.
         if (LayoutPage* failed = owner_.FindPage(layoutId)) {
             failed->layoutName = nameBefore;
             owner_.UpdateLayoutTabCaption(layoutId);
         }
-        seams_.dialogs.ShowMessage(error);
     }
+    if (!message.isEmpty())
+        seams_.dialogs.ShowMessage(message);
 }
 
 void FileCommands::OpenButtonClick()
@@ -186,12 +187,12 @@ void FileCommands::OpenButtonClick()
 }
 
 bool FileCommands::SaveLayoutFile(std::int32_t layoutId, const QString& path, const QString& name,
-                                  QString& error, BundleRegistration registration)
+                                  QString& message, BundleRegistration registration)
 {
-    error.clear();
+    message.clear();
     LayoutPage* page = owner_.FindPage(layoutId);
     if (!page) {
-        error = PickUiText(owner_.Language(), file_texts::kSelectLayoutPage);
+        message = PickUiText(owner_.Language(), file_texts::kSelectLayoutPage);
         return false;
     }
     const QString nameBefore = page->layoutName;
@@ -203,13 +204,16 @@ bool FileCommands::SaveLayoutFile(std::int32_t layoutId, const QString& path, co
     data.arms = page->arms;
     if (!workbooks_) {
         page->layoutName = nameBefore;
-        error = PickUiText(owner_.Language(), file_texts::kNoWorkbookLayer);
+        message = PickUiText(owner_.Language(), file_texts::kNoWorkbookLayer);
         return false;
     }
-    if (!workbooks_->SaveLayout(path, data, saved, LengthUnitFromFlag(owner_.Settings().qUseInches), error)) {
+    std::vector<QString> warnings;
+    if (!workbooks_->SaveLayout(path, data, saved, LengthUnitFromFlag(owner_.Settings().qUseInches), message,
+                                warnings)) {
         page->layoutName = nameBefore;  // the page stays as it was
         return false;
     }
+    AppendSaveWarnings(owner_.Language(), warnings, message);
 
     page->filePath = path;
     owner_.UpdateLayoutTabCaption(layoutId);
@@ -342,12 +346,12 @@ bool FileCommands::ApplyLoadedLayout(std::int32_t layoutId, const SavedLayout& s
     return true;
 }
 
-bool FileCommands::SaveMasterFromActiveLayout(QString& error)
+bool FileCommands::SaveMasterFromActiveLayout(QString& message)
 {
-    error.clear();
+    message.clear();
     const LayoutPage* page = owner_.FindActiveLayoutPage();
     if (!page) {
-        error = PickUiText(owner_.Language(), file_texts::kSelectLayoutTab);
+        message = PickUiText(owner_.Language(), file_texts::kSelectLayoutTab);
         return false;
     }
     if (!PageSpecsDiffer(*page, owner_.State().Masterdata))
@@ -356,10 +360,14 @@ bool FileCommands::SaveMasterFromActiveLayout(QString& error)
     MasterData data = owner_.State().Masterdata;
     data.molds = ChangedMolds(page->molds, owner_.State().Masterdata.molds);
     if (!workbooks_) {
-        error = PickUiText(owner_.Language(), file_texts::kNoWorkbookLayer);
+        message = PickUiText(owner_.Language(), file_texts::kNoWorkbookLayer);
         return false;
     }
-    if (!workbooks_->WriteBackProductSpecs(data, error))
+    std::vector<QString> warnings;
+    const bool written = workbooks_->WriteBackProductSpecs(data, message, warnings);
+    AppendSaveWarnings(owner_.Language(), warnings,
+                       message);  // a write-back that skipped rows may have saved
+    if (!written)
         return false;
 
     owner_.State().Masterdata.molds = page->molds;

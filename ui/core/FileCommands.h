@@ -23,8 +23,9 @@ public:
     void CloseButtonClick();
     void SaveButtonClick();
     void OpenButtonClick();
-    // Writes the page to a layout workbook; a failure leaves the page as it was.
-    bool SaveLayoutFile(std::int32_t layoutId, const QString& path, const QString& name, QString& error,
+    // Writes the page to a layout workbook; a failure leaves the page as it was. message: the
+    // error of a failure, or the warnings of a save that had to cut or leave something out.
+    bool SaveLayoutFile(std::int32_t layoutId, const QString& path, const QString& name, QString& message,
                         BundleRegistration registration);
     // Reads a layout workbook into a new, active page (layoutId); on failure no page is made.
     // A successful open may still leave a notice in message.
@@ -32,7 +33,8 @@ public:
                         BundleRegistration registration);
     // Fills the page from a saved layout and shows the saved result unsolved.
     bool ApplyLoadedLayout(std::int32_t layoutId, const SavedLayout& saved, QString& message);
-    bool SaveMasterFromActiveLayout(QString& error);
+    // message as for SaveLayoutFile.
+    bool SaveMasterFromActiveLayout(QString& message);
     // The workbook layer the commands use; borrowed, may be null (they then fail with a message).
     void SetLayoutWorkbooks(ILayoutWorkbooks* workbooks) { workbooks_ = workbooks; }
 

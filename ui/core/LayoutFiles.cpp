@@ -35,6 +35,17 @@ SavedLayout MakeSavedLayoutFromPage(const LayoutPage& page)
     return saved;
 }
 
+void AppendSaveWarnings(UiLanguage language, const std::vector<QString>& warnings, QString& message)
+{
+    if (warnings.empty())
+        return;
+    if (!message.isEmpty())
+        message += QStringLiteral("\r\n\r\n");
+    message += PickUiText(language, file_texts::kSavedWithWarnings);
+    for (const QString& warning : warnings)
+        message += QStringLiteral("\r\n") + warning;
+}
+
 QString MakeLayoutFileBaseName(const QString& name, UiLanguage language)
 {
     QString base = name.isEmpty() ? PickUiText(language, file_texts::kDefaultFileBaseName) : name;

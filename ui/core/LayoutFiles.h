@@ -13,6 +13,7 @@
 #include <QString>
 
 #include <cstdint>
+#include <vector>
 
 // Whether a saved or opened workbook is copied into the session bundle and logged as a step.
 // The toolbar and the replay register; the scheduler handoff does not.
@@ -23,15 +24,17 @@ enum class BundleRegistration : std::int32_t {
 
 // The layout and masterdata workbooks as the controller reaches them. Drawing a layout's
 // pictures needs Qt Gui, which the window core does without: the program hands it the
-// workbook layer (ui/widgets' WorkbookLayoutStore), tests may hand it a fake.
+// workbook layer (ui/widgets' WorkbookLayoutStore), tests may hand it a fake. The saves append
+// what the workbook had to cut or leave out to `warnings`.
 class ILayoutWorkbooks {
 public:
     virtual ~ILayoutWorkbooks() = default;
     virtual bool SaveLayout(const QString& path, const MasterData& data, const SavedLayout& layout,
-                            LengthUnit unit, QString& error) = 0;
+                            LengthUnit unit, QString& error, std::vector<QString>& warnings) = 0;
     virtual bool OpenLayout(const QString& path, const MasterData& masterdata, SavedLayout& layout,
                             QString& error) = 0;
-    virtual bool WriteBackProductSpecs(const MasterData& masterdata, QString& error) = 0;
+    virtual bool WriteBackProductSpecs(const MasterData& masterdata, QString& error,
+                                       std::vector<QString>& warnings) = 0;
 };
 
 // A fresh record: empty texts and lists, no arm, the default rules and view values.
@@ -39,6 +42,10 @@ SavedLayout InitSavedLayout();
 
 // The page as a layout workbook stores it.
 SavedLayout MakeSavedLayoutFromPage(const LayoutPage& page);
+
+// Appends a save's warnings under one heading, one a line, after a blank line when `message`
+// already holds a text; nothing when there are none.
+void AppendSaveWarnings(UiLanguage language, const std::vector<QString>& warnings, QString& message);
 
 // The name, or "配模方案" / "layout" when empty, with each of "*/:<>?\| replaced by "_".
 QString MakeLayoutFileBaseName(const QString& name, UiLanguage language);
@@ -61,6 +68,7 @@ inline constexpr UiTextPair kEmptyLayoutName{u"方案名称不能为空。", u"L
 inline constexpr UiTextPair kWorkbookFilter{u"Excel 工作簿 (*.xlsx)|*.xlsx",
                                             u"Excel Workbook (*.xlsx)|*.xlsx"};
 inline constexpr UiTextPair kSavedPrefix{u"已保存：", u"Saved: "};
+inline constexpr UiTextPair kSavedWithWarnings{u"已保存，但有以下警告：", u"Saved, with these warnings:"};
 inline constexpr UiTextPair kDefaultFileBaseName{u"配模方案", u"layout"};
 inline constexpr UiTextPair kOlderLayoutFile{
     u"这是旧版方案文件，设备几何或规则设置已使用当前全局数据补全。",

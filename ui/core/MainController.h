@@ -181,10 +181,10 @@ public:
     void CloseButtonClick() { files_.CloseButtonClick(); }
     void SaveButtonClick() { files_.SaveButtonClick(); }
     void OpenButtonClick() { files_.OpenButtonClick(); }
-    bool SaveLayoutFile(std::int32_t layoutId, const QString& path, const QString& name, QString& error,
+    bool SaveLayoutFile(std::int32_t layoutId, const QString& path, const QString& name, QString& message,
                         BundleRegistration registration)
     {
-        return files_.SaveLayoutFile(layoutId, path, name, error, registration);
+        return files_.SaveLayoutFile(layoutId, path, name, message, registration);
     }
     bool OpenLayoutFile(const QString& path, std::int32_t& layoutId, QString& message,
                         BundleRegistration registration)
@@ -195,7 +195,7 @@ public:
     {
         return files_.ApplyLoadedLayout(layoutId, saved, message);
     }
-    bool SaveMasterFromActiveLayout(QString& error) { return files_.SaveMasterFromActiveLayout(error); }
+    bool SaveMasterFromActiveLayout(QString& message) { return files_.SaveMasterFromActiveLayout(message); }
     void SetLayoutWorkbooks(ILayoutWorkbooks* workbooks) { files_.SetLayoutWorkbooks(workbooks); }
 
     // --- 2D selection and drag (ControllerDrag.cpp): x, y are the pane's own pixels ---

@@ -5,9 +5,9 @@
 #include "workbooks/MoldColours.h"
 
 bool WorkbookLayoutStore::SaveLayout(const QString& path, const MasterData& data, const SavedLayout& layout,
-                                     LengthUnit unit, QString& error)
+                                     LengthUnit unit, QString& error, std::vector<QString>& warnings)
 {
-    return SaveLayoutWorkbook(path, data, layout, error, unit == LengthUnit::Inch);
+    return SaveLayoutWorkbook(path, data, layout, error, unit == LengthUnit::Inch, &warnings);
 }
 
 bool WorkbookLayoutStore::OpenLayout(const QString& path, const MasterData& masterdata, SavedLayout& layout,
@@ -16,7 +16,8 @@ bool WorkbookLayoutStore::OpenLayout(const QString& path, const MasterData& mast
     return OpenLayoutWorkbook(path, masterdata, layout, error);
 }
 
-bool WorkbookLayoutStore::WriteBackProductSpecs(const MasterData& masterdata, QString& error)
+bool WorkbookLayoutStore::WriteBackProductSpecs(const MasterData& masterdata, QString& error,
+                                                std::vector<QString>& warnings)
 {
-    return ::WriteBackProductSpecs(masterdata, error);
+    return ::WriteBackProductSpecs(masterdata, error, &warnings);
 }

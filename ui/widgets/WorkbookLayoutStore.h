@@ -6,8 +6,9 @@
 class WorkbookLayoutStore : public ILayoutWorkbooks {
 public:
     bool SaveLayout(const QString& path, const MasterData& data, const SavedLayout& layout, LengthUnit unit,
-                    QString& error) override;
+                    QString& error, std::vector<QString>& warnings) override;
     bool OpenLayout(const QString& path, const MasterData& masterdata, SavedLayout& layout,
                     QString& error) override;
-    bool WriteBackProductSpecs(const MasterData& masterdata, QString& error) override;
+    bool WriteBackProductSpecs(const MasterData& masterdata, QString& error,
+                               std::vector<QString>& warnings) override;
 };

@@ -21,14 +21,16 @@ public:
     std::vector<MasterData> writeBacks;
     SavedLayout toOpen;
     QString failure;  // when not empty every call fails with it
+    std::vector<QString> warnings;  // what every save that goes through reports
 
     bool SaveLayout(const QString& path, const MasterData& data, const SavedLayout& layout, LengthUnit,
-                    QString& error) override
+                    QString& error, std::vector<QString>& saveWarnings) override
     {
         error = failure;
         if (!failure.isEmpty())
             return false;
         saves.push_back({path, data, layout});
+        saveWarnings.insert(saveWarnings.end(), warnings.begin(), warnings.end());
         return true;
     }
     bool OpenLayout(const QString& path, const MasterData&, SavedLayout& layout, QString& error) override
@@ -40,12 +42,14 @@ public:
         layout.fileName = path;
         return true;
     }
-    bool WriteBackProductSpecs(const MasterData& masterdata, QString& error) override
+    bool WriteBackProductSpecs(const MasterData& masterdata, QString& error,
+                               std::vector<QString>& saveWarnings) override
     {
         error = failure;
         if (!failure.isEmpty())
             return false;
         writeBacks.push_back(masterdata);
+        saveWarnings.insert(saveWarnings.end(), warnings.begin(), warnings.end());
         return true;
     }
 };
@@ -221,6 +225,39 @@ TEST(LayoutFiles, RefusedOrFailedSavesChangeNothing)
     rig.dialogs.messages.clear();
     rig.controller.SaveButtonClick();
     EXPECT_EQ(rig.dialogs.messages, QStringList{QStringLiteral("Please select a layout page first.")});
+}
+
+// A save that had to cut a text goes through and says so, under a heading in the run's language,
+// from the Save button and from the toolbar's Save Master alike.
+TEST(LayoutFiles, SaveWarningsReachTheUser)
+{
+    const QString cut = QStringLiteral("cell text cut to 32767 characters: Data!B7");
+    const QString dropped = QStringLiteral("drawing relationship outside the package dropped: ../x.emf");
+    FilesRig rig;
+    rig.workbooks.warnings = {cut, dropped};
+    rig.dialogs.textAnswers = {QStringLiteral("Tank")};
+    rig.dialogs.fileAnswers = {QStringLiteral("/plant/out/tank.xlsx")};
+    rig.controller.SaveButtonClick();
+    EXPECT_EQ(rig.Page(1).filePath, QStringLiteral("/plant/out/tank.xlsx"));
+    EXPECT_EQ(rig.view.statusText, QStringLiteral("Saved: tank.xlsx"));
+    EXPECT_EQ(rig.dialogs.messages, QStringList{QStringLiteral("Saved, with these warnings:\r\n") + cut
+                                                + QStringLiteral("\r\n") + dropped});
+
+    rig.dialogs.messages.clear();
+    rig.workbooks.warnings = {cut};
+    rig.Page(1).molds[0].weightKg = 150.0;
+    rig.controller.ToolbarButtonClick(ToolbarTag::SaveMaster);
+    ASSERT_EQ(rig.workbooks.writeBacks.size(), 1u);
+    EXPECT_EQ(rig.dialogs.messages, QStringList{QStringLiteral("Saved, with these warnings:\r\n") + cut});
+
+    // Without warnings a save shows no message.
+    rig.dialogs.messages.clear();
+    rig.workbooks.warnings.clear();
+    rig.dialogs.textAnswers = {QStringLiteral("Tank")};
+    rig.dialogs.fileAnswers = {QStringLiteral("/plant/out/tank.xlsx")};
+    rig.controller.SaveButtonClick();
+    EXPECT_EQ(rig.workbooks.saves.size(), 2u);
+    EXPECT_TRUE(rig.dialogs.messages.isEmpty());
 }
 
 TEST(LayoutFiles, NewAndCloseLogTheirPagesAndCloseActivatesTheNeighbour)

@@ -20,6 +20,7 @@
 #include <QImage>
 #include <QTemporaryDir>
 
+#include <algorithm>
 #include <cstdlib>
 #include <optional>
 
@@ -459,6 +460,33 @@ TEST_F(LayoutSave, TargetsThatCannotBeWritten)
     // workbook's message; no folder is made.
     EXPECT_FALSE(SaveLayoutWorkbook(QString(), md, layout, error, false));
     EXPECT_TRUE(error.startsWith(prefix)) << error.toStdString();
+}
+
+// A text past the cell limit is cut in the saved workbook, and the save says so in its
+// warnings; a save without one has none.
+TEST_F(LayoutSave, TextsPastTheCellLimitAreCutAndReported)
+{
+    QTemporaryDir dir;
+    const MasterData md = Master();
+    SavedLayout layout = Layout(md);
+    const QString target = dir.filePath(QStringLiteral("plan.xlsx"));
+    QString error;
+    std::vector<QString> warnings;
+    ASSERT_TRUE(SaveLayoutWorkbook(target, md, layout, error, false, &warnings)) << error.toStdString();
+    EXPECT_TRUE(warnings.empty());
+
+    layout.stubNote = QString(40000, QLatin1Char('n'));
+    ASSERT_TRUE(SaveLayoutWorkbook(target, md, layout, error, false, &warnings)) << error.toStdString();
+    ASSERT_FALSE(warnings.empty());
+    for (const QString& warning : warnings)
+        EXPECT_TRUE(warning.startsWith(QStringLiteral("cell text cut to 32767 characters: ")))
+            << warning.toStdString();
+    EXPECT_TRUE(std::any_of(warnings.begin(), warnings.end(),
+                            [](const QString& w) { return w.contains(QStringLiteral("Data!")); }));
+
+    SavedLayout opened;
+    ASSERT_TRUE(OpenLayoutWorkbook(target, md, opened, error)) << error.toStdString();
+    EXPECT_EQ(opened.stubNote, layout.stubNote.left(32767));
 }
 
 TEST_F(LayoutSave, PictureSheetSettings)
