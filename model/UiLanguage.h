@@ -25,3 +25,15 @@ inline QString PickUiText(UiLanguage language, const QString& chinese, const QSt
 {
     return language == UiLanguage::Chinese ? chinese : english;
 }
+
+// A text in Chinese and English, side by side where the feature keeps its texts.
+struct UiTextPair {
+    const char16_t* chinese;
+    const char16_t* english;
+};
+
+inline QString PickUiText(UiLanguage language, const UiTextPair& text)
+{
+    return language == UiLanguage::Chinese ? QString::fromUtf16(text.chinese)
+                                           : QString::fromUtf16(text.english);
+}

@@ -3,6 +3,7 @@
 #include "model/ArmGeometry.h"
 #include "model/Length.h"
 #include "workbooks/MasterData.h"
+#include "workbooks/WorkbookTexts.h"
 #include "xlsx/XlsxWorkbook.h"
 
 namespace {
@@ -65,14 +66,9 @@ void FlushRiserToken(QString& token, std::vector<Length>& risers, bool& outOfRan
     token.clear();
 }
 
-QString RowMessage(int sheetRow, const QString& middle, const QString& model)
+QString RowMessage(UiLanguage language, const UiTextPair& pattern, int sheetRow, const QString& model)
 {
-    return QStringLiteral("设备表第 ") + QString::number(sheetRow) + middle + model;
-}
-
-QString RowMessage(int sheetRow, const char16_t* middle, const QString& model)
-{
-    return RowMessage(sheetRow, QString::fromUtf16(middle), model);
+    return PickUiText(language, pattern).arg(QString::number(sheetRow), model);
 }
 
 }  // namespace
@@ -160,11 +156,12 @@ void BuildArmModel(const EquipmentRowValues& values, std::int32_t sheetRow, ArmK
     masterData.arms.push_back(std::move(arm));
 }
 
-void ImportEquipmentSheet(XlsxWorksheet& sheet, MasterData& masterData)
+void ImportEquipmentSheet(XlsxWorksheet& sheet, MasterData& masterData, UiLanguage language)
 {
+    using namespace workbook_texts;
     const EquipmentColumnMap map = MapEquipmentColumns(sheet);
     if (map.Model < 0) {
-        masterData.messages.push_back(QStringLiteral("设备表没有可识别的表头（设备型号），未读取设备。"));
+        masterData.messages.push_back(PickUiText(language, kEquipmentNoHeader));
         return;
     }
     int emptyModels = 0;
@@ -203,20 +200,19 @@ void ImportEquipmentSheet(XlsxWorksheet& sheet, MasterData& masterData)
                                 || values.offsetSpiderY >= 1 || values.offsetHorzEnvelope >= 1
                                 || !values.risers.empty();
         if (!straightData && !offsetData) {
-            masterData.messages.push_back(RowMessage(sheetRow, u" 行缺少模盘直径：", model));
+            masterData.messages.push_back(RowMessage(language, kEquipmentNoSpider, sheetRow, model));
         } else {
             if (straightBad)
-                masterData.messages.push_back(RowMessage(sheetRow, u" 行 Straight 数值无效：", model));
+                masterData.messages.push_back(RowMessage(language, kStraightInvalid, sheetRow, model));
             else if (straightData && values.straightSpider < 1)
-                masterData.messages.push_back(RowMessage(sheetRow, u" 行 Straight 缺少模盘直径：", model));
+                masterData.messages.push_back(RowMessage(language, kStraightNoSpider, sheetRow, model));
             if (offsetBad)
-                masterData.messages.push_back(RowMessage(sheetRow, u" 行 Offset Arm 数值无效：", model));
+                masterData.messages.push_back(RowMessage(language, kOffsetInvalid, sheetRow, model));
             else if (offsetData && values.offsetSpider < 1)
-                masterData.messages.push_back(RowMessage(sheetRow, u" 行 Offset Arm 缺少模盘直径：", model));
+                masterData.messages.push_back(RowMessage(language, kOffsetNoSpider, sheetRow, model));
             if (loadBad) {
-                masterData.messages.push_back(RowMessage(
-                    sheetRow, OutOfRangeMessageMiddle(QStringLiteral("最大承载重量"), values.maxLoadKg),
-                    model));
+                masterData.messages.push_back(OutOfRangeRowMessage(
+                    kEquipmentOutOfRange, language, sheetRow, kFieldMaximumLoad, values.maxLoadKg, model));
             }
             if (straightData && !straightBad && !loadBad && values.straightSpider >= 1)
                 BuildArmModel(values, sheetRow, ArmKind::Straight, masterData);
@@ -226,5 +222,5 @@ void ImportEquipmentSheet(XlsxWorksheet& sheet, MasterData& masterData)
         emptyModels = 0;
     }
     if (emptyModels < kEmptyModelLimit)
-        masterData.messages.push_back(QStringLiteral("设备表达到 4999 行安全上限，后续行未加载。"));
+        masterData.messages.push_back(PickUiText(language, kEquipmentRowLimit));
 }

@@ -3,6 +3,7 @@
 // the sizes of its straight arm and its offset arm, in millimetres.
 
 #include "model/Records.h"
+#include "model/UiLanguage.h"
 
 #include <QString>
 
@@ -48,7 +49,8 @@ EquipmentColumnMap MapEquipmentColumns(XlsxWorksheet& sheet);
 // row messages (rows 1 to 4999 at most). A sheet without a model column gives a message and no
 // arms; a length of a kind that is negative, not finite or too large is a bad value: that kind
 // of the row gives a message and no arm.
-void ImportEquipmentSheet(XlsxWorksheet& sheet, MasterData& masterData);
+void ImportEquipmentSheet(XlsxWorksheet& sheet, MasterData& masterData,
+                          UiLanguage language = UiLanguage::Chinese);
 
 // Remark rows mention 停用, 未用, 用于, 说明 or 列.
 bool IsRemarkText(const QString& text);

@@ -1,5 +1,7 @@
 #include "workbooks/LayoutWorkbookOpen.h"
 
+#include "workbooks/WorkbookTexts.h"
+
 #include "model/Text.h"
 #include "model/ArmGeometry.h"
 #include "model/LayoutMetrics.h"
@@ -22,8 +24,6 @@
 #include <optional>
 
 namespace {
-
-const QString kInvalidCountMessage = QStringLiteral("保存文件中的数据数量无效，文件可能已损坏。");
 
 // Numbers in the sheet are outside input: values no layout can hold read as a missing cell.
 constexpr double kMaxWeightKg = 1.0e6;
@@ -142,7 +142,7 @@ private:
 // match by sequence number alone is noted, so the user learns which saved mold became which.
 class MoldMatcher {
 public:
-    explicit MoldMatcher(DataReader& reader) : reader_(reader) {}
+    MoldMatcher(DataReader& reader, UiLanguage language) : reader_(reader), language_(language) {}
 
     // The index of the mold the row's sequence number and name match; -1 when none does.
     std::int32_t MatchRow(const std::vector<MoldRecord>& molds, int row)
@@ -160,9 +160,8 @@ public:
         for (std::size_t i = 0; i < molds.size(); ++i) {
             if (molds[i].seq != seq)
                 continue;
-            const QString note = QStringLiteral("保存的模具 ") + name + QStringLiteral("（序号 ")
-                                 + QString::number(seq) + QStringLiteral("）在当前数据表中按序号匹配到 ")
-                                 + molds[i].name + u'。';
+            const QString note = PickUiText(language_, workbook_texts::kMatchedBySeq)
+                                     .arg(name, QString::number(seq), molds[i].name);
             if (!notes_.contains(note))
                 notes_.append(note);
             return static_cast<std::int32_t>(i);
@@ -180,6 +179,7 @@ public:
 
 private:
     DataReader& reader_;
+    UiLanguage language_;
     QStringList notes_;
 };
 
@@ -663,9 +663,10 @@ void FinishLayout(const QString& path, const MasterData& masterData, const MoldM
 }
 
 // The sections in sheet order, each from the row after the one before.
-bool ReadDataSheet(DataReader& reader, const QString& path, const MasterData& masterData, SavedLayout& layout)
+bool ReadDataSheet(DataReader& reader, const QString& path, const MasterData& masterData, SavedLayout& layout,
+                   UiLanguage language)
 {
-    MoldMatcher matcher(reader);
+    MoldMatcher matcher(reader, language);
     const SavedArmReference savedArm = ReadHead(reader, layout);
     layout.armIndex = ResolveArmIndex(masterData.arms, savedArm.index, savedArm.model, savedArm.type);
     layout.molds = masterData.molds;
@@ -705,30 +706,30 @@ bool ReadDataSheet(DataReader& reader, const QString& path, const MasterData& ma
 }
 
 // The workbook's Data sheet, or null with the message.
-XlsxWorksheet* FindDataSheet(XlsxWorkbook& workbook, QString& error)
+XlsxWorksheet* FindDataSheet(XlsxWorkbook& workbook, QString& error, UiLanguage language)
 {
     for (int i = 0; i < workbook.SheetCount(); ++i) {
         const QString* name = workbook.SheetName(i);
         if (name != nullptr && *name == QString::fromUtf16(kLayoutDataSheetName))
             return workbook.Sheet(i);
     }
-    error = QStringLiteral("未找到隐藏数据工作表。");
+    error = PickUiText(language, workbook_texts::kNoDataSheet);
     return nullptr;
 }
 
 // The sheet's format version; false with the message when the sheet is not ours or too new.
-bool ReadDataVersion(XlsxWorksheet& sheet, std::int32_t& version, QString& error)
+bool ReadDataVersion(XlsxWorksheet& sheet, std::int32_t& version, QString& error, UiLanguage language)
 {
     const QString marker = ReadCellText(sheet, kLayoutDataMarkerCell.row, kLayoutDataMarkerCell.column);
     if (marker != QString::fromUtf16(kLayoutDataMarker)
         && marker != QString::fromUtf16(kLayoutDataOlderMarker)) {
-        error = QStringLiteral("这不是 Halvorsett 保存文件。");
+        error = PickUiText(language, workbook_texts::kNotLayoutFile);
         return false;
     }
     const double versionNumber =
         ReadCellNumber(sheet, kLayoutDataVersionCell.row, kLayoutDataVersionCell.column);
     if (versionNumber >= kLayoutDataVersion + 0.5) {  // rounds to 14 or more, infinity included
-        error = QStringLiteral("文件格式版本过新，当前程序无法完整读取。");
+        error = PickUiText(language, workbook_texts::kVersionTooNew);
         return false;
     }
     version = WholeNumber(versionNumber);
@@ -736,7 +737,7 @@ bool ReadDataVersion(XlsxWorksheet& sheet, std::int32_t& version, QString& error
 }
 
 bool ReadLayoutWorkbook(const QString& path, const MasterData& masterData, SavedLayout& layout,
-                        QString& error)
+                        QString& error, UiLanguage language)
 {
     SavedLayout fresh;
     MoveAssignSavedLayout(layout, fresh);
@@ -749,20 +750,20 @@ bool ReadLayoutWorkbook(const QString& path, const MasterData& masterData, Saved
         // Not even the reader object fits: its own message, not the open's.
     }
     if (!workbook) {
-        error = QStringLiteral("创建 Excel 读取器失败。");
+        error = PickUiText(language, workbook_texts::kCreateReaderFailed);
         return false;
     }
     if (!workbook->Open(path)) {
-        error = AppendXlsxError(QStringLiteral("打开 Excel 文件失败。"), workbook.get());
+        error = AppendXlsxError(PickUiText(language, workbook_texts::kOpenFailed), workbook.get());
         return false;
     }
-    XlsxWorksheet* sheet = FindDataSheet(*workbook, error);
+    XlsxWorksheet* sheet = FindDataSheet(*workbook, error, language);
     std::int32_t version = 0;
-    if (sheet == nullptr || !ReadDataVersion(*sheet, version, error))
+    if (sheet == nullptr || !ReadDataVersion(*sheet, version, error, language))
         return false;
     DataReader reader(*sheet, version);
-    if (!ReadDataSheet(reader, path, masterData, layout)) {
-        error = kInvalidCountMessage;
+    if (!ReadDataSheet(reader, path, masterData, layout, language)) {
+        error = PickUiText(language, workbook_texts::kInvalidCount);
         return false;
     }
     return true;
@@ -771,14 +772,14 @@ bool ReadLayoutWorkbook(const QString& path, const MasterData& masterData, Saved
 }  // namespace
 
 bool OpenLayoutWorkbook(const QString& path, const MasterData& masterData, SavedLayout& layout,
-                        QString& error)
+                        QString& error, UiLanguage language)
 {
     error.clear();
     try {
-        return ReadLayoutWorkbook(path, masterData, layout, error);
+        return ReadLayoutWorkbook(path, masterData, layout, error, language);
     } catch (const std::exception&) {
         // Running out of memory on a huge file is a failed open, never a crash of the window.
-        error = QStringLiteral("打开 Excel 文件失败。");
+        error = PickUiText(language, workbook_texts::kOpenFailed);
         return false;
     }
 }

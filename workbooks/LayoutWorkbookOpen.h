@@ -3,6 +3,7 @@
 // current one back into a SavedLayout, matched against the current masterdata.
 
 #include "model/Length.h"
+#include "model/UiLanguage.h"
 #include "workbooks/SavedLayout.h"
 
 #include <QString>
@@ -16,11 +17,11 @@ class XlsxWorksheet;
 inline constexpr std::int32_t kLayoutDataMaxCount = 5000;
 inline constexpr std::int32_t kLayoutDataLastSearchRow = 4999;
 
-// False with one Chinese message in error; layout then holds defaults and what was read.
+// False with one message in error, in the language; layout then holds defaults and what was read.
 // Saved molds are matched to the masterdata by sequence number and name, then by name, then by
 // sequence number; a match by number alone is named in the layout's status note.
 bool OpenLayoutWorkbook(const QString& path, const MasterData& masterData, SavedLayout& layout,
-                        QString& error);
+                        QString& error, UiLanguage language = UiLanguage::Chinese);
 
 // Data sheet cells are read with ReadCellText and ReadCellNumber (workbooks/MasterData.h).
 bool ReadCountCell(XlsxWorksheet& sheet, int row, std::int32_t& count);

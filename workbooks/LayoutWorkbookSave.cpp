@@ -1,5 +1,7 @@
 #include "workbooks/LayoutWorkbookSave.h"
 
+#include "workbooks/WorkbookTexts.h"
+
 #include "model/ArmGeometry.h"
 #include "workbooks/LayoutSummarySheet.h"
 #include "workbooks/LayoutWorkbookHelpers.h"
@@ -15,12 +17,6 @@
 #include <new>
 
 namespace {
-
-const QString kCreateWorkbookFailed = QStringLiteral("创建 Excel 工作簿失败。");
-const QString kCreateSheetFailed = QStringLiteral("创建 Excel 工作表失败。");
-const QString kPicture2DFailed = QStringLiteral("写入二维 EMF 图片失败。");
-const QString kPicture3DFailed = QStringLiteral("写入三维 EMF 图片失败。");
-const QString kSaveFailed = QStringLiteral("保存 Excel 文件失败。");
 
 // Page setup, texts and, for a registered picture, its anchor and the print area.
 bool FillPictureSheet(XlsxWorksheet& sheet, const QString& title, const QString& armName, int pictureIndex)
@@ -107,8 +103,9 @@ bool InsertLayoutPictureSheet(XlsxWorkbook& workbook, XlsxWorksheet& sheet, cons
 }
 
 bool SaveLayoutWorkbook(const QString& path, const MasterData& masterData, const SavedLayout& layout,
-                        QString& error, bool useInches, std::vector<QString>* warnings)
+                        QString& error, bool useInches, UiLanguage language, std::vector<QString>* warnings)
 {
+    using namespace workbook_texts;
     error.clear();
     try {
         SavedLayout work;
@@ -124,7 +121,7 @@ bool SaveLayoutWorkbook(const QString& path, const MasterData& masterData, const
 
         std::unique_ptr<XlsxWorkbook> workbook = NewXlsxWorkbook();
         if (!workbook) {
-            error = kCreateWorkbookFailed;
+            error = PickUiText(language, kCreateWorkbookFailed);
             return false;
         }
 
@@ -149,7 +146,7 @@ bool SaveLayoutWorkbook(const QString& path, const MasterData& masterData, const
         XlsxWorksheet* sheet3D = workbook->AddSheet(QString::fromUtf16(kLayout3DSheetName));
         XlsxWorksheet* data = workbook->AddSheet(QString::fromUtf16(kLayoutDataSheetName));
         if (summary == nullptr || sheet2D == nullptr || sheet3D == nullptr || data == nullptr) {
-            error = AppendXlsxError(kCreateSheetFailed, workbook.get());
+            error = AppendXlsxError(PickUiText(language, kCreateSheetFailed), workbook.get());
             return false;
         }
 
@@ -157,23 +154,23 @@ bool SaveLayoutWorkbook(const QString& path, const MasterData& masterData, const
         const ArmModel* arm = SavedLayoutArmInUse(masterData, work);
         const QString armName = arm != nullptr ? ArmDisplayName(*arm) : QString();
         if (!InsertLayoutPictureSheet(*workbook, *sheet2D, QStringLiteral("2D Layout"), armName, picture2D)) {
-            error = AppendXlsxError(kPicture2DFailed, workbook.get());
+            error = AppendXlsxError(PickUiText(language, kPicture2DFailed), workbook.get());
             return false;
         }
         if (!InsertLayoutPictureSheet(*workbook, *sheet3D, QStringLiteral("3D Layout"), armName, picture3D)) {
-            error = AppendXlsxError(kPicture3DFailed, workbook.get());
+            error = AppendXlsxError(PickUiText(language, kPicture3DFailed), workbook.get());
             return false;
         }
         WriteLayoutDataSheet(*data, masterData, work);
 
         if (!workbook->Save(path)) {
-            error = AppendXlsxError(kSaveFailed, workbook.get());
+            error = AppendXlsxError(PickUiText(language, kSaveFailed), workbook.get());
             return false;
         }
         AppendXlsxWarnings(*workbook, warnings);
         return true;
     } catch (const std::bad_alloc&) {
-        error = kSaveFailed;
+        error = PickUiText(language, kSaveFailed);
         return false;
     }
 }

@@ -4,6 +4,7 @@
 
 #include "workbooks/LayoutPicture2D.h"
 #include "workbooks/LayoutPicture3D.h"
+#include "model/UiLanguage.h"
 #include "workbooks/SavedLayout.h"
 
 #include <QByteArray>
@@ -56,8 +57,9 @@ bool InsertLayoutPictureSheet(XlsxWorkbook& workbook, XlsxWorksheet& sheet, cons
 // Writes the layout as a new workbook at path, replacing an existing file only by a complete
 // one; missing folders above path are created. The pictures are drawn in memory and handed to
 // the workbook as they are, so no temporary file is written. Lengths follow the display unit
-// (useInches). False with one Chinese message in error (the workbook's own text after
+// (useInches). False with one message in error, in the language (the workbook's own text after
 // " XLSX: " where there is one); error is emptied first. When the workbook was saved, what it
 // had to cut or leave out (XlsxWorkbook::warnings) is appended to `warnings` when given.
 bool SaveLayoutWorkbook(const QString& path, const MasterData& masterData, const SavedLayout& layout,
-                        QString& error, bool useInches, std::vector<QString>* warnings = nullptr);
+                        QString& error, bool useInches, UiLanguage language = UiLanguage::Chinese,
+                        std::vector<QString>* warnings = nullptr);

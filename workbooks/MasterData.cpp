@@ -160,10 +160,11 @@ bool SheetValueInRange(double value, double limit)
     return std::isfinite(value) && std::fabs(value) <= limit;
 }
 
-QString OutOfRangeMessageMiddle(const QString& field, double value)
+QString OutOfRangeRowMessage(const UiTextPair& pattern, UiLanguage language, int sheetRow,
+                             const UiTextPair& field, double value, const QString& name)
 {
-    return QStringLiteral(" 行") + field + QStringLiteral("超出范围（") + FormatNumberText(value)
-           + QStringLiteral("）：");
+    return PickUiText(language, pattern)
+        .arg(QString::number(sheetRow), PickUiText(language, field), FormatNumberText(value), name);
 }
 
 std::int32_t RoundToInt32(double value)

@@ -4,6 +4,7 @@
 
 #include "model/Length.h"
 #include "model/Records.h"
+#include "model/UiLanguage.h"
 
 #include <QString>
 #include <QStringList>
@@ -63,8 +64,10 @@ inline constexpr double kMaxSheetCount = 1.0e6;
 // True when the figure is finite and lies within `limit` of 0.
 bool SheetValueInRange(double value, double limit);
 
-// " 行<field>超出范围（<value>）：", the middle of a row's message about a refused value.
-QString OutOfRangeMessageMiddle(const QString& field, double value);
+// A row's message about a refused value: the pattern (WorkbookTexts.h) with the 1-based sheet
+// row, the field's name, the value and the record's name.
+QString OutOfRangeRowMessage(const UiTextPair& pattern, UiLanguage language, int sheetRow,
+                             const UiTextPair& field, double value, const QString& name);
 
 // Rounded half away from zero and clamped to the int32 range; NaN gives 0.
 std::int32_t RoundToInt32(double value);

@@ -4,6 +4,7 @@
 #include "workbooks/MoldColours.h"
 #include "workbooks/ProductSheet.h"
 #include "workbooks/SavedLayout.h"
+#include "workbooks/WorkbookTexts.h"
 #include "xlsx/XlsxText.h"
 #include "xlsx/XlsxWorkbook.h"
 
@@ -93,46 +94,48 @@ QString FindMasterdataWorkbook(const QString& folder)
     }
 }
 
-MasterData ImportMasterdataWorkbook(const QString& path)
+MasterData ImportMasterdataWorkbook(const QString& path, UiLanguage language)
 {
+    using namespace workbook_texts;
     MasterData masterData;
     masterData.workbookPath = path;
     if (path.isEmpty()) {
-        masterData.messages.push_back(QStringLiteral("从当前目录向上查找，未找到数据表。"));
+        masterData.messages.push_back(PickUiText(language, kMasterdataNotFound));
         return masterData;
     }
     try {
         std::unique_ptr<XlsxWorkbook> workbook = NewWorkbookOrNull();
         if (!workbook) {
-            masterData.messages.push_back(QStringLiteral("XLSX 工作簿对象创建失败。"));
+            masterData.messages.push_back(PickUiText(language, kMasterdataObjectFailed));
             return masterData;
         }
         if (!workbook->Open(path)) {
-            masterData.messages.push_back(QStringLiteral("数据表加载失败。"));
-            masterData.messages.push_back(QStringLiteral("XLSX：") + Utf8ToWide(workbook->LastError()));
+            masterData.messages.push_back(PickUiText(language, kMasterdataLoadFailed));
+            masterData.messages.push_back(PickUiText(language, kXlsxPrefix)
+                                          + Utf8ToWide(workbook->LastError()));
             return masterData;
         }
         if (XlsxWorksheet* products = workbook->Sheet(0))
-            ImportProductSheet(*products, masterData);
+            ImportProductSheet(*products, masterData, language);
         else
-            masterData.messages.push_back(QStringLiteral("数据表缺少第 1 个工作表。"));
+            masterData.messages.push_back(PickUiText(language, kMasterdataNoSheet1));
         if (XlsxWorksheet* equipment = workbook->Sheet(1))
-            ImportEquipmentSheet(*equipment, masterData);
+            ImportEquipmentSheet(*equipment, masterData, language);
         else
-            masterData.messages.push_back(QStringLiteral("数据表缺少第 2 个工作表。"));
+            masterData.messages.push_back(PickUiText(language, kMasterdataNoSheet2));
         // The colours go back through the workbook just read: a second copy of a large one
         // read afresh would double the import's memory.
-        AssignMoldColours(masterData, workbook.get());
+        AssignMoldColours(masterData, workbook.get(), language);
     } catch (const std::exception&) {
         // Out of memory half-way: keep what was read and say the load failed.
-        masterData.messages.push_back(QStringLiteral("数据表加载失败。"));
+        masterData.messages.push_back(PickUiText(language, kMasterdataLoadFailed));
     }
     return masterData;
 }
 
-MasterData LoadMasterdata(const QString& configuredPath, const QString& searchFolder)
+MasterData LoadMasterdata(const QString& configuredPath, const QString& searchFolder, UiLanguage language)
 {
     if (!configuredPath.isEmpty())
-        return ImportMasterdataWorkbook(configuredPath);
-    return ImportMasterdataWorkbook(FindMasterdataWorkbook(searchFolder));
+        return ImportMasterdataWorkbook(configuredPath, language);
+    return ImportMasterdataWorkbook(FindMasterdataWorkbook(searchFolder), language);
 }

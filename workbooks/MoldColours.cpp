@@ -7,6 +7,7 @@
 #include "workbooks/LayoutWorkbookHelpers.h"
 #include "workbooks/MasterData.h"
 #include "workbooks/ProductSheet.h"
+#include "workbooks/WorkbookTexts.h"
 #include "xlsx/XlsxCells.h"
 #include "xlsx/XlsxWorkbook.h"
 
@@ -19,8 +20,11 @@
 #include <exception>
 #include <new>
 #include <memory>
+#include <optional>
 
 namespace {
+
+using workbook_texts::WriteBackTexts;
 
 int PaletteIndexOf(std::int32_t colour)
 {
@@ -43,44 +47,21 @@ int HexDigit(QChar c)
     return -1;
 }
 
-// The texts of one write-back's failures.
-struct WriteBackTexts {
-    const char16_t* noObject;
-    const char16_t* cannotOpen;
-    const char16_t* noSheet;
-    const char16_t* saveFailed;
-    const char16_t* rowsMoved;  // leads the list of records whose rows no longer hold them
-};
+// A record whose stored row holds another record now: its row, its name and, for a mold, its
+// sequence number.
+struct SkippedRecord {
+    std::int32_t row = 0;
+    QString name;
+    std::optional<std::int32_t> seq;
 
-constexpr WriteBackTexts kColourTexts = {
-    u"XLSX 工作簿对象创建失败，无法写回模具颜色。",
-    u"无法重新打开主数据表写入模具颜色。",
-    u"主数据表缺少第 1 个工作表，无法写入模具颜色。",
-    u"模具颜色已自动分配，但写回主数据表失败。",
-    u"模具颜色已自动分配，但主数据表中以下模具所在的行已变动，未写回：",
-};
-
-constexpr WriteBackTexts kProductTexts = {
-    u"XLSX 工作簿对象创建失败，无法写回产品规格。",
-    u"无法重新打开主数据表写入产品规格。",
-    u"主数据表缺少第 1 个工作表，无法写入产品规格。",
-    u"产品规格已在内存中更新，但写回主数据表失败。",
-    u"产品规格已在内存中更新，但主数据表中以下模具所在的行已变动，未写回：",
-};
-
-constexpr WriteBackTexts kSpiderTexts = {
-    u"XLSX 工作簿对象创建失败，无法写回模盘规格。",
-    u"无法重新打开主数据表写入模盘规格。",
-    u"主数据表缺少第 2 个工作表，无法写入模盘规格。",
-    u"模盘规格已在内存中更新，但写回主数据表失败。",
-    u"模盘规格已在内存中更新，但主数据表中以下设备所在的行已变动，未写回：",
+    bool operator==(const SkippedRecord&) const = default;
 };
 
 // What recording one write-back's cell edits came to.
 struct SheetEditResult {
     bool columnsFit = true;  // false: a needed column would lie past the format's last one
     int written = 0;  // records whose cells were set
-    std::vector<QString> skipped;  // records whose stored row holds another record now
+    std::vector<SkippedRecord> skipped;  // records whose stored row holds another record now
 };
 
 // Records the cell edits of one write-back on the sheet. A record is written only into a row
@@ -101,27 +82,31 @@ bool IsReadOnlyFile(const QString& path)
     return !info.isWritable() || !(info.permissions() & writeBits);
 }
 
-bool Fail(QString& error, const char16_t* text)
-{
-    error = QString::fromUtf16(text);
-    return false;
-}
-
 bool Fail(QString& error, const QString& text)
 {
     error = text;
     return false;
 }
 
-QString SkippedRecordsText(const WriteBackTexts& texts, const std::vector<QString>& skipped)
+QString SkippedRecordText(const SkippedRecord& record, UiLanguage language)
+{
+    if (record.seq)
+        return PickUiText(language, workbook_texts::kMoldRecord)
+            .arg(QString::number(record.row), record.name, QString::number(*record.seq));
+    return PickUiText(language, workbook_texts::kArmRecord).arg(QString::number(record.row), record.name);
+}
+
+QString SkippedRecordsText(const WriteBackTexts& texts, const std::vector<SkippedRecord>& skipped,
+                           UiLanguage language)
 {
     QStringList named;
     for (std::size_t i = 0; i < skipped.size() && i < kNamedSkippedRecords; ++i)
-        named.append(skipped[i]);
-    QString text = QString::fromUtf16(texts.rowsMoved) + named.join(u'、');
+        named.append(SkippedRecordText(skipped[i], language));
+    QString text = PickUiText(language, texts.rowsMoved)
+                   + named.join(PickUiText(language, workbook_texts::kListSeparator));
     if (skipped.size() > kNamedSkippedRecords)
-        text += QStringLiteral(" 等共 ") + QString::number(skipped.size()) + QStringLiteral(" 项");
-    return text + u'。';
+        text += PickUiText(language, workbook_texts::kListTotal).arg(skipped.size());
+    return text + PickUiText(language, workbook_texts::kSentenceEnd);
 }
 
 // Why the file is left alone although the package could replace it, in the package's words.
@@ -138,8 +123,8 @@ QString RefusalReason(const QString& path)
 // the same path. The file is replaced only by a complete save, and never while a spreadsheet
 // program holds it open (Linux would let the replace through).
 // `open`, when given, is the workbook as just read from the path, used instead.
-bool RunWriteBack(const MasterData& masterData, QString& error, std::vector<QString>* warnings,
-                  int sheetIndex, const WriteBackTexts& texts, SheetEdit edit, XlsxWorkbook* open = nullptr)
+bool RunWriteBack(const MasterData& masterData, QString& error, std::vector<QString>* warnings, int sheetIndex,
+                  const WriteBackTexts& texts, UiLanguage language, SheetEdit edit, XlsxWorkbook* open = nullptr)
 {
     const QString& path = masterData.workbookPath;
     if (path.isEmpty())
@@ -150,32 +135,32 @@ bool RunWriteBack(const MasterData& masterData, QString& error, std::vector<QStr
         if (!workbook) {
             opened = NewWorkbookOrNull();
             if (!opened)
-                return Fail(error, texts.noObject);
+                return Fail(error, PickUiText(language, texts.noObject));
             if (!opened->Open(path))
-                return Fail(error, texts.cannotOpen);
+                return Fail(error, PickUiText(language, texts.cannotOpen));
             workbook = opened.get();
         }
         XlsxWorksheet* sheet = workbook->Sheet(sheetIndex);
         if (!sheet)
-            return Fail(error, texts.noSheet);
+            return Fail(error, PickUiText(language, texts.noSheet));
         const SheetEditResult edited = edit(masterData, *sheet);
         if (!edited.columnsFit)
-            return Fail(error, texts.saveFailed);
+            return Fail(error, PickUiText(language, texts.saveFailed));
         // Nothing to save when every record was skipped.
         if (edited.written > 0 || edited.skipped.empty()) {
             const QString refusal = RefusalReason(path);
             if (!refusal.isEmpty())
                 workbook->SetError(refusal);
             if (!refusal.isEmpty() || !workbook->Save(path))
-                return Fail(error, AppendXlsxError(QString::fromUtf16(texts.saveFailed), workbook));
+                return Fail(error, AppendXlsxError(PickUiText(language, texts.saveFailed), workbook));
             AppendXlsxWarnings(*workbook, warnings);
         }
         if (!edited.skipped.empty())
-            return Fail(error, SkippedRecordsText(texts, edited.skipped));
+            return Fail(error, SkippedRecordsText(texts, edited.skipped, language));
         return true;
     } catch (const std::exception&) {
         // Out of memory or the like: the file was not replaced, the data stays in memory.
-        return Fail(error, texts.saveFailed);
+        return Fail(error, PickUiText(language, texts.saveFailed));
     }
 }
 
@@ -218,17 +203,6 @@ QString RiserListText(const std::vector<Length>& risers)
     return text;
 }
 
-QString MoldRecordText(const MoldRecord& mold)
-{
-    return QStringLiteral("第 ") + QString::number(mold.sheetRow) + QStringLiteral(" 行 ") + mold.name
-           + QStringLiteral("（序号 ") + QString::number(mold.seq) + QStringLiteral("）");
-}
-
-QString ArmRecordText(const ArmModel& arm)
-{
-    return QStringLiteral("第 ") + QString::number(arm.id) + QStringLiteral(" 行 ") + arm.model;
-}
-
 // The 0-based row of a mold that is to be written, or -1; a row that no longer holds the mold
 // is counted as skipped.
 int MoldRowToWrite(XlsxWorksheet& sheet, const ProductColumnMap& map, const MoldRecord& mold,
@@ -238,7 +212,7 @@ int MoldRowToWrite(XlsxWorksheet& sheet, const ProductColumnMap& map, const Mold
     if (row < 0)
         return -1;
     if (!ProductRowHoldsMold(sheet, map, row, mold)) {
-        result.skipped.push_back(MoldRecordText(mold));
+        result.skipped.push_back(SkippedRecord{mold.sheetRow, mold.name, mold.seq});
         return -1;
     }
     ++result.written;
@@ -319,9 +293,9 @@ SheetEditResult EditSpiderSpecs(const MasterData& masterData, XlsxWorksheet& she
         int row = RecordRow(arm.id);
         if (row >= 0 && !EquipmentRowHoldsArm(sheet, readMap, row, arm)) {
             // The two arm kinds of one machine share a row: name it once.
-            const QString text = ArmRecordText(arm);
-            if (std::find(result.skipped.begin(), result.skipped.end(), text) == result.skipped.end())
-                result.skipped.push_back(text);
+            const SkippedRecord record{arm.id, arm.model, std::nullopt};
+            if (std::find(result.skipped.begin(), result.skipped.end(), record) == result.skipped.end())
+                result.skipped.push_back(record);
             row = -1;
         }
         rows.push_back(row);
@@ -406,7 +380,7 @@ QString FormatColourText(std::int32_t colour)
     return text;
 }
 
-void AssignMoldColours(MasterData& masterData, XlsxWorkbook* open)
+void AssignMoldColours(MasterData& masterData, XlsxWorkbook* open, UiLanguage language)
 {
     std::array<bool, 64> claimed{};
     std::vector<std::int32_t> accepted(masterData.molds.size(), -1);
@@ -447,23 +421,27 @@ void AssignMoldColours(MasterData& masterData, XlsxWorkbook* open)
         return;
     QString error;
     std::vector<QString> warnings;
-    const bool written = RunWriteBack(masterData, error, &warnings, 0, kColourTexts, &EditColours, open);
+    const bool written
+        = RunWriteBack(masterData, error, &warnings, 0, workbook_texts::kColourTexts, language, &EditColours, open);
     masterData.messages.insert(masterData.messages.end(), warnings.begin(), warnings.end());
     if (!written && !error.isEmpty())
         masterData.messages.push_back(error);
 }
 
-bool WriteBackMoldColours(const MasterData& masterData, QString& error, std::vector<QString>* warnings)
+bool WriteBackMoldColours(const MasterData& masterData, QString& error, UiLanguage language,
+                          std::vector<QString>* warnings)
 {
-    return RunWriteBack(masterData, error, warnings, 0, kColourTexts, &EditColours);
+    return RunWriteBack(masterData, error, warnings, 0, workbook_texts::kColourTexts, language, &EditColours);
 }
 
-bool WriteBackProductSpecs(const MasterData& masterData, QString& error, std::vector<QString>* warnings)
+bool WriteBackProductSpecs(const MasterData& masterData, QString& error, UiLanguage language,
+                           std::vector<QString>* warnings)
 {
-    return RunWriteBack(masterData, error, warnings, 0, kProductTexts, &EditProductSpecs);
+    return RunWriteBack(masterData, error, warnings, 0, workbook_texts::kProductTexts, language, &EditProductSpecs);
 }
 
-bool WriteBackSpiderSpecs(const MasterData& masterData, QString& error, std::vector<QString>* warnings)
+bool WriteBackSpiderSpecs(const MasterData& masterData, QString& error, UiLanguage language,
+                          std::vector<QString>* warnings)
 {
-    return RunWriteBack(masterData, error, warnings, 1, kSpiderTexts, &EditSpiderSpecs);
+    return RunWriteBack(masterData, error, warnings, 1, workbook_texts::kSpiderTexts, language, &EditSpiderSpecs);
 }

@@ -3,6 +3,7 @@
 // write-backs of colours, mold specs and arm sizes into the masterdata workbook.
 
 #include "model/MoldPalette.h"
+#include "model/UiLanguage.h"
 
 #include <QString>
 
@@ -24,7 +25,8 @@ QString FormatColourText(std::int32_t colour);
 // colour is shared: a mold whose text names it already needs nothing new. `open`, when given, is
 // the workbook just read from masterData.workbookPath: the colours are set in it and it is
 // saved, instead of a second copy of a large workbook read afresh.
-void AssignMoldColours(MasterData& masterData, XlsxWorkbook* open = nullptr);
+void AssignMoldColours(MasterData& masterData, XlsxWorkbook* open = nullptr,
+                       UiLanguage language = UiLanguage::Chinese);
 
 // Each writes into the workbook at masterData.workbookPath (nothing to do when it is empty) and
 // saves it atomically. On failure false and `error` set; on success `error` is left as it was.
@@ -33,11 +35,12 @@ void AssignMoldColours(MasterData& masterData, XlsxWorkbook* open = nullptr);
 // naming a row past the sheet's last one are not written. A record is written only into a row
 // that still holds it (a mold's sequence value and name, an arm's model): when the sheet was
 // sorted or edited since the import, the other records are written and saved, and the result
-// is false with `error` naming the records that were skipped. Whenever the workbook was saved,
-// what it had to cut or leave out (XlsxWorkbook::warnings) is appended to `warnings` when given.
-bool WriteBackMoldColours(const MasterData& masterData, QString& error,
+// is false with `error` naming the records that were skipped. The messages are in the language.
+// Whenever the workbook was saved, what it had to cut or leave out (XlsxWorkbook::warnings) is
+// appended to `warnings` when given.
+bool WriteBackMoldColours(const MasterData& masterData, QString& error, UiLanguage language = UiLanguage::Chinese,
                           std::vector<QString>* warnings = nullptr);
-bool WriteBackProductSpecs(const MasterData& masterData, QString& error,
+bool WriteBackProductSpecs(const MasterData& masterData, QString& error, UiLanguage language = UiLanguage::Chinese,
                            std::vector<QString>* warnings = nullptr);
-bool WriteBackSpiderSpecs(const MasterData& masterData, QString& error,
+bool WriteBackSpiderSpecs(const MasterData& masterData, QString& error, UiLanguage language = UiLanguage::Chinese,
                           std::vector<QString>* warnings = nullptr);

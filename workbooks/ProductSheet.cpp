@@ -3,6 +3,7 @@
 #include "model/Text.h"
 #include "model/Length.h"
 #include "workbooks/MasterData.h"
+#include "workbooks/WorkbookTexts.h"
 #include "xlsx/XlsxWorkbook.h"
 
 #include <algorithm>
@@ -108,9 +109,9 @@ bool HasRecognisableHeader(const ProductColumnMap& map)
            || map.Height >= 0;
 }
 
-QString RowMessage(int sheetRow, const QString& middle, const QString& name)
+QString RowMessage(UiLanguage language, const UiTextPair& pattern, int sheetRow, const QString& name)
 {
-    return QStringLiteral("第 ") + QString::number(sheetRow) + middle + name;
+    return PickUiText(language, pattern).arg(QString::number(sheetRow), name);
 }
 
 // Length, width and height from the size list; false when it holds too few values.
@@ -247,12 +248,12 @@ QString SizeTextForRow(const MoldRecord& mold, const QString& current)
     return marker + text.mid(1);
 }
 
-void ImportProductSheet(XlsxWorksheet& sheet, MasterData& masterData)
+void ImportProductSheet(XlsxWorksheet& sheet, MasterData& masterData, UiLanguage language)
 {
+    using namespace workbook_texts;
     const ProductColumnMap map = MapProductColumns(sheet);
     if (!HasRecognisableHeader(map)) {
-        masterData.messages.push_back(
-            QStringLiteral("产品表没有可识别的表头（序号、产品名称、尺寸等），未读取模具。"));
+        masterData.messages.push_back(PickUiText(language, kProductNoHeader));
         return;
     }
     std::map<std::int32_t, int> firstRowOfSeq;  // sequence -> 1-based sheet row
@@ -277,11 +278,9 @@ void ImportProductSheet(XlsxWorksheet& sheet, MasterData& masterData)
         mold.seq = SeqOrRow(seq, r);
         const auto [earlier, added] = firstRowOfSeq.try_emplace(mold.seq, r + 1);
         if (!added) {
-            masterData.messages.push_back(RowMessage(r + 1,
-                                                     QStringLiteral(" 行序号重复（与第 ")
-                                                         + QString::number(earlier->second)
-                                                         + QStringLiteral(" 行相同）："),
-                                                     name));
+            masterData.messages.push_back(
+                PickUiText(language, kProductDuplicateSeq)
+                    .arg(QString::number(r + 1), QString::number(earlier->second), name));
         }
         mold.client = TextAt(sheet, r, map.Client);
         mold.name = name;
@@ -292,24 +291,24 @@ void ImportProductSheet(XlsxWorksheet& sheet, MasterData& masterData)
         mold.otherFeatures = TextAt(sheet, r, map.OtherFeatures);
         mold.colorText = TextAt(sheet, r, map.Colour);
         // A count or weight no plant could have is refused (0) and named, like a bad size.
-        auto checked = [&](int column, double limit, const char16_t* field) {
+        auto checked = [&](int column, double limit, const UiTextPair& field) {
             const double value = NumberAt(sheet, r, column);
             if (SheetValueInRange(value, limit))
                 return value;
             masterData.messages.push_back(
-                RowMessage(r + 1, OutOfRangeMessageMiddle(QString::fromUtf16(field), value), name));
+                OutOfRangeRowMessage(kProductOutOfRange, language, r + 1, field, value, name));
             return 0.0;
         };
-        mold.minimumStock = RoundToInt32(checked(map.MinimumStock, kMaxSheetCount, u"最低库存数量"));
-        mold.moldCount = RoundToInt32(checked(map.MoldCount, kMaxSheetCount, u"模具总数"));
-        mold.panelCount = RoundToInt32(checked(map.PanelCount, kMaxSheetCount, u"模板片数"));
-        mold.minimumMachine = RoundToInt32(checked(map.MinimumMachine, kMaxSheetCount, u"最小使用设备"));
+        mold.minimumStock = RoundToInt32(checked(map.MinimumStock, kMaxSheetCount, kFieldMinimumStock));
+        mold.moldCount = RoundToInt32(checked(map.MoldCount, kMaxSheetCount, kFieldMoldCount));
+        mold.panelCount = RoundToInt32(checked(map.PanelCount, kMaxSheetCount, kFieldPanelCount));
+        mold.minimumMachine = RoundToInt32(checked(map.MinimumMachine, kMaxSheetCount, kFieldMinimumMachine));
         if (map.PartsPerCycle >= 0) {
             const std::int32_t parts =
-                RoundToInt32(checked(map.PartsPerCycle, kMaxSheetCount, u"一模出件数"));
+                RoundToInt32(checked(map.PartsPerCycle, kMaxSheetCount, kFieldPartsPerCycle));
             mold.partsPerCycle = parts < 2 ? 1 : parts;
         }
-        mold.weightKg = checked(map.Weight, kMaxSheetWeightKg, u"模具重量");
+        mold.weightKg = checked(map.Weight, kMaxSheetWeightKg, kFieldMoldWeight);
         mold.baseWallThickness = NumberAt(sheet, r, map.BaseWallThickness);
         mold.sizeText = sizeText;
         mold.colorRgb = -1;
@@ -343,13 +342,13 @@ void ImportProductSheet(XlsxWorksheet& sheet, MasterData& masterData)
 
         if (!ApplySizes(mold) || badSize) {
             mold.length = mold.width = mold.height = 0;
-            masterData.messages.push_back(RowMessage(r + 1, QStringLiteral(" 行尺寸数据不足："), mold.name));
+            masterData.messages.push_back(RowMessage(language, kProductSizeMissing, r + 1, mold.name));
         }
         masterData.molds.push_back(std::move(mold));
         emptyRows = 0;
     }
     if (emptyRows < kEmptyRowLimit)
-        masterData.messages.push_back(QStringLiteral("产品表达到 4999 行安全上限，后续行未加载。"));
+        masterData.messages.push_back(PickUiText(language, kProductRowLimit));
     else if (firstRowOfSeq.empty())
-        masterData.messages.push_back(QStringLiteral("产品表没有数据行，未读取模具。"));
+        masterData.messages.push_back(PickUiText(language, kProductNoRows));
 }

@@ -3,6 +3,7 @@
 // centimetres, columns found by bilingual header aliases.
 
 #include "model/Records.h"
+#include "model/UiLanguage.h"
 
 #include <QString>
 
@@ -45,7 +46,8 @@ ProductColumnMap MapProductColumns(XlsxWorksheet& sheet);
 // sheet without a recognisable header row gives a message and no molds; a repeated sequence
 // value, which reopening layouts relies on, and a size that is no valid length give row
 // messages.
-void ImportProductSheet(XlsxWorksheet& sheet, MasterData& masterData);
+void ImportProductSheet(XlsxWorksheet& sheet, MasterData& masterData,
+                        UiLanguage language = UiLanguage::Chinese);
 
 // One decimal token in centimetres to micrometres, appended when it is a valid length (zero
 // included); the token is emptied either way. False, with nothing appended, when the token is

@@ -176,14 +176,14 @@ void MainController::SaveMasterClick()
 
     QString error;
     std::vector<QString> warnings;
-    if (!WriteBackProductSpecs(state_.Masterdata, error, &warnings)) {
+    if (!WriteBackProductSpecs(state_.Masterdata, error, UiLanguage::Chinese, &warnings)) {
         AppendSaveWarnings(language, warnings, error);
         if (!error.isEmpty())
             seams_.dialogs.ShowMessage(error);
         UpdateMasterdataStatus();
         return;
     }
-    if (!WriteBackSpiderSpecs(state_.Masterdata, error, &warnings)) {
+    if (!WriteBackSpiderSpecs(state_.Masterdata, error, UiLanguage::Chinese, &warnings)) {
         // The product sheet is already written: say so, and keep the edits marked unsaved.
         const QString partly =
             T(language, "工作簿已部分更新：模具规格已写入，模盘/臂规格未写入。",

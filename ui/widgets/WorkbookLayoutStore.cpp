@@ -7,7 +7,7 @@
 bool WorkbookLayoutStore::SaveLayout(const QString& path, const MasterData& data, const SavedLayout& layout,
                                      LengthUnit unit, QString& error, std::vector<QString>& warnings)
 {
-    return SaveLayoutWorkbook(path, data, layout, error, unit == LengthUnit::Inch, &warnings);
+    return SaveLayoutWorkbook(path, data, layout, error, unit == LengthUnit::Inch, UiLanguage::Chinese, &warnings);
 }
 
 bool WorkbookLayoutStore::OpenLayout(const QString& path, const MasterData& masterdata, SavedLayout& layout,
@@ -19,5 +19,5 @@ bool WorkbookLayoutStore::OpenLayout(const QString& path, const MasterData& mast
 bool WorkbookLayoutStore::WriteBackProductSpecs(const MasterData& masterdata, QString& error,
                                                 std::vector<QString>& warnings)
 {
-    return ::WriteBackProductSpecs(masterdata, error, &warnings);
+    return ::WriteBackProductSpecs(masterdata, error, UiLanguage::Chinese, &warnings);
 }

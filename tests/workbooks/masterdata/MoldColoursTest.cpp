@@ -457,7 +457,7 @@ TEST(SpiderSpecWriteBack, WritesArmSizesAndAddsMissingColumnsInOrder)
 // and a save that fails.
 struct WriteBackKind {
     const char* label;
-    bool (*run)(const MasterData&, QString&, std::vector<QString>*);
+    bool (*run)(const MasterData&, QString&, UiLanguage, std::vector<QString>*);
     const char16_t* cannotOpen;
     const char16_t* saveFailed;
 };
@@ -520,7 +520,7 @@ TEST(MasterdataWriteBack, FailuresLeaveTheWorkbookByteIdentical)
             ASSERT_TRUE(lockFile.open(QIODevice::WriteOnly));
             lockFile.close();
             QString error;
-            EXPECT_FALSE(kind.run(md, error, nullptr));
+            EXPECT_FALSE(kind.run(md, error, UiLanguage::Chinese, nullptr));
             ExpectSaveFailure(error, kind.saveFailed, path);
             EXPECT_EQ(mdt::FileBytes(path), bytes);
             QFile::remove(dir.path() + lock);
@@ -529,7 +529,7 @@ TEST(MasterdataWriteBack, FailuresLeaveTheWorkbookByteIdentical)
         // The temporary sibling cannot be made (a folder stands in its place): the save fails.
         ASSERT_TRUE(QDir(dir.path()).mkdir(QStringLiteral("locked.xlsx.tmp")));
         QString error;
-        EXPECT_FALSE(kind.run(md, error, nullptr));
+        EXPECT_FALSE(kind.run(md, error, UiLanguage::Chinese, nullptr));
         ExpectSaveFailure(error, kind.saveFailed, path);
         EXPECT_EQ(mdt::FileBytes(path), bytes);
         ASSERT_TRUE(QDir(dir.path()).rmdir(QStringLiteral("locked.xlsx.tmp")));
@@ -540,7 +540,7 @@ TEST(MasterdataWriteBack, FailuresLeaveTheWorkbookByteIdentical)
             MasterData elsewhere = md;
             elsewhere.workbookPath = bad;
             QString openError;
-            EXPECT_FALSE(kind.run(elsewhere, openError, nullptr));
+            EXPECT_FALSE(kind.run(elsewhere, openError, UiLanguage::Chinese, nullptr));
             EXPECT_EQ(openError, Q(kind.cannotOpen));
         }
         EXPECT_EQ(mdt::FileBytes(path), bytes);
@@ -549,7 +549,7 @@ TEST(MasterdataWriteBack, FailuresLeaveTheWorkbookByteIdentical)
         MasterData noPath = md;
         noPath.workbookPath.clear();
         QString kept = QStringLiteral("kept");
-        EXPECT_TRUE(kind.run(noPath, kept, nullptr));
+        EXPECT_TRUE(kind.run(noPath, kept, UiLanguage::Chinese, nullptr));
         EXPECT_EQ(kept, Q(u"kept"));
     }
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), entries);
@@ -601,7 +601,7 @@ TEST(MasterdataWriteBack, ReadOnlyFolderLeavesTheWorkbookByteIdentical)
     for (const WriteBackKind& kind : kWriteBacks) {
         SCOPED_TRACE(kind.label);
         QString error;
-        EXPECT_FALSE(kind.run(EditedMasterData(path), error, nullptr));
+        EXPECT_FALSE(kind.run(EditedMasterData(path), error, UiLanguage::Chinese, nullptr));
         ExpectSaveFailure(error, kind.saveFailed, path);
         EXPECT_EQ(mdt::FileBytes(path), bytes);
     }
@@ -623,7 +623,7 @@ TEST(MasterdataWriteBack, WorkbookWithoutSheets)
     ASSERT_TRUE(mdt::WriteSheetlessBook(path));
     const QByteArray bytes = mdt::FileBytes(path);
     const struct {
-        bool (*run)(const MasterData&, QString&, std::vector<QString>*);
+        bool (*run)(const MasterData&, QString&, UiLanguage, std::vector<QString>*);
         const char16_t* text;
     } cases[] = {
         {&WriteBackMoldColours, u"主数据表缺少第 1 个工作表，无法写入模具颜色。"},
@@ -632,7 +632,7 @@ TEST(MasterdataWriteBack, WorkbookWithoutSheets)
     };
     for (const auto& c : cases) {
         QString error;
-        EXPECT_FALSE(c.run(EditedMasterData(path), error, nullptr));
+        EXPECT_FALSE(c.run(EditedMasterData(path), error, UiLanguage::Chinese, nullptr));
         EXPECT_EQ(error, Q(c.text));
     }
     EXPECT_EQ(mdt::FileBytes(path), bytes);
@@ -687,7 +687,7 @@ TEST(MasterdataWriteBack, RowsAndColumnsPastTheSheetLimits)
     for (const WriteBackKind& kind : kWriteBacks) {
         SCOPED_TRACE(kind.label);
         QString fullError;
-        EXPECT_FALSE(kind.run(EditedMasterData(full), fullError, nullptr));
+        EXPECT_FALSE(kind.run(EditedMasterData(full), fullError, UiLanguage::Chinese, nullptr));
         EXPECT_EQ(fullError, Q(kind.saveFailed));
         EXPECT_EQ(mdt::FileBytes(full), bytes);
     }
@@ -765,7 +765,7 @@ TEST(MasterdataWriteBack, ReadOnlyWorkbookIsNotReplaced)
     for (const WriteBackKind& kind : kWriteBacks) {
         SCOPED_TRACE(kind.label);
         QString error;
-        EXPECT_FALSE(kind.run(EditedMasterData(path), error, nullptr));
+        EXPECT_FALSE(kind.run(EditedMasterData(path), error, UiLanguage::Chinese, nullptr));
         ExpectSaveFailure(error, kind.saveFailed, path);
         EXPECT_EQ(mdt::FileBytes(path), bytes);
     }
