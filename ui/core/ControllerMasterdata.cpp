@@ -74,6 +74,14 @@ void MainController::UpdateMasterdataStatus()
 void MainController::UpdateMasterdataToolbarStatus()
 {
     seams_.view.SetStatusText(MasterdataToolbarStatusText(state_.Masterdata, profile_.language));
+    seams_.view.SetStatusDetails(MasterdataImportDetails(state_.Masterdata, profile_.language));
+}
+
+void MainController::StatusLabelClick()
+{
+    const QStringList details = seams_.view.StatusDetails();
+    if (!details.isEmpty())
+        seams_.dialogs.ShowMessage(details.join(QLatin1Char('\n')));
 }
 
 void MainController::MasterdataRowClick(std::int32_t recordIndex)
@@ -176,14 +184,14 @@ void MainController::SaveMasterClick()
 
     QString error;
     std::vector<QString> warnings;
-    if (!WriteBackProductSpecs(state_.Masterdata, error, UiLanguage::Chinese, &warnings)) {
+    if (!WriteBackProductSpecs(state_.Masterdata, error, language, &warnings)) {
         AppendSaveWarnings(language, warnings, error);
         if (!error.isEmpty())
             seams_.dialogs.ShowMessage(error);
         UpdateMasterdataStatus();
         return;
     }
-    if (!WriteBackSpiderSpecs(state_.Masterdata, error, UiLanguage::Chinese, &warnings)) {
+    if (!WriteBackSpiderSpecs(state_.Masterdata, error, language, &warnings)) {
         // The product sheet is already written: say so, and keep the edits marked unsaved.
         const QString partly =
             T(language, "工作簿已部分更新：模具规格已写入，模盘/臂规格未写入。",

@@ -4,6 +4,7 @@
 #include "ui/core/MainController.h"
 
 #include "ui/core/PageTexts.h"
+#include "ui/core/UnsavedWork.h"
 
 #include <algorithm>
 
@@ -25,6 +26,8 @@ std::int32_t MainController::NewLayoutPage()
     if (LayoutPage* page = FindPage(layoutId))
         ResetLayoutRequests(*page);
     pipeline_.RefreshLayout(layoutId, SolveStep::Solve, HistoryStep::Reset);
+    if (LayoutPage* page = FindPage(layoutId))
+        MarkPageSaved(*page);  // a new page holds nothing to lose yet
     {
         ScopedFlag programTabs(state_.ProgramTabChange);
         seams_.view.ActivateTab(TabRef{TabKind::Layout, layoutId});

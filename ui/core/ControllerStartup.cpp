@@ -38,9 +38,10 @@ void MainController::FormCreate(const QStringList& arguments, const QString& cur
     view.BuildStartupControls(StartupControls::ColorPopup);
 
     // The import never fails as a whole: what could not be read shows up as its messages.
-    state_.Masterdata = hooks_.loadMasterdata ? hooks_.loadMasterdata(profile_.masterdataPath)
-                                              : LoadMasterdata(profile_.masterdataPath);
-    view.SetStatusText(MasterdataToolbarStatusText(state_.Masterdata, profile_.language));
+    state_.Masterdata = hooks_.loadMasterdata
+                            ? hooks_.loadMasterdata(profile_.masterdataPath)
+                            : LoadMasterdata(profile_.masterdataPath, QString(), Language());
+    UpdateMasterdataToolbarStatus();
     view.BuildStartupControls(StartupControls::MasterdataTabs);
     BuildMasterdataTabs();
 

@@ -4,6 +4,7 @@
 #include "ui/core/FileCommands.h"
 
 #include "ui/core/MainController.h"
+#include "ui/core/UnsavedWork.h"
 
 #include "model/ArmGeometry.h"
 #include "model/ViewLimits.h"
@@ -83,6 +84,8 @@ void FileCommands::CloseButtonClick()
     if (!active)
         return;
     const std::int32_t layoutId = active->layoutId;
+    if (!owner_.ConfirmCloseLayout(layoutId))
+        return;
     if (owner_.State().SchedulerSaved && owner_.State().SchedulerLayoutId == layoutId
         && owner_.Hooks().saveSchedulerLayoutOnExit)
         owner_.Hooks().saveSchedulerLayoutOnExit(owner_);
@@ -113,29 +116,36 @@ void FileCommands::CloseButtonClick()
 
 void FileCommands::SaveButtonClick()
 {
-    const UiLanguage lang = owner_.Language();
-    LayoutPage* page = owner_.FindActiveLayoutPage();
+    const LayoutPage* page = owner_.FindActiveLayoutPage();
     if (!page) {
-        seams_.dialogs.ShowMessage(PickUiText(lang, file_texts::kSelectLayoutPage));
+        seams_.dialogs.ShowMessage(PickUiText(owner_.Language(), file_texts::kSelectLayoutPage));
         return;
     }
-    const std::int32_t layoutId = page->layoutId;
+    SaveLayoutCommand(page->layoutId);
+}
+
+bool FileCommands::SaveLayoutCommand(std::int32_t layoutId)
+{
+    const UiLanguage lang = owner_.Language();
+    LayoutPage* page = owner_.FindPage(layoutId);
+    if (!page)
+        return false;
     const QString proposedName =
         page->layoutName.isEmpty() ? owner_.MakeDefaultLayoutName(layoutId) : page->layoutName;
     const std::optional<QString> entered =
         seams_.dialogs.AskText(PickUiText(lang, file_texts::kSaveLayoutTitle),
                                PickUiText(lang, file_texts::kLayoutNamePrompt), proposedName);
     if (!entered)
-        return;
+        return false;
     const QString name = entered->trimmed();
     if (name.isEmpty()) {
         seams_.dialogs.ShowMessage(PickUiText(lang, file_texts::kEmptyLayoutName));
-        return;
+        return false;
     }
 
     page = owner_.FindPage(layoutId);  // a modal dialog ran: look the page up again
     if (!page)
-        return;
+        return false;
     const QString nameBefore = page->layoutName;
     page->layoutName = name;  // kept when the file dialog is cancelled
     owner_.UpdateLayoutTabCaption(layoutId);
@@ -154,7 +164,7 @@ void FileCommands::SaveButtonClick()
     }
     const QString path = seams_.dialogs.SaveFileName(request);
     if (path.isEmpty())
-        return;
+        return false;
 
     QString message;
     if (!SaveLayoutFile(layoutId, path, name, message, BundleRegistration::Register)) {
@@ -163,9 +173,12 @@ void FileCommands::SaveButtonClick()
             failed->layoutName = nameBefore;
             owner_.UpdateLayoutTabCaption(layoutId);
         }
+        seams_.dialogs.ShowMessage(message);
+        return false;
     }
     if (!message.isEmpty())
         seams_.dialogs.ShowMessage(message);
+    return true;
 }
 
 void FileCommands::OpenButtonClick()
@@ -216,6 +229,7 @@ bool FileCommands::SaveLayoutFile(std::int32_t layoutId, const QString& path, co
     AppendSaveWarnings(owner_.Language(), warnings, message);
 
     page->filePath = path;
+    MarkPageSaved(*page);
     owner_.UpdateLayoutTabCaption(layoutId);
     seams_.view.SetStatusText(PickUiText(owner_.Language(), file_texts::kSavedPrefix)
                               + QFileInfo(path).fileName());
@@ -253,6 +267,8 @@ bool FileCommands::OpenLayoutFile(const QString& path, std::int32_t& layoutId, Q
         ScopedFlag quiet(owner_.State().SuppressEventLog);
         ApplyLoadedLayout(id, saved, message);
     }
+    if (LayoutPage* opened = owner_.FindPage(id))
+        MarkPageSaved(*opened);
     {
         ScopedFlag programTabs(owner_.State().ProgramTabChange);
         seams_.view.ActivateTab(TabRef{TabKind::Layout, id});

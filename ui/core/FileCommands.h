@@ -23,6 +23,8 @@ public:
     void CloseButtonClick();
     void SaveButtonClick();
     void OpenButtonClick();
+    // The Save command on one page: asks for the name and the file, then saves; true when saved.
+    bool SaveLayoutCommand(std::int32_t layoutId);
     // Writes the page to a layout workbook; a failure leaves the page as it was. message: the
     // error of a failure, or the warnings of a save that had to cut or leave something out.
     bool SaveLayoutFile(std::int32_t layoutId, const QString& path, const QString& name, QString& message,

@@ -12,6 +12,7 @@
 
 #include <array>
 #include <cstdint>
+#include <map>
 #include <vector>
 
 // The tags of the toolbar's page and masterdata commands.
@@ -123,6 +124,8 @@ struct ToolbarView {
     ButtonRole stopRole = ButtonRole::Secondary;
     std::array<double, kToolbarBoxCount> boxValues{45, 25, 4, 1};
     bool boxesEnabled = false;
+    // Why a disabled button is disabled, by tag (Rotate, ToUpper, ToLower); empty when enabled.
+    std::map<ToolbarTag, QString> disabledTips;
 
     bool operator==(const ToolbarView&) const = default;
 };

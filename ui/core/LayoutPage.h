@@ -14,6 +14,7 @@
 #include <QStringList>
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -76,6 +77,10 @@ struct PageButtonStates {
     bool play = true;
     bool stop = false;
     bool step = true;
+    // Why rotate, toUpper or toLower is disabled; empty while it is enabled.
+    QString rotateTip;
+    QString toUpperTip;
+    QString toLowerTip;
 
     bool operator==(const PageButtonStates&) const = default;
 };
@@ -94,6 +99,8 @@ struct PageViewState {
 
     bool operator==(const PageViewState&) const = default;
 };
+
+struct SavedLayout;
 
 struct LayoutPage {
     std::int32_t layoutId = 0;
@@ -140,6 +147,9 @@ struct LayoutPage {
     std::int32_t masterdataRevisionSeen = 0;
     std::int32_t settingsRevisionSeen = 0;
     bool needsSync = false;
+    // The page as its last save or open left it (UnsavedWork.h); shared, as copies of a page
+    // never change it.
+    std::shared_ptr<const SavedLayout> savedState;
 
     PageViewState view;
 };

@@ -163,6 +163,8 @@ public:
     void BuildArmParameterPanel();
     void UpdateMasterdataStatus();
     void UpdateMasterdataToolbarStatus();
+    // A click on the toolbar's status label: shows the messages behind it, when it has any.
+    void StatusLabelClick();
     void MasterdataRowClick(std::int32_t recordIndex);
     void MasterdataGridEditChange(const ControlRef& sender);
     void SaveMasterClick();
@@ -181,6 +183,7 @@ public:
     void CloseButtonClick() { files_.CloseButtonClick(); }
     void SaveButtonClick() { files_.SaveButtonClick(); }
     void OpenButtonClick() { files_.OpenButtonClick(); }
+    bool SaveLayoutCommand(std::int32_t layoutId) { return files_.SaveLayoutCommand(layoutId); }
     bool SaveLayoutFile(std::int32_t layoutId, const QString& path, const QString& name, QString& message,
                         BundleRegistration registration)
     {
@@ -197,6 +200,13 @@ public:
     }
     bool SaveMasterFromActiveLayout(QString& message) { return files_.SaveMasterFromActiveLayout(message); }
     void SetLayoutWorkbooks(ILayoutWorkbooks* workbooks) { files_.SetLayoutWorkbooks(workbooks); }
+
+    // --- unsaved work (ControllerUnsaved.cpp) ---
+    // Whether the page may close: a page with unsaved changes asks Save / Discard / Cancel (not in
+    // replay mode, nor for the scheduler handoff's page, which saves back by itself).
+    bool ConfirmCloseLayout(std::int32_t layoutId);
+    // The window's close: asks for each such page in turn; false keeps everything open.
+    bool FormCloseQuery();
 
     // --- 2D selection and drag (ControllerDrag.cpp): x, y are the pane's own pixels ---
     void Layout2dMouseDown(const ControlRef& sender, MouseButton button, float x, float y);

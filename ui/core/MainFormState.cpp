@@ -126,3 +126,16 @@ QString MasterdataToolbarStatusText(const MasterData& masterdata, UiLanguage lan
     }
     return text;
 }
+
+QStringList MasterdataImportDetails(const MasterData& masterdata, UiLanguage language)
+{
+    if (masterdata.messages.empty())
+        return {};
+    const QString name = QFileInfo(masterdata.workbookPath).fileName();
+    QStringList details{language == UiLanguage::Chinese
+                            ? QStringLiteral("读取 %1 时的警告：").arg(name)
+                            : QStringLiteral("Warnings while reading %1:").arg(name)};
+    for (const QString& message : masterdata.messages)
+        details.push_back(QStringLiteral("• ") + message);
+    return details;
+}

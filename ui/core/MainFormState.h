@@ -73,3 +73,6 @@ std::uint64_t SystemTickCount();
 // The toolbar's masterdata line: the workbook's file name with the counts of molds and arm
 // records (and of import messages), or the not-found text when no workbook was located.
 QString MasterdataToolbarStatusText(const MasterData& masterdata, UiLanguage language);
+// The import messages the status line counts, under a heading naming the workbook; empty when
+// there are none.
+QStringList MasterdataImportDetails(const MasterData& masterdata, UiLanguage language);

@@ -6,6 +6,7 @@
 #include "model/ArmGeometry.h"
 #include "model/LayoutMetrics.h"
 #include "model/ViewLimits.h"
+#include "ui/core/EditButtonTips.h"
 #include "ui/core/LayoutFiles.h"
 #include "ui/core/LengthBox.h"
 #include "ui/core/MainController.h"
@@ -301,7 +302,6 @@ void PagePipeline::RefreshPageTexts(LayoutPage& page, HistoryStep history)
 {
     (void)history;
     UpdateClearanceFrontier(page);
-    UpdateSpecOverrideNote(page);
     page.view.specsEditable = editSpecs_;
     RefreshLayoutViews(page);
 }
@@ -329,6 +329,9 @@ void PagePipeline::UpdateToolBarState()
         view.rotate = b.rotate;
         view.toUpper = b.toUpper;
         view.toLower = b.toLower;
+        view.disabledTips = {{ToolbarTag::Rotate, b.rotateTip},
+                             {ToolbarTag::ToUpper, b.toUpperTip},
+                             {ToolbarTag::ToLower, b.toLowerTip}};
         view.reset3d = b.reset3d;
         view.sim = b.play;
         view.stop = b.stop;
@@ -362,6 +365,8 @@ void PagePipeline::UpdateViewLabel(LayoutPage& page)
     b.undo = pane2d && page.editHistoryIndex > 0;
     b.redo = pane2d && page.editHistoryIndex >= 0
              && static_cast<std::size_t>(page.editHistoryIndex) + 1 < page.editHistory.size();
+    ExplainEditButtons(b, EditButtonFacts{pane, arm != nullptr, offset, owner_.HasEditableSelection(page)},
+                       owner_.Language());
     UpdateToolBarState();
 }
 
@@ -376,6 +381,7 @@ void PagePipeline::UpdateSimLabel(LayoutPage& page)
 
 void PagePipeline::RefreshLayoutViews(LayoutPage& page)
 {
+    UpdateSpecOverrideNote(page);  // the status line follows the blocked reason
     UpdateViewLabel(page);
     UpdateSimLabel(page);
     view_.ShowPage(page);

@@ -29,6 +29,7 @@ constexpr UiTextPair kSpecOverride{
     u"Local spec override: Reload discards; Save Master writes to masterdata."};
 constexpr UiTextPair kRiserSelected{u"Offset/L 选用增高：", u"Offset/L selected riser: "};
 constexpr UiTextPair kRiserAvailable{u"可用：", u"Available: "};
+constexpr UiTextPair kBlockedPrefix{u"操作被阻止：", u"Blocked: "};
 
 }  // namespace
 
@@ -54,14 +55,25 @@ PageStatusView ComputePageStatus(const LayoutPage& page, bool specsDiffer, UiLan
         view.statusLine = FormatArmDisplayText(*arm, language) + QStringLiteral(" | ")
                           + PickUiText(language, kLoaded)
                           + QStringLiteral("%1 / %2").arg(std::max(placed, 0)).arg(requested);
-        QString message = page.result.reason;
+        view.statusTip = view.statusLine;
+        const QString& message = page.result.reason;
         if (!allPlaced && !message.isEmpty()) {
-            if (message.size() > kStatusMessageLimit)
-                message = message.left(kStatusMessageLimit) + QStringLiteral("...");
-            view.statusLine += QStringLiteral(" | ") + message;
+            view.statusTip += QStringLiteral(" | ") + message;
+            view.statusLine += QStringLiteral(" | ")
+                               + (message.size() > kStatusMessageLimit
+                                      ? message.left(kStatusMessageLimit) + QStringLiteral("...")
+                                      : message);
         }
     } else {
         view.statusLine = PickUiText(language, kNoArmLine);
+        view.statusTip = view.statusLine;
+    }
+    if (!page.blockedReason.isEmpty()) {
+        const QString blocked =
+            PickUiText(language, kBlockedPrefix) + page.blockedReason + QStringLiteral(" | ");
+        view.statusLine.prepend(blocked);
+        view.statusTip.prepend(blocked);
+        view.statusLineColour = kBlockedLineColour;
     }
 
     view.specNoteVisible = specsDiffer;

@@ -17,6 +17,9 @@ struct PageStatusView {
     std::uint32_t badgeStroke = 0xFFD5DDE6;
     std::uint32_t badgeTextColour = 0xFF475569;
     QString statusLine;
+    std::uint32_t statusLineColour = 0xFF1F2937;
+    // The status line as it would read uncut: its tooltip.
+    QString statusTip;
     bool specNoteVisible = false;
     QString specNote;
     bool riserNoteVisible = false;
@@ -26,12 +29,15 @@ struct PageStatusView {
 };
 
 inline constexpr std::uint32_t kStatusLineColour = 0xFF1F2937;
+// A refused drag, move or turn leads the status line in this colour until the next edit.
+inline constexpr std::uint32_t kBlockedLineColour = 0xFF92400E;
 inline constexpr std::uint32_t kSpecNoteColour = 0xFF7C4A03;
 inline constexpr std::uint32_t kRiserNoteColour = 0xFF1D4E89;
 
 // A solver message in the status line is cut to this many characters and "...".
 inline constexpr int kStatusMessageLimit = 72;
 
-// specsDiffer: the page's molds differ from the masterdata's.
+// specsDiffer: the page's molds differ from the masterdata's. The page's blockedReason, when set,
+// leads the status line.
 PageStatusView ComputePageStatus(const LayoutPage& page, bool specsDiffer, UiLanguage language,
                                  LengthUnit unit);

@@ -14,6 +14,7 @@
 #include <QRect>
 #include <QSize>
 #include <QString>
+#include <QStringList>
 
 #include <cstdint>
 #include <functional>
@@ -123,6 +124,10 @@ public:
     // A failure in the status label: a text too long for it is cut at its end, so the reason at its
     // start stays readable (an ordinary status is cut at its start); the next SetStatusText undoes it.
     virtual void SetStatusFailureText(const QString& text) { SetStatusText(text); }
+    // The messages behind the status label's text, one a line: its tooltip lists them and a click
+    // on it shows them (StatusLabelClick). The next SetStatusText drops them.
+    virtual void SetStatusDetails(const QStringList&) {}
+    virtual QStringList StatusDetails() const { return {}; }
     virtual void BuildStartupControls(StartupControls part) = 0;
 
     // Page tabs. AddPageTab builds the tab and its controls; the page's record is complete.
@@ -183,6 +188,20 @@ enum class DialogAnswer : std::int32_t {
     Closed,
 };
 
+// The question asked before a page with unsaved changes closes, with its buttons' captions.
+struct SaveChangesQuestion {
+    QString text;
+    QString save;
+    QString discard;
+    QString cancel;
+};
+
+enum class SaveChoice : std::int32_t {
+    Save,
+    Discard,
+    Cancel,  // also a dialog closed otherwise
+};
+
 struct FileDialogRequest {
     QString title;
     QString filter;  // "Excel Workbook (*.xlsx)|*.xlsx"
@@ -202,6 +221,7 @@ public:
     virtual QString OpenFileName(const FileDialogRequest& request) = 0;
     virtual QString SaveFileName(const FileDialogRequest& request) = 0;
     virtual void ShowMessage(const QString& text) = 0;
+    virtual SaveChoice AskSaveChanges(const SaveChangesQuestion& question) = 0;
 };
 
 // How the session bundle starts: the application title, "Boot" or "Replay", the source file and the

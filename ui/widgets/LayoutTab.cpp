@@ -582,8 +582,8 @@ void LayoutTab::ShowPage(const LayoutPage& page)
         QStringLiteral("QFrame#statusBadge{background:%1;border:1px solid %2;border-radius:6px;}")
             .arg(Css(status.badgeFill), Css(status.badgeStroke)));
     StatusLine->setText(status.statusLine);
-    StatusLine->setToolTip(status.statusLine);
-    SetTextColour(StatusLine, kStatusLineColour);
+    StatusLine->setToolTip(status.statusTip);
+    SetTextColour(StatusLine, status.statusLineColour);
     specBarVisible_ = status.specNoteVisible;
     specOverrideBar_->setVisible(specBarVisible_);
     SpecOverrideLabel->setText(status.specNote);

@@ -8,10 +8,12 @@
 #include "ui/widgets/NumberBox.h"
 
 #include <QBuffer>
+#include <QCloseEvent>
 #include <QCoreApplication>
 #include <QDir>
 #include <QImage>
 #include <QLabel>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QPixmap>
 #include <QShowEvent>
@@ -41,6 +43,25 @@ QString HvStatusLabel::ShownText() const
                                     contentsRect().width());
 }
 
+void HvStatusLabel::SetDetails(const QStringList& details)
+{
+    details_ = details;
+    // A tooltip as tall as the screen helps nobody: the click shows every line.
+    constexpr qsizetype kTipLines = 25;
+    QStringList tip = details.mid(0, kTipLines);
+    if (details.size() > kTipLines)
+        tip.push_back(QStringLiteral("… (+%1)").arg(details.size() - kTipLines));
+    setToolTip(details.isEmpty() ? text() : text() + QStringLiteral("\n\n") + tip.join(QLatin1Char('\n')));
+    setCursor(details.isEmpty() ? Qt::ArrowCursor : Qt::PointingHandCursor);
+}
+
+void HvStatusLabel::mousePressEvent(QMouseEvent* event)
+{
+    QLabel::mousePressEvent(event);
+    if (event->button() == Qt::LeftButton && Clicked)
+        Clicked();
+}
+
 void HvStatusLabel::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
@@ -68,6 +89,7 @@ THvMainForm::THvMainForm(MainFormSetup setup, QWidget* parent) : QMainWindow(par
     ToolBarLabel = new HvStatusLabel(QStringLiteral("Halvorsett"), ToolbarStrip);
     ToolBarLabel->setObjectName(QStringLiteral("ToolBarLabel"));
     ToolBarLabel->setAlignment(Qt::AlignCenter);
+    ToolBarLabel->Clicked = [this] { controller_->StatusLabelClick(); };
     HeaderToolBar->addWidget(ToolbarStrip);
     static_cast<ToolbarStripWidget*>(ToolbarStrip)->Resized = [this] { PlaceToolbar(); };
 
@@ -90,6 +112,7 @@ THvMainForm::THvMainForm(MainFormSetup setup, QWidget* parent) : QMainWindow(par
         FollowMasterdataTab();
         controller_->TabControlMainChange();
     });
+    workbooks_.SetLanguage(controller_->Language());
     controller_->SetLayoutWorkbooks(&workbooks_);
     if (setup.configure)
         setup.configure(*controller_);
@@ -129,8 +152,18 @@ void THvMainForm::SetStatusText(const QString& text)
 {
     ToolBarLabel->SetCutAtEnd(false);
     ToolBarLabel->setText(text);
-    ToolBarLabel->setToolTip(text);
+    ToolBarLabel->SetDetails({});
     PlaceToolbar();  // a text too long for the rest of the last row gets a row of its own
+}
+
+void THvMainForm::SetStatusDetails(const QStringList& details)
+{
+    ToolBarLabel->SetDetails(details);
+}
+
+QStringList THvMainForm::StatusDetails() const
+{
+    return ToolBarLabel->Details();
 }
 
 void THvMainForm::SetStatusFailureText(const QString& text)
@@ -332,4 +365,12 @@ void THvMainForm::showEvent(QShowEvent* event)
     controller_->FormShow();
     if (AfterShow)
         AfterShow();
+}
+
+void THvMainForm::closeEvent(QCloseEvent* event)
+{
+    if (controller_->FormCloseQuery())
+        event->accept();
+    else
+        event->ignore();
 }

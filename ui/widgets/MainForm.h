@@ -41,12 +41,19 @@ public:
     void SetCutAtEnd(bool cutAtEnd);
     // The text as it is painted at the label's present width.
     QString ShownText() const;
+    // The lines behind the text: the tooltip lists them under the text, and the label takes clicks.
+    void SetDetails(const QStringList& details);
+    const QStringList& Details() const { return details_; }
+
+    std::function<void()> Clicked;
 
 protected:
     void paintEvent(QPaintEvent*) override;
+    void mousePressEvent(QMouseEvent* event) override;
 
 private:
     bool cutAtEnd_ = false;
+    QStringList details_;
 };
 
 // The header toolbar's one widget: the commands and the status label, placed in rows by the form
@@ -98,6 +105,8 @@ public:
     void SetWindowCaption(const QString& caption) override;
     void SetStatusText(const QString& text) override;
     void SetStatusFailureText(const QString& text) override;
+    void SetStatusDetails(const QStringList& details) override;
+    QStringList StatusDetails() const override;
     void BuildStartupControls(StartupControls part) override;
     void AddPageTab(const LayoutPage& page) override;
     void RemovePageTab(std::int32_t layoutId) override;
@@ -142,6 +151,8 @@ public:
 
 protected:
     void showEvent(QShowEvent* event) override;
+    // Pages with unsaved changes are asked about first; the answer Cancel keeps the window open.
+    void closeEvent(QCloseEvent* event) override;
 
 private:
     LayoutTab* PageRoot(std::int32_t layoutId) const;

@@ -161,6 +161,16 @@ void THvMainForm::ShowToolBar(const ToolbarView& view)
         if (!enabled && button->hasFocus())
             button->clearFocus();
         button->setEnabled(enabled);
+        // A disabled button says why after its own tooltip, which is kept aside the first time.
+        const char* ownTip = "hvOwnToolTip";
+        if (!button->property(ownTip).isValid())
+            button->setProperty(ownTip, button->toolTip());
+        const QString own = button->property(ownTip).toString();
+        const auto why = view.disabledTips.find(tag);
+        const bool explained = why != view.disabledTips.end() && !why->second.isEmpty();
+        button->setToolTip(!explained      ? own
+                           : own.isEmpty() ? why->second
+                                           : own + QLatin1Char('\n') + why->second);
     }
     if (HvButton* sim = ToolbarButton(ToolbarTag::Sim))
         ApplyButtonRole(sim, view.simRole);

@@ -4,6 +4,7 @@
 #include <QFileDialog>
 #include <QInputDialog>
 #include <QMessageBox>
+#include <QPushButton>
 
 namespace {
 
@@ -69,4 +70,18 @@ QString QtDialogs::RunFileDialog(const FileDialogRequest& request, QFileDialog::
 void QtDialogs::ShowMessage(const QString& text)
 {
     QMessageBox::information(parent_, DialogTitle(), text);
+}
+
+SaveChoice QtDialogs::AskSaveChanges(const SaveChangesQuestion& question)
+{
+    QMessageBox box(QMessageBox::Warning, DialogTitle(), question.text, QMessageBox::NoButton, parent_);
+    QPushButton* save = box.addButton(question.save, QMessageBox::AcceptRole);
+    QPushButton* discard = box.addButton(question.discard, QMessageBox::DestructiveRole);
+    QPushButton* cancel = box.addButton(question.cancel, QMessageBox::RejectRole);
+    box.setDefaultButton(save);
+    box.setEscapeButton(cancel);
+    box.exec();
+    if (box.clickedButton() == save)
+        return SaveChoice::Save;
+    return box.clickedButton() == discard ? SaveChoice::Discard : SaveChoice::Cancel;
 }

@@ -18,6 +18,7 @@ public:
     QString OpenFileName(const FileDialogRequest& request) override;
     QString SaveFileName(const FileDialogRequest& request) override;
     void ShowMessage(const QString& text) override;
+    SaveChoice AskSaveChanges(const SaveChangesQuestion& question) override;
 
 private:
     QString RunFileDialog(const FileDialogRequest& request, QFileDialog::AcceptMode mode);

@@ -7,17 +7,17 @@
 bool WorkbookLayoutStore::SaveLayout(const QString& path, const MasterData& data, const SavedLayout& layout,
                                      LengthUnit unit, QString& error, std::vector<QString>& warnings)
 {
-    return SaveLayoutWorkbook(path, data, layout, error, unit == LengthUnit::Inch, UiLanguage::Chinese, &warnings);
+    return SaveLayoutWorkbook(path, data, layout, error, unit == LengthUnit::Inch, language_, &warnings);
 }
 
 bool WorkbookLayoutStore::OpenLayout(const QString& path, const MasterData& masterdata, SavedLayout& layout,
                                      QString& error)
 {
-    return OpenLayoutWorkbook(path, masterdata, layout, error);
+    return OpenLayoutWorkbook(path, masterdata, layout, error, language_);
 }
 
 bool WorkbookLayoutStore::WriteBackProductSpecs(const MasterData& masterdata, QString& error,
                                                 std::vector<QString>& warnings)
 {
-    return ::WriteBackProductSpecs(masterdata, error, UiLanguage::Chinese, &warnings);
+    return ::WriteBackProductSpecs(masterdata, error, language_, &warnings);
 }

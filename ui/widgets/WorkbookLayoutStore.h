@@ -5,10 +5,16 @@
 
 class WorkbookLayoutStore : public ILayoutWorkbooks {
 public:
+    // The language of the messages a failed call leaves in its error text.
+    void SetLanguage(UiLanguage language) { language_ = language; }
+
     bool SaveLayout(const QString& path, const MasterData& data, const SavedLayout& layout, LengthUnit unit,
                     QString& error, std::vector<QString>& warnings) override;
     bool OpenLayout(const QString& path, const MasterData& masterdata, SavedLayout& layout,
                     QString& error) override;
     bool WriteBackProductSpecs(const MasterData& masterdata, QString& error,
                                std::vector<QString>& warnings) override;
+
+private:
+    UiLanguage language_ = UiLanguage::Chinese;
 };

@@ -104,6 +104,16 @@ DialogAnswer ScriptedDialogs::AskYesNo(const QString& text)
     return answer;
 }
 
+SaveChoice ScriptedDialogs::AskSaveChanges(const SaveChangesQuestion& question)
+{
+    saveQuestions.push_back(question);
+    if (saveChoices.empty())
+        return SaveChoice::Cancel;
+    const SaveChoice choice = saveChoices.front();
+    saveChoices.pop_front();
+    return choice;
+}
+
 std::optional<QString> ScriptedDialogs::AskText(const QString&, const QString& prompt, const QString&)
 {
     asked.push_back(prompt);

@@ -57,15 +57,20 @@ public:
     std::function<void(const ControlRef&)> onControlWritten;
 
     void SetWindowCaption(const QString& text) override { caption = text; }
+    QStringList statusDetails;
     void SetStatusText(const QString& text) override
     {
         statusText = text;
         statusIsFailure = false;
+        statusDetails.clear();
     }
+    void SetStatusDetails(const QStringList& details) override { statusDetails = details; }
+    QStringList StatusDetails() const override { return statusDetails; }
     void SetStatusFailureText(const QString& text) override
     {
         statusText = text;
         statusIsFailure = true;
+        statusDetails.clear();
     }
     void BuildStartupControls(StartupControls part) override { built.push_back(part); }
     void AddPageTab(const LayoutPage& page) override;
@@ -135,6 +140,10 @@ public:
     QString OpenFileName(const FileDialogRequest&) override;
     QString SaveFileName(const FileDialogRequest&) override;
     void ShowMessage(const QString& text) override { messages.push_back(text); }
+    SaveChoice AskSaveChanges(const SaveChangesQuestion& question) override;
+
+    std::deque<SaveChoice> saveChoices;  // an empty queue answers Cancel
+    std::vector<SaveChangesQuestion> saveQuestions;
 
     std::deque<std::optional<QString>> textAnswers;
     std::deque<QString> fileAnswers;

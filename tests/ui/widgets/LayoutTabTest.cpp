@@ -252,10 +252,13 @@ TEST(LayoutTab, TheSwatchPopupPicksAFreeColourAndSurvivesClosingItsPage)
     EXPECT_EQ(w.Page().molds[1].colorRgb, MoldPaletteColour(free));
     EXPECT_FALSE(popup->isVisible());
 
-    // Close the page while the popup is open on it: the popup goes back to the form, alive.
+    // Close the page while the popup is open on it: the popup goes back to the form, alive. The
+    // new colour is unsaved work, given up here.
     QTest::mouseClick(tab.ColorSwatches[0], Qt::LeftButton);
     ASSERT_TRUE(popup->isVisible());
+    w.dialogs.saveChoices.push_back(SaveChoice::Discard);
     w.form->ToolbarFileButton(ToolbarFileCommand::Close)->click();
+    EXPECT_EQ(w.dialogs.saveQuestions.size(), 1u);
     QApplication::processEvents();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     ASSERT_EQ(w.form->ColorPopup(), popup);

@@ -14,13 +14,16 @@
 #include <QTest>
 
 #include <algorithm>
+#include <functional>
 #include <memory>
 
 // A window on the sample masterdata with a recording session log; restores the profile and the
 // settings it changed.
 class SampleWindow {
 public:
-    explicit SampleWindow(std::uint8_t language = 0, bool inches = false)
+    // `before` runs on the controller before start-up, e.g. to set its hooks.
+    explicit SampleWindow(std::uint8_t language = 0, bool inches = false,
+                          std::function<void(MainController&)> before = {})
         : savedProfile_(gAppProfile), savedSettings_(gAppSettings)
     {
         WidgetTestApp();
@@ -29,7 +32,11 @@ public:
         MainFormSetup setup;
         setup.session = &log;
         setup.dialogs = &dialogs;
-        setup.configure = [inches](MainController& controller) { controller.Settings().qUseInches = inches; };
+        setup.configure = [inches, before](MainController& controller) {
+            controller.Settings().qUseInches = inches;
+            if (before)
+                before(controller);
+        };
         form = std::make_unique<THvMainForm>(setup);
         form->resize(1440, 900);
         form->show();
