@@ -5,9 +5,11 @@
 #include "model/Length.h"
 #include "workbooks/LayoutPicture2D.h"
 #include "workbooks/LayoutWorkbookHelpers.h"
+#include "xlsx/XlsxText.h"
 #include "xlsx/XlsxWorkbook.h"
 
 #include <algorithm>
+#include <array>
 #include <cstddef>
 #include <vector>
 
@@ -28,7 +30,115 @@ QString MoldSizeText(const MoldRecord& mold, bool useInches)
     return text + QLatin1Char(' ') + LengthUnitSymbol(LengthUnitFromFlag(useInches));
 }
 
+// The columns of the sheet as first set, in the sheet's character units; a column is widened to
+// what is written into it, up to kMaxColumnWidth.
+constexpr std::array<double, kSummaryColumnCount> kBaseColumnWidths = {8, 18, 20, 10, 10, 12, 12, 12, 12};
+constexpr double kMaxColumnWidth = 48;
+// Room a cell keeps around its text (the cell's margins and a proportional font's wider capitals).
+constexpr double kCellPadding = 2;
+// Texts that span the merged columns 1 to 6 of a row and are wrapped over further rows there.
+constexpr int kSpanFirstColumn = 1;
+constexpr int kSpanLastColumn = 6;
+
+// One line of a product row: the cells from column 0 to 6, numbers apart from texts.
+struct ProductRow {
+    std::int32_t seq = 0;
+    QString name;
+    QString size;
+    std::int32_t requested = 0;
+    std::int32_t loaded = 0;
+    std::int32_t moldCount = 0;
+    double weightKg = 0.0;
+};
+
+bool IsWideCharacter(char32_t c)
+{
+    return (c >= 0x1100 && c <= 0x115F) || (c >= 0x2E80 && c <= 0xA4CF) || (c >= 0xAC00 && c <= 0xD7A3)
+           || (c >= 0xF900 && c <= 0xFAFF) || (c >= 0xFE30 && c <= 0xFE4F) || (c >= 0xFF00 && c <= 0xFF60)
+           || (c >= 0xFFE0 && c <= 0xFFE6) || (c >= 0x20000 && c <= 0x3FFFD);
+}
+
+bool BreaksAnywhere(char32_t c)
+{
+    return IsWideCharacter(c);
+}
+
+// The text's lines, each at most `width` wide: broken at blanks, between wide characters, and
+// inside a word only where the word alone is wider than a line.
+QStringList WrapSummaryText(const QString& text, double width)
+{
+    QStringList lines;
+    QString line;
+    double lineWidth = 0;
+    const auto flush = [&] {
+        lines.push_back(line.trimmed());
+        line.clear();
+        lineWidth = 0;
+    };
+    // Pieces: a run of non-blank narrow characters, one wide character, or one blank.
+    qsizetype i = 0;
+    const QList<uint> units = text.toUcs4();
+    while (i < units.size()) {
+        QString piece;
+        const auto c = static_cast<char32_t>(units[i]);
+        if (c == U' ' || BreaksAnywhere(c)) {
+            piece = QString::fromUcs4(&c, 1);
+            ++i;
+        } else {
+            while (i < units.size() && units[i] != U' ' && !BreaksAnywhere(static_cast<char32_t>(units[i]))) {
+                const auto u = static_cast<char32_t>(units[i]);
+                piece += QString::fromUcs4(&u, 1);
+                ++i;
+            }
+        }
+        const double pieceWidth = SummaryTextWidth(piece);
+        if (piece == QStringLiteral(" ") && line.isEmpty())
+            continue;
+        if (lineWidth + pieceWidth <= width) {
+            line += piece;
+            lineWidth += pieceWidth;
+            continue;
+        }
+        if (!line.trimmed().isEmpty())
+            flush();
+        if (piece == QStringLiteral(" "))
+            continue;
+        // A word wider than a whole line is cut where the line is full.
+        for (const QChar ch : piece) {
+            const double w = SummaryTextWidth(QString(ch));
+            if (lineWidth + w > width && !line.isEmpty())
+                flush();
+            line += ch;
+            lineWidth += w;
+        }
+    }
+    if (!line.trimmed().isEmpty() || lines.isEmpty())
+        flush();
+    return lines;
+}
+
 }  // namespace
+
+double SummaryTextWidth(const QString& text)
+{
+    double width = 0;
+    for (const uint c : text.toUcs4())
+        width += IsWideCharacter(static_cast<char32_t>(c)) ? 2.0 : 1.0;
+    return width;
+}
+
+double SummarySpanWidth(const XlsxWorksheet& sheet)
+{
+    double width = 0;
+    for (int column = kSpanFirstColumn; column <= kSpanLastColumn; ++column) {
+        double columnWidth = 0;  // the last setting that covers the column counts
+        for (const XlsxColumnWidth& set : sheet.columnWidths)
+            if (column >= set.firstColumn && column <= set.lastColumn)
+                columnWidth = set.width;
+        width += columnWidth;
+    }
+    return width;
+}
 
 void WriteLayoutSummarySheet(XlsxWorksheet& sheet, const MasterData& masterData, const SavedLayout& layout,
                              bool useInches)
@@ -42,12 +152,7 @@ void WriteLayoutSummarySheet(XlsxWorksheet& sheet, const MasterData& masterData,
     sheet.SetLandscape(true);
     sheet.SetPaperSize(9);
     sheet.SetFitToPages(1, 1);
-    sheet.SetColumnWidth(0, 0, 8);
-    sheet.SetColumnWidth(1, 1, 18);
-    sheet.SetColumnWidth(2, 2, 20);
-    sheet.SetColumnWidth(3, 4, 10);
-    sheet.SetColumnWidth(5, 6, 12);
-    sheet.SetColumnWidth(7, 8, 12);
+    std::array<double, kSummaryColumnCount> needed{};
 
     const LayoutResult& result = layout.result;
     const std::vector<MoldRecord>& molds = SavedLayoutMoldsInUse(masterData, layout);
@@ -74,10 +179,33 @@ void WriteLayoutSummarySheet(XlsxWorksheet& sheet, const MasterData& masterData,
     SpiderSide balanceSide = SpiderSide::Lower;
     const double balance = SuggestedBalanceWeight(result, balanceSide);
 
-    auto text = [&](int row, int column, const QString& value) { sheet.SetCellText(row, column, value); };
-    auto number = [&](int row, int column, double value) { sheet.SetCellNumber(row, column, value); };
+    // A cell of the grid: its column grows to show it whole.
+    auto measure = [&](int column, const QString& value) {
+        auto& width = needed[static_cast<std::size_t>(column)];
+        width = std::max(width, SummaryTextWidth(value) + kCellPadding);
+    };
+    auto text = [&](int row, int column, const QString& value) {
+        sheet.SetCellText(row, column, value);
+        measure(column, value);
+    };
+    auto number = [&](int row, int column, double value) {
+        sheet.SetCellNumber(row, column, value);
+        measure(column, FormatNumberText(value));
+    };
+    // A text over the merged columns 1 to 6, wrapped onto as many rows as it needs from `row`;
+    // returns the row after its last line.
+    auto spanned = [&](int row, const QString& value) {
+        const QStringList lines = WrapSummaryText(value, SummarySpanWidth(sheet) - kCellPadding);
+        for (const QString& line : lines) {
+            sheet.SetCellText(row, kSpanFirstColumn, line);
+            sheet.MergeCells(row, row, kSpanFirstColumn, kSpanLastColumn);
+            ++row;
+        }
+        return row;
+    };
 
-    text(0, 0, layout.layoutName.isEmpty() ? QStringLiteral("Layout Plan") : layout.layoutName);
+    // The title runs on over the empty cells of its row.
+    sheet.SetCellText(0, 0, layout.layoutName.isEmpty() ? QStringLiteral("Layout Plan") : layout.layoutName);
 
     text(1, 0, QStringLiteral("Saved At"));
     text(1, 1, savedAt.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")));
@@ -124,54 +252,71 @@ void WriteLayoutSummarySheet(XlsxWorksheet& sheet, const MasterData& masterData,
         }
     }
 
-    text(6, 0, QStringLiteral("Conclusion"));
-    QString conclusion = result.reason;
-    if (conclusion.isEmpty()) {
-        conclusion = result.feasible ? QStringLiteral("Layout feasible.")
-                                     : QStringLiteral("Current layout is partially loaded.");
-    }
-    text(6, 1, conclusion);
-    sheet.MergeCells(6, 6, 1, 6);
-
-    const int noteRows = static_cast<int>(std::min<qsizetype>(result.notes.size(), 6));
-    for (int k = 0; k < noteRows; ++k) {
-        text(7 + k, 0, k == 0 ? QStringLiteral("Notes") : QString());
-        text(7 + k, 1, result.notes[k]);
-        sheet.MergeCells(7 + k, 7 + k, 1, 6);
-    }
-
-    const int header = 8 + noteRows;
     const QString headers[] = {QStringLiteral("Seq"),      QStringLiteral("Product"),
                                QStringLiteral("Size"),     QStringLiteral("Requested"),
                                QStringLiteral("Loaded"),   QStringLiteral("Mold Count"),
                                QStringLiteral("Weight kg")};
-    for (int c = 0; c < 7; ++c)
-        text(header, c, headers[c]);
-
-    int row = header + 1;
+    std::vector<ProductRow> products;
     for (std::size_t i = 0; i < molds.size() && i < layout.quantities.size(); ++i) {
         const std::int32_t requested = layout.quantities[i];
         if (requested <= 0 && loaded[i] <= 0)
             continue;
         const MoldRecord& mold = molds[i];
-        number(row, 0, mold.seq);
-        text(row, 1, mold.name);
-        text(row, 2, MoldSizeText(mold, useInches));
-        number(row, 3, requested);
-        number(row, 4, loaded[i]);
-        number(row, 5, mold.moldCount);
-        if (mold.weightKg > 0.0)
-            number(row, 6, mold.weightKg);
+        products.push_back(ProductRow{mold.seq, mold.name, MoldSizeText(mold, useInches), requested,
+                                      loaded[i], mold.moldCount, mold.weightKg});
+    }
+    for (int c = 0; c < 7; ++c)
+        measure(c, headers[c]);
+    for (const ProductRow& p : products) {
+        measure(0, QString::number(p.seq));
+        measure(1, p.name);
+        measure(2, p.size);
+        measure(6, FormatNumberText(p.weightKg));
+    }
+    measure(0, QStringLiteral("Conclusion"));
+    measure(0, QStringLiteral("Notes"));
+    measure(0, QStringLiteral("Description"));
+    for (int c = 0; c < kSummaryColumnCount; ++c) {
+        const auto i = static_cast<std::size_t>(c);
+        sheet.SetColumnWidth(c, c, std::clamp(needed[i], kBaseColumnWidths[i], kMaxColumnWidth));
+    }
+
+    QString conclusion = result.reason;
+    if (conclusion.isEmpty()) {
+        conclusion = result.feasible ? QStringLiteral("Layout feasible.")
+                                     : QStringLiteral("Current layout is partially loaded.");
+    }
+    sheet.SetCellText(6, 0, QStringLiteral("Conclusion"));
+    int row = spanned(6, conclusion);
+
+    const int noteCount = static_cast<int>(std::min<qsizetype>(result.notes.size(), 6));
+    for (int k = 0; k < noteCount; ++k) {
+        if (k == 0)
+            sheet.SetCellText(row, 0, QStringLiteral("Notes"));
+        row = spanned(row, result.notes[k]);
+    }
+
+    const int header = row + 1;
+    for (int c = 0; c < 7; ++c)
+        sheet.SetCellText(header, c, headers[c]);
+    row = header + 1;
+    for (const ProductRow& p : products) {
+        sheet.SetCellNumber(row, 0, p.seq);
+        sheet.SetCellText(row, 1, p.name);
+        sheet.SetCellText(row, 2, p.size);
+        sheet.SetCellNumber(row, 3, p.requested);
+        sheet.SetCellNumber(row, 4, p.loaded);
+        sheet.SetCellNumber(row, 5, p.moldCount);
+        if (p.weightKg > 0.0)
+            sheet.SetCellNumber(row, 6, p.weightKg);
         ++row;
     }
 
     int last = row;
     if (!layout.stubNote.isEmpty()) {
         ++row;
-        text(row, 0, QStringLiteral("Description"));
-        text(row, 1, layout.stubNote);
-        sheet.MergeCells(row, row, 1, 6);
-        last = row;
+        sheet.SetCellText(row, 0, QStringLiteral("Description"));
+        last = spanned(row, layout.stubNote) - 1;
     }
-    sheet.SetPrintArea(0, std::max(last, 12), 0, 8);
+    sheet.SetPrintArea(0, std::max(last, 12), 0, kSummaryColumnCount - 1);
 }

@@ -8,8 +8,18 @@
 
 class XlsxWorksheet;
 
+// The sheet's printed columns, A to I.
+inline constexpr int kSummaryColumnCount = 9;
+
+// How wide a text shows, in the sheet's character units: a CJK or full-width character takes two.
+double SummaryTextWidth(const QString& text);
+// The width of the merged columns B to G that the conclusion, the notes and the description span.
+double SummarySpanWidth(const XlsxWorksheet& sheet);
+
 // Fills a fresh, empty sheet from the layout (its result already recomputed). Lengths follow
-// the display unit (useInches); the save time is the current local time.
+// the display unit (useInches); the save time is the current local time. Each column is at least
+// as wide as what is written into it; the conclusion, notes and description are wrapped onto
+// further rows inside columns B to G, so they stay within the printed page.
 void WriteLayoutSummarySheet(XlsxWorksheet& sheet, const MasterData& masterData, const SavedLayout& layout,
                              bool useInches);
 // The same with the save time given.

@@ -9,6 +9,8 @@
 #include <QRegularExpression>
 #include <QTemporaryDir>
 
+#include <map>
+
 #include <gtest/gtest.h>
 
 using namespace layouttest;
@@ -198,8 +200,10 @@ print(json.dumps({"merges": sorted(str(r) for r in ws.merged_cells.ranges), "wid
               (QJsonArray{QStringLiteral("B16:G16"), QStringLiteral("B7:G7"), QStringLiteral("B8:G8"),
                           QStringLiteral("B9:G9")}));
     const QJsonObject widths = seen.value(QStringLiteral("widths")).toObject();
-    const std::pair<const char*, double> want[] = {{"A", 8},  {"B", 18}, {"C", 20}, {"D", 10}, {"E", 10},
-                                                   {"F", 12}, {"G", 12}, {"H", 12}, {"I", 12}};
+    // The first widths, widened to the longest label or value of the column ("Upper/Lower Loaded",
+    // the save time, "Upper/Lower kg", "Suggested Balance Weight", the balance weight).
+    const std::pair<const char*, double> want[] = {{"A", 20}, {"B", 21}, {"C", 20}, {"D", 16}, {"E", 10},
+                                                   {"F", 26}, {"G", 14}, {"H", 12}, {"I", 12}};
     for (const auto& [column, width] : want) {
         EXPECT_NEAR(widths.value(QString::fromLatin1(column)).toDouble(), width, 1.0) << column;
     }
@@ -236,4 +240,91 @@ TEST(LayoutSummarySheet, StraightArmWithoutDeadHeightShowsTheResultsAndAnEmptyMe
     EXPECT_EQ(s.Text(6, 1), QStringLiteral("Layout feasible."));
     EXPECT_TRUE(s.Empty(7, 0));
     EXPECT_EQ(s.Text(8, 0), QStringLiteral("Seq"));
+}
+
+// The columns are wide enough for every label and value, so none is cut ("Conclusio", "Spider Di");
+// a long conclusion, note or description is wrapped onto rows of its own inside columns B to G and
+// the print area.
+TEST(LayoutSummarySheet, ColumnsFitTheirTextsAndLongNotesWrapInsideThePrintArea)
+{
+    const MasterData md = Master();
+    SavedLayout layout = TwoSpiderLayout(md);
+    const QString conclusion = QStringLiteral(
+        "Two requested copies could not be placed: every free position of the lower spider collides with "
+        "a neighbour or leaves the rotation envelope, and the upper spider is full.");
+    const QString englishNote = QStringLiteral(
+        "Relaxed clearance search found a better layout that still satisfies target clearance; the "
+        "water tanks were turned by ninety degrees to keep the spider balanced within its load limit.");
+    const QString chineseNote = QStringLiteral(
+        "放宽净空搜索找到一个仍满足目标净空的更好方案，水箱已旋转九十度以保持"
+        "模盘在承载范围内平衡，请核对下层模盘的净空与配重。");
+    layout.result.reason = conclusion;
+    layout.result.feasible = false;
+    layout.result.notes = {englishNote, chineseNote};
+    layout.stubNote = englishNote + QLatin1Char(' ') + englishNote;
+    Summary s(md, layout);
+    const XlsxWorksheet& sheet = s.Sheet();
+
+    std::map<int, double> widths;
+    for (const XlsxColumnWidth& w : sheet.columnWidths)
+        for (int c = w.firstColumn; c <= w.lastColumn; ++c)
+            widths[c] = w.width;
+    // A CJK character is about two digits wide; everything else one.
+    const auto shownWidth = [](const QString& text) {
+        double width = 0;
+        for (const QChar ch : text)
+            width += ch.unicode() >= 0x2E80 ? 2 : 1;
+        return width;
+    };
+    double span = 0;
+    for (int c = 1; c <= 6; ++c)
+        span += widths[c];
+
+    std::map<int, bool> spannedRows;
+    for (const XlsxMergeRange& m : sheet.merges) {
+        EXPECT_EQ(m.firstRow, m.lastRow);
+        EXPECT_EQ(m.firstColumn, 1);
+        EXPECT_EQ(m.lastColumn, 6);
+        spannedRows[m.firstRow] = true;
+    }
+    ASSERT_TRUE(sheet.printAreaSet);
+    EXPECT_EQ(sheet.printAreaLastColumn, 8);
+    for (int row = 1; row <= sheet.printAreaLastRow; ++row) {
+        for (int column = 0; column <= 8; ++column) {
+            const QString text = s.Text(row, column);
+            if (text.isEmpty())
+                continue;
+            const double room = spannedRows[row] && column == 1 ? span : widths[column];
+            EXPECT_LE(shownWidth(text) + 1, room) << row << "," << column << ": " << text.toStdString();
+        }
+    }
+    EXPECT_EQ(s.Text(6, 0), QStringLiteral("Conclusion"));
+    EXPECT_EQ(s.Text(5, 0), QStringLiteral("Spider Diameter"));
+
+    // Each wrapped text reads back whole from its rows, in order, and its last row is printed.
+    const auto readBack = [&](int first) {
+        QString joined;
+        int row = first;
+        for (; spannedRows[row]; ++row)
+            joined += (joined.isEmpty() || s.Text(row, 1).front().unicode() >= 0x2E80 ? QString()
+                                                                                      : QStringLiteral(" "))
+                      + s.Text(row, 1);
+        EXPECT_LE(row - 1, sheet.printAreaLastRow);
+        return std::pair(joined, row);
+    };
+    // The conclusion and the two notes follow each other without a gap.
+    const auto [readNotes, afterNotes] = readBack(6);
+    EXPECT_EQ(readNotes, conclusion + QLatin1Char(' ') + englishNote + chineseNote);
+    int notesRow = 7;
+    while (notesRow < afterNotes && !s.Text(notesRow, 1).startsWith(QStringLiteral("Relaxed")))
+        ++notesRow;
+    EXPECT_GT(notesRow, 7);  // the conclusion took more than one row
+    EXPECT_EQ(s.Text(notesRow, 0), QStringLiteral("Notes"));
+    EXPECT_EQ(s.Text(afterNotes + 1, 0), QStringLiteral("Seq"));
+    int description = afterNotes + 2;
+    while (s.Text(description, 0) != QStringLiteral("Description") && description < 100)
+        ++description;
+    const auto [readDescription, afterDescription] = readBack(description);
+    EXPECT_EQ(readDescription, layout.stubNote);
+    EXPECT_EQ(sheet.printAreaLastRow, afterDescription - 1);
 }

@@ -208,6 +208,39 @@ TEST(ImportMasterdataWorkbook, MessageOrderAndMissingSheets)
     ExpectSameMasterData(written, again);
 }
 
+TEST(ImportMasterdataWorkbook, MessagesFollowTheLanguage)
+{
+    QTemporaryDir dir;
+    const QString path = dir.path() + QStringLiteral("/one.xlsx");
+    mdt::SheetSpec products = Products();
+    products.rows.push_back(Row({u"Short", u"Ø100", u"#FF0000"}));
+    ASSERT_TRUE(mdt::WriteBook(path, {products}));
+    ASSERT_TRUE(Touch(dir.path() + QStringLiteral("/.~lock.one.xlsx#"), ""));
+    const QString xlsx = QStringLiteral(" XLSX: file is open in another program: ") + path;
+    const struct {
+        UiLanguage language;
+        std::vector<QString> messages;
+    } cases[] = {
+        {UiLanguage::Chinese,
+         {QStringLiteral("第 3 行尺寸数据不足：Short"), QStringLiteral("数据表缺少第 2 个工作表。"),
+          QStringLiteral("模具颜色已自动分配，但写回主数据表失败。") + xlsx}},
+        {UiLanguage::English,
+         {QStringLiteral("Row 3 has too few sizes: Short"),
+          QStringLiteral("The masterdata workbook has no second sheet."),
+          QStringLiteral(
+              "Mold colours were assigned, but writing them back into the masterdata workbook failed.")
+              + xlsx}},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(ImportMasterdataWorkbook(path, c.language).messages, c.messages);
+        EXPECT_EQ(
+            ImportMasterdataWorkbook(QString(), c.language).messages.front(),
+            c.language == UiLanguage::Chinese
+                ? QStringLiteral("从当前目录向上查找，未找到数据表。")
+                : QStringLiteral("No masterdata workbook was found in the current folder or above it."));
+    }
+}
+
 // The import writes its colours through the workbook it has just read: the file comes out
 // exactly as a write-back that reads the workbook afresh writes it.
 TEST(ImportMasterdataWorkbook, ColoursWrittenThroughTheReadWorkbookAsAfresh)
