@@ -310,7 +310,9 @@ TEST_F(MasterdataSave, ASecondWriteThatFailsSaysTheFileIsPartlyUpdated)
     rig.dialogs.answers = {DialogAnswer::Yes};
     rig.controller.SaveMasterClick();
     ASSERT_EQ(rig.dialogs.messages.size(), 1);
-    EXPECT_TRUE(rig.dialogs.messages[0].startsWith(QStringLiteral("主数据表缺少第 2 个工作表")))
+    // The rig runs in English: the workbook layer's text too.
+    EXPECT_TRUE(rig.dialogs.messages[0].startsWith(
+        QStringLiteral("The masterdata workbook has no second sheet; the spider specs were not written.")))
         << rig.dialogs.messages[0].toStdString();
     EXPECT_TRUE(rig.dialogs.messages[0].endsWith(QStringLiteral(
         "The workbook is partly updated: the mold specs were written, the spider/arm specs were not.")));

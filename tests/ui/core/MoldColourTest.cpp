@@ -97,6 +97,7 @@ TEST(MoldColours, ASecondClickClosesAndAClosedPageIsNeverRecoloured)
     EXPECT_FALSE(rig.view.colourPopup.has_value());
 
     rig.controller.RequestSwatchClick(Swatch(EditRig::kId, 2));
+    rig.dialogs.saveChoices = {SaveChoice::Discard};  // the rig's requests are unsaved work
     rig.controller.CloseButtonClick();
     EXPECT_EQ(rig.controller.FindPage(EditRig::kId), nullptr);
     EXPECT_FALSE(rig.view.colourPopup.has_value());

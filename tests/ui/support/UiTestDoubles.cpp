@@ -94,24 +94,31 @@ void RecordingViewHost::RunPosted()
     }
 }
 
+namespace {
+
+// The next scripted answer, or `none` when the script has run out.
+template <typename Answer>
+Answer NextAnswer(std::deque<Answer>& script, Answer none)
+{
+    if (script.empty())
+        return none;
+    const Answer answer = script.front();
+    script.pop_front();
+    return answer;
+}
+
+}  // namespace
+
 DialogAnswer ScriptedDialogs::AskYesNo(const QString& text)
 {
     asked.push_back(text);
-    if (answers.empty())
-        return DialogAnswer::Closed;
-    const DialogAnswer answer = answers.front();
-    answers.pop_front();
-    return answer;
+    return NextAnswer(answers, DialogAnswer::Closed);
 }
 
 SaveChoice ScriptedDialogs::AskSaveChanges(const SaveChangesQuestion& question)
 {
     saveQuestions.push_back(question);
-    if (saveChoices.empty())
-        return SaveChoice::Cancel;
-    const SaveChoice choice = saveChoices.front();
-    saveChoices.pop_front();
-    return choice;
+    return NextAnswer(saveChoices, SaveChoice::Cancel);
 }
 
 std::optional<QString> ScriptedDialogs::AskText(const QString&, const QString& prompt, const QString&)
