@@ -141,7 +141,9 @@ TEST(WindowKeys, EveryToolbarControlSaysWhatItDoesAndItsKeysInBothLanguages)
         {0, ToolbarFileCommand::Open, ToolbarTag::None, u"Open a layout workbook (Ctrl+O)"},
         {0, ToolbarFileCommand::None, ToolbarTag::Undo, u"Undo the last edit (Ctrl+Z)"},
         {0, ToolbarFileCommand::None, ToolbarTag::Redo, u"Redo the undone edit (Ctrl+Y, Ctrl+Shift+Z)"},
-        {0, ToolbarFileCommand::None, ToolbarTag::ToUpper, u"Move the selected mold to the upper spider"},
+        // Disabled, it says why under its own tip.
+        {0, ToolbarFileCommand::None, ToolbarTag::ToUpper,
+         u"Move the selected mold to the upper spider\nClick a mold copy in the 2D view first."},
         {0, ToolbarFileCommand::None, ToolbarTag::SaveMaster,
          u"Write this page's mold specs to the masterdata"},
         {1, ToolbarFileCommand::New, ToolbarTag::None, u"新建方案页 (Ctrl+N)"},

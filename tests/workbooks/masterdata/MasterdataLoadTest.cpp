@@ -176,15 +176,21 @@ TEST(ImportMasterdataWorkbook, MessagesOfPathsThatCannotBeRead)
     EXPECT_EQ(mdt::FileBytes(text), QByteArray("plain text\n"));
 }
 
+// one.xlsx in the folder: a product sheet whose second mold has too few sizes, no equipment sheet,
+// and a lock file beside it that stops the colour write-back, whose message comes last.
+bool WriteBookWithThreeMessages(const QTemporaryDir& dir)
+{
+    mdt::SheetSpec products = Products();
+    products.rows.push_back(Row({u"Short", u"Ø100", u"#FF0000"}));
+    return mdt::WriteBook(dir.path() + QStringLiteral("/one.xlsx"), {products})
+           && Touch(dir.path() + QStringLiteral("/.~lock.one.xlsx#"), "");
+}
+
 TEST(ImportMasterdataWorkbook, MessageOrderAndMissingSheets)
 {
     QTemporaryDir dir;
     const QString path = dir.path() + QStringLiteral("/one.xlsx");
-    mdt::SheetSpec products = Products();
-    products.rows.push_back(Row({u"Short", u"Ø100", u"#FF0000"}));
-    ASSERT_TRUE(mdt::WriteBook(path, {products}));
-    // A lock file stops the colour write-back, whose message comes last.
-    ASSERT_TRUE(Touch(dir.path() + QStringLiteral("/.~lock.one.xlsx#"), ""));
+    ASSERT_TRUE(WriteBookWithThreeMessages(dir));
     const QByteArray bytes = mdt::FileBytes(path);
     const MasterData md = ImportMasterdataWorkbook(path);
     EXPECT_EQ(md.workbookPath, path);
@@ -212,10 +218,7 @@ TEST(ImportMasterdataWorkbook, MessagesFollowTheLanguage)
 {
     QTemporaryDir dir;
     const QString path = dir.path() + QStringLiteral("/one.xlsx");
-    mdt::SheetSpec products = Products();
-    products.rows.push_back(Row({u"Short", u"Ø100", u"#FF0000"}));
-    ASSERT_TRUE(mdt::WriteBook(path, {products}));
-    ASSERT_TRUE(Touch(dir.path() + QStringLiteral("/.~lock.one.xlsx#"), ""));
+    ASSERT_TRUE(WriteBookWithThreeMessages(dir));
     const QString xlsx = QStringLiteral(" XLSX: file is open in another program: ") + path;
     const struct {
         UiLanguage language;
