@@ -123,8 +123,9 @@ QString RefusalReason(const QString& path)
 // the same path. The file is replaced only by a complete save, and never while a spreadsheet
 // program holds it open (Linux would let the replace through).
 // `open`, when given, is the workbook as just read from the path, used instead.
-bool RunWriteBack(const MasterData& masterData, QString& error, std::vector<QString>* warnings, int sheetIndex,
-                  const WriteBackTexts& texts, UiLanguage language, SheetEdit edit, XlsxWorkbook* open = nullptr)
+bool RunWriteBack(const MasterData& masterData, QString& error, std::vector<QString>* warnings,
+                  int sheetIndex, const WriteBackTexts& texts, UiLanguage language, SheetEdit edit,
+                  XlsxWorkbook* open = nullptr)
 {
     const QString& path = masterData.workbookPath;
     if (path.isEmpty())
@@ -421,8 +422,8 @@ void AssignMoldColours(MasterData& masterData, XlsxWorkbook* open, UiLanguage la
         return;
     QString error;
     std::vector<QString> warnings;
-    const bool written
-        = RunWriteBack(masterData, error, &warnings, 0, workbook_texts::kColourTexts, language, &EditColours, open);
+    const bool written = RunWriteBack(masterData, error, &warnings, 0, workbook_texts::kColourTexts, language,
+                                      &EditColours, open);
     masterData.messages.insert(masterData.messages.end(), warnings.begin(), warnings.end());
     if (!written && !error.isEmpty())
         masterData.messages.push_back(error);
@@ -437,11 +438,13 @@ bool WriteBackMoldColours(const MasterData& masterData, QString& error, UiLangua
 bool WriteBackProductSpecs(const MasterData& masterData, QString& error, UiLanguage language,
                            std::vector<QString>* warnings)
 {
-    return RunWriteBack(masterData, error, warnings, 0, workbook_texts::kProductTexts, language, &EditProductSpecs);
+    return RunWriteBack(masterData, error, warnings, 0, workbook_texts::kProductTexts, language,
+                        &EditProductSpecs);
 }
 
 bool WriteBackSpiderSpecs(const MasterData& masterData, QString& error, UiLanguage language,
                           std::vector<QString>* warnings)
 {
-    return RunWriteBack(masterData, error, warnings, 1, workbook_texts::kSpiderTexts, language, &EditSpiderSpecs);
+    return RunWriteBack(masterData, error, warnings, 1, workbook_texts::kSpiderTexts, language,
+                        &EditSpiderSpecs);
 }

@@ -38,9 +38,12 @@ void AssignMoldColours(MasterData& masterData, XlsxWorkbook* open = nullptr,
 // is false with `error` naming the records that were skipped. The messages are in the language.
 // Whenever the workbook was saved, what it had to cut or leave out (XlsxWorkbook::warnings) is
 // appended to `warnings` when given.
-bool WriteBackMoldColours(const MasterData& masterData, QString& error, UiLanguage language = UiLanguage::Chinese,
+bool WriteBackMoldColours(const MasterData& masterData, QString& error,
+                          UiLanguage language = UiLanguage::Chinese,
                           std::vector<QString>* warnings = nullptr);
-bool WriteBackProductSpecs(const MasterData& masterData, QString& error, UiLanguage language = UiLanguage::Chinese,
+bool WriteBackProductSpecs(const MasterData& masterData, QString& error,
+                           UiLanguage language = UiLanguage::Chinese,
                            std::vector<QString>* warnings = nullptr);
-bool WriteBackSpiderSpecs(const MasterData& masterData, QString& error, UiLanguage language = UiLanguage::Chinese,
+bool WriteBackSpiderSpecs(const MasterData& masterData, QString& error,
+                          UiLanguage language = UiLanguage::Chinese,
                           std::vector<QString>* warnings = nullptr);

@@ -25,7 +25,8 @@ public:
                     QString& error, std::vector<QString>& warnings) override
     {
         ++saves;
-        return SaveLayoutWorkbook(path, data, layout, error, unit == LengthUnit::Inch, &warnings);
+        return SaveLayoutWorkbook(path, data, layout, error, unit == LengthUnit::Inch, UiLanguage::Chinese,
+                                  &warnings);
     }
     bool OpenLayout(const QString& path, const MasterData& masterdata, SavedLayout& layout,
                     QString& error) override

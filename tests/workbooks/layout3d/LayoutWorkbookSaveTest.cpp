@@ -472,11 +472,13 @@ TEST_F(LayoutSave, TextsPastTheCellLimitAreCutAndReported)
     const QString target = dir.filePath(QStringLiteral("plan.xlsx"));
     QString error;
     std::vector<QString> warnings;
-    ASSERT_TRUE(SaveLayoutWorkbook(target, md, layout, error, false, UiLanguage::Chinese, &warnings)) << error.toStdString();
+    ASSERT_TRUE(SaveLayoutWorkbook(target, md, layout, error, false, UiLanguage::Chinese, &warnings))
+        << error.toStdString();
     EXPECT_TRUE(warnings.empty());
 
     layout.stubNote = QString(40000, QLatin1Char('n'));
-    ASSERT_TRUE(SaveLayoutWorkbook(target, md, layout, error, false, UiLanguage::Chinese, &warnings)) << error.toStdString();
+    ASSERT_TRUE(SaveLayoutWorkbook(target, md, layout, error, false, UiLanguage::Chinese, &warnings))
+        << error.toStdString();
     ASSERT_FALSE(warnings.empty());
     for (const QString& warning : warnings)
         EXPECT_TRUE(warning.startsWith(QStringLiteral("cell text cut to 32767 characters: ")))
