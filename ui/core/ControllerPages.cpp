@@ -7,7 +7,7 @@
 
 #include <algorithm>
 
-std::int32_t MainController::NewLayoutPage()
+std::int32_t MainController::NewLayoutPage(NewPageFill fill)
 {
     state_.Pages.emplace_back();
     const std::int32_t layoutId = state_.NextLayoutId++;
@@ -24,7 +24,8 @@ std::int32_t MainController::NewLayoutPage()
     UpdateLayoutTabCaption(layoutId);
     if (LayoutPage* page = FindPage(layoutId))
         ResetLayoutRequests(*page);
-    pipeline_.RefreshLayout(layoutId, SolveStep::Solve, HistoryStep::Reset);
+    if (fill == NewPageFill::Solve)
+        pipeline_.RefreshLayout(layoutId, SolveStep::Solve, HistoryStep::Reset);
     {
         ScopedFlag programTabs(state_.ProgramTabChange);
         seams_.view.ActivateTab(TabRef{TabKind::Layout, layoutId});
