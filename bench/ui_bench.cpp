@@ -221,6 +221,7 @@ bool PrintWindowTimes(const QString& path, const BenchPage& bench, const QString
     const Clock::time_point start = Clock::now();
     auto form = std::make_unique<THvMainForm>(MainFormSetup{&session, {}});
     session.SetViewHost(form.get());
+    const double builtMs = MillisecondsSince(start);
     form->resize(1440, 900);
     form->show();
     QApplication::processEvents();
@@ -248,6 +249,7 @@ bool PrintWindowTimes(const QString& path, const BenchPage& bench, const QString
     const double openMs = MillisecondsSince(openStart);
     std::printf("ui_bench: %zu molds: start-up %.1f ms to the window shown, Open %.1f ms\n",
                 bench.before.size(), startUpMs, openMs);
+    std::printf("  (start-up: %.1f ms building the window, %.1f ms showing it)\n", builtMs, startUpMs - builtMs);
     form.reset();
     gAppProfile = savedProfile;
     return true;
