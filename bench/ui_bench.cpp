@@ -249,7 +249,8 @@ bool PrintWindowTimes(const QString& path, const BenchPage& bench, const QString
     const double openMs = MillisecondsSince(openStart);
     std::printf("ui_bench: %zu molds: start-up %.1f ms to the window shown, Open %.1f ms\n",
                 bench.before.size(), startUpMs, openMs);
-    std::printf("  (start-up: %.1f ms building the window, %.1f ms showing it)\n", builtMs, startUpMs - builtMs);
+    std::printf("  (start-up: %.1f ms building the window, %.1f ms showing it)\n", builtMs,
+                startUpMs - builtMs);
     form.reset();
     gAppProfile = savedProfile;
     return true;
