@@ -263,7 +263,6 @@ public:
     const MoldRecord& operator[](std::size_t i) const { return List()[i]; }
     auto begin() const { return List().begin(); }
     auto end() const { return List().end(); }
-    bool SharesListWith(const SharedMolds& other) const { return list_ == other.list_; }
     bool operator==(const SharedMolds& other) const { return list_ == other.list_ || List() == other.List(); }
 
 private:
