@@ -279,9 +279,10 @@ int main(int argc, char** argv)
     if (windowOnly)
         return PrintWindowTimes(plant, pages[1], folder.path()) ? 0 : 2;
     const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
-    std::printf("one quantity edit, %d repetitions (medians), %u cores\n", repetitions, cores);
+    std::printf("one quantity edit, %d repetitions (medians), %u cores (%u probe workers, then 2)\n",
+                repetitions, cores, std::max(2u, cores) - 1);
     for (const BenchPage& bench : pages)
-        PrintEdit(bench, cores, false, repetitions);
+        PrintEdit(bench, 0, false, repetitions);  // the program's own worker count
     for (const BenchPage& bench : pages)
         PrintEdit(bench, 2, true, repetitions);
     if (!PrintWindowTimes(plant, pages[1], folder.path())) {

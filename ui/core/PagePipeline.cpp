@@ -309,8 +309,9 @@ void PagePipeline::SetProbeRunMode(ProbeRunMode mode)
 void PagePipeline::SetProbeWorkers(unsigned count)
 {
     probeWorkers_ = count;
-    const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
-    rowProbes_.SetWorkerCount(probeMode_ == ProbeRunMode::Sequential ? 0 : count > 0 ? count : cores);
+    // One core is left to the window's thread, which shows the page while the probes run.
+    const unsigned spare = std::max(2u, std::thread::hardware_concurrency()) - 1;
+    rowProbes_.SetWorkerCount(probeMode_ == ProbeRunMode::Sequential ? 0 : count > 0 ? count : spare);
 }
 
 void PagePipeline::RefillRequestLabels(const LayoutPage& page)

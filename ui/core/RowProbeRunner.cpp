@@ -5,7 +5,7 @@
 RowProbeRunner::RowProbeRunner(SolveMemo& memo, const IPageSolver& solver)
     : memo_(memo),
       solver_(solver),
-      workerCount_(std::max(1u, std::thread::hardware_concurrency())),
+      workerCount_(std::max(2u, std::thread::hardware_concurrency()) - 1),
       self_(std::make_shared<RowProbeRunner*>(this))
 {}
 
