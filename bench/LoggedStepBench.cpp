@@ -19,28 +19,6 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-QApplication& BenchApplication()
-{
-    if (auto* existing = qobject_cast<QApplication*>(QCoreApplication::instance()))
-        return *existing;
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    static int argc = 1;
-    static char name[] = "ui_bench";
-    static char* argv[] = {name, nullptr};
-    return *new QApplication(argc, argv);  // lives until the program ends
-}
-
-// A bundle in the private folder: the program seems to lie there, so its tmp holds the bundle.
-SessionContext BenchSessionContext(const QString& folder, BundleWriting writing)
-{
-    SessionContext context = ProgramSessionContext();
-    context.programPath = folder + QStringLiteral("/halvorsett");
-    context.fallbackFolder = folder + QStringLiteral("/sessions");
-    context.writing = writing;
-    return context;
-}
-
 // A page the bench logs about: a straight arm with a few molds placed, shown in the window.
 bool ShowBenchPage(THvMainForm& form)
 {
@@ -103,6 +81,27 @@ StepCost MedianStepCost(BundleSessionLog& session, THvMainForm& form, int steps)
 }
 
 }  // namespace
+
+QApplication& BenchApplication()
+{
+    if (auto* existing = qobject_cast<QApplication*>(QCoreApplication::instance()))
+        return *existing;
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    static int argc = 1;
+    static char name[] = "ui_bench";
+    static char* argv[] = {name, nullptr};
+    return *new QApplication(argc, argv);  // lives until the program ends
+}
+
+SessionContext BenchSessionContext(const QString& folder, BundleWriting writing)
+{
+    SessionContext context = ProgramSessionContext();
+    context.programPath = folder + QStringLiteral("/halvorsett");
+    context.fallbackFolder = folder + QStringLiteral("/sessions");
+    context.writing = writing;
+    return context;
+}
 
 bool PrintLoggedStepBench(int steps)
 {

@@ -1,9 +1,11 @@
 // Drawing benchmark: the median paint time of the painters, against the 33 ms simulation tick.
 //   drawing_bench [frames]   paints each case the given number of times (default 200)
-// Prints one line per case with the median and the worst frame in milliseconds, the painting
-// thread's processor time, the goal and the ratio to the 33 ms tick; exit code 1 when a median
-// misses its goal. The goal is judged on the processor time: on a machine shared with other work,
-// the wall clock mostly measures the wait for a free core.
+// Prints one line per case with the median and the worst frame in milliseconds (wall time), the
+// process's processor time per frame, the goal and the ratio to the 33 ms tick; exit code 1 when a
+// median misses its goal. The goal is judged on the processor time: on a machine shared with other
+// work, the wall clock mostly measures the wait for a free core. It is the whole process's time,
+// since Qt's raster engine hands parts of a paint to worker threads: the painting thread's own
+// time would leave those out.
 
 #include "drawing/Layout2dPane.h"
 #include "drawing/LayoutScene3d.h"
@@ -29,13 +31,13 @@ constexpr double kTickMs = 33.0;
 struct Timing {
     double medianMs = 0.0;
     double worstMs = 0.0;
-    double medianCpuMs = 0.0;  // this thread's processor time: less disturbed by other load
+    double medianCpuMs = 0.0;  // the process's processor time: less disturbed by other load
 };
 
-double ThreadCpuMs()
+double ProcessCpuMs()
 {
     timespec ts{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
     return static_cast<double>(ts.tv_sec) * 1e3 + static_cast<double>(ts.tv_nsec) / 1e6;
 }
 
@@ -47,11 +49,11 @@ Timing TimeFrames(int frames, const std::function<void(int)>& paintFrame)
     cpuTimes.reserve(frames);
     paintFrame(0);  // the first paint loads fonts and images
     for (int i = 0; i < frames; ++i) {
-        const double cpuStart = ThreadCpuMs();
+        const double cpuStart = ProcessCpuMs();
         const auto start = std::chrono::steady_clock::now();
         paintFrame(i);
         const auto end = std::chrono::steady_clock::now();
-        cpuTimes.push_back(ThreadCpuMs() - cpuStart);
+        cpuTimes.push_back(ProcessCpuMs() - cpuStart);
         times.push_back(std::chrono::duration<double, std::milli>(end - start).count());
     }
     std::sort(times.begin(), times.end());
@@ -63,7 +65,8 @@ bool Report(const char* name, const Timing& timing, double goalMs)
 {
     const bool met = timing.medianCpuMs <= goalMs;
     std::printf(
-        "%-46s median %7.3f ms (cpu %7.3f)  worst %7.3f ms  goal %4.1f ms  ratio to the %.0f ms tick %.3f  "
+        "%-46s median %7.3f ms wall (process cpu %7.3f)  worst %7.3f ms  goal %4.1f ms  ratio to the %.0f ms "
+        "tick %.3f  "
         "%s\n",
         name, timing.medianMs, timing.medianCpuMs, timing.worstMs, goalMs, kTickMs,
         timing.medianCpuMs / kTickMs, met ? "ok" : "MISSED");

@@ -1,21 +1,34 @@
-// Window core benchmark: the cost of one quantity edit on a page of the bundled sample
-// masterdata (the page's solve, the relaxed-clearance search and the one-more-copy probes of
-// every row), with the probes run one after the other and concurrently, side by side; then the
-// window-thread cost of a logged step (LoggedStepBench.h).
-//   ui_bench [repetitions]    default 5; prints a table and the ratio of each refresh to the
-//                             page's main solve (the goal is at most 2).
+// Window core benchmark: one quantity edit on a page of the bundled sample masterdata (13 molds)
+// and of a 300-mold masterdata generated from it (written with openpyxl into a private folder), the
+// start-up and the Open of a saved layout at 300 molds in the real window, and the window-thread
+// cost of a logged step (LoggedStepBench.h).
+//   ui_bench [repetitions]    default 3; medians.
+//   ui_bench window           only the start-up and Open times at 300 molds (for a profiler). For each masterdata and worker count it prints
+//   ui_bench: <n> molds: shown <ms> ms = <r>x its solves, marks final <ms> ms, <c> solver calls,
+//             repeated state <c> calls
+// "shown": the edit's refresh until the page shows its layout; "its solves": that layout's own
+// clearance search solved alone (fresh memory); "marks final": until the last row mark is painted;
+// "solver calls": the edit's, probes included; "repeated state": going back to the state before.
 
+#include "bench/BenchChild.h"
 #include "bench/LoggedStepBench.h"
 #include "tests/ui/support/UiTestDoubles.h"
 #include "ui/core/PageSolver.h"
+#include "ui/widgets/MainForm.h"
 #include "workbooks/MasterdataLoad.h"
 
+#include <QApplication>
+#include <QFile>
 #include <QString>
+#include <QTemporaryDir>
 
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -34,18 +47,54 @@ double Median(std::vector<double> values)
     return values.empty() ? 0.0 : values[values.size() / 2];
 }
 
-// The page as a user leaves it before the edit: a straight twin arm with four molds asked for.
+const QString kSample = QStringLiteral(HV_SOURCE_DIR "/data/wepz/masterdata.xlsx");
+
+// The sample's product rows again and again, each with its sizes scaled, until the sheet holds
+// the asked number of molds.
+const char kGrowScript[] = R"(
+import re, sys, openpyxl
+wb = openpyxl.load_workbook(sys.argv[1])
+ws = wb['Products']
+rows = [list(r) for r in ws.iter_rows(min_row=2, values_only=True) if r[0] is not None]
+want = int(sys.argv[3])
+i = 0
+while len(rows) + i < want:
+    row = list(rows[i % len(rows)])
+    f = 0.8 + 0.4 * ((i * 37) % 100) / 100.0
+    row[0] = len(rows) + i + 1
+    row[2] = '%s v%d' % (row[2], i + 1)
+    row[8] = re.sub(r'\d+', lambda m: str(max(10, int(round(int(m.group(0)) * f)))), str(row[8]))
+    ws.append(row)
+    i += 1
+wb.save(sys.argv[2])
+)";
+
+bool GrowMasterdata(const QString& path, int molds)
+{
+    const QString script = path + QStringLiteral(".py");
+    QFile file(script);
+    if (!file.open(QIODevice::WriteOnly) || file.write(kGrowScript) < 0)
+        return false;
+    file.close();
+    const bench::ChildResult run =
+        bench::RunChild({"/usr/bin/python3", script.toStdString(), kSample.toStdString(), path.toStdString(),
+                         std::to_string(molds)});
+    return run.ok && QFile::exists(path);
+}
+
+// The page as a user leaves it before the edit: a straight twin arm with the sample's drums, pallet,
+// fish bins and cooler boxes asked for; the edit asks for one more cooler box.
 struct BenchPage {
     MasterData masterdata;
     std::int32_t arm = -1;
     std::vector<std::int32_t> before;
-    std::vector<std::int32_t> after;  // one more cooler box
+    std::vector<std::int32_t> after;
 };
 
-BenchPage MakeBenchPage()
+BenchPage MakeBenchPage(const QString& path)
 {
     BenchPage bench;
-    bench.masterdata = LoadMasterdata(QStringLiteral(HV_SOURCE_DIR "/data/wepz/masterdata.xlsx"));
+    bench.masterdata = LoadMasterdata(path);
     for (std::size_t i = 0; i < bench.masterdata.arms.size(); ++i)
         if (bench.masterdata.arms[i].model == QStringLiteral("RS-3800 Twin")
             && bench.masterdata.arms[i].kind == ArmKind::Straight)
@@ -63,87 +112,183 @@ BenchPage MakeBenchPage()
     return bench;
 }
 
-struct Timing {
-    double mainSolveMs = 0;
-    double refreshMs = 0;
-    std::size_t solves = 0;
+struct EditFigures {
+    double shownMs = 0;
+    double solvesMs = 0;
+    double marksMs = 0;
+    std::size_t calls = 0;
+    std::size_t repeatedCalls = 0;
 };
 
-// One edit on a fresh controller: the page shows `before`, then the quantity changes and the
-// page refreshes. The memory holds what the first refresh solved, as in the running program.
-Timing MeasureEdit(const BenchPage& bench, ProbeRunMode mode)
+// Runs what the probe workers hand back until the page's marks are final.
+void WaitForMarks(ControllerRig& rig, QueuedDelivery& delivery)
+{
+    while (rig.controller.Pipeline().RowMarksPending(1)) {
+        if (!delivery.WaitForCall())
+            return;
+        delivery.RunArrived();
+    }
+}
+
+void Refresh(ControllerRig& rig, const std::vector<std::int32_t>& quantities)
+{
+    rig.Page(1).quantities = quantities;
+    rig.controller.RefreshLayout(1, SolveStep::Solve, HistoryStep::Reset);
+}
+
+// One edit on a fresh controller whose memory holds what showing `before` solved, as in the
+// running program.
+EditFigures MeasureEdit(const BenchPage& bench, unsigned workers)
 {
     ControllerRig rig;
+    QueuedDelivery delivery;
     rig.masterdata = bench.masterdata;
     rig.settings.solve.clearanceMin = 50000;
     rig.settings.solve.clearanceTarget = 100000;
     rig.solver.answer = [](PageSolveKind kind, const PageSolveInput& input) {
         return SolverPageSolver().Solve(kind, input);
     };
-    rig.controller.Pipeline().SetProbeRunMode(mode);
+    rig.controller.Pipeline().SetProbeRunMode(ProbeRunMode::Concurrent);
+    rig.controller.Pipeline().SetProbeWorkers(workers);
+    rig.controller.Pipeline().SetProbeDelivery(&delivery);
     rig.Start();
-    LayoutPage& page = rig.Page(1);
-    page.selectedArm = bench.arm;
-    page.quantities = bench.before;
-    rig.controller.RefreshLayout(1, SolveStep::Solve, HistoryStep::Reset);
+    WaitForMarks(rig, delivery);
+    rig.Page(1).selectedArm = bench.arm;
+    Refresh(rig, bench.before);
+    WaitForMarks(rig, delivery);
     rig.solver.ClearCalls();
 
-    Timing timing;
-    rig.Page(1).quantities = bench.after;
+    EditFigures figures;
     const Clock::time_point start = Clock::now();
-    rig.controller.RefreshLayout(1, SolveStep::Solve, HistoryStep::Reset);
-    timing.refreshMs = MillisecondsSince(start);
-    timing.solves = rig.solver.Calls().size();
+    Refresh(rig, bench.after);
+    figures.shownMs = MillisecondsSince(start);
+    WaitForMarks(rig, delivery);
+    figures.marksMs = MillisecondsSince(start);
+    figures.calls = rig.solver.Calls().size();
 
-    // The main solve alone: the target solve of the edited page, outside the memory.
+    // The edited layout's own solves: its clearance search on a fresh memory.
     const LayoutPage& edited = rig.Page(1);
-    PageSolveInput input;
-    input.molds = edited.molds;
-    input.quantities = edited.quantities;
-    input.arm = edited.arms[static_cast<std::size_t>(edited.selectedArm)];
-    input.options = edited.rules;
-    input.options.clearanceMin = input.options.clearanceTarget = PageClearances(edited.rules).effective;
-    const Clock::time_point mainStart = Clock::now();
-    const LayoutResult main = RunPageSolverRequest(input);
-    timing.mainSolveMs = MillisecondsSince(mainStart);
-    if (!main.feasible)
-        std::printf("note: the edited page is not complete (%d of %d placed)\n", main.placedCount,
-                    main.requestedCount);
-    return timing;
+    PageSolveCall call;
+    call.input.molds = edited.molds;
+    call.input.quantities = edited.quantities;
+    call.input.arm = edited.arms[static_cast<std::size_t>(edited.selectedArm)];
+    call.input.options = edited.rules;
+    std::vector<ClearanceSearch> search{ClearanceSearch(call, QString())};
+    SolveMemo fresh;
+    const SolverPageSolver solver;
+    const Clock::time_point solvesStart = Clock::now();
+    RunClearanceSearches(search, {}, fresh, solver, ProbeRunMode::Concurrent);
+    figures.solvesMs = MillisecondsSince(solvesStart);
+
+    rig.solver.ClearCalls();
+    Refresh(rig, bench.before);
+    WaitForMarks(rig, delivery);
+    figures.repeatedCalls = rig.solver.Calls().size();
+    return figures;
+}
+
+void PrintEdit(const BenchPage& bench, unsigned workers, bool named, int repetitions)
+{
+    std::vector<double> shown;
+    std::vector<double> solves;
+    std::vector<double> marks;
+    EditFigures last;
+    for (int i = 0; i < repetitions; ++i) {
+        last = MeasureEdit(bench, workers);
+        shown.push_back(last.shownMs);
+        solves.push_back(last.solvesMs);
+        marks.push_back(last.marksMs);
+    }
+    std::printf(
+        "ui_bench: %zu molds: shown %.1f ms = %.1fx its solves, marks final %.1f ms, %zu solver calls, "
+        "repeated state %zu calls%s\n",
+        bench.masterdata.molds.size(), Median(shown), Median(shown) / std::max(Median(solves), 1e-6),
+        Median(marks), last.calls, last.repeatedCalls,
+        named ? QStringLiteral(" (%1 worker threads)").arg(workers).toUtf8().constData() : "");
+}
+
+// The real window at `path`: from building it to shown, and the Open of a layout saved from a page
+// of the bench's quantities.
+bool PrintWindowTimes(const QString& path, const BenchPage& bench, const QString& folder)
+{
+    BenchApplication();
+    const AppProfile savedProfile = gAppProfile;
+    if (!BuildAppProfile(gAppProfile, kBuildEditionKind, UiLanguage::English))
+        return false;
+    gAppProfile.masterdataPath = path;
+    BundleSessionLog session(BenchSessionContext(folder, BundleWriting::Worker));
+
+    const Clock::time_point start = Clock::now();
+    auto form = std::make_unique<THvMainForm>(MainFormSetup{&session, {}});
+    session.SetViewHost(form.get());
+    const double builtMs = MillisecondsSince(start);
+    form->resize(1440, 900);
+    form->show();
+    QApplication::processEvents();
+    const double startUpMs = MillisecondsSince(start);
+
+    MainController& controller = form->Controller();
+    LayoutPage* page = controller.FindPage(1);
+    if (!page || page->molds.size() != bench.before.size())
+        return false;
+    page->selectedArm = bench.arm;
+    page->quantities = bench.before;
+    controller.RefreshLayout(1, SolveStep::Solve, HistoryStep::Reset);
+    controller.Pipeline().SettleRowMarks();
+    const QString saved = folder + QStringLiteral("/bench_layout.xlsx");
+    QString error;
+    if (!controller.SaveLayoutFile(1, saved, QStringLiteral("Bench"), error, BundleRegistration::Skip))
+        return false;
+
+    const Clock::time_point openStart = Clock::now();
+    std::int32_t layoutId = -1;
+    QString message;
+    if (!controller.OpenLayoutFile(saved, layoutId, message, BundleRegistration::Skip))
+        return false;
+    QApplication::processEvents();
+    const double openMs = MillisecondsSince(openStart);
+    std::printf("ui_bench: %zu molds: start-up %.1f ms to the window shown, Open %.1f ms\n",
+                bench.before.size(), startUpMs, openMs);
+    std::printf("  (start-up: %.1f ms building the window, %.1f ms showing it)\n", builtMs,
+                startUpMs - builtMs);
+    form.reset();
+    gAppProfile = savedProfile;
+    return true;
 }
 
 }  // namespace
 
 int main(int argc, char** argv)
 {
-    const int repetitions = argc > 1 ? std::max(1, std::atoi(argv[1])) : 5;
-    const BenchPage bench = MakeBenchPage();
-    if (bench.arm < 0 || bench.before.size() < 13) {
-        std::fprintf(stderr, "ui_bench: the sample masterdata does not hold the bench page\n");
+    const bool windowOnly = argc > 1 && std::strcmp(argv[1], "window") == 0;
+    const int repetitions = argc > 1 && !windowOnly ? std::max(1, std::atoi(argv[1])) : 3;
+    QTemporaryDir folder;
+    const QString plant = folder.path() + QStringLiteral("/masterdata_300.xlsx");
+    if (!folder.isValid() || !GrowMasterdata(plant, 300)) {
+        std::fprintf(stderr,
+                     "ui_bench: the 300-mold masterdata could not be made (needs python3 with openpyxl)\n");
         return 2;
     }
-    std::printf("one quantity edit on the sample masterdata, %d repetitions, %u cores\n", repetitions,
-                std::thread::hardware_concurrency());
-    std::printf("%-12s %12s %12s %8s %14s\n", "probes", "refresh ms", "main ms", "solves", "refresh/main");
-    double ratios[2] = {0, 0};
-    for (const ProbeRunMode mode : {ProbeRunMode::Sequential, ProbeRunMode::Concurrent}) {
-        std::vector<double> refresh;
-        std::vector<double> main;
-        std::size_t solves = 0;
-        for (int i = 0; i < repetitions; ++i) {
-            const Timing t = MeasureEdit(bench, mode);
-            refresh.push_back(t.refreshMs);
-            main.push_back(t.mainSolveMs);
-            solves = t.solves;
+    const BenchPage pages[] = {MakeBenchPage(kSample), MakeBenchPage(plant)};
+    for (const BenchPage& bench : pages) {
+        if (bench.arm < 0 || bench.before.size() < 13) {
+            std::fprintf(stderr, "ui_bench: the masterdata does not hold the bench page\n");
+            return 2;
         }
-        const double ratio = Median(refresh) / std::max(Median(main), 1e-6);
-        ratios[mode == ProbeRunMode::Concurrent ? 1 : 0] = ratio;
-        std::printf("%-12s %12.2f %12.2f %8zu %14.2f\n",
-                    mode == ProbeRunMode::Concurrent ? "concurrent" : "sequential", Median(refresh),
-                    Median(main), solves, ratio);
     }
-    std::printf("goal: concurrent refresh within 2x its main solve: %s\n",
-                ratios[1] <= 2.0 ? "met" : "not met");
+    if (windowOnly)
+        return PrintWindowTimes(plant, pages[1], folder.path()) ? 0 : 2;
+    const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
+    std::printf("one quantity edit, %d repetitions (medians), %u cores (%u probe workers, then 2)\n",
+                repetitions, cores, std::max(2u, cores) - 1);
+    for (const BenchPage& bench : pages)
+        PrintEdit(bench, 0, false, repetitions);  // the program's own worker count
+    for (const BenchPage& bench : pages)
+        PrintEdit(bench, 2, true, repetitions);
+    if (!PrintWindowTimes(plant, pages[1], folder.path())) {
+        std::fprintf(stderr, "ui_bench: the window at 300 molds could not be timed\n");
+        return 2;
+    }
     if (!PrintLoggedStepBench(std::max(10, 4 * repetitions))) {
         std::fprintf(stderr, "ui_bench: the window or its session bundle could not be made\n");
         return 2;

@@ -368,7 +368,9 @@ bool RunStep(MainController& controller, const ReplayEnvironment& env, const QSt
     case StepOp::SelectArm: return SelectArm(controller, args, failure);
     case StepOp::SetMoldSpec: return SetMoldSpec(controller, args, failure);
     case StepOp::SetMoldColor: return SetMoldColor(controller, args, failure);
-    case StepOp::AssertLayout: return ReplayAssertLayout(controller, args, failure);
+    case StepOp::AssertLayout:
+        controller.Pipeline().SettleRowMarks();  // the fit rows are judged on final marks
+        return ReplayAssertLayout(controller, args, failure);
     case StepOp::MoveRect:
     case StepOp::MoveRectToUpper:
     case StepOp::MoveRectToLower:

@@ -182,7 +182,7 @@ bool BuildSolveAndSave(MainController& controller, const HandoffCase& handoff, Q
     saved.molds = handoff.molds;
     saved.quantities = handoff.quantities;
 
-    const std::int32_t layoutId = controller.NewLayoutPage();
+    const std::int32_t layoutId = controller.NewLayoutPage(NewPageFill::ByCaller);
     QString notice;
     controller.ApplyLoadedLayout(layoutId, saved, notice);
     controller.RefreshLayout(layoutId, SolveStep::Solve, HistoryStep::Reset);

@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <numeric>
+
 #include <unistd.h>
 
 namespace {
@@ -419,3 +421,28 @@ TEST(Replay, SaveOpenAndCloseThroughTheFileCommands)
 }
 
 }  // namespace
+
+// The marks a replay checks are final ones, even where the probes were left to worker threads
+// that have not run yet.
+TEST(Replay, AssertLayoutWaitsForTheRowProbes)
+{
+    ReplayRig rig;
+    QueuedDelivery delivery;
+    rig.controller.Pipeline().SetProbeRunMode(
+        ProbeRunMode::Sequential);  // no workers: nothing runs by itself
+    rig.controller.Pipeline().SetProbeDelivery(&delivery);
+    rig.solver.answer = [](PageSolveKind, const PageSolveInput& input) {
+        // One more of mold 1 does not fit.
+        const std::int32_t requested = std::accumulate(input.quantities.begin(), input.quantities.end(), 0);
+        return MakeScriptedResult(input.quantities[1] > 1 ? requested - 1 : requested, requested);
+    };
+    rig.controller.RefreshLayout(1, SolveStep::Skip, HistoryStep::Reset);
+    ASSERT_TRUE(rig.controller.Pipeline().RowMarksPending(1));
+
+    QString failure;
+    const QJsonObject args =
+        hvtest::ParseObject(QStringLiteral(R"({"layoutId":1,"oneMoreFitsRows":[0,2,3]})"));
+    EXPECT_TRUE(RunReplayOp(rig.controller, rig.env, QStringLiteral("AssertLayout"), args, failure))
+        << failure.toStdString();
+    EXPECT_FALSE(rig.controller.Pipeline().RowMarksPending(1));
+}

@@ -25,14 +25,20 @@ Length SmallestGap(const LayoutResult& result)
 
 }  // namespace
 
-ClearanceSearch::ClearanceSearch(PageSolveCall request, QString stillMeetsTarget)
+ClearanceSearch::ClearanceSearch(PageSolveCall request, QString stillMeetsTarget, SearchGoal goal)
     : request_(std::move(request)),
       stillMeetsTarget_(std::move(stillMeetsTarget)),
       clearances_(PageClearances(request_.input.options))
 {
-    // The target and the minimum solve do not depend on each other: they are asked together.
     pending_.push_back(CallAt(clearances_.effective));
-    if (clearances_.target > clearances_.floor)
+    if (clearances_.target <= clearances_.floor)
+        return;
+    // A target solve that places every copy cannot be beaten by a relaxed one, so the first
+    // alternative of such a search is known after it alone. Otherwise the target and the minimum
+    // solve do not depend on each other: they are asked together.
+    if (goal == SearchGoal::FirstAlternative)
+        phase_ = Phase::Target;
+    else
         pending_.push_back(CallAt(clearances_.floor));
 }
 
@@ -53,10 +59,25 @@ void ClearanceSearch::Answer(const std::vector<LayoutResult>& answers)
 {
     if (answers.size() < pending_.size())
         return;
-    if (phase_ == Phase::First)
+    if (phase_ == Phase::Target)
+        TakeTarget(answers.front());
+    else if (phase_ == Phase::Floor)
+        TakeFirst({unfinishedTarget_, answers.front()});
+    else if (phase_ == Phase::First)
         TakeFirst(answers);
     else if (phase_ == Phase::Bisect)
         TakeProbe(answers.front());
+}
+
+void ClearanceSearch::TakeTarget(const LayoutResult& answer)
+{
+    if (answer.feasible) {
+        TakeFirst({answer});
+        return;
+    }
+    unfinishedTarget_ = answer;
+    pending_ = {CallAt(clearances_.floor)};
+    phase_ = Phase::Floor;
 }
 
 void ClearanceSearch::TakeFirst(const std::vector<LayoutResult>& answers)

@@ -11,11 +11,19 @@
 #include <cstdint>
 #include <vector>
 
+// What a search is run for: the page's alternatives, or only the first one (a row probe asks
+// whether one more copy would be placed as the page would show it).
+enum class SearchGoal : std::uint8_t {
+    Alternatives,
+    FirstAlternative,
+};
+
 class ClearanceSearch {
 public:
     // `request` holds the molds, quantities, arm and the page's rules; `stillMeetsTarget` is the
     // note a relaxed solve gets when it meets the target after all.
-    ClearanceSearch(PageSolveCall request, QString stillMeetsTarget);
+    ClearanceSearch(PageSolveCall request, QString stillMeetsTarget,
+                    SearchGoal goal = SearchGoal::Alternatives);
 
     // The solves the search needs next; they do not depend on each other. Empty once it is done.
     const std::vector<PageSolveCall>& Pending() const { return pending_; }
@@ -26,10 +34,11 @@ public:
     const std::vector<ClearanceAlternative>& Alternatives() const { return alternatives_; }
 
 private:
-    enum class Phase : std::uint8_t { First, Bisect, Done };
+    enum class Phase : std::uint8_t { Target, Floor, First, Bisect, Done };
 
     PageSolveCall CallAt(Length clearance) const;
     LayoutResult Finish(LayoutResult result, Length clearance) const;
+    void TakeTarget(const LayoutResult& answer);
     void TakeFirst(const std::vector<LayoutResult>& answers);
     void TakeProbe(const LayoutResult& answer);
     void AskProbe();
@@ -43,6 +52,7 @@ private:
     std::vector<PageSolveCall> pending_;
     std::vector<ClearanceAlternative> alternatives_;
     LayoutResult target_;
+    LayoutResult unfinishedTarget_;  // the target solve's answer while the floor's is awaited
     LayoutResult best_;
     Length hi_ = 0;
     Length lo_ = 0;

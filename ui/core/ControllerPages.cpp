@@ -8,7 +8,7 @@
 
 #include <algorithm>
 
-std::int32_t MainController::NewLayoutPage()
+std::int32_t MainController::NewLayoutPage(NewPageFill fill)
 {
     state_.Pages.emplace_back();
     const std::int32_t layoutId = state_.NextLayoutId++;
@@ -25,7 +25,8 @@ std::int32_t MainController::NewLayoutPage()
     UpdateLayoutTabCaption(layoutId);
     if (LayoutPage* page = FindPage(layoutId))
         ResetLayoutRequests(*page);
-    pipeline_.RefreshLayout(layoutId, SolveStep::Solve, HistoryStep::Reset);
+    if (fill == NewPageFill::Solve)
+        pipeline_.RefreshLayout(layoutId, SolveStep::Solve, HistoryStep::Reset);
     if (LayoutPage* page = FindPage(layoutId))
         MarkPageSaved(*page);  // a new page holds nothing to lose yet
     {

@@ -103,6 +103,8 @@ void MainController::FormDestroy()
         return;
     destroyed_ = true;
     seams_.view.SetAnimationTimerActive(false);
+    for (const LayoutPage& page : state_.Pages)
+        pipeline_.DropRowProbes(page.layoutId);  // nobody is left to see their marks
     if (hooks_.saveSchedulerLayoutOnExit)
         hooks_.saveSchedulerLayoutOnExit(*this);
     seams_.session.EndSession(state_, ActiveLayoutId());

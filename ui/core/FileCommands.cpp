@@ -109,6 +109,7 @@ void FileCommands::CloseButtonClick()
         owner_.HideColorPopup();
     ScopedFlag programTabs(owner_.State().ProgramTabChange);
     seams_.view.RemovePageTab(layoutId);
+    owner_.Pipeline().DropRowProbes(layoutId);
     owner_.State().Pages.erase(at);
     seams_.view.ActivateTab(next);
     owner_.Pipeline().UpdateToolBarState();
@@ -262,7 +263,7 @@ bool FileCommands::OpenLayoutFile(const QString& path, std::int32_t& layoutId, Q
         return false;
     }
 
-    const std::int32_t id = owner_.NewLayoutPage();
+    const std::int32_t id = owner_.NewLayoutPage(NewPageFill::ByCaller);
     {
         ScopedFlag quiet(owner_.State().SuppressEventLog);
         ApplyLoadedLayout(id, saved, message);

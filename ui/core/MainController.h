@@ -55,6 +55,13 @@ enum class MasterdataRefresh : std::int32_t {
     GridPanelAndStatus,  // the grid mode changed
 };
 
+// How a new page starts: solved for its blank request, or left for its caller, which fills it and
+// refreshes it (so the blank page is neither solved nor probed).
+enum class NewPageFill : std::int32_t {
+    Solve,
+    ByCaller,
+};
+
 // Which global data a sync takes into a page.
 struct SyncScope {
     bool masterdata = false;
@@ -97,7 +104,7 @@ public:
 
     // --- pages (ControllerPages.cpp) ---
     // A new page with the next id, made active; returns its layoutId.
-    std::int32_t NewLayoutPage();
+    std::int32_t NewLayoutPage(NewPageFill fill = NewPageFill::Solve);
     // Null when no page has the id. A returned pointer is valid only until pages are added or closed:
     // look the page up again in each call.
     LayoutPage* FindPage(std::int32_t layoutId);

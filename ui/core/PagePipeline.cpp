@@ -15,6 +15,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <thread>
 
 namespace {
 
@@ -41,16 +42,8 @@ void PagePipeline::RefreshLayout(std::int32_t layoutId, SolveStep solve, History
     owner_.State().ColorIndex = -1;
 
     RecountRequests(page);
-    if (solve == SolveStep::Solve) {
-        // A page that was complete most likely stays complete: its row probes then run beside the
-        // page's own solve instead of after it (the marks use them only when it is complete).
-        if (page.result.feasible)
-            for (const ClearanceSearch& probe : RowProbes(page, nullptr))
-                speculativeProbes_.insert(speculativeProbes_.end(), probe.Pending().begin(),
-                                          probe.Pending().end());
+    if (solve == SolveStep::Solve)
         SolveLayout(page);
-        speculativeProbes_.clear();
-    }
     const ArmModel* arm = SelectedArm(page);
     MeasureLayoutResult(page.result, page.molds, arm);
     const ClearancePair clearances = PageClearances(page.rules);
@@ -77,6 +70,8 @@ void PagePipeline::RefreshLayout(std::int32_t layoutId, SolveStep solve, History
     RefillRequestTable(page);
     MarkRows(page);
     RefreshPageTexts(page, history);
+    if (owner_.State().ReplayMode)
+        SettleRowMarks(layoutId);  // a replay goes on with the marks final, as it always has
 }
 
 void PagePipeline::RefillRequestTable(const LayoutPage& page)
@@ -118,7 +113,7 @@ void PagePipeline::SolveLayout(LayoutPage& page)
         return;
     }
     std::vector<ClearanceSearch> search{PageSearch(page, *armPtr, page.quantities)};
-    RunClearanceSearches(search, speculativeProbes_, memo_, solver_, probeMode_);
+    RunClearanceSearches(search, {}, memo_, solver_, probeMode_);
     page.alternatives = search.front().Alternatives();
     page.result = page.alternatives.front().result;
     if (!page.result.feasible && !page.result.notes.isEmpty())
@@ -126,18 +121,25 @@ void PagePipeline::SolveLayout(LayoutPage& page)
 }
 
 ClearanceSearch PagePipeline::PageSearch(const LayoutPage& page, const ArmModel& arm,
-                                         const std::vector<std::int32_t>& quantities) const
+                                         const std::vector<std::int32_t>& quantities, SearchGoal goal) const
 {
     return ClearanceSearch(RequestCall(page, arm, quantities),
-                           PickUiText(owner_.Language(), page_texts::kRelaxedStillMeetsTarget));
+                           PickUiText(owner_.Language(), page_texts::kRelaxedStillMeetsTarget), goal);
+}
+
+SharedMolds PagePipeline::PageMolds(const LayoutPage& page) const
+{
+    if (sharedMolds_.List() != page.molds)
+        sharedMolds_ = SharedMolds(page.molds);
+    return sharedMolds_;
 }
 
 PageSolveCall PagePipeline::RequestCall(const LayoutPage& page, const ArmModel& arm,
-                                        const std::vector<std::int32_t>& quantities)
+                                        const std::vector<std::int32_t>& quantities) const
 {
     PageSolveCall call;
     call.kind = PageSolveKind::Request;
-    call.input.molds = page.molds;
+    call.input.molds = PageMolds(page);
     call.input.quantities = quantities;
     call.input.arm = arm;
     call.input.options = CopySolveOptions(page.rules);
@@ -149,7 +151,7 @@ LayoutResult PagePipeline::SolvePageRequest(const LayoutPage& page, const ArmMod
 {
     PageSolveCall call;
     call.kind = PageSolveKind::ManualMoves;
-    call.input.molds = page.molds;
+    call.input.molds = PageMolds(page);
     call.input.quantities = page.quantities;
     call.input.arm = arm;
     call.input.options = CopySolveOptions(page.rules);
@@ -224,7 +226,7 @@ std::vector<ClearanceSearch> PagePipeline::RowProbes(const LayoutPage& page,
         if (oneMore.size() <= j)
             oneMore.resize(j + 1, 0);
         oneMore[j] = std::max(oneMore[j], 0) + 1;
-        probes.push_back(PageSearch(page, *arm, oneMore));
+        probes.push_back(PageSearch(page, *arm, oneMore, SearchGoal::FirstAlternative));
         if (probedRows)
             probedRows->push_back(j);
     }
@@ -236,6 +238,7 @@ void PagePipeline::MarkRows(LayoutPage& page)
     const std::size_t rows = std::min(page.molds.size(), page.loadedCounts.size());
     page.view.rowMarks.assign(rows, RowMark{});
     const ArmModel* arm = SelectedArm(page);
+    const bool probing = page.result.feasible;  // else every row with a footprint stays red
 
     for (std::size_t j = 0; j < rows; ++j) {
         RowMark& mark = page.view.rowMarks[j];
@@ -245,13 +248,19 @@ void PagePipeline::MarkRows(LayoutPage& page)
         mark.loadColour = quantity > 0 && loaded < quantity ? kLoadShortColour : kLoadNormalColour;
         mark.quantityColour = kQuantityTextColour;
         const MoldRecord& mold = page.molds[j];
-        if (!arm || mold.length <= 0 || mold.width <= 0)
-            continue;
+        if (!arm || mold.length <= 0 || mold.width <= 0 || probing)
+            continue;  // a probed row looks neutral until its probe answers
         mark.needFill = kNeedFullFill;
         mark.needStroke = kNeedFullStroke;
     }
-    if (!page.result.feasible)
-        return;  // every row with a footprint stays red without a probe
+    std::size_t largest = 0;
+    for (const LayoutPage& other : owner_.State().Pages)
+        largest = std::max(largest, other.molds.size());
+    memo_.SetCapacity(SolveMemoCapacityForRows(largest));
+    if (!probing) {
+        rowProbes_.Drop(page.layoutId);
+        return;
+    }
     // One probe per row with a footprint, all independent of each other.
     std::vector<std::size_t> probedRows;
     std::vector<ClearanceSearch> probes = RowProbes(page, &probedRows);
@@ -259,15 +268,51 @@ void PagePipeline::MarkRows(LayoutPage& page)
         probedRows.pop_back();
         probes.pop_back();
     }
-    RunClearanceSearches(probes, {}, memo_, solver_, probeMode_);
-    for (std::size_t k = 0; k < probes.size(); ++k) {
-        // What the page would show after typing one more: its first alternative.
-        if (!probes[k].Alternatives().front().result.feasible)
+    ScopedFlag marking(markingRows_);
+    rowProbes_.Start(page.layoutId, std::move(probes),
+                     [this, layoutId = page.layoutId, probedRows](const std::vector<char>& fits) {
+                         TakeRowProbes(layoutId, probedRows, fits);
+                     });
+}
+
+void PagePipeline::TakeRowProbes(std::int32_t layoutId, const std::vector<std::size_t>& rows,
+                                 const std::vector<char>& fits)
+{
+    LayoutPage* page = owner_.FindPage(layoutId);
+    if (!page)
+        return;
+    for (std::size_t k = 0; k < rows.size() && k < fits.size(); ++k) {
+        if (rows[k] >= page->view.rowMarks.size())
             continue;
-        RowMark& mark = page.view.rowMarks[probedRows[k]];
-        mark.needFill = kNeedFitsFill;
-        mark.needStroke = kNeedFitsStroke;
+        // What the page would show after typing one more: its first alternative.
+        RowMark& mark = page->view.rowMarks[rows[k]];
+        mark.needFill = fits[k] ? kNeedFitsFill : kNeedFullFill;
+        mark.needStroke = fits[k] ? kNeedFitsStroke : kNeedFullStroke;
     }
+    if (!markingRows_)
+        view_.ShowPage(*page);
+}
+
+void PagePipeline::SettleRowMarks(std::int32_t layoutId)
+{
+    if (layoutId < 0)
+        rowProbes_.SettleAll();
+    else
+        rowProbes_.Settle(layoutId);
+}
+
+void PagePipeline::SetProbeRunMode(ProbeRunMode mode)
+{
+    probeMode_ = mode;
+    SetProbeWorkers(probeWorkers_);
+}
+
+void PagePipeline::SetProbeWorkers(unsigned count)
+{
+    probeWorkers_ = count;
+    // One core is left to the window's thread, which shows the page while the probes run.
+    const unsigned spare = std::max(2u, std::thread::hardware_concurrency()) - 1;
+    rowProbes_.SetWorkerCount(probeMode_ == ProbeRunMode::Sequential ? 0 : count > 0 ? count : spare);
 }
 
 void PagePipeline::RefillRequestLabels(const LayoutPage& page)

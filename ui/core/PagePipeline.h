@@ -5,6 +5,7 @@
 
 #include "ui/core/ClearanceSearch.h"
 #include "ui/core/LayoutPage.h"
+#include "ui/core/RowProbeRunner.h"
 #include "ui/core/Seams.h"
 #include "ui/core/SolveMemo.h"
 
@@ -33,7 +34,20 @@ public:
     PagePipeline& operator=(const PagePipeline&) = delete;
 
     SolveMemo& Memo() { return memo_; }
-    void SetProbeRunMode(ProbeRunMode mode) { probeMode_ = mode; }
+    // Sequential: the solves of a batch one after the other, and the row probes on no worker
+    // thread (they then run when their page is settled, or within the refresh without a delivery).
+    void SetProbeRunMode(ProbeRunMode mode);
+    // Worker threads of the row probes (0: one fewer than the machine has cores, at least one).
+    void SetProbeWorkers(unsigned count);
+    // Where the row probes' answers come back to the window's thread. Without one, a refresh waits
+    // for its probes.
+    void SetProbeDelivery(IWindowThreadDelivery* delivery) { rowProbes_.SetDelivery(delivery); }
+    // Waits for the row probes still running (of one page, or of every page with -1) and paints
+    // their marks, so the marks are final.
+    void SettleRowMarks(std::int32_t layoutId = -1);
+    bool RowMarksPending(std::int32_t layoutId) const { return rowProbes_.Running(layoutId); }
+    // A page going away: its probes stop and their answer is never painted.
+    void DropRowProbes(std::int32_t layoutId) { rowProbes_.Drop(layoutId); }
 
     void RefreshLayout(std::int32_t layoutId, SolveStep solve, HistoryStep history);
     void ClearanceComboChange(const ControlRef& sender);
@@ -66,16 +80,22 @@ public:
 
 private:
     void SolveLayout(LayoutPage& page);
-    static PageSolveCall RequestCall(const LayoutPage& page, const ArmModel& arm,
-                                     const std::vector<std::int32_t>& quantities);
+    PageSolveCall RequestCall(const LayoutPage& page, const ArmModel& arm,
+                              const std::vector<std::int32_t>& quantities) const;
+    // The page's mold list as its solves carry it, shared while the list is unchanged.
+    SharedMolds PageMolds(const LayoutPage& page) const;
     // The solves the page makes for these quantities (its target and relaxed clearances).
     ClearanceSearch PageSearch(const LayoutPage& page, const ArmModel& arm,
-                               const std::vector<std::int32_t>& quantities) const;
+                               const std::vector<std::int32_t>& quantities,
+                               SearchGoal goal = SearchGoal::Alternatives) const;
     // The search a quantity of one more would make, for every row with a footprint, in row order
     // (none without an arm).
     std::vector<ClearanceSearch> RowProbes(const LayoutPage& page,
                                            std::vector<std::size_t>* probedRows) const;
     void MarkRows(LayoutPage& page);
+    // Paints the probes' answer into the rows they were asked for.
+    void TakeRowProbes(std::int32_t layoutId, const std::vector<std::size_t>& rows,
+                       const std::vector<char>& fits);
     void RefillRequestLabels(const LayoutPage& page);
     void UpdateClearanceFrontier(LayoutPage& page);
 
@@ -84,6 +104,9 @@ private:
     const IPageSolver& solver_;
     SolveMemo memo_;
     ProbeRunMode probeMode_ = ProbeRunMode::Concurrent;
-    std::vector<PageSolveCall> speculativeProbes_;  // run with the page's own solve
+    unsigned probeWorkers_ = 0;
+    mutable SharedMolds sharedMolds_;  // the last page mold list the solves were given
+    bool markingRows_ = false;  // a settled answer is shown by the refresh itself
     bool editSpecs_ = false;
+    RowProbeRunner rowProbes_{memo_, solver_};  // last: its workers stop before the rest goes
 };

@@ -18,6 +18,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <span>
 #include <vector>
@@ -266,9 +267,32 @@ public:
     virtual std::uint64_t NowMs() const = 0;
 };
 
+// A page's mold list as its solves carry it: copies share one list, so the hundreds of probe
+// solves of a refresh neither copy nor compare a plant-size list one by one.
+class SharedMolds {
+public:
+    SharedMolds() = default;
+    SharedMolds(std::vector<MoldRecord> molds)  // NOLINT: a plain list stands wherever one is asked for
+        : list_(std::make_shared<const std::vector<MoldRecord>>(std::move(molds)))
+    {}
+
+    const std::vector<MoldRecord>& List() const { return list_ ? *list_ : Empty(); }
+    operator const std::vector<MoldRecord>&() const { return List(); }  // NOLINT
+    std::size_t size() const { return List().size(); }
+    bool empty() const { return List().empty(); }
+    const MoldRecord& operator[](std::size_t i) const { return List()[i]; }
+    auto begin() const { return List().begin(); }
+    auto end() const { return List().end(); }
+    bool operator==(const SharedMolds& other) const { return list_ == other.list_ || List() == other.List(); }
+
+private:
+    static const std::vector<MoldRecord>& Empty();
+    std::shared_ptr<const std::vector<MoldRecord>> list_;
+};
+
 // One whole solve of a page's requests on one arm.
 struct PageSolveInput {
-    std::vector<MoldRecord> molds;
+    SharedMolds molds;
     std::vector<std::int32_t> quantities;
     ArmModel arm;
     SolveOptions options;  // catalog null
@@ -288,6 +312,16 @@ class IPageSolver {
 public:
     virtual ~IPageSolver() = default;
     virtual LayoutResult Solve(PageSolveKind kind, const PageSolveInput& input) const = 0;
+};
+
+// Brings what worker threads worked out back to the window's thread. The Qt window implements it
+// with a queued call; tests keep the calls and run them when they choose.
+class IWindowThreadDelivery {
+public:
+    virtual ~IWindowThreadDelivery() = default;
+    // May be called from any thread; `call` runs later on the window's thread, calls in the order
+    // they were handed over.
+    virtual void Deliver(std::function<void()> call) = 0;
 };
 
 // Sets a flag for the guard's lifetime and restores the value it had before, so a nested region can

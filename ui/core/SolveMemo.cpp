@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <iterator>
 #include <thread>
 
 namespace {
@@ -19,6 +20,22 @@ void Mix(std::uint64_t& h, std::uint64_t v)
 }
 
 }  // namespace
+
+const std::vector<MoldRecord>& SharedMolds::Empty()
+{
+    static const std::vector<MoldRecord> empty;
+    return empty;
+}
+
+std::size_t SolveMemoCapacityForRows(std::size_t rows)
+{
+    // Per state: the clearance search (at most 10 solves), one probe per row (two when the target
+    // solve of a probe falls short) and a few edit-button probes; four states.
+    constexpr std::size_t kStates = 4;
+    constexpr std::size_t kSearchSolves = 10;
+    constexpr std::size_t kButtonProbes = 6;
+    return std::max<std::size_t>(256, kStates * (kSearchSolves + 2 * rows + kButtonProbes));
+}
 
 std::uint64_t HashPageSolveCall(const PageSolveCall& call)
 {
@@ -44,30 +61,52 @@ std::uint64_t HashPageSolveCall(const PageSolveCall& call)
     return h;
 }
 
+SolveMemo::Entries::iterator SolveMemo::Lookup(const PageSolveCall& call, std::uint64_t hash)
+{
+    const auto [first, last] = index_.equal_range(hash);
+    for (auto it = first; it != last; ++it)
+        if (SameCall(it->second->call, call))
+            return it->second;
+    return entries_.end();
+}
+
 bool SolveMemo::Find(const PageSolveCall& call, std::uint64_t hash, LayoutResult& out)
 {
     std::lock_guard lock(mutex_);
-    for (auto it = entries_.begin(); it != entries_.end(); ++it) {
-        if (it->hash == hash && SameCall(it->call, call)) {
-            entries_.splice(entries_.begin(), entries_, it);
-            out = entries_.front().result;
-            ++hits_;
-            return true;
-        }
+    const auto it = Lookup(call, hash);
+    if (it == entries_.end()) {
+        ++misses_;
+        return false;
     }
-    ++misses_;
-    return false;
+    entries_.splice(entries_.begin(), entries_, it);
+    out = it->result;
+    ++hits_;
+    return true;
 }
 
 void SolveMemo::Store(const PageSolveCall& call, std::uint64_t hash, const LayoutResult& result)
 {
     std::lock_guard lock(mutex_);
-    for (const Entry& entry : entries_)
-        if (entry.hash == hash && SameCall(entry.call, call))
-            return;  // another thread solved the same call meanwhile
+    if (Lookup(call, hash) != entries_.end())
+        return;  // another thread solved the same call meanwhile
     entries_.push_front(Entry{hash, call, result});
-    while (entries_.size() > capacity_)
+    index_.emplace(hash, entries_.begin());
+    Trim();
+}
+
+void SolveMemo::Trim()
+{
+    while (entries_.size() > capacity_) {
+        const auto last = std::prev(entries_.end());
+        const auto [first, end] = index_.equal_range(last->hash);
+        for (auto it = first; it != end; ++it) {
+            if (it->second == last) {
+                index_.erase(it);
+                break;
+            }
+        }
         entries_.pop_back();
+    }
 }
 
 LayoutResult SolveMemo::Solve(const IPageSolver& solver, const PageSolveCall& call)
@@ -107,10 +146,24 @@ std::vector<LayoutResult> SolveMemo::SolveAll(const IPageSolver& solver,
     return results;
 }
 
+void SolveMemo::SetCapacity(std::size_t capacity)
+{
+    std::lock_guard lock(mutex_);
+    capacity_ = capacity;
+    Trim();
+}
+
+std::size_t SolveMemo::Capacity() const
+{
+    std::lock_guard lock(mutex_);
+    return capacity_;
+}
+
 void SolveMemo::Clear()
 {
     std::lock_guard lock(mutex_);
     entries_.clear();
+    index_.clear();
 }
 
 std::size_t SolveMemo::Size() const

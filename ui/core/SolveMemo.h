@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <list>
 #include <mutex>
+#include <unordered_map>
 #include <vector>
 
 enum class ProbeRunMode : std::int32_t {
@@ -22,9 +23,14 @@ struct PageSolveCall {
     PageSolveInput input;
 };
 
+// How many solves the memory keeps for pages of `rows` request rows: the page's own search and
+// every row's probe, plus the edit buttons' probes, for the last few states of a page, so going
+// back to one of them solves nothing.
+std::size_t SolveMemoCapacityForRows(std::size_t rows);
+
 class SolveMemo {
 public:
-    explicit SolveMemo(std::size_t capacity = 256) : capacity_(capacity) {}
+    explicit SolveMemo(std::size_t capacity = SolveMemoCapacityForRows(0)) : capacity_(capacity) {}
 
     // The memorised answer, or the solver's (which is then remembered).
     LayoutResult Solve(const IPageSolver& solver, const PageSolveCall& call);
@@ -34,6 +40,9 @@ public:
     std::vector<LayoutResult> SolveAll(const IPageSolver& solver, const std::vector<PageSolveCall>& calls,
                                        ProbeRunMode mode);
 
+    // A smaller capacity forgets the least recently used answers at once.
+    void SetCapacity(std::size_t capacity);
+    std::size_t Capacity() const;
     void Clear();
     std::size_t Size() const;
     std::int64_t Hits() const;
@@ -45,13 +54,17 @@ private:
         PageSolveCall call;
         LayoutResult result;
     };
+    using Entries = std::list<Entry>;
 
     bool Find(const PageSolveCall& call, std::uint64_t hash, LayoutResult& out);
     void Store(const PageSolveCall& call, std::uint64_t hash, const LayoutResult& result);
+    Entries::iterator Lookup(const PageSolveCall& call, std::uint64_t hash);
+    void Trim();
 
     std::size_t capacity_;
     mutable std::mutex mutex_;
-    std::list<Entry> entries_;  // most recently used first
+    Entries entries_;  // most recently used first
+    std::unordered_multimap<std::uint64_t, Entries::iterator> index_;
     std::int64_t hits_ = 0;
     std::int64_t misses_ = 0;
 };

@@ -376,7 +376,17 @@ void LayoutTab::AddOrientationLegend(UiLanguage language)
 
 void LayoutTab::RebuildLists(const LayoutPage& page)
 {
-    BuildRequestTable(page);
+    const LengthUnit unit = controller_.DisplayUnit();
+    std::vector<TableRow> rows;
+    rows.reserve(page.molds.size());
+    for (const MoldRecord& mold : page.molds)
+        rows.push_back(TableRow{mold.seq, mold.name, mold.colorRgb});
+    if (!tableBuilt_ || unit != tableUnit_ || rows != tableRows_) {
+        BuildRequestTable(page);
+        tableRows_ = std::move(rows);
+        tableUnit_ = unit;
+        tableBuilt_ = true;
+    }
     BuildArmGroups(page);
     Arrange();
     ChainTabOrder();  // the arm list and the rows are new
@@ -616,8 +626,9 @@ void LayoutTab::ShowPage(const LayoutPage& page)
     for (std::size_t i = 0; i < rows_.size() && i < page.view.rowMarks.size(); ++i) {
         const RowMark& mark = page.view.rowMarks[i];
         MoldRow& r = rows_[i];
-        if (!r.load)
+        if (!r.load || r.mark == mark)
             continue;
+        r.mark = mark;
         r.load->setText(mark.loadText);
         SetTextColour(r.load, mark.loadColour);
         r.needFrame->setStyleSheet(

@@ -13,6 +13,7 @@
 
 #include <functional>
 #include <map>
+#include <optional>
 #include <vector>
 
 class MainController;
@@ -93,6 +94,7 @@ private:
         QFrame* swatch = nullptr;
         std::uint32_t swatchFill = 0;  // as shown, so a refresh restyles only what changed
         std::uint32_t swatchStroke = 0;
+        std::optional<RowMark> mark;  // as shown, likewise
         std::map<ControlKind, NumberBox*> boxes;  // what-if boxes
         std::map<ControlKind, QLabel*> labels;  // their value labels
     };
@@ -112,6 +114,17 @@ private:
     MainController& controller_;
     std::int32_t layoutId_ = 0;
     std::int32_t moldCount_ = 0;
+    // What the request table was built from: a rebuild from the same is skipped (an opened layout
+    // usually carries the molds its fresh page was built with).
+    struct TableRow {
+        std::int32_t seq = 0;
+        QString name;
+        std::int32_t colorRgb = -1;
+        bool operator==(const TableRow&) const = default;
+    };
+    std::vector<TableRow> tableRows_;
+    LengthUnit tableUnit_ = LengthUnit::Millimetre;
+    bool tableBuilt_ = false;
     std::int32_t armCount_ = 0;
     bool offsetArm_ = false;
     bool specBarVisible_ = false;

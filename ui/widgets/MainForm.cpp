@@ -114,6 +114,7 @@ THvMainForm::THvMainForm(MainFormSetup setup, QWidget* parent) : QMainWindow(par
     });
     workbooks_.SetLanguage(controller_->Language());
     controller_->SetLayoutWorkbooks(&workbooks_);
+    controller_->Pipeline().SetProbeDelivery(this);
     if (setup.configure)
         setup.configure(*controller_);
     controller_->FormCreate(QCoreApplication::arguments(), QDir::currentPath());
@@ -324,6 +325,12 @@ void THvMainForm::SetAnimationTimerActive(bool active)
 void THvMainForm::PostToEventLoop(std::function<void()> call)
 {
     QTimer::singleShot(0, this, std::move(call));
+}
+
+void THvMainForm::Deliver(std::function<void()> call)
+{
+    // Called from worker threads: a queued call is the thread-safe way into the window's thread.
+    QMetaObject::invokeMethod(this, std::move(call), Qt::QueuedConnection);
 }
 
 ControlPicture THvMainForm::GrabControlPicture(const ControlRef& control)

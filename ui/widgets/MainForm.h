@@ -77,7 +77,7 @@ struct MainFormSetup {
     IDialogs* dialogs = nullptr;  // borrowed; null: Qt's modal dialogs
 };
 
-class THvMainForm : public QMainWindow, public IViewHost {
+class THvMainForm : public QMainWindow, public IViewHost, public IWindowThreadDelivery {
 public:
     // Builds the form and runs its start-up (FormCreate) with the process-wide profile and settings
     // and the process arguments.
@@ -126,6 +126,7 @@ public:
     void HideColorPopup() override;
     void SetAnimationTimerActive(bool active) override;
     void PostToEventLoop(std::function<void()> call) override;
+    void Deliver(std::function<void()> call) override;
     ControlPicture GrabControlPicture(const ControlRef& control) override;
     void ShowMasterdataGrid(const MasterdataGridView& grid) override;
     void ShowMasterdataPanel(const MasterdataPanelView& panel) override;

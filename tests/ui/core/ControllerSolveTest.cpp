@@ -251,8 +251,7 @@ TEST(ControllerSolve, RowMarksProbeOneMoreCopyOnlyWhenTheLayoutIsComplete)
     for (int j = 0; j < 3; ++j)
         EXPECT_EQ(rig.view.shownPages[1].view.rowMarks[j].needFill, kNeedFullFill) << j;
 
-    // An incomplete layout marks red. Coming from a complete one, the probes ran beside the
-    // page's solve; from an incomplete one, not a single probe runs.
+    // An incomplete layout marks red without a single probe.
     rig.Page(1).quantities = {4, 1, 0, 0};
     rig.controller.RefreshLayout(1, SolveStep::Solve, HistoryStep::Reset);
     for (int j = 0; j < 3; ++j)

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <limits>
+#include <numeric>
 
 namespace {
 
@@ -357,6 +358,29 @@ TEST(LayoutFiles, OpenShowsTheSavedLayoutAtItsOwnClearanceAndRepairsItsViewValue
                   .arg(rig.session.RegisterBundleInput(QStringLiteral("/plant/out/night.xlsx"), {})));
     EXPECT_EQ(rig.session.steps.size(), 1u);  // filling the page logged nothing
     EXPECT_FALSE(rig.State().SuppressEventLog);
+}
+
+// Neither the throw-away page Open starts from nor the opened page is solved; the opened page's
+// probes are left to the workers (none here, so they wait until the page is settled).
+TEST(LayoutFiles, OpenMakesNoSolverCall)
+{
+    FilesRig rig;
+    QueuedDelivery delivery;
+    rig.controller.Pipeline().SetProbeRunMode(ProbeRunMode::Sequential);
+    rig.controller.Pipeline().SetProbeDelivery(&delivery);
+    rig.workbooks.toOpen = SavedOnStraightArm(rig.masterdata);
+    rig.solver.ClearCalls();
+    std::int32_t layoutId = -1;
+    QString message;
+    ASSERT_TRUE(rig.controller.OpenLayoutFile(QStringLiteral("/plant/out/night.xlsx"), layoutId, message,
+                                              BundleRegistration::Register));
+    EXPECT_TRUE(rig.solver.Calls().empty());
+    EXPECT_TRUE(rig.controller.Pipeline().RowMarksPending(layoutId));
+
+    rig.controller.Pipeline().SettleRowMarks(layoutId);
+    EXPECT_FALSE(rig.solver.Calls().empty());
+    for (const auto& call : rig.solver.Calls())  // probes only: one more than the saved quantities
+        EXPECT_EQ(std::accumulate(call.input.quantities.begin(), call.input.quantities.end(), 0), 4);
 }
 
 TEST(LayoutFiles, OpenNoticesForOlderFilesAndMissingArms)

@@ -3,6 +3,7 @@
 #include "ui/core/LengthBox.h"
 #include "ui/core/RequestBoxes.h"
 
+#include <chrono>
 #include <stdexcept>
 
 void RecordingViewHost::AddPageTab(const LayoutPage& page)
@@ -327,4 +328,52 @@ void RecordingViewHost::ShowSettingsTab(const SettingsTabView& view)
                      static_cast<std::int32_t>(SettingsField::TargetClearance)}] = view.targetBox;
     unitSwitchInches = view.useInches;
     settingsStatus = view.status;
+}
+
+void QueuedDelivery::Deliver(std::function<void()> call)
+{
+    {
+        std::lock_guard lock(mutex_);
+        calls_.push_back(std::move(call));
+    }
+    arrived_.notify_all();
+}
+
+bool QueuedDelivery::WaitForCall()
+{
+    std::unique_lock lock(mutex_);
+    return arrived_.wait_for(lock, std::chrono::seconds(60), [this] { return !calls_.empty(); });
+}
+
+std::size_t QueuedDelivery::RunArrived()
+{
+    std::deque<std::function<void()>> calls;
+    {
+        std::lock_guard lock(mutex_);
+        calls.swap(calls_);
+    }
+    for (const auto& call : calls)
+        call();
+    return calls.size();
+}
+
+std::size_t QueuedDelivery::Waiting() const
+{
+    std::lock_guard lock(mutex_);
+    return calls_.size();
+}
+
+void Gate::Pass() const
+{
+    std::unique_lock lock(mutex_);
+    opened_.wait(lock, [this] { return open_; });
+}
+
+void Gate::Open()
+{
+    {
+        std::lock_guard lock(mutex_);
+        open_ = true;
+    }
+    opened_.notify_all();
 }

@@ -14,6 +14,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <condition_variable>
 #include <deque>
 #include <functional>
 #include <map>
@@ -213,6 +214,35 @@ public:
 private:
     mutable std::mutex mutex_;
     mutable std::vector<Call> calls_;
+};
+
+// Keeps what worker threads hand back to the window's thread until the test runs it.
+class QueuedDelivery : public IWindowThreadDelivery {
+public:
+    void Deliver(std::function<void()> call) override;
+    // Waits (a generous bound, so a lost call fails rather than hangs) until a call is waiting;
+    // false when none came.
+    bool WaitForCall();
+    // Runs the calls that have arrived, in order; returns how many ran.
+    std::size_t RunArrived();
+    std::size_t Waiting() const;
+
+private:
+    mutable std::mutex mutex_;
+    std::condition_variable arrived_;
+    std::deque<std::function<void()>> calls_;
+};
+
+// A switch worker threads wait at until the test opens it.
+class Gate {
+public:
+    void Pass() const;
+    void Open();
+
+private:
+    mutable std::mutex mutex_;
+    mutable std::condition_variable opened_;
+    bool open_ = false;
 };
 
 // A result that placed `placed` of `requested` copies (a row of squares of mold 0) with the given

@@ -18,6 +18,7 @@
 #include <QWheelEvent>
 #include <QComboBox>
 #include <QDir>
+#include <QFrame>
 #include <QLabel>
 #include <QRadioButton>
 #include <QScrollArea>
@@ -49,6 +50,36 @@ TEST(LayoutTab, StartsWithOneEmptyPageOnTheFirstArm)
     EXPECT_EQ(tab.UpperPane->parentWidget()->isVisible(), true);
     EXPECT_TRUE(w.log.steps.empty());
     w.Shot(QStringLiteral("layout-en-mm-start"));
+}
+
+// The probes' answers reach the window through its event loop: the need frames turn from the
+// neutral look to the final marks without anyone waiting for them.
+TEST(LayoutTab, RowMarksArriveThroughTheEventLoop)
+{
+    SampleWindow w;
+    const auto frameStyle = [&w](std::size_t row) {
+        const auto* frame = w.Tab().findChild<QFrame*>(QStringLiteral("needFrame%1").arg(row));
+        return frame ? frame->styleSheet() : QString();
+    };
+    for (int i = 0; i < 6000 && w.form->Controller().Pipeline().RowMarksPending(1); ++i) {
+        QApplication::processEvents();
+        QTest::qWait(10);
+    }
+    ASSERT_FALSE(w.form->Controller().Pipeline().RowMarksPending(1));
+    const std::vector<RowMark>& marks = w.Page().view.rowMarks;
+    ASSERT_FALSE(marks.empty());
+    std::size_t fitting = 0;
+    for (std::size_t row = 0; row < marks.size(); ++row) {
+        EXPECT_NE(marks[row].needFill, kNeedNeutralFill) << row;  // every sample mold has a footprint
+        fitting += marks[row].needFill == kNeedFitsFill ? 1 : 0;
+        const std::uint32_t fill = marks[row].needFill;
+        EXPECT_TRUE(frameStyle(row).contains(QStringLiteral("background:rgba(%1,%2,%3,255)")
+                                                 .arg((fill >> 16) & 0xFF)
+                                                 .arg((fill >> 8) & 0xFF)
+                                                 .arg(fill & 0xFF)))
+            << row << " " << frameStyle(row).toStdString();
+    }
+    EXPECT_GT(fitting, 0u);  // an empty arm takes one copy of most molds
 }
 
 TEST(LayoutTab, TypingAQuantitySolvesOnceAndShowsTheBadgeAndLoad)

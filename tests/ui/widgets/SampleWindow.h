@@ -70,9 +70,10 @@ public:
         QDir().mkpath(QStringLiteral(HV_BINARY_DIR "/screenshots"));
         form->grab().save(QStringLiteral(HV_BINARY_DIR "/screenshots/%1.png").arg(name));
     }
-    // A mold one more copy of which fits on the selected arm, as its row's mark shows.
+    // A mold one more copy of which fits on the selected arm, as its row's final mark shows.
     std::int32_t FittingMold()
     {
+        form->Controller().Pipeline().SettleRowMarks();
         const std::vector<RowMark>& marks = Page().view.rowMarks;
         for (std::size_t i = 0; i < marks.size(); ++i)
             if (marks[i].needFill == kNeedFitsFill)

@@ -1,0 +1,238 @@
+// The row probes on worker threads: the page shows its layout first, the marks follow through the
+// delivery seam, a newer edit drops or discards older probes, and whatever must see final marks
+// (a replay) waits for them. The memory keeps enough states of a plant-size page.
+
+#include "tests/ui/support/UiTestDoubles.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <thread>
+
+namespace {
+
+std::int32_t Total(const std::vector<std::int32_t>& quantities)
+{
+    std::int32_t total = 0;
+    for (const std::int32_t q : quantities)
+        total += std::max(q, 0);
+    return total;
+}
+
+// Every copy up to `capacity` in all is placed.
+LayoutResult UpTo(std::int32_t capacity, const PageSolveInput& input)
+{
+    const std::int32_t requested = Total(input.quantities);
+    return MakeScriptedResult(std::min(requested, capacity), requested);
+}
+
+// Probes answered on `workers` worker threads through a delivery the test runs (0 workers: the
+// probes wait until the page is settled). Mold 3 has no footprint, so rows 0-2 are probed.
+struct ProbeRig : ControllerRig {
+    QueuedDelivery delivery;
+
+    explicit ProbeRig(unsigned workers)
+    {
+        masterdata.molds[3].width = 0;
+        controller.Pipeline().SetProbeRunMode(workers == 0 ? ProbeRunMode::Sequential
+                                                           : ProbeRunMode::Concurrent);
+        controller.Pipeline().SetProbeWorkers(workers);
+        controller.Pipeline().SetProbeDelivery(&delivery);
+    }
+
+    // Runs what the workers hand back until the page's marks are final.
+    bool DeliverUntilFinal(std::int32_t layoutId = 1)
+    {
+        while (controller.Pipeline().RowMarksPending(layoutId)) {
+            if (!delivery.WaitForCall())
+                return false;
+            delivery.RunArrived();
+        }
+        return true;
+    }
+
+    void Edit(std::vector<std::int32_t> quantities)
+    {
+        Page(1).quantities = std::move(quantities);
+        controller.RefreshLayout(1, SolveStep::Solve, HistoryStep::Reset);
+    }
+
+    std::vector<std::uint32_t> ShownFills() const
+    {
+        std::vector<std::uint32_t> fills;
+        for (const RowMark& mark : view.shownPages.at(1).view.rowMarks)
+            fills.push_back(mark.needFill);
+        return fills;
+    }
+
+    std::size_t CallsAsking(std::int32_t total) const
+    {
+        std::size_t count = 0;
+        for (const ScriptedPageSolver::Call& call : solver.Calls())
+            count += Total(call.input.quantities) == total ? 1 : 0;
+        return count;
+    }
+};
+
+const std::vector<std::uint32_t> kNeutral(4, kNeedNeutralFill);
+const std::vector<std::uint32_t> kThreeFit{kNeedFitsFill, kNeedFitsFill, kNeedFitsFill, kNeedNeutralFill};
+
+bool WaitUntil(const std::function<bool()>& done)
+{
+    for (int i = 0; i < 6000 && !done(); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    return done();
+}
+
+}  // namespace
+
+TEST(RowProbes, TheLayoutIsShownFirstAndTheMarksFollowFromTheWorkers)
+{
+    ProbeRig rig(1);
+    Gate gate;
+    rig.solver.answer = [&gate](PageSolveKind, const PageSolveInput& input) {
+        if (Total(input.quantities) == 4)
+            gate.Pass();  // the edit's probes wait until the test has looked at the page
+        return UpTo(4, input);
+    };
+    rig.Start();
+    ASSERT_TRUE(rig.DeliverUntilFinal());
+
+    rig.Edit({2, 1, 0, 0});
+    const LayoutPage& shown = rig.view.shownPages.at(1);
+    EXPECT_TRUE(shown.result.feasible);
+    EXPECT_EQ(shown.result.placedCount, 3);
+    EXPECT_EQ(shown.view.rowMarks.at(0).loadText, QStringLiteral("3"));
+    EXPECT_EQ(rig.ShownFills(), kNeutral);
+    EXPECT_TRUE(rig.controller.Pipeline().RowMarksPending(1));
+
+    gate.Open();
+    ASSERT_TRUE(rig.DeliverUntilFinal());
+    EXPECT_EQ(rig.ShownFills(), kThreeFit);
+    EXPECT_EQ(rig.Page(1).view.rowMarks, rig.view.shownPages.at(1).view.rowMarks);
+}
+
+TEST(RowProbes, ANewerEditDropsTheProbesNotYetStarted)
+{
+    ProbeRig rig(1);
+    Gate gate;
+    std::atomic<int> waiting{0};
+    rig.solver.answer = [&](PageSolveKind, const PageSolveInput& input) {
+        if (Total(input.quantities) == 4) {
+            ++waiting;
+            gate.Pass();
+        }
+        return UpTo(3, input);
+    };
+    rig.Start();
+    ASSERT_TRUE(rig.DeliverUntilFinal());
+
+    rig.Edit({2, 1, 0, 0});  // three probes of four copies; the worker holds the first
+    ASSERT_TRUE(WaitUntil([&] { return waiting == 1; }));
+    rig.Edit({1, 1, 0, 0});
+    gate.Open();
+    ASSERT_TRUE(rig.DeliverUntilFinal());
+
+    EXPECT_EQ(rig.CallsAsking(4), 1u);  // only the probe already solving ran
+    EXPECT_EQ(rig.ShownFills(), kThreeFit);  // the newer page's marks: three copies fit
+}
+
+TEST(RowProbes, AnAnswerArrivingAfterANewerEditIsDiscarded)
+{
+    ProbeRig rig(1);
+    Gate gate;
+    std::atomic<bool> holdNewer{false};
+    rig.solver.answer = [&](PageSolveKind, const PageSolveInput& input) {
+        if (holdNewer && Total(input.quantities) == 3)
+            gate.Pass();
+        return UpTo(3, input);
+    };
+    rig.Start();
+    ASSERT_TRUE(rig.DeliverUntilFinal());
+
+    rig.Edit({2, 1, 0, 0});  // its probes of four copies all fail
+    ASSERT_TRUE(rig.delivery.WaitForCall());  // their answer waits for the window's thread
+    holdNewer = true;
+    rig.Edit({1, 1, 0, 0});
+    EXPECT_EQ(rig.delivery.RunArrived(), 1u);
+    EXPECT_EQ(rig.ShownFills(), kNeutral);  // the older answer painted nothing
+    EXPECT_TRUE(rig.controller.Pipeline().RowMarksPending(1));
+
+    gate.Open();
+    ASSERT_TRUE(rig.DeliverUntilFinal());
+    EXPECT_EQ(rig.ShownFills(), kThreeFit);
+}
+
+TEST(RowProbes, StartUpShowsItsPageBeforeAnyProbeAndAReplayRefreshWaitsForTheMarks)
+{
+    ProbeRig rig(0);
+    rig.solver.answer = [](PageSolveKind, const PageSolveInput& input) { return UpTo(3, input); };
+    rig.Start();
+    // The blank page's own solve only; its probes wait for the workers.
+    EXPECT_EQ(rig.solver.Calls().size(), rig.CallsAsking(0));
+    EXPECT_EQ(rig.CallsAsking(1), 0u);
+    EXPECT_TRUE(rig.controller.Pipeline().RowMarksPending(1));
+    EXPECT_EQ(rig.ShownFills(), kNeutral);
+
+    rig.State().ReplayMode = true;
+    rig.Edit({1, 1, 0, 0});
+    EXPECT_FALSE(rig.controller.Pipeline().RowMarksPending(1));
+    EXPECT_EQ(rig.Page(1).view.rowMarks, rig.view.shownPages.at(1).view.rowMarks);
+    EXPECT_EQ(rig.ShownFills(), kThreeFit);
+    EXPECT_EQ(rig.delivery.Waiting(), 0u);
+}
+
+// A page of 300 molds: going back to the state before an edit is answered from memory, probes
+// included, and so is the edit done again.
+TEST(RowProbes, ARepeatedStateOfAPlantSizePageSolvesNothing)
+{
+    ControllerRig rig;
+    const std::vector<MoldRecord> four = rig.masterdata.molds;
+    rig.masterdata.molds.clear();
+    for (int i = 0; i < 300; ++i) {
+        MoldRecord mold = four[static_cast<std::size_t>(i) % four.size()];
+        mold.length += 1000 * i;  // every mold its own
+        rig.masterdata.molds.push_back(mold);
+    }
+    rig.solver.answer = [](PageSolveKind, const PageSolveInput& input) { return UpTo(1000, input); };
+    rig.Start();
+    std::vector<std::int32_t> before(300, 0);
+    before[7] = 2;
+    std::vector<std::int32_t> after = before;
+    after[7] = 3;
+    for (const auto& quantities : {before, after}) {
+        rig.Page(1).quantities = quantities;
+        rig.controller.RefreshLayout(1, SolveStep::Solve, HistoryStep::Reset);
+    }
+    EXPECT_GE(rig.controller.Pipeline().Memo().Capacity(), 2 * (300 + 2 + 300 + 2));
+    for (const auto& quantities : {before, after}) {
+        rig.solver.ClearCalls();
+        rig.Page(1).quantities = quantities;
+        rig.controller.RefreshLayout(1, SolveStep::Solve, HistoryStep::Reset);
+        EXPECT_EQ(rig.solver.Calls().size(), 0u);
+    }
+}
+
+TEST(SolveMemo, ASmallerCapacityForgetsTheLeastRecentlyUsedAnswers)
+{
+    ScriptedPageSolver solver;
+    solver.answer = [](PageSolveKind, const PageSolveInput& input) { return UpTo(10, input); };
+    const auto call = [](std::int32_t quantity) {
+        PageSolveCall c;
+        c.input.quantities = {quantity};
+        return c;
+    };
+    SolveMemo memo(3);
+    for (const std::int32_t q : {1, 2, 3, 1})  // 1 is used again: 2 is now the oldest
+        memo.Solve(solver, call(q));
+    EXPECT_EQ(solver.Calls().size(), 3u);
+    memo.SetCapacity(2);
+    EXPECT_EQ(memo.Size(), 2u);
+    solver.ClearCalls();
+    for (const std::int32_t q : {1, 3})
+        memo.Solve(solver, call(q));
+    EXPECT_TRUE(solver.Calls().empty());
+    memo.Solve(solver, call(2));
+    EXPECT_EQ(solver.Calls().size(), 1u);
+}

@@ -1,0 +1,157 @@
+#include "ui/core/RowProbeRunner.h"
+
+#include <algorithm>
+
+RowProbeRunner::RowProbeRunner(SolveMemo& memo, const IPageSolver& solver)
+    : memo_(memo),
+      solver_(solver),
+      workerCount_(std::max(2u, std::thread::hardware_concurrency()) - 1),
+      self_(std::make_shared<RowProbeRunner*>(this))
+{}
+
+RowProbeRunner::~RowProbeRunner()
+{
+    for (const auto& [id, batch] : running_)
+        batch->dropped = true;
+    StopWorkers();
+}
+
+void RowProbeRunner::StopWorkers()
+{
+    for (std::jthread& worker : workers_)
+        worker.request_stop();
+    workAvailable_.notify_all();
+    workers_.clear();  // joins; a probe solving now finishes first
+}
+
+void RowProbeRunner::SetWorkerCount(unsigned count)
+{
+    if (count == workerCount_)
+        return;
+    StopWorkers();
+    workerCount_ = count;
+    if (!queue_.empty())
+        for (unsigned i = 0; i < workerCount_; ++i)
+            workers_.emplace_back([this](std::stop_token stop) { WorkerLoop(stop); });
+}
+
+void RowProbeRunner::Start(std::int32_t layoutId, std::vector<ClearanceSearch> probes, Answer answer)
+{
+    Drop(layoutId);
+    auto batch = std::make_shared<Batch>();
+    batch->layoutId = layoutId;
+    batch->probes = std::move(probes);
+    batch->fits.assign(batch->probes.size(), 0);
+    batch->answer = std::move(answer);
+    batch->unfinished = batch->probes.size();
+    running_[layoutId] = batch;
+    if (batch->probes.empty()) {
+        Deliver(batch);
+        return;
+    }
+    {
+        std::lock_guard lock(mutex_);
+        for (std::size_t k = 0; k < batch->probes.size(); ++k)
+            queue_.push_back(Task{batch, k});
+    }
+    if (workers_.empty())
+        for (unsigned i = 0; i < workerCount_; ++i)
+            workers_.emplace_back([this](std::stop_token stop) { WorkerLoop(stop); });
+    workAvailable_.notify_all();
+    if (!delivery_)
+        Settle(layoutId);
+}
+
+void RowProbeRunner::Drop(std::int32_t layoutId)
+{
+    const auto it = running_.find(layoutId);
+    if (it == running_.end())
+        return;
+    it->second->dropped = true;
+    running_.erase(it);
+    std::lock_guard lock(mutex_);
+    std::erase_if(queue_, [](const Task& task) { return task.batch->dropped.load(); });
+}
+
+void RowProbeRunner::WorkerLoop(std::stop_token stop)
+{
+    while (true) {
+        Task task;
+        {
+            std::unique_lock lock(mutex_);
+            if (!workAvailable_.wait(lock, stop, [this] { return !queue_.empty(); }))
+                return;
+            task = std::move(queue_.front());
+            queue_.pop_front();
+        }
+        RunProbe(*task.batch, task.probe);
+        FinishTask(task.batch);
+    }
+}
+
+void RowProbeRunner::RunProbe(Batch& batch, std::size_t probe)
+{
+    ClearanceSearch& search = batch.probes[probe];
+    while (!search.Done()) {
+        if (batch.dropped)
+            return;
+        search.Answer(memo_.SolveAll(solver_, search.Pending(), ProbeRunMode::Sequential));
+    }
+    batch.fits[probe] = search.Alternatives().front().result.feasible ? 1 : 0;
+}
+
+void RowProbeRunner::FinishTask(const std::shared_ptr<Batch>& batch)
+{
+    bool last = false;
+    {
+        std::lock_guard lock(mutex_);
+        last = --batch->unfinished == 0;
+    }
+    taskFinished_.notify_all();
+    if (!last || batch->dropped || !delivery_)
+        return;
+    delivery_->Deliver([self = std::weak_ptr<RowProbeRunner*>(self_), batch] {
+        if (const auto runner = self.lock())
+            (*runner)->Deliver(batch);
+    });
+}
+
+void RowProbeRunner::Deliver(const std::shared_ptr<Batch>& batch)
+{
+    const auto it = running_.find(batch->layoutId);
+    if (it == running_.end() || it->second != batch)
+        return;  // dropped, or settled before this delivery arrived
+    running_.erase(it);
+    batch->answer(batch->fits);
+}
+
+void RowProbeRunner::Settle(std::int32_t layoutId)
+{
+    const auto it = running_.find(layoutId);
+    if (it == running_.end())
+        return;
+    const std::shared_ptr<Batch> batch = it->second;
+    std::unique_lock lock(mutex_);
+    while (batch->unfinished > 0) {
+        const auto mine =
+            std::find_if(queue_.begin(), queue_.end(), [&](const Task& task) { return task.batch == batch; });
+        if (mine == queue_.end()) {
+            taskFinished_.wait(lock);  // the rest are being solved by the workers
+            continue;
+        }
+        const std::size_t probe = mine->probe;
+        queue_.erase(mine);
+        lock.unlock();
+        RunProbe(*batch, probe);
+        lock.lock();
+        --batch->unfinished;
+    }
+    lock.unlock();
+    Deliver(batch);
+}
+
+void RowProbeRunner::SettleAll()
+{
+    while (!running_.empty())
+        Settle(running_.begin()->first);
+}

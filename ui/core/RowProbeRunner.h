@@ -1,0 +1,83 @@
+#pragma once
+// The one-more probes of a page's request rows, run on worker threads so that the window shows the
+// page's own layout without waiting for them. Their answer comes back to the window's thread
+// through IWindowThreadDelivery. A page has at most one batch of probes: starting another drops
+// the older one, whose answer is never delivered.
+
+#include "ui/core/ClearanceSearch.h"
+#include "ui/core/Seams.h"
+#include "ui/core/SolveMemo.h"
+
+#include <condition_variable>
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+class RowProbeRunner {
+public:
+    // One flag per probe, in the order given: its search's first alternative places every copy.
+    using Answer = std::function<void(const std::vector<char>& fits)>;
+
+    RowProbeRunner(SolveMemo& memo, const IPageSolver& solver);
+    ~RowProbeRunner();
+    RowProbeRunner(const RowProbeRunner&) = delete;
+    RowProbeRunner& operator=(const RowProbeRunner&) = delete;
+
+    // Worker threads; 0 runs every probe on the window's thread when its page is settled.
+    void SetWorkerCount(unsigned count);
+    unsigned WorkerCount() const { return workerCount_; }
+    // Null: every batch is settled as soon as it starts.
+    void SetDelivery(IWindowThreadDelivery* delivery) { delivery_ = delivery; }
+
+    // Starts the page's probes, dropping its earlier ones. `answer` runs on the window's thread
+    // once every probe is answered, unless the batch was dropped or settled meanwhile.
+    void Start(std::int32_t layoutId, std::vector<ClearanceSearch> probes, Answer answer);
+    // Drops the page's probes: a probe solving now finishes, the others do not start.
+    void Drop(std::int32_t layoutId);
+    // Answers the page's probes now, helping the workers, and runs its answer (nothing when the
+    // page has no probes running).
+    void Settle(std::int32_t layoutId);
+    void SettleAll();
+    bool Running(std::int32_t layoutId) const { return running_.contains(layoutId); }
+
+private:
+    struct Batch {
+        std::int32_t layoutId = 0;
+        std::vector<ClearanceSearch> probes;
+        std::vector<char> fits;
+        Answer answer;
+        std::atomic<bool> dropped{false};
+        std::size_t unfinished = 0;  // guarded by the runner's mutex
+    };
+    struct Task {
+        std::shared_ptr<Batch> batch;
+        std::size_t probe = 0;
+    };
+
+    void WorkerLoop(std::stop_token stop);
+    void RunProbe(Batch& batch, std::size_t probe);
+    void FinishTask(const std::shared_ptr<Batch>& batch);
+    // Window thread: the batch's answer, when it is still the page's batch.
+    void Deliver(const std::shared_ptr<Batch>& batch);
+    void StopWorkers();
+
+    SolveMemo& memo_;
+    const IPageSolver& solver_;
+    IWindowThreadDelivery* delivery_ = nullptr;
+    unsigned workerCount_;
+
+    std::mutex mutex_;
+    std::condition_variable_any workAvailable_;
+    std::condition_variable taskFinished_;
+    std::deque<Task> queue_;
+    std::vector<std::jthread> workers_;
+
+    std::map<std::int32_t, std::shared_ptr<Batch>> running_;  // window thread only
+    // Deliveries still on their way check this, so none reaches a runner that is gone.
+    std::shared_ptr<RowProbeRunner*> self_;
+};
