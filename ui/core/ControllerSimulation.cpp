@@ -98,8 +98,8 @@ void MainController::Layout3dMouseDown(const ControlRef& sender, MouseButton but
     LayoutPage* page = FindOwningLayout(sender);
     if (!page)
         return;
-    if (page->activeViewPane != static_cast<std::int32_t>(ViewPane::View3d)) {
-        page->activeViewPane = static_cast<std::int32_t>(ViewPane::View3d);
+    if (page->activeViewPane != ViewPane::View3d) {
+        page->activeViewPane = ViewPane::View3d;
         pipeline_.RefreshLayoutViews(*page);
     }
     page->cameraDragging = true;
@@ -139,7 +139,7 @@ bool MainController::Layout3dMouseWheel(const ControlRef& sender, int wheelDelta
     LayoutPage* page = FindOwningLayout(sender);
     if (!page)
         return false;
-    page->activeViewPane = static_cast<std::int32_t>(ViewPane::View3d);
+    page->activeViewPane = ViewPane::View3d;
     const float zoom = page->viewZoom + (wheelDelta > 0 ? kZoomStep : -kZoomStep);
     page->viewZoom = std::clamp(zoom, kMinViewZoom, kMaxViewZoom);
     pipeline_.RefreshLayoutViews(*page);

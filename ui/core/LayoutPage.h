@@ -8,6 +8,7 @@
 #include "model/Records.h"
 #include "model/SolveOptions.h"
 #include "ui/core/PageStatus.h"
+#include "ui/core/ViewPane.h"
 
 #include <QRect>
 #include <QString>
@@ -16,13 +17,6 @@
 #include <cstdint>
 #include <optional>
 #include <vector>
-
-// Pane numbers of a page; the integers are the ones files and the state JSON carry.
-enum class ViewPane : std::int32_t {
-    Upper2d = 0,
-    Lower2d = 1,
-    View3d = 2,
-};
 
 // One solve offered in the Clearance combo.
 struct ClearanceAlternative {
@@ -110,7 +104,7 @@ struct LayoutPage {
     std::int32_t firstRequestedMold = -1;
     std::int32_t editHistoryIndex = -1;
     std::int32_t chosenAlternative = 0;
-    std::int32_t activeViewPane = 0;  // a ViewPane value; any other value is kept as read
+    ViewPane activeViewPane = ViewPane::Upper2d;
     float viewAngleH = 45;
     float viewAngleV = 25;
     float viewZoom = 1.0f;
