@@ -10,9 +10,6 @@
 
 namespace {
 
-constexpr float kPreviewDegreesPerPixel = 0.18f;
-constexpr float kPreviewDragThreshold = 0.05f;
-
 QString ModeJson(MasterdataMode mode)
 {
     return QuoteJsonString(mode == MasterdataMode::Arms ? QStringLiteral("arms") : QStringLiteral("molds"));
@@ -212,20 +209,16 @@ void MainController::PreviewMouseDown(MouseButton button, float x, float y)
     state_.ColorTargetLayoutId = 0;
     state_.ColorIndex = -1;
     state_.PreviewDragActive = true;
-    state_.PreviewDragStartX = x;
-    state_.PreviewDragStartY = y;
-    state_.PreviewDragStartAngleH = state_.PreviewAngleH;
-    state_.PreviewDragStartAngleV = state_.PreviewAngleV;
+    state_.PreviewDrag = CameraDrag{x, y, CameraAngles{state_.PreviewAngleH, state_.PreviewAngleV}};
 }
 
 void MainController::PreviewMouseMove(float x, float y)
 {
     if (!state_.PreviewDragActive)
         return;
-    state_.PreviewAngleH =
-        state_.PreviewDragStartAngleH + (x - state_.PreviewDragStartX) * kPreviewDegreesPerPixel;
-    state_.PreviewAngleV =
-        state_.PreviewDragStartAngleV - (y - state_.PreviewDragStartY) * kPreviewDegreesPerPixel;
+    const CameraAngles angles = DraggedViewAngles(state_.PreviewDrag, x, y);
+    state_.PreviewAngleH = angles.h;
+    state_.PreviewAngleV = angles.v;
     seams_.view.RepaintMasterdataPreview();
 }
 
@@ -234,8 +227,7 @@ void MainController::PreviewMouseUp()
     if (!state_.PreviewDragActive)
         return;
     state_.PreviewDragActive = false;
-    if (std::fabs(state_.PreviewAngleH - state_.PreviewDragStartAngleH) <= kPreviewDragThreshold
-        && std::fabs(state_.PreviewAngleV - state_.PreviewDragStartAngleV) <= kPreviewDragThreshold)
+    if (!HasCameraTurned(state_.PreviewDrag, CameraAngles{state_.PreviewAngleH, state_.PreviewAngleV}))
         return;
     const QString args = QStringLiteral("{\"mode\":%1,\"angleH\":%2,\"angleV\":%3}")
                              .arg(ModeJson(GridModeValue()))

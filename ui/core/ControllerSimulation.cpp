@@ -11,9 +11,7 @@
 
 namespace {
 
-constexpr float kDegreesPerPixel = 0.18f;
 constexpr float kZoomStep = 0.1f;
-constexpr float kCameraMoveThreshold = 0.05f;
 constexpr double kStepSeconds = 1.0 / 12.0;
 constexpr double kDegreesPerSecondPerRpm = 6.0;
 
@@ -103,10 +101,7 @@ void MainController::Layout3dMouseDown(const ControlRef& sender, MouseButton but
         pipeline_.RefreshLayoutViews(*page);
     }
     page->cameraDragging = true;
-    page->cameraStartX = x;
-    page->cameraStartY = y;
-    page->cameraStartAngleH = page->viewAngleH;
-    page->cameraStartAngleV = page->viewAngleV;
+    page->cameraDrag = CameraDrag{x, y, CameraAngles{page->viewAngleH, page->viewAngleV}};
 }
 
 void MainController::Layout3dMouseMove(const ControlRef& sender, float x, float y)
@@ -114,8 +109,9 @@ void MainController::Layout3dMouseMove(const ControlRef& sender, float x, float 
     LayoutPage* page = FindOwningLayout(sender);
     if (!page || !page->cameraDragging)
         return;
-    page->viewAngleH = page->cameraStartAngleH + (x - page->cameraStartX) * kDegreesPerPixel;
-    page->viewAngleV = page->cameraStartAngleV + (page->cameraStartY - y) * kDegreesPerPixel;
+    const CameraAngles angles = DraggedViewAngles(page->cameraDrag, x, y);
+    page->viewAngleH = angles.h;
+    page->viewAngleV = angles.v;
     pipeline_.RefreshLayoutViews(*page);
 }
 
@@ -129,8 +125,7 @@ void MainController::Layout3dMouseUp(const ControlRef& sender, MouseButton butto
     LayoutPage* page = FindOwningLayout(sender);
     if (!page)
         return;
-    if (std::fabs(page->viewAngleH - page->cameraStartAngleH) > kCameraMoveThreshold
-        || std::fabs(page->viewAngleV - page->cameraStartAngleV) > kCameraMoveThreshold)
+    if (HasCameraTurned(page->cameraDrag, CameraAngles{page->viewAngleH, page->viewAngleV}))
         LogLayoutEvent(*page, StepOp::Set3dView, ViewArgs(*page), QStringLiteral("Rotate 3D camera"), true);
 }
 

@@ -7,6 +7,7 @@
 #include "model/Length.h"
 #include "model/Records.h"
 #include "model/SolveOptions.h"
+#include "ui/core/CameraDrag.h"
 #include "ui/core/PageStatus.h"
 #include "ui/core/ViewPane.h"
 
@@ -118,12 +119,9 @@ struct LayoutPage {
     bool cameraDragging = false;
     bool dragActive = false;
     std::optional<SpiderSide> dragSpider;  // the spider whose pane a drag moves a copy in
-    float cameraStartX = 0;
-    float cameraStartY = 0;
+    CameraDrag cameraDrag;
     float grabOffsetX = 0;
     float grabOffsetY = 0;
-    float cameraStartAngleH = 45;
-    float cameraStartAngleV = 25;
     PlacedMold dragOrigin{.moldIndex = -1};
     bool hasDragOrigin = false;
     std::int32_t requestedMoldCount = 0;
