@@ -75,7 +75,7 @@ void WriteLengthBox(MainController& controller, const ControlRef& box, Length va
     const LengthUnit unit = controller.DisplayUnit();
     NumberBoxModel written = View(controller).ReadNumberBox(box).value_or(NumberBoxModel{});
     written.text = FormatLengthText(value, unit, static_cast<std::uint32_t>(LengthBoxDecimals(unit)), true);
-    written.value = written.text.toDouble();
+    written.value = LengthInUnit(value, unit);
     View(controller).WriteNumberBox(box, written);
 }
 
