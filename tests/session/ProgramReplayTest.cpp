@@ -234,6 +234,44 @@ TEST(ProgramReplay, TheSmokeReplayOfTheSampleDataAndItsRoundTrip)
     EXPECT_EQ(MaskedSteps(rig.Bundles()[1] + u'/' + kReplayLogFileName), first);
 }
 
+// The page operations the smoke replay leaves out (what-if sizes, moves to the other spider, a new
+// page and a closed one) recorded by run 1 and replayed from its log by run 2: the same steps reach
+// the same states and the same end. A move the program refuses logs no step, and the page keeps
+// the pane its selection made active: the file asserts the counts after each move, so a refusal
+// fails run 1 instead of leaving run 2 on another pane.
+TEST(ProgramReplay, TheRecordedPageOperationsReplayToTheSameEnd)
+{
+    ProgramRig rig;
+    ASSERT_TRUE(QFile::copy(QStringLiteral(HV_SOURCE_DIR "/tests/session/data/page_ops.jsonl"),
+                            rig.Work("page_ops.jsonl")));
+    ASSERT_EQ(rig.Run({QStringLiteral("--replay"), QStringLiteral("page_ops.jsonl"),
+                       QStringLiteral("--replay-exit")}),
+              0)
+        << Text(rig.Work("page_ops_replay_result.json")).toStdString();
+    ASSERT_EQ(rig.Bundles().size(), 1);
+    const QString log = rig.Bundles()[0] + u'/' + kReplayLogFileName;
+    QStringList ops;
+    for (const QString& step : MaskedSteps(log))
+        ops << step.section(u' ', 0, 0);
+    EXPECT_EQ(
+        ops.join(u' ').toStdString(),
+        "SelectArm SetQty SetQty SetMoldSpec MoveRectToLower MoveRectToUpper NewLayout SelectArm SetQty "
+        "CloseLayout");
+
+    ASSERT_EQ(rig.Run({QStringLiteral("--replay"), log, QStringLiteral("--replay-exit")}), 0)
+        << Text(rig.Bundles()[0] + QStringLiteral("/replay_log_replay_result.json")).toStdString();
+    ASSERT_EQ(rig.Bundles().size(), 2);
+    EXPECT_EQ(MaskedSteps(rig.Bundles()[1] + u'/' + kReplayLogFileName), MaskedSteps(log));
+    const auto endState = [](const QString& path) {
+        return QJsonDocument(JsonFile(path).value(QStringLiteral("stateFingerprint")).toObject())
+            .toJson(QJsonDocument::Compact);
+    };
+    const QByteArray recorded = endState(rig.Work("page_ops_replay_result.json"));
+    EXPECT_TRUE(recorded.contains("\"layoutCount\":1"));
+    EXPECT_EQ(endState(rig.Bundles()[0] + QStringLiteral("/replay_log_replay_result.json")).toStdString(),
+              recorded.toStdString());
+}
+
 TEST(ProgramReplay, WhatIfWeightsReachTheMold)
 {
     ProgramRig rig;
