@@ -25,3 +25,14 @@ inline QString PickUiText(UiLanguage language, const QString& chinese, const QSt
 {
     return language == UiLanguage::Chinese ? chinese : english;
 }
+
+// A user text in Chinese and English, side by side where a feature keeps its texts.
+struct UiTextPair {
+    const char16_t* chinese;
+    const char16_t* english;
+};
+
+inline QString PickUiText(UiLanguage language, const UiTextPair& text)
+{
+    return QString::fromUtf16(language == UiLanguage::Chinese ? text.chinese : text.english);
+}

@@ -15,11 +15,6 @@ QString ModeJson(MasterdataMode mode)
     return QuoteJsonString(mode == MasterdataMode::Arms ? QStringLiteral("arms") : QStringLiteral("molds"));
 }
 
-QString T(UiLanguage language, const char* chinese, const char* english)
-{
-    return PickUiText(language, QString::fromUtf8(chinese), QString::fromUtf8(english));
-}
-
 }  // namespace
 
 MasterdataMode MainController::GridModeValue() const
@@ -164,10 +159,10 @@ void MainController::SaveMasterClick()
         return;
     const UiLanguage language = Language();
     if (!state_.ReplayMode
-        && seams_.dialogs.AskYesNo(
-               T(language, "将当前模具和模盘/臂主数据写入工作簿。\r\n\r\n继续？",
-                 "Write the current mold and spider/arm masterdata to the workbook.\r\n\r\n"
-                 "Continue?"))
+        && seams_.dialogs.AskYesNo(PickUiText(
+               language, {u"将当前模具和模盘/臂主数据写入工作簿。\r\n\r\n继续？",
+                          u"Write the current mold and spider/arm masterdata to the workbook.\r\n\r\n"
+                          u"Continue?"}))
                != DialogAnswer::Yes)
         return;
 
@@ -182,10 +177,10 @@ void MainController::SaveMasterClick()
     }
     if (!WriteBackSpiderSpecs(state_.Masterdata, error, &warnings)) {
         // The product sheet is already written: say so, and keep the edits marked unsaved.
-        const QString partly =
-            T(language, "工作簿已部分更新：模具规格已写入，模盘/臂规格未写入。",
-              "The workbook is partly updated: the mold specs were written, the spider/arm "
-              "specs were not.");
+        const QString partly = PickUiText(
+            language, {u"工作簿已部分更新：模具规格已写入，模盘/臂规格未写入。",
+                       u"The workbook is partly updated: the mold specs were written, the spider/arm "
+                       u"specs were not."});
         QString message = error.isEmpty() ? partly : error + QStringLiteral("\r\n\r\n") + partly;
         AppendSaveWarnings(language, warnings, message);
         seams_.dialogs.ShowMessage(message);
@@ -194,7 +189,7 @@ void MainController::SaveMasterClick()
     }
     state_.MasterdataDirty = false;
     UpdateMasterdataStatus();
-    seams_.view.SetMasterdataStatusText(T(language, "已保存", "Saved"));
+    seams_.view.SetMasterdataStatusText(PickUiText(language, {u"已保存", u"Saved"}));
     QString message;
     AppendSaveWarnings(language, warnings, message);
     if (!message.isEmpty())

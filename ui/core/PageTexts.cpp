@@ -5,11 +5,6 @@
 
 #include <cmath>
 
-QString PickUiText(UiLanguage language, const UiTextPair& text)
-{
-    return PickUiText(language, QString::fromUtf16(text.chinese), QString::fromUtf16(text.english));
-}
-
 QString FormatRiserList(std::span<const Length> risers, LengthUnit unit)
 {
     if (risers.empty())

@@ -14,14 +14,6 @@
 struct ClearanceAlternative;
 struct SolveOptions;
 
-// A window text in Chinese and English.
-struct UiTextPair {
-    const char16_t* chinese;
-    const char16_t* english;
-};
-
-QString PickUiText(UiLanguage language, const UiTextPair& text);
-
 // "-" for none; else each length without unit joined by " / ", then the unit ("0 / 150 mm").
 QString FormatRiserList(std::span<const Length> risers, LengthUnit unit);
 
