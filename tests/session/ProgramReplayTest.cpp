@@ -116,6 +116,15 @@ struct ProgramRig {
     }
 
     QString Work(const QString& name) const { return work + u'/' + name; }
+
+    // Copies tests/session/data/<name> into the work folder and replays it with the exit option;
+    // the exit code as Run gives it. Its result lies beside it as <stem>_replay_result.json.
+    int ReplayData(const QString& name)
+    {
+        if (!QFile::copy(QStringLiteral(HV_SOURCE_DIR "/tests/session/data/") + name, Work(name)))
+            return -2;
+        return Run({QStringLiteral("--replay"), name, QStringLiteral("--replay-exit")});
+    }
 };
 
 QByteArray Bytes(const QString& path)
@@ -242,11 +251,7 @@ TEST(ProgramReplay, TheSmokeReplayOfTheSampleDataAndItsRoundTrip)
 TEST(ProgramReplay, TheRecordedPageOperationsReplayToTheSameEnd)
 {
     ProgramRig rig;
-    ASSERT_TRUE(QFile::copy(QStringLiteral(HV_SOURCE_DIR "/tests/session/data/page_ops.jsonl"),
-                            rig.Work("page_ops.jsonl")));
-    ASSERT_EQ(rig.Run({QStringLiteral("--replay"), QStringLiteral("page_ops.jsonl"),
-                       QStringLiteral("--replay-exit")}),
-              0)
+    ASSERT_EQ(rig.ReplayData(QStringLiteral("page_ops.jsonl")), 0)
         << Text(rig.Work("page_ops_replay_result.json")).toStdString();
     ASSERT_EQ(rig.Bundles().size(), 1);
     const QString log = rig.Bundles()[0] + u'/' + kReplayLogFileName;
@@ -275,11 +280,7 @@ TEST(ProgramReplay, TheRecordedPageOperationsReplayToTheSameEnd)
 TEST(ProgramReplay, WhatIfWeightsReachTheMold)
 {
     ProgramRig rig;
-    ASSERT_TRUE(QFile::copy(QStringLiteral(HV_SOURCE_DIR "/tests/session/data/what_if_weight.jsonl"),
-                            rig.Work("what_if_weight.jsonl")));
-    ASSERT_EQ(rig.Run({QStringLiteral("--replay"), QStringLiteral("what_if_weight.jsonl"),
-                       QStringLiteral("--replay-exit")}),
-              0)
+    ASSERT_EQ(rig.ReplayData(QStringLiteral("what_if_weight.jsonl")), 0)
         << Text(rig.Work("what_if_weight_replay_result.json")).toStdString();
     const QJsonObject summary = JsonFile(rig.Work("what_if_weight_replay_result.json"));
     EXPECT_EQ(summary.value(QStringLiteral("executedUiOps")).toInt(), 6);
@@ -320,8 +321,7 @@ TEST(ProgramReplay, SampleEditAndMarkReplaysPass)
          {QStringLiteral("rotate_repack.jsonl"), QStringLiteral("one_more_marks.jsonl")}) {
         SCOPED_TRACE(name.toStdString());
         ProgramRig rig;
-        ASSERT_TRUE(QFile::copy(QStringLiteral(HV_SOURCE_DIR "/tests/session/data/") + name, rig.Work(name)));
-        EXPECT_EQ(rig.Run({QStringLiteral("--replay"), name, QStringLiteral("--replay-exit")}), 0)
+        EXPECT_EQ(rig.ReplayData(name), 0)
             << Text(rig.Work(QFileInfo(name).completeBaseName() + QStringLiteral("_replay_result.json")))
                    .toStdString();
     }
