@@ -416,10 +416,10 @@ std::int64_t DrawLayout2dPane(const Layout2dPaneData& data, const Layout2dPaneOp
     if (data.arm == nullptr) {
         PaintMessage(pc, PickUiText(options.language, QStringLiteral("请先选择模盘型号。"),
                                     QStringLiteral("Please select a arm model first.")));
-    } else if ((options.paneIndex != 0 && options.paneIndex != 1) || !options.paneExists) {
+    } else if (!options.paneExists) {
         PaintMessage(pc, PickUiText(options.language, QStringLiteral("未找到 2D 视图。"),
                                     QStringLiteral("2D view not found.")));
-    } else if (IsOffsetArm(*data.arm) && options.paneIndex == 1) {
+    } else if (IsOffsetArm(*data.arm) && options.spider == SpiderSide::Lower) {
         PaintMessage(pc, PickUiText(options.language, QStringLiteral("L臂单盘无下盘视图"),
                                     QStringLiteral("Offset Arm single spider has no lower view.")));
     } else {
@@ -427,8 +427,7 @@ std::int64_t DrawLayout2dPane(const Layout2dPaneData& data, const Layout2dPaneOp
         // A pane too small for a disc shows only its background and frame.
         if (g.HasDisc()) {
             PaintBackground(pc, painter, g, LoadSpiderVisual(*data.arm, options.dataFolder));
-            const SpiderSide side = options.paneIndex == 1 ? SpiderSide::Lower : SpiderSide::Upper;
-            PaintCopies(pc, g, data, options, SpiderPlacements(data.result, side));
+            PaintCopies(pc, g, data, options, SpiderPlacements(data.result, options.spider));
             PaintCentreOfGravity(pc, g, data.result);
         } else {
             pc.canvas.Clear(pane, kBackground);

@@ -24,9 +24,8 @@
 class QPainter;
 
 struct Layout2dPaneOptions {
-    // 0 the upper pane, 1 the lower pane; any other number paints "2D view not found."
-    std::int32_t paneIndex = 0;
-    bool paneExists = true;  // false: the page has no paint box for this pane
+    SpiderSide spider = SpiderSide::Upper;  // the upper (or single) spider's pane, or the lower one's
+    bool paneExists = true;  // false: the page has no paint box for this pane; "2D view not found."
     bool active = false;  // this pane is the page's active view pane: frame and selection look
     // Position of the selected copy in this pane's list, -1 for none; shown only when active.
     std::int32_t selectedIndex = -1;

@@ -27,11 +27,6 @@ float FiniteOr(float value, float fallback)
     return std::isfinite(value) ? value : fallback;
 }
 
-QString Pick(const MasterdataPreviewOptions& options, const char* chinese, const char* english)
-{
-    return PickUiText(options.language, QString::fromUtf8(chinese), QString::fromUtf8(english));
-}
-
 void DrawTitle(Canvas& canvas, QSize size, const QString& text)
 {
     canvas.SetFill(kTitleColour);
@@ -62,10 +57,9 @@ DimensionLine ModelDimension(const SceneFrame3d& frame, Point3d a, Point3d b, QS
     return DimensionLine{ProjectPoint3d(frame, a), ProjectPoint3d(frame, b), std::move(text), colour, offset};
 }
 
-QString Labelled(const MasterdataPreviewOptions& options, const char* chinese, const char* english,
-                 Length value)
+QString Labelled(const MasterdataPreviewOptions& options, const UiTextPair& caption, Length value)
 {
-    return Pick(options, chinese, english) + FormatDisplayLength(value, options.unit);
+    return PickUiText(options.language, caption) + FormatDisplayLength(value, options.unit);
 }
 
 struct MoldBox {
@@ -113,10 +107,13 @@ std::vector<QRectF> PreviewLabelBoxes(QSize size, std::span<const DimensionLine>
 QString ArmPreviewCaption(const ArmModel& arm, const MasterdataPreviewOptions& options)
 {
     return IsOffsetArm(arm)
-               ? Pick(options, "L臂：单盘、纵/横向包络与模盘Y偏移",
-                      "Offset Arm: single spider, vertical/horizontal envelope, and spider Y offset")
-               : Pick(options, "I臂：上/下双盘、回转包络与中心无效空间",
-                      "Straight Arm: upper/lower spiders, rotation envelope, and center dead height");
+               ? PickUiText(options.language,
+                            {u"L臂：单盘、纵/横向包络与模盘Y偏移",
+                             u"Offset Arm: single spider, vertical/horizontal envelope, and spider Y offset"})
+               : PickUiText(
+                   options.language,
+                   {u"I臂：上/下双盘、回转包络与中心无效空间",
+                    u"Straight Arm: upper/lower spiders, rotation envelope, and center dead height"});
 }
 
 // Every line first, then the labels, so no line runs over a label drawn before it.
@@ -329,11 +326,11 @@ MoldPreviewGeometry BuildMoldPreview(QSize size, const MoldRecord& mold,
         g.corners[i] = ProjectPoint3d(g.frame, model[i]);
 
     g.dimensions.push_back(ModelDimension(g.frame, {-hl, hb + 0.2 * box.B, 0}, {hl, hb + 0.2 * box.B, 0},
-                                          Labelled(options, "长 ", "Length ", mold.length),
+                                          Labelled(options, {u"长 ", u"Length "}, mold.length),
                                           kDimSpiderOrLength, QPointF(0, 30)));
     g.dimensions.push_back(ModelDimension(g.frame, {hl + 0.12 * box.L, -hb, 0}, {hl + 0.12 * box.L, hb, 0},
-                                          Labelled(options, "宽 ", "Width ", mold.width), kDimEnvelopeOrWidth,
-                                          QPointF(52, 6)));
+                                          Labelled(options, {u"宽 ", u"Width "}, mold.width),
+                                          kDimEnvelopeOrWidth, QPointF(52, 6)));
     if (mold.height >= 1) {
         double leftmost = g.corners[0].x();
         for (const QPointF& p : g.corners)
@@ -343,7 +340,7 @@ MoldPreviewGeometry BuildMoldPreview(QSize size, const MoldRecord& mold,
         const double y0 = near.y();
         const double y1 = y0 - box.T * g.frame.angles.cosV * s;
         g.dimensions.push_back(DimensionLine{QPointF(x, y0), QPointF(x, y1),
-                                             Labelled(options, "高 ", "Height ", mold.height), kDimHeight,
+                                             Labelled(options, {u"高 ", u"Height "}, mold.height), kDimHeight,
                                              QPointF(-64, 0)});
     }
     g.labels = PreviewLabelBoxes(size, g.dimensions, mold.name, MoldPreviewCaption(mold, options.unit));
@@ -370,7 +367,7 @@ std::vector<DimensionLine> BuildArmDimensions(const SceneFrame3d& f, const ArmMo
     const double R = std::max(LengthToMillimetres(ArmSpiderDiameter(arm)) * 0.5, 1.0);
     const double Er = std::max(std::max(LengthToMillimetres(ArmOuterDiameter(arm)), 0.001) * 0.5, R);
     const double D = std::max<double>(0.0, LengthToMillimetres(arm.straightCenterDeadHeight));
-    const QString spiderText = Labelled(options, "模盘直径 ", "Spider dia ", ArmSpiderDiameter(arm));
+    const QString spiderText = Labelled(options, {u"模盘直径 ", u"Spider dia "}, ArmSpiderDiameter(arm));
 
     if (IsOffsetArm(arm)) {
         const OffsetArmEnvelope env = ComputeOffsetArmEnvelope(arm, R);
@@ -380,17 +377,18 @@ std::vector<DimensionLine> BuildArmDimensions(const SceneFrame3d& f, const ArmMo
         const Length horizontal = arm.offsetHorzDiameter >= 1 ? arm.offsetHorzDiameter
                                                               : RoundMillimetres(2 * hw, OutOfRange::Clamp);
         lines.push_back(ModelDimension(f, {-hw, 0, 0}, {hw, 0, 0},
-                                       Labelled(options, "横向包络 ", "Horizontal envelope ", horizontal),
+                                       Labelled(options, {u"横向包络 ", u"Horizontal envelope "}, horizontal),
                                        kDimEnvelopeOrWidth, QPointF(0, -30)));
         const double xv = hw + std::max(0.16 * R, 120.0);
         lines.push_back(
             ModelDimension(f, {xv, 0, -env.radius}, {xv, 0, env.radius},
-                           Labelled(options, "纵向包络 ", "Vertical envelope ", arm.offsetVertDiameter),
+                           Labelled(options, {u"纵向包络 ", u"Vertical envelope "}, arm.offsetVertDiameter),
                            kDimEnvelopeOrWidth, QPointF(60, 0)));
         if (arm.offsetSpiderYOffset > 0)
-            lines.push_back(ModelDimension(f, {0, 0, 0}, {0, 0, env.planeZ},
-                                           Labelled(options, "模盘Y ", "Spider Y ", arm.offsetSpiderYOffset),
-                                           kDimSpiderY, QPointF(-54, 0)));
+            lines.push_back(
+                ModelDimension(f, {0, 0, 0}, {0, 0, env.planeZ},
+                               Labelled(options, {u"模盘Y ", u"Spider Y "}, arm.offsetSpiderYOffset),
+                               kDimSpiderY, QPointF(-54, 0)));
         return lines;
     }
     const double zU = SpiderBaseZ(SpiderSide::Upper, arm, D);
@@ -399,12 +397,12 @@ std::vector<DimensionLine> BuildArmDimensions(const SceneFrame3d& f, const ArmMo
         ModelDimension(f, {-R, 0, zU}, {R, 0, zU}, spiderText, kDimSpiderOrLength, QPointF(0, 28)));
     lines.push_back(
         ModelDimension(f, {-Er, 0, 0}, {Er, 0, 0},
-                       Labelled(options, "回转包络 ", "Rotation envelope ", ArmOuterDiameter(arm)),
+                       Labelled(options, {u"回转包络 ", u"Rotation envelope "}, ArmOuterDiameter(arm)),
                        kDimEnvelopeOrWidth, QPointF(0, -34)));
     if (arm.straightCenterDeadHeight > 0)
         lines.push_back(ModelDimension(
             f, {-0.44 * R, 0, zL}, {-0.44 * R, 0, zU},
-            Labelled(options, "中心禁区 ", "Center dead height ", arm.straightCenterDeadHeight),
+            Labelled(options, {u"中心禁区 ", u"Center dead height "}, arm.straightCenterDeadHeight),
             kDimDeadHeight, QPointF(-68, 0)));
     return lines;
 }
@@ -429,14 +427,15 @@ void DrawMasterdataPreview(QPainter& painter, QSize size, const MasterdataPrevie
     canvas.Clear(QRectF(QPointF(0, 0), QSizeF(area)), kBackground);
     if (data.subject == PreviewSubject::Arms) {
         if (data.selected < 0 || static_cast<std::size_t>(data.selected) >= data.arms.size()) {
-            DrawTitle(canvas, area, Pick(options, "请选择模盘记录", "Select an arm record"));
+            DrawTitle(canvas, area,
+                      PickUiText(options.language, {u"请选择模盘记录", u"Select an arm record"}));
             return;
         }
         DrawArmPreview(canvas, area, data.arms[static_cast<std::size_t>(data.selected)], options);
         return;
     }
     if (data.selected < 0 || static_cast<std::size_t>(data.selected) >= data.molds.size()) {
-        DrawTitle(canvas, area, Pick(options, "请选择模具记录", "Select a mold record"));
+        DrawTitle(canvas, area, PickUiText(options.language, {u"请选择模具记录", u"Select a mold record"}));
         return;
     }
     DrawMoldPreview(canvas, area, data.molds[static_cast<std::size_t>(data.selected)], options);

@@ -26,7 +26,7 @@ inline QString PickUiText(UiLanguage language, const QString& chinese, const QSt
     return language == UiLanguage::Chinese ? chinese : english;
 }
 
-// A text in Chinese and English, side by side where the feature keeps its texts.
+// A user text in Chinese and English, side by side where a feature keeps its texts.
 struct UiTextPair {
     const char16_t* chinese;
     const char16_t* english;
@@ -34,6 +34,5 @@ struct UiTextPair {
 
 inline QString PickUiText(UiLanguage language, const UiTextPair& text)
 {
-    return language == UiLanguage::Chinese ? QString::fromUtf16(text.chinese)
-                                           : QString::fromUtf16(text.english);
+    return QString::fromUtf16(language == UiLanguage::Chinese ? text.chinese : text.english);
 }

@@ -1,6 +1,5 @@
 #include "session/Replay.h"
 
-#include "drawing/LayoutScene3d.h"
 #include "model/ArmGeometry.h"
 #include "model/Text.h"
 #include "model/ViewLimits.h"
@@ -13,6 +12,7 @@
 #include "solver/JsonReaders.h"
 #include "ui/core/HeaderToolbar.h"
 #include "ui/core/JsonText.h"
+#include "ui/panes/PagePanes.h"
 
 #include <QDir>
 #include <QFile>
@@ -75,7 +75,7 @@ void WriteLengthBox(MainController& controller, const ControlRef& box, Length va
     const LengthUnit unit = controller.DisplayUnit();
     NumberBoxModel written = View(controller).ReadNumberBox(box).value_or(NumberBoxModel{});
     written.text = FormatLengthText(value, unit, static_cast<std::uint32_t>(LengthBoxDecimals(unit)), true);
-    written.value = written.text.toDouble();
+    written.value = LengthInUnit(value, unit);
     View(controller).WriteNumberBox(box, written);
 }
 
@@ -629,18 +629,7 @@ bool SaveReplayShot(MainController& controller, const ReplayEnvironment& env, st
     image.fill(Qt::white);
     {
         QPainter painter(&image);
-        Scene3dOptions options;
-        options.viewAngleH = page->viewAngleH;
-        options.viewAngleV = page->viewAngleV;
-        options.viewZoom = page->viewZoom;
-        options.simMajorDeg = page->simMajorDeg;
-        options.simMinorDeg = page->simMinorDeg;
-        options.active = page->activeViewPane == static_cast<std::int32_t>(ViewPane::View3d);
-        options.language = controller.Language();
-        options.unit = controller.DisplayUnit();
-        options.dataFolder = controller.Profile().dataFolder;
-        DrawLayout3dScene(painter, image.size(), Scene3dData{page->result, page->molds, SelectedArm(*page)},
-                          options);
+        PaintPage3dPane(painter, image.size(), *page, controller);
     }
     const QString folder = QDir(env.sessionDir).filePath(QStringLiteral("shots"));
     QDir().mkpath(folder);

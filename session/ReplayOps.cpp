@@ -227,17 +227,6 @@ ReplayRect ReadReplayRect(const QJsonObject& args, const QString& key)
     return rect;
 }
 
-std::int32_t ParsePaneName(const QString& text)
-{
-    if (text == QLatin1String("upper2d"))
-        return 0;
-    if (text == QLatin1String("lower2d"))
-        return 1;
-    if (text == QLatin1String("3d"))
-        return 2;
-    return -1;
-}
-
 std::int32_t FindPlacementForRect(const std::vector<PlacedMold>& list, const ReplayRect& rect,
                                   std::int32_t moldIndex, const ReplayRect& other)
 {
@@ -267,11 +256,11 @@ std::int32_t FindPlacementForRect(const std::vector<PlacedMold>& list, const Rep
     return best;
 }
 
-bool ReplaySelectRect(MainController& controller, std::int32_t layoutId, std::int32_t pane,
+bool ReplaySelectRect(MainController& controller, std::int32_t layoutId, std::optional<ViewPane> pane,
                       const ReplayRect& rect, std::int32_t moldIndex, const ReplayRect& other,
                       QString& failure)
 {
-    const std::optional<SpiderSide> side = SpiderOfPane(pane);
+    const std::optional<SpiderSide> side = pane ? SpiderOfPane(*pane) : std::nullopt;
     if (!side) {
         failure = QStringLiteral("Replay rect op requires a 2D view.");
         return false;
@@ -282,7 +271,7 @@ bool ReplaySelectRect(MainController& controller, std::int32_t layoutId, std::in
         failure = QStringLiteral("Replay could not find target layout.");
         return false;
     }
-    page->activeViewPane = pane;
+    page->activeViewPane = *pane;
     ShowPageNow(controller, *page);
     const std::int32_t index =
         FindPlacementForRect(SpiderPlacements(page->result, *side), rect, moldIndex, other);
@@ -296,7 +285,7 @@ bool ReplaySelectRect(MainController& controller, std::int32_t layoutId, std::in
     return true;
 }
 
-bool ReplayMoveRect(MainController& controller, std::int32_t layoutId, std::int32_t pane,
+bool ReplayMoveRect(MainController& controller, std::int32_t layoutId, std::optional<ViewPane> pane,
                     const ReplayRect& from, const ReplayRect& to, std::int32_t moldIndex, QString& failure)
 {
     if (!to.present) {
@@ -306,7 +295,7 @@ bool ReplayMoveRect(MainController& controller, std::int32_t layoutId, std::int3
     if (!ReplaySelectRect(controller, layoutId, pane, from, moldIndex, to, failure))
         return false;
     LayoutPage& page = *controller.FindPage(layoutId);
-    std::vector<PlacedMold>* list = MutablePanePlacements(page.result, pane);
+    std::vector<PlacedMold>* list = MutablePanePlacements(page.result, *pane);
     if (!list || page.selectedRectIndex < 0
         || static_cast<std::size_t>(page.selectedRectIndex) >= list->size()) {
         failure = QStringLiteral("Replay selected rectangle index is invalid.");
@@ -317,7 +306,7 @@ bool ReplayMoveRect(MainController& controller, std::int32_t layoutId, std::int3
     candidate.round = selected.round;  // the copy keeps its mold's shape; the check tests the same copy
     const ArmModel* arm = SelectedArm(page);
     if (!arm || !IsSameFootprint(selected, candidate)
-        || !IsPlacementAllowed(page.result, page.molds, *arm, *SpiderOfPane(pane), page.selectedRectIndex,
+        || !IsPlacementAllowed(page.result, page.molds, *arm, *SpiderOfPane(*pane), page.selectedRectIndex,
                                candidate, PageEvaluationClearance(page))) {
         failure = QStringLiteral("Replay MoveRect target is no longer feasible.");
         return false;
@@ -332,7 +321,7 @@ bool ReplayMoveRect(MainController& controller, std::int32_t layoutId, std::int3
         return true;
     QString args = QStringLiteral("{\"layoutId\":%1,\"view\":%2")
                        .arg(page.layoutId)
-                       .arg(QuoteJsonString(ViewPaneName(pane)));
+                       .arg(QuoteJsonString(ViewPaneName(*pane)));
     if (from.present)
         args += QStringLiteral(",\"fromRect\":") + BuildRectJson(AsPlacedMold(from));
     args += QStringLiteral(",\"toRect\":") + BuildRectJson(candidate) + QLatin1Char('}');
@@ -340,7 +329,7 @@ bool ReplayMoveRect(MainController& controller, std::int32_t layoutId, std::int3
     return true;
 }
 
-bool CheckRectPosition(const LayoutPage& page, std::int32_t pane, const ReplayRect& expected,
+bool CheckRectPosition(const LayoutPage& page, ViewPane pane, const ReplayRect& expected,
                        std::int32_t moldIndex, const QString& label, QString& failure)
 {
     if (!expected.present)
@@ -420,23 +409,25 @@ bool ReplayRectOp(MainController& controller, StepOp op, const QJsonObject& args
 
     if (op == StepOp::MoveRect)
         return ReplayMoveRect(controller, layoutId,
-                              ParsePaneName(JsonGetString(args, QStringLiteral("view"), {})), from, to,
+                              ViewPaneFromName(JsonGetString(args, QStringLiteral("view"), {})), from, to,
                               moldIndex, failure);
     if (op == StepOp::RotateRect) {
-        const std::int32_t pane = ParsePaneName(JsonGetString(args, QStringLiteral("view"), {}));
+        const std::optional<ViewPane> pane =
+            ViewPaneFromName(JsonGetString(args, QStringLiteral("view"), {}));
         if (!ReplaySelectRect(controller, layoutId, pane, from, moldIndex, to, failure))
             return false;
         controller.RotateSelectedRect(layoutId);
         const LayoutPage* page = controller.FindPage(layoutId);
-        return page && CheckRectPosition(*page, pane, to, moldIndex, StepOpName(StepOp::RotateRect), failure);
+        return page
+               && CheckRectPosition(*page, *pane, to, moldIndex, StepOpName(StepOp::RotateRect), failure);
     }
     const bool toUpper = op == StepOp::MoveRectToUpper;
-    std::int32_t pane = ParsePaneName(JsonGetString(args, QStringLiteral("sourceView"), {}));
-    if (pane != 0 && pane != 1)
-        pane = toUpper ? 1 : 0;
+    const ViewPane target = toUpper ? ViewPane::Upper2d : ViewPane::Lower2d;
+    std::optional<ViewPane> pane = ViewPaneFromName(JsonGetString(args, QStringLiteral("sourceView"), {}));
+    if (!pane || !SpiderOfPane(*pane))
+        pane = toUpper ? ViewPane::Lower2d : ViewPane::Upper2d;
     if (!ReplaySelectRect(controller, layoutId, pane, from, moldIndex, to, failure))
         return false;
-    const std::int32_t target = toUpper ? 0 : 1;
     controller.MoveRectToOtherSpider(layoutId, target);
     const LayoutPage* page = controller.FindPage(layoutId);
     return page && CheckRectPosition(*page, target, to, moldIndex, QStringLiteral("MoveRectToPane"), failure);

@@ -18,6 +18,7 @@
 #include <QString>
 
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 // One rectangle argument of a step. Keys "iLayoutMold" or "moldIndex", "xMm", "yMm", "wMm", "hMm"
@@ -35,20 +36,18 @@ struct ReplayRect {
 
 ReplayRect ReadReplayRect(const QJsonObject& args, const QString& key);
 
-// 0 "upper2d", 1 "lower2d", 2 "3d", -1 for every other text.
-std::int32_t ParsePaneName(const QString& text);
-
 // The copy the rectangle names: the exact match when there is one, else the nearest copy of its mold
 // (of moldIndex when rect is absent, measured from other when that is present); -1 when none.
 std::int32_t FindPlacementForRect(const std::vector<PlacedMold>& list, const ReplayRect& rect,
                                   std::int32_t moldIndex, const ReplayRect& other);
 
-bool ReplaySelectRect(MainController& controller, std::int32_t layoutId, std::int32_t pane,
+// A pane of none (a view name the step file does not know) fails as the 3D pane does.
+bool ReplaySelectRect(MainController& controller, std::int32_t layoutId, std::optional<ViewPane> pane,
                       const ReplayRect& rect, std::int32_t moldIndex, const ReplayRect& other,
                       QString& failure);
-bool ReplayMoveRect(MainController& controller, std::int32_t layoutId, std::int32_t pane,
+bool ReplayMoveRect(MainController& controller, std::int32_t layoutId, std::optional<ViewPane> pane,
                     const ReplayRect& from, const ReplayRect& to, std::int32_t moldIndex, QString& failure);
-bool CheckRectPosition(const LayoutPage& page, std::int32_t pane, const ReplayRect& expected,
+bool CheckRectPosition(const LayoutPage& page, ViewPane pane, const ReplayRect& expected,
                        std::int32_t moldIndex, const QString& label, QString& failure);
 
 // " Actual feasible=..., requestedCount=..., ..." as a feasibility failure reports it.

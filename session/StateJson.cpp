@@ -5,6 +5,7 @@
 #include "ui/core/JsonText.h"
 #include "ui/core/LayoutPage.h"
 #include "ui/core/MainFormState.h"
+#include "ui/core/PaneEdit.h"
 
 #include <algorithm>
 #include <array>
@@ -131,11 +132,9 @@ QString SelectionJson(const LayoutPage& page)
 {
     JsonObject selection;
     selection.Add("selectedRectIndex", page.selectedRectIndex);
-    if (page.activeViewPane == 0 || page.activeViewPane == 1) {
-        const std::vector<PlacedMold>& list =
-            page.activeViewPane == 0 ? UpperOrSinglePlacements(page.result) : LowerPlacements(page.result);
-        if (page.selectedRectIndex >= 0 && static_cast<std::size_t>(page.selectedRectIndex) < list.size())
-            selection.Add("rect", BuildRectJson(list[static_cast<std::size_t>(page.selectedRectIndex)]));
+    if (const std::vector<PlacedMold>* list = PanePlacements(page.result, page.activeViewPane)) {
+        if (page.selectedRectIndex >= 0 && static_cast<std::size_t>(page.selectedRectIndex) < list->size())
+            selection.Add("rect", BuildRectJson((*list)[static_cast<std::size_t>(page.selectedRectIndex)]));
     }
     return selection.Text();
 }
@@ -163,16 +162,6 @@ QString ResultCodeName(std::int32_t resultCode)
     if (resultCode < 1 || resultCode > static_cast<std::int32_t>(kNames.size()))
         return QStringLiteral("unknown");
     return QString::fromLatin1(kNames[static_cast<std::size_t>(resultCode - 1)]);
-}
-
-QString ViewPaneName(std::int32_t pane)
-{
-    switch (pane) {
-    case 0: return QStringLiteral("upper2d");
-    case 1: return QStringLiteral("lower2d");
-    case 2: return QStringLiteral("3d");
-    default: return QStringLiteral("view");
-    }
 }
 
 QString BuildLayoutStateJson(const LayoutPage& page)

@@ -21,6 +21,3 @@ QString BuildAppStateJson(const MainFormState& form, std::int32_t activeLayoutId
 
 // The name of a solve's status code ("feasible", "partial", ...; "unknown" for other values).
 QString ResultCodeName(std::int32_t resultCode);
-
-// "upper2d", "lower2d", "3d", or "view" for any other pane number.
-QString ViewPaneName(std::int32_t pane);

@@ -206,7 +206,7 @@ TEST(Layout2dPane, ListsPerPaneAndArmKind)
     f.result.lowerPlacements = {Copy(1, 700, -500, 400, 300)};
     const QImage upper = Paint({f.result, f.molds, &f.arm}, ActiveUpper());
     Layout2dPaneOptions lowerOptions;
-    lowerOptions.paneIndex = 1;
+    lowerOptions.spider = SpiderSide::Lower;
     const QImage lower = Paint({f.result, f.molds, &f.arm}, lowerOptions);
     const std::uint32_t fillA = Over(0x3366CC, 0x99 / 255.0, kDisc);
     const std::uint32_t fillB = Over(0xCC6633, 0x99 / 255.0, kDisc);
@@ -237,22 +237,22 @@ TEST(Layout2dPane, MessagesAreCentredGreyTexts)
     struct Case {
         const char* name;
         const ArmModel* arm;
-        std::int32_t pane;
+        SpiderSide spider;
         bool exists;
         UiLanguage language;
     };
     const Case cases[] = {
-        {"pane2d_no_arm", nullptr, 0, true, UiLanguage::English},
-        {"pane2d_no_arm_zh", nullptr, 0, true, UiLanguage::Chinese},
-        {"pane2d_no_view", &f.arm, 2, true, UiLanguage::English},
-        {"pane2d_missing_box", &f.arm, 0, false, UiLanguage::Chinese},
-        {"pane2d_offset_lower", &offset, 1, true, UiLanguage::English},
-        {"pane2d_offset_lower_zh", &offset, 1, true, UiLanguage::Chinese},
+        {"pane2d_no_arm", nullptr, SpiderSide::Upper, true, UiLanguage::English},
+        {"pane2d_no_arm_zh", nullptr, SpiderSide::Upper, true, UiLanguage::Chinese},
+        {"pane2d_no_view", &f.arm, SpiderSide::Lower, false, UiLanguage::English},
+        {"pane2d_missing_box", &f.arm, SpiderSide::Upper, false, UiLanguage::Chinese},
+        {"pane2d_offset_lower", &offset, SpiderSide::Lower, true, UiLanguage::English},
+        {"pane2d_offset_lower_zh", &offset, SpiderSide::Lower, true, UiLanguage::Chinese},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         Layout2dPaneOptions options;
-        options.paneIndex = c.pane;
+        options.spider = c.spider;
         options.paneExists = c.exists;
         options.language = c.language;
         options.active = true;  // a message has no frame
@@ -431,7 +431,7 @@ TEST(Layout2dPane, PicturesForAPerson)
     for (const QSize size : {QSize(428, 328), QSize(1000, 800)}) {
         for (const int pane : {0, 1}) {
             Layout2dPaneOptions options;
-            options.paneIndex = pane;
+            options.spider = pane == 0 ? SpiderSide::Upper : SpiderSide::Lower;
             options.active = pane == 0;
             options.selectedIndex = pane == 0 ? 1 : -1;
             options.language = UiLanguage::Chinese;

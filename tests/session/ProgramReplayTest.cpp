@@ -116,6 +116,15 @@ struct ProgramRig {
     }
 
     QString Work(const QString& name) const { return work + u'/' + name; }
+
+    // Copies tests/session/data/<name> into the work folder and replays it with the exit option;
+    // the exit code as Run gives it. Its result lies beside it as <stem>_replay_result.json.
+    int ReplayData(const QString& name)
+    {
+        if (!QFile::copy(QStringLiteral(HV_SOURCE_DIR "/tests/session/data/") + name, Work(name)))
+            return -2;
+        return Run({QStringLiteral("--replay"), name, QStringLiteral("--replay-exit")});
+    }
 };
 
 QByteArray Bytes(const QString& path)
@@ -234,14 +243,44 @@ TEST(ProgramReplay, TheSmokeReplayOfTheSampleDataAndItsRoundTrip)
     EXPECT_EQ(MaskedSteps(rig.Bundles()[1] + u'/' + kReplayLogFileName), first);
 }
 
+// The page operations the smoke replay leaves out (what-if sizes, moves to the other spider, a new
+// page and a closed one) recorded by run 1 and replayed from its log by run 2: the same steps reach
+// the same states and the same end. A move the program refuses logs no step, and the page keeps
+// the pane its selection made active: the file asserts the counts after each move, so a refusal
+// fails run 1 instead of leaving run 2 on another pane.
+TEST(ProgramReplay, TheRecordedPageOperationsReplayToTheSameEnd)
+{
+    ProgramRig rig;
+    ASSERT_EQ(rig.ReplayData(QStringLiteral("page_ops.jsonl")), 0)
+        << Text(rig.Work("page_ops_replay_result.json")).toStdString();
+    ASSERT_EQ(rig.Bundles().size(), 1);
+    const QString log = rig.Bundles()[0] + u'/' + kReplayLogFileName;
+    QStringList ops;
+    for (const QString& step : MaskedSteps(log))
+        ops << step.section(u' ', 0, 0);
+    EXPECT_EQ(
+        ops.join(u' ').toStdString(),
+        "SelectArm SetQty SetQty SetMoldSpec MoveRectToLower MoveRectToUpper NewLayout SelectArm SetQty "
+        "CloseLayout");
+
+    ASSERT_EQ(rig.Run({QStringLiteral("--replay"), log, QStringLiteral("--replay-exit")}), 0)
+        << Text(rig.Bundles()[0] + QStringLiteral("/replay_log_replay_result.json")).toStdString();
+    ASSERT_EQ(rig.Bundles().size(), 2);
+    EXPECT_EQ(MaskedSteps(rig.Bundles()[1] + u'/' + kReplayLogFileName), MaskedSteps(log));
+    const auto endState = [](const QString& path) {
+        return QJsonDocument(JsonFile(path).value(QStringLiteral("stateFingerprint")).toObject())
+            .toJson(QJsonDocument::Compact);
+    };
+    const QByteArray recorded = endState(rig.Work("page_ops_replay_result.json"));
+    EXPECT_TRUE(recorded.contains("\"layoutCount\":1"));
+    EXPECT_EQ(endState(rig.Bundles()[0] + QStringLiteral("/replay_log_replay_result.json")).toStdString(),
+              recorded.toStdString());
+}
+
 TEST(ProgramReplay, WhatIfWeightsReachTheMold)
 {
     ProgramRig rig;
-    ASSERT_TRUE(QFile::copy(QStringLiteral(HV_SOURCE_DIR "/tests/session/data/what_if_weight.jsonl"),
-                            rig.Work("what_if_weight.jsonl")));
-    ASSERT_EQ(rig.Run({QStringLiteral("--replay"), QStringLiteral("what_if_weight.jsonl"),
-                       QStringLiteral("--replay-exit")}),
-              0)
+    ASSERT_EQ(rig.ReplayData(QStringLiteral("what_if_weight.jsonl")), 0)
         << Text(rig.Work("what_if_weight_replay_result.json")).toStdString();
     const QJsonObject summary = JsonFile(rig.Work("what_if_weight_replay_result.json"));
     EXPECT_EQ(summary.value(QStringLiteral("executedUiOps")).toInt(), 6);
@@ -282,8 +321,7 @@ TEST(ProgramReplay, SampleEditAndMarkReplaysPass)
          {QStringLiteral("rotate_repack.jsonl"), QStringLiteral("one_more_marks.jsonl")}) {
         SCOPED_TRACE(name.toStdString());
         ProgramRig rig;
-        ASSERT_TRUE(QFile::copy(QStringLiteral(HV_SOURCE_DIR "/tests/session/data/") + name, rig.Work(name)));
-        EXPECT_EQ(rig.Run({QStringLiteral("--replay"), name, QStringLiteral("--replay-exit")}), 0)
+        EXPECT_EQ(rig.ReplayData(name), 0)
             << Text(rig.Work(QFileInfo(name).completeBaseName() + QStringLiteral("_replay_result.json")))
                    .toStdString();
     }

@@ -269,7 +269,7 @@ TEST(Replay, TheNearestCopyOfTheMoldIsFound)
     EXPECT_EQ(FindPlacementForRect(list, {}, 2, {}), 1);  // nothing to measure from: the first
     EXPECT_EQ(FindPlacementForRect(list, {}, 2, from), 2);
     EXPECT_EQ(FindPlacementForRect(list, {}, 5, {}), -1);
-    EXPECT_EQ(ParsePaneName(QStringLiteral("Upper2d")), -1);
+    EXPECT_EQ(ViewPaneFromName(QStringLiteral("Upper2d")), std::nullopt);
 }
 
 // A recorded drag replays; a target that is not the selected copy's mold and footprint changes nothing.

@@ -62,7 +62,7 @@ LayoutPage OffsetArmPage()
     r.reason = QStringLiteral("All placed.");
     r.singlePlacements = {PlacedMold{0, 100000, -200000, 600000, 400000, false, false},
                           PlacedMold{1, 123456, -1, 1200500, 1200500, true, true}};
-    page.activeViewPane = 0;
+    page.activeViewPane = ViewPane::Upper2d;
     page.selectedRectIndex = 1;
     page.viewAngleH = 30.25f;
     page.viewZoom = 1.5f;
@@ -167,18 +167,18 @@ TEST(StateJson, CaseTable)
              p.viewAngleH = static_cast<float>(kNaN);
          },
          QStringLiteral(R"("view":{"active":"upper2d","angleH":0.0,"angleV":25.0,"zoom":0.00,)")},
-        {"3d pane keeps only the index", [](LayoutPage& p) { p.activeViewPane = 2; },
+        {"3d pane keeps only the index", [](LayoutPage& p) { p.activeViewPane = ViewPane::View3d; },
          QStringLiteral(R"("view":{"active":"3d",)"),
          QStringLiteral(R"("selection":{"selectedRectIndex":1},)")},
-        {"odd pane number", [](LayoutPage& p) { p.activeViewPane = 7; }, QStringLiteral(R"("active":"view")"),
-         QStringLiteral(R"("selection":{"selectedRectIndex":1},)")},
+        {"odd pane number", [](LayoutPage& p) { p.activeViewPane = static_cast<ViewPane>(7); },
+         QStringLiteral(R"("active":"view")"), QStringLiteral(R"("selection":{"selectedRectIndex":1},)")},
         {"nothing selected", [](LayoutPage& p) { p.selectedRectIndex = -1; },
          QStringLiteral(R"("selection":{"selectedRectIndex":-1},)")},
         {"index past the pane's list", [](LayoutPage& p) { p.selectedRectIndex = 2; },
          QStringLiteral(R"("selection":{"selectedRectIndex":2},)")},
         {"lower pane of a single-spider result",
          [](LayoutPage& p) {
-             p.activeViewPane = 1;
+             p.activeViewPane = ViewPane::Lower2d;
              p.selectedRectIndex = 0;
          },
          QStringLiteral(R"("active":"lower2d")"), QStringLiteral(R"("selection":{"selectedRectIndex":0},)")},
@@ -186,7 +186,7 @@ TEST(StateJson, CaseTable)
          [](LayoutPage& p) {
              p.result.upperPlacements = {PlacedMold{0, 1000, 2000, 3000, 4000, false, false}};
              p.result.lowerPlacements = {PlacedMold{1, -1500, 0, 500, 700, false, false}};
-             p.activeViewPane = 1;
+             p.activeViewPane = ViewPane::Lower2d;
              p.selectedRectIndex = 0;
          },
          QStringLiteral(

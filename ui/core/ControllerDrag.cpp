@@ -125,7 +125,7 @@ void MainController::Layout2dMouseUp(const ControlRef& sender, MouseButton butto
         const QString args =
             QStringLiteral("{\"layoutId\":%1,\"view\":%2,\"fromRect\":%3,\"toRect\":%4}")
                 .arg(page.layoutId)
-                .arg(QuoteJsonString(PaneViewName(PaneOfSpider(*side))), BuildRectJson(page.dragOrigin),
+                .arg(QuoteJsonString(ViewPaneName(PaneOfSpider(*side))), BuildRectJson(page.dragOrigin),
                      BuildRectJson(copies[static_cast<std::size_t>(index)]));
         LogLayoutEvent(page, StepOp::MoveRect, args, QStringLiteral("Drag mold in 2D view"), true);
     } else if (!page.blockedReason.isEmpty()) {

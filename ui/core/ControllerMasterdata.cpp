@@ -10,17 +10,9 @@
 
 namespace {
 
-constexpr float kPreviewDegreesPerPixel = 0.18f;
-constexpr float kPreviewDragThreshold = 0.05f;
-
 QString ModeJson(MasterdataMode mode)
 {
     return QuoteJsonString(mode == MasterdataMode::Arms ? QStringLiteral("arms") : QStringLiteral("molds"));
-}
-
-QString T(UiLanguage language, const char* chinese, const char* english)
-{
-    return PickUiText(language, QString::fromUtf8(chinese), QString::fromUtf8(english));
 }
 
 }  // namespace
@@ -175,10 +167,10 @@ void MainController::SaveMasterClick()
         return;
     const UiLanguage language = Language();
     if (!state_.ReplayMode
-        && seams_.dialogs.AskYesNo(
-               T(language, "将当前模具和模盘/臂主数据写入工作簿。\r\n\r\n继续？",
-                 "Write the current mold and spider/arm masterdata to the workbook.\r\n\r\n"
-                 "Continue?"))
+        && seams_.dialogs.AskYesNo(PickUiText(
+               language, {u"将当前模具和模盘/臂主数据写入工作簿。\r\n\r\n继续？",
+                          u"Write the current mold and spider/arm masterdata to the workbook.\r\n\r\n"
+                          u"Continue?"}))
                != DialogAnswer::Yes)
         return;
 
@@ -193,10 +185,10 @@ void MainController::SaveMasterClick()
     }
     if (!WriteBackSpiderSpecs(state_.Masterdata, error, language, &warnings)) {
         // The product sheet is already written: say so, and keep the edits marked unsaved.
-        const QString partly =
-            T(language, "工作簿已部分更新：模具规格已写入，模盘/臂规格未写入。",
-              "The workbook is partly updated: the mold specs were written, the spider/arm "
-              "specs were not.");
+        const QString partly = PickUiText(
+            language, {u"工作簿已部分更新：模具规格已写入，模盘/臂规格未写入。",
+                       u"The workbook is partly updated: the mold specs were written, the spider/arm "
+                       u"specs were not."});
         QString message = error.isEmpty() ? partly : error + QStringLiteral("\r\n\r\n") + partly;
         AppendSaveWarnings(language, warnings, message);
         seams_.dialogs.ShowMessage(message);
@@ -205,7 +197,7 @@ void MainController::SaveMasterClick()
     }
     state_.MasterdataDirty = false;
     UpdateMasterdataStatus();
-    seams_.view.SetMasterdataStatusText(T(language, "已保存", "Saved"));
+    seams_.view.SetMasterdataStatusText(PickUiText(language, {u"已保存", u"Saved"}));
     QString message;
     AppendSaveWarnings(language, warnings, message);
     if (!message.isEmpty())
@@ -220,20 +212,16 @@ void MainController::PreviewMouseDown(MouseButton button, float x, float y)
     state_.ColorTargetLayoutId = 0;
     state_.ColorIndex = -1;
     state_.PreviewDragActive = true;
-    state_.PreviewDragStartX = x;
-    state_.PreviewDragStartY = y;
-    state_.PreviewDragStartAngleH = state_.PreviewAngleH;
-    state_.PreviewDragStartAngleV = state_.PreviewAngleV;
+    state_.PreviewDrag = CameraDrag{x, y, CameraAngles{state_.PreviewAngleH, state_.PreviewAngleV}};
 }
 
 void MainController::PreviewMouseMove(float x, float y)
 {
     if (!state_.PreviewDragActive)
         return;
-    state_.PreviewAngleH =
-        state_.PreviewDragStartAngleH + (x - state_.PreviewDragStartX) * kPreviewDegreesPerPixel;
-    state_.PreviewAngleV =
-        state_.PreviewDragStartAngleV - (y - state_.PreviewDragStartY) * kPreviewDegreesPerPixel;
+    const CameraAngles angles = DraggedViewAngles(state_.PreviewDrag, x, y);
+    state_.PreviewAngleH = angles.h;
+    state_.PreviewAngleV = angles.v;
     seams_.view.RepaintMasterdataPreview();
 }
 
@@ -242,8 +230,7 @@ void MainController::PreviewMouseUp()
     if (!state_.PreviewDragActive)
         return;
     state_.PreviewDragActive = false;
-    if (std::fabs(state_.PreviewAngleH - state_.PreviewDragStartAngleH) <= kPreviewDragThreshold
-        && std::fabs(state_.PreviewAngleV - state_.PreviewDragStartAngleV) <= kPreviewDragThreshold)
+    if (!HasCameraTurned(state_.PreviewDrag, CameraAngles{state_.PreviewAngleH, state_.PreviewAngleV}))
         return;
     const QString args = QStringLiteral("{\"mode\":%1,\"angleH\":%2,\"angleV\":%3}")
                              .arg(ModeJson(GridModeValue()))

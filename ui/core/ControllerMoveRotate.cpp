@@ -51,7 +51,7 @@ void MainController::RefuseSolvedEdit(LayoutPage& page, const LayoutResult& solv
     pipeline_.RefreshLayoutViews(page);
 }
 
-PlacedMold MainController::TakeSolvedEdit(LayoutPage& page, LayoutResult solved, std::int32_t pane,
+PlacedMold MainController::TakeSolvedEdit(LayoutPage& page, LayoutResult solved, ViewPane pane,
                                           const PlacedMold& from, const PlacedMold& fallback)
 {
     page.result = std::move(solved);
@@ -101,7 +101,7 @@ bool MainController::CanRotateSelected(const LayoutPage& page)
     return RotatesInPlace(page, rotated) || SolveRotation(page, rotated).feasible;
 }
 
-bool MainController::CanMoveSelectedToSpider(const LayoutPage& page, std::int32_t target)
+bool MainController::CanMoveSelectedToSpider(const LayoutPage& page, ViewPane target)
 {
     const std::optional<SpiderSide> from = SpiderOfPane(page.activeViewPane);
     const std::optional<SpiderSide> to = SpiderOfPane(target);
@@ -116,13 +116,13 @@ bool MainController::CanMoveSelectedToSpider(const LayoutPage& page, std::int32_
     return pipeline_.SolvePageRequest(page, *arm, moves).feasible;
 }
 
-void MainController::MoveRectToOtherSpider(std::int32_t layoutId, std::int32_t target)
+void MainController::MoveRectToOtherSpider(std::int32_t layoutId, ViewPane target)
 {
     LayoutPage* found = FindPage(layoutId);
     if (!found)
         return;
     LayoutPage& page = *found;
-    const std::int32_t b = page.activeViewPane;
+    const ViewPane b = page.activeViewPane;
     const std::optional<SpiderSide> fromSide = SpiderOfPane(b);
     const std::optional<SpiderSide> toSide = SpiderOfPane(target);
     const ArmModel* arm = SelectedArm(page);
@@ -151,7 +151,7 @@ void MainController::MoveRectToOtherSpider(std::int32_t layoutId, std::int32_t t
             "\"toRect\":%6}")
             .arg(page.layoutId)
             .arg(from.moldIndex)
-            .arg(QuoteJsonString(PaneViewName(b)), QuoteJsonString(PaneViewName(target)), BuildRectJson(from),
+            .arg(QuoteJsonString(ViewPaneName(b)), QuoteJsonString(ViewPaneName(target)), BuildRectJson(from),
                  BuildRectJson(to));
     LogLayoutEvent(page, toSide == SpiderSide::Upper ? StepOp::MoveRectToUpper : StepOp::MoveRectToLower,
                    args, QStringLiteral("Move mold across arms"), true);
@@ -163,7 +163,7 @@ void MainController::RotateSelectedRect(std::int32_t layoutId)
     if (!found)
         return;
     LayoutPage& page = *found;
-    const std::int32_t p = page.activeViewPane;
+    const ViewPane p = page.activeViewPane;
     const std::optional<SpiderSide> side = SpiderOfPane(p);
     const ArmModel* arm = SelectedArm(page);
     const PlacedMold* selected = SelectedCopy(page);
@@ -189,6 +189,6 @@ void MainController::RotateSelectedRect(std::int32_t layoutId)
     }
     const QString args = QStringLiteral("{\"layoutId\":%1,\"view\":%2,\"fromRect\":%3,\"toRect\":%4}")
                              .arg(page.layoutId)
-                             .arg(QuoteJsonString(PaneViewName(p)), BuildRectJson(from), BuildRectJson(to));
+                             .arg(QuoteJsonString(ViewPaneName(p)), BuildRectJson(from), BuildRectJson(to));
     LogLayoutEvent(page, StepOp::RotateRect, args, QStringLiteral("Rotate mold at center"), true);
 }

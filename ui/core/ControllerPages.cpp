@@ -188,5 +188,5 @@ void MainController::ResetLayoutRequests(LayoutPage& page)
     page.firstRequestedMold = -1;
     if (!page.arms.empty())
         page.selectedArm = 0;
-    page.activeViewPane = static_cast<std::int32_t>(ViewPane::Upper2d);
+    page.activeViewPane = ViewPane::Upper2d;
 }

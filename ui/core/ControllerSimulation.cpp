@@ -11,9 +11,7 @@
 
 namespace {
 
-constexpr float kDegreesPerPixel = 0.18f;
 constexpr float kZoomStep = 0.1f;
-constexpr float kCameraMoveThreshold = 0.05f;
 constexpr double kStepSeconds = 1.0 / 12.0;
 constexpr double kDegreesPerSecondPerRpm = 6.0;
 
@@ -98,15 +96,12 @@ void MainController::Layout3dMouseDown(const ControlRef& sender, MouseButton but
     LayoutPage* page = FindOwningLayout(sender);
     if (!page)
         return;
-    if (page->activeViewPane != static_cast<std::int32_t>(ViewPane::View3d)) {
-        page->activeViewPane = static_cast<std::int32_t>(ViewPane::View3d);
+    if (page->activeViewPane != ViewPane::View3d) {
+        page->activeViewPane = ViewPane::View3d;
         pipeline_.RefreshLayoutViews(*page);
     }
     page->cameraDragging = true;
-    page->cameraStartX = x;
-    page->cameraStartY = y;
-    page->cameraStartAngleH = page->viewAngleH;
-    page->cameraStartAngleV = page->viewAngleV;
+    page->cameraDrag = CameraDrag{x, y, CameraAngles{page->viewAngleH, page->viewAngleV}};
 }
 
 void MainController::Layout3dMouseMove(const ControlRef& sender, float x, float y)
@@ -114,8 +109,9 @@ void MainController::Layout3dMouseMove(const ControlRef& sender, float x, float 
     LayoutPage* page = FindOwningLayout(sender);
     if (!page || !page->cameraDragging)
         return;
-    page->viewAngleH = page->cameraStartAngleH + (x - page->cameraStartX) * kDegreesPerPixel;
-    page->viewAngleV = page->cameraStartAngleV + (page->cameraStartY - y) * kDegreesPerPixel;
+    const CameraAngles angles = DraggedViewAngles(page->cameraDrag, x, y);
+    page->viewAngleH = angles.h;
+    page->viewAngleV = angles.v;
     pipeline_.RefreshLayoutViews(*page);
 }
 
@@ -129,8 +125,7 @@ void MainController::Layout3dMouseUp(const ControlRef& sender, MouseButton butto
     LayoutPage* page = FindOwningLayout(sender);
     if (!page)
         return;
-    if (std::fabs(page->viewAngleH - page->cameraStartAngleH) > kCameraMoveThreshold
-        || std::fabs(page->viewAngleV - page->cameraStartAngleV) > kCameraMoveThreshold)
+    if (HasCameraTurned(page->cameraDrag, CameraAngles{page->viewAngleH, page->viewAngleV}))
         LogLayoutEvent(*page, StepOp::Set3dView, ViewArgs(*page), QStringLiteral("Rotate 3D camera"), true);
 }
 
@@ -139,7 +134,7 @@ bool MainController::Layout3dMouseWheel(const ControlRef& sender, int wheelDelta
     LayoutPage* page = FindOwningLayout(sender);
     if (!page)
         return false;
-    page->activeViewPane = static_cast<std::int32_t>(ViewPane::View3d);
+    page->activeViewPane = ViewPane::View3d;
     const float zoom = page->viewZoom + (wheelDelta > 0 ? kZoomStep : -kZoomStep);
     page->viewZoom = std::clamp(zoom, kMinViewZoom, kMaxViewZoom);
     pipeline_.RefreshLayoutViews(*page);

@@ -51,8 +51,8 @@ void MainController::LayoutTabButtonClick(const ControlRef& sender)
     if (sender.kind != ControlKind::PageButton || !FindOwningLayout(sender))
         return;
     switch (sender.index) {
-    case kPageToUpperTag: MoveRectToOtherSpider(sender.layoutId, 0); break;
-    case kPageToLowerTag: MoveRectToOtherSpider(sender.layoutId, 1); break;
+    case kPageToUpperTag: MoveRectToOtherSpider(sender.layoutId, ViewPane::Upper2d); break;
+    case kPageToLowerTag: MoveRectToOtherSpider(sender.layoutId, ViewPane::Lower2d); break;
     case kPageRotateTag: RotateSelectedRect(sender.layoutId); break;
     default: break;
     }

@@ -327,9 +327,9 @@ bool FileCommands::ApplyLoadedLayout(std::int32_t layoutId, const SavedLayout& s
 
         const ArmModel* arm = SelectedArm(page);
         const bool paneKnown = saved.activeViewPane >= 0 && saved.activeViewPane <= 2;
-        page.activeViewPane = paneKnown ? saved.activeViewPane : static_cast<std::int32_t>(ViewPane::Upper2d);
-        if (arm && IsOffsetArm(*arm) && page.activeViewPane == static_cast<std::int32_t>(ViewPane::Lower2d))
-            page.activeViewPane = static_cast<std::int32_t>(ViewPane::Upper2d);
+        page.activeViewPane = paneKnown ? static_cast<ViewPane>(saved.activeViewPane) : ViewPane::Upper2d;
+        if (arm && IsOffsetArm(*arm) && page.activeViewPane == ViewPane::Lower2d)
+            page.activeViewPane = ViewPane::Upper2d;
         page.viewAngleH = LoadedViewAngle(saved.viewAngleH, kDefaultViewAngleH);
         page.viewAngleV = LoadedViewAngle(saved.viewAngleV, kDefaultViewAngleV);
         page.viewZoom = LoadedViewZoom(saved.viewZoom);

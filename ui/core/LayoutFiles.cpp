@@ -26,7 +26,7 @@ SavedLayout MakeSavedLayoutFromPage(const LayoutPage& page)
     saved.viewAngleH = page.viewAngleH;
     saved.viewAngleV = page.viewAngleV;
     saved.viewZoom = page.viewZoom;
-    saved.activeViewPane = page.activeViewPane;
+    saved.activeViewPane = static_cast<std::int32_t>(page.activeViewPane);
     saved.viewShownCount = page.viewShownCount;
     saved.simMajorRpm = page.simMajorRpm;
     saved.simMinorRpm = page.simMinorRpm;

@@ -7,7 +7,9 @@
 #include "model/Length.h"
 #include "model/Records.h"
 #include "model/SolveOptions.h"
+#include "ui/core/CameraDrag.h"
 #include "ui/core/PageStatus.h"
+#include "ui/core/ViewPane.h"
 
 #include <QRect>
 #include <QString>
@@ -17,13 +19,6 @@
 #include <memory>
 #include <optional>
 #include <vector>
-
-// Pane numbers of a page; the integers are the ones files and the state JSON carry.
-enum class ViewPane : std::int32_t {
-    Upper2d = 0,
-    Lower2d = 1,
-    View3d = 2,
-};
 
 // One solve offered in the Clearance combo.
 struct ClearanceAlternative {
@@ -117,7 +112,7 @@ struct LayoutPage {
     std::int32_t firstRequestedMold = -1;
     std::int32_t editHistoryIndex = -1;
     std::int32_t chosenAlternative = 0;
-    std::int32_t activeViewPane = 0;  // a ViewPane value; any other value is kept as read
+    ViewPane activeViewPane = ViewPane::Upper2d;
     float viewAngleH = 45;
     float viewAngleV = 25;
     float viewZoom = 1.0f;
@@ -131,12 +126,9 @@ struct LayoutPage {
     bool cameraDragging = false;
     bool dragActive = false;
     std::optional<SpiderSide> dragSpider;  // the spider whose pane a drag moves a copy in
-    float cameraStartX = 0;
-    float cameraStartY = 0;
+    CameraDrag cameraDrag;
     float grabOffsetX = 0;
     float grabOffsetY = 0;
-    float cameraStartAngleH = 45;
-    float cameraStartAngleV = 25;
     PlacedMold dragOrigin{.moldIndex = -1};
     bool hasDragOrigin = false;
     std::int32_t requestedMoldCount = 0;

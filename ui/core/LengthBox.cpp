@@ -20,13 +20,9 @@ void ConfigureLengthBox(NumberBoxModel* box, Length maximum, Length step, Length
 
 bool ReadLengthBox(const NumberBoxModel& box, LengthUnit unit, Length& value)
 {
-    QString text = box.text;
-    text.replace(u',', u'.');
     Length parsed = 0;
-    if (!ParseLengthText(text, unit, parsed))
-        return false;
-    const double shown = LengthInUnit(parsed, unit);
-    if (shown < box.minimum - 1e-9 || shown > box.maximum + 1e-9)
+    if (!ParseLengthText(NumberBoxTypedText(box), unit, parsed)
+        || !IsWithinNumberBoxRange(box, LengthInUnit(parsed, unit)))
         return false;
     value = parsed;
     return true;

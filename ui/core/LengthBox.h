@@ -16,8 +16,8 @@ std::int32_t LengthBoxDecimals(LengthUnit unit);
 // the text are left as they are.
 void ConfigureLengthBox(NumberBoxModel* box, Length maximum, Length step, LengthUnit unit);
 
-// The box's text (a comma read as a point) as micrometres. False, with value untouched, for a text
-// that is not a plain decimal number or lies outside the box's range by more than 1e-9.
+// The box's text read as every number box reads it (NumberBoxModel.h), as micrometres. False, with
+// value untouched, for a text that is not a plain decimal number or lies outside the box's range.
 bool ReadLengthBox(const NumberBoxModel& box, LengthUnit unit, Length& value);
 
 // Sizes below 1 micrometre count as 0; a round mold takes the larger of length and width for both;

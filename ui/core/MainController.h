@@ -226,11 +226,11 @@ public:
     void UndoButtonClick(const ControlRef& sender);
     void RedoButtonClick(const ControlRef& sender);
 
-    // --- move to the other spider, rotate (ControllerMoveRotate.cpp); target 0 upper, 1 lower ---
-    void MoveRectToOtherSpider(std::int32_t layoutId, std::int32_t target);
+    // --- move to the other spider, rotate (ControllerMoveRotate.cpp); the target is a 2D pane ---
+    void MoveRectToOtherSpider(std::int32_t layoutId, ViewPane target);
     void RotateSelectedRect(std::int32_t layoutId);
     // Whether the move would succeed now (a memorised probe solve); false without a valid arm.
-    bool CanMoveSelectedToSpider(const LayoutPage& page, std::int32_t target);
+    bool CanMoveSelectedToSpider(const LayoutPage& page, ViewPane target);
     // Whether a copy is selected in the active pane of a page with a valid arm.
     bool HasEditableSelection(const LayoutPage& page) const;
     // Whether the turn of the selected copy fits where it stands or a repack places every copy
@@ -268,8 +268,8 @@ private:
                           const QString& notePrefix);
     // Takes a move or turn's solve, selects the copy of from's mold nearest to it in `pane` and
     // records the edit; returns that copy, or `fallback` when the pane holds none.
-    PlacedMold TakeSolvedEdit(LayoutPage& page, LayoutResult solved, std::int32_t pane,
-                              const PlacedMold& from, const PlacedMold& fallback);
+    PlacedMold TakeSolvedEdit(LayoutPage& page, LayoutResult solved, ViewPane pane, const PlacedMold& from,
+                              const PlacedMold& fallback);
     // The selected copy turned as `rotated` where it stands passes the placement rules.
     bool RotatesInPlace(const LayoutPage& page, const PlacedMold& rotated) const;
     // The repack for a turn: `rotated` fixed at its centre, the other copies of its spider placed

@@ -112,17 +112,17 @@ std::uint64_t SystemTickCount()
 
 QString MasterdataToolbarStatusText(const MasterData& masterdata, UiLanguage language)
 {
-    const bool zh = language == UiLanguage::Chinese;
     if (masterdata.workbookPath.isEmpty())
-        return zh ? QStringLiteral("数据表：未找到") : QStringLiteral("Masterdata: not found");
+        return PickUiText(language, {u"数据表：未找到", u"Masterdata: not found"});
     QString text = QFileInfo(masterdata.workbookPath).fileName();
     const auto molds = static_cast<qsizetype>(masterdata.molds.size());
     const auto arms = static_cast<qsizetype>(masterdata.arms.size());
-    text += zh ? QStringLiteral(" | %1 个模具 | %2 个模盘").arg(molds).arg(arms)
-               : QStringLiteral(" | %1 molds | %2 machines").arg(molds).arg(arms);
+    text += PickUiText(language, {u" | %1 个模具 | %2 个模盘", u" | %1 molds | %2 machines"})
+                .arg(molds)
+                .arg(arms);
     if (!masterdata.messages.empty()) {
         const auto count = static_cast<qsizetype>(masterdata.messages.size());
-        text += zh ? QStringLiteral(" | %1 条警告").arg(count) : QStringLiteral(" | %1 warnings").arg(count);
+        text += PickUiText(language, {u" | %1 条警告", u" | %1 warnings"}).arg(count);
     }
     return text;
 }

@@ -3,6 +3,7 @@
 
 #include "app/AppProfile.h"
 #include "model/Text.h"
+#include "ui/core/CameraDrag.h"
 #include "ui/core/LayoutPage.h"
 #include "workbooks/MasterData.h"
 
@@ -20,10 +21,7 @@ struct MainFormState {
     float PreviewAngleH = 45;
     float PreviewAngleV = 25;
     bool PreviewDragActive = false;
-    float PreviewDragStartX = 0;
-    float PreviewDragStartY = 0;
-    float PreviewDragStartAngleH = 45;
-    float PreviewDragStartAngleV = 25;
+    CameraDrag PreviewDrag;
     bool MasterdataDirty = false;
     std::int32_t ColorTargetLayoutId = 0;  // page of the open colour popup; 0 when closed
     std::int32_t ColorIndex = -1;

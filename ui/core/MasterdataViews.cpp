@@ -6,11 +6,6 @@ namespace {
 
 using F = MasterdataField;
 
-QString T(UiLanguage language, const char* chinese, const char* english)
-{
-    return PickUiText(language, QString::fromUtf8(chinese), QString::fromUtf8(english));
-}
-
 template <typename Record>
 MasterdataBoxView BoxFor(const Record& record, MasterdataMode mode, std::int32_t index, MasterdataField field,
                          LengthUnit unit)
@@ -23,59 +18,53 @@ MasterdataBoxView BoxFor(const Record& record, MasterdataMode mode, std::int32_t
     return view;
 }
 
-struct ColumnText {
+// A field's caption in both languages: a grid column's heading or an arm panel's label.
+struct FieldText {
     MasterdataField field;
-    const char* chinese;
-    const char* english;
+    UiTextPair text;
 };
 
-constexpr ColumnText kMoldColumns[] = {{F::MoldLength, "长", "L"},
-                                       {F::MoldWidth, "宽", "W"},
-                                       {F::MoldHeight, "高", "H"},
-                                       {F::MoldWeight, "重", "Kg"},
-                                       {F::MoldCount, "数", "Cnt"}};
-constexpr ColumnText kStraightColumns[] = {{F::StraightSpider, "模盘", "Spider"},
-                                           {F::Envelope, "回转包络", "Envelope"},
-                                           {F::DeadHeight, "中心禁区", "Dead Height"}};
-constexpr ColumnText kOffsetColumns[] = {{F::OffsetSpider, "模盘", "Spider"},
-                                         {F::OffsetVertEnvelope, "纵包", "Vert Env"},
-                                         {F::OffsetSpiderY, "模盘Y", "Spider Y"},
-                                         {F::OffsetHorzEnvelope, "横包", "Horz Env"},
-                                         {F::Riser, "增高", "Riser"}};
+constexpr FieldText kMoldColumns[] = {{F::MoldLength, {u"长", u"L"}},
+                                      {F::MoldWidth, {u"宽", u"W"}},
+                                      {F::MoldHeight, {u"高", u"H"}},
+                                      {F::MoldWeight, {u"重", u"Kg"}},
+                                      {F::MoldCount, {u"数", u"Cnt"}}};
+constexpr FieldText kStraightColumns[] = {{F::StraightSpider, {u"模盘", u"Spider"}},
+                                          {F::Envelope, {u"回转包络", u"Envelope"}},
+                                          {F::DeadHeight, {u"中心禁区", u"Dead Height"}}};
+constexpr FieldText kOffsetColumns[] = {{F::OffsetSpider, {u"模盘", u"Spider"}},
+                                        {F::OffsetVertEnvelope, {u"纵包", u"Vert Env"}},
+                                        {F::OffsetSpiderY, {u"模盘Y", u"Spider Y"}},
+                                        {F::OffsetHorzEnvelope, {u"横包", u"Horz Env"}},
+                                        {F::Riser, {u"增高", u"Riser"}}};
 
-struct ParamText {
-    MasterdataField field;
-    const char* chinese;
-    const char* english;
-};
-
-constexpr ParamText kMoldParams[] = {{F::MoldLength, "长度", "Length"},
-                                     {F::MoldWidth, "宽度", "Width"},
-                                     {F::MoldHeight, "高度", "Height"},
-                                     {F::MoldWeight, "重量 kg", "Weight kg"},
-                                     {F::MoldCount, "模具总数", "Mold count"}};
-constexpr ParamText kStraightParams[] = {{F::StraightSpider, "模盘直径", "Spider diameter"},
-                                         {F::Envelope, "回转包络", "Rotation envelope"},
-                                         {F::DeadHeight, "中心禁区", "Center dead height"}};
-constexpr ParamText kOffsetParams[] = {{F::OffsetSpider, "模盘直径", "Spider diameter"},
-                                       {F::OffsetVertEnvelope, "纵向包络", "Vertical envelope"},
-                                       {F::OffsetSpiderY, "模盘Y", "Spider Y"},
-                                       {F::OffsetHorzEnvelope, "横向包络", "Horizontal envelope"},
-                                       {F::Riser, "增高架高", "Riser height"}};
+constexpr FieldText kMoldParams[] = {{F::MoldLength, {u"长度", u"Length"}},
+                                     {F::MoldWidth, {u"宽度", u"Width"}},
+                                     {F::MoldHeight, {u"高度", u"Height"}},
+                                     {F::MoldWeight, {u"重量 kg", u"Weight kg"}},
+                                     {F::MoldCount, {u"模具总数", u"Mold count"}}};
+constexpr FieldText kStraightParams[] = {{F::StraightSpider, {u"模盘直径", u"Spider diameter"}},
+                                         {F::Envelope, {u"回转包络", u"Rotation envelope"}},
+                                         {F::DeadHeight, {u"中心禁区", u"Center dead height"}}};
+constexpr FieldText kOffsetParams[] = {{F::OffsetSpider, {u"模盘直径", u"Spider diameter"}},
+                                       {F::OffsetVertEnvelope, {u"纵向包络", u"Vertical envelope"}},
+                                       {F::OffsetSpiderY, {u"模盘Y", u"Spider Y"}},
+                                       {F::OffsetHorzEnvelope, {u"横向包络", u"Horizontal envelope"}},
+                                       {F::Riser, {u"增高架高", u"Riser height"}}};
 
 MasterdataGroupView MoldGroup(const MasterdataViewContext& c)
 {
     MasterdataGroupView group;
     group.leadingWidth = 42;
-    group.leadingHeader = {T(c.language, "序号", "Seq"), 42};
-    for (const ColumnText& column : kMoldColumns) {
+    group.leadingHeader = {PickUiText(c.language, {u"序号", u"Seq"}), 42};
+    for (const FieldText& column : kMoldColumns) {
         const MasterdataFieldSpec& spec = *FindMasterdataField(static_cast<std::int32_t>(column.field));
-        QString text = T(c.language, column.chinese, column.english);
+        QString text = PickUiText(c.language, column.text);
         if (spec.length)
             text += QLatin1Char(' ') + LengthUnitSymbol(c.unit);
         group.columns.push_back({text, spec.gridWidth});
     }
-    group.nameHeader = {T(c.language, "产品", "Product"), 0};
+    group.nameHeader = {PickUiText(c.language, {u"产品", u"Product"}), 0};
     group.rowHeight = 26;
     const std::span<const MoldRecord> molds = c.masterdata.molds;
     for (std::size_t i = 0; i < molds.size(); ++i) {
@@ -85,7 +74,7 @@ MasterdataGroupView MoldGroup(const MasterdataViewContext& c)
         row.leading = QString::number(molds[i].seq);
         row.name = molds[i].name;
         row.nameColour = GetMoldDisplayColor(molds, index);
-        for (const ColumnText& column : kMoldColumns)
+        for (const FieldText& column : kMoldColumns)
             row.boxes.push_back(BoxFor(molds[i], MasterdataMode::Molds, index, column.field, c.unit));
         group.rows.push_back(std::move(row));
     }
@@ -95,17 +84,17 @@ MasterdataGroupView MoldGroup(const MasterdataViewContext& c)
 MasterdataGroupView ArmGroup(const MasterdataViewContext& c, bool offset)
 {
     MasterdataGroupView group;
-    const QString title = offset ? T(c.language, "L臂模盘", "Offset arm spiders")
-                                 : T(c.language, "直臂模盘", "Straight arm spiders");
+    const QString title = offset ? PickUiText(c.language, {u"L臂模盘", u"Offset arm spiders"})
+                                 : PickUiText(c.language, {u"直臂模盘", u"Straight arm spiders"});
     group.leadingWidth = 48;
-    group.leadingHeader = {T(c.language, "臂", "Arm"), 48};
-    const std::span<const ColumnText> columns =
-        offset ? std::span<const ColumnText>(kOffsetColumns) : std::span<const ColumnText>(kStraightColumns);
-    for (const ColumnText& column : columns) {
+    group.leadingHeader = {PickUiText(c.language, {u"臂", u"Arm"}), 48};
+    const std::span<const FieldText> columns =
+        offset ? std::span<const FieldText>(kOffsetColumns) : std::span<const FieldText>(kStraightColumns);
+    for (const FieldText& column : columns) {
         const MasterdataFieldSpec& spec = *FindMasterdataField(static_cast<std::int32_t>(column.field));
-        group.columns.push_back({T(c.language, column.chinese, column.english), spec.gridWidth});
+        group.columns.push_back({PickUiText(c.language, column.text), spec.gridWidth});
     }
-    group.nameHeader = {T(c.language, "型号", "Model"), 0};
+    group.nameHeader = {PickUiText(c.language, {u"型号", u"Model"}), 0};
     group.rowHeight = 25;
     const std::vector<ArmModel>& arms = c.masterdata.arms;
     for (std::size_t i = 0; i < arms.size(); ++i) {
@@ -114,9 +103,10 @@ MasterdataGroupView ArmGroup(const MasterdataViewContext& c, bool offset)
         const auto index = static_cast<std::int32_t>(i);
         MasterdataRowView row;
         row.record = index;
-        row.leading = offset ? T(c.language, "L臂", "Offset Arm") : T(c.language, "I臂", "Straight Arm");
+        row.leading = offset ? PickUiText(c.language, {u"L臂", u"Offset Arm"})
+                             : PickUiText(c.language, {u"I臂", u"Straight Arm"});
         row.name = arms[i].model;
-        for (const ColumnText& column : columns)
+        for (const FieldText& column : columns)
             row.boxes.push_back(BoxFor(arms[i], MasterdataMode::Arms, index, column.field, c.unit));
         group.rows.push_back(std::move(row));
     }
@@ -124,7 +114,7 @@ MasterdataGroupView ArmGroup(const MasterdataViewContext& c, bool offset)
     group.title = title + QStringLiteral(" (") + LengthUnitSymbol(c.unit) + QStringLiteral(")")
                   + QStringLiteral("  (%1)").arg(n);
     if (n == 0)
-        group.emptyText = T(c.language, "暂无记录", "No records");
+        group.emptyText = PickUiText(c.language, {u"暂无记录", u"No records"});
     group.height = std::max(n, 1) * 26 + 52 + 10;
     return group;
 }
@@ -150,7 +140,7 @@ MasterdataGridView BuildMasterdataGridView(const MasterdataViewContext& c)
     grid.mode = c.mode;
     grid.selected = c.selected;
     if (MasterdataRecordCount(c.masterdata, c.mode) == 0) {
-        grid.noRecordsText = T(c.language, "未找到主数据", "No masterdata records");
+        grid.noRecordsText = PickUiText(c.language, {u"未找到主数据", u"No masterdata records"});
         grid.contentHeight = 30;
         return grid;
     }
@@ -175,10 +165,10 @@ MasterdataPanelView BuildMasterdataPanelView(const MasterdataViewContext& c)
     panel.empty = false;
     panel.selected = c.selected;
     const auto i = static_cast<std::size_t>(c.selected);
-    auto addRows = [&](const auto& record, std::span<const ParamText> params) {
-        for (const ParamText& param : params) {
+    auto addRows = [&](const auto& record, std::span<const FieldText> params) {
+        for (const FieldText& param : params) {
             const MasterdataFieldSpec& spec = *FindMasterdataField(static_cast<std::int32_t>(param.field));
-            QString label = T(c.language, param.chinese, param.english);
+            QString label = PickUiText(c.language, param.text);
             if (spec.length)
                 label += QStringLiteral(" (") + LengthUnitSymbol(c.unit) + QStringLiteral(")");
             panel.rows.push_back({label, BoxFor(record, c.mode, c.selected, param.field, c.unit)});
@@ -205,11 +195,13 @@ MasterdataStatusView BuildMasterdataStatusView(const MasterData& masterdata, Mas
 {
     MasterdataStatusView status;
     const std::int32_t count = MasterdataRecordCount(masterdata, mode);
-    status.text = mode == MasterdataMode::Arms ? T(language, "%1 个模盘/臂", "%1 arms").arg(count)
-                                               : T(language, "%1 个模具", "%1 molds").arg(count);
+    status.text = mode == MasterdataMode::Arms
+                      ? PickUiText(language, {u"%1 个模盘/臂", u"%1 arms"}).arg(count)
+                      : PickUiText(language, {u"%1 个模具", u"%1 molds"}).arg(count);
     if (dirty)
-        status.text += T(language, " | 有未保存修改", " | unsaved changes");
+        status.text += PickUiText(language, {u" | 有未保存修改", u" | unsaved changes"});
     status.saveEnabled = dirty;
-    status.saveCaption = dirty ? T(language, "保存 *", "Save *") : T(language, "保存", "Save");
+    status.saveCaption =
+        dirty ? PickUiText(language, {u"保存 *", u"Save *"}) : PickUiText(language, {u"保存", u"Save"});
     return status;
 }

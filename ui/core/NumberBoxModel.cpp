@@ -26,10 +26,21 @@ NumberBoxModel NumberBoxShowing(NumberBoxModel box, double value)
     return box;
 }
 
-std::optional<double> ParseNumberBoxText(const NumberBoxModel& box)
+QString NumberBoxTypedText(const NumberBoxModel& box)
 {
     QString text = box.text.trimmed();
     text.replace(u',', u'.');
+    return text;
+}
+
+bool IsWithinNumberBoxRange(const NumberBoxModel& box, double value)
+{
+    return value >= box.minimum - 1e-9 && value <= box.maximum + 1e-9;
+}
+
+std::optional<double> ParseNumberBoxText(const NumberBoxModel& box)
+{
+    const QString text = NumberBoxTypedText(box);
     double value = 0;
     if (text.isEmpty() || !ParseNumberText(text, value) || !std::isfinite(value))
         return std::nullopt;
@@ -39,7 +50,7 @@ std::optional<double> ParseNumberBoxText(const NumberBoxModel& box)
 std::optional<double> ReadNumberBoxValue(const NumberBoxModel& box)
 {
     const std::optional<double> typed = ParseNumberBoxText(box);
-    if (!typed || *typed < box.minimum - 1e-9 || *typed > box.maximum + 1e-9)
+    if (!typed || !IsWithinNumberBoxRange(box, *typed))
         return std::nullopt;
     const double scale = std::pow(10.0, std::clamp(box.decimals, 0, 12));
     return std::clamp(std::round(*typed * scale) / scale, box.minimum, box.maximum);

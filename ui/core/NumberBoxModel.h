@@ -30,10 +30,19 @@ QString NumberBoxText(const NumberBoxModel& box, double value);
 // The box with its value and text set to show the value.
 NumberBoxModel NumberBoxShowing(NumberBoxModel box, double value);
 
-// The typed text as a number, a comma read as a point; nothing for an empty text or one that is no
-// finite number. The range is not checked.
+// Every box reads its text the same way: trimmed, a comma read as a point, parsed (as a number
+// here, as micrometres by the length boxes), then held to the range with 1e-9 of slack.
+
+// The typed text trimmed, with a comma read as a point.
+QString NumberBoxTypedText(const NumberBoxModel& box);
+
+// Whether a value read from the box lies within its range, with 1e-9 of slack.
+bool IsWithinNumberBoxRange(const NumberBoxModel& box, double value);
+
+// The typed text as a number; nothing for an empty text or one that is no finite number. The range
+// is not checked.
 std::optional<double> ParseNumberBoxText(const NumberBoxModel& box);
 
-// The typed text as the box's value: parsed as above, within the range (1e-9 of slack) and rounded
-// to the box's decimals; nothing when the box refuses the text.
+// The typed text as the box's value: parsed as above, within the range and rounded to the box's
+// decimals; nothing when the box refuses the text.
 std::optional<double> ReadNumberBoxValue(const NumberBoxModel& box);

@@ -48,8 +48,8 @@ void PagePipeline::RefreshLayout(std::int32_t layoutId, SolveStep solve, History
     MeasureLayoutResult(page.result, page.molds, arm);
     const ClearancePair clearances = PageClearances(page.rules);
     UpdateClearanceStats(page.result, clearances.minimum, clearances.target, PageEvaluationClearance(page));
-    if (arm && IsOffsetArm(*arm) && page.activeViewPane == static_cast<std::int32_t>(ViewPane::Lower2d))
-        page.activeViewPane = static_cast<std::int32_t>(ViewPane::Upper2d);
+    if (arm && IsOffsetArm(*arm) && page.activeViewPane == ViewPane::Lower2d)
+        page.activeViewPane = ViewPane::Upper2d;
 
     if (history == HistoryStep::Reset) {
         page.selectedRectIndex = -1;
@@ -393,9 +393,8 @@ void PagePipeline::UpdateToolBarState()
 
 void PagePipeline::UpdateViewLabel(LayoutPage& page)
 {
-    const std::int32_t pane = page.activeViewPane;
-    const bool pane2d = pane == static_cast<std::int32_t>(ViewPane::Upper2d)
-                        || pane == static_cast<std::int32_t>(ViewPane::Lower2d);
+    const ViewPane pane = page.activeViewPane;
+    const bool pane2d = pane == ViewPane::Upper2d || pane == ViewPane::Lower2d;
     const ArmModel* arm = SelectedArm(page);
     const bool offset = arm && IsOffsetArm(*arm);
     // Without a valid arm nothing may move.
@@ -403,10 +402,10 @@ void PagePipeline::UpdateViewLabel(LayoutPage& page)
     PageButtonStates& b = page.view.buttons;
     // A drag under way follows the pane and the arm kind without a trial solve.
     b.rotate = selected && (page.dragActive || owner_.CanRotateSelected(page));
-    b.toUpper = selected && !offset && pane == static_cast<std::int32_t>(ViewPane::Lower2d)
-                && (page.dragActive || owner_.CanMoveSelectedToSpider(page, 0));
-    b.toLower = selected && !offset && pane == static_cast<std::int32_t>(ViewPane::Upper2d)
-                && (page.dragActive || owner_.CanMoveSelectedToSpider(page, 1));
+    b.toUpper = selected && !offset && pane == ViewPane::Lower2d
+                && (page.dragActive || owner_.CanMoveSelectedToSpider(page, ViewPane::Upper2d));
+    b.toLower = selected && !offset && pane == ViewPane::Upper2d
+                && (page.dragActive || owner_.CanMoveSelectedToSpider(page, ViewPane::Lower2d));
     b.undo = pane2d && page.editHistoryIndex > 0;
     b.redo = pane2d && page.editHistoryIndex >= 0
              && static_cast<std::size_t>(page.editHistoryIndex) + 1 < page.editHistory.size();

@@ -18,27 +18,13 @@ constexpr UiTextPair kNotAvailable{u"当前位置不可用", u"Current position 
 
 }  // namespace
 
-std::optional<SpiderSide> SpiderOfPane(std::int32_t pane)
-{
-    if (pane == static_cast<std::int32_t>(ViewPane::Upper2d))
-        return SpiderSide::Upper;
-    if (pane == static_cast<std::int32_t>(ViewPane::Lower2d))
-        return SpiderSide::Lower;
-    return std::nullopt;
-}
-
-std::int32_t PaneOfSpider(SpiderSide side)
-{
-    return static_cast<std::int32_t>(side == SpiderSide::Upper ? ViewPane::Upper2d : ViewPane::Lower2d);
-}
-
-const std::vector<PlacedMold>* PanePlacements(const LayoutResult& result, std::int32_t pane)
+const std::vector<PlacedMold>* PanePlacements(const LayoutResult& result, ViewPane pane)
 {
     const std::optional<SpiderSide> side = SpiderOfPane(pane);
     return side ? &SpiderPlacements(result, *side) : nullptr;
 }
 
-std::vector<PlacedMold>* MutablePanePlacements(LayoutResult& result, std::int32_t pane)
+std::vector<PlacedMold>* MutablePanePlacements(LayoutResult& result, ViewPane pane)
 {
     const std::optional<SpiderSide> side = SpiderOfPane(pane);
     const bool dual = IsDualSpiderResult(result);
@@ -47,15 +33,6 @@ std::vector<PlacedMold>* MutablePanePlacements(LayoutResult& result, std::int32_
     if (side == SpiderSide::Lower && dual)
         return &result.lowerPlacements;
     return nullptr;
-}
-
-QString PaneViewName(std::int32_t pane)
-{
-    if (pane == 0)
-        return QStringLiteral("upper2d");
-    if (pane == 1)
-        return QStringLiteral("lower2d");
-    return QStringLiteral("3d");
 }
 
 std::int32_t HitTestPlacements(const std::vector<PlacedMold>& copies, const Pane2dGeometry& geometry,

@@ -6,6 +6,7 @@
 #include "model/Pane2dGeometry.h"
 #include "model/DisplayText.h"
 #include "model/Records.h"
+#include "ui/core/ViewPane.h"
 
 #include <QString>
 
@@ -13,17 +14,9 @@
 #include <optional>
 #include <vector>
 
-// The spider a 2D pane shows: pane 0 the upper (or single) spider, pane 1 the lower; none for any
-// other pane number. PaneOfSpider is the way back.
-std::optional<SpiderSide> SpiderOfPane(std::int32_t pane);
-std::int32_t PaneOfSpider(SpiderSide side);
-
-// The list shown in a pane: 0 the upper-or-single list, 1 the lower list; null for any other pane.
-const std::vector<PlacedMold>* PanePlacements(const LayoutResult& result, std::int32_t pane);
-std::vector<PlacedMold>* MutablePanePlacements(LayoutResult& result, std::int32_t pane);
-
-// "upper2d" for pane 0, "lower2d" for pane 1, "3d" otherwise.
-QString PaneViewName(std::int32_t pane);
+// The list shown in a pane: the upper-or-single list, the lower list; null for the 3D pane.
+const std::vector<PlacedMold>* PanePlacements(const LayoutResult& result, ViewPane pane);
+std::vector<PlacedMold>* MutablePanePlacements(LayoutResult& result, ViewPane pane);
 
 // The index of the last copy whose footprint box holds the pixel (borders included), or -1.
 std::int32_t HitTestPlacements(const std::vector<PlacedMold>& copies, const Pane2dGeometry& geometry,

@@ -4,11 +4,6 @@
 
 namespace {
 
-QString T(UiLanguage language, const char* chinese, const char* english)
-{
-    return PickUiText(language, QString::fromUtf8(chinese), QString::fromUtf8(english));
-}
-
 NumberBoxModel ClearanceBox(Length value, LengthUnit unit)
 {
     NumberBoxModel box;
@@ -20,8 +15,9 @@ NumberBoxModel ClearanceBox(Length value, LengthUnit unit)
 
 QString PairText(const QString& lead, const EffectiveClearance& pair, LengthUnit unit, UiLanguage language)
 {
-    return lead + T(language, "最小 ", "min ") + FormatDisplayLength(pair.minimum, unit)
-           + QStringLiteral(" | ") + T(language, "目标 ", "target ") + FormatDisplayLength(pair.target, unit);
+    return lead + PickUiText(language, {u"最小 ", u"min "}) + FormatDisplayLength(pair.minimum, unit)
+           + QStringLiteral(" | ") + PickUiText(language, {u"目标 ", u"target "})
+           + FormatDisplayLength(pair.target, unit);
 }
 
 }  // namespace
@@ -33,14 +29,14 @@ SettingsTabView BuildSettingsTabView(const AppSettings& settings, UiLanguage lan
     const QString unitSuffix = QStringLiteral(" (") + LengthUnitSymbol(unit) + QStringLiteral(")");
     const EffectiveClearance pair = EffectiveClearances(settings.solve);
     SettingsTabView view;
-    view.tabCaption = T(language, "设置", "Settings");
-    view.heading = T(language, "配模规则", "Layout Rules");
-    view.applyText = T(language, "应用设置", "Apply Settings");
+    view.tabCaption = PickUiText(language, {u"设置", u"Settings"});
+    view.heading = PickUiText(language, {u"配模规则", u"Layout Rules"});
+    view.applyText = PickUiText(language, {u"应用设置", u"Apply Settings"});
     view.labelWidth = english ? 210 : 176;
     view.applyWidth = english ? 112 : 88;
-    view.minCaption = T(language, "最小允许净空", "Minimum allowed clearance") + unitSuffix;
-    view.targetCaption = T(language, "目标净空", "Target clearance") + unitSuffix;
-    view.unitCaption = T(language, "显示/输入单位", "Display/input unit");
+    view.minCaption = PickUiText(language, {u"最小允许净空", u"Minimum allowed clearance"}) + unitSuffix;
+    view.targetCaption = PickUiText(language, {u"目标净空", u"Target clearance"}) + unitSuffix;
+    view.unitCaption = PickUiText(language, {u"显示/输入单位", u"Display/input unit"});
     view.minBox = ClearanceBox(pair.minimum, unit);
     view.targetBox = ClearanceBox(pair.target, unit);
     view.useInches = settings.qUseInches;
@@ -50,15 +46,15 @@ SettingsTabView BuildSettingsTabView(const AppSettings& settings, UiLanguage lan
 
 QString SettingsCurrentText(const EffectiveClearance& pair, LengthUnit unit, UiLanguage language)
 {
-    return PairText(T(language, "当前值：", "Current value: "), pair, unit, language);
+    return PairText(PickUiText(language, {u"当前值：", u"Current value: "}), pair, unit, language);
 }
 
 QString SettingsAppliedText(const EffectiveClearance& pair, LengthUnit unit, UiLanguage language)
 {
-    return PairText(T(language, "已应用并保存：", "Applied and saved: "), pair, unit, language);
+    return PairText(PickUiText(language, {u"已应用并保存：", u"Applied and saved: "}), pair, unit, language);
 }
 
 QString SettingsInvalidText(UiLanguage language)
 {
-    return T(language, "请输入有效的净空数值。", "Enter valid clearance values.");
+    return PickUiText(language, {u"请输入有效的净空数值。", u"Enter valid clearance values."});
 }

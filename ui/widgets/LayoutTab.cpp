@@ -1,12 +1,11 @@
 #include "ui/widgets/LayoutTab.h"
 
-#include "drawing/Layout2dPane.h"
-#include "drawing/LayoutScene3d.h"
 #include "model/ArmGeometry.h"
 #include "ui/core/LayoutArrangement.h"
 #include "ui/core/MainController.h"
 #include "ui/core/PageTexts.h"
 #include "ui/core/RequestBoxes.h"
+#include "ui/panes/PagePanes.h"
 #include "ui/widgets/NumberBox.h"
 
 #include <QAbstractItemView>
@@ -348,8 +347,8 @@ void LayoutTab::BuildControls()
         makePaneCard(QStringLiteral("lowerPaneCard"), PickUiText(language, kLowerHeading), LowerPane);
     view3dCard_ = makePaneCard(QStringLiteral("view3dCard"), QStringLiteral("3D"), View3dPane);
     AddOrientationLegend(language);
-    UpperPane->Paint = [this](QPainter& p, QSize s) { PaintPane2d(p, s, 0); };
-    LowerPane->Paint = [this](QPainter& p, QSize s) { PaintPane2d(p, s, 1); };
+    UpperPane->Paint = [this](QPainter& p, QSize s) { PaintPane2d(p, s, ViewPane::Upper2d); };
+    LowerPane->Paint = [this](QPainter& p, QSize s) { PaintPane2d(p, s, ViewPane::Lower2d); };
     View3dPane->Paint = [this](QPainter& p, QSize s) { PaintPane3d(p, s); };
     WirePaneMouse();
 }
@@ -911,22 +910,14 @@ void LayoutTab::WirePaneMouse()
     };
 }
 
-void LayoutTab::PaintPane2d(QPainter& painter, QSize size, std::int32_t pane) const
+void LayoutTab::PaintPane2d(QPainter& painter, QSize size, ViewPane pane) const
 {
     const LayoutPage* page = controller_.FindPage(layoutId_);
     if (!page) {
         PaintMessage(painter, size, PickUiText(controller_.Language(), kTabNotFound));
         return;
     }
-    Layout2dPaneOptions options;
-    options.paneIndex = pane;
-    options.active = page->activeViewPane == pane;
-    options.selectedIndex = options.active ? page->selectedRectIndex : -1;
-    options.rulesClearance = PageClearances(page->rules).effective;
-    options.language = controller_.Language();
-    options.unit = controller_.DisplayUnit();
-    options.dataFolder = controller_.Profile().dataFolder;
-    DrawLayout2dPane(Layout2dPaneData{page->result, page->molds, SelectedArm(*page)}, options, painter, size);
+    PaintPage2dPane(painter, size, *page, pane, controller_);
 }
 
 void LayoutTab::PaintPane3d(QPainter& painter, QSize size) const
@@ -936,15 +927,5 @@ void LayoutTab::PaintPane3d(QPainter& painter, QSize size) const
         PaintMessage(painter, size, PickUiText(controller_.Language(), kTabNotFound));
         return;
     }
-    Scene3dOptions options;
-    options.viewAngleH = page->viewAngleH;
-    options.viewAngleV = page->viewAngleV;
-    options.viewZoom = page->viewZoom;
-    options.simMajorDeg = page->simMajorDeg;
-    options.simMinorDeg = page->simMinorDeg;
-    options.active = page->activeViewPane == static_cast<std::int32_t>(ViewPane::View3d);
-    options.language = controller_.Language();
-    options.unit = controller_.DisplayUnit();
-    options.dataFolder = controller_.Profile().dataFolder;
-    DrawLayout3dScene(painter, size, Scene3dData{page->result, page->molds, SelectedArm(*page)}, options);
+    PaintPage3dPane(painter, size, *page, controller_);
 }

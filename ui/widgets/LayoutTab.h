@@ -107,7 +107,7 @@ private:
     void PlaceColumns();  // the request table's column hosts and its rows, from the scroll area's width
     void ChainTabOrder();
     void WirePaneMouse();
-    void PaintPane2d(QPainter& painter, QSize size, std::int32_t pane) const;
+    void PaintPane2d(QPainter& painter, QSize size, ViewPane pane) const;
     void PaintPane3d(QPainter& painter, QSize size) const;
     ControlRef Ref(ControlKind kind, std::int32_t index = 0) const;
 

@@ -129,11 +129,6 @@ private:
     MainController& controller_;
 };
 
-QString Pick(const MainController& controller, const char* chinese, const char* english)
-{
-    return PickUiText(controller.Language(), QString::fromUtf8(chinese), QString::fromUtf8(english));
-}
-
 }  // namespace
 
 void CardFrame::paintEvent(QPaintEvent*)
@@ -180,7 +175,7 @@ MasterdataEditor::MasterdataEditor(MainController& controller, QWidget* parent)
     statusLabel_->setObjectName(QStringLiteral("MasterdataStatusLabel"));
     statusLabel_->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     SetTextColour(statusLabel_, kStatusColour);
-    saveButton_ = new HvButton(Pick(controller, "保存", "Save"), topBar);
+    saveButton_ = new HvButton(PickUiText(controller.Language(), {u"保存", u"Save"}), topBar);
     saveButton_->setObjectName(QStringLiteral("SaveMasterButton"));
     saveButton_->setFixedSize(controller.Language() == UiLanguage::Chinese ? 88 : 96, 30);
     ApplyButtonRole(saveButton_, ButtonRole::Primary);
@@ -209,7 +204,8 @@ MasterdataEditor::MasterdataEditor(MainController& controller, QWidget* parent)
     auto* previewLayout = new QVBoxLayout(previewPanel);
     previewLayout->setContentsMargins(12, 8, 12, 12);
     previewLayout->setSpacing(6);
-    auto* title = new QLabel(Pick(controller, "几何预览", "Geometry Preview"), previewPanel);
+    auto* title =
+        new QLabel(PickUiText(controller.Language(), {u"几何预览", u"Geometry Preview"}), previewPanel);
     title->setFixedHeight(34);
     ApplyHeadingStyle(title);
     previewBox_ = new PreviewPane(controller, previewPanel);

@@ -46,7 +46,7 @@ TEST(ControllerDrag, PickActivatesThePaneAndSettlesTheSelectionBeforeShowingIt)
     // A miss on the lower pane: no index of the upper list is ever shown against the lower pane.
     rig.controller.Layout2dMouseDown(EditRig::Lower(), MouseButton::Left, 20, 20);
     const LayoutPage& shown = rig.view.shownPages.at(EditRig::kId);
-    EXPECT_EQ(shown.activeViewPane, 1);
+    EXPECT_EQ(shown.activeViewPane, ViewPane::Lower2d);
     EXPECT_EQ(shown.selectedRectIndex, -1);
     EXPECT_FALSE(rig.P().dragActive);
 
@@ -61,7 +61,7 @@ TEST(ControllerDrag, PickOnAnEmptyPaneClearsTheSelectionAndActivatesIt)
     rig.P().selectedRectIndex = 1;
     rig.P().blockedReason = QStringLiteral("old");
     rig.controller.Layout2dMouseDown(EditRig::Lower(), MouseButton::Left, 214, 164);
-    EXPECT_EQ(rig.P().activeViewPane, 1);
+    EXPECT_EQ(rig.P().activeViewPane, ViewPane::Lower2d);
     EXPECT_EQ(rig.P().selectedRectIndex, -1);
     EXPECT_TRUE(rig.P().blockedReason.isEmpty());
     EXPECT_FALSE(rig.P().dragActive);

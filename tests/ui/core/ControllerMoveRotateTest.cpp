@@ -7,7 +7,7 @@
 
 namespace {
 
-void Select(EditRig& rig, std::int32_t pane, std::int32_t index)
+void Select(EditRig& rig, ViewPane pane, std::int32_t index)
 {
     rig.P().activeViewPane = pane;
     rig.P().selectedRectIndex = index;
@@ -44,14 +44,14 @@ TEST(ControllerMoveRotate, MoveToTheLowerSpiderTakesTheSolveAndFollowsTheCopy)
 {
     EditRig rig;
     rig.solver.answer = [](PageSolveKind, const PageSolveInput&) { return MovedDown(); };
-    Select(rig, 0, 0);
+    Select(rig, ViewPane::Upper2d, 0);
     rig.P().simPlaying = true;
     rig.P().simMajorDeg = 30;
     const PlacedMold from = rig.P().result.upperPlacements[0];
 
-    EXPECT_TRUE(rig.controller.CanMoveSelectedToSpider(rig.P(), 1));
-    EXPECT_FALSE(rig.controller.CanMoveSelectedToSpider(rig.P(), 0));
-    rig.controller.MoveRectToOtherSpider(EditRig::kId, 1);
+    EXPECT_TRUE(rig.controller.CanMoveSelectedToSpider(rig.P(), ViewPane::Lower2d));
+    EXPECT_FALSE(rig.controller.CanMoveSelectedToSpider(rig.P(), ViewPane::Upper2d));
+    rig.controller.MoveRectToOtherSpider(EditRig::kId, ViewPane::Lower2d);
 
     const std::vector<ScriptedPageSolver::Call> calls = rig.solver.Calls();
     ASSERT_FALSE(calls.empty());
@@ -59,7 +59,7 @@ TEST(ControllerMoveRotate, MoveToTheLowerSpiderTakesTheSolveAndFollowsTheCopy)
     EXPECT_EQ(calls[0].kind, PageSolveKind::ManualMoves);
     EXPECT_FALSE(calls[0].input.manualMoves.empty());
     const LayoutPage& page = rig.P();
-    EXPECT_EQ(page.activeViewPane, 1);
+    EXPECT_EQ(page.activeViewPane, ViewPane::Lower2d);
     EXPECT_EQ(page.selectedRectIndex, 1);
     EXPECT_EQ(page.statusText, QStringLiteral("moved by hand"));
     EXPECT_FALSE(page.simPlaying);
@@ -90,13 +90,13 @@ TEST(ControllerMoveRotate, ARefusedMoveKeepsEverythingAndSaysWhy)
           Case{QStringLiteral("No room for Tank A"), 0, QStringLiteral("No room for Tank A")}}) {
         EditRig rig(c.language);
         rig.solver.answer = [&c](PageSolveKind, const PageSolveInput&) { return Refused(c.solverReason); };
-        Select(rig, 1, 0);
+        Select(rig, ViewPane::Lower2d, 0);
         const LayoutPage before = rig.P();
-        rig.controller.MoveRectToOtherSpider(EditRig::kId, 0);
+        rig.controller.MoveRectToOtherSpider(EditRig::kId, ViewPane::Upper2d);
         EXPECT_EQ(rig.P().result, before.result);
         EXPECT_EQ(rig.P().editHistory, before.editHistory);
         EXPECT_EQ(rig.P().selectedRectIndex, 0);
-        EXPECT_EQ(rig.P().activeViewPane, 1);
+        EXPECT_EQ(rig.P().activeViewPane, ViewPane::Lower2d);
         EXPECT_EQ(rig.P().blockedReason, c.reason);
         EXPECT_EQ(rig.session.notes, QStringList{QStringLiteral("Move to other arm blocked: ") + c.reason});
         EXPECT_TRUE(rig.session.steps.empty());
@@ -107,12 +107,16 @@ TEST(ControllerMoveRotate, NothingRunsWithoutASelectionAValidArmOrAnotherSpider)
 {
     struct Case {
         const char* name;
-        std::int32_t arm, pane, index, target;
+        std::int32_t arm;
+        ViewPane pane;
+        std::int32_t index;
+        ViewPane target;
     };
-    for (const Case& c :
-         {Case{"no arm", -1, 0, 0, 1}, Case{"arm out of range", 7, 0, 0, 1}, Case{"same pane", 0, 0, 0, 0},
-          Case{"no selection", 0, 0, -1, 1}, Case{"index past the list", 0, 0, 2, 1},
-          Case{"3d pane", 0, 2, 0, 1}, Case{"target past the panes", 0, 0, 0, 2}}) {
+    constexpr ViewPane kUp = ViewPane::Upper2d, kLow = ViewPane::Lower2d, k3d = ViewPane::View3d;
+    for (const Case& c : {Case{"no arm", -1, kUp, 0, kLow}, Case{"arm out of range", 7, kUp, 0, kLow},
+                          Case{"same pane", 0, kUp, 0, kUp}, Case{"no selection", 0, kUp, -1, kLow},
+                          Case{"index past the list", 0, kUp, 2, kLow}, Case{"3d pane", 0, k3d, 0, kLow},
+                          Case{"target the 3d pane", 0, kUp, 0, k3d}}) {
         SCOPED_TRACE(c.name);
         EditRig rig;
         rig.solver.answer = [](PageSolveKind, const PageSolveInput&) { return MovedDown(); };
@@ -121,13 +125,14 @@ TEST(ControllerMoveRotate, NothingRunsWithoutASelectionAValidArmOrAnotherSpider)
         const LayoutPage before = rig.P();
         EXPECT_FALSE(rig.controller.CanMoveSelectedToSpider(rig.P(), c.target));
         rig.controller.MoveRectToOtherSpider(EditRig::kId, c.target);
-        if (c.arm != 0 || c.index != 0 || c.pane == 2)
+        if (c.arm != 0 || c.index != 0 || c.pane == ViewPane::View3d)
             rig.controller.RotateSelectedRect(EditRig::kId);
         EXPECT_EQ(rig.P().result, before.result);
         EXPECT_TRUE(rig.solver.Calls().empty());
         EXPECT_TRUE(rig.session.steps.empty());
         EXPECT_TRUE(rig.session.notes.empty());
-        EXPECT_EQ(rig.controller.CanRotateSelected(rig.P()), c.arm == 0 && c.index == 0 && c.pane != 2);
+        EXPECT_EQ(rig.controller.CanRotateSelected(rig.P()),
+                  c.arm == 0 && c.index == 0 && c.pane != ViewPane::View3d);
     }
 }
 
@@ -136,11 +141,11 @@ TEST(ControllerMoveRotate, AnOffsetArmHasNoLowerSpiderToMoveTo)
     EditRig rig(0, SingleSpiderResult());
     rig.P().selectedArm = 1;
     rig.solver.answer = [](PageSolveKind, const PageSolveInput&) { return MovedDown(); };
-    Select(rig, 0, 0);
-    EXPECT_FALSE(rig.controller.CanMoveSelectedToSpider(rig.P(), 1));
-    rig.controller.MoveRectToOtherSpider(EditRig::kId, 1);
+    Select(rig, ViewPane::Upper2d, 0);
+    EXPECT_FALSE(rig.controller.CanMoveSelectedToSpider(rig.P(), ViewPane::Lower2d));
+    rig.controller.MoveRectToOtherSpider(EditRig::kId, ViewPane::Lower2d);
     EXPECT_TRUE(rig.solver.Calls().empty());
-    EXPECT_EQ(rig.P().activeViewPane, 0);
+    EXPECT_EQ(rig.P().activeViewPane, ViewPane::Upper2d);
     EXPECT_EQ(rig.P().blockedReason, QStringLiteral("An offset arm has no lower spider"));
     EXPECT_EQ(rig.session.notes,
               QStringList{QStringLiteral("Move to other arm blocked: An offset arm has no lower spider")});
@@ -156,8 +161,8 @@ TEST(ControllerMoveRotate, AMoveOnARelaxedAlternativeSolvesAtItsClearance)
     rig.P().alternatives = {ClearanceAlternative{200000, 200000, {}},
                             ClearanceAlternative{150000, 150000, {}}};
     rig.P().chosenAlternative = 1;
-    Select(rig, 0, 0);
-    rig.controller.MoveRectToOtherSpider(EditRig::kId, 1);
+    Select(rig, ViewPane::Upper2d, 0);
+    rig.controller.MoveRectToOtherSpider(EditRig::kId, ViewPane::Lower2d);
     ASSERT_FALSE(rig.solver.Calls().empty());
     EXPECT_EQ(rig.solver.Calls()[0].input.options.clearanceMin, 150000);
     EXPECT_EQ(rig.solver.Calls()[0].input.options.clearanceTarget, 150000);
@@ -168,7 +173,7 @@ TEST(ControllerMoveRotate, ARoundCopyTurnsInPlace)
     LayoutResult result = TwoSpiderResult();
     result.upperPlacements[1] = Copy(2, 500000, 0, 700000, 700000, true);
     EditRig rig(0, result);
-    Select(rig, 0, 1);
+    Select(rig, ViewPane::Upper2d, 1);
     rig.controller.RotateSelectedRect(EditRig::kId);
     const PlacedMold& turned = rig.P().result.upperPlacements[1];
     EXPECT_TRUE(turned.rotated);
@@ -204,7 +209,7 @@ TEST(ControllerMoveRotate, ATurnThatDoesNotFitIsRepackedAroundThePinnedCopy)
     turned.rotated = true;
     repacked.upperPlacements = {Copy(3, 500000, 0, 500000, 400000), turned};
     rig.solver.answer = [&repacked](PageSolveKind, const PageSolveInput&) { return repacked; };
-    Select(rig, 0, 0);
+    Select(rig, ViewPane::Upper2d, 0);
     rig.P().simPlaying = true;
     rig.controller.RotateSelectedRect(EditRig::kId);
 
@@ -213,7 +218,7 @@ TEST(ControllerMoveRotate, ATurnThatDoesNotFitIsRepackedAroundThePinnedCopy)
     EXPECT_EQ(rig.solver.Calls()[0].kind, PageSolveKind::ManualMoves);
     const LayoutPage& page = rig.P();
     EXPECT_EQ(page.selectedRectIndex, 1);  // the copy of Tank A nearest to where it stood
-    EXPECT_EQ(page.activeViewPane, 0);
+    EXPECT_EQ(page.activeViewPane, ViewPane::Upper2d);
     EXPECT_EQ(page.result.upperPlacements, repacked.upperPlacements);
     EXPECT_FALSE(page.simPlaying);
     EXPECT_EQ(page.editHistory.size(), 2u);
@@ -226,7 +231,7 @@ TEST(ControllerMoveRotate, ARefusedTurnKeepsTheLayout)
 {
     EditRig rig(0, BoxAboveTankA());
     rig.solver.answer = [](PageSolveKind, const PageSolveInput&) { return Refused(QString()); };
-    Select(rig, 0, 0);
+    Select(rig, ViewPane::Upper2d, 0);
     const LayoutPage before = rig.P();
     rig.controller.RotateSelectedRect(EditRig::kId);
     EXPECT_EQ(rig.P().result, before.result);
@@ -266,7 +271,7 @@ TEST(ControllerMoveRotate, RotateIsEnabledOnlyWhenTheTurnCanBeMade)
         EditRig rig(0, c.layout);
         const LayoutResult answer = c.repack;
         rig.solver.answer = [answer](PageSolveKind, const PageSolveInput&) { return answer; };
-        Select(rig, 0, c.index);
+        Select(rig, ViewPane::Upper2d, c.index);
         rig.P().dragActive = c.dragging;
         rig.controller.Pipeline().UpdateViewLabel(rig.P());
         EXPECT_EQ(rig.P().view.buttons.rotate, c.enabled);

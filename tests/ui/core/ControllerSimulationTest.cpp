@@ -11,7 +11,7 @@ TEST(ControllerSimulation, CameraDragTurnsByPointOneEightDegreesPerPixel)
 {
     EditRig rig;
     rig.controller.Layout3dMouseDown(EditRig::View3d(), MouseButton::Left, 100, 200);
-    EXPECT_EQ(rig.P().activeViewPane, 2);
+    EXPECT_EQ(rig.P().activeViewPane, ViewPane::View3d);
     rig.controller.Layout3dMouseMove(EditRig::View3d(), 150, 180);
     rig.controller.Layout3dMouseMove(EditRig::View3d(), 200, 250);  // up raises, down lowers
     EXPECT_FLOAT_EQ(rig.P().viewAngleH, 45.0f + 18.0f);
@@ -61,7 +61,7 @@ TEST(ControllerSimulation, WheelZoomsInTenthsWithinItsRange)
     EXPECT_FLOAT_EQ(rig.P().viewZoom, 2.5f);
     rig.controller.Layout3dMouseWheel(EditRig::View3d(), 120);
     EXPECT_FLOAT_EQ(rig.P().viewZoom, 2.5f);
-    EXPECT_EQ(rig.P().activeViewPane, 2);
+    EXPECT_EQ(rig.P().activeViewPane, ViewPane::View3d);
     ASSERT_EQ(rig.session.steps.size(), 10u);
     EXPECT_EQ(rig.session.steps.back().summary, QStringLiteral("Adjust 3D zoom"));
     EXPECT_EQ(rig.session.steps.back().control, ControlRef{});  // no picture
@@ -79,7 +79,7 @@ TEST(ControllerSimulation, AngleBoxesSetTheViewUnlessSuppressed)
     rig.controller.View3dEditChange(h);
     EXPECT_FLOAT_EQ(rig.P().viewAngleH, 120.5f);
     EXPECT_FLOAT_EQ(rig.P().viewAngleV, 25.0f);  // not finite: kept
-    EXPECT_EQ(rig.P().activeViewPane, 0);
+    EXPECT_EQ(rig.P().activeViewPane, ViewPane::Upper2d);
     ASSERT_EQ(rig.session.steps.size(), 1u);
     EXPECT_EQ(rig.session.steps[0].summary, QStringLiteral("Adjust 3D view"));
 

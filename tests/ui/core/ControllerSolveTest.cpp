@@ -392,13 +392,13 @@ TEST(ControllerSolve, RefreshStopsTheSimulationAndKeepsTheUpperPaneOnAnOffsetArm
     rig.Start();
     LayoutPage& page = rig.Page(1);
     page.selectedArm = 1;  // the offset arm has one spider
-    page.activeViewPane = 1;
+    page.activeViewPane = ViewPane::Lower2d;
     page.simPlaying = true;
     page.simMajorDeg = 40;
     page.selectedRectIndex = 2;
     rig.view.timerActive = true;
     rig.controller.RefreshLayout(1, SolveStep::Solve, HistoryStep::Reset);
-    EXPECT_EQ(rig.Page(1).activeViewPane, 0);
+    EXPECT_EQ(rig.Page(1).activeViewPane, ViewPane::Upper2d);
     EXPECT_FALSE(rig.Page(1).simPlaying);
     EXPECT_EQ(rig.Page(1).simMajorDeg, 0);
     EXPECT_EQ(rig.Page(1).selectedRectIndex, -1);

@@ -188,7 +188,7 @@ TEST(HeaderToolbar, EditButtonsFollowPaneSelectionHistoryAndArm)
     EXPECT_FALSE(rig.view.toolbar.undo || rig.view.toolbar.rotate);
 
     // Without a valid arm nothing may move or turn.
-    rig.P().activeViewPane = 0;
+    rig.P().activeViewPane = ViewPane::Upper2d;
     rig.P().selectedArm = 7;
     rig.controller.Pipeline().RefreshLayoutViews(rig.P());
     EXPECT_FALSE(rig.view.toolbar.rotate || rig.view.toolbar.toLower);

@@ -337,7 +337,7 @@ TEST(LayoutFiles, OpenShowsTheSavedLayoutAtItsOwnClearanceAndRepairsItsViewValue
     EXPECT_EQ(page.alternatives[0].evaluationClearanceUm, 300000);
     EXPECT_EQ(page.chosenAlternative, 0);
     EXPECT_EQ(PageEvaluationClearance(page), 300000);
-    EXPECT_EQ(page.activeViewPane, 2);
+    EXPECT_EQ(page.activeViewPane, ViewPane::View3d);
     EXPECT_EQ(page.viewAngleH, 45.0f);
     EXPECT_EQ(page.viewAngleV, -20.0f);
     EXPECT_EQ(page.viewZoom, 1.5f);
@@ -429,7 +429,7 @@ TEST(LayoutFiles, OpenNoticesForOlderFilesAndMissingArms)
                                                   BundleRegistration::Skip))
             << c.what;
         EXPECT_EQ(message, c.notice) << c.what;
-        EXPECT_EQ(rig.Page(layoutId).activeViewPane, c.pane) << c.what;
+        EXPECT_EQ(rig.Page(layoutId).activeViewPane, static_cast<ViewPane>(c.pane)) << c.what;
         EXPECT_TRUE(rig.session.steps.empty()) << c.what;  // not registered: nothing logged
         EXPECT_TRUE(rig.session.inputs.empty()) << c.what;
     }

@@ -23,7 +23,7 @@ TEST(LengthBox, ConfiguresRangeStepAndDecimalsInTheDisplayUnit)
     ConfigureLengthBox(nullptr, 1, 1, LengthUnit::Inch);  // no box: nothing happens
 }
 
-TEST(LengthBox, ReadsTheTextWithACommaAndChecksTheRange)
+TEST(LengthBox, ReadsTheTextTrimmedWithACommaAndChecksTheRange)
 {
     NumberBoxModel box;
     ConfigureLengthBox(&box, 2000000, 1000, LengthUnit::Millimetre);
@@ -36,6 +36,9 @@ TEST(LengthBox, ReadsTheTextWithACommaAndChecksTheRange)
     const Case cases[] = {
         {"12,5", LengthUnit::Millimetre, true, 12500},
         {"12.5", LengthUnit::Millimetre, true, 12500},
+        {" 12,5\t", LengthUnit::Millimetre, true, 12500},  // trimmed as every number box is
+        {"\n2000 ", LengthUnit::Millimetre, true, 2000000},
+        {"12 5", LengthUnit::Millimetre, false, 0},
         {"2000", LengthUnit::Millimetre, true, 2000000},
         {"2000.001", LengthUnit::Millimetre, false, 0},
         {"-1", LengthUnit::Millimetre, false, 0},

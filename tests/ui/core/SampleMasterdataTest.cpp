@@ -4,6 +4,7 @@
 #include "model/PlacementRules.h"
 #include "tests/ui/support/UiTestDoubles.h"
 #include "ui/core/PageSolver.h"
+#include "ui/core/PaneEdit.h"
 #include "workbooks/MasterdataLoad.h"
 
 #include <gtest/gtest.h>
@@ -37,7 +38,7 @@ struct SampleRig : ControllerRig {
     }
 
     // Page 1 back as `solved`, with copy i of the pane selected and the edit buttons refreshed.
-    LayoutPage& SelectOn(const LayoutPage& solved, std::int32_t pane, std::size_t i)
+    LayoutPage& SelectOn(const LayoutPage& solved, ViewPane pane, std::size_t i)
     {
         LayoutPage& page = Page(1);
         page = solved;
@@ -157,9 +158,14 @@ TEST(SampleMasterdataPage, ConcurrentProbesGiveTheSameAnswersAsSequentialOnes)
 }
 
 // A copy's list on the spider of a 2D pane.
-const std::vector<PlacedMold>& PaneList(const LayoutPage& page, std::int32_t pane)
+const std::vector<PlacedMold>& PaneList(const LayoutPage& page, ViewPane pane)
 {
-    return pane == 0 ? UpperOrSinglePlacements(page.result) : LowerPlacements(page.result);
+    return *PanePlacements(page.result, pane);
+}
+
+ViewPane Across(ViewPane pane)
+{
+    return PaneOfSpider(OtherSide(*SpiderOfPane(pane)));
 }
 
 // Two drums and four cooler boxes on RS-3200, every copy of both spiders turned in turn: Rotate
@@ -174,9 +180,9 @@ TEST(SampleMasterdataPage, EveryTurnKeepsItsCentreAndTheOtherSpiderAndRotateSays
     const LayoutPage solved = rig.Page(1);
     ASSERT_TRUE(solved.result.feasible) << solved.result.reason.toStdString();
     int turned = 0;
-    for (const std::int32_t pane : {0, 1}) {
+    for (const ViewPane pane : {ViewPane::Upper2d, ViewPane::Lower2d}) {
         for (std::size_t i = 0; i < PaneList(solved, pane).size(); ++i) {
-            SCOPED_TRACE("pane " + std::to_string(pane) + " copy " + std::to_string(i));
+            SCOPED_TRACE(ViewPaneName(pane).toStdString() + " copy " + std::to_string(i));
             LayoutPage& page = rig.SelectOn(solved, pane, i);
             const bool enabled = page.view.buttons.rotate;
             const std::size_t steps = rig.session.steps.size();
@@ -193,7 +199,7 @@ TEST(SampleMasterdataPage, EveryTurnKeepsItsCentreAndTheOtherSpiderAndRotateSays
             const PlacedMold& to =
                 PaneList(after, pane).at(static_cast<std::size_t>(after.selectedRectIndex));
             EXPECT_EQ(to, MakeRotatedPlacement(from));
-            EXPECT_EQ(PaneList(after, 1 - pane), PaneList(solved, 1 - pane));
+            EXPECT_EQ(PaneList(after, Across(pane)), PaneList(solved, Across(pane)));
             ExpectEveryCopyAllowed(after);
         }
     }
@@ -209,18 +215,19 @@ TEST(SampleMasterdataPage, EveryMoveAcrossIsOfferedExactlyWhenItActs)
     rig.Request(arm, {{kDrum, 2}, {kCoolerBox, 4}});
     const LayoutPage solved = rig.Page(1);
     ASSERT_TRUE(solved.result.feasible) << solved.result.reason.toStdString();
-    for (const std::int32_t pane : {0, 1}) {
+    for (const ViewPane pane : {ViewPane::Upper2d, ViewPane::Lower2d}) {
         for (std::size_t i = 0; i < PaneList(solved, pane).size(); ++i) {
-            SCOPED_TRACE("pane " + std::to_string(pane) + " copy " + std::to_string(i));
+            SCOPED_TRACE(ViewPaneName(pane).toStdString() + " copy " + std::to_string(i));
             LayoutPage& page = rig.SelectOn(solved, pane, i);
-            const bool enabled = pane == 0 ? page.view.buttons.toLower : page.view.buttons.toUpper;
-            rig.controller.MoveRectToOtherSpider(1, 1 - pane);
+            const bool enabled =
+                pane == ViewPane::Upper2d ? page.view.buttons.toLower : page.view.buttons.toUpper;
+            rig.controller.MoveRectToOtherSpider(1, Across(pane));
             const LayoutPage& after = rig.Page(1);
             EXPECT_EQ(after.blockedReason.isEmpty(), enabled) << after.blockedReason.toStdString();
             if (!enabled)
                 continue;
             EXPECT_EQ(PaneList(after, pane).size() + 1, PaneList(solved, pane).size());
-            EXPECT_EQ(PaneList(after, 1 - pane).size(), PaneList(solved, 1 - pane).size() + 1);
+            EXPECT_EQ(PaneList(after, Across(pane)).size(), PaneList(solved, Across(pane)).size() + 1);
             ExpectEveryCopyAllowed(after);
         }
     }

@@ -62,7 +62,7 @@ TEST(LayoutFilesRoundTrip, ASavedSampleLayoutOpensAsTheSamePage)
     {
         LayoutPage& page = rig.Page(1);
         ASSERT_EQ(page.result.placedCount, 3) << page.result.reason.toStdString();
-        page.activeViewPane = 2;
+        page.activeViewPane = ViewPane::View3d;
         page.simMajorRpm = 35.0f;
         page.viewZoom = 1.7f;
     }
@@ -90,7 +90,7 @@ TEST(LayoutFilesRoundTrip, ASavedSampleLayoutOpensAsTheSamePage)
     EXPECT_EQ(page.rules.clearanceTarget, 100000);
     ASSERT_EQ(page.alternatives.size(), 1u);
     EXPECT_EQ(page.alternatives[0].solveClearanceUm, 100000);
-    EXPECT_EQ(page.activeViewPane, 2);
+    EXPECT_EQ(page.activeViewPane, ViewPane::View3d);
     EXPECT_EQ(page.simMajorRpm, 20.0f);
     EXPECT_FLOAT_EQ(page.viewZoom, 1.7f);
     EXPECT_FALSE(page.needsSync);

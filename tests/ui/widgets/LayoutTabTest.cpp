@@ -312,7 +312,7 @@ TEST(LayoutTab, DraggingACopyMovesItOnceAndTheWheelZoomsWithinLimits)
     SampleWindow w;
     LayoutTab& tab = w.Tab();
     w.Type(tab.FindNumberBox(Box(ControlKind::QuantityBox, w.FittingMold())), QStringLiteral("1"));
-    const std::vector<PlacedMold>& copies = *PanePlacements(w.Page().result, 0);
+    const std::vector<PlacedMold>& copies = *PanePlacements(w.Page().result, ViewPane::Upper2d);
     ASSERT_EQ(copies.size(), 1u);
     const PlacedMold before = copies[0];
     const Pane2dGeometry geometry(tab.UpperPane->size(), w.Page().result.spiderRadius);
@@ -325,12 +325,12 @@ TEST(LayoutTab, DraggingACopyMovesItOnceAndTheWheelZoomsWithinLimits)
     QTest::mouseRelease(tab.UpperPane, Qt::LeftButton, {}, grab + step);
     QApplication::processEvents();
     EXPECT_EQ(w.Steps(QStringLiteral("MoveRect")), 1);
-    const PlacedMold after = (*PanePlacements(w.Page().result, 0))[0];
+    const PlacedMold after = (*PanePlacements(w.Page().result, ViewPane::Upper2d))[0];
     EXPECT_NE(after.x, before.x);
     EXPECT_EQ(w.Page().editHistory.size(), 2u);
     EXPECT_TRUE(w.form->ToolbarButton(ToolbarTag::Undo)->isEnabled());
     w.form->ToolbarButton(ToolbarTag::Undo)->click();
-    EXPECT_EQ((*PanePlacements(w.Page().result, 0))[0].x, before.x);
+    EXPECT_EQ((*PanePlacements(w.Page().result, ViewPane::Upper2d))[0].x, before.x);
 
     const auto wheel = [&](int delta) {
         const QPointF at(20, 20);
@@ -340,7 +340,7 @@ TEST(LayoutTab, DraggingACopyMovesItOnceAndTheWheelZoomsWithinLimits)
     };
     wheel(120);
     EXPECT_FLOAT_EQ(w.Page().viewZoom, kDefaultViewZoom + 0.1f);
-    EXPECT_EQ(w.Page().activeViewPane, 2);
+    EXPECT_EQ(w.Page().activeViewPane, ViewPane::View3d);
     for (int i = 0; i < 60; ++i)
         wheel(120);
     EXPECT_FLOAT_EQ(w.Page().viewZoom, kMaxViewZoom);

@@ -1,10 +1,10 @@
 // The painter and the pick read one pane mapping: a click on the pixels where a copy is painted
 // picks that copy, whatever the pane's size and the arm's kind.
 
-#include "drawing/Layout2dPane.h"
 #include "tests/ui/core/EditRig.h"
 #include "tests/ui/widgets/WidgetTestApp.h"
 #include "ui/core/PaneEdit.h"
+#include "ui/panes/PagePanes.h"
 
 #include <QImage>
 #include <QPainter>
@@ -15,15 +15,14 @@
 
 namespace {
 
-QImage PaintPane(const LayoutPage& page, const LayoutResult& result, std::int32_t pane, QSize size)
+// The pane as the layout tab paints it, with `result` in place of the page's and no pane active.
+QImage PaintPane(const EditRig& rig, LayoutPage page, LayoutResult result, ViewPane pane, QSize size)
 {
+    page.result = std::move(result);
+    page.activeViewPane = ViewPane::View3d;
     QImage image(size, QImage::Format_ARGB32_Premultiplied);
     QPainter painter(&image);
-    Layout2dPaneOptions options;
-    options.paneIndex = pane;
-    DrawLayout2dPane(
-        Layout2dPaneData{result, page.molds, &page.arms[static_cast<std::size_t>(page.selectedArm)]}, options,
-        painter, size);
+    PaintPage2dPane(painter, size, page, pane, rig.controller);
     return image;
 }
 
@@ -69,7 +68,7 @@ TEST(Pane2dPick, AClickOnAPaintedCopyPicksIt)
         const std::vector<ControlRef> panes =
             c.offsetArm ? std::vector{EditRig::Upper()} : std::vector{EditRig::Upper(), EditRig::Lower()};
         for (const ControlRef& ref : panes) {
-            const std::int32_t pane = ref.kind == ControlKind::UpperPane ? 0 : 1;
+            const ViewPane pane = ref.kind == ControlKind::UpperPane ? ViewPane::Upper2d : ViewPane::Lower2d;
             rig.view.rects[ref] = QRect(QPoint(0, 0), c.size);
             const std::vector<PlacedMold> copies = *PanePlacements(page.result, pane);
             ASSERT_FALSE(copies.empty());
@@ -77,10 +76,10 @@ TEST(Pane2dPick, AClickOnAPaintedCopyPicksIt)
             bare.upperPlacements.clear();
             bare.lowerPlacements.clear();
             bare.singlePlacements.clear();
-            const QImage under = PaintPane(page, bare, pane, c.size);
-            const QImage painted = PaintPane(page, page.result, pane, c.size);
+            const QImage under = PaintPane(rig, page, bare, pane, c.size);
+            const QImage painted = PaintPane(rig, page, page.result, pane, c.size);
             for (std::size_t i = 0; i < copies.size(); ++i) {
-                SCOPED_TRACE(testing::Message() << "pane " << pane << " copy " << i);
+                SCOPED_TRACE(testing::Message() << ViewPaneName(pane).toStdString() << " copy " << i);
                 const std::uint32_t base = MoldBaseColour(page.molds, copies[i].moldIndex);
                 // The first and the last pixel of the fill in reading order sit next to its edges.
                 std::vector<QPoint> fill;

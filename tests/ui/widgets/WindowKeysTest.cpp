@@ -34,7 +34,7 @@ void Press(SampleWindow& w, const QString& keys)
 void DragTheCopy(SampleWindow& w)
 {
     LayoutTab& tab = w.Tab();
-    const PlacedMold copy = (*PanePlacements(w.Page().result, 0))[0];
+    const PlacedMold copy = (*PanePlacements(w.Page().result, ViewPane::Upper2d))[0];
     const Pane2dGeometry geometry(tab.UpperPane->size(), w.Page().result.spiderRadius);
     const QPoint grab(qRound(geometry.ScreenX(copy.x)), qRound(geometry.ScreenY(copy.y)));
     const QPoint to = grab + QPoint(copy.x > 0 ? -4 : 4, 0);
@@ -76,15 +76,15 @@ TEST(WindowKeys, TheToolbarKeysRunTheirCommandsOnlyWhenEnabled)
     w.Type(tab.FindNumberBox(Box(ControlKind::QuantityBox, w.FittingMold())), QStringLiteral("1"));
     tab.setFocus();  // the keys below are pressed outside any box
     DragTheCopy(w);
-    const PlacedMold moved = (*PanePlacements(w.Page().result, 0))[0];
+    const PlacedMold moved = (*PanePlacements(w.Page().result, ViewPane::Upper2d))[0];
     const std::size_t before = w.log.steps.size();
     Press(w, QStringLiteral("Ctrl+Z"));
-    EXPECT_NE((*PanePlacements(w.Page().result, 0))[0].x, moved.x);
+    EXPECT_NE((*PanePlacements(w.Page().result, ViewPane::Upper2d))[0].x, moved.x);
     Press(w, QStringLiteral("Ctrl+Y"));
-    EXPECT_EQ((*PanePlacements(w.Page().result, 0))[0].x, moved.x);
+    EXPECT_EQ((*PanePlacements(w.Page().result, ViewPane::Upper2d))[0].x, moved.x);
     Press(w, QStringLiteral("Ctrl+Z"));
     Press(w, QStringLiteral("Ctrl+Shift+Z"));
-    EXPECT_EQ((*PanePlacements(w.Page().result, 0))[0].x, moved.x);
+    EXPECT_EQ((*PanePlacements(w.Page().result, ViewPane::Upper2d))[0].x, moved.x);
     EXPECT_EQ(Ops(w, before), (std::vector<QString>{QStringLiteral("UndoEdit"), QStringLiteral("RedoEdit"),
                                                     QStringLiteral("UndoEdit"), QStringLiteral("RedoEdit")}));
     // The click on Undo logs the step the key logged from the same state.

@@ -1,0 +1,45 @@
+#include "ui/panes/PagePanes.h"
+
+#include "ui/core/MainController.h"
+
+Scene3dOptions PageScene3dOptions(const LayoutPage& page, const MainController& controller)
+{
+    Scene3dOptions options;
+    options.viewAngleH = page.viewAngleH;
+    options.viewAngleV = page.viewAngleV;
+    options.viewZoom = page.viewZoom;
+    options.simMajorDeg = page.simMajorDeg;
+    options.simMinorDeg = page.simMinorDeg;
+    options.active = page.activeViewPane == ViewPane::View3d;
+    options.language = controller.Language();
+    options.unit = controller.DisplayUnit();
+    options.dataFolder = controller.Profile().dataFolder;
+    return options;
+}
+
+void PaintPage3dPane(QPainter& painter, QSize size, const LayoutPage& page, const MainController& controller)
+{
+    DrawLayout3dScene(painter, size, Scene3dData{page.result, page.molds, SelectedArm(page)},
+                      PageScene3dOptions(page, controller));
+}
+
+Layout2dPaneOptions PageLayout2dOptions(const LayoutPage& page, ViewPane pane,
+                                        const MainController& controller)
+{
+    Layout2dPaneOptions options;
+    options.spider = SpiderOfPane(pane).value_or(SpiderSide::Upper);
+    options.active = page.activeViewPane == pane;
+    options.selectedIndex = options.active ? page.selectedRectIndex : -1;
+    options.rulesClearance = PageClearances(page.rules).effective;
+    options.language = controller.Language();
+    options.unit = controller.DisplayUnit();
+    options.dataFolder = controller.Profile().dataFolder;
+    return options;
+}
+
+void PaintPage2dPane(QPainter& painter, QSize size, const LayoutPage& page, ViewPane pane,
+                     const MainController& controller)
+{
+    DrawLayout2dPane(Layout2dPaneData{page.result, page.molds, SelectedArm(page)},
+                     PageLayout2dOptions(page, pane, controller), painter, size);
+}
