@@ -8,15 +8,18 @@
 #include "app/Settings.h"
 #include "model/DisplayText.h"
 #include "model/Length.h"
+#include "ui/core/ColorPopupController.h"
 #include "ui/core/FileCommands.h"
 #include "ui/core/HeaderToolbar.h"
 #include "ui/core/LayoutFiles.h"
 #include "ui/core/LayoutPage.h"
 #include "ui/core/MainFormState.h"
 #include "ui/core/PageTexts.h"
+#include "ui/core/MasterdataController.h"
 #include "ui/core/MasterdataEdits.h"
 #include "ui/core/PagePipeline.h"
 #include "ui/core/Seams.h"
+#include "ui/core/SettingsTabController.h"
 
 #include <QString>
 #include <QStringList>
@@ -47,12 +50,6 @@ struct ControllerHooks {
     std::function<void(const QString& text)> reportFailure;
     // Runs the whole replay; called once, from the event loop after the first show.
     std::function<void(MainController& controller)> runReplay;
-};
-
-// What a masterdata tab rebuilds when it becomes active.
-enum class MasterdataRefresh : std::int32_t {
-    PanelAndStatus,
-    GridPanelAndStatus,  // the grid mode changed
 };
 
 // Which global data a sync takes into a page.
@@ -136,45 +133,40 @@ public:
     void LayoutTabButtonClick(const ControlRef& sender);
     void EditSpecsToggleChange(bool checked);
 
-    // --- mold colours (ControllerColors.cpp) ---
-    // A request swatch (ColorSwatch, index = mold): opens the popup, or closes it when it is open
-    // for that mold already.
-    void RequestSwatchClick(const ControlRef& sender);
-    void OpenColorPopup(std::int32_t layoutId, std::int32_t moldIndex);
-    void HideColorPopup();
-    // A popup swatch: gives the target mold palette colour `paletteIndex` and logs it.
-    void ColorSwatchClick(std::int32_t paletteIndex);
-    // Sets one mold's colour (0xRRGGBB) in the page; false with the error text for a bad index.
+    // --- mold colours (ColorPopupController.cpp) ---
+    ColorPopupController& Colors() { return colors_; }
+    void RequestSwatchClick(const ControlRef& sender) { colors_.RequestSwatchClick(sender); }
+    void HideColorPopup() { colors_.HideColorPopup(); }
+    void ColorSwatchClick(std::int32_t paletteIndex) { colors_.ColorSwatchClick(paletteIndex); }
     bool SetLayoutMoldColor(std::int32_t layoutId, std::int32_t moldIndex, std::int32_t colour,
-                            QString& error);
-    // Shows every page again with its mold colours (and the open popup's swatches).
-    void RefreshAllMoldColors();
+                            QString& error)
+    {
+        return colors_.SetLayoutMoldColor(layoutId, moldIndex, colour, error);
+    }
+    void RefreshAllMoldColors() { colors_.RefreshAllMoldColors(); }
 
-    // --- tabs (ControllerMasterdata.cpp, ControllerSettings.cpp, ControllerPages.cpp) ---
-    void RefreshSettingsTab();
-    void RefreshMasterdataTab(const TabRef& tab, MasterdataRefresh refresh);
     // Every quantity 0, the first arm selected, the upper pane active (handlers kept quiet).
     void ResetLayoutRequests(LayoutPage& page);
 
-    // --- the masterdata tabs (ControllerMasterdata.cpp) ---
-    // The editor's start: mold mode, the first record selected, grid, panel and status built.
-    void BuildMasterdataTabs();
-    void BuildMasterdataGrid();
-    void BuildArmParameterPanel();
-    void UpdateMasterdataStatus();
-    void UpdateMasterdataToolbarStatus();
-    void MasterdataRowClick(std::int32_t recordIndex);
-    void MasterdataGridEditChange(const ControlRef& sender);
-    void SaveMasterClick();
-    void PreviewMouseDown(MouseButton button, float x, float y);
-    void PreviewMouseMove(float x, float y);
-    void PreviewMouseUp();
+    // --- the masterdata tabs (MasterdataController.cpp) ---
+    MasterdataController& Masterdata() { return masterdata_; }
+    void MasterdataRowClick(std::int32_t recordIndex) { masterdata_.MasterdataRowClick(recordIndex); }
+    void MasterdataGridEditChange(const ControlRef& sender) { masterdata_.MasterdataGridEditChange(sender); }
+    void SaveMasterClick() { masterdata_.SaveMasterClick(); }
+    void PreviewMouseDown(MouseButton button, float x, float y)
+    {
+        masterdata_.PreviewMouseDown(button, x, y);
+    }
+    void PreviewMouseMove(float x, float y) { masterdata_.PreviewMouseMove(x, y); }
+    void PreviewMouseUp() { masterdata_.PreviewMouseUp(); }
 
-    // --- the settings tab (ControllerSettings.cpp) ---
-    void ApplySettingsClick();
-    void UnitMmClick();
-    void UnitInchClick();
-    void RefreshAfterUnitChange();
+    // --- the settings tab (SettingsTabController.cpp) ---
+    SettingsTabController& SettingsTab() { return settingsTab_; }
+    void RefreshSettingsTab() { settingsTab_.RefreshSettingsTab(); }
+    void ApplySettingsClick() { settingsTab_.ApplySettingsClick(); }
+    void UnitMmClick() { settingsTab_.UnitMmClick(); }
+    void UnitInchClick() { settingsTab_.UnitInchClick(); }
+
     // --- file commands (FileCommands.cpp) ---
     FileCommands& Files() { return files_; }
     void NewButtonClick() { files_.NewButtonClick(); }
@@ -243,9 +235,6 @@ public:
     void AdvanceSimulation(LayoutPage& page, double seconds);
 
 private:
-    MasterdataMode GridModeValue() const;
-    void RewriteMasterdataBoxes(ControlKind kind, MasterdataMode mode, std::int32_t record);
-    void RefreshColorPopup();
     // A move or turn's solve that left copies out: its reason (or `fallback`) is kept and noted.
     void RefuseSolvedEdit(LayoutPage& page, const LayoutResult& solved, const UiTextPair& fallback,
                           const QString& notePrefix);
@@ -266,5 +255,8 @@ private:
     MainFormState state_;
     PagePipeline pipeline_;
     FileCommands files_;
+    ColorPopupController colors_;
+    MasterdataController masterdata_;
+    SettingsTabController settingsTab_;
     bool destroyed_ = false;
 };
