@@ -392,7 +392,7 @@ bool RunStep(MainController& controller, const ReplayEnvironment& env, const QSt
     case StepOp::Set3dSimSpeed: return Set3dSimSpeed(controller, args, failure);
     case StepOp::Reset3dSim:
         return PageCommand(controller, args, "Replay could not find layout for 3D simulation reset.", failure,
-                           [&](LayoutPage& page) { controller.StopSimulation(page, false); });
+                           [&](LayoutPage& page) { controller.Edits().StopSimulation(page, false); });
     case StepOp::Reset3dView:
         return PageCommand(controller, args, "Replay could not find layout for 3D reset.", failure,
                            [&](LayoutPage&) { controller.Reset3dViewClick(button); });

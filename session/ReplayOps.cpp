@@ -324,9 +324,9 @@ bool ReplayMoveRect(MainController& controller, std::int32_t layoutId, std::int3
     }
     selected = candidate;
     RemeasurePage(page);
-    controller.StopSimulation(page, false);
+    controller.Edits().StopSimulation(page, false);
     page.blockedReason.clear();
-    controller.PushEditHistory(page);
+    controller.Edits().PushEditHistory(page);
     ShowPageNow(controller, page);
     if (controller.State().SuppressEventLog)
         return true;

@@ -22,7 +22,8 @@ MainController::MainController(ControllerSeams seams, const AppProfile& profile,
       files_(*this, seams_),
       colors_(*this, seams_),
       masterdata_(*this, seams_),
-      settingsTab_(*this, seams_)
+      settingsTab_(*this, seams_),
+      edits_(*this, seams_)
 {}
 
 void MainController::FormCreate(const QStringList& arguments, const QString& currentDir)
@@ -141,7 +142,7 @@ void MainController::AnimationTimerTick()
         if (!state_.Pages[i].simPlaying)
             continue;
         anyPlayed = true;
-        AdvanceSimulation(state_.Pages[i], dt);
+        edits_.AdvanceSimulation(state_.Pages[i], dt);
     }
     if (!anyPlayed)
         seams_.view.SetAnimationTimerActive(false);

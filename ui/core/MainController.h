@@ -17,6 +17,7 @@
 #include "ui/core/PageTexts.h"
 #include "ui/core/MasterdataController.h"
 #include "ui/core/MasterdataEdits.h"
+#include "ui/core/PageEdits.h"
 #include "ui/core/PagePipeline.h"
 #include "ui/core/Seams.h"
 #include "ui/core/SettingsTabController.h"
@@ -118,15 +119,6 @@ public:
     }
     void ClearanceComboChange(const ControlRef& sender) { pipeline_.ClearanceComboChange(sender); }
 
-    // --- request edits (ControllerRequests.cpp) ---
-    void QuantityEditChange(const ControlRef& sender);
-    void ArmRadioChange(const ControlRef& sender);  // sender: the arm row of the radio now checked
-    void MoldSpecEditChange(const ControlRef& sender);
-
-    // --- arm information panel (ControllerArmInfo.cpp) ---
-    void ShowArmInfoPanel(std::int32_t layoutId, const ControlRef& control, std::int32_t armIndex);
-    void HideArmInfoPanel(std::int32_t layoutId);
-
     // --- the header toolbar's dispatch (ControllerToolbar.cpp) ---
     void ToolbarButtonClick(ToolbarTag tag);
     // A page's To Upper (tag 5), To Lower (6) and Rotate (7) buttons: sender kind PageButton.
@@ -190,64 +182,63 @@ public:
     bool SaveMasterFromActiveLayout(QString& message) { return files_.SaveMasterFromActiveLayout(message); }
     void SetLayoutWorkbooks(ILayoutWorkbooks* workbooks) { files_.SetLayoutWorkbooks(workbooks); }
 
-    // --- 2D selection and drag (ControllerDrag.cpp): x, y are the pane's own pixels ---
-    void Layout2dMouseDown(const ControlRef& sender, MouseButton button, float x, float y);
-    void Layout2dMouseMove(const ControlRef& sender, float x, float y);
-    void Layout2dMouseUp(const ControlRef& sender, MouseButton button, float x, float y);
-
-    // --- edit history (ControllerHistory.cpp) ---
-    void PushEditHistory(LayoutPage& page);
-    void JumpEditHistory(LayoutPage& page, std::int32_t index);
-    void UndoButtonClick(const ControlRef& sender);
-    void RedoButtonClick(const ControlRef& sender);
-
-    // --- move to the other spider, rotate (ControllerMoveRotate.cpp); target 0 upper, 1 lower ---
-    void MoveRectToOtherSpider(std::int32_t layoutId, std::int32_t target);
-    void RotateSelectedRect(std::int32_t layoutId);
-    // Whether the move would succeed now (a memorised probe solve); false without a valid arm.
-    bool CanMoveSelectedToSpider(const LayoutPage& page, std::int32_t target);
-    // Whether a copy is selected in the active pane of a page with a valid arm.
-    bool HasEditableSelection(const LayoutPage& page) const;
-    // Whether the turn of the selected copy fits where it stands or a repack places every copy
-    // (the click's own solve, memorised); false without an editable selection.
-    bool CanRotateSelected(const LayoutPage& page);
+    // --- page edits (PageEdits*.cpp) ---
+    PageEdits& Edits() { return edits_; }
+    void QuantityEditChange(const ControlRef& sender) { edits_.QuantityEditChange(sender); }
+    void ArmRadioChange(const ControlRef& sender) { edits_.ArmRadioChange(sender); }
+    void MoldSpecEditChange(const ControlRef& sender) { edits_.MoldSpecEditChange(sender); }
+    void ShowArmInfoPanel(std::int32_t layoutId, const ControlRef& control, std::int32_t armIndex)
+    {
+        edits_.ShowArmInfoPanel(layoutId, control, armIndex);
+    }
+    void HideArmInfoPanel(std::int32_t layoutId) { edits_.HideArmInfoPanel(layoutId); }
+    void Layout2dMouseDown(const ControlRef& sender, MouseButton button, float x, float y)
+    {
+        edits_.Layout2dMouseDown(sender, button, x, y);
+    }
+    void Layout2dMouseMove(const ControlRef& sender, float x, float y)
+    {
+        edits_.Layout2dMouseMove(sender, x, y);
+    }
+    void Layout2dMouseUp(const ControlRef& sender, MouseButton button, float x, float y)
+    {
+        edits_.Layout2dMouseUp(sender, button, x, y);
+    }
+    void UndoButtonClick(const ControlRef& sender) { edits_.UndoButtonClick(sender); }
+    void RedoButtonClick(const ControlRef& sender) { edits_.RedoButtonClick(sender); }
+    void MoveRectToOtherSpider(std::int32_t layoutId, std::int32_t target)
+    {
+        edits_.MoveRectToOtherSpider(layoutId, target);
+    }
+    void RotateSelectedRect(std::int32_t layoutId) { edits_.RotateSelectedRect(layoutId); }
+    void Layout3dMouseDown(const ControlRef& sender, MouseButton button, float x, float y)
+    {
+        edits_.Layout3dMouseDown(sender, button, x, y);
+    }
+    void Layout3dMouseMove(const ControlRef& sender, float x, float y)
+    {
+        edits_.Layout3dMouseMove(sender, x, y);
+    }
+    void Layout3dMouseUp(const ControlRef& sender, MouseButton button, float x, float y)
+    {
+        edits_.Layout3dMouseUp(sender, button, x, y);
+    }
+    bool Layout3dMouseWheel(const ControlRef& sender, int wheelDelta)
+    {
+        return edits_.Layout3dMouseWheel(sender, wheelDelta);
+    }
+    void View3dEditChange(const ControlRef& sender) { edits_.View3dEditChange(sender); }
+    void ToolbarView3dEditChange() { edits_.ToolbarView3dEditChange(); }
+    void SimSpeedEditChange(const ControlRef& sender) { edits_.SimSpeedEditChange(sender); }
+    void Reset3dViewClick(const ControlRef& sender) { edits_.Reset3dViewClick(sender); }
+    void PlaySimClick(const ControlRef& sender) { edits_.PlaySimClick(sender); }
+    void PauseSimClick(const ControlRef& sender) { edits_.PauseSimClick(sender); }
+    void StepSimClick(const ControlRef& sender) { edits_.StepSimClick(sender); }
     // One step of the page with its state; the page root is pictured when `screenshot` is set.
     void LogLayoutEvent(const LayoutPage& page, StepOp op, const QString& argsJson, const QString& summary,
                         bool screenshot);
 
-    // --- the 3D view and the rotation simulation (ControllerSimulation.cpp) ---
-    void Layout3dMouseDown(const ControlRef& sender, MouseButton button, float x, float y);
-    void Layout3dMouseMove(const ControlRef& sender, float x, float y);
-    void Layout3dMouseUp(const ControlRef& sender, MouseButton button, float x, float y);
-    // Returns whether the wheel event was handled.
-    bool Layout3dMouseWheel(const ControlRef& sender, int wheelDelta);
-    void View3dEditChange(const ControlRef& sender);
-    // The toolbar's angle boxes and speed boxes, on the page of the active tab.
-    void ToolbarView3dEditChange();
-    void SimSpeedEditChange(const ControlRef& sender);
-    void Reset3dViewClick(const ControlRef& sender);
-    void PlaySimClick(const ControlRef& sender);
-    void PauseSimClick(const ControlRef& sender);
-    void StepSimClick(const ControlRef& sender);
-    void StopSimulation(LayoutPage& page, bool keepAngles);
-    // The animation timer runs exactly while some page plays.
-    void UpdateAnimationTimer();
-    void AdvanceSimulation(LayoutPage& page, double seconds);
-
 private:
-    // A move or turn's solve that left copies out: its reason (or `fallback`) is kept and noted.
-    void RefuseSolvedEdit(LayoutPage& page, const LayoutResult& solved, const UiTextPair& fallback,
-                          const QString& notePrefix);
-    // Takes a move or turn's solve, selects the copy of from's mold nearest to it in `pane` and
-    // records the edit; returns that copy, or `fallback` when the pane holds none.
-    PlacedMold TakeSolvedEdit(LayoutPage& page, LayoutResult solved, std::int32_t pane,
-                              const PlacedMold& from, const PlacedMold& fallback);
-    // The selected copy turned as `rotated` where it stands passes the placement rules.
-    bool RotatesInPlace(const LayoutPage& page, const PlacedMold& rotated) const;
-    // The repack for a turn: `rotated` fixed at its centre, the other copies of its spider placed
-    // again, the other spider fixed as it is.
-    LayoutResult SolveRotation(const LayoutPage& page, const PlacedMold& rotated);
-
     ControllerSeams seams_;
     const AppProfile& profile_;
     AppSettings& settings_;
@@ -258,5 +249,6 @@ private:
     ColorPopupController colors_;
     MasterdataController masterdata_;
     SettingsTabController settingsTab_;
+    PageEdits edits_;
     bool destroyed_ = false;
 };

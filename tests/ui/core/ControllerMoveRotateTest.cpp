@@ -49,8 +49,8 @@ TEST(ControllerMoveRotate, MoveToTheLowerSpiderTakesTheSolveAndFollowsTheCopy)
     rig.P().simMajorDeg = 30;
     const PlacedMold from = rig.P().result.upperPlacements[0];
 
-    EXPECT_TRUE(rig.controller.CanMoveSelectedToSpider(rig.P(), 1));
-    EXPECT_FALSE(rig.controller.CanMoveSelectedToSpider(rig.P(), 0));
+    EXPECT_TRUE(rig.controller.Edits().CanMoveSelectedToSpider(rig.P(), 1));
+    EXPECT_FALSE(rig.controller.Edits().CanMoveSelectedToSpider(rig.P(), 0));
     rig.controller.MoveRectToOtherSpider(EditRig::kId, 1);
 
     const std::vector<ScriptedPageSolver::Call> calls = rig.solver.Calls();
@@ -119,7 +119,7 @@ TEST(ControllerMoveRotate, NothingRunsWithoutASelectionAValidArmOrAnotherSpider)
         rig.P().selectedArm = c.arm;
         Select(rig, c.pane, c.index);
         const LayoutPage before = rig.P();
-        EXPECT_FALSE(rig.controller.CanMoveSelectedToSpider(rig.P(), c.target));
+        EXPECT_FALSE(rig.controller.Edits().CanMoveSelectedToSpider(rig.P(), c.target));
         rig.controller.MoveRectToOtherSpider(EditRig::kId, c.target);
         if (c.arm != 0 || c.index != 0 || c.pane == 2)
             rig.controller.RotateSelectedRect(EditRig::kId);
@@ -127,7 +127,8 @@ TEST(ControllerMoveRotate, NothingRunsWithoutASelectionAValidArmOrAnotherSpider)
         EXPECT_TRUE(rig.solver.Calls().empty());
         EXPECT_TRUE(rig.session.steps.empty());
         EXPECT_TRUE(rig.session.notes.empty());
-        EXPECT_EQ(rig.controller.CanRotateSelected(rig.P()), c.arm == 0 && c.index == 0 && c.pane != 2);
+        EXPECT_EQ(rig.controller.Edits().CanRotateSelected(rig.P()),
+                  c.arm == 0 && c.index == 0 && c.pane != 2);
     }
 }
 
@@ -137,7 +138,7 @@ TEST(ControllerMoveRotate, AnOffsetArmHasNoLowerSpiderToMoveTo)
     rig.P().selectedArm = 1;
     rig.solver.answer = [](PageSolveKind, const PageSolveInput&) { return MovedDown(); };
     Select(rig, 0, 0);
-    EXPECT_FALSE(rig.controller.CanMoveSelectedToSpider(rig.P(), 1));
+    EXPECT_FALSE(rig.controller.Edits().CanMoveSelectedToSpider(rig.P(), 1));
     rig.controller.MoveRectToOtherSpider(EditRig::kId, 1);
     EXPECT_TRUE(rig.solver.Calls().empty());
     EXPECT_EQ(rig.P().activeViewPane, 0);
