@@ -234,6 +234,35 @@ public:
     void PlaySimClick(const ControlRef& sender) { edits_.PlaySimClick(sender); }
     void PauseSimClick(const ControlRef& sender) { edits_.PauseSimClick(sender); }
     void StepSimClick(const ControlRef& sender) { edits_.StepSimClick(sender); }
+    // The replay's ways into a page: it names copies, views and shapes by value.
+    bool SelectPlacement(std::int32_t layoutId, std::int32_t pane, std::int32_t index)
+    {
+        return edits_.SelectPlacement(layoutId, pane, index);
+    }
+    bool MoveSelectedCopy(std::int32_t layoutId, const PlacedMold& to,
+                          const std::optional<PlacedMold>& loggedFrom)
+    {
+        return edits_.MoveSelectedCopy(layoutId, to, loggedFrom);
+    }
+    void SetViewCamera(std::int32_t layoutId, double angleH, double angleV, double zoom)
+    {
+        edits_.SetViewCamera(layoutId, angleH, angleV, zoom);
+    }
+    void SetMoldRound(std::int32_t layoutId, std::int32_t moldIndex, bool round)
+    {
+        edits_.SetMoldRound(layoutId, moldIndex, round);
+    }
+    void ResetSimulation(std::int32_t layoutId) { edits_.ResetSimulation(layoutId); }
+    // Keeps the handlers quiet while code writes controls, as a user's edit never is.
+    [[nodiscard]] ScopedFlag QuietHandlers() { return ScopedFlag(state_.SuppressHandlers); }
+    // The handoff's workbook and, once it is open or saved, its page (saved back on close-down).
+    void SetSchedulerWorkbook(const QString& path) { state_.SchedulerWorkbookPath = path; }
+    void SetSchedulerLayout(std::int32_t layoutId)
+    {
+        state_.SchedulerLayoutId = layoutId;
+        state_.SchedulerSaved = layoutId >= 0;
+    }
+
     // One step of the page with its state; the page root is pictured when `screenshot` is set.
     void LogLayoutEvent(const LayoutPage& page, StepOp op, const QString& argsJson, const QString& summary,
                         bool screenshot);

@@ -9,6 +9,7 @@
 #include "ui/core/Seams.h"
 
 #include <cstdint>
+#include <optional>
 
 class MainController;
 struct ControllerSeams;
@@ -39,6 +40,20 @@ public:
     void UndoButtonClick(const ControlRef& sender);
     void RedoButtonClick(const ControlRef& sender);
 
+    // --- selecting and placing a copy by value, for the replay (PageEditsMoveRotate.cpp) ---
+    // Makes `pane` active and selects its copy `index`; false when the page or the copy is missing.
+    bool SelectPlacement(std::int32_t layoutId, std::int32_t pane, std::int32_t index);
+    // Puts the selected copy of the active 2D pane at `to` when the placement rules allow it, then
+    // remeasures, stops the simulation, records the edit and logs a MoveRect step from
+    // `loggedFrom` (when given); false, changing nothing, when the place is not allowed.
+    bool MoveSelectedCopy(std::int32_t layoutId, const PlacedMold& to,
+                          const std::optional<PlacedMold>& loggedFrom);
+    // The 3D camera as given (a non-finite value keeps its angle; the zoom is held in range), shown
+    // at once and not logged.
+    void SetViewCamera(std::int32_t layoutId, double angleH, double angleV, double zoom);
+    // Whether a mold of the page is round; not shown or logged (the spec edit that follows is).
+    void SetMoldRound(std::int32_t layoutId, std::int32_t moldIndex, bool round);
+
     // --- move to the other spider, rotate (PageEditsMoveRotate.cpp); target 0 upper, 1 lower ---
     void MoveRectToOtherSpider(std::int32_t layoutId, std::int32_t target);
     void RotateSelectedRect(std::int32_t layoutId);
@@ -65,6 +80,8 @@ public:
     void PauseSimClick(const ControlRef& sender);
     void StepSimClick(const ControlRef& sender);
     void StopSimulation(LayoutPage& page, bool keepAngles);
+    // Stops the page's simulation and turns it back to its start.
+    void ResetSimulation(std::int32_t layoutId);
     // The animation timer runs exactly while some page plays.
     void UpdateAnimationTimer();
     void AdvanceSimulation(LayoutPage& page, double seconds);

@@ -185,3 +185,51 @@ void PageEdits::RotateSelectedRect(std::int32_t layoutId)
                              .arg(QuoteJsonString(PaneViewName(p)), BuildRectJson(from), BuildRectJson(to));
     owner_.LogLayoutEvent(page, StepOp::RotateRect, args, QStringLiteral("Rotate mold at center"), true);
 }
+
+bool PageEdits::SelectPlacement(std::int32_t layoutId, std::int32_t pane, std::int32_t index)
+{
+    LayoutPage* page = owner_.FindPage(layoutId);
+    const std::vector<PlacedMold>* copies = page ? PanePlacements(page->result, pane) : nullptr;
+    if (!copies || index < 0 || static_cast<std::size_t>(index) >= copies->size())
+        return false;
+    page->activeViewPane = pane;
+    page->selectedRectIndex = index;
+    page->blockedReason.clear();
+    seams_.view.ShowPage(*page);
+    seams_.view.RepaintPage(layoutId);
+    return true;
+}
+
+bool PageEdits::MoveSelectedCopy(std::int32_t layoutId, const PlacedMold& to,
+                                 const std::optional<PlacedMold>& loggedFrom)
+{
+    LayoutPage* found = owner_.FindPage(layoutId);
+    if (!found)
+        return false;
+    LayoutPage& page = *found;
+    const std::optional<SpiderSide> side = SpiderOfPane(page.activeViewPane);
+    const ArmModel* arm = SelectedArm(page);
+    std::vector<PlacedMold>* copies = MutablePanePlacements(page.result, page.activeViewPane);
+    if (!side || !arm || !copies || page.selectedRectIndex < 0
+        || static_cast<std::size_t>(page.selectedRectIndex) >= copies->size()
+        || !IsPlacementAllowed(page.result, page.molds, *arm, *side, page.selectedRectIndex, to,
+                               PageEvaluationClearance(page)))
+        return false;
+    (*copies)[static_cast<std::size_t>(page.selectedRectIndex)] = to;
+    RemeasurePage(page);
+    StopSimulation(page, false);
+    page.blockedReason.clear();
+    PushEditHistory(page);
+    seams_.view.ShowPage(page);
+    seams_.view.RepaintPage(layoutId);
+    if (owner_.State().SuppressEventLog)
+        return true;
+    QString args = QStringLiteral("{\"layoutId\":%1,\"view\":%2")
+                       .arg(page.layoutId)
+                       .arg(QuoteJsonString(PaneViewName(page.activeViewPane)));
+    if (loggedFrom)
+        args += QStringLiteral(",\"fromRect\":") + BuildRectJson(*loggedFrom);
+    args += QStringLiteral(",\"toRect\":") + BuildRectJson(to) + QLatin1Char('}');
+    owner_.LogLayoutEvent(page, StepOp::MoveRect, args, QStringLiteral("Drag mold in 2D view"), true);
+    return true;
+}

@@ -163,3 +163,10 @@ void PageEdits::MoldSpecEditChange(const ControlRef& sender)
     seams_.session.LogUiOp(StepOp::SetMoldSpec, args, QStringLiteral("Set mold what-if size/weight"),
                            ControlRef{ControlKind::PageRoot, layoutId}, page);
 }
+
+void PageEdits::SetMoldRound(std::int32_t layoutId, std::int32_t moldIndex, bool round)
+{
+    LayoutPage* page = owner_.FindPage(layoutId);
+    if (page && moldIndex >= 0 && static_cast<std::size_t>(moldIndex) < page->molds.size())
+        page->molds[static_cast<std::size_t>(moldIndex)].round = round;
+}

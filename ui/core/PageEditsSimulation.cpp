@@ -295,3 +295,20 @@ void PageEdits::SimSpeedEditChange(const ControlRef& sender)
     owner_.LogLayoutEvent(*page, StepOp::Set3dSimSpeed, SpeedArgs(*page),
                           QStringLiteral("Set 3D simulation speed"), false);
 }
+
+void PageEdits::ResetSimulation(std::int32_t layoutId)
+{
+    if (LayoutPage* page = owner_.FindPage(layoutId))
+        StopSimulation(*page, false);
+}
+
+void PageEdits::SetViewCamera(std::int32_t layoutId, double angleH, double angleV, double zoom)
+{
+    LayoutPage* page = owner_.FindPage(layoutId);
+    if (!page)
+        return;
+    page->viewAngleH = std::isfinite(angleH) ? static_cast<float>(angleH) : page->viewAngleH;
+    page->viewAngleV = std::isfinite(angleV) ? static_cast<float>(angleV) : page->viewAngleV;
+    page->viewZoom = std::isfinite(zoom) ? std::clamp(static_cast<float>(zoom), kMinViewZoom, kMaxViewZoom)
+                                         : page->viewZoom;
+}
