@@ -80,8 +80,8 @@ void WriteLengthBox(MainController& controller, const ControlRef& box, Length va
 }
 
 // The page of the step's "layoutId", activated; else the failure text.
-LayoutPage* ActivatedPage(MainController& controller, const QJsonObject& args, const char* notFound,
-                          QString& failure)
+const LayoutPage* ActivatedPage(MainController& controller, const QJsonObject& args, const char* notFound,
+                                QString& failure)
 {
     const std::int32_t layoutId = LayoutIdArg(args);
     if (!controller.FindPage(layoutId)) {
@@ -89,7 +89,7 @@ LayoutPage* ActivatedPage(MainController& controller, const QJsonObject& args, c
         return nullptr;
     }
     Activate(controller, layoutId);
-    LayoutPage* page = controller.FindPage(layoutId);  // the tab change may have run handlers
+    const LayoutPage* page = controller.FindPage(layoutId);  // the tab change may have run handlers
     if (!page)
         failure = QString::fromLatin1(notFound);
     return page;
@@ -161,7 +161,7 @@ bool SetQty(MainController& controller, const QJsonObject& args, QString& failur
     }
     Activate(controller, layoutId);
     {
-        ScopedFlag quiet(controller.State().SuppressHandlers);
+        const ScopedFlag quiet = controller.QuietHandlers();
         WriteBox(controller, box, qty);
     }
     controller.QuantityEditChange(box);
@@ -214,7 +214,7 @@ bool SetMoldSpec(MainController& controller, const QJsonObject& args, QString& f
     const Length width = JsonGetLengthUm(args, QStringLiteral("widthMm"), -1);
     const Length height = JsonGetLengthUm(args, QStringLiteral("heightMm"), -1);
     const double weight = JsonGetDouble(args, QStringLiteral("weightKg"), -1.0);
-    LayoutPage* page = controller.FindPage(layoutId);
+    const LayoutPage* page = controller.FindPage(layoutId);
     const auto ref = [&](ControlKind kind) { return ControlRef{kind, layoutId, row, 0}; };
     const bool boxes = View(controller).ReadNumberBox(ref(ControlKind::LengthBox))
                        && View(controller).ReadNumberBox(ref(ControlKind::WidthBox))
@@ -230,14 +230,13 @@ bool SetMoldSpec(MainController& controller, const QJsonObject& args, QString& f
     const Length expectedWidth = circle ? std::max(length, width) : width;
     Activate(controller, layoutId);
     {
-        ScopedFlag quiet(controller.State().SuppressHandlers);
+        const ScopedFlag quiet = controller.QuietHandlers();
         // A round mold's boxes both show its diameter, the larger side.
         WriteLengthBox(controller, ref(ControlKind::LengthBox), expectedLength);
         WriteLengthBox(controller, ref(ControlKind::WidthBox), expectedWidth);
         WriteLengthBox(controller, ref(ControlKind::HeightBox), height);
         WriteBox(controller, ref(ControlKind::WeightBox), weight);
-        if (LayoutPage* target = controller.FindPage(layoutId))
-            target->molds[row].round = circle;
+        controller.SetMoldRound(layoutId, row, circle);
     }
     controller.MoldSpecEditChange(ref(ControlKind::LengthBox));
     page = controller.FindPage(layoutId);
@@ -287,7 +286,8 @@ bool SetMoldColor(MainController& controller, const QJsonObject& args, QString& 
 
 bool Set3dView(MainController& controller, const QJsonObject& args, QString& failure)
 {
-    LayoutPage* page = ActivatedPage(controller, args, "Replay could not find layout for 3D view.", failure);
+    const LayoutPage* page =
+        ActivatedPage(controller, args, "Replay could not find layout for 3D view.", failure);
     if (!page)
         return false;
     const std::int32_t layoutId = page->layoutId;
@@ -296,11 +296,9 @@ bool Set3dView(MainController& controller, const QJsonObject& args, QString& fai
     const double zoom = std::clamp(JsonGetDouble(args, QStringLiteral("zoom"), page->viewZoom),
                                    static_cast<double>(kMinViewZoom), static_cast<double>(kMaxViewZoom));
     {
-        ScopedFlag quiet(controller.State().SuppressHandlers);
+        const ScopedFlag quiet = controller.QuietHandlers();
         // A view without angle boxes still takes the values: the handler keeps what it cannot read.
-        page->viewAngleH = std::isfinite(angleH) ? static_cast<float>(angleH) : page->viewAngleH;
-        page->viewAngleV = std::isfinite(angleV) ? static_cast<float>(angleV) : page->viewAngleV;
-        page->viewZoom = std::isfinite(zoom) ? static_cast<float>(zoom) : page->viewZoom;
+        controller.SetViewCamera(layoutId, angleH, angleV, zoom);
         WriteBox(controller, PageControl(ControlKind::ViewAngleHBox, layoutId), angleH);
         WriteBox(controller, PageControl(ControlKind::ViewAngleVBox, layoutId), angleV);
         WriteBox(controller, PageControl(ControlKind::ViewZoomBox, layoutId), zoom);
@@ -315,7 +313,7 @@ bool Set3dView(MainController& controller, const QJsonObject& args, QString& fai
 // The speeds go through the toolbar's boxes and their handler, as a user's edit would.
 bool Set3dSimSpeed(MainController& controller, const QJsonObject& args, QString& failure)
 {
-    LayoutPage* page =
+    const LayoutPage* page =
         ActivatedPage(controller, args, "Replay could not find layout for 3D simulation speed.", failure);
     if (!page)
         return false;
@@ -329,7 +327,7 @@ bool Set3dSimSpeed(MainController& controller, const QJsonObject& args, QString&
         return false;
     }
     {
-        ScopedFlag quiet(controller.State().SuppressHandlers);
+        const ScopedFlag quiet = controller.QuietHandlers();
         WriteBox(controller, major, JsonGetDouble(args, QStringLiteral("majorRpm"), page->simMajorRpm));
         WriteBox(controller, minor, JsonGetDouble(args, QStringLiteral("minorRpm"), page->simMinorRpm));
     }
@@ -342,7 +340,7 @@ template <typename Command>
 bool PageCommand(MainController& controller, const QJsonObject& args, const char* notFound, QString& failure,
                  Command command)
 {
-    LayoutPage* page = ActivatedPage(controller, args, notFound, failure);
+    const LayoutPage* page = ActivatedPage(controller, args, notFound, failure);
     if (!page)
         return false;
     command(*page);
@@ -377,27 +375,27 @@ bool RunStep(MainController& controller, const ReplayEnvironment& env, const QSt
     case StepOp::RotateRect: return ReplayRectOp(controller, *op, args, failure);
     case StepOp::UndoEdit:
         return PageCommand(controller, args, "Replay could not find layout for undo.", failure,
-                           [&](LayoutPage&) { controller.UndoButtonClick(button); });
+                           [&](const LayoutPage&) { controller.UndoButtonClick(button); });
     case StepOp::RedoEdit:
         return PageCommand(controller, args, "Replay could not find layout for redo.", failure,
-                           [&](LayoutPage&) { controller.RedoButtonClick(button); });
+                           [&](const LayoutPage&) { controller.RedoButtonClick(button); });
     case StepOp::Set3dView: return Set3dView(controller, args, failure);
     case StepOp::Play3dSim:
         return PageCommand(controller, args, "Replay could not find layout for 3D simulation play.", failure,
-                           [&](LayoutPage&) { controller.PlaySimClick(button); });
+                           [&](const LayoutPage&) { controller.PlaySimClick(button); });
     case StepOp::Pause3dSim:
         return PageCommand(controller, args, "Replay could not find layout for 3D simulation pause.", failure,
-                           [&](LayoutPage&) { controller.PauseSimClick(button); });
+                           [&](const LayoutPage&) { controller.PauseSimClick(button); });
     case StepOp::Step3dSim:
         return PageCommand(controller, args, "Replay could not find layout for 3D simulation step.", failure,
-                           [&](LayoutPage&) { controller.StepSimClick(button); });
+                           [&](const LayoutPage&) { controller.StepSimClick(button); });
     case StepOp::Set3dSimSpeed: return Set3dSimSpeed(controller, args, failure);
     case StepOp::Reset3dSim:
         return PageCommand(controller, args, "Replay could not find layout for 3D simulation reset.", failure,
-                           [&](LayoutPage& page) { controller.StopSimulation(page, false); });
+                           [&](const LayoutPage&) { controller.ResetSimulation(id); });
     case StepOp::Reset3dView:
         return PageCommand(controller, args, "Replay could not find layout for 3D reset.", failure,
-                           [&](LayoutPage&) { controller.Reset3dViewClick(button); });
+                           [&](const LayoutPage&) { controller.Reset3dViewClick(button); });
     case StepOp::SelectMasterdataMode:
     case StepOp::SelectMasterdataRow:
     case StepOp::SetMasterdataValue:

@@ -47,12 +47,6 @@ void ActivatePage(MainController& controller, std::int32_t layoutId)
     controller.Seams().view.ActivateTab(TabRef{TabKind::Layout, layoutId});
 }
 
-void ShowPageNow(MainController& controller, const LayoutPage& page)
-{
-    controller.Seams().view.ShowPage(page);
-    controller.Seams().view.RepaintPage(page.layoutId);
-}
-
 // The selected copy may only move to a place of the same mold with the same footprint, turned or not.
 bool IsSameFootprint(const PlacedMold& selected, const PlacedMold& target)
 {
@@ -266,22 +260,17 @@ bool ReplaySelectRect(MainController& controller, std::int32_t layoutId, std::op
         return false;
     }
     ActivatePage(controller, layoutId);
-    LayoutPage* page = controller.FindPage(layoutId);
+    const LayoutPage* page = controller.FindPage(layoutId);
     if (!page) {
         failure = QStringLiteral("Replay could not find target layout.");
         return false;
     }
-    page->activeViewPane = *pane;
-    ShowPageNow(controller, *page);
     const std::int32_t index =
         FindPlacementForRect(SpiderPlacements(page->result, *side), rect, moldIndex, other);
-    if (index < 0) {
+    if (index < 0 || !controller.SelectPlacement(layoutId, *pane, index)) {
         failure = QStringLiteral("Replay could not locate the requested mold copy.");
         return false;
     }
-    page->selectedRectIndex = index;
-    page->blockedReason.clear();
-    ShowPageNow(controller, *page);
     return true;
 }
 
@@ -294,38 +283,23 @@ bool ReplayMoveRect(MainController& controller, std::int32_t layoutId, std::opti
     }
     if (!ReplaySelectRect(controller, layoutId, pane, from, moldIndex, to, failure))
         return false;
-    LayoutPage& page = *controller.FindPage(layoutId);
-    std::vector<PlacedMold>* list = MutablePanePlacements(page.result, *pane);
+    const LayoutPage& page = *controller.FindPage(layoutId);
+    const std::vector<PlacedMold>* list = PanePlacements(page.result, *pane);
     if (!list || page.selectedRectIndex < 0
         || static_cast<std::size_t>(page.selectedRectIndex) >= list->size()) {
         failure = QStringLiteral("Replay selected rectangle index is invalid.");
         return false;
     }
-    PlacedMold& selected = (*list)[static_cast<std::size_t>(page.selectedRectIndex)];
+    const PlacedMold& selected = (*list)[static_cast<std::size_t>(page.selectedRectIndex)];
     PlacedMold candidate = AsPlacedMold(to);
     candidate.round = selected.round;  // the copy keeps its mold's shape; the check tests the same copy
-    const ArmModel* arm = SelectedArm(page);
-    if (!arm || !IsSameFootprint(selected, candidate)
-        || !IsPlacementAllowed(page.result, page.molds, *arm, *SpiderOfPane(*pane), page.selectedRectIndex,
-                               candidate, PageEvaluationClearance(page))) {
+    const std::optional<PlacedMold> loggedFrom =
+        from.present ? std::optional<PlacedMold>(AsPlacedMold(from)) : std::nullopt;
+    if (!IsSameFootprint(selected, candidate)
+        || !controller.MoveSelectedCopy(layoutId, candidate, loggedFrom)) {
         failure = QStringLiteral("Replay MoveRect target is no longer feasible.");
         return false;
     }
-    selected = candidate;
-    RemeasurePage(page);
-    controller.StopSimulation(page, false);
-    page.blockedReason.clear();
-    controller.PushEditHistory(page);
-    ShowPageNow(controller, page);
-    if (controller.State().SuppressEventLog)
-        return true;
-    QString args = QStringLiteral("{\"layoutId\":%1,\"view\":%2")
-                       .arg(page.layoutId)
-                       .arg(QuoteJsonString(ViewPaneName(*pane)));
-    if (from.present)
-        args += QStringLiteral(",\"fromRect\":") + BuildRectJson(AsPlacedMold(from));
-    args += QStringLiteral(",\"toRect\":") + BuildRectJson(candidate) + QLatin1Char('}');
-    controller.LogLayoutEvent(page, StepOp::MoveRect, args, QStringLiteral("Drag mold in 2D view"), true);
     return true;
 }
 

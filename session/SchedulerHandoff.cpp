@@ -153,15 +153,13 @@ bool CheckHandoffLengths(const QJsonObject& root, QString& message)
 
 bool OpenExistingWorkbook(MainController& controller, const QString& path, QString& message)
 {
-    MainFormState& state = controller.State();
     std::int32_t layoutId = -1;
     QString notice;
     if (!controller.OpenLayoutFile(path, layoutId, notice, BundleRegistration::Skip) || layoutId < 0) {
         message = notice;
         return false;
     }
-    state.SchedulerLayoutId = layoutId;
-    state.SchedulerSaved = true;
+    controller.SetSchedulerLayout(layoutId);
     controller.ShowStatusText(PickUiText(controller.Language(), kOpenedPrefix) + path
                               + (notice.isEmpty() ? QString() : QStringLiteral("  ") + notice));
     return true;
@@ -169,7 +167,7 @@ bool OpenExistingWorkbook(MainController& controller, const QString& path, QStri
 
 bool BuildSolveAndSave(MainController& controller, const HandoffCase& handoff, QString& message)
 {
-    MainFormState& state = controller.State();
+    const MainFormState& state = controller.State();
     SavedLayout saved = InitSavedLayout();
     saved.layoutName = handoff.layoutName;
     saved.fileName = state.SchedulerWorkbookPath;
@@ -187,13 +185,13 @@ bool BuildSolveAndSave(MainController& controller, const HandoffCase& handoff, Q
     controller.ApplyLoadedLayout(layoutId, saved, notice);
     controller.RefreshLayout(layoutId, SolveStep::Solve, HistoryStep::Reset);
 
-    const QString& path = state.SchedulerWorkbookPath;
+    const QString path = state.SchedulerWorkbookPath;
     if (!QDir().mkpath(QFileInfo(path).absolutePath())) {
         message =
             QStringLiteral("Unable to create the scheduler layout folder: ") + QFileInfo(path).absolutePath();
         return false;
     }
-    state.SchedulerWorkbookPath = ResolveWorkbookPath(path);
+    controller.SetSchedulerWorkbook(ResolveWorkbookPath(path));
     const LayoutPage* page = controller.FindPage(layoutId);
     const QString name = page ? page->layoutName : handoff.layoutName;
     QString error;
@@ -202,8 +200,7 @@ bool BuildSolveAndSave(MainController& controller, const HandoffCase& handoff, Q
         message = error;
         return false;
     }
-    state.SchedulerLayoutId = layoutId;
-    state.SchedulerSaved = true;
+    controller.SetSchedulerLayout(layoutId);
     controller.ShowStatusText(PickUiText(controller.Language(), file_texts::kSavedPrefix)
                               + state.SchedulerWorkbookPath);
     return true;
@@ -213,11 +210,10 @@ bool BuildSolveAndSave(MainController& controller, const HandoffCase& handoff, Q
 
 bool OpenSchedulerLayout(MainController& controller, QString& message)
 {
-    MainFormState& state = controller.State();
+    const MainFormState& state = controller.State();
     message.clear();
-    state.SchedulerSaved = false;
-    state.SchedulerLayoutId = -1;
-    state.SchedulerWorkbookPath.clear();
+    controller.SetSchedulerLayout(-1);
+    controller.SetSchedulerWorkbook(QString());
 
     const QString& handoffPath = state.SchedulerPath;
     if (handoffPath.isEmpty()) {
@@ -229,7 +225,7 @@ bool OpenSchedulerLayout(MainController& controller, QString& message)
     if (suffix == QLatin1String("xlsx") || suffix == QLatin1String("xlsm")) {
         if (!CheckWorkbookTarget(handoffPath, message))
             return false;
-        state.SchedulerWorkbookPath = ResolveWorkbookPath(handoffPath);
+        controller.SetSchedulerWorkbook(ResolveWorkbookPath(handoffPath));
         return OpenExistingWorkbook(controller, state.SchedulerWorkbookPath, message);
     }
     if (!QFileInfo::exists(handoffPath)) {
@@ -256,9 +252,9 @@ bool OpenSchedulerLayout(MainController& controller, QString& message)
         HandoffWorkbookPath(handoffPath, JsonGetString(root, QStringLiteral("workbookPath"), QString()));
     if (!CheckWorkbookTarget(workbookPath, message))
         return false;
-    state.SchedulerWorkbookPath = workbookPath;
+    controller.SetSchedulerWorkbook(workbookPath);
     if (QFileInfo::exists(workbookPath)) {  // an existing workbook wins over the description
-        state.SchedulerWorkbookPath = ResolveWorkbookPath(workbookPath);
+        controller.SetSchedulerWorkbook(ResolveWorkbookPath(workbookPath));
         return OpenExistingWorkbook(controller, state.SchedulerWorkbookPath, message);
     }
     HandoffCase handoff;
@@ -270,7 +266,7 @@ bool OpenSchedulerLayout(MainController& controller, QString& message)
 
 void SaveSchedulerLayoutOnExit(MainController& controller)
 {
-    MainFormState& state = controller.State();
+    const MainFormState& state = controller.State();
     if (!state.SchedulerSaved || state.SchedulerWorkbookPath.isEmpty())
         return;
     const LayoutPage* page = controller.FindPage(state.SchedulerLayoutId);

@@ -190,3 +190,13 @@ void MainController::ResetLayoutRequests(LayoutPage& page)
         page.selectedArm = 0;
     page.activeViewPane = ViewPane::Upper2d;
 }
+
+void MainController::LogLayoutEvent(const LayoutPage& page, StepOp op, const QString& argsJson,
+                                    const QString& summary, bool screenshot)
+{
+    if (state_.SuppressEventLog)
+        return;
+    const ControlRef shot =
+        screenshot ? ControlRef{ControlKind::PageRoot, page.layoutId, 0, 0} : ControlRef{};
+    seams_.session.LogUiOp(op, argsJson, summary, shot, &page);
+}

@@ -19,7 +19,11 @@ MainController::MainController(ControllerSeams seams, const AppProfile& profile,
       profile_(profile),
       settings_(settings),
       pipeline_(*this, seams.view, seams.solver),
-      files_(*this, seams_)
+      files_(*this, seams_),
+      colors_(*this, seams_),
+      masterdata_(*this, seams_),
+      settingsTab_(*this, seams_),
+      edits_(*this, seams_)
 {}
 
 void MainController::FormCreate(const QStringList& arguments, const QString& currentDir)
@@ -43,7 +47,7 @@ void MainController::FormCreate(const QStringList& arguments, const QString& cur
                             : LoadMasterdata(profile_.masterdataPath, QString(), Language());
     UpdateMasterdataToolbarStatus();
     view.BuildStartupControls(StartupControls::MasterdataTabs);
-    BuildMasterdataTabs();
+    masterdata_.BuildMasterdataTabs();
 
     if (state_.SchedulerMode) {
         QString error;
@@ -141,7 +145,7 @@ void MainController::AnimationTimerTick()
         if (!state_.Pages[i].simPlaying)
             continue;
         anyPlayed = true;
-        AdvanceSimulation(state_.Pages[i], dt);
+        edits_.AdvanceSimulation(state_.Pages[i], dt);
     }
     if (!anyPlayed)
         seams_.view.SetAnimationTimerActive(false);
@@ -160,12 +164,12 @@ void MainController::TabControlMainChange()
     if ((tab.kind == TabKind::MoldData || tab.kind == TabKind::ArmData) && !state_.ProgramTabChange) {
         const std::int32_t mode = tab.kind == TabKind::ArmData ? 1 : 0;
         if (state_.GridMode == mode) {
-            RefreshMasterdataTab(tab, MasterdataRefresh::PanelAndStatus);
+            masterdata_.RefreshMasterdataTab(tab, MasterdataRefresh::PanelAndStatus);
         } else {
             state_.GridMode = mode;
             state_.SelectedGridRow = 0;
             state_.PreviewDragActive = false;
-            RefreshMasterdataTab(tab, MasterdataRefresh::GridPanelAndStatus);
+            masterdata_.RefreshMasterdataTab(tab, MasterdataRefresh::GridPanelAndStatus);
             const QString args =
                 QStringLiteral("{\"mode\":%1}")
                     .arg(QuoteJsonString(mode == 1 ? QStringLiteral("arms") : QStringLiteral("molds")));

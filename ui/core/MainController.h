@@ -8,15 +8,19 @@
 #include "app/Settings.h"
 #include "model/DisplayText.h"
 #include "model/Length.h"
+#include "ui/core/ColorPopupController.h"
 #include "ui/core/FileCommands.h"
 #include "ui/core/HeaderToolbar.h"
 #include "ui/core/LayoutFiles.h"
 #include "ui/core/LayoutPage.h"
 #include "ui/core/MainFormState.h"
 #include "ui/core/PageTexts.h"
+#include "ui/core/MasterdataController.h"
 #include "ui/core/MasterdataEdits.h"
+#include "ui/core/PageEdits.h"
 #include "ui/core/PagePipeline.h"
 #include "ui/core/Seams.h"
+#include "ui/core/SettingsTabController.h"
 
 #include <QString>
 #include <QStringList>
@@ -47,12 +51,6 @@ struct ControllerHooks {
     std::function<void(const QString& text)> reportFailure;
     // Runs the whole replay; called once, from the event loop after the first show.
     std::function<void(MainController& controller)> runReplay;
-};
-
-// What a masterdata tab rebuilds when it becomes active.
-enum class MasterdataRefresh : std::int32_t {
-    PanelAndStatus,
-    GridPanelAndStatus,  // the grid mode changed
 };
 
 // How a new page starts: solved for its blank request, or left for its caller, which fills it and
@@ -128,62 +126,48 @@ public:
     }
     void ClearanceComboChange(const ControlRef& sender) { pipeline_.ClearanceComboChange(sender); }
 
-    // --- request edits (ControllerRequests.cpp) ---
-    void QuantityEditChange(const ControlRef& sender);
-    void ArmRadioChange(const ControlRef& sender);  // sender: the arm row of the radio now checked
-    void MoldSpecEditChange(const ControlRef& sender);
-
-    // --- arm information panel (ControllerArmInfo.cpp) ---
-    void ShowArmInfoPanel(std::int32_t layoutId, const ControlRef& control, std::int32_t armIndex);
-    void HideArmInfoPanel(std::int32_t layoutId);
-
     // --- the header toolbar's dispatch (ControllerToolbar.cpp) ---
     void ToolbarButtonClick(ToolbarTag tag);
     // A page's To Upper (tag 5), To Lower (6) and Rotate (7) buttons: sender kind PageButton.
     void LayoutTabButtonClick(const ControlRef& sender);
     void EditSpecsToggleChange(bool checked);
 
-    // --- mold colours (ControllerColors.cpp) ---
-    // A request swatch (ColorSwatch, index = mold): opens the popup, or closes it when it is open
-    // for that mold already.
-    void RequestSwatchClick(const ControlRef& sender);
-    void OpenColorPopup(std::int32_t layoutId, std::int32_t moldIndex);
-    void HideColorPopup();
-    // A popup swatch: gives the target mold palette colour `paletteIndex` and logs it.
-    void ColorSwatchClick(std::int32_t paletteIndex);
-    // Sets one mold's colour (0xRRGGBB) in the page; false with the error text for a bad index.
+    // --- mold colours (ColorPopupController.cpp) ---
+    ColorPopupController& Colors() { return colors_; }
+    void RequestSwatchClick(const ControlRef& sender) { colors_.RequestSwatchClick(sender); }
+    void HideColorPopup() { colors_.HideColorPopup(); }
+    void ColorSwatchClick(std::int32_t paletteIndex) { colors_.ColorSwatchClick(paletteIndex); }
     bool SetLayoutMoldColor(std::int32_t layoutId, std::int32_t moldIndex, std::int32_t colour,
-                            QString& error);
-    // Shows every page again with its mold colours (and the open popup's swatches).
-    void RefreshAllMoldColors();
+                            QString& error)
+    {
+        return colors_.SetLayoutMoldColor(layoutId, moldIndex, colour, error);
+    }
+    void RefreshAllMoldColors() { colors_.RefreshAllMoldColors(); }
 
-    // --- tabs (ControllerMasterdata.cpp, ControllerSettings.cpp, ControllerPages.cpp) ---
-    void RefreshSettingsTab();
-    void RefreshMasterdataTab(const TabRef& tab, MasterdataRefresh refresh);
     // Every quantity 0, the first arm selected, the upper pane active (handlers kept quiet).
     void ResetLayoutRequests(LayoutPage& page);
 
-    // --- the masterdata tabs (ControllerMasterdata.cpp) ---
-    // The editor's start: mold mode, the first record selected, grid, panel and status built.
-    void BuildMasterdataTabs();
-    void BuildMasterdataGrid();
-    void BuildArmParameterPanel();
-    void UpdateMasterdataStatus();
-    void UpdateMasterdataToolbarStatus();
+    // --- the masterdata tabs (MasterdataController.cpp) ---
+    MasterdataController& Masterdata() { return masterdata_; }
+    void MasterdataRowClick(std::int32_t recordIndex) { masterdata_.MasterdataRowClick(recordIndex); }
+    void MasterdataGridEditChange(const ControlRef& sender) { masterdata_.MasterdataGridEditChange(sender); }
+    void SaveMasterClick() { masterdata_.SaveMasterClick(); }
     // A click on the toolbar's status label: shows the messages behind it, when it has any.
-    void StatusLabelClick();
-    void MasterdataRowClick(std::int32_t recordIndex);
-    void MasterdataGridEditChange(const ControlRef& sender);
-    void SaveMasterClick();
-    void PreviewMouseDown(MouseButton button, float x, float y);
-    void PreviewMouseMove(float x, float y);
-    void PreviewMouseUp();
+    void StatusLabelClick() { masterdata_.StatusLabelClick(); }
+    void PreviewMouseDown(MouseButton button, float x, float y)
+    {
+        masterdata_.PreviewMouseDown(button, x, y);
+    }
+    void PreviewMouseMove(float x, float y) { masterdata_.PreviewMouseMove(x, y); }
+    void PreviewMouseUp() { masterdata_.PreviewMouseUp(); }
 
-    // --- the settings tab (ControllerSettings.cpp) ---
-    void ApplySettingsClick();
-    void UnitMmClick();
-    void UnitInchClick();
-    void RefreshAfterUnitChange();
+    // --- the settings tab (SettingsTabController.cpp) ---
+    SettingsTabController& SettingsTab() { return settingsTab_; }
+    void RefreshSettingsTab() { settingsTab_.RefreshSettingsTab(); }
+    void ApplySettingsClick() { settingsTab_.ApplySettingsClick(); }
+    void UnitMmClick() { settingsTab_.UnitMmClick(); }
+    void UnitInchClick() { settingsTab_.UnitInchClick(); }
+
     // --- file commands (FileCommands.cpp) ---
     FileCommands& Files() { return files_; }
     void NewButtonClick() { files_.NewButtonClick(); }
@@ -215,67 +199,92 @@ public:
     // The window's close: asks for each such page in turn; false keeps everything open.
     bool FormCloseQuery();
 
-    // --- 2D selection and drag (ControllerDrag.cpp): x, y are the pane's own pixels ---
-    void Layout2dMouseDown(const ControlRef& sender, MouseButton button, float x, float y);
-    void Layout2dMouseMove(const ControlRef& sender, float x, float y);
-    void Layout2dMouseUp(const ControlRef& sender, MouseButton button, float x, float y);
+    // --- page edits (PageEdits*.cpp) ---
+    PageEdits& Edits() { return edits_; }
+    void QuantityEditChange(const ControlRef& sender) { edits_.QuantityEditChange(sender); }
+    void ArmRadioChange(const ControlRef& sender) { edits_.ArmRadioChange(sender); }
+    void MoldSpecEditChange(const ControlRef& sender) { edits_.MoldSpecEditChange(sender); }
+    void ShowArmInfoPanel(std::int32_t layoutId, const ControlRef& control, std::int32_t armIndex)
+    {
+        edits_.ShowArmInfoPanel(layoutId, control, armIndex);
+    }
+    void HideArmInfoPanel(std::int32_t layoutId) { edits_.HideArmInfoPanel(layoutId); }
+    void Layout2dMouseDown(const ControlRef& sender, MouseButton button, float x, float y)
+    {
+        edits_.Layout2dMouseDown(sender, button, x, y);
+    }
+    void Layout2dMouseMove(const ControlRef& sender, float x, float y)
+    {
+        edits_.Layout2dMouseMove(sender, x, y);
+    }
+    void Layout2dMouseUp(const ControlRef& sender, MouseButton button, float x, float y)
+    {
+        edits_.Layout2dMouseUp(sender, button, x, y);
+    }
+    void UndoButtonClick(const ControlRef& sender) { edits_.UndoButtonClick(sender); }
+    void RedoButtonClick(const ControlRef& sender) { edits_.RedoButtonClick(sender); }
+    void MoveRectToOtherSpider(std::int32_t layoutId, ViewPane target)
+    {
+        edits_.MoveRectToOtherSpider(layoutId, target);
+    }
+    void RotateSelectedRect(std::int32_t layoutId) { edits_.RotateSelectedRect(layoutId); }
+    void Layout3dMouseDown(const ControlRef& sender, MouseButton button, float x, float y)
+    {
+        edits_.Layout3dMouseDown(sender, button, x, y);
+    }
+    void Layout3dMouseMove(const ControlRef& sender, float x, float y)
+    {
+        edits_.Layout3dMouseMove(sender, x, y);
+    }
+    void Layout3dMouseUp(const ControlRef& sender, MouseButton button, float x, float y)
+    {
+        edits_.Layout3dMouseUp(sender, button, x, y);
+    }
+    bool Layout3dMouseWheel(const ControlRef& sender, int wheelDelta)
+    {
+        return edits_.Layout3dMouseWheel(sender, wheelDelta);
+    }
+    void View3dEditChange(const ControlRef& sender) { edits_.View3dEditChange(sender); }
+    void ToolbarView3dEditChange() { edits_.ToolbarView3dEditChange(); }
+    void SimSpeedEditChange(const ControlRef& sender) { edits_.SimSpeedEditChange(sender); }
+    void Reset3dViewClick(const ControlRef& sender) { edits_.Reset3dViewClick(sender); }
+    void PlaySimClick(const ControlRef& sender) { edits_.PlaySimClick(sender); }
+    void PauseSimClick(const ControlRef& sender) { edits_.PauseSimClick(sender); }
+    void StepSimClick(const ControlRef& sender) { edits_.StepSimClick(sender); }
+    // The replay's ways into a page: it names copies, views and shapes by value.
+    bool SelectPlacement(std::int32_t layoutId, ViewPane pane, std::int32_t index)
+    {
+        return edits_.SelectPlacement(layoutId, pane, index);
+    }
+    bool MoveSelectedCopy(std::int32_t layoutId, const PlacedMold& to,
+                          const std::optional<PlacedMold>& loggedFrom)
+    {
+        return edits_.MoveSelectedCopy(layoutId, to, loggedFrom);
+    }
+    void SetViewCamera(std::int32_t layoutId, double angleH, double angleV, double zoom)
+    {
+        edits_.SetViewCamera(layoutId, angleH, angleV, zoom);
+    }
+    void SetMoldRound(std::int32_t layoutId, std::int32_t moldIndex, bool round)
+    {
+        edits_.SetMoldRound(layoutId, moldIndex, round);
+    }
+    void ResetSimulation(std::int32_t layoutId) { edits_.ResetSimulation(layoutId); }
+    // Keeps the handlers quiet while code writes controls, as a user's edit never is.
+    [[nodiscard]] ScopedFlag QuietHandlers() { return ScopedFlag(state_.SuppressHandlers); }
+    // The handoff's workbook and, once it is open or saved, its page (saved back on close-down).
+    void SetSchedulerWorkbook(const QString& path) { state_.SchedulerWorkbookPath = path; }
+    void SetSchedulerLayout(std::int32_t layoutId)
+    {
+        state_.SchedulerLayoutId = layoutId;
+        state_.SchedulerSaved = layoutId >= 0;
+    }
 
-    // --- edit history (ControllerHistory.cpp) ---
-    void PushEditHistory(LayoutPage& page);
-    void JumpEditHistory(LayoutPage& page, std::int32_t index);
-    void UndoButtonClick(const ControlRef& sender);
-    void RedoButtonClick(const ControlRef& sender);
-
-    // --- move to the other spider, rotate (ControllerMoveRotate.cpp); the target is a 2D pane ---
-    void MoveRectToOtherSpider(std::int32_t layoutId, ViewPane target);
-    void RotateSelectedRect(std::int32_t layoutId);
-    // Whether the move would succeed now (a memorised probe solve); false without a valid arm.
-    bool CanMoveSelectedToSpider(const LayoutPage& page, ViewPane target);
-    // Whether a copy is selected in the active pane of a page with a valid arm.
-    bool HasEditableSelection(const LayoutPage& page) const;
-    // Whether the turn of the selected copy fits where it stands or a repack places every copy
-    // (the click's own solve, memorised); false without an editable selection.
-    bool CanRotateSelected(const LayoutPage& page);
     // One step of the page with its state; the page root is pictured when `screenshot` is set.
     void LogLayoutEvent(const LayoutPage& page, StepOp op, const QString& argsJson, const QString& summary,
                         bool screenshot);
 
-    // --- the 3D view and the rotation simulation (ControllerSimulation.cpp) ---
-    void Layout3dMouseDown(const ControlRef& sender, MouseButton button, float x, float y);
-    void Layout3dMouseMove(const ControlRef& sender, float x, float y);
-    void Layout3dMouseUp(const ControlRef& sender, MouseButton button, float x, float y);
-    // Returns whether the wheel event was handled.
-    bool Layout3dMouseWheel(const ControlRef& sender, int wheelDelta);
-    void View3dEditChange(const ControlRef& sender);
-    // The toolbar's angle boxes and speed boxes, on the page of the active tab.
-    void ToolbarView3dEditChange();
-    void SimSpeedEditChange(const ControlRef& sender);
-    void Reset3dViewClick(const ControlRef& sender);
-    void PlaySimClick(const ControlRef& sender);
-    void PauseSimClick(const ControlRef& sender);
-    void StepSimClick(const ControlRef& sender);
-    void StopSimulation(LayoutPage& page, bool keepAngles);
-    // The animation timer runs exactly while some page plays.
-    void UpdateAnimationTimer();
-    void AdvanceSimulation(LayoutPage& page, double seconds);
-
 private:
-    MasterdataMode GridModeValue() const;
-    void RewriteMasterdataBoxes(ControlKind kind, MasterdataMode mode, std::int32_t record);
-    void RefreshColorPopup();
-    // A move or turn's solve that left copies out: its reason (or `fallback`) is kept and noted.
-    void RefuseSolvedEdit(LayoutPage& page, const LayoutResult& solved, const UiTextPair& fallback,
-                          const QString& notePrefix);
-    // Takes a move or turn's solve, selects the copy of from's mold nearest to it in `pane` and
-    // records the edit; returns that copy, or `fallback` when the pane holds none.
-    PlacedMold TakeSolvedEdit(LayoutPage& page, LayoutResult solved, ViewPane pane, const PlacedMold& from,
-                              const PlacedMold& fallback);
-    // The selected copy turned as `rotated` where it stands passes the placement rules.
-    bool RotatesInPlace(const LayoutPage& page, const PlacedMold& rotated) const;
-    // The repack for a turn: `rotated` fixed at its centre, the other copies of its spider placed
-    // again, the other spider fixed as it is.
-    LayoutResult SolveRotation(const LayoutPage& page, const PlacedMold& rotated);
-
     ControllerSeams seams_;
     const AppProfile& profile_;
     AppSettings& settings_;
@@ -283,5 +292,9 @@ private:
     MainFormState state_;
     PagePipeline pipeline_;
     FileCommands files_;
+    ColorPopupController colors_;
+    MasterdataController masterdata_;
+    SettingsTabController settingsTab_;
+    PageEdits edits_;
     bool destroyed_ = false;
 };

@@ -72,19 +72,19 @@ TEST(ControllerHistory, SameEditStateComparesRiserAndCopiesOnly)
     LayoutPage& page = rig.P();
     page.result.usedArea += 5;
     page.result.notes = QStringList{QStringLiteral("changed note")};
-    rig.controller.PushEditHistory(page);
+    rig.controller.Edits().PushEditHistory(page);
     EXPECT_EQ(page.editHistory.size(), 1u);
 
     page.result.offsetArmRiserHeight = 150000;
-    rig.controller.PushEditHistory(page);
+    rig.controller.Edits().PushEditHistory(page);
     EXPECT_EQ(page.editHistory.size(), 2u);
 
     page.result.upperPlacements[0].round = true;  // not part of the comparison
-    rig.controller.PushEditHistory(page);
+    rig.controller.Edits().PushEditHistory(page);
     EXPECT_EQ(page.editHistory.size(), 2u);
 
     page.result.lowerPlacements[0].rotated = true;
-    rig.controller.PushEditHistory(page);
+    rig.controller.Edits().PushEditHistory(page);
     EXPECT_EQ(page.editHistory.size(), 3u);
     EXPECT_EQ(page.editHistoryIndex, 2);
 }
@@ -95,11 +95,11 @@ TEST(ControllerHistory, PushOnAnEmptyOrUnsetHistory)
     LayoutPage& page = rig.P();
     page.editHistory.clear();
     page.editHistoryIndex = -1;
-    rig.controller.PushEditHistory(page);
+    rig.controller.Edits().PushEditHistory(page);
     EXPECT_EQ(page.editHistory.size(), 1u);
     EXPECT_EQ(page.editHistoryIndex, 0);
     page.editHistoryIndex = -1;  // as read from a file: the last entry is taken
-    rig.controller.PushEditHistory(page);
+    rig.controller.Edits().PushEditHistory(page);
     EXPECT_EQ(page.editHistory.size(), 1u);
     EXPECT_EQ(page.editHistoryIndex, 0);
 }
@@ -115,20 +115,20 @@ TEST(ControllerHistory, JumpClearsASelectionBeyondTheRestoredListOnly)
     page.result = three;
 
     page.selectedRectIndex = 2;
-    rig.controller.JumpEditHistory(page, 0);
+    rig.controller.Edits().JumpEditHistory(page, 0);
     EXPECT_EQ(page.selectedRectIndex, -1);
 
-    rig.controller.JumpEditHistory(page, 1);
+    rig.controller.Edits().JumpEditHistory(page, 1);
     page.selectedRectIndex = 1;
     page.dragActive = true;
     page.blockedReason = QStringLiteral("x");
-    rig.controller.JumpEditHistory(page, 0);
+    rig.controller.Edits().JumpEditHistory(page, 0);
     EXPECT_EQ(page.selectedRectIndex, 1);
     EXPECT_FALSE(page.dragActive);
     EXPECT_TRUE(page.blockedReason.isEmpty());
 
-    rig.controller.JumpEditHistory(page, 2);  // outside: nothing
-    rig.controller.JumpEditHistory(page, -1);
+    rig.controller.Edits().JumpEditHistory(page, 2);  // outside: nothing
+    rig.controller.Edits().JumpEditHistory(page, -1);
     EXPECT_EQ(page.editHistoryIndex, 0);
     EXPECT_TRUE(rig.session.steps.empty());  // a jump itself logs nothing
 }

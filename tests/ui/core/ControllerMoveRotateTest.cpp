@@ -49,8 +49,8 @@ TEST(ControllerMoveRotate, MoveToTheLowerSpiderTakesTheSolveAndFollowsTheCopy)
     rig.P().simMajorDeg = 30;
     const PlacedMold from = rig.P().result.upperPlacements[0];
 
-    EXPECT_TRUE(rig.controller.CanMoveSelectedToSpider(rig.P(), ViewPane::Lower2d));
-    EXPECT_FALSE(rig.controller.CanMoveSelectedToSpider(rig.P(), ViewPane::Upper2d));
+    EXPECT_TRUE(rig.controller.Edits().CanMoveSelectedToSpider(rig.P(), ViewPane::Lower2d));
+    EXPECT_FALSE(rig.controller.Edits().CanMoveSelectedToSpider(rig.P(), ViewPane::Upper2d));
     rig.controller.MoveRectToOtherSpider(EditRig::kId, ViewPane::Lower2d);
 
     const std::vector<ScriptedPageSolver::Call> calls = rig.solver.Calls();
@@ -123,7 +123,7 @@ TEST(ControllerMoveRotate, NothingRunsWithoutASelectionAValidArmOrAnotherSpider)
         rig.P().selectedArm = c.arm;
         Select(rig, c.pane, c.index);
         const LayoutPage before = rig.P();
-        EXPECT_FALSE(rig.controller.CanMoveSelectedToSpider(rig.P(), c.target));
+        EXPECT_FALSE(rig.controller.Edits().CanMoveSelectedToSpider(rig.P(), c.target));
         rig.controller.MoveRectToOtherSpider(EditRig::kId, c.target);
         if (c.arm != 0 || c.index != 0 || c.pane == ViewPane::View3d)
             rig.controller.RotateSelectedRect(EditRig::kId);
@@ -131,7 +131,7 @@ TEST(ControllerMoveRotate, NothingRunsWithoutASelectionAValidArmOrAnotherSpider)
         EXPECT_TRUE(rig.solver.Calls().empty());
         EXPECT_TRUE(rig.session.steps.empty());
         EXPECT_TRUE(rig.session.notes.empty());
-        EXPECT_EQ(rig.controller.CanRotateSelected(rig.P()),
+        EXPECT_EQ(rig.controller.Edits().CanRotateSelected(rig.P()),
                   c.arm == 0 && c.index == 0 && c.pane != ViewPane::View3d);
     }
 }
@@ -142,7 +142,7 @@ TEST(ControllerMoveRotate, AnOffsetArmHasNoLowerSpiderToMoveTo)
     rig.P().selectedArm = 1;
     rig.solver.answer = [](PageSolveKind, const PageSolveInput&) { return MovedDown(); };
     Select(rig, ViewPane::Upper2d, 0);
-    EXPECT_FALSE(rig.controller.CanMoveSelectedToSpider(rig.P(), ViewPane::Lower2d));
+    EXPECT_FALSE(rig.controller.Edits().CanMoveSelectedToSpider(rig.P(), ViewPane::Lower2d));
     rig.controller.MoveRectToOtherSpider(EditRig::kId, ViewPane::Lower2d);
     EXPECT_TRUE(rig.solver.Calls().empty());
     EXPECT_EQ(rig.P().activeViewPane, ViewPane::Upper2d);

@@ -1,6 +1,8 @@
 // Request edits of a page: the requested quantity, the arm choice and the what-if mold specs. Each
 // edit re-solves the page and is logged as one step.
 
+#include "ui/core/PageEdits.h"
+
 #include "ui/core/MainController.h"
 
 #include "model/ArmGeometry.h"
@@ -26,11 +28,13 @@ QString MillimetreText(Length value)
 
 }  // namespace
 
-void MainController::QuantityEditChange(const ControlRef& sender)
+PageEdits::PageEdits(MainController& owner, const ControllerSeams& seams) : owner_(owner), seams_(seams) {}
+
+void PageEdits::QuantityEditChange(const ControlRef& sender)
 {
-    if (state_.SuppressHandlers || sender.kind != ControlKind::QuantityBox)
+    if (owner_.State().SuppressHandlers || sender.kind != ControlKind::QuantityBox)
         return;
-    LayoutPage* page = FindOwningLayout(sender);
+    LayoutPage* page = owner_.FindOwningLayout(sender);
     if (!page || sender.index < 0 || static_cast<std::size_t>(sender.index) >= page->quantities.size())
         return;
     const std::optional<NumberBoxModel> box = seams_.view.ReadNumberBox(sender);
@@ -43,16 +47,16 @@ void MainController::QuantityEditChange(const ControlRef& sender)
     const auto q = static_cast<std::int32_t>(
         typed ? std::clamp(std::round(*typed), 0.0, static_cast<double>(kMaxRequestQuantity)) : inForce);
     if (!typed || box->text != QString::number(q)) {
-        ScopedFlag quiet(state_.SuppressHandlers);
+        ScopedFlag quiet(owner_.State().SuppressHandlers);
         seams_.view.WriteNumberBox(sender, NumberBoxShowing(*box, q));
     }
     if (!typed)
         return;
     const std::int32_t layoutId = page->layoutId;
     page->quantities[row] = q;
-    pipeline_.RefreshLayout(layoutId, SolveStep::Solve, HistoryStep::Reset);
-    page = FindPage(layoutId);
-    if (!page || state_.SuppressEventLog)
+    owner_.Pipeline().RefreshLayout(layoutId, SolveStep::Solve, HistoryStep::Reset);
+    page = owner_.FindPage(layoutId);
+    if (!page || owner_.State().SuppressEventLog)
         return;
     const MoldRecord& mold = page->molds[row];
     const QString args =
@@ -66,18 +70,18 @@ void MainController::QuantityEditChange(const ControlRef& sender)
                            ControlRef{ControlKind::PageRoot, layoutId}, page);
 }
 
-void MainController::ArmRadioChange(const ControlRef& sender)
+void PageEdits::ArmRadioChange(const ControlRef& sender)
 {
-    if (state_.SuppressHandlers || sender.kind != ControlKind::ArmRow)
+    if (owner_.State().SuppressHandlers || sender.kind != ControlKind::ArmRow)
         return;
-    LayoutPage* page = FindOwningLayout(sender);
+    LayoutPage* page = owner_.FindOwningLayout(sender);
     if (!page || sender.index < 0 || static_cast<std::size_t>(sender.index) >= page->arms.size())
         return;
     const std::int32_t layoutId = page->layoutId;
     page->selectedArm = sender.index;
-    pipeline_.RefreshLayout(layoutId, SolveStep::Solve, HistoryStep::Reset);
-    page = FindPage(layoutId);
-    if (!page || state_.SuppressEventLog)
+    owner_.Pipeline().RefreshLayout(layoutId, SolveStep::Solve, HistoryStep::Reset);
+    page = owner_.FindPage(layoutId);
+    if (!page || owner_.State().SuppressEventLog)
         return;
     const ArmModel& arm = page->arms[static_cast<std::size_t>(sender.index)];
     const QString args = QStringLiteral("{\"layoutId\":%1,\"armIndex\":%2,\"model\":%3}")
@@ -88,19 +92,19 @@ void MainController::ArmRadioChange(const ControlRef& sender)
                            ControlRef{ControlKind::PageRoot, layoutId}, page);
 }
 
-void MainController::MoldSpecEditChange(const ControlRef& sender)
+void PageEdits::MoldSpecEditChange(const ControlRef& sender)
 {
-    if (state_.SuppressHandlers)
+    if (owner_.State().SuppressHandlers)
         return;
     if (sender.kind != ControlKind::LengthBox && sender.kind != ControlKind::WidthBox
         && sender.kind != ControlKind::HeightBox && sender.kind != ControlKind::WeightBox)
         return;
-    LayoutPage* page = FindOwningLayout(sender);
+    LayoutPage* page = owner_.FindOwningLayout(sender);
     if (!page || sender.index < 0 || static_cast<std::size_t>(sender.index) >= page->molds.size())
         return;
     const std::int32_t layoutId = page->layoutId;
     const auto row = static_cast<std::size_t>(sender.index);
-    const LengthUnit unit = DisplayUnit();
+    const LengthUnit unit = owner_.DisplayUnit();
     const auto ref = [&](ControlKind kind) { return ControlRef{kind, layoutId, sender.index, 0}; };
     const auto readLength = [&](ControlKind kind, Length current) {
         const std::optional<NumberBoxModel> box = seams_.view.ReadNumberBox(ref(kind));
@@ -121,7 +125,8 @@ void MainController::MoldSpecEditChange(const ControlRef& sender)
     weight = std::round(std::max(weight, 0.0) * 10.0) / 10.0;
 
     if (MoldSpecSizes{length, width, height} == shown && std::abs(weight - mold.weightKg) <= 1e-4) {
-        pipeline_.RefillRequestTable(*page);  // the boxes show the values in force again, not a refused text
+        owner_.Pipeline().RefillRequestTable(
+            *page);  // the boxes show the values in force again, not a refused text
         return;
     }
     // A round mold keeps its round footprint: the typed length or width is its new diameter.
@@ -135,11 +140,11 @@ void MainController::MoldSpecEditChange(const ControlRef& sender)
         SetMoldSize(mold, diameter, diameter, height, weight, true);
     else
         SetMoldSize(mold, length, width, height, weight, false);
-    pipeline_.RefreshLayout(layoutId, SolveStep::Solve,
-                            HistoryStep::Reset);  // writes the boxes and labels back
-    pipeline_.UpdateToolBarState();
-    page = FindPage(layoutId);
-    if (!page || state_.SuppressEventLog)
+    owner_.Pipeline().RefreshLayout(layoutId, SolveStep::Solve,
+                                    HistoryStep::Reset);  // writes the boxes and labels back
+    owner_.Pipeline().UpdateToolBarState();
+    page = owner_.FindPage(layoutId);
+    if (!page || owner_.State().SuppressEventLog)
         return;
     const MoldRecord& edited = page->molds[row];
     const QString args =
@@ -157,4 +162,11 @@ void MainController::MoldSpecEditChange(const ControlRef& sender)
             .arg(edited.round ? QStringLiteral("true") : QStringLiteral("false"));
     seams_.session.LogUiOp(StepOp::SetMoldSpec, args, QStringLiteral("Set mold what-if size/weight"),
                            ControlRef{ControlKind::PageRoot, layoutId}, page);
+}
+
+void PageEdits::SetMoldRound(std::int32_t layoutId, std::int32_t moldIndex, bool round)
+{
+    LayoutPage* page = owner_.FindPage(layoutId);
+    if (page && moldIndex >= 0 && static_cast<std::size_t>(moldIndex) < page->molds.size())
+        page->molds[static_cast<std::size_t>(moldIndex)].round = round;
 }

@@ -1,5 +1,7 @@
 // The arm information panel shown over the arm list.
 
+#include "ui/core/PageEdits.h"
+
 #include "ui/core/MainController.h"
 
 #include "model/ArmGeometry.h"
@@ -15,9 +17,9 @@ constexpr int kPanelMargin = 8;
 
 }  // namespace
 
-void MainController::ShowArmInfoPanel(std::int32_t layoutId, const ControlRef& control, std::int32_t armIndex)
+void PageEdits::ShowArmInfoPanel(std::int32_t layoutId, const ControlRef& control, std::int32_t armIndex)
 {
-    LayoutPage* page = FindPage(layoutId);
+    LayoutPage* page = owner_.FindPage(layoutId);
     if (!page || control.kind == ControlKind::None)
         return;
     ArmInfoPanelState& panel = page->view.armInfo;
@@ -27,8 +29,8 @@ void MainController::ShowArmInfoPanel(std::int32_t layoutId, const ControlRef& c
         return;
     }
     const ArmModel& arm = page->arms[static_cast<std::size_t>(armIndex)];
-    const UiLanguage language = Language();
-    const LengthUnit unit = DisplayUnit();
+    const UiLanguage language = owner_.Language();
+    const LengthUnit unit = owner_.DisplayUnit();
     const auto line = [&](const UiTextPair& caption, const QString& value) {
         return PickUiText(language, caption) + value;
     };
@@ -62,9 +64,9 @@ void MainController::ShowArmInfoPanel(std::int32_t layoutId, const ControlRef& c
     seams_.view.ShowPage(*page);
 }
 
-void MainController::HideArmInfoPanel(std::int32_t layoutId)
+void PageEdits::HideArmInfoPanel(std::int32_t layoutId)
 {
-    LayoutPage* page = FindPage(layoutId);
+    LayoutPage* page = owner_.FindPage(layoutId);
     if (!page)
         return;
     page->view.armInfo = ArmInfoPanelState{};

@@ -1,11 +1,12 @@
 // Mold colours of a page: the swatch popup, its pick, and the recolouring of every page's
 // swatches and panes. The popup names its target by layoutId, so a closed page is never touched.
 
-#include "ui/core/MainController.h"
+#include "ui/core/ColorPopupController.h"
 
 #include "model/MoldPalette.h"
 #include "ui/core/ColorPopup.h"
 #include "ui/core/JsonText.h"
+#include "ui/core/MainController.h"
 #include "workbooks/MoldColours.h"
 
 namespace {
@@ -19,58 +20,62 @@ bool IndexesMold(const LayoutPage& page, std::int32_t moldIndex)
 
 }  // namespace
 
-void MainController::RequestSwatchClick(const ControlRef& sender)
+ColorPopupController::ColorPopupController(MainController& owner, const ControllerSeams& seams)
+    : owner_(owner), seams_(seams)
+{}
+
+void ColorPopupController::RequestSwatchClick(const ControlRef& sender)
 {
-    if (sender.kind != ControlKind::ColorSwatch || !FindOwningLayout(sender))
+    if (sender.kind != ControlKind::ColorSwatch || !owner_.FindOwningLayout(sender))
         return;
-    if (state_.ColorTargetLayoutId == sender.layoutId && state_.ColorIndex == sender.index) {
+    if (owner_.State().ColorTargetLayoutId == sender.layoutId && owner_.State().ColorIndex == sender.index) {
         HideColorPopup();
         return;
     }
     OpenColorPopup(sender.layoutId, sender.index);
 }
 
-void MainController::OpenColorPopup(std::int32_t layoutId, std::int32_t moldIndex)
+void ColorPopupController::OpenColorPopup(std::int32_t layoutId, std::int32_t moldIndex)
 {
-    const LayoutPage* page = FindPage(layoutId);
+    const LayoutPage* page = owner_.FindPage(layoutId);
     if (!page || !IndexesMold(*page, moldIndex))
         return;
     const QRect anchor =
         seams_.view.ControlRect(ControlRef{ControlKind::ColorSwatch, layoutId, moldIndex, 0});
     if (anchor.isNull())
         return;
-    state_.ColorTargetLayoutId = layoutId;
-    state_.ColorIndex = moldIndex;
-    ColorPopupView view = BuildColorPopupView(page->molds, moldIndex, Language());
+    owner_.State().ColorTargetLayoutId = layoutId;
+    owner_.State().ColorIndex = moldIndex;
+    ColorPopupView view = BuildColorPopupView(page->molds, moldIndex, owner_.Language());
     view.layoutId = layoutId;
     view.position = PlaceColorPopup(anchor, seams_.view.PageRootSize(layoutId));
     seams_.view.ShowColorPopup(view);
 }
 
-void MainController::HideColorPopup()
+void ColorPopupController::HideColorPopup()
 {
-    state_.ColorTargetLayoutId = 0;
-    state_.ColorIndex = -1;
+    owner_.State().ColorTargetLayoutId = 0;
+    owner_.State().ColorIndex = -1;
     seams_.view.HideColorPopup();
 }
 
-void MainController::RefreshColorPopup()
+void ColorPopupController::RefreshColorPopup()
 {
-    const LayoutPage* page = FindPage(state_.ColorTargetLayoutId);
-    if (!page || !IndexesMold(*page, state_.ColorIndex))
+    const LayoutPage* page = owner_.FindPage(owner_.State().ColorTargetLayoutId);
+    if (!page || !IndexesMold(*page, owner_.State().ColorIndex))
         return;
-    OpenColorPopup(state_.ColorTargetLayoutId, state_.ColorIndex);
+    OpenColorPopup(owner_.State().ColorTargetLayoutId, owner_.State().ColorIndex);
 }
 
-void MainController::ColorSwatchClick(std::int32_t paletteIndex)
+void ColorPopupController::ColorSwatchClick(std::int32_t paletteIndex)
 {
-    LayoutPage* page = FindPage(state_.ColorTargetLayoutId);
-    const std::int32_t moldIndex = state_.ColorIndex;
+    LayoutPage* page = owner_.FindPage(owner_.State().ColorTargetLayoutId);
+    const std::int32_t moldIndex = owner_.State().ColorIndex;
     const std::int32_t colour = MoldPaletteColour(paletteIndex);
     if (!page || !IndexesMold(*page, moldIndex) || colour < 0)
         return;
     // A colour another mold of the page holds is not offered; a stale click cannot take it either.
-    const ColorPopupView offered = BuildColorPopupView(page->molds, moldIndex, Language());
+    const ColorPopupView offered = BuildColorPopupView(page->molds, moldIndex, owner_.Language());
     if (static_cast<std::size_t>(paletteIndex) >= offered.swatches.size()
         || !offered.swatches[static_cast<std::size_t>(paletteIndex)].enabled)
         return;
@@ -78,7 +83,7 @@ void MainController::ColorSwatchClick(std::int32_t paletteIndex)
     const std::int32_t layoutId = page->layoutId;
     SetLayoutMoldColor(layoutId, moldIndex, colour, error);
     RefreshAllMoldColors();
-    page = FindPage(layoutId);
+    page = owner_.FindPage(layoutId);
     const MoldRecord& mold = page->molds[static_cast<std::size_t>(moldIndex)];
     const QString args =
         QStringLiteral("{\"layoutId\":%1,\"moldIndex\":%2,\"moldSeq\":%3,\"moldName\":%4,\"color\":%5}")
@@ -86,16 +91,16 @@ void MainController::ColorSwatchClick(std::int32_t paletteIndex)
             .arg(moldIndex)
             .arg(mold.seq)
             .arg(QuoteJsonString(mold.name), QuoteJsonString(mold.colorText));
-    LogLayoutEvent(*page, StepOp::SetMoldColor, args, QStringLiteral("Assign mold color"), true);
+    owner_.LogLayoutEvent(*page, StepOp::SetMoldColor, args, QStringLiteral("Assign mold color"), true);
     HideColorPopup();
 }
 
-bool MainController::SetLayoutMoldColor(std::int32_t layoutId, std::int32_t moldIndex, std::int32_t colour,
-                                        QString& error)
+bool ColorPopupController::SetLayoutMoldColor(std::int32_t layoutId, std::int32_t moldIndex,
+                                              std::int32_t colour, QString& error)
 {
-    LayoutPage* page = FindPage(layoutId);
+    LayoutPage* page = owner_.FindPage(layoutId);
     if (!page || !IndexesMold(*page, moldIndex)) {
-        error = PickUiText(Language(), kInvalidColorTarget);
+        error = PickUiText(owner_.Language(), kInvalidColorTarget);
         return false;
     }
     MoldRecord& mold = page->molds[static_cast<std::size_t>(moldIndex)];
@@ -105,12 +110,12 @@ bool MainController::SetLayoutMoldColor(std::int32_t layoutId, std::int32_t mold
     return true;
 }
 
-void MainController::RefreshAllMoldColors()
+void ColorPopupController::RefreshAllMoldColors()
 {
-    for (const LayoutPage& page : state_.Pages) {
+    for (const LayoutPage& page : owner_.State().Pages) {
         seams_.view.ShowPage(page);
         seams_.view.RepaintPage(page.layoutId);
     }
-    if (state_.ColorTargetLayoutId != 0)
+    if (owner_.State().ColorTargetLayoutId != 0)
         RefreshColorPopup();
 }

@@ -1,6 +1,8 @@
 // Picking a placed copy in a 2D pane and dragging it within its spider. The drag only checks the
 // placement rules; the solver is never asked while the pointer moves.
 
+#include "ui/core/PageEdits.h"
+
 #include "ui/core/MainController.h"
 
 #include "model/LayoutMetrics.h"
@@ -31,15 +33,15 @@ ControlRef PaneControl(std::int32_t layoutId, SpiderSide side)
 
 }  // namespace
 
-void MainController::Layout2dMouseDown(const ControlRef& sender, MouseButton button, float x, float y)
+void PageEdits::Layout2dMouseDown(const ControlRef& sender, MouseButton button, float x, float y)
 {
     if (button != MouseButton::Left)
         return;
     const std::optional<SpiderSide> side = SpiderOfSender(sender);
     if (!side)
         return;
-    HideColorPopup();
-    LayoutPage* page = FindOwningLayout(sender);
+    owner_.Colors().HideColorPopup();
+    LayoutPage* page = owner_.FindOwningLayout(sender);
     if (!page)
         return;
     // The selection is settled before anything is shown, so no refresh reads an index of the other
@@ -65,12 +67,12 @@ void MainController::Layout2dMouseDown(const ControlRef& sender, MouseButton but
             page->dragSpider = side;
         }
     }
-    pipeline_.RefreshLayoutViews(*page);
+    owner_.Pipeline().RefreshLayoutViews(*page);
 }
 
-void MainController::Layout2dMouseMove(const ControlRef& sender, float x, float y)
+void PageEdits::Layout2dMouseMove(const ControlRef& sender, float x, float y)
 {
-    LayoutPage* found = FindOwningLayout(sender);
+    LayoutPage* found = owner_.FindOwningLayout(sender);
     if (!found || !found->dragActive || !found->dragSpider)
         return;
     LayoutPage& page = *found;
@@ -92,27 +94,27 @@ void MainController::Layout2dMouseMove(const ControlRef& sender, float x, float 
         wanted.x = tx;
         wanted.y = ty;
         const std::int32_t code = CheckPlacement(page.result, page.molds, *arm, side, index, wanted, e);
-        reason = DragBlockedText(Language(), code);
+        reason = DragBlockedText(owner_.Language(), code);
     }
     PlacedMold& current = (*copies)[static_cast<std::size_t>(index)];
     if (accepted.x != current.x || accepted.y != current.y) {
         current = accepted;
         page.blockedReason = reason;
         RemeasurePage(page);
-        pipeline_.RefreshLayoutViews(page);
+        owner_.Pipeline().RefreshLayoutViews(page);
     } else if (page.blockedReason != reason) {
         page.blockedReason = reason;
-        pipeline_.RefreshLayoutViews(page);
+        owner_.Pipeline().RefreshLayoutViews(page);
     }
 }
 
-void MainController::Layout2dMouseUp(const ControlRef& sender, MouseButton button, float x, float y)
+void PageEdits::Layout2dMouseUp(const ControlRef& sender, MouseButton button, float x, float y)
 {
     (void)button;
     (void)x;
     (void)y;
     const std::optional<SpiderSide> side = SpiderOfSender(sender);
-    LayoutPage* found = FindOwningLayout(sender);
+    LayoutPage* found = owner_.FindOwningLayout(sender);
     if (!found || !side)
         return;
     LayoutPage& page = *found;
@@ -127,7 +129,7 @@ void MainController::Layout2dMouseUp(const ControlRef& sender, MouseButton butto
                 .arg(page.layoutId)
                 .arg(QuoteJsonString(ViewPaneName(PaneOfSpider(*side))), BuildRectJson(page.dragOrigin),
                      BuildRectJson(copies[static_cast<std::size_t>(index)]));
-        LogLayoutEvent(page, StepOp::MoveRect, args, QStringLiteral("Drag mold in 2D view"), true);
+        owner_.LogLayoutEvent(page, StepOp::MoveRect, args, QStringLiteral("Drag mold in 2D view"), true);
     } else if (!page.blockedReason.isEmpty()) {
         seams_.session.LogReplayNote(QStringLiteral("Drag blocked: ") + page.blockedReason);
     }

@@ -2,6 +2,8 @@
 // where the copy stands is applied at once; everything else asks the solver for a layout that
 // honours the edit and is taken only when every requested copy is placed again.
 
+#include "ui/core/PageEdits.h"
+
 #include "ui/core/MainController.h"
 
 #include "model/ArmGeometry.h"
@@ -33,26 +35,16 @@ QString FirstNote(const LayoutResult& result)
 
 }  // namespace
 
-void MainController::LogLayoutEvent(const LayoutPage& page, StepOp op, const QString& argsJson,
-                                    const QString& summary, bool screenshot)
+void PageEdits::RefuseSolvedEdit(LayoutPage& page, const LayoutResult& solved, const UiTextPair& fallback,
+                                 const QString& notePrefix)
 {
-    if (state_.SuppressEventLog)
-        return;
-    const ControlRef shot =
-        screenshot ? ControlRef{ControlKind::PageRoot, page.layoutId, 0, 0} : ControlRef{};
-    seams_.session.LogUiOp(op, argsJson, summary, shot, &page);
-}
-
-void MainController::RefuseSolvedEdit(LayoutPage& page, const LayoutResult& solved,
-                                      const UiTextPair& fallback, const QString& notePrefix)
-{
-    page.blockedReason = solved.reason.isEmpty() ? PickUiText(Language(), fallback) : solved.reason;
+    page.blockedReason = solved.reason.isEmpty() ? PickUiText(owner_.Language(), fallback) : solved.reason;
     seams_.session.LogReplayNote(notePrefix + page.blockedReason);
-    pipeline_.RefreshLayoutViews(page);
+    owner_.Pipeline().RefreshLayoutViews(page);
 }
 
-PlacedMold MainController::TakeSolvedEdit(LayoutPage& page, LayoutResult solved, ViewPane pane,
-                                          const PlacedMold& from, const PlacedMold& fallback)
+PlacedMold PageEdits::TakeSolvedEdit(LayoutPage& page, LayoutResult solved, ViewPane pane,
+                                     const PlacedMold& from, const PlacedMold& fallback)
 {
     page.result = std::move(solved);
     page.statusText = FirstNote(page.result);
@@ -67,12 +59,12 @@ PlacedMold MainController::TakeSolvedEdit(LayoutPage& page, LayoutResult solved,
     return to;
 }
 
-bool MainController::HasEditableSelection(const LayoutPage& page) const
+bool PageEdits::HasEditableSelection(const LayoutPage& page) const
 {
     return SelectedArm(page) && SelectedCopy(page);
 }
 
-bool MainController::RotatesInPlace(const LayoutPage& page, const PlacedMold& rotated) const
+bool PageEdits::RotatesInPlace(const LayoutPage& page, const PlacedMold& rotated) const
 {
     const std::optional<SpiderSide> side = SpiderOfPane(page.activeViewPane);
     const ArmModel* arm = SelectedArm(page);
@@ -81,7 +73,7 @@ bool MainController::RotatesInPlace(const LayoutPage& page, const PlacedMold& ro
                                  PageEvaluationClearance(page));
 }
 
-LayoutResult MainController::SolveRotation(const LayoutPage& page, const PlacedMold& rotated)
+LayoutResult PageEdits::SolveRotation(const LayoutPage& page, const PlacedMold& rotated)
 {
     const std::optional<SpiderSide> side = SpiderOfPane(page.activeViewPane);
     const ArmModel* arm = SelectedArm(page);
@@ -89,10 +81,10 @@ LayoutResult MainController::SolveRotation(const LayoutPage& page, const PlacedM
     if (!side || !arm
         || !BuildTargetPositionMoves(page.result, *side, page.selectedRectIndex, rotated, moves))
         return LayoutResult{};
-    return pipeline_.SolvePageRequest(page, *arm, moves);
+    return owner_.Pipeline().SolvePageRequest(page, *arm, moves);
 }
 
-bool MainController::CanRotateSelected(const LayoutPage& page)
+bool PageEdits::CanRotateSelected(const LayoutPage& page)
 {
     if (!HasEditableSelection(page) || !SpiderOfPane(page.activeViewPane))
         return false;
@@ -101,7 +93,7 @@ bool MainController::CanRotateSelected(const LayoutPage& page)
     return RotatesInPlace(page, rotated) || SolveRotation(page, rotated).feasible;
 }
 
-bool MainController::CanMoveSelectedToSpider(const LayoutPage& page, ViewPane target)
+bool PageEdits::CanMoveSelectedToSpider(const LayoutPage& page, ViewPane target)
 {
     const std::optional<SpiderSide> from = SpiderOfPane(page.activeViewPane);
     const std::optional<SpiderSide> to = SpiderOfPane(target);
@@ -113,12 +105,12 @@ bool MainController::CanMoveSelectedToSpider(const LayoutPage& page, ViewPane ta
     std::vector<ManualMove> moves;
     if (!BuildSideChangeMoves(page.result, *from, page.selectedRectIndex, *to, moves))
         return false;
-    return pipeline_.SolvePageRequest(page, *arm, moves).feasible;
+    return owner_.Pipeline().SolvePageRequest(page, *arm, moves).feasible;
 }
 
-void MainController::MoveRectToOtherSpider(std::int32_t layoutId, ViewPane target)
+void PageEdits::MoveRectToOtherSpider(std::int32_t layoutId, ViewPane target)
 {
-    LayoutPage* found = FindPage(layoutId);
+    LayoutPage* found = owner_.FindPage(layoutId);
     if (!found)
         return;
     LayoutPage& page = *found;
@@ -131,14 +123,14 @@ void MainController::MoveRectToOtherSpider(std::int32_t layoutId, ViewPane targe
         return;
     const PlacedMold from = *selected;
     if (toSide == SpiderSide::Lower && IsOffsetArm(*arm)) {
-        page.blockedReason = PickUiText(Language(), kOffsetArmHasNoLower);
+        page.blockedReason = PickUiText(owner_.Language(), kOffsetArmHasNoLower);
         seams_.session.LogReplayNote(QStringLiteral("Move to other arm blocked: ") + page.blockedReason);
-        pipeline_.RefreshLayoutViews(page);
+        owner_.Pipeline().RefreshLayoutViews(page);
         return;
     }
     std::vector<ManualMove> moves;
     BuildSideChangeMoves(page.result, *fromSide, page.selectedRectIndex, *toSide, moves);
-    LayoutResult solved = pipeline_.SolvePageRequest(page, *arm, moves);
+    LayoutResult solved = owner_.Pipeline().SolvePageRequest(page, *arm, moves);
     if (!solved.feasible) {
         RefuseSolvedEdit(page, solved, kTargetCannotRepack, QStringLiteral("Move to other arm blocked: "));
         return;
@@ -153,13 +145,14 @@ void MainController::MoveRectToOtherSpider(std::int32_t layoutId, ViewPane targe
             .arg(from.moldIndex)
             .arg(QuoteJsonString(ViewPaneName(b)), QuoteJsonString(ViewPaneName(target)), BuildRectJson(from),
                  BuildRectJson(to));
-    LogLayoutEvent(page, toSide == SpiderSide::Upper ? StepOp::MoveRectToUpper : StepOp::MoveRectToLower,
-                   args, QStringLiteral("Move mold across arms"), true);
+    owner_.LogLayoutEvent(page,
+                          toSide == SpiderSide::Upper ? StepOp::MoveRectToUpper : StepOp::MoveRectToLower,
+                          args, QStringLiteral("Move mold across arms"), true);
 }
 
-void MainController::RotateSelectedRect(std::int32_t layoutId)
+void PageEdits::RotateSelectedRect(std::int32_t layoutId)
 {
-    LayoutPage* found = FindPage(layoutId);
+    LayoutPage* found = owner_.FindPage(layoutId);
     if (!found)
         return;
     LayoutPage& page = *found;
@@ -190,5 +183,53 @@ void MainController::RotateSelectedRect(std::int32_t layoutId)
     const QString args = QStringLiteral("{\"layoutId\":%1,\"view\":%2,\"fromRect\":%3,\"toRect\":%4}")
                              .arg(page.layoutId)
                              .arg(QuoteJsonString(ViewPaneName(p)), BuildRectJson(from), BuildRectJson(to));
-    LogLayoutEvent(page, StepOp::RotateRect, args, QStringLiteral("Rotate mold at center"), true);
+    owner_.LogLayoutEvent(page, StepOp::RotateRect, args, QStringLiteral("Rotate mold at center"), true);
+}
+
+bool PageEdits::SelectPlacement(std::int32_t layoutId, ViewPane pane, std::int32_t index)
+{
+    LayoutPage* page = owner_.FindPage(layoutId);
+    const std::vector<PlacedMold>* copies = page ? PanePlacements(page->result, pane) : nullptr;
+    if (!copies || index < 0 || static_cast<std::size_t>(index) >= copies->size())
+        return false;
+    page->activeViewPane = pane;
+    page->selectedRectIndex = index;
+    page->blockedReason.clear();
+    seams_.view.ShowPage(*page);
+    seams_.view.RepaintPage(layoutId);
+    return true;
+}
+
+bool PageEdits::MoveSelectedCopy(std::int32_t layoutId, const PlacedMold& to,
+                                 const std::optional<PlacedMold>& loggedFrom)
+{
+    LayoutPage* found = owner_.FindPage(layoutId);
+    if (!found)
+        return false;
+    LayoutPage& page = *found;
+    const std::optional<SpiderSide> side = SpiderOfPane(page.activeViewPane);
+    const ArmModel* arm = SelectedArm(page);
+    std::vector<PlacedMold>* copies = MutablePanePlacements(page.result, page.activeViewPane);
+    if (!side || !arm || !copies || page.selectedRectIndex < 0
+        || static_cast<std::size_t>(page.selectedRectIndex) >= copies->size()
+        || !IsPlacementAllowed(page.result, page.molds, *arm, *side, page.selectedRectIndex, to,
+                               PageEvaluationClearance(page)))
+        return false;
+    (*copies)[static_cast<std::size_t>(page.selectedRectIndex)] = to;
+    RemeasurePage(page);
+    StopSimulation(page, false);
+    page.blockedReason.clear();
+    PushEditHistory(page);
+    seams_.view.ShowPage(page);
+    seams_.view.RepaintPage(layoutId);
+    if (owner_.State().SuppressEventLog)
+        return true;
+    QString args = QStringLiteral("{\"layoutId\":%1,\"view\":%2")
+                       .arg(page.layoutId)
+                       .arg(QuoteJsonString(ViewPaneName(page.activeViewPane)));
+    if (loggedFrom)
+        args += QStringLiteral(",\"fromRect\":") + BuildRectJson(*loggedFrom);
+    args += QStringLiteral(",\"toRect\":") + BuildRectJson(to) + QLatin1Char('}');
+    owner_.LogLayoutEvent(page, StepOp::MoveRect, args, QStringLiteral("Drag mold in 2D view"), true);
+    return true;
 }

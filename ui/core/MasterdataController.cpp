@@ -1,7 +1,11 @@
 // The masterdata editor tabs: the grid, the parameter panel, value edits, Save and the preview's
 // rotation.
 
+#include "ui/core/MasterdataController.h"
+
+#include "ui/core/CameraDrag.h"
 #include "ui/core/JsonText.h"
+#include "ui/core/LayoutFiles.h"
 #include "ui/core/MainController.h"
 #include "ui/core/MasterdataViews.h"
 #include "workbooks/MoldColours.h"
@@ -17,12 +21,16 @@ QString ModeJson(MasterdataMode mode)
 
 }  // namespace
 
-MasterdataMode MainController::GridModeValue() const
+MasterdataController::MasterdataController(MainController& owner, const ControllerSeams& seams)
+    : owner_(owner), seams_(seams)
+{}
+
+MasterdataMode MasterdataController::GridModeValue() const
 {
-    return MasterdataModeFromValue(state_.GridMode);
+    return MasterdataModeFromValue(owner_.State().GridMode);
 }
 
-void MainController::RefreshMasterdataTab(const TabRef& tab, MasterdataRefresh refresh)
+void MasterdataController::RefreshMasterdataTab(const TabRef& tab, MasterdataRefresh refresh)
 {
     (void)tab;  // the widgets move the editor into the active tab themselves
     if (refresh == MasterdataRefresh::GridPanelAndStatus)
@@ -31,25 +39,27 @@ void MainController::RefreshMasterdataTab(const TabRef& tab, MasterdataRefresh r
     UpdateMasterdataStatus();
 }
 
-void MainController::BuildMasterdataGrid()
+void MasterdataController::BuildMasterdataGrid()
 {
     const MasterdataMode mode = GridModeValue();
-    const std::int32_t count = MasterdataRecordCount(state_.Masterdata, mode);
+    const std::int32_t count = MasterdataRecordCount(owner_.State().Masterdata, mode);
     if (count == 0)
-        state_.SelectedGridRow = -1;
-    else if (state_.SelectedGridRow < 0 || state_.SelectedGridRow >= count)
-        state_.SelectedGridRow = 0;
-    const ScopedFlag quiet(state_.SuppressHandlers);
-    seams_.view.ShowMasterdataGrid(BuildMasterdataGridView(
-        {state_.Masterdata, mode, state_.SelectedGridRow, DisplayUnit(), Language()}));
+        owner_.State().SelectedGridRow = -1;
+    else if (owner_.State().SelectedGridRow < 0 || owner_.State().SelectedGridRow >= count)
+        owner_.State().SelectedGridRow = 0;
+    const ScopedFlag quiet(owner_.State().SuppressHandlers);
+    seams_.view.ShowMasterdataGrid(
+        BuildMasterdataGridView({owner_.State().Masterdata, mode, owner_.State().SelectedGridRow,
+                                 owner_.DisplayUnit(), owner_.Language()}));
 }
 
-void MainController::BuildArmParameterPanel()
+void MasterdataController::BuildArmParameterPanel()
 {
-    const MasterdataPanelView panel = BuildMasterdataPanelView(
-        {state_.Masterdata, GridModeValue(), state_.SelectedGridRow, DisplayUnit(), Language()});
+    const MasterdataPanelView panel =
+        BuildMasterdataPanelView({owner_.State().Masterdata, GridModeValue(), owner_.State().SelectedGridRow,
+                                  owner_.DisplayUnit(), owner_.Language()});
     {
-        const ScopedFlag quiet(state_.SuppressHandlers);
+        const ScopedFlag quiet(owner_.State().SuppressHandlers);
         seams_.view.ShowMasterdataPanel(panel);
     }
     seams_.view.RepaintMasterdataPreview();
@@ -57,31 +67,31 @@ void MainController::BuildArmParameterPanel()
         UpdateMasterdataStatus();
 }
 
-void MainController::UpdateMasterdataStatus()
+void MasterdataController::UpdateMasterdataStatus()
 {
-    seams_.view.ShowMasterdataStatus(
-        BuildMasterdataStatusView(state_.Masterdata, GridModeValue(), state_.MasterdataDirty, Language()));
+    seams_.view.ShowMasterdataStatus(BuildMasterdataStatusView(
+        owner_.State().Masterdata, GridModeValue(), owner_.State().MasterdataDirty, owner_.Language()));
 }
 
-void MainController::UpdateMasterdataToolbarStatus()
+void MasterdataController::UpdateMasterdataToolbarStatus()
 {
-    seams_.view.SetStatusText(MasterdataToolbarStatusText(state_.Masterdata, profile_.language));
-    seams_.view.SetStatusDetails(MasterdataImportDetails(state_.Masterdata, profile_.language));
+    seams_.view.SetStatusText(MasterdataToolbarStatusText(owner_.State().Masterdata, owner_.Profile().language));
+    seams_.view.SetStatusDetails(MasterdataImportDetails(owner_.State().Masterdata, owner_.Profile().language));
 }
 
-void MainController::StatusLabelClick()
+void MasterdataController::StatusLabelClick()
 {
     const QStringList details = seams_.view.StatusDetails();
     if (!details.isEmpty())
         seams_.dialogs.ShowMessage(details.join(QLatin1Char('\n')));
 }
 
-void MainController::MasterdataRowClick(std::int32_t recordIndex)
+void MasterdataController::MasterdataRowClick(std::int32_t recordIndex)
 {
     const MasterdataMode mode = GridModeValue();
-    if (recordIndex < 0 || recordIndex >= MasterdataRecordCount(state_.Masterdata, mode))
+    if (recordIndex < 0 || recordIndex >= MasterdataRecordCount(owner_.State().Masterdata, mode))
         return;
-    state_.SelectedGridRow = recordIndex;
+    owner_.State().SelectedGridRow = recordIndex;
     BuildArmParameterPanel();
     seams_.session.LogUiOp(StepOp::SelectMasterdataRow,
                            QStringLiteral("{\"mode\":%1,\"index\":%2}").arg(ModeJson(mode)).arg(recordIndex),
@@ -90,27 +100,28 @@ void MainController::MasterdataRowClick(std::int32_t recordIndex)
 }
 
 // Shows the record's stored values again in the boxes of one row or of the panel.
-void MainController::RewriteMasterdataBoxes(ControlKind kind, MasterdataMode mode, std::int32_t record)
+void MasterdataController::RewriteMasterdataBoxes(ControlKind kind, MasterdataMode mode, std::int32_t record)
 {
-    const ScopedFlag quiet(state_.SuppressHandlers);
+    const ScopedFlag quiet(owner_.State().SuppressHandlers);
     for (std::int32_t field = 1; field < 100; ++field) {
         const MasterdataFieldSpec* spec = FindMasterdataField(field);
         if (!spec)
             continue;
         const double value =
             mode == MasterdataMode::Arms
-                ? MasterdataFieldValue(state_.Masterdata.arms[static_cast<std::size_t>(record)], spec->field)
-                : MasterdataFieldValue(state_.Masterdata.molds[static_cast<std::size_t>(record)],
+                ? MasterdataFieldValue(owner_.State().Masterdata.arms[static_cast<std::size_t>(record)],
+                                       spec->field)
+                : MasterdataFieldValue(owner_.State().Masterdata.molds[static_cast<std::size_t>(record)],
                                        spec->field);
         const ControlRef box{kind, 0, EncodeMasterdataBoxTag({mode, record, field})};
         if (seams_.view.ReadNumberBox(box))
-            seams_.view.WriteNumberBox(box, MakeMasterdataBox(*spec, value, DisplayUnit()));
+            seams_.view.WriteNumberBox(box, MakeMasterdataBox(*spec, value, owner_.DisplayUnit()));
     }
 }
 
-void MainController::MasterdataGridEditChange(const ControlRef& sender)
+void MasterdataController::MasterdataGridEditChange(const ControlRef& sender)
 {
-    if (state_.SuppressHandlers)
+    if (owner_.State().SuppressHandlers)
         return;
     if (sender.kind != ControlKind::MasterdataBox && sender.kind != ControlKind::MasterdataPanelBox)
         return;
@@ -118,27 +129,27 @@ void MainController::MasterdataGridEditChange(const ControlRef& sender)
     const MasterdataMode mode = GridModeValue();
     if (tag.mode != mode || tag.field < 0)
         return;
-    state_.SelectedGridRow = tag.record;
+    owner_.State().SelectedGridRow = tag.record;
     const bool inPanel = sender.kind == ControlKind::MasterdataPanelBox;
     const std::optional<NumberBoxModel> box = seams_.view.ReadNumberBox(sender);
     const MasterdataFieldSpec* spec = FindMasterdataField(tag.field);
-    if (!box || !spec || tag.record >= MasterdataRecordCount(state_.Masterdata, mode))
+    if (!box || !spec || tag.record >= MasterdataRecordCount(owner_.State().Masterdata, mode))
         return;
 
     const auto index = static_cast<std::size_t>(tag.record);
     const EditOutcome outcome =
         mode == MasterdataMode::Arms
-            ? ApplyArmEdit(state_.Masterdata.arms[index], spec->field, *box, DisplayUnit())
-            : ApplyMoldEdit(state_.Masterdata.molds[index], spec->field, *box, DisplayUnit());
+            ? ApplyArmEdit(owner_.State().Masterdata.arms[index], spec->field, *box, owner_.DisplayUnit())
+            : ApplyMoldEdit(owner_.State().Masterdata.molds[index], spec->field, *box, owner_.DisplayUnit());
     // The box (and its row) show what the record holds: a rejected text goes back to the value.
     RewriteMasterdataBoxes(sender.kind, mode, tag.record);
     if (outcome != EditOutcome::Changed)
         return;
 
-    ++state_.MasterdataRevision;
-    UpdateAllLayoutTabCaptions();
-    pipeline_.UpdateToolBarState();
-    state_.MasterdataDirty = true;
+    ++owner_.State().MasterdataRevision;
+    owner_.UpdateAllLayoutTabCaptions();
+    owner_.Pipeline().UpdateToolBarState();
+    owner_.State().MasterdataDirty = true;
     if (inPanel)
         BuildMasterdataGrid();
     else
@@ -148,9 +159,9 @@ void MainController::MasterdataGridEditChange(const ControlRef& sender)
     UpdateMasterdataToolbarStatus();
 
     const double stored = mode == MasterdataMode::Arms
-                              ? MasterdataFieldValue(state_.Masterdata.arms[index], spec->field)
-                              : MasterdataFieldValue(state_.Masterdata.molds[index], spec->field);
-    const double shown = spec->length ? MicrometresInUnit(stored, DisplayUnit()) : stored;
+                              ? MasterdataFieldValue(owner_.State().Masterdata.arms[index], spec->field)
+                              : MasterdataFieldValue(owner_.State().Masterdata.molds[index], spec->field);
+    const double shown = spec->length ? MicrometresInUnit(stored, owner_.DisplayUnit()) : stored;
     const QString args =
         QStringLiteral("{\"mode\":%1,\"index\":%2,\"field\":%3,\"value\":%4}")
             .arg(ModeJson(mode))
@@ -161,12 +172,12 @@ void MainController::MasterdataGridEditChange(const ControlRef& sender)
                            ControlRef{ControlKind::MasterdataRoot}, nullptr);
 }
 
-void MainController::SaveMasterClick()
+void MasterdataController::SaveMasterClick()
 {
-    if (!state_.MasterdataDirty)
+    if (!owner_.State().MasterdataDirty)
         return;
-    const UiLanguage language = Language();
-    if (!state_.ReplayMode
+    const UiLanguage language = owner_.Language();
+    if (!owner_.State().ReplayMode
         && seams_.dialogs.AskYesNo(PickUiText(
                language, {u"将当前模具和模盘/臂主数据写入工作簿。\r\n\r\n继续？",
                           u"Write the current mold and spider/arm masterdata to the workbook.\r\n\r\n"
@@ -176,14 +187,14 @@ void MainController::SaveMasterClick()
 
     QString error;
     std::vector<QString> warnings;
-    if (!WriteBackProductSpecs(state_.Masterdata, error, language, &warnings)) {
+    if (!WriteBackProductSpecs(owner_.State().Masterdata, error, language, &warnings)) {
         AppendSaveWarnings(language, warnings, error);
         if (!error.isEmpty())
             seams_.dialogs.ShowMessage(error);
         UpdateMasterdataStatus();
         return;
     }
-    if (!WriteBackSpiderSpecs(state_.Masterdata, error, language, &warnings)) {
+    if (!WriteBackSpiderSpecs(owner_.State().Masterdata, error, language, &warnings)) {
         // The product sheet is already written: say so, and keep the edits marked unsaved.
         const QString partly = PickUiText(
             language, {u"工作簿已部分更新：模具规格已写入，模盘/臂规格未写入。",
@@ -195,7 +206,7 @@ void MainController::SaveMasterClick()
         UpdateMasterdataStatus();
         return;
     }
-    state_.MasterdataDirty = false;
+    owner_.State().MasterdataDirty = false;
     UpdateMasterdataStatus();
     seams_.view.SetMasterdataStatusText(PickUiText(language, {u"已保存", u"Saved"}));
     QString message;
@@ -204,47 +215,47 @@ void MainController::SaveMasterClick()
         seams_.dialogs.ShowMessage(message);
 }
 
-void MainController::PreviewMouseDown(MouseButton button, float x, float y)
+void MasterdataController::PreviewMouseDown(MouseButton button, float x, float y)
 {
     if (button != MouseButton::Left)
         return;
-    HideColorPopup();
-    state_.ColorTargetLayoutId = 0;
-    state_.ColorIndex = -1;
-    state_.PreviewDragActive = true;
-    state_.PreviewDrag = CameraDrag{x, y, CameraAngles{state_.PreviewAngleH, state_.PreviewAngleV}};
+    owner_.Colors().HideColorPopup();
+    owner_.State().ColorTargetLayoutId = 0;
+    owner_.State().ColorIndex = -1;
+    owner_.State().PreviewDragActive = true;
+    owner_.State().PreviewDrag = CameraDrag{x, y, CameraAngles{owner_.State().PreviewAngleH, owner_.State().PreviewAngleV}};
 }
 
-void MainController::PreviewMouseMove(float x, float y)
+void MasterdataController::PreviewMouseMove(float x, float y)
 {
-    if (!state_.PreviewDragActive)
+    if (!owner_.State().PreviewDragActive)
         return;
-    const CameraAngles angles = DraggedViewAngles(state_.PreviewDrag, x, y);
-    state_.PreviewAngleH = angles.h;
-    state_.PreviewAngleV = angles.v;
+    const CameraAngles angles = DraggedViewAngles(owner_.State().PreviewDrag, x, y);
+    owner_.State().PreviewAngleH = angles.h;
+    owner_.State().PreviewAngleV = angles.v;
     seams_.view.RepaintMasterdataPreview();
 }
 
-void MainController::PreviewMouseUp()
+void MasterdataController::PreviewMouseUp()
 {
-    if (!state_.PreviewDragActive)
+    if (!owner_.State().PreviewDragActive)
         return;
-    state_.PreviewDragActive = false;
-    if (!HasCameraTurned(state_.PreviewDrag, CameraAngles{state_.PreviewAngleH, state_.PreviewAngleV}))
+    owner_.State().PreviewDragActive = false;
+    if (!HasCameraTurned(owner_.State().PreviewDrag, CameraAngles{owner_.State().PreviewAngleH, owner_.State().PreviewAngleV}))
         return;
     const QString args = QStringLiteral("{\"mode\":%1,\"angleH\":%2,\"angleV\":%3}")
                              .arg(ModeJson(GridModeValue()))
-                             .arg(FormatFixedNumber(state_.PreviewAngleH, 1))
-                             .arg(FormatFixedNumber(state_.PreviewAngleV, 1));
+                             .arg(FormatFixedNumber(owner_.State().PreviewAngleH, 1))
+                             .arg(FormatFixedNumber(owner_.State().PreviewAngleV, 1));
     seams_.session.LogUiOp(StepOp::SetMasterdataPreviewView, args,
                            QStringLiteral("Rotate masterdata preview"),
                            ControlRef{ControlKind::MasterdataRoot}, nullptr);
 }
 
-void MainController::BuildMasterdataTabs()
+void MasterdataController::BuildMasterdataTabs()
 {
-    state_.GridMode = static_cast<std::int32_t>(MasterdataMode::Molds);
-    state_.SelectedGridRow = 0;
+    owner_.State().GridMode = static_cast<std::int32_t>(MasterdataMode::Molds);
+    owner_.State().SelectedGridRow = 0;
     BuildMasterdataGrid();
     BuildArmParameterPanel();
     UpdateMasterdataStatus();

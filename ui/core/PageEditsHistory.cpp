@@ -1,11 +1,13 @@
 // The page's history of hand edits: whole results, oldest first, with Undo and Redo moving
 // between them. A fresh solve from the requests starts the history again.
 
+#include "ui/core/PageEdits.h"
+
 #include "ui/core/MainController.h"
 
 #include "ui/core/PaneEdit.h"
 
-void MainController::PushEditHistory(LayoutPage& page)
+void PageEdits::PushEditHistory(LayoutPage& page)
 {
     auto& history = page.editHistory;
     if (history.empty()) {
@@ -22,10 +24,10 @@ void MainController::PushEditHistory(LayoutPage& page)
             page.editHistoryIndex = static_cast<std::int32_t>(history.size()) - 1;
         }
     }
-    pipeline_.RefreshLayoutViews(page);
+    owner_.Pipeline().RefreshLayoutViews(page);
 }
 
-void MainController::JumpEditHistory(LayoutPage& page, std::int32_t index)
+void PageEdits::JumpEditHistory(LayoutPage& page, std::int32_t index)
 {
     if (index < 0 || static_cast<std::size_t>(index) >= page.editHistory.size())
         return;
@@ -39,7 +41,7 @@ void MainController::JumpEditHistory(LayoutPage& page, std::int32_t index)
     page.dragSpider.reset();
     page.blockedReason.clear();
     StopSimulation(page, false);
-    pipeline_.RefreshLayoutViews(page);
+    owner_.Pipeline().RefreshLayoutViews(page);
 }
 
 namespace {
@@ -53,21 +55,23 @@ QString HistoryArgs(const LayoutPage& page)
 
 }  // namespace
 
-void MainController::UndoButtonClick(const ControlRef& sender)
+void PageEdits::UndoButtonClick(const ControlRef& sender)
 {
-    LayoutPage* page = FindOwningLayout(sender);
+    LayoutPage* page = owner_.FindOwningLayout(sender);
     if (!page || page->editHistoryIndex <= 0)
         return;
     JumpEditHistory(*page, page->editHistoryIndex - 1);
-    LogLayoutEvent(*page, StepOp::UndoEdit, HistoryArgs(*page), QStringLiteral("Undo layout edit"), true);
+    owner_.LogLayoutEvent(*page, StepOp::UndoEdit, HistoryArgs(*page), QStringLiteral("Undo layout edit"),
+                          true);
 }
 
-void MainController::RedoButtonClick(const ControlRef& sender)
+void PageEdits::RedoButtonClick(const ControlRef& sender)
 {
-    LayoutPage* page = FindOwningLayout(sender);
+    LayoutPage* page = owner_.FindOwningLayout(sender);
     if (!page || page->editHistoryIndex < 0
         || static_cast<std::size_t>(page->editHistoryIndex) + 1 >= page->editHistory.size())
         return;
     JumpEditHistory(*page, page->editHistoryIndex + 1);
-    LogLayoutEvent(*page, StepOp::RedoEdit, HistoryArgs(*page), QStringLiteral("Redo layout edit"), true);
+    owner_.LogLayoutEvent(*page, StepOp::RedoEdit, HistoryArgs(*page), QStringLiteral("Redo layout edit"),
+                          true);
 }

@@ -1,6 +1,8 @@
 // The 3D pane's camera (drag, wheel, angle boxes, reset) and the rotation simulation the animation
 // timer drives. User changes are logged; the timer's own advances are not.
 
+#include "ui/core/PageEdits.h"
+
 #include "ui/core/MainController.h"
 
 #include "model/ViewLimits.h"
@@ -62,14 +64,14 @@ float AdvanceAngle(float angle, float rpm, double seconds)
 
 }  // namespace
 
-void MainController::UpdateAnimationTimer()
+void PageEdits::UpdateAnimationTimer()
 {
-    const bool anyPlaying = std::any_of(state_.Pages.begin(), state_.Pages.end(),
+    const bool anyPlaying = std::any_of(owner_.State().Pages.begin(), owner_.State().Pages.end(),
                                         [](const LayoutPage& p) { return p.simPlaying; });
-    SetAnimationTimer(anyPlaying);
+    owner_.SetAnimationTimer(anyPlaying);
 }
 
-void MainController::StopSimulation(LayoutPage& page, bool keepAngles)
+void PageEdits::StopSimulation(LayoutPage& page, bool keepAngles)
 {
     page.simPlaying = false;
     if (!keepAngles) {
@@ -80,7 +82,7 @@ void MainController::StopSimulation(LayoutPage& page, bool keepAngles)
     seams_.view.ShowPage(page);
 }
 
-void MainController::AdvanceSimulation(LayoutPage& page, double seconds)
+void PageEdits::AdvanceSimulation(LayoutPage& page, double seconds)
 {
     page.simMajorDeg = AdvanceAngle(page.simMajorDeg, page.simMajorRpm, seconds);
     page.simMinorDeg = AdvanceAngle(page.simMinorDeg, page.simMinorRpm, seconds);
@@ -88,65 +90,65 @@ void MainController::AdvanceSimulation(LayoutPage& page, double seconds)
     seams_.view.RepaintPage(page.layoutId);
 }
 
-void MainController::Layout3dMouseDown(const ControlRef& sender, MouseButton button, float x, float y)
+void PageEdits::Layout3dMouseDown(const ControlRef& sender, MouseButton button, float x, float y)
 {
     if (button != MouseButton::Left)
         return;
-    HideColorPopup();
-    LayoutPage* page = FindOwningLayout(sender);
+    owner_.Colors().HideColorPopup();
+    LayoutPage* page = owner_.FindOwningLayout(sender);
     if (!page)
         return;
     if (page->activeViewPane != ViewPane::View3d) {
         page->activeViewPane = ViewPane::View3d;
-        pipeline_.RefreshLayoutViews(*page);
+        owner_.Pipeline().RefreshLayoutViews(*page);
     }
     page->cameraDragging = true;
     page->cameraDrag = CameraDrag{x, y, CameraAngles{page->viewAngleH, page->viewAngleV}};
 }
 
-void MainController::Layout3dMouseMove(const ControlRef& sender, float x, float y)
+void PageEdits::Layout3dMouseMove(const ControlRef& sender, float x, float y)
 {
-    LayoutPage* page = FindOwningLayout(sender);
+    LayoutPage* page = owner_.FindOwningLayout(sender);
     if (!page || !page->cameraDragging)
         return;
     const CameraAngles angles = DraggedViewAngles(page->cameraDrag, x, y);
     page->viewAngleH = angles.h;
     page->viewAngleV = angles.v;
-    pipeline_.RefreshLayoutViews(*page);
+    owner_.Pipeline().RefreshLayoutViews(*page);
 }
 
-void MainController::Layout3dMouseUp(const ControlRef& sender, MouseButton button, float x, float y)
+void PageEdits::Layout3dMouseUp(const ControlRef& sender, MouseButton button, float x, float y)
 {
     (void)button;
     (void)x;
     (void)y;
-    for (LayoutPage& p : state_.Pages)
+    for (LayoutPage& p : owner_.State().Pages)
         p.cameraDragging = false;
-    LayoutPage* page = FindOwningLayout(sender);
+    LayoutPage* page = owner_.FindOwningLayout(sender);
     if (!page)
         return;
     if (HasCameraTurned(page->cameraDrag, CameraAngles{page->viewAngleH, page->viewAngleV}))
-        LogLayoutEvent(*page, StepOp::Set3dView, ViewArgs(*page), QStringLiteral("Rotate 3D camera"), true);
+        owner_.LogLayoutEvent(*page, StepOp::Set3dView, ViewArgs(*page), QStringLiteral("Rotate 3D camera"), true);
 }
 
-bool MainController::Layout3dMouseWheel(const ControlRef& sender, int wheelDelta)
+bool PageEdits::Layout3dMouseWheel(const ControlRef& sender, int wheelDelta)
 {
-    LayoutPage* page = FindOwningLayout(sender);
+    LayoutPage* page = owner_.FindOwningLayout(sender);
     if (!page)
         return false;
     page->activeViewPane = ViewPane::View3d;
     const float zoom = page->viewZoom + (wheelDelta > 0 ? kZoomStep : -kZoomStep);
     page->viewZoom = std::clamp(zoom, kMinViewZoom, kMaxViewZoom);
-    pipeline_.RefreshLayoutViews(*page);
-    LogLayoutEvent(*page, StepOp::Set3dView, ViewArgs(*page), QStringLiteral("Adjust 3D zoom"), false);
+    owner_.Pipeline().RefreshLayoutViews(*page);
+    owner_.LogLayoutEvent(*page, StepOp::Set3dView, ViewArgs(*page), QStringLiteral("Adjust 3D zoom"), false);
     return true;
 }
 
-void MainController::View3dEditChange(const ControlRef& sender)
+void PageEdits::View3dEditChange(const ControlRef& sender)
 {
-    if (state_.SuppressHandlers)
+    if (owner_.State().SuppressHandlers)
         return;
-    LayoutPage* page = FindOwningLayout(sender);
+    LayoutPage* page = owner_.FindOwningLayout(sender);
     if (!page)
         return;
     const auto take = [this, page](ControlKind kind, float& angle) {
@@ -159,48 +161,50 @@ void MainController::View3dEditChange(const ControlRef& sender)
     take(ControlKind::ViewAngleVBox, page->viewAngleV);
     take(ControlKind::ViewZoomBox, page->viewZoom);
     page->viewZoom = std::clamp(page->viewZoom, kMinViewZoom, kMaxViewZoom);
-    pipeline_.RefreshLayoutViews(*page);
-    LogLayoutEvent(*page, StepOp::Set3dView, ViewArgs(*page), QStringLiteral("Adjust 3D view"), true);
+    owner_.Pipeline().RefreshLayoutViews(*page);
+    owner_.LogLayoutEvent(*page, StepOp::Set3dView, ViewArgs(*page), QStringLiteral("Adjust 3D view"), true);
 }
 
-void MainController::Reset3dViewClick(const ControlRef& sender)
+void PageEdits::Reset3dViewClick(const ControlRef& sender)
 {
-    LayoutPage* page = FindOwningLayout(sender);
+    LayoutPage* page = owner_.FindOwningLayout(sender);
     if (!page)
         return;
     StopSimulation(*page, false);
     page->viewAngleH = kDefaultViewAngleH;
     page->viewAngleV = kDefaultViewAngleV;
     page->viewZoom = kDefaultViewZoom;
-    pipeline_.RefreshLayoutViews(*page);
-    LogLayoutEvent(*page, StepOp::Reset3dView, IdArgs(*page), QStringLiteral("Reset 3D view"), true);
+    owner_.Pipeline().RefreshLayoutViews(*page);
+    owner_.LogLayoutEvent(*page, StepOp::Reset3dView, IdArgs(*page), QStringLiteral("Reset 3D view"), true);
 }
 
-void MainController::PlaySimClick(const ControlRef& sender)
+void PageEdits::PlaySimClick(const ControlRef& sender)
 {
-    LayoutPage* page = FindOwningLayout(sender);
+    LayoutPage* page = owner_.FindOwningLayout(sender);
     if (!page || page->simPlaying)
         return;
     page->simPlaying = true;
     UpdateAnimationTimer();
-    pipeline_.RefreshLayoutViews(*page);
-    LogLayoutEvent(*page, StepOp::Play3dSim, SpeedArgs(*page), QStringLiteral("Start 3D simulation"), true);
+    owner_.Pipeline().RefreshLayoutViews(*page);
+    owner_.LogLayoutEvent(*page, StepOp::Play3dSim, SpeedArgs(*page), QStringLiteral("Start 3D simulation"),
+                          true);
 }
 
-void MainController::PauseSimClick(const ControlRef& sender)
+void PageEdits::PauseSimClick(const ControlRef& sender)
 {
-    LayoutPage* page = FindOwningLayout(sender);
+    LayoutPage* page = owner_.FindOwningLayout(sender);
     if (!page || !page->simPlaying)
         return;
     page->simPlaying = false;
     UpdateAnimationTimer();
-    pipeline_.RefreshLayoutViews(*page);
-    LogLayoutEvent(*page, StepOp::Pause3dSim, IdArgs(*page), QStringLiteral("Pause 3D simulation"), true);
+    owner_.Pipeline().RefreshLayoutViews(*page);
+    owner_.LogLayoutEvent(*page, StepOp::Pause3dSim, IdArgs(*page), QStringLiteral("Pause 3D simulation"),
+                          true);
 }
 
-void MainController::StepSimClick(const ControlRef& sender)
+void PageEdits::StepSimClick(const ControlRef& sender)
 {
-    LayoutPage* page = FindOwningLayout(sender);
+    LayoutPage* page = owner_.FindOwningLayout(sender);
     if (!page || page->simPlaying)
         return;
     AdvanceSimulation(*page, kStepSeconds);
@@ -210,14 +214,14 @@ void MainController::StepSimClick(const ControlRef& sender)
                              .arg(page->layoutId)
                              .arg(Fixed(page->simMajorDeg, 1), Fixed(page->simMinorDeg, 1),
                                   Fixed(page->simMajorRpm, 1), Fixed(page->simMinorRpm, 1));
-    LogLayoutEvent(*page, StepOp::Step3dSim, args, QStringLiteral("Step 3D simulation"), true);
+    owner_.LogLayoutEvent(*page, StepOp::Step3dSim, args, QStringLiteral("Step 3D simulation"), true);
 }
 
-void MainController::ToolbarView3dEditChange()
+void PageEdits::ToolbarView3dEditChange()
 {
-    if (state_.SuppressHandlers)
+    if (owner_.State().SuppressHandlers)
         return;
-    LayoutPage* page = FindActiveLayoutPage();
+    LayoutPage* page = owner_.FindActiveLayoutPage();
     if (!page)
         return;
     // The boxes allow -100000..100000; the angle is taken as typed, without wrapping. A text a box
@@ -240,21 +244,21 @@ void MainController::ToolbarView3dEditChange()
     take(ToolbarBox::AngleH, page->viewAngleH);
     take(ToolbarBox::AngleV, page->viewAngleV);
     if (refused && !changed) {
-        pipeline_.UpdateToolBarState();
+        owner_.Pipeline().UpdateToolBarState();
         return;
     }
-    pipeline_.UpdateSimLabel(*page);
+    owner_.Pipeline().UpdateSimLabel(*page);
     seams_.view.ShowPage(*page);
     seams_.view.RepaintPage(page->layoutId);
-    LogLayoutEvent(*page, StepOp::Set3dView, ViewArgs(*page), QStringLiteral("Adjust 3D view"), true);
+    owner_.LogLayoutEvent(*page, StepOp::Set3dView, ViewArgs(*page), QStringLiteral("Adjust 3D view"), true);
 }
 
-void MainController::SimSpeedEditChange(const ControlRef& sender)
+void PageEdits::SimSpeedEditChange(const ControlRef& sender)
 {
     (void)sender;  // both boxes are read: the page is the active tab's
-    if (state_.SuppressHandlers)
+    if (owner_.State().SuppressHandlers)
         return;
-    LayoutPage* page = FindActiveLayoutPage();
+    LayoutPage* page = owner_.FindActiveLayoutPage();
     if (!page)
         return;
     // A speed out of range is held at its bound; a text that is no number leaves its speed as it was.
@@ -277,11 +281,28 @@ void MainController::SimSpeedEditChange(const ControlRef& sender)
     take(ToolbarBox::MajorRpm, page->simMajorRpm);
     take(ToolbarBox::MinorRpm, page->simMinorRpm);
     if (refused && !changed) {
-        pipeline_.UpdateToolBarState();
+        owner_.Pipeline().UpdateToolBarState();
         return;
     }
-    pipeline_.UpdateSimLabel(*page);  // the toolbar shows the stored speeds again
+    owner_.Pipeline().UpdateSimLabel(*page);  // the toolbar shows the stored speeds again
     seams_.view.RepaintPage(page->layoutId);
-    LogLayoutEvent(*page, StepOp::Set3dSimSpeed, SpeedArgs(*page), QStringLiteral("Set 3D simulation speed"),
-                   false);
+    owner_.LogLayoutEvent(*page, StepOp::Set3dSimSpeed, SpeedArgs(*page),
+                          QStringLiteral("Set 3D simulation speed"), false);
+}
+
+void PageEdits::ResetSimulation(std::int32_t layoutId)
+{
+    if (LayoutPage* page = owner_.FindPage(layoutId))
+        StopSimulation(*page, false);
+}
+
+void PageEdits::SetViewCamera(std::int32_t layoutId, double angleH, double angleV, double zoom)
+{
+    LayoutPage* page = owner_.FindPage(layoutId);
+    if (!page)
+        return;
+    page->viewAngleH = std::isfinite(angleH) ? static_cast<float>(angleH) : page->viewAngleH;
+    page->viewAngleV = std::isfinite(angleV) ? static_cast<float>(angleV) : page->viewAngleV;
+    page->viewZoom = std::isfinite(zoom) ? std::clamp(static_cast<float>(zoom), kMinViewZoom, kMaxViewZoom)
+                                         : page->viewZoom;
 }

@@ -1,0 +1,39 @@
+#pragma once
+// The mold colour popup of a page: opening it at a request swatch, the pick of a palette colour and
+// the recolouring of every page. The popup names its target by layoutId, so a closed page is never
+// touched.
+
+#include "ui/core/Seams.h"
+
+#include <QString>
+
+#include <cstdint>
+
+class MainController;
+struct ControllerSeams;
+
+class ColorPopupController {
+public:
+    ColorPopupController(MainController& owner, const ControllerSeams& seams);
+    ColorPopupController(const ColorPopupController&) = delete;
+    ColorPopupController& operator=(const ColorPopupController&) = delete;
+
+    // A request swatch (ColorSwatch, index = mold): opens the popup, or closes it when it is open
+    // for that mold already.
+    void RequestSwatchClick(const ControlRef& sender);
+    void OpenColorPopup(std::int32_t layoutId, std::int32_t moldIndex);
+    void HideColorPopup();
+    // A popup swatch: gives the target mold palette colour `paletteIndex` and logs it.
+    void ColorSwatchClick(std::int32_t paletteIndex);
+    // Sets one mold's colour (0xRRGGBB) in the page; false with the error text for a bad index.
+    bool SetLayoutMoldColor(std::int32_t layoutId, std::int32_t moldIndex, std::int32_t colour,
+                            QString& error);
+    // Shows every page again with its mold colours (and the open popup's swatches).
+    void RefreshAllMoldColors();
+
+private:
+    void RefreshColorPopup();
+
+    MainController& owner_;
+    const ControllerSeams& seams_;
+};
