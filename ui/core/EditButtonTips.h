@@ -3,16 +3,15 @@
 // leaving the user to guess.
 
 #include "model/UiLanguage.h"
+#include "ui/core/ViewPane.h"
 
 #include <QString>
-
-#include <cstdint>
 
 struct PageButtonStates;
 
 // What the edit buttons' states were decided from.
 struct EditButtonFacts {
-    std::int32_t pane = 0;  // the active ViewPane value
+    ViewPane pane = ViewPane::Upper2d;
     bool armValid = false;
     bool offsetArm = false;
     bool selection = false;  // a copy is selected in the active pane's list

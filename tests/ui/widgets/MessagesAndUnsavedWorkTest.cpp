@@ -24,7 +24,7 @@ namespace {
 QPoint RequestOneCopy(SampleWindow& w)
 {
     w.Type(w.Tab().FindNumberBox(Box(ControlKind::QuantityBox, w.FittingMold())), QStringLiteral("1"));
-    const PlacedMold copy = (*PanePlacements(w.Page().result, 0)).at(0);
+    const PlacedMold copy = (*PanePlacements(w.Page().result, ViewPane::Upper2d)).at(0);
     const Pane2dGeometry geometry(w.Tab().UpperPane->size(), w.Page().result.spiderRadius);
     return QPoint(qRound(geometry.ScreenX(copy.x)), qRound(geometry.ScreenY(copy.y)));
 }
