@@ -130,6 +130,7 @@ TEST(ReplayRoundTrip, EveryRecordedEditReplaysToTheSameState)
          [](ReplayRig& r) {
              r.controller.NewButtonClick();
              r.view.ActivateTab(TabRef{TabKind::Layout, EditRig::kId});
+             r.dialogs.saveChoices = {SaveChoice::Discard};  // the rig's requests are unsaved work
              r.controller.CloseButtonClick();
          },
          {"NewLayout", "CloseLayout"}},

@@ -45,7 +45,7 @@ void MainController::FormCreate(const QStringList& arguments, const QString& cur
     state_.Masterdata = hooks_.loadMasterdata
                             ? hooks_.loadMasterdata(profile_.masterdataPath)
                             : LoadMasterdata(profile_.masterdataPath, QString(), Language());
-    UpdateMasterdataToolbarStatus();
+    masterdata_.UpdateMasterdataToolbarStatus();
     view.BuildStartupControls(StartupControls::MasterdataTabs);
     masterdata_.BuildMasterdataTabs();
 

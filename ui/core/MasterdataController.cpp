@@ -75,8 +75,10 @@ void MasterdataController::UpdateMasterdataStatus()
 
 void MasterdataController::UpdateMasterdataToolbarStatus()
 {
-    seams_.view.SetStatusText(MasterdataToolbarStatusText(owner_.State().Masterdata, owner_.Profile().language));
-    seams_.view.SetStatusDetails(MasterdataImportDetails(owner_.State().Masterdata, owner_.Profile().language));
+    seams_.view.SetStatusText(
+        MasterdataToolbarStatusText(owner_.State().Masterdata, owner_.Profile().language));
+    seams_.view.SetStatusDetails(
+        MasterdataImportDetails(owner_.State().Masterdata, owner_.Profile().language));
 }
 
 void MasterdataController::StatusLabelClick()
@@ -223,7 +225,8 @@ void MasterdataController::PreviewMouseDown(MouseButton button, float x, float y
     owner_.State().ColorTargetLayoutId = 0;
     owner_.State().ColorIndex = -1;
     owner_.State().PreviewDragActive = true;
-    owner_.State().PreviewDrag = CameraDrag{x, y, CameraAngles{owner_.State().PreviewAngleH, owner_.State().PreviewAngleV}};
+    owner_.State().PreviewDrag =
+        CameraDrag{x, y, CameraAngles{owner_.State().PreviewAngleH, owner_.State().PreviewAngleV}};
 }
 
 void MasterdataController::PreviewMouseMove(float x, float y)
@@ -241,7 +244,8 @@ void MasterdataController::PreviewMouseUp()
     if (!owner_.State().PreviewDragActive)
         return;
     owner_.State().PreviewDragActive = false;
-    if (!HasCameraTurned(owner_.State().PreviewDrag, CameraAngles{owner_.State().PreviewAngleH, owner_.State().PreviewAngleV}))
+    if (!HasCameraTurned(owner_.State().PreviewDrag,
+                         CameraAngles{owner_.State().PreviewAngleH, owner_.State().PreviewAngleV}))
         return;
     const QString args = QStringLiteral("{\"mode\":%1,\"angleH\":%2,\"angleV\":%3}")
                              .arg(ModeJson(GridModeValue()))

@@ -92,8 +92,8 @@ private:
                           const QString& notePrefix);
     // Takes a move or turn's solve, selects the copy of from's mold nearest to it in `pane` and
     // records the edit; returns that copy, or `fallback` when the pane holds none.
-    PlacedMold TakeSolvedEdit(LayoutPage& page, LayoutResult solved, ViewPane pane,
-                              const PlacedMold& from, const PlacedMold& fallback);
+    PlacedMold TakeSolvedEdit(LayoutPage& page, LayoutResult solved, ViewPane pane, const PlacedMold& from,
+                              const PlacedMold& fallback);
     // The selected copy turned as `rotated` where it stands passes the placement rules.
     bool RotatesInPlace(const LayoutPage& page, const PlacedMold& rotated) const;
     // The repack for a turn: `rotated` fixed at its centre, the other copies of its spider placed

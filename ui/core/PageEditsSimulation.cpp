@@ -128,7 +128,8 @@ void PageEdits::Layout3dMouseUp(const ControlRef& sender, MouseButton button, fl
     if (!page)
         return;
     if (HasCameraTurned(page->cameraDrag, CameraAngles{page->viewAngleH, page->viewAngleV}))
-        owner_.LogLayoutEvent(*page, StepOp::Set3dView, ViewArgs(*page), QStringLiteral("Rotate 3D camera"), true);
+        owner_.LogLayoutEvent(*page, StepOp::Set3dView, ViewArgs(*page), QStringLiteral("Rotate 3D camera"),
+                              true);
 }
 
 bool PageEdits::Layout3dMouseWheel(const ControlRef& sender, int wheelDelta)

@@ -409,8 +409,9 @@ void PagePipeline::UpdateViewLabel(LayoutPage& page)
     b.undo = pane2d && page.editHistoryIndex > 0;
     b.redo = pane2d && page.editHistoryIndex >= 0
              && static_cast<std::size_t>(page.editHistoryIndex) + 1 < page.editHistory.size();
-    ExplainEditButtons(b, EditButtonFacts{pane, arm != nullptr, offset, owner_.HasEditableSelection(page)},
-                       owner_.Language());
+    ExplainEditButtons(
+        b, EditButtonFacts{pane, arm != nullptr, offset, owner_.Edits().HasEditableSelection(page)},
+        owner_.Language());
     UpdateToolBarState();
 }
 
