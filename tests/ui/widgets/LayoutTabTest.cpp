@@ -234,7 +234,8 @@ TEST(LayoutTab, ToolbarWidthsInEnglishAndChineseAndItsStateWithoutAPage)
         ASSERT_NE(w.form->ToolbarStrip, nullptr);
         // At 1440 pixels the commands stand in one row at their usual places, and the status text
         // shows whole, beside them or in a row under them.
-        const ToolbarItem& last = BuildToolbarLayout(language).items.back();
+        const ToolbarItem last =
+            BuildToolbarLayout(language).items.back();  // a copy: the layout is a temporary
         EXPECT_EQ(w.form->ToolbarButton(ToolbarTag::SaveMaster)->geometry(),
                   QRect(last.x + 4, last.y, last.width, last.height));
         EXPECT_EQ(w.form->ToolBarLabel->ShownText(), w.form->ToolBarLabel->text());
