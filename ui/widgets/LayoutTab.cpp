@@ -233,6 +233,7 @@ void LayoutTab::BuildControls()
     StatusLine = MakeLabel(statusBadge_, {}, 0, Qt::AlignLeft | Qt::AlignVCenter);
     StatusLine->setObjectName(QStringLiteral("statusLine"));
     StatusLine->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    StatusLine->setAttribute(Qt::WA_TransparentForMouseEvents, false);  // its tooltip holds the cut message
     StatusBadgeLabel = MakeLabel(statusBadge_, {}, 112);
     StatusBadgeLabel->setObjectName(QStringLiteral("statusBadgeLabel"));
     QFont bold = StatusBadgeLabel->font();

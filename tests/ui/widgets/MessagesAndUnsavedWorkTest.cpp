@@ -61,6 +61,8 @@ TEST(WindowMessages, TheStatusLineShowsACutMessageAndItsTooltipTheWholeOne)
         << line->text().toStdString();
     EXPECT_TRUE(line->toolTip().endsWith(QStringLiteral(" | ") + message)) << line->toolTip().toStdString();
     EXPECT_TRUE(line->toolTip().startsWith(line->text().section(QStringLiteral(" | "), 0, 1)));
+    // The mouse finds the line itself, so the tooltip shows where the user points.
+    EXPECT_EQ(w.Tab().childAt(line->mapTo(&w.Tab(), line->rect().center())), line);
 }
 
 TEST(WindowMessages, ARefusedDragLeadsTheStatusLineUntilTheNextEdit)
