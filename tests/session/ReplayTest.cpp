@@ -4,6 +4,7 @@
 #include "ReplayRig.h"
 #include "ui/core/HeaderToolbar.h"
 #include "session/ReplayOps.h"
+#include "ui/widgets/WorkbookLayoutStore.h"
 
 #include <QFile>
 
@@ -410,14 +411,22 @@ TEST(Replay, RequestEditsGoThroughTheirHandlers)
 TEST(Replay, SaveOpenAndCloseThroughTheFileCommands)
 {
     ReplayRig rig;
+    WorkbookLayoutStore store;
+    rig.workbooks.layer = &store;
     const QByteArray lines =
         R"({"stepId":1,"type":"UiOp","op":"SaveLayout","args":{"layoutId":1,"file":"C:\\old\\plan.xlsx"}}
 {"stepId":2,"type":"UiOp","op":"OpenLayout","args":{"file":"plan.xlsx"}}
 {"stepId":3,"type":"UiOp","op":"CloseLayout","args":{"layoutId":1}})";
-    EXPECT_FALSE(rig.Replay(lines));  // the rig has no workbook layer: the save reports it
-    EXPECT_EQ(rig.Result().value(QStringLiteral("failedOp")).toString(), QStringLiteral("SaveLayout"));
-    EXPECT_FALSE(rig.Result().value(QStringLiteral("message")).toString().isEmpty());
-    EXPECT_TRUE(QFileInfo(rig.bundle + QStringLiteral("/replay_outputs")).isDir());
+    ASSERT_TRUE(rig.Replay(lines)) << rig.Result().value(QStringLiteral("message")).toString().toStdString();
+    const QString saved =
+        QFileInfo(rig.bundle + QStringLiteral("/replay_outputs/plan.xlsx")).absoluteFilePath();
+    ASSERT_EQ(rig.workbooks.saves.size(), 1u);
+    EXPECT_EQ(rig.workbooks.saves[0].path, saved);
+    EXPECT_TRUE(QFileInfo(saved).isFile());
+    EXPECT_EQ(rig.workbooks.opens, QStringList{saved});
+    ASSERT_EQ(rig.State().Pages.size(), 1u);
+    EXPECT_EQ(rig.State().Pages[0].filePath, saved);
+    EXPECT_EQ(rig.Ops(), (QStringList{"SaveLayout", "OpenLayout", "CloseLayout"}));
 }
 
 }  // namespace

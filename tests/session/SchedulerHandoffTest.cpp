@@ -3,8 +3,7 @@
 
 #include "session/SchedulerHandoff.h"
 #include "tests/ui/support/UiTestDoubles.h"
-#include "workbooks/LayoutWorkbookOpen.h"
-#include "workbooks/LayoutWorkbookSave.h"
+#include "ui/widgets/WorkbookLayoutStore.h"
 
 #include <QDir>
 #include <QFile>
@@ -17,31 +16,13 @@ namespace {
 
 constexpr Length kMm = kMicrometresPerMillimetre;
 
-// The program's workbook layer, counting the saves.
-class CountingWorkbooks : public ILayoutWorkbooks {
-public:
-    int saves = 0;
-    bool SaveLayout(const QString& path, const MasterData& data, const SavedLayout& layout, LengthUnit unit,
-                    QString& error, std::vector<QString>& warnings) override
-    {
-        ++saves;
-        return SaveLayoutWorkbook(path, data, layout, error, unit == LengthUnit::Inch, UiLanguage::Chinese,
-                                  &warnings);
-    }
-    bool OpenLayout(const QString& path, const MasterData& masterdata, SavedLayout& layout,
-                    QString& error) override
-    {
-        return OpenLayoutWorkbook(path, masterdata, layout, error);
-    }
-    bool WriteBackProductSpecs(const MasterData&, QString&, std::vector<QString>&) override { return false; }
-};
-
+// The program's workbook layer behind the controller; `workbooks` counts the saves.
 struct HandoffRig : ControllerRig {
-    CountingWorkbooks workbooks;
+    WorkbookLayoutStore store;
     QStringList reported;  // what the program would write to stderr
     HandoffRig()
     {
-        controller.SetLayoutWorkbooks(&workbooks);
+        workbooks.layer = &store;
         InstallSchedulerHandoff(controller.Hooks());
         controller.Hooks().reportFailure = [this](const QString& text) { reported << text; };
     }
@@ -126,7 +107,7 @@ TEST_F(SchedulerHandoff, FilesThatFailOpenOneEmptyPageAndShowTheirMessage)
         EXPECT_FALSE(rig.State().SchedulerSaved) << c.name;
         EXPECT_EQ(rig.State().SchedulerLayoutId, -1) << c.name;
         rig.controller.FormDestroy();
-        EXPECT_EQ(rig.workbooks.saves, 0) << c.name;
+        EXPECT_EQ(rig.workbooks.saves.size(), 0u) << c.name;
     }
     // Nothing was written beside the handoff files.
     QStringList names = QDir(dir.filePath(folder)).entryList(QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot);
@@ -178,20 +159,20 @@ TEST_F(SchedulerHandoff, BuildsSolvesAndSavesBesideTheHandoffThenTheWorkbookWins
         EXPECT_EQ(page.rules.clearanceMin, 50 * kMm);
         EXPECT_EQ(page.rules.clearanceTarget, 120 * kMm);
         EXPECT_FALSE(rig.solver.Calls().empty());  // solved before the save
-        EXPECT_EQ(rig.workbooks.saves, 1);
+        EXPECT_EQ(rig.workbooks.saves.size(), 1u);
         ASSERT_TRUE(QFileInfo(workbook).isFile());
 
         // An edit reaches the workbook when the program closes.
         rig.Page(rig.State().SchedulerLayoutId).quantities = {3, 1};
         rig.controller.FormDestroy();
-        EXPECT_EQ(rig.workbooks.saves, 2);
+        EXPECT_EQ(rig.workbooks.saves.size(), 2u);
     }
     // A second run with a changed description opens the workbook instead of solving again.
     Write(QStringLiteral("plan.json"), QByteArray(kPlan).replace("\"qty\": 2", "\"qty\": 5"));
     HandoffRig again;
     again.StartWith(plan);
     ASSERT_TRUE(again.State().SchedulerSaved) << again.view.statusText.toStdString();
-    EXPECT_EQ(again.workbooks.saves, 0);
+    EXPECT_EQ(again.workbooks.saves.size(), 0u);
     EXPECT_EQ(again.view.statusText, QStringLiteral("Opened: ") + QFileInfo(workbook).canonicalFilePath());
     const LayoutPage& page = again.Page(again.State().SchedulerLayoutId);
     EXPECT_EQ(page.layoutName, QStringLiteral("Night shift"));
@@ -201,9 +182,9 @@ TEST_F(SchedulerHandoff, BuildsSolvesAndSavesBesideTheHandoffThenTheWorkbookWins
 
     // The user closes the page (closing saves it, as any page of the handoff): nothing on exit.
     again.controller.CloseButtonClick();
-    const int afterClose = again.workbooks.saves;
+    const std::size_t afterClose = again.workbooks.saves.size();
     again.controller.FormDestroy();
-    EXPECT_EQ(again.workbooks.saves, afterClose);
+    EXPECT_EQ(again.workbooks.saves.size(), afterClose);
 }
 
 TEST_F(SchedulerHandoff, WorkbookPathsFromTheHandoff)
@@ -233,7 +214,7 @@ TEST_F(SchedulerHandoff, WorkbookPathsFromTheHandoff)
     EXPECT_EQ(link.view.statusText, QStringLiteral("Scheduler layout workbook path is a symbolic link: ")
                                         + dir.filePath(QStringLiteral("linked.xlsx")));
     EXPECT_FALSE(QFileInfo::exists(victim));
-    EXPECT_EQ(link.workbooks.saves, 0);
+    EXPECT_EQ(link.workbooks.saves.size(), 0u);
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include "../common/Watchdog.h"
 #include "drawing/SpiderVisuals.h"
 #include "session/SchedulerHandoff.h"
+#include "ui/widgets/WorkbookLayoutStore.h"
 #include "workbooks/LayoutWorkbookOpen.h"
 #include "workbooks/MasterdataLoad.h"
 
@@ -20,29 +21,13 @@ using namespace hvtest;
 
 namespace {
 
-// The program's layout workbooks behind the controller, so the handoff opens a workbook for real.
-class RealWorkbooks : public ILayoutWorkbooks {
-public:
-    bool SaveLayout(const QString&, const MasterData&, const SavedLayout&, LengthUnit, QString& error,
-                    std::vector<QString>&) override
-    {
-        error = QStringLiteral("not saved in this test");
-        return false;
-    }
-    bool OpenLayout(const QString& path, const MasterData& masterdata, SavedLayout& layout,
-                    QString& error) override
-    {
-        return OpenLayoutWorkbook(path, masterdata, layout, error);
-    }
-    bool WriteBackProductSpecs(const MasterData&, QString&, std::vector<QString>&) override { return false; }
-};
-
 // What the handoff shows when it was given the path.
 QString HandoffStatus(const QString& path)
 {
+    // The program's layout workbooks behind the controller, so the handoff opens a workbook for real.
     ControllerRig rig;
-    RealWorkbooks workbooks;
-    rig.controller.SetLayoutWorkbooks(&workbooks);
+    WorkbookLayoutStore store;
+    rig.workbooks.layer = &store;
     InstallSchedulerHandoff(rig.controller.Hooks());
     rig.Start({QStringLiteral("--scheduler-layout"), path});
     EXPECT_TRUE(rig.view.statusIsFailure);

@@ -216,14 +216,9 @@ bool FileCommands::SaveLayoutFile(std::int32_t layoutId, const QString& path, co
     MasterData data = owner_.State().Masterdata;
     data.molds = page->molds;
     data.arms = page->arms;
-    if (!workbooks_) {
-        page->layoutName = nameBefore;
-        message = PickUiText(owner_.Language(), file_texts::kNoWorkbookLayer);
-        return false;
-    }
     std::vector<QString> warnings;
-    if (!workbooks_->SaveLayout(path, data, saved, LengthUnitFromFlag(owner_.Settings().qUseInches), message,
-                                warnings)) {
+    if (!seams_.workbooks.SaveLayout(path, data, saved, LengthUnitFromFlag(owner_.Settings().qUseInches),
+                                     message, warnings)) {
         page->layoutName = nameBefore;  // the page stays as it was
         return false;
     }
@@ -254,11 +249,7 @@ bool FileCommands::OpenLayoutFile(const QString& path, std::int32_t& layoutId, Q
     message.clear();
     SavedLayout saved = InitSavedLayout();
     QString error;
-    if (!workbooks_) {
-        message = PickUiText(owner_.Language(), file_texts::kNoWorkbookLayer);
-        return false;
-    }
-    if (!workbooks_->OpenLayout(path, owner_.State().Masterdata, saved, error)) {
+    if (!seams_.workbooks.OpenLayout(path, owner_.State().Masterdata, saved, error)) {
         message = error;
         return false;
     }
@@ -376,12 +367,8 @@ bool FileCommands::SaveMasterFromActiveLayout(QString& message)
     const std::int32_t layoutId = page->layoutId;
     MasterData data = owner_.State().Masterdata;
     data.molds = ChangedMolds(page->molds, owner_.State().Masterdata.molds);
-    if (!workbooks_) {
-        message = PickUiText(owner_.Language(), file_texts::kNoWorkbookLayer);
-        return false;
-    }
     std::vector<QString> warnings;
-    const bool written = workbooks_->WriteBackProductSpecs(data, message, warnings);
+    const bool written = seams_.workbooks.WriteBackProductSpecs(data, message, warnings);
     AppendSaveWarnings(owner_.Language(), warnings,
                        message);  // a write-back that skipped rows may have saved
     if (!written)

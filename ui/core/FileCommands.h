@@ -37,11 +37,8 @@ public:
     bool ApplyLoadedLayout(std::int32_t layoutId, const SavedLayout& saved, QString& message);
     // message as for SaveLayoutFile.
     bool SaveMasterFromActiveLayout(QString& message);
-    // The workbook layer the commands use; borrowed, may be null (they then fail with a message).
-    void SetLayoutWorkbooks(ILayoutWorkbooks* workbooks) { workbooks_ = workbooks; }
 
 private:
     MainController& owner_;
     const ControllerSeams& seams_;
-    ILayoutWorkbooks* workbooks_ = nullptr;
 };

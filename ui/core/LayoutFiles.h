@@ -24,8 +24,9 @@ enum class BundleRegistration : std::int32_t {
 
 // The layout and masterdata workbooks as the controller reaches them. Drawing a layout's
 // pictures needs Qt Gui, which the window core does without: the program hands it the
-// workbook layer (ui/widgets' WorkbookLayoutStore), tests may hand it a fake. The saves append
-// what the workbook had to cut or leave out to `warnings`.
+// workbook layer (ui/widgets' WorkbookLayoutStore), tests a fake. Whenever a workbook was written,
+// what it had to cut or leave out is appended to `warnings` (a write-back that skipped records
+// wrote the others and still fails).
 class ILayoutWorkbooks {
 public:
     virtual ~ILayoutWorkbooks() = default;
@@ -35,6 +36,8 @@ public:
                             QString& error) = 0;
     virtual bool WriteBackProductSpecs(const MasterData& masterdata, QString& error,
                                        std::vector<QString>& warnings) = 0;
+    virtual bool WriteBackSpiderSpecs(const MasterData& masterdata, QString& error,
+                                      std::vector<QString>& warnings) = 0;
 };
 
 // A fresh record: empty texts and lists, no arm, the default rules and view values.
@@ -73,8 +76,6 @@ inline constexpr UiTextPair kDefaultFileBaseName{u"配模方案", u"layout"};
 inline constexpr UiTextPair kOlderLayoutFile{
     u"这是旧版方案文件，设备几何或规则设置已使用当前全局数据补全。",
     u"This is an older layout file. Arm geometry or rule settings were completed from current global data."};
-inline constexpr UiTextPair kNoWorkbookLayer{u"此程序未配置方案工作簿功能。",
-                                             u"This program was built without layout workbooks."};
 inline constexpr UiTextPair kSavedArmMissing{u"保存文件中的模盘型号在当前数据表中未找到。",
                                              u"The saved arm model was not found in the current masterdata."};
 

@@ -1,8 +1,8 @@
 #pragma once
 // The window's logic without widgets: it owns the form state and its pages and implements each
-// handler of the window under its own name. It reaches the window, dialogs, session bundle, clock
-// and solver only through the seams of Seams.h, so tests and the replay drive the same handlers as
-// the user. Handlers are spread over Controller*.cpp files by area.
+// handler of the window under its own name. It reaches the window, dialogs, session bundle, clock,
+// solver and files only through the seams of Seams.h and LayoutFiles.h, so tests and the replay
+// drive the same handlers as the user. Handlers are spread over Controller*.cpp files by area.
 
 #include "app/AppProfile.h"
 #include "app/Settings.h"
@@ -38,6 +38,8 @@ struct ControllerSeams {
     ISessionLog& session;
     IClock& clock;
     const IPageSolver& solver;
+    ILayoutWorkbooks& workbooks;
+    ISettingsStore& settingsStore;
 };
 
 // Steps of start-up and close-down that other parts of the program provide. An empty hook is
@@ -190,7 +192,6 @@ public:
         return files_.ApplyLoadedLayout(layoutId, saved, message);
     }
     bool SaveMasterFromActiveLayout(QString& message) { return files_.SaveMasterFromActiveLayout(message); }
-    void SetLayoutWorkbooks(ILayoutWorkbooks* workbooks) { files_.SetLayoutWorkbooks(workbooks); }
 
     // --- unsaved work (ControllerUnsaved.cpp) ---
     // Whether the page may close: a page with unsaved changes asks Save / Discard / Cancel (not in

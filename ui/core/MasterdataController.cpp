@@ -8,7 +8,6 @@
 #include "ui/core/LayoutFiles.h"
 #include "ui/core/MainController.h"
 #include "ui/core/MasterdataViews.h"
-#include "workbooks/MoldColours.h"
 
 #include <cmath>
 
@@ -189,14 +188,14 @@ void MasterdataController::SaveMasterClick()
 
     QString error;
     std::vector<QString> warnings;
-    if (!WriteBackProductSpecs(owner_.State().Masterdata, error, language, &warnings)) {
+    if (!seams_.workbooks.WriteBackProductSpecs(owner_.State().Masterdata, error, warnings)) {
         AppendSaveWarnings(language, warnings, error);
         if (!error.isEmpty())
             seams_.dialogs.ShowMessage(error);
         UpdateMasterdataStatus();
         return;
     }
-    if (!WriteBackSpiderSpecs(owner_.State().Masterdata, error, language, &warnings)) {
+    if (!seams_.workbooks.WriteBackSpiderSpecs(owner_.State().Masterdata, error, warnings)) {
         // The product sheet is already written: say so, and keep the edits marked unsaved.
         const QString partly = PickUiText(
             language, {u"工作簿已部分更新：模具规格已写入，模盘/臂规格未写入。",

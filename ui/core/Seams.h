@@ -1,7 +1,8 @@
 #pragma once
 // The window core reaches the outside only through these interfaces: the Qt window (IViewHost),
-// modal dialogs (IDialogs), the session bundle (ISessionLog), time (IClock) and the solver
-// (IPageSolver). Tests put recording and scripted doubles in their place.
+// modal dialogs (IDialogs), the session bundle (ISessionLog), time (IClock), the solver
+// (IPageSolver) and the settings file (ISettingsStore). Tests put recording and scripted doubles in
+// their place.
 
 #include "model/LayoutResult.h"
 #include "model/PlacementRules.h"
@@ -23,6 +24,7 @@
 #include <span>
 #include <vector>
 
+struct AppSettings;
 struct ColorPopupView;
 struct LayoutPage;
 struct MainFormState;
@@ -265,6 +267,14 @@ class IClock {
 public:
     virtual ~IClock() = default;
     virtual std::uint64_t NowMs() const = 0;
+};
+
+// Where the settings tab's Apply keeps the settings: the program writes setting.json.
+class ISettingsStore {
+public:
+    virtual ~ISettingsStore() = default;
+    // False with the reason in `error` when the settings could not be kept.
+    virtual bool SaveSettings(const AppSettings& settings, QString& error) = 0;
 };
 
 // A page's mold list as its solves carry it: copies share one list, so the hundreds of probe

@@ -56,7 +56,7 @@ void SettingsTabController::ApplySettingsClick()
     SetEffectiveClearances(owner_.Settings().solve, minimum, target);
     owner_.Settings().qUseInches = owner_.State().UseInches;
     QString error;
-    const bool saved = SaveSettings(owner_.Settings(), error);
+    const bool saved = seams_.settingsStore.SaveSettings(owner_.Settings(), error);
 
     const EffectiveClearance after = EffectiveClearances(owner_.Settings().solve);
     if (after != before) {

@@ -105,15 +105,15 @@ THvMainForm::THvMainForm(MainFormSetup setup, QWidget* parent) : QMainWindow(par
 
     ISessionLog& session = setup.session ? *setup.session : quietSession_;
     IDialogs& dialogs = setup.dialogs ? *setup.dialogs : dialogs_;
-    controller_ = std::make_unique<MainController>(ControllerSeams{*this, dialogs, session, clock_, solver_},
-                                                   gAppProfile, gAppSettings);
+    controller_ = std::make_unique<MainController>(
+        ControllerSeams{*this, dialogs, session, clock_, solver_, workbooks_, settingsStore_}, gAppProfile,
+        gAppSettings);
     QObject::connect(AnimationTimer, &QTimer::timeout, this, [this] { controller_->AnimationTimerTick(); });
     QObject::connect(TabControlMain, &QTabWidget::currentChanged, this, [this] {
         FollowMasterdataTab();
         controller_->TabControlMainChange();
     });
     workbooks_.SetLanguage(controller_->Language());
-    controller_->SetLayoutWorkbooks(&workbooks_);
     controller_->Pipeline().SetProbeDelivery(this);
     if (setup.configure)
         setup.configure(*controller_);

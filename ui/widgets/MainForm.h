@@ -7,6 +7,7 @@
 #include "ui/core/QuietSeams.h"
 #include "ui/widgets/ColorPopupWidget.h"
 #include "ui/widgets/QtDialogs.h"
+#include "ui/widgets/SettingsFileStore.h"
 #include "ui/widgets/WorkbookLayoutStore.h"
 
 #include <QLabel>
@@ -182,6 +183,7 @@ private:
     SteadyClock clock_;
     SolverPageSolver solver_;
     WorkbookLayoutStore workbooks_;
+    SettingsFileStore settingsStore_;
     std::unique_ptr<MainController> controller_;
     ToolbarLayout toolbarLayout_;
     std::vector<QWidget*> toolbarItems_;  // one per item of toolbarLayout_

@@ -21,3 +21,9 @@ bool WorkbookLayoutStore::WriteBackProductSpecs(const MasterData& masterdata, QS
 {
     return ::WriteBackProductSpecs(masterdata, error, language_, &warnings);
 }
+
+bool WorkbookLayoutStore::WriteBackSpiderSpecs(const MasterData& masterdata, QString& error,
+                                               std::vector<QString>& warnings)
+{
+    return ::WriteBackSpiderSpecs(masterdata, error, language_, &warnings);
+}

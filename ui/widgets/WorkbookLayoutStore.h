@@ -14,6 +14,8 @@ public:
                     QString& error) override;
     bool WriteBackProductSpecs(const MasterData& masterdata, QString& error,
                                std::vector<QString>& warnings) override;
+    bool WriteBackSpiderSpecs(const MasterData& masterdata, QString& error,
+                              std::vector<QString>& warnings) override;
 
 private:
     UiLanguage language_ = UiLanguage::Chinese;

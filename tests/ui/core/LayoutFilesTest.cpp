@@ -11,55 +11,9 @@
 
 namespace {
 
-class FakeLayoutWorkbooks : public ILayoutWorkbooks {
-public:
-    struct Save {
-        QString path;
-        MasterData data;
-        SavedLayout layout;
-    };
-    std::vector<Save> saves;
-    std::vector<MasterData> writeBacks;
-    SavedLayout toOpen;
-    QString failure;  // when not empty every call fails with it
-    std::vector<QString> warnings;  // what every save that goes through reports
-
-    bool SaveLayout(const QString& path, const MasterData& data, const SavedLayout& layout, LengthUnit,
-                    QString& error, std::vector<QString>& saveWarnings) override
-    {
-        error = failure;
-        if (!failure.isEmpty())
-            return false;
-        saves.push_back({path, data, layout});
-        saveWarnings.insert(saveWarnings.end(), warnings.begin(), warnings.end());
-        return true;
-    }
-    bool OpenLayout(const QString& path, const MasterData&, SavedLayout& layout, QString& error) override
-    {
-        error = failure;
-        if (!failure.isEmpty())
-            return false;
-        layout = toOpen;
-        layout.fileName = path;
-        return true;
-    }
-    bool WriteBackProductSpecs(const MasterData& masterdata, QString& error,
-                               std::vector<QString>& saveWarnings) override
-    {
-        error = failure;
-        if (!failure.isEmpty())
-            return false;
-        writeBacks.push_back(masterdata);
-        saveWarnings.insert(saveWarnings.end(), warnings.begin(), warnings.end());
-        return true;
-    }
-};
-
 struct FilesRig : ControllerRig {
-    FakeLayoutWorkbooks workbooks;
     FilesRig()
     {
-        controller.SetLayoutWorkbooks(&workbooks);
         Start();
         session.steps.clear();
     }
@@ -215,12 +169,6 @@ TEST(LayoutFiles, RefusedOrFailedSavesChangeNothing)
     EXPECT_TRUE(rig.session.outputs.empty());
     EXPECT_TRUE(rig.session.steps.empty());
 
-    rig.controller.SetLayoutWorkbooks(nullptr);
-    QString error;
-    EXPECT_FALSE(rig.controller.SaveLayoutFile(1, QStringLiteral("/x.xlsx"), QString(), error,
-                                               BundleRegistration::Register));
-    EXPECT_FALSE(error.isEmpty());
-
     // Without an active page there is nothing to save.
     rig.view.ActivateTab(TabRef{TabKind::Settings, 0});
     rig.dialogs.messages.clear();
@@ -248,7 +196,7 @@ TEST(LayoutFiles, SaveWarningsReachTheUser)
     rig.workbooks.warnings = {cut};
     rig.Page(1).molds[0].weightKg = 150.0;
     rig.controller.ToolbarButtonClick(ToolbarTag::SaveMaster);
-    ASSERT_EQ(rig.workbooks.writeBacks.size(), 1u);
+    ASSERT_EQ(rig.workbooks.productWriteBacks.size(), 1u);
     EXPECT_EQ(rig.dialogs.messages, QStringList{QStringLiteral("Saved, with these warnings:\r\n") + cut});
 
     // Without warnings a save shows no message.
@@ -451,20 +399,21 @@ TEST(LayoutFiles, SaveMasterWritesOnlyChangedSpecsAndMarksTheOtherPages)
     rig.view.ActivateTab(TabRef{TabKind::Layout, 1});
     QString error;
     EXPECT_TRUE(rig.controller.SaveMasterFromActiveLayout(error));
-    EXPECT_TRUE(rig.workbooks.writeBacks.empty());
+    EXPECT_TRUE(rig.workbooks.productWriteBacks.empty());
     const std::int32_t revision = rig.State().MasterdataRevision;
 
     rig.Page(1).molds[0].weightKg = 150.0;
     rig.workbooks.failure = QStringLiteral("产品规格已在内存中更新，但写回主数据表失败。");
     EXPECT_FALSE(rig.controller.SaveMasterFromActiveLayout(error));
     EXPECT_EQ(error, rig.workbooks.failure);
+    EXPECT_EQ(rig.workbooks.productWriteBacks.size(), 1u);
     EXPECT_EQ(rig.State().MasterdataRevision, revision);
     EXPECT_EQ(rig.State().Masterdata.molds[0].weightKg, 120.0);
 
     rig.workbooks.failure.clear();
     EXPECT_TRUE(rig.controller.SaveMasterFromActiveLayout(error));
-    ASSERT_EQ(rig.workbooks.writeBacks.size(), 1u);
-    EXPECT_EQ(rig.workbooks.writeBacks[0].molds[0].weightKg, 150.0);
+    ASSERT_EQ(rig.workbooks.productWriteBacks.size(), 2u);
+    EXPECT_EQ(rig.workbooks.productWriteBacks[1].molds[0].weightKg, 150.0);
     EXPECT_EQ(rig.State().Masterdata.molds[0].weightKg, 150.0);
     EXPECT_EQ(rig.State().MasterdataRevision, revision + 1);
     EXPECT_EQ(rig.view.pageCaptions[1], QStringLiteral("Layout 1"));

@@ -1,10 +1,4 @@
-#include "tests/common/OutsidePrograms.h"
 #include "tests/ui/support/UiTestDoubles.h"
-
-#include "workbooks/MasterdataLoad.h"
-
-#include <QFile>
-#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -211,113 +205,130 @@ TEST(MasterdataTabs, EmptyMasterdata)
     EXPECT_EQ(rig.view.masterdataGrid->noRecordsText, QStringLiteral("No masterdata records"));
     EXPECT_TRUE(rig.view.masterdataPanel->empty);
     EXPECT_EQ(rig.view.masterdataStatus.text, QStringLiteral("0 molds"));
-    // Save with nothing unsaved does nothing; with an empty path the edits count as saved.
+    // Save with nothing unsaved does nothing; marked edits of no records save the empty lists.
     rig.controller.SaveMasterClick();
     EXPECT_TRUE(rig.dialogs.asked.isEmpty());
+    EXPECT_TRUE(rig.workbooks.productWriteBacks.empty());
     rig.State().MasterdataDirty = true;
     rig.dialogs.answers = {DialogAnswer::Yes};
     rig.controller.SaveMasterClick();
+    ASSERT_EQ(rig.workbooks.spiderWriteBacks.size(), 1u);
+    EXPECT_TRUE(rig.workbooks.spiderWriteBacks[0].arms.empty());
     EXPECT_FALSE(rig.State().MasterdataDirty);
     EXPECT_EQ(rig.view.masterdataStatusText, QStringLiteral("Saved"));
 }
 
-class MasterdataSave : public testing::Test {
-protected:
-    void SetUp() override
-    {
-        ASSERT_TRUE(dir.isValid());
-        path = dir.filePath(QStringLiteral("masterdata.xlsx"));
-        ASSERT_TRUE(QFile::copy(QStringLiteral(HV_SOURCE_DIR "/data/wepz/masterdata.xlsx"), path));
-        QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner);
-    }
-
-    void Edit(ControllerRig& rig)
-    {
-        rig.masterdata = LoadMasterdata(path);
-        ASSERT_EQ(rig.masterdata.workbookPath, path);
-        rig.Start();
-        Type(rig, GridBox(MasterdataMode::Molds, 0, MasterdataField::MoldWeight), QStringLiteral("61,26"));
-        rig.view.ActivateTab(TabRef{TabKind::ArmData});
-        Type(rig, GridBox(MasterdataMode::Arms, 0, MasterdataField::StraightSpider), QStringLiteral("2650"));
-        ASSERT_EQ(rig.State().MasterdataRevision, 2);
-    }
-
-    // Cells of the first data row of each sheet, as openpyxl reads them.
-    QString ReadBack(const char* sheet, const char* column)
-    {
-        const hvtest::ProgramRun run = hvtest::RunPython(
-            QStringLiteral("import sys, openpyxl\n"
-                           "ws = openpyxl.load_workbook(sys.argv[1])[sys.argv[2]]\n"
-                           "head = [c.value for c in ws[1]]\n"
-                           "print(ws.cell(row=2, column=head.index(sys.argv[3]) + 1).value)\n"),
-            {path, QString::fromLatin1(sheet), QString::fromLatin1(column)});
-        EXPECT_TRUE(run.ok()) << run.err.toStdString();
-        return QString::fromUtf8(run.out).trimmed();
-    }
-
-    QTemporaryDir dir;
-    QString path;
-};
-
-TEST_F(MasterdataSave, AsksThenWritesBothSheetsAndClearsTheUnsavedMark)
+// Edits a started rig's masterdata: the weight of mold 0 and the straight spider of arm 0.
+void EditBothSheets(ControllerRig& rig)
 {
-    if (!hvtest::PythonAvailable())
-        GTEST_SKIP() << "no python3 with openpyxl";
+    rig.Start();
+    Type(rig, GridBox(MasterdataMode::Molds, 0, MasterdataField::MoldWeight), QStringLiteral("61,26"));
+    rig.view.ActivateTab(TabRef{TabKind::ArmData});
+    Type(rig, GridBox(MasterdataMode::Arms, 0, MasterdataField::StraightSpider), QStringLiteral("2650"));
+    ASSERT_EQ(rig.State().MasterdataRevision, 2);
+}
+
+TEST(MasterdataSave, AsksThenWritesBothSheetsAndClearsTheUnsavedMark)
+{
     ControllerRig rig;
-    Edit(rig);
+    EditBothSheets(rig);
     const std::size_t steps = rig.session.steps.size();
 
     rig.dialogs.answers = {DialogAnswer::No};
     rig.controller.SaveMasterClick();
     EXPECT_TRUE(rig.State().MasterdataDirty);
-    EXPECT_EQ(ReadBack("Products", "WeightKg"), QStringLiteral("60"));
+    EXPECT_TRUE(rig.workbooks.productWriteBacks.empty());
+    EXPECT_TRUE(rig.workbooks.spiderWriteBacks.empty());
 
     rig.dialogs.answers = {DialogAnswer::Yes};
     rig.controller.SaveMasterClick();
     ASSERT_EQ(rig.dialogs.asked.size(), 2);
     EXPECT_EQ(rig.dialogs.asked[1], QStringLiteral("Write the current mold and spider/arm masterdata to the "
                                                    "workbook.\r\n\r\nContinue?"));
+    // Both sheets are given the whole edited masterdata.
+    ASSERT_EQ(rig.workbooks.productWriteBacks.size(), 1u);
+    ASSERT_EQ(rig.workbooks.spiderWriteBacks.size(), 1u);
+    for (const MasterData& written :
+         {rig.workbooks.productWriteBacks[0], rig.workbooks.spiderWriteBacks[0]}) {
+        EXPECT_DOUBLE_EQ(written.molds[0].weightKg, 61.3);
+        EXPECT_EQ(written.arms[0].straightSpiderDiameter, 2650000);
+        EXPECT_EQ(written.molds.size(), rig.masterdata.molds.size());
+    }
     EXPECT_TRUE(rig.dialogs.messages.isEmpty());
     EXPECT_FALSE(rig.State().MasterdataDirty);
     EXPECT_EQ(rig.view.masterdataStatusText, QStringLiteral("Saved"));
     EXPECT_FALSE(rig.view.masterdataStatus.saveEnabled);
     EXPECT_EQ(rig.State().MasterdataRevision, 2);  // saving is no edit
     EXPECT_EQ(rig.session.steps.size(), steps);  // and logs no step
-    EXPECT_EQ(ReadBack("Products", "WeightKg"), QStringLiteral("61.3"));
-    EXPECT_EQ(ReadBack("Equipment", "StraightSpiderDiaMm"), QStringLiteral("2650"));
 
-    // A replay saves without asking.
+    // A replay saves without asking; what the workbooks had to cut is shown after the save.
     rig.State().ReplayMode = true;
     rig.State().MasterdataDirty = true;
+    rig.workbooks.warnings = {QStringLiteral("cell text cut: Products!B2")};
     rig.controller.SaveMasterClick();
     EXPECT_EQ(rig.dialogs.asked.size(), 2);
+    EXPECT_EQ(rig.workbooks.spiderWriteBacks.size(), 2u);
     EXPECT_FALSE(rig.State().MasterdataDirty);
+    EXPECT_EQ(rig.dialogs.messages,
+              QStringList{QStringLiteral("Saved, with these warnings:\r\ncell text cut: Products!B2\r\n"
+                                         "cell text cut: Products!B2")});
 }
 
-TEST_F(MasterdataSave, ASecondWriteThatFailsSaysTheFileIsPartlyUpdated)
+// A failed write shows the workbooks' reason (and what they cut); after a written product sheet it
+// says the file is partly updated. The edits stay marked unsaved.
+TEST(MasterdataSave, AFailedWriteShowsItsReasonAndKeepsTheEdits)
 {
-    if (!hvtest::PythonAvailable())
-        GTEST_SKIP() << "no python3 with openpyxl";
-    ControllerRig rig;
-    Edit(rig);
-    // The equipment sheet goes after the import: the product write succeeds, the arm write cannot.
-    const hvtest::ProgramRun cut =
-        hvtest::RunPython(QStringLiteral("import sys, openpyxl\nwb = openpyxl.load_workbook(sys.argv[1])\n"
-                                         "del wb['Equipment']\nwb.save(sys.argv[1])\n"),
-                          {path});
-    ASSERT_TRUE(cut.ok()) << cut.err.toStdString();
-
-    rig.dialogs.answers = {DialogAnswer::Yes};
-    rig.controller.SaveMasterClick();
-    ASSERT_EQ(rig.dialogs.messages.size(), 1);
-    // The rig runs in English: the workbook layer's text too.
-    EXPECT_TRUE(rig.dialogs.messages[0].startsWith(
-        QStringLiteral("The masterdata workbook has no second sheet; the spider specs were not written.")))
-        << rig.dialogs.messages[0].toStdString();
-    EXPECT_TRUE(rig.dialogs.messages[0].endsWith(QStringLiteral(
-        "The workbook is partly updated: the mold specs were written, the spider/arm specs were not.")));
-    EXPECT_TRUE(rig.State().MasterdataDirty);
-    EXPECT_TRUE(rig.view.masterdataStatus.saveEnabled);
-    EXPECT_EQ(rig.view.masterdataStatusText, QStringLiteral("4 arms | unsaved changes"));
-    EXPECT_EQ(ReadBack("Products", "WeightKg"), QStringLiteral("61.3"));
+    const QString partly = QStringLiteral(
+        "The workbook is partly updated: the mold specs were written, the spider/arm specs were not.");
+    const QString cut = QStringLiteral("cell text cut: Products!B2");
+    const QString warned = QStringLiteral("\r\n\r\nSaved, with these warnings:\r\n");
+    struct Case {
+        const char* name;
+        QString failure;
+        QString spiderFailure;
+        std::vector<QString> warnings;
+        std::size_t spiderWrites;
+        QString message;
+    };
+    const Case cases[] = {
+        {"product sheet",
+         QStringLiteral("No product sheet."),
+         {},
+         {},
+         0,
+         QStringLiteral("No product sheet.")},
+        {"product sheet, rows skipped",
+         QStringLiteral("Row 3 skipped."),
+         {},
+         {cut},
+         0,
+         QStringLiteral("Row 3 skipped.") + warned + cut},
+        {"spider sheet",
+         {},
+         QStringLiteral("No second sheet."),
+         {},
+         1,
+         QStringLiteral("No second sheet.\r\n\r\n") + partly},
+        {"spider sheet, cut texts",
+         {},
+         QStringLiteral("No second sheet."),
+         {cut},
+         1,
+         QStringLiteral("No second sheet.\r\n\r\n") + partly + warned + cut + QStringLiteral("\r\n") + cut},
+    };
+    for (const Case& c : cases) {
+        ControllerRig rig;
+        EditBothSheets(rig);
+        rig.workbooks.failure = c.failure;
+        rig.workbooks.spiderFailure = c.spiderFailure;
+        rig.workbooks.warnings = c.warnings;
+        rig.dialogs.answers = {DialogAnswer::Yes};
+        rig.controller.SaveMasterClick();
+        EXPECT_EQ(rig.workbooks.productWriteBacks.size(), 1u) << c.name;
+        EXPECT_EQ(rig.workbooks.spiderWriteBacks.size(), c.spiderWrites) << c.name;
+        EXPECT_EQ(rig.dialogs.messages, QStringList{c.message}) << c.name;
+        EXPECT_TRUE(rig.State().MasterdataDirty) << c.name;
+        EXPECT_TRUE(rig.view.masterdataStatus.saveEnabled) << c.name;
+        EXPECT_EQ(rig.view.masterdataStatusText, QStringLiteral("2 arms | unsaved changes")) << c.name;
+    }
 }

@@ -1,9 +1,5 @@
 #include "tests/ui/support/UiTestDoubles.h"
 
-#include <QFile>
-#include <QRegularExpression>
-#include <QTemporaryDir>
-
 #include <gtest/gtest.h>
 
 namespace {
@@ -17,8 +13,6 @@ class SettingsTab : public testing::Test {
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(dir.isValid());
-        rig.settings.settingsPath = dir.filePath(QStringLiteral("setting.json"));
         rig.Start();
         rig.session.steps.clear();
     }
@@ -30,13 +24,9 @@ protected:
         rig.controller.ApplySettingsClick();
     }
 
-    QString FileText() const
-    {
-        QFile file(rig.settings.settingsPath);
-        return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
-    }
+    // The settings of the last save, as the store was given them.
+    const AppSettings& Saved() const { return rig.settingsStore.saves.back(); }
 
-    QTemporaryDir dir;
     ControllerRig rig;
 };
 
@@ -56,16 +46,15 @@ TEST_F(SettingsTab, ApplyStoresSavesAndMarksPages)
     EXPECT_EQ(rig.settings.solve.clearanceTarget, 300000);
     EXPECT_EQ(rig.State().SettingsRevision, 1);
     EXPECT_EQ(rig.view.pageCaptions[1], QStringLiteral("Layout 1 *"));
-    const QString text = FileText();
-    EXPECT_TRUE(text.contains(QRegularExpression(QStringLiteral("\"minMm\"\\s*:\\s*300\\b"))))
-        << text.toStdString();
-    EXPECT_TRUE(text.contains(QRegularExpression(QStringLiteral("\"targetMm\"\\s*:\\s*300\\b"))));
+    ASSERT_EQ(rig.settingsStore.saves.size(), 1u);
+    EXPECT_EQ(Saved().solve.clearanceMin, 300000);
+    EXPECT_EQ(Saved().solve.clearanceTarget, 300000);
+    EXPECT_FALSE(Saved().qUseInches);
 
     // The same values again: saved again, no new revision.
-    QFile::remove(rig.settings.settingsPath);
     Apply(QStringLiteral("300"), QStringLiteral("300"));
     EXPECT_EQ(rig.State().SettingsRevision, 1);
-    EXPECT_TRUE(QFile::exists(rig.settings.settingsPath));
+    EXPECT_EQ(rig.settingsStore.saves.size(), 2u);
 
     // A decimal comma reads as a point.
     Apply(QStringLiteral("150,5"), QStringLiteral("300"));
@@ -82,14 +71,18 @@ TEST_F(SettingsTab, InvalidEntriesChangeNothing)
     }
     EXPECT_EQ(rig.settings.solve.clearanceMin, 0);
     EXPECT_EQ(rig.State().SettingsRevision, 0);
-    EXPECT_FALSE(QFile::exists(rig.settings.settingsPath));
+    EXPECT_TRUE(rig.settingsStore.saves.empty());
 
-    // A failed save shows its reason; the values stay in effect for the run.
-    rig.settings.settingsPath.clear();
+    // A failed save shows the store's reason; the values stay in effect for the run.
+    const QString failure = QStringLiteral("Could not save setting.json: could not replace setting.json");
+    rig.settingsStore.failure = failure;
     Apply(QStringLiteral("200"), QStringLiteral("250"));
-    EXPECT_EQ(rig.view.settingsStatus, QStringLiteral("Settings path is empty."));
-    EXPECT_EQ(rig.dialogs.messages, QStringList{QStringLiteral("Settings path is empty.")});
+    ASSERT_EQ(rig.settingsStore.saves.size(), 1u);
+    EXPECT_EQ(Saved().solve.clearanceTarget, 250000);
+    EXPECT_EQ(rig.view.settingsStatus, failure);
+    EXPECT_EQ(rig.dialogs.messages, QStringList{failure});
     EXPECT_EQ(rig.settings.solve.clearanceTarget, 250000);
+    EXPECT_EQ(rig.State().SettingsRevision, 1);
 }
 
 TEST_F(SettingsTab, UnitSwitchAppliesOnlyWithApplyAndRebuildsQuietly)
@@ -109,6 +102,7 @@ TEST_F(SettingsTab, UnitSwitchAppliesOnlyWithApplyAndRebuildsQuietly)
     const int pageRebuilds = rig.view.listRebuilds[1];
     rig.controller.ApplySettingsClick();  // the boxes still hold millimetres
     EXPECT_TRUE(rig.settings.qUseInches);
+    EXPECT_TRUE(Saved().qUseInches);
     EXPECT_EQ(rig.settings.solve.clearanceMin, 150000);
     EXPECT_EQ(rig.settings.solve.clearanceTarget, 300000);
     EXPECT_EQ(rig.State().SettingsRevision, revision);

@@ -176,6 +176,63 @@ QString CapturingSessionLog::RegisterBundleOutput(const QString& path, const QSt
     return QStringLiteral("outputs/") + path.section(u'/', -1);
 }
 
+bool FakeLayoutWorkbooks::SaveLayout(const QString& path, const MasterData& data, const SavedLayout& layout,
+                                     LengthUnit unit, QString& error, std::vector<QString>& saveWarnings)
+{
+    error = failure;
+    if (!failure.isEmpty())
+        return false;
+    saves.push_back({path, data, layout});
+    if (layer)
+        return layer->SaveLayout(path, data, layout, unit, error, saveWarnings);
+    saveWarnings.insert(saveWarnings.end(), warnings.begin(), warnings.end());
+    return true;
+}
+
+bool FakeLayoutWorkbooks::OpenLayout(const QString& path, const MasterData& masterdata, SavedLayout& layout,
+                                     QString& error)
+{
+    opens.push_back(path);
+    error = failure;
+    if (!failure.isEmpty())
+        return false;
+    if (layer)
+        return layer->OpenLayout(path, masterdata, layout, error);
+    layout = toOpen;
+    layout.fileName = path;
+    return true;
+}
+
+bool FakeLayoutWorkbooks::WriteBackProductSpecs(const MasterData& masterdata, QString& error,
+                                                std::vector<QString>& saveWarnings)
+{
+    productWriteBacks.push_back(masterdata);
+    if (layer && failure.isEmpty())
+        return layer->WriteBackProductSpecs(masterdata, error, saveWarnings);
+    saveWarnings.insert(saveWarnings.end(), warnings.begin(), warnings.end());
+    error = failure;
+    return failure.isEmpty();
+}
+
+bool FakeLayoutWorkbooks::WriteBackSpiderSpecs(const MasterData& masterdata, QString& error,
+                                               std::vector<QString>& saveWarnings)
+{
+    spiderWriteBacks.push_back(masterdata);
+    const QString& why = failure.isEmpty() ? spiderFailure : failure;
+    if (layer && why.isEmpty())
+        return layer->WriteBackSpiderSpecs(masterdata, error, saveWarnings);
+    saveWarnings.insert(saveWarnings.end(), warnings.begin(), warnings.end());
+    error = why;
+    return why.isEmpty();
+}
+
+bool FakeSettingsStore::SaveSettings(const AppSettings& settings, QString& error)
+{
+    saves.push_back(settings);
+    error = failure;
+    return failure.isEmpty();
+}
+
 LayoutResult ScriptedPageSolver::Solve(PageSolveKind kind, const PageSolveInput& input) const
 {
     {

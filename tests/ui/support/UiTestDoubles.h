@@ -1,9 +1,10 @@
 #pragma once
 // Test doubles of the window core's seams: a view host that records what it was told and serves
-// control values from plain models, scripted dialogs, a capturing session log, a fake clock and a
-// scripted page solver.
+// control values from plain models, scripted dialogs, a capturing session log, a fake clock, a
+// scripted page solver, scripted workbooks and a settings store that keeps what it is given.
 
 #include "ui/core/ColorPopup.h"
+#include "ui/core/LayoutFiles.h"
 #include "ui/core/LayoutPage.h"
 #include "ui/core/MainController.h"
 #include "ui/core/MasterdataViews.h"
@@ -198,6 +199,47 @@ public:
     std::uint64_t NowMs() const override { return now; }
 };
 
+// The layout and masterdata workbooks as a test scripts them: every call is recorded with what it
+// was given. With `layer` set, the calls that do not fail go on to it (the program's workbook
+// layer, for tests that write real files).
+class FakeLayoutWorkbooks : public ILayoutWorkbooks {
+public:
+    struct Save {
+        QString path;
+        MasterData data;
+        SavedLayout layout;
+    };
+    std::vector<Save> saves;
+    QStringList opens;
+    std::vector<MasterData> productWriteBacks;
+    std::vector<MasterData> spiderWriteBacks;
+    SavedLayout toOpen;  // what an open reads, under the path it was given
+    QString failure;  // when not empty every call fails with it
+    QString spiderFailure;  // when not empty the spider write-back fails with it
+    // What each save that goes through reports; a write-back reports them also when it fails, as
+    // one that skipped records after writing the others does.
+    std::vector<QString> warnings;
+    ILayoutWorkbooks* layer = nullptr;
+
+    bool SaveLayout(const QString& path, const MasterData& data, const SavedLayout& layout, LengthUnit unit,
+                    QString& error, std::vector<QString>& saveWarnings) override;
+    bool OpenLayout(const QString& path, const MasterData& masterdata, SavedLayout& layout,
+                    QString& error) override;
+    bool WriteBackProductSpecs(const MasterData& masterdata, QString& error,
+                               std::vector<QString>& saveWarnings) override;
+    bool WriteBackSpiderSpecs(const MasterData& masterdata, QString& error,
+                              std::vector<QString>& saveWarnings) override;
+};
+
+// Keeps the settings each Apply saves instead of writing a file.
+class FakeSettingsStore : public ISettingsStore {
+public:
+    std::vector<AppSettings> saves;  // every call, a failing one too
+    QString failure;  // when not empty every save fails with it
+
+    bool SaveSettings(const AppSettings& settings, QString& error) override;
+};
+
 // A solver whose answers a test writes. Every call is recorded (thread-safe).
 class ScriptedPageSolver : public IPageSolver {
 public:
@@ -261,9 +303,12 @@ struct ControllerRig {
     CapturingSessionLog session;
     FakeClock clock;
     ScriptedPageSolver solver;
+    FakeLayoutWorkbooks workbooks;
+    FakeSettingsStore settingsStore;
     AppProfile profile;
     AppSettings settings;
-    MainController controller{ControllerSeams{view, dialogs, session, clock, solver}, profile, settings};
+    MainController controller{
+        ControllerSeams{view, dialogs, session, clock, solver, workbooks, settingsStore}, profile, settings};
 
     MasterData masterdata = MakeTestMasterdata();
 

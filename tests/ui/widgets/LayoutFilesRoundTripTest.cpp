@@ -19,7 +19,7 @@ namespace {
 
 struct SampleRig : ControllerRig {
     QTemporaryDir dir;
-    WorkbookLayoutStore workbooks;
+    WorkbookLayoutStore store;
     SolverPageSolver realSolver;
 
     SampleRig()
@@ -33,7 +33,7 @@ struct SampleRig : ControllerRig {
         };
         settings.solve.clearanceMin = 50000;
         settings.solve.clearanceTarget = 100000;
-        controller.SetLayoutWorkbooks(&workbooks);
+        workbooks.layer = &store;
         Start();
     }
 

@@ -41,6 +41,7 @@ public:
         gAppSettings.settingsPath = dir_.filePath(QStringLiteral("setting.json"));
         MainFormSetup setup;
         setup.session = &session;
+        setup.dialogs = &dialogs;
         form = std::make_unique<THvMainForm>(setup);
         form->resize(1400, 860);
         form->show();
@@ -75,6 +76,7 @@ public:
 
     QString masterdataPath;
     CapturingSessionLog session;
+    ScriptedDialogs dialogs;
     std::unique_ptr<THvMainForm> form;
 
 private:
@@ -143,6 +145,65 @@ TEST(MasterdataTabsWidget, EnterCommitsOneEditThatMarksPagesAndSaveWritesTheWork
             {f.masterdataPath});
         EXPECT_TRUE(run.ok()) << run.err.toStdString();
         EXPECT_EQ(QString::fromUtf8(run.out).trimmed(), QStringLiteral("61.3"));
+    }
+}
+
+// A value of the first data row of a sheet of the workbook, as openpyxl reads it.
+QString ReadBack(const QString& path, const char* sheet, const char* column)
+{
+    const hvtest::ProgramRun run =
+        hvtest::RunPython(QStringLiteral("import sys, openpyxl\n"
+                                         "ws = openpyxl.load_workbook(sys.argv[1])[sys.argv[2]]\n"
+                                         "head = [c.value for c in ws[1]]\n"
+                                         "print(ws.cell(row=2, column=head.index(sys.argv[3]) + 1).value)\n"),
+                          {path, QString::fromLatin1(sheet), QString::fromLatin1(column)});
+    EXPECT_TRUE(run.ok()) << run.err.toStdString();
+    return QString::fromUtf8(run.out).trimmed();
+}
+
+// Save writes both sheets of the workbook in the run's language; when the arm sheet went after the
+// import, the mold sheet is written and the message says the workbook is partly updated.
+TEST(MasterdataTabsWidget, SaveWritesBothSheetsOrSaysTheWorkbookIsPartlyUpdated)
+{
+    if (!hvtest::PythonAvailable())
+        GTEST_SKIP() << "no python3 with openpyxl";
+    for (const bool dropArmSheet : {false, true}) {
+        FormFixture f(0);
+        f.Activate(TabKind::MoldData);
+        TypeAndEnter(f.GridBox(MasterdataMode::Molds, 0, MasterdataField::MoldWeight),
+                     QStringLiteral("61,26"));
+        f.Activate(TabKind::ArmData);
+        TypeAndEnter(f.GridBox(MasterdataMode::Arms, 0, MasterdataField::StraightSpider),
+                     QStringLiteral("2650"));
+        ASSERT_EQ(f.form->Controller().State().MasterdataRevision, 2);
+        if (dropArmSheet) {
+            const hvtest::ProgramRun cut = hvtest::RunPython(
+                QStringLiteral("import sys, openpyxl\nwb = openpyxl.load_workbook(sys.argv[1])\n"
+                               "del wb['Equipment']\nwb.save(sys.argv[1])\n"),
+                {f.masterdataPath});
+            ASSERT_TRUE(cut.ok()) << cut.err.toStdString();
+        }
+
+        f.dialogs.answers = {DialogAnswer::Yes};
+        QTest::mouseClick(f.Editor().SaveButton(), Qt::LeftButton);
+        EXPECT_EQ(f.dialogs.asked.size(), 1);
+        EXPECT_EQ(ReadBack(f.masterdataPath, "Products", "WeightKg"), QStringLiteral("61.3"));
+        if (!dropArmSheet) {
+            EXPECT_TRUE(f.dialogs.messages.isEmpty()) << f.dialogs.messages.join(u'|').toStdString();
+            EXPECT_EQ(ReadBack(f.masterdataPath, "Equipment", "StraightSpiderDiaMm"), QStringLiteral("2650"));
+            EXPECT_EQ(f.Editor().StatusLabel()->text(), QStringLiteral("Saved"));
+            EXPECT_FALSE(f.Editor().SaveButton()->isEnabled());
+            continue;
+        }
+        ASSERT_EQ(f.dialogs.messages.size(), 1);
+        // The workbook layer's reason comes in the run's language too.
+        EXPECT_TRUE(f.dialogs.messages[0].startsWith(QStringLiteral(
+            "The masterdata workbook has no second sheet; the spider specs were not written.")))
+            << f.dialogs.messages[0].toStdString();
+        EXPECT_TRUE(f.dialogs.messages[0].endsWith(QStringLiteral(
+            "The workbook is partly updated: the mold specs were written, the spider/arm specs were not.")));
+        EXPECT_TRUE(f.Editor().SaveButton()->isEnabled());
+        EXPECT_TRUE(f.form->Controller().State().MasterdataDirty);
     }
 }
 
