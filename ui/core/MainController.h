@@ -1,8 +1,9 @@
 #pragma once
 // The window's logic without widgets: it owns the form state and its pages and implements each
 // handler of the window under its own name. It reaches the window, dialogs, session bundle, clock,
-// solver and files only through the seams of Seams.h and LayoutFiles.h, so tests and the replay
-// drive the same handlers as the user. Handlers are spread over Controller*.cpp files by area.
+// solver, the workbooks it saves and opens and the settings file only through the seams of Seams.h
+// and LayoutFiles.h, so tests and the replay drive the same handlers as the user. Handlers are
+// spread over Controller*.cpp files by area.
 
 #include "app/AppProfile.h"
 #include "app/Settings.h"
