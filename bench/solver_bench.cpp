@@ -180,12 +180,12 @@ bool LayoutPassesRules(const BenchCase& c, const LayoutResult& result, std::stri
     const std::vector<PlacedMold>& lower = LowerPlacements(result);
     auto spider = [&](const std::vector<PlacedMold>& list, SpiderSide side) {
         for (std::size_t i = 0; i < list.size(); ++i) {
-            const std::int32_t code = CheckPlacement(result, c.handoff.molds, c.handoff.arm, side,
-                                                     static_cast<std::int32_t>(i), list[i], clearance);
-            if (code != kPlacementAllowed) {
+            const PlacementCheck check = CheckPlacement(result, c.handoff.molds, c.handoff.arm, side,
+                                                        static_cast<std::int32_t>(i), list[i], clearance);
+            if (check != PlacementCheck::Allowed) {
                 if (why)
                     *why = std::string(side == SpiderSide::Upper ? "upper" : "lower") + " placement "
-                           + std::to_string(i) + " breaks rule " + std::to_string(code);
+                           + std::to_string(i) + " breaks rule " + PlacementCheckName(check).toStdString();
                 return false;
             }
         }
@@ -220,7 +220,7 @@ std::string ResultJson(const BenchCase& c, const RunOutcome& run)
     const LayoutResult& r = run.result;
     const bool offset = IsOffsetArm(c.handoff.arm);
     std::string out = "{";
-    out += "\"resultCode\":" + std::to_string(r.resultCode);
+    out += "\"resultCode\":" + std::to_string(static_cast<std::int32_t>(r.resultCode));
     out += ",\"feasible\":" + std::string(r.feasible ? "true" : "false");
     out += ",\"requestedCount\":" + std::to_string(r.requestedCount);
     out += ",\"placedCount\":" + std::to_string(r.placedCount);
@@ -509,7 +509,7 @@ int RunSuite(const std::string& only)
         const LayoutResult& r = row.result;
         const std::string placed = std::to_string(r.placedCount) + "/" + std::to_string(r.requestedCount);
         std::printf("%-22s %6s %4d %7s %9s %9s %6s %10s %10s %5s %4s %s\n", row.name.c_str(), placed.c_str(),
-                    r.resultCode, Fixed(r.spiderUtilization, 4).c_str(),
+                    static_cast<int>(r.resultCode), Fixed(r.spiderUtilization, 4).c_str(),
                     Fixed(r.centerOfGravity3dOffset, 2).c_str(), Fixed(r.planarOffset, 2).c_str(),
                     Fixed(LengthToMillimetres(r.offsetArmRiserHeight), 0).c_str(),
                     Fixed(row.medianMs, 2).c_str(), Fixed(row.medianCpuMs, 2).c_str(),

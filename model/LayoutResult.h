@@ -8,6 +8,7 @@
 #include <QStringList>
 
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 // The request interface's placement, by catalog mold id.
@@ -21,24 +22,59 @@ struct RequestPlacement {
     bool operator==(const RequestPlacement&) const = default;
 };
 
-inline constexpr std::int32_t kIssueRotationEnvelope = 0;
-inline constexpr std::int32_t kIssueNoRoom = 1;
-inline constexpr std::int32_t kIssueInvalidInput = 2;
-inline constexpr std::int32_t kIssueManualMoveFailed = 3;
-inline constexpr std::int32_t kIssueArmLoad = 4;
+// What a LayoutIssue is about. The integers are the ones the request interface hands out.
+enum class LayoutIssueCode : std::int32_t {
+    RotationEnvelope = 0,
+    NoRoom = 1,
+    InvalidInput = 2,
+    ManualMoveFailed = 3,
+    ArmLoad = 4,
+};
+
+// "rotation_envelope", "no_room", "invalid_input", "manual_move_failed", "arm_load"; "unknown" for a
+// value outside the enum.
+QString LayoutIssueCodeName(LayoutIssueCode code);
+// The code of one of those names (exact case); none for any other text.
+std::optional<LayoutIssueCode> LayoutIssueCodeFromName(const QString& name);
 
 struct LayoutIssue {
-    std::int32_t code = 0;
+    LayoutIssueCode code = LayoutIssueCode::RotationEnvelope;
     std::int32_t moldIndex = 0;  // -1 for none
     std::int32_t count = 0;
 
     bool operator==(const LayoutIssue&) const = default;
 };
 
+// Status of a solve (LayoutResult::resultCode). The integers are the ones the solver bench
+// prints and compares; None is a result no solve has written yet.
+enum class SolveStatus : std::int32_t {
+    None = 0,
+    AllPlaced = 1,
+    Partial = 2,
+    InvalidRequest = 3,
+    Infeasible = 4,
+    NothingRequested = 5,
+    NoSpiderDiameter = 6,
+    InvalidFootprint = 7,
+    InvalidWeight = 8,
+    ListLengthsDiffer = 9,
+    Envelope = 10,
+    NoRoom = 11,
+    EnvelopeAndNoRoom = 12,
+    ManualMoveFailed = 13,
+    ArmLoad = 14,
+};
+
+// The name the state JSON writes: "feasible", "partial", "invalid_request", ...,
+// "exceeds_weight_capacity"; "unknown" for None and for a value outside the enum.
+QString SolveStatusName(SolveStatus status);
+// The status of one of those names (exact case; "unknown" gives None); none for any other text.
+std::optional<SolveStatus> SolveStatusFromName(const QString& name);
+
 // The result of one solve, measured again whenever its layout changes.
 struct LayoutResult {
     bool feasible = false;
-    std::int32_t resultCode = 0;
+    SolveStatus resultCode = SolveStatus::None;
     Length spiderRadius = 0;
     Length envelopeRadius = 0;
     Length centerDeadHeight = 0;

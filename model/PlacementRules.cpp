@@ -1,5 +1,7 @@
 #include "model/PlacementRules.h"
 
+#include "model/NameTable.h"
+
 #include <algorithm>
 #include <cmath>
 #include <limits>
@@ -9,6 +11,14 @@ namespace {
 constexpr double kAreaEps = 1e-6;  // mm², on squared radii
 constexpr double kFloorSlackMm = 1e-9;  // before flooring to whole micrometres
 constexpr int kMoveBisectionRounds = 28;
+
+constexpr EnumNameTable<PlacementCheck, 5> kPlacementCheckNames{{
+    {PlacementCheck::Allowed, "allowed"},
+    {PlacementCheck::OutsideSpider, "outside_spider"},
+    {PlacementCheck::OutsideEnvelope, "outside_envelope"},
+    {PlacementCheck::InDeadZone, "in_dead_zone"},
+    {PlacementCheck::TooClose, "too_close"},
+}};
 
 bool CornersWithin(const PlacedMold& p, double allowed)
 {
@@ -146,9 +156,19 @@ bool IntrudesCentreDeadZone(const PlacedMold& placement, SpiderSide side, double
     return std::min(base, end) < half - kAreaEps && std::max(base, end) > -half + kAreaEps;
 }
 
-std::int32_t CheckPlacement(const LayoutResult& result, std::span<const MoldRecord> molds,
-                            const ArmModel& arm, SpiderSide side, std::int32_t skipIndex,
-                            const PlacedMold& candidate, Length clearance)
+QString PlacementCheckName(PlacementCheck check)
+{
+    return NameInTable(kPlacementCheckNames, check, "unknown");
+}
+
+std::optional<PlacementCheck> PlacementCheckFromName(const QString& name)
+{
+    return ValueInTable(kPlacementCheckNames, name);
+}
+
+PlacementCheck CheckPlacement(const LayoutResult& result, std::span<const MoldRecord> molds,
+                              const ArmModel& arm, SpiderSide side, std::int32_t skipIndex,
+                              const PlacedMold& candidate, Length clearance)
 {
     const ArmModel armCopy = CopyArmWithResultRiser(result, arm);
     const double spacing = LengthToMillimetres(result.centerDeadHeight);
@@ -158,12 +178,12 @@ std::int32_t CheckPlacement(const LayoutResult& result, std::span<const MoldReco
     MoldZRange(side, armCopy, spacing, h, zLow, zHigh);
 
     if (!FootprintWithinRadius(candidate, result.spiderRadius))
-        return kPlacementOutsideSpider;
+        return PlacementCheck::OutsideSpider;
     if (!FitsRotationEnvelope(candidate, side, zLow, zHigh, armCopy,
                               LengthToMillimetres(result.envelopeRadius)))
-        return kPlacementOutsideEnvelope;
+        return PlacementCheck::OutsideEnvelope;
     if (IntrudesCentreDeadZone(candidate, side, spacing, molds))
-        return kPlacementInDeadZone;
+        return PlacementCheck::InDeadZone;
 
     const double c = std::max(LengthToMillimetres(clearance), 0.0);
     const FootprintMm trial = FootprintInMillimetres(candidate);
@@ -172,16 +192,17 @@ std::int32_t CheckPlacement(const LayoutResult& result, std::span<const MoldReco
         if (skipIndex >= 0 && i == static_cast<std::size_t>(skipIndex))
             continue;
         if (FootprintsWithinClearance(trial, FootprintInMillimetres(list[i]), c))
-            return kPlacementTooClose;
+            return PlacementCheck::TooClose;
     }
-    return kPlacementAllowed;
+    return PlacementCheck::Allowed;
 }
 
 bool IsPlacementAllowed(const LayoutResult& result, std::span<const MoldRecord> molds, const ArmModel& arm,
                         SpiderSide side, std::int32_t skipIndex, const PlacedMold& candidate,
                         Length clearance)
 {
-    return CheckPlacement(result, molds, arm, side, skipIndex, candidate, clearance) == kPlacementAllowed;
+    return CheckPlacement(result, molds, arm, side, skipIndex, candidate, clearance)
+           == PlacementCheck::Allowed;
 }
 
 PlacedMold CheckMovedPlacement(const LayoutResult& result, std::span<const MoldRecord> molds,
@@ -200,7 +221,7 @@ PlacedMold CheckMovedPlacement(const LayoutResult& result, std::span<const MoldR
     PlacedMold candidate = p;
     candidate.x = targetX;
     candidate.y = targetY;
-    if (CheckPlacement(result, molds, arm, side, index, candidate, clearance) == kPlacementAllowed)
+    if (CheckPlacement(result, molds, arm, side, index, candidate, clearance) == PlacementCheck::Allowed)
         return candidate;
 
     PlacedMold answer = p;
@@ -214,7 +235,7 @@ PlacedMold CheckMovedPlacement(const LayoutResult& result, std::span<const MoldR
         const double mid = (lo + hi) / 2.0;
         PlacedMold trial = p;
         if (TryRoundMicrometres(px + dx * mid, trial.x) && TryRoundMicrometres(py + dy * mid, trial.y)
-            && CheckPlacement(result, molds, arm, side, index, trial, clearance) == kPlacementAllowed) {
+            && CheckPlacement(result, molds, arm, side, index, trial, clearance) == PlacementCheck::Allowed) {
             answer = trial;
             lo = mid;
         } else {

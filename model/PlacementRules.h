@@ -6,7 +6,10 @@
 #include "model/Length.h"
 #include "model/Records.h"
 
+#include <QString>
+
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <vector>
 
@@ -31,12 +34,20 @@ struct ManualMove {
     bool operator==(const ManualMove&) const = default;
 };
 
-// CheckPlacement codes.
-inline constexpr std::int32_t kPlacementAllowed = 0;
-inline constexpr std::int32_t kPlacementOutsideSpider = 1;
-inline constexpr std::int32_t kPlacementOutsideEnvelope = 2;
-inline constexpr std::int32_t kPlacementInDeadZone = 3;
-inline constexpr std::int32_t kPlacementTooClose = 4;
+// What CheckPlacement found, the first failing test in this order.
+enum class PlacementCheck : std::int32_t {
+    Allowed = 0,
+    OutsideSpider = 1,
+    OutsideEnvelope = 2,
+    InDeadZone = 3,
+    TooClose = 4,
+};
+
+// "allowed", "outside_spider", "outside_envelope", "in_dead_zone", "too_close"; "unknown" for a
+// value outside the enum.
+QString PlacementCheckName(PlacementCheck check);
+// The check of one of those names (exact case); none for any other text.
+std::optional<PlacementCheck> PlacementCheckFromName(const QString& name);
 
 PlacedMold MakeRotatedPlacement(const PlacedMold& placement);
 
@@ -47,9 +58,9 @@ bool FitsRotationEnvelope(const PlacedMold& placement, SpiderSide side, double z
 bool IntrudesCentreDeadZone(const PlacedMold& placement, SpiderSide side, double spacingMm,
                             std::span<const MoldRecord> molds);
 
-std::int32_t CheckPlacement(const LayoutResult& result, std::span<const MoldRecord> molds,
-                            const ArmModel& arm, SpiderSide side, std::int32_t skipIndex,
-                            const PlacedMold& candidate, Length clearance);
+PlacementCheck CheckPlacement(const LayoutResult& result, std::span<const MoldRecord> molds,
+                              const ArmModel& arm, SpiderSide side, std::int32_t skipIndex,
+                              const PlacedMold& candidate, Length clearance);
 bool IsPlacementAllowed(const LayoutResult& result, std::span<const MoldRecord> molds, const ArmModel& arm,
                         SpiderSide side, std::int32_t skipIndex, const PlacedMold& candidate,
                         Length clearance);

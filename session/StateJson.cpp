@@ -8,7 +8,6 @@
 #include "ui/core/PaneEdit.h"
 
 #include <algorithm>
-#include <array>
 
 namespace {
 
@@ -98,7 +97,7 @@ QString ResultJson(const LayoutResult& r)
                                 .Text();
     return JsonObject()
         .Add("feasible", Bool(r.feasible))
-        .Add("resultCode", QuoteJsonString(ResultCodeName(r.resultCode)))
+        .Add("resultCode", QuoteJsonString(SolveStatusName(r.resultCode)))
         .Add("requestedCount", r.requestedCount)
         .Add("placedCount", r.placedCount)
         .Add("upperPlacedCount", r.upperPlacedCount)
@@ -140,29 +139,6 @@ QString SelectionJson(const LayoutPage& page)
 }
 
 }  // namespace
-
-QString ResultCodeName(std::int32_t resultCode)
-{
-    static const std::array<const char*, 14> kNames{
-        "feasible",
-        "partial",
-        "invalid_request",
-        "infeasible",
-        "empty_request",
-        "missing_arm_geometry",
-        "invalid_mold_footprint",
-        "missing_mold_weight",
-        "invalid_request_quantities",
-        "exceeds_envelope",
-        "insufficient_spider_space",
-        "mixed_envelope_and_space",
-        "manual_constraints_unsatisfied",
-        "exceeds_weight_capacity",
-    };
-    if (resultCode < 1 || resultCode > static_cast<std::int32_t>(kNames.size()))
-        return QStringLiteral("unknown");
-    return QString::fromLatin1(kNames[static_cast<std::size_t>(resultCode - 1)]);
-}
 
 QString BuildLayoutStateJson(const LayoutPage& page)
 {

@@ -18,6 +18,3 @@ QString BuildLayoutStateJson(const LayoutPage& page);
 // {"layoutCount","activeLayoutId","activeLayoutName","workbookPath","activePage"}: the active page
 // is the page whose layoutId is activeLayoutId (-1 or an unknown id: none, "activePage":null).
 QString BuildAppStateJson(const MainFormState& form, std::int32_t activeLayoutId);
-
-// The name of a solve's status code ("feasible", "partial", ...; "unknown" for other values).
-QString ResultCodeName(std::int32_t resultCode);

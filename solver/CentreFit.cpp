@@ -24,29 +24,29 @@ LayoutResult CheckCenterFitUnguarded(const MoldRecord& mold, const ArmModel& arm
     result.searchModeName = SearchModeName(options);
 
     if (ArmSpiderDiameter(arm) <= 0) {
-        result.resultCode = kStatusNoSpiderDiameter;
+        result.resultCode = SolveStatus::NoSpiderDiameter;
         result.reason = pick(u"所选模盘缺少直径数据。", u"The selected arm is missing spider diameter data.");
-        result.issues.push_back({kIssueInvalidInput, -1, 1});
+        result.issues.push_back({LayoutIssueCode::InvalidInput, -1, 1});
         return result;
     }
     if (mold.length <= 0 || mold.width <= 0) {
-        result.resultCode = kStatusInvalidFootprint;
+        result.resultCode = SolveStatus::InvalidFootprint;
         result.reason = pick(u"模具占地尺寸缺失或无效。", u"The mold footprint is missing or invalid.");
-        result.issues.push_back({kIssueInvalidInput, 0, 1});
+        result.issues.push_back({LayoutIssueCode::InvalidInput, 0, 1});
         return result;
     }
     // A weight that is not a finite positive number counts as missing.
     if (!(MoldWeightKg(mold) > 0.0)) {
-        result.resultCode = kStatusInvalidWeight;
+        result.resultCode = SolveStatus::InvalidWeight;
         result.reason = pick(u"模具重量缺失或无效。", u"The mold weight is missing or invalid.");
-        result.issues.push_back({kIssueInvalidInput, 0, 1});
+        result.issues.push_back({LayoutIssueCode::InvalidInput, 0, 1});
         return result;
     }
     if (arm.maxLoadKg > 0.0 && mold.weightKg > arm.maxLoadKg + 1e-4) {
-        result.resultCode = kStatusArmLoad;
+        result.resultCode = SolveStatus::ArmLoad;
         result.reason = pick(u"模具重量超过工作臂最大承载重量。",
                              u"The mold weight exceeds the arm maximum load weight.");
-        result.issues.push_back({kIssueArmLoad, 0, 1});
+        result.issues.push_back({LayoutIssueCode::ArmLoad, 0, 1});
         return result;
     }
 
@@ -55,7 +55,7 @@ LayoutResult CheckCenterFitUnguarded(const MoldRecord& mold, const ArmModel& arm
     const bool fits = limit > 0 && result.moldHalfDiagonal <= LengthToMillimetres(limit) + 1e-9;
     result.feasible = fits;
     if (fits) {
-        result.resultCode = kStatusAllPlaced;
+        result.resultCode = SolveStatus::AllPlaced;
         PlacedMold placed;
         placed.moldIndex = 0;
         placed.width = mold.length;
@@ -67,8 +67,8 @@ LayoutResult CheckCenterFitUnguarded(const MoldRecord& mold, const ArmModel& arm
                                : pick(u"模具居中后仍在圆形模盘范围内。",
                                       u"The centered mold fits within the circular spider.");
     } else {
-        result.resultCode = kStatusEnvelope;
-        result.issues.push_back({kIssueRotationEnvelope, 0, 1});
+        result.resultCode = SolveStatus::Envelope;
+        result.issues.push_back({LayoutIssueCode::RotationEnvelope, 0, 1});
         result.unplacedMolds.push_back(0);
         result.reason = offset ? pick(u"模具居中后超出当前 Offset Arm 空间包络允许范围。",
                                       u"The centered mold exceeds the current Offset Arm envelope.")

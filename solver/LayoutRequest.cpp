@@ -16,9 +16,9 @@ LayoutResult RequestFailure(const char* message)
 {
     LayoutResult result;
     result.feasible = false;
-    result.resultCode = kStatusInvalidRequest;
+    result.resultCode = SolveStatus::InvalidRequest;
     result.reason = QString::fromLatin1(message);
-    result.issues.push_back({kIssueInvalidInput, -1, 1});
+    result.issues.push_back({LayoutIssueCode::InvalidInput, -1, 1});
     return result;
 }
 
@@ -96,7 +96,7 @@ LayoutResult SolveRequestUnguarded(const SolveOptions& options, const LayoutRequ
     if (target.empty()) {
         LayoutResult result;
         result.feasible = true;
-        result.resultCode = kStatusAllPlaced;
+        result.resultCode = SolveStatus::AllPlaced;
         result.beginMovedCount = static_cast<std::int32_t>(request.begin.size());
         result.changedCount = 0;
         return result;
@@ -194,10 +194,10 @@ bool CheckEmptyArmLoadFeasibilityUnguarded(const SolveOptions& options, const La
     if (!request.begin.empty() || !request.remove.empty()) {
         LayoutResult result;
         result.feasible = false;
-        result.resultCode = kStatusInvalidRequest;
+        result.resultCode = SolveStatus::InvalidRequest;
         result.reason = QStringLiteral(
             "empty-arm load feasibility requires an empty begin state and add-only load change");
-        result.issues.push_back({kIssueInvalidInput, -1, 1});
+        result.issues.push_back({LayoutIssueCode::InvalidInput, -1, 1});
         if (resultOut)
             *resultOut = std::move(result);
         return false;

@@ -1,9 +1,30 @@
 #include "solver/PendingMolds.h"
 
+#include "model/NameTable.h"
 #include "model/StableSort.h"
 #include "solver/SolverGeometry.h"
 
 #include <algorithm>
+
+namespace {
+
+constexpr EnumNameTable<UnplacedReasonCode, 3> kReasonNames{{
+    {UnplacedReasonCode::Envelope, "envelope"},
+    {UnplacedReasonCode::Space, "space"},
+    {UnplacedReasonCode::Load, "load"},
+}};
+
+}  // namespace
+
+QString UnplacedReasonCodeName(UnplacedReasonCode reason)
+{
+    return NameInTable(kReasonNames, reason, "unknown");
+}
+
+std::optional<UnplacedReasonCode> UnplacedReasonCodeFromName(const QString& name)
+{
+    return ValueInTable(kReasonNames, name);
+}
 
 std::vector<PendingMold> BuildPendingMolds(std::span<const MoldRecord> molds,
                                            std::span<const std::int32_t> quantities)
@@ -60,9 +81,9 @@ bool IsEnvelopeBlocked(const PendingMold& entry)
     return !(entry.radiusRequirement <= LengthToMillimetres(entry.radiusLimit) + 1e-9);
 }
 
-std::int32_t UnplacedReason(const PendingMold& entry)
+UnplacedReasonCode UnplacedReason(const PendingMold& entry)
 {
     if (IsEnvelopeBlocked(entry))
-        return kUnplacedEnvelope;
-    return entry.loadBlocked ? kUnplacedLoad : kUnplacedSpace;
+        return UnplacedReasonCode::Envelope;
+    return entry.loadBlocked ? UnplacedReasonCode::Load : UnplacedReasonCode::Space;
 }

@@ -3,7 +3,10 @@
 #include "model/Length.h"
 #include "model/Records.h"
 
+#include <QString>
+
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <vector>
 
@@ -26,9 +29,16 @@ struct PendingMold {
 };
 
 // Why a copy was left unplaced.
-inline constexpr std::int32_t kUnplacedEnvelope = 0;
-inline constexpr std::int32_t kUnplacedSpace = 1;
-inline constexpr std::int32_t kUnplacedLoad = 2;
+enum class UnplacedReasonCode : std::int32_t {
+    Envelope = 0,
+    Space = 1,
+    Load = 2,
+};
+
+// "envelope", "space", "load"; "unknown" for a value outside the enum.
+QString UnplacedReasonCodeName(UnplacedReasonCode reason);
+// The reason of one of those names (exact case); none for any other text.
+std::optional<UnplacedReasonCode> UnplacedReasonCodeFromName(const QString& name);
 
 // One entry per requested copy, in base order (larger footprints first).
 std::vector<PendingMold> BuildPendingMolds(std::span<const MoldRecord> molds,
@@ -37,5 +47,5 @@ bool ComparePendingMolds(const PendingMold& a, const PendingMold& b);
 
 // The copy cannot sit anywhere on the spider, not even centred.
 bool IsEnvelopeBlocked(const PendingMold& entry);
-// kUnplacedEnvelope, kUnplacedLoad or kUnplacedSpace.
-std::int32_t UnplacedReason(const PendingMold& entry);
+// Envelope when the copy is envelope-blocked, else Load when it is load-blocked, else Space.
+UnplacedReasonCode UnplacedReason(const PendingMold& entry);

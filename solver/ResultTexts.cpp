@@ -41,31 +41,32 @@ QString PickLanguageText(const SolveOptions& options, const QString& chinese, co
     return PickUiText(options.qCn, chinese, english);
 }
 
-QString UnplacedReasonText(std::int32_t reason, const SolveOptions& options)
+QString UnplacedReasonText(UnplacedReasonCode reason, const SolveOptions& options)
 {
     switch (reason) {
-    case kUnplacedEnvelope:
+    case UnplacedReasonCode::Envelope:
         return PickLanguageText(options, QStringLiteral("高度/尺寸叠加后超出回转球允许范围"),
                                 QStringLiteral("height and footprint exceed the rotation envelope"));
-    case kUnplacedLoad:
+    case UnplacedReasonCode::Load:
         return PickLanguageText(options, QStringLiteral("超过工作臂最大承载重量"),
                                 QStringLiteral("would exceed the arm maximum load weight"));
-    default:
-        return PickLanguageText(options, QStringLiteral("当前上/下盘剩余位置不足"),
-                                QStringLiteral("remaining upper/lower spider space is insufficient"));
+    case UnplacedReasonCode::Space: break;
     }
+    return PickLanguageText(options, QStringLiteral("当前上/下盘剩余位置不足"),
+                            QStringLiteral("remaining upper/lower spider space is insufficient"));
 }
 
-std::int32_t IssueCodeForReason(std::int32_t reason)
+LayoutIssueCode IssueCodeForReason(UnplacedReasonCode reason)
 {
     switch (reason) {
-    case kUnplacedEnvelope: return kIssueRotationEnvelope;
-    case kUnplacedLoad: return kIssueArmLoad;
-    default: return kIssueNoRoom;
+    case UnplacedReasonCode::Envelope: return LayoutIssueCode::RotationEnvelope;
+    case UnplacedReasonCode::Load: return LayoutIssueCode::ArmLoad;
+    case UnplacedReasonCode::Space: break;
     }
+    return LayoutIssueCode::NoRoom;
 }
 
-void AddReasonGroup(std::vector<UnplacedGroup>& groups, std::int32_t moldIndex, std::int32_t reason)
+void AddReasonGroup(std::vector<UnplacedGroup>& groups, std::int32_t moldIndex, UnplacedReasonCode reason)
 {
     for (UnplacedGroup& group : groups) {
         if (group.moldIndex == moldIndex && group.reason == reason) {
@@ -92,13 +93,12 @@ void SummarizeUnplaced(LayoutResult& result, std::span<const PendingMold> remain
     std::vector<UnplacedGroup> groups;
     qint64 envelope = 0, space = 0, load = 0;
     for (const PendingMold& entry : remaining) {
-        const std::int32_t reason = UnplacedReason(entry);
-        if (reason == kUnplacedEnvelope)
-            ++envelope;
-        else if (reason == kUnplacedLoad)
-            ++load;
-        else
-            ++space;
+        const UnplacedReasonCode reason = UnplacedReason(entry);
+        switch (reason) {
+        case UnplacedReasonCode::Envelope: ++envelope; break;
+        case UnplacedReasonCode::Load: ++load; break;
+        case UnplacedReasonCode::Space: ++space; break;
+        }
         AddReasonGroup(groups, entry.moldIndex, reason);
     }
     const QString n = Num(envelope + space + load);

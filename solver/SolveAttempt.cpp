@@ -49,7 +49,7 @@ struct ExcessRun {
     std::int32_t moldIndex = 0;
     std::int64_t firstCopy = 0;
     std::int64_t count = 0;
-    std::int32_t reason = kUnplacedSpace;
+    UnplacedReasonCode reason = UnplacedReasonCode::Space;
 };
 
 struct Expansion {
@@ -104,11 +104,11 @@ Expansion ExpandRequest(std::span<const MoldRecord> molds, std::span<const std::
             validFootprint && IsBlockedFor(limit, RadiusRequirementMm(mold.length, mold.width, mold.round));
 
         std::int64_t take = q;
-        std::int32_t reason = kUnplacedSpace;
+        UnplacedReasonCode reason = UnplacedReasonCode::Space;
         if (!validFootprint || !validWeight || blocked) {
             // One copy carries the mold's fault or its envelope reason; the rest share it.
             take = std::min(q, std::max<std::int64_t>(1, named[i]));
-            reason = blocked ? kUnplacedEnvelope : kUnplacedSpace;
+            reason = blocked ? UnplacedReasonCode::Envelope : UnplacedReasonCode::Space;
         } else {
             const ClassKey key{mold.length, mold.width, mold.round, limit};
             auto it = roomLeft.find(key);
@@ -202,7 +202,7 @@ QString Pick(const SolveOptions& options, const char16_t* zh, const char16_t* en
     return PickLanguageText(options, QString::fromUtf16(zh), QString::fromUtf16(en));
 }
 
-void SetStatus(LayoutResult& result, std::int32_t code, const SolveOptions& options, const char16_t* zh,
+void SetStatus(LayoutResult& result, SolveStatus code, const SolveOptions& options, const char16_t* zh,
                const char16_t* en)
 {
     result.resultCode = code;
@@ -217,16 +217,21 @@ void SummarizeUnplacedWithExcess(LayoutResult& result, std::span<const PendingMo
 {
     struct Group {
         std::int32_t moldIndex;
-        std::int32_t reason;
+        UnplacedReasonCode reason;
         std::int64_t count;
     };
     std::vector<Group> groups;
     // Groups in the order first met; the map keeps a request of many distinct molds linear.
     std::unordered_map<std::int64_t, std::size_t> groupOf;
     std::int64_t e = 0, s = 0, l = 0;
-    auto add = [&](std::int32_t moldIndex, std::int32_t reason, std::int64_t count) {
-        (reason == kUnplacedEnvelope ? e : reason == kUnplacedLoad ? l : s) += count;
-        const std::int64_t key = (static_cast<std::int64_t>(moldIndex) << 2) | (reason & 3);
+    auto add = [&](std::int32_t moldIndex, UnplacedReasonCode reason, std::int64_t count) {
+        switch (reason) {
+        case UnplacedReasonCode::Envelope: e += count; break;
+        case UnplacedReasonCode::Load: l += count; break;
+        case UnplacedReasonCode::Space: s += count; break;
+        }
+        const std::int64_t key =
+            (static_cast<std::int64_t>(moldIndex) << 2) | (static_cast<std::int64_t>(reason) & 3);
         const auto [it, inserted] = groupOf.emplace(key, groups.size());
         if (inserted)
             groups.push_back({moldIndex, reason, count});
@@ -320,8 +325,8 @@ bool RunSingleRoad(LayoutResult& result, AttemptState& st, SpiderState& spider,
     for (const ManualMove& move : moves) {
         QString message;
         if (!ApplyManualMoveOffsetArm(spider, st.toPlace, move, arm, spiderRadius, message, options)) {
-            result.resultCode = kStatusManualMoveFailed;
-            result.issues.push_back({kIssueManualMoveFailed, move.moldIndex, 1});
+            result.resultCode = SolveStatus::ManualMoveFailed;
+            result.issues.push_back({LayoutIssueCode::ManualMoveFailed, move.moldIndex, 1});
             result.reason =
                 message.isEmpty() ? Pick(options, kSingleTexts.manualZh, kSingleTexts.manualEn) : message;
             return false;
@@ -383,8 +388,8 @@ bool RunDualRoad(LayoutResult& result, AttemptState& st, SpiderState& upper, Spi
     for (const ManualMove& move : moves) {
         QString message;
         if (!ApplyManualMoveDual(upper, lower, st.toPlace, move, arm, spiderRadius, message, options)) {
-            result.resultCode = kStatusManualMoveFailed;
-            result.issues.push_back({kIssueManualMoveFailed, move.moldIndex, 1});
+            result.resultCode = SolveStatus::ManualMoveFailed;
+            result.issues.push_back({LayoutIssueCode::ManualMoveFailed, move.moldIndex, 1});
             result.reason =
                 message.isEmpty() ? Pick(options, kDualTexts.manualZh, kDualTexts.manualEn) : message;
             return false;
@@ -460,13 +465,13 @@ bool RunDualRoad(LayoutResult& result, AttemptState& st, SpiderState& upper, Spi
 
 }  // namespace
 
-std::int32_t UnplacedStatusCode(bool anyEnvelope, bool anySpace)
+SolveStatus UnplacedStatusCode(bool anyEnvelope, bool anySpace)
 {
     if (anyEnvelope && anySpace)
-        return kStatusEnvelopeAndNoRoom;
+        return SolveStatus::EnvelopeAndNoRoom;
     if (anyEnvelope)
-        return kStatusEnvelope;
-    return kStatusNoRoom;
+        return SolveStatus::Envelope;
+    return SolveStatus::NoRoom;
 }
 
 void ComputeResultMetrics(LayoutResult& result, std::span<const MoldRecord> molds, const ArmModel& arm)
@@ -500,12 +505,12 @@ LayoutResult MakeOutOfMemoryResult(const SolveOptions& options)
 {
     LayoutResult result;
     result.feasible = false;
-    result.resultCode = kStatusInvalidRequest;
+    result.resultCode = SolveStatus::InvalidRequest;
     // Literal texts need no allocation; the issue record does, and may be left out when even that fails.
     result.reason = PickLanguageText(options, QStringLiteral("可用内存不足，无法完成本次求解。"),
                                      QStringLiteral("Not enough memory to complete the solve."));
     try {
-        result.issues.push_back({kIssueInvalidInput, -1, 1});
+        result.issues.push_back({LayoutIssueCode::InvalidInput, -1, 1});
     } catch (const std::bad_alloc&) {}
     return result;
 }
@@ -550,15 +555,15 @@ LayoutResult SolveLayoutAttempt(std::span<const MoldRecord> molds, std::span<con
     result.strategy = AttemptStrategy(arm, constrained, variant, options);
 
     if (ArmSpiderDiameter(arm) <= 0) {
-        SetStatus(result, kStatusNoSpiderDiameter, options, u"所选模盘缺少直径数据。",
+        SetStatus(result, SolveStatus::NoSpiderDiameter, options, u"所选模盘缺少直径数据。",
                   u"The selected arm is missing spider diameter data.");
-        result.issues.push_back({kIssueInvalidInput, -1, 1});
+        result.issues.push_back({LayoutIssueCode::InvalidInput, -1, 1});
         return result;
     }
     if (molds.size() != quantities.size()) {
-        SetStatus(result, kStatusListLengthsDiffer, options, u"模具列表与待装数量列表数量不一致。",
+        SetStatus(result, SolveStatus::ListLengthsDiffer, options, u"模具列表与待装数量列表数量不一致。",
                   u"The mold list and requested quantity list have different lengths.");
-        result.issues.push_back({kIssueInvalidInput, -1, 1});
+        result.issues.push_back({LayoutIssueCode::InvalidInput, -1, 1});
         return result;
     }
 
@@ -566,7 +571,7 @@ LayoutResult SolveLayoutAttempt(std::span<const MoldRecord> molds, std::span<con
     result.requestedCount = SaturateInt32(expansion.requested);
     if (expansion.requested == 0) {
         result.feasible = true;
-        SetStatus(result, kStatusNothingRequested, options, u"当前模盘为空。请设置产品待装数量。",
+        SetStatus(result, SolveStatus::NothingRequested, options, u"当前模盘为空。请设置产品待装数量。",
                   u"The current arm is empty. Set product quantities.");
         ComputeResultMetrics(result, molds, arm);
         return result;
@@ -577,16 +582,16 @@ LayoutResult SolveLayoutAttempt(std::span<const MoldRecord> molds, std::span<con
     st.toPlace.reserve(expansion.pending.size());
     for (PendingMold& entry : expansion.pending) {
         if (entry.length <= 0 || entry.width <= 0) {
-            SetStatus(result, kStatusInvalidFootprint, options, u"所选产品中有模具占地尺寸缺失或无效。",
+            SetStatus(result, SolveStatus::InvalidFootprint, options, u"所选产品中有模具占地尺寸缺失或无效。",
                       u"One selected product has missing or invalid mold footprint dimensions.");
-            result.issues.push_back({kIssueInvalidInput, entry.moldIndex, 1});
+            result.issues.push_back({LayoutIssueCode::InvalidInput, entry.moldIndex, 1});
             return result;
         }
         const MoldRecord& mold = molds[static_cast<std::size_t>(entry.moldIndex)];
         if (!(MoldWeightKg(mold) > 0.0)) {
-            SetStatus(result, kStatusInvalidWeight, options, u"所选产品中有模具重量缺失或无效。",
+            SetStatus(result, SolveStatus::InvalidWeight, options, u"所选产品中有模具重量缺失或无效。",
                       u"One selected product has missing or invalid mold weight.");
-            result.issues.push_back({kIssueInvalidInput, entry.moldIndex, 1});
+            result.issues.push_back({LayoutIssueCode::InvalidInput, entry.moldIndex, 1});
             return result;
         }
         entry.radiusLimit = MoldRadiusLimitUm(mold, arm, spiderRadius);
@@ -640,15 +645,17 @@ LayoutResult SolveLayoutAttempt(std::span<const MoldRecord> molds, std::span<con
     result.feasible = st.remaining.empty() && expansion.excessCount == 0;
 
     if (result.feasible) {
-        SetStatus(result, kStatusAllPlaced, options, texts.allPlacedZh, texts.allPlacedEn);
+        SetStatus(result, SolveStatus::AllPlaced, options, texts.allPlacedZh, texts.allPlacedEn);
     } else {
         bool anyEnvelope = false;
         bool anySpace = false;
         bool anyLoad = false;
-        auto note = [&](std::int32_t reason) {
-            anyEnvelope |= reason == kUnplacedEnvelope;
-            anyLoad |= reason == kUnplacedLoad;
-            anySpace |= reason != kUnplacedEnvelope && reason != kUnplacedLoad;
+        auto note = [&](UnplacedReasonCode reason) {
+            switch (reason) {
+            case UnplacedReasonCode::Envelope: anyEnvelope = true; break;
+            case UnplacedReasonCode::Load: anyLoad = true; break;
+            case UnplacedReasonCode::Space: anySpace = true; break;
+            }
         };
         for (const PendingMold& entry : st.remaining)
             note(UnplacedReason(entry));
@@ -663,7 +670,7 @@ LayoutResult SolveLayoutAttempt(std::span<const MoldRecord> molds, std::span<con
             result.reason = Pick(options, texts.spaceZh, texts.spaceEn);
             if (anyLoad && !anySpace)
                 SetStatus(
-                    result, kStatusArmLoad, options, u"工作臂承载重量不足，只能装入部分待装模具。",
+                    result, SolveStatus::ArmLoad, options, u"工作臂承载重量不足，只能装入部分待装模具。",
                     u"The arm load weight budget is insufficient, so only some requested molds were placed.");
         }
         if (expansion.excess.empty())

@@ -13,20 +13,6 @@
 #include <span>
 #include <vector>
 
-// Status codes of a solve (resultCode).
-inline constexpr std::int32_t kStatusAllPlaced = 1;
-inline constexpr std::int32_t kStatusInvalidRequest = 3;
-inline constexpr std::int32_t kStatusNothingRequested = 5;
-inline constexpr std::int32_t kStatusNoSpiderDiameter = 6;
-inline constexpr std::int32_t kStatusInvalidFootprint = 7;
-inline constexpr std::int32_t kStatusInvalidWeight = 8;
-inline constexpr std::int32_t kStatusListLengthsDiffer = 9;
-inline constexpr std::int32_t kStatusEnvelope = 10;
-inline constexpr std::int32_t kStatusNoRoom = 11;
-inline constexpr std::int32_t kStatusEnvelopeAndNoRoom = 12;
-inline constexpr std::int32_t kStatusManualMoveFailed = 13;
-inline constexpr std::int32_t kStatusArmLoad = 14;
-
 // Most unplaced copies a result lists one by one; a request for more copies than that
 // (only possible with absurd quantities) still counts every copy in its notes and issues.
 inline constexpr std::int32_t kMaxListedUnplacedCopies = 1000000;
@@ -48,8 +34,8 @@ QString AttemptStrategy(const ArmModel& arm, bool constrained, SequenceVariant v
 std::vector<PendingMold> AttemptMoldEntries(std::span<const MoldRecord> molds,
                                             std::span<const std::int32_t> quantities, const ArmModel& arm);
 
-// 12 for both, 10 for envelope only, 11 otherwise.
-std::int32_t UnplacedStatusCode(bool anyEnvelope, bool anySpace);
+// EnvelopeAndNoRoom for both, Envelope for envelope only, NoRoom otherwise.
+SolveStatus UnplacedStatusCode(bool anyEnvelope, bool anySpace);
 
 // The layout figures of a result for the attempt's molds and arm.
 void ComputeResultMetrics(LayoutResult& result, std::span<const MoldRecord> molds, const ArmModel& arm);
@@ -58,5 +44,5 @@ void ComputeResultMetrics(LayoutResult& result, std::span<const MoldRecord> mold
 // clearance (an area bound, never below what the placement rules could fit); 0 when none.
 std::int64_t MaxCopiesOnArm(const MoldRecord& mold, Length radiusLimit, Length clearance, bool offsetArm);
 
-// The result a solve returns when it ran out of memory: status 3 with its own text.
+// The result a solve returns when it ran out of memory: InvalidRequest with its own text.
 LayoutResult MakeOutOfMemoryResult(const SolveOptions& options);

@@ -61,31 +61,34 @@ TEST(CheckPlacement, ClearanceTable)
         PlacedMold other;
         PlacedMold candidate;
         Length clearance;
-        std::int32_t code;
+        PlacementCheck check;
     };
     const Case cases[] = {
-        {Rect(0, 0, 0, 400000, 300000), Rect(1, 500000, 0, 400000, 300000), 100000, 0},
-        {Rect(0, 0, 0, 400000, 300000), Rect(1, 500000, 0, 400000, 300000), 100001, 4},
-        {Rect(0, 0, 0, 400000, 300000), Rect(1, 450000, 350000, 400000, 300000), 50000, 0},
-        {Rect(0, 0, 0, 400000, 300000), Rect(1, 450000, 350000, 400000, 300000), 60000, 4},
-        {Circle(0, 0, 0, 400000), Circle(1, 500000, 0, 400000), 100000, 0},
-        {Circle(0, 0, 0, 400000), Circle(1, 500000, 0, 400000), 100001, 4},
-        {Circle(0, 0, 0, 400000), Rect(1, 450000, 250000, 400000, 300000), 69000, 0},
-        {Circle(0, 0, 0, 400000), Rect(1, 450000, 250000, 400000, 300000), 69300, 4},
+        {Rect(0, 0, 0, 400000, 300000), Rect(1, 500000, 0, 400000, 300000), 100000, PlacementCheck::Allowed},
+        {Rect(0, 0, 0, 400000, 300000), Rect(1, 500000, 0, 400000, 300000), 100001, PlacementCheck::TooClose},
+        {Rect(0, 0, 0, 400000, 300000), Rect(1, 450000, 350000, 400000, 300000), 50000,
+         PlacementCheck::Allowed},
+        {Rect(0, 0, 0, 400000, 300000), Rect(1, 450000, 350000, 400000, 300000), 60000,
+         PlacementCheck::TooClose},
+        {Circle(0, 0, 0, 400000), Circle(1, 500000, 0, 400000), 100000, PlacementCheck::Allowed},
+        {Circle(0, 0, 0, 400000), Circle(1, 500000, 0, 400000), 100001, PlacementCheck::TooClose},
+        {Circle(0, 0, 0, 400000), Rect(1, 450000, 250000, 400000, 300000), 69000, PlacementCheck::Allowed},
+        {Circle(0, 0, 0, 400000), Rect(1, 450000, 250000, 400000, 300000), 69300, PlacementCheck::TooClose},
         {Rect(0, 0, 0, 400000, 300000), Rect(1, 100000, 0, 400000, 300000), -50000,
-         4},  // overlap at any clearance
+         PlacementCheck::TooClose},  // overlap at any clearance
         {Rect(0, 0, 0, 400000, 300000), Rect(1, 400000, 0, 400000, 300000), -50000,
-         0},  // touching, clearance as 0
+         PlacementCheck::Allowed},  // touching, clearance as 0
     };
     const std::vector<MoldRecord> molds(2);
     for (const Case& c : cases) {
         LayoutResult r = StraightLayout();
         r.upperPlacements = {c.other};
         EXPECT_EQ(CheckPlacement(r, molds, Straight(), SpiderSide::Upper, -1, c.candidate, c.clearance),
-                  c.code)
+                  c.check)
             << "clearance " << c.clearance;
         // The other spider never conflicts.
-        EXPECT_EQ(CheckPlacement(r, molds, Straight(), SpiderSide::Lower, -1, c.candidate, c.clearance), 0);
+        EXPECT_EQ(CheckPlacement(r, molds, Straight(), SpiderSide::Lower, -1, c.candidate, c.clearance),
+                  PlacementCheck::Allowed);
     }
 }
 
@@ -95,20 +98,23 @@ TEST(CheckPlacement, SkipIndexAndCodeOrder)
     LayoutResult r = StraightLayout();
     r.upperPlacements = {Rect(0, 0, 0, 400000, 300000), Rect(1, 1000000, 0, 400000, 300000)};
     const PlacedMold moved = Rect(0, 100000, 0, 400000, 300000);
-    EXPECT_EQ(CheckPlacement(r, molds, Straight(), SpiderSide::Upper, -1, moved, 0), 4);
-    EXPECT_EQ(CheckPlacement(r, molds, Straight(), SpiderSide::Upper, 0, moved, 0), 0);
+    EXPECT_EQ(CheckPlacement(r, molds, Straight(), SpiderSide::Upper, -1, moved, 0),
+              PlacementCheck::TooClose);
+    EXPECT_EQ(CheckPlacement(r, molds, Straight(), SpiderSide::Upper, 0, moved, 0), PlacementCheck::Allowed);
     EXPECT_TRUE(IsPlacementAllowed(r, molds, Straight(), SpiderSide::Upper, 0, moved, 0));
-    EXPECT_EQ(CheckPlacement(r, molds, Straight(), SpiderSide::Upper, 5, moved, 0), 4);  // skips nothing
+    EXPECT_EQ(CheckPlacement(r, molds, Straight(), SpiderSide::Upper, 5, moved, 0),
+              PlacementCheck::TooClose);  // skips nothing
 
     // Outside the spider and overlapping another copy: code 1 first.
     const PlacedMold far = Rect(1, 1900000, 0, 400000, 300000);
     r.upperPlacements.push_back(Rect(0, 1900000, 0, 100000, 100000));
-    EXPECT_EQ(CheckPlacement(r, molds, Straight(), SpiderSide::Upper, -1, far, 0), 1);
+    EXPECT_EQ(CheckPlacement(r, molds, Straight(), SpiderSide::Upper, -1, far, 0),
+              PlacementCheck::OutsideSpider);
 
     // Outside the envelope (code 2) wins over overlap too.
     r.envelopeRadius = 500000;
     EXPECT_EQ(CheckPlacement(r, molds, Straight(), SpiderSide::Upper, -1, Rect(1, 0, 0, 400000, 300000), 0),
-              2);
+              PlacementCheck::OutsideEnvelope);
 }
 
 TEST(FootprintWithinRadius, CornersCircleAndNonPositiveRadius)
@@ -130,7 +136,7 @@ TEST(FootprintWithinRadius, CornersCircleAndNonPositiveRadius)
     r.spiderRadius = -2000000;
     const std::vector<MoldRecord> molds(1);
     EXPECT_EQ(CheckPlacement(r, molds, Straight(), SpiderSide::Upper, -1, Rect(0, 0, 0, 100000, 100000), 0),
-              1);
+              PlacementCheck::OutsideSpider);
 }
 
 TEST(FitsRotationEnvelope, StraightSphereBoundary)
@@ -182,8 +188,8 @@ TEST(FitsRotationEnvelope, NoEnvelopeAndOffsetArm)
     LayoutResult r;
     r.spiderRadius = 400000;
     r.envelopeRadius = 500000;
-    EXPECT_EQ(CheckPlacement(r, molds, offset, SpiderSide::Lower, -1, p, 0), 2);
-    EXPECT_EQ(CheckPlacement(r, molds, offset, SpiderSide::Upper, -1, p, 0), 0);
+    EXPECT_EQ(CheckPlacement(r, molds, offset, SpiderSide::Lower, -1, p, 0), PlacementCheck::OutsideEnvelope);
+    EXPECT_EQ(CheckPlacement(r, molds, offset, SpiderSide::Upper, -1, p, 0), PlacementCheck::Allowed);
 }
 
 TEST(IntrudesCentreDeadZone, MoldsStandAwayFromTheCentre)
@@ -199,7 +205,7 @@ TEST(IntrudesCentreDeadZone, MoldsStandAwayFromTheCentre)
     nobody.moldIndex = 4;
     EXPECT_FALSE(IntrudesCentreDeadZone(nobody, SpiderSide::Upper, 900.0, molds));
     LayoutResult r = StraightLayout();
-    EXPECT_EQ(CheckPlacement(r, molds, Straight(), SpiderSide::Lower, -1, p, 0), 0);
+    EXPECT_EQ(CheckPlacement(r, molds, Straight(), SpiderSide::Lower, -1, p, 0), PlacementCheck::Allowed);
 }
 
 TEST(CheckMovedPlacement, StopsShortOfAnObstacle)
@@ -217,10 +223,12 @@ TEST(CheckMovedPlacement, StopsShortOfAnObstacle)
     // 28 halvings of the 1.5 m path end within a hundredth of a micrometre of the last free
     // point, 100 mm before copy 1, and the rounded probe lands on it exactly.
     EXPECT_EQ(moved.x, 300000);
-    EXPECT_EQ(CheckPlacement(r, molds, Straight(), SpiderSide::Upper, 0, moved, 100000), 0);
+    EXPECT_EQ(CheckPlacement(r, molds, Straight(), SpiderSide::Upper, 0, moved, 100000),
+              PlacementCheck::Allowed);
     PlacedMold target = r.upperPlacements[0];
     target.x = 700000;
-    EXPECT_EQ(CheckPlacement(r, molds, Straight(), SpiderSide::Upper, 0, target, 100000), 4);
+    EXPECT_EQ(CheckPlacement(r, molds, Straight(), SpiderSide::Upper, 0, target, 100000),
+              PlacementCheck::TooClose);
 
     // A free target is taken as is.
     const PlacedMold free =

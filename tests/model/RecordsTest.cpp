@@ -80,7 +80,7 @@ LayoutResult Filled()
 {
     LayoutResult r;
     r.feasible = true;
-    r.resultCode = 1;
+    r.resultCode = SolveStatus::AllPlaced;
     r.reason = QStringLiteral("ok");
     r.strategy = QStringLiteral("s");
     r.searchModeName = QStringLiteral("deep");
@@ -89,7 +89,7 @@ LayoutResult Filled()
     r.lowerPlacements = {PlacedMold{}};
     r.unplacedMolds = {3};
     r.notes = {QStringLiteral("note")};
-    r.issues = {LayoutIssue{1, -1, 2}};
+    r.issues = {LayoutIssue{LayoutIssueCode::NoRoom, -1, 2}};
     r.requestPlacements = {RequestPlacement{7, true, SpiderSide::Upper, 10, 20}};
     r.searchStats.enabled = true;
     r.searchStats.attempts = 4;
@@ -117,7 +117,7 @@ TEST(LayoutResultValue, CopyMoveAndReset)
     EXPECT_TRUE(copy.reason.isEmpty() && copy.strategy.isEmpty() && copy.searchModeName.isEmpty());
     EXPECT_TRUE(copy.notes.isEmpty() && copy.issues.empty() && copy.unplacedMolds.empty());
     EXPECT_TRUE(copy.requestPlacements.empty());
-    EXPECT_EQ(copy.resultCode, 1);  // plain members are copied
+    EXPECT_EQ(copy.resultCode, SolveStatus::AllPlaced);  // plain members are copied
 
     MoveAssignLayoutResult(moved, moved);
     EXPECT_EQ(moved, source);

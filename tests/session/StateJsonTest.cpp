@@ -47,7 +47,7 @@ LayoutPage OffsetArmPage()
     page.rules.searchMode = SearchMode::Balanced;
     LayoutResult& r = page.result;
     r.feasible = true;
-    r.resultCode = 1;
+    r.resultCode = SolveStatus::AllPlaced;
     r.requestedCount = 3;
     r.placedCount = 3;
     r.offsetArmRiserHeight = 250000;
@@ -138,15 +138,15 @@ TEST(StateJson, CaseTable)
          QStringLiteral(R"("searchMode":"deep"})")},
         {"unknown search mode", [](LayoutPage& p) { p.rules.searchMode = static_cast<SearchMode>(9); },
          QStringLiteral(R"("searchMode":"fast"})")},
-        {"status 0", [](LayoutPage& p) { p.result.resultCode = 0; },
+        {"status 0", [](LayoutPage& p) { p.result.resultCode = SolveStatus::None; },
          QStringLiteral(R"("resultCode":"unknown")")},
-        {"status 15", [](LayoutPage& p) { p.result.resultCode = 15; },
+        {"status 15", [](LayoutPage& p) { p.result.resultCode = static_cast<SolveStatus>(15); },
          QStringLiteral(R"("resultCode":"unknown")")},
-        {"status 2", [](LayoutPage& p) { p.result.resultCode = 2; },
+        {"status 2", [](LayoutPage& p) { p.result.resultCode = SolveStatus::Partial; },
          QStringLiteral(R"("resultCode":"partial")")},
-        {"status 12", [](LayoutPage& p) { p.result.resultCode = 12; },
+        {"status 12", [](LayoutPage& p) { p.result.resultCode = SolveStatus::EnvelopeAndNoRoom; },
          QStringLiteral(R"("resultCode":"mixed_envelope_and_space")")},
-        {"status 14", [](LayoutPage& p) { p.result.resultCode = 14; },
+        {"status 14", [](LayoutPage& p) { p.result.resultCode = SolveStatus::ArmLoad; },
          QStringLiteral(R"("resultCode":"exceeds_weight_capacity")")},
         {"unplaced copies",
          [](LayoutPage& p) {

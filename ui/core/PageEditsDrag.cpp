@@ -93,8 +93,8 @@ void PageEdits::Layout2dMouseMove(const ControlRef& sender, float x, float y)
         PlacedMold wanted = (*copies)[static_cast<std::size_t>(index)];
         wanted.x = tx;
         wanted.y = ty;
-        const std::int32_t code = CheckPlacement(page.result, page.molds, *arm, side, index, wanted, e);
-        reason = DragBlockedText(owner_.Language(), code);
+        const PlacementCheck check = CheckPlacement(page.result, page.molds, *arm, side, index, wanted, e);
+        reason = DragBlockedText(owner_.Language(), check);
     }
     PlacedMold& current = (*copies)[static_cast<std::size_t>(index)];
     if (accepted.x != current.x || accepted.y != current.y) {

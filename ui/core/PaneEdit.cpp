@@ -88,13 +88,14 @@ std::int32_t FindNearestPlacement(const std::vector<PlacedMold>& copies, std::in
     return best;
 }
 
-QString DragBlockedText(UiLanguage language, std::int32_t code)
+QString DragBlockedText(UiLanguage language, PlacementCheck check)
 {
-    switch (code) {
-    case kPlacementOutsideSpider: return PickUiText(language, kTouchesSpider);
-    case kPlacementOutsideEnvelope: return PickUiText(language, kTouchesEnvelope);
-    case kPlacementInDeadZone: return PickUiText(language, kEntersDeadHeight);
-    case kPlacementTooClose: return PickUiText(language, kOverlaps);
-    default: return PickUiText(language, kNotAvailable);
+    switch (check) {
+    case PlacementCheck::OutsideSpider: return PickUiText(language, kTouchesSpider);
+    case PlacementCheck::OutsideEnvelope: return PickUiText(language, kTouchesEnvelope);
+    case PlacementCheck::InDeadZone: return PickUiText(language, kEntersDeadHeight);
+    case PlacementCheck::TooClose: return PickUiText(language, kOverlaps);
+    case PlacementCheck::Allowed: break;
     }
+    return PickUiText(language, kNotAvailable);
 }

@@ -4,6 +4,7 @@
 
 #include "model/LayoutResult.h"
 #include "model/Pane2dGeometry.h"
+#include "model/PlacementRules.h"
 #include "model/DisplayText.h"
 #include "model/Records.h"
 #include "ui/core/ViewPane.h"
@@ -32,5 +33,5 @@ std::int32_t FindNearestPlacement(const std::vector<PlacedMold>& copies, std::in
 // The copies differ in mold, centre, size or rotation.
 bool IsPlacementChanged(const PlacedMold& a, const PlacedMold& b);
 
-// Why a drag stops, for a placement check code.
-QString DragBlockedText(UiLanguage language, std::int32_t code);
+// Why a drag stops, for what the placement check found.
+QString DragBlockedText(UiLanguage language, PlacementCheck check);

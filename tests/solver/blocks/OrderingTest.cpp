@@ -2,6 +2,7 @@
 #include "solver/OrderingVariants.h"
 #include "solver/PendingMolds.h"
 #include "solver/SpiderState.h"
+#include "tests/common/EnumNames.h"
 
 #include <gtest/gtest.h>
 
@@ -124,18 +125,29 @@ TEST(PendingMolds, BaseOrder)
     EXPECT_FALSE(ComparePendingMolds(a, b));
 }
 
+TEST(PendingMolds, UnplacedReasonCodeNames)
+{
+    const hvtest::EnumNameRow<UnplacedReasonCode> rows[] = {
+        {UnplacedReasonCode::Envelope, 0, "envelope"},
+        {UnplacedReasonCode::Space, 1, "space"},
+        {UnplacedReasonCode::Load, 2, "load"},
+    };
+    hvtest::ExpectNameTable<UnplacedReasonCode>(rows, UnplacedReasonCodeName, UnplacedReasonCodeFromName);
+    EXPECT_EQ(UnplacedReasonCodeName(static_cast<UnplacedReasonCode>(3)), QStringLiteral("unknown"));
+}
+
 TEST(PendingMolds, EnvelopeBlockedAndUnplacedReason)
 {
     PendingMold e = Entry(0, 1.0);
     e.radiusLimit = 300000;
     e.radiusRequirement = 300.0;
     EXPECT_FALSE(IsEnvelopeBlocked(e));
-    EXPECT_EQ(UnplacedReason(e), kUnplacedSpace);
+    EXPECT_EQ(UnplacedReason(e), UnplacedReasonCode::Space);
     e.loadBlocked = true;
-    EXPECT_EQ(UnplacedReason(e), kUnplacedLoad);
+    EXPECT_EQ(UnplacedReason(e), UnplacedReasonCode::Load);
     e.radiusRequirement = 300.0 + 2e-9;
     EXPECT_TRUE(IsEnvelopeBlocked(e));
-    EXPECT_EQ(UnplacedReason(e), kUnplacedEnvelope);  // envelope wins over load
+    EXPECT_EQ(UnplacedReason(e), UnplacedReasonCode::Envelope);  // envelope wins over load
     e.radiusRequirement = 0.0;
     e.radiusLimit = 0;
     EXPECT_TRUE(IsEnvelopeBlocked(e));
@@ -369,7 +381,7 @@ TEST(PendingMolds, FiguresThatAreNotNumbersBlockTheCopy)
     e.radiusLimit = 300000;
     e.radiusRequirement = std::numeric_limits<double>::quiet_NaN();
     EXPECT_TRUE(IsEnvelopeBlocked(e));
-    EXPECT_EQ(UnplacedReason(e), kUnplacedEnvelope);
+    EXPECT_EQ(UnplacedReason(e), UnplacedReasonCode::Envelope);
     e.radiusRequirement = std::numeric_limits<double>::infinity();
     EXPECT_TRUE(IsEnvelopeBlocked(e));
 

@@ -37,12 +37,12 @@ void SweepAllocationFailures(const std::function<LayoutResult()>& call)
         ASSERT_FALSE(threw) << "an exception escaped with an allocation budget of " << budget;
         if (budget == 0) {
             // Nothing at all could be allocated: the solve says so.
-            EXPECT_EQ(result.resultCode, kStatusInvalidRequest);
+            EXPECT_EQ(result.resultCode, SolveStatus::InvalidRequest);
             EXPECT_EQ(result.reason, QStringLiteral("Not enough memory to complete the solve."));
         }
         if (!exhausted) {
             completed = true;
-        } else if (result.resultCode == kStatusInvalidRequest && result.strategy.isEmpty()) {
+        } else if (result.resultCode == SolveStatus::InvalidRequest && result.strategy.isEmpty()) {
             EXPECT_FALSE(result.feasible);
         }
     }

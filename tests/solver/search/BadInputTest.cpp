@@ -70,13 +70,13 @@ TEST(BadInput, AbsurdMoldsAndArmsGiveResults)
             SCOPED_TRACE("arm " + std::to_string(a) + ", quantities " + std::to_string(q));
             const LayoutResult r =
                 RunLayoutSearchUnconstrainedWithClearance(molds, quantitySets[q], arms[a], options);
-            EXPECT_GE(r.resultCode, 1);
-            if (r.resultCode == 1 || r.resultCode >= 10) {
+            EXPECT_NE(r.resultCode, SolveStatus::None);
+            if (StatusHasLayout(r.resultCode)) {
                 EXPECT_TRUE(CheckCopiesAccounted(r, molds, quantitySets[q]));
             }
         }
         for (const MoldRecord& mold : molds)
-            EXPECT_GE(CheckCenterFit(mold, arms[a], options).resultCode, 1);
+            EXPECT_NE(CheckCenterFit(mold, arms[a], options).resultCode, SolveStatus::None);
     }
 }
 

@@ -12,7 +12,7 @@ TEST(CentreFit, FittingMoldOnAnOffsetArm)
     options.searchMode = SearchMode::Deep;
     const MoldRecord mold = Mold("A", 600, 400, 300, 40);
     const LayoutResult r = CheckCenterFit(mold, OffsetArm(), options);
-    EXPECT_EQ(r.resultCode, 1);
+    EXPECT_EQ(r.resultCode, SolveStatus::AllPlaced);
     EXPECT_TRUE(r.feasible);
     EXPECT_EQ(r.strategy, QStringLiteral("CenterFitOffsetArm"));
     EXPECT_EQ(r.searchModeName, QStringLiteral("deep"));
@@ -39,7 +39,7 @@ TEST(CentreFit, FittingRoundMoldOnAStraightArmInChinese)
 {
     const MoldRecord mold = Mold("D", 500, 500, 300, 40, true);
     const LayoutResult r = CheckCenterFit(mold, StraightArm(), Chinese());
-    EXPECT_EQ(r.resultCode, 1);
+    EXPECT_EQ(r.resultCode, SolveStatus::AllPlaced);
     EXPECT_EQ(r.strategy, QStringLiteral("CenterFitStub"));
     EXPECT_EQ(r.reason, QStringLiteral("模具居中后仍在圆形模盘范围内。"));
     ASSERT_EQ(r.upperPlacements.size(), 1u);
@@ -55,7 +55,7 @@ struct FaultCase {
     const char* what;
     MoldRecord mold;
     ArmModel arm;
-    std::int32_t status;
+    SolveStatus status;
     QString en;
     QString zh;
     LayoutIssue issue;
@@ -70,31 +70,31 @@ TEST(CentreFit, FaultsInTheirOrder)
         {"spider diameter before footprint",
          Mold("A", 0, 0, 300, 0),
          noDiameter,
-         6,
+         SolveStatus::NoSpiderDiameter,
          QStringLiteral("The selected arm is missing spider diameter data."),
          QStringLiteral("所选模盘缺少直径数据。"),
-         {2, -1, 1}},
+         {LayoutIssueCode::InvalidInput, -1, 1}},
         {"footprint before weight",
          Mold("A", 400, 0, 300, 0),
          StraightArm(),
-         7,
+         SolveStatus::InvalidFootprint,
          QStringLiteral("The mold footprint is missing or invalid."),
          QStringLiteral("模具占地尺寸缺失或无效。"),
-         {2, 0, 1}},
+         {LayoutIssueCode::InvalidInput, 0, 1}},
         {"weight",
          Mold("A", 400, 300, 300, -1),
          StraightArm(),
-         8,
+         SolveStatus::InvalidWeight,
          QStringLiteral("The mold weight is missing or invalid."),
          QStringLiteral("模具重量缺失或无效。"),
-         {2, 0, 1}},
+         {LayoutIssueCode::InvalidInput, 0, 1}},
         {"load",
          Mold("A", 400, 300, 300, 100.001),
          StraightArm(100.0),
-         14,
+         SolveStatus::ArmLoad,
          QStringLiteral("The mold weight exceeds the arm maximum load weight."),
          QStringLiteral("模具重量超过工作臂最大承载重量。"),
-         {4, 0, 1}},
+         {LayoutIssueCode::ArmLoad, 0, 1}},
     };
     for (const FaultCase& c : cases) {
         SCOPED_TRACE(c.what);
@@ -114,8 +114,9 @@ TEST(CentreFit, FaultsInTheirOrder)
 TEST(CentreFit, LoadLimitSlackAndNoLimit)
 {
     EXPECT_EQ(CheckCenterFit(Mold("A", 400, 300, 300, 100.00005), StraightArm(100.0), English()).resultCode,
-              1);
-    EXPECT_EQ(CheckCenterFit(Mold("A", 400, 300, 300, 500), StraightArm(0.0), English()).resultCode, 1);
+              SolveStatus::AllPlaced);
+    EXPECT_EQ(CheckCenterFit(Mold("A", 400, 300, 300, 500), StraightArm(0.0), English()).resultCode,
+              SolveStatus::AllPlaced);
 }
 
 TEST(CentreFit, TooTallForTheEnvelope)
@@ -123,10 +124,10 @@ TEST(CentreFit, TooTallForTheEnvelope)
     for (const bool offset : {false, true}) {
         const MoldRecord mold = Mold("T", 400, 300, offset ? 1600 : 750, 30);
         const LayoutResult r = CheckCenterFit(mold, offset ? OffsetArm() : StraightArm(), English());
-        EXPECT_EQ(r.resultCode, 10);
+        EXPECT_EQ(r.resultCode, SolveStatus::Envelope);
         EXPECT_FALSE(r.feasible);
         EXPECT_EQ(r.unplacedMolds, (std::vector<std::int32_t>{0}));
-        EXPECT_EQ(r.issues, (std::vector<LayoutIssue>{{0, 0, 1}}));
+        EXPECT_EQ(r.issues, (std::vector<LayoutIssue>{{LayoutIssueCode::RotationEnvelope, 0, 1}}));
         EXPECT_EQ(r.reason, offset
                                 ? QStringLiteral("The centered mold exceeds the current Offset Arm envelope.")
                                 : QStringLiteral("The centered mold exceeds the current rotation envelope."));
@@ -137,7 +138,8 @@ TEST(CentreFit, TooTallForTheEnvelope)
                          : QStringLiteral("模具居中后超出当前加热室回转空间允许范围。"));
     }
     // A footprint wider than the limit at its height also fails.
-    EXPECT_EQ(CheckCenterFit(Mold("W", 1900, 300, 300, 30), StraightArm(), English()).resultCode, 10);
+    EXPECT_EQ(CheckCenterFit(Mold("W", 1900, 300, 300, 30), StraightArm(), English()).resultCode,
+              SolveStatus::Envelope);
     EXPECT_EQ(CheckCenterFit(Mold("W", 1900, 300, 300, 30), StraightArm(), Chinese()).reason,
               QStringLiteral("模具居中后超出当前加热室回转空间允许范围。"));
 }

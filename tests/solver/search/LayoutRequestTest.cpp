@@ -73,9 +73,9 @@ TargetMolds MoldsOf(const MasterdataCatalog& catalog, std::initializer_list<std:
 void ExpectRequestFailure(const LayoutResult& r, const char* message)
 {
     EXPECT_FALSE(r.feasible);
-    EXPECT_EQ(r.resultCode, 3);
+    EXPECT_EQ(r.resultCode, SolveStatus::InvalidRequest);
     EXPECT_EQ(r.reason, QString::fromLatin1(message));
-    EXPECT_EQ(r.issues, (std::vector<LayoutIssue>{{2, -1, 1}}));
+    EXPECT_EQ(r.issues, (std::vector<LayoutIssue>{{LayoutIssueCode::InvalidInput, -1, 1}}));
     EXPECT_TRUE(r.strategy.isEmpty());
     EXPECT_TRUE(r.requestPlacements.empty());
     EXPECT_EQ(r.requestedCount, 0);
@@ -137,7 +137,7 @@ TEST(LayoutRequest, MissingCatalogIsTheFirstValidationMessage)
                          "layout request references an unknown machine arm");
     LayoutResult out;
     EXPECT_FALSE(CheckEmptyArmLoadFeasibility(options, f.Request({}, {0}, {}), &out));
-    EXPECT_EQ(out.resultCode, 3);
+    EXPECT_EQ(out.resultCode, SolveStatus::InvalidRequest);
 }
 
 TEST(LayoutRequest, DefaultEntryPointsUseTheEmptyProcessCatalog)
@@ -157,7 +157,7 @@ TEST(LayoutRequest, EverythingRemovedIsAnEmptyFeasibleAnswer)
     const LayoutResult r =
         SolveLayoutRequestUnconstrained(f.Options(), f.Request({At(5), At(6)}, {}, {5, 6}));
     EXPECT_TRUE(r.feasible);
-    EXPECT_EQ(r.resultCode, 1);
+    EXPECT_EQ(r.resultCode, SolveStatus::AllPlaced);
     EXPECT_EQ(r.beginMovedCount, 2);
     EXPECT_EQ(r.changedCount, 0);
     EXPECT_TRUE(r.reason.isEmpty());
@@ -172,7 +172,7 @@ TEST(LayoutRequest, BeginStateCounts)
     const SolveOptions options = f.Options();
     // Target [5, 7]; the first copy of an empty arm lands at the centre of the upper spider, unrotated.
     const LayoutResult kept = SolveLayoutRequestUnconstrained(options, f.Request({At(5)}, {7}, {}));
-    ASSERT_EQ(kept.resultCode, 1);
+    ASSERT_EQ(kept.resultCode, SolveStatus::AllPlaced);
     ASSERT_EQ(kept.requestPlacements.size(), 2u);
     const auto placedFive = std::find_if(kept.requestPlacements.begin(), kept.requestPlacements.end(),
                                          [](const RequestPlacement& p) { return p.moldId == 5; });
@@ -212,10 +212,10 @@ TEST(LayoutRequest, UnplacedBeginMoldCountsAsMovedNotChanged)
         SolveLayoutRequestUnconstrained(f.Options(), f.Request({At(0), At(1), At(2)}, {}, {}), &search);
     EXPECT_EQ(r.requestedCount, 3);
     EXPECT_EQ(r.placedCount, 2);  // one copy per spider
-    EXPECT_EQ(r.resultCode, 11);
+    EXPECT_EQ(r.resultCode, SolveStatus::NoRoom);
     EXPECT_EQ(r.unplacedMolds.size(), 1u);
     EXPECT_EQ(r.issues.size(), 1u);
-    EXPECT_EQ(r.issues[0].code, kIssueNoRoom);
+    EXPECT_EQ(r.issues[0].code, LayoutIssueCode::NoRoom);
     // The issue names the mold id of the unplaced copy (ids equal target positions here).
     EXPECT_EQ(r.issues[0].moldIndex, r.unplacedMolds[0]);
     std::int32_t missingMoved = 0;
@@ -236,8 +236,10 @@ TEST(LayoutRequest, SearchFailureIssuesNameMoldIds)
 {
     const CatalogFixture f(StraightArm());
     const LayoutResult r = SolveLayoutRequestUnconstrained(f.Options(), f.Request({}, {3, 8}, {}));
-    EXPECT_EQ(r.resultCode, 8);
-    EXPECT_EQ(r.issues, (std::vector<LayoutIssue>{{2, 8, 1}}));  // target position 1 holds id 8
+    EXPECT_EQ(r.resultCode, SolveStatus::InvalidWeight);
+    EXPECT_EQ(
+        r.issues,
+        (std::vector<LayoutIssue>{{LayoutIssueCode::InvalidInput, 8, 1}}));  // target position 1 holds id 8
     EXPECT_EQ(r.requestedCount, 2);
     EXPECT_EQ(r.reason, QStringLiteral("One selected product has missing or invalid mold weight."));
 }
@@ -246,7 +248,7 @@ TEST(LayoutRequest, OffsetArmPlacementsAreAllUpper)
 {
     const CatalogFixture f(OffsetArm());
     const LayoutResult r = SolveLayoutRequestUnconstrained(f.Options(), f.Request({}, {0, 1, 2}, {}));
-    ASSERT_EQ(r.resultCode, 1);
+    ASSERT_EQ(r.resultCode, SolveStatus::AllPlaced);
     ASSERT_EQ(r.requestPlacements.size(), 3u);
     for (const RequestPlacement& p : r.requestPlacements)
         EXPECT_EQ(p.side, SpiderSide::Upper);
@@ -263,7 +265,7 @@ TEST(LayoutRequest, ManualMovesUseTargetPositions)
     const std::vector<ManualMove> moves{
         {1, -1, false, SpiderSide::Lower, 0, 0, ManualMoveKind::KeepOnSpider}};
     const LayoutResult r = SolveLayoutRequest(f.Options(), f.Request({At(6)}, {2}, {}), moves);
-    ASSERT_EQ(r.resultCode, 1);
+    ASSERT_EQ(r.resultCode, SolveStatus::AllPlaced);
     EXPECT_TRUE(r.strategy.startsWith(QStringLiteral("DualSphereGreedyV4Constrained/")));
     const auto two = std::find_if(r.requestPlacements.begin(), r.requestPlacements.end(),
                                   [](const RequestPlacement& p) { return p.moldId == 2; });
@@ -281,22 +283,22 @@ TEST(LayoutRequest, EmptyArmLoadFeasibility)
 
     LayoutResult out;
     EXPECT_FALSE(CheckEmptyArmLoadFeasibility(options, f.Request({At(1)}, {2}, {}), &out));
-    EXPECT_EQ(out.resultCode, 3);
+    EXPECT_EQ(out.resultCode, SolveStatus::InvalidRequest);
     EXPECT_EQ(
         out.reason,
         QStringLiteral("empty-arm load feasibility requires an empty begin state and add-only load change"));
-    EXPECT_EQ(out.issues, (std::vector<LayoutIssue>{{2, -1, 1}}));
+    EXPECT_EQ(out.issues, (std::vector<LayoutIssue>{{LayoutIssueCode::InvalidInput, -1, 1}}));
     EXPECT_FALSE(CheckEmptyArmLoadFeasibility(options, f.Request({}, {2}, {3}), nullptr));
 
     EXPECT_TRUE(CheckEmptyArmLoadFeasibility(options, f.Request({}, {0, 1}, {}), &out));
     EXPECT_EQ(out.placedCount, 2);
-    EXPECT_EQ(out.resultCode, 1);
+    EXPECT_EQ(out.resultCode, SolveStatus::AllPlaced);
     const TargetMolds two = MoldsOf(f.catalog, {0, 1});
     EXPECT_TRUE(FinalLayoutValid(out, two.molds, two.quantities, loaded, options));
 
     // Three 50 kg copies on a 120 kg arm: the third is refused by the load.
     EXPECT_FALSE(CheckEmptyArmLoadFeasibility(options, f.Request({}, {0, 1, 2}, {}), &out));
-    EXPECT_EQ(out.resultCode, 14);
+    EXPECT_EQ(out.resultCode, SolveStatus::ArmLoad);
     EXPECT_EQ(out.placedCount, 2);
     const TargetMolds three = MoldsOf(f.catalog, {0, 1, 2});
     EXPECT_TRUE(FinalLayoutValid(out, three.molds, three.quantities, loaded, options));  // load kept too
@@ -340,7 +342,7 @@ TEST(LayoutRequest, ManyCatalogCopiesAreAnsweredQuickly)
     const LayoutResult r = SolveLayoutRequestUnconstrained(options, request);
     EXPECT_EQ(r.requestedCount, 20000);
     EXPECT_EQ(r.placedCount, 2);
-    EXPECT_EQ(r.resultCode, 11);
+    EXPECT_EQ(r.resultCode, SolveStatus::NoRoom);
     EXPECT_EQ(r.unplacedMolds.size(), 19998u);
     EXPECT_EQ(r.notes.front(),
               QStringLiteral("Unplaced 19998: remaining upper/lower spider space is insufficient. "

@@ -62,25 +62,29 @@ TEST(RandomRequests, EveryLayoutKeepsTheRulesAndAccountsForEveryCopy)
         EXPECT_EQ(r.requestedCount, requested);
         EXPECT_EQ(r.placedCount + static_cast<std::int32_t>(r.unplacedMolds.size()), requested);
         if (requested == 0) {
-            EXPECT_EQ(r.resultCode, 5);
+            EXPECT_EQ(r.resultCode, SolveStatus::NothingRequested);
         } else if (r.unplacedMolds.empty()) {
-            EXPECT_EQ(r.resultCode, 1);
+            EXPECT_EQ(r.resultCode, SolveStatus::AllPlaced);
             EXPECT_TRUE(r.feasible);
             EXPECT_TRUE(r.issues.empty());
         } else {
             EXPECT_FALSE(r.feasible);
-            EXPECT_TRUE(r.resultCode >= 10 && r.resultCode <= 14 && r.resultCode != 13) << r.resultCode;
+            EXPECT_TRUE(StatusHasLayout(r.resultCode) && r.resultCode != SolveStatus::AllPlaced)
+                << SolveStatusName(r.resultCode).toStdString();
             std::int32_t issueCopies = 0;
             for (const LayoutIssue& issue : r.issues)
                 issueCopies += issue.count;
             EXPECT_EQ(issueCopies, static_cast<std::int32_t>(r.unplacedMolds.size()));
             bool envelope = false, space = false, load = false;
             for (const LayoutIssue& issue : r.issues) {
-                envelope |= issue.code == kIssueRotationEnvelope;
-                space |= issue.code == kIssueNoRoom;
-                load |= issue.code == kIssueArmLoad;
+                envelope |= issue.code == LayoutIssueCode::RotationEnvelope;
+                space |= issue.code == LayoutIssueCode::NoRoom;
+                load |= issue.code == LayoutIssueCode::ArmLoad;
             }
-            const std::int32_t expected = envelope && space ? 12 : envelope ? 10 : space ? 11 : 14;
+            const SolveStatus expected = envelope && space ? SolveStatus::EnvelopeAndNoRoom
+                                         : envelope        ? SolveStatus::Envelope
+                                         : space           ? SolveStatus::NoRoom
+                                                           : SolveStatus::ArmLoad;
             EXPECT_EQ(r.resultCode, expected);
             EXPECT_TRUE(envelope || space || load);
         }
@@ -100,7 +104,7 @@ TEST(RandomRequests, EveryLayoutKeepsTheRulesAndAccountsForEveryCopy)
         else
             BuildSideChangeMoves(r, SpiderSide::Upper, index, SpiderSide::Lower, moves);
         const LayoutResult edited = RunLayoutSearchWithClearance(molds, qty, arm, moves, options);
-        if (edited.resultCode == kStatusManualMoveFailed) {
+        if (edited.resultCode == SolveStatus::ManualMoveFailed) {
             EXPECT_TRUE(UpperOrSinglePlacements(edited).empty());
             EXPECT_EQ(edited.issues.size(), 1u);
             continue;

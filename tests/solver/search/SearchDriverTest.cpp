@@ -100,7 +100,7 @@ TEST(SearchDriver, DefaultSearchCollectsNothing)
 {
     const LayoutResult r = RunLayoutSearchUnconstrained(kTwoSmall, kTwo, StraightArm(), English());
     EXPECT_EQ(r.searchStats, SearchStats{});
-    EXPECT_EQ(r.resultCode, 1);
+    EXPECT_EQ(r.resultCode, SolveStatus::AllPlaced);
     EXPECT_EQ(r.searchModeName, QStringLiteral("fast"));
     EXPECT_TRUE(FinalLayoutValid(r, kTwoSmall, kTwo, StraightArm(), English()));
 }

@@ -21,6 +21,19 @@
 
 inline constexpr Length kMm = 1000;
 
+// The statuses a solve returns with a layout: every copy placed, or some left over.
+inline bool StatusHasLayout(SolveStatus status)
+{
+    switch (status) {
+    case SolveStatus::AllPlaced:
+    case SolveStatus::Envelope:
+    case SolveStatus::NoRoom:
+    case SolveStatus::EnvelopeAndNoRoom:
+    case SolveStatus::ArmLoad: return true;
+    default: return false;
+    }
+}
+
 // Straight arm: spider 2000 mm, envelope 2400 mm, spider spacing 900 mm. A mold of height h
 // may reach sqrt(1200² - (450 + h)²) mm from the spider centre (936.749 mm at 300 mm high).
 inline ArmModel StraightArm(double maxLoadKg = 0.0)
@@ -95,12 +108,12 @@ inline ::testing::AssertionResult PassesPlacementRules(const LayoutResult& resul
         const std::vector<PlacedMold>& list =
             upper ? UpperOrSinglePlacements(result) : LowerPlacements(result);
         for (std::size_t i = 0; i < list.size(); ++i) {
-            const std::int32_t code =
+            const PlacementCheck check =
                 CheckPlacement(result, molds, arm, side, static_cast<std::int32_t>(i), list[i], clearance);
-            if (code != kPlacementAllowed)
-                return ::testing::AssertionFailure()
-                       << (upper ? "upper" : "lower") << " placement " << i << " "
-                       << SolverTestDescribe(list[i]) << " breaks rule " << code;
+            if (check != PlacementCheck::Allowed)
+                return ::testing::AssertionFailure() << (upper ? "upper" : "lower") << " placement " << i
+                                                     << " " << SolverTestDescribe(list[i]) << " breaks rule "
+                                                     << PlacementCheckName(check).toStdString();
         }
     }
     return ::testing::AssertionSuccess();

@@ -42,7 +42,7 @@ struct Scenario {
     std::vector<MoldRecord> molds;
     std::vector<std::int32_t> quantities;
     std::vector<ManualMove> moves;
-    std::int32_t status;
+    SolveStatus status;
     bool feasible;
     QString reasonEn;
     QString reasonZh;
@@ -65,7 +65,7 @@ std::vector<Scenario> Scenarios()
                  {Small()},
                  {2},
                  {},
-                 1,
+                 SolveStatus::AllPlaced,
                  true,
                  QStringLiteral("The current layout placed all requested molds on the upper/lower spiders."),
                  QStringLiteral("当前配模结果已将全部待装模具分配到上/下盘。"),
@@ -78,7 +78,7 @@ std::vector<Scenario> Scenarios()
                  {Small()},
                  {2},
                  {},
-                 1,
+                 SolveStatus::AllPlaced,
                  true,
                  QStringLiteral("Offset Arm single-spider mode placed all requested molds."),
                  QStringLiteral("OffsetArm 单盘已装入全部待装模具。"),
@@ -91,7 +91,7 @@ std::vector<Scenario> Scenarios()
                  {Small()},
                  {0},
                  {},
-                 5,
+                 SolveStatus::NothingRequested,
                  true,
                  QStringLiteral("The current arm is empty. Set product quantities."),
                  QStringLiteral("当前模盘为空。请设置产品待装数量。"),
@@ -104,12 +104,12 @@ std::vector<Scenario> Scenarios()
                  {Small(), Small("B")},
                  {1},
                  {},
-                 6,
+                 SolveStatus::NoSpiderDiameter,
                  false,
                  QStringLiteral("The selected arm is missing spider diameter data."),
                  QStringLiteral("所选模盘缺少直径数据。"),
                  {},
-                 {{2, -1, 1}},
+                 {{LayoutIssueCode::InvalidInput, -1, 1}},
                  {},
                  QStringLiteral("DualSphereGreedyV4/fast/Tightness")});
     s.push_back({"invalid footprint",
@@ -117,12 +117,12 @@ std::vector<Scenario> Scenarios()
                  {Small(), Mold("Flat", 0, 300, 300, 20)},
                  {1, 1},
                  {},
-                 7,
+                 SolveStatus::InvalidFootprint,
                  false,
                  QStringLiteral("One selected product has missing or invalid mold footprint dimensions."),
                  QStringLiteral("所选产品中有模具占地尺寸缺失或无效。"),
                  {},
-                 {{2, 1, 1}},
+                 {{LayoutIssueCode::InvalidInput, 1, 1}},
                  {},
                  QStringLiteral("DualSphereGreedyV4/fast/Tightness")});
     // A (weight 0) has the larger area, so it comes first in base order and decides.
@@ -131,12 +131,12 @@ std::vector<Scenario> Scenarios()
                  {Mold("A", 400, 300, 300, 0), Mold("B", 0, 300, 300, 10)},
                  {1, 1},
                  {},
-                 8,
+                 SolveStatus::InvalidWeight,
                  false,
                  QStringLiteral("One selected product has missing or invalid mold weight."),
                  QStringLiteral("所选产品中有模具重量缺失或无效。"),
                  {},
-                 {{2, 0, 1}},
+                 {{LayoutIssueCode::InvalidInput, 0, 1}},
                  {},
                  QStringLiteral("DualSphereGreedyV4/fast/Tightness")});
     s.push_back({"list lengths differ",
@@ -144,12 +144,12 @@ std::vector<Scenario> Scenarios()
                  {Small(), Small("B")},
                  {1},
                  {},
-                 9,
+                 SolveStatus::ListLengthsDiffer,
                  false,
                  QStringLiteral("The mold list and requested quantity list have different lengths."),
                  QStringLiteral("模具列表与待装数量列表数量不一致。"),
                  {},
-                 {{2, -1, 1}},
+                 {{LayoutIssueCode::InvalidInput, -1, 1}},
                  {},
                  QStringLiteral("DualSphereGreedyV4/fast/Tightness")});
     s.push_back(
@@ -158,13 +158,13 @@ std::vector<Scenario> Scenarios()
          {Small(), Tall()},
          {1, 1},
          {},
-         10,
+         SolveStatus::Envelope,
          false,
          QStringLiteral("Some molds exceed the current rotation envelope after height is considered."),
          QStringLiteral("部分模具在考虑高度后超出当前加热室回转空间允许范围。"),
          {QStringLiteral("Unplaced 1: height and footprint exceed the current rotation envelope."),
           QStringLiteral("Tall x1: height and footprint exceed the rotation envelope."), kPriorityDualEn},
-         {{0, 1, 1}},
+         {{LayoutIssueCode::RotationEnvelope, 1, 1}},
          {1},
          QStringLiteral("DualSphereGreedyV4/fast/Tightness")});
     s.push_back(
@@ -173,13 +173,13 @@ std::vector<Scenario> Scenarios()
          {Tall()},
          {3},
          {},
-         10,
+         SolveStatus::Envelope,
          false,
          QStringLiteral("Some molds exceed the current rotation envelope after height is considered."),
          QStringLiteral("部分模具在考虑高度后超出当前加热室回转空间允许范围。"),
          {QStringLiteral("Unplaced 3: height and footprint exceed the current rotation envelope."),
           QStringLiteral("Tall x3: height and footprint exceed the rotation envelope."), kPriorityDualEn},
-         {{0, 0, 3}},
+         {{LayoutIssueCode::RotationEnvelope, 0, 3}},
          {0, 1, 2},
          QStringLiteral("DualSphereGreedyV4/fast/Tightness")});
     s.push_back(
@@ -188,7 +188,7 @@ std::vector<Scenario> Scenarios()
          {Big()},
          {3},
          {},
-         11,
+         SolveStatus::NoRoom,
          false,
          QStringLiteral(
              "Remaining dual-spider space is insufficient, so only some requested molds were placed."),
@@ -197,7 +197,7 @@ std::vector<Scenario> Scenarios()
               "Unplaced 1: remaining upper/lower spider space is insufficient. Try reducing quantity "
               "or choosing a larger machine."),
           QStringLiteral("Big x1: remaining upper/lower spider space is insufficient."), kPriorityDualEn},
-         {{1, 0, 1}},
+         {{LayoutIssueCode::NoRoom, 0, 1}},
          {2},
          QStringLiteral("DualSphereGreedyV4/fast/Tightness")});
     s.push_back(
@@ -206,7 +206,7 @@ std::vector<Scenario> Scenarios()
          {Big(), Tall()},
          {3, 1},
          {},
-         12,
+         SolveStatus::EnvelopeAndNoRoom,
          false,
          QStringLiteral(
              "Some molds exceed the rotation envelope; the rest lack remaining dual-spider space."),
@@ -214,7 +214,7 @@ std::vector<Scenario> Scenarios()
          {QStringLiteral("Unplaced 2: 1 exceed the rotation envelope, 1 lack remaining dual-spider space."),
           QStringLiteral("Big x1: remaining upper/lower spider space is insufficient."),
           QStringLiteral("Tall x1: height and footprint exceed the rotation envelope."), kPriorityDualEn},
-         {{1, 0, 1}, {0, 1, 1}},
+         {{LayoutIssueCode::NoRoom, 0, 1}, {LayoutIssueCode::RotationEnvelope, 1, 1}},
          {3, 2},
          QStringLiteral("DualSphereGreedyV4/fast/Tightness")});
     s.push_back({"manual move without a pending copy",
@@ -222,12 +222,12 @@ std::vector<Scenario> Scenarios()
                  {Small()},
                  {1},
                  {ManualMove{5, -1, false, SpiderSide::Upper, 0, 0, ManualMoveKind::KeepOnSpider}},
-                 13,
+                 SolveStatus::ManualMoveFailed,
                  false,
                  QStringLiteral("Could not find the manually moved mold in the pending mold list."),
                  QStringLiteral("无法从待装模具中找到指定手动移动对象。"),
                  {},
-                 {{3, 5, 1}},
+                 {{LayoutIssueCode::ManualMoveFailed, 5, 1}},
                  {},
                  QStringLiteral("DualSphereGreedyV4Constrained/fast/Tightness")});
     s.push_back({"offset arm move to the lower spider",
@@ -235,13 +235,13 @@ std::vector<Scenario> Scenarios()
                  {Small()},
                  {1},
                  {ManualMove{0, -1, false, SpiderSide::Lower, 0, 0, ManualMoveKind::KeepOnSpider}},
-                 13,
+                 SolveStatus::ManualMoveFailed,
                  false,
                  QStringLiteral(
                      "Offset Arm single-spider mode does not support assigning a mold to the lower spider."),
                  QStringLiteral("OffsetArm 单盘模盘不支持把模具指定到下盘。"),
                  {},
-                 {{3, 0, 1}},
+                 {{LayoutIssueCode::ManualMoveFailed, 0, 1}},
                  {},
                  QStringLiteral("SingleOffsetArmGreedyV1Constrained/fast/Tightness")});
     s.push_back({"arm load only",
@@ -249,14 +249,14 @@ std::vector<Scenario> Scenarios()
                  {Small("M40", 40.0)},
                  {3},
                  {},
-                 14,
+                 SolveStatus::ArmLoad,
                  false,
                  QStringLiteral(
                      "The arm load weight budget is insufficient, so only some requested molds were placed."),
                  QStringLiteral("工作臂承载重量不足，只能装入部分待装模具。"),
                  {QStringLiteral("Unplaced 1: would exceed the arm maximum load weight."),
                   QStringLiteral("M40 x1: would exceed the arm maximum load weight."), kPriorityDualEn},
-                 {{4, 0, 1}},
+                 {{LayoutIssueCode::ArmLoad, 0, 1}},
                  {2},
                  QStringLiteral("DualSphereGreedyV4/fast/Tightness")});
     // Big's third copy finds no room; Heavy is refused by the load: the space text wins.
@@ -266,7 +266,7 @@ std::vector<Scenario> Scenarios()
          {Big(), Mold("Heavy", 300, 300, 300, 160)},
          {3, 1},
          {},
-         11,
+         SolveStatus::NoRoom,
          false,
          QStringLiteral(
              "Remaining dual-spider space is insufficient, so only some requested molds were placed."),
@@ -277,7 +277,7 @@ std::vector<Scenario> Scenarios()
               "or choosing a larger machine."),
           QStringLiteral("Big x1: remaining upper/lower spider space is insufficient."),
           QStringLiteral("Heavy x1: would exceed the arm maximum load weight."), kPriorityDualEn},
-         {{1, 0, 1}, {4, 1, 1}},
+         {{LayoutIssueCode::NoRoom, 0, 1}, {LayoutIssueCode::ArmLoad, 1, 1}},
          {},
          QStringLiteral("DualSphereGreedyV4/fast/Tightness")});
     s.push_back(
@@ -286,7 +286,7 @@ std::vector<Scenario> Scenarios()
          {Tall(), Small("M40", 40.0)},
          {1, 3},
          {},
-         10,
+         SolveStatus::Envelope,
          false,
          QStringLiteral("Some molds exceed the current rotation envelope after height is considered."),
          QStringLiteral("部分模具在考虑高度后超出当前加热室回转空间允许范围。"),
@@ -294,7 +294,7 @@ std::vector<Scenario> Scenarios()
           QStringLiteral("Unplaced 2: height and footprint exceed the current rotation envelope."),
           QStringLiteral("M40 x1: would exceed the arm maximum load weight."),
           QStringLiteral("Tall x1: height and footprint exceed the rotation envelope."), kPriorityDualEn},
-         {{4, 1, 1}, {0, 0, 1}},
+         {{LayoutIssueCode::ArmLoad, 1, 1}, {LayoutIssueCode::RotationEnvelope, 0, 1}},
          {},
          QStringLiteral("DualSphereGreedyV4/fast/Tightness")});
     s.push_back(
@@ -303,7 +303,7 @@ std::vector<Scenario> Scenarios()
          {Mold("Wide", 1000, 900, 300, 40)},
          {2},
          {},
-         11,
+         SolveStatus::NoRoom,
          false,
          QStringLiteral(
              "Remaining Offset Arm single-spider space is insufficient, so only some requested molds "
@@ -313,7 +313,7 @@ std::vector<Scenario> Scenarios()
               "Unplaced 1: remaining upper/lower spider space is insufficient. Try reducing quantity "
               "or choosing a larger machine."),
           QStringLiteral("Wide x1: remaining upper/lower spider space is insufficient."), kPrioritySingleEn},
-         {{1, 0, 1}},
+         {{LayoutIssueCode::NoRoom, 0, 1}},
          {1},
          QStringLiteral("SingleOffsetArmGreedyV1/fast/Tightness")});
     s.push_back({"offset arm envelope",
@@ -321,12 +321,12 @@ std::vector<Scenario> Scenarios()
                  {Small(), Mold("Tower", 400, 300, 1600, 30)},
                  {1, 1},
                  {},
-                 10,
+                 SolveStatus::Envelope,
                  false,
                  QStringLiteral("Some molds exceed the Offset Arm envelope after height is considered."),
                  QStringLiteral("部分模具在考虑高度后超出 OffsetArm 空间包络允许范围。"),
                  {},
-                 {{0, 1, 1}},
+                 {{LayoutIssueCode::RotationEnvelope, 1, 1}},
                  {1},
                  QStringLiteral("SingleOffsetArmGreedyV1/fast/Tightness"),
                  false});
@@ -336,13 +336,13 @@ std::vector<Scenario> Scenarios()
          {Mold("Wide", 1000, 900, 300, 40), Mold("Tower", 400, 300, 1600, 30)},
          {2, 1},
          {},
-         12,
+         SolveStatus::EnvelopeAndNoRoom,
          false,
          QStringLiteral(
              "Some molds exceed the Offset Arm envelope; the rest lack remaining single-spider space."),
          QStringLiteral("部分模具超出 OffsetArm 空间包络允许范围，其余未装模具则因单盘剩余位置不足。"),
          {},
-         {{0, 1, 1}, {1, 0, 1}},
+         {{LayoutIssueCode::RotationEnvelope, 1, 1}, {LayoutIssueCode::NoRoom, 0, 1}},
          {},
          QStringLiteral("SingleOffsetArmGreedyV1/fast/Tightness"),
          false});
@@ -371,22 +371,25 @@ TEST_P(AttemptScenario, StatusReasonNotesIssuesAndCopies)
         if (!chinese && sc.checkNotes) {
             EXPECT_EQ(Notes(r), sc.notesEn);
         }
-        if (sc.status == 1 || (sc.status >= 10 && sc.status != 13)) {
+        if (StatusHasLayout(sc.status)) {
             EXPECT_TRUE(FinalLayoutValid(r, sc.molds, sc.quantities, sc.arm, options));
         }
         // The count is written once the pending list is built: after the diameter and list checks.
         std::int32_t requested = 0;
         for (const std::int32_t q : sc.quantities)
             requested += q;
-        EXPECT_EQ(r.requestedCount, sc.status == 6 || sc.status == 9 ? 0 : requested);
-        if (sc.status >= 6 && sc.status <= 9) {
+        const bool beforePending =
+            sc.status == SolveStatus::NoSpiderDiameter || sc.status == SolveStatus::ListLengthsDiffer;
+        EXPECT_EQ(r.requestedCount, beforePending ? 0 : requested);
+        if (beforePending || sc.status == SolveStatus::InvalidFootprint
+            || sc.status == SolveStatus::InvalidWeight) {
             // Faults return without placements, figures or notes.
             EXPECT_EQ(r.placedCount, 0);
             EXPECT_TRUE(r.singlePlacements.empty());
             EXPECT_TRUE(r.notes.isEmpty());
             EXPECT_EQ(r.spiderArea, 0.0);
         }
-        if (sc.status == 13) {
+        if (sc.status == SolveStatus::ManualMoveFailed) {
             EXPECT_TRUE(r.singlePlacements.empty());
             EXPECT_TRUE(r.upperPlacements.empty());
             EXPECT_TRUE(r.notes.isEmpty());
@@ -408,7 +411,7 @@ TEST(SolveAttempt, ChineseNotesOfAPartialResult)
     const std::vector<std::int32_t> qty{2, 3};
     const LayoutResult r = SolveLayoutAttempt(molds, qty, StraightArm(100.0), {}, SequenceVariant::Tightness,
                                               Chinese(), nullptr);
-    EXPECT_EQ(r.resultCode, 10);
+    EXPECT_EQ(r.resultCode, SolveStatus::Envelope);
     EXPECT_EQ(Notes(r), (std::vector<QString>{
                             QStringLiteral("未装 3 件，其中 1 件超过工作臂最大承载重量。"),
                             QStringLiteral("未装 3 件：高度/尺寸叠加后超出当前加热室回转空间允许范围。"),
@@ -445,7 +448,7 @@ TEST(SolveAttempt, StrategyTextOfEveryPart)
         SolveLayoutAttempt(molds, qty, OffsetArm(), moves, SequenceVariant::VnsWindow7, options, nullptr);
     EXPECT_EQ(r.strategy, QStringLiteral("SingleOffsetArmGreedyV1Constrained/deep/VnsWindow7/PolarRing"));
     EXPECT_EQ(r.searchModeName, QStringLiteral("deep"));
-    EXPECT_EQ(r.resultCode, 1);
+    EXPECT_EQ(r.resultCode, SolveStatus::AllPlaced);
     // A complete result with manual moves carries only the manual-edit note.
     EXPECT_EQ(Notes(r),
               (std::vector<QString>{QStringLiteral(
@@ -485,10 +488,10 @@ TEST(SolveAttempt, VariantNamesAndStatusCodes)
         EXPECT_EQ(SequenceVariantName(SequenceVariantFromId(v)), QString::fromLatin1(names[v]));
     EXPECT_EQ(SequenceVariantName(SequenceVariantFromId(16)), QStringLiteral("Tightness"));
     EXPECT_EQ(SequenceVariantName(SequenceVariantFromId(-1)), QStringLiteral("Tightness"));
-    EXPECT_EQ(UnplacedStatusCode(true, true), 12);
-    EXPECT_EQ(UnplacedStatusCode(true, false), 10);
-    EXPECT_EQ(UnplacedStatusCode(false, true), 11);
-    EXPECT_EQ(UnplacedStatusCode(false, false), 11);
+    EXPECT_EQ(UnplacedStatusCode(true, true), SolveStatus::EnvelopeAndNoRoom);
+    EXPECT_EQ(UnplacedStatusCode(true, false), SolveStatus::Envelope);
+    EXPECT_EQ(UnplacedStatusCode(false, true), SolveStatus::NoRoom);
+    EXPECT_EQ(UnplacedStatusCode(false, false), SolveStatus::NoRoom);
 }
 
 TEST(SolveAttempt, EveryVariantAndRoadGivesAValidLayout)
@@ -514,7 +517,7 @@ TEST(SolveAttempt, EveryVariantAndRoadGivesAValidLayout)
                 EXPECT_TRUE(FinalLayoutValid(r, molds, qty, arm, options));
                 EXPECT_EQ(r.requestedCount, 12);
                 EXPECT_GT(r.placedCount, 0);
-                EXPECT_NE(r.resultCode, 1);  // the tall copy never fits
+                EXPECT_NE(r.resultCode, SolveStatus::AllPlaced);  // the tall copy never fits
                 EXPECT_NEAR(r.moldHalfDiagonal, 360.5551, 1e-3);  // the tank comes first in base order
             }
         }
@@ -532,8 +535,8 @@ TEST(SolveAttempt, FeasibilityOnlySkipsThePostPassesOnceEverythingIsPlaced)
     options.feasibilityOnly = true;
     const LayoutResult quick =
         SolveLayoutAttempt(molds, qty, OffsetArm(), {}, SequenceVariant::Tightness, options, nullptr);
-    ASSERT_EQ(quick.resultCode, 1);
-    ASSERT_EQ(full.resultCode, 1);
+    ASSERT_EQ(quick.resultCode, SolveStatus::AllPlaced);
+    ASSERT_EQ(full.resultCode, SolveStatus::AllPlaced);
     EXPECT_EQ(quick.singlePlacements.front().x, 0);  // the first copy stays at the centre
     EXPECT_EQ(quick.singlePlacements.front().y, 0);
     EXPECT_NE(quick.singlePlacements, full.singlePlacements);
@@ -546,7 +549,7 @@ TEST(SolveAttempt, HugeQuantityIsAnsweredWithoutExpandingEveryCopy)
     const std::vector<std::int32_t> qty{2000000000, 2};
     SolveOptions options = English();
     const LayoutResult r = RunLayoutSearchUnconstrainedWithClearance(molds, qty, StraightArm(), options);
-    EXPECT_EQ(r.resultCode, 11);
+    EXPECT_EQ(r.resultCode, SolveStatus::NoRoom);
     EXPECT_EQ(r.requestedCount, 2000000002);
     EXPECT_GT(r.placedCount, 0);
     ASSERT_EQ(r.unplacedMolds.size(), static_cast<std::size_t>(kMaxListedUnplacedCopies));
@@ -560,7 +563,7 @@ TEST(SolveAttempt, HugeQuantityIsAnsweredWithoutExpandingEveryCopy)
                   .arg(unplaced));
     std::int64_t issueSum = 0;
     for (const LayoutIssue& issue : r.issues) {
-        EXPECT_EQ(issue.code, kIssueNoRoom);
+        EXPECT_EQ(issue.code, LayoutIssueCode::NoRoom);
         issueSum += issue.count;
     }
     EXPECT_EQ(issueSum, unplaced);
@@ -575,7 +578,7 @@ TEST(SolveAttempt, QuantityBeyondTheCapStillAccountsForEveryCopy)
     const SolveOptions options = English();
     const LayoutResult r = RunLayoutSearchUnconstrainedWithClearance(molds, qty, StraightArm(), options);
     EXPECT_EQ(r.requestedCount, 20);
-    EXPECT_EQ(r.resultCode, 11);
+    EXPECT_EQ(r.resultCode, SolveStatus::NoRoom);
     EXPECT_TRUE(FinalLayoutValid(r, molds, qty, StraightArm(), options));
     EXPECT_EQ(r.unplacedMolds.size() + static_cast<std::size_t>(r.placedCount), 20u);
 }
@@ -585,8 +588,8 @@ TEST(SolveAttempt, HugeQuantityOfAMoldThatFitsNowhereKeepsTheEnvelopeReason)
     const std::vector<MoldRecord> molds{Tall()};
     const std::vector<std::int32_t> qty{1000000000};
     const LayoutResult r = RunLayoutSearchUnconstrainedWithClearance(molds, qty, StraightArm(), English());
-    EXPECT_EQ(r.resultCode, 10);
-    EXPECT_EQ(r.issues, (std::vector<LayoutIssue>{{kIssueRotationEnvelope, 0, 1000000000}}));
+    EXPECT_EQ(r.resultCode, SolveStatus::Envelope);
+    EXPECT_EQ(r.issues, (std::vector<LayoutIssue>{{LayoutIssueCode::RotationEnvelope, 0, 1000000000}}));
     EXPECT_EQ(
         r.notes.front(),
         QStringLiteral("Unplaced 1000000000: height and footprint exceed the current rotation envelope."));
@@ -608,9 +611,9 @@ TEST(SolveAttempt, OutOfMemoryResultIsAStatusNotAnException)
 {
     const LayoutResult r = MakeOutOfMemoryResult(English());
     EXPECT_FALSE(r.feasible);
-    EXPECT_EQ(r.resultCode, kStatusInvalidRequest);
+    EXPECT_EQ(r.resultCode, SolveStatus::InvalidRequest);
     EXPECT_EQ(r.reason, QStringLiteral("Not enough memory to complete the solve."));
-    EXPECT_EQ(r.issues, (std::vector<LayoutIssue>{{kIssueInvalidInput, -1, 1}}));
+    EXPECT_EQ(r.issues, (std::vector<LayoutIssue>{{LayoutIssueCode::InvalidInput, -1, 1}}));
     EXPECT_EQ(MakeOutOfMemoryResult(Chinese()).reason, QStringLiteral("可用内存不足，无法完成本次求解。"));
 }
 
@@ -628,7 +631,7 @@ TEST(SolveAttempt, CappedRequestStillExpandsTheCopiesManualMovesName)
         {1, -1, false, SpiderSide::Lower, 0, 0, ManualMoveKind::KeepOnSpider}};
     const LayoutResult r =
         SolveLayoutAttempt(molds, qty, StraightArm(), moves, SequenceVariant::Tightness, English(), nullptr);
-    EXPECT_EQ(r.resultCode, 11);
+    EXPECT_EQ(r.resultCode, SolveStatus::NoRoom);
     ASSERT_FALSE(r.lowerPlacements.empty());
     EXPECT_EQ(r.lowerPlacements.front().moldIndex, 1);  // the pinned copy comes first
     EXPECT_EQ(r.requestedCount, 43);

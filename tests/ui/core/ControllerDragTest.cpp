@@ -143,19 +143,20 @@ TEST(ControllerDrag, ABlockedDragStopsAtTheLastAllowedPlaceAndSaysWhy)
 TEST(ControllerDrag, EveryPlacementCodeHasItsReason)
 {
     struct Case {
-        std::int32_t code;
+        PlacementCheck check;
         const char16_t* english;
         const char16_t* chinese;
     };
     for (const Case& c :
-         {Case{1, u"Touches spider boundary", u"触碰模盘边界"},
-          Case{2, u"Touches rotation envelope limit", u"触碰回转空间上限"},
-          Case{3, u"Enters center dead height", u"侵入中心无效空间"},
-          Case{4, u"Overlaps another mold on this spider or violates clearance", u"与同盘模具重叠或净空不足"},
-          Case{0, u"Current position is not available", u"当前位置不可用"},
-          Case{7, u"Current position is not available", u"当前位置不可用"}}) {
-        EXPECT_EQ(DragBlockedText(UiLanguage::English, c.code), QString::fromUtf16(c.english));
-        EXPECT_EQ(DragBlockedText(UiLanguage::Chinese, c.code), QString::fromUtf16(c.chinese));
+         {Case{PlacementCheck::OutsideSpider, u"Touches spider boundary", u"触碰模盘边界"},
+          Case{PlacementCheck::OutsideEnvelope, u"Touches rotation envelope limit", u"触碰回转空间上限"},
+          Case{PlacementCheck::InDeadZone, u"Enters center dead height", u"侵入中心无效空间"},
+          Case{PlacementCheck::TooClose, u"Overlaps another mold on this spider or violates clearance",
+               u"与同盘模具重叠或净空不足"},
+          Case{PlacementCheck::Allowed, u"Current position is not available", u"当前位置不可用"},
+          Case{static_cast<PlacementCheck>(7), u"Current position is not available", u"当前位置不可用"}}) {
+        EXPECT_EQ(DragBlockedText(UiLanguage::English, c.check), QString::fromUtf16(c.english));
+        EXPECT_EQ(DragBlockedText(UiLanguage::Chinese, c.check), QString::fromUtf16(c.chinese));
     }
 }
 

@@ -78,7 +78,7 @@ void ExpectEveryCopyAllowed(const LayoutPage& page)
         for (std::size_t i = 0; i < list.size(); ++i)
             EXPECT_EQ(CheckPlacement(page.result, page.molds, arm, side, static_cast<std::int32_t>(i),
                                      list[i], page.result.solveClearance),
-                      kPlacementAllowed)
+                      PlacementCheck::Allowed)
                 << (upper ? "upper " : "lower ") << i;
     }
 }

@@ -265,7 +265,7 @@ LayoutResult MakeScriptedResult(std::int32_t placed, std::int32_t requested, Len
     result.requestedCount = requested;
     result.placedCount = placed;
     result.feasible = placed >= requested;
-    result.resultCode = result.feasible ? 1 : 2;
+    result.resultCode = result.feasible ? SolveStatus::AllPlaced : SolveStatus::Partial;
     // A row of equal squares on one spider, so the measured smallest gap is the one asked for.
     constexpr Length kSide = 100000;
     for (std::int32_t i = 0; i < placed; ++i)
