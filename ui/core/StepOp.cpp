@@ -1,11 +1,10 @@
 #include "ui/core/StepOp.h"
 
-#include <array>
-#include <utility>
+#include "model/NameTable.h"
 
 namespace {
 
-constexpr std::array<std::pair<StepOp, const char*>, 26> kStepOpNames{{
+constexpr EnumNameTable<StepOp, 26> kStepOpNames{{
     {StepOp::NewLayout, "NewLayout"},
     {StepOp::OpenLayout, "OpenLayout"},
     {StepOp::SaveLayout, "SaveLayout"},
@@ -38,18 +37,10 @@ constexpr std::array<std::pair<StepOp, const char*>, 26> kStepOpNames{{
 
 QString StepOpName(StepOp op)
 {
-    for (const auto& [value, name] : kStepOpNames) {
-        if (value == op)
-            return QString::fromLatin1(name);
-    }
-    return QString();
+    return NameInTable(kStepOpNames, op, "");
 }
 
 std::optional<StepOp> StepOpFromName(const QString& name)
 {
-    for (const auto& [value, text] : kStepOpNames) {
-        if (name == QLatin1String(text))
-            return value;
-    }
-    return std::nullopt;
+    return ValueInTable(kStepOpNames, name);
 }

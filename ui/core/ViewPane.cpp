@@ -1,11 +1,10 @@
 #include "ui/core/ViewPane.h"
 
-#include <array>
-#include <utility>
+#include "model/NameTable.h"
 
 namespace {
 
-constexpr std::array<std::pair<ViewPane, const char*>, 3> kPaneNames{{
+constexpr EnumNameTable<ViewPane, 3> kPaneNames{{
     {ViewPane::Upper2d, "upper2d"},
     {ViewPane::Lower2d, "lower2d"},
     {ViewPane::View3d, "3d"},
@@ -15,20 +14,12 @@ constexpr std::array<std::pair<ViewPane, const char*>, 3> kPaneNames{{
 
 QString ViewPaneName(ViewPane pane)
 {
-    for (const auto& [value, name] : kPaneNames) {
-        if (value == pane)
-            return QString::fromLatin1(name);
-    }
-    return QStringLiteral("view");
+    return NameInTable(kPaneNames, pane, "view");
 }
 
 std::optional<ViewPane> ViewPaneFromName(const QString& name)
 {
-    for (const auto& [value, text] : kPaneNames) {
-        if (name == QLatin1String(text))
-            return value;
-    }
-    return std::nullopt;
+    return ValueInTable(kPaneNames, name);
 }
 
 std::optional<SpiderSide> SpiderOfPane(ViewPane pane)
