@@ -44,6 +44,13 @@ int RequestRowFixedWidth(int lengthWidth, int weightWidth)
     return 4 + 2 + 34 + 10 + 3 * lengthWidth + weightWidth + 42 + 30 + 8 * 2;
 }
 
+// The what-if sizes of a row in their order, with their value labels, and the space right of each.
+constexpr std::array<ControlKind, 4> kSpecBoxKinds{ControlKind::LengthBox, ControlKind::WidthBox,
+                                                   ControlKind::HeightBox, ControlKind::WeightBox};
+constexpr std::array<ControlKind, 4> kSpecLabelKinds{ControlKind::LengthLabel, ControlKind::WidthLabel,
+                                                     ControlKind::HeightLabel, ControlKind::WeightLabel};
+constexpr int kSpecCellMargin = 2;
+
 // Room a value needs in its cell beyond the text: the box's inner margins and cursor, and the
 // cell's right margin.
 constexpr int kValueCellSlack = 7;
@@ -386,6 +393,7 @@ void LayoutTab::RebuildLists(const LayoutPage& page)
         tableRows_ = std::move(rows);
         tableUnit_ = unit;
         tableBuilt_ = true;
+        ShowSpecsEditable();  // the new rows as the page last asked
     }
     BuildArmGroups(page);
     Arrange();
@@ -482,28 +490,16 @@ void LayoutTab::BuildRequestTable(const LayoutPage& page)
         r.name = name;
         l->addWidget(name, 1);
 
-        const auto addBox = [&](ControlKind box, ControlKind label, int width) {
-            auto* cell = new QWidget(row);
-            cell->setFixedWidth(width);
-            auto* editor = MakeBox(cell);
-            editor->setObjectName(QStringLiteral("specBox%1_%2").arg(i).arg(static_cast<int>(box)));
-            editor->SetModel(RequestBoxModel(box, unit));
-            auto* value = MakeLabel(cell, {}, 0);
-            SetTextColour(value, kValueLabelColour);
-            auto* stack = new QHBoxLayout(cell);
-            stack->setContentsMargins(0, 0, 2, 0);
-            stack->addWidget(editor);
-            stack->addWidget(value);
-            editor->hide();  // shown while specs are editable
-            r.boxes[box] = editor;
-            r.labels[label] = value;
-            editor->onCommit = [this, box, i] { controller_.MoldSpecEditChange(Ref(box, i)); };
-            l->addWidget(cell);
-        };
-        addBox(ControlKind::LengthBox, ControlKind::LengthLabel, lengthWidth);
-        addBox(ControlKind::WidthBox, ControlKind::WidthLabel, lengthWidth);
-        addBox(ControlKind::HeightBox, ControlKind::HeightLabel, lengthWidth);
-        addBox(ControlKind::WeightBox, ControlKind::WeightLabel, weightWidth);
+        for (std::size_t k = 0; k < kSpecBoxKinds.size(); ++k) {
+            SpecCell& spec = r.specs[k];
+            spec.width = kSpecBoxKinds[k] == ControlKind::WeightBox ? weightWidth : lengthWidth;
+            spec.model = RequestBoxModel(kSpecBoxKinds[k], unit);
+            // Until its box is made, the label is the whole cell: its right margin is the cell's.
+            spec.value = MakeLabel(row, {}, spec.width);
+            spec.value->setContentsMargins(0, 0, kSpecCellMargin, 0);
+            SetTextColour(spec.value, kValueLabelColour);
+            l->addWidget(spec.value);
+        }
 
         r.needFrame =
             MakeFrame(row, QStringLiteral("needFrame%1").arg(i), kNeedNeutralFill, kNeedNeutralStroke, 2);
@@ -525,6 +521,55 @@ void LayoutTab::BuildRequestTable(const LayoutPage& page)
         l->addWidget(r.load);
     }
     columnsInUse_ = 0;  // placed afresh by the next arrangement
+    specBoxesMade_ = false;
+    specsShown_ = false;
+}
+
+void LayoutTab::MakeSpecBoxes()
+{
+    // A cell holds the box and its label, one of them on show; it takes the label's place.
+    for (std::int32_t i = 0; i < moldCount_; ++i) {
+        MoldRow& r = rows_[static_cast<std::size_t>(i)];
+        auto* rowLayout = static_cast<QBoxLayout*>(r.row->layout());
+        for (std::size_t k = 0; k < kSpecBoxKinds.size(); ++k) {
+            SpecCell& spec = r.specs[k];
+            const ControlKind kind = kSpecBoxKinds[k];
+            auto* cell = new QWidget(r.row);
+            cell->setFixedWidth(spec.width);
+            delete rowLayout->replaceWidget(spec.value, cell);
+            auto* stack = new QHBoxLayout(cell);
+            stack->setContentsMargins(0, 0, kSpecCellMargin, 0);
+            spec.box = MakeBox(cell);
+            spec.box->setObjectName(QStringLiteral("specBox%1_%2").arg(i).arg(static_cast<int>(kind)));
+            spec.box->SetModel(spec.model);
+            spec.box->onCommit = [this, kind, i] { controller_.MoldSpecEditChange(Ref(kind, i)); };
+            spec.value->setContentsMargins(0, 0, 0, 0);
+            spec.value->setMinimumWidth(0);
+            spec.value->setMaximumWidth(QWIDGETSIZE_MAX);
+            stack->addWidget(spec.box);
+            stack->addWidget(spec.value);
+            cell->show();
+        }
+    }
+    specBoxesMade_ = true;
+    specsShown_ = false;
+    ChainTabOrder();
+}
+
+void LayoutTab::ShowSpecsEditable()
+{
+    if (specsEditable_ && !specBoxesMade_)
+        MakeSpecBoxes();
+    if (specsShown_ == specsEditable_)
+        return;
+    specsShown_ = specsEditable_;
+    for (MoldRow& r : rows_) {
+        for (SpecCell& spec : r.specs) {
+            if (spec.box)
+                spec.box->setVisible(specsEditable_);
+            spec.value->setVisible(!specsEditable_);
+        }
+    }
 }
 
 void LayoutTab::BuildArmGroups(const LayoutPage& page)
@@ -649,12 +694,8 @@ void LayoutTab::ShowPage(const LayoutPage& page)
             SetTextColour(r.name, stroke);
     }
 
-    for (MoldRow& r : rows_) {
-        for (auto& [kind, box] : r.boxes)
-            box->setVisible(page.view.specsEditable);
-        for (auto& [kind, label] : r.labels)
-            label->setVisible(!page.view.specsEditable);
-    }
+    specsEditable_ = page.view.specsEditable;
+    ShowSpecsEditable();
 
     for (std::size_t i = 0; i < ArmRadios.size(); ++i) {
         const QSignalBlocker block(ArmRadios[i]);
@@ -757,12 +798,9 @@ void LayoutTab::ChainTabOrder()
     // list, then the Clearance choice, whatever order the controls were made or moved in.
     std::vector<QWidget*> chain;
     for (const MoldRow& r : rows_) {
-        for (const ControlKind kind : {ControlKind::LengthBox, ControlKind::WidthBox, ControlKind::HeightBox,
-                                       ControlKind::WeightBox}) {
-            const auto it = r.boxes.find(kind);
-            if (it != r.boxes.end())
-                chain.push_back(it->second);
-        }
+        for (const SpecCell& spec : r.specs)
+            if (spec.box)
+                chain.push_back(spec.box);
         if (r.quantity)
             chain.push_back(r.quantity);
     }
@@ -807,15 +845,50 @@ bool LayoutTab::eventFilter(QObject* watched, QEvent* event)
     return QWidget::eventFilter(watched, event);
 }
 
-NumberBox* LayoutTab::FindNumberBox(const ControlRef& control) const
+LayoutTab::SpecCell* LayoutTab::FindSpecCell(const ControlRef& control, const SpecKinds& kinds)
+{
+    return const_cast<SpecCell*>(std::as_const(*this).FindSpecCell(control, kinds));
+}
+
+const LayoutTab::SpecCell* LayoutTab::FindSpecCell(const ControlRef& control, const SpecKinds& kinds) const
 {
     if (control.index < 0 || static_cast<std::size_t>(control.index) >= rows_.size())
         return nullptr;
-    const MoldRow& r = rows_[static_cast<std::size_t>(control.index)];
+    const auto k = std::find(kinds.begin(), kinds.end(), control.kind);
+    if (k == kinds.end())
+        return nullptr;
+    return &rows_[static_cast<std::size_t>(control.index)].specs[static_cast<std::size_t>(k - kinds.begin())];
+}
+
+NumberBox* LayoutTab::FindNumberBox(const ControlRef& control) const
+{
     if (control.kind == ControlKind::QuantityBox)
-        return r.quantity;
-    const auto it = r.boxes.find(control.kind);
-    return it == r.boxes.end() ? nullptr : it->second;
+        return control.index >= 0 && static_cast<std::size_t>(control.index) < rows_.size()
+                   ? rows_[static_cast<std::size_t>(control.index)].quantity
+                   : nullptr;
+    const SpecCell* spec = FindSpecCell(control, kSpecBoxKinds);
+    return spec ? spec->box : nullptr;
+}
+
+std::optional<NumberBoxModel> LayoutTab::ReadBox(const ControlRef& control) const
+{
+    if (const NumberBox* box = FindNumberBox(control))
+        return box->Model();
+    if (const SpecCell* spec = FindSpecCell(control, kSpecBoxKinds))
+        return spec->model;
+    return std::nullopt;
+}
+
+bool LayoutTab::WriteBox(const ControlRef& control, const NumberBoxModel& model)
+{
+    if (NumberBox* box = FindNumberBox(control)) {
+        box->SetModel(model);
+        return true;
+    }
+    SpecCell* spec = FindSpecCell(control, kSpecBoxKinds);
+    if (spec)
+        spec->model = model;
+    return spec != nullptr;
 }
 
 QWidget* LayoutTab::Control(const ControlRef& control) const
@@ -842,11 +915,8 @@ QWidget* LayoutTab::Control(const ControlRef& control) const
     case ControlKind::WidthLabel:
     case ControlKind::HeightLabel:
     case ControlKind::WeightLabel: {
-        if (!inRange(rows_.size()))
-            return nullptr;
-        const auto& labels = rows_[static_cast<std::size_t>(control.index)].labels;
-        const auto it = labels.find(control.kind);
-        return it == labels.end() ? nullptr : it->second;
+        const SpecCell* spec = FindSpecCell(control, kSpecLabelKinds);
+        return spec ? spec->value : nullptr;
     }
     default: return FindNumberBox(control);
     }
@@ -856,8 +926,8 @@ QString LayoutTab::ControlText(const ControlRef& control) const
 {
     if (auto* label = qobject_cast<QLabel*>(Control(control)))
         return label->text();
-    if (NumberBox* box = FindNumberBox(control))
-        return box->text();
+    if (const std::optional<NumberBoxModel> box = ReadBox(control))
+        return box->text;
     if (control.kind == ControlKind::ClearanceCombo)
         return ClearanceCombo->currentText();
     return {};
