@@ -9,6 +9,7 @@
 #include "ui/widgets/NumberBox.h"
 
 #include <QAbstractItemView>
+#include <QApplication>
 #include <QButtonGroup>
 #include <QComboBox>
 #include <QEvent>
@@ -50,6 +51,7 @@ constexpr std::array<ControlKind, 4> kSpecBoxKinds{ControlKind::LengthBox, Contr
 constexpr std::array<ControlKind, 4> kSpecLabelKinds{ControlKind::LengthLabel, ControlKind::WidthLabel,
                                                      ControlKind::HeightLabel, ControlKind::WeightLabel};
 constexpr int kSpecCellMargin = 2;
+const QString kUnstyledSheet = QStringLiteral("#none{}");
 
 // Room a value needs in its cell beyond the text: the box's inner margins and cursor, and the
 // cell's right margin.
@@ -108,6 +110,30 @@ QFrame* MakeFrame(QWidget* parent, const QString& name, std::uint32_t fill, std:
     StyleFrame(frame, fill, stroke, radius, strokeWidth);
     return frame;
 }
+
+// A request row's stripe with its outline, painted as a style sheet would paint it (its children
+// inside the outline). Without a style sheet of its own the row's many children are not styled by
+// rule, which makes a plant-size table much quicker to build and show.
+class StripeRow : public QFrame {
+public:
+    static constexpr int kStroke = 1;
+
+    StripeRow(QWidget* parent, std::uint32_t fill, std::uint32_t stroke)
+        : QFrame(parent), fill_(QColor::fromRgba(fill)), stroke_(QColor::fromRgba(stroke))
+    {}
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter painter(this);
+        painter.fillRect(rect(), stroke_);
+        painter.fillRect(rect().adjusted(kStroke, kStroke, -kStroke, -kStroke), fill_);
+    }
+
+private:
+    QColor fill_;
+    QColor stroke_;
+};
 
 QLabel* MakeLabel(QWidget* parent, const QString& text, int width, Qt::Alignment align = Qt::AlignCenter)
 {
@@ -261,7 +287,17 @@ void LayoutTab::BuildControls()
     specOverrideBar_->hide();
     requestLayout->addWidget(specOverrideBar_);
 
-    RequestScroll = new QScrollArea(requestCard_);
+    // The table is laid out in the card but is no child of it: under the card's style sheet every
+    // one of its thousands of widgets would be styled by rule, which makes a plant-size table slow
+    // to build and show. It sits over its slot in the card.
+    tableSlot_ = new QWidget(requestCard_);
+    tableSlot_->setObjectName(QStringLiteral("requestTableSlot"));
+    tableSlot_->installEventFilter(this);
+    RequestScroll = new QScrollArea(requestArea_);
+    // Inside the styled card the table had the application's palette, not the page's grey.
+    QPalette tablePalette = RequestScroll->palette();
+    tablePalette.setColor(QPalette::Window, QApplication::palette().color(QPalette::Window));
+    RequestScroll->setPalette(tablePalette);
     RequestScroll->setObjectName(QStringLiteral("requestScrollBox"));
     RequestScroll->setFrameShape(QFrame::NoFrame);
     RequestScroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -274,7 +310,7 @@ void LayoutTab::BuildControls()
     RequestScroll->viewport()->installEventFilter(this);
     for (int i = 0; i < kColumnCount; ++i)
         RequestColumns.push_back(new QWidget(requestTableHost_));
-    requestLayout->addWidget(RequestScroll, 1);
+    requestLayout->addWidget(tableSlot_, 1);
 
     // Arm card: arm list, riser note, Clearance row.
     auto* armLayout = new QVBoxLayout(armCard_);
@@ -460,13 +496,14 @@ void LayoutTab::BuildRequestTable(const LayoutPage& page)
         MoldRow& r = rows_[static_cast<std::size_t>(i)];
         const std::uint32_t stripe = i % 2 == 0 ? kEvenStripe : kOddStripe;
         // Placed into its column host by PlaceColumns.
-        auto* row =
-            MakeFrame(RequestColumns.front(), QStringLiteral("moldRow%1").arg(i), stripe, kStripeStroke, 0);
+        auto* row = new StripeRow(RequestColumns.front(), stripe, kStripeStroke);
+        row->setObjectName(QStringLiteral("moldRow%1").arg(i));
         row->setFixedHeight(24);
         row->show();
         r.row = row;
         auto* l = new QHBoxLayout(row);
-        l->setContentsMargins(4, 1, 2, 1);
+        l->setContentsMargins(4 + StripeRow::kStroke, 1 + StripeRow::kStroke, 2 + StripeRow::kStroke,
+                              1 + StripeRow::kStroke);
         l->setSpacing(2);
         l->addWidget(MakeLabel(row, QString::number(mold.seq), 34));
 
@@ -536,6 +573,9 @@ void LayoutTab::MakeSpecBoxes()
             const ControlKind kind = kSpecBoxKinds[k];
             auto* cell = new QWidget(r.row);
             cell->setFixedWidth(spec.width);
+            // A box is drawn by the style sheet engine (as inside the card it always was), so it
+            // keeps its look; the sheet's one rule matches nothing.
+            cell->setStyleSheet(kUnstyledSheet);
             delete rowLayout->replaceWidget(spec.value, cell);
             auto* stack = new QHBoxLayout(cell);
             stack->setContentsMargins(0, 0, kSpecCellMargin, 0);
@@ -756,7 +796,13 @@ void LayoutTab::Arrange()
     view3dCard_->setGeometry(g.view3dCard.toRect());
 
     requestCard_->layout()->activate();
+    FollowTableSlot();
     PlaceColumns();
+}
+
+void LayoutTab::FollowTableSlot()
+{
+    RequestScroll->setGeometry(QRect(tableSlot_->mapTo(requestArea_, QPoint(0, 0)), tableSlot_->size()));
 }
 
 void LayoutTab::PlaceColumns()
@@ -828,6 +874,8 @@ bool LayoutTab::eventFilter(QObject* watched, QEvent* event)
 {
     if (watched == RequestScroll->viewport() && event->type() == QEvent::Resize)
         PlaceColumns();
+    if (watched == tableSlot_ && (event->type() == QEvent::Resize || event->type() == QEvent::Move))
+        FollowTableSlot();
     const auto row = std::find(armRows_.begin(), armRows_.end(), watched);
     if (row != armRows_.end()) {
         const auto index = static_cast<std::int32_t>(row - armRows_.begin());

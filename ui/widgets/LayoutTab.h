@@ -125,7 +125,9 @@ private:
     SpecCell* FindSpecCell(const ControlRef& control, const SpecKinds& kinds);
     const SpecCell* FindSpecCell(const ControlRef& control, const SpecKinds& kinds) const;
     void Arrange();
-    void PlaceColumns();  // the request table's column hosts and its rows, from the scroll area's width
+    void PlaceColumns();
+    void
+    FollowTableSlot();  // the request table over its slot in the request card  // the request table's column hosts and its rows, from the scroll area's width
     void ChainTabOrder();
     void WirePaneMouse();
     void PaintPane2d(QPainter& painter, QSize size, ViewPane pane) const;
@@ -164,6 +166,7 @@ private:
     QFrame* statusBadge_ = nullptr;
     QFrame* specOverrideBar_ = nullptr;
     QFrame* riserBar_ = nullptr;
+    QWidget* tableSlot_ = nullptr;
     QWidget* requestTableHost_ = nullptr;
     QWidget* armList_ = nullptr;
     QFrame* armInfoPanel_ = nullptr;
