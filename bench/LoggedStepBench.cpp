@@ -40,14 +40,16 @@ bool ShowBenchPage(THvMainForm& form)
     return true;
 }
 
-// The processor time of the calling thread in ms: on a busy machine the wall time of a step also
-// holds the time other programs had the core.
+}  // namespace
+
 double ThreadCpuMs()
 {
     timespec now{};
     clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
     return static_cast<double>(now.tv_sec) * 1e3 + static_cast<double>(now.tv_nsec) / 1e6;
 }
+
+namespace {
 
 double Median(std::vector<double> values)
 {

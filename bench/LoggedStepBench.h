@@ -13,6 +13,10 @@
 // window or the bundle could not be made.
 bool PrintLoggedStepBench(int steps);
 
+// The processor time of the calling thread in ms: on a busy machine the wall time of a step also
+// holds the time other programs had the core.
+double ThreadCpuMs();
+
 // The bench's one QApplication (offscreen unless QT_QPA_PLATFORM says otherwise).
 QApplication& BenchApplication();
 

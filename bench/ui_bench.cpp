@@ -219,6 +219,7 @@ bool PrintWindowTimes(const QString& path, const BenchPage& bench, const QString
     BundleSessionLog session(BenchSessionContext(folder, BundleWriting::Worker));
 
     const Clock::time_point start = Clock::now();
+    const double startCpu = ThreadCpuMs();
     auto form = std::make_unique<THvMainForm>(MainFormSetup{&session, {}});
     session.SetViewHost(form.get());
     const double builtMs = MillisecondsSince(start);
@@ -226,6 +227,7 @@ bool PrintWindowTimes(const QString& path, const BenchPage& bench, const QString
     form->show();
     QApplication::processEvents();
     const double startUpMs = MillisecondsSince(start);
+    const double startUpCpuMs = ThreadCpuMs() - startCpu;
 
     MainController& controller = form->Controller();
     LayoutPage* page = controller.FindPage(1);
@@ -241,16 +243,20 @@ bool PrintWindowTimes(const QString& path, const BenchPage& bench, const QString
         return false;
 
     const Clock::time_point openStart = Clock::now();
+    const double openCpu = ThreadCpuMs();
     std::int32_t layoutId = -1;
     QString message;
     if (!controller.OpenLayoutFile(saved, layoutId, message, BundleRegistration::Skip))
         return false;
     QApplication::processEvents();
     const double openMs = MillisecondsSince(openStart);
+    const double openCpuMs = ThreadCpuMs() - openCpu;
     std::printf("ui_bench: %zu molds: start-up %.1f ms to the window shown, Open %.1f ms\n",
                 bench.before.size(), startUpMs, openMs);
-    std::printf("  (start-up: %.1f ms building the window, %.1f ms showing it)\n", builtMs,
-                startUpMs - builtMs);
+    std::printf(
+        "  (start-up: %.1f ms building the window, %.1f ms showing it; the window's thread's "
+        "processor time: start-up %.1f ms, Open %.1f ms)\n",
+        builtMs, startUpMs - builtMs, startUpCpuMs, openCpuMs);
     form.reset();
     gAppProfile = savedProfile;
     return true;

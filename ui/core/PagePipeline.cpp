@@ -79,9 +79,13 @@ void PagePipeline::RefillRequestTable(const LayoutPage& page)
     ScopedFlag quiet(owner_.State().SuppressHandlers);
     IViewHost& view = view_;
     const LengthUnit unit = owner_.DisplayUnit();
-    const auto writeBox = [&view, unit](const ControlRef& ref, double value) {
+    // The kinds' ranges and decimals are the same on every row: made once, not per box.
+    const NumberBoxModel quantityBox = RequestBoxModel(ControlKind::QuantityBox, unit);
+    const NumberBoxModel lengthBox = RequestBoxModel(ControlKind::LengthBox, unit);
+    const NumberBoxModel weightBox = RequestBoxModel(ControlKind::WeightBox, unit);
+    const auto writeBox = [&view](const ControlRef& ref, const NumberBoxModel& box, double value) {
         if (view.ReadNumberBox(ref))
-            view.WriteNumberBox(ref, NumberBoxShowing(RequestBoxModel(ref.kind, unit), value));
+            view.WriteNumberBox(ref, NumberBoxShowing(box, value));
     };
     const auto shown = [unit](Length v) { return LengthInUnit(std::max(v, Length{0}), unit); };
 
@@ -90,12 +94,12 @@ void PagePipeline::RefillRequestTable(const LayoutPage& page)
         const auto index = static_cast<std::int32_t>(i);
         const auto ref = [&](ControlKind kind) { return ControlRef{kind, page.layoutId, index, 0}; };
         const std::int32_t quantity = i < page.quantities.size() ? page.quantities[i] : 0;
-        writeBox(ref(ControlKind::QuantityBox), std::max(quantity, 0));
+        writeBox(ref(ControlKind::QuantityBox), quantityBox, std::max(quantity, 0));
         const MoldSpecSizes sizes = MoldSpecView(mold);
-        writeBox(ref(ControlKind::LengthBox), shown(sizes.length));
-        writeBox(ref(ControlKind::WidthBox), shown(sizes.width));
-        writeBox(ref(ControlKind::HeightBox), shown(sizes.height));
-        writeBox(ref(ControlKind::WeightBox), std::max(mold.weightKg, 0.0));
+        writeBox(ref(ControlKind::LengthBox), lengthBox, shown(sizes.length));
+        writeBox(ref(ControlKind::WidthBox), lengthBox, shown(sizes.width));
+        writeBox(ref(ControlKind::HeightBox), lengthBox, shown(sizes.height));
+        writeBox(ref(ControlKind::WeightBox), weightBox, std::max(mold.weightKg, 0.0));
     }
     RefillRequestLabels(page);
 }
@@ -211,26 +215,16 @@ void PagePipeline::UpdateClearanceFrontier(LayoutPage& page)
     view.clearanceEnabled = !page.alternatives.empty();
 }
 
-std::vector<ClearanceSearch> PagePipeline::RowProbes(const LayoutPage& page,
-                                                     std::vector<std::size_t>* probedRows) const
+std::vector<std::size_t> PagePipeline::ProbedRows(const LayoutPage& page, std::size_t rows) const
 {
-    std::vector<ClearanceSearch> probes;
-    const ArmModel* arm = SelectedArm(page);
-    if (!arm)
-        return probes;
-    for (std::size_t j = 0; j < page.molds.size(); ++j) {
-        const MoldRecord& mold = page.molds[j];
-        if (mold.length <= 0 || mold.width <= 0)
-            continue;
-        std::vector<std::int32_t> oneMore = page.quantities;
-        if (oneMore.size() <= j)
-            oneMore.resize(j + 1, 0);
-        oneMore[j] = std::max(oneMore[j], 0) + 1;
-        probes.push_back(PageSearch(page, *arm, oneMore, SearchGoal::FirstAlternative));
-        if (probedRows)
-            probedRows->push_back(j);
-    }
-    return probes;
+    std::vector<std::size_t> probed;
+    if (!SelectedArm(page))
+        return probed;
+    probed.reserve(rows);
+    for (std::size_t j = 0; j < rows && j < page.molds.size(); ++j)
+        if (page.molds[j].length > 0 && page.molds[j].width > 0)
+            probed.push_back(j);
+    return probed;
 }
 
 void PagePipeline::MarkRows(LayoutPage& page)
@@ -261,17 +255,27 @@ void PagePipeline::MarkRows(LayoutPage& page)
         rowProbes_.Drop(page.layoutId);
         return;
     }
-    // One probe per row with a footprint, all independent of each other.
-    std::vector<std::size_t> probedRows;
-    std::vector<ClearanceSearch> probes = RowProbes(page, &probedRows);
-    while (!probedRows.empty() && probedRows.back() >= rows) {
-        probedRows.pop_back();
-        probes.pop_back();
-    }
+    // One probe per row with a footprint, all independent of each other. Each differs from the
+    // page's own request in one quantity only, so the request (molds, arm, rules) is taken once and
+    // every probe is made from it on the worker that solves it.
+    auto probedRows = std::make_shared<const std::vector<std::size_t>>(ProbedRows(page, rows));
+    auto request = std::make_shared<const PageSolveCall>(
+        probedRows->empty() ? PageSolveCall{} : RequestCall(page, *arm, page.quantities));
+    RowProbeRunner::MakeProbe make =
+        [request, probedRows,
+         note = PickUiText(owner_.Language(), page_texts::kRelaxedStillMeetsTarget)](std::size_t probe) {
+            PageSolveCall oneMore = *request;
+            std::vector<std::int32_t>& quantities = oneMore.input.quantities;
+            const std::size_t row = (*probedRows)[probe];
+            if (quantities.size() <= row)
+                quantities.resize(row + 1, 0);
+            quantities[row] = std::max(quantities[row], 0) + 1;
+            return ClearanceSearch(std::move(oneMore), note, SearchGoal::FirstAlternative);
+        };
     ScopedFlag marking(markingRows_);
-    rowProbes_.Start(page.layoutId, std::move(probes),
+    rowProbes_.Start(page.layoutId, probedRows->size(), std::move(make),
                      [this, layoutId = page.layoutId, probedRows](const std::vector<char>& fits) {
-                         TakeRowProbes(layoutId, probedRows, fits);
+                         TakeRowProbes(layoutId, *probedRows, fits);
                      });
 }
 

@@ -88,10 +88,9 @@ private:
     ClearanceSearch PageSearch(const LayoutPage& page, const ArmModel& arm,
                                const std::vector<std::int32_t>& quantities,
                                SearchGoal goal = SearchGoal::Alternatives) const;
-    // The search a quantity of one more would make, for every row with a footprint, in row order
-    // (none without an arm).
-    std::vector<ClearanceSearch> RowProbes(const LayoutPage& page,
-                                           std::vector<std::size_t>* probedRows) const;
+    // The rows (of the first `rows`) whose one-more probe is asked: every row with a footprint, in
+    // row order (none without an arm).
+    std::vector<std::size_t> ProbedRows(const LayoutPage& page, std::size_t rows) const;
     void MarkRows(LayoutPage& page);
     // Paints the probes' answer into the rows they were asked for.
     void TakeRowProbes(std::int32_t layoutId, const std::vector<std::size_t>& rows,

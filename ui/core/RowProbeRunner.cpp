@@ -35,23 +35,23 @@ void RowProbeRunner::SetWorkerCount(unsigned count)
             workers_.emplace_back([this](std::stop_token stop) { WorkerLoop(stop); });
 }
 
-void RowProbeRunner::Start(std::int32_t layoutId, std::vector<ClearanceSearch> probes, Answer answer)
+void RowProbeRunner::Start(std::int32_t layoutId, std::size_t count, MakeProbe make, Answer answer)
 {
     Drop(layoutId);
     auto batch = std::make_shared<Batch>();
     batch->layoutId = layoutId;
-    batch->probes = std::move(probes);
-    batch->fits.assign(batch->probes.size(), 0);
+    batch->make = std::move(make);
+    batch->fits.assign(count, 0);
     batch->answer = std::move(answer);
-    batch->unfinished = batch->probes.size();
+    batch->unfinished = count;
     running_[layoutId] = batch;
-    if (batch->probes.empty()) {
+    if (count == 0) {
         Deliver(batch);
         return;
     }
     {
         std::lock_guard lock(mutex_);
-        for (std::size_t k = 0; k < batch->probes.size(); ++k)
+        for (std::size_t k = 0; k < count; ++k)
             queue_.push_back(Task{batch, k});
     }
     if (workers_.empty())
@@ -91,7 +91,9 @@ void RowProbeRunner::WorkerLoop(std::stop_token stop)
 
 void RowProbeRunner::RunProbe(Batch& batch, std::size_t probe)
 {
-    ClearanceSearch& search = batch.probes[probe];
+    if (batch.dropped)
+        return;
+    ClearanceSearch search = batch.make(probe);
     while (!search.Done()) {
         if (batch.dropped)
             return;

@@ -22,6 +22,9 @@ class RowProbeRunner {
 public:
     // One flag per probe, in the order given: its search's first alternative places every copy.
     using Answer = std::function<void(const std::vector<char>& fits)>;
+    // Makes probe k of a batch. It runs on the thread that solves the probe, so the window's thread
+    // only counts the probes; it may read only what it holds itself.
+    using MakeProbe = std::function<ClearanceSearch(std::size_t probe)>;
 
     RowProbeRunner(SolveMemo& memo, const IPageSolver& solver);
     ~RowProbeRunner();
@@ -34,9 +37,9 @@ public:
     // Null: every batch is settled as soon as it starts.
     void SetDelivery(IWindowThreadDelivery* delivery) { delivery_ = delivery; }
 
-    // Starts the page's probes, dropping its earlier ones. `answer` runs on the window's thread
-    // once every probe is answered, unless the batch was dropped or settled meanwhile.
-    void Start(std::int32_t layoutId, std::vector<ClearanceSearch> probes, Answer answer);
+    // Starts the page's `count` probes, dropping its earlier ones. `answer` runs on the window's
+    // thread once every probe is answered, unless the batch was dropped or settled meanwhile.
+    void Start(std::int32_t layoutId, std::size_t count, MakeProbe make, Answer answer);
     // Drops the page's probes: a probe solving now finishes, the others do not start.
     void Drop(std::int32_t layoutId);
     // Answers the page's probes now, helping the workers, and runs its answer (nothing when the
@@ -48,7 +51,7 @@ public:
 private:
     struct Batch {
         std::int32_t layoutId = 0;
-        std::vector<ClearanceSearch> probes;
+        MakeProbe make;
         std::vector<char> fits;
         Answer answer;
         std::atomic<bool> dropped{false};

@@ -9,6 +9,7 @@
 #include "ui/widgets/NumberBox.h"
 
 #include <QAbstractItemView>
+#include <QApplication>
 #include <QButtonGroup>
 #include <QComboBox>
 #include <QEvent>
@@ -43,6 +44,14 @@ int RequestRowFixedWidth(int lengthWidth, int weightWidth)
 {
     return 4 + 2 + 34 + 10 + 3 * lengthWidth + weightWidth + 42 + 30 + 8 * 2;
 }
+
+// The what-if sizes of a row in their order, with their value labels, and the space right of each.
+constexpr std::array<ControlKind, 4> kSpecBoxKinds{ControlKind::LengthBox, ControlKind::WidthBox,
+                                                   ControlKind::HeightBox, ControlKind::WeightBox};
+constexpr std::array<ControlKind, 4> kSpecLabelKinds{ControlKind::LengthLabel, ControlKind::WidthLabel,
+                                                     ControlKind::HeightLabel, ControlKind::WeightLabel};
+constexpr int kSpecCellMargin = 2;
+const QString kUnstyledSheet = QStringLiteral("#none{}");
 
 // Room a value needs in its cell beyond the text: the box's inner margins and cursor, and the
 // cell's right margin.
@@ -101,6 +110,30 @@ QFrame* MakeFrame(QWidget* parent, const QString& name, std::uint32_t fill, std:
     StyleFrame(frame, fill, stroke, radius, strokeWidth);
     return frame;
 }
+
+// A request row's stripe with its outline, painted as a style sheet would paint it (its children
+// inside the outline). Without a style sheet of its own the row's many children are not styled by
+// rule, which makes a plant-size table much quicker to build and show.
+class StripeRow : public QFrame {
+public:
+    static constexpr int kStroke = 1;
+
+    StripeRow(QWidget* parent, std::uint32_t fill, std::uint32_t stroke)
+        : QFrame(parent), fill_(QColor::fromRgba(fill)), stroke_(QColor::fromRgba(stroke))
+    {}
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter painter(this);
+        painter.fillRect(rect(), stroke_);
+        painter.fillRect(rect().adjusted(kStroke, kStroke, -kStroke, -kStroke), fill_);
+    }
+
+private:
+    QColor fill_;
+    QColor stroke_;
+};
 
 QLabel* MakeLabel(QWidget* parent, const QString& text, int width, Qt::Alignment align = Qt::AlignCenter)
 {
@@ -254,7 +287,17 @@ void LayoutTab::BuildControls()
     specOverrideBar_->hide();
     requestLayout->addWidget(specOverrideBar_);
 
-    RequestScroll = new QScrollArea(requestCard_);
+    // The table is laid out in the card but is no child of it: under the card's style sheet every
+    // one of its thousands of widgets would be styled by rule, which makes a plant-size table slow
+    // to build and show. It sits over its slot in the card.
+    tableSlot_ = new QWidget(requestCard_);
+    tableSlot_->setObjectName(QStringLiteral("requestTableSlot"));
+    tableSlot_->installEventFilter(this);
+    RequestScroll = new QScrollArea(requestArea_);
+    // Inside the styled card the table had the application's palette, not the page's grey.
+    QPalette tablePalette = RequestScroll->palette();
+    tablePalette.setColor(QPalette::Window, QApplication::palette().color(QPalette::Window));
+    RequestScroll->setPalette(tablePalette);
     RequestScroll->setObjectName(QStringLiteral("requestScrollBox"));
     RequestScroll->setFrameShape(QFrame::NoFrame);
     RequestScroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -267,7 +310,7 @@ void LayoutTab::BuildControls()
     RequestScroll->viewport()->installEventFilter(this);
     for (int i = 0; i < kColumnCount; ++i)
         RequestColumns.push_back(new QWidget(requestTableHost_));
-    requestLayout->addWidget(RequestScroll, 1);
+    requestLayout->addWidget(tableSlot_, 1);
 
     // Arm card: arm list, riser note, Clearance row.
     auto* armLayout = new QVBoxLayout(armCard_);
@@ -386,6 +429,7 @@ void LayoutTab::RebuildLists(const LayoutPage& page)
         tableRows_ = std::move(rows);
         tableUnit_ = unit;
         tableBuilt_ = true;
+        ShowSpecsEditable();  // the new rows as the page last asked
     }
     BuildArmGroups(page);
     Arrange();
@@ -452,13 +496,14 @@ void LayoutTab::BuildRequestTable(const LayoutPage& page)
         MoldRow& r = rows_[static_cast<std::size_t>(i)];
         const std::uint32_t stripe = i % 2 == 0 ? kEvenStripe : kOddStripe;
         // Placed into its column host by PlaceColumns.
-        auto* row =
-            MakeFrame(RequestColumns.front(), QStringLiteral("moldRow%1").arg(i), stripe, kStripeStroke, 0);
+        auto* row = new StripeRow(RequestColumns.front(), stripe, kStripeStroke);
+        row->setObjectName(QStringLiteral("moldRow%1").arg(i));
         row->setFixedHeight(24);
         row->show();
         r.row = row;
         auto* l = new QHBoxLayout(row);
-        l->setContentsMargins(4, 1, 2, 1);
+        l->setContentsMargins(4 + StripeRow::kStroke, 1 + StripeRow::kStroke, 2 + StripeRow::kStroke,
+                              1 + StripeRow::kStroke);
         l->setSpacing(2);
         l->addWidget(MakeLabel(row, QString::number(mold.seq), 34));
 
@@ -482,28 +527,16 @@ void LayoutTab::BuildRequestTable(const LayoutPage& page)
         r.name = name;
         l->addWidget(name, 1);
 
-        const auto addBox = [&](ControlKind box, ControlKind label, int width) {
-            auto* cell = new QWidget(row);
-            cell->setFixedWidth(width);
-            auto* editor = MakeBox(cell);
-            editor->setObjectName(QStringLiteral("specBox%1_%2").arg(i).arg(static_cast<int>(box)));
-            editor->SetModel(RequestBoxModel(box, unit));
-            auto* value = MakeLabel(cell, {}, 0);
-            SetTextColour(value, kValueLabelColour);
-            auto* stack = new QHBoxLayout(cell);
-            stack->setContentsMargins(0, 0, 2, 0);
-            stack->addWidget(editor);
-            stack->addWidget(value);
-            editor->hide();  // shown while specs are editable
-            r.boxes[box] = editor;
-            r.labels[label] = value;
-            editor->onCommit = [this, box, i] { controller_.MoldSpecEditChange(Ref(box, i)); };
-            l->addWidget(cell);
-        };
-        addBox(ControlKind::LengthBox, ControlKind::LengthLabel, lengthWidth);
-        addBox(ControlKind::WidthBox, ControlKind::WidthLabel, lengthWidth);
-        addBox(ControlKind::HeightBox, ControlKind::HeightLabel, lengthWidth);
-        addBox(ControlKind::WeightBox, ControlKind::WeightLabel, weightWidth);
+        for (std::size_t k = 0; k < kSpecBoxKinds.size(); ++k) {
+            SpecCell& spec = r.specs[k];
+            spec.width = kSpecBoxKinds[k] == ControlKind::WeightBox ? weightWidth : lengthWidth;
+            spec.model = RequestBoxModel(kSpecBoxKinds[k], unit);
+            // Until its box is made, the label is the whole cell: its right margin is the cell's.
+            spec.value = MakeLabel(row, {}, spec.width);
+            spec.value->setContentsMargins(0, 0, kSpecCellMargin, 0);
+            SetTextColour(spec.value, kValueLabelColour);
+            l->addWidget(spec.value);
+        }
 
         r.needFrame =
             MakeFrame(row, QStringLiteral("needFrame%1").arg(i), kNeedNeutralFill, kNeedNeutralStroke, 2);
@@ -525,6 +558,58 @@ void LayoutTab::BuildRequestTable(const LayoutPage& page)
         l->addWidget(r.load);
     }
     columnsInUse_ = 0;  // placed afresh by the next arrangement
+    specBoxesMade_ = false;
+    specsShown_ = false;
+}
+
+void LayoutTab::MakeSpecBoxes()
+{
+    // A cell holds the box and its label, one of them on show; it takes the label's place.
+    for (std::int32_t i = 0; i < moldCount_; ++i) {
+        MoldRow& r = rows_[static_cast<std::size_t>(i)];
+        auto* rowLayout = static_cast<QBoxLayout*>(r.row->layout());
+        for (std::size_t k = 0; k < kSpecBoxKinds.size(); ++k) {
+            SpecCell& spec = r.specs[k];
+            const ControlKind kind = kSpecBoxKinds[k];
+            auto* cell = new QWidget(r.row);
+            cell->setFixedWidth(spec.width);
+            // A box is drawn by the style sheet engine (as inside the card it always was), so it
+            // keeps its look; the sheet's one rule matches nothing.
+            cell->setStyleSheet(kUnstyledSheet);
+            delete rowLayout->replaceWidget(spec.value, cell);
+            auto* stack = new QHBoxLayout(cell);
+            stack->setContentsMargins(0, 0, kSpecCellMargin, 0);
+            spec.box = MakeBox(cell);
+            spec.box->setObjectName(QStringLiteral("specBox%1_%2").arg(i).arg(static_cast<int>(kind)));
+            spec.box->SetModel(spec.model);
+            spec.box->onCommit = [this, kind, i] { controller_.MoldSpecEditChange(Ref(kind, i)); };
+            spec.value->setContentsMargins(0, 0, 0, 0);
+            spec.value->setMinimumWidth(0);
+            spec.value->setMaximumWidth(QWIDGETSIZE_MAX);
+            stack->addWidget(spec.box);
+            stack->addWidget(spec.value);
+            cell->show();
+        }
+    }
+    specBoxesMade_ = true;
+    specsShown_ = false;
+    ChainTabOrder();
+}
+
+void LayoutTab::ShowSpecsEditable()
+{
+    if (specsEditable_ && !specBoxesMade_)
+        MakeSpecBoxes();
+    if (specsShown_ == specsEditable_)
+        return;
+    specsShown_ = specsEditable_;
+    for (MoldRow& r : rows_) {
+        for (SpecCell& spec : r.specs) {
+            if (spec.box)
+                spec.box->setVisible(specsEditable_);
+            spec.value->setVisible(!specsEditable_);
+        }
+    }
 }
 
 void LayoutTab::BuildArmGroups(const LayoutPage& page)
@@ -649,12 +734,8 @@ void LayoutTab::ShowPage(const LayoutPage& page)
             SetTextColour(r.name, stroke);
     }
 
-    for (MoldRow& r : rows_) {
-        for (auto& [kind, box] : r.boxes)
-            box->setVisible(page.view.specsEditable);
-        for (auto& [kind, label] : r.labels)
-            label->setVisible(!page.view.specsEditable);
-    }
+    specsEditable_ = page.view.specsEditable;
+    ShowSpecsEditable();
 
     for (std::size_t i = 0; i < ArmRadios.size(); ++i) {
         const QSignalBlocker block(ArmRadios[i]);
@@ -715,7 +796,13 @@ void LayoutTab::Arrange()
     view3dCard_->setGeometry(g.view3dCard.toRect());
 
     requestCard_->layout()->activate();
+    FollowTableSlot();
     PlaceColumns();
+}
+
+void LayoutTab::FollowTableSlot()
+{
+    RequestScroll->setGeometry(QRect(tableSlot_->mapTo(requestArea_, QPoint(0, 0)), tableSlot_->size()));
 }
 
 void LayoutTab::PlaceColumns()
@@ -757,12 +844,9 @@ void LayoutTab::ChainTabOrder()
     // list, then the Clearance choice, whatever order the controls were made or moved in.
     std::vector<QWidget*> chain;
     for (const MoldRow& r : rows_) {
-        for (const ControlKind kind : {ControlKind::LengthBox, ControlKind::WidthBox, ControlKind::HeightBox,
-                                       ControlKind::WeightBox}) {
-            const auto it = r.boxes.find(kind);
-            if (it != r.boxes.end())
-                chain.push_back(it->second);
-        }
+        for (const SpecCell& spec : r.specs)
+            if (spec.box)
+                chain.push_back(spec.box);
         if (r.quantity)
             chain.push_back(r.quantity);
     }
@@ -790,6 +874,8 @@ bool LayoutTab::eventFilter(QObject* watched, QEvent* event)
 {
     if (watched == RequestScroll->viewport() && event->type() == QEvent::Resize)
         PlaceColumns();
+    if (watched == tableSlot_ && (event->type() == QEvent::Resize || event->type() == QEvent::Move))
+        FollowTableSlot();
     const auto row = std::find(armRows_.begin(), armRows_.end(), watched);
     if (row != armRows_.end()) {
         const auto index = static_cast<std::int32_t>(row - armRows_.begin());
@@ -807,15 +893,50 @@ bool LayoutTab::eventFilter(QObject* watched, QEvent* event)
     return QWidget::eventFilter(watched, event);
 }
 
-NumberBox* LayoutTab::FindNumberBox(const ControlRef& control) const
+LayoutTab::SpecCell* LayoutTab::FindSpecCell(const ControlRef& control, const SpecKinds& kinds)
+{
+    return const_cast<SpecCell*>(std::as_const(*this).FindSpecCell(control, kinds));
+}
+
+const LayoutTab::SpecCell* LayoutTab::FindSpecCell(const ControlRef& control, const SpecKinds& kinds) const
 {
     if (control.index < 0 || static_cast<std::size_t>(control.index) >= rows_.size())
         return nullptr;
-    const MoldRow& r = rows_[static_cast<std::size_t>(control.index)];
+    const auto k = std::find(kinds.begin(), kinds.end(), control.kind);
+    if (k == kinds.end())
+        return nullptr;
+    return &rows_[static_cast<std::size_t>(control.index)].specs[static_cast<std::size_t>(k - kinds.begin())];
+}
+
+NumberBox* LayoutTab::FindNumberBox(const ControlRef& control) const
+{
     if (control.kind == ControlKind::QuantityBox)
-        return r.quantity;
-    const auto it = r.boxes.find(control.kind);
-    return it == r.boxes.end() ? nullptr : it->second;
+        return control.index >= 0 && static_cast<std::size_t>(control.index) < rows_.size()
+                   ? rows_[static_cast<std::size_t>(control.index)].quantity
+                   : nullptr;
+    const SpecCell* spec = FindSpecCell(control, kSpecBoxKinds);
+    return spec ? spec->box : nullptr;
+}
+
+std::optional<NumberBoxModel> LayoutTab::ReadBox(const ControlRef& control) const
+{
+    if (const NumberBox* box = FindNumberBox(control))
+        return box->Model();
+    if (const SpecCell* spec = FindSpecCell(control, kSpecBoxKinds))
+        return spec->model;
+    return std::nullopt;
+}
+
+bool LayoutTab::WriteBox(const ControlRef& control, const NumberBoxModel& model)
+{
+    if (NumberBox* box = FindNumberBox(control)) {
+        box->SetModel(model);
+        return true;
+    }
+    SpecCell* spec = FindSpecCell(control, kSpecBoxKinds);
+    if (spec)
+        spec->model = model;
+    return spec != nullptr;
 }
 
 QWidget* LayoutTab::Control(const ControlRef& control) const
@@ -842,11 +963,8 @@ QWidget* LayoutTab::Control(const ControlRef& control) const
     case ControlKind::WidthLabel:
     case ControlKind::HeightLabel:
     case ControlKind::WeightLabel: {
-        if (!inRange(rows_.size()))
-            return nullptr;
-        const auto& labels = rows_[static_cast<std::size_t>(control.index)].labels;
-        const auto it = labels.find(control.kind);
-        return it == labels.end() ? nullptr : it->second;
+        const SpecCell* spec = FindSpecCell(control, kSpecLabelKinds);
+        return spec ? spec->value : nullptr;
     }
     default: return FindNumberBox(control);
     }
@@ -856,8 +974,8 @@ QString LayoutTab::ControlText(const ControlRef& control) const
 {
     if (auto* label = qobject_cast<QLabel*>(Control(control)))
         return label->text();
-    if (NumberBox* box = FindNumberBox(control))
-        return box->text();
+    if (const std::optional<NumberBoxModel> box = ReadBox(control))
+        return box->text;
     if (control.kind == ControlKind::ClearanceCombo)
         return ClearanceCombo->currentText();
     return {};

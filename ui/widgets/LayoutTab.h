@@ -11,6 +11,7 @@
 #include <QPointer>
 #include <QWidget>
 
+#include <array>
 #include <functional>
 #include <map>
 #include <optional>
@@ -54,7 +55,12 @@ public:
     void ShowPage(const LayoutPage& page);
     void RepaintPanes();
 
+    // The box of the control, or null (a what-if box is made when specs are first editable).
     NumberBox* FindNumberBox(const ControlRef& control) const;
+    // A request box as the controller sees it: the box's model, or what a box not made yet holds.
+    std::optional<NumberBoxModel> ReadBox(const ControlRef& control) const;
+    // Shows the model in the box, or keeps it for a box not made yet. False: no such box.
+    bool WriteBox(const ControlRef& control, const NumberBoxModel& model);
     QWidget* Control(const ControlRef& control) const;
     QString ControlText(const ControlRef& control) const;
     void SetControlText(const ControlRef& control, const QString& text);
@@ -85,6 +91,15 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    // A what-if size of a row: its value label, and the box that takes its place while specs are
+    // editable. The box is made the first time specs are editable; until then the tab keeps what it
+    // would show, so the controller and the replay read and write it as if it were there.
+    struct SpecCell {
+        QLabel* value = nullptr;
+        NumberBox* box = nullptr;
+        NumberBoxModel model;  // what the box shows while it is not made yet
+        int width = 0;
+    };
     struct MoldRow {
         QWidget* row = nullptr;
         NumberBox* quantity = nullptr;
@@ -95,16 +110,24 @@ private:
         std::uint32_t swatchFill = 0;  // as shown, so a refresh restyles only what changed
         std::uint32_t swatchStroke = 0;
         std::optional<RowMark> mark;  // as shown, likewise
-        std::map<ControlKind, NumberBox*> boxes;  // what-if boxes
-        std::map<ControlKind, QLabel*> labels;  // their value labels
+        std::array<SpecCell, 4> specs;  // length, width, height, weight
     };
-
     void BuildControls();
     void AddOrientationLegend(UiLanguage language);
     void BuildRequestTable(const LayoutPage& page);
     void BuildArmGroups(const LayoutPage& page);
+    // The what-if boxes of every row, in place of their value labels' cells.
+    void MakeSpecBoxes();
+    // Shows the rows' what-if boxes or their value labels, as the page last asked.
+    void ShowSpecsEditable();
+    // The row's cell of a what-if box or label kind (one of `kinds`), or null.
+    using SpecKinds = std::array<ControlKind, 4>;
+    SpecCell* FindSpecCell(const ControlRef& control, const SpecKinds& kinds);
+    const SpecCell* FindSpecCell(const ControlRef& control, const SpecKinds& kinds) const;
     void Arrange();
-    void PlaceColumns();  // the request table's column hosts and its rows, from the scroll area's width
+    void PlaceColumns();
+    void
+    FollowTableSlot();  // the request table over its slot in the request card  // the request table's column hosts and its rows, from the scroll area's width
     void ChainTabOrder();
     void WirePaneMouse();
     void PaintPane2d(QPainter& painter, QSize size, ViewPane pane) const;
@@ -128,6 +151,9 @@ private:
     std::int32_t armCount_ = 0;
     bool offsetArm_ = false;
     bool specBarVisible_ = false;
+    bool specsEditable_ = false;  // as the page last asked
+    bool specBoxesMade_ = false;
+    bool specsShown_ = false;  // the what-if boxes are on show, not their labels
     bool riserBarVisible_ = false;
 
     QWidget* viewArea_ = nullptr;
@@ -140,6 +166,7 @@ private:
     QFrame* statusBadge_ = nullptr;
     QFrame* specOverrideBar_ = nullptr;
     QFrame* riserBar_ = nullptr;
+    QWidget* tableSlot_ = nullptr;
     QWidget* requestTableHost_ = nullptr;
     QWidget* armList_ = nullptr;
     QFrame* armInfoPanel_ = nullptr;

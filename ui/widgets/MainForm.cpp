@@ -272,13 +272,17 @@ std::optional<NumberBoxModel> THvMainForm::ReadNumberBox(const ControlRef& contr
 {
     if (const NumberBox* box = FindNumberBox(control))
         return box->Model();
-    return std::nullopt;
+    // A page's what-if box may not be made yet; its page keeps what it shows.
+    const LayoutTab* tab = PageRoot(control.layoutId);
+    return tab ? tab->ReadBox(control) : std::nullopt;
 }
 
 void THvMainForm::WriteNumberBox(const ControlRef& control, const NumberBoxModel& box)
 {
     if (NumberBox* widget = FindNumberBox(control))
         widget->SetModel(box);
+    else if (LayoutTab* tab = PageRoot(control.layoutId))
+        tab->WriteBox(control, box);
 }
 
 QString THvMainForm::ReadControlText(const ControlRef& control) const

@@ -15,6 +15,16 @@ NumberBox::NumberBox(QWidget* parent) : QLineEdit(parent)
 
 void NumberBox::SetModel(const NumberBoxModel& model)
 {
+    if (model == model_ && model.text == committedText_) {
+        // Nothing new to show (a refill writes every box of a table): a box being typed in keeps
+        // the typed text, any other box only goes back to showing its text from the start.
+        if (text() != committedText_)
+            return;
+        if (!hasFocus()) {
+            setCursorPosition(0);
+            return;
+        }
+    }
     model_ = model;
     committedText_ = model.text;
     setText(model.text);

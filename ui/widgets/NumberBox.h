@@ -13,7 +13,8 @@ class NumberBox : public QLineEdit {
 public:
     explicit NumberBox(QWidget* parent = nullptr);
 
-    // Shows the model's text; this is no edit and reports nothing.
+    // Shows the model's text; this is no edit and reports nothing. The model the box already holds
+    // leaves a text being typed as it is.
     void SetModel(const NumberBoxModel& model);
     // The model with the text as it stands now.
     NumberBoxModel Model() const;

@@ -8,6 +8,7 @@
 #include "model/ViewLimits.h"
 #include "ui/core/LayoutArrangement.h"
 #include "ui/core/PaneEdit.h"
+#include "ui/core/RequestBoxes.h"
 
 #include "model/ArmGeometry.h"
 #include "tests/ui/support/UiTestDoubles.h"
@@ -164,6 +165,95 @@ TEST(LayoutTab, AWhatIfSizeEditLogsSetMoldSpecOnce)
     w.Type(length, QStringLiteral("1000000"));
     EXPECT_EQ(w.Steps(QStringLiteral("SetMoldSpec")), 1);
     EXPECT_EQ(w.Page().molds[0].sizeValues.at(2), before + 10000);
+}
+
+// The what-if boxes are made when Edit Specs is first switched on: until then their labels stand in
+// and the page still answers for the boxes' values; then every row has working boxes with their
+// ranges in reading order, and switching off and on again keeps them.
+TEST(LayoutTab, EditSpecsMakesWorkingWhatIfBoxesInReadingOrder)
+{
+    SampleWindow w;
+    LayoutTab& tab = w.Tab();
+    const std::vector<MoldRecord>& molds = w.Page().molds;
+    const std::int32_t rows = static_cast<std::int32_t>(molds.size());
+    const ControlKind boxKinds[] = {ControlKind::LengthBox, ControlKind::WidthBox, ControlKind::HeightBox,
+                                    ControlKind::WeightBox};
+    ASSERT_EQ(tab.FindNumberBox(Box(ControlKind::LengthBox, 0)), nullptr);
+    EXPECT_TRUE(tab.Control(Box(ControlKind::LengthLabel, 0))->isVisible());
+    const std::optional<NumberBoxModel> kept = w.form->ReadNumberBox(Box(ControlKind::HeightBox, 2));
+    ASSERT_TRUE(kept.has_value());
+    EXPECT_DOUBLE_EQ(kept->value, static_cast<double>(MoldSpecView(molds[2]).height) / 1000.0);
+
+    w.form->EditSpecsCheck->click();
+    QApplication::processEvents();
+    std::vector<QWidget*> readingOrder;
+    for (std::int32_t row = 0; row < rows; ++row) {
+        SCOPED_TRACE(row);
+        for (const ControlKind kind : boxKinds) {
+            NumberBox* box = tab.FindNumberBox(Box(kind, row));
+            ASSERT_NE(box, nullptr);
+            EXPECT_TRUE(box->isVisible());
+            const NumberBoxModel range = RequestBoxModel(kind, LengthUnit::Millimetre);
+            EXPECT_EQ(box->Model().maximum, range.maximum);
+            EXPECT_EQ(box->Model().decimals, range.decimals);
+            readingOrder.push_back(box);
+        }
+        EXPECT_FALSE(tab.Control(Box(ControlKind::WeightLabel, row))->isVisible());
+        readingOrder.push_back(tab.FindNumberBox(Box(ControlKind::QuantityBox, row)));
+    }
+    EXPECT_EQ(tab.ControlText(Box(ControlKind::HeightBox, 2)), kept->text);
+    // Tab walks the table mold by mold: the what-if boxes, then the quantity.
+    readingOrder.front()->setFocus();
+    QApplication::processEvents();
+    for (std::size_t i = 1; i < readingOrder.size(); ++i) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        ASSERT_EQ(QApplication::focusWidget(), readingOrder[i]) << i;
+    }
+    // A size typed into a box made late is taken as before; a text past its range is refused.
+    NumberBox* width = tab.FindNumberBox(Box(ControlKind::WidthBox, 1));
+    const Length before = MoldSpecView(w.Page().molds[1]).width;
+    w.Type(width, QStringLiteral("100000"));
+    EXPECT_EQ(MoldSpecView(w.Page().molds[1]).width, before);
+    w.Type(width, QString::number(static_cast<double>(before) / 1000.0 + 20));
+    EXPECT_EQ(MoldSpecView(w.Page().molds[1]).width, before + 20000);
+    EXPECT_EQ(w.Steps(QStringLiteral("SetMoldSpec")), 1);
+
+    w.form->EditSpecsCheck->click();  // off: the labels again
+    QApplication::processEvents();
+    EXPECT_FALSE(width->isVisible());
+    EXPECT_TRUE(tab.Control(Box(ControlKind::WidthLabel, 1))->isVisible());
+    w.form->EditSpecsCheck->click();
+    QApplication::processEvents();
+    EXPECT_EQ(tab.FindNumberBox(Box(ControlKind::WidthBox, 1)), width);
+    EXPECT_TRUE(width->isVisible());
+}
+
+// A refill writes every box of the table: the box being typed in keeps its focus and its text, and
+// a box whose value changed shows the new value.
+TEST(LayoutTab, ARefillKeepsTheBoxBeingTypedIn)
+{
+    SampleWindow w;
+    LayoutTab& tab = w.Tab();
+    NumberBox* typing = tab.FindNumberBox(Box(ControlKind::QuantityBox, 2));
+    NumberBox* other = tab.FindNumberBox(Box(ControlKind::QuantityBox, 5));
+    typing->setFocus();
+    typing->selectAll();
+    QTest::keyClicks(typing, QStringLiteral("7"));
+    ASSERT_EQ(typing->text(), QStringLiteral("7"));
+
+    MainController& controller = w.form->Controller();
+    controller.FindPage(1)->quantities[5] = 2;
+    controller.RefreshLayout(1, SolveStep::Solve, HistoryStep::Reset);
+    QApplication::processEvents();
+    EXPECT_EQ(QApplication::focusWidget(), typing);
+    EXPECT_EQ(typing->text(), QStringLiteral("7"));
+    EXPECT_EQ(other->text(), QStringLiteral("2"));
+
+    // Enter then commits what was typed, once.
+    QTest::keyClick(typing, Qt::Key_Return);
+    QApplication::processEvents();
+    EXPECT_EQ(w.Page().quantities[2], 7);
+    EXPECT_EQ(w.Steps(QStringLiteral("SetQty")), 1);
 }
 
 TEST(LayoutTab, TheThreeDPaneSaysWhatTheTrianglesMark)

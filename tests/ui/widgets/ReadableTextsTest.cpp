@@ -58,6 +58,9 @@ void ExpectRequestTableReadable(SampleWindow& w)
         for (const ControlKind kind : {ControlKind::LengthBox, ControlKind::WidthBox, ControlKind::HeightBox,
                                        ControlKind::WeightBox, ControlKind::QuantityBox}) {
             const NumberBox* box = tab.FindNumberBox(Box(kind, row));
+            // A what-if box is made when specs are first editable; until then its label stands in.
+            if (!box && kind != ControlKind::QuantityBox && !w.Page().view.specsEditable)
+                continue;
             ASSERT_NE(box, nullptr);
             if (box->isVisible()) {
                 EXPECT_TRUE(ShowsWhole(*box)) << box->text().toStdString() << " in " << box->width();
