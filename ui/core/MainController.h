@@ -206,6 +206,11 @@ public:
     void QuantityEditChange(const ControlRef& sender) { edits_.QuantityEditChange(sender); }
     void ArmRadioChange(const ControlRef& sender) { edits_.ArmRadioChange(sender); }
     void MoldSpecEditChange(const ControlRef& sender) { edits_.MoldSpecEditChange(sender); }
+    bool SetPageRequest(std::int32_t layoutId, std::int32_t armIndex,
+                        const std::vector<std::int32_t>& quantities)
+    {
+        return edits_.SetPageRequest(layoutId, armIndex, quantities);
+    }
     void ShowArmInfoPanel(std::int32_t layoutId, const ControlRef& control, std::int32_t armIndex)
     {
         edits_.ShowArmInfoPanel(layoutId, control, armIndex);

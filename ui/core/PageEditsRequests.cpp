@@ -92,6 +92,21 @@ void PageEdits::ArmRadioChange(const ControlRef& sender)
                            ControlRef{ControlKind::PageRoot, layoutId}, page);
 }
 
+bool PageEdits::SetPageRequest(std::int32_t layoutId, std::int32_t armIndex,
+                               const std::vector<std::int32_t>& quantities)
+{
+    LayoutPage* page = owner_.FindPage(layoutId);
+    if (!page || armIndex < -1 || armIndex >= static_cast<std::int32_t>(page->arms.size())
+        || quantities.size() != page->molds.size()
+        || std::any_of(quantities.begin(), quantities.end(),
+                       [](std::int32_t q) { return q < 0 || q > kMaxRequestQuantity; }))
+        return false;
+    page->selectedArm = armIndex;
+    page->quantities = quantities;
+    owner_.Pipeline().RefreshLayout(layoutId, SolveStep::Solve, HistoryStep::Reset);
+    return true;
+}
+
 void PageEdits::MoldSpecEditChange(const ControlRef& sender)
 {
     if (owner_.State().SuppressHandlers)
