@@ -23,17 +23,20 @@ using Clock = std::chrono::steady_clock;
 bool ShowBenchPage(THvMainForm& form)
 {
     MainController& controller = form.Controller();
-    LayoutPage* page = controller.FindPage(1);
+    const LayoutPage* page = controller.FindPage(1);
     if (!page)
         return false;
+    std::int32_t arm = -1;
     for (std::size_t i = 0; i < page->arms.size(); ++i)
         if (page->arms[i].model == QStringLiteral("RS-3200") && page->arms[i].kind == ArmKind::Straight)
-            page->selectedArm = static_cast<std::int32_t>(i);
-    if (page->selectedArm < 0 || page->quantities.size() < 13)
+            arm = static_cast<std::int32_t>(i);
+    std::vector<std::int32_t> quantities = page->quantities;
+    if (arm < 0 || quantities.size() < 13)
         return false;
-    page->quantities[8] = 2;
-    page->quantities[12] = 2;
-    controller.RefreshLayout(1, SolveStep::Solve, HistoryStep::Reset);
+    quantities[8] = 2;
+    quantities[12] = 2;
+    if (!controller.SetPageRequest(1, arm, quantities))
+        return false;
     form.resize(1440, 900);
     form.show();
     QApplication::processEvents();

@@ -130,12 +130,6 @@ void WaitForMarks(ControllerRig& rig, QueuedDelivery& delivery)
     }
 }
 
-void Refresh(ControllerRig& rig, const std::vector<std::int32_t>& quantities)
-{
-    rig.Page(1).quantities = quantities;
-    rig.controller.RefreshLayout(1, SolveStep::Solve, HistoryStep::Reset);
-}
-
 // One edit on a fresh controller whose memory holds what showing `before` solved, as in the
 // running program.
 EditFigures MeasureEdit(const BenchPage& bench, unsigned workers)
@@ -153,14 +147,13 @@ EditFigures MeasureEdit(const BenchPage& bench, unsigned workers)
     rig.controller.Pipeline().SetProbeDelivery(&delivery);
     rig.Start();
     WaitForMarks(rig, delivery);
-    rig.Page(1).selectedArm = bench.arm;
-    Refresh(rig, bench.before);
+    rig.controller.SetPageRequest(1, bench.arm, bench.before);
     WaitForMarks(rig, delivery);
     rig.solver.ClearCalls();
 
     EditFigures figures;
     const Clock::time_point start = Clock::now();
-    Refresh(rig, bench.after);
+    rig.controller.SetPageRequest(1, bench.arm, bench.after);
     figures.shownMs = MillisecondsSince(start);
     WaitForMarks(rig, delivery);
     figures.marksMs = MillisecondsSince(start);
@@ -181,7 +174,7 @@ EditFigures MeasureEdit(const BenchPage& bench, unsigned workers)
     figures.solvesMs = MillisecondsSince(solvesStart);
 
     rig.solver.ClearCalls();
-    Refresh(rig, bench.before);
+    rig.controller.SetPageRequest(1, bench.arm, bench.before);
     WaitForMarks(rig, delivery);
     figures.repeatedCalls = rig.solver.Calls().size();
     return figures;
@@ -230,12 +223,8 @@ bool PrintWindowTimes(const QString& path, const BenchPage& bench, const QString
     const double startUpCpuMs = ThreadCpuMs() - startCpu;
 
     MainController& controller = form->Controller();
-    LayoutPage* page = controller.FindPage(1);
-    if (!page || page->molds.size() != bench.before.size())
+    if (!controller.SetPageRequest(1, bench.arm, bench.before))
         return false;
-    page->selectedArm = bench.arm;
-    page->quantities = bench.before;
-    controller.RefreshLayout(1, SolveStep::Solve, HistoryStep::Reset);
     controller.Pipeline().SettleRowMarks();
     const QString saved = folder + QStringLiteral("/bench_layout.xlsx");
     QString error;

@@ -44,8 +44,8 @@ void ColorPopupController::OpenColorPopup(std::int32_t layoutId, std::int32_t mo
         seams_.view.ControlRect(ControlRef{ControlKind::ColorSwatch, layoutId, moldIndex, 0});
     if (anchor.isNull())
         return;
-    owner_.State().ColorTargetLayoutId = layoutId;
-    owner_.State().ColorIndex = moldIndex;
+    owner_.MutableState().ColorTargetLayoutId = layoutId;
+    owner_.MutableState().ColorIndex = moldIndex;
     ColorPopupView view = BuildColorPopupView(page->molds, moldIndex, owner_.Language());
     view.layoutId = layoutId;
     view.position = PlaceColorPopup(anchor, seams_.view.PageRootSize(layoutId));
@@ -54,8 +54,8 @@ void ColorPopupController::OpenColorPopup(std::int32_t layoutId, std::int32_t mo
 
 void ColorPopupController::HideColorPopup()
 {
-    owner_.State().ColorTargetLayoutId = 0;
-    owner_.State().ColorIndex = -1;
+    owner_.MutableState().ColorTargetLayoutId = 0;
+    owner_.MutableState().ColorIndex = -1;
     seams_.view.HideColorPopup();
 }
 
@@ -69,7 +69,7 @@ void ColorPopupController::RefreshColorPopup()
 
 void ColorPopupController::ColorSwatchClick(std::int32_t paletteIndex)
 {
-    LayoutPage* page = owner_.FindPage(owner_.State().ColorTargetLayoutId);
+    LayoutPage* page = owner_.MutablePage(owner_.State().ColorTargetLayoutId);
     const std::int32_t moldIndex = owner_.State().ColorIndex;
     const std::int32_t colour = MoldPaletteColour(paletteIndex);
     if (!page || !IndexesMold(*page, moldIndex) || colour < 0)
@@ -83,7 +83,7 @@ void ColorPopupController::ColorSwatchClick(std::int32_t paletteIndex)
     const std::int32_t layoutId = page->layoutId;
     SetLayoutMoldColor(layoutId, moldIndex, colour, error);
     RefreshAllMoldColors();
-    page = owner_.FindPage(layoutId);
+    page = owner_.MutablePage(layoutId);
     const MoldRecord& mold = page->molds[static_cast<std::size_t>(moldIndex)];
     const QString args =
         QStringLiteral("{\"layoutId\":%1,\"moldIndex\":%2,\"moldSeq\":%3,\"moldName\":%4,\"color\":%5}")
@@ -98,7 +98,7 @@ void ColorPopupController::ColorSwatchClick(std::int32_t paletteIndex)
 bool ColorPopupController::SetLayoutMoldColor(std::int32_t layoutId, std::int32_t moldIndex,
                                               std::int32_t colour, QString& error)
 {
-    LayoutPage* page = owner_.FindPage(layoutId);
+    LayoutPage* page = owner_.MutablePage(layoutId);
     if (!page || !IndexesMold(*page, moldIndex)) {
         error = PickUiText(owner_.Language(), kInvalidColorTarget);
         return false;

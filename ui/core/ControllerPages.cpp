@@ -23,11 +23,11 @@ std::int32_t MainController::NewLayoutPage(NewPageFill fill)
         seams_.view.AddPageTab(page);
     }
     UpdateLayoutTabCaption(layoutId);
-    if (LayoutPage* page = FindPage(layoutId))
+    if (LayoutPage* page = MutablePage(layoutId))
         ResetLayoutRequests(*page);
     if (fill == NewPageFill::Solve)
         pipeline_.RefreshLayout(layoutId, SolveStep::Solve, HistoryStep::Reset);
-    if (LayoutPage* page = FindPage(layoutId))
+    if (LayoutPage* page = MutablePage(layoutId))
         MarkPageSaved(*page);  // a new page holds nothing to lose yet
     {
         ScopedFlag programTabs(state_.ProgramTabChange);
@@ -37,7 +37,7 @@ std::int32_t MainController::NewLayoutPage(NewPageFill fill)
     return layoutId;
 }
 
-LayoutPage* MainController::FindPage(std::int32_t layoutId)
+LayoutPage* MainController::MutablePage(std::int32_t layoutId)
 {
     for (LayoutPage& page : state_.Pages)
         if (page.layoutId == layoutId)
@@ -61,15 +61,21 @@ std::int32_t MainController::ActiveLayoutId() const
     return tab.layoutId;
 }
 
-LayoutPage* MainController::FindActiveLayoutPage()
+const LayoutPage* MainController::FindActiveLayoutPage() const
 {
     const std::int32_t layoutId = ActiveLayoutId();
     return layoutId < 0 ? nullptr : FindPage(layoutId);
 }
 
+LayoutPage* MainController::MutableActivePage()
+{
+    const std::int32_t layoutId = ActiveLayoutId();
+    return layoutId < 0 ? nullptr : MutablePage(layoutId);
+}
+
 LayoutPage* MainController::FindOwningLayout(const ControlRef& control)
 {
-    return control.layoutId > 0 ? FindPage(control.layoutId) : nullptr;
+    return control.layoutId > 0 ? MutablePage(control.layoutId) : nullptr;
 }
 
 QString MainController::MakeDefaultLayoutName(std::int32_t layoutId) const
@@ -97,7 +103,7 @@ void MainController::SnapshotMasterdataIntoLayout(LayoutPage& page)
 
 void MainController::SyncLayoutFromGlobal(std::int32_t layoutId, SyncScope scope)
 {
-    LayoutPage* page = FindPage(layoutId);
+    LayoutPage* page = MutablePage(layoutId);
     if (!page)
         return;
     if (scope.masterdata) {
@@ -173,7 +179,7 @@ void MainController::CheckLayoutRevisions()
         SyncLayoutFromGlobal(layoutId, changed);
         return;
     }
-    if (LayoutPage* declined = FindPage(layoutId)) {
+    if (LayoutPage* declined = MutablePage(layoutId)) {
         declined->masterdataRevisionSeen = state_.MasterdataRevision;
         declined->settingsRevisionSeen = state_.SettingsRevision;
     }

@@ -14,7 +14,7 @@ ControlRef PageButton(std::int32_t layoutId, std::int32_t index)
 
 void MainController::ToolbarButtonClick(ToolbarTag tag)
 {
-    LayoutPage* page = FindActiveLayoutPage();
+    LayoutPage* page = MutableActivePage();
     if (!page && tag != ToolbarTag::Reload && tag != ToolbarTag::SaveMaster)
         return;
     const std::int32_t id = page ? page->layoutId : 0;

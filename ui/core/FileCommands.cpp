@@ -107,10 +107,10 @@ void FileCommands::CloseButtonClick()
     }
     if (owner_.State().ColorTargetLayoutId == layoutId)
         owner_.HideColorPopup();
-    ScopedFlag programTabs(owner_.State().ProgramTabChange);
+    ScopedFlag programTabs(owner_.MutableState().ProgramTabChange);
     seams_.view.RemovePageTab(layoutId);
     owner_.Pipeline().DropRowProbes(layoutId);
-    owner_.State().Pages.erase(at);
+    owner_.MutableState().Pages.erase(at);
     seams_.view.ActivateTab(next);
     owner_.Pipeline().UpdateToolBarState();
 }
@@ -128,7 +128,7 @@ void FileCommands::SaveButtonClick()
 bool FileCommands::SaveLayoutCommand(std::int32_t layoutId)
 {
     const UiLanguage lang = owner_.Language();
-    LayoutPage* page = owner_.FindPage(layoutId);
+    LayoutPage* page = owner_.MutablePage(layoutId);
     if (!page)
         return false;
     const QString proposedName =
@@ -144,7 +144,7 @@ bool FileCommands::SaveLayoutCommand(std::int32_t layoutId)
         return false;
     }
 
-    page = owner_.FindPage(layoutId);  // a modal dialog ran: look the page up again
+    page = owner_.MutablePage(layoutId);  // a modal dialog ran: look the page up again
     if (!page)
         return false;
     const QString nameBefore = page->layoutName;
@@ -170,7 +170,7 @@ bool FileCommands::SaveLayoutCommand(std::int32_t layoutId)
     QString message;
     if (!SaveLayoutFile(layoutId, path, name, message, BundleRegistration::Register)) {
         // A failed save changes nothing: the page gets back the name it had before the command.
-        if (LayoutPage* failed = owner_.FindPage(layoutId)) {
+        if (LayoutPage* failed = owner_.MutablePage(layoutId)) {
             failed->layoutName = nameBefore;
             owner_.UpdateLayoutTabCaption(layoutId);
         }
@@ -204,7 +204,7 @@ bool FileCommands::SaveLayoutFile(std::int32_t layoutId, const QString& path, co
                                   QString& message, BundleRegistration registration)
 {
     message.clear();
-    LayoutPage* page = owner_.FindPage(layoutId);
+    LayoutPage* page = owner_.MutablePage(layoutId);
     if (!page) {
         message = PickUiText(owner_.Language(), file_texts::kSelectLayoutPage);
         return false;
@@ -256,13 +256,13 @@ bool FileCommands::OpenLayoutFile(const QString& path, std::int32_t& layoutId, Q
 
     const std::int32_t id = owner_.NewLayoutPage(NewPageFill::ByCaller);
     {
-        ScopedFlag quiet(owner_.State().SuppressEventLog);
+        ScopedFlag quiet(owner_.MutableState().SuppressEventLog);
         ApplyLoadedLayout(id, saved, message);
     }
-    if (LayoutPage* opened = owner_.FindPage(id))
+    if (LayoutPage* opened = owner_.MutablePage(id))
         MarkPageSaved(*opened);
     {
-        ScopedFlag programTabs(owner_.State().ProgramTabChange);
+        ScopedFlag programTabs(owner_.MutableState().ProgramTabChange);
         seams_.view.ActivateTab(TabRef{TabKind::Layout, id});
     }
     layoutId = id;
@@ -283,7 +283,7 @@ bool FileCommands::OpenLayoutFile(const QString& path, std::int32_t& layoutId, Q
 bool FileCommands::ApplyLoadedLayout(std::int32_t layoutId, const SavedLayout& saved, QString& message)
 {
     message.clear();
-    LayoutPage* found = owner_.FindPage(layoutId);
+    LayoutPage* found = owner_.MutablePage(layoutId);
     if (!found)
         return false;
     {
@@ -340,7 +340,7 @@ bool FileCommands::ApplyLoadedLayout(std::int32_t layoutId, const SavedLayout& s
                                         [](const LayoutPage& p) { return p.simPlaying; });
     owner_.SetAnimationTimer(anyPlaying);
     {
-        ScopedFlag quiet(owner_.State().SuppressHandlers);
+        ScopedFlag quiet = owner_.QuietHandlers();
         seams_.view.RebuildPageLists(*owner_.FindPage(layoutId));
     }
     owner_.UpdateLayoutTabCaption(layoutId);
@@ -374,9 +374,10 @@ bool FileCommands::SaveMasterFromActiveLayout(QString& message)
     if (!written)
         return false;
 
-    owner_.State().Masterdata.molds = page->molds;
-    owner_.State().MasterdataRevision += 1;
-    owner_.FindPage(layoutId)->masterdataRevisionSeen = owner_.State().MasterdataRevision;
+    MainFormState& state = owner_.MutableState();
+    state.Masterdata.molds = page->molds;
+    state.MasterdataRevision += 1;
+    owner_.MutablePage(layoutId)->masterdataRevisionSeen = state.MasterdataRevision;
     owner_.UpdateAllLayoutTabCaptions();
     owner_.Pipeline().RefreshLayout(layoutId, SolveStep::Solve, HistoryStep::Reset);
     owner_.Pipeline().ApplyEditSpecsToggle();

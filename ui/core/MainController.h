@@ -75,7 +75,8 @@ public:
     MainController(const MainController&) = delete;
     MainController& operator=(const MainController&) = delete;
 
-    MainFormState& State() { return state_; }
+    // Read-only: outside the core a page or the form changes only through the handlers and the
+    // named methods below, so every change passes the rules a user's edit passes.
     const MainFormState& State() const { return state_; }
     ControllerHooks& Hooks() { return hooks_; }
     const AppProfile& Profile() const { return profile_; }
@@ -108,10 +109,8 @@ public:
     std::int32_t NewLayoutPage(NewPageFill fill = NewPageFill::Solve);
     // Null when no page has the id. A returned pointer is valid only until pages are added or closed:
     // look the page up again in each call.
-    LayoutPage* FindPage(std::int32_t layoutId);
     const LayoutPage* FindPage(std::int32_t layoutId) const;
-    LayoutPage* FindActiveLayoutPage();
-    LayoutPage* FindOwningLayout(const ControlRef& control);
+    const LayoutPage* FindActiveLayoutPage() const;
     std::int32_t ActiveLayoutId() const;  // -1 when the active tab is no page
     QString MakeDefaultLayoutName(std::int32_t layoutId) const;
     SolveOptions BuildPageSolveOptions() const;
@@ -206,6 +205,11 @@ public:
     void QuantityEditChange(const ControlRef& sender) { edits_.QuantityEditChange(sender); }
     void ArmRadioChange(const ControlRef& sender) { edits_.ArmRadioChange(sender); }
     void MoldSpecEditChange(const ControlRef& sender) { edits_.MoldSpecEditChange(sender); }
+    bool SetPageRequest(std::int32_t layoutId, std::int32_t armIndex,
+                        const std::vector<std::int32_t>& quantities)
+    {
+        return edits_.SetPageRequest(layoutId, armIndex, quantities);
+    }
     void ShowArmInfoPanel(std::int32_t layoutId, const ControlRef& control, std::int32_t armIndex)
     {
         edits_.ShowArmInfoPanel(layoutId, control, armIndex);
@@ -287,6 +291,21 @@ public:
                         bool screenshot);
 
 private:
+    // The parts of the controller change the form and its pages; so do tests that arrange a state
+    // no handler reaches, through the one access point defined under tests/.
+    friend class PagePipeline;
+    friend class PageEdits;
+    friend class FileCommands;
+    friend class ColorPopupController;
+    friend class MasterdataController;
+    friend class SettingsTabController;
+    friend struct ControllerTestAccess;
+
+    MainFormState& MutableState() { return state_; }
+    LayoutPage* MutablePage(std::int32_t layoutId);
+    LayoutPage* MutableActivePage();
+    LayoutPage* FindOwningLayout(const ControlRef& control);
+
     ControllerSeams seams_;
     const AppProfile& profile_;
     AppSettings& settings_;

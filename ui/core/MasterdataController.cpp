@@ -43,10 +43,10 @@ void MasterdataController::BuildMasterdataGrid()
     const MasterdataMode mode = GridModeValue();
     const std::int32_t count = MasterdataRecordCount(owner_.State().Masterdata, mode);
     if (count == 0)
-        owner_.State().SelectedGridRow = -1;
+        owner_.MutableState().SelectedGridRow = -1;
     else if (owner_.State().SelectedGridRow < 0 || owner_.State().SelectedGridRow >= count)
-        owner_.State().SelectedGridRow = 0;
-    const ScopedFlag quiet(owner_.State().SuppressHandlers);
+        owner_.MutableState().SelectedGridRow = 0;
+    const ScopedFlag quiet = owner_.QuietHandlers();
     seams_.view.ShowMasterdataGrid(
         BuildMasterdataGridView({owner_.State().Masterdata, mode, owner_.State().SelectedGridRow,
                                  owner_.DisplayUnit(), owner_.Language()}));
@@ -58,7 +58,7 @@ void MasterdataController::BuildArmParameterPanel()
         BuildMasterdataPanelView({owner_.State().Masterdata, GridModeValue(), owner_.State().SelectedGridRow,
                                   owner_.DisplayUnit(), owner_.Language()});
     {
-        const ScopedFlag quiet(owner_.State().SuppressHandlers);
+        const ScopedFlag quiet = owner_.QuietHandlers();
         seams_.view.ShowMasterdataPanel(panel);
     }
     seams_.view.RepaintMasterdataPreview();
@@ -92,7 +92,7 @@ void MasterdataController::MasterdataRowClick(std::int32_t recordIndex)
     const MasterdataMode mode = GridModeValue();
     if (recordIndex < 0 || recordIndex >= MasterdataRecordCount(owner_.State().Masterdata, mode))
         return;
-    owner_.State().SelectedGridRow = recordIndex;
+    owner_.MutableState().SelectedGridRow = recordIndex;
     BuildArmParameterPanel();
     seams_.session.LogUiOp(StepOp::SelectMasterdataRow,
                            QStringLiteral("{\"mode\":%1,\"index\":%2}").arg(ModeJson(mode)).arg(recordIndex),
@@ -103,7 +103,7 @@ void MasterdataController::MasterdataRowClick(std::int32_t recordIndex)
 // Shows the record's stored values again in the boxes of one row or of the panel.
 void MasterdataController::RewriteMasterdataBoxes(ControlKind kind, MasterdataMode mode, std::int32_t record)
 {
-    const ScopedFlag quiet(owner_.State().SuppressHandlers);
+    const ScopedFlag quiet = owner_.QuietHandlers();
     for (std::int32_t field = 1; field < 100; ++field) {
         const MasterdataFieldSpec* spec = FindMasterdataField(field);
         if (!spec)
@@ -130,7 +130,7 @@ void MasterdataController::MasterdataGridEditChange(const ControlRef& sender)
     const MasterdataMode mode = GridModeValue();
     if (tag.mode != mode || tag.field < 0)
         return;
-    owner_.State().SelectedGridRow = tag.record;
+    owner_.MutableState().SelectedGridRow = tag.record;
     const bool inPanel = sender.kind == ControlKind::MasterdataPanelBox;
     const std::optional<NumberBoxModel> box = seams_.view.ReadNumberBox(sender);
     const MasterdataFieldSpec* spec = FindMasterdataField(tag.field);
@@ -138,19 +138,20 @@ void MasterdataController::MasterdataGridEditChange(const ControlRef& sender)
         return;
 
     const auto index = static_cast<std::size_t>(tag.record);
+    MasterData& data = owner_.MutableState().Masterdata;
     const EditOutcome outcome =
         mode == MasterdataMode::Arms
-            ? ApplyArmEdit(owner_.State().Masterdata.arms[index], spec->field, *box, owner_.DisplayUnit())
-            : ApplyMoldEdit(owner_.State().Masterdata.molds[index], spec->field, *box, owner_.DisplayUnit());
+            ? ApplyArmEdit(data.arms[index], spec->field, *box, owner_.DisplayUnit())
+            : ApplyMoldEdit(data.molds[index], spec->field, *box, owner_.DisplayUnit());
     // The box (and its row) show what the record holds: a rejected text goes back to the value.
     RewriteMasterdataBoxes(sender.kind, mode, tag.record);
     if (outcome != EditOutcome::Changed)
         return;
 
-    ++owner_.State().MasterdataRevision;
+    ++owner_.MutableState().MasterdataRevision;
     owner_.UpdateAllLayoutTabCaptions();
     owner_.Pipeline().UpdateToolBarState();
-    owner_.State().MasterdataDirty = true;
+    owner_.MutableState().MasterdataDirty = true;
     if (inPanel)
         BuildMasterdataGrid();
     else
@@ -207,7 +208,7 @@ void MasterdataController::SaveMasterClick()
         UpdateMasterdataStatus();
         return;
     }
-    owner_.State().MasterdataDirty = false;
+    owner_.MutableState().MasterdataDirty = false;
     UpdateMasterdataStatus();
     seams_.view.SetMasterdataStatusText(PickUiText(language, {u"已保存", u"Saved"}));
     QString message;
@@ -221,11 +222,11 @@ void MasterdataController::PreviewMouseDown(MouseButton button, float x, float y
     if (button != MouseButton::Left)
         return;
     owner_.Colors().HideColorPopup();
-    owner_.State().ColorTargetLayoutId = 0;
-    owner_.State().ColorIndex = -1;
-    owner_.State().PreviewDragActive = true;
-    owner_.State().PreviewDrag =
-        CameraDrag{x, y, CameraAngles{owner_.State().PreviewAngleH, owner_.State().PreviewAngleV}};
+    MainFormState& state = owner_.MutableState();
+    state.ColorTargetLayoutId = 0;
+    state.ColorIndex = -1;
+    state.PreviewDragActive = true;
+    state.PreviewDrag = CameraDrag{x, y, CameraAngles{state.PreviewAngleH, state.PreviewAngleV}};
 }
 
 void MasterdataController::PreviewMouseMove(float x, float y)
@@ -233,8 +234,8 @@ void MasterdataController::PreviewMouseMove(float x, float y)
     if (!owner_.State().PreviewDragActive)
         return;
     const CameraAngles angles = DraggedViewAngles(owner_.State().PreviewDrag, x, y);
-    owner_.State().PreviewAngleH = angles.h;
-    owner_.State().PreviewAngleV = angles.v;
+    owner_.MutableState().PreviewAngleH = angles.h;
+    owner_.MutableState().PreviewAngleV = angles.v;
     seams_.view.RepaintMasterdataPreview();
 }
 
@@ -242,7 +243,7 @@ void MasterdataController::PreviewMouseUp()
 {
     if (!owner_.State().PreviewDragActive)
         return;
-    owner_.State().PreviewDragActive = false;
+    owner_.MutableState().PreviewDragActive = false;
     if (!HasCameraTurned(owner_.State().PreviewDrag,
                          CameraAngles{owner_.State().PreviewAngleH, owner_.State().PreviewAngleV}))
         return;
@@ -257,8 +258,8 @@ void MasterdataController::PreviewMouseUp()
 
 void MasterdataController::BuildMasterdataTabs()
 {
-    owner_.State().GridMode = static_cast<std::int32_t>(MasterdataMode::Molds);
-    owner_.State().SelectedGridRow = 0;
+    owner_.MutableState().GridMode = static_cast<std::int32_t>(MasterdataMode::Molds);
+    owner_.MutableState().SelectedGridRow = 0;
     BuildMasterdataGrid();
     BuildArmParameterPanel();
     UpdateMasterdataStatus();

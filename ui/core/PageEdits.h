@@ -10,6 +10,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <vector>
 
 class MainController;
 struct ControllerSeams;
@@ -24,6 +25,11 @@ public:
     void QuantityEditChange(const ControlRef& sender);
     void ArmRadioChange(const ControlRef& sender);  // sender: the arm row of the radio now checked
     void MoldSpecEditChange(const ControlRef& sender);
+    // The page's whole request at once, the arm (-1: none) and a quantity for every mold, solved
+    // as a quantity edit is. Not logged: no single step of the user sets it. False, changing
+    // nothing, for an arm or a quantity out of range or a list that does not match the molds.
+    bool SetPageRequest(std::int32_t layoutId, std::int32_t armIndex,
+                        const std::vector<std::int32_t>& quantities);
 
     // --- arm information panel (PageEditsArmInfo.cpp) ---
     void ShowArmInfoPanel(std::int32_t layoutId, const ControlRef& control, std::int32_t armIndex);

@@ -19,7 +19,7 @@ constexpr int kPanelMargin = 8;
 
 void PageEdits::ShowArmInfoPanel(std::int32_t layoutId, const ControlRef& control, std::int32_t armIndex)
 {
-    LayoutPage* page = owner_.FindPage(layoutId);
+    LayoutPage* page = owner_.MutablePage(layoutId);
     if (!page || control.kind == ControlKind::None)
         return;
     ArmInfoPanelState& panel = page->view.armInfo;
@@ -66,7 +66,7 @@ void PageEdits::ShowArmInfoPanel(std::int32_t layoutId, const ControlRef& contro
 
 void PageEdits::HideArmInfoPanel(std::int32_t layoutId)
 {
-    LayoutPage* page = owner_.FindPage(layoutId);
+    LayoutPage* page = owner_.MutablePage(layoutId);
     if (!page)
         return;
     page->view.armInfo = ArmInfoPanelState{};

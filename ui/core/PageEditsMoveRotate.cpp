@@ -110,7 +110,7 @@ bool PageEdits::CanMoveSelectedToSpider(const LayoutPage& page, ViewPane target)
 
 void PageEdits::MoveRectToOtherSpider(std::int32_t layoutId, ViewPane target)
 {
-    LayoutPage* found = owner_.FindPage(layoutId);
+    LayoutPage* found = owner_.MutablePage(layoutId);
     if (!found)
         return;
     LayoutPage& page = *found;
@@ -152,7 +152,7 @@ void PageEdits::MoveRectToOtherSpider(std::int32_t layoutId, ViewPane target)
 
 void PageEdits::RotateSelectedRect(std::int32_t layoutId)
 {
-    LayoutPage* found = owner_.FindPage(layoutId);
+    LayoutPage* found = owner_.MutablePage(layoutId);
     if (!found)
         return;
     LayoutPage& page = *found;
@@ -188,7 +188,7 @@ void PageEdits::RotateSelectedRect(std::int32_t layoutId)
 
 bool PageEdits::SelectPlacement(std::int32_t layoutId, ViewPane pane, std::int32_t index)
 {
-    LayoutPage* page = owner_.FindPage(layoutId);
+    LayoutPage* page = owner_.MutablePage(layoutId);
     const std::vector<PlacedMold>* copies = page ? PanePlacements(page->result, pane) : nullptr;
     if (!copies || index < 0 || static_cast<std::size_t>(index) >= copies->size())
         return false;
@@ -203,7 +203,7 @@ bool PageEdits::SelectPlacement(std::int32_t layoutId, ViewPane pane, std::int32
 bool PageEdits::MoveSelectedCopy(std::int32_t layoutId, const PlacedMold& to,
                                  const std::optional<PlacedMold>& loggedFrom)
 {
-    LayoutPage* found = owner_.FindPage(layoutId);
+    LayoutPage* found = owner_.MutablePage(layoutId);
     if (!found)
         return false;
     LayoutPage& page = *found;

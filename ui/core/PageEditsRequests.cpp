@@ -47,7 +47,7 @@ void PageEdits::QuantityEditChange(const ControlRef& sender)
     const auto q = static_cast<std::int32_t>(
         typed ? std::clamp(std::round(*typed), 0.0, static_cast<double>(kMaxRequestQuantity)) : inForce);
     if (!typed || box->text != QString::number(q)) {
-        ScopedFlag quiet(owner_.State().SuppressHandlers);
+        ScopedFlag quiet = owner_.QuietHandlers();
         seams_.view.WriteNumberBox(sender, NumberBoxShowing(*box, q));
     }
     if (!typed)
@@ -55,7 +55,7 @@ void PageEdits::QuantityEditChange(const ControlRef& sender)
     const std::int32_t layoutId = page->layoutId;
     page->quantities[row] = q;
     owner_.Pipeline().RefreshLayout(layoutId, SolveStep::Solve, HistoryStep::Reset);
-    page = owner_.FindPage(layoutId);
+    page = owner_.MutablePage(layoutId);
     if (!page || owner_.State().SuppressEventLog)
         return;
     const MoldRecord& mold = page->molds[row];
@@ -80,7 +80,7 @@ void PageEdits::ArmRadioChange(const ControlRef& sender)
     const std::int32_t layoutId = page->layoutId;
     page->selectedArm = sender.index;
     owner_.Pipeline().RefreshLayout(layoutId, SolveStep::Solve, HistoryStep::Reset);
-    page = owner_.FindPage(layoutId);
+    page = owner_.MutablePage(layoutId);
     if (!page || owner_.State().SuppressEventLog)
         return;
     const ArmModel& arm = page->arms[static_cast<std::size_t>(sender.index)];
@@ -90,6 +90,21 @@ void PageEdits::ArmRadioChange(const ControlRef& sender)
                              .arg(QuoteJsonString(ArmDisplayName(arm)));
     seams_.session.LogUiOp(StepOp::SelectArm, args, QStringLiteral("Select machine arm"),
                            ControlRef{ControlKind::PageRoot, layoutId}, page);
+}
+
+bool PageEdits::SetPageRequest(std::int32_t layoutId, std::int32_t armIndex,
+                               const std::vector<std::int32_t>& quantities)
+{
+    LayoutPage* page = owner_.MutablePage(layoutId);
+    if (!page || armIndex < -1 || armIndex >= static_cast<std::int32_t>(page->arms.size())
+        || quantities.size() != page->molds.size()
+        || std::any_of(quantities.begin(), quantities.end(),
+                       [](std::int32_t q) { return q < 0 || q > kMaxRequestQuantity; }))
+        return false;
+    page->selectedArm = armIndex;
+    page->quantities = quantities;
+    owner_.Pipeline().RefreshLayout(layoutId, SolveStep::Solve, HistoryStep::Reset);
+    return true;
 }
 
 void PageEdits::MoldSpecEditChange(const ControlRef& sender)
@@ -143,7 +158,7 @@ void PageEdits::MoldSpecEditChange(const ControlRef& sender)
     owner_.Pipeline().RefreshLayout(layoutId, SolveStep::Solve,
                                     HistoryStep::Reset);  // writes the boxes and labels back
     owner_.Pipeline().UpdateToolBarState();
-    page = owner_.FindPage(layoutId);
+    page = owner_.MutablePage(layoutId);
     if (!page || owner_.State().SuppressEventLog)
         return;
     const MoldRecord& edited = page->molds[row];
@@ -166,7 +181,7 @@ void PageEdits::MoldSpecEditChange(const ControlRef& sender)
 
 void PageEdits::SetMoldRound(std::int32_t layoutId, std::int32_t moldIndex, bool round)
 {
-    LayoutPage* page = owner_.FindPage(layoutId);
+    LayoutPage* page = owner_.MutablePage(layoutId);
     if (page && moldIndex >= 0 && static_cast<std::size_t>(moldIndex) < page->molds.size())
         page->molds[static_cast<std::size_t>(moldIndex)].round = round;
 }

@@ -122,7 +122,7 @@ void PageEdits::Layout3dMouseUp(const ControlRef& sender, MouseButton button, fl
     (void)button;
     (void)x;
     (void)y;
-    for (LayoutPage& p : owner_.State().Pages)
+    for (LayoutPage& p : owner_.MutableState().Pages)
         p.cameraDragging = false;
     LayoutPage* page = owner_.FindOwningLayout(sender);
     if (!page)
@@ -222,7 +222,7 @@ void PageEdits::ToolbarView3dEditChange()
 {
     if (owner_.State().SuppressHandlers)
         return;
-    LayoutPage* page = owner_.FindActiveLayoutPage();
+    LayoutPage* page = owner_.MutableActivePage();
     if (!page)
         return;
     // The boxes allow -100000..100000; the angle is taken as typed, without wrapping. A text a box
@@ -259,7 +259,7 @@ void PageEdits::SimSpeedEditChange(const ControlRef& sender)
     (void)sender;  // both boxes are read: the page is the active tab's
     if (owner_.State().SuppressHandlers)
         return;
-    LayoutPage* page = owner_.FindActiveLayoutPage();
+    LayoutPage* page = owner_.MutableActivePage();
     if (!page)
         return;
     // A speed out of range is held at its bound; a text that is no number leaves its speed as it was.
@@ -293,13 +293,13 @@ void PageEdits::SimSpeedEditChange(const ControlRef& sender)
 
 void PageEdits::ResetSimulation(std::int32_t layoutId)
 {
-    if (LayoutPage* page = owner_.FindPage(layoutId))
+    if (LayoutPage* page = owner_.MutablePage(layoutId))
         StopSimulation(*page, false);
 }
 
 void PageEdits::SetViewCamera(std::int32_t layoutId, double angleH, double angleV, double zoom)
 {
-    LayoutPage* page = owner_.FindPage(layoutId);
+    LayoutPage* page = owner_.MutablePage(layoutId);
     if (!page)
         return;
     page->viewAngleH = std::isfinite(angleH) ? static_cast<float>(angleH) : page->viewAngleH;

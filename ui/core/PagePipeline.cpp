@@ -33,13 +33,13 @@ PagePipeline::PagePipeline(MainController& owner, IViewHost& view, const IPageSo
 
 void PagePipeline::RefreshLayout(std::int32_t layoutId, SolveStep solve, HistoryStep history)
 {
-    LayoutPage* found = owner_.FindPage(layoutId);
+    LayoutPage* found = owner_.MutablePage(layoutId);
     if (!found)
         return;
     LayoutPage& page = *found;  // no page is added or closed inside this call
     owner_.HideColorPopup();
-    owner_.State().ColorTargetLayoutId = 0;
-    owner_.State().ColorIndex = -1;
+    owner_.MutableState().ColorTargetLayoutId = 0;
+    owner_.MutableState().ColorIndex = -1;
 
     RecountRequests(page);
     if (solve == SolveStep::Solve)
@@ -76,7 +76,7 @@ void PagePipeline::RefreshLayout(std::int32_t layoutId, SolveStep solve, History
 
 void PagePipeline::RefillRequestTable(const LayoutPage& page)
 {
-    ScopedFlag quiet(owner_.State().SuppressHandlers);
+    ScopedFlag quiet = owner_.QuietHandlers();
     IViewHost& view = view_;
     const LengthUnit unit = owner_.DisplayUnit();
     // The kinds' ranges and decimals are the same on every row: made once, not per box.
@@ -195,7 +195,7 @@ void PagePipeline::ClearanceComboChange(const ControlRef& sender)
 
 void PagePipeline::UpdateClearanceFrontier(LayoutPage& page)
 {
-    ScopedFlag quiet(owner_.State().SuppressHandlers);
+    ScopedFlag quiet = owner_.QuietHandlers();
     PageViewState& view = page.view;
     view.clearanceItems.clear();
     if (page.alternatives.empty()) {
@@ -282,7 +282,7 @@ void PagePipeline::MarkRows(LayoutPage& page)
 void PagePipeline::TakeRowProbes(std::int32_t layoutId, const std::vector<std::size_t>& rows,
                                  const std::vector<char>& fits)
 {
-    LayoutPage* page = owner_.FindPage(layoutId);
+    LayoutPage* page = owner_.MutablePage(layoutId);
     if (!page)
         return;
     for (std::size_t k = 0; k < rows.size() && k < fits.size(); ++k) {
@@ -321,7 +321,7 @@ void PagePipeline::SetProbeWorkers(unsigned count)
 
 void PagePipeline::RefillRequestLabels(const LayoutPage& page)
 {
-    ScopedFlag quiet(owner_.State().SuppressHandlers);
+    ScopedFlag quiet = owner_.QuietHandlers();
     const LengthUnit unit = owner_.DisplayUnit();
     for (std::size_t i = 0; i < page.molds.size(); ++i) {
         const MoldRecord& mold = page.molds[i];
@@ -358,7 +358,7 @@ void PagePipeline::RefreshPageTexts(LayoutPage& page, HistoryStep history)
 void PagePipeline::ApplyEditSpecsToggle(bool editable)
 {
     editSpecs_ = editable;
-    for (LayoutPage& page : owner_.State().Pages) {
+    for (LayoutPage& page : owner_.MutableState().Pages) {
         page.view.specsEditable = editable;
         UpdateSpecOverrideNote(page);
         view_.ShowPage(page);
@@ -391,7 +391,7 @@ void PagePipeline::UpdateToolBarState()
                           ShownSpeed(page->simMinorRpm)};
         view.boxesEnabled = true;
     }
-    ScopedFlag quiet(owner_.State().SuppressHandlers);
+    ScopedFlag quiet = owner_.QuietHandlers();
     view_.ShowToolBar(view);
 }
 

@@ -13,8 +13,8 @@ SettingsTabController::SettingsTabController(MainController& owner, const Contro
 void SettingsTabController::RefreshSettingsTab()
 {
     {
-        const ScopedFlag quiet(owner_.State().SuppressHandlers);
-        owner_.State().UseInches = owner_.Settings().qUseInches;
+        const ScopedFlag quiet = owner_.QuietHandlers();
+        owner_.MutableState().UseInches = owner_.Settings().qUseInches;
         seams_.view.ShowSettingsTab(BuildSettingsTabView(owner_.Settings(), owner_.Language()));
     }
 }
@@ -23,7 +23,7 @@ void SettingsTabController::UnitMmClick()
 {
     if (!owner_.State().UseInches)
         return;
-    owner_.State().UseInches = false;
+    owner_.MutableState().UseInches = false;
     seams_.view.ShowUnitSwitch(owner_.State().UseInches);
 }
 
@@ -31,7 +31,7 @@ void SettingsTabController::UnitInchClick()
 {
     if (owner_.State().UseInches)
         return;
-    owner_.State().UseInches = true;
+    owner_.MutableState().UseInches = true;
     seams_.view.ShowUnitSwitch(owner_.State().UseInches);
 }
 
@@ -60,7 +60,7 @@ void SettingsTabController::ApplySettingsClick()
 
     const EffectiveClearance after = EffectiveClearances(owner_.Settings().solve);
     if (after != before) {
-        ++owner_.State().SettingsRevision;
+        ++owner_.MutableState().SettingsRevision;
         owner_.UpdateAllLayoutTabCaptions();
         owner_.Pipeline().UpdateToolBarState();
     }
@@ -83,7 +83,7 @@ void SettingsTabController::ApplySettingsClick()
 void SettingsTabController::RefreshAfterUnitChange()
 {
     {
-        const ScopedFlag quiet(owner_.State().SuppressHandlers);
+        const ScopedFlag quiet = owner_.QuietHandlers();
         owner_.Masterdata().BuildMasterdataGrid();
         owner_.Masterdata().BuildArmParameterPanel();
         std::vector<std::int32_t> ids;

@@ -2,7 +2,24 @@
 
 #include <gtest/gtest.h>
 
+#include <type_traits>
+#include <utility>
+
 namespace {
+
+// Outside the core the form and its pages are read-only, even through a mutable controller: a
+// change goes through a handler or a named method, which applies the rules of a user's edit.
+// Asked through a template, so the access is checked as it is at a call from outside the core.
+template <typename Controller>
+constexpr bool kWritesFormDirectly = (requires(Controller & c) { c.MutableState(); })
+                                     || (requires(Controller & c) { c.MutablePage(1); })
+                                     || (requires(Controller & c) { c.MutableActivePage(); })
+                                     || (requires(Controller & c) { c.FindOwningLayout(ControlRef{}); });
+static_assert(!kWritesFormDirectly<MainController>);
+static_assert(std::is_same_v<decltype(std::declval<MainController&>().State()), const MainFormState&>);
+static_assert(std::is_same_v<decltype(std::declval<MainController&>().FindPage(1)), const LayoutPage*>);
+static_assert(
+    std::is_same_v<decltype(std::declval<MainController&>().FindActiveLayoutPage()), const LayoutPage*>);
 
 const QString kMasterdataOnly = QStringLiteral(
     "Global masterdata changed after this layout was created.\r\n\r\nClick Yes "

@@ -83,7 +83,7 @@ TEST(ControllerSimulation, AngleBoxesSetTheViewUnlessSuppressed)
     ASSERT_EQ(rig.session.steps.size(), 1u);
     EXPECT_EQ(rig.session.steps[0].summary, QStringLiteral("Adjust 3D view"));
 
-    rig.State().SuppressHandlers = true;
+    const ScopedFlag quiet = rig.controller.QuietHandlers();
     rig.view.boxes[h].value = 10;
     rig.controller.View3dEditChange(h);
     EXPECT_FLOAT_EQ(rig.P().viewAngleH, 120.5f);

@@ -1,4 +1,5 @@
 #include "tests/ui/support/UiTestDoubles.h"
+#include "ui/core/RequestBoxes.h"
 
 #include <gtest/gtest.h>
 
@@ -428,4 +429,68 @@ TEST(ControllerSolve, RequestTableShowsTheMoldsInTheDisplayUnit)
     EXPECT_EQ(text(ControlKind::WeightLabel, 0), QStringLiteral("120"));
     EXPECT_DOUBLE_EQ(box(ControlKind::WeightBox, 1).value, 210.5);
     EXPECT_DOUBLE_EQ(box(ControlKind::QuantityBox, 1).value, 0);
+}
+
+TEST(ControllerSolve, SetPageRequestSolvesTheWholeRequestAsAnEditDoesWithoutLogging)
+{
+    ControllerRig rig;
+    rig.Start();
+    LayoutPage& before = rig.Page(1);
+    before.simPlaying = true;
+    before.selectedRectIndex = 0;
+    rig.solver.ClearCalls();
+
+    const std::vector<std::int32_t> request{0, 3, 0, 2};
+    ASSERT_TRUE(rig.controller.SetPageRequest(1, 1, request));
+    const LayoutPage& page = *rig.controller.FindPage(1);
+    EXPECT_EQ(page.selectedArm, 1);
+    EXPECT_EQ(page.quantities, request);
+    EXPECT_EQ(page.requestedTotal, 5);
+    EXPECT_EQ(page.result.requestedCount, 5);  // solved for the new request
+    EXPECT_EQ(SolvedClearances(rig.solver, page.quantities).size(), 1u);
+    EXPECT_FALSE(page.simPlaying);
+    EXPECT_EQ(page.selectedRectIndex, -1);
+    EXPECT_EQ(page.editHistory.size(), 1u);
+    const ControlRef box{ControlKind::QuantityBox, 1, 1, 0};
+    EXPECT_EQ(rig.view.boxes[box].text, QStringLiteral("3"));
+    EXPECT_EQ(rig.view.shownPages[1].quantities, page.quantities);
+    EXPECT_TRUE(rig.session.steps.empty());
+
+    // No arm: nothing is solved and the page asks for one.
+    rig.solver.ClearCalls();
+    const std::vector<std::int32_t> withoutArm{1, 0, 0, 0};
+    ASSERT_TRUE(rig.controller.SetPageRequest(1, -1, withoutArm));
+    EXPECT_TRUE(rig.solver.Calls().empty());
+    EXPECT_EQ(rig.controller.FindPage(1)->result.reason, QStringLiteral("Please select a arm model."));
+}
+
+TEST(ControllerSolve, SetPageRequestRefusesABadRequestAndChangesNothing)
+{
+    struct Case {
+        const char* name;
+        std::int32_t layoutId;
+        std::int32_t arm;
+        std::vector<std::int32_t> quantities;
+    };
+    const Case cases[] = {
+        {"no such page", 7, 0, {1, 0, 0, 0}},
+        {"arm past the list", 1, 2, {1, 0, 0, 0}},
+        {"arm below none", 1, -2, {1, 0, 0, 0}},
+        {"fewer quantities than molds", 1, 0, {1, 0, 0}},
+        {"more quantities than molds", 1, 0, {1, 0, 0, 0, 1}},
+        {"negative quantity", 1, 0, {1, -1, 0, 0}},
+        {"quantity above the box's maximum", 1, 0, {0, 0, kMaxRequestQuantity + 1, 0}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ControllerRig rig;
+        rig.Start();
+        const LayoutPage kept = *rig.controller.FindPage(1);
+        rig.solver.ClearCalls();
+        EXPECT_FALSE(rig.controller.SetPageRequest(c.layoutId, c.arm, c.quantities));
+        const LayoutPage& page = *rig.controller.FindPage(1);
+        EXPECT_EQ(page.selectedArm, kept.selectedArm);
+        EXPECT_EQ(page.quantities, kept.quantities);
+        EXPECT_TRUE(rig.solver.Calls().empty());
+    }
 }

@@ -58,12 +58,10 @@ struct SampleRig : ControllerRig {
 
     void Request(std::int32_t arm, std::vector<std::pair<std::int32_t, std::int32_t>> copies)
     {
-        LayoutPage& page = Page(1);
-        page.selectedArm = arm;
-        std::fill(page.quantities.begin(), page.quantities.end(), 0);
+        std::vector<std::int32_t> quantities(controller.FindPage(1)->molds.size(), 0);
         for (const auto& [mold, quantity] : copies)
-            page.quantities[static_cast<std::size_t>(mold)] = quantity;
-        controller.RefreshLayout(1, SolveStep::Solve, HistoryStep::Reset);
+            quantities.at(static_cast<std::size_t>(mold)) = quantity;
+        ASSERT_TRUE(controller.SetPageRequest(1, arm, quantities));
     }
 };
 

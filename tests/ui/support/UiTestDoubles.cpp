@@ -335,7 +335,7 @@ void ControllerRig::Start(const QStringList& options)
 
 LayoutPage& ControllerRig::Page(std::int32_t layoutId)
 {
-    LayoutPage* page = controller.FindPage(layoutId);
+    LayoutPage* page = ControllerTestAccess::Page(controller, layoutId);
     if (!page)
         throw std::runtime_error("no page with that layoutId");
     return *page;

@@ -3,6 +3,7 @@
 // control values from plain models, scripted dialogs, a capturing session log, a fake clock, a
 // scripted page solver, scripted workbooks and a settings store that keeps what it is given.
 
+#include "tests/ui/support/ControllerTestAccess.h"
 #include "ui/core/ColorPopup.h"
 #include "ui/core/LayoutFiles.h"
 #include "ui/core/LayoutPage.h"
@@ -314,6 +315,7 @@ struct ControllerRig {
 
     ControllerRig();
     void Start(const QStringList& options = {});
-    MainFormState& State() { return controller.State(); }
+    // Written directly to arrange a test (ControllerTestAccess.h).
+    MainFormState& State() { return ControllerTestAccess::State(controller); }
     LayoutPage& Page(std::int32_t layoutId);  // fails the test when absent
 };

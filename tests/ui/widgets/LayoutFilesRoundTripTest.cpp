@@ -40,14 +40,16 @@ struct SampleRig : ControllerRig {
     // Requests a drum, a fish bin and a cooler box on the straight RS-3800 Twin and solves.
     void Request(std::int32_t layoutId)
     {
-        LayoutPage& page = Page(layoutId);
+        const LayoutPage& page = *controller.FindPage(layoutId);
+        std::int32_t arm = -1;
         for (std::size_t i = 0; i < page.arms.size(); ++i)
             if (page.arms[i].model == QStringLiteral("RS-3800 Twin")
                 && page.arms[i].kind == ArmKind::Straight)
-                page.selectedArm = static_cast<std::int32_t>(i);
+                arm = static_cast<std::int32_t>(i);
+        std::vector<std::int32_t> quantities = page.quantities;
         for (const std::int32_t mold : {4, 11, 12})
-            page.quantities.at(mold) = 1;
-        controller.RefreshLayout(layoutId, SolveStep::Solve, HistoryStep::Reset);
+            quantities.at(mold) = 1;
+        ASSERT_TRUE(controller.SetPageRequest(layoutId, arm, quantities));
     }
 };
 

@@ -450,7 +450,7 @@ TEST(LayoutTab, EveryNumberBoxKeepsItsRangeAndDecimalsAndARefusedTextChangesNoth
     QApplication::processEvents();
     const std::int32_t mold = w.FittingMold();
     ASSERT_GE(mold, 0);
-    LayoutPage& page = *w.form->Controller().FindPage(1);
+    const LayoutPage& page = *w.form->Controller().FindPage(1);
     NumberBox* quantity = tab.FindNumberBox(Box(ControlKind::QuantityBox, mold));
     const std::int32_t tank = 6;  // the septic tank, a rectangular mold of 2400 x 1300 x 1200 mm
     ASSERT_FALSE(page.molds[tank].round);

@@ -1,4 +1,5 @@
 #include "tests/common/OutsidePrograms.h"
+#include "tests/ui/support/ControllerTestAccess.h"
 #include "tests/ui/support/UiTestDoubles.h"
 #include "tests/ui/widgets/WidgetTestApp.h"
 
@@ -102,7 +103,7 @@ TEST(MasterdataTabsWidget, EnterCommitsOneEditThatMarksPagesAndSaveWritesTheWork
 {
     FormFixture f(0);
     f.Activate(TabKind::MoldData);
-    MainFormState& state = f.form->Controller().State();
+    const MainFormState& state = f.form->Controller().State();
     EXPECT_EQ(f.Editor().StatusLabel()->text(), QStringLiteral("13 molds"));
     EXPECT_FALSE(f.Editor().SaveButton()->isEnabled());
     f.Shot(QStringLiteral("masterdata_molds.png"));
@@ -133,7 +134,7 @@ TEST(MasterdataTabsWidget, EnterCommitsOneEditThatMarksPagesAndSaveWritesTheWork
     f.Shot(QStringLiteral("masterdata_molds_edited.png"));
 
     // Save (a replay saves without asking, so no modal dialog opens here).
-    state.ReplayMode = true;
+    ControllerTestAccess::State(f.form->Controller()).ReplayMode = true;
     QTest::mouseClick(f.Editor().SaveButton(), Qt::LeftButton);
     EXPECT_FALSE(state.MasterdataDirty);
     EXPECT_EQ(f.Editor().StatusLabel()->text(), QStringLiteral("Saved"));
@@ -211,7 +212,7 @@ TEST(MasterdataTabsWidget, ArmTabAndSettingsTab)
 {
     FormFixture f(0);
     f.Activate(TabKind::ArmData);
-    MainFormState& state = f.form->Controller().State();
+    const MainFormState& state = f.form->Controller().State();
     EXPECT_EQ(state.GridMode, 1);
     EXPECT_EQ(f.Editor().parentWidget()->objectName(), QStringLiteral("ArmDataTab"));
     QTest::mouseClick(f.Editor().RowWidget(1), Qt::LeftButton, {}, QPoint(20, 10));

@@ -3,6 +3,7 @@
 // workbook messages in the run's language, and the question before unsaved work is closed.
 
 #include "model/ViewLimits.h"
+#include "tests/ui/support/ControllerTestAccess.h"
 #include "tests/ui/widgets/SampleWindow.h"
 #include "ui/core/PaneEdit.h"
 #include "ui/widgets/HvButton.h"
@@ -51,7 +52,7 @@ TEST(WindowMessages, TheStatusLineShowsACutMessageAndItsTooltipTheWholeOne)
                                 "neighbour or leaves the envelope.")
                                 .arg(QStringLiteral("Water Tank 1000L"));
     ASSERT_GT(message.size(), 72);
-    LayoutPage& page = *w.form->Controller().FindPage(1);
+    LayoutPage& page = *ControllerTestAccess::Page(w.form->Controller(), 1);
     page.result.feasible = false;
     page.result.reason = message;
     w.form->Controller().RefreshLayout(1, SolveStep::Skip, HistoryStep::Keep);
@@ -258,11 +259,16 @@ TEST(UnsavedWork, ClosingTheWindowAsksForEachChangedPageUnlessReplayOrHandoff)
          {},
          0,
          true},
-        {"replay mode", [](SampleWindow& w) { w.form->Controller().State().ReplayMode = true; }, {}, 0, true},
+        {"replay mode",
+         [](SampleWindow& w) { ControllerTestAccess::State(w.form->Controller()).ReplayMode = true; },
+         {},
+         0,
+         true},
         {"the handoff's page",
          [](SampleWindow& w) {
-             w.form->Controller().State().SchedulerMode = true;
-             w.form->Controller().State().SchedulerLayoutId = 1;
+             MainFormState& state = ControllerTestAccess::State(w.form->Controller());
+             state.SchedulerMode = true;
+             state.SchedulerLayoutId = 1;
          },
          {},
          0,
