@@ -3,7 +3,6 @@
 #include "ui/core/MainController.h"
 
 #include "ui/core/JsonText.h"
-#include "workbooks/MasterdataLoad.h"
 
 #include <algorithm>
 
@@ -42,9 +41,8 @@ void MainController::FormCreate(const QStringList& arguments, const QString& cur
     view.BuildStartupControls(StartupControls::ColorPopup);
 
     // The import never fails as a whole: what could not be read shows up as its messages.
-    state_.Masterdata = hooks_.loadMasterdata
-                            ? hooks_.loadMasterdata(profile_.masterdataPath)
-                            : LoadMasterdata(profile_.masterdataPath, QString(), Language());
+    state_.Masterdata = hooks_.loadMasterdata ? hooks_.loadMasterdata(profile_.masterdataPath)
+                                              : seams_.workbooks.LoadMasterdata(profile_.masterdataPath);
     masterdata_.UpdateMasterdataToolbarStatus();
     view.BuildStartupControls(StartupControls::MasterdataTabs);
     masterdata_.BuildMasterdataTabs();

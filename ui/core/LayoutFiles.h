@@ -38,6 +38,9 @@ public:
                                        std::vector<QString>& warnings) = 0;
     virtual bool WriteBackSpiderSpecs(const MasterData& masterdata, QString& error,
                                       std::vector<QString>& warnings) = 0;
+    // The masterdata workbook at path. The import never fails as a whole: what it could not read
+    // is listed in the result's messages.
+    virtual MasterData LoadMasterdata(const QString& path) = 0;
 };
 
 // A fresh record: empty texts and lists, no arm, the default rules and view values.

@@ -44,7 +44,7 @@ struct ControllerSeams {
 };
 
 // Steps of start-up and close-down that other parts of the program provide. An empty hook is
-// skipped (loadMasterdata empty: the workbook layer's import).
+// skipped (loadMasterdata empty: the import of the workbooks seam).
 struct ControllerHooks {
     std::function<MasterData(const QString& path)> loadMasterdata;
     // Builds, solves and saves the handoff's page; false with the reason (may be empty).

@@ -2,6 +2,7 @@
 
 #include "workbooks/LayoutWorkbookOpen.h"
 #include "workbooks/LayoutWorkbookSave.h"
+#include "workbooks/MasterdataLoad.h"
 #include "workbooks/MoldColours.h"
 
 bool WorkbookLayoutStore::SaveLayout(const QString& path, const MasterData& data, const SavedLayout& layout,
@@ -26,4 +27,9 @@ bool WorkbookLayoutStore::WriteBackSpiderSpecs(const MasterData& masterdata, QSt
                                                std::vector<QString>& warnings)
 {
     return ::WriteBackSpiderSpecs(masterdata, error, language_, &warnings);
+}
+
+MasterData WorkbookLayoutStore::LoadMasterdata(const QString& path)
+{
+    return ::LoadMasterdata(path, QString(), language_);
 }

@@ -16,6 +16,7 @@ public:
                                std::vector<QString>& warnings) override;
     bool WriteBackSpiderSpecs(const MasterData& masterdata, QString& error,
                               std::vector<QString>& warnings) override;
+    MasterData LoadMasterdata(const QString& path) override;
 
 private:
     UiLanguage language_ = UiLanguage::Chinese;

@@ -212,3 +212,17 @@ TEST(ControllerStartup, ArmInformationPanel)
     EXPECT_TRUE(panel.text.endsWith(QStringLiteral("增高：0 / 5.90551 / 11.81102 in")))
         << panel.text.toStdString();
 }
+
+// Without a start-up hook the masterdata comes through the workbooks seam, from the profile's path.
+TEST(ControllerStartup, MasterdataIsReadThroughTheWorkbooksSeam)
+{
+    ControllerRig rig;
+    rig.controller.Hooks().loadMasterdata = nullptr;
+    rig.profile.masterdataPath = QStringLiteral("/plant/masterdata.xlsx");
+    rig.workbooks.toLoad = rig.masterdata;
+    rig.workbooks.toLoad.messages = {QStringLiteral("Row 7 has too few sizes: Cooler Box")};
+    rig.Start();
+    EXPECT_EQ(rig.workbooks.loads, QStringList{QStringLiteral("/plant/masterdata.xlsx")});
+    EXPECT_EQ(rig.controller.State().Masterdata.molds.size(), rig.masterdata.molds.size());
+    EXPECT_EQ(rig.controller.State().Masterdata.messages, rig.workbooks.toLoad.messages);
+}

@@ -226,6 +226,12 @@ bool FakeLayoutWorkbooks::WriteBackSpiderSpecs(const MasterData& masterdata, QSt
     return why.isEmpty();
 }
 
+MasterData FakeLayoutWorkbooks::LoadMasterdata(const QString& path)
+{
+    loads.push_back(path);
+    return layer ? layer->LoadMasterdata(path) : toLoad;
+}
+
 bool FakeSettingsStore::SaveSettings(const AppSettings& settings, QString& error)
 {
     saves.push_back(settings);

@@ -215,6 +215,8 @@ public:
     std::vector<MasterData> productWriteBacks;
     std::vector<MasterData> spiderWriteBacks;
     SavedLayout toOpen;  // what an open reads, under the path it was given
+    MasterData toLoad;  // what a masterdata load reads
+    QStringList loads;
     QString failure;  // when not empty every call fails with it
     QString spiderFailure;  // when not empty the spider write-back fails with it
     // What each save that goes through reports; a write-back reports them also when it fails, as
@@ -230,6 +232,7 @@ public:
                                std::vector<QString>& saveWarnings) override;
     bool WriteBackSpiderSpecs(const MasterData& masterdata, QString& error,
                               std::vector<QString>& saveWarnings) override;
+    MasterData LoadMasterdata(const QString& path) override;
 };
 
 // Keeps the settings each Apply saves instead of writing a file.
