@@ -1,10 +1,13 @@
 #pragma once
-// The language of the run's texts and the one picker between a Chinese and an English text.
-// Files and the profile store it as a byte flag: 1 Chinese, anything else English.
+// The language of the run's texts, the one picker between a Chinese and an English text, and the
+// text tables each area of the window keeps its texts in, looked up by a key enum.
+// Files and the profile store the language as a byte flag: 1 Chinese, anything else English.
 
 #include <QString>
 
+#include <cstddef>
 #include <cstdint>
+#include <span>
 
 enum class UiLanguage : std::uint8_t {
     English = 0,
@@ -35,4 +38,39 @@ struct UiTextPair {
 inline QString PickUiText(UiLanguage language, const UiTextPair& text)
 {
     return QString::fromUtf16(language == UiLanguage::Chinese ? text.chinese : text.english);
+}
+
+// One row of an area's text table: the key callers name it by and its two languages.
+template <typename Key>
+struct UiTextRow {
+    Key key;
+    UiTextPair text;
+};
+
+// True when every row sits at its key's index and the last row holds `last`: a lookup is then
+// one index and no key is left without a row. Each table asserts it where it is written.
+template <typename Key, std::size_t N>
+constexpr bool IsUiTextTable(const UiTextRow<Key> (&rows)[N], Key last)
+{
+    for (std::size_t i = 0; i < N; ++i)
+        if (static_cast<std::size_t>(rows[i].key) != i)
+            return false;
+    return N > 0 && rows[N - 1].key == last;
+}
+
+// The rows of the table of one key enum; each area specialises it beside its keys.
+template <typename Key>
+std::span<const UiTextRow<Key>> UiTextTable();
+
+template <typename Key>
+const UiTextPair& UiTextPairOf(Key key)
+{
+    return UiTextTable<Key>()[static_cast<std::size_t>(key)].text;
+}
+
+// The text of a key in the language.
+template <typename Key>
+QString UiText(Key key, UiLanguage language)
+{
+    return PickUiText(language, UiTextPairOf(key));
 }

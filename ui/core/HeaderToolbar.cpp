@@ -1,64 +1,16 @@
 #include "ui/core/HeaderToolbar.h"
 
-#include "ui/core/PageTexts.h"
+#include "ui/core/ToolbarTexts.h"
 
 #include <algorithm>
 
 namespace {
 
-constexpr UiTextPair kNew{u"新建", u"New"};
-constexpr UiTextPair kClose{u"关闭", u"Close"};
-constexpr UiTextPair kSave{u"保存", u"Save"};
-constexpr UiTextPair kOpen{u"打开", u"Open"};
-constexpr UiTextPair kUndo{u"撤销", u"Undo"};
-constexpr UiTextPair kRedo{u"重做", u"Redo"};
-constexpr UiTextPair kRotate{u"旋转", u"Rotate"};
-constexpr UiTextPair kToUpper{u"到上盘", u"To Upper"};
-constexpr UiTextPair kToLower{u"到下盘", u"To Lower"};
-constexpr UiTextPair k3d{u"三维图：", u"3D:"};
-constexpr UiTextPair kAngleH{u"横", u"H"};
-constexpr UiTextPair kAngleV{u"竖", u"V"};
-constexpr UiTextPair kReset{u"重置", u"Reset"};
-constexpr UiTextPair kMajor{u"主", u"M"};
-constexpr UiTextPair kMinor{u"副", u"S"};
-constexpr UiTextPair kSim{u"模拟", u"Sim"};
-constexpr UiTextPair kStop{u"停止", u"Stop"};
-constexpr UiTextPair kStep{u"单步", u"Step"};
-constexpr UiTextPair kProducts{u"产品表：", u"Products:"};
-constexpr UiTextPair kEditSpecs{u"编辑规格", u"Edit Specs"};
-constexpr UiTextPair kReload{u"重新读入", u"Reload"};
-constexpr UiTextPair kSaveMaster{u"保存修改", u"Save Master"};
-
-// What each command does, for its tooltip.
-constexpr UiTextPair kNewTip{u"新建方案页", u"New layout page"};
-constexpr UiTextPair kCloseTip{u"关闭当前方案页", u"Close the layout page"};
-constexpr UiTextPair kSaveTip{u"保存方案工作簿", u"Save the layout workbook"};
-constexpr UiTextPair kOpenTip{u"打开方案工作簿", u"Open a layout workbook"};
-constexpr UiTextPair kUndoTip{u"撤销上一步修改", u"Undo the last edit"};
-constexpr UiTextPair kRedoTip{u"重做撤销的修改", u"Redo the undone edit"};
-constexpr UiTextPair kRotateTip{u"旋转选中的模具", u"Rotate the selected mold"};
-constexpr UiTextPair kToUpperTip{u"把选中的模具移到上盘", u"Move the selected mold to the upper spider"};
-constexpr UiTextPair kToLowerTip{u"把选中的模具移到下盘", u"Move the selected mold to the lower spider"};
-constexpr UiTextPair kAngleHTip{u"三维图水平角（度）", u"3D view horizontal angle (degrees)"};
-constexpr UiTextPair kAngleVTip{u"三维图俯仰角（度）", u"3D view vertical angle (degrees)"};
-constexpr UiTextPair kResetTip{u"重置三维图视角", u"Reset the 3D view"};
-constexpr UiTextPair kMajorTip{u"模拟主轴转速（转/分）", u"Simulated major axis speed (rpm)"};
-constexpr UiTextPair kMinorTip{u"模拟副轴转速（转/分）", u"Simulated minor axis speed (rpm)"};
-constexpr UiTextPair kSimTip{u"开始旋转模拟", u"Start the rotation simulation"};
-constexpr UiTextPair kStopTip{u"停止旋转模拟", u"Stop the rotation simulation"};
-constexpr UiTextPair kStepTip{u"模拟前进一步", u"Advance the simulation by one step"};
-constexpr UiTextPair kEditSpecsTip{u"在请求表中修改本页的模具规格",
-                                   u"Edit this page's mold specs in the request table"};
-constexpr UiTextPair kReloadTip{u"重新读入主数据规格，丢弃本页修改",
-                                u"Reload the masterdata specs, discarding this page's changes"};
-constexpr UiTextPair kSaveMasterTip{u"把本页的模具规格写入主数据",
-                                    u"Write this page's mold specs to the masterdata"};
-
 constexpr std::int32_t kShortCaptionWidth = 14;
 
-QString TooltipText(UiLanguage language, const UiTextPair& text, const QStringList& shortcuts)
+QString TooltipText(UiLanguage language, ToolbarText text, const QStringList& shortcuts)
 {
-    QString tip = PickUiText(language, text);
+    QString tip = UiText(text, language);
     if (!shortcuts.isEmpty())
         tip += QStringLiteral(" (") + shortcuts.join(QStringLiteral(", ")) + QStringLiteral(")");
     return tip;
@@ -68,12 +20,12 @@ class StripBuilder {
 public:
     explicit StripBuilder(UiLanguage language) : language_(language) {}
 
-    void Button(const UiTextPair& text, const UiTextPair& tip, ToolbarTag tag,
+    void Button(ToolbarText text, ToolbarText tip, ToolbarTag tag,
                 ToolbarFileCommand file = ToolbarFileCommand::None, std::int32_t minimum = 38,
                 const QStringList& shortcuts = {})
     {
         ToolbarItem item;
-        item.caption = PickUiText(language_, text);
+        item.caption = UiText(text, language_);
         item.tag = tag;
         item.file = file;
         item.width = std::max(EstimateTextWidth(item.caption) + 6, minimum);
@@ -89,15 +41,15 @@ public:
         item.width = 10;
         Place(item, 5, 22, 4);
     }
-    void Label(const UiTextPair& text, std::int32_t width = -1)
+    void Label(ToolbarText text, std::int32_t width = -1)
     {
         ToolbarItem item;
         item.kind = ToolbarItemKind::Label;
-        item.caption = PickUiText(language_, text);
+        item.caption = UiText(text, language_);
         item.width = width >= 0 ? width : EstimateTextWidth(item.caption);
         Place(item, 5, 22, 4);
     }
-    void Box(const UiTextPair& caption, const UiTextPair& tip, ToolbarBox box, const QString& widest,
+    void Box(ToolbarText caption, ToolbarText tip, ToolbarBox box, const QString& widest,
              std::int32_t minimum)
     {
         Label(caption, kShortCaptionWidth);
@@ -112,8 +64,8 @@ public:
     {
         ToolbarItem item;
         item.kind = ToolbarItemKind::EditSpecsCheck;
-        item.caption = PickUiText(language_, kEditSpecs);
-        item.tooltip = TooltipText(language_, kEditSpecsTip, {});
+        item.caption = UiText(ToolbarText::EditSpecs, language_);
+        item.tooltip = TooltipText(language_, ToolbarText::EditSpecsTip, {});
         item.width = EstimateTextWidth(item.caption) + 18;
         Place(item, 5, 22, 4);
     }
@@ -139,34 +91,35 @@ ToolbarLayout BuildToolbarLayout(UiLanguage language)
 {
     using F = ToolbarFileCommand;
     using T = ToolbarTag;
+    using X = ToolbarText;
     StripBuilder strip(language);
-    strip.Button(kNew, kNewTip, T::None, F::New, 38, {QStringLiteral("Ctrl+N")});
-    strip.Button(kClose, kCloseTip, T::None, F::Close, 38, {QStringLiteral("Ctrl+W")});
-    strip.Button(kSave, kSaveTip, T::None, F::Save, 38, {QStringLiteral("Ctrl+S")});
-    strip.Button(kOpen, kOpenTip, T::None, F::Open, 38, {QStringLiteral("Ctrl+O")});
+    strip.Button(X::New, X::NewTip, T::None, F::New, 38, {QStringLiteral("Ctrl+N")});
+    strip.Button(X::Close, X::CloseTip, T::None, F::Close, 38, {QStringLiteral("Ctrl+W")});
+    strip.Button(X::Save, X::SaveTip, T::None, F::Save, 38, {QStringLiteral("Ctrl+S")});
+    strip.Button(X::Open, X::OpenTip, T::None, F::Open, 38, {QStringLiteral("Ctrl+O")});
     strip.Separator();
-    strip.Button(kUndo, kUndoTip, T::Undo, F::None, 38, {QStringLiteral("Ctrl+Z")});
-    strip.Button(kRedo, kRedoTip, T::Redo, F::None, 38,
+    strip.Button(X::Undo, X::UndoTip, T::Undo, F::None, 38, {QStringLiteral("Ctrl+Z")});
+    strip.Button(X::Redo, X::RedoTip, T::Redo, F::None, 38,
                  {QStringLiteral("Ctrl+Y"), QStringLiteral("Ctrl+Shift+Z")});
-    strip.Button(kRotate, kRotateTip, T::Rotate);
-    strip.Button(kToUpper, kToUpperTip, T::ToUpper, F::None, 50);
-    strip.Button(kToLower, kToLowerTip, T::ToLower, F::None, 50);
+    strip.Button(X::Rotate, X::RotateTip, T::Rotate);
+    strip.Button(X::ToUpper, X::ToUpperTip, T::ToUpper, F::None, 50);
+    strip.Button(X::ToLower, X::ToLowerTip, T::ToLower, F::None, 50);
     strip.Separator();
-    strip.Label(k3d);
-    strip.Box(kAngleH, kAngleHTip, ToolbarBox::AngleH, QStringLiteral("999"), 34);
-    strip.Box(kAngleV, kAngleVTip, ToolbarBox::AngleV, QStringLiteral("999"), 34);
-    strip.Button(kReset, kResetTip, T::Reset3d);
+    strip.Label(X::View3d);
+    strip.Box(X::AngleH, X::AngleHTip, ToolbarBox::AngleH, QStringLiteral("999"), 34);
+    strip.Box(X::AngleV, X::AngleVTip, ToolbarBox::AngleV, QStringLiteral("999"), 34);
+    strip.Button(X::Reset, X::ResetTip, T::Reset3d);
     strip.Separator();
-    strip.Box(kMajor, kMajorTip, ToolbarBox::MajorRpm, QStringLiteral("20"), 30);
-    strip.Box(kMinor, kMinorTip, ToolbarBox::MinorRpm, QStringLiteral("20"), 30);
-    strip.Button(kSim, kSimTip, T::Sim);
-    strip.Button(kStop, kStopTip, T::Stop);
-    strip.Button(kStep, kStepTip, T::Step);
+    strip.Box(X::MajorRpm, X::MajorRpmTip, ToolbarBox::MajorRpm, QStringLiteral("20"), 30);
+    strip.Box(X::MinorRpm, X::MinorRpmTip, ToolbarBox::MinorRpm, QStringLiteral("20"), 30);
+    strip.Button(X::Sim, X::SimTip, T::Sim);
+    strip.Button(X::Stop, X::StopTip, T::Stop);
+    strip.Button(X::Step, X::StepTip, T::Step);
     strip.Separator();
-    strip.Label(kProducts);
+    strip.Label(X::Products);
     strip.EditSpecs();
-    strip.Button(kReload, kReloadTip, T::Reload, F::None, 56);
-    strip.Button(kSaveMaster, kSaveMasterTip, T::SaveMaster, F::None, 56);
+    strip.Button(X::Reload, X::ReloadTip, T::Reload, F::None, 56);
+    strip.Button(X::SaveMaster, X::SaveMasterTip, T::SaveMaster, F::None, 56);
     ToolbarLayout layout = strip.Finish();
     for (ToolbarItem& item : layout.items)
         if (item.file == ToolbarFileCommand::Save)

@@ -1,6 +1,7 @@
 #include "ui/core/MainFormState.h"
 
 #include "model/Text.h"
+#include "ui/core/ToolbarTexts.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -113,16 +114,14 @@ std::uint64_t SystemTickCount()
 QString MasterdataToolbarStatusText(const MasterData& masterdata, UiLanguage language)
 {
     if (masterdata.workbookPath.isEmpty())
-        return PickUiText(language, {u"数据表：未找到", u"Masterdata: not found"});
+        return UiText(ToolbarText::MasterdataNotFound, language);
     QString text = QFileInfo(masterdata.workbookPath).fileName();
     const auto molds = static_cast<qsizetype>(masterdata.molds.size());
     const auto arms = static_cast<qsizetype>(masterdata.arms.size());
-    text += PickUiText(language, {u" | %1 个模具 | %2 个模盘", u" | %1 molds | %2 machines"})
-                .arg(molds)
-                .arg(arms);
+    text += UiText(ToolbarText::MasterdataCounts, language).arg(molds).arg(arms);
     if (!masterdata.messages.empty()) {
         const auto count = static_cast<qsizetype>(masterdata.messages.size());
-        text += PickUiText(language, {u" | %1 条警告", u" | %1 warnings"}).arg(count);
+        text += UiText(ToolbarText::MasterdataWarnings, language).arg(count);
     }
     return text;
 }
@@ -132,9 +131,7 @@ QStringList MasterdataImportDetails(const MasterData& masterdata, UiLanguage lan
     if (masterdata.messages.empty())
         return {};
     const QString name = QFileInfo(masterdata.workbookPath).fileName();
-    QStringList details{language == UiLanguage::Chinese
-                            ? QStringLiteral("读取 %1 时的警告：").arg(name)
-                            : QStringLiteral("Warnings while reading %1:").arg(name)};
+    QStringList details{UiText(ToolbarText::ReadWarningsHeading, language).arg(name)};
     for (const QString& message : masterdata.messages)
         details.push_back(QStringLiteral("• ") + message);
     return details;

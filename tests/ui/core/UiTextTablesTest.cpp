@@ -1,0 +1,15 @@
+#include "tests/common/UiTextTables.h"
+#include "ui/core/ToolbarTexts.h"
+
+#include <gtest/gtest.h>
+
+template <typename Key>
+class CoreTextTable : public ::testing::Test {};
+
+using CoreTextKeys = ::testing::Types<ToolbarText>;
+TYPED_TEST_SUITE(CoreTextTable, CoreTextKeys);
+
+TYPED_TEST(CoreTextTable, EveryRowHasBothLanguagesWithTheSameArguments)
+{
+    ui_text_tables::ExpectBothLanguagesAlike<TypeParam>();
+}
