@@ -1,13 +1,12 @@
 #include "ui/core/ColorPopup.h"
 
 #include "model/MoldPalette.h"
-#include "ui/core/PageTexts.h"
+#include "ui/core/PageEditTexts.h"
 
 #include <algorithm>
 
 namespace {
 
-constexpr UiTextPair kSelectColor{u"选择颜色：", u"Select Color:"};
 constexpr std::uint32_t kTakenFill = 0xFFD7DCE2;
 constexpr std::uint32_t kTakenStroke = 0xFF9CA3AF;
 constexpr std::uint32_t kCurrentStroke = 0xFF0A73D9;
@@ -46,7 +45,7 @@ ColorPopupView BuildColorPopupView(std::span<const MoldRecord> molds, std::int32
         if (held >= 0)
             taken[static_cast<std::size_t>(held)] = true;
     }
-    view.title = PickUiText(language, kSelectColor) + target.name;
+    view.title = UiText(PageEditText::SelectColor, language) + target.name;
     for (int j = 0; j < MoldPaletteSize(); ++j) {
         ColorSwatchView swatch;
         if (taken[static_cast<std::size_t>(j)] && j != current) {

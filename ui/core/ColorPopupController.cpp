@@ -7,11 +7,10 @@
 #include "ui/core/ColorPopup.h"
 #include "ui/core/JsonText.h"
 #include "ui/core/MainController.h"
+#include "ui/core/PageEditTexts.h"
 #include "workbooks/MoldColours.h"
 
 namespace {
-
-constexpr UiTextPair kInvalidColorTarget{u"模具颜色目标无效。", u"Invalid mold color target."};
 
 bool IndexesMold(const LayoutPage& page, std::int32_t moldIndex)
 {
@@ -100,7 +99,7 @@ bool ColorPopupController::SetLayoutMoldColor(std::int32_t layoutId, std::int32_
 {
     LayoutPage* page = owner_.MutablePage(layoutId);
     if (!page || !IndexesMold(*page, moldIndex)) {
-        error = PickUiText(owner_.Language(), kInvalidColorTarget);
+        error = UiText(PageEditText::InvalidColorTarget, owner_.Language());
         return false;
     }
     MoldRecord& mold = page->molds[static_cast<std::size_t>(moldIndex)];

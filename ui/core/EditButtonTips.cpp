@@ -1,47 +1,35 @@
 #include "ui/core/EditButtonTips.h"
 
 #include "ui/core/LayoutPage.h"
+#include "ui/core/PageEditTexts.h"
 #include "ui/core/PaneEdit.h"
+
+#include <optional>
 
 namespace {
 
-constexpr UiTextPair kNeedsArm{u"请先选择模盘/臂型。", u"Select a spider/arm first."};
-constexpr UiTextPair kNeeds2dView{u"只能在上层或下层二维视图中编辑。",
-                                  u"Copies are edited in the upper or lower 2D view, not in 3D."};
-constexpr UiTextPair kNeedsSelection{u"请先在二维视图中点选一个模具。",
-                                     u"Click a mold copy in the 2D view first."};
-constexpr UiTextPair kOffsetArmOneSpider{u"L臂只有一个模盘。", u"An offset arm has one spider only."};
-constexpr UiTextPair kAlreadyUpper{u"所选模具已在上层模盘。",
-                                   u"The selected copy is on the upper spider already."};
-constexpr UiTextPair kAlreadyLower{u"所选模具已在下层模盘。",
-                                   u"The selected copy is on the lower spider already."};
-constexpr UiTextPair kMoveNoRoom{u"移过去后无法装下全部要求的模具。",
-                                 u"Moved there, not every requested copy can be placed."};
-constexpr UiTextPair kRotateNoRoom{u"旋转 90° 后原地放不下，重排也无法装下全部模具。",
-                                   u"Turned by 90°, the copy does not fit where it stands, and a repack "
-                                   u"cannot place every requested copy."};
-
-// The reason that holds before any trial solve, or null when only the solve can refuse.
-const UiTextPair* CommonReason(const EditButtonFacts& facts)
+// The reason that holds before any trial solve, or none when only the solve can refuse.
+std::optional<PageEditText> CommonReason(const EditButtonFacts& facts)
 {
     if (!facts.armValid)
-        return &kNeedsArm;
+        return PageEditText::NeedsArm;
     if (!SpiderOfPane(facts.pane))
-        return &kNeeds2dView;
+        return PageEditText::Needs2dView;
     if (!facts.selection)
-        return &kNeedsSelection;
-    return nullptr;
+        return PageEditText::NeedsSelection;
+    return std::nullopt;
 }
 
 QString MoveReason(const EditButtonFacts& facts, SpiderSide target, UiLanguage language)
 {
     if (facts.offsetArm)
-        return PickUiText(language, kOffsetArmOneSpider);
-    if (const UiTextPair* common = CommonReason(facts))
-        return PickUiText(language, *common);
+        return UiText(PageEditText::OffsetArmOneSpider, language);
+    if (const std::optional<PageEditText> common = CommonReason(facts))
+        return UiText(*common, language);
     if (SpiderOfPane(facts.pane) == target)
-        return PickUiText(language, target == SpiderSide::Upper ? kAlreadyUpper : kAlreadyLower);
-    return PickUiText(language, kMoveNoRoom);
+        return UiText(target == SpiderSide::Upper ? PageEditText::AlreadyUpper : PageEditText::AlreadyLower,
+                      language);
+    return UiText(PageEditText::MoveNoRoom, language);
 }
 
 }  // namespace
@@ -52,8 +40,7 @@ void ExplainEditButtons(PageButtonStates& buttons, const EditButtonFacts& facts,
     buttons.toUpperTip.clear();
     buttons.toLowerTip.clear();
     if (!buttons.rotate) {
-        const UiTextPair* common = CommonReason(facts);
-        buttons.rotateTip = PickUiText(language, common ? *common : kRotateNoRoom);
+        buttons.rotateTip = UiText(CommonReason(facts).value_or(PageEditText::RotateNoRoom), language);
     }
     if (!buttons.toUpper)
         buttons.toUpperTip = MoveReason(facts, SpiderSide::Upper, language);

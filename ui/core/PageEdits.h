@@ -5,6 +5,7 @@
 // page pipeline and is logged as one step.
 
 #include "ui/core/LayoutPage.h"
+#include "ui/core/PageEditTexts.h"
 #include "ui/core/PageTexts.h"
 #include "ui/core/Seams.h"
 
@@ -94,7 +95,7 @@ public:
 
 private:
     // A move or turn's solve that left copies out: its reason (or `fallback`) is kept and noted.
-    void RefuseSolvedEdit(LayoutPage& page, const LayoutResult& solved, const UiTextPair& fallback,
+    void RefuseSolvedEdit(LayoutPage& page, const LayoutResult& solved, PageEditText fallback,
                           const QString& notePrefix);
     // Takes a move or turn's solve, selects the copy of from's mold nearest to it in `pane` and
     // records the edit; returns that copy, or `fallback` when the pane holds none.

@@ -14,10 +14,6 @@
 
 namespace {
 
-constexpr UiTextPair kTargetCannotRepack{u"目标盘无法完成重排", u"Target arm cannot be repacked"};
-constexpr UiTextPair kCannotRepackAfterRotation{u"旋转后无法完成重排", u"Cannot repack after rotation"};
-constexpr UiTextPair kOffsetArmHasNoLower{u"偏置臂没有下模盘", u"An offset arm has no lower spider"};
-
 // The selected copy of the active 2D pane, or null.
 const PlacedMold* SelectedCopy(const LayoutPage& page)
 {
@@ -35,10 +31,10 @@ QString FirstNote(const LayoutResult& result)
 
 }  // namespace
 
-void PageEdits::RefuseSolvedEdit(LayoutPage& page, const LayoutResult& solved, const UiTextPair& fallback,
+void PageEdits::RefuseSolvedEdit(LayoutPage& page, const LayoutResult& solved, PageEditText fallback,
                                  const QString& notePrefix)
 {
-    page.blockedReason = solved.reason.isEmpty() ? PickUiText(owner_.Language(), fallback) : solved.reason;
+    page.blockedReason = solved.reason.isEmpty() ? UiText(fallback, owner_.Language()) : solved.reason;
     seams_.session.LogReplayNote(notePrefix + page.blockedReason);
     owner_.Pipeline().RefreshLayoutViews(page);
 }
@@ -123,7 +119,7 @@ void PageEdits::MoveRectToOtherSpider(std::int32_t layoutId, ViewPane target)
         return;
     const PlacedMold from = *selected;
     if (toSide == SpiderSide::Lower && IsOffsetArm(*arm)) {
-        page.blockedReason = PickUiText(owner_.Language(), kOffsetArmHasNoLower);
+        page.blockedReason = UiText(PageEditText::OffsetArmHasNoLower, owner_.Language());
         seams_.session.LogReplayNote(QStringLiteral("Move to other arm blocked: ") + page.blockedReason);
         owner_.Pipeline().RefreshLayoutViews(page);
         return;
@@ -132,7 +128,8 @@ void PageEdits::MoveRectToOtherSpider(std::int32_t layoutId, ViewPane target)
     BuildSideChangeMoves(page.result, *fromSide, page.selectedRectIndex, *toSide, moves);
     LayoutResult solved = owner_.Pipeline().SolvePageRequest(page, *arm, moves);
     if (!solved.feasible) {
-        RefuseSolvedEdit(page, solved, kTargetCannotRepack, QStringLiteral("Move to other arm blocked: "));
+        RefuseSolvedEdit(page, solved, PageEditText::TargetCannotRepack,
+                         QStringLiteral("Move to other arm blocked: "));
         return;
     }
     page.activeViewPane = target;
@@ -175,7 +172,8 @@ void PageEdits::RotateSelectedRect(std::int32_t layoutId)
     } else {
         LayoutResult solved = SolveRotation(page, rotated);
         if (!solved.feasible) {
-            RefuseSolvedEdit(page, solved, kCannotRepackAfterRotation, QStringLiteral("Rotate blocked: "));
+            RefuseSolvedEdit(page, solved, PageEditText::CannotRepackAfterRotation,
+                             QStringLiteral("Rotate blocked: "));
             return;
         }
         to = TakeSolvedEdit(page, std::move(solved), p, from, rotated);

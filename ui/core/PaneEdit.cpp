@@ -2,21 +2,10 @@
 
 #include "model/PlacementRules.h"
 #include "ui/core/LayoutPage.h"
-#include "ui/core/PageTexts.h"
+#include "ui/core/PageEditTexts.h"
 
 #include <algorithm>
 #include <limits>
-
-namespace {
-
-constexpr UiTextPair kTouchesSpider{u"触碰模盘边界", u"Touches spider boundary"};
-constexpr UiTextPair kTouchesEnvelope{u"触碰回转空间上限", u"Touches rotation envelope limit"};
-constexpr UiTextPair kEntersDeadHeight{u"侵入中心无效空间", u"Enters center dead height"};
-constexpr UiTextPair kOverlaps{u"与同盘模具重叠或净空不足",
-                               u"Overlaps another mold on this spider or violates clearance"};
-constexpr UiTextPair kNotAvailable{u"当前位置不可用", u"Current position is not available"};
-
-}  // namespace
 
 const std::vector<PlacedMold>* PanePlacements(const LayoutResult& result, ViewPane pane)
 {
@@ -91,11 +80,11 @@ std::int32_t FindNearestPlacement(const std::vector<PlacedMold>& copies, std::in
 QString DragBlockedText(UiLanguage language, PlacementCheck check)
 {
     switch (check) {
-    case PlacementCheck::OutsideSpider: return PickUiText(language, kTouchesSpider);
-    case PlacementCheck::OutsideEnvelope: return PickUiText(language, kTouchesEnvelope);
-    case PlacementCheck::InDeadZone: return PickUiText(language, kEntersDeadHeight);
-    case PlacementCheck::TooClose: return PickUiText(language, kOverlaps);
+    case PlacementCheck::OutsideSpider: return UiText(PageEditText::TouchesSpider, language);
+    case PlacementCheck::OutsideEnvelope: return UiText(PageEditText::TouchesEnvelope, language);
+    case PlacementCheck::InDeadZone: return UiText(PageEditText::EntersDeadHeight, language);
+    case PlacementCheck::TooClose: return UiText(PageEditText::Overlaps, language);
     case PlacementCheck::Allowed: break;
     }
-    return PickUiText(language, kNotAvailable);
+    return UiText(PageEditText::NotAvailable, language);
 }

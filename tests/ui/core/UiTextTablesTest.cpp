@@ -1,4 +1,5 @@
 #include "tests/common/UiTextTables.h"
+#include "ui/core/PageEditTexts.h"
 #include "ui/core/ToolbarTexts.h"
 
 #include <gtest/gtest.h>
@@ -6,7 +7,7 @@
 template <typename Key>
 class CoreTextTable : public ::testing::Test {};
 
-using CoreTextKeys = ::testing::Types<ToolbarText>;
+using CoreTextKeys = ::testing::Types<ToolbarText, PageEditText>;
 TYPED_TEST_SUITE(CoreTextTable, CoreTextKeys);
 
 TYPED_TEST(CoreTextTable, EveryRowHasBothLanguagesWithTheSameArguments)

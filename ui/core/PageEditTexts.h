@@ -1,0 +1,31 @@
+#pragma once
+// The page edits' texts in both languages, side by side: why an edit button is disabled, why a
+// drag stops, why a move or turn was refused, and the colour popup's.
+
+#include "model/UiLanguage.h"
+
+#include <cstdint>
+
+enum class PageEditText : std::uint8_t {
+    NeedsArm,
+    Needs2dView,
+    NeedsSelection,
+    OffsetArmOneSpider,
+    AlreadyUpper,
+    AlreadyLower,
+    MoveNoRoom,
+    RotateNoRoom,
+    TouchesSpider,
+    TouchesEnvelope,
+    EntersDeadHeight,
+    Overlaps,
+    NotAvailable,
+    TargetCannotRepack,
+    CannotRepackAfterRotation,
+    OffsetArmHasNoLower,
+    SelectColor,
+    InvalidColorTarget,
+};
+
+template <>
+std::span<const UiTextRow<PageEditText>> UiTextTable<PageEditText>();
