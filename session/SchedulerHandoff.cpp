@@ -2,6 +2,7 @@
 
 #include "platform/RegularFile.h"
 #include "solver/HandoffCase.h"
+#include "ui/core/FileTexts.h"
 #include "ui/core/LayoutFiles.h"
 #include "ui/core/LengthBox.h"
 #include "ui/core/MainController.h"
@@ -22,8 +23,6 @@ namespace {
 // A handoff file is a few kilobytes (999 molds fit in a few hundred); anything this large is not
 // one, and its JSON tree and texts alone would take hundreds of megabytes.
 constexpr std::uint64_t kMaxHandoffBytes = 1024u * 1024u;
-
-constexpr UiTextPair kOpenedPrefix{u"已打开：", u"Opened: "};
 
 bool IsMacroWorkbookName(const QString& path)
 {
@@ -160,7 +159,7 @@ bool OpenExistingWorkbook(MainController& controller, const QString& path, QStri
         return false;
     }
     controller.SetSchedulerLayout(layoutId);
-    controller.ShowStatusText(PickUiText(controller.Language(), kOpenedPrefix) + path
+    controller.ShowStatusText(UiText(FileText::OpenedPrefix, controller.Language()) + path
                               + (notice.isEmpty() ? QString() : QStringLiteral("  ") + notice));
     return true;
 }
@@ -201,7 +200,7 @@ bool BuildSolveAndSave(MainController& controller, const HandoffCase& handoff, Q
         return false;
     }
     controller.SetSchedulerLayout(layoutId);
-    controller.ShowStatusText(PickUiText(controller.Language(), file_texts::kSavedPrefix)
+    controller.ShowStatusText(UiText(FileText::SavedPrefix, controller.Language())
                               + state.SchedulerWorkbookPath);
     return true;
 }

@@ -119,7 +119,7 @@ void FileCommands::SaveButtonClick()
 {
     const LayoutPage* page = owner_.FindActiveLayoutPage();
     if (!page) {
-        seams_.dialogs.ShowMessage(PickUiText(owner_.Language(), file_texts::kSelectLayoutPage));
+        seams_.dialogs.ShowMessage(UiText(FileText::SelectLayoutPage, owner_.Language()));
         return;
     }
     SaveLayoutCommand(page->layoutId);
@@ -133,14 +133,13 @@ bool FileCommands::SaveLayoutCommand(std::int32_t layoutId)
         return false;
     const QString proposedName =
         page->layoutName.isEmpty() ? owner_.MakeDefaultLayoutName(layoutId) : page->layoutName;
-    const std::optional<QString> entered =
-        seams_.dialogs.AskText(PickUiText(lang, file_texts::kSaveLayoutTitle),
-                               PickUiText(lang, file_texts::kLayoutNamePrompt), proposedName);
+    const std::optional<QString> entered = seams_.dialogs.AskText(
+        UiText(FileText::SaveLayoutTitle, lang), UiText(FileText::LayoutNamePrompt, lang), proposedName);
     if (!entered)
         return false;
     const QString name = entered->trimmed();
     if (name.isEmpty()) {
-        seams_.dialogs.ShowMessage(PickUiText(lang, file_texts::kEmptyLayoutName));
+        seams_.dialogs.ShowMessage(UiText(FileText::EmptyLayoutName, lang));
         return false;
     }
 
@@ -152,8 +151,8 @@ bool FileCommands::SaveLayoutCommand(std::int32_t layoutId)
     owner_.UpdateLayoutTabCaption(layoutId);
 
     FileDialogRequest request;
-    request.title = PickUiText(lang, file_texts::kSaveLayoutTitle);
-    request.filter = PickUiText(lang, file_texts::kWorkbookFilter);
+    request.title = UiText(FileText::SaveLayoutTitle, lang);
+    request.filter = UiText(FileText::WorkbookFilter, lang);
     request.defaultSuffix = QStringLiteral("xlsx");
     if (page->filePath.isEmpty()) {
         request.folder = DefaultLayoutFolder(owner_.State().Masterdata);
@@ -186,8 +185,8 @@ void FileCommands::OpenButtonClick()
 {
     const UiLanguage lang = owner_.Language();
     FileDialogRequest request;
-    request.title = PickUiText(lang, file_texts::kOpenLayoutTitle);
-    request.filter = PickUiText(lang, file_texts::kWorkbookFilter);
+    request.title = UiText(FileText::OpenLayoutTitle, lang);
+    request.filter = UiText(FileText::WorkbookFilter, lang);
     request.defaultSuffix = QStringLiteral("xlsx");
     if (!owner_.State().Masterdata.workbookPath.isEmpty())
         request.folder = QFileInfo(owner_.State().Masterdata.workbookPath).absolutePath();
@@ -206,7 +205,7 @@ bool FileCommands::SaveLayoutFile(std::int32_t layoutId, const QString& path, co
     message.clear();
     LayoutPage* page = owner_.MutablePage(layoutId);
     if (!page) {
-        message = PickUiText(owner_.Language(), file_texts::kSelectLayoutPage);
+        message = UiText(FileText::SelectLayoutPage, owner_.Language());
         return false;
     }
     const QString nameBefore = page->layoutName;
@@ -227,8 +226,7 @@ bool FileCommands::SaveLayoutFile(std::int32_t layoutId, const QString& path, co
     page->filePath = path;
     MarkPageSaved(*page);
     owner_.UpdateLayoutTabCaption(layoutId);
-    seams_.view.SetStatusText(PickUiText(owner_.Language(), file_texts::kSavedPrefix)
-                              + QFileInfo(path).fileName());
+    seams_.view.SetStatusText(UiText(FileText::SavedPrefix, owner_.Language()) + QFileInfo(path).fileName());
     if (registration == BundleRegistration::Register) {
         const QString file = seams_.session.RegisterBundleOutput(path, QStringLiteral("layout_save"));
         if (!owner_.State().SuppressEventLog) {
@@ -348,9 +346,9 @@ bool FileCommands::ApplyLoadedLayout(std::int32_t layoutId, const SavedLayout& s
 
     const LayoutPage* page = owner_.FindPage(layoutId);
     if (page && page->needsSync)
-        message = PickUiText(owner_.Language(), file_texts::kOlderLayoutFile);
+        message = UiText(FileText::OlderLayoutFile, owner_.Language());
     if (page && page->selectedArm < 0)
-        message = PickUiText(owner_.Language(), file_texts::kSavedArmMissing);
+        message = UiText(FileText::SavedArmMissing, owner_.Language());
     return true;
 }
 
@@ -359,7 +357,7 @@ bool FileCommands::SaveMasterFromActiveLayout(QString& message)
     message.clear();
     const LayoutPage* page = owner_.FindActiveLayoutPage();
     if (!page) {
-        message = PickUiText(owner_.Language(), file_texts::kSelectLayoutTab);
+        message = UiText(FileText::SelectLayoutTab, owner_.Language());
         return false;
     }
     if (!PageSpecsDiffer(*page, owner_.State().Masterdata))

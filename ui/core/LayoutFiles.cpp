@@ -41,14 +41,14 @@ void AppendSaveWarnings(UiLanguage language, const std::vector<QString>& warning
         return;
     if (!message.isEmpty())
         message += QStringLiteral("\r\n\r\n");
-    message += PickUiText(language, file_texts::kSavedWithWarnings);
+    message += UiText(FileText::SavedWithWarnings, language);
     for (const QString& warning : warnings)
         message += QStringLiteral("\r\n") + warning;
 }
 
 QString MakeLayoutFileBaseName(const QString& name, UiLanguage language)
 {
-    QString base = name.isEmpty() ? PickUiText(language, file_texts::kDefaultFileBaseName) : name;
+    QString base = name.isEmpty() ? UiText(FileText::DefaultFileBaseName, language) : name;
     static const QString kReplaced = QStringLiteral("\"*/:<>?\\|");
     for (QChar& c : base)
         if (kReplaced.contains(c))

@@ -1,11 +1,11 @@
 #pragma once
-// The page side of layout workbooks: the record a page is saved as, the default file name,
-// the comparison of a page's mold specs with the masterdata, and the texts of the file
-// commands in both languages.
+// The page side of layout workbooks: the record a page is saved as, the default file name and
+// the comparison of a page's mold specs with the masterdata.
 
 #include "model/Length.h"
 #include "model/ViewLimits.h"
 #include "ui/core/LayoutPage.h"
+#include "ui/core/FileTexts.h"
 #include "ui/core/PageTexts.h"
 #include "workbooks/MasterData.h"
 #include "workbooks/SavedLayout.h"
@@ -62,24 +62,3 @@ bool MoldSpecsDiffer(const MoldRecord& a, const MoldRecord& b);
 // True when the page's molds differ from the masterdata's in count or in one mold (MoldSpecsDiffer
 // at equal index).
 bool PageSpecsDiffer(const LayoutPage& page, const MasterData& masterdata);
-
-namespace file_texts {
-
-inline constexpr UiTextPair kSelectLayoutPage{u"请先选中一个方案页。", u"Please select a layout page first."};
-inline constexpr UiTextPair kSelectLayoutTab{u"请先选中一个方案页。", u"Please select a layout tab first."};
-inline constexpr UiTextPair kSaveLayoutTitle{u"保存配模方案", u"Save Layout"};
-inline constexpr UiTextPair kOpenLayoutTitle{u"打开配模方案", u"Open Layout"};
-inline constexpr UiTextPair kLayoutNamePrompt{u"方案名称", u"Layout Name"};
-inline constexpr UiTextPair kEmptyLayoutName{u"方案名称不能为空。", u"Layout name cannot be empty."};
-inline constexpr UiTextPair kWorkbookFilter{u"Excel 工作簿 (*.xlsx)|*.xlsx",
-                                            u"Excel Workbook (*.xlsx)|*.xlsx"};
-inline constexpr UiTextPair kSavedPrefix{u"已保存：", u"Saved: "};
-inline constexpr UiTextPair kSavedWithWarnings{u"已保存，但有以下警告：", u"Saved, with these warnings:"};
-inline constexpr UiTextPair kDefaultFileBaseName{u"配模方案", u"layout"};
-inline constexpr UiTextPair kOlderLayoutFile{
-    u"这是旧版方案文件，设备几何或规则设置已使用当前全局数据补全。",
-    u"This is an older layout file. Arm geometry or rule settings were completed from current global data."};
-inline constexpr UiTextPair kSavedArmMissing{u"保存文件中的模盘型号在当前数据表中未找到。",
-                                             u"The saved arm model was not found in the current masterdata."};
-
-}  // namespace file_texts

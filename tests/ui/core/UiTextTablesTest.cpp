@@ -1,4 +1,5 @@
 #include "tests/common/UiTextTables.h"
+#include "ui/core/FileTexts.h"
 #include "ui/core/PageEditTexts.h"
 #include "ui/core/ToolbarTexts.h"
 
@@ -7,7 +8,7 @@
 template <typename Key>
 class CoreTextTable : public ::testing::Test {};
 
-using CoreTextKeys = ::testing::Types<ToolbarText, PageEditText>;
+using CoreTextKeys = ::testing::Types<ToolbarText, PageEditText, FileText>;
 TYPED_TEST_SUITE(CoreTextTable, CoreTextKeys);
 
 TYPED_TEST(CoreTextTable, EveryRowHasBothLanguagesWithTheSameArguments)

@@ -1,0 +1,30 @@
+#pragma once
+// The file commands' texts in both languages, side by side: the Save and Open dialogs, their
+// messages, the unsaved-work question and the status after a save or open.
+
+#include "model/UiLanguage.h"
+
+#include <cstdint>
+
+enum class FileText : std::uint8_t {
+    SelectLayoutPage,
+    SelectLayoutTab,
+    SaveLayoutTitle,
+    OpenLayoutTitle,
+    LayoutNamePrompt,
+    EmptyLayoutName,
+    WorkbookFilter,
+    SavedPrefix,
+    SavedWithWarnings,
+    DefaultFileBaseName,
+    OlderLayoutFile,
+    SavedArmMissing,
+    SaveChangesQuestion,  // %1 the page's name
+    SaveAnswer,
+    DiscardAnswer,
+    CancelAnswer,
+    OpenedPrefix,
+};
+
+template <>
+std::span<const UiTextRow<FileText>> UiTextTable<FileText>();
