@@ -1,6 +1,7 @@
 #include "ui/core/SettingsTab.h"
 
 #include "ui/core/LengthBox.h"
+#include "ui/core/SettingsTexts.h"
 
 namespace {
 
@@ -15,8 +16,8 @@ NumberBoxModel ClearanceBox(Length value, LengthUnit unit)
 
 QString PairText(const QString& lead, const EffectiveClearance& pair, LengthUnit unit, UiLanguage language)
 {
-    return lead + PickUiText(language, {u"最小 ", u"min "}) + FormatDisplayLength(pair.minimum, unit)
-           + QStringLiteral(" | ") + PickUiText(language, {u"目标 ", u"target "})
+    return lead + UiText(SettingsText::MinimumLead, language) + FormatDisplayLength(pair.minimum, unit)
+           + QStringLiteral(" | ") + UiText(SettingsText::TargetLead, language)
            + FormatDisplayLength(pair.target, unit);
 }
 
@@ -29,14 +30,14 @@ SettingsTabView BuildSettingsTabView(const AppSettings& settings, UiLanguage lan
     const QString unitSuffix = QStringLiteral(" (") + LengthUnitSymbol(unit) + QStringLiteral(")");
     const EffectiveClearance pair = EffectiveClearances(settings.solve);
     SettingsTabView view;
-    view.tabCaption = PickUiText(language, {u"设置", u"Settings"});
-    view.heading = PickUiText(language, {u"配模规则", u"Layout Rules"});
-    view.applyText = PickUiText(language, {u"应用设置", u"Apply Settings"});
+    view.tabCaption = UiText(SettingsText::TabCaption, language);
+    view.heading = UiText(SettingsText::Heading, language);
+    view.applyText = UiText(SettingsText::Apply, language);
     view.labelWidth = english ? 210 : 176;
     view.applyWidth = english ? 112 : 88;
-    view.minCaption = PickUiText(language, {u"最小允许净空", u"Minimum allowed clearance"}) + unitSuffix;
-    view.targetCaption = PickUiText(language, {u"目标净空", u"Target clearance"}) + unitSuffix;
-    view.unitCaption = PickUiText(language, {u"显示/输入单位", u"Display/input unit"});
+    view.minCaption = UiText(SettingsText::MinimumCaption, language) + unitSuffix;
+    view.targetCaption = UiText(SettingsText::TargetCaption, language) + unitSuffix;
+    view.unitCaption = UiText(SettingsText::UnitCaption, language);
     view.minBox = ClearanceBox(pair.minimum, unit);
     view.targetBox = ClearanceBox(pair.target, unit);
     view.useInches = settings.qUseInches;
@@ -46,15 +47,15 @@ SettingsTabView BuildSettingsTabView(const AppSettings& settings, UiLanguage lan
 
 QString SettingsCurrentText(const EffectiveClearance& pair, LengthUnit unit, UiLanguage language)
 {
-    return PairText(PickUiText(language, {u"当前值：", u"Current value: "}), pair, unit, language);
+    return PairText(UiText(SettingsText::CurrentLead, language), pair, unit, language);
 }
 
 QString SettingsAppliedText(const EffectiveClearance& pair, LengthUnit unit, UiLanguage language)
 {
-    return PairText(PickUiText(language, {u"已应用并保存：", u"Applied and saved: "}), pair, unit, language);
+    return PairText(UiText(SettingsText::AppliedLead, language), pair, unit, language);
 }
 
 QString SettingsInvalidText(UiLanguage language)
 {
-    return PickUiText(language, {u"请输入有效的净空数值。", u"Enter valid clearance values."});
+    return UiText(SettingsText::Invalid, language);
 }

@@ -1,6 +1,7 @@
 #include "tests/common/UiTextTables.h"
 #include "ui/core/FileTexts.h"
 #include "ui/core/PageEditTexts.h"
+#include "ui/core/SettingsTexts.h"
 #include "ui/core/ToolbarTexts.h"
 
 #include <gtest/gtest.h>
@@ -8,7 +9,7 @@
 template <typename Key>
 class CoreTextTable : public ::testing::Test {};
 
-using CoreTextKeys = ::testing::Types<ToolbarText, PageEditText, FileText>;
+using CoreTextKeys = ::testing::Types<ToolbarText, PageEditText, FileText, SettingsText>;
 TYPED_TEST_SUITE(CoreTextTable, CoreTextKeys);
 
 TYPED_TEST(CoreTextTable, EveryRowHasBothLanguagesWithTheSameArguments)

@@ -1,0 +1,23 @@
+#pragma once
+// The Settings tab's texts in both languages, side by side.
+
+#include "model/UiLanguage.h"
+
+#include <cstdint>
+
+enum class SettingsText : std::uint8_t {
+    TabCaption,
+    Heading,
+    Apply,
+    MinimumCaption,
+    TargetCaption,
+    UnitCaption,
+    MinimumLead,
+    TargetLead,
+    CurrentLead,
+    AppliedLead,
+    Invalid,
+};
+
+template <>
+std::span<const UiTextRow<SettingsText>> UiTextTable<SettingsText>();
