@@ -80,7 +80,7 @@ LayoutPage* MainController::FindOwningLayout(const ControlRef& control)
 
 QString MainController::MakeDefaultLayoutName(std::int32_t layoutId) const
 {
-    return PickUiText(Language(), page_texts::kDefaultLayoutName).arg(layoutId);
+    return UiText(PageText::DefaultLayoutName, Language()).arg(layoutId);
 }
 
 SolveOptions MainController::BuildPageSolveOptions() const
@@ -169,11 +169,11 @@ void MainController::CheckLayoutRevisions()
     ScopedFlag promptOpen(state_.RevisionPromptOpen);
     bool accepted = state_.ReplayMode;
     if (!accepted) {
-        const UiTextPair& text = changed.masterdata && changed.settings ? page_texts::kBothChanged
-                                 : changed.masterdata                   ? page_texts::kMasterdataChanged
-                                                                        : page_texts::kSettingsChanged;
+        const PageText text = changed.masterdata && changed.settings ? PageText::BothChanged
+                              : changed.masterdata                   ? PageText::MasterdataChanged
+                                                                     : PageText::SettingsChanged;
         // The page is looked up again below: the dialog's own event loop may change the pages.
-        accepted = seams_.dialogs.AskYesNo(PickUiText(Language(), text)) == DialogAnswer::Yes;
+        accepted = seams_.dialogs.AskYesNo(UiText(text, Language())) == DialogAnswer::Yes;
     }
     if (accepted) {
         SyncLayoutFromGlobal(layoutId, changed);

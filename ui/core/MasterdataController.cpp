@@ -7,6 +7,7 @@
 #include "ui/core/JsonText.h"
 #include "ui/core/LayoutFiles.h"
 #include "ui/core/MainController.h"
+#include "ui/core/MasterdataTexts.h"
 #include "ui/core/MasterdataViews.h"
 
 #include <cmath>
@@ -180,11 +181,7 @@ void MasterdataController::SaveMasterClick()
         return;
     const UiLanguage language = owner_.Language();
     if (!owner_.State().ReplayMode
-        && seams_.dialogs.AskYesNo(PickUiText(
-               language, {u"将当前模具和模盘/臂主数据写入工作簿。\r\n\r\n继续？",
-                          u"Write the current mold and spider/arm masterdata to the workbook.\r\n\r\n"
-                          u"Continue?"}))
-               != DialogAnswer::Yes)
+        && seams_.dialogs.AskYesNo(UiText(MasterdataText::SaveQuestion, language)) != DialogAnswer::Yes)
         return;
 
     QString error;
@@ -198,10 +195,7 @@ void MasterdataController::SaveMasterClick()
     }
     if (!seams_.workbooks.WriteBackSpiderSpecs(owner_.State().Masterdata, error, warnings)) {
         // The product sheet is already written: say so, and keep the edits marked unsaved.
-        const QString partly = PickUiText(
-            language, {u"工作簿已部分更新：模具规格已写入，模盘/臂规格未写入。",
-                       u"The workbook is partly updated: the mold specs were written, the spider/arm "
-                       u"specs were not."});
+        const QString partly = UiText(MasterdataText::PartlyWritten, language);
         QString message = error.isEmpty() ? partly : error + QStringLiteral("\r\n\r\n") + partly;
         AppendSaveWarnings(language, warnings, message);
         seams_.dialogs.ShowMessage(message);
@@ -210,7 +204,7 @@ void MasterdataController::SaveMasterClick()
     }
     owner_.MutableState().MasterdataDirty = false;
     UpdateMasterdataStatus();
-    seams_.view.SetMasterdataStatusText(PickUiText(language, {u"已保存", u"Saved"}));
+    seams_.view.SetMasterdataStatusText(UiText(MasterdataText::Saved, language));
     QString message;
     AppendSaveWarnings(language, warnings, message);
     if (!message.isEmpty())

@@ -1,5 +1,8 @@
 #include "ui/core/MasterdataViews.h"
 
+#include "ui/core/MasterdataTexts.h"
+#include "ui/core/PageTexts.h"
+
 #include <algorithm>
 
 namespace {
@@ -18,53 +21,55 @@ MasterdataBoxView BoxFor(const Record& record, MasterdataMode mode, std::int32_t
     return view;
 }
 
-// A field's caption in both languages: a grid column's heading or an arm panel's label.
+// A field's caption: a grid column's heading or an arm panel's label.
 struct FieldText {
     MasterdataField field;
-    UiTextPair text;
+    MasterdataText text;
 };
 
-constexpr FieldText kMoldColumns[] = {{F::MoldLength, {u"长", u"L"}},
-                                      {F::MoldWidth, {u"宽", u"W"}},
-                                      {F::MoldHeight, {u"高", u"H"}},
-                                      {F::MoldWeight, {u"重", u"Kg"}},
-                                      {F::MoldCount, {u"数", u"Cnt"}}};
-constexpr FieldText kStraightColumns[] = {{F::StraightSpider, {u"模盘", u"Spider"}},
-                                          {F::Envelope, {u"回转包络", u"Envelope"}},
-                                          {F::DeadHeight, {u"中心禁区", u"Dead Height"}}};
-constexpr FieldText kOffsetColumns[] = {{F::OffsetSpider, {u"模盘", u"Spider"}},
-                                        {F::OffsetVertEnvelope, {u"纵包", u"Vert Env"}},
-                                        {F::OffsetSpiderY, {u"模盘Y", u"Spider Y"}},
-                                        {F::OffsetHorzEnvelope, {u"横包", u"Horz Env"}},
-                                        {F::Riser, {u"增高", u"Riser"}}};
+using T = MasterdataText;
 
-constexpr FieldText kMoldParams[] = {{F::MoldLength, {u"长度", u"Length"}},
-                                     {F::MoldWidth, {u"宽度", u"Width"}},
-                                     {F::MoldHeight, {u"高度", u"Height"}},
-                                     {F::MoldWeight, {u"重量 kg", u"Weight kg"}},
-                                     {F::MoldCount, {u"模具总数", u"Mold count"}}};
-constexpr FieldText kStraightParams[] = {{F::StraightSpider, {u"模盘直径", u"Spider diameter"}},
-                                         {F::Envelope, {u"回转包络", u"Rotation envelope"}},
-                                         {F::DeadHeight, {u"中心禁区", u"Center dead height"}}};
-constexpr FieldText kOffsetParams[] = {{F::OffsetSpider, {u"模盘直径", u"Spider diameter"}},
-                                       {F::OffsetVertEnvelope, {u"纵向包络", u"Vertical envelope"}},
-                                       {F::OffsetSpiderY, {u"模盘Y", u"Spider Y"}},
-                                       {F::OffsetHorzEnvelope, {u"横向包络", u"Horizontal envelope"}},
-                                       {F::Riser, {u"增高架高", u"Riser height"}}};
+constexpr FieldText kMoldColumns[] = {{F::MoldLength, T::LengthColumn},
+                                      {F::MoldWidth, T::WidthColumn},
+                                      {F::MoldHeight, T::HeightColumn},
+                                      {F::MoldWeight, T::WeightColumn},
+                                      {F::MoldCount, T::CountColumn}};
+constexpr FieldText kStraightColumns[] = {{F::StraightSpider, T::SpiderColumn},
+                                          {F::Envelope, T::EnvelopeColumn},
+                                          {F::DeadHeight, T::DeadHeightColumn}};
+constexpr FieldText kOffsetColumns[] = {{F::OffsetSpider, T::SpiderColumn},
+                                        {F::OffsetVertEnvelope, T::VertEnvelopeColumn},
+                                        {F::OffsetSpiderY, T::SpiderYColumn},
+                                        {F::OffsetHorzEnvelope, T::HorzEnvelopeColumn},
+                                        {F::Riser, T::RiserColumn}};
+
+constexpr FieldText kMoldParams[] = {{F::MoldLength, T::LengthLabel},
+                                     {F::MoldWidth, T::WidthLabel},
+                                     {F::MoldHeight, T::HeightLabel},
+                                     {F::MoldWeight, T::WeightLabel},
+                                     {F::MoldCount, T::CountLabel}};
+constexpr FieldText kStraightParams[] = {{F::StraightSpider, T::SpiderDiameterLabel},
+                                         {F::Envelope, T::RotationEnvelopeLabel},
+                                         {F::DeadHeight, T::DeadHeightLabel}};
+constexpr FieldText kOffsetParams[] = {{F::OffsetSpider, T::SpiderDiameterLabel},
+                                       {F::OffsetVertEnvelope, T::VertEnvelopeLabel},
+                                       {F::OffsetSpiderY, T::SpiderYLabel},
+                                       {F::OffsetHorzEnvelope, T::HorzEnvelopeLabel},
+                                       {F::Riser, T::RiserHeightLabel}};
 
 MasterdataGroupView MoldGroup(const MasterdataViewContext& c)
 {
     MasterdataGroupView group;
     group.leadingWidth = 42;
-    group.leadingHeader = {PickUiText(c.language, {u"序号", u"Seq"}), 42};
+    group.leadingHeader = {UiText(T::SeqHeading, c.language), 42};
     for (const FieldText& column : kMoldColumns) {
         const MasterdataFieldSpec& spec = *FindMasterdataField(static_cast<std::int32_t>(column.field));
-        QString text = PickUiText(c.language, column.text);
+        QString text = UiText(column.text, c.language);
         if (spec.length)
             text += QLatin1Char(' ') + LengthUnitSymbol(c.unit);
         group.columns.push_back({text, spec.gridWidth});
     }
-    group.nameHeader = {PickUiText(c.language, {u"产品", u"Product"}), 0};
+    group.nameHeader = {UiText(T::ProductHeading, c.language), 0};
     group.rowHeight = 26;
     const std::span<const MoldRecord> molds = c.masterdata.molds;
     for (std::size_t i = 0; i < molds.size(); ++i) {
@@ -84,17 +89,16 @@ MasterdataGroupView MoldGroup(const MasterdataViewContext& c)
 MasterdataGroupView ArmGroup(const MasterdataViewContext& c, bool offset)
 {
     MasterdataGroupView group;
-    const QString title = offset ? PickUiText(c.language, {u"L臂模盘", u"Offset arm spiders"})
-                                 : PickUiText(c.language, {u"直臂模盘", u"Straight arm spiders"});
+    const QString title = UiText(offset ? T::OffsetGroupTitle : T::StraightGroupTitle, c.language);
     group.leadingWidth = 48;
-    group.leadingHeader = {PickUiText(c.language, {u"臂", u"Arm"}), 48};
+    group.leadingHeader = {UiText(T::ArmHeading, c.language), 48};
     const std::span<const FieldText> columns =
         offset ? std::span<const FieldText>(kOffsetColumns) : std::span<const FieldText>(kStraightColumns);
     for (const FieldText& column : columns) {
         const MasterdataFieldSpec& spec = *FindMasterdataField(static_cast<std::int32_t>(column.field));
-        group.columns.push_back({PickUiText(c.language, column.text), spec.gridWidth});
+        group.columns.push_back({UiText(column.text, c.language), spec.gridWidth});
     }
-    group.nameHeader = {PickUiText(c.language, {u"型号", u"Model"}), 0};
+    group.nameHeader = {UiText(T::ModelHeading, c.language), 0};
     group.rowHeight = 25;
     const std::vector<ArmModel>& arms = c.masterdata.arms;
     for (std::size_t i = 0; i < arms.size(); ++i) {
@@ -103,8 +107,7 @@ MasterdataGroupView ArmGroup(const MasterdataViewContext& c, bool offset)
         const auto index = static_cast<std::int32_t>(i);
         MasterdataRowView row;
         row.record = index;
-        row.leading = offset ? PickUiText(c.language, {u"L臂", u"Offset Arm"})
-                             : PickUiText(c.language, {u"I臂", u"Straight Arm"});
+        row.leading = UiText(offset ? PageText::OffsetArmKind : PageText::StraightArmKind, c.language);
         row.name = arms[i].model;
         for (const FieldText& column : columns)
             row.boxes.push_back(BoxFor(arms[i], MasterdataMode::Arms, index, column.field, c.unit));
@@ -114,7 +117,7 @@ MasterdataGroupView ArmGroup(const MasterdataViewContext& c, bool offset)
     group.title = title + QStringLiteral(" (") + LengthUnitSymbol(c.unit) + QStringLiteral(")")
                   + QStringLiteral("  (%1)").arg(n);
     if (n == 0)
-        group.emptyText = PickUiText(c.language, {u"暂无记录", u"No records"});
+        group.emptyText = UiText(T::NoRecords, c.language);
     group.height = std::max(n, 1) * 26 + 52 + 10;
     return group;
 }
@@ -140,7 +143,7 @@ MasterdataGridView BuildMasterdataGridView(const MasterdataViewContext& c)
     grid.mode = c.mode;
     grid.selected = c.selected;
     if (MasterdataRecordCount(c.masterdata, c.mode) == 0) {
-        grid.noRecordsText = PickUiText(c.language, {u"未找到主数据", u"No masterdata records"});
+        grid.noRecordsText = UiText(T::NoMasterdataRecords, c.language);
         grid.contentHeight = 30;
         return grid;
     }
@@ -168,7 +171,7 @@ MasterdataPanelView BuildMasterdataPanelView(const MasterdataViewContext& c)
     auto addRows = [&](const auto& record, std::span<const FieldText> params) {
         for (const FieldText& param : params) {
             const MasterdataFieldSpec& spec = *FindMasterdataField(static_cast<std::int32_t>(param.field));
-            QString label = PickUiText(c.language, param.text);
+            QString label = UiText(param.text, c.language);
             if (spec.length)
                 label += QStringLiteral(" (") + LengthUnitSymbol(c.unit) + QStringLiteral(")");
             panel.rows.push_back({label, BoxFor(record, c.mode, c.selected, param.field, c.unit)});
@@ -195,13 +198,11 @@ MasterdataStatusView BuildMasterdataStatusView(const MasterData& masterdata, Mas
 {
     MasterdataStatusView status;
     const std::int32_t count = MasterdataRecordCount(masterdata, mode);
-    status.text = mode == MasterdataMode::Arms
-                      ? PickUiText(language, {u"%1 个模盘/臂", u"%1 arms"}).arg(count)
-                      : PickUiText(language, {u"%1 个模具", u"%1 molds"}).arg(count);
+    status.text = mode == MasterdataMode::Arms ? UiText(T::ArmCount, language).arg(count)
+                                               : UiText(T::MoldCount, language).arg(count);
     if (dirty)
-        status.text += PickUiText(language, {u" | 有未保存修改", u" | unsaved changes"});
+        status.text += UiText(T::UnsavedChanges, language);
     status.saveEnabled = dirty;
-    status.saveCaption =
-        dirty ? PickUiText(language, {u"保存 *", u"Save *"}) : PickUiText(language, {u"保存", u"Save"});
+    status.saveCaption = UiText(dirty ? T::SaveDirty : T::Save, language);
     return status;
 }

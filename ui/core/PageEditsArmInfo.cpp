@@ -31,23 +31,23 @@ void PageEdits::ShowArmInfoPanel(std::int32_t layoutId, const ControlRef& contro
     const ArmModel& arm = page->arms[static_cast<std::size_t>(armIndex)];
     const UiLanguage language = owner_.Language();
     const LengthUnit unit = owner_.DisplayUnit();
-    const auto line = [&](const UiTextPair& caption, const QString& value) {
-        return PickUiText(language, caption) + value;
+    const auto line = [&](PageText caption, const QString& value) {
+        return UiText(caption, language) + value;
     };
     const auto length = [unit](Length value) { return FormatDisplayLength(value, unit); };
     QStringList lines;
     if (IsOffsetArm(arm)) {
-        panel.title = arm.model + QStringLiteral("  ") + PickUiText(language, page_texts::kOffsetArmKind);
-        lines = {line(page_texts::kVerticalCaption, length(arm.rotationEnvelopeDiameter)),
-                 line(page_texts::kSpiderCaption, length(arm.spiderDiameter)),
-                 line(page_texts::kSpiderYCaption, length(arm.offsetSpiderYOffset)),
-                 line(page_texts::kHorizontalCaption, length(arm.offsetHorzDiameter)),
-                 line(page_texts::kRiserCaption, FormatRiserList(arm.offsetRiserHeights, unit))};
+        panel.title = arm.model + QStringLiteral("  ") + UiText(PageText::OffsetArmKind, language);
+        lines = {line(PageText::VerticalCaption, length(arm.rotationEnvelopeDiameter)),
+                 line(PageText::SpiderCaption, length(arm.spiderDiameter)),
+                 line(PageText::SpiderYCaption, length(arm.offsetSpiderYOffset)),
+                 line(PageText::HorizontalCaption, length(arm.offsetHorzDiameter)),
+                 line(PageText::RiserCaption, FormatRiserList(arm.offsetRiserHeights, unit))};
     } else {
-        panel.title = arm.model + QStringLiteral("  ") + PickUiText(language, page_texts::kStraightArmKind);
-        lines = {line(page_texts::kDeadHeightCaption, length(arm.straightCenterDeadHeight)),
-                 line(page_texts::kSpiderCaption, length(arm.spiderDiameter)),
-                 line(page_texts::kEnvelopeCaption, length(ArmOuterDiameter(arm)))};
+        panel.title = arm.model + QStringLiteral("  ") + UiText(PageText::StraightArmKind, language);
+        lines = {line(PageText::DeadHeightCaption, length(arm.straightCenterDeadHeight)),
+                 line(PageText::SpiderCaption, length(arm.spiderDiameter)),
+                 line(PageText::EnvelopeCaption, length(ArmOuterDiameter(arm)))};
     }
     panel.text = lines.join(QStringLiteral("\r\n"));
 

@@ -113,7 +113,7 @@ void PagePipeline::SolveLayout(LayoutPage& page)
     page.blockedReason.clear();
     const ArmModel* armPtr = SelectedArm(page);
     if (!armPtr) {
-        page.result.reason = PickUiText(owner_.Language(), page_texts::kSelectArmModel);
+        page.result.reason = UiText(PageText::SelectArmModel, owner_.Language());
         return;
     }
     std::vector<ClearanceSearch> search{PageSearch(page, *armPtr, page.quantities)};
@@ -128,7 +128,7 @@ ClearanceSearch PagePipeline::PageSearch(const LayoutPage& page, const ArmModel&
                                          const std::vector<std::int32_t>& quantities, SearchGoal goal) const
 {
     return ClearanceSearch(RequestCall(page, arm, quantities),
-                           PickUiText(owner_.Language(), page_texts::kRelaxedStillMeetsTarget), goal);
+                           UiText(PageText::RelaxedStillMeetsTarget, owner_.Language()), goal);
 }
 
 SharedMolds PagePipeline::PageMolds(const LayoutPage& page) const
@@ -199,7 +199,7 @@ void PagePipeline::UpdateClearanceFrontier(LayoutPage& page)
     PageViewState& view = page.view;
     view.clearanceItems.clear();
     if (page.alternatives.empty()) {
-        view.clearanceItems.push_back(PickUiText(owner_.Language(), page_texts::kSelectArmToEvaluate));
+        view.clearanceItems.push_back(UiText(PageText::SelectArmToEvaluate, owner_.Language()));
     } else if (page.alternatives.size() == 1) {
         view.clearanceItems.push_back(FormatClearanceTargetItem(page.alternatives.front(), page.rules,
                                                                 owner_.DisplayUnit(), owner_.Language()));
@@ -263,7 +263,7 @@ void PagePipeline::MarkRows(LayoutPage& page)
         probedRows->empty() ? PageSolveCall{} : RequestCall(page, *arm, page.quantities));
     RowProbeRunner::MakeProbe make =
         [request, probedRows,
-         note = PickUiText(owner_.Language(), page_texts::kRelaxedStillMeetsTarget)](std::size_t probe) {
+         note = UiText(PageText::RelaxedStillMeetsTarget, owner_.Language())](std::size_t probe) {
             PageSolveCall oneMore = *request;
             std::vector<std::int32_t>& quantities = oneMore.input.quantities;
             const std::size_t row = (*probedRows)[probe];

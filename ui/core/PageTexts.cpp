@@ -5,6 +5,76 @@
 
 #include <cmath>
 
+namespace {
+
+using P = PageText;
+
+constexpr UiTextRow<PageText> kRows[] = {
+    {P::DefaultLayoutName, {u"方案 %1", u"Layout %1"}},
+    {P::SelectArmModel, {u"请选择模盘型号。", u"Please select a arm model."}},
+    {P::RelaxedStillMeetsTarget,
+     {u"放宽净空搜索找到一个仍满足目标净空的更好方案。",
+      u"Relaxed clearance search found a better layout that still satisfies "
+      u"target clearance."}},
+    {P::SelectArmToEvaluate, {u"请选择模盘型号", u"Select arm to evaluate clearance"}},
+    {P::TargetPrefix, {u"目标 ", u"Target "}},
+    {P::StrictClearance, {u"严格净空", u"strict clearance"}},
+    {P::NoRelaxedAlternative, {u"无放宽备选", u"no relaxed alternative"}},
+    {P::RelaxedPrefix, {u"放宽 ", u"relaxed "}},
+    {P::OffsetArmKind, {u"L臂", u"Offset Arm"}},
+    {P::StraightArmKind, {u"I臂", u"Straight Arm"}},
+    {P::VerticalCaption, {u"竖向包络：", u"Vertical: "}},
+    {P::SpiderCaption, {u"模盘直径：", u"Spider: "}},
+    {P::SpiderYCaption, {u"模盘Y：", u"Spider Y: "}},
+    {P::HorizontalCaption, {u"横向包络：", u"Horizontal: "}},
+    {P::RiserCaption, {u"增高：", u"Riser: "}},
+    {P::DeadHeightCaption, {u"中心禁区：", u"Dead height: "}},
+    {P::EnvelopeCaption, {u"回转包络：", u"Envelope: "}},
+    {P::MasterdataChanged,
+     {u"全局主数据已经更改。\r\n\r\n点击 Yes 同步并重新求解，点击 No "
+      u"保持当前副本。",
+      u"Global masterdata changed after this layout was created.\r\n\r\nClick "
+      u"Yes to sync and recalculate, or No "
+      u"to keep the current copy."}},
+    {P::SettingsChanged,
+     {u"全局设置已经更改。\r\n\r\n点击 Yes 同步并重新求解，点击 No "
+      u"保持当前副本。",
+      u"Global settings changed after this layout was created.\r\n\r\nClick Yes "
+      u"to sync and recalculate, or No to "
+      u"keep the current copy."}},
+    {P::BothChanged,
+     {u"全局主数据或设置已经更改。\r\n\r\n点击 Yes "
+      u"将当前方案与全局数据同步并重新求解。\r\n点击 No "
+      u"保持当前方案的数据副本。",
+      u"Global masterdata or settings changed after this layout was "
+      u"created.\r\n\r\nClick Yes to sync this layout "
+      u"from global data and recalculate.\r\nClick No to keep the current layout "
+      u"copy."}},
+    {P::BadgeNoArm, {u"未选臂", u"No Arm"}},
+    {P::BadgeEmpty, {u"空方案", u"Empty"}},
+    {P::BadgeFeasible, {u"可装", u"Feasible"}},
+    {P::BadgeInfeasible, {u"不可装", u"Infeasible"}},
+    {P::BadgePartial, {u"部分装入", u"Partial"}},
+    {P::Loaded, {u"已装 ", u"Loaded "}},
+    {P::NoArmLine,
+     {u"请先选择模盘/臂型，再输入产品数量。", u"Select a spider/arm, then enter product quantities."}},
+    {P::SpecOverride,
+     {u"本页规格已修改： 重新读入=丢弃， 保存修改=写入主数据",
+      u"Local spec override: Reload discards; Save Master writes to masterdata."}},
+    {P::RiserSelected, {u"Offset/L 选用增高：", u"Offset/L selected riser: "}},
+    {P::RiserAvailable, {u"可用：", u"Available: "}},
+    {P::BlockedPrefix, {u"操作被阻止：", u"Blocked: "}},
+};
+static_assert(IsUiTextTable(kRows, P::BlockedPrefix));
+
+}  // namespace
+
+template <>
+std::span<const UiTextRow<PageText>> UiTextTable<PageText>()
+{
+    return kRows;
+}
+
 QString FormatRiserList(std::span<const Length> risers, LengthUnit unit)
 {
     if (risers.empty())
@@ -32,7 +102,7 @@ QString FormatClearanceAlternative(const ClearanceAlternative& alternative, cons
     QString text = FormatDisplayLength(alternative.evaluationClearanceUm, unit) + QStringLiteral("  ")
                    + PlacedOfRequested(alternative.result);
     if (alternative.evaluationClearanceUm < e)
-        text += QStringLiteral("  ") + PickUiText(language, page_texts::kRelaxedPrefix)
+        text += QStringLiteral("  ") + UiText(PageText::RelaxedPrefix, language)
                 + FormatDisplayLength(e - alternative.evaluationClearanceUm, unit);
     return text;
 }
@@ -41,11 +111,10 @@ QString FormatClearanceTargetItem(const ClearanceAlternative& alternative, const
                                   LengthUnit unit, UiLanguage language)
 {
     const ClearancePair c = PageClearances(rules);
-    const UiTextPair& kind =
-        c.floor >= c.target ? page_texts::kStrictClearance : page_texts::kNoRelaxedAlternative;
-    return PickUiText(language, page_texts::kTargetPrefix) + FormatDisplayLength(c.effective, unit)
+    const PageText kind = c.floor >= c.target ? PageText::StrictClearance : PageText::NoRelaxedAlternative;
+    return UiText(PageText::TargetPrefix, language) + FormatDisplayLength(c.effective, unit)
            + QStringLiteral("  ") + PlacedOfRequested(alternative.result) + QStringLiteral("  ")
-           + PickUiText(language, kind);
+           + UiText(kind, language);
 }
 
 QString FormatWeightLabel(double weightKg)

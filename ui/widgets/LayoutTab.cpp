@@ -657,10 +657,10 @@ void LayoutTab::BuildArmGroups(const LayoutPage& page)
         });
         auto* model = MakeLabel(row, arm.model, 0, Qt::AlignLeft | Qt::AlignVCenter);
         model->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-        const UiTextPair& kind = IsOffsetArm(arm) ? page_texts::kOffsetArmKind : page_texts::kStraightArmKind;
+        const PageText kind = IsOffsetArm(arm) ? PageText::OffsetArmKind : PageText::StraightArmKind;
         l->addWidget(radio);
         l->addWidget(model, 1);
-        l->addWidget(MakeLabel(row, PickUiText(language, kind), kindWidth));
+        l->addWidget(MakeLabel(row, UiText(kind, language), kindWidth));
         ArmRadios.push_back(radio);
         armRows_.push_back(row);
         list->addWidget(row);

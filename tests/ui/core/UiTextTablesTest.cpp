@@ -1,6 +1,8 @@
 #include "tests/common/UiTextTables.h"
 #include "ui/core/FileTexts.h"
+#include "ui/core/MasterdataTexts.h"
 #include "ui/core/PageEditTexts.h"
+#include "ui/core/PageTexts.h"
 #include "ui/core/SettingsTexts.h"
 #include "ui/core/ToolbarTexts.h"
 
@@ -9,7 +11,8 @@
 template <typename Key>
 class CoreTextTable : public ::testing::Test {};
 
-using CoreTextKeys = ::testing::Types<ToolbarText, PageEditText, FileText, SettingsText>;
+using CoreTextKeys =
+    ::testing::Types<ToolbarText, PageText, PageEditText, FileText, MasterdataText, SettingsText>;
 TYPED_TEST_SUITE(CoreTextTable, CoreTextKeys);
 
 TYPED_TEST(CoreTextTable, EveryRowHasBothLanguagesWithTheSameArguments)
