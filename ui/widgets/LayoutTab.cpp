@@ -7,6 +7,7 @@
 #include "ui/core/RequestBoxes.h"
 #include "ui/panes/PagePanes.h"
 #include "ui/widgets/NumberBox.h"
+#include "ui/widgets/WidgetTexts.h"
 
 #include <QAbstractItemView>
 #include <QApplication>
@@ -64,24 +65,6 @@ constexpr std::uint32_t kOddStripe = 0xFFFFFFFF;
 constexpr std::uint32_t kStripeStroke = 0xFFE2E8EE;
 constexpr std::uint32_t kValueLabelColour = 0xFF334155;
 constexpr std::uint32_t kLegendColour = 0xFF64748B;
-
-constexpr UiTextPair kUpperHeading{u"上盘 2D", u"Upper 2D"};
-constexpr UiTextPair kLowerHeading{u"下盘 2D", u"Lower 2D"};
-// The triangles beside every box in 3D read as rendering faults to a new user.
-constexpr UiTextPair kOrientationLegend{u"三角标记：绿色沿长度，白色沿宽度，尖端背离模盘",
-                                        u"Green triangle: length, white: width, tip away from the spider"};
-constexpr UiTextPair kClearanceCaption{u"净空方案", u"Clearance"};
-constexpr UiTextPair kSeqCaption{u"序号", u"Seq"};
-constexpr UiTextPair kNameCaption{u"产品名", u"Name"};
-constexpr UiTextPair kLengthCaption{u"长", u"L"};
-constexpr UiTextPair kWidthCaption{u"宽", u"W"};
-constexpr UiTextPair kHeightCaption{u"高", u"H"};
-constexpr UiTextPair kWeightCaption{u"重", u"Wt"};
-constexpr UiTextPair kNeedCaption{u"待装", u"Need"};
-constexpr UiTextPair kLoadCaption{u"实装", u"Load"};
-constexpr UiTextPair kArmCaption{u"臂型", u"Arm"};
-constexpr UiTextPair kModelCaption{u"型号", u"Model"};
-constexpr UiTextPair kTabNotFound{u"未找到方案页。", u"Layout tab not found."};
 
 QString Css(std::uint32_t argb)
 {
@@ -344,8 +327,8 @@ void LayoutTab::BuildControls()
     auto* clearanceLayout = new QVBoxLayout(clearanceRow);
     clearanceLayout->setContentsMargins(10, 3, 10, 5);
     clearanceLayout->setSpacing(2);
-    auto* clearanceLabel =
-        MakeLabel(clearanceRow, PickUiText(language, kClearanceCaption), 0, Qt::AlignLeft | Qt::AlignVCenter);
+    auto* clearanceLabel = MakeLabel(clearanceRow, UiText(WidgetText::ClearanceCaption, language), 0,
+                                     Qt::AlignLeft | Qt::AlignVCenter);
     ClearanceCombo = new QComboBox(clearanceRow);
     ClearanceCombo->setObjectName(QStringLiteral("clearanceCombo"));
     ClearanceCombo->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
@@ -386,9 +369,9 @@ void LayoutTab::BuildControls()
         return card;
     };
     upperCard_ =
-        makePaneCard(QStringLiteral("upperPaneCard"), PickUiText(language, kUpperHeading), UpperPane);
+        makePaneCard(QStringLiteral("upperPaneCard"), UiText(WidgetText::UpperHeading, language), UpperPane);
     lowerCard_ =
-        makePaneCard(QStringLiteral("lowerPaneCard"), PickUiText(language, kLowerHeading), LowerPane);
+        makePaneCard(QStringLiteral("lowerPaneCard"), UiText(WidgetText::LowerHeading, language), LowerPane);
     view3dCard_ = makePaneCard(QStringLiteral("view3dCard"), QStringLiteral("3D"), View3dPane);
     AddOrientationLegend(language);
     UpperPane->Paint = [this](QPainter& p, QSize s) { PaintPane2d(p, s, ViewPane::Upper2d); };
@@ -399,7 +382,7 @@ void LayoutTab::BuildControls()
 
 void LayoutTab::AddOrientationLegend(UiLanguage language)
 {
-    const QString text = PickUiText(language, kOrientationLegend);
+    const QString text = UiText(WidgetText::OrientationLegend, language);
     auto* cardLayout = static_cast<QVBoxLayout*>(view3dCard_->layout());
     QLayoutItem* titleItem = cardLayout->takeAt(0);
     auto* row = new QHBoxLayout;
@@ -459,8 +442,8 @@ void LayoutTab::BuildRequestTable(const LayoutPage& page)
     moldCount_ = static_cast<std::int32_t>(page.molds.size());
 
     // Visual order of every row and of its header: Seq, swatch, Name, L, W, H, Wt, Need, Load.
-    const auto lengthCaption = [&](const UiTextPair& pair) {
-        return PickUiText(language, pair) + QStringLiteral("(") + unitText + QStringLiteral(")");
+    const auto lengthCaption = [&](WidgetText caption) {
+        return UiText(caption, language) + QStringLiteral("(") + unitText + QStringLiteral(")");
     };
     columnHeaders_.clear();
     for (QWidget* host : RequestColumns) {
@@ -470,16 +453,17 @@ void LayoutTab::BuildRequestTable(const LayoutPage& page)
         auto* h = new QHBoxLayout(headerRow);
         h->setContentsMargins(4, 0, 2, 0);
         h->setSpacing(2);
-        h->addWidget(MakeLabel(headerRow, PickUiText(language, kSeqCaption), 34));
+        h->addWidget(MakeLabel(headerRow, UiText(WidgetText::SeqCaption, language), 34));
         h->addSpacing(14);
-        h->addWidget(
-            MakeLabel(headerRow, PickUiText(language, kNameCaption), 0, Qt::AlignLeft | Qt::AlignVCenter), 1);
-        h->addWidget(MakeLabel(headerRow, lengthCaption(kLengthCaption), lengthWidth));
-        h->addWidget(MakeLabel(headerRow, lengthCaption(kWidthCaption), lengthWidth));
-        h->addWidget(MakeLabel(headerRow, lengthCaption(kHeightCaption), lengthWidth));
-        h->addWidget(MakeLabel(headerRow, PickUiText(language, kWeightCaption), weightWidth));
-        h->addWidget(MakeLabel(headerRow, PickUiText(language, kNeedCaption), 42));
-        h->addWidget(MakeLabel(headerRow, PickUiText(language, kLoadCaption), 30));
+        h->addWidget(MakeLabel(headerRow, UiText(WidgetText::NameCaption, language), 0,
+                               Qt::AlignLeft | Qt::AlignVCenter),
+                     1);
+        h->addWidget(MakeLabel(headerRow, lengthCaption(WidgetText::LengthCaption), lengthWidth));
+        h->addWidget(MakeLabel(headerRow, lengthCaption(WidgetText::WidthCaption), lengthWidth));
+        h->addWidget(MakeLabel(headerRow, lengthCaption(WidgetText::HeightCaption), lengthWidth));
+        h->addWidget(MakeLabel(headerRow, UiText(WidgetText::WeightCaption, language), weightWidth));
+        h->addWidget(MakeLabel(headerRow, UiText(WidgetText::NeedCaption, language), 42));
+        h->addWidget(MakeLabel(headerRow, UiText(WidgetText::LoadCaption, language), 30));
         headerRow->show();  // no layout shows it: the host may be on screen already
         columnHeaders_.push_back(headerRow);
     }
@@ -633,8 +617,9 @@ void LayoutTab::BuildArmGroups(const LayoutPage& page)
     h->setSpacing(2);
     h->addSpacing(20);
     h->addWidget(
-        MakeLabel(headerRow, PickUiText(language, kModelCaption), 0, Qt::AlignLeft | Qt::AlignVCenter), 1);
-    h->addWidget(MakeLabel(headerRow, PickUiText(language, kArmCaption), kindWidth));
+        MakeLabel(headerRow, UiText(WidgetText::ModelCaption, language), 0, Qt::AlignLeft | Qt::AlignVCenter),
+        1);
+    h->addWidget(MakeLabel(headerRow, UiText(WidgetText::ArmCaption, language), kindWidth));
     list->addWidget(headerRow);
     list->addSpacing(3);
 
@@ -1033,7 +1018,7 @@ void LayoutTab::PaintPane2d(QPainter& painter, QSize size, ViewPane pane) const
 {
     const LayoutPage* page = controller_.FindPage(layoutId_);
     if (!page) {
-        PaintMessage(painter, size, PickUiText(controller_.Language(), kTabNotFound));
+        PaintMessage(painter, size, UiText(WidgetText::TabNotFound, controller_.Language()));
         return;
     }
     PaintPage2dPane(painter, size, *page, pane, controller_);
@@ -1043,7 +1028,7 @@ void LayoutTab::PaintPane3d(QPainter& painter, QSize size) const
 {
     const LayoutPage* page = controller_.FindPage(layoutId_);
     if (!page) {
-        PaintMessage(painter, size, PickUiText(controller_.Language(), kTabNotFound));
+        PaintMessage(painter, size, UiText(WidgetText::TabNotFound, controller_.Language()));
         return;
     }
     PaintPage3dPane(painter, size, *page, controller_);

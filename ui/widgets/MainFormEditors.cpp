@@ -5,9 +5,11 @@
 
 #include "ui/core/MasterdataViews.h"
 #include "ui/core/SettingsTab.h"
+#include "ui/core/SettingsTexts.h"
 #include "ui/widgets/MasterdataEditor.h"
 #include "ui/widgets/NumberBox.h"
 #include "ui/widgets/SettingsTabWidget.h"
+#include "ui/widgets/WidgetTexts.h"
 
 #include <QTabBar>
 #include <QTabWidget>
@@ -33,9 +35,8 @@ void THvMainForm::BuildSettingsTab()
     settingsPage_->setObjectName(QStringLiteral("SettingsTab"));
     settingsTab_ = new SettingsTabWidget(*controller_, settingsPage_);
     settingsPage_->layout()->addWidget(settingsTab_);
-    const int index = TabControlMain->addTab(
-        settingsPage_,
-        PickUiText(controller_->Language(), QStringLiteral("设置"), QStringLiteral("Settings")));
+    const int index =
+        TabControlMain->addTab(settingsPage_, UiText(SettingsText::TabCaption, controller_->Language()));
     TabControlMain->tabBar()->setTabTextColor(index, QColor::fromRgba(kTabTextColour));
 }
 
@@ -48,10 +49,8 @@ void THvMainForm::BuildMasterdataTabs()
     armDataPage_->setObjectName(QStringLiteral("ArmDataTab"));
     masterdataEditor_ = new MasterdataEditor(*controller_, moldDataPage_);
     moldDataPage_->layout()->addWidget(masterdataEditor_);
-    const int mold = TabControlMain->addTab(
-        moldDataPage_, PickUiText(language, QStringLiteral("模具数据"), QStringLiteral("Mold Data")));
-    const int arm = TabControlMain->addTab(
-        armDataPage_, PickUiText(language, QStringLiteral("模盘/臂数据"), QStringLiteral("Spider/Arm Data")));
+    const int mold = TabControlMain->addTab(moldDataPage_, UiText(WidgetText::MoldDataTab, language));
+    const int arm = TabControlMain->addTab(armDataPage_, UiText(WidgetText::ArmDataTab, language));
     TabControlMain->tabBar()->setTabTextColor(mold, QColor::fromRgba(kTabTextColour));
     TabControlMain->tabBar()->setTabTextColor(arm, QColor::fromRgba(kTabTextColour));
 }

@@ -3,8 +3,10 @@
 #include "app/AppProfile.h"
 #include "drawing/MasterdataPreview.h"
 #include "ui/core/MainController.h"
+#include "ui/core/MasterdataTexts.h"
 #include "ui/widgets/HvButton.h"
 #include "ui/widgets/NumberBox.h"
+#include "ui/widgets/WidgetTexts.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -175,7 +177,7 @@ MasterdataEditor::MasterdataEditor(MainController& controller, QWidget* parent)
     statusLabel_->setObjectName(QStringLiteral("MasterdataStatusLabel"));
     statusLabel_->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     SetTextColour(statusLabel_, kStatusColour);
-    saveButton_ = new HvButton(PickUiText(controller.Language(), {u"保存", u"Save"}), topBar);
+    saveButton_ = new HvButton(UiText(MasterdataText::Save, controller.Language()), topBar);
     saveButton_->setObjectName(QStringLiteral("SaveMasterButton"));
     saveButton_->setFixedSize(controller.Language() == UiLanguage::Chinese ? 88 : 96, 30);
     ApplyButtonRole(saveButton_, ButtonRole::Primary);
@@ -204,8 +206,7 @@ MasterdataEditor::MasterdataEditor(MainController& controller, QWidget* parent)
     auto* previewLayout = new QVBoxLayout(previewPanel);
     previewLayout->setContentsMargins(12, 8, 12, 12);
     previewLayout->setSpacing(6);
-    auto* title =
-        new QLabel(PickUiText(controller.Language(), {u"几何预览", u"Geometry Preview"}), previewPanel);
+    auto* title = new QLabel(UiText(WidgetText::GeometryPreview, controller.Language()), previewPanel);
     title->setFixedHeight(34);
     ApplyHeadingStyle(title);
     previewBox_ = new PreviewPane(controller, previewPanel);
