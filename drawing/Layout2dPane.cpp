@@ -1,6 +1,7 @@
 #include "drawing/Layout2dPane.h"
 
 #include "drawing/Canvas.h"
+#include "drawing/DrawingTexts.h"
 #include "drawing/SpiderVisuals.h"
 #include "model/ArmGeometry.h"
 #include "model/Pane2dGeometry.h"
@@ -414,14 +415,11 @@ std::int64_t DrawLayout2dPane(const Layout2dPaneData& data, const Layout2dPaneOp
                   0};
 
     if (data.arm == nullptr) {
-        PaintMessage(pc, PickUiText(options.language, QStringLiteral("请先选择模盘型号。"),
-                                    QStringLiteral("Please select a arm model first.")));
+        PaintMessage(pc, UiText(DrawingText::SelectArmModelFirst, options.language));
     } else if (!options.paneExists) {
-        PaintMessage(pc, PickUiText(options.language, QStringLiteral("未找到 2D 视图。"),
-                                    QStringLiteral("2D view not found.")));
+        PaintMessage(pc, UiText(DrawingText::PaneNotFound, options.language));
     } else if (IsOffsetArm(*data.arm) && options.spider == SpiderSide::Lower) {
-        PaintMessage(pc, PickUiText(options.language, QStringLiteral("L臂单盘无下盘视图"),
-                                    QStringLiteral("Offset Arm single spider has no lower view.")));
+        PaintMessage(pc, UiText(DrawingText::NoLowerView, options.language));
     } else {
         const Pane2dGeometry g(size, data.result.spiderRadius);
         // A pane too small for a disc shows only its background and frame.

@@ -3,6 +3,7 @@
 #include "model/PlacementRules.h"
 
 #include "drawing/Canvas.h"
+#include "drawing/DrawingTexts.h"
 #include "drawing/SpiderVisuals.h"
 
 #include <QImage>
@@ -501,9 +502,7 @@ void PaintLayoutScene3d(Canvas& canvas, const Scene3d& scene, const Scene3dData&
     canvas.Clear(whole, kWhite);
     if (scene.kind == Scene3d::Kind::NoArm) {
         canvas.SetFill(kMessageColour);
-        canvas.FillText(whole,
-                        PickUiText(scene.options.language, QStringLiteral("请先选择模盘型号。"),
-                                   QStringLiteral("Please select a arm model first.")),
+        canvas.FillText(whole, UiText(DrawingText::SelectArmModelFirst, scene.options.language),
                         TextAlign::Center, TextAlign::Center, TextWrap::None);
     }
     if (scene.kind != Scene3d::Kind::Scene)

@@ -1,6 +1,7 @@
 #include "drawing/MasterdataPreview.h"
 
 #include "drawing/Canvas.h"
+#include "drawing/DrawingTexts.h"
 #include "drawing/LayoutScene3d.h"
 #include "drawing/Scene3dLayers.h"
 #include "drawing/Scene3dMolds.h"
@@ -57,9 +58,9 @@ DimensionLine ModelDimension(const SceneFrame3d& frame, Point3d a, Point3d b, QS
     return DimensionLine{ProjectPoint3d(frame, a), ProjectPoint3d(frame, b), std::move(text), colour, offset};
 }
 
-QString Labelled(const MasterdataPreviewOptions& options, const UiTextPair& caption, Length value)
+QString Labelled(const MasterdataPreviewOptions& options, DrawingText caption, Length value)
 {
-    return PickUiText(options.language, caption) + FormatDisplayLength(value, options.unit);
+    return UiText(caption, options.language) + FormatDisplayLength(value, options.unit);
 }
 
 struct MoldBox {
@@ -106,14 +107,8 @@ std::vector<QRectF> PreviewLabelBoxes(QSize size, std::span<const DimensionLine>
 
 QString ArmPreviewCaption(const ArmModel& arm, const MasterdataPreviewOptions& options)
 {
-    return IsOffsetArm(arm)
-               ? PickUiText(options.language,
-                            {u"L臂：单盘、纵/横向包络与模盘Y偏移",
-                             u"Offset Arm: single spider, vertical/horizontal envelope, and spider Y offset"})
-               : PickUiText(
-                   options.language,
-                   {u"I臂：上/下双盘、回转包络与中心无效空间",
-                    u"Straight Arm: upper/lower spiders, rotation envelope, and center dead height"});
+    return UiText(IsOffsetArm(arm) ? DrawingText::OffsetArmCaption : DrawingText::StraightArmCaption,
+                  options.language);
 }
 
 // Every line first, then the labels, so no line runs over a label drawn before it.
@@ -326,10 +321,10 @@ MoldPreviewGeometry BuildMoldPreview(QSize size, const MoldRecord& mold,
         g.corners[i] = ProjectPoint3d(g.frame, model[i]);
 
     g.dimensions.push_back(ModelDimension(g.frame, {-hl, hb + 0.2 * box.B, 0}, {hl, hb + 0.2 * box.B, 0},
-                                          Labelled(options, {u"长 ", u"Length "}, mold.length),
+                                          Labelled(options, DrawingText::LengthDimension, mold.length),
                                           kDimSpiderOrLength, QPointF(0, 30)));
     g.dimensions.push_back(ModelDimension(g.frame, {hl + 0.12 * box.L, -hb, 0}, {hl + 0.12 * box.L, hb, 0},
-                                          Labelled(options, {u"宽 ", u"Width "}, mold.width),
+                                          Labelled(options, DrawingText::WidthDimension, mold.width),
                                           kDimEnvelopeOrWidth, QPointF(52, 6)));
     if (mold.height >= 1) {
         double leftmost = g.corners[0].x();
@@ -340,8 +335,8 @@ MoldPreviewGeometry BuildMoldPreview(QSize size, const MoldRecord& mold,
         const double y0 = near.y();
         const double y1 = y0 - box.T * g.frame.angles.cosV * s;
         g.dimensions.push_back(DimensionLine{QPointF(x, y0), QPointF(x, y1),
-                                             Labelled(options, {u"高 ", u"Height "}, mold.height), kDimHeight,
-                                             QPointF(-64, 0)});
+                                             Labelled(options, DrawingText::HeightDimension, mold.height),
+                                             kDimHeight, QPointF(-64, 0)});
     }
     g.labels = PreviewLabelBoxes(size, g.dimensions, mold.name, MoldPreviewCaption(mold, options.unit));
     return g;
@@ -367,7 +362,7 @@ std::vector<DimensionLine> BuildArmDimensions(const SceneFrame3d& f, const ArmMo
     const double R = std::max(LengthToMillimetres(ArmSpiderDiameter(arm)) * 0.5, 1.0);
     const double Er = std::max(std::max(LengthToMillimetres(ArmOuterDiameter(arm)), 0.001) * 0.5, R);
     const double D = std::max<double>(0.0, LengthToMillimetres(arm.straightCenterDeadHeight));
-    const QString spiderText = Labelled(options, {u"模盘直径 ", u"Spider dia "}, ArmSpiderDiameter(arm));
+    const QString spiderText = Labelled(options, DrawingText::SpiderDimension, ArmSpiderDiameter(arm));
 
     if (IsOffsetArm(arm)) {
         const OffsetArmEnvelope env = ComputeOffsetArmEnvelope(arm, R);
@@ -376,18 +371,19 @@ std::vector<DimensionLine> BuildArmDimensions(const SceneFrame3d& f, const ArmMo
         const double hw = std::max(env.halfWidth, 1.0);
         const Length horizontal = arm.offsetHorzDiameter >= 1 ? arm.offsetHorzDiameter
                                                               : RoundMillimetres(2 * hw, OutOfRange::Clamp);
-        lines.push_back(ModelDimension(f, {-hw, 0, 0}, {hw, 0, 0},
-                                       Labelled(options, {u"横向包络 ", u"Horizontal envelope "}, horizontal),
-                                       kDimEnvelopeOrWidth, QPointF(0, -30)));
+        lines.push_back(
+            ModelDimension(f, {-hw, 0, 0}, {hw, 0, 0},
+                           Labelled(options, DrawingText::HorizontalEnvelopeDimension, horizontal),
+                           kDimEnvelopeOrWidth, QPointF(0, -30)));
         const double xv = hw + std::max(0.16 * R, 120.0);
         lines.push_back(
             ModelDimension(f, {xv, 0, -env.radius}, {xv, 0, env.radius},
-                           Labelled(options, {u"纵向包络 ", u"Vertical envelope "}, arm.offsetVertDiameter),
+                           Labelled(options, DrawingText::VerticalEnvelopeDimension, arm.offsetVertDiameter),
                            kDimEnvelopeOrWidth, QPointF(60, 0)));
         if (arm.offsetSpiderYOffset > 0)
             lines.push_back(
                 ModelDimension(f, {0, 0, 0}, {0, 0, env.planeZ},
-                               Labelled(options, {u"模盘Y ", u"Spider Y "}, arm.offsetSpiderYOffset),
+                               Labelled(options, DrawingText::SpiderYDimension, arm.offsetSpiderYOffset),
                                kDimSpiderY, QPointF(-54, 0)));
         return lines;
     }
@@ -397,13 +393,13 @@ std::vector<DimensionLine> BuildArmDimensions(const SceneFrame3d& f, const ArmMo
         ModelDimension(f, {-R, 0, zU}, {R, 0, zU}, spiderText, kDimSpiderOrLength, QPointF(0, 28)));
     lines.push_back(
         ModelDimension(f, {-Er, 0, 0}, {Er, 0, 0},
-                       Labelled(options, {u"回转包络 ", u"Rotation envelope "}, ArmOuterDiameter(arm)),
+                       Labelled(options, DrawingText::RotationEnvelopeDimension, ArmOuterDiameter(arm)),
                        kDimEnvelopeOrWidth, QPointF(0, -34)));
     if (arm.straightCenterDeadHeight > 0)
-        lines.push_back(ModelDimension(
-            f, {-0.44 * R, 0, zL}, {-0.44 * R, 0, zU},
-            Labelled(options, {u"中心禁区 ", u"Center dead height "}, arm.straightCenterDeadHeight),
-            kDimDeadHeight, QPointF(-68, 0)));
+        lines.push_back(
+            ModelDimension(f, {-0.44 * R, 0, zL}, {-0.44 * R, 0, zU},
+                           Labelled(options, DrawingText::DeadHeightDimension, arm.straightCenterDeadHeight),
+                           kDimDeadHeight, QPointF(-68, 0)));
     return lines;
 }
 
@@ -427,15 +423,14 @@ void DrawMasterdataPreview(QPainter& painter, QSize size, const MasterdataPrevie
     canvas.Clear(QRectF(QPointF(0, 0), QSizeF(area)), kBackground);
     if (data.subject == PreviewSubject::Arms) {
         if (data.selected < 0 || static_cast<std::size_t>(data.selected) >= data.arms.size()) {
-            DrawTitle(canvas, area,
-                      PickUiText(options.language, {u"请选择模盘记录", u"Select an arm record"}));
+            DrawTitle(canvas, area, UiText(DrawingText::SelectArmRecord, options.language));
             return;
         }
         DrawArmPreview(canvas, area, data.arms[static_cast<std::size_t>(data.selected)], options);
         return;
     }
     if (data.selected < 0 || static_cast<std::size_t>(data.selected) >= data.molds.size()) {
-        DrawTitle(canvas, area, PickUiText(options.language, {u"请选择模具记录", u"Select a mold record"}));
+        DrawTitle(canvas, area, UiText(DrawingText::SelectMoldRecord, options.language));
         return;
     }
     DrawMoldPreview(canvas, area, data.molds[static_cast<std::size_t>(data.selected)], options);

@@ -4,6 +4,7 @@
 #include "model/StableSort.h"
 
 #include "drawing/Canvas.h"
+#include "drawing/DrawingTexts.h"
 
 #include <algorithm>
 #include <cmath>
@@ -129,8 +130,8 @@ std::optional<RiserTag3d> MakeRiserTag3d(const SceneFrame3d& frame, const ArmMod
     tag.base = ProjectPoint3d(frame, {cx, cy, zP});
     tag.top = ProjectPoint3d(frame, {cx, cy, zR});
     tag.anchor = ProjectPoint3d(frame, tagPoint);
-    tag.text = PickUiText(language, QStringLiteral("增高 +"), QStringLiteral("Riser +"))
-               + FormatDisplayLength(result.offsetArmRiserHeight, unit);
+    tag.text =
+        UiText(DrawingText::RiserTag, language) + FormatDisplayLength(result.offsetArmRiserHeight, unit);
     return tag;
 }
 

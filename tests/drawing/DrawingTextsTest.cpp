@@ -1,0 +1,9 @@
+#include "drawing/DrawingTexts.h"
+#include "tests/common/UiTextTables.h"
+
+#include <gtest/gtest.h>
+
+TEST(DrawingTexts, EveryRowHasBothLanguagesWithTheSameArguments)
+{
+    ui_text_tables::ExpectBothLanguagesAlike<DrawingText>();
+}
