@@ -11,61 +11,6 @@
 
 namespace {
 
-QString NotFoundText(const SolveOptions& options)
-{
-    return PickLanguageText(
-        options, QStringLiteral("无法从待装模具中找到指定手动移动对象。"),
-        QStringLiteral("Could not find the manually moved mold in the pending mold list."));
-}
-
-QString LoadText(const SolveOptions& options)
-{
-    return PickLanguageText(
-        options, QStringLiteral("手动指定的模具会超过工作臂最大承载重量。"),
-        QStringLiteral("The manually placed mold would exceed the arm maximum load weight."));
-}
-
-QString NoPositionText(const SolveOptions& options, SpiderSide side)
-{
-    return side == SpiderSide::Upper
-               ? PickLanguageText(
-                   options, QStringLiteral("无法将手动移动的模具安排到上盘。"),
-                   QStringLiteral("Could not place the manually moved mold on the upper spider."))
-               : PickLanguageText(
-                   options, QStringLiteral("无法将手动移动的模具安排到下盘。"),
-                   QStringLiteral("Could not place the manually moved mold on the lower spider."));
-}
-
-QString InvalidPositionText(const SolveOptions& options, SpiderSide side)
-{
-    return side == SpiderSide::Upper
-               ? PickLanguageText(options, QStringLiteral("手动移动后的上盘位置不可用。"),
-                                  QStringLiteral("The moved upper-spider position is not available."))
-               : PickLanguageText(options, QStringLiteral("手动移动后的下盘位置不可用。"),
-                                  QStringLiteral("The moved lower-spider position is not available."));
-}
-
-QString LowerRefusedText(const SolveOptions& options)
-{
-    return PickLanguageText(
-        options, QStringLiteral("OffsetArm 单盘模盘不支持把模具指定到下盘。"),
-        QStringLiteral(
-            "Offset Arm single-spider mode does not support assigning a mold to the lower spider."));
-}
-
-QString SingleNoPositionText(const SolveOptions& options)
-{
-    return PickLanguageText(
-        options, QStringLiteral("无法将手动移动的模具安排到 OffsetArm 单盘。"),
-        QStringLiteral("Could not place the manually moved mold on the Offset Arm single spider."));
-}
-
-QString SingleInvalidPositionText(const SolveOptions& options)
-{
-    return PickLanguageText(options, QStringLiteral("手动移动后的 OffsetArm 单盘位置不可用。"),
-                            QStringLiteral("The moved Offset Arm single-spider position is not available."));
-}
-
 // The copy exactly where the move puts it.
 PlacementCandidate FixedCandidate(const ManualMove& move, const PendingMold& entry)
 {
@@ -138,16 +83,23 @@ bool ApplyManualMoveDual(SpiderState& upper, SpiderState& lower, std::vector<Pen
     const std::size_t position = PendingPosition(pending, move.moldIndex);
     PendingMold entry;
     if (!TakePendingEntry(pending, move.moldIndex, entry)) {
-        message = NotFoundText(options);
+        message = SolverTextFor(SolverText::ManualNotFound, options);
         return false;
     }
     if (!FitsArmLoad(arm, upper.totalWeightKg + lower.totalWeightKg, entry.weightKg)) {
-        message = LoadText(options);
+        message = SolverTextFor(SolverText::ManualOverLoad, options);
     } else {
-        switch (PlaceOnSpider(move.side == SpiderSide::Upper ? upper : lower, entry, move)) {
+        const bool onUpper = move.side == SpiderSide::Upper;
+        switch (PlaceOnSpider(onUpper ? upper : lower, entry, move)) {
         case MovePlacement::Placed: return true;
-        case MovePlacement::NoPosition: message = NoPositionText(options, move.side); break;
-        case MovePlacement::InvalidPosition: message = InvalidPositionText(options, move.side); break;
+        case MovePlacement::NoPosition:
+            message = SolverTextFor(
+                onUpper ? SolverText::ManualNoUpperPosition : SolverText::ManualNoLowerPosition, options);
+            break;
+        case MovePlacement::InvalidPosition:
+            message = SolverTextFor(onUpper ? SolverText::ManualUpperInvalid : SolverText::ManualLowerInvalid,
+                                    options);
+            break;
         }
     }
     ReturnPendingEntry(pending, position, std::move(entry));
@@ -159,22 +111,26 @@ bool ApplyManualMoveOffsetArm(SpiderState& spider, std::vector<PendingMold>& pen
                               const SolveOptions& options)
 {
     if (move.side == SpiderSide::Lower) {
-        message = LowerRefusedText(options);
+        message = SolverTextFor(SolverText::ManualLowerRefused, options);
         return false;
     }
     const std::size_t position = PendingPosition(pending, move.moldIndex);
     PendingMold entry;
     if (!TakePendingEntry(pending, move.moldIndex, entry)) {
-        message = NotFoundText(options);
+        message = SolverTextFor(SolverText::ManualNotFound, options);
         return false;
     }
     if (!FitsArmLoad(arm, spider.totalWeightKg, entry.weightKg)) {
-        message = LoadText(options);
+        message = SolverTextFor(SolverText::ManualOverLoad, options);
     } else {
         switch (PlaceOnSpider(spider, entry, move)) {
         case MovePlacement::Placed: return true;
-        case MovePlacement::NoPosition: message = SingleNoPositionText(options); break;
-        case MovePlacement::InvalidPosition: message = SingleInvalidPositionText(options); break;
+        case MovePlacement::NoPosition:
+            message = SolverTextFor(SolverText::ManualSingleNoPosition, options);
+            break;
+        case MovePlacement::InvalidPosition:
+            message = SolverTextFor(SolverText::ManualSingleInvalid, options);
+            break;
         }
     }
     ReturnPendingEntry(pending, position, std::move(entry));

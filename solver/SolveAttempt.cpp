@@ -39,11 +39,6 @@ std::int32_t SaturateInt32(std::int64_t value)
     return static_cast<std::int32_t>(value);
 }
 
-QString N(std::int64_t value)
-{
-    return QString::number(static_cast<qlonglong>(value));
-}
-
 // Requested copies beyond what could ever stand on the arm: never expanded, counted as a run.
 struct ExcessRun {
     std::int32_t moldIndex = 0;
@@ -141,72 +136,29 @@ Expansion ExpandRequest(std::span<const MoldRecord> molds, std::span<const std::
     return out;
 }
 
+// The texts of a road: the two-spider one or the offset arm's single spider.
 struct RoadTexts {
-    const char16_t* allPlacedZh;
-    const char16_t* allPlacedEn;
-    const char16_t* bothZh;
-    const char16_t* bothEn;
-    const char16_t* envelopeZh;
-    const char16_t* envelopeEn;
-    const char16_t* spaceZh;
-    const char16_t* spaceEn;
-    const char16_t* manualZh;
-    const char16_t* manualEn;
-    const char16_t* priorityZh;
-    const char16_t* priorityEn;
-    const char16_t* manualNoteZh;
-    const char16_t* manualNoteEn;
+    SolverText allPlaced;
+    SolverText both;
+    SolverText envelope;
+    SolverText space;
+    SolverText manualFailed;
+    SolverText priority;
+    SolverText manualNote;
 };
 
 constexpr RoadTexts kDualTexts{
-    u"当前配模结果已将全部待装模具分配到上/下盘。",
-    u"The current layout placed all requested molds on the upper/lower spiders.",
-    u"部分模具超出回转球允许范围，其余未装模具则因当前双盘剩余位置不足。",
-    u"Some molds exceed the rotation envelope; the rest lack remaining dual-spider space.",
-    u"部分模具在考虑高度后超出当前加热室回转空间允许范围。",
-    u"Some molds exceed the current rotation envelope after height is considered.",
-    u"当前双盘剩余位置不足，只能装入部分待装模具。",
-    u"Remaining dual-spider space is insufficient, so only some requested molds were placed.",
-    u"手动移动约束无法满足。",
-    u"Manual move constraints could not be satisfied.",
-    u"求解优先级：先保证球形空间/中心禁区合规，再尽量装满，最后再优化双盘重心和建议配重。",
-    u"Solver priority: satisfy spherical envelope and center dead height constraints, then fill as much as "
-    u"possible, then optimize center of gravity and suggested balance weight.",
-    u"手动编辑策略：先保留手动指定的上/下盘约束，再对其余模具重排。",
-    u"Manual edit strategy: keep the specified upper/lower spider constraints, then repack the remaining "
-    u"molds.",
-};
+    SolverText::DualAllPlaced,    SolverText::DualBoth,     SolverText::DualEnvelope,  SolverText::DualSpace,
+    SolverText::DualManualFailed, SolverText::DualPriority, SolverText::DualManualNote};
+constexpr RoadTexts kSingleTexts{SolverText::SingleAllPlaced,    SolverText::SingleBoth,
+                                 SolverText::SingleEnvelope,     SolverText::SingleSpace,
+                                 SolverText::SingleManualFailed, SolverText::SinglePriority,
+                                 SolverText::SingleManualNote};
 
-constexpr RoadTexts kSingleTexts{
-    u"OffsetArm 单盘已装入全部待装模具。",
-    u"Offset Arm single-spider mode placed all requested molds.",
-    u"部分模具超出 OffsetArm 空间包络允许范围，其余未装模具则因单盘剩余位置不足。",
-    u"Some molds exceed the Offset Arm envelope; the rest lack remaining single-spider space.",
-    u"部分模具在考虑高度后超出 OffsetArm 空间包络允许范围。",
-    u"Some molds exceed the Offset Arm envelope after height is considered.",
-    u"OffsetArm 单盘剩余位置不足，只能装入部分待装模具。",
-    u"Remaining Offset Arm single-spider space is insufficient, so only some requested molds were placed.",
-    u"OffsetArm 单盘手动移动约束无法满足。",
-    u"Offset Arm single-spider manual move constraints could not be satisfied.",
-    u"求解优先级：先保证 OffsetArm 空间包络合规，再尽量装满单盘。",
-    u"Solver priority: satisfy the Offset Arm envelope first, then fill the single spider as much as "
-    u"possible.",
-    u"手动编辑策略：先保留手动指定的 OffsetArm 单盘约束，再对其余模具重排。",
-    u"Manual edit strategy: keep the specified Offset Arm single-spider constraints, then repack the "
-    u"remaining "
-    u"molds.",
-};
-
-QString Pick(const SolveOptions& options, const char16_t* zh, const char16_t* en)
-{
-    return PickLanguageText(options, QString::fromUtf16(zh), QString::fromUtf16(en));
-}
-
-void SetStatus(LayoutResult& result, SolveStatus code, const SolveOptions& options, const char16_t* zh,
-               const char16_t* en)
+void SetStatus(LayoutResult& result, SolveStatus code, const SolveOptions& options, SolverText text)
 {
     result.resultCode = code;
-    result.reason = Pick(options, zh, en);
+    result.reason = SolverTextFor(text, options);
 }
 
 // The unplaced summary when some copies were never expanded: the same lines and issues as
@@ -246,39 +198,7 @@ void SummarizeUnplacedWithExcess(LayoutResult& result, std::span<const PendingMo
     if (n == 0)
         return;
 
-    auto note = [&](const QString& zh, const QString& en) {
-        result.notes.append(PickLanguageText(options, zh, en));
-    };
-    if (l > 0 && e == 0 && s == 0) {
-        note(QStringLiteral("未装 ") + N(n) + QStringLiteral(" 件：超过工作臂最大承载重量。"),
-             QStringLiteral("Unplaced ") + N(n)
-                 + QStringLiteral(": would exceed the arm maximum load weight."));
-    } else {
-        if (l > 0)
-            note(QStringLiteral("未装 ") + N(n) + QStringLiteral(" 件，其中 ") + N(l)
-                     + QStringLiteral(" 件超过工作臂最大承载重量。"),
-                 QStringLiteral("Unplaced ") + N(n) + QStringLiteral(": ") + N(l)
-                     + QStringLiteral(" would exceed the arm maximum load weight."));
-        if (e > 0 && s > 0)
-            note(QStringLiteral("未装 ") + N(n) + QStringLiteral(" 件：") + N(e)
-                     + QStringLiteral(" 件超出回转球允许范围，") + N(s)
-                     + QStringLiteral(" 件因当前双盘剩余位置不足。"),
-                 QStringLiteral("Unplaced ") + N(n) + QStringLiteral(": ") + N(e)
-                     + QStringLiteral(" exceed the rotation envelope, ") + N(s)
-                     + QStringLiteral(" lack remaining dual-spider space."));
-        else if (e > 0)
-            note(QStringLiteral("未装 ") + N(n)
-                     + QStringLiteral(" 件：高度/尺寸叠加后超出当前加热室回转空间允许范围。"),
-                 QStringLiteral("Unplaced ") + N(n)
-                     + QStringLiteral(": height and footprint exceed the current rotation envelope."));
-        else if (s > 0)
-            note(QStringLiteral("未装 ") + N(n)
-                     + QStringLiteral(" 件：当前上/下盘剩余位置不足，请尝试减少数量或更换更大机型。"),
-                 QStringLiteral("Unplaced ") + N(n)
-                     + QStringLiteral(
-                         ": remaining upper/lower spider space is insufficient. Try reducing quantity "
-                         "or choosing a larger machine."));
-    }
+    AppendUnplacedOverview(result.notes, e, s, l, options);
 
     // Group order: larger count first, then the mold name by code unit.
     auto nameOf = [&](std::int32_t moldIndex) {
@@ -295,15 +215,7 @@ void SummarizeUnplacedWithExcess(LayoutResult& result, std::span<const PendingMo
     const std::size_t details = std::min<std::size_t>(groups.size(), 6);
     for (std::size_t i = 0; i < details; ++i) {
         const Group& g = groups[i];
-        const bool known = g.moldIndex >= 0 && static_cast<std::size_t>(g.moldIndex) < molds.size();
-        QString line =
-            known ? molds[g.moldIndex].name
-                  : PickLanguageText(options, QStringLiteral("未知模具"), QStringLiteral("Unknown mold"));
-        line += QStringLiteral(" x") + N(g.count);
-        line += PickLanguageText(options, QStringLiteral("："), QStringLiteral(": "));
-        line += UnplacedReasonText(g.reason, options);
-        line += PickLanguageText(options, QStringLiteral("。"), QStringLiteral("."));
-        result.notes.append(line);
+        result.notes.append(UnplacedDetailLine(molds, g.moldIndex, g.count, g.reason, options));
     }
     if (groups.size() > 6)
         result.notes.append(QStringLiteral("..."));
@@ -327,8 +239,7 @@ bool RunSingleRoad(LayoutResult& result, AttemptState& st, SpiderState& spider,
         if (!ApplyManualMoveOffsetArm(spider, st.toPlace, move, arm, spiderRadius, message, options)) {
             result.resultCode = SolveStatus::ManualMoveFailed;
             result.issues.push_back({LayoutIssueCode::ManualMoveFailed, move.moldIndex, 1});
-            result.reason =
-                message.isEmpty() ? Pick(options, kSingleTexts.manualZh, kSingleTexts.manualEn) : message;
+            result.reason = message.isEmpty() ? SolverTextFor(kSingleTexts.manualFailed, options) : message;
             return false;
         }
     }
@@ -390,8 +301,7 @@ bool RunDualRoad(LayoutResult& result, AttemptState& st, SpiderState& upper, Spi
         if (!ApplyManualMoveDual(upper, lower, st.toPlace, move, arm, spiderRadius, message, options)) {
             result.resultCode = SolveStatus::ManualMoveFailed;
             result.issues.push_back({LayoutIssueCode::ManualMoveFailed, move.moldIndex, 1});
-            result.reason =
-                message.isEmpty() ? Pick(options, kDualTexts.manualZh, kDualTexts.manualEn) : message;
+            result.reason = message.isEmpty() ? SolverTextFor(kDualTexts.manualFailed, options) : message;
             return false;
         }
     }
@@ -507,8 +417,7 @@ LayoutResult MakeOutOfMemoryResult(const SolveOptions& options)
     result.feasible = false;
     result.resultCode = SolveStatus::InvalidRequest;
     // Literal texts need no allocation; the issue record does, and may be left out when even that fails.
-    result.reason = PickLanguageText(options, QStringLiteral("可用内存不足，无法完成本次求解。"),
-                                     QStringLiteral("Not enough memory to complete the solve."));
+    result.reason = SolverTextFor(SolverText::OutOfMemory, options);
     try {
         result.issues.push_back({LayoutIssueCode::InvalidInput, -1, 1});
     } catch (const std::bad_alloc&) {}
@@ -555,14 +464,12 @@ LayoutResult SolveLayoutAttempt(std::span<const MoldRecord> molds, std::span<con
     result.strategy = AttemptStrategy(arm, constrained, variant, options);
 
     if (ArmSpiderDiameter(arm) <= 0) {
-        SetStatus(result, SolveStatus::NoSpiderDiameter, options, u"所选模盘缺少直径数据。",
-                  u"The selected arm is missing spider diameter data.");
+        SetStatus(result, SolveStatus::NoSpiderDiameter, options, SolverText::NoSpiderDiameter);
         result.issues.push_back({LayoutIssueCode::InvalidInput, -1, 1});
         return result;
     }
     if (molds.size() != quantities.size()) {
-        SetStatus(result, SolveStatus::ListLengthsDiffer, options, u"模具列表与待装数量列表数量不一致。",
-                  u"The mold list and requested quantity list have different lengths.");
+        SetStatus(result, SolveStatus::ListLengthsDiffer, options, SolverText::ListLengthsDiffer);
         result.issues.push_back({LayoutIssueCode::InvalidInput, -1, 1});
         return result;
     }
@@ -571,8 +478,7 @@ LayoutResult SolveLayoutAttempt(std::span<const MoldRecord> molds, std::span<con
     result.requestedCount = SaturateInt32(expansion.requested);
     if (expansion.requested == 0) {
         result.feasible = true;
-        SetStatus(result, SolveStatus::NothingRequested, options, u"当前模盘为空。请设置产品待装数量。",
-                  u"The current arm is empty. Set product quantities.");
+        SetStatus(result, SolveStatus::NothingRequested, options, SolverText::NothingRequested);
         ComputeResultMetrics(result, molds, arm);
         return result;
     }
@@ -582,15 +488,13 @@ LayoutResult SolveLayoutAttempt(std::span<const MoldRecord> molds, std::span<con
     st.toPlace.reserve(expansion.pending.size());
     for (PendingMold& entry : expansion.pending) {
         if (entry.length <= 0 || entry.width <= 0) {
-            SetStatus(result, SolveStatus::InvalidFootprint, options, u"所选产品中有模具占地尺寸缺失或无效。",
-                      u"One selected product has missing or invalid mold footprint dimensions.");
+            SetStatus(result, SolveStatus::InvalidFootprint, options, SolverText::InvalidFootprint);
             result.issues.push_back({LayoutIssueCode::InvalidInput, entry.moldIndex, 1});
             return result;
         }
         const MoldRecord& mold = molds[static_cast<std::size_t>(entry.moldIndex)];
         if (!(MoldWeightKg(mold) > 0.0)) {
-            SetStatus(result, SolveStatus::InvalidWeight, options, u"所选产品中有模具重量缺失或无效。",
-                      u"One selected product has missing or invalid mold weight.");
+            SetStatus(result, SolveStatus::InvalidWeight, options, SolverText::InvalidWeight);
             result.issues.push_back({LayoutIssueCode::InvalidInput, entry.moldIndex, 1});
             return result;
         }
@@ -645,7 +549,7 @@ LayoutResult SolveLayoutAttempt(std::span<const MoldRecord> molds, std::span<con
     result.feasible = st.remaining.empty() && expansion.excessCount == 0;
 
     if (result.feasible) {
-        SetStatus(result, SolveStatus::AllPlaced, options, texts.allPlacedZh, texts.allPlacedEn);
+        SetStatus(result, SolveStatus::AllPlaced, options, texts.allPlaced);
     } else {
         bool anyEnvelope = false;
         bool anySpace = false;
@@ -663,23 +567,21 @@ LayoutResult SolveLayoutAttempt(std::span<const MoldRecord> molds, std::span<con
             note(run.reason);
         result.resultCode = UnplacedStatusCode(anyEnvelope, anySpace);
         if (anyEnvelope && anySpace) {
-            result.reason = Pick(options, texts.bothZh, texts.bothEn);
+            result.reason = SolverTextFor(texts.both, options);
         } else if (anyEnvelope) {
-            result.reason = Pick(options, texts.envelopeZh, texts.envelopeEn);
+            result.reason = SolverTextFor(texts.envelope, options);
         } else {
-            result.reason = Pick(options, texts.spaceZh, texts.spaceEn);
+            result.reason = SolverTextFor(texts.space, options);
             if (anyLoad && !anySpace)
-                SetStatus(
-                    result, SolveStatus::ArmLoad, options, u"工作臂承载重量不足，只能装入部分待装模具。",
-                    u"The arm load weight budget is insufficient, so only some requested molds were placed.");
+                SetStatus(result, SolveStatus::ArmLoad, options, SolverText::ArmLoadPartial);
         }
         if (expansion.excess.empty())
             SummarizeUnplaced(result, st.remaining, molds, options);
         else
             SummarizeUnplacedWithExcess(result, st.remaining, expansion.excess, molds, options);
-        result.notes.append(Pick(options, texts.priorityZh, texts.priorityEn));
+        result.notes.append(SolverTextFor(texts.priority, options));
     }
     if (constrained)
-        result.notes.append(Pick(options, texts.manualNoteZh, texts.manualNoteEn));
+        result.notes.append(SolverTextFor(texts.manualNote, options));
     return result;
 }

@@ -1,4 +1,5 @@
 #include "solver/ResultTexts.h"
+#include "tests/common/UiTextTables.h"
 
 #include <gtest/gtest.h>
 
@@ -36,13 +37,16 @@ SolveOptions Language(std::uint8_t qCn)
 
 }  // namespace
 
+TEST(ResultTexts, EveryRowHasBothLanguagesWithTheSameArguments)
+{
+    ui_text_tables::ExpectBothLanguagesAlike<SolverText>();
+}
+
 TEST(ResultTexts, LanguagePickAndReasonTexts)
 {
-    EXPECT_EQ(PickLanguageText(Language(1), QStringLiteral("中"), QStringLiteral("en")),
-              QStringLiteral("中"));
+    EXPECT_EQ(SolverTextFor(SolverText::UnknownMold, Language(1)), QStringLiteral("未知模具"));
     for (std::uint8_t other : {0, 2, 255})
-        EXPECT_EQ(PickLanguageText(Language(other), QStringLiteral("中"), QStringLiteral("en")),
-                  QStringLiteral("en"));
+        EXPECT_EQ(SolverTextFor(SolverText::UnknownMold, Language(other)), QStringLiteral("Unknown mold"));
 
     EXPECT_EQ(UnplacedReasonText(Envelope, Language(0)),
               QStringLiteral("height and footprint exceed the rotation envelope"));
