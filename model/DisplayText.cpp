@@ -29,9 +29,8 @@ QString FormatArmDisplayText(const ArmModel& arm, UiLanguage language)
     if (!ArmHasSpiderData(arm, ArmKind::Straight) || !ArmHasSpiderData(arm, ArmKind::Offset))
         return arm.model;
     const bool offset = IsOffsetArm(arm);
-    const QString kind = language == UiLanguage::Chinese
-                             ? (offset ? QStringLiteral("L臂") : QStringLiteral("I臂"))
-                             : ArmKindName(arm);
+    const QString kind =
+        PickUiText(language, offset ? QStringLiteral("L臂") : QStringLiteral("I臂"), ArmKindName(arm));
     return arm.model + QStringLiteral(" [") + kind + QStringLiteral("]");
 }
 
