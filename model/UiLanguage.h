@@ -48,7 +48,8 @@ struct UiTextRow {
 };
 
 // True when every row sits at its key's index and the last row holds `last`: a lookup is then
-// one index and no key is left without a row. Each table asserts it where it is written.
+// one index, and with `last` the enum's last key no key is without a row. Each table asserts it
+// where it is written.
 template <typename Key, std::size_t N>
 constexpr bool IsUiTextTable(const UiTextRow<Key> (&rows)[N], Key last)
 {
@@ -62,15 +63,9 @@ constexpr bool IsUiTextTable(const UiTextRow<Key> (&rows)[N], Key last)
 template <typename Key>
 std::span<const UiTextRow<Key>> UiTextTable();
 
-template <typename Key>
-const UiTextPair& UiTextPairOf(Key key)
-{
-    return UiTextTable<Key>()[static_cast<std::size_t>(key)].text;
-}
-
 // The text of a key in the language.
 template <typename Key>
 QString UiText(Key key, UiLanguage language)
 {
-    return PickUiText(language, UiTextPairOf(key));
+    return PickUiText(language, UiTextTable<Key>()[static_cast<std::size_t>(key)].text);
 }

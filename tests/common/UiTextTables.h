@@ -10,15 +10,16 @@
 #include <QString>
 
 #include <set>
+#include <string>
 
 namespace ui_text_tables {
 
-inline std::multiset<QString> Placeholders(const QString& text)
+inline std::multiset<std::string> Placeholders(const QString& text)
 {
     static const QRegularExpression kArg(QStringLiteral("%\\d+"));
-    std::multiset<QString> found;
+    std::multiset<std::string> found;
     for (auto it = kArg.globalMatch(text); it.hasNext();)
-        found.insert(it.next().captured());
+        found.insert(it.next().captured().toStdString());
     return found;
 }
 
