@@ -113,32 +113,28 @@ public:
         newTerms_.assign(n, 0.0);
     }
 
-    // Prepares the non-zero pair terms that do not involve the moved placement.
+    // Starts on the moved placement. The pair terms without it are listed only when a trial of it
+    // is first scored: most copies are passed over before.
     void BeginPlacement(std::size_t moved)
     {
         moved_ = moved;
-        const std::size_t n = List().size();
-        rest_.clear();
-        for (std::size_t a = 0; a < n; ++a) {
-            if (a == moved)
-                continue;
-            for (std::size_t b = a + 1; b < n; ++b) {
-                if (b == moved)
-                    continue;
-                const double term = terms_[a * n + b];
-                if (term != 0.0)
-                    rest_.push_back({a * n + b, term});
-            }
-        }
+        restListed_ = false;
     }
 
     // Prepares LowestScore for the moved placement: every figure but its own crowding terms and
-    // its own share of the centre of weight.
+    // its own share of the centre of weight. The crowding without the moved copy is taken as the
+    // spider's sum less the moved copy's terms; that differs from the listed sum only by rounding,
+    // which the bound's margin covers.
     void BeginBound()
     {
-        double crowdingRest = 0.0;
-        for (const Term& t : rest_)
-            crowdingRest += t.term;
+        const std::size_t n = List().size();
+        double movedTerms = 0.0;
+        for (std::size_t j = 0; j < n; ++j) {
+            if (j != moved_)
+                movedTerms += moved_ < j ? terms_[moved_ * n + j] : terms_[j * n + moved_];
+        }
+        const double spiderCrowding = side_ == SpiderSide::Upper ? upperCrowding_ : lowerCrowding_;
+        const double crowdingRest = std::max(spiderCrowding - movedTerms, 0.0);
         const double crowding =
             side_ == SpiderSide::Upper ? crowdingRest + lowerCrowding_ : upperCrowding_ + crowdingRest;
         fixedPart_ = 18.0 * start_.countDifference + 8.0 * start_.weightDifferenceKg
@@ -209,15 +205,33 @@ public:
         return {MillimetresToMicrometres(along - half), MillimetresToMicrometres(along + half)};
     }
 
-    double Score(const PlacedMold& trial)
+    // The trial's own crowding terms, for LowestScoreWithPairs and Score; gives their sum.
+    double PairTerms(const PlacedMold& trial)
     {
         const std::vector<PlacedMold>& list = List();
         const std::size_t n = list.size();
+        double sum = 0.0;
         for (std::size_t j = 0; j < n; ++j) {
             if (j == moved_)
                 continue;
             newTerms_[j] = moved_ < j ? PairCrowdingTerm(trial, list[j]) : PairCrowdingTerm(list[j], trial);
+            sum += newTerms_[j];
         }
+        return sum;
+    }
+
+    // LowestScore with the trial's own crowding terms (their sum from PairTerms) added.
+    double LowestScoreWithPairs(const PlacedMold& trial, double pairTerms) const
+    {
+        return LowestScore(trial) + 3.2 * pairTerms;
+    }
+
+    // The exact score of the trial whose terms PairTerms worked out last.
+    double Score(const PlacedMold& trial)
+    {
+        const std::vector<PlacedMold>& list = List();
+        const std::size_t n = list.size();
+        ListRest();
 
         // Sum in the pair order of the full routine; zero terms leave a sum of non-negative
         // terms unchanged, so they are skipped.
@@ -284,6 +298,27 @@ private:
         double term;
     };
 
+    // The non-zero pair terms that do not involve the moved placement, in pair order.
+    void ListRest()
+    {
+        if (restListed_)
+            return;
+        restListed_ = true;
+        const std::size_t n = List().size();
+        rest_.clear();
+        for (std::size_t a = 0; a < n; ++a) {
+            if (a == moved_)
+                continue;
+            for (std::size_t b = a + 1; b < n; ++b) {
+                if (b == moved_)
+                    continue;
+                const double term = terms_[a * n + b];
+                if (term != 0.0)
+                    rest_.push_back({a * n + b, term});
+            }
+        }
+    }
+
     const std::vector<PlacedMold>& List() const
     {
         return side_ == SpiderSide::Upper ? upper_.placements : lower_.placements;
@@ -312,6 +347,7 @@ private:
     std::vector<double> terms_;
     std::vector<double> newTerms_;
     std::vector<Term> rest_;
+    bool restListed_ = false;
 };
 
 // The three base directions around the target direction are the same for every copy of the pair,
@@ -511,6 +547,12 @@ void SearchSpider(SpiderSide side, const SpiderState& state, std::span<const Mol
                         if (!counting && CannotBeChosen(scorer.LowestScore(t), baseScore, best.score))
                             continue;
                         if (!movedTest.Valid(t, list, limit, i, &conflictHint, d > 0))
+                            continue;
+                        // Its own crowding terms may already put it out of reach.
+                        const double pairTerms = scorer.PairTerms(t);
+                        if (!counting
+                            && CannotBeChosen(scorer.LowestScoreWithPairs(t, pairTerms), baseScore,
+                                              best.score))
                             continue;
                         const double s = scorer.Score(t);
                         const double gain = baseScore - s;
