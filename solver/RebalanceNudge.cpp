@@ -453,9 +453,6 @@ void SearchSpider(SpiderSide side, const SpiderState& state, std::span<const Mol
         const Length limit = RadiusLimitOfPlacement(p, molds, arm, spiderRadius);
         if (limit <= 0)
             continue;
-        const double phi = PolarAngle(p.x, p.y);
-        const double r = CentreDistanceMm(p);
-        const double nn = NearestNeighbourDistance(list, i, p);
         scorer.BeginPlacement(static_cast<std::size_t>(i));
         if (!counting) {
             scorer.BeginBound();
@@ -463,6 +460,10 @@ void SearchSpider(SpiderSide side, const SpiderState& state, std::span<const Mol
             if (CannotBeChosen(scorer.LowestScoreWithin(limit), baseScore, best.score))
                 continue;
         }
+        const double phi = PolarAngle(p.x, p.y);
+        const double r = CentreDistanceMm(p);
+        // Its nearest neighbour only matters once a trial gains enough to be weighed.
+        double nn = -1.0;
         std::int32_t conflictHint = -1;
 
         // A round footprint keeps its diameter: it is never turned.
@@ -558,6 +559,8 @@ void SearchSpider(SpiderSide side, const SpiderState& state, std::span<const Mol
                         const double gain = baseScore - s;
                         if (!(gain > 0.2))
                             continue;
+                        if (nn < 0.0)
+                            nn = NearestNeighbourDistance(list, i, p);
                         const double nnTrial = NearestNeighbourDistance(list, i, t);
                         const double dx = LengthToMillimetres(t.x - p.x);
                         const double dy = LengthToMillimetres(t.y - p.y);
