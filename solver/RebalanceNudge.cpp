@@ -465,6 +465,10 @@ void SearchSpider(SpiderSide side, const SpiderState& state, std::span<const Mol
         // Its nearest neighbour only matters once a trial gains enough to be weighed.
         double nn = -1.0;
         std::int32_t conflictHint = -1;
+        // The sure test against the blocking copy, for the orientation it was made for.
+        SureConflictTest sureTest;
+        std::int32_t sureTestHint = -1;
+        int sureTestShape = -1;
 
         // A round footprint keeps its diameter: it is never turned.
         PlacedMold orientations[2] = {p, p};
@@ -534,10 +538,16 @@ void SearchSpider(SpiderSide side, const SpiderState& state, std::span<const Mol
                             continue;
                         // A trial surely blocked by the copy that blocked the last one is invalid
                         // before its position and bound are worked out.
-                        if (!counting && conflictHint >= 0 && conflictHint != i
-                            && SurelyConflictsAt(list[static_cast<std::size_t>(conflictHint)], shape,
-                                                 cosAlpha * dUm, sinAlpha * dUm, clearanceTwice))
-                            continue;
+                        if (!counting && conflictHint >= 0 && conflictHint != i) {
+                            if (sureTestHint != conflictHint || sureTestShape != o) {
+                                sureTestHint = conflictHint;
+                                sureTestShape = o;
+                                sureTest = SureConflictTest(list[static_cast<std::size_t>(conflictHint)],
+                                                            shape, clearanceTwice);
+                            }
+                            if (sureTest.At(cosAlpha * dUm, sinAlpha * dUm))
+                                continue;
+                        }
                         const PlacedMold t = PlacementAt(shape, cosAlpha, sinAlpha, d);
                         if (t.x == p.x && t.y == p.y && t.width == p.width && t.depth == p.depth
                             && t.rotated == p.rotated)
