@@ -417,13 +417,58 @@ struct BestMove {
     PlacedMold placement;
 };
 
+// Brings the spider's memory up to the list: a copy that moved since the last call gets the next
+// version, so trial outcomes found before it moved are known to be stale.
+void NoteMovedCopies(NudgeMemory::Spider& memory, const std::vector<PlacedMold>& list)
+{
+    if (memory.seen.size() != list.size()) {
+        memory = NudgeMemory::Spider{};
+        memory.rays.resize(list.size());
+        memory.seen = list;
+        memory.movedAt.assign(list.size(), 0);
+        return;
+    }
+    bool anyMoved = false;
+    for (std::size_t j = 0; j < list.size(); ++j) {
+        if (memory.seen[j] == list[j])
+            continue;
+        if (!anyMoved) {
+            anyMoved = true;
+            ++memory.version;
+        }
+        memory.seen[j] = list[j];
+        memory.movedAt[j] = memory.version;
+        memory.lastMove = memory.version;
+    }
+}
+
+void Remember(NudgeMemory::Rays& own, std::size_t slot, std::int32_t outcome, std::int32_t version)
+{
+    own.outcome[slot] = outcome;
+    own.foundAt[slot] = version;
+}
+
+// What the memory says of one trial along a copy's own rays: blocked while its blocking copy has
+// not moved since; valid while no copy has moved since.
+enum class KnownOutcome { Unknown, Valid, Blocked };
+
+KnownOutcome RecalledOutcome(const NudgeMemory::Spider& memory, const NudgeMemory::Rays& own,
+                             std::size_t slot)
+{
+    const std::int32_t outcome = own.outcome[slot];
+    if (outcome >= 0 && memory.movedAt[static_cast<std::size_t>(outcome)] <= own.foundAt[slot])
+        return KnownOutcome::Blocked;
+    if (outcome == NudgeMemory::kValid && memory.lastMove <= own.foundAt[slot])
+        return KnownOutcome::Valid;
+    return KnownOutcome::Unknown;
+}
+
 void SearchSpider(SpiderSide side, const SpiderState& state, std::span<const MoldRecord> molds,
                   const ArmModel& arm, Length spiderRadius, double cgX, double cgY, double baseScore,
-                  NudgeScorer& scorer, SharedDirections& shared, std::vector<NudgeMemory::Rays>& memory,
-                  BestMove& best)
+                  NudgeScorer& scorer, SharedDirections& shared, NudgeMemory::Spider& memory, BestMove& best)
 {
     const std::vector<PlacedMold>& list = state.placements;
-    memory.resize(list.size());
+    NoteMovedCopies(memory, list);
     const std::int32_t first = std::max<std::int32_t>(state.pinnedCount, 0);
     if (static_cast<std::size_t>(first) >= list.size())
         return;
@@ -481,11 +526,12 @@ void SearchSpider(SpiderSide side, const SpiderState& state, std::span<const Mol
 
         // The rays around the copy's own angle: the same as last call unless the copy moved.
         constexpr std::size_t kOffsets = std::size(kAngleOffsets);
-        NudgeMemory::Rays& own = memory[static_cast<std::size_t>(i)];
+        NudgeMemory::Rays& own = memory.rays[static_cast<std::size_t>(i)];
         if (!(own.known && own.placement == p && own.limit == limit)) {
             own.known = true;
             own.placement = p;
             own.limit = limit;
+            own.outcome.fill(NudgeMemory::kUnknown);
             for (std::size_t k = 0; k < kOffsets; ++k) {
                 const double alpha = phi + kAngleOffsets[k];
                 own.cosSin[2 * k] = std::cos(alpha);
@@ -526,7 +572,11 @@ void SearchSpider(SpiderSide side, const SpiderState& state, std::span<const Mol
                             scorer.RayWindow(cosAlpha, sinAlpha, std::min(baseScore - 0.2, best.score + 0.2));
                     }
                     Length previousD = -1;
+                    // Trials along the copy's own rays stay where they are from call to call.
+                    const bool recalled = b == 3 && !counting;
+                    std::size_t slot = (2 * k + static_cast<std::size_t>(o)) * std::size(kRadialShifts);
                     for (const Length shift : kRadialShifts) {
+                        const std::size_t trial = slot++;
                         const Length d = std::clamp<Length>(r0 + shift, 0, maxD);
                         // A clamped shift repeats the trial just made, which can win no more than
                         // it did; it is only made again when the search counts its tests.
@@ -536,17 +586,25 @@ void SearchSpider(SpiderSide side, const SpiderState& state, std::span<const Mol
                         const double dUm = static_cast<double>(d);
                         if (!counting && (dUm < window.first || dUm > window.second))
                             continue;
+                        const KnownOutcome known =
+                            recalled ? RecalledOutcome(memory, own, trial) : KnownOutcome::Unknown;
+                        if (known == KnownOutcome::Blocked)
+                            continue;
                         // A trial surely blocked by the copy that blocked the last one is invalid
                         // before its position and bound are worked out.
-                        if (!counting && conflictHint >= 0 && conflictHint != i) {
+                        if (known == KnownOutcome::Unknown && !counting && conflictHint >= 0
+                            && conflictHint != i) {
                             if (sureTestHint != conflictHint || sureTestShape != o) {
                                 sureTestHint = conflictHint;
                                 sureTestShape = o;
                                 sureTest = SureConflictTest(list[static_cast<std::size_t>(conflictHint)],
                                                             shape, clearanceTwice);
                             }
-                            if (sureTest.At(cosAlpha * dUm, sinAlpha * dUm))
+                            if (sureTest.At(cosAlpha * dUm, sinAlpha * dUm)) {
+                                if (recalled)
+                                    Remember(own, trial, conflictHint, memory.version);
                                 continue;
+                            }
                         }
                         const PlacedMold t = PlacementAt(shape, cosAlpha, sinAlpha, d);
                         if (t.x == p.x && t.y == p.y && t.width == p.width && t.depth == p.depth
@@ -557,8 +615,16 @@ void SearchSpider(SpiderSide side, const SpiderState& state, std::span<const Mol
                         // scored. The margin covers the rounding of the two ways of summing.
                         if (!counting && CannotBeChosen(scorer.LowestScore(t), baseScore, best.score))
                             continue;
-                        if (!movedTest.Valid(t, list, limit, i, &conflictHint, d > 0))
-                            continue;
+                        if (known != KnownOutcome::Valid) {
+                            const bool valid = movedTest.Valid(t, list, limit, i, &conflictHint, d > 0);
+                            // Away from the centre the radius is never what fails a trial along
+                            // its ray, so an invalid one is blocked by the copy the hint names.
+                            if (recalled && (valid || d > 0))
+                                Remember(own, trial, valid ? NudgeMemory::kValid : conflictHint,
+                                         memory.version);
+                            if (!valid)
+                                continue;
+                        }
                         // Its own crowding terms may already put it out of reach.
                         const double pairTerms = scorer.PairTerms(t);
                         if (!counting
