@@ -205,25 +205,29 @@ public:
         return {MillimetresToMicrometres(along - half), MillimetresToMicrometres(along + half)};
     }
 
-    // The trial's own crowding terms, for LowestScoreWithPairs and Score; gives their sum.
-    double PairTerms(const PlacedMold& trial)
+    // The trial's own crowding terms, for Score. The terms are non-negative, so each sum found on
+    // the way is a floor: false, the terms left unfinished, as soon as outOfReach(LowestScore(trial)
+    // + 3.2 x that sum) says the trial cannot be chosen.
+    template <class OutOfReach>
+    bool PairTerms(const PlacedMold& trial, OutOfReach outOfReach)
     {
         const std::vector<PlacedMold>& list = List();
         const std::size_t n = list.size();
+        const double lowest = LowestScore(trial);
         double sum = 0.0;
         for (std::size_t j = 0; j < n; ++j) {
             if (j == moved_)
                 continue;
-            newTerms_[j] = moved_ < j ? PairCrowdingTerm(trial, list[j]) : PairCrowdingTerm(list[j], trial);
-            sum += newTerms_[j];
+            const double term =
+                moved_ < j ? PairCrowdingTerm(trial, list[j]) : PairCrowdingTerm(list[j], trial);
+            newTerms_[j] = term;
+            if (term != 0.0) {
+                sum += term;
+                if (outOfReach(lowest + 3.2 * sum))
+                    return false;
+            }
         }
-        return sum;
-    }
-
-    // LowestScore with the trial's own crowding terms (their sum from PairTerms) added.
-    double LowestScoreWithPairs(const PlacedMold& trial, double pairTerms) const
-    {
-        return LowestScore(trial) + 3.2 * pairTerms;
+        return true;
     }
 
     // The exact score of the trial whose terms PairTerms worked out last.
@@ -626,10 +630,9 @@ void SearchSpider(SpiderSide side, const SpiderState& state, std::span<const Mol
                                 continue;
                         }
                         // Its own crowding terms may already put it out of reach.
-                        const double pairTerms = scorer.PairTerms(t);
-                        if (!counting
-                            && CannotBeChosen(scorer.LowestScoreWithPairs(t, pairTerms), baseScore,
-                                              best.score))
+                        if (!scorer.PairTerms(t, [&](double floor) {
+                                return !counting && CannotBeChosen(floor, baseScore, best.score);
+                            }))
                             continue;
                         const double s = scorer.Score(t);
                         const double gain = baseScore - s;
