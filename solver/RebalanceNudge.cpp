@@ -144,6 +144,11 @@ public:
         const PlacedMold& p = List()[moved_];
         restX_ = sumX_ - (LengthToMillimetres(p.x)) * movedWeight_;
         restY_ = sumY_ - (LengthToMillimetres(p.y)) * movedWeight_;
+        // Where the moved weight would balance the rest: the same for every ray and trial.
+        if (movedWeight_ != 0.0) {
+            balanceX_ = -restX_ / movedWeight_;
+            balanceY_ = -restY_ / movedWeight_;
+        }
     }
 
     // A score the trial cannot go below: its crowding terms taken as 0, the rest as in Score but
@@ -193,8 +198,8 @@ public:
         const double slack = 1e-6 * (1.0 + 2.0 * std::fabs(bar) + 0.2);
         const double reach =
             std::max((bar + slack - fixedPart_) * totalWeight_ / (6.0 * std::fabs(movedWeight_)), 0.0) + 0.01;
-        const double qx = -restX_ / movedWeight_;
-        const double qy = -restY_ / movedWeight_;
+        const double qx = balanceX_;
+        const double qy = balanceY_;
         const double along = qx * cosAngle + qy * sinAngle;
         const double ex = qx - along * cosAngle;
         const double ey = qy - along * sinAngle;
@@ -291,9 +296,7 @@ private:
             return fixedPart_;
         if (movedWeight_ == 0.0)
             return fixedPart_ + 6.0 * (std::sqrt(restX_ * restX_ + restY_ * restY_) / totalWeight_);
-        const double qx = -restX_ / movedWeight_;
-        const double qy = -restY_ / movedWeight_;
-        const double gap = std::max(distanceToBalance(qx, qy) - 0.001, 0.0);
+        const double gap = std::max(distanceToBalance(balanceX_, balanceY_) - 0.001, 0.0);
         return fixedPart_ + 6.0 * (std::fabs(movedWeight_) * gap / totalWeight_);
     }
 
@@ -344,6 +347,8 @@ private:
     double movedWeight_ = 0.0;
     double restX_ = 0.0;
     double restY_ = 0.0;
+    double balanceX_ = 0.0;
+    double balanceY_ = 0.0;
     double upperCrowding_ = 0.0;
     double lowerCrowding_ = 0.0;
     SpiderSide side_ = SpiderSide::Upper;
