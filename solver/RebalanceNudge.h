@@ -17,9 +17,9 @@
 bool RebalanceNudge(SpiderState& upper, SpiderState& lower, std::span<const MoldRecord> molds,
                     const ArmModel& arm, Length spiderRadius);
 
-// What consecutive nudges of one pair can reuse: the ray distances of the copies that did not
-// move since the previous call, and which trials along them were valid or blocked by which copy.
-// Purely a saving; results are the same without it.
+// What consecutive nudges of one pair (the same molds, arm and clearance) can reuse: the ray
+// distances of the copies that did not move since the previous call, and which trials along them
+// were valid or blocked by which copy. Purely a saving; results are the same without it.
 class NudgeMemory {
 public:
     static constexpr std::size_t kTrials = 22 * 12;  // each ray, footprint and radial shift
