@@ -113,32 +113,28 @@ public:
         newTerms_.assign(n, 0.0);
     }
 
-    // Prepares the non-zero pair terms that do not involve the moved placement.
+    // Starts on the moved placement. The pair terms without it are listed only when a trial of it
+    // is first scored: most copies are passed over before.
     void BeginPlacement(std::size_t moved)
     {
         moved_ = moved;
-        const std::size_t n = List().size();
-        rest_.clear();
-        for (std::size_t a = 0; a < n; ++a) {
-            if (a == moved)
-                continue;
-            for (std::size_t b = a + 1; b < n; ++b) {
-                if (b == moved)
-                    continue;
-                const double term = terms_[a * n + b];
-                if (term != 0.0)
-                    rest_.push_back({a * n + b, term});
-            }
-        }
+        restListed_ = false;
     }
 
     // Prepares LowestScore for the moved placement: every figure but its own crowding terms and
-    // its own share of the centre of weight.
+    // its own share of the centre of weight. The crowding without the moved copy is taken as the
+    // spider's sum less the moved copy's terms; that differs from the listed sum only by rounding,
+    // which the bound's margin covers.
     void BeginBound()
     {
-        double crowdingRest = 0.0;
-        for (const Term& t : rest_)
-            crowdingRest += t.term;
+        const std::size_t n = List().size();
+        double movedTerms = 0.0;
+        for (std::size_t j = 0; j < n; ++j) {
+            if (j != moved_)
+                movedTerms += moved_ < j ? terms_[moved_ * n + j] : terms_[j * n + moved_];
+        }
+        const double spiderCrowding = side_ == SpiderSide::Upper ? upperCrowding_ : lowerCrowding_;
+        const double crowdingRest = std::max(spiderCrowding - movedTerms, 0.0);
         const double crowding =
             side_ == SpiderSide::Upper ? crowdingRest + lowerCrowding_ : upperCrowding_ + crowdingRest;
         fixedPart_ = 18.0 * start_.countDifference + 8.0 * start_.weightDifferenceKg
@@ -148,6 +144,11 @@ public:
         const PlacedMold& p = List()[moved_];
         restX_ = sumX_ - (LengthToMillimetres(p.x)) * movedWeight_;
         restY_ = sumY_ - (LengthToMillimetres(p.y)) * movedWeight_;
+        // Where the moved weight would balance the rest: the same for every ray and trial.
+        if (movedWeight_ != 0.0) {
+            balanceX_ = -restX_ / movedWeight_;
+            balanceY_ = -restY_ / movedWeight_;
+        }
     }
 
     // A score the trial cannot go below: its crowding terms taken as 0, the rest as in Score but
@@ -197,8 +198,8 @@ public:
         const double slack = 1e-6 * (1.0 + 2.0 * std::fabs(bar) + 0.2);
         const double reach =
             std::max((bar + slack - fixedPart_) * totalWeight_ / (6.0 * std::fabs(movedWeight_)), 0.0) + 0.01;
-        const double qx = -restX_ / movedWeight_;
-        const double qy = -restY_ / movedWeight_;
+        const double qx = balanceX_;
+        const double qy = balanceY_;
         const double along = qx * cosAngle + qy * sinAngle;
         const double ex = qx - along * cosAngle;
         const double ey = qy - along * sinAngle;
@@ -209,15 +210,37 @@ public:
         return {MillimetresToMicrometres(along - half), MillimetresToMicrometres(along + half)};
     }
 
+    // The trial's own crowding terms, for Score. The terms are non-negative, so each sum found on
+    // the way is a floor: false, the terms left unfinished, as soon as outOfReach(LowestScore(trial)
+    // + 3.2 x that sum) says the trial cannot be chosen.
+    template <class OutOfReach>
+    bool PairTerms(const PlacedMold& trial, OutOfReach outOfReach)
+    {
+        const std::vector<PlacedMold>& list = List();
+        const std::size_t n = list.size();
+        const double lowest = LowestScore(trial);
+        double sum = 0.0;
+        for (std::size_t j = 0; j < n; ++j) {
+            if (j == moved_)
+                continue;
+            const double term =
+                moved_ < j ? PairCrowdingTerm(trial, list[j]) : PairCrowdingTerm(list[j], trial);
+            newTerms_[j] = term;
+            if (term != 0.0) {
+                sum += term;
+                if (outOfReach(lowest + 3.2 * sum))
+                    return false;
+            }
+        }
+        return true;
+    }
+
+    // The exact score of the trial whose terms PairTerms worked out last.
     double Score(const PlacedMold& trial)
     {
         const std::vector<PlacedMold>& list = List();
         const std::size_t n = list.size();
-        for (std::size_t j = 0; j < n; ++j) {
-            if (j == moved_)
-                continue;
-            newTerms_[j] = moved_ < j ? PairCrowdingTerm(trial, list[j]) : PairCrowdingTerm(list[j], trial);
-        }
+        ListRest();
 
         // Sum in the pair order of the full routine; zero terms leave a sum of non-negative
         // terms unchanged, so they are skipped.
@@ -273,9 +296,7 @@ private:
             return fixedPart_;
         if (movedWeight_ == 0.0)
             return fixedPart_ + 6.0 * (std::sqrt(restX_ * restX_ + restY_ * restY_) / totalWeight_);
-        const double qx = -restX_ / movedWeight_;
-        const double qy = -restY_ / movedWeight_;
-        const double gap = std::max(distanceToBalance(qx, qy) - 0.001, 0.0);
+        const double gap = std::max(distanceToBalance(balanceX_, balanceY_) - 0.001, 0.0);
         return fixedPart_ + 6.0 * (std::fabs(movedWeight_) * gap / totalWeight_);
     }
 
@@ -283,6 +304,27 @@ private:
         std::size_t key;
         double term;
     };
+
+    // The non-zero pair terms that do not involve the moved placement, in pair order.
+    void ListRest()
+    {
+        if (restListed_)
+            return;
+        restListed_ = true;
+        const std::size_t n = List().size();
+        rest_.clear();
+        for (std::size_t a = 0; a < n; ++a) {
+            if (a == moved_)
+                continue;
+            for (std::size_t b = a + 1; b < n; ++b) {
+                if (b == moved_)
+                    continue;
+                const double term = terms_[a * n + b];
+                if (term != 0.0)
+                    rest_.push_back({a * n + b, term});
+            }
+        }
+    }
 
     const std::vector<PlacedMold>& List() const
     {
@@ -305,6 +347,8 @@ private:
     double movedWeight_ = 0.0;
     double restX_ = 0.0;
     double restY_ = 0.0;
+    double balanceX_ = 0.0;
+    double balanceY_ = 0.0;
     double upperCrowding_ = 0.0;
     double lowerCrowding_ = 0.0;
     SpiderSide side_ = SpiderSide::Upper;
@@ -312,6 +356,7 @@ private:
     std::vector<double> terms_;
     std::vector<double> newTerms_;
     std::vector<Term> rest_;
+    bool restListed_ = false;
 };
 
 // The three base directions around the target direction are the same for every copy of the pair,
@@ -381,13 +426,58 @@ struct BestMove {
     PlacedMold placement;
 };
 
+// Brings the spider's memory up to the list: a copy that moved since the last call gets the next
+// version, so trial outcomes found before it moved are known to be stale.
+void NoteMovedCopies(NudgeMemory::Spider& memory, const std::vector<PlacedMold>& list)
+{
+    if (memory.seen.size() != list.size()) {
+        memory = NudgeMemory::Spider{};
+        memory.rays.resize(list.size());
+        memory.seen = list;
+        memory.movedAt.assign(list.size(), 0);
+        return;
+    }
+    bool anyMoved = false;
+    for (std::size_t j = 0; j < list.size(); ++j) {
+        if (memory.seen[j] == list[j])
+            continue;
+        if (!anyMoved) {
+            anyMoved = true;
+            ++memory.version;
+        }
+        memory.seen[j] = list[j];
+        memory.movedAt[j] = memory.version;
+        memory.lastMove = memory.version;
+    }
+}
+
+void Remember(NudgeMemory::Rays& own, std::size_t slot, std::int32_t outcome, std::int32_t version)
+{
+    own.outcome[slot] = outcome;
+    own.foundAt[slot] = version;
+}
+
+// What the memory says of one trial along a copy's own rays: blocked while its blocking copy has
+// not moved since; valid while no copy has moved since.
+enum class KnownOutcome { Unknown, Valid, Blocked };
+
+KnownOutcome RecalledOutcome(const NudgeMemory::Spider& memory, const NudgeMemory::Rays& own,
+                             std::size_t slot)
+{
+    const std::int32_t outcome = own.outcome[slot];
+    if (outcome >= 0 && memory.movedAt[static_cast<std::size_t>(outcome)] <= own.foundAt[slot])
+        return KnownOutcome::Blocked;
+    if (outcome == NudgeMemory::kValid && memory.lastMove <= own.foundAt[slot])
+        return KnownOutcome::Valid;
+    return KnownOutcome::Unknown;
+}
+
 void SearchSpider(SpiderSide side, const SpiderState& state, std::span<const MoldRecord> molds,
                   const ArmModel& arm, Length spiderRadius, double cgX, double cgY, double baseScore,
-                  NudgeScorer& scorer, SharedDirections& shared, std::vector<NudgeMemory::Rays>& memory,
-                  BestMove& best)
+                  NudgeScorer& scorer, SharedDirections& shared, NudgeMemory::Spider& memory, BestMove& best)
 {
     const std::vector<PlacedMold>& list = state.placements;
-    memory.resize(list.size());
+    NoteMovedCopies(memory, list);
     const std::int32_t first = std::max<std::int32_t>(state.pinnedCount, 0);
     if (static_cast<std::size_t>(first) >= list.size())
         return;
@@ -417,9 +507,6 @@ void SearchSpider(SpiderSide side, const SpiderState& state, std::span<const Mol
         const Length limit = RadiusLimitOfPlacement(p, molds, arm, spiderRadius);
         if (limit <= 0)
             continue;
-        const double phi = PolarAngle(p.x, p.y);
-        const double r = CentreDistanceMm(p);
-        const double nn = NearestNeighbourDistance(list, i, p);
         scorer.BeginPlacement(static_cast<std::size_t>(i));
         if (!counting) {
             scorer.BeginBound();
@@ -427,7 +514,15 @@ void SearchSpider(SpiderSide side, const SpiderState& state, std::span<const Mol
             if (CannotBeChosen(scorer.LowestScoreWithin(limit), baseScore, best.score))
                 continue;
         }
+        const double phi = PolarAngle(p.x, p.y);
+        const double r = CentreDistanceMm(p);
+        // Its nearest neighbour only matters once a trial gains enough to be weighed.
+        double nn = -1.0;
         std::int32_t conflictHint = -1;
+        // The sure test against the blocking copy, for the orientation it was made for.
+        SureConflictTest sureTest;
+        std::int32_t sureTestHint = -1;
+        int sureTestShape = -1;
 
         // A round footprint keeps its diameter: it is never turned.
         PlacedMold orientations[2] = {p, p};
@@ -440,11 +535,12 @@ void SearchSpider(SpiderSide side, const SpiderState& state, std::span<const Mol
 
         // The rays around the copy's own angle: the same as last call unless the copy moved.
         constexpr std::size_t kOffsets = std::size(kAngleOffsets);
-        NudgeMemory::Rays& own = memory[static_cast<std::size_t>(i)];
+        NudgeMemory::Rays& own = memory.rays[static_cast<std::size_t>(i)];
         if (!(own.known && own.placement == p && own.limit == limit)) {
             own.known = true;
             own.placement = p;
             own.limit = limit;
+            own.outcome.fill(NudgeMemory::kUnknown);
             for (std::size_t k = 0; k < kOffsets; ++k) {
                 const double alpha = phi + kAngleOffsets[k];
                 own.cosSin[2 * k] = std::cos(alpha);
@@ -485,7 +581,11 @@ void SearchSpider(SpiderSide side, const SpiderState& state, std::span<const Mol
                             scorer.RayWindow(cosAlpha, sinAlpha, std::min(baseScore - 0.2, best.score + 0.2));
                     }
                     Length previousD = -1;
+                    // Trials along the copy's own rays stay where they are from call to call.
+                    const bool recalled = b == 3 && !counting;
+                    std::size_t slot = (2 * k + static_cast<std::size_t>(o)) * std::size(kRadialShifts);
                     for (const Length shift : kRadialShifts) {
+                        const std::size_t trial = slot++;
                         const Length d = std::clamp<Length>(r0 + shift, 0, maxD);
                         // A clamped shift repeats the trial just made, which can win no more than
                         // it did; it is only made again when the search counts its tests.
@@ -495,12 +595,26 @@ void SearchSpider(SpiderSide side, const SpiderState& state, std::span<const Mol
                         const double dUm = static_cast<double>(d);
                         if (!counting && (dUm < window.first || dUm > window.second))
                             continue;
+                        const KnownOutcome known =
+                            recalled ? RecalledOutcome(memory, own, trial) : KnownOutcome::Unknown;
+                        if (known == KnownOutcome::Blocked)
+                            continue;
                         // A trial surely blocked by the copy that blocked the last one is invalid
                         // before its position and bound are worked out.
-                        if (!counting && conflictHint >= 0 && conflictHint != i
-                            && SurelyConflictsAt(list[static_cast<std::size_t>(conflictHint)], shape,
-                                                 cosAlpha * dUm, sinAlpha * dUm, clearanceTwice))
-                            continue;
+                        if (known == KnownOutcome::Unknown && !counting && conflictHint >= 0
+                            && conflictHint != i) {
+                            if (sureTestHint != conflictHint || sureTestShape != o) {
+                                sureTestHint = conflictHint;
+                                sureTestShape = o;
+                                sureTest = SureConflictTest(list[static_cast<std::size_t>(conflictHint)],
+                                                            shape, clearanceTwice);
+                            }
+                            if (sureTest.At(cosAlpha * dUm, sinAlpha * dUm)) {
+                                if (recalled)
+                                    Remember(own, trial, conflictHint, memory.version);
+                                continue;
+                            }
+                        }
                         const PlacedMold t = PlacementAt(shape, cosAlpha, sinAlpha, d);
                         if (t.x == p.x && t.y == p.y && t.width == p.width && t.depth == p.depth
                             && t.rotated == p.rotated)
@@ -510,12 +624,27 @@ void SearchSpider(SpiderSide side, const SpiderState& state, std::span<const Mol
                         // scored. The margin covers the rounding of the two ways of summing.
                         if (!counting && CannotBeChosen(scorer.LowestScore(t), baseScore, best.score))
                             continue;
-                        if (!movedTest.Valid(t, list, limit, i, &conflictHint, d > 0))
+                        if (known != KnownOutcome::Valid) {
+                            const bool valid = movedTest.Valid(t, list, limit, i, &conflictHint, d > 0);
+                            // Away from the centre the radius is never what fails a trial along
+                            // its ray, so an invalid one is blocked by the copy the hint names.
+                            if (recalled && (valid || d > 0))
+                                Remember(own, trial, valid ? NudgeMemory::kValid : conflictHint,
+                                         memory.version);
+                            if (!valid)
+                                continue;
+                        }
+                        // Its own crowding terms may already put it out of reach.
+                        if (!scorer.PairTerms(t, [&](double floor) {
+                                return !counting && CannotBeChosen(floor, baseScore, best.score);
+                            }))
                             continue;
                         const double s = scorer.Score(t);
                         const double gain = baseScore - s;
                         if (!(gain > 0.2))
                             continue;
+                        if (nn < 0.0)
+                            nn = NearestNeighbourDistance(list, i, p);
                         const double nnTrial = NearestNeighbourDistance(list, i, t);
                         const double dx = LengthToMillimetres(t.x - p.x);
                         const double dy = LengthToMillimetres(t.y - p.y);

@@ -201,16 +201,22 @@ bool MovedPlacementTest::Valid(const PlacedMold& trial, std::span<const PlacedMo
         conflictHint && *conflictHint >= 0 ? static_cast<std::size_t>(*conflictHint) : placements.size();
     if (hint < placements.size() && static_cast<std::int32_t>(hint) != skippedIndex && conflicts(hint))
         return false;
-    for (std::size_t j = 0; j < placements.size(); ++j) {
-        if (j == hint || (skippedIndex >= 0 && static_cast<std::size_t>(skippedIndex) == j))
-            continue;
-        if (conflicts(j)) {
-            if (conflictHint)
-                *conflictHint = static_cast<std::int32_t>(j);
-            return false;
+    // The hint, found free above, is tested again in the sweep: cheaper than passing it over.
+    const auto freeOf = [&](std::size_t from, std::size_t to) {
+        for (std::size_t j = from; j < to; ++j) {
+            if (conflicts(j)) {
+                if (conflictHint)
+                    *conflictHint = static_cast<std::int32_t>(j);
+                return false;
+            }
         }
-    }
-    return true;
+        return true;
+    };
+    const std::size_t skipped =
+        skippedIndex >= 0 && static_cast<std::size_t>(skippedIndex) < placements.size()
+            ? static_cast<std::size_t>(skippedIndex)
+            : placements.size();
+    return freeOf(0, skipped) && freeOf(skipped + 1, placements.size());
 }
 
 // A ceiling on SpreadScore for trials of one copy, for passing over trials that cannot beat the

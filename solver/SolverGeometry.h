@@ -135,30 +135,61 @@ inline bool FootprintsConflictQuick(const PlacedMold& p, const Position& trial, 
 // True only when FootprintsConflictQuick(p, trial, clearanceTwice) is sure to be true for a trial
 // of shape's footprint whose centre is (fx, fy) micrometres rounded to whole micrometres, as
 // PlacementAt rounds it: rounding moves the centre by at most half a micrometre on each axis, and
-// the margins cover that and the rounding of these sums. False tells nothing.
+// the margins cover that and the rounding of these sums. False tells nothing. The sizes of one
+// pair are worked out once, for callers that test many centres against the same copy.
+class SureConflictTest {
+public:
+    SureConflictTest() = default;
+    SureConflictTest(const PlacedMold& p, const PlacedMold& shape, Length clearanceTwice)
+        : px_(static_cast<double>(p.x)), py_(static_cast<double>(p.y)), boxes_(!shape.round && !p.round)
+    {
+        constexpr double kMargin = 0.01;
+        if (boxes_) {
+            limitX_ = static_cast<double>(shape.width + p.width + clearanceTwice - 2) - kMargin;
+            limitY_ = static_cast<double>(shape.depth + p.depth + clearanceTwice - 2) - kMargin;
+            return;
+        }
+        Length reach = shape.width + p.width + clearanceTwice;
+        if (!(shape.round && p.round)) {
+            const PlacedMold& box = shape.round ? p : shape;
+            boxWidth_ = static_cast<double>(box.width);
+            boxDepth_ = static_cast<double>(box.depth);
+            reach = (shape.round ? shape.width : p.width) + clearanceTwice;
+        }
+        const double within = static_cast<double>(reach - 2) - kMargin;
+        withinSquared_ = within > 0.0 ? within * within : -1.0;
+    }
+
+    bool At(double fx, double fy) const
+    {
+        if (!(std::fabs(fx) < 1e12 && std::fabs(fy) < 1e12))
+            return false;
+        // At least twice the centre distance on each axis after rounding.
+        const double ax = 2.0 * std::fabs(fx - px_) + 1.0;
+        const double ay = 2.0 * std::fabs(fy - py_) + 1.0;
+        if (boxes_)
+            return ax <= limitX_ && ay <= limitY_;
+        // Two circles keep no box: ax - 0 is ax, never below 1.
+        const double ex = std::max(ax - boxWidth_, 0.0);
+        const double ey = std::max(ay - boxDepth_, 0.0);
+        return ex * ex + ey * ey <= withinSquared_;
+    }
+
+private:
+    double px_ = 0.0;
+    double py_ = 0.0;
+    bool boxes_ = true;
+    double limitX_ = -1.0;
+    double limitY_ = -1.0;
+    double boxWidth_ = 0.0;
+    double boxDepth_ = 0.0;
+    double withinSquared_ = -1.0;
+};
+
 inline bool SurelyConflictsAt(const PlacedMold& p, const PlacedMold& shape, double fx, double fy,
                               Length clearanceTwice)
 {
-    if (!(std::fabs(fx) < 1e12 && std::fabs(fy) < 1e12))
-        return false;
-    constexpr double kMargin = 0.01;
-    // At least twice the centre distance on each axis after rounding.
-    const double ax = 2.0 * std::fabs(fx - static_cast<double>(p.x)) + 1.0;
-    const double ay = 2.0 * std::fabs(fy - static_cast<double>(p.y)) + 1.0;
-    if (!shape.round && !p.round)
-        return ax <= static_cast<double>(shape.width + p.width + clearanceTwice - 2) - kMargin
-               && ay <= static_cast<double>(shape.depth + p.depth + clearanceTwice - 2) - kMargin;
-    double ex = ax;
-    double ey = ay;
-    Length reach = shape.width + p.width + clearanceTwice;
-    if (!(shape.round && p.round)) {
-        const PlacedMold& box = shape.round ? p : shape;
-        ex = std::max(ax - static_cast<double>(box.width), 0.0);
-        ey = std::max(ay - static_cast<double>(box.depth), 0.0);
-        reach = (shape.round ? shape.width : p.width) + clearanceTwice;
-    }
-    const double within = static_cast<double>(reach - 2) - kMargin;
-    return within > 0.0 && ex * ex + ey * ey <= within * within;
+    return SureConflictTest(p, shape, clearanceTwice).At(fx, fy);
 }
 
 // Spatial measures.

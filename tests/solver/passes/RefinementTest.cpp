@@ -13,6 +13,7 @@
 #include <cmath>
 #include <cstdint>
 #include <numbers>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -431,6 +432,63 @@ TEST(RebalanceNudge, ChoosesExactlyTheMovesOfTheFullScoring)
         }
     }
     EXPECT_GT(moves, 10);  // the fixtures must exercise moves, not only refusals
+}
+
+TEST(RebalanceNudge, RememberedTrialsFollowCopiesMovedBetweenCalls)
+{
+    // Trial outcomes remembered from the last call must not outlive a copy moved by someone else:
+    // the nudge's own move undone, or two copies trading places.
+    const std::vector<MoldRecord> molds{
+        RectMold("Tank", 600, 400, 300, 45), RoundMold("Drum", 500, 600, 60),
+        RectMold("Box", 800, 500, 400, 80),  RectMold("Cube", 300, 300, 200, 15),
+        RoundMold("Silo", 700, 500, 90),     RectMold("Cone", 450, 350, 700, 40)};
+    const std::vector<std::int32_t> quantities{4, 4, 2, 6, 2, 4};
+    const ArmModel arm = PlainStraightArm(2400 * kMm);
+    const Length radius = SpiderRadiusOf(arm);
+    enum class Change { Undo, Trade };
+    int moves = 0;
+    for (const Change change : {Change::Undo, Change::Trade}) {
+        for (const std::int32_t variant : {0, 11}) {
+            for (const Length clearance : {Length{0}, Length{30000}}) {
+                SCOPED_TRACE(static_cast<int>(change) * 1000000 + variant * 100000 + clearance);
+                SolverContextScope scope(nullptr, clearance);
+                SpiderState upper;
+                SpiderState lower;
+                FillPair(upper, lower, molds, quantities, arm, SequenceVariantFromId(variant));
+                const SpiderState startU = upper;
+                const SpiderState startL = lower;
+                NudgeMemory memory;
+                ASSERT_TRUE(RebalanceNudge(upper, lower, molds, arm, radius, memory));
+                if (change == Change::Undo) {
+                    upper = startU;
+                    lower = startL;
+                } else {
+                    // The largest and the smallest footprint of each spider trade places.
+                    for (SpiderState* state : {&upper, &lower}) {
+                        std::vector<PlacedMold>& list = state->placements;
+                        const auto area = [](const PlacedMold& a, const PlacedMold& b) {
+                            return a.width * a.depth < b.width * b.depth;
+                        };
+                        const auto [smallest, largest] = std::minmax_element(list.begin(), list.end(), area);
+                        std::swap(smallest->x, largest->x);
+                        std::swap(smallest->y, largest->y);
+                    }
+                }
+                SpiderState refU = upper;
+                SpiderState refL = lower;
+                for (int call = 0; call < 16; ++call) {
+                    const bool moved = RebalanceNudge(upper, lower, molds, arm, radius, memory);
+                    ASSERT_EQ(moved, RebalanceNudge(refU, refL, molds, arm, radius));  // nothing remembered
+                    ASSERT_EQ(upper, refU);
+                    ASSERT_EQ(lower, refL);
+                    if (!moved)
+                        break;
+                    ++moves;
+                }
+            }
+        }
+    }
+    EXPECT_GT(moves, 10);
 }
 
 TEST(RebalanceNudge, CountsEveryTrialLikeTheFullScoring)
