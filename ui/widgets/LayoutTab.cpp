@@ -19,6 +19,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPainter>
+#include <QPainterPath>
 #include <QRadioButton>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -111,6 +112,45 @@ protected:
         QPainter painter(this);
         painter.fillRect(rect(), stroke_);
         painter.fillRect(rect().adjusted(kStroke, kStroke, -kStroke, -kStroke), fill_);
+    }
+
+private:
+    QColor fill_;
+    QColor stroke_;
+};
+
+// A small rounded box of the request table (a colour swatch, a need frame) that paints its fill
+// and outline itself: a style sheet per widget makes Qt build a style for each of a plant-size
+// table's hundreds of them, which was most of the time to build and show the table.
+class RoundedBox : public QFrame {
+public:
+    static constexpr qreal kRadius = 2;
+
+    RoundedBox(QWidget* parent, const QString& name, std::uint32_t fill, std::uint32_t stroke)
+        : QFrame(parent), fill_(QColor::fromRgba(fill)), stroke_(QColor::fromRgba(stroke))
+    {
+        setObjectName(name);
+    }
+
+    void SetColours(std::uint32_t fill, std::uint32_t stroke)
+    {
+        fill_ = QColor::fromRgba(fill);
+        stroke_ = QColor::fromRgba(stroke);
+        update();
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        const QRectF outer(rect());
+        QPainterPath fill;
+        fill.addRoundedRect(outer, kRadius, kRadius);
+        painter.fillPath(fill, fill_);
+        painter.setPen(QPen(stroke_, 1));
+        painter.setBrush(Qt::NoBrush);
+        painter.drawRoundedRect(outer.adjusted(0.5, 0.5, -0.5, -0.5), kRadius - 0.5, kRadius - 0.5);
     }
 
 private:
@@ -493,7 +533,7 @@ void LayoutTab::BuildRequestTable(const LayoutPage& page)
 
         const std::uint32_t base = MoldBaseColour(page.molds, i);
         const std::uint32_t outline = GetMoldDisplayColor(page.molds, i);
-        QFrame* swatch = MakeFrame(row, QStringLiteral("swatch%1").arg(i), 0xFF000000 | base, outline, 2);
+        auto* swatch = new RoundedBox(row, QStringLiteral("swatch%1").arg(i), 0xFF000000 | base, outline);
         r.swatch = swatch;
         r.swatchFill = 0xFF000000 | base;
         r.swatchStroke = outline;
@@ -523,13 +563,16 @@ void LayoutTab::BuildRequestTable(const LayoutPage& page)
         }
 
         r.needFrame =
-            MakeFrame(row, QStringLiteral("needFrame%1").arg(i), kNeedNeutralFill, kNeedNeutralStroke, 2);
+            new RoundedBox(row, QStringLiteral("needFrame%1").arg(i), kNeedNeutralFill, kNeedNeutralStroke);
         r.needFrame->setFixedWidth(42);
         auto* needLayout = new QHBoxLayout(r.needFrame);
         needLayout->setContentsMargins(1, 1, 1, 1);
         r.quantity = MakeBox(r.needFrame);
         r.quantity->setObjectName(QStringLiteral("quantityBox%1").arg(i));
-        r.quantity->setStyleSheet(QStringLiteral("background:transparent;"));
+        // The need frame's colour shows through the box.
+        QPalette clear = r.quantity->palette();
+        clear.setColor(QPalette::Base, Qt::transparent);
+        r.quantity->setPalette(clear);
         r.quantity->SetModel(RequestBoxModel(ControlKind::QuantityBox, unit));
         r.quantity->onCommit = [this, i] {
             controller_.QuantityEditChange(Ref(ControlKind::QuantityBox, i));
@@ -701,9 +744,7 @@ void LayoutTab::ShowPage(const LayoutPage& page)
         r.mark = mark;
         r.load->setText(mark.loadText);
         SetTextColour(r.load, mark.loadColour);
-        r.needFrame->setStyleSheet(
-            QStringLiteral("QFrame#%1{background:%2;border:1px solid %3;border-radius:2px;}")
-                .arg(r.needFrame->objectName(), Css(mark.needFill), Css(mark.needStroke)));
+        static_cast<RoundedBox*>(r.needFrame)->SetColours(mark.needFill, mark.needStroke);
     }
 
     for (std::size_t i = 0; i < rows_.size() && i < page.molds.size(); ++i) {
@@ -714,7 +755,7 @@ void LayoutTab::ShowPage(const LayoutPage& page)
             continue;
         r.swatchFill = fill;
         r.swatchStroke = stroke;
-        StyleFrame(r.swatch, fill, stroke, 2);
+        static_cast<RoundedBox*>(r.swatch)->SetColours(fill, stroke);
         if (r.name)
             SetTextColour(r.name, stroke);
     }

@@ -4,6 +4,7 @@
 #include "ui/widgets/MainForm.h"
 #include "ui/widgets/NumberBox.h"
 #include "ui/widgets/HvButton.h"
+#include "model/DisplayText.h"
 #include "model/MoldPalette.h"
 #include "model/ViewLimits.h"
 #include "ui/core/LayoutArrangement.h"
@@ -59,9 +60,13 @@ TEST(LayoutTab, StartsWithOneEmptyPageOnTheFirstArm)
 TEST(LayoutTab, RowMarksArriveThroughTheEventLoop)
 {
     SampleWindow w;
-    const auto frameStyle = [&w](std::size_t row) {
-        const auto* frame = w.Tab().findChild<QFrame*>(QStringLiteral("needFrame%1").arg(row));
-        return frame ? frame->styleSheet() : QString();
+    // The colour the frame shows inside its outline, beside the quantity's centred text.
+    const auto frameFill = [&w](std::size_t row) -> QRgb {
+        auto* frame = w.Tab().findChild<QFrame*>(QStringLiteral("needFrame%1").arg(row));
+        if (!frame)
+            return 0;
+        const QImage image = frame->grab().toImage();
+        return image.pixel(2, image.height() / 2);
     };
     for (int i = 0; i < 6000 && w.form->Controller().Pipeline().RowMarksPending(1); ++i) {
         QApplication::processEvents();
@@ -74,12 +79,7 @@ TEST(LayoutTab, RowMarksArriveThroughTheEventLoop)
     for (std::size_t row = 0; row < marks.size(); ++row) {
         EXPECT_NE(marks[row].needFill, kNeedNeutralFill) << row;  // every sample mold has a footprint
         fitting += marks[row].needFill == kNeedFitsFill ? 1 : 0;
-        const std::uint32_t fill = marks[row].needFill;
-        EXPECT_TRUE(frameStyle(row).contains(QStringLiteral("background:rgba(%1,%2,%3,255)")
-                                                 .arg((fill >> 16) & 0xFF)
-                                                 .arg((fill >> 8) & 0xFF)
-                                                 .arg(fill & 0xFF)))
-            << row << " " << frameStyle(row).toStdString();
+        EXPECT_EQ(frameFill(row), marks[row].needFill) << row;
     }
     EXPECT_GT(fitting, 0u);  // an empty arm takes one copy of most molds
 }
@@ -374,6 +374,11 @@ TEST(LayoutTab, TheSwatchPopupPicksAFreeColourAndSurvivesClosingItsPage)
     EXPECT_EQ(w.Steps(QStringLiteral("SetMoldColor")), 1);
     EXPECT_EQ(w.Page().molds[1].colorRgb, MoldPaletteColour(free));
     EXPECT_FALSE(popup->isVisible());
+    // The swatch shows the new colour inside its outline.
+    const QImage swatch = tab.ColorSwatches[1]->grab().toImage();
+    EXPECT_EQ(swatch.pixel(swatch.width() / 2, swatch.height() / 2),
+              0xFF000000 | MoldBaseColour(w.Page().molds, 1));
+    EXPECT_EQ(swatch.pixel(0, swatch.height() / 2), GetMoldDisplayColor(w.Page().molds, 1));
 
     // Close the page while the popup is open on it: the popup goes back to the form, alive. The
     // new colour is unsaved work, given up here.
