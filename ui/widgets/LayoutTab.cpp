@@ -77,21 +77,16 @@ QString Css(std::uint32_t argb)
 }
 
 // A frame drawn as a rounded rectangle; the object name keeps the style off its children.
-void StyleFrame(QFrame* frame, std::uint32_t fill, std::uint32_t stroke, int radius, int strokeWidth = 1)
-{
-    frame->setStyleSheet(QStringLiteral("QFrame#%1{background:%2;border:%3px solid %4;border-radius:%5px;}")
-                             .arg(frame->objectName(), Css(fill))
-                             .arg(strokeWidth)
-                             .arg(Css(stroke))
-                             .arg(radius));
-}
-
 QFrame* MakeFrame(QWidget* parent, const QString& name, std::uint32_t fill, std::uint32_t stroke, int radius,
                   int strokeWidth = 1)
 {
     auto* frame = new QFrame(parent);
     frame->setObjectName(name);
-    StyleFrame(frame, fill, stroke, radius, strokeWidth);
+    frame->setStyleSheet(QStringLiteral("QFrame#%1{background:%2;border:%3px solid %4;border-radius:%5px;}")
+                             .arg(name, Css(fill))
+                             .arg(strokeWidth)
+                             .arg(Css(stroke))
+                             .arg(radius));
     return frame;
 }
 
