@@ -96,9 +96,13 @@ QFrame* MakeFrame(QWidget* parent, const QString& name, std::uint32_t fill, std:
 class StripeRow : public QFrame {
 public:
     static constexpr int kStroke = 1;
+    static constexpr QMargins kMargins{4 + kStroke, 1 + kStroke, 2 + kStroke, 1 + kStroke};
+    static constexpr int kSeqWidth = 34;
 
-    StripeRow(QWidget* parent, std::uint32_t fill, std::uint32_t stroke)
-        : QFrame(parent), fill_(QColor::fromRgba(fill)), stroke_(QColor::fromRgba(stroke))
+    // The sequence number is painted in the row's first cell, as a label there would show it: one
+    // widget fewer per row.
+    StripeRow(QWidget* parent, std::uint32_t fill, std::uint32_t stroke, const QString& seq)
+        : QFrame(parent), fill_(QColor::fromRgba(fill)), stroke_(QColor::fromRgba(stroke)), seq_(seq)
     {}
 
 protected:
@@ -107,11 +111,16 @@ protected:
         QPainter painter(this);
         painter.fillRect(rect(), stroke_);
         painter.fillRect(rect().adjusted(kStroke, kStroke, -kStroke, -kStroke), fill_);
+        const QRect seqCell(kMargins.left(), kMargins.top(), kSeqWidth,
+                            height() - kMargins.top() - kMargins.bottom());
+        style()->drawItemText(&painter, seqCell, Qt::AlignCenter, palette(), isEnabled(), seq_,
+                              QPalette::WindowText);
     }
 
 private:
     QColor fill_;
     QColor stroke_;
+    QString seq_;
 };
 
 // A small rounded box of the request table (a colour swatch, a need frame) that paints its fill
@@ -515,16 +524,15 @@ void LayoutTab::BuildRequestTable(const LayoutPage& page)
         MoldRow& r = rows_[static_cast<std::size_t>(i)];
         const std::uint32_t stripe = i % 2 == 0 ? kEvenStripe : kOddStripe;
         // Placed into its column host by PlaceColumns.
-        auto* row = new StripeRow(RequestColumns.front(), stripe, kStripeStroke);
+        auto* row = new StripeRow(RequestColumns.front(), stripe, kStripeStroke, QString::number(mold.seq));
         row->setObjectName(QStringLiteral("moldRow%1").arg(i));
         row->setFixedHeight(24);
         row->show();
         r.row = row;
         auto* l = new QHBoxLayout(row);
-        l->setContentsMargins(4 + StripeRow::kStroke, 1 + StripeRow::kStroke, 2 + StripeRow::kStroke,
-                              1 + StripeRow::kStroke);
+        l->setContentsMargins(StripeRow::kMargins);
         l->setSpacing(2);
-        l->addWidget(MakeLabel(row, QString::number(mold.seq), 34));
+        l->addSpacing(StripeRow::kSeqWidth + l->spacing());  // a layout puts no gap after a spacing
 
         const std::uint32_t base = MoldBaseColour(page.molds, i);
         const std::uint32_t outline = GetMoldDisplayColor(page.molds, i);
