@@ -112,14 +112,9 @@ public:
     const LayoutPage* FindPage(std::int32_t layoutId) const;
     const LayoutPage* FindActiveLayoutPage() const;
     std::int32_t ActiveLayoutId() const;  // -1 when the active tab is no page
-    QString MakeDefaultLayoutName(std::int32_t layoutId) const;
     SolveOptions BuildPageSolveOptions() const;
-    void SnapshotMasterdataIntoLayout(LayoutPage& page);
-    void SyncLayoutFromGlobal(std::int32_t layoutId, SyncScope scope);
-    bool IsLayoutPageStale(const LayoutPage& page) const;
     void UpdateLayoutTabCaption(std::int32_t layoutId);
     void UpdateAllLayoutTabCaptions();
-    void CheckLayoutRevisions();
 
     // --- the page pipeline (PagePipeline.cpp), for the window, the replay and the handoff ---
     void RefreshLayout(std::int32_t layoutId, SolveStep solve, HistoryStep history)
@@ -135,7 +130,6 @@ public:
     void EditSpecsToggleChange(bool checked);
 
     // --- mold colours (ColorPopupController.cpp) ---
-    ColorPopupController& Colors() { return colors_; }
     void RequestSwatchClick(const ControlRef& sender) { colors_.RequestSwatchClick(sender); }
     void HideColorPopup() { colors_.HideColorPopup(); }
     void ColorSwatchClick(std::int32_t paletteIndex) { colors_.ColorSwatchClick(paletteIndex); }
@@ -146,11 +140,7 @@ public:
     }
     void RefreshAllMoldColors() { colors_.RefreshAllMoldColors(); }
 
-    // Every quantity 0, the first arm selected, the upper pane active (handlers kept quiet).
-    void ResetLayoutRequests(LayoutPage& page);
-
     // --- the masterdata tabs (MasterdataController.cpp) ---
-    MasterdataController& Masterdata() { return masterdata_; }
     void MasterdataRowClick(std::int32_t recordIndex) { masterdata_.MasterdataRowClick(recordIndex); }
     void MasterdataGridEditChange(const ControlRef& sender) { masterdata_.MasterdataGridEditChange(sender); }
     void SaveMasterClick() { masterdata_.SaveMasterClick(); }
@@ -171,12 +161,10 @@ public:
     void UnitInchClick() { settingsTab_.UnitInchClick(); }
 
     // --- file commands (FileCommands.cpp) ---
-    FileCommands& Files() { return files_; }
     void NewButtonClick() { files_.NewButtonClick(); }
     void CloseButtonClick() { files_.CloseButtonClick(); }
     void SaveButtonClick() { files_.SaveButtonClick(); }
     void OpenButtonClick() { files_.OpenButtonClick(); }
-    bool SaveLayoutCommand(std::int32_t layoutId) { return files_.SaveLayoutCommand(layoutId); }
     bool SaveLayoutFile(std::int32_t layoutId, const QString& path, const QString& name, QString& message,
                         BundleRegistration registration)
     {
@@ -194,9 +182,6 @@ public:
     bool SaveMasterFromActiveLayout(QString& message) { return files_.SaveMasterFromActiveLayout(message); }
 
     // --- unsaved work (ControllerUnsaved.cpp) ---
-    // Whether the page may close: a page with unsaved changes asks Save / Discard / Cancel (not in
-    // replay mode, nor for the scheduler handoff's page, which saves back by itself).
-    bool ConfirmCloseLayout(std::int32_t layoutId);
     // The window's close: asks for each such page in turn; false keeps everything open.
     bool FormCloseQuery();
 
@@ -286,10 +271,6 @@ public:
         state_.SchedulerSaved = layoutId >= 0;
     }
 
-    // One step of the page with its state; the page root is pictured when `screenshot` is set.
-    void LogLayoutEvent(const LayoutPage& page, StepOp op, const QString& argsJson, const QString& summary,
-                        bool screenshot);
-
 private:
     // The parts of the controller change the form and its pages; so do tests that arrange a state
     // no handler reaches, through the one access point defined under tests/.
@@ -305,6 +286,25 @@ private:
     LayoutPage* MutablePage(std::int32_t layoutId);
     LayoutPage* MutableActivePage();
     LayoutPage* FindOwningLayout(const ControlRef& control);
+
+    // Used by the parts only.
+    QString MakeDefaultLayoutName(std::int32_t layoutId) const;
+    void SnapshotMasterdataIntoLayout(LayoutPage& page);
+    void SyncLayoutFromGlobal(std::int32_t layoutId, SyncScope scope);
+    bool IsLayoutPageStale(const LayoutPage& page) const;
+    void CheckLayoutRevisions();
+    ColorPopupController& Colors() { return colors_; }
+    // Every quantity 0, the first arm selected, the upper pane active (handlers kept quiet).
+    void ResetLayoutRequests(LayoutPage& page);
+    MasterdataController& Masterdata() { return masterdata_; }
+    FileCommands& Files() { return files_; }
+    bool SaveLayoutCommand(std::int32_t layoutId) { return files_.SaveLayoutCommand(layoutId); }
+    // Whether the page may close: a page with unsaved changes asks Save / Discard / Cancel (not in
+    // replay mode, nor for the scheduler handoff's page, which saves back by itself).
+    bool ConfirmCloseLayout(std::int32_t layoutId);
+    // One step of the page with its state; the page root is pictured when `screenshot` is set.
+    void LogLayoutEvent(const LayoutPage& page, StepOp op, const QString& argsJson, const QString& summary,
+                        bool screenshot);
 
     ControllerSeams seams_;
     const AppProfile& profile_;
