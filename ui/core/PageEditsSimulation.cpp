@@ -62,6 +62,12 @@ float AdvanceAngle(float angle, float rpm, double seconds)
     return angle;
 }
 
+// What one of the toolbar's number boxes holds; none when the window has no such box.
+std::optional<NumberBoxModel> ReadToolbarBox(IViewHost& view, ToolbarBox box)
+{
+    return view.ReadNumberBox(ControlRef{ControlKind::ToolbarBox, 0, static_cast<std::int32_t>(box), 0});
+}
+
 }  // namespace
 
 void PageEdits::UpdateAnimationTimer()
@@ -230,8 +236,7 @@ void PageEdits::ToolbarView3dEditChange()
     bool refused = false;
     bool changed = false;
     const auto take = [&](ToolbarBox box, float& angle) {
-        const std::optional<NumberBoxModel> model = seams_.view.ReadNumberBox(
-            ControlRef{ControlKind::ToolbarBox, 0, static_cast<std::int32_t>(box), 0});
+        const std::optional<NumberBoxModel> model = ReadToolbarBox(seams_.view, box);
         if (!model)
             return;
         const std::optional<double> value = ReadNumberBoxValue(*model);
@@ -266,8 +271,7 @@ void PageEdits::SimSpeedEditChange(const ControlRef& sender)
     bool refused = false;
     bool changed = false;
     const auto take = [&](ToolbarBox box, float& rpm) {
-        const std::optional<NumberBoxModel> model = seams_.view.ReadNumberBox(
-            ControlRef{ControlKind::ToolbarBox, 0, static_cast<std::int32_t>(box), 0});
+        const std::optional<NumberBoxModel> model = ReadToolbarBox(seams_.view, box);
         if (!model)
             return;
         const std::optional<double> value = ParseNumberBoxText(*model);
