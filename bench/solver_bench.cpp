@@ -31,6 +31,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -44,13 +45,16 @@ struct BenchCase {
 struct RunOutcome {
     LayoutResult result;
     double elapsedMs = 0.0;
-    double cpuMs = 0.0;  // this thread's processor time: less disturbed by other load than the wall clock
+    // Processor time of every thread of the process (a spread search's helpers included): less
+    // disturbed by other load than the wall clock.
+    double cpuMs = 0.0;
+    std::int32_t attemptThreads = 1;
 };
 
-double ThreadCpuMs()
+double ProcessCpuMs()
 {
     timespec ts{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
     return static_cast<double>(ts.tv_sec) * 1e3 + static_cast<double>(ts.tv_nsec) / 1e6;
 }
 
@@ -158,12 +162,13 @@ bool ReadBenchCase(const QByteArray& bytes, BenchCase& out, QString& message)
 RunOutcome Solve(const BenchCase& c)
 {
     RunOutcome outcome;
-    const double cpuStart = ThreadCpuMs();
+    const double cpuStart = ProcessCpuMs();
     const std::int64_t start = SteadyClockNs();
     outcome.result = RunLayoutSearchWithClearance(c.handoff.molds, c.handoff.quantities, c.handoff.arm, {},
                                                   c.handoff.options);
     outcome.elapsedMs = static_cast<double>(SteadyClockNs() - start) / 1e6;
-    outcome.cpuMs = ThreadCpuMs() - cpuStart;
+    outcome.cpuMs = ProcessCpuMs() - cpuStart;
+    outcome.attemptThreads = CurrentAttemptThreads();
     return outcome;
 }
 
@@ -232,6 +237,7 @@ std::string ResultJson(const BenchCase& c, const RunOutcome& run)
     out += ",\"elapsedMs\":" + Num(run.elapsedMs);
     out += ",\"cpuMs\":" + Num(run.cpuMs);
     out += ",\"attempts\":" + std::to_string(AttemptCount(c));
+    out += ",\"attemptThreads\":" + std::to_string(run.attemptThreads);
     out += ",\"strategy\":" + JsonString(r.strategy);
     out += ",\"reason\":" + JsonString(r.reason);
     out += ",\"digest\":\"" + LayoutDigest(r) + "\"";
@@ -531,17 +537,34 @@ int RunSuite(const std::string& only)
 
 int main(int argc, char** argv)
 {
-    if (argc == 2 && std::string(argv[1]) == "--suite")
-        return RunSuite(std::string());
-    if (argc == 4 && std::string(argv[1]) == "--suite" && std::string(argv[2]) == "--only")
-        return RunSuite(argv[3]);
-    if (argc == 2)
-        return RunCaseFile(argv[1], 1);
-    if (argc == 4 && std::string(argv[2]) == "--runs") {
-        const int runs = std::atoi(argv[3]);
-        if (runs >= 1)
-            return RunCaseFile(argv[1], runs);
+    // <case.json> [--runs N] [--threads N] | --suite [--only <case name>] [--threads N]
+    const bool suite = argc >= 2 && std::string(argv[1]) == "--suite";
+    const bool caseFile = argc >= 2 && !suite && std::string(argv[1]).rfind("--", 0) != 0;
+    int runs = 1;
+    int threads = suite ? 1 : 0;
+    std::string only;
+    bool understood = (suite || caseFile) && argc % 2 == 0;
+    for (int i = 2; understood && i + 1 < argc; i += 2) {
+        const std::string flag = argv[i];
+        const std::string value = argv[i + 1];
+        const int number = std::atoi(value.c_str());
+        if (flag == "--runs" && caseFile && number >= 1)
+            runs = number;
+        else if (flag == "--threads" && number >= 0)
+            threads = number;
+        else if (flag == "--only" && suite)
+            only = value;
+        else
+            understood = false;
     }
-    std::fprintf(stderr, "usage: solver_bench <case.json> [--runs N] | --suite [--only <case name>]\n");
-    return 2;
+    if (!understood) {
+        std::fprintf(stderr,
+                     "usage: solver_bench <case.json> [--runs N] [--threads N] | --suite [--only <case "
+                     "name>] [--threads N]\n"
+                     "--threads: threads a search's attempts may spread over, 0 for every core "
+                     "(default: 0 for a case, as the window's own solve; 1 for the suite)\n");
+        return 2;
+    }
+    const AttemptThreadsScope spread(threads > 0 ? threads : std::numeric_limits<std::int32_t>::max());
+    return suite ? RunSuite(only) : RunCaseFile(argv[1], runs);
 }

@@ -463,10 +463,10 @@ bool FindBestPlacement(PlacementCandidate& result, const PendingMold& entry,
         return SearchBestPlacement(result, entry, placements, radiusLimit, variant);
     const PlacementSearchFigures figures{entry.length, entry.width, entry.round, radiusLimit,
                                          CandidateSearchClass(variant)};
-    if (const PlacementSearchOutcome* known = memo->placements.Find(figures, placements)) {
-        if (known->found)
-            result = known->position;
-        return known->found;
+    if (PlacementSearchOutcome known; memo->placements.Find(figures, placements, known)) {
+        if (known.found)
+            result = known.position;
+        return known.found;
     }
     PlacementSearchOutcome outcome;
     outcome.found = SearchBestPlacement(outcome.position, entry, placements, radiusLimit, variant);

@@ -521,10 +521,8 @@ void CompactSpider(SpiderState& spider, std::span<const MoldRecord> molds, const
     // A held copy changes the outcome of the same list, so only lists without one are remembered.
     SearchMemo* memo = held.empty() ? CurrentSearchMemo() : nullptr;
     if (memo) {
-        if (const std::vector<PlacedMold>* outcome = memo->compacted.Find({}, spider.placements)) {
-            spider.placements = *outcome;
+        if (memo->compacted.Find({}, spider.placements, spider.placements))
             return;
-        }
     }
     std::vector<PlacedMold> before;
     if (memo)
@@ -549,10 +547,11 @@ void CompactSpiderPair(SpiderState& upper, SpiderState& lower, std::span<const M
     if (memo) {
         before = upper.placements;
         before.insert(before.end(), lower.placements.begin(), lower.placements.end());
-        if (const std::vector<PlacedMold>* outcome = memo->compactedPairs.Find(figures, before)) {
-            const auto split = outcome->begin() + static_cast<std::ptrdiff_t>(upper.placements.size());
-            upper.placements.assign(outcome->begin(), split);
-            lower.placements.assign(split, outcome->end());
+        std::vector<PlacedMold> outcome;
+        if (memo->compactedPairs.Find(figures, before, outcome)) {
+            const auto split = outcome.begin() + static_cast<std::ptrdiff_t>(upper.placements.size());
+            upper.placements.assign(outcome.begin(), split);
+            lower.placements.assign(split, outcome.end());
             return;
         }
     }

@@ -7,12 +7,19 @@
 #include "solver/SolveAttempt.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
+#include <exception>
+#include <mutex>
 #include <new>
 #include <optional>
 #include <stdexcept>
+#include <thread>
 
 namespace {
+
+thread_local std::int32_t t_attemptThreads = 1;
+thread_local std::int64_t t_spreadAfterNs = kDefaultSpreadAfterNs;
 
 // -1 when a is better on this key, 1 when b is, 0 when equal within the tolerance.
 int CompareSmaller(double a, double b, double tolerance)
@@ -47,6 +54,155 @@ bool LeadsOthers(std::span<const std::size_t> leaders, std::size_t v)
 {
     return std::any_of(leaders.begin() + static_cast<std::ptrdiff_t>(v) + 1, leaders.end(),
                        [v](std::size_t leader) { return leader == v; });
+}
+
+// One riser of a search: the arm copy carrying it and, per variant, the variant it takes its
+// result from (itself when it runs).
+struct RiserPlan {
+    ArmModel arm;
+    std::vector<std::size_t> leaders;
+};
+
+struct AttemptJob {
+    std::size_t riser = 0;
+    std::size_t variant = 0;
+    std::size_t flag = 0;
+};
+
+// What the attempts of one search share and read only.
+struct SearchInputs {
+    std::span<const MoldRecord> molds;
+    std::span<const std::int32_t> quantities;
+    std::span<const ManualMove> manualMoves;
+    std::span<const SequenceVariant> variants;
+    const std::vector<bool>& polarFlags;
+    const SolveOptions& options;
+    Length clearance = 0;
+};
+
+SolveOptions AttemptOptions(const SearchInputs& in, std::size_t f)
+{
+    SolveOptions attemptOptions = CopySolveOptions(in.options);
+    attemptOptions.qUsePolarRings = in.polarFlags[f];
+    return attemptOptions;
+}
+
+// Spread searches have no deadline.
+LayoutResult RunAttempt(const SearchInputs& in, const ArmModel& arm, std::size_t v, std::size_t f)
+{
+    return SolveLayoutAttempt(in.molds, in.quantities, arm, in.manualMoves, in.variants[v],
+                              AttemptOptions(in, f), nullptr);
+}
+
+// Runs the leading attempts of every riser on up to `threads` threads, the calling one included,
+// sharing one memo per riser: a memo only ever gives back what the step would work out again, so
+// an attempt's result does not depend on the thread that ran it or on what the others had
+// finished. An attempt that ran out of memory stays empty; any other failure is raised again on
+// the calling thread.
+std::vector<std::vector<std::optional<LayoutResult>>> RunLeadingAttempts(const SearchInputs& in,
+                                                                         std::span<const RiserPlan> risers,
+                                                                         std::span<SearchMemo> memos,
+                                                                         std::size_t threads)
+{
+    const std::size_t flags = in.polarFlags.size();
+    std::vector<std::vector<std::optional<LayoutResult>>> outcomes(risers.size());
+    std::vector<AttemptJob> jobs;
+    for (std::size_t r = 0; r < risers.size(); ++r) {
+        outcomes[r].resize(in.variants.size() * flags);
+        for (std::size_t v = 0; v < in.variants.size(); ++v)
+            if (risers[r].leaders[v] == v)
+                for (std::size_t f = 0; f < flags; ++f)
+                    jobs.push_back({r, v, f});
+    }
+    std::atomic<std::size_t> next{0};
+    std::mutex failureMutex;
+    std::exception_ptr failure;
+    const auto runJob = [&](std::size_t j) {
+        const AttemptJob& job = jobs[j];
+        try {
+            SolverContextScope scope(nullptr, in.clearance);
+            SearchMemoScope memoScope(&memos[job.riser]);
+            outcomes[job.riser][job.variant * flags + job.flag] =
+                RunAttempt(in, risers[job.riser].arm, job.variant, job.flag);
+        } catch (const std::bad_alloc&) {
+        } catch (const std::length_error&) {
+        } catch (...) {
+            const std::lock_guard lock(failureMutex);
+            if (!failure)
+                failure = std::current_exception();
+        }
+    };
+    const auto work = [&] {
+        for (std::size_t j = next++; j < jobs.size(); j = next++)
+            runJob(j);
+    };
+    // The first attempt runs alone: it fills the memo the others mostly take their steps from,
+    // and a search that short is not worth starting threads for.
+    const std::int64_t start = SteadyClockNs();
+    runJob(next++);
+    const bool spread = SteadyClockNs() - start >= t_spreadAfterNs;
+    {
+        std::vector<std::jthread> helpers;
+        const std::size_t left = jobs.size() - 1;
+        const std::size_t helperCount = spread && left > 1 ? std::min(threads, left) - 1 : 0;
+        helpers.reserve(helperCount);
+        for (std::size_t t = 0; t < helperCount; ++t)
+            helpers.emplace_back(work);
+        work();
+    }  // joins every helper
+    if (failure)
+        std::rethrow_exception(failure);
+    return outcomes;
+}
+
+// The search with its attempts spread over threads: the same attempts as one after another,
+// compared in the same order, so the same result.
+LayoutResult RunSpreadSearch(const SearchInputs& in, const ArmModel& arm,
+                             std::span<const Length> riserHeights, std::size_t threads)
+{
+    std::vector<RiserPlan> risers;
+    risers.reserve(riserHeights.size());
+    for (const Length riser : riserHeights) {
+        RiserPlan plan{CopyArmWithRiser(arm, riser), {}};
+        plan.leaders = AlikeVariantLeaders(in.variants, in.molds, in.quantities, plan.arm);
+        risers.push_back(std::move(plan));
+    }
+    std::vector<SearchMemo> memos(risers.size());
+    const std::vector<std::vector<std::optional<LayoutResult>>> outcomes =
+        RunLeadingAttempts(in, risers, memos, threads);
+
+    const std::size_t flags = in.polarFlags.size();
+    LayoutResult best;
+    bool haveResult = false;
+    for (std::size_t r = 0; r < risers.size(); ++r) {
+        for (std::size_t v = 0; v < in.variants.size(); ++v) {
+            for (std::size_t f = 0; f < flags; ++f) {
+                const std::size_t leader = risers[r].leaders[v];
+                const std::optional<LayoutResult>& ran = outcomes[r][leader * flags + f];
+                std::optional<LayoutResult> result;
+                if (ran) {
+                    result = *ran;
+                    if (leader != v)
+                        result->strategy = AttemptStrategy(risers[r].arm, !in.manualMoves.empty(),
+                                                           in.variants[v], AttemptOptions(in, f));
+                } else if (leader != v) {
+                    try {  // its leader ran out of memory, so it runs on its own
+                        SolverContextScope scope(nullptr, in.clearance);
+                        SearchMemoScope memoScope(&memos[r]);
+                        result = RunAttempt(in, risers[r].arm, v, f);
+                    } catch (const std::bad_alloc&) {
+                    } catch (const std::length_error&) {}
+                }
+                if (result && (!haveResult || IsBetterLayoutResult(*result, best))) {
+                    best = std::move(*result);
+                    haveResult = true;
+                }
+            }
+        }
+    }
+    if (!haveResult)
+        return MakeOutOfMemoryResult(in.options);
+    return best;
 }
 
 }  // namespace
@@ -125,6 +281,14 @@ LayoutResult RunLayoutSearch(std::span<const MoldRecord> molds, std::span<const 
 
         const std::vector<SequenceVariant> variants = BuildVariantList(opts);
         const std::vector<bool> polarFlags = BuildPolarRingFlags(opts);
+        // Spread only when nothing depends on timing or counting: a deadline stops whichever
+        // attempts happen to run late, and counted work is counted one attempt after another.
+        if (t_attemptThreads > 1 && !deadline.active && !opts.collectStats) {
+            const SearchInputs in{
+                molds, quantities, manualMoves, variants, polarFlags, opts, EffectiveClearances(opts).target};
+            const std::vector<Length> risers = ListRiserHeights(arm, opts);
+            return RunSpreadSearch(in, arm, risers, static_cast<std::size_t>(t_attemptThreads));
+        }
         LayoutResult best;
         bool haveResult = false;
         for (const Length riser : ListRiserHeights(arm, opts)) {
@@ -192,6 +356,25 @@ LayoutResult RunLayoutSearch(std::span<const MoldRecord> molds, std::span<const 
     } catch (const std::length_error&) {
         return MakeOutOfMemoryResult(options);
     }
+}
+
+AttemptThreadsScope::AttemptThreadsScope(std::int32_t threads, std::int64_t spreadAfterNs)
+    : previousThreads_(t_attemptThreads), previousSpreadAfterNs_(t_spreadAfterNs)
+{
+    const auto cores = static_cast<std::int32_t>(std::max(1u, std::thread::hardware_concurrency()));
+    t_attemptThreads = std::clamp(threads, 1, cores);
+    t_spreadAfterNs = spreadAfterNs;
+}
+
+AttemptThreadsScope::~AttemptThreadsScope()
+{
+    t_attemptThreads = previousThreads_;
+    t_spreadAfterNs = previousSpreadAfterNs_;
+}
+
+std::int32_t CurrentAttemptThreads()
+{
+    return t_attemptThreads;
 }
 
 LayoutResult RunLayoutSearchUnconstrained(std::span<const MoldRecord> molds,

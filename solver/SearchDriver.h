@@ -23,6 +23,27 @@ LayoutResult RunLayoutSearchUnconstrained(std::span<const MoldRecord> molds,
                                           std::span<const std::int32_t> quantities, const ArmModel& arm,
                                           const SolveOptions& options);
 
+// Lets the searches of the calling thread spread their attempts over up to `threads` threads
+// (clamped to 1..the machine's cores) until the scope ends; the default is 1. The result is the
+// same for any count. A search spreads only when its first attempt, run alone, took at least
+// spreadAfterNs; searches with an active deadline or counting their work never spread.
+inline constexpr std::int64_t kDefaultSpreadAfterNs = 2'000'000;
+
+class AttemptThreadsScope {
+public:
+    explicit AttemptThreadsScope(std::int32_t threads, std::int64_t spreadAfterNs = kDefaultSpreadAfterNs);
+    ~AttemptThreadsScope();
+    AttemptThreadsScope(const AttemptThreadsScope&) = delete;
+    AttemptThreadsScope& operator=(const AttemptThreadsScope&) = delete;
+
+private:
+    std::int32_t previousThreads_;
+    std::int64_t previousSpreadAfterNs_;
+};
+
+// The calling thread's attempt thread count (see AttemptThreadsScope).
+std::int32_t CurrentAttemptThreads();
+
 // 0 first, then the offset arm's positive riser heights when qUseOffsetArmRiser; ascending, unique.
 std::vector<Length> ListRiserHeights(const ArmModel& arm, const SolveOptions& options);
 

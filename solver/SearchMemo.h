@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <mutex>
+#include <shared_mutex>
 #include <span>
 #include <unordered_map>
 #include <vector>
@@ -14,27 +16,37 @@
 // comparable, with a Mix(std::uint64_t&) member adding them to a hash) and what stays fixed for
 // one search on one arm copy (the molds, the arm, the clearance). A list met again takes the
 // remembered outcome. Past a bound on the copies held, new outcomes are no longer kept.
+// Safe to share between threads: an outcome is copied out under the lock, and which thread
+// added it first does not matter, since every thread would work out the same.
 template <class Figures, class Outcome>
 class ListMemo {
 public:
-    const Outcome* Find(const Figures& figures, std::span<const PlacedMold> placements) const
+    // Copies the remembered outcome into out; false when the list is not known.
+    bool Find(const Figures& figures, std::span<const PlacedMold> placements, Outcome& out) const
     {
-        const auto [first, last] = index_.equal_range(Hash(figures, placements));
+        const std::uint64_t hash = Hash(figures, placements);
+        const std::shared_lock lock(mutex_);
+        const auto [first, last] = index_.equal_range(hash);
         for (auto it = first; it != last; ++it) {
             const Entry& e = entries_[it->second];
             if (e.figures == figures
-                && std::equal(e.placements.begin(), e.placements.end(), placements.begin(), placements.end()))
-                return &e.outcome;
+                && std::equal(e.placements.begin(), e.placements.end(), placements.begin(),
+                              placements.end())) {
+                out = e.outcome;
+                return true;
+            }
         }
-        return nullptr;
+        return false;
     }
 
     void Add(const Figures& figures, std::span<const PlacedMold> placements, const Outcome& outcome)
     {
+        const std::uint64_t hash = Hash(figures, placements);
+        const std::unique_lock lock(mutex_);
         if (held_ + placements.size() > kMaxHeldCopies)
             return;
         held_ += placements.size();
-        index_.emplace(Hash(figures, placements), entries_.size());
+        index_.emplace(hash, entries_.size());
         entries_.push_back({figures, {placements.begin(), placements.end()}, outcome});
     }
 
@@ -71,6 +83,7 @@ public:
     }
 
 private:
+    mutable std::shared_mutex mutex_;
     std::vector<Entry> entries_;
     std::unordered_multimap<std::uint64_t, std::size_t> index_;
     std::size_t held_ = 0;

@@ -1,5 +1,7 @@
 #include "ui/core/SolveMemo.h"
 
+#include "solver/SearchDriver.h"
+
 #include <QHashFunctions>
 
 #include <algorithm>
@@ -127,13 +129,19 @@ std::vector<LayoutResult> SolveMemo::SolveAll(const IPageSolver& solver,
     const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
     const std::size_t workers =
         mode == ProbeRunMode::Concurrent ? std::min<std::size_t>(cores, calls.size()) : 1;
+    // The cores the calls leave free go to their searches' attempts; the results are the same.
+    const auto attemptThreads = mode == ProbeRunMode::Concurrent
+                                    ? static_cast<std::int32_t>(cores / std::max<std::size_t>(workers, 1))
+                                    : 1;
     if (workers <= 1) {
+        const AttemptThreadsScope spread(attemptThreads);
         for (std::size_t i = 0; i < calls.size(); ++i)
             results[i] = Solve(solver, calls[i]);
         return results;
     }
     std::atomic<std::size_t> next{0};
     const auto work = [&] {
+        const AttemptThreadsScope spread(attemptThreads);
         for (std::size_t i = next++; i < calls.size(); i = next++)
             results[i] = Solve(solver, calls[i]);
     };

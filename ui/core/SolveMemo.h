@@ -36,7 +36,8 @@ public:
     LayoutResult Solve(const IPageSolver& solver, const PageSolveCall& call);
 
     // Every call answered, in the order given; with Concurrent, calls that miss the memory run on up
-    // to the machine's number of cores at once.
+    // to the machine's number of cores at once, and the cores fewer calls leave free spread their
+    // searches' attempts.
     std::vector<LayoutResult> SolveAll(const IPageSolver& solver, const std::vector<PageSolveCall>& calls,
                                        ProbeRunMode mode);
 

@@ -18,6 +18,14 @@
 
 namespace {
 
+template <class Figures>
+bool Remembers(const ListMemo<Figures, std::vector<PlacedMold>>& memo, const Figures& figures,
+               std::span<const PlacedMold> list)
+{
+    std::vector<PlacedMold> outcome;
+    return memo.Find(figures, list, outcome);
+}
+
 using RefinePass = void (*)(std::vector<PlacedMold>&, std::span<const MoldRecord>, const ArmModel&, Length);
 
 const RefinePass kPasses[] = {[](std::vector<PlacedMold>& l, std::span<const MoldRecord> m, const ArmModel& a,
@@ -229,7 +237,7 @@ TEST(CompactSpider, RemembersOnlyTheVeryListItCompacted)
         CompactSpider(again, molds, arm, radius);
         EXPECT_EQ(again, plain);
     }
-    ASSERT_NE(memo.compacted.Find({}, start.placements), nullptr);
+    ASSERT_TRUE(Remembers(memo.compacted, {}, start.placements));
     // One field apart in any copy is another list.
     std::vector<std::vector<PlacedMold>> others(6, start.placements);
     others[0][1].moldIndex = 0;
@@ -239,14 +247,13 @@ TEST(CompactSpider, RemembersOnlyTheVeryListItCompacted)
     others[4][1].rotated = true;
     others[5][1].round = true;
     for (const std::vector<PlacedMold>& other : others)
-        EXPECT_EQ(memo.compacted.Find({}, other), nullptr);
+        EXPECT_FALSE(Remembers(memo.compacted, {}, other));
     // The scope is over: nothing more is remembered.
     SpiderState after = StateOf({Placed(0, molds[0], 0, 300), Placed(1, molds[1], 400, -300)}, molds);
     CompactSpider(after, molds, arm, radius);
-    EXPECT_EQ(
-        memo.compacted.Find(
-            {}, StateOf({Placed(0, molds[0], 0, 300), Placed(1, molds[1], 400, -300)}, molds).placements),
-        nullptr);
+    EXPECT_FALSE(
+        Remembers(memo.compacted, {},
+                  StateOf({Placed(0, molds[0], 0, 300), Placed(1, molds[1], 400, -300)}, molds).placements));
 }
 
 TEST(CompactSpiderPair, RemembersThePairWithItsSplitAndPinnedCounts)
@@ -276,10 +283,10 @@ TEST(CompactSpiderPair, RemembersThePairWithItsSplitAndPinnedCounts)
     std::vector<PlacedMold> joined = upper.placements;
     joined.insert(joined.end(), lower.placements.begin(), lower.placements.end());
     const auto upperCount = static_cast<std::int64_t>(upper.placements.size());
-    EXPECT_NE(memo.compactedPairs.Find({upperCount, 0, 0}, joined), nullptr);
-    EXPECT_EQ(memo.compactedPairs.Find({upperCount - 1, 0, 0}, joined), nullptr);
-    EXPECT_EQ(memo.compactedPairs.Find({upperCount, 1, 0}, joined), nullptr);
-    EXPECT_EQ(memo.compactedPairs.Find({upperCount, 0, 1}, joined), nullptr);
+    EXPECT_TRUE(Remembers(memo.compactedPairs, {upperCount, 0, 0}, joined));
+    EXPECT_FALSE(Remembers(memo.compactedPairs, {upperCount - 1, 0, 0}, joined));
+    EXPECT_FALSE(Remembers(memo.compactedPairs, {upperCount, 1, 0}, joined));
+    EXPECT_FALSE(Remembers(memo.compactedPairs, {upperCount, 0, 1}, joined));
 }
 
 // The nudge as literally described: every trial copies both states and scores them in full.

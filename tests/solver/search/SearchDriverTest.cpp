@@ -298,6 +298,12 @@ TEST(SearchDriver, AttemptsTakenOverFromAlikeVariantsGiveTheResultOfRunningThemA
         const LayoutResult searched = RunLayoutSearch(c.molds, c.qty, c.arm, *c.moves, c.options);
         EXPECT_EQ(searched, BestOfEveryAttempt(c.molds, c.qty, c.arm, *c.moves, c.options));
         EXPECT_GT(searched.placedCount, 0);
+        // Spread over threads (sharing one memo per riser), whatever the split, the same result.
+        for (const std::int32_t threads : {2, 3, 8}) {
+            SCOPED_TRACE(threads);
+            const AttemptThreadsScope spread(threads, 0);
+            EXPECT_EQ(RunLayoutSearch(c.molds, c.qty, c.arm, *c.moves, c.options), searched);
+        }
     }
 }
 
