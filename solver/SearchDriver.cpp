@@ -136,15 +136,15 @@ std::vector<std::vector<std::optional<LayoutResult>>> RunLeadingAttempts(const S
         for (std::size_t j = next++; j < jobs.size(); j = next++)
             runJob(j);
     };
-    // The first attempt runs alone: it fills the memo the others mostly take their steps from,
-    // and a search that short is not worth starting threads for.
+    // A short search finishes on the calling thread; one that runs long spreads what is left. The
+    // attempts run first fill the memo the later ones mostly take their steps from.
     const std::int64_t start = SteadyClockNs();
-    runJob(next++);
-    const bool spread = SteadyClockNs() - start >= t_spreadAfterNs;
+    while (next < jobs.size() && SteadyClockNs() - start < t_spreadAfterNs)
+        runJob(next++);
     {
+        const std::size_t left = jobs.size() - std::min<std::size_t>(next, jobs.size());
+        const std::size_t helperCount = left > 1 ? std::min(threads, left) - 1 : 0;
         std::vector<std::jthread> helpers;
-        const std::size_t left = jobs.size() - 1;
-        const std::size_t helperCount = spread && left > 1 ? std::min(threads, left) - 1 : 0;
         helpers.reserve(helperCount);
         for (std::size_t t = 0; t < helperCount; ++t)
             helpers.emplace_back(work);

@@ -25,8 +25,9 @@ LayoutResult RunLayoutSearchUnconstrained(std::span<const MoldRecord> molds,
 
 // Lets the searches of the calling thread spread their attempts over up to `threads` threads
 // (clamped to 1..the machine's cores) until the scope ends; the default is 1. The result is the
-// same for any count. A search spreads only when its first attempt, run alone, took at least
-// spreadAfterNs; searches with an active deadline or counting their work never spread.
+// same for any count. A search runs its attempts one after another until spreadAfterNs have
+// passed, then spreads the rest; searches with an active deadline or counting their work never
+// spread.
 inline constexpr std::int64_t kDefaultSpreadAfterNs = 2'000'000;
 
 class AttemptThreadsScope {
