@@ -8,12 +8,15 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cmath>
+#include <condition_variable>
 #include <exception>
 #include <mutex>
 #include <new>
 #include <optional>
 #include <stdexcept>
+#include <system_error>
 #include <thread>
 
 namespace {
@@ -136,20 +139,45 @@ std::vector<std::vector<std::optional<LayoutResult>>> RunLeadingAttempts(const S
         for (std::size_t j = next++; j < jobs.size(); j = next++)
             runJob(j);
     };
-    // A short search finishes on the calling thread; one that runs long spreads what is left. The
-    // attempts run first fill the memo the later ones mostly take their steps from.
-    const std::int64_t start = SteadyClockNs();
-    while (next < jobs.size() && SteadyClockNs() - start < t_spreadAfterNs)
-        runJob(next++);
+    // A short search finishes on the calling thread alone. One still running after the spread
+    // time gets helpers for the attempts not yet begun, started by a watcher that then helps too;
+    // the attempts run first have filled the memo the later ones mostly take their steps from.
+    std::mutex doneMutex;
+    std::condition_variable doneSignal;
+    bool done = false;
+    std::vector<std::jthread> helpers;  // joined after the watcher that fills it
+    std::jthread watcher;
+    if (threads > 1 && jobs.size() > 1) {
+        const std::chrono::nanoseconds spreadAfter(t_spreadAfterNs);
+        const auto watch = [&, spreadAfter] {
+            {
+                std::unique_lock lock(doneMutex);
+                if (doneSignal.wait_for(lock, spreadAfter, [&] { return done; }))
+                    return;
+            }
+            const std::size_t left = jobs.size() - std::min<std::size_t>(next, jobs.size());
+            const std::size_t joining = std::min(threads - 1, left);
+            try {
+                for (std::size_t t = 1; t < joining; ++t)
+                    helpers.emplace_back(work);
+            } catch (...) {  // no more threads or memory: the threads running finish the work
+            }
+            work();
+        };
+        try {
+            watcher = std::jthread(watch);
+        } catch (const std::system_error&) {  // no thread to spare: one after another
+        }
+    }
+    work();
     {
-        const std::size_t left = jobs.size() - std::min<std::size_t>(next, jobs.size());
-        const std::size_t helperCount = left > 1 ? std::min(threads, left) - 1 : 0;
-        std::vector<std::jthread> helpers;
-        helpers.reserve(helperCount);
-        for (std::size_t t = 0; t < helperCount; ++t)
-            helpers.emplace_back(work);
-        work();
-    }  // joins every helper
+        const std::lock_guard lock(doneMutex);
+        done = true;
+    }
+    doneSignal.notify_one();
+    if (watcher.joinable())
+        watcher.join();
+    helpers.clear();  // joins every helper
     if (failure)
         std::rethrow_exception(failure);
     return outcomes;
