@@ -2,12 +2,17 @@
 
 #include "model/ArmGeometry.h"
 #include "model/PlacementRules.h"
+#include "solver/SearchDriver.h"
 #include "tests/ui/support/UiTestDoubles.h"
 #include "ui/core/PageSolver.h"
 #include "ui/core/PaneEdit.h"
 #include "workbooks/MasterdataLoad.h"
 
 #include <gtest/gtest.h>
+
+#include <mutex>
+#include <thread>
+#include <utility>
 
 namespace {
 
@@ -153,6 +158,49 @@ TEST(SampleMasterdataPage, ConcurrentProbesGiveTheSameAnswersAsSequentialOnes)
     EXPECT_EQ(one.SolveAll(solver, calls, ProbeRunMode::Sequential),
               many.SolveAll(solver, calls, ProbeRunMode::Concurrent));
     EXPECT_EQ(many.Misses(), static_cast<std::int64_t>(calls.size()));
+}
+
+// The attempt threads each solve of a batch was given.
+class AttemptThreadsSeen : public IPageSolver {
+public:
+    LayoutResult Solve(PageSolveKind, const PageSolveInput&) const override
+    {
+        const std::lock_guard lock(mutex_);
+        seen_.push_back(CurrentAttemptThreads());
+        return {};
+    }
+    std::vector<std::int32_t> Take() const
+    {
+        const std::lock_guard lock(mutex_);
+        return std::exchange(seen_, {});
+    }
+
+private:
+    mutable std::mutex mutex_;
+    mutable std::vector<std::int32_t> seen_;
+};
+
+TEST(SolveMemo, TheCoresFewerCallsLeaveFreeGoToTheirSearches)
+{
+    const auto cores = static_cast<std::int32_t>(std::max(1u, std::thread::hardware_concurrency()));
+    const auto batch = [](std::size_t count) {
+        std::vector<PageSolveCall> calls(count);
+        for (std::size_t i = 0; i < count; ++i)
+            calls[i].input.quantities = {static_cast<std::int32_t>(i)};
+        return calls;
+    };
+    const AttemptThreadsSeen solver;
+    SolveMemo memo;
+    memo.SolveAll(solver, batch(1), ProbeRunMode::Concurrent);
+    EXPECT_EQ(solver.Take(), std::vector<std::int32_t>{cores});
+    memo.Clear();
+    memo.SolveAll(solver, batch(1), ProbeRunMode::Sequential);
+    EXPECT_EQ(solver.Take(), std::vector<std::int32_t>{1});
+    memo.Clear();
+    const std::size_t many = 2 * static_cast<std::size_t>(cores);
+    memo.SolveAll(solver, batch(many), ProbeRunMode::Concurrent);
+    EXPECT_EQ(solver.Take(), std::vector<std::int32_t>(many, 1));
+    EXPECT_EQ(CurrentAttemptThreads(), 1);  // the caller's own count is left as it was
 }
 
 // A copy's list on the spider of a 2D pane.
