@@ -2,6 +2,10 @@
 //   solver_bench <case.json>   solves one scheduler handoff case and prints one JSON object
 //   solver_bench <case.json> --runs N   the same, solved N times: the median times, and
 //                              "deterministic" telling whether every run gave the same layout
+//   solver_bench <case.json> --probes [both|alone|shared]   solves the case as the window does
+//                              (one mold per copy), then one probe per mold: the same request with
+//                              one more copy of it, solved alone and starting from the main solve's
+//                              work (or only one way); prints each probe's digest and processor time
 //   solver_bench --suite       runs the built-in suite and prints a table
 //   solver_bench --suite --only "<case name>"   runs one case of the suite (for profiling)
 // Exit code 0 when every layout is valid (and, for the suite, deterministic), 1 otherwise,
@@ -259,19 +263,27 @@ std::string ResultJson(const BenchCase& c, const RunOutcome& run)
     return out;
 }
 
-int RunCaseFile(const char* path, int runs)
+// The case of a file; false, with the reason on stderr, when it cannot be read.
+bool ReadCaseFile(const char* path, BenchCase& c)
 {
     QFile file(QString::fromLocal8Bit(path));
     if (!file.open(QIODevice::ReadOnly)) {
         std::fprintf(stderr, "cannot read %s\n", path);
-        return 2;
+        return false;
     }
-    BenchCase c;
     QString message;
     if (!ReadBenchCase(file.readAll(), c, message)) {
         std::fprintf(stderr, "%s\n", message.toUtf8().constData());
-        return 2;
+        return false;
     }
+    return true;
+}
+
+int RunCaseFile(const char* path, int runs)
+{
+    BenchCase c;
+    if (!ReadCaseFile(path, c))
+        return 2;
     RunOutcome run = Solve(c);
     if (runs > 1) {
         const std::string digest = LayoutDigest(run.result);
@@ -303,6 +315,94 @@ int RunCaseFile(const char* path, int runs)
         return 1;
     }
     return 0;
+}
+
+// ---- The window's probe pattern -----------------------------------------------------------
+
+// The request as the window's page solve passes it: one mold per copy, in row order, with
+// `extraRow` (when in range) asking one copy more.
+struct ExpandedRequest {
+    std::vector<MoldRecord> molds;
+    std::vector<std::int32_t> quantities;
+};
+
+ExpandedRequest ExpandCopies(const BenchCase& c, std::size_t extraRow)
+{
+    ExpandedRequest out;
+    for (std::size_t i = 0; i < c.handoff.molds.size(); ++i) {
+        const std::int32_t copies = c.handoff.quantities[i] + (i == extraRow ? 1 : 0);
+        for (std::int32_t k = 0; k < copies; ++k)
+            out.molds.push_back(c.handoff.molds[i]);
+    }
+    out.quantities.assign(out.molds.size(), 1);
+    return out;
+}
+
+struct ProbeOutcome {
+    std::string digest;
+    double cpuMs = 0.0;
+};
+
+ProbeOutcome SolveExpanded(const BenchCase& c, const ExpandedRequest& request, const SearchSharing& sharing)
+{
+    ProbeOutcome outcome;
+    const double cpuStart = ProcessCpuMs();
+    const LayoutResult result = RunLayoutSearchWithClearance(request.molds, request.quantities, c.handoff.arm,
+                                                             {}, c.handoff.options, sharing);
+    outcome.cpuMs = ProcessCpuMs() - cpuStart;
+    outcome.digest = LayoutDigest(result);
+    return outcome;
+}
+
+// A probe's solve: its own function, so a profiler can count the probes apart from the main solve
+// (valgrind --tool=callgrind --toggle-collect='*SolveProbe*').
+[[gnu::noinline]] ProbeOutcome SolveProbe(const BenchCase& c, const ExpandedRequest& request,
+                                          const SearchSharing& sharing)
+{
+    return SolveExpanded(c, request, sharing);
+}
+
+enum class ProbeRuns { Both, Alone, Shared };
+
+// Each probe solved alone and/or starting from the main solve's work; the digests must agree.
+int RunProbes(const char* path, ProbeRuns runs)
+{
+    BenchCase c;
+    if (!ReadCaseFile(path, c))
+        return 2;
+    const bool alone = runs != ProbeRuns::Shared;
+    const bool shared = runs != ProbeRuns::Alone;
+    const std::size_t rows = c.handoff.molds.size();
+    std::shared_ptr<const SearchWork> work;
+    SearchSharing keep;
+    keep.keep = &work;
+    const ProbeOutcome main = SolveExpanded(c, ExpandCopies(c, rows), shared ? keep : SearchSharing{});
+    SearchSharing reuse;
+    reuse.from = work.get();
+    std::printf("%-24s %10s %10s %s\n", "solve", "alone_ms", "shared_ms", "digest");
+    std::printf("%-24s %10s %10s %s\n", "main request", alone ? Fixed(main.cpuMs, 2).c_str() : "-",
+                shared ? Fixed(main.cpuMs, 2).c_str() : "-", main.digest.c_str());
+    double aloneMs = 0.0;
+    double sharedMs = 0.0;
+    bool same = true;
+    for (std::size_t row = 0; row < rows; ++row) {
+        const ExpandedRequest request = ExpandCopies(c, row);
+        const ProbeOutcome a = alone ? SolveProbe(c, request, {}) : ProbeOutcome{};
+        const ProbeOutcome b = shared ? SolveProbe(c, request, reuse) : ProbeOutcome{};
+        aloneMs += a.cpuMs;
+        sharedMs += b.cpuMs;
+        const bool agree = !alone || !shared || a.digest == b.digest;
+        same = same && agree;
+        const std::string name = "+1 " + c.handoff.molds[row].name.toStdString();
+        std::printf("%-24s %10s %10s %s%s\n", name.c_str(), alone ? Fixed(a.cpuMs, 2).c_str() : "-",
+                    shared ? Fixed(b.cpuMs, 2).c_str() : "-", (alone ? a.digest : b.digest).c_str(),
+                    agree ? "" : (" DIFFERS: " + b.digest).c_str());
+    }
+    std::printf("probes processor time: alone %s ms, sharing the main solve's work %s ms\n",
+                alone ? Fixed(aloneMs, 1).c_str() : "-", shared ? Fixed(sharedMs, 1).c_str() : "-");
+    if (!same)
+        std::printf("FAILED: a probe's layout differs when it shares work\n");
+    return same ? 0 : 1;
 }
 
 // ---- The suite -------------------------------------------------------------------------
@@ -537,12 +637,18 @@ int RunSuite(const std::string& only)
 
 int main(int argc, char** argv)
 {
-    // <case.json> [--runs N] [--threads N] | --suite [--only <case name>] [--threads N]
+    // <case.json> [--runs N | --probes [both|alone|shared]] [--threads N]
+    //   | --suite [--only <case name>] [--threads N]
     const bool suite = argc >= 2 && std::string(argv[1]) == "--suite";
     const bool caseFile = argc >= 2 && !suite && std::string(argv[1]).rfind("--", 0) != 0;
     int runs = 1;
     int threads = suite ? 1 : 0;
     std::string only;
+    std::string probes;
+    if (caseFile && std::string(argv[argc - 1]) == "--probes") {
+        probes = "both";
+        --argc;
+    }
     bool understood = (suite || caseFile) && argc % 2 == 0;
     for (int i = 2; understood && i + 1 < argc; i += 2) {
         const std::string flag = argv[i];
@@ -554,17 +660,27 @@ int main(int argc, char** argv)
             threads = number;
         else if (flag == "--only" && suite)
             only = value;
+        else if (flag == "--probes" && caseFile && (value == "both" || value == "alone" || value == "shared"))
+            probes = value;
         else
             understood = false;
     }
-    if (!understood) {
-        std::fprintf(stderr,
-                     "usage: solver_bench <case.json> [--runs N] [--threads N] | --suite [--only <case "
-                     "name>] [--threads N]\n"
-                     "--threads: threads a search's attempts may spread over, 0 for every core "
-                     "(default: 0 for a case, as the window's own solve; 1 for the suite)\n");
+    if (!understood || (runs > 1 && !probes.empty())) {
+        std::fprintf(
+            stderr,
+            "usage: solver_bench <case.json> [--runs N | --probes [both|alone|shared]] [--threads N] "
+            "| --suite [--only <case name>] [--threads N]\n"
+            "--threads: threads a search's attempts may spread over, 0 for every core "
+            "(default: 0 for a case, as the window's own solve; 1 for the suite and the probes, "
+            "as the window's probes)\n");
         return 2;
     }
+    if (!probes.empty() && threads == 0)
+        threads = 1;
     const AttemptThreadsScope spread(threads > 0 ? threads : std::numeric_limits<std::int32_t>::max());
+    if (!probes.empty())
+        return RunProbes(argv[1], probes == "alone"    ? ProbeRuns::Alone
+                                  : probes == "shared" ? ProbeRuns::Shared
+                                                       : ProbeRuns::Both);
     return suite ? RunSuite(only) : RunCaseFile(argv[1], runs);
 }

@@ -463,7 +463,7 @@ bool FindBestPlacement(PlacementCandidate& result, const PendingMold& entry,
         return SearchBestPlacement(result, entry, placements, radiusLimit, variant);
     const PlacementSearchFigures figures{entry.length, entry.width, entry.round, radiusLimit,
                                          CandidateSearchClass(variant)};
-    if (PlacementSearchOutcome known; memo->placements.Find(figures, placements, known)) {
+    if (PlacementSearchOutcome known; memo->FindPlacementSearch(figures, placements, known)) {
         if (known.found)
             result = known.position;
         return known.found;

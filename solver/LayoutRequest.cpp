@@ -38,7 +38,8 @@ bool SamePlace(const RequestPlacement& a, const RequestPlacement& b)
 }
 
 LayoutResult SolveRequestUnguarded(const SolveOptions& options, const LayoutRequest& request,
-                                   std::span<const ManualMove> manualMoves, const SolveOptions* searchOptions)
+                                   std::span<const ManualMove> manualMoves, const SolveOptions* searchOptions,
+                                   const SearchSharing& sharing)
 {
     const MasterdataCatalog* catalog = options.catalog;
     if (!catalog)
@@ -111,8 +112,7 @@ LayoutResult SolveRequestUnguarded(const SolveOptions& options, const LayoutRequ
     const std::vector<std::int32_t> quantities(target.size(), 1);
     const SolveOptions copied = CopySolveOptions(searchOptions ? *searchOptions : options);
 
-    LayoutResult result = manualMoves.empty() ? RunLayoutSearchUnconstrained(molds, quantities, *arm, copied)
-                                              : RunLayoutSearch(molds, quantities, *arm, manualMoves, copied);
+    LayoutResult result = RunLayoutSearch(molds, quantities, *arm, manualMoves, copied, sharing);
     ApplyClearanceStats(result, copied);
     result.requestedCount = static_cast<std::int32_t>(target.size());
 
@@ -169,10 +169,11 @@ LayoutResult SolveRequestUnguarded(const SolveOptions& options, const LayoutRequ
 }  // namespace
 
 LayoutResult SolveLayoutRequest(const SolveOptions& options, const LayoutRequest& request,
-                                std::span<const ManualMove> manualMoves, const SolveOptions* searchOptions)
+                                std::span<const ManualMove> manualMoves, const SolveOptions* searchOptions,
+                                const SearchSharing& sharing)
 {
     try {
-        return SolveRequestUnguarded(options, request, manualMoves, searchOptions);
+        return SolveRequestUnguarded(options, request, manualMoves, searchOptions, sharing);
     } catch (const std::bad_alloc&) {
         return MakeOutOfMemoryResult(searchOptions ? *searchOptions : options);
     } catch (const std::length_error&) {
@@ -181,9 +182,9 @@ LayoutResult SolveLayoutRequest(const SolveOptions& options, const LayoutRequest
 }
 
 LayoutResult SolveLayoutRequestUnconstrained(const SolveOptions& options, const LayoutRequest& request,
-                                             const SolveOptions* searchOptions)
+                                             const SolveOptions* searchOptions, const SearchSharing& sharing)
 {
-    return SolveLayoutRequest(options, request, {}, searchOptions);
+    return SolveLayoutRequest(options, request, {}, searchOptions, sharing);
 }
 
 namespace {
@@ -246,7 +247,7 @@ void NormalizeRoundFootprint(MoldRecord& mold)
 LayoutResult RunLayoutSearchWithClearance(std::span<const MoldRecord> molds,
                                           std::span<const std::int32_t> quantities, const ArmModel& arm,
                                           std::span<const ManualMove> manualMoves,
-                                          const SolveOptions& options)
+                                          const SolveOptions& options, const SearchSharing& sharing)
 {
     try {
         // Copied only when a round mold needs it.
@@ -258,7 +259,7 @@ LayoutResult RunLayoutSearchWithClearance(std::span<const MoldRecord> molds,
                 NormalizeRoundFootprint(mold);
             molds = normalized;
         }
-        LayoutResult result = RunLayoutSearch(molds, quantities, arm, manualMoves, options);
+        LayoutResult result = RunLayoutSearch(molds, quantities, arm, manualMoves, options, sharing);
         ApplyClearanceStats(result, options);
         return result;
     } catch (const std::bad_alloc&) {
@@ -270,7 +271,8 @@ LayoutResult RunLayoutSearchWithClearance(std::span<const MoldRecord> molds,
 
 LayoutResult RunLayoutSearchUnconstrainedWithClearance(std::span<const MoldRecord> molds,
                                                        std::span<const std::int32_t> quantities,
-                                                       const ArmModel& arm, const SolveOptions& options)
+                                                       const ArmModel& arm, const SolveOptions& options,
+                                                       const SearchSharing& sharing)
 {
-    return RunLayoutSearchWithClearance(molds, quantities, arm, {}, options);
+    return RunLayoutSearchWithClearance(molds, quantities, arm, {}, options, sharing);
 }

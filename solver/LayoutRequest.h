@@ -4,6 +4,7 @@
 #include "model/PlacementRules.h"
 #include "model/Records.h"
 #include "model/SolveOptions.h"
+#include "solver/SearchMemo.h"
 
 #include <cstdint>
 #include <span>
@@ -23,12 +24,14 @@ struct LayoutRequest {
 
 // Request form. The catalog is options.catalog (a missing catalog fails like an unknown arm);
 // the search runs with a copy of searchOptions, or of options when it is null. The moldIndex of
-// each manual move is a position in the target list. Never throws.
+// each manual move is a position in the target list. The search shares work as RunLayoutSearch
+// does. Never throws.
 LayoutResult SolveLayoutRequest(const SolveOptions& options, const LayoutRequest& request,
                                 std::span<const ManualMove> manualMoves,
-                                const SolveOptions* searchOptions = nullptr);
+                                const SolveOptions* searchOptions = nullptr, const SearchSharing& sharing = {});
 LayoutResult SolveLayoutRequestUnconstrained(const SolveOptions& options, const LayoutRequest& request,
-                                             const SolveOptions* searchOptions = nullptr);
+                                             const SolveOptions* searchOptions = nullptr,
+                                             const SearchSharing& sharing = {});
 // Whether an add-only load fits an empty arm; the full result goes to resultOut when given.
 bool CheckEmptyArmLoadFeasibility(const SolveOptions& options, const LayoutRequest& request,
                                   LayoutResult* resultOut = nullptr,
@@ -45,8 +48,9 @@ void NormalizeRoundFootprint(MoldRecord& mold);
 // Direct form: the search, then the clearance statistics at the options' clearances.
 LayoutResult RunLayoutSearchWithClearance(std::span<const MoldRecord> molds,
                                           std::span<const std::int32_t> quantities, const ArmModel& arm,
-                                          std::span<const ManualMove> manualMoves,
-                                          const SolveOptions& options);
+                                          std::span<const ManualMove> manualMoves, const SolveOptions& options,
+                                          const SearchSharing& sharing = {});
 LayoutResult RunLayoutSearchUnconstrainedWithClearance(std::span<const MoldRecord> molds,
                                                        std::span<const std::int32_t> quantities,
-                                                       const ArmModel& arm, const SolveOptions& options);
+                                                       const ArmModel& arm, const SolveOptions& options,
+                                                       const SearchSharing& sharing = {});

@@ -521,7 +521,7 @@ void CompactSpider(SpiderState& spider, std::span<const MoldRecord> molds, const
     // A held copy changes the outcome of the same list, so only lists without one are remembered.
     SearchMemo* memo = held.empty() ? CurrentSearchMemo() : nullptr;
     if (memo) {
-        if (memo->compacted.Find({}, spider.placements, spider.placements))
+        if (memo->FindCompacted(spider.placements, spider.placements))
             return;
     }
     std::vector<PlacedMold> before;
@@ -548,7 +548,7 @@ void CompactSpiderPair(SpiderState& upper, SpiderState& lower, std::span<const M
         before = upper.placements;
         before.insert(before.end(), lower.placements.begin(), lower.placements.end());
         std::vector<PlacedMold> outcome;
-        if (memo->compactedPairs.Find(figures, before, outcome)) {
+        if (memo->FindCompactedPair(figures, before, outcome)) {
             const auto split = outcome.begin() + static_cast<std::ptrdiff_t>(upper.placements.size());
             upper.placements.assign(outcome.begin(), split);
             lower.placements.assign(split, outcome.end());

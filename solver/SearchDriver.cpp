@@ -104,7 +104,7 @@ LayoutResult RunAttempt(const SearchInputs& in, const ArmModel& arm, std::size_t
 // the calling thread.
 std::vector<std::vector<std::optional<LayoutResult>>> RunLeadingAttempts(const SearchInputs& in,
                                                                          std::span<const RiserPlan> risers,
-                                                                         std::span<SearchMemo> memos,
+                                                                         std::span<SearchMemo* const> memos,
                                                                          std::size_t threads)
 {
     const std::size_t flags = in.polarFlags.size();
@@ -124,7 +124,7 @@ std::vector<std::vector<std::optional<LayoutResult>>> RunLeadingAttempts(const S
         const AttemptJob& job = jobs[j];
         try {
             SolverContextScope scope(nullptr, in.clearance);
-            SearchMemoScope memoScope(&memos[job.riser]);
+            SearchMemoScope memoScope(memos[job.riser]);
             outcomes[job.riser][job.variant * flags + job.flag] =
                 RunAttempt(in, risers[job.riser].arm, job.variant, job.flag);
         } catch (const std::bad_alloc&) {
@@ -186,7 +186,8 @@ std::vector<std::vector<std::optional<LayoutResult>>> RunLeadingAttempts(const S
 // The search with its attempts spread over threads: the same attempts as one after another,
 // compared in the same order, so the same result.
 LayoutResult RunSpreadSearch(const SearchInputs& in, const ArmModel& arm,
-                             std::span<const Length> riserHeights, std::size_t threads)
+                             std::span<const Length> riserHeights, std::size_t threads, SearchWork& work,
+                             const SearchWork* earlier, const MoldIndexMap& earlierMap)
 {
     std::vector<RiserPlan> risers;
     risers.reserve(riserHeights.size());
@@ -195,7 +196,9 @@ LayoutResult RunSpreadSearch(const SearchInputs& in, const ArmModel& arm,
         plan.leaders = AlikeVariantLeaders(in.variants, in.molds, in.quantities, plan.arm);
         risers.push_back(std::move(plan));
     }
-    std::vector<SearchMemo> memos(risers.size());
+    std::vector<SearchMemo*> memos;
+    for (const RiserPlan& plan : risers)
+        memos.push_back(&work.AddMemo(plan.arm, earlier, earlierMap));
     const std::vector<std::vector<std::optional<LayoutResult>>> outcomes =
         RunLeadingAttempts(in, risers, memos, threads);
 
@@ -216,7 +219,7 @@ LayoutResult RunSpreadSearch(const SearchInputs& in, const ArmModel& arm,
                 } else if (leader != v) {
                     try {  // its leader ran out of memory, so it runs on its own
                         SolverContextScope scope(nullptr, in.clearance);
-                        SearchMemoScope memoScope(&memos[r]);
+                        SearchMemoScope memoScope(memos[r]);
                         result = RunAttempt(in, risers[r].arm, v, f);
                     } catch (const std::bad_alloc&) {
                     } catch (const std::length_error&) {}
@@ -295,7 +298,7 @@ bool IsBetterLayoutResult(const LayoutResult& a, const LayoutResult& b)
 
 LayoutResult RunLayoutSearch(std::span<const MoldRecord> molds, std::span<const std::int32_t> quantities,
                              const ArmModel& arm, std::span<const ManualMove> manualMoves,
-                             const SolveOptions& options)
+                             const SolveOptions& options, const SearchSharing& sharing)
 {
     try {
         const SolveOptions opts = CopyNormalizedSearchOptions(options);
@@ -307,6 +310,18 @@ LayoutResult RunLayoutSearch(std::span<const MoldRecord> molds, std::span<const 
         // Restores the caller's context on every way out, unwinding included.
         SolverContextScope scope(opts.collectStats ? &stats : nullptr, EffectiveClearances(opts).target);
 
+        // The search's memos, one per riser: its work, which it leaves when asked.
+        const MoldIndexMap earlierMap =
+            sharing.from ? MapMoldIndices(molds, sharing.from->molds) : MoldIndexMap();
+        auto work = std::make_shared<SearchWork>();
+        work->clearance = CurrentClearanceUm();
+        const auto leaveWork = [&] {
+            if (!sharing.keep)
+                return;
+            work->molds.assign(molds.begin(), molds.end());
+            work->ForgetEarlier();
+            *sharing.keep = std::move(work);
+        };
         const std::vector<SequenceVariant> variants = BuildVariantList(opts);
         const std::vector<bool> polarFlags = BuildPolarRingFlags(opts);
         // Spread only when nothing depends on timing or counting: a deadline stops whichever
@@ -315,7 +330,10 @@ LayoutResult RunLayoutSearch(std::span<const MoldRecord> molds, std::span<const 
             const SearchInputs in{
                 molds, quantities, manualMoves, variants, polarFlags, opts, EffectiveClearances(opts).target};
             const std::vector<Length> risers = ListRiserHeights(arm, opts);
-            return RunSpreadSearch(in, arm, risers, static_cast<std::size_t>(t_attemptThreads));
+            LayoutResult best = RunSpreadSearch(in, arm, risers, static_cast<std::size_t>(t_attemptThreads),
+                                                *work, sharing.from, earlierMap);
+            leaveWork();
+            return best;
         }
         LayoutResult best;
         bool haveResult = false;
@@ -326,8 +344,7 @@ LayoutResult RunLayoutSearch(std::span<const MoldRecord> molds, std::span<const 
                 break;
             }
             const ArmModel armCopy = CopyArmWithRiser(arm, riser);
-            SearchMemo memo;
-            SearchMemoScope memoScope(&memo);
+            SearchMemoScope memoScope(&work->AddMemo(armCopy, sharing.from, earlierMap));
             // Counted work is done as counted, so only an uncounted search takes results over.
             const std::vector<std::size_t> leaders =
                 opts.collectStats ? std::vector<std::size_t>()
@@ -378,6 +395,7 @@ LayoutResult RunLayoutSearch(std::span<const MoldRecord> molds, std::span<const 
             stats.elapsedMs = static_cast<double>(SteadyClockNs() - startNs) / 1000000.0;
             best.searchStats = stats;
         }
+        leaveWork();
         return best;
     } catch (const std::bad_alloc&) {
         return MakeOutOfMemoryResult(options);
@@ -407,7 +425,7 @@ std::int32_t CurrentAttemptThreads()
 
 LayoutResult RunLayoutSearchUnconstrained(std::span<const MoldRecord> molds,
                                           std::span<const std::int32_t> quantities, const ArmModel& arm,
-                                          const SolveOptions& options)
+                                          const SolveOptions& options, const SearchSharing& sharing)
 {
-    return RunLayoutSearch(molds, quantities, arm, {}, options);
+    return RunLayoutSearch(molds, quantities, arm, {}, options, sharing);
 }

@@ -5,6 +5,7 @@
 #include "model/Records.h"
 #include "model/SolveOptions.h"
 #include "solver/OrderingVariants.h"
+#include "solver/SearchMemo.h"
 
 #include <cstdint>
 #include <span>
@@ -15,13 +16,15 @@
 // An attempt whose variant runs alike with an earlier one of the same riser and flag (the same
 // candidate search, the same order of every pending list) takes that result under its own
 // strategy name instead of running again, unless the search counts its work.
+// With sharing, the search also reads a finished search's work, and may leave its own for later
+// ones; the result is the same as without.
 // Never throws: running out of memory gives MakeOutOfMemoryResult.
 LayoutResult RunLayoutSearch(std::span<const MoldRecord> molds, std::span<const std::int32_t> quantities,
                              const ArmModel& arm, std::span<const ManualMove> manualMoves,
-                             const SolveOptions& options);
+                             const SolveOptions& options, const SearchSharing& sharing = {});
 LayoutResult RunLayoutSearchUnconstrained(std::span<const MoldRecord> molds,
                                           std::span<const std::int32_t> quantities, const ArmModel& arm,
-                                          const SolveOptions& options);
+                                          const SolveOptions& options, const SearchSharing& sharing = {});
 
 // Lets the searches of the calling thread spread their attempts over up to `threads` threads
 // (clamped to 1..the machine's cores) until the scope ends; the default is 1. The result is the

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <mutex>
 #include <shared_mutex>
 #include <span>
@@ -26,17 +27,14 @@ public:
     {
         const std::uint64_t hash = Hash(figures, placements);
         const std::shared_lock lock(mutex_);
-        const auto [first, last] = index_.equal_range(hash);
-        for (auto it = first; it != last; ++it) {
-            const Entry& e = entries_[it->second];
-            if (e.figures == figures
-                && std::equal(e.placements.begin(), e.placements.end(), placements.begin(),
-                              placements.end())) {
-                out = e.outcome;
-                return true;
-            }
-        }
-        return false;
+        return FindHashed(hash, figures, placements, out);
+    }
+
+    // The same in a memo that no thread adds to any more, without the lock: the many searches
+    // reading a finished search's memo at once do not contend for it.
+    bool FindSettled(const Figures& figures, std::span<const PlacedMold> placements, Outcome& out) const
+    {
+        return FindHashed(Hash(figures, placements), figures, placements, out);
     }
 
     void Add(const Figures& figures, std::span<const PlacedMold> placements, const Outcome& outcome)
@@ -58,6 +56,22 @@ private:
         std::vector<PlacedMold> placements;
         Outcome outcome;
     };
+
+    bool FindHashed(std::uint64_t hash, const Figures& figures, std::span<const PlacedMold> placements,
+                    Outcome& out) const
+    {
+        const auto [first, last] = index_.equal_range(hash);
+        for (auto it = first; it != last; ++it) {
+            const Entry& e = entries_[it->second];
+            if (e.figures == figures
+                && std::equal(e.placements.begin(), e.placements.end(), placements.begin(),
+                              placements.end())) {
+                out = e.outcome;
+                return true;
+            }
+        }
+        return false;
+    }
 
     static std::uint64_t Hash(const Figures& figures, std::span<const PlacedMold> placements)
     {
@@ -124,12 +138,65 @@ struct SpiderPairFigures {
     void Mix(std::uint64_t& h) const;
 };
 
+// Mold indices of one search beside those of an earlier search: -1 where the other search has no
+// such mold. Only the same record (its instance name aside) maps, and the map keeps the order of
+// the indices, so a step that reads a mold's record, or compares indices, answers alike at both.
+struct MoldIndexMap {
+    std::vector<std::int32_t> toEarlier;  // per mold of this search
+    std::vector<std::int32_t> fromEarlier;  // per mold of the earlier search
+};
+
+// The map of the common head and the common tail of the two lists: what a request that differs
+// from the earlier one by a few neighbouring molds (one copy more, say) shares with it.
+MoldIndexMap MapMoldIndices(std::span<const MoldRecord> molds, std::span<const MoldRecord> earlierMolds);
+
 // What one search on one arm copy remembers: compacted spider lists and pairs, and placement
-// searches.
+// searches. The Find members copy a remembered outcome into `out` (which may be the list's own
+// vector); they also read an earlier search's memo on the same arm copy at the same clearance,
+// when one is set, through the map of mold indices.
 struct SearchMemo {
     ListMemo<NoFigures, std::vector<PlacedMold>> compacted;
     ListMemo<SpiderPairFigures, std::vector<PlacedMold>> compactedPairs;
     ListMemo<PlacementSearchFigures, PlacementSearchOutcome> placements;
+    // Read only: a finished search's memo, which outlives this one.
+    const SearchMemo* earlier = nullptr;
+    const MoldIndexMap* earlierMap = nullptr;
+
+    bool FindPlacementSearch(const PlacementSearchFigures& figures, std::span<const PlacedMold> list,
+                             PlacementSearchOutcome& out) const;
+    bool FindCompacted(std::span<const PlacedMold> list, std::vector<PlacedMold>& out) const;
+    bool FindCompactedPair(const SpiderPairFigures& figures, std::span<const PlacedMold> list,
+                           std::vector<PlacedMold>& out) const;
+};
+
+// The memos of one search, one per arm copy, and what a later search needs to read them: the molds
+// the search named and its clearance. Once the search is done it is read only, so later searches
+// on several threads may read one at once.
+struct SearchWork {
+    struct ArmMemo {
+        ArmModel arm;  // the arm copy of the memo's riser
+        SearchMemo memo;
+    };
+    std::vector<MoldRecord> molds;
+    Length clearance = 0;
+    std::vector<std::unique_ptr<ArmMemo>> memos;
+
+    // A new memo on this arm copy, reading the earlier work's memo on it through the map (none
+    // without an earlier work); it lives as long as this work.
+    SearchMemo& AddMemo(const ArmModel& arm, const SearchWork* earlier, const MoldIndexMap& earlierMap);
+    // The memo made on this arm copy at this clearance; null when there is none.
+    const SearchMemo* MemoFor(const ArmModel& arm, Length searchClearance) const;
+    // Lets go of the earlier work, which may go before this one.
+    void ForgetEarlier();
+};
+
+// The work a search reads and the work it leaves.
+struct SearchSharing {
+    // A finished search's work, read only; it must outlive the search. Null: none. Its memos
+    // answer for the molds both searches name, on the same arm copy at the same clearance.
+    const SearchWork* from = nullptr;
+    // Where the search leaves its own work; null: nowhere.
+    std::shared_ptr<const SearchWork>* keep = nullptr;
 };
 
 // The memo of this thread's running search; null outside a SearchMemoScope and while the search

@@ -1,0 +1,229 @@
+#include "SearchFixtures.h"
+
+#include "solver/Candidates.h"
+#include "solver/SearchDriver.h"
+#include "solver/SearchMemo.h"
+#include "solver/SolverGeometry.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace {
+
+// The request as the window's page solve passes it: one mold per copy, in row order, with one copy
+// more of row `extra` (none when out of range).
+struct Expanded {
+    std::vector<MoldRecord> molds;
+    std::vector<std::int32_t> qty;
+};
+
+Expanded OneMoldPerCopy(const std::vector<MoldRecord>& rows, const std::vector<std::int32_t>& counts,
+                        std::size_t extra = SIZE_MAX)
+{
+    Expanded out;
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        for (std::int32_t k = 0; k < counts[i] + (i == extra ? 1 : 0); ++k) {
+            out.molds.push_back(rows[i]);
+            out.molds.back().instanceId = rows[i].name + QStringLiteral("-%1").arg(k + 1);
+        }
+    }
+    out.qty.assign(out.molds.size(), 1);
+    return out;
+}
+
+SolveOptions Balanced(Length clearance)
+{
+    SolveOptions options = English();
+    options.searchMode = SearchMode::Balanced;
+    options.clearanceMin = options.clearanceTarget = clearance;
+    return options;
+}
+
+TEST(SearchSharing, MoldIndicesMapOverTheCommonHeadAndTail)
+{
+    const MoldRecord a = Mold("A", 400, 300, 300, 40);
+    const MoldRecord b = Mold("B", 500, 500, 400, 60, true);
+    MoldRecord otherCopyOfA = a;
+    otherCopyOfA.instanceId = QStringLiteral("A-2");
+    MoldRecord heavierA = a;
+    heavierA.weightKg = 41;
+    struct Case {
+        const char* name;
+        std::vector<MoldRecord> molds;
+        std::vector<MoldRecord> earlier;
+        std::vector<std::int32_t> toEarlier;
+        std::vector<std::int32_t> fromEarlier;
+    };
+    const std::vector<Case> cases = {
+        {"same list", {a, a, b}, {a, a, b}, {0, 1, 2}, {0, 1, 2}},
+        {"one copy more inside", {a, a, a, b}, {a, a, b}, {0, 1, -1, 2}, {0, 1, 3}},
+        {"one copy more at the end", {a, b, b}, {a, b}, {0, 1, -1}, {0, 1}},
+        {"one copy more at the start", {b, a}, {a}, {-1, 0}, {1}},
+        {"one copy less", {a, b}, {a, a, b}, {0, 2}, {0, -1, 1}},
+        {"another instance name only", {otherCopyOfA, b}, {a, b}, {0, 1}, {0, 1}},
+        {"a changed weight", {heavierA, b}, {a, b}, {-1, 1}, {-1, 1}},
+        {"nothing in common", {a}, {b}, {-1}, {-1}},
+        {"no earlier molds", {a, b}, {}, {-1, -1}, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const MoldIndexMap map = MapMoldIndices(c.molds, c.earlier);
+        EXPECT_EQ(map.toEarlier, c.toEarlier);
+        EXPECT_EQ(map.fromEarlier, c.fromEarlier);
+    }
+}
+
+PlacedMold At(std::int32_t moldIndex, Length x, Length y)
+{
+    return PlacedMold{moldIndex, x, y, 400 * kMm, 300 * kMm, false, false};
+}
+
+TEST(SearchSharing, AnEarlierMemoAnswersThroughTheMapOnly)
+{
+    // Earlier search: molds A A B; this one: A A A B (index 2 is new, B moved from 2 to 3).
+    SearchMemo earlier;
+    const PlacementSearchFigures figures{400 * kMm, 300 * kMm, false, 900 * kMm, 0};
+    const PlacementSearchOutcome outcome{true,
+                                         PlacementCandidate{100 * kMm, 200 * kMm, 400 * kMm, 300 * kMm}};
+    earlier.placements.Add(figures, std::vector<PlacedMold>{At(0, 0, 0), At(2, 500 * kMm, 0)}, outcome);
+    earlier.compacted.Add({}, std::vector<PlacedMold>{At(1, 0, 0), At(2, 500 * kMm, 0)},
+                          std::vector<PlacedMold>{At(1, 10, 0), At(2, 490 * kMm, 0)});
+    const MoldIndexMap map{{0, 1, -1, 2}, {0, 1, 3}};
+    SearchMemo memo;
+    memo.earlier = &earlier;
+    memo.earlierMap = &map;
+
+    const auto list = [](std::initializer_list<PlacedMold> placements) {
+        return std::vector<PlacedMold>(placements);
+    };
+    PlacementSearchOutcome found;
+    ASSERT_TRUE(memo.FindPlacementSearch(figures, list({At(0, 0, 0), At(3, 500 * kMm, 0)}), found));
+    EXPECT_EQ(found.position, outcome.position);
+    // The earlier search never saw the new copy, nor this list under its own indices.
+    EXPECT_FALSE(memo.FindPlacementSearch(figures, list({At(0, 0, 0), At(2, 500 * kMm, 0)}), found));
+    EXPECT_FALSE(memo.FindPlacementSearch(figures, list({At(0, 0, 0), At(1, 500 * kMm, 0)}), found));
+    PlacementSearchFigures wider = figures;
+    wider.width += 1;
+    EXPECT_FALSE(memo.FindPlacementSearch(wider, list({At(0, 0, 0), At(3, 500 * kMm, 0)}), found));
+
+    // A compacted list comes back under this search's indices, into the list's own vector too.
+    std::vector<PlacedMold> compacted = list({At(1, 0, 0), At(3, 500 * kMm, 0)});
+    ASSERT_TRUE(memo.FindCompacted(compacted, compacted));
+    EXPECT_EQ(compacted, list({At(1, 10, 0), At(3, 490 * kMm, 0)}));
+    // A list the earlier memo cannot answer stays as it was.
+    std::vector<PlacedMold> unknown = list({At(1, 0, 0), At(2, 500 * kMm, 0)});
+    EXPECT_FALSE(memo.FindCompacted(unknown, unknown));
+    EXPECT_EQ(unknown, list({At(1, 0, 0), At(2, 500 * kMm, 0)}));
+    // Without an earlier memo only the own entries answer.
+    memo.earlier = nullptr;
+    EXPECT_FALSE(memo.FindPlacementSearch(figures, list({At(0, 0, 0), At(3, 500 * kMm, 0)}), found));
+}
+
+TEST(SearchSharing, ProbesStartingFromTheMainSolveGiveTheResultOfSolvingAlone)
+{
+    // Cube and Crate share their footprint: only their heights and weights tell them apart.
+    const std::vector<MoldRecord> rows{Mold("Tank", 600, 400, 300, 45), Mold("Drum", 450, 450, 500, 60, true),
+                                       Mold("Cube", 300, 300, 200, 15), Mold("Crate", 300, 300, 450, 35)};
+    ArmModel risers = OffsetArm();
+    risers.offsetRiserHeights = {150 * kMm};
+    SolveOptions rings = Balanced(30 * kMm);
+    rings.qUsePolarRings = true;
+    rings.qUseOffsetArmRiser = true;
+    SolveOptions deep = Balanced(40 * kMm);
+    deep.searchMode = SearchMode::Deep;
+    struct Case {
+        const char* name;
+        std::vector<std::int32_t> counts;
+        ArmModel arm;
+        SolveOptions options;
+    };
+    const std::vector<Case> cases = {
+        {"straight arm with room", {3, 2, 2, 2}, StraightArm(), Balanced(30 * kMm)},
+        {"straight arm nearly full", {4, 4, 3, 3}, StraightArm(), deep},
+        {"straight arm at its load", {3, 3, 2, 2}, StraightArm(500.0), Balanced(30 * kMm)},
+        {"offset arm with a riser and rings", {2, 2, 2, 1}, risers, rings},
+        {"straight arm over full", {5, 5, 4, 4}, StraightArm(), Balanced(30 * kMm)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Expanded main = OneMoldPerCopy(rows, c.counts);
+        // The window's own solve spreads its attempts over threads; its probes run one after another.
+        std::shared_ptr<const SearchWork> work;
+        {
+            const AttemptThreadsScope spread(3, 0);
+            EXPECT_EQ(RunLayoutSearchUnconstrained(main.molds, main.qty, c.arm, c.options, {.keep = &work}),
+                      RunLayoutSearchUnconstrained(main.molds, main.qty, c.arm, c.options));
+        }
+        ASSERT_NE(work, nullptr);
+        const SolveOptions normalized = CopyNormalizedSearchOptions(c.options);
+        for (const Length riser : ListRiserHeights(c.arm, normalized))
+            EXPECT_NE(work->MemoFor(CopyArmWithRiser(c.arm, riser), EffectiveClearances(normalized).target),
+                      nullptr);
+        for (std::size_t row = 0; row < rows.size(); ++row) {
+            SCOPED_TRACE(row);
+            const Expanded probe = OneMoldPerCopy(rows, c.counts, row);
+            const LayoutResult alone = RunLayoutSearchUnconstrained(probe.molds, probe.qty, c.arm, c.options);
+            EXPECT_EQ(
+                RunLayoutSearchUnconstrained(probe.molds, probe.qty, c.arm, c.options, {.from = work.get()}),
+                alone);
+            // The same request in counts, its attempts spread: the molds map one to one.
+            std::vector<std::int32_t> more = c.counts;
+            ++more[row];
+            const LayoutResult counted = RunLayoutSearchUnconstrained(rows, more, c.arm, c.options);
+            const AttemptThreadsScope spread(3, 0);
+            EXPECT_EQ(RunLayoutSearchUnconstrained(rows, more, c.arm, c.options, {.from = work.get()}),
+                      counted);
+        }
+    }
+}
+
+// A work that claims no copy of the disc fits on an empty spider, for every candidate search.
+SearchWork FalseWork(const MoldRecord& disc, const ArmModel& arm, const SolveOptions& options)
+{
+    const SolveOptions normalized = CopyNormalizedSearchOptions(options);
+    SearchWork work;
+    work.molds = {disc};
+    work.clearance = EffectiveClearances(normalized).target;
+    auto armMemo = std::make_unique<SearchWork::ArmMemo>();
+    armMemo->arm = CopyArmWithRiser(arm, 0);
+    const Length limit = MoldRadiusLimitUm(disc, armMemo->arm, ArmSpiderDiameter(armMemo->arm) / 2);
+    for (const SequenceVariant variant : BuildVariantList(normalized))
+        armMemo->memo.placements.Add(
+            {disc.length, disc.width, disc.round, limit, CandidateSearchClass(variant)}, {},
+            PlacementSearchOutcome{false, {}});
+    work.memos.push_back(std::move(armMemo));
+    return work;
+}
+
+TEST(SearchSharing, AnEarlierWorkIsReadOnlyOnTheSameArmCopyAtTheSameClearance)
+{
+    const MoldRecord disc = Mold("Disc", 420, 420, 300, 25, true);
+    const SolveOptions options = Balanced(30 * kMm);
+    const std::vector<MoldRecord> molds{disc};
+    const std::vector<std::int32_t> qty{3};
+    const SearchWork work = FalseWork(disc, StraightArm(), options);
+
+    // Read: its answer stands for the search's own, so nothing is placed.
+    EXPECT_EQ(RunLayoutSearchUnconstrained(molds, qty, StraightArm(), options, {.from = &work}).placedCount,
+              0);
+
+    ArmModel wider = StraightArm();
+    wider.straightSpiderDiameter = wider.spiderDiameter = 2100 * kMm;
+    wider.spiderLevels = ArmSpiderLevels(wider);
+    const SolveOptions looser = Balanced(31 * kMm);
+    struct Case {
+        const char* name;
+        ArmModel arm;
+        SolveOptions options;
+    };
+    for (const Case& c :
+         {Case{"another arm", wider, options}, Case{"another clearance", StraightArm(), looser}}) {
+        SCOPED_TRACE(c.name);
+        const LayoutResult alone = RunLayoutSearchUnconstrained(molds, qty, c.arm, c.options);
+        ASSERT_EQ(alone.placedCount, 3);
+        EXPECT_EQ(RunLayoutSearchUnconstrained(molds, qty, c.arm, c.options, {.from = &work}), alone);
+    }
+}
+
+}  // namespace
