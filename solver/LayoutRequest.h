@@ -28,7 +28,8 @@ struct LayoutRequest {
 // does. Never throws.
 LayoutResult SolveLayoutRequest(const SolveOptions& options, const LayoutRequest& request,
                                 std::span<const ManualMove> manualMoves,
-                                const SolveOptions* searchOptions = nullptr, const SearchSharing& sharing = {});
+                                const SolveOptions* searchOptions = nullptr,
+                                const SearchSharing& sharing = {});
 LayoutResult SolveLayoutRequestUnconstrained(const SolveOptions& options, const LayoutRequest& request,
                                              const SolveOptions* searchOptions = nullptr,
                                              const SearchSharing& sharing = {});
@@ -48,8 +49,8 @@ void NormalizeRoundFootprint(MoldRecord& mold);
 // Direct form: the search, then the clearance statistics at the options' clearances.
 LayoutResult RunLayoutSearchWithClearance(std::span<const MoldRecord> molds,
                                           std::span<const std::int32_t> quantities, const ArmModel& arm,
-                                          std::span<const ManualMove> manualMoves, const SolveOptions& options,
-                                          const SearchSharing& sharing = {});
+                                          std::span<const ManualMove> manualMoves,
+                                          const SolveOptions& options, const SearchSharing& sharing = {});
 LayoutResult RunLayoutSearchUnconstrainedWithClearance(std::span<const MoldRecord> molds,
                                                        std::span<const std::int32_t> quantities,
                                                        const ArmModel& arm, const SolveOptions& options,
