@@ -116,7 +116,10 @@ void PagePipeline::SolveLayout(LayoutPage& page)
         page.result.reason = UiText(PageText::SelectArmModel, owner_.Language());
         return;
     }
-    std::vector<ClearanceSearch> search{PageSearch(page, *armPtr, page.quantities)};
+    solvedWorkLayoutId_ = page.layoutId;
+    solvedWork_ = std::make_shared<PageSolveWork>();
+    std::vector<ClearanceSearch> search{PageSearch(page, *armPtr, page.quantities, SearchGoal::Alternatives,
+                                                   {.leaveIn = solvedWork_, .startFrom = {}})};
     RunClearanceSearches(search, {}, memo_, solver_, probeMode_);
     page.alternatives = search.front().Alternatives();
     page.result = page.alternatives.front().result;
@@ -125,10 +128,13 @@ void PagePipeline::SolveLayout(LayoutPage& page)
 }
 
 ClearanceSearch PagePipeline::PageSearch(const LayoutPage& page, const ArmModel& arm,
-                                         const std::vector<std::int32_t>& quantities, SearchGoal goal) const
+                                         const std::vector<std::int32_t>& quantities, SearchGoal goal,
+                                         const PageSolveWorkLink& work) const
 {
-    return ClearanceSearch(RequestCall(page, arm, quantities),
-                           UiText(PageText::RelaxedStillMeetsTarget, owner_.Language()), goal);
+    PageSolveCall call = RequestCall(page, arm, quantities);
+    call.input.work = work;
+    return ClearanceSearch(std::move(call), UiText(PageText::RelaxedStillMeetsTarget, owner_.Language()),
+                           goal);
 }
 
 SharedMolds PagePipeline::PageMolds(const LayoutPage& page) const
@@ -251,6 +257,10 @@ void PagePipeline::MarkRows(LayoutPage& page)
     for (const LayoutPage& other : owner_.State().Pages)
         largest = std::max(largest, other.molds.size());
     memo_.SetCapacity(SolveMemoCapacityForRows(largest));
+    // Only the probes of this refresh hold the work its own solves left.
+    std::shared_ptr<const PageSolveWork> solvedWork =
+        solvedWorkLayoutId_ == page.layoutId ? std::move(solvedWork_) : nullptr;
+    solvedWork_.reset();
     if (!probing) {
         rowProbes_.Drop(page.layoutId);
         return;
@@ -262,9 +272,10 @@ void PagePipeline::MarkRows(LayoutPage& page)
     auto request = std::make_shared<const PageSolveCall>(
         probedRows->empty() ? PageSolveCall{} : RequestCall(page, *arm, page.quantities));
     RowProbeRunner::MakeProbe make =
-        [request, probedRows,
+        [request, probedRows, solvedWork,
          note = UiText(PageText::RelaxedStillMeetsTarget, owner_.Language())](std::size_t probe) {
             PageSolveCall oneMore = *request;
+            oneMore.input.work.startFrom = solvedWork;
             std::vector<std::int32_t>& quantities = oneMore.input.quantities;
             const std::size_t row = (*probedRows)[probe];
             if (quantities.size() <= row)

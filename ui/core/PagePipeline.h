@@ -5,11 +5,13 @@
 
 #include "ui/core/ClearanceSearch.h"
 #include "ui/core/LayoutPage.h"
+#include "ui/core/PageSolver.h"
 #include "ui/core/RowProbeRunner.h"
 #include "ui/core/Seams.h"
 #include "ui/core/SolveMemo.h"
 
 #include <cstdint>
+#include <memory>
 #include <span>
 #include <vector>
 
@@ -87,7 +89,8 @@ private:
     // The solves the page makes for these quantities (its target and relaxed clearances).
     ClearanceSearch PageSearch(const LayoutPage& page, const ArmModel& arm,
                                const std::vector<std::int32_t>& quantities,
-                               SearchGoal goal = SearchGoal::Alternatives) const;
+                               SearchGoal goal = SearchGoal::Alternatives,
+                               const PageSolveWorkLink& work = {}) const;
     // The rows (of the first `rows`) whose one-more probe is asked: every row with a footprint, in
     // row order (none without an arm).
     std::vector<std::size_t> ProbedRows(const LayoutPage& page, std::size_t rows) const;
@@ -105,6 +108,9 @@ private:
     ProbeRunMode probeMode_ = ProbeRunMode::Concurrent;
     unsigned probeWorkers_ = 0;
     mutable SharedMolds sharedMolds_;  // the last page mold list the solves were given
+    // What the page's own solves of the running refresh left for its row probes.
+    std::int32_t solvedWorkLayoutId_ = 0;
+    std::shared_ptr<PageSolveWork> solvedWork_;
     bool markingRows_ = false;  // a settled answer is shown by the refresh itself
     bool editSpecs_ = false;
     RowProbeRunner rowProbes_{memo_, solver_};  // last: its workers stop before the rest goes

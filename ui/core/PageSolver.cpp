@@ -37,7 +37,15 @@ LayoutResult RunPageSolverRequest(const PageSolveInput& input)
 
     SolveOptions options = CopySolveOptions(input.options);
     const SolveOptions withCatalog = MakeDefaultSolveOptions(&catalog);
-    LayoutResult result = SolveLayoutRequestUnconstrained(withCatalog, request, &options);
+    std::shared_ptr<const SearchWork> earlier;
+    if (const std::shared_ptr<const PageSolveWork> page = input.work.startFrom.lock())
+        earlier = page->At(EffectiveClearances(options).target);
+    const std::shared_ptr<PageSolveWork> leaveIn = input.work.leaveIn.lock();
+    std::shared_ptr<const SearchWork> left;
+    LayoutResult result = SolveLayoutRequestUnconstrained(withCatalog, request, &options,
+                                                          {earlier.get(), leaveIn ? &left : nullptr});
+    if (left)
+        leaveIn->Leave(std::move(left));
 
     for (auto* list : {&result.singlePlacements, &result.upperPlacements, &result.lowerPlacements})
         for (PlacedMold& placement : *list)
@@ -47,6 +55,21 @@ LayoutResult RunPageSolverRequest(const PageSolveInput& input)
     for (LayoutIssue& issue : result.issues)
         MapMoldIndex(issue.moldIndex, pageMoldOfCatalogMold);
     return result;
+}
+
+void PageSolveWork::Leave(std::shared_ptr<const SearchWork> work)
+{
+    std::lock_guard lock(mutex_);
+    works_.push_back(std::move(work));
+}
+
+std::shared_ptr<const SearchWork> PageSolveWork::At(Length clearance) const
+{
+    std::lock_guard lock(mutex_);
+    for (const std::shared_ptr<const SearchWork>& work : works_)
+        if (work->clearance == clearance)
+            return work;
+    return nullptr;
 }
 
 LayoutResult SolverPageSolver::Solve(PageSolveKind kind, const PageSolveInput& input) const

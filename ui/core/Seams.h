@@ -300,6 +300,18 @@ private:
     std::shared_ptr<const std::vector<MoldRecord>> list_;
 };
 
+class PageSolveWork;  // ui/core/PageSolver.h
+
+// Work a solve may leave for other solves of its page, or start from: the page's own search
+// leaves it, the page's row probes start from it. It changes no answer, so inputs compare equal
+// whatever it holds, and it keeps nothing alive (a remembered input holds no work).
+struct PageSolveWorkLink {
+    std::weak_ptr<PageSolveWork> leaveIn;
+    std::weak_ptr<const PageSolveWork> startFrom;
+
+    bool operator==(const PageSolveWorkLink&) const { return true; }
+};
+
 // One whole solve of a page's requests on one arm.
 struct PageSolveInput {
     SharedMolds molds;
@@ -307,6 +319,7 @@ struct PageSolveInput {
     ArmModel arm;
     SolveOptions options;  // catalog null
     std::vector<ManualMove> manualMoves;  // used by the manual-move form only
+    PageSolveWorkLink work;  // used by the request form only
 
     bool operator==(const PageSolveInput&) const = default;
 };

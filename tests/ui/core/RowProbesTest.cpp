@@ -3,11 +3,15 @@
 // (a replay) waits for them. The memory keeps enough states of a plant-size page.
 
 #include "tests/ui/support/UiTestDoubles.h"
+#include "ui/core/PageSolver.h"
 
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <chrono>
+#include <memory>
+#include <mutex>
+#include <set>
 #include <thread>
 
 namespace {
@@ -181,6 +185,45 @@ TEST(RowProbes, StartUpShowsItsPageBeforeAnyProbeAndAReplayRefreshWaitsForTheMar
     EXPECT_EQ(rig.Page(1).view.rowMarks, rig.view.shownPages.at(1).view.rowMarks);
     EXPECT_EQ(rig.ShownFills(), kThreeFit);
     EXPECT_EQ(rig.delivery.Waiting(), 0u);
+}
+
+// The page's own solves leave their work in one place, every probe of that refresh starts from it,
+// and once the marks are final nothing holds it any more (the memory keeps no work).
+TEST(RowProbes, TheProbesStartFromTheWorkThePagesOwnSolvesLeftAndNothingKeepsIt)
+{
+    ProbeRig rig(2);
+    std::mutex mutex;
+    std::set<const PageSolveWork*> leftIn;
+    std::set<const PageSolveWork*> startedFrom;
+    std::vector<std::weak_ptr<const PageSolveWork>> seen;
+    bool crossed = false;  // a page solve starting from work, or a probe leaving some
+    rig.solver.answer = [&](PageSolveKind, const PageSolveInput& input) {
+        std::lock_guard lock(mutex);
+        const bool probe = Total(input.quantities) == 4;
+        (probe ? startedFrom : leftIn)
+            .insert(probe ? input.work.startFrom.lock().get() : input.work.leaveIn.lock().get());
+        crossed = crossed || !(probe ? input.work.leaveIn : input.work.startFrom).expired();
+        seen.push_back(input.work.startFrom);
+        seen.push_back(input.work.leaveIn);
+        return UpTo(4, input);
+    };
+    rig.Start();
+    ASSERT_TRUE(rig.DeliverUntilFinal());
+    leftIn.clear();
+    startedFrom.clear();
+    seen.clear();
+    crossed = false;
+
+    rig.Edit({2, 1, 0, 0});
+    ASSERT_TRUE(rig.DeliverUntilFinal());
+    ASSERT_EQ(rig.ShownFills(), kThreeFit);
+    ASSERT_EQ(leftIn.size(), 1u);
+    EXPECT_NE(*leftIn.begin(), nullptr);
+    EXPECT_EQ(startedFrom, leftIn);
+    EXPECT_EQ(rig.CallsAsking(4), 3u);
+    EXPECT_FALSE(crossed);
+    for (const std::weak_ptr<const PageSolveWork>& work : seen)
+        EXPECT_TRUE(work.expired());
 }
 
 // A page of 300 molds: going back to the state before an edit is answered from memory, probes

@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <mutex>
 #include <thread>
 #include <utility>
@@ -201,6 +202,51 @@ TEST(SolveMemo, TheCoresFewerCallsLeaveFreeGoToTheirSearches)
     memo.SolveAll(solver, batch(many), ProbeRunMode::Concurrent);
     EXPECT_EQ(solver.Take(), std::vector<std::int32_t>(many, 1));
     EXPECT_EQ(CurrentAttemptThreads(), 1);  // the caller's own count is left as it was
+}
+
+// Every row probe of an edit starts from the work the page's own solves left, and answers exactly
+// as the same solve started from nothing.
+TEST(SampleMasterdataPage, RowProbesStartingFromThePagesWorkAnswerAsSolvedAlone)
+{
+    SampleRig rig(ProbeRunMode::Concurrent);
+    std::mutex mutex;
+    std::size_t atPageClearances = 0;
+    std::size_t startedFromWork = 0;
+    std::size_t differing = 0;
+    const ClearancePair page = PageClearances(rig.Page(1).rules);
+    ASSERT_LT(page.floor, page.effective);
+    rig.solver.answer = [&](PageSolveKind kind, const PageSolveInput& input) {
+        const std::shared_ptr<const PageSolveWork> work = input.work.startFrom.lock();
+        const LayoutResult result = SolverPageSolver().Solve(kind, input);
+        if (work) {
+            PageSolveInput alone = input;
+            alone.work = {};
+            const bool same = SolverPageSolver().Solve(kind, alone) == result;
+            std::lock_guard lock(mutex);
+            // The page solved at its target and floor; a probe's bisection between them starts afresh.
+            const Length clearance = EffectiveClearances(input.options).target;
+            if (clearance == page.effective || clearance == page.floor) {
+                ++atPageClearances;
+                startedFromWork += work->At(clearance) ? 1 : 0;
+            }
+            differing += same ? 0 : 1;
+        }
+        return result;
+    };
+    struct Case {
+        ArmKind kind;
+        std::vector<std::pair<std::int32_t, std::int32_t>> copies;
+    };
+    for (const Case& c : {Case{ArmKind::Straight, {{kDrum, 2}, {kFishBin, 2}, {kCoolerBox, 3}, {8, 1}}},
+                          Case{ArmKind::Offset, {{kDrum, 1}, {kFishBin, 1}, {kCoolerBox, 2}}}}) {
+        atPageClearances = startedFromWork = differing = 0;
+        rig.Request(rig.ArmIndex(QStringLiteral("RS-3800 Twin"), c.kind), c.copies);
+        rig.controller.Pipeline().SettleRowMarks();
+        ASSERT_TRUE(rig.Page(1).result.feasible);
+        EXPECT_GE(atPageClearances, 13u);  // a probe short at the target also solves at the floor
+        EXPECT_EQ(startedFromWork, atPageClearances);
+        EXPECT_EQ(differing, 0u);
+    }
 }
 
 // A copy's list on the spider of a 2D pane.
