@@ -5,6 +5,7 @@
 #include "solver/Candidates.h"
 #include "solver/SearchMemo.h"
 #include "solver/SolveAttempt.h"
+#include "solver/WorkerPool.h"
 
 #include <algorithm>
 #include <atomic>
@@ -16,7 +17,7 @@
 #include <new>
 #include <optional>
 #include <stdexcept>
-#include <system_error>
+#include <memory>
 #include <thread>
 
 namespace {
@@ -140,44 +141,68 @@ std::vector<std::vector<std::optional<LayoutResult>>> RunLeadingAttempts(const S
             runJob(j);
     };
     // A short search finishes on the calling thread alone. One still running after the spread
-    // time gets helpers for the attempts not yet begun, started by a watcher that then helps too;
-    // the attempts run first have filled the memo the later ones mostly take their steps from.
-    std::mutex doneMutex;
-    std::condition_variable doneSignal;
-    bool done = false;
-    std::vector<std::jthread> helpers;  // joined after the watcher that fills it
-    std::jthread watcher;
+    // time gets pool threads for the attempts not yet begun, called by a watcher that then helps
+    // too; the attempts run first have filled the memo the later ones mostly take their steps
+    // from. Pool tasks reach the search's own state only while counted as active, and the search
+    // waits for those before it returns; a task that starts later finds it closed.
+    struct Spread {
+        std::mutex mutex;
+        std::condition_variable changed;
+        bool closed = false;
+        std::size_t active = 0;
+    };
+    const auto spread = std::make_shared<Spread>();
+    const auto enter = [](Spread& state) {
+        const std::lock_guard lock(state.mutex);
+        if (state.closed)
+            return false;
+        ++state.active;
+        return true;
+    };
+    const auto leave = [](Spread& state) {
+        {
+            const std::lock_guard lock(state.mutex);
+            --state.active;
+        }
+        state.changed.notify_all();
+    };
+    const auto help = [spread, &work, enter, leave] {
+        if (!enter(*spread))
+            return;
+        work();
+        leave(*spread);
+    };
     if (threads > 1 && jobs.size() > 1) {
         const std::chrono::nanoseconds spreadAfter(t_spreadAfterNs);
-        const auto watch = [&, spreadAfter] {
+        const auto watch = [spread, spreadAfter, &jobs, &next, threads, &help, &work, leave] {
             {
-                std::unique_lock lock(doneMutex);
-                if (doneSignal.wait_for(lock, spreadAfter, [&] { return done; }))
+                std::unique_lock lock(spread->mutex);
+                if (spread->changed.wait_for(lock, spreadAfter, [&] { return spread->closed; }))
                     return;
+                ++spread->active;
             }
             const std::size_t left = jobs.size() - std::min<std::size_t>(next, jobs.size());
             const std::size_t joining = std::min(threads - 1, left);
             try {
                 for (std::size_t t = 1; t < joining; ++t)
-                    helpers.emplace_back(work);
-            } catch (...) {  // no more threads or memory: the threads running finish the work
+                    WorkerPool::Shared().Post(help);
+            } catch (...) {  // no more memory: the threads running finish the work
             }
             work();
+            leave(*spread);
         };
         try {
-            watcher = std::jthread(watch);
-        } catch (const std::system_error&) {  // no thread to spare: one after another
+            WorkerPool::Shared().Post(watch);
+        } catch (...) {  // no pool: one after another
         }
     }
     work();
     {
-        const std::lock_guard lock(doneMutex);
-        done = true;
+        std::unique_lock lock(spread->mutex);
+        spread->closed = true;
+        spread->changed.notify_all();
+        spread->changed.wait(lock, [&] { return spread->active == 0; });
     }
-    doneSignal.notify_one();
-    if (watcher.joinable())
-        watcher.join();
-    helpers.clear();  // joins every helper
     if (failure)
         std::rethrow_exception(failure);
     return outcomes;

@@ -3,8 +3,15 @@
 #include "model/SolverContext.h"
 #include "solver/SearchDriver.h"
 #include "solver/SolveAttempt.h"
+#include "solver/WorkerPool.h"
 
 #include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <latch>
+#include <memory>
+#include <thread>
 
 namespace {
 
@@ -321,6 +328,33 @@ TEST(SearchDriver, AlikeAttemptsDifferOnlyInTheirName)
     EXPECT_FALSE(loose.unplacedMolds.empty());
     loose.strategy = tightness.strategy;
     EXPECT_EQ(loose, tightness);
+}
+
+TEST(WorkerPool, RunsEveryTaskAndGoesWhileTasksWait)
+{
+    std::atomic<int> ran{0};
+    WorkerPool pool(3);
+    std::latch all(50);
+    for (int i = 0; i < 50; ++i)
+        pool.Post([&] {
+            ++ran;
+            all.count_down();
+        });
+    all.wait();
+    EXPECT_EQ(ran.load(), 50);
+
+    // A pool going away while tasks wait finishes the running ones and does not hang.
+    auto busy = std::make_unique<WorkerPool>(1);
+    std::latch started(1);
+    busy->Post([&] {
+        started.count_down();
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    });
+    started.wait();
+    for (int i = 0; i < 10; ++i)
+        busy->Post([&] { ++ran; });
+    busy.reset();
+    EXPECT_EQ(ran.load(), 50);
 }
 
 }  // namespace
