@@ -264,6 +264,14 @@ void RefineAngularSpread(std::vector<PlacedMold>& list, std::span<const MoldReco
     std::vector<std::int32_t> order;
     std::vector<RayFan> towardTarget(n);
     std::vector<RayFan> aroundOwn(n);
+    // A visit that moved nothing, when neither the list nor the copy's target angle has changed
+    // since, makes the same scaled trials with the same outcome: they are passed over and only the
+    // sweep's outward trials are made. Not while the work is counted.
+    const bool recalls = CurrentSolverContext().stats == nullptr;
+    std::uint64_t moves = 0;
+    constexpr std::uint64_t kMovedLast = ~std::uint64_t{0};
+    std::vector<std::uint64_t> stillAfter(n, kMovedLast);  // the move count when the visit moved nothing
+    std::vector<double> stillTarget(n, 0.0);
 
     for (int sweep = 0; sweep < 4; ++sweep) {
         // Target angles: evenly spaced from the smallest current angle.
@@ -314,9 +322,13 @@ void RefineAngularSpread(std::vector<PlacedMold>& list, std::span<const MoldReco
                 FanAround(towardTarget[static_cast<std::size_t>(i)], tau, kSpreadOffsets, p, limit);
             const RayFan& own =
                 FanAround(aroundOwn[static_cast<std::size_t>(i)], phi, kSpreadOffsets, p, limit);
+            const std::size_t at = static_cast<std::size_t>(i);
+            const bool settled = recalls && stillAfter[at] == moves && stillTarget[at] == tau;
             double targetGaps[std::size(kSpreadOffsets)];
             for (std::size_t k = 0; k < std::size(kSpreadOffsets); ++k) {
                 targetGaps[k] = AngleGap(tau + kSpreadOffsets[k], tau);
+                if (settled)
+                    continue;
                 const double ownGap = AngleGap(phi + kSpreadOffsets[k], tau);
                 for (const double scale : kSpreadScales) {
                     const Length dTarget =
@@ -335,7 +347,14 @@ void RefineAngularSpread(std::vector<PlacedMold>& list, std::span<const MoldReco
                 consider(PlacementAt(p, target.cos[k], target.sin[k], d), d, target.reach[k], targetGaps[k]);
             }
 
-            list[static_cast<std::size_t>(i)] = best;
+            if (best == p) {
+                stillAfter[at] = moves;
+                stillTarget[at] = tau;
+            } else {
+                list[at] = best;
+                stillAfter[at] = kMovedLast;
+                ++moves;
+            }
         }
     }
 }
