@@ -3,12 +3,14 @@
 #include "model/SolverContext.h"
 #include "model/StableSort.h"
 #include "solver/Candidates.h"
+#include "solver/SearchWithoutOne.h"
 #include "solver/SolverGeometry.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 namespace {
@@ -52,6 +54,16 @@ public:
 
     bool Find(PlacementCandidate& result, const PendingMold& entry, std::span<const PlacedMold> placements)
     {
+        return FindWith(result, entry, [&](PlacementCandidate& position) {
+            return FindBestPlacement(position, entry, placements, entry.radiusLimit,
+                                     SequenceVariant::Tightness);
+        });
+    }
+
+    // The same with the search given: search(position) is FindBestPlacement of the entry on the list.
+    template <class Search>
+    bool FindWith(PlacementCandidate& result, const PendingMold& entry, Search search)
+    {
         if (enabled_) {
             for (const Known& k : known_) {
                 if (k.moldIndex == entry.moldIndex) {
@@ -62,8 +74,7 @@ public:
             }
         }
         PlacementCandidate position;
-        const bool found =
-            FindBestPlacement(position, entry, placements, entry.radiusLimit, SequenceVariant::Tightness);
+        const bool found = search(position);
         if (found)
             result = position;
         if (enabled_)
@@ -78,6 +89,31 @@ private:
         PlacementCandidate position;
     };
     bool enabled_;
+    std::vector<Known> known_;
+};
+
+// The searches of each mold's entry on one spider less one of its copies.
+class SearchesWithoutOneByMold {
+public:
+    explicit SearchesWithoutOneByMold(std::span<const PlacedMold> list) : list_(list) {}
+
+    SearchesWithoutOne& For(const PendingMold& entry)
+    {
+        for (Known& k : known_) {
+            if (k.moldIndex == entry.moldIndex)
+                return *k.searches;
+        }
+        known_.push_back({entry.moldIndex, std::make_unique<SearchesWithoutOne>(
+                                               entry, list_, entry.radiusLimit, SequenceVariant::Tightness)});
+        return *known_.back().searches;
+    }
+
+private:
+    struct Known {
+        std::int32_t moldIndex;
+        std::unique_ptr<SearchesWithoutOne> searches;
+    };
+    std::span<const PlacedMold> list_;
     std::vector<Known> known_;
 };
 
@@ -232,6 +268,8 @@ bool SwapImproveDual(SpiderState& upper, SpiderState& lower, std::span<const Mol
         upperWithout.placements.reserve(upper.placements.size() + 1);
         PositionMemo onUpperWithout(remember);  // per upper copy
         std::vector<PositionMemo> onLowerWithout(lowerCount, PositionMemo(remember));  // per lower copy
+        SearchesWithoutOneByMold upperLessOne(upper.placements);
+        SearchesWithoutOneByMold lowerLessOne(lower.placements);
         for (std::size_t a = 0; a < upperCount; ++a) {
             const Movable& u = upperMovable[a];
             if (IsLeftOut(u.entry))
@@ -249,10 +287,14 @@ bool SwapImproveDual(SpiderState& upper, SpiderState& lower, std::span<const Mol
                 trialLower = lower;
                 RemovePlacement(trialLower, l.index, l.entry);
                 PlacementCandidate lOnUpper;
-                if (!onUpperWithout.Find(lOnUpper, l.entry, trialUpper.placements))
+                if (!onUpperWithout.FindWith(lOnUpper, l.entry, [&](PlacementCandidate& position) {
+                        return upperLessOne.For(l.entry).Find(position, u.index, trialUpper.placements);
+                    }))
                     continue;
                 PlacementCandidate uOnLower;
-                if (!onLowerWithout[b].Find(uOnLower, u.entry, trialLower.placements))
+                if (!onLowerWithout[b].FindWith(uOnLower, u.entry, [&](PlacementCandidate& position) {
+                        return lowerLessOne.For(u.entry).Find(position, l.index, trialLower.placements);
+                    }))
                     continue;
                 AddPlacement(trialUpper, l.entry, lOnUpper);
                 AddPlacement(trialLower, u.entry, uOnLower);
