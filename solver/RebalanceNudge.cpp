@@ -545,13 +545,8 @@ void SearchSpider(SpiderSide side, const SpiderState& state, std::span<const Mol
                 const double alpha = phi + kAngleOffsets[k];
                 own.cosSin[2 * k] = std::cos(alpha);
                 own.cosSin[2 * k + 1] = std::sin(alpha);
-                for (int o = 0; o < orientationCount; ++o) {
-                    const PlacedMold& shape = orientations[o];
-                    own.distances[2 * k + static_cast<std::size_t>(o)] =
-                        MaxRadialDistanceAlong(own.cosSin[2 * k], own.cosSin[2 * k + 1], shape.width,
-                                               shape.depth, limit, shape.round);
-                }
             }
+            own.distances.fill(NudgeMemory::kNotYet);
         }
 
         const Length rUm = RoundMillimetres(r, OutOfRange::Zero);
@@ -567,8 +562,17 @@ void SearchSpider(SpiderSide side, const SpiderState& state, std::span<const Mol
                     continue;
                 for (int o = 0; o < orientationCount; ++o) {
                     const PlacedMold& shape = orientations[o];
-                    const Length maxD = b < 3 ? shared.MaxDistance(direction, shape, limit)
-                                              : own.distances[2 * k + static_cast<std::size_t>(o)];
+                    Length maxD = 0;
+                    if (b < 3) {
+                        maxD = shared.MaxDistance(direction, shape, limit);
+                    } else {
+                        // Worked out when a ray first passes its bound; kept while the copy stays.
+                        Length& distance = own.distances[2 * k + static_cast<std::size_t>(o)];
+                        if (distance == NudgeMemory::kNotYet)
+                            distance = MaxRadialDistanceAlong(cosAlpha, sinAlpha, shape.width, shape.depth,
+                                                              limit, shape.round);
+                        maxD = distance;
+                    }
                     const Length r0 = std::min(maxD, rUm);
                     std::pair<double, double> window{0.0, 0.0};
                     if (!counting) {

@@ -29,12 +29,14 @@ public:
         PlacedMold placement;
         Length limit = 0;
         std::array<double, 22> cosSin{};  // cosine and sine of each of the 11 directions
-        std::array<Length, 22> distances{};  // each direction, plain and turned footprint
+        std::array<Length, 22>
+            distances{};  // each direction, plain and turned footprint; kNotYet until asked
         // Per trial: kUnknown, kValid or the index of the copy blocking it; and the spider's
         // version when that was found.
         std::array<std::int32_t, kTrials> outcome{};
         std::array<std::int32_t, kTrials> foundAt{};
     };
+    static constexpr Length kNotYet = -1;  // never a distance
     static constexpr std::int32_t kUnknown = -2;
     static constexpr std::int32_t kValid = -1;
 

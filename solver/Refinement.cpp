@@ -49,10 +49,12 @@ constexpr int kBalanceSweeps = 12;
 constexpr int kSpacingSweeps = 4;
 
 // The directions of a fan of angle offsets around a base angle, with the largest distance at
-// which a footprint fits along each. Kept per copy: a copy that has not moved since the last sweep
-// finds its fan as it left it. Purely a saving; the figures are those worked out afresh.
+// which a footprint fits along each, worked out when first asked for: a pass that rules a ray out
+// by its bound needs none. Kept per copy: a copy that has not moved since the last sweep finds its
+// fan as it left it. Purely a saving; the figures are those worked out afresh.
 struct RayFan {
     static constexpr std::size_t kMaxOffsets = 8;
+    static constexpr Length kNotYet = -1;  // never a reach
     bool known = false;
     double base = 0.0;
     Length width = 0;
@@ -62,10 +64,17 @@ struct RayFan {
     std::array<double, kMaxOffsets> cos{};
     std::array<double, kMaxOffsets> sin{};
     std::array<Length, kMaxOffsets> reach{};
+
+    Length Reach(std::size_t k)
+    {
+        if (reach[k] == kNotYet)
+            reach[k] = MaxRadialDistanceAlong(cos[k], sin[k], width, depth, limit, round);
+        return reach[k];
+    }
 };
 
-const RayFan& FanAround(RayFan& fan, double base, std::span<const double> offsets, const PlacedMold& shape,
-                        Length limit)
+RayFan& FanAround(RayFan& fan, double base, std::span<const double> offsets, const PlacedMold& shape,
+                  Length limit)
 {
     if (fan.known && fan.base == base && fan.width == shape.width && fan.depth == shape.depth
         && fan.round == shape.round && fan.limit == limit)
@@ -80,8 +89,7 @@ const RayFan& FanAround(RayFan& fan, double base, std::span<const double> offset
         const double alpha = base + offsets[k];
         fan.cos[k] = std::cos(alpha);
         fan.sin[k] = std::sin(alpha);
-        fan.reach[k] =
-            MaxRadialDistanceAlong(fan.cos[k], fan.sin[k], shape.width, shape.depth, limit, shape.round);
+        fan.reach[k] = RayFan::kNotYet;
     }
     return fan;
 }
@@ -318,10 +326,9 @@ void RefineAngularSpread(std::vector<PlacedMold>& list, std::span<const MoldReco
             };
 
             // The largest distance depends on the direction only, not on the scale.
-            const RayFan& target =
+            RayFan& target =
                 FanAround(towardTarget[static_cast<std::size_t>(i)], tau, kSpreadOffsets, p, limit);
-            const RayFan& own =
-                FanAround(aroundOwn[static_cast<std::size_t>(i)], phi, kSpreadOffsets, p, limit);
+            RayFan& own = FanAround(aroundOwn[static_cast<std::size_t>(i)], phi, kSpreadOffsets, p, limit);
             const std::size_t at = static_cast<std::size_t>(i);
             const bool settled = recalls && stillAfter[at] == moves && stillTarget[at] == tau;
             double targetGaps[std::size(kSpreadOffsets)];
@@ -330,21 +337,24 @@ void RefineAngularSpread(std::vector<PlacedMold>& list, std::span<const MoldReco
                 if (settled)
                     continue;
                 const double ownGap = AngleGap(phi + kSpreadOffsets[k], tau);
+                const Length targetReach = target.Reach(k);
+                const Length ownReach = own.Reach(k);
                 for (const double scale : kSpreadScales) {
                     const Length dTarget =
-                        RoundMicrometres(scale * static_cast<double>(target.reach[k]), OutOfRange::Zero);
-                    consider(PlacementAt(p, target.cos[k], target.sin[k], dTarget), dTarget, target.reach[k],
+                        RoundMicrometres(scale * static_cast<double>(targetReach), OutOfRange::Zero);
+                    consider(PlacementAt(p, target.cos[k], target.sin[k], dTarget), dTarget, targetReach,
                              targetGaps[k]);
                     const Length dOwn =
-                        RoundMicrometres(scale * static_cast<double>(own.reach[k]), OutOfRange::Zero);
-                    consider(PlacementAt(p, own.cos[k], own.sin[k], dOwn), dOwn, own.reach[k], ownGap);
+                        RoundMicrometres(scale * static_cast<double>(ownReach), OutOfRange::Zero);
+                    consider(PlacementAt(p, own.cos[k], own.sin[k], dOwn), dOwn, ownReach, ownGap);
                 }
             }
 
             const Length r0 = RoundMillimetres(CentreDistanceMm(p), OutOfRange::Zero);
             for (std::size_t k = 0; k < std::size(kSpreadOffsets); ++k) {
-                const Length d = std::min(r0 + outwardStep, target.reach[k]);
-                consider(PlacementAt(p, target.cos[k], target.sin[k], d), d, target.reach[k], targetGaps[k]);
+                const Length reach = target.Reach(k);
+                const Length d = std::min(r0 + outwardStep, reach);
+                consider(PlacementAt(p, target.cos[k], target.sin[k], d), d, reach, targetGaps[k]);
             }
 
             if (best == p) {
@@ -415,13 +425,18 @@ void RefineBalance(std::vector<PlacedMold>& list, std::span<const MoldRecord> mo
                 // closer than the best so far are passed over before they are tested.
                 const CentroidFloor floor(list, weights, at);
                 for (const bool own : {true, false}) {
-                    const RayFan& fan =
-                        own ? FanAround(aroundOwn[at], phi, kBalanceOffsets, p, limit)
-                            : FanAround(towardBalance[at], thetaStar, kBalanceOffsets, p, limit);
+                    RayFan& fan = own ? FanAround(aroundOwn[at], phi, kBalanceOffsets, p, limit)
+                                      : FanAround(towardBalance[at], thetaStar, kBalanceOffsets, p, limit);
                     for (std::size_t k = 0; k < std::size(kBalanceOffsets); ++k) {
                         const double cosAlpha = fan.cos[k];
                         const double sinAlpha = fan.sin[k];
-                        const Length maxD = fan.reach[k];
+                        // Whatever the reach, the ray's trials lie within rUm plus the greatest shift
+                        // of the centre: a ray that cannot come near over that stretch needs no reach.
+                        if (!counting
+                            && CannotCome(floor.OnRay(cosAlpha, sinAlpha, 0, rUm + kBalanceGreatestShift),
+                                          bestImbalance))
+                            continue;
+                        const Length maxD = fan.Reach(k);
                         const Length r0 = std::min(rUm, maxD);
                         if (!counting
                             && CannotCome(
@@ -498,11 +513,11 @@ void RefineSpacing(std::vector<PlacedMold>& list, std::span<const MoldRecord> mo
             const Length limit = RadiusLimitOfPlacement(p, molds, arm, spiderRadius);
             if (limit > 0) {
                 std::int32_t conflictHint = -1;
-                const RayFan& fan = FanAround(aroundOwn[at], phi, kSpacingOffsets, p, limit);
+                RayFan& fan = FanAround(aroundOwn[at], phi, kSpacingOffsets, p, limit);
                 for (std::size_t k = 0; k < std::size(kSpacingOffsets); ++k) {
                     const double cosAlpha = fan.cos[k];
                     const double sinAlpha = fan.sin[k];
-                    const Length maxD = fan.reach[k];
+                    const Length maxD = fan.Reach(k);
                     for (const Length shift : kSpacingRadialOffsets) {
                         const Length d = std::min(r0 + shift, maxD);
                         const PlacedMold t = PlacementAt(p, cosAlpha, sinAlpha, d);
