@@ -389,6 +389,16 @@ double WeightedCentroid(std::span<const PlacedMold> placements, std::span<const 
     return std::sqrt(cx * cx + cy * cy);
 }
 
+bool BeyondCrowdingReach(const PlacedMold& a, const PlacedMold& b)
+{
+    constexpr Length kReachTwice = 2 * 140001;  // 140.001 mm, doubled to stay in whole micrometres
+    const Length adepth = a.round ? a.width : a.depth;
+    const Length bdepth = b.round ? b.width : b.depth;
+    const Length dx = a.x > b.x ? a.x - b.x : b.x - a.x;
+    const Length dy = a.y > b.y ? a.y - b.y : b.y - a.y;
+    return 2 * dx - (a.width + b.width) >= kReachTwice || 2 * dy - (adepth + bdepth) >= kReachTwice;
+}
+
 double CrowdingSum(std::span<const PlacedMold> placements)
 {
     double sum = 0.0;
@@ -396,6 +406,9 @@ double CrowdingSum(std::span<const PlacedMold> placements)
         for (std::size_t j = i + 1; j < placements.size(); ++j) {
             const PlacedMold& a = placements[i];
             const PlacedMold& b = placements[j];
+            // A term of exactly 0 leaves the sum of non-negative terms as it is.
+            if (BeyondCrowdingReach(a, b))
+                continue;
             const Length m = std::min(std::min(a.width, a.depth), std::min(b.width, b.depth));
             const double target = std::clamp(ScaledLengthToMillimetres(0.18, m), 60.0, 140.0);
             sum += std::max(target - FootprintDistanceMm(a, b), 0.0);

@@ -199,6 +199,10 @@ double PlacementMoldWeightKg(const PlacedMold& placement, std::span<const MoldRe
 double WeightedCentroid(std::span<const PlacedMold> placements, std::span<const MoldRecord> molds, double& cx,
                         double& cy);
 double CrowdingSum(std::span<const PlacedMold> placements);
+// True when the footprints' bounding boxes are more than 140 mm apart on one axis (exact integer
+// test). The free distance between the footprints is then above the largest crowding target, so
+// the pair's crowding term is exactly 0 and need not be computed.
+bool BeyondCrowdingReach(const PlacedMold& a, const PlacedMold& b);
 double NearestNeighbourDistance(std::span<const PlacedMold> placements, const PlacementCandidate& position);
 double NearestNeighbourDistance(std::span<const PlacedMold> placements, std::int32_t skippedIndex,
                                 const PlacedMold& position);
