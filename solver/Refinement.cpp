@@ -94,6 +94,30 @@ RayFan& FanAround(RayFan& fan, double base, std::span<const double> offsets, con
     return fan;
 }
 
+// The copy that blocked the last trial along a fan, with the sure test against it (SureConflictTest)
+// for the moved copy's footprint: most trials it blocks are passed over before their position is
+// rounded. Only a saving, and only while the work is not counted.
+struct BlockingHint {
+    std::int32_t copy = -1;
+
+    bool SurelyBlocks(std::span<const PlacedMold> list, const PlacedMold& shape, double cosAngle,
+                      double sinAngle, Length d, Length clearanceTwice)
+    {
+        if (copy < 0)
+            return false;
+        if (testFor_ != copy) {
+            test_ = SureConflictTest(list[static_cast<std::size_t>(copy)], shape, clearanceTwice);
+            testFor_ = copy;
+        }
+        const double distance = static_cast<double>(d);
+        return test_.At(cosAngle * distance, sinAngle * distance);
+    }
+
+private:
+    std::int32_t testFor_ = -1;
+    SureConflictTest test_;
+};
+
 // Index order by a key, descending or ascending, ties by index ascending.
 void OrderIndicesByKey(std::vector<std::int32_t>& order, const std::vector<double>& keys, bool descending)
 {
@@ -276,6 +300,7 @@ void RefineAngularSpread(std::vector<PlacedMold>& list, std::span<const MoldReco
     // since, makes the same scaled trials with the same outcome: they are passed over and only the
     // sweep's outward trials are made. Not while the work is counted.
     const bool recalls = CurrentSolverContext().stats == nullptr;
+    const Length clearanceTwice = 2 * CurrentClearanceUm();
     std::uint64_t moves = 0;
     constexpr std::uint64_t kMovedLast = ~std::uint64_t{0};
     std::vector<std::uint64_t> stillAfter(n, kMovedLast);  // the move count when the visit moved nothing
@@ -310,13 +335,19 @@ void RefineAngularSpread(std::vector<PlacedMold>& list, std::span<const MoldReco
             if (limit <= 0)
                 continue;
 
-            std::int32_t conflictHint = -1;
+            // Per fan, the copy that blocked its last trial, tested first.
+            BlockingHint targetHint;
+            BlockingHint ownHint;
             const SpreadCeiling ceiling(list, i, p);
-            auto consider = [&](const PlacedMold& t, Length d, Length maxD, double rayGap) {
-                if (movedTest.BlockedByHint(t, list, i, conflictHint)
+            auto consider = [&](const RayFan& fan, std::size_t k, Length d, Length maxD, double rayGap,
+                                BlockingHint& hint) {
+                if (recalls && hint.SurelyBlocks(list, p, fan.cos[k], fan.sin[k], d, clearanceTwice))
+                    return;
+                const PlacedMold t = PlacementAt(p, fan.cos[k], fan.sin[k], d);
+                if (movedTest.BlockedByHint(t, list, i, hint.copy)
                     || ceiling.CannotWin(t, d, rayGap, bestScore))
                     return;
-                if (!movedTest.Valid(t, list, limit, i, &conflictHint, d > 0 && d <= maxD))
+                if (!movedTest.Valid(t, list, limit, i, &hint.copy, d > 0 && d <= maxD))
                     return;
                 const double score = SpreadScore(list, i, t, tau);
                 if (score > bestScore + 1.0) {
@@ -342,11 +373,10 @@ void RefineAngularSpread(std::vector<PlacedMold>& list, std::span<const MoldReco
                 for (const double scale : kSpreadScales) {
                     const Length dTarget =
                         RoundMicrometres(scale * static_cast<double>(targetReach), OutOfRange::Zero);
-                    consider(PlacementAt(p, target.cos[k], target.sin[k], dTarget), dTarget, targetReach,
-                             targetGaps[k]);
+                    consider(target, k, dTarget, targetReach, targetGaps[k], targetHint);
                     const Length dOwn =
                         RoundMicrometres(scale * static_cast<double>(ownReach), OutOfRange::Zero);
-                    consider(PlacementAt(p, own.cos[k], own.sin[k], dOwn), dOwn, ownReach, ownGap);
+                    consider(own, k, dOwn, ownReach, ownGap, ownHint);
                 }
             }
 
@@ -354,7 +384,7 @@ void RefineAngularSpread(std::vector<PlacedMold>& list, std::span<const MoldReco
             for (std::size_t k = 0; k < std::size(kSpreadOffsets); ++k) {
                 const Length reach = target.Reach(k);
                 const Length d = std::min(r0 + outwardStep, reach);
-                consider(PlacementAt(p, target.cos[k], target.sin[k], d), d, reach, targetGaps[k]);
+                consider(target, k, d, reach, targetGaps[k], targetHint);
             }
 
             if (best == p) {
