@@ -94,9 +94,9 @@ RayFan& FanAround(RayFan& fan, double base, std::span<const double> offsets, con
     return fan;
 }
 
-// The copy that blocked the last trial along a fan, with the sure test against it (SureConflictTest)
-// for the moved copy's footprint: most trials it blocks are passed over before their position is
-// rounded. Only a saving, and only while the work is not counted.
+// The copy that blocked the last trial of a moved copy, with the sure test against it
+// (SureConflictTest) for the moved copy's footprint: most trials it blocks are passed over before
+// their position is rounded. Only a saving, and only while the work is not counted.
 struct BlockingHint {
     std::int32_t copy = -1;
 
@@ -411,6 +411,7 @@ void RefineBalance(std::vector<PlacedMold>& list, std::span<const MoldRecord> mo
     std::vector<double> weights(n);
     std::vector<std::int32_t> order;
     const bool counting = CurrentSolverContext().stats != nullptr;
+    const Length clearanceTwice = 2 * CurrentClearanceUm();
     for (std::size_t i = 0; i < n; ++i)
         weights[i] = PlacementMoldWeightKg(list[i], molds);
 
@@ -450,7 +451,7 @@ void RefineBalance(std::vector<PlacedMold>& list, std::span<const MoldRecord> mo
             const Length limit = RadiusLimitOfPlacement(p, molds, arm, spiderRadius);
             if (limit > 0) {
                 const Length rUm = RoundMillimetres(r, OutOfRange::Zero);
-                std::int32_t conflictHint = -1;
+                BlockingHint hint;
                 // Unless the work is counted, trials that cannot bring the centre of weight 0.5 mm
                 // closer than the best so far are passed over before they are tested.
                 const CentroidFloor floor(list, weights, at);
@@ -477,10 +478,13 @@ void RefineBalance(std::vector<PlacedMold>& list, std::span<const MoldRecord> mo
                             continue;
                         for (const Length shift : kBalanceRadialOffsets) {
                             const Length d = std::clamp<Length>(r0 + shift, 0, maxD);
+                            if (!counting
+                                && hint.SurelyBlocks(list, p, cosAlpha, sinAlpha, d, clearanceTwice))
+                                continue;
                             const PlacedMold t = PlacementAt(p, cosAlpha, sinAlpha, d);
                             if (!counting && CannotCome(floor.At(t), bestImbalance))
                                 continue;
-                            if (!movedTest.Valid(t, list, limit, i, &conflictHint, d > 0))
+                            if (!movedTest.Valid(t, list, limit, i, &hint.copy, d > 0))
                                 continue;
                             list[at] = t;
                             const double i1 = Imbalance(list, molds);
@@ -515,6 +519,8 @@ void RefineSpacing(std::vector<PlacedMold>& list, std::span<const MoldRecord> mo
                    Length spiderRadius, std::span<const std::int32_t> held)
 {
     const MovedPlacementTest movedTest;
+    const bool counting = CurrentSolverContext().stats != nullptr;
+    const Length clearanceTwice = 2 * CurrentClearanceUm();
     const std::size_t n = list.size();
     if (spiderRadius < 1 || n < 2)
         return;
@@ -542,7 +548,7 @@ void RefineSpacing(std::vector<PlacedMold>& list, std::span<const MoldRecord> mo
             double bestMerit = 0.0;
             const Length limit = RadiusLimitOfPlacement(p, molds, arm, spiderRadius);
             if (limit > 0) {
-                std::int32_t conflictHint = -1;
+                BlockingHint hint;
                 RayFan& fan = FanAround(aroundOwn[at], phi, kSpacingOffsets, p, limit);
                 for (std::size_t k = 0; k < std::size(kSpacingOffsets); ++k) {
                     const double cosAlpha = fan.cos[k];
@@ -550,8 +556,10 @@ void RefineSpacing(std::vector<PlacedMold>& list, std::span<const MoldRecord> mo
                     const Length maxD = fan.Reach(k);
                     for (const Length shift : kSpacingRadialOffsets) {
                         const Length d = std::min(r0 + shift, maxD);
+                        if (!counting && hint.SurelyBlocks(list, p, cosAlpha, sinAlpha, d, clearanceTwice))
+                            continue;
                         const PlacedMold t = PlacementAt(p, cosAlpha, sinAlpha, d);
-                        if (!movedTest.Valid(t, list, limit, i, &conflictHint, d > 0))
+                        if (!movedTest.Valid(t, list, limit, i, &hint.copy, d > 0))
                             continue;
                         list[at] = t;
                         const double i1 = Imbalance(list, molds);
