@@ -389,16 +389,6 @@ double WeightedCentroid(std::span<const PlacedMold> placements, std::span<const 
     return std::sqrt(cx * cx + cy * cy);
 }
 
-bool BeyondCrowdingReach(const PlacedMold& a, const PlacedMold& b)
-{
-    constexpr Length kReachTwice = 2 * 140001;  // 140.001 mm, doubled to stay in whole micrometres
-    const Length adepth = a.round ? a.width : a.depth;
-    const Length bdepth = b.round ? b.width : b.depth;
-    const Length dx = a.x > b.x ? a.x - b.x : b.x - a.x;
-    const Length dy = a.y > b.y ? a.y - b.y : b.y - a.y;
-    return 2 * dx - (a.width + b.width) >= kReachTwice || 2 * dy - (adepth + bdepth) >= kReachTwice;
-}
-
 double CrowdingSum(std::span<const PlacedMold> placements)
 {
     double sum = 0.0;

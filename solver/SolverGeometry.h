@@ -202,7 +202,15 @@ double CrowdingSum(std::span<const PlacedMold> placements);
 // True when the footprints' bounding boxes are more than 140 mm apart on one axis (exact integer
 // test). The free distance between the footprints is then above the largest crowding target, so
 // the pair's crowding term is exactly 0 and need not be computed.
-bool BeyondCrowdingReach(const PlacedMold& a, const PlacedMold& b);
+inline bool BeyondCrowdingReach(const PlacedMold& a, const PlacedMold& b)
+{
+    constexpr Length kReachTwice = 2 * 140001;  // 140.001 mm, doubled to stay in whole micrometres
+    const Length adepth = a.round ? a.width : a.depth;
+    const Length bdepth = b.round ? b.width : b.depth;
+    const Length dx = a.x > b.x ? a.x - b.x : b.x - a.x;
+    const Length dy = a.y > b.y ? a.y - b.y : b.y - a.y;
+    return 2 * dx - (a.width + b.width) >= kReachTwice || 2 * dy - (adepth + bdepth) >= kReachTwice;
+}
 double NearestNeighbourDistance(std::span<const PlacedMold> placements, const PlacementCandidate& position);
 double NearestNeighbourDistance(std::span<const PlacedMold> placements, std::int32_t skippedIndex,
                                 const PlacedMold& position);
