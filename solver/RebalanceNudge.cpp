@@ -47,18 +47,6 @@ bool CannotBeChosen(double floor, double baseScore, double bestScore)
     return CannotWin(floor, baseScore) || CannotWin(floor, bestScore + 0.4);
 }
 
-// The crowding term of one pair, computed by the same routine as the full sum.
-double PairCrowding(const PlacedMold& a, const PlacedMold& b)
-{
-    const std::array<PlacedMold, 2> pair{a, b};
-    return CrowdingSum(pair);
-}
-
-double PairCrowdingTerm(const PlacedMold& a, const PlacedMold& b)
-{
-    return BeyondCrowdingReach(a, b) ? 0.0 : PairCrowding(a, b);
-}
-
 // Scores the pair with one placement moved, without copying either state. Only the planar
 // offset and the crowding can change under a move on the same spider, so the other metrics are
 // taken from the starting metrics; the changed sums are redone in the order the full metrics
@@ -96,7 +84,7 @@ public:
         terms_.assign(n * n, 0.0);
         for (std::size_t a = 0; a < n; ++a)
             for (std::size_t b = a + 1; b < n; ++b)
-                terms_[a * n + b] = PairCrowdingTerm(list[a], list[b]);
+                terms_[a * n + b] = CrowdingTerm(list[a], list[b]);
         newTerms_.assign(n, 0.0);
     }
 
@@ -210,8 +198,7 @@ public:
         for (std::size_t j = 0; j < n; ++j) {
             if (j == moved_)
                 continue;
-            const double term =
-                moved_ < j ? PairCrowdingTerm(trial, list[j]) : PairCrowdingTerm(list[j], trial);
+            const double term = moved_ < j ? CrowdingTerm(trial, list[j]) : CrowdingTerm(list[j], trial);
             newTerms_[j] = term;
             if (term != 0.0) {
                 sum += term;

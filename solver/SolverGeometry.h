@@ -198,6 +198,9 @@ double CentreDistanceMm(const PlacedMold& placement);
 double PlacementMoldWeightKg(const PlacedMold& placement, std::span<const MoldRecord> molds);
 double WeightedCentroid(std::span<const PlacedMold> placements, std::span<const MoldRecord> molds, double& cx,
                         double& cy);
+// The crowding term of one pair (never negative) and the sum of the terms of every pair, in
+// list order.
+double CrowdingTerm(const PlacedMold& a, const PlacedMold& b);
 double CrowdingSum(std::span<const PlacedMold> placements);
 // True when the footprints' bounding boxes are more than 140 mm apart on one axis (exact integer
 // test). The free distance between the footprints is then above the largest crowding target, so
