@@ -344,8 +344,7 @@ void RefineAngularSpread(std::vector<PlacedMold>& list, std::span<const MoldReco
                 if (recalls && hint.SurelyBlocks(list, p, fan.cos[k], fan.sin[k], d, clearanceTwice))
                     return;
                 const PlacedMold t = PlacementAt(p, fan.cos[k], fan.sin[k], d);
-                if (movedTest.BlockedByHint(t, list, i, hint.copy)
-                    || ceiling.CannotWin(t, d, rayGap, bestScore))
+                if (ceiling.CannotWin(t, d, rayGap, bestScore))
                     return;
                 if (!movedTest.Valid(t, list, limit, i, &hint.copy, d > 0 && d <= maxD))
                     return;
@@ -383,6 +382,11 @@ void RefineAngularSpread(std::vector<PlacedMold>& list, std::span<const MoldReco
             const Length r0 = RoundMillimetres(CentreDistanceMm(p), OutOfRange::Zero);
             for (std::size_t k = 0; k < std::size(kSpreadOffsets); ++k) {
                 const Length reach = target.Reach(k);
+                // At the reach it repeats the ray's first scaled trial, made earlier in this visit
+                // or, when the visit is settled, in the last one against a best score no higher:
+                // it cannot win now.
+                if (recalls && reach <= r0 + outwardStep)
+                    continue;
                 const Length d = std::min(r0 + outwardStep, reach);
                 consider(target, k, d, reach, targetGaps[k], targetHint);
             }
