@@ -480,8 +480,17 @@ void RefineBalance(std::vector<PlacedMold>& list, std::span<const MoldRecord> mo
                                             std::clamp<Length>(r0 + kBalanceGreatestShift, 0, maxD)),
                                 bestImbalance))
                             continue;
+                        // A clamped shift repeats the trial at the first shift or the one just made,
+                        // which cannot win now: the best only improves. Made again only when counted.
+                        Length firstD = -1;
+                        Length previousD = -1;
                         for (const Length shift : kBalanceRadialOffsets) {
                             const Length d = std::clamp<Length>(r0 + shift, 0, maxD);
+                            if (!counting && (d == firstD || d == previousD))
+                                continue;
+                            previousD = d;
+                            if (firstD < 0)
+                                firstD = d;
                             if (!counting
                                 && hint.SurelyBlocks(list, p, cosAlpha, sinAlpha, d, clearanceTwice))
                                 continue;
@@ -558,8 +567,14 @@ void RefineSpacing(std::vector<PlacedMold>& list, std::span<const MoldRecord> mo
                     const double cosAlpha = fan.cos[k];
                     const double sinAlpha = fan.sin[k];
                     const Length maxD = fan.Reach(k);
+                    // A shift clamped to the reach repeats the trial just made, which cannot win
+                    // now: the best only improves. Made again only when counted.
+                    Length previousD = -1;
                     for (const Length shift : kSpacingRadialOffsets) {
                         const Length d = std::min(r0 + shift, maxD);
+                        if (!counting && d == previousD)
+                            continue;
+                        previousD = d;
                         if (!counting && hint.SurelyBlocks(list, p, cosAlpha, sinAlpha, d, clearanceTwice))
                             continue;
                         const PlacedMold t = PlacementAt(p, cosAlpha, sinAlpha, d);
