@@ -54,8 +54,12 @@ bool CannotBeChosen(double floor, double baseScore, double bestScore)
 class NudgeScorer {
 public:
     NudgeScorer(const SpiderState& upper, const SpiderState& lower, std::span<const MoldRecord> molds,
-                const BalanceMetrics& start)
-        : upper_(upper), lower_(lower), start_(start)
+                const BalanceMetrics& start, const SpiderCrowding& crowding)
+        : upper_(upper),
+          lower_(lower),
+          start_(start),
+          upperCrowding_(crowding.upper),
+          lowerCrowding_(crowding.lower)
     {
         const std::size_t total = upper.placements.size() + lower.placements.size();
         weights_.reserve(total);
@@ -71,20 +75,22 @@ public:
             sumX_ += (LengthToMillimetres(p.x)) * weights_[k];
             sumY_ += (LengthToMillimetres(p.y)) * weights_[k];
         }
-        upperCrowding_ = CrowdingSum(upper.placements);
-        lowerCrowding_ = CrowdingSum(lower.placements);
     }
 
-    // Prepares the pair terms of one spider.
-    void BeginSpider(SpiderSide side)
+    // Prepares the pair terms of one spider, kept in its memory while no copy of it moves.
+    void BeginSpider(SpiderSide side, NudgeMemory::Spider& memory)
     {
         side_ = side;
         const std::vector<PlacedMold>& list = List();
         const std::size_t n = list.size();
-        terms_.assign(n * n, 0.0);
-        for (std::size_t a = 0; a < n; ++a)
-            for (std::size_t b = a + 1; b < n; ++b)
-                terms_[a * n + b] = CrowdingTerm(list[a], list[b]);
+        if (!memory.termsKnown) {
+            memory.terms.assign(n * n, 0.0);
+            for (std::size_t a = 0; a < n; ++a)
+                for (std::size_t b = a + 1; b < n; ++b)
+                    memory.terms[a * n + b] = CrowdingTerm(list[a], list[b]);
+            memory.termsKnown = true;
+        }
+        terms_ = memory.terms;
         newTerms_.assign(n, 0.0);
     }
 
@@ -323,11 +329,11 @@ private:
     double restY_ = 0.0;
     double balanceX_ = 0.0;
     double balanceY_ = 0.0;
-    double upperCrowding_ = 0.0;
-    double lowerCrowding_ = 0.0;
+    double upperCrowding_;
+    double lowerCrowding_;
     SpiderSide side_ = SpiderSide::Upper;
     std::size_t moved_ = 0;
-    std::vector<double> terms_;
+    std::span<const double> terms_;
     std::vector<double> newTerms_;
     std::vector<Term> rest_;
     bool restListed_ = false;
@@ -418,11 +424,23 @@ void NoteMovedCopies(NudgeMemory::Spider& memory, const std::vector<PlacedMold>&
         if (!anyMoved) {
             anyMoved = true;
             ++memory.version;
+            memory.crowdingKnown = false;
+            memory.termsKnown = false;
         }
         memory.seen[j] = list[j];
         memory.movedAt[j] = memory.version;
         memory.lastMove = memory.version;
     }
+}
+
+// The spider's crowding sum, worked out once while no copy of it moves.
+double CrowdingOf(NudgeMemory::Spider& memory, const std::vector<PlacedMold>& list)
+{
+    if (!memory.crowdingKnown) {
+        memory.crowding = CrowdingSum(list);
+        memory.crowdingKnown = true;
+    }
+    return memory.crowding;
 }
 
 void Remember(NudgeMemory::Rays& own, std::size_t slot, std::int32_t outcome, std::int32_t version)
@@ -451,7 +469,6 @@ void SearchSpider(SpiderSide side, const SpiderState& state, std::span<const Mol
                   NudgeScorer& scorer, SharedDirections& shared, NudgeMemory::Spider& memory, BestMove& best)
 {
     const std::vector<PlacedMold>& list = state.placements;
-    NoteMovedCopies(memory, list);
     const std::int32_t first = std::max<std::int32_t>(state.pinnedCount, 0);
     if (static_cast<std::size_t>(first) >= list.size())
         return;
@@ -475,7 +492,7 @@ void SearchSpider(SpiderSide side, const SpiderState& state, std::span<const Mol
     const bool counting = CurrentSolverContext().stats != nullptr;
     const MovedPlacementTest movedTest;
     const Length clearanceTwice = 2 * CurrentClearanceUm();
-    scorer.BeginSpider(side);
+    scorer.BeginSpider(side, memory);
     for (const std::int32_t i : order) {
         const PlacedMold p = list[static_cast<std::size_t>(i)];
         const Length limit = RadiusLimitOfPlacement(p, molds, arm, spiderRadius);
@@ -651,7 +668,11 @@ void SearchSpider(SpiderSide side, const SpiderState& state, std::span<const Mol
 bool RebalanceNudge(SpiderState& upper, SpiderState& lower, std::span<const MoldRecord> molds,
                     const ArmModel& arm, Length spiderRadius, NudgeMemory& memory)
 {
-    const BalanceMetrics start = ComputeBalanceMetrics(upper, lower, molds, arm, spiderRadius);
+    NoteMovedCopies(memory.upper, upper.placements);
+    NoteMovedCopies(memory.lower, lower.placements);
+    const SpiderCrowding crowding{CrowdingOf(memory.upper, upper.placements),
+                                  CrowdingOf(memory.lower, lower.placements)};
+    const BalanceMetrics start = ComputeBalanceMetrics(upper, lower, molds, arm, spiderRadius, crowding);
     if (start.planarOffset <= 2.0 && start.crowding <= 6.0)
         return false;
 
@@ -663,7 +684,7 @@ bool RebalanceNudge(SpiderState& upper, SpiderState& lower, std::span<const Mold
 
     BestMove best;
     best.score = baseScore;
-    NudgeScorer scorer(upper, lower, molds, start);
+    NudgeScorer scorer(upper, lower, molds, start, crowding);
     SharedDirections shared(thetaStar);
     SearchSpider(SpiderSide::Upper, upper, molds, arm, spiderRadius, cgX, cgY, baseScore, scorer, shared,
                  memory.upper, best);

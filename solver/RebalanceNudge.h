@@ -46,6 +46,12 @@ public:
         std::vector<std::int32_t> movedAt;  // per copy, the version in which it last moved
         std::int32_t version = 0;  // counts the calls that found a copy moved
         std::int32_t lastMove = 0;  // the version of the latest move of any copy
+        // The spider's crowding sum and its pair terms (row-major, upper triangle), while no copy
+        // has moved since they were worked out.
+        bool crowdingKnown = false;
+        double crowding = 0.0;
+        bool termsKnown = false;
+        std::vector<double> terms;
     };
     Spider upper;
     Spider lower;
