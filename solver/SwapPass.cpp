@@ -186,6 +186,28 @@ private:
     double axialSum_ = 0.0;
 };
 
+// The planar offset's share of the balance score, as the full metrics work it out: added to a
+// change's floor once its positions are known, it spares the crowding sums of most changes.
+double PlanarTerm(const SpiderState& upper, const SpiderState& lower, std::span<const MoldRecord> molds)
+{
+    double total = 0.0;
+    double sx = 0.0;
+    double sy = 0.0;
+    for (const std::vector<PlacedMold>* list : {&upper.placements, &lower.placements}) {
+        for (const PlacedMold& p : *list) {
+            const double w = PlacementMoldWeightKg(p, molds);
+            total += w;
+            sx += (LengthToMillimetres(p.x)) * w;
+            sy += (LengthToMillimetres(p.y)) * w;
+        }
+    }
+    if (!(total > 1e-4))
+        return 0.0;
+    const double x = sx / total;
+    const double y = sy / total;
+    return 6.0 * std::sqrt(x * x + y * y);
+}
+
 // True when a change whose score cannot go below floor cannot be accepted against bestScore; the
 // margin is far above the rounding of the two ways of summing.
 bool CannotBeAccepted(double floor, double bestScore)
@@ -231,9 +253,9 @@ bool SwapImproveDual(SpiderState& upper, SpiderState& lower, std::span<const Mol
         for (const Movable& m : sources) {
             if (IsLeftOut(m.entry))
                 continue;
-            if (remember
-                && CannotBeAccepted(
-                    floor.Floor(fromUpper ? &m.entry : nullptr, fromUpper ? nullptr : &m.entry), bestScore))
+            const double changeFloor =
+                floor.Floor(fromUpper ? &m.entry : nullptr, fromUpper ? nullptr : &m.entry);
+            if (remember && CannotBeAccepted(changeFloor, bestScore))
                 continue;
             PlacementCandidate position;
             if (!onTarget.Find(position, m.entry, target.placements))
@@ -242,6 +264,9 @@ bool SwapImproveDual(SpiderState& upper, SpiderState& lower, std::span<const Mol
             trialLower = lower;
             RemovePlacement(fromUpper ? trialUpper : trialLower, m.index, m.entry);
             AddPlacement(fromUpper ? trialLower : trialUpper, m.entry, position);
+            if (remember
+                && CannotBeAccepted(changeFloor + PlanarTerm(trialUpper, trialLower, molds), bestScore))
+                continue;
             const double s = BalanceScore(trialUpper, trialLower, molds, arm, spiderRadius);
             if (bestScore > s + 0.5) {
                 bestScore = s;
@@ -281,7 +306,8 @@ bool SwapImproveDual(SpiderState& upper, SpiderState& lower, std::span<const Mol
                 const Movable& l = lowerMovable[b];
                 if (IsLeftOut(l.entry))
                     continue;
-                if (remember && CannotBeAccepted(floor.Floor(&u.entry, &l.entry), bestScore))
+                const double exchangeFloor = floor.Floor(&u.entry, &l.entry);
+                if (remember && CannotBeAccepted(exchangeFloor, bestScore))
                     continue;
                 trialUpper = upperWithout;
                 trialLower = lower;
@@ -298,6 +324,9 @@ bool SwapImproveDual(SpiderState& upper, SpiderState& lower, std::span<const Mol
                     continue;
                 AddPlacement(trialUpper, l.entry, lOnUpper);
                 AddPlacement(trialLower, u.entry, uOnLower);
+                if (remember
+                    && CannotBeAccepted(exchangeFloor + PlanarTerm(trialUpper, trialLower, molds), bestScore))
+                    continue;
                 const double s = BalanceScore(trialUpper, trialLower, molds, arm, spiderRadius);
                 if (bestScore > s + 0.5) {
                     bestScore = s;
