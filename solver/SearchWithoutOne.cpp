@@ -25,6 +25,20 @@ SearchesWithoutOne::SearchesWithoutOne(const PendingMold& entry, std::span<const
       shortcut_(CurrentSolverContext().stats == nullptr && list.size() >= 2)
 {}
 
+CandidateSearchContext SearchesWithoutOne::Context(std::span<const PlacedMold> placements,
+                                                   std::vector<PlacementCandidate>& out) const
+{
+    CandidateSearchContext context;
+    context.placements = placements;
+    context.radiusLimit = radiusLimit_;
+    context.pendingRound = entry_.round;
+    context.variant = variant_;
+    context.edgeSeed = variant_ == SequenceVariant::EdgeSeed;
+    context.candidates = &out;
+    context.clearance = CurrentClearanceUm();
+    return context;
+}
+
 // The candidates FindBestPlacement generates on the whole list, in families: the rim and rings
 // stay whatever copy is taken off, a copy's own neighbours leave with it. The grid of the variants
 // that add one is built from the shorter list at each search.
@@ -35,14 +49,7 @@ void SearchesWithoutOne::Prepare()
     const Length clearanceTwice = 2 * CurrentClearanceUm();
     const RadiusFit fit(radiusLimit_);
     std::vector<PlacementCandidate> generated;
-    CandidateSearchContext context;
-    context.placements = list_;
-    context.radiusLimit = radiusLimit_;
-    context.pendingRound = entry_.round;
-    context.variant = variant_;
-    context.edgeSeed = variant_ == SequenceVariant::EdgeSeed;
-    context.candidates = &generated;
-    context.clearance = CurrentClearanceUm();
+    CandidateSearchContext context = Context(list_, generated);
 
     const auto sort = [&](std::int32_t origin) {
         for (PlacementCandidate& candidate : generated) {
@@ -120,14 +127,7 @@ bool SearchesWithoutOne::Find(PlacementCandidate& result, std::int32_t removed,
     }
     if (UsesGrid(variant_)) {
         grid_.clear();
-        CandidateSearchContext context;
-        context.placements = without;
-        context.radiusLimit = radiusLimit_;
-        context.pendingRound = entry_.round;
-        context.variant = variant_;
-        context.edgeSeed = variant_ == SequenceVariant::EdgeSeed;
-        context.candidates = &grid_;
-        context.clearance = CurrentClearanceUm();
+        CandidateSearchContext context = Context(without, grid_);
         const bool square = entry_.length == entry_.width;
         AddGridCandidates(context, entry_.length, entry_.width, false);
         if (!square)

@@ -5,6 +5,7 @@
 
 #include "model/Length.h"
 #include "model/Records.h"
+#include "solver/Candidates.h"
 #include "solver/OrderingVariants.h"
 #include "solver/PendingMolds.h"
 #include "solver/SolverGeometry.h"
@@ -33,6 +34,9 @@ private:
         std::int32_t origin;  // the copy whose neighbourhood gave it; -1 for the rim and rings
     };
 
+    // A candidate search on placements for this entry, appending to out.
+    CandidateSearchContext Context(std::span<const PlacedMold> placements,
+                                   std::vector<PlacementCandidate>& out) const;
     void Prepare();
     // Scores a candidate clear of every copy of without and keeps it when it beats the chosen one.
     void Consider(PlacementCandidate candidate, std::span<const PlacedMold> without);

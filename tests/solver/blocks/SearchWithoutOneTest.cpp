@@ -4,6 +4,8 @@
 #include "solver/Candidates.h"
 #include "solver/OrderingVariants.h"
 
+#include "tests/solver/SolverTestSupport.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -17,12 +19,7 @@ constexpr Length kLimit = 1000 * kMm;
 
 PendingMold Entry(Length length, Length width, bool round)
 {
-    PendingMold e;
-    e.length = length;
-    e.width = width;
-    e.round = round;
-    e.radiusLimit = kLimit;
-    return e;
+    return solvertest::PendingOf(length, width, kLimit, round);
 }
 
 // A spider packed the way the fill pass packs it: each copy at the best place left for it.

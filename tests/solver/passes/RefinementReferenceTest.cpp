@@ -253,21 +253,23 @@ void ReferenceSpacing(std::vector<PlacedMold>& list, std::span<const MoldRecord>
     }
 }
 
+using Pass = void (*)(std::vector<PlacedMold>&, std::span<const MoldRecord>, const ArmModel&, Length);
+
+// Each pass beside its transcription, nothing held: the passes exactly as their rules describe them.
+const Pass kPasses[][2] = {{[](std::vector<PlacedMold>& l, std::span<const MoldRecord> m, const ArmModel& a,
+                               Length r) { RefineAngularSpread(l, m, a, r); },
+                            ReferenceSpread},
+                           {[](std::vector<PlacedMold>& l, std::span<const MoldRecord> m, const ArmModel& a,
+                               Length r) { RefineBalance(l, m, a, r); },
+                            ReferenceBalance},
+                           {[](std::vector<PlacedMold>& l, std::span<const MoldRecord> m, const ArmModel& a,
+                               Length r) { RefineSpacing(l, m, a, r); },
+                            ReferenceSpacing}};
+
 }  // namespace
 
 TEST(RefinementReference, PassesFollowTheirRulesStepByStep)
 {
-    using Pass = void (*)(std::vector<PlacedMold>&, std::span<const MoldRecord>, const ArmModel&, Length);
-    // Nothing held: the passes exactly as their rules describe them.
-    const Pass passes[][2] = {{[](std::vector<PlacedMold>& l, std::span<const MoldRecord> m,
-                                  const ArmModel& a, Length r) { RefineAngularSpread(l, m, a, r); },
-                               ReferenceSpread},
-                              {[](std::vector<PlacedMold>& l, std::span<const MoldRecord> m,
-                                  const ArmModel& a, Length r) { RefineBalance(l, m, a, r); },
-                               ReferenceBalance},
-                              {[](std::vector<PlacedMold>& l, std::span<const MoldRecord> m,
-                                  const ArmModel& a, Length r) { RefineSpacing(l, m, a, r); },
-                               ReferenceSpacing}};
     const std::vector<MoldRecord> molds{RectMold("A", 420, 260, 300, 80), RoundMold("R", 300, 200, 35),
                                         RectMold("B", 250, 250, 150, 20), RectMold("C", 600, 180, 600, 55),
                                         RoundMold("D", 200, 400, 5)};
@@ -289,7 +291,7 @@ TEST(RefinementReference, PassesFollowTheirRulesStepByStep)
                 while (FillPassDual(upper, lower, pending, molds, arm, radius,
                                     SequenceVariantFromId(variant))) {}
                 for (const SpiderState* spider : {&upper, &lower}) {
-                    for (const auto& pass : passes) {
+                    for (const auto& pass : kPasses) {
                         std::vector<PlacedMold> actual = spider->placements;
                         std::vector<PlacedMold> expected = spider->placements;
                         pass[0](actual, molds, arm, radius);
@@ -308,16 +310,6 @@ TEST(RefinementReference, PassesFollowTheirRulesStepByStep)
 // move many copies, so what a pass may recall of an earlier visit is put to the test often.
 TEST(RefinementReference, UncountedPassesFollowTheRulesOnScatteredSpiders)
 {
-    using Pass = void (*)(std::vector<PlacedMold>&, std::span<const MoldRecord>, const ArmModel&, Length);
-    const Pass passes[][2] = {{[](std::vector<PlacedMold>& l, std::span<const MoldRecord> m,
-                                  const ArmModel& a, Length r) { RefineAngularSpread(l, m, a, r); },
-                               ReferenceSpread},
-                              {[](std::vector<PlacedMold>& l, std::span<const MoldRecord> m,
-                                  const ArmModel& a, Length r) { RefineBalance(l, m, a, r); },
-                               ReferenceBalance},
-                              {[](std::vector<PlacedMold>& l, std::span<const MoldRecord> m,
-                                  const ArmModel& a, Length r) { RefineSpacing(l, m, a, r); },
-                               ReferenceSpacing}};
     const std::vector<MoldRecord> molds{RectMold("A", 420, 260, 300, 80), RoundMold("R", 300, 200, 35),
                                         RectMold("B", 250, 250, 150, 20), RectMold("C", 500, 180, 400, 55)};
     const ArmModel arm = StraightArm();
@@ -340,7 +332,7 @@ TEST(RefinementReference, UncountedPassesFollowTheRulesOnScatteredSpiders)
             list.push_back(Placed(mold, molds[static_cast<std::size_t>(mold)], distance * std::cos(angle),
                                   distance * std::sin(angle), next(2) == 1));
         }
-        for (const auto& pass : passes) {
+        for (const auto& pass : kPasses) {
             std::vector<PlacedMold> actual = list;
             std::vector<PlacedMold> expected = list;
             pass[0](actual, molds, arm, radius);
