@@ -3,6 +3,7 @@
 #include "model/StableSort.h"
 #include "solver/Candidates.h"
 #include "solver/OrderingVariants.h"
+#include "solver/SearchWithoutOne.h"
 #include "solver/SolverGeometry.h"
 
 #include <algorithm>
@@ -73,6 +74,7 @@ bool EjectionImprove(SpiderState& spider, std::vector<PendingMold>& pending,
         }
         entry.loadBlocked = false;
         const bool knownToFail = failed.Known(entry);
+        SearchesWithoutOne withoutSlot(entry, spider.placements, entry.radiusLimit, variant);
 
         for (const EjectionSlot& slot : ejectionOrder) {
             if (IsDeadlinePassed(deadline) || tries >= maxTries)
@@ -85,7 +87,7 @@ bool EjectionImprove(SpiderState& spider, std::vector<PendingMold>& pending,
             trial = spider;
             RemovePlacement(trial, slot.index, ejected);
             PlacementCandidate position;
-            if (!FindBestPlacement(position, entry, trial.placements, entry.radiusLimit, variant)) {
+            if (!withoutSlot.Find(position, slot.index, trial.placements)) {
                 ++tries;
                 continue;
             }

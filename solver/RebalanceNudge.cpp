@@ -47,31 +47,6 @@ bool CannotBeChosen(double floor, double baseScore, double bestScore)
     return CannotWin(floor, baseScore) || CannotWin(floor, bestScore + 0.4);
 }
 
-// The crowding term of one pair, computed by the same routine as the full sum.
-double PairCrowding(const PlacedMold& a, const PlacedMold& b)
-{
-    const std::array<PlacedMold, 2> pair{a, b};
-    return CrowdingSum(pair);
-}
-
-// True when the footprints' bounding boxes are more than 140 mm apart on one axis (exact integer
-// test). The free distance between the footprints is then above the largest crowding target, so
-// the pair's crowding term is exactly 0 and need not be computed.
-bool BeyondCrowdingReach(const PlacedMold& a, const PlacedMold& b)
-{
-    constexpr Length kReachTwice = 2 * 140001;  // 140.001 mm, doubled to stay in whole micrometres
-    const Length adepth = a.round ? a.width : a.depth;
-    const Length bdepth = b.round ? b.width : b.depth;
-    const Length dx = a.x > b.x ? a.x - b.x : b.x - a.x;
-    const Length dy = a.y > b.y ? a.y - b.y : b.y - a.y;
-    return 2 * dx - (a.width + b.width) >= kReachTwice || 2 * dy - (adepth + bdepth) >= kReachTwice;
-}
-
-double PairCrowdingTerm(const PlacedMold& a, const PlacedMold& b)
-{
-    return BeyondCrowdingReach(a, b) ? 0.0 : PairCrowding(a, b);
-}
-
 // Scores the pair with one placement moved, without copying either state. Only the planar
 // offset and the crowding can change under a move on the same spider, so the other metrics are
 // taken from the starting metrics; the changed sums are redone in the order the full metrics
@@ -79,8 +54,12 @@ double PairCrowdingTerm(const PlacedMold& a, const PlacedMold& b)
 class NudgeScorer {
 public:
     NudgeScorer(const SpiderState& upper, const SpiderState& lower, std::span<const MoldRecord> molds,
-                const BalanceMetrics& start)
-        : upper_(upper), lower_(lower), start_(start)
+                const BalanceMetrics& start, const SpiderCrowding& crowding)
+        : upper_(upper),
+          lower_(lower),
+          start_(start),
+          upperCrowding_(crowding.upper),
+          lowerCrowding_(crowding.lower)
     {
         const std::size_t total = upper.placements.size() + lower.placements.size();
         weights_.reserve(total);
@@ -96,20 +75,22 @@ public:
             sumX_ += (LengthToMillimetres(p.x)) * weights_[k];
             sumY_ += (LengthToMillimetres(p.y)) * weights_[k];
         }
-        upperCrowding_ = CrowdingSum(upper.placements);
-        lowerCrowding_ = CrowdingSum(lower.placements);
     }
 
-    // Prepares the pair terms of one spider.
-    void BeginSpider(SpiderSide side)
+    // Prepares the pair terms of one spider, kept in its memory while no copy of it moves.
+    void BeginSpider(SpiderSide side, NudgeMemory::Spider& memory)
     {
         side_ = side;
         const std::vector<PlacedMold>& list = List();
         const std::size_t n = list.size();
-        terms_.assign(n * n, 0.0);
-        for (std::size_t a = 0; a < n; ++a)
-            for (std::size_t b = a + 1; b < n; ++b)
-                terms_[a * n + b] = PairCrowdingTerm(list[a], list[b]);
+        if (!memory.termsKnown) {
+            memory.terms.assign(n * n, 0.0);
+            for (std::size_t a = 0; a < n; ++a)
+                for (std::size_t b = a + 1; b < n; ++b)
+                    memory.terms[a * n + b] = CrowdingTerm(list[a], list[b]);
+            memory.termsKnown = true;
+        }
+        terms_ = memory.terms;
         newTerms_.assign(n, 0.0);
     }
 
@@ -223,8 +204,7 @@ public:
         for (std::size_t j = 0; j < n; ++j) {
             if (j == moved_)
                 continue;
-            const double term =
-                moved_ < j ? PairCrowdingTerm(trial, list[j]) : PairCrowdingTerm(list[j], trial);
+            const double term = moved_ < j ? CrowdingTerm(trial, list[j]) : CrowdingTerm(list[j], trial);
             newTerms_[j] = term;
             if (term != 0.0) {
                 sum += term;
@@ -349,11 +329,11 @@ private:
     double restY_ = 0.0;
     double balanceX_ = 0.0;
     double balanceY_ = 0.0;
-    double upperCrowding_ = 0.0;
-    double lowerCrowding_ = 0.0;
+    double upperCrowding_;
+    double lowerCrowding_;
     SpiderSide side_ = SpiderSide::Upper;
     std::size_t moved_ = 0;
-    std::vector<double> terms_;
+    std::span<const double> terms_;
     std::vector<double> newTerms_;
     std::vector<Term> rest_;
     bool restListed_ = false;
@@ -444,11 +424,23 @@ void NoteMovedCopies(NudgeMemory::Spider& memory, const std::vector<PlacedMold>&
         if (!anyMoved) {
             anyMoved = true;
             ++memory.version;
+            memory.crowdingKnown = false;
+            memory.termsKnown = false;
         }
         memory.seen[j] = list[j];
         memory.movedAt[j] = memory.version;
         memory.lastMove = memory.version;
     }
+}
+
+// The spider's crowding sum, worked out once while no copy of it moves.
+double CrowdingOf(NudgeMemory::Spider& memory, const std::vector<PlacedMold>& list)
+{
+    if (!memory.crowdingKnown) {
+        memory.crowding = CrowdingSum(list);
+        memory.crowdingKnown = true;
+    }
+    return memory.crowding;
 }
 
 void Remember(NudgeMemory::Rays& own, std::size_t slot, std::int32_t outcome, std::int32_t version)
@@ -477,7 +469,6 @@ void SearchSpider(SpiderSide side, const SpiderState& state, std::span<const Mol
                   NudgeScorer& scorer, SharedDirections& shared, NudgeMemory::Spider& memory, BestMove& best)
 {
     const std::vector<PlacedMold>& list = state.placements;
-    NoteMovedCopies(memory, list);
     const std::int32_t first = std::max<std::int32_t>(state.pinnedCount, 0);
     if (static_cast<std::size_t>(first) >= list.size())
         return;
@@ -501,7 +492,7 @@ void SearchSpider(SpiderSide side, const SpiderState& state, std::span<const Mol
     const bool counting = CurrentSolverContext().stats != nullptr;
     const MovedPlacementTest movedTest;
     const Length clearanceTwice = 2 * CurrentClearanceUm();
-    scorer.BeginSpider(side);
+    scorer.BeginSpider(side, memory);
     for (const std::int32_t i : order) {
         const PlacedMold p = list[static_cast<std::size_t>(i)];
         const Length limit = RadiusLimitOfPlacement(p, molds, arm, spiderRadius);
@@ -545,13 +536,8 @@ void SearchSpider(SpiderSide side, const SpiderState& state, std::span<const Mol
                 const double alpha = phi + kAngleOffsets[k];
                 own.cosSin[2 * k] = std::cos(alpha);
                 own.cosSin[2 * k + 1] = std::sin(alpha);
-                for (int o = 0; o < orientationCount; ++o) {
-                    const PlacedMold& shape = orientations[o];
-                    own.distances[2 * k + static_cast<std::size_t>(o)] =
-                        MaxRadialDistanceAlong(own.cosSin[2 * k], own.cosSin[2 * k + 1], shape.width,
-                                               shape.depth, limit, shape.round);
-                }
             }
+            own.distances.fill(NudgeMemory::kNotYet);
         }
 
         const Length rUm = RoundMillimetres(r, OutOfRange::Zero);
@@ -567,8 +553,17 @@ void SearchSpider(SpiderSide side, const SpiderState& state, std::span<const Mol
                     continue;
                 for (int o = 0; o < orientationCount; ++o) {
                     const PlacedMold& shape = orientations[o];
-                    const Length maxD = b < 3 ? shared.MaxDistance(direction, shape, limit)
-                                              : own.distances[2 * k + static_cast<std::size_t>(o)];
+                    Length maxD = 0;
+                    if (b < 3) {
+                        maxD = shared.MaxDistance(direction, shape, limit);
+                    } else {
+                        // Worked out when a ray first passes its bound; kept while the copy stays.
+                        Length& distance = own.distances[2 * k + static_cast<std::size_t>(o)];
+                        if (distance == NudgeMemory::kNotYet)
+                            distance = MaxRadialDistanceAlong(cosAlpha, sinAlpha, shape.width, shape.depth,
+                                                              limit, shape.round);
+                        maxD = distance;
+                    }
                     const Length r0 = std::min(maxD, rUm);
                     std::pair<double, double> window{0.0, 0.0};
                     if (!counting) {
@@ -673,7 +668,11 @@ void SearchSpider(SpiderSide side, const SpiderState& state, std::span<const Mol
 bool RebalanceNudge(SpiderState& upper, SpiderState& lower, std::span<const MoldRecord> molds,
                     const ArmModel& arm, Length spiderRadius, NudgeMemory& memory)
 {
-    const BalanceMetrics start = ComputeBalanceMetrics(upper, lower, molds, arm, spiderRadius);
+    NoteMovedCopies(memory.upper, upper.placements);
+    NoteMovedCopies(memory.lower, lower.placements);
+    const SpiderCrowding crowding{CrowdingOf(memory.upper, upper.placements),
+                                  CrowdingOf(memory.lower, lower.placements)};
+    const BalanceMetrics start = ComputeBalanceMetrics(upper, lower, molds, arm, spiderRadius, crowding);
     if (start.planarOffset <= 2.0 && start.crowding <= 6.0)
         return false;
 
@@ -685,7 +684,7 @@ bool RebalanceNudge(SpiderState& upper, SpiderState& lower, std::span<const Mold
 
     BestMove best;
     best.score = baseScore;
-    NudgeScorer scorer(upper, lower, molds, start);
+    NudgeScorer scorer(upper, lower, molds, start, crowding);
     SharedDirections shared(thetaStar);
     SearchSpider(SpiderSide::Upper, upper, molds, arm, spiderRadius, cgX, cgY, baseScore, scorer, shared,
                  memory.upper, best);

@@ -29,12 +29,14 @@ public:
         PlacedMold placement;
         Length limit = 0;
         std::array<double, 22> cosSin{};  // cosine and sine of each of the 11 directions
-        std::array<Length, 22> distances{};  // each direction, plain and turned footprint
+        std::array<Length, 22>
+            distances{};  // each direction, plain and turned footprint; kNotYet until asked
         // Per trial: kUnknown, kValid or the index of the copy blocking it; and the spider's
         // version when that was found.
         std::array<std::int32_t, kTrials> outcome{};
         std::array<std::int32_t, kTrials> foundAt{};
     };
+    static constexpr Length kNotYet = -1;  // never a distance
     static constexpr std::int32_t kUnknown = -2;
     static constexpr std::int32_t kValid = -1;
 
@@ -44,6 +46,12 @@ public:
         std::vector<std::int32_t> movedAt;  // per copy, the version in which it last moved
         std::int32_t version = 0;  // counts the calls that found a copy moved
         std::int32_t lastMove = 0;  // the version of the latest move of any copy
+        // The spider's crowding sum and its pair terms (row-major, upper triangle), while no copy
+        // has moved since they were worked out.
+        bool crowdingKnown = false;
+        double crowding = 0.0;
+        bool termsKnown = false;
+        std::vector<double> terms;
     };
     Spider upper;
     Spider lower;

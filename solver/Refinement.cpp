@@ -49,10 +49,12 @@ constexpr int kBalanceSweeps = 12;
 constexpr int kSpacingSweeps = 4;
 
 // The directions of a fan of angle offsets around a base angle, with the largest distance at
-// which a footprint fits along each. Kept per copy: a copy that has not moved since the last sweep
-// finds its fan as it left it. Purely a saving; the figures are those worked out afresh.
+// which a footprint fits along each, worked out when first asked for: a pass that rules a ray out
+// by its bound needs none. Kept per copy: a copy that has not moved since the last sweep finds its
+// fan as it left it. Purely a saving; the figures are those worked out afresh.
 struct RayFan {
     static constexpr std::size_t kMaxOffsets = 8;
+    static constexpr Length kNotYet = -1;  // never a reach
     bool known = false;
     double base = 0.0;
     Length width = 0;
@@ -62,10 +64,17 @@ struct RayFan {
     std::array<double, kMaxOffsets> cos{};
     std::array<double, kMaxOffsets> sin{};
     std::array<Length, kMaxOffsets> reach{};
+
+    Length Reach(std::size_t k)
+    {
+        if (reach[k] == kNotYet)
+            reach[k] = MaxRadialDistanceAlong(cos[k], sin[k], width, depth, limit, round);
+        return reach[k];
+    }
 };
 
-const RayFan& FanAround(RayFan& fan, double base, std::span<const double> offsets, const PlacedMold& shape,
-                        Length limit)
+RayFan& FanAround(RayFan& fan, double base, std::span<const double> offsets, const PlacedMold& shape,
+                  Length limit)
 {
     if (fan.known && fan.base == base && fan.width == shape.width && fan.depth == shape.depth
         && fan.round == shape.round && fan.limit == limit)
@@ -80,11 +89,34 @@ const RayFan& FanAround(RayFan& fan, double base, std::span<const double> offset
         const double alpha = base + offsets[k];
         fan.cos[k] = std::cos(alpha);
         fan.sin[k] = std::sin(alpha);
-        fan.reach[k] =
-            MaxRadialDistanceAlong(fan.cos[k], fan.sin[k], shape.width, shape.depth, limit, shape.round);
+        fan.reach[k] = RayFan::kNotYet;
     }
     return fan;
 }
+
+// The copy that blocked the last trial of a moved copy, with the sure test against it
+// (SureConflictTest) for the moved copy's footprint: most trials it blocks are passed over before
+// their position is rounded. Only a saving, and only while the work is not counted.
+struct BlockingHint {
+    std::int32_t copy = -1;
+
+    bool SurelyBlocks(std::span<const PlacedMold> list, const PlacedMold& shape, double cosAngle,
+                      double sinAngle, Length d, Length clearanceTwice)
+    {
+        if (copy < 0)
+            return false;
+        if (testFor_ != copy) {
+            test_ = SureConflictTest(list[static_cast<std::size_t>(copy)], shape, clearanceTwice);
+            testFor_ = copy;
+        }
+        const double distance = static_cast<double>(d);
+        return test_.At(cosAngle * distance, sinAngle * distance);
+    }
+
+private:
+    std::int32_t testFor_ = -1;
+    SureConflictTest test_;
+};
 
 // Index order by a key, descending or ascending, ties by index ascending.
 void OrderIndicesByKey(std::vector<std::int32_t>& order, const std::vector<double>& keys, bool descending)
@@ -264,6 +296,15 @@ void RefineAngularSpread(std::vector<PlacedMold>& list, std::span<const MoldReco
     std::vector<std::int32_t> order;
     std::vector<RayFan> towardTarget(n);
     std::vector<RayFan> aroundOwn(n);
+    // A visit that moved nothing, when neither the list nor the copy's target angle has changed
+    // since, makes the same scaled trials with the same outcome: they are passed over and only the
+    // sweep's outward trials are made. Not while the work is counted.
+    const bool recalls = CurrentSolverContext().stats == nullptr;
+    const Length clearanceTwice = 2 * CurrentClearanceUm();
+    std::uint64_t moves = 0;
+    constexpr std::uint64_t kMovedLast = ~std::uint64_t{0};
+    std::vector<std::uint64_t> stillAfter(n, kMovedLast);  // the move count when the visit moved nothing
+    std::vector<double> stillTarget(n, 0.0);
 
     for (int sweep = 0; sweep < 4; ++sweep) {
         // Target angles: evenly spaced from the smallest current angle.
@@ -294,13 +335,18 @@ void RefineAngularSpread(std::vector<PlacedMold>& list, std::span<const MoldReco
             if (limit <= 0)
                 continue;
 
-            std::int32_t conflictHint = -1;
+            // Per fan, the copy that blocked its last trial, tested first.
+            BlockingHint targetHint;
+            BlockingHint ownHint;
             const SpreadCeiling ceiling(list, i, p);
-            auto consider = [&](const PlacedMold& t, Length d, Length maxD, double rayGap) {
-                if (movedTest.BlockedByHint(t, list, i, conflictHint)
-                    || ceiling.CannotWin(t, d, rayGap, bestScore))
+            auto consider = [&](const RayFan& fan, std::size_t k, Length d, Length maxD, double rayGap,
+                                BlockingHint& hint) {
+                if (recalls && hint.SurelyBlocks(list, p, fan.cos[k], fan.sin[k], d, clearanceTwice))
                     return;
-                if (!movedTest.Valid(t, list, limit, i, &conflictHint, d > 0 && d <= maxD))
+                const PlacedMold t = PlacementAt(p, fan.cos[k], fan.sin[k], d);
+                if (ceiling.CannotWin(t, d, rayGap, bestScore))
+                    return;
+                if (!movedTest.Valid(t, list, limit, i, &hint.copy, d > 0 && d <= maxD))
                     return;
                 const double score = SpreadScore(list, i, t, tau);
                 if (score > bestScore + 1.0) {
@@ -310,32 +356,49 @@ void RefineAngularSpread(std::vector<PlacedMold>& list, std::span<const MoldReco
             };
 
             // The largest distance depends on the direction only, not on the scale.
-            const RayFan& target =
+            RayFan& target =
                 FanAround(towardTarget[static_cast<std::size_t>(i)], tau, kSpreadOffsets, p, limit);
-            const RayFan& own =
-                FanAround(aroundOwn[static_cast<std::size_t>(i)], phi, kSpreadOffsets, p, limit);
+            RayFan& own = FanAround(aroundOwn[static_cast<std::size_t>(i)], phi, kSpreadOffsets, p, limit);
+            const std::size_t at = static_cast<std::size_t>(i);
+            const bool settled = recalls && stillAfter[at] == moves && stillTarget[at] == tau;
             double targetGaps[std::size(kSpreadOffsets)];
             for (std::size_t k = 0; k < std::size(kSpreadOffsets); ++k) {
                 targetGaps[k] = AngleGap(tau + kSpreadOffsets[k], tau);
+                if (settled)
+                    continue;
                 const double ownGap = AngleGap(phi + kSpreadOffsets[k], tau);
+                const Length targetReach = target.Reach(k);
+                const Length ownReach = own.Reach(k);
                 for (const double scale : kSpreadScales) {
                     const Length dTarget =
-                        RoundMicrometres(scale * static_cast<double>(target.reach[k]), OutOfRange::Zero);
-                    consider(PlacementAt(p, target.cos[k], target.sin[k], dTarget), dTarget, target.reach[k],
-                             targetGaps[k]);
+                        RoundMicrometres(scale * static_cast<double>(targetReach), OutOfRange::Zero);
+                    consider(target, k, dTarget, targetReach, targetGaps[k], targetHint);
                     const Length dOwn =
-                        RoundMicrometres(scale * static_cast<double>(own.reach[k]), OutOfRange::Zero);
-                    consider(PlacementAt(p, own.cos[k], own.sin[k], dOwn), dOwn, own.reach[k], ownGap);
+                        RoundMicrometres(scale * static_cast<double>(ownReach), OutOfRange::Zero);
+                    consider(own, k, dOwn, ownReach, ownGap, ownHint);
                 }
             }
 
             const Length r0 = RoundMillimetres(CentreDistanceMm(p), OutOfRange::Zero);
             for (std::size_t k = 0; k < std::size(kSpreadOffsets); ++k) {
-                const Length d = std::min(r0 + outwardStep, target.reach[k]);
-                consider(PlacementAt(p, target.cos[k], target.sin[k], d), d, target.reach[k], targetGaps[k]);
+                const Length reach = target.Reach(k);
+                // At the reach it repeats the ray's first scaled trial, made earlier in this visit
+                // or, when the visit is settled, in the last one against a best score no higher:
+                // it cannot win now.
+                if (recalls && reach <= r0 + outwardStep)
+                    continue;
+                const Length d = std::min(r0 + outwardStep, reach);
+                consider(target, k, d, reach, targetGaps[k], targetHint);
             }
 
-            list[static_cast<std::size_t>(i)] = best;
+            if (best == p) {
+                stillAfter[at] = moves;
+                stillTarget[at] = tau;
+            } else {
+                list[at] = best;
+                stillAfter[at] = kMovedLast;
+                ++moves;
+            }
         }
     }
 }
@@ -352,6 +415,7 @@ void RefineBalance(std::vector<PlacedMold>& list, std::span<const MoldRecord> mo
     std::vector<double> weights(n);
     std::vector<std::int32_t> order;
     const bool counting = CurrentSolverContext().stats != nullptr;
+    const Length clearanceTwice = 2 * CurrentClearanceUm();
     for (std::size_t i = 0; i < n; ++i)
         weights[i] = PlacementMoldWeightKg(list[i], molds);
 
@@ -391,18 +455,23 @@ void RefineBalance(std::vector<PlacedMold>& list, std::span<const MoldRecord> mo
             const Length limit = RadiusLimitOfPlacement(p, molds, arm, spiderRadius);
             if (limit > 0) {
                 const Length rUm = RoundMillimetres(r, OutOfRange::Zero);
-                std::int32_t conflictHint = -1;
+                BlockingHint hint;
                 // Unless the work is counted, trials that cannot bring the centre of weight 0.5 mm
                 // closer than the best so far are passed over before they are tested.
                 const CentroidFloor floor(list, weights, at);
                 for (const bool own : {true, false}) {
-                    const RayFan& fan =
-                        own ? FanAround(aroundOwn[at], phi, kBalanceOffsets, p, limit)
-                            : FanAround(towardBalance[at], thetaStar, kBalanceOffsets, p, limit);
+                    RayFan& fan = own ? FanAround(aroundOwn[at], phi, kBalanceOffsets, p, limit)
+                                      : FanAround(towardBalance[at], thetaStar, kBalanceOffsets, p, limit);
                     for (std::size_t k = 0; k < std::size(kBalanceOffsets); ++k) {
                         const double cosAlpha = fan.cos[k];
                         const double sinAlpha = fan.sin[k];
-                        const Length maxD = fan.reach[k];
+                        // Whatever the reach, the ray's trials lie within rUm plus the greatest shift
+                        // of the centre: a ray that cannot come near over that stretch needs no reach.
+                        if (!counting
+                            && CannotCome(floor.OnRay(cosAlpha, sinAlpha, 0, rUm + kBalanceGreatestShift),
+                                          bestImbalance))
+                            continue;
+                        const Length maxD = fan.Reach(k);
                         const Length r0 = std::min(rUm, maxD);
                         if (!counting
                             && CannotCome(
@@ -411,12 +480,24 @@ void RefineBalance(std::vector<PlacedMold>& list, std::span<const MoldRecord> mo
                                             std::clamp<Length>(r0 + kBalanceGreatestShift, 0, maxD)),
                                 bestImbalance))
                             continue;
+                        // A clamped shift repeats the trial at the first shift or the one just made,
+                        // which cannot win now: the best only improves. Made again only when counted.
+                        Length firstD = -1;
+                        Length previousD = -1;
                         for (const Length shift : kBalanceRadialOffsets) {
                             const Length d = std::clamp<Length>(r0 + shift, 0, maxD);
+                            if (!counting && (d == firstD || d == previousD))
+                                continue;
+                            previousD = d;
+                            if (firstD < 0)
+                                firstD = d;
+                            if (!counting
+                                && hint.SurelyBlocks(list, p, cosAlpha, sinAlpha, d, clearanceTwice))
+                                continue;
                             const PlacedMold t = PlacementAt(p, cosAlpha, sinAlpha, d);
                             if (!counting && CannotCome(floor.At(t), bestImbalance))
                                 continue;
-                            if (!movedTest.Valid(t, list, limit, i, &conflictHint, d > 0))
+                            if (!movedTest.Valid(t, list, limit, i, &hint.copy, d > 0))
                                 continue;
                             list[at] = t;
                             const double i1 = Imbalance(list, molds);
@@ -451,6 +532,8 @@ void RefineSpacing(std::vector<PlacedMold>& list, std::span<const MoldRecord> mo
                    Length spiderRadius, std::span<const std::int32_t> held)
 {
     const MovedPlacementTest movedTest;
+    const bool counting = CurrentSolverContext().stats != nullptr;
+    const Length clearanceTwice = 2 * CurrentClearanceUm();
     const std::size_t n = list.size();
     if (spiderRadius < 1 || n < 2)
         return;
@@ -478,16 +561,24 @@ void RefineSpacing(std::vector<PlacedMold>& list, std::span<const MoldRecord> mo
             double bestMerit = 0.0;
             const Length limit = RadiusLimitOfPlacement(p, molds, arm, spiderRadius);
             if (limit > 0) {
-                std::int32_t conflictHint = -1;
-                const RayFan& fan = FanAround(aroundOwn[at], phi, kSpacingOffsets, p, limit);
+                BlockingHint hint;
+                RayFan& fan = FanAround(aroundOwn[at], phi, kSpacingOffsets, p, limit);
                 for (std::size_t k = 0; k < std::size(kSpacingOffsets); ++k) {
                     const double cosAlpha = fan.cos[k];
                     const double sinAlpha = fan.sin[k];
-                    const Length maxD = fan.reach[k];
+                    const Length maxD = fan.Reach(k);
+                    // A shift clamped to the reach repeats the trial just made, which cannot win
+                    // now: the best only improves. Made again only when counted.
+                    Length previousD = -1;
                     for (const Length shift : kSpacingRadialOffsets) {
                         const Length d = std::min(r0 + shift, maxD);
+                        if (!counting && d == previousD)
+                            continue;
+                        previousD = d;
+                        if (!counting && hint.SurelyBlocks(list, p, cosAlpha, sinAlpha, d, clearanceTwice))
+                            continue;
                         const PlacedMold t = PlacementAt(p, cosAlpha, sinAlpha, d);
-                        if (!movedTest.Valid(t, list, limit, i, &conflictHint, d > 0))
+                        if (!movedTest.Valid(t, list, limit, i, &hint.copy, d > 0))
                             continue;
                         list[at] = t;
                         const double i1 = Imbalance(list, molds);

@@ -389,16 +389,22 @@ double WeightedCentroid(std::span<const PlacedMold> placements, std::span<const 
     return std::sqrt(cx * cx + cy * cy);
 }
 
+double CrowdingTerm(const PlacedMold& a, const PlacedMold& b)
+{
+    // Exactly 0 beyond the reach, as the distance would give.
+    if (BeyondCrowdingReach(a, b))
+        return 0.0;
+    const Length m = std::min(std::min(a.width, a.depth), std::min(b.width, b.depth));
+    const double target = std::clamp(ScaledLengthToMillimetres(0.18, m), 60.0, 140.0);
+    return std::max(target - FootprintDistanceMm(a, b), 0.0);
+}
+
 double CrowdingSum(std::span<const PlacedMold> placements)
 {
     double sum = 0.0;
     for (std::size_t i = 0; i < placements.size(); ++i) {
         for (std::size_t j = i + 1; j < placements.size(); ++j) {
-            const PlacedMold& a = placements[i];
-            const PlacedMold& b = placements[j];
-            const Length m = std::min(std::min(a.width, a.depth), std::min(b.width, b.depth));
-            const double target = std::clamp(ScaledLengthToMillimetres(0.18, m), 60.0, 140.0);
-            sum += std::max(target - FootprintDistanceMm(a, b), 0.0);
+            sum += CrowdingTerm(placements[i], placements[j]);
         }
     }
     return sum;

@@ -198,7 +198,22 @@ double CentreDistanceMm(const PlacedMold& placement);
 double PlacementMoldWeightKg(const PlacedMold& placement, std::span<const MoldRecord> molds);
 double WeightedCentroid(std::span<const PlacedMold> placements, std::span<const MoldRecord> molds, double& cx,
                         double& cy);
+// The crowding term of one pair (never negative) and the sum of the terms of every pair, in
+// list order.
+double CrowdingTerm(const PlacedMold& a, const PlacedMold& b);
 double CrowdingSum(std::span<const PlacedMold> placements);
+// True when the footprints' bounding boxes are more than 140 mm apart on one axis (exact integer
+// test). The free distance between the footprints is then above the largest crowding target, so
+// the pair's crowding term is exactly 0 and need not be computed.
+inline bool BeyondCrowdingReach(const PlacedMold& a, const PlacedMold& b)
+{
+    constexpr Length kReachTwice = 2 * 140001;  // 140.001 mm, doubled to stay in whole micrometres
+    const Length adepth = a.round ? a.width : a.depth;
+    const Length bdepth = b.round ? b.width : b.depth;
+    const Length dx = a.x > b.x ? a.x - b.x : b.x - a.x;
+    const Length dy = a.y > b.y ? a.y - b.y : b.y - a.y;
+    return 2 * dx - (a.width + b.width) >= kReachTwice || 2 * dy - (adepth + bdepth) >= kReachTwice;
+}
 double NearestNeighbourDistance(std::span<const PlacedMold> placements, const PlacementCandidate& position);
 double NearestNeighbourDistance(std::span<const PlacedMold> placements, std::int32_t skippedIndex,
                                 const PlacedMold& position);

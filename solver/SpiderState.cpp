@@ -87,12 +87,20 @@ BalanceMetrics ComputeBalanceMetrics(const SpiderState& upper, const SpiderState
                                      std::span<const MoldRecord> molds, const ArmModel& arm,
                                      Length spiderRadius)
 {
+    return ComputeBalanceMetrics(upper, lower, molds, arm, spiderRadius,
+                                 {CrowdingSum(upper.placements), CrowdingSum(lower.placements)});
+}
+
+BalanceMetrics ComputeBalanceMetrics(const SpiderState& upper, const SpiderState& lower,
+                                     std::span<const MoldRecord> molds, const ArmModel& arm,
+                                     Length spiderRadius, const SpiderCrowding& crowding)
+{
     BalanceMetrics m;
     m.weightDifferenceKg = std::fabs(upper.totalWeightKg - lower.totalWeightKg);
     const std::int64_t countDiff = static_cast<std::int64_t>(upper.placements.size())
                                    - static_cast<std::int64_t>(lower.placements.size());
     m.countDifference = static_cast<std::int32_t>(std::llabs(countDiff));
-    m.crowding = CrowdingSum(upper.placements) + CrowdingSum(lower.placements);
+    m.crowding = crowding.upper + crowding.lower;
 
     double total = 0.0, sx = 0.0, sy = 0.0, sz = 0.0;
     const auto accumulate = [&](const std::vector<PlacedMold>& list, double sign) {

@@ -55,6 +55,15 @@ void RemovePlacement(SpiderState& state, std::int32_t index, const PendingMold& 
 BalanceMetrics ComputeBalanceMetrics(const SpiderState& upper, const SpiderState& lower,
                                      std::span<const MoldRecord> molds, const ArmModel& arm,
                                      Length spiderRadius);
+// CrowdingSum of each spider's list.
+struct SpiderCrowding {
+    double upper = 0.0;
+    double lower = 0.0;
+};
+// The same with the crowding sums of the two lists already worked out.
+BalanceMetrics ComputeBalanceMetrics(const SpiderState& upper, const SpiderState& lower,
+                                     std::span<const MoldRecord> molds, const ArmModel& arm,
+                                     Length spiderRadius, const SpiderCrowding& crowding);
 // The weighted sum of the metrics that the passes minimise (also used on metrics computed elsewhere).
 double BalanceScoreOfMetrics(const BalanceMetrics& metrics);
 double BalanceScore(const SpiderState& upper, const SpiderState& lower, std::span<const MoldRecord> molds,

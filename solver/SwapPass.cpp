@@ -3,12 +3,14 @@
 #include "model/SolverContext.h"
 #include "model/StableSort.h"
 #include "solver/Candidates.h"
+#include "solver/SearchWithoutOne.h"
 #include "solver/SolverGeometry.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 namespace {
@@ -52,6 +54,16 @@ public:
 
     bool Find(PlacementCandidate& result, const PendingMold& entry, std::span<const PlacedMold> placements)
     {
+        return FindWith(result, entry, [&](PlacementCandidate& position) {
+            return FindBestPlacement(position, entry, placements, entry.radiusLimit,
+                                     SequenceVariant::Tightness);
+        });
+    }
+
+    // The same with the search given: search(position) is FindBestPlacement of the entry on the list.
+    template <class Search>
+    bool FindWith(PlacementCandidate& result, const PendingMold& entry, Search search)
+    {
         if (enabled_) {
             for (const Known& k : known_) {
                 if (k.moldIndex == entry.moldIndex) {
@@ -62,8 +74,7 @@ public:
             }
         }
         PlacementCandidate position;
-        const bool found =
-            FindBestPlacement(position, entry, placements, entry.radiusLimit, SequenceVariant::Tightness);
+        const bool found = search(position);
         if (found)
             result = position;
         if (enabled_)
@@ -78,6 +89,31 @@ private:
         PlacementCandidate position;
     };
     bool enabled_;
+    std::vector<Known> known_;
+};
+
+// The searches of each mold's entry on one spider less one of its copies.
+class SearchesWithoutOneByMold {
+public:
+    explicit SearchesWithoutOneByMold(std::span<const PlacedMold> list) : list_(list) {}
+
+    SearchesWithoutOne& For(const PendingMold& entry)
+    {
+        for (Known& k : known_) {
+            if (k.moldIndex == entry.moldIndex)
+                return *k.searches;
+        }
+        known_.push_back({entry.moldIndex, std::make_unique<SearchesWithoutOne>(
+                                               entry, list_, entry.radiusLimit, SequenceVariant::Tightness)});
+        return *known_.back().searches;
+    }
+
+private:
+    struct Known {
+        std::int32_t moldIndex;
+        std::unique_ptr<SearchesWithoutOne> searches;
+    };
+    std::span<const PlacedMold> list_;
     std::vector<Known> known_;
 };
 
@@ -150,6 +186,28 @@ private:
     double axialSum_ = 0.0;
 };
 
+// The planar offset's share of the balance score, as the full metrics work it out: added to a
+// change's floor once its positions are known, it spares the crowding sums of most changes.
+double PlanarTerm(const SpiderState& upper, const SpiderState& lower, std::span<const MoldRecord> molds)
+{
+    double total = 0.0;
+    double sx = 0.0;
+    double sy = 0.0;
+    for (const std::vector<PlacedMold>* list : {&upper.placements, &lower.placements}) {
+        for (const PlacedMold& p : *list) {
+            const double w = PlacementMoldWeightKg(p, molds);
+            total += w;
+            sx += (LengthToMillimetres(p.x)) * w;
+            sy += (LengthToMillimetres(p.y)) * w;
+        }
+    }
+    if (!(total > 1e-4))
+        return 0.0;
+    const double x = sx / total;
+    const double y = sy / total;
+    return 6.0 * std::sqrt(x * x + y * y);
+}
+
 // True when a change whose score cannot go below floor cannot be accepted against bestScore; the
 // margin is far above the rounding of the two ways of summing.
 bool CannotBeAccepted(double floor, double bestScore)
@@ -195,9 +253,9 @@ bool SwapImproveDual(SpiderState& upper, SpiderState& lower, std::span<const Mol
         for (const Movable& m : sources) {
             if (IsLeftOut(m.entry))
                 continue;
-            if (remember
-                && CannotBeAccepted(
-                    floor.Floor(fromUpper ? &m.entry : nullptr, fromUpper ? nullptr : &m.entry), bestScore))
+            const double changeFloor =
+                floor.Floor(fromUpper ? &m.entry : nullptr, fromUpper ? nullptr : &m.entry);
+            if (remember && CannotBeAccepted(changeFloor, bestScore))
                 continue;
             PlacementCandidate position;
             if (!onTarget.Find(position, m.entry, target.placements))
@@ -206,6 +264,9 @@ bool SwapImproveDual(SpiderState& upper, SpiderState& lower, std::span<const Mol
             trialLower = lower;
             RemovePlacement(fromUpper ? trialUpper : trialLower, m.index, m.entry);
             AddPlacement(fromUpper ? trialLower : trialUpper, m.entry, position);
+            if (remember
+                && CannotBeAccepted(changeFloor + PlanarTerm(trialUpper, trialLower, molds), bestScore))
+                continue;
             const double s = BalanceScore(trialUpper, trialLower, molds, arm, spiderRadius);
             if (bestScore > s + 0.5) {
                 bestScore = s;
@@ -232,6 +293,8 @@ bool SwapImproveDual(SpiderState& upper, SpiderState& lower, std::span<const Mol
         upperWithout.placements.reserve(upper.placements.size() + 1);
         PositionMemo onUpperWithout(remember);  // per upper copy
         std::vector<PositionMemo> onLowerWithout(lowerCount, PositionMemo(remember));  // per lower copy
+        SearchesWithoutOneByMold upperLessOne(upper.placements);
+        SearchesWithoutOneByMold lowerLessOne(lower.placements);
         for (std::size_t a = 0; a < upperCount; ++a) {
             const Movable& u = upperMovable[a];
             if (IsLeftOut(u.entry))
@@ -243,19 +306,27 @@ bool SwapImproveDual(SpiderState& upper, SpiderState& lower, std::span<const Mol
                 const Movable& l = lowerMovable[b];
                 if (IsLeftOut(l.entry))
                     continue;
-                if (remember && CannotBeAccepted(floor.Floor(&u.entry, &l.entry), bestScore))
+                const double exchangeFloor = floor.Floor(&u.entry, &l.entry);
+                if (remember && CannotBeAccepted(exchangeFloor, bestScore))
                     continue;
                 trialUpper = upperWithout;
                 trialLower = lower;
                 RemovePlacement(trialLower, l.index, l.entry);
                 PlacementCandidate lOnUpper;
-                if (!onUpperWithout.Find(lOnUpper, l.entry, trialUpper.placements))
+                if (!onUpperWithout.FindWith(lOnUpper, l.entry, [&](PlacementCandidate& position) {
+                        return upperLessOne.For(l.entry).Find(position, u.index, trialUpper.placements);
+                    }))
                     continue;
                 PlacementCandidate uOnLower;
-                if (!onLowerWithout[b].Find(uOnLower, u.entry, trialLower.placements))
+                if (!onLowerWithout[b].FindWith(uOnLower, u.entry, [&](PlacementCandidate& position) {
+                        return lowerLessOne.For(u.entry).Find(position, l.index, trialLower.placements);
+                    }))
                     continue;
                 AddPlacement(trialUpper, l.entry, lOnUpper);
                 AddPlacement(trialLower, u.entry, uOnLower);
+                if (remember
+                    && CannotBeAccepted(exchangeFloor + PlanarTerm(trialUpper, trialLower, molds), bestScore))
+                    continue;
                 const double s = BalanceScore(trialUpper, trialLower, molds, arm, spiderRadius);
                 if (bestScore > s + 0.5) {
                     bestScore = s;

@@ -8,6 +8,7 @@
 #include "model/LayoutResult.h"
 #include "model/Records.h"
 #include "model/SolverContext.h"
+#include "solver/PendingMolds.h"
 #include "solver/SolverGeometry.h"
 #include "solver/SpiderState.h"
 #include "tests/model/ModelTestSupport.h"
@@ -45,6 +46,17 @@ inline MoldRecord Mold(Length length, Length width, Length height, double weight
     mold.weightKg = weightKg;
     mold.round = round;
     return mold;
+}
+
+// A pending copy of the given footprint (micrometres) and radius limit, as a placement search reads it.
+inline PendingMold PendingOf(Length length, Length width, Length radiusLimit, bool round = false)
+{
+    PendingMold e;
+    e.length = length;
+    e.width = width;
+    e.round = round;
+    e.radiusLimit = radiusLimit;
+    return e;
 }
 
 inline PlacementCandidate Cand(Length x, Length y, Length w, Length d, bool round = false, double score = 0.0)

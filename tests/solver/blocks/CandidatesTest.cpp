@@ -19,15 +19,7 @@ namespace {
 using solvertest::Circle;
 using solvertest::Rect;
 
-PendingMold Pending(Length length, Length width, Length radiusLimit, bool round = false)
-{
-    PendingMold e;
-    e.length = length;
-    e.width = width;
-    e.round = round;
-    e.radiusLimit = radiusLimit;
-    return e;
-}
+using solvertest::PendingOf;
 
 std::vector<PlacementCandidate> Generate(std::span<const PlacedMold> placements, SequenceVariant variant,
                                          Length a, Length b, bool rotated, Length limit = 1000000,
@@ -295,8 +287,8 @@ TEST(CandidateChoice, EmptySpiderCentreShortcut)
     SearchStats stats;
     SolverContextScope scope(&stats, 0);
     PlacementCandidate result;
-    ASSERT_TRUE(
-        FindBestPlacement(result, Pending(500000, 300000, 1000000), {}, 1000000, SequenceVariant::Tightness));
+    ASSERT_TRUE(FindBestPlacement(result, PendingOf(500000, 300000, 1000000), {}, 1000000,
+                                  SequenceVariant::Tightness));
     EXPECT_EQ(result.x, 0);
     EXPECT_EQ(result.y, 0);
     EXPECT_EQ(result.width, 500000);
@@ -312,33 +304,33 @@ TEST(CandidateChoice, EmptySpiderCentreShortcut)
     PlacementCandidate untouched;
     untouched.x = 77;
     result = untouched;
-    EXPECT_FALSE(FindBestPlacement(result, Pending(1500000, 1400000, 1000000), {}, 1000000,
+    EXPECT_FALSE(FindBestPlacement(result, PendingOf(1500000, 1400000, 1000000), {}, 1000000,
                                    SequenceVariant::Tightness));
     EXPECT_EQ(result, untouched);
     EXPECT_EQ(stats.quickChecks, 2);
     EXPECT_EQ(stats.envelopeRejects, 2);
     // A square footprint is tested once.
     stats = SearchStats{};
-    EXPECT_FALSE(FindBestPlacement(result, Pending(1500000, 1500000, 1000000), {}, 1000000,
+    EXPECT_FALSE(FindBestPlacement(result, PendingOf(1500000, 1500000, 1000000), {}, 1000000,
                                    SequenceVariant::Tightness));
     EXPECT_EQ(stats.quickChecks, 1);
     EXPECT_EQ(stats.envelopeRejects, 1);
     // Variants 10 and 11 generate only the centre, which the radius filter removes.
     stats = SearchStats{};
-    EXPECT_FALSE(FindBestPlacement(result, Pending(1500000, 1400000, 1000000), {}, 1000000,
+    EXPECT_FALSE(FindBestPlacement(result, PendingOf(1500000, 1400000, 1000000), {}, 1000000,
                                    SequenceVariant::CompactTightness));
     EXPECT_EQ(stats.envelopeRejects, 2 + 2);
     EXPECT_EQ(stats.candidatesGenerated, 0);
 
     // The turned footprint is taken when only it fits the centre (a round copy's diameter is
     // its width); a limit of -1 fits nothing.
-    ASSERT_TRUE(FindBestPlacement(result, Pending(400000, 300000, 160000, true), {}, 160000,
+    ASSERT_TRUE(FindBestPlacement(result, PendingOf(400000, 300000, 160000, true), {}, 160000,
                                   SequenceVariant::Tightness));
     EXPECT_EQ(result.x, 0);
     EXPECT_EQ(result.width, 300000);
     EXPECT_TRUE(result.rotated);
     EXPECT_TRUE(result.round);
-    EXPECT_FALSE(FindBestPlacement(result, Pending(10, 10, -1), {}, -1, SequenceVariant::Tightness));
+    EXPECT_FALSE(FindBestPlacement(result, PendingOf(10, 10, -1), {}, -1, SequenceVariant::Tightness));
 }
 
 TEST(CandidateChoice, EdgeSeedGoesToTheRim)
@@ -346,8 +338,8 @@ TEST(CandidateChoice, EdgeSeedGoesToTheRim)
     SearchStats stats;
     SolverContextScope scope(&stats, 0);
     PlacementCandidate result;
-    ASSERT_TRUE(
-        FindBestPlacement(result, Pending(300000, 200000, 1000000), {}, 1000000, SequenceVariant::EdgeSeed));
+    ASSERT_TRUE(FindBestPlacement(result, PendingOf(300000, 200000, 1000000), {}, 1000000,
+                                  SequenceVariant::EdgeSeed));
     EXPECT_GT(result.score, 0.0);
     const double r = std::hypot(static_cast<double>(result.x), static_cast<double>(result.y)) / 1000.0;
     EXPECT_GT(r, 700.0);  // out at the rim, not at the centre
@@ -368,7 +360,7 @@ TEST(CandidateChoice, ConflictEverywhereLeavesTheResult)
     PlacementCandidate result;
     result.x = 12345;
     const PlacementCandidate before = result;
-    EXPECT_FALSE(FindBestPlacement(result, Pending(200000, 100000, 1000000), blocker, 1000000,
+    EXPECT_FALSE(FindBestPlacement(result, PendingOf(200000, 100000, 1000000), blocker, 1000000,
                                    SequenceVariant::Tightness));
     EXPECT_EQ(result, before);
     EXPECT_EQ(stats.candidatesScored, 0);
@@ -381,7 +373,7 @@ TEST(CandidateChoice, EqualScoresGoToTheSmallerY)
     const std::vector<PlacedMold> pair = {Rect(0, 300000, 300000, 300000), Rect(0, -300000, 300000, 300000)};
     for (std::int32_t id : {0, 10, 11}) {
         PlacementCandidate result;
-        ASSERT_TRUE(FindBestPlacement(result, Pending(200000, 200000, 1000000), pair, 1000000,
+        ASSERT_TRUE(FindBestPlacement(result, PendingOf(200000, 200000, 1000000), pair, 1000000,
                                       SequenceVariantFromId(id)))
             << id;
         if (result.y != 0) {
@@ -404,7 +396,7 @@ TEST(CandidateChoice, TiesGoToTheSmallestXThenY)
     const std::vector<PlacedMold> placed = {Rect(0, 0, 400000, 400000), Circle(450000, 0, 300000),
                                             Rect(-420000, 100000, 300000, 200000)};
     for (std::int32_t id = 0; id < kSequenceVariantCount; ++id) {
-        const PendingMold e = Pending(250000, 250000, 950000, id % 2 == 0);
+        const PendingMold e = PendingOf(250000, 250000, 950000, id % 2 == 0);
         PlacementCandidate result;
         ASSERT_TRUE(FindBestPlacement(result, e, placed, e.radiusLimit, SequenceVariantFromId(id)));
 
@@ -431,7 +423,7 @@ TEST(CandidateChoice, SquareFootprintsAreNeverRotated)
     const std::vector<PlacedMold> placed = {Rect(0, 0, 400000, 400000)};
     for (std::int32_t id = 0; id < kSequenceVariantCount; ++id) {
         PlacementCandidate result;
-        ASSERT_TRUE(FindBestPlacement(result, Pending(300000, 300000, 1000000), placed, 1000000,
+        ASSERT_TRUE(FindBestPlacement(result, PendingOf(300000, 300000, 1000000), placed, 1000000,
                                       SequenceVariantFromId(id)));
         EXPECT_FALSE(result.rotated) << id;
     }
@@ -442,9 +434,9 @@ TEST(CandidateChoice, SameInputSameResult)
     const std::vector<PlacedMold> placed = {Rect(0, 0, 400000, 400000), Circle(450000, 100000, 300000)};
     for (std::int32_t id = 0; id < kSequenceVariantCount; ++id) {
         PlacementCandidate a, b;
-        const bool fa = FindBestPlacement(a, Pending(350000, 200000, 1000000, false), placed, 1000000,
+        const bool fa = FindBestPlacement(a, PendingOf(350000, 200000, 1000000, false), placed, 1000000,
                                           SequenceVariantFromId(id));
-        const bool fb = FindBestPlacement(b, Pending(350000, 200000, 1000000, false), placed, 1000000,
+        const bool fb = FindBestPlacement(b, PendingOf(350000, 200000, 1000000, false), placed, 1000000,
                                           SequenceVariantFromId(id));
         EXPECT_EQ(fa, fb);
         EXPECT_EQ(a, b) << id;
@@ -457,7 +449,7 @@ TEST(CandidateChoice, FourEqualRimPositionsGoToTheSmallestX)
     // far out and equally far from it, so they share the best score; the smallest x wins.
     const std::vector<PlacedMold> centre = {Rect(0, 0, 400000, 400000)};
     PlacementCandidate result;
-    ASSERT_TRUE(FindBestPlacement(result, Pending(200000, 200000, 1000000), centre, 1000000,
+    ASSERT_TRUE(FindBestPlacement(result, PendingOf(200000, 200000, 1000000), centre, 1000000,
                                   SequenceVariant::Tightness));
     EXPECT_EQ(XY(result), std::make_pair(Length{-894987}, Length{0}));
     EXPECT_DOUBLE_EQ(result.score, 1.5 * 894.987);
@@ -465,7 +457,7 @@ TEST(CandidateChoice, FourEqualRimPositionsGoToTheSmallestX)
     // Without the left one the bottom one (smaller y) beats the top and the right ones.
     const std::vector<PlacedMold> withLeftBlocked = {Rect(0, 0, 400000, 400000),
                                                      Rect(-850000, 0, 100000, 100000)};
-    ASSERT_TRUE(FindBestPlacement(result, Pending(200000, 200000, 1000000), withLeftBlocked, 1000000,
+    ASSERT_TRUE(FindBestPlacement(result, PendingOf(200000, 200000, 1000000), withLeftBlocked, 1000000,
                                   SequenceVariant::Tightness));
     EXPECT_EQ(XY(result), std::make_pair(Length{0}, Length{-894987}));
 }
@@ -497,7 +489,7 @@ TEST(CandidateChoice, CountedAndUncountedSearchesChooseAlike)
         const bool roundEntry = next(3) == 0;
         const Length length = 150000 + next(300000);
         const PendingMold entry =
-            Pending(length, roundEntry ? length : 150000 + next(300000), 500000 + next(600000), roundEntry);
+            PendingOf(length, roundEntry ? length : 150000 + next(300000), 500000 + next(600000), roundEntry);
         for (std::int32_t id = 0; id < kSequenceVariantCount; ++id) {
             SearchStats stats;
             PlacementCandidate counted, uncounted;
@@ -527,7 +519,7 @@ TEST(CandidateChoice, ARememberedSearchAnswersOnlyTheSameQuestion)
 {
     // A spider with one copy: each question differs from the first in one figure the search reads.
     const std::vector<PlacedMold> one{Rect(0, 0, 400000, 400000)};
-    const PendingMold box = Pending(300000, 200000, 700000);
+    const PendingMold box = PendingOf(300000, 200000, 700000);
     struct Question {
         const char* name;
         PendingMold entry;
@@ -540,8 +532,8 @@ TEST(CandidateChoice, ARememberedSearchAnswersOnlyTheSameQuestion)
         {"alike variant", box, 700000, SequenceVariant::Loose, one},
         {"own candidate search", box, 700000, SequenceVariant::GridContact, one},
         {"no room within the limit", box, 400000, SequenceVariant::Tightness, one},
-        {"turned footprint", Pending(200000, 300000, 700000), 700000, SequenceVariant::Tightness, one},
-        {"round", Pending(300000, 300000, 700000, true), 700000, SequenceVariant::Tightness, one},
+        {"turned footprint", PendingOf(200000, 300000, 700000), 700000, SequenceVariant::Tightness, one},
+        {"round", PendingOf(300000, 300000, 700000, true), 700000, SequenceVariant::Tightness, one},
         {"copy moved", box, 700000, SequenceVariant::Tightness, {Rect(100000, 0, 400000, 400000)}},
         {"empty spider", box, 700000, SequenceVariant::Tightness, {}},
     };

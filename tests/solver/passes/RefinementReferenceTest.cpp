@@ -253,21 +253,23 @@ void ReferenceSpacing(std::vector<PlacedMold>& list, std::span<const MoldRecord>
     }
 }
 
+using Pass = void (*)(std::vector<PlacedMold>&, std::span<const MoldRecord>, const ArmModel&, Length);
+
+// Each pass beside its transcription, nothing held: the passes exactly as their rules describe them.
+const Pass kPasses[][2] = {{[](std::vector<PlacedMold>& l, std::span<const MoldRecord> m, const ArmModel& a,
+                               Length r) { RefineAngularSpread(l, m, a, r); },
+                            ReferenceSpread},
+                           {[](std::vector<PlacedMold>& l, std::span<const MoldRecord> m, const ArmModel& a,
+                               Length r) { RefineBalance(l, m, a, r); },
+                            ReferenceBalance},
+                           {[](std::vector<PlacedMold>& l, std::span<const MoldRecord> m, const ArmModel& a,
+                               Length r) { RefineSpacing(l, m, a, r); },
+                            ReferenceSpacing}};
+
 }  // namespace
 
 TEST(RefinementReference, PassesFollowTheirRulesStepByStep)
 {
-    using Pass = void (*)(std::vector<PlacedMold>&, std::span<const MoldRecord>, const ArmModel&, Length);
-    // Nothing held: the passes exactly as their rules describe them.
-    const Pass passes[][2] = {{[](std::vector<PlacedMold>& l, std::span<const MoldRecord> m,
-                                  const ArmModel& a, Length r) { RefineAngularSpread(l, m, a, r); },
-                               ReferenceSpread},
-                              {[](std::vector<PlacedMold>& l, std::span<const MoldRecord> m,
-                                  const ArmModel& a, Length r) { RefineBalance(l, m, a, r); },
-                               ReferenceBalance},
-                              {[](std::vector<PlacedMold>& l, std::span<const MoldRecord> m,
-                                  const ArmModel& a, Length r) { RefineSpacing(l, m, a, r); },
-                               ReferenceSpacing}};
     const std::vector<MoldRecord> molds{RectMold("A", 420, 260, 300, 80), RoundMold("R", 300, 200, 35),
                                         RectMold("B", 250, 250, 150, 20), RectMold("C", 600, 180, 600, 55),
                                         RoundMold("D", 200, 400, 5)};
@@ -289,7 +291,7 @@ TEST(RefinementReference, PassesFollowTheirRulesStepByStep)
                 while (FillPassDual(upper, lower, pending, molds, arm, radius,
                                     SequenceVariantFromId(variant))) {}
                 for (const SpiderState* spider : {&upper, &lower}) {
-                    for (const auto& pass : passes) {
+                    for (const auto& pass : kPasses) {
                         std::vector<PlacedMold> actual = spider->placements;
                         std::vector<PlacedMold> expected = spider->placements;
                         pass[0](actual, molds, arm, radius);
@@ -302,4 +304,42 @@ TEST(RefinementReference, PassesFollowTheirRulesStepByStep)
         }
     }
     EXPECT_GT(changed, 10);  // the passes did move copies
+}
+
+// Scattered spiders, the copies anywhere inside the limit and free of each other or not: sweeps
+// move many copies, so what a pass may recall of an earlier visit is put to the test often.
+TEST(RefinementReference, UncountedPassesFollowTheRulesOnScatteredSpiders)
+{
+    const std::vector<MoldRecord> molds{RectMold("A", 420, 260, 300, 80), RoundMold("R", 300, 200, 35),
+                                        RectMold("B", 250, 250, 150, 20), RectMold("C", 500, 180, 400, 55)};
+    const ArmModel arm = StraightArm();
+    const Length radius = SpiderRadiusOf(arm);
+    std::uint32_t state = 12345u;
+    const auto next = [&state](std::uint32_t bound) {
+        state = state * 1664525u + 1013904223u;
+        return (state >> 8) % bound;
+    };
+    int moved = 0;
+    for (int spider = 0; spider < 300; ++spider) {
+        SCOPED_TRACE("spider " + std::to_string(spider));
+        const SolverContextScope scope(nullptr, spider % 3 == 0 ? Length{0} : Length{30000});
+        std::vector<PlacedMold> list;
+        const std::uint32_t count = 3 + next(12);
+        for (std::uint32_t k = 0; k < count; ++k) {
+            const auto mold = static_cast<std::int32_t>(next(static_cast<std::uint32_t>(molds.size())));
+            const double angle = static_cast<double>(next(3600)) * kPi / 1800.0;
+            const double distance = static_cast<double>(next(700));
+            list.push_back(Placed(mold, molds[static_cast<std::size_t>(mold)], distance * std::cos(angle),
+                                  distance * std::sin(angle), next(2) == 1));
+        }
+        for (const auto& pass : kPasses) {
+            std::vector<PlacedMold> actual = list;
+            std::vector<PlacedMold> expected = list;
+            pass[0](actual, molds, arm, radius);
+            pass[1](expected, molds, arm, radius);
+            EXPECT_EQ(actual, expected);
+            moved += actual != list ? 1 : 0;
+        }
+    }
+    EXPECT_GT(moved, 300);
 }
