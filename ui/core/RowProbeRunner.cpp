@@ -105,10 +105,16 @@ void RowProbeRunner::RunProbe(Batch& batch, std::size_t probe)
 void RowProbeRunner::FinishTask(const std::shared_ptr<Batch>& batch)
 {
     bool last = false;
+    MakeProbe made;
     {
         std::lock_guard lock(mutex_);
         last = --batch->unfinished == 0;
+        // No probe of the batch runs any more: what they started from goes before the answer
+        // is delivered, not when the last worker lets go of the batch.
+        if (last)
+            made.swap(batch->make);
     }
+    made = nullptr;  // outside the lock, before the delivery
     taskFinished_.notify_all();
     if (!last || batch->dropped || !delivery_)
         return;
@@ -148,6 +154,8 @@ void RowProbeRunner::Settle(std::int32_t layoutId)
         lock.lock();
         --batch->unfinished;
     }
+    MakeProbe made;
+    made.swap(batch->make);
     lock.unlock();
     Deliver(batch);
 }
