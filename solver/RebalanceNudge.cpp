@@ -25,9 +25,14 @@ constexpr double Radians(double degrees)
     return degrees * kPi / 180.0;
 }
 
-const double kAngleOffsets[] = {Radians(0.0),   Radians(3.0),  Radians(-3.0), Radians(5.0),
-                                Radians(-5.0),  Radians(7.5),  Radians(-7.5), Radians(10.0),
-                                Radians(-10.0), Radians(15.0), Radians(-15.0)};
+constexpr double kAngleOffsets[] = {Radians(0.0),   Radians(3.0),  Radians(-3.0), Radians(5.0),
+                                    Radians(-5.0),  Radians(7.5),  Radians(-7.5), Radians(10.0),
+                                    Radians(-10.0), Radians(15.0), Radians(-15.0)};
+// The widest offsets each way, at these two indices.
+constexpr std::size_t kWidestOffset = 9;
+static_assert(kAngleOffsets[kWidestOffset] == Radians(15.0)
+              && kAngleOffsets[kWidestOffset + 1] == Radians(-15.0));
+const double kCosWidestOffset = std::cos(Radians(15.0));
 const Length kRadialShifts[] = {0,      25000,  50000,  80000,  120000,  180000,
                                 240000, -25000, -50000, -80000, -120000, -180000};
 constexpr Length kLeastShift = -180000;
@@ -156,6 +161,30 @@ public:
             const double ex = qx - t * cosAngle;
             const double ey = qy - t * sinAngle;
             return std::sqrt(ex * ex + ey * ey);
+        });
+    }
+
+    // The same over the rays of a fan narrower than a half turn, up to dHigh micrometres: the
+    // fan's middle ray and its two edge rays given by cosine and sine. The balance point within
+    // the fan's angles lies no nearer than its distance beyond dHigh; outside them, no nearer than
+    // the nearer edge. A millionth of a millimetre covers the rounding of the rays' own bounds.
+    using Direction = std::array<double, 2>;
+    double LowestScoreInFan(const Direction& middle, const Direction& edgeA, const Direction& edgeB,
+                            double cosHalfAngle, Length dHigh) const
+    {
+        return LowestScoreBy([&](double qx, double qy) {
+            const double length = std::sqrt(qx * qx + qy * qy);
+            // Counted as within the angles on the safe side: the nearer bound of the two.
+            if (qx * middle[0] + qy * middle[1] >= length * (cosHalfAngle - 1e-9))
+                return std::max(length - LengthToMillimetres(dHigh), 0.0) - 1e-6;
+            const auto edge = [&](const Direction& direction) {
+                const double t =
+                    std::clamp(qx * direction[0] + qy * direction[1], 0.0, LengthToMillimetres(dHigh));
+                const double ex = qx - t * direction[0];
+                const double ey = qy - t * direction[1];
+                return std::sqrt(ex * ex + ey * ey);
+            };
+            return std::min(edge(edgeA), edge(edgeB)) - 1e-6;
         });
     }
 
@@ -542,6 +571,17 @@ void SearchSpider(SpiderSide side, const SpiderState& state, std::span<const Mol
 
         const Length rUm = RoundMillimetres(r, OutOfRange::Zero);
         for (std::size_t b = 0; b < 4; ++b) {
+            const auto ray = [&](std::size_t k) -> NudgeScorer::Direction {
+                if (b < 3)
+                    return {shared.Cos(b * kOffsets + k), shared.Sin(b * kOffsets + k)};
+                return {own.cosSin[2 * k], own.cosSin[2 * k + 1]};
+            };
+            // A base whose whole fan of rays cannot come near the balance point needs no ray bound.
+            if (!counting
+                && CannotBeChosen(scorer.LowestScoreInFan(ray(0), ray(kWidestOffset), ray(kWidestOffset + 1),
+                                                          kCosWidestOffset, limit),
+                                  baseScore, best.score))
+                continue;
             for (std::size_t k = 0; k < kOffsets; ++k) {
                 const std::size_t direction = b * kOffsets + k;
                 const double cosAlpha = b < 3 ? shared.Cos(direction) : own.cosSin[2 * k];
