@@ -25,27 +25,43 @@ constexpr double Radians(double degrees)
     return degrees * kPi / 180.0;
 }
 
-const double kAngleOffsets[] = {Radians(0.0),   Radians(3.0),  Radians(-3.0), Radians(5.0),
-                                Radians(-5.0),  Radians(7.5),  Radians(-7.5), Radians(10.0),
-                                Radians(-10.0), Radians(15.0), Radians(-15.0)};
+constexpr double kAngleOffsets[] = {Radians(0.0),   Radians(3.0),  Radians(-3.0), Radians(5.0),
+                                    Radians(-5.0),  Radians(7.5),  Radians(-7.5), Radians(10.0),
+                                    Radians(-10.0), Radians(15.0), Radians(-15.0)};
+// The widest offsets each way, at these two indices.
+constexpr std::size_t kWidestOffset = 9;
+static_assert(kAngleOffsets[kWidestOffset] == Radians(15.0)
+              && kAngleOffsets[kWidestOffset + 1] == Radians(-15.0));
+const double kCosWidestOffset = std::cos(Radians(15.0));
 const Length kRadialShifts[] = {0,      25000,  50000,  80000,  120000,  180000,
                                 240000, -25000, -50000, -80000, -120000, -180000};
 constexpr Length kLeastShift = -180000;
 constexpr Length kGreatestShift = 240000;
 
-// True when a trial whose score cannot go below floor cannot lower the start score by more than
-// 0.2; the margin covers the rounding of summing the score another way.
-bool CannotWin(double floor, double baseScore)
-{
-    return floor > baseScore - 0.2 + 1e-7 * (1.0 + std::fabs(floor) + std::fabs(baseScore));
-}
+// The floor above which a trial's score can neither lower the start score by more than 0.2 nor
+// come within 0.2 of the best score found so far: such a trial can never be chosen. The margin, a
+// ten-millionth of the scores, covers the rounding of summing a score another way. Worked out once
+// per best score, so each bound is one comparison.
+class ChoiceBar {
+public:
+    explicit ChoiceBar(double baseScore) : win_(Above(baseScore)), chosen_(win_) {}
 
-// True when a trial whose score cannot go below floor can neither lower the start score by more
-// than 0.2 nor come within 0.2 of the best score found so far: it can never be chosen.
-bool CannotBeChosen(double floor, double baseScore, double bestScore)
-{
-    return CannotWin(floor, baseScore) || CannotWin(floor, bestScore + 0.4);
-}
+    void SetBest(double bestScore) { chosen_ = std::min(win_, Above(bestScore + 0.4)); }
+    bool Excludes(double floor) const { return floor > chosen_; }
+
+private:
+    // The least floor f above which f > score - 0.2 + 1e-7 x (1 + |f| + |score|), raised by a
+    // trillionth for the rounding of the division.
+    static double Above(double score)
+    {
+        const double t = score - 0.2 + 1e-7 * (1.0 + std::fabs(score));
+        const double bar = t >= 0.0 ? t / (1.0 - 1e-7) : t / (1.0 + 1e-7);
+        return bar + 1e-12 * (1.0 + std::fabs(bar));
+    }
+
+    double win_;
+    double chosen_;
+};
 
 // Scores the pair with one placement moved, without copying either state. Only the planar
 // offset and the crowding can change under a move on the same spider, so the other metrics are
@@ -159,6 +175,30 @@ public:
         });
     }
 
+    // The same over the rays of a fan narrower than a half turn, up to dHigh micrometres: the
+    // fan's middle ray and its two edge rays given by cosine and sine. The balance point within
+    // the fan's angles lies no nearer than its distance beyond dHigh; outside them, no nearer than
+    // the nearer edge. A millionth of a millimetre covers the rounding of the rays' own bounds.
+    using Direction = std::array<double, 2>;
+    double LowestScoreInFan(const Direction& middle, const Direction& edgeA, const Direction& edgeB,
+                            double cosHalfAngle, Length dHigh) const
+    {
+        return LowestScoreBy([&](double qx, double qy) {
+            const double length = std::sqrt(qx * qx + qy * qy);
+            // Counted as within the angles on the safe side: the nearer bound of the two.
+            if (qx * middle[0] + qy * middle[1] >= length * (cosHalfAngle - 1e-9))
+                return std::max(length - LengthToMillimetres(dHigh), 0.0) - 1e-6;
+            const auto edge = [&](const Direction& direction) {
+                const double t =
+                    std::clamp(qx * direction[0] + qy * direction[1], 0.0, LengthToMillimetres(dHigh));
+                const double ex = qx - t * direction[0];
+                const double ey = qy - t * direction[1];
+                return std::sqrt(ex * ex + ey * ey);
+            };
+            return std::min(edge(edgeA), edge(edgeB)) - 1e-6;
+        });
+    }
+
     // The same over every trial within limit micrometres of the centre: the point of that disc
     // nearest to where the moved weight would balance the rest.
     double LowestScoreWithin(Length limit) const
@@ -168,7 +208,7 @@ public:
     }
 
     // The distances along the ray (cosAngle, sinAngle), in micrometres, outside which every
-    // trial's LowestScore exceeds bar by a margin that CannotWin(floor, bar + 0.2) also accepts:
+    // trial's LowestScore exceeds bar by more than the margin ChoiceBar keeps for it:
     // trials outside need no exact bound. Rounding of trial positions (under a micrometre) and of
     // this sum are covered by a hundredth of a millimetre; empty when lo > hi.
     std::pair<double, double> RayWindow(double cosAngle, double sinAngle, double bar) const
@@ -466,7 +506,8 @@ KnownOutcome RecalledOutcome(const NudgeMemory::Spider& memory, const NudgeMemor
 
 void SearchSpider(SpiderSide side, const SpiderState& state, std::span<const MoldRecord> molds,
                   const ArmModel& arm, Length spiderRadius, double cgX, double cgY, double baseScore,
-                  NudgeScorer& scorer, SharedDirections& shared, NudgeMemory::Spider& memory, BestMove& best)
+                  NudgeScorer& scorer, SharedDirections& shared, NudgeMemory::Spider& memory, BestMove& best,
+                  ChoiceBar& choice)
 {
     const std::vector<PlacedMold>& list = state.placements;
     const std::int32_t first = std::max<std::int32_t>(state.pinnedCount, 0);
@@ -502,7 +543,7 @@ void SearchSpider(SpiderSide side, const SpiderState& state, std::span<const Mol
         if (!counting) {
             scorer.BeginBound();
             // A copy that cannot come near the balance point anywhere within its limit is passed over.
-            if (CannotBeChosen(scorer.LowestScoreWithin(limit), baseScore, best.score))
+            if (choice.Excludes(scorer.LowestScoreWithin(limit)))
                 continue;
         }
         const double phi = PolarAngle(p.x, p.y);
@@ -542,14 +583,22 @@ void SearchSpider(SpiderSide side, const SpiderState& state, std::span<const Mol
 
         const Length rUm = RoundMillimetres(r, OutOfRange::Zero);
         for (std::size_t b = 0; b < 4; ++b) {
+            const auto ray = [&](std::size_t k) -> NudgeScorer::Direction {
+                if (b < 3)
+                    return {shared.Cos(b * kOffsets + k), shared.Sin(b * kOffsets + k)};
+                return {own.cosSin[2 * k], own.cosSin[2 * k + 1]};
+            };
+            // A base whose whole fan of rays cannot come near the balance point needs no ray bound.
+            if (!counting
+                && choice.Excludes(scorer.LowestScoreInFan(ray(0), ray(kWidestOffset), ray(kWidestOffset + 1),
+                                                           kCosWidestOffset, limit)))
+                continue;
             for (std::size_t k = 0; k < kOffsets; ++k) {
                 const std::size_t direction = b * kOffsets + k;
                 const double cosAlpha = b < 3 ? shared.Cos(direction) : own.cosSin[2 * k];
                 const double sinAlpha = b < 3 ? shared.Sin(direction) : own.cosSin[2 * k + 1];
                 // A ray none of whose points up to the radius limit can be chosen needs no reach.
-                if (!counting
-                    && CannotBeChosen(scorer.LowestScoreOnRay(cosAlpha, sinAlpha, 0, limit), baseScore,
-                                      best.score))
+                if (!counting && choice.Excludes(scorer.LowestScoreOnRay(cosAlpha, sinAlpha, 0, limit)))
                     continue;
                 for (int o = 0; o < orientationCount; ++o) {
                     const PlacedMold& shape = orientations[o];
@@ -570,7 +619,7 @@ void SearchSpider(SpiderSide side, const SpiderState& state, std::span<const Mol
                         const double floor = scorer.LowestScoreOnRay(
                             cosAlpha, sinAlpha, std::clamp<Length>(r0 + kLeastShift, 0, maxD),
                             std::clamp<Length>(r0 + kGreatestShift, 0, maxD));
-                        if (CannotBeChosen(floor, baseScore, best.score))
+                        if (choice.Excludes(floor))
                             continue;
                         window =
                             scorer.RayWindow(cosAlpha, sinAlpha, std::min(baseScore - 0.2, best.score + 0.2));
@@ -617,7 +666,7 @@ void SearchSpider(SpiderSide side, const SpiderState& state, std::span<const Mol
                         // A trial whose score cannot fall more than 0.2 below the start, nor near
                         // the best so far, cannot win; unless counted, it is neither tested nor
                         // scored. The margin covers the rounding of the two ways of summing.
-                        if (!counting && CannotBeChosen(scorer.LowestScore(t), baseScore, best.score))
+                        if (!counting && choice.Excludes(scorer.LowestScore(t)))
                             continue;
                         if (known != KnownOutcome::Valid) {
                             const bool valid = movedTest.Valid(t, list, limit, i, &conflictHint, d > 0);
@@ -630,9 +679,8 @@ void SearchSpider(SpiderSide side, const SpiderState& state, std::span<const Mol
                                 continue;
                         }
                         // Its own crowding terms may already put it out of reach.
-                        if (!scorer.PairTerms(t, [&](double floor) {
-                                return !counting && CannotBeChosen(floor, baseScore, best.score);
-                            }))
+                        if (!scorer.PairTerms(
+                                t, [&](double floor) { return !counting && choice.Excludes(floor); }))
                             continue;
                         const double s = scorer.Score(t);
                         const double gain = baseScore - s;
@@ -651,6 +699,7 @@ void SearchSpider(SpiderSide side, const SpiderState& state, std::span<const Mol
                         if (s + 0.2 < best.score
                             || (std::fabs(s - best.score) <= 0.2 && merit > best.merit + 0.1)) {
                             best.score = s;
+                            choice.SetBest(s);
                             best.merit = merit;
                             best.side = side;
                             best.index = i;
@@ -684,12 +733,13 @@ bool RebalanceNudge(SpiderState& upper, SpiderState& lower, std::span<const Mold
 
     BestMove best;
     best.score = baseScore;
+    ChoiceBar choice(baseScore);
     NudgeScorer scorer(upper, lower, molds, start, crowding);
     SharedDirections shared(thetaStar);
     SearchSpider(SpiderSide::Upper, upper, molds, arm, spiderRadius, cgX, cgY, baseScore, scorer, shared,
-                 memory.upper, best);
+                 memory.upper, best, choice);
     SearchSpider(SpiderSide::Lower, lower, molds, arm, spiderRadius, cgX, cgY, baseScore, scorer, shared,
-                 memory.lower, best);
+                 memory.lower, best, choice);
 
     if (best.index < 0)
         return false;

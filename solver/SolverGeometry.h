@@ -147,6 +147,8 @@ public:
         if (boxes_) {
             limitX_ = static_cast<double>(shape.width + p.width + clearanceTwice - 2) - kMargin;
             limitY_ = static_cast<double>(shape.depth + p.depth + clearanceTwice - 2) - kMargin;
+            if (!WithinNumbers(limitX_, limitY_))
+                limitX_ = limitY_ = -1.0;
             return;
         }
         Length reach = shape.width + p.width + clearanceTwice;
@@ -158,12 +160,14 @@ public:
         }
         const double within = static_cast<double>(reach - 2) - kMargin;
         withinSquared_ = within > 0.0 ? within * within : -1.0;
+        if (!WithinNumbers(boxWidth_ + std::max(within, 0.0), boxDepth_ + std::max(within, 0.0)))
+            withinSquared_ = -1.0;
     }
 
+    // Centres farther than 1e12 micrometres out on an axis are never sure (nor is not a number);
+    // the test admits nothing so far out, which the constructor settles once for the pair.
     bool At(double fx, double fy) const
     {
-        if (!(std::fabs(fx) < 1e12 && std::fabs(fy) < 1e12))
-            return false;
         // At least twice the centre distance on each axis after rounding.
         const double ax = 2.0 * std::fabs(fx - px_) + 1.0;
         const double ay = 2.0 * std::fabs(fy - py_) + 1.0;
@@ -176,6 +180,13 @@ public:
     }
 
 private:
+    // True when every centre whose doubled axis distances from p (plus one) stay within spanX and
+    // spanY lies under 1e12 micrometres out on each axis.
+    bool WithinNumbers(double spanX, double spanY) const
+    {
+        return std::fabs(px_) + (spanX + 1.0) / 2.0 < 1e12 && std::fabs(py_) + (spanY + 1.0) / 2.0 < 1e12;
+    }
+
     double px_ = 0.0;
     double py_ = 0.0;
     bool boxes_ = true;

@@ -246,6 +246,42 @@ TEST(SolverGeometry, SurelyConflictsOnlyWhereTheQuickTestConflicts)
     }
 }
 
+TEST(SolverGeometry, SureConflictAdmitsNoCentreOutOfNumbers)
+{
+    // A copy at the far end of the micrometre range: a trial beside it rounds to no position at
+    // all, so it is never sure, whatever its footprint; nor is a centre that is not a number.
+    constexpr Length kFar = std::numeric_limits<Length>::max() - 100000;
+    constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+    constexpr double kInf = std::numeric_limits<double>::infinity();
+    struct Case {
+        const char* what;
+        PlacedMold shape;
+        PlacedMold fixed;
+        double fx;
+        double fy;
+    };
+    const Case cases[] = {
+        {"box, box beyond the range", Rect(0, 0, 400000, 300000), Rect(kFar, 0, 500000, 250000),
+         static_cast<double>(kFar) + 50000.0, 0.0},
+        {"circle, box beyond the range", Circle(0, 0, 400000), Rect(0, kFar, 500000, 250000), 0.0,
+         static_cast<double>(kFar) + 50000.0},
+        {"circle, circle beyond the range", Circle(0, 0, 400000), Circle(kFar, kFar, 500000),
+         static_cast<double>(kFar) + 50000.0, static_cast<double>(kFar)},
+        {"box, box at not a number", Rect(0, 0, 400000, 300000), Rect(0, 0, 500000, 250000), kNaN, 0.0},
+        {"box, circle at not a number", Rect(0, 0, 400000, 300000), Circle(0, 0, 500000), 0.0, kNaN},
+        {"circle, circle at infinity", Circle(0, 0, 400000), Circle(0, 0, 500000), kInf, 0.0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_FALSE(SurelyConflictsAt(c.fixed, c.shape, c.fx, c.fy, 80000));
+        // The same pair is sure where both sit near the centre.
+        PlacedMold near = c.fixed;
+        near.x = 1000;
+        near.y = -1000;
+        EXPECT_TRUE(SurelyConflictsAt(near, c.shape, 0.0, 0.0, 80000));
+    }
+}
+
 TEST(SolverGeometry, IsCandidateValidFormsAndCounters)
 {
     SearchStats stats;
