@@ -67,6 +67,54 @@ struct RiserPlan {
     std::vector<std::size_t> leaders;
 };
 
+// What a spread search's pool tasks share with it. They reach the search's own state only
+// between Enter and Leave, and the search waits for those before it returns; a task that starts
+// later finds it closed.
+class SpreadState {
+public:
+    bool Enter()
+    {
+        const std::lock_guard lock(mutex_);
+        if (closed_)
+            return false;
+        ++active_;
+        return true;
+    }
+
+    // Enter once `wait` has passed; false when the search closed before.
+    bool EnterAfter(std::chrono::nanoseconds wait)
+    {
+        std::unique_lock lock(mutex_);
+        if (changed_.wait_for(lock, wait, [this] { return closed_; }))
+            return false;
+        ++active_;
+        return true;
+    }
+
+    void Leave()
+    {
+        {
+            const std::lock_guard lock(mutex_);
+            --active_;
+        }
+        changed_.notify_all();
+    }
+
+    void CloseAndWait()
+    {
+        std::unique_lock lock(mutex_);
+        closed_ = true;
+        changed_.notify_all();
+        changed_.wait(lock, [this] { return active_ == 0; });
+    }
+
+private:
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    bool closed_ = false;
+    std::size_t active_ = 0;
+};
+
 struct AttemptJob {
     std::size_t riser = 0;
     std::size_t variant = 0;
@@ -143,44 +191,19 @@ std::vector<std::vector<std::optional<LayoutResult>>> RunLeadingAttempts(const S
     // A short search finishes on the calling thread alone. One still running after the spread
     // time gets pool threads for the attempts not yet begun, called by a watcher that then helps
     // too; the attempts run first have filled the memo the later ones mostly take their steps
-    // from. Pool tasks reach the search's own state only while counted as active, and the search
-    // waits for those before it returns; a task that starts later finds it closed.
-    struct Spread {
-        std::mutex mutex;
-        std::condition_variable changed;
-        bool closed = false;
-        std::size_t active = 0;
-    };
-    const auto spread = std::make_shared<Spread>();
-    const auto enter = [](Spread& state) {
-        const std::lock_guard lock(state.mutex);
-        if (state.closed)
-            return false;
-        ++state.active;
-        return true;
-    };
-    const auto leave = [](Spread& state) {
-        {
-            const std::lock_guard lock(state.mutex);
-            --state.active;
-        }
-        state.changed.notify_all();
-    };
-    const auto help = [spread, &work, enter, leave] {
-        if (!enter(*spread))
+    // from.
+    const auto spread = std::make_shared<SpreadState>();
+    const auto help = [spread, &work] {
+        if (!spread->Enter())
             return;
         work();
-        leave(*spread);
+        spread->Leave();
     };
     if (threads > 1 && jobs.size() > 1) {
         const std::chrono::nanoseconds spreadAfter(t_spreadAfterNs);
-        const auto watch = [spread, spreadAfter, &jobs, &next, threads, &help, &work, leave] {
-            {
-                std::unique_lock lock(spread->mutex);
-                if (spread->changed.wait_for(lock, spreadAfter, [&] { return spread->closed; }))
-                    return;
-                ++spread->active;
-            }
+        const auto watch = [spread, spreadAfter, &jobs, &next, threads, &help, &work] {
+            if (!spread->EnterAfter(spreadAfter))
+                return;
             const std::size_t left = jobs.size() - std::min<std::size_t>(next, jobs.size());
             const std::size_t joining = std::min(threads - 1, left);
             try {
@@ -189,7 +212,7 @@ std::vector<std::vector<std::optional<LayoutResult>>> RunLeadingAttempts(const S
             } catch (...) {  // no more memory: the threads running finish the work
             }
             work();
-            leave(*spread);
+            spread->Leave();
         };
         try {
             WorkerPool::Shared().Post(watch);
@@ -197,12 +220,7 @@ std::vector<std::vector<std::optional<LayoutResult>>> RunLeadingAttempts(const S
         }
     }
     work();
-    {
-        std::unique_lock lock(spread->mutex);
-        spread->closed = true;
-        spread->changed.notify_all();
-        spread->changed.wait(lock, [&] { return spread->active == 0; });
-    }
+    spread->CloseAndWait();
     if (failure)
         std::rethrow_exception(failure);
     return outcomes;
