@@ -9,11 +9,15 @@
 
 #include "drawing/Layout2dPane.h"
 #include "drawing/LayoutScene3d.h"
+#include "drawing/SpiderVisuals.h"
 #include "tests/drawing/Scene3dFixtures.h"
 
+#include <QDir>
 #include <QGuiApplication>
 #include <QImage>
 #include <QPainter>
+#include <QPen>
+#include <QTemporaryDir>
 
 #include <algorithm>
 #include <chrono>
@@ -65,12 +69,30 @@ bool Report(const char* name, const Timing& timing, double goalMs)
 {
     const bool met = timing.medianCpuMs <= goalMs;
     std::printf(
-        "%-46s median %7.3f ms wall (process cpu %7.3f)  worst %7.3f ms  goal %4.1f ms  ratio to the %.0f ms "
+        "%-56s median %7.3f ms wall (process cpu %7.3f)  worst %7.3f ms  goal %4.1f ms  ratio to the %.0f ms "
         "tick %.3f  "
         "%s\n",
         name, timing.medianMs, timing.medianCpuMs, timing.worstMs, goalMs, kTickMs,
         timing.medianCpuMs / kTickMs, met ? "ok" : "MISSED");
     return met;
+}
+
+// A 1024 px picture of the user's own for the bench arm's spider, in a private data folder.
+bool WriteUserPicture(const QString& dataFolder)
+{
+    if (!QDir().mkpath(dataFolder + QStringLiteral("/spider_visuals")))
+        return false;
+    QImage picture(kMaxUserVisualSide, kMaxUserVisualSide, QImage::Format_ARGB32);
+    QPainter painter(&picture);
+    picture.fill(0xFFD9E4EC);
+    painter.setPen(QPen(QColor(0x33, 0x55, 0x77), 6.0));
+    for (int i = 0; i < 24; ++i) {
+        const double angle = i * 3.14159265358979 / 12.0;
+        painter.drawLine(QPointF(512.0, 512.0),
+                         QPointF(512.0 + 500.0 * std::cos(angle), 512.0 + 500.0 * std::sin(angle)));
+    }
+    painter.end();
+    return picture.save(dataFolder + QStringLiteral("/spider_visuals/spider_2600.png"), "PNG");
 }
 
 bool Bench3dScene(int frames)
@@ -84,20 +106,41 @@ bool Bench3dScene(int frames)
     const Scene3dData data{result, molds, &arm};
     constexpr double kGoalMs = 8.0;  // a quarter of the tick
 
-    auto paint = [&](const Scene3dOptions& options) {
-        QPainter painter(&image);
-        DrawLayout3dScene(painter, size, data, options);
+    QTemporaryDir userData;
+    if (!userData.isValid() || !WriteUserPicture(userData.path())) {
+        std::printf("drawing_bench: could not write the user picture\n");
+        return false;
+    }
+    struct PictureCase {
+        const char* name;
+        bool visuals;
+        QString dataFolder;
     };
-    const Timing still = TimeFrames(frames, [&](int) { paint(Scene3dOptions()); });
-    const Timing turning = TimeFrames(frames, [&](int i) {
-        Scene3dOptions options;
-        options.simMajorDeg = static_cast<float>((i * 2) % 360);  // 4 rpm and 1 rpm at 12 ticks a second
-        options.simMinorDeg = static_cast<float>((i * 0.5) - 360.0 * static_cast<int>(i * 0.5 / 360.0));
-        paint(options);
-    });
-    const bool a = Report("3D scene, 40 round copies, 1000x600", still, kGoalMs);
-    const bool b = Report("3D scene, 40 round copies, 1000x600, turning", turning, kGoalMs);
-    return a && b;
+    const PictureCase cases[] = {
+        {"3D scene, 40 round copies, 1000x600", true, QString()},
+        {"3D scene, 40 round copies, 1000x600, no picture", false, QString()},
+        {"3D scene, 40 round copies, 1000x600, 1024 px picture", true, userData.path()},
+    };
+    bool met = true;
+    for (const PictureCase& pictureCase : cases) {
+        auto paint = [&](Scene3dOptions options) {
+            options.spiderVisuals = pictureCase.visuals;
+            options.dataFolder = pictureCase.dataFolder;
+            QPainter painter(&image);
+            DrawLayout3dScene(painter, size, data, options);
+        };
+        const Timing still = TimeFrames(frames, [&](int) { paint(Scene3dOptions()); });
+        const Timing turning = TimeFrames(frames, [&](int i) {
+            Scene3dOptions options;
+            options.simMajorDeg = static_cast<float>((i * 2) % 360);  // 4 rpm and 1 rpm at 12 ticks a second
+            options.simMinorDeg = static_cast<float>((i * 0.5) - 360.0 * static_cast<int>(i * 0.5 / 360.0));
+            paint(options);
+        });
+        met = Report(pictureCase.name, still, kGoalMs) && met;
+        const QByteArray turningName = QByteArray(pictureCase.name) + ", turning";
+        met = Report(turningName.constData(), turning, kGoalMs) && met;
+    }
+    return met;
 }
 
 // 40 copies of four molds in rings on a 2600 mm spider with its picture, every copy labelled

@@ -526,7 +526,7 @@ void PaintLayoutScene3d(Canvas& canvas, const Scene3d& scene, const Scene3dData&
 
     const QImage* visual =
         scene.options.spiderVisuals ? LoadSpiderVisual(*scene.arm, scene.options.dataFolder) : nullptr;
-    const DiscLayer3d layer{scene.arm, scene.D, scene.T, scene.R, visual};
+    const DiscLayer3d layer{scene.arm, scene.D, scene.T, scene.R, visual, QSizeF(scene.width, scene.height)};
     if (scene.offset && frame.viewFromAbove) {
         PaintFaceList(canvas, scene.farPost);
         PaintDiscFacesWithVisual(canvas, frame, layer, scene.discFace, scene.hasDiscFace, scene.upperDisc,

@@ -9,8 +9,12 @@
 #include <QLineF>
 #include <QPainter>
 #include <QPainterPath>
+#include <QSemaphore>
+#include <QThread>
+#include <QThreadPool>
 #include <QTransform>
 
+#include <algorithm>
 #include <cmath>
 #include <cstddef>
 #include <span>
@@ -88,7 +92,119 @@ void PaintWireLine(Canvas& canvas, const WireLine3d& line)
     canvas.DrawLines(segments);
 }
 
-void DrawVisualOnDisc3d(Canvas& canvas, const SceneFrame3d& frame, const QImage* visual, double r, double z)
+namespace {
+
+// A picture on a disc is a transformed image draw, clipped for a user's picture, and Qt's raster
+// engine splits such a draw over its global thread pool: on a busy machine the hand-offs cost more
+// than the split saves. So the last few are kept as device-pixel images, each made once on one
+// pool thread, where Qt does not split it: a repaint of the same view is one blit, and a turning
+// frame one draw on one core and a blit.
+struct KeptDiscPicture {
+    qint64 visualKey = 0;
+    QTransform imageToDevice;
+    QPainterPath cut;  // in device pixels; empty for a picture painted whole
+    QRect bounds;  // device pixels the image covers
+    QImage image;  // premultiplied, transparent around the picture
+};
+
+QImage RenderDiscPicture(const QImage& visual, const QTransform& imageToDevice, const QPainterPath& cut,
+                         const QRect& bounds, qreal dpr)
+{
+    QImage image(bounds.size(), QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    {
+        QPainter painter(&image);
+        painter.setRenderHint(QPainter::Antialiasing, true);
+        painter.setRenderHint(QPainter::SmoothPixmapTransform, true);
+        painter.translate(-bounds.topLeft());
+        if (!cut.isEmpty())
+            painter.setClipPath(cut);
+        painter.setTransform(imageToDevice, true);
+        painter.drawImage(QRectF(0.0, 0.0, visual.width(), visual.height()), visual);
+    }
+    image.setDevicePixelRatio(dpr);
+    return image;
+}
+
+// Runs the render on a thread of Qt's pool, so Qt's own split stays out of it; inline when no
+// pool thread is free or this already is one.
+QImage RenderOnOnePoolThread(const QImage& visual, const QTransform& imageToDevice, const QPainterPath& cut,
+                             const QRect& bounds, qreal dpr)
+{
+    QImage image;
+    QThreadPool* pool = QThreadPool::globalInstance();
+    if (pool && !pool->contains(QThread::currentThread())) {
+        QSemaphore done;
+        if (pool->tryStart([&] {
+                image = RenderDiscPicture(visual, imageToDevice, cut, bounds, dpr);
+                done.release();
+            })) {
+            done.acquire();
+            return image;
+        }
+    }
+    return RenderDiscPicture(visual, imageToDevice, cut, bounds, dpr);
+}
+
+const QImage& KeptDiscPictureFor(const QImage& visual, const QTransform& imageToDevice,
+                                 const QPainterPath& cut, const QRect& bounds, qreal dpr)
+{
+    constexpr std::size_t kKept = 4;  // both discs of a pane, and another pane's
+    static std::vector<KeptDiscPicture> kept;
+    const qint64 visualKey = visual.cacheKey();
+    for (std::size_t i = 0; i < kept.size(); ++i) {
+        const KeptDiscPicture& k = kept[i];
+        if (k.visualKey == visualKey && k.imageToDevice == imageToDevice && k.bounds == bounds && k.cut == cut
+            && k.image.devicePixelRatio() == dpr) {
+            std::rotate(kept.begin(), kept.begin() + static_cast<std::ptrdiff_t>(i),
+                        kept.begin() + static_cast<std::ptrdiff_t>(i) + 1);
+            return kept.front().image;
+        }
+    }
+    if (kept.size() == kKept)
+        kept.pop_back();
+    kept.insert(kept.begin(),
+                KeptDiscPicture{visualKey, imageToDevice, cut, bounds,
+                                RenderOnOnePoolThread(visual, imageToDevice, cut, bounds, dpr)});
+    return kept.front().image;
+}
+
+// Blits the kept picture; false where the painter's own transform turns or scales, which a kept
+// image could not follow pixel for pixel.
+bool DrawKeptDiscPicture(Canvas& canvas, const QImage& visual, const QTransform& imageToLogical,
+                         const QPainterPath& cutLogical, const QSizeF& pane)
+{
+    QPainter& painter = canvas.Painter();
+    const QPaintDevice* device = painter.device();
+    const qreal dpr = device ? device->devicePixelRatio() : 1.0;
+    if (!device || painter.worldTransform().type() > QTransform::TxTranslate || painter.viewTransformEnabled()
+        || dpr < 1.0 || dpr > 4.0)
+        return false;
+    const QTransform logicalToDevice = painter.deviceTransform();
+    const QTransform imageToDevice = imageToLogical * logicalToDevice;
+    QRectF covered = imageToDevice.mapRect(QRectF(0.0, 0.0, visual.width(), visual.height()));
+    if (!cutLogical.isEmpty())
+        covered &= logicalToDevice.map(cutLogical).boundingRect();
+    const QSizeF within = pane.isEmpty() ? QSizeF(device->width(), device->height()) : pane;
+    covered &= logicalToDevice.mapRect(QRectF(QPointF(0.0, 0.0), within));
+    const QRect bounds = covered.toAlignedRect();
+    if (bounds.isEmpty())
+        return true;
+    const QImage& image = KeptDiscPictureFor(
+        visual, imageToDevice, cutLogical.isEmpty() ? QPainterPath() : logicalToDevice.map(cutLogical),
+        bounds, dpr);
+    painter.save();
+    painter.resetTransform();
+    painter.setOpacity(kVisualOpacity);
+    painter.drawImage(QPointF(bounds.topLeft()) / dpr, image);
+    painter.restore();
+    return true;
+}
+
+}  // namespace
+
+void DrawVisualOnDisc3d(Canvas& canvas, const SceneFrame3d& frame, const QImage* visual, double r, double z,
+                        const QSizeF& pane)
 {
     if (!visual)
         return;
@@ -106,13 +222,15 @@ void DrawVisualOnDisc3d(Canvas& canvas, const SceneFrame3d& frame, const QImage*
                 inside.addPolygon(disc);
                 inside.closeSubpath();
             }
-            const ScopedCanvasClip clip(canvas, inside);
             // Image pixel (i, j) lands on the model point (-R + 2R i / w, -R + 2R j / h, z).
-            canvas.Painter().setTransform(
-                QTransform(u.x() / w, u.y() / w, v.x() / h, v.y() / h, a.x(), a.y()), true);
-            canvas.SetOpacity(kVisualOpacity);
-            canvas.DrawImage(QRectF(0.0, 0.0, w, h), *visual);
-            canvas.SetOpacity(1.0);
+            const QTransform imageToLogical(u.x() / w, u.y() / w, v.x() / h, v.y() / h, a.x(), a.y());
+            if (!DrawKeptDiscPicture(canvas, *visual, imageToLogical, inside, pane)) {
+                const ScopedCanvasClip clip(canvas, inside);
+                canvas.Painter().setTransform(imageToLogical, true);
+                canvas.SetOpacity(kVisualOpacity);
+                canvas.DrawImage(QRectF(0.0, 0.0, w, h), *visual);
+                canvas.SetOpacity(1.0);
+            }
         }
     }
     WireLine3d outline;
@@ -133,7 +251,7 @@ void PaintDiscFacesWithVisual(Canvas& canvas, const SceneFrame3d& frame, const D
             frame.viewFromAbove
                 ? SpiderBaseZ(SpiderSide::Upper, *layer.arm, layer.centreDeadHeight)
                 : MoldFarZ(SpiderSide::Upper, *layer.arm, layer.centreDeadHeight, layer.thickness);
-        DrawVisualOnDisc3d(canvas, frame, layer.visual, layer.radius, z);
+        DrawVisualOnDisc3d(canvas, frame, layer.visual, layer.radius, z, layer.pane);
     }
     PaintFaceList(canvas, upperDisc);
     PaintFaceList(canvas, lowerDisc);
@@ -146,7 +264,7 @@ void PaintLowerSpiderLayer(Canvas& canvas, const SceneFrame3d& frame, const Disc
     const double z = frame.viewFromAbove
                          ? MoldFarZ(SpiderSide::Lower, *layer.arm, layer.centreDeadHeight, layer.thickness)
                          : SpiderBaseZ(SpiderSide::Lower, *layer.arm, layer.centreDeadHeight);
-    DrawVisualOnDisc3d(canvas, frame, layer.visual, layer.radius, z);
+    DrawVisualOnDisc3d(canvas, frame, layer.visual, layer.radius, z, layer.pane);
 }
 
 void PaintUpperSpiderLayer(Canvas& canvas, const SceneFrame3d& frame, const DiscLayer3d& layer,
@@ -156,7 +274,7 @@ void PaintUpperSpiderLayer(Canvas& canvas, const SceneFrame3d& frame, const Disc
     const double z = frame.viewFromAbove
                          ? SpiderBaseZ(SpiderSide::Upper, *layer.arm, layer.centreDeadHeight)
                          : MoldFarZ(SpiderSide::Upper, *layer.arm, layer.centreDeadHeight, layer.thickness);
-    DrawVisualOnDisc3d(canvas, frame, layer.visual, layer.radius, z);
+    DrawVisualOnDisc3d(canvas, frame, layer.visual, layer.radius, z, layer.pane);
 }
 
 void PaintSpiderLayersInViewOrder(Canvas& canvas, const SceneFrame3d& frame, const DiscLayer3d& layer,

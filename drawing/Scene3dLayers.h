@@ -11,6 +11,7 @@
 
 #include <QPointF>
 #include <QPolygonF>
+#include <QSizeF>
 
 #include <optional>
 #include <vector>
@@ -41,6 +42,7 @@ struct DiscLayer3d {
     double thickness = 0.0;  // T
     double radius = 0.0;  // R
     const QImage* visual = nullptr;  // the arm's spider visual, or none
+    QSizeF pane;  // the pane's size in its painter's units
 };
 
 // All faces of the groups, group after group, sorted by ascending depth (ties keep that order).
@@ -53,8 +55,10 @@ void DrawEllipseList(Canvas& canvas, const std::vector<CornerMarker3d>& markers)
 void PaintWireLine(Canvas& canvas, const WireLine3d& line);
 
 // Maps the visual onto the square (-R, -R)..(R, R) at height z (skipped when seen edge-on) and
-// outlines the disc there; nothing at all without a visual.
-void DrawVisualOnDisc3d(Canvas& canvas, const SceneFrame3d& frame, const QImage* visual, double r, double z);
+// outlines the disc there; nothing at all without a visual. The picture is painted within the pane
+// (0, 0)..pane; an empty pane stands for the paint device's size.
+void DrawVisualOnDisc3d(Canvas& canvas, const SceneFrame3d& frame, const QImage* visual, double r, double z,
+                        const QSizeF& pane = QSizeF());
 
 // An offset arm's disc: its visible face with the visual, then the rim segments.
 void PaintDiscFacesWithVisual(Canvas& canvas, const SceneFrame3d& frame, const DiscLayer3d& layer,

@@ -11,7 +11,12 @@
 #include <QImage>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPen>
 #include <QTemporaryDir>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
 
 #include <functional>
 
@@ -336,5 +341,64 @@ TEST_F(SpiderVisuals, AUserPictureWithoutTransparentCornersStaysOnTheDiscIn2dAnd
         const Differences d3 = Compare(*plain, *pictured, discs);
         EXPECT_EQ(d3.outside, 0);
         EXPECT_GT(d3.inside, 5000);
+    }
+}
+
+// The 3D view keeps each disc's picture as it lies in the view; a kept picture must paint what a
+// direct draw of the picture paints, in a still view, a turned one, and the first view again.
+TEST_F(SpiderVisuals, AKeptDiscPicturePaintsWhatADirectDrawPaints)
+{
+    QImage spokes(256, 256, QImage::Format_ARGB32);
+    spokes.fill(0xFFD9E4EC);
+    {
+        QPainter painter(&spokes);
+        painter.setPen(QPen(QColor(0x33, 0x55, 0x77), 5.0));
+        for (int i = 0; i < 12; ++i)
+            painter.drawLine(QPointF(128, 128),
+                             QPointF(128 + 120 * std::cos(i * 0.5236), 128 + 120 * std::sin(i * 0.5236)));
+    }
+    WriteImage("spider_2700.png", spokes, "PNG");
+    const ArmModel user = MakeArm("No Picture", ArmKind::Straight, 2700000);
+    const ArmModel builtIn = MakeArm("Arm 2600", ArmKind::Straight, 2600000);
+    LayoutResult result;
+    result.envelopeRadius = 1800000;
+    result.centerDeadHeight = 900000;
+    const QSize size(640, 400);
+    // A view transform that maps one to one still sends the painter down the direct road.
+    const auto paint = [&](const ArmModel& arm, float simMajor, bool direct) {
+        result.spiderRadius = arm.straightSpiderDiameter / 2;
+        QImage image(size, QImage::Format_ARGB32_Premultiplied);
+        QPainter painter(&image);
+        if (direct) {
+            painter.setViewport(0, 0, size.width(), size.height());
+            painter.setWindow(0, 0, size.width(), size.height());
+        }
+        Scene3dOptions options;
+        options.dataFolder = DataFolder();
+        options.simMajorDeg = simMajor;
+        options.simMinorDeg = simMajor / 3.0f;
+        DrawLayout3dScene(painter, size, {result, {}, &arm}, options);
+        return image;
+    };
+    const auto largestDifference = [](const QImage& a, const QImage& b) {
+        int largest = 0;
+        for (int y = 0; y < a.height(); ++y)
+            for (int x = 0; x < a.width(); ++x) {
+                const QRgb p = a.pixel(x, y);
+                const QRgb q = b.pixel(x, y);
+                largest = std::max({largest, std::abs(qRed(p) - qRed(q)), std::abs(qGreen(p) - qGreen(q)),
+                                    std::abs(qBlue(p) - qBlue(q))});
+            }
+        return largest;
+    };
+    for (const ArmModel* arm : {&user, &builtIn}) {
+        SCOPED_TRACE(arm->model.toStdString());
+        const QImage still = paint(*arm, 0.0f, false);
+        for (const float simMajor : {0.0f, 37.0f, 200.0f}) {
+            SCOPED_TRACE(simMajor);
+            EXPECT_LE(largestDifference(paint(*arm, simMajor, false), paint(*arm, simMajor, true)), 3);
+        }
+        EXPECT_EQ(paint(*arm, 0.0f, false), still);
+        EXPECT_GT(largestDifference(still, paint(*arm, 37.0f, false)), 40);  // the picture turned
     }
 }
