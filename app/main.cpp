@@ -97,7 +97,7 @@ int RunProgram()
             if (QGuiApplication::platformName() == QLatin1String("offscreen"))
                 form.show();
             else
-                form.showMaximized();
+                form.ShowMaximizedOnScreen();
             return QApplication::exec();
         },
         ShowStartupError);

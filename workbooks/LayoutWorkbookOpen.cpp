@@ -12,6 +12,7 @@
 #include "xlsx/XlsxText.h"
 #include "xlsx/XlsxWorkbook.h"
 
+#include <QFileInfo>
 #include <QLocale>
 
 #include <algorithm>
@@ -705,25 +706,31 @@ bool ReadDataSheet(DataReader& reader, const QString& path, const MasterData& ma
     return true;
 }
 
+QString NotLayoutWorkbook(const QString& path, UiLanguage language)
+{
+    return PickUiText(language, workbook_texts::kNotLayoutWorkbook).arg(QFileInfo(path).fileName());
+}
+
 // The workbook's Data sheet, or null with the message.
-XlsxWorksheet* FindDataSheet(XlsxWorkbook& workbook, QString& error, UiLanguage language)
+XlsxWorksheet* FindDataSheet(XlsxWorkbook& workbook, const QString& path, QString& error, UiLanguage language)
 {
     for (int i = 0; i < workbook.SheetCount(); ++i) {
         const QString* name = workbook.SheetName(i);
         if (name != nullptr && *name == QString::fromUtf16(kLayoutDataSheetName))
             return workbook.Sheet(i);
     }
-    error = PickUiText(language, workbook_texts::kNoDataSheet);
+    error = NotLayoutWorkbook(path, language);
     return nullptr;
 }
 
 // The sheet's format version; false with the message when the sheet is not ours or too new.
-bool ReadDataVersion(XlsxWorksheet& sheet, std::int32_t& version, QString& error, UiLanguage language)
+bool ReadDataVersion(XlsxWorksheet& sheet, const QString& path, std::int32_t& version, QString& error,
+                     UiLanguage language)
 {
     const QString marker = ReadCellText(sheet, kLayoutDataMarkerCell.row, kLayoutDataMarkerCell.column);
     if (marker != QString::fromUtf16(kLayoutDataMarker)
         && marker != QString::fromUtf16(kLayoutDataOlderMarker)) {
-        error = PickUiText(language, workbook_texts::kNotLayoutFile);
+        error = NotLayoutWorkbook(path, language);
         return false;
     }
     const double versionNumber =
@@ -757,9 +764,9 @@ bool ReadLayoutWorkbook(const QString& path, const MasterData& masterData, Saved
         error = AppendXlsxError(PickUiText(language, workbook_texts::kOpenFailed), workbook.get());
         return false;
     }
-    XlsxWorksheet* sheet = FindDataSheet(*workbook, error, language);
+    XlsxWorksheet* sheet = FindDataSheet(*workbook, path, error, language);
     std::int32_t version = 0;
-    if (sheet == nullptr || !ReadDataVersion(*sheet, version, error, language))
+    if (sheet == nullptr || !ReadDataVersion(*sheet, path, version, error, language))
         return false;
     DataReader reader(*sheet, version);
     if (!ReadDataSheet(reader, path, masterData, layout, language)) {

@@ -12,9 +12,8 @@ namespace workbook_texts {
 inline constexpr UiTextPair kCreateReaderFailed{u"创建 Excel 读取器失败。",
                                                 u"The Excel reader could not be created."};
 inline constexpr UiTextPair kOpenFailed{u"打开 Excel 文件失败。", u"The Excel file could not be opened."};
-inline constexpr UiTextPair kNoDataSheet{u"未找到隐藏数据工作表。", u"The hidden Data sheet was not found."};
-inline constexpr UiTextPair kNotLayoutFile{u"这不是 Halvorsett 保存文件。",
-                                           u"This is not a Halvorsett layout file."};
+// %1: the file's name. Said alike of a workbook without our Data sheet and one whose sheet is not ours.
+inline constexpr UiTextPair kNotLayoutWorkbook{u"%1 不是配模方案工作簿。", u"%1 is not a layout workbook."};
 inline constexpr UiTextPair kVersionTooNew{
     u"文件格式版本过新，当前程序无法完整读取。",
     u"The file was saved by a newer program version and cannot be read completely."};

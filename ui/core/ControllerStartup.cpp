@@ -156,6 +156,12 @@ void MainController::TabControlMainChange()
     state_.ColorIndex = -1;
 
     const TabRef tab = seams_.view.ActiveTab();
+    // "Saved: <file>" speaks of one page: on any other tab the line is the masterdata's again.
+    const bool savedPageShown = tab.kind == TabKind::Layout && tab.layoutId == state_.SavedStatusLayoutId;
+    if (state_.SavedStatusLayoutId >= 0 && !savedPageShown) {
+        state_.SavedStatusLayoutId = -1;
+        masterdata_.UpdateMasterdataToolbarStatus();
+    }
     if (tab.kind == TabKind::Settings)
         RefreshSettingsTab();
     // Only the user's choice of a masterdata tab switches the editor's mode and is logged.

@@ -146,9 +146,6 @@ bool FileCommands::SaveLayoutCommand(std::int32_t layoutId)
     page = owner_.MutablePage(layoutId);  // a modal dialog ran: look the page up again
     if (!page)
         return false;
-    const QString nameBefore = page->layoutName;
-    page->layoutName = name;  // kept when the file dialog is cancelled
-    owner_.UpdateLayoutTabCaption(layoutId);
 
     FileDialogRequest request;
     request.title = UiText(FileText::SaveLayoutTitle, lang);
@@ -166,13 +163,9 @@ bool FileCommands::SaveLayoutCommand(std::int32_t layoutId)
     if (path.isEmpty())
         return false;
 
+    // The name is taken only with the file: a cancelled or failed save leaves the page as it was.
     QString message;
     if (!SaveLayoutFile(layoutId, path, name, message, BundleRegistration::Register)) {
-        // A failed save changes nothing: the page gets back the name it had before the command.
-        if (LayoutPage* failed = owner_.MutablePage(layoutId)) {
-            failed->layoutName = nameBefore;
-            owner_.UpdateLayoutTabCaption(layoutId);
-        }
         seams_.dialogs.ShowMessage(message);
         return false;
     }
@@ -227,6 +220,7 @@ bool FileCommands::SaveLayoutFile(std::int32_t layoutId, const QString& path, co
     MarkPageSaved(*page);
     owner_.UpdateLayoutTabCaption(layoutId);
     seams_.view.SetStatusText(UiText(FileText::SavedPrefix, owner_.Language()) + QFileInfo(path).fileName());
+    owner_.MutableState().SavedStatusLayoutId = layoutId;
     if (registration == BundleRegistration::Register) {
         const QString file = seams_.session.RegisterBundleOutput(path, QStringLiteral("layout_save"));
         if (!owner_.State().SuppressEventLog) {
@@ -330,9 +324,7 @@ bool FileCommands::ApplyLoadedLayout(std::int32_t layoutId, const SavedLayout& s
         page.simMinorRpm = LoadedSimulationRpm(saved.simMinorRpm, kDefaultMinorRpm);
         page.selectedRectIndex = -1;
         page.cameraDragging = false;
-        page.dragActive = false;
-        page.dragSpider.reset();
-        page.hasDragOrigin = false;
+        EndCopyDrag(page);
     }
     const bool anyPlaying = std::any_of(owner_.State().Pages.begin(), owner_.State().Pages.end(),
                                         [](const LayoutPage& p) { return p.simPlaying; });

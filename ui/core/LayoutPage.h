@@ -47,6 +47,7 @@ struct RowMark {
     std::uint32_t quantityColour = kQuantityTextColour;
     std::uint32_t needFill = kNeedNeutralFill;
     std::uint32_t needStroke = kNeedNeutralStroke;
+    QString needTip;  // what a green or red frame means; empty while neutral
 
     bool operator==(const RowMark&) const = default;
 };
@@ -166,6 +167,9 @@ void RecountRequests(LayoutPage& page);
 
 // editHistory = one copy of the result, editHistoryIndex 0.
 void ResetEditHistory(LayoutPage& page);
+
+// Forgets the copy drag in progress, so a later button release moves and logs nothing.
+void EndCopyDrag(LayoutPage& page);
 
 // Measures the result against the page's molds and selected arm, then its clearance statistics at
 // the page's evaluation clearance.

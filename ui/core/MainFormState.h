@@ -50,6 +50,8 @@ struct MainFormState {
     // Why the handoff could not be read, solved or saved at start-up; empty when it ran (or none was
     // asked for). A replay then fails before its first step.
     QString SchedulerFailure;
+    // The page whose save the toolbar's status line reports, or -1: the line is no other page's.
+    std::int32_t SavedStatusLayoutId = -1;
     MasterData Masterdata;
     std::vector<LayoutPage> Pages;  // in order of creation
 };

@@ -37,8 +37,7 @@ void PageEdits::JumpEditHistory(LayoutPage& page, std::int32_t index)
     const std::size_t count = copies ? copies->size() : 0;
     if (page.selectedRectIndex >= 0 && static_cast<std::size_t>(page.selectedRectIndex) >= count)
         page.selectedRectIndex = -1;
-    page.dragActive = false;
-    page.dragSpider.reset();
+    EndCopyDrag(page);
     page.blockedReason.clear();
     StopSimulation(page, false);
     owner_.Pipeline().RefreshLayoutViews(page);

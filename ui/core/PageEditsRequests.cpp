@@ -41,9 +41,9 @@ void PageEdits::QuantityEditChange(const ControlRef& sender)
     if (!box)
         return;
     const auto row = static_cast<std::size_t>(sender.index);
-    const std::optional<double> typed = ParseNumberBoxText(*box);
+    const std::optional<double> typed = ReadQuantityBoxText(*box);
     const double inForce = page->quantities[row];
-    // A quantity out of range is held at its bound; a text that is no number changes nothing.
+    // A quantity out of range is held at its bound; a text that is no whole number changes nothing.
     const auto q = static_cast<std::int32_t>(
         typed ? std::clamp(std::round(*typed), 0.0, static_cast<double>(kMaxRequestQuantity)) : inForce);
     if (!typed || box->text != QString::number(q)) {

@@ -54,8 +54,7 @@ void PagePipeline::RefreshLayout(std::int32_t layoutId, SolveStep solve, History
     if (history == HistoryStep::Reset) {
         page.selectedRectIndex = -1;
         page.viewShownCount = 0;
-        page.dragActive = false;
-        page.dragSpider.reset();
+        EndCopyDrag(page);
         page.simPlaying = false;
         page.simMajorDeg = 0;
         page.simMinorDeg = 0;
@@ -252,6 +251,7 @@ void PagePipeline::MarkRows(LayoutPage& page)
             continue;  // a probed row looks neutral until its probe answers
         mark.needFill = kNeedFullFill;
         mark.needStroke = kNeedFullStroke;
+        mark.needTip = UiText(PageText::NoMoreFits, owner_.Language());
     }
     std::size_t largest = 0;
     for (const LayoutPage& other : owner_.State().Pages)
@@ -303,6 +303,7 @@ void PagePipeline::TakeRowProbes(std::int32_t layoutId, const std::vector<std::s
         RowMark& mark = page->view.rowMarks[rows[k]];
         mark.needFill = fits[k] ? kNeedFitsFill : kNeedFullFill;
         mark.needStroke = fits[k] ? kNeedFitsStroke : kNeedFullStroke;
+        mark.needTip = UiText(fits[k] ? PageText::OneMoreFits : PageText::NoMoreFits, owner_.Language());
     }
     if (!markingRows_)
         view_.ShowPage(*page);

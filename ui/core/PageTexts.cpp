@@ -64,8 +64,10 @@ constexpr UiTextRow<PageText> kRows[] = {
     {P::RiserSelected, {u"Offset/L 选用增高：", u"Offset/L selected riser: "}},
     {P::RiserAvailable, {u"可用：", u"Available: "}},
     {P::BlockedPrefix, {u"操作被阻止：", u"Blocked: "}},
+    {P::OneMoreFits, {u"还能再放一个", u"one more fits"}},
+    {P::NoMoreFits, {u"放不下更多", u"no more fits"}},
 };
-static_assert(IsUiTextTable(kRows, P::BlockedPrefix));
+static_assert(IsUiTextTable(kRows, P::NoMoreFits));
 
 }  // namespace
 

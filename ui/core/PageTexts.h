@@ -62,6 +62,8 @@ enum class PageText : std::uint8_t {
     RiserSelected,
     RiserAvailable,
     BlockedPrefix,
+    OneMoreFits,  // the tooltip of a green row mark
+    NoMoreFits,  // of a red one
 };
 
 template <>

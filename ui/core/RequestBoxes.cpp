@@ -2,6 +2,8 @@
 
 #include "ui/core/LengthBox.h"
 
+#include <QRegularExpression>
+
 NumberBoxModel RequestBoxModel(ControlKind kind, LengthUnit unit)
 {
     NumberBoxModel box;
@@ -20,4 +22,13 @@ NumberBoxModel RequestBoxModel(ControlKind kind, LengthUnit unit)
     default: break;
     }
     return NumberBoxShowing(box, 0);
+}
+
+std::optional<double> ReadQuantityBoxText(const NumberBoxModel& box)
+{
+    static const QRegularExpression kWholeNumber(QStringLiteral("^[+-]?[0-9]+$"));
+    const QString text = box.text.trimmed();
+    if (!kWholeNumber.match(text).hasMatch())
+        return std::nullopt;
+    return text.toDouble();
 }

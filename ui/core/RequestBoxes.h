@@ -6,9 +6,15 @@
 #include "ui/core/NumberBoxModel.h"
 #include "ui/core/Seams.h"
 
+#include <optional>
+
 inline constexpr std::int32_t kMaxRequestQuantity = 99;
 inline constexpr double kMaxWhatIfWeightKg = 9999;
 
 // Range, step and decimals of a request box of the kind (quantity, length, width, height or weight)
 // in the display unit, showing 0. Any other kind gives a default model.
 NumberBoxModel RequestBoxModel(ControlKind kind, LengthUnit unit);
+
+// A quantity box's typed text as a count: trimmed, an optional sign and digits only, so "1e1" and
+// "2.5" are refused (nothing) rather than read as 10 or rounded. The range is not checked.
+std::optional<double> ReadQuantityBoxText(const NumberBoxModel& box);

@@ -748,6 +748,9 @@ void LayoutTab::ShowPage(const LayoutPage& page)
         r.load->setText(mark.loadText);
         SetTextColour(r.load, mark.loadColour);
         static_cast<RoundedBox*>(r.needFrame)->SetColours(mark.needFill, mark.needStroke);
+        // The box fills the frame, so the pointer finds the box: both say what the mark means.
+        r.needFrame->setToolTip(mark.needTip);
+        r.quantity->setToolTip(mark.needTip);
     }
 
     for (std::size_t i = 0; i < rows_.size() && i < page.molds.size(); ++i) {

@@ -16,6 +16,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPixmap>
+#include <QScreen>
 #include <QShowEvent>
 #include <QSizePolicy>
 #include <QTabBar>
@@ -366,6 +367,19 @@ LayoutTab* THvMainForm::PageRoot(std::int32_t layoutId) const
 {
     const auto it = pageRoots_.find(layoutId);
     return it == pageRoots_.end() ? nullptr : it->second;
+}
+
+void THvMainForm::ShowMaximizedOnScreen()
+{
+    // The frame is unknown until the window manager has framed the window: leave room for a
+    // title bar and borders.
+    constexpr QSize kFrameAllowance(16, 48);
+    const QRect available = screen()->availableGeometry();
+    const QSize normal = size().boundedTo(available.size() - kFrameAllowance).expandedTo(minimumSize());
+    QRect placed(QPoint(0, 0), normal);
+    placed.moveCenter(available.center());
+    setGeometry(placed);
+    showMaximized();
 }
 
 void THvMainForm::showEvent(QShowEvent* event)

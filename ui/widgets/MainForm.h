@@ -99,6 +99,10 @@ public:
     QTabWidget* TabControlMain = nullptr;
     QTimer* AnimationTimer = nullptr;
 
+    // Shows the window maximised on its screen, with a normal size that fits the screen's available
+    // area, title bar and frame included, so restoring it keeps every edge on the screen.
+    void ShowMaximizedOnScreen();
+
     // Called after each show, once the show handler has run (the program uses it for automation).
     std::function<void()> AfterShow;
 

@@ -145,7 +145,9 @@ TEST(LayoutFiles, SaveProposesTheMasterdataFolderAndLogsTheRegisteredCopy)
     ASSERT_EQ(rig.dialogs.fileRequests.size(), 2u);
     EXPECT_EQ(rig.dialogs.fileRequests[1].fileName, QStringLiteral("/plant/out/tank.xlsx"));
     EXPECT_EQ(rig.dialogs.fileRequests[1].folder, QStringLiteral("/plant/out"));
-    EXPECT_EQ(rig.Page(1).layoutName, QStringLiteral("Tank"));  // a cancelled file dialog keeps the name
+    // A cancelled file dialog leaves the page as it was.
+    EXPECT_EQ(rig.Page(1).layoutName, QStringLiteral("Tank/Line: 2"));
+    EXPECT_EQ(rig.view.pageCaptions[1], QStringLiteral("Tank/Line: 2"));
 }
 
 TEST(LayoutFiles, RefusedOrFailedSavesChangeNothing)

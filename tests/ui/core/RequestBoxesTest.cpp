@@ -25,7 +25,6 @@ TEST(RequestBoxes, EachBoxReadsWithinItsRangeAndDecimals)
     const Case cases[] = {
         {ControlKind::QuantityBox, LengthUnit::Millimetre, "99", 99},
         {ControlKind::QuantityBox, LengthUnit::Millimetre, "100", std::nullopt},
-        {ControlKind::QuantityBox, LengthUnit::Millimetre, "2.4", 2},
         {ControlKind::WeightBox, LengthUnit::Millimetre, "30", 30},
         {ControlKind::WeightBox, LengthUnit::Millimetre, "12,5", 12.5},
         {ControlKind::WeightBox, LengthUnit::Millimetre, "12.34", 12.3},
@@ -49,6 +48,35 @@ TEST(RequestBoxes, EachBoxReadsWithinItsRangeAndDecimals)
         if (read) {
             EXPECT_NEAR(*read, *c.read, 1e-9);
         }
+    }
+}
+
+TEST(RequestBoxes, AQuantityBoxReadsWholeNumbersOnly)
+{
+    const struct {
+        const char* text;
+        std::optional<double> read;  // the range is held later, by the edit
+    } cases[] = {
+        {"12", 12},
+        {" 7\t", 7},
+        {"+3", 3},
+        {"-4", -4},
+        {"150", 150},
+        {"007", 7},
+        {"1e1", std::nullopt},
+        {"2.4", std::nullopt},
+        {"2,5", std::nullopt},
+        {"2.0", std::nullopt},
+        {"0x10", std::nullopt},
+        {"", std::nullopt},
+        {"1 2", std::nullopt},
+        {"abc", std::nullopt},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        const NumberBoxModel box =
+            Typed(RequestBoxModel(ControlKind::QuantityBox, LengthUnit::Millimetre), c.text);
+        EXPECT_EQ(ReadQuantityBoxText(box), c.read);
     }
 }
 

@@ -97,6 +97,25 @@ TEST(ScreenFit, TheWindowFitsTheScreenInBothLanguages)
     gAppProfile = saved;
 }
 
+// The window starts maximised; un-maximised it takes its normal size, which must fit the screen.
+TEST(ScreenFit, RestoringTheMaximisedWindowKeepsItOnTheScreen)
+{
+    const QRect available = QGuiApplication::primaryScreen()->availableGeometry();
+    const AppProfile saved = gAppProfile;
+    gAppProfile.masterdataPath = QStringLiteral(HV_SOURCE_DIR "/data/wepz/masterdata.xlsx");
+    THvMainForm form;
+    form.ShowMaximizedOnScreen();
+    QApplication::processEvents();
+    EXPECT_TRUE(form.isMaximized());
+    form.showNormal();
+    QApplication::processEvents();
+    EXPECT_FALSE(form.isMaximized());
+    EXPECT_TRUE(available.contains(form.frameGeometry()))
+        << form.frameGeometry().width() << " x " << form.frameGeometry().height() << " at "
+        << form.frameGeometry().x() << ", " << form.frameGeometry().y();
+    gAppProfile = saved;
+}
+
 int main(int argc, char** argv)
 {
     testing::InitGoogleTest(&argc, argv);

@@ -84,6 +84,43 @@ TEST(LayoutTab, RowMarksArriveThroughTheEventLoop)
     EXPECT_GT(fitting, 0u);  // an empty arm takes one copy of most molds
 }
 
+// The frame's colour alone says nothing to a new user: the box under the pointer names the mark.
+TEST(LayoutTab, ARowMarkSaysWhatItsColourMeansInTheRunsLanguage)
+{
+    const struct {
+        std::uint8_t language;
+        QString fits, full;
+    } cases[] = {
+        {0, QStringLiteral("one more fits"), QStringLiteral("no more fits")},
+        {1, QStringLiteral("还能再放一个"), QStringLiteral("放不下更多")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.language);
+        SampleWindow w(c.language);
+        const std::int32_t mold = w.FittingMold();
+        ASSERT_GE(mold, 0);
+        auto tips = [&] {
+            w.form->Controller().Pipeline().SettleRowMarks();
+            QApplication::processEvents();
+            const std::vector<RowMark>& marks = w.Page().view.rowMarks;
+            std::size_t green = 0;
+            for (std::size_t row = 0; row < marks.size(); ++row) {
+                const bool fits = marks[row].needFill == kNeedFitsFill;
+                green += fits ? 1 : 0;
+                const auto i = static_cast<std::int32_t>(row);
+                EXPECT_EQ(w.Tab().FindNumberBox(Box(ControlKind::QuantityBox, i))->toolTip(),
+                          fits ? c.fits : c.full)
+                    << row;
+            }
+            return green;
+        };
+        EXPECT_GT(tips(), 0u);
+        // More copies than the arm holds: no row takes one more.
+        w.Type(w.Tab().FindNumberBox(Box(ControlKind::QuantityBox, mold)), QStringLiteral("99"));
+        EXPECT_EQ(tips(), 0u);
+    }
+}
+
 TEST(LayoutTab, TypingAQuantitySolvesOnceAndShowsTheBadgeAndLoad)
 {
     SampleWindow w;
@@ -110,13 +147,18 @@ TEST(LayoutTab, TypingAQuantitySolvesOnceAndShowsTheBadgeAndLoad)
     QApplication::processEvents();
     EXPECT_EQ(w.Steps(QStringLiteral("SetQty")), 1);
 
-    // A fraction with a comma is rounded; a value past the box's range is held at 99.
-    w.Type(quantity, QStringLiteral("2,5"));
-    EXPECT_EQ(w.Page().quantities[mold], 3);
-    EXPECT_EQ(quantity->text(), QStringLiteral("3"));
+    // A text that is no whole number is refused: the box shows the quantity in force again.
+    for (const char* refused : {"2,5", "1e1", "0.5", "two"}) {
+        SCOPED_TRACE(refused);
+        w.Type(quantity, QString::fromUtf8(refused));
+        EXPECT_EQ(w.Page().quantities[mold], 2);
+        EXPECT_EQ(quantity->text(), QStringLiteral("2"));
+    }
+    EXPECT_EQ(w.Steps(QStringLiteral("SetQty")), 1);
+    // A count below the box's range is held at 0.
     w.Type(quantity, QStringLiteral("-4"));
     EXPECT_EQ(w.Page().quantities[mold], 0);
-    EXPECT_EQ(w.Steps(QStringLiteral("SetQty")), 3);
+    EXPECT_EQ(w.Steps(QStringLiteral("SetQty")), 2);
     EXPECT_EQ(tab.StatusBadgeLabel->text(), QStringLiteral("Empty"));
 }
 

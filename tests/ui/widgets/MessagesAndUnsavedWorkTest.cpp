@@ -13,6 +13,7 @@
 #include <QLabel>
 #include <QPalette>
 #include <QRadioButton>
+#include <QTabWidget>
 #include <QTemporaryDir>
 #include <QWheelEvent>
 
@@ -167,14 +168,14 @@ TEST(WindowMessages, TheMasterdataLineListsItsImportWarnings)
     EXPECT_EQ(w.dialogs.messages.size(), 1);
 }
 
-TEST(WindowMessages, AFailedOpenSpeaksTheRunsLanguage)
+TEST(WindowMessages, OpeningTheMasterdataSaysItIsNoLayoutWorkbookInTheRunsLanguage)
 {
     const struct {
         std::uint8_t language;
         QString message;
     } cases[] = {
-        {0, QStringLiteral("The hidden Data sheet was not found.")},
-        {1, QStringLiteral("未找到隐藏数据工作表。")},
+        {0, QStringLiteral("masterdata.xlsx is not a layout workbook.")},
+        {1, QStringLiteral("masterdata.xlsx 不是配模方案工作簿。")},
     };
     for (const auto& c : cases) {
         SampleWindow w(c.language);
@@ -183,6 +184,41 @@ TEST(WindowMessages, AFailedOpenSpeaksTheRunsLanguage)
         w.form->ToolbarFileButton(ToolbarFileCommand::Open)->click();
         EXPECT_EQ(w.dialogs.messages, QStringList{c.message});
     }
+}
+
+TEST(WindowMessages, ACancelledSaveRenamesNothingAndSavedSpeaksOnlyOfTheSavedPage)
+{
+    QTemporaryDir dir;
+    SampleWindow w;
+    const HvStatusLabel* label = w.form->ToolBarLabel;
+    const QString masterdataLine = label->text();
+    auto save = [&](const QString& name, const QString& file) {
+        w.dialogs.textAnswers.push_back(name);
+        w.dialogs.fileAnswers.push_back(file);
+        w.form->ToolbarFileButton(ToolbarFileCommand::Save)->click();
+        QApplication::processEvents();
+    };
+    auto caption = [&](std::int32_t layoutId) {
+        return w.form->TabControlMain->tabText(w.form->TabControlMain->indexOf(w.form->PageTab(layoutId)));
+    };
+    save(QStringLiteral("First"), dir.filePath(QStringLiteral("first.xlsx")));
+    EXPECT_EQ(label->text(), QStringLiteral("Saved: first.xlsx"));
+
+    // Another page: the line no longer claims a file for it.
+    w.form->ToolbarFileButton(ToolbarFileCommand::New)->click();
+    QApplication::processEvents();
+    EXPECT_EQ(label->text(), masterdataLine);
+
+    // A name typed, then Escape in the file dialog: nothing was written, so nothing changes.
+    const int saves = w.Steps(QStringLiteral("SaveLayout"));
+    save(QStringLiteral("Renamed"), QString());
+    const LayoutPage& second = *w.form->Controller().FindPage(2);
+    EXPECT_EQ(second.layoutName, QStringLiteral("Layout 2"));
+    EXPECT_EQ(caption(2), QStringLiteral("Layout 2"));
+    EXPECT_TRUE(second.filePath.isEmpty());
+    EXPECT_EQ(w.Steps(QStringLiteral("SaveLayout")), saves);
+    EXPECT_EQ(label->text(), masterdataLine);
+    EXPECT_EQ(caption(1), QStringLiteral("First"));
 }
 
 TEST(UnsavedWork, ClosingAPageAsksOnlyWhenItChangedAndCancelKeepsIt)

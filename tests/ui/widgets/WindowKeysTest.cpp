@@ -126,6 +126,36 @@ TEST(WindowKeys, TheToolbarKeysRunTheirCommandsOnlyWhenEnabled)
     EXPECT_EQ(Ops(w, typed), (std::vector<QString>{QStringLiteral("SetQty"), QStringLiteral("NewLayout")}));
 }
 
+// Undo while the button is still held on a copy ends that drag: the release moves and logs nothing,
+// and the undone move can still be redone.
+TEST(WindowKeys, AnUndoWhileACopyIsHeldEndsTheDrag)
+{
+    SampleWindow w;
+    Activate(w);
+    LayoutTab& tab = w.Tab();
+    w.Type(tab.FindNumberBox(Box(ControlKind::QuantityBox, w.FittingMold())), QStringLiteral("1"));
+    const PlacedMold solved = (*PanePlacements(w.Page().result, ViewPane::Upper2d))[0];
+    tab.setFocus();
+    DragTheCopy(w);
+    const std::size_t before = w.log.steps.size() - 1;
+    ASSERT_EQ(w.log.steps.back().op, QStringLiteral("MoveRect"));
+
+    const PlacedMold moved = (*PanePlacements(w.Page().result, ViewPane::Upper2d))[0];
+    const Pane2dGeometry geometry(tab.UpperPane->size(), w.Page().result.spiderRadius);
+    const QPoint grab(qRound(geometry.ScreenX(moved.x)), qRound(geometry.ScreenY(moved.y)));
+    QTest::mousePress(tab.UpperPane, Qt::LeftButton, {}, grab);
+    Press(w, QStringLiteral("Ctrl+Z"));
+    QTest::mouseMove(tab.UpperPane, grab + QPoint(0, 3));
+    QTest::mouseRelease(tab.UpperPane, Qt::LeftButton, {}, grab + QPoint(0, 3));
+    QApplication::processEvents();
+
+    EXPECT_EQ(Ops(w, before), (std::vector<QString>{QStringLiteral("MoveRect"), QStringLiteral("UndoEdit")}));
+    const PlacedMold now = (*PanePlacements(w.Page().result, ViewPane::Upper2d))[0];
+    EXPECT_EQ(now.x, solved.x);
+    EXPECT_EQ(now.y, solved.y);
+    EXPECT_TRUE(w.form->ToolbarButton(ToolbarTag::Redo)->isEnabled());
+}
+
 TEST(WindowKeys, EveryToolbarControlSaysWhatItDoesAndItsKeysInBothLanguages)
 {
     struct Case {

@@ -15,8 +15,7 @@ from openpyxl import Workbook
 MARKER = "Brasswickloft Halvorsett Layout Data"
 OLD_MARKER = "Velmar Tarnwicket Layout Data"
 
-MSG_NO_SHEET = "未找到隐藏数据工作表。"
-MSG_NOT_OURS = "这不是 Halvorsett 保存文件。"
+MSG_NOT_LAYOUT = "{file} 不是配模方案工作簿。"  # names the file it was given
 MSG_TOO_NEW = "文件格式版本过新，当前程序无法完整读取。"
 MSG_COUNT = "保存文件中的数据数量无效，文件可能已损坏。"
 
@@ -547,9 +546,9 @@ def cases():
 
     refusals = [
         ("too_new", 14, {}, MSG_TOO_NEW),
-        ("lower_case_sheet", 13, {"sheet_name": "data"}, MSG_NO_SHEET),
-        ("numeric_marker", 13, {"marker": 13}, MSG_NOT_OURS),
-        ("empty_marker", 13, {"marker": None}, MSG_NOT_OURS),
+        ("lower_case_sheet", 13, {"sheet_name": "data"}, MSG_NOT_LAYOUT),
+        ("numeric_marker", 13, {"marker": 13}, MSG_NOT_LAYOUT),
+        ("empty_marker", 13, {"marker": None}, MSG_NOT_LAYOUT),
         ("quantities_5001", 13, {"qCountCell": 5001}, MSG_COUNT),
         ("molds_negative", 13, {"mCountCell": -1}, MSG_COUNT),
         ("placed_fraction", 13, {"pCountCell": 2.5}, MSG_COUNT),
@@ -585,7 +584,7 @@ def main():
         wb.save(path)
         entry = dict(file=case["label"] + ".xlsx", label=case["label"])
         if case["error"]:
-            entry["error"] = case["error"]
+            entry["error"] = case["error"].format(file=entry["file"])
         else:
             entry["expect"] = expected(case["v"], case["c"], case["label"])
         manifest["files"].append(entry)
