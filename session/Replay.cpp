@@ -277,11 +277,8 @@ bool SetMoldColor(MainController& controller, const QJsonObject& args, QString& 
         failure = QStringLiteral("Replay mold color is invalid.");
         return false;
     }
-    if (!controller.SetLayoutMoldColor(layoutId, JsonGetInt(args, QStringLiteral("moldIndex"), -1), colour,
-                                       failure))
-        return false;
-    controller.RefreshAllMoldColors();
-    return true;
+    return controller.AssignMoldColor(layoutId, JsonGetInt(args, QStringLiteral("moldIndex"), -1), colour,
+                                      failure);
 }
 
 bool Set3dView(MainController& controller, const QJsonObject& args, QString& failure)
@@ -561,6 +558,9 @@ void FinishReplay(MainController& controller, const ReplayEnvironment& env, cons
     // Whoever reads the result finds the bundle complete: every picture, copy and the manifest.
     controller.Seams().session.Flush();
     WriteReplayResult(controller, env, outcome);
+    const std::function<void(const QString&)>& report = controller.Hooks().reportFailure;
+    if (!outcome.success && !outcome.message.isEmpty() && report)
+        report(QStringLiteral("Replay failed: ") + outcome.message);
     if (!controller.State().ReplayExit)
         return;
     controller.EndSessionForExit();
@@ -604,6 +604,13 @@ void WriteReplayResult(MainController& controller, const ReplayEnvironment& env,
     }
     if (state.ReplayFile.isEmpty())
         return;
+    // Beside a device or a folder the copy would land in /dev or next to the folder.
+    if (platform::StatFileKind(state.ReplayFile) != platform::FileKind::Regular) {
+        controller.Seams().session.LogDebug(
+            QStringLiteral("Replay result copy not written: the replay file is not a regular file: ")
+            + state.ReplayFile);
+        return;
+    }
     const QString copy = ResultCopyPath(state.ReplayFile);
     if (QDir::cleanPath(copy) != QDir::cleanPath(first)
         && !WriteUtf8TextFile(text, copy, ParentFolder::MustExist))

@@ -43,7 +43,8 @@ struct ReplayOutcome {
 // Runs the whole replay of the form's ReplayFile and finishes it (FinishReplay); true on success.
 bool RunReplay(MainController& controller, const ReplayEnvironment& env);
 
-// Waits for the session's bundle writes, writes the result file and, with ReplayExit, ends the
+// Waits for the session's bundle writes, writes the result file, reports a failure through the
+// controller's reportFailure hook ("Replay failed: <message>") and, with ReplayExit, ends the
 // session and the program.
 void FinishReplay(MainController& controller, const ReplayEnvironment& env, const ReplayOutcome& outcome);
 
@@ -53,7 +54,8 @@ QString BuildReplayResultText(const QString& replayFile, const QString& buildInf
                               const ReplayOutcome& outcome, const QString& stateFingerprint);
 
 // Writes replay_result.json into the bundle folder and the copy <stem>_replay_result.json beside
-// the replay file (never creating that folder). Nothing unless the form is in replay mode.
+// the replay file when that is a regular file (never creating that folder). Nothing unless the
+// form is in replay mode.
 void WriteReplayResult(MainController& controller, const ReplayEnvironment& env,
                        const ReplayOutcome& outcome);
 

@@ -562,29 +562,36 @@ TEST(ProgramReplay, SpecialFilesNeverHangTheProgram)
     const QString exit = QStringLiteral("--replay-exit");
     const QString replay = QStringLiteral("--replay");
     const QString handoff = QStringLiteral("--scheduler-layout");
+    // Beside a FIFO or a device no result copy is written (as root, /dev/zero_replay_result.json
+    // would be); the bundle holds the result, and the failure is on stderr too.
     const struct {
         QStringList args;
-        int code;
-        QString result;  // the result file beside the replay
+        QString besideCopy;
+        bool copyWritten;
         QString message;
     } cases[] = {
         {{replay, QStringLiteral("fx/fifo.jsonl"), exit},
-         1,
          rig.Work("fx/fifo_replay_result.json"),
+         false,
          QStringLiteral("Replay file is not a regular file: ") + rig.Work("fx/fifo.jsonl")},
         {{replay, QStringLiteral("fx/zero.jsonl"), exit},
-         1,
          rig.Work("fx/zero_replay_result.json"),
+         false,
          QStringLiteral("Replay file is not a regular file: ") + rig.Work("fx/zero.jsonl")},
         {{handoff, QStringLiteral("fx/fifo.json"), replay, QStringLiteral("fx/assert.jsonl"), exit},
-         1,
          rig.Work("fx/assert_replay_result.json"),
+         true,
          QStringLiteral("Scheduler layout handoff failed: Scheduler layout handoff is not a regular file: ")
              + rig.Work("fx/fifo.json")},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(rig.Run(c.args, {}, {}, 60000), c.code) << c.args.join(u' ').toStdString();
-        EXPECT_EQ(JsonFile(c.result).value(QStringLiteral("message")).toString(), c.message);
+        SCOPED_TRACE(c.args.join(u' ').toStdString());
+        EXPECT_EQ(rig.Run(c.args, {}, {}, 60000), 1);
+        const QString bundled = rig.Bundles().last() + QStringLiteral("/replay_result.json");
+        EXPECT_EQ(JsonFile(bundled).value(QStringLiteral("message")).toString(), c.message);
+        EXPECT_EQ(QFileInfo::exists(c.besideCopy), c.copyWritten);
+        EXPECT_TRUE(rig.err.contains(QStringLiteral("halvorsett: Replay failed: ") + c.message))
+            << rig.err.toStdString();
     }
     // The handoff's arm is "RS-2 handoff": a FIFO under its picture name is passed over.
     fifo(rig.box.root + QStringLiteral("/plant/data/wepz/spider_visuals/spider_rs_2handoff_straight.png"));
