@@ -656,4 +656,42 @@ TEST(ProgramReplay, TheBundleIsCompleteWhenTheResultAppearsAndAfterSigterm)
     EXPECT_TRUE(
         LogLines(bundle + u'/' + kReplayLogFileName).last().contains(QStringLiteral("\"SessionEnd\"")));
 }
+
+// Retention at a count of 1 keeps the bundle of a window still open: its program holds it. Once
+// that program has ended, the next run removes it.
+TEST(ProgramReplay, ABundleInUseSurvivesAnotherRunsRetention)
+{
+    ProgramRig rig;
+    WriteText(
+        rig.box.root + QStringLiteral("/local/Velmar/Halvorsett/wepz/setting.json"),
+        R"({"SessionBundles": {"qRemoveOldBundles": true, "keepBundleCount": 1, "keepTotalMb": 2048}})");
+    WriteText(rig.Work("none.jsonl"), "# no steps\n");
+    const QStringList replay{QStringLiteral("--replay"), QStringLiteral("none.jsonl"),
+                             QStringLiteral("--replay-exit")};
+
+    QProcess window;
+    rig.Start(window, {}, QStringLiteral("HALVORSETT_AUTOMATION_REPORT_SHOWN"));
+    ASSERT_TRUE(window.waitForStarted(30000));
+    QByteArray out;
+    while (!out.contains("automation: window shown") && window.state() == QProcess::Running
+           && window.waitForReadyRead(60000))
+        out += window.readAllStandardOutput();
+    ASSERT_TRUE(out.contains("automation: window shown")) << out.toStdString();
+    ASSERT_EQ(rig.Bundles().size(), 1);
+    const QString held = rig.Bundles()[0];
+
+    ASSERT_EQ(rig.Run(replay), 0) << rig.err.toStdString();
+    ASSERT_EQ(rig.Bundles().size(), 2);
+    EXPECT_EQ(rig.Bundles()[0], held);
+    EXPECT_TRUE(Text(rig.Bundles()[1] + u'/' + kDebugLogFileName)
+                    .contains(QStringLiteral("Kept old session bundle in use by a running program: ")
+                              + QFileInfo(held).fileName()));
+
+    window.terminate();
+    ASSERT_TRUE(window.waitForFinished(60000));
+    EXPECT_EQ(window.exitCode(), 0);
+    ASSERT_EQ(rig.Run(replay), 0) << rig.err.toStdString();
+    ASSERT_EQ(rig.Bundles().size(), 1);
+    EXPECT_NE(rig.Bundles()[0], held);
+}
 #endif
