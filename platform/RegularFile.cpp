@@ -147,4 +147,90 @@ bool ReadRegularFile(const std::string& path, std::string& out, std::uint64_t ma
     return true;
 }
 
+RegularFileLines::~RegularFileLines()
+{
+    if (fd_ >= 0)
+        ::close(fd_);
+}
+
+bool RegularFileLines::Open(const std::string& path, std::uint64_t maxFileBytes, std::string* error,
+                            FileReadFailure* failure)
+{
+    const int fd = OpenRegularFile(path, error, failure);
+    if (fd < 0)
+        return false;
+    struct stat st {};
+    if (::fstat(fd, &st) != 0) {
+        ::close(fd);
+        return Fail(error, failure, FileReadFailure::Read, ErrnoText("cannot read file"));
+    }
+    if (static_cast<std::uint64_t>(st.st_size) > maxFileBytes) {
+        ::close(fd);
+        return Fail(error, failure, FileReadFailure::TooLarge, "file is too large");
+    }
+    if (fd_ >= 0)
+        ::close(fd_);
+    fd_ = fd;
+    maxFileBytes_ = maxFileBytes;
+    readBytes_ = 0;
+    buffer_.clear();
+    begin_ = 0;
+    atEnd_ = false;
+    return true;
+}
+
+// Reads the next block behind what is left of the buffer; false on a read error or past the limit.
+bool RegularFileLines::Refill(std::string* error)
+{
+    buffer_.erase(0, begin_);
+    begin_ = 0;
+    constexpr std::size_t kBlock = 65536;
+    const std::size_t kept = buffer_.size();
+    buffer_.resize(kept + kBlock);
+    ssize_t n = -1;
+    do {
+        n = ::read(fd_, buffer_.data() + kept, kBlock);
+    } while (n < 0 && errno == EINTR);
+    if (n < 0) {
+        buffer_.resize(kept);
+        return Fail(error, nullptr, FileReadFailure::Read, ErrnoText("cannot read file"));
+    }
+    buffer_.resize(kept + static_cast<std::size_t>(n));
+    readBytes_ += static_cast<std::uint64_t>(n);
+    atEnd_ = n == 0;
+    if (readBytes_ > maxFileBytes_)
+        return Fail(error, nullptr, FileReadFailure::TooLarge, "file is too large");
+    return true;
+}
+
+RegularFileLines::Next RegularFileLines::ReadLine(std::string& line, std::size_t maxLineBytes,
+                                                  std::string* error)
+{
+    line.clear();
+    if (fd_ < 0)
+        return Next::End;
+    std::size_t searched = begin_;
+    for (;;) {
+        const std::size_t lf = buffer_.find('\n', searched);
+        const std::size_t length = (lf == std::string::npos ? buffer_.size() : lf) - begin_;
+        if (length > maxLineBytes)
+            return Next::TooLong;
+        if (lf != std::string::npos) {
+            line.assign(buffer_, begin_, length);
+            begin_ = lf + 1;
+            return Next::Line;
+        }
+        if (atEnd_) {
+            if (length == 0)
+                return Next::End;
+            line.assign(buffer_, begin_, length);  // the last line has no LF
+            begin_ = buffer_.size();
+            return Next::Line;
+        }
+        searched = buffer_.size() - begin_;  // Refill moves what is left to the front
+        if (!Refill(error))
+            return Next::Failed;
+    }
+}
+
 }  // namespace platform

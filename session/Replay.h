@@ -4,9 +4,12 @@
 // is written into the bundle and beside the replay file. With the exit option the program ends
 // with 0 after a success and 1 after a failure.
 //
+// The file is read one line at a time, so memory follows the longest line (at most 1 MiB), never
+// the file (at most 256 MiB).
+//
 // Failure texts of the runner's own checks (English only, fixed): "Replay file not found: <path>",
-// "Replay file is not a regular file: <path>" (a FIFO, a device or a folder, never opened),
-// "Replay line is not a JSON object.", "Replay does not support op: <op>", "Replay failed at op:
+// "Replay file is not a regular file: <path>" (a FIFO, a device or a folder, never opened), "Unable
+// to read replay file: <reason>", "Replay line is longer than 1 MiB.", "Replay line is not a JSON object.", "Replay does not support op: <op>", "Replay failed at op:
 // <op>", "Scheduler layout handoff failed: <reason>" (before any step), and the texts of each
 // operation below and in ReplayOps.h.
 

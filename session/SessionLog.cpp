@@ -338,8 +338,12 @@ QString SessionLog::RegisterBundleFile(const QString& path, const QString& kind,
     entry.originalPath = key;
     entry.copiedAt = FormatNowStamp();
     // Only a regular file is copied and hashed: a FIFO would block the run and a device never ends.
-    // Anything else is recorded without a copy or digests.
-    if (!platform::CheckRegularFile(key)) {
+    // Anything else, and a replay file too large to be read, is recorded without a copy or digests.
+    const bool tooLarge =
+        kind == kBundleKindReplayLog && ReadFileStamp(key).sizeBytes.value_or(0) > kMaxReplayFileBytes;
+    if (tooLarge)
+        LogDebug(QStringLiteral("Not copied into the bundle, larger than a replay file may be: ") + key);
+    if (tooLarge || !platform::CheckRegularFile(key)) {
         paths[key] = path;
         PostCopyEntry(std::move(entry), side, QString());
         WriteBundleManifest();

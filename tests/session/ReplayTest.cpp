@@ -119,6 +119,31 @@ TEST(Replay, FailureTable)
     }
 }
 
+// A step is a few kB: a line of up to 1 MiB is read, a longer one ends the run there, and the failure
+// is reported outside the window too.
+TEST(Replay, ALineLongerThanOneMibEndsTheRun)
+{
+    const auto padded = [](int stepId, qsizetype size) {
+        QByteArray line = R"({"stepId":)" + QByteArray::number(stepId) + R"(,"type":"Note","pad":")";
+        line += QByteArray(size - line.size() - 2, 'x') + "\"}";
+        return line;
+    };
+    const qsizetype mib = 1024 * 1024;
+    ReplayRig rig;
+    QStringList reported;
+    rig.controller.Hooks().reportFailure = [&reported](const QString& text) { reported << text; };
+    const QByteArray lines = "\xEF\xBB\xBF" + kUndo + '\n' + padded(2, mib) + '\n' + padded(3, mib + 1) + '\n'
+                             + R"({"stepId":4,"type":"UiOp","op":"UndoEdit","args":{"layoutId":1}})";
+    EXPECT_FALSE(rig.Replay(lines));
+    const QJsonObject result = rig.Result();
+    EXPECT_EQ(result.value(QStringLiteral("message")).toString(),
+              QStringLiteral("Replay line is longer than 1 MiB."));
+    EXPECT_EQ(result.value(QStringLiteral("totalSteps")).toInt(), 2);
+    EXPECT_EQ(result.value(QStringLiteral("executedUiOps")).toInt(), 1);
+    EXPECT_EQ(result.value(QStringLiteral("failedStepId")).toInt(), 2);
+    EXPECT_EQ(reported, QStringList{QStringLiteral("Replay failed: Replay line is longer than 1 MiB.")});
+}
+
 TEST(Replay, AMissingFileFailsBeforeAnyStep)
 {
     ReplayRig rig;
