@@ -107,23 +107,41 @@ int OpenRegularFile(const std::string& path, std::string* error, FileReadFailure
     return fd;
 }
 
-bool ReadRegularFile(const std::string& path, std::string& out, std::uint64_t maxBytes, std::string* error,
-                     FileReadFailure* failure)
+namespace {
+
+// OpenRegularFile, refusing a file larger than maxBytes; -1 on failure.
+int OpenWithinLimit(const std::string& path, std::uint64_t maxBytes, std::uint64_t& size, std::string* error,
+                    FileReadFailure* failure)
 {
     const int fd = OpenRegularFile(path, error, failure);
     if (fd < 0)
-        return false;
+        return -1;
     struct stat st {};
     if (::fstat(fd, &st) != 0) {
         ::close(fd);
-        return Fail(error, failure, FileReadFailure::Read, ErrnoText("cannot read file"));
+        Fail(error, failure, FileReadFailure::Read, ErrnoText("cannot read file"));
+        return -1;
     }
-    if (static_cast<std::uint64_t>(st.st_size) > maxBytes) {
+    size = static_cast<std::uint64_t>(st.st_size);
+    if (size > maxBytes) {
         ::close(fd);
-        return Fail(error, failure, FileReadFailure::TooLarge, "file is too large");
+        Fail(error, failure, FileReadFailure::TooLarge, "file is too large");
+        return -1;
     }
+    return fd;
+}
+
+}  // namespace
+
+bool ReadRegularFile(const std::string& path, std::string& out, std::uint64_t maxBytes, std::string* error,
+                     FileReadFailure* failure)
+{
+    std::uint64_t size = 0;
+    const int fd = OpenWithinLimit(path, maxBytes, size, error, failure);
+    if (fd < 0)
+        return false;
     std::string data;
-    data.reserve(static_cast<std::size_t>(st.st_size));
+    data.reserve(static_cast<std::size_t>(size));
     char buf[65536];
     for (;;) {
         const ssize_t n = ::read(fd, buf, sizeof buf);
@@ -156,18 +174,10 @@ RegularFileLines::~RegularFileLines()
 bool RegularFileLines::Open(const std::string& path, std::uint64_t maxFileBytes, std::string* error,
                             FileReadFailure* failure)
 {
-    const int fd = OpenRegularFile(path, error, failure);
+    std::uint64_t size = 0;
+    const int fd = OpenWithinLimit(path, maxFileBytes, size, error, failure);
     if (fd < 0)
         return false;
-    struct stat st {};
-    if (::fstat(fd, &st) != 0) {
-        ::close(fd);
-        return Fail(error, failure, FileReadFailure::Read, ErrnoText("cannot read file"));
-    }
-    if (static_cast<std::uint64_t>(st.st_size) > maxFileBytes) {
-        ::close(fd);
-        return Fail(error, failure, FileReadFailure::TooLarge, "file is too large");
-    }
     if (fd_ >= 0)
         ::close(fd_);
     fd_ = fd;

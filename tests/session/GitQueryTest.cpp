@@ -69,6 +69,22 @@ QStringList FilesNamed(const QString& root, const QStringList& names)
     return found;
 }
 
+// The real git in the tree, as a test's user; true when it exited with 0.
+bool RunRealGit(const QString& tree, const QStringList& args)
+{
+    QProcess p;
+    p.setWorkingDirectory(tree);
+    p.start(QStringLiteral("git"), QStringList{"-c", "user.name=t", "-c", "user.email=t@example.org"} + args);
+    return p.waitForFinished(30000) && p.exitCode() == 0;
+}
+
+// A new repository in the tree with every file committed.
+bool CommitAll(const QString& tree)
+{
+    return RunRealGit(tree, {"init", "-q"}) && RunRealGit(tree, {"add", "."})
+           && RunRealGit(tree, {"commit", "-q", "-m", "start"});
+}
+
 }  // namespace
 
 TEST(GitQuery, FindsTheWorkTreeAboveTheProgramFolderOnly)
@@ -197,16 +213,7 @@ TEST(GitQuery, RealGitListsChangesOfTheSourceFolders)
     QDir().mkpath(tree + QStringLiteral("/notes"));
     WriteText(tree + QStringLiteral("/app/a.cpp"), "1\n");
     WriteText(tree + QStringLiteral("/notes/n.txt"), "1\n");
-    const auto git = [&tree](const QStringList& args) {
-        QProcess p;
-        p.setWorkingDirectory(tree);
-        p.start(QStringLiteral("git"),
-                QStringList{"-c", "user.name=t", "-c", "user.email=t@example.org"} + args);
-        return p.waitForFinished(30000) && p.exitCode() == 0;
-    };
-    ASSERT_TRUE(git({"init", "-q"}));
-    ASSERT_TRUE(git({"add", "."}));
-    ASSERT_TRUE(git({"commit", "-q", "-m", "start"}));
+    ASSERT_TRUE(CommitAll(tree));
     EXPECT_EQ(GitDirtySummary(tree), QString());
     WriteText(tree + QStringLiteral("/app/a.cpp"), "2\n");
     WriteText(tree + QStringLiteral("/notes/n.txt"), "2\n");
@@ -228,16 +235,8 @@ TEST(GitQuery, TheTreesFiltersRunNoProgram)
     WriteText(tree + QStringLiteral("/app/a.cpp"), "1\n");
     WriteText(tree + QStringLiteral("/app/b.cpp"), "1\n");
     WriteText(tree + QStringLiteral("/.gitattributes"), "a.cpp filter=evil\nb.cpp filter=Odd.Name\n");
-    const auto git = [&tree](const QStringList& args) {
-        QProcess p;
-        p.setWorkingDirectory(tree);
-        p.start(QStringLiteral("git"),
-                QStringList{"-c", "user.name=t", "-c", "user.email=t@example.org"} + args);
-        return p.waitForFinished(30000) && p.exitCode() == 0;
-    };
-    ASSERT_TRUE(git({"init", "-q"}));
-    ASSERT_TRUE(git({"add", "."}));
-    ASSERT_TRUE(git({"commit", "-q", "-m", "start"}));
+    const auto git = [&tree](const QStringList& args) { return RunRealGit(tree, args); };
+    ASSERT_TRUE(CommitAll(tree));
     const QString touch = QStringLiteral("touch '%1'; cat").arg(ran);
     ASSERT_TRUE(git({"config", "filter.evil.clean", touch}));
     ASSERT_TRUE(git({"config", "filter.evil.required", "true"}));
