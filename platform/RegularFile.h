@@ -48,4 +48,38 @@ int OpenRegularFile(const std::string& path, std::string* error = nullptr,
 bool ReadRegularFile(const std::string& path, std::string& out, std::uint64_t maxBytes,
                      std::string* error = nullptr, FileReadFailure* failure = nullptr);
 
+// A regular file read one line at a time, opened as OpenRegularFile does: memory follows the
+// longest line, not the file. A line ends at LF, which is not part of it (a CR before it stays).
+class RegularFileLines {
+public:
+    enum class Next : std::uint8_t {
+        Line,
+        End,
+        TooLong,  // the line holds more than the limit; nothing more is read
+        Failed,  // a read error, or the file grew past its limit
+    };
+
+    RegularFileLines() = default;
+    ~RegularFileLines();
+    RegularFileLines(const RegularFileLines&) = delete;
+    RegularFileLines& operator=(const RegularFileLines&) = delete;
+
+    // Opens the file; one larger than maxFileBytes is refused (TooLarge) before anything is read.
+    // False with a short English reason and the failure kind (each when given).
+    bool Open(const std::string& path, std::uint64_t maxFileBytes, std::string* error = nullptr,
+              FileReadFailure* failure = nullptr);
+    // The next line in `line`; Failed with the reason in `error` (when given).
+    Next ReadLine(std::string& line, std::size_t maxLineBytes, std::string* error = nullptr);
+
+private:
+    bool Refill(std::string* error);
+
+    int fd_ = -1;
+    std::uint64_t maxFileBytes_ = 0;
+    std::uint64_t readBytes_ = 0;
+    std::string buffer_;
+    std::size_t begin_ = 0;
+    bool atEnd_ = false;
+};
+
 }  // namespace platform

@@ -18,6 +18,9 @@ inline const QString kBundleKindSchedulerLayout = QStringLiteral("scheduler_layo
 inline const QString kBundleKindLayoutOpen = QStringLiteral("layout_open");
 inline const QString kBundleKindLayoutSave = QStringLiteral("layout_save");
 
+// The largest replay file a run reads; a larger one is refused and recorded without a copy.
+inline constexpr std::uint64_t kMaxReplayFileBytes = 256ull * 1024 * 1024;
+
 enum class BundleSide : std::uint8_t { Input, Output };
 
 // One copied file.

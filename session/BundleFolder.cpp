@@ -5,7 +5,10 @@
 #include <QFileInfo>
 
 #include <cerrno>
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -44,4 +47,55 @@ std::optional<BundleFolder> CreateBundleFolder(const QStringList& bases, const Q
         }
     }
     return std::nullopt;
+}
+
+namespace {
+
+QByteArray LockPath(const QString& bundlePath)
+{
+    return QFile::encodeName(bundlePath + u'/' + kBundleLockFileName);
+}
+
+}  // namespace
+
+bool BundleLock::HoldNew(const QString& bundlePath)
+{
+    Release();
+    const int fd =
+        ::open(LockPath(bundlePath).constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd < 0)
+        return false;
+    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        ::close(fd);
+        return false;
+    }
+    fd_ = fd;
+    return true;
+}
+
+bool BundleLock::TryTake(const QString& bundlePath)
+{
+    Release();
+    // O_NONBLOCK: a FIFO placed under the name must not block the open.
+    const int fd = ::open(LockPath(bundlePath).constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return true;
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        return true;
+    }
+    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        ::close(fd);
+        return false;
+    }
+    fd_ = fd;
+    return true;
+}
+
+void BundleLock::Release()
+{
+    if (fd_ >= 0)
+        ::close(fd_);
+    fd_ = -1;
 }

@@ -1,5 +1,6 @@
 #pragma once
-// Where a session bundle lives: a fresh private folder (mode 0700) named after the session id.
+// Where a session bundle lives: a fresh private folder (mode 0700) named after the session id,
+// and the lock its running program holds on it.
 
 #include <QString>
 #include <QStringList>
@@ -22,3 +23,27 @@ bool MakePrivateFolderPath(const QString& path);
 
 // Creates one folder with mode 0700; false with errno set when it cannot (also when it exists).
 bool MakePrivateFolder(const QString& path);
+
+// The file inside a bundle that its running program holds locked (flock) for its life.
+inline const QString kBundleLockFileName = QStringLiteral("session.lock");
+
+// A lock on a bundle: held by the program that writes the bundle, and taken by a retention
+// before it removes one, so a bundle in use by another running program is never removed. The
+// lock goes with the open file, so it ends when the program does, however it ends.
+class BundleLock {
+public:
+    BundleLock() = default;
+    ~BundleLock() { Release(); }
+    BundleLock(const BundleLock&) = delete;
+    BundleLock& operator=(const BundleLock&) = delete;
+
+    // Creates the lock file in a new bundle and holds it; false when it could not.
+    bool HoldNew(const QString& bundlePath);
+    // Takes the lock of an existing bundle; false while another open file holds it. A bundle
+    // without a lock file (or with anything but a regular file there) is free.
+    bool TryTake(const QString& bundlePath);
+    void Release();
+
+private:
+    int fd_ = -1;
+};

@@ -1,6 +1,7 @@
 #include "session/BundleRetention.h"
 
 #include "platform/FolderTree.h"
+#include "session/BundleFolder.h"
 
 #include <QDir>
 #include <QFile>
@@ -85,6 +86,13 @@ QStringList RemoveOldBundles(const QString& folder, const QString& keepName, con
         if (!removing) {
             ++kept;
             keptBytes += bytes;
+            continue;
+        }
+        // Held while it is removed, so no program can take the bundle up meanwhile.
+        BundleLock lock;
+        if (!lock.TryTake(folder + u'/' + bundle.name)) {
+            lines
+                << QStringLiteral("Kept old session bundle in use by a running program: %1").arg(bundle.name);
             continue;
         }
         std::string why;

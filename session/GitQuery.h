@@ -1,7 +1,7 @@
 #pragma once
 // The optional git queries of the build information. git runs from an argument list (never
-// through a shell), with its error output discarded, repository-controlled helpers switched off
-// and a time limit; every failure gives the empty text.
+// through a shell), with its error output discarded, every program the repository's configuration
+// could start switched off and a time limit; every failure gives the empty text.
 
 #include <QString>
 #include <QStringList>
@@ -29,5 +29,8 @@ QString DecodeCommandOutput(const QByteArray& bytes);
 // The short commit id of the work tree's HEAD, or empty.
 QString GitShortCommit(const QString& workTree, int timeoutMs = kGitTimeoutMs);
 
-// `git status --short` over the project's source folders, or empty (also for a clean tree).
+// `git status --short` over the project's source folders, or empty (also for a clean tree). The
+// content filters of the configuration (which the tree's attributes pick and which a status runs
+// on changed files) are switched off, and submodules are not looked into: the tree's own files
+// run no program. Empty too when the filters cannot be listed.
 QString GitDirtySummary(const QString& workTree, int timeoutMs = kGitTimeoutMs);

@@ -4,6 +4,7 @@
 #include "model/Text.h"
 #include "model/ViewLimits.h"
 #include "platform/RegularFile.h"
+#include "session/BundleFiles.h"
 #include "session/ReplayOps.h"
 #include "ui/core/LengthBox.h"
 #include "session/ReplayPaths.h"
@@ -25,10 +26,11 @@
 #include <algorithm>
 #include <exception>
 #include <optional>
+#include <utility>
 
 namespace {
 
-constexpr std::uint64_t kMaxReplayFileBytes = 256ull * 1024 * 1024;
+constexpr std::size_t kMaxReplayLineBytes = 1024 * 1024;
 constexpr std::int32_t kShotWidth = 760;
 constexpr std::int32_t kShotHeight = 540;
 constexpr std::int32_t kMinPaneSide = 16;
@@ -277,11 +279,8 @@ bool SetMoldColor(MainController& controller, const QJsonObject& args, QString& 
         failure = QStringLiteral("Replay mold color is invalid.");
         return false;
     }
-    if (!controller.SetLayoutMoldColor(layoutId, JsonGetInt(args, QStringLiteral("moldIndex"), -1), colour,
-                                       failure))
-        return false;
-    controller.RefreshAllMoldColors();
-    return true;
+    return controller.AssignMoldColor(layoutId, JsonGetInt(args, QStringLiteral("moldIndex"), -1), colour,
+                                      failure);
 }
 
 bool Set3dView(MainController& controller, const QJsonObject& args, QString& failure)
@@ -421,22 +420,48 @@ void WaitReplayDelay(MainController& controller, const ReplayEnvironment& env)
     }
 }
 
-// The run's lines after the byte-order mark; false with the reader's reason.
-bool ReadReplayLines(const QString& path, QStringList& lines, QString& error)
-{
-    std::string bytes;
-    std::string reason;
-    if (!platform::ReadRegularFile(QFile::encodeName(path).toStdString(), bytes, kMaxReplayFileBytes,
-                                   &reason)) {
-        error = QStringLiteral("Unable to read replay file: ") + QString::fromLocal8Bit(reason.c_str());
+// The replay file's lines, read one at a time: a step is a few kB, so a longer line is refused
+// and memory never follows the file's size.
+class ReplayLines {
+public:
+    bool Open(const QString& path, QString& error)
+    {
+        std::string reason;
+        if (lines_.Open(QFile::encodeName(path).toStdString(), kMaxReplayFileBytes, &reason))
+            return true;
+        error = UnableToRead(reason);
         return false;
     }
-    QString text = QString::fromUtf8(bytes.data(), static_cast<qsizetype>(bytes.size()));
-    if (text.startsWith(QChar(0xFEFF)))
-        text.remove(0, 1);
-    lines = text.split(QLatin1Char('\n'));
-    return true;
-}
+
+    // The next line (the first without its byte-order mark); false at the end, or with the reason
+    // when the line is too long or the file cannot be read.
+    bool Next(QString& line, QString& error)
+    {
+        std::string reason;
+        switch (lines_.ReadLine(bytes_, kMaxReplayLineBytes, &reason)) {
+        case platform::RegularFileLines::Next::Line: break;
+        case platform::RegularFileLines::Next::End: return false;
+        case platform::RegularFileLines::Next::TooLong:
+            error = QStringLiteral("Replay line is longer than 1 MiB.");
+            return false;
+        case platform::RegularFileLines::Next::Failed: error = UnableToRead(reason); return false;
+        }
+        const bool first = std::exchange(first_, false);
+        const std::size_t skip = first && bytes_.starts_with("\xEF\xBB\xBF") ? 3 : 0;
+        line = QString::fromUtf8(bytes_.data() + skip, static_cast<qsizetype>(bytes_.size() - skip));
+        return true;
+    }
+
+private:
+    static QString UnableToRead(const std::string& reason)
+    {
+        return QStringLiteral("Unable to read replay file: ") + QString::fromLocal8Bit(reason.c_str());
+    }
+
+    platform::RegularFileLines lines_;
+    std::string bytes_;
+    bool first_ = true;
+};
 
 // Qt's reader takes only an object or an array as a whole text: a line holding one other value (42,
 // null, "x") is valid JSON that is no object, not a syntax error.
@@ -457,10 +482,11 @@ struct RunState {
 void RunLines(MainController& controller, const ReplayEnvironment& env, RunState& run)
 {
     ISessionLog& log = controller.Seams().session;
-    QStringList lines;
-    if (!ReadReplayLines(controller.State().ReplayFile, lines, run.outcome.message))
+    ReplayLines lines;
+    if (!lines.Open(controller.State().ReplayFile, run.outcome.message))
         return;
-    for (const QString& raw : lines) {
+    QString raw;
+    while (lines.Next(raw, run.outcome.message)) {
         const QString line = TrimBlanks(raw);
         if (line.isEmpty() || line.startsWith(QLatin1Char('#')))
             continue;
@@ -561,6 +587,9 @@ void FinishReplay(MainController& controller, const ReplayEnvironment& env, cons
     // Whoever reads the result finds the bundle complete: every picture, copy and the manifest.
     controller.Seams().session.Flush();
     WriteReplayResult(controller, env, outcome);
+    const std::function<void(const QString&)>& report = controller.Hooks().reportFailure;
+    if (!outcome.success && !outcome.message.isEmpty() && report)
+        report(QStringLiteral("Replay failed: ") + outcome.message);
     if (!controller.State().ReplayExit)
         return;
     controller.EndSessionForExit();
@@ -604,6 +633,13 @@ void WriteReplayResult(MainController& controller, const ReplayEnvironment& env,
     }
     if (state.ReplayFile.isEmpty())
         return;
+    // Beside a device or a folder the copy would land in /dev or next to the folder.
+    if (platform::StatFileKind(state.ReplayFile) != platform::FileKind::Regular) {
+        controller.Seams().session.LogDebug(
+            QStringLiteral("Replay result copy not written: the replay file is not a regular file: ")
+            + state.ReplayFile);
+        return;
+    }
     const QString copy = ResultCopyPath(state.ReplayFile);
     if (QDir::cleanPath(copy) != QDir::cleanPath(first)
         && !WriteUtf8TextFile(text, copy, ParentFolder::MustExist))

@@ -4,9 +4,12 @@
 // is written into the bundle and beside the replay file. With the exit option the program ends
 // with 0 after a success and 1 after a failure.
 //
+// The file is read one line at a time, so memory follows the longest line (at most 1 MiB), never
+// the file (at most 256 MiB).
+//
 // Failure texts of the runner's own checks (English only, fixed): "Replay file not found: <path>",
-// "Replay file is not a regular file: <path>" (a FIFO, a device or a folder, never opened),
-// "Replay line is not a JSON object.", "Replay does not support op: <op>", "Replay failed at op:
+// "Replay file is not a regular file: <path>" (a FIFO, a device or a folder, never opened), "Unable
+// to read replay file: <reason>", "Replay line is longer than 1 MiB.", "Replay line is not a JSON object.", "Replay does not support op: <op>", "Replay failed at op:
 // <op>", "Scheduler layout handoff failed: <reason>" (before any step), and the texts of each
 // operation below and in ReplayOps.h.
 
@@ -43,7 +46,8 @@ struct ReplayOutcome {
 // Runs the whole replay of the form's ReplayFile and finishes it (FinishReplay); true on success.
 bool RunReplay(MainController& controller, const ReplayEnvironment& env);
 
-// Waits for the session's bundle writes, writes the result file and, with ReplayExit, ends the
+// Waits for the session's bundle writes, writes the result file, reports a failure through the
+// controller's reportFailure hook ("Replay failed: <message>") and, with ReplayExit, ends the
 // session and the program.
 void FinishReplay(MainController& controller, const ReplayEnvironment& env, const ReplayOutcome& outcome);
 
@@ -53,7 +57,8 @@ QString BuildReplayResultText(const QString& replayFile, const QString& buildInf
                               const ReplayOutcome& outcome, const QString& stateFingerprint);
 
 // Writes replay_result.json into the bundle folder and the copy <stem>_replay_result.json beside
-// the replay file (never creating that folder). Nothing unless the form is in replay mode.
+// the replay file when that is a regular file (never creating that folder). Nothing unless the
+// form is in replay mode.
 void WriteReplayResult(MainController& controller, const ReplayEnvironment& env,
                        const ReplayOutcome& outcome);
 

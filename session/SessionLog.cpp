@@ -15,6 +15,7 @@
 #include <QLocale>
 
 #include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <system_error>
 
@@ -176,6 +177,7 @@ bool SessionLog::StartSession(const QString& appTitle, const QString& sourceType
     writtenOutputs_.clear();
     replayLogStream_.reset();
     debugLogStream_.reset();
+    lock_.Release();
 
     const QDateTime start = Now();
     QStringList bases;
@@ -186,6 +188,9 @@ bool SessionLog::StartSession(const QString& appTitle, const QString& sourceType
         CreateBundleFolder(bases, QLocale::c().toString(start, QStringLiteral("yyyyMMdd_hhmmss_zzz")));
     if (!folder)
         return false;
+    // At once: another run's retention may look at the folder from now on.
+    const bool locked = lock_.HoldNew(folder->path);
+    const int lockError = errno;
 
     state_.active = true;
     state_.captureShots = captureShots;
@@ -201,6 +206,9 @@ bool SessionLog::StartSession(const QString& appTitle, const QString& sourceType
         MakePrivateFolder(bundle.absoluteFilePath(sub));
     replayLogStream_ = OpenLog(bundle.absoluteFilePath(kReplayLogFileName));
     debugLogStream_ = OpenLog(bundle.absoluteFilePath(kDebugLogFileName));
+    if (!locked)
+        LogDebug(QStringLiteral("Could not lock the session bundle against removal: ")
+                 + QString::fromLocal8Bit(std::strerror(lockError)));
     for (const QString& line :
          RemoveOldBundles(QFileInfo(state_.bundleDir).absolutePath(), QFileInfo(state_.bundleDir).fileName(),
                           context_.settings.bundles))
@@ -330,8 +338,12 @@ QString SessionLog::RegisterBundleFile(const QString& path, const QString& kind,
     entry.originalPath = key;
     entry.copiedAt = FormatNowStamp();
     // Only a regular file is copied and hashed: a FIFO would block the run and a device never ends.
-    // Anything else is recorded without a copy or digests.
-    if (!platform::CheckRegularFile(key)) {
+    // Anything else, and a replay file too large to be read, is recorded without a copy or digests.
+    const bool tooLarge =
+        kind == kBundleKindReplayLog && ReadFileStamp(key).sizeBytes.value_or(0) > kMaxReplayFileBytes;
+    if (tooLarge)
+        LogDebug(QStringLiteral("Not copied into the bundle, larger than a replay file may be: ") + key);
+    if (tooLarge || !platform::CheckRegularFile(key)) {
         paths[key] = path;
         PostCopyEntry(std::move(entry), side, QString());
         WriteBundleManifest();

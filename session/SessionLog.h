@@ -26,6 +26,7 @@
 #include "app/AppProfile.h"
 #include "app/Settings.h"
 #include "session/BuildInfo.h"
+#include "session/BundleFolder.h"
 #include "session/BundleFiles.h"
 #include "session/BundleWriter.h"
 #include "session/DisplayEnv.h"
@@ -146,6 +147,8 @@ private:
     // The copies' entries with their digests; the writer thread's own until it is flushed.
     std::vector<BundleFileEntry> writtenInputs_;
     std::vector<BundleFileEntry> writtenOutputs_;
+    // Held from the bundle's creation to the next session or the program's end.
+    BundleLock lock_;
     // Last member: it is stopped first, and its remaining writes still find everything above.
     BundleWriter writer_;
 };

@@ -8,6 +8,7 @@
 #include <fstream>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <vector>
 
 namespace fs = std::filesystem;
 using platform::CheckRegularFile;
@@ -80,4 +81,63 @@ TEST(RegularFile, AFileOverTheLimitIsRefusedWhole)
     EXPECT_EQ(out, "untouched");
     ASSERT_TRUE(ReadRegularFile(big.string(), out, 4096, &error));
     EXPECT_EQ(out.size(), 2048u);
+}
+
+// Lines come one at a time whatever their length against the read blocks (64 KiB); a line past
+// the limit stops the reading without holding more than the limit and a block.
+TEST(RegularFile, LinesComeOneAtATimeWithALimitPerLine)
+{
+    using platform::RegularFileLines;
+    QTemporaryDir dir;
+    const fs::path file = fs::path(dir.path().toStdString()) / "lines";
+    const std::string longLine(200000, 'x');  // spans four blocks
+    const struct {
+        const char* name;
+        std::string text;
+        std::size_t limit;
+        std::vector<std::string> lines;
+        RegularFileLines::Next last;
+    } cases[] = {
+        {"empty", "", 10, {}, RegularFileLines::Next::End},
+        {"no final LF", "a\nbc", 10, {"a", "bc"}, RegularFileLines::Next::End},
+        {"final LF and blanks", "a\n\n\r\n", 10, {"a", "", "\r"}, RegularFileLines::Next::End},
+        {"a line at the limit", "abc\nd", 3, {"abc", "d"}, RegularFileLines::Next::End},
+        {"a line past the limit", "abc\nabcd\ne\n", 3, {"abc"}, RegularFileLines::Next::TooLong},
+        {"a last line past the limit", "abc\nabcd", 3, {"abc"}, RegularFileLines::Next::TooLong},
+        {"long lines across blocks",
+         longLine + "\n" + longLine,
+         longLine.size(),
+         {longLine, longLine},
+         RegularFileLines::Next::End},
+        {"a long line past the limit",
+         "a\n" + longLine,
+         longLine.size() - 1,
+         {"a"},
+         RegularFileLines::Next::TooLong},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Spit(file, c.text);
+        RegularFileLines reader;
+        ASSERT_TRUE(reader.Open(file.string(), 1 << 20));
+        std::vector<std::string> lines;
+        std::string line;
+        RegularFileLines::Next next;
+        while ((next = reader.ReadLine(line, c.limit)) == RegularFileLines::Next::Line)
+            lines.push_back(line);
+        EXPECT_EQ(lines, c.lines);
+        EXPECT_EQ(next, c.last);
+    }
+
+    // A file over its limit is refused before any line; a FIFO is never opened.
+    Spit(file, "abc\n");
+    RegularFileLines reader;
+    FileReadFailure failure = FileReadFailure::None;
+    EXPECT_FALSE(reader.Open(file.string(), 3, nullptr, &failure));
+    EXPECT_EQ(failure, FileReadFailure::TooLarge);
+    const fs::path fifo = fs::path(dir.path().toStdString()) / "fifo";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    hvtest::Watchdog watchdog("fifo");
+    EXPECT_FALSE(reader.Open(fifo.string(), 1 << 20, nullptr, &failure));
+    EXPECT_EQ(failure, FileReadFailure::NotRegular);
 }

@@ -3,6 +3,7 @@
 
 #include "SessionTestSupport.h"
 
+#include "session/BundleFolder.h"
 #include "session/BundleRetention.h"
 
 #include <QDir>
@@ -146,4 +147,25 @@ TEST(BundleRetention, StartSessionRemovesOldBundlesAndLogsThem)
     EXPECT_TRUE(debug[1].startsWith(
         QStringLiteral("2025-03-09_14:05:07: Removed old session bundle: 20250101_080000_000_日志 (")));
     log.EndSession(QString());
+}
+
+// A bundle whose lock a running program holds is kept beyond every limit; once the lock is let go
+// the next retention removes it.
+TEST(BundleRetention, ABundleInUseByARunningProgramIsKept)
+{
+    SessionsFolder s;
+    const QString held = s.old[0];
+    BundleLock lock;
+    ASSERT_TRUE(lock.HoldNew(s.folder + u'/' + held));
+    const QStringList lines = RemoveOldBundles(s.folder, s.running, {true, 1, 0});
+    EXPECT_EQ(lines.size(), 5);
+    EXPECT_EQ(lines.last(), QStringLiteral("Kept old session bundle in use by a running program: ") + held);
+    EXPECT_TRUE(QFileInfo(s.folder + u'/' + held).isDir());
+    EXPECT_FALSE(QFileInfo::exists(s.folder + u'/' + s.old[1]));
+
+    lock.Release();
+    const QStringList later = RemoveOldBundles(s.folder, s.running, {true, 1, 0});
+    ASSERT_EQ(later.size(), 1);
+    EXPECT_TRUE(later[0].startsWith(QStringLiteral("Removed old session bundle: ") + held));
+    EXPECT_FALSE(QFileInfo::exists(s.folder + u'/' + held));
 }

@@ -189,7 +189,7 @@ TEST(BundleWriting, TheBundleEqualsTheSynchronousOne)
     for (const auto& [name, bytes] : synchronous)
         names << name;
     EXPECT_EQ(names, (QStringList{"debug.log", "inputs/masterdata.xlsx", "inputs/plan.xlsx", "manifest.json",
-                                  "outputs/plan.xlsx", "replay_log.txt", "setting.json",
+                                  "outputs/plan.xlsx", "replay_log.txt", "session.lock", "setting.json",
                                   "shots/0003_UiOp_SetQty.png", "shots/0004_UiOp_SetQty.png",
                                   "shots/0005_UiOp_SetQty.png", "shots/0006_UiOp_SetQty.png",
                                   "shots/0007_UiOp_SetQty.png", "shots/0008_UiOp_SaveLayout.png"}));

@@ -4,6 +4,7 @@
 #include "session/BuildInfo.h"
 #include "session/GitQuery.h"
 
+#include <QDateTime>
 #include <QDirIterator>
 #include <QProcess>
 #include <QStandardPaths>
@@ -68,6 +69,22 @@ QStringList FilesNamed(const QString& root, const QStringList& names)
     return found;
 }
 
+// The real git in the tree, as a test's user; true when it exited with 0.
+bool RunRealGit(const QString& tree, const QStringList& args)
+{
+    QProcess p;
+    p.setWorkingDirectory(tree);
+    p.start(QStringLiteral("git"), QStringList{"-c", "user.name=t", "-c", "user.email=t@example.org"} + args);
+    return p.waitForFinished(30000) && p.exitCode() == 0;
+}
+
+// A new repository in the tree with every file committed.
+bool CommitAll(const QString& tree)
+{
+    return RunRealGit(tree, {"init", "-q"}) && RunRealGit(tree, {"add", "."})
+           && RunRealGit(tree, {"commit", "-q", "-m", "start"});
+}
+
 }  // namespace
 
 TEST(GitQuery, FindsTheWorkTreeAboveTheProgramFolderOnly)
@@ -118,7 +135,9 @@ TEST(GitQuery, AnArgumentListRunsNothingFromAFolderName)
     EXPECT_EQ(
         fake.Calls(),
         QStringList({ExpectedArgs(tree, {"rev-parse", "--short=12", "HEAD"}),
-                     ExpectedArgs(tree, QStringList{"status", "--short", "--"} + ProjectSourceFolders())}));
+                     ExpectedArgs(tree, {"config", "--null", "--name-only", "--get-regexp", "^filter\\."}),
+                     ExpectedArgs(tree, QStringList{"status", "--short", "--ignore-submodules=all", "--"}
+                                            + ProjectSourceFolders())}));
     const QJsonObject info = ParseObject(json);
     EXPECT_EQ(info.value(QStringLiteral("buildCommit")).toString(), QStringLiteral("feedfacecafe"));
     EXPECT_EQ(info.value(QStringLiteral("dirtySummary")).toString(),
@@ -128,7 +147,7 @@ TEST(GitQuery, AnArgumentListRunsNothingFromAFolderName)
     EXPECT_EQ(FilesNamed(fake.dir.path(), {QStringLiteral("pwned"), QStringLiteral("NUL")}), QStringList());
 }
 
-TEST(GitQuery, ACompiledCommitLeavesOnlyTheStatusQuery)
+TEST(GitQuery, ACompiledCommitLeavesOnlyTheStatusQueries)
 {
     FakeGit fake;
     QTemporaryDir dir;
@@ -137,8 +156,9 @@ TEST(GitQuery, ACompiledCommitLeavesOnlyTheStatusQuery)
     inputs.build.commit = QStringLiteral("0123456789ab");
     inputs.exePath = dir.filePath(QStringLiteral("halvorsett"));
     const QJsonObject info = ParseObject(BuildBuildInfoJson(inputs));
-    ASSERT_EQ(fake.Calls().size(), 1);
-    EXPECT_TRUE(fake.Calls()[0].contains(QStringLiteral("[status]")));
+    ASSERT_EQ(fake.Calls().size(), 2);
+    EXPECT_TRUE(fake.Calls()[0].contains(QStringLiteral("[config]")));
+    EXPECT_TRUE(fake.Calls()[1].contains(QStringLiteral("[status]")));
     EXPECT_EQ(info.value(QStringLiteral("buildCommit")).toString(), QStringLiteral("0123456789ab"));
 
     // Outside any work tree git is never asked.
@@ -146,7 +166,7 @@ TEST(GitQuery, ACompiledCommitLeavesOnlyTheStatusQuery)
     inputs.build.commit.clear();
     inputs.exePath = bare.filePath(QStringLiteral("halvorsett"));
     const QString json = BuildBuildInfoJson(inputs);
-    EXPECT_EQ(fake.Calls().size(), 1);
+    EXPECT_EQ(fake.Calls().size(), 2);
     EXPECT_EQ(ParseObject(json).value(QStringLiteral("buildCommit")).toString(), QStringLiteral("unknown"));
     EXPECT_FALSE(json.contains(QStringLiteral("gitRoot")));
     EXPECT_FALSE(json.contains(QStringLiteral("dirtySummary")));
@@ -193,20 +213,50 @@ TEST(GitQuery, RealGitListsChangesOfTheSourceFolders)
     QDir().mkpath(tree + QStringLiteral("/notes"));
     WriteText(tree + QStringLiteral("/app/a.cpp"), "1\n");
     WriteText(tree + QStringLiteral("/notes/n.txt"), "1\n");
-    const auto git = [&tree](const QStringList& args) {
-        QProcess p;
-        p.setWorkingDirectory(tree);
-        p.start(QStringLiteral("git"),
-                QStringList{"-c", "user.name=t", "-c", "user.email=t@example.org"} + args);
-        return p.waitForFinished(30000) && p.exitCode() == 0;
-    };
-    ASSERT_TRUE(git({"init", "-q"}));
-    ASSERT_TRUE(git({"add", "."}));
-    ASSERT_TRUE(git({"commit", "-q", "-m", "start"}));
+    ASSERT_TRUE(CommitAll(tree));
     EXPECT_EQ(GitDirtySummary(tree), QString());
     WriteText(tree + QStringLiteral("/app/a.cpp"), "2\n");
     WriteText(tree + QStringLiteral("/notes/n.txt"), "2\n");
     EXPECT_EQ(GitDirtySummary(tree), QStringLiteral("M app/a.cpp"));
     EXPECT_EQ(GitShortCommit(tree).size(), 12);
     EXPECT_EQ(FilesNamed(dir.path(), {QStringLiteral("pwned"), QStringLiteral("NUL")}), QStringList());
+}
+
+// A status hashes a file whose time stamp changed, through the clean filter or the filter process
+// that the tree's attributes pick: with the build information's query neither runs, and the change
+// is still listed.
+TEST(GitQuery, TheTreesFiltersRunNoProgram)
+{
+    if (QStandardPaths::findExecutable(QStringLiteral("git")).isEmpty())
+        GTEST_SKIP() << "git is not installed";
+    QTemporaryDir dir;
+    const QString tree = dir.filePath(QStringLiteral("w"));
+    const QString ran = dir.filePath(QStringLiteral("ran"));
+    WriteText(tree + QStringLiteral("/app/a.cpp"), "1\n");
+    WriteText(tree + QStringLiteral("/app/b.cpp"), "1\n");
+    WriteText(tree + QStringLiteral("/.gitattributes"), "a.cpp filter=evil\nb.cpp filter=Odd.Name\n");
+    const auto git = [&tree](const QStringList& args) { return RunRealGit(tree, args); };
+    ASSERT_TRUE(CommitAll(tree));
+    const QString touch = QStringLiteral("touch '%1'; cat").arg(ran);
+    ASSERT_TRUE(git({"config", "filter.evil.clean", touch}));
+    ASSERT_TRUE(git({"config", "filter.evil.required", "true"}));
+    ASSERT_TRUE(git({"config", "filter.Odd.Name.process", QStringLiteral("touch '%1'").arg(ran)}));
+    const auto restamp = [&tree](std::int64_t secondsAgo) {
+        for (const char* name : {"/app/a.cpp", "/app/b.cpp"}) {
+            QFile file(tree + QLatin1String(name));
+            ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+            file.setFileTime(QDateTime::currentDateTime().addSecs(-secondsAgo),
+                             QFileDevice::FileModificationTime);
+        }
+    };
+    // The fixture is sound: a plain status does run the tree's program.
+    restamp(100);
+    git({"status", "--short"});
+    ASSERT_TRUE(QFileInfo::exists(ran));
+    QFile::remove(ran);
+
+    restamp(200);
+    WriteText(tree + QStringLiteral("/app/c.cpp"), "new\n");
+    EXPECT_EQ(GitDirtySummary(tree), QStringLiteral("?? app/c.cpp"));
+    EXPECT_FALSE(QFileInfo::exists(ran));
 }

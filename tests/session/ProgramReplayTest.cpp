@@ -562,29 +562,36 @@ TEST(ProgramReplay, SpecialFilesNeverHangTheProgram)
     const QString exit = QStringLiteral("--replay-exit");
     const QString replay = QStringLiteral("--replay");
     const QString handoff = QStringLiteral("--scheduler-layout");
+    // Beside a FIFO or a device no result copy is written (as root, /dev/zero_replay_result.json
+    // would be); the bundle holds the result, and the failure is on stderr too.
     const struct {
         QStringList args;
-        int code;
-        QString result;  // the result file beside the replay
+        QString besideCopy;
+        bool copyWritten;
         QString message;
     } cases[] = {
         {{replay, QStringLiteral("fx/fifo.jsonl"), exit},
-         1,
          rig.Work("fx/fifo_replay_result.json"),
+         false,
          QStringLiteral("Replay file is not a regular file: ") + rig.Work("fx/fifo.jsonl")},
         {{replay, QStringLiteral("fx/zero.jsonl"), exit},
-         1,
          rig.Work("fx/zero_replay_result.json"),
+         false,
          QStringLiteral("Replay file is not a regular file: ") + rig.Work("fx/zero.jsonl")},
         {{handoff, QStringLiteral("fx/fifo.json"), replay, QStringLiteral("fx/assert.jsonl"), exit},
-         1,
          rig.Work("fx/assert_replay_result.json"),
+         true,
          QStringLiteral("Scheduler layout handoff failed: Scheduler layout handoff is not a regular file: ")
              + rig.Work("fx/fifo.json")},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(rig.Run(c.args, {}, {}, 60000), c.code) << c.args.join(u' ').toStdString();
-        EXPECT_EQ(JsonFile(c.result).value(QStringLiteral("message")).toString(), c.message);
+        SCOPED_TRACE(c.args.join(u' ').toStdString());
+        EXPECT_EQ(rig.Run(c.args, {}, {}, 60000), 1);
+        const QString bundled = rig.Bundles().last() + QStringLiteral("/replay_result.json");
+        EXPECT_EQ(JsonFile(bundled).value(QStringLiteral("message")).toString(), c.message);
+        EXPECT_EQ(QFileInfo::exists(c.besideCopy), c.copyWritten);
+        EXPECT_TRUE(rig.err.contains(QStringLiteral("halvorsett: Replay failed: ") + c.message))
+            << rig.err.toStdString();
     }
     // The handoff's arm is "RS-2 handoff": a FIFO under its picture name is passed over.
     fifo(rig.box.root + QStringLiteral("/plant/data/wepz/spider_visuals/spider_rs_2handoff_straight.png"));
@@ -648,5 +655,43 @@ TEST(ProgramReplay, TheBundleIsCompleteWhenTheResultAppearsAndAfterSigterm)
     EXPECT_EQ(ended.value(QStringLiteral("stepCount")).toInt(), lastStep + 1);
     EXPECT_TRUE(
         LogLines(bundle + u'/' + kReplayLogFileName).last().contains(QStringLiteral("\"SessionEnd\"")));
+}
+
+// Retention at a count of 1 keeps the bundle of a window still open: its program holds it. Once
+// that program has ended, the next run removes it.
+TEST(ProgramReplay, ABundleInUseSurvivesAnotherRunsRetention)
+{
+    ProgramRig rig;
+    WriteText(
+        rig.box.root + QStringLiteral("/local/Velmar/Halvorsett/wepz/setting.json"),
+        R"({"SessionBundles": {"qRemoveOldBundles": true, "keepBundleCount": 1, "keepTotalMb": 2048}})");
+    WriteText(rig.Work("none.jsonl"), "# no steps\n");
+    const QStringList replay{QStringLiteral("--replay"), QStringLiteral("none.jsonl"),
+                             QStringLiteral("--replay-exit")};
+
+    QProcess window;
+    rig.Start(window, {}, QStringLiteral("HALVORSETT_AUTOMATION_REPORT_SHOWN"));
+    ASSERT_TRUE(window.waitForStarted(30000));
+    QByteArray out;
+    while (!out.contains("automation: window shown") && window.state() == QProcess::Running
+           && window.waitForReadyRead(60000))
+        out += window.readAllStandardOutput();
+    ASSERT_TRUE(out.contains("automation: window shown")) << out.toStdString();
+    ASSERT_EQ(rig.Bundles().size(), 1);
+    const QString held = rig.Bundles()[0];
+
+    ASSERT_EQ(rig.Run(replay), 0) << rig.err.toStdString();
+    ASSERT_EQ(rig.Bundles().size(), 2);
+    EXPECT_EQ(rig.Bundles()[0], held);
+    EXPECT_TRUE(Text(rig.Bundles()[1] + u'/' + kDebugLogFileName)
+                    .contains(QStringLiteral("Kept old session bundle in use by a running program: ")
+                              + QFileInfo(held).fileName()));
+
+    window.terminate();
+    ASSERT_TRUE(window.waitForFinished(60000));
+    EXPECT_EQ(window.exitCode(), 0);
+    ASSERT_EQ(rig.Run(replay), 0) << rig.err.toStdString();
+    ASSERT_EQ(rig.Bundles().size(), 1);
+    EXPECT_NE(rig.Bundles()[0], held);
 }
 #endif

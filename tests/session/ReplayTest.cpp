@@ -119,12 +119,39 @@ TEST(Replay, FailureTable)
     }
 }
 
+// A step is a few kB: a line of up to 1 MiB is read, a longer one ends the run there, and the failure
+// is reported outside the window too.
+TEST(Replay, ALineLongerThanOneMibEndsTheRun)
+{
+    const auto padded = [](int stepId, qsizetype size) {
+        QByteArray line = R"({"stepId":)" + QByteArray::number(stepId) + R"(,"type":"Note","pad":")";
+        line += QByteArray(size - line.size() - 2, 'x') + "\"}";
+        return line;
+    };
+    const qsizetype mib = 1024 * 1024;
+    ReplayRig rig;
+    QStringList reported;
+    rig.controller.Hooks().reportFailure = [&reported](const QString& text) { reported << text; };
+    const QByteArray lines = "\xEF\xBB\xBF" + kUndo + '\n' + padded(2, mib) + '\n' + padded(3, mib + 1) + '\n'
+                             + R"({"stepId":4,"type":"UiOp","op":"UndoEdit","args":{"layoutId":1}})";
+    EXPECT_FALSE(rig.Replay(lines));
+    const QJsonObject result = rig.Result();
+    EXPECT_EQ(result.value(QStringLiteral("message")).toString(),
+              QStringLiteral("Replay line is longer than 1 MiB."));
+    EXPECT_EQ(result.value(QStringLiteral("totalSteps")).toInt(), 2);
+    EXPECT_EQ(result.value(QStringLiteral("executedUiOps")).toInt(), 1);
+    EXPECT_EQ(result.value(QStringLiteral("failedStepId")).toInt(), 2);
+    EXPECT_EQ(reported, QStringList{QStringLiteral("Replay failed: Replay line is longer than 1 MiB.")});
+}
+
 TEST(Replay, AMissingFileFailsBeforeAnyStep)
 {
     ReplayRig rig;
     const QString missing = rig.Path(QStringLiteral("gone.jsonl"));
     EXPECT_FALSE(rig.ReplayFile(missing));
-    const QJsonObject result = rig.Result(QStringLiteral("gone_replay_result.json"));
+    // The result is the bundle's alone: a copy goes only beside a regular replay file.
+    EXPECT_FALSE(QFileInfo::exists(rig.Path(QStringLiteral("gone_replay_result.json"))));
+    const QJsonObject result = rig.Result(QStringLiteral("bundle/replay_result.json"));
     EXPECT_EQ(result.value(QStringLiteral("message")).toString(),
               QStringLiteral("Replay file not found: ") + missing);
     EXPECT_EQ(result.value(QStringLiteral("totalSteps")).toInt(), 0);
@@ -136,11 +163,12 @@ TEST(Replay, AMissingFileFailsBeforeAnyStep)
     EXPECT_FALSE(away.ReplayFile(away.Path(QStringLiteral("no/such/run.jsonl"))));
     EXPECT_FALSE(QFileInfo::exists(away.Path(QStringLiteral("no"))));
     EXPECT_TRUE(QFileInfo(away.bundle + QStringLiteral("/replay_result.json")).isFile());
-    // The copy that could not be written is noted in debug.log.
+    // The copy left out is noted in debug.log.
+    const QString notRegular =
+        QStringLiteral("Replay result copy not written: the replay file is not a regular file: ");
     EXPECT_EQ(away.session.debugLines,
-              QStringList{QStringLiteral("Replay result copy could not be written: ")
-                          + away.Path(QStringLiteral("no/such/run_replay_result.json"))});
-    EXPECT_TRUE(rig.session.debugLines.isEmpty());
+              QStringList{notRegular + away.Path(QStringLiteral("no/such/run.jsonl"))});
+    EXPECT_EQ(rig.session.debugLines, QStringList{notRegular + missing});
 }
 
 // A handoff that failed at start-up fails the replay before its first step, whatever the steps are.
@@ -404,7 +432,12 @@ TEST(Replay, RequestEditsGoThroughTheirHandlers)
     EXPECT_TRUE(mold.round);
     EXPECT_EQ(page.molds[1].colorRgb, 0x00FF00);
     EXPECT_EQ(page.molds[1].colorText, QStringLiteral("#00FF00"));
-    EXPECT_EQ(rig.Ops(), (QStringList{"SelectArm", "SetQty", "SetMoldSpec"}));  // a colour logs no step
+    // The colour is logged as the popup's pick logs it, so a replay of this run's log keeps it.
+    EXPECT_EQ(rig.Ops(), (QStringList{"SelectArm", "SetQty", "SetMoldSpec", "SetMoldColor"}));
+    const QJsonObject logged = hvtest::ParseObject(rig.session.steps.back().argsJson);
+    EXPECT_EQ(logged.value(QStringLiteral("color")).toString(), QStringLiteral("#00FF00"));
+    EXPECT_EQ(logged.value(QStringLiteral("moldIndex")).toInt(), 1);
+    EXPECT_EQ(logged.value(QStringLiteral("layoutId")).toInt(), 1);
 }
 
 // Saved into the bundle's replay_outputs, reopened by its bare name, closed.

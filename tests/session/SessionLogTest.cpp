@@ -421,7 +421,7 @@ TEST(SessionLog, NoEnvironmentValueReachesTheBundle)
         const std::string bytes = ReadFile(path);
         EXPECT_EQ(bytes.find("s3cr3t"), std::string::npos) << path.toStdString();
     }
-    EXPECT_EQ(files, 6);  // two logs, snapshot, manifest, one copy, one picture
+    EXPECT_EQ(files, 7);  // two logs, snapshot, manifest, lock, one copy, one picture
 }
 
 TEST(SessionLog, TimeStampsIgnoreTheUserLocale)

@@ -144,3 +144,36 @@ TEST(SpecialFiles, EveryEntryPointRefusesAtOnce)
         }
     }
 }
+
+// A replay file past the reader's limit (a sparse file, no disk used) is refused by the run and
+// recorded in the bundle without a copy.
+TEST(SpecialFiles, AReplayFileTooLargeToReadIsRecordedWithoutACopy)
+{
+    EnsureGuiApplication();
+    ReplayRig rig;
+    const QString path = rig.Path(QStringLiteral("big.jsonl"));
+    {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        ASSERT_TRUE(file.resize(static_cast<qint64>(kMaxReplayFileBytes) + 1));
+    }
+    EXPECT_FALSE(rig.ReplayFile(path));
+    EXPECT_EQ(
+        rig.Result(QStringLiteral("big_replay_result.json")).value(QStringLiteral("message")).toString(),
+        QStringLiteral("Unable to read replay file: file is too large"));
+
+    SessionSandbox box;
+    SessionLog log(box.Context());
+    ASSERT_TRUE(
+        log.StartSession(QStringLiteral("T"), QStringLiteral("Replay"), path, kBundleKindReplayLog, false));
+    EXPECT_EQ(log.State().sourceFile, path);
+    ASSERT_EQ(log.State().inputs.size(), 1u);
+    const BundleFileEntry& entry = log.State().inputs[0];
+    EXPECT_EQ(entry.sizeBytes, kMaxReplayFileBytes + 1);
+    EXPECT_EQ(entry.bundlePath, QString());
+    EXPECT_TRUE(QDir(log.GetSessionDir() + u'/' + kInputsFolderName).isEmpty());
+    EXPECT_TRUE(Text(log.GetSessionDir() + u'/' + kDebugLogFileName)
+                    .contains(QStringLiteral("Not copied into the bundle, larger than a replay file may be: ")
+                              + path));
+    log.EndSession(QString());
+}

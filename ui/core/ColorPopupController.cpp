@@ -79,10 +79,19 @@ void ColorPopupController::ColorSwatchClick(std::int32_t paletteIndex)
         || !offered.swatches[static_cast<std::size_t>(paletteIndex)].enabled)
         return;
     QString error;
-    const std::int32_t layoutId = page->layoutId;
-    SetLayoutMoldColor(layoutId, moldIndex, colour, error);
+    AssignMoldColor(page->layoutId, moldIndex, colour, error);
+    HideColorPopup();
+}
+
+bool ColorPopupController::AssignMoldColor(std::int32_t layoutId, std::int32_t moldIndex, std::int32_t colour,
+                                           QString& error)
+{
+    if (!SetLayoutMoldColor(layoutId, moldIndex, colour, error))
+        return false;
     RefreshAllMoldColors();
-    page = owner_.MutablePage(layoutId);
+    const LayoutPage* page = owner_.FindPage(layoutId);
+    if (!page || !IndexesMold(*page, moldIndex))
+        return true;  // a repaint's handler closed the page meanwhile
     const MoldRecord& mold = page->molds[static_cast<std::size_t>(moldIndex)];
     const QString args =
         QStringLiteral("{\"layoutId\":%1,\"moldIndex\":%2,\"moldSeq\":%3,\"moldName\":%4,\"color\":%5}")
@@ -91,7 +100,7 @@ void ColorPopupController::ColorSwatchClick(std::int32_t paletteIndex)
             .arg(mold.seq)
             .arg(QuoteJsonString(mold.name), QuoteJsonString(mold.colorText));
     owner_.LogLayoutEvent(*page, StepOp::SetMoldColor, args, QStringLiteral("Assign mold color"), true);
-    HideColorPopup();
+    return true;
 }
 
 bool ColorPopupController::SetLayoutMoldColor(std::int32_t layoutId, std::int32_t moldIndex,

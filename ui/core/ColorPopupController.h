@@ -25,6 +25,9 @@ public:
     void HideColorPopup();
     // A popup swatch: gives the target mold palette colour `paletteIndex` and logs it.
     void ColorSwatchClick(std::int32_t paletteIndex);
+    // Gives one mold the colour (0xRRGGBB), shows every page again and logs the step, as a pick in
+    // the popup does; false with the error text for a bad index.
+    bool AssignMoldColor(std::int32_t layoutId, std::int32_t moldIndex, std::int32_t colour, QString& error);
     // Sets one mold's colour (0xRRGGBB) in the page; false with the error text for a bad index.
     bool SetLayoutMoldColor(std::int32_t layoutId, std::int32_t moldIndex, std::int32_t colour,
                             QString& error);

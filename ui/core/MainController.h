@@ -50,7 +50,7 @@ struct ControllerHooks {
     // Builds, solves and saves the handoff's page; false with the reason (may be empty).
     std::function<bool(MainController& controller, QString& error)> openSchedulerLayout;
     std::function<void(MainController& controller)> saveSchedulerLayoutOnExit;
-    // Tells a failure of start-up outside the window (the program writes it to stderr).
+    // Tells a failure of start-up or of a replay outside the window (the program writes it to stderr).
     std::function<void(const QString& text)> reportFailure;
     // Runs the whole replay; called once, from the event loop after the first show.
     std::function<void(MainController& controller)> runReplay;
@@ -139,6 +139,10 @@ public:
         return colors_.SetLayoutMoldColor(layoutId, moldIndex, colour, error);
     }
     void RefreshAllMoldColors() { colors_.RefreshAllMoldColors(); }
+    bool AssignMoldColor(std::int32_t layoutId, std::int32_t moldIndex, std::int32_t colour, QString& error)
+    {
+        return colors_.AssignMoldColor(layoutId, moldIndex, colour, error);
+    }
 
     // --- the masterdata tabs (MasterdataController.cpp) ---
     void MasterdataRowClick(std::int32_t recordIndex) { masterdata_.MasterdataRowClick(recordIndex); }
