@@ -51,11 +51,11 @@ bool IsSkippedRow(XlsxWorksheet& sheet, int row)
     return false;
 }
 
-void FlushRiserToken(QString& token, std::vector<Length>& risers, bool& outOfRange)
+void FlushRiserToken(QString& token, LengthUnit unit, std::vector<Length>& risers, bool& outOfRange)
 {
     Length value = 0;
     double number = 0.0;
-    if (ParseLengthText(token, LengthUnit::Millimetre, value)) {
+    if (ParseLengthText(token, unit, value)) {
         if (value > kMaxSheetLength)
             outOfRange = true;
         else if (value >= 1)
@@ -100,7 +100,7 @@ bool IsRemarkText(const QString& text)
     return false;
 }
 
-std::vector<Length> ParseRiserList(const QString& text, bool* outOfRange)
+std::vector<Length> ParseRiserList(const QString& text, bool* outOfRange, LengthUnit unit)
 {
     std::vector<Length> risers;
     bool tooLarge = false;
@@ -111,14 +111,22 @@ std::vector<Length> ParseRiserList(const QString& text, bool* outOfRange)
         } else if (c == u'-' && token.isEmpty()) {
             token.append(c);
         } else if (!token.isEmpty()) {
-            FlushRiserToken(token, risers, tooLarge);
+            FlushRiserToken(token, unit, risers, tooLarge);
         }
     }
     if (!token.isEmpty())
-        FlushRiserToken(token, risers, tooLarge);
+        FlushRiserToken(token, unit, risers, tooLarge);
     if (outOfRange != nullptr && tooLarge)
         *outOfRange = true;
     return risers;
+}
+
+QString RiserListText(const std::vector<Length>& risers, LengthUnit unit, const QString& separator)
+{
+    QStringList texts;
+    for (const Length riser : risers)
+        texts.append(FormatLengthText(riser >= 1 ? riser : 0, unit, 5, true));
+    return texts.join(separator);
 }
 
 bool EquipmentRowHoldsArm(XlsxWorksheet& sheet, const EquipmentColumnMap& map, int row, const ArmModel& arm)

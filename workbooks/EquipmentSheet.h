@@ -2,6 +2,7 @@
 // The equipment sheet (second worksheet of the masterdata workbook): one machine per row with
 // the sizes of its straight arm and its offset arm, in millimetres.
 
+#include "model/Length.h"
 #include "model/Records.h"
 #include "model/UiLanguage.h"
 
@@ -55,10 +56,16 @@ void ImportEquipmentSheet(XlsxWorksheet& sheet, MasterData& masterData,
 // Remark rows mention 停用, 未用, 用于, 说明 or 列.
 bool IsRemarkText(const QString& text);
 
-// Riser heights of a text such as "300,600" or "250/500" (millimetres); tokens that do not
-// parse or are below 1 micrometre are dropped. A height beyond the largest sheet length is
-// dropped too and sets *outOfRange when given.
-std::vector<Length> ParseRiserList(const QString& text, bool* outOfRange = nullptr);
+// Riser heights of a text such as "300,600" or "250/500" (millimetres unless `unit` says
+// otherwise); tokens that do not parse or are below 1 micrometre are dropped. A height beyond the
+// largest sheet length is dropped too and sets *outOfRange when given.
+std::vector<Length> ParseRiserList(const QString& text, bool* outOfRange = nullptr,
+                                   LengthUnit unit = LengthUnit::Millimetre);
+
+// The riser text of a list in the unit as ParseRiserList reads it back: each height (0 when
+// below 1 micrometre) without trailing zeros (millimetres with 3 decimals at most, inches 5),
+// joined by `separator`.
+QString RiserListText(const std::vector<Length>& risers, LengthUnit unit, const QString& separator);
 
 // True when the 0-based row still holds the arm: its model cell reads as the arm's model.
 bool EquipmentRowHoldsArm(XlsxWorksheet& sheet, const EquipmentColumnMap& map, int row, const ArmModel& arm);

@@ -138,6 +138,47 @@ double ReadCellNumber(XlsxWorksheet& sheet, int row, int column)
     return 0.0;
 }
 
+namespace {
+
+bool IsNumberChar(QChar c)
+{
+    return (c >= u'0' && c <= u'9') || c == u'.';
+}
+
+// The runs of digits and "." of a text, as (start, length) pairs.
+std::vector<std::pair<qsizetype, qsizetype>> NumberRuns(const QString& text)
+{
+    std::vector<std::pair<qsizetype, qsizetype>> runs;
+    for (qsizetype i = 0; i < text.size();) {
+        if (!IsNumberChar(text[i])) {
+            ++i;
+            continue;
+        }
+        qsizetype end = i;
+        while (end < text.size() && IsNumberChar(text[end]))
+            ++end;
+        runs.emplace_back(i, end - i);
+        i = end;
+    }
+    return runs;
+}
+
+}  // namespace
+
+QString KeepCellTextForm(const QString& current, const QString& written)
+{
+    const auto currentRuns = NumberRuns(current);
+    const auto writtenRuns = NumberRuns(written);
+    if (currentRuns.empty() || currentRuns.size() != writtenRuns.size())
+        return written;
+    QString text = current;
+    // From the last run back, so earlier positions stay valid.
+    for (std::size_t i = currentRuns.size(); i-- > 0;)
+        text.replace(currentRuns[i].first, currentRuns[i].second,
+                     written.mid(writtenRuns[i].first, writtenRuns[i].second));
+    return text;
+}
+
 std::unique_ptr<XlsxWorkbook> NewWorkbookOrNull()
 {
     try {

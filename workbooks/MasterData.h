@@ -43,6 +43,12 @@ QString ReadCellText(XlsxWorksheet& sheet, int row, int column);
 // Number and bool cells as stored, a text cell when the whole trimmed text is a number, else 0.
 double ReadCellNumber(XlsxWorksheet& sheet, int row, int column);
 
+// The text `written` in the form of the cell text `current` it replaces: when both hold the same
+// number of numbers (runs of digits and "."), the current text with its numbers replaced in
+// order, so its separators, marks and spacing stay ("250/500" takes 250,600 as "250/600");
+// otherwise `written` itself.
+QString KeepCellTextForm(const QString& current, const QString& written);
+
 // A new empty workbook, or null when not even that fits in memory (callers report it as their
 // own failure).
 std::unique_ptr<XlsxWorkbook> NewWorkbookOrNull();

@@ -13,6 +13,7 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 
 #include <array>
 #include <cmath>
@@ -21,6 +22,7 @@
 #include <new>
 #include <memory>
 #include <optional>
+#include <tuple>
 
 namespace {
 
@@ -60,7 +62,7 @@ struct SkippedRecord {
 // What recording one write-back's cell edits came to.
 struct SheetEditResult {
     bool columnsFit = true;  // false: a needed column would lie past the format's last one
-    int written = 0;  // records whose cells were set
+    int cells = 0;  // cells set: values that changed and headers of added columns
     std::vector<SkippedRecord> skipped;  // records whose stored row holds another record now
 };
 
@@ -147,8 +149,8 @@ bool RunWriteBack(const MasterData& masterData, QString& error, std::vector<QStr
         const SheetEditResult edited = edit(masterData, *sheet);
         if (!edited.columnsFit)
             return Fail(error, PickUiText(language, texts.saveFailed));
-        // Nothing to save when every record was skipped.
-        if (edited.written > 0 || edited.skipped.empty()) {
+        // Nothing to save when no cell changed: the file stays as the plant left it.
+        if (edited.cells > 0) {
             const QString refusal = RefusalReason(path);
             if (!refusal.isEmpty())
                 workbook->SetError(refusal);
@@ -193,15 +195,88 @@ double Millimetres(Length micrometres)
     return micrometres < 1 ? 0.0 : LengthToMillimetres(micrometres);
 }
 
-QString RiserListText(const std::vector<Length>& risers)
+bool SameNumber(double a, double b)
 {
-    QString text;
-    for (std::size_t i = 0; i < risers.size(); ++i) {
-        if (i > 0)
-            text.append(u',');
-        text.append(FormatLengthText(risers[i] > 0 ? risers[i] : 0, LengthUnit::Millimetre, 3, true));
+    return std::fabs(a - b) <= 1e-9 * std::max({1.0, std::fabs(a), std::fabs(b)});
+}
+
+// Sets the cells of one write-back. A cell is set only when what the import reads from it
+// differs from the record's value, so a save changes the values a user changed and no other
+// cell; a missing column gets its header when a value first needs it.
+class CellEditor {
+public:
+    CellEditor(XlsxWorksheet& sheet, SheetEditResult& result) : sheet_(sheet), result_(result) {}
+
+    // The column, added with its header when missing; false (and columnsFit false) when the
+    // sheet has no column left.
+    bool Column(std::int32_t& column, const QString& header)
+    {
+        if (column < 0) {
+            column = AddHeaderColumn(sheet_, header);
+            if (column < 0) {
+                result_.columnsFit = false;
+                return false;
+            }
+            ++result_.cells;
+        }
+        return true;
     }
-    return text;
+
+    bool Number(int row, std::int32_t& column, const QString& header, double value)
+    {
+        if (!Column(column, header))
+            return false;
+        sheet_.SetCellNumber(row, column, value);
+        ++result_.cells;
+        return true;
+    }
+
+    bool Text(int row, std::int32_t& column, const QString& header, const QString& text)
+    {
+        if (!Column(column, header))
+            return false;
+        sheet_.SetCellText(row, column, text);
+        ++result_.cells;
+        return true;
+    }
+
+    // The cell as the import reads a number: 0 for no column or a value out of `limit`.
+    double Read(int row, std::int32_t column, double limit) const
+    {
+        const double value = column >= 0 ? ReadCellNumber(sheet_, row, column) : 0.0;
+        return SheetValueInRange(value, limit) ? value : 0.0;
+    }
+
+    // A length cell in millimetres as the equipment import reads it: 0 for a bad value.
+    Length ReadMillimetres(int row, std::int32_t column) const
+    {
+        Length value = 0;
+        if (column < 0 || !SheetLengthFromMillimetres(ReadCellNumber(sheet_, row, column), value)
+            || value < 1)
+            return 0;
+        return value;
+    }
+
+    QString ReadText(int row, std::int32_t column) const
+    {
+        return column >= 0 ? ReadCellText(sheet_, row, column) : QString();
+    }
+
+    XlsxWorksheet& Sheet() const { return sheet_; }
+
+private:
+    XlsxWorksheet& sheet_;
+    SheetEditResult& result_;
+};
+
+// The riser list in the form of the row's text: its separator ("250/500" stays "/") and, where
+// the count of heights is the same, its spacing and marks.
+QString RiserTextForRow(const std::vector<Length>& risers, const QString& current)
+{
+    static const QRegularExpression kGap(QStringLiteral("[0-9.]+([^0-9.]+)[0-9.]"));
+    const QRegularExpressionMatch gap = kGap.match(current);
+    const QString separator = gap.hasMatch() ? gap.captured(1) : QStringLiteral(",");
+    return KeepCellTextForm(current, RiserListText(risers, LengthUnit::Millimetre, separator));
 }
 
 // The 0-based row of a mold that is to be written, or -1; a row that no longer holds the mold
@@ -216,71 +291,116 @@ int MoldRowToWrite(XlsxWorksheet& sheet, const ProductColumnMap& map, const Mold
         result.skipped.push_back(SkippedRecord{mold.sheetRow, mold.name, mold.seq});
         return -1;
     }
-    ++result.written;
     return row;
 }
 
 SheetEditResult EditColours(const MasterData& masterData, XlsxWorksheet& sheet)
 {
     SheetEditResult result;
-    const ProductColumnMap map = MapProductColumns(sheet);
-    int column = map.Colour;
-    if (column < 0)
-        column = AddHeaderColumn(sheet, QStringLiteral("颜色"));
-    if (column < 0) {
-        result.columnsFit = false;
-        return result;
-    }
+    CellEditor cells(sheet, result);
+    ProductColumnMap map = MapProductColumns(sheet);
     for (const MoldRecord& mold : masterData.molds) {
-        if (mold.colorText.isEmpty())
+        std::int32_t colour = -1;
+        if (!ParseColourText(mold.colorText, colour))
             continue;
         const int row = MoldRowToWrite(sheet, map, mold, result);
-        if (row >= 0)
-            sheet.SetCellText(row, column, mold.colorText);
+        std::int32_t held = -1;
+        // A cell naming the colour in another form ("#adb4be") already holds it.
+        if (row < 0 || (ParseColourText(cells.ReadText(row, map.Colour), held) && held == colour))
+            continue;
+        if (!cells.Text(row, map.Colour, QStringLiteral("颜色"), mold.colorText))
+            break;
     }
     return result;
+}
+
+// The size cells of a mold whose row reads as other sizes: the size text in the row's own form,
+// and the length, width and height columns that differ.
+bool WriteMoldSizes(CellEditor& cells, ProductColumnMap& map, int row, const MoldRecord& mold)
+{
+    const MoldSpecSizes sizes = MoldSpecView(mold);
+    const bool columnsHoldSizes = map.Length >= 0 && map.Width >= 0 && map.Height >= 0;
+    const QString current = cells.ReadText(row, map.SizeCm);
+    // Where the row's sizes stand in the three columns only, the size text stays empty.
+    if (!columnsHoldSizes || !current.isEmpty()) {
+        QString text = SizeTextForRow(mold, current);
+        // The row's own form, unless its roundness changes: then the marker must change too.
+        if (RowReadsRound(cells.Sheet(), map, row) == mold.round)
+            text = KeepCellTextForm(current, text);
+        if (text != current && !cells.Text(row, map.SizeCm, QStringLiteral("尺寸"), text))
+            return false;
+    }
+    const std::pair<std::int32_t*, Length> columns[] = {
+        {&map.Length, sizes.length}, {&map.Width, sizes.width}, {&map.Height, sizes.height}};
+    for (const auto& [column, size] : columns) {
+        if (*column >= 0 && !SameNumber(cells.Read(row, *column, kMaxSheetLengthMm), Centimetres(size))
+            && !cells.Number(row, *column, QString(), Centimetres(size)))
+            return false;
+    }
+    return true;
+}
+
+// The cells of one mold that read as other values than the record's.
+bool WriteMoldSpecs(CellEditor& cells, ProductColumnMap& map, int row, const MoldRecord& mold)
+{
+    // A weight that is no finite number would make an unreadable cell.
+    const double weight = std::isfinite(mold.weightKg) ? mold.weightKg : 0.0;
+    if (!SameNumber(cells.Read(row, map.Weight, kMaxSheetWeightKg), weight)
+        && !cells.Number(row, map.Weight, QStringLiteral("重"), weight > 0 ? weight : 0.0))
+        return false;
+    if (RowSpecSizes(cells.Sheet(), map, row, mold.round) != MoldSpecView(mold)
+        && !WriteMoldSizes(cells, map, row, mold))
+        return false;
+    // A round mold whose row reads as round already keeps its shape word and its size marker.
+    if (map.FootprintShape >= 0 && mold.round && !RowReadsRound(cells.Sheet(), map, row)
+        && !cells.Text(row, map.FootprintShape, QString(), QStringLiteral("圆")))
+        return false;
+    if (map.MoldCount >= 0 && RoundToInt32(cells.Read(row, map.MoldCount, kMaxSheetCount)) != mold.moldCount
+        && !cells.Number(row, map.MoldCount, QString(), mold.moldCount > 0 ? mold.moldCount : 0))
+        return false;
+    return true;
 }
 
 SheetEditResult EditProductSpecs(const MasterData& masterData, XlsxWorksheet& sheet)
 {
     SheetEditResult result;
-    const ProductColumnMap map = MapProductColumns(sheet);
-    int weightColumn = map.Weight;
-    if (weightColumn < 0)
-        weightColumn = AddHeaderColumn(sheet, QStringLiteral("重"));
-    const bool needsSizeColumn = map.SizeCm < 0 && (map.Length < 0 || map.Width < 0 || map.Height < 0);
-    int sizeColumn = map.SizeCm;
-    if (weightColumn >= 0 && needsSizeColumn)
-        sizeColumn = AddHeaderColumn(sheet, QStringLiteral("尺寸"));
-    if (weightColumn < 0 || (needsSizeColumn && sizeColumn < 0)) {
-        result.columnsFit = false;
-        return result;
-    }
-
+    CellEditor cells(sheet, result);
+    ProductColumnMap map = MapProductColumns(sheet);
     for (const MoldRecord& mold : masterData.molds) {
         const int row = MoldRowToWrite(sheet, map, mold, result);
-        if (row < 0)
-            continue;
-        const MoldSpecSizes sizes = MoldSpecView(mold);
-        // A weight that is no finite number would make an unreadable cell.
-        const bool weightValid = std::isfinite(mold.weightKg) && mold.weightKg > 0;
-        sheet.SetCellNumber(row, weightColumn, weightValid ? mold.weightKg : 0.0);
-        if (map.Length >= 0)
-            sheet.SetCellNumber(row, map.Length, Centimetres(sizes.length));
-        if (map.Width >= 0)
-            sheet.SetCellNumber(row, map.Width, Centimetres(sizes.width));
-        if (map.Height >= 0)
-            sheet.SetCellNumber(row, map.Height, Centimetres(sizes.height));
-        if (sizeColumn >= 0)
-            sheet.SetCellText(row, sizeColumn, SizeTextForRow(mold, ReadCellText(sheet, row, sizeColumn)));
-        // The row's own shape word stays when it already reads as round.
-        if (map.FootprintShape >= 0 && mold.round
-            && !IsRoundShapeText(ReadCellText(sheet, row, map.FootprintShape)))
-            sheet.SetCellText(row, map.FootprintShape, QStringLiteral("圆"));
-        if (map.MoldCount >= 0)
-            sheet.SetCellNumber(row, map.MoldCount, mold.moldCount > 0 ? mold.moldCount : 0);
+        if (row >= 0 && !WriteMoldSpecs(cells, map, row, mold))
+            break;
     }
     return result;
+}
+
+// The cells of one arm kind that read as other values than the record's.
+bool WriteArmSpecs(CellEditor& cells, EquipmentColumnMap& map, int row, const ArmModel& arm)
+{
+    std::vector<std::tuple<std::int32_t*, const char*, Length>> lengths;
+    if (arm.kind == ArmKind::Straight) {
+        lengths = {{&map.StraightEnvelopeDiaMm, "StraightEnvelopeDiaMm", arm.rotationEnvelopeDiameter},
+                   {&map.StraightSpiderDiaMm, "StraightSpiderDiaMm", arm.straightSpiderDiameter},
+                   {&map.StraightDeadHeightMm, "StraightDeadHeightMm", arm.straightCenterDeadHeight}};
+    } else if (arm.kind == ArmKind::Offset) {
+        lengths = {{&map.OffsetArmVertDiaMm, "OffsetArmVertDiaMm", arm.offsetVertDiameter},
+                   {&map.OffsetArmSpiderDiaMm, "OffsetArmSpiderDiaMm", arm.offsetSpiderDiameter},
+                   {&map.OffsetArmSpiderYMm, "OffsetArmSpiderYMm", arm.offsetSpiderYOffset},
+                   {&map.OffsetArmHorzDiaMm, "OffsetArmHorzDiaMm", arm.offsetHorzDiameter}};
+    }
+    for (const auto& [column, header, value] : lengths) {
+        const Length written = value < 1 ? 0 : value;
+        if (cells.ReadMillimetres(row, *column) != written
+            && !cells.Number(row, *column, QString::fromLatin1(header), Millimetres(value)))
+            return false;
+    }
+    if (arm.kind != ArmKind::Offset)
+        return true;
+    const QString current = cells.ReadText(row, map.OffsetArmRiserHeightMm);
+    if (ParseRiserList(current) == arm.offsetRiserHeights)
+        return true;
+    return cells.Text(row, map.OffsetArmRiserHeightMm, QStringLiteral("OffsetArmRiserHeightMm"),
+                      RiserTextForRow(arm.offsetRiserHeights, current));
 }
 
 SheetEditResult EditSpiderSpecs(const MasterData& masterData, XlsxWorksheet& sheet)
@@ -302,46 +422,11 @@ SheetEditResult EditSpiderSpecs(const MasterData& masterData, XlsxWorksheet& she
         rows.push_back(row);
     }
 
+    CellEditor cells(sheet, result);
     EquipmentColumnMap map = readMap;
-    const std::pair<std::int32_t*, const char*> added[] = {
-        {&map.Model, "Model"},
-        {&map.StraightEnvelopeDiaMm, "StraightEnvelopeDiaMm"},
-        {&map.StraightSpiderDiaMm, "StraightSpiderDiaMm"},
-        {&map.StraightDeadHeightMm, "StraightDeadHeightMm"},
-        {&map.OffsetArmVertDiaMm, "OffsetArmVertDiaMm"},
-        {&map.OffsetArmSpiderDiaMm, "OffsetArmSpiderDiaMm"},
-        {&map.OffsetArmSpiderYMm, "OffsetArmSpiderYMm"},
-        {&map.OffsetArmHorzDiaMm, "OffsetArmHorzDiaMm"},
-        {&map.OffsetArmRiserHeightMm, "OffsetArmRiserHeightMm"},
-    };
-    for (const auto& [column, header] : added) {
-        if (*column < 0)
-            *column = AddHeaderColumn(sheet, QString::fromLatin1(header));
-        if (*column < 0) {
-            result.columnsFit = false;
-            return result;
-        }
-    }
-
     for (std::size_t i = 0; i < masterData.arms.size(); ++i) {
-        const ArmModel& arm = masterData.arms[i];
-        const int row = rows[i];
-        if (row < 0)
-            continue;
-        ++result.written;
-        if (!arm.model.isEmpty())
-            sheet.SetCellText(row, map.Model, arm.model);
-        if (arm.kind == ArmKind::Straight) {
-            sheet.SetCellNumber(row, map.StraightEnvelopeDiaMm, Millimetres(arm.rotationEnvelopeDiameter));
-            sheet.SetCellNumber(row, map.StraightSpiderDiaMm, Millimetres(arm.straightSpiderDiameter));
-            sheet.SetCellNumber(row, map.StraightDeadHeightMm, Millimetres(arm.straightCenterDeadHeight));
-        } else if (arm.kind == ArmKind::Offset) {
-            sheet.SetCellNumber(row, map.OffsetArmVertDiaMm, Millimetres(arm.offsetVertDiameter));
-            sheet.SetCellNumber(row, map.OffsetArmSpiderDiaMm, Millimetres(arm.offsetSpiderDiameter));
-            sheet.SetCellNumber(row, map.OffsetArmSpiderYMm, Millimetres(arm.offsetSpiderYOffset));
-            sheet.SetCellNumber(row, map.OffsetArmHorzDiaMm, Millimetres(arm.offsetHorzDiameter));
-            sheet.SetCellText(row, map.OffsetArmRiserHeightMm, RiserListText(arm.offsetRiserHeights));
-        }
+        if (rows[i] >= 0 && !WriteArmSpecs(cells, map, rows[i], masterData.arms[i]))
+            break;
     }
     return result;
 }

@@ -29,7 +29,9 @@ void AssignMoldColours(MasterData& masterData, XlsxWorkbook* open = nullptr,
                        UiLanguage language = UiLanguage::Chinese);
 
 // Each writes into the workbook at masterData.workbookPath (nothing to do when it is empty) and
-// saves it atomically. On failure false and `error` set; on success `error` is left as it was.
+// saves it atomically. Only cells whose value, as the import reads it, differs from the record's
+// are set (a list or size text in the cell's own form), a missing column is added only when a
+// value needs it, and a workbook in which nothing changes is not saved at all. On failure false and `error` set; on success `error` is left as it was.
 // Nothing is written while a spreadsheet program's lock file stands beside the workbook or while
 // the workbook is marked read-only; a failed save names the workbook after " XLSX: ". Records
 // naming a row past the sheet's last one are not written. A record is written only into a row

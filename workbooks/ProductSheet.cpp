@@ -248,6 +248,34 @@ QString SizeTextForRow(const MoldRecord& mold, const QString& current)
     return marker + text.mid(1);
 }
 
+MoldSpecSizes RowSpecSizes(XlsxWorksheet& sheet, const ProductColumnMap& map, int row, bool round)
+{
+    MoldRecord mold;
+    mold.round = round;
+    bool bad = false;
+    mold.sizeValues = ParseSizeText(TextAt(sheet, row, map.SizeCm), bad);
+    const std::array<double, 3> columns = {NumberAt(sheet, row, map.Length), NumberAt(sheet, row, map.Width),
+                                           NumberAt(sheet, row, map.Height)};
+    const bool columnsGiven =
+        std::any_of(columns.begin(), columns.end(), [](double cm) { return cm != 0.0; });
+    if (mold.sizeValues.size() <= 2 && columnsGiven) {
+        std::vector<Length> fromColumns;
+        if (SizesFromColumns(columns, fromColumns))
+            mold.sizeValues = std::move(fromColumns);
+        else
+            bad = true;
+    }
+    if (!ApplySizes(mold) || bad)
+        return MoldSpecSizes{};
+    return MoldSpecView(mold);
+}
+
+bool RowReadsRound(XlsxWorksheet& sheet, const ProductColumnMap& map, int row)
+{
+    return IsRoundShapeText(TextAt(sheet, row, map.FootprintShape))
+           || SizeTextMarksRound(TextAt(sheet, row, map.SizeCm));
+}
+
 void ImportProductSheet(XlsxWorksheet& sheet, MasterData& masterData, UiLanguage language)
 {
     using namespace workbook_texts;

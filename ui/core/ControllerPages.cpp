@@ -94,6 +94,7 @@ SolveOptions MainController::BuildPageSolveOptions() const
 void MainController::SnapshotMasterdataIntoLayout(LayoutPage& page)
 {
     page.molds = state_.Masterdata.molds;
+    page.whatIfEdits.clear();
     page.arms = state_.Masterdata.arms;
     page.rules = BuildPageSolveOptions();
     page.masterdataRevisionSeen = state_.MasterdataRevision;
@@ -108,6 +109,7 @@ void MainController::SyncLayoutFromGlobal(std::int32_t layoutId, SyncScope scope
         return;
     if (scope.masterdata) {
         page->molds = state_.Masterdata.molds;
+        page->whatIfEdits.clear();
         page->arms = state_.Masterdata.arms;
         page->masterdataRevisionSeen = state_.MasterdataRevision;
         page->quantities.resize(page->molds.size(), 0);
@@ -182,6 +184,9 @@ void MainController::CheckLayoutRevisions()
     if (LayoutPage* declined = MutablePage(layoutId)) {
         declined->masterdataRevisionSeen = state_.MasterdataRevision;
         declined->settingsRevisionSeen = state_.SettingsRevision;
+        // The page keeps its copy: its note now tells that it differs from the masterdata.
+        pipeline_.UpdateSpecOverrideNote(*declined);
+        seams_.view.ShowPage(*declined);
     }
     UpdateLayoutTabCaption(layoutId);
     pipeline_.UpdateToolBarState();

@@ -10,6 +10,7 @@
 #include "model/ViewLimits.h"
 #include "ui/core/JsonText.h"
 #include "ui/core/LayoutFiles.h"
+#include "ui/core/WhatIfEdits.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -19,18 +20,18 @@
 
 namespace {
 
-// The molds the write-back is given: only those whose values differ from the masterdata's, so that
-// no other row of the sheet is rewritten (all of them when the lists do not line up).
-std::vector<MoldRecord> ChangedMolds(const std::vector<MoldRecord>& page,
-                                     const std::vector<MoldRecord>& master)
+// At most this many values are listed in the Save Master question; the rest are counted.
+constexpr std::size_t kListedWhatIfChanges = 20;
+
+QString SaveMasterQuestion(const WhatIfWrite& write, LengthUnit unit, UiLanguage language)
 {
-    if (page.size() != master.size())
-        return page;
-    std::vector<MoldRecord> changed;
-    for (std::size_t i = 0; i < page.size(); ++i)
-        if (MoldSpecsDiffer(page[i], master[i]))
-            changed.push_back(page[i]);
-    return changed;
+    QStringList lines;
+    for (std::size_t i = 0; i < write.changes.size() && i < kListedWhatIfChanges; ++i)
+        lines.append(WhatIfChangeText(write.changes[i], unit, language));
+    if (write.changes.size() > kListedWhatIfChanges)
+        lines.append(
+            UiText(FileText::SaveMasterMore, language).arg(write.changes.size() - kListedWhatIfChanges));
+    return UiText(FileText::SaveMasterQuestion, language).arg(lines.join(QStringLiteral("\r\n")));
 }
 
 QString PageStepArgs(const LayoutPage& page)
@@ -292,6 +293,9 @@ bool FileCommands::ApplyLoadedLayout(std::int32_t layoutId, const SavedLayout& s
         page.settingsRevisionSeen = owner_.State().SettingsRevision;
         page.needsSync = !(saved.useSavedSpecs && saved.optionsPresent);
         page.molds = saved.molds.empty() ? owner_.State().Masterdata.molds : saved.molds;
+        // The file keeps no edit marks: the values it holds apart from the masterdata are the
+        // page's what-if values.
+        page.whatIfEdits = WhatIfFieldsDiffering(page.molds, owner_.State().Masterdata.molds);
 
         page.quantities.assign(page.molds.size(), 0);
         const std::size_t common = std::min(page.quantities.size(), saved.quantities.size());
@@ -352,11 +356,18 @@ bool FileCommands::SaveMasterFromActiveLayout(QString& message)
         message = UiText(FileText::SelectLayoutTab, owner_.Language());
         return false;
     }
-    if (!PageSpecsDiffer(*page, owner_.State().Masterdata))
+    // Only the values edited on the page: one it merely kept while the masterdata moved on
+    // (a declined sync) would silently undo a saved change.
+    const WhatIfWrite write = PlanWhatIfWrite(*page, owner_.State().Masterdata);
+    if (write.changes.empty())
         return true;
     const std::int32_t layoutId = page->layoutId;
+    if (!owner_.State().ReplayMode
+        && seams_.dialogs.AskYesNo(SaveMasterQuestion(write, owner_.DisplayUnit(), owner_.Language()))
+               != DialogAnswer::Yes)
+        return false;
     MasterData data = owner_.State().Masterdata;
-    data.molds = ChangedMolds(page->molds, owner_.State().Masterdata.molds);
+    data.molds = write.molds;
     std::vector<QString> warnings;
     const bool written = seams_.workbooks.WriteBackProductSpecs(data, message, warnings);
     AppendSaveWarnings(owner_.Language(), warnings,
@@ -365,9 +376,13 @@ bool FileCommands::SaveMasterFromActiveLayout(QString& message)
         return false;
 
     MainFormState& state = owner_.MutableState();
-    state.Masterdata.molds = page->molds;
+    for (std::size_t i = 0; i < write.molds.size(); ++i)
+        state.Masterdata.molds[write.masterIndices[i]] = write.molds[i];
     state.MasterdataRevision += 1;
-    owner_.MutablePage(layoutId)->masterdataRevisionSeen = state.MasterdataRevision;
+    if (LayoutPage* saved = owner_.MutablePage(layoutId)) {
+        saved->masterdataRevisionSeen = state.MasterdataRevision;
+        saved->whatIfEdits.clear();  // the masterdata holds them now
+    }
     owner_.UpdateAllLayoutTabCaptions();
     owner_.Pipeline().RefreshLayout(layoutId, SolveStep::Solve, HistoryStep::Reset);
     owner_.Pipeline().ApplyEditSpecsToggle();

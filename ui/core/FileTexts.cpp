@@ -29,8 +29,18 @@ constexpr UiTextRow<FileText> kRows[] = {
     {F::DiscardAnswer, {u"不保存", u"Discard"}},
     {F::CancelAnswer, {u"取消", u"Cancel"}},
     {F::OpenedPrefix, {u"已打开：", u"Opened: "}},
+    {F::SaveMasterQuestion,
+     {u"将本页修改过的以下模具数值写入主数据表（主数据值 -> 本页值）：\r\n\r\n%1\r\n\r\n继续？",
+      u"Write these mold values edited on this page to the masterdata workbook (masterdata -> page):"
+      u"\r\n\r\n%1\r\n\r\nContinue?"}},
+    {F::SaveMasterMore, {u"……另有 %1 项", u"... and %1 more"}},
+    {F::WhatIfChangeLine, {u"%1：%2 %3 -> %4", u"%1: %2 %3 -> %4"}},
+    {F::WhatIfLength, {u"长", u"length"}},
+    {F::WhatIfWidth, {u"宽", u"width"}},
+    {F::WhatIfHeight, {u"高", u"height"}},
+    {F::WhatIfWeight, {u"重量", u"weight"}},
 };
-static_assert(IsUiTextTable(kRows, F::OpenedPrefix));
+static_assert(IsUiTextTable(kRows, F::WhatIfWeight));
 
 }  // namespace
 

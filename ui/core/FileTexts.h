@@ -24,6 +24,13 @@ enum class FileText : std::uint8_t {
     DiscardAnswer,
     CancelAnswer,
     OpenedPrefix,
+    SaveMasterQuestion,  // %1 the values, one a line
+    SaveMasterMore,  // %1 how many values the question leaves out
+    WhatIfChangeLine,  // %1 mold, %2 value's name, %3 masterdata's value, %4 page's value
+    WhatIfLength,
+    WhatIfWidth,
+    WhatIfHeight,
+    WhatIfWeight,
 };
 
 template <>

@@ -96,6 +96,17 @@ struct PageViewState {
     bool operator==(const PageViewState&) const = default;
 };
 
+// The values of one mold edited on a page (what-if edits). Save Master writes these and no other
+// value of the page's copy, which may only be behind the masterdata.
+struct WhatIfFields {
+    bool length = false;
+    bool width = false;
+    bool height = false;
+    bool weight = false;
+
+    bool operator==(const WhatIfFields&) const = default;
+};
+
 struct SavedLayout;
 
 struct LayoutPage {
@@ -103,6 +114,7 @@ struct LayoutPage {
     QString layoutName;
     QString filePath;
     std::vector<MoldRecord> molds;
+    std::vector<WhatIfFields> whatIfEdits;  // by mold index; may be shorter than molds
     std::vector<ArmModel> arms;
     SolveOptions rules;  // the catalog reference stays null
     std::vector<LayoutResult> editHistory;

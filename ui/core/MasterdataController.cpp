@@ -109,15 +109,14 @@ void MasterdataController::RewriteMasterdataBoxes(ControlKind kind, MasterdataMo
         const MasterdataFieldSpec* spec = FindMasterdataField(field);
         if (!spec)
             continue;
-        const double value =
+        const auto index = static_cast<std::size_t>(record);
+        const NumberBoxModel shown =
             mode == MasterdataMode::Arms
-                ? MasterdataFieldValue(owner_.State().Masterdata.arms[static_cast<std::size_t>(record)],
-                                       spec->field)
-                : MasterdataFieldValue(owner_.State().Masterdata.molds[static_cast<std::size_t>(record)],
-                                       spec->field);
+                ? MakeMasterdataBox(*spec, owner_.State().Masterdata.arms[index], owner_.DisplayUnit())
+                : MakeMasterdataBox(*spec, owner_.State().Masterdata.molds[index], owner_.DisplayUnit());
         const ControlRef box{kind, 0, EncodeMasterdataBoxTag({mode, record, field})};
         if (seams_.view.ReadNumberBox(box))
-            seams_.view.WriteNumberBox(box, MakeMasterdataBox(*spec, value, owner_.DisplayUnit()));
+            seams_.view.WriteNumberBox(box, shown);
     }
 }
 

@@ -1,7 +1,9 @@
 #include "ui/core/MasterdataEdits.h"
 
 #include "model/ArmGeometry.h"
+#include "model/Text.h"
 #include "ui/core/LengthBox.h"
+#include "workbooks/EquipmentSheet.h"
 
 #include <algorithm>
 #include <cmath>
@@ -131,6 +133,21 @@ NumberBoxModel MakeMasterdataBox(const MasterdataFieldSpec& spec, double value, 
     return box;
 }
 
+NumberBoxModel MakeMasterdataBox(const MasterdataFieldSpec& spec, const MoldRecord& mold, LengthUnit unit)
+{
+    return MakeMasterdataBox(spec, MasterdataFieldValue(mold, spec.field), unit);
+}
+
+NumberBoxModel MakeMasterdataBox(const MasterdataFieldSpec& spec, const ArmModel& arm, LengthUnit unit)
+{
+    NumberBoxModel box = MakeMasterdataBox(spec, MasterdataFieldValue(arm, spec.field), unit);
+    if (spec.field == F::Riser) {
+        box.text = RiserListText(arm.offsetRiserHeights, unit, QStringLiteral(","));
+        box.step = 0;
+    }
+    return box;
+}
+
 bool ReadPlainNumberBox(const NumberBoxModel& box, double& value)
 {
     const std::optional<double> read = ReadNumberBoxValue(box);
@@ -160,8 +177,38 @@ void UpdateArmDerivedFields(ArmModel& arm)
     arm.spiderLevels = ArmSpiderLevels(arm);
 }
 
+namespace {
+
+// The riser box's list; false for a text without a number or with a height past the box's range.
+bool ReadRiserBox(const NumberBoxModel& box, LengthUnit unit, std::vector<Length>& risers)
+{
+    const QString text = TrimBlanks(box.text);
+    if (std::none_of(text.begin(), text.end(), [](QChar c) { return c >= u'0' && c <= u'9'; }))
+        return false;
+    bool outOfRange = false;
+    std::vector<Length> read = ParseRiserList(text, &outOfRange, unit);
+    const Length maximum = RoundMillimetres(FindMasterdataField(static_cast<std::int32_t>(F::Riser))->maximum,
+                                            OutOfRange::Clamp);
+    if (outOfRange || std::any_of(read.begin(), read.end(), [&](Length v) { return v > maximum; }))
+        return false;
+    risers = std::move(read);
+    return true;
+}
+
+}  // namespace
+
 EditOutcome ApplyArmEdit(ArmModel& arm, MasterdataField field, const NumberBoxModel& box, LengthUnit unit)
 {
+    if (field == F::Riser && arm.kind == ArmKind::Offset) {
+        std::vector<Length> risers;
+        if (!ReadRiserBox(box, unit, risers))
+            return EditOutcome::Ignored;
+        if (risers == arm.offsetRiserHeights)
+            return EditOutcome::Unchanged;
+        arm.offsetRiserHeights = std::move(risers);
+        UpdateArmDerivedFields(arm);
+        return EditOutcome::Changed;
+    }
     Length value = 0;
     if (!ReadLengthBox(box, unit, value))
         return EditOutcome::Ignored;
@@ -171,18 +218,10 @@ EditOutcome ApplyArmEdit(ArmModel& arm, MasterdataField field, const NumberBoxMo
     if (!(IsStraightField(field) && straight) && !(IsOffsetField(field) && offset))
         return EditOutcome::Ignored;
 
-    if (field == F::Riser) {
-        if (value == ArmRiserHeight(arm))
-            return EditOutcome::Unchanged;
-        arm.offsetRiserHeights.clear();
-        if (value > 0)
-            arm.offsetRiserHeights.push_back(value);
-    } else {
-        Length* target = ArmLengthField(arm, field);
-        if (*target == value)
-            return EditOutcome::Unchanged;
-        *target = value;
-    }
+    Length* target = ArmLengthField(arm, field);
+    if (!target || *target == value)
+        return target ? EditOutcome::Unchanged : EditOutcome::Ignored;
+    *target = value;
     UpdateArmDerivedFields(arm);
     return EditOutcome::Changed;
 }

@@ -65,6 +65,11 @@ double MasterdataFieldValue(const ArmModel& arm, MasterdataField field);
 
 // A box set up for the field (range, step, decimals) showing the value; lengths in the unit.
 NumberBoxModel MakeMasterdataBox(const MasterdataFieldSpec& spec, double value, LengthUnit unit);
+// The box of a record's field as the grid and the panel show it. The riser box holds the arm's
+// whole riser list ("300,600", in the unit) and takes no arrow or wheel steps, which would
+// leave one number of the list.
+NumberBoxModel MakeMasterdataBox(const MasterdataFieldSpec& spec, const MoldRecord& mold, LengthUnit unit);
+NumberBoxModel MakeMasterdataBox(const MasterdataFieldSpec& spec, const ArmModel& arm, LengthUnit unit);
 
 // A plain box's committed number: its text with a comma read as a point, rounded to the box's
 // decimals. False for a text that is no number or lies outside the range.
@@ -84,8 +89,9 @@ enum class EditOutcome : std::int32_t {
 };
 
 // A committed box value applied to one record. The box is read as its field needs (lengths in
-// the unit); the unchanged sizes of a mold come from the record's own length, width and height,
-// the values its boxes show.
+// the unit; the riser box as a list in the forms the masterdata import reads, "300,600" or
+// "250/500", "0" for none); the unchanged sizes of a mold come from the record's own length,
+// width and height, the values its boxes show.
 EditOutcome ApplyMoldEdit(MoldRecord& mold, MasterdataField field, const NumberBoxModel& box,
                           LengthUnit unit);
 EditOutcome ApplyArmEdit(ArmModel& arm, MasterdataField field, const NumberBoxModel& box, LengthUnit unit);

@@ -9,6 +9,7 @@
 #include "ui/core/JsonText.h"
 #include "ui/core/LengthBox.h"
 #include "ui/core/RequestBoxes.h"
+#include "ui/core/WhatIfEdits.h"
 
 #include <algorithm>
 #include <cmath>
@@ -151,10 +152,12 @@ void PageEdits::MoldSpecEditChange(const ControlRef& sender)
     else if (width == shown.width)
         diameter = length;
 
+    const MoldRecord before = mold;
     if (mold.round)
         SetMoldSize(mold, diameter, diameter, height, weight, true);
     else
         SetMoldSize(mold, length, width, height, weight, false);
+    MarkWhatIfEdit(*page, row, before);
     owner_.Pipeline().RefreshLayout(layoutId, SolveStep::Solve,
                                     HistoryStep::Reset);  // writes the boxes and labels back
     owner_.Pipeline().UpdateToolBarState();

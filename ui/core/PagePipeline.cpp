@@ -12,6 +12,7 @@
 #include "ui/core/MainController.h"
 #include "ui/core/PageTexts.h"
 #include "ui/core/RequestBoxes.h"
+#include "ui/core/WhatIfEdits.h"
 
 #include <algorithm>
 #include <cmath>
@@ -384,7 +385,8 @@ void PagePipeline::UpdateToolBarState()
         const PageButtonStates& b = page->view.buttons;
         view.pageActive = true;
         view.editSpecsEnabled = true;
-        view.reload = view.saveMaster = PageSpecsDiffer(*page, owner_.State().Masterdata);
+        view.reload = PageSpecsDiffer(*page, owner_.State().Masterdata);
+        view.saveMaster = !PlanWhatIfWrite(*page, owner_.State().Masterdata).changes.empty();
         view.undo = b.undo;
         view.redo = b.redo;
         view.rotate = b.rotate;

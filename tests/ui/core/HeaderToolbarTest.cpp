@@ -1,5 +1,6 @@
 #include "tests/ui/core/EditRig.h"
 #include "ui/core/HeaderToolbar.h"
+#include "ui/core/WhatIfEdits.h"
 
 #include <gtest/gtest.h>
 
@@ -217,8 +218,12 @@ TEST(HeaderToolbar, ReloadAndSaveMasterWakeWhenThePageSpecsDiffer)
     rig.P().molds[0].weightKg += 0.5;
     rig.controller.Pipeline().RefreshPageTexts(rig.P(), HistoryStep::Keep);
     EXPECT_TRUE(rig.view.toolbar.reload);
-    EXPECT_TRUE(rig.view.toolbar.saveMaster);
+    // A copy that differs without an edit on the page (a declined sync) has nothing to write.
+    EXPECT_FALSE(rig.view.toolbar.saveMaster);
     EXPECT_TRUE(rig.P().view.status.specNoteVisible);
+    MarkWhatIfEdit(rig.P(), 0, rig.State().Masterdata.molds[0]);
+    rig.controller.Pipeline().UpdateToolBarState();
+    EXPECT_TRUE(rig.view.toolbar.saveMaster);
     EXPECT_EQ(rig.P().view.status.specNote,
               QStringLiteral("Local spec override: Reload discards; Save Master writes to masterdata."));
 

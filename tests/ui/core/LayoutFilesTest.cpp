@@ -3,6 +3,7 @@
 
 #include "tests/ui/support/UiTestDoubles.h"
 #include "ui/core/LayoutFiles.h"
+#include "ui/core/WhatIfEdits.h"
 
 #include <gtest/gtest.h>
 
@@ -197,6 +198,8 @@ TEST(LayoutFiles, SaveWarningsReachTheUser)
     rig.dialogs.messages.clear();
     rig.workbooks.warnings = {cut};
     rig.Page(1).molds[0].weightKg = 150.0;
+    MarkWhatIfEdit(rig.Page(1), 0, rig.State().Masterdata.molds[0]);
+    rig.dialogs.answers = {DialogAnswer::Yes};
     rig.controller.ToolbarButtonClick(ToolbarTag::SaveMaster);
     ASSERT_EQ(rig.workbooks.productWriteBacks.size(), 1u);
     EXPECT_EQ(rig.dialogs.messages, QStringList{QStringLiteral("Saved, with these warnings:\r\n") + cut});
@@ -405,6 +408,13 @@ TEST(LayoutFiles, SaveMasterWritesOnlyChangedSpecsAndMarksTheOtherPages)
     const std::int32_t revision = rig.State().MasterdataRevision;
 
     rig.Page(1).molds[0].weightKg = 150.0;
+    // A copy that only differs from the masterdata is not written: the edit on the page is.
+    EXPECT_TRUE(rig.controller.SaveMasterFromActiveLayout(error));
+    EXPECT_TRUE(rig.workbooks.productWriteBacks.empty());
+    MarkWhatIfEdit(rig.Page(1), 0, rig.State().Masterdata.molds[0]);
+    rig.dialogs.answers = {DialogAnswer::No, DialogAnswer::Yes, DialogAnswer::Yes};
+    EXPECT_FALSE(rig.controller.SaveMasterFromActiveLayout(error));  // declined
+    EXPECT_TRUE(rig.workbooks.productWriteBacks.empty());
     rig.workbooks.failure = QStringLiteral("产品规格已在内存中更新，但写回主数据表失败。");
     EXPECT_FALSE(rig.controller.SaveMasterFromActiveLayout(error));
     EXPECT_EQ(error, rig.workbooks.failure);

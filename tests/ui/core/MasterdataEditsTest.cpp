@@ -165,12 +165,40 @@ TEST(MasterdataEdits, ArmValuesAndDerivedFields)
     const auto edit = [](ArmModel& arm, MasterdataField field, const char* text) {
         return ApplyArmEdit(arm, field, BoxFor(field, 0, QString::fromLatin1(text)), LengthUnit::Millimetre);
     };
-    EXPECT_EQ(edit(offset, MasterdataField::Riser, "300"), EditOutcome::Unchanged);
-    EXPECT_EQ(edit(offset, MasterdataField::Riser, "450"), EditOutcome::Changed);
-    EXPECT_EQ(offset.offsetRiserHeights, (std::vector<Length>{450000}));
-    EXPECT_EQ(edit(offset, MasterdataField::Riser, "0"), EditOutcome::Changed);
-    EXPECT_TRUE(offset.offsetRiserHeights.empty());
+    // The riser box holds the whole list and takes one in the forms the import reads.
+    const NumberBoxModel shown =
+        MakeMasterdataBox(*FindMasterdataField(static_cast<std::int32_t>(MasterdataField::Riser)), offset,
+                          LengthUnit::Millimetre);
+    EXPECT_EQ(shown.text, QStringLiteral("300,600"));
+    EXPECT_EQ(shown.step, 0);
+    const struct {
+        const char* typed;
+        EditOutcome outcome;
+        std::vector<Length> risers;
+    } riserCases[] = {
+        {"300,600", EditOutcome::Unchanged, {300000, 600000}},
+        {"300 / 600", EditOutcome::Unchanged, {300000, 600000}},
+        {"300", EditOutcome::Changed, {300000}},  // the rest of a list goes only when typed away
+        {"250/500; 450.5", EditOutcome::Changed, {250000, 500000, 450500}},
+        {"abc", EditOutcome::Ignored, {250000, 500000, 450500}},
+        {"", EditOutcome::Ignored, {250000, 500000, 450500}},
+        {"300,30000", EditOutcome::Ignored, {250000, 500000, 450500}},  // past the box's 20000 mm
+        {"0", EditOutcome::Changed, {}},
+    };
+    for (const auto& c : riserCases) {
+        EXPECT_EQ(edit(offset, MasterdataField::Riser, c.typed), c.outcome) << c.typed;
+        EXPECT_EQ(offset.offsetRiserHeights, c.risers) << c.typed;
+    }
     EXPECT_EQ(ArmRiserHeight(offset), 0);
+    ArmModel inches = Offset();
+    EXPECT_EQ(ApplyArmEdit(inches, MasterdataField::Riser, BoxFor(MasterdataField::Riser, 0, "10, 20"),
+                           LengthUnit::Inch),
+              EditOutcome::Changed);
+    EXPECT_EQ(inches.offsetRiserHeights, (std::vector<Length>{254000, 508000}));
+    EXPECT_EQ(MakeMasterdataBox(*FindMasterdataField(static_cast<std::int32_t>(MasterdataField::Riser)),
+                                inches, LengthUnit::Inch)
+                  .text,
+              QStringLiteral("10,20"));
 
     EXPECT_EQ(edit(offset, MasterdataField::OffsetVertEnvelope, "3700"), EditOutcome::Changed);
     EXPECT_EQ(offset.rotationEnvelopeDiameter, 3700000);

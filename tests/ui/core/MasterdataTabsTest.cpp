@@ -147,9 +147,9 @@ TEST(MasterdataTabs, ArmModeRowsRisersAndFieldsOfTheOtherKind)
                    "Select masterdata row"));
     EXPECT_EQ(rig.view.masterdataPanel->title, QStringLiteral("RS-L2500"));
 
-    // The riser shows the first list entry below 1 micrometre as 0; 0 empties the list.
+    // The riser box shows the whole list, an entry below 1 micrometre as 0; 0 empties the list.
     EXPECT_EQ(rig.view.boxes[PanelBox(MasterdataMode::Arms, 1, MasterdataField::Riser)].text,
-              QStringLiteral("0"));
+              QStringLiteral("0,150,300"));
     Type(rig, PanelBox(MasterdataMode::Arms, 1, MasterdataField::Riser), QStringLiteral("250"));
     EXPECT_EQ(rig.State().Masterdata.arms[1].offsetRiserHeights, (std::vector<Length>{250000}));
     Type(rig, GridBox(MasterdataMode::Arms, 1, MasterdataField::Riser), QStringLiteral("0"));

@@ -4,6 +4,7 @@
 #include "tests/common/OutsidePrograms.h"
 #include "tests/ui/support/UiTestDoubles.h"
 #include "ui/core/PageSolver.h"
+#include "ui/core/WhatIfEdits.h"
 #include "ui/widgets/WorkbookLayoutStore.h"
 #include "workbooks/MasterdataLoad.h"
 
@@ -128,6 +129,8 @@ TEST(LayoutFilesRoundTrip, SaveMasterWritesTheChangedWeightIntoTheWorkbook)
     EXPECT_EQ(unchanged.readAll(), before) << "equal specs write nothing";
 
     rig.Page(1).molds[0].weightKg = 123.4;
+    MarkWhatIfEdit(rig.Page(1), 0, rig.State().Masterdata.molds[0]);
+    rig.dialogs.answers = {DialogAnswer::Yes};
     ASSERT_TRUE(rig.controller.SaveMasterFromActiveLayout(error)) << error.toStdString();
     const ProgramRun read =
         RunPython(QStringLiteral("import sys, openpyxl\n"
@@ -232,7 +235,11 @@ TEST(LayoutFilesRoundTrip, RoundMoldsReadEitherWayShowOneViewAndSaveOnlyWhatChan
     }
     EXPECT_TRUE(rig.view.toolbar.saveMaster);
 
+    rig.dialogs.answers = {DialogAnswer::Yes};
     ASSERT_TRUE(rig.controller.SaveMasterFromActiveLayout(error)) << error.toStdString();
+    ASSERT_EQ(rig.dialogs.asked.size(), 1);
+    EXPECT_TRUE(rig.dialogs.asked[0].contains(QStringLiteral("Water tank 3000 L: height 1700 mm -> 1800 mm")))
+        << rig.dialogs.asked[0].toStdString();
     const QStringList saved = ProductRows(workbook);
     ASSERT_EQ(saved.size(), original.size());
     QStringList expected = original;

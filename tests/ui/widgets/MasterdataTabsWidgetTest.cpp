@@ -7,13 +7,17 @@
 #include "app/Settings.h"
 #include "drawing/MasterdataPreview.h"
 #include "ui/widgets/HvButton.h"
+#include "ui/widgets/LayoutTab.h"
 #include "ui/widgets/MainForm.h"
 #include "ui/widgets/MasterdataEditor.h"
 #include "ui/widgets/NumberBox.h"
 #include "ui/widgets/SettingsTabWidget.h"
 
+#include <QCheckBox>
 #include <QDir>
 #include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QLabel>
 #include <QTabWidget>
 #include <QTemporaryDir>
@@ -275,4 +279,153 @@ TEST(MasterdataTabsWidget, ChineseScreens)
     EXPECT_LT(previewInk(f.Editor(), kDimHeight), 5);
     f.Activate(TabKind::Settings);
     f.Shot(QStringLiteral("settings_tab_zh.png"));
+}
+
+namespace {
+
+// Every cell of every sheet as openpyxl reads it: "Sheet!A1" -> value.
+QJsonObject AllCells(const QString& path)
+{
+    const hvtest::ProgramRun run =
+        hvtest::RunPython(QStringLiteral("import sys, json, openpyxl\nout = {}\n"
+                                         "for ws in openpyxl.load_workbook(sys.argv[1]).worksheets:\n"
+                                         "    for row in ws.iter_rows():\n"
+                                         "        for c in row:\n"
+                                         "            if c.value is not None:\n"
+                                         "                out[ws.title + '!' + c.coordinate] = c.value\n"
+                                         "print(json.dumps(out))\n"),
+                          {path});
+    EXPECT_TRUE(run.ok()) << run.err.toStdString();
+    return QJsonDocument::fromJson(run.out).object();
+}
+
+// The cells whose values differ, with their new values.
+QJsonObject ChangedCells(const QJsonObject& before, const QJsonObject& after)
+{
+    QJsonObject changed;
+    for (auto it = after.begin(); it != after.end(); ++it)
+        if (before.value(it.key()) != it.value())
+            changed.insert(it.key(), it.value());
+    for (auto it = before.begin(); it != before.end(); ++it)
+        if (!after.contains(it.key()))
+            changed.insert(it.key(), QJsonValue::Null);
+    return changed;
+}
+
+}  // namespace
+
+// The masterdata is the plant's record: a saved edit survives a page that kept its older copy, and
+// Save Master writes the values edited on the page, and only those, after naming them.
+TEST(MasterdataTabsWidget, SaveMasterWritesOnlyThePagesOwnEditsAfterNamingThem)
+{
+    if (!hvtest::PythonAvailable())
+        GTEST_SKIP() << "no python3 with openpyxl";
+    FormFixture f(0);
+    const MainFormState& state = f.form->Controller().State();
+    constexpr std::int32_t kayak = 7;
+    constexpr std::int32_t pallet = 8;
+    ASSERT_EQ(state.Masterdata.molds[kayak].name, QStringLiteral("Kayak"));
+    ASSERT_EQ(state.Masterdata.molds[pallet].name, QStringLiteral("Pallet"));
+    const QJsonObject original = AllCells(f.masterdataPath);
+
+    // Mold Data: Kayak 70 -> 72 kg, saved. Only that cell changes (the riser list "250/500" stays).
+    f.Activate(TabKind::MoldData);
+    TypeAndEnter(f.GridBox(MasterdataMode::Molds, kayak, MasterdataField::MoldWeight), QStringLiteral("72"));
+    f.dialogs.answers = {DialogAnswer::Yes};
+    QTest::mouseClick(f.Editor().SaveButton(), Qt::LeftButton);
+    const QJsonObject saved = AllCells(f.masterdataPath);
+    EXPECT_EQ(ChangedCells(original, saved), (QJsonObject{{QStringLiteral("Products!H9"), 72}}));
+
+    // The page declines the sync: it keeps 70, and its note says its specs differ.
+    f.dialogs.answers = {DialogAnswer::No};
+    f.dialogs.asked.clear();
+    f.form->ActivateTab(TabRef{TabKind::Layout, 1});
+    QApplication::processEvents();
+    ASSERT_EQ(f.dialogs.asked.size(), 1);
+    EXPECT_TRUE(f.dialogs.asked[0].startsWith(QStringLiteral("Global masterdata changed")))
+        << f.dialogs.asked[0].toStdString();
+    const LayoutPage& page = *f.form->Controller().FindPage(1);
+    EXPECT_DOUBLE_EQ(page.molds[kayak].weightKg, 70.0);
+    LayoutTab& tab = *f.form->PageTab(1);
+    EXPECT_TRUE(tab.SpecOverrideLabel->isVisible());
+    EXPECT_FALSE(tab.SpecOverrideLabel->text().isEmpty());
+    HvButton* saveMaster = f.form->ToolbarButton(ToolbarTag::SaveMaster);
+    EXPECT_TRUE(f.form->ToolbarButton(ToolbarTag::Reload)->isEnabled());
+    EXPECT_FALSE(saveMaster->isEnabled());  // nothing was edited on the page
+
+    // A what-if edit on the page: Pallet 55 -> 57.5 kg.
+    f.form->EditSpecsCheck->click();
+    QApplication::processEvents();
+    TypeAndEnter(tab.FindNumberBox(ControlRef{ControlKind::WeightBox, 1, pallet, 0}), QStringLiteral("57.5"));
+    ASSERT_TRUE(saveMaster->isEnabled());
+
+    // Declining the question writes nothing.
+    f.dialogs.asked.clear();
+    f.dialogs.answers = {DialogAnswer::No};
+    QTest::mouseClick(saveMaster, Qt::LeftButton);
+    ASSERT_EQ(f.dialogs.asked.size(), 1);
+    EXPECT_EQ(
+        f.dialogs.asked[0],
+        QStringLiteral("Write these mold values edited on this page to the masterdata workbook "
+                       "(masterdata -> page):\r\n\r\nPallet: weight 55.0 kg -> 57.5 kg\r\n\r\nContinue?"));
+    EXPECT_EQ(ChangedCells(saved, AllCells(f.masterdataPath)), QJsonObject{});
+
+    // Yes writes Pallet's weight alone; Kayak's saved 72 stays.
+    f.dialogs.answers = {DialogAnswer::Yes};
+    QTest::mouseClick(saveMaster, Qt::LeftButton);
+    EXPECT_TRUE(f.dialogs.messages.isEmpty()) << f.dialogs.messages.join(u'|').toStdString();
+    EXPECT_EQ(ChangedCells(saved, AllCells(f.masterdataPath)),
+              (QJsonObject{{QStringLiteral("Products!H10"), 57.5}}));
+    EXPECT_DOUBLE_EQ(state.Masterdata.molds[kayak].weightKg, 72.0);
+    EXPECT_DOUBLE_EQ(state.Masterdata.molds[pallet].weightKg, 57.5);
+    EXPECT_FALSE(saveMaster->isEnabled());
+    EXPECT_TRUE(tab.SpecOverrideLabel->isVisible());  // the page still holds Kayak's 70
+}
+
+// The Spider/Arm grid shows an arm's whole riser list and takes a list in the forms the import
+// reads; the save writes that cell alone, in the row's own form.
+TEST(MasterdataTabsWidget, RiserListIsShownAndEditedWhole)
+{
+    if (!hvtest::PythonAvailable())
+        GTEST_SKIP() << "no python3 with openpyxl";
+    FormFixture f(0);
+    const MainFormState& state = f.form->Controller().State();
+    const auto armIndex = [&](const QString& model) {
+        for (std::size_t i = 0; i < state.Masterdata.arms.size(); ++i)
+            if (state.Masterdata.arms[i].model == model && state.Masterdata.arms[i].kind == ArmKind::Offset)
+                return static_cast<std::int32_t>(i);
+        return -1;
+    };
+    const std::int32_t twin = armIndex(QStringLiteral("RS-3800 Twin"));
+    const std::int32_t la = armIndex(QStringLiteral("LA-2600"));
+    ASSERT_GE(twin, 0);
+    ASSERT_GE(la, 0);
+    const QJsonObject original = AllCells(f.masterdataPath);
+
+    f.Activate(TabKind::ArmData);
+    NumberBox* twinRisers = f.GridBox(MasterdataMode::Arms, twin, MasterdataField::Riser);
+    NumberBox* laRisers = f.GridBox(MasterdataMode::Arms, la, MasterdataField::Riser);
+    ASSERT_TRUE(twinRisers && laRisers);
+    EXPECT_EQ(twinRisers->text(), QStringLiteral("300,600"));
+    EXPECT_EQ(laRisers->text(), QStringLiteral("250,500"));
+    // The arrows would leave one number of the list: they do nothing here.
+    laRisers->setFocus();
+    QTest::keyClick(laRisers, Qt::Key_Up);
+    EXPECT_EQ(state.Masterdata.arms[static_cast<std::size_t>(la)].offsetRiserHeights,
+              (std::vector<Length>{250000, 500000}));
+
+    TypeAndEnter(laRisers, QStringLiteral("250/600"));
+    EXPECT_EQ(state.Masterdata.arms[static_cast<std::size_t>(la)].offsetRiserHeights,
+              (std::vector<Length>{250000, 600000}));
+    EXPECT_EQ(laRisers->text(), QStringLiteral("250,600"));
+    TypeAndEnter(twinRisers, QStringLiteral("abc"));  // refused: the list stays
+    EXPECT_EQ(twinRisers->text(), QStringLiteral("300,600"));
+    EXPECT_EQ(state.Masterdata.arms[static_cast<std::size_t>(twin)].offsetRiserHeights,
+              (std::vector<Length>{300000, 600000}));
+
+    f.dialogs.answers = {DialogAnswer::Yes};
+    QTest::mouseClick(f.Editor().SaveButton(), Qt::LeftButton);
+    EXPECT_TRUE(f.dialogs.messages.isEmpty()) << f.dialogs.messages.join(u'|').toStdString();
+    EXPECT_EQ(ChangedCells(original, AllCells(f.masterdataPath)),
+              (QJsonObject{{QStringLiteral("Equipment!I4"), QStringLiteral("250/600")}}));
 }

@@ -2,6 +2,7 @@
 
 #include "workbooks/MoldColours.h"
 
+#include <functional>
 #include <set>
 
 namespace {
@@ -153,8 +154,7 @@ TEST(MoldColourWriteBack, RewritesOnlyTheColourCellsWhenAColourWasAssigned)
 
     mdt::ExpectBookChangedBy(before, mdt::DumpBook(path),
                              {{QStringLiteral("Products"),
-                               {{QStringLiteral("D2"), TextCell(QStringLiteral("#ADB4BE"))},
-                                {QStringLiteral("D3"), TextCell(QStringLiteral("#ADBDB5"))},
+                               {{QStringLiteral("D3"), TextCell(QStringLiteral("#ADBDB5"))},
                                 {QStringLiteral("D4"), TextCell(QStringLiteral("#B4AEBC"))},
                                 {QStringLiteral("D5"), TextCell(QStringLiteral("#BEB6AD"))}}}});
     // The filled colour cell keeps its fill.
@@ -282,6 +282,7 @@ TEST(ProductSpecWriteBack, WritesSizesShapeCountAndWeightIntoTheirColumns)
     MasterData md = mdt::ImportProducts(path);
     md.workbookPath = path;
     ASSERT_EQ(md.molds.size(), 2u);
+    md.molds[0].height = 550000;
     md.molds[1].round = false;
     md.molds[1].weightKg = -3;  // written as 0
     md.molds[1].moldCount = 4;
@@ -299,13 +300,10 @@ TEST(ProductSpecWriteBack, WritesSizesShapeCountAndWeightIntoTheirColumns)
     mdt::ExpectBookChangedBy(
         before, mdt::DumpBook(path),
         {{products_,
-          {{QStringLiteral("C2"), TextCell(Q(u"Ø100*50"))},
-           {QStringLiteral("D2"), TextCell(Q(u"圆"))},
+          {{QStringLiteral("C2"), TextCell(Q(u"Ø100*55"))},  // the row's marker already says round
            {QStringLiteral("E2"), NumberCell(100)},
            {QStringLiteral("F2"), NumberCell(100)},  // the width of a disc is its diameter
-           {QStringLiteral("G2"), NumberCell(50)},
-           {QStringLiteral("H2"), NumberCell(2)},
-           {QStringLiteral("I2"), NumberCell(60)},
+           {QStringLiteral("G2"), NumberCell(55)},
            {QStringLiteral("C3"), TextCell(Q(u"130*80.5"))},
            {QStringLiteral("E3"), NumberCell(130)},
            {QStringLiteral("F3"), NumberCell(80.5)},
@@ -318,7 +316,7 @@ TEST(ProductSpecWriteBack, WritesSizesShapeCountAndWeightIntoTheirColumns)
     EXPECT_TRUE(again.molds[0].round);
     EXPECT_EQ(again.molds[0].length, 1000000);
     EXPECT_EQ(again.molds[0].width, 1000000);
-    EXPECT_EQ(again.molds[0].height, 500000);
+    EXPECT_EQ(again.molds[0].height, 550000);
 }
 
 TEST(ProductSpecWriteBack, AddsWeightAndSizeColumns)
@@ -371,7 +369,7 @@ TEST(ProductSpecWriteBack, AddsWeightAndSizeColumns)
                                 {QStringLiteral("E2"), NumberCell(40)}}}});
 }
 
-TEST(SpiderSpecWriteBack, WritesArmSizesAndAddsMissingColumnsInOrder)
+TEST(SpiderSpecWriteBack, WritesChangedArmSizesAddingOnlyTheColumnsTheyNeed)
 {
     QTemporaryDir dir;
     const QString path = dir.path() + QStringLiteral("/spiders.xlsx");
@@ -420,26 +418,21 @@ TEST(SpiderSpecWriteBack, WritesArmSizesAndAddsMissingColumnsInOrder)
 
     QString error;
     ASSERT_TRUE(WriteBackSpiderSpecs(md, error)) << error.toStdString();
-    // Missing columns, in field order: StraightEnvelopeDiaMm F, StraightDeadHeightMm G,
-    // OffsetArmVertDiaMm H, OffsetArmSpiderYMm I, OffsetArmHorzDiaMm J, OffsetArmRiserHeightMm K.
+    // A missing column is added when a value first needs it: the dead height of 0 and the
+    // unchanged spiders need none.
     mdt::ExpectBookChangedBy(before, mdt::DumpBook(path),
                              {{QStringLiteral("Equipment"),
                                {{QStringLiteral("F1"), TextCell(Q(u"StraightEnvelopeDiaMm"))},
-                                {QStringLiteral("G1"), TextCell(Q(u"StraightDeadHeightMm"))},
-                                {QStringLiteral("H1"), TextCell(Q(u"OffsetArmVertDiaMm"))},
-                                {QStringLiteral("I1"), TextCell(Q(u"OffsetArmSpiderYMm"))},
-                                {QStringLiteral("J1"), TextCell(Q(u"OffsetArmHorzDiaMm"))},
-                                {QStringLiteral("K1"), TextCell(Q(u"OffsetArmRiserHeightMm"))},
-                                {QStringLiteral("A2"), TextCell(Q(u"RS-3200"))},
-                                {QStringLiteral("A3"), TextCell(Q(u"LA-2600"))},
+                                {QStringLiteral("G1"), TextCell(Q(u"OffsetArmVertDiaMm"))},
+                                {QStringLiteral("H1"), TextCell(Q(u"OffsetArmSpiderYMm"))},
+                                {QStringLiteral("I1"), TextCell(Q(u"OffsetArmHorzDiaMm"))},
+                                {QStringLiteral("J1"), TextCell(Q(u"OffsetArmRiserHeightMm"))},
                                 {QStringLiteral("B2"), NumberCell(2600.5)},
                                 {QStringLiteral("F2"), NumberCell(3200)},
-                                {QStringLiteral("G2"), NumberCell(0)},
-                                {QStringLiteral("C3"), NumberCell(1800)},
-                                {QStringLiteral("H3"), NumberCell(2600)},
-                                {QStringLiteral("I3"), NumberCell(900)},
-                                {QStringLiteral("J3"), NumberCell(2800)},
-                                {QStringLiteral("K3"), TextCell(Q(u"300,600,1234.567,0"))}}}});
+                                {QStringLiteral("G3"), NumberCell(2600)},
+                                {QStringLiteral("H3"), NumberCell(900)},
+                                {QStringLiteral("I3"), NumberCell(2800)},
+                                {QStringLiteral("J3"), TextCell(Q(u"300,600,1234.567,0"))}}}});
 
     // The written sheet imports to arms with the written sizes.
     MasterData again;
@@ -681,7 +674,9 @@ TEST(MasterdataWriteBack, RowsAndColumnsPastTheSheetLimits)
     header.append(QStringLiteral("last"));
     wide.rows.push_back(header);
     wide.rows.push_back(Row({u"A", u"10*10"}));
-    mdt::SheetSpec wideEquipment{QStringLiteral("Equipment"), {header}};
+    QJsonArray equipmentHeader = header;
+    equipmentHeader[0] = QStringLiteral("Model");
+    mdt::SheetSpec wideEquipment{QStringLiteral("Equipment"), {equipmentHeader, Row({u"RS-3200"})}};
     ASSERT_TRUE(mdt::WriteBook(full, {wide, wideEquipment}));
     const QByteArray bytes = mdt::FileBytes(full);
     for (const WriteBackKind& kind : kWriteBacks) {
@@ -693,7 +688,7 @@ TEST(MasterdataWriteBack, RowsAndColumnsPastTheSheetLimits)
     }
 }
 
-TEST(SpiderSpecWriteBack, AddsEveryMissingColumnFromModelOn)
+TEST(SpiderSpecWriteBack, AddsOnlyTheMissingColumnsAValueNeeds)
 {
     QTemporaryDir dir;
     const QString path = dir.path() + QStringLiteral("/nomodel.xlsx");
@@ -709,7 +704,7 @@ TEST(SpiderSpecWriteBack, AddsEveryMissingColumnFromModelOn)
     MasterData md;
     md.workbookPath = path;
     // Without a model column the rows hold no model: only arms without one can be written, and
-    // an empty model text leaves the model cell alone.
+    // no model column is added for them.
     ArmModel straight;
     straight.id = 2;
     straight.kind = ArmKind::Straight;
@@ -730,23 +725,20 @@ TEST(SpiderSpecWriteBack, AddsEveryMissingColumnFromModelOn)
     ASSERT_TRUE(WriteBackSpiderSpecs(md, error)) << error.toStdString();
     mdt::ExpectBookChangedBy(before, mdt::DumpBook(path),
                              {{QStringLiteral("Equipment"),
-                               {{QStringLiteral("C1"), TextCell(Q(u"Model"))},
-                                {QStringLiteral("D1"), TextCell(Q(u"StraightEnvelopeDiaMm"))},
-                                {QStringLiteral("E1"), TextCell(Q(u"StraightSpiderDiaMm"))},
-                                {QStringLiteral("F1"), TextCell(Q(u"StraightDeadHeightMm"))},
-                                {QStringLiteral("G1"), TextCell(Q(u"OffsetArmVertDiaMm"))},
-                                {QStringLiteral("H1"), TextCell(Q(u"OffsetArmSpiderDiaMm"))},
-                                {QStringLiteral("I1"), TextCell(Q(u"OffsetArmSpiderYMm"))},
-                                {QStringLiteral("J1"), TextCell(Q(u"OffsetArmHorzDiaMm"))},
-                                {QStringLiteral("K1"), TextCell(Q(u"OffsetArmRiserHeightMm"))},
-                                {QStringLiteral("D2"), NumberCell(3000)},
-                                {QStringLiteral("E2"), NumberCell(2500)},
-                                {QStringLiteral("F2"), NumberCell(1000)},
-                                {QStringLiteral("G3"), NumberCell(2600)},
-                                {QStringLiteral("H3"), NumberCell(1800)},
-                                {QStringLiteral("I3"), NumberCell(0)},
-                                {QStringLiteral("J3"), NumberCell(2800)},
-                                {QStringLiteral("K3"), TextCell(Q(u"500"))}}}});
+                               {{QStringLiteral("C1"), TextCell(Q(u"StraightEnvelopeDiaMm"))},
+                                {QStringLiteral("D1"), TextCell(Q(u"StraightSpiderDiaMm"))},
+                                {QStringLiteral("E1"), TextCell(Q(u"StraightDeadHeightMm"))},
+                                {QStringLiteral("F1"), TextCell(Q(u"OffsetArmVertDiaMm"))},
+                                {QStringLiteral("G1"), TextCell(Q(u"OffsetArmSpiderDiaMm"))},
+                                {QStringLiteral("H1"), TextCell(Q(u"OffsetArmHorzDiaMm"))},
+                                {QStringLiteral("I1"), TextCell(Q(u"OffsetArmRiserHeightMm"))},
+                                {QStringLiteral("C2"), NumberCell(3000)},
+                                {QStringLiteral("D2"), NumberCell(2500)},
+                                {QStringLiteral("E2"), NumberCell(1000)},
+                                {QStringLiteral("F3"), NumberCell(2600)},
+                                {QStringLiteral("G3"), NumberCell(1800)},
+                                {QStringLiteral("H3"), NumberCell(2800)},
+                                {QStringLiteral("I3"), TextCell(Q(u"500"))}}}});
 }
 
 // A workbook marked read-only keeps its bytes and its mode, whoever runs the program.
@@ -893,3 +885,102 @@ TEST(MasterdataWriteBack, SortedSheetsAreNeverWrittenIntoAnotherRecordsRow)
 }
 
 }  // namespace
+
+// A save writes the cells whose values a user changed and no other; a written list or size text
+// keeps its own form (separators, marks, units).
+TEST(MasterdataWriteBack, WritesOnlyChangedCellsInTheirOwnTextForm)
+{
+    QTemporaryDir dir;
+    const QString original = dir.path() + QStringLiteral("/forms.xlsx");
+    mdt::SheetSpec products{QStringLiteral("Products"), {}};
+    products.rows.push_back(
+        Row({u"Seq", u"Name", u"FootprintShape", u"WeightKg", u"SizeCm", u"MoldCount", u"Colour"}));
+    products.rows.push_back(Row({1, u"Box", u"Rectangle", 70, u"120 x 80 x 60", 2, u"#adb4be"}));
+    products.rows.push_back(Row({2, u"Drum", u"Round", 30, u"直径85*110", 3, u"#ADBDB5"}));
+    products.rows.push_back(Row({3, u"Tub", nullptr, u"45", u"100*50*40 cm", -1, u"#B4AEBC"}));
+    mdt::SheetSpec equipment{QStringLiteral("Equipment"), {}};
+    equipment.rows.push_back(
+        Row({u"Model", u"OffsetArmVertDiaMm", u"OffsetArmSpiderDiaMm", u"OffsetArmRiserHeightMm"}));
+    equipment.rows.push_back(Row({u"LA-2600", 2600, 1800, u"250/500"}));
+    equipment.rows.push_back(Row({u"LA-3000", 3000, 2200, u"300, 600"}));
+    ASSERT_TRUE(mdt::WriteBook(original, {products, equipment}));
+    const QJsonObject before = mdt::DumpBook(original);
+
+    using Edit = std::function<void(MasterData&)>;
+    const QString P = QStringLiteral("Products");
+    const QString E = QStringLiteral("Equipment");
+    struct Case {
+        const char* what;
+        Edit edit;
+        mdt::BookEdits expected;
+    };
+    const Case cases[] = {
+        {"nothing changed", [](MasterData&) {}, {}},
+        // The text weight "45" and the count -1 of Tub are what the records hold: left alone.
+        {"a weight", [](MasterData& md) { md.molds[0].weightKg = 72; }, {{P, {{"D2", NumberCell(72)}}}}},
+        {"a length in a size text with its own separators",
+         [](MasterData& md) { md.molds[0].sizeValues[0] = 1250000; },
+         {{P, {{"E2", TextCell(Q(u"125 x 80 x 60"))}}}}},
+        {"a round mold's height",
+         [](MasterData& md) { md.molds[1].height = 1200000; },
+         {{P, {{"E3", TextCell(Q(u"直径85*120"))}}}}},
+        {"a width with a unit after the sizes",
+         [](MasterData& md) { md.molds[2].sizeValues[1] = 555000; },
+         {{P, {{"E4", TextCell(Q(u"100*55.5*40 cm"))}}}}},
+        {"a count", [](MasterData& md) { md.molds[2].moldCount = 4; }, {{P, {{"F4", NumberCell(4)}}}}},
+        {"a riser in a list",
+         [](MasterData& md) {
+             md.arms[0].offsetRiserHeights = {250000, 600000};
+         },
+         {{E, {{"D2", TextCell(Q(u"250/600"))}}}}},
+        {"a riser added to a list",
+         [](MasterData& md) {
+             md.arms[1].offsetRiserHeights = {300000, 600000, 900000};
+         },
+         {{E, {{"D3", TextCell(Q(u"300, 600, 900"))}}}}},
+        {"a spider beside a riser list",
+         [](MasterData& md) { md.arms[0].offsetSpiderDiameter = 1900000; },
+         {{E, {{"C2", NumberCell(1900)}}}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString path = dir.path() + QStringLiteral("/case.xlsx");
+        ASSERT_TRUE(mdt::CopyFile(original, path));
+        MasterData md = mdt::ImportProducts(path);
+        {
+            mdt::WorkbookPtr book = mdt::OpenBook(path);
+            ImportEquipmentSheet(*book->Sheet(1), md);
+        }
+        ASSERT_EQ(md.molds.size(), 3u);
+        ASSERT_EQ(md.arms.size(), 2u);
+        AssignMoldColours(md);  // no path yet: normalises the colour texts in memory only
+        md.workbookPath = path;
+        c.edit(md);
+        const QByteArray bytes = mdt::FileBytes(path);
+        QString error;
+        EXPECT_TRUE(WriteBackProductSpecs(md, error)) << error.toStdString();
+        EXPECT_TRUE(WriteBackSpiderSpecs(md, error)) << error.toStdString();
+        EXPECT_TRUE(WriteBackMoldColours(md, error)) << error.toStdString();
+        if (c.expected.empty()) {
+            EXPECT_EQ(mdt::FileBytes(path), bytes);  // not even saved again
+        }
+        mdt::ExpectBookChangedBy(before, mdt::DumpBook(path), c.expected);
+    }
+}
+
+TEST(MasterdataWriteBack, KeepCellTextForm)
+{
+    const struct {
+        const char16_t* current;
+        const char16_t* written;
+        const char16_t* result;
+    } cases[] = {
+        {u"250/500", u"250,600", u"250/600"},
+        {u"Ø 85 * 110 cm", u"Ø90*110", u"Ø 90 * 110 cm"},
+        {u"250/500", u"250,500,750", u"250,500,750"},  // another count: the written text
+        {u"", u"300", u"300"},
+        {u"n/a", u"300", u"300"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(KeepCellTextForm(Q(c.current), Q(c.written)), Q(c.result)) << Q(c.current).toStdString();
+}

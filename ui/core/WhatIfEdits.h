@@ -1,0 +1,60 @@
+#pragma once
+// What-if edits of a layout page: which mold values were edited on the page, and what Save Master
+// writes from them: those values only, never one the page merely kept while the masterdata moved on.
+
+#include "model/Length.h"
+#include "model/Records.h"
+#include "model/UiLanguage.h"
+#include "ui/core/LayoutPage.h"
+#include "workbooks/MasterData.h"
+
+#include <QString>
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+enum class WhatIfField : std::uint8_t {
+    MoldLength,
+    MoldWidth,
+    MoldHeight,
+    MoldWeight,
+};
+
+// One value Save Master writes: the masterdata's value and the page's (micrometres, or kg).
+struct WhatIfChange {
+    QString moldName;
+    WhatIfField field = WhatIfField::MoldLength;
+    double before = 0;
+    double after = 0;
+
+    bool operator==(const WhatIfChange&) const = default;
+};
+
+// The masterdata molds Save Master changes, each with the page's edited values laid over the
+// masterdata's own, and the values that change.
+struct WhatIfWrite {
+    std::vector<std::size_t> masterIndices;
+    std::vector<MoldRecord> molds;  // parallel to masterIndices
+    std::vector<WhatIfChange> changes;
+};
+
+// The edit marks of one mold, none when the index is past the page's marks.
+WhatIfFields PageWhatIfFields(const LayoutPage& page, std::size_t moldIndex);
+
+// Marks the values of page mold `moldIndex` that an edit changed from `before`: sizes as
+// MoldSpecView shows them, the weight where its shown one-decimal value changed.
+void MarkWhatIfEdit(LayoutPage& page, std::size_t moldIndex, const MoldRecord& before);
+
+// The marks of a page whose molds came with a layout workbook: every value that differs from the
+// masterdata's mold of the same row, sequence and name.
+std::vector<WhatIfFields> WhatIfFieldsDiffering(const std::vector<MoldRecord>& pageMolds,
+                                                const std::vector<MoldRecord>& masterMolds);
+
+// The page's marked values that differ from the masterdata's, laid over the masterdata's molds.
+// A page mold is matched to the masterdata's by its row, sequence and name; one without a match
+// is left out.
+WhatIfWrite PlanWhatIfWrite(const LayoutPage& page, const MasterData& masterdata);
+
+// "Kayak: weight 70.0 kg -> 72.0 kg", lengths in the unit.
+QString WhatIfChangeText(const WhatIfChange& change, LengthUnit unit, UiLanguage language);
