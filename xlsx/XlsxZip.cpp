@@ -216,7 +216,8 @@ std::string OversizedStoredEntry(zip_t* archive, std::uint64_t partLimit)
         zip_stat_t entry;
         zip_stat_init(&entry);
         if (zip_stat_index(archive, static_cast<zip_uint64_t>(i), ZIP_FL_ENC_RAW, &entry) == 0
-            && (entry.valid & ZIP_STAT_COMP_SIZE) != 0 && entry.comp_size > partLimit && entry.name != nullptr)
+            && (entry.valid & ZIP_STAT_COMP_SIZE) != 0 && entry.comp_size > partLimit
+            && entry.name != nullptr)
             return entry.name;
     }
     return std::string();
