@@ -1,9 +1,10 @@
 // Opening a sheet written by openpyxl and reading every cell, next to openpyxl's own
 // load_workbook on the same file, in its normal and its read-only mode: time and peak memory
-// of each, each in its own process. Two sheets: 10,000 x 20, and 200,000 x 10, whose text is
-// many times the cells kept.
+// of each, each in its own process. Three sheets: 10,000 x 20, 200,000 x 10, whose text is
+// many times the cells kept, and 200,000 x 10 of texts only, each one different, where the
+// shared strings are most of what is held.
 //
-// usage: xlsx_read_bench [rows columns]      (one sheet of that size instead)
+// usage: xlsx_read_bench [rows columns [texts]]      (one sheet of that size instead)
 #include "xlsx/XlsxWorkbook.h"
 
 #include <QString>
@@ -72,13 +73,14 @@ for row in ws.iter_rows(values_only=True):
 print("cells=%d sum=%.6g textchars=%d seconds=%.6f" % (cells, total, texts, time.monotonic() - start))
 )";
 
-// One sheet of the given size: false when a step failed.
-bool RunSheet(const std::string& rows, const std::string& columns)
+// One sheet of the given size and kind ("big": numbers and repeated texts, "texts": texts
+// only): false when a step failed.
+bool RunSheet(const std::string& rows, const std::string& columns, const std::string& kind = "big")
 {
     QTemporaryDir dir;
     const std::string book = dir.filePath(QStringLiteral("big.xlsx")).toStdString();
     const ChildResult made = RunChild(
-        {"/usr/bin/python3", HV_SOURCE_DIR "/tests/xlsx/read/make_fixtures.py", "big", book, rows, columns});
+        {"/usr/bin/python3", HV_SOURCE_DIR "/tests/xlsx/read/make_fixtures.py", kind, book, rows, columns});
     if (!made.ok) {
         std::fprintf(stderr, "could not write the workbook with openpyxl\n");
         return false;
@@ -92,7 +94,8 @@ bool RunSheet(const std::string& rows, const std::string& columns)
                      theirs.output.c_str(), readOnly.output.c_str());
         return false;
     }
-    std::printf("sheet %s x %s written by openpyxl\n", rows.c_str(), columns.c_str());
+    std::printf("sheet %s x %s%s written by openpyxl\n", rows.c_str(), columns.c_str(),
+                kind == "texts" ? " of texts only" : "");
     bench::PrintRun("xlsx reader:", ours);
     bench::PrintRun("openpyxl:", theirs);
     bench::PrintRun("openpyxl read-only:", readOnly);
@@ -109,9 +112,10 @@ int main(int argc, char** argv)
 {
     if (argc == 3 && std::strcmp(argv[1], "--read") == 0)
         return ReadOurs(argv[2]);
-    if (argc == 3)
-        return RunSheet(argv[1], argv[2]) ? 0 : 1;
+    if (argc == 3 || (argc == 4 && std::strcmp(argv[3], "texts") == 0))
+        return RunSheet(argv[1], argv[2], argc == 4 ? "texts" : "big") ? 0 : 1;
     const bool small = RunSheet("10000", "20");
     const bool large = RunSheet("200000", "10");
-    return small && large ? 0 : 1;
+    const bool texts = RunSheet("200000", "10", "texts");
+    return small && large && texts ? 0 : 1;
 }

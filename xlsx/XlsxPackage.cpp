@@ -242,9 +242,11 @@ bool EnsureContentTypeOverride(XlsxPackage& package, const std::string& partName
     return true;
 }
 
-std::string SerializeXmlDocument(const pugi::xml_document& doc, XlsxXmlLayout layout)
+std::string SerializeXmlDocument(const pugi::xml_document& doc, XlsxXmlLayout layout,
+                                 std::size_t expectedBytes)
 {
     StringWriter writer;
+    writer.out.reserve(expectedBytes);
     const unsigned int format = layout == XlsxXmlLayout::Indented && XlsxXmlDepthWithin(doc, kIndentedDepth)
                                     ? pugi::format_indent
                                     : pugi::format_raw;

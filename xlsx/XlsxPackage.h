@@ -14,6 +14,7 @@
 #include <pugixml.hpp>
 
 #include <climits>
+#include <cstddef>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -40,6 +41,7 @@ struct XlsxPackage {
 
     pugi::xml_document sheetDoc;  // the worksheet open for patching
     std::string openPartName;
+    std::uint64_t openPartBytes = 0;  // the length of its text when it was opened
     std::int32_t openSheetIndex = INT_MAX;
     bool dirty = false;
 
@@ -112,8 +114,10 @@ bool EnsureContentTypeOverride(XlsxPackage& package, const std::string& partName
 // How a part's elements are laid out in its text.
 enum class XlsxXmlLayout { Indented, Compact };
 
-// UTF-8 without byte-order mark; Indented: two-space indent, Compact: no blanks added.
+// UTF-8 without byte-order mark; Indented: two-space indent, Compact: no blanks added. Room
+// for `expectedBytes` is made first, so that a large text is not copied as it grows.
 std::string SerializeXmlDocument(const pugi::xml_document& doc,
-                                 XlsxXmlLayout layout = XlsxXmlLayout::Indented);
+                                 XlsxXmlLayout layout = XlsxXmlLayout::Indented,
+                                 std::size_t expectedBytes = 0);
 // Puts <?xml version="1.0" encoding="UTF-8"?> in front unless the document has one.
 void AddXmlDeclaration(pugi::xml_document& doc);

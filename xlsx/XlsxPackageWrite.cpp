@@ -9,6 +9,7 @@
 
 #include <QFile>
 
+#include <algorithm>
 #include <cstring>
 #include <new>
 #include <string_view>
@@ -271,7 +272,13 @@ bool FlushSheetXml(XlsxPackage& package)
     }
     // A worksheet goes without indentation: a sheet of a million cells would grow to several
     // times its size, and a reader keeping blank text (as this one does) holds every blank.
-    SetTextOverride(package, package.openPartName, SerializeXmlDocument(doc, XlsxXmlLayout::Compact));
+    // Patches seldom grow a sheet by a quarter; room made up front and never written costs
+    // no memory, while a text grown step by step is copied and its pages touched again.
+    const std::uint64_t expected = package.openPartBytes + package.openPartBytes / 4;
+    SetTextOverride(
+        package, package.openPartName,
+        SerializeXmlDocument(doc, XlsxXmlLayout::Compact,
+                             static_cast<std::size_t>(std::min<std::uint64_t>(expected, kXlsxMaxPartBytes))));
     package.dirty = false;
     return true;
 }

@@ -169,12 +169,16 @@ bool OpenSheetForPatch(XlsxPackage& package, std::int32_t index)
     if (!MakePartText(package, package.openPartName))
         return false;
     if (const std::string* text = FindTextOverride(package, package.openPartName)) {
+        package.openPartBytes = text->size();
         if (!ParseXlsxXmlText(*text, package.sheetDoc)) {
             package.error = QStringLiteral("failed to parse patched worksheet XML");
             return false;
         }
-    } else if (!ReadPackageXmlPart(package, package.openPartName, package.sheetDoc)) {
-        return false;
+    } else {
+        const std::uint64_t before = package.reader ? package.reader->inflatedTotal : 0;
+        if (!ReadPackageXmlPart(package, package.openPartName, package.sheetDoc))
+            return false;
+        package.openPartBytes = package.reader ? package.reader->inflatedTotal - before : 0;
     }
     if (!DropXlsxNamespacePrefix(package.sheetDoc, XlsxXmlVocabulary::SpreadsheetMl)) {
         package.error =

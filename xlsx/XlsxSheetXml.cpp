@@ -744,7 +744,9 @@ void PatchNumberCell(XlsxPackage& package, std::int32_t row, std::int32_t column
     if (!cell)
         return;
     if (std::isfinite(value)) {
-        cell.append_child("v").text().set(WideToUtf8(FormatNumberText(value)).c_str());
+        char text[64];
+        const std::size_t length = FormatNumberText(value, text, sizeof text);
+        cell.append_child("v").text().set(text, length);
     } else {
         // A number cell cannot hold an infinity or NaN; show the error spreadsheets use.
         cell.append_attribute("t").set_value("e");

@@ -8,8 +8,10 @@
 #include <zip.h>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <new>
 
@@ -205,32 +207,81 @@ bool ReadPart(XlsxZipReader& reader, const std::string& partName, Container& out
     return true;
 }
 
-// Before a large file is read whole: the name of an entry whose data alone passes the part
-// limit (a stored entry of a gigabyte would otherwise be read into memory before it is
-// refused); empty when there is none or the directory cannot be read here (the reading then
-// reports that).
-std::string OversizedStoredEntry(const std::string& path, std::uint64_t partLimit)
+// The name of an entry whose stored data alone passes the part limit, found in the directory
+// before anything is inflated; empty when there is none.
+std::string OversizedStoredEntry(zip_t* archive, std::uint64_t partLimit)
 {
-    struct stat st {};
-    if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)
-        || static_cast<std::uint64_t>(st.st_size) <= partLimit)
-        return std::string();
-    int code = 0;
-    zip_t* archive = zip_open(path.c_str(), ZIP_RDONLY, &code);
-    if (!archive)
-        return std::string();
-    std::string name;
     const zip_int64_t count = zip_get_num_entries(archive, 0);
-    for (zip_int64_t i = 0; i < count && name.empty(); ++i) {
+    for (zip_int64_t i = 0; i < count; ++i) {
         zip_stat_t entry;
         zip_stat_init(&entry);
         if (zip_stat_index(archive, static_cast<zip_uint64_t>(i), ZIP_FL_ENC_RAW, &entry) == 0
             && (entry.valid & ZIP_STAT_COMP_SIZE) != 0 && entry.comp_size > partLimit
             && entry.name != nullptr)
-            name = entry.name;
+            return entry.name;
     }
-    zip_discard(archive);
-    return name;
+    return std::string();
+}
+
+// Takes the opened archive into the reader and indexes its parts; false with the error when
+// the directory cannot be read or two names differ only in ASCII case.
+bool IndexArchive(XlsxZipReader& reader, zip_t* archive, QString& error)
+{
+    reader.archive = archive;
+    reader.open = true;
+    const zip_int64_t count = zip_get_num_entries(archive, 0);
+    if (count < 0 || count > INT32_MAX) {
+        EndArchive(reader);
+        error = QStringLiteral("failed to read xlsx zip entry metadata");
+        return false;
+    }
+    for (zip_int64_t i = 0; i < count; ++i) {
+        zip_stat_t st;
+        zip_stat_init(&st);
+        const auto index = static_cast<zip_uint64_t>(i);
+        if (zip_stat_index(archive, index, ZIP_FL_ENC_RAW, &st) != 0 || (st.valid & ZIP_STAT_NAME) == 0
+            || st.name == nullptr) {
+            EndArchive(reader);
+            error = QStringLiteral("failed to read xlsx zip entry metadata");
+            return false;
+        }
+        if (IsDirectoryEntry(archive, index, st.name))
+            continue;
+        const std::string stored(st.name);
+        if (!reader.partIndex.emplace(FoldXlsxPartName(stored), static_cast<int>(i)).second) {
+            EndArchive(reader);
+            error = QStringLiteral("duplicate xlsx part name ignoring case: ") + Utf8ToWide(stored);
+            return false;
+        }
+    }
+    return true;
+}
+
+// The archive over an open descriptor, which it takes over (closed on failure too): libzip
+// reads the directory from the end of the file and, later, only the entries asked for.
+zip_t* OpenArchiveOverFile(int fd, std::uint64_t size, int& zipError)
+{
+    zipError = ZIP_ER_OPEN;
+    FILE* file = ::fdopen(fd, "rb");
+    if (!file) {
+        ::close(fd);
+        return nullptr;
+    }
+    zip_error_t zerr;
+    zip_error_init(&zerr);
+    zip_source_t* source = zip_source_filep_create(file, 0, static_cast<zip_int64_t>(size), &zerr);
+    if (!source) {
+        std::fclose(file);
+        zip_error_fini(&zerr);
+        return nullptr;
+    }
+    zip_t* archive = zip_open_from_source(source, ZIP_RDONLY, &zerr);
+    if (!archive) {
+        zipError = zip_error_code_zip(&zerr);
+        zip_source_free(source);  // closes the file
+    }
+    zip_error_fini(&zerr);
+    return archive;
 }
 
 std::string EmptyZipArchive()
@@ -278,29 +329,42 @@ bool OpenXlsxZipReader(XlsxZipReader& reader, const QString& path, QString& erro
 {
     CloseXlsxZipReader(reader);
     const std::string localPath = QFile::encodeName(path).toStdString();
-    const std::string oversized = OversizedStoredEntry(localPath, reader.partLimit);
-    if (!oversized.empty()) {
-        error = QStringLiteral("failed to unzip xlsx part: ") + Utf8ToWide(oversized);
+    // A FIFO, a device or a folder is refused without being opened for reading.
+    const int fd = platform::OpenRegularFile(localPath);
+    if (fd < 0) {
+        error = QStringLiteral("cannot open file: ") + path;
         return false;
     }
-    std::string bytes;
-    platform::FileReadFailure failure = platform::FileReadFailure::None;
-    if (!platform::ReadRegularFile(localPath, bytes, kXlsxMaxFileBytes, nullptr, &failure)) {
-        // A FIFO, a device or a folder is refused without being opened for reading.
-        switch (failure) {
-        case platform::FileReadFailure::TooLarge:
-            error = QStringLiteral("xlsx file is too large: ") + path;
-            break;
-        case platform::FileReadFailure::Read: error = QStringLiteral("failed to read file: ") + path; break;
-        default: error = QStringLiteral("cannot open file: ") + path; break;
-        }
+    struct stat st {};
+    if (::fstat(fd, &st) != 0) {
+        ::close(fd);
+        error = QStringLiteral("failed to read file: ") + path;
         return false;
     }
-    if (bytes.empty()) {
+    const auto size = static_cast<std::uint64_t>(st.st_size);
+    if (size == 0) {
+        ::close(fd);
         error = QStringLiteral("empty file: ") + path;
         return false;
     }
-    return OpenXlsxZipReaderFromBytes(reader, std::move(bytes), path, error);
+    // Only the directory is read here: the caps are decided from it before any entry is.
+    int zipError = 0;
+    zip_t* archive = OpenArchiveOverFile(fd, size, zipError);
+    const std::string oversized = archive ? OversizedStoredEntry(archive, reader.partLimit) : std::string();
+    if (!oversized.empty() || size > kXlsxMaxFileBytes || !archive) {
+        if (archive)
+            zip_discard(archive);
+        if (!oversized.empty())
+            error = QStringLiteral("failed to unzip xlsx part: ") + Utf8ToWide(oversized);
+        else if (size > kXlsxMaxFileBytes)
+            error = QStringLiteral("xlsx file is too large: ") + path;
+        else if (zipError == ZIP_ER_READ)
+            error = QStringLiteral("failed to read file: ") + path;
+        else
+            error = QStringLiteral("not a readable xlsx zip: ") + path;
+        return false;
+    }
+    return IndexArchive(reader, archive, error);
 }
 
 bool OpenXlsxZipReaderFromBytes(XlsxZipReader& reader, std::string bytes, const QString& label,
@@ -325,38 +389,11 @@ bool OpenXlsxZipReaderFromBytes(XlsxZipReader& reader, std::string bytes, const 
     if (!archive) {
         if (source)
             zip_source_free(source);
+        reader.fileBytes.clear();
         error = QStringLiteral("not a readable xlsx zip: ") + label;
         return false;
     }
-    reader.archive = archive;
-    reader.open = true;
-
-    const zip_int64_t count = zip_get_num_entries(archive, 0);
-    if (count < 0 || count > INT32_MAX) {
-        EndArchive(reader);
-        error = QStringLiteral("failed to read xlsx zip entry metadata");
-        return false;
-    }
-    for (zip_int64_t i = 0; i < count; ++i) {
-        zip_stat_t st;
-        zip_stat_init(&st);
-        const auto index = static_cast<zip_uint64_t>(i);
-        if (zip_stat_index(archive, index, ZIP_FL_ENC_RAW, &st) != 0 || (st.valid & ZIP_STAT_NAME) == 0
-            || st.name == nullptr) {
-            EndArchive(reader);
-            error = QStringLiteral("failed to read xlsx zip entry metadata");
-            return false;
-        }
-        if (IsDirectoryEntry(archive, index, st.name))
-            continue;
-        const std::string stored(st.name);
-        if (!reader.partIndex.emplace(FoldXlsxPartName(stored), static_cast<int>(i)).second) {
-            EndArchive(reader);
-            error = QStringLiteral("duplicate xlsx part name ignoring case: ") + Utf8ToWide(stored);
-            return false;
-        }
-    }
-    return true;
+    return IndexArchive(reader, archive, error);
 }
 
 bool ReadXlsxPartBytes(XlsxZipReader& reader, const std::string& partName, std::vector<unsigned char>& bytes,

@@ -1,6 +1,6 @@
 #pragma once
-// The zip container of a workbook package, through libzip: a whole package file held in
-// memory with its parts indexed by name, and a small in-memory zip writer.
+// The zip container of a workbook package, through libzip: a package file with its parts
+// indexed by name, read entry by entry as they are asked for, and a small in-memory zip writer.
 
 #include <QString>
 
@@ -23,10 +23,12 @@ inline constexpr std::uint64_t kXlsxMaxFileBytes = 0x7FFFFFFFu;
 inline constexpr std::uint64_t kXlsxMaxPartBytes = 256ull << 20;
 inline constexpr std::uint64_t kXlsxMaxInflatedTotal = 1024ull << 20;
 
-// One package file held in memory. Create it with NewXlsxZipReader and hold it through the
-// owning pointer; the file bytes stay unchanged while the reader is open.
+// One package file. Create it with NewXlsxZipReader and hold it through the owning pointer.
+// Opened from a path, the reader keeps the file open and reads only its directory and the
+// entries asked for (a file replaced meanwhile is still read as it was opened; one written over
+// in place fails its entries' checksums). Opened from bytes, it holds them unchanged.
 struct XlsxZipReader {
-    std::string fileBytes;
+    std::string fileBytes;  // only when opened from bytes
     zip* archive = nullptr;
     // Entry name with ASCII letters lower-cased -> zip entry index; folders are not indexed.
     std::map<std::string, int> partIndex;
@@ -47,11 +49,12 @@ std::unique_ptr<XlsxZipReader> NewXlsxZipReader();
 // Part names are compared with only 'A'..'Z' folded to lower case.
 std::string FoldXlsxPartName(std::string_view name);
 
-// Reads the whole file and indexes its entries. Errors: "cannot open file: ", "empty file: ",
-// "xlsx file is too large: ", "failed to read file: ", "not a readable xlsx zip: " + path;
-// "failed to read xlsx zip entry metadata"; "duplicate xlsx part name ignoring case: " + name;
-// "failed to unzip xlsx part: " + name for an entry whose stored data alone passes the part
-// limit, found in the directory before the file is read.
+// Opens the file and indexes its entries from the directory at its end; nothing else is read,
+// so junk in front of a zip or a large entry nobody asks for costs no memory. Errors: "cannot
+// open file: ", "empty file: ", "xlsx file is too large: ", "failed to read file: ", "not a
+// readable xlsx zip: " + path; "failed to read xlsx zip entry metadata"; "duplicate xlsx part
+// name ignoring case: " + name; "failed to unzip xlsx part: " + name for an entry whose stored
+// data alone passes the part limit, found in the directory.
 bool OpenXlsxZipReader(XlsxZipReader& reader, const QString& path, QString& error);
 
 // The same over bytes already in memory; `label` stands for the path in messages.

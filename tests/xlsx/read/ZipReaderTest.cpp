@@ -6,6 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+
+#include <fcntl.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -35,6 +38,19 @@ std::string PartText(XlsxZipReader& reader, const std::string& name, QString& er
     std::string text = "untouched";
     ReadXlsxPartText(reader, name, text, error);
     return text;
+}
+
+// Bytes this process has read from files so far.
+long long BytesReadSoFar()
+{
+    std::ifstream io("/proc/self/io");
+    std::string key;
+    long long value = 0;
+    while (io >> key >> value) {
+        if (key == "rchar:")
+            return value;
+    }
+    return -1;
 }
 
 long PeakRssKiB()
@@ -306,4 +322,55 @@ TEST(ZipReader, InflationLimitsPerPartAndPerReader)
     EXPECT_FALSE(ReadXlsxPartBytes(*reader, "a.xml", bytes, error));  // 3000 bytes in all
     EXPECT_EQ(bytes.size(), 3u);  // untouched on failure
     EXPECT_EQ(reader->inflatedTotal, 2000u);
+}
+
+// Opening reads the directory at the end of the file and then only the entries asked for: a
+// large entry nobody reads, or junk in front of the zip, is never read into memory.
+TEST(ZipReader, OpeningReadsTheDirectoryAndOnlyTheEntriesAskedFor)
+{
+    QTemporaryDir dir;
+    const QString stored = MakeFixture(dir, QStringLiteral("stored"), {QStringLiteral("64")});
+    // A gigabyte of zeros (a hole, so the disk holds nothing of it), then a small zip.
+    const QString junk = dir.filePath(QStringLiteral("junk.xlsx"));
+    {
+        const std::string zip = BuildZip({{"xl/workbook.xml", "<workbook/>"}});
+        const int fd = ::open(junk.toLocal8Bit().constData(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        ASSERT_GE(fd, 0);
+        const off_t hole = off_t{1} << 30;
+        ASSERT_EQ(::pwrite(fd, zip.data(), zip.size(), hole), static_cast<ssize_t>(zip.size()));
+        ::close(fd);
+    }
+    constexpr long long kMiB = 1 << 20;
+    struct Case {
+        QString path;
+        bool opens;
+        QString error;
+    };
+    for (const Case& c : {Case{stored, true, QString()},
+                          Case{junk, false, QStringLiteral("not a readable xlsx zip: ") + junk}}) {
+        SCOPED_TRACE(c.path.toStdString());
+        const long long before = BytesReadSoFar();
+        ASSERT_GE(before, 0);
+        auto reader = NewXlsxZipReader();
+        QString error;
+        EXPECT_EQ(OpenXlsxZipReader(*reader, c.path, error), c.opens);
+        EXPECT_EQ(error, c.error);
+        if (c.opens) {
+            std::string text;
+            EXPECT_TRUE(ReadXlsxPartText(*reader, "xl/workbook.xml", text, error));
+            EXPECT_EQ(text.rfind("<workbook", 0), 0u);
+        }
+        EXPECT_LT(BytesReadSoFar() - before, kMiB);
+    }
+    // The stored sheet is still read when asked for, from the open file.
+    auto reader = NewXlsxZipReader();
+    QString error;
+    ASSERT_TRUE(OpenXlsxZipReader(*reader, stored, error));
+    XlsxPartStream stream;
+    ASSERT_TRUE(OpenXlsxPartStream(*reader, "xl/worksheets/sheet1.xml", stream, error));
+    std::vector<char> buffer(kMiB);
+    long long total = 0;
+    for (std::int64_t n; (n = ReadXlsxPartStream(stream, buffer.data(), buffer.size())) > 0;)
+        total += n;
+    EXPECT_EQ(total, 64 * kMiB);
 }

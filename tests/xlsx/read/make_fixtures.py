@@ -11,6 +11,7 @@ kinds:
   openpyxl <out>          a workbook written by openpyxl
   dump <in>               prints what openpyxl reads from a workbook, as JSON
   big <out> <rows> <cols> a numbers-and-text sheet for the benchmark
+  texts <out> <rows> <cols> a sheet of texts only, each one different, for the benchmark
   seeds <dir>             the fuzz corpus seeds: the fixtures above, small ones
 """
 import json
@@ -172,6 +173,15 @@ def big(out, rows, cols):
     wb.save(out)
 
 
+def texts(out, rows, cols):
+    import openpyxl
+    wb = openpyxl.Workbook(write_only=True)
+    ws = wb.create_sheet("Data")
+    for r in range(int(rows)):
+        ws.append(["text %d/%d" % (r, c) for c in range(int(cols))])
+    wb.save(out)
+
+
 def seeds(folder):
     import os
     duplicate(os.path.join(folder, "duplicate.xlsx"))
@@ -202,4 +212,4 @@ def seeds(folder):
 if __name__ == "__main__":
     kind, args = sys.argv[1], sys.argv[2:]
     {"duplicate": duplicate, "bzip2": bzip2, "dirattr": dirattr, "bomb": bomb,
-     "stored": stored, "lying": lying, "openpyxl": openpyxl_book, "dump": dump, "big": big, "seeds": seeds}[kind](*args)
+     "stored": stored, "lying": lying, "openpyxl": openpyxl_book, "dump": dump, "big": big, "texts": texts, "seeds": seeds}[kind](*args)
