@@ -485,7 +485,9 @@ struct Rendered {
     QImage png;
     double sx = 1, sy = 1, ox = 0, oy = 0;
 
-    bool Calibrate()
+    // firstRun and secondRun: where the steel outlines start on the row just below the cross line,
+    // on the canvas (the upper and lower discs' left edges, or one disc's left and right edges).
+    bool Calibrate(double firstRun = 55.0, double secondRun = 778.0)
     {
         png = png.convertToFormat(QImage::Format_RGB32);
         const std::uint32_t steel = 0x4682B4;
@@ -518,12 +520,12 @@ struct Rendered {
         }
         if (runs.size() < 2)
             return false;
-        const double expected = runs[0] + (778.0 - 55.0) * sy;
+        const double expected = runs[0] + (secondRun - firstRun) * sy;
         const int lower = *std::min_element(runs.begin() + 1, runs.end(), [&](int a, int b) {
             return std::abs(a - expected) < std::abs(b - expected);
         });
-        sx = (lower - runs[0]) / (778.0 - 55.0);
-        ox = runs[0] - 55 * sx;
+        sx = (lower - runs[0]) / (secondRun - firstRun);
+        ox = runs[0] - firstRun * sx;
         return std::abs(sx - sy) < 0.05 * sy;
     }
 
@@ -586,7 +588,7 @@ TEST_F(LayoutPicture2D, LibreOfficeRendersTheColoursWhereTheGeometryPutsThem)
     ASSERT_FALSE(r2.png.isNull()) << log.toStdString();
     ASSERT_FALSE(ro.png.isNull()) << log.toStdString();
     ASSERT_TRUE(r2.Calibrate());
-    ASSERT_TRUE(ro.Calibrate());
+    ASSERT_TRUE(ro.Calibrate(417.0, 1081.0));
 
     // Disc interior of both panes, away from molds, labels and cross lines.
     EXPECT_TRUE(Near(r2.At(150, 300), 0xF2F8FC, 8)) << r2.At(150, 300).name().toStdString();
@@ -651,7 +653,11 @@ TEST_F(LayoutPicture2D, FarOutFiguresFromAFileStillGiveASoundPicture)
     const emftest::Walk w = Drawn(l);
     ASSERT_TRUE(w.ok()) << w.errorText();
     EXPECT_EQ(TextsStartingWith(w, QStringLiteral("Upper/Lower | ")).size(), 1u);
-    EXPECT_EQ(TextsStartingWith(w, QStringLiteral("Loaded ")).size(), 2u);
+    // Two pane summaries; the upper one, too wide for its row, keeps only what shows.
+    int summaries = 0;
+    for (const auto& t : w.texts)
+        summaries += t.clip.top == 860 ? 1 : 0;
+    EXPECT_EQ(summaries, 2);
     // The molds are drawn where they lie, far outside the canvas, in the 32-bit records'
     // range; the centre of gravity of the upper pane lies far out too.
     int molds = 0;
