@@ -192,6 +192,30 @@ LayoutIssueCode IssueCodeForReason(UnplacedReasonCode reason)
     return LayoutIssueCode::NoRoom;
 }
 
+SameMoldIndex::SameMoldIndex(std::span<const MoldRecord> molds) : molds_(molds), first_(molds.size(), -1) {}
+
+std::int32_t SameMoldIndex::operator()(std::int32_t moldIndex)
+{
+    if (moldIndex < 0 || static_cast<std::size_t>(moldIndex) >= molds_.size())
+        return moldIndex;
+    std::int32_t& first = first_[static_cast<std::size_t>(moldIndex)];
+    if (first >= 0)
+        return first;
+    const MoldRecord& mold = molds_[static_cast<std::size_t>(moldIndex)];
+    std::vector<std::int32_t>& named = firstByName_[mold.name];
+    for (const std::int32_t other : named) {
+        MoldRecord copy = molds_[static_cast<std::size_t>(other)];
+        copy.instanceId = mold.instanceId;
+        if (copy == mold) {
+            first = other;
+            return first;
+        }
+    }
+    named.push_back(moldIndex);
+    first = moldIndex;
+    return first;
+}
+
 void AddReasonGroup(std::vector<UnplacedGroup>& groups, std::int32_t moldIndex, UnplacedReasonCode reason)
 {
     for (UnplacedGroup& group : groups) {
@@ -245,6 +269,7 @@ void SummarizeUnplaced(LayoutResult& result, std::span<const PendingMold> remain
         return;
 
     std::vector<UnplacedGroup> groups;
+    SameMoldIndex sameMold(molds);
     qint64 envelope = 0, space = 0, load = 0;
     for (const PendingMold& entry : remaining) {
         const UnplacedReasonCode reason = UnplacedReason(entry);
@@ -253,7 +278,7 @@ void SummarizeUnplaced(LayoutResult& result, std::span<const PendingMold> remain
         case UnplacedReasonCode::Load: ++load; break;
         case UnplacedReasonCode::Space: ++space; break;
         }
-        AddReasonGroup(groups, entry.moldIndex, reason);
+        AddReasonGroup(groups, sameMold(entry.moldIndex), reason);
     }
     AppendUnplacedOverview(result.notes, envelope, space, load, options);
 

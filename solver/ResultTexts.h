@@ -8,6 +8,7 @@
 #include "model/SolveOptions.h"
 #include "solver/PendingMolds.h"
 
+#include <QHash>
 #include <QString>
 
 #include <cstdint>
@@ -89,6 +90,20 @@ QString SolverTextFor(SolverText key, const SolveOptions& options);
 
 QString UnplacedReasonText(UnplacedReasonCode reason, const SolveOptions& options);
 LayoutIssueCode IssueCodeForReason(UnplacedReasonCode reason);
+// Copies of one mold that a request names apart (records equal but for their instance names)
+// are one mold to the reader of the notes and issues: each index stands for the first copy of
+// its record met. An index outside the list stands for itself. Linear in the indexes asked for.
+class SameMoldIndex {
+public:
+    explicit SameMoldIndex(std::span<const MoldRecord> molds);
+    std::int32_t operator()(std::int32_t moldIndex);
+
+private:
+    std::span<const MoldRecord> molds_;
+    std::vector<std::int32_t> first_;  // per index, -1 until asked for
+    QHash<QString, std::vector<std::int32_t>> firstByName_;
+};
+
 void AddReasonGroup(std::vector<UnplacedGroup>& groups, std::int32_t moldIndex, UnplacedReasonCode reason);
 bool CompareReasonGroups(std::span<const MoldRecord> molds, const UnplacedGroup& a, const UnplacedGroup& b);
 // Appends the overview of unplaced copies to notes: one line, or one for the load and one for the

@@ -176,7 +176,9 @@ void SummarizeUnplacedWithExcess(LayoutResult& result, std::span<const PendingMo
     // Groups in the order first met; the map keeps a request of many distinct molds linear.
     std::unordered_map<std::int64_t, std::size_t> groupOf;
     std::int64_t e = 0, s = 0, l = 0;
-    auto add = [&](std::int32_t moldIndex, UnplacedReasonCode reason, std::int64_t count) {
+    SameMoldIndex sameMold(molds);
+    auto add = [&](std::int32_t copyIndex, UnplacedReasonCode reason, std::int64_t count) {
+        const std::int32_t moldIndex = sameMold(copyIndex);
         switch (reason) {
         case UnplacedReasonCode::Envelope: e += count; break;
         case UnplacedReasonCode::Load: l += count; break;

@@ -229,6 +229,11 @@ void DrawSpiderPane2D(const SpiderPaneContext& context, double x0, const QString
                 kDtCenter | kDtVCenter | kDtSingleLine);
 }
 
+bool ShowsSingleSpider(const ArmModel* arm, const LayoutResult& result)
+{
+    return arm != nullptr && IsOffsetArm(*arm) && LowerPlacements(result).empty();
+}
+
 SpiderPaneContext MakeSpiderPaneContext(platform::EmfCanvas* canvas, const LayoutPicture2DInput& input)
 {
     SpiderPaneContext context;
@@ -262,10 +267,16 @@ QByteArray RenderLayout2DEmf(const LayoutPicture2DInput& input)
     const std::unique_ptr<EmfCanvas> canvas = CreateEmfCanvas();
     const SpiderPaneContext context = MakeSpiderPaneContext(canvas.get(), input);
 
-    DrawSpiderPane2D(context, 42.0, QStringLiteral("Upper 2D"), UpperOrSinglePlacements(result),
-                     SpiderSide::Upper, result.upperUsedArea, result.upperWeightKg);
-    DrawSpiderPane2D(context, 42.0 + kPaneWidth + 30.0, QStringLiteral("Lower 2D"), LowerPlacements(result),
-                     SpiderSide::Lower, result.lowerUsedArea, result.lowerWeightKg);
+    // One spider is drawn alone in the middle, under the heading its pane has in the window.
+    const bool single = ShowsSingleSpider(input.arm, result);
+    DrawSpiderPane2D(context, single ? (kLayoutPictureWidth - kPaneWidth) / 2.0 : 42.0,
+                     QStringLiteral("Upper 2D"), UpperOrSinglePlacements(result), SpiderSide::Upper,
+                     result.upperUsedArea, result.upperWeightKg);
+    if (!single) {
+        DrawSpiderPane2D(context, 42.0 + kPaneWidth + 30.0, QStringLiteral("Lower 2D"),
+                         LowerPlacements(result), SpiderSide::Lower, result.lowerUsedArea,
+                         result.lowerWeightKg);
+    }
 
     if (!input.statusNote.isEmpty()) {
         DrawTextBox(canvas.get(), {24, 18, 1476, 40}, input.statusNote, EmfColourFromRgb(kNoteRgb), -18,
@@ -285,12 +296,13 @@ QByteArray RenderLayout2DEmf(const LayoutPicture2DInput& input)
         status = QStringLiteral("Partial");
     }
     const QString armName = input.arm != nullptr ? ArmDisplayName(*input.arm) : QString();
-    const QString footer = QStringLiteral("Upper/Lower | ") + status + QStringLiteral(" | Arm ") + armName
-                           + QStringLiteral(" | Loaded ") + QString::number(result.placedCount)
-                           + QStringLiteral(" / Requested ") + QString::number(result.requestedCount)
-                           + QStringLiteral(" | Upper ") + QString::number(result.upperPlacedCount)
-                           + QStringLiteral(" Lower ") + QString::number(result.lowerPlacedCount)
-                           + QStringLiteral(" | 3D CG ")
+    const QString sides = single ? QStringLiteral(" | Upper ") + QString::number(result.upperPlacedCount)
+                                 : QStringLiteral(" | Upper ") + QString::number(result.upperPlacedCount)
+                                       + QStringLiteral(" Lower ") + QString::number(result.lowerPlacedCount);
+    const QString footer = (single ? QStringLiteral("Upper | ") : QStringLiteral("Upper/Lower | ")) + status
+                           + QStringLiteral(" | Arm ") + armName + QStringLiteral(" | Loaded ")
+                           + QString::number(result.placedCount) + QStringLiteral(" / Requested ")
+                           + QString::number(result.requestedCount) + sides + QStringLiteral(" | 3D CG ")
                            + FormatLengthWithUnit(result.centerOfGravity3dOffset, input.useInches)
                            + QStringLiteral(" | Warnings ") + QString::number(result.outsideEnvelopeCount);
     DrawTextBox(canvas.get(), {20, 940, 1480, 970}, footer,

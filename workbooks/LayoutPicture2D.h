@@ -1,5 +1,6 @@
 #pragma once
-// The 2D picture of a layout workbook: the upper and the lower spider side by side, molds in
+// The 2D picture of a layout workbook: the upper and the lower spider side by side (the one
+// spider alone for an offset arm), molds in
 // their colours with labels, the centre of gravity, a status note and a summary footer; and
 // the drawing helpers the 3D picture shares with it. Pictures are EMF bytes in memory.
 
@@ -64,6 +65,10 @@ void DrawCentreOfGravityMarker(platform::EmfCanvas* canvas, std::int32_t x, std:
 void DrawSpiderPane2D(const SpiderPaneContext& context, double x0, const QString& title,
                       std::span<const PlacedMold> placements, SpiderSide side, double areaMm2,
                       double weightKg);
+
+// Whether the pictures show one spider: an offset arm has no lower one. As in the window, a
+// layout without an arm shows both, and so does a result (from a file) that has lower copies.
+bool ShowsSingleSpider(const ArmModel* arm, const LayoutResult& result);
 
 // The pane context of a picture as the 2D picture computes it.
 SpiderPaneContext MakeSpiderPaneContext(platform::EmfCanvas* canvas, const LayoutPicture2DInput& input);

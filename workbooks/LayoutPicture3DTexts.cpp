@@ -125,8 +125,9 @@ QString Layout3DTitleText(const Layout3DTextInput& input)
                    + (arm != nullptr ? ArmDisplayName(*arm) : QString()) + QStringLiteral(" | Visible ")
                    + QString::number(input.shownCount) + QStringLiteral(" / ")
                    + QString::number(r.placedCount) + QStringLiteral(" | Upper ")
-                   + QString::number(r.upperPlacedCount) + QStringLiteral(" Lower ")
-                   + QString::number(r.lowerPlacedCount);
+                   + QString::number(r.upperPlacedCount);
+    if (!ShowsSingleSpider(arm, r))
+        text += QStringLiteral(" Lower ") + QString::number(r.lowerPlacedCount);
     text += QStringLiteral(" | Rotation Envelope Dia ")
             + L(arm != nullptr ? ArmOuterDiameter(*arm)
                                : RoundMillimetres(2.0 * input.envelopeRadiusMm, OutOfRange::Clamp));
@@ -236,7 +237,7 @@ void DrawLayout3DTexts(platform::EmfCanvas* canvas, const Layout3DTextInput& inp
     if (r.outsideEnvelopeCount > 0) {
         footnote = QStringLiteral(
             "Red corner markers show molds outside the rotation envelope or inside the center dead height.");
-    } else if (r.lowerPlacedCount <= 0 && r.upperPlacedCount > 0) {
+    } else if (r.lowerPlacedCount <= 0 && r.upperPlacedCount > 0 && !ShowsSingleSpider(input.arm, r)) {
         footnote = QStringLiteral(
             "All loaded molds are currently assigned to the upper arm; the lower arm is empty.");
     }

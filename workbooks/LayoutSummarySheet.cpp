@@ -51,6 +51,23 @@ struct ProductRow {
     double weightKg = 0.0;
 };
 
+// The product table's quantities read from the right; the sequence number, under the labels of
+// column A, and the texts from the left.
+XlsxHorizontalAlignment ProductColumnAlignment(int column)
+{
+    return column <= 2 ? XlsxHorizontalAlignment::Left : XlsxHorizontalAlignment::Right;
+}
+
+// The width set for a column; the last setting that covers it counts.
+double ColumnWidth(const XlsxWorksheet& sheet, int column)
+{
+    double width = 0;
+    for (const XlsxColumnWidth& set : sheet.columnWidths)
+        if (column >= set.firstColumn && column <= set.lastColumn)
+            width = set.width;
+    return width;
+}
+
 bool IsWideCharacter(char32_t c)
 {
     return (c >= 0x1100 && c <= 0x115F) || (c >= 0x2E80 && c <= 0xA4CF) || (c >= 0xAC00 && c <= 0xD7A3)
@@ -130,24 +147,19 @@ double SummaryTextWidth(const QString& text)
 double SummarySpanWidth(const XlsxWorksheet& sheet)
 {
     double width = 0;
-    for (int column = kSpanFirstColumn; column <= kSpanLastColumn; ++column) {
-        double columnWidth = 0;  // the last setting that covers the column counts
-        for (const XlsxColumnWidth& set : sheet.columnWidths)
-            if (column >= set.firstColumn && column <= set.lastColumn)
-                columnWidth = set.width;
-        width += columnWidth;
-    }
+    for (int column = kSpanFirstColumn; column <= kSpanLastColumn; ++column)
+        width += ColumnWidth(sheet, column);
     return width;
 }
 
 void WriteLayoutSummarySheet(XlsxWorksheet& sheet, const MasterData& masterData, const SavedLayout& layout,
-                             bool useInches)
+                             bool useInches, std::vector<QString>* cuts)
 {
-    WriteLayoutSummarySheet(sheet, masterData, layout, useInches, QDateTime::currentDateTime());
+    WriteLayoutSummarySheet(sheet, masterData, layout, useInches, QDateTime::currentDateTime(), cuts);
 }
 
 void WriteLayoutSummarySheet(XlsxWorksheet& sheet, const MasterData& masterData, const SavedLayout& layout,
-                             bool useInches, const QDateTime& savedAt)
+                             bool useInches, const QDateTime& savedAt, std::vector<QString>* cuts)
 {
     sheet.SetLandscape(true);
     sheet.SetPaperSize(9);
@@ -159,7 +171,8 @@ void WriteLayoutSummarySheet(XlsxWorksheet& sheet, const MasterData& masterData,
     std::vector<std::int32_t> loaded(molds.size(), 0);
     CountPlacedCopiesPerMold(result, loaded);
     const ArmModel* arm = SavedLayoutArmInUse(masterData, layout);
-    const QString armName = arm != nullptr ? ArmDisplayName(*arm) : QString();
+    const QString armName =
+        arm != nullptr ? CellTextNamingCut(ArmDisplayName(*arm), ArmForCut(*arm), cuts) : QString();
 
     Length envelope = 2 * result.envelopeRadius;
     Length spider = 2 * result.spiderRadius;
@@ -205,7 +218,10 @@ void WriteLayoutSummarySheet(XlsxWorksheet& sheet, const MasterData& masterData,
     };
 
     // The title runs on over the empty cells of its row.
-    sheet.SetCellText(0, 0, layout.layoutName.isEmpty() ? QStringLiteral("Layout Plan") : layout.layoutName);
+    sheet.SetCellText(0, 0,
+                      layout.layoutName.isEmpty()
+                          ? QStringLiteral("Layout Plan")
+                          : CellTextNamingCut(layout.layoutName, QStringLiteral("layout name"), cuts));
 
     text(1, 0, QStringLiteral("Saved At"));
     text(1, 1, savedAt.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")));
@@ -225,6 +241,8 @@ void WriteLayoutSummarySheet(XlsxWorksheet& sheet, const MasterData& masterData,
     text(3, 4, FormatLengthWithUnit(result.centerOfGravity3dOffset, useInches));
     text(3, 5, QStringLiteral("Warnings"));
     number(3, 6, result.outsideEnvelopeCount);
+    // At the left like the texts below and above it, next to its label.
+    sheet.SetCellAlignment(3, 6, XlsxHorizontalAlignment::Left);
 
     text(4, 0, QStringLiteral("Upper/Lower Loaded"));
     text(4, 1,
@@ -296,20 +314,33 @@ void WriteLayoutSummarySheet(XlsxWorksheet& sheet, const MasterData& masterData,
         row = spanned(row, result.notes[k]);
     }
 
+    // A number column's header stands over its values at the right edge, a text column's at the
+    // left, so no value reads as its neighbour's in a column widened by the rows above.
     const int header = row + 1;
-    for (int c = 0; c < 7; ++c)
+    for (int c = 0; c < 7; ++c) {
         sheet.SetCellText(header, c, headers[c]);
+        sheet.SetCellAlignment(header, c, ProductColumnAlignment(c));
+    }
     row = header + 1;
+    const double nameWidth = ColumnWidth(sheet, 1) - kCellPadding;
     for (const ProductRow& p : products) {
         sheet.SetCellNumber(row, 0, p.seq);
-        sheet.SetCellText(row, 1, p.name);
+        // A name wider than its column goes on in the rows below, as the notes do.
+        const QStringList nameLines = WrapSummaryText(p.name, nameWidth);
+        for (qsizetype k = 1; k < nameLines.size(); ++k) {
+            sheet.SetCellText(row + static_cast<int>(k), 1, nameLines[k]);
+            sheet.SetCellAlignment(row + static_cast<int>(k), 1, ProductColumnAlignment(1));
+        }
+        sheet.SetCellText(row, 1, nameLines.front());
         sheet.SetCellText(row, 2, p.size);
         sheet.SetCellNumber(row, 3, p.requested);
         sheet.SetCellNumber(row, 4, p.loaded);
         sheet.SetCellNumber(row, 5, p.moldCount);
         if (p.weightKg > 0.0)
             sheet.SetCellNumber(row, 6, p.weightKg);
-        ++row;
+        for (int c = 0; c < 7; ++c)
+            sheet.SetCellAlignment(row, c, ProductColumnAlignment(c));
+        row += static_cast<int>(nameLines.size());
     }
 
     int last = row;

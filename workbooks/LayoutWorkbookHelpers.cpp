@@ -110,6 +110,46 @@ QString AppendXlsxError(const QString& message, XlsxWorkbook* workbook)
     return message + QStringLiteral(" XLSX: ") + Utf8ToWide(last);
 }
 
+QString CellTextNamingCut(const QString& text, const QString& what, std::vector<QString>* cuts)
+{
+    if (cuts == nullptr || text.size() <= kXlsxMaxCellTextLength)
+        return text;
+    qsizetype length = kXlsxMaxCellTextLength;
+    if (text.at(length - 1).isHighSurrogate())
+        --length;
+    const QString warning = QStringLiteral("text cut to 32767 characters: ") + what;
+    if (std::find(cuts->begin(), cuts->end(), warning) == cuts->end())
+        cuts->push_back(warning);
+    return text.left(length);
+}
+
+namespace {
+
+// The start of a long name in quotes, enough to know it by.
+QString QuotedStart(const QString& name)
+{
+    constexpr qsizetype kShown = 40;
+    QString start = name.left(kShown);
+    if (!start.isEmpty() && start.back().isHighSurrogate())
+        start.chop(1);
+    if (start.size() < name.size())
+        start += QChar(u'\u2026');
+    return QLatin1Char('"') + start + QLatin1Char('"');
+}
+
+}  // namespace
+
+QString MoldForCut(const MoldRecord& mold)
+{
+    return QStringLiteral("mold ") + QuotedStart(mold.name) + QStringLiteral(" (Seq ")
+           + QString::number(mold.seq) + QLatin1Char(')');
+}
+
+QString ArmForCut(const ArmModel& arm)
+{
+    return QStringLiteral("arm model ") + QuotedStart(arm.model);
+}
+
 void AppendXlsxWarnings(const XlsxWorkbook& workbook, std::vector<QString>* warnings)
 {
     if (warnings != nullptr)

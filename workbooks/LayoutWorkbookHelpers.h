@@ -33,5 +33,15 @@ QString FixedText(double value, int decimals);
 // message, then " XLSX: " and the workbook's last error when there is one; workbook may be null.
 QString AppendXlsxError(const QString& message, XlsxWorkbook* workbook);
 
+// A text as one cell holds it. With `cuts` given, a text past the cell's limit is cut here (a
+// surrogate pair kept whole) and "text cut to 32767 characters: " + what joins cuts once, so the
+// warning names what the user knows rather than a cell; without, the text is left to the
+// workbook, which cuts it and names the cell.
+QString CellTextNamingCut(const QString& text, const QString& what, std::vector<QString>* cuts);
+// How a cut names a mold: "mold " + the start of its name in quotes + " (Seq n)"; and an arm:
+// "arm model " + the start of its model in quotes.
+QString MoldForCut(const MoldRecord& mold);
+QString ArmForCut(const ArmModel& arm);
+
 // The workbook's warnings (texts cut, parts left out) appended to `warnings` when it is given.
 void AppendXlsxWarnings(const XlsxWorkbook& workbook, std::vector<QString>* warnings);

@@ -150,9 +150,12 @@ bool SaveLayoutWorkbook(const QString& path, const MasterData& masterData, const
             return false;
         }
 
-        WriteLayoutSummarySheet(*summary, masterData, work, useInches);
+        // Texts past a cell's limit are cut by the writers, which name what was cut.
+        std::vector<QString> cuts;
+        WriteLayoutSummarySheet(*summary, masterData, work, useInches, &cuts);
         const ArmModel* arm = SavedLayoutArmInUse(masterData, work);
-        const QString armName = arm != nullptr ? ArmDisplayName(*arm) : QString();
+        const QString armName =
+            arm != nullptr ? CellTextNamingCut(ArmDisplayName(*arm), ArmForCut(*arm), &cuts) : QString();
         if (!InsertLayoutPictureSheet(*workbook, *sheet2D, QStringLiteral("2D Layout"), armName, picture2D)) {
             error = AppendXlsxError(PickUiText(language, kPicture2DFailed), workbook.get());
             return false;
@@ -161,12 +164,14 @@ bool SaveLayoutWorkbook(const QString& path, const MasterData& masterData, const
             error = AppendXlsxError(PickUiText(language, kPicture3DFailed), workbook.get());
             return false;
         }
-        WriteLayoutDataSheet(*data, masterData, work);
+        WriteLayoutDataSheet(*data, masterData, work, &cuts);
 
         if (!workbook->Save(path)) {
             error = AppendXlsxError(PickUiText(language, kSaveFailed), workbook.get());
             return false;
         }
+        if (warnings != nullptr)
+            warnings->insert(warnings->end(), cuts.begin(), cuts.end());
         AppendXlsxWarnings(*workbook, warnings);
         return true;
     } catch (const std::bad_alloc&) {

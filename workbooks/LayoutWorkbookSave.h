@@ -59,7 +59,9 @@ bool InsertLayoutPictureSheet(XlsxWorkbook& workbook, XlsxWorksheet& sheet, cons
 // the workbook as they are, so no temporary file is written. Lengths follow the display unit
 // (useInches). False with one message in error, in the language (the workbook's own text after
 // " XLSX: " where there is one); error is emptied first. When the workbook was saved, what it
-// had to cut or leave out (XlsxWorkbook::warnings) is appended to `warnings` when given.
+// had to cut or leave out is appended to `warnings` when given: a text cut to a cell's limit
+// named by what the user knows (the layout name, the description, a note, a mold by its name and
+// sequence number, an arm by its model), then the workbook's own warnings.
 bool SaveLayoutWorkbook(const QString& path, const MasterData& masterData, const SavedLayout& layout,
                         QString& error, bool useInches, UiLanguage language = UiLanguage::Chinese,
                         std::vector<QString>* warnings = nullptr);

@@ -14,6 +14,9 @@
 
 namespace {
 
+// The longest piece of a line measured in one layout, in UTF-16 units.
+constexpr qsizetype kMeasurePiece = 128;
+
 bool HaveGuiApplication()
 {
     return qobject_cast<QGuiApplication*>(QCoreApplication::instance()) != nullptr;
@@ -76,18 +79,28 @@ public:
         }
         std::vector<double> x(static_cast<std::size_t>(n + 1), 0.0);
         if (font_) {
-            QTextLayout layout(line, *font_);
-            QTextOption option;
-            option.setWrapMode(QTextOption::NoWrap);
-            layout.setTextOption(option);
-            layout.beginLayout();
-            QTextLine tl = layout.createLine();
-            if (tl.isValid()) {
-                tl.setLineWidth(1.0e7);
-            }
-            layout.endLayout();
-            for (qsizetype i = 0; i <= n; ++i) {
-                x[static_cast<std::size_t>(i)] = tl.isValid() ? tl.cursorToX(static_cast<int>(i)) : 0.0;
+            // A cursor position costs time along the line, so a long line is measured in short
+            // pieces cut between graphemes, each placed after the ones before: time linear in
+            // the length, and the same positions as a whole line up to kerning at the cuts.
+            QTextBoundaryFinder graphemes(QTextBoundaryFinder::Grapheme, line);
+            double offset = 0.0;
+            qsizetype start = 0;
+            while (start < n) {
+                qsizetype end = std::min(start + kMeasurePiece, n);
+                graphemes.setPosition(end);
+                if (end < n && !graphemes.isAtBoundary()) {
+                    const qsizetype before = graphemes.toPreviousBoundary();
+                    if (before > start) {
+                        end = before;
+                    } else {
+                        graphemes.setPosition(end);
+                        const qsizetype after = graphemes.toNextBoundary();
+                        end = after > start ? after : n;
+                    }
+                }
+                offset =
+                    MeasurePiece(line.mid(start, end - start), offset, &x[static_cast<std::size_t>(start)]);
+                start = end;
             }
         } else {
             double pos = 0.0;
@@ -129,6 +142,26 @@ public:
     }
 
 private:
+    // Positions from offset of each UTF-16 unit of piece and of its end, written to x; returns
+    // the end's position.
+    double MeasurePiece(const QString& piece, double offset, double* x) const
+    {
+        QTextLayout layout(piece, *font_);
+        QTextOption option;
+        option.setWrapMode(QTextOption::NoWrap);
+        layout.setTextOption(option);
+        layout.beginLayout();
+        QTextLine tl = layout.createLine();
+        if (tl.isValid()) {
+            tl.setLineWidth(1.0e7);
+        }
+        layout.endLayout();
+        for (qsizetype i = 0; i <= piece.size(); ++i) {
+            x[i] = offset + (tl.isValid() ? tl.cursorToX(static_cast<int>(i)) : 0.0);
+        }
+        return x[piece.size()];
+    }
+
     double EstimatedAdvance(char32_t cp) const
     {
         const bool wide = (cp >= 0x1100 && cp <= 0x115F) || (cp >= 0x2E80 && cp <= 0xA4CF)
@@ -165,7 +198,9 @@ QStringList SplitParagraphs(const QString& text)
 }
 
 // Greedy filling of the box width between line-break opportunities.
-QStringList WrapParagraph(const QString& paragraph, std::int32_t maxWidth, const Measurer& m)
+// Stops once maxLines lines are full: lines below the box never show.
+QStringList WrapParagraph(const QString& paragraph, std::int32_t maxWidth, qsizetype maxLines,
+                          const Measurer& m)
 {
     QStringList lines;
     if (paragraph.isEmpty()) {
@@ -186,6 +221,9 @@ QStringList WrapParagraph(const QString& paragraph, std::int32_t maxWidth, const
             } else {
                 lines.append(TrimRight(current));
                 current = segment;
+                if (lines.size() >= maxLines) {
+                    return lines;
+                }
             }
             start = pos;
         }
@@ -196,6 +234,36 @@ QStringList WrapParagraph(const QString& paragraph, std::int32_t maxWidth, const
     }
     lines.append(TrimRight(current));
     return lines;
+}
+
+// Cuts a line starting at x to the units that reach into the box, moving x to the first one
+// kept: a long line costs the picture nothing past the box's edges. Zero-width units (low
+// surrogates, combining marks) stay with the character before them.
+void KeepPartInBox(MetafileTextLine& line, std::int64_t& x, const platform::EmfRect& rect)
+{
+    const auto n = static_cast<qsizetype>(line.dx.size());
+    qsizetype first = 0;
+    std::int64_t start = x;
+    while (first < n && start + line.dx[static_cast<std::size_t>(first)] <= rect.left) {
+        start += line.dx[static_cast<std::size_t>(first)];
+        ++first;
+    }
+    if (first == n) {
+        return;
+    }
+    qsizetype last = first;
+    for (std::int64_t end = start; last < n && end < rect.right; ++last) {
+        end += line.dx[static_cast<std::size_t>(last)];
+    }
+    while (last < n && line.dx[static_cast<std::size_t>(last)] == 0) {
+        ++last;
+    }
+    if (first == 0 && last == n) {
+        return;
+    }
+    line.text = line.text.mid(first, last - first);
+    line.dx = std::vector<std::int32_t>(line.dx.begin() + first, line.dx.begin() + last);
+    x = start;
 }
 
 }  // namespace
@@ -258,8 +326,12 @@ MetafileTextLayout LayoutMetafileText(const QString& text, const platform::EmfRe
             top = std::int64_t{rect.bottom} - out.lineHeight;
         }
     } else if ((format & kDtWordBreak) != 0) {
+        const qsizetype maxLines = boxHeight / std::max(out.lineHeight, 1) + 1;
         for (const QString& paragraph : SplitParagraphs(text)) {
-            lines += WrapParagraph(paragraph, pin(boxWidth), m);
+            if (lines.size() >= maxLines) {
+                break;
+            }
+            lines += WrapParagraph(paragraph, pin(boxWidth), maxLines - lines.size(), m);
         }
     } else {
         lines = SplitParagraphs(text);
@@ -287,6 +359,7 @@ MetafileTextLayout LayoutMetafileText(const QString& text, const platform::EmfRe
         } else if ((format & kDtRight) != 0) {
             x = std::int64_t{rect.right} - line.width;
         }
+        KeepPartInBox(line, x, rect);
         line.origin = {pin(x), pin(y)};
         out.lines.push_back(std::move(line));
     }

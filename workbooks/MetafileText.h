@@ -37,11 +37,12 @@ QString MetafileMeasureFamily();
 // height in pixels), bold or normal, outline precision, ClearType, Swiss family.
 platform::EmfLogFont MetafileLogFont(std::int32_t height, bool bold);
 
+// A laid-out line: its text and advances only as far as they reach into the box.
 struct MetafileTextLine {
     QString text;
     std::vector<std::int32_t> dx;  // one advance per UTF-16 unit; 0 on a low surrogate
-    platform::EmfPoint origin;  // top left of the line's text cell
-    std::int32_t width = 0;  // sum of dx
+    platform::EmfPoint origin;  // top left of the text cell of the first unit kept
+    std::int32_t width = 0;  // of the whole line, also where it runs past the box
 };
 
 struct MetafileTextLayout {
@@ -53,7 +54,8 @@ struct MetafileTextLayout {
 // as blanks) placed left, centred or right and at the top, centre or bottom; or, with
 // kDtWordBreak, lines broken at explicit breaks and at line-break opportunities (spaces,
 // between CJK ideographs), a word wider than the box kept whole and clipped. Lines wholly
-// outside the box are dropped; an empty box gives no line.
+// outside the box are dropped, and of the others only what reaches into the box is kept; an
+// empty box gives no line. Time grows linearly with the text's length.
 MetafileTextLayout LayoutMetafileText(const QString& text, const platform::EmfRect& rect,
                                       std::int32_t fontHeight, bool bold, std::uint32_t format);
 

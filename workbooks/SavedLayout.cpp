@@ -81,10 +81,17 @@ Length MoldSpecLength(const MoldRecord& mold, std::size_t which)
 // Puts each value where the row layout says; a section's rows are known once its count is.
 class DataSheetWriter {
 public:
-    DataSheetWriter(XlsxWorksheet& sheet, const std::vector<MoldRecord>& molds) : sheet_(sheet), molds_(molds)
+    DataSheetWriter(XlsxWorksheet& sheet, const std::vector<MoldRecord>& molds, std::vector<QString>* cuts)
+        : sheet_(sheet), molds_(molds), cuts_(cuts)
     {}
 
     void Text(int row, int column, const QString& text) { sheet_.SetCellText(row, column, text); }
+    // A text the user wrote or chose; a cut names it by `what`, not by its hidden cell.
+    void Text(int row, int column, const QString& text, const QString& what)
+    {
+        sheet_.SetCellText(
+            row, column, text.size() > kXlsxMaxCellTextLength ? CellTextNamingCut(text, what, cuts_) : text);
+    }
     void Number(int row, int column, double value) { sheet_.SetCellNumber(row, column, value); }
     template <typename Column>
     void Text(int row, Column column, const QString& text)
@@ -92,15 +99,20 @@ public:
         Text(row, ColumnIndex(column), text);
     }
     template <typename Column>
+    void Text(int row, Column column, const QString& text, const QString& what)
+    {
+        Text(row, ColumnIndex(column), text, what);
+    }
+    template <typename Column>
     void Number(int row, Column column, double value)
     {
         Number(row, ColumnIndex(column), value);
     }
 
-    void Head(LayoutDataHead field, const QString& text)
+    void Head(LayoutDataHead field, const QString& text, const QString& what)
     {
         const LayoutDataCell key = HeadKey(field);
-        Text(key.row, key.column + 1, text);
+        Text(key.row, key.column + 1, text, what);
     }
     void Head(LayoutDataHead field, double value)
     {
@@ -122,7 +134,10 @@ public:
     void MoldRow(int row, const MoldRecord* mold)
     {
         Number(row, kLayoutDataSeqColumn, mold != nullptr ? mold->seq : -1);
-        Text(row, kLayoutDataNameColumn, mold != nullptr ? mold->name : QString());
+        if (mold != nullptr && mold->name.size() > kXlsxMaxCellTextLength)
+            Text(row, kLayoutDataNameColumn, mold->name, QStringLiteral("name of ") + MoldForCut(*mold));
+        else
+            Text(row, kLayoutDataNameColumn, mold != nullptr ? mold->name : QString());
     }
 
     // The option's key and value, the options key standing in firstRow.
@@ -161,6 +176,7 @@ private:
 
     XlsxWorksheet& sheet_;
     const std::vector<MoldRecord>& molds_;
+    std::vector<QString>* cuts_;
 };
 
 void WriteHead(DataSheetWriter& w, const SavedLayout& layout, const ArmModel* arm)
@@ -169,11 +185,12 @@ void WriteHead(DataSheetWriter& w, const SavedLayout& layout, const ArmModel* ar
     w.Text(kLayoutDataMarkerCell.row, kLayoutDataMarkerCell.column, QString::fromUtf16(kLayoutDataMarker));
     w.Number(kLayoutDataVersionCell.row, kLayoutDataVersionCell.column, kLayoutDataVersion);
     using H = LayoutDataHead;
-    w.Head(H::LayoutName, layout.layoutName);
-    w.Head(H::FileName, PathFileName(layout.fileName));
-    w.Head(H::ArmModel, arm != nullptr ? arm->model : QString());
+    w.Head(H::LayoutName, layout.layoutName, QStringLiteral("layout name"));
+    w.Head(H::FileName, PathFileName(layout.fileName), QStringLiteral("file name"));
+    w.Head(H::ArmModel, arm != nullptr ? arm->model : QString(),
+           arm != nullptr ? ArmForCut(*arm) : QString());
     w.Head(H::ArmIndex, layout.armIndex);
-    w.Head(H::ArmType, arm != nullptr ? ArmKindName(*arm) : QString());
+    w.Head(H::ArmType, arm != nullptr ? ArmKindName(*arm) : QString(), QStringLiteral("arm type"));
     w.Head(H::ViewAngleH, FiniteOr(layout.viewAngleH, kDefaultViewAngleH));
     w.Head(H::ViewAngleV, FiniteOr(layout.viewAngleV, kDefaultViewAngleV));
     w.Head(H::ViewZoom, FiniteOr(layout.viewZoom, kDefaultViewZoom));
@@ -181,11 +198,11 @@ void WriteHead(DataSheetWriter& w, const SavedLayout& layout, const ArmModel* ar
     w.Head(H::ViewShownCount, layout.viewShownCount);
     w.Head(H::SimMajorRpm, FiniteOr(layout.simMajorRpm, kDefaultMajorRpm));
     w.Head(H::Feasible, result.feasible ? 1 : 0);
-    w.Head(H::Reason, result.reason);
-    w.Head(H::Algorithm, result.strategy);
+    w.Head(H::Reason, result.reason, QStringLiteral("conclusion"));
+    w.Head(H::Algorithm, result.strategy, QStringLiteral("algorithm"));
     w.Head(H::SimMinorRpm, FiniteOr(layout.simMinorRpm, kDefaultMinorRpm));
     w.Head(H::CenterOfGravityX, result.centerOfGravityX);
-    w.Head(H::StubNote, layout.stubNote);
+    w.Head(H::StubNote, layout.stubNote, QStringLiteral("description"));
     w.Head(H::CenterOfGravityY, result.centerOfGravityY);
     w.Head(H::OffsetArmRiserHeight, LengthToMillimetres(result.offsetArmRiserHeight));
 }
@@ -217,7 +234,7 @@ LayoutDataSectionRows WriteMoldSpecs(DataSheetWriter& w, int countRow)
         w.Number(row, MoldSpecColumn::HeightMm, LengthToMillimetres(MoldSpecLength(mold, 2)));
         w.Number(row, MoldSpecColumn::WeightKg, mold.weightKg);
         w.Number(row, MoldSpecColumn::MoldCount, mold.moldCount);
-        w.Text(row, MoldSpecColumn::Color, mold.colorText);
+        w.Text(row, MoldSpecColumn::Color, mold.colorText, QStringLiteral("colour of ") + MoldForCut(mold));
         w.Number(row, MoldSpecColumn::Circle, mold.round ? 1 : 0);
     }
     return rows;
@@ -259,7 +276,7 @@ LayoutDataSectionRows WriteNotes(DataSheetWriter& w, int countRow, const QString
     const LayoutDataSectionRows rows =
         w.Section(LayoutDataSection::Notes, countRow, static_cast<int>(notes.size()));
     for (int i = 0; i < rows.itemCount; ++i)
-        w.Text(rows.ItemRow(i), 0, notes[i]);
+        w.Text(rows.ItemRow(i), 0, notes[i], QStringLiteral("note ") + QString::number(i + 1));
     return rows;
 }
 
@@ -271,7 +288,7 @@ LayoutDataSectionRows WriteArmSpecs(DataSheetWriter& w, int countRow, const std:
         const ArmModel& spec = arms[static_cast<std::size_t>(k)];
         const int row = rows.ItemRow(k);
         using C = ArmSpecColumn;
-        w.Text(row, C::Model, spec.model);
+        w.Text(row, C::Model, spec.model, ArmForCut(spec));
         w.Text(row, C::ArmType, ArmKindName(spec));
         w.Number(row, C::StraightEnvelopeDiameter, LengthToMillimetres(spec.rotationEnvelopeDiameter));
         w.Number(row, C::StraightSpiderDiameter, LengthToMillimetres(spec.straightSpiderDiameter));
@@ -323,9 +340,10 @@ void WriteOptions(DataSheetWriter& w, int firstRow, const SavedLayout& layout)
 
 }  // namespace
 
-void WriteLayoutDataSheet(XlsxWorksheet& sheet, const MasterData& masterData, const SavedLayout& layout)
+void WriteLayoutDataSheet(XlsxWorksheet& sheet, const MasterData& masterData, const SavedLayout& layout,
+                          std::vector<QString>* cuts)
 {
-    DataSheetWriter w(sheet, SavedLayoutMoldsInUse(masterData, layout));
+    DataSheetWriter w(sheet, SavedLayoutMoldsInUse(masterData, layout), cuts);
     WriteHead(w, layout, SavedLayoutArmInUse(masterData, layout));
     const LayoutDataSectionRows quantities = WriteQuantities(w, layout.quantities);
     const LayoutDataSectionRows molds = WriteMoldSpecs(w, quantities.NextSectionRow());

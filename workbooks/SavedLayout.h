@@ -58,5 +58,7 @@ const ArmModel* SavedLayoutArmInUse(const MasterData& masterData, const SavedLay
 // Fills the "Data" sheet (format version 13) of a new layout workbook and hides it. Only the
 // mold and arm lists of the masterdata are read. Records edits only; cannot fail. A view angle,
 // zoom or simulation speed that is no finite number is written as its default, never as a
-// cell a spreadsheet shows as an error.
-void WriteLayoutDataSheet(XlsxWorksheet& sheet, const MasterData& masterData, const SavedLayout& layout);
+// cell a spreadsheet shows as an error. With `cuts` given, a text past a cell's limit is cut
+// with a warning there naming the field or mold (CellTextNamingCut), not the hidden cell.
+void WriteLayoutDataSheet(XlsxWorksheet& sheet, const MasterData& masterData, const SavedLayout& layout,
+                          std::vector<QString>* cuts = nullptr);

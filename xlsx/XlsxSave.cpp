@@ -6,6 +6,7 @@
 #include "xlsx/XlsxSheetSettings.h"
 #include "xlsx/XlsxSheetStream.h"
 #include "xlsx/XlsxSheetXml.h"
+#include "xlsx/XlsxStyles.h"
 #include "xlsx/XlsxWorkbook.h"
 
 #include <QFile>
@@ -14,6 +15,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <map>
 #include <new>
 
 namespace {
@@ -189,7 +191,25 @@ namespace {
 bool HasSettingEdits(const XlsxWorksheet& sheet)
 {
     return sheet.orientationSet || sheet.paperSizeSet || sheet.fitSet || sheet.zoomSet || sheet.printAreaSet
-           || sheet.hidden || !sheet.columnWidths.empty() || !sheet.merges.empty() || !sheet.pictures.empty();
+           || sheet.hidden || !sheet.columnWidths.empty() || !sheet.merges.empty() || !sheet.pictures.empty()
+           || !sheet.alignments.empty();
+}
+
+// One aligned copy of the default format per alignment the sheet asks for.
+bool PatchAlignments(XlsxPackage& package, const XlsxWorksheet& sheet)
+{
+    std::map<XlsxHorizontalAlignment, std::int32_t> formats;
+    for (const auto& [key, alignment] : sheet.alignments) {
+        auto format = formats.find(alignment);
+        if (format == formats.end()) {
+            const std::int32_t made = AlignedCellStyle(package, 0, static_cast<std::int32_t>(alignment), -1);
+            if (made == kXlsxStyleFailure)
+                return false;
+            format = formats.emplace(alignment, made).first;
+        }
+        PatchCellStyle(package, CellKeyRow(key), CellKeyColumn(key), format->second);
+    }
+    return true;
 }
 
 }  // namespace
@@ -244,6 +264,8 @@ bool ApplySheetEdits(XlsxWorkbook& workbook, XlsxPackageOwner& owner, XlsxWorksh
         case XlsxCellKind::Empty: ClearPatchedCell(package, row, column); break;
         }
     }
+    if (!PatchAlignments(package, sheet))
+        return StopWithPackageError(workbook, owner);
     for (const XlsxPictureAnchor& anchor : sheet.pictures) {
         const QString path = workbook.PictureFile(anchor.pictureIndex);
         if (path.isEmpty())

@@ -138,6 +138,12 @@ bool XlsxWorksheet::SetCellText(int row, int column, const QString& text)
     return true;
 }
 
+void XlsxWorksheet::SetCellAlignment(int row, int column, XlsxHorizontalAlignment alignment)
+{
+    if (IsCellOnSheet(row, column))
+        alignments[MakeCellKey(row, column)] = alignment;
+}
+
 bool XlsxWorksheet::SetCellNumber(int row, int column, double number)
 {
     if (!IsCellOnSheet(row, column))

@@ -25,6 +25,9 @@ struct XlsxEditedCell {
     bool boolValue = false;
 };
 
+// How a cell's value sits across its cell; the integers are those of the styles part's codes.
+enum class XlsxHorizontalAlignment : std::int32_t { Left = 1, Center = 2, Right = 3 };
+
 struct XlsxColumnWidth {
     std::int32_t firstColumn = 0;
     std::int32_t lastColumn = 0;
@@ -70,6 +73,8 @@ public:
     void SetZoom(int percent);
     void SetColumnWidth(int firstColumn, int lastColumn, double width);
     void MergeCells(int firstRow, int lastRow, int firstColumn, int lastColumn);
+    // Ignored for a cell past column XFD or row 1048576.
+    void SetCellAlignment(int row, int column, XlsxHorizontalAlignment alignment);
     void SetPrintArea(int firstRow, int lastRow, int firstColumn, int lastColumn);
     void SetHidden(int hidden);
     void AddPicture(int row, int column, int pictureIndex, int widthPx, int heightPx);
@@ -84,6 +89,7 @@ public:
     std::map<std::int64_t, XlsxEditedCell> editedCells;
     std::vector<XlsxColumnWidth> columnWidths;
     std::vector<XlsxMergeRange> merges;
+    std::map<std::int64_t, XlsxHorizontalAlignment> alignments;  // by cell key
     std::vector<XlsxPictureAnchor> pictures;
     QString textBuffer;
     std::int32_t editedColumnCount = 0;

@@ -29,6 +29,8 @@ using layout3dtest::Place;
 using layout3dtest::StraightArm;
 
 constexpr Length kMm = 1000;
+// The left edge of the one pane of an offset arm, centred on the canvas.
+constexpr double kSinglePane = (1500 - 693) / 2.0;
 
 MoldRecord Mold(const QString& name, Length w, Length d, Length h, double kg, std::int32_t rgb,
                 bool round = false)
@@ -300,30 +302,33 @@ TEST_F(LayoutPicture2D, TwoSpiderLayoutDrawsPanesMoldsLabelsAndFooter)
     EXPECT_EQ(outer->penWidth, 2);
 }
 
-TEST_F(LayoutPicture2D, OffsetArmShowsEveryMoldUpperAndABareLowerPane)
+// An offset arm has one spider: it is drawn alone in the middle under the heading the window
+// gives it, with no lower disc, and the footer names no lower spider.
+TEST_F(LayoutPicture2D, OffsetArmShowsItsOneSpiderAlone)
 {
     const Layout l = OffsetArmLayout();
     const emftest::Walk w = Drawn(l);
     ASSERT_TRUE(w.ok()) << w.errorText();
     const auto summaries = TextsStartingWith(w, QStringLiteral("Loaded "));
-    ASSERT_EQ(summaries.size(), 2u);
+    ASSERT_EQ(summaries.size(), 1u);
     EXPECT_TRUE(summaries[0]->text.startsWith(QStringLiteral("Loaded 2 | Fill ")));
-    EXPECT_EQ(summaries[1]->text, QStringLiteral("Loaded 0 | Fill 0.0% | Weight 0 kg"));
-    // Two discs, two molds, one marker (two squares) in the upper pane only.
-    int rectangles = 0, ellipses = 0;
+    EXPECT_EQ(FindText(w, QStringLiteral("Lower 2D")), nullptr);
+    EXPECT_NE(FindText(w, QStringLiteral("Upper 2D")), nullptr);
+    // One disc centred on the canvas, two molds and one marker (two squares) on it.
+    int rectangles = 0;
+    std::vector<emftest::Rect> discs;
     for (const auto& s : w.shapes) {
         rectangles += s.type == platform::emr::kRectangle ? 1 : 0;
-        ellipses += s.type == platform::emr::kEllipse ? 1 : 0;
-        if (s.type == platform::emr::kRectangle) {
-            EXPECT_LT(s.box.right, 765);
-        }
+        if (s.type == platform::emr::kEllipse)
+            discs.push_back(s.box);
     }
-    EXPECT_EQ(ellipses, 2);
+    ASSERT_EQ(discs.size(), 1u);
+    EXPECT_NEAR((discs[0].left + discs[0].right) / 2.0, 750.0, 1.0);
     EXPECT_EQ(rectangles, 4);
-    const auto footer = TextsStartingWith(w, QStringLiteral("Upper/Lower | "));
+    const auto footer = TextsStartingWith(w, QStringLiteral("Upper | "));
     ASSERT_EQ(footer.size(), 1u);
     EXPECT_TRUE(footer[0]->text.startsWith(
-        QStringLiteral("Upper/Lower | Partial | Arm OA-2400 | Loaded 2 / Requested 3 | Upper 2 Lower 0 |")))
+        QStringLiteral("Upper | Partial | Arm OA-2400 | Loaded 2 / Requested 3 | Upper 2 | 3D CG ")))
         << footer[0]->text.toStdString();
     EXPECT_EQ(footer[0]->colour, EmfColourFromRgb(0xDC143C));
     // No status note: nothing drawn at the top.
@@ -352,7 +357,7 @@ TEST_F(LayoutPicture2D, FooterStatusFollowsPlacementAndWarnings)
         const emftest::Walk w = Drawn(l);
         ASSERT_TRUE(w.ok()) << w.errorText();
         const auto footer =
-            TextsStartingWith(w, QStringLiteral("Upper/Lower | ") + k.status + QStringLiteral(" |"));
+            TextsStartingWith(w, QStringLiteral("Upper | ") + k.status + QStringLiteral(" |"));
         ASSERT_EQ(footer.size(), 1u) << k.status.toStdString();
         EXPECT_EQ(footer[0]->colour, EmfColourFromRgb(static_cast<std::uint32_t>(k.rgb)));
         EXPECT_TRUE(footer[0]->text.endsWith(QStringLiteral(" | Warnings ") + QString::number(k.warnings)));
@@ -404,16 +409,20 @@ TEST_F(LayoutPicture2D, SmallBoxesAndUnknownMoldsGetNoLabel)
     for (const auto& t : w.texts)
         EXPECT_FALSE(t.text.startsWith(QChar(u'('))) << t.text.toStdString();
     // Unknown molds take palette colours: |index| mod 4.
-    EXPECT_NE(ShapeWithBox(w, platform::emr::kRectangle, BoxOf(l.result.singlePlacements[1], 42, 1200)),
-              nullptr);
-    ASSERT_NE(ShapeWithBox(w, platform::emr::kRectangle, BoxOf(l.result.singlePlacements[2], 42, 1200)),
-              nullptr);
-    EXPECT_EQ(ShapeWithBox(w, platform::emr::kRectangle, BoxOf(l.result.singlePlacements[1], 42, 1200))
-                  ->brushColour,
-              EmfColourFromRgb(0x3CB44B));
-    EXPECT_EQ(ShapeWithBox(w, platform::emr::kRectangle, BoxOf(l.result.singlePlacements[2], 42, 1200))
-                  ->brushColour,
-              EmfColourFromRgb(0x4363D8));
+    EXPECT_NE(
+        ShapeWithBox(w, platform::emr::kRectangle, BoxOf(l.result.singlePlacements[1], kSinglePane, 1200)),
+        nullptr);
+    ASSERT_NE(
+        ShapeWithBox(w, platform::emr::kRectangle, BoxOf(l.result.singlePlacements[2], kSinglePane, 1200)),
+        nullptr);
+    EXPECT_EQ(
+        ShapeWithBox(w, platform::emr::kRectangle, BoxOf(l.result.singlePlacements[1], kSinglePane, 1200))
+            ->brushColour,
+        EmfColourFromRgb(0x3CB44B));
+    EXPECT_EQ(
+        ShapeWithBox(w, platform::emr::kRectangle, BoxOf(l.result.singlePlacements[2], kSinglePane, 1200))
+            ->brushColour,
+        EmfColourFromRgb(0x4363D8));
 }
 
 TEST(LayoutPicture2DFormat, LengthsWithUnitAndColours)
@@ -447,15 +456,18 @@ TEST_F(LayoutPicture2D, Emf2SvgConvertsBothLayouts)
     ASSERT_FALSE(svgTwo.isEmpty());
     ASSERT_FALSE(svgOffset.isEmpty());
     for (const QString& svg : {svgTwo, svgOffset}) {
-        EXPECT_EQ(svg.count(QStringLiteral("fill=\"#F2F8FC\""), Qt::CaseInsensitive), 2);  // the two discs
         EXPECT_TRUE(svg.contains(QStringLiteral("#3366CC"), Qt::CaseInsensitive));  // tank fill
         EXPECT_TRUE(svg.contains(QStringLiteral("#9A6324"), Qt::CaseInsensitive));  // CJK mold fill
-        EXPECT_TRUE(svg.contains(QStringLiteral("Upper/Lower | ")));
         EXPECT_TRUE(svg.contains(QStringLiteral("模具丙")));
     }
+    // Two discs on a straight arm, the one of an offset arm.
+    EXPECT_EQ(svgTwo.count(QStringLiteral("fill=\"#F2F8FC\""), Qt::CaseInsensitive), 2);
+    EXPECT_EQ(svgOffset.count(QStringLiteral("fill=\"#F2F8FC\""), Qt::CaseInsensitive), 1);
+    EXPECT_TRUE(svgTwo.contains(QStringLiteral("Upper/Lower | ")));
+    EXPECT_TRUE(svgOffset.contains(QStringLiteral("Upper | Partial | ")));
     EXPECT_TRUE(svgTwo.contains(QStringLiteral("#3CB44B"), Qt::CaseInsensitive));  // palette fill
     EXPECT_TRUE(svgTwo.contains(QStringLiteral("Geometry Warnings")));
-    EXPECT_TRUE(svgOffset.contains(QStringLiteral("Loaded 0 | Fill 0.0% | Weight 0 kg")));
+    EXPECT_FALSE(svgOffset.contains(QStringLiteral("Lower")));
 }
 
 namespace {
@@ -473,7 +485,9 @@ struct Rendered {
     QImage png;
     double sx = 1, sy = 1, ox = 0, oy = 0;
 
-    bool Calibrate()
+    // firstRun and secondRun: where the steel outlines start on the row just below the cross line,
+    // on the canvas (the upper and lower discs' left edges, or one disc's left and right edges).
+    bool Calibrate(double firstRun = 55.0, double secondRun = 778.0)
     {
         png = png.convertToFormat(QImage::Format_RGB32);
         const std::uint32_t steel = 0x4682B4;
@@ -506,12 +520,12 @@ struct Rendered {
         }
         if (runs.size() < 2)
             return false;
-        const double expected = runs[0] + (778.0 - 55.0) * sy;
+        const double expected = runs[0] + (secondRun - firstRun) * sy;
         const int lower = *std::min_element(runs.begin() + 1, runs.end(), [&](int a, int b) {
             return std::abs(a - expected) < std::abs(b - expected);
         });
-        sx = (lower - runs[0]) / (778.0 - 55.0);
-        ox = runs[0] - 55 * sx;
+        sx = (lower - runs[0]) / (secondRun - firstRun);
+        ox = runs[0] - firstRun * sx;
         return std::abs(sx - sy) < 0.05 * sy;
     }
 
@@ -574,7 +588,7 @@ TEST_F(LayoutPicture2D, LibreOfficeRendersTheColoursWhereTheGeometryPutsThem)
     ASSERT_FALSE(r2.png.isNull()) << log.toStdString();
     ASSERT_FALSE(ro.png.isNull()) << log.toStdString();
     ASSERT_TRUE(r2.Calibrate());
-    ASSERT_TRUE(ro.Calibrate());
+    ASSERT_TRUE(ro.Calibrate(417.0, 1081.0));
 
     // Disc interior of both panes, away from molds, labels and cross lines.
     EXPECT_TRUE(Near(r2.At(150, 300), 0xF2F8FC, 8)) << r2.At(150, 300).name().toStdString();
@@ -611,10 +625,10 @@ TEST_F(LayoutPicture2D, LibreOfficeRendersTheColoursWhereTheGeometryPutsThem)
     EXPECT_GT(r2.DarkPixels({20, 940, 400, 970}), 0);
     EXPECT_GT(r2.DarkPixels({300, 42, 480, 70}), 0);
 
-    // Offset arm: the lower disc is bare; the upper holds the molds.
-    EXPECT_TRUE(Near(ro.At(1050, 300), 0xF2F8FC, 8));
-    EXPECT_TRUE(Near(ro.At(1111 + 100, 465 + 100), 0xF2F8FC, 8));
-    const double ox = 388.5 - 400 * 332.5 / 1200;
+    // Offset arm: its one disc in the middle holds the molds; where a lower disc stood is white.
+    EXPECT_TRUE(Near(ro.At(1300, 300), 0xFFFFFF, 4));
+    EXPECT_TRUE(Near(ro.At(750 + 100, 465 + 100), 0xF2F8FC, 8));
+    const double ox = kSinglePane + 346.5 - 400 * 332.5 / 1200;
     EXPECT_TRUE(Near(ro.At(ox, 465 + 20), 0x3366CC, 8)) << ro.At(ox, 465 + 20).name().toStdString();
 }
 
@@ -639,7 +653,11 @@ TEST_F(LayoutPicture2D, FarOutFiguresFromAFileStillGiveASoundPicture)
     const emftest::Walk w = Drawn(l);
     ASSERT_TRUE(w.ok()) << w.errorText();
     EXPECT_EQ(TextsStartingWith(w, QStringLiteral("Upper/Lower | ")).size(), 1u);
-    EXPECT_EQ(TextsStartingWith(w, QStringLiteral("Loaded ")).size(), 2u);
+    // Two pane summaries; the upper one, too wide for its row, keeps only what shows.
+    int summaries = 0;
+    for (const auto& t : w.texts)
+        summaries += t.clip.top == 860 ? 1 : 0;
+    EXPECT_EQ(summaries, 2);
     // The molds are drawn where they lie, far outside the canvas, in the 32-bit records'
     // range; the centre of gravity of the upper pane lies far out too.
     int molds = 0;

@@ -81,6 +81,56 @@ TEST_F(MetafileText, SingleLinePlacement)
     EXPECT_EQ(l.lines[0].text, QStringLiteral("a b"));
 }
 
+// A text far longer than its box is measured whole (its width places it) but only what reaches
+// into the box is kept: the start of a left-aligned line, the end of a right-aligned one, the
+// middle of a centred one, and only the wrapped lines the box has room for.
+TEST_F(MetafileText, ALongTextKeepsOnlyWhatShowsInItsBox)
+{
+    const EmfRect box{24, 18, 1476, 40};
+    QString text;
+    for (int i = 0; text.size() < 100000; ++i)
+        text += QStringLiteral("Drum %1 L ").arg(i);
+    // One glyph repeated measures as many times its own advance, across the pieces it is measured in.
+    const QString xs(1000, QLatin1Char('x'));
+    const std::int32_t one =
+        LayoutMetafileText(QStringLiteral("x"), box, -18, false, kDtSingleLine).lines[0].width;
+    EXPECT_NEAR(LayoutMetafileText(xs, box, -18, false, kDtSingleLine).lines[0].width, 1000.0 * one,
+                1000.0 * 0.5);
+
+    const std::uint32_t formats[] = {kDtVCenter | kDtSingleLine, kDtCenter | kDtVCenter | kDtSingleLine,
+                                     kDtRight | kDtSingleLine};
+    for (const std::uint32_t format : formats) {
+        const MetafileTextLayout l = LayoutMetafileText(text, box, -18, false, format);
+        ASSERT_EQ(l.lines.size(), 1u);
+        const MetafileTextLine& line = l.lines[0];
+        EXPECT_GT(line.width, 100 * (box.right - box.left)) << format;
+        EXPECT_LT(line.text.size(), 1000) << format;
+        ASSERT_EQ(line.dx.size(), static_cast<std::size_t>(line.text.size()));
+        // The kept part covers the box from edge to edge and stands where the whole line puts it.
+        EXPECT_LE(line.origin.x, box.left) << format;
+        EXPECT_GE(line.origin.x + Sum(line.dx), box.right) << format;
+        const qsizetype at = text.indexOf(line.text);
+        ASSERT_GE(at, 0) << format;
+        const std::int32_t wholeStart = (format & kDtCenter) != 0
+                                            ? box.left + (box.right - box.left - line.width) / 2
+                                        : (format & kDtRight) != 0 ? box.right - line.width
+                                                                   : box.left;
+        const MetafileTextLayout before =
+            LayoutMetafileText(text.left(at), {0, 0, INT32_MAX, 100}, -18, false, kDtSingleLine);
+        const std::int32_t skipped = before.lines.empty() ? 0 : before.lines[0].width;
+        EXPECT_NEAR(line.origin.x, wholeStart + skipped, 2.0 + at / 1000.0) << format;
+    }
+    EXPECT_EQ(LayoutMetafileText(text, box, -18, false, kDtVCenter | kDtSingleLine).lines[0].origin.x,
+              box.left);
+
+    // Wrapped into a mold's box, only the lines the box has room for are laid out.
+    const EmfRect label{100, 100, 260, 220};
+    const MetafileTextLayout wrapped = LayoutMetafileText(text, label, -16, false, kDtCenter | kDtWordBreak);
+    ASSERT_FALSE(wrapped.lines.empty());
+    EXPECT_LE(wrapped.lines.size(), static_cast<std::size_t>(120 / wrapped.lineHeight + 1));
+    EXPECT_TRUE(text.startsWith(wrapped.lines[0].text));
+}
+
 TEST_F(MetafileText, WordWrapBreaksAtBlanksAndBetweenIdeographs)
 {
     struct Case {
@@ -166,7 +216,9 @@ TEST_F(MetafileText, BoxesSpanningThe32BitRangeAreLaidOutWithoutWrapping)
     const MetafileTextLayout bottom = LayoutMetafileText(QStringLiteral("Tank A"), corner, -16, false,
                                                          kDtRight | kDtBottom | kDtSingleLine);
     ASSERT_EQ(bottom.lines.size(), 1u);
-    EXPECT_EQ(bottom.lines[0].origin.x, INT32_MAX - bottom.lines[0].width);
+    // Only what reaches into the box is kept, ending where the whole line ends.
+    EXPECT_LE(bottom.lines[0].origin.x, corner.left);
+    EXPECT_EQ(bottom.lines[0].origin.x + Sum(bottom.lines[0].dx), INT32_MAX);
     EXPECT_EQ(bottom.lines[0].origin.y, INT32_MIN);  // above the box's top: pinned
 
     auto canvas = CreateEmfCanvas();

@@ -220,8 +220,9 @@ TEST(ResultTexts, AtMostSixDetailLinesAndUnknownMolds)
 
 TEST(ResultTexts, TiesKeepTheOrderFirstMet)
 {
-    // Same count and the same name: the group met first stays first.
-    const std::vector<MoldRecord> molds = {Named(QStringLiteral("P")), Named(QStringLiteral("P"))};
+    // Same count and the same name (two molds, not copies of one): the group met first stays first.
+    std::vector<MoldRecord> molds = {Named(QStringLiteral("P")), Named(QStringLiteral("P"))};
+    molds[1].seq = molds[0].seq + 1;
     LayoutResult result;
     SummarizeUnplaced(result, std::vector<PendingMold>{Copy(1, Load), Copy(0, Space), Copy(1, Envelope)},
                       molds, Language(0));

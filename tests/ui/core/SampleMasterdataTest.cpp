@@ -346,3 +346,42 @@ TEST(SampleMasterdataPage, EachRowMarkIsWhatTypingOneMoreShows)
         }
     }
 }
+
+// The page solves every copy as its own mold; its notes and issues still name a mold once with
+// its count, while another mold of the same name but other sizes keeps its own line.
+TEST(PageSolver, CopiesOfOneMoldAreNamedOnceWithTheirCount)
+{
+    constexpr Length kMm = 1000;
+    MoldRecord drum;
+    drum.seq = 1;
+    drum.name = QStringLiteral("Drum 200 L");
+    drum.length = drum.width = 2000 * kMm;
+    drum.height = 900 * kMm;
+    drum.weightKg = 35;
+    MoldRecord other = drum;
+    other.seq = 2;
+    other.length = 2100 * kMm;
+    PageSolveInput input;
+    input.molds = std::vector<MoldRecord>{drum, other};
+    input.quantities = {3, 1};
+    input.arm.kind = ArmKind::Straight;
+    input.arm.model = QStringLiteral("RS-1000");
+    input.arm.straightSpiderDiameter = 1000 * kMm;
+    input.arm.rotationEnvelopeDiameter = 1500 * kMm;
+    input.arm.maxLoadKg = 1000;
+    const LayoutResult result = SolverPageSolver().Solve(PageSolveKind::Request, input);
+
+    ASSERT_EQ(result.placedCount, 0);
+    QStringList drumLines;
+    for (const QString& note : result.notes)
+        if (note.startsWith(QStringLiteral("Drum 200 L x")))
+            drumLines.push_back(note.left(13));
+    drumLines.sort();
+    EXPECT_EQ(drumLines, (QStringList{QStringLiteral("Drum 200 L x1"), QStringLiteral("Drum 200 L x3")}))
+        << result.notes.join(QLatin1Char('\n')).toStdString();
+    std::vector<std::pair<std::int32_t, std::int32_t>> issues;
+    for (const LayoutIssue& issue : result.issues)
+        issues.emplace_back(issue.moldIndex, issue.count);
+    std::sort(issues.begin(), issues.end());
+    EXPECT_EQ(issues, (std::vector<std::pair<std::int32_t, std::int32_t>>{{0, 3}, {1, 1}}));
+}

@@ -328,3 +328,81 @@ TEST(LayoutSummarySheet, ColumnsFitTheirTextsAndLongNotesWrapInsideThePrintArea)
     EXPECT_EQ(readDescription, layout.stubNote);
     EXPECT_EQ(sheet.printAreaLastRow, afterDescription - 1);
 }
+
+// As its reader sees it: each header of the product table stands on the same side as its values
+// (quantities at the right, the sequence number and texts at the left), the columns stay near their contents, and a name
+// wider than its column goes on in the rows below instead of being clipped.
+TEST(LayoutSummarySheet, OpenpyxlSeesProductHeadersAlignedWithTheirValuesAndLongNamesWrapped)
+{
+    QTemporaryDir dir;
+    const MasterData md = Master();
+    SavedLayout layout = TwoSpiderLayout(md);
+    const QString longName =
+        QStringLiteral("Round B rotational mould for the two hundred litre drum line, second generation");
+    layout.molds[1].name = longName;
+    RecomputeLayoutSummary(md, layout);
+    const QString path = dir.filePath(QStringLiteral("summary.xlsx"));
+    {
+        WorkbookPtr wb(NewXlsxWorkbook());
+        WriteLayoutSummarySheet(*wb->AddSheet(QStringLiteral("Layout Summary")), md, layout, false);
+        ASSERT_TRUE(wb->Save(path)) << wb->LastError();
+    }
+    const QJsonObject seen = RunPythonJson(QStringLiteral(R"(
+import json, sys, openpyxl
+ws = openpyxl.load_workbook(sys.argv[1])["Layout Summary"]
+header = next(r for r in range(1, ws.max_row + 1) if ws.cell(r, 1).value == "Seq")
+rows = []
+for r in range(header, ws.max_row + 1):
+    rows.append([[ws.cell(r, c).value, ws.cell(r, c).alignment.horizontal] for c in range(1, 8)])
+widths = {}
+for k, v in ws.column_dimensions.items():
+    if v.min and v.max and v.width:
+        for c in range(v.min, v.max + 1):
+            widths[openpyxl.utils.get_column_letter(c)] = v.width
+print(json.dumps({"rows": rows, "widths": widths}))
+)"),
+                                           {path});
+    const QJsonArray rows = seen.value(QStringLiteral("rows")).toArray();
+    ASSERT_GE(rows.size(), 5);
+    const auto cell = [&](int row, int column) { return rows[row].toArray()[column].toArray(); };
+    const QString sides[] = {QStringLiteral("left"),  QStringLiteral("left"),  QStringLiteral("left"),
+                             QStringLiteral("right"), QStringLiteral("right"), QStringLiteral("right"),
+                             QStringLiteral("right")};
+    const QString headers[] = {QStringLiteral("Seq"),      QStringLiteral("Product"),
+                               QStringLiteral("Size"),     QStringLiteral("Requested"),
+                               QStringLiteral("Loaded"),   QStringLiteral("Mold Count"),
+                               QStringLiteral("Weight kg")};
+    for (int c = 0; c < 7; ++c) {
+        EXPECT_EQ(cell(0, c)[0].toString(), headers[c]);
+        EXPECT_EQ(cell(0, c)[1].toString(), sides[c]) << headers[c].toStdString();
+    }
+    // Tank A, Round B over as many rows as its name takes, Tall D; every value on its header's side.
+    QStringList names;
+    int productRows = 0;
+    for (qsizetype r = 1; r < rows.size(); ++r) {
+        if (cell(r, 1)[0].isNull())
+            break;  // the blank row before the description
+        const bool continued = cell(r, 0)[0].isNull();
+        if (continued) {
+            names.back() += QLatin1Char(' ') + cell(r, 1)[0].toString();
+            for (int c : {0, 2, 3, 4, 5, 6})
+                EXPECT_TRUE(cell(r, c)[0].isNull()) << r << "," << c;
+        } else {
+            names.push_back(cell(r, 1)[0].toString());
+            ++productRows;
+        }
+        for (int c = 0; c < 7; ++c) {
+            if (!cell(r, c)[0].isNull()) {
+                EXPECT_EQ(cell(r, c)[1].toString(), sides[c]) << r << "," << c;
+            }
+        }
+    }
+    EXPECT_EQ(productRows, 3);
+    EXPECT_EQ(names, (QStringList{QStringLiteral("Tank A"), longName, QStringLiteral("Tall D")}));
+    // Column B stays within its limit, and every line of a name fits it.
+    const double nameColumn =
+        seen.value(QStringLiteral("widths")).toObject().value(QStringLiteral("B")).toDouble();
+    EXPECT_LE(nameColumn, 48.0);
+    for (qsizetype r = 1; r <= productRows + 1; ++r)
+        EXPECT_LT(cell(r, 1)[0].toString().size(), nameColumn) << r;
+}

@@ -990,13 +990,11 @@ TEST_F(Picture3D, OffsetArmPicture)
                      && s.points.size() == 49;
     }
     EXPECT_EQ(meridians, 8);
-    EXPECT_NE(
-        TextStartingWith(w, QStringLiteral("3D | Partial | Arm OA-2400 | Visible 3 / 3 | Upper 3 Lower 0")),
-        nullptr);
-    EXPECT_NE(
-        FindText(w, QStringLiteral(
-                        "All loaded molds are currently assigned to the upper arm; the lower arm is empty.")),
-        nullptr);
+    // The one spider is counted alone, and no note tells of an empty lower arm it does not have.
+    EXPECT_NE(TextStartingWith(w, QStringLiteral("3D | Partial | Arm OA-2400 | Visible 3 / 3 | Upper 3 | ")),
+              nullptr);
+    for (const auto& t : w.texts)
+        EXPECT_FALSE(t.text.contains(QStringLiteral("Lower"))) << t.text.toStdString();
 }
 
 TEST_F(Picture3D, EmptyLayoutPicture)
@@ -1161,11 +1159,11 @@ TEST_F(Picture3D, GoldenPicturesKeepTheirGeometryBytes)
         {"straight turned", view(Straight(), -160, 40, 0.6f),
          "edddb95c32f4b7142bf2be6c86edd0e837402ebb114c364c518a5a36d3f341e0"},
         {"straight, four shown", shown, "10267433fa67d08d230fad9bcfa4a48a803c82345a761ef2b3e557794e1303b2"},
-        {"offset", Offset(), "a7bea288bac4928449de8b0b5029ba1e4f2b4aebd092047124097bf85d6fdfe4"},
+        {"offset", Offset(), "c933e318940efaa5072090d711394ec73ae9d3d3a005c3d67ee8b330528973c2"},
         {"offset from below", view(Offset(), 300, -55, 2.2f),
-         "41db06dc76d8d63c1a1eff1b6510d1a97a079f7a497c9f7e257f20ae3148ac3b"},
+         "41c78175733ba8af907ffe9f5888d9dce045ef897625e5d9f25d56153b117d09"},
         {"offset top-down, inches", view(inches, 90, 90),
-         "80cd3029dcff21aff761d70d5eeabd8b065270979a67a2292e2c9d32842a1030"},
+         "c420075ed2afb518ca45c5e7aa9942f82e97d5a92f92ab51b3921073c59184e4"},
         {"empty", Empty(), "86c9d9f34627f25e0771f2d2a6dbdbb6623f962cf99906b717d85a43e4e7a936"},
         {"no arm", NoArm(), "ede4add96aba0d10056ed6dd409781647a57d9919b2335a5b3c716b7c99860a0"},
     };

@@ -359,6 +359,47 @@ TEST_F(LayoutSave, LibreOfficePrintsRoundDiscsOnThePicturePages)
         << envelope->width() << " x " << envelope->height();
 }
 
+// Both arm kinds as their reader sees them, kept under the build folder to be looked at: the
+// offset arm's one spider alone, and the summary's product table with its headers.
+TEST_F(LayoutSave, LibreOfficePrintsAStraightAndAnOffsetArmLayout)
+{
+    if (!bt::SofficeAvailable())
+        GTEST_SKIP() << "no LibreOffice";
+    const QString out = QStringLiteral(HV_BINARY_DIR "/layout_pdfs");
+    QDir(out).removeRecursively();
+    ASSERT_TRUE(QDir().mkpath(out));
+    const MasterData md = Master();
+    SavedLayout straight = Layout(md);
+    straight.molds[1].name = QStringLiteral("Round B rotational mould for the two hundred litre drum line");
+    SavedLayout offset = Layout(md);
+    offset.armIndex = 1;
+    offset.result = OffsetResult(md.molds, md.arms[1]);
+    QString error;
+    ASSERT_TRUE(SaveLayoutWorkbook(out + QStringLiteral("/straight.xlsx"), md, straight, error, false))
+        << error.toStdString();
+    ASSERT_TRUE(SaveLayoutWorkbook(out + QStringLiteral("/offset.xlsx"), md, offset, error, false))
+        << error.toStdString();
+    const auto pdfs = bt::SofficeConvert(
+        QStringLiteral("pdf"), {out + QStringLiteral("/straight.xlsx"), out + QStringLiteral("/offset.xlsx")},
+        out);
+    ASSERT_EQ(pdfs.size(), 2u);
+    const auto printed = [](const QString& pdf) {
+        QProcess text;
+        text.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), pdf, QStringLiteral("-")});
+        EXPECT_TRUE(text.waitForFinished(120000));
+        return QString::fromUtf8(text.readAllStandardOutput());
+    };
+    const QString straightText = printed(pdfs[0]);
+    const QString offsetText = printed(pdfs[1]);
+    EXPECT_TRUE(straightText.contains(QStringLiteral("Lower 2D"))) << straightText.toStdString();
+    EXPECT_TRUE(offsetText.contains(QStringLiteral("Upper 2D"))) << offsetText.toStdString();
+    EXPECT_FALSE(offsetText.contains(QStringLiteral("Lower 2D"))) << offsetText.toStdString();
+    EXPECT_FALSE(offsetText.contains(QStringLiteral("lower arm is empty"))) << offsetText.toStdString();
+    // The long product name is printed whole, over two lines of its column.
+    EXPECT_TRUE(straightText.contains(QStringLiteral("Round B rotational mould for the two hundred")))
+        << straightText.toStdString();
+}
+
 TEST_F(LayoutSave, WhatWasSavedOpensAgainToTheSameLayout)
 {
     QTemporaryDir dir;
@@ -463,8 +504,9 @@ TEST_F(LayoutSave, TargetsThatCannotBeWritten)
 }
 
 // A text past the cell limit is cut in the saved workbook, and the save says so in its
-// warnings; a save without one has none.
-TEST_F(LayoutSave, TextsPastTheCellLimitAreCutAndReported)
+// warnings, naming what the user knows (never a hidden Data cell) once, however many cells hold
+// it; a save without one has none.
+TEST_F(LayoutSave, TextsPastTheCellLimitAreCutAndReportedByWhatTheyAre)
 {
     QTemporaryDir dir;
     const MasterData md = Master();
@@ -477,18 +519,34 @@ TEST_F(LayoutSave, TextsPastTheCellLimitAreCutAndReported)
     EXPECT_TRUE(warnings.empty());
 
     layout.stubNote = QString(40000, QLatin1Char('n'));
-    ASSERT_TRUE(SaveLayoutWorkbook(target, md, layout, error, false, UiLanguage::Chinese, &warnings))
+    layout.layoutName = QString(33000, QLatin1Char('L'));
+    layout.result.notes.push_back(QString(32768, QLatin1Char('o')));
+    // A name in several sections of the Data sheet, on the summary and in the pictures.
+    MasterData named = md;
+    named.molds[0].name = QStringLiteral("Drum 200 L ") + QString(40000, QLatin1Char('d'));
+    named.arms[0].model = QString(32800, QLatin1Char('A'));
+    layout.molds = named.molds;
+    layout.arms = named.arms;
+    ASSERT_TRUE(SaveLayoutWorkbook(target, named, layout, error, false, UiLanguage::Chinese, &warnings))
         << error.toStdString();
-    ASSERT_FALSE(warnings.empty());
-    for (const QString& warning : warnings)
-        EXPECT_TRUE(warning.startsWith(QStringLiteral("cell text cut to 32767 characters: ")))
-            << warning.toStdString();
-    EXPECT_TRUE(std::any_of(warnings.begin(), warnings.end(),
-                            [](const QString& w) { return w.contains(QStringLiteral("Data!")); }));
+    const QString cut = QStringLiteral("text cut to 32767 characters: ");
+    const std::vector<QString> expected{
+        cut + QStringLiteral("layout name"),
+        cut + QStringLiteral("arm model \"") + QString(40, QLatin1Char('A')) + QStringLiteral("\u2026\""),
+        cut + QStringLiteral("description"),
+        cut + QStringLiteral("name of mold \"Drum 200 L ") + QString(29, QLatin1Char('d'))
+            + QStringLiteral("\u2026\" (Seq 1)"),
+        cut + QStringLiteral("note 3"),
+    };
+    std::vector<QString> sorted = warnings, want = expected;
+    std::sort(sorted.begin(), sorted.end());
+    std::sort(want.begin(), want.end());
+    EXPECT_EQ(sorted, want);
 
     SavedLayout opened;
     ASSERT_TRUE(OpenLayoutWorkbook(target, md, opened, error)) << error.toStdString();
-    EXPECT_EQ(opened.stubNote, layout.stubNote.left(32767));
+    EXPECT_TRUE(opened.stubNote.endsWith(layout.stubNote.left(32767)));
+    EXPECT_EQ(opened.result.notes.back(), layout.result.notes.back().left(32767));
 }
 
 TEST_F(LayoutSave, PictureSheetSettings)
