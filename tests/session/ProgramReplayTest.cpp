@@ -505,6 +505,12 @@ TEST(ProgramReplay, AFailedHandoffFailsTheRun)
          "accepted."},
         {"total.json", HandoffPlan(999),
          "Scheduler layout handoff asks for 1000 copies in all; at most 999 are accepted."},
+        // Handoffs that cannot be planned fail instead of saving a workbook with nothing placed.
+        {"no-arm.json", QByteArray(HandoffPlan(2)).replace(R"("spiderDiameterMm":1800,)", ""),
+         "Scheduler layout handoff: the arm has no spider diameter (\"spiderDiameterMm\" above 0)."},
+        {"tall.json", QByteArray(HandoffPlan(2)).replace(R"("heightMm":900)", R"("heightMm":1e308)"),
+         "Scheduler layout handoff: \"heightMm\" of mold \"DRUM-200\" is 1e+308; a length in millimetres is "
+         "expected."},
     };
     for (const auto& c : cases) {
         WriteText(rig.Work(QStringLiteral("fx/") + QLatin1String(c.name)), c.plan);
