@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QFile>
 
+#include <algorithm>
 #include <cerrno>
 #include <filesystem>
 #include <new>
@@ -142,6 +143,31 @@ QString SettingsFilePath(const AppProfile& profile)
     return base + QStringLiteral("Velmar/Halvorsett/") + account + QStringLiteral("/setting.json");
 }
 
+namespace {
+
+// A clearance read into what the Settings tab accepts: a value beyond it would reach the solver
+// unchecked, and one of a few billion millimetres overflowed its geometry.
+Length ClampClearance(std::string_view key, Length read, SettingsRulesMet& met)
+{
+    const Length value = std::clamp<Length>(read, 0, kClearanceBoxMaximum);
+    if (value != read)
+        met.clamped << QStringLiteral("setting.json: \"%1\" of %2 mm is outside 0 to %3 mm; %4 mm is used.")
+                           .arg(QString::fromLatin1(key.data(), static_cast<qsizetype>(key.size())),
+                                FormatLengthText(read, LengthUnit::Millimetre),
+                                FormatLengthText(kClearanceBoxMaximum, LengthUnit::Millimetre),
+                                FormatLengthText(value, LengthUnit::Millimetre));
+    return value;
+}
+
+void ReadClearance(std::string_view scope, std::string_view key, Length& value, SettingsRulesMet& met)
+{
+    Length read = 0;
+    if (ReadJsonLength(scope, key, read))
+        value = ClampClearance(key, read, met);
+}
+
+}  // namespace
+
 void ReadLayoutRulesJson(SolveOptions& o, std::string_view scope, SettingsRulesMet& met)
 {
     if (scope.empty())
@@ -163,15 +189,16 @@ void ReadLayoutRulesJson(SolveOptions& o, std::string_view scope, SettingsRulesM
 
     Length legacy = 0;
     if (ReadJsonLength(scope, "minimumMoldToMoldClearanceMm", legacy)) {
-        SetEffectiveClearances(o, legacy, legacy);
+        const Length clamped = ClampClearance("minimumMoldToMoldClearanceMm", legacy, met);
+        SetEffectiveClearances(o, clamped, clamped);
         met.legacyClearance = true;
         met.legacyValue = legacy;
     }
     const std::string object = FindJsonScope(scope, "moldToMoldClearance");
     if (!object.empty()) {
         EffectiveClearance read = EffectiveClearances(o);
-        ReadJsonLength(object, "minMm", read.minimum);
-        ReadJsonLength(object, "targetMm", read.target);
+        ReadClearance(object, "minMm", read.minimum, met);
+        ReadClearance(object, "targetMm", read.target, met);
         SetEffectiveClearances(o, read.minimum, read.target);
         met.clearanceObject = true;
     }
@@ -314,6 +341,8 @@ bool LoadSettings(AppSettings& settings, const AppProfile& profile, QString* fat
         }
     }
 
+    if (!readFailed)
+        settings.warnings << met.clamped;
     bool saveNeeded = false;
     if (EditionUsesClearanceDefaults(profile.editionKind) && !readFailed && met.legacyClearance
         && !met.clearanceObject) {

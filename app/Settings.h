@@ -38,11 +38,15 @@ struct AppSettings {
 // The process-wide settings: static defaults until RunProgram loads them.
 extern AppSettings gAppSettings;
 
+// The largest clearance the Settings tab's boxes take; setting.json is read into the same range.
+inline constexpr Length kClearanceBoxMaximum = 2000000;
+
 // What the rules reader met over all scopes of one load.
 struct SettingsRulesMet {
     bool legacyClearance = false;
     bool clearanceObject = false;
     Length legacyValue = 0;
+    QStringList clamped;  // a warning per clearance brought into 0 to kClearanceBoxMaximum
 };
 
 // Resets every rule and search value and qUseInches to the load defaults of the profile

@@ -3,6 +3,7 @@
 #include "app/AppProfile.h"
 #include "app/Settings.h"
 #include "app/Startup.h"
+#include "model/SolverContext.h"
 #include "session/BundleSessionLog.h"
 #include "session/Replay.h"
 #include "session/SchedulerHandoff.h"
@@ -13,6 +14,7 @@
 #include <QMessageBox>
 #include <QSocketNotifier>
 
+#include <atomic>
 #include <csignal>
 #include <cstdio>
 #include <fcntl.h>
@@ -22,17 +24,34 @@
 namespace {
 
 int gSignalFds[2] = {-1, -1};
+std::atomic<bool> gStopSearchesOnSignal{false};
 
 void OnTerminationSignal(int)
 {
     const char byte = 1;
     [[maybe_unused]] const ssize_t n = ::write(gSignalFds[0], &byte, 1);
+    if (gStopSearchesOnSignal.load(std::memory_order_relaxed))
+        RequestSearchStop();
 }
 
-// SIGTERM and SIGINT close the window the ordinary way, so its close-down steps still run.
-void QuitOnTerminationSignals(QObject* owner)
+// SIGTERM and SIGINT close the window the ordinary way, so its close-down steps still run. Caught
+// from before the window is built: a signal during a long start-up (a scheduler handoff's solve)
+// stops the searches, and the window closes as soon as its message loop runs.
+void CatchTerminationSignals()
 {
     if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, gSignalFds) != 0)
+        return;
+    struct sigaction action {};
+    action.sa_handler = OnTerminationSignal;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    ::sigaction(SIGTERM, &action, nullptr);
+    ::sigaction(SIGINT, &action, nullptr);
+}
+
+void QuitOnTerminationSignals(QObject* owner)
+{
+    if (gSignalFds[1] < 0)
         return;
     auto* notifier = new QSocketNotifier(gSignalFds[1], QSocketNotifier::Read, owner);
     QObject::connect(notifier, &QSocketNotifier::activated, owner, [] {
@@ -40,12 +59,6 @@ void QuitOnTerminationSignals(QObject* owner)
         [[maybe_unused]] const ssize_t n = ::read(gSignalFds[1], &byte, 1);
         QCoreApplication::quit();
     });
-    struct sigaction action {};
-    action.sa_handler = OnTerminationSignal;
-    sigemptyset(&action.sa_mask);
-    action.sa_flags = SA_RESTART;
-    ::sigaction(SIGTERM, &action, nullptr);
-    ::sigaction(SIGINT, &action, nullptr);
 }
 
 bool IsHeadless()
@@ -82,11 +95,14 @@ int RunProgram()
             QApplication::setApplicationName(QStringLiteral("Halvorsett"));
             // Declared before the form: the form's close-down ends the session.
             BundleSessionLog session(ProgramSessionContext());
+            CatchTerminationSignals();
+            gStopSearchesOnSignal = true;  // only while the form is built: later solves are the user's
             THvMainForm form(MainFormSetup{&session, [&session](MainController& controller) {
                                                controller.Hooks().reportFailure = WriteToStderr;
                                                InstallSchedulerHandoff(controller.Hooks());
                                                InstallReplayRunner(controller.Hooks(), session);
                                            }});
+            gStopSearchesOnSignal = false;
             session.SetViewHost(&form);
             session.SetDisplayWindow([&form] { return form.windowHandle(); });
             if (qEnvironmentVariableIntValue("HALVORSETT_AUTOMATION_REPORT_SHOWN") == 1)

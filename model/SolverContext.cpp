@@ -2,11 +2,16 @@
 
 #include "model/SolveOptions.h"
 
+#include <algorithm>
+#include <atomic>
 #include <chrono>
 
 namespace {
 
 thread_local SolverThreadContext t_context;
+
+std::atomic<bool> g_stopRequested{false};
+static_assert(std::atomic<bool>::is_always_lock_free);  // stored from a signal handler
 
 }  // namespace
 
@@ -17,8 +22,17 @@ SolverThreadContext& CurrentSolverContext()
 
 Length CurrentClearanceUm()
 {
-    const Length clearance = t_context.clearanceUm;
-    return clearance < 0 ? 0 : clearance;
+    return std::clamp(t_context.clearanceUm, Length{0}, kMaxSolverClearanceUm);
+}
+
+void RequestSearchStop()
+{
+    g_stopRequested.store(true, std::memory_order_relaxed);
+}
+
+bool SearchStopRequested()
+{
+    return g_stopRequested.load(std::memory_order_relaxed);
 }
 
 std::int64_t SteadyClockNs()
@@ -40,6 +54,8 @@ SearchDeadline MakeSearchDeadline(const SolveOptions& options)
 
 bool IsDeadlinePassed(const SearchDeadline* deadline)
 {
+    if (SearchStopRequested())
+        return true;
     if (!deadline || !deadline->active)
         return false;
     return SteadyClockNs() >= deadline->deadlineNs;

@@ -43,8 +43,19 @@ struct SolverThreadContext {
 // The calling thread's context (thread-local).
 SolverThreadContext& CurrentSolverContext();
 
-// The running search's clearance, 0 when negative or when no search runs.
+// The widest clearance the search works with (about 576 km): far wider than any arm, so every pair
+// of copies on one spider stays too close, and small enough that twice it plus two footprints of a
+// quarter of the Length range each stays within 64 bits in the conflict tests.
+inline constexpr Length kMaxSolverClearanceUm = Length{1} << 59;
+
+// The running search's clearance, 0 when negative or when no search runs, at most
+// kMaxSolverClearanceUm.
 Length CurrentClearanceUm();
+
+// A process-wide request that running and later searches end early with what they have placed
+// (a termination signal during start-up); a passed deadline says so. Safe in a signal handler.
+void RequestSearchStop();
+bool SearchStopRequested();
 
 // Now on the monotonic clock, in nanoseconds.
 std::int64_t SteadyClockNs();
@@ -52,7 +63,7 @@ std::int64_t SteadyClockNs();
 // Active only when qDeterministic is off and timeBudgetMs > 0.
 SearchDeadline MakeSearchDeadline(const SolveOptions& options);
 
-// False for none or an inactive deadline; true at or after deadlineNs.
+// False for none or an inactive deadline; true at or after deadlineNs, and once a stop was requested.
 bool IsDeadlinePassed(const SearchDeadline* deadline);
 bool IsDeadlinePassed(const SearchDeadline& deadline);
 

@@ -1,5 +1,6 @@
 #include "session/SchedulerHandoff.h"
 
+#include "model/SolverContext.h"
 #include "platform/RegularFile.h"
 #include "solver/HandoffCase.h"
 #include "ui/core/FileTexts.h"
@@ -87,13 +88,24 @@ bool FailLengthRange(const QString& key, const QString& owner, Length value, dou
     return false;
 }
 
+// A present value that does not read as a length (a text, or a number whose micrometres do not
+// fit) is refused: taken as absent, 1e308 mm would become a height of 0 or the settings' clearance.
+bool FailUnreadable(const QString& key, const QString& owner, const QJsonValue& value, QString& message)
+{
+    message =
+        QStringLiteral("Scheduler layout handoff: \"%1\" of %2 is %3; a length in millimetres is expected.")
+            .arg(key, owner, HandoffValueText(value));
+    return false;
+}
+
 bool CheckLength(const QJsonObject& object, const LengthRange& range, const QString& owner, QString& message)
 {
     constexpr Length kAbsent = std::numeric_limits<Length>::min();
     const QString key = QString::fromLatin1(range.key);
     const Length value = JsonGetLengthUm(object, key, kAbsent);
-    if (value == kAbsent || (value < 0 && range.negativeAllowed)
-        || (value >= 0 && LengthToMillimetres(value) <= range.maximumMm))
+    if (value == kAbsent)
+        return !object.contains(key) || FailUnreadable(key, owner, object.value(key), message);
+    if ((value < 0 && range.negativeAllowed) || (value >= 0 && LengthToMillimetres(value) <= range.maximumMm))
         return true;
     return FailLengthRange(key, owner, value, range.maximumMm, message);
 }
@@ -109,7 +121,8 @@ bool CheckLengths(const QJsonObject& object, std::initializer_list<LengthRange> 
 }
 
 // Lengths the window's boxes would refuse are refused here as well: the scheduler named a value the
-// user could never enter. Only the molds that are read (a quantity of at least 1) are checked.
+// user could never enter, and a present value that is no length at all. Only the molds that are
+// read (a quantity of at least 1) are checked.
 bool CheckHandoffLengths(const QJsonObject& root, QString& message)
 {
     using F = MasterdataField;
@@ -132,9 +145,15 @@ bool CheckHandoffLengths(const QJsonObject& root, QString& message)
                       theArm, message))
         return false;
     const QString risersKey = QStringLiteral("offsetRiserHeightsMm");
-    for (const Length riser : JsonGetLengthArray(arm.value(risersKey).toArray())) {
-        if (riser < 0 || LengthToMillimetres(riser) > ArmFieldMaximum(F::Riser))
-            return FailLengthRange(risersKey, theArm, riser, ArmFieldMaximum(F::Riser), message);
+    const QJsonValue risers = arm.value(risersKey);
+    if (!risers.isUndefined() && !risers.isArray())
+        return FailUnreadable(risersKey, theArm, risers, message);
+    for (const QJsonValue& element : risers.toArray()) {
+        const std::vector<Length> riser = JsonGetLengthArray(QJsonArray{element});
+        if (riser.empty())
+            return FailUnreadable(risersKey, theArm, element, message);
+        if (riser[0] < 0 || LengthToMillimetres(riser[0]) > ArmFieldMaximum(F::Riser))
+            return FailLengthRange(risersKey, theArm, riser[0], ArmFieldMaximum(F::Riser), message);
     }
     const double mold = LengthToMillimetres(kRequestLengthBoxMaximum);
     for (const QJsonValue& element : root.value(QStringLiteral("molds")).toArray()) {
@@ -183,6 +202,11 @@ bool BuildSolveAndSave(MainController& controller, const HandoffCase& handoff, Q
     QString notice;
     controller.ApplyLoadedLayout(layoutId, saved, notice);
     controller.RefreshLayout(layoutId, SolveStep::Solve, HistoryStep::Reset);
+    if (SearchStopRequested()) {
+        // A layout cut short is no answer to the scheduler: nothing is saved.
+        message = QStringLiteral("Scheduler layout handoff was stopped before its layout was solved.");
+        return false;
+    }
 
     const QString path = state.SchedulerWorkbookPath;
     if (!QDir().mkpath(QFileInfo(path).absolutePath())) {
@@ -256,9 +280,10 @@ bool OpenSchedulerLayout(MainController& controller, QString& message)
         controller.SetSchedulerWorkbook(ResolveWorkbookPath(workbookPath));
         return OpenExistingWorkbook(controller, state.SchedulerWorkbookPath, message);
     }
+    // Lengths first: a value that does not read would otherwise surface as a missing one.
     HandoffCase handoff;
-    if (!ReadHandoffCase(root, controller.BuildPageSolveOptions(), handoff, message)
-        || !CheckHandoffLengths(root, message))
+    if (!CheckHandoffLengths(root, message)
+        || !ReadHandoffCase(root, controller.BuildPageSolveOptions(), handoff, message))
         return false;
     return BuildSolveAndSave(controller, handoff, message);
 }

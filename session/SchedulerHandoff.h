@@ -8,10 +8,11 @@
 class MainController;
 struct ControllerHooks;
 
-// Opens or builds the handoff's page; false with the reason in message. Runs before the session
-// bundle starts, so nothing of it is logged or copied into the bundle. A handoff file that is no
-// regular file, larger than 1 MiB, asks for too many copies (see kMaxHandoffQuantity) or holds a
-// length the window's boxes would refuse ("<key>" of the arm or a mold) is refused.
+// Opens or builds the handoff's page; false with the reason in message. Runs once the session
+// bundle has started, yet logs no step and copies nothing into the bundle. A handoff file that is no
+// regular file, larger than 1 MiB, asks for too many copies (see kMaxHandoffQuantity), holds a
+// length the window's boxes would refuse or one that is no length at all ("<key>" of the arm or a
+// mold) is refused; so is one whose solve a stop request (a termination signal) cut short.
 bool OpenSchedulerLayout(MainController& controller, QString& message);
 
 // Saves the handoff's page back to its workbook unless the user closed it; reports nothing.

@@ -58,7 +58,65 @@ bool IsQuantityAboveBound(const QJsonObject& element)
     return qty.isDouble() && qty.toDouble() > kMaxHandoffQuantity;
 }
 
+// A present "qty" must be a whole number of copies: a fraction, a negative count or a text would
+// otherwise drop the mold from the plan while the run reports success.
+bool CheckQuantity(const QJsonObject& element, QString& message)
+{
+    const QJsonValue qty = element.value(QStringLiteral("qty"));
+    if (qty.isUndefined() || JsonGetInt(element, QStringLiteral("qty"), -1) >= 0)
+        return true;
+    message = QStringLiteral(
+                  "Scheduler layout handoff: \"qty\" of mold \"%1\" is %2; a whole number of copies "
+                  "is expected.")
+                  .arg(HandoffMoldName(element), HandoffValueText(qty));
+    return false;
+}
+
+bool FailMissing(const QString& owner, const char* what, QString& message)
+{
+    message = QStringLiteral("Scheduler layout handoff: %1 has no %2.").arg(owner, QLatin1String(what));
+    return false;
+}
+
+// An arm without a spider or a mold without a footprint, height or weight cannot be planned: the
+// solve would place nothing and the run would still report success.
+bool CheckArmPlannable(const ArmModel& arm, QString& message)
+{
+    if (arm.spiderDiameter < 1)
+        return FailMissing(QStringLiteral("the arm"), "spider diameter (\"spiderDiameterMm\" above 0)",
+                           message);
+    return true;
+}
+
+bool CheckMoldPlannable(const QJsonObject& element, const MoldRecord& mold, QString& message)
+{
+    const QString owner = QStringLiteral("mold \"%1\"").arg(mold.name);
+    if (mold.length < 1 || mold.width < 1)
+        return FailMissing(
+            owner, "footprint (\"footprintXMm\" and \"footprintZMm\", or \"diameterMm\", above 0)", message);
+    if (mold.height < 1)
+        return FailMissing(owner, "height (\"heightMm\" above 0)", message);
+    const QJsonValue weight = element.value(QStringLiteral("weightKg"));
+    if (weight.isUndefined())
+        return FailMissing(owner, "weight (\"weightKg\" above 0)", message);
+    if (!weight.isDouble() || !(weight.toDouble() > 0.0)) {
+        message = QStringLiteral(
+                      "Scheduler layout handoff: \"weightKg\" of %1 is %2; a weight above 0 kg is "
+                      "expected.")
+                      .arg(owner, HandoffValueText(weight));
+        return false;
+    }
+    return true;
+}
+
 }  // namespace
+
+QString HandoffValueText(const QJsonValue& value)
+{
+    const QString text =
+        JsonGetString(QJsonObject{{QStringLiteral("v"), value}}, QStringLiteral("v"), QString());
+    return value.isString() ? QLatin1Char('"') + text + QLatin1Char('"') : text;
+}
 
 QString HandoffMoldName(const QJsonObject& element)
 {
@@ -140,6 +198,8 @@ bool ReadHandoffCase(const QJsonObject& root, const SolveOptions& baseOptions, H
         return false;
     }
     result.arm = ReadHandoffArm(armValue.toObject());
+    if (!CheckArmPlannable(result.arm, message))
+        return false;
 
     const QJsonValue moldsValue = root.value(QStringLiteral("molds"));
     if (!moldsValue.isArray() || moldsValue.toArray().isEmpty()) {
@@ -161,10 +221,14 @@ bool ReadHandoffCase(const QJsonObject& root, const SolveOptions& baseOptions, H
                                HandoffMoldName(object), QString::number(kMaxHandoffQuantity));
             return false;
         }
+        if (!CheckQuantity(object, message))
+            return false;
         const std::int32_t qty = JsonGetInt(object, QStringLiteral("qty"), 0);
         if (qty < 1)
             continue;
         result.molds.push_back(ReadHandoffMold(object, position, qty));
+        if (!CheckMoldPlannable(object, result.molds.back(), message))
+            return false;
         result.quantities.push_back(qty);
     }
     if (result.molds.empty()) {

@@ -29,6 +29,9 @@ struct HandoffCase {
 // unbounded, the solver's time and memory grow with the count.
 inline constexpr std::int32_t kMaxHandoffQuantity = 999;
 
+// A member's value as the handoff's messages show it: a text in quotes, anything else as JSON.
+QString HandoffValueText(const QJsonValue& value);
+
 // The name a handoff's mold element shows: "name", else "moldId", else "Mold".
 QString HandoffMoldName(const QJsonObject& element);
 
@@ -39,7 +42,9 @@ bool IsOffsetArmKindText(const QString& text);
 ArmModel ReadHandoffArm(const QJsonObject& armObject);
 
 // Reads the top-level object. baseOptions supplies the defaults of the clearances and the
-// polar-ring flag (the current settings). On failure returns false with the handoff's message; a
+// polar-ring flag (the current settings). On failure returns false with the handoff's message:
+// a "qty" that is present but no whole number from 0 up, an arm without a spider diameter, or a
+// requested mold without a footprint, a height or a weight above 0 is refused, naming the mold; a
 // mold asking for more than kMaxHandoffQuantity copies fails with "Scheduler layout handoff asks
 // for <qty> copies of mold "<name>"; at most 999 per mold are accepted.", more in all with
 // "Scheduler layout handoff asks for <total> copies in all; at most 999 are accepted.".

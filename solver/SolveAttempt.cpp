@@ -250,6 +250,10 @@ bool RunSingleRoad(LayoutResult& result, AttemptState& st, SpiderState& spider,
 
     FailedSearchMemo failed;  // since the last placement
     for (PendingMold& entry : st.toPlace) {
+        if (SearchStopRequested()) {
+            st.remaining.push_back(entry);
+            continue;
+        }
         if (!FitsArmLoad(arm, spider.totalWeightKg, entry.weightKg)) {
             entry.loadBlocked = true;
             st.remaining.push_back(entry);
@@ -312,6 +316,10 @@ bool RunDualRoad(LayoutResult& result, AttemptState& st, SpiderState& upper, Spi
 
     FailedSearchMemo failed;  // since the last placement
     for (PendingMold& entry : st.toPlace) {
+        if (SearchStopRequested()) {
+            st.remaining.push_back(entry);
+            continue;
+        }
         if (!FitsArmLoad(arm, upper.totalWeightKg + lower.totalWeightKg, entry.weightKg)) {
             entry.loadBlocked = true;
             st.remaining.push_back(entry);

@@ -193,7 +193,7 @@ TEST(SettingsFile, ADataFolderThatCannotBeLookedIntoIsReportedAndTheNewFileCreat
     EXPECT_TRUE(second.warnings.isEmpty()) << Warnings(second);
 }
 
-TEST(SettingsFile, LegacyClearanceMigration)
+TEST(SettingsFile, LegacyClearanceMigrationAndTheClearanceRange)
 {
     struct Case {
         int kind;
@@ -209,14 +209,25 @@ TEST(SettingsFile, LegacyClearanceMigration)
         {0, R"("minimumMoldToMoldClearanceMm": 300)", 150000, 300000, true, ""},
         {0, R"("minimumMoldToMoldClearanceMm": 300.000)", 150000, 300000, true, ""},
         {0, R"("minimumMoldToMoldClearanceMm": 200)", 200000, 200000, false, ""},
-        {0, R"("minimumMoldToMoldClearanceMm": -5)", 0, 0, false, ""},
+        {0, R"("minimumMoldToMoldClearanceMm": -5)", 0, 0, false,
+         "setting.json: \"minimumMoldToMoldClearanceMm\" of -5 mm is outside 0 to 2000 mm; 0 mm is used."},
         {2, R"("minimumMoldToMoldClearanceMm": 0)", 0, 0, false, ""},
         {2, R"("minimumMoldToMoldClearanceMm": 300)", 300000, 300000, false, ""},
         // The object is read after the legacy key and stops the migration.
         {0, R"("minimumMoldToMoldClearanceMm": 0, "moldToMoldClearance": {"minMm": 10, "targetMm": 20})",
          10000, 20000, false, ""},
         {0, R"("moldToMoldClearance": {"minMm": 50, "targetMm": 20})", 50000, 50000, false, ""},
-        {0, R"("moldToMoldClearance": {"minMm": -50})", 0, 300000, false, ""},
+        {0, R"("moldToMoldClearance": {"minMm": -50})", 0, 300000, false,
+         "setting.json: \"minMm\" of -50 mm is outside 0 to 2000 mm; 0 mm is used."},
+        // Read into what the Settings tab's boxes take: a clearance of 5e15 mm overflowed the solver.
+        {0, R"("moldToMoldClearance": {"minMm": 5000000000000000, "targetMm": 2000.001})", 2000000, 2000000,
+         false,
+         "setting.json: \"minMm\" of 5000000000000000 mm is outside 0 to 2000 mm; 2000 mm is used.|"
+         "setting.json: \"targetMm\" of 2000.001 mm is outside 0 to 2000 mm; 2000 mm is used."},
+        {2, R"("minimumMoldToMoldClearanceMm": 9000000000000000)", 2000000, 2000000, false,
+         "setting.json: \"minimumMoldToMoldClearanceMm\" of 9000000000000000 mm is outside 0 to 2000 mm; "
+         "2000 mm is used."},
+        {0, R"("moldToMoldClearance": {"minMm": 0, "targetMm": 2000})", 0, 2000000, false, ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.rules);

@@ -505,6 +505,12 @@ TEST(ProgramReplay, AFailedHandoffFailsTheRun)
          "accepted."},
         {"total.json", HandoffPlan(999),
          "Scheduler layout handoff asks for 1000 copies in all; at most 999 are accepted."},
+        // Handoffs that cannot be planned fail instead of saving a workbook with nothing placed.
+        {"no-arm.json", QByteArray(HandoffPlan(2)).replace(R"("spiderDiameterMm":1800,)", ""),
+         "Scheduler layout handoff: the arm has no spider diameter (\"spiderDiameterMm\" above 0)."},
+        {"tall.json", QByteArray(HandoffPlan(2)).replace(R"("heightMm":900)", R"("heightMm":1e308)"),
+         "Scheduler layout handoff: \"heightMm\" of mold \"DRUM-200\" is 1e+308; a length in millimetres is "
+         "expected."},
     };
     for (const auto& c : cases) {
         WriteText(rig.Work(QStringLiteral("fx/") + QLatin1String(c.name)), c.plan);
@@ -529,6 +535,43 @@ TEST(ProgramReplay, AFailedHandoffFailsTheRun)
         QStringLiteral("Scheduler layout handoff failed: Scheduler layout handoff is not valid JSON.");
     EXPECT_TRUE(rig.err.contains(QStringLiteral("halvorsett: ") + reason)) << rig.err.toStdString();
     EXPECT_TRUE(Text(rig.Bundles().last() + u'/' + kDebugLogFileName).contains(reason));
+}
+
+// A handoff that solves for long has its bundle from the start, and SIGTERM during its solve ends
+// the run soon with the reason on stderr and in debug.log, and no workbook.
+TEST(ProgramReplay, SigtermDuringALongHandoffLeavesItsRecord)
+{
+    ProgramRig rig;
+    QDir().mkpath(rig.Work("fx"));
+    WriteText(rig.Work("fx/large.json"),
+              R"({"clearanceMinMm":150,"clearanceTargetMm":150,"arm":{"spiderDiameterMm":20000,
+                  "rotationEnvelopeDiameterMm":20000,"straightCenterDeadHeightMm":5000},
+                  "molds":[{"moldId":"CRATE","qty":999,"footprintXMm":300,"footprintZMm":300,"heightMm":300,
+                  "weightKg":10}]})");
+    QProcess run;
+    rig.Start(run, {QStringLiteral("--scheduler-layout"), QStringLiteral("fx/large.json")});
+    ASSERT_TRUE(run.waitForStarted(30000));
+    QElapsedTimer waited;
+    waited.start();
+    const auto started = [&rig] {
+        return !rig.Bundles().isEmpty() && QFileInfo::exists(rig.Bundles()[0] + u'/' + kReplayLogFileName);
+    };
+    while (run.state() == QProcess::Running && waited.elapsed() < 60000 && !started())
+        run.waitForFinished(20);
+    run.waitForFinished(300);  // well into the solve
+    ASSERT_EQ(run.state(), QProcess::Running) << "the handoff ended before it could be stopped";
+    run.terminate();
+    QElapsedTimer stopping;
+    stopping.start();
+    EXPECT_EQ(rig.Finish(run, 120000), 0);
+    EXPECT_LT(stopping.elapsed(), 30000);
+    EXPECT_FALSE(QFileInfo::exists(rig.Work("fx/large.xlsx")));
+    const QString reason = QStringLiteral(
+        "Scheduler layout handoff failed: Scheduler layout handoff was stopped before its layout was "
+        "solved.");
+    EXPECT_TRUE(rig.err.contains(reason)) << rig.err.toStdString();
+    ASSERT_EQ(rig.Bundles().size(), 1);
+    EXPECT_TRUE(Text(rig.Bundles()[0] + u'/' + kDebugLogFileName).contains(reason));
 }
 
 TEST(ProgramReplay, ALineHoldingABareValueIsNoObject)

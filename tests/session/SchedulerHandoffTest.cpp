@@ -38,7 +38,7 @@ constexpr const char* kPlan = R"({
     {"moldId": "DRUM-200", "qty": 2, "diameterMm": 600, "heightMm": 900, "weightKg": 40},
     {"moldId": "SKIP", "qty": 0, "footprintXMm": 400, "footprintZMm": 400},
     {"moldId": "BIN", "name": "Fish bin", "qty": 1, "footprintXMm": 800, "footprintZMm": 5.5e2,
-     "heightMm": 500}
+     "heightMm": 500, "weightKg": 55}
   ]
 })";
 
@@ -78,7 +78,7 @@ TEST_F(SchedulerHandoff, FilesThatFailOpenOneEmptyPageAndShowTheirMessage)
         {"empty-molds.json", R"({"arm": {"spiderDiameterMm": 1800}, "molds": []})",
          QStringLiteral("Scheduler layout handoff is missing mold quantities.")},
         {"zero.json",
-         R"({"arm": {"spiderDiameterMm": 1800}, "molds": [{"qty": 0}, {"qty": -2}, {"qty": "3"}, {"qty": 0.5}, 7]})",
+         R"({"arm": {"spiderDiameterMm": 1800}, "molds": [{"qty": 0}, {"moldId": "no qty"}, 7]})",
          QStringLiteral("Scheduler layout handoff has no positive mold quantity.")},
         {"broken.json", R"({"arm": {)", QStringLiteral("Scheduler layout handoff is not valid JSON.")},
         {"array.json", R"([{"arm": {}}])", QStringLiteral("Scheduler layout handoff is not valid JSON.")},
@@ -87,7 +87,8 @@ TEST_F(SchedulerHandoff, FilesThatFailOpenOneEmptyPageAndShowTheirMessage)
         {"PLAN.XLSX", QByteArray("PK\x03\x04 not json", 14),
          QStringLiteral("Scheduler layout handoff is not valid JSON.")},
         {"macro.json",
-         R"({"workbookPath": "out/plan.XLSM", "arm": {"spiderDiameterMm": 1800}, "molds": [{"qty": 1}]})",
+         R"({"workbookPath": "out/plan.XLSM", "arm": {"spiderDiameterMm": 1800},
+             "molds": [{"qty": 1, "diameterMm": 500, "heightMm": 400, "weightKg": 20}]})",
          QStringLiteral("Scheduler layout workbook cannot be a macro workbook (.xlsm): <dir>/out/plan.XLSM")},
     };
     for (const Case& c : cases) {
@@ -129,6 +130,67 @@ TEST_F(SchedulerHandoff, FilesThatFailOpenOneEmptyPageAndShowTheirMessage)
     macro.StartWith(xlsm);
     EXPECT_EQ(macro.view.statusText,
               QStringLiteral("Scheduler layout workbook cannot be a macro workbook (.xlsm): ") + xlsm);
+}
+
+// A present value that is no number in range is refused naming its key and owner: read as absent,
+// a height of 1e308 mm became 0, an envelope the spider's diameter, a clearance the settings' one.
+TEST_F(SchedulerHandoff, ValuesThatDoNotReadAreRefusedNamingTheirKey)
+{
+    struct Case {
+        const char* from;  // a text of kPlan
+        const char* to;
+        const char* message;
+    };
+    const Case cases[] = {
+        {R"("heightMm": 900)", R"("heightMm": 1e308)",
+         R"("heightMm" of mold "DRUM-200" is 1e+308; a length in millimetres is expected.)"},
+        {R"("heightMm": 900)", R"("heightMm": -1e308)",
+         R"("heightMm" of mold "DRUM-200" is -1e+308; a length in millimetres is expected.)"},
+        {R"("heightMm": 500)", R"("heightMm": 1e16)",
+         R"("heightMm" of mold "Fish bin" is 1e+16; a length in millimetres is expected.)"},
+        {R"("footprintXMm": 800)", R"("footprintXMm": "800")",
+         R"("footprintXMm" of mold "Fish bin" is "800"; a length in millimetres is expected.)"},
+        {R"("diameterMm": 600)", R"("diameterMm": 1e20)",
+         R"("diameterMm" of mold "DRUM-200" is 1e+20; a length in millimetres is expected.)"},
+        {R"("straightCenterDeadHeightMm": 900)",
+         R"("straightCenterDeadHeightMm": 900, "rotationEnvelopeDiameterMm": 1e308)",
+         R"("rotationEnvelopeDiameterMm" of the arm is 1e+308; a length in millimetres is expected.)"},
+        {R"("spiderDiameterMm": 1800.0000000000002)", R"("spiderDiameterMm": null)",
+         R"("spiderDiameterMm" of the arm is null; a length in millimetres is expected.)"},
+        {R"("straightCenterDeadHeightMm": 900)",
+         R"("straightCenterDeadHeightMm": 900, "offsetRiserHeightsMm": [150, 1e20])",
+         R"("offsetRiserHeightsMm" of the arm is 1e+20; a length in millimetres is expected.)"},
+        {R"("straightCenterDeadHeightMm": 900)",
+         R"("straightCenterDeadHeightMm": 900, "offsetRiserHeightsMm": 150)",
+         R"("offsetRiserHeightsMm" of the arm is 150; a length in millimetres is expected.)"},
+        {R"("clearanceMinMm": 50)", R"("clearanceMinMm": 1e308)",
+         R"("clearanceMinMm" of the layout is 1e+308; a length in millimetres is expected.)"},
+        // In range of a Length but not of the window's boxes, as before.
+        {R"("clearanceMinMm": 50)", R"("clearanceMinMm": 1e15)",
+         R"("clearanceMinMm" of the layout is 1000000000000000 mm; the window accepts 0 to 2000 mm.)"},
+        {R"("heightMm": 900)", R"("heightMm": 1e12)",
+         R"("heightMm" of mold "DRUM-200" is 1000000000000 mm; the window accepts 0 to 99999 mm.)"},
+        // Impossible data that reads: nothing could be planned, so the handoff fails.
+        {R"("spiderDiameterMm": 1800.0000000000002)", R"("spiderDiameterMm": 0)",
+         R"(the arm has no spider diameter ("spiderDiameterMm" above 0).)"},
+        {R"(, "weightKg": 40)", "", R"(mold "DRUM-200" has no weight ("weightKg" above 0).)"},
+        {R"("qty": 2)", R"("qty": 1.5)",
+         R"("qty" of mold "DRUM-200" is 1.5; a whole number of copies is expected.)"},
+    };
+    for (const Case& c : cases) {
+        QByteArray plan(kPlan);
+        ASSERT_TRUE(plan.contains(c.from)) << c.from;
+        plan.replace(c.from, c.to);
+        const QString path = Write(QStringLiteral("values.json"), plan);
+        HandoffRig rig;
+        rig.StartWith(path);
+        const QString expected = QStringLiteral("Scheduler layout handoff: ") + QString::fromUtf8(c.message);
+        EXPECT_EQ(rig.view.statusText, expected) << c.to;
+        EXPECT_EQ(rig.reported, QStringList{QStringLiteral("Scheduler layout handoff failed: ") + expected});
+        EXPECT_FALSE(rig.State().SchedulerSaved);
+        EXPECT_EQ(rig.workbooks.saves.size(), 0u);
+    }
+    EXPECT_FALSE(QFileInfo::exists(dir.filePath(QStringLiteral("values.xlsx"))));
 }
 
 TEST_F(SchedulerHandoff, BuildsSolvesAndSavesBesideTheHandoffThenTheWorkbookWins)

@@ -47,21 +47,6 @@ void MainController::FormCreate(const QStringList& arguments, const QString& cur
     view.BuildStartupControls(StartupControls::MasterdataTabs);
     masterdata_.BuildMasterdataTabs();
 
-    if (state_.SchedulerMode) {
-        QString error;
-        const bool opened = hooks_.openSchedulerLayout && hooks_.openSchedulerLayout(*this, error);
-        if (!opened) {
-            NewLayoutPage();
-            state_.SchedulerFailure =
-                error.isEmpty() ? QStringLiteral("Unable to open scheduler layout.") : error;
-            view.SetStatusFailureText(state_.SchedulerFailure);
-            if (hooks_.reportFailure)
-                hooks_.reportFailure(SchedulerFailureReport(state_.SchedulerFailure));
-        }
-    } else {
-        NewLayoutPage();
-    }
-
     SessionStart start;
     start.appTitle = MainFormCaption(profile_);
     start.captureShots = true;
@@ -79,10 +64,25 @@ void MainController::FormCreate(const QStringList& arguments, const QString& cur
             start.inputKind = QStringLiteral("masterdata");
         }
     }
+    // The bundle exists before the handoff: a handoff that solves for long or is stopped still
+    // leaves its record. The handoff logs no steps, so its page and save stay out of the step log.
     seams_.session.StartSession(start);
-    // The handoff ran before the bundle existed: its failure is written down now.
-    if (!state_.SchedulerFailure.isEmpty())
-        seams_.session.LogDebug(SchedulerFailureReport(state_.SchedulerFailure));
+
+    if (state_.SchedulerMode) {
+        QString error;
+        const bool opened = hooks_.openSchedulerLayout && hooks_.openSchedulerLayout(*this, error);
+        if (!opened) {
+            NewLayoutPage();
+            state_.SchedulerFailure =
+                error.isEmpty() ? QStringLiteral("Unable to open scheduler layout.") : error;
+            view.SetStatusFailureText(state_.SchedulerFailure);
+            if (hooks_.reportFailure)
+                hooks_.reportFailure(SchedulerFailureReport(state_.SchedulerFailure));
+            seams_.session.LogDebug(SchedulerFailureReport(state_.SchedulerFailure));
+        }
+    } else {
+        NewLayoutPage();
+    }
 }
 
 void MainController::FormShow()

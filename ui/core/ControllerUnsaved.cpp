@@ -2,6 +2,7 @@
 
 #include "ui/core/MainController.h"
 
+#include "model/SolverContext.h"
 #include "ui/core/UnsavedWork.h"
 
 namespace {
@@ -10,6 +11,9 @@ namespace {
 bool AsksBeforeClose(const MainFormState& state, const LayoutPage& page)
 {
     if (state.ReplayMode || (state.SchedulerMode && page.layoutId == state.SchedulerLayoutId))
+        return false;
+    // A termination signal during start-up: nobody has edited a page, nobody is there to answer.
+    if (SearchStopRequested())
         return false;
     return HasUnsavedChanges(page);
 }

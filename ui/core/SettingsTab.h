@@ -17,7 +17,6 @@ enum class SettingsField : std::int32_t {
     TargetClearance = 2,
 };
 
-inline constexpr Length kClearanceBoxMaximum = 2000000;
 inline constexpr Length kClearanceBoxStep = 50000;
 
 struct SettingsTabView {

@@ -80,4 +80,34 @@ TEST(BadInput, AbsurdMoldsAndArmsGiveResults)
     }
 }
 
+// Twice a clearance near the 64-bit limit overflowed the conflict tests, and a layout with every
+// pair too close came back all placed and feasible. Any clearance wider than the arm must give what
+// one of 100 m gives: at most one copy per spider.
+TEST(BadInput, ClearancesNearThe64BitLimitKeepEveryPairApart)
+{
+    const std::vector<MoldRecord> molds{Mold("Cube", 300, 300, 300, 20)};
+    const std::vector<std::int32_t> quantities{6};
+    constexpr Length kMax = std::numeric_limits<Length>::max();
+    for (const ArmModel& arm : {StraightArm(), OffsetArm()}) {
+        const auto solve = [&](Length clearance) {
+            SolveOptions options = English();
+            options.clearanceMin = clearance;
+            options.clearanceTarget = clearance;
+            return RunLayoutSearchWithClearance(molds, quantities, arm, {}, options);
+        };
+        const LayoutResult wide = solve(100000 * kMm);
+        ASSERT_FALSE(wide.feasible);
+        ASSERT_LE(wide.placedCount, IsOffsetArm(arm) ? 1 : 2);
+        for (const Length clearance : {kMaxSolverClearanceUm, Length{1} << 61, (Length{1} << 62) - 1,
+                                       Length{1} << 62, kMax / 4 * 3, kMax - 1, kMax}) {
+            SCOPED_TRACE(std::to_string(clearance));
+            const LayoutResult r = solve(clearance);
+            EXPECT_FALSE(r.feasible);
+            EXPECT_EQ(r.placedCount, wide.placedCount);
+            EXPECT_EQ(UpperOrSinglePlacements(r).size(), UpperOrSinglePlacements(wide).size());
+            EXPECT_EQ(LowerPlacements(r).size(), LowerPlacements(wide).size());
+        }
+    }
+}
+
 }  // namespace

@@ -15,9 +15,14 @@ QJsonObject Obj(const char* json)
     return QJsonDocument::fromJson(QByteArray(json)).object();
 }
 
-bool Read(const char* json, HandoffCase& out, QString& message, SolveOptions base = English())
+// A plannable arm and one plannable mold's sizes and weight.
+const QByteArray kArm = R"({"spiderDiameterMm": 1800})";
+const QByteArray kMoldSizes = R"("diameterMm": 500, "heightMm": 400, "weightKg": 20)";
+const QByteArray kMolds = R"("molds": [{"qty": 1, )" + kMoldSizes + "}]";
+
+bool Read(const QByteArray& json, HandoffCase& out, QString& message, SolveOptions base = English())
 {
-    return ParseHandoffCase(QByteArray(json), base, out, message);
+    return ParseHandoffCase(json, base, out, message);
 }
 
 TEST(HandoffCase, JsonReaders)
@@ -107,11 +112,12 @@ TEST(HandoffCase, MoldsQuantitiesAndRules)
            "material": "PE", "colorRgb": 255},
           {"moldId": "skip", "qty": 0},
           {"name": "Drum", "qty": 1, "diameterMm": 600, "footprintXMm": 500, "moldCount": 4, "seq": 9,
-           "instanceId": "D-7"},
+           "instanceId": "D-7", "heightMm": 700, "weightKg": 30},
           {"qty": 3, "footprintShape": "Cylinder", "footprintXMm": 500, "footprintZMm": 550, "qCircleFootprint": false,
-           "qAvailable": false, "moldCount": 1},
-          {"qty": "2", "footprintXMm": 100},
-          {"qty": 1, "footprintShape": "round", "footprintXMm": 300, "footprintZMm": 300}
+           "qAvailable": false, "moldCount": 1, "heightMm": 700, "weightKg": 30},
+          {"moldId": "absent"},
+          {"qty": 1, "footprintShape": "round", "footprintXMm": 300, "footprintZMm": 300, "heightMm": 300,
+           "weightKg": 5}
         ]})",
                      c, message, base))
         << message.toStdString();
@@ -122,10 +128,11 @@ TEST(HandoffCase, MoldsQuantitiesAndRules)
     EXPECT_EQ(c.options.searchMode, SearchMode::Balanced);
     EXPECT_EQ(c.quantities, (std::vector<std::int32_t>{2, 1, 3, 1}));
     HandoffCase most;
-    ASSERT_TRUE(Read(R"({"arm": {}, "molds": [{"qty": 999}]})", most, message)) << message.toStdString();
-    EXPECT_EQ(most.quantities, std::vector<std::int32_t>{999});
-    ASSERT_TRUE(Read(R"({"arm": {}, "molds": [{"qty": 500}, {"qty": 499}]})", most, message))
+    ASSERT_TRUE(Read(R"({"arm": {"spiderDiameterMm": 2000}, "molds": [{"qty": 999, "diameterMm": 10,
+        "heightMm": 10, "weightKg": 1}]})",
+                     most, message))
         << message.toStdString();
+    EXPECT_EQ(most.quantities, std::vector<std::int32_t>{999});
     ASSERT_EQ(c.molds.size(), 4u);
 
     const MoldRecord& m1 = c.molds[0];
@@ -168,19 +175,21 @@ TEST(HandoffCase, Clearances)
 {
     HandoffCase c;
     QString message;
-    ASSERT_TRUE(Read(R"({"clearanceMinMm": -5, "clearanceTargetMm": 100, "arm": {}, "molds": [{"qty": 1}]})",
-                     c, message));
+    ASSERT_TRUE(
+        Read(R"({"clearanceMinMm": -5, "clearanceTargetMm": 100, "arm": )" + kArm + ", " + kMolds + "}", c,
+             message));
     EXPECT_EQ(c.options.clearanceMin, 0);
     EXPECT_EQ(c.options.clearanceTarget, 100 * kMm);
-    ASSERT_TRUE(Read(R"({"clearanceMinMm": 200, "clearanceTargetMm": 150, "arm": {}, "molds": [{"qty": 1}]})",
-                     c, message));
+    ASSERT_TRUE(
+        Read(R"({"clearanceMinMm": 200, "clearanceTargetMm": 150, "arm": )" + kArm + ", " + kMolds + "}", c,
+             message));
     EXPECT_EQ(c.options.clearanceMin, 200 * kMm);
     EXPECT_EQ(c.options.clearanceTarget, 200 * kMm);
     // Defaults: the base rules' minimum (at least 0) and the larger of minimum and target.
     SolveOptions base = English();
     base.clearanceMin = 80 * kMm;
     base.clearanceTarget = 50 * kMm;
-    ASSERT_TRUE(Read("\xEF\xBB\xBF{\"arm\": {}, \"molds\": [{\"qty\": 1}]}", c, message, base));
+    ASSERT_TRUE(Read("\xEF\xBB\xBF{\"arm\": " + kArm + ", " + kMolds + "}", c, message, base));
     EXPECT_EQ(c.options.clearanceMin, 80 * kMm);
     EXPECT_EQ(c.options.clearanceTarget, 80 * kMm);
     EXPECT_EQ(c.layoutName, QStringLiteral("Scheduler arm-cycle layout"));
@@ -189,6 +198,7 @@ TEST(HandoffCase, Clearances)
 
 TEST(HandoffCase, FailureMessages)
 {
+    // "ARM" stands for a plannable arm and "$" for a plannable mold's sizes and weight.
     struct Case {
         const char* json;
         const char* message;
@@ -196,36 +206,68 @@ TEST(HandoffCase, FailureMessages)
     const Case cases[] = {
         {"{not json", "Scheduler layout handoff is not valid JSON."},
         {"[1, 2]", "Scheduler layout handoff is not valid JSON."},
-        {R"({"molds": [{"qty": 1}]})", "Scheduler layout handoff is missing arm geometry."},
-        {R"({"arm": 5, "molds": [{"qty": 1}]})", "Scheduler layout handoff is missing arm geometry."},
-        {R"({"arm": {}})", "Scheduler layout handoff is missing mold quantities."},
-        {R"({"arm": {}, "molds": []})", "Scheduler layout handoff is missing mold quantities."},
-        {R"({"arm": {}, "molds": [{"qty": 0}, {"qty": -2}, {"qty": "3"}, 7]})",
+        {R"({"molds": [{"qty": 1, $}]})", "Scheduler layout handoff is missing arm geometry."},
+        {R"({"arm": 5, "molds": [{"qty": 1, $}]})", "Scheduler layout handoff is missing arm geometry."},
+        {R"({"arm": ARM})", "Scheduler layout handoff is missing mold quantities."},
+        {R"({"arm": ARM, "molds": []})", "Scheduler layout handoff is missing mold quantities."},
+        {R"({"arm": ARM, "molds": [{"qty": 0}, {"moldId": "no qty"}, 7]})",
          "Scheduler layout handoff has no positive mold quantity."},
         // Above the bound per mold, named by the mold the window would show.
-        {R"({"arm": {}, "molds": [{"qty": 1}, {"moldId": "DRUM-200", "qty": 1000}]})",
+        {R"({"arm": ARM, "molds": [{"qty": 1, $}, {"moldId": "DRUM-200", "qty": 1000}]})",
          "Scheduler layout handoff asks for 1000 copies of mold \"DRUM-200\"; at most 999 per mold are "
          "accepted."},
-        {R"({"arm": {}, "molds": [{"moldId": "B", "name": "Fish bin", "qty": 100000}]})",
+        {R"({"arm": ARM, "molds": [{"moldId": "B", "name": "Fish bin", "qty": 100000}]})",
          "Scheduler layout handoff asks for 100000 copies of mold \"Fish bin\"; at most 999 per mold are "
          "accepted."},
-        {R"({"arm": {}, "molds": [{"qty": 2147483647}]})",
+        {R"({"arm": ARM, "molds": [{"qty": 2147483647}]})",
          "Scheduler layout handoff asks for 2147483647 copies of mold \"Mold\"; at most 999 per mold are "
          "accepted."},
-        {R"({"arm": {}, "molds": [{"qty": 1e12}]})",
+        {R"({"arm": ARM, "molds": [{"qty": 1e12}]})",
          "Scheduler layout handoff asks for 1000000000000 copies of mold \"Mold\"; at most 999 per mold are "
          "accepted."},
-        {R"({"arm": {}, "molds": [{"qty": 999.5}]})",
+        {R"({"arm": ARM, "molds": [{"qty": 999.5}]})",
          "Scheduler layout handoff asks for 999.5 copies of mold \"Mold\"; at most 999 per mold are "
          "accepted."},
-        {R"({"arm": {}, "molds": [{"qty": 500}, {"qty": 0}, {"qty": 499}, {"qty": 1}]})",
+        {R"({"arm": ARM, "molds": [{"qty": 500, $}, {"qty": 0}, {"qty": 499, $}, {"qty": 1, $}]})",
          "Scheduler layout handoff asks for 1000 copies in all; at most 999 are accepted."},
+        // A quantity that is no whole number of copies no longer drops its mold in silence.
+        {R"({"arm": ARM, "molds": [{"qty": 2, $}, {"moldId": "HALF", "qty": 1.5, $}]})",
+         "Scheduler layout handoff: \"qty\" of mold \"HALF\" is 1.5; a whole number of copies is expected."},
+        {R"({"arm": ARM, "molds": [{"moldId": "TEXT", "qty": "3", $}]})",
+         "Scheduler layout handoff: \"qty\" of mold \"TEXT\" is \"3\"; a whole number of copies is "
+         "expected."},
+        {R"({"arm": ARM, "molds": [{"qty": 1, $}, {"name": "Bin", "qty": -1, $}]})",
+         "Scheduler layout handoff: \"qty\" of mold \"Bin\" is -1; a whole number of copies is expected."},
+        {R"({"arm": ARM, "molds": [{"qty": null, $}]})",
+         "Scheduler layout handoff: \"qty\" of mold \"Mold\" is null; a whole number of copies is expected."},
+        // Arms and molds that cannot be planned.
+        {R"({"arm": {}, "molds": [{"qty": 1, $}]})",
+         "Scheduler layout handoff: the arm has no spider diameter (\"spiderDiameterMm\" above 0)."},
+        {R"({"arm": {"spiderDiameterMm": 0, "rotationEnvelopeDiameterMm": 3000}, "molds": [{"qty": 1, $}]})",
+         "Scheduler layout handoff: the arm has no spider diameter (\"spiderDiameterMm\" above 0)."},
+        {R"({"arm": ARM, "molds": [{"moldId": "FLAT", "qty": 1, "footprintXMm": 500, "heightMm": 400,
+            "weightKg": 20}]})",
+         "Scheduler layout handoff: mold \"FLAT\" has no footprint (\"footprintXMm\" and \"footprintZMm\", "
+         "or "
+         "\"diameterMm\", above 0)."},
+        {R"({"arm": ARM, "molds": [{"moldId": "LOW", "qty": 1, "diameterMm": 500, "weightKg": 20}]})",
+         "Scheduler layout handoff: mold \"LOW\" has no height (\"heightMm\" above 0)."},
+        {R"({"arm": ARM, "molds": [{"moldId": "AIR", "qty": 1, "diameterMm": 500, "heightMm": 400}]})",
+         "Scheduler layout handoff: mold \"AIR\" has no weight (\"weightKg\" above 0)."},
+        {R"({"arm": ARM, "molds": [{"moldId": "UP", "qty": 1, "diameterMm": 500, "heightMm": 400,
+            "weightKg": -3}]})",
+         "Scheduler layout handoff: \"weightKg\" of mold \"UP\" is -3; a weight above 0 kg is expected."},
+        {R"({"arm": ARM, "molds": [{"moldId": "UP", "qty": 1, "diameterMm": 500, "heightMm": 400,
+            "weightKg": "40"}]})",
+         "Scheduler layout handoff: \"weightKg\" of mold \"UP\" is \"40\"; a weight above 0 kg is expected."},
     };
     for (const Case& c : cases) {
+        QByteArray json(c.json);
+        json.replace("ARM", kArm).replace("$", kMoldSizes);
         HandoffCase out;
         out.layoutName = QStringLiteral("untouched");
         QString message;
-        EXPECT_FALSE(Read(c.json, out, message)) << c.json;
+        EXPECT_FALSE(ParseHandoffCase(json, English(), out, message)) << c.json;
         EXPECT_EQ(message, QString::fromLatin1(c.message)) << c.json;
         EXPECT_EQ(out.layoutName, QStringLiteral("untouched"));
     }

@@ -76,13 +76,17 @@ TEST(ControllerStartup, SchedulerHandoffAndSessionSource)
     for (const Case& c : cases) {
         ControllerRig rig;
         int handoffs = 0;
+        std::size_t startsAtHandoff = 0;
         rig.controller.Hooks().openSchedulerLayout = [&](MainController&, QString& error) {
             ++handoffs;
+            startsAtHandoff = rig.session.starts.size();
             error = c.handoffError;
             return c.handoffOpens;
         };
         rig.Start(c.options);
         EXPECT_EQ(handoffs, rig.State().SchedulerMode ? 1 : 0);
+        // The bundle exists before the handoff runs: a long or stopped handoff leaves its record.
+        EXPECT_EQ(startsAtHandoff, rig.State().SchedulerMode ? 1u : 0u);
         EXPECT_EQ(rig.State().Pages.size(), c.pages) << c.options.join(' ').toStdString();
         EXPECT_EQ(rig.view.statusText, c.status);
         ASSERT_EQ(rig.session.starts.size(), 1u);
