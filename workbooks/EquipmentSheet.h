@@ -57,8 +57,10 @@ bool IsRemarkText(const QString& text);
 
 // Riser heights of a text such as "300,600" or "250/500" (millimetres); tokens that do not
 // parse or are below 1 micrometre are dropped. A height beyond the largest sheet length is
-// dropped too and sets *outOfRange when given.
-std::vector<Length> ParseRiserList(const QString& text, bool* outOfRange = nullptr);
+// dropped too and sets *outOfRange when given. *unreadParts, when given, is set when the text
+// holds something else than heights, separators (blanks , ， 、 / ; ；) and a lone dash.
+std::vector<Length> ParseRiserList(const QString& text, bool* outOfRange = nullptr,
+                                   bool* unreadParts = nullptr);
 
 // True when the 0-based row still holds the arm: its model cell reads as the arm's model.
 bool EquipmentRowHoldsArm(XlsxWorksheet& sheet, const EquipmentColumnMap& map, int row, const ArmModel& arm);

@@ -67,3 +67,5 @@ QString FormatSizeText(const MoldRecord& mold);
 QString SizeTextForRow(const MoldRecord& mold, const QString& current);
 // True when a shape cell names a round footprint (圆..., round, cylinder, circle).
 bool IsRoundShapeText(const QString& cellText);
+// True when a shape cell names a rectangular footprint (方..., 矩..., rectangle, square, box...).
+bool IsRectangularShapeText(const QString& cellText);

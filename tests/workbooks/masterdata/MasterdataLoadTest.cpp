@@ -200,7 +200,9 @@ TEST(ImportMasterdataWorkbook, MessageOrderAndMissingSheets)
     EXPECT_EQ(
         md.messages,
         (std::vector<QString>{
-            QStringLiteral("第 3 行尺寸数据不足：Short"), QStringLiteral("数据表缺少第 2 个工作表。"),
+            mdt::CellWarning(QStringLiteral("Products"), 3, QStringLiteral("Short"), QStringLiteral("SizeCm"),
+                             Q(u"“Ø100”读不出至少两个可用尺寸，尺寸按 0 读取。该模具无法用于排布。")),
+            QStringLiteral("数据表缺少第 2 个工作表。"),
             QStringLiteral("模具颜色已自动分配，但写回主数据表失败。 XLSX: file is open in another program: ")
                 + path}));
     EXPECT_EQ(mdt::FileBytes(path), bytes);
@@ -225,10 +227,13 @@ TEST(ImportMasterdataWorkbook, MessagesFollowTheLanguage)
         std::vector<QString> messages;
     } cases[] = {
         {UiLanguage::Chinese,
-         {QStringLiteral("第 3 行尺寸数据不足：Short"), QStringLiteral("数据表缺少第 2 个工作表。"),
+         {mdt::CellWarning(QStringLiteral("Products"), 3, QStringLiteral("Short"), QStringLiteral("SizeCm"),
+                           Q(u"“Ø100”读不出至少两个可用尺寸，尺寸按 0 读取。该模具无法用于排布。")),
+          QStringLiteral("数据表缺少第 2 个工作表。"),
           QStringLiteral("模具颜色已自动分配，但写回主数据表失败。") + xlsx}},
         {UiLanguage::English,
-         {QStringLiteral("Row 3 has too few sizes: Short"),
+         {QStringLiteral("Sheet Products, row 3 (Short), column SizeCm: \"Ø100\" does not give two usable "
+                         "sizes; the sizes read as 0. The mold cannot be planned with."),
           QStringLiteral("The masterdata workbook has no second sheet."),
           QStringLiteral(
               "Mold colours were assigned, but writing them back into the masterdata workbook failed.")
@@ -404,8 +409,13 @@ TEST(ImportMasterdataWorkbook, OpenpyxlAndLibreOfficeFilesImportAlike)
     EXPECT_EQ(a.arms[2].offsetRiserHeights, std::vector<Length>{250000});
     EXPECT_EQ(a.molds[1].moldCount, 1);
     EXPECT_EQ(a.molds[1].sizeText, Q(u"120*100*16.25"));
-    EXPECT_EQ(a.messages, (std::vector<QString>{QStringLiteral("第 6 行尺寸数据不足：Solo"),
-                                                QStringLiteral("设备表第 5 行缺少模盘直径：Bare")}));
+    EXPECT_EQ(a.messages,
+              (std::vector<QString>{
+                  mdt::CellWarning(Q(u"产品"), 6, QStringLiteral("Solo"), Q(u"模具总数"),
+                                   Q(u"负数 -2 不可用，按 0 读取。")),
+                  mdt::CellWarning(Q(u"产品"), 6, QStringLiteral("Solo"), Q(u"开模后最大尺寸（cm）"),
+                                   Q(u"“Ø100”读不出至少两个可用尺寸，尺寸按 0 读取。该模具无法用于排布。")),
+                  QStringLiteral("设备表第 5 行缺少模盘直径：Bare")}));
     ExpectSameMasterData(a, b);
 
     // Both files received the assigned colours; importing again reads them back unchanged.
