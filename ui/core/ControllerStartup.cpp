@@ -80,6 +80,9 @@ void MainController::FormCreate(const QStringList& arguments, const QString& cur
         }
     }
     seams_.session.StartSession(start);
+    // The import ran before the bundle existed too; an operator reading the bundle sees its warnings.
+    for (const QString& message : state_.Masterdata.messages)
+        seams_.session.LogDebug(QStringLiteral("Masterdata warning: ") + message);
     // The handoff ran before the bundle existed: its failure is written down now.
     if (!state_.SchedulerFailure.isEmpty())
         seams_.session.LogDebug(SchedulerFailureReport(state_.SchedulerFailure));
