@@ -20,6 +20,7 @@ constexpr Argb kTitleColour = 0xFF696969;
 constexpr Argb kCaptionColour = 0xFF000000;
 constexpr Argb kBoxOutline = 0xFF2F6F55;
 constexpr Argb kTopFace = 0xFFD9F7E5;
+constexpr Argb kBottomFace = 0xFF6E9C84;
 constexpr float kDefaultAngleH = 45.0f;
 constexpr float kDefaultAngleV = 25.0f;
 
@@ -130,26 +131,36 @@ void DrawCylinderBody(Canvas& canvas, const MoldPreviewGeometry& g, const MoldBo
     PaintFaceList(canvas, groups.front().faces);
 }
 
+// Only the faces turned towards the viewer are painted: a box is convex, so they never cover
+// each other, and a far face can never be painted over a near one, at any angle.
 void DrawBoxBody(Canvas& canvas, const MoldPreviewGeometry& g, const MoldBox& box)
 {
     const QPointF* c = g.corners;
-    const QPointF front[] = {c[0], c[1], c[5], c[4]};  // y = -B/2
-    const QPointF right[] = {c[1], c[2], c[6], c[5]};  // x = L/2
-    const QPointF left[] = {c[3], c[0], c[4], c[7]};  // x = -L/2
-    const QPointF back[] = {c[2], c[3], c[7], c[6]};  // y = B/2
-    const QPointF top[] = {c[4], c[5], c[6], c[7]};  // z = T
-    canvas.SetOpacity(1);
-    FillAndOutline(canvas, front, 0xFFFDFEFD, 1.2);
-    FillAndOutline(canvas, right, 0xFFE7EDF1, 1.2);
-    FillAndOutline(canvas, left, 0xFF9AD5B4, 1.0);
-    FillAndOutline(canvas, back, 0xFF82B499, 1.0);
-    FillAndOutline(canvas, top, kTopFace, 1.5);
-
-    // Markers on the two sides that face the viewer, standing a little off the box.
-    const double e = std::max(0.012 * std::min(box.L, box.B), 4.0);
+    const struct {
+        QPointF corners[4];
+        Argb fill;
+        double width;
+        Point3d normal;
+    } faces[] = {
+        {{c[0], c[1], c[5], c[4]}, 0xFFFDFEFD, 1.2, {0, -1, 0}},  // y = -B/2
+        {{c[1], c[2], c[6], c[5]}, 0xFFE7EDF1, 1.2, {1, 0, 0}},  // x = L/2
+        {{c[3], c[0], c[4], c[7]}, 0xFF9AD5B4, 1.0, {-1, 0, 0}},  // x = -L/2
+        {{c[2], c[3], c[7], c[6]}, 0xFF82B499, 1.0, {0, 1, 0}},  // y = B/2
+        {{c[0], c[1], c[2], c[3]}, kBottomFace, 1.0, {0, 0, -1}},  // z = 0, seen from below
+        {{c[4], c[5], c[6], c[7]}, kTopFace, 1.5, {0, 0, 1}},  // z = T
+    };
     const SceneFrame3d& f = g.frame;
-    const double yF = f.angles.cosV * f.angles.cosH >= 0 ? box.B / 2 + e : -box.B / 2 - e;
-    const double xF = f.angles.cosV * f.angles.sinH >= 0 ? box.L / 2 + e : -box.L / 2 - e;
+    canvas.SetOpacity(1);
+    for (const auto& face : faces) {
+        if (!FacesAway3d(f, face.fill, face.normal.x, face.normal.y, face.normal.z))
+            FillAndOutline(canvas, face.corners, face.fill, face.width);
+    }
+
+    // Markers on the two sides that face the viewer, standing a little off the box: nothing of
+    // the box lies between them and the viewer.
+    const double e = std::max(0.012 * std::min(box.L, box.B), 4.0);
+    const double yF = f.viewYPositive ? box.B / 2 + e : -box.B / 2 - e;
+    const double xF = f.viewXPositive ? box.L / 2 + e : -box.L / 2 - e;
     const QPointF alongLength[] = {Project(f, -box.L / 2, yF, 0), Project(f, box.L / 2, yF, 0),
                                    Project(f, 0, yF, box.T)};
     const QPointF alongWidth[] = {Project(f, xF, -box.B / 2, 0), Project(f, xF, box.B / 2, 0),

@@ -4,6 +4,7 @@
 #include "model/Length.h"
 #include "workbooks/MasterData.h"
 #include "workbooks/WorkbookTexts.h"
+#include "xlsx/XlsxText.h"
 #include "xlsx/XlsxWorkbook.h"
 
 namespace {
@@ -22,14 +23,18 @@ int Find(XlsxWorksheet& sheet, std::initializer_list<const char16_t*> aliases)
     return FindHeaderColumn(sheet, list);
 }
 
-// A length cell in millimetres; a value that is negative, not finite or too large reads as 0
-// and sets `bad`.
-Length MillimetresAt(XlsxWorksheet& sheet, int row, int column, bool& bad)
+// A length cell in millimetres; a value that is negative, not finite or too large is named, reads
+// as 0 and sets `bad`: the arm of that kind is left out of the row.
+Length MillimetresAt(SheetWarnings& warn, int row, const QString& model, int column, const QString& kind,
+                     bool& bad)
 {
     if (column < 0)
         return 0;
+    const double millimetres = warn.Number(row, model, column);
     Length value = 0;
-    if (!SheetLengthFromMillimetres(ReadCellNumber(sheet, row, column), value) || value < 0) {
+    if (!SheetLengthFromMillimetres(millimetres, value) || value < 0) {
+        warn.Add(row, model, column,
+                 warn.Pick(workbook_texts::kArmLengthBad).arg(FormatNumberText(millimetres), kind));
         bad = true;
         return 0;
     }
@@ -51,7 +56,8 @@ bool IsSkippedRow(XlsxWorksheet& sheet, int row)
     return false;
 }
 
-void FlushRiserToken(QString& token, LengthUnit unit, std::vector<Length>& risers, bool& outOfRange)
+void FlushRiserToken(QString& token, LengthUnit unit, std::vector<Length>& risers, bool& outOfRange,
+                     bool& unread)
 {
     Length value = 0;
     double number = 0.0;
@@ -60,15 +66,49 @@ void FlushRiserToken(QString& token, LengthUnit unit, std::vector<Length>& riser
             outOfRange = true;
         else if (value >= 1)
             risers.push_back(value);
+        else if (value < 0)
+            unread = true;  // a 0 says "no riser"; a negative height says nothing
     } else if (ParseNumberText(token, number) && number > kMaxSheetLengthMm) {
         outOfRange = true;
+    } else if (token != u"-") {  // a lone dash is a blank, not a height
+        unread = true;
     }
     token.clear();
+}
+
+bool IsRiserSeparator(QChar c)
+{
+    return c.isSpace() || QStringView(u",，、/;；").contains(c);
 }
 
 QString RowMessage(UiLanguage language, const UiTextPair& pattern, int sheetRow, const QString& model)
 {
     return PickUiText(language, pattern).arg(QString::number(sheetRow), model);
+}
+
+// The riser column: a height too large leaves the offset arm out, a part that cannot be read is
+// left out of the list; either is named.
+std::vector<Length> RisersAt(SheetWarnings& warn, int row, const QString& model, int column, bool& offsetBad)
+{
+    using namespace workbook_texts;
+    if (column < 0)
+        return {};
+    const QString text = ReadCellText(warn.Sheet(), row, column);
+    bool tooLarge = false;
+    bool unread = false;
+    std::vector<Length> risers = ParseRiserList(text, &tooLarge, &unread);
+    if (tooLarge) {
+        offsetBad = true;
+        warn.Add(row, model, column, warn.Pick(kArmLengthBad).arg(text, QStringLiteral("Offset Arm")));
+    } else if (unread) {
+        QStringList read;
+        for (const Length height : risers)
+            read.push_back(FormatNumberText(LengthToMillimetres(height)));
+        warn.Add(
+            row, model, column,
+            warn.Pick(kRisersPartlyRead).arg(text, read.isEmpty() ? warn.Pick(kNoRisers) : read.join(u',')));
+    }
+    return risers;
 }
 
 }  // namespace
@@ -100,24 +140,32 @@ bool IsRemarkText(const QString& text)
     return false;
 }
 
-std::vector<Length> ParseRiserList(const QString& text, bool* outOfRange, LengthUnit unit)
+std::vector<Length> ParseRiserList(const QString& text, bool* outOfRange, bool* unreadParts, LengthUnit unit)
 {
     std::vector<Length> risers;
     bool tooLarge = false;
+    bool unread = false;
     QString token;
     for (const QChar c : text) {
         if ((c >= u'0' && c <= u'9') || c == u'.') {
             token.append(c);
-        } else if (c == u'-' && token.isEmpty()) {
-            token.append(c);
-        } else if (!token.isEmpty()) {
-            FlushRiserToken(token, unit, risers, tooLarge);
+            continue;
         }
+        if (c == u'-' && token.isEmpty()) {
+            token.append(c);
+            continue;
+        }
+        if (c != u'-' && !IsRiserSeparator(c))
+            unread = true;
+        if (!token.isEmpty())
+            FlushRiserToken(token, unit, risers, tooLarge, unread);
     }
     if (!token.isEmpty())
-        FlushRiserToken(token, unit, risers, tooLarge);
+        FlushRiserToken(token, unit, risers, tooLarge, unread);
     if (outOfRange != nullptr && tooLarge)
         *outOfRange = true;
+    if (unreadParts != nullptr && unread)
+        *unreadParts = true;
     return risers;
 }
 
@@ -172,6 +220,7 @@ void ImportEquipmentSheet(XlsxWorksheet& sheet, MasterData& masterData, UiLangua
         masterData.messages.push_back(PickUiText(language, kEquipmentNoHeader));
         return;
     }
+    SheetWarnings warn(sheet, masterData, language);
     int emptyModels = 0;
     for (int r = 1; r <= kLastEquipmentRow; ++r) {
         const QString model = map.Model >= 0 ? ReadCellText(sheet, r, map.Model) : QString();
@@ -187,16 +236,19 @@ void ImportEquipmentSheet(XlsxWorksheet& sheet, MasterData& masterData, UiLangua
         values.model = model;
         bool straightBad = false;
         bool offsetBad = false;
-        values.straightEnvelope = MillimetresAt(sheet, r, map.StraightEnvelopeDiaMm, straightBad);
-        values.straightSpider = MillimetresAt(sheet, r, map.StraightSpiderDiaMm, straightBad);
-        values.straightDeadHeight = MillimetresAt(sheet, r, map.StraightDeadHeightMm, straightBad);
-        values.offsetVertEnvelope = MillimetresAt(sheet, r, map.OffsetArmVertDiaMm, offsetBad);
-        values.offsetSpider = MillimetresAt(sheet, r, map.OffsetArmSpiderDiaMm, offsetBad);
-        values.offsetSpiderY = MillimetresAt(sheet, r, map.OffsetArmSpiderYMm, offsetBad);
-        values.offsetHorzEnvelope = MillimetresAt(sheet, r, map.OffsetArmHorzDiaMm, offsetBad);
-        if (map.OffsetArmRiserHeightMm >= 0)
-            values.risers = ParseRiserList(ReadCellText(sheet, r, map.OffsetArmRiserHeightMm), &offsetBad);
-        values.maxLoadKg = map.MaxLoadWeightKg >= 0 ? ReadCellNumber(sheet, r, map.MaxLoadWeightKg) : 0.0;
+        const QString straight = QStringLiteral("Straight");
+        const QString offset = QStringLiteral("Offset Arm");
+        values.straightEnvelope =
+            MillimetresAt(warn, r, model, map.StraightEnvelopeDiaMm, straight, straightBad);
+        values.straightSpider = MillimetresAt(warn, r, model, map.StraightSpiderDiaMm, straight, straightBad);
+        values.straightDeadHeight =
+            MillimetresAt(warn, r, model, map.StraightDeadHeightMm, straight, straightBad);
+        values.offsetVertEnvelope = MillimetresAt(warn, r, model, map.OffsetArmVertDiaMm, offset, offsetBad);
+        values.offsetSpider = MillimetresAt(warn, r, model, map.OffsetArmSpiderDiaMm, offset, offsetBad);
+        values.offsetSpiderY = MillimetresAt(warn, r, model, map.OffsetArmSpiderYMm, offset, offsetBad);
+        values.offsetHorzEnvelope = MillimetresAt(warn, r, model, map.OffsetArmHorzDiaMm, offset, offsetBad);
+        values.risers = RisersAt(warn, r, model, map.OffsetArmRiserHeightMm, offsetBad);
+        values.maxLoadKg = warn.Number(r, model, map.MaxLoadWeightKg);
         // A load no arm could carry leaves the row's arms out, as a bad size does.
         const bool loadBad = !SheetValueInRange(values.maxLoadKg, kMaxSheetWeightKg);
 
@@ -210,18 +262,16 @@ void ImportEquipmentSheet(XlsxWorksheet& sheet, MasterData& masterData, UiLangua
         if (!straightData && !offsetData) {
             masterData.messages.push_back(RowMessage(language, kEquipmentNoSpider, sheetRow, model));
         } else {
-            if (straightBad)
-                masterData.messages.push_back(RowMessage(language, kStraightInvalid, sheetRow, model));
-            else if (straightData && values.straightSpider < 1)
+            // A bad length was named where it was read.
+            if (!straightBad && straightData && values.straightSpider < 1)
                 masterData.messages.push_back(RowMessage(language, kStraightNoSpider, sheetRow, model));
-            if (offsetBad)
-                masterData.messages.push_back(RowMessage(language, kOffsetInvalid, sheetRow, model));
-            else if (offsetData && values.offsetSpider < 1)
+            if (!offsetBad && offsetData && values.offsetSpider < 1)
                 masterData.messages.push_back(RowMessage(language, kOffsetNoSpider, sheetRow, model));
-            if (loadBad) {
-                masterData.messages.push_back(OutOfRangeRowMessage(
-                    kEquipmentOutOfRange, language, sheetRow, kFieldMaximumLoad, values.maxLoadKg, model));
-            }
+            const QString load = FormatNumberText(values.maxLoadKg);
+            if (loadBad)
+                warn.Add(r, model, map.MaxLoadWeightKg, warn.Pick(kLoadOutOfRange).arg(load));
+            else if (values.maxLoadKg < 0)
+                warn.Add(r, model, map.MaxLoadWeightKg, warn.Pick(kLoadNegative).arg(load));
             if (straightData && !straightBad && !loadBad && values.straightSpider >= 1)
                 BuildArmModel(values, sheetRow, ArmKind::Straight, masterData);
             if (offsetData && !offsetBad && !loadBad && values.offsetSpider >= 1)

@@ -58,9 +58,11 @@ bool IsRemarkText(const QString& text);
 
 // Riser heights of a text such as "300,600" or "250/500" (millimetres unless `unit` says
 // otherwise); tokens that do not parse or are below 1 micrometre are dropped. A height beyond the
-// largest sheet length is dropped too and sets *outOfRange when given.
+// largest sheet length is dropped too and sets *outOfRange when given. *unreadParts, when given, is
+// set when the text holds something else than heights, separators (blanks , ， 、 / ; ；) and a
+// lone dash.
 std::vector<Length> ParseRiserList(const QString& text, bool* outOfRange = nullptr,
-                                   LengthUnit unit = LengthUnit::Millimetre);
+                                   bool* unreadParts = nullptr, LengthUnit unit = LengthUnit::Millimetre);
 
 // The riser text of a list in the unit as ParseRiserList reads it back: each height (0 when
 // below 1 micrometre) without trailing zeros (millimetres with 3 decimals at most, inches 5),

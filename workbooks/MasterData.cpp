@@ -2,6 +2,7 @@
 
 #include "model/Text.h"
 #include "model/Length.h"
+#include "workbooks/WorkbookTexts.h"
 #include "xlsx/XlsxText.h"
 #include "xlsx/XlsxWorkbook.h"
 
@@ -201,11 +202,31 @@ bool SheetValueInRange(double value, double limit)
     return std::isfinite(value) && std::fabs(value) <= limit;
 }
 
-QString OutOfRangeRowMessage(const UiTextPair& pattern, UiLanguage language, int sheetRow,
-                             const UiTextPair& field, double value, const QString& name)
+SheetWarnings::SheetWarnings(XlsxWorksheet& sheet, MasterData& masterData, UiLanguage language)
+    : sheet_(sheet), masterData_(masterData), language_(language)
+{}
+
+void SheetWarnings::Add(int row, const QString& record, int column, const QString& what)
 {
-    return PickUiText(language, pattern)
-        .arg(QString::number(sheetRow), PickUiText(language, field), FormatNumberText(value), name);
+    masterData_.messages.push_back(
+        Pick(workbook_texts::kCellWarning)
+            .arg(sheet_.name, QString::number(row + 1), record, ReadCellText(sheet_, 0, column), what));
+}
+
+double SheetWarnings::Number(int row, const QString& record, int column, double fallback)
+{
+    if (column < 0)
+        return fallback;
+    double value = 0.0;
+    if (sheet_.CellType(row, column) != XlsxCellKind::Text)
+        return ReadCellNumber(sheet_, row, column);
+    const QString text = ReadCellText(sheet_, row, column);
+    if (text.isEmpty())
+        return 0.0;  // blanks only: an empty cell
+    if (ParseNumberText(text, value))
+        return value;
+    Add(row, record, column, Pick(workbook_texts::kNotANumber).arg(text, FormatNumberText(fallback)));
+    return fallback;
 }
 
 std::int32_t RoundToInt32(double value)

@@ -70,10 +70,24 @@ inline constexpr double kMaxSheetCount = 1.0e6;
 // True when the figure is finite and lies within `limit` of 0.
 bool SheetValueInRange(double value, double limit);
 
-// A row's message about a refused value: the pattern (WorkbookTexts.h) with the 1-based sheet
-// row, the field's name, the value and the record's name.
-QString OutOfRangeRowMessage(const UiTextPair& pattern, UiLanguage language, int sheetRow,
-                             const UiTextPair& field, double value, const QString& name);
+// The import's warnings about single cells, each naming the sheet, the 1-based row with its
+// record's name, the column's header and what was done with the value.
+class SheetWarnings {
+public:
+    SheetWarnings(XlsxWorksheet& sheet, MasterData& masterData, UiLanguage language);
+
+    // `what` says what is wrong with the value and what the import did with it.
+    void Add(int row, const QString& record, int column, const QString& what);
+    // A number cell; a text that is not a number as a whole is named and reads as `fallback`.
+    double Number(int row, const QString& record, int column, double fallback = 0.0);
+    QString Pick(const UiTextPair& text) const { return PickUiText(language_, text); }
+    XlsxWorksheet& Sheet() const { return sheet_; }
+
+private:
+    XlsxWorksheet& sheet_;
+    MasterData& masterData_;
+    UiLanguage language_;
+};
 
 // Rounded half away from zero and clamped to the int32 range; NaN gives 0.
 std::int32_t RoundToInt32(double value);

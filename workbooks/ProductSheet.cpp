@@ -4,7 +4,10 @@
 #include "model/Length.h"
 #include "workbooks/MasterData.h"
 #include "workbooks/WorkbookTexts.h"
+#include "xlsx/XlsxText.h"
 #include "xlsx/XlsxWorkbook.h"
+
+#include <QRegularExpression>
 
 #include <algorithm>
 #include <array>
@@ -55,14 +58,18 @@ bool SizeTextMarksRound(const QString& sizeText)
 
 // The size list of a size text; a value too large for a length keeps its place as 0 and makes
 // `bad` true, so no later value moves up into its size.
-std::vector<Length> ParseSizeText(const QString& text, bool& bad)
+// A token the parser rejects ("1.2.3") is left out and sets `dropped` when given.
+std::vector<Length> ParseSizeText(const QString& text, bool& bad, bool* dropped = nullptr)
 {
     std::vector<Length> sizes;
     QString token;
     auto flush = [&]() {
+        const std::size_t before = sizes.size();
         if (!ParseSizeTokenCm(token, sizes)) {
             sizes.push_back(0);
             bad = true;
+        } else if (sizes.size() == before && dropped != nullptr) {
+            *dropped = true;
         }
     };
     for (const QChar c : text) {
@@ -78,23 +85,25 @@ std::vector<Length> ParseSizeText(const QString& text, bool& bad)
 }
 
 // The length, width and height columns (centimetres) as a size list: each value above 0, in
-// that order. False when one is negative, not finite or too large; every column then keeps its
-// place (a bad one as 0), so no value shifts into another size.
-bool SizesFromColumns(const std::array<double, 3>& centimetres, std::vector<Length>& sizes)
+// that order. When one is negative, not finite or too large, returns its index (0 to 2) and every
+// column keeps its place (a bad one as 0), so no value shifts into another size; else -1.
+int SizesFromColumns(const std::array<double, 3>& centimetres, std::vector<Length>& sizes)
 {
     std::vector<Length> positive;
     std::vector<Length> placed;
-    bool good = true;
-    for (const double cm : centimetres) {
+    int firstBad = -1;
+    for (std::size_t i = 0; i < centimetres.size(); ++i) {
+        const double cm = centimetres[i];
         Length value = 0;
         const bool valid = cm == 0.0 || (cm > 0.0 && SheetLengthFromMillimetres(cm * 10.0, value));
-        good = good && valid;
+        if (!valid && firstBad < 0)
+            firstBad = static_cast<int>(i);
         if (cm > 0.0 && valid)
             positive.push_back(value);
         placed.push_back(valid ? value : 0);
     }
-    sizes = good ? std::move(positive) : std::move(placed);
-    return good;
+    sizes = firstBad < 0 ? std::move(positive) : std::move(placed);
+    return firstBad;
 }
 
 // A row's sequence number: its Seq value, or the 0-based row when that reads as 0.
@@ -109,9 +118,23 @@ bool HasRecognisableHeader(const ProductColumnMap& map)
            || map.Height >= 0;
 }
 
-QString RowMessage(UiLanguage language, const UiTextPair& pattern, int sheetRow, const QString& name)
+// What is wrong with a count or weight, and that it reads as `fallback`; empty when it stands.
+QString Refusal(const SheetWarnings& warn, double value, double limit, double fallback)
 {
-    return PickUiText(language, pattern).arg(QString::number(sheetRow), name);
+    using namespace workbook_texts;
+    const QString instead = FormatNumberText(fallback);
+    if (!SheetValueInRange(value, limit))
+        return warn.Pick(kOutOfRangeRefused).arg(FormatNumberText(value), instead);
+    if (value < 0)
+        return warn.Pick(kNegativeRefused).arg(FormatNumberText(value), instead);
+    return QString();
+}
+
+// A number in exponent form ("1e300", "2E+5"): its digits would read as separate sizes.
+bool HasExponent(const QString& text)
+{
+    static const QRegularExpression exponent(QStringLiteral("[0-9.][eE][+-]?[0-9]"));
+    return text.contains(exponent);
 }
 
 // Length, width and height from the size list; false when it holds too few values.
@@ -135,6 +158,20 @@ bool ApplySizes(MoldRecord& mold)
 }
 
 }  // namespace
+
+bool IsRectangularShapeText(const QString& cellText)
+{
+    const QString shape = TrimBlanks(cellText).toLower();
+    for (const char16_t* word : {u"方", u"矩", u"长方", u"正方"}) {
+        if (shape.startsWith(QString::fromUtf16(word)))
+            return true;
+    }
+    for (const char16_t* word : {u"rectangle", u"rectangular", u"rect", u"square", u"box"}) {
+        if (shape == QString::fromUtf16(word))
+            return true;
+    }
+    return false;
+}
 
 bool IsRoundShapeText(const QString& cellText)
 {
@@ -284,6 +321,7 @@ void ImportProductSheet(XlsxWorksheet& sheet, MasterData& masterData, UiLanguage
         masterData.messages.push_back(PickUiText(language, kProductNoHeader));
         return;
     }
+    SheetWarnings warn(sheet, masterData, language);
     std::map<std::int32_t, int> firstRowOfSeq;  // sequence -> 1-based sheet row
     int emptyRows = 0;
     for (int r = 1; r <= kLastProductRow; ++r) {
@@ -303,7 +341,7 @@ void ImportProductSheet(XlsxWorksheet& sheet, MasterData& masterData, UiLanguage
 
         MoldRecord mold;
         mold.sheetRow = r + 1;
-        mold.seq = SeqOrRow(seq, r);
+        mold.seq = SeqOrRow(RoundToInt32(warn.Number(r, name, map.Seq, r)), r);
         const auto [earlier, added] = firstRowOfSeq.try_emplace(mold.seq, r + 1);
         if (!added) {
             masterData.messages.push_back(
@@ -318,42 +356,62 @@ void ImportProductSheet(XlsxWorksheet& sheet, MasterData& masterData, UiLanguage
         mold.paramMatch = TextAt(sheet, r, map.ParamMatch);
         mold.otherFeatures = TextAt(sheet, r, map.OtherFeatures);
         mold.colorText = TextAt(sheet, r, map.Colour);
-        // A count or weight no plant could have is refused (0) and named, like a bad size.
-        auto checked = [&](int column, double limit, const UiTextPair& field) {
-            const double value = NumberAt(sheet, r, column);
-            if (SheetValueInRange(value, limit))
+        // A count or weight no plant could have is refused (read as `fallback`) and named.
+        auto checked = [&](int column, double limit, double fallback) {
+            const double value = warn.Number(r, name, column, fallback);
+            const QString refusal = Refusal(warn, value, limit, fallback);
+            if (refusal.isEmpty())
                 return value;
-            masterData.messages.push_back(
-                OutOfRangeRowMessage(kProductOutOfRange, language, r + 1, field, value, name));
-            return 0.0;
+            warn.Add(r, name, column, refusal);
+            return fallback;
         };
-        mold.minimumStock = RoundToInt32(checked(map.MinimumStock, kMaxSheetCount, kFieldMinimumStock));
-        mold.moldCount = RoundToInt32(checked(map.MoldCount, kMaxSheetCount, kFieldMoldCount));
-        mold.panelCount = RoundToInt32(checked(map.PanelCount, kMaxSheetCount, kFieldPanelCount));
-        mold.minimumMachine = RoundToInt32(checked(map.MinimumMachine, kMaxSheetCount, kFieldMinimumMachine));
+        mold.minimumStock = RoundToInt32(checked(map.MinimumStock, kMaxSheetCount, 0.0));
+        mold.moldCount = RoundToInt32(checked(map.MoldCount, kMaxSheetCount, 0.0));
+        mold.panelCount = RoundToInt32(checked(map.PanelCount, kMaxSheetCount, 0.0));
+        mold.minimumMachine = RoundToInt32(checked(map.MinimumMachine, kMaxSheetCount, 0.0));
         if (map.PartsPerCycle >= 0) {
-            const std::int32_t parts =
-                RoundToInt32(checked(map.PartsPerCycle, kMaxSheetCount, kFieldPartsPerCycle));
+            const std::int32_t parts = RoundToInt32(checked(map.PartsPerCycle, kMaxSheetCount, 1.0));
             mold.partsPerCycle = parts < 2 ? 1 : parts;
         }
-        mold.weightKg = checked(map.Weight, kMaxSheetWeightKg, kFieldMoldWeight);
-        mold.baseWallThickness = NumberAt(sheet, r, map.BaseWallThickness);
+        const std::size_t messagesBeforeWeight = masterData.messages.size();
+        mold.weightKg = checked(map.Weight, kMaxSheetWeightKg, 0.0);
+        if (map.Weight >= 0 && !(mold.weightKg > 0)) {
+            // The solver refuses such a mold; say so now, in the weight's own warning.
+            if (masterData.messages.size() == messagesBeforeWeight)
+                warn.Add(r, name, map.Weight, warn.Pick(kWeightMissing) + warn.Pick(kCannotPlan));
+            else
+                masterData.messages.back() += warn.Pick(kCannotPlan);
+        }
+        mold.baseWallThickness = warn.Number(r, name, map.BaseWallThickness);
         mold.sizeText = sizeText;
         mold.colorRgb = -1;
         mold.reservedIndex = -1;
         mold.qAvailable = true;
         mold.qReserved = false;
 
-        bool badSize = false;
-        mold.sizeValues = ParseSizeText(sizeText, badSize);
-        const std::array<double, 3> columns = {lengthCm, widthCm, heightCm};
+        // Read again for their warnings: an empty row is not worth one.
+        const std::array<double, 3> columns = {warn.Number(r, name, map.Length),
+                                               warn.Number(r, name, map.Width),
+                                               warn.Number(r, name, map.Height)};
+        // "1e300" would read as the sizes 1 and 300: an exponent is no size text.
+        bool badSize = HasExponent(sizeText);
+        bool droppedPart = false;
+        mold.sizeValues = badSize ? std::vector<Length>{} : ParseSizeText(sizeText, badSize, &droppedPart);
         const bool columnsGiven =
             std::any_of(columns.begin(), columns.end(), [](double cm) { return cm != 0.0; });
+        // The column a size warning names: the size text, or a bad or lone length column.
+        const int lengthColumns[] = {map.Length, map.Width, map.Height};
+        int sizeColumn = map.SizeCm;
+        if (sizeText.isEmpty() && columnsGiven)
+            sizeColumn = lengthColumns[std::find_if(columns.begin(), columns.end(),
+                                                    [](double cm) { return cm != 0.0; })
+                                       - columns.begin()];
         if (mold.sizeValues.size() <= 2 && columnsGiven) {
             std::vector<Length> fromColumns;
-            if (!SizesFromColumns(columns, fromColumns)) {
+            if (const int bad = SizesFromColumns(columns, fromColumns); bad >= 0) {
                 // The row is flagged; what the size text says is kept for a later write-back.
                 badSize = true;
+                sizeColumn = lengthColumns[bad];
                 if (mold.sizeValues.empty())
                     mold.sizeValues = std::move(fromColumns);
             } else {
@@ -363,14 +421,23 @@ void ImportProductSheet(XlsxWorksheet& sheet, MasterData& masterData, UiLanguage
             }
         }
 
-        if (map.FootprintShape >= 0 && IsRoundShapeText(TextAt(sheet, r, map.FootprintShape)))
+        const QString shape = TextAt(sheet, r, map.FootprintShape);
+        if (IsRoundShapeText(shape))
             mold.round = true;
         if (!mold.round && SizeTextMarksRound(mold.sizeText))
             mold.round = true;
+        if (!shape.isEmpty() && !IsRoundShapeText(shape) && !IsRectangularShapeText(shape)) {
+            warn.Add(
+                r, name, map.FootprintShape,
+                warn.Pick(kShapeUnknown).arg(shape, warn.Pick(mold.round ? kShapeRound : kShapeRectangular)));
+        }
 
         if (!ApplySizes(mold) || badSize) {
             mold.length = mold.width = mold.height = 0;
-            masterData.messages.push_back(RowMessage(language, kProductSizeMissing, r + 1, mold.name));
+            warn.Add(r, name, sizeColumn,
+                     warn.Pick(kSizeNotRead).arg(TextAt(sheet, r, sizeColumn)) + warn.Pick(kCannotPlan));
+        } else if (droppedPart) {
+            warn.Add(r, name, map.SizeCm, warn.Pick(kSizePartlyRead).arg(sizeText, FormatSizeText(mold)));
         }
         masterData.molds.push_back(std::move(mold));
         emptyRows = 0;

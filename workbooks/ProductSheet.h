@@ -67,10 +67,11 @@ QString FormatSizeText(const MoldRecord& mold);
 QString SizeTextForRow(const MoldRecord& mold, const QString& current);
 // True when a shape cell names a round footprint (圆..., round, cylinder, circle).
 bool IsRoundShapeText(const QString& cellText);
-
 // The sizes the import reads from a row for a mold of the given roundness (its size text, else
 // its length, width and height columns), as MoldSpecView shows them; zeros where the row's size
 // is missing or bad.
 MoldSpecSizes RowSpecSizes(XlsxWorksheet& sheet, const ProductColumnMap& map, int row, bool round);
 // True when the import reads the row as a round mold: its shape cell or its size text's marker.
 bool RowReadsRound(XlsxWorksheet& sheet, const ProductColumnMap& map, int row);
+// True when a shape cell names a rectangular footprint (方..., 矩..., rectangle, square, box...).
+bool IsRectangularShapeText(const QString& cellText);

@@ -49,44 +49,66 @@ inline constexpr UiTextPair kXlsxPrefix{u"XLSX：", u"XLSX: "};
 inline constexpr UiTextPair kMasterdataNoSheet2{u"数据表缺少第 2 个工作表。",
                                                 u"The masterdata workbook has no second sheet."};
 
-// The product sheet. Out of range: %1 row, %2 field, %3 value, %4 name.
+// A warning about one cell of the masterdata: %1 sheet name, %2 1-based row, %3 the record's
+// name, %4 the column's header, %5 what was wrong and what was done (one of the texts below).
+inline constexpr UiTextPair kCellWarning{u"工作表 %1 第 %2 行（%3）%4 列：%5",
+                                         u"Sheet %1, row %2 (%3), column %4: %5"};
+// %1 the cell's text, %2 what it reads as.
+inline constexpr UiTextPair kNotANumber{u"“%1”不是数字，按 %2 读取。",
+                                        u"\"%1\" is not a number; read as %2."};
+inline constexpr UiTextPair kNegativeRefused{u"负数 %1 不可用，按 %2 读取。",
+                                             u"the negative value %1 is refused; read as %2."};
+inline constexpr UiTextPair kOutOfRangeRefused{u"%1 超出范围，按 %2 读取。",
+                                               u"%1 is out of range; read as %2."};
+inline constexpr UiTextPair kWeightMissing{u"没有大于 0 的重量，按 0 读取。",
+                                           u"no weight above 0; read as 0."};
+inline constexpr UiTextPair kSizeNotRead{u"“%1”读不出至少两个可用尺寸，尺寸按 0 读取。",
+                                         u"\"%1\" does not give two usable sizes; the sizes read as 0."};
+// %1 the size text, %2 the sizes read.
+inline constexpr UiTextPair kSizePartlyRead{
+    u"“%1”中有读不出的部分，已略去，按 %2 读取。",
+    u"\"%1\" has parts that cannot be read; they were left out, read as %2."};
+// %1 the shape text, %2 kShapeRound or kShapeRectangular.
+inline constexpr UiTextPair kShapeUnknown{u"“%1”不是已知形状，按%2读取。",
+                                          u"\"%1\" is not a shape the import knows; read as %2."};
+inline constexpr UiTextPair kShapeRound{u"圆形", u"round"};
+inline constexpr UiTextPair kShapeRectangular{u"矩形", u"rectangular"};
+inline constexpr UiTextPair kCannotPlan{u"该模具无法用于排布。", u" The mold cannot be planned with."};
+// %1 the riser text, %2 the heights read (mm), or kNoRisers.
+inline constexpr UiTextPair kRisersPartlyRead{
+    u"“%1”中有读不出的部分，已略去，按 %2 读取。",
+    u"\"%1\" has parts that cannot be read; they were left out, read as %2."};
+inline constexpr UiTextPair kNoRisers{u"无增高架", u"no risers"};
+inline constexpr UiTextPair kLoadNegative{u"负数 %1 不可用，按不限承载读取。",
+                                          u"the negative value %1 is refused; read as no load limit."};
+inline constexpr UiTextPair kLoadOutOfRange{u"%1 超出范围，本行的工作臂未读取。",
+                                            u"%1 is out of range; the row's arms are left out."};
+// %1 the cell's text, %2 the arm kind (Straight or Offset Arm).
+inline constexpr UiTextPair kArmLengthBad{u"%1 不是可用的长度，本行的 %2 工作臂未读取。",
+                                          u"%1 is not a usable length; the row's %2 arm is left out."};
+
+// The product sheet.
 inline constexpr UiTextPair kProductNoHeader{
     u"产品表没有可识别的表头（序号、产品名称、尺寸等），未读取模具。",
     u"The product sheet has no header row it knows (Seq, Name, Size...); no molds were read."};
 inline constexpr UiTextPair kProductDuplicateSeq{u"第 %1 行序号重复（与第 %2 行相同）：%3",
                                                  u"Row %1 repeats the sequence number of row %2: %3"};
-inline constexpr UiTextPair kProductOutOfRange{u"第 %1 行%2超出范围（%3）：%4",
-                                               u"Row %1: %2 out of range (%3): %4"};
-inline constexpr UiTextPair kProductSizeMissing{u"第 %1 行尺寸数据不足：%2", u"Row %1 has too few sizes: %2"};
 inline constexpr UiTextPair kProductRowLimit{
     u"产品表达到 4999 行安全上限，后续行未加载。",
     u"The product sheet reached its limit of 4999 rows; later rows were not read."};
 inline constexpr UiTextPair kProductNoRows{u"产品表没有数据行，未读取模具。",
                                            u"The product sheet has no data rows; no molds were read."};
-inline constexpr UiTextPair kFieldMinimumStock{u"最低库存数量", u"minimum stock"};
-inline constexpr UiTextPair kFieldMoldCount{u"模具总数", u"mold count"};
-inline constexpr UiTextPair kFieldPanelCount{u"模板片数", u"panel count"};
-inline constexpr UiTextPair kFieldMinimumMachine{u"最小使用设备", u"minimum machine"};
-inline constexpr UiTextPair kFieldPartsPerCycle{u"一模出件数", u"parts per cycle"};
-inline constexpr UiTextPair kFieldMoldWeight{u"模具重量", u"mold weight"};
 
-// The equipment sheet. Out of range: %1 row, %2 field, %3 value, %4 model.
+// The equipment sheet.
 inline constexpr UiTextPair kEquipmentNoHeader{
     u"设备表没有可识别的表头（设备型号），未读取设备。",
     u"The equipment sheet has no header row it knows (Model); no arms were read."};
 inline constexpr UiTextPair kEquipmentNoSpider{u"设备表第 %1 行缺少模盘直径：%2",
                                                u"Equipment row %1 has no spider diameter: %2"};
-inline constexpr UiTextPair kStraightInvalid{u"设备表第 %1 行 Straight 数值无效：%2",
-                                             u"Equipment row %1 has invalid Straight values: %2"};
 inline constexpr UiTextPair kStraightNoSpider{u"设备表第 %1 行 Straight 缺少模盘直径：%2",
                                               u"Equipment row %1 has no Straight spider diameter: %2"};
-inline constexpr UiTextPair kOffsetInvalid{u"设备表第 %1 行 Offset Arm 数值无效：%2",
-                                           u"Equipment row %1 has invalid Offset Arm values: %2"};
 inline constexpr UiTextPair kOffsetNoSpider{u"设备表第 %1 行 Offset Arm 缺少模盘直径：%2",
                                             u"Equipment row %1 has no Offset Arm spider diameter: %2"};
-inline constexpr UiTextPair kEquipmentOutOfRange{u"设备表第 %1 行%2超出范围（%3）：%4",
-                                                 u"Equipment row %1: %2 out of range (%3): %4"};
-inline constexpr UiTextPair kFieldMaximumLoad{u"最大承载重量", u"maximum load weight"};
 inline constexpr UiTextPair kEquipmentRowLimit{
     u"设备表达到 4999 行安全上限，后续行未加载。",
     u"The equipment sheet reached its limit of 4999 rows; later rows were not read."};

@@ -317,7 +317,7 @@ TEST(MasterdataPreview, RoundMoldIsACylinderWithoutOrientationMarks)
                 n += ColourDistanceNear(image, QPointF(x, y), 0xFF2E8B57, 0) < 12 ? 1 : 0;
         return n;
     };
-    // Views in which the box's fixed face order paints it right.
+    // A few views from above.
     for (const float angleH : {20.0f, 45.0f, 70.0f}) {
         SCOPED_TRACE(angleH);
         MasterdataPreviewOptions options;
@@ -344,6 +344,61 @@ TEST(MasterdataPreview, RoundMoldIsACylinderWithoutOrientationMarks)
         }
         EXPECT_GT(orientationInk(cube), 100);
         EXPECT_EQ(orientationInk(cylinder), 0);
+    }
+}
+
+// At any angle the drag reaches, each face the viewer sees shows its own colour (no far face
+// painted over it) and the two orientation marks lie on top, never behind the box.
+TEST(MasterdataPreview, BoxFacesAndMarksInDepthOrderAtEveryAngle)
+{
+    const MoldRecord molds[] = {Mold()};
+    const double L = 1200, B = 800, T = 650;
+    const struct {
+        Point3d normal;
+        Point3d probe;  // on the face, clear of the orientation mark standing off it
+        Argb colour;
+    } faces[] = {
+        {{0, -1, 0}, {0.35 * L, -B / 2, 0.5 * T}, 0xFFFDFEFD},
+        {{1, 0, 0}, {L / 2, 0.35 * B, 0.5 * T}, 0xFFE7EDF1},
+        {{-1, 0, 0}, {-L / 2, 0.35 * B, 0.5 * T}, 0xFF9AD5B4},
+        {{0, 1, 0}, {0.35 * L, B / 2, 0.5 * T}, 0xFF82B499},
+        {{0, 0, -1}, {0, 0, 0}, 0xFF6E9C84},
+        {{0, 0, 1}, {0, 0, T}, 0xFFD9F7E5},
+    };
+    const QSize size(640, 480);
+    for (const auto& [angleH, angleV] : {std::pair{135.0f, 25.0f},
+                                         {20.0f, -20.0f},
+                                         {45.0f, 30.0f},
+                                         {225.0f, 60.0f},
+                                         {-60.0f, -45.0f},
+                                         {300.0f, 5.0f}}) {
+        SCOPED_TRACE(testing::Message() << angleH << "/" << angleV);
+        MasterdataPreviewOptions options;
+        options.angleH = angleH;
+        options.angleV = angleV;
+        MasterdataPreviewData data;
+        data.molds = molds;
+        data.selected = 0;
+        const QImage image = Paint(size, data, options);
+        Save(image, QStringLiteral("masterdata_preview_box_%1_%2.png").arg(angleH).arg(angleV));
+        const SceneFrame3d f = BuildMoldPreview(size, molds[0], options).frame;
+        for (const auto& face : faces) {
+            const double towards =
+                face.normal.x * f.viewDirX + face.normal.y * f.viewDirY + face.normal.z * f.viewDirZ;
+            if (towards < 0.2)
+                continue;  // hidden, or seen too edge-on for a probe
+            EXPECT_LT(ColourDistanceNear(image, ProjectPoint3d(f, face.probe), face.colour, 3), 6)
+                << face.normal.x << "," << face.normal.y << "," << face.normal.z;
+        }
+        // Each mark's centre, on the side the viewer sees.
+        const double yF = f.viewYPositive ? B / 2 + 9.6 : -B / 2 - 9.6;
+        const double xF = f.viewXPositive ? L / 2 + 9.6 : -L / 2 - 9.6;
+        if (std::fabs(f.viewDirY) > 0.2) {
+            EXPECT_LT(ColourDistanceNear(image, ProjectPoint3d(f, {0, yF, T / 3}), 0xFF2E8B57, 0), 6);
+        }
+        if (std::fabs(f.viewDirX) > 0.2) {
+            EXPECT_LT(ColourDistanceNear(image, ProjectPoint3d(f, {xF, 0, T / 3}), 0xFFFFFFFF, 0), 6);
+        }
     }
 }
 

@@ -67,6 +67,9 @@ void MainController::FormCreate(const QStringList& arguments, const QString& cur
     // The bundle exists before the handoff: a handoff that solves for long or is stopped still
     // leaves its record. The handoff logs no steps, so its page and save stay out of the step log.
     seams_.session.StartSession(start);
+    // The import ran before the bundle existed; an operator reading the bundle sees its warnings.
+    for (const QString& message : state_.Masterdata.messages)
+        seams_.session.LogDebug(QStringLiteral("Masterdata warning: ") + message);
 
     if (state_.SchedulerMode) {
         QString error;

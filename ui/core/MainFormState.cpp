@@ -8,6 +8,7 @@
 
 #include <chrono>
 #include <limits>
+#include <set>
 
 namespace {
 
@@ -111,18 +112,35 @@ std::uint64_t SystemTickCount()
         duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count());
 }
 
+namespace {
+
+QString CountText(std::size_t count, ToolbarText one, ToolbarText many, UiLanguage language)
+{
+    return UiText(count == 1 ? one : many, language).arg(static_cast<qulonglong>(count));
+}
+
+// Arm records of one machine share its sheet row, their id.
+std::size_t MachineCount(const std::vector<ArmModel>& arms)
+{
+    std::set<std::int32_t> ids;
+    for (const ArmModel& arm : arms)
+        ids.insert(arm.id);
+    return ids.size();
+}
+
+}  // namespace
+
 QString MasterdataToolbarStatusText(const MasterData& masterdata, UiLanguage language)
 {
+    using T = ToolbarText;
     if (masterdata.workbookPath.isEmpty())
-        return UiText(ToolbarText::MasterdataNotFound, language);
+        return UiText(T::MasterdataNotFound, language);
     QString text = QFileInfo(masterdata.workbookPath).fileName();
-    const auto molds = static_cast<qsizetype>(masterdata.molds.size());
-    const auto arms = static_cast<qsizetype>(masterdata.arms.size());
-    text += UiText(ToolbarText::MasterdataCounts, language).arg(molds).arg(arms);
-    if (!masterdata.messages.empty()) {
-        const auto count = static_cast<qsizetype>(masterdata.messages.size());
-        text += UiText(ToolbarText::MasterdataWarnings, language).arg(count);
-    }
+    text += CountText(masterdata.molds.size(), T::MasterdataMold, T::MasterdataMolds, language);
+    text += CountText(MachineCount(masterdata.arms), T::MasterdataMachine, T::MasterdataMachines, language);
+    text += CountText(masterdata.arms.size(), T::MasterdataArmRecord, T::MasterdataArmRecords, language);
+    if (!masterdata.messages.empty())
+        text += CountText(masterdata.messages.size(), T::MasterdataWarning, T::MasterdataWarnings, language);
     return text;
 }
 

@@ -85,7 +85,7 @@ void MasterdataController::StatusLabelClick()
 {
     const QStringList details = seams_.view.StatusDetails();
     if (!details.isEmpty())
-        seams_.dialogs.ShowMessage(details.join(QLatin1Char('\n')));
+        seams_.dialogs.ShowList(details.front(), details.mid(1));
 }
 
 void MasterdataController::MasterdataRowClick(std::int32_t recordIndex)

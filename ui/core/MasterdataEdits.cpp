@@ -179,17 +179,19 @@ void UpdateArmDerivedFields(ArmModel& arm)
 
 namespace {
 
-// The riser box's list; false for a text without a number or with a height past the box's range.
+// The riser box's list; false for a text without a number, with parts that are no heights, or
+// with a height past the box's range.
 bool ReadRiserBox(const NumberBoxModel& box, LengthUnit unit, std::vector<Length>& risers)
 {
     const QString text = TrimBlanks(box.text);
     if (std::none_of(text.begin(), text.end(), [](QChar c) { return c >= u'0' && c <= u'9'; }))
         return false;
     bool outOfRange = false;
-    std::vector<Length> read = ParseRiserList(text, &outOfRange, unit);
+    bool unread = false;
+    std::vector<Length> read = ParseRiserList(text, &outOfRange, &unread, unit);
     const Length maximum = RoundMillimetres(FindMasterdataField(static_cast<std::int32_t>(F::Riser))->maximum,
                                             OutOfRange::Clamp);
-    if (outOfRange || std::any_of(read.begin(), read.end(), [&](Length v) { return v > maximum; }))
+    if (outOfRange || unread || std::any_of(read.begin(), read.end(), [&](Length v) { return v > maximum; }))
         return false;
     risers = std::move(read);
     return true;

@@ -225,6 +225,12 @@ public:
     virtual QString SaveFileName(const FileDialogRequest& request) = 0;
     virtual void ShowMessage(const QString& text) = 0;
     virtual SaveChoice AskSaveChanges(const SaveChangesQuestion& question) = 0;
+    // A heading over a list that may be long: the window shows it in a box the user can scroll
+    // and copy from; anywhere else it is one message.
+    virtual void ShowList(const QString& heading, const QStringList& lines)
+    {
+        ShowMessage((QStringList{heading} + lines).join(QLatin1Char('\n')));
+    }
 };
 
 // How the session bundle starts: the application title, "Boot" or "Replay", the source file and the

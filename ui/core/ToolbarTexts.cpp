@@ -49,8 +49,14 @@ constexpr UiTextRow<ToolbarText> kRows[] = {
      {u"重新读入主数据规格，丢弃本页修改", u"Reload the masterdata specs, discarding this page's changes"}},
     {T::SaveMasterTip, {u"把本页的模具规格写入主数据", u"Write this page's mold specs to the masterdata"}},
     {T::MasterdataNotFound, {u"数据表：未找到", u"Masterdata: not found"}},
-    {T::MasterdataCounts, {u" | %1 个模具 | %2 个模盘", u" | %1 molds | %2 machines"}},
-    {T::MasterdataWarnings, {u" | %1 条警告", u" | %1 warnings"}},
+    {T::MasterdataMold, {u" | %1 个模具", u" | %1 mold"}},
+    {T::MasterdataMolds, {u" | %1 个模具", u" | %1 molds"}},
+    {T::MasterdataMachine, {u" | %1 台设备", u" | %1 machine"}},
+    {T::MasterdataMachines, {u" | %1 台设备", u" | %1 machines"}},
+    {T::MasterdataArmRecord, {u"（%1 条工作臂记录）", u" (%1 arm record)"}},
+    {T::MasterdataArmRecords, {u"（%1 条工作臂记录）", u" (%1 arm records)"}},
+    {T::MasterdataWarning, {u" | %1 条警告（点击查看）", u" | %1 warning (click to list)"}},
+    {T::MasterdataWarnings, {u" | %1 条警告（点击查看）", u" | %1 warnings (click to list)"}},
     {T::ReadWarningsHeading, {u"读取 %1 时的警告：", u"Warnings while reading %1:"}},
 };
 static_assert(IsUiTextTable(kRows, T::ReadWarningsHeading));

@@ -50,8 +50,15 @@ enum class ToolbarText : std::uint8_t {
     ReloadTip,
     SaveMasterTip,
     MasterdataNotFound,
-    MasterdataCounts,  // %1 molds, %2 arm records
-    MasterdataWarnings,  // %1 import warnings
+    // The masterdata line's counts, each as one and as many: %1 the count.
+    MasterdataMold,
+    MasterdataMolds,
+    MasterdataMachine,
+    MasterdataMachines,
+    MasterdataArmRecord,
+    MasterdataArmRecords,
+    MasterdataWarning,
+    MasterdataWarnings,
     ReadWarningsHeading,  // %1 the workbook's file name
 };
 

@@ -1,10 +1,15 @@
 #include "ui/widgets/QtDialogs.h"
 
 #include <QApplication>
+#include <QDialog>
+#include <QDialogButtonBox>
 #include <QFileDialog>
 #include <QInputDialog>
+#include <QLabel>
 #include <QMessageBox>
+#include <QPlainTextEdit>
 #include <QPushButton>
+#include <QVBoxLayout>
 
 namespace {
 
@@ -70,6 +75,30 @@ QString QtDialogs::RunFileDialog(const FileDialogRequest& request, QFileDialog::
 void QtDialogs::ShowMessage(const QString& text)
 {
     QMessageBox::information(parent_, DialogTitle(), text);
+}
+
+void QtDialogs::ShowList(const QString& heading, const QStringList& lines)
+{
+    // A message box grows past the screen with a long list; this one scrolls, and its text can
+    // be copied into a note to whoever keeps the masterdata.
+    QDialog dialog(parent_);
+    dialog.setObjectName(QStringLiteral("ListDialog"));
+    dialog.setWindowTitle(DialogTitle());
+    auto* layout = new QVBoxLayout(&dialog);
+    auto* label = new QLabel(heading, &dialog);
+    label->setWordWrap(true);
+    layout->addWidget(label);
+    auto* list = new QPlainTextEdit(&dialog);
+    list->setObjectName(QStringLiteral("ListDialogLines"));
+    list->setReadOnly(true);
+    list->setLineWrapMode(QPlainTextEdit::WidgetWidth);
+    list->setPlainText(lines.join(QLatin1Char('\n')));
+    layout->addWidget(list);
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Close, &dialog);
+    QObject::connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
+    layout->addWidget(buttons);
+    dialog.resize(760, 420);
+    dialog.exec();
 }
 
 SaveChoice QtDialogs::AskSaveChanges(const SaveChangesQuestion& question)

@@ -19,6 +19,7 @@ public:
     QString SaveFileName(const FileDialogRequest& request) override;
     void ShowMessage(const QString& text) override;
     SaveChoice AskSaveChanges(const SaveChangesQuestion& question) override;
+    void ShowList(const QString& heading, const QStringList& lines) override;
 
 private:
     QString RunFileDialog(const FileDialogRequest& request, QFileDialog::AcceptMode mode);

@@ -49,7 +49,7 @@ TEST(ControllerPages, StartUpOpensTheFirstPageWithTheSnapshotAndStartsTheSession
     rig.settings.solve.clearanceMin = 150000;
     rig.Start();
     EXPECT_EQ(rig.view.caption, QStringLiteral("Halvorsett V0.6.1"));
-    EXPECT_EQ(rig.view.statusText, QStringLiteral("masterdata.xlsx | 4 molds | 2 machines"));
+    EXPECT_EQ(rig.view.statusText, QStringLiteral("masterdata.xlsx | 4 molds | 2 machines (2 arm records)"));
     EXPECT_EQ(rig.view.built,
               (std::vector<StartupControls>{StartupControls::ButtonStyles, StartupControls::HeaderToolBar,
                                             StartupControls::SettingsTab, StartupControls::ColorPopup,

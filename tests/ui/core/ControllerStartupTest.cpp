@@ -43,7 +43,7 @@ TEST(ControllerStartup, SchedulerHandoffAndSessionSource)
     };
     const QString md = MakeTestMasterdata().workbookPath;
     const QString caption = QStringLiteral("Halvorsett V0.6.1");
-    const QString mdStatus = QStringLiteral("masterdata.xlsx | 4 molds | 2 machines");
+    const QString mdStatus = QStringLiteral("masterdata.xlsx | 4 molds | 2 machines (2 arm records)");
     const Case cases[] = {
         {{},
          false,
@@ -229,4 +229,8 @@ TEST(ControllerStartup, MasterdataIsReadThroughTheWorkbooksSeam)
     EXPECT_EQ(rig.workbooks.loads, QStringList{QStringLiteral("/plant/masterdata.xlsx")});
     EXPECT_EQ(rig.controller.State().Masterdata.molds.size(), rig.masterdata.molds.size());
     EXPECT_EQ(rig.controller.State().Masterdata.messages, rig.workbooks.toLoad.messages);
+    // The import ran before the bundle: its warnings reach debug.log once the bundle exists.
+    EXPECT_TRUE(rig.session.debugLines.contains(
+        QStringLiteral("Masterdata warning: Row 7 has too few sizes: Cooler Box")))
+        << rig.session.debugLines.join(u'|').toStdString();
 }

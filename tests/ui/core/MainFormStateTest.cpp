@@ -105,16 +105,32 @@ TEST(MainFormState, MasterdataToolbarStatus)
               QStringLiteral("Masterdata: not found"));
     EXPECT_EQ(MasterdataToolbarStatusText(none, UiLanguage::Chinese), QStringLiteral("数据表：未找到"));
 
+    // Machines are told apart from their arm records (one row can hold two arm kinds), and a
+    // count of one reads in the singular.
     MasterData md;
     md.workbookPath = QStringLiteral("/plant/data/wepz/masterdata.xlsx");
     md.molds.resize(13);
-    md.arms.resize(4);
+    for (const std::int32_t row : {2, 3, 3, 4}) {
+        ArmModel arm;
+        arm.id = row;
+        md.arms.push_back(arm);
+    }
     EXPECT_EQ(MasterdataToolbarStatusText(md, UiLanguage::English),
-              QStringLiteral("masterdata.xlsx | 13 molds | 4 machines"));
-    md.messages.push_back(QStringLiteral("第 3 行尺寸数据不足：Tank"));
-    md.messages.push_back(QStringLiteral("设备表第 2 行缺少模盘直径：RS"));
+              QStringLiteral("masterdata.xlsx | 13 molds | 3 machines (4 arm records)"));
+    md.messages.push_back(QStringLiteral("one"));
     EXPECT_EQ(MasterdataToolbarStatusText(md, UiLanguage::English),
-              QStringLiteral("masterdata.xlsx | 13 molds | 4 machines | 2 warnings"));
-    EXPECT_EQ(MasterdataToolbarStatusText(md, UiLanguage::Chinese),
-              QStringLiteral("masterdata.xlsx | 13 个模具 | 4 个模盘 | 2 条警告"));
+              QStringLiteral(
+                  "masterdata.xlsx | 13 molds | 3 machines (4 arm records) | 1 warning (click to list)"));
+    md.messages.push_back(QStringLiteral("two"));
+    EXPECT_EQ(MasterdataToolbarStatusText(md, UiLanguage::English),
+              QStringLiteral(
+                  "masterdata.xlsx | 13 molds | 3 machines (4 arm records) | 2 warnings (click to list)"));
+    EXPECT_EQ(
+        MasterdataToolbarStatusText(md, UiLanguage::Chinese),
+        QStringLiteral("masterdata.xlsx | 13 个模具 | 3 台设备（4 条工作臂记录） | 2 条警告（点击查看）"));
+    md.molds.resize(1);
+    md.arms.resize(1);
+    md.messages.clear();
+    EXPECT_EQ(MasterdataToolbarStatusText(md, UiLanguage::English),
+              QStringLiteral("masterdata.xlsx | 1 mold | 1 machine (1 arm record)"));
 }

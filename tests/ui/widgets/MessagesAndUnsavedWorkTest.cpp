@@ -7,11 +7,17 @@
 #include "tests/ui/widgets/SampleWindow.h"
 #include "ui/core/PaneEdit.h"
 #include "ui/widgets/HvButton.h"
+#include "ui/widgets/QtDialogs.h"
 #include "workbooks/MasterdataLoad.h"
 
+#include <QApplication>
+#include <QDir>
 #include <QFileInfo>
 #include <QLabel>
 #include <QPalette>
+#include <QPlainTextEdit>
+#include <QScrollBar>
+#include <QTimer>
 #include <QRadioButton>
 #include <QTabWidget>
 #include <QTemporaryDir>
@@ -151,10 +157,13 @@ TEST(WindowMessages, TheMasterdataLineListsItsImportWarnings)
         };
     });
     HvStatusLabel* label = w.form->ToolBarLabel;
-    EXPECT_TRUE(label->text().endsWith(QStringLiteral(" | 2 warnings"))) << label->text().toStdString();
+    EXPECT_TRUE(label->text().endsWith(QStringLiteral(" | 2 warnings (click to list)")))
+        << label->text().toStdString();
     for (const QString& warning : warnings)
         EXPECT_TRUE(label->toolTip().contains(warning)) << label->toolTip().toStdString();
 
+    EXPECT_TRUE(label->text().contains(QStringLiteral("3 machines (4 arm records)")))
+        << label->text().toStdString();
     QTest::mouseClick(label, Qt::LeftButton);
     ASSERT_EQ(w.dialogs.messages.size(), 1);
     EXPECT_TRUE(w.dialogs.messages[0].startsWith(QStringLiteral("Warnings while reading masterdata.xlsx:")));
@@ -166,6 +175,42 @@ TEST(WindowMessages, TheMasterdataLineListsItsImportWarnings)
     w.form->SetStatusText(QStringLiteral("Saved: a.xlsx"));
     QTest::mouseClick(label, Qt::LeftButton);
     EXPECT_EQ(w.dialogs.messages.size(), 1);
+}
+
+// The window's list of import warnings: every line in a box that scrolls, not a message box
+// taller than the screen.
+TEST(WindowMessages, TheWarningsListScrollsAndHoldsEveryLine)
+{
+    SampleWindow w(0, false, [](MainController& controller) {
+        controller.Hooks().loadMasterdata = [](const QString& path) {
+            MasterData data = ImportMasterdataWorkbook(path, UiLanguage::English);
+            for (int i = 1; i <= 60; ++i)
+                data.messages.push_back(
+                    QStringLiteral("Sheet Products, row %1 (Mold %1), column WeightKg: no weight "
+                                   "above 0; read as 0. The mold cannot be planned with.")
+                        .arg(i + 1));
+            return data;
+        };
+    });
+    const QStringList details = w.form->ToolBarLabel->Details();
+    ASSERT_EQ(details.size(), 61);
+    QString shown;
+    int scrollRange = 0;
+    QTimer::singleShot(0, [&] {
+        QWidget* dialog = QApplication::activeModalWidget();
+        ASSERT_NE(dialog, nullptr);
+        auto* lines = dialog->findChild<QPlainTextEdit*>(QStringLiteral("ListDialogLines"));
+        ASSERT_NE(lines, nullptr);
+        shown = lines->toPlainText();
+        scrollRange = lines->verticalScrollBar()->maximum();
+        QDir().mkpath(QStringLiteral(HV_BINARY_DIR "/shots/ui"));
+        dialog->grab().save(QStringLiteral(HV_BINARY_DIR "/shots/ui/import_warnings_list.png"));
+        dialog->close();
+    });
+    QtDialogs dialogs(w.form.get());
+    dialogs.ShowList(details.front(), details.mid(1));
+    EXPECT_EQ(shown.split(QLatin1Char('\n')), details.mid(1));
+    EXPECT_GT(scrollRange, 0);
 }
 
 TEST(WindowMessages, OpeningTheMasterdataSaysItIsNoLayoutWorkbookInTheRunsLanguage)

@@ -6,6 +6,7 @@
 namespace {
 
 using mdt::Cell;
+using mdt::CellWarning;
 using mdt::Row;
 
 QString Q(const char16_t* text)
@@ -35,6 +36,7 @@ TEST(EquipmentSheet, RiserLists)
     const struct {
         const char16_t* text;
         std::vector<Length> risers;
+        bool unread = false;  // something besides heights and separators was left out
     } cases[] = {
         {u"300,600", {300000, 600000}},
         {u"250/500", {250000, 500000}},
@@ -42,15 +44,19 @@ TEST(EquipmentSheet, RiserLists)
         {u"300-600", {300000, 600000}},
         {u"300，600；900", {300000, 600000, 900000}},
         {u"0,300", {300000}},
-        {u"-50", {}},
-        {u"-50,-0.0005,0.001", {1}},
-        {u"12.5mm", {12500}},
-        {u"1.2.3", {}},
+        {u"-50", {}, true},
+        {u"-50,-0.0005,0.001", {1}, true},
+        {u"12.5mm", {12500}, true},
+        {u"1.2.3", {}, true},
+        {u"300;x", {300000}, true},
         {u"", {}},
+        {u"-", {}},
         {u"--5", {5000}},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(ParseRiserList(Q(c.text)), c.risers) << Q(c.text).toStdString();
+        bool unread = false;
+        EXPECT_EQ(ParseRiserList(Q(c.text), nullptr, &unread), c.risers) << Q(c.text).toStdString();
+        EXPECT_EQ(unread, c.unread) << Q(c.text).toStdString();
     }
 }
 
@@ -151,11 +157,16 @@ TEST(EquipmentSheet, ArmsAndRowMessages)
     EXPECT_EQ(md.arms[5].straightSpiderDiameter, 0);
 
     const std::vector<QString> expected = {
+        CellWarning(QStringLiteral("Equipment"), 3, Q(u"Straight"), QStringLiteral("MaxLoadWeightKg"),
+                    Q(u"负数 -5 不可用，按不限承载读取。")),
         RowMessage(4, kNoOffsetSpider, Q(u"RiserOnly")),
         RowMessage(5, kNoSpider, Q(u"Bare")),
         RowMessage(6, kNoStraightSpider, Q(u"NoSpiders")),
         RowMessage(6, kNoOffsetSpider, Q(u"NoSpiders")),
-        RowMessage(12, u" 行 Straight 数值无效：", Q(u"Minus")),
+        CellWarning(QStringLiteral("Equipment"), 10, Q(u"Col3"), QStringLiteral("StraightDeadHeightMm"),
+                    Q(u"“说明”不是数字，按 0 读取。")),
+        CellWarning(QStringLiteral("Equipment"), 12, Q(u"Minus"), QStringLiteral("StraightEnvelopeDiaMm"),
+                    Q(u"-100 不是可用的长度，本行的 Straight 工作臂未读取。")),
     };
     // The sheet ends at the tenth empty model after row 12: no row-cap message.
     EXPECT_EQ(md.messages, expected);
@@ -260,31 +271,42 @@ TEST(EquipmentSheet, BadLengthsGiveRowMessagesNotClampedArms)
     EXPECT_EQ(md.arms[0].straightSpiderDiameter, 0);
     EXPECT_EQ(md.arms[1].model, Q(u"TenKm"));
     EXPECT_EQ(md.arms[1].rotationEnvelopeDiameter, 10000000000);
-    const char16_t* kStraightBad = u" 行 Straight 数值无效：";
-    EXPECT_EQ(md.messages, (std::vector<QString>{
-                               RowMessage(2, kStraightBad, Q(u"HugeSpider")),
-                               RowMessage(3, kStraightBad, Q(u"FarEnvelope")),
-                               RowMessage(4, u" 行 Offset Arm 数值无效：", Q(u"TallRiser")),
-                               RowMessage(5, kStraightBad, Q(u"MinusDead")),
-                           }));
+    auto bad = [](int row, const char16_t* model, const char* column, const char16_t* value,
+                  const char16_t* kind = u"Straight") {
+        return CellWarning(QStringLiteral("Equipment"), row, Q(model), QString::fromLatin1(column),
+                           Q(u"%1 不是可用的长度，本行的 %2 工作臂未读取。").arg(Q(value), Q(kind)));
+    };
+    EXPECT_EQ(md.messages,
+              (std::vector<QString>{
+                  bad(2, u"HugeSpider", "StraightSpiderDiaMm", u"1e+300"),
+                  bad(3, u"FarEnvelope", "StraightEnvelopeDiaMm", u"10000000.5"),
+                  bad(4, u"TallRiser", "OffsetArmRiserHeightMm", u"300,99999999999", u"Offset Arm"),
+                  bad(5, u"MinusDead", "StraightDeadHeightMm", u"-900"),
+              }));
     bool tooLarge = false;
     EXPECT_EQ(ParseRiserList(Q(u"300,99999999999"), &tooLarge), std::vector<Length>{300000});
     EXPECT_TRUE(tooLarge);
 }
 
-// A maximum load no arm could carry leaves the row's arms out with a message naming the row
-// and the value; a negative load within the limit is still stored as 0.
+// A maximum load no arm could carry leaves the row's arms out with a warning naming the row and
+// the value; a negative load within the limit is stored as 0 (no limit), and named.
 TEST(EquipmentSheet, MaximumLoadsOutOfRangeLeaveTheRowsArmsOut)
 {
     struct Case {
         Cell load;
         std::size_t arms;
         double maxLoadKg;
-        const char16_t* value;  // in the message; none when null
+        const char16_t* what;  // the warning's end; none when null
     };
     const std::vector<Case> cases = {
-        {1200, 2, 1200.0, nullptr}, {1e6, 2, 1e6, nullptr},      {-5, 2, 0.0, nullptr},
-        {1e300, 0, 0.0, u"1e+300"}, {-2e6, 0, 0.0, u"-2000000"}, {u"1000000.5", 0, 0.0, u"1000000.5"},
+        {1200, 2, 1200.0, nullptr},
+        {1e6, 2, 1e6, nullptr},
+        {-5, 2, 0.0, u"负数 -5 不可用，按不限承载读取。"},
+        {-1, 2, 0.0, u"负数 -1 不可用，按不限承载读取。"},
+        {u"NaN", 2, 0.0, u"“NaN”不是数字，按 0 读取。"},
+        {1e300, 0, 0.0, u"1e+300 超出范围，本行的工作臂未读取。"},
+        {-2e6, 0, 0.0, u"-2000000 超出范围，本行的工作臂未读取。"},
+        {u"1000000.5", 0, 0.0, u"1000000.5 超出范围，本行的工作臂未读取。"},
     };
     QTemporaryDir dir;
     const QString path = dir.path() + QStringLiteral("/loads.xlsx");
@@ -305,9 +327,9 @@ TEST(EquipmentSheet, MaximumLoadsOutOfRangeLeaveTheRowsArmsOut)
         const int sheetRow = static_cast<int>(i) + 2;
         const QString model = QStringLiteral("M%1").arg(i);
         SCOPED_TRACE(model.toStdString());
-        if (c.value) {
-            expected.push_back(
-                RowMessage(sheetRow, u" 行最大承载重量超出范围（", Q(c.value) + Q(u"）：") + model));
+        if (c.what) {
+            expected.push_back(CellWarning(QStringLiteral("Equipment"), sheetRow, model,
+                                           QStringLiteral("MaxLoadWeightKg"), Q(c.what)));
         }
         for (std::size_t a = 0; a < c.arms; ++a, ++armIndex) {
             ASSERT_LT(armIndex, md.arms.size());

@@ -200,7 +200,9 @@ TEST(ImportMasterdataWorkbook, MessageOrderAndMissingSheets)
     EXPECT_EQ(
         md.messages,
         (std::vector<QString>{
-            QStringLiteral("第 3 行尺寸数据不足：Short"), QStringLiteral("数据表缺少第 2 个工作表。"),
+            mdt::CellWarning(QStringLiteral("Products"), 3, QStringLiteral("Short"), QStringLiteral("SizeCm"),
+                             Q(u"“Ø100”读不出至少两个可用尺寸，尺寸按 0 读取。该模具无法用于排布。")),
+            QStringLiteral("数据表缺少第 2 个工作表。"),
             QStringLiteral("模具颜色已自动分配，但写回主数据表失败。 XLSX: file is open in another program: ")
                 + path}));
     EXPECT_EQ(mdt::FileBytes(path), bytes);
@@ -225,10 +227,13 @@ TEST(ImportMasterdataWorkbook, MessagesFollowTheLanguage)
         std::vector<QString> messages;
     } cases[] = {
         {UiLanguage::Chinese,
-         {QStringLiteral("第 3 行尺寸数据不足：Short"), QStringLiteral("数据表缺少第 2 个工作表。"),
+         {mdt::CellWarning(QStringLiteral("Products"), 3, QStringLiteral("Short"), QStringLiteral("SizeCm"),
+                           Q(u"“Ø100”读不出至少两个可用尺寸，尺寸按 0 读取。该模具无法用于排布。")),
+          QStringLiteral("数据表缺少第 2 个工作表。"),
           QStringLiteral("模具颜色已自动分配，但写回主数据表失败。") + xlsx}},
         {UiLanguage::English,
-         {QStringLiteral("Row 3 has too few sizes: Short"),
+         {QStringLiteral("Sheet Products, row 3 (Short), column SizeCm: \"Ø100\" does not give two usable "
+                         "sizes; the sizes read as 0. The mold cannot be planned with."),
           QStringLiteral("The masterdata workbook has no second sheet."),
           QStringLiteral(
               "Mold colours were assigned, but writing them back into the masterdata workbook failed.")
@@ -404,8 +409,13 @@ TEST(ImportMasterdataWorkbook, OpenpyxlAndLibreOfficeFilesImportAlike)
     EXPECT_EQ(a.arms[2].offsetRiserHeights, std::vector<Length>{250000});
     EXPECT_EQ(a.molds[1].moldCount, 1);
     EXPECT_EQ(a.molds[1].sizeText, Q(u"120*100*16.25"));
-    EXPECT_EQ(a.messages, (std::vector<QString>{QStringLiteral("第 6 行尺寸数据不足：Solo"),
-                                                QStringLiteral("设备表第 5 行缺少模盘直径：Bare")}));
+    EXPECT_EQ(a.messages,
+              (std::vector<QString>{
+                  mdt::CellWarning(Q(u"产品"), 6, QStringLiteral("Solo"), Q(u"模具总数"),
+                                   Q(u"负数 -2 不可用，按 0 读取。")),
+                  mdt::CellWarning(Q(u"产品"), 6, QStringLiteral("Solo"), Q(u"开模后最大尺寸（cm）"),
+                                   Q(u"“Ø100”读不出至少两个可用尺寸，尺寸按 0 读取。该模具无法用于排布。")),
+                  QStringLiteral("设备表第 5 行缺少模盘直径：Bare")}));
     ExpectSameMasterData(a, b);
 
     // Both files received the assigned colours; importing again reads them back unchanged.
@@ -452,3 +462,68 @@ TEST(SampleMasterdata, SomeMoldsFitOnlySomeArms)
 }
 
 }  // namespace
+
+// Faults planted in a copy of the sample, each with the warning that names it: the sheet, the
+// row with its record's name, the column, and what the import did with the value.
+TEST(ImportMasterdataWorkbook, EveryPlantedFaultIsNamed)
+{
+    const struct {
+        const char* sheet;
+        const char* cell;
+        const char* value;  // a Python literal
+        const char* warning;
+    } faults[] = {
+        {"Products", "D6", "-1",
+         "Sheet Products, row 6 (Drum 200 L), column MinimumStock: the negative value -1 is refused; read as "
+         "0."},
+        {"Products", "E9", "-1000",
+         "Sheet Products, row 9 (Kayak), column MoldCount: the negative value -1000 is refused; read as 0."},
+        {"Products", "H10", "None",
+         "Sheet Products, row 10 (Pallet), column WeightKg: no weight above 0; read as 0. The mold cannot be "
+         "planned with."},
+        {"Products", "I11", "'abc'",
+         "Sheet Products, row 11 (Road barrier), column SizeCm: \"abc\" does not give two usable sizes; the "
+         "sizes "
+         "read as 0. The mold cannot be planned with."},
+        {"Products", "G12", "'Triangle'",
+         "Sheet Products, row 12 (Wheelie bin 240 L), column FootprintShape: \"Triangle\" is not a shape the "
+         "import knows; read as rectangular."},
+        {"Products", "I13", "'1e300'",
+         "Sheet Products, row 13 (Fish bin), column SizeCm: \"1e300\" does not give two usable sizes; the "
+         "sizes "
+         "read as 0. The mold cannot be planned with."},
+        {"Products", "H14", "'NaN'",
+         "Sheet Products, row 14 (Cooler box), column WeightKg: \"NaN\" is not a number; read as 0. The mold "
+         "cannot be planned with."},
+        {"Equipment", "I3", "'300;x'",
+         "Sheet Equipment, row 3 (RS-3800 Twin), column OffsetArmRiserHeightMm: \"300;x\" has parts that "
+         "cannot "
+         "be read; they were left out, read as 300."},
+        {"Equipment", "J4", "-1",
+         "Sheet Equipment, row 4 (LA-2600), column MaxLoadWeightKg: the negative value -1 is refused; read "
+         "as no "
+         "load limit."},
+    };
+    QTemporaryDir dir;
+    const QString path = dir.path() + QStringLiteral("/masterdata.xlsx");
+    QString script =
+        QStringLiteral("import sys\nfrom openpyxl import load_workbook\nwb = load_workbook(sys.argv[1])\n");
+    std::vector<QString> expected;
+    for (const auto& f : faults) {
+        script += QStringLiteral("wb['%1']['%2'] = %3\n")
+                      .arg(QLatin1String(f.sheet), QLatin1String(f.cell), QLatin1String(f.value));
+        expected.push_back(QString::fromUtf8(f.warning));
+    }
+    script += QStringLiteral("wb.save(sys.argv[2])\n");
+    QByteArray output;
+    ASSERT_TRUE(mdt::RunPython(script, {}, {QStringLiteral(HV_SOURCE_DIR "/data/wepz/masterdata.xlsx"), path},
+                               output))
+        << output.toStdString();
+
+    const MasterData md = ImportMasterdataWorkbook(path, UiLanguage::English);
+    EXPECT_EQ(md.messages, expected);
+    ASSERT_EQ(md.molds.size(), 13u);
+    EXPECT_EQ(md.molds[11].length, 0);  // "1e300" is not read as the sizes 1 and 300
+    EXPECT_EQ(md.arms[2].offsetRiserHeights, std::vector<Length>{300000});
+    EXPECT_EQ(md.arms[3].maxLoadKg, 0.0);
+}

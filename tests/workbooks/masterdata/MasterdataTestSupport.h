@@ -43,6 +43,15 @@ namespace mdt {
 
 inline constexpr const char* kPython = "/usr/bin/python3";
 
+// The import's warning about one cell: sheet, 1-based row, the record's name, the column's
+// header, and what was wrong and done.
+inline QString CellWarning(const QString& sheet, int sheetRow, const QString& name, const QString& column,
+                           const QString& what)
+{
+    return QStringLiteral("工作表 %1 第 %2 行（%3）%4 列：%5")
+        .arg(sheet, QString::number(sheetRow), name, column, what);
+}
+
 // One worksheet for openpyxl: rows of JSON values (string, number, bool or null for no cell).
 struct SheetSpec {
     SheetSpec(QString sheetName, std::vector<QJsonArray> sheetRows = {})

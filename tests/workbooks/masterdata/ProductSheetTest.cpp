@@ -12,9 +12,14 @@ QString Q(const char16_t* text)
     return QString::fromUtf16(text);
 }
 
-QString TooFewSizes(int sheetRow, const QString& name)
+using mdt::CellWarning;
+
+QString TooFewSizes(const QString& sheet, int sheetRow, const QString& name, const QString& column,
+                    const QString& text)
 {
-    return QStringLiteral("第 ") + QString::number(sheetRow) + QStringLiteral(" 行尺寸数据不足：") + name;
+    return CellWarning(
+        sheet, sheetRow, name, column,
+        QStringLiteral("“%1”读不出至少两个可用尺寸，尺寸按 0 读取。该模具无法用于排布。").arg(text));
 }
 
 const QString kRowCap = QStringLiteral("产品表达到 4999 行安全上限，后续行未加载。");
@@ -80,6 +85,9 @@ struct ProductCase {
     Length length, width, height;
     const char16_t* sizeText;
     bool tooFew;
+    // Where the too-few warning points (the size text unless said) and the text it quotes.
+    const char16_t* warnedColumn = u"SizeCm";
+    const char16_t* warnedText = nullptr;
 };
 
 std::vector<ProductCase> ProductCases()
@@ -215,8 +223,26 @@ std::vector<ProductCase> ProductCases()
         {{22, u"Number", 150}, false, {1500000}, 0, 0, 0, u"150", true},
         // Bad values are row messages with zero sizes: never clamped to some largest length, and
         // a negative column never lets the next one move up into its size.
-        {{23, u"Huge", nullptr, nullptr, 1e300, 80, 65}, false, {0, 800000, 650000}, 0, 0, 0, u"", true},
-        {{24, u"NegLength", nullptr, nullptr, -120, 80, 65}, false, {0, 800000, 650000}, 0, 0, 0, u"", true},
+        {{23, u"Huge", nullptr, nullptr, 1e300, 80, 65},
+         false,
+         {0, 800000, 650000},
+         0,
+         0,
+         0,
+         u"",
+         true,
+         u"长（cm）",
+         u"1e+300"},
+        {{24, u"NegLength", nullptr, nullptr, -120, 80, 65},
+         false,
+         {0, 800000, 650000},
+         0,
+         0,
+         0,
+         u"",
+         true,
+         u"长（cm）",
+         u"-120"},
         {{25, u"NegBeside", u"100*50", nullptr, nullptr, -3},
          false,
          {1000000, 500000},
@@ -224,7 +250,9 @@ std::vector<ProductCase> ProductCases()
          0,
          0,
          u"100*50",
-         true},
+         true,
+         u"宽(cm)",
+         u"-3"},
         {{26, u"HugeText", u"123456789*50*40"},
          false,
          {0, 500000, 400000},
@@ -240,7 +268,9 @@ std::vector<ProductCase> ProductCases()
          0,
          0,
          u"",
-         true},
+         true,
+         u"长（cm）",
+         u"1e300"},
     };
 }
 
@@ -252,10 +282,15 @@ TEST(ProductSheet, SizesShapesAndTooFewSizeValues)
     sheet.rows.push_back(Row({u"Seq", u"Name", u"SizeCm", u"FootprintShape", u"长（cm）", u"宽(cm)",
                               u"Height", u"PartsPerCycle", u"WeightKg", u"MoldCount", u"Client"}));
     const std::vector<ProductCase> cases = ProductCases();
+    constexpr int kWeightColumn = 8;  // a weight, so that only sizes and shapes are named
     for (const ProductCase& c : cases) {
         QJsonArray row;
         for (const Cell& cell : c.cells)
             row.append(cell.value);
+        while (row.size() <= kWeightColumn)
+            row.append(QJsonValue::Null);
+        if (row[kWeightColumn].isNull())
+            row[kWeightColumn] = 10;
         sheet.rows.push_back(row);
     }
     ASSERT_TRUE(mdt::WriteBook(path, {sheet}));
@@ -278,8 +313,20 @@ TEST(ProductSheet, SizesShapesAndTooFewSizeValues)
         EXPECT_EQ(m.reservedIndex, -1);
         EXPECT_TRUE(m.qAvailable);
         EXPECT_FALSE(m.qReserved);
+        if (m.name == u"Diam" || m.name == u"NotRound") {
+            expectedMessages.push_back(CellWarning(
+                QStringLiteral("Products"), m.sheetRow, m.name, QStringLiteral("FootprintShape"),
+                QStringLiteral("“round mold”不是已知形状，按%1读取。").arg(m.round ? u"圆形" : u"矩形")));
+        }
+        if (m.name == u"Dots") {
+            expectedMessages.push_back(
+                CellWarning(QStringLiteral("Products"), m.sheetRow, m.name, QStringLiteral("SizeCm"),
+                            QStringLiteral("“1.2.3*40*30”中有读不出的部分，已略去，按 40*30 读取。")));
+        }
         if (c.tooFew)
-            expectedMessages.push_back(TooFewSizes(m.sheetRow, m.name));
+            expectedMessages.push_back(TooFewSizes(QStringLiteral("Products"), m.sheetRow, m.name,
+                                                   Q(c.warnedColumn),
+                                                   Q(c.warnedText ? c.warnedText : c.sizeText)));
     }
     EXPECT_EQ(md.messages, expectedMessages);
 }
@@ -305,8 +352,23 @@ TEST(ProductSheet, FieldsCountsAndNumbersStoredAsText)
 
     const MasterData md = mdt::ImportProducts(path);
     ASSERT_EQ(md.molds.size(), 4u);
-    // Drum's empty Seq cell gives it its 0-based row, 3, which Tank already holds.
-    EXPECT_EQ(md.messages, std::vector<QString>{Q(u"第 4 行序号重复（与第 2 行相同）：Drum")});
+    // Drum's empty Seq cell gives it its 0-based row, 3, which Tank already holds. Texts that
+    // are no numbers, negative counts and weights, and a missing weight are each named.
+    const QString kSheet = Q(u"产品");
+    const QString kNoPlan = Q(u"该模具无法用于排布。");
+    EXPECT_EQ(md.messages,
+              (std::vector<QString>{
+                  CellWarning(kSheet, 3, Q(u"托盘"), Q(u"序号"), Q(u"“A7”不是数字，按 2 读取。")),
+                  CellWarning(kSheet, 3, Q(u"托盘"), Q(u"基础壁厚"), Q(u"“3.5mm”不是数字，按 0 读取。")),
+                  Q(u"第 4 行序号重复（与第 2 行相同）：Drum"),
+                  CellWarning(kSheet, 4, Q(u"Drum"), Q(u"最低库存数量"), Q(u"负数 -2.5 不可用，按 0 读取。")),
+                  CellWarning(kSheet, 4, Q(u"Drum"), Q(u"模具总数（套）"), Q(u"负数 -3 不可用，按 0 读取。")),
+                  CellWarning(kSheet, 4, Q(u"Drum"), Q(u"一模出件数"), Q(u"负数 -3 不可用，按 1 读取。")),
+                  CellWarning(kSheet, 4, Q(u"Drum"), Q(u"模具重量(kg)"),
+                              Q(u"负数 -4 不可用，按 0 读取。") + kNoPlan),
+                  CellWarning(kSheet, 5, Q(u"Bin"), Q(u"模具重量(kg)"),
+                              Q(u"没有大于 0 的重量，按 0 读取。") + kNoPlan),
+              }));
 
     const MoldRecord& tank = md.molds[0];
     EXPECT_EQ(tank.seq, 3);
@@ -341,18 +403,18 @@ TEST(ProductSheet, FieldsCountsAndNumbersStoredAsText)
 
     const MoldRecord& drum = md.molds[2];
     EXPECT_EQ(drum.seq, 3);
-    EXPECT_EQ(drum.minimumStock, -3);  // -2.5 rounds away from zero; no clamping
-    EXPECT_EQ(drum.moldCount, -3);
+    EXPECT_EQ(drum.minimumStock, 0);  // negative: refused
+    EXPECT_EQ(drum.moldCount, 0);
     EXPECT_EQ(drum.partsPerCycle, 1);
-    EXPECT_EQ(drum.weightKg, -4.0);
+    EXPECT_EQ(drum.weightKg, 0.0);
 
     EXPECT_EQ(md.molds[3].seq, 4);
     EXPECT_EQ(md.molds[3].partsPerCycle, 1);
 }
 
-// A count or weight no plant could have is refused (read as 0) with a message naming the row,
-// the field and the value; the mold stays, as it does for a bad size. The limits themselves
-// still read.
+// A count or weight no plant could have, or a negative one, is refused (read as 0, parts per cycle
+// as 1) with a warning naming the sheet, row, column and value; the mold stays, as it does for a
+// bad size. The limits themselves still read.
 TEST(ProductSheet, CountsAndWeightsOutOfRangeAreRefusedWithRowMessages)
 {
     struct Case {
@@ -362,25 +424,52 @@ TEST(ProductSheet, CountsAndWeightsOutOfRangeAreRefusedWithRowMessages)
         std::int32_t molds, minimumStock, partsPerCycle;
         std::vector<QString> messages;  // for a mold named "M" in sheet row 2
     };
-    auto message = [](const char16_t* field, const char16_t* value) {
-        return QStringLiteral("第 2 行") + Q(field) + QStringLiteral("超出范围（") + Q(value)
-               + QStringLiteral("）：M");
+    const QString kNoPlan = Q(u"该模具无法用于排布。");
+    auto message = [](const char* sheet, const char16_t* column, const QString& what) {
+        return CellWarning(QString::fromLatin1(sheet), 2, QStringLiteral("M"), Q(column), what);
+    };
+    auto huge = [](const char16_t* value, const char16_t* instead = u"0") {
+        return Q(u"%1 超出范围，按 %2 读取。").arg(Q(value), Q(instead));
     };
     const std::vector<Case> cases = {
         {"ordinary values", 61.25, 4, 10, 2, 61.25, 4, 10, 2, {}},
-        {"at the limits", -1e6, 1e6, -1e6, 1e6, -1e6, 1000000, -1000000, 1000000, {}},
-        {"a huge weight", 1e300, 4, 10, 2, 0.0, 4, 10, 2, {message(u"模具重量", u"1e+300")}},
-        {"a huge mold count", 61.25, 1e300, 10, 2, 61.25, 0, 10, 2, {message(u"模具总数", u"1e+300")}},
-        {"a count written as text",
-         61.25,
-         u"2147483648",
-         10,
-         2,
-         61.25,
+        {"at the limits", 1e6, 1e6, 1e6, 1e6, 1e6, 1000000, 1000000, 1000000, {}},
+        {"negatives",
+         -1,
+         -1000,
+         -1,
+         -1,
+         0.0,
          0,
+         0,
+         1,
+         {message("negatives", u"MinimumStock", Q(u"负数 -1 不可用，按 0 读取。")),
+          message("negatives", u"MoldCount", Q(u"负数 -1000 不可用，按 0 读取。")),
+          message("negatives", u"PartsPerCycle", Q(u"负数 -1 不可用，按 1 读取。")),
+          message("negatives", u"WeightKg", Q(u"负数 -1 不可用，按 0 读取。") + kNoPlan)}},
+        {"texts",
+         u"NaN",
+         u"abc",
+         u"1e300",
+         u"x",
+         0.0,
+         0,
+         0,
+         1,
+         {message("texts", u"MinimumStock", huge(u"1e+300")),
+          message("texts", u"MoldCount", Q(u"“abc”不是数字，按 0 读取。")),
+          message("texts", u"PartsPerCycle", Q(u"“x”不是数字，按 1 读取。")),
+          message("texts", u"WeightKg", Q(u"“NaN”不是数字，按 0 读取。") + kNoPlan)}},
+        {"a huge weight",
+         1e300,
+         4,
          10,
          2,
-         {message(u"模具总数", u"2147483648")}},
+         0.0,
+         4,
+         10,
+         2,
+         {message("a huge weight", u"WeightKg", huge(u"1e+300") + kNoPlan)}},
         {"every field past its limit",
          u"-1000000.5",
          -1e7,
@@ -390,8 +479,10 @@ TEST(ProductSheet, CountsAndWeightsOutOfRangeAreRefusedWithRowMessages)
          0,
          0,
          1,
-         {message(u"最低库存数量", u"1e+20"), message(u"模具总数", u"-10000000"),
-          message(u"一模出件数", u"3000000000"), message(u"模具重量", u"-1000000.5")}},
+         {message("every field past its limit", u"MinimumStock", huge(u"1e+20")),
+          message("every field past its limit", u"MoldCount", huge(u"-10000000")),
+          message("every field past its limit", u"PartsPerCycle", huge(u"3000000000", u"1")),
+          message("every field past its limit", u"WeightKg", huge(u"-1000000.5") + kNoPlan)}},
     };
     QTemporaryDir dir;
     const QString path = dir.path() + QStringLiteral("/ranges.xlsx");
@@ -520,7 +611,8 @@ TEST(ProductSheet, EmptyRowsAndTheRowCap)
     EXPECT_EQ(g.molds[1].name, Q(u"AfterNineteen"));
     EXPECT_EQ(g.molds[1].sheetRow, 22);
     EXPECT_EQ(g.molds[1].seq, 21);
-    EXPECT_EQ(g.messages, std::vector<QString>{TooFewSizes(22, Q(u"AfterNineteen"))});
+    EXPECT_EQ(g.messages, std::vector<QString>{TooFewSizes(QStringLiteral("gaps"), 22, Q(u"AfterNineteen"),
+                                                           QStringLiteral("SizeCm"), QString())});
 
     const MasterData f = mdt::ImportProducts(path, 1);
     EXPECT_EQ(f.molds.size(), 4999u);
