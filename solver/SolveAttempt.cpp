@@ -234,14 +234,13 @@ bool RunSingleRoad(LayoutResult& result, AttemptState& st, SpiderState& spider,
                    std::span<const ManualMove> moves, SequenceVariant variant, const SolveOptions& options,
                    const SearchDeadline* deadline)
 {
-    for (const ManualMove& move : moves) {
-        QString message;
-        if (!ApplyManualMoveOffsetArm(spider, st.toPlace, move, arm, spiderRadius, message, options)) {
-            result.resultCode = SolveStatus::ManualMoveFailed;
-            result.issues.push_back({LayoutIssueCode::ManualMoveFailed, move.moldIndex, 1});
-            result.reason = message.isEmpty() ? SolverTextFor(kSingleTexts.manualFailed, options) : message;
-            return false;
-        }
+    QString message;
+    std::int32_t failedMold = -1;
+    if (!ApplyManualMovesOffsetArm(spider, st.toPlace, moves, arm, message, failedMold, options)) {
+        result.resultCode = SolveStatus::ManualMoveFailed;
+        result.issues.push_back({LayoutIssueCode::ManualMoveFailed, failedMold, 1});
+        result.reason = message.isEmpty() ? SolverTextFor(kSingleTexts.manualFailed, options) : message;
+        return false;
     }
     if (options.qUsePolarRings)
         PlacePolarRingsOffsetArm(spider, st.toPlace, arm);
@@ -296,14 +295,13 @@ bool RunDualRoad(LayoutResult& result, AttemptState& st, SpiderState& upper, Spi
                  std::span<const ManualMove> moves, SequenceVariant variant, const SolveOptions& options,
                  const SearchDeadline* deadline)
 {
-    for (const ManualMove& move : moves) {
-        QString message;
-        if (!ApplyManualMoveDual(upper, lower, st.toPlace, move, arm, spiderRadius, message, options)) {
-            result.resultCode = SolveStatus::ManualMoveFailed;
-            result.issues.push_back({LayoutIssueCode::ManualMoveFailed, move.moldIndex, 1});
-            result.reason = message.isEmpty() ? SolverTextFor(kDualTexts.manualFailed, options) : message;
-            return false;
-        }
+    QString message;
+    std::int32_t failedMold = -1;
+    if (!ApplyManualMovesDual(upper, lower, st.toPlace, moves, arm, message, failedMold, options)) {
+        result.resultCode = SolveStatus::ManualMoveFailed;
+        result.issues.push_back({LayoutIssueCode::ManualMoveFailed, failedMold, 1});
+        result.reason = message.isEmpty() ? SolverTextFor(kDualTexts.manualFailed, options) : message;
+        return false;
     }
     if (options.qUsePolarRings)
         PlacePolarRingsDual(upper, lower, st.toPlace, arm);
