@@ -10,6 +10,7 @@
 #include <QString>
 
 #include <cstdint>
+#include <span>
 #include <vector>
 
 // Takes the first entry of the mold out of the pending list; false when it has none.
@@ -26,3 +27,14 @@ bool ApplyManualMoveDual(SpiderState& upper, SpiderState& lower, std::vector<Pen
 bool ApplyManualMoveOffsetArm(SpiderState& spider, std::vector<PendingMold>& pending, const ManualMove& move,
                               const ArmModel& arm, Length spiderRadius, QString& message,
                               const SolveOptions& options);
+
+// The attempt's whole list, in order, each move as above. When a copy that keeps to its spider finds
+// no position there, the list is tried once more with the position search seeded from the rim
+// (see ManualMoves.cpp). On failure the spiders and the pending list are unchanged, message holds
+// the first way's failure text and failedMold the mold of the move that failed.
+bool ApplyManualMovesDual(SpiderState& upper, SpiderState& lower, std::vector<PendingMold>& pending,
+                          std::span<const ManualMove> moves, const ArmModel& arm, QString& message,
+                          std::int32_t& failedMold, const SolveOptions& options);
+bool ApplyManualMovesOffsetArm(SpiderState& spider, std::vector<PendingMold>& pending,
+                               std::span<const ManualMove> moves, const ArmModel& arm, QString& message,
+                               std::int32_t& failedMold, const SolveOptions& options);

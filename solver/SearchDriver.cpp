@@ -130,7 +130,17 @@ struct SearchInputs {
     const std::vector<bool>& polarFlags;
     const SolveOptions& options;
     Length clearance = 0;
+    std::int32_t heldBackMold = -1;
 };
+
+// The quantities whose copies the attempts place.
+std::vector<std::int32_t> PlacedQuantities(const SearchInputs& in)
+{
+    std::vector<std::int32_t> quantities(in.quantities.begin(), in.quantities.end());
+    if (in.heldBackMold >= 0 && static_cast<std::size_t>(in.heldBackMold) < quantities.size())
+        quantities[static_cast<std::size_t>(in.heldBackMold)] -= 1;
+    return quantities;
+}
 
 SolveOptions AttemptOptions(const SearchInputs& in, std::size_t f)
 {
@@ -143,7 +153,7 @@ SolveOptions AttemptOptions(const SearchInputs& in, std::size_t f)
 LayoutResult RunAttempt(const SearchInputs& in, const ArmModel& arm, std::size_t v, std::size_t f)
 {
     return SolveLayoutAttempt(in.molds, in.quantities, arm, in.manualMoves, in.variants[v],
-                              AttemptOptions(in, f), nullptr);
+                              AttemptOptions(in, f), nullptr, in.heldBackMold);
 }
 
 // Runs the leading attempts of every riser on up to `threads` threads, the calling one included,
@@ -236,7 +246,7 @@ LayoutResult RunSpreadSearch(const SearchInputs& in, const ArmModel& arm,
     risers.reserve(riserHeights.size());
     for (const Length riser : riserHeights) {
         RiserPlan plan{CopyArmWithRiser(arm, riser), {}};
-        plan.leaders = AlikeVariantLeaders(in.variants, in.molds, in.quantities, plan.arm);
+        plan.leaders = AlikeVariantLeaders(in.variants, in.molds, PlacedQuantities(in), plan.arm);
         risers.push_back(std::move(plan));
     }
     std::vector<SearchMemo*> memos;
@@ -339,6 +349,133 @@ bool IsBetterLayoutResult(const LayoutResult& a, const LayoutResult& b)
     return false;
 }
 
+namespace {
+
+// One multi-start search, its memos added to `work`, reading `earlier` through the map.
+LayoutResult SearchOnce(const SearchInputs& in, const ArmModel& arm, const SearchDeadline& deadline,
+                        SearchWork& work, const SearchWork* earlier, const MoldIndexMap& earlierMap)
+{
+    const SolveOptions& opts = in.options;
+    const std::span<const ManualMove> manualMoves = in.manualMoves;
+    const std::span<const SequenceVariant> variants = in.variants;
+    const std::vector<bool>& polarFlags = in.polarFlags;
+    SearchStats stats;
+    stats.enabled = opts.collectStats;
+    stats.timeBudgetMs = opts.timeBudgetMs;
+    const std::int64_t startNs = SteadyClockNs();
+    // Restores the caller's context on every way out, unwinding included.
+    SolverContextScope scope(opts.collectStats ? &stats : nullptr, in.clearance);
+    // Spread only when nothing depends on timing or counting: a deadline stops whichever
+    // attempts happen to run late, and counted work is counted one attempt after another.
+    if (t_attemptThreads > 1 && !deadline.active && !opts.collectStats) {
+        const std::vector<Length> risers = ListRiserHeights(arm, opts);
+        return RunSpreadSearch(in, arm, risers, static_cast<std::size_t>(t_attemptThreads), work, earlier,
+                               earlierMap);
+    }
+    const std::vector<std::int32_t> placedQuantities = PlacedQuantities(in);
+    LayoutResult best;
+    bool haveResult = false;
+    for (const Length riser : ListRiserHeights(arm, opts)) {
+        if (haveResult && IsDeadlinePassed(deadline)) {
+            if (opts.collectStats)
+                AddSearchCount(stats.timedOutBreaks);
+            break;
+        }
+        const ArmModel armCopy = CopyArmWithRiser(arm, riser);
+        SearchMemoScope memoScope(&work.AddMemo(armCopy, earlier, earlierMap));
+        // Counted work is done as counted, so only an uncounted search takes results over.
+        const std::vector<std::size_t> leaders =
+            opts.collectStats ? std::vector<std::size_t>()
+                              : AlikeVariantLeaders(variants, in.molds, placedQuantities, armCopy);
+        std::vector<std::optional<LayoutResult>> kept(leaders.empty() ? 0
+                                                                      : variants.size() * polarFlags.size());
+        for (std::size_t v = 0; v < variants.size(); ++v) {
+            const SequenceVariant variant = variants[v];
+            for (std::size_t f = 0; f < polarFlags.size(); ++f) {
+                if (haveResult && IsDeadlinePassed(deadline)) {
+                    if (opts.collectStats)
+                        AddSearchCount(stats.timedOutBreaks);
+                    break;
+                }
+                if (opts.collectStats)
+                    AddSearchCount(stats.attempts);
+                SolveOptions attemptOptions = CopySolveOptions(opts);
+                attemptOptions.qUsePolarRings = polarFlags[f];
+                try {
+                    const std::size_t leader = leaders.empty() ? v : leaders[v];
+                    const std::optional<LayoutResult>* leaderResult =
+                        leader != v ? &kept[leader * polarFlags.size() + f] : nullptr;
+                    LayoutResult result;
+                    if (leaderResult && leaderResult->has_value()) {
+                        // An alike attempt runs step for step as its leader did; only the name differs.
+                        result = **leaderResult;
+                        result.strategy =
+                            AttemptStrategy(armCopy, !manualMoves.empty(), variant, attemptOptions);
+                    } else {
+                        result = SolveLayoutAttempt(in.molds, in.quantities, armCopy, manualMoves, variant,
+                                                    attemptOptions, &deadline, in.heldBackMold);
+                        if (!leaders.empty() && LeadsOthers(leaders, v))
+                            kept[v * polarFlags.size() + f] = result;
+                    }
+                    if (!haveResult || IsBetterLayoutResult(result, best)) {
+                        best = std::move(result);
+                        haveResult = true;
+                    }
+                } catch (const std::bad_alloc&) {
+                    // This attempt is lost; the others may still fit in memory.
+                } catch (const std::length_error&) {}
+            }
+        }
+    }
+    if (!haveResult)
+        return MakeOutOfMemoryResult(opts);
+    if (opts.collectStats) {
+        stats.elapsedMs = static_cast<double>(SteadyClockNs() - startNs) / 1000000.0;
+        best.searchStats = stats;
+    }
+    return best;
+}
+
+bool LeftSomeOver(const LayoutResult& result)
+{
+    switch (result.resultCode) {
+    case SolveStatus::Envelope:
+    case SolveStatus::NoRoom:
+    case SolveStatus::EnvelopeAndNoRoom:
+    case SolveStatus::ArmLoad: return result.placedCount < result.requestedCount;
+    default: return false;
+    }
+}
+
+// For each kind of mold requested (copies of one record are one kind, whichever index holds
+// them), its last requested index: the copy a held-back search leaves out.
+std::vector<std::int32_t> HeldBackCandidates(std::span<const MoldRecord> molds,
+                                             std::span<const std::int32_t> quantities)
+{
+    const std::size_t count = std::min(molds.size(), quantities.size());
+    std::vector<bool> seen(count, false);
+    std::vector<std::int32_t> held;
+    for (std::size_t i = 0; i < count; ++i) {
+        if (seen[i] || quantities[i] <= 0)
+            continue;
+        std::size_t last = i;
+        for (std::size_t j = i; j < count; ++j) {
+            if (quantities[j] > 0 && !seen[j] && SameMoldForSearch(molds[j], molds[i])) {
+                seen[j] = true;
+                last = j;
+            }
+        }
+        held.push_back(static_cast<std::int32_t>(last));
+    }
+    return held;
+}
+
+}  // namespace
+
+// A greedy search can do worse with one copy more: the added copy changes the order the passes
+// meet the others in, and a copy that fitted is left over. So a search that leaves copies over
+// also searches without one copy of each kind it asks for and keeps a layout that places more.
+// Which copies it tries depends on the request alone, never on what was solved before it.
 LayoutResult RunLayoutSearch(std::span<const MoldRecord> molds, std::span<const std::int32_t> quantities,
                              const ArmModel& arm, std::span<const ManualMove> manualMoves,
                              const SolveOptions& options, const SearchSharing& sharing)
@@ -346,99 +483,38 @@ LayoutResult RunLayoutSearch(std::span<const MoldRecord> molds, std::span<const 
     try {
         const SolveOptions opts = CopyNormalizedSearchOptions(options);
         const SearchDeadline deadline = MakeSearchDeadline(opts);
-        SearchStats stats;
-        stats.enabled = opts.collectStats;
-        stats.timeBudgetMs = opts.timeBudgetMs;
-        const std::int64_t startNs = SteadyClockNs();
-        // Restores the caller's context on every way out, unwinding included.
-        SolverContextScope scope(opts.collectStats ? &stats : nullptr, EffectiveClearances(opts).target);
+        const std::vector<SequenceVariant> variants = BuildVariantList(opts);
+        const std::vector<bool> polarFlags = BuildPolarRingFlags(opts);
+        SearchInputs in{
+            molds, quantities, manualMoves, variants, polarFlags, opts, EffectiveClearances(opts).target};
 
         // The search's memos, one per riser: its work, which it leaves when asked.
         const MoldIndexMap earlierMap =
             sharing.from ? MapMoldIndices(molds, sharing.from->molds) : MoldIndexMap();
         auto work = std::make_shared<SearchWork>();
-        work->clearance = CurrentClearanceUm();
-        const auto leaveWork = [&] {
-            if (!sharing.keep)
-                return;
-            work->molds.assign(molds.begin(), molds.end());
+        work->clearance = in.clearance;
+        work->molds.assign(molds.begin(), molds.end());
+        LayoutResult best = SearchOnce(in, arm, deadline, *work, sharing.from, earlierMap);
+
+        if (manualMoves.empty() && LeftSomeOver(best)) {
+            // They read the work this search read, or else its own.
+            const SearchWork* heldEarlier = sharing.from ? sharing.from : work.get();
+            const MoldIndexMap heldMap = sharing.from ? earlierMap : MapMoldIndices(molds, molds);
+            for (const std::int32_t held : HeldBackCandidates(molds, quantities)) {
+                if (IsDeadlinePassed(deadline))
+                    break;
+                in.heldBackMold = held;
+                SearchWork heldWork;
+                heldWork.clearance = in.clearance;
+                LayoutResult other = SearchOnce(in, arm, deadline, heldWork, heldEarlier, heldMap);
+                if (other.placedCount > best.placedCount)
+                    best = std::move(other);
+            }
+        }
+        if (sharing.keep) {
             work->ForgetEarlier();
             *sharing.keep = std::move(work);
-        };
-        const std::vector<SequenceVariant> variants = BuildVariantList(opts);
-        const std::vector<bool> polarFlags = BuildPolarRingFlags(opts);
-        // Spread only when nothing depends on timing or counting: a deadline stops whichever
-        // attempts happen to run late, and counted work is counted one attempt after another.
-        if (t_attemptThreads > 1 && !deadline.active && !opts.collectStats) {
-            const SearchInputs in{
-                molds, quantities, manualMoves, variants, polarFlags, opts, EffectiveClearances(opts).target};
-            const std::vector<Length> risers = ListRiserHeights(arm, opts);
-            LayoutResult best = RunSpreadSearch(in, arm, risers, static_cast<std::size_t>(t_attemptThreads),
-                                                *work, sharing.from, earlierMap);
-            leaveWork();
-            return best;
         }
-        LayoutResult best;
-        bool haveResult = false;
-        for (const Length riser : ListRiserHeights(arm, opts)) {
-            if (haveResult && IsDeadlinePassed(deadline)) {
-                if (opts.collectStats)
-                    AddSearchCount(stats.timedOutBreaks);
-                break;
-            }
-            const ArmModel armCopy = CopyArmWithRiser(arm, riser);
-            SearchMemoScope memoScope(&work->AddMemo(armCopy, sharing.from, earlierMap));
-            // Counted work is done as counted, so only an uncounted search takes results over.
-            const std::vector<std::size_t> leaders =
-                opts.collectStats ? std::vector<std::size_t>()
-                                  : AlikeVariantLeaders(variants, molds, quantities, armCopy);
-            std::vector<std::optional<LayoutResult>> kept(
-                leaders.empty() ? 0 : variants.size() * polarFlags.size());
-            for (std::size_t v = 0; v < variants.size(); ++v) {
-                const SequenceVariant variant = variants[v];
-                for (std::size_t f = 0; f < polarFlags.size(); ++f) {
-                    if (haveResult && IsDeadlinePassed(deadline)) {
-                        if (opts.collectStats)
-                            AddSearchCount(stats.timedOutBreaks);
-                        break;
-                    }
-                    if (opts.collectStats)
-                        AddSearchCount(stats.attempts);
-                    SolveOptions attemptOptions = CopySolveOptions(opts);
-                    attemptOptions.qUsePolarRings = polarFlags[f];
-                    try {
-                        const std::size_t leader = leaders.empty() ? v : leaders[v];
-                        const std::optional<LayoutResult>* leaderResult =
-                            leader != v ? &kept[leader * polarFlags.size() + f] : nullptr;
-                        LayoutResult result;
-                        if (leaderResult && leaderResult->has_value()) {
-                            // An alike attempt runs step for step as its leader did; only the name differs.
-                            result = **leaderResult;
-                            result.strategy =
-                                AttemptStrategy(armCopy, !manualMoves.empty(), variant, attemptOptions);
-                        } else {
-                            result = SolveLayoutAttempt(molds, quantities, armCopy, manualMoves, variant,
-                                                        attemptOptions, &deadline);
-                            if (!leaders.empty() && LeadsOthers(leaders, v))
-                                kept[v * polarFlags.size() + f] = result;
-                        }
-                        if (!haveResult || IsBetterLayoutResult(result, best)) {
-                            best = std::move(result);
-                            haveResult = true;
-                        }
-                    } catch (const std::bad_alloc&) {
-                        // This attempt is lost; the others may still fit in memory.
-                    } catch (const std::length_error&) {}
-                }
-            }
-        }
-        if (!haveResult)
-            return MakeOutOfMemoryResult(opts);
-        if (opts.collectStats) {
-            stats.elapsedMs = static_cast<double>(SteadyClockNs() - startNs) / 1000000.0;
-            best.searchStats = stats;
-        }
-        leaveWork();
         return best;
     } catch (const std::bad_alloc&) {
         return MakeOutOfMemoryResult(options);

@@ -9,16 +9,6 @@ namespace {
 
 thread_local SearchMemo* t_searchMemo = nullptr;
 
-// Instance names only tell copies apart for the user; no step of a search reads them.
-bool SameMoldForSearch(const MoldRecord& a, const MoldRecord& b)
-{
-    if (a.instanceId == b.instanceId)
-        return a == b;
-    MoldRecord named = b;
-    named.instanceId = a.instanceId;
-    return a == named;
-}
-
 // The list with every mold index passed through the map into `out`; false, with `out` untouched,
 // when one has no counterpart.
 bool MapList(std::span<const PlacedMold> list, std::span<const std::int32_t> map,
@@ -72,6 +62,16 @@ bool FindOwnOrEarlier(const SearchMemo& memo, ListMemo<Figures, Outcome> SearchM
 }
 
 }  // namespace
+
+// Instance names only tell copies apart for the user; no step of a search reads them.
+bool SameMoldForSearch(const MoldRecord& a, const MoldRecord& b)
+{
+    if (a.instanceId == b.instanceId)
+        return a == b;
+    MoldRecord named = b;
+    named.instanceId = a.instanceId;
+    return a == named;
+}
 
 MoldIndexMap MapMoldIndices(std::span<const MoldRecord> molds, std::span<const MoldRecord> earlierMolds)
 {

@@ -146,6 +146,9 @@ struct MoldIndexMap {
     std::vector<std::int32_t> fromEarlier;  // per mold of the earlier search
 };
 
+// Whether two records are one mold to every step of a search: equal but for the instance name.
+bool SameMoldForSearch(const MoldRecord& a, const MoldRecord& b);
+
 // The map of the common head and the common tail of the two lists: what a request that differs
 // from the earlier one by a few neighbouring molds (one copy more, say) shares with it.
 MoldIndexMap MapMoldIndices(std::span<const MoldRecord> molds, std::span<const MoldRecord> earlierMolds);

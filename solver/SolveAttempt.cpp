@@ -18,10 +18,12 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 #include <limits>
 #include <map>
 #include <new>
 #include <numbers>
+#include <optional>
 #include <tuple>
 #include <unordered_map>
 #include <vector>
@@ -230,20 +232,31 @@ struct AttemptState {
     std::size_t RemainingCount() const { return remaining.size() + (excessCount > 0 ? 1 : 0); }
 };
 
+std::optional<PendingMold> TakeLastCopy(std::vector<PendingMold>& pending, std::int32_t moldIndex)
+{
+    for (auto it = pending.rbegin(); it != pending.rend(); ++it) {
+        if (it->moldIndex == moldIndex) {
+            PendingMold entry = std::move(*it);
+            pending.erase(std::next(it).base());
+            return entry;
+        }
+    }
+    return std::nullopt;
+}
+
 // Offset arm: one spider. Returns false when a manual move failed (result already complete).
 bool RunSingleRoad(LayoutResult& result, AttemptState& st, SpiderState& spider,
                    std::span<const MoldRecord> molds, const ArmModel& arm, Length spiderRadius,
                    std::span<const ManualMove> moves, SequenceVariant variant, const SolveOptions& options,
                    const SearchDeadline* deadline)
 {
-    for (const ManualMove& move : moves) {
-        QString message;
-        if (!ApplyManualMoveOffsetArm(spider, st.toPlace, move, arm, spiderRadius, message, options)) {
-            result.resultCode = SolveStatus::ManualMoveFailed;
-            result.issues.push_back({LayoutIssueCode::ManualMoveFailed, move.moldIndex, 1});
-            result.reason = message.isEmpty() ? SolverTextFor(kSingleTexts.manualFailed, options) : message;
-            return false;
-        }
+    QString message;
+    std::int32_t failedMold = -1;
+    if (!ApplyManualMovesOffsetArm(spider, st.toPlace, moves, arm, message, failedMold, options)) {
+        result.resultCode = SolveStatus::ManualMoveFailed;
+        result.issues.push_back({LayoutIssueCode::ManualMoveFailed, failedMold, 1});
+        result.reason = message.isEmpty() ? SolverTextFor(kSingleTexts.manualFailed, options) : message;
+        return false;
     }
     if (options.qUsePolarRings)
         PlacePolarRingsOffsetArm(spider, st.toPlace, arm);
@@ -302,14 +315,13 @@ bool RunDualRoad(LayoutResult& result, AttemptState& st, SpiderState& upper, Spi
                  std::span<const ManualMove> moves, SequenceVariant variant, const SolveOptions& options,
                  const SearchDeadline* deadline)
 {
-    for (const ManualMove& move : moves) {
-        QString message;
-        if (!ApplyManualMoveDual(upper, lower, st.toPlace, move, arm, spiderRadius, message, options)) {
-            result.resultCode = SolveStatus::ManualMoveFailed;
-            result.issues.push_back({LayoutIssueCode::ManualMoveFailed, move.moldIndex, 1});
-            result.reason = message.isEmpty() ? SolverTextFor(kDualTexts.manualFailed, options) : message;
-            return false;
-        }
+    QString message;
+    std::int32_t failedMold = -1;
+    if (!ApplyManualMovesDual(upper, lower, st.toPlace, moves, arm, message, failedMold, options)) {
+        result.resultCode = SolveStatus::ManualMoveFailed;
+        result.issues.push_back({LayoutIssueCode::ManualMoveFailed, failedMold, 1});
+        result.reason = message.isEmpty() ? SolverTextFor(kDualTexts.manualFailed, options) : message;
+        return false;
     }
     if (options.qUsePolarRings)
         PlacePolarRingsDual(upper, lower, st.toPlace, arm);
@@ -463,7 +475,7 @@ std::vector<PendingMold> AttemptMoldEntries(std::span<const MoldRecord> molds,
 LayoutResult SolveLayoutAttempt(std::span<const MoldRecord> molds, std::span<const std::int32_t> quantities,
                                 const ArmModel& arm, std::span<const ManualMove> manualMoves,
                                 SequenceVariant variant, const SolveOptions& options,
-                                const SearchDeadline* deadline)
+                                const SearchDeadline* deadline, std::int32_t heldBackMold)
 {
     LayoutResult result;
     const bool offset = IsOffsetArm(arm);
@@ -519,6 +531,7 @@ LayoutResult SolveLayoutAttempt(std::span<const MoldRecord> molds, std::span<con
     }
     expansion.pending.clear();
     expansion.pending.shrink_to_fit();
+    std::optional<PendingMold> heldBack = TakeLastCopy(st.toPlace, heldBackMold);
     ApplySequenceVariant(st.toPlace, variant);
 
     const RoadTexts& texts = offset ? kSingleTexts : kDualTexts;
@@ -530,6 +543,13 @@ LayoutResult SolveLayoutAttempt(std::span<const MoldRecord> molds, std::span<con
                                                 manualMoves, variant, options, deadline);
     if (!completed)
         return result;
+    if (heldBack) {
+        st.remaining.push_back(std::move(*heldBack));
+        if (offset)
+            GreedyPassOffsetArm(upper, st.remaining, molds, arm, spiderRadius, variant, options);
+        else
+            FillPassDual(upper, lower, st.remaining, molds, arm, spiderRadius, variant);
+    }
 
     // Ending.
     const std::size_t listed = std::min<std::int64_t>(

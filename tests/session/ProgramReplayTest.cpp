@@ -313,12 +313,14 @@ TEST(ProgramReplay, AFailingReplayEndsWithExitCodeOne)
     EXPECT_EQ(result.value(QStringLiteral("failedOp")).toString(), QStringLiteral("SelectArm"));
 }
 
-// Replays of the sample that assert their own layouts: a turn repacked around its pinned copy, and
-// the "one more fits" marks against the page that typing one more shows.
+// Replays of the sample that assert their own layouts: a turn repacked around its pinned copy, the
+// "one more fits" marks against the page that typing one more shows, moves to the other spider
+// that leave two large copies on one spider, and one copy more that keeps the copies that fitted.
 TEST(ProgramReplay, SampleEditAndMarkReplaysPass)
 {
     for (const QString& name :
-         {QStringLiteral("rotate_repack.jsonl"), QStringLiteral("one_more_marks.jsonl")}) {
+         {QStringLiteral("rotate_repack.jsonl"), QStringLiteral("one_more_marks.jsonl"),
+          QStringLiteral("move_to_other_spider.jsonl"), QStringLiteral("one_copy_more.jsonl")}) {
         SCOPED_TRACE(name.toStdString());
         ProgramRig rig;
         EXPECT_EQ(rig.ReplayData(name), 0)

@@ -114,3 +114,55 @@ TEST(ManualEdit, AMoveAcrossKeepsEveryOtherCopyOnItsSpider)
     }
     EXPECT_GE(moved, 1);
 }
+
+// A 3800 mm envelope over a 3000 mm spider, 1200 mm between the spiders, fish bins of 1000 x 800 mm:
+// the search itself puts two on one spider, so a move across that leaves two on a spider is one
+// the solver must take, whichever copy moves and whichever way.
+TEST(ManualEdit, AMoveAcrossToALayoutTheSearchMakesItselfSucceeds)
+{
+    ArmModel arm = StraightArm(1500.0);
+    arm.straightSpiderDiameter = arm.spiderDiameter = 3000 * kMm;
+    arm.rotationEnvelopeDiameter = 3800 * kMm;
+    arm.straightCenterDeadHeight = 1200 * kMm;
+    arm.spiderLevels = ArmSpiderLevels(arm);
+    const std::vector<MoldRecord> molds{Mold("Fish bin", 1000, 800, 600, 45),
+                                        Mold("Cooler", 600, 400, 450, 25)};
+    SolveOptions options = English();
+    options.clearanceMin = 150 * kMm;
+    options.clearanceTarget = 300 * kMm;
+    options.searchMode = SearchMode::Balanced;
+    struct Case {
+        std::vector<std::int32_t> qty;
+        SpiderSide from;
+    };
+    const Case cases[] = {
+        {{3, 0}, SpiderSide::Upper},  // 2 + 1 to 1 + 2
+        {{2, 0}, SpiderSide::Lower},  // 1 + 1 to 2 + 0
+        {{2, 0}, SpiderSide::Upper},  // 1 + 1 to 0 + 2
+        {{3, 2}, SpiderSide::Upper}, {{3, 2}, SpiderSide::Lower},
+    };
+    for (const Case& c : cases) {
+        const LayoutResult before = RunLayoutSearchWithClearance(molds, c.qty, arm, {}, options);
+        ASSERT_TRUE(before.feasible) << c.qty[0] << " + " << c.qty[1] << ": " << before.reason.toStdString();
+        for (std::size_t i = 0; i < On(before, c.from).size(); ++i) {
+            SCOPED_TRACE(testing::Message() << "fish " << c.qty[0] << " cooler " << c.qty[1] << " from "
+                                            << (c.from == SpiderSide::Upper ? "upper " : "lower ") << i);
+            const std::int32_t mold = On(before, c.from)[i].moldIndex;
+            std::map<std::int32_t, int> from = MoldCounts(On(before, c.from));
+            std::map<std::int32_t, int> to = MoldCounts(On(before, Other(c.from)));
+            if (--from[mold] == 0)
+                from.erase(mold);
+            ++to[mold];
+            if (to[0] > 2)
+                continue;  // three fish bins never share a spider
+            std::vector<ManualMove> moves;
+            ASSERT_TRUE(
+                BuildSideChangeMoves(before, c.from, static_cast<std::int32_t>(i), Other(c.from), moves));
+            const LayoutResult after = RunLayoutSearchWithClearance(molds, c.qty, arm, moves, options);
+            ASSERT_TRUE(after.feasible) << after.reason.toStdString();
+            ASSERT_TRUE(FinalLayoutValid(after, molds, c.qty, arm, options));
+            EXPECT_EQ(MoldCounts(On(after, c.from)), from);
+            EXPECT_EQ(MoldCounts(On(after, Other(c.from))), to);
+        }
+    }
+}

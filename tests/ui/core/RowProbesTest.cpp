@@ -279,3 +279,48 @@ TEST(SolveMemo, ASmallerCapacityForgetsTheLeastRecentlyUsedAnswers)
     memo.Solve(solver, call(2));
     EXPECT_EQ(solver.Calls().size(), 1u);
 }
+
+// The digest leaves out most of a mold, so a what-if edit of such a value must still miss: the
+// memory compares whole inputs, molds included, and an equal list held apart still hits.
+TEST(SolveMemo, AMoldValueTheDigestLeavesOutStillSolvesAgain)
+{
+    ScriptedPageSolver solver;
+    solver.answer = [](PageSolveKind, const PageSolveInput& input) {
+        return UpTo(input.molds[0].weightKg > 50.0 ? 1 : 2, input);
+    };
+    MoldRecord base;
+    base.length = 600000;
+    base.width = 400000;
+    base.height = 300000;
+    base.weightKg = 40.0;
+    base.name = QStringLiteral("Drum");
+    const auto call = [](const MoldRecord& mold) {
+        PageSolveCall c;
+        c.input.molds = std::vector<MoldRecord>{mold};
+        c.input.quantities = {2};
+        return c;
+    };
+    struct Case {
+        const char* name;
+        void (*edit)(MoldRecord&);
+        std::int32_t placedAfter;
+    };
+    const Case cases[] = {
+        {"weight", [](MoldRecord& m) { m.weightKg = 60.0; }, 1},
+        {"round", [](MoldRecord& m) { m.round = true; }, 2},
+        {"name", [](MoldRecord& m) { m.name = QStringLiteral("Drum B"); }, 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        MoldRecord edited = base;
+        c.edit(edited);
+        ASSERT_EQ(HashPageSolveCall(call(base)), HashPageSolveCall(call(edited)));
+        SolveMemo memo;
+        solver.ClearCalls();
+        EXPECT_EQ(memo.Solve(solver, call(base)).placedCount, 2);
+        EXPECT_EQ(memo.Solve(solver, call(edited)).placedCount, c.placedAfter);
+        EXPECT_EQ(memo.Solve(solver, call(base)).placedCount, 2);  // a list of its own, equal: remembered
+        EXPECT_EQ(solver.Calls().size(), 2u);
+        EXPECT_EQ(memo.Hits(), 1);
+    }
+}

@@ -10,8 +10,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <memory>
 #include <mutex>
+#include <random>
 #include <thread>
 #include <utility>
 
@@ -384,4 +387,61 @@ TEST(PageSolver, CopiesOfOneMoldAreNamedOnceWithTheirCount)
         issues.emplace_back(issue.moldIndex, issue.count);
     std::sort(issues.begin(), issues.end());
     EXPECT_EQ(issues, (std::vector<std::pair<std::int32_t, std::int32_t>>{{0, 3}, {1, 1}}));
+}
+
+// One copy more never places fewer at the same clearance: each row of a request asked once more,
+// solved as the page solves it on the sample's twin arm at the default 150/300 mm: the request a
+// user met (a kayak, two fish bins and a wheelie bin), then seeded requests of three molds.
+TEST(SampleMasterdataPage, OneCopyMoreNeverPlacesFewer)
+{
+    const MasterData sample = LoadMasterdata(QStringLiteral(HV_SOURCE_DIR "/data/wepz/masterdata.xlsx"));
+    const auto twin = std::find_if(sample.arms.begin(), sample.arms.end(), [](const ArmModel& arm) {
+        return arm.model.startsWith(QStringLiteral("RS-3800")) && arm.kind == ArmKind::Straight;
+    });
+    ASSERT_NE(twin, sample.arms.end());
+    PageSolveInput input;
+    input.molds = sample.molds;
+    input.arm = *twin;
+    input.options.searchMode = SearchMode::Balanced;
+    input.options.clearanceMin = 150000;
+    input.options.clearanceTarget = 300000;
+    const auto placed = [&](const std::vector<std::int32_t>& quantities) {
+        input.quantities = quantities;
+        return SolverPageSolver().Solve(PageSolveKind::Request, input).placedCount;
+    };
+
+    std::vector<std::vector<std::int32_t>> requests;
+    std::vector<std::int32_t> met(sample.molds.size(), 0);
+    met[7] = 1;  // kayak
+    met[10] = 1;  // wheelie bin
+    met[11] = 2;  // fish bin
+    requests.push_back(met);
+    std::mt19937 random(49);  // NOLINT: a fixed seed, the same sweep every run
+    std::uniform_int_distribution<std::size_t> pick(0, sample.molds.size() - 1);
+    std::uniform_int_distribution<std::int32_t> copies(1, 3);
+    while (requests.size() < 40) {
+        std::vector<std::int32_t> quantities(sample.molds.size(), 0);
+        for (int row = 0; row < 3; ++row)
+            quantities[pick(random)] = copies(random);
+        requests.push_back(quantities);
+    }
+    int probes = 0;
+    int drops = 0;
+    for (std::size_t r = 0; r < requests.size(); ++r) {
+        const std::int32_t base = placed(requests[r]);
+        for (std::size_t i = 0; i < requests[r].size(); ++i) {
+            if (requests[r][i] == 0)
+                continue;
+            std::vector<std::int32_t> more = requests[r];
+            ++more[i];
+            ++probes;
+            const std::int32_t after = placed(more);
+            if (after < base) {
+                ++drops;
+                ADD_FAILURE() << "request " << r << ", one " << sample.molds[i].name.toStdString()
+                              << " more: " << after << " placed against " << base;
+            }
+        }
+    }
+    std::printf("one copy more: %zu requests, %d probes, %d drops\n", requests.size(), probes, drops);
 }
