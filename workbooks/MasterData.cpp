@@ -202,6 +202,11 @@ bool SheetValueInRange(double value, double limit)
     return std::isfinite(value) && std::fabs(value) <= limit;
 }
 
+bool SheetAmountAccepted(double value, double limit)
+{
+    return SheetValueInRange(value, limit) && value >= 0;
+}
+
 SheetWarnings::SheetWarnings(XlsxWorksheet& sheet, MasterData& masterData, UiLanguage language)
     : sheet_(sheet), masterData_(masterData), language_(language)
 {}

@@ -69,6 +69,9 @@ inline constexpr double kMaxSheetCount = 1.0e6;
 
 // True when the figure is finite and lies within `limit` of 0.
 bool SheetValueInRange(double value, double limit);
+// A count, weight or size the import keeps as read: in range and not negative. The import refuses
+// any other (naming it) and reads it as its fallback, so a write-back reads it the same way.
+bool SheetAmountAccepted(double value, double limit);
 
 // The import's warnings about single cells, each naming the sheet, the 1-based row with its
 // record's name, the column's header and what was done with the value.

@@ -240,11 +240,12 @@ public:
         return true;
     }
 
-    // The cell as the import reads a number: 0 for no column or a value out of `limit`.
+    // The cell as the import reads a number: 0 for no column, or a value the import refuses
+    // (negative or out of `limit`): a refused value left as it stands is no change to write.
     double Read(int row, std::int32_t column, double limit) const
     {
         const double value = column >= 0 ? ReadCellNumber(sheet_, row, column) : 0.0;
-        return SheetValueInRange(value, limit) ? value : 0.0;
+        return SheetAmountAccepted(value, limit) ? value : 0.0;
     }
 
     // A length cell in millimetres as the equipment import reads it: 0 for a bad value.

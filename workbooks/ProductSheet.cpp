@@ -137,6 +137,41 @@ bool HasExponent(const QString& text)
     return text.contains(exponent);
 }
 
+// How the import reads a row's sizes, for the import and the write-back alike: the size text
+// (an exponent makes it bad: "1e300" would read as the sizes 1 and 300), else, where the text
+// gives two values or fewer, the length, width and height columns (centimetres).
+struct RowSizeReading {
+    std::vector<Length> values;
+    bool bad = false;
+    bool droppedPart = false;  // a token of the size text was passed over
+    bool fromColumns = false;  // the values are the columns'
+    int badColumn = -1;  // the first bad column (0 to 2), or -1
+};
+
+RowSizeReading ReadRowSizes(const QString& sizeText, const std::array<double, 3>& columns)
+{
+    RowSizeReading reading;
+    reading.bad = HasExponent(sizeText);
+    if (!reading.bad)
+        reading.values = ParseSizeText(sizeText, reading.bad, &reading.droppedPart);
+    const bool columnsGiven =
+        std::any_of(columns.begin(), columns.end(), [](double cm) { return cm != 0.0; });
+    if (reading.values.size() <= 2 && columnsGiven) {
+        std::vector<Length> fromColumns;
+        reading.badColumn = SizesFromColumns(columns, fromColumns);
+        if (reading.badColumn >= 0) {
+            // The row is flagged; what the size text says is kept for a later write-back.
+            reading.bad = true;
+            if (reading.values.empty())
+                reading.values = std::move(fromColumns);
+        } else {
+            reading.values = std::move(fromColumns);
+            reading.fromColumns = true;
+        }
+    }
+    return reading;
+}
+
 // Length, width and height from the size list; false when it holds too few values.
 bool ApplySizes(MoldRecord& mold)
 {
@@ -289,20 +324,11 @@ MoldSpecSizes RowSpecSizes(XlsxWorksheet& sheet, const ProductColumnMap& map, in
 {
     MoldRecord mold;
     mold.round = round;
-    bool bad = false;
-    mold.sizeValues = ParseSizeText(TextAt(sheet, row, map.SizeCm), bad);
-    const std::array<double, 3> columns = {NumberAt(sheet, row, map.Length), NumberAt(sheet, row, map.Width),
-                                           NumberAt(sheet, row, map.Height)};
-    const bool columnsGiven =
-        std::any_of(columns.begin(), columns.end(), [](double cm) { return cm != 0.0; });
-    if (mold.sizeValues.size() <= 2 && columnsGiven) {
-        std::vector<Length> fromColumns;
-        if (SizesFromColumns(columns, fromColumns))
-            mold.sizeValues = std::move(fromColumns);
-        else
-            bad = true;
-    }
-    if (!ApplySizes(mold) || bad)
+    RowSizeReading reading = ReadRowSizes(TextAt(sheet, row, map.SizeCm),
+                                          {NumberAt(sheet, row, map.Length), NumberAt(sheet, row, map.Width),
+                                           NumberAt(sheet, row, map.Height)});
+    mold.sizeValues = std::move(reading.values);
+    if (!ApplySizes(mold) || reading.bad)
         return MoldSpecSizes{};
     return MoldSpecView(mold);
 }
@@ -393,33 +419,21 @@ void ImportProductSheet(XlsxWorksheet& sheet, MasterData& masterData, UiLanguage
         const std::array<double, 3> columns = {warn.Number(r, name, map.Length),
                                                warn.Number(r, name, map.Width),
                                                warn.Number(r, name, map.Height)};
-        // "1e300" would read as the sizes 1 and 300: an exponent is no size text.
-        bool badSize = HasExponent(sizeText);
-        bool droppedPart = false;
-        mold.sizeValues = badSize ? std::vector<Length>{} : ParseSizeText(sizeText, badSize, &droppedPart);
-        const bool columnsGiven =
-            std::any_of(columns.begin(), columns.end(), [](double cm) { return cm != 0.0; });
+        RowSizeReading reading = ReadRowSizes(sizeText, columns);
+        bool badSize = reading.bad;
+        const bool droppedPart = reading.droppedPart;
+        mold.sizeValues = std::move(reading.values);
+        if (reading.fromColumns && mold.sizeText.isEmpty() && !mold.sizeValues.empty())
+            mold.sizeText = FormatSizeText(mold);
         // The column a size warning names: the size text, or a bad or lone length column.
         const int lengthColumns[] = {map.Length, map.Width, map.Height};
         int sizeColumn = map.SizeCm;
-        if (sizeText.isEmpty() && columnsGiven)
-            sizeColumn = lengthColumns[std::find_if(columns.begin(), columns.end(),
-                                                    [](double cm) { return cm != 0.0; })
-                                       - columns.begin()];
-        if (mold.sizeValues.size() <= 2 && columnsGiven) {
-            std::vector<Length> fromColumns;
-            if (const int bad = SizesFromColumns(columns, fromColumns); bad >= 0) {
-                // The row is flagged; what the size text says is kept for a later write-back.
-                badSize = true;
-                sizeColumn = lengthColumns[bad];
-                if (mold.sizeValues.empty())
-                    mold.sizeValues = std::move(fromColumns);
-            } else {
-                mold.sizeValues = std::move(fromColumns);
-                if (mold.sizeText.isEmpty() && !mold.sizeValues.empty())
-                    mold.sizeText = FormatSizeText(mold);
-            }
-        }
+        const auto firstGiven =
+            std::find_if(columns.begin(), columns.end(), [](double cm) { return cm != 0.0; });
+        if (sizeText.isEmpty() && firstGiven != columns.end())
+            sizeColumn = lengthColumns[firstGiven - columns.begin()];
+        if (reading.badColumn >= 0)
+            sizeColumn = lengthColumns[reading.badColumn];
 
         const QString shape = TextAt(sheet, r, map.FootprintShape);
         if (IsRoundShapeText(shape))

@@ -898,11 +898,14 @@ TEST(MasterdataWriteBack, WritesOnlyChangedCellsInTheirOwnTextForm)
     products.rows.push_back(Row({1, u"Box", u"Rectangle", 70, u"120 x 80 x 60", 2, u"#adb4be"}));
     products.rows.push_back(Row({2, u"Drum", u"Round", 30, u"直径85*110", 3, u"#ADBDB5"}));
     products.rows.push_back(Row({3, u"Tub", nullptr, u"45", u"100*50*40 cm", -1, u"#B4AEBC"}));
+    // Values the import refuses and reads otherwise (naming them): a save leaves them as they stand.
+    products.rows.push_back(Row({4, u"Odd", u"Triangle", -5, u"1e300", -3, u"#BEB6AD"}));
     mdt::SheetSpec equipment{QStringLiteral("Equipment"), {}};
     equipment.rows.push_back(
         Row({u"Model", u"OffsetArmVertDiaMm", u"OffsetArmSpiderDiaMm", u"OffsetArmRiserHeightMm"}));
     equipment.rows.push_back(Row({u"LA-2600", 2600, 1800, u"250/500"}));
     equipment.rows.push_back(Row({u"LA-3000", 3000, 2200, u"300, 600"}));
+    equipment.rows.push_back(Row({u"LA-3400", 3400, 2400, u"300;x"}));
     ASSERT_TRUE(mdt::WriteBook(original, {products, equipment}));
     const QJsonObject before = mdt::DumpBook(original);
 
@@ -951,8 +954,8 @@ TEST(MasterdataWriteBack, WritesOnlyChangedCellsInTheirOwnTextForm)
             mdt::WorkbookPtr book = mdt::OpenBook(path);
             ImportEquipmentSheet(*book->Sheet(1), md);
         }
-        ASSERT_EQ(md.molds.size(), 3u);
-        ASSERT_EQ(md.arms.size(), 2u);
+        ASSERT_EQ(md.molds.size(), 4u);
+        ASSERT_EQ(md.arms.size(), 3u);
         AssignMoldColours(md);  // no path yet: normalises the colour texts in memory only
         md.workbookPath = path;
         c.edit(md);
