@@ -496,12 +496,14 @@ LayoutResult RunLayoutSearch(std::span<const MoldRecord> molds, std::span<const 
         work->molds.assign(molds.begin(), molds.end());
         LayoutResult best = SearchOnce(in, arm, deadline, *work, sharing.from, earlierMap);
 
+        // Once a layout places every copy, no later one can place more.
+        const auto mayPlaceMore = [&] { return best.placedCount < best.requestedCount; };
         if (manualMoves.empty() && LeftSomeOver(best)) {
             // They read the work this search read, or else its own.
             const SearchWork* heldEarlier = sharing.from ? sharing.from : work.get();
             const MoldIndexMap heldMap = sharing.from ? earlierMap : MapMoldIndices(molds, molds);
             for (const std::int32_t held : HeldBackCandidates(molds, quantities)) {
-                if (IsDeadlinePassed(deadline))
+                if (IsDeadlinePassed(deadline) || !mayPlaceMore())
                     break;
                 in.heldBackMold = held;
                 SearchWork heldWork;
