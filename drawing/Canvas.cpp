@@ -8,6 +8,9 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QPen>
+#include <QSemaphore>
+#include <QThread>
+#include <QThreadPool>
 
 #include <algorithm>
 #include <cmath>
@@ -234,4 +237,57 @@ ScopedCanvasClip::ScopedCanvasClip(Canvas& canvas, const QPainterPath& inside) :
 ScopedCanvasClip::~ScopedCanvasClip()
 {
     painter_.restore();
+}
+
+void RunOnOnePoolThread(const std::function<void()>& work)
+{
+    QThreadPool* pool = QThreadPool::globalInstance();
+    if (pool && !pool->contains(QThread::currentThread())) {
+        QSemaphore done;
+        if (pool->tryStart([&] {
+                work();
+                done.release();
+            })) {
+            done.acquire();
+            return;
+        }
+    }
+    work();
+}
+
+bool PaintPaneOnOnePoolThread(QPainter& painter, QSize size, const std::function<void(QPainter&)>& paint)
+{
+    const QPaintDevice* device = painter.device();
+    const qreal dpr = device ? device->devicePixelRatio() : 1.0;
+    if (!device || painter.worldTransform().type() > QTransform::TxTranslate || painter.viewTransformEnabled()
+        || dpr < 1.0 || dpr > 4.0 || size.width() < 1 || size.height() < 1 || size.width() > 8192
+        || size.height() > 8192)
+        return false;
+    const QPointF origin = painter.deviceTransform().map(QPointF(0.0, 0.0));
+    if (origin != QPointF(std::round(origin.x()), std::round(origin.y())))
+        return false;
+    // One image kept for the next frame: a new one each frame would cost its pages again.
+    static QImage kept;
+    const QSize pixels(static_cast<int>(std::ceil(size.width() * dpr)),
+                       static_cast<int>(std::ceil(size.height() * dpr)));
+    if (kept.size() != pixels || kept.devicePixelRatio() != dpr) {
+        kept = QImage(pixels, QImage::Format_ARGB32_Premultiplied);
+        kept.setDevicePixelRatio(dpr);
+    }
+    if (kept.isNull())
+        return false;
+    const QFont font = painter.font();
+    RunOnOnePoolThread([&] {
+        QPainter imagePainter(&kept);
+        imagePainter.setFont(font);
+        paint(imagePainter);
+    });
+    painter.save();
+    painter.resetTransform();
+    // Pixel for pixel: with smooth scaling on, Qt takes its slower road, split over its threads.
+    painter.setRenderHint(QPainter::SmoothPixmapTransform, false);
+    painter.setOpacity(1.0);
+    painter.drawImage(origin / dpr, kept);
+    painter.restore();
+    return true;
 }

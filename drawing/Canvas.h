@@ -11,6 +11,7 @@
 #include <QString>
 
 #include <cstdint>
+#include <functional>
 #include <span>
 
 class QImage;
@@ -117,3 +118,14 @@ public:
 private:
     QPainter& painter_;
 };
+
+// Runs `work` on a thread of Qt's own pool and waits for it; inline when no pool thread is free or
+// this already is one. Qt's raster engine splits a large fill over that pool unless it runs on it:
+// for the small paints here the hand-offs cost more than they save.
+void RunOnOnePoolThread(const std::function<void()>& work);
+
+// Paints `paint` (in the painter's coordinates, the pane (0, 0)..size) into an image on one pool
+// thread and blits it; false, painting nothing, where the painter's transform turns or scales or
+// does not land on whole device pixels, where a blit could not give the same pixels. `paint` must
+// cover the whole pane with opaque colour.
+bool PaintPaneOnOnePoolThread(QPainter& painter, QSize size, const std::function<void(QPainter&)>& paint);

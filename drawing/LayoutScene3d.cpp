@@ -570,8 +570,14 @@ void PaintLayoutScene3d(Canvas& canvas, const Scene3d& scene, const Scene3dData&
 
 void DrawLayout3dScene(QPainter& painter, QSize size, const Scene3dData& data, const Scene3dOptions& options)
 {
-    painter.save();
-    Canvas canvas(painter);
-    PaintLayoutScene3d(canvas, BuildLayoutScene3d(size, data, options), data);
-    painter.restore();
+    const Scene3d scene = BuildLayoutScene3d(size, data, options);
+    // The scene clears its whole pane first, so it can be painted on one thread and blitted.
+    const auto paint = [&](QPainter& target) {
+        target.save();
+        Canvas canvas(target);
+        PaintLayoutScene3d(canvas, scene, data);
+        target.restore();
+    };
+    if (!PaintPaneOnOnePoolThread(painter, size, paint))
+        paint(painter);
 }

@@ -9,9 +9,6 @@
 #include <QLineF>
 #include <QPainter>
 #include <QPainterPath>
-#include <QSemaphore>
-#include <QThread>
-#include <QThreadPool>
 #include <QTransform>
 
 #include <algorithm>
@@ -97,8 +94,8 @@ namespace {
 // A picture on a disc is a transformed image draw, clipped for a user's picture, and Qt's raster
 // engine splits such a draw over its global thread pool: on a busy machine the hand-offs cost more
 // than the split saves. So the last few are kept as device-pixel images, each made once on one
-// pool thread, where Qt does not split it: a repaint of the same view is one blit, and a turning
-// frame one draw on one core and a blit.
+// pool thread: a repaint of the same view is one blit, and a turning frame one draw on one core
+// and a blit.
 struct KeptDiscPicture {
     qint64 visualKey = 0;
     QTransform imageToDevice;
@@ -126,26 +123,6 @@ QImage RenderDiscPicture(const QImage& visual, const QTransform& imageToDevice, 
     return image;
 }
 
-// Runs the render on a thread of Qt's pool, so Qt's own split stays out of it; inline when no
-// pool thread is free or this already is one.
-QImage RenderOnOnePoolThread(const QImage& visual, const QTransform& imageToDevice, const QPainterPath& cut,
-                             const QRect& bounds, qreal dpr)
-{
-    QImage image;
-    QThreadPool* pool = QThreadPool::globalInstance();
-    if (pool && !pool->contains(QThread::currentThread())) {
-        QSemaphore done;
-        if (pool->tryStart([&] {
-                image = RenderDiscPicture(visual, imageToDevice, cut, bounds, dpr);
-                done.release();
-            })) {
-            done.acquire();
-            return image;
-        }
-    }
-    return RenderDiscPicture(visual, imageToDevice, cut, bounds, dpr);
-}
-
 const QImage& KeptDiscPictureFor(const QImage& visual, const QTransform& imageToDevice,
                                  const QPainterPath& cut, const QRect& bounds, qreal dpr)
 {
@@ -163,9 +140,9 @@ const QImage& KeptDiscPictureFor(const QImage& visual, const QTransform& imageTo
     }
     if (kept.size() == kKept)
         kept.pop_back();
-    kept.insert(kept.begin(),
-                KeptDiscPicture{visualKey, imageToDevice, cut, bounds,
-                                RenderOnOnePoolThread(visual, imageToDevice, cut, bounds, dpr)});
+    kept.insert(kept.begin(), KeptDiscPicture{visualKey, imageToDevice, cut, bounds, QImage()});
+    RunOnOnePoolThread(
+        [&] { kept.front().image = RenderDiscPicture(visual, imageToDevice, cut, bounds, dpr); });
     return kept.front().image;
 }
 
@@ -195,6 +172,8 @@ bool DrawKeptDiscPicture(Canvas& canvas, const QImage& visual, const QTransform&
         bounds, dpr);
     painter.save();
     painter.resetTransform();
+    // Pixel for pixel: with smooth scaling on, Qt takes its slower road, split over its threads.
+    painter.setRenderHint(QPainter::SmoothPixmapTransform, false);
     painter.setOpacity(kVisualOpacity);
     painter.drawImage(QPointF(bounds.topLeft()) / dpr, image);
     painter.restore();
