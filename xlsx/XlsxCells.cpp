@@ -137,14 +137,13 @@ XlsxStoredCell BuildCell(pugi::xml_node c, XlsxCellStore& store)
 
 }  // namespace
 
-XlsxStoredCell BuildXlsxCell(const XlsxCellSource& source, XlsxCellStore& store)
+namespace {
+
+// The cell's value, its style left to the caller.
+XlsxStoredCell BuildCellValue(const XlsxCellSource& source, XlsxCellStore& store)
 {
     using Source = XlsxStoredCell::TextSource;
     XlsxStoredCell cell;
-    std::int64_t style = 0;
-    cell.styleIndex = ReadXlsxLeadingInteger(source.s, style) && style >= INT32_MIN && style <= INT32_MAX
-                          ? static_cast<std::int32_t>(style)
-                          : 0;
     // A text of the cell's own; an empty one leaves the cell empty. The conversion drops a
     // leading byte order mark, so one alone is empty too.
     auto ownText = [&store, &cell](Source form, std::string_view utf8) {
@@ -176,7 +175,7 @@ XlsxStoredCell BuildXlsxCell(const XlsxCellSource& source, XlsxCellStore& store)
         if (index >= 0 && static_cast<std::uint64_t>(index) < store.SharedStringCount()) {
             cell.kind = XlsxCellKind::Text;
             cell.textSource = Source::Shared;
-            cell.data = static_cast<std::uint64_t>(index);
+            cell.SetData(static_cast<std::uint64_t>(index));
         }
         return cell;
     }
@@ -193,6 +192,18 @@ XlsxStoredCell BuildXlsxCell(const XlsxCellSource& source, XlsxCellStore& store)
         return cell;
     }
     ownText(Source::Utf8, v);  // anything else becomes text
+    return cell;
+}
+
+}  // namespace
+
+XlsxStoredCell BuildXlsxCell(const XlsxCellSource& source, XlsxCellStore& store)
+{
+    XlsxStoredCell cell = BuildCellValue(source, store);
+    std::int64_t style = 0;
+    store.SetStyle(cell, ReadXlsxLeadingInteger(source.s, style) && style >= INT32_MIN && style <= INT32_MAX
+                             ? static_cast<std::int32_t>(style)
+                             : 0);
     return cell;
 }
 
@@ -258,7 +269,7 @@ void WalkSheetDocument(const pugi::xml_document& doc, const XlsxSharedStrings& s
 namespace {
 
 // The reading memory of a large sheet is mostly this record, once per cell.
-static_assert(sizeof(XlsxStoredCell) <= 24);
+static_assert(sizeof(XlsxStoredCell) <= 20);
 
 // Arena places: the offset in the low half, the length in the high half. A text longer than a
 // block is kept as an own value instead.
@@ -280,15 +291,16 @@ bool SameBytes(std::string_view a, const char* b, std::size_t bSize)
 std::vector<XlsxStoredCell>::iterator XlsxCellStore::LowerBound(std::int64_t key)
 {
     return std::lower_bound(cells_.begin(), cells_.end(), key,
-                            [](const XlsxStoredCell& cell, std::int64_t k) { return cell.key < k; });
+                            [](const XlsxStoredCell& cell, std::int64_t k) { return cell.Key() < k; });
 }
 
 const XlsxStoredCell* XlsxCellStore::Find(std::int32_t row, std::int32_t column) const
 {
     const std::int64_t key = MakeCellKey(row, column);
-    const auto it = std::lower_bound(cells_.begin(), cells_.end(), key,
-                                     [](const XlsxStoredCell& cell, std::int64_t k) { return cell.key < k; });
-    return it == cells_.end() || it->key != key ? nullptr : &*it;
+    const auto it =
+        std::lower_bound(cells_.begin(), cells_.end(), key,
+                         [](const XlsxStoredCell& cell, std::int64_t k) { return cell.Key() < k; });
+    return it == cells_.end() || it->Key() != key ? nullptr : &*it;
 }
 
 std::string_view XlsxCellStore::ArenaBytes(std::uint64_t place) const
@@ -324,12 +336,14 @@ std::uint64_t XlsxCellStore::AddOwnValue(OwnValue value)
 void XlsxCellStore::SetReadText(XlsxStoredCell& cell, XlsxStoredCell::TextSource form, std::string_view utf8)
 {
     using Source = XlsxStoredCell::TextSource;
-    if (AddArenaBytes({}, utf8, cell.data)) {
+    std::uint64_t place = 0;
+    if (AddArenaBytes({}, utf8, place)) {
         cell.textSource = form;
+        cell.SetData(place);
         return;
     }
     cell.textSource = Source::Own;
-    cell.data = AddOwnValue({form == Source::Runs ? DecodeXlsxRunsText(utf8) : Utf8ToWide(utf8), 0.0});
+    cell.SetData(AddOwnValue({form == Source::Runs ? DecodeXlsxRunsText(utf8) : Utf8ToWide(utf8), 0.0}));
 }
 
 void XlsxCellStore::SetReadNumber(XlsxStoredCell& cell, double number, std::string_view written)
@@ -339,29 +353,51 @@ void XlsxCellStore::SetReadNumber(XlsxStoredCell& cell, double number, std::stri
     char formatted[64];
     if (SameBytes(written, formatted, FormatNumberText(number, formatted, sizeof formatted))) {
         cell.textSource = Source::Number;
-        cell.data = std::bit_cast<std::uint64_t>(number);
+        cell.SetData(std::bit_cast<std::uint64_t>(number));
         return;
     }
     char head[sizeof number];
     std::memcpy(head, &number, sizeof number);
-    if (AddArenaBytes(std::string_view(head, sizeof head), written, cell.data)) {
+    std::uint64_t place = 0;
+    if (AddArenaBytes(std::string_view(head, sizeof head), written, place)) {
         cell.textSource = Source::NumberText;
+        cell.SetData(place);
         return;
     }
     cell.textSource = Source::Own;
-    cell.data = AddOwnValue({Utf8ToWide(written), number});
+    cell.SetData(AddOwnValue({Utf8ToWide(written), number}));
+}
+
+void XlsxCellStore::SetStyle(XlsxStoredCell& cell, std::int32_t styleIndex)
+{
+    constexpr std::int32_t kWidest = (1 << 23) - 1;
+    if (styleIndex > XlsxStoredCell::kStyleInOwnValue && styleIndex <= kWidest) {
+        cell.style = styleIndex;
+        return;
+    }
+    if (cell.textSource != XlsxStoredCell::TextSource::Own) {
+        cell.SetData(AddOwnValue({TextOf(cell), NumberOf(cell)}));
+        cell.textSource = XlsxStoredCell::TextSource::Own;
+    }
+    ownValues_[cell.Data()].styleIndex = styleIndex;
+    cell.style = XlsxStoredCell::kStyleInOwnValue;
+}
+
+std::int32_t XlsxCellStore::StyleOf(const XlsxStoredCell& cell) const
+{
+    return cell.style == XlsxStoredCell::kStyleInOwnValue ? ownValues_[cell.Data()].styleIndex : cell.style;
 }
 
 double XlsxCellStore::NumberOf(const XlsxStoredCell& cell) const
 {
     switch (cell.textSource) {
-    case XlsxStoredCell::TextSource::Number: return std::bit_cast<double>(cell.data);
+    case XlsxStoredCell::TextSource::Number: return std::bit_cast<double>(cell.Data());
     case XlsxStoredCell::TextSource::NumberText: {
         double number = 0.0;
-        std::memcpy(&number, ArenaBytes(cell.data).data(), sizeof number);
+        std::memcpy(&number, ArenaBytes(cell.Data()).data(), sizeof number);
         return number;
     }
-    case XlsxStoredCell::TextSource::Own: return ownValues_[cell.data].number;
+    case XlsxStoredCell::TextSource::Own: return ownValues_[cell.Data()].number;
     default: return 0.0;
     }
 }
@@ -371,13 +407,13 @@ QString XlsxCellStore::TextOf(const XlsxStoredCell& cell) const
     using Source = XlsxStoredCell::TextSource;
     switch (cell.textSource) {
     case Source::None: return QString();
-    case Source::Number: return FormatNumberText(std::bit_cast<double>(cell.data));
-    case Source::NumberText: return Utf8ToWide(ArenaBytes(cell.data).substr(sizeof(double)));
-    case Source::Shared: return (*shared_)[cell.data];
-    case Source::Runs: return DecodeXlsxRunsText(ArenaBytes(cell.data));
-    case Source::Utf8: return Utf8ToWide(ArenaBytes(cell.data));
+    case Source::Number: return FormatNumberText(std::bit_cast<double>(cell.Data()));
+    case Source::NumberText: return Utf8ToWide(ArenaBytes(cell.Data()).substr(sizeof(double)));
+    case Source::Shared: return (*shared_)[cell.Data()];
+    case Source::Runs: return DecodeXlsxRunsText(ArenaBytes(cell.Data()));
+    case Source::Utf8: return Utf8ToWide(ArenaBytes(cell.Data()));
     case Source::BoolName: return cell.boolValue ? QStringLiteral("TRUE") : QStringLiteral("FALSE");
-    case Source::Own: return ownValues_[cell.data].text;
+    case Source::Own: return ownValues_[cell.Data()].text;
     }
     return QString();
 }
@@ -387,8 +423,8 @@ bool XlsxCellStore::HasText(const XlsxStoredCell& cell) const
     using Source = XlsxStoredCell::TextSource;
     switch (cell.textSource) {
     case Source::None: return false;
-    case Source::Shared: return !(*shared_)[cell.data].isEmpty();
-    case Source::Own: return !ownValues_[cell.data].text.isEmpty();
+    case Source::Shared: return !(*shared_)[cell.Data()].isEmpty();
+    case Source::Own: return !ownValues_[cell.Data()].text.isEmpty();
     default: return true;  // read texts are stored only when they are not empty
     }
 }
@@ -399,7 +435,7 @@ XlsxCellValue XlsxCellStore::Materialise(const XlsxStoredCell& cell) const
     value.kind = cell.kind;
     value.boolValue = cell.boolValue;
     value.number = NumberOf(cell);
-    value.styleIndex = cell.styleIndex;
+    value.styleIndex = StyleOf(cell);
     value.text = TextOf(cell);
     return value;
 }
@@ -410,14 +446,14 @@ XlsxStoredCell XlsxCellStore::Encode(const XlsxCellValue& value, const XlsxStore
     XlsxStoredCell cell;
     cell.kind = value.kind;
     cell.boolValue = value.boolValue;
-    cell.styleIndex = value.styleIndex;
     cell.textSource = Source::Own;
     if (old && old->textSource == Source::Own) {  // reuse the replaced cell's slot
-        cell.data = old->data;
-        ownValues_[cell.data] = OwnValue{value.text, value.number};
+        cell.SetData(old->Data());
+        ownValues_[cell.Data()] = OwnValue{value.text, value.number};
     } else {
-        cell.data = AddOwnValue({value.text, value.number});
+        cell.SetData(AddOwnValue({value.text, value.number}));
     }
+    SetStyle(cell, value.styleIndex);
     return cell;
 }
 
@@ -431,10 +467,10 @@ void XlsxCellStore::Put(std::int32_t row, std::int32_t column, const XlsxCellVal
 {
     const std::int64_t key = MakeCellKey(row, column);
     const auto it = LowerBound(key);
-    const bool present = it != cells_.end() && it->key == key;
+    const bool present = it != cells_.end() && it->Key() == key;
     const bool wasNonEmpty = present && it->kind != XlsxCellKind::Empty;
     XlsxStoredCell cell = Encode(value, present ? &*it : nullptr);
-    cell.key = key;
+    cell.SetKey(key);
     const bool nowNonEmpty = value.kind != XlsxCellKind::Empty;
     if (present)
         *it = cell;
@@ -455,10 +491,11 @@ void XlsxCellStore::UseSharedStrings(XlsxSharedStrings sharedStrings)
 
 void XlsxCellStore::PutRead(std::int32_t row, std::int32_t column, XlsxStoredCell cell)
 {
-    cell.key = MakeCellKey(row, column);
+    cell.row = row;
+    cell.column = column;
     // Cells come in key order from a well-made part; anything else is put in order once, at
     // the end, rather than by an insertion per cell.
-    if (!cells_.empty() && cell.key <= cells_.back().key)
+    if (!cells_.empty() && cell.Key() <= cells_.back().Key())
         outOfOrder_ = true;
     if (cell.kind != XlsxCellKind::Empty) {
         ++nonEmptyCount;
@@ -475,11 +512,11 @@ void XlsxCellStore::FinishRead()
         return;
     outOfOrder_ = false;
     std::stable_sort(cells_.begin(), cells_.end(),
-                     [](const XlsxStoredCell& a, const XlsxStoredCell& b) { return a.key < b.key; });
+                     [](const XlsxStoredCell& a, const XlsxStoredCell& b) { return a.Key() < b.Key(); });
     // Of cells at one key the last read wins.
     std::size_t kept = 0;
     for (std::size_t i = 0; i < cells_.size(); ++i) {
-        if (kept > 0 && cells_[kept - 1].key == cells_[i].key)
+        if (kept > 0 && cells_[kept - 1].Key() == cells_[i].Key())
             cells_[kept - 1] = cells_[i];
         else
             cells_[kept++] = cells_[i];
@@ -500,9 +537,8 @@ void XlsxCellStore::Recount()
         if (cell.kind == XlsxCellKind::Empty)
             continue;
         ++nonEmpty;
-        const std::int32_t column = CellKeyColumn(cell.key);
-        if (IsColumnCounted(column))
-            count = std::max(count, column + 1);
+        if (IsColumnCounted(cell.column))
+            count = std::max(count, cell.column + 1);
     }
     columnCount = count;
     nonEmptyCount = nonEmpty;
@@ -512,7 +548,7 @@ void XlsxCellStore::SetText(std::int32_t row, std::int32_t column, const QString
 {
     XlsxCellValue value;
     if (const XlsxStoredCell* old = Find(row, column))
-        value.styleIndex = old->styleIndex;
+        value.styleIndex = StyleOf(*old);
     value.kind = text.isEmpty() ? XlsxCellKind::Empty : XlsxCellKind::Text;
     value.text = text;
     Put(row, column, value);
@@ -522,7 +558,7 @@ void XlsxCellStore::SetNumber(std::int32_t row, std::int32_t column, double numb
 {
     XlsxCellValue value;
     if (const XlsxStoredCell* old = Find(row, column))
-        value.styleIndex = old->styleIndex;
+        value.styleIndex = StyleOf(*old);
     value.kind = XlsxCellKind::Number;
     value.number = number;
     value.text = FormatNumberText(number);
@@ -533,34 +569,38 @@ void XlsxCellStore::SetBool(std::int32_t row, std::int32_t column, bool b)
 {
     XlsxCellValue value;
     if (const XlsxStoredCell* old = Find(row, column))
-        value.styleIndex = old->styleIndex;
+        value.styleIndex = StyleOf(*old);
     value.kind = XlsxCellKind::Boolean;
     value.boolValue = b;
     value.text = b ? QStringLiteral("TRUE") : QStringLiteral("FALSE");
     Put(row, column, value);
 }
 
-namespace {
-
 // A cleared cell keeps only its style.
-void ClearStoredCell(XlsxStoredCell& cell, std::int32_t& nonEmptyCount)
+void XlsxCellStore::ClearStoredCell(XlsxStoredCell& cell)
 {
     if (cell.kind != XlsxCellKind::Empty && nonEmptyCount > 0)
         --nonEmptyCount;
-    const std::int32_t style = cell.styleIndex;
-    cell = XlsxStoredCell{cell.key};
-    cell.styleIndex = style;
+    const std::int32_t style = StyleOf(cell);
+    XlsxStoredCell cleared;
+    cleared.row = cell.row;
+    cleared.column = cell.column;
+    if (cell.style == XlsxStoredCell::kStyleInOwnValue) {  // the wide style keeps its own slot
+        cleared.textSource = XlsxStoredCell::TextSource::Own;
+        cleared.SetData(cell.Data());
+        ownValues_[cell.Data()] = OwnValue{};
+    }
+    SetStyle(cleared, style);
+    cell = cleared;
 }
-
-}  // namespace
 
 void XlsxCellStore::ClearCell(std::int32_t row, std::int32_t column)
 {
     const std::int64_t key = MakeCellKey(row, column);
     const auto it = LowerBound(key);
-    if (it == cells_.end() || it->key != key)
+    if (it == cells_.end() || it->Key() != key)
         return;
-    ClearStoredCell(*it, nonEmptyCount);
+    ClearStoredCell(*it);
 }
 
 void XlsxCellStore::ClearRange(std::int32_t firstRow, std::int32_t lastRow, std::int32_t firstColumn,
@@ -570,11 +610,10 @@ void XlsxCellStore::ClearRange(std::int32_t firstRow, std::int32_t lastRow, std:
         return;
     // Only stored cells can change, so walk those rather than the whole rectangle.
     for (XlsxStoredCell& cell : cells_) {
-        const std::int32_t row = CellKeyRow(cell.key);
-        const std::int32_t column = CellKeyColumn(cell.key);
-        if (row < firstRow || row > lastRow || column < firstColumn || column > lastColumn)
+        if (cell.row < firstRow || cell.row > lastRow || cell.column < firstColumn
+            || cell.column > lastColumn)
             continue;
-        ClearStoredCell(cell, nonEmptyCount);
+        ClearStoredCell(cell);
     }
 }
 
@@ -651,13 +690,13 @@ void XlsxCellStore::InsertRows(std::int32_t firstRow, std::int32_t lastRow)
     // Shifting keeps the order; cells pushed past any addressable row go.
     std::size_t kept = 0;
     for (XlsxStoredCell& cell : cells_) {
-        const std::int64_t row = shifted(CellKeyRow(cell.key));
+        const std::int64_t row = shifted(cell.row);
         if (row > INT32_MAX) {
             if (cell.kind != XlsxCellKind::Empty && nonEmptyCount > 0)
                 --nonEmptyCount;
             continue;
         }
-        cell.key = MakeCellKey(static_cast<std::int32_t>(row), CellKeyColumn(cell.key));
+        cell.row = static_cast<std::int32_t>(row);
         cells_[kept++] = cell;
     }
     cells_.resize(kept);
@@ -674,11 +713,10 @@ void XlsxCellStore::DeleteRow(std::int32_t row)
 {
     std::size_t kept = 0;
     for (XlsxStoredCell& cell : cells_) {
-        const std::int32_t r = CellKeyRow(cell.key);
-        if (r == row)
+        if (cell.row == row)
             continue;
-        const std::int32_t newRow = r > row ? r - 1 : r;
-        cell.key = MakeCellKey(newRow, CellKeyColumn(cell.key));
+        if (cell.row > row)
+            --cell.row;
         cells_[kept++] = cell;
     }
     cells_.resize(kept);

@@ -61,7 +61,8 @@ using XlsxSharedStrings = std::shared_ptr<const std::vector<QString>>;
 // One stored cell, kept flat and small: a sheet of a million cells must not cost a node and a
 // string each. A number whose text is the one FormatNumberText gives is kept as the number
 // alone; other texts read are kept as the UTF-8 they were read from, in blocks beside the
-// cells, and turned into a QString only when asked for.
+// cells, and turned into a QString only when asked for. Every member is 4-byte aligned and the
+// small ones share one word, so the record takes 20 bytes, not 24.
 struct XlsxStoredCell {
     // What `data` holds and where the text is.
     enum class TextSource : std::uint8_t {
@@ -72,15 +73,33 @@ struct XlsxStoredCell {
         Runs,  // data: arena place of inline-string runs, escapes not yet decoded
         Utf8,  // data: arena place of UTF-8 text
         BoolName,  // "TRUE" or "FALSE" by the value, number 0
-        Own,  // data: index into the store's own values (text and number as put)
+        Own,  // data: index into the store's own values (text, number and style as put)
     };
+    // `style` when the style index does not fit its 24 bits: the store keeps the cell as an own
+    // value, which holds the index.
+    static constexpr std::int32_t kStyleInOwnValue = -(1 << 23);
 
-    std::int64_t key = 0;
-    std::uint64_t data = 0;
-    std::int32_t styleIndex = 0;
-    XlsxCellKind kind = XlsxCellKind::Empty;
-    TextSource textSource = TextSource::None;
-    bool boolValue = false;
+    std::int32_t row = 0;
+    std::int32_t column = 0;
+    std::uint32_t dataLow = 0;
+    std::uint32_t dataHigh = 0;
+    std::int32_t style : 24 = 0;  // set and read through the store's SetStyle and StyleOf
+    XlsxCellKind kind : 2 = XlsxCellKind::Empty;
+    TextSource textSource : 3 = TextSource::None;
+    bool boolValue : 1 = false;
+
+    std::int64_t Key() const { return MakeCellKey(row, column); }
+    void SetKey(std::int64_t key)
+    {
+        row = CellKeyRow(key);
+        column = CellKeyColumn(key);
+    }
+    std::uint64_t Data() const { return (static_cast<std::uint64_t>(dataHigh) << 32) | dataLow; }
+    void SetData(std::uint64_t data)
+    {
+        dataLow = static_cast<std::uint32_t>(data);
+        dataHigh = static_cast<std::uint32_t>(data >> 32);
+    }
 };
 
 class XlsxCellStore {
@@ -108,7 +127,7 @@ public:
 
     // The stored cells in key order (empty values included).
     std::size_t CellCount() const { return cells_.size(); }
-    std::int64_t KeyAt(std::size_t index) const { return cells_[index].key; }
+    std::int64_t KeyAt(std::size_t index) const { return cells_[index].Key(); }
     XlsxCellValue ValueAt(std::size_t index) const { return Materialise(cells_[index]); }
 
     // Looks a stored cell up without building its value; null when absent.
@@ -118,6 +137,7 @@ public:
     QString TextOf(const XlsxStoredCell& cell) const;
     // Whether TextOf would give a text that is not empty, without building it.
     bool HasText(const XlsxStoredCell& cell) const;
+    std::int32_t StyleOf(const XlsxStoredCell& cell) const;
 
     // ---- for the sheet readers ----
     void UseSharedStrings(XlsxSharedStrings sharedStrings);
@@ -129,6 +149,9 @@ public:
     void SetReadText(XlsxStoredCell& cell, XlsxStoredCell::TextSource form, std::string_view utf8);
     // A number read with its text as written.
     void SetReadNumber(XlsxStoredCell& cell, double number, std::string_view written);
+    // The cell's style index, after its text and number are set: one too wide for the record
+    // makes the cell an own value.
+    void SetStyle(XlsxStoredCell& cell, std::int32_t styleIndex);
     // Kept as read; FinishRead drops the repeats of a range.
     void AddMerge(std::int32_t firstRow, std::int32_t lastRow, std::int32_t firstColumn,
                   std::int32_t lastColumn);
@@ -141,6 +164,7 @@ private:
     struct OwnValue {
         QString text;
         double number = 0.0;
+        std::int32_t styleIndex = 0;  // read only when the cell's style is kStyleInOwnValue
     };
 
     XlsxCellValue Materialise(const XlsxStoredCell& cell) const;
@@ -150,6 +174,7 @@ private:
     // Appends `head` and `text` as one arena entry; false when the arena cannot take it.
     bool AddArenaBytes(std::string_view head, std::string_view text, std::uint64_t& place);
     std::string_view ArenaBytes(std::uint64_t place) const;
+    void ClearStoredCell(XlsxStoredCell& cell);
     void Recount();
     void DropRepeatedMerges();
 

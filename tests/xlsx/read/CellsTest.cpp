@@ -650,6 +650,97 @@ TEST(CellStore, SettersKeepTheStyleAndClearKeepsIt)
     EXPECT_EQ(store.columnCount, 0);
 }
 
+// A cell record holds a style index of 24 bits; wider ones (a hostile part may write any
+// int32) come back whole with every kind of value, and setters, clearing and row shifts keep
+// them.
+TEST(CellStore, StyleIndicesOfAnyWidthComeBackWhole)
+{
+    const std::int32_t styles[] = {8388607, -8388607, 8388608, -8388608, INT32_MAX, INT32_MIN};
+    const char* const cells[] = {
+        "<v>16.5</v>",        "<v>007</v>",       "t=\"s\"><v>1</v>",    "t=\"inlineStr\"><is><t>in</t></is>",
+        "t=\"str\"><v>s</v>", "t=\"b\"><v>1</v>", "t=\"e\"><v>#N/A</v>", "/",
+    };
+    std::string rows;
+    for (int r = 0; r < static_cast<int>(std::size(styles)); ++r) {
+        rows += "<row r=\"" + std::to_string(r + 1) + "\">";
+        for (const char* cell : cells) {
+            const std::string body(cell);
+            const std::string attrs = " s=\"" + std::to_string(styles[r]) + "\"";
+            if (body == "/")
+                rows += "<c" + attrs + "/>";
+            else if (body[0] == '<')
+                rows += "<c" + attrs + ">" + body + "</c>";
+            else
+                rows += "<c" + attrs + " " + body + "</c>";
+        }
+        rows += "</row>";
+    }
+    XlsxCellStore store = ReadOne(rows, Sst({"zero", "one"}));
+    ASSERT_TRUE(store.ok);
+    const int columns = static_cast<int>(std::size(cells));
+    struct Expected {
+        XlsxCellKind kind;
+        double number;
+        QString text;
+    };
+    using K = XlsxCellKind;
+    const Expected expected[] = {
+        {K::Number, 16.5, QStringLiteral("16.5")},
+        {K::Number, 7, QStringLiteral("007")},
+        {K::Text, 0, QStringLiteral("one")},
+        {K::Text, 0, QStringLiteral("in")},
+        {K::Text, 0, QStringLiteral("s")},
+        {K::Boolean, 0, QStringLiteral("TRUE")},
+        {K::Empty, 0, QString()},
+        {K::Empty, 0, QString()},
+    };
+    for (int r = 0; r < static_cast<int>(std::size(styles)); ++r) {
+        for (int c = 0; c < columns; ++c) {
+            SCOPED_TRACE(testing::Message() << "style " << styles[r] << " cell " << cells[c]);
+            const XlsxCellValue got = store.Get(r, c);
+            EXPECT_EQ(got.styleIndex, styles[r]);
+            EXPECT_EQ(got.kind, expected[c].kind);
+            EXPECT_EQ(got.boolValue, expected[c].kind == K::Boolean);
+            EXPECT_EQ(got.number, expected[c].number);
+            EXPECT_EQ(got.text, expected[c].text);
+            EXPECT_EQ(store.HasText(*store.Find(r, c)), !expected[c].text.isEmpty());
+        }
+    }
+    EXPECT_EQ(store.nonEmptyCount, 6 * static_cast<int>(std::size(styles)));
+
+    // Rows 0..5 are the styles above; each setter keeps the style, clearing too.
+    store.SetText(0, 0, QStringLiteral("t"));
+    store.SetNumber(1, 1, 2);
+    store.SetBool(2, 2, false);
+    store.ClearCell(3, 3);
+    store.ClearRange(4, 4, 0, 1);
+    store.ClearCell(4, 0);  // twice cleared
+    store.InsertRows(0, 1);
+    store.DeleteRow(0);
+    const struct {
+        int row, column;
+        std::int32_t style;
+        XlsxCellKind kind;
+        QString text;
+    } after[] = {
+        {1, 0, styles[0], K::Text, QStringLiteral("t")},
+        {2, 1, styles[1], K::Number, QStringLiteral("2")},
+        {3, 2, styles[2], K::Boolean, QStringLiteral("FALSE")},
+        {4, 3, styles[3], K::Empty, QString()},
+        {5, 0, styles[4], K::Empty, QString()},
+        {5, 1, styles[4], K::Empty, QString()},
+        {5, 2, styles[4], K::Text, QStringLiteral("one")},
+        {6, 5, styles[5], K::Boolean, QStringLiteral("TRUE")},
+    };
+    for (const auto& a : after) {
+        SCOPED_TRACE(testing::Message() << "row " << a.row << " column " << a.column);
+        const XlsxCellValue got = store.Get(a.row, a.column);
+        EXPECT_EQ(got.styleIndex, a.style);
+        EXPECT_EQ(got.kind, a.kind);
+        EXPECT_EQ(got.text, a.text);
+    }
+}
+
 TEST(CellStore, MergesInsertAndDeleteRows)
 {
     XlsxCellStore store;
