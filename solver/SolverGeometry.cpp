@@ -9,6 +9,7 @@
 #include <cmath>
 #include <limits>
 #include <numbers>
+#include <vector>
 
 namespace {
 
@@ -399,13 +400,72 @@ double CrowdingTerm(const PlacedMold& a, const PlacedMold& b)
     return std::max(target - FootprintDistanceMm(a, b), 0.0);
 }
 
-double CrowdingSum(std::span<const PlacedMold> placements)
+namespace {
+
+// Below this many copies the plain pair loop is cheaper than sorting them into cells.
+constexpr std::size_t kCrowdingGridFrom = 64;
+
+double CrowdingSumAllPairs(std::span<const PlacedMold> placements)
 {
     double sum = 0.0;
     for (std::size_t i = 0; i < placements.size(); ++i) {
         for (std::size_t j = i + 1; j < placements.size(); ++j) {
             sum += CrowdingTerm(placements[i], placements[j]);
         }
+    }
+    return sum;
+}
+
+}  // namespace
+
+double CrowdingSum(std::span<const PlacedMold> placements)
+{
+    // A pair beyond the reach adds exactly +0.0, which leaves a sum of non-negative terms as it
+    // is; so only the pairs in neighbouring cells are summed, in the same (i, j) order as the
+    // plain loop, and the sum is the same to the last bit. Pays off with hundreds of copies.
+    const std::size_t n = placements.size();
+    if (n < kCrowdingGridFrom)
+        return CrowdingSumAllPairs(placements);
+    constexpr Length kFar = 1'000'000'000'000'000;  // 1e12 mm: no cell arithmetic near overflow
+    Length extent = 0;
+    for (const PlacedMold& p : placements) {
+        const Length depth = p.round ? p.width : p.depth;
+        if (p.x > kFar || p.x < -kFar || p.y > kFar || p.y < -kFar || p.width > kFar || depth > kFar)
+            return CrowdingSumAllPairs(placements);
+        extent = std::max({extent, p.width, depth});
+    }
+    // A pair within the reach lies less than one cell apart on each axis.
+    const Length cell = 140001 + extent;
+    struct Entry {
+        Length cx;
+        Length cy;
+        std::uint32_t index;
+        auto operator<=>(const Entry&) const = default;
+    };
+    const auto floorDiv = [cell](Length v) { return v >= 0 ? v / cell : -((-v + cell - 1) / cell); };
+    std::vector<Entry> cells(n);
+    for (std::size_t i = 0; i < n; ++i)
+        cells[i] = {floorDiv(placements[i].x), floorDiv(placements[i].y), static_cast<std::uint32_t>(i)};
+    std::sort(cells.begin(), cells.end());
+
+    double sum = 0.0;
+    std::vector<std::uint32_t> near;
+    for (std::size_t i = 0; i + 1 < n; ++i) {
+        const Length cx = floorDiv(placements[i].x);
+        const Length cy = floorDiv(placements[i].y);
+        near.clear();
+        for (Length dx = -1; dx <= 1; ++dx) {
+            for (Length dy = -1; dy <= 1; ++dy) {
+                // Entries of one cell are in index order: start after i.
+                auto it = std::upper_bound(cells.begin(), cells.end(),
+                                           Entry{cx + dx, cy + dy, static_cast<std::uint32_t>(i)});
+                for (; it != cells.end() && it->cx == cx + dx && it->cy == cy + dy; ++it)
+                    near.push_back(it->index);
+            }
+        }
+        std::sort(near.begin(), near.end());
+        for (const std::uint32_t j : near)
+            sum += CrowdingTerm(placements[i], placements[j]);
     }
     return sum;
 }
