@@ -436,36 +436,55 @@ double CrowdingSum(std::span<const PlacedMold> placements)
     }
     // A pair within the reach lies less than one cell apart on each axis.
     const Length cell = 140001 + extent;
-    struct Entry {
-        Length cx;
-        Length cy;
-        std::uint32_t index;
-        auto operator<=>(const Entry&) const = default;
-    };
     const auto floorDiv = [cell](Length v) { return v >= 0 ? v / cell : -((-v + cell - 1) / cell); };
-    std::vector<Entry> cells(n);
+    Length minX = std::numeric_limits<Length>::max(), minY = minX;
+    Length maxX = std::numeric_limits<Length>::min(), maxY = maxX;
+    for (const PlacedMold& p : placements) {
+        minX = std::min(minX, floorDiv(p.x));
+        maxX = std::max(maxX, floorDiv(p.x));
+        minY = std::min(minY, floorDiv(p.y));
+        maxY = std::max(maxY, floorDiv(p.y));
+    }
+    const Length columns = maxX - minX + 1;
+    const Length rows = maxY - minY + 1;
+    if (columns > static_cast<Length>(16 * n) || rows > static_cast<Length>(16 * n)
+        || columns * rows > static_cast<Length>(16 * n))
+        return CrowdingSumAllPairs(placements);
+    // Copies bucketed by cell, each bucket in list order.
+    std::vector<std::uint32_t> start(static_cast<std::size_t>(columns * rows) + 1, 0);
+    std::vector<std::uint32_t> cellOf(n);
+    for (std::size_t i = 0; i < n; ++i) {
+        cellOf[i] = static_cast<std::uint32_t>((floorDiv(placements[i].y) - minY) * columns
+                                               + (floorDiv(placements[i].x) - minX));
+        ++start[cellOf[i] + 1];
+    }
+    for (std::size_t c = 1; c < start.size(); ++c)
+        start[c] += start[c - 1];
+    std::vector<std::uint32_t> bucketed(n);
+    std::vector<std::uint32_t> fill(start.begin(), start.end() - 1);
     for (std::size_t i = 0; i < n; ++i)
-        cells[i] = {floorDiv(placements[i].x), floorDiv(placements[i].y), static_cast<std::uint32_t>(i)};
-    std::sort(cells.begin(), cells.end());
+        bucketed[fill[cellOf[i]]++] = static_cast<std::uint32_t>(i);
 
     double sum = 0.0;
     std::vector<std::uint32_t> near;
     for (std::size_t i = 0; i + 1 < n; ++i) {
-        const Length cx = floorDiv(placements[i].x);
-        const Length cy = floorDiv(placements[i].y);
+        const PlacedMold& a = placements[i];
+        const Length cx = cellOf[i] % columns;
+        const Length cy = cellOf[i] / columns;
         near.clear();
-        for (Length dx = -1; dx <= 1; ++dx) {
-            for (Length dy = -1; dy <= 1; ++dy) {
-                // Entries of one cell are in index order: start after i.
-                auto it = std::upper_bound(cells.begin(), cells.end(),
-                                           Entry{cx + dx, cy + dy, static_cast<std::uint32_t>(i)});
-                for (; it != cells.end() && it->cx == cx + dx && it->cy == cy + dy; ++it)
-                    near.push_back(it->index);
+        for (Length y = std::max<Length>(cy - 1, 0); y <= std::min(cy + 1, rows - 1); ++y) {
+            for (Length x = std::max<Length>(cx - 1, 0); x <= std::min(cx + 1, columns - 1); ++x) {
+                const auto c = static_cast<std::size_t>(y * columns + x);
+                for (std::uint32_t k = start[c]; k < start[c + 1]; ++k) {
+                    const std::uint32_t j = bucketed[k];
+                    if (j > i && !BeyondCrowdingReach(a, placements[j]))
+                        near.push_back(j);
+                }
             }
         }
         std::sort(near.begin(), near.end());
         for (const std::uint32_t j : near)
-            sum += CrowdingTerm(placements[i], placements[j]);
+            sum += CrowdingTerm(a, placements[j]);
     }
     return sum;
 }
