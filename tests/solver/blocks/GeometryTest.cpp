@@ -451,6 +451,44 @@ TEST(SolverGeometry, CrowdingSumTable)
         EXPECT_NEAR(CrowdingSum(c.list), c.expected, 1e-9) << c.what;
 }
 
+// Hundreds of copies are summed cell by cell: the sum must be the plain pair loop's to the last
+// bit, or a balance pass could choose differently. Dense and sparse lists, mixed sizes and shapes,
+// copies on both sides of the cell lines at the origin.
+TEST(SolverGeometry, CrowdingSumOfManyCopiesEqualsThePairLoop)
+{
+    std::uint64_t seed = 12345;
+    const auto next = [&seed](std::int64_t range) {
+        seed = seed * 6364136223846793005ull + 1442695040888963407ull;
+        return static_cast<std::int64_t>((seed >> 33) % static_cast<std::uint64_t>(range));
+    };
+    struct Case {
+        const char* what;
+        std::size_t count;
+        Length spread;  // copies lie within +-spread on each axis
+        Length largest;
+    };
+    const Case cases[] = {
+        {"999 small copies packed", 999, 900000, 20000},
+        {"300 mixed sizes", 300, 2000000, 900000},
+        {"200 sparse large copies", 200, 10000000, 300000},
+    };
+    for (const Case& c : cases) {
+        std::vector<PlacedMold> list;
+        for (std::size_t i = 0; i < c.count; ++i) {
+            const Length x = next(2 * c.spread) - c.spread;
+            const Length y = next(2 * c.spread) - c.spread;
+            const Length w = 1 + next(c.largest);
+            list.push_back(i % 3 == 0 ? Circle(x, y, w) : Rect(x, y, w, 1 + next(c.largest)));
+        }
+        double expected = 0.0;
+        for (std::size_t i = 0; i < list.size(); ++i)
+            for (std::size_t j = i + 1; j < list.size(); ++j)
+                expected += CrowdingTerm(list[i], list[j]);
+        EXPECT_GT(expected, 0.0) << c.what;
+        EXPECT_EQ(CrowdingSum(list), expected) << c.what;
+    }
+}
+
 TEST(SolverGeometry, NearestNeighbourAndSpreadScore)
 {
     const std::vector<PlacedMold> list = {Rect(0, 0, 1, 1), Rect(300000, 400000, 1, 1),
