@@ -239,6 +239,12 @@ ScopedCanvasClip::~ScopedCanvasClip()
     painter_.restore();
 }
 
+QTransform PainterPixels(const QPainter& painter)
+{
+    const qreal dpr = painter.device() ? painter.device()->devicePixelRatio() : 1.0;
+    return painter.worldTransform() * QTransform::fromScale(dpr, dpr);
+}
+
 void RunOnOnePoolThread(const std::function<void()>& work)
 {
     QThreadPool* pool = QThreadPool::globalInstance();
@@ -263,7 +269,9 @@ bool PaintPaneOnOnePoolThread(QPainter& painter, QSize size, const std::function
         || dpr < 1.0 || dpr > 4.0 || size.width() < 1 || size.height() < 1 || size.width() > 8192
         || size.height() > 8192)
         return false;
-    const QPointF origin = painter.deviceTransform().map(QPointF(0.0, 0.0));
+    // In the painter's pixels: its own shift at the device's pixel ratio. A widget's painter adds
+    // the widget's place in its window on top, before and after resetTransform alike.
+    const QPointF origin = PainterPixels(painter).map(QPointF(0.0, 0.0));
     if (origin != QPointF(std::round(origin.x()), std::round(origin.y())))
         return false;
     // One image kept for the next frame: a new one each frame would cost its pages again.

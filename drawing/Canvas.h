@@ -9,6 +9,7 @@
 #include <QPointF>
 #include <QRectF>
 #include <QString>
+#include <QTransform>
 
 #include <cstdint>
 #include <functional>
@@ -118,6 +119,10 @@ public:
 private:
     QPainter& painter_;
 };
+
+// The painter's coordinates to its pixels (its world transform at the device's pixel ratio): where
+// an image drawn after resetTransform() at pixel p / ratio lands, whatever the device adds.
+QTransform PainterPixels(const QPainter& painter);
 
 // Runs `work` on a thread of Qt's own pool and waits for it; inline when no pool thread is free or
 // this already is one. Qt's raster engine splits a large fill over that pool unless it runs on it:

@@ -157,7 +157,7 @@ bool DrawKeptDiscPicture(Canvas& canvas, const QImage& visual, const QTransform&
     if (!device || painter.worldTransform().type() > QTransform::TxTranslate || painter.viewTransformEnabled()
         || dpr < 1.0 || dpr > 4.0)
         return false;
-    const QTransform logicalToDevice = painter.deviceTransform();
+    const QTransform logicalToDevice = PainterPixels(painter);
     const QTransform imageToDevice = imageToLogical * logicalToDevice;
     QRectF covered = imageToDevice.mapRect(QRectF(0.0, 0.0, visual.width(), visual.height()));
     if (!cutLogical.isEmpty())
