@@ -626,3 +626,31 @@ TEST(LayoutTab, OnlyTheUsersTabChoiceSwitchesTheMasterdataEditor)
     EXPECT_EQ(state.GridMode, 1);
     EXPECT_EQ(w.Steps(QStringLiteral("SelectMasterdataMode")), 1);
 }
+
+// The 3D pane paints its scene where the pane stands in the window, as the pane alone paints it:
+// the scene is painted off the window's thread and blitted, and a painter on a widget adds the
+// widget's place in its window.
+TEST(LayoutTab, The3dPaneShowsItsSceneInTheWindow)
+{
+    SampleWindow w;
+    LayoutTab& tab = w.Tab();
+    QApplication::processEvents();
+    QWidget* pane = tab.View3dPane;
+    ASSERT_NE(pane, nullptr);
+    const QImage alone = pane->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    const QPoint at = pane->mapTo(w.form.get(), QPoint(0, 0));
+    const QImage inWindow =
+        w.form->grab().toImage().convertToFormat(QImage::Format_RGB32).copy(QRect(at, pane->size()));
+    ASSERT_EQ(alone.size(), inWindow.size());
+    int differing = 0;
+    int coloured = 0;
+    for (int y = 0; y < alone.height(); ++y) {
+        for (int x = 0; x < alone.width(); ++x) {
+            differing += alone.pixel(x, y) != inWindow.pixel(x, y) ? 1 : 0;
+            const QRgb p = inWindow.pixel(x, y);
+            coloured += qRed(p) != qBlue(p) ? 1 : 0;  // the arm's blue-grey, not the white around it
+        }
+    }
+    EXPECT_EQ(differing, 0);
+    EXPECT_GT(coloured, alone.width() * alone.height() / 10);
+}
