@@ -473,9 +473,10 @@ std::vector<std::int32_t> HeldBackCandidates(std::span<const MoldRecord> molds,
 }  // namespace
 
 // A greedy search can do worse with one copy more: the added copy changes the order the passes
-// meet the others in, and a copy that fitted is left over. So a search that leaves copies over
-// also searches without one copy of each kind it asks for and keeps a layout that places more.
-// Which copies it tries depends on the request alone, never on what was solved before it.
+// meet the others in, and a copy that fitted is left over. So a search that leaves two copies or
+// more over also searches without one copy of each kind it asks for, in turn, and keeps a layout
+// that places more, until one leaves a single copy over. Which copies it tries depends on the
+// request alone, never on what was solved before it.
 LayoutResult RunLayoutSearch(std::span<const MoldRecord> molds, std::span<const std::int32_t> quantities,
                              const ArmModel& arm, std::span<const ManualMove> manualMoves,
                              const SolveOptions& options, const SearchSharing& sharing)
@@ -496,14 +497,15 @@ LayoutResult RunLayoutSearch(std::span<const MoldRecord> molds, std::span<const 
         work->molds.assign(molds.begin(), molds.end());
         LayoutResult best = SearchOnce(in, arm, deadline, *work, sharing.from, earlierMap);
 
-        // Once a layout places every copy, no later one can place more.
-        const auto mayPlaceMore = [&] { return best.placedCount < best.requestedCount; };
-        if (manualMoves.empty() && LeftSomeOver(best)) {
+        // Only a layout that leaves two copies or more over can place fewer than the request less
+        // one copy did; one that leaves a single copy over already places as many as any such request.
+        const auto mayHaveDropped = [&] { return best.placedCount < best.requestedCount - 1; };
+        if (manualMoves.empty() && LeftSomeOver(best) && mayHaveDropped()) {
             // They read the work this search read, or else its own.
             const SearchWork* heldEarlier = sharing.from ? sharing.from : work.get();
             const MoldIndexMap heldMap = sharing.from ? earlierMap : MapMoldIndices(molds, molds);
             for (const std::int32_t held : HeldBackCandidates(molds, quantities)) {
-                if (IsDeadlinePassed(deadline) || !mayPlaceMore())
+                if (IsDeadlinePassed(deadline) || !mayHaveDropped())
                     break;
                 in.heldBackMold = held;
                 SearchWork heldWork;
