@@ -245,6 +245,14 @@ QTransform PainterPixels(const QPainter& painter)
     return painter.worldTransform() * QTransform::fromScale(dpr, dpr);
 }
 
+bool PainterBlitsPixelForPixel(const QPainter& painter)
+{
+    const QPaintDevice* device = painter.device();
+    const qreal dpr = device ? device->devicePixelRatio() : 1.0;
+    return device && painter.worldTransform().type() <= QTransform::TxTranslate
+           && !painter.viewTransformEnabled() && dpr >= 1.0 && dpr <= 4.0;
+}
+
 void RunOnOnePoolThread(const std::function<void()>& work)
 {
     QThreadPool* pool = QThreadPool::globalInstance();
@@ -265,8 +273,7 @@ bool PaintPaneOnOnePoolThread(QPainter& painter, QSize size, const std::function
 {
     const QPaintDevice* device = painter.device();
     const qreal dpr = device ? device->devicePixelRatio() : 1.0;
-    if (!device || painter.worldTransform().type() > QTransform::TxTranslate || painter.viewTransformEnabled()
-        || dpr < 1.0 || dpr > 4.0 || size.width() < 1 || size.height() < 1 || size.width() > 8192
+    if (!PainterBlitsPixelForPixel(painter) || size.width() < 1 || size.height() < 1 || size.width() > 8192
         || size.height() > 8192)
         return false;
     // In the painter's pixels: its own shift at the device's pixel ratio. A widget's painter adds

@@ -124,6 +124,10 @@ private:
 // an image drawn after resetTransform() at pixel p / ratio lands, whatever the device adds.
 QTransform PainterPixels(const QPainter& painter);
 
+// Whether an image made in PainterPixels and drawn after resetTransform() lands pixel for pixel:
+// the painter only shifts, and the device's pixel ratio is a sane one.
+bool PainterBlitsPixelForPixel(const QPainter& painter);
+
 // Runs `work` on a thread of Qt's own pool and waits for it; inline when no pool thread is free or
 // this already is one. Qt's raster engine splits a large fill over that pool unless it runs on it:
 // for the small paints here the hand-offs cost more than they save.

@@ -154,8 +154,7 @@ bool DrawKeptDiscPicture(Canvas& canvas, const QImage& visual, const QTransform&
     QPainter& painter = canvas.Painter();
     const QPaintDevice* device = painter.device();
     const qreal dpr = device ? device->devicePixelRatio() : 1.0;
-    if (!device || painter.worldTransform().type() > QTransform::TxTranslate || painter.viewTransformEnabled()
-        || dpr < 1.0 || dpr > 4.0)
+    if (!PainterBlitsPixelForPixel(painter))
         return false;
     const QTransform logicalToDevice = PainterPixels(painter);
     const QTransform imageToDevice = imageToLogical * logicalToDevice;
