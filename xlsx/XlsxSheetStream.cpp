@@ -813,20 +813,54 @@ bool MeasureStreamedPatch(XlsxPartStream& stream, const EditMap& edits, XlsxDime
 
 }  // namespace
 
-XlsxStreamPatch StreamSheetCellEdits(XlsxPackage& package, std::int32_t sheetIndex, const EditMap& edits)
+namespace {
+
+// The sheet's part as the source file holds it, when no patch has reached it yet; null when
+// one has (its text lives in the package, or in the open document).
+const std::string* UnpatchedSheetPart(const XlsxPackage& package, std::int32_t sheetIndex)
 {
     if (!package.reader || sheetIndex < 0 || sheetIndex >= static_cast<std::int32_t>(package.sheets.size()))
-        return XlsxStreamPatch::Unsuitable;
+        return nullptr;
     const std::string& part = package.sheets[static_cast<size_t>(sheetIndex)].partPath;
     const std::string folded = FoldXlsxPartName(part);
-    // A part patched already lives in the package, or in the open document.
     if (FindTextOverride(package, part) || package.removedParts.count(folded)
         || package.madeParts.count(folded)
         || (package.dirty && FoldXlsxPartName(package.openPartName) == folded)) {
-        return XlsxStreamPatch::Unsuitable;
+        return nullptr;
     }
-    if (!EditsStreamable(edits))
+    return &part;
+}
+
+}  // namespace
+
+bool SheetPartStreams(XlsxPackage& package, std::int32_t sheetIndex, std::uint64_t& bytes)
+{
+    const std::string* part = UnpatchedSheetPart(package, sheetIndex);
+    if (!part)
+        return false;
+    // A look ahead of the reading that counts: the inflation budget is kept for that one.
+    const std::uint64_t inflatedBefore = package.reader->inflatedTotal;
+    bool streams = false;
+    {
+        XlsxPartStream stream;
+        QString error;
+        const EditMap none;
+        XlsxDimensionSplice splice;
+        bool formulaDropped = false;
+        streams = OpenXlsxPartStream(*package.reader, *part, stream, error)
+                  && MeasureStreamedPatch(stream, none, splice, bytes, formulaDropped);
+    }
+    package.reader->inflatedTotal = inflatedBefore;
+    return streams;
+}
+
+XlsxStreamPatch StreamSheetCellEdits(XlsxPackage& package, std::int32_t sheetIndex, const EditMap& edits)
+{
+    const std::string* unpatched = UnpatchedSheetPart(package, sheetIndex);
+    if (!unpatched || !EditsStreamable(edits))
         return XlsxStreamPatch::Unsuitable;
+    const std::string& part = *unpatched;
+    const std::string folded = FoldXlsxPartName(part);
     // The part is inflated as the patch goes: only the patched text is held whole.
     XlsxPartStream stream;
     QString error;
