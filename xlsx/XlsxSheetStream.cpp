@@ -11,6 +11,7 @@
 #include <climits>
 #include <cmath>
 #include <cstring>
+#include <memory>
 #include <vector>
 
 namespace {
@@ -153,9 +154,9 @@ public:
 
     // The text inflated piece by piece.
     SheetPatcher(XlsxPartStream& stream, const EditMap& edits, std::string& out)
-        : edits_(edits), next_(edits.begin()), out_(out), stream_(&stream), window_(kWindowBytes)
+        : edits_(edits), next_(edits.begin()), out_(out), stream_(&stream), window_(new char[kWindowBytes])
     {
-        p_ = end_ = copyFrom_ = window_.data();
+        p_ = end_ = copyFrom_ = window_.get();
     }
 
     enum class Step { More, Done, Failed };
@@ -276,9 +277,9 @@ private:
         if (!insideEditedCell_)  // an edited cell's old content is dropped, not copied
             Flush(p_);
         const size_t unread = static_cast<size_t>(end_ - p_);
-        std::memmove(window_.data(), p_, unread);
-        char* filled = window_.data() + unread;
-        char* const limit = window_.data() + window_.size();
+        std::memmove(window_.get(), p_, unread);
+        char* filled = window_.get() + unread;
+        char* const limit = window_.get() + kWindowBytes;
         while (!atEnd_ && filled < limit) {
             const std::int64_t n = ReadXlsxPartStream(*stream_, filled, static_cast<size_t>(limit - filled));
             if (n < 0)
@@ -286,7 +287,7 @@ private:
             atEnd_ = n == 0;
             filled += n;
         }
-        p_ = copyFrom_ = window_.data();
+        p_ = copyFrom_ = window_.get();
         end_ = filled;
         return true;
     }
@@ -648,7 +649,8 @@ private:
     EditMap::const_iterator next_;
     std::string& out_;
     XlsxPartStream* stream_ = nullptr;
-    std::vector<char> window_;
+    // Left unset: a part smaller than the window touches only the pages it fills.
+    std::unique_ptr<char[]> window_;
     bool atEnd_ = false;  // nothing more to inflate
     bool insideEditedCell_ = false;
     std::vector<Frame> stack_;
