@@ -12,17 +12,11 @@
 
 #include <cmath>
 
-namespace {
+namespace {}  // namespace
 
-QString ModeJson(MasterdataMode mode)
-{
-    return QuoteJsonString(mode == MasterdataMode::Arms ? QStringLiteral("arms") : QStringLiteral("molds"));
-}
-
-}  // namespace
-
-MasterdataController::MasterdataController(MainController& owner, const ControllerSeams& seams)
-    : owner_(owner), seams_(seams)
+MasterdataController::MasterdataController(MainController& owner, const ControllerSeams& seams,
+                                           StepLog& steps)
+    : owner_(owner), seams_(seams), steps_(steps)
 {}
 
 MasterdataMode MasterdataController::GridModeValue() const
@@ -95,10 +89,7 @@ void MasterdataController::MasterdataRowClick(std::int32_t recordIndex)
         return;
     owner_.MutableState().SelectedGridRow = recordIndex;
     BuildArmParameterPanel();
-    seams_.session.LogUiOp(StepOp::SelectMasterdataRow,
-                           QStringLiteral("{\"mode\":%1,\"index\":%2}").arg(ModeJson(mode)).arg(recordIndex),
-                           QStringLiteral("Select masterdata row"), ControlRef{ControlKind::MasterdataRoot},
-                           nullptr);
+    steps_.Log(StepOp::SelectMasterdataRow, nullptr, MasterdataRowStep(mode, recordIndex));
 }
 
 // Shows the record's stored values again in the boxes of one row or of the panel.
@@ -148,7 +139,7 @@ void MasterdataController::MasterdataGridEditChange(const ControlRef& sender)
     if (outcome != EditOutcome::Changed)
         return;
 
-    ++owner_.MutableState().MasterdataRevision;
+    owner_.MutablePages().RaiseMasterdataRevision();
     owner_.UpdateAllLayoutTabCaptions();
     owner_.Pipeline().UpdateToolBarState();
     owner_.MutableState().MasterdataDirty = true;
@@ -164,14 +155,9 @@ void MasterdataController::MasterdataGridEditChange(const ControlRef& sender)
                               ? MasterdataFieldValue(owner_.State().Masterdata.arms[index], spec->field)
                               : MasterdataFieldValue(owner_.State().Masterdata.molds[index], spec->field);
     const double shown = spec->length ? MicrometresInUnit(stored, owner_.DisplayUnit()) : stored;
-    const QString args =
-        QStringLiteral("{\"mode\":%1,\"index\":%2,\"field\":%3,\"value\":%4}")
-            .arg(ModeJson(mode))
-            .arg(tag.record)
-            .arg(tag.field)
-            .arg(FormatFixedNumber(shown, spec->field == MasterdataField::MoldWeight ? 1 : 0));
-    seams_.session.LogUiOp(StepOp::SetMasterdataValue, args, QStringLiteral("Edit masterdata value"),
-                           ControlRef{ControlKind::MasterdataRoot}, nullptr);
+    steps_.Log(StepOp::SetMasterdataValue, nullptr,
+               MasterdataValueStep(mode, tag.record, tag.field, shown,
+                                   spec->field == MasterdataField::MoldWeight ? 1 : 0));
 }
 
 void MasterdataController::SaveMasterClick()
@@ -216,8 +202,6 @@ void MasterdataController::PreviewMouseDown(MouseButton button, float x, float y
         return;
     owner_.Colors().HideColorPopup();
     MainFormState& state = owner_.MutableState();
-    state.ColorTargetLayoutId = 0;
-    state.ColorIndex = -1;
     state.PreviewDragActive = true;
     state.PreviewDrag = CameraDrag{x, y, CameraAngles{state.PreviewAngleH, state.PreviewAngleV}};
 }
@@ -240,13 +224,9 @@ void MasterdataController::PreviewMouseUp()
     if (!HasCameraTurned(owner_.State().PreviewDrag,
                          CameraAngles{owner_.State().PreviewAngleH, owner_.State().PreviewAngleV}))
         return;
-    const QString args = QStringLiteral("{\"mode\":%1,\"angleH\":%2,\"angleV\":%3}")
-                             .arg(ModeJson(GridModeValue()))
-                             .arg(FormatFixedNumber(owner_.State().PreviewAngleH, 1))
-                             .arg(FormatFixedNumber(owner_.State().PreviewAngleV, 1));
-    seams_.session.LogUiOp(StepOp::SetMasterdataPreviewView, args,
-                           QStringLiteral("Rotate masterdata preview"),
-                           ControlRef{ControlKind::MasterdataRoot}, nullptr);
+    steps_.Log(
+        StepOp::SetMasterdataPreviewView, nullptr,
+        MasterdataPreviewStep(GridModeValue(), owner_.State().PreviewAngleH, owner_.State().PreviewAngleV));
 }
 
 void MasterdataController::BuildMasterdataTabs()

@@ -4,6 +4,7 @@
 
 #include "ui/core/MasterdataEdits.h"
 #include "ui/core/Seams.h"
+#include "ui/core/StepLog.h"
 
 #include <cstdint>
 
@@ -18,7 +19,7 @@ enum class MasterdataRefresh : std::int32_t {
 
 class MasterdataController {
 public:
-    MasterdataController(MainController& owner, const ControllerSeams& seams);
+    MasterdataController(MainController& owner, const ControllerSeams& seams, StepLog& steps);
     MasterdataController(const MasterdataController&) = delete;
     MasterdataController& operator=(const MasterdataController&) = delete;
 
@@ -44,4 +45,5 @@ private:
 
     MainController& owner_;
     const ControllerSeams& seams_;
+    StepLog& steps_;
 };

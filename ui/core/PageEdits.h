@@ -8,6 +8,7 @@
 #include "ui/core/PageEditTexts.h"
 #include "ui/core/PageTexts.h"
 #include "ui/core/Seams.h"
+#include "ui/core/StepLog.h"
 
 #include <cstdint>
 #include <optional>
@@ -18,7 +19,7 @@ struct ControllerSeams;
 
 class PageEdits {
 public:
-    PageEdits(MainController& owner, const ControllerSeams& seams);
+    PageEdits(MainController& owner, const ControllerSeams& seams, StepLog& steps);
     PageEdits(const PageEdits&) = delete;
     PageEdits& operator=(const PageEdits&) = delete;
 
@@ -89,8 +90,6 @@ public:
     void StopSimulation(LayoutPage& page, bool keepAngles);
     // Stops the page's simulation and turns it back to its start.
     void ResetSimulation(std::int32_t layoutId);
-    // The animation timer runs exactly while some page plays.
-    void UpdateAnimationTimer();
     void AdvanceSimulation(LayoutPage& page, double seconds);
 
 private:
@@ -109,4 +108,5 @@ private:
 
     MainController& owner_;
     const ControllerSeams& seams_;
+    StepLog& steps_;
 };

@@ -39,8 +39,6 @@ void PagePipeline::RefreshLayout(std::int32_t layoutId, SolveStep solve, History
         return;
     LayoutPage& page = *found;  // no page is added or closed inside this call
     owner_.HideColorPopup();
-    owner_.MutableState().ColorTargetLayoutId = 0;
-    owner_.MutableState().ColorIndex = -1;
 
     RecountRequests(page);
     if (solve == SolveStep::Solve)
@@ -53,15 +51,8 @@ void PagePipeline::RefreshLayout(std::int32_t layoutId, SolveStep solve, History
         page.activeViewPane = ViewPane::Upper2d;
 
     if (history == HistoryStep::Reset) {
-        page.selectedRectIndex = -1;
-        page.viewShownCount = 0;
-        EndCopyDrag(page);
-        page.simPlaying = false;
-        page.simMajorDeg = 0;
-        page.simMinorDeg = 0;
-        const bool anyPlaying = std::any_of(owner_.State().Pages.begin(), owner_.State().Pages.end(),
-                                            [](const LayoutPage& p) { return p.simPlaying; });
-        owner_.SetAnimationTimer(anyPlaying);
+        PageStore::ResetInteraction(page);
+        owner_.UpdateAnimationTimer();
         ResetEditHistory(page);
     }
 
@@ -255,7 +246,7 @@ void PagePipeline::MarkRows(LayoutPage& page)
         mark.needTip = UiText(PageText::NoMoreFits, owner_.Language());
     }
     std::size_t largest = 0;
-    for (const LayoutPage& other : owner_.State().Pages)
+    for (const LayoutPage& other : owner_.Pages())
         largest = std::max(largest, other.molds.size());
     memo_.SetCapacity(SolveMemoCapacityForRows(largest));
     // Only the probes of this refresh hold the work its own solves left.
@@ -371,7 +362,7 @@ void PagePipeline::RefreshPageTexts(LayoutPage& page, HistoryStep history)
 void PagePipeline::ApplyEditSpecsToggle(bool editable)
 {
     editSpecs_ = editable;
-    for (LayoutPage& page : owner_.MutableState().Pages) {
+    for (LayoutPage& page : owner_.MutablePages().MutableAll()) {
         page.view.specsEditable = editable;
         UpdateSpecOverrideNote(page);
         view_.ShowPage(page);

@@ -60,7 +60,7 @@ void SettingsTabController::ApplySettingsClick()
 
     const EffectiveClearance after = EffectiveClearances(owner_.Settings().solve);
     if (after != before) {
-        ++owner_.MutableState().SettingsRevision;
+        owner_.MutablePages().RaiseSettingsRevision();
         owner_.UpdateAllLayoutTabCaptions();
         owner_.Pipeline().UpdateToolBarState();
     }
@@ -87,7 +87,7 @@ void SettingsTabController::RefreshAfterUnitChange()
         owner_.Masterdata().BuildMasterdataGrid();
         owner_.Masterdata().BuildArmParameterPanel();
         std::vector<std::int32_t> ids;
-        for (const LayoutPage& page : owner_.State().Pages)
+        for (const LayoutPage& page : owner_.Pages())
             ids.push_back(page.layoutId);
         for (const std::int32_t id : ids) {
             if (const LayoutPage* page = owner_.FindPage(id))

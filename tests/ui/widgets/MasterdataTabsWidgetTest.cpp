@@ -114,7 +114,7 @@ TEST(MasterdataTabsWidget, EnterCommitsOneEditThatMarksPagesAndSaveWritesTheWork
 
     f.session.steps.clear();
     TypeAndEnter(f.GridBox(MasterdataMode::Molds, 0, MasterdataField::MoldWeight), QStringLiteral("61,26"));
-    EXPECT_EQ(state.MasterdataRevision, 1);
+    EXPECT_EQ(f.form->Controller().Pages().MasterdataRevision(), 1);
     EXPECT_DOUBLE_EQ(state.Masterdata.molds[0].weightKg, 61.3);
     ASSERT_EQ(f.session.steps.size(), 1u);
     EXPECT_EQ(f.session.steps[0].op, QStringLiteral("SetMasterdataValue"));
@@ -180,7 +180,7 @@ TEST(MasterdataTabsWidget, SaveWritesBothSheetsOrSaysTheWorkbookIsPartlyUpdated)
         f.Activate(TabKind::ArmData);
         TypeAndEnter(f.GridBox(MasterdataMode::Arms, 0, MasterdataField::StraightSpider),
                      QStringLiteral("2650"));
-        ASSERT_EQ(f.form->Controller().State().MasterdataRevision, 2);
+        ASSERT_EQ(f.form->Controller().Pages().MasterdataRevision(), 2);
         if (dropArmSheet) {
             const hvtest::ProgramRun cut = hvtest::RunPython(
                 QStringLiteral("import sys, openpyxl\nwb = openpyxl.load_workbook(sys.argv[1])\n"
@@ -227,11 +227,11 @@ TEST(MasterdataTabsWidget, ArmTabAndSettingsTab)
     SettingsTabWidget& settings = *f.form->SettingsTab();
     TypeAndEnter(settings.Box(SettingsField::MinClearance), QStringLiteral("300"));
     TypeAndEnter(settings.Box(SettingsField::TargetClearance), QStringLiteral("150"));
-    const int revision = state.SettingsRevision;
+    const int revision = f.form->Controller().Pages().SettingsRevision();
     QTest::mouseClick(settings.ApplyButton(), Qt::LeftButton);
     EXPECT_EQ(settings.StatusLabel()->text(),
               QStringLiteral("Applied and saved: min 300 mm | target 300 mm"));
-    EXPECT_EQ(state.SettingsRevision, revision + 1);
+    EXPECT_EQ(f.form->Controller().Pages().SettingsRevision(), revision + 1);
     EXPECT_EQ(gAppSettings.solve.clearanceTarget, 300000);
     EXPECT_TRUE(QFile::exists(gAppSettings.settingsPath));
     TypeAndEnter(settings.Box(SettingsField::MinClearance), QStringLiteral("abc"));
