@@ -24,7 +24,9 @@ MainController::MainController(ControllerSeams seams, const AppProfile& profile,
       masterdata_(*this, seams_, steps_),
       settingsTab_(*this, seams_),
       edits_(*this, seams_, steps_)
-{}
+{
+    pipeline_.SetEditChecks(edits_);
+}
 
 void MainController::FormCreate(const QStringList& arguments, const QString& currentDir)
 {
@@ -167,19 +169,8 @@ void MainController::TabControlMainChange()
     if (tab.kind == TabKind::Settings)
         RefreshSettingsTab();
     // Only the user's choice of a masterdata tab switches the editor's mode and is logged.
-    if ((tab.kind == TabKind::MoldData || tab.kind == TabKind::ArmData) && !state_.ProgramTabChange) {
-        const std::int32_t mode = tab.kind == TabKind::ArmData ? 1 : 0;
-        if (state_.GridMode == mode) {
-            masterdata_.RefreshMasterdataTab(tab, MasterdataRefresh::PanelAndStatus);
-        } else {
-            state_.GridMode = mode;
-            state_.SelectedGridRow = 0;
-            state_.PreviewDragActive = false;
-            masterdata_.RefreshMasterdataTab(tab, MasterdataRefresh::GridPanelAndStatus);
-            steps_.Log(StepOp::SelectMasterdataMode, nullptr,
-                       MasterdataModeStep(mode == 1 ? MasterdataMode::Arms : MasterdataMode::Molds));
-        }
-    }
+    if ((tab.kind == TabKind::MoldData || tab.kind == TabKind::ArmData) && !state_.ProgramTabChange)
+        masterdata_.ShowChosenTab(tab);
     CheckLayoutRevisions();
     pipeline_.UpdateToolBarState();
 }

@@ -165,6 +165,7 @@ public:
     }
     void PreviewMouseMove(float x, float y) { masterdata_.PreviewMouseMove(x, y); }
     void PreviewMouseUp() { masterdata_.PreviewMouseUp(); }
+    const MasterdataEditorState& MasterdataEditor() const { return masterdata_.Editor(); }
 
     // --- the settings tab (SettingsTabController.cpp) ---
     SettingsTabController& SettingsTab() { return settingsTab_; }

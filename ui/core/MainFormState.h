@@ -14,15 +14,7 @@
 #include <vector>
 
 struct MainFormState {
-    std::int32_t GridMode = 0;  // masterdata grid: 0 molds, 1 arms
-    std::int32_t SelectedGridRow = 0;
-    float PreviewAngleH = 45;
-    float PreviewAngleV = 25;
-    bool PreviewDragActive = false;
-    CameraDrag PreviewDrag;
-    bool MasterdataDirty = false;
     bool SuppressHandlers = false;
-    bool UseInches = false;
     bool RevisionPromptOpen = false;
     // Set while the program itself adds, removes or activates tabs: the tab changes it causes are
     // no choice of the user's (closing a page passes through the masterdata tabs on its way).

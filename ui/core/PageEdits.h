@@ -6,6 +6,7 @@
 
 #include "ui/core/LayoutPage.h"
 #include "ui/core/PageEditTexts.h"
+#include "ui/core/PagePipeline.h"
 #include "ui/core/PageTexts.h"
 #include "ui/core/Seams.h"
 #include "ui/core/StepLog.h"
@@ -17,7 +18,7 @@
 class MainController;
 struct ControllerSeams;
 
-class PageEdits {
+class PageEdits final : public IEditChecks {
 public:
     PageEdits(MainController& owner, const ControllerSeams& seams, StepLog& steps);
     PageEdits(const PageEdits&) = delete;
@@ -66,12 +67,12 @@ public:
     void MoveRectToOtherSpider(std::int32_t layoutId, ViewPane target);
     void RotateSelectedRect(std::int32_t layoutId);
     // Whether the move would succeed now (a memorised probe solve); false without a valid arm.
-    bool CanMoveSelectedToSpider(const LayoutPage& page, ViewPane target);
+    bool CanMoveSelectedToSpider(const LayoutPage& page, ViewPane target) override;
     // Whether a copy is selected in the active pane of a page with a valid arm.
-    bool HasEditableSelection(const LayoutPage& page) const;
+    bool HasEditableSelection(const LayoutPage& page) const override;
     // Whether the turn of the selected copy fits where it stands or a repack places every copy
     // (the click's own solve, memorised); false without an editable selection.
-    bool CanRotateSelected(const LayoutPage& page);
+    bool CanRotateSelected(const LayoutPage& page) override;
 
     // --- the 3D view and the rotation simulation (PageEditsSimulation.cpp) ---
     void Layout3dMouseDown(const ControlRef& sender, MouseButton button, float x, float y);

@@ -407,20 +407,19 @@ void PagePipeline::UpdateViewLabel(LayoutPage& page)
     const ArmModel* arm = SelectedArm(page);
     const bool offset = arm && IsOffsetArm(*arm);
     // Without a valid arm nothing may move.
-    const bool selected = pane2d && owner_.Edits().HasEditableSelection(page);
+    const bool selected = pane2d && checks_->HasEditableSelection(page);
     PageButtonStates& b = page.view.buttons;
     // A drag under way follows the pane and the arm kind without a trial solve.
-    b.rotate = selected && (page.dragActive || owner_.Edits().CanRotateSelected(page));
+    b.rotate = selected && (page.dragActive || checks_->CanRotateSelected(page));
     b.toUpper = selected && !offset && pane == ViewPane::Lower2d
-                && (page.dragActive || owner_.Edits().CanMoveSelectedToSpider(page, ViewPane::Upper2d));
+                && (page.dragActive || checks_->CanMoveSelectedToSpider(page, ViewPane::Upper2d));
     b.toLower = selected && !offset && pane == ViewPane::Upper2d
-                && (page.dragActive || owner_.Edits().CanMoveSelectedToSpider(page, ViewPane::Lower2d));
+                && (page.dragActive || checks_->CanMoveSelectedToSpider(page, ViewPane::Lower2d));
     b.undo = pane2d && page.editHistoryIndex > 0;
     b.redo = pane2d && page.editHistoryIndex >= 0
              && static_cast<std::size_t>(page.editHistoryIndex) + 1 < page.editHistory.size();
-    ExplainEditButtons(
-        b, EditButtonFacts{pane, arm != nullptr, offset, owner_.Edits().HasEditableSelection(page)},
-        owner_.Language());
+    ExplainEditButtons(b, EditButtonFacts{pane, arm != nullptr, offset, checks_->HasEditableSelection(page)},
+                       owner_.Language());
     UpdateToolBarState();
 }
 

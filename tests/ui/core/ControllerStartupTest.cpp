@@ -159,7 +159,7 @@ TEST(ControllerStartup, MasterdataTabsLogTheModeOnlyWhenItChanges)
     EXPECT_TRUE(rig.session.steps.empty());
     EXPECT_EQ(rig.controller.ColorPopup().TargetMold(), -1);
     EXPECT_EQ(rig.controller.ColorPopup().TargetLayoutId(), 0);
-    rig.State().SelectedGridRow = 5;
+    rig.Editor().SelectedGridRow = 5;
     rig.view.ActivateTab({TabKind::ArmData});
     rig.view.ActivateTab({TabKind::Layout, 1});
     rig.view.ActivateTab({TabKind::ArmData});
@@ -170,8 +170,8 @@ TEST(ControllerStartup, MasterdataTabsLogTheModeOnlyWhenItChanges)
               (LoggedStep{QStringLiteral("SelectMasterdataMode"), QStringLiteral("{\"mode\":\"arms\"}"),
                           QStringLiteral("Select masterdata mode"), root, 0}));
     EXPECT_EQ(rig.session.steps[1].argsJson, QStringLiteral("{\"mode\":\"molds\"}"));
-    EXPECT_EQ(rig.State().GridMode, 0);
-    EXPECT_EQ(rig.State().SelectedGridRow, 0);
+    EXPECT_EQ(rig.Editor().GridMode, 0);
+    EXPECT_EQ(rig.Editor().SelectedGridRow, 0);
 }
 
 TEST(ControllerStartup, ArmInformationPanel)

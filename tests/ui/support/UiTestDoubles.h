@@ -321,5 +321,6 @@ struct ControllerRig {
     // Written directly to arrange a test (ControllerTestAccess.h).
     MainFormState& State() { return ControllerTestAccess::State(controller); }
     PageStore& Pages() { return ControllerTestAccess::Pages(controller); }
+    MasterdataEditorState& Editor() { return ControllerTestAccess::Editor(controller); }
     LayoutPage& Page(std::int32_t layoutId);  // fails the test when absent
 };

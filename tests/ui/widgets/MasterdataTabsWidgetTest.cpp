@@ -133,14 +133,14 @@ TEST(MasterdataTabsWidget, EnterCommitsOneEditThatMarksPagesAndSaveWritesTheWork
 
     // A row click selects the record and shows it in the panel.
     QTest::mouseClick(f.Editor().RowWidget(3), Qt::LeftButton, {}, QPoint(20, 10));
-    EXPECT_EQ(state.SelectedGridRow, 3);
+    EXPECT_EQ(f.form->Controller().MasterdataEditor().SelectedGridRow, 3);
     EXPECT_EQ(f.session.steps.back().op, QStringLiteral("SelectMasterdataRow"));
     f.Shot(QStringLiteral("masterdata_molds_edited.png"));
 
     // Save (a replay saves without asking, so no modal dialog opens here).
     ControllerTestAccess::State(f.form->Controller()).ReplayMode = true;
     QTest::mouseClick(f.Editor().SaveButton(), Qt::LeftButton);
-    EXPECT_FALSE(state.MasterdataDirty);
+    EXPECT_FALSE(f.form->Controller().MasterdataEditor().MasterdataDirty);
     EXPECT_EQ(f.Editor().StatusLabel()->text(), QStringLiteral("Saved"));
     EXPECT_FALSE(f.Editor().SaveButton()->isEnabled());
     if (hvtest::PythonAvailable()) {
@@ -208,7 +208,7 @@ TEST(MasterdataTabsWidget, SaveWritesBothSheetsOrSaysTheWorkbookIsPartlyUpdated)
         EXPECT_TRUE(f.dialogs.messages[0].endsWith(QStringLiteral(
             "The workbook is partly updated: the mold specs were written, the spider/arm specs were not.")));
         EXPECT_TRUE(f.Editor().SaveButton()->isEnabled());
-        EXPECT_TRUE(f.form->Controller().State().MasterdataDirty);
+        EXPECT_TRUE(f.form->Controller().MasterdataEditor().MasterdataDirty);
     }
 }
 
@@ -216,11 +216,11 @@ TEST(MasterdataTabsWidget, ArmTabAndSettingsTab)
 {
     FormFixture f(0);
     f.Activate(TabKind::ArmData);
-    const MainFormState& state = f.form->Controller().State();
-    EXPECT_EQ(state.GridMode, 1);
+    const MasterdataEditorState& editor = f.form->Controller().MasterdataEditor();
+    EXPECT_EQ(editor.GridMode, 1);
     EXPECT_EQ(f.Editor().parentWidget()->objectName(), QStringLiteral("ArmDataTab"));
     QTest::mouseClick(f.Editor().RowWidget(1), Qt::LeftButton, {}, QPoint(20, 10));
-    EXPECT_EQ(state.SelectedGridRow, 1);
+    EXPECT_EQ(editor.SelectedGridRow, 1);
     f.Shot(QStringLiteral("masterdata_arms.png"));
 
     f.Activate(TabKind::Settings);
