@@ -7,7 +7,6 @@
 #include "app/AppProfile.h"
 #include "app/Settings.h"
 #include "drawing/MasterdataPreview.h"
-#include "workbooks/MasterdataLoad.h"
 #include "ui/widgets/HvButton.h"
 #include "ui/widgets/LayoutTab.h"
 #include "ui/widgets/MainForm.h"
@@ -442,14 +441,7 @@ TEST(MasterdataTabsWidget, ALargeGridMakesItsRowsAsTheyAreNeeded)
     constexpr int kMolds = 600;
     SampleWindow w(0, false, [](MainController& controller) {
         controller.Hooks().loadMasterdata = [](const QString& path) {
-            MasterData data = ImportMasterdataWorkbook(path, UiLanguage::English);
-            const std::vector<MoldRecord> sample = data.molds;
-            for (int i = static_cast<int>(sample.size()); i < kMolds; ++i) {
-                MoldRecord mold = sample[static_cast<std::size_t>(i) % sample.size()];
-                mold.seq = i + 1;
-                mold.name += QStringLiteral(" v%1").arg(i);
-                data.molds.push_back(mold);
-            }
+            MasterData data = SampleGrownTo(path, kMolds);
             data.molds.back().weightKg = 99999.0;  // the widest weight, in the last row only
             return data;
         };
