@@ -16,6 +16,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <array>
 #include <functional>
 #include <vector>
 
@@ -55,6 +56,60 @@ void SetRowMargins(QHBoxLayout* row)
     row->setContentsMargins(1, 1, 1, 1);
     row->setSpacing(2);
 }
+
+// Finds the widest of many short texts without laying each out: a text's advance is the sum of
+// its characters' within the little kerning digits and points may have, so only the texts near
+// the widest sum are measured whole.
+class TextAdvance {
+public:
+    explicit TextAdvance(const QFontMetrics& metrics) : metrics_(metrics) {}
+
+    // The texts of column k that may be the widest (at least one while any row has the column).
+    std::vector<const QString*> Widest(const std::vector<MasterdataRowView>& rows, std::size_t k)
+    {
+        std::vector<std::pair<int, const QString*>> sums;
+        int widestSum = -1;
+        for (const MasterdataRowView& row : rows) {
+            if (k >= row.boxes.size())
+                continue;
+            const QString& text = row.boxes[k].box.text;
+            sums.emplace_back(Sum(text), &text);
+            widestSum = std::max(widestSum, sums.back().first);
+        }
+        std::vector<const QString*> widest;
+        for (const auto& [sum, text] : sums)
+            if (sum >= widestSum - kKerningSlack)
+                widest.push_back(text);
+        return widest;
+    }
+
+private:
+    static constexpr int kKerningSlack = 4;  // px
+
+    int Sum(const QString& text)
+    {
+        int sum = 0;
+        for (const QChar c : text) {
+            const char16_t u = c.unicode();
+            if (u >= kCached)
+                return metrics_.horizontalAdvance(text);
+            if (cache_[u] < 0)
+                cache_[u] = metrics_.horizontalAdvance(c);
+            sum += cache_[u];
+        }
+        return sum;
+    }
+
+    static constexpr char16_t kCached = 128;
+    QFontMetrics metrics_;
+    std::array<int, kCached> cache_ = MakeUnknown();
+    static std::array<int, kCached> MakeUnknown()
+    {
+        std::array<int, kCached> unknown{};
+        unknown.fill(-1);
+        return unknown;
+    }
+};
 
 // One grid row: its background in the grid colours and a click that selects its record.
 class GridRow : public QWidget {
@@ -351,11 +406,11 @@ QWidget* MasterdataEditor::BuildGroup(const MasterdataGroupView& group, QWidget*
     {
         NumberBox measure(holder);
         measure.hide();
+        TextAdvance advance(measure.fontMetrics());
         for (std::size_t k = 0; k < columnHeaders.size(); ++k) {
             int width = columnHeaders[k]->width();
-            for (const MasterdataRowView& rowView : group.rows)
-                if (k < rowView.boxes.size())
-                    width = std::max(width, measure.WidthShowing(rowView.boxes[k].box.text));
+            for (const QString* text : advance.Widest(group.rows, k))
+                width = std::max(width, measure.WidthShowing(*text));
             columnHeaders[k]->setFixedWidth(width);
             widths.push_back(width);
         }
