@@ -2,12 +2,13 @@
 // with openpyxl), each timed in a child process of its own with the session bundle on (offscreen):
 //   window_scale_bench [molds...]     default 2000 4999
 // prints, per size,
-//   window_scale_bench: <n> molds: startup <ms> ms, open <ms> ms, grid <ms> ms, close <ms> ms,
-//   peak <MB> MB
+//   window_scale_bench: <n> molds: startup <ms> ms, open <ms> ms, grid <ms> ms, close <ms> ms
+//   (the window's thread's processor time: ...), peak <MB> MB
 // "startup": building the window on the workbook until it is shown; "grid": the Mold Data grid
 // rebuilt (the Mold Data tab chosen after the Spider/Arm Data tab); "open":
 // opening a layout workbook saved from a page; "close": closing the window while a page's row
-// probes run; "peak": the child's peak resident memory.
+// probes run; "peak": the child's peak resident memory. On a busy machine the processor time of the
+// window's thread beside them says how much of a wall time was the window's own work.
 
 #include "bench/BenchChild.h"
 #include "bench/GrowMasterdata.h"
@@ -61,12 +62,14 @@ int TimeWindow(const QString& masterdata, const QString& folder)
     BundleSessionLog session(BenchSessionContext(folder, BundleWriting::Worker));
 
     const Clock::time_point start = Clock::now();
+    const double startCpu = ThreadCpuMs();
     auto form = std::make_unique<THvMainForm>(MainFormSetup{&session, {}});
     session.SetViewHost(form.get());
     form->resize(1440, 900);
     form->show();
     QApplication::processEvents();
     const double startupMs = MillisecondsSince(start);
+    const double startupCpuMs = ThreadCpuMs() - startCpu;
 
     MainController& controller = form->Controller();
     const std::int32_t arm = BenchArm(controller.State().Masterdata);
@@ -81,8 +84,10 @@ int TimeWindow(const QString& masterdata, const QString& folder)
     // The window opens on the molds' grid; the arms' tab and back rebuilds it.
     Switch(*form, TabKind::ArmData);
     Clock::time_point step = Clock::now();
+    double stepCpu = ThreadCpuMs();
     Switch(*form, TabKind::MoldData);
     const double gridMs = MillisecondsSince(step);
+    const double gridCpuMs = ThreadCpuMs() - stepCpu;
     Switch(*form, TabKind::Layout, 1);
 
     if (!controller.SetPageRequest(1, arm, quantities))
@@ -95,14 +100,13 @@ int TimeWindow(const QString& masterdata, const QString& folder)
         return 2;
     }
     step = Clock::now();
+    stepCpu = ThreadCpuMs();
     std::int32_t layoutId = -1;
     QString message;
-    if (!controller.OpenLayoutFile(saved, layoutId, message, BundleRegistration::Skip)) {
-        std::printf("the layout could not be opened: %s\n", qPrintable(message));
-        return 2;
-    }
+    const bool opened = controller.OpenLayoutFile(saved, layoutId, message, BundleRegistration::Skip);
     QApplication::processEvents();
     const double openMs = MillisecondsSince(step);
+    const double openCpuMs = ThreadCpuMs() - stepCpu;
 
     // One copy more asked for: the page's probes run while the window closes.
     quantities[12] += 1;
@@ -112,8 +116,12 @@ int TimeWindow(const QString& masterdata, const QString& folder)
     form.reset();
     const double closeMs = MillisecondsSince(step);
 
-    std::printf("startup %.1f ms, open %.1f ms, grid %.1f ms, close %.1f ms\n", startupMs, openMs, gridMs,
-                closeMs);
+    const QString open = opened ? QStringLiteral("open %1 ms").arg(openMs, 0, 'f', 1)
+                                : QStringLiteral("open failed (%1)").arg(message);
+    std::printf(
+        "startup %.1f ms, %s, grid %.1f ms, close %.1f ms (the window's thread's processor time: "
+        "startup %.1f ms, open %.1f ms, grid %.1f ms)\n",
+        startupMs, qPrintable(open), gridMs, closeMs, startupCpuMs, openCpuMs, gridCpuMs);
     return 0;
 }
 
