@@ -637,11 +637,12 @@ void LayoutTab::MakeRowsInView()
     const std::int32_t columns = std::max<std::int32_t>(1, columnsInUse_);
     const std::int32_t perColumn = std::max(1, (moldCount_ + columns - 1) / columns);
     QWidget* viewport = RequestScroll->viewport();
-    const int top = -requestTableHost_->y();  // the table host scrolls inside the viewport
-    const int first = std::max(0, (top - kHeaderPitch) / kRowPitch);
-    const int last = std::max(0, (top + viewport->height() - kHeaderPitch) / kRowPitch);
     bool made = false;
-    for (std::int32_t c = 0; c < columns; ++c) {
+    for (std::int32_t c = 0; c < columns && c < static_cast<std::int32_t>(RequestColumns.size()); ++c) {
+        // The column's band the viewport shows, in the column's own coordinates.
+        const int top = RequestColumns[static_cast<std::size_t>(c)]->mapFrom(viewport, QPoint(0, 0)).y();
+        const int first = std::max(0, (top - kHeaderPitch) / kRowPitch);
+        const int last = std::max(0, (top + viewport->height() - kHeaderPitch) / kRowPitch);
         for (std::int32_t j = first; j <= last && j < perColumn; ++j) {
             const std::int32_t i = c * perColumn + j;
             if (i >= moldCount_ || rows_[static_cast<std::size_t>(i)].row)
