@@ -10,7 +10,7 @@
 // clearance search solved alone (fresh memory); "marks final": until the last row mark is painted;
 // "solver calls": the edit's, probes included; "repeated state": going back to the state before.
 
-#include "bench/BenchChild.h"
+#include "bench/GrowMasterdata.h"
 #include "bench/LoggedStepBench.h"
 #include "tests/ui/support/UiTestDoubles.h"
 #include "ui/core/PageSolver.h"
@@ -18,7 +18,6 @@
 #include "workbooks/MasterdataLoad.h"
 
 #include <QApplication>
-#include <QFile>
 #include <QString>
 #include <QTemporaryDir>
 
@@ -47,40 +46,7 @@ double Median(std::vector<double> values)
     return values.empty() ? 0.0 : values[values.size() / 2];
 }
 
-const QString kSample = QStringLiteral(HV_SOURCE_DIR "/data/wepz/masterdata.xlsx");
-
-// The sample's product rows again and again, each with its sizes scaled, until the sheet holds
-// the asked number of molds.
-const char kGrowScript[] = R"(
-import re, sys, openpyxl
-wb = openpyxl.load_workbook(sys.argv[1])
-ws = wb['Products']
-rows = [list(r) for r in ws.iter_rows(min_row=2, values_only=True) if r[0] is not None]
-want = int(sys.argv[3])
-i = 0
-while len(rows) + i < want:
-    row = list(rows[i % len(rows)])
-    f = 0.8 + 0.4 * ((i * 37) % 100) / 100.0
-    row[0] = len(rows) + i + 1
-    row[2] = '%s v%d' % (row[2], i + 1)
-    row[8] = re.sub(r'\d+', lambda m: str(max(10, int(round(int(m.group(0)) * f)))), str(row[8]))
-    ws.append(row)
-    i += 1
-wb.save(sys.argv[2])
-)";
-
-bool GrowMasterdata(const QString& path, int molds)
-{
-    const QString script = path + QStringLiteral(".py");
-    QFile file(script);
-    if (!file.open(QIODevice::WriteOnly) || file.write(kGrowScript) < 0)
-        return false;
-    file.close();
-    const bench::ChildResult run =
-        bench::RunChild({"/usr/bin/python3", script.toStdString(), kSample.toStdString(), path.toStdString(),
-                         std::to_string(molds)});
-    return run.ok && QFile::exists(path);
-}
+const QString& kSample = kSampleMasterdata;
 
 // The page as a user leaves it before the edit: a straight twin arm with the sample's drums, pallet,
 // fish bins and cooler boxes asked for; the edit asks for one more cooler box.

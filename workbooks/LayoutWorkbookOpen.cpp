@@ -325,7 +325,7 @@ bool IsArmTypeSpace(QChar c)
 
 bool ReadCountCell(XlsxWorksheet& sheet, int row, std::int32_t& count)
 {
-    if (static_cast<std::uint32_t>(row) >= static_cast<std::uint32_t>(kLayoutDataMaxCount))
+    if (static_cast<std::uint32_t>(row) > static_cast<std::uint32_t>(kLayoutDataLastSearchRow))
         return false;
     const double value = ReadCellNumber(sheet, row, 1);
     if (!std::isfinite(value) || value < 0.0 || value > kLayoutDataMaxCount)

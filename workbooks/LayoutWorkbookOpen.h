@@ -13,9 +13,11 @@
 
 class XlsxWorksheet;
 
-// Counts of the sheet's sections, and the last row a section is looked for in.
+// Counts of the sheet's sections, and the last row a count or a section is looked for in: room
+// for every section the save writes at its largest (a masterdata of 4,999 molds lists each in
+// two sections before the placements), so a layout saved at that size opens again.
 inline constexpr std::int32_t kLayoutDataMaxCount = 5000;
-inline constexpr std::int32_t kLayoutDataLastSearchRow = 4999;
+inline constexpr std::int32_t kLayoutDataLastSearchRow = 6 * kLayoutDataMaxCount - 1;
 
 // False with one message in error, in the language; layout then holds defaults and what was read.
 // Saved molds are matched to the masterdata by sequence number and name, then by name, then by

@@ -39,6 +39,9 @@ constexpr int kHeaderPitch = 26;  // the header row and the gap under it
 constexpr int kRowPitch = 25;
 constexpr int kNameCharsShown = 14;  // a name keeps at least this much in sight
 constexpr int kRequestCardMargin = 10;
+// Request rows made with the table whether in view or not; the rest are made as they scroll into
+// view, so a plant of thousands of molds builds a screenful of rows.
+constexpr std::int32_t kRowsMadeAtOnce = 64;
 
 // Width of a request row without its name: margins, seq, swatch, three lengths, weight, need,
 // load and the eight gaps between the nine cells.
@@ -335,6 +338,7 @@ void LayoutTab::BuildControls()
     // The columns follow the scroll area's real width: a page made in the background gets its
     // size only when its tab is first shown.
     RequestScroll->viewport()->installEventFilter(this);
+    requestTableHost_->installEventFilter(this);
     for (int i = 0; i < kColumnCount; ++i)
         RequestColumns.push_back(new QWidget(requestTableHost_));
     requestLayout->addWidget(tableSlot_, 1);
@@ -518,112 +522,191 @@ void LayoutTab::BuildRequestTable(const LayoutPage& page)
         nameWidth = std::max(nameWidth, metrics.horizontalAdvance(mold.name.left(kNameCharsShown)));
     minColumnWidth_ = RequestRowFixedWidth(lengthWidth, weightWidth) + nameWidth + 2;
 
-    rows_.resize(page.molds.size());
+    rows_.assign(page.molds.size(), MoldRow{});
+    ColorSwatches.assign(page.molds.size(), nullptr);
     for (std::int32_t i = 0; i < moldCount_; ++i) {
         const MoldRecord& mold = page.molds[static_cast<std::size_t>(i)];
         MoldRow& r = rows_[static_cast<std::size_t>(i)];
-        const std::uint32_t stripe = i % 2 == 0 ? kEvenStripe : kOddStripe;
-        // Placed into its column host by PlaceColumns.
-        auto* row = new StripeRow(RequestColumns.front(), stripe, kStripeStroke, QString::number(mold.seq));
-        row->setObjectName(QStringLiteral("moldRow%1").arg(i));
-        row->setFixedHeight(24);
-        row->show();
-        r.row = row;
-        auto* l = new QHBoxLayout(row);
-        l->setContentsMargins(StripeRow::kMargins);
-        l->setSpacing(2);
-        l->addSpacing(StripeRow::kSeqWidth + l->spacing());  // a layout puts no gap after a spacing
-
-        const std::uint32_t base = MoldBaseColour(page.molds, i);
-        const std::uint32_t outline = GetMoldDisplayColor(page.molds, i);
-        auto* swatch = new RoundedBox(row, QStringLiteral("swatch%1").arg(i), 0xFF000000 | base, outline);
-        r.swatch = swatch;
-        r.swatchFill = 0xFF000000 | base;
-        r.swatchStroke = outline;
-        swatch->setFixedSize(10, 14);
-        swatch->setCursor(Qt::PointingHandCursor);
-        swatch->installEventFilter(this);
-        ColorSwatches.push_back(swatch);
-        l->addWidget(swatch);
-
-        QLabel* name = MakeLabel(row, mold.name, 0, Qt::AlignLeft | Qt::AlignVCenter);
-        name->setObjectName(QStringLiteral("nameLabel%1").arg(i));
-        row->setToolTip(mold.name);  // the name column is short on narrow windows
-        name->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-        SetTextColour(name, outline);
-        r.name = name;
-        l->addWidget(name, 1);
-
+        r.seq = mold.seq;
+        r.moldName = mold.name;
+        r.swatchFill = 0xFF000000 | MoldBaseColour(page.molds, i);
+        r.swatchStroke = GetMoldDisplayColor(page.molds, i);
+        r.quantityModel = RequestBoxModel(ControlKind::QuantityBox, unit);
         for (std::size_t k = 0; k < kSpecBoxKinds.size(); ++k) {
             SpecCell& spec = r.specs[k];
             spec.width = kSpecBoxKinds[k] == ControlKind::WeightBox ? weightWidth : lengthWidth;
             spec.model = RequestBoxModel(kSpecBoxKinds[k], unit);
-            // Until its box is made, the label is the whole cell: its right margin is the cell's.
-            spec.value = MakeLabel(row, {}, spec.width);
-            spec.value->setContentsMargins(0, 0, kSpecCellMargin, 0);
-            SetTextColour(spec.value, kValueLabelColour);
-            l->addWidget(spec.value);
         }
-
-        r.needFrame =
-            new RoundedBox(row, QStringLiteral("needFrame%1").arg(i), kNeedNeutralFill, kNeedNeutralStroke);
-        r.needFrame->setFixedWidth(42);
-        auto* needLayout = new QHBoxLayout(r.needFrame);
-        needLayout->setContentsMargins(1, 1, 1, 1);
-        r.quantity = MakeBox(r.needFrame);
-        r.quantity->setObjectName(QStringLiteral("quantityBox%1").arg(i));
-        // The need frame's colour shows through the box.
-        QPalette clear = r.quantity->palette();
-        clear.setColor(QPalette::Base, Qt::transparent);
-        r.quantity->setPalette(clear);
-        r.quantity->SetModel(RequestBoxModel(ControlKind::QuantityBox, unit));
-        r.quantity->onCommit = [this, i] {
-            controller_.QuantityEditChange(Ref(ControlKind::QuantityBox, i));
-        };
-        needLayout->addWidget(r.quantity);
-        l->addWidget(r.needFrame);
-
-        r.load = MakeLabel(row, QStringLiteral("0"), 30);
-        r.load->setObjectName(QStringLiteral("loadLabel%1").arg(i));
-        l->addWidget(r.load);
     }
     columnsInUse_ = 0;  // placed afresh by the next arrangement
     specBoxesMade_ = false;
     specsShown_ = false;
+    for (std::int32_t i = 0; i < std::min(moldCount_, kRowsMadeAtOnce); ++i)
+        MakeRow(i);
+}
+
+void LayoutTab::MakeRow(std::int32_t i)
+{
+    MoldRow& r = rows_[static_cast<std::size_t>(i)];
+    if (r.row)
+        return;
+    const std::uint32_t stripe = i % 2 == 0 ? kEvenStripe : kOddStripe;
+    // Placed into its column host by PlaceColumns.
+    auto* row = new StripeRow(RequestColumns.front(), stripe, kStripeStroke, QString::number(r.seq));
+    row->setObjectName(QStringLiteral("moldRow%1").arg(i));
+    row->setFixedHeight(24);
+    r.row = row;
+    auto* l = new QHBoxLayout(row);
+    l->setContentsMargins(StripeRow::kMargins);
+    l->setSpacing(2);
+    l->addSpacing(StripeRow::kSeqWidth + l->spacing());  // a layout puts no gap after a spacing
+
+    auto* swatch = new RoundedBox(row, QStringLiteral("swatch%1").arg(i), r.swatchFill, r.swatchStroke);
+    r.swatch = swatch;
+    swatch->setFixedSize(10, 14);
+    swatch->setCursor(Qt::PointingHandCursor);
+    swatch->installEventFilter(this);
+    ColorSwatches[static_cast<std::size_t>(i)] = swatch;
+    l->addWidget(swatch);
+
+    QLabel* name = MakeLabel(row, r.moldName, 0, Qt::AlignLeft | Qt::AlignVCenter);
+    name->setObjectName(QStringLiteral("nameLabel%1").arg(i));
+    row->setToolTip(r.moldName);  // the name column is short on narrow windows
+    name->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    SetTextColour(name, r.swatchStroke);
+    r.name = name;
+    l->addWidget(name, 1);
+
+    for (SpecCell& spec : r.specs) {
+        // Until its box is made, the label is the whole cell: its right margin is the cell's.
+        spec.value = MakeLabel(row, spec.text, spec.width);
+        spec.value->setContentsMargins(0, 0, kSpecCellMargin, 0);
+        SetTextColour(spec.value, kValueLabelColour);
+        l->addWidget(spec.value);
+    }
+
+    r.needFrame =
+        new RoundedBox(row, QStringLiteral("needFrame%1").arg(i), kNeedNeutralFill, kNeedNeutralStroke);
+    r.needFrame->setFixedWidth(42);
+    auto* needLayout = new QHBoxLayout(r.needFrame);
+    needLayout->setContentsMargins(1, 1, 1, 1);
+    r.quantity = MakeBox(r.needFrame);
+    r.quantity->setObjectName(QStringLiteral("quantityBox%1").arg(i));
+    // The need frame's colour shows through the box.
+    QPalette clear = r.quantity->palette();
+    clear.setColor(QPalette::Base, Qt::transparent);
+    r.quantity->setPalette(clear);
+    r.quantity->SetModel(r.quantityModel);
+    r.quantity->onCommit = [this, i] { controller_.QuantityEditChange(Ref(ControlKind::QuantityBox, i)); };
+    needLayout->addWidget(r.quantity);
+    l->addWidget(r.needFrame);
+
+    r.load = MakeLabel(row, QStringLiteral("0"), 30);
+    r.load->setObjectName(QStringLiteral("loadLabel%1").arg(i));
+    l->addWidget(r.load);
+    if (r.mark)
+        ShowMark(r, *r.mark);
+    if (specBoxesMade_)
+        MakeSpecBoxes(r, i);
+    if (specsShown_)
+        ShowSpecCells(r, true);
+    row->show();
+}
+
+void LayoutTab::ShowMark(MoldRow& r, const RowMark& mark)
+{
+    r.load->setText(mark.loadText);
+    SetTextColour(r.load, mark.loadColour);
+    static_cast<RoundedBox*>(r.needFrame)->SetColours(mark.needFill, mark.needStroke);
+    // The box fills the frame, so the pointer finds the box: both say what the mark means.
+    r.needFrame->setToolTip(mark.needTip);
+    r.quantity->setToolTip(mark.needTip);
+}
+
+void LayoutTab::ShowSpecCells(MoldRow& r, bool editable)
+{
+    for (SpecCell& spec : r.specs) {
+        if (spec.box)
+            spec.box->setVisible(editable);
+        spec.value->setVisible(!editable);
+    }
+}
+
+void LayoutTab::MakeRowsInView()
+{
+    const std::int32_t columns = std::max<std::int32_t>(1, columnsInUse_);
+    const std::int32_t perColumn = std::max(1, (moldCount_ + columns - 1) / columns);
+    QWidget* viewport = RequestScroll->viewport();
+    bool made = false;
+    for (std::int32_t c = 0; c < columns && c < static_cast<std::int32_t>(RequestColumns.size()); ++c) {
+        // The column's band the viewport shows, in the column's own coordinates.
+        const int top = RequestColumns[static_cast<std::size_t>(c)]->mapFrom(viewport, QPoint(0, 0)).y();
+        const int first = std::max(0, (top - kHeaderPitch) / kRowPitch);
+        const int last = std::max(0, (top + viewport->height() - kHeaderPitch) / kRowPitch);
+        for (std::int32_t j = first; j <= last && j < perColumn; ++j) {
+            const std::int32_t i = c * perColumn + j;
+            if (i >= moldCount_ || rows_[static_cast<std::size_t>(i)].row)
+                continue;
+            MakeRow(i);
+            PlaceRow(i, columns, perColumn);
+            made = true;
+        }
+    }
+    if (made)
+        ChainTabOrder();
+}
+
+void LayoutTab::PlaceRow(std::int32_t i, std::int32_t columns, std::int32_t perColumn)
+{
+    QWidget* row = rows_[static_cast<std::size_t>(i)].row;
+    QWidget* host = RequestColumns[static_cast<std::size_t>(std::min(i / perColumn, columns - 1))];
+    if (row->parentWidget() != host) {
+        row->setParent(host);
+        row->show();
+    }
+    row->setGeometry(0, kHeaderPitch + (i % perColumn) * kRowPitch, host->width(), 24);
 }
 
 void LayoutTab::MakeSpecBoxes()
 {
-    // A cell holds the box and its label, one of them on show; it takes the label's place.
-    for (std::int32_t i = 0; i < moldCount_; ++i) {
-        MoldRow& r = rows_[static_cast<std::size_t>(i)];
-        auto* rowLayout = static_cast<QBoxLayout*>(r.row->layout());
-        for (std::size_t k = 0; k < kSpecBoxKinds.size(); ++k) {
-            SpecCell& spec = r.specs[k];
-            const ControlKind kind = kSpecBoxKinds[k];
-            auto* cell = new QWidget(r.row);
-            cell->setFixedWidth(spec.width);
-            // A box is drawn by the style sheet engine (as inside the card it always was), so it
-            // keeps its look; the sheet's one rule matches nothing.
-            cell->setStyleSheet(kUnstyledSheet);
-            delete rowLayout->replaceWidget(spec.value, cell);
-            auto* stack = new QHBoxLayout(cell);
-            stack->setContentsMargins(0, 0, kSpecCellMargin, 0);
-            spec.box = MakeBox(cell);
-            spec.box->setObjectName(QStringLiteral("specBox%1_%2").arg(i).arg(static_cast<int>(kind)));
-            spec.box->SetModel(spec.model);
-            spec.box->onCommit = [this, kind, i] { controller_.MoldSpecEditChange(Ref(kind, i)); };
-            spec.value->setContentsMargins(0, 0, 0, 0);
-            spec.value->setMinimumWidth(0);
-            spec.value->setMaximumWidth(QWIDGETSIZE_MAX);
-            stack->addWidget(spec.box);
-            stack->addWidget(spec.value);
-            cell->show();
-        }
-    }
+    for (std::int32_t i = 0; i < moldCount_; ++i)
+        if (rows_[static_cast<std::size_t>(i)].row)
+            MakeSpecBoxes(rows_[static_cast<std::size_t>(i)], i);
     specBoxesMade_ = true;
     specsShown_ = false;
     ChainTabOrder();
+}
+
+void LayoutTab::MakeSpecBoxes(MoldRow& r, std::int32_t i)
+{
+    // A cell holds the box and its label, one of them on show; it takes the label's place.
+    auto* rowLayout = static_cast<QBoxLayout*>(r.row->layout());
+    for (std::size_t k = 0; k < kSpecBoxKinds.size(); ++k) {
+        SpecCell& spec = r.specs[k];
+        if (spec.box)
+            continue;
+        const ControlKind kind = kSpecBoxKinds[k];
+        auto* cell = new QWidget(r.row);
+        cell->setFixedWidth(spec.width);
+        // A box is drawn by the style sheet engine (as inside the card it always was), so it
+        // keeps its look; the sheet's one rule matches nothing.
+        cell->setStyleSheet(kUnstyledSheet);
+        delete rowLayout->replaceWidget(spec.value, cell);
+        auto* stack = new QHBoxLayout(cell);
+        stack->setContentsMargins(0, 0, kSpecCellMargin, 0);
+        spec.box = MakeBox(cell);
+        spec.box->setObjectName(QStringLiteral("specBox%1_%2").arg(i).arg(static_cast<int>(kind)));
+        spec.box->SetModel(spec.model);
+        spec.box->onCommit = [this, kind, i] { controller_.MoldSpecEditChange(Ref(kind, i)); };
+        spec.value->setContentsMargins(0, 0, 0, 0);
+        spec.value->setMinimumWidth(0);
+        spec.value->setMaximumWidth(QWIDGETSIZE_MAX);
+        stack->addWidget(spec.box);
+        stack->addWidget(spec.value);
+        // A row made with the boxes on show gets its own ShowSpecCells.
+        spec.box->setVisible(false);
+        cell->show();
+    }
 }
 
 void LayoutTab::ShowSpecsEditable()
@@ -633,13 +716,9 @@ void LayoutTab::ShowSpecsEditable()
     if (specsShown_ == specsEditable_)
         return;
     specsShown_ = specsEditable_;
-    for (MoldRow& r : rows_) {
-        for (SpecCell& spec : r.specs) {
-            if (spec.box)
-                spec.box->setVisible(specsEditable_);
-            spec.value->setVisible(!specsEditable_);
-        }
-    }
+    for (MoldRow& r : rows_)
+        if (r.row)
+            ShowSpecCells(r, specsEditable_);
 }
 
 void LayoutTab::BuildArmGroups(const LayoutPage& page)
@@ -742,25 +821,23 @@ void LayoutTab::ShowPage(const LayoutPage& page)
     for (std::size_t i = 0; i < rows_.size() && i < page.view.rowMarks.size(); ++i) {
         const RowMark& mark = page.view.rowMarks[i];
         MoldRow& r = rows_[i];
-        if (!r.load || r.mark == mark)
+        if (r.mark == mark)
             continue;
         r.mark = mark;
-        r.load->setText(mark.loadText);
-        SetTextColour(r.load, mark.loadColour);
-        static_cast<RoundedBox*>(r.needFrame)->SetColours(mark.needFill, mark.needStroke);
-        // The box fills the frame, so the pointer finds the box: both say what the mark means.
-        r.needFrame->setToolTip(mark.needTip);
-        r.quantity->setToolTip(mark.needTip);
+        if (r.row)
+            ShowMark(r, mark);
     }
 
     for (std::size_t i = 0; i < rows_.size() && i < page.molds.size(); ++i) {
         MoldRow& r = rows_[i];
         const std::uint32_t fill = 0xFF000000 | MoldBaseColour(page.molds, static_cast<std::int32_t>(i));
         const std::uint32_t stroke = GetMoldDisplayColor(page.molds, static_cast<std::int32_t>(i));
-        if (!r.swatch || (fill == r.swatchFill && stroke == r.swatchStroke))
+        if (fill == r.swatchFill && stroke == r.swatchStroke)
             continue;
         r.swatchFill = fill;
         r.swatchStroke = stroke;
+        if (!r.swatch)
+            continue;  // made in these colours when it comes into view
         static_cast<RoundedBox*>(r.swatch)->SetColours(fill, stroke);
         if (r.name)
             SetTextColour(r.name, stroke);
@@ -858,16 +935,16 @@ void LayoutTab::PlaceColumns()
     bool moved = false;
     for (std::int32_t i = 0; i < moldCount_; ++i) {
         QWidget* row = rows_[static_cast<std::size_t>(i)].row;
-        QWidget* host = RequestColumns[static_cast<std::size_t>(std::min(i / perColumn, columns - 1))];
-        if (row->parentWidget() != host) {
-            row->setParent(host);
-            row->show();
-            moved = true;
-        }
-        row->setGeometry(0, kHeaderPitch + (i % perColumn) * kRowPitch, host->width(), 24);
+        if (!row)
+            continue;
+        moved = moved
+                || row->parentWidget()
+                       != RequestColumns[static_cast<std::size_t>(std::min(i / perColumn, columns - 1))];
+        PlaceRow(i, columns, perColumn);
     }
     if (moved)
         ChainTabOrder();  // a new parent puts a row's boxes at the end of the focus chain
+    MakeRowsInView();
 }
 
 void LayoutTab::ChainTabOrder()
@@ -906,6 +983,8 @@ bool LayoutTab::eventFilter(QObject* watched, QEvent* event)
 {
     if (watched == RequestScroll->viewport() && event->type() == QEvent::Resize)
         PlaceColumns();
+    if (watched == requestTableHost_ && event->type() == QEvent::Move)
+        MakeRowsInView();  // scrolled
     if (watched == tableSlot_ && (event->type() == QEvent::Resize || event->type() == QEvent::Move))
         FollowTableSlot();
     const auto row = std::find(armRows_.begin(), armRows_.end(), watched);
@@ -954,6 +1033,8 @@ std::optional<NumberBoxModel> LayoutTab::ReadBox(const ControlRef& control) cons
 {
     if (const NumberBox* box = FindNumberBox(control))
         return box->Model();
+    if (const MoldRow* r = FindQuantityRow(control))
+        return r->quantityModel;
     if (const SpecCell* spec = FindSpecCell(control, kSpecBoxKinds))
         return spec->model;
     return std::nullopt;
@@ -965,10 +1046,22 @@ bool LayoutTab::WriteBox(const ControlRef& control, const NumberBoxModel& model)
         box->SetModel(model);
         return true;
     }
+    if (MoldRow* r = const_cast<MoldRow*>(FindQuantityRow(control))) {
+        r->quantityModel = model;
+        return true;
+    }
     SpecCell* spec = FindSpecCell(control, kSpecBoxKinds);
     if (spec)
         spec->model = model;
     return spec != nullptr;
+}
+
+const LayoutTab::MoldRow* LayoutTab::FindQuantityRow(const ControlRef& control) const
+{
+    if (control.kind != ControlKind::QuantityBox || control.index < 0
+        || static_cast<std::size_t>(control.index) >= rows_.size())
+        return nullptr;
+    return &rows_[static_cast<std::size_t>(control.index)];
 }
 
 QWidget* LayoutTab::Control(const ControlRef& control) const
@@ -1006,6 +1099,11 @@ QString LayoutTab::ControlText(const ControlRef& control) const
 {
     if (auto* label = qobject_cast<QLabel*>(Control(control)))
         return label->text();
+    if (const SpecCell* spec = FindSpecCell(control, kSpecLabelKinds))
+        return spec->text;  // a row not made yet
+    if (control.kind == ControlKind::LoadLabel && control.index >= 0
+        && static_cast<std::size_t>(control.index) < rows_.size())
+        return rows_[static_cast<std::size_t>(control.index)].mark.value_or(RowMark{}).loadText;
     if (const std::optional<NumberBoxModel> box = ReadBox(control))
         return box->text;
     if (control.kind == ControlKind::ClearanceCombo)
@@ -1015,6 +1113,8 @@ QString LayoutTab::ControlText(const ControlRef& control) const
 
 void LayoutTab::SetControlText(const ControlRef& control, const QString& text)
 {
+    if (SpecCell* spec = FindSpecCell(control, kSpecLabelKinds))
+        spec->text = text;  // what a row made later shows
     if (auto* label = qobject_cast<QLabel*>(Control(control)))
         label->setText(text);
 }

@@ -98,9 +98,14 @@ private:
         QLabel* value = nullptr;
         NumberBox* box = nullptr;
         NumberBoxModel model;  // what the box shows while it is not made yet
+        QString text;  // what the label shows, kept for a row not made yet
         int width = 0;
     };
+    // A request row: its widgets once it is made (it came into view), and what they show.
     struct MoldRow {
+        std::int32_t seq = 0;
+        QString moldName;
+        NumberBoxModel quantityModel;  // what the quantity box shows while it is not made yet
         QWidget* row = nullptr;
         NumberBox* quantity = nullptr;
         QFrame* needFrame = nullptr;
@@ -116,8 +121,18 @@ private:
     void AddOrientationLegend(UiLanguage language);
     void BuildRequestTable(const LayoutPage& page);
     void BuildArmGroups(const LayoutPage& page);
-    // The what-if boxes of every row, in place of their value labels' cells.
+    // The what-if boxes of every row made, in place of their value labels' cells; rows made
+    // later get theirs when they are made.
     void MakeSpecBoxes();
+    void MakeSpecBoxes(MoldRow& r, std::int32_t index);
+    // The row's widgets, showing what the tab keeps for it.
+    void MakeRow(std::int32_t index);
+    // Makes the rows the request table's viewport shows.
+    void MakeRowsInView();
+    void PlaceRow(std::int32_t index, std::int32_t columns, std::int32_t perColumn);
+    void ShowMark(MoldRow& r, const RowMark& mark);
+    void ShowSpecCells(MoldRow& r, bool editable);
+    const MoldRow* FindQuantityRow(const ControlRef& control) const;
     // Shows the rows' what-if boxes or their value labels, as the page last asked.
     void ShowSpecsEditable();
     // The row's cell of a what-if box or label kind (one of `kinds`), or null.

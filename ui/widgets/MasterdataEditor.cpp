@@ -16,6 +16,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <array>
 #include <functional>
 #include <vector>
 
@@ -50,6 +51,66 @@ QLabel* MakeLabel(const QString& text, QWidget* parent, Qt::Alignment alignment,
     return label;
 }
 
+void SetRowMargins(QHBoxLayout* row)
+{
+    row->setContentsMargins(1, 1, 1, 1);
+    row->setSpacing(2);
+}
+
+// Finds the widest of many short texts without laying each out: a text's advance is the sum of
+// its characters' within the little kerning digits and points may have, so only the texts near
+// the widest sum are measured whole.
+class TextAdvance {
+public:
+    explicit TextAdvance(const QFontMetrics& metrics) : metrics_(metrics) {}
+
+    // The texts of column k that may be the widest (at least one while any row has the column).
+    std::vector<const QString*> Widest(const std::vector<MasterdataRowView>& rows, std::size_t k)
+    {
+        std::vector<std::pair<int, const QString*>> sums;
+        int widestSum = -1;
+        for (const MasterdataRowView& row : rows) {
+            if (k >= row.boxes.size())
+                continue;
+            const QString& text = row.boxes[k].box.text;
+            sums.emplace_back(Sum(text), &text);
+            widestSum = std::max(widestSum, sums.back().first);
+        }
+        std::vector<const QString*> widest;
+        for (const auto& [sum, text] : sums)
+            if (sum >= widestSum - kKerningSlack)
+                widest.push_back(text);
+        return widest;
+    }
+
+private:
+    static constexpr int kKerningSlack = 4;  // px
+
+    int Sum(const QString& text)
+    {
+        int sum = 0;
+        for (const QChar c : text) {
+            const char16_t u = c.unicode();
+            if (u >= kCached)
+                return metrics_.horizontalAdvance(text);
+            if (cache_[u] < 0)
+                cache_[u] = metrics_.horizontalAdvance(c);
+            sum += cache_[u];
+        }
+        return sum;
+    }
+
+    static constexpr char16_t kCached = 128;
+    QFontMetrics metrics_;
+    std::array<int, kCached> cache_ = MakeUnknown();
+    static std::array<int, kCached> MakeUnknown()
+    {
+        std::array<int, kCached> unknown{};
+        unknown.fill(-1);
+        return unknown;
+    }
+};
+
 // One grid row: its background in the grid colours and a click that selects its record.
 class GridRow : public QWidget {
 public:
@@ -83,6 +144,74 @@ private:
     std::function<void(std::int32_t)> onClick_;
     MasterdataRowColours colours_;
 };
+
+}  // namespace
+
+// A group's rows, made only as they come into view (or are asked for): a grid of thousands of
+// molds shows a screenful of widgets, not a box per value of every record. The rows stand one
+// under the other at a fixed pitch, as a box layout with spacing 1 would place them.
+class LazyGridRows : public QWidget {
+public:
+    LazyGridRows(const MasterdataGroupView& group,
+                 std::function<QWidget*(const MasterdataRowView&, QWidget*)> make, QWidget* parent)
+        : QWidget(parent), rows_(group.rows), rowHeight_(group.rowHeight), make_(std::move(make))
+    {
+        made_.assign(rows_.size(), nullptr);
+        const int n = static_cast<int>(rows_.size());
+        setFixedHeight(n > 0 ? n * Pitch() - 1 : 0);
+    }
+
+    std::size_t Count() const { return rows_.size(); }
+    const MasterdataRowView& View(std::size_t i) const { return rows_[i]; }
+    QWidget* Made(std::size_t i) const { return made_[i]; }
+
+    // The row at position i, made now if it was not yet.
+    QWidget* Row(std::size_t i)
+    {
+        if (i >= made_.size())
+            return nullptr;
+        if (!made_[i]) {
+            made_[i] = make_(rows_[i], this);
+            made_[i]->setGeometry(0, static_cast<int>(i) * Pitch(), width(), rowHeight_);
+            made_[i]->show();
+        }
+        return made_[i];
+    }
+
+    // Makes the rows that cross the band [top, bottom) of this widget's own coordinates; true when
+    // one was new.
+    bool MakeRowsIn(int top, int bottom)
+    {
+        if (rows_.empty() || bottom <= 0 || top >= height())
+            return false;
+        const int first = std::max(0, top / Pitch());
+        const int last = std::min(static_cast<int>(rows_.size()) - 1, bottom / Pitch());
+        bool made = false;
+        for (int i = first; i <= last; ++i) {
+            made = made || !made_[static_cast<std::size_t>(i)];
+            Row(static_cast<std::size_t>(i));
+        }
+        return made;
+    }
+
+protected:
+    void resizeEvent(QResizeEvent*) override
+    {
+        for (std::size_t i = 0; i < made_.size(); ++i)
+            if (made_[i])
+                made_[i]->setGeometry(0, static_cast<int>(i) * Pitch(), width(), rowHeight_);
+    }
+
+private:
+    int Pitch() const { return rowHeight_ + 1; }
+
+    std::vector<MasterdataRowView> rows_;
+    int rowHeight_ = 26;
+    std::function<QWidget*(const MasterdataRowView&, QWidget*)> make_;
+    std::vector<QWidget*> made_;
+};
+
+namespace {
 
 // The preview pane: paints the selected record and turns the view while dragged.
 class PreviewPane : public QWidget {
@@ -248,15 +377,11 @@ QWidget* MasterdataEditor::BuildGroup(const MasterdataGroupView& group, QWidget*
     }
 
     // Header and rows share one column plan: leading, name filling, boxes at their widths.
-    auto addColumns = [](QHBoxLayout* row) {
-        row->setContentsMargins(1, 1, 1, 1);
-        row->setSpacing(2);
-    };
     auto* header = new QWidget(holder);
     header->setFixedHeight(24);
     header->setAttribute(Qt::WA_TransparentForMouseEvents);
     auto* headerLayout = new QHBoxLayout(header);
-    addColumns(headerLayout);
+    SetRowMargins(headerLayout);
     headerLayout->addWidget(MakeLabel(group.leadingHeader.text, header, Qt::AlignCenter, group.leadingWidth));
     headerLayout->addWidget(MakeLabel(group.nameHeader.text, header, Qt::AlignLeft | Qt::AlignVCenter), 1);
     std::vector<QLabel*> columnHeaders;
@@ -265,7 +390,6 @@ QWidget* MasterdataEditor::BuildGroup(const MasterdataGroupView& group, QWidget*
         headerLayout->addWidget(columnHeaders.back());
     }
     layout->addWidget(header);
-    std::vector<std::vector<NumberBox*>> columnBoxes(group.columns.size());
 
     if (group.rows.empty() && !group.emptyText.isEmpty()) {
         auto* empty = MakeLabel(group.emptyText, holder, Qt::AlignLeft | Qt::AlignVCenter);
@@ -274,14 +398,32 @@ QWidget* MasterdataEditor::BuildGroup(const MasterdataGroupView& group, QWidget*
         SetTextColour(empty, kMutedColour);
         layout->addWidget(empty);
     }
-    for (const MasterdataRowView& rowView : group.rows) {
+    if (group.rows.empty())
+        return holder;
+
+    // A column keeps its width unless a value (inch lengths have five decimals) would be cut; the
+    // name column gives up the room. Measured on one box, so rows not made yet count too.
+    std::vector<int> widths;
+    {
+        NumberBox measure(holder);
+        measure.hide();
+        TextAdvance advance(measure.fontMetrics());
+        for (std::size_t k = 0; k < columnHeaders.size(); ++k) {
+            int width = columnHeaders[k]->width();
+            for (const QString* text : advance.Widest(group.rows, k))
+                width = std::max(width, measure.WidthShowing(*text));
+            columnHeaders[k]->setFixedWidth(width);
+            widths.push_back(width);
+        }
+    }
+    const auto makeRow = [this, widths, rowHeight = group.rowHeight, leadingWidth = group.leadingWidth](
+                             const MasterdataRowView& rowView, QWidget* rows) {
         auto* row = new GridRow(
-            rowView.record, [this](std::int32_t record) { controller_.MasterdataRowClick(record); }, holder);
-        row->setFixedHeight(group.rowHeight);
+            rowView.record, [this](std::int32_t record) { controller_.MasterdataRowClick(record); }, rows);
+        row->setFixedHeight(rowHeight);
         auto* rowLayout = new QHBoxLayout(row);
-        addColumns(rowLayout);
-        auto* leading = MakeLabel(rowView.leading, row, Qt::AlignCenter, group.leadingWidth);
-        rowLayout->addWidget(leading);
+        SetRowMargins(rowLayout);
+        rowLayout->addWidget(MakeLabel(rowView.leading, row, Qt::AlignCenter, leadingWidth));
         auto* name = MakeLabel(rowView.name, row, Qt::AlignLeft | Qt::AlignVCenter);
         name->setContentsMargins(4, 0, 4, 0);
         if (rowView.nameColour != 0)
@@ -290,32 +432,93 @@ QWidget* MasterdataEditor::BuildGroup(const MasterdataGroupView& group, QWidget*
         for (std::size_t k = 0; k < rowView.boxes.size(); ++k) {
             const MasterdataBoxView& boxView = rowView.boxes[k];
             NumberBox* box = MakeBox(boxView, ControlKind::MasterdataBox, Qt::AlignCenter, row);
-            box->setFixedHeight(group.rowHeight - 2);
+            box->setFixedHeight(rowHeight - 2);
+            if (k < widths.size())
+                box->setFixedWidth(widths[k]);
             rowLayout->addWidget(box);
             gridBoxes_[boxView.tag] = box;
-            if (k < columnBoxes.size())
-                columnBoxes[k].push_back(box);
         }
-        rows_[rowView.record] = row;
-        layout->addWidget(row);
-    }
-    // A column keeps its width unless a value (inch lengths have five decimals) would be cut; the
-    // name column gives up the room.
-    for (std::size_t k = 0; k < columnBoxes.size(); ++k) {
-        int width = columnHeaders[k]->width();
-        for (const NumberBox* box : columnBoxes[k])
-            width = std::max(width, box->WidthShowing(box->text()));
-        columnHeaders[k]->setFixedWidth(width);
-        for (NumberBox* box : columnBoxes[k])
-            box->setFixedWidth(width);
-    }
+        row->SetSelected(rowView.record == selected_);
+        rowWidgets_[rowView.record] = row;
+        return static_cast<QWidget*>(row);
+    };
+    auto* rows = new LazyGridRows(group, makeRow, holder);
+    lazyRows_.push_back(rows);
+    rows->installEventFilter(this);  // placed by the layout: the rows in view are made then
+    layout->addWidget(rows);
     return holder;
+}
+
+bool MasterdataEditor::eventFilter(QObject* watched, QEvent* event)
+{
+    const QEvent::Type type = event->type();
+    if (type == QEvent::Resize || type == QEvent::Move || type == QEvent::Show)
+        MakeRowsInView();
+    return QWidget::eventFilter(watched, event);
+}
+
+void MasterdataEditor::MakeRowsInView()
+{
+    QWidget* viewport = gridScroll_->viewport();
+    bool made = false;
+    for (LazyGridRows* rows : lazyRows_) {
+        if (!viewport->isAncestorOf(rows))
+            continue;
+        const int top = rows->mapFrom(viewport, QPoint(0, 0)).y();
+        made = rows->MakeRowsIn(top, top + viewport->height()) || made;
+    }
+    if (made)
+        ChainMadeRows();
+}
+
+void MasterdataEditor::ChainMadeRows()
+{
+    // Rows are made out of order as the grid scrolls: Tab still walks the boxes row by row.
+    QWidget* previous = nullptr;
+    for (LazyGridRows* rows : lazyRows_) {
+        for (std::size_t i = 0; i < rows->Count(); ++i) {
+            if (!rows->Made(i))
+                continue;
+            for (const MasterdataBoxView& box : rows->View(i).boxes) {
+                NumberBox* widget = gridBoxes_[box.tag];
+                if (previous)
+                    QWidget::setTabOrder(previous, widget);
+                previous = widget;
+            }
+        }
+    }
+}
+
+QWidget* MasterdataEditor::MakeRow(std::int32_t record)
+{
+    if (const auto made = rowWidgets_.find(record); made != rowWidgets_.end())
+        return made->second;
+    for (LazyGridRows* rows : lazyRows_) {
+        for (std::size_t i = 0; i < rows->Count(); ++i) {
+            if (rows->View(i).record == record) {
+                QWidget* row = rows->Row(i);
+                ChainMadeRows();
+                return row;
+            }
+        }
+    }
+    return nullptr;
+}
+
+void MasterdataEditor::ShowSelected(std::int32_t record)
+{
+    selected_ = record;
+    for (auto& [index, row] : rowWidgets_)
+        static_cast<GridRow*>(row)->SetSelected(index == record);
 }
 
 void MasterdataEditor::ShowGrid(const MasterdataGridView& grid)
 {
-    rows_.clear();
+    rowWidgets_.clear();
     gridBoxes_.clear();
+    lazyRows_.clear();
+    gridMode_ = grid.mode;
+    selected_ = grid.selected;
     gridContent_ = new QWidget;
     gridContent_->setObjectName(QStringLiteral("MasterdataGridContent"));
     auto* layout = new QVBoxLayout(gridContent_);
@@ -329,12 +532,12 @@ void MasterdataEditor::ShowGrid(const MasterdataGridView& grid)
     for (const MasterdataGroupView& group : grid.groups)
         layout->addWidget(BuildGroup(group, gridContent_));
     layout->addStretch(1);
-    for (auto& [record, row] : rows_)
-        static_cast<GridRow*>(row)->SetSelected(record == grid.selected);
     // The old content goes once the event that led here is done: its box may be sending it.
     if (QWidget* old = gridScroll_->takeWidget())
         old->deleteLater();
     gridScroll_->setWidget(gridContent_);
+    gridContent_->installEventFilter(this);  // scrolled: it moves in the viewport
+    MakeRowsInView();
 }
 
 void MasterdataEditor::ShowPanel(const MasterdataPanelView& panel)
@@ -347,8 +550,7 @@ void MasterdataEditor::ShowPanel(const MasterdataPanelView& panel)
     }
     if (panel.empty)
         return;
-    for (auto& [record, row] : rows_)
-        static_cast<GridRow*>(row)->SetSelected(record == panel.selected);
+    ShowSelected(panel.selected);
 
     paramContent_ = new QWidget(paramPanel_);
     auto* layout = new QVBoxLayout(paramContent_);
@@ -398,17 +600,21 @@ void MasterdataEditor::RepaintPreview()
     previewBox_->update();
 }
 
-NumberBox* MasterdataEditor::FindBox(const ControlRef& control) const
+NumberBox* MasterdataEditor::FindBox(const ControlRef& control)
 {
     const auto& boxes = control.kind == ControlKind::MasterdataPanelBox ? panelBoxes_ : gridBoxes_;
     if (control.kind != ControlKind::MasterdataBox && control.kind != ControlKind::MasterdataPanelBox)
         return nullptr;
+    if (control.kind == ControlKind::MasterdataBox) {
+        const MasterdataBoxTag tag = DecodeMasterdataBoxTag(control.index);
+        if (tag.mode == gridMode_)
+            MakeRow(tag.record);
+    }
     const auto it = boxes.find(control.index);
     return it == boxes.end() ? nullptr : it->second;
 }
 
-QWidget* MasterdataEditor::RowWidget(std::int32_t record) const
+QWidget* MasterdataEditor::RowWidget(std::int32_t record)
 {
-    const auto it = rows_.find(record);
-    return it == rows_.end() ? nullptr : it->second;
+    return MakeRow(record);
 }

@@ -10,8 +10,10 @@
 #include <QWidget>
 
 #include <map>
+#include <vector>
 
 class HvButton;
+class LazyGridRows;
 class MainController;
 class NumberBox;
 class QLabel;
@@ -28,10 +30,11 @@ public:
     void SetStatusText(const QString& text);
     void RepaintPreview();
 
-    // The box of a tag in the grid (MasterdataBox) or the panel (MasterdataPanelBox), or null.
-    NumberBox* FindBox(const ControlRef& control) const;
-    // The grid row of a record, or null.
-    QWidget* RowWidget(std::int32_t record) const;
+    // The box of a tag in the grid (MasterdataBox) or the panel (MasterdataPanelBox), or null. A
+    // grid row is made when it comes into view, or here when one of its boxes is asked for.
+    NumberBox* FindBox(const ControlRef& control);
+    // The grid row of a record (made now if it was not yet), or null.
+    QWidget* RowWidget(std::int32_t record);
 
     HvButton* SaveButton() const { return saveButton_; }
     QLabel* StatusLabel() const { return statusLabel_; }
@@ -39,10 +42,17 @@ public:
     QWidget* ParamPanel() const { return paramPanel_; }
     QWidget* GridContent() const { return gridContent_; }
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     QWidget* BuildGroup(const MasterdataGroupView& group, QWidget* parent);
     NumberBox* MakeBox(const MasterdataBoxView& view, ControlKind kind, Qt::Alignment alignment,
                        QWidget* parent);
+    void MakeRowsInView();
+    void ChainMadeRows();
+    QWidget* MakeRow(std::int32_t record);
+    void ShowSelected(std::int32_t record);
 
     MainController& controller_;
     HvButton* saveButton_ = nullptr;
@@ -52,7 +62,10 @@ private:
     QWidget* paramPanel_ = nullptr;
     QWidget* paramContent_ = nullptr;
     QWidget* previewBox_ = nullptr;
-    std::map<std::int32_t, QWidget*> rows_;  // record index -> row
+    std::vector<LazyGridRows*> lazyRows_;  // the grid's groups of rows
+    MasterdataMode gridMode_ = MasterdataMode::Molds;
+    std::int32_t selected_ = -1;
+    std::map<std::int32_t, QWidget*> rowWidgets_;  // record index -> row, made ones only
     std::map<std::int32_t, NumberBox*> gridBoxes_;
     std::map<std::int32_t, NumberBox*> panelBoxes_;
 };

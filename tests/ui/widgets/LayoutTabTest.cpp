@@ -25,6 +25,7 @@
 #include <QLabel>
 #include <QRadioButton>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTest>
@@ -653,4 +654,80 @@ TEST(LayoutTab, The3dPaneShowsItsSceneInTheWindow)
     }
     EXPECT_EQ(differing, 0);
     EXPECT_GT(coloured, alone.width() * alone.height() / 10);
+}
+
+// A page of hundreds of molds makes the request rows in view; a row scrolled to later shows what
+// the controller wrote for it meanwhile (quantity, what-if sizes, mark) and takes edits and Tab
+// like any other.
+TEST(LayoutTab, ALongRequestTableMakesItsRowsAsTheyScrollIntoView)
+{
+    constexpr int kMolds = 600;
+    constexpr std::int32_t kLast = kMolds - 1;
+    SampleWindow w(0, false, [](MainController& controller) {
+        controller.Hooks().loadMasterdata = [](const QString& path) { return SampleGrownTo(path, kMolds); };
+    });
+    LayoutTab& tab = w.Tab();
+    const auto made = [&tab](std::int32_t row) {
+        return tab.findChild<QWidget*>(QStringLiteral("moldRow%1").arg(row)) != nullptr;
+    };
+    int rowsMade = 0;
+    for (std::int32_t row = 0; row < kMolds; ++row)
+        rowsMade += made(row) ? 1 : 0;
+    EXPECT_GT(rowsMade, 10);
+    EXPECT_LT(rowsMade, 200);
+    ASSERT_FALSE(made(kLast));
+    ASSERT_EQ(tab.FindNumberBox(Box(ControlKind::QuantityBox, kLast)), nullptr);
+
+    // Written while not made, as a replay writes a box: kept and read back.
+    NumberBoxModel two = *w.form->ReadNumberBox(Box(ControlKind::QuantityBox, kLast));
+    two.text = QStringLiteral("2");
+    w.form->WriteNumberBox(Box(ControlKind::QuantityBox, kLast), two);
+    EXPECT_EQ(w.form->ReadNumberBox(Box(ControlKind::QuantityBox, kLast))->text, QStringLiteral("2"));
+    const QString length = tab.ControlText(Box(ControlKind::LengthLabel, kLast));
+    EXPECT_EQ(length,
+              FormatLengthOrEmpty(MoldSpecView(w.Page().molds[kLast]).length, LengthUnit::Millimetre));
+    w.form->Controller().Pipeline().SettleRowMarks();
+    QApplication::processEvents();
+    const RowMark mark = w.Page().view.rowMarks[kLast];
+
+    QScrollBar* bar = tab.RequestScroll->verticalScrollBar();
+    bar->setValue(bar->maximum());
+    QApplication::processEvents();
+    ASSERT_TRUE(made(kLast));
+    QWidget* row = tab.findChild<QWidget*>(QStringLiteral("moldRow%1").arg(kLast));
+    EXPECT_TRUE(row->isVisible());
+    EXPECT_TRUE(tab.RequestScroll->viewport()->rect().contains(
+        QRect(row->mapTo(tab.RequestScroll->viewport(), QPoint(0, 0)), row->size())));
+    NumberBox* quantity = tab.FindNumberBox(Box(ControlKind::QuantityBox, kLast));
+    ASSERT_NE(quantity, nullptr);
+    EXPECT_EQ(quantity->text(), QStringLiteral("2"));
+    EXPECT_EQ(qobject_cast<QLabel*>(tab.Control(Box(ControlKind::LengthLabel, kLast)))->text(), length);
+    EXPECT_EQ(tab.ControlText(Box(ControlKind::LoadLabel, kLast)), mark.loadText);
+    EXPECT_EQ(tab.Control(Box(ControlKind::NeedFrame, kLast))->toolTip(), mark.needTip);
+
+    // Tab goes on from the row above into the row made late.
+    NumberBox* above = tab.FindNumberBox(Box(ControlKind::QuantityBox, kLast - 1));
+    ASSERT_NE(above, nullptr);
+    above->setFocus();
+    QTest::keyClick(above, Qt::Key_Tab);
+    EXPECT_EQ(QApplication::focusWidget(), quantity);
+
+    w.Type(quantity, QStringLiteral("1"));
+    EXPECT_EQ(w.Page().quantities[kLast], 1);
+    EXPECT_EQ(w.Steps(QStringLiteral("SetQty")), 1);
+
+    // What-if boxes on: a row made from now on has its boxes on show too.
+    w.form->EditSpecsCheck->click();
+    QApplication::processEvents();
+    bar->setValue(bar->maximum() / 2);
+    QApplication::processEvents();
+    const auto columns =
+        static_cast<std::int32_t>(std::count_if(tab.RequestColumns.begin(), tab.RequestColumns.end(),
+                                                [](const QWidget* c) { return c->isVisible(); }));
+    const std::int32_t middle = (kMolds + columns - 1) / columns / 2;
+    ASSERT_TRUE(made(middle));
+    NumberBox* weight = tab.FindNumberBox(Box(ControlKind::WeightBox, middle));
+    ASSERT_NE(weight, nullptr);
+    EXPECT_TRUE(weight->isVisible());
+    EXPECT_FALSE(tab.Control(Box(ControlKind::WeightLabel, middle))->isVisible());
 }

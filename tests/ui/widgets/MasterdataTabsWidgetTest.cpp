@@ -1,6 +1,7 @@
 #include "tests/common/OutsidePrograms.h"
 #include "tests/ui/support/ControllerTestAccess.h"
 #include "tests/ui/support/UiTestDoubles.h"
+#include "tests/ui/widgets/SampleWindow.h"
 #include "tests/ui/widgets/WidgetTestApp.h"
 
 #include "app/AppProfile.h"
@@ -19,6 +20,8 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLabel>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTest>
@@ -428,4 +431,66 @@ TEST(MasterdataTabsWidget, RiserListIsShownAndEditedWhole)
     EXPECT_TRUE(f.dialogs.messages.isEmpty()) << f.dialogs.messages.join(u'|').toStdString();
     EXPECT_EQ(ChangedCells(original, AllCells(f.masterdataPath)),
               (QJsonObject{{QStringLiteral("Equipment!I4"), QStringLiteral("250/600")}}));
+}
+
+// A plant's masterdata of hundreds of molds: the grid makes the rows in view, and any other row
+// the moment it scrolls into view or one of its boxes is asked for, with every column as wide as
+// its widest value in any row.
+TEST(MasterdataTabsWidget, ALargeGridMakesItsRowsAsTheyAreNeeded)
+{
+    constexpr int kMolds = 600;
+    SampleWindow w(0, false, [](MainController& controller) {
+        controller.Hooks().loadMasterdata = [](const QString& path) {
+            MasterData data = SampleGrownTo(path, kMolds);
+            data.molds.back().weightKg = 99999.0;  // the widest weight, in the last row only
+            return data;
+        };
+    });
+    w.form->ActivateTab(TabRef{TabKind::MoldData});
+    QApplication::processEvents();
+    MasterdataEditor& editor = *w.form->MasterdataEditorWidget();
+    const auto boxOf = [](std::int32_t record, MasterdataField field) {
+        return ControlRef{
+            ControlKind::MasterdataBox, 0,
+            EncodeMasterdataBoxTag({MasterdataMode::Molds, record, static_cast<std::int32_t>(field)})};
+    };
+    const auto made = [&](std::int32_t record) {
+        return editor.GridContent()->findChild<NumberBox*>(
+                   QStringLiteral("MasterdataBox%1").arg(boxOf(record, MasterdataField::MoldWeight).index))
+               != nullptr;
+    };
+    const int boxes = static_cast<int>(editor.GridContent()->findChildren<NumberBox*>().size());
+    EXPECT_GT(boxes, 5 * 10);
+    EXPECT_LT(boxes, 5 * 100);
+    EXPECT_TRUE(made(0));
+    EXPECT_FALSE(made(kMolds - 1));
+
+    // Scrolled to the end: the last row is made where the viewport shows it.
+    auto* scroll = editor.findChild<QScrollArea*>(QStringLiteral("MasterdataGridScroll"));
+    ASSERT_NE(scroll, nullptr);
+    scroll->verticalScrollBar()->setValue(scroll->verticalScrollBar()->maximum());
+    QApplication::processEvents();
+    ASSERT_TRUE(made(kMolds - 1));
+    QWidget* last = editor.RowWidget(kMolds - 1);
+    const QRect inView(last->mapTo(scroll->viewport(), QPoint(0, 0)), last->size());
+    EXPECT_TRUE(scroll->viewport()->rect().contains(inView));
+
+    // A row never shown: its boxes are made when asked for, and an edit there is that mold's.
+    ASSERT_FALSE(made(300));
+    NumberBox* weight = editor.FindBox(boxOf(300, MasterdataField::MoldWeight));
+    ASSERT_NE(weight, nullptr);
+    EXPECT_DOUBLE_EQ(weight->Model().value, w.form->Controller().State().Masterdata.molds[300].weightKg);
+    const NumberBox* widest = editor.FindBox(boxOf(kMolds - 1, MasterdataField::MoldWeight));
+    EXPECT_EQ(widest->text(), QStringLiteral("99999.0"));
+    EXPECT_EQ(weight->width(), widest->width());
+    EXPECT_GE(weight->width(), weight->WidthShowing(widest->text()));
+    scroll->ensureWidgetVisible(weight);
+    w.Type(weight, QStringLiteral("77,5"));
+    EXPECT_DOUBLE_EQ(w.form->Controller().State().Masterdata.molds[300].weightKg, 77.5);
+    EXPECT_EQ(w.log.steps.back().argsJson,
+              QStringLiteral("{\"mode\":\"molds\",\"index\":300,\"field\":4,\"value\":77.5}"));
+
+    // A click on a row made late selects its record.
+    QTest::mouseClick(editor.RowWidget(301), Qt::LeftButton, {}, QPoint(20, 10));
+    EXPECT_EQ(w.form->Controller().State().SelectedGridRow, 301);
 }

@@ -8,6 +8,7 @@
 #include "ui/widgets/MainForm.h"
 #include "ui/widgets/NumberBox.h"
 #include "model/ArmGeometry.h"
+#include "workbooks/MasterdataLoad.h"
 
 #include <QApplication>
 #include <QDir>
@@ -97,6 +98,21 @@ private:
     AppProfile savedProfile_;
     AppSettings savedSettings_;
 };
+
+// The sample masterdata with its molds repeated (numbered on, names told apart) up to `molds`: a
+// plant of hundreds of molds for the window's long tables. Use as the loadMasterdata hook.
+inline MasterData SampleGrownTo(const QString& path, int molds)
+{
+    MasterData data = ImportMasterdataWorkbook(path, UiLanguage::English);
+    const std::vector<MoldRecord> sample = data.molds;
+    for (int i = static_cast<int>(sample.size()); i < molds; ++i) {
+        MoldRecord mold = sample[static_cast<std::size_t>(i) % sample.size()];
+        mold.seq = i + 1;
+        mold.name += QStringLiteral(" v%1").arg(i);
+        data.molds.push_back(mold);
+    }
+    return data;
+}
 
 inline ControlRef Box(ControlKind kind, std::int32_t index)
 {

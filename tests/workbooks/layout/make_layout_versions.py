@@ -525,7 +525,7 @@ def cases():
     c["placements"] = [(1, "Tank A", 0.0, 0.0, 800, 600, 0, 0)]
     c["notes"] = ["only note"]
     c["nCountCell"] = 5000  # accepted
-    c["sectionGap"] = 5000  # both later sections lie past the search limit
+    c["sectionGap"] = 30000  # both later sections lie past the search limit (row 29999)
     c["sectionsBeyondSearch"] = True
     add("notes_at_limit", 13, c)
 
@@ -554,7 +554,6 @@ def cases():
         ("placed_fraction", 13, {"pCountCell": 2.5}, MSG_COUNT),
         ("notes_5001", 13, {"nCountCell": 5001}, MSG_COUNT),
         ("arms_fraction", 13, {"aCountCell": 1.5}, MSG_COUNT),
-        ("placed_row_beyond", 0, {"qCountCell": 5000}, MSG_COUNT),
     ]
     for label, v, tweak, message in refusals:
         c = base_content(v)
