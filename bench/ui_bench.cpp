@@ -275,29 +275,43 @@ bool TenEdits(BenchWindow& window, const BenchPage& bench, double& slowestMarksM
 struct WindowTimes {
     double openMs = 0;
     double gridMs = 0;
+    QString openMessage;
 };
 
 // The Open of a layout saved from the page, then the Mold Data tab's grid built from the masterdata.
-bool MeasureOpenAndGrid(BenchWindow& window, const QString& folder, WindowTimes& times)
+// A save or Open that fails leaves its time at -1 with the message.
+void MeasureOpenAndGrid(BenchWindow& window, const QString& folder, WindowTimes& times)
 {
     MainController& controller = window.Controller();
     controller.Pipeline().SettleRowMarks();
     const QString saved = folder + QStringLiteral("/bench_layout.xlsx");
-    QString message;
-    if (!controller.SaveLayoutFile(1, saved, QStringLiteral("Bench"), message, BundleRegistration::Skip))
-        return false;
-    Clock::time_point start = Clock::now();
+    Clock::time_point start;
     std::int32_t layoutId = -1;
-    if (!controller.OpenLayoutFile(saved, layoutId, message, BundleRegistration::Skip))
-        return false;
-    QApplication::processEvents();
-    times.openMs = MillisecondsSince(start);
-
+    times.openMs = -1;
+    if (controller.SaveLayoutFile(1, saved, QStringLiteral("Bench"), times.openMessage,
+                                  BundleRegistration::Skip)) {
+        start = Clock::now();
+        if (controller.OpenLayoutFile(saved, layoutId, times.openMessage, BundleRegistration::Skip)) {
+            QApplication::processEvents();
+            times.openMs = MillisecondsSince(start);
+        }
+    }
     start = Clock::now();
     window.form->ActivateTab(TabRef{TabKind::MoldData, 0});
     QApplication::processEvents();
     times.gridMs = MillisecondsSince(start);
-    return true;
+}
+
+void PrintWindowTimes(std::size_t molds, const BenchWindow& window, const WindowTimes& times)
+{
+    std::printf("ui_bench: %zu molds: start-up %.1f ms to the window shown, Open %.1f ms\n", molds,
+                window.startUpMs, times.openMs);
+    if (times.openMs < 0)
+        std::printf("  (the layout could not be saved and opened: %s)\n",
+                    times.openMessage.toUtf8().constData());
+    std::printf("  (start-up: %.1f ms building the window, %.1f ms showing it)\n", window.builtMs,
+                window.startUpMs - window.builtMs);
+    std::printf("ui_bench: %zu molds: Mold Data grid rebuild %.1f ms\n", molds, times.gridMs);
 }
 
 const char* Verdict(bool met)
@@ -360,26 +374,22 @@ int RunSize(const QString& folder, unsigned workers, int repetitions)
         return 2;
     }
     const double peakMb = PeakMb();
+    const SolveMemo& memo = controller.Pipeline().Memo();
     std::printf(
         "ui_bench: %zu molds: peak %.0f MB after ten edits (the slowest edit's marks final %.0f ms)\n", molds,
         peakMb, slowestMs);
+    std::printf("  (the solve memory holds %zu answers in about %.1f MB)\n", memo.Size(),
+                static_cast<double>(memo.ApproxBytes()) / (1024.0 * 1024.0));
     std::fflush(stdout);
     WindowTimes times;
-    if (!MeasureOpenAndGrid(window, folder, times)) {
-        std::fprintf(stderr, "ui_bench: the layout could not be saved and opened\n");
-        return 2;
-    }
-    std::printf("ui_bench: %zu molds: start-up %.1f ms to the window shown, Open %.1f ms\n", molds,
-                window.startUpMs, times.openMs);
-    std::printf("  (start-up: %.1f ms building the window, %.1f ms showing it)\n", window.builtMs,
-                window.startUpMs - window.builtMs);
-    std::printf("ui_bench: %zu molds: Mold Data grid rebuild %.1f ms\n", molds, times.gridMs);
+    MeasureOpenAndGrid(window, folder, times);
+    PrintWindowTimes(molds, window, times);
     if (molds >= 4999)
         std::printf(
             "goal: peak within 300 MB: %s; start-up within 1.5 s: %s; Open within 1 s: %s; grid "
             "within 0.3 s: %s\n",
-            Verdict(peakMb <= 300.0), Verdict(window.startUpMs <= 1500.0), Verdict(times.openMs <= 1000.0),
-            Verdict(times.gridMs <= 300.0));
+            Verdict(peakMb <= 300.0), Verdict(window.startUpMs <= 1500.0),
+            Verdict(times.openMs >= 0 && times.openMs <= 1000.0), Verdict(times.gridMs <= 300.0));
     std::fflush(stdout);
     window.form.reset();
     return 0;
@@ -395,10 +405,8 @@ int RunWindowOnly(const QString& folder)
     if (bench.arm < 0 || !window.Controller().SetPageRequest(1, bench.arm, bench.before))
         return 2;
     WindowTimes times;
-    if (!MeasureOpenAndGrid(window, folder, times))
-        return 2;
-    std::printf("ui_bench: %zu molds: start-up %.1f ms to the window shown, Open %.1f ms\n",
-                bench.before.size(), window.startUpMs, times.openMs);
+    MeasureOpenAndGrid(window, folder, times);
+    PrintWindowTimes(bench.before.size(), window, times);
     window.form.reset();
     return 0;
 }
