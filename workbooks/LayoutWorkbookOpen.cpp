@@ -5,6 +5,7 @@
 #include "model/Text.h"
 #include "model/ArmGeometry.h"
 #include "model/LayoutMetrics.h"
+#include "model/RequestLimits.h"
 #include "model/SolveOptions.h"
 #include "workbooks/LayoutDataRows.h"
 #include "workbooks/LayoutWorkbookHelpers.h"
@@ -477,18 +478,27 @@ void ReadOwnMoldSpecs(DataReader& reader, MoldMatcher& matcher, const LayoutData
     layout.molds = std::move(molds);
 }
 
-// Quantities, against the layout's own molds.
-void ReadQuantities(DataReader& reader, MoldMatcher& matcher, const LayoutDataSectionRows& rows,
-                    SavedLayout& layout)
+// Quantities, against the layout's own molds. A quantity no request box can hold is damage, not a
+// request of 0: the saved copies would stay on the page under a request that never asked for them.
+// Gives the message naming the first such mold, else an empty text.
+QString ReadQuantities(DataReader& reader, MoldMatcher& matcher, const LayoutDataSectionRows& rows,
+                       SavedLayout& layout, UiLanguage language)
 {
     layout.quantities.assign(layout.molds.size(), 0);
     for (int j = 0; j < rows.itemCount; ++j) {
         const int row = rows.ItemRow(j);
         const std::int32_t f = matcher.MatchRow(layout.molds, row);
-        if (f >= 0)
-            layout.quantities[static_cast<std::size_t>(f)] =
-                CopyCount(reader.Number(row, QuantityColumn::Qty));
+        if (f < 0)
+            continue;
+        const double value = reader.Number(row, QuantityColumn::Qty);  // NaN: no number, read as 0
+        if (value <= -0.5 || value >= kMaxRequestQuantity + 0.5) {
+            return PickUiText(language, workbook_texts::kQuantityOutOfRange)
+                .arg(layout.molds[static_cast<std::size_t>(f)].name, QString::number(value, 'g', 15),
+                     QString::number(kMaxRequestQuantity));
+        }
+        layout.quantities[static_cast<std::size_t>(f)] = CopyCount(value);
     }
+    return QString();
 }
 
 // Before version 3 all placements formed one list; since, the pane names the spider.
@@ -663,9 +673,10 @@ void FinishLayout(const QString& path, const MasterData& masterData, const MoldM
     }
 }
 
-// The sections in sheet order, each from the row after the one before.
+// The sections in sheet order, each from the row after the one before. False when a count or a
+// quantity is invalid, with the message in error when it names what (else empty).
 bool ReadDataSheet(DataReader& reader, const QString& path, const MasterData& masterData, SavedLayout& layout,
-                   UiLanguage language)
+                   QString& error, UiLanguage language)
 {
     MoldMatcher matcher(reader, language);
     const SavedArmReference savedArm = ReadHead(reader, layout);
@@ -687,7 +698,8 @@ bool ReadDataSheet(DataReader& reader, const QString& path, const MasterData& ma
             ReadOwnMoldSpecs(reader, matcher, molds, masterData, layout);
         next = molds.NextSectionRow();
     }
-    ReadQuantities(reader, matcher, quantities, layout);
+    // A damaged count below is named first: it may be why a quantity row holds another section's value.
+    const QString quantityError = ReadQuantities(reader, matcher, quantities, layout, language);
 
     LayoutDataSectionRows placements;
     if (!reader.Section(LayoutDataSection::Placements, next, placements))
@@ -702,6 +714,10 @@ bool ReadDataSheet(DataReader& reader, const QString& path, const MasterData& ma
     if (!ReadArmSpecs(reader, notes.EndRow(), savedArm, layout))
         return false;
     ReadOptions(reader, notes.EndRow(), layout);
+    if (!quantityError.isEmpty()) {
+        error = quantityError;
+        return false;
+    }
     FinishLayout(path, masterData, matcher, layout);
     return true;
 }
@@ -769,8 +785,9 @@ bool ReadLayoutWorkbook(const QString& path, const MasterData& masterData, Saved
     if (sheet == nullptr || !ReadDataVersion(*sheet, path, version, error, language))
         return false;
     DataReader reader(*sheet, version);
-    if (!ReadDataSheet(reader, path, masterData, layout, language)) {
-        error = PickUiText(language, workbook_texts::kInvalidCount);
+    if (!ReadDataSheet(reader, path, masterData, layout, error, language)) {
+        if (error.isEmpty())
+            error = PickUiText(language, workbook_texts::kInvalidCount);
         return false;
     }
     return true;

@@ -19,6 +19,10 @@ inline constexpr UiTextPair kVersionTooNew{
     u"The file was saved by a newer program version and cannot be read completely."};
 inline constexpr UiTextPair kInvalidCount{u"保存文件中的数据数量无效，文件可能已损坏。",
                                           u"A count in the saved file is invalid; the file may be damaged."};
+// %1 the mold's name, %2 the saved quantity, %3 the most a request box takes.
+inline constexpr UiTextPair kQuantityOutOfRange{
+    u"保存文件中模具 %1 的数量 %2 超出 0 到 %3 的范围，文件可能已损坏。",
+    u"The saved quantity %2 of mold %1 is outside 0 to %3; the file may be damaged."};
 // %1 saved name, %2 sequence number, %3 the current mold's name.
 inline constexpr UiTextPair kMatchedBySeq{
     u"保存的模具 %1（序号 %2）在当前数据表中按序号匹配到 %3。",

@@ -3,12 +3,12 @@
 // The window and the test host make them from here, so both refuse and round a typed text alike.
 
 #include "model/Length.h"
+#include "model/RequestLimits.h"
 #include "ui/core/NumberBoxModel.h"
 #include "ui/core/Seams.h"
 
 #include <optional>
 
-inline constexpr std::int32_t kMaxRequestQuantity = 99;
 inline constexpr double kMaxWhatIfWeightKg = 9999;
 
 // Range, step and decimals of a request box of the kind (quantity, length, width, height or weight)

@@ -11,15 +11,64 @@
 
 namespace {
 
-bool SameCall(const PageSolveCall& a, const PageSolveCall& b)
-{
-    return a.kind == b.kind && a.input == b.input;
-}
-
 void Mix(std::uint64_t& h, std::uint64_t v)
 {
     h ^= v + 0x9E3779B97F4A7C15ull + (h << 6) + (h >> 2);
 }
+
+// Each call keeps its own quantities apart; every other part of the input must match.
+bool SameInputBesideQuantities(const PageSolveInput& a, const PageSolveInput& b)
+{
+    return a.molds == b.molds && a.arm == b.arm && a.options == b.options && a.manualMoves == b.manualMoves;
+}
+
+template <typename T>
+std::size_t HeapBytes(const std::vector<T>& list)
+{
+    return list.capacity() * sizeof(T);
+}
+
+std::size_t HeapBytes(const QString& text)
+{
+    return text.isNull()
+               ? 0
+               : sizeof(QString) + sizeof(char16_t) * (static_cast<std::size_t>(text.capacity()) + 1);
+}
+
+std::size_t HeapBytes(const QStringList& texts)
+{
+    std::size_t bytes = static_cast<std::size_t>(texts.capacity()) * sizeof(QString);
+    for (const QString& text : texts)
+        bytes += HeapBytes(text);
+    return bytes;
+}
+
+std::size_t HeapBytes(const LayoutResult& result)
+{
+    return HeapBytes(result.requestPlacements) + HeapBytes(result.singlePlacements)
+           + HeapBytes(result.upperPlacements) + HeapBytes(result.lowerPlacements)
+           + HeapBytes(result.unplacedMolds) + HeapBytes(result.issues) + HeapBytes(result.reason)
+           + HeapBytes(result.strategy) + HeapBytes(result.searchModeName) + HeapBytes(result.notes);
+}
+
+std::size_t HeapBytes(const MoldRecord& mold)
+{
+    return HeapBytes(mold.client) + HeapBytes(mold.name) + HeapBytes(mold.instanceId)
+           + HeapBytes(mold.sizeText) + HeapBytes(mold.colorText) + HeapBytes(mold.actualEquipment)
+           + HeapBytes(mold.changeFrequency) + HeapBytes(mold.material) + HeapBytes(mold.paramMatch)
+           + HeapBytes(mold.otherFeatures) + HeapBytes(mold.sizeValues);
+}
+
+std::size_t MoldListBytes(const std::vector<MoldRecord>& molds)
+{
+    std::size_t bytes = HeapBytes(molds);
+    for (const MoldRecord& mold : molds)
+        bytes += HeapBytes(mold);
+    return bytes;
+}
+
+// The list node, the index node and its bucket, roughly.
+constexpr std::size_t kEntryNodeBytes = 6 * sizeof(void*);
 
 }  // namespace
 
@@ -63,19 +112,33 @@ std::uint64_t HashPageSolveCall(const PageSolveCall& call)
     return h;
 }
 
-SolveMemo::Entries::iterator SolveMemo::Lookup(const PageSolveCall& call, std::uint64_t hash)
+SolveMemo::Key SolveMemo::MakeKey(const PageSolveCall& call)
 {
-    const auto [first, last] = index_.equal_range(hash);
-    for (auto it = first; it != last; ++it)
-        if (SameCall(it->second->call, call))
+    Key key{call, HashPageSolveCall(call), {}};
+    const std::vector<std::int32_t>& quantities = call.input.quantities;
+    key.quantities.rows = quantities.size();
+    for (std::size_t row = 0; row < quantities.size(); ++row)
+        if (quantities[row] != 0)
+            key.quantities.nonZero.emplace_back(static_cast<std::int32_t>(row), quantities[row]);
+    return key;
+}
+
+SolveMemo::Entries::iterator SolveMemo::Lookup(const Key& key)
+{
+    const auto [first, last] = index_.equal_range(key.hash);
+    for (auto it = first; it != last; ++it) {
+        const Entry& entry = *it->second;
+        if (entry.kind == key.call.kind && entry.quantities == key.quantities
+            && SameInputBesideQuantities(entry.input, key.call.input))
             return it->second;
+    }
     return entries_.end();
 }
 
-bool SolveMemo::Find(const PageSolveCall& call, std::uint64_t hash, LayoutResult& out)
+bool SolveMemo::Find(const Key& key, LayoutResult& out)
 {
     std::lock_guard lock(mutex_);
-    const auto it = Lookup(call, hash);
+    const auto it = Lookup(key);
     if (it == entries_.end()) {
         ++misses_;
         return false;
@@ -86,19 +149,56 @@ bool SolveMemo::Find(const PageSolveCall& call, std::uint64_t hash, LayoutResult
     return true;
 }
 
-void SolveMemo::Store(const PageSolveCall& call, std::uint64_t hash, const LayoutResult& result)
+SharedMolds SolveMemo::HoldMolds(const SharedMolds& molds)
+{
+    // By list, not by content: the page hands every solve of one mold state the same list.
+    auto [it, added] = molds_.try_emplace(&molds.List());
+    HeldMolds& held = it->second;
+    if (added) {
+        held.molds = molds;
+        held.bytes = MoldListBytes(molds.List());
+        bytes_ += held.bytes;
+    }
+    ++held.entries;
+    return held.molds;
+}
+
+void SolveMemo::ReleaseMolds(const SharedMolds& molds)
+{
+    const auto it = molds_.find(&molds.List());
+    if (it == molds_.end() || --it->second.entries > 0)
+        return;
+    bytes_ -= it->second.bytes;
+    molds_.erase(it);
+}
+
+void SolveMemo::Store(const Key& key, const LayoutResult& result)
 {
     std::lock_guard lock(mutex_);
-    if (Lookup(call, hash) != entries_.end())
+    if (Lookup(key) != entries_.end())
         return;  // another thread solved the same call meanwhile
-    entries_.push_front(Entry{hash, call, result});
-    index_.emplace(hash, entries_.begin());
+    const PageSolveInput& input = key.call.input;
+    Entry& entry = entries_.emplace_front();
+    entry.hash = key.hash;
+    entry.kind = key.call.kind;
+    entry.input.molds = HoldMolds(input.molds);
+    entry.input.arm = input.arm;
+    entry.input.options = input.options;
+    entry.input.manualMoves = input.manualMoves;
+    entry.quantities = key.quantities;
+    entry.result = result;
+    entry.bytes = sizeof(Entry) + kEntryNodeBytes + HeapBytes(entry.quantities.nonZero)
+                  + HeapBytes(entry.input.arm.model) + HeapBytes(entry.input.arm.offsetRiserHeights)
+                  + HeapBytes(entry.input.arm.spiderLevels) + HeapBytes(entry.input.options.ruleProfileId)
+                  + HeapBytes(entry.input.manualMoves) + HeapBytes(entry.result);
+    bytes_ += entry.bytes;
+    index_.emplace(key.hash, entries_.begin());
     Trim();
 }
 
 void SolveMemo::Trim()
 {
-    while (entries_.size() > capacity_) {
+    while (!entries_.empty() && (entries_.size() > capacity_ || bytes_ > byteBudget_)) {
         const auto last = std::prev(entries_.end());
         const auto [first, end] = index_.equal_range(last->hash);
         for (auto it = first; it != end; ++it) {
@@ -107,18 +207,20 @@ void SolveMemo::Trim()
                 break;
             }
         }
+        bytes_ -= last->bytes;
+        ReleaseMolds(last->input.molds);
         entries_.pop_back();
     }
 }
 
 LayoutResult SolveMemo::Solve(const IPageSolver& solver, const PageSolveCall& call)
 {
-    const std::uint64_t hash = HashPageSolveCall(call);
+    const Key key = MakeKey(call);
     LayoutResult result;
-    if (Find(call, hash, result))
+    if (Find(key, result))
         return result;
     result = solver.Solve(call.kind, call.input);
-    Store(call, hash, result);
+    Store(key, result);
     return result;
 }
 
@@ -172,6 +274,8 @@ void SolveMemo::Clear()
     std::lock_guard lock(mutex_);
     entries_.clear();
     index_.clear();
+    molds_.clear();
+    bytes_ = 0;
 }
 
 std::size_t SolveMemo::Size() const
@@ -190,4 +294,10 @@ std::int64_t SolveMemo::Misses() const
 {
     std::lock_guard lock(mutex_);
     return misses_;
+}
+
+std::size_t SolveMemo::ApproxBytes() const
+{
+    std::lock_guard lock(mutex_);
+    return bytes_;
 }

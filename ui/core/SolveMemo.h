@@ -2,7 +2,8 @@
 // Page solves keyed on everything they depend on (kind, molds, quantities, arm, options, manual
 // moves): a refresh that changed none of them answers from memory instead of solving again.
 // Independent solves of one batch run on several threads; the answers are the same as one after the
-// other because each solve depends only on its input.
+// other because each solve depends only on its input. An answer costs memory by what it asks for
+// and places, not by the page's row count, and all of them stay within a fixed budget.
 
 #include "ui/core/Seams.h"
 
@@ -11,6 +12,7 @@
 #include <list>
 #include <mutex>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 enum class ProbeRunMode : std::int32_t {
@@ -28,9 +30,15 @@ struct PageSolveCall {
 // back to one of them solves nothing.
 std::size_t SolveMemoCapacityForRows(std::size_t rows);
 
+// The most the memory holds, whatever the count capacity: the least recently used answers go first.
+inline constexpr std::size_t kSolveMemoByteBudget = std::size_t{96} << 20;
+
 class SolveMemo {
 public:
-    explicit SolveMemo(std::size_t capacity = SolveMemoCapacityForRows(0)) : capacity_(capacity) {}
+    explicit SolveMemo(std::size_t capacity = SolveMemoCapacityForRows(0),
+                       std::size_t byteBudget = kSolveMemoByteBudget)
+        : capacity_(capacity), byteBudget_(byteBudget)
+    {}
 
     // The memorised answer, or the solver's (which is then remembered).
     LayoutResult Solve(const IPageSolver& solver, const PageSolveCall& call);
@@ -48,24 +56,55 @@ public:
     std::size_t Size() const;
     std::int64_t Hits() const;
     std::int64_t Misses() const;
+    // About how many bytes the remembered calls and answers hold, each mold list counted once.
+    std::size_t ApproxBytes() const;
 
 private:
+    // A quantity list as its length and its rows that are not 0: a page of thousands of rows asks
+    // for a few of them.
+    struct SparseQuantities {
+        std::size_t rows = 0;
+        std::vector<std::pair<std::int32_t, std::int32_t>> nonZero;  // row, quantity
+
+        bool operator==(const SparseQuantities&) const = default;
+    };
+    struct Key {
+        const PageSolveCall& call;
+        std::uint64_t hash = 0;
+        SparseQuantities quantities;
+    };
     struct Entry {
         std::uint64_t hash = 0;
-        PageSolveCall call;
+        PageSolveKind kind = PageSolveKind::Request;
+        PageSolveInput input;  // without its quantities, which are kept sparse
+        SparseQuantities quantities;
         LayoutResult result;
+        std::size_t bytes = 0;
     };
     using Entries = std::list<Entry>;
+    // A mold list the entries share, held and counted once however many entries name it.
+    struct HeldMolds {
+        SharedMolds molds;
+        std::size_t entries = 0;
+        std::size_t bytes = 0;
+    };
+    using MoldListId = const std::vector<MoldRecord>*;
 
-    bool Find(const PageSolveCall& call, std::uint64_t hash, LayoutResult& out);
-    void Store(const PageSolveCall& call, std::uint64_t hash, const LayoutResult& result);
-    Entries::iterator Lookup(const PageSolveCall& call, std::uint64_t hash);
+    static Key MakeKey(const PageSolveCall& call);
+    bool Find(const Key& key, LayoutResult& out);
+    void Store(const Key& key, const LayoutResult& result);
+    Entries::iterator Lookup(const Key& key);
+    SharedMolds HoldMolds(const SharedMolds& molds);
+    void ReleaseMolds(const SharedMolds& molds);
     void Trim();
 
     std::size_t capacity_;
+    std::size_t byteBudget_;
     mutable std::mutex mutex_;
     Entries entries_;  // most recently used first
     std::unordered_multimap<std::uint64_t, Entries::iterator> index_;
+    std::unordered_map<MoldListId, HeldMolds> molds_;
+    std::size_t bytes_ = 0;  // entries and held mold lists
     std::int64_t hits_ = 0;
     std::int64_t misses_ = 0;
 };
