@@ -3,6 +3,7 @@
 #include "model/SolverContext.h"
 #include "model/StableSort.h"
 #include "solver/Candidates.h"
+#include "solver/ScoringRules.h"
 #include "solver/SearchWithoutOne.h"
 #include "solver/SolverGeometry.h"
 
@@ -164,16 +165,17 @@ public:
             kgLower -= fromLower->weightKg;
             axial += 2.0 * fromLower->heightReach * fromLower->weightKg;
         }
-        double floor = 18.0 * std::fabs(nUpper - nLower) + 8.0 * std::fabs(kgUpper - kgLower);
         // The axial terms count only above 1e-4 kg in all; near that edge they are left out, which
-        // only lowers the floor.
+        // only lowers the floor. Crowding is left out: it only adds.
+        double axialOffset = 0.0;
+        double balanceWeight = 0.0;
         if (total_ > 1e-4 + 1e-9) {
-            const double axialOffset = std::fabs(axial / total_);
+            axialOffset = std::fabs(axial / total_);
             if (half_ > 1e-6)
-                floor += 2.5 * (axialOffset * total_ / half_);
-            floor += 12.0 * axialOffset;
+                balanceWeight = axialOffset * total_ / half_;
         }
-        return floor;
+        return scoring::PositionFreeScore(std::fabs(nUpper - nLower), std::fabs(kgUpper - kgLower),
+                                          balanceWeight, 0.0, axialOffset);
     }
 
 private:
@@ -205,14 +207,16 @@ double PlanarTerm(const SpiderState& upper, const SpiderState& lower, std::span<
         return 0.0;
     const double x = sx / total;
     const double y = sy / total;
-    return 6.0 * std::sqrt(x * x + y * y);
+    return scoring::kPlanarOffset * std::sqrt(x * x + y * y);
 }
 
-// True when a change whose score cannot go below floor cannot be accepted against bestScore; the
-// margin is far above the rounding of the two ways of summing.
+// The least gain over the best score for which a change is kept.
+constexpr double kAcceptedGain = 0.5;
+
+// True when a change whose score cannot go below floor cannot be accepted against bestScore.
 bool CannotBeAccepted(double floor, double bestScore)
 {
-    return floor > bestScore - 0.5 + 1e-7 * (1.0 + std::fabs(floor) + std::fabs(bestScore));
+    return scoring::CannotBeat(floor, bestScore, kAcceptedGain);
 }
 
 }  // namespace
@@ -268,7 +272,7 @@ bool SwapImproveDual(SpiderState& upper, SpiderState& lower, std::span<const Mol
                 && CannotBeAccepted(changeFloor + PlanarTerm(trialUpper, trialLower, molds), bestScore))
                 continue;
             const double s = BalanceScore(trialUpper, trialLower, molds, arm, spiderRadius);
-            if (bestScore > s + 0.5) {
+            if (bestScore > s + kAcceptedGain) {
                 bestScore = s;
                 if (fromUpper) {
                     kind = ChangeKind::UpperToLower;
@@ -328,7 +332,7 @@ bool SwapImproveDual(SpiderState& upper, SpiderState& lower, std::span<const Mol
                     && CannotBeAccepted(exchangeFloor + PlanarTerm(trialUpper, trialLower, molds), bestScore))
                     continue;
                 const double s = BalanceScore(trialUpper, trialLower, molds, arm, spiderRadius);
-                if (bestScore > s + 0.5) {
+                if (bestScore > s + kAcceptedGain) {
                     bestScore = s;
                     kind = ChangeKind::Exchange;
                     upperIndex = u.index;
