@@ -542,7 +542,11 @@ public:
           memory_(memory),
           counting_(CurrentSolverContext().stats != nullptr),
           clearanceTwice_(2 * CurrentClearanceUm())
-    {}
+    {
+        // The list stays as it is while its copies are tried; a long one is tested cell by cell.
+        if (list_.size() >= kCellsFrom)
+            cells_ = movedTest_.NearCells(list_);
+    }
 
     void Run()
     {
@@ -559,6 +563,7 @@ private:
     static constexpr std::size_t kOffsets = std::size(kAngleOffsets);
     static constexpr std::size_t kBases = 4;  // three shared around the target, the copy's own
     static constexpr std::size_t kOwnBase = 3;
+    static constexpr std::size_t kCellsFrom = 64;
 
     // What the trials of one copy carry from one to the next.
     struct Copy {
@@ -792,7 +797,8 @@ private:
 
     bool IsValidTrial(Copy& copy, const Ray& ray, const PlacedMold& t, Length d, std::size_t slot)
     {
-        const bool valid = movedTest_.Valid(t, list_, copy.limit, copy.index, &copy.conflictHint, d > 0);
+        const bool valid = movedTest_.Valid(t, list_, copy.limit, copy.index, &copy.conflictHint, d > 0,
+                                            cells_.Usable() ? &cells_ : nullptr);
         // Away from the centre the radius is never what fails a trial along its ray, so an
         // invalid one is blocked by the copy the hint names.
         if (ray.recalled && (valid || d > 0))
@@ -838,6 +844,7 @@ private:
     bool counting_;
     MovedPlacementTest movedTest_;
     Length clearanceTwice_;
+    CellIndex cells_;
 };
 
 }  // namespace

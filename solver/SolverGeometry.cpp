@@ -489,6 +489,54 @@ double CrowdingSum(std::span<const PlacedMold> placements)
     return sum;
 }
 
+CellIndex::CellIndex(std::span<const PlacedMold> placements, Length cell) : cell_(std::max<Length>(cell, 1))
+{
+    const std::size_t n = placements.size();
+    if (n == 0 || n >= std::numeric_limits<std::uint32_t>::max() || cell_ > kFar)
+        return;
+    Length minX = std::numeric_limits<Length>::max(), minY = minX;
+    Length maxX = std::numeric_limits<Length>::min(), maxY = maxX;
+    for (const PlacedMold& p : placements) {
+        if (p.x > kFar || p.x < -kFar || p.y > kFar || p.y < -kFar)
+            return;
+        minX = std::min(minX, FloorDiv(p.x));
+        maxX = std::max(maxX, FloorDiv(p.x));
+        minY = std::min(minY, FloorDiv(p.y));
+        maxY = std::max(maxY, FloorDiv(p.y));
+    }
+    const Length columns = maxX - minX + 1;
+    const Length rows = maxY - minY + 1;
+    const auto most = static_cast<Length>(16 * n + 64);
+    if (columns > most || rows > most || columns * rows > most)
+        return;
+    minX_ = minX;
+    minY_ = minY;
+    columns_ = columns;
+    rows_ = rows;
+    start_.assign(static_cast<std::size_t>(columns * rows) + 1, 0);
+    std::vector<std::uint32_t> cellOf(n);
+    for (std::size_t i = 0; i < n; ++i) {
+        cellOf[i] = static_cast<std::uint32_t>((FloorDiv(placements[i].y) - minY) * columns
+                                               + (FloorDiv(placements[i].x) - minX));
+        ++start_[cellOf[i] + 1];
+    }
+    for (std::size_t c = 1; c < start_.size(); ++c)
+        start_[c] += start_[c - 1];
+    bucketed_.resize(n);
+    std::vector<std::uint32_t> fill(start_.begin(), start_.end() - 1);
+    for (std::size_t i = 0; i < n; ++i)
+        bucketed_[fill[cellOf[i]]++] = static_cast<std::uint32_t>(i);
+    usable_ = true;
+}
+
+Length LargestExtent(std::span<const PlacedMold> placements)
+{
+    Length extent = 0;
+    for (const PlacedMold& p : placements)
+        extent = std::max({extent, p.width, p.round ? p.width : p.depth});
+    return extent;
+}
+
 double NearestNeighbourDistance(std::span<const PlacedMold> placements, const PlacementCandidate& position)
 {
     return NearestCentreMm(placements, kNoSkippedIndex, position);

@@ -219,12 +219,62 @@ bool CannotBeAccepted(double floor, double bestScore)
     return scoring::CannotBeat(floor, bestScore, kAcceptedGain);
 }
 
+// The crowding of a trial pair worked out from the pair's own sums: a copy that leaves a spider
+// takes its terms along, a copy that joins one adds its terms with the copies there. Summed in
+// another order than CrowdingSum: the difference, well under a billionth of the pair's crowding,
+// is far inside the margin CannotBeAccepted keeps, which is at least a ten-millionth of the best
+// score and so of 3.2 x that crowding.
+class CrowdingChange {
+public:
+    CrowdingChange(const SpiderState& upper, const SpiderState& lower, const SpiderCrowding& crowding)
+        : upper_(upper.placements), lower_(lower.placements), crowding_(crowding)
+    {}
+
+    // The spider's crowding less the terms of its copy at index.
+    double Without(SpiderSide side, std::int32_t index)
+    {
+        const bool onUpper = side == SpiderSide::Upper;
+        const std::vector<PlacedMold>& list = onUpper ? upper_ : lower_;
+        std::vector<double>& known = onUpper ? upperTerms_ : lowerTerms_;
+        if (known.empty())
+            known.assign(list.size(), -1.0);
+        double& terms = known[static_cast<std::size_t>(index)];
+        if (terms < 0.0) {
+            terms = 0.0;
+            const std::size_t i = static_cast<std::size_t>(index);
+            for (std::size_t j = 0; j < list.size(); ++j) {
+                if (j != i)
+                    terms += j < i ? CrowdingTerm(list[j], list[i]) : CrowdingTerm(list[i], list[j]);
+            }
+        }
+        return (onUpper ? crowding_.upper : crowding_.lower) - terms;
+    }
+
+    // The terms the last copy of a trial list adds to the others.
+    static double Joining(const std::vector<PlacedMold>& trialList)
+    {
+        double terms = 0.0;
+        for (std::size_t j = 0; j + 1 < trialList.size(); ++j)
+            terms += CrowdingTerm(trialList[j], trialList.back());
+        return terms;
+    }
+
+private:
+    const std::vector<PlacedMold>& upper_;
+    const std::vector<PlacedMold>& lower_;
+    SpiderCrowding crowding_;
+    std::vector<double> upperTerms_;
+    std::vector<double> lowerTerms_;
+};
+
 }  // namespace
 
 bool SwapImproveDual(SpiderState& upper, SpiderState& lower, std::span<const MoldRecord> molds,
                      const ArmModel& arm, Length spiderRadius)
 {
-    double bestScore = BalanceScore(upper, lower, molds, arm, spiderRadius);
+    const SpiderCrowding crowding{CrowdingSum(upper.placements), CrowdingSum(lower.placements)};
+    double bestScore =
+        BalanceScoreOfMetrics(ComputeBalanceMetrics(upper, lower, molds, arm, spiderRadius, crowding));
     ChangeKind kind = ChangeKind::None;
     std::int32_t upperIndex = -1;
     std::int32_t lowerIndex = -1;
@@ -247,6 +297,7 @@ bool SwapImproveDual(SpiderState& upper, SpiderState& lower, std::span<const Mol
     const bool remember = CurrentSolverContext().stats == nullptr;
     PositionMemo onTarget(remember);
     const ScoreFloor floor(upper, lower, molds, arm, spiderRadius);
+    CrowdingChange crowdingChange(upper, lower, crowding);
 
     // Moves, upper to lower then lower to upper.
     for (const SpiderSide from : {SpiderSide::Upper, SpiderSide::Lower}) {
@@ -268,9 +319,16 @@ bool SwapImproveDual(SpiderState& upper, SpiderState& lower, std::span<const Mol
             trialLower = lower;
             RemovePlacement(fromUpper ? trialUpper : trialLower, m.index, m.entry);
             AddPlacement(fromUpper ? trialLower : trialUpper, m.entry, position);
-            if (remember
-                && CannotBeAccepted(changeFloor + PlanarTerm(trialUpper, trialLower, molds), bestScore))
-                continue;
+            if (remember) {
+                const double withPlanar = changeFloor + PlanarTerm(trialUpper, trialLower, molds);
+                if (CannotBeAccepted(withPlanar, bestScore))
+                    continue;
+                const double trialCrowding =
+                    crowdingChange.Without(from, m.index) + (fromUpper ? crowding.lower : crowding.upper)
+                    + CrowdingChange::Joining(fromUpper ? trialLower.placements : trialUpper.placements);
+                if (CannotBeAccepted(withPlanar + scoring::kCrowding * trialCrowding, bestScore))
+                    continue;
+            }
             const double s = BalanceScore(trialUpper, trialLower, molds, arm, spiderRadius);
             if (bestScore > s + kAcceptedGain) {
                 bestScore = s;
@@ -328,9 +386,17 @@ bool SwapImproveDual(SpiderState& upper, SpiderState& lower, std::span<const Mol
                     continue;
                 AddPlacement(trialUpper, l.entry, lOnUpper);
                 AddPlacement(trialLower, u.entry, uOnLower);
-                if (remember
-                    && CannotBeAccepted(exchangeFloor + PlanarTerm(trialUpper, trialLower, molds), bestScore))
-                    continue;
+                if (remember) {
+                    const double withPlanar = exchangeFloor + PlanarTerm(trialUpper, trialLower, molds);
+                    if (CannotBeAccepted(withPlanar, bestScore))
+                        continue;
+                    const double trialCrowding = crowdingChange.Without(SpiderSide::Upper, u.index)
+                                                 + CrowdingChange::Joining(trialUpper.placements)
+                                                 + crowdingChange.Without(SpiderSide::Lower, l.index)
+                                                 + CrowdingChange::Joining(trialLower.placements);
+                    if (CannotBeAccepted(withPlanar + scoring::kCrowding * trialCrowding, bestScore))
+                        continue;
+                }
                 const double s = BalanceScore(trialUpper, trialLower, molds, arm, spiderRadius);
                 if (bestScore > s + kAcceptedGain) {
                     bestScore = s;
