@@ -17,6 +17,8 @@
 namespace {
 
 constexpr std::size_t kExchangeCap = 18;
+// From this many copies on the pair, a trial's crowding is bounded before it is scored.
+constexpr std::size_t kCrowdingBoundFrom = 64;
 
 enum class ChangeKind { None, UpperToLower, LowerToUpper, Exchange };
 
@@ -298,6 +300,9 @@ bool SwapImproveDual(SpiderState& upper, SpiderState& lower, std::span<const Mol
     PositionMemo onTarget(remember);
     const ScoreFloor floor(upper, lower, molds, arm, spiderRadius);
     CrowdingChange crowdingChange(upper, lower, crowding);
+    // On a short list the full score costs little more than the bound.
+    const bool boundCrowding =
+        remember && upper.placements.size() + lower.placements.size() >= kCrowdingBoundFrom;
 
     // Moves, upper to lower then lower to upper.
     for (const SpiderSide from : {SpiderSide::Upper, SpiderSide::Lower}) {
@@ -323,10 +328,14 @@ bool SwapImproveDual(SpiderState& upper, SpiderState& lower, std::span<const Mol
                 const double withPlanar = changeFloor + PlanarTerm(trialUpper, trialLower, molds);
                 if (CannotBeAccepted(withPlanar, bestScore))
                     continue;
-                const double trialCrowding =
-                    crowdingChange.Without(from, m.index) + (fromUpper ? crowding.lower : crowding.upper)
-                    + CrowdingChange::Joining(fromUpper ? trialLower.placements : trialUpper.placements);
-                if (CannotBeAccepted(withPlanar + scoring::kCrowding * trialCrowding, bestScore))
+                const auto trialCrowding = [&] {
+                    return crowdingChange.Without(from, m.index)
+                           + (fromUpper ? crowding.lower : crowding.upper)
+                           + CrowdingChange::Joining(fromUpper ? trialLower.placements
+                                                               : trialUpper.placements);
+                };
+                if (boundCrowding
+                    && CannotBeAccepted(withPlanar + scoring::kCrowding * trialCrowding(), bestScore))
                     continue;
             }
             const double s = BalanceScore(trialUpper, trialLower, molds, arm, spiderRadius);
@@ -390,11 +399,14 @@ bool SwapImproveDual(SpiderState& upper, SpiderState& lower, std::span<const Mol
                     const double withPlanar = exchangeFloor + PlanarTerm(trialUpper, trialLower, molds);
                     if (CannotBeAccepted(withPlanar, bestScore))
                         continue;
-                    const double trialCrowding = crowdingChange.Without(SpiderSide::Upper, u.index)
-                                                 + CrowdingChange::Joining(trialUpper.placements)
-                                                 + crowdingChange.Without(SpiderSide::Lower, l.index)
-                                                 + CrowdingChange::Joining(trialLower.placements);
-                    if (CannotBeAccepted(withPlanar + scoring::kCrowding * trialCrowding, bestScore))
+                    const auto trialCrowding = [&] {
+                        return crowdingChange.Without(SpiderSide::Upper, u.index)
+                               + CrowdingChange::Joining(trialUpper.placements)
+                               + crowdingChange.Without(SpiderSide::Lower, l.index)
+                               + CrowdingChange::Joining(trialLower.placements);
+                    };
+                    if (boundCrowding
+                        && CannotBeAccepted(withPlanar + scoring::kCrowding * trialCrowding(), bestScore))
                         continue;
                 }
                 const double s = BalanceScore(trialUpper, trialLower, molds, arm, spiderRadius);
