@@ -107,6 +107,14 @@ public:
         }
         terms_ = memory.terms;
         newTerms_.assign(n, 0.0);
+        // The spider's non-zero pair terms in pair order: most pairs stand beyond each other's reach.
+        nonZero_.clear();
+        for (std::size_t a = 0; a < n; ++a) {
+            for (std::size_t b = a + 1; b < n; ++b) {
+                if (terms_[a * n + b] != 0.0)
+                    nonZero_.push_back({a * n + b, terms_[a * n + b]});
+            }
+        }
     }
 
     // Starts on the moved placement. The pair terms without it are listed only when a trial of it
@@ -323,16 +331,9 @@ private:
         restListed_ = true;
         const std::size_t n = List().size();
         rest_.clear();
-        for (std::size_t a = 0; a < n; ++a) {
-            if (a == moved_)
-                continue;
-            for (std::size_t b = a + 1; b < n; ++b) {
-                if (b == moved_)
-                    continue;
-                const double term = terms_[a * n + b];
-                if (term != 0.0)
-                    rest_.push_back({a * n + b, term});
-            }
+        for (const Term& t : nonZero_) {
+            if (t.key / n != moved_ && t.key % n != moved_)
+                rest_.push_back(t);
         }
     }
 
@@ -364,6 +365,7 @@ private:
     std::size_t moved_ = 0;
     std::span<const double> terms_;
     std::vector<double> newTerms_;
+    std::vector<Term> nonZero_;
     std::vector<Term> rest_;
     bool restListed_ = false;
 };
