@@ -129,6 +129,9 @@ void AppendRings(CandidateSearchContext& context, const RimTable& g, Length a, L
     }
 }
 
+// Below this many copies a sweep of the list is cheaper than sorting them into cells.
+constexpr std::size_t kCellsFrom = 64;
+
 // The choice of FindBestPlacement when nothing is counted. The chosen candidate is the one of
 // highest score, on a tie the first in CompareCandidates order; duplicates score alike, so the
 // list needs neither sorting nor deduplication. A copy that blocked the previous candidate is
@@ -140,7 +143,23 @@ bool ChooseUncounted(PlacementCandidate& result, std::span<PlacementCandidate> c
     const RadiusFit fit(radiusLimit);
     std::size_t blocker = 0;
     const PlacementCandidate* chosen = nullptr;
+    // A long list is searched cell by cell: only the copies near a candidate can block or touch it.
+    // Every candidate has the entry's footprint, one way or the other.
+    CellIndex cells;
+    if (placements.size() >= kCellsFrom && !candidates.empty())
+        cells = ContactCells(placements, std::max(candidates.front().width, candidates.front().depth));
+    const CellIndex* near = cells.Usable() ? &cells : nullptr;
     const auto conflictsWithOthers = [&](const PlacementCandidate& candidate) {
+        // Which blocker is found first only decides which pair is tested first next time.
+        bool blocked = false;
+        if (near && near->ForEachNear(candidate.x, candidate.y, [&](std::size_t j) {
+                if (!blocked && j != blocker
+                    && FootprintsConflictQuick(placements[j], candidate, clearanceTwice)) {
+                    blocker = j;
+                    blocked = true;
+                }
+            }))
+            return blocked;
         for (std::size_t j = 0; j < placements.size(); ++j) {
             if (j != blocker && FootprintsConflictQuick(placements[j], candidate, clearanceTwice)) {
                 blocker = j;
@@ -159,7 +178,7 @@ bool ChooseUncounted(PlacementCandidate& result, std::span<PlacementCandidate> c
             continue;
         if (conflictsWithOthers(candidate))
             continue;
-        candidate.score = ScoreCandidate(candidate, placements, radiusLimit, scoreType);
+        candidate.score = ScoreCandidate(candidate, placements, radiusLimit, scoreType, near);
         if (!std::isfinite(candidate.score))
             continue;
         if (!chosen || candidate.score > chosen->score
@@ -302,15 +321,33 @@ bool CompareCandidates(const PlacementCandidate& a, const PlacementCandidate& b)
     return !a.rotated && b.rotated;
 }
 
-double ContactLength(const PlacementCandidate& candidate, std::span<const PlacedMold> placements)
+namespace {
+
+// Half a millimetre of play either way, and the cells' slack for rounding.
+constexpr Length kContactReach = 1000;
+
+}  // namespace
+
+CellIndex ContactCells(std::span<const PlacedMold> placements, Length extent)
+{
+    const Length clearance = CurrentClearanceUm();
+    if (clearance < 0)
+        return {};
+    for (const PlacedMold& p : placements)
+        extent = std::max({extent, p.width, p.depth});
+    return CellIndex(placements, extent + clearance + kContactReach);
+}
+
+double ContactLength(const PlacementCandidate& candidate, std::span<const PlacedMold> placements,
+                     const CellIndex* cells)
 {
     const double cx = LengthToMillimetres(candidate.x);
     const double cy = LengthToMillimetres(candidate.y);
     const double chw = HalfExtentWithClearanceMm(candidate.width);
     const double chd = HalfExtentWithClearanceMm(candidate.depth);
     const double cLeft = cx - chw, cRight = cx + chw, cBottom = cy - chd, cTop = cy + chd;
-    double sum = 0.0;
-    for (const PlacedMold& p : placements) {
+    // Adds the pair's contact to sum, one side after the other.
+    const auto addContact = [&](double& sum, const PlacedMold& p) {
         const double px = LengthToMillimetres(p.x);
         const double py = LengthToMillimetres(p.y);
         const double phw = HalfExtentWithClearanceMm(p.width);
@@ -322,23 +359,39 @@ double ContactLength(const PlacementCandidate& candidate, std::span<const Placed
             sum += oy;
         if (std::fabs(cBottom - pTop) <= 0.5 || std::fabs(cTop - pBottom) <= 0.5)
             sum += ox;
+    };
+    // A copy beyond the cells around the candidate touches it nowhere and adds exactly +0.0,
+    // which leaves the sum as it is; the others are summed in list order, as the sweep does.
+    thread_local std::vector<std::size_t> near;
+    near.clear();
+    const Length extent = std::max(candidate.width, candidate.depth);
+    if (cells && extent + CurrentClearanceUm() + kContactReach <= cells->Cell()
+        && cells->ForEachNear(candidate.x, candidate.y, [](std::size_t j) { near.push_back(j); })) {
+        std::sort(near.begin(), near.end());
+        double sum = 0.0;
+        for (const std::size_t j : near)
+            addContact(sum, placements[j]);
+        return sum;
     }
+    double sum = 0.0;
+    for (const PlacedMold& p : placements)
+        addContact(sum, p);
     return sum;
 }
 
 double ScoreCandidate(const PlacementCandidate& candidate, std::span<const PlacedMold> placements,
-                      Length radiusLimit, CandidateScore scoreType)
+                      Length radiusLimit, CandidateScore scoreType, const CellIndex* cells)
 {
     const double x = LengthToMillimetres(candidate.x);
     const double y = LengthToMillimetres(candidate.y);
     const double r = std::sqrt(x * x + y * y);
     const double g = NearestNeighbourDistance(placements, candidate);
     if (scoreType == CandidateScore::Compact) {
-        const double contact = ContactLength(candidate, placements);
+        const double contact = ContactLength(candidate, placements, cells);
         return 0.55 * contact - r + 0.08 * g;
     }
     if (scoreType == CandidateScore::Contact) {
-        const double contact = ContactLength(candidate, placements);
+        const double contact = ContactLength(candidate, placements, cells);
         const double hw = LengthToMillimetres(candidate.width) / 2.0;
         const double hd = LengthToMillimetres(candidate.depth) / 2.0;
         double rho = 0.0;

@@ -45,9 +45,15 @@ bool SameCandidateSearch(SequenceVariant a, SequenceVariant b);
 // Inside a search memo (SearchMemo.h) a search made before on the same list takes its answer.
 bool FindBestPlacement(PlacementCandidate& result, const PendingMold& entry,
                        std::span<const PlacedMold> placements, Length radiusLimit, SequenceVariant variant);
+// With cells (ContactCells of the same list and the candidate's footprint), only the copies near
+// the candidate are summed, in list order: the same score to the last bit.
 double ScoreCandidate(const PlacementCandidate& candidate, std::span<const PlacedMold> placements,
-                      Length radiusLimit, CandidateScore scoreType);
-double ContactLength(const PlacementCandidate& candidate, std::span<const PlacedMold> placements);
+                      Length radiusLimit, CandidateScore scoreType, const CellIndex* cells = nullptr);
+double ContactLength(const PlacementCandidate& candidate, std::span<const PlacedMold> placements,
+                     const CellIndex* cells = nullptr);
+// Cells within which every copy of the list that touches or blocks a footprint of up to extent
+// (either side) lies near it, at the running clearance.
+CellIndex ContactCells(std::span<const PlacedMold> placements, Length extent);
 bool CompareCandidates(const PlacementCandidate& a, const PlacementCandidate& b);
 
 // Entries whose placement search failed while the placement lists stayed unchanged. The search

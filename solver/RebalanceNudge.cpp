@@ -3,6 +3,7 @@
 #include "model/SolverContext.h"
 #include "model/StableSort.h"
 #include "solver/Refinement.h"
+#include "solver/ScoringRules.h"
 #include "solver/SolverGeometry.h"
 
 #include <algorithm>
@@ -38,27 +39,25 @@ const Length kRadialShifts[] = {0,      25000,  50000,  80000,  120000,  180000,
 constexpr Length kLeastShift = -180000;
 constexpr Length kGreatestShift = 240000;
 
+// The least gain over the start score for a move, and the band around the best score within
+// which the merit decides.
+constexpr double kNudgeGain = 0.2;
+
 // The floor above which a trial's score can neither lower the start score by more than 0.2 nor
-// come within 0.2 of the best score found so far: such a trial can never be chosen. The margin, a
-// ten-millionth of the scores, covers the rounding of summing a score another way. Worked out once
-// per best score, so each bound is one comparison.
+// come within 0.2 of the best score found so far: such a trial can never be chosen.
 class ChoiceBar {
 public:
-    explicit ChoiceBar(double baseScore) : win_(Above(baseScore)), chosen_(win_) {}
+    explicit ChoiceBar(double baseScore)
+        : win_(scoring::CannotBeatAbove(baseScore, kNudgeGain)), chosen_(win_)
+    {}
 
-    void SetBest(double bestScore) { chosen_ = std::min(win_, Above(bestScore + 0.4)); }
+    void SetBest(double bestScore)
+    {
+        chosen_ = std::min(win_, scoring::CannotBeatAbove(bestScore + 2.0 * kNudgeGain, kNudgeGain));
+    }
     bool Excludes(double floor) const { return floor > chosen_; }
 
 private:
-    // The least floor f above which f > score - 0.2 + 1e-7 x (1 + |f| + |score|), raised by a
-    // trillionth for the rounding of the division.
-    static double Above(double score)
-    {
-        const double t = score - 0.2 + 1e-7 * (1.0 + std::fabs(score));
-        const double bar = t >= 0.0 ? t / (1.0 - 1e-7) : t / (1.0 + 1e-7);
-        return bar + 1e-12 * (1.0 + std::fabs(bar));
-    }
-
     double win_;
     double chosen_;
 };
@@ -108,6 +107,14 @@ public:
         }
         terms_ = memory.terms;
         newTerms_.assign(n, 0.0);
+        // The spider's non-zero pair terms in pair order: most pairs stand beyond each other's reach.
+        nonZero_.clear();
+        for (std::size_t a = 0; a < n; ++a) {
+            for (std::size_t b = a + 1; b < n; ++b) {
+                if (terms_[a * n + b] != 0.0)
+                    nonZero_.push_back({a * n + b, terms_[a * n + b]});
+            }
+        }
     }
 
     // Starts on the moved placement. The pair terms without it are listed only when a trial of it
@@ -134,18 +141,15 @@ public:
         const double crowdingRest = std::max(spiderCrowding - movedTerms, 0.0);
         const double crowding =
             side_ == SpiderSide::Upper ? crowdingRest + lowerCrowding_ : upperCrowding_ + crowdingRest;
-        fixedPart_ = 18.0 * start_.countDifference + 8.0 * start_.weightDifferenceKg
-                     + 2.5 * start_.balanceWeightKg + 3.2 * crowding + 12.0 * std::fabs(start_.axialOffset);
+        fixedPart_ = scoring::PositionFreeScore(start_.countDifference, start_.weightDifferenceKg,
+                                                start_.balanceWeightKg, crowding, start_.axialOffset);
         const std::size_t k = GlobalIndex();
         movedWeight_ = weights_[k];
         const PlacedMold& p = List()[moved_];
         restX_ = sumX_ - (LengthToMillimetres(p.x)) * movedWeight_;
         restY_ = sumY_ - (LengthToMillimetres(p.y)) * movedWeight_;
         // Where the moved weight would balance the rest: the same for every ray and trial.
-        if (movedWeight_ != 0.0) {
-            balanceX_ = -restX_ / movedWeight_;
-            balanceY_ = -restY_ / movedWeight_;
-        }
+        centroid_ = scoring::MovedCentroid(restX_, restY_, movedWeight_, totalWeight_);
     }
 
     // A score the trial cannot go below: its crowding terms taken as 0, the rest as in Score but
@@ -158,7 +162,7 @@ public:
             const double y = (restY_ + (LengthToMillimetres(trial.y)) * movedWeight_) / totalWeight_;
             planar = std::sqrt(x * x + y * y);
         }
-        return fixedPart_ + 6.0 * planar;
+        return fixedPart_ + scoring::kPlanarOffset * planar;
     }
 
     // LowestScore over every trial along the ray (cosAngle, sinAngle) between dLow and dHigh
@@ -166,13 +170,10 @@ public:
     // balance the rest, less a micrometre for the rounding of trial positions.
     double LowestScoreOnRay(double cosAngle, double sinAngle, Length dLow, Length dHigh) const
     {
-        return LowestScoreBy([&](double qx, double qy) {
-            const double t = std::clamp(qx * cosAngle + qy * sinAngle, LengthToMillimetres(dLow),
-                                        LengthToMillimetres(dHigh));
-            const double ex = qx - t * cosAngle;
-            const double ey = qy - t * sinAngle;
-            return std::sqrt(ex * ex + ey * ey);
-        });
+        return fixedPart_
+               + scoring::kPlanarOffset
+                     * centroid_.LeastOffsetOnRay(cosAngle, sinAngle, LengthToMillimetres(dLow),
+                                                  LengthToMillimetres(dHigh));
     }
 
     // The same over the rays of a fan narrower than a half turn, up to dHigh micrometres: the
@@ -217,10 +218,12 @@ public:
         if (!(totalWeight_ > 1e-4) || movedWeight_ == 0.0)
             return {-kAll, kAll};
         const double slack = 1e-6 * (1.0 + 2.0 * std::fabs(bar) + 0.2);
-        const double reach =
-            std::max((bar + slack - fixedPart_) * totalWeight_ / (6.0 * std::fabs(movedWeight_)), 0.0) + 0.01;
-        const double qx = balanceX_;
-        const double qy = balanceY_;
+        const double reach = std::max((bar + slack - fixedPart_) * totalWeight_
+                                          / (scoring::kPlanarOffset * std::fabs(movedWeight_)),
+                                      0.0)
+                             + 0.01;
+        const double qx = centroid_.BalanceX();
+        const double qy = centroid_.BalanceY();
         const double along = qx * cosAngle + qy * sinAngle;
         const double ex = qx - along * cosAngle;
         const double ey = qy - along * sinAngle;
@@ -248,7 +251,7 @@ public:
             newTerms_[j] = term;
             if (term != 0.0) {
                 sum += term;
-                if (outOfReach(lowest + 3.2 * sum))
+                if (outOfReach(lowest + scoring::kCrowding * sum))
                     return false;
             }
         }
@@ -312,12 +315,7 @@ private:
     template <class Distance>
     double LowestScoreBy(Distance distanceToBalance) const
     {
-        if (!(totalWeight_ > 1e-4))
-            return fixedPart_;
-        if (movedWeight_ == 0.0)
-            return fixedPart_ + 6.0 * (std::sqrt(restX_ * restX_ + restY_ * restY_) / totalWeight_);
-        const double gap = std::max(distanceToBalance(balanceX_, balanceY_) - 0.001, 0.0);
-        return fixedPart_ + 6.0 * (std::fabs(movedWeight_) * gap / totalWeight_);
+        return fixedPart_ + scoring::kPlanarOffset * centroid_.LeastOffset(distanceToBalance);
     }
 
     struct Term {
@@ -333,16 +331,9 @@ private:
         restListed_ = true;
         const std::size_t n = List().size();
         rest_.clear();
-        for (std::size_t a = 0; a < n; ++a) {
-            if (a == moved_)
-                continue;
-            for (std::size_t b = a + 1; b < n; ++b) {
-                if (b == moved_)
-                    continue;
-                const double term = terms_[a * n + b];
-                if (term != 0.0)
-                    rest_.push_back({a * n + b, term});
-            }
+        for (const Term& t : nonZero_) {
+            if (t.key / n != moved_ && t.key % n != moved_)
+                rest_.push_back(t);
         }
     }
 
@@ -367,14 +358,14 @@ private:
     double movedWeight_ = 0.0;
     double restX_ = 0.0;
     double restY_ = 0.0;
-    double balanceX_ = 0.0;
-    double balanceY_ = 0.0;
+    scoring::MovedCentroid centroid_;
     double upperCrowding_;
     double lowerCrowding_;
     SpiderSide side_ = SpiderSide::Upper;
     std::size_t moved_ = 0;
     std::span<const double> terms_;
     std::vector<double> newTerms_;
+    std::vector<Term> nonZero_;
     std::vector<Term> rest_;
     bool restListed_ = false;
 };
@@ -504,16 +495,11 @@ KnownOutcome RecalledOutcome(const NudgeMemory::Spider& memory, const NudgeMemor
     return KnownOutcome::Unknown;
 }
 
-void SearchSpider(SpiderSide side, const SpiderState& state, std::span<const MoldRecord> molds,
-                  const ArmModel& arm, Length spiderRadius, double cgX, double cgY, double baseScore,
-                  NudgeScorer& scorer, SharedDirections& shared, NudgeMemory::Spider& memory, BestMove& best,
-                  ChoiceBar& choice)
+// The unpinned copies of a spider, those pulling hardest on the balance first: heavy copies near
+// the centre and copies on the side the centre of weight leans to.
+std::vector<std::int32_t> NudgeOrder(const std::vector<PlacedMold>& list, std::int32_t first,
+                                     std::span<const MoldRecord> molds, double cgX, double cgY)
 {
-    const std::vector<PlacedMold>& list = state.placements;
-    const std::int32_t first = std::max<std::int32_t>(state.pinnedCount, 0);
-    if (static_cast<std::size_t>(first) >= list.size())
-        return;
-
     std::vector<std::int32_t> order;
     std::vector<double> keys(list.size(), 0.0);
     for (std::size_t i = static_cast<std::size_t>(first); i < list.size(); ++i) {
@@ -529,188 +515,339 @@ void SearchSpider(SpiderSide side, const SpiderState& state, std::span<const Mol
     StableMergeSort(order, [&keys](std::int32_t a, std::int32_t b) {
         return keys[static_cast<std::size_t>(a)] > keys[static_cast<std::size_t>(b)];
     });
+    return order;
+}
 
-    const bool counting = CurrentSolverContext().stats != nullptr;
-    const MovedPlacementTest movedTest;
-    const Length clearanceTwice = 2 * CurrentClearanceUm();
-    scorer.BeginSpider(side, memory);
-    for (const std::int32_t i : order) {
-        const PlacedMold p = list[static_cast<std::size_t>(i)];
-        const Length limit = RadiusLimitOfPlacement(p, molds, arm, spiderRadius);
-        if (limit <= 0)
-            continue;
-        scorer.BeginPlacement(static_cast<std::size_t>(i));
-        if (!counting) {
-            scorer.BeginBound();
-            // A copy that cannot come near the balance point anywhere within its limit is passed over.
-            if (choice.Excludes(scorer.LowestScoreWithin(limit)))
-                continue;
-        }
-        const double phi = PolarAngle(p.x, p.y);
-        const double r = CentreDistanceMm(p);
+// What the nudges of both spiders share: the pair's figures before any move and the best move.
+struct NudgePair {
+    std::span<const MoldRecord> molds;
+    const ArmModel& arm;
+    Length spiderRadius;
+    double cgX;
+    double cgY;
+    double baseScore;
+    NudgeScorer& scorer;
+    SharedDirections& shared;
+    BestMove& best;
+    ChoiceBar& choice;
+};
+
+// The trials of one spider's copies along their rays. Unless the search counts its work, each
+// shortcut passes over trials that cannot be chosen before they are tested or scored.
+class SpiderNudgeSearch {
+public:
+    SpiderNudgeSearch(SpiderSide side, const SpiderState& state, NudgePair& pair, NudgeMemory::Spider& memory)
+        : side_(side),
+          state_(state),
+          list_(state.placements),
+          pair_(pair),
+          memory_(memory),
+          counting_(CurrentSolverContext().stats != nullptr),
+          clearanceTwice_(2 * CurrentClearanceUm())
+    {
+        // The list stays as it is while its copies are tried; a long one is tested cell by cell.
+        if (list_.size() >= kCellsFrom)
+            cells_ = movedTest_.NearCells(list_);
+    }
+
+    void Run()
+    {
+        const std::int32_t first = std::max<std::int32_t>(state_.pinnedCount, 0);
+        if (static_cast<std::size_t>(first) >= list_.size())
+            return;
+        const std::vector<std::int32_t> order = NudgeOrder(list_, first, pair_.molds, pair_.cgX, pair_.cgY);
+        pair_.scorer.BeginSpider(side_, memory_);
+        for (const std::int32_t i : order)
+            SearchCopy(i);
+    }
+
+private:
+    static constexpr std::size_t kOffsets = std::size(kAngleOffsets);
+    static constexpr std::size_t kBases = 4;  // three shared around the target, the copy's own
+    static constexpr std::size_t kOwnBase = 3;
+    static constexpr std::size_t kCellsFrom = 64;
+
+    // What the trials of one copy carry from one to the next.
+    struct Copy {
+        std::int32_t index = 0;
+        PlacedMold placed;
+        Length limit = 0;
+        double centreDistance = 0.0;
+        Length centreDistanceUm = 0;
+        PlacedMold orientations[2];
+        int orientationCount = 1;
+        NudgeMemory::Rays* own = nullptr;
         // Its nearest neighbour only matters once a trial gains enough to be weighed.
-        double nn = -1.0;
+        double nearest = -1.0;
         std::int32_t conflictHint = -1;
         // The sure test against the blocking copy, for the orientation it was made for.
         SureConflictTest sureTest;
         std::int32_t sureTestHint = -1;
         int sureTestShape = -1;
+    };
 
-        // A round footprint keeps its diameter: it is never turned.
-        PlacedMold orientations[2] = {p, p};
-        int orientationCount = 1;
+    // One ray of a base for one orientation of the footprint.
+    struct Ray {
+        std::size_t direction = 0;
+        double cosAlpha = 0.0;
+        double sinAlpha = 0.0;
+        int shape = 0;
+        Length maxD = 0;
+        Length start = 0;  // where the radial shifts start from
+        std::pair<double, double> window{0.0, 0.0};
+        bool recalled = false;  // trials along the copy's own rays stay where they are from call to call
+    };
+
+    // The bound floor() says what it floors cannot be chosen; never asked while the work is counted.
+    template <class Floor>
+    bool OutOfReach(Floor floor) const
+    {
+        return !counting_ && pair_.choice.Excludes(floor());
+    }
+
+    void SearchCopy(std::int32_t i)
+    {
+        Copy copy;
+        copy.index = i;
+        copy.placed = list_[static_cast<std::size_t>(i)];
+        copy.limit = RadiusLimitOfPlacement(copy.placed, pair_.molds, pair_.arm, pair_.spiderRadius);
+        if (copy.limit <= 0)
+            return;
+        pair_.scorer.BeginPlacement(static_cast<std::size_t>(i));
+        if (CannotComeNearBalance(copy))
+            return;
+        copy.centreDistance = CentreDistanceMm(copy.placed);
+        copy.centreDistanceUm = RoundMillimetres(copy.centreDistance, OutOfRange::Zero);
+        ListOrientations(copy);
+        copy.own = &OwnRays(copy);
+        for (std::size_t b = 0; b < kBases; ++b)
+            SearchBase(copy, b);
+    }
+
+    // A copy that cannot come near the balance point anywhere within its limit is passed over.
+    bool CannotComeNearBalance(const Copy& copy)
+    {
+        if (counting_)
+            return false;
+        pair_.scorer.BeginBound();
+        return pair_.choice.Excludes(pair_.scorer.LowestScoreWithin(copy.limit));
+    }
+
+    // A round footprint keeps its diameter: it is never turned.
+    static void ListOrientations(Copy& copy)
+    {
+        const PlacedMold& p = copy.placed;
+        copy.orientations[0] = p;
+        copy.orientations[1] = p;
         if (p.width != p.depth && !p.round) {
-            std::swap(orientations[1].width, orientations[1].depth);
-            orientations[1].rotated = !p.rotated;
-            orientationCount = 2;
+            std::swap(copy.orientations[1].width, copy.orientations[1].depth);
+            copy.orientations[1].rotated = !p.rotated;
+            copy.orientationCount = 2;
         }
+    }
 
-        // The rays around the copy's own angle: the same as last call unless the copy moved.
-        constexpr std::size_t kOffsets = std::size(kAngleOffsets);
-        NudgeMemory::Rays& own = memory.rays[static_cast<std::size_t>(i)];
-        if (!(own.known && own.placement == p && own.limit == limit)) {
-            own.known = true;
-            own.placement = p;
-            own.limit = limit;
-            own.outcome.fill(NudgeMemory::kUnknown);
-            for (std::size_t k = 0; k < kOffsets; ++k) {
-                const double alpha = phi + kAngleOffsets[k];
-                own.cosSin[2 * k] = std::cos(alpha);
-                own.cosSin[2 * k + 1] = std::sin(alpha);
-            }
-            own.distances.fill(NudgeMemory::kNotYet);
+    // The rays around the copy's own angle: the same as last call unless the copy moved.
+    NudgeMemory::Rays& OwnRays(const Copy& copy)
+    {
+        NudgeMemory::Rays& own = memory_.rays[static_cast<std::size_t>(copy.index)];
+        if (own.known && own.placement == copy.placed && own.limit == copy.limit)
+            return own;
+        own.known = true;
+        own.placement = copy.placed;
+        own.limit = copy.limit;
+        own.outcome.fill(NudgeMemory::kUnknown);
+        const double phi = PolarAngle(copy.placed.x, copy.placed.y);
+        for (std::size_t k = 0; k < kOffsets; ++k) {
+            const double alpha = phi + kAngleOffsets[k];
+            own.cosSin[2 * k] = std::cos(alpha);
+            own.cosSin[2 * k + 1] = std::sin(alpha);
         }
+        own.distances.fill(NudgeMemory::kNotYet);
+        return own;
+    }
 
-        const Length rUm = RoundMillimetres(r, OutOfRange::Zero);
-        for (std::size_t b = 0; b < 4; ++b) {
-            const auto ray = [&](std::size_t k) -> NudgeScorer::Direction {
-                if (b < 3)
-                    return {shared.Cos(b * kOffsets + k), shared.Sin(b * kOffsets + k)};
-                return {own.cosSin[2 * k], own.cosSin[2 * k + 1]};
-            };
-            // A base whose whole fan of rays cannot come near the balance point needs no ray bound.
-            if (!counting
-                && choice.Excludes(scorer.LowestScoreInFan(ray(0), ray(kWidestOffset), ray(kWidestOffset + 1),
-                                                           kCosWidestOffset, limit)))
+    NudgeScorer::Direction RayDirection(const Copy& copy, std::size_t b, std::size_t k) const
+    {
+        if (b < kOwnBase)
+            return {pair_.shared.Cos(b * kOffsets + k), pair_.shared.Sin(b * kOffsets + k)};
+        return {copy.own->cosSin[2 * k], copy.own->cosSin[2 * k + 1]};
+    }
+
+    void SearchBase(Copy& copy, std::size_t b)
+    {
+        // A base whose whole fan of rays cannot come near the balance point needs no ray bound.
+        if (OutOfReach([&] {
+                return pair_.scorer.LowestScoreInFan(
+                    RayDirection(copy, b, 0), RayDirection(copy, b, kWidestOffset),
+                    RayDirection(copy, b, kWidestOffset + 1), kCosWidestOffset, copy.limit);
+            }))
+            return;
+        for (std::size_t k = 0; k < kOffsets; ++k) {
+            Ray ray;
+            ray.direction = b * kOffsets + k;
+            const NudgeScorer::Direction direction = RayDirection(copy, b, k);
+            ray.cosAlpha = direction[0];
+            ray.sinAlpha = direction[1];
+            // A ray none of whose points up to the radius limit can be chosen needs no reach.
+            if (OutOfReach(
+                    [&] { return pair_.scorer.LowestScoreOnRay(ray.cosAlpha, ray.sinAlpha, 0, copy.limit); }))
                 continue;
-            for (std::size_t k = 0; k < kOffsets; ++k) {
-                const std::size_t direction = b * kOffsets + k;
-                const double cosAlpha = b < 3 ? shared.Cos(direction) : own.cosSin[2 * k];
-                const double sinAlpha = b < 3 ? shared.Sin(direction) : own.cosSin[2 * k + 1];
-                // A ray none of whose points up to the radius limit can be chosen needs no reach.
-                if (!counting && choice.Excludes(scorer.LowestScoreOnRay(cosAlpha, sinAlpha, 0, limit)))
+            ray.recalled = b == kOwnBase && !counting_;
+            for (int o = 0; o < copy.orientationCount; ++o) {
+                ray.shape = o;
+                ray.maxD = RayReach(copy, b, k, o, ray);
+                ray.start = std::min(ray.maxD, copy.centreDistanceUm);
+                if (SegmentOutOfReach(ray))
                     continue;
-                for (int o = 0; o < orientationCount; ++o) {
-                    const PlacedMold& shape = orientations[o];
-                    Length maxD = 0;
-                    if (b < 3) {
-                        maxD = shared.MaxDistance(direction, shape, limit);
-                    } else {
-                        // Worked out when a ray first passes its bound; kept while the copy stays.
-                        Length& distance = own.distances[2 * k + static_cast<std::size_t>(o)];
-                        if (distance == NudgeMemory::kNotYet)
-                            distance = MaxRadialDistanceAlong(cosAlpha, sinAlpha, shape.width, shape.depth,
-                                                              limit, shape.round);
-                        maxD = distance;
-                    }
-                    const Length r0 = std::min(maxD, rUm);
-                    std::pair<double, double> window{0.0, 0.0};
-                    if (!counting) {
-                        const double floor = scorer.LowestScoreOnRay(
-                            cosAlpha, sinAlpha, std::clamp<Length>(r0 + kLeastShift, 0, maxD),
-                            std::clamp<Length>(r0 + kGreatestShift, 0, maxD));
-                        if (choice.Excludes(floor))
-                            continue;
-                        window =
-                            scorer.RayWindow(cosAlpha, sinAlpha, std::min(baseScore - 0.2, best.score + 0.2));
-                    }
-                    Length previousD = -1;
-                    // Trials along the copy's own rays stay where they are from call to call.
-                    const bool recalled = b == 3 && !counting;
-                    std::size_t slot = (2 * k + static_cast<std::size_t>(o)) * std::size(kRadialShifts);
-                    for (const Length shift : kRadialShifts) {
-                        const std::size_t trial = slot++;
-                        const Length d = std::clamp<Length>(r0 + shift, 0, maxD);
-                        // A clamped shift repeats the trial just made, which can win no more than
-                        // it did; it is only made again when the search counts its tests.
-                        if (d == previousD && !counting)
-                            continue;
-                        previousD = d;
-                        const double dUm = static_cast<double>(d);
-                        if (!counting && (dUm < window.first || dUm > window.second))
-                            continue;
-                        const KnownOutcome known =
-                            recalled ? RecalledOutcome(memory, own, trial) : KnownOutcome::Unknown;
-                        if (known == KnownOutcome::Blocked)
-                            continue;
-                        // A trial surely blocked by the copy that blocked the last one is invalid
-                        // before its position and bound are worked out.
-                        if (known == KnownOutcome::Unknown && !counting && conflictHint >= 0
-                            && conflictHint != i) {
-                            if (sureTestHint != conflictHint || sureTestShape != o) {
-                                sureTestHint = conflictHint;
-                                sureTestShape = o;
-                                sureTest = SureConflictTest(list[static_cast<std::size_t>(conflictHint)],
-                                                            shape, clearanceTwice);
-                            }
-                            if (sureTest.At(cosAlpha * dUm, sinAlpha * dUm)) {
-                                if (recalled)
-                                    Remember(own, trial, conflictHint, memory.version);
-                                continue;
-                            }
-                        }
-                        const PlacedMold t = PlacementAt(shape, cosAlpha, sinAlpha, d);
-                        if (t.x == p.x && t.y == p.y && t.width == p.width && t.depth == p.depth
-                            && t.rotated == p.rotated)
-                            continue;
-                        // A trial whose score cannot fall more than 0.2 below the start, nor near
-                        // the best so far, cannot win; unless counted, it is neither tested nor
-                        // scored. The margin covers the rounding of the two ways of summing.
-                        if (!counting && choice.Excludes(scorer.LowestScore(t)))
-                            continue;
-                        if (known != KnownOutcome::Valid) {
-                            const bool valid = movedTest.Valid(t, list, limit, i, &conflictHint, d > 0);
-                            // Away from the centre the radius is never what fails a trial along
-                            // its ray, so an invalid one is blocked by the copy the hint names.
-                            if (recalled && (valid || d > 0))
-                                Remember(own, trial, valid ? NudgeMemory::kValid : conflictHint,
-                                         memory.version);
-                            if (!valid)
-                                continue;
-                        }
-                        // Its own crowding terms may already put it out of reach.
-                        if (!scorer.PairTerms(
-                                t, [&](double floor) { return !counting && choice.Excludes(floor); }))
-                            continue;
-                        const double s = scorer.Score(t);
-                        const double gain = baseScore - s;
-                        if (!(gain > 0.2))
-                            continue;
-                        if (nn < 0.0)
-                            nn = NearestNeighbourDistance(list, i, p);
-                        const double nnTrial = NearestNeighbourDistance(list, i, t);
-                        const double dx = LengthToMillimetres(t.x - p.x);
-                        const double dy = LengthToMillimetres(t.y - p.y);
-                        const double moved = std::sqrt(dx * dx + dy * dy);
-                        const double turnCost = t.rotated != p.rotated ? 2.0 : 0.0;
-                        const double merit = 12.0 * gain + 0.08 * (nnTrial - nn)
-                                             - 0.06 * std::max(CentreDistanceMm(t) - r, 0.0) - 0.01 * moved
-                                             - turnCost;
-                        if (s + 0.2 < best.score
-                            || (std::fabs(s - best.score) <= 0.2 && merit > best.merit + 0.1)) {
-                            best.score = s;
-                            choice.SetBest(s);
-                            best.merit = merit;
-                            best.side = side;
-                            best.index = i;
-                            best.placement = t;
-                        }
-                    }
-                }
+                SearchRay(copy, ray, (2 * k + static_cast<std::size_t>(o)) * std::size(kRadialShifts));
             }
         }
     }
-}
+
+    // How far the footprint reaches along the ray within the copy's radius limit.
+    Length RayReach(Copy& copy, std::size_t b, std::size_t k, int o, const Ray& ray)
+    {
+        const PlacedMold& shape = copy.orientations[o];
+        if (b < kOwnBase)
+            return pair_.shared.MaxDistance(ray.direction, shape, copy.limit);
+        // Worked out when a ray first passes its bound; kept while the copy stays.
+        Length& distance = copy.own->distances[2 * k + static_cast<std::size_t>(o)];
+        if (distance == NudgeMemory::kNotYet)
+            distance = MaxRadialDistanceAlong(ray.cosAlpha, ray.sinAlpha, shape.width, shape.depth,
+                                              copy.limit, shape.round);
+        return distance;
+    }
+
+    // A ray whose shifted trials cannot be chosen is passed over; otherwise the distances outside
+    // which no trial along it can be are noted in its window.
+    bool SegmentOutOfReach(Ray& ray) const
+    {
+        if (counting_)
+            return false;
+        const double floor = pair_.scorer.LowestScoreOnRay(
+            ray.cosAlpha, ray.sinAlpha, std::clamp<Length>(ray.start + kLeastShift, 0, ray.maxD),
+            std::clamp<Length>(ray.start + kGreatestShift, 0, ray.maxD));
+        if (pair_.choice.Excludes(floor))
+            return true;
+        ray.window =
+            pair_.scorer.RayWindow(ray.cosAlpha, ray.sinAlpha,
+                                   std::min(pair_.baseScore - kNudgeGain, pair_.best.score + kNudgeGain));
+        return false;
+    }
+
+    void SearchRay(Copy& copy, const Ray& ray, std::size_t slot)
+    {
+        Length previousD = -1;
+        for (const Length shift : kRadialShifts) {
+            const std::size_t trial = slot++;
+            const Length d = std::clamp<Length>(ray.start + shift, 0, ray.maxD);
+            // A clamped shift repeats the trial just made, which can win no more than it did; it
+            // is only made again when the search counts its tests.
+            if (d == previousD && !counting_)
+                continue;
+            previousD = d;
+            const double dUm = static_cast<double>(d);
+            if (!counting_ && (dUm < ray.window.first || dUm > ray.window.second))
+                continue;
+            TryTrial(copy, ray, d, trial);
+        }
+    }
+
+    void TryTrial(Copy& copy, const Ray& ray, Length d, std::size_t slot)
+    {
+        const KnownOutcome known =
+            ray.recalled ? RecalledOutcome(memory_, *copy.own, slot) : KnownOutcome::Unknown;
+        if (known == KnownOutcome::Blocked)
+            return;
+        if (known == KnownOutcome::Unknown && SurelyBlockedByLastConflict(copy, ray, d, slot))
+            return;
+        const PlacedMold t = PlacementAt(copy.orientations[ray.shape], ray.cosAlpha, ray.sinAlpha, d);
+        const PlacedMold& p = copy.placed;
+        if (t.x == p.x && t.y == p.y && t.width == p.width && t.depth == p.depth && t.rotated == p.rotated)
+            return;
+        // A trial whose score cannot fall more than 0.2 below the start, nor near the best so far,
+        // cannot win; unless counted, it is neither tested nor scored.
+        if (OutOfReach([&] { return pair_.scorer.LowestScore(t); }))
+            return;
+        if (known != KnownOutcome::Valid && !IsValidTrial(copy, ray, t, d, slot))
+            return;
+        // Its own crowding terms may already put it out of reach.
+        if (!pair_.scorer.PairTerms(t, [&](double floor) { return OutOfReach([floor] { return floor; }); }))
+            return;
+        Weigh(copy, t, pair_.scorer.Score(t));
+    }
+
+    // A trial surely blocked by the copy that blocked the last one is invalid before its position
+    // and bound are worked out.
+    bool SurelyBlockedByLastConflict(Copy& copy, const Ray& ray, Length d, std::size_t slot)
+    {
+        if (counting_ || copy.conflictHint < 0 || copy.conflictHint == copy.index)
+            return false;
+        if (copy.sureTestHint != copy.conflictHint || copy.sureTestShape != ray.shape) {
+            copy.sureTestHint = copy.conflictHint;
+            copy.sureTestShape = ray.shape;
+            copy.sureTest = SureConflictTest(list_[static_cast<std::size_t>(copy.conflictHint)],
+                                             copy.orientations[ray.shape], clearanceTwice_);
+        }
+        const double dUm = static_cast<double>(d);
+        if (!copy.sureTest.At(ray.cosAlpha * dUm, ray.sinAlpha * dUm))
+            return false;
+        if (ray.recalled)
+            Remember(*copy.own, slot, copy.conflictHint, memory_.version);
+        return true;
+    }
+
+    bool IsValidTrial(Copy& copy, const Ray& ray, const PlacedMold& t, Length d, std::size_t slot)
+    {
+        const bool valid = movedTest_.Valid(t, list_, copy.limit, copy.index, &copy.conflictHint, d > 0,
+                                            cells_.Usable() ? &cells_ : nullptr);
+        // Away from the centre the radius is never what fails a trial along its ray, so an
+        // invalid one is blocked by the copy the hint names.
+        if (ray.recalled && (valid || d > 0))
+            Remember(*copy.own, slot, valid ? NudgeMemory::kValid : copy.conflictHint, memory_.version);
+        return valid;
+    }
+
+    // A trial that gains enough is kept when it beats the best clearly, or comes close to it with a
+    // better merit (roomier, nearer the centre, a shorter move, not turned).
+    void Weigh(Copy& copy, const PlacedMold& t, double s)
+    {
+        const double gain = pair_.baseScore - s;
+        if (!(gain > kNudgeGain))
+            return;
+        const PlacedMold& p = copy.placed;
+        if (copy.nearest < 0.0)
+            copy.nearest = NearestNeighbourDistance(list_, copy.index, p);
+        const double nnTrial = NearestNeighbourDistance(list_, copy.index, t);
+        const double dx = LengthToMillimetres(t.x - p.x);
+        const double dy = LengthToMillimetres(t.y - p.y);
+        const double moved = std::sqrt(dx * dx + dy * dy);
+        const double turnCost = t.rotated != p.rotated ? 2.0 : 0.0;
+        const double merit = 12.0 * gain + 0.08 * (nnTrial - copy.nearest)
+                             - 0.06 * std::max(CentreDistanceMm(t) - copy.centreDistance, 0.0) - 0.01 * moved
+                             - turnCost;
+        BestMove& best = pair_.best;
+        if (s + kNudgeGain < best.score
+            || (std::fabs(s - best.score) <= kNudgeGain && merit > best.merit + 0.1)) {
+            best.score = s;
+            pair_.choice.SetBest(s);
+            best.merit = merit;
+            best.side = side_;
+            best.index = copy.index;
+            best.placement = t;
+        }
+    }
+
+    SpiderSide side_;
+    const SpiderState& state_;
+    const std::vector<PlacedMold>& list_;
+    NudgePair& pair_;
+    NudgeMemory::Spider& memory_;
+    bool counting_;
+    MovedPlacementTest movedTest_;
+    Length clearanceTwice_;
+    CellIndex cells_;
+};
 
 }  // namespace
 
@@ -736,10 +873,9 @@ bool RebalanceNudge(SpiderState& upper, SpiderState& lower, std::span<const Mold
     ChoiceBar choice(baseScore);
     NudgeScorer scorer(upper, lower, molds, start, crowding);
     SharedDirections shared(thetaStar);
-    SearchSpider(SpiderSide::Upper, upper, molds, arm, spiderRadius, cgX, cgY, baseScore, scorer, shared,
-                 memory.upper, best, choice);
-    SearchSpider(SpiderSide::Lower, lower, molds, arm, spiderRadius, cgX, cgY, baseScore, scorer, shared,
-                 memory.lower, best, choice);
+    NudgePair pair{molds, arm, spiderRadius, cgX, cgY, baseScore, scorer, shared, best, choice};
+    SpiderNudgeSearch(SpiderSide::Upper, upper, pair, memory.upper).Run();
+    SpiderNudgeSearch(SpiderSide::Lower, lower, pair, memory.lower).Run();
 
     if (best.index < 0)
         return false;

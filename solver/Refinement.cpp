@@ -3,6 +3,7 @@
 #include "model/SolverContext.h"
 #include "model/StableSort.h"
 #include "solver/RebalanceNudge.h"
+#include "solver/ScoringRules.h"
 #include "solver/SearchMemo.h"
 #include "solver/SolverGeometry.h"
 
@@ -139,56 +140,47 @@ constexpr Length kBalanceGreatestShift = 90000;
 class CentroidFloor {
 public:
     CentroidFloor(const std::vector<PlacedMold>& list, const std::vector<double>& weights, std::size_t moved)
-        : weight_(weights[moved])
     {
+        double total = 0.0;
+        double restX = 0.0;
+        double restY = 0.0;
         for (std::size_t k = 0; k < list.size(); ++k) {
-            total_ += weights[k];
+            total += weights[k];
             if (k == moved)
                 continue;
-            restX_ += weights[k] * (LengthToMillimetres(list[k].x));
-            restY_ += weights[k] * (LengthToMillimetres(list[k].y));
+            restX += weights[k] * (LengthToMillimetres(list[k].x));
+            restY += weights[k] * (LengthToMillimetres(list[k].y));
         }
+        centroid_ = scoring::MovedCentroid(restX, restY, weights[moved], total);
     }
 
     // With the moved copy at the trial's centre; 0 when the weights are too small to count.
     double At(const PlacedMold& trial) const
     {
-        if (!(total_ > 1e-4))
+        const double total = centroid_.TotalWeight();
+        if (!(total > 1e-4))
             return 0.0;
-        const double x = (restX_ + weight_ * (LengthToMillimetres(trial.x))) / total_;
-        const double y = (restY_ + weight_ * (LengthToMillimetres(trial.y))) / total_;
+        const double x = (centroid_.RestX() + centroid_.Weight() * (LengthToMillimetres(trial.x))) / total;
+        const double y = (centroid_.RestY() + centroid_.Weight() * (LengthToMillimetres(trial.y))) / total;
         return std::sqrt(x * x + y * y);
     }
 
-    // The least of At over the ray's trials between dLow and dHigh micrometres, less a micrometre
-    // for the rounding of trial positions.
+    // The least of At over the ray's trials between dLow and dHigh micrometres.
     double OnRay(double cosAngle, double sinAngle, Length dLow, Length dHigh) const
     {
-        if (!(total_ > 1e-4))
-            return 0.0;
-        if (weight_ == 0.0)
-            return std::sqrt(restX_ * restX_ + restY_ * restY_) / total_;
-        const double qx = -restX_ / weight_;
-        const double qy = -restY_ / weight_;
-        const double t =
-            std::clamp(qx * cosAngle + qy * sinAngle, LengthToMillimetres(dLow), LengthToMillimetres(dHigh));
-        const double ex = qx - t * cosAngle;
-        const double ey = qy - t * sinAngle;
-        return std::fabs(weight_) * std::max(std::sqrt(ex * ex + ey * ey) - 0.001, 0.0) / total_;
+        return centroid_.LeastOffsetOnRay(cosAngle, sinAngle, LengthToMillimetres(dLow),
+                                          LengthToMillimetres(dHigh));
     }
 
 private:
-    double weight_;
-    double total_ = 0.0;
-    double restX_ = 0.0;
-    double restY_ = 0.0;
+    scoring::MovedCentroid centroid_;
 };
 
 // True when an imbalance that cannot go below floor cannot be 0.5 mm under the best so far (which
 // is never above the sweep's starting imbalance).
 bool CannotCome(double floor, double bestImbalance)
 {
-    return floor > bestImbalance - 0.5 + 1e-7 * (1.0 + std::fabs(floor) + std::fabs(bestImbalance));
+    return scoring::CannotBeat(floor, bestImbalance, 0.5);
 }
 
 bool IsHeld(std::span<const std::int32_t> held, std::int32_t index)
@@ -217,9 +209,28 @@ MovedPlacementTest::MovedPlacementTest()
     : counting_(CurrentSolverContext().stats != nullptr), clearanceTwice_(2 * CurrentClearanceUm())
 {}
 
+namespace {
+
+// A pair can only conflict when its centres are less than half the two footprints and the
+// clearance apart on each axis, so cells this wide hold every blocker of a footprint no larger
+// than the list's largest in the cells around it.
+Length NearCellSize(Length extent, Length clearanceTwice)
+{
+    return extent + (clearanceTwice + 1) / 2 + 2;
+}
+
+}  // namespace
+
+CellIndex MovedPlacementTest::NearCells(std::span<const PlacedMold> placements) const
+{
+    if (counting_ || clearanceTwice_ < 0)
+        return {};
+    return CellIndex(placements, NearCellSize(LargestExtent(placements), clearanceTwice_));
+}
+
 bool MovedPlacementTest::Valid(const PlacedMold& trial, std::span<const PlacedMold> placements,
                                Length radiusLimit, std::int32_t skippedIndex, std::int32_t* conflictHint,
-                               bool withinRayReach) const
+                               bool withinRayReach, const CellIndex* cells) const
 {
     if (counting_)
         return IsCandidateValid(trial, placements, radiusLimit, skippedIndex);
@@ -248,6 +259,22 @@ bool MovedPlacementTest::Valid(const PlacedMold& trial, std::span<const PlacedMo
         skippedIndex >= 0 && static_cast<std::size_t>(skippedIndex) < placements.size()
             ? static_cast<std::size_t>(skippedIndex)
             : placements.size();
+    // The first blocker in list order, as the sweep finds it.
+    if (cells && clearanceTwice_ >= 0
+        && NearCellSize(LargestExtent(std::span(&trial, 1)), clearanceTwice_) <= cells->Cell()) {
+        std::size_t first = placements.size();
+        const bool listed = cells->ForEachNear(trial.x, trial.y, [&](std::size_t j) {
+            if (j < first && j != skipped && conflicts(j))
+                first = j;
+        });
+        if (listed) {
+            if (first == placements.size())
+                return true;
+            if (conflictHint)
+                *conflictHint = static_cast<std::int32_t>(first);
+            return false;
+        }
+    }
     return freeOf(0, skipped) && freeOf(skipped + 1, placements.size());
 }
 

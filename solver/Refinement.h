@@ -35,9 +35,13 @@ bool IsMovedPlacementValid(const PlacedMold& trial, std::span<const PlacedMold> 
 class MovedPlacementTest {
 public:
     MovedPlacementTest();
+    // With cells (NearCells of the same list), only the copies near the trial are tested; the answer
+    // and the hint are the same as the sweep's.
     bool Valid(const PlacedMold& trial, std::span<const PlacedMold> placements, Length radiusLimit,
-               std::int32_t skippedIndex, std::int32_t* conflictHint = nullptr,
-               bool withinRayReach = false) const;
+               std::int32_t skippedIndex, std::int32_t* conflictHint = nullptr, bool withinRayReach = false,
+               const CellIndex* cells = nullptr) const;
+    // Cells within which every copy that can block a trial of the list's footprints lies near it.
+    CellIndex NearCells(std::span<const PlacedMold> placements) const;
     // True when the trial is invalid because the copy at hint blocks it: what Valid tests first
     // with that hint, for a caller that can then skip work done before the test. Never while the
     // search counts its tests (they are made as counted).

@@ -427,66 +427,75 @@ double CrowdingSum(std::span<const PlacedMold> placements)
     if (n < kCrowdingGridFrom)
         return CrowdingSumAllPairs(placements);
     constexpr Length kFar = 1'000'000'000'000'000;  // 1e12 mm: no cell arithmetic near overflow
-    Length extent = 0;
-    for (const PlacedMold& p : placements) {
-        const Length depth = p.round ? p.width : p.depth;
-        if (p.x > kFar || p.x < -kFar || p.y > kFar || p.y < -kFar || p.width > kFar || depth > kFar)
-            return CrowdingSumAllPairs(placements);
-        extent = std::max({extent, p.width, depth});
-    }
-    // A pair within the reach lies less than one cell apart on each axis.
-    const Length cell = 140001 + extent;
-    const auto floorDiv = [cell](Length v) { return v >= 0 ? v / cell : -((-v + cell - 1) / cell); };
-    Length minX = std::numeric_limits<Length>::max(), minY = minX;
-    Length maxX = std::numeric_limits<Length>::min(), maxY = maxX;
-    for (const PlacedMold& p : placements) {
-        minX = std::min(minX, floorDiv(p.x));
-        maxX = std::max(maxX, floorDiv(p.x));
-        minY = std::min(minY, floorDiv(p.y));
-        maxY = std::max(maxY, floorDiv(p.y));
-    }
-    const Length columns = maxX - minX + 1;
-    const Length rows = maxY - minY + 1;
-    if (columns > static_cast<Length>(16 * n) || rows > static_cast<Length>(16 * n)
-        || columns * rows > static_cast<Length>(16 * n))
+    const Length extent = LargestExtent(placements);
+    if (extent > kFar)
         return CrowdingSumAllPairs(placements);
-    // Copies bucketed by cell, each bucket in list order.
-    std::vector<std::uint32_t> start(static_cast<std::size_t>(columns * rows) + 1, 0);
-    std::vector<std::uint32_t> cellOf(n);
-    for (std::size_t i = 0; i < n; ++i) {
-        cellOf[i] = static_cast<std::uint32_t>((floorDiv(placements[i].y) - minY) * columns
-                                               + (floorDiv(placements[i].x) - minX));
-        ++start[cellOf[i] + 1];
-    }
-    for (std::size_t c = 1; c < start.size(); ++c)
-        start[c] += start[c - 1];
-    std::vector<std::uint32_t> bucketed(n);
-    std::vector<std::uint32_t> fill(start.begin(), start.end() - 1);
-    for (std::size_t i = 0; i < n; ++i)
-        bucketed[fill[cellOf[i]]++] = static_cast<std::uint32_t>(i);
-
+    // A pair within the reach lies less than one cell apart on each axis.
+    const CellIndex cells(placements, 140001 + extent);
+    if (!cells.Usable())
+        return CrowdingSumAllPairs(placements);
     double sum = 0.0;
     std::vector<std::uint32_t> near;
     for (std::size_t i = 0; i + 1 < n; ++i) {
         const PlacedMold& a = placements[i];
-        const Length cx = cellOf[i] % columns;
-        const Length cy = cellOf[i] / columns;
         near.clear();
-        for (Length y = std::max<Length>(cy - 1, 0); y <= std::min(cy + 1, rows - 1); ++y) {
-            for (Length x = std::max<Length>(cx - 1, 0); x <= std::min(cx + 1, columns - 1); ++x) {
-                const auto c = static_cast<std::size_t>(y * columns + x);
-                for (std::uint32_t k = start[c]; k < start[c + 1]; ++k) {
-                    const std::uint32_t j = bucketed[k];
-                    if (j > i && !BeyondCrowdingReach(a, placements[j]))
-                        near.push_back(j);
-                }
-            }
-        }
+        cells.ForEachNear(a.x, a.y, [&](std::size_t j) {
+            if (j > i && !BeyondCrowdingReach(a, placements[j]))
+                near.push_back(static_cast<std::uint32_t>(j));
+        });
         std::sort(near.begin(), near.end());
         for (const std::uint32_t j : near)
             sum += CrowdingTerm(a, placements[j]);
     }
     return sum;
+}
+
+CellIndex::CellIndex(std::span<const PlacedMold> placements, Length cell) : cell_(std::max<Length>(cell, 1))
+{
+    const std::size_t n = placements.size();
+    if (n == 0 || n >= std::numeric_limits<std::uint32_t>::max() || cell_ > kFar)
+        return;
+    Length minX = std::numeric_limits<Length>::max(), minY = minX;
+    Length maxX = std::numeric_limits<Length>::min(), maxY = maxX;
+    for (const PlacedMold& p : placements) {
+        if (p.x > kFar || p.x < -kFar || p.y > kFar || p.y < -kFar)
+            return;
+        minX = std::min(minX, FloorDiv(p.x));
+        maxX = std::max(maxX, FloorDiv(p.x));
+        minY = std::min(minY, FloorDiv(p.y));
+        maxY = std::max(maxY, FloorDiv(p.y));
+    }
+    const Length columns = maxX - minX + 1;
+    const Length rows = maxY - minY + 1;
+    const auto most = static_cast<Length>(16 * n + 64);
+    if (columns > most || rows > most || columns * rows > most)
+        return;
+    minX_ = minX;
+    minY_ = minY;
+    columns_ = columns;
+    rows_ = rows;
+    start_.assign(static_cast<std::size_t>(columns * rows) + 1, 0);
+    std::vector<std::uint32_t> cellOf(n);
+    for (std::size_t i = 0; i < n; ++i) {
+        cellOf[i] = static_cast<std::uint32_t>((FloorDiv(placements[i].y) - minY) * columns
+                                               + (FloorDiv(placements[i].x) - minX));
+        ++start_[cellOf[i] + 1];
+    }
+    for (std::size_t c = 1; c < start_.size(); ++c)
+        start_[c] += start_[c - 1];
+    bucketed_.resize(n);
+    std::vector<std::uint32_t> fill(start_.begin(), start_.end() - 1);
+    for (std::size_t i = 0; i < n; ++i)
+        bucketed_[fill[cellOf[i]]++] = static_cast<std::uint32_t>(i);
+    usable_ = true;
+}
+
+Length LargestExtent(std::span<const PlacedMold> placements)
+{
+    Length extent = 0;
+    for (const PlacedMold& p : placements)
+        extent = std::max({extent, p.width, p.round ? p.width : p.depth});
+    return extent;
 }
 
 double NearestNeighbourDistance(std::span<const PlacedMold> placements, const PlacementCandidate& position)

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdint>
 #include <span>
+#include <vector>
 
 struct LayoutResult;
 
@@ -213,6 +214,55 @@ double WeightedCentroid(std::span<const PlacedMold> placements, std::span<const 
 // list order.
 double CrowdingTerm(const PlacedMold& a, const PlacedMold& b);
 double CrowdingSum(std::span<const PlacedMold> placements);
+
+// The copies of a list sorted into square cells, so that the copies whose centres lie less than a
+// cell from a point on each axis are listed without a sweep of the whole list. Not usable when
+// the list's cells would be too many or its figures near overflow: callers then sweep.
+class CellIndex {
+public:
+    CellIndex() = default;
+    CellIndex(std::span<const PlacedMold> placements, Length cell);
+
+    bool Usable() const { return usable_; }
+    Length Cell() const { return cell_; }
+
+    // Calls visit(index) for every copy in the cells around (x, y), and perhaps a few more; false,
+    // visiting nothing, when the index is not usable or the point lies too far out.
+    template <class Visit>
+    bool ForEachNear(Length x, Length y, Visit visit) const
+    {
+        if (!usable_ || x > kFar || x < -kFar || y > kFar || y < -kFar)
+            return false;
+        const Length cx = FloorDiv(x) - minX_;
+        const Length cy = FloorDiv(y) - minY_;
+        for (Length row = std::max<Length>(cy - 1, 0); row <= std::min(cy + 1, rows_ - 1); ++row) {
+            for (Length column = std::max<Length>(cx - 1, 0); column <= std::min(cx + 1, columns_ - 1);
+                 ++column) {
+                const auto c = static_cast<std::size_t>(row * columns_ + column);
+                for (std::uint32_t k = start_[c]; k < start_[c + 1]; ++k)
+                    visit(static_cast<std::size_t>(bucketed_[k]));
+            }
+        }
+        return true;
+    }
+
+private:
+    static constexpr Length kFar = 1'000'000'000'000'000;  // 1e12 mm: no cell arithmetic near overflow
+
+    Length FloorDiv(Length v) const { return v >= 0 ? v / cell_ : -((-v + cell_ - 1) / cell_); }
+
+    bool usable_ = false;
+    Length cell_ = 1;
+    Length minX_ = 0;
+    Length minY_ = 0;
+    Length columns_ = 0;
+    Length rows_ = 0;
+    std::vector<std::uint32_t> start_;  // per cell, where its copies begin in bucketed_
+    std::vector<std::uint32_t> bucketed_;  // copy indices by cell, each cell in list order
+};
+
+// The larger side of the list's largest footprint (a round one's diameter).
+Length LargestExtent(std::span<const PlacedMold> placements);
 // True when the footprints' bounding boxes are more than 140 mm apart on one axis (exact integer
 // test). The free distance between the footprints is then above the largest crowding target, so
 // the pair's crowding term is exactly 0 and need not be computed.

@@ -1,5 +1,7 @@
 #include "solver/SpiderState.h"
 
+#include "solver/ScoringRules.h"
+
 #include <cmath>
 #include <cstdlib>
 
@@ -133,8 +135,10 @@ BalanceMetrics ComputeBalanceMetrics(const SpiderState& upper, const SpiderState
 
 double BalanceScoreOfMetrics(const BalanceMetrics& m)
 {
-    return 18.0 * m.countDifference + 8.0 * m.weightDifferenceKg + 2.5 * m.balanceWeightKg + 3.2 * m.crowding
-           + 6.0 * m.planarOffset + 12.0 * std::fabs(m.axialOffset);
+    using namespace scoring;
+    return kCountDifference * m.countDifference + kWeightDifferenceKg * m.weightDifferenceKg
+           + kBalanceWeightKg * m.balanceWeightKg + kCrowding * m.crowding + kPlanarOffset * m.planarOffset
+           + kAxialOffset * std::fabs(m.axialOffset);
 }
 
 double BalanceScore(const SpiderState& upper, const SpiderState& lower, std::span<const MoldRecord> molds,

@@ -3,6 +3,7 @@
 #include "model/SolverContext.h"
 #include "model/StableSort.h"
 #include "solver/Candidates.h"
+#include "solver/ScoringRules.h"
 #include "solver/SearchWithoutOne.h"
 #include "solver/SolverGeometry.h"
 
@@ -16,6 +17,8 @@
 namespace {
 
 constexpr std::size_t kExchangeCap = 18;
+// From this many copies on the pair, a trial's crowding is bounded before it is scored.
+constexpr std::size_t kCrowdingBoundFrom = 64;
 
 enum class ChangeKind { None, UpperToLower, LowerToUpper, Exchange };
 
@@ -164,16 +167,17 @@ public:
             kgLower -= fromLower->weightKg;
             axial += 2.0 * fromLower->heightReach * fromLower->weightKg;
         }
-        double floor = 18.0 * std::fabs(nUpper - nLower) + 8.0 * std::fabs(kgUpper - kgLower);
         // The axial terms count only above 1e-4 kg in all; near that edge they are left out, which
-        // only lowers the floor.
+        // only lowers the floor. Crowding is left out: it only adds.
+        double axialOffset = 0.0;
+        double balanceWeight = 0.0;
         if (total_ > 1e-4 + 1e-9) {
-            const double axialOffset = std::fabs(axial / total_);
+            axialOffset = std::fabs(axial / total_);
             if (half_ > 1e-6)
-                floor += 2.5 * (axialOffset * total_ / half_);
-            floor += 12.0 * axialOffset;
+                balanceWeight = axialOffset * total_ / half_;
         }
-        return floor;
+        return scoring::PositionFreeScore(std::fabs(nUpper - nLower), std::fabs(kgUpper - kgLower),
+                                          balanceWeight, 0.0, axialOffset);
     }
 
 private:
@@ -205,22 +209,74 @@ double PlanarTerm(const SpiderState& upper, const SpiderState& lower, std::span<
         return 0.0;
     const double x = sx / total;
     const double y = sy / total;
-    return 6.0 * std::sqrt(x * x + y * y);
+    return scoring::kPlanarOffset * std::sqrt(x * x + y * y);
 }
 
-// True when a change whose score cannot go below floor cannot be accepted against bestScore; the
-// margin is far above the rounding of the two ways of summing.
+// The least gain over the best score for which a change is kept.
+constexpr double kAcceptedGain = 0.5;
+
+// True when a change whose score cannot go below floor cannot be accepted against bestScore.
 bool CannotBeAccepted(double floor, double bestScore)
 {
-    return floor > bestScore - 0.5 + 1e-7 * (1.0 + std::fabs(floor) + std::fabs(bestScore));
+    return scoring::CannotBeat(floor, bestScore, kAcceptedGain);
 }
+
+// The crowding of a trial pair worked out from the pair's own sums: a copy that leaves a spider
+// takes its terms along, a copy that joins one adds its terms with the copies there. Summed in
+// another order than CrowdingSum: the difference, well under a billionth of the pair's crowding,
+// is far inside the margin CannotBeAccepted keeps, which is at least a ten-millionth of the best
+// score and so of 3.2 x that crowding.
+class CrowdingChange {
+public:
+    CrowdingChange(const SpiderState& upper, const SpiderState& lower, const SpiderCrowding& crowding)
+        : upper_(upper.placements), lower_(lower.placements), crowding_(crowding)
+    {}
+
+    // The spider's crowding less the terms of its copy at index.
+    double Without(SpiderSide side, std::int32_t index)
+    {
+        const bool onUpper = side == SpiderSide::Upper;
+        const std::vector<PlacedMold>& list = onUpper ? upper_ : lower_;
+        std::vector<double>& known = onUpper ? upperTerms_ : lowerTerms_;
+        if (known.empty())
+            known.assign(list.size(), -1.0);
+        double& terms = known[static_cast<std::size_t>(index)];
+        if (terms < 0.0) {
+            terms = 0.0;
+            const std::size_t i = static_cast<std::size_t>(index);
+            for (std::size_t j = 0; j < list.size(); ++j) {
+                if (j != i)
+                    terms += j < i ? CrowdingTerm(list[j], list[i]) : CrowdingTerm(list[i], list[j]);
+            }
+        }
+        return (onUpper ? crowding_.upper : crowding_.lower) - terms;
+    }
+
+    // The terms the last copy of a trial list adds to the others.
+    static double Joining(const std::vector<PlacedMold>& trialList)
+    {
+        double terms = 0.0;
+        for (std::size_t j = 0; j + 1 < trialList.size(); ++j)
+            terms += CrowdingTerm(trialList[j], trialList.back());
+        return terms;
+    }
+
+private:
+    const std::vector<PlacedMold>& upper_;
+    const std::vector<PlacedMold>& lower_;
+    SpiderCrowding crowding_;
+    std::vector<double> upperTerms_;
+    std::vector<double> lowerTerms_;
+};
 
 }  // namespace
 
 bool SwapImproveDual(SpiderState& upper, SpiderState& lower, std::span<const MoldRecord> molds,
                      const ArmModel& arm, Length spiderRadius)
 {
-    double bestScore = BalanceScore(upper, lower, molds, arm, spiderRadius);
+    const SpiderCrowding crowding{CrowdingSum(upper.placements), CrowdingSum(lower.placements)};
+    double bestScore =
+        BalanceScoreOfMetrics(ComputeBalanceMetrics(upper, lower, molds, arm, spiderRadius, crowding));
     ChangeKind kind = ChangeKind::None;
     std::int32_t upperIndex = -1;
     std::int32_t lowerIndex = -1;
@@ -243,6 +299,10 @@ bool SwapImproveDual(SpiderState& upper, SpiderState& lower, std::span<const Mol
     const bool remember = CurrentSolverContext().stats == nullptr;
     PositionMemo onTarget(remember);
     const ScoreFloor floor(upper, lower, molds, arm, spiderRadius);
+    CrowdingChange crowdingChange(upper, lower, crowding);
+    // On a short list the full score costs little more than the bound.
+    const bool boundCrowding =
+        remember && upper.placements.size() + lower.placements.size() >= kCrowdingBoundFrom;
 
     // Moves, upper to lower then lower to upper.
     for (const SpiderSide from : {SpiderSide::Upper, SpiderSide::Lower}) {
@@ -264,11 +324,22 @@ bool SwapImproveDual(SpiderState& upper, SpiderState& lower, std::span<const Mol
             trialLower = lower;
             RemovePlacement(fromUpper ? trialUpper : trialLower, m.index, m.entry);
             AddPlacement(fromUpper ? trialLower : trialUpper, m.entry, position);
-            if (remember
-                && CannotBeAccepted(changeFloor + PlanarTerm(trialUpper, trialLower, molds), bestScore))
-                continue;
+            if (remember) {
+                const double withPlanar = changeFloor + PlanarTerm(trialUpper, trialLower, molds);
+                if (CannotBeAccepted(withPlanar, bestScore))
+                    continue;
+                const auto trialCrowding = [&] {
+                    return crowdingChange.Without(from, m.index)
+                           + (fromUpper ? crowding.lower : crowding.upper)
+                           + CrowdingChange::Joining(fromUpper ? trialLower.placements
+                                                               : trialUpper.placements);
+                };
+                if (boundCrowding
+                    && CannotBeAccepted(withPlanar + scoring::kCrowding * trialCrowding(), bestScore))
+                    continue;
+            }
             const double s = BalanceScore(trialUpper, trialLower, molds, arm, spiderRadius);
-            if (bestScore > s + 0.5) {
+            if (bestScore > s + kAcceptedGain) {
                 bestScore = s;
                 if (fromUpper) {
                     kind = ChangeKind::UpperToLower;
@@ -324,11 +395,22 @@ bool SwapImproveDual(SpiderState& upper, SpiderState& lower, std::span<const Mol
                     continue;
                 AddPlacement(trialUpper, l.entry, lOnUpper);
                 AddPlacement(trialLower, u.entry, uOnLower);
-                if (remember
-                    && CannotBeAccepted(exchangeFloor + PlanarTerm(trialUpper, trialLower, molds), bestScore))
-                    continue;
+                if (remember) {
+                    const double withPlanar = exchangeFloor + PlanarTerm(trialUpper, trialLower, molds);
+                    if (CannotBeAccepted(withPlanar, bestScore))
+                        continue;
+                    const auto trialCrowding = [&] {
+                        return crowdingChange.Without(SpiderSide::Upper, u.index)
+                               + CrowdingChange::Joining(trialUpper.placements)
+                               + crowdingChange.Without(SpiderSide::Lower, l.index)
+                               + CrowdingChange::Joining(trialLower.placements);
+                    };
+                    if (boundCrowding
+                        && CannotBeAccepted(withPlanar + scoring::kCrowding * trialCrowding(), bestScore))
+                        continue;
+                }
                 const double s = BalanceScore(trialUpper, trialLower, molds, arm, spiderRadius);
-                if (bestScore > s + 0.5) {
+                if (bestScore > s + kAcceptedGain) {
                     bestScore = s;
                     kind = ChangeKind::Exchange;
                     upperIndex = u.index;

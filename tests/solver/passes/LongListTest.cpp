@@ -1,0 +1,124 @@
+// On long lists the placement search, the swap pass and the nudge test only the copies near a
+// trial and bound the crowding of a trial from the pair's own sums. None of that runs while the
+// work is counted, so a counted run is the plain reference: both must agree to the last bit.
+
+#include "PassesFixtures.h"
+#include "model/SolverContext.h"
+#include "solver/Candidates.h"
+#include "solver/RebalanceNudge.h"
+#include "solver/SwapPass.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <numbers>
+#include <string>
+#include <vector>
+
+namespace {
+
+struct LongLists {
+    std::vector<MoldRecord> molds{RectMold("A", 120, 80, 150, 4), RoundMold("R", 100, 120, 3),
+                                  RectMold("B", 60, 60, 90, 1), RectMold("C", 200, 50, 100, 6)};
+    ArmModel arm = PlainStraightArm(2400 * kMm);
+    Length radius = SpiderRadiusOf(arm);
+    std::uint32_t state = 4242u;
+
+    std::uint32_t Next(std::uint32_t bound)
+    {
+        state = state * 1664525u + 1013904223u;
+        return (state >> 8) % bound;
+    }
+
+    // count copies anywhere within 1100 mm of the centre, overlapping or not, leaning to one side
+    // so that the balance passes have work.
+    std::vector<PlacedMold> Scattered(std::uint32_t count)
+    {
+        std::vector<PlacedMold> list;
+        for (std::uint32_t k = 0; k < count; ++k) {
+            const auto mold = static_cast<std::int32_t>(Next(static_cast<std::uint32_t>(molds.size())));
+            const double angle = static_cast<double>(Next(3600)) * std::numbers::pi / 1800.0;
+            const double distance = static_cast<double>(Next(1100));
+            list.push_back(Placed(mold, molds[static_cast<std::size_t>(mold)],
+                                  distance * std::cos(angle) + 60.0, distance * std::sin(angle),
+                                  Next(2) == 1));
+        }
+        return list;
+    }
+};
+
+}  // namespace
+
+TEST(LongLists, PlacementSearchAgreesWithItsCountedRun)
+{
+    LongLists f;
+    const SequenceVariant variants[] = {SequenceVariant::Tightness, SequenceVariant::CompactTightness,
+                                        SequenceVariant::GridContact, SequenceVariant::EdgeSeed};
+    for (const Length clearance : {Length{0}, Length{25000}}) {
+        for (int round = 0; round < 2; ++round) {
+            const std::vector<PlacedMold> list = f.Scattered(70 + f.Next(60));
+            for (std::size_t m = 0; m < f.molds.size(); ++m) {
+                const PendingMold entry =
+                    MakePendingMold(static_cast<std::int32_t>(m), f.molds, f.arm, f.radius);
+                for (const SequenceVariant variant : variants) {
+                    SCOPED_TRACE("clearance " + std::to_string(clearance) + " round " + std::to_string(round)
+                                 + " mold " + std::to_string(m) + " variant "
+                                 + std::to_string(SequenceVariantId(variant)));
+                    PlacementCandidate plain;
+                    PlacementCandidate counted;
+                    bool foundPlain = false;
+                    bool foundCounted = false;
+                    {
+                        const SolverContextScope scope(nullptr, clearance);
+                        foundPlain = FindBestPlacement(plain, entry, list, entry.radiusLimit, variant);
+                    }
+                    {
+                        SearchStats stats;
+                        const SolverContextScope scope(&stats, clearance);
+                        foundCounted = FindBestPlacement(counted, entry, list, entry.radiusLimit, variant);
+                    }
+                    ASSERT_EQ(foundPlain, foundCounted);
+                    if (foundPlain) {
+                        EXPECT_EQ(plain, counted);
+                    }
+                }
+            }
+        }
+    }
+}
+
+TEST(LongLists, PairPassesAgreeWithTheirCountedRuns)
+{
+    LongLists f;
+    int changed = 0;
+    for (int pair = 0; pair < 3; ++pair) {
+        SCOPED_TRACE("pair " + std::to_string(pair));
+        const Length clearance = pair % 2 == 0 ? Length{20000} : Length{0};
+        const SpiderState upper = StateOf(f.Scattered(90 + f.Next(40)), f.molds, 2);
+        const SpiderState lower = StateOf(f.Scattered(64 + f.Next(40)), f.molds);
+        const auto run = [&](bool counted, auto pass) {
+            SpiderState u = upper;
+            SpiderState l = lower;
+            SearchStats stats;
+            const SolverContextScope scope(counted ? &stats : nullptr, clearance);
+            pass(u, l);
+            return std::pair{u, l};
+        };
+        const auto swap = [&](SpiderState& u, SpiderState& l) {
+            SwapImproveDual(u, l, f.molds, f.arm, f.radius);
+        };
+        const auto nudges = [&](SpiderState& u, SpiderState& l) {
+            NudgeMemory memory;
+            for (int call = 0; call < 3; ++call)
+                RebalanceNudge(u, l, f.molds, f.arm, f.radius, memory);
+        };
+        const auto swapped = run(false, swap);
+        EXPECT_EQ(swapped, run(true, swap));
+        const auto nudged = run(false, nudges);
+        EXPECT_EQ(nudged, run(true, nudges));
+        changed += swapped.first != upper ? 1 : 0;
+        changed += nudged.first != upper || nudged.second != lower ? 1 : 0;
+    }
+    EXPECT_GE(changed, 3);  // the passes did change the pairs
+}
