@@ -1,8 +1,8 @@
 #include "session/BuildInfo.h"
 
-#include "session/GitQuery.h"
+#include "model/JsonText.h"
 #include "session/BuildStamp.h"
-#include "ui/core/JsonText.h"
+#include "session/GitQuery.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -1,7 +1,7 @@
 #include "session/BundleFiles.h"
 
+#include "model/JsonText.h"
 #include "model/Length.h"
-#include "ui/core/JsonText.h"
 
 #include <algorithm>
 

@@ -1,6 +1,6 @@
 #include "session/DisplayEnv.h"
 
-#include "ui/core/JsonText.h"
+#include "model/JsonText.h"
 
 #include <QGuiApplication>
 #include <QScreen>

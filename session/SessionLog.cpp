@@ -1,12 +1,12 @@
 #include "session/SessionLog.h"
 
+#include "model/JsonText.h"
 #include "platform/AtomicFile.h"
 #include "platform/RegularFile.h"
 #include "session/BundleFolder.h"
 #include "session/BundleRetention.h"
 #include "session/Sha256.h"
 #include "session/ShotNames.h"
-#include "ui/core/JsonText.h"
 
 #include <QCoreApplication>
 #include <QDir>

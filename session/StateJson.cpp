@@ -1,8 +1,8 @@
 #include "session/StateJson.h"
 
 #include "model/ArmGeometry.h"
+#include "model/JsonText.h"
 #include "model/Length.h"
-#include "ui/core/JsonText.h"
 #include "ui/core/LayoutPage.h"
 #include "ui/core/MainFormState.h"
 #include "ui/core/PaneEdit.h"

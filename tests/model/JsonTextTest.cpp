@@ -1,4 +1,4 @@
-#include "ui/core/JsonText.h"
+#include "model/JsonText.h"
 
 #include <gtest/gtest.h>
 
