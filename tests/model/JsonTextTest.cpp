@@ -24,6 +24,13 @@ TEST(JsonText, QuoteEscapesEachUnitOnItsOwn)
         EXPECT_EQ(QuoteJsonString(c.text), c.quoted) << c.text.toStdString();
 }
 
+// setting.json is pure ASCII: each unit above 127 (a surrogate half too) becomes "?", escapes stay.
+TEST(JsonText, QuoteCanKeepTheTextAscii)
+{
+    const QString text = QStringLiteral("\u00e9\t\"\x7F") + QChar(0xD83D) + QChar(0xDE00);
+    EXPECT_EQ(QuoteJsonString(text, JsonNonAscii::Question), QStringLiteral("\"?\\t\\\"\x7F??\""));
+}
+
 TEST(JsonText, FixedNumbersIgnoreTheLocaleAndNonFiniteValues)
 {
     const char* saved = std::setlocale(LC_ALL, nullptr);
@@ -58,4 +65,47 @@ TEST(JsonText, RectWritesMillimetreTextsUnderTheMicrometreKeys)
     copy = PlacedMold{0, 0, 0, 0, 0, false, false};
     EXPECT_EQ(BuildRectJson(copy), QStringLiteral("{\"moldIndex\":0,\"xUm\":0,\"yUm\":0,\"wUm\":0,"
                                                   "\"hUm\":0,\"rot90\":false}"));
+}
+
+// Each layout is the form a stored file or record already has: compact records, spaced bundle
+// entries, and the indented bundle files and setting.json, whose empty lists keep their line break.
+TEST(JsonText, BuiltObjectsAndArraysKeepTheirLayout)
+{
+    const auto sample = [](JsonLayout layout, std::int32_t depth) {
+        return JsonObjectText(layout, depth)
+            .AddString("name", QStringLiteral("a\"b"))
+            .Add("count", std::int64_t{-3})
+            .AddBool("on", false)
+            .Add("list", JsonArrayText().Add(QStringLiteral("1")).Add(QStringLiteral("{}")).Text())
+            .Text();
+    };
+    struct Case {
+        QString text;
+        QString expected;
+    };
+    const Case cases[] = {
+        {sample(JsonLayout::Compact, 0),
+         QStringLiteral(R"({"name":"a\"b","count":-3,"on":false,"list":[1,{}]})")},
+        {sample(JsonLayout::Spaced, 0),
+         QStringLiteral(R"({"name": "a\"b", "count": -3, "on": false, "list": [1,{}]})")},
+        {sample(JsonLayout::Indented, 1),
+         QStringLiteral("{\n    \"name\": \"a\\\"b\",\n    \"count\": -3,\n    \"on\": false,\n"
+                        "    \"list\": [1,{}]\n  }")},
+        {JsonObjectText().Text(), QStringLiteral("{}")},
+        {JsonArrayText(JsonLayout::Spaced).Text(), QStringLiteral("[]")},
+        {JsonArrayText(JsonLayout::Indented, 1).Text(), QStringLiteral("[\n  ]")},
+        {JsonArrayText(JsonLayout::Indented).Add(QStringLiteral("true")).Text(),
+         QStringLiteral("[\n  true\n]")},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(c.text, c.expected);
+}
+
+TEST(JsonText, ShortestNumbersReadBackAndNonFiniteIsNull)
+{
+    EXPECT_EQ(ShortestNumberText(0.1), QStringLiteral("0.1"));
+    EXPECT_EQ(ShortestNumberText(1e21), QStringLiteral("1e+21"));
+    EXPECT_EQ(ShortestNumberText(-2.0), QStringLiteral("-2"));
+    EXPECT_EQ(ShortestNumberText(std::numeric_limits<double>::quiet_NaN()), QStringLiteral("null"));
+    EXPECT_EQ(ShortestNumberText(-std::numeric_limits<double>::infinity()), QStringLiteral("null"));
 }
