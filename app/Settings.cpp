@@ -221,6 +221,38 @@ void ReadBundleRetentionJson(BundleRetention& retention, std::string_view scope)
     ReadJsonInt(scope, "keepTotalMb", retention.keepTotalMb);
 }
 
+JsonObjectText& AddLayoutRuleFlags(JsonObjectText& object, const SolveOptions& o)
+{
+    return object.AddBool("qRequireEnvelope", o.qRequireEnvelope)
+        .AddBool("qUseCenterDeadHeight", o.qUseCenterDeadHeight)
+        .AddBool("qAllowOverhangWithinEnvelope", o.qAllowOverhangWithinEnvelope)
+        .AddBool("qRespectPlacementConstraints", o.qRespectPlacementConstraints)
+        .AddBool("qUseOffsetArmRiser", o.qUseOffsetArmRiser)
+        .AddBool("qAllowInstalledMove", o.qAllowInstalledMove);
+}
+
+JsonObjectText& AddLayoutRuleWeights(JsonObjectText& object, const SolveOptions& o)
+{
+    return object.Add("placedCountWeight", o.placedCountWeight)
+        .Add("spiderUtilizationWeight", o.spiderUtilizationWeight)
+        .Add("axisBalanceObjectiveWeight", o.axisBalanceObjectiveWeight)
+        .Add("balanceWeightPenaltyWeight", o.balanceWeightPenaltyWeight)
+        .Add("spacingWeight", o.spacingWeight);
+}
+
+JsonObjectText& AddLayoutSearchMembers(JsonObjectText& object, const SolveOptions& o)
+{
+    return object.AddString("mode", SearchModeName(o.searchMode))
+        .Add("timeBudgetMs", o.timeBudgetMs)
+        .Add("maxSequenceVariants", o.maxSequenceVariants)
+        .Add("randomSeed", o.randomSeed)
+        .AddBool("qDeterministic", o.qDeterministic)
+        .AddBool("qUseGreedy", o.qUseGreedy)
+        .AddBool("qUseSequenceVns", o.qUseSequenceVns)
+        .AddBool("qUseEvolutionaryDecoder", o.qUseEvolutionaryDecoder)
+        .AddBool("qUsePolarRings", o.qUsePolarRings);
+}
+
 std::string ComposeSettingsJson(const AppSettings& s)
 {
     const SolveOptions& o = s.solve;
@@ -232,35 +264,16 @@ std::string ComposeSettingsJson(const AppSettings& s)
             .Add("layoutRuleProfile", QString::fromStdString(EscapeSettingsJson(o.ruleProfileId)))
             .Text();
     const QString ui = section(1).AddBool("qUseInches", s.qUseInches).Text();
-    const QString rules = section(1)
-                              .AddBool("qRequireEnvelope", o.qRequireEnvelope)
-                              .AddBool("qUseCenterDeadHeight", o.qUseCenterDeadHeight)
-                              .AddBool("qAllowOverhangWithinEnvelope", o.qAllowOverhangWithinEnvelope)
-                              .AddBool("qRespectPlacementConstraints", o.qRespectPlacementConstraints)
-                              .AddBool("qUseOffsetArmRiser", o.qUseOffsetArmRiser)
-                              .AddBool("qAllowInstalledMove", o.qAllowInstalledMove)
-                              .Add("moldToMoldClearance", section(2)
-                                                              .Add("minMm", length(clearance.minimum))
-                                                              .Add("targetMm", length(clearance.target))
-                                                              .Text())
-                              .Add("minimumMoldToMoldClearanceMm", length(clearance.target))
-                              .Add("placedCountWeight", o.placedCountWeight)
-                              .Add("spiderUtilizationWeight", o.spiderUtilizationWeight)
-                              .Add("axisBalanceObjectiveWeight", o.axisBalanceObjectiveWeight)
-                              .Add("balanceWeightPenaltyWeight", o.balanceWeightPenaltyWeight)
-                              .Add("spacingWeight", o.spacingWeight)
-                              .Text();
-    const QString search = section(1)
-                               .AddString("mode", SearchModeName(o.searchMode))
-                               .Add("timeBudgetMs", o.timeBudgetMs)
-                               .Add("maxSequenceVariants", o.maxSequenceVariants)
-                               .Add("randomSeed", o.randomSeed)
-                               .AddBool("qDeterministic", o.qDeterministic)
-                               .AddBool("qUseGreedy", o.qUseGreedy)
-                               .AddBool("qUseSequenceVns", o.qUseSequenceVns)
-                               .AddBool("qUseEvolutionaryDecoder", o.qUseEvolutionaryDecoder)
-                               .AddBool("qUsePolarRings", o.qUsePolarRings)
-                               .Text();
+    JsonObjectText rules = section(1);
+    AddLayoutRuleFlags(rules, o)
+        .Add("moldToMoldClearance", section(2)
+                                        .Add("minMm", length(clearance.minimum))
+                                        .Add("targetMm", length(clearance.target))
+                                        .Text())
+        .Add("minimumMoldToMoldClearanceMm", length(clearance.target));
+    AddLayoutRuleWeights(rules, o);
+    JsonObjectText search = section(1);
+    AddLayoutSearchMembers(search, o);
     const QString bundles = section(1)
                                 .AddBool("qRemoveOldBundles", s.bundles.qRemoveOldBundles)
                                 .Add("keepBundleCount", s.bundles.keepBundleCount)
@@ -269,8 +282,8 @@ std::string ComposeSettingsJson(const AppSettings& s)
     const QString text = section(0)
                              .Add("Account", account)
                              .Add("UI", ui)
-                             .Add("LayoutRules", rules)
-                             .Add("LayoutSearch", search)
+                             .Add("LayoutRules", rules.Text())
+                             .Add("LayoutSearch", search.Text())
                              .Add("SessionBundles", bundles)
                              .Text();
     return (text + u'\n').toLatin1().toStdString();  // ASCII throughout: names and "?" for the rest

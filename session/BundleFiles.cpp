@@ -72,40 +72,21 @@ QString BundleEntryJson(const BundleFileEntry& e)
 QString LayoutRuleProfileJson(const SolveOptions& s)
 {
     const EffectiveClearance clearance = EffectiveClearances(s);
-    return JsonObjectText()
-        .AddString("id", s.ruleProfileId)
-        .AddBool("qRequireEnvelope", s.qRequireEnvelope)
-        .AddBool("qUseCenterDeadHeight", s.qUseCenterDeadHeight)
-        .AddBool("qAllowOverhangWithinEnvelope", s.qAllowOverhangWithinEnvelope)
-        .AddBool("qRespectPlacementConstraints", s.qRespectPlacementConstraints)
-        .AddBool("qUseOffsetArmRiser", s.qUseOffsetArmRiser)
-        .AddBool("qAllowInstalledMove", s.qAllowInstalledMove)
-        .Add("placedCountWeight", s.placedCountWeight)
-        .Add("spiderUtilizationWeight", s.spiderUtilizationWeight)
-        .Add("axisBalanceObjectiveWeight", s.axisBalanceObjectiveWeight)
-        .Add("balanceWeightPenaltyWeight", s.balanceWeightPenaltyWeight)
-        .Add("spacingWeight", s.spacingWeight)
+    JsonObjectText profile;
+    AddLayoutRuleFlags(profile.AddString("id", s.ruleProfileId), s);
+    AddLayoutRuleWeights(profile, s)
         .Add("moldToMoldClearance", JsonObjectText()
                                         .Add("minMm", Millimetres(clearance.minimum))
                                         .Add("targetMm", Millimetres(clearance.target))
                                         .Text())
-        .Add("minimumMoldToMoldClearanceMm", Millimetres(clearance.target))
-        .Text();
+        .Add("minimumMoldToMoldClearanceMm", Millimetres(clearance.target));
+    return profile.Text();
 }
 
 QString LayoutSearchProfileJson(const SolveOptions& s)
 {
-    return JsonObjectText()
-        .AddString("mode", SearchModeName(s.searchMode))
-        .Add("timeBudgetMs", s.timeBudgetMs)
-        .Add("maxSequenceVariants", s.maxSequenceVariants)
-        .Add("randomSeed", s.randomSeed)
-        .AddBool("qDeterministic", s.qDeterministic)
-        .AddBool("qUseGreedy", s.qUseGreedy)
-        .AddBool("qUseSequenceVns", s.qUseSequenceVns)
-        .AddBool("qUseEvolutionaryDecoder", s.qUseEvolutionaryDecoder)
-        .AddBool("qUsePolarRings", s.qUsePolarRings)
-        .Text();
+    JsonObjectText profile;
+    return AddLayoutSearchMembers(profile, s).Text();
 }
 
 QString ComposeSessionSnapshot(const SessionState& state, const SnapshotInputs& in)
