@@ -1,6 +1,7 @@
 #include "app/Settings.h"
 
 #include "app/SettingsJson.h"
+#include "model/JsonText.h"
 #include "platform/AtomicFile.h"
 #include "platform/RegularFile.h"
 
@@ -88,16 +89,6 @@ bool MakeFolders(const fs::path& dir, std::string& why)
         return false;
     }
     return true;
-}
-
-const char* BoolText(bool value)
-{
-    return value ? "true" : "false";
-}
-
-std::string IntText(std::int64_t value)
-{
-    return std::to_string(value);  // integer formatting does not depend on the locale
 }
 
 }  // namespace
@@ -230,64 +221,72 @@ void ReadBundleRetentionJson(BundleRetention& retention, std::string_view scope)
     ReadJsonInt(scope, "keepTotalMb", retention.keepTotalMb);
 }
 
+JsonObjectText& AddLayoutRuleFlags(JsonObjectText& object, const SolveOptions& o)
+{
+    return object.AddBool("qRequireEnvelope", o.qRequireEnvelope)
+        .AddBool("qUseCenterDeadHeight", o.qUseCenterDeadHeight)
+        .AddBool("qAllowOverhangWithinEnvelope", o.qAllowOverhangWithinEnvelope)
+        .AddBool("qRespectPlacementConstraints", o.qRespectPlacementConstraints)
+        .AddBool("qUseOffsetArmRiser", o.qUseOffsetArmRiser)
+        .AddBool("qAllowInstalledMove", o.qAllowInstalledMove);
+}
+
+JsonObjectText& AddLayoutRuleWeights(JsonObjectText& object, const SolveOptions& o)
+{
+    return object.Add("placedCountWeight", o.placedCountWeight)
+        .Add("spiderUtilizationWeight", o.spiderUtilizationWeight)
+        .Add("axisBalanceObjectiveWeight", o.axisBalanceObjectiveWeight)
+        .Add("balanceWeightPenaltyWeight", o.balanceWeightPenaltyWeight)
+        .Add("spacingWeight", o.spacingWeight);
+}
+
+JsonObjectText& AddLayoutSearchMembers(JsonObjectText& object, const SolveOptions& o)
+{
+    return object.AddString("mode", SearchModeName(o.searchMode))
+        .Add("timeBudgetMs", o.timeBudgetMs)
+        .Add("maxSequenceVariants", o.maxSequenceVariants)
+        .Add("randomSeed", o.randomSeed)
+        .AddBool("qDeterministic", o.qDeterministic)
+        .AddBool("qUseGreedy", o.qUseGreedy)
+        .AddBool("qUseSequenceVns", o.qUseSequenceVns)
+        .AddBool("qUseEvolutionaryDecoder", o.qUseEvolutionaryDecoder)
+        .AddBool("qUsePolarRings", o.qUsePolarRings);
+}
+
 std::string ComposeSettingsJson(const AppSettings& s)
 {
     const SolveOptions& o = s.solve;
     const EffectiveClearance clearance = EffectiveClearances(o);
-    const std::string mode = SearchModeName(o.searchMode).toStdString();
-    std::string t;
-    t.reserve(1400);
-    auto line = [&t](int indent, const std::string& text) {
-        t.append(static_cast<std::size_t>(indent), ' ');
-        t += text;
-        t += '\n';
-    };
-    auto value = [&line](int indent, const char* key, const std::string& v, bool comma) {
-        line(indent, std::string("\"") + key + "\": " + v + (comma ? "," : ""));
-    };
-    line(0, "{");
-    line(2, "\"Account\": {");
-    value(4, "layoutRuleProfile", EscapeSettingsJson(o.ruleProfileId), false);
-    line(2, "},");
-    line(2, "\"UI\": {");
-    value(4, "qUseInches", BoolText(s.qUseInches), false);
-    line(2, "},");
-    line(2, "\"LayoutRules\": {");
-    value(4, "qRequireEnvelope", BoolText(o.qRequireEnvelope), true);
-    value(4, "qUseCenterDeadHeight", BoolText(o.qUseCenterDeadHeight), true);
-    value(4, "qAllowOverhangWithinEnvelope", BoolText(o.qAllowOverhangWithinEnvelope), true);
-    value(4, "qRespectPlacementConstraints", BoolText(o.qRespectPlacementConstraints), true);
-    value(4, "qUseOffsetArmRiser", BoolText(o.qUseOffsetArmRiser), true);
-    value(4, "qAllowInstalledMove", BoolText(o.qAllowInstalledMove), true);
-    line(4, "\"moldToMoldClearance\": {");
-    value(6, "minMm", FormatSettingsLength(clearance.minimum), true);
-    value(6, "targetMm", FormatSettingsLength(clearance.target), false);
-    line(4, "},");
-    value(4, "minimumMoldToMoldClearanceMm", FormatSettingsLength(clearance.target), true);
-    value(4, "placedCountWeight", IntText(o.placedCountWeight), true);
-    value(4, "spiderUtilizationWeight", IntText(o.spiderUtilizationWeight), true);
-    value(4, "axisBalanceObjectiveWeight", IntText(o.axisBalanceObjectiveWeight), true);
-    value(4, "balanceWeightPenaltyWeight", IntText(o.balanceWeightPenaltyWeight), true);
-    value(4, "spacingWeight", IntText(o.spacingWeight), false);
-    line(2, "},");
-    line(2, "\"LayoutSearch\": {");
-    value(4, "mode", std::string("\"") + mode + "\"", true);
-    value(4, "timeBudgetMs", IntText(o.timeBudgetMs), true);
-    value(4, "maxSequenceVariants", IntText(o.maxSequenceVariants), true);
-    value(4, "randomSeed", IntText(o.randomSeed), true);
-    value(4, "qDeterministic", BoolText(o.qDeterministic), true);
-    value(4, "qUseGreedy", BoolText(o.qUseGreedy), true);
-    value(4, "qUseSequenceVns", BoolText(o.qUseSequenceVns), true);
-    value(4, "qUseEvolutionaryDecoder", BoolText(o.qUseEvolutionaryDecoder), true);
-    value(4, "qUsePolarRings", BoolText(o.qUsePolarRings), false);
-    line(2, "},");
-    line(2, "\"SessionBundles\": {");
-    value(4, "qRemoveOldBundles", BoolText(s.bundles.qRemoveOldBundles), true);
-    value(4, "keepBundleCount", IntText(s.bundles.keepBundleCount), true);
-    value(4, "keepTotalMb", IntText(s.bundles.keepTotalMb), false);
-    line(2, "}");
-    line(0, "}");
-    return t;
+    const auto length = [](Length value) { return QString::fromStdString(FormatSettingsLength(value)); };
+    const auto section = [](std::int32_t depth) { return JsonObjectText(JsonLayout::Indented, depth); };
+    const QString account =
+        section(1)
+            .Add("layoutRuleProfile", QString::fromStdString(EscapeSettingsJson(o.ruleProfileId)))
+            .Text();
+    const QString ui = section(1).AddBool("qUseInches", s.qUseInches).Text();
+    JsonObjectText rules = section(1);
+    AddLayoutRuleFlags(rules, o)
+        .Add("moldToMoldClearance", section(2)
+                                        .Add("minMm", length(clearance.minimum))
+                                        .Add("targetMm", length(clearance.target))
+                                        .Text())
+        .Add("minimumMoldToMoldClearanceMm", length(clearance.target));
+    AddLayoutRuleWeights(rules, o);
+    JsonObjectText search = section(1);
+    AddLayoutSearchMembers(search, o);
+    const QString bundles = section(1)
+                                .AddBool("qRemoveOldBundles", s.bundles.qRemoveOldBundles)
+                                .Add("keepBundleCount", s.bundles.keepBundleCount)
+                                .Add("keepTotalMb", s.bundles.keepTotalMb)
+                                .Text();
+    const QString text = section(0)
+                             .Add("Account", account)
+                             .Add("UI", ui)
+                             .Add("LayoutRules", rules.Text())
+                             .Add("LayoutSearch", search.Text())
+                             .Add("SessionBundles", bundles)
+                             .Text();
+    return (text + u'\n').toLatin1().toStdString();  // ASCII throughout: names and "?" for the rest
 }
 
 bool LoadSettings(AppSettings& settings, const AppProfile& profile, QString* fatalError)

@@ -3,6 +3,7 @@
 // under the local application data folder.
 
 #include "app/AppProfile.h"
+#include "model/JsonText.h"
 #include "model/Length.h"
 #include "model/SolveOptions.h"
 
@@ -66,6 +67,11 @@ void ReadLayoutSearchJson(SolveOptions& options, std::string_view scope);
 // Reads the "SessionBundles" scope (only the keys present; an empty scope does nothing). Throws
 // SettingsJsonError on malformed values.
 void ReadBundleRetentionJson(BundleRetention& retention, std::string_view scope);
+
+// The members that setting.json and the session's snapshot of it write alike, in that order.
+JsonObjectText& AddLayoutRuleFlags(JsonObjectText& object, const SolveOptions& options);
+JsonObjectText& AddLayoutRuleWeights(JsonObjectText& object, const SolveOptions& options);
+JsonObjectText& AddLayoutSearchMembers(JsonObjectText& object, const SolveOptions& options);
 
 // The whole file text as written by SaveSettings (ASCII, 42 lines, LF).
 std::string ComposeSettingsJson(const AppSettings& settings);

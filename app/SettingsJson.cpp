@@ -1,5 +1,7 @@
 #include "app/SettingsJson.h"
 
+#include "model/JsonText.h"
+
 #include <QStringDecoder>
 
 #include <charconv>
@@ -214,34 +216,7 @@ bool ReadJsonLength(std::string_view scope, std::string_view key, Length& value)
 
 std::string EscapeSettingsJson(const QString& text)
 {
-    static const char kHex[] = "0123456789ABCDEF";
-    std::string out;
-    out.reserve(static_cast<std::size_t>(text.size()) + 2);
-    out.push_back('"');
-    for (const QChar ch : text) {
-        const char16_t u = ch.unicode();
-        switch (u) {
-        case u'\b': out += "\\b"; break;
-        case u'\t': out += "\\t"; break;
-        case u'\n': out += "\\n"; break;
-        case u'\f': out += "\\f"; break;
-        case u'\r': out += "\\r"; break;
-        case u'"': out += "\\\""; break;
-        case u'\\': out += "\\\\"; break;
-        default:
-            if (u < 32) {
-                out += "\\u00";
-                out.push_back(kHex[u >> 4]);
-                out.push_back(kHex[u & 15]);
-            } else if (u <= 127) {
-                out.push_back(static_cast<char>(u));
-            } else {
-                out.push_back('?');
-            }
-        }
-    }
-    out.push_back('"');
-    return out;
+    return QuoteJsonString(text, JsonNonAscii::Question).toLatin1().toStdString();
 }
 
 std::string FormatSettingsLength(Length value)

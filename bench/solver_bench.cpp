@@ -12,6 +12,7 @@
 // 2 for a case file that cannot be read.
 
 #include "model/ArmGeometry.h"
+#include "model/JsonText.h"
 #include "model/LayoutResult.h"
 #include "model/PlacementRules.h"
 #include "model/Records.h"
@@ -64,11 +65,7 @@ double ProcessCpuMs()
 
 std::string Num(double value)
 {
-    if (!std::isfinite(value))
-        return "null";
-    char buffer[64];
-    const auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, value);
-    return ec == std::errc() ? std::string(buffer, end) : std::string("null");
+    return ShortestNumberText(value).toStdString();
 }
 
 std::string Fixed(double value, int decimals)
@@ -79,34 +76,6 @@ std::string Fixed(double value, int decimals)
     const auto [end, ec] =
         std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed, decimals);
     return ec == std::errc() ? std::string(buffer, end) : std::string("-");
-}
-
-std::string JsonString(const QString& text)
-{
-    std::string out = "\"";
-    const QByteArray utf8 = text.toUtf8();
-    for (const char ch : utf8) {
-        const auto c = static_cast<unsigned char>(ch);
-        switch (c) {
-        case '"': out += "\\\""; break;
-        case '\\': out += "\\\\"; break;
-        case '\b': out += "\\b"; break;
-        case '\f': out += "\\f"; break;
-        case '\n': out += "\\n"; break;
-        case '\r': out += "\\r"; break;
-        case '\t': out += "\\t"; break;
-        default:
-            if (c < 0x20) {
-                static const char hex[] = "0123456789ABCDEF";
-                out += "\\u00";
-                out += hex[c >> 4];
-                out += hex[c & 15];
-            } else {
-                out += static_cast<char>(c);
-            }
-        }
-    }
-    return out + "\"";
 }
 
 // FNV-1a over the placement lists: equal layouts give equal digests.
@@ -228,39 +197,42 @@ std::string ResultJson(const BenchCase& c, const RunOutcome& run)
 {
     const LayoutResult& r = run.result;
     const bool offset = IsOffsetArm(c.handoff.arm);
-    std::string out = "{";
-    out += "\"resultCode\":" + std::to_string(static_cast<std::int32_t>(r.resultCode));
-    out += ",\"feasible\":" + std::string(r.feasible ? "true" : "false");
-    out += ",\"requestedCount\":" + std::to_string(r.requestedCount);
-    out += ",\"placedCount\":" + std::to_string(r.placedCount);
-    out += ",\"upperCount\":" + std::to_string(r.upperPlacedCount);
-    out += ",\"lowerCount\":" + std::to_string(r.lowerPlacedCount);
-    out += ",\"spiderUtilization\":" + Num(r.spiderUtilization);
-    out += ",\"cg3dOffsetMm\":" + Num(r.centerOfGravity3dOffset);
-    out += ",\"planarOffsetMm\":" + Num(r.planarOffset);
-    out += ",\"elapsedMs\":" + Num(run.elapsedMs);
-    out += ",\"cpuMs\":" + Num(run.cpuMs);
-    out += ",\"attempts\":" + std::to_string(AttemptCount(c));
-    out += ",\"attemptThreads\":" + std::to_string(run.attemptThreads);
-    out += ",\"strategy\":" + JsonString(r.strategy);
-    out += ",\"reason\":" + JsonString(r.reason);
-    out += ",\"digest\":\"" + LayoutDigest(r) + "\"";
-    out += ",\"placements\":[";
-    bool first = true;
-    auto list = [&](const std::vector<PlacedMold>& placements, const char* spider) {
-        for (const PlacedMold& p : placements) {
-            out += first ? "" : ",";
-            first = false;
-            out += "{\"moldIndex\":" + std::to_string(p.moldIndex) + ",\"spider\":\"" + spider + "\"";
-            out += ",\"xUm\":" + std::to_string(p.x) + ",\"yUm\":" + std::to_string(p.y);
-            out += ",\"widthUm\":" + std::to_string(p.width) + ",\"depthUm\":" + std::to_string(p.depth);
-            out += ",\"rotated\":" + std::string(p.rotated ? "true" : "false") + "}";
-        }
+    JsonArrayText placements;
+    auto list = [&placements](const std::vector<PlacedMold>& copies, const char* spider) {
+        for (const PlacedMold& p : copies)
+            placements.Add(JsonObjectText()
+                               .Add("moldIndex", p.moldIndex)
+                               .AddString("spider", QString::fromLatin1(spider))
+                               .Add("xUm", p.x)
+                               .Add("yUm", p.y)
+                               .Add("widthUm", p.width)
+                               .Add("depthUm", p.depth)
+                               .AddBool("rotated", p.rotated)
+                               .Text());
     };
     list(UpperOrSinglePlacements(r), offset ? "single" : "upper");
     list(LowerPlacements(r), "lower");
-    out += "]}";
-    return out;
+    return JsonObjectText()
+        .Add("resultCode", static_cast<std::int32_t>(r.resultCode))
+        .AddBool("feasible", r.feasible)
+        .Add("requestedCount", r.requestedCount)
+        .Add("placedCount", r.placedCount)
+        .Add("upperCount", r.upperPlacedCount)
+        .Add("lowerCount", r.lowerPlacedCount)
+        .Add("spiderUtilization", ShortestNumberText(r.spiderUtilization))
+        .Add("cg3dOffsetMm", ShortestNumberText(r.centerOfGravity3dOffset))
+        .Add("planarOffsetMm", ShortestNumberText(r.planarOffset))
+        .Add("elapsedMs", ShortestNumberText(run.elapsedMs))
+        .Add("cpuMs", ShortestNumberText(run.cpuMs))
+        .Add("attempts", AttemptCount(c))
+        .Add("attemptThreads", run.attemptThreads)
+        .AddString("strategy", r.strategy)
+        .AddString("reason", r.reason)
+        .AddString("digest", QString::fromStdString(LayoutDigest(r)))
+        .Add("placements", placements.Text())
+        .Text()
+        .toUtf8()
+        .toStdString();
 }
 
 // The case of a file; false, with the reason on stderr, when it cannot be read.

@@ -1,8 +1,8 @@
 #include "session/BuildInfo.h"
 
-#include "session/GitQuery.h"
+#include "model/JsonText.h"
 #include "session/BuildStamp.h"
-#include "ui/core/JsonText.h"
+#include "session/GitQuery.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -52,24 +52,24 @@ QString BuildBuildInfoJson(const BuildInfoInputs& inputs)
         commit = QStringLiteral("unknown");
     const QString dirty = root.isEmpty() ? QString() : GitDirtySummary(root, inputs.gitTimeoutMs);
 
-    QString json = QStringLiteral("{\"accountId\":") + QuoteJsonString(inputs.accountId);
-    json += QStringLiteral(",\"accountVersion\":") + QuoteJsonString(inputs.accountVersion);
-    json += QStringLiteral(",\"appTitle\":") + QuoteJsonString(inputs.appTitle);
-    json += QStringLiteral(",\"buildCommit\":") + QuoteJsonString(commit);
-    json += QStringLiteral(",\"buildDirty\":false,\"buildDirtySource\":\"macro\"");
+    JsonObjectText json;
+    json.AddString("accountId", inputs.accountId)
+        .AddString("accountVersion", inputs.accountVersion)
+        .AddString("appTitle", inputs.appTitle)
+        .AddString("buildCommit", commit)
+        .AddBool("buildDirty", false)
+        .AddString("buildDirtySource", QStringLiteral("macro"));
     if (!dirty.isEmpty())
-        json += QStringLiteral(",\"dirtySummary\":") + QuoteJsonString(dirty);
+        json.AddString("dirtySummary", dirty);
     if (!inputs.build.buildTimeUtc.isEmpty())
-        json += QStringLiteral(",\"buildTimeUtc\":") + QuoteJsonString(inputs.build.buildTimeUtc);
-    json += QStringLiteral(",\"compiledAt\":") + QuoteJsonString(inputs.build.compiledAt);
-    json += QStringLiteral(",\"exePath\":") + QuoteJsonString(inputs.exePath);
+        json.AddString("buildTimeUtc", inputs.build.buildTimeUtc);
+    json.AddString("compiledAt", inputs.build.compiledAt).AddString("exePath", inputs.exePath);
     const FileStamp exe = ReadFileStamp(inputs.exePath);
     if (exe.sizeBytes)
-        json += QStringLiteral(",\"exeSizeBytes\":") + QString::number(*exe.sizeBytes);
+        json.Add("exeSizeBytes", *exe.sizeBytes);
     if (exe.lastWriteTicks)
-        json += QStringLiteral(",\"exeLastWriteTicks\":") + QString::number(*exe.lastWriteTicks);
+        json.Add("exeLastWriteTicks", *exe.lastWriteTicks);
     if (!root.isEmpty())
-        json += QStringLiteral(",\"gitRoot\":") + QuoteJsonString(root);
-    json += u'}';
-    return json;
+        json.AddString("gitRoot", root);
+    return json.Text();
 }

@@ -1,41 +1,34 @@
 #include "session/BundleFiles.h"
 
+#include "model/JsonText.h"
 #include "model/Length.h"
-#include "ui/core/JsonText.h"
 
 #include <algorithm>
 
 namespace {
-
-QString Bool(bool value)
-{
-    return value ? QStringLiteral("true") : QStringLiteral("false");
-}
 
 QString Millimetres(Length value)
 {
     return FormatLengthText(value, LengthUnit::Millimetre);
 }
 
-QString Member(const QString& key, const QString& value)
+// The bundle's two files: one member a line, two blanks in, a line feed after the closing brace.
+JsonObjectText BundleFileObject()
 {
-    return QStringLiteral("  ") + QuoteJsonString(key) + QStringLiteral(": ") + value;
+    return JsonObjectText(JsonLayout::Indented);
 }
 
-// The pretty layout both files share: one member per line, two blanks in, commas between.
-QString JoinMembers(const QStringList& members)
+QString FileText(const JsonObjectText& object)
 {
-    return QStringLiteral("{\n") + members.join(QStringLiteral(",\n")) + QStringLiteral("\n}\n");
+    return object.Text() + u'\n';
 }
 
-QString EntryList(const QString& key, const std::vector<BundleFileEntry>& entries)
+QString EntryList(const std::vector<BundleFileEntry>& entries)
 {
-    QString text = QStringLiteral("  ") + QuoteJsonString(key) + QStringLiteral(": [\n");
-    for (std::size_t i = 0; i < entries.size(); ++i) {
-        text += QStringLiteral("    ") + BundleEntryJson(entries[i]);
-        text += i + 1 < entries.size() ? QStringLiteral(",\n") : QStringLiteral("\n");
-    }
-    return text + QStringLiteral("  ]");
+    JsonArrayText list(JsonLayout::Indented, 1);
+    for (const BundleFileEntry& entry : entries)
+        list.Add(BundleEntryJson(entry));
+    return list.Text();
 }
 
 }  // namespace
@@ -58,121 +51,100 @@ QString SplitCopyStem(const QString& fileName, QString& extension)
 
 QString BundleEntryJson(const BundleFileEntry& e)
 {
-    QStringList members;
-    const auto add = [&members](const char* key, const QString& value) {
-        members << QuoteJsonString(QString::fromLatin1(key)) + QStringLiteral(": ") + value;
-    };
-    add("kind", QuoteJsonString(e.kind));
-    add("originalPath", QuoteJsonString(e.originalPath));
-    add("bundlePath", QuoteJsonString(e.bundlePath));
-    add("copiedAt", QuoteJsonString(e.copiedAt));
-    add("sizeBytes", QString::number(e.sizeBytes));
-    add("lastWriteTicks", QString::number(e.lastWriteTicks));
+    JsonObjectText entry(JsonLayout::Spaced);
+    entry.AddString("kind", e.kind)
+        .AddString("originalPath", e.originalPath)
+        .AddString("bundlePath", e.bundlePath)
+        .AddString("copiedAt", e.copiedAt)
+        .Add("sizeBytes", e.sizeBytes)
+        .Add("lastWriteTicks", e.lastWriteTicks);
     if (!e.sourceSha256.isEmpty())
-        add("sourceSha256", QuoteJsonString(e.sourceSha256));
+        entry.AddString("sourceSha256", e.sourceSha256);
     if (!e.sha256.isEmpty())
-        add("sha256", QuoteJsonString(e.sha256));
+        entry.AddString("sha256", e.sha256);
     if (e.hashError)
-        add("hashError", QStringLiteral("true"));
+        entry.AddBool("hashError", true);
     if (e.hashMismatch)
-        add("hashMismatch", QStringLiteral("true"));
-    return u'{' + members.join(QStringLiteral(", ")) + u'}';
+        entry.AddBool("hashMismatch", true);
+    return entry.Text();
 }
 
 QString LayoutRuleProfileJson(const SolveOptions& s)
 {
     const EffectiveClearance clearance = EffectiveClearances(s);
-    QString json = QStringLiteral("{\"id\":") + QuoteJsonString(s.ruleProfileId);
-    json += QStringLiteral(",\"qRequireEnvelope\":") + Bool(s.qRequireEnvelope);
-    json += QStringLiteral(",\"qUseCenterDeadHeight\":") + Bool(s.qUseCenterDeadHeight);
-    json += QStringLiteral(",\"qAllowOverhangWithinEnvelope\":") + Bool(s.qAllowOverhangWithinEnvelope);
-    json += QStringLiteral(",\"qRespectPlacementConstraints\":") + Bool(s.qRespectPlacementConstraints);
-    json += QStringLiteral(",\"qUseOffsetArmRiser\":") + Bool(s.qUseOffsetArmRiser);
-    json += QStringLiteral(",\"qAllowInstalledMove\":") + Bool(s.qAllowInstalledMove);
-    json += QStringLiteral(",\"placedCountWeight\":") + QString::number(s.placedCountWeight);
-    json += QStringLiteral(",\"spiderUtilizationWeight\":") + QString::number(s.spiderUtilizationWeight);
-    json +=
-        QStringLiteral(",\"axisBalanceObjectiveWeight\":") + QString::number(s.axisBalanceObjectiveWeight);
-    json +=
-        QStringLiteral(",\"balanceWeightPenaltyWeight\":") + QString::number(s.balanceWeightPenaltyWeight);
-    json += QStringLiteral(",\"spacingWeight\":") + QString::number(s.spacingWeight);
-    json += QStringLiteral(",\"moldToMoldClearance\":{\"minMm\":") + Millimetres(clearance.minimum);
-    json += QStringLiteral(",\"targetMm\":") + Millimetres(clearance.target);
-    json += QStringLiteral("},\"minimumMoldToMoldClearanceMm\":") + Millimetres(clearance.target) + u'}';
-    return json;
+    JsonObjectText profile;
+    AddLayoutRuleFlags(profile.AddString("id", s.ruleProfileId), s);
+    AddLayoutRuleWeights(profile, s)
+        .Add("moldToMoldClearance", JsonObjectText()
+                                        .Add("minMm", Millimetres(clearance.minimum))
+                                        .Add("targetMm", Millimetres(clearance.target))
+                                        .Text())
+        .Add("minimumMoldToMoldClearanceMm", Millimetres(clearance.target));
+    return profile.Text();
 }
 
 QString LayoutSearchProfileJson(const SolveOptions& s)
 {
-    QString json = QStringLiteral("{\"mode\":") + QuoteJsonString(SearchModeName(s.searchMode));
-    json += QStringLiteral(",\"timeBudgetMs\":") + QString::number(s.timeBudgetMs);
-    json += QStringLiteral(",\"maxSequenceVariants\":") + QString::number(s.maxSequenceVariants);
-    json += QStringLiteral(",\"randomSeed\":") + QString::number(s.randomSeed);
-    json += QStringLiteral(",\"qDeterministic\":") + Bool(s.qDeterministic);
-    json += QStringLiteral(",\"qUseGreedy\":") + Bool(s.qUseGreedy);
-    json += QStringLiteral(",\"qUseSequenceVns\":") + Bool(s.qUseSequenceVns);
-    json += QStringLiteral(",\"qUseEvolutionaryDecoder\":") + Bool(s.qUseEvolutionaryDecoder);
-    json += QStringLiteral(",\"qUsePolarRings\":") + Bool(s.qUsePolarRings) + u'}';
-    return json;
+    JsonObjectText profile;
+    return AddLayoutSearchMembers(profile, s).Text();
 }
 
 QString ComposeSessionSnapshot(const SessionState& state, const SnapshotInputs& in)
 {
-    QStringList warnings;
+    JsonArrayText warnings;
     for (const QString& warning : in.settings.warnings)
-        warnings << QuoteJsonString(warning);
-    const QString account =
-        QStringLiteral("{\"id\": ") + QuoteJsonString(in.profile.accountCode)
-        + QStringLiteral(", \"version\": ") + QuoteJsonString(in.profile.versionLabel)
-        + QStringLiteral(", \"language\": ")
-        + QuoteJsonString(in.profile.language == UiLanguage::Chinese ? QStringLiteral("cn")
-                                                                     : QStringLiteral("en"))
-        + u'}';
-    return JoinMembers({
-        Member(QStringLiteral("bundleVersion"), QuoteJsonString(QString::fromLatin1(kBundleVersion))),
-        Member(QStringLiteral("appTitle"), QuoteJsonString(state.appTitle)),
-        Member(QStringLiteral("sessionId"), QuoteJsonString(state.sessionId)),
-        Member(QStringLiteral("sourceType"), QuoteJsonString(state.sourceType)),
-        Member(QStringLiteral("sourceFile"), QuoteJsonString(state.sourceFile)),
-        Member(QStringLiteral("captureShots"), Bool(state.captureShots)),
-        Member(QStringLiteral("commandLine"), QuoteJsonString(in.commandLine)),
-        Member(QStringLiteral("buildInfo"), state.buildInfo),
-        Member(QStringLiteral("account"), account),
-        Member(QStringLiteral("settingsPath"), QuoteJsonString(in.settings.settingsPath)),
-        Member(QStringLiteral("layoutRuleProfile"), LayoutRuleProfileJson(in.settings.solve)),
-        Member(QStringLiteral("layoutSearchProfile"), LayoutSearchProfileJson(in.settings.solve)),
-        Member(QStringLiteral("warnings"), u'[' + warnings.join(u',') + u']'),
-    });
+        warnings.Add(QuoteJsonString(warning));
+    const QString language =
+        in.profile.language == UiLanguage::Chinese ? QStringLiteral("cn") : QStringLiteral("en");
+    const QString account = JsonObjectText(JsonLayout::Spaced)
+                                .AddString("id", in.profile.accountCode)
+                                .AddString("version", in.profile.versionLabel)
+                                .AddString("language", language)
+                                .Text();
+    return FileText(BundleFileObject()
+                        .AddString("bundleVersion", QString::fromLatin1(kBundleVersion))
+                        .AddString("appTitle", state.appTitle)
+                        .AddString("sessionId", state.sessionId)
+                        .AddString("sourceType", state.sourceType)
+                        .AddString("sourceFile", state.sourceFile)
+                        .AddBool("captureShots", state.captureShots)
+                        .AddString("commandLine", in.commandLine)
+                        .Add("buildInfo", state.buildInfo)
+                        .Add("account", account)
+                        .AddString("settingsPath", in.settings.settingsPath)
+                        .Add("layoutRuleProfile", LayoutRuleProfileJson(in.settings.solve))
+                        .Add("layoutSearchProfile", LayoutSearchProfileJson(in.settings.solve))
+                        .Add("warnings", warnings.Text()));
 }
 
 QString ComposeBundleManifest(const SessionState& state, const QString& settingsSha256)
 {
-    const auto text = [](const QString& value) { return QuoteJsonString(value); };
-    QStringList members{
-        Member(QStringLiteral("bundleVersion"), text(QString::fromLatin1(kBundleVersion))),
-        Member(QStringLiteral("sessionId"), text(state.sessionId)),
-        Member(QStringLiteral("createdAt"), text(state.createdAt)),
-        Member(QStringLiteral("closedAt"), text(state.closedAt)),
-        Member(QStringLiteral("appTitle"), text(state.appTitle)),
-        Member(QStringLiteral("sourceType"), text(state.sourceType)),
-        Member(QStringLiteral("sourceFile"), text(state.sourceFile)),
-        Member(QStringLiteral("sessionStatus"),
-               text(state.closedAt.isEmpty() ? QStringLiteral("open") : QStringLiteral("ended"))),
-        Member(QStringLiteral("buildInfo"),
-               state.buildInfo.isEmpty() ? QStringLiteral("{}") : state.buildInfo),
-        Member(QStringLiteral("captureShots"), Bool(state.captureShots)),
-        Member(QStringLiteral("stepCount"), QString::number(state.stepCount)),
-        Member(QStringLiteral("paths"),
-               QStringLiteral("{\n    \"replayLog\": \"replay_log.txt\",\n    \"debugLog\": \"debug.log\",\n"
-                              "    \"settings\": \"setting.json\",\n    \"shots\": \"shots\"\n  }")),
-    };
+    const QString paths = JsonObjectText(JsonLayout::Indented, 1)
+                              .AddString("replayLog", kReplayLogFileName)
+                              .AddString("debugLog", kDebugLogFileName)
+                              .AddString("settings", kSnapshotFileName)
+                              .AddString("shots", kShotsFolderName)
+                              .Text();
+    JsonObjectText manifest = BundleFileObject();
+    manifest.AddString("bundleVersion", QString::fromLatin1(kBundleVersion))
+        .AddString("sessionId", state.sessionId)
+        .AddString("createdAt", state.createdAt)
+        .AddString("closedAt", state.closedAt)
+        .AddString("appTitle", state.appTitle)
+        .AddString("sourceType", state.sourceType)
+        .AddString("sourceFile", state.sourceFile)
+        .AddString("sessionStatus",
+                   state.closedAt.isEmpty() ? QStringLiteral("open") : QStringLiteral("ended"))
+        .Add("buildInfo", state.buildInfo.isEmpty() ? QStringLiteral("{}") : state.buildInfo)
+        .AddBool("captureShots", state.captureShots)
+        .Add("stepCount", state.stepCount)
+        .Add("paths", paths);
     if (!settingsSha256.isEmpty())
-        members << Member(QStringLiteral("settingsSha256"), text(settingsSha256));
-    members << Member(QStringLiteral("displayEnv"),
-                      state.displayEnv.isEmpty() ? QStringLiteral("{}") : state.displayEnv);
-    members << EntryList(QStringLiteral("inputs"), state.inputs);
-    members << EntryList(QStringLiteral("outputs"), state.outputs);
-    return JoinMembers(members);
+        manifest.AddString("settingsSha256", settingsSha256);
+    manifest.Add("displayEnv", state.displayEnv.isEmpty() ? QStringLiteral("{}") : state.displayEnv)
+        .Add("inputs", EntryList(state.inputs))
+        .Add("outputs", EntryList(state.outputs));
+    return FileText(manifest);
 }
 
 QString JoinCommandLine(const QStringList& arguments)

@@ -1,6 +1,6 @@
 #include "session/DisplayEnv.h"
 
-#include "ui/core/JsonText.h"
+#include "model/JsonText.h"
 
 #include <QGuiApplication>
 #include <QScreen>
@@ -10,13 +10,15 @@
 
 namespace {
 
-QString RectMembers(const QRect& r)
+JsonObjectText& AddRect(JsonObjectText& object, const QRect& r)
 {
-    return QStringLiteral("\"left\":%1,\"top\":%2,\"width\":%3,\"height\":%4")
-        .arg(r.left())
-        .arg(r.top())
-        .arg(r.width())
-        .arg(r.height());
+    return object.Add("left", r.left()).Add("top", r.top()).Add("width", r.width()).Add("height", r.height());
+}
+
+QString RectJson(const QRect& r)
+{
+    JsonObjectText rect;
+    return AddRect(rect, r).Text();
 }
 
 }  // namespace
@@ -50,15 +52,14 @@ DisplayEnvironment ReadDisplayEnvironment(QWindow* form)
 QString BuildDisplayEnvJson(const DisplayEnvironment& env)
 {
     const long scalePct = std::lround(env.dpiX * 100.0 / 96.0);
-    QString json = QStringLiteral("{\"monitor\":{\"device\":") + QuoteJsonString(env.monitorDevice) + u',';
-    json += RectMembers(env.monitor) + QStringLiteral("},\"workArea\":{") + RectMembers(env.workArea);
-    json += QStringLiteral("},\"window\":{") + RectMembers(env.window);
-    json += QStringLiteral("},\"client\":{\"width\":%1,\"height\":%2}")
-                .arg(env.client.width())
-                .arg(env.client.height());
-    json += QStringLiteral(",\"dpi\":{\"x\":%1,\"y\":%2,\"scalePct\":%3}}")
-                .arg(env.dpiX)
-                .arg(env.dpiY)
-                .arg(scalePct);
-    return json;
+    JsonObjectText monitor;
+    monitor.AddString("device", env.monitorDevice);
+    return JsonObjectText()
+        .Add("monitor", AddRect(monitor, env.monitor).Text())
+        .Add("workArea", RectJson(env.workArea))
+        .Add("window", RectJson(env.window))
+        .Add("client",
+             JsonObjectText().Add("width", env.client.width()).Add("height", env.client.height()).Text())
+        .Add("dpi", JsonObjectText().Add("x", env.dpiX).Add("y", env.dpiY).Add("scalePct", scalePct).Text())
+        .Text();
 }

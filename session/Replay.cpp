@@ -1,18 +1,18 @@
 #include "session/Replay.h"
 
 #include "model/ArmGeometry.h"
+#include "model/JsonReaders.h"
+#include "model/JsonText.h"
 #include "model/Text.h"
 #include "model/ViewLimits.h"
 #include "platform/RegularFile.h"
 #include "session/BundleFiles.h"
 #include "session/ReplayOps.h"
-#include "ui/core/LengthBox.h"
 #include "session/ReplayPaths.h"
 #include "session/ShotNames.h"
 #include "session/StateJson.h"
-#include "solver/JsonReaders.h"
 #include "ui/core/HeaderToolbar.h"
-#include "ui/core/JsonText.h"
+#include "ui/core/LengthBox.h"
 #include "ui/panes/PagePanes.h"
 
 #include <QDir>

@@ -1,8 +1,8 @@
 #include "session/ReplayOps.h"
 
-#include "solver/JsonReaders.h"
+#include "model/JsonReaders.h"
+#include "model/JsonText.h"
 #include "session/StateJson.h"
-#include "ui/core/JsonText.h"
 #include "ui/core/PaneEdit.h"
 
 #include <QJsonArray>

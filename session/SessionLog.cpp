@@ -1,12 +1,12 @@
 #include "session/SessionLog.h"
 
+#include "model/JsonText.h"
 #include "platform/AtomicFile.h"
 #include "platform/RegularFile.h"
 #include "session/BundleFolder.h"
 #include "session/BundleRetention.h"
 #include "session/Sha256.h"
 #include "session/ShotNames.h"
-#include "ui/core/JsonText.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -159,11 +159,14 @@ void SessionLog::WriteRecord(const QString& line)
     WriteLogLine(replayLogStream_.get(), record);
 }
 
-QString SessionLog::RecordHead(std::int32_t step, const QString& stamp, const char* type) const
+JsonObjectText SessionLog::RecordHead(std::int32_t step, const QString& stamp, const char* type) const
 {
-    return QStringLiteral("{\"v\":1,\"stepId\":") + QString::number(step) + QStringLiteral(",\"timestamp\":")
-           + QuoteJsonString(stamp) + QStringLiteral(",\"type\":")
-           + QuoteJsonString(QString::fromLatin1(type));
+    JsonObjectText record;
+    record.Add("v", 1)
+        .Add("stepId", step)
+        .AddString("timestamp", stamp)
+        .AddString("type", QString::fromLatin1(type));
+    return record;
 }
 
 bool SessionLog::StartSession(const QString& appTitle, const QString& sourceType, const QString& sourceFile,
@@ -223,13 +226,15 @@ bool SessionLog::StartSession(const QString& appTitle, const QString& sourceType
     WriteLogLine(replayLogStream_.get(),
                  QStringLiteral("# [") + stamp + QStringLiteral("] Session Start: ")
                      + SanitizeCommentText(sourceType + QStringLiteral(" - ") + state_.sourceFile));
-    WriteRecord(RecordHead(step, stamp, "SessionStart") + QStringLiteral(",\"sourceType\":")
-                + QuoteJsonString(sourceType) + QStringLiteral(",\"sourceFile\":")
-                + QuoteJsonString(state_.sourceFile)
-                + QStringLiteral(",\"bundleVersion\":\"1.0\",\"account\":")
-                + QuoteJsonString(context_.profile.accountCode) + QStringLiteral(",\"accountVersion\":")
-                + QuoteJsonString(context_.profile.versionLabel) + QStringLiteral(",\"appTitle\":")
-                + QuoteJsonString(appTitle) + QStringLiteral(",\"buildInfo\":") + GetBuildInfoJson() + u'}');
+    WriteRecord(RecordHead(step, stamp, "SessionStart")
+                    .AddString("sourceType", sourceType)
+                    .AddString("sourceFile", state_.sourceFile)
+                    .AddString("bundleVersion", QString::fromLatin1(kBundleVersion))
+                    .AddString("account", context_.profile.accountCode)
+                    .AddString("accountVersion", context_.profile.versionLabel)
+                    .AddString("appTitle", appTitle)
+                    .Add("buildInfo", GetBuildInfoJson())
+                    .Text());
     WriteBundleManifest();
     return true;
 }
@@ -241,8 +246,8 @@ void SessionLog::EndSession(const QString& stateText)
     const QString stamp = FormatNowStamp();
     const std::int32_t step = ++state_.stepCount;
     WriteComment(stamp, QStringLiteral("Session End"));
-    WriteRecord(RecordHead(step, stamp, "SessionEnd") + QStringLiteral(",\"stateFingerprint\":")
-                + JsonOrEmptyObject(stateText) + u'}');
+    WriteRecord(
+        RecordHead(step, stamp, "SessionEnd").Add("stateFingerprint", JsonOrEmptyObject(stateText)).Text());
     state_.closedAt = stamp;
     WriteBundleManifest();
     writer_.Flush();
@@ -259,8 +264,7 @@ void SessionLog::LogDisplayEnv(const DisplayEnvironment& env)
     state_.displayEnv = BuildDisplayEnvJson(env);
     const std::int32_t step = ++state_.stepCount;
     WriteComment(stamp, QStringLiteral("DisplayEnv"));
-    WriteRecord(RecordHead(step, stamp, "DisplayEnv") + QStringLiteral(",\"display\":") + state_.displayEnv
-                + u'}');
+    WriteRecord(RecordHead(step, stamp, "DisplayEnv").Add("display", state_.displayEnv).Text());
     state_.displayEnvLogged = true;
     WriteBundleManifest();
 }
@@ -273,10 +277,12 @@ void SessionLog::LogUiOp(const QString& op, const QString& argsJson, const QStri
     const QString stamp = FormatNowStamp();
     const std::int32_t step = ++state_.stepCount;
     WriteComment(stamp, summary);
-    WriteRecord(RecordHead(step, stamp, "UiOp") + QStringLiteral(",\"op\":") + QuoteJsonString(op)
-                + QStringLiteral(",\"args\":") + JsonOrEmptyObject(argsJson)
-                + QStringLiteral(",\"stateFingerprint\":") + JsonOrEmptyObject(stateJson)
-                + QStringLiteral(",\"summary\":") + QuoteJsonString(summary) + u'}');
+    WriteRecord(RecordHead(step, stamp, "UiOp")
+                    .AddString("op", op)
+                    .Add("args", JsonOrEmptyObject(argsJson))
+                    .Add("stateFingerprint", JsonOrEmptyObject(stateJson))
+                    .AddString("summary", summary)
+                    .Text());
     if (state_.captureShots && picturePng)
         SaveShot(step, op, stamp, picturePng);
     WriteBundleManifest();

@@ -25,6 +25,7 @@
 
 #include "app/AppProfile.h"
 #include "app/Settings.h"
+#include "model/JsonText.h"
 #include "session/BuildInfo.h"
 #include "session/BundleFolder.h"
 #include "session/BundleFiles.h"
@@ -133,7 +134,7 @@ private:
     void WriteRecord(const QString& line);
     void SaveShot(std::int32_t step, const QString& op, const QString& stamp,
                   const std::function<QByteArray()>& picturePng);
-    QString RecordHead(std::int32_t step, const QString& stamp, const char* type) const;
+    JsonObjectText RecordHead(std::int32_t step, const QString& stamp, const char* type) const;
     // Queues one debug.log line.
     void PostDebugLine(const QString& line);
     // Queues the digests and the entry of a new copy.

@@ -1,8 +1,8 @@
 #include "session/StateJson.h"
 
 #include "model/ArmGeometry.h"
+#include "model/JsonText.h"
 #include "model/Length.h"
-#include "ui/core/JsonText.h"
 #include "ui/core/LayoutPage.h"
 #include "ui/core/MainFormState.h"
 #include "ui/core/PaneEdit.h"
@@ -15,27 +15,6 @@ QString Mm(Length value)
 {
     return FormatLengthText(value, LengthUnit::Millimetre);
 }
-
-QString Bool(bool value)
-{
-    return value ? QStringLiteral("true") : QStringLiteral("false");
-}
-
-// One compact object, built member by member in the order written.
-class JsonObject {
-public:
-    JsonObject& Add(const char* key, const QString& valueJson)
-    {
-        text_ += text_.isEmpty() ? u'{' : u',';
-        text_ += u'"' + QLatin1String(key) + QStringLiteral("\":") + valueJson;
-        return *this;
-    }
-    JsonObject& Add(const char* key, std::int64_t value) { return Add(key, QString::number(value)); }
-    QString Text() const { return text_.isEmpty() ? QStringLiteral("{}") : text_ + u'}'; }
-
-private:
-    QString text_;
-};
 
 QString QuantityFingerprint(const LayoutPage& page)
 {
@@ -53,7 +32,7 @@ QString QuantityFingerprint(const LayoutPage& page)
         if (i < page.molds.size())
             weightedSeqQty += q * page.molds[i].seq;
     }
-    return JsonObject()
+    return JsonObjectText()
         .Add("positiveCount", positiveCount)
         .Add("totalQty", totalQty)
         .Add("weightedIndexQty", weightedIndexQty)
@@ -66,10 +45,10 @@ QString ArmJson(const LayoutPage& page)
     if (page.selectedArm < 0 || static_cast<std::size_t>(page.selectedArm) >= page.arms.size())
         return QStringLiteral("null");
     const ArmModel& arm = page.arms[static_cast<std::size_t>(page.selectedArm)];
-    return JsonObject()
+    return JsonObjectText()
         .Add("index", page.selectedArm)
-        .Add("model", QuoteJsonString(ArmDisplayName(arm)))
-        .Add("armType", QuoteJsonString(ArmKindName(arm)))
+        .AddString("model", ArmDisplayName(arm))
+        .AddString("armType", ArmKindName(arm))
         .Add("spiderDiameterMm", Mm(ArmSpiderDiameter(arm)))
         .Add("rotationEnvelopeDiameterMm", Mm(ArmOuterDiameter(arm)))
         .Text();
@@ -78,26 +57,27 @@ QString ArmJson(const LayoutPage& page)
 QString RulesJson(const SolveOptions& rules)
 {
     const EffectiveClearance clearance = EffectiveClearances(rules);
-    return JsonObject()
-        .Add("moldToMoldClearance",
-             JsonObject().Add("minMm", Mm(clearance.minimum)).Add("targetMm", Mm(clearance.target)).Text())
+    return JsonObjectText()
+        .Add(
+            "moldToMoldClearance",
+            JsonObjectText().Add("minMm", Mm(clearance.minimum)).Add("targetMm", Mm(clearance.target)).Text())
         .Add("minimumMoldToMoldClearanceMm", Mm(clearance.target))
-        .Add("searchMode", QuoteJsonString(SearchModeName(rules.searchMode)))
+        .AddString("searchMode", SearchModeName(rules.searchMode))
         .Text();
 }
 
 QString ResultJson(const LayoutResult& r)
 {
-    const QString metrics = JsonObject()
+    const QString metrics = JsonObjectText()
                                 .Add("minAllowedMm", Mm(r.minAllowedClearance))
                                 .Add("targetMm", Mm(r.targetClearance))
                                 .Add("solveClearanceMm", Mm(r.solveClearance))
                                 .Add("minimumActualMm", Mm(r.minimumActualGap))
                                 .Add("worstTargetShortfallMm", Mm(r.worstTargetShortfall))
                                 .Text();
-    return JsonObject()
-        .Add("feasible", Bool(r.feasible))
-        .Add("resultCode", QuoteJsonString(SolveStatusName(r.resultCode)))
+    return JsonObjectText()
+        .AddBool("feasible", r.feasible)
+        .AddString("resultCode", SolveStatusName(r.resultCode))
         .Add("requestedCount", r.requestedCount)
         .Add("placedCount", r.placedCount)
         .Add("upperPlacedCount", r.upperPlacedCount)
@@ -108,14 +88,14 @@ QString ResultJson(const LayoutResult& r)
         .Add("relaxedPairCount", r.relaxedPairCount)
         .Add("spiderUtilization", FormatFixedNumber(r.spiderUtilization, 4))
         .Add("centerOfGravity3dOffsetMm", FormatFixedNumber(r.centerOfGravity3dOffset, 1))
-        .Add("reason", QuoteJsonString(r.reason))
+        .AddString("reason", r.reason)
         .Text();
 }
 
 QString ViewJson(const LayoutPage& page)
 {
-    return JsonObject()
-        .Add("active", QuoteJsonString(ViewPaneName(page.activeViewPane)))
+    return JsonObjectText()
+        .AddString("active", ViewPaneName(page.activeViewPane))
         .Add("angleH", FormatFixedNumber(page.viewAngleH, 1))
         .Add("angleV", FormatFixedNumber(page.viewAngleV, 1))
         .Add("zoom", FormatFixedNumber(page.viewZoom, 2))
@@ -123,13 +103,13 @@ QString ViewJson(const LayoutPage& page)
         .Add("simMinorDeg", FormatFixedNumber(page.simMinorDeg, 1))
         .Add("simMajorRpm", FormatFixedNumber(page.simMajorRpm, 1))
         .Add("simMinorRpm", FormatFixedNumber(page.simMinorRpm, 1))
-        .Add("simPlaying", Bool(page.simPlaying))
+        .AddBool("simPlaying", page.simPlaying)
         .Text();
 }
 
 QString SelectionJson(const LayoutPage& page)
 {
-    JsonObject selection;
+    JsonObjectText selection;
     selection.Add("selectedRectIndex", page.selectedRectIndex);
     if (const std::vector<PlacedMold>* list = PanePlacements(page.result, page.activeViewPane)) {
         if (page.selectedRectIndex >= 0 && static_cast<std::size_t>(page.selectedRectIndex) < list->size())
@@ -142,10 +122,10 @@ QString SelectionJson(const LayoutPage& page)
 
 QString BuildLayoutStateJson(const LayoutPage& page)
 {
-    return JsonObject()
+    return JsonObjectText()
         .Add("layoutId", page.layoutId)
-        .Add("layoutName", QuoteJsonString(page.layoutName))
-        .Add("filePath", QuoteJsonString(page.filePath))
+        .AddString("layoutName", page.layoutName)
+        .AddString("filePath", page.filePath)
         .Add("moldCount", static_cast<std::int64_t>(page.molds.size()))
         .Add("quantityFingerprint", QuantityFingerprint(page))
         .Add("arm", ArmJson(page))
@@ -169,11 +149,11 @@ QString BuildAppStateJson(const MainFormState& form, std::span<const LayoutPage>
             break;
         }
     }
-    return JsonObject()
+    return JsonObjectText()
         .Add("layoutCount", static_cast<std::int64_t>(pages.size()))
         .Add("activeLayoutId", active ? active->layoutId : -1)
-        .Add("activeLayoutName", QuoteJsonString(active ? active->layoutName : QString()))
-        .Add("workbookPath", QuoteJsonString(form.Masterdata.workbookPath))
+        .AddString("activeLayoutName", active ? active->layoutName : QString())
+        .AddString("workbookPath", form.Masterdata.workbookPath)
         .Add("activePage", active ? BuildLayoutStateJson(*active) : QStringLiteral("null"))
         .Text();
 }

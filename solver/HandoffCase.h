@@ -1,9 +1,9 @@
 #pragma once
 
+#include "model/JsonReaders.h"
 #include "model/Length.h"
 #include "model/Records.h"
 #include "model/SolveOptions.h"
-#include "solver/JsonReaders.h"
 
 #include <QByteArray>
 #include <QJsonArray>

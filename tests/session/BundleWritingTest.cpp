@@ -5,8 +5,8 @@
 #include "ReplayRig.h"
 #include "SessionTestSupport.h"
 
+#include "model/JsonText.h"
 #include "session/BundleWriter.h"
-#include "ui/core/JsonText.h"
 
 #include <QDirIterator>
 #include <QJsonArray>

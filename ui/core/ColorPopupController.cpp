@@ -3,9 +3,9 @@
 
 #include "ui/core/ColorPopupController.h"
 
+#include "model/JsonText.h"
 #include "model/MoldPalette.h"
 #include "ui/core/ColorPopup.h"
-#include "ui/core/JsonText.h"
 #include "ui/core/MainController.h"
 #include "ui/core/PageEditTexts.h"
 #include "workbooks/MoldColours.h"

@@ -2,7 +2,7 @@
 
 #include "ui/core/MainController.h"
 
-#include "ui/core/JsonText.h"
+#include "model/JsonText.h"
 
 #include <algorithm>
 

@@ -7,8 +7,8 @@
 #include "ui/core/UnsavedWork.h"
 
 #include "model/ArmGeometry.h"
+#include "model/JsonText.h"
 #include "model/ViewLimits.h"
-#include "ui/core/JsonText.h"
 #include "ui/core/LayoutFiles.h"
 #include "ui/core/WhatIfEdits.h"
 

@@ -3,8 +3,8 @@
 
 #include "ui/core/MasterdataController.h"
 
+#include "model/JsonText.h"
 #include "ui/core/CameraDrag.h"
-#include "ui/core/JsonText.h"
 #include "ui/core/LayoutFiles.h"
 #include "ui/core/MainController.h"
 #include "ui/core/MasterdataTexts.h"

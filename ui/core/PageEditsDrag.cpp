@@ -5,9 +5,9 @@
 
 #include "ui/core/MainController.h"
 
+#include "model/JsonText.h"
 #include "model/LayoutMetrics.h"
 #include "model/PlacementRules.h"
-#include "ui/core/JsonText.h"
 #include "ui/core/PageTexts.h"
 #include "ui/core/PaneEdit.h"
 

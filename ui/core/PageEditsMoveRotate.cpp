@@ -7,8 +7,8 @@
 #include "ui/core/MainController.h"
 
 #include "model/ArmGeometry.h"
+#include "model/JsonText.h"
 #include "model/PlacementRules.h"
-#include "ui/core/JsonText.h"
 #include "ui/core/PageTexts.h"
 #include "ui/core/PaneEdit.h"
 

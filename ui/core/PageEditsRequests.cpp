@@ -6,7 +6,7 @@
 #include "ui/core/MainController.h"
 
 #include "model/ArmGeometry.h"
-#include "ui/core/JsonText.h"
+#include "model/JsonText.h"
 #include "ui/core/LengthBox.h"
 #include "ui/core/RequestBoxes.h"
 #include "ui/core/WhatIfEdits.h"

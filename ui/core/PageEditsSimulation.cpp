@@ -5,8 +5,8 @@
 
 #include "ui/core/MainController.h"
 
+#include "model/JsonText.h"
 #include "model/ViewLimits.h"
-#include "ui/core/JsonText.h"
 
 #include <algorithm>
 #include <cmath>

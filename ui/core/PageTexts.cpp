@@ -1,6 +1,6 @@
 #include "ui/core/PageTexts.h"
 
-#include "ui/core/JsonText.h"
+#include "model/JsonText.h"
 #include "ui/core/LayoutPage.h"
 
 #include <cmath>

@@ -2,7 +2,7 @@
 
 #include "model/ArmGeometry.h"
 #include "model/Length.h"
-#include "ui/core/JsonText.h"
+#include "model/JsonText.h"
 #include "ui/core/MasterdataEdits.h"
 #include "ui/core/WhatIfEdits.h"
 

@@ -1,8 +1,8 @@
 #include "ui/core/WhatIfEdits.h"
 
 #include "model/DisplayText.h"
+#include "model/JsonText.h"
 #include "ui/core/FileTexts.h"
-#include "ui/core/JsonText.h"
 #include "ui/core/LengthBox.h"
 
 #include <cmath>

@@ -1,5 +1,5 @@
+#include "model/JsonText.h"
 #include "tests/ui/core/EditRig.h"
-#include "ui/core/JsonText.h"
 #include "ui/core/PaneEdit.h"
 
 #include <gtest/gtest.h>

@@ -33,9 +33,12 @@ LayoutResult UpTo(std::int32_t capacity, const PageSolveInput& input)
 
 // Probes answered on `workers` worker threads through a delivery the test runs (0 workers: the
 // probes wait until the page is settled). Mold 3 has no footprint, so rows 0-2 are probed.
-struct ProbeRig : ControllerRig {
+// A base before the controller's, so the delivery outlives the probe workers the controller joins.
+struct ProbeDelivery {
     QueuedDelivery delivery;
+};
 
+struct ProbeRig : ProbeDelivery, ControllerRig {
     explicit ProbeRig(unsigned workers)
     {
         masterdata.molds[3].width = 0;

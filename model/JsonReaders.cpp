@@ -1,33 +1,22 @@
-#include "solver/JsonReaders.h"
+#include "model/JsonReaders.h"
 
+#include "model/JsonText.h"
 #include "model/LengthNumber.h"
 
 #include <QJsonDocument>
 #include <QJsonValue>
 
-#include <charconv>
 #include <cmath>
 #include <limits>
-#include <system_error>
 
 namespace {
-
-// The shortest text that reads back as the same double (no locale involved).
-QString NumberText(double value)
-{
-    char buffer[64];
-    const auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, value);
-    if (ec != std::errc())
-        return QString();
-    return QString::fromLatin1(buffer, static_cast<qsizetype>(end - buffer));
-}
 
 QString ValueText(const QJsonValue& value)
 {
     switch (value.type()) {
     case QJsonValue::String: return value.toString();
-    case QJsonValue::Double: return NumberText(value.toDouble());
-    case QJsonValue::Bool: return value.toBool() ? QStringLiteral("true") : QStringLiteral("false");
+    case QJsonValue::Double: return ShortestNumberText(value.toDouble());
+    case QJsonValue::Bool: return JsonBoolText(value.toBool());
     case QJsonValue::Null: return QStringLiteral("null");
     case QJsonValue::Array:
         return QString::fromUtf8(QJsonDocument(value.toArray()).toJson(QJsonDocument::Compact));

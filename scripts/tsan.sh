@@ -1,0 +1,42 @@
+#!/usr/bin/env bash
+# ThreadSanitizer run of the code that works on threads: builds the solver's and the window core's
+# test programs (and the libraries they need) in build-tsan and runs them, each split into shards
+# that run side by side. Any report fails the run. Usage: bash scripts/tsan.sh [jobs]
+set -euo pipefail
+cd "$(dirname "$0")/.."
+jobs=${1:-$(nproc)}
+source scripts/compiler-cache.sh
+
+programs=(solver/blocks/test_solver_blocks solver/passes/test_solver_passes
+          solver/search/test_solver_search ui/core/test_ui_core)
+
+cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DHV_SANITIZE_THREAD=ON \
+  -DHV_BUILD_BENCH=OFF "${HV_CMAKE_LAUNCHER[@]}"
+cmake --build build-tsan -j "$jobs" --target $(for p in "${programs[@]}"; do basename "$p"; done)
+
+logs=build-tsan/tsan-logs
+rm -rf "$logs"
+mkdir -p "$logs"
+export TSAN_OPTIONS="suppressions=$PWD/tests/tsan.supp halt_on_error=0 second_deadlock_stack=1 history_size=4"
+export QT_QPA_PLATFORM=offscreen
+
+# Every program in `jobs` shards, `jobs` processes at a time.
+for p in "${programs[@]}"; do
+  for ((shard = 0; shard < jobs; ++shard)); do
+    echo "$p $shard"
+  done
+done | xargs -P "$jobs" -L 1 bash -c '
+  name=$(basename "$0")
+  GTEST_TOTAL_SHARDS='"$jobs"' GTEST_SHARD_INDEX=$1 "build-tsan/tests/$0" --gtest_brief=1 \
+    >"'"$logs"'/$name.$1.log" 2>&1 || echo "$name shard $1 failed" >>"'"$logs"'/failed"'
+
+reports=$(grep -l "WARNING: ThreadSanitizer" "$logs"/*.log || true)
+if [[ -n "$reports" || -f "$logs/failed" ]]; then
+  [[ -f "$logs/failed" ]] && cat "$logs/failed"
+  for log in $reports; do
+    echo "ThreadSanitizer report in $log:"
+    sed -n '/WARNING: ThreadSanitizer/,/^SUMMARY/p' "$log"
+  done
+  exit 1
+fi
+echo "ThreadSanitizer: no reports in ${#programs[@]} test programs"
