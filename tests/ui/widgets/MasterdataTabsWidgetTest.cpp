@@ -492,5 +492,5 @@ TEST(MasterdataTabsWidget, ALargeGridMakesItsRowsAsTheyAreNeeded)
 
     // A click on a row made late selects its record.
     QTest::mouseClick(editor.RowWidget(301), Qt::LeftButton, {}, QPoint(20, 10));
-    EXPECT_EQ(w.form->Controller().State().SelectedGridRow, 301);
+    EXPECT_EQ(w.form->Controller().MasterdataEditor().SelectedGridRow, 301);
 }
