@@ -46,6 +46,13 @@ struct ControllerSeams {
     ISettingsStore& settingsStore;
 };
 
+// What the replay reaches besides the handlers.
+struct ReplaySeams {
+    IViewHost& view;
+    IClock& clock;
+    ISessionLog& session;
+};
+
 // Steps of start-up and close-down that other parts of the program provide. An empty hook is
 // skipped (loadMasterdata empty: the import of the workbooks seam).
 struct ControllerHooks {
@@ -88,8 +95,9 @@ public:
 
     // The toolbar's status label, for start-up steps outside the controller.
     void ShowStatusText(const QString& text) { seams_.view.SetStatusText(text); }
-    // The seams, for the replay, which writes controls and calls the handlers as the user would.
-    const ControllerSeams& Seams() const { return seams_; }
+    // The seams the replay drives besides the handlers: it writes controls as the user would, waits
+    // on the clock and notes its progress in the session.
+    ReplaySeams Seams() const { return {seams_.view, seams_.clock, seams_.session}; }
 
     // --- the form (ControllerStartup.cpp) ---
     void FormCreate(const QStringList& arguments, const QString& currentDir);
