@@ -44,7 +44,7 @@ enum class HistoryStep : std::int32_t {
 
 class PagePipeline {
 public:
-    // The pages, the form state and the edit rules are the owner's; the pipeline keeps the memo.
+    // The pages, the form state and the edit rules belong to others; the pipeline keeps the memo.
     PagePipeline(IControllerCalls& calls, MainFormState& state, PageStore& pages,
                  ColorPopupController& colors, IViewHost& view, const IPageSolver& solver);
     PagePipeline(const PagePipeline&) = delete;
