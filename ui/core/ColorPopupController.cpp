@@ -19,14 +19,14 @@ bool IndexesMold(const LayoutPage& page, std::int32_t moldIndex)
 
 }  // namespace
 
-ColorPopupController::ColorPopupController(MainController& owner, const ControllerSeams& seams,
+ColorPopupController::ColorPopupController(IControllerCalls& calls, PageStore& pages, IViewHost& view,
                                            StepLog& steps)
-    : owner_(owner), seams_(seams), steps_(steps)
+    : calls_(calls), pages_(pages), view_(view), steps_(steps)
 {}
 
 void ColorPopupController::RequestSwatchClick(const ControlRef& sender)
 {
-    if (sender.kind != ControlKind::ColorSwatch || !owner_.FindOwningLayout(sender))
+    if (sender.kind != ControlKind::ColorSwatch || !pages_.FindMutable(sender.layoutId))
         return;
     if (targetLayoutId_ == sender.layoutId && targetMold_ == sender.index) {
         HideColorPopup();
@@ -37,26 +37,25 @@ void ColorPopupController::RequestSwatchClick(const ControlRef& sender)
 
 void ColorPopupController::OpenColorPopup(std::int32_t layoutId, std::int32_t moldIndex)
 {
-    const LayoutPage* page = owner_.FindPage(layoutId);
+    const LayoutPage* page = pages_.Find(layoutId);
     if (!page || !IndexesMold(*page, moldIndex))
         return;
-    const QRect anchor =
-        seams_.view.ControlRect(ControlRef{ControlKind::ColorSwatch, layoutId, moldIndex, 0});
+    const QRect anchor = view_.ControlRect(ControlRef{ControlKind::ColorSwatch, layoutId, moldIndex, 0});
     if (anchor.isNull())
         return;
     targetLayoutId_ = layoutId;
     targetMold_ = moldIndex;
-    ColorPopupView view = BuildColorPopupView(page->molds, moldIndex, owner_.Language());
+    ColorPopupView view = BuildColorPopupView(page->molds, moldIndex, calls_.Language());
     view.layoutId = layoutId;
-    view.position = PlaceColorPopup(anchor, seams_.view.PageRootSize(layoutId));
-    seams_.view.ShowColorPopup(view);
+    view.position = PlaceColorPopup(anchor, view_.PageRootSize(layoutId));
+    view_.ShowColorPopup(view);
 }
 
 void ColorPopupController::HideColorPopup()
 {
     targetLayoutId_ = 0;
     targetMold_ = -1;
-    seams_.view.HideColorPopup();
+    view_.HideColorPopup();
 }
 
 void ColorPopupController::ForgetPage(std::int32_t layoutId)
@@ -67,7 +66,7 @@ void ColorPopupController::ForgetPage(std::int32_t layoutId)
 
 void ColorPopupController::RefreshColorPopup()
 {
-    const LayoutPage* page = owner_.FindPage(targetLayoutId_);
+    const LayoutPage* page = pages_.Find(targetLayoutId_);
     if (!page || !IndexesMold(*page, targetMold_))
         return;
     OpenColorPopup(targetLayoutId_, targetMold_);
@@ -75,13 +74,13 @@ void ColorPopupController::RefreshColorPopup()
 
 void ColorPopupController::ColorSwatchClick(std::int32_t paletteIndex)
 {
-    LayoutPage* page = owner_.MutablePage(targetLayoutId_);
+    LayoutPage* page = pages_.FindMutable(targetLayoutId_);
     const std::int32_t moldIndex = targetMold_;
     const std::int32_t colour = MoldPaletteColour(paletteIndex);
     if (!page || !IndexesMold(*page, moldIndex) || colour < 0)
         return;
     // A colour another mold of the page holds is not offered; a stale click cannot take it either.
-    const ColorPopupView offered = BuildColorPopupView(page->molds, moldIndex, owner_.Language());
+    const ColorPopupView offered = BuildColorPopupView(page->molds, moldIndex, calls_.Language());
     if (static_cast<std::size_t>(paletteIndex) >= offered.swatches.size()
         || !offered.swatches[static_cast<std::size_t>(paletteIndex)].enabled)
         return;
@@ -96,7 +95,7 @@ bool ColorPopupController::AssignMoldColor(std::int32_t layoutId, std::int32_t m
     if (!SetLayoutMoldColor(layoutId, moldIndex, colour, error))
         return false;
     RefreshAllMoldColors();
-    const LayoutPage* page = owner_.FindPage(layoutId);
+    const LayoutPage* page = pages_.Find(layoutId);
     if (!page || !IndexesMold(*page, moldIndex))
         return true;  // a repaint's handler closed the page meanwhile
     steps_.Log(StepOp::SetMoldColor, page, MoldColorStep(*page, moldIndex));
@@ -106,9 +105,9 @@ bool ColorPopupController::AssignMoldColor(std::int32_t layoutId, std::int32_t m
 bool ColorPopupController::SetLayoutMoldColor(std::int32_t layoutId, std::int32_t moldIndex,
                                               std::int32_t colour, QString& error)
 {
-    LayoutPage* page = owner_.MutablePage(layoutId);
+    LayoutPage* page = pages_.FindMutable(layoutId);
     if (!page || !IndexesMold(*page, moldIndex)) {
-        error = UiText(PageEditText::InvalidColorTarget, owner_.Language());
+        error = UiText(PageEditText::InvalidColorTarget, calls_.Language());
         return false;
     }
     MoldRecord& mold = page->molds[static_cast<std::size_t>(moldIndex)];
@@ -120,9 +119,9 @@ bool ColorPopupController::SetLayoutMoldColor(std::int32_t layoutId, std::int32_
 
 void ColorPopupController::RefreshAllMoldColors()
 {
-    for (const LayoutPage& page : owner_.Pages()) {
-        seams_.view.ShowPage(page);
-        seams_.view.RepaintPage(page.layoutId);
+    for (const LayoutPage& page : pages_) {
+        view_.ShowPage(page);
+        view_.RepaintPage(page.layoutId);
     }
     if (targetLayoutId_ != 0)
         RefreshColorPopup();

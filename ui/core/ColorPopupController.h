@@ -10,12 +10,12 @@
 
 #include <cstdint>
 
-class MainController;
-struct ControllerSeams;
+class IControllerCalls;
+class PageStore;
 
 class ColorPopupController {
 public:
-    ColorPopupController(MainController& owner, const ControllerSeams& seams, StepLog& steps);
+    ColorPopupController(IControllerCalls& calls, PageStore& pages, IViewHost& view, StepLog& steps);
     ColorPopupController(const ColorPopupController&) = delete;
     ColorPopupController& operator=(const ColorPopupController&) = delete;
 
@@ -44,8 +44,9 @@ public:
 private:
     void RefreshColorPopup();
 
-    MainController& owner_;
-    const ControllerSeams& seams_;
+    IControllerCalls& calls_;
+    PageStore& pages_;
+    IViewHost& view_;
     StepLog& steps_;
     std::int32_t targetLayoutId_ = 0;
     std::int32_t targetMold_ = -1;

@@ -36,11 +36,6 @@ std::int32_t MainController::NewLayoutPage(NewPageFill fill)
     return layoutId;
 }
 
-LayoutPage* MainController::MutablePage(std::int32_t layoutId)
-{
-    return pages_.FindMutable(layoutId);
-}
-
 const LayoutPage* MainController::FindPage(std::int32_t layoutId) const
 {
     return pages_.Find(layoutId);
@@ -58,17 +53,6 @@ const LayoutPage* MainController::FindActiveLayoutPage() const
 {
     const std::int32_t layoutId = ActiveLayoutId();
     return layoutId < 0 ? nullptr : FindPage(layoutId);
-}
-
-LayoutPage* MainController::MutableActivePage()
-{
-    const std::int32_t layoutId = ActiveLayoutId();
-    return layoutId < 0 ? nullptr : MutablePage(layoutId);
-}
-
-LayoutPage* MainController::FindOwningLayout(const ControlRef& control)
-{
-    return control.layoutId > 0 ? MutablePage(control.layoutId) : nullptr;
 }
 
 QString MainController::MakeDefaultLayoutName(std::int32_t layoutId) const

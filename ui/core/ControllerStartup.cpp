@@ -18,12 +18,12 @@ MainController::MainController(ControllerSeams seams, const AppProfile& profile,
       profile_(profile),
       settings_(settings),
       steps_(seams.session),
-      pipeline_(*this, seams.view, seams.solver),
-      files_(*this, seams_, steps_),
-      colors_(*this, seams_, steps_),
-      masterdata_(*this, seams_, steps_),
-      settingsTab_(*this, seams_),
-      edits_(*this, seams_, steps_)
+      pipeline_(*this, state_, pages_, colors_, seams.view, seams.solver),
+      files_(*this, state_, pages_, pipeline_, colors_, seams_, steps_),
+      colors_(*this, pages_, seams.view, steps_),
+      masterdata_(*this, state_, pages_, pipeline_, colors_, seams_, steps_),
+      settingsTab_(*this, state_, pages_, pipeline_, masterdata_, settings, seams_),
+      edits_(*this, state_, pages_, pipeline_, colors_, seams_, steps_)
 {
     pipeline_.SetEditChecks(edits_);
 }
@@ -113,9 +113,14 @@ void MainController::FormDestroy()
     seams_.view.SetAnimationTimerActive(false);
     for (const LayoutPage& page : pages_)
         pipeline_.DropRowProbes(page.layoutId);  // nobody is left to see their marks
+    SaveSchedulerLayoutBack();
+    seams_.session.EndSession(state_, pages_, ActiveLayoutId());
+}
+
+void MainController::SaveSchedulerLayoutBack()
+{
     if (hooks_.saveSchedulerLayoutOnExit)
         hooks_.saveSchedulerLayoutOnExit(*this);
-    seams_.session.EndSession(state_, pages_, ActiveLayoutId());
 }
 
 void MainController::EndSessionForExit()

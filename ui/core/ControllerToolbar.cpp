@@ -48,7 +48,7 @@ void MainController::ToolbarButtonClick(ToolbarTag tag)
 
 void MainController::LayoutTabButtonClick(const ControlRef& sender)
 {
-    if (sender.kind != ControlKind::PageButton || !FindOwningLayout(sender))
+    if (sender.kind != ControlKind::PageButton || !pages_.Find(sender.layoutId))
         return;
     switch (sender.index) {
     case kPageToUpperTag: MoveRectToOtherSpider(sender.layoutId, ViewPane::Upper2d); break;

@@ -27,7 +27,7 @@ bool MainController::ConfirmCloseLayout(std::int32_t layoutId)
         return true;
     const QString name = page->layoutName.isEmpty() ? MakeDefaultLayoutName(layoutId) : page->layoutName;
     switch (seams_.dialogs.AskSaveChanges(UnsavedChangesQuestion(name, Language()))) {
-    case SaveChoice::Save: return SaveLayoutCommand(layoutId);
+    case SaveChoice::Save: return files_.SaveLayoutCommand(layoutId);
     case SaveChoice::Discard: return true;
     case SaveChoice::Cancel: break;
     }

@@ -54,51 +54,58 @@ QString DefaultLayoutFolder(const MasterData& masterdata)
 
 }  // namespace
 
-FileCommands::FileCommands(MainController& owner, const ControllerSeams& seams, StepLog& steps)
-    : owner_(owner), seams_(seams), steps_(steps)
+FileCommands::FileCommands(IControllerCalls& calls, MainFormState& state, PageStore& pages,
+                           PagePipeline& pipeline, ColorPopupController& colors, const ControllerSeams& seams,
+                           StepLog& steps)
+    : calls_(calls),
+      state_(state),
+      pages_(pages),
+      pipeline_(pipeline),
+      colors_(colors),
+      seams_(seams),
+      steps_(steps)
 {}
 
 void FileCommands::NewButtonClick()
 {
-    const std::int32_t layoutId = owner_.NewLayoutPage();
-    const LayoutPage* page = owner_.FindPage(layoutId);
+    const std::int32_t layoutId = calls_.NewLayoutPage(NewPageFill::Solve);
+    const LayoutPage* page = pages_.Find(layoutId);
     if (page)
         steps_.Log(StepOp::NewLayout, page, NewLayoutStep(*page));
 }
 
 void FileCommands::CloseButtonClick()
 {
-    const LayoutPage* active = owner_.FindActiveLayoutPage();
+    const LayoutPage* active = pages_.Find(calls_.ActiveLayoutId());
     if (!active)
         return;
     const std::int32_t layoutId = active->layoutId;
-    if (!owner_.ConfirmCloseLayout(layoutId))
+    if (!calls_.ConfirmCloseLayout(layoutId))
         return;
-    if (owner_.State().SchedulerSaved && owner_.State().SchedulerLayoutId == layoutId
-        && owner_.Hooks().saveSchedulerLayoutOnExit)
-        owner_.Hooks().saveSchedulerLayoutOnExit(owner_);
+    if (state_.SchedulerSaved && state_.SchedulerLayoutId == layoutId)
+        calls_.SaveSchedulerLayoutBack();
 
-    const LayoutPage* page = owner_.FindPage(layoutId);  // the save-back may not have kept the pointer
+    const LayoutPage* page = pages_.Find(layoutId);  // the save-back may not have kept the pointer
     if (!page)
         return;
     steps_.Log(StepOp::CloseLayout, page, CloseLayoutStep(*page));
 
-    const std::int32_t neighbour = owner_.Pages().NeighbourOf(layoutId);
+    const std::int32_t neighbour = pages_.NeighbourOf(layoutId);
     const TabRef next = neighbour >= 0 ? TabRef{TabKind::Layout, neighbour} : TabRef{TabKind::Settings, 0};
-    owner_.Colors().ForgetPage(layoutId);
-    ScopedFlag programTabs(owner_.MutableState().ProgramTabChange);
+    colors_.ForgetPage(layoutId);
+    ScopedFlag programTabs(state_.ProgramTabChange);
     seams_.view.RemovePageTab(layoutId);
-    owner_.Pipeline().DropRowProbes(layoutId);
-    owner_.MutablePages().Remove(layoutId);
+    pipeline_.DropRowProbes(layoutId);
+    pages_.Remove(layoutId);
     seams_.view.ActivateTab(next);
-    owner_.Pipeline().UpdateToolBarState();
+    pipeline_.UpdateToolBarState();
 }
 
 void FileCommands::SaveButtonClick()
 {
-    const LayoutPage* page = owner_.FindActiveLayoutPage();
+    const LayoutPage* page = pages_.Find(calls_.ActiveLayoutId());
     if (!page) {
-        seams_.dialogs.ShowMessage(UiText(FileText::SelectLayoutPage, owner_.Language()));
+        seams_.dialogs.ShowMessage(UiText(FileText::SelectLayoutPage, calls_.Language()));
         return;
     }
     SaveLayoutCommand(page->layoutId);
@@ -106,12 +113,12 @@ void FileCommands::SaveButtonClick()
 
 bool FileCommands::SaveLayoutCommand(std::int32_t layoutId)
 {
-    const UiLanguage lang = owner_.Language();
-    LayoutPage* page = owner_.MutablePage(layoutId);
+    const UiLanguage lang = calls_.Language();
+    LayoutPage* page = pages_.FindMutable(layoutId);
     if (!page)
         return false;
     const QString proposedName =
-        page->layoutName.isEmpty() ? owner_.MakeDefaultLayoutName(layoutId) : page->layoutName;
+        page->layoutName.isEmpty() ? calls_.MakeDefaultLayoutName(layoutId) : page->layoutName;
     const std::optional<QString> entered = seams_.dialogs.AskText(
         UiText(FileText::SaveLayoutTitle, lang), UiText(FileText::LayoutNamePrompt, lang), proposedName);
     if (!entered)
@@ -122,7 +129,7 @@ bool FileCommands::SaveLayoutCommand(std::int32_t layoutId)
         return false;
     }
 
-    page = owner_.MutablePage(layoutId);  // a modal dialog ran: look the page up again
+    page = pages_.FindMutable(layoutId);  // a modal dialog ran: look the page up again
     if (!page)
         return false;
 
@@ -131,7 +138,7 @@ bool FileCommands::SaveLayoutCommand(std::int32_t layoutId)
     request.filter = UiText(FileText::WorkbookFilter, lang);
     request.defaultSuffix = QStringLiteral("xlsx");
     if (page->filePath.isEmpty()) {
-        request.folder = DefaultLayoutFolder(owner_.State().Masterdata);
+        request.folder = DefaultLayoutFolder(state_.Masterdata);
         request.fileName =
             QDir(request.folder).filePath(MakeLayoutFileBaseName(name, lang) + QStringLiteral(".xlsx"));
     } else {
@@ -155,13 +162,13 @@ bool FileCommands::SaveLayoutCommand(std::int32_t layoutId)
 
 void FileCommands::OpenButtonClick()
 {
-    const UiLanguage lang = owner_.Language();
+    const UiLanguage lang = calls_.Language();
     FileDialogRequest request;
     request.title = UiText(FileText::OpenLayoutTitle, lang);
     request.filter = UiText(FileText::WorkbookFilter, lang);
     request.defaultSuffix = QStringLiteral("xlsx");
-    if (!owner_.State().Masterdata.workbookPath.isEmpty())
-        request.folder = QFileInfo(owner_.State().Masterdata.workbookPath).absolutePath();
+    if (!state_.Masterdata.workbookPath.isEmpty())
+        request.folder = QFileInfo(state_.Masterdata.workbookPath).absolutePath();
     const QString path = seams_.dialogs.OpenFileName(request);
     if (path.isEmpty())
         return;
@@ -175,34 +182,33 @@ bool FileCommands::SaveLayoutFile(std::int32_t layoutId, const QString& path, co
                                   QString& message, BundleRegistration registration)
 {
     message.clear();
-    LayoutPage* page = owner_.MutablePage(layoutId);
+    LayoutPage* page = pages_.FindMutable(layoutId);
     if (!page) {
-        message = UiText(FileText::SelectLayoutPage, owner_.Language());
+        message = UiText(FileText::SelectLayoutPage, calls_.Language());
         return false;
     }
     const QString nameBefore = page->layoutName;
-    page->layoutName = name.isEmpty() ? owner_.MakeDefaultLayoutName(layoutId) : name;
+    page->layoutName = name.isEmpty() ? calls_.MakeDefaultLayoutName(layoutId) : name;
 
     const SavedLayout saved = MakeSavedLayoutFromPage(*page);
-    MasterData data = owner_.State().Masterdata;
+    MasterData data = state_.Masterdata;
     data.molds = page->molds;
     data.arms = page->arms;
     std::vector<QString> warnings;
-    if (!seams_.workbooks.SaveLayout(path, data, saved, LengthUnitFromFlag(owner_.Settings().qUseInches),
-                                     message, warnings)) {
+    if (!seams_.workbooks.SaveLayout(path, data, saved, calls_.DisplayUnit(), message, warnings)) {
         page->layoutName = nameBefore;  // the page stays as it was
         return false;
     }
-    AppendSaveWarnings(owner_.Language(), warnings, message);
+    AppendSaveWarnings(calls_.Language(), warnings, message);
 
     page->filePath = path;
     MarkPageSaved(*page);
-    owner_.UpdateLayoutTabCaption(layoutId);
-    seams_.view.SetStatusText(UiText(FileText::SavedPrefix, owner_.Language()) + QFileInfo(path).fileName());
-    owner_.MutableState().SavedStatusLayoutId = layoutId;
+    calls_.UpdateLayoutTabCaption(layoutId);
+    seams_.view.SetStatusText(UiText(FileText::SavedPrefix, calls_.Language()) + QFileInfo(path).fileName());
+    state_.SavedStatusLayoutId = layoutId;
     if (registration == BundleRegistration::Register) {
         const QString file = seams_.session.RegisterBundleOutput(path, QStringLiteral("layout_save"));
-        const LayoutPage* logged = owner_.FindPage(layoutId);
+        const LayoutPage* logged = pages_.Find(layoutId);
         if (logged)
             steps_.Log(StepOp::SaveLayout, logged, SaveLayoutStep(*logged, file));
     }
@@ -216,27 +222,27 @@ bool FileCommands::OpenLayoutFile(const QString& path, std::int32_t& layoutId, Q
     message.clear();
     SavedLayout saved = InitSavedLayout();
     QString error;
-    if (!seams_.workbooks.OpenLayout(path, owner_.State().Masterdata, saved, error)) {
+    if (!seams_.workbooks.OpenLayout(path, state_.Masterdata, saved, error)) {
         message = error;
         return false;
     }
 
-    const std::int32_t id = owner_.NewLayoutPage(NewPageFill::ByCaller);
+    const std::int32_t id = calls_.NewLayoutPage(NewPageFill::ByCaller);
     {
         ScopedFlag quiet = steps_.Quiet();
         ApplyLoadedLayout(id, saved, message);
     }
-    if (LayoutPage* opened = owner_.MutablePage(id))
+    if (LayoutPage* opened = pages_.FindMutable(id))
         MarkPageSaved(*opened);
     {
-        ScopedFlag programTabs(owner_.MutableState().ProgramTabChange);
+        ScopedFlag programTabs(state_.ProgramTabChange);
         seams_.view.ActivateTab(TabRef{TabKind::Layout, id});
     }
     layoutId = id;
 
     if (registration == BundleRegistration::Register) {
         const QString file = seams_.session.RegisterBundleInput(path, QStringLiteral("layout_open"));
-        const LayoutPage* page = owner_.FindPage(id);
+        const LayoutPage* page = pages_.Find(id);
         if (page)
             steps_.Log(StepOp::OpenLayout, page, OpenLayoutStep(*page, file));
     }
@@ -246,25 +252,25 @@ bool FileCommands::OpenLayoutFile(const QString& path, std::int32_t& layoutId, Q
 bool FileCommands::ApplyLoadedLayout(std::int32_t layoutId, const SavedLayout& saved, QString& message)
 {
     message.clear();
-    LayoutPage* found = owner_.MutablePage(layoutId);
+    LayoutPage* found = pages_.FindMutable(layoutId);
     if (!found)
         return false;
     {
         LayoutPage& page = *found;  // no page is added or closed inside this block
         page.layoutName =
-            saved.layoutName.isEmpty() ? owner_.MakeDefaultLayoutName(layoutId) : saved.layoutName;
+            saved.layoutName.isEmpty() ? calls_.MakeDefaultLayoutName(layoutId) : saved.layoutName;
         page.filePath = saved.fileName;
         page.statusText = saved.stubNote;
         page.selectedArm = saved.armIndex;
-        page.arms = saved.useSavedSpecs && !saved.arms.empty() ? saved.arms : owner_.State().Masterdata.arms;
-        page.rules = saved.optionsPresent ? saved.options : owner_.BuildPageSolveOptions();
+        page.arms = saved.useSavedSpecs && !saved.arms.empty() ? saved.arms : state_.Masterdata.arms;
+        page.rules = saved.optionsPresent ? saved.options : calls_.BuildPageSolveOptions();
         page.rules.catalog = nullptr;
-        owner_.Pages().MarkCurrent(page);
+        pages_.MarkCurrent(page);
         page.needsSync = !(saved.useSavedSpecs && saved.optionsPresent);
-        page.molds = saved.molds.empty() ? owner_.State().Masterdata.molds : saved.molds;
+        page.molds = saved.molds.empty() ? state_.Masterdata.molds : saved.molds;
         // The file keeps no edit marks: the values it holds apart from the masterdata are the
         // page's what-if values.
-        page.whatIfEdits = WhatIfFieldsDiffering(page.molds, owner_.State().Masterdata.molds);
+        page.whatIfEdits = WhatIfFieldsDiffering(page.molds, state_.Masterdata.molds);
 
         page.quantities.assign(page.molds.size(), 0);
         const std::size_t common = std::min(page.quantities.size(), saved.quantities.size());
@@ -293,60 +299,60 @@ bool FileCommands::ApplyLoadedLayout(std::int32_t layoutId, const SavedLayout& s
         page.simMinorRpm = LoadedSimulationRpm(saved.simMinorRpm, kDefaultMinorRpm);
         PageStore::ResetInteraction(page);
     }
-    owner_.UpdateAnimationTimer();
+    calls_.UpdateAnimationTimer();
     {
-        ScopedFlag quiet = owner_.QuietHandlers();
-        seams_.view.RebuildPageLists(*owner_.FindPage(layoutId));
+        ScopedFlag quiet = ScopedFlag(state_.SuppressHandlers);
+        seams_.view.RebuildPageLists(*pages_.Find(layoutId));
     }
-    owner_.UpdateLayoutTabCaption(layoutId);
-    owner_.Pipeline().RefreshLayout(layoutId, SolveStep::Skip, HistoryStep::Reset);
+    calls_.UpdateLayoutTabCaption(layoutId);
+    pipeline_.RefreshLayout(layoutId, SolveStep::Skip, HistoryStep::Reset);
 
-    const LayoutPage* page = owner_.FindPage(layoutId);
+    const LayoutPage* page = pages_.Find(layoutId);
     if (page && page->needsSync)
-        message = UiText(FileText::OlderLayoutFile, owner_.Language());
+        message = UiText(FileText::OlderLayoutFile, calls_.Language());
     if (page && page->selectedArm < 0)
-        message = UiText(FileText::SavedArmMissing, owner_.Language());
+        message = UiText(FileText::SavedArmMissing, calls_.Language());
     return true;
 }
 
 bool FileCommands::SaveMasterFromActiveLayout(QString& message)
 {
     message.clear();
-    const LayoutPage* page = owner_.FindActiveLayoutPage();
+    const LayoutPage* page = pages_.Find(calls_.ActiveLayoutId());
     if (!page) {
-        message = UiText(FileText::SelectLayoutTab, owner_.Language());
+        message = UiText(FileText::SelectLayoutTab, calls_.Language());
         return false;
     }
     // Only the values edited on the page: one it merely kept while the masterdata moved on
     // (a declined sync) would silently undo a saved change.
-    const WhatIfWrite write = PlanWhatIfWrite(*page, owner_.State().Masterdata);
+    const WhatIfWrite write = PlanWhatIfWrite(*page, state_.Masterdata);
     if (write.changes.empty())
         return true;
     const std::int32_t layoutId = page->layoutId;
-    if (!owner_.State().ReplayMode
-        && seams_.dialogs.AskYesNo(SaveMasterQuestion(write, owner_.DisplayUnit(), owner_.Language()))
+    if (!state_.ReplayMode
+        && seams_.dialogs.AskYesNo(SaveMasterQuestion(write, calls_.DisplayUnit(), calls_.Language()))
                != DialogAnswer::Yes)
         return false;
-    MasterData data = owner_.State().Masterdata;
+    MasterData data = state_.Masterdata;
     data.molds = write.molds;
     std::vector<QString> warnings;
     const bool written = seams_.workbooks.WriteBackProductSpecs(data, message, warnings);
-    AppendSaveWarnings(owner_.Language(), warnings,
+    AppendSaveWarnings(calls_.Language(), warnings,
                        message);  // a write-back that skipped rows may have saved
     if (!written)
         return false;
 
-    MainFormState& state = owner_.MutableState();
+    MainFormState& state = state_;
     for (std::size_t i = 0; i < write.molds.size(); ++i)
         state.Masterdata.molds[write.masterIndices[i]] = write.molds[i];
-    owner_.MutablePages().RaiseMasterdataRevision();
-    if (LayoutPage* saved = owner_.MutablePage(layoutId)) {
-        saved->masterdataRevisionSeen = owner_.Pages().MasterdataRevision();
+    pages_.RaiseMasterdataRevision();
+    if (LayoutPage* saved = pages_.FindMutable(layoutId)) {
+        saved->masterdataRevisionSeen = pages_.MasterdataRevision();
         saved->whatIfEdits.clear();  // the masterdata holds them now
     }
-    owner_.UpdateAllLayoutTabCaptions();
-    owner_.Pipeline().RefreshLayout(layoutId, SolveStep::Solve, HistoryStep::Reset);
-    owner_.Pipeline().ApplyEditSpecsToggle();
-    owner_.Pipeline().UpdateToolBarState();
+    calls_.UpdateAllLayoutTabCaptions();
+    pipeline_.RefreshLayout(layoutId, SolveStep::Solve, HistoryStep::Reset);
+    pipeline_.ApplyEditSpecsToggle();
+    pipeline_.UpdateToolBarState();
     return true;
 }

@@ -11,12 +11,17 @@
 
 #include <cstdint>
 
-class MainController;
+class ColorPopupController;
+class IControllerCalls;
+class PagePipeline;
+class PageStore;
 struct ControllerSeams;
+struct MainFormState;
 
 class FileCommands {
 public:
-    FileCommands(MainController& owner, const ControllerSeams& seams, StepLog& steps);
+    FileCommands(IControllerCalls& calls, MainFormState& state, PageStore& pages, PagePipeline& pipeline,
+                 ColorPopupController& colors, const ControllerSeams& seams, StepLog& steps);
     FileCommands(const FileCommands&) = delete;
     FileCommands& operator=(const FileCommands&) = delete;
 
@@ -40,7 +45,11 @@ public:
     bool SaveMasterFromActiveLayout(QString& message);
 
 private:
-    MainController& owner_;
+    IControllerCalls& calls_;
+    MainFormState& state_;
+    PageStore& pages_;
+    PagePipeline& pipeline_;
+    ColorPopupController& colors_;
     const ControllerSeams& seams_;
     StepLog& steps_;
 };

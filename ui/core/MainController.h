@@ -10,6 +10,7 @@
 #include "model/DisplayText.h"
 #include "model/Length.h"
 #include "ui/core/ColorPopupController.h"
+#include "ui/core/ControllerCalls.h"
 #include "ui/core/FileCommands.h"
 #include "ui/core/HeaderToolbar.h"
 #include "ui/core/LayoutFiles.h"
@@ -45,6 +46,13 @@ struct ControllerSeams {
     ISettingsStore& settingsStore;
 };
 
+// What the replay reaches besides the handlers.
+struct ReplaySeams {
+    IViewHost& view;
+    IClock& clock;
+    ISessionLog& session;
+};
+
 // Steps of start-up and close-down that other parts of the program provide. An empty hook is
 // skipped (loadMasterdata empty: the import of the workbooks seam).
 struct ControllerHooks {
@@ -58,20 +66,13 @@ struct ControllerHooks {
     std::function<void(MainController& controller)> runReplay;
 };
 
-// How a new page starts: solved for its blank request, or left for its caller, which fills it and
-// refreshes it (so the blank page is neither solved nor probed).
-enum class NewPageFill : std::int32_t {
-    Solve,
-    ByCaller,
-};
-
 // Which global data a sync takes into a page.
 struct SyncScope {
     bool masterdata = false;
     bool settings = false;
 };
 
-class MainController {
+class MainController : private IControllerCalls {
 public:
     MainController(ControllerSeams seams, const AppProfile& profile, AppSettings& settings);
     MainController(const MainController&) = delete;
@@ -87,15 +88,16 @@ public:
     ControllerHooks& Hooks() { return hooks_; }
     const AppProfile& Profile() const { return profile_; }
     AppSettings& Settings() { return settings_; }
-    UiLanguage Language() const { return profile_.language; }
-    LengthUnit DisplayUnit() const { return LengthUnitFromFlag(settings_.qUseInches); }
+    UiLanguage Language() const override { return profile_.language; }
+    LengthUnit DisplayUnit() const override { return LengthUnitFromFlag(settings_.qUseInches); }
     // Refresh, solve, row probes, page texts and button states.
     PagePipeline& Pipeline() { return pipeline_; }
 
     // The toolbar's status label, for start-up steps outside the controller.
     void ShowStatusText(const QString& text) { seams_.view.SetStatusText(text); }
-    // The seams, for the replay, which writes controls and calls the handlers as the user would.
-    const ControllerSeams& Seams() const { return seams_; }
+    // The seams the replay drives besides the handlers: it writes controls as the user would, waits
+    // on the clock and notes its progress in the session.
+    ReplaySeams Seams() const { return {seams_.view, seams_.clock, seams_.session}; }
 
     // --- the form (ControllerStartup.cpp) ---
     void FormCreate(const QStringList& arguments, const QString& currentDir);
@@ -110,19 +112,19 @@ public:
     // Switches the animation timer on or off; on sets LastTick to now.
     void SetAnimationTimer(bool active);
     // The animation timer runs exactly while some page plays.
-    void UpdateAnimationTimer() { SetAnimationTimer(pages_.AnyPlaying()); }
+    void UpdateAnimationTimer() override { SetAnimationTimer(pages_.AnyPlaying()); }
 
     // --- pages (ControllerPages.cpp) ---
     // A new page with the next id, made active; returns its layoutId.
-    std::int32_t NewLayoutPage(NewPageFill fill = NewPageFill::Solve);
+    std::int32_t NewLayoutPage(NewPageFill fill = NewPageFill::Solve) override;
     // Null when no page has the id. A returned pointer is valid only until pages are added or closed:
     // look the page up again in each call.
     const LayoutPage* FindPage(std::int32_t layoutId) const;
     const LayoutPage* FindActiveLayoutPage() const;
-    std::int32_t ActiveLayoutId() const;  // -1 when the active tab is no page
-    SolveOptions BuildPageSolveOptions() const;
-    void UpdateLayoutTabCaption(std::int32_t layoutId);
-    void UpdateAllLayoutTabCaptions();
+    std::int32_t ActiveLayoutId() const override;  // -1 when the active tab is no page
+    SolveOptions BuildPageSolveOptions() const override;
+    void UpdateLayoutTabCaption(std::int32_t layoutId) override;
+    void UpdateAllLayoutTabCaptions() override;
 
     // --- the page pipeline (PagePipeline.cpp), for the window, the replay and the handoff ---
     void RefreshLayout(std::int32_t layoutId, SolveStep solve, HistoryStep history)
@@ -285,37 +287,30 @@ public:
         state_.SchedulerSaved = layoutId >= 0;
     }
 
+    // For tests that arrange a state no handler reaches (or none reaches quickly); the program
+    // never calls it. A test about a handler drives the handler instead.
+    struct TestArrangement {
+        MainFormState& state;
+        PageStore& pages;
+        StepLog& steps;
+        MasterdataEditorState& editor;
+    };
+    TestArrangement ArrangeForTests() { return {state_, pages_, steps_, masterdata_.MutableEditor()}; }
+
 private:
-    // The parts of the controller change the form and its pages; so do tests that arrange a state
-    // no handler reaches, through the one access point defined under tests/.
-    friend class PagePipeline;
-    friend class PageEdits;
-    friend class FileCommands;
-    friend class ColorPopupController;
-    friend class MasterdataController;
-    friend class SettingsTabController;
-    friend struct ControllerTestAccess;
+    LayoutPage* MutablePage(std::int32_t layoutId) { return pages_.FindMutable(layoutId); }
+    LayoutPage* MutableActivePage() { return pages_.FindMutable(ActiveLayoutId()); }
 
-    MainFormState& MutableState() { return state_; }
-    PageStore& MutablePages() { return pages_; }
-    LayoutPage* MutablePage(std::int32_t layoutId);
-    LayoutPage* MutableActivePage();
-    LayoutPage* FindOwningLayout(const ControlRef& control);
-
-    // Used by the parts only.
-    QString MakeDefaultLayoutName(std::int32_t layoutId) const;
+    QString MakeDefaultLayoutName(std::int32_t layoutId) const override;
     void SnapshotMasterdataIntoLayout(LayoutPage& page);
     void SyncLayoutFromGlobal(std::int32_t layoutId, SyncScope scope);
     void CheckLayoutRevisions();
-    ColorPopupController& Colors() { return colors_; }
     // Every quantity 0, the first arm selected, the upper pane active (handlers kept quiet).
     void ResetLayoutRequests(LayoutPage& page);
-    MasterdataController& Masterdata() { return masterdata_; }
-    FileCommands& Files() { return files_; }
-    bool SaveLayoutCommand(std::int32_t layoutId) { return files_.SaveLayoutCommand(layoutId); }
     // Whether the page may close: a page with unsaved changes asks Save / Discard / Cancel (not in
     // replay mode, nor for the scheduler handoff's page, which saves back by itself).
-    bool ConfirmCloseLayout(std::int32_t layoutId);
+    bool ConfirmCloseLayout(std::int32_t layoutId) override;
+    void SaveSchedulerLayoutBack() override;
 
     ControllerSeams seams_;
     const AppProfile& profile_;

@@ -14,9 +14,16 @@
 
 namespace {}  // namespace
 
-MasterdataController::MasterdataController(MainController& owner, const ControllerSeams& seams,
-                                           StepLog& steps)
-    : owner_(owner), seams_(seams), steps_(steps)
+MasterdataController::MasterdataController(IControllerCalls& calls, MainFormState& state, PageStore& pages,
+                                           PagePipeline& pipeline, ColorPopupController& colors,
+                                           const ControllerSeams& seams, StepLog& steps)
+    : calls_(calls),
+      state_(state),
+      pages_(pages),
+      pipeline_(pipeline),
+      colors_(colors),
+      seams_(seams),
+      steps_(steps)
 {}
 
 MasterdataMode MasterdataController::GridModeValue() const
@@ -36,23 +43,23 @@ void MasterdataController::RefreshMasterdataTab(const TabRef& tab, MasterdataRef
 void MasterdataController::BuildMasterdataGrid()
 {
     const MasterdataMode mode = GridModeValue();
-    const std::int32_t count = MasterdataRecordCount(owner_.State().Masterdata, mode);
+    const std::int32_t count = MasterdataRecordCount(state_.Masterdata, mode);
     if (count == 0)
         editor_.SelectedGridRow = -1;
     else if (editor_.SelectedGridRow < 0 || editor_.SelectedGridRow >= count)
         editor_.SelectedGridRow = 0;
-    const ScopedFlag quiet = owner_.QuietHandlers();
+    const ScopedFlag quiet = ScopedFlag(state_.SuppressHandlers);
     seams_.view.ShowMasterdataGrid(BuildMasterdataGridView(
-        {owner_.State().Masterdata, mode, editor_.SelectedGridRow, owner_.DisplayUnit(), owner_.Language()}));
+        {state_.Masterdata, mode, editor_.SelectedGridRow, calls_.DisplayUnit(), calls_.Language()}));
 }
 
 void MasterdataController::BuildArmParameterPanel()
 {
     const MasterdataPanelView panel =
-        BuildMasterdataPanelView({owner_.State().Masterdata, GridModeValue(), editor_.SelectedGridRow,
-                                  owner_.DisplayUnit(), owner_.Language()});
+        BuildMasterdataPanelView({state_.Masterdata, GridModeValue(), editor_.SelectedGridRow,
+                                  calls_.DisplayUnit(), calls_.Language()});
     {
-        const ScopedFlag quiet = owner_.QuietHandlers();
+        const ScopedFlag quiet = ScopedFlag(state_.SuppressHandlers);
         seams_.view.ShowMasterdataPanel(panel);
     }
     seams_.view.RepaintMasterdataPreview();
@@ -62,16 +69,14 @@ void MasterdataController::BuildArmParameterPanel()
 
 void MasterdataController::UpdateMasterdataStatus()
 {
-    seams_.view.ShowMasterdataStatus(BuildMasterdataStatusView(owner_.State().Masterdata, GridModeValue(),
-                                                               editor_.MasterdataDirty, owner_.Language()));
+    seams_.view.ShowMasterdataStatus(BuildMasterdataStatusView(state_.Masterdata, GridModeValue(),
+                                                               editor_.MasterdataDirty, calls_.Language()));
 }
 
 void MasterdataController::UpdateMasterdataToolbarStatus()
 {
-    seams_.view.SetStatusText(
-        MasterdataToolbarStatusText(owner_.State().Masterdata, owner_.Profile().language));
-    seams_.view.SetStatusDetails(
-        MasterdataImportDetails(owner_.State().Masterdata, owner_.Profile().language));
+    seams_.view.SetStatusText(MasterdataToolbarStatusText(state_.Masterdata, calls_.Language()));
+    seams_.view.SetStatusDetails(MasterdataImportDetails(state_.Masterdata, calls_.Language()));
 }
 
 void MasterdataController::StatusLabelClick()
@@ -84,7 +89,7 @@ void MasterdataController::StatusLabelClick()
 void MasterdataController::MasterdataRowClick(std::int32_t recordIndex)
 {
     const MasterdataMode mode = GridModeValue();
-    if (recordIndex < 0 || recordIndex >= MasterdataRecordCount(owner_.State().Masterdata, mode))
+    if (recordIndex < 0 || recordIndex >= MasterdataRecordCount(state_.Masterdata, mode))
         return;
     editor_.SelectedGridRow = recordIndex;
     BuildArmParameterPanel();
@@ -94,7 +99,7 @@ void MasterdataController::MasterdataRowClick(std::int32_t recordIndex)
 // Shows the record's stored values again in the boxes of one row or of the panel.
 void MasterdataController::RewriteMasterdataBoxes(ControlKind kind, MasterdataMode mode, std::int32_t record)
 {
-    const ScopedFlag quiet = owner_.QuietHandlers();
+    const ScopedFlag quiet = ScopedFlag(state_.SuppressHandlers);
     for (std::int32_t field = 1; field < 100; ++field) {
         const MasterdataFieldSpec* spec = FindMasterdataField(field);
         if (!spec)
@@ -102,8 +107,8 @@ void MasterdataController::RewriteMasterdataBoxes(ControlKind kind, MasterdataMo
         const auto index = static_cast<std::size_t>(record);
         const NumberBoxModel shown =
             mode == MasterdataMode::Arms
-                ? MakeMasterdataBox(*spec, owner_.State().Masterdata.arms[index], owner_.DisplayUnit())
-                : MakeMasterdataBox(*spec, owner_.State().Masterdata.molds[index], owner_.DisplayUnit());
+                ? MakeMasterdataBox(*spec, state_.Masterdata.arms[index], calls_.DisplayUnit())
+                : MakeMasterdataBox(*spec, state_.Masterdata.molds[index], calls_.DisplayUnit());
         const ControlRef box{kind, 0, EncodeMasterdataBoxTag({mode, record, field})};
         if (seams_.view.ReadNumberBox(box))
             seams_.view.WriteNumberBox(box, shown);
@@ -112,7 +117,7 @@ void MasterdataController::RewriteMasterdataBoxes(ControlKind kind, MasterdataMo
 
 void MasterdataController::MasterdataGridEditChange(const ControlRef& sender)
 {
-    if (owner_.State().SuppressHandlers)
+    if (state_.SuppressHandlers)
         return;
     if (sender.kind != ControlKind::MasterdataBox && sender.kind != ControlKind::MasterdataPanelBox)
         return;
@@ -124,23 +129,23 @@ void MasterdataController::MasterdataGridEditChange(const ControlRef& sender)
     const bool inPanel = sender.kind == ControlKind::MasterdataPanelBox;
     const std::optional<NumberBoxModel> box = seams_.view.ReadNumberBox(sender);
     const MasterdataFieldSpec* spec = FindMasterdataField(tag.field);
-    if (!box || !spec || tag.record >= MasterdataRecordCount(owner_.State().Masterdata, mode))
+    if (!box || !spec || tag.record >= MasterdataRecordCount(state_.Masterdata, mode))
         return;
 
     const auto index = static_cast<std::size_t>(tag.record);
-    MasterData& data = owner_.MutableState().Masterdata;
+    MasterData& data = state_.Masterdata;
     const EditOutcome outcome =
         mode == MasterdataMode::Arms
-            ? ApplyArmEdit(data.arms[index], spec->field, *box, owner_.DisplayUnit())
-            : ApplyMoldEdit(data.molds[index], spec->field, *box, owner_.DisplayUnit());
+            ? ApplyArmEdit(data.arms[index], spec->field, *box, calls_.DisplayUnit())
+            : ApplyMoldEdit(data.molds[index], spec->field, *box, calls_.DisplayUnit());
     // The box (and its row) show what the record holds: a rejected text goes back to the value.
     RewriteMasterdataBoxes(sender.kind, mode, tag.record);
     if (outcome != EditOutcome::Changed)
         return;
 
-    owner_.MutablePages().RaiseMasterdataRevision();
-    owner_.UpdateAllLayoutTabCaptions();
-    owner_.Pipeline().UpdateToolBarState();
+    pages_.RaiseMasterdataRevision();
+    calls_.UpdateAllLayoutTabCaptions();
+    pipeline_.UpdateToolBarState();
     editor_.MasterdataDirty = true;
     if (inPanel)
         BuildMasterdataGrid();
@@ -151,9 +156,9 @@ void MasterdataController::MasterdataGridEditChange(const ControlRef& sender)
     UpdateMasterdataToolbarStatus();
 
     const double stored = mode == MasterdataMode::Arms
-                              ? MasterdataFieldValue(owner_.State().Masterdata.arms[index], spec->field)
-                              : MasterdataFieldValue(owner_.State().Masterdata.molds[index], spec->field);
-    const double shown = spec->length ? MicrometresInUnit(stored, owner_.DisplayUnit()) : stored;
+                              ? MasterdataFieldValue(state_.Masterdata.arms[index], spec->field)
+                              : MasterdataFieldValue(state_.Masterdata.molds[index], spec->field);
+    const double shown = spec->length ? MicrometresInUnit(stored, calls_.DisplayUnit()) : stored;
     steps_.Log(StepOp::SetMasterdataValue, nullptr,
                MasterdataValueStep(mode, tag.record, tag.field, shown,
                                    spec->field == MasterdataField::MoldWeight ? 1 : 0));
@@ -163,21 +168,21 @@ void MasterdataController::SaveMasterClick()
 {
     if (!editor_.MasterdataDirty)
         return;
-    const UiLanguage language = owner_.Language();
-    if (!owner_.State().ReplayMode
+    const UiLanguage language = calls_.Language();
+    if (!state_.ReplayMode
         && seams_.dialogs.AskYesNo(UiText(MasterdataText::SaveQuestion, language)) != DialogAnswer::Yes)
         return;
 
     QString error;
     std::vector<QString> warnings;
-    if (!seams_.workbooks.WriteBackProductSpecs(owner_.State().Masterdata, error, warnings)) {
+    if (!seams_.workbooks.WriteBackProductSpecs(state_.Masterdata, error, warnings)) {
         AppendSaveWarnings(language, warnings, error);
         if (!error.isEmpty())
             seams_.dialogs.ShowMessage(error);
         UpdateMasterdataStatus();
         return;
     }
-    if (!seams_.workbooks.WriteBackSpiderSpecs(owner_.State().Masterdata, error, warnings)) {
+    if (!seams_.workbooks.WriteBackSpiderSpecs(state_.Masterdata, error, warnings)) {
         // The product sheet is already written: say so, and keep the edits marked unsaved.
         const QString partly = UiText(MasterdataText::PartlyWritten, language);
         QString message = error.isEmpty() ? partly : error + QStringLiteral("\r\n\r\n") + partly;
@@ -199,7 +204,7 @@ void MasterdataController::PreviewMouseDown(MouseButton button, float x, float y
 {
     if (button != MouseButton::Left)
         return;
-    owner_.Colors().HideColorPopup();
+    colors_.HideColorPopup();
     editor_.PreviewDragActive = true;
     editor_.PreviewDrag = CameraDrag{x, y, CameraAngles{editor_.PreviewAngleH, editor_.PreviewAngleV}};
 }

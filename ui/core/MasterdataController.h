@@ -9,8 +9,12 @@
 
 #include <cstdint>
 
-class MainController;
+class ColorPopupController;
+class IControllerCalls;
+class PagePipeline;
+class PageStore;
 struct ControllerSeams;
+struct MainFormState;
 
 // The editor's own state: the grid's mode and row, the preview's camera and whether edits wait for
 // Save Master.
@@ -32,7 +36,9 @@ enum class MasterdataRefresh : std::int32_t {
 
 class MasterdataController {
 public:
-    MasterdataController(MainController& owner, const ControllerSeams& seams, StepLog& steps);
+    MasterdataController(IControllerCalls& calls, MainFormState& state, PageStore& pages,
+                         PagePipeline& pipeline, ColorPopupController& colors, const ControllerSeams& seams,
+                         StepLog& steps);
     MasterdataController(const MasterdataController&) = delete;
     MasterdataController& operator=(const MasterdataController&) = delete;
 
@@ -62,7 +68,11 @@ private:
     MasterdataMode GridModeValue() const;
     void RewriteMasterdataBoxes(ControlKind kind, MasterdataMode mode, std::int32_t record);
 
-    MainController& owner_;
+    IControllerCalls& calls_;
+    MainFormState& state_;
+    PageStore& pages_;
+    PagePipeline& pipeline_;
+    ColorPopupController& colors_;
     const ControllerSeams& seams_;
     StepLog& steps_;
     MasterdataEditorState editor_;

@@ -15,12 +15,17 @@
 #include <optional>
 #include <vector>
 
-class MainController;
+class ColorPopupController;
+class IControllerCalls;
+class PagePipeline;
+class PageStore;
 struct ControllerSeams;
+struct MainFormState;
 
 class PageEdits final : public IEditChecks {
 public:
-    PageEdits(MainController& owner, const ControllerSeams& seams, StepLog& steps);
+    PageEdits(IControllerCalls& calls, MainFormState& state, PageStore& pages, PagePipeline& pipeline,
+              ColorPopupController& colors, const ControllerSeams& seams, StepLog& steps);
     PageEdits(const PageEdits&) = delete;
     PageEdits& operator=(const PageEdits&) = delete;
 
@@ -107,7 +112,11 @@ private:
     // again, the other spider fixed as it is.
     LayoutResult SolveRotation(const LayoutPage& page, const PlacedMold& rotated);
 
-    MainController& owner_;
+    IControllerCalls& calls_;
+    MainFormState& state_;
+    PageStore& pages_;
+    PagePipeline& pipeline_;
+    ColorPopupController& colors_;
     const ControllerSeams& seams_;
     StepLog& steps_;
 };

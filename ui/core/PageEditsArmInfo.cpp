@@ -19,7 +19,7 @@ constexpr int kPanelMargin = 8;
 
 void PageEdits::ShowArmInfoPanel(std::int32_t layoutId, const ControlRef& control, std::int32_t armIndex)
 {
-    LayoutPage* page = owner_.MutablePage(layoutId);
+    LayoutPage* page = pages_.FindMutable(layoutId);
     if (!page || control.kind == ControlKind::None)
         return;
     ArmInfoPanelState& panel = page->view.armInfo;
@@ -29,8 +29,8 @@ void PageEdits::ShowArmInfoPanel(std::int32_t layoutId, const ControlRef& contro
         return;
     }
     const ArmModel& arm = page->arms[static_cast<std::size_t>(armIndex)];
-    const UiLanguage language = owner_.Language();
-    const LengthUnit unit = owner_.DisplayUnit();
+    const UiLanguage language = calls_.Language();
+    const LengthUnit unit = calls_.DisplayUnit();
     const auto line = [&](PageText caption, const QString& value) {
         return UiText(caption, language) + value;
     };
@@ -66,7 +66,7 @@ void PageEdits::ShowArmInfoPanel(std::int32_t layoutId, const ControlRef& contro
 
 void PageEdits::HideArmInfoPanel(std::int32_t layoutId)
 {
-    LayoutPage* page = owner_.MutablePage(layoutId);
+    LayoutPage* page = pages_.FindMutable(layoutId);
     if (!page)
         return;
     page->view.armInfo = ArmInfoPanelState{};

@@ -40,8 +40,8 @@ void PageEdits::Layout2dMouseDown(const ControlRef& sender, MouseButton button, 
     const std::optional<SpiderSide> side = SpiderOfSender(sender);
     if (!side)
         return;
-    owner_.Colors().HideColorPopup();
-    LayoutPage* page = owner_.FindOwningLayout(sender);
+    colors_.HideColorPopup();
+    LayoutPage* page = pages_.FindMutable(sender.layoutId);
     if (!page)
         return;
     // The selection is settled before anything is shown, so no refresh reads an index of the other
@@ -65,12 +65,12 @@ void PageEdits::Layout2dMouseDown(const ControlRef& sender, MouseButton button, 
             page->dragSpider = side;
         }
     }
-    owner_.Pipeline().RefreshLayoutViews(*page);
+    pipeline_.RefreshLayoutViews(*page);
 }
 
 void PageEdits::Layout2dMouseMove(const ControlRef& sender, float x, float y)
 {
-    LayoutPage* found = owner_.FindOwningLayout(sender);
+    LayoutPage* found = pages_.FindMutable(sender.layoutId);
     if (!found || !found->dragActive || !found->dragSpider)
         return;
     LayoutPage& page = *found;
@@ -92,17 +92,17 @@ void PageEdits::Layout2dMouseMove(const ControlRef& sender, float x, float y)
         wanted.x = tx;
         wanted.y = ty;
         const PlacementCheck check = CheckPlacement(page.result, page.molds, *arm, side, index, wanted, e);
-        reason = DragBlockedText(owner_.Language(), check);
+        reason = DragBlockedText(calls_.Language(), check);
     }
     PlacedMold& current = (*copies)[static_cast<std::size_t>(index)];
     if (accepted.x != current.x || accepted.y != current.y) {
         current = accepted;
         page.blockedReason = reason;
         RemeasurePage(page);
-        owner_.Pipeline().RefreshLayoutViews(page);
+        pipeline_.RefreshLayoutViews(page);
     } else if (page.blockedReason != reason) {
         page.blockedReason = reason;
-        owner_.Pipeline().RefreshLayoutViews(page);
+        pipeline_.RefreshLayoutViews(page);
     }
 }
 
@@ -112,7 +112,7 @@ void PageEdits::Layout2dMouseUp(const ControlRef& sender, MouseButton button, fl
     (void)x;
     (void)y;
     const std::optional<SpiderSide> side = SpiderOfSender(sender);
-    LayoutPage* found = owner_.FindOwningLayout(sender);
+    LayoutPage* found = pages_.FindMutable(sender.layoutId);
     if (!found || !side)
         return;
     LayoutPage& page = *found;

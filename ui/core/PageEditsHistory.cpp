@@ -24,7 +24,7 @@ void PageEdits::PushEditHistory(LayoutPage& page)
             page.editHistoryIndex = static_cast<std::int32_t>(history.size()) - 1;
         }
     }
-    owner_.Pipeline().RefreshLayoutViews(page);
+    pipeline_.RefreshLayoutViews(page);
 }
 
 void PageEdits::JumpEditHistory(LayoutPage& page, std::int32_t index)
@@ -40,12 +40,12 @@ void PageEdits::JumpEditHistory(LayoutPage& page, std::int32_t index)
     PageStore::StopDrag(page);
     page.blockedReason.clear();
     StopSimulation(page, false);
-    owner_.Pipeline().RefreshLayoutViews(page);
+    pipeline_.RefreshLayoutViews(page);
 }
 
 void PageEdits::UndoButtonClick(const ControlRef& sender)
 {
-    LayoutPage* page = owner_.FindOwningLayout(sender);
+    LayoutPage* page = pages_.FindMutable(sender.layoutId);
     if (!page || page->editHistoryIndex <= 0)
         return;
     JumpEditHistory(*page, page->editHistoryIndex - 1);
@@ -54,7 +54,7 @@ void PageEdits::UndoButtonClick(const ControlRef& sender)
 
 void PageEdits::RedoButtonClick(const ControlRef& sender)
 {
-    LayoutPage* page = owner_.FindOwningLayout(sender);
+    LayoutPage* page = pages_.FindMutable(sender.layoutId);
     if (!page || page->editHistoryIndex < 0
         || static_cast<std::size_t>(page->editHistoryIndex) + 1 >= page->editHistory.size())
         return;

@@ -34,9 +34,9 @@ QString FirstNote(const LayoutResult& result)
 void PageEdits::RefuseSolvedEdit(LayoutPage& page, const LayoutResult& solved, PageEditText fallback,
                                  const QString& notePrefix)
 {
-    page.blockedReason = solved.reason.isEmpty() ? UiText(fallback, owner_.Language()) : solved.reason;
+    page.blockedReason = solved.reason.isEmpty() ? UiText(fallback, calls_.Language()) : solved.reason;
     seams_.session.LogReplayNote(notePrefix + page.blockedReason);
-    owner_.Pipeline().RefreshLayoutViews(page);
+    pipeline_.RefreshLayoutViews(page);
 }
 
 PlacedMold PageEdits::TakeSolvedEdit(LayoutPage& page, LayoutResult solved, ViewPane pane,
@@ -77,7 +77,7 @@ LayoutResult PageEdits::SolveRotation(const LayoutPage& page, const PlacedMold& 
     if (!side || !arm
         || !BuildTargetPositionMoves(page.result, *side, page.selectedRectIndex, rotated, moves))
         return LayoutResult{};
-    return owner_.Pipeline().SolvePageRequest(page, *arm, moves);
+    return pipeline_.SolvePageRequest(page, *arm, moves);
 }
 
 bool PageEdits::CanRotateSelected(const LayoutPage& page)
@@ -101,12 +101,12 @@ bool PageEdits::CanMoveSelectedToSpider(const LayoutPage& page, ViewPane target)
     std::vector<ManualMove> moves;
     if (!BuildSideChangeMoves(page.result, *from, page.selectedRectIndex, *to, moves))
         return false;
-    return owner_.Pipeline().SolvePageRequest(page, *arm, moves).feasible;
+    return pipeline_.SolvePageRequest(page, *arm, moves).feasible;
 }
 
 void PageEdits::MoveRectToOtherSpider(std::int32_t layoutId, ViewPane target)
 {
-    LayoutPage* found = owner_.MutablePage(layoutId);
+    LayoutPage* found = pages_.FindMutable(layoutId);
     if (!found)
         return;
     LayoutPage& page = *found;
@@ -119,14 +119,14 @@ void PageEdits::MoveRectToOtherSpider(std::int32_t layoutId, ViewPane target)
         return;
     const PlacedMold from = *selected;
     if (toSide == SpiderSide::Lower && IsOffsetArm(*arm)) {
-        page.blockedReason = UiText(PageEditText::OffsetArmHasNoLower, owner_.Language());
+        page.blockedReason = UiText(PageEditText::OffsetArmHasNoLower, calls_.Language());
         seams_.session.LogReplayNote(QStringLiteral("Move to other arm blocked: ") + page.blockedReason);
-        owner_.Pipeline().RefreshLayoutViews(page);
+        pipeline_.RefreshLayoutViews(page);
         return;
     }
     std::vector<ManualMove> moves;
     BuildSideChangeMoves(page.result, *fromSide, page.selectedRectIndex, *toSide, moves);
-    LayoutResult solved = owner_.Pipeline().SolvePageRequest(page, *arm, moves);
+    LayoutResult solved = pipeline_.SolvePageRequest(page, *arm, moves);
     if (!solved.feasible) {
         RefuseSolvedEdit(page, solved, PageEditText::TargetCannotRepack,
                          QStringLiteral("Move to other arm blocked: "));
@@ -140,7 +140,7 @@ void PageEdits::MoveRectToOtherSpider(std::int32_t layoutId, ViewPane target)
 
 void PageEdits::RotateSelectedRect(std::int32_t layoutId)
 {
-    LayoutPage* found = owner_.MutablePage(layoutId);
+    LayoutPage* found = pages_.FindMutable(layoutId);
     if (!found)
         return;
     LayoutPage& page = *found;
@@ -174,7 +174,7 @@ void PageEdits::RotateSelectedRect(std::int32_t layoutId)
 
 bool PageEdits::SelectPlacement(std::int32_t layoutId, ViewPane pane, std::int32_t index)
 {
-    LayoutPage* page = owner_.MutablePage(layoutId);
+    LayoutPage* page = pages_.FindMutable(layoutId);
     const std::vector<PlacedMold>* copies = page ? PanePlacements(page->result, pane) : nullptr;
     if (!copies || index < 0 || static_cast<std::size_t>(index) >= copies->size())
         return false;
@@ -189,7 +189,7 @@ bool PageEdits::SelectPlacement(std::int32_t layoutId, ViewPane pane, std::int32
 bool PageEdits::MoveSelectedCopy(std::int32_t layoutId, const PlacedMold& to,
                                  const std::optional<PlacedMold>& loggedFrom)
 {
-    LayoutPage* found = owner_.MutablePage(layoutId);
+    LayoutPage* found = pages_.FindMutable(layoutId);
     if (!found)
         return false;
     LayoutPage& page = *found;

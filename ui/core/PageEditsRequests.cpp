@@ -14,15 +14,22 @@
 #include <algorithm>
 #include <cmath>
 
-PageEdits::PageEdits(MainController& owner, const ControllerSeams& seams, StepLog& steps)
-    : owner_(owner), seams_(seams), steps_(steps)
+PageEdits::PageEdits(IControllerCalls& calls, MainFormState& state, PageStore& pages, PagePipeline& pipeline,
+                     ColorPopupController& colors, const ControllerSeams& seams, StepLog& steps)
+    : calls_(calls),
+      state_(state),
+      pages_(pages),
+      pipeline_(pipeline),
+      colors_(colors),
+      seams_(seams),
+      steps_(steps)
 {}
 
 void PageEdits::QuantityEditChange(const ControlRef& sender)
 {
-    if (owner_.State().SuppressHandlers || sender.kind != ControlKind::QuantityBox)
+    if (state_.SuppressHandlers || sender.kind != ControlKind::QuantityBox)
         return;
-    LayoutPage* page = owner_.FindOwningLayout(sender);
+    LayoutPage* page = pages_.FindMutable(sender.layoutId);
     if (!page || sender.index < 0 || static_cast<std::size_t>(sender.index) >= page->quantities.size())
         return;
     const std::optional<NumberBoxModel> box = seams_.view.ReadNumberBox(sender);
@@ -35,30 +42,30 @@ void PageEdits::QuantityEditChange(const ControlRef& sender)
     const auto q = static_cast<std::int32_t>(
         typed ? std::clamp(std::round(*typed), 0.0, static_cast<double>(kMaxRequestQuantity)) : inForce);
     if (!typed || box->text != QString::number(q)) {
-        ScopedFlag quiet = owner_.QuietHandlers();
+        ScopedFlag quiet = ScopedFlag(state_.SuppressHandlers);
         seams_.view.WriteNumberBox(sender, NumberBoxShowing(*box, q));
     }
     if (!typed)
         return;
     const std::int32_t layoutId = page->layoutId;
     page->quantities[row] = q;
-    owner_.Pipeline().RefreshLayout(layoutId, SolveStep::Solve, HistoryStep::Reset);
-    page = owner_.MutablePage(layoutId);
+    pipeline_.RefreshLayout(layoutId, SolveStep::Solve, HistoryStep::Reset);
+    page = pages_.FindMutable(layoutId);
     if (page)
         steps_.Log(StepOp::SetQty, page, QuantityStep(*page, sender.index));
 }
 
 void PageEdits::ArmRadioChange(const ControlRef& sender)
 {
-    if (owner_.State().SuppressHandlers || sender.kind != ControlKind::ArmRow)
+    if (state_.SuppressHandlers || sender.kind != ControlKind::ArmRow)
         return;
-    LayoutPage* page = owner_.FindOwningLayout(sender);
+    LayoutPage* page = pages_.FindMutable(sender.layoutId);
     if (!page || sender.index < 0 || static_cast<std::size_t>(sender.index) >= page->arms.size())
         return;
     const std::int32_t layoutId = page->layoutId;
     page->selectedArm = sender.index;
-    owner_.Pipeline().RefreshLayout(layoutId, SolveStep::Solve, HistoryStep::Reset);
-    page = owner_.MutablePage(layoutId);
+    pipeline_.RefreshLayout(layoutId, SolveStep::Solve, HistoryStep::Reset);
+    page = pages_.FindMutable(layoutId);
     if (page)
         steps_.Log(StepOp::SelectArm, page, ArmStep(*page, sender.index));
 }
@@ -66,7 +73,7 @@ void PageEdits::ArmRadioChange(const ControlRef& sender)
 bool PageEdits::SetPageRequest(std::int32_t layoutId, std::int32_t armIndex,
                                const std::vector<std::int32_t>& quantities)
 {
-    LayoutPage* page = owner_.MutablePage(layoutId);
+    LayoutPage* page = pages_.FindMutable(layoutId);
     if (!page || armIndex < -1 || armIndex >= static_cast<std::int32_t>(page->arms.size())
         || quantities.size() != page->molds.size()
         || std::any_of(quantities.begin(), quantities.end(),
@@ -74,23 +81,23 @@ bool PageEdits::SetPageRequest(std::int32_t layoutId, std::int32_t armIndex,
         return false;
     page->selectedArm = armIndex;
     page->quantities = quantities;
-    owner_.Pipeline().RefreshLayout(layoutId, SolveStep::Solve, HistoryStep::Reset);
+    pipeline_.RefreshLayout(layoutId, SolveStep::Solve, HistoryStep::Reset);
     return true;
 }
 
 void PageEdits::MoldSpecEditChange(const ControlRef& sender)
 {
-    if (owner_.State().SuppressHandlers)
+    if (state_.SuppressHandlers)
         return;
     if (sender.kind != ControlKind::LengthBox && sender.kind != ControlKind::WidthBox
         && sender.kind != ControlKind::HeightBox && sender.kind != ControlKind::WeightBox)
         return;
-    LayoutPage* page = owner_.FindOwningLayout(sender);
+    LayoutPage* page = pages_.FindMutable(sender.layoutId);
     if (!page || sender.index < 0 || static_cast<std::size_t>(sender.index) >= page->molds.size())
         return;
     const std::int32_t layoutId = page->layoutId;
     const auto row = static_cast<std::size_t>(sender.index);
-    const LengthUnit unit = owner_.DisplayUnit();
+    const LengthUnit unit = calls_.DisplayUnit();
     const auto ref = [&](ControlKind kind) { return ControlRef{kind, layoutId, sender.index, 0}; };
     const auto readLength = [&](ControlKind kind, Length current) {
         const std::optional<NumberBoxModel> box = seams_.view.ReadNumberBox(ref(kind));
@@ -111,8 +118,7 @@ void PageEdits::MoldSpecEditChange(const ControlRef& sender)
     weight = std::round(std::max(weight, 0.0) * 10.0) / 10.0;
 
     if (MoldSpecSizes{length, width, height} == shown && std::abs(weight - mold.weightKg) <= 1e-4) {
-        owner_.Pipeline().RefillRequestTable(
-            *page);  // the boxes show the values in force again, not a refused text
+        pipeline_.RefillRequestTable(*page);  // the boxes show the values in force again, not a refused text
         return;
     }
     // A round mold keeps its round footprint: the typed length or width is its new diameter.
@@ -128,17 +134,17 @@ void PageEdits::MoldSpecEditChange(const ControlRef& sender)
     else
         SetMoldSize(mold, length, width, height, weight, false);
     MarkWhatIfEdit(*page, row, before);
-    owner_.Pipeline().RefreshLayout(layoutId, SolveStep::Solve,
-                                    HistoryStep::Reset);  // writes the boxes and labels back
-    owner_.Pipeline().UpdateToolBarState();
-    page = owner_.MutablePage(layoutId);
+    pipeline_.RefreshLayout(layoutId, SolveStep::Solve,
+                            HistoryStep::Reset);  // writes the boxes and labels back
+    pipeline_.UpdateToolBarState();
+    page = pages_.FindMutable(layoutId);
     if (page)
         steps_.Log(StepOp::SetMoldSpec, page, MoldSpecStep(*page, sender.index));
 }
 
 void PageEdits::SetMoldRound(std::int32_t layoutId, std::int32_t moldIndex, bool round)
 {
-    LayoutPage* page = owner_.MutablePage(layoutId);
+    LayoutPage* page = pages_.FindMutable(layoutId);
     if (page && moldIndex >= 0 && static_cast<std::size_t>(moldIndex) < page->molds.size())
         page->molds[static_cast<std::size_t>(moldIndex)].round = round;
 }

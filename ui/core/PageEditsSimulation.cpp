@@ -53,7 +53,7 @@ void PageEdits::StopSimulation(LayoutPage& page, bool keepAngles)
         page.simMajorDeg = 0;
         page.simMinorDeg = 0;
     }
-    owner_.UpdateAnimationTimer();
+    calls_.UpdateAnimationTimer();
     seams_.view.ShowPage(page);
 }
 
@@ -69,13 +69,13 @@ void PageEdits::Layout3dMouseDown(const ControlRef& sender, MouseButton button, 
 {
     if (button != MouseButton::Left)
         return;
-    owner_.Colors().HideColorPopup();
-    LayoutPage* page = owner_.FindOwningLayout(sender);
+    colors_.HideColorPopup();
+    LayoutPage* page = pages_.FindMutable(sender.layoutId);
     if (!page)
         return;
     if (page->activeViewPane != ViewPane::View3d) {
         page->activeViewPane = ViewPane::View3d;
-        owner_.Pipeline().RefreshLayoutViews(*page);
+        pipeline_.RefreshLayoutViews(*page);
     }
     page->cameraDragging = true;
     page->cameraDrag = CameraDrag{x, y, CameraAngles{page->viewAngleH, page->viewAngleV}};
@@ -83,13 +83,13 @@ void PageEdits::Layout3dMouseDown(const ControlRef& sender, MouseButton button, 
 
 void PageEdits::Layout3dMouseMove(const ControlRef& sender, float x, float y)
 {
-    LayoutPage* page = owner_.FindOwningLayout(sender);
+    LayoutPage* page = pages_.FindMutable(sender.layoutId);
     if (!page || !page->cameraDragging)
         return;
     const CameraAngles angles = DraggedViewAngles(page->cameraDrag, x, y);
     page->viewAngleH = angles.h;
     page->viewAngleV = angles.v;
-    owner_.Pipeline().RefreshLayoutViews(*page);
+    pipeline_.RefreshLayoutViews(*page);
 }
 
 void PageEdits::Layout3dMouseUp(const ControlRef& sender, MouseButton button, float x, float y)
@@ -97,9 +97,9 @@ void PageEdits::Layout3dMouseUp(const ControlRef& sender, MouseButton button, fl
     (void)button;
     (void)x;
     (void)y;
-    for (LayoutPage& p : owner_.MutablePages().MutableAll())
+    for (LayoutPage& p : pages_.MutableAll())
         p.cameraDragging = false;
-    LayoutPage* page = owner_.FindOwningLayout(sender);
+    LayoutPage* page = pages_.FindMutable(sender.layoutId);
     if (!page)
         return;
     if (HasCameraTurned(page->cameraDrag, CameraAngles{page->viewAngleH, page->viewAngleV}))
@@ -108,22 +108,22 @@ void PageEdits::Layout3dMouseUp(const ControlRef& sender, MouseButton button, fl
 
 bool PageEdits::Layout3dMouseWheel(const ControlRef& sender, int wheelDelta)
 {
-    LayoutPage* page = owner_.FindOwningLayout(sender);
+    LayoutPage* page = pages_.FindMutable(sender.layoutId);
     if (!page)
         return false;
     page->activeViewPane = ViewPane::View3d;
     const float zoom = page->viewZoom + (wheelDelta > 0 ? kZoomStep : -kZoomStep);
     page->viewZoom = std::clamp(zoom, kMinViewZoom, kMaxViewZoom);
-    owner_.Pipeline().RefreshLayoutViews(*page);
+    pipeline_.RefreshLayoutViews(*page);
     steps_.Log(StepOp::Set3dView, page, ViewStep(*page, QStringLiteral("Adjust 3D zoom"), false));
     return true;
 }
 
 void PageEdits::View3dEditChange(const ControlRef& sender)
 {
-    if (owner_.State().SuppressHandlers)
+    if (state_.SuppressHandlers)
         return;
-    LayoutPage* page = owner_.FindOwningLayout(sender);
+    LayoutPage* page = pages_.FindMutable(sender.layoutId);
     if (!page)
         return;
     const auto take = [this, page](ControlKind kind, float& angle) {
@@ -136,48 +136,48 @@ void PageEdits::View3dEditChange(const ControlRef& sender)
     take(ControlKind::ViewAngleVBox, page->viewAngleV);
     take(ControlKind::ViewZoomBox, page->viewZoom);
     page->viewZoom = std::clamp(page->viewZoom, kMinViewZoom, kMaxViewZoom);
-    owner_.Pipeline().RefreshLayoutViews(*page);
+    pipeline_.RefreshLayoutViews(*page);
     steps_.Log(StepOp::Set3dView, page, ViewStep(*page, QStringLiteral("Adjust 3D view")));
 }
 
 void PageEdits::Reset3dViewClick(const ControlRef& sender)
 {
-    LayoutPage* page = owner_.FindOwningLayout(sender);
+    LayoutPage* page = pages_.FindMutable(sender.layoutId);
     if (!page)
         return;
     StopSimulation(*page, false);
     page->viewAngleH = kDefaultViewAngleH;
     page->viewAngleV = kDefaultViewAngleV;
     page->viewZoom = kDefaultViewZoom;
-    owner_.Pipeline().RefreshLayoutViews(*page);
+    pipeline_.RefreshLayoutViews(*page);
     steps_.Log(StepOp::Reset3dView, page, ResetViewStep(*page));
 }
 
 void PageEdits::PlaySimClick(const ControlRef& sender)
 {
-    LayoutPage* page = owner_.FindOwningLayout(sender);
+    LayoutPage* page = pages_.FindMutable(sender.layoutId);
     if (!page || page->simPlaying)
         return;
     page->simPlaying = true;
-    owner_.UpdateAnimationTimer();
-    owner_.Pipeline().RefreshLayoutViews(*page);
+    calls_.UpdateAnimationTimer();
+    pipeline_.RefreshLayoutViews(*page);
     steps_.Log(StepOp::Play3dSim, page, PlayStep(*page));
 }
 
 void PageEdits::PauseSimClick(const ControlRef& sender)
 {
-    LayoutPage* page = owner_.FindOwningLayout(sender);
+    LayoutPage* page = pages_.FindMutable(sender.layoutId);
     if (!page || !page->simPlaying)
         return;
     page->simPlaying = false;
-    owner_.UpdateAnimationTimer();
-    owner_.Pipeline().RefreshLayoutViews(*page);
+    calls_.UpdateAnimationTimer();
+    pipeline_.RefreshLayoutViews(*page);
     steps_.Log(StepOp::Pause3dSim, page, PauseStep(*page));
 }
 
 void PageEdits::StepSimClick(const ControlRef& sender)
 {
-    LayoutPage* page = owner_.FindOwningLayout(sender);
+    LayoutPage* page = pages_.FindMutable(sender.layoutId);
     if (!page || page->simPlaying)
         return;
     AdvanceSimulation(*page, kStepSeconds);
@@ -186,9 +186,9 @@ void PageEdits::StepSimClick(const ControlRef& sender)
 
 void PageEdits::ToolbarView3dEditChange()
 {
-    if (owner_.State().SuppressHandlers)
+    if (state_.SuppressHandlers)
         return;
-    LayoutPage* page = owner_.MutableActivePage();
+    LayoutPage* page = pages_.FindMutable(calls_.ActiveLayoutId());
     if (!page)
         return;
     // The boxes allow -100000..100000; the angle is taken as typed, without wrapping. A text a box
@@ -210,10 +210,10 @@ void PageEdits::ToolbarView3dEditChange()
     take(ToolbarBox::AngleH, page->viewAngleH);
     take(ToolbarBox::AngleV, page->viewAngleV);
     if (refused && !changed) {
-        owner_.Pipeline().UpdateToolBarState();
+        pipeline_.UpdateToolBarState();
         return;
     }
-    owner_.Pipeline().UpdateSimLabel(*page);
+    pipeline_.UpdateSimLabel(*page);
     seams_.view.ShowPage(*page);
     seams_.view.RepaintPage(page->layoutId);
     steps_.Log(StepOp::Set3dView, page, ViewStep(*page, QStringLiteral("Adjust 3D view")));
@@ -222,9 +222,9 @@ void PageEdits::ToolbarView3dEditChange()
 void PageEdits::SimSpeedEditChange(const ControlRef& sender)
 {
     (void)sender;  // both boxes are read: the page is the active tab's
-    if (owner_.State().SuppressHandlers)
+    if (state_.SuppressHandlers)
         return;
-    LayoutPage* page = owner_.MutableActivePage();
+    LayoutPage* page = pages_.FindMutable(calls_.ActiveLayoutId());
     if (!page)
         return;
     // A speed out of range is held at its bound; a text that is no number leaves its speed as it was.
@@ -246,23 +246,23 @@ void PageEdits::SimSpeedEditChange(const ControlRef& sender)
     take(ToolbarBox::MajorRpm, page->simMajorRpm);
     take(ToolbarBox::MinorRpm, page->simMinorRpm);
     if (refused && !changed) {
-        owner_.Pipeline().UpdateToolBarState();
+        pipeline_.UpdateToolBarState();
         return;
     }
-    owner_.Pipeline().UpdateSimLabel(*page);  // the toolbar shows the stored speeds again
+    pipeline_.UpdateSimLabel(*page);  // the toolbar shows the stored speeds again
     seams_.view.RepaintPage(page->layoutId);
     steps_.Log(StepOp::Set3dSimSpeed, page, SimSpeedStep(*page));
 }
 
 void PageEdits::ResetSimulation(std::int32_t layoutId)
 {
-    if (LayoutPage* page = owner_.MutablePage(layoutId))
+    if (LayoutPage* page = pages_.FindMutable(layoutId))
         StopSimulation(*page, false);
 }
 
 void PageEdits::SetViewCamera(std::int32_t layoutId, double angleH, double angleV, double zoom)
 {
-    LayoutPage* page = owner_.MutablePage(layoutId);
+    LayoutPage* page = pages_.FindMutable(layoutId);
     if (!page)
         return;
     page->viewAngleH = std::isfinite(angleH) ? static_cast<float>(angleH) : page->viewAngleH;

@@ -28,17 +28,18 @@ double ShownSpeed(float rpm)
 
 }  // namespace
 
-PagePipeline::PagePipeline(MainController& owner, IViewHost& view, const IPageSolver& solver)
-    : owner_(owner), view_(view), solver_(solver)
+PagePipeline::PagePipeline(IControllerCalls& calls, MainFormState& state, PageStore& pages,
+                           ColorPopupController& colors, IViewHost& view, const IPageSolver& solver)
+    : calls_(calls), state_(state), pages_(pages), colors_(colors), view_(view), solver_(solver)
 {}
 
 void PagePipeline::RefreshLayout(std::int32_t layoutId, SolveStep solve, HistoryStep history)
 {
-    LayoutPage* found = owner_.MutablePage(layoutId);
+    LayoutPage* found = pages_.FindMutable(layoutId);
     if (!found)
         return;
     LayoutPage& page = *found;  // no page is added or closed inside this call
-    owner_.HideColorPopup();
+    colors_.HideColorPopup();
 
     RecountRequests(page);
     if (solve == SolveStep::Solve)
@@ -52,7 +53,7 @@ void PagePipeline::RefreshLayout(std::int32_t layoutId, SolveStep solve, History
 
     if (history == HistoryStep::Reset) {
         PageStore::ResetInteraction(page);
-        owner_.UpdateAnimationTimer();
+        calls_.UpdateAnimationTimer();
         ResetEditHistory(page);
     }
 
@@ -61,15 +62,15 @@ void PagePipeline::RefreshLayout(std::int32_t layoutId, SolveStep solve, History
     RefillRequestTable(page);
     MarkRows(page);
     RefreshPageTexts(page, history);
-    if (owner_.State().ReplayMode)
+    if (state_.ReplayMode)
         SettleRowMarks(layoutId);  // a replay goes on with the marks final, as it always has
 }
 
 void PagePipeline::RefillRequestTable(const LayoutPage& page)
 {
-    ScopedFlag quiet = owner_.QuietHandlers();
+    ScopedFlag quiet = ScopedFlag(state_.SuppressHandlers);
     IViewHost& view = view_;
-    const LengthUnit unit = owner_.DisplayUnit();
+    const LengthUnit unit = calls_.DisplayUnit();
     // The kinds' ranges and decimals are the same on every row: made once, not per box.
     const NumberBoxModel quantityBox = RequestBoxModel(ControlKind::QuantityBox, unit);
     const NumberBoxModel lengthBox = RequestBoxModel(ControlKind::LengthBox, unit);
@@ -104,7 +105,7 @@ void PagePipeline::SolveLayout(LayoutPage& page)
     page.blockedReason.clear();
     const ArmModel* armPtr = SelectedArm(page);
     if (!armPtr) {
-        page.result.reason = UiText(PageText::SelectArmModel, owner_.Language());
+        page.result.reason = UiText(PageText::SelectArmModel, calls_.Language());
         return;
     }
     solvedWorkLayoutId_ = page.layoutId;
@@ -124,7 +125,7 @@ ClearanceSearch PagePipeline::PageSearch(const LayoutPage& page, const ArmModel&
 {
     PageSolveCall call = RequestCall(page, arm, quantities);
     call.input.work = work;
-    return ClearanceSearch(std::move(call), UiText(PageText::RelaxedStillMeetsTarget, owner_.Language()),
+    return ClearanceSearch(std::move(call), UiText(PageText::RelaxedStillMeetsTarget, calls_.Language()),
                            goal);
 }
 
@@ -172,9 +173,9 @@ std::vector<LayoutResult> PagePipeline::SolvePageCalls(const std::vector<PageSol
 
 void PagePipeline::ClearanceComboChange(const ControlRef& sender)
 {
-    if (owner_.State().SuppressHandlers || sender.kind != ControlKind::ClearanceCombo)
+    if (state_.SuppressHandlers || sender.kind != ControlKind::ClearanceCombo)
         return;
-    LayoutPage* page = owner_.FindOwningLayout(sender);
+    LayoutPage* page = pages_.FindMutable(sender.layoutId);
     if (!page)
         return;
     const std::int32_t index = view_.ReadItemIndex(sender);
@@ -192,18 +193,18 @@ void PagePipeline::ClearanceComboChange(const ControlRef& sender)
 
 void PagePipeline::UpdateClearanceFrontier(LayoutPage& page)
 {
-    ScopedFlag quiet = owner_.QuietHandlers();
+    ScopedFlag quiet = ScopedFlag(state_.SuppressHandlers);
     PageViewState& view = page.view;
     view.clearanceItems.clear();
     if (page.alternatives.empty()) {
-        view.clearanceItems.push_back(UiText(PageText::SelectArmToEvaluate, owner_.Language()));
+        view.clearanceItems.push_back(UiText(PageText::SelectArmToEvaluate, calls_.Language()));
     } else if (page.alternatives.size() == 1) {
         view.clearanceItems.push_back(FormatClearanceTargetItem(page.alternatives.front(), page.rules,
-                                                                owner_.DisplayUnit(), owner_.Language()));
+                                                                calls_.DisplayUnit(), calls_.Language()));
     } else {
         for (const ClearanceAlternative& alternative : page.alternatives)
             view.clearanceItems.push_back(
-                FormatClearanceAlternative(alternative, page.rules, owner_.DisplayUnit(), owner_.Language()));
+                FormatClearanceAlternative(alternative, page.rules, calls_.DisplayUnit(), calls_.Language()));
     }
     if (page.alternatives.empty() || page.chosenAlternative < 0
         || page.chosenAlternative >= static_cast<std::int32_t>(page.alternatives.size()))
@@ -243,10 +244,10 @@ void PagePipeline::MarkRows(LayoutPage& page)
             continue;  // a probed row looks neutral until its probe answers
         mark.needFill = kNeedFullFill;
         mark.needStroke = kNeedFullStroke;
-        mark.needTip = UiText(PageText::NoMoreFits, owner_.Language());
+        mark.needTip = UiText(PageText::NoMoreFits, calls_.Language());
     }
     std::size_t largest = 0;
-    for (const LayoutPage& other : owner_.Pages())
+    for (const LayoutPage& other : pages_)
         largest = std::max(largest, other.molds.size());
     memo_.SetCapacity(SolveMemoCapacityForRows(largest));
     // Only the probes of this refresh hold the work its own solves left.
@@ -265,7 +266,7 @@ void PagePipeline::MarkRows(LayoutPage& page)
         probedRows->empty() ? PageSolveCall{} : RequestCall(page, *arm, page.quantities));
     RowProbeRunner::MakeProbe make =
         [request, probedRows, solvedWork,
-         note = UiText(PageText::RelaxedStillMeetsTarget, owner_.Language())](std::size_t probe) {
+         note = UiText(PageText::RelaxedStillMeetsTarget, calls_.Language())](std::size_t probe) {
             PageSolveCall oneMore = *request;
             oneMore.input.work.startFrom = solvedWork;
             std::vector<std::int32_t>& quantities = oneMore.input.quantities;
@@ -285,7 +286,7 @@ void PagePipeline::MarkRows(LayoutPage& page)
 void PagePipeline::TakeRowProbes(std::int32_t layoutId, const std::vector<std::size_t>& rows,
                                  const std::vector<char>& fits)
 {
-    LayoutPage* page = owner_.MutablePage(layoutId);
+    LayoutPage* page = pages_.FindMutable(layoutId);
     if (!page)
         return;
     for (std::size_t k = 0; k < rows.size() && k < fits.size(); ++k) {
@@ -295,7 +296,7 @@ void PagePipeline::TakeRowProbes(std::int32_t layoutId, const std::vector<std::s
         RowMark& mark = page->view.rowMarks[rows[k]];
         mark.needFill = fits[k] ? kNeedFitsFill : kNeedFullFill;
         mark.needStroke = fits[k] ? kNeedFitsStroke : kNeedFullStroke;
-        mark.needTip = UiText(fits[k] ? PageText::OneMoreFits : PageText::NoMoreFits, owner_.Language());
+        mark.needTip = UiText(fits[k] ? PageText::OneMoreFits : PageText::NoMoreFits, calls_.Language());
     }
     if (!markingRows_)
         view_.ShowPage(*page);
@@ -325,8 +326,8 @@ void PagePipeline::SetProbeWorkers(unsigned count)
 
 void PagePipeline::RefillRequestLabels(const LayoutPage& page)
 {
-    ScopedFlag quiet = owner_.QuietHandlers();
-    const LengthUnit unit = owner_.DisplayUnit();
+    ScopedFlag quiet = ScopedFlag(state_.SuppressHandlers);
+    const LengthUnit unit = calls_.DisplayUnit();
     for (std::size_t i = 0; i < page.molds.size(); ++i) {
         const MoldRecord& mold = page.molds[i];
         const auto ref = [&](ControlKind kind) {
@@ -347,8 +348,8 @@ void PagePipeline::ApplyEditSpecsToggle()
 
 void PagePipeline::UpdateSpecOverrideNote(LayoutPage& page)
 {
-    page.view.status = ComputePageStatus(page, PageSpecsDiffer(page, owner_.State().Masterdata),
-                                         owner_.Language(), owner_.DisplayUnit());
+    page.view.status = ComputePageStatus(page, PageSpecsDiffer(page, state_.Masterdata), calls_.Language(),
+                                         calls_.DisplayUnit());
 }
 
 void PagePipeline::RefreshPageTexts(LayoutPage& page, HistoryStep history)
@@ -362,7 +363,7 @@ void PagePipeline::RefreshPageTexts(LayoutPage& page, HistoryStep history)
 void PagePipeline::ApplyEditSpecsToggle(bool editable)
 {
     editSpecs_ = editable;
-    for (LayoutPage& page : owner_.MutablePages().MutableAll()) {
+    for (LayoutPage& page : pages_.MutableAll()) {
         page.view.specsEditable = editable;
         UpdateSpecOverrideNote(page);
         view_.ShowPage(page);
@@ -372,12 +373,12 @@ void PagePipeline::ApplyEditSpecsToggle(bool editable)
 void PagePipeline::UpdateToolBarState()
 {
     ToolbarView view;
-    if (const LayoutPage* page = owner_.FindActiveLayoutPage()) {
+    if (const LayoutPage* page = pages_.Find(calls_.ActiveLayoutId())) {
         const PageButtonStates& b = page->view.buttons;
         view.pageActive = true;
         view.editSpecsEnabled = true;
-        view.reload = PageSpecsDiffer(*page, owner_.State().Masterdata);
-        view.saveMaster = !PlanWhatIfWrite(*page, owner_.State().Masterdata).changes.empty();
+        view.reload = PageSpecsDiffer(*page, state_.Masterdata);
+        view.saveMaster = !PlanWhatIfWrite(*page, state_.Masterdata).changes.empty();
         view.undo = b.undo;
         view.redo = b.redo;
         view.rotate = b.rotate;
@@ -396,7 +397,7 @@ void PagePipeline::UpdateToolBarState()
                           ShownSpeed(page->simMinorRpm)};
         view.boxesEnabled = true;
     }
-    ScopedFlag quiet = owner_.QuietHandlers();
+    ScopedFlag quiet = ScopedFlag(state_.SuppressHandlers);
     view_.ShowToolBar(view);
 }
 
@@ -419,7 +420,7 @@ void PagePipeline::UpdateViewLabel(LayoutPage& page)
     b.redo = pane2d && page.editHistoryIndex >= 0
              && static_cast<std::size_t>(page.editHistoryIndex) + 1 < page.editHistory.size();
     ExplainEditButtons(b, EditButtonFacts{pane, arm != nullptr, offset, checks_->HasEditableSelection(page)},
-                       owner_.Language());
+                       calls_.Language());
     UpdateToolBarState();
 }
 

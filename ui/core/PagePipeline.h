@@ -15,7 +15,10 @@
 #include <span>
 #include <vector>
 
-class MainController;
+class ColorPopupController;
+class IControllerCalls;
+class PageStore;
+struct MainFormState;
 
 // What the edit buttons ask of the page edits. The edits end in the pipeline; the pipeline reaches
 // them only through this, so the two never call each other.
@@ -41,8 +44,9 @@ enum class HistoryStep : std::int32_t {
 
 class PagePipeline {
 public:
-    // The pages, the form state and the edit rules are the owner's; the pipeline keeps the memo.
-    PagePipeline(MainController& owner, IViewHost& view, const IPageSolver& solver);
+    // The pages, the form state and the edit rules belong to others; the pipeline keeps the memo.
+    PagePipeline(IControllerCalls& calls, MainFormState& state, PageStore& pages,
+                 ColorPopupController& colors, IViewHost& view, const IPageSolver& solver);
     PagePipeline(const PagePipeline&) = delete;
     PagePipeline& operator=(const PagePipeline&) = delete;
 
@@ -114,7 +118,10 @@ private:
     void RefillRequestLabels(const LayoutPage& page);
     void UpdateClearanceFrontier(LayoutPage& page);
 
-    MainController& owner_;
+    IControllerCalls& calls_;
+    MainFormState& state_;
+    PageStore& pages_;
+    ColorPopupController& colors_;
     IViewHost& view_;
     const IPageSolver& solver_;
     IEditChecks* checks_ = nullptr;

@@ -6,16 +6,24 @@
 #include "ui/core/MainController.h"
 #include "ui/core/SettingsTab.h"
 
-SettingsTabController::SettingsTabController(MainController& owner, const ControllerSeams& seams)
-    : owner_(owner), seams_(seams)
+SettingsTabController::SettingsTabController(IControllerCalls& calls, MainFormState& state, PageStore& pages,
+                                             PagePipeline& pipeline, MasterdataController& masterdata,
+                                             AppSettings& settings, const ControllerSeams& seams)
+    : calls_(calls),
+      state_(state),
+      pages_(pages),
+      pipeline_(pipeline),
+      masterdata_(masterdata),
+      settings_(settings),
+      seams_(seams)
 {}
 
 void SettingsTabController::RefreshSettingsTab()
 {
     {
-        const ScopedFlag quiet = owner_.QuietHandlers();
-        unitInches_ = owner_.Settings().qUseInches;
-        seams_.view.ShowSettingsTab(BuildSettingsTabView(owner_.Settings(), owner_.Language()));
+        const ScopedFlag quiet = ScopedFlag(state_.SuppressHandlers);
+        unitInches_ = settings_.qUseInches;
+        seams_.view.ShowSettingsTab(BuildSettingsTabView(settings_, calls_.Language()));
     }
 }
 
@@ -43,36 +51,36 @@ void SettingsTabController::ApplySettingsClick()
         ControlKind::SettingsControl, 0, static_cast<std::int32_t>(SettingsField::TargetClearance)});
     if (!minBox || !targetBox)
         return;
-    const UiLanguage language = owner_.Language();
-    const LengthUnit oldUnit = owner_.DisplayUnit();
+    const UiLanguage language = calls_.Language();
+    const LengthUnit oldUnit = calls_.DisplayUnit();
     Length minimum = 0;
     Length target = 0;
     if (!ReadLengthBox(*minBox, oldUnit, minimum) || !ReadLengthBox(*targetBox, oldUnit, target)) {
         seams_.view.SetSettingsStatus(SettingsInvalidText(language));
         return;
     }
-    const EffectiveClearance before = EffectiveClearances(owner_.Settings().solve);
+    const EffectiveClearance before = EffectiveClearances(settings_.solve);
 
-    SetEffectiveClearances(owner_.Settings().solve, minimum, target);
-    owner_.Settings().qUseInches = unitInches_;
+    SetEffectiveClearances(settings_.solve, minimum, target);
+    settings_.qUseInches = unitInches_;
     QString error;
-    const bool saved = seams_.settingsStore.SaveSettings(owner_.Settings(), error);
+    const bool saved = seams_.settingsStore.SaveSettings(settings_, error);
 
-    const EffectiveClearance after = EffectiveClearances(owner_.Settings().solve);
+    const EffectiveClearance after = EffectiveClearances(settings_.solve);
     if (after != before) {
-        owner_.MutablePages().RaiseSettingsRevision();
-        owner_.UpdateAllLayoutTabCaptions();
-        owner_.Pipeline().UpdateToolBarState();
+        pages_.RaiseSettingsRevision();
+        calls_.UpdateAllLayoutTabCaptions();
+        pipeline_.UpdateToolBarState();
     }
-    if (owner_.DisplayUnit() == oldUnit) {
-        owner_.Masterdata().UpdateMasterdataToolbarStatus();
+    if (calls_.DisplayUnit() == oldUnit) {
+        masterdata_.UpdateMasterdataToolbarStatus();
         RefreshSettingsTab();
     } else {
         RefreshAfterUnitChange();
     }
 
     if (saved) {
-        seams_.view.SetSettingsStatus(SettingsAppliedText(after, owner_.DisplayUnit(), language));
+        seams_.view.SetSettingsStatus(SettingsAppliedText(after, calls_.DisplayUnit(), language));
         return;
     }
     seams_.view.SetSettingsStatus(error);
@@ -83,20 +91,20 @@ void SettingsTabController::ApplySettingsClick()
 void SettingsTabController::RefreshAfterUnitChange()
 {
     {
-        const ScopedFlag quiet = owner_.QuietHandlers();
-        owner_.Masterdata().BuildMasterdataGrid();
-        owner_.Masterdata().BuildArmParameterPanel();
+        const ScopedFlag quiet = ScopedFlag(state_.SuppressHandlers);
+        masterdata_.BuildMasterdataGrid();
+        masterdata_.BuildArmParameterPanel();
         std::vector<std::int32_t> ids;
-        for (const LayoutPage& page : owner_.Pages())
+        for (const LayoutPage& page : pages_)
             ids.push_back(page.layoutId);
         for (const std::int32_t id : ids) {
-            if (const LayoutPage* page = owner_.FindPage(id))
+            if (const LayoutPage* page = pages_.Find(id))
                 seams_.view.RebuildPageLists(*page);
-            owner_.Pipeline().RefreshLayout(id, SolveStep::Skip, HistoryStep::Keep);
+            pipeline_.RefreshLayout(id, SolveStep::Skip, HistoryStep::Keep);
         }
     }
     RefreshSettingsTab();
-    owner_.Masterdata().UpdateMasterdataStatus();
+    masterdata_.UpdateMasterdataStatus();
     seams_.view.RepaintMasterdataPreview();
-    owner_.Masterdata().UpdateMasterdataToolbarStatus();
+    masterdata_.UpdateMasterdataToolbarStatus();
 }

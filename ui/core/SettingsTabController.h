@@ -2,12 +2,19 @@
 // The settings tab: the clearances and the display unit, applied and saved together; a change of
 // unit shows every page and the masterdata editor again in the new unit.
 
-class MainController;
+class IControllerCalls;
+class MasterdataController;
+class PagePipeline;
+class PageStore;
+struct AppSettings;
 struct ControllerSeams;
+struct MainFormState;
 
 class SettingsTabController {
 public:
-    SettingsTabController(MainController& owner, const ControllerSeams& seams);
+    SettingsTabController(IControllerCalls& calls, MainFormState& state, PageStore& pages,
+                          PagePipeline& pipeline, MasterdataController& masterdata, AppSettings& settings,
+                          const ControllerSeams& seams);
     SettingsTabController(const SettingsTabController&) = delete;
     SettingsTabController& operator=(const SettingsTabController&) = delete;
 
@@ -18,7 +25,12 @@ public:
     void RefreshAfterUnitChange();
 
 private:
-    MainController& owner_;
+    IControllerCalls& calls_;
+    MainFormState& state_;
+    PageStore& pages_;
+    PagePipeline& pipeline_;
+    MasterdataController& masterdata_;
+    AppSettings& settings_;
     const ControllerSeams& seams_;
     bool unitInches_ = false;  // the unit switch as it stands, applied by Apply
 };

@@ -193,7 +193,7 @@ TEST(ControllerDrag, LowerPaneStepNamesItsViewAndSuppressedLogWritesNothing)
     EXPECT_EQ(rig.P().result.lowerPlacements[0].y, 100000);
 
     {
-        ScopedFlag quiet = ControllerTestAccess::Steps(rig.controller).Quiet();
+        ScopedFlag quiet = rig.controller.ArrangeForTests().steps.Quiet();
         rig.Drag(EditRig::Lower(), {{214, 154}, {214, 164}});
     }
     EXPECT_EQ(rig.session.steps.size(), 1u);

@@ -342,7 +342,7 @@ void ControllerRig::Start(const QStringList& options)
 
 LayoutPage& ControllerRig::Page(std::int32_t layoutId)
 {
-    LayoutPage* page = ControllerTestAccess::Page(controller, layoutId);
+    LayoutPage* page = controller.ArrangeForTests().pages.FindMutable(layoutId);
     if (!page)
         throw std::runtime_error("no page with that layoutId");
     return *page;

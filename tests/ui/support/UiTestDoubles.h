@@ -3,7 +3,6 @@
 // control values from plain models, scripted dialogs, a capturing session log, a fake clock, a
 // scripted page solver, scripted workbooks and a settings store that keeps what it is given.
 
-#include "tests/ui/support/ControllerTestAccess.h"
 #include "ui/core/ColorPopup.h"
 #include "ui/core/LayoutFiles.h"
 #include "ui/core/LayoutPage.h"
@@ -318,9 +317,9 @@ struct ControllerRig {
 
     ControllerRig();
     void Start(const QStringList& options = {});
-    // Written directly to arrange a test (ControllerTestAccess.h).
-    MainFormState& State() { return ControllerTestAccess::State(controller); }
-    PageStore& Pages() { return ControllerTestAccess::Pages(controller); }
-    MasterdataEditorState& Editor() { return ControllerTestAccess::Editor(controller); }
+    // Written directly to arrange a test (MainController::ArrangeForTests).
+    MainFormState& State() { return controller.ArrangeForTests().state; }
+    PageStore& Pages() { return controller.ArrangeForTests().pages; }
+    MasterdataEditorState& Editor() { return controller.ArrangeForTests().editor; }
     LayoutPage& Page(std::int32_t layoutId);  // fails the test when absent
 };

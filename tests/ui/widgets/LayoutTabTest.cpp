@@ -12,7 +12,6 @@
 #include "ui/core/RequestBoxes.h"
 
 #include "model/ArmGeometry.h"
-#include "tests/ui/support/ControllerTestAccess.h"
 #include "tests/ui/support/UiTestDoubles.h"
 #include "tests/ui/widgets/SampleWindow.h"
 
@@ -286,7 +285,7 @@ TEST(LayoutTab, ARefillKeepsTheBoxBeingTypedIn)
     ASSERT_EQ(typing->text(), QStringLiteral("7"));
 
     MainController& controller = w.form->Controller();
-    ControllerTestAccess::Page(controller, 1)->quantities[5] = 2;
+    controller.ArrangeForTests().pages.FindMutable(1)->quantities[5] = 2;
     controller.RefreshLayout(1, SolveStep::Solve, HistoryStep::Reset);
     QApplication::processEvents();
     EXPECT_EQ(QApplication::focusWidget(), typing);

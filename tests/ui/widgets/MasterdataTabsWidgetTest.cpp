@@ -1,5 +1,4 @@
 #include "tests/common/OutsidePrograms.h"
-#include "tests/ui/support/ControllerTestAccess.h"
 #include "tests/ui/support/UiTestDoubles.h"
 #include "tests/ui/widgets/SampleWindow.h"
 #include "tests/ui/widgets/WidgetTestApp.h"
@@ -141,7 +140,7 @@ TEST(MasterdataTabsWidget, EnterCommitsOneEditThatMarksPagesAndSaveWritesTheWork
     f.Shot(QStringLiteral("masterdata_molds_edited.png"));
 
     // Save (a replay saves without asking, so no modal dialog opens here).
-    ControllerTestAccess::State(f.form->Controller()).ReplayMode = true;
+    f.form->Controller().ArrangeForTests().state.ReplayMode = true;
     QTest::mouseClick(f.Editor().SaveButton(), Qt::LeftButton);
     EXPECT_FALSE(f.form->Controller().MasterdataEditor().MasterdataDirty);
     EXPECT_EQ(f.Editor().StatusLabel()->text(), QStringLiteral("Saved"));

@@ -3,7 +3,6 @@
 // workbook messages in the run's language, and the question before unsaved work is closed.
 
 #include "model/ViewLimits.h"
-#include "tests/ui/support/ControllerTestAccess.h"
 #include "tests/ui/widgets/SampleWindow.h"
 #include "ui/core/PaneEdit.h"
 #include "ui/widgets/HvButton.h"
@@ -59,7 +58,7 @@ TEST(WindowMessages, TheStatusLineShowsACutMessageAndItsTooltipTheWholeOne)
                                 "neighbour or leaves the envelope.")
                                 .arg(QStringLiteral("Water Tank 1000L"));
     ASSERT_GT(message.size(), 72);
-    LayoutPage& page = *ControllerTestAccess::Page(w.form->Controller(), 1);
+    LayoutPage& page = *w.form->Controller().ArrangeForTests().pages.FindMutable(1);
     page.result.feasible = false;
     page.result.reason = message;
     w.form->Controller().RefreshLayout(1, SolveStep::Skip, HistoryStep::Keep);
@@ -341,13 +340,13 @@ TEST(UnsavedWork, ClosingTheWindowAsksForEachChangedPageUnlessReplayOrHandoff)
          0,
          true},
         {"replay mode",
-         [](SampleWindow& w) { ControllerTestAccess::State(w.form->Controller()).ReplayMode = true; },
+         [](SampleWindow& w) { w.form->Controller().ArrangeForTests().state.ReplayMode = true; },
          {},
          0,
          true},
         {"the handoff's page",
          [](SampleWindow& w) {
-             MainFormState& state = ControllerTestAccess::State(w.form->Controller());
+             MainFormState& state = w.form->Controller().ArrangeForTests().state;
              state.SchedulerMode = true;
              state.SchedulerLayoutId = 1;
          },
