@@ -62,6 +62,19 @@ bool PairsFree(const Position& candidate, std::span<const PlacedMold> placements
     return true;
 }
 
+// Keeps the squared centre distance from (px, py) to p when it is the least so far; the sweep and
+// the cells work it out alike, so both find the same least to the last bit.
+void KeepNearer(double px, double py, const PlacedMold& p, bool& any, double& best)
+{
+    const double dx = px - LengthToMillimetres(p.x);
+    const double dy = py - LengthToMillimetres(p.y);
+    const double d2 = dx * dx + dy * dy;
+    if (!any || d2 < best) {
+        best = d2;
+        any = true;
+    }
+}
+
 template <class Position>
 double NearestCentreMm(std::span<const PlacedMold> placements, std::int32_t skippedIndex,
                        const Position& position)
@@ -74,13 +87,7 @@ double NearestCentreMm(std::span<const PlacedMold> placements, std::int32_t skip
     for (std::size_t i = 0; i < placements.size(); ++i) {
         if (skippedIndex >= 0 && static_cast<std::size_t>(skippedIndex) == i)
             continue;
-        const double dx = px - LengthToMillimetres(placements[i].x);
-        const double dy = py - LengthToMillimetres(placements[i].y);
-        const double d2 = dx * dx + dy * dy;
-        if (!any || d2 < best) {
-            best = d2;
-            any = true;
-        }
+        KeepNearer(px, py, placements[i], any, best);
     }
     return any ? std::sqrt(best) : 0.0;
 }
@@ -518,15 +525,8 @@ bool CellIndex::NearestSquaredMm(std::span<const PlacedMold> placements, std::si
         const auto c = static_cast<std::size_t>(row * columns_ + column);
         for (std::uint32_t k = start_[c]; k < start_[c + 1]; ++k) {
             const std::size_t i = bucketed_[k];
-            if (i == skipped)
-                continue;
-            const double dx = px - LengthToMillimetres(placements[i].x);
-            const double dy = py - LengthToMillimetres(placements[i].y);
-            const double d2 = dx * dx + dy * dy;
-            if (!any || d2 < best) {
-                best = d2;
-                any = true;
-            }
+            if (i != skipped)
+                KeepNearer(px, py, placements[i], any, best);
         }
     };
     any = false;
