@@ -385,7 +385,7 @@ double ScoreCandidate(const PlacementCandidate& candidate, std::span<const Place
     const double x = LengthToMillimetres(candidate.x);
     const double y = LengthToMillimetres(candidate.y);
     const double r = std::sqrt(x * x + y * y);
-    const double g = NearestNeighbourDistance(placements, candidate);
+    const double g = NearestNeighbourDistance(placements, candidate, cells);
     if (scoreType == CandidateScore::Compact) {
         const double contact = ContactLength(candidate, placements, cells);
         return 0.55 * contact - r + 0.08 * g;

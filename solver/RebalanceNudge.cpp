@@ -817,8 +817,10 @@ private:
             return;
         const PlacedMold& p = copy.placed;
         if (copy.nearest < 0.0)
-            copy.nearest = NearestNeighbourDistance(list_, copy.index, p);
-        const double nnTrial = NearestNeighbourDistance(list_, copy.index, t);
+            copy.nearest =
+                NearestNeighbourDistance(list_, copy.index, p, cells_.Usable() ? &cells_ : nullptr);
+        const double nnTrial =
+            NearestNeighbourDistance(list_, copy.index, t, cells_.Usable() ? &cells_ : nullptr);
         const double dx = LengthToMillimetres(t.x - p.x);
         const double dy = LengthToMillimetres(t.y - p.y);
         const double moved = std::sqrt(dx * dx + dy * dy);

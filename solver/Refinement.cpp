@@ -284,9 +284,10 @@ bool MovedPlacementTest::Valid(const PlacedMold& trial, std::span<const PlacedMo
 // its polar angle is off the ray's by under 2/d radians. Not used while the work is counted.
 class SpreadCeiling {
 public:
-    SpreadCeiling(std::span<const PlacedMold> list, std::int32_t index, const PlacedMold& start)
+    SpreadCeiling(std::span<const PlacedMold> list, std::int32_t index, const PlacedMold& start,
+                  const CellIndex* cells)
         : start_(start),
-          nearest_(NearestNeighbourDistance(list, index, start)),
+          nearest_(NearestNeighbourDistance(list, index, start, cells)),
           active_(CurrentSolverContext().stats == nullptr)
     {}
 
@@ -305,6 +306,27 @@ private:
     PlacedMold start_;
     double nearest_;
     bool active_;
+};
+
+// A long list's cells, made again after each move the pass keeps: a trial of one copy passes over
+// that copy, so the cells stay true for it while it is tried.
+class ListCells {
+public:
+    ListCells(const MovedPlacementTest& test, std::span<const PlacedMold> list) : test_(test) { Renew(list); }
+
+    void Renew(std::span<const PlacedMold> list)
+    {
+        if (list.size() >= kCellsFrom)
+            cells_ = test_.NearCells(list);
+    }
+    const CellIndex* Get() const { return cells_.Usable() ? &cells_ : nullptr; }
+
+private:
+    // Below this many copies a sweep is cheaper than sorting them into cells.
+    static constexpr std::size_t kCellsFrom = 64;
+
+    const MovedPlacementTest& test_;
+    CellIndex cells_;
 };
 
 void RefineAngularSpread(std::vector<PlacedMold>& list, std::span<const MoldRecord> molds,
@@ -332,6 +354,7 @@ void RefineAngularSpread(std::vector<PlacedMold>& list, std::span<const MoldReco
     constexpr std::uint64_t kMovedLast = ~std::uint64_t{0};
     std::vector<std::uint64_t> stillAfter(n, kMovedLast);  // the move count when the visit moved nothing
     std::vector<double> stillTarget(n, 0.0);
+    ListCells near(movedTest, list);
 
     for (int sweep = 0; sweep < 4; ++sweep) {
         // Target angles: evenly spaced from the smallest current angle.
@@ -357,7 +380,7 @@ void RefineAngularSpread(std::vector<PlacedMold>& list, std::span<const MoldReco
             const double tau = targets[static_cast<std::size_t>(i)];
             const double phi = PolarAngle(p.x, p.y);
             PlacedMold best = p;
-            double bestScore = SpreadScore(list, i, p, tau);
+            double bestScore = SpreadScore(list, i, p, tau, near.Get());
             const Length limit = RadiusLimitOfPlacement(p, molds, arm, spiderRadius);
             if (limit <= 0)
                 continue;
@@ -365,7 +388,7 @@ void RefineAngularSpread(std::vector<PlacedMold>& list, std::span<const MoldReco
             // Per fan, the copy that blocked its last trial, tested first.
             BlockingHint targetHint;
             BlockingHint ownHint;
-            const SpreadCeiling ceiling(list, i, p);
+            const SpreadCeiling ceiling(list, i, p, near.Get());
             auto consider = [&](const RayFan& fan, std::size_t k, Length d, Length maxD, double rayGap,
                                 BlockingHint& hint) {
                 if (recalls && hint.SurelyBlocks(list, p, fan.cos[k], fan.sin[k], d, clearanceTwice))
@@ -373,9 +396,9 @@ void RefineAngularSpread(std::vector<PlacedMold>& list, std::span<const MoldReco
                 const PlacedMold t = PlacementAt(p, fan.cos[k], fan.sin[k], d);
                 if (ceiling.CannotWin(t, d, rayGap, bestScore))
                     return;
-                if (!movedTest.Valid(t, list, limit, i, &hint.copy, d > 0 && d <= maxD))
+                if (!movedTest.Valid(t, list, limit, i, &hint.copy, d > 0 && d <= maxD, near.Get()))
                     return;
-                const double score = SpreadScore(list, i, t, tau);
+                const double score = SpreadScore(list, i, t, tau, near.Get());
                 if (score > bestScore + 1.0) {
                     best = t;
                     bestScore = score;
@@ -423,6 +446,7 @@ void RefineAngularSpread(std::vector<PlacedMold>& list, std::span<const MoldReco
                 stillTarget[at] = tau;
             } else {
                 list[at] = best;
+                near.Renew(list);
                 stillAfter[at] = kMovedLast;
                 ++moves;
             }
@@ -448,6 +472,7 @@ void RefineBalance(std::vector<PlacedMold>& list, std::span<const MoldRecord> mo
 
     std::vector<RayFan> aroundOwn(n);
     std::vector<RayFan> towardBalance(n);
+    ListCells near(movedTest, list);
     for (int sweep = 0; sweep < kBalanceSweeps; ++sweep) {
         double cgX = 0.0;
         double cgY = 0.0;
@@ -474,7 +499,7 @@ void RefineBalance(std::vector<PlacedMold>& list, std::span<const MoldRecord> mo
             const std::size_t at = static_cast<std::size_t>(i);
             const PlacedMold p = list[at];
             const double phi = PolarAngle(p.x, p.y);
-            const double nn = NearestNeighbourDistance(list, i, p);
+            const double nn = NearestNeighbourDistance(list, i, p, near.Get());
             const double r = CentreDistanceMm(p);
             PlacedMold best = p;
             double bestMerit = 0.0;
@@ -524,7 +549,7 @@ void RefineBalance(std::vector<PlacedMold>& list, std::span<const MoldRecord> mo
                             const PlacedMold t = PlacementAt(p, cosAlpha, sinAlpha, d);
                             if (!counting && CannotCome(floor.At(t), bestImbalance))
                                 continue;
-                            if (!movedTest.Valid(t, list, limit, i, &hint.copy, d > 0))
+                            if (!movedTest.Valid(t, list, limit, i, &hint.copy, d > 0, near.Get()))
                                 continue;
                             list[at] = t;
                             const double i1 = Imbalance(list, molds);
@@ -533,7 +558,8 @@ void RefineBalance(std::vector<PlacedMold>& list, std::span<const MoldRecord> mo
                             if (!(gain > 0.5 && i1 + 0.5 < bestImbalance))
                                 continue;
                             const double merit =
-                                10.0 * gain - 1.5 * std::max(nn - NearestNeighbourDistance(list, i, t), 0.0)
+                                10.0 * gain
+                                - 1.5 * std::max(nn - NearestNeighbourDistance(list, i, t, near.Get()), 0.0)
                                 - 0.5 * std::max(r - CentreDistanceMm(t), 0.0)
                                 - 0.04 * CentreDistanceBetweenMm(p, t);
                             if (merit > bestMerit + 0.1) {
@@ -547,6 +573,7 @@ void RefineBalance(std::vector<PlacedMold>& list, std::span<const MoldRecord> mo
             }
             if (bestImbalance + 0.5 < i0) {
                 list[at] = best;
+                near.Renew(list);
                 moved = true;
             }
         }
@@ -569,10 +596,11 @@ void RefineSpacing(std::vector<PlacedMold>& list, std::span<const MoldRecord> mo
     std::vector<std::int32_t> order;
 
     std::vector<RayFan> aroundOwn(n);
+    ListCells near(movedTest, list);
     for (int sweep = 0; sweep < kSpacingSweeps; ++sweep) {
         const double i0 = Imbalance(list, molds);
         for (std::size_t i = 0; i < n; ++i)
-            keys[i] = NearestNeighbourDistance(list, static_cast<std::int32_t>(i), list[i]);
+            keys[i] = NearestNeighbourDistance(list, static_cast<std::int32_t>(i), list[i], near.Get());
         OrderIndicesByKey(order, keys, false);
 
         bool moved = false;
@@ -581,7 +609,7 @@ void RefineSpacing(std::vector<PlacedMold>& list, std::span<const MoldRecord> mo
                 continue;
             const std::size_t at = static_cast<std::size_t>(i);
             const PlacedMold p = list[at];
-            const double nn = NearestNeighbourDistance(list, i, p);
+            const double nn = NearestNeighbourDistance(list, i, p, near.Get());
             const double phi = PolarAngle(p.x, p.y);
             const Length r0 = RoundMillimetres(CentreDistanceMm(p), OutOfRange::Zero);
             PlacedMold best = p;
@@ -605,14 +633,14 @@ void RefineSpacing(std::vector<PlacedMold>& list, std::span<const MoldRecord> mo
                         if (!counting && hint.SurelyBlocks(list, p, cosAlpha, sinAlpha, d, clearanceTwice))
                             continue;
                         const PlacedMold t = PlacementAt(p, cosAlpha, sinAlpha, d);
-                        if (!movedTest.Valid(t, list, limit, i, &hint.copy, d > 0))
+                        if (!movedTest.Valid(t, list, limit, i, &hint.copy, d > 0, near.Get()))
                             continue;
                         list[at] = t;
                         const double i1 = Imbalance(list, molds);
                         list[at] = p;
                         if (i1 > i0 + 5.0)
                             continue;
-                        const double merit = (NearestNeighbourDistance(list, i, t) - nn)
+                        const double merit = (NearestNeighbourDistance(list, i, t, near.Get()) - nn)
                                              + 0.12 * (CentreDistanceMm(t) - LengthToMillimetres(r0))
                                              - 0.35 * std::max(i1 - i0, 0.0);
                         if (merit > bestMerit + 6.0) {
@@ -624,6 +652,7 @@ void RefineSpacing(std::vector<PlacedMold>& list, std::span<const MoldRecord> mo
             }
             if (bestMerit > 0.0) {
                 list[at] = best;
+                near.Renew(list);
                 moved = true;
             }
         }

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <limits>
 #include <numbers>
 #include <vector>
@@ -61,6 +62,19 @@ bool PairsFree(const Position& candidate, std::span<const PlacedMold> placements
     return true;
 }
 
+// Keeps the squared centre distance from (px, py) to p when it is the least so far; the sweep and
+// the cells work it out alike, so both find the same least to the last bit.
+void KeepNearer(double px, double py, const PlacedMold& p, bool& any, double& best)
+{
+    const double dx = px - LengthToMillimetres(p.x);
+    const double dy = py - LengthToMillimetres(p.y);
+    const double d2 = dx * dx + dy * dy;
+    if (!any || d2 < best) {
+        best = d2;
+        any = true;
+    }
+}
+
 template <class Position>
 double NearestCentreMm(std::span<const PlacedMold> placements, std::int32_t skippedIndex,
                        const Position& position)
@@ -73,13 +87,7 @@ double NearestCentreMm(std::span<const PlacedMold> placements, std::int32_t skip
     for (std::size_t i = 0; i < placements.size(); ++i) {
         if (skippedIndex >= 0 && static_cast<std::size_t>(skippedIndex) == i)
             continue;
-        const double dx = px - LengthToMillimetres(placements[i].x);
-        const double dy = py - LengthToMillimetres(placements[i].y);
-        const double d2 = dx * dx + dy * dy;
-        if (!any || d2 < best) {
-            best = d2;
-            any = true;
-        }
+        KeepNearer(px, py, placements[i], any, best);
     }
     return any ? std::sqrt(best) : 0.0;
 }
@@ -490,6 +498,69 @@ CellIndex::CellIndex(std::span<const PlacedMold> placements, Length cell) : cell
     usable_ = true;
 }
 
+bool CellIndex::NearestSquaredMm(std::span<const PlacedMold> placements, std::size_t skipped, Length x,
+                                 Length y, bool& any, double& best) const
+{
+    if (!usable_ || x > kFar || x < -kFar || y > kFar || y < -kFar)
+        return false;
+    const double px = LengthToMillimetres(x);
+    const double py = LengthToMillimetres(y);
+    const Length cx = FloorDiv(x) - minX_;
+    const Length cy = FloorDiv(y) - minY_;
+    // Rings before the first that meets the grid are empty; none is left past the last.
+    const Length first = std::max({Length{0}, -cx, cx - (columns_ - 1), -cy, cy - (rows_ - 1)});
+    const Length last = std::max({cx, columns_ - 1 - cx, cy, rows_ - 1 - cy});
+    // Far from the grid, or in a sparse one, the sweep is the cheaper way.
+    if (first > columns_ + rows_)
+        return false;
+    std::size_t budget = placements.size() + 64;
+    // A copy beyond ring k lies more than k cells out on one axis. Its squared distance as the sweep
+    // works it out is at least that of k cells less a margin far above the rounding of the
+    // conversions, so a best below it cannot be beaten.
+    const double farMm = LengthToMillimetres(
+        cell_
+        * std::max({std::abs(minX_), std::abs(minX_ + columns_), std::abs(minY_), std::abs(minY_ + rows_)}));
+    const double margin = 1e-12 * (1.0 + std::fabs(px) + std::fabs(py) + farMm);
+    const auto visitCell = [&](Length row, Length column) {
+        const auto c = static_cast<std::size_t>(row * columns_ + column);
+        for (std::uint32_t k = start_[c]; k < start_[c + 1]; ++k) {
+            const std::size_t i = bucketed_[k];
+            if (i != skipped)
+                KeepNearer(px, py, placements[i], any, best);
+        }
+    };
+    any = false;
+    best = 0.0;
+    for (Length ring = first; ring <= last; ++ring) {
+        const Length top = cy - ring;
+        const Length bottom = cy + ring;
+        const Length left = std::max<Length>(cx - ring, 0);
+        const Length right = std::min(cx + ring, columns_ - 1);
+        for (Length row = std::max<Length>(top, 0); row <= std::min(bottom, rows_ - 1); ++row) {
+            if (budget-- == 0)
+                return false;
+            if (row == top || row == bottom) {
+                for (Length column = left; column <= right; ++column) {
+                    if (budget-- == 0)
+                        return false;
+                    visitCell(row, column);
+                }
+                continue;
+            }
+            if (cx - ring >= 0 && cx - ring < columns_)
+                visitCell(row, cx - ring);
+            if (ring > 0 && cx + ring >= 0 && cx + ring < columns_)
+                visitCell(row, cx + ring);
+        }
+        if (any) {
+            const double reach = std::max(LengthToMillimetres(ring * cell_) - margin, 0.0);
+            if (best < reach * reach * (1.0 - 1e-12))
+                return true;
+        }
+    }
+    return true;
+}
+
 Length LargestExtent(std::span<const PlacedMold> placements)
 {
     Length extent = 0;
@@ -498,21 +569,41 @@ Length LargestExtent(std::span<const PlacedMold> placements)
     return extent;
 }
 
-double NearestNeighbourDistance(std::span<const PlacedMold> placements, const PlacementCandidate& position)
-{
-    return NearestCentreMm(placements, kNoSkippedIndex, position);
-}
+namespace {
 
-double NearestNeighbourDistance(std::span<const PlacedMold> placements, std::int32_t skippedIndex,
-                                const PlacedMold& position)
+template <class Position>
+double NearestByCells(std::span<const PlacedMold> placements, std::int32_t skippedIndex,
+                      const Position& position, const CellIndex* cells)
 {
+    if (cells) {
+        const std::size_t skipped =
+            skippedIndex >= 0 ? static_cast<std::size_t>(skippedIndex) : placements.size();
+        bool any = false;
+        double best = 0.0;
+        if (cells->NearestSquaredMm(placements, skipped, position.x, position.y, any, best))
+            return any ? std::sqrt(best) : 0.0;
+    }
     return NearestCentreMm(placements, skippedIndex, position);
 }
 
-double SpreadScore(std::span<const PlacedMold> placements, std::int32_t skippedIndex,
-                   const PlacedMold& placement, double targetAngle)
+}  // namespace
+
+double NearestNeighbourDistance(std::span<const PlacedMold> placements, const PlacementCandidate& position,
+                                const CellIndex* cells)
 {
-    const double nn = NearestNeighbourDistance(placements, skippedIndex, placement);
+    return NearestByCells(placements, kNoSkippedIndex, position, cells);
+}
+
+double NearestNeighbourDistance(std::span<const PlacedMold> placements, std::int32_t skippedIndex,
+                                const PlacedMold& position, const CellIndex* cells)
+{
+    return NearestByCells(placements, skippedIndex, position, cells);
+}
+
+double SpreadScore(std::span<const PlacedMold> placements, std::int32_t skippedIndex,
+                   const PlacedMold& placement, double targetAngle, const CellIndex* cells)
+{
+    const double nn = NearestNeighbourDistance(placements, skippedIndex, placement, cells);
     const double phi = PolarAngle(placement.x, placement.y);
     const double r = CentreDistanceMm(placement);
     return r + 0.45 * nn - 160.0 * AngleGap(phi, targetAngle);

@@ -226,6 +226,12 @@ public:
     bool Usable() const { return usable_; }
     Length Cell() const { return cell_; }
 
+    // The least squared centre distance in square millimetres from (x, y) to a copy other than
+    // skipped, found ring by ring outwards; the same to the last bit as a sweep of the list. False
+    // when the index is not usable or the point lies too far out; any is false for no other copy.
+    bool NearestSquaredMm(std::span<const PlacedMold> placements, std::size_t skipped, Length x, Length y,
+                          bool& any, double& best) const;
+
     // Calls visit(index) for every copy in the cells around (x, y), and perhaps a few more; false,
     // visiting nothing, when the index is not usable or the point lies too far out.
     template <class Visit>
@@ -275,11 +281,14 @@ inline bool BeyondCrowdingReach(const PlacedMold& a, const PlacedMold& b)
     const Length dy = a.y > b.y ? a.y - b.y : b.y - a.y;
     return 2 * dx - (a.width + b.width) >= kReachTwice || 2 * dy - (adepth + bdepth) >= kReachTwice;
 }
-double NearestNeighbourDistance(std::span<const PlacedMold> placements, const PlacementCandidate& position);
+// With cells (of the same list, but for the skipped copy), only the rings of cells near the
+// position are measured; the distance is the same as the sweep's.
+double NearestNeighbourDistance(std::span<const PlacedMold> placements, const PlacementCandidate& position,
+                                const CellIndex* cells = nullptr);
 double NearestNeighbourDistance(std::span<const PlacedMold> placements, std::int32_t skippedIndex,
-                                const PlacedMold& position);
+                                const PlacedMold& position, const CellIndex* cells = nullptr);
 // r + 0.45 x nearest centre distance - 160 x AngleGap to the target angle.
 double SpreadScore(std::span<const PlacedMold> placements, std::int32_t skippedIndex,
-                   const PlacedMold& placement, double targetAngle);
+                   const PlacedMold& placement, double targetAngle, const CellIndex* cells = nullptr);
 // How far angle lies from targetAngle around the circle, in radians (0..pi).
 double AngleGap(double angle, double targetAngle);

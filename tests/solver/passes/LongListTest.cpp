@@ -6,6 +6,8 @@
 #include "model/SolverContext.h"
 #include "solver/Candidates.h"
 #include "solver/RebalanceNudge.h"
+#include "solver/Refinement.h"
+#include "solver/SolverGeometry.h"
 #include "solver/SwapPass.h"
 
 #include <gtest/gtest.h>
@@ -13,7 +15,9 @@
 #include <cmath>
 #include <cstdint>
 #include <numbers>
+#include <span>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -121,4 +125,73 @@ TEST(LongLists, PairPassesAgreeWithTheirCountedRuns)
         changed += nudged.first != upper || nudged.second != lower ? 1 : 0;
     }
     EXPECT_GE(changed, 3);  // the passes did change the pairs
+}
+
+TEST(LongLists, NearestDistanceByCellsIsTheSweeps)
+{
+    LongLists f;
+    const std::vector<PlacedMold> list = f.Scattered(150);
+    std::vector<PlacedMold> stacked(80, list[0]);  // every copy on one centre but one
+    stacked[7].x += 1;
+    // Cells of a micrometre are too many for the list and of 5 m hold it in one: the sweep, then a
+    // single ring. The others find the nearest copy some rings out, or from far off the grid.
+    const Length cellSizes[] = {1, 2 * kMm, 60 * kMm, 333 * kMm, 5000 * kMm};
+    for (const std::vector<PlacedMold>* copies :
+         {&list, static_cast<const std::vector<PlacedMold>*>(&stacked)}) {
+        for (const Length cell : cellSizes) {
+            const CellIndex cells(*copies, cell);
+            SCOPED_TRACE("cell " + std::to_string(cell) + " usable " + std::to_string(cells.Usable()));
+            for (std::size_t i = 0; i < copies->size(); ++i) {
+                const auto index = static_cast<std::int32_t>(i);
+                const PlacedMold& at = (*copies)[i];
+                EXPECT_EQ(NearestNeighbourDistance(*copies, index, at, &cells),
+                          NearestNeighbourDistance(*copies, index, at));
+            }
+            for (const double far : {0.0, 900.0, 3000.0, 1e6, 1e11}) {
+                for (int k = 0; k < 12; ++k) {
+                    const double angle = static_cast<double>(f.Next(3600)) * std::numbers::pi / 1800.0;
+                    const double distance = far + static_cast<double>(f.Next(1300));
+                    PlacementCandidate point;
+                    point.x = std::llround(1000.0 * distance * std::cos(angle));
+                    point.y = std::llround(1000.0 * distance * std::sin(angle));
+                    SCOPED_TRACE("point " + std::to_string(point.x) + ", " + std::to_string(point.y));
+                    EXPECT_EQ(NearestNeighbourDistance(*copies, point, &cells),
+                              NearestNeighbourDistance(*copies, point));
+                    PlacedMold moved = (*copies)[3];
+                    moved.x = point.x;
+                    moved.y = point.y;
+                    EXPECT_EQ(NearestNeighbourDistance(*copies, 3, moved, &cells),
+                              NearestNeighbourDistance(*copies, 3, moved));
+                }
+            }
+        }
+    }
+    const std::vector<PlacedMold> one(list.begin(), list.begin() + 1);
+    const CellIndex alone(one, 60 * kMm);
+    EXPECT_EQ(NearestNeighbourDistance(one, 0, one[0], &alone), 0.0);
+}
+
+TEST(LongLists, RefinementPassesAgreeWithTheirCountedRuns)
+{
+    LongLists f;
+    using Pass = void (*)(std::vector<PlacedMold>&, std::span<const MoldRecord>, const ArmModel&, Length,
+                          std::span<const std::int32_t>);
+    const std::pair<const char*, Pass> passes[] = {
+        {"spread", &RefineAngularSpread}, {"balance", &RefineBalance}, {"spacing", &RefineSpacing}};
+    for (const Length clearance : {Length{0}, Length{20000}}) {
+        const std::vector<PlacedMold> start = f.Scattered(80 + f.Next(40));
+        for (const auto& [name, pass] : passes) {
+            SCOPED_TRACE(std::string(name) + " clearance " + std::to_string(clearance));
+            const auto run = [&](bool counted) {
+                std::vector<PlacedMold> list = start;
+                SearchStats stats;
+                const SolverContextScope scope(counted ? &stats : nullptr, clearance);
+                pass(list, f.molds, f.arm, f.radius, {});
+                return list;
+            };
+            const std::vector<PlacedMold> plain = run(false);
+            EXPECT_NE(plain, start);  // the pass did move copies
+            EXPECT_EQ(plain, run(true));
+        }
+    }
 }
