@@ -6,6 +6,8 @@
 #include "model/ArmGeometry.h"
 #include "model/LayoutMetrics.h"
 #include "model/ViewLimits.h"
+#include "solver/LayoutRequest.h"
+#include "solver/SolverGeometry.h"
 #include "ui/core/EditButtonTips.h"
 #include "ui/core/LayoutFiles.h"
 #include "ui/core/LengthBox.h"
@@ -19,6 +21,16 @@
 #include <thread>
 
 namespace {
+
+// The weight of every copy the page asks for, as the solver counts it against the arm's limit.
+double RequestedWeightKg(const std::vector<MoldRecord>& molds, const std::vector<std::int32_t>& quantities)
+{
+    double total = 0.0;
+    for (std::size_t i = 0; i < molds.size() && i < quantities.size(); ++i)
+        if (quantities[i] > 0)
+            total += quantities[i] * MoldWeightKg(molds[i]);
+    return total;
+}
 
 double ShownSpeed(float rpm)
 {
@@ -263,13 +275,18 @@ void PagePipeline::MarkRows(LayoutPage& page)
     auto probedRows = std::make_shared<const std::vector<std::size_t>>(ProbedRows(page, rows));
     auto request = std::make_shared<const PageSolveCall>(
         probedRows->empty() ? PageSolveCall{} : RequestCall(page, *arm, page.quantities));
+    // A copy the solver surely leaves unplaced (over the load limit, outside the envelope) gets its
+    // "no" without the up to ten solves of its clearance search.
+    const double requestedKg = RequestedWeightKg(page.molds, page.quantities);
     RowProbeRunner::MakeProbe make =
-        [request, probedRows, solvedWork,
+        [request, probedRows, solvedWork, requestedKg,
          note = UiText(PageText::RelaxedStillMeetsTarget, owner_.Language())](std::size_t probe) {
+            const std::size_t row = (*probedRows)[probe];
+            if (OneMoreNeverPlaced(request->input.molds[row], request->input.arm, requestedKg))
+                return ClearanceSearch::Known(LayoutResult{});
             PageSolveCall oneMore = *request;
             oneMore.input.work.startFrom = solvedWork;
             std::vector<std::int32_t>& quantities = oneMore.input.quantities;
-            const std::size_t row = (*probedRows)[probe];
             if (quantities.size() <= row)
                 quantities.resize(row + 1, 0);
             quantities[row] = std::max(quantities[row], 0) + 1;

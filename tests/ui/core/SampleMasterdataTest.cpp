@@ -2,6 +2,7 @@
 
 #include "model/ArmGeometry.h"
 #include "model/PlacementRules.h"
+#include "solver/LayoutRequest.h"
 #include "solver/SearchDriver.h"
 #include "tests/ui/support/UiTestDoubles.h"
 #include "ui/core/PageSolver.h"
@@ -444,4 +445,57 @@ TEST(SampleMasterdataPage, OneCopyMoreNeverPlacesFewer)
         }
     }
     std::printf("one copy more: %zu requests, %d probes, %d drops\n", requests.size(), probes, drops);
+}
+
+// A row probe answers "no" without solving when the solver surely leaves one more copy unplaced.
+// Every such case on the sample's arms, with nothing else asked and with two drums asked, and on a
+// light copy of each arm that two drums nearly fill, is solved as the page solves it: the copy is
+// never placed. Each reason (envelope, load, a weight that is not valid) occurs.
+TEST(SampleMasterdataPage, AProbeAnsweredWithoutASolveIsOneTheSolverNeverPlaces)
+{
+    const MasterData sample = LoadMasterdata(QStringLiteral(HV_SOURCE_DIR "/data/wepz/masterdata.xlsx"));
+    ASSERT_GT(sample.molds.size(), static_cast<std::size_t>(kCoolerBox));
+    std::vector<MoldRecord> molds = sample.molds;
+    molds[kFishBin].weightKg = 0;  // a weight the import could not read
+    const double drumKg = molds[kDrum].weightKg;
+    std::vector<ArmModel> arms = sample.arms;
+    for (const ArmModel& arm : sample.arms) {
+        ArmModel light = arm;
+        light.maxLoadKg = 2.5 * drumKg;
+        arms.push_back(light);
+    }
+    PageSolveInput input;
+    input.molds = molds;
+    input.options.searchMode = SearchMode::Balanced;
+    input.options.clearanceMin = 150000;
+    input.options.clearanceTarget = 300000;
+
+    int envelope = 0;
+    int load = 0;
+    int weight = 0;
+    for (const ArmModel& arm : arms) {
+        input.arm = arm;
+        for (const std::int32_t drums : {0, 2}) {
+            const double requestedKg = drums * drumKg;
+            for (std::size_t row = 0; row < molds.size(); ++row) {
+                if (row == static_cast<std::size_t>(kDrum) && drums > 0)
+                    continue;  // the drums' own row asks the solve
+                if (!OneMoreNeverPlaced(molds[row], arm, requestedKg))
+                    continue;
+                SCOPED_TRACE(arm.model.toStdString() + ", " + std::to_string(drums) + " drums, one more "
+                             + molds[row].name.toStdString());
+                const bool overLoad = arm.maxLoadKg > 0 && requestedKg + molds[row].weightKg > arm.maxLoadKg;
+                (molds[row].weightKg <= 0 ? weight : overLoad ? load : envelope) += 1;
+                input.quantities.assign(molds.size(), 0);
+                input.quantities[static_cast<std::size_t>(kDrum)] = drums;
+                input.quantities[row] += 1;
+                const LayoutResult result = SolverPageSolver().Solve(PageSolveKind::Request, input);
+                EXPECT_FALSE(result.feasible);
+                EXPECT_LT(result.placedCount, drums + 1);
+            }
+        }
+    }
+    EXPECT_GT(envelope, 0);
+    EXPECT_GT(load, 0);
+    EXPECT_GT(weight, 0);
 }
