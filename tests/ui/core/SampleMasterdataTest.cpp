@@ -27,14 +27,27 @@ constexpr std::int32_t kCoolerBox = 12;
 
 // A rig on the sample masterdata whose solver is the real one.
 struct SampleRig : ControllerRig {
-    explicit SampleRig(ProbeRunMode mode)
+    // With `twins`, every mold is listed twice more after the sample's own, under other names,
+    // numbers and colours, and the page solves at the program's default clearances.
+    explicit SampleRig(ProbeRunMode mode, bool twins = false)
     {
         masterdata = LoadMasterdata(QStringLiteral(HV_SOURCE_DIR "/data/wepz/masterdata.xlsx"));
+        const std::size_t own = masterdata.molds.size();
+        for (int twin = 1; twins && twin <= 2; ++twin) {
+            for (std::size_t i = 0; i < own; ++i) {
+                MoldRecord copy = masterdata.molds[i];
+                copy.name += QStringLiteral(" twin %1").arg(twin);
+                copy.seq += static_cast<std::int32_t>(twin * own);
+                copy.sheetRow += static_cast<std::int32_t>(twin * own);
+                copy.colorRgb = 0x102030 * twin;
+                masterdata.molds.push_back(copy);
+            }
+        }
         solver.answer = [](PageSolveKind kind, const PageSolveInput& input) {
             return SolverPageSolver().Solve(kind, input);
         };
-        settings.solve.clearanceMin = 50000;
-        settings.solve.clearanceTarget = 100000;
+        settings.solve.clearanceMin = twins ? 150000 : 50000;
+        settings.solve.clearanceTarget = twins ? 300000 : 100000;
         controller.Pipeline().SetProbeRunMode(mode);
         Start();
     }
@@ -246,8 +259,19 @@ TEST(SampleMasterdataPage, RowProbesStartingFromThePagesWorkAnswerAsSolvedAlone)
         atPageClearances = startedFromWork = differing = 0;
         rig.Request(rig.ArmIndex(QStringLiteral("RS-3800 Twin"), c.kind), c.copies);
         rig.controller.Pipeline().SettleRowMarks();
-        ASSERT_TRUE(rig.Page(1).result.feasible);
-        EXPECT_GE(atPageClearances, 13u);  // a probe short at the target also solves at the floor
+        const LayoutPage& solved = rig.Page(1);
+        ASSERT_TRUE(solved.result.feasible);
+        // Every probe but those of copies the solver surely leaves unplaced solves at the target; one
+        // short there also solves at the floor.
+        double requestedKg = 0;
+        for (const auto& [mold, quantity] : c.copies)
+            requestedKg += quantity * solved.molds[static_cast<std::size_t>(mold)].weightKg;
+        const auto probed =
+            std::count_if(solved.molds.begin(), solved.molds.end(), [&](const MoldRecord& mold) {
+                return !OneMoreNeverPlaced(mold, *SelectedArm(solved), requestedKg);
+            });
+        EXPECT_GE(probed, 8);
+        EXPECT_GE(atPageClearances, static_cast<std::size_t>(probed));
         EXPECT_EQ(startedFromWork, atPageClearances);
         EXPECT_EQ(differing, 0u);
     }
@@ -349,6 +373,35 @@ TEST(SampleMasterdataPage, EachRowMarkIsWhatTypingOneMoreShows)
             EXPECT_EQ(shown[row].needFill == kNeedFitsFill, typing.Page(1).result.feasible);
         }
     }
+}
+
+// Unrequested rows alike but for their names, numbers and colours share one probe when no requested
+// row lies between them: each one's mark is still what typing one more into that very row shows,
+// at the default clearances, with the twins behind the requested rows and the originals among them.
+TEST(SampleMasterdataPage, AlikeRowsSharingAProbeEachShowWhatTypingOneMoreShows)
+{
+    SampleRig marks(ProbeRunMode::Concurrent, true);
+    SampleRig typing(ProbeRunMode::Sequential, true);
+    const std::int32_t arm = marks.ArmIndex(QStringLiteral("RS-3800 Twin"), ArmKind::Straight);
+    ASSERT_GE(arm, 0);
+    int fits = 0;
+    int full = 0;
+    for (const std::int32_t n : {2, 7}) {
+        marks.Request(arm, {{kDrum, 2}, {kFishBin, 1}, {kCoolerBox, n}});
+        const std::vector<RowMark> shown = marks.view.shownPages[1].view.rowMarks;
+        ASSERT_EQ(shown.size(), 3 * static_cast<std::size_t>(kCoolerBox + 1));
+        for (std::size_t row = 0; row < shown.size(); ++row) {
+            SCOPED_TRACE("coolers " + std::to_string(n) + ", row " + std::to_string(row));
+            typing.Request(arm, {{kDrum, 2}, {kFishBin, 1}, {kCoolerBox, n}});
+            const auto r = static_cast<std::int32_t>(row);
+            typing.TypeQuantity(r, typing.Page(1).quantities[row] + 1);
+            const bool typed = typing.Page(1).result.feasible;
+            EXPECT_EQ(shown[row].needFill == kNeedFitsFill, typed);
+            (typed ? fits : full) += 1;
+        }
+    }
+    EXPECT_GT(fits, 0);
+    EXPECT_GT(full, 0);
 }
 
 // The page solves every copy as its own mold; its notes and issues still name a mold once with
