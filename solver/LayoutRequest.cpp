@@ -2,10 +2,15 @@
 
 #include "model/Catalog.h"
 #include "model/LayoutMetrics.h"
+#include "model/ArmGeometry.h"
+#include "solver/PendingMolds.h"
 #include "solver/SearchDriver.h"
 #include "solver/SolveAttempt.h"
+#include "solver/SolverGeometry.h"
+#include "solver/SpiderState.h"
 
 #include <algorithm>
+#include <cmath>
 #include <new>
 #include <stdexcept>
 #include <unordered_map>
@@ -242,6 +247,25 @@ void NormalizeRoundFootprint(MoldRecord& mold)
 {
     if (mold.round)
         mold.length = mold.width = std::max(mold.length, mold.width);
+}
+
+bool OneMoreNeverPlaced(const MoldRecord& mold, const ArmModel& arm, double otherLoadKg)
+{
+    const double weight = MoldWeightKg(mold);
+    if (!(weight > 0.0))
+        return true;
+    // The passes add copies one at a time, each within the limit and its 1e-4 kg tolerance; a sum
+    // only just above that may come out inside it in another order, so it is left to the solve.
+    if (arm.maxLoadKg > 0 && std::isfinite(otherLoadKg) && otherLoadKg + weight > arm.maxLoadKg + 1e-3)
+        return true;
+    // An offset arm's envelope moves with the riser heights the search tries: left to the solve.
+    const Length spiderRadius = ArmSpiderDiameter(arm) / 2;
+    if (IsOffsetArm(arm) || spiderRadius <= 0)
+        return false;
+    MoldRecord solved = mold;
+    NormalizeRoundFootprint(solved);
+    const MoldRecord only[1] = {solved};
+    return IsEnvelopeBlocked(MakePendingMold(0, only, arm, spiderRadius));
 }
 
 LayoutResult RunLayoutSearchWithClearance(std::span<const MoldRecord> molds,

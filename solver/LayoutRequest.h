@@ -46,6 +46,12 @@ bool CheckEmptyArmLoadFeasibilityDefault(const LayoutRequest& request, LayoutRes
 // (and the handoff reader) solve round molds in this form, so every caller gets one footprint.
 void NormalizeRoundFootprint(MoldRecord& mold);
 
+// Whether no solve can place every copy once one more of `mold` joins copies weighing
+// `otherLoadKg` in all: the copy has no valid weight, the load goes over the arm's limit, or the
+// rotation envelope of a straight arm holds its footprint nowhere at its height. Every pass leaves
+// such a copy unplaced, so a caller may skip the solve; false leaves the answer to the solve.
+bool OneMoreNeverPlaced(const MoldRecord& mold, const ArmModel& arm, double otherLoadKg);
+
 // Direct form: the search, then the clearance statistics at the options' clearances.
 LayoutResult RunLayoutSearchWithClearance(std::span<const MoldRecord> molds,
                                           std::span<const std::int32_t> quantities, const ArmModel& arm,

@@ -42,6 +42,14 @@ ClearanceSearch::ClearanceSearch(PageSolveCall request, QString stillMeetsTarget
         pending_.push_back(CallAt(clearances_.floor));
 }
 
+ClearanceSearch ClearanceSearch::Known(LayoutResult answer)
+{
+    ClearanceSearch search;
+    search.phase_ = Phase::Done;
+    search.alternatives_.push_back({0, 0, std::move(answer)});
+    return search;
+}
+
 PageSolveCall ClearanceSearch::CallAt(Length clearance) const
 {
     PageSolveCall call = request_;

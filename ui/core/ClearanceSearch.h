@@ -25,6 +25,9 @@ public:
     ClearanceSearch(PageSolveCall request, QString stillMeetsTarget,
                     SearchGoal goal = SearchGoal::Alternatives);
 
+    // A search answered without a solve: `answer` is its first alternative, at the target.
+    static ClearanceSearch Known(LayoutResult answer);
+
     // The solves the search needs next; they do not depend on each other. Empty once it is done.
     const std::vector<PageSolveCall>& Pending() const { return pending_; }
     // The answers to Pending, in its order.
@@ -34,6 +37,8 @@ public:
     const std::vector<ClearanceAlternative>& Alternatives() const { return alternatives_; }
 
 private:
+    ClearanceSearch() = default;
+
     enum class Phase : std::uint8_t { Target, Floor, First, Bisect, Done };
 
     PageSolveCall CallAt(Length clearance) const;

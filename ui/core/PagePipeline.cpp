@@ -6,6 +6,8 @@
 #include "model/ArmGeometry.h"
 #include "model/LayoutMetrics.h"
 #include "model/ViewLimits.h"
+#include "solver/LayoutRequest.h"
+#include "solver/SolverGeometry.h"
 #include "ui/core/EditButtonTips.h"
 #include "ui/core/LayoutFiles.h"
 #include "ui/core/LengthBox.h"
@@ -16,14 +18,74 @@
 
 #include <algorithm>
 #include <cmath>
+#include <map>
+#include <set>
 #include <thread>
+#include <tuple>
 
 namespace {
+
+// The weight of every copy the page asks for, as the solver counts it against the arm's limit.
+double RequestedWeightKg(const std::vector<MoldRecord>& molds, const std::vector<std::int32_t>& quantities)
+{
+    double total = 0.0;
+    for (std::size_t i = 0; i < molds.size() && i < quantities.size(); ++i)
+        if (quantities[i] > 0)
+            total += quantities[i] * MoldWeightKg(molds[i]);
+    return total;
+}
 
 double ShownSpeed(float rpm)
 {
     const double value = static_cast<double>(rpm);
     return std::isfinite(value) ? std::clamp(value, 0.0, static_cast<double>(kMaxSimulationRpm)) : 0.0;
+}
+
+// The probes a page's rows need. The solver reads of a mold only its footprint, height, weight and
+// round flag (its name only for texts), and the page solver lists the copies in row order, so two
+// unrequested rows alike in those values with no requested row between them make the very same
+// solve: they share one probe. A row alike a requested one keeps its own, since the search's
+// earlier work is matched by whole records.
+struct SharedProbes {
+    std::vector<std::size_t> solvedRows;  // one row per probe
+    std::vector<std::size_t> probeOfRow;  // per probed row, its probe
+};
+
+SharedProbes ShareProbes(const std::vector<MoldRecord>& molds, const std::vector<std::int32_t>& quantities,
+                         const std::vector<std::size_t>& probedRows)
+{
+    using Shape = std::tuple<Length, Length, Length, double, bool>;
+    const auto shape = [&molds](std::size_t row) {
+        const MoldRecord& m = molds[row];
+        return Shape{m.length, m.width, m.height, MoldWeightKg(m), m.round};
+    };
+    const auto requested = [&quantities](std::size_t row) {
+        return row < quantities.size() && quantities[row] > 0;
+    };
+    std::set<Shape> requestedShapes;
+    for (std::size_t row = 0; row < molds.size(); ++row)
+        if (requested(row))
+            requestedShapes.insert(shape(row));
+    SharedProbes shared;
+    shared.probeOfRow.reserve(probedRows.size());
+    std::map<Shape, std::size_t> probeOfShape;  // within the current run of unrequested rows
+    std::size_t previous = 0;
+    for (const std::size_t row : probedRows) {
+        for (; previous < row; ++previous)
+            if (requested(previous))
+                probeOfShape.clear();
+        const Shape key = shape(row);
+        const bool alone = requested(row) || requestedShapes.contains(key);
+        const auto [it, added] = alone ? std::pair{probeOfShape.end(), true}
+                                       : probeOfShape.try_emplace(key, shared.solvedRows.size());
+        if (added) {
+            shared.probeOfRow.push_back(shared.solvedRows.size());
+            shared.solvedRows.push_back(row);
+        } else {
+            shared.probeOfRow.push_back(it->second);
+        }
+    }
+    return shared;
 }
 
 }  // namespace
@@ -262,24 +324,34 @@ void PagePipeline::MarkRows(LayoutPage& page)
     // page's own request in one quantity only, so the request (molds, arm, rules) is taken once and
     // every probe is made from it on the worker that solves it.
     auto probedRows = std::make_shared<const std::vector<std::size_t>>(ProbedRows(page, rows));
+    auto shared = std::make_shared<const SharedProbes>(ShareProbes(page.molds, page.quantities, *probedRows));
     auto request = std::make_shared<const PageSolveCall>(
         probedRows->empty() ? PageSolveCall{} : RequestCall(page, *arm, page.quantities));
+    // A copy the solver surely leaves unplaced (over the load limit, outside the envelope) gets its
+    // "no" without the up to ten solves of its clearance search.
+    const double requestedKg = RequestedWeightKg(page.molds, page.quantities);
     RowProbeRunner::MakeProbe make =
-        [request, probedRows, solvedWork,
+        [request, shared, solvedWork, requestedKg,
          note = UiText(PageText::RelaxedStillMeetsTarget, calls_.Language())](std::size_t probe) {
+            const std::size_t row = shared->solvedRows[probe];
+            if (OneMoreNeverPlaced(request->input.molds[row], request->input.arm, requestedKg))
+                return ClearanceSearch::Known(LayoutResult{});
             PageSolveCall oneMore = *request;
             oneMore.input.work.startFrom = solvedWork;
             std::vector<std::int32_t>& quantities = oneMore.input.quantities;
-            const std::size_t row = (*probedRows)[probe];
             if (quantities.size() <= row)
                 quantities.resize(row + 1, 0);
             quantities[row] = std::max(quantities[row], 0) + 1;
             return ClearanceSearch(std::move(oneMore), note, SearchGoal::FirstAlternative);
         };
     ScopedFlag marking(markingRows_);
-    rowProbes_.Start(page.layoutId, probedRows->size(), std::move(make),
-                     [this, layoutId = page.layoutId, probedRows](const std::vector<char>& fits) {
-                         TakeRowProbes(layoutId, *probedRows, fits);
+    rowProbes_.Start(page.layoutId, shared->solvedRows.size(), std::move(make),
+                     [this, layoutId = page.layoutId, probedRows, shared](const std::vector<char>& fits) {
+                         std::vector<char> rowFits(probedRows->size(), 0);
+                         for (std::size_t k = 0; k < rowFits.size(); ++k)
+                             if (shared->probeOfRow[k] < fits.size())
+                                 rowFits[k] = fits[shared->probeOfRow[k]];
+                         TakeRowProbes(layoutId, *probedRows, rowFits);
                      });
 }
 

@@ -2,6 +2,7 @@
 
 #include "model/ArmGeometry.h"
 #include "model/PlacementRules.h"
+#include "solver/LayoutRequest.h"
 #include "solver/SearchDriver.h"
 #include "tests/ui/support/UiTestDoubles.h"
 #include "ui/core/PageSolver.h"
@@ -26,14 +27,27 @@ constexpr std::int32_t kCoolerBox = 12;
 
 // A rig on the sample masterdata whose solver is the real one.
 struct SampleRig : ControllerRig {
-    explicit SampleRig(ProbeRunMode mode)
+    // With `twins`, every mold is listed twice more after the sample's own, under other names,
+    // numbers and colours, and the page solves at the program's default clearances.
+    explicit SampleRig(ProbeRunMode mode, bool twins = false)
     {
         masterdata = LoadMasterdata(QStringLiteral(HV_SOURCE_DIR "/data/wepz/masterdata.xlsx"));
+        const std::size_t own = masterdata.molds.size();
+        for (int twin = 1; twins && twin <= 2; ++twin) {
+            for (std::size_t i = 0; i < own; ++i) {
+                MoldRecord copy = masterdata.molds[i];
+                copy.name += QStringLiteral(" twin %1").arg(twin);
+                copy.seq += static_cast<std::int32_t>(twin * own);
+                copy.sheetRow += static_cast<std::int32_t>(twin * own);
+                copy.colorRgb = 0x102030 * twin;
+                masterdata.molds.push_back(copy);
+            }
+        }
         solver.answer = [](PageSolveKind kind, const PageSolveInput& input) {
             return SolverPageSolver().Solve(kind, input);
         };
-        settings.solve.clearanceMin = 50000;
-        settings.solve.clearanceTarget = 100000;
+        settings.solve.clearanceMin = twins ? 150000 : 50000;
+        settings.solve.clearanceTarget = twins ? 300000 : 100000;
         controller.Pipeline().SetProbeRunMode(mode);
         Start();
     }
@@ -245,8 +259,19 @@ TEST(SampleMasterdataPage, RowProbesStartingFromThePagesWorkAnswerAsSolvedAlone)
         atPageClearances = startedFromWork = differing = 0;
         rig.Request(rig.ArmIndex(QStringLiteral("RS-3800 Twin"), c.kind), c.copies);
         rig.controller.Pipeline().SettleRowMarks();
-        ASSERT_TRUE(rig.Page(1).result.feasible);
-        EXPECT_GE(atPageClearances, 13u);  // a probe short at the target also solves at the floor
+        const LayoutPage& solved = rig.Page(1);
+        ASSERT_TRUE(solved.result.feasible);
+        // Every probe but those of copies the solver surely leaves unplaced solves at the target; one
+        // short there also solves at the floor.
+        double requestedKg = 0;
+        for (const auto& [mold, quantity] : c.copies)
+            requestedKg += quantity * solved.molds[static_cast<std::size_t>(mold)].weightKg;
+        const auto probed =
+            std::count_if(solved.molds.begin(), solved.molds.end(), [&](const MoldRecord& mold) {
+                return !OneMoreNeverPlaced(mold, *SelectedArm(solved), requestedKg);
+            });
+        EXPECT_GE(probed, 8);
+        EXPECT_GE(atPageClearances, static_cast<std::size_t>(probed));
         EXPECT_EQ(startedFromWork, atPageClearances);
         EXPECT_EQ(differing, 0u);
     }
@@ -350,6 +375,35 @@ TEST(SampleMasterdataPage, EachRowMarkIsWhatTypingOneMoreShows)
     }
 }
 
+// Unrequested rows alike but for their names, numbers and colours share one probe when no requested
+// row lies between them: each one's mark is still what typing one more into that very row shows,
+// at the default clearances, with the twins behind the requested rows and the originals among them.
+TEST(SampleMasterdataPage, AlikeRowsSharingAProbeEachShowWhatTypingOneMoreShows)
+{
+    SampleRig marks(ProbeRunMode::Concurrent, true);
+    SampleRig typing(ProbeRunMode::Sequential, true);
+    const std::int32_t arm = marks.ArmIndex(QStringLiteral("RS-3800 Twin"), ArmKind::Straight);
+    ASSERT_GE(arm, 0);
+    int fits = 0;
+    int full = 0;
+    for (const std::int32_t n : {2, 7}) {
+        marks.Request(arm, {{kDrum, 2}, {kFishBin, 1}, {kCoolerBox, n}});
+        const std::vector<RowMark> shown = marks.view.shownPages[1].view.rowMarks;
+        ASSERT_EQ(shown.size(), 3 * static_cast<std::size_t>(kCoolerBox + 1));
+        for (std::size_t row = 0; row < shown.size(); ++row) {
+            SCOPED_TRACE("coolers " + std::to_string(n) + ", row " + std::to_string(row));
+            typing.Request(arm, {{kDrum, 2}, {kFishBin, 1}, {kCoolerBox, n}});
+            const auto r = static_cast<std::int32_t>(row);
+            typing.TypeQuantity(r, typing.Page(1).quantities[row] + 1);
+            const bool typed = typing.Page(1).result.feasible;
+            EXPECT_EQ(shown[row].needFill == kNeedFitsFill, typed);
+            (typed ? fits : full) += 1;
+        }
+    }
+    EXPECT_GT(fits, 0);
+    EXPECT_GT(full, 0);
+}
+
 // The page solves every copy as its own mold; its notes and issues still name a mold once with
 // its count, while another mold of the same name but other sizes keeps its own line.
 TEST(PageSolver, CopiesOfOneMoldAreNamedOnceWithTheirCount)
@@ -444,4 +498,57 @@ TEST(SampleMasterdataPage, OneCopyMoreNeverPlacesFewer)
         }
     }
     std::printf("one copy more: %zu requests, %d probes, %d drops\n", requests.size(), probes, drops);
+}
+
+// A row probe answers "no" without solving when the solver surely leaves one more copy unplaced.
+// Every such case on the sample's arms, with nothing else asked and with two drums asked, and on a
+// light copy of each arm that two drums nearly fill, is solved as the page solves it: the copy is
+// never placed. Each reason (envelope, load, a weight that is not valid) occurs.
+TEST(SampleMasterdataPage, AProbeAnsweredWithoutASolveIsOneTheSolverNeverPlaces)
+{
+    const MasterData sample = LoadMasterdata(QStringLiteral(HV_SOURCE_DIR "/data/wepz/masterdata.xlsx"));
+    ASSERT_GT(sample.molds.size(), static_cast<std::size_t>(kCoolerBox));
+    std::vector<MoldRecord> molds = sample.molds;
+    molds[kFishBin].weightKg = 0;  // a weight the import could not read
+    const double drumKg = molds[kDrum].weightKg;
+    std::vector<ArmModel> arms = sample.arms;
+    for (const ArmModel& arm : sample.arms) {
+        ArmModel light = arm;
+        light.maxLoadKg = 2.5 * drumKg;
+        arms.push_back(light);
+    }
+    PageSolveInput input;
+    input.molds = molds;
+    input.options.searchMode = SearchMode::Balanced;
+    input.options.clearanceMin = 150000;
+    input.options.clearanceTarget = 300000;
+
+    int envelope = 0;
+    int load = 0;
+    int weight = 0;
+    for (const ArmModel& arm : arms) {
+        input.arm = arm;
+        for (const std::int32_t drums : {0, 2}) {
+            const double requestedKg = drums * drumKg;
+            for (std::size_t row = 0; row < molds.size(); ++row) {
+                if (row == static_cast<std::size_t>(kDrum) && drums > 0)
+                    continue;  // the drums' own row asks the solve
+                if (!OneMoreNeverPlaced(molds[row], arm, requestedKg))
+                    continue;
+                SCOPED_TRACE(arm.model.toStdString() + ", " + std::to_string(drums) + " drums, one more "
+                             + molds[row].name.toStdString());
+                const bool overLoad = arm.maxLoadKg > 0 && requestedKg + molds[row].weightKg > arm.maxLoadKg;
+                (molds[row].weightKg <= 0 ? weight : overLoad ? load : envelope) += 1;
+                input.quantities.assign(molds.size(), 0);
+                input.quantities[static_cast<std::size_t>(kDrum)] = drums;
+                input.quantities[row] += 1;
+                const LayoutResult result = SolverPageSolver().Solve(PageSolveKind::Request, input);
+                EXPECT_FALSE(result.feasible);
+                EXPECT_LT(result.placedCount, drums + 1);
+            }
+        }
+    }
+    EXPECT_GT(envelope, 0);
+    EXPECT_GT(load, 0);
+    EXPECT_GT(weight, 0);
 }
