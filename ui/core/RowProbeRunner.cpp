@@ -30,7 +30,7 @@ void RowProbeRunner::SetWorkerCount(unsigned count)
         return;
     StopWorkers();
     workerCount_ = count;
-    if (!queue_.empty())
+    if (!waiting_.empty())
         for (unsigned i = 0; i < workerCount_; ++i)
             workers_.emplace_back([this](std::stop_token stop) { WorkerLoop(stop); });
 }
@@ -51,8 +51,7 @@ void RowProbeRunner::Start(std::int32_t layoutId, std::size_t count, MakeProbe m
     }
     {
         std::lock_guard lock(mutex_);
-        for (std::size_t k = 0; k < count; ++k)
-            queue_.push_back(Task{batch, k});
+        waiting_.push_back(batch);
     }
     if (workers_.empty())
         for (unsigned i = 0; i < workerCount_; ++i)
@@ -70,7 +69,29 @@ void RowProbeRunner::Drop(std::int32_t layoutId)
     it->second->dropped = true;
     running_.erase(it);
     std::lock_guard lock(mutex_);
-    std::erase_if(queue_, [](const Task& task) { return task.batch->dropped.load(); });
+    std::erase_if(waiting_, [](const std::shared_ptr<Batch>& batch) { return batch->dropped.load(); });
+}
+
+void RowProbeRunner::SetForeground(std::int32_t layoutId)
+{
+    std::lock_guard lock(mutex_);
+    foreground_ = layoutId;
+}
+
+RowProbeRunner::Task RowProbeRunner::TakeFrom(std::deque<std::shared_ptr<Batch>>::iterator waiting)
+{
+    Task task{*waiting, (*waiting)->nextProbe++};
+    if (task.batch->nextProbe == task.batch->fits.size())
+        waiting_.erase(waiting);
+    return task;
+}
+
+RowProbeRunner::Task RowProbeRunner::TakeTask()
+{
+    const auto shown =
+        std::find_if(waiting_.begin(), waiting_.end(),
+                     [this](const std::shared_ptr<Batch>& batch) { return batch->layoutId == foreground_; });
+    return TakeFrom(shown != waiting_.end() ? shown : waiting_.begin());
 }
 
 void RowProbeRunner::WorkerLoop(std::stop_token stop)
@@ -79,10 +100,9 @@ void RowProbeRunner::WorkerLoop(std::stop_token stop)
         Task task;
         {
             std::unique_lock lock(mutex_);
-            if (!workAvailable_.wait(lock, stop, [this] { return !queue_.empty(); }))
+            if (!workAvailable_.wait(lock, stop, [this] { return !waiting_.empty(); }))
                 return;
-            task = std::move(queue_.front());
-            queue_.pop_front();
+            task = TakeTask();
         }
         RunProbe(*task.batch, task.probe);
         FinishTask(task.batch);
@@ -141,16 +161,14 @@ void RowProbeRunner::Settle(std::int32_t layoutId)
     const std::shared_ptr<Batch> batch = it->second;
     std::unique_lock lock(mutex_);
     while (batch->unfinished > 0) {
-        const auto mine =
-            std::find_if(queue_.begin(), queue_.end(), [&](const Task& task) { return task.batch == batch; });
-        if (mine == queue_.end()) {
+        const auto mine = std::find(waiting_.begin(), waiting_.end(), batch);
+        if (mine == waiting_.end()) {
             taskFinished_.wait(lock);  // the rest are being solved by the workers
             continue;
         }
-        const std::size_t probe = mine->probe;
-        queue_.erase(mine);
+        const Task task = TakeFrom(mine);
         lock.unlock();
-        RunProbe(*batch, probe);
+        RunProbe(*batch, task.probe);
         lock.lock();
         --batch->unfinished;
     }

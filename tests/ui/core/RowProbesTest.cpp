@@ -1,14 +1,17 @@
 // The row probes on worker threads: the page shows its layout first, the marks follow through the
 // delivery seam, a newer edit drops or discards older probes, and whatever must see final marks
-// (a replay) waits for them. The memory keeps enough states of a plant-size page.
+// (a replay) waits for them; the shown page's probes go before another page's. The memory keeps
+// enough states of a plant-size page.
 
 #include "tests/ui/support/UiTestDoubles.h"
 #include "ui/core/PageSolver.h"
+#include "ui/core/RowProbeRunner.h"
 
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <chrono>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <set>
@@ -322,5 +325,71 @@ TEST(SolveMemo, AMoldValueTheDigestLeavesOutStillSolvesAgain)
         EXPECT_EQ(memo.Solve(solver, call(base)).placedCount, 2);  // a list of its own, equal: remembered
         EXPECT_EQ(solver.Calls().size(), 2u);
         EXPECT_EQ(memo.Hits(), 1);
+    }
+}
+
+// One worker, busy with the first probe of a page that has many more queued; then a second page
+// starts its probes. The page shown when the worker comes free has its probes solved and its marks
+// delivered first; the other page's follow, every probe answered. With no page shown, the oldest
+// batch goes on first.
+TEST(RowProbes, TheShownPagesProbesGoBeforeAnotherPagesQueuedOnes)
+{
+    struct Case {
+        std::int32_t shown;
+        std::vector<std::int32_t> answered;  // the pages in the order their marks arrive
+    };
+    const Case cases[] = {{1, {1, 2}}, {2, {2, 1}}, {0, {2, 1}}};
+    constexpr std::size_t kQueued = 20;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.shown);
+        SolveMemo memo;
+        ScriptedPageSolver solver;
+        QueuedDelivery delivery;
+        Gate gate;
+        std::atomic<int> calls{0};
+        solver.answer = [&](PageSolveKind, const PageSolveInput& input) {
+            if (calls++ == 0)
+                gate.Pass();
+            return MakeScriptedResult(input.quantities[1] % 2 == 0 ? 1 : 0, 1);
+        };
+        RowProbeRunner runner(memo, solver);
+        runner.SetWorkerCount(1);
+        runner.SetDelivery(&delivery);
+        runner.SetForeground(1);
+        std::vector<std::int32_t> answered;
+        std::map<std::int32_t, std::vector<char>> fits;
+        const auto start = [&](std::int32_t layoutId, std::size_t count) {
+            runner.Start(
+                layoutId, count,
+                [layoutId](std::size_t probe) {
+                    PageSolveCall call;  // each probe its own request, so the memory answers none
+                    call.input.quantities = {layoutId, static_cast<std::int32_t>(probe)};
+                    return ClearanceSearch(std::move(call), QString(), SearchGoal::FirstAlternative);
+                },
+                [&answered, &fits, layoutId](const std::vector<char>& answer) {
+                    answered.push_back(layoutId);
+                    fits[layoutId] = answer;
+                });
+        };
+        start(2, kQueued);  // the worker holds its first probe at the gate
+        ASSERT_TRUE(WaitUntil([&] { return calls == 1; }));
+        start(1, 3);
+        runner.SetForeground(c.shown);
+        gate.Open();
+        while (answered.size() < 2 && delivery.WaitForCall())
+            delivery.RunArrived();
+
+        EXPECT_EQ(answered, c.answered);
+        EXPECT_EQ(fits[1], (std::vector<char>{1, 0, 1}));
+        ASSERT_EQ(fits[2].size(), kQueued);
+        for (std::size_t k = 0; k < kQueued; ++k)
+            EXPECT_EQ(fits[2][k], k % 2 == 0 ? 1 : 0) << k;
+        // Every probe solved once, the page shown first after the one the worker held.
+        const std::vector<ScriptedPageSolver::Call> order = solver.Calls();
+        ASSERT_EQ(order.size(), kQueued + 3);
+        const std::int32_t first = c.answered.front();
+        const std::size_t firstCount = first == 1 ? 3 : kQueued - 1;
+        for (std::size_t k = 1; k <= firstCount; ++k)
+            EXPECT_EQ(order[k].input.quantities[0], first) << k;
     }
 }
