@@ -30,7 +30,7 @@ void RowProbeRunner::SetWorkerCount(unsigned count)
         return;
     StopWorkers();
     workerCount_ = count;
-    if (!waiting_.empty())
+    if (!batches_.empty())
         for (unsigned i = 0; i < workerCount_; ++i)
             workers_.emplace_back([this](std::stop_token stop) { WorkerLoop(stop); });
 }
@@ -51,7 +51,7 @@ void RowProbeRunner::Start(std::int32_t layoutId, std::size_t count, MakeProbe m
     }
     {
         std::lock_guard lock(mutex_);
-        waiting_.push_back(batch);
+        batches_.push_back(batch);
     }
     if (workers_.empty())
         for (unsigned i = 0; i < workerCount_; ++i)
@@ -67,45 +67,58 @@ void RowProbeRunner::Drop(std::int32_t layoutId)
     if (it == running_.end())
         return;
     it->second->dropped = true;
+    const std::shared_ptr<Batch> batch = it->second;
     running_.erase(it);
-    std::lock_guard lock(mutex_);
-    std::erase_if(waiting_, [](const std::shared_ptr<Batch>& batch) { return batch->dropped.load(); });
+    Retire(batch);
 }
 
 void RowProbeRunner::SetForeground(std::int32_t layoutId)
 {
-    std::lock_guard lock(mutex_);
-    foreground_ = layoutId;
+    {
+        std::lock_guard lock(mutex_);
+        foreground_ = layoutId;
+    }
+    workAvailable_.notify_all();
 }
 
-RowProbeRunner::Task RowProbeRunner::TakeFrom(std::deque<std::shared_ptr<Batch>>::iterator waiting)
+std::shared_ptr<RowProbeRunner::Batch> RowProbeRunner::NextBatch() const
 {
-    Task task{*waiting, (*waiting)->nextProbe++};
-    if (task.batch->nextProbe == task.batch->fits.size())
-        waiting_.erase(waiting);
-    return task;
-}
-
-RowProbeRunner::Task RowProbeRunner::TakeTask()
-{
+    const auto startable = [](const std::shared_ptr<Batch>& batch) {
+        return batch->nextProbe < batch->fits.size();
+    };
+    // While a probe of the shown page is still solving, no other page's starts: the shown page's
+    // last probes keep the cores to themselves.
     const auto shown =
-        std::find_if(waiting_.begin(), waiting_.end(),
+        std::find_if(batches_.begin(), batches_.end(),
                      [this](const std::shared_ptr<Batch>& batch) { return batch->layoutId == foreground_; });
-    return TakeFrom(shown != waiting_.end() ? shown : waiting_.begin());
+    if (shown != batches_.end())
+        return startable(*shown) ? *shown : nullptr;
+    const auto oldest = std::find_if(batches_.begin(), batches_.end(), startable);
+    return oldest != batches_.end() ? *oldest : nullptr;
+}
+
+void RowProbeRunner::Retire(const std::shared_ptr<Batch>& batch)
+{
+    {
+        std::lock_guard lock(mutex_);
+        std::erase(batches_, batch);
+    }
+    workAvailable_.notify_all();  // another page's probes may start now
 }
 
 void RowProbeRunner::WorkerLoop(std::stop_token stop)
 {
     while (true) {
-        Task task;
+        std::shared_ptr<Batch> batch;
+        std::size_t probe = 0;
         {
             std::unique_lock lock(mutex_);
-            if (!workAvailable_.wait(lock, stop, [this] { return !waiting_.empty(); }))
+            if (!workAvailable_.wait(lock, stop, [&] { return (batch = NextBatch()) != nullptr; }))
                 return;
-            task = TakeTask();
+            probe = batch->nextProbe++;
         }
-        RunProbe(*task.batch, task.probe);
-        FinishTask(task.batch);
+        RunProbe(*batch, probe);
+        FinishTask(batch);
     }
 }
 
@@ -136,12 +149,15 @@ void RowProbeRunner::FinishTask(const std::shared_ptr<Batch>& batch)
     }
     made = nullptr;  // outside the lock, before the delivery
     taskFinished_.notify_all();
-    if (!last || batch->dropped || !delivery_)
+    if (!last)
         return;
-    delivery_->Deliver([self = std::weak_ptr<RowProbeRunner*>(self_), batch] {
-        if (const auto runner = self.lock())
-            (*runner)->Deliver(batch);
-    });
+    // The answer is on its way before another page's probes may start and answer first.
+    if (!batch->dropped && delivery_)
+        delivery_->Deliver([self = std::weak_ptr<RowProbeRunner*>(self_), batch] {
+            if (const auto runner = self.lock())
+                (*runner)->Deliver(batch);
+        });
+    Retire(batch);
 }
 
 void RowProbeRunner::Deliver(const std::shared_ptr<Batch>& batch)
@@ -161,20 +177,20 @@ void RowProbeRunner::Settle(std::int32_t layoutId)
     const std::shared_ptr<Batch> batch = it->second;
     std::unique_lock lock(mutex_);
     while (batch->unfinished > 0) {
-        const auto mine = std::find(waiting_.begin(), waiting_.end(), batch);
-        if (mine == waiting_.end()) {
+        if (batch->nextProbe == batch->fits.size()) {
             taskFinished_.wait(lock);  // the rest are being solved by the workers
             continue;
         }
-        const Task task = TakeFrom(mine);
+        const std::size_t probe = batch->nextProbe++;
         lock.unlock();
-        RunProbe(*batch, task.probe);
+        RunProbe(*batch, probe);
         lock.lock();
         --batch->unfinished;
     }
     MakeProbe made;
     made.swap(batch->make);
     lock.unlock();
+    Retire(batch);
     Deliver(batch);
 }
 

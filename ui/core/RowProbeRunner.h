@@ -2,8 +2,8 @@
 // The one-more probes of a page's request rows, run on worker threads so that the window shows the
 // page's own layout without waiting for them. Their answer comes back to the window's thread
 // through IWindowThreadDelivery. A page has at most one batch of probes: starting another drops
-// the older one, whose answer is never delivered. The shown page's probes are taken first; another
-// page's wait until the shown page has none left to start, and go on when it is shown again.
+// the older one, whose answer is never delivered. The shown page's probes go first: another page's
+// wait until every probe of the shown page is answered, and go on then or when shown again.
 
 #include "ui/core/ClearanceSearch.h"
 #include "ui/core/Seams.h"
@@ -11,7 +11,6 @@
 
 #include <condition_variable>
 #include <cstdint>
-#include <deque>
 #include <functional>
 #include <map>
 #include <memory>
@@ -43,7 +42,7 @@ public:
     void Start(std::int32_t layoutId, std::size_t count, MakeProbe make, Answer answer);
     // Drops the page's probes: a probe solving now finishes, the others do not start.
     void Drop(std::int32_t layoutId);
-    // The page the window shows (0: none): the workers take its probes before any other page's.
+    // The page the window shows (-1: none): the workers take its probes before any other page's.
     void SetForeground(std::int32_t layoutId);
     // Answers the page's probes now, helping the workers, and runs its answer (nothing when the
     // page has no probes running).
@@ -61,16 +60,11 @@ private:
         std::size_t nextProbe = 0;  // the first probe no thread has taken; guarded by the mutex
         std::size_t unfinished = 0;  // guarded by the runner's mutex
     };
-    struct Task {
-        std::shared_ptr<Batch> batch;
-        std::size_t probe = 0;
-    };
-
     void WorkerLoop(std::stop_token stop);
-    // Under the mutex, with a batch waiting: the next probe to solve, the foreground page's first.
-    Task TakeTask();
-    // Under the mutex: the batch's next probe, taken from the waiting batches.
-    Task TakeFrom(std::deque<std::shared_ptr<Batch>>::iterator waiting);
+    // Under the mutex: the batch whose next probe a worker takes now, or null.
+    std::shared_ptr<Batch> NextBatch() const;
+    // The batch's probes are all answered or dropped: it leaves the batches.
+    void Retire(const std::shared_ptr<Batch>& batch);
     void RunProbe(Batch& batch, std::size_t probe);
     void FinishTask(const std::shared_ptr<Batch>& batch);
     // Window thread: the batch's answer, when it is still the page's batch.
@@ -85,9 +79,9 @@ private:
     std::mutex mutex_;
     std::condition_variable_any workAvailable_;
     std::condition_variable taskFinished_;
-    // Batches with probes no thread has taken yet, oldest first (at most one per page).
-    std::deque<std::shared_ptr<Batch>> waiting_;
-    std::int32_t foreground_ = 0;  // guarded by the mutex
+    // Batches with probes not yet answered, oldest first (at most one per page).
+    std::vector<std::shared_ptr<Batch>> batches_;
+    std::int32_t foreground_ = -1;  // guarded by the mutex
     std::vector<std::jthread> workers_;
 
     std::map<std::int32_t, std::shared_ptr<Batch>> running_;  // window thread only

@@ -338,7 +338,7 @@ TEST(RowProbes, TheShownPagesProbesGoBeforeAnotherPagesQueuedOnes)
         std::int32_t shown;
         std::vector<std::int32_t> answered;  // the pages in the order their marks arrive
     };
-    const Case cases[] = {{1, {1, 2}}, {2, {2, 1}}, {0, {2, 1}}};
+    const Case cases[] = {{1, {1, 2}}, {2, {2, 1}}, {-1, {2, 1}}};
     constexpr std::size_t kQueued = 20;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.shown);
@@ -392,4 +392,44 @@ TEST(RowProbes, TheShownPagesProbesGoBeforeAnotherPagesQueuedOnes)
         for (std::size_t k = 1; k <= firstCount; ++k)
             EXPECT_EQ(order[k].input.quantities[0], first) << k;
     }
+}
+
+// Two workers: while the shown page's one probe is solving, the free worker starts no probe of
+// another page, so the shown page's last probes keep the cores; the other page's start after it.
+TEST(RowProbes, AnotherPagesProbesWaitUntilTheShownPagesAreAnswered)
+{
+    SolveMemo memo;
+    ScriptedPageSolver solver;
+    QueuedDelivery delivery;
+    Gate gate;
+    std::atomic<int> calls{0};
+    solver.answer = [&](PageSolveKind, const PageSolveInput& input) {
+        ++calls;
+        if (input.quantities[0] == 1)
+            gate.Pass();
+        return MakeScriptedResult(1, 1);
+    };
+    RowProbeRunner runner(memo, solver);
+    runner.SetWorkerCount(2);
+    runner.SetDelivery(&delivery);
+    runner.SetForeground(1);
+    std::vector<std::int32_t> answered;
+    for (const auto& [layoutId, count] : {std::pair{1, std::size_t{1}}, std::pair{2, std::size_t{4}}})
+        runner.Start(
+            layoutId, count,
+            [layoutId](std::size_t probe) {
+                PageSolveCall call;
+                call.input.quantities = {layoutId, static_cast<std::int32_t>(probe)};
+                return ClearanceSearch(std::move(call), QString(), SearchGoal::FirstAlternative);
+            },
+            [&answered, layoutId](const std::vector<char>&) { answered.push_back(layoutId); });
+    ASSERT_TRUE(WaitUntil([&] { return calls == 1; }));
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));  // time for a wrong start
+    EXPECT_EQ(calls, 1);
+
+    gate.Open();
+    while (answered.size() < 2 && delivery.WaitForCall())
+        delivery.RunArrived();
+    EXPECT_EQ(answered, (std::vector<std::int32_t>{1, 2}));
+    EXPECT_EQ(calls, 5);
 }
