@@ -10,10 +10,11 @@ void BundleSessionLog::StartSession(const SessionStart& start)
                       start.captureShots);
 }
 
-void BundleSessionLog::EndSession(const MainFormState& form, std::int32_t activeLayoutId)
+void BundleSessionLog::EndSession(const MainFormState& form, std::span<const LayoutPage> pages,
+                                  std::int32_t activeLayoutId)
 {
     if (log_.IsSessionActive())
-        log_.EndSession(BuildAppStateJson(form, activeLayoutId));
+        log_.EndSession(BuildAppStateJson(form, pages, activeLayoutId));
 }
 
 void BundleSessionLog::LogDisplayEnv()

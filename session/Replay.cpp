@@ -623,9 +623,9 @@ void WriteReplayResult(MainController& controller, const ReplayEnvironment& env,
     const MainFormState& state = controller.State();
     if (!state.ReplayMode)
         return;
-    const QString text =
-        BuildReplayResultText(state.ReplayFile, env.buildInfoJson ? env.buildInfoJson() : QString(), outcome,
-                              BuildAppStateJson(state, controller.ActiveLayoutId()));
+    const QString text = BuildReplayResultText(
+        state.ReplayFile, env.buildInfoJson ? env.buildInfoJson() : QString(), outcome,
+        BuildAppStateJson(state, controller.Pages().All(), controller.ActiveLayoutId()));
     QString first;
     if (!env.sessionDir.isEmpty()) {
         first = QDir(env.sessionDir).absoluteFilePath(QStringLiteral("replay_result.json"));

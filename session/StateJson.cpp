@@ -159,17 +159,18 @@ QString BuildLayoutStateJson(const LayoutPage& page)
         .Text();
 }
 
-QString BuildAppStateJson(const MainFormState& form, std::int32_t activeLayoutId)
+QString BuildAppStateJson(const MainFormState& form, std::span<const LayoutPage> pages,
+                          std::int32_t activeLayoutId)
 {
     const LayoutPage* active = nullptr;
-    for (const LayoutPage& page : form.Pages) {
+    for (const LayoutPage& page : pages) {
         if (activeLayoutId >= 0 && page.layoutId == activeLayoutId) {
             active = &page;
             break;
         }
     }
     return JsonObject()
-        .Add("layoutCount", static_cast<std::int64_t>(form.Pages.size()))
+        .Add("layoutCount", static_cast<std::int64_t>(pages.size()))
         .Add("activeLayoutId", active ? active->layoutId : -1)
         .Add("activeLayoutName", QuoteJsonString(active ? active->layoutName : QString()))
         .Add("workbookPath", QuoteJsonString(form.Masterdata.workbookPath))

@@ -6,6 +6,7 @@
 #include <QString>
 
 #include <cstdint>
+#include <span>
 
 struct LayoutPage;
 struct MainFormState;
@@ -16,5 +17,7 @@ struct MainFormState;
 QString BuildLayoutStateJson(const LayoutPage& page);
 
 // {"layoutCount","activeLayoutId","activeLayoutName","workbookPath","activePage"}: the active page
-// is the page whose layoutId is activeLayoutId (-1 or an unknown id: none, "activePage":null).
-QString BuildAppStateJson(const MainFormState& form, std::int32_t activeLayoutId);
+// is the one of `pages` whose layoutId is activeLayoutId (-1 or an unknown id: none,
+// "activePage":null).
+QString BuildAppStateJson(const MainFormState& form, std::span<const LayoutPage> pages,
+                          std::int32_t activeLayoutId);

@@ -2,6 +2,7 @@
 
 #include "xlsx/XlsxCells.h"
 #include "xlsx/XlsxPackage.h"
+#include "xlsx/XlsxSheetSettings.h"
 #include "xlsx/XlsxSheetXml.h"
 #include "xlsx/XlsxStyles.h"
 
@@ -12,7 +13,7 @@ namespace {
 
 pugi::xml_node Worksheet(XlsxPackage& package)
 {
-    return package.sheetDoc.child("worksheet");
+    return SheetDocument(package).child("worksheet");
 }
 
 std::string RegistryKey(const XlsxPackage& package, const std::string& ref)
@@ -111,8 +112,8 @@ void PatchMergeRange(XlsxPackage& package, std::int32_t r1, std::int32_t r2, std
     pugi::xml_node worksheet = Worksheet(package);
     if (!worksheet)
         return;
-    const pugi::xml_node data = GetOrInsertWorksheetChild(package.sheetDoc, "sheetData");
-    pugi::xml_node mergeCells = GetOrInsertWorksheetChild(package.sheetDoc, "mergeCells");
+    const pugi::xml_node data = GetOrInsertWorksheetChild(SheetDocument(package), "sheetData");
+    pugi::xml_node mergeCells = GetOrInsertWorksheetChild(SheetDocument(package), "mergeCells");
     const std::string ref = FormatMergeReference(r1, r2, c1, c2);
     package.mergeRegistry.insert(RegistryKey(package, ref));
 
@@ -143,7 +144,7 @@ void PatchMergeRange(XlsxPackage& package, std::int32_t r1, std::int32_t r2, std
     if (exists)
         return;
     UpdateCountAttribute(mergeCells, "mergeCell");
-    ExtendSheetDimension(package.sheetDoc, r1, r2, c1, c2);
+    ExtendSheetDimension(SheetDocument(package), r1, r2, c1, c2);
 }
 
 void ClearPatchedCell(XlsxPackage& package, std::int32_t row, std::int32_t column)
@@ -183,7 +184,7 @@ void ClearPatchedCell(XlsxPackage& package, std::int32_t row, std::int32_t colum
     rowNode.remove_child(cell);
     if (!RowHasContent(rowNode) && !RowHasOtherAttributes(rowNode))
         RemoveSheetRowNode(package, rowNode);
-    UpdateSheetDimension(package.sheetDoc);
+    UpdateSheetDimension(SheetDocument(package));
 }
 
 void PatchCellStyle(XlsxPackage& package, std::int32_t row, std::int32_t column, std::int32_t formatIndex)
@@ -201,13 +202,13 @@ void PatchCellStyle(XlsxPackage& package, std::int32_t row, std::int32_t column,
                 SetIntAttribute(GetOrCreateCellNode(package, r, c), "s", c < c2 ? variant : formatIndex);
             }
         }
-        ExtendSheetDimension(package.sheetDoc, row, r2, column, c2);
+        ExtendSheetDimension(SheetDocument(package), row, r2, column, c2);
         return;
     }
     if (formatIndex == kXlsxStyleFailure)
         return;
     SetIntAttribute(GetOrCreateCellNode(package, row, column), "s", formatIndex);
-    ExtendSheetDimension(package.sheetDoc, row, row, column, column);
+    ExtendSheetDimension(SheetDocument(package), row, row, column, column);
 }
 
 bool PatchCellCentred(XlsxPackage& package, std::int32_t row, std::int32_t column)
@@ -221,7 +222,7 @@ bool PatchCellCentred(XlsxPackage& package, std::int32_t row, std::int32_t colum
     if (variant == kXlsxStyleFailure)
         return false;
     SetIntAttribute(cell, "s", variant);
-    ExtendSheetDimension(package.sheetDoc, row, row, column, column);
+    ExtendSheetDimension(SheetDocument(package), row, row, column, column);
     return true;
 }
 
@@ -268,7 +269,7 @@ void InsertSheetRows(XlsxPackage& package, std::int32_t first, std::int32_t last
     if (!worksheet)
         return;
     const std::int64_t count = static_cast<std::int64_t>(last) - first + 1;
-    pugi::xml_node data = GetOrInsertWorksheetChild(package.sheetDoc, "sheetData");
+    pugi::xml_node data = GetOrInsertWorksheetChild(SheetDocument(package), "sheetData");
     const std::vector<pugi::xml_node> rows = Children(data, "row");
     for (auto it = rows.rbegin(); it != rows.rend(); ++it) {
         const std::int64_t r = IntAttribute(*it, "r");
@@ -303,7 +304,7 @@ void DeleteSheetRow(XlsxPackage& package, std::int32_t row)
 {
     if (row < 0 || !Worksheet(package))
         return;
-    pugi::xml_node data = GetOrInsertWorksheetChild(package.sheetDoc, "sheetData");
+    pugi::xml_node data = GetOrInsertWorksheetChild(SheetDocument(package), "sheetData");
     for (pugi::xml_node r : Children(data, "row")) {
         const std::int64_t n = IntAttribute(r, "r");
         if (n > row)
@@ -324,7 +325,7 @@ void DeleteSheetRow(XlsxPackage& package, std::int32_t row)
         }
     }
     InvalidateSheetRowIndex(package);
-    UpdateSheetDimension(package.sheetDoc);
+    UpdateSheetDimension(SheetDocument(package));
     ShiftMergesForDeletedRow(package, row);
     ShiftRowBreaksForDeletedRow(package, row);
 }
@@ -377,7 +378,7 @@ void ClearPatchedSheet(XlsxPackage& package)
     pugi::xml_node worksheet = Worksheet(package);
     if (!worksheet)
         return;
-    pugi::xml_node data = GetOrInsertWorksheetChild(package.sheetDoc, "sheetData");
+    pugi::xml_node data = GetOrInsertWorksheetChild(SheetDocument(package), "sheetData");
     for (pugi::xml_node r = data.child("row"); r; r = r.next_sibling("row")) {
         for (pugi::xml_node c = r.child("c"); c; c = c.next_sibling("c"))
             NoteCellFormulaDropped(package, c);
@@ -389,5 +390,5 @@ void ClearPatchedSheet(XlsxPackage& package)
     InvalidateSheetRowIndex(package);
     if (pugi::xml_node mergeCells = worksheet.child("mergeCells"))
         worksheet.remove_child(mergeCells);
-    UpdateSheetDimension(package.sheetDoc);
+    UpdateSheetDimension(SheetDocument(package));
 }

@@ -1,11 +1,13 @@
 #pragma once
 // The package being saved: the source file held in memory, changed parts kept whole (XML as
 // text, media as bytes) except a large sheet patched while it streams, which is made again
-// while the archive is written, and one worksheet parsed for patching at a time.
+// while the archive is written, and one worksheet open for patching at a time, parsed once
+// something other than cell values is patched into it.
 
 #include "xlsx/XlsxCells.h"
 #include "xlsx/XlsxPackageWrite.h"
 #include "xlsx/XlsxSheetXml.h"
+#include "xlsx/XlsxWorkbook.h"
 #include "xlsx/XlsxXml.h"
 #include "xlsx/XlsxZip.h"
 
@@ -39,7 +41,7 @@ struct XlsxPackage {
     // Part name + '\n' + range of each merge added during this save.
     std::set<std::string> mergeRegistry;
 
-    pugi::xml_document sheetDoc;  // the worksheet open for patching
+    pugi::xml_document sheetDoc;  // the worksheet open for patching; see SheetDocument
     std::string openPartName;
     std::uint64_t openPartBytes = 0;  // the length of its text when it was opened
     std::int32_t openSheetIndex = INT_MAX;
@@ -63,6 +65,14 @@ struct XlsxPackage {
     std::uint64_t streamIntoArchiveFrom = 16u << 20;
     // Row lookup for the open worksheet; see XlsxSheetRowIndex.
     XlsxSheetRowIndex rowIndex;
+    // Set while the open worksheet's document is put off: its part stood unpatched in the
+    // source file and the stream takes it on. Cell values patched meanwhile are held, and the
+    // flush writes them while the text streams through, as a workbook save does; whatever
+    // needs the document builds it first (SheetDocument), the held values patched into it.
+    bool sheetDocDeferred = false;
+    std::map<std::int64_t, XlsxEditedCell> heldCells;
+    // Why a put-off document could not be built; the flush reports it.
+    QString sheetDocFailure;
 
     XlsxPackage();
     ~XlsxPackage();

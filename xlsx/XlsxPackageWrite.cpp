@@ -3,6 +3,7 @@
 #include "platform/AtomicFile.h"
 #include "xlsx/XlsxPackage.h"
 #include "xlsx/XlsxSheetSettings.h"
+#include "xlsx/XlsxSheetStream.h"
 #include "xlsx/XlsxSheetXml.h"
 #include "xlsx/XlsxText.h"
 #include "xlsx/XlsxZip.h"
@@ -239,6 +240,26 @@ bool FlushSheetXml(XlsxPackage& package)
 {
     if (!package.dirty)
         return true;
+    if (package.sheetDocDeferred) {
+        // Only cell values were patched: they are written as the text streams through, as a
+        // workbook save writes them. The stream leaves alone a part that is open.
+        package.dirty = false;
+        if (StreamSheetCellEdits(package, package.openSheetIndex, package.heldCells)
+            == XlsxStreamPatch::Patched) {
+            package.sheetDocDeferred = false;
+            package.heldCells.clear();
+            return true;
+        }
+        package.dirty = true;
+        SheetDocument(package);
+    }
+    if (!package.sheetDocFailure.isEmpty()) {
+        // Nothing of the sheet is written back, and the save must not pass for a whole one.
+        package.error = package.sheetDocFailure;
+        package.sheetDocFailure.clear();
+        package.dirty = false;
+        return false;
+    }
     pugi::xml_document& doc = package.sheetDoc;
     if (doc.child("worksheet")) {
         pugi::xml_node data = GetOrInsertWorksheetChild(doc, "sheetData");

@@ -387,13 +387,13 @@ bool EnsureContentTypeDefault(XlsxPackage& package, const std::string& extension
 
 void EnsureDrawingElement(XlsxPackage& package, const std::string& relationshipId)
 {
-    pugi::xml_node worksheet = package.sheetDoc.child("worksheet");
+    pugi::xml_node worksheet = SheetDocument(package).child("worksheet");
     if (!worksheet)
         return;
     if (!worksheet.attribute("xmlns:r"))
         worksheet.append_attribute("xmlns:r").set_value(kOfficeDocumentRelationshipsNamespace);
-    GetOrInsertWorksheetChild(package.sheetDoc, "sheetData");
-    pugi::xml_node drawing = GetOrInsertWorksheetChild(package.sheetDoc, "drawing");
+    GetOrInsertWorksheetChild(SheetDocument(package), "sheetData");
+    pugi::xml_node drawing = GetOrInsertWorksheetChild(SheetDocument(package), "drawing");
     pugi::xml_attribute id = drawing.attribute("r:id");
     if (!id)
         id = drawing.append_attribute("r:id");
@@ -616,7 +616,7 @@ bool AddSheetImageData(XlsxPackage& package, std::int32_t row, std::int32_t colu
         scale = 0.35;
     scale = std::clamp(scale, 0.05, 4.0);
     const auto columns = static_cast<std::int32_t>(std::max<long long>(1, RoundHalfAway(20.0 * scale)));
-    pugi::xml_node worksheet = package.sheetDoc.child("worksheet");
+    pugi::xml_node worksheet = SheetDocument(package).child("worksheet");
     double widthPx = ColumnsPixelWidth(worksheet, column, columns);
     if (!(widthPx > 0.0))
         widthPx = columns * 64.0;

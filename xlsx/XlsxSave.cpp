@@ -229,7 +229,8 @@ bool ApplySheetEdits(XlsxWorkbook& workbook, XlsxPackageOwner& owner, XlsxWorksh
         && StreamSheetCellEdits(package, sheet.index, sheet.editedCells) == XlsxStreamPatch::Patched) {
         return true;
     }
-    if (!OpenSheetForPatch(package, sheet.index))
+    // Settings need the document, and cells the stream refused go through it too.
+    if (!OpenSheetForPatch(package, sheet.index, XlsxSheetDocument::Now))
         return StopWithPackageError(workbook, owner);
     if (sheet.orientationSet)
         PatchOrientation(package, sheet.landscape);
@@ -254,16 +255,8 @@ bool ApplySheetEdits(XlsxWorkbook& workbook, XlsxPackageOwner& owner, XlsxWorksh
     }
     for (const XlsxMergeRange& m : sheet.merges)
         PatchMergeRange(package, m.firstRow, m.lastRow, m.firstColumn, m.lastColumn);
-    for (const auto& [key, cell] : sheet.editedCells) {
-        const std::int32_t row = CellKeyRow(key);
-        const std::int32_t column = CellKeyColumn(key);
-        switch (cell.kind) {
-        case XlsxCellKind::Boolean: PatchBoolCell(package, row, column, cell.boolValue); break;
-        case XlsxCellKind::Text: PatchInlineStringCell(package, row, column, cell.text); break;
-        case XlsxCellKind::Number: PatchNumberCell(package, row, column, cell.number); break;
-        case XlsxCellKind::Empty: ClearPatchedCell(package, row, column); break;
-        }
-    }
+    for (const auto& [key, cell] : sheet.editedCells)
+        PatchEditedCell(package, CellKeyRow(key), CellKeyColumn(key), cell);
     if (!PatchAlignments(package, sheet))
         return StopWithPackageError(workbook, owner);
     for (const XlsxPictureAnchor& anchor : sheet.pictures) {

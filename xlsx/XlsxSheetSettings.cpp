@@ -3,6 +3,7 @@
 #include "xlsx/XlsxBlank.h"
 #include "xlsx/XlsxCells.h"
 #include "xlsx/XlsxPackage.h"
+#include "xlsx/XlsxSheetStream.h"
 #include "xlsx/XlsxSheetXml.h"
 #include "xlsx/XlsxText.h"
 #include "xlsx/XlsxXml.h"
@@ -155,15 +156,12 @@ pugi::xml_node GetOrInsertWorkbookChild(pugi::xml_document& doc, const char* nam
     return lastBefore ? wb.insert_child_after(name, lastBefore) : wb.prepend_child(name);
 }
 
-bool OpenSheetForPatch(XlsxPackage& package, std::int32_t index)
+namespace {
+
+// The open worksheet's text parsed into its document, prefixed names made plain and references
+// made consistent.
+bool ParseOpenSheet(XlsxPackage& package)
 {
-    FlushSheetXml(package);
-    if (index < 0 || index >= static_cast<std::int32_t>(package.sheets.size())) {
-        package.error = IndexOutOfRange(index);
-        return false;
-    }
-    package.openSheetIndex = index;
-    package.openPartName = package.sheets[static_cast<size_t>(index)].partPath;
     package.sheetDoc.reset();
     InvalidateSheetRowIndex(package);
     if (!MakePartText(package, package.openPartName))
@@ -186,8 +184,55 @@ bool OpenSheetForPatch(XlsxPackage& package, std::int32_t index)
         return false;
     }
     MakeReferencesConsistent(package.sheetDoc);
+    return true;
+}
+
+}  // namespace
+
+bool OpenSheetForPatch(XlsxPackage& package, std::int32_t index, XlsxSheetDocument document)
+{
+    if (!FlushSheetXml(package))
+        return false;
+    package.sheetDocDeferred = false;
+    package.heldCells.clear();
+    package.sheetDocFailure.clear();
+    if (index < 0 || index >= static_cast<std::int32_t>(package.sheets.size())) {
+        package.error = IndexOutOfRange(index);
+        return false;
+    }
+    package.openSheetIndex = index;
+    package.openPartName = package.sheets[static_cast<size_t>(index)].partPath;
+    package.sheetDoc.reset();
+    InvalidateSheetRowIndex(package);
+    // A part the stream takes on needs no document while only cell values are patched.
+    std::uint64_t bytes = 0;
+    if (document == XlsxSheetDocument::WhenNeeded && SheetPartStreams(package, index, bytes)) {
+        package.openPartBytes = bytes;
+        package.sheetDocDeferred = true;
+    } else if (!ParseOpenSheet(package)) {
+        return false;
+    }
     package.dirty = true;
     return true;
+}
+
+pugi::xml_document& SheetDocument(XlsxPackage& package)
+{
+    if (!package.sheetDocDeferred)
+        return package.sheetDoc;
+    package.sheetDocDeferred = false;
+    std::map<std::int64_t, XlsxEditedCell> held;
+    held.swap(package.heldCells);
+    // The stream's look found the part sound; a parse that fails anyway leaves the document
+    // empty, and the flush reports it rather than saving without the sheet's patches.
+    if (!ParseOpenSheet(package)) {
+        package.sheetDoc.reset();
+        package.sheetDocFailure = package.error;
+        return package.sheetDoc;
+    }
+    for (const auto& [key, cell] : held)
+        PatchEditedCell(package, CellKeyRow(key), CellKeyColumn(key), cell);
+    return package.sheetDoc;
 }
 
 std::string NextRelationshipId(const pugi::xml_document& relationships)
@@ -260,7 +305,8 @@ bool PartPathStaysInPackage(const std::string& path)
 
 bool AddWorksheetPart(XlsxPackage& package, const QString& name)
 {
-    FlushSheetXml(package);
+    if (!FlushSheetXml(package))
+        return false;
     const std::string part = NextFreePartName(package, "xl/worksheets/sheet", ".xml");
     if (part.empty()) {
         package.error = QStringLiteral("could not allocate new worksheet part");
@@ -319,7 +365,7 @@ void PatchColumnWidth(XlsxPackage& package, std::int32_t column, double width)
 {
     if (column < 0)
         return;
-    pugi::xml_node cols = GetOrInsertWorksheetChild(package.sheetDoc, "cols");
+    pugi::xml_node cols = GetOrInsertWorksheetChild(SheetDocument(package), "cols");
     if (!cols)
         return;
     const long long k = static_cast<long long>(column) + 1;
@@ -368,7 +414,7 @@ void PatchColumnWidth(XlsxPackage& package, std::int32_t column, double width)
 
 void PatchOrientation(XlsxPackage& package, bool landscape)
 {
-    pugi::xml_node setup = GetOrInsertWorksheetChild(package.sheetDoc, "pageSetup");
+    pugi::xml_node setup = GetOrInsertWorksheetChild(SheetDocument(package), "pageSetup");
     if (setup)
         Attr(setup, "orientation").set_value(landscape ? "landscape" : "portrait");
 }
@@ -377,18 +423,18 @@ void PatchPaperSize(XlsxPackage& package, std::int32_t code)
 {
     if (code <= 0)
         return;
-    pugi::xml_node setup = GetOrInsertWorksheetChild(package.sheetDoc, "pageSetup");
+    pugi::xml_node setup = GetOrInsertWorksheetChild(SheetDocument(package), "pageSetup");
     SetIntAttribute(setup, "paperSize", code);
 }
 
 void PatchFitToPages(XlsxPackage& package, std::int32_t pagesWide, std::int32_t pagesTall)
 {
-    pugi::xml_node setup = GetOrInsertWorksheetChild(package.sheetDoc, "pageSetup");
+    pugi::xml_node setup = GetOrInsertWorksheetChild(SheetDocument(package), "pageSetup");
     if (!setup)
         return;
     SetIntAttribute(setup, "fitToWidth", std::max(pagesWide, 0));
     SetIntAttribute(setup, "fitToHeight", std::max(pagesTall, 0));
-    pugi::xml_node pr = GetOrInsertWorksheetChild(package.sheetDoc, "sheetPr");
+    pugi::xml_node pr = GetOrInsertWorksheetChild(SheetDocument(package), "sheetPr");
     pugi::xml_node fit = pr.child("pageSetUpPr");
     if (!fit)
         fit = pr.append_child("pageSetUpPr");
@@ -399,7 +445,7 @@ void PatchZoom(XlsxPackage& package, std::int32_t percent)
 {
     if (percent <= 0)
         return;
-    pugi::xml_node views = GetOrInsertWorksheetChild(package.sheetDoc, "sheetViews");
+    pugi::xml_node views = GetOrInsertWorksheetChild(SheetDocument(package), "sheetViews");
     if (!views)
         return;
     pugi::xml_node view = views.child("sheetView");
@@ -415,7 +461,7 @@ void PatchRowBreak(XlsxPackage& package, std::int32_t row)
 {
     if (row < 0 || row == INT_MAX)
         return;
-    pugi::xml_node breaks = GetOrInsertWorksheetChild(package.sheetDoc, "rowBreaks");
+    pugi::xml_node breaks = GetOrInsertWorksheetChild(SheetDocument(package), "rowBreaks");
     if (!breaks)
         return;
     for (pugi::xml_node b = breaks.child("brk"); b; b = b.next_sibling("brk")) {
@@ -433,7 +479,7 @@ void PatchRowBreak(XlsxPackage& package, std::int32_t row)
 
 void PatchPageMargins(XlsxPackage& package, double left, double right, double top, double bottom)
 {
-    pugi::xml_node margins = GetOrInsertWorksheetChild(package.sheetDoc, "pageMargins");
+    pugi::xml_node margins = GetOrInsertWorksheetChild(SheetDocument(package), "pageMargins");
     if (!margins)
         return;
     SetNumberAttribute(margins, "left", left);
@@ -533,8 +579,8 @@ bool PatchSheetHidden(XlsxPackage& package, bool hidden)
             SetIntAttribute(view, "firstSheet", firstVisible);
     }
     // A hidden sheet left selected would be grouped with the active one.
-    for (pugi::xml_node v = package.sheetDoc.child("worksheet").child("sheetViews").child("sheetView"); v;
-         v = v.next_sibling("sheetView")) {
+    for (pugi::xml_node v = SheetDocument(package).child("worksheet").child("sheetViews").child("sheetView");
+         v; v = v.next_sibling("sheetView")) {
         v.remove_attribute("tabSelected");
     }
     StoreXmlPart(package, kWorkbookPart, workbook);

@@ -11,6 +11,7 @@
 #include <climits>
 #include <cmath>
 #include <cstring>
+#include <memory>
 #include <vector>
 
 namespace {
@@ -153,9 +154,9 @@ public:
 
     // The text inflated piece by piece.
     SheetPatcher(XlsxPartStream& stream, const EditMap& edits, std::string& out)
-        : edits_(edits), next_(edits.begin()), out_(out), stream_(&stream), window_(kWindowBytes)
+        : edits_(edits), next_(edits.begin()), out_(out), stream_(&stream), window_(new char[kWindowBytes])
     {
-        p_ = end_ = copyFrom_ = window_.data();
+        p_ = end_ = copyFrom_ = window_.get();
     }
 
     enum class Step { More, Done, Failed };
@@ -276,9 +277,9 @@ private:
         if (!insideEditedCell_)  // an edited cell's old content is dropped, not copied
             Flush(p_);
         const size_t unread = static_cast<size_t>(end_ - p_);
-        std::memmove(window_.data(), p_, unread);
-        char* filled = window_.data() + unread;
-        char* const limit = window_.data() + window_.size();
+        std::memmove(window_.get(), p_, unread);
+        char* filled = window_.get() + unread;
+        char* const limit = window_.get() + kWindowBytes;
         while (!atEnd_ && filled < limit) {
             const std::int64_t n = ReadXlsxPartStream(*stream_, filled, static_cast<size_t>(limit - filled));
             if (n < 0)
@@ -286,7 +287,7 @@ private:
             atEnd_ = n == 0;
             filled += n;
         }
-        p_ = copyFrom_ = window_.data();
+        p_ = copyFrom_ = window_.get();
         end_ = filled;
         return true;
     }
@@ -648,7 +649,8 @@ private:
     EditMap::const_iterator next_;
     std::string& out_;
     XlsxPartStream* stream_ = nullptr;
-    std::vector<char> window_;
+    // Left unset: a part smaller than the window touches only the pages it fills.
+    std::unique_ptr<char[]> window_;
     bool atEnd_ = false;  // nothing more to inflate
     bool insideEditedCell_ = false;
     std::vector<Frame> stack_;
@@ -813,20 +815,54 @@ bool MeasureStreamedPatch(XlsxPartStream& stream, const EditMap& edits, XlsxDime
 
 }  // namespace
 
-XlsxStreamPatch StreamSheetCellEdits(XlsxPackage& package, std::int32_t sheetIndex, const EditMap& edits)
+namespace {
+
+// The sheet's part as the source file holds it, when no patch has reached it yet; null when
+// one has (its text lives in the package, or in the open document).
+const std::string* UnpatchedSheetPart(const XlsxPackage& package, std::int32_t sheetIndex)
 {
     if (!package.reader || sheetIndex < 0 || sheetIndex >= static_cast<std::int32_t>(package.sheets.size()))
-        return XlsxStreamPatch::Unsuitable;
+        return nullptr;
     const std::string& part = package.sheets[static_cast<size_t>(sheetIndex)].partPath;
     const std::string folded = FoldXlsxPartName(part);
-    // A part patched already lives in the package, or in the open document.
     if (FindTextOverride(package, part) || package.removedParts.count(folded)
         || package.madeParts.count(folded)
         || (package.dirty && FoldXlsxPartName(package.openPartName) == folded)) {
-        return XlsxStreamPatch::Unsuitable;
+        return nullptr;
     }
-    if (!EditsStreamable(edits))
+    return &part;
+}
+
+}  // namespace
+
+bool SheetPartStreams(XlsxPackage& package, std::int32_t sheetIndex, std::uint64_t& bytes)
+{
+    const std::string* part = UnpatchedSheetPart(package, sheetIndex);
+    if (!part)
+        return false;
+    // A look ahead of the reading that counts: the inflation budget is kept for that one.
+    const std::uint64_t inflatedBefore = package.reader->inflatedTotal;
+    bool streams = false;
+    {
+        XlsxPartStream stream;
+        QString error;
+        const EditMap none;
+        XlsxDimensionSplice splice;
+        bool formulaDropped = false;
+        streams = OpenXlsxPartStream(*package.reader, *part, stream, error)
+                  && MeasureStreamedPatch(stream, none, splice, bytes, formulaDropped);
+    }
+    package.reader->inflatedTotal = inflatedBefore;
+    return streams;
+}
+
+XlsxStreamPatch StreamSheetCellEdits(XlsxPackage& package, std::int32_t sheetIndex, const EditMap& edits)
+{
+    const std::string* unpatched = UnpatchedSheetPart(package, sheetIndex);
+    if (!unpatched || !EditsStreamable(edits))
         return XlsxStreamPatch::Unsuitable;
+    const std::string& part = *unpatched;
+    const std::string folded = FoldXlsxPartName(part);
     // The part is inflated as the patch goes: only the patched text is held whole.
     XlsxPartStream stream;
     QString error;

@@ -39,3 +39,8 @@ XlsxStreamPatch StreamSheetCellEdits(std::string_view xml,
 // the package as it was (a part already patched is one).
 XlsxStreamPatch StreamSheetCellEdits(XlsxPackage& package, std::int32_t sheetIndex,
                                      const std::map<std::int64_t, XlsxEditedCell>& edits);
+
+// Whether the stream takes the sheet's part on as the source file holds it (no patch has
+// reached it yet), and the length of its text: the part is read through once and nothing of it
+// is kept. The look does not count against the reader's inflation budget.
+bool SheetPartStreams(XlsxPackage& package, std::int32_t sheetIndex, std::uint64_t& bytes);

@@ -1,7 +1,9 @@
 #include "xlsx/XlsxSheetXml.h"
 
 #include "xlsx/XlsxCells.h"
+#include "xlsx/XlsxMerges.h"
 #include "xlsx/XlsxPackage.h"
+#include "xlsx/XlsxSheetSettings.h"
 #include "xlsx/XlsxText.h"
 
 #include <algorithm>
@@ -126,12 +128,14 @@ pugi::xml_node GetOrCreateCellInRow(pugi::xml_node rowNode, std::int32_t row, st
 
 void EnsureRowIndex(XlsxPackage& package)
 {
+    // A document built now invalidates the index; it is built before the index is looked at.
+    pugi::xml_document& doc = SheetDocument(package);
     XlsxSheetRowIndex& index = package.rowIndex;
     if (index.valid)
         return;
     index.rows.clear();
     index.ascending = true;
-    index.sheetData = SheetData(package.sheetDoc, false);
+    index.sheetData = SheetData(doc, false);
     std::int32_t previous = INT_MIN;
     for (pugi::xml_node row = index.sheetData.child("row"); row; row = row.next_sibling("row")) {
         const std::int32_t n = RowNumber(row);
@@ -330,6 +334,17 @@ void UnshareFormula(XlsxPackage& package, pugi::xml_node cell, pugi::xml_node f)
     }
 }
 
+// While the open worksheet's document is put off, a cell value waits for the flush, which
+// writes it as the text streams through. A cell off the sheet goes to the document patch.
+bool HoldCellPatch(XlsxPackage& package, std::int32_t row, std::int32_t column, XlsxEditedCell cell)
+{
+    if (!package.sheetDocDeferred || row >= kXlsxMaxRows || column >= kXlsxMaxColumns)
+        return false;
+    if (row >= 0 && column >= 0)
+        package.heldCells[MakeCellKey(row, column)] = std::move(cell);
+    return true;
+}
+
 // Cell writers share this: the cell taken or created, emptied, its formula noted.
 pugi::xml_node PrepareCell(XlsxPackage& package, std::int32_t row, std::int32_t column)
 {
@@ -516,7 +531,7 @@ pugi::xml_node GetOrCreateRowNode(XlsxPackage& package, std::int32_t row)
     if (found != index.rows.end())
         return found->second;
     if (!index.sheetData) {
-        index.sheetData = SheetData(package.sheetDoc, true);
+        index.sheetData = SheetData(SheetDocument(package), true);
         if (!index.sheetData)
             return {};
     }
@@ -525,7 +540,7 @@ pugi::xml_node GetOrCreateRowNode(XlsxPackage& package, std::int32_t row)
         auto next = index.rows.upper_bound(row + 1);
         node = NewRowBefore(index.sheetData, next == index.rows.end() ? pugi::xml_node() : next->second, row);
     } else {
-        node = GetOrCreateRowNode(package.sheetDoc, row);  // rows out of order: walk them
+        node = GetOrCreateRowNode(SheetDocument(package), row);  // rows out of order: walk them
     }
     index.rows.emplace(row + 1, node);
     return node;
@@ -726,6 +741,8 @@ QString EscapeCellText(const QString& text)
 
 void PatchInlineStringCell(XlsxPackage& package, std::int32_t row, std::int32_t column, const QString& text)
 {
+    if (HoldCellPatch(package, row, column, XlsxEditedCell{XlsxCellKind::Text, text}))
+        return;
     pugi::xml_node cell = PrepareCell(package, row, column);
     if (!cell)
         return;
@@ -735,11 +752,13 @@ void PatchInlineStringCell(XlsxPackage& package, std::int32_t row, std::int32_t 
     if (!text.isEmpty() && (IsBlank(text.front()) || IsBlank(text.back())))
         t.append_attribute("xml:space").set_value("preserve");
     t.text().set(WideToUtf8(EscapeCellText(text)).c_str());
-    ExtendSheetDimension(package.sheetDoc, row, row, column, column);
+    ExtendSheetDimension(SheetDocument(package), row, row, column, column);
 }
 
 void PatchNumberCell(XlsxPackage& package, std::int32_t row, std::int32_t column, double value)
 {
+    if (HoldCellPatch(package, row, column, XlsxEditedCell{XlsxCellKind::Number, QString(), value}))
+        return;
     pugi::xml_node cell = PrepareCell(package, row, column);
     if (!cell)
         return;
@@ -752,17 +771,29 @@ void PatchNumberCell(XlsxPackage& package, std::int32_t row, std::int32_t column
         cell.append_attribute("t").set_value("e");
         cell.append_child("v").text().set("#NUM!");
     }
-    ExtendSheetDimension(package.sheetDoc, row, row, column, column);
+    ExtendSheetDimension(SheetDocument(package), row, row, column, column);
 }
 
 void PatchBoolCell(XlsxPackage& package, std::int32_t row, std::int32_t column, bool value)
 {
+    if (HoldCellPatch(package, row, column, XlsxEditedCell{XlsxCellKind::Boolean, QString(), 0.0, value}))
+        return;
     pugi::xml_node cell = PrepareCell(package, row, column);
     if (!cell)
         return;
     cell.append_attribute("t").set_value("b");
     cell.append_child("v").text().set(value ? "1" : "0");
-    ExtendSheetDimension(package.sheetDoc, row, row, column, column);
+    ExtendSheetDimension(SheetDocument(package), row, row, column, column);
+}
+
+void PatchEditedCell(XlsxPackage& package, std::int32_t row, std::int32_t column, const XlsxEditedCell& cell)
+{
+    switch (cell.kind) {
+    case XlsxCellKind::Boolean: PatchBoolCell(package, row, column, cell.boolValue); break;
+    case XlsxCellKind::Text: PatchInlineStringCell(package, row, column, cell.text); break;
+    case XlsxCellKind::Number: PatchNumberCell(package, row, column, cell.number); break;
+    case XlsxCellKind::Empty: ClearPatchedCell(package, row, column); break;
+    }
 }
 
 void PatchRowHeight(XlsxPackage& package, std::int32_t row, double height)

@@ -14,6 +14,7 @@
 #include <vector>
 
 struct XlsxPackage;
+struct XlsxEditedCell;
 
 // Reference texts (rows and columns 0-based). FormatCellReference(9, 27) is "AB10".
 std::string FormatCellReference(std::int32_t row, std::int32_t column);
@@ -95,5 +96,7 @@ QString EscapeCellText(const QString& text);
 void PatchInlineStringCell(XlsxPackage& package, std::int32_t row, std::int32_t column, const QString& text);
 void PatchNumberCell(XlsxPackage& package, std::int32_t row, std::int32_t column, double value);
 void PatchBoolCell(XlsxPackage& package, std::int32_t row, std::int32_t column, bool value);
+// The writer for the edit's kind; an empty one clears the cell (ClearPatchedCell).
+void PatchEditedCell(XlsxPackage& package, std::int32_t row, std::int32_t column, const XlsxEditedCell& cell);
 void PatchRowHeight(XlsxPackage& package, std::int32_t row, double height);
 void PatchRowHidden(XlsxPackage& package, std::int32_t row, bool hidden);

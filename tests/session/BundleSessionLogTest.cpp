@@ -58,9 +58,9 @@ TEST(BundleSessionLog, StepsCarryThePageStateAndTheControlPicture)
 
     MainFormState form;
     form.Masterdata.workbookPath = QStringLiteral("/plant/data/wepz/masterdata.xlsx");
-    form.Pages.push_back(page);
-    session.EndSession(form, 1);
-    session.EndSession(form, -1);
+    const std::vector<LayoutPage> pages{page};
+    session.EndSession(form, pages, 1);
+    session.EndSession(form, pages, -1);
 
     EXPECT_EQ(host.grabbed, std::vector<ControlRef>{quantityBox});
     const QString bundle = session.Log().State().bundleDir;
@@ -82,6 +82,6 @@ TEST(BundleSessionLog, StepsCarryThePageStateAndTheControlPicture)
     EXPECT_TRUE(
         records[2].contains(QStringLiteral(",\"stateFingerprint\":") + BuildLayoutStateJson(page) + u','));
     EXPECT_TRUE(records[3].contains(QStringLiteral(R"("args":{"mode":"arms"},"stateFingerprint":{},)")));
-    EXPECT_TRUE(
-        records[4].endsWith(QStringLiteral(",\"stateFingerprint\":") + BuildAppStateJson(form, 1) + u'}'));
+    EXPECT_TRUE(records[4].endsWith(QStringLiteral(",\"stateFingerprint\":")
+                                    + BuildAppStateJson(form, pages, 1) + u'}'));
 }

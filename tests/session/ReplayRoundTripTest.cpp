@@ -63,7 +63,7 @@ QByteArray StepLog(const ReplayRig& rig)
 std::string EndState(ReplayRig& rig, bool paneLogged)
 {
     QStringList state;
-    for (const LayoutPage& page : rig.State().Pages) {
+    for (const LayoutPage& page : rig.Pages()) {
         state << BuildLayoutStateJson(page);
         if (!paneLogged)
             state.back().replace(QRegularExpression(QStringLiteral(R"("active":"[^"]*")")), QString());

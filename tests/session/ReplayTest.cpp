@@ -457,8 +457,8 @@ TEST(Replay, SaveOpenAndCloseThroughTheFileCommands)
     EXPECT_EQ(rig.workbooks.saves[0].path, saved);
     EXPECT_TRUE(QFileInfo(saved).isFile());
     EXPECT_EQ(rig.workbooks.opens, QStringList{saved});
-    ASSERT_EQ(rig.State().Pages.size(), 1u);
-    EXPECT_EQ(rig.State().Pages[0].filePath, saved);
+    ASSERT_EQ(rig.Pages().size(), 1u);
+    EXPECT_EQ(rig.Pages()[0].filePath, saved);
     EXPECT_EQ(rig.Ops(), (QStringList{"SaveLayout", "OpenLayout", "CloseLayout"}));
 }
 

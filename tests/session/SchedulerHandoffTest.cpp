@@ -103,8 +103,8 @@ TEST_F(SchedulerHandoff, FilesThatFailOpenOneEmptyPageAndShowTheirMessage)
         EXPECT_EQ(rig.reported, QStringList{QStringLiteral("Scheduler layout handoff failed: ") + expected})
             << c.name;
         EXPECT_EQ(rig.session.debugLines, rig.reported) << c.name;
-        ASSERT_EQ(rig.State().Pages.size(), 1u) << c.name;
-        EXPECT_TRUE(rig.State().Pages[0].molds == rig.State().Masterdata.molds) << c.name;
+        ASSERT_EQ(rig.Pages().size(), 1u) << c.name;
+        EXPECT_TRUE(rig.Pages()[0].molds == rig.State().Masterdata.molds) << c.name;
         EXPECT_FALSE(rig.State().SchedulerSaved) << c.name;
         EXPECT_EQ(rig.State().SchedulerLayoutId, -1) << c.name;
         rig.controller.FormDestroy();
@@ -203,7 +203,7 @@ TEST_F(SchedulerHandoff, BuildsSolvesAndSavesBesideTheHandoffThenTheWorkbookWins
         ASSERT_TRUE(rig.State().SchedulerSaved) << rig.view.statusText.toStdString();
         EXPECT_EQ(rig.State().SchedulerWorkbookPath, QFileInfo(workbook).canonicalFilePath());
         EXPECT_EQ(rig.view.statusText, QStringLiteral("Saved: ") + QFileInfo(workbook).canonicalFilePath());
-        ASSERT_EQ(rig.State().Pages.size(), 1u);
+        ASSERT_EQ(rig.Pages().size(), 1u);
         const LayoutPage& page = rig.Page(rig.State().SchedulerLayoutId);
         EXPECT_EQ(page.layoutName, QStringLiteral("Night shift"));
         ASSERT_EQ(page.arms.size(), 1u);

@@ -218,24 +218,23 @@ TEST(StateJson, ApplicationState)
 {
     MainFormState form;
     form.Masterdata.workbookPath = QStringLiteral("/plant/data/wepz/masterdata.xlsx");
-    form.Pages.push_back(OffsetArmPage());
     LayoutPage second;
     second.layoutId = 4;
     second.layoutName = QStringLiteral("Layout 4");
-    form.Pages.push_back(second);
+    const std::vector<LayoutPage> pages{OffsetArmPage(), second};
 
-    EXPECT_EQ(BuildAppStateJson(form, 4),
+    EXPECT_EQ(BuildAppStateJson(form, pages, 4),
               QStringLiteral(R"({"layoutCount":2,"activeLayoutId":4,"activeLayoutName":"Layout 4",)"
                              R"("workbookPath":"/plant/data/wepz/masterdata.xlsx","activePage":)")
                   + BuildLayoutStateJson(second) + u'}');
     // The settings tab (or a masterdata tab) is active: no page, the open ones still counted.
-    EXPECT_EQ(BuildAppStateJson(form, -1),
+    EXPECT_EQ(BuildAppStateJson(form, pages, -1),
               QStringLiteral(R"({"layoutCount":2,"activeLayoutId":-1,"activeLayoutName":"",)"
                              R"("workbookPath":"/plant/data/wepz/masterdata.xlsx","activePage":null})"));
-    EXPECT_EQ(BuildAppStateJson(form, 99), BuildAppStateJson(form, -1));
+    EXPECT_EQ(BuildAppStateJson(form, pages, 99), BuildAppStateJson(form, pages, -1));
     EXPECT_EQ(
-        BuildAppStateJson(MainFormState{}, -1),
+        BuildAppStateJson(MainFormState{}, {}, -1),
         QStringLiteral(R"({"layoutCount":0,"activeLayoutId":-1,"activeLayoutName":"","workbookPath":"",)"
                        R"("activePage":null})"));
-    ParseObject(BuildAppStateJson(form, 3));
+    ParseObject(BuildAppStateJson(form, pages, 3));
 }

@@ -19,15 +19,16 @@ bool IndexesMold(const LayoutPage& page, std::int32_t moldIndex)
 
 }  // namespace
 
-ColorPopupController::ColorPopupController(MainController& owner, const ControllerSeams& seams)
-    : owner_(owner), seams_(seams)
+ColorPopupController::ColorPopupController(MainController& owner, const ControllerSeams& seams,
+                                           StepLog& steps)
+    : owner_(owner), seams_(seams), steps_(steps)
 {}
 
 void ColorPopupController::RequestSwatchClick(const ControlRef& sender)
 {
     if (sender.kind != ControlKind::ColorSwatch || !owner_.FindOwningLayout(sender))
         return;
-    if (owner_.State().ColorTargetLayoutId == sender.layoutId && owner_.State().ColorIndex == sender.index) {
+    if (targetLayoutId_ == sender.layoutId && targetMold_ == sender.index) {
         HideColorPopup();
         return;
     }
@@ -43,8 +44,8 @@ void ColorPopupController::OpenColorPopup(std::int32_t layoutId, std::int32_t mo
         seams_.view.ControlRect(ControlRef{ControlKind::ColorSwatch, layoutId, moldIndex, 0});
     if (anchor.isNull())
         return;
-    owner_.MutableState().ColorTargetLayoutId = layoutId;
-    owner_.MutableState().ColorIndex = moldIndex;
+    targetLayoutId_ = layoutId;
+    targetMold_ = moldIndex;
     ColorPopupView view = BuildColorPopupView(page->molds, moldIndex, owner_.Language());
     view.layoutId = layoutId;
     view.position = PlaceColorPopup(anchor, seams_.view.PageRootSize(layoutId));
@@ -53,23 +54,29 @@ void ColorPopupController::OpenColorPopup(std::int32_t layoutId, std::int32_t mo
 
 void ColorPopupController::HideColorPopup()
 {
-    owner_.MutableState().ColorTargetLayoutId = 0;
-    owner_.MutableState().ColorIndex = -1;
+    targetLayoutId_ = 0;
+    targetMold_ = -1;
     seams_.view.HideColorPopup();
+}
+
+void ColorPopupController::ForgetPage(std::int32_t layoutId)
+{
+    if (targetLayoutId_ == layoutId)
+        HideColorPopup();
 }
 
 void ColorPopupController::RefreshColorPopup()
 {
-    const LayoutPage* page = owner_.FindPage(owner_.State().ColorTargetLayoutId);
-    if (!page || !IndexesMold(*page, owner_.State().ColorIndex))
+    const LayoutPage* page = owner_.FindPage(targetLayoutId_);
+    if (!page || !IndexesMold(*page, targetMold_))
         return;
-    OpenColorPopup(owner_.State().ColorTargetLayoutId, owner_.State().ColorIndex);
+    OpenColorPopup(targetLayoutId_, targetMold_);
 }
 
 void ColorPopupController::ColorSwatchClick(std::int32_t paletteIndex)
 {
-    LayoutPage* page = owner_.MutablePage(owner_.State().ColorTargetLayoutId);
-    const std::int32_t moldIndex = owner_.State().ColorIndex;
+    LayoutPage* page = owner_.MutablePage(targetLayoutId_);
+    const std::int32_t moldIndex = targetMold_;
     const std::int32_t colour = MoldPaletteColour(paletteIndex);
     if (!page || !IndexesMold(*page, moldIndex) || colour < 0)
         return;
@@ -92,14 +99,7 @@ bool ColorPopupController::AssignMoldColor(std::int32_t layoutId, std::int32_t m
     const LayoutPage* page = owner_.FindPage(layoutId);
     if (!page || !IndexesMold(*page, moldIndex))
         return true;  // a repaint's handler closed the page meanwhile
-    const MoldRecord& mold = page->molds[static_cast<std::size_t>(moldIndex)];
-    const QString args =
-        QStringLiteral("{\"layoutId\":%1,\"moldIndex\":%2,\"moldSeq\":%3,\"moldName\":%4,\"color\":%5}")
-            .arg(layoutId)
-            .arg(moldIndex)
-            .arg(mold.seq)
-            .arg(QuoteJsonString(mold.name), QuoteJsonString(mold.colorText));
-    owner_.LogLayoutEvent(*page, StepOp::SetMoldColor, args, QStringLiteral("Assign mold color"), true);
+    steps_.Log(StepOp::SetMoldColor, page, MoldColorStep(*page, moldIndex));
     return true;
 }
 
@@ -120,10 +120,10 @@ bool ColorPopupController::SetLayoutMoldColor(std::int32_t layoutId, std::int32_
 
 void ColorPopupController::RefreshAllMoldColors()
 {
-    for (const LayoutPage& page : owner_.State().Pages) {
+    for (const LayoutPage& page : owner_.Pages()) {
         seams_.view.ShowPage(page);
         seams_.view.RepaintPage(page.layoutId);
     }
-    if (owner_.State().ColorTargetLayoutId != 0)
+    if (targetLayoutId_ != 0)
         RefreshColorPopup();
 }

@@ -4,6 +4,7 @@
 // touched.
 
 #include "ui/core/Seams.h"
+#include "ui/core/StepLog.h"
 
 #include <QString>
 
@@ -14,7 +15,7 @@ struct ControllerSeams;
 
 class ColorPopupController {
 public:
-    ColorPopupController(MainController& owner, const ControllerSeams& seams);
+    ColorPopupController(MainController& owner, const ControllerSeams& seams, StepLog& steps);
     ColorPopupController(const ColorPopupController&) = delete;
     ColorPopupController& operator=(const ColorPopupController&) = delete;
 
@@ -22,7 +23,13 @@ public:
     // for that mold already.
     void RequestSwatchClick(const ControlRef& sender);
     void OpenColorPopup(std::int32_t layoutId, std::int32_t moldIndex);
+    // Closes the popup and forgets its target: the one way it closes.
     void HideColorPopup();
+    // A page going away: the popup closes when it is that page's.
+    void ForgetPage(std::int32_t layoutId);
+    // The page and mold of the open popup; 0 and -1 while it is closed.
+    std::int32_t TargetLayoutId() const { return targetLayoutId_; }
+    std::int32_t TargetMold() const { return targetMold_; }
     // A popup swatch: gives the target mold palette colour `paletteIndex` and logs it.
     void ColorSwatchClick(std::int32_t paletteIndex);
     // Gives one mold the colour (0xRRGGBB), shows every page again and logs the step, as a pick in
@@ -39,4 +46,7 @@ private:
 
     MainController& owner_;
     const ControllerSeams& seams_;
+    StepLog& steps_;
+    std::int32_t targetLayoutId_ = 0;
+    std::int32_t targetMold_ = -1;
 };

@@ -10,11 +10,10 @@
 
 std::int32_t MainController::NewLayoutPage(NewPageFill fill)
 {
-    state_.Pages.emplace_back();
-    const std::int32_t layoutId = state_.NextLayoutId++;
+    LayoutPage& added = pages_.AddPage();
+    const std::int32_t layoutId = added.layoutId;
     {
-        LayoutPage& page = state_.Pages.back();
-        page.layoutId = layoutId;
+        LayoutPage& page = added;
         page.layoutName = MakeDefaultLayoutName(layoutId);
         SnapshotMasterdataIntoLayout(page);
         page.quantities.assign(page.molds.size(), 0);
@@ -39,18 +38,12 @@ std::int32_t MainController::NewLayoutPage(NewPageFill fill)
 
 LayoutPage* MainController::MutablePage(std::int32_t layoutId)
 {
-    for (LayoutPage& page : state_.Pages)
-        if (page.layoutId == layoutId)
-            return &page;
-    return nullptr;
+    return pages_.FindMutable(layoutId);
 }
 
 const LayoutPage* MainController::FindPage(std::int32_t layoutId) const
 {
-    for (const LayoutPage& page : state_.Pages)
-        if (page.layoutId == layoutId)
-            return &page;
-    return nullptr;
+    return pages_.Find(layoutId);
 }
 
 std::int32_t MainController::ActiveLayoutId() const
@@ -97,8 +90,7 @@ void MainController::SnapshotMasterdataIntoLayout(LayoutPage& page)
     page.whatIfEdits.clear();
     page.arms = state_.Masterdata.arms;
     page.rules = BuildPageSolveOptions();
-    page.masterdataRevisionSeen = state_.MasterdataRevision;
-    page.settingsRevisionSeen = state_.SettingsRevision;
+    pages_.MarkCurrent(page);
     page.needsSync = false;
 }
 
@@ -111,7 +103,7 @@ void MainController::SyncLayoutFromGlobal(std::int32_t layoutId, SyncScope scope
         page->molds = state_.Masterdata.molds;
         page->whatIfEdits.clear();
         page->arms = state_.Masterdata.arms;
-        page->masterdataRevisionSeen = state_.MasterdataRevision;
+        page->masterdataRevisionSeen = pages_.MasterdataRevision();
         page->quantities.resize(page->molds.size(), 0);
         page->loadedCounts.resize(page->molds.size(), 0);
         const auto armCount = static_cast<std::int32_t>(page->arms.size());
@@ -124,16 +116,10 @@ void MainController::SyncLayoutFromGlobal(std::int32_t layoutId, SyncScope scope
     }
     if (scope.settings) {
         page->rules = BuildPageSolveOptions();
-        page->settingsRevisionSeen = state_.SettingsRevision;
+        page->settingsRevisionSeen = pages_.SettingsRevision();
     }
     UpdateLayoutTabCaption(layoutId);
     pipeline_.RefreshLayout(layoutId, SolveStep::Solve, HistoryStep::Reset);
-}
-
-bool MainController::IsLayoutPageStale(const LayoutPage& page) const
-{
-    return page.masterdataRevisionSeen < state_.MasterdataRevision
-           || page.settingsRevisionSeen < state_.SettingsRevision;
 }
 
 void MainController::UpdateLayoutTabCaption(std::int32_t layoutId)
@@ -142,15 +128,15 @@ void MainController::UpdateLayoutTabCaption(std::int32_t layoutId)
     if (!page)
         return;
     QString caption = page->layoutName.isEmpty() ? MakeDefaultLayoutName(page->layoutId) : page->layoutName;
-    if (IsLayoutPageStale(*page))
+    if (pages_.IsStale(*page))
         caption += QStringLiteral(" *");
     seams_.view.SetPageCaption(layoutId, caption);
 }
 
 void MainController::UpdateAllLayoutTabCaptions()
 {
-    for (std::size_t i = 0; i < state_.Pages.size(); ++i)
-        UpdateLayoutTabCaption(state_.Pages[i].layoutId);
+    for (std::size_t i = 0; i < pages_.size(); ++i)
+        UpdateLayoutTabCaption(pages_[i].layoutId);
     pipeline_.UpdateToolBarState();
 }
 
@@ -163,8 +149,8 @@ void MainController::CheckLayoutRevisions()
         return;
     const std::int32_t layoutId = page->layoutId;
     SyncScope changed;
-    changed.masterdata = page->masterdataRevisionSeen < state_.MasterdataRevision;
-    changed.settings = page->settingsRevisionSeen < state_.SettingsRevision;
+    changed.masterdata = page->masterdataRevisionSeen < pages_.MasterdataRevision();
+    changed.settings = page->settingsRevisionSeen < pages_.SettingsRevision();
     if (!changed.masterdata && !changed.settings)
         return;
 
@@ -182,8 +168,7 @@ void MainController::CheckLayoutRevisions()
         return;
     }
     if (LayoutPage* declined = MutablePage(layoutId)) {
-        declined->masterdataRevisionSeen = state_.MasterdataRevision;
-        declined->settingsRevisionSeen = state_.SettingsRevision;
+        pages_.MarkCurrent(*declined);
         // The page keeps its copy: its note now tells that it differs from the masterdata.
         pipeline_.UpdateSpecOverrideNote(*declined);
         seams_.view.ShowPage(*declined);
@@ -200,14 +185,4 @@ void MainController::ResetLayoutRequests(LayoutPage& page)
     if (!page.arms.empty())
         page.selectedArm = 0;
     page.activeViewPane = ViewPane::Upper2d;
-}
-
-void MainController::LogLayoutEvent(const LayoutPage& page, StepOp op, const QString& argsJson,
-                                    const QString& summary, bool screenshot)
-{
-    if (state_.SuppressEventLog)
-        return;
-    const ControlRef shot =
-        screenshot ? ControlRef{ControlKind::PageRoot, page.layoutId, 0, 0} : ControlRef{};
-    seams_.session.LogUiOp(op, argsJson, summary, shot, &page);
 }

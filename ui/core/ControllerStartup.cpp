@@ -17,13 +17,16 @@ MainController::MainController(ControllerSeams seams, const AppProfile& profile,
     : seams_(seams),
       profile_(profile),
       settings_(settings),
+      steps_(seams.session),
       pipeline_(*this, seams.view, seams.solver),
-      files_(*this, seams_),
-      colors_(*this, seams_),
-      masterdata_(*this, seams_),
+      files_(*this, seams_, steps_),
+      colors_(*this, seams_, steps_),
+      masterdata_(*this, seams_, steps_),
       settingsTab_(*this, seams_),
-      edits_(*this, seams_)
-{}
+      edits_(*this, seams_, steps_)
+{
+    pipeline_.SetEditChecks(edits_);
+}
 
 void MainController::FormCreate(const QStringList& arguments, const QString& currentDir)
 {
@@ -108,11 +111,11 @@ void MainController::FormDestroy()
         return;
     destroyed_ = true;
     seams_.view.SetAnimationTimerActive(false);
-    for (const LayoutPage& page : state_.Pages)
+    for (const LayoutPage& page : pages_)
         pipeline_.DropRowProbes(page.layoutId);  // nobody is left to see their marks
     if (hooks_.saveSchedulerLayoutOnExit)
         hooks_.saveSchedulerLayoutOnExit(*this);
-    seams_.session.EndSession(state_, ActiveLayoutId());
+    seams_.session.EndSession(state_, pages_, ActiveLayoutId());
 }
 
 void MainController::EndSessionForExit()
@@ -121,7 +124,7 @@ void MainController::EndSessionForExit()
         return;
     destroyed_ = true;
     seams_.view.SetAnimationTimerActive(false);
-    seams_.session.EndSession(state_, ActiveLayoutId());
+    seams_.session.EndSession(state_, pages_, ActiveLayoutId());
 }
 
 void MainController::SetAnimationTimer(bool active)
@@ -136,17 +139,17 @@ void MainController::AnimationTimerTick()
     const std::uint64_t now = seams_.clock.NowMs();
     const std::uint64_t elapsed = now - state_.LastTick;
     state_.LastTick = now;
-    if (state_.Pages.empty()) {
+    if (pages_.empty()) {
         seams_.view.SetAnimationTimerActive(false);
         return;
     }
     const double dt = std::clamp(static_cast<double>(elapsed) / 1000.0, kMinTickSeconds, kMaxTickSeconds);
     bool anyPlayed = false;
-    for (std::size_t i = 0; i < state_.Pages.size(); ++i) {
-        if (!state_.Pages[i].simPlaying)
+    for (LayoutPage& page : pages_.MutableAll()) {
+        if (!page.simPlaying)
             continue;
         anyPlayed = true;
-        edits_.AdvanceSimulation(state_.Pages[i], dt);
+        edits_.AdvanceSimulation(page, dt);
     }
     if (!anyPlayed)
         seams_.view.SetAnimationTimerActive(false);
@@ -155,8 +158,6 @@ void MainController::AnimationTimerTick()
 void MainController::TabControlMainChange()
 {
     HideColorPopup();
-    state_.ColorTargetLayoutId = 0;
-    state_.ColorIndex = -1;
 
     const TabRef tab = seams_.view.ActiveTab();
     // "Saved: <file>" speaks of one page: on any other tab the line is the masterdata's again.
@@ -168,23 +169,8 @@ void MainController::TabControlMainChange()
     if (tab.kind == TabKind::Settings)
         RefreshSettingsTab();
     // Only the user's choice of a masterdata tab switches the editor's mode and is logged.
-    if ((tab.kind == TabKind::MoldData || tab.kind == TabKind::ArmData) && !state_.ProgramTabChange) {
-        const std::int32_t mode = tab.kind == TabKind::ArmData ? 1 : 0;
-        if (state_.GridMode == mode) {
-            masterdata_.RefreshMasterdataTab(tab, MasterdataRefresh::PanelAndStatus);
-        } else {
-            state_.GridMode = mode;
-            state_.SelectedGridRow = 0;
-            state_.PreviewDragActive = false;
-            masterdata_.RefreshMasterdataTab(tab, MasterdataRefresh::GridPanelAndStatus);
-            const QString args =
-                QStringLiteral("{\"mode\":%1}")
-                    .arg(QuoteJsonString(mode == 1 ? QStringLiteral("arms") : QStringLiteral("molds")));
-            seams_.session.LogUiOp(StepOp::SelectMasterdataMode, args,
-                                   QStringLiteral("Select masterdata mode"),
-                                   ControlRef{ControlKind::MasterdataRoot}, nullptr);
-        }
-    }
+    if ((tab.kind == TabKind::MoldData || tab.kind == TabKind::ArmData) && !state_.ProgramTabChange)
+        masterdata_.ShowChosenTab(tab);
     CheckLayoutRevisions();
     pipeline_.UpdateToolBarState();
 }

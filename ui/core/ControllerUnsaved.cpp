@@ -37,7 +37,7 @@ bool MainController::ConfirmCloseLayout(std::int32_t layoutId)
 bool MainController::FormCloseQuery()
 {
     std::vector<std::int32_t> ids;
-    for (const LayoutPage& page : state_.Pages)
+    for (const LayoutPage& page : pages_)
         ids.push_back(page.layoutId);
     for (const std::int32_t layoutId : ids) {
         const LayoutPage* page = FindPage(layoutId);

@@ -34,18 +34,6 @@ QString SaveMasterQuestion(const WhatIfWrite& write, LengthUnit unit, UiLanguage
     return UiText(FileText::SaveMasterQuestion, language).arg(lines.join(QStringLiteral("\r\n")));
 }
 
-QString PageStepArgs(const LayoutPage& page)
-{
-    return QStringLiteral("\"layoutId\":%1,\"layoutName\":%2")
-        .arg(page.layoutId)
-        .arg(QuoteJsonString(page.layoutName));
-}
-
-ControlRef PageRoot(std::int32_t layoutId)
-{
-    return ControlRef{ControlKind::PageRoot, layoutId, 0, 0};
-}
-
 bool IsWritableFolder(const QString& folder)
 {
     const QFileInfo info(folder);
@@ -66,17 +54,16 @@ QString DefaultLayoutFolder(const MasterData& masterdata)
 
 }  // namespace
 
-FileCommands::FileCommands(MainController& owner, const ControllerSeams& seams) : owner_(owner), seams_(seams)
+FileCommands::FileCommands(MainController& owner, const ControllerSeams& seams, StepLog& steps)
+    : owner_(owner), seams_(seams), steps_(steps)
 {}
 
 void FileCommands::NewButtonClick()
 {
     const std::int32_t layoutId = owner_.NewLayoutPage();
     const LayoutPage* page = owner_.FindPage(layoutId);
-    if (!page || owner_.State().SuppressEventLog)
-        return;
-    seams_.session.LogUiOp(StepOp::NewLayout, QLatin1Char('{') + PageStepArgs(*page) + QLatin1Char('}'),
-                           QStringLiteral("Create new layout page"), PageRoot(layoutId), page);
+    if (page)
+        steps_.Log(StepOp::NewLayout, page, NewLayoutStep(*page));
 }
 
 void FileCommands::CloseButtonClick()
@@ -94,24 +81,15 @@ void FileCommands::CloseButtonClick()
     const LayoutPage* page = owner_.FindPage(layoutId);  // the save-back may not have kept the pointer
     if (!page)
         return;
-    if (!owner_.State().SuppressEventLog)
-        seams_.session.LogUiOp(StepOp::CloseLayout, QLatin1Char('{') + PageStepArgs(*page) + QLatin1Char('}'),
-                               QStringLiteral("Close layout page"), PageRoot(layoutId), page);
+    steps_.Log(StepOp::CloseLayout, page, CloseLayoutStep(*page));
 
-    const auto at = std::find_if(owner_.State().Pages.begin(), owner_.State().Pages.end(),
-                                 [layoutId](const LayoutPage& p) { return p.layoutId == layoutId; });
-    const auto index = static_cast<std::size_t>(at - owner_.State().Pages.begin());
-    TabRef next{TabKind::Settings, 0};
-    if (owner_.State().Pages.size() > 1) {
-        const std::size_t neighbour = index + 1 < owner_.State().Pages.size() ? index + 1 : index - 1;
-        next = TabRef{TabKind::Layout, owner_.State().Pages[neighbour].layoutId};
-    }
-    if (owner_.State().ColorTargetLayoutId == layoutId)
-        owner_.HideColorPopup();
+    const std::int32_t neighbour = owner_.Pages().NeighbourOf(layoutId);
+    const TabRef next = neighbour >= 0 ? TabRef{TabKind::Layout, neighbour} : TabRef{TabKind::Settings, 0};
+    owner_.Colors().ForgetPage(layoutId);
     ScopedFlag programTabs(owner_.MutableState().ProgramTabChange);
     seams_.view.RemovePageTab(layoutId);
     owner_.Pipeline().DropRowProbes(layoutId);
-    owner_.MutableState().Pages.erase(at);
+    owner_.MutablePages().Remove(layoutId);
     seams_.view.ActivateTab(next);
     owner_.Pipeline().UpdateToolBarState();
 }
@@ -224,13 +202,9 @@ bool FileCommands::SaveLayoutFile(std::int32_t layoutId, const QString& path, co
     owner_.MutableState().SavedStatusLayoutId = layoutId;
     if (registration == BundleRegistration::Register) {
         const QString file = seams_.session.RegisterBundleOutput(path, QStringLiteral("layout_save"));
-        if (!owner_.State().SuppressEventLog) {
-            const LayoutPage* logged = owner_.FindPage(layoutId);
-            seams_.session.LogUiOp(StepOp::SaveLayout,
-                                   QLatin1Char('{') + PageStepArgs(*logged) + QStringLiteral(",\"file\":")
-                                       + QuoteJsonString(file) + QLatin1Char('}'),
-                                   QStringLiteral("Save layout workbook"), PageRoot(layoutId), logged);
-        }
+        const LayoutPage* logged = owner_.FindPage(layoutId);
+        if (logged)
+            steps_.Log(StepOp::SaveLayout, logged, SaveLayoutStep(*logged, file));
     }
     return true;
 }
@@ -249,7 +223,7 @@ bool FileCommands::OpenLayoutFile(const QString& path, std::int32_t& layoutId, Q
 
     const std::int32_t id = owner_.NewLayoutPage(NewPageFill::ByCaller);
     {
-        ScopedFlag quiet(owner_.MutableState().SuppressEventLog);
+        ScopedFlag quiet = steps_.Quiet();
         ApplyLoadedLayout(id, saved, message);
     }
     if (LayoutPage* opened = owner_.MutablePage(id))
@@ -263,12 +237,8 @@ bool FileCommands::OpenLayoutFile(const QString& path, std::int32_t& layoutId, Q
     if (registration == BundleRegistration::Register) {
         const QString file = seams_.session.RegisterBundleInput(path, QStringLiteral("layout_open"));
         const LayoutPage* page = owner_.FindPage(id);
-        if (page && !owner_.State().SuppressEventLog)
-            seams_.session.LogUiOp(StepOp::OpenLayout,
-                                   QLatin1Char('{') + PageStepArgs(*page) + QStringLiteral(",\"file\":")
-                                       + QuoteJsonString(file)
-                                       + QStringLiteral(",\"armIndex\":%1}").arg(page->selectedArm),
-                                   QStringLiteral("Open saved layout"), PageRoot(id), page);
+        if (page)
+            steps_.Log(StepOp::OpenLayout, page, OpenLayoutStep(*page, file));
     }
     return true;
 }
@@ -289,8 +259,7 @@ bool FileCommands::ApplyLoadedLayout(std::int32_t layoutId, const SavedLayout& s
         page.arms = saved.useSavedSpecs && !saved.arms.empty() ? saved.arms : owner_.State().Masterdata.arms;
         page.rules = saved.optionsPresent ? saved.options : owner_.BuildPageSolveOptions();
         page.rules.catalog = nullptr;
-        page.masterdataRevisionSeen = owner_.State().MasterdataRevision;
-        page.settingsRevisionSeen = owner_.State().SettingsRevision;
+        owner_.Pages().MarkCurrent(page);
         page.needsSync = !(saved.useSavedSpecs && saved.optionsPresent);
         page.molds = saved.molds.empty() ? owner_.State().Masterdata.molds : saved.molds;
         // The file keeps no edit marks: the values it holds apart from the masterdata are the
@@ -320,19 +289,11 @@ bool FileCommands::ApplyLoadedLayout(std::int32_t layoutId, const SavedLayout& s
         page.viewAngleH = LoadedViewAngle(saved.viewAngleH, kDefaultViewAngleH);
         page.viewAngleV = LoadedViewAngle(saved.viewAngleV, kDefaultViewAngleV);
         page.viewZoom = LoadedViewZoom(saved.viewZoom);
-        page.viewShownCount = 0;
-        page.simPlaying = false;
-        page.simMajorDeg = 0;
-        page.simMinorDeg = 0;
         page.simMajorRpm = LoadedSimulationRpm(saved.simMajorRpm, kDefaultMajorRpm);
         page.simMinorRpm = LoadedSimulationRpm(saved.simMinorRpm, kDefaultMinorRpm);
-        page.selectedRectIndex = -1;
-        page.cameraDragging = false;
-        EndCopyDrag(page);
+        PageStore::ResetInteraction(page);
     }
-    const bool anyPlaying = std::any_of(owner_.State().Pages.begin(), owner_.State().Pages.end(),
-                                        [](const LayoutPage& p) { return p.simPlaying; });
-    owner_.SetAnimationTimer(anyPlaying);
+    owner_.UpdateAnimationTimer();
     {
         ScopedFlag quiet = owner_.QuietHandlers();
         seams_.view.RebuildPageLists(*owner_.FindPage(layoutId));
@@ -378,9 +339,9 @@ bool FileCommands::SaveMasterFromActiveLayout(QString& message)
     MainFormState& state = owner_.MutableState();
     for (std::size_t i = 0; i < write.molds.size(); ++i)
         state.Masterdata.molds[write.masterIndices[i]] = write.molds[i];
-    state.MasterdataRevision += 1;
+    owner_.MutablePages().RaiseMasterdataRevision();
     if (LayoutPage* saved = owner_.MutablePage(layoutId)) {
-        saved->masterdataRevisionSeen = state.MasterdataRevision;
+        saved->masterdataRevisionSeen = owner_.Pages().MasterdataRevision();
         saved->whatIfEdits.clear();  // the masterdata holds them now
     }
     owner_.UpdateAllLayoutTabCaptions();

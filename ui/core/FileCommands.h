@@ -5,6 +5,7 @@
 
 #include "ui/core/LayoutFiles.h"
 #include "ui/core/Seams.h"
+#include "ui/core/StepLog.h"
 
 #include <QString>
 
@@ -15,7 +16,7 @@ struct ControllerSeams;
 
 class FileCommands {
 public:
-    FileCommands(MainController& owner, const ControllerSeams& seams);
+    FileCommands(MainController& owner, const ControllerSeams& seams, StepLog& steps);
     FileCommands(const FileCommands&) = delete;
     FileCommands& operator=(const FileCommands&) = delete;
 
@@ -41,4 +42,5 @@ public:
 private:
     MainController& owner_;
     const ControllerSeams& seams_;
+    StepLog& steps_;
 };

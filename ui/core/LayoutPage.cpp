@@ -54,14 +54,6 @@ void ResetEditHistory(LayoutPage& page)
     page.editHistoryIndex = 0;
 }
 
-void EndCopyDrag(LayoutPage& page)
-{
-    page.dragActive = false;
-    page.dragSpider.reset();
-    page.dragOrigin = PlacedMold{.moldIndex = -1};
-    page.hasDragOrigin = false;
-}
-
 void RemeasurePage(LayoutPage& page)
 {
     MeasureLayoutResult(page.result, page.molds, SelectedArm(page));

@@ -180,9 +180,6 @@ void RecountRequests(LayoutPage& page);
 // editHistory = one copy of the result, editHistoryIndex 0.
 void ResetEditHistory(LayoutPage& page);
 
-// Forgets the copy drag in progress, so a later button release moves and logs nothing.
-void EndCopyDrag(LayoutPage& page);
-
 // Measures the result against the page's molds and selected arm, then its clearance statistics at
 // the page's evaluation clearance.
 void RemeasurePage(LayoutPage& page);

@@ -20,8 +20,10 @@
 #include "ui/core/MasterdataEdits.h"
 #include "ui/core/PageEdits.h"
 #include "ui/core/PagePipeline.h"
+#include "ui/core/PageStore.h"
 #include "ui/core/Seams.h"
 #include "ui/core/SettingsTabController.h"
+#include "ui/core/StepLog.h"
 
 #include <QString>
 #include <QStringList>
@@ -78,6 +80,10 @@ public:
     // Read-only: outside the core a page or the form changes only through the handlers and the
     // named methods below, so every change passes the rules a user's edit passes.
     const MainFormState& State() const { return state_; }
+    // The pages, their ids and the revisions of the global data they copy.
+    const PageStore& Pages() const { return pages_; }
+    // The step log every recorded user step passes through.
+    const StepLog& Steps() const { return steps_; }
     ControllerHooks& Hooks() { return hooks_; }
     const AppProfile& Profile() const { return profile_; }
     AppSettings& Settings() { return settings_; }
@@ -103,6 +109,8 @@ public:
     void TabControlMainChange();
     // Switches the animation timer on or off; on sets LastTick to now.
     void SetAnimationTimer(bool active);
+    // The animation timer runs exactly while some page plays.
+    void UpdateAnimationTimer() { SetAnimationTimer(pages_.AnyPlaying()); }
 
     // --- pages (ControllerPages.cpp) ---
     // A new page with the next id, made active; returns its layoutId.
@@ -139,6 +147,7 @@ public:
         return colors_.SetLayoutMoldColor(layoutId, moldIndex, colour, error);
     }
     void RefreshAllMoldColors() { colors_.RefreshAllMoldColors(); }
+    const ColorPopupController& ColorPopup() const { return colors_; }
     bool AssignMoldColor(std::int32_t layoutId, std::int32_t moldIndex, std::int32_t colour, QString& error)
     {
         return colors_.AssignMoldColor(layoutId, moldIndex, colour, error);
@@ -156,6 +165,7 @@ public:
     }
     void PreviewMouseMove(float x, float y) { masterdata_.PreviewMouseMove(x, y); }
     void PreviewMouseUp() { masterdata_.PreviewMouseUp(); }
+    const MasterdataEditorState& MasterdataEditor() const { return masterdata_.Editor(); }
 
     // --- the settings tab (SettingsTabController.cpp) ---
     SettingsTabController& SettingsTab() { return settingsTab_; }
@@ -287,6 +297,7 @@ private:
     friend struct ControllerTestAccess;
 
     MainFormState& MutableState() { return state_; }
+    PageStore& MutablePages() { return pages_; }
     LayoutPage* MutablePage(std::int32_t layoutId);
     LayoutPage* MutableActivePage();
     LayoutPage* FindOwningLayout(const ControlRef& control);
@@ -295,7 +306,6 @@ private:
     QString MakeDefaultLayoutName(std::int32_t layoutId) const;
     void SnapshotMasterdataIntoLayout(LayoutPage& page);
     void SyncLayoutFromGlobal(std::int32_t layoutId, SyncScope scope);
-    bool IsLayoutPageStale(const LayoutPage& page) const;
     void CheckLayoutRevisions();
     ColorPopupController& Colors() { return colors_; }
     // Every quantity 0, the first arm selected, the upper pane active (handlers kept quiet).
@@ -306,15 +316,14 @@ private:
     // Whether the page may close: a page with unsaved changes asks Save / Discard / Cancel (not in
     // replay mode, nor for the scheduler handoff's page, which saves back by itself).
     bool ConfirmCloseLayout(std::int32_t layoutId);
-    // One step of the page with its state; the page root is pictured when `screenshot` is set.
-    void LogLayoutEvent(const LayoutPage& page, StepOp op, const QString& argsJson, const QString& summary,
-                        bool screenshot);
 
     ControllerSeams seams_;
     const AppProfile& profile_;
     AppSettings& settings_;
     ControllerHooks hooks_;
     MainFormState state_;
+    PageStore pages_;
+    StepLog steps_;
     PagePipeline pipeline_;
     FileCommands files_;
     ColorPopupController colors_;

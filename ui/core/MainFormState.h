@@ -13,24 +13,8 @@
 #include <cstdint>
 #include <vector>
 
-// Pages live in a growable list: find a page by its layoutId for each call and hold no
-// reference or pointer into the list across calls.
 struct MainFormState {
-    std::int32_t GridMode = 0;  // masterdata grid: 0 molds, 1 arms
-    std::int32_t SelectedGridRow = 0;
-    float PreviewAngleH = 45;
-    float PreviewAngleV = 25;
-    bool PreviewDragActive = false;
-    CameraDrag PreviewDrag;
-    bool MasterdataDirty = false;
-    std::int32_t ColorTargetLayoutId = 0;  // page of the open colour popup; 0 when closed
-    std::int32_t ColorIndex = -1;
-    std::int32_t NextLayoutId = 1;
-    std::int32_t MasterdataRevision = 0;
-    std::int32_t SettingsRevision = 0;
     bool SuppressHandlers = false;
-    bool UseInches = false;
-    bool SuppressEventLog = false;
     bool RevisionPromptOpen = false;
     // Set while the program itself adds, removes or activates tabs: the tab changes it causes are
     // no choice of the user's (closing a page passes through the masterdata tabs on its way).
@@ -53,7 +37,6 @@ struct MainFormState {
     // The page whose save the toolbar's status line reports, or -1: the line is no other page's.
     std::int32_t SavedStatusLayoutId = -1;
     MasterData Masterdata;
-    std::vector<LayoutPage> Pages;  // in order of creation
 };
 
 // The caption of the main window: the profile's, or "Halvorsett V0.6.1" when that is empty.

@@ -12,22 +12,16 @@
 
 #include <cmath>
 
-namespace {
+namespace {}  // namespace
 
-QString ModeJson(MasterdataMode mode)
-{
-    return QuoteJsonString(mode == MasterdataMode::Arms ? QStringLiteral("arms") : QStringLiteral("molds"));
-}
-
-}  // namespace
-
-MasterdataController::MasterdataController(MainController& owner, const ControllerSeams& seams)
-    : owner_(owner), seams_(seams)
+MasterdataController::MasterdataController(MainController& owner, const ControllerSeams& seams,
+                                           StepLog& steps)
+    : owner_(owner), seams_(seams), steps_(steps)
 {}
 
 MasterdataMode MasterdataController::GridModeValue() const
 {
-    return MasterdataModeFromValue(owner_.State().GridMode);
+    return MasterdataModeFromValue(editor_.GridMode);
 }
 
 void MasterdataController::RefreshMasterdataTab(const TabRef& tab, MasterdataRefresh refresh)
@@ -44,19 +38,18 @@ void MasterdataController::BuildMasterdataGrid()
     const MasterdataMode mode = GridModeValue();
     const std::int32_t count = MasterdataRecordCount(owner_.State().Masterdata, mode);
     if (count == 0)
-        owner_.MutableState().SelectedGridRow = -1;
-    else if (owner_.State().SelectedGridRow < 0 || owner_.State().SelectedGridRow >= count)
-        owner_.MutableState().SelectedGridRow = 0;
+        editor_.SelectedGridRow = -1;
+    else if (editor_.SelectedGridRow < 0 || editor_.SelectedGridRow >= count)
+        editor_.SelectedGridRow = 0;
     const ScopedFlag quiet = owner_.QuietHandlers();
-    seams_.view.ShowMasterdataGrid(
-        BuildMasterdataGridView({owner_.State().Masterdata, mode, owner_.State().SelectedGridRow,
-                                 owner_.DisplayUnit(), owner_.Language()}));
+    seams_.view.ShowMasterdataGrid(BuildMasterdataGridView(
+        {owner_.State().Masterdata, mode, editor_.SelectedGridRow, owner_.DisplayUnit(), owner_.Language()}));
 }
 
 void MasterdataController::BuildArmParameterPanel()
 {
     const MasterdataPanelView panel =
-        BuildMasterdataPanelView({owner_.State().Masterdata, GridModeValue(), owner_.State().SelectedGridRow,
+        BuildMasterdataPanelView({owner_.State().Masterdata, GridModeValue(), editor_.SelectedGridRow,
                                   owner_.DisplayUnit(), owner_.Language()});
     {
         const ScopedFlag quiet = owner_.QuietHandlers();
@@ -69,8 +62,8 @@ void MasterdataController::BuildArmParameterPanel()
 
 void MasterdataController::UpdateMasterdataStatus()
 {
-    seams_.view.ShowMasterdataStatus(BuildMasterdataStatusView(
-        owner_.State().Masterdata, GridModeValue(), owner_.State().MasterdataDirty, owner_.Language()));
+    seams_.view.ShowMasterdataStatus(BuildMasterdataStatusView(owner_.State().Masterdata, GridModeValue(),
+                                                               editor_.MasterdataDirty, owner_.Language()));
 }
 
 void MasterdataController::UpdateMasterdataToolbarStatus()
@@ -93,12 +86,9 @@ void MasterdataController::MasterdataRowClick(std::int32_t recordIndex)
     const MasterdataMode mode = GridModeValue();
     if (recordIndex < 0 || recordIndex >= MasterdataRecordCount(owner_.State().Masterdata, mode))
         return;
-    owner_.MutableState().SelectedGridRow = recordIndex;
+    editor_.SelectedGridRow = recordIndex;
     BuildArmParameterPanel();
-    seams_.session.LogUiOp(StepOp::SelectMasterdataRow,
-                           QStringLiteral("{\"mode\":%1,\"index\":%2}").arg(ModeJson(mode)).arg(recordIndex),
-                           QStringLiteral("Select masterdata row"), ControlRef{ControlKind::MasterdataRoot},
-                           nullptr);
+    steps_.Log(StepOp::SelectMasterdataRow, nullptr, MasterdataRowStep(mode, recordIndex));
 }
 
 // Shows the record's stored values again in the boxes of one row or of the panel.
@@ -130,7 +120,7 @@ void MasterdataController::MasterdataGridEditChange(const ControlRef& sender)
     const MasterdataMode mode = GridModeValue();
     if (tag.mode != mode || tag.field < 0)
         return;
-    owner_.MutableState().SelectedGridRow = tag.record;
+    editor_.SelectedGridRow = tag.record;
     const bool inPanel = sender.kind == ControlKind::MasterdataPanelBox;
     const std::optional<NumberBoxModel> box = seams_.view.ReadNumberBox(sender);
     const MasterdataFieldSpec* spec = FindMasterdataField(tag.field);
@@ -148,10 +138,10 @@ void MasterdataController::MasterdataGridEditChange(const ControlRef& sender)
     if (outcome != EditOutcome::Changed)
         return;
 
-    ++owner_.MutableState().MasterdataRevision;
+    owner_.MutablePages().RaiseMasterdataRevision();
     owner_.UpdateAllLayoutTabCaptions();
     owner_.Pipeline().UpdateToolBarState();
-    owner_.MutableState().MasterdataDirty = true;
+    editor_.MasterdataDirty = true;
     if (inPanel)
         BuildMasterdataGrid();
     else
@@ -164,19 +154,14 @@ void MasterdataController::MasterdataGridEditChange(const ControlRef& sender)
                               ? MasterdataFieldValue(owner_.State().Masterdata.arms[index], spec->field)
                               : MasterdataFieldValue(owner_.State().Masterdata.molds[index], spec->field);
     const double shown = spec->length ? MicrometresInUnit(stored, owner_.DisplayUnit()) : stored;
-    const QString args =
-        QStringLiteral("{\"mode\":%1,\"index\":%2,\"field\":%3,\"value\":%4}")
-            .arg(ModeJson(mode))
-            .arg(tag.record)
-            .arg(tag.field)
-            .arg(FormatFixedNumber(shown, spec->field == MasterdataField::MoldWeight ? 1 : 0));
-    seams_.session.LogUiOp(StepOp::SetMasterdataValue, args, QStringLiteral("Edit masterdata value"),
-                           ControlRef{ControlKind::MasterdataRoot}, nullptr);
+    steps_.Log(StepOp::SetMasterdataValue, nullptr,
+               MasterdataValueStep(mode, tag.record, tag.field, shown,
+                                   spec->field == MasterdataField::MoldWeight ? 1 : 0));
 }
 
 void MasterdataController::SaveMasterClick()
 {
-    if (!owner_.State().MasterdataDirty)
+    if (!editor_.MasterdataDirty)
         return;
     const UiLanguage language = owner_.Language();
     if (!owner_.State().ReplayMode
@@ -201,7 +186,7 @@ void MasterdataController::SaveMasterClick()
         UpdateMasterdataStatus();
         return;
     }
-    owner_.MutableState().MasterdataDirty = false;
+    editor_.MasterdataDirty = false;
     UpdateMasterdataStatus();
     seams_.view.SetMasterdataStatusText(UiText(MasterdataText::Saved, language));
     QString message;
@@ -215,45 +200,50 @@ void MasterdataController::PreviewMouseDown(MouseButton button, float x, float y
     if (button != MouseButton::Left)
         return;
     owner_.Colors().HideColorPopup();
-    MainFormState& state = owner_.MutableState();
-    state.ColorTargetLayoutId = 0;
-    state.ColorIndex = -1;
-    state.PreviewDragActive = true;
-    state.PreviewDrag = CameraDrag{x, y, CameraAngles{state.PreviewAngleH, state.PreviewAngleV}};
+    editor_.PreviewDragActive = true;
+    editor_.PreviewDrag = CameraDrag{x, y, CameraAngles{editor_.PreviewAngleH, editor_.PreviewAngleV}};
 }
 
 void MasterdataController::PreviewMouseMove(float x, float y)
 {
-    if (!owner_.State().PreviewDragActive)
+    if (!editor_.PreviewDragActive)
         return;
-    const CameraAngles angles = DraggedViewAngles(owner_.State().PreviewDrag, x, y);
-    owner_.MutableState().PreviewAngleH = angles.h;
-    owner_.MutableState().PreviewAngleV = angles.v;
+    const CameraAngles angles = DraggedViewAngles(editor_.PreviewDrag, x, y);
+    editor_.PreviewAngleH = angles.h;
+    editor_.PreviewAngleV = angles.v;
     seams_.view.RepaintMasterdataPreview();
 }
 
 void MasterdataController::PreviewMouseUp()
 {
-    if (!owner_.State().PreviewDragActive)
+    if (!editor_.PreviewDragActive)
         return;
-    owner_.MutableState().PreviewDragActive = false;
-    if (!HasCameraTurned(owner_.State().PreviewDrag,
-                         CameraAngles{owner_.State().PreviewAngleH, owner_.State().PreviewAngleV}))
+    editor_.PreviewDragActive = false;
+    if (!HasCameraTurned(editor_.PreviewDrag, CameraAngles{editor_.PreviewAngleH, editor_.PreviewAngleV}))
         return;
-    const QString args = QStringLiteral("{\"mode\":%1,\"angleH\":%2,\"angleV\":%3}")
-                             .arg(ModeJson(GridModeValue()))
-                             .arg(FormatFixedNumber(owner_.State().PreviewAngleH, 1))
-                             .arg(FormatFixedNumber(owner_.State().PreviewAngleV, 1));
-    seams_.session.LogUiOp(StepOp::SetMasterdataPreviewView, args,
-                           QStringLiteral("Rotate masterdata preview"),
-                           ControlRef{ControlKind::MasterdataRoot}, nullptr);
+    steps_.Log(StepOp::SetMasterdataPreviewView, nullptr,
+               MasterdataPreviewStep(GridModeValue(), editor_.PreviewAngleH, editor_.PreviewAngleV));
 }
 
 void MasterdataController::BuildMasterdataTabs()
 {
-    owner_.MutableState().GridMode = static_cast<std::int32_t>(MasterdataMode::Molds);
-    owner_.MutableState().SelectedGridRow = 0;
+    editor_.GridMode = static_cast<std::int32_t>(MasterdataMode::Molds);
+    editor_.SelectedGridRow = 0;
     BuildMasterdataGrid();
     BuildArmParameterPanel();
     UpdateMasterdataStatus();
+}
+
+void MasterdataController::ShowChosenTab(const TabRef& tab)
+{
+    const std::int32_t mode = tab.kind == TabKind::ArmData ? 1 : 0;
+    if (editor_.GridMode == mode) {
+        RefreshMasterdataTab(tab, MasterdataRefresh::PanelAndStatus);
+        return;
+    }
+    editor_.GridMode = mode;
+    editor_.SelectedGridRow = 0;
+    editor_.PreviewDragActive = false;
+    RefreshMasterdataTab(tab, MasterdataRefresh::GridPanelAndStatus);
+    steps_.Log(StepOp::SelectMasterdataMode, nullptr, MasterdataModeStep(GridModeValue()));
 }

@@ -2,13 +2,27 @@
 // The masterdata editor tabs: the grid, the parameter panel, value edits, Save and the preview's
 // rotation.
 
+#include "ui/core/CameraDrag.h"
 #include "ui/core/MasterdataEdits.h"
 #include "ui/core/Seams.h"
+#include "ui/core/StepLog.h"
 
 #include <cstdint>
 
 class MainController;
 struct ControllerSeams;
+
+// The editor's own state: the grid's mode and row, the preview's camera and whether edits wait for
+// Save Master.
+struct MasterdataEditorState {
+    std::int32_t GridMode = 0;  // 0 molds, 1 arms
+    std::int32_t SelectedGridRow = 0;
+    float PreviewAngleH = 45;
+    float PreviewAngleV = 25;
+    bool PreviewDragActive = false;
+    CameraDrag PreviewDrag;
+    bool MasterdataDirty = false;
+};
 
 // What a masterdata tab rebuilds when it becomes active.
 enum class MasterdataRefresh : std::int32_t {
@@ -18,7 +32,7 @@ enum class MasterdataRefresh : std::int32_t {
 
 class MasterdataController {
 public:
-    MasterdataController(MainController& owner, const ControllerSeams& seams);
+    MasterdataController(MainController& owner, const ControllerSeams& seams, StepLog& steps);
     MasterdataController(const MasterdataController&) = delete;
     MasterdataController& operator=(const MasterdataController&) = delete;
 
@@ -37,6 +51,12 @@ public:
     void PreviewMouseDown(MouseButton button, float x, float y);
     void PreviewMouseMove(float x, float y);
     void PreviewMouseUp();
+    // A masterdata tab the user chose: a new mode starts at its first row and is logged.
+    void ShowChosenTab(const TabRef& tab);
+
+    const MasterdataEditorState& Editor() const { return editor_; }
+    // For tests that arrange a state no handler reaches.
+    MasterdataEditorState& MutableEditor() { return editor_; }
 
 private:
     MasterdataMode GridModeValue() const;
@@ -44,4 +64,6 @@ private:
 
     MainController& owner_;
     const ControllerSeams& seams_;
+    StepLog& steps_;
+    MasterdataEditorState editor_;
 };

@@ -6,8 +6,10 @@
 
 #include "ui/core/LayoutPage.h"
 #include "ui/core/PageEditTexts.h"
+#include "ui/core/PagePipeline.h"
 #include "ui/core/PageTexts.h"
 #include "ui/core/Seams.h"
+#include "ui/core/StepLog.h"
 
 #include <cstdint>
 #include <optional>
@@ -16,9 +18,9 @@
 class MainController;
 struct ControllerSeams;
 
-class PageEdits {
+class PageEdits final : public IEditChecks {
 public:
-    PageEdits(MainController& owner, const ControllerSeams& seams);
+    PageEdits(MainController& owner, const ControllerSeams& seams, StepLog& steps);
     PageEdits(const PageEdits&) = delete;
     PageEdits& operator=(const PageEdits&) = delete;
 
@@ -65,12 +67,12 @@ public:
     void MoveRectToOtherSpider(std::int32_t layoutId, ViewPane target);
     void RotateSelectedRect(std::int32_t layoutId);
     // Whether the move would succeed now (a memorised probe solve); false without a valid arm.
-    bool CanMoveSelectedToSpider(const LayoutPage& page, ViewPane target);
+    bool CanMoveSelectedToSpider(const LayoutPage& page, ViewPane target) override;
     // Whether a copy is selected in the active pane of a page with a valid arm.
-    bool HasEditableSelection(const LayoutPage& page) const;
+    bool HasEditableSelection(const LayoutPage& page) const override;
     // Whether the turn of the selected copy fits where it stands or a repack places every copy
     // (the click's own solve, memorised); false without an editable selection.
-    bool CanRotateSelected(const LayoutPage& page);
+    bool CanRotateSelected(const LayoutPage& page) override;
 
     // --- the 3D view and the rotation simulation (PageEditsSimulation.cpp) ---
     void Layout3dMouseDown(const ControlRef& sender, MouseButton button, float x, float y);
@@ -89,8 +91,6 @@ public:
     void StopSimulation(LayoutPage& page, bool keepAngles);
     // Stops the page's simulation and turns it back to its start.
     void ResetSimulation(std::int32_t layoutId);
-    // The animation timer runs exactly while some page plays.
-    void UpdateAnimationTimer();
     void AdvanceSimulation(LayoutPage& page, double seconds);
 
 private:
@@ -109,4 +109,5 @@ private:
 
     MainController& owner_;
     const ControllerSeams& seams_;
+    StepLog& steps_;
 };

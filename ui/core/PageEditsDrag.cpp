@@ -47,7 +47,7 @@ void PageEdits::Layout2dMouseDown(const ControlRef& sender, MouseButton button, 
     // The selection is settled before anything is shown, so no refresh reads an index of the other
     // pane's list.
     page->activeViewPane = PaneOfSpider(*side);
-    EndCopyDrag(*page);
+    PageStore::StopDrag(*page);
     page->selectedRectIndex = -1;
     page->blockedReason.clear();
     const std::vector<PlacedMold>& copies = SpiderPlacements(page->result, *side);
@@ -120,17 +120,13 @@ void PageEdits::Layout2dMouseUp(const ControlRef& sender, MouseButton button, fl
     // held ended it).
     const bool dragged = page.dragActive && page.hasDragOrigin && page.dragSpider == side;
     const PlacedMold origin = page.dragOrigin;
-    EndCopyDrag(page);
+    PageStore::StopDrag(page);
     const std::vector<PlacedMold>& copies = SpiderPlacements(page.result, *side);
     const std::int32_t index = page.selectedRectIndex;
     if (dragged && index >= 0 && static_cast<std::size_t>(index) < copies.size()
         && IsPlacementChanged(copies[static_cast<std::size_t>(index)], origin)) {
-        const QString args =
-            QStringLiteral("{\"layoutId\":%1,\"view\":%2,\"fromRect\":%3,\"toRect\":%4}")
-                .arg(page.layoutId)
-                .arg(QuoteJsonString(ViewPaneName(PaneOfSpider(*side))), BuildRectJson(origin),
-                     BuildRectJson(copies[static_cast<std::size_t>(index)]));
-        owner_.LogLayoutEvent(page, StepOp::MoveRect, args, QStringLiteral("Drag mold in 2D view"), true);
+        steps_.Log(StepOp::MoveRect, &page,
+                   MoveRectStep(page, PaneOfSpider(*side), origin, copies[static_cast<std::size_t>(index)]));
     } else if (!page.blockedReason.isEmpty()) {
         seams_.session.LogReplayNote(QStringLiteral("Drag blocked: ") + page.blockedReason);
     }

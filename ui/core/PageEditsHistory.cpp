@@ -37,22 +37,11 @@ void PageEdits::JumpEditHistory(LayoutPage& page, std::int32_t index)
     const std::size_t count = copies ? copies->size() : 0;
     if (page.selectedRectIndex >= 0 && static_cast<std::size_t>(page.selectedRectIndex) >= count)
         page.selectedRectIndex = -1;
-    EndCopyDrag(page);
+    PageStore::StopDrag(page);
     page.blockedReason.clear();
     StopSimulation(page, false);
     owner_.Pipeline().RefreshLayoutViews(page);
 }
-
-namespace {
-
-QString HistoryArgs(const LayoutPage& page)
-{
-    return QStringLiteral("{\"layoutId\":%1,\"historyIndex\":%2}")
-        .arg(page.layoutId)
-        .arg(page.editHistoryIndex);
-}
-
-}  // namespace
 
 void PageEdits::UndoButtonClick(const ControlRef& sender)
 {
@@ -60,8 +49,7 @@ void PageEdits::UndoButtonClick(const ControlRef& sender)
     if (!page || page->editHistoryIndex <= 0)
         return;
     JumpEditHistory(*page, page->editHistoryIndex - 1);
-    owner_.LogLayoutEvent(*page, StepOp::UndoEdit, HistoryArgs(*page), QStringLiteral("Undo layout edit"),
-                          true);
+    steps_.Log(StepOp::UndoEdit, page, UndoStep(*page));
 }
 
 void PageEdits::RedoButtonClick(const ControlRef& sender)
@@ -71,6 +59,5 @@ void PageEdits::RedoButtonClick(const ControlRef& sender)
         || static_cast<std::size_t>(page->editHistoryIndex) + 1 >= page->editHistory.size())
         return;
     JumpEditHistory(*page, page->editHistoryIndex + 1);
-    owner_.LogLayoutEvent(*page, StepOp::RedoEdit, HistoryArgs(*page), QStringLiteral("Redo layout edit"),
-                          true);
+    steps_.Log(StepOp::RedoEdit, page, RedoStep(*page));
 }

@@ -134,17 +134,8 @@ void PageEdits::MoveRectToOtherSpider(std::int32_t layoutId, ViewPane target)
     }
     page.activeViewPane = target;
     const PlacedMold to = TakeSolvedEdit(page, std::move(solved), target, from, from);
-    const QString args =
-        QStringLiteral(
-            "{\"layoutId\":%1,\"moldIndex\":%2,\"sourceView\":%3,\"targetView\":%4,\"fromRect\":%5,"
-            "\"toRect\":%6}")
-            .arg(page.layoutId)
-            .arg(from.moldIndex)
-            .arg(QuoteJsonString(ViewPaneName(b)), QuoteJsonString(ViewPaneName(target)), BuildRectJson(from),
-                 BuildRectJson(to));
-    owner_.LogLayoutEvent(page,
-                          toSide == SpiderSide::Upper ? StepOp::MoveRectToUpper : StepOp::MoveRectToLower,
-                          args, QStringLiteral("Move mold across arms"), true);
+    steps_.Log(toSide == SpiderSide::Upper ? StepOp::MoveRectToUpper : StepOp::MoveRectToLower, &page,
+               CrossArmStep(page, b, target, from, to));
 }
 
 void PageEdits::RotateSelectedRect(std::int32_t layoutId)
@@ -178,10 +169,7 @@ void PageEdits::RotateSelectedRect(std::int32_t layoutId)
         }
         to = TakeSolvedEdit(page, std::move(solved), p, from, rotated);
     }
-    const QString args = QStringLiteral("{\"layoutId\":%1,\"view\":%2,\"fromRect\":%3,\"toRect\":%4}")
-                             .arg(page.layoutId)
-                             .arg(QuoteJsonString(ViewPaneName(p)), BuildRectJson(from), BuildRectJson(to));
-    owner_.LogLayoutEvent(page, StepOp::RotateRect, args, QStringLiteral("Rotate mold at center"), true);
+    steps_.Log(StepOp::RotateRect, &page, RotateRectStep(page, p, from, to));
 }
 
 bool PageEdits::SelectPlacement(std::int32_t layoutId, ViewPane pane, std::int32_t index)
@@ -220,14 +208,6 @@ bool PageEdits::MoveSelectedCopy(std::int32_t layoutId, const PlacedMold& to,
     PushEditHistory(page);
     seams_.view.ShowPage(page);
     seams_.view.RepaintPage(layoutId);
-    if (owner_.State().SuppressEventLog)
-        return true;
-    QString args = QStringLiteral("{\"layoutId\":%1,\"view\":%2")
-                       .arg(page.layoutId)
-                       .arg(QuoteJsonString(ViewPaneName(page.activeViewPane)));
-    if (loggedFrom)
-        args += QStringLiteral(",\"fromRect\":") + BuildRectJson(*loggedFrom);
-    args += QStringLiteral(",\"toRect\":") + BuildRectJson(to) + QLatin1Char('}');
-    owner_.LogLayoutEvent(page, StepOp::MoveRect, args, QStringLiteral("Drag mold in 2D view"), true);
+    steps_.Log(StepOp::MoveRect, &page, MoveRectStep(page, page.activeViewPane, loggedFrom, to));
     return true;
 }

@@ -14,22 +14,9 @@
 #include <algorithm>
 #include <cmath>
 
-namespace {
-
-// Millimetres with at most three decimals, trailing zeros and a bare point dropped.
-QString MillimetreText(Length value)
-{
-    QString text = QString::number(LengthToMillimetres(value), 'f', 3);
-    while (text.endsWith(QLatin1Char('0')))
-        text.chop(1);
-    if (text.endsWith(QLatin1Char('.')))
-        text.chop(1);
-    return text;
-}
-
-}  // namespace
-
-PageEdits::PageEdits(MainController& owner, const ControllerSeams& seams) : owner_(owner), seams_(seams) {}
+PageEdits::PageEdits(MainController& owner, const ControllerSeams& seams, StepLog& steps)
+    : owner_(owner), seams_(seams), steps_(steps)
+{}
 
 void PageEdits::QuantityEditChange(const ControlRef& sender)
 {
@@ -57,18 +44,8 @@ void PageEdits::QuantityEditChange(const ControlRef& sender)
     page->quantities[row] = q;
     owner_.Pipeline().RefreshLayout(layoutId, SolveStep::Solve, HistoryStep::Reset);
     page = owner_.MutablePage(layoutId);
-    if (!page || owner_.State().SuppressEventLog)
-        return;
-    const MoldRecord& mold = page->molds[row];
-    const QString args =
-        QStringLiteral("{\"layoutId\":%1,\"moldIndex\":%2,\"moldSeq\":%3,\"moldName\":%4,\"qty\":%5}")
-            .arg(layoutId)
-            .arg(sender.index)
-            .arg(mold.seq)
-            .arg(QuoteJsonString(mold.name))
-            .arg(q);
-    seams_.session.LogUiOp(StepOp::SetQty, args, QStringLiteral("Set requested mold quantity"),
-                           ControlRef{ControlKind::PageRoot, layoutId}, page);
+    if (page)
+        steps_.Log(StepOp::SetQty, page, QuantityStep(*page, sender.index));
 }
 
 void PageEdits::ArmRadioChange(const ControlRef& sender)
@@ -82,15 +59,8 @@ void PageEdits::ArmRadioChange(const ControlRef& sender)
     page->selectedArm = sender.index;
     owner_.Pipeline().RefreshLayout(layoutId, SolveStep::Solve, HistoryStep::Reset);
     page = owner_.MutablePage(layoutId);
-    if (!page || owner_.State().SuppressEventLog)
-        return;
-    const ArmModel& arm = page->arms[static_cast<std::size_t>(sender.index)];
-    const QString args = QStringLiteral("{\"layoutId\":%1,\"armIndex\":%2,\"model\":%3}")
-                             .arg(layoutId)
-                             .arg(sender.index)
-                             .arg(QuoteJsonString(ArmDisplayName(arm)));
-    seams_.session.LogUiOp(StepOp::SelectArm, args, QStringLiteral("Select machine arm"),
-                           ControlRef{ControlKind::PageRoot, layoutId}, page);
+    if (page)
+        steps_.Log(StepOp::SelectArm, page, ArmStep(*page, sender.index));
 }
 
 bool PageEdits::SetPageRequest(std::int32_t layoutId, std::int32_t armIndex,
@@ -162,24 +132,8 @@ void PageEdits::MoldSpecEditChange(const ControlRef& sender)
                                     HistoryStep::Reset);  // writes the boxes and labels back
     owner_.Pipeline().UpdateToolBarState();
     page = owner_.MutablePage(layoutId);
-    if (!page || owner_.State().SuppressEventLog)
-        return;
-    const MoldRecord& edited = page->molds[row];
-    const QString args =
-        QStringLiteral(
-            "{\"layoutId\":%1,\"moldIndex\":%2,\"moldSeq\":%3,\"moldName\":%4,\"lengthMm\":%5,"
-            "\"widthMm\":%6,\"heightMm\":%7,\"weightKg\":%8,\"circle\":%9}")
-            .arg(layoutId)
-            .arg(sender.index)
-            .arg(edited.seq)
-            .arg(QuoteJsonString(edited.name))
-            .arg(MillimetreText(MoldSpecView(edited).length))
-            .arg(MillimetreText(MoldSpecView(edited).width))
-            .arg(MillimetreText(MoldSpecView(edited).height))
-            .arg(FormatFixedNumber(edited.weightKg, 1))
-            .arg(edited.round ? QStringLiteral("true") : QStringLiteral("false"));
-    seams_.session.LogUiOp(StepOp::SetMoldSpec, args, QStringLiteral("Set mold what-if size/weight"),
-                           ControlRef{ControlKind::PageRoot, layoutId}, page);
+    if (page)
+        steps_.Log(StepOp::SetMoldSpec, page, MoldSpecStep(*page, sender.index));
 }
 
 void PageEdits::SetMoldRound(std::int32_t layoutId, std::int32_t moldIndex, bool round)

@@ -17,30 +17,6 @@ constexpr float kZoomStep = 0.1f;
 constexpr double kStepSeconds = 1.0 / 12.0;
 constexpr double kDegreesPerSecondPerRpm = 6.0;
 
-QString Fixed(double value, std::int32_t decimals)
-{
-    return FormatFixedNumber(value, decimals);
-}
-
-QString ViewArgs(const LayoutPage& page)
-{
-    return QStringLiteral("{\"layoutId\":%1,\"view\":\"3d\",\"angleH\":%2,\"angleV\":%3,\"zoom\":%4}")
-        .arg(page.layoutId)
-        .arg(Fixed(page.viewAngleH, 1), Fixed(page.viewAngleV, 1), Fixed(page.viewZoom, 2));
-}
-
-QString SpeedArgs(const LayoutPage& page)
-{
-    return QStringLiteral("{\"layoutId\":%1,\"majorRpm\":%2,\"minorRpm\":%3}")
-        .arg(page.layoutId)
-        .arg(Fixed(page.simMajorRpm, 1), Fixed(page.simMinorRpm, 1));
-}
-
-QString IdArgs(const LayoutPage& page)
-{
-    return QStringLiteral("{\"layoutId\":%1}").arg(page.layoutId);
-}
-
 // Degrees per second of a speed in rpm: negative or non-finite speeds stand still.
 double SimulationRate(float rpm)
 {
@@ -70,13 +46,6 @@ std::optional<NumberBoxModel> ReadToolbarBox(IViewHost& view, ToolbarBox box)
 
 }  // namespace
 
-void PageEdits::UpdateAnimationTimer()
-{
-    const bool anyPlaying = std::any_of(owner_.State().Pages.begin(), owner_.State().Pages.end(),
-                                        [](const LayoutPage& p) { return p.simPlaying; });
-    owner_.SetAnimationTimer(anyPlaying);
-}
-
 void PageEdits::StopSimulation(LayoutPage& page, bool keepAngles)
 {
     page.simPlaying = false;
@@ -84,7 +53,7 @@ void PageEdits::StopSimulation(LayoutPage& page, bool keepAngles)
         page.simMajorDeg = 0;
         page.simMinorDeg = 0;
     }
-    UpdateAnimationTimer();
+    owner_.UpdateAnimationTimer();
     seams_.view.ShowPage(page);
 }
 
@@ -128,14 +97,13 @@ void PageEdits::Layout3dMouseUp(const ControlRef& sender, MouseButton button, fl
     (void)button;
     (void)x;
     (void)y;
-    for (LayoutPage& p : owner_.MutableState().Pages)
+    for (LayoutPage& p : owner_.MutablePages().MutableAll())
         p.cameraDragging = false;
     LayoutPage* page = owner_.FindOwningLayout(sender);
     if (!page)
         return;
     if (HasCameraTurned(page->cameraDrag, CameraAngles{page->viewAngleH, page->viewAngleV}))
-        owner_.LogLayoutEvent(*page, StepOp::Set3dView, ViewArgs(*page), QStringLiteral("Rotate 3D camera"),
-                              true);
+        steps_.Log(StepOp::Set3dView, page, ViewStep(*page, QStringLiteral("Rotate 3D camera")));
 }
 
 bool PageEdits::Layout3dMouseWheel(const ControlRef& sender, int wheelDelta)
@@ -147,7 +115,7 @@ bool PageEdits::Layout3dMouseWheel(const ControlRef& sender, int wheelDelta)
     const float zoom = page->viewZoom + (wheelDelta > 0 ? kZoomStep : -kZoomStep);
     page->viewZoom = std::clamp(zoom, kMinViewZoom, kMaxViewZoom);
     owner_.Pipeline().RefreshLayoutViews(*page);
-    owner_.LogLayoutEvent(*page, StepOp::Set3dView, ViewArgs(*page), QStringLiteral("Adjust 3D zoom"), false);
+    steps_.Log(StepOp::Set3dView, page, ViewStep(*page, QStringLiteral("Adjust 3D zoom"), false));
     return true;
 }
 
@@ -169,7 +137,7 @@ void PageEdits::View3dEditChange(const ControlRef& sender)
     take(ControlKind::ViewZoomBox, page->viewZoom);
     page->viewZoom = std::clamp(page->viewZoom, kMinViewZoom, kMaxViewZoom);
     owner_.Pipeline().RefreshLayoutViews(*page);
-    owner_.LogLayoutEvent(*page, StepOp::Set3dView, ViewArgs(*page), QStringLiteral("Adjust 3D view"), true);
+    steps_.Log(StepOp::Set3dView, page, ViewStep(*page, QStringLiteral("Adjust 3D view")));
 }
 
 void PageEdits::Reset3dViewClick(const ControlRef& sender)
@@ -182,7 +150,7 @@ void PageEdits::Reset3dViewClick(const ControlRef& sender)
     page->viewAngleV = kDefaultViewAngleV;
     page->viewZoom = kDefaultViewZoom;
     owner_.Pipeline().RefreshLayoutViews(*page);
-    owner_.LogLayoutEvent(*page, StepOp::Reset3dView, IdArgs(*page), QStringLiteral("Reset 3D view"), true);
+    steps_.Log(StepOp::Reset3dView, page, ResetViewStep(*page));
 }
 
 void PageEdits::PlaySimClick(const ControlRef& sender)
@@ -191,10 +159,9 @@ void PageEdits::PlaySimClick(const ControlRef& sender)
     if (!page || page->simPlaying)
         return;
     page->simPlaying = true;
-    UpdateAnimationTimer();
+    owner_.UpdateAnimationTimer();
     owner_.Pipeline().RefreshLayoutViews(*page);
-    owner_.LogLayoutEvent(*page, StepOp::Play3dSim, SpeedArgs(*page), QStringLiteral("Start 3D simulation"),
-                          true);
+    steps_.Log(StepOp::Play3dSim, page, PlayStep(*page));
 }
 
 void PageEdits::PauseSimClick(const ControlRef& sender)
@@ -203,10 +170,9 @@ void PageEdits::PauseSimClick(const ControlRef& sender)
     if (!page || !page->simPlaying)
         return;
     page->simPlaying = false;
-    UpdateAnimationTimer();
+    owner_.UpdateAnimationTimer();
     owner_.Pipeline().RefreshLayoutViews(*page);
-    owner_.LogLayoutEvent(*page, StepOp::Pause3dSim, IdArgs(*page), QStringLiteral("Pause 3D simulation"),
-                          true);
+    steps_.Log(StepOp::Pause3dSim, page, PauseStep(*page));
 }
 
 void PageEdits::StepSimClick(const ControlRef& sender)
@@ -215,13 +181,7 @@ void PageEdits::StepSimClick(const ControlRef& sender)
     if (!page || page->simPlaying)
         return;
     AdvanceSimulation(*page, kStepSeconds);
-    const QString args = QStringLiteral(
-                             "{\"layoutId\":%1,\"majorDeg\":%2,\"minorDeg\":%3,\"majorRpm\":%4,"
-                             "\"minorRpm\":%5}")
-                             .arg(page->layoutId)
-                             .arg(Fixed(page->simMajorDeg, 1), Fixed(page->simMinorDeg, 1),
-                                  Fixed(page->simMajorRpm, 1), Fixed(page->simMinorRpm, 1));
-    owner_.LogLayoutEvent(*page, StepOp::Step3dSim, args, QStringLiteral("Step 3D simulation"), true);
+    steps_.Log(StepOp::Step3dSim, page, SimStepStep(*page));
 }
 
 void PageEdits::ToolbarView3dEditChange()
@@ -256,7 +216,7 @@ void PageEdits::ToolbarView3dEditChange()
     owner_.Pipeline().UpdateSimLabel(*page);
     seams_.view.ShowPage(*page);
     seams_.view.RepaintPage(page->layoutId);
-    owner_.LogLayoutEvent(*page, StepOp::Set3dView, ViewArgs(*page), QStringLiteral("Adjust 3D view"), true);
+    steps_.Log(StepOp::Set3dView, page, ViewStep(*page, QStringLiteral("Adjust 3D view")));
 }
 
 void PageEdits::SimSpeedEditChange(const ControlRef& sender)
@@ -291,8 +251,7 @@ void PageEdits::SimSpeedEditChange(const ControlRef& sender)
     }
     owner_.Pipeline().UpdateSimLabel(*page);  // the toolbar shows the stored speeds again
     seams_.view.RepaintPage(page->layoutId);
-    owner_.LogLayoutEvent(*page, StepOp::Set3dSimSpeed, SpeedArgs(*page),
-                          QStringLiteral("Set 3D simulation speed"), false);
+    steps_.Log(StepOp::Set3dSimSpeed, page, SimSpeedStep(*page));
 }
 
 void PageEdits::ResetSimulation(std::int32_t layoutId)

@@ -39,8 +39,6 @@ void PagePipeline::RefreshLayout(std::int32_t layoutId, SolveStep solve, History
         return;
     LayoutPage& page = *found;  // no page is added or closed inside this call
     owner_.HideColorPopup();
-    owner_.MutableState().ColorTargetLayoutId = 0;
-    owner_.MutableState().ColorIndex = -1;
 
     RecountRequests(page);
     if (solve == SolveStep::Solve)
@@ -53,15 +51,8 @@ void PagePipeline::RefreshLayout(std::int32_t layoutId, SolveStep solve, History
         page.activeViewPane = ViewPane::Upper2d;
 
     if (history == HistoryStep::Reset) {
-        page.selectedRectIndex = -1;
-        page.viewShownCount = 0;
-        EndCopyDrag(page);
-        page.simPlaying = false;
-        page.simMajorDeg = 0;
-        page.simMinorDeg = 0;
-        const bool anyPlaying = std::any_of(owner_.State().Pages.begin(), owner_.State().Pages.end(),
-                                            [](const LayoutPage& p) { return p.simPlaying; });
-        owner_.SetAnimationTimer(anyPlaying);
+        PageStore::ResetInteraction(page);
+        owner_.UpdateAnimationTimer();
         ResetEditHistory(page);
     }
 
@@ -255,7 +246,7 @@ void PagePipeline::MarkRows(LayoutPage& page)
         mark.needTip = UiText(PageText::NoMoreFits, owner_.Language());
     }
     std::size_t largest = 0;
-    for (const LayoutPage& other : owner_.State().Pages)
+    for (const LayoutPage& other : owner_.Pages())
         largest = std::max(largest, other.molds.size());
     memo_.SetCapacity(SolveMemoCapacityForRows(largest));
     // Only the probes of this refresh hold the work its own solves left.
@@ -371,7 +362,7 @@ void PagePipeline::RefreshPageTexts(LayoutPage& page, HistoryStep history)
 void PagePipeline::ApplyEditSpecsToggle(bool editable)
 {
     editSpecs_ = editable;
-    for (LayoutPage& page : owner_.MutableState().Pages) {
+    for (LayoutPage& page : owner_.MutablePages().MutableAll()) {
         page.view.specsEditable = editable;
         UpdateSpecOverrideNote(page);
         view_.ShowPage(page);
@@ -416,20 +407,19 @@ void PagePipeline::UpdateViewLabel(LayoutPage& page)
     const ArmModel* arm = SelectedArm(page);
     const bool offset = arm && IsOffsetArm(*arm);
     // Without a valid arm nothing may move.
-    const bool selected = pane2d && owner_.Edits().HasEditableSelection(page);
+    const bool selected = pane2d && checks_->HasEditableSelection(page);
     PageButtonStates& b = page.view.buttons;
     // A drag under way follows the pane and the arm kind without a trial solve.
-    b.rotate = selected && (page.dragActive || owner_.Edits().CanRotateSelected(page));
+    b.rotate = selected && (page.dragActive || checks_->CanRotateSelected(page));
     b.toUpper = selected && !offset && pane == ViewPane::Lower2d
-                && (page.dragActive || owner_.Edits().CanMoveSelectedToSpider(page, ViewPane::Upper2d));
+                && (page.dragActive || checks_->CanMoveSelectedToSpider(page, ViewPane::Upper2d));
     b.toLower = selected && !offset && pane == ViewPane::Upper2d
-                && (page.dragActive || owner_.Edits().CanMoveSelectedToSpider(page, ViewPane::Lower2d));
+                && (page.dragActive || checks_->CanMoveSelectedToSpider(page, ViewPane::Lower2d));
     b.undo = pane2d && page.editHistoryIndex > 0;
     b.redo = pane2d && page.editHistoryIndex >= 0
              && static_cast<std::size_t>(page.editHistoryIndex) + 1 < page.editHistory.size();
-    ExplainEditButtons(
-        b, EditButtonFacts{pane, arm != nullptr, offset, owner_.Edits().HasEditableSelection(page)},
-        owner_.Language());
+    ExplainEditButtons(b, EditButtonFacts{pane, arm != nullptr, offset, checks_->HasEditableSelection(page)},
+                       owner_.Language());
     UpdateToolBarState();
 }
 

@@ -17,6 +17,17 @@
 
 class MainController;
 
+// What the edit buttons ask of the page edits. The edits end in the pipeline; the pipeline reaches
+// them only through this, so the two never call each other.
+class IEditChecks {
+public:
+    virtual ~IEditChecks() = default;
+    // Whether a copy is selected in the active pane of a page with a valid arm.
+    virtual bool HasEditableSelection(const LayoutPage& page) const = 0;
+    virtual bool CanRotateSelected(const LayoutPage& page) = 0;
+    virtual bool CanMoveSelectedToSpider(const LayoutPage& page, ViewPane target) = 0;
+};
+
 enum class SolveStep : std::int32_t {
     Solve,
     Skip,  // show the result the page already holds
@@ -35,6 +46,8 @@ public:
     PagePipeline(const PagePipeline&) = delete;
     PagePipeline& operator=(const PagePipeline&) = delete;
 
+    // Set once while the controller is built, before any refresh.
+    void SetEditChecks(IEditChecks& checks) { checks_ = &checks; }
     SolveMemo& Memo() { return memo_; }
     // Sequential: the solves of a batch one after the other, and the row probes on no worker
     // thread (they then run when their page is settled, or within the refresh without a delivery).
@@ -104,6 +117,7 @@ private:
     MainController& owner_;
     IViewHost& view_;
     const IPageSolver& solver_;
+    IEditChecks* checks_ = nullptr;
     SolveMemo memo_;
     ProbeRunMode probeMode_ = ProbeRunMode::Concurrent;
     unsigned probeWorkers_ = 0;

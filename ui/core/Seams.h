@@ -251,8 +251,9 @@ class ISessionLog {
 public:
     virtual ~ISessionLog() = default;
     virtual void StartSession(const SessionStart& start) = 0;
-    // activeLayoutId: the page of the active tab, or -1.
-    virtual void EndSession(const MainFormState& form, std::int32_t activeLayoutId) = 0;
+    // pages: every page in order of creation; activeLayoutId: the page of the active tab, or -1.
+    virtual void EndSession(const MainFormState& form, std::span<const LayoutPage> pages,
+                            std::int32_t activeLayoutId) = 0;
     virtual void LogDisplayEnv() = 0;
     // One step: operation, arguments JSON, summary, the control whose picture documents it (kind None
     // for no picture) and the page whose state JSON fingerprints it (null for none).

@@ -14,25 +14,25 @@ void SettingsTabController::RefreshSettingsTab()
 {
     {
         const ScopedFlag quiet = owner_.QuietHandlers();
-        owner_.MutableState().UseInches = owner_.Settings().qUseInches;
+        unitInches_ = owner_.Settings().qUseInches;
         seams_.view.ShowSettingsTab(BuildSettingsTabView(owner_.Settings(), owner_.Language()));
     }
 }
 
 void SettingsTabController::UnitMmClick()
 {
-    if (!owner_.State().UseInches)
+    if (!unitInches_)
         return;
-    owner_.MutableState().UseInches = false;
-    seams_.view.ShowUnitSwitch(owner_.State().UseInches);
+    unitInches_ = false;
+    seams_.view.ShowUnitSwitch(unitInches_);
 }
 
 void SettingsTabController::UnitInchClick()
 {
-    if (owner_.State().UseInches)
+    if (unitInches_)
         return;
-    owner_.MutableState().UseInches = true;
-    seams_.view.ShowUnitSwitch(owner_.State().UseInches);
+    unitInches_ = true;
+    seams_.view.ShowUnitSwitch(unitInches_);
 }
 
 void SettingsTabController::ApplySettingsClick()
@@ -54,13 +54,13 @@ void SettingsTabController::ApplySettingsClick()
     const EffectiveClearance before = EffectiveClearances(owner_.Settings().solve);
 
     SetEffectiveClearances(owner_.Settings().solve, minimum, target);
-    owner_.Settings().qUseInches = owner_.State().UseInches;
+    owner_.Settings().qUseInches = unitInches_;
     QString error;
     const bool saved = seams_.settingsStore.SaveSettings(owner_.Settings(), error);
 
     const EffectiveClearance after = EffectiveClearances(owner_.Settings().solve);
     if (after != before) {
-        ++owner_.MutableState().SettingsRevision;
+        owner_.MutablePages().RaiseSettingsRevision();
         owner_.UpdateAllLayoutTabCaptions();
         owner_.Pipeline().UpdateToolBarState();
     }
@@ -87,7 +87,7 @@ void SettingsTabController::RefreshAfterUnitChange()
         owner_.Masterdata().BuildMasterdataGrid();
         owner_.Masterdata().BuildArmParameterPanel();
         std::vector<std::int32_t> ids;
-        for (const LayoutPage& page : owner_.State().Pages)
+        for (const LayoutPage& page : owner_.Pages())
             ids.push_back(page.layoutId);
         for (const std::int32_t id : ids) {
             if (const LayoutPage* page = owner_.FindPage(id))

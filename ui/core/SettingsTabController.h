@@ -20,4 +20,5 @@ public:
 private:
     MainController& owner_;
     const ControllerSeams& seams_;
+    bool unitInches_ = false;  // the unit switch as it stands, applied by Apply
 };

@@ -98,14 +98,15 @@ protected:
     void paintEvent(QPaintEvent*) override
     {
         const MainFormState& state = controller_.State();
+        const MasterdataEditorState& editor = controller_.MasterdataEditor();
         MasterdataPreviewData preview;
-        preview.subject = state.GridMode == 1 ? PreviewSubject::Arms : PreviewSubject::Molds;
+        preview.subject = editor.GridMode == 1 ? PreviewSubject::Arms : PreviewSubject::Molds;
         preview.molds = state.Masterdata.molds;
         preview.arms = state.Masterdata.arms;
-        preview.selected = state.SelectedGridRow;
+        preview.selected = editor.SelectedGridRow;
         MasterdataPreviewOptions options;
-        options.angleH = state.PreviewAngleH;
-        options.angleV = state.PreviewAngleV;
+        options.angleH = editor.PreviewAngleH;
+        options.angleV = editor.PreviewAngleV;
         options.language = controller_.Language();
         options.unit = controller_.DisplayUnit();
         options.dataFolder = controller_.Profile().dataFolder;

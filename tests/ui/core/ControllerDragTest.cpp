@@ -192,8 +192,10 @@ TEST(ControllerDrag, LowerPaneStepNamesItsViewAndSuppressedLogWritesNothing)
     EXPECT_TRUE(rig.session.steps[0].argsJson.contains(QStringLiteral("\"view\":\"lower2d\"")));
     EXPECT_EQ(rig.P().result.lowerPlacements[0].y, 100000);
 
-    rig.State().SuppressEventLog = true;
-    rig.Drag(EditRig::Lower(), {{214, 154}, {214, 164}});
+    {
+        ScopedFlag quiet = ControllerTestAccess::Steps(rig.controller).Quiet();
+        rig.Drag(EditRig::Lower(), {{214, 154}, {214, 164}});
+    }
     EXPECT_EQ(rig.session.steps.size(), 1u);
     EXPECT_EQ(rig.P().editHistory.size(), 3u);  // the history still records the edit
 }

@@ -133,6 +133,45 @@ TEST(ControllerHistory, JumpClearsASelectionBeyondTheRestoredListOnly)
     EXPECT_TRUE(rig.session.steps.empty());  // a jump itself logs nothing
 }
 
+TEST(ControllerHistory, AJumpWhileTheButtonIsHeldEndsBothDragsAndNoMoveIsLogged)
+{
+    for (const bool redo : {false, true}) {
+        EditRig rig;
+        DragTankA(rig, 10);
+        if (redo)
+            rig.controller.UndoButtonClick(EditRig::Button());
+        const PlacedMold& a = rig.P().result.upperPlacements[0];
+        const float x = 214 + static_cast<float>(a.x) / 10000.0f;
+        const float y = 164 - static_cast<float>(a.y) / 10000.0f;
+        rig.session.steps.clear();
+
+        rig.controller.Layout2dMouseDown(EditRig::Upper(), MouseButton::Left, x, y);
+        rig.controller.Layout2dMouseMove(EditRig::Upper(), x, y + 10);
+        if (redo)
+            rig.controller.RedoButtonClick(EditRig::Button());
+        else
+            rig.controller.UndoButtonClick(EditRig::Button());
+        const LayoutResult restored = rig.P().result;
+        rig.controller.Layout2dMouseMove(EditRig::Upper(), x, y + 20);
+        rig.controller.Layout2dMouseUp(EditRig::Upper(), MouseButton::Left, x, y + 20);
+
+        EXPECT_EQ(rig.P().result, restored) << redo;
+        EXPECT_EQ(rig.Ops(), QStringList{redo ? QStringLiteral("RedoEdit") : QStringLiteral("UndoEdit")})
+            << redo;
+        EXPECT_EQ(rig.P().editHistory.size(), 2u) << redo;
+
+        // A camera drag ends with the jump too: the pointer no longer turns the view.
+        rig.controller.Layout3dMouseDown(EditRig::View3d(), MouseButton::Left, 100, 100);
+        const float angleH = rig.P().viewAngleH;
+        if (redo)
+            rig.controller.UndoButtonClick(EditRig::Button());
+        else
+            rig.controller.RedoButtonClick(EditRig::Button());
+        rig.controller.Layout3dMouseMove(EditRig::View3d(), 160, 100);
+        EXPECT_EQ(rig.P().viewAngleH, angleH) << redo;
+    }
+}
+
 TEST(ControllerHistory, UndoWhilePlayingStopsTheSimulationAtZero)
 {
     EditRig rig;

@@ -37,7 +37,7 @@ const QString kBoth = QStringLiteral(
 
 void ClosePage(ControllerRig& rig, std::int32_t layoutId)
 {
-    std::erase_if(rig.State().Pages, [&](const LayoutPage& page) { return page.layoutId == layoutId; });
+    rig.Pages().Remove(layoutId);
     rig.view.RemovePageTab(layoutId);
 }
 
@@ -54,7 +54,7 @@ TEST(ControllerPages, StartUpOpensTheFirstPageWithTheSnapshotAndStartsTheSession
               (std::vector<StartupControls>{StartupControls::ButtonStyles, StartupControls::HeaderToolBar,
                                             StartupControls::SettingsTab, StartupControls::ColorPopup,
                                             StartupControls::MasterdataTabs}));
-    ASSERT_EQ(rig.State().Pages.size(), 1u);
+    ASSERT_EQ(rig.Pages().size(), 1u);
     const LayoutPage& page = rig.Page(1);
     EXPECT_EQ(page.layoutName, QStringLiteral("Layout 1"));
     EXPECT_EQ(rig.view.pageCaptions[1], QStringLiteral("Layout 1"));
@@ -105,8 +105,7 @@ TEST(ControllerPages, StalePagesAskWithTheTextOfWhatChanged)
         ControllerRig rig;
         rig.Start();
         rig.controller.NewLayoutPage();  // page 2 becomes active
-        rig.State().MasterdataRevision += c.masterdata ? 1 : 0;
-        rig.State().SettingsRevision += c.settings ? 1 : 0;
+        rig.Pages().SetRevisions(c.masterdata ? 1 : 0, c.settings ? 1 : 0);
         rig.controller.UpdateAllLayoutTabCaptions();
         EXPECT_EQ(rig.view.pageCaptions[1], QStringLiteral("Layout 1 *"));
         EXPECT_EQ(rig.view.pageCaptions[2], QStringLiteral("Layout 2 *"));
@@ -129,8 +128,7 @@ TEST(ControllerPages, ChineseRunAsksInChinese)
     rig.profile.language = UiLanguage::Chinese;
     rig.Start();
     rig.controller.NewLayoutPage();
-    rig.State().MasterdataRevision = 1;
-    rig.State().SettingsRevision = 1;
+    rig.Pages().SetRevisions(1, 1);
     rig.view.ActivateTab({TabKind::Layout, 1});
     ASSERT_EQ(rig.dialogs.asked.size(), 1u);
     EXPECT_EQ(rig.dialogs.asked[0], QStringLiteral("全局主数据或设置已经更改。\r\n\r\n点击 Yes "
@@ -150,7 +148,7 @@ TEST(ControllerPages, AcceptedSyncTakesTheNewMasterdataAndKeepsQuantitiesOfMolds
 
     rig.State().Masterdata.molds.pop_back();
     rig.State().Masterdata.arms.pop_back();
-    rig.State().MasterdataRevision += 1;
+    rig.Pages().RaiseMasterdataRevision();
     rig.dialogs.answers = {DialogAnswer::Yes};
     rig.view.ActivateTab({TabKind::Layout, 1});
     const LayoutPage& page = rig.Page(1);
@@ -163,7 +161,7 @@ TEST(ControllerPages, AcceptedSyncTakesTheNewMasterdataAndKeepsQuantitiesOfMolds
 
     // Without arms the page selects none.
     rig.State().Masterdata.arms.clear();
-    rig.State().MasterdataRevision += 1;
+    rig.Pages().RaiseMasterdataRevision();
     rig.dialogs.answers = {DialogAnswer::Yes};
     rig.view.ActivateTab({TabKind::Layout, 2});
     EXPECT_EQ(rig.Page(2).selectedArm, -1);
@@ -175,7 +173,7 @@ TEST(ControllerPages, ReplayModeSyncsWithoutAsking)
     ControllerRig rig;
     rig.Start({QStringLiteral("--replay"), QStringLiteral("steps.txt")});
     rig.controller.NewLayoutPage();
-    rig.State().SettingsRevision = 1;
+    rig.Pages().SetRevisions(0, 1);
     rig.settings.solve.clearanceTarget = 300000;
     rig.view.ActivateTab({TabKind::Layout, 1});
     EXPECT_TRUE(rig.dialogs.asked.isEmpty());
@@ -206,7 +204,7 @@ TEST(ControllerPages, ANestedRefreshInsideAGuardedRegionWakesNoHandler)
         rig.Page(1).alternatives.resize(2);
         rig.controller.ClearanceComboChange(ControlRef{ControlKind::ClearanceCombo, 1});
         EXPECT_EQ(rig.Page(1).chosenAlternative, 0);
-        rig.State().SettingsRevision = 1;
+        rig.Pages().SetRevisions(0, 1);
         rig.controller.TabControlMainChange();
         EXPECT_TRUE(rig.dialogs.asked.isEmpty());
     }

@@ -87,7 +87,7 @@ TEST(ControllerStartup, SchedulerHandoffAndSessionSource)
         EXPECT_EQ(handoffs, rig.State().SchedulerMode ? 1 : 0);
         // The bundle exists before the handoff runs: a long or stopped handoff leaves its record.
         EXPECT_EQ(startsAtHandoff, rig.State().SchedulerMode ? 1u : 0u);
-        EXPECT_EQ(rig.State().Pages.size(), c.pages) << c.options.join(' ').toStdString();
+        EXPECT_EQ(rig.Pages().size(), c.pages) << c.options.join(' ').toStdString();
         EXPECT_EQ(rig.view.statusText, c.status);
         ASSERT_EQ(rig.session.starts.size(), 1u);
         EXPECT_EQ(rig.session.starts[0], c.start) << c.options.join(' ').toStdString();
@@ -140,7 +140,7 @@ TEST(ControllerStartup, AnimationTickAdvancesPlayingPagesByAClampedStep)
     rig.controller.AnimationTimerTick();
     EXPECT_FALSE(rig.view.timerActive);
 
-    rig.State().Pages.clear();
+    rig.Pages().MutableAll().clear();
     rig.view.timerActive = true;
     rig.clock.now += 7;
     rig.controller.AnimationTimerTick();
@@ -152,13 +152,14 @@ TEST(ControllerStartup, MasterdataTabsLogTheModeOnlyWhenItChanges)
 {
     ControllerRig rig;
     rig.Start();
-    rig.State().ColorTargetLayoutId = 1;
-    rig.State().ColorIndex = 2;
+    rig.view.rects[ControlRef{ControlKind::ColorSwatch, 1, 2, 0}] = QRect(40, 100, 10, 14);
+    rig.controller.RequestSwatchClick(ControlRef{ControlKind::ColorSwatch, 1, 2, 0});
+    ASSERT_EQ(rig.controller.ColorPopup().TargetMold(), 2);
     rig.view.ActivateTab({TabKind::MoldData});  // already molds: nothing logged
     EXPECT_TRUE(rig.session.steps.empty());
-    EXPECT_EQ(rig.State().ColorIndex, -1);
-    EXPECT_EQ(rig.State().ColorTargetLayoutId, 0);
-    rig.State().SelectedGridRow = 5;
+    EXPECT_EQ(rig.controller.ColorPopup().TargetMold(), -1);
+    EXPECT_EQ(rig.controller.ColorPopup().TargetLayoutId(), 0);
+    rig.Editor().SelectedGridRow = 5;
     rig.view.ActivateTab({TabKind::ArmData});
     rig.view.ActivateTab({TabKind::Layout, 1});
     rig.view.ActivateTab({TabKind::ArmData});
@@ -169,8 +170,8 @@ TEST(ControllerStartup, MasterdataTabsLogTheModeOnlyWhenItChanges)
               (LoggedStep{QStringLiteral("SelectMasterdataMode"), QStringLiteral("{\"mode\":\"arms\"}"),
                           QStringLiteral("Select masterdata mode"), root, 0}));
     EXPECT_EQ(rig.session.steps[1].argsJson, QStringLiteral("{\"mode\":\"molds\"}"));
-    EXPECT_EQ(rig.State().GridMode, 0);
-    EXPECT_EQ(rig.State().SelectedGridRow, 0);
+    EXPECT_EQ(rig.Editor().GridMode, 0);
+    EXPECT_EQ(rig.Editor().SelectedGridRow, 0);
 }
 
 TEST(ControllerStartup, ArmInformationPanel)

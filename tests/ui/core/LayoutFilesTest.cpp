@@ -237,7 +237,7 @@ TEST(LayoutFiles, NewAndCloseLogTheirPagesAndCloseActivatesTheNeighbour)
     EXPECT_EQ(rig.view.activeTab, (TabRef{TabKind::Layout, 2}));
     rig.controller.CloseButtonClick();  // the only page: the Settings tab
     EXPECT_EQ(rig.view.activeTab, (TabRef{TabKind::Settings, 0}));
-    EXPECT_TRUE(rig.State().Pages.empty());
+    EXPECT_TRUE(rig.Pages().empty());
     EXPECT_TRUE(rig.view.tabs.empty());
 
     const std::size_t steps = rig.session.steps.size();
@@ -274,7 +274,7 @@ TEST(LayoutFiles, OpenShowsTheSavedLayoutAtItsOwnClearanceAndRepairsItsViewValue
     ASSERT_EQ(rig.dialogs.fileRequests.size(), 1u);
     EXPECT_EQ(rig.dialogs.fileRequests[0].title, QStringLiteral("Open Layout"));
     EXPECT_EQ(rig.dialogs.fileRequests[0].folder, QStringLiteral("/plant/data/wepz"));
-    ASSERT_EQ(rig.State().Pages.size(), 2u);
+    ASSERT_EQ(rig.Pages().size(), 2u);
     const LayoutPage& page = rig.Page(2);
     EXPECT_EQ(rig.view.activeTab, (TabRef{TabKind::Layout, 2}));
     EXPECT_EQ(page.layoutName, QStringLiteral("Night shift"));
@@ -310,7 +310,7 @@ TEST(LayoutFiles, OpenShowsTheSavedLayoutAtItsOwnClearanceAndRepairsItsViewValue
               QStringLiteral("{\"layoutId\":2,\"layoutName\":\"Night shift\",\"file\":\"%1\",\"armIndex\":0}")
                   .arg(rig.session.RegisterBundleInput(QStringLiteral("/plant/out/night.xlsx"), {})));
     EXPECT_EQ(rig.session.steps.size(), 1u);  // filling the page logged nothing
-    EXPECT_FALSE(rig.State().SuppressEventLog);
+    EXPECT_FALSE(rig.controller.Steps().IsQuiet());
 }
 
 // Neither the throw-away page Open starts from nor the opened page is solved; the opened page's
@@ -392,7 +392,7 @@ TEST(LayoutFiles, OpenNoticesForOlderFilesAndMissingArms)
     failing.dialogs.fileAnswers = {QStringLiteral("/plant/out/broken.xlsx")};
     failing.controller.OpenButtonClick();
     EXPECT_EQ(failing.dialogs.messages, QStringList{QStringLiteral("不是方案文件")});
-    EXPECT_EQ(failing.State().Pages.size(), 1u);
+    EXPECT_EQ(failing.Pages().size(), 1u);
     EXPECT_TRUE(failing.session.steps.empty());
     EXPECT_TRUE(failing.session.inputs.empty());
 }
@@ -405,7 +405,7 @@ TEST(LayoutFiles, SaveMasterWritesOnlyChangedSpecsAndMarksTheOtherPages)
     QString error;
     EXPECT_TRUE(rig.controller.SaveMasterFromActiveLayout(error));
     EXPECT_TRUE(rig.workbooks.productWriteBacks.empty());
-    const std::int32_t revision = rig.State().MasterdataRevision;
+    const std::int32_t revision = rig.Pages().MasterdataRevision();
 
     rig.Page(1).molds[0].weightKg = 150.0;
     // A copy that only differs from the masterdata is not written: the edit on the page is.
@@ -419,7 +419,7 @@ TEST(LayoutFiles, SaveMasterWritesOnlyChangedSpecsAndMarksTheOtherPages)
     EXPECT_FALSE(rig.controller.SaveMasterFromActiveLayout(error));
     EXPECT_EQ(error, rig.workbooks.failure);
     EXPECT_EQ(rig.workbooks.productWriteBacks.size(), 1u);
-    EXPECT_EQ(rig.State().MasterdataRevision, revision);
+    EXPECT_EQ(rig.Pages().MasterdataRevision(), revision);
     EXPECT_EQ(rig.State().Masterdata.molds[0].weightKg, 120.0);
 
     rig.workbooks.failure.clear();
@@ -427,7 +427,7 @@ TEST(LayoutFiles, SaveMasterWritesOnlyChangedSpecsAndMarksTheOtherPages)
     ASSERT_EQ(rig.workbooks.productWriteBacks.size(), 2u);
     EXPECT_EQ(rig.workbooks.productWriteBacks[1].molds[0].weightKg, 150.0);
     EXPECT_EQ(rig.State().Masterdata.molds[0].weightKg, 150.0);
-    EXPECT_EQ(rig.State().MasterdataRevision, revision + 1);
+    EXPECT_EQ(rig.Pages().MasterdataRevision(), revision + 1);
     EXPECT_EQ(rig.view.pageCaptions[1], QStringLiteral("Layout 1"));
     EXPECT_EQ(rig.view.pageCaptions[2], QStringLiteral("Layout 2 *"));
 

@@ -42,8 +42,8 @@ TEST(MasterdataTabs, StartUpShowsTheMoldGridAndTheFirstRecord)
 {
     ControllerRig rig;
     rig.Start();
-    EXPECT_EQ(rig.State().GridMode, 0);
-    EXPECT_EQ(rig.State().SelectedGridRow, 0);
+    EXPECT_EQ(rig.Editor().GridMode, 0);
+    EXPECT_EQ(rig.Editor().SelectedGridRow, 0);
     ASSERT_TRUE(rig.view.masterdataGrid);
     EXPECT_EQ(rig.view.masterdataGrid->groups.at(0).rows.size(), 4u);
     ASSERT_TRUE(rig.view.masterdataPanel);
@@ -65,10 +65,10 @@ TEST(MasterdataTabs, CommittedEditsRaiseTheRevisionMarkPagesAndPromptOnActivatio
     const int panels = rig.view.panelBuilds;
     const int grids = rig.view.gridBuilds;
     Type(rig, GridBox(MasterdataMode::Molds, 1, MasterdataField::MoldLength), QStringLiteral("1250,5"));
-    EXPECT_EQ(rig.State().MasterdataRevision, 1);
-    EXPECT_TRUE(rig.State().MasterdataDirty);
+    EXPECT_EQ(rig.Pages().MasterdataRevision(), 1);
+    EXPECT_TRUE(rig.Editor().MasterdataDirty);
     EXPECT_EQ(rig.State().Masterdata.molds[1].length, 1250500);
-    EXPECT_EQ(rig.State().SelectedGridRow, 1);
+    EXPECT_EQ(rig.Editor().SelectedGridRow, 1);
     EXPECT_EQ(rig.view.panelBuilds, panels + 1);  // the grid's own box stays
     EXPECT_EQ(rig.view.gridBuilds, grids);
     EXPECT_EQ(rig.view.boxes[PanelBox(MasterdataMode::Molds, 1, MasterdataField::MoldLength)].text,
@@ -86,7 +86,7 @@ TEST(MasterdataTabs, CommittedEditsRaiseTheRevisionMarkPagesAndPromptOnActivatio
 
     // A panel edit rebuilds the grid, whose box then shows the new value.
     Type(rig, PanelBox(MasterdataMode::Molds, 1, MasterdataField::MoldWeight), QStringLiteral("12.34"));
-    EXPECT_EQ(rig.State().MasterdataRevision, 2);
+    EXPECT_EQ(rig.Pages().MasterdataRevision(), 2);
     EXPECT_DOUBLE_EQ(rig.State().Masterdata.molds[1].weightKg, 12.3);
     EXPECT_EQ(rig.view.gridBuilds, grids + 1);
     EXPECT_EQ(rig.view.boxes[GridBox(MasterdataMode::Molds, 1, MasterdataField::MoldWeight)].text,
@@ -98,9 +98,9 @@ TEST(MasterdataTabs, CommittedEditsRaiseTheRevisionMarkPagesAndPromptOnActivatio
     Type(rig, GridBox(MasterdataMode::Molds, 1, MasterdataField::MoldWeight), QStringLiteral("12.3"));
     Type(rig, GridBox(MasterdataMode::Molds, 2, MasterdataField::MoldHeight), QStringLiteral("abc"));
     Type(rig, GridBox(MasterdataMode::Molds, 2, MasterdataField::MoldHeight), QStringLiteral("20001"));
-    EXPECT_EQ(rig.State().MasterdataRevision, 2);
+    EXPECT_EQ(rig.Pages().MasterdataRevision(), 2);
     EXPECT_EQ(rig.session.steps.size(), 2u);
-    EXPECT_EQ(rig.State().SelectedGridRow, 2);  // only the selection moved
+    EXPECT_EQ(rig.Editor().SelectedGridRow, 2);  // only the selection moved
     EXPECT_EQ(rig.view.boxes[GridBox(MasterdataMode::Molds, 2, MasterdataField::MoldHeight)].text,
               QStringLiteral("900"));
 
@@ -111,7 +111,7 @@ TEST(MasterdataTabs, CommittedEditsRaiseTheRevisionMarkPagesAndPromptOnActivatio
     }
     rig.view.boxes[GridBox(MasterdataMode::Arms, 0, MasterdataField::StraightSpider)] = NumberBoxModel{};
     Type(rig, GridBox(MasterdataMode::Arms, 0, MasterdataField::StraightSpider), QStringLiteral("100"));
-    EXPECT_EQ(rig.State().MasterdataRevision, 2);
+    EXPECT_EQ(rig.Pages().MasterdataRevision(), 2);
 
     // Activating a page asks with the masterdata-only text; No keeps its copy and drops its mark.
     rig.dialogs.answers = {DialogAnswer::No};
@@ -129,7 +129,7 @@ TEST(MasterdataTabs, ArmModeRowsRisersAndFieldsOfTheOtherKind)
     rig.Start();
     rig.session.steps.clear();
     rig.view.ActivateTab(TabRef{TabKind::ArmData});
-    EXPECT_EQ(rig.State().GridMode, 1);
+    EXPECT_EQ(rig.Editor().GridMode, 1);
     ASSERT_TRUE(rig.view.masterdataGrid);
     EXPECT_EQ(rig.view.masterdataGrid->groups.size(), 2u);
     EXPECT_EQ(rig.view.masterdataStatus.text, QStringLiteral("2 arms"));
@@ -138,7 +138,7 @@ TEST(MasterdataTabs, ArmModeRowsRisersAndFieldsOfTheOtherKind)
     rig.controller.MasterdataRowClick(1);  // the selected row again: logged again
     rig.controller.MasterdataRowClick(2);  // out of range: nothing
     rig.controller.MasterdataRowClick(-1);
-    EXPECT_EQ(rig.State().SelectedGridRow, 1);
+    EXPECT_EQ(rig.Editor().SelectedGridRow, 1);
     ASSERT_EQ(rig.session.steps.size(), 3u);
     EXPECT_EQ(rig.session.steps[0],
               Step("SelectMasterdataMode", QStringLiteral("{\"mode\":\"arms\"}"), "Select masterdata mode"));
@@ -154,19 +154,19 @@ TEST(MasterdataTabs, ArmModeRowsRisersAndFieldsOfTheOtherKind)
     EXPECT_EQ(rig.State().Masterdata.arms[1].offsetRiserHeights, (std::vector<Length>{250000}));
     Type(rig, GridBox(MasterdataMode::Arms, 1, MasterdataField::Riser), QStringLiteral("0"));
     EXPECT_TRUE(rig.State().Masterdata.arms[1].offsetRiserHeights.empty());
-    EXPECT_EQ(rig.State().MasterdataRevision, 2);
+    EXPECT_EQ(rig.Pages().MasterdataRevision(), 2);
 
     // An envelope box aimed at the offset arm (no such box exists in the grid) changes nothing.
     rig.view.boxes[GridBox(MasterdataMode::Arms, 1, MasterdataField::Envelope)] =
         rig.view.boxes[GridBox(MasterdataMode::Arms, 1, MasterdataField::OffsetSpider)];
     Type(rig, GridBox(MasterdataMode::Arms, 1, MasterdataField::Envelope), QStringLiteral("1000"));
     EXPECT_EQ(rig.State().Masterdata.arms[1].rotationEnvelopeDiameter, 3200000);
-    EXPECT_EQ(rig.State().MasterdataRevision, 2);
+    EXPECT_EQ(rig.Pages().MasterdataRevision(), 2);
 
     // Back to the molds and to the arms: each change of mode starts at the first record.
     rig.view.ActivateTab(TabRef{TabKind::MoldData});
     rig.view.ActivateTab(TabRef{TabKind::ArmData});
-    EXPECT_EQ(rig.State().SelectedGridRow, 0);
+    EXPECT_EQ(rig.Editor().SelectedGridRow, 0);
 }
 
 TEST(MasterdataTabs, PreviewDragTurnsTheViewAndLogsOnlyRealTurns)
@@ -176,7 +176,7 @@ TEST(MasterdataTabs, PreviewDragTurnsTheViewAndLogsOnlyRealTurns)
     rig.session.steps.clear();
     const int hides = rig.view.colourPopupHides;
     rig.controller.PreviewMouseDown(MouseButton::Right, 10, 10);
-    EXPECT_FALSE(rig.State().PreviewDragActive);
+    EXPECT_FALSE(rig.Editor().PreviewDragActive);
     rig.controller.PreviewMouseDown(MouseButton::Left, 10, 10);
     EXPECT_EQ(rig.view.colourPopupHides, hides + 1);
     rig.controller.PreviewMouseMove(10.2f, 10.1f);  // 0.036 and 0.018 degrees
@@ -185,8 +185,8 @@ TEST(MasterdataTabs, PreviewDragTurnsTheViewAndLogsOnlyRealTurns)
 
     rig.controller.PreviewMouseDown(MouseButton::Left, 100, 100);
     rig.controller.PreviewMouseMove(200, 50);
-    EXPECT_FLOAT_EQ(rig.State().PreviewAngleH, 45.036f + 18.0f);
-    EXPECT_FLOAT_EQ(rig.State().PreviewAngleV, 24.982f + 9.0f);  // dragging up raises the view
+    EXPECT_FLOAT_EQ(rig.Editor().PreviewAngleH, 45.036f + 18.0f);
+    EXPECT_FLOAT_EQ(rig.Editor().PreviewAngleV, 24.982f + 9.0f);  // dragging up raises the view
     rig.controller.PreviewMouseUp();
     rig.controller.PreviewMouseMove(300, 300);  // no drag any more
     ASSERT_EQ(rig.session.steps.size(), 1u);
@@ -201,7 +201,7 @@ TEST(MasterdataTabs, EmptyMasterdata)
     ControllerRig rig;
     rig.masterdata = MasterData{};
     rig.Start();
-    EXPECT_EQ(rig.State().SelectedGridRow, -1);
+    EXPECT_EQ(rig.Editor().SelectedGridRow, -1);
     EXPECT_EQ(rig.view.masterdataGrid->noRecordsText, QStringLiteral("No masterdata records"));
     EXPECT_TRUE(rig.view.masterdataPanel->empty);
     EXPECT_EQ(rig.view.masterdataStatus.text, QStringLiteral("0 molds"));
@@ -209,12 +209,12 @@ TEST(MasterdataTabs, EmptyMasterdata)
     rig.controller.SaveMasterClick();
     EXPECT_TRUE(rig.dialogs.asked.isEmpty());
     EXPECT_TRUE(rig.workbooks.productWriteBacks.empty());
-    rig.State().MasterdataDirty = true;
+    rig.Editor().MasterdataDirty = true;
     rig.dialogs.answers = {DialogAnswer::Yes};
     rig.controller.SaveMasterClick();
     ASSERT_EQ(rig.workbooks.spiderWriteBacks.size(), 1u);
     EXPECT_TRUE(rig.workbooks.spiderWriteBacks[0].arms.empty());
-    EXPECT_FALSE(rig.State().MasterdataDirty);
+    EXPECT_FALSE(rig.Editor().MasterdataDirty);
     EXPECT_EQ(rig.view.masterdataStatusText, QStringLiteral("Saved"));
 }
 
@@ -225,7 +225,7 @@ void EditBothSheets(ControllerRig& rig)
     Type(rig, GridBox(MasterdataMode::Molds, 0, MasterdataField::MoldWeight), QStringLiteral("61,26"));
     rig.view.ActivateTab(TabRef{TabKind::ArmData});
     Type(rig, GridBox(MasterdataMode::Arms, 0, MasterdataField::StraightSpider), QStringLiteral("2650"));
-    ASSERT_EQ(rig.State().MasterdataRevision, 2);
+    ASSERT_EQ(rig.Pages().MasterdataRevision(), 2);
 }
 
 TEST(MasterdataSave, AsksThenWritesBothSheetsAndClearsTheUnsavedMark)
@@ -236,7 +236,7 @@ TEST(MasterdataSave, AsksThenWritesBothSheetsAndClearsTheUnsavedMark)
 
     rig.dialogs.answers = {DialogAnswer::No};
     rig.controller.SaveMasterClick();
-    EXPECT_TRUE(rig.State().MasterdataDirty);
+    EXPECT_TRUE(rig.Editor().MasterdataDirty);
     EXPECT_TRUE(rig.workbooks.productWriteBacks.empty());
     EXPECT_TRUE(rig.workbooks.spiderWriteBacks.empty());
 
@@ -255,20 +255,20 @@ TEST(MasterdataSave, AsksThenWritesBothSheetsAndClearsTheUnsavedMark)
         EXPECT_EQ(written.molds.size(), rig.masterdata.molds.size());
     }
     EXPECT_TRUE(rig.dialogs.messages.isEmpty());
-    EXPECT_FALSE(rig.State().MasterdataDirty);
+    EXPECT_FALSE(rig.Editor().MasterdataDirty);
     EXPECT_EQ(rig.view.masterdataStatusText, QStringLiteral("Saved"));
     EXPECT_FALSE(rig.view.masterdataStatus.saveEnabled);
-    EXPECT_EQ(rig.State().MasterdataRevision, 2);  // saving is no edit
+    EXPECT_EQ(rig.Pages().MasterdataRevision(), 2);  // saving is no edit
     EXPECT_EQ(rig.session.steps.size(), steps);  // and logs no step
 
     // A replay saves without asking; what the workbooks had to cut is shown after the save.
     rig.State().ReplayMode = true;
-    rig.State().MasterdataDirty = true;
+    rig.Editor().MasterdataDirty = true;
     rig.workbooks.warnings = {QStringLiteral("cell text cut: Products!B2")};
     rig.controller.SaveMasterClick();
     EXPECT_EQ(rig.dialogs.asked.size(), 2);
     EXPECT_EQ(rig.workbooks.spiderWriteBacks.size(), 2u);
-    EXPECT_FALSE(rig.State().MasterdataDirty);
+    EXPECT_FALSE(rig.Editor().MasterdataDirty);
     EXPECT_EQ(rig.dialogs.messages,
               QStringList{QStringLiteral("Saved, with these warnings:\r\ncell text cut: Products!B2\r\n"
                                          "cell text cut: Products!B2")});
@@ -327,7 +327,7 @@ TEST(MasterdataSave, AFailedWriteShowsItsReasonAndKeepsTheEdits)
         EXPECT_EQ(rig.workbooks.productWriteBacks.size(), 1u) << c.name;
         EXPECT_EQ(rig.workbooks.spiderWriteBacks.size(), c.spiderWrites) << c.name;
         EXPECT_EQ(rig.dialogs.messages, QStringList{c.message}) << c.name;
-        EXPECT_TRUE(rig.State().MasterdataDirty) << c.name;
+        EXPECT_TRUE(rig.Editor().MasterdataDirty) << c.name;
         EXPECT_TRUE(rig.view.masterdataStatus.saveEnabled) << c.name;
         EXPECT_EQ(rig.view.masterdataStatusText, QStringLiteral("2 arms | unsaved changes")) << c.name;
     }

@@ -85,7 +85,7 @@ TEST(MoldColours, PickingAFreeColourRecoloursTheMoldLogsOneStepAndCloses)
                   .arg(mold.name, mold.colorText));
     EXPECT_EQ(step.control, (ControlRef{ControlKind::PageRoot, EditRig::kId, 0, 0}));
     EXPECT_FALSE(rig.view.colourPopup.has_value());
-    EXPECT_EQ(rig.State().ColorIndex, -1);
+    EXPECT_EQ(rig.controller.ColorPopup().TargetMold(), -1);
     EXPECT_EQ(rig.view.shownPages[EditRig::kId].molds[1].colorRgb, MoldPaletteColour(7));
 }
 

@@ -8,6 +8,12 @@
 
 struct ControllerTestAccess {
     static MainFormState& State(MainController& controller) { return controller.MutableState(); }
+    static PageStore& Pages(MainController& controller) { return controller.MutablePages(); }
+    static StepLog& Steps(MainController& controller) { return controller.steps_; }
+    static MasterdataEditorState& Editor(MainController& controller)
+    {
+        return controller.Masterdata().MutableEditor();
+    }
     // Null when no page has the id; valid only until pages are added or closed.
     static LayoutPage* Page(MainController& controller, std::int32_t layoutId)
     {

@@ -152,7 +152,8 @@ QString ScriptedDialogs::SaveFileName(const FileDialogRequest& request)
     return OpenFileName(request);
 }
 
-void CapturingSessionLog::EndSession(const MainFormState&, std::int32_t activeLayoutId)
+void CapturingSessionLog::EndSession(const MainFormState&, std::span<const LayoutPage>,
+                                     std::int32_t activeLayoutId)
 {
     ++ends;
     endActiveLayoutId = activeLayoutId;

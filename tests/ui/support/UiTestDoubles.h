@@ -178,7 +178,7 @@ public:
     std::function<void()> onFlush;  // runs at each flush, e.g. to look at what is written by then
 
     void StartSession(const SessionStart& start) override { starts.push_back(start); }
-    void EndSession(const MainFormState&, std::int32_t activeLayoutId) override;
+    void EndSession(const MainFormState&, std::span<const LayoutPage>, std::int32_t activeLayoutId) override;
     void LogDisplayEnv() override { ++displayEnvs; }
     void LogUiOp(StepOp op, const QString& argsJson, const QString& summary, const ControlRef& control,
                  const LayoutPage* page) override;
@@ -320,5 +320,7 @@ struct ControllerRig {
     void Start(const QStringList& options = {});
     // Written directly to arrange a test (ControllerTestAccess.h).
     MainFormState& State() { return ControllerTestAccess::State(controller); }
+    PageStore& Pages() { return ControllerTestAccess::Pages(controller); }
+    MasterdataEditorState& Editor() { return ControllerTestAccess::Editor(controller); }
     LayoutPage& Page(std::int32_t layoutId);  // fails the test when absent
 };

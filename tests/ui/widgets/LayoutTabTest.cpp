@@ -599,15 +599,15 @@ TEST(LayoutTab, APageMadeWithNewLaysItsRequestColumnsOutFromItsRealSize)
 TEST(LayoutTab, OnlyTheUsersTabChoiceSwitchesTheMasterdataEditor)
 {
     SampleWindow w;
-    const MainFormState& state = w.form->Controller().State();
-    ASSERT_EQ(state.GridMode, 0);
+    const MasterdataEditorState& editor = w.form->Controller().MasterdataEditor();
+    ASSERT_EQ(editor.GridMode, 0);
     // Closing the only page: the tab widget passes through "Spider/Arm Data" on its way to Settings.
     w.form->ToolbarFileButton(ToolbarFileCommand::Close)->click();
     QApplication::processEvents();
     EXPECT_EQ(w.form->ActiveTab().kind, TabKind::Settings);
     ASSERT_EQ(w.log.steps.size(), 1u);
     EXPECT_EQ(w.log.steps[0].op, QStringLiteral("CloseLayout"));
-    EXPECT_EQ(state.GridMode, 0);
+    EXPECT_EQ(editor.GridMode, 0);
 
     // New and a page made while a masterdata tab is active change no mode either.
     w.form->ToolbarFileButton(ToolbarFileCommand::New)->click();
@@ -619,11 +619,11 @@ TEST(LayoutTab, OnlyTheUsersTabChoiceSwitchesTheMasterdataEditor)
     QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(2).center());
     QApplication::processEvents();
     EXPECT_EQ(w.form->ActiveTab().kind, TabKind::ArmData);
-    EXPECT_EQ(state.GridMode, 1);
+    EXPECT_EQ(editor.GridMode, 1);
     EXPECT_EQ(w.Steps(QStringLiteral("SelectMasterdataMode")), 1);
     w.form->ToolbarFileButton(ToolbarFileCommand::New)->click();
     QApplication::processEvents();
-    EXPECT_EQ(state.GridMode, 1);
+    EXPECT_EQ(editor.GridMode, 1);
     EXPECT_EQ(w.Steps(QStringLiteral("SelectMasterdataMode")), 1);
 }
 

@@ -50,11 +50,11 @@ TEST(MainForm, StartsWithTheProfileCaptionAndItsInitialState)
         ASSERT_NE(form.AnimationTimer, nullptr);
         EXPECT_EQ(form.AnimationTimer->interval(), 33);
         EXPECT_FALSE(form.AnimationTimer->isActive());
-        EXPECT_EQ(state.ColorIndex, -1);
-        EXPECT_EQ(state.NextLayoutId, 2);
+        EXPECT_EQ(form.Controller().ColorPopup().TargetMold(), -1);
+        EXPECT_EQ(form.Controller().Pages().NextLayoutId(), 2);
         EXPECT_EQ(state.SchedulerLayoutId, -1);
-        EXPECT_EQ(state.PreviewAngleH, 45);
-        EXPECT_EQ(state.PreviewAngleV, 25);
+        EXPECT_EQ(form.Controller().MasterdataEditor().PreviewAngleH, 45);
+        EXPECT_EQ(form.Controller().MasterdataEditor().PreviewAngleV, 25);
         EXPECT_FALSE(state.ReplayMode);  // the test program has no options
 
         int shows = 0;

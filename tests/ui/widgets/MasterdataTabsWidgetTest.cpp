@@ -114,7 +114,7 @@ TEST(MasterdataTabsWidget, EnterCommitsOneEditThatMarksPagesAndSaveWritesTheWork
 
     f.session.steps.clear();
     TypeAndEnter(f.GridBox(MasterdataMode::Molds, 0, MasterdataField::MoldWeight), QStringLiteral("61,26"));
-    EXPECT_EQ(state.MasterdataRevision, 1);
+    EXPECT_EQ(f.form->Controller().Pages().MasterdataRevision(), 1);
     EXPECT_DOUBLE_EQ(state.Masterdata.molds[0].weightKg, 61.3);
     ASSERT_EQ(f.session.steps.size(), 1u);
     EXPECT_EQ(f.session.steps[0].op, QStringLiteral("SetMasterdataValue"));
@@ -133,14 +133,14 @@ TEST(MasterdataTabsWidget, EnterCommitsOneEditThatMarksPagesAndSaveWritesTheWork
 
     // A row click selects the record and shows it in the panel.
     QTest::mouseClick(f.Editor().RowWidget(3), Qt::LeftButton, {}, QPoint(20, 10));
-    EXPECT_EQ(state.SelectedGridRow, 3);
+    EXPECT_EQ(f.form->Controller().MasterdataEditor().SelectedGridRow, 3);
     EXPECT_EQ(f.session.steps.back().op, QStringLiteral("SelectMasterdataRow"));
     f.Shot(QStringLiteral("masterdata_molds_edited.png"));
 
     // Save (a replay saves without asking, so no modal dialog opens here).
     ControllerTestAccess::State(f.form->Controller()).ReplayMode = true;
     QTest::mouseClick(f.Editor().SaveButton(), Qt::LeftButton);
-    EXPECT_FALSE(state.MasterdataDirty);
+    EXPECT_FALSE(f.form->Controller().MasterdataEditor().MasterdataDirty);
     EXPECT_EQ(f.Editor().StatusLabel()->text(), QStringLiteral("Saved"));
     EXPECT_FALSE(f.Editor().SaveButton()->isEnabled());
     if (hvtest::PythonAvailable()) {
@@ -180,7 +180,7 @@ TEST(MasterdataTabsWidget, SaveWritesBothSheetsOrSaysTheWorkbookIsPartlyUpdated)
         f.Activate(TabKind::ArmData);
         TypeAndEnter(f.GridBox(MasterdataMode::Arms, 0, MasterdataField::StraightSpider),
                      QStringLiteral("2650"));
-        ASSERT_EQ(f.form->Controller().State().MasterdataRevision, 2);
+        ASSERT_EQ(f.form->Controller().Pages().MasterdataRevision(), 2);
         if (dropArmSheet) {
             const hvtest::ProgramRun cut = hvtest::RunPython(
                 QStringLiteral("import sys, openpyxl\nwb = openpyxl.load_workbook(sys.argv[1])\n"
@@ -208,7 +208,7 @@ TEST(MasterdataTabsWidget, SaveWritesBothSheetsOrSaysTheWorkbookIsPartlyUpdated)
         EXPECT_TRUE(f.dialogs.messages[0].endsWith(QStringLiteral(
             "The workbook is partly updated: the mold specs were written, the spider/arm specs were not.")));
         EXPECT_TRUE(f.Editor().SaveButton()->isEnabled());
-        EXPECT_TRUE(f.form->Controller().State().MasterdataDirty);
+        EXPECT_TRUE(f.form->Controller().MasterdataEditor().MasterdataDirty);
     }
 }
 
@@ -216,22 +216,22 @@ TEST(MasterdataTabsWidget, ArmTabAndSettingsTab)
 {
     FormFixture f(0);
     f.Activate(TabKind::ArmData);
-    const MainFormState& state = f.form->Controller().State();
-    EXPECT_EQ(state.GridMode, 1);
+    const MasterdataEditorState& editor = f.form->Controller().MasterdataEditor();
+    EXPECT_EQ(editor.GridMode, 1);
     EXPECT_EQ(f.Editor().parentWidget()->objectName(), QStringLiteral("ArmDataTab"));
     QTest::mouseClick(f.Editor().RowWidget(1), Qt::LeftButton, {}, QPoint(20, 10));
-    EXPECT_EQ(state.SelectedGridRow, 1);
+    EXPECT_EQ(editor.SelectedGridRow, 1);
     f.Shot(QStringLiteral("masterdata_arms.png"));
 
     f.Activate(TabKind::Settings);
     SettingsTabWidget& settings = *f.form->SettingsTab();
     TypeAndEnter(settings.Box(SettingsField::MinClearance), QStringLiteral("300"));
     TypeAndEnter(settings.Box(SettingsField::TargetClearance), QStringLiteral("150"));
-    const int revision = state.SettingsRevision;
+    const int revision = f.form->Controller().Pages().SettingsRevision();
     QTest::mouseClick(settings.ApplyButton(), Qt::LeftButton);
     EXPECT_EQ(settings.StatusLabel()->text(),
               QStringLiteral("Applied and saved: min 300 mm | target 300 mm"));
-    EXPECT_EQ(state.SettingsRevision, revision + 1);
+    EXPECT_EQ(f.form->Controller().Pages().SettingsRevision(), revision + 1);
     EXPECT_EQ(gAppSettings.solve.clearanceTarget, 300000);
     EXPECT_TRUE(QFile::exists(gAppSettings.settingsPath));
     TypeAndEnter(settings.Box(SettingsField::MinClearance), QStringLiteral("abc"));

@@ -22,7 +22,7 @@ protected:
         ASSERT_TRUE(LoadXlsxPackage(owner_, path_)) << XlsxPackageLastError(owner_).toStdString();
     }
     XlsxPackage& P() { return *owner_; }
-    pugi::xml_node Worksheet() { return P().sheetDoc.child("worksheet"); }
+    pugi::xml_node Worksheet() { return SheetDocument(P()).child("worksheet"); }
     void Read(const std::string& part, pugi::xml_document& doc)
     {
         ASSERT_TRUE(ReadPackageXmlPart(P(), part, doc)) << P().error.toStdString();
