@@ -276,6 +276,7 @@ void PagePipeline::MarkRows(LayoutPage& page)
             return ClearanceSearch(std::move(oneMore), note, SearchGoal::FirstAlternative);
         };
     ScopedFlag marking(markingRows_);
+    SetShownPage(owner_.ActiveLayoutId());  // also when the page became shown with handlers quiet
     rowProbes_.Start(page.layoutId, probedRows->size(), std::move(make),
                      [this, layoutId = page.layoutId, probedRows](const std::vector<char>& fits) {
                          TakeRowProbes(layoutId, *probedRows, fits);

@@ -328,6 +328,42 @@ TEST(SolveMemo, AMoldValueTheDigestLeavesOutStillSolvesAgain)
     }
 }
 
+// The one worker holds the first probe of a page in the background, with more of its probes queued,
+// when the user edits the shown page: the shown page's marks are painted first, and the other
+// page's still become final and right.
+TEST(RowProbes, TheShownPagesMarksArriveBeforeABackgroundPages)
+{
+    ProbeRig rig(1);
+    Gate gate;
+    std::atomic<int> held{0};
+    rig.solver.answer = [&](PageSolveKind, const PageSolveInput& input) {
+        if (Total(input.quantities) == 7 && held++ == 0)
+            gate.Pass();  // the background page's first probe
+        return UpTo(8, input);
+    };
+    rig.Start();
+    ASSERT_TRUE(rig.DeliverUntilFinal(1));
+    const std::int32_t background = rig.controller.NewLayoutPage();
+    ASSERT_TRUE(rig.DeliverUntilFinal(background));
+    rig.view.ActivateTab(TabRef{TabKind::Layout, 1});
+
+    ASSERT_TRUE(rig.controller.SetPageRequest(background, 0, {2, 2, 2, 0}));
+    ASSERT_TRUE(WaitUntil([&] { return held == 1; }));
+    rig.Edit({1, 0, 0, 0});
+    gate.Open();
+    std::vector<std::int32_t> final;  // the pages in the order their marks become final
+    while (final.size() < 2 && rig.delivery.RunNext())
+        for (const std::int32_t layoutId : {1, background})
+            if (!rig.controller.Pipeline().RowMarksPending(layoutId)
+                && std::ranges::count(final, layoutId) == 0)
+                final.push_back(layoutId);
+    EXPECT_EQ(final, (std::vector<std::int32_t>{1, background}));
+    EXPECT_EQ(rig.ShownFills(), kThreeFit);
+    EXPECT_EQ(rig.view.shownPages.at(background).view.rowMarks, rig.Page(background).view.rowMarks);
+    for (std::size_t row = 0; row < 3; ++row)
+        EXPECT_EQ(rig.Page(background).view.rowMarks.at(row).needFill, kNeedFitsFill) << row;
+}
+
 // One worker, busy with the first probe of a page that has many more queued; then a second page
 // starts its probes. The page shown when the worker comes free has its probes solved and its marks
 // delivered first; the other page's follow, every probe answered. With no page shown, the oldest
