@@ -165,6 +165,7 @@ void MainController::TabControlMainChange()
     HideColorPopup();
 
     const TabRef tab = seams_.view.ActiveTab();
+    pipeline_.SetShownPage(ActiveLayoutId());
     // "Saved: <file>" speaks of one page: on any other tab the line is the masterdata's again.
     const bool savedPageShown = tab.kind == TabKind::Layout && tab.layoutId == state_.SavedStatusLayoutId;
     if (state_.SavedStatusLayoutId >= 0 && !savedPageShown) {

@@ -345,6 +345,7 @@ void PagePipeline::MarkRows(LayoutPage& page)
             return ClearanceSearch(std::move(oneMore), note, SearchGoal::FirstAlternative);
         };
     ScopedFlag marking(markingRows_);
+    SetShownPage(calls_.ActiveLayoutId());  // also when the page became shown with handlers quiet
     rowProbes_.Start(page.layoutId, shared->solvedRows.size(), std::move(make),
                      [this, layoutId = page.layoutId, probedRows, shared](const std::vector<char>& fits) {
                          std::vector<char> rowFits(probedRows->size(), 0);

@@ -67,6 +67,8 @@ public:
     bool RowMarksPending(std::int32_t layoutId) const { return rowProbes_.Running(layoutId); }
     // A page going away: its probes stop and their answer is never painted.
     void DropRowProbes(std::int32_t layoutId) { rowProbes_.Drop(layoutId); }
+    // The page the window shows (-1: none): its row probes are solved before any other page's.
+    void SetShownPage(std::int32_t layoutId) { rowProbes_.SetForeground(layoutId); }
 
     void RefreshLayout(std::int32_t layoutId, SolveStep solve, HistoryStep history);
     void ClearanceComboChange(const ControlRef& sender);

@@ -30,7 +30,7 @@ void RowProbeRunner::SetWorkerCount(unsigned count)
         return;
     StopWorkers();
     workerCount_ = count;
-    if (!queue_.empty())
+    if (!batches_.empty())
         for (unsigned i = 0; i < workerCount_; ++i)
             workers_.emplace_back([this](std::stop_token stop) { WorkerLoop(stop); });
 }
@@ -51,8 +51,7 @@ void RowProbeRunner::Start(std::int32_t layoutId, std::size_t count, MakeProbe m
     }
     {
         std::lock_guard lock(mutex_);
-        for (std::size_t k = 0; k < count; ++k)
-            queue_.push_back(Task{batch, k});
+        batches_.push_back(batch);
     }
     if (workers_.empty())
         for (unsigned i = 0; i < workerCount_; ++i)
@@ -68,24 +67,58 @@ void RowProbeRunner::Drop(std::int32_t layoutId)
     if (it == running_.end())
         return;
     it->second->dropped = true;
+    const std::shared_ptr<Batch> batch = it->second;
     running_.erase(it);
-    std::lock_guard lock(mutex_);
-    std::erase_if(queue_, [](const Task& task) { return task.batch->dropped.load(); });
+    Retire(batch);
+}
+
+void RowProbeRunner::SetForeground(std::int32_t layoutId)
+{
+    {
+        std::lock_guard lock(mutex_);
+        foreground_ = layoutId;
+    }
+    workAvailable_.notify_all();
+}
+
+std::shared_ptr<RowProbeRunner::Batch> RowProbeRunner::NextBatch() const
+{
+    const auto startable = [](const std::shared_ptr<Batch>& batch) {
+        return batch->nextProbe < batch->fits.size();
+    };
+    // While a probe of the shown page is still solving, no other page's starts: the shown page's
+    // last probes keep the cores to themselves.
+    const auto shown =
+        std::find_if(batches_.begin(), batches_.end(),
+                     [this](const std::shared_ptr<Batch>& batch) { return batch->layoutId == foreground_; });
+    if (shown != batches_.end())
+        return startable(*shown) ? *shown : nullptr;
+    const auto oldest = std::find_if(batches_.begin(), batches_.end(), startable);
+    return oldest != batches_.end() ? *oldest : nullptr;
+}
+
+void RowProbeRunner::Retire(const std::shared_ptr<Batch>& batch)
+{
+    {
+        std::lock_guard lock(mutex_);
+        std::erase(batches_, batch);
+    }
+    workAvailable_.notify_all();  // another page's probes may start now
 }
 
 void RowProbeRunner::WorkerLoop(std::stop_token stop)
 {
     while (true) {
-        Task task;
+        std::shared_ptr<Batch> batch;
+        std::size_t probe = 0;
         {
             std::unique_lock lock(mutex_);
-            if (!workAvailable_.wait(lock, stop, [this] { return !queue_.empty(); }))
+            if (!workAvailable_.wait(lock, stop, [&] { return (batch = NextBatch()) != nullptr; }))
                 return;
-            task = std::move(queue_.front());
-            queue_.pop_front();
+            probe = batch->nextProbe++;
         }
-        RunProbe(*task.batch, task.probe);
-        FinishTask(task.batch);
+        RunProbe(*batch, probe);
+        FinishTask(batch);
     }
 }
 
@@ -116,12 +149,15 @@ void RowProbeRunner::FinishTask(const std::shared_ptr<Batch>& batch)
     }
     made = nullptr;  // outside the lock, before the delivery
     taskFinished_.notify_all();
-    if (!last || batch->dropped || !delivery_)
+    if (!last)
         return;
-    delivery_->Deliver([self = std::weak_ptr<RowProbeRunner*>(self_), batch] {
-        if (const auto runner = self.lock())
-            (*runner)->Deliver(batch);
-    });
+    // The answer is on its way before another page's probes may start and answer first.
+    if (!batch->dropped && delivery_)
+        delivery_->Deliver([self = std::weak_ptr<RowProbeRunner*>(self_), batch] {
+            if (const auto runner = self.lock())
+                (*runner)->Deliver(batch);
+        });
+    Retire(batch);
 }
 
 void RowProbeRunner::Deliver(const std::shared_ptr<Batch>& batch)
@@ -141,14 +177,11 @@ void RowProbeRunner::Settle(std::int32_t layoutId)
     const std::shared_ptr<Batch> batch = it->second;
     std::unique_lock lock(mutex_);
     while (batch->unfinished > 0) {
-        const auto mine =
-            std::find_if(queue_.begin(), queue_.end(), [&](const Task& task) { return task.batch == batch; });
-        if (mine == queue_.end()) {
+        if (batch->nextProbe == batch->fits.size()) {
             taskFinished_.wait(lock);  // the rest are being solved by the workers
             continue;
         }
-        const std::size_t probe = mine->probe;
-        queue_.erase(mine);
+        const std::size_t probe = batch->nextProbe++;
         lock.unlock();
         RunProbe(*batch, probe);
         lock.lock();
@@ -157,6 +190,7 @@ void RowProbeRunner::Settle(std::int32_t layoutId)
     MakeProbe made;
     made.swap(batch->make);
     lock.unlock();
+    Retire(batch);
     Deliver(batch);
 }
 

@@ -2,7 +2,8 @@
 // The one-more probes of a page's request rows, run on worker threads so that the window shows the
 // page's own layout without waiting for them. Their answer comes back to the window's thread
 // through IWindowThreadDelivery. A page has at most one batch of probes: starting another drops
-// the older one, whose answer is never delivered.
+// the older one, whose answer is never delivered. The shown page's probes go first: another page's
+// wait until every probe of the shown page is answered, and go on then or when shown again.
 
 #include "ui/core/ClearanceSearch.h"
 #include "ui/core/Seams.h"
@@ -10,7 +11,6 @@
 
 #include <condition_variable>
 #include <cstdint>
-#include <deque>
 #include <functional>
 #include <map>
 #include <memory>
@@ -42,6 +42,8 @@ public:
     void Start(std::int32_t layoutId, std::size_t count, MakeProbe make, Answer answer);
     // Drops the page's probes: a probe solving now finishes, the others do not start.
     void Drop(std::int32_t layoutId);
+    // The page the window shows (-1: none): the workers take its probes before any other page's.
+    void SetForeground(std::int32_t layoutId);
     // Answers the page's probes now, helping the workers, and runs its answer (nothing when the
     // page has no probes running).
     void Settle(std::int32_t layoutId);
@@ -55,14 +57,14 @@ private:
         std::vector<char> fits;
         Answer answer;
         std::atomic<bool> dropped{false};
+        std::size_t nextProbe = 0;  // the first probe no thread has taken; guarded by the mutex
         std::size_t unfinished = 0;  // guarded by the runner's mutex
     };
-    struct Task {
-        std::shared_ptr<Batch> batch;
-        std::size_t probe = 0;
-    };
-
     void WorkerLoop(std::stop_token stop);
+    // Under the mutex: the batch whose next probe a worker takes now, or null.
+    std::shared_ptr<Batch> NextBatch() const;
+    // The batch's probes are all answered or dropped: it leaves the batches.
+    void Retire(const std::shared_ptr<Batch>& batch);
     void RunProbe(Batch& batch, std::size_t probe);
     void FinishTask(const std::shared_ptr<Batch>& batch);
     // Window thread: the batch's answer, when it is still the page's batch.
@@ -77,7 +79,9 @@ private:
     std::mutex mutex_;
     std::condition_variable_any workAvailable_;
     std::condition_variable taskFinished_;
-    std::deque<Task> queue_;
+    // Batches with probes not yet answered, oldest first (at most one per page).
+    std::vector<std::shared_ptr<Batch>> batches_;
+    std::int32_t foreground_ = -1;  // guarded by the mutex
     std::vector<std::jthread> workers_;
 
     std::map<std::int32_t, std::shared_ptr<Batch>> running_;  // window thread only

@@ -168,7 +168,8 @@ public:
     // Runs the call once the current handler has returned to the event loop.
     virtual void PostToEventLoop(std::function<void()> call) = 0;
 
-    // The control's picture, taken now; empty when it has none.
+    // The control's picture, taken now; empty when it has none. The window paints the step first, so a
+    // logged step is on the screen before its picture is taken.
     virtual ControlPicture GrabControlPicture(const ControlRef& control) = 0;
 
     // The masterdata editor: grid, parameter panel (which also marks the selected row), status

@@ -7,6 +7,7 @@
 #include "ui/widgets/MasterdataEditor.h"
 #include "ui/widgets/NumberBox.h"
 
+#include <QBackingStore>
 #include <QBuffer>
 #include <QCloseEvent>
 #include <QCoreApplication>
@@ -338,13 +339,81 @@ void THvMainForm::Deliver(std::function<void()> call)
     QMetaObject::invokeMethod(this, std::move(call), Qt::QueuedConnection);
 }
 
+namespace {
+
+// Notes whether a widget received a paint event while it watched.
+class PaintWatch : public QObject {
+public:
+    explicit PaintWatch(QWidget& widget) : widget_(widget) { widget_.installEventFilter(this); }
+    ~PaintWatch() override { widget_.removeEventFilter(this); }
+    PaintWatch(const PaintWatch&) = delete;
+    PaintWatch& operator=(const PaintWatch&) = delete;
+
+    bool Painted() const { return painted_; }
+
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (watched == &widget_ && event->type() == QEvent::Paint)
+            painted_ = true;
+        return false;
+    }
+
+private:
+    QWidget& widget_;
+    bool painted_ = false;
+};
+
+// No ancestor cuts the widget off: its whole rectangle lies in the window's.
+bool WholeInWindow(const QWidget& widget)
+{
+    QRect area = widget.rect();
+    for (const QWidget* child = &widget; !child->isWindow(); child = child->parentWidget()) {
+        area.translate(child->pos());
+        if (!child->parentWidget()->rect().contains(area))
+            return false;
+    }
+    return true;
+}
+
+// The widget painted into its window now, so what the step changed is on the screen before the
+// step's picture is taken, and its pixels copied from the window's image: rendering the page a
+// second time for the picture would cost as much as the paint itself. Null when the window keeps
+// no image of the whole widget (another tab, partly covered, a platform without a raster image) or
+// did not paint it.
+QImage PaintedPixels(QWidget& widget)
+{
+    QWidget* window = widget.window();
+    QBackingStore* store = window->backingStore();
+    if (!store || !widget.isVisible() || !WholeInWindow(widget))
+        return {};
+    PaintWatch watch(widget);
+    widget.repaint();
+    QPaintDevice* device = store->paintDevice();
+    if (!watch.Painted() || !device || device->devType() != QInternal::Image)
+        return {};
+    const QImage& pixels = *static_cast<const QImage*>(device);
+    const qreal ratio = pixels.devicePixelRatio();
+    const QPointF origin = QPointF(widget.mapTo(window, QPoint(0, 0))) * ratio;
+    const QRect area(origin.toPoint(), (QSizeF(widget.size()) * ratio).toSize());
+    if (area.isEmpty() || !pixels.rect().contains(area))
+        return {};
+    QImage copy = pixels.copy(area);
+    copy.setDevicePixelRatio(ratio);
+    return copy;
+}
+
+}  // namespace
+
 ControlPicture THvMainForm::GrabControlPicture(const ControlRef& control)
 {
     QWidget* widget = FindControl(control);
     if (!widget)
         return {};
-    // Only the grab needs this thread; the image is a value the encoder may use on any thread.
-    return [image = widget->grab().toImage()] {
+    QImage image = PaintedPixels(*widget);
+    if (image.isNull())
+        image = widget->grab().toImage();
+    // Only taking the pixels needs this thread; the image is a value the encoder may use on any thread.
+    return [image = std::move(image)] {
         QByteArray png;
         QBuffer buffer(&png);
         buffer.open(QIODevice::WriteOnly);

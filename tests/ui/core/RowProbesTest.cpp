@@ -1,14 +1,17 @@
 // The row probes on worker threads: the page shows its layout first, the marks follow through the
 // delivery seam, a newer edit drops or discards older probes, and whatever must see final marks
-// (a replay) waits for them. The memory keeps enough states of a plant-size page.
+// (a replay) waits for them; the shown page's probes go before another page's. The memory keeps
+// enough states of a plant-size page.
 
 #include "tests/ui/support/UiTestDoubles.h"
 #include "ui/core/PageSolver.h"
+#include "ui/core/RowProbeRunner.h"
 
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <chrono>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <set>
@@ -326,4 +329,146 @@ TEST(SolveMemo, AMoldValueTheDigestLeavesOutStillSolvesAgain)
         EXPECT_EQ(solver.Calls().size(), 2u);
         EXPECT_EQ(memo.Hits(), 1);
     }
+}
+
+// The one worker holds the first probe of a page in the background, with more of its probes queued,
+// when the user edits the shown page: the shown page's marks are painted first, and the other
+// page's still become final and right.
+TEST(RowProbes, TheShownPagesMarksArriveBeforeABackgroundPages)
+{
+    ProbeRig rig(1);
+    Gate gate;
+    std::atomic<int> held{0};
+    rig.solver.answer = [&](PageSolveKind, const PageSolveInput& input) {
+        if (Total(input.quantities) == 7 && held++ == 0)
+            gate.Pass();  // the background page's first probe
+        return UpTo(8, input);
+    };
+    rig.Start();
+    ASSERT_TRUE(rig.DeliverUntilFinal(1));
+    const std::int32_t background = rig.controller.NewLayoutPage();
+    ASSERT_TRUE(rig.DeliverUntilFinal(background));
+    rig.view.ActivateTab(TabRef{TabKind::Layout, 1});
+
+    ASSERT_TRUE(rig.controller.SetPageRequest(background, 0, {2, 2, 2, 0}));
+    ASSERT_TRUE(WaitUntil([&] { return held == 1; }));
+    rig.Edit({1, 0, 0, 0});
+    gate.Open();
+    std::vector<std::int32_t> final;  // the pages in the order their marks become final
+    while (final.size() < 2 && rig.delivery.RunNext())
+        for (const std::int32_t layoutId : {1, background})
+            if (!rig.controller.Pipeline().RowMarksPending(layoutId)
+                && std::ranges::count(final, layoutId) == 0)
+                final.push_back(layoutId);
+    EXPECT_EQ(final, (std::vector<std::int32_t>{1, background}));
+    EXPECT_EQ(rig.ShownFills(), kThreeFit);
+    EXPECT_EQ(rig.view.shownPages.at(background).view.rowMarks, rig.Page(background).view.rowMarks);
+    for (std::size_t row = 0; row < 3; ++row)
+        EXPECT_EQ(rig.Page(background).view.rowMarks.at(row).needFill, kNeedFitsFill) << row;
+}
+
+// One worker, busy with the first probe of a page that has many more queued; then a second page
+// starts its probes. The page shown when the worker comes free has its probes solved and its marks
+// delivered first; the other page's follow, every probe answered. With no page shown, the oldest
+// batch goes on first.
+TEST(RowProbes, TheShownPagesProbesGoBeforeAnotherPagesQueuedOnes)
+{
+    struct Case {
+        std::int32_t shown;
+        std::vector<std::int32_t> answered;  // the pages in the order their marks arrive
+    };
+    const Case cases[] = {{1, {1, 2}}, {2, {2, 1}}, {-1, {2, 1}}};
+    constexpr std::size_t kQueued = 20;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.shown);
+        SolveMemo memo;
+        ScriptedPageSolver solver;
+        QueuedDelivery delivery;
+        Gate gate;
+        std::atomic<int> calls{0};
+        solver.answer = [&](PageSolveKind, const PageSolveInput& input) {
+            if (calls++ == 0)
+                gate.Pass();
+            return MakeScriptedResult(input.quantities[1] % 2 == 0 ? 1 : 0, 1);
+        };
+        RowProbeRunner runner(memo, solver);
+        runner.SetWorkerCount(1);
+        runner.SetDelivery(&delivery);
+        runner.SetForeground(1);
+        std::vector<std::int32_t> answered;
+        std::map<std::int32_t, std::vector<char>> fits;
+        const auto start = [&](std::int32_t layoutId, std::size_t count) {
+            runner.Start(
+                layoutId, count,
+                [layoutId](std::size_t probe) {
+                    PageSolveCall call;  // each probe its own request, so the memory answers none
+                    call.input.quantities = {layoutId, static_cast<std::int32_t>(probe)};
+                    return ClearanceSearch(std::move(call), QString(), SearchGoal::FirstAlternative);
+                },
+                [&answered, &fits, layoutId](const std::vector<char>& answer) {
+                    answered.push_back(layoutId);
+                    fits[layoutId] = answer;
+                });
+        };
+        start(2, kQueued);  // the worker holds its first probe at the gate
+        ASSERT_TRUE(WaitUntil([&] { return calls == 1; }));
+        start(1, 3);
+        runner.SetForeground(c.shown);
+        gate.Open();
+        while (answered.size() < 2 && delivery.WaitForCall())
+            delivery.RunArrived();
+
+        EXPECT_EQ(answered, c.answered);
+        EXPECT_EQ(fits[1], (std::vector<char>{1, 0, 1}));
+        ASSERT_EQ(fits[2].size(), kQueued);
+        for (std::size_t k = 0; k < kQueued; ++k)
+            EXPECT_EQ(fits[2][k], k % 2 == 0 ? 1 : 0) << k;
+        // Every probe solved once, the page shown first after the one the worker held.
+        const std::vector<ScriptedPageSolver::Call> order = solver.Calls();
+        ASSERT_EQ(order.size(), kQueued + 3);
+        const std::int32_t first = c.answered.front();
+        const std::size_t firstCount = first == 1 ? 3 : kQueued - 1;
+        for (std::size_t k = 1; k <= firstCount; ++k)
+            EXPECT_EQ(order[k].input.quantities[0], first) << k;
+    }
+}
+
+// Two workers: while the shown page's one probe is solving, the free worker starts no probe of
+// another page, so the shown page's last probes keep the cores; the other page's start after it.
+TEST(RowProbes, AnotherPagesProbesWaitUntilTheShownPagesAreAnswered)
+{
+    SolveMemo memo;
+    ScriptedPageSolver solver;
+    QueuedDelivery delivery;
+    Gate gate;
+    std::atomic<int> calls{0};
+    solver.answer = [&](PageSolveKind, const PageSolveInput& input) {
+        ++calls;
+        if (input.quantities[0] == 1)
+            gate.Pass();
+        return MakeScriptedResult(1, 1);
+    };
+    RowProbeRunner runner(memo, solver);
+    runner.SetWorkerCount(2);
+    runner.SetDelivery(&delivery);
+    runner.SetForeground(1);
+    std::vector<std::int32_t> answered;
+    for (const auto& [layoutId, count] : {std::pair{1, std::size_t{1}}, std::pair{2, std::size_t{4}}})
+        runner.Start(
+            layoutId, count,
+            [layoutId](std::size_t probe) {
+                PageSolveCall call;
+                call.input.quantities = {layoutId, static_cast<std::int32_t>(probe)};
+                return ClearanceSearch(std::move(call), QString(), SearchGoal::FirstAlternative);
+            },
+            [&answered, layoutId](const std::vector<char>&) { answered.push_back(layoutId); });
+    ASSERT_TRUE(WaitUntil([&] { return calls == 1; }));
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));  // time for a wrong start
+    EXPECT_EQ(calls, 1);
+
+    gate.Open();
+    while (answered.size() < 2 && delivery.WaitForCall())
+        delivery.RunArrived();
+    EXPECT_EQ(answered, (std::vector<std::int32_t>{1, 2}));
+    EXPECT_EQ(calls, 5);
 }

@@ -421,6 +421,20 @@ std::size_t QueuedDelivery::RunArrived()
     return calls.size();
 }
 
+bool QueuedDelivery::RunNext()
+{
+    if (!WaitForCall())
+        return false;
+    std::function<void()> call;
+    {
+        std::lock_guard lock(mutex_);
+        call = std::move(calls_.front());
+        calls_.pop_front();
+    }
+    call();
+    return true;
+}
+
 std::size_t QueuedDelivery::Waiting() const
 {
     std::lock_guard lock(mutex_);

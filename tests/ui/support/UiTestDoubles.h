@@ -270,6 +270,8 @@ public:
     bool WaitForCall();
     // Runs the calls that have arrived, in order; returns how many ran.
     std::size_t RunArrived();
+    // Waits for a call as WaitForCall does and runs the first one only; false when none came.
+    bool RunNext();
     std::size_t Waiting() const;
 
 private:

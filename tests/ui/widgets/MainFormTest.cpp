@@ -1,4 +1,5 @@
 #include "ui/widgets/MainForm.h"
+#include "tests/ui/widgets/SampleWindow.h"
 #include "tests/ui/widgets/WidgetTestApp.h"
 #include "ui/core/MainFormState.h"
 #include "ui/widgets/LayoutTab.h"
@@ -130,4 +131,30 @@ TEST(MainForm, AControlPictureIsEncodedOnAnyThread)
     ASSERT_FALSE(image.isNull());
     EXPECT_EQ(image.size(), form.PageTab(1)->size() * form.PageTab(1)->devicePixelRatioF());
     EXPECT_FALSE(form.GrabControlPicture(ControlRef{ControlKind::PageRoot, 9}));
+}
+
+// A step's picture shows the page as the step left it, although the window has not painted the
+// change yet: the shown page's picture is taken from the pixels painted for the step, a page on a
+// hidden tab is rendered alone, and both match a fresh rendering of the page.
+TEST(MainForm, AControlPictureShowsTheStepNotTheLastPaint)
+{
+    SampleWindow w;
+    THvMainForm& form = *w.form;
+    MainController& controller = form.Controller();
+    const std::int32_t hidden = controller.NewLayoutPage();
+    form.ActivateTab(TabRef{TabKind::Layout, 1});
+    QApplication::processEvents();
+    for (const std::int32_t layoutId : {1, hidden}) {
+        SCOPED_TRACE(layoutId);
+        const LayoutPage& page = *controller.FindPage(layoutId);
+        std::vector<std::int32_t> quantities(page.molds.size(), 0);
+        quantities[4] = 2;
+        ASSERT_TRUE(controller.SetPageRequest(layoutId, 0, quantities));
+        const ControlPicture picture = form.GrabControlPicture(ControlRef{ControlKind::PageRoot, layoutId});
+        ASSERT_TRUE(picture);
+        const QImage taken = QImage::fromData(picture(), "PNG").convertToFormat(QImage::Format_RGB32);
+        const QImage rendered =
+            form.PageTab(layoutId)->grab().toImage().convertToFormat(QImage::Format_RGB32);
+        EXPECT_EQ(taken, rendered);
+    }
 }
