@@ -5,14 +5,17 @@
 // size; and the window-thread cost of a logged step (LoggedStepBench.h). Each size and worker count
 // runs in a child process of its own, offscreen, in a data folder of its own (the masterdata) and
 // with a fresh settings folder, so its peak memory is its own.
-//   ui_bench [repetitions] [molds...]   default 3 repetitions (1 from 2,000 molds on); medians.
+//   ui_bench [repetitions] [molds...]   default 3 repetitions; medians, after one edit typed and
+//                                       typed back that is not counted (the window's first paints
+//                                       and the step pictures' first buffers are one-time costs).
 //   ui_bench window [molds]             only the start-up and Open times (default 300), in this
 //                                       process (for a profiler).
 // For each masterdata and worker count it prints
 //   ui_bench: <n> molds: shown <ms> ms = <r>x its solves, marks final <ms> ms, <c> solver calls,
 //             repeated state <c> calls
-// "shown": from typing the quantity until the window has painted the page (the probes' answers
-// queued meanwhile are left for later); "its solves": that
+// "shown": from typing the quantity until the window has painted what the edit changed (the update
+// the window would run next, run at once; the probes' answers queued meanwhile are left for later);
+// "its solves": that
 // layout's own clearance search solved alone (fresh memory); "marks final": until the last row mark
 // is painted; "solver calls": the edit's, probes included; "repeated state": typing the quantity
 // back. With the program's own worker count it goes on with
@@ -162,6 +165,14 @@ bool TypeQuantity(BenchWindow& window, std::size_t row, std::int32_t quantity)
     return true;
 }
 
+// The window paints what waits to be painted, now rather than at its next turn of the event loop,
+// where the probes' answers queued meanwhile would go first.
+void PaintNow(BenchWindow& window)
+{
+    QEvent update(QEvent::UpdateRequest);
+    QCoreApplication::sendEvent(window.form.get(), &update);
+}
+
 struct EditFigures {
     double shownMs = 0;
     double solvesMs = 0;
@@ -202,7 +213,7 @@ bool MeasureEdit(BenchWindow& window, const BenchPage& bench, EditFigures& figur
     const Clock::time_point start = Clock::now();
     if (!TypeQuantity(window, kEditedRow, before + 1))
         return false;
-    window.form->PageTab(1)->repaint();  // paints now: the probes' answers stay queued
+    PaintNow(window);
     figures.shownMs = MillisecondsSince(start);
     WaitForMarks(window);
     figures.marksMs = MillisecondsSince(start);
@@ -306,6 +317,10 @@ int RunSize(const QString& folder, unsigned workers, int repetitions)
     }
     std::vector<double> shown, solves, marks;
     EditFigures last;
+    if (!MeasureEdit(window, bench, last)) {  // the warm-up, not counted
+        std::fprintf(stderr, "ui_bench: the edit could not be typed into the window\n");
+        return 2;
+    }
     for (int i = 0; i < repetitions; ++i) {
         if (!MeasureEdit(window, bench, last)) {
             std::fprintf(stderr, "ui_bench: the edit could not be typed into the window\n");
@@ -439,10 +454,9 @@ int main(int argc, char** argv)
             QDir::setCurrent(sizeFolder);
             return RunWindowOnly(sizeFolder);
         }
-        const int runs = molds >= 2000 ? 1 : repetitions;
         for (const unsigned workers : {0u, 2u}) {
             if (!RunSizeChild({bench::SelfPath(), "size", sizeFolder.toStdString(), std::to_string(workers),
-                               std::to_string(runs)})) {
+                               std::to_string(repetitions)})) {
                 std::fprintf(stderr, "ui_bench: the %d-mold window could not be measured\n", molds);
                 return 2;
             }

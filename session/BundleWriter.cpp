@@ -1,5 +1,7 @@
 #include "session/BundleWriter.h"
 
+#include "platform/ThreadPriority.h"
+
 #include <utility>
 
 namespace {
@@ -18,7 +20,10 @@ void RunGuarded(const std::function<void()>& write)
 BundleWriter::BundleWriter(BundleWriting writing) : writing_(writing)
 {
     if (writing_ == BundleWriting::Worker)
-        thread_ = std::thread([this] { Run(); });
+        thread_ = std::thread([this] {
+            platform::LowerThisThreadPriority();
+            Run();
+        });
 }
 
 BundleWriter::~BundleWriter()

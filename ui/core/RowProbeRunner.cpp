@@ -1,5 +1,7 @@
 #include "ui/core/RowProbeRunner.h"
 
+#include "platform/ThreadPriority.h"
+
 #include <algorithm>
 
 RowProbeRunner::RowProbeRunner(SolveMemo& memo, const IPageSolver& solver)
@@ -108,6 +110,7 @@ void RowProbeRunner::Retire(const std::shared_ptr<Batch>& batch)
 
 void RowProbeRunner::WorkerLoop(std::stop_token stop)
 {
+    platform::LowerThisThreadPriority();
     while (true) {
         std::shared_ptr<Batch> batch;
         std::size_t probe = 0;

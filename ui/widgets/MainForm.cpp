@@ -26,6 +26,7 @@
 #include <QToolBar>
 #include <QHBoxLayout>
 #include <QVBoxLayout>
+#include <QWindow>
 
 namespace {
 
@@ -341,28 +342,6 @@ void THvMainForm::Deliver(std::function<void()> call)
 
 namespace {
 
-// Notes whether a widget received a paint event while it watched.
-class PaintWatch : public QObject {
-public:
-    explicit PaintWatch(QWidget& widget) : widget_(widget) { widget_.installEventFilter(this); }
-    ~PaintWatch() override { widget_.removeEventFilter(this); }
-    PaintWatch(const PaintWatch&) = delete;
-    PaintWatch& operator=(const PaintWatch&) = delete;
-
-    bool Painted() const { return painted_; }
-
-    bool eventFilter(QObject* watched, QEvent* event) override
-    {
-        if (watched == &widget_ && event->type() == QEvent::Paint)
-            painted_ = true;
-        return false;
-    }
-
-private:
-    QWidget& widget_;
-    bool painted_ = false;
-};
-
 // No ancestor cuts the widget off: its whole rectangle lies in the window's.
 bool WholeInWindow(const QWidget& widget)
 {
@@ -375,21 +354,22 @@ bool WholeInWindow(const QWidget& widget)
     return true;
 }
 
-// The widget painted into its window now, so what the step changed is on the screen before the
-// step's picture is taken, and its pixels copied from the window's image: rendering the page a
-// second time for the picture would cost as much as the paint itself. Null when the window keeps
-// no image of the whole widget (another tab, partly covered, a platform without a raster image) or
-// did not paint it.
-QImage PaintedPixels(QWidget& widget)
+// The widget's pixels as the window shows them, copied from the window's image after it painted
+// what is waiting to be painted (the step's own changes among it): rendering the page once more for
+// the picture would cost as much as the paint itself. Null when the window keeps no image of the
+// whole widget (another tab, partly covered, a platform without a raster image).
+QImage PaintedPixels(QWidget& widget, PictureBuffers& buffers)
 {
     QWidget* window = widget.window();
     QBackingStore* store = window->backingStore();
-    if (!store || !widget.isVisible() || !WholeInWindow(widget))
+    const QWindow* handle = window->windowHandle();
+    if (!store || !handle || !handle->isExposed() || !widget.isVisible() || !WholeInWindow(widget))
         return {};
-    PaintWatch watch(widget);
-    widget.repaint();
+    // What the window would paint at its next update, painted now and nothing more.
+    QEvent update(QEvent::UpdateRequest);
+    QCoreApplication::sendEvent(window, &update);
     QPaintDevice* device = store->paintDevice();
-    if (!watch.Painted() || !device || device->devType() != QInternal::Image)
+    if (!device || device->devType() != QInternal::Image)
         return {};
     const QImage& pixels = *static_cast<const QImage*>(device);
     const qreal ratio = pixels.devicePixelRatio();
@@ -397,9 +377,7 @@ QImage PaintedPixels(QWidget& widget)
     const QRect area(origin.toPoint(), (QSizeF(widget.size()) * ratio).toSize());
     if (area.isEmpty() || !pixels.rect().contains(area))
         return {};
-    QImage copy = pixels.copy(area);
-    copy.setDevicePixelRatio(ratio);
-    return copy;
+    return buffers.Copy(pixels, area);
 }
 
 }  // namespace
@@ -409,7 +387,7 @@ ControlPicture THvMainForm::GrabControlPicture(const ControlRef& control)
     QWidget* widget = FindControl(control);
     if (!widget)
         return {};
-    QImage image = PaintedPixels(*widget);
+    QImage image = PaintedPixels(*widget, pictureBuffers_);
     if (image.isNull())
         image = widget->grab().toImage();
     // Only taking the pixels needs this thread; the image is a value the encoder may use on any thread.

@@ -6,6 +6,7 @@
 #include "ui/core/PageSolver.h"
 #include "ui/core/QuietSeams.h"
 #include "ui/widgets/ColorPopupWidget.h"
+#include "ui/widgets/PictureBuffers.h"
 #include "ui/widgets/QtDialogs.h"
 #include "ui/widgets/SettingsFileStore.h"
 #include "ui/widgets/WorkbookLayoutStore.h"
@@ -183,6 +184,7 @@ private:
     NumberBox* EditorBox(const ControlRef& control) const;
 
     QtDialogs dialogs_;
+    PictureBuffers pictureBuffers_;  // step pictures, reused once encoded
     QuietSessionLog quietSession_;
     SteadyClock clock_;
     SolverPageSolver solver_;

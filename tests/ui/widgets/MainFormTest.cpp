@@ -3,6 +3,7 @@
 #include "tests/ui/widgets/WidgetTestApp.h"
 #include "ui/core/MainFormState.h"
 #include "ui/widgets/LayoutTab.h"
+#include "ui/widgets/PictureBuffers.h"
 
 #include <QApplication>
 #include <QDir>
@@ -157,4 +158,36 @@ TEST(MainForm, AControlPictureShowsTheStepNotTheLastPaint)
             form.PageTab(layoutId)->grab().toImage().convertToFormat(QImage::Format_RGB32);
         EXPECT_EQ(taken, rendered);
     }
+}
+
+// Step pictures are copied into kept buffers: a picture still waiting for its encoder keeps its
+// pixels when the next step is taken, and a buffer is reused only once every picture of it is gone.
+TEST(PictureBuffers, APictureWaitingForItsEncoderKeepsItsPixels)
+{
+    QImage window(64, 48, QImage::Format_ARGB32_Premultiplied);
+    window.setDevicePixelRatio(2);
+    const QRect area(8, 4, 40, 30);
+    PictureBuffers buffers;
+
+    window.fill(Qt::red);
+    QImage first = buffers.Copy(window, area);
+    window.fill(Qt::blue);
+    const QImage second = buffers.Copy(window, area);
+    EXPECT_EQ(first.pixelColor(0, 0), QColor(Qt::red));
+    EXPECT_EQ(second.pixelColor(39, 29), QColor(Qt::blue));
+    EXPECT_EQ(second.devicePixelRatio(), 2);
+    EXPECT_NE(first.constBits(), second.constBits());
+
+    const uchar* const firstBuffer = first.constBits();
+    first = QImage();  // the encoder is done with it
+    window.fill(Qt::green);
+    const QImage third = buffers.Copy(window, area);
+    EXPECT_EQ(third.constBits(), firstBuffer);
+    EXPECT_EQ(third.pixelColor(20, 15), QColor(Qt::green));
+    EXPECT_EQ(second.pixelColor(0, 0), QColor(Qt::blue));
+
+    // An area of another size gets a buffer of its size.
+    const QImage whole = buffers.Copy(window, window.rect());
+    EXPECT_EQ(whole.size(), window.size());
+    EXPECT_EQ(whole.pixelColor(63, 47), QColor(Qt::green));
 }

@@ -1,0 +1,29 @@
+#include "platform/ThreadPriority.h"
+
+#include <cerrno>
+#include <sys/resource.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+namespace platform {
+
+namespace {
+
+// Five nice steps: the window's thread gets about three times the share of a background thread
+// on a shared core, while background work still runs at full speed on an idle one.
+constexpr int kBackgroundSteps = 5;
+
+}  // namespace
+
+void LowerThisThreadPriority()
+{
+    // On Linux a nice value belongs to the thread, named by its kernel id.
+    const auto thread = static_cast<id_t>(::syscall(SYS_gettid));
+    errno = 0;
+    const int now = ::getpriority(PRIO_PROCESS, thread);
+    if (now == -1 && errno != 0)
+        return;
+    ::setpriority(PRIO_PROCESS, thread, now + kBackgroundSteps);
+}
+
+}  // namespace platform

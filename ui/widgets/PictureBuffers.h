@@ -1,0 +1,23 @@
+#pragma once
+// Images that step pictures are copied into, kept for reuse. A fresh picture of a page is a few MB
+// of new memory whose first touch costs ~15 ms of page faults on the window's thread; copying into
+// a buffer the encoder has finished with costs a fraction of a millisecond.
+
+#include <QImage>
+#include <QRect>
+
+#include <cstddef>
+#include <vector>
+
+class PictureBuffers {
+public:
+    // At most this many buffers are kept; when all are still being encoded, a copy is made as before.
+    static constexpr std::size_t kKept = 4;
+
+    // The pixels of `area` (within `pixels`), with its device pixel ratio. The image returned shares
+    // a kept buffer: it must only be read, and the buffer is reused once every copy of it is gone.
+    QImage Copy(const QImage& pixels, const QRect& area);
+
+private:
+    std::vector<QImage> buffers_;
+};
