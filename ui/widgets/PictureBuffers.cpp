@@ -1,6 +1,9 @@
 #include "ui/widgets/PictureBuffers.h"
 
+#include "platform/LargeBlock.h"
+
 #include <atomic>
+#include <vector>
 #include <cstring>
 
 namespace {
@@ -15,6 +18,20 @@ bool Free(const QImage& buffer)
     return true;
 }
 
+// An image of `size` in a large block: a fresh one is cheap to fill.
+QImage NewBuffer(QSize size, QImage::Format format)
+{
+    const int depth = QImage::toPixelFormat(format).bitsPerPixel();
+    // Rows padded to 4 bytes, as QImage's own.
+    const qsizetype rowBytes = (static_cast<qsizetype>(size.width()) * depth + 31) / 32 * 4;
+    void* block = platform::AllocateLargeBlock(static_cast<std::size_t>(rowBytes * size.height()));
+    if (!block)
+        return {};
+    return QImage(
+        static_cast<uchar*>(block), size.width(), size.height(), rowBytes, format,
+        [](void* data) { platform::FreeLargeBlock(data); }, block);
+}
+
 }  // namespace
 
 QImage PictureBuffers::Copy(const QImage& pixels, const QRect& area)
@@ -27,18 +44,24 @@ QImage PictureBuffers::Copy(const QImage& pixels, const QRect& area)
         if (!Free(buffer))
             continue;
         if (buffer.size() != source.size() || buffer.format() != pixels.format())
-            buffer = QImage(source.size(), pixels.format());
+            buffer = NewBuffer(source.size(), pixels.format());
         target = &buffer;
         break;
     }
+    QImage spare;  // when every kept buffer is still being encoded
     if (!target) {
-        if (buffers_.size() >= kKept)
-            return pixels.copy(source);
-        buffers_.emplace_back(source.size(), pixels.format());
-        target = &buffers_.back();
+        if (buffers_.size() < kKept) {
+            buffers_.push_back(NewBuffer(source.size(), pixels.format()));
+            target = &buffers_.back();
+        } else {
+            spare = NewBuffer(source.size(), pixels.format());
+            target = &spare;
+        }
     }
-    if (target->isNull())
+    if (target->isNull()) {  // no memory for a buffer
+        std::erase_if(buffers_, [](const QImage& buffer) { return buffer.isNull(); });
         return pixels.copy(source);
+    }
     const std::size_t rowBytes = static_cast<std::size_t>(source.width()) * (pixels.depth() / 8);
     const std::size_t skip = static_cast<std::size_t>(source.x()) * (pixels.depth() / 8);
     for (int y = 0; y < source.height(); ++y)

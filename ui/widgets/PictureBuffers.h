@@ -1,7 +1,8 @@
 #pragma once
 // Images that step pictures are copied into, kept for reuse. A fresh picture of a page is a few MB
-// of new memory whose first touch costs ~15 ms of page faults on the window's thread; copying into
-// a buffer the encoder has finished with costs a fraction of a millisecond.
+// of new memory whose first touch cost ~15 ms of page faults on the window's thread; copying into
+// a buffer the encoder has finished with costs a fraction of a millisecond, and a new buffer is
+// taken in huge pages where the system offers them.
 
 #include <QImage>
 #include <QRect>
@@ -11,7 +12,7 @@
 
 class PictureBuffers {
 public:
-    // At most this many buffers are kept; when all are still being encoded, a copy is made as before.
+    // At most this many buffers are kept; when all are still being encoded, a new one is used once.
     static constexpr std::size_t kKept = 4;
 
     // The pixels of `area` (within `pixels`), with its device pixel ratio. The image returned shares

@@ -190,4 +190,13 @@ TEST(PictureBuffers, APictureWaitingForItsEncoderKeepsItsPixels)
     const QImage whole = buffers.Copy(window, window.rect());
     EXPECT_EQ(whole.size(), window.size());
     EXPECT_EQ(whole.pixelColor(63, 47), QColor(Qt::green));
+
+    // More pictures waiting than buffers kept: each still keeps its own pixels.
+    std::vector<QImage> waiting;
+    for (int shade = 0; shade < static_cast<int>(PictureBuffers::kKept) + 2; ++shade) {
+        window.fill(QColor(shade * 20, 0, 0));
+        waiting.push_back(buffers.Copy(window, area));
+    }
+    for (int shade = 0; shade < static_cast<int>(waiting.size()); ++shade)
+        EXPECT_EQ(waiting[shade].pixelColor(5, 5), QColor(shade * 20, 0, 0)) << shade;
 }
