@@ -34,6 +34,8 @@ struct Layout2dPaneOptions {
     UiLanguage language = UiLanguage::English;
     LengthUnit unit = LengthUnit::Millimetre;
     QString dataFolder;  // where the spider visual files are looked up first
+
+    bool operator==(const Layout2dPaneOptions&) const = default;
 };
 
 // What to draw. The arm is the page's selected arm, or none.

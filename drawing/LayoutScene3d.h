@@ -39,6 +39,8 @@ struct Scene3dOptions {
     LengthUnit unit = LengthUnit::Millimetre;
     QString dataFolder;  // where the spider visual files are looked up first
     bool spiderVisuals = true;  // false paints the discs without images
+
+    bool operator==(const Scene3dOptions&) const = default;
 };
 
 // What to draw. The arm is the page's selected arm, or none.

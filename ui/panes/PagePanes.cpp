@@ -43,3 +43,21 @@ void PaintPage2dPane(QPainter& painter, QSize size, const LayoutPage& page, View
     DrawLayout2dPane(Layout2dPaneData{page.result, page.molds, SelectedArm(page)},
                      PageLayout2dOptions(page, pane, controller), painter, size);
 }
+
+bool KeepPagePaneInputs(const LayoutPage& page, const MainController& controller,
+                        std::optional<PagePaneInputs>& inputs)
+{
+    const ArmModel* arm = SelectedArm(page);
+    Scene3dOptions view3d = PageScene3dOptions(page, controller);
+    Layout2dPaneOptions upper = PageLayout2dOptions(page, ViewPane::Upper2d, controller);
+    Layout2dPaneOptions lower = PageLayout2dOptions(page, ViewPane::Lower2d, controller);
+    // Compared in place first: a plant's mold list is copied only when something changed.
+    if (inputs && inputs->result == page.result && inputs->molds == page.molds
+        && inputs->arm.has_value() == (arm != nullptr) && (!arm || *inputs->arm == *arm)
+        && inputs->view3d == view3d && inputs->upper == upper && inputs->lower == lower)
+        return true;
+    inputs = PagePaneInputs{
+        page.result,       page.molds,       arm ? std::optional<ArmModel>(*arm) : std::nullopt,
+        std::move(view3d), std::move(upper), std::move(lower)};
+    return false;
+}

@@ -8,6 +8,9 @@
 
 #include <QSize>
 
+#include <optional>
+#include <vector>
+
 class MainController;
 class QPainter;
 
@@ -21,3 +24,18 @@ Layout2dPaneOptions PageLayout2dOptions(const LayoutPage& page, ViewPane pane,
                                         const MainController& controller);
 void PaintPage2dPane(QPainter& painter, QSize size, const LayoutPage& page, ViewPane pane,
                      const MainController& controller);
+
+// Everything the page's three panes are painted from besides their sizes: the painters read
+// nothing else, so panes whose inputs are unchanged would paint the very same pixels again.
+struct PagePaneInputs {
+    LayoutResult result;
+    std::vector<MoldRecord> molds;
+    std::optional<ArmModel> arm;
+    Scene3dOptions view3d;
+    Layout2dPaneOptions upper;
+    Layout2dPaneOptions lower;
+};
+
+// Whether `inputs` holds what the page's panes are painted from now; if not, makes it so.
+bool KeepPagePaneInputs(const LayoutPage& page, const MainController& controller,
+                        std::optional<PagePaneInputs>& inputs);

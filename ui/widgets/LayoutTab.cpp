@@ -781,11 +781,17 @@ void LayoutTab::BuildArmGroups(const LayoutPage& page)
 void LayoutTab::ShowPage(const LayoutPage& page)
 {
     const PageStatusView& status = page.view.status;
+    // A style sheet set again, even the same one, restyles the badge and its labels, which
+    // repaints them and drops their text colours: it comes first, and only when it changes.
+    const std::pair<std::uint32_t, std::uint32_t> badgeColours{status.badgeFill, status.badgeStroke};
+    if (badgeColours_ != badgeColours) {
+        badgeColours_ = badgeColours;
+        statusBadge_->setStyleSheet(
+            QStringLiteral("QFrame#statusBadge{background:%1;border:1px solid %2;border-radius:6px;}")
+                .arg(Css(status.badgeFill), Css(status.badgeStroke)));
+    }
     StatusBadgeLabel->setText(status.badgeText);
     SetTextColour(StatusBadgeLabel, status.badgeTextColour);
-    statusBadge_->setStyleSheet(
-        QStringLiteral("QFrame#statusBadge{background:%1;border:1px solid %2;border-radius:6px;}")
-            .arg(Css(status.badgeFill), Css(status.badgeStroke)));
     StatusLine->setText(status.statusLine);
     StatusLine->setToolTip(status.statusTip);
     SetTextColour(StatusLine, status.statusLineColour);
@@ -863,7 +869,9 @@ void LayoutTab::ShowPage(const LayoutPage& page)
     const ArmModel* arm = SelectedArm(page);
     offsetArm_ = arm && IsOffsetArm(*arm);
     Arrange();
-    RepaintPanes();
+    // The row probes' answers come back in many refreshes that change only the request table.
+    if (!KeepPagePaneInputs(page, controller_, paneInputs_))
+        RepaintPanes();
 }
 
 void LayoutTab::RepaintPanes()

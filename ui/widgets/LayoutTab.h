@@ -6,6 +6,7 @@
 #include "ui/core/LayoutPage.h"
 #include "ui/core/NumberBoxModel.h"
 #include "ui/core/Seams.h"
+#include "ui/panes/PagePanes.h"
 #include "model/UiLanguage.h"
 
 #include <QPointer>
@@ -192,4 +193,8 @@ private:
     int minColumnWidth_ = 0;  // a request column narrower than this cuts the names
     std::int32_t columnsInUse_ = 0;  // column hosts the rows are spread over
     std::vector<QWidget*> armRows_;
+    // What the panes were last asked to paint, and the status badge's colours as shown: a refresh
+    // that changes neither repaints nothing of them.
+    std::optional<PagePaneInputs> paneInputs_;
+    std::optional<std::pair<std::uint32_t, std::uint32_t>> badgeColours_;
 };

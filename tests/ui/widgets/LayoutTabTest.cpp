@@ -33,6 +33,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <map>
 
 TEST(LayoutTab, StartsWithOneEmptyPageOnTheFirstArm)
 {
@@ -138,6 +139,12 @@ TEST(LayoutTab, TypingAQuantitySolvesOnceAndShowsTheBadgeAndLoad)
     EXPECT_EQ(w.log.steps[0].control, (ControlRef{ControlKind::PageRoot, 1, 0, 0}));
     EXPECT_EQ(w.Page().quantities[mold], 2);
     EXPECT_EQ(tab.StatusBadgeLabel->text(), QStringLiteral("Feasible"));
+    // The badge's new colours must not wipe its word's and the line's text colours.
+    const auto textColour = [](const QLabel* label) {
+        return label->palette().color(QPalette::WindowText).rgba();
+    };
+    EXPECT_EQ(textColour(tab.StatusBadgeLabel), 0xFF166534u);
+    EXPECT_EQ(textColour(tab.StatusLine), 0xFF1F2937u);
     EXPECT_TRUE(tab.StatusLine->text().contains(QStringLiteral("Loaded 2 / 2")))
         << tab.StatusLine->text().toStdString();
     EXPECT_EQ(tab.ControlText(Box(ControlKind::LoadLabel, mold)), QStringLiteral("2"));
@@ -160,6 +167,83 @@ TEST(LayoutTab, TypingAQuantitySolvesOnceAndShowsTheBadgeAndLoad)
     EXPECT_EQ(w.Page().quantities[mold], 0);
     EXPECT_EQ(w.Steps(QStringLiteral("SetQty")), 2);
     EXPECT_EQ(tab.StatusBadgeLabel->text(), QStringLiteral("Empty"));
+    EXPECT_EQ(textColour(tab.StatusBadgeLabel), 0xFF475569u);
+}
+
+// Counts the paint events each watched widget gets.
+class PaintCounter : public QObject {
+public:
+    explicit PaintCounter(std::initializer_list<QWidget*> widgets)
+    {
+        for (QWidget* widget : widgets) {
+            counts_[widget] = 0;
+            widget->installEventFilter(this);
+        }
+    }
+    int Of(QWidget* widget) const { return counts_.at(widget); }
+    void Reset()
+    {
+        for (auto& [widget, count] : counts_)
+            count = 0;
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Paint)
+            ++counts_[static_cast<QWidget*>(watched)];
+        return false;
+    }
+
+private:
+    std::map<QWidget*, int> counts_;
+};
+
+// The row probes' answers come back in many refreshes of the page: the panes, which they do not
+// change, are not painted again for them; whatever a pane draws from still repaints it.
+TEST(LayoutTab, ARefreshRepaintsThePanesOnlyWhenWhatTheyDrawChanged)
+{
+    SampleWindow w;
+    LayoutTab& tab = w.Tab();
+    MainController& controller = w.form->Controller();
+    const std::int32_t mold = w.FittingMold();
+    ASSERT_GE(mold, 0);
+    PaintCounter paints{tab.UpperPane, tab.LowerPane, tab.View3dPane, tab.StatusLine};
+    const auto settle = [] {
+        for (int i = 0; i < 3; ++i)
+            QApplication::processEvents();
+    };
+    const auto panesPainted = [&] {
+        return paints.Of(tab.UpperPane) > 0 && paints.Of(tab.LowerPane) > 0 && paints.Of(tab.View3dPane) > 0;
+    };
+
+    w.Type(tab.FindNumberBox(Box(ControlKind::QuantityBox, mold)), QStringLiteral("1"));
+    settle();
+    EXPECT_TRUE(panesPainted());
+    paints.Reset();
+    controller.Pipeline().SettleRowMarks();  // the marks arrive
+    w.form->ShowPage(w.Page());  // and the page is shown again as it is
+    settle();
+    EXPECT_FALSE(w.Page().view.rowMarks.empty());
+    EXPECT_EQ(paints.Of(tab.UpperPane) + paints.Of(tab.LowerPane) + paints.Of(tab.View3dPane), 0);
+    EXPECT_EQ(paints.Of(tab.StatusLine), 0);
+
+    // A turned simulation put back to its start is shown through a refresh alone.
+    const ControlRef page{ControlKind::PageRoot, 1, 0, 0};
+    controller.StepSimClick(page);
+    settle();
+    ASSERT_NE(w.Page().simMajorDeg, 0.0f);
+    paints.Reset();
+    controller.ResetSimulation(1);
+    settle();
+    EXPECT_GT(paints.Of(tab.View3dPane), 0);
+
+    // A layout that changes repaints every pane, and the status line with its new text.
+    paints.Reset();
+    w.Type(tab.FindNumberBox(Box(ControlKind::QuantityBox, mold)), QStringLiteral("2"));
+    settle();
+    EXPECT_TRUE(panesPainted());
+    EXPECT_GT(paints.Of(tab.StatusLine), 0);
 }
 
 TEST(LayoutTab, SelectingAnArmLogsOneStepAndFollowsTheArmKind)
