@@ -139,10 +139,16 @@ public:
         setObjectName(name);
     }
 
+    // A mark whose load or tip changed keeps its colours: the box and the quantity box in it are
+    // not painted again for that.
     void SetColours(std::uint32_t fill, std::uint32_t stroke)
     {
-        fill_ = QColor::fromRgba(fill);
-        stroke_ = QColor::fromRgba(stroke);
+        const QColor newFill = QColor::fromRgba(fill);
+        const QColor newStroke = QColor::fromRgba(stroke);
+        if (newFill == fill_ && newStroke == stroke_)
+            return;
+        fill_ = newFill;
+        stroke_ = newStroke;
         update();
     }
 
