@@ -138,24 +138,59 @@ void PagePipeline::RefillRequestTable(const LayoutPage& page)
     const NumberBoxModel lengthBox = RequestBoxModel(ControlKind::LengthBox, unit);
     const NumberBoxModel weightBox = RequestBoxModel(ControlKind::WeightBox, unit);
     const auto writeBox = [&view](const ControlRef& ref, const NumberBoxModel& box, double value) {
-        if (view.ReadNumberBox(ref))
-            view.WriteNumberBox(ref, NumberBoxShowing(box, value));
+        view.WriteExistingNumberBox(ref, NumberBoxShowing(box, value));
     };
     const auto shown = [unit](Length v) { return LengthInUnit(std::max(v, Length{0}), unit); };
 
+    // A row's boxes and labels follow from its quantity, sizes and weight and the unit alone, so a
+    // row given the same values last time still shows them: an edit writes the few rows it changed.
+    WrittenTable& written = writtenTables_[page.layoutId];
+    if (written.unit != unit || written.rows.size() != page.molds.size()) {
+        written.unit = unit;
+        written.rows.assign(page.molds.size(), std::nullopt);
+    }
     for (std::size_t i = 0; i < page.molds.size(); ++i) {
         const MoldRecord& mold = page.molds[i];
+        const WrittenRow values{.quantity = i < page.quantities.size() ? page.quantities[i] : 0,
+                                .sizes = MoldSpecView(mold),
+                                .weightKg = mold.weightKg};
+        if (written.rows[i] == values)
+            continue;
+        written.rows[i] = values;
         const auto index = static_cast<std::int32_t>(i);
         const auto ref = [&](ControlKind kind) { return ControlRef{kind, page.layoutId, index, 0}; };
-        const std::int32_t quantity = i < page.quantities.size() ? page.quantities[i] : 0;
-        writeBox(ref(ControlKind::QuantityBox), quantityBox, std::max(quantity, 0));
-        const MoldSpecSizes sizes = MoldSpecView(mold);
+        const MoldSpecSizes& sizes = values.sizes;
+        writeBox(ref(ControlKind::QuantityBox), quantityBox, std::max(values.quantity, 0));
         writeBox(ref(ControlKind::LengthBox), lengthBox, shown(sizes.length));
         writeBox(ref(ControlKind::WidthBox), lengthBox, shown(sizes.width));
         writeBox(ref(ControlKind::HeightBox), lengthBox, shown(sizes.height));
         writeBox(ref(ControlKind::WeightBox), weightBox, std::max(mold.weightKg, 0.0));
+        view.WriteControlText(ref(ControlKind::LengthLabel), FormatLengthOrEmpty(sizes.length, unit));
+        view.WriteControlText(ref(ControlKind::WidthLabel), FormatLengthOrEmpty(sizes.width, unit));
+        view.WriteControlText(ref(ControlKind::HeightLabel), FormatLengthOrEmpty(sizes.height, unit));
+        view.WriteControlText(ref(ControlKind::WeightLabel), FormatWeightLabel(mold.weightKg));
     }
-    RefillRequestLabels(page);
+}
+
+void PagePipeline::RebuildPageLists(const LayoutPage& page)
+{
+    writtenTables_.erase(page.layoutId);
+    ScopedFlag quiet = ScopedFlag(state_.SuppressHandlers);
+    view_.RebuildPageLists(page);
+}
+
+void PagePipeline::ForgetWrittenRow(std::int32_t layoutId, std::int32_t row)
+{
+    const auto table = writtenTables_.find(layoutId);
+    if (table != writtenTables_.end() && row >= 0
+        && static_cast<std::size_t>(row) < table->second.rows.size())
+        table->second.rows[static_cast<std::size_t>(row)].reset();
+}
+
+void PagePipeline::ForgetPage(std::int32_t layoutId)
+{
+    rowProbes_.Drop(layoutId);
+    writtenTables_.erase(layoutId);
 }
 
 void PagePipeline::SolveLayout(LayoutPage& page)
@@ -395,23 +430,6 @@ void PagePipeline::SetProbeWorkers(unsigned count)
     // One core is left to the window's thread, which shows the page while the probes run.
     const unsigned spare = std::max(2u, std::thread::hardware_concurrency()) - 1;
     rowProbes_.SetWorkerCount(probeMode_ == ProbeRunMode::Sequential ? 0 : count > 0 ? count : spare);
-}
-
-void PagePipeline::RefillRequestLabels(const LayoutPage& page)
-{
-    ScopedFlag quiet = ScopedFlag(state_.SuppressHandlers);
-    const LengthUnit unit = calls_.DisplayUnit();
-    for (std::size_t i = 0; i < page.molds.size(); ++i) {
-        const MoldRecord& mold = page.molds[i];
-        const auto ref = [&](ControlKind kind) {
-            return ControlRef{kind, page.layoutId, static_cast<std::int32_t>(i), 0};
-        };
-        const MoldSpecSizes sizes = MoldSpecView(mold);
-        view_.WriteControlText(ref(ControlKind::LengthLabel), FormatLengthOrEmpty(sizes.length, unit));
-        view_.WriteControlText(ref(ControlKind::WidthLabel), FormatLengthOrEmpty(sizes.width, unit));
-        view_.WriteControlText(ref(ControlKind::HeightLabel), FormatLengthOrEmpty(sizes.height, unit));
-        view_.WriteControlText(ref(ControlKind::WeightLabel), FormatWeightLabel(mold.weightKg));
-    }
 }
 
 void PagePipeline::ApplyEditSpecsToggle()

@@ -1042,16 +1042,19 @@ std::optional<NumberBoxModel> LayoutTab::ReadBox(const ControlRef& control) cons
 
 bool LayoutTab::WriteBox(const ControlRef& control, const NumberBoxModel& model)
 {
-    if (NumberBox* box = FindNumberBox(control)) {
-        box->SetModel(model);
-        return true;
-    }
-    if (MoldRow* r = const_cast<MoldRow*>(FindQuantityRow(control))) {
-        r->quantityModel = model;
-        return true;
+    // One look per box: a refill writes five of them on every row it changes.
+    if (control.kind == ControlKind::QuantityBox) {
+        MoldRow* r = const_cast<MoldRow*>(FindQuantityRow(control));
+        if (r && r->quantity)
+            r->quantity->SetModel(model);
+        else if (r)
+            r->quantityModel = model;
+        return r != nullptr;
     }
     SpecCell* spec = FindSpecCell(control, kSpecBoxKinds);
-    if (spec)
+    if (spec && spec->box)
+        spec->box->SetModel(model);
+    else if (spec)
         spec->model = model;
     return spec != nullptr;
 }
@@ -1113,10 +1116,13 @@ QString LayoutTab::ControlText(const ControlRef& control) const
 
 void LayoutTab::SetControlText(const ControlRef& control, const QString& text)
 {
-    if (SpecCell* spec = FindSpecCell(control, kSpecLabelKinds))
+    if (SpecCell* spec = FindSpecCell(control, kSpecLabelKinds)) {
         spec->text = text;  // what a row made later shows
-    if (auto* label = qobject_cast<QLabel*>(Control(control)))
+        if (spec->value)
+            spec->value->setText(text);
+    } else if (auto* label = qobject_cast<QLabel*>(Control(control))) {
         label->setText(text);
+    }
 }
 
 std::int32_t LayoutTab::ItemIndex(const ControlRef& control) const
