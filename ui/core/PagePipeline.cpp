@@ -19,11 +19,32 @@
 #include <algorithm>
 #include <cmath>
 #include <map>
-#include <set>
 #include <thread>
 #include <tuple>
 
+struct MoldShapes {
+    std::vector<std::uint32_t> ids;  // per row; rows alike share one
+    std::size_t count = 0;
+};
+
 namespace {
+
+// The ids of what the solver reads of each mold (see ShareProbes).
+MoldShapes ShapesOf(const std::vector<MoldRecord>& molds)
+{
+    using Shape = std::tuple<Length, Length, Length, double, bool>;
+    std::map<Shape, std::uint32_t> idOfShape;
+    MoldShapes shapes;
+    shapes.ids.reserve(molds.size());
+    for (const MoldRecord& m : molds) {
+        const auto id = static_cast<std::uint32_t>(idOfShape.size());
+        shapes.ids.push_back(
+            idOfShape.try_emplace(Shape{m.length, m.width, m.height, MoldWeightKg(m), m.round}, id)
+                .first->second);
+    }
+    shapes.count = idOfShape.size();
+    return shapes;
+}
 
 // The weight of every copy the page asks for, as the solver counts it against the arm's limit.
 double RequestedWeightKg(const std::vector<MoldRecord>& molds, const std::vector<std::int32_t>& quantities)
@@ -51,39 +72,39 @@ struct SharedProbes {
     std::vector<std::size_t> probeOfRow;  // per probed row, its probe
 };
 
-SharedProbes ShareProbes(const std::vector<MoldRecord>& molds, const std::vector<std::int32_t>& quantities,
+SharedProbes ShareProbes(const MoldShapes& shapes, const std::vector<std::int32_t>& quantities,
                          const std::vector<std::size_t>& probedRows)
 {
-    using Shape = std::tuple<Length, Length, Length, double, bool>;
-    const auto shape = [&molds](std::size_t row) {
-        const MoldRecord& m = molds[row];
-        return Shape{m.length, m.width, m.height, MoldWeightKg(m), m.round};
-    };
     const auto requested = [&quantities](std::size_t row) {
         return row < quantities.size() && quantities[row] > 0;
     };
-    std::set<Shape> requestedShapes;
-    for (std::size_t row = 0; row < molds.size(); ++row)
+    std::vector<char> requestedShape(shapes.count, 0);
+    for (std::size_t row = 0; row < shapes.ids.size(); ++row)
         if (requested(row))
-            requestedShapes.insert(shape(row));
+            requestedShape[shapes.ids[row]] = 1;
     SharedProbes shared;
     shared.probeOfRow.reserve(probedRows.size());
-    std::map<Shape, std::size_t> probeOfShape;  // within the current run of unrequested rows
+    // A shape's probe within the current run of unrequested rows: valid while its run is the current.
+    std::vector<std::size_t> probeOfShape(shapes.count, 0);
+    std::vector<std::size_t> runOfShape(shapes.count, 0);
+    std::size_t run = 1;
     std::size_t previous = 0;
     for (const std::size_t row : probedRows) {
         for (; previous < row; ++previous)
             if (requested(previous))
-                probeOfShape.clear();
-        const Shape key = shape(row);
-        const bool alone = requested(row) || requestedShapes.contains(key);
-        const auto [it, added] = alone ? std::pair{probeOfShape.end(), true}
-                                       : probeOfShape.try_emplace(key, shared.solvedRows.size());
-        if (added) {
-            shared.probeOfRow.push_back(shared.solvedRows.size());
-            shared.solvedRows.push_back(row);
-        } else {
-            shared.probeOfRow.push_back(it->second);
+                ++run;
+        const std::uint32_t shape = shapes.ids[row];
+        const bool alone = requested(row) || requestedShape[shape];
+        if (!alone && runOfShape[shape] == run) {
+            shared.probeOfRow.push_back(probeOfShape[shape]);
+            continue;
         }
+        if (!alone) {
+            runOfShape[shape] = run;
+            probeOfShape[shape] = shared.solvedRows.size();
+        }
+        shared.probeOfRow.push_back(shared.solvedRows.size());
+        shared.solvedRows.push_back(row);
     }
     return shared;
 }
@@ -359,9 +380,16 @@ void PagePipeline::MarkRows(LayoutPage& page)
     // page's own request in one quantity only, so the request (molds, arm, rules) is taken once and
     // every probe is made from it on the worker that solves it.
     auto probedRows = std::make_shared<const std::vector<std::size_t>>(ProbedRows(page, rows));
-    auto shared = std::make_shared<const SharedProbes>(ShareProbes(page.molds, page.quantities, *probedRows));
     auto request = std::make_shared<const PageSolveCall>(
         probedRows->empty() ? PageSolveCall{} : RequestCall(page, *arm, page.quantities));
+    // The rows' shapes follow the mold list alone: found once per list, not on every edit.
+    const SharedMolds& molds = request->input.molds;
+    if (!moldShapes_ || !(moldShapesOf_ == molds)) {
+        moldShapes_ = std::make_shared<const MoldShapes>(ShapesOf(molds));
+        moldShapesOf_ = molds;
+    }
+    auto shared =
+        std::make_shared<const SharedProbes>(ShareProbes(*moldShapes_, page.quantities, *probedRows));
     // A copy the solver surely leaves unplaced (over the load limit, outside the envelope) gets its
     // "no" without the up to ten solves of its clearance search.
     const double requestedKg = RequestedWeightKg(page.molds, page.quantities);

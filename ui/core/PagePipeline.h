@@ -18,6 +18,7 @@
 #include <vector>
 
 class ColorPopupController;
+struct MoldShapes;  // the pipeline's own
 class IControllerCalls;
 class PageStore;
 struct MainFormState;
@@ -137,6 +138,9 @@ private:
     ProbeRunMode probeMode_ = ProbeRunMode::Concurrent;
     unsigned probeWorkers_ = 0;
     mutable SharedMolds sharedMolds_;  // the last page mold list the solves were given
+    // Which rows of a mold list the solver cannot tell apart, and the list they are of.
+    std::shared_ptr<const MoldShapes> moldShapes_;
+    SharedMolds moldShapesOf_;
     // What the page's own solves of the running refresh left for its row probes.
     std::int32_t solvedWorkLayoutId_ = 0;
     std::shared_ptr<PageSolveWork> solvedWork_;
