@@ -605,7 +605,7 @@ void LayoutTab::MakeRow(std::int32_t i)
     r.load->setObjectName(QStringLiteral("loadLabel%1").arg(i));
     l->addWidget(r.load);
     if (r.mark)
-        ShowMark(r, *r.mark);
+        ShowMark(r, *r.mark, std::nullopt);
     if (specBoxesMade_)
         MakeSpecBoxes(r, i);
     if (specsShown_)
@@ -613,14 +613,20 @@ void LayoutTab::MakeRow(std::int32_t i)
     row->show();
 }
 
-void LayoutTab::ShowMark(MoldRow& r, const RowMark& mark)
+void LayoutTab::ShowMark(MoldRow& r, const RowMark& mark, const std::optional<RowMark>& shown)
 {
-    r.load->setText(mark.loadText);
-    SetTextColour(r.load, mark.loadColour);
-    static_cast<RoundedBox*>(r.needFrame)->SetColours(mark.needFill, mark.needStroke);
+    // An edit changes few parts of most rows' marks: the parts already shown are left alone.
+    if (!shown || shown->loadText != mark.loadText)
+        r.load->setText(mark.loadText);
+    if (!shown || shown->loadColour != mark.loadColour)
+        SetTextColour(r.load, mark.loadColour);
+    if (!shown || shown->needFill != mark.needFill || shown->needStroke != mark.needStroke)
+        static_cast<RoundedBox*>(r.needFrame)->SetColours(mark.needFill, mark.needStroke);
     // The box fills the frame, so the pointer finds the box: both say what the mark means.
-    r.needFrame->setToolTip(mark.needTip);
-    r.quantity->setToolTip(mark.needTip);
+    if (!shown || shown->needTip != mark.needTip) {
+        r.needFrame->setToolTip(mark.needTip);
+        r.quantity->setToolTip(mark.needTip);
+    }
 }
 
 void LayoutTab::ShowSpecCells(MoldRow& r, bool editable)
@@ -783,9 +789,11 @@ void LayoutTab::ShowPage(const LayoutPage& page)
     const PageStatusView& status = page.view.status;
     StatusBadgeLabel->setText(status.badgeText);
     SetTextColour(StatusBadgeLabel, status.badgeTextColour);
-    statusBadge_->setStyleSheet(
+    const QString badgeSheet =
         QStringLiteral("QFrame#statusBadge{background:%1;border:1px solid %2;border-radius:6px;}")
-            .arg(Css(status.badgeFill), Css(status.badgeStroke)));
+            .arg(Css(status.badgeFill), Css(status.badgeStroke));
+    if (statusBadge_->styleSheet() != badgeSheet)  // a new sheet restyles the badge and its label
+        statusBadge_->setStyleSheet(badgeSheet);
     StatusLine->setText(status.statusLine);
     StatusLine->setToolTip(status.statusTip);
     SetTextColour(StatusLine, status.statusLineColour);
@@ -823,9 +831,9 @@ void LayoutTab::ShowPage(const LayoutPage& page)
         MoldRow& r = rows_[i];
         if (r.mark == mark)
             continue;
-        r.mark = mark;
         if (r.row)
-            ShowMark(r, mark);
+            ShowMark(r, mark, r.mark);
+        r.mark = mark;
     }
 
     for (std::size_t i = 0; i < rows_.size() && i < page.molds.size(); ++i) {

@@ -731,9 +731,10 @@ TEST(LayoutTab, ALongRequestTableMakesItsRowsAsTheyScrollIntoView)
     EXPECT_FALSE(tab.Control(Box(ControlKind::WeightLabel, middle))->isVisible());
 }
 
-// A refill writes only the rows whose values changed since the table was last written. After every
-// kind of edit the table must still show what writing every row afresh shows, in rows made and
-// rows not made yet alike, and a refused text typed into a box must go.
+// A refill writes only the rows whose values changed since the table was last written, and a row
+// is given only the parts of its mark that changed. After every kind of edit the table must still
+// show what writing every row afresh shows, in rows made and rows not made yet alike, the made rows
+// their marks, and a refused text typed into a box must go.
 TEST(LayoutTab, AfterEveryEditTheRequestTableShowsWhatWritingItAfreshShows)
 {
     constexpr int kMolds = 300;
@@ -802,10 +803,30 @@ TEST(LayoutTab, AfterEveryEditTheRequestTableShowsWhatWritingItAfreshShows)
              controller.ApplySettingsClick();
          }},
     };
+    // The made rows' load labels and need tips show the page's marks, neutral or final: a row's
+    // widgets are given only the parts of its mark that changed.
+    const auto marksShown = [&] {
+        const std::vector<RowMark>& marks = w.Page().view.rowMarks;
+        for (std::int32_t row = 0; row < kMolds; ++row) {
+            const NumberBox* quantity = tab.FindNumberBox(Box(ControlKind::QuantityBox, row));
+            if (!quantity)
+                continue;
+            SCOPED_TRACE(row);
+            const RowMark& mark = marks[static_cast<std::size_t>(row)];
+            const QWidget* load = tab.Control(Box(ControlKind::LoadLabel, row));
+            ASSERT_EQ(tab.ControlText(Box(ControlKind::LoadLabel, row)).toStdString(),
+                      mark.loadText.toStdString());
+            ASSERT_EQ(load->palette().color(QPalette::WindowText).rgba(), mark.loadColour);
+            ASSERT_EQ(tab.Control(Box(ControlKind::NeedFrame, row))->toolTip().toStdString(),
+                      mark.needTip.toStdString());
+            ASSERT_EQ(quantity->toolTip().toStdString(), mark.needTip.toStdString());
+        }
+    };
     for (const Edit& edit : edits) {
         SCOPED_TRACE(edit.name);
         edit.apply();
         QApplication::processEvents();
+        marksShown();
         const QStringList afterEdit = table();
         controller.Pipeline().ForgetPage(1);  // nothing remembered: the refill writes every row
         controller.RefreshLayout(1, SolveStep::Skip, HistoryStep::Keep);
@@ -814,6 +835,9 @@ TEST(LayoutTab, AfterEveryEditTheRequestTableShowsWhatWritingItAfreshShows)
         ASSERT_EQ(afterEdit.size(), afresh.size());
         for (qsizetype i = 0; i < afresh.size(); ++i)
             ASSERT_EQ(afterEdit[i].toStdString(), afresh[i].toStdString());
+        controller.Pipeline().SettleRowMarks();
+        QApplication::processEvents();
+        marksShown();
     }
     EXPECT_EQ(w.Page().quantities[2], 3);
     EXPECT_EQ(w.Page().quantities[kLast], 1);
