@@ -522,6 +522,12 @@ void PagePipeline::UpdateToolBarState()
 
 void PagePipeline::UpdateViewLabel(LayoutPage& page)
 {
+    UpdateEditButtons(page);
+    UpdateToolBarState();
+}
+
+void PagePipeline::UpdateEditButtons(LayoutPage& page)
+{
     const ViewPane pane = page.activeViewPane;
     const bool pane2d = pane == ViewPane::Upper2d || pane == ViewPane::Lower2d;
     const ArmModel* arm = SelectedArm(page);
@@ -540,23 +546,28 @@ void PagePipeline::UpdateViewLabel(LayoutPage& page)
              && static_cast<std::size_t>(page.editHistoryIndex) + 1 < page.editHistory.size();
     ExplainEditButtons(b, EditButtonFacts{pane, arm != nullptr, offset, checks_->HasEditableSelection(page)},
                        calls_.Language());
-    UpdateToolBarState();
 }
 
 void PagePipeline::UpdateSimLabel(LayoutPage& page)
+{
+    UpdateSimButtons(page);
+    UpdateToolBarState();
+}
+
+void PagePipeline::UpdateSimButtons(LayoutPage& page)
 {
     PageButtonStates& b = page.view.buttons;
     b.play = !page.simPlaying;
     b.step = !page.simPlaying;
     b.stop = page.simPlaying;
-    UpdateToolBarState();
 }
 
 void PagePipeline::RefreshLayoutViews(LayoutPage& page)
 {
     UpdateSpecOverrideNote(page);  // the status line follows the blocked reason
-    UpdateViewLabel(page);
-    UpdateSimLabel(page);
+    UpdateEditButtons(page);
+    UpdateSimButtons(page);
+    UpdateToolBarState();  // once: it compares every row with the masterdata
     view_.ShowPage(page);
     view_.RepaintPage(page.layoutId);
 }

@@ -126,6 +126,9 @@ private:
     void TakeRowProbes(std::int32_t layoutId, const std::vector<std::size_t>& rows,
                        const std::vector<char>& fits);
     void UpdateClearanceFrontier(LayoutPage& page);
+    // The page's edit and simulation button states, without the toolbar.
+    void UpdateEditButtons(LayoutPage& page);
+    void UpdateSimButtons(LayoutPage& page);
 
     IControllerCalls& calls_;
     MainFormState& state_;
