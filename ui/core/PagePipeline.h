@@ -68,7 +68,8 @@ public:
     // their marks, so the marks are final.
     void SettleRowMarks(std::int32_t layoutId = -1);
     bool RowMarksPending(std::int32_t layoutId) const { return rowProbes_.Running(layoutId); }
-    // A page going away: its probes stop and their answer is never painted.
+    // A page going away: its probes stop and their answer is never painted, and what its request
+    // table was given is forgotten.
     void ForgetPage(std::int32_t layoutId);
     // The page the window shows (-1: none): its row probes are solved before any other page's.
     void SetShownPage(std::int32_t layoutId) { rowProbes_.SetForeground(layoutId); }
