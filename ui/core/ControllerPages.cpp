@@ -95,8 +95,7 @@ void MainController::SyncLayoutFromGlobal(std::int32_t layoutId, SyncScope scope
             page->selectedArm = armCount > 0 ? 0 : -1;
         if (page->firstRequestedMold >= static_cast<std::int32_t>(page->molds.size()))
             page->firstRequestedMold = -1;
-        ScopedFlag quiet(state_.SuppressHandlers);
-        seams_.view.RebuildPageLists(*page);
+        pipeline_.RebuildPageLists(*page);
     }
     if (scope.settings) {
         page->rules = BuildPageSolveOptions();

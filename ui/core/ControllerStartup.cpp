@@ -112,7 +112,7 @@ void MainController::FormDestroy()
     destroyed_ = true;
     seams_.view.SetAnimationTimerActive(false);
     for (const LayoutPage& page : pages_)
-        pipeline_.DropRowProbes(page.layoutId);  // nobody is left to see their marks
+        pipeline_.ForgetPage(page.layoutId);  // nobody is left to see their marks
     SaveSchedulerLayoutBack();
     seams_.session.EndSession(state_, pages_, ActiveLayoutId());
 }

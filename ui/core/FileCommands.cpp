@@ -95,7 +95,7 @@ void FileCommands::CloseButtonClick()
     colors_.ForgetPage(layoutId);
     ScopedFlag programTabs(state_.ProgramTabChange);
     seams_.view.RemovePageTab(layoutId);
-    pipeline_.DropRowProbes(layoutId);
+    pipeline_.ForgetPage(layoutId);
     pages_.Remove(layoutId);
     seams_.view.ActivateTab(next);
     pipeline_.UpdateToolBarState();
@@ -300,10 +300,7 @@ bool FileCommands::ApplyLoadedLayout(std::int32_t layoutId, const SavedLayout& s
         PageStore::ResetInteraction(page);
     }
     calls_.UpdateAnimationTimer();
-    {
-        ScopedFlag quiet = ScopedFlag(state_.SuppressHandlers);
-        seams_.view.RebuildPageLists(*pages_.Find(layoutId));
-    }
+    pipeline_.RebuildPageLists(*pages_.Find(layoutId));
     calls_.UpdateLayoutTabCaption(layoutId);
     pipeline_.RefreshLayout(layoutId, SolveStep::Skip, HistoryStep::Reset);
 

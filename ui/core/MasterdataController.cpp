@@ -110,8 +110,7 @@ void MasterdataController::RewriteMasterdataBoxes(ControlKind kind, MasterdataMo
                 ? MakeMasterdataBox(*spec, state_.Masterdata.arms[index], calls_.DisplayUnit())
                 : MakeMasterdataBox(*spec, state_.Masterdata.molds[index], calls_.DisplayUnit());
         const ControlRef box{kind, 0, EncodeMasterdataBoxTag({mode, record, field})};
-        if (seams_.view.ReadNumberBox(box))
-            seams_.view.WriteNumberBox(box, shown);
+        seams_.view.WriteExistingNumberBox(box, shown);
     }
 }
 

@@ -27,6 +27,7 @@ PageEdits::PageEdits(IControllerCalls& calls, MainFormState& state, PageStore& p
 
 void PageEdits::QuantityEditChange(const ControlRef& sender)
 {
+    pipeline_.ForgetWrittenRow(sender.layoutId, sender.index);  // the box may show a typed text
     if (state_.SuppressHandlers || sender.kind != ControlKind::QuantityBox)
         return;
     LayoutPage* page = pages_.FindMutable(sender.layoutId);
@@ -87,6 +88,7 @@ bool PageEdits::SetPageRequest(std::int32_t layoutId, std::int32_t armIndex,
 
 void PageEdits::MoldSpecEditChange(const ControlRef& sender)
 {
+    pipeline_.ForgetWrittenRow(sender.layoutId, sender.index);  // the box may show a typed text
     if (state_.SuppressHandlers)
         return;
     if (sender.kind != ControlKind::LengthBox && sender.kind != ControlKind::WidthBox

@@ -19,11 +19,32 @@
 #include <algorithm>
 #include <cmath>
 #include <map>
-#include <set>
 #include <thread>
 #include <tuple>
 
+struct MoldShapes {
+    std::vector<std::uint32_t> ids;  // per row; rows alike share one
+    std::size_t count = 0;
+};
+
 namespace {
+
+// The ids of what the solver reads of each mold (see ShareProbes).
+MoldShapes ShapesOf(const std::vector<MoldRecord>& molds)
+{
+    using Shape = std::tuple<Length, Length, Length, double, bool>;
+    std::map<Shape, std::uint32_t> idOfShape;
+    MoldShapes shapes;
+    shapes.ids.reserve(molds.size());
+    for (const MoldRecord& m : molds) {
+        const auto id = static_cast<std::uint32_t>(idOfShape.size());
+        shapes.ids.push_back(
+            idOfShape.try_emplace(Shape{m.length, m.width, m.height, MoldWeightKg(m), m.round}, id)
+                .first->second);
+    }
+    shapes.count = idOfShape.size();
+    return shapes;
+}
 
 // The weight of every copy the page asks for, as the solver counts it against the arm's limit.
 double RequestedWeightKg(const std::vector<MoldRecord>& molds, const std::vector<std::int32_t>& quantities)
@@ -51,39 +72,39 @@ struct SharedProbes {
     std::vector<std::size_t> probeOfRow;  // per probed row, its probe
 };
 
-SharedProbes ShareProbes(const std::vector<MoldRecord>& molds, const std::vector<std::int32_t>& quantities,
+SharedProbes ShareProbes(const MoldShapes& shapes, const std::vector<std::int32_t>& quantities,
                          const std::vector<std::size_t>& probedRows)
 {
-    using Shape = std::tuple<Length, Length, Length, double, bool>;
-    const auto shape = [&molds](std::size_t row) {
-        const MoldRecord& m = molds[row];
-        return Shape{m.length, m.width, m.height, MoldWeightKg(m), m.round};
-    };
     const auto requested = [&quantities](std::size_t row) {
         return row < quantities.size() && quantities[row] > 0;
     };
-    std::set<Shape> requestedShapes;
-    for (std::size_t row = 0; row < molds.size(); ++row)
+    std::vector<char> requestedShape(shapes.count, 0);
+    for (std::size_t row = 0; row < shapes.ids.size(); ++row)
         if (requested(row))
-            requestedShapes.insert(shape(row));
+            requestedShape[shapes.ids[row]] = 1;
     SharedProbes shared;
     shared.probeOfRow.reserve(probedRows.size());
-    std::map<Shape, std::size_t> probeOfShape;  // within the current run of unrequested rows
+    // A shape's probe within the current run of unrequested rows: valid while its run is the current.
+    std::vector<std::size_t> probeOfShape(shapes.count, 0);
+    std::vector<std::size_t> runOfShape(shapes.count, 0);
+    std::size_t run = 1;
     std::size_t previous = 0;
     for (const std::size_t row : probedRows) {
         for (; previous < row; ++previous)
             if (requested(previous))
-                probeOfShape.clear();
-        const Shape key = shape(row);
-        const bool alone = requested(row) || requestedShapes.contains(key);
-        const auto [it, added] = alone ? std::pair{probeOfShape.end(), true}
-                                       : probeOfShape.try_emplace(key, shared.solvedRows.size());
-        if (added) {
-            shared.probeOfRow.push_back(shared.solvedRows.size());
-            shared.solvedRows.push_back(row);
-        } else {
-            shared.probeOfRow.push_back(it->second);
+                ++run;
+        const std::uint32_t shape = shapes.ids[row];
+        const bool alone = requested(row) || requestedShape[shape];
+        if (!alone && runOfShape[shape] == run) {
+            shared.probeOfRow.push_back(probeOfShape[shape]);
+            continue;
         }
+        if (!alone) {
+            runOfShape[shape] = run;
+            probeOfShape[shape] = shared.solvedRows.size();
+        }
+        shared.probeOfRow.push_back(shared.solvedRows.size());
+        shared.solvedRows.push_back(row);
     }
     return shared;
 }
@@ -138,24 +159,59 @@ void PagePipeline::RefillRequestTable(const LayoutPage& page)
     const NumberBoxModel lengthBox = RequestBoxModel(ControlKind::LengthBox, unit);
     const NumberBoxModel weightBox = RequestBoxModel(ControlKind::WeightBox, unit);
     const auto writeBox = [&view](const ControlRef& ref, const NumberBoxModel& box, double value) {
-        if (view.ReadNumberBox(ref))
-            view.WriteNumberBox(ref, NumberBoxShowing(box, value));
+        view.WriteExistingNumberBox(ref, NumberBoxShowing(box, value));
     };
     const auto shown = [unit](Length v) { return LengthInUnit(std::max(v, Length{0}), unit); };
 
+    // A row's boxes and labels follow from its quantity, sizes and weight and the unit alone, so a
+    // row given the same values last time still shows them: an edit writes the few rows it changed.
+    WrittenTable& written = writtenTables_[page.layoutId];
+    if (written.unit != unit || written.rows.size() != page.molds.size()) {
+        written.unit = unit;
+        written.rows.assign(page.molds.size(), std::nullopt);
+    }
     for (std::size_t i = 0; i < page.molds.size(); ++i) {
         const MoldRecord& mold = page.molds[i];
+        const WrittenRow values{.quantity = i < page.quantities.size() ? page.quantities[i] : 0,
+                                .sizes = MoldSpecView(mold),
+                                .weightKg = mold.weightKg};
+        if (written.rows[i] == values)
+            continue;
+        written.rows[i] = values;
         const auto index = static_cast<std::int32_t>(i);
         const auto ref = [&](ControlKind kind) { return ControlRef{kind, page.layoutId, index, 0}; };
-        const std::int32_t quantity = i < page.quantities.size() ? page.quantities[i] : 0;
-        writeBox(ref(ControlKind::QuantityBox), quantityBox, std::max(quantity, 0));
-        const MoldSpecSizes sizes = MoldSpecView(mold);
+        const MoldSpecSizes& sizes = values.sizes;
+        writeBox(ref(ControlKind::QuantityBox), quantityBox, std::max(values.quantity, 0));
         writeBox(ref(ControlKind::LengthBox), lengthBox, shown(sizes.length));
         writeBox(ref(ControlKind::WidthBox), lengthBox, shown(sizes.width));
         writeBox(ref(ControlKind::HeightBox), lengthBox, shown(sizes.height));
         writeBox(ref(ControlKind::WeightBox), weightBox, std::max(mold.weightKg, 0.0));
+        view.WriteControlText(ref(ControlKind::LengthLabel), FormatLengthOrEmpty(sizes.length, unit));
+        view.WriteControlText(ref(ControlKind::WidthLabel), FormatLengthOrEmpty(sizes.width, unit));
+        view.WriteControlText(ref(ControlKind::HeightLabel), FormatLengthOrEmpty(sizes.height, unit));
+        view.WriteControlText(ref(ControlKind::WeightLabel), FormatWeightLabel(mold.weightKg));
     }
-    RefillRequestLabels(page);
+}
+
+void PagePipeline::RebuildPageLists(const LayoutPage& page)
+{
+    writtenTables_.erase(page.layoutId);
+    ScopedFlag quiet = ScopedFlag(state_.SuppressHandlers);
+    view_.RebuildPageLists(page);
+}
+
+void PagePipeline::ForgetWrittenRow(std::int32_t layoutId, std::int32_t row)
+{
+    const auto table = writtenTables_.find(layoutId);
+    if (table != writtenTables_.end() && row >= 0
+        && static_cast<std::size_t>(row) < table->second.rows.size())
+        table->second.rows[static_cast<std::size_t>(row)].reset();
+}
+
+void PagePipeline::ForgetPage(std::int32_t layoutId)
+{
+    rowProbes_.Drop(layoutId);
+    writtenTables_.erase(layoutId);
 }
 
 void PagePipeline::SolveLayout(LayoutPage& page)
@@ -324,9 +380,16 @@ void PagePipeline::MarkRows(LayoutPage& page)
     // page's own request in one quantity only, so the request (molds, arm, rules) is taken once and
     // every probe is made from it on the worker that solves it.
     auto probedRows = std::make_shared<const std::vector<std::size_t>>(ProbedRows(page, rows));
-    auto shared = std::make_shared<const SharedProbes>(ShareProbes(page.molds, page.quantities, *probedRows));
     auto request = std::make_shared<const PageSolveCall>(
         probedRows->empty() ? PageSolveCall{} : RequestCall(page, *arm, page.quantities));
+    // The rows' shapes follow the mold list alone: found once per list, not on every edit.
+    const SharedMolds& molds = request->input.molds;
+    if (!moldShapes_ || !(moldShapesOf_ == molds)) {
+        moldShapes_ = std::make_shared<const MoldShapes>(ShapesOf(molds));
+        moldShapesOf_ = molds;
+    }
+    auto shared =
+        std::make_shared<const SharedProbes>(ShareProbes(*moldShapes_, page.quantities, *probedRows));
     // A copy the solver surely leaves unplaced (over the load limit, outside the envelope) gets its
     // "no" without the up to ten solves of its clearance search.
     const double requestedKg = RequestedWeightKg(page.molds, page.quantities);
@@ -397,23 +460,6 @@ void PagePipeline::SetProbeWorkers(unsigned count)
     rowProbes_.SetWorkerCount(probeMode_ == ProbeRunMode::Sequential ? 0 : count > 0 ? count : spare);
 }
 
-void PagePipeline::RefillRequestLabels(const LayoutPage& page)
-{
-    ScopedFlag quiet = ScopedFlag(state_.SuppressHandlers);
-    const LengthUnit unit = calls_.DisplayUnit();
-    for (std::size_t i = 0; i < page.molds.size(); ++i) {
-        const MoldRecord& mold = page.molds[i];
-        const auto ref = [&](ControlKind kind) {
-            return ControlRef{kind, page.layoutId, static_cast<std::int32_t>(i), 0};
-        };
-        const MoldSpecSizes sizes = MoldSpecView(mold);
-        view_.WriteControlText(ref(ControlKind::LengthLabel), FormatLengthOrEmpty(sizes.length, unit));
-        view_.WriteControlText(ref(ControlKind::WidthLabel), FormatLengthOrEmpty(sizes.width, unit));
-        view_.WriteControlText(ref(ControlKind::HeightLabel), FormatLengthOrEmpty(sizes.height, unit));
-        view_.WriteControlText(ref(ControlKind::WeightLabel), FormatWeightLabel(mold.weightKg));
-    }
-}
-
 void PagePipeline::ApplyEditSpecsToggle()
 {
     ApplyEditSpecsToggle(editSpecs_);
@@ -476,6 +522,12 @@ void PagePipeline::UpdateToolBarState()
 
 void PagePipeline::UpdateViewLabel(LayoutPage& page)
 {
+    UpdateEditButtons(page);
+    UpdateToolBarState();
+}
+
+void PagePipeline::UpdateEditButtons(LayoutPage& page)
+{
     const ViewPane pane = page.activeViewPane;
     const bool pane2d = pane == ViewPane::Upper2d || pane == ViewPane::Lower2d;
     const ArmModel* arm = SelectedArm(page);
@@ -494,23 +546,28 @@ void PagePipeline::UpdateViewLabel(LayoutPage& page)
              && static_cast<std::size_t>(page.editHistoryIndex) + 1 < page.editHistory.size();
     ExplainEditButtons(b, EditButtonFacts{pane, arm != nullptr, offset, checks_->HasEditableSelection(page)},
                        calls_.Language());
-    UpdateToolBarState();
 }
 
 void PagePipeline::UpdateSimLabel(LayoutPage& page)
+{
+    UpdateSimButtons(page);
+    UpdateToolBarState();
+}
+
+void PagePipeline::UpdateSimButtons(LayoutPage& page)
 {
     PageButtonStates& b = page.view.buttons;
     b.play = !page.simPlaying;
     b.step = !page.simPlaying;
     b.stop = page.simPlaying;
-    UpdateToolBarState();
 }
 
 void PagePipeline::RefreshLayoutViews(LayoutPage& page)
 {
     UpdateSpecOverrideNote(page);  // the status line follows the blocked reason
-    UpdateViewLabel(page);
-    UpdateSimLabel(page);
+    UpdateEditButtons(page);
+    UpdateSimButtons(page);
+    UpdateToolBarState();  // once: it compares every row with the masterdata
     view_.ShowPage(page);
     view_.RepaintPage(page.layoutId);
 }

@@ -11,11 +11,14 @@
 #include "ui/core/SolveMemo.h"
 
 #include <cstdint>
+#include <map>
 #include <memory>
+#include <optional>
 #include <span>
 #include <vector>
 
 class ColorPopupController;
+struct MoldShapes;  // the pipeline's own
 class IControllerCalls;
 class PageStore;
 struct MainFormState;
@@ -65,8 +68,9 @@ public:
     // their marks, so the marks are final.
     void SettleRowMarks(std::int32_t layoutId = -1);
     bool RowMarksPending(std::int32_t layoutId) const { return rowProbes_.Running(layoutId); }
-    // A page going away: its probes stop and their answer is never painted.
-    void DropRowProbes(std::int32_t layoutId) { rowProbes_.Drop(layoutId); }
+    // A page going away: its probes stop and their answer is never painted, and what its request
+    // table was given is forgotten.
+    void ForgetPage(std::int32_t layoutId);
     // The page the window shows (-1: none): its row probes are solved before any other page's.
     void SetShownPage(std::int32_t layoutId) { rowProbes_.SetForeground(layoutId); }
 
@@ -78,7 +82,12 @@ public:
     // Several independent page solves at once (memorised; concurrent unless set sequential).
     std::vector<LayoutResult> SolvePageCalls(const std::vector<PageSolveCall>& calls);
     // The request boxes and value labels from the page's molds and quantities (handlers kept quiet).
+    // Only rows whose values differ from what this page's table was last given are written.
     void RefillRequestTable(const LayoutPage& page);
+    // The page's request table made anew in the view; the next refill writes every row.
+    void RebuildPageLists(const LayoutPage& page);
+    // A row's boxes were typed into: the next refill writes that row, whatever it was given before.
+    void ForgetWrittenRow(std::int32_t layoutId, std::int32_t row);
 
     // The page's status texts and views after a refresh, in their order.
     void RefreshPageTexts(LayoutPage& page, HistoryStep history);
@@ -117,8 +126,10 @@ private:
     // Paints the probes' answer into the rows they were asked for.
     void TakeRowProbes(std::int32_t layoutId, const std::vector<std::size_t>& rows,
                        const std::vector<char>& fits);
-    void RefillRequestLabels(const LayoutPage& page);
     void UpdateClearanceFrontier(LayoutPage& page);
+    // The page's edit and simulation button states, without the toolbar.
+    void UpdateEditButtons(LayoutPage& page);
+    void UpdateSimButtons(LayoutPage& page);
 
     IControllerCalls& calls_;
     MainFormState& state_;
@@ -131,10 +142,25 @@ private:
     ProbeRunMode probeMode_ = ProbeRunMode::Concurrent;
     unsigned probeWorkers_ = 0;
     mutable SharedMolds sharedMolds_;  // the last page mold list the solves were given
+    // Which rows of a mold list the solver cannot tell apart, and the list they are of.
+    std::shared_ptr<const MoldShapes> moldShapes_;
+    SharedMolds moldShapesOf_;
     // What the page's own solves of the running refresh left for its row probes.
     std::int32_t solvedWorkLayoutId_ = 0;
     std::shared_ptr<PageSolveWork> solvedWork_;
     bool markingRows_ = false;  // a settled answer is shown by the refresh itself
     bool editSpecs_ = false;
+    // What each page's request table was last given, row by row (none: write the row).
+    struct WrittenRow {
+        std::int32_t quantity = 0;
+        MoldSpecSizes sizes;
+        double weightKg = 0.0;
+        bool operator==(const WrittenRow&) const = default;
+    };
+    struct WrittenTable {
+        LengthUnit unit = LengthUnit::Millimetre;
+        std::vector<std::optional<WrittenRow>> rows;
+    };
+    std::map<std::int32_t, WrittenTable> writtenTables_;
     RowProbeRunner rowProbes_{memo_, solver_};  // last: its workers stop before the rest goes
 };

@@ -149,6 +149,8 @@ public:
     // Control values, read when a handler runs and written when code fills a control.
     virtual std::optional<NumberBoxModel> ReadNumberBox(const ControlRef& control) const = 0;
     virtual void WriteNumberBox(const ControlRef& control, const NumberBoxModel& box) = 0;
+    // Writes the box only where there is one (a page's row not made yet keeps it); false: none.
+    virtual bool WriteExistingNumberBox(const ControlRef& control, const NumberBoxModel& box) = 0;
     virtual QString ReadControlText(const ControlRef& control) const = 0;
     virtual void WriteControlText(const ControlRef& control, const QString& text) = 0;
     virtual std::int32_t ReadItemIndex(const ControlRef& control) const = 0;  // -1 when none

@@ -99,7 +99,7 @@ void SettingsTabController::RefreshAfterUnitChange()
             ids.push_back(page.layoutId);
         for (const std::int32_t id : ids) {
             if (const LayoutPage* page = pages_.Find(id))
-                seams_.view.RebuildPageLists(*page);
+                pipeline_.RebuildPageLists(*page);
             pipeline_.RefreshLayout(id, SolveStep::Skip, HistoryStep::Keep);
         }
     }

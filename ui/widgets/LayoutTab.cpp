@@ -611,7 +611,7 @@ void LayoutTab::MakeRow(std::int32_t i)
     r.load->setObjectName(QStringLiteral("loadLabel%1").arg(i));
     l->addWidget(r.load);
     if (r.mark)
-        ShowMark(r, *r.mark);
+        ShowMark(r, *r.mark, std::nullopt);
     if (specBoxesMade_)
         MakeSpecBoxes(r, i);
     if (specsShown_)
@@ -619,14 +619,20 @@ void LayoutTab::MakeRow(std::int32_t i)
     row->show();
 }
 
-void LayoutTab::ShowMark(MoldRow& r, const RowMark& mark)
+void LayoutTab::ShowMark(MoldRow& r, const RowMark& mark, const std::optional<RowMark>& shown)
 {
-    r.load->setText(mark.loadText);
-    SetTextColour(r.load, mark.loadColour);
-    static_cast<RoundedBox*>(r.needFrame)->SetColours(mark.needFill, mark.needStroke);
+    // An edit changes few parts of most rows' marks: the parts already shown are left alone.
+    if (!shown || shown->loadText != mark.loadText)
+        r.load->setText(mark.loadText);
+    if (!shown || shown->loadColour != mark.loadColour)
+        SetTextColour(r.load, mark.loadColour);
+    if (!shown || shown->needFill != mark.needFill || shown->needStroke != mark.needStroke)
+        static_cast<RoundedBox*>(r.needFrame)->SetColours(mark.needFill, mark.needStroke);
     // The box fills the frame, so the pointer finds the box: both say what the mark means.
-    r.needFrame->setToolTip(mark.needTip);
-    r.quantity->setToolTip(mark.needTip);
+    if (!shown || shown->needTip != mark.needTip) {
+        r.needFrame->setToolTip(mark.needTip);
+        r.quantity->setToolTip(mark.needTip);
+    }
 }
 
 void LayoutTab::ShowSpecCells(MoldRow& r, bool editable)
@@ -835,9 +841,9 @@ void LayoutTab::ShowPage(const LayoutPage& page)
         MoldRow& r = rows_[i];
         if (r.mark == mark)
             continue;
-        r.mark = mark;
         if (r.row)
-            ShowMark(r, mark);
+            ShowMark(r, mark, r.mark);
+        r.mark = mark;
     }
 
     for (std::size_t i = 0; i < rows_.size() && i < page.molds.size(); ++i) {
@@ -1056,16 +1062,19 @@ std::optional<NumberBoxModel> LayoutTab::ReadBox(const ControlRef& control) cons
 
 bool LayoutTab::WriteBox(const ControlRef& control, const NumberBoxModel& model)
 {
-    if (NumberBox* box = FindNumberBox(control)) {
-        box->SetModel(model);
-        return true;
-    }
-    if (MoldRow* r = const_cast<MoldRow*>(FindQuantityRow(control))) {
-        r->quantityModel = model;
-        return true;
+    // One look per box: a refill writes five of them on every row it changes.
+    if (control.kind == ControlKind::QuantityBox) {
+        MoldRow* r = const_cast<MoldRow*>(FindQuantityRow(control));
+        if (r && r->quantity)
+            r->quantity->SetModel(model);
+        else if (r)
+            r->quantityModel = model;
+        return r != nullptr;
     }
     SpecCell* spec = FindSpecCell(control, kSpecBoxKinds);
-    if (spec)
+    if (spec && spec->box)
+        spec->box->SetModel(model);
+    else if (spec)
         spec->model = model;
     return spec != nullptr;
 }
@@ -1127,10 +1136,13 @@ QString LayoutTab::ControlText(const ControlRef& control) const
 
 void LayoutTab::SetControlText(const ControlRef& control, const QString& text)
 {
-    if (SpecCell* spec = FindSpecCell(control, kSpecLabelKinds))
+    if (SpecCell* spec = FindSpecCell(control, kSpecLabelKinds)) {
         spec->text = text;  // what a row made later shows
-    if (auto* label = qobject_cast<QLabel*>(Control(control)))
+        if (spec->value)
+            spec->value->setText(text);
+    } else if (auto* label = qobject_cast<QLabel*>(Control(control))) {
         label->setText(text);
+    }
 }
 
 std::int32_t LayoutTab::ItemIndex(const ControlRef& control) const

@@ -131,7 +131,8 @@ private:
     // Makes the rows the request table's viewport shows.
     void MakeRowsInView();
     void PlaceRow(std::int32_t index, std::int32_t columns, std::int32_t perColumn);
-    void ShowMark(MoldRow& r, const RowMark& mark);
+    // Shows the mark on a made row; `shown` is what the row shows now (none: a new row).
+    void ShowMark(MoldRow& r, const RowMark& mark, const std::optional<RowMark>& shown);
     void ShowSpecCells(MoldRow& r, bool editable);
     const MoldRow* FindQuantityRow(const ControlRef& control) const;
     // Shows the rows' what-if boxes or their value labels, as the page last asked.

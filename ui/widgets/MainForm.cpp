@@ -288,6 +288,17 @@ void THvMainForm::WriteNumberBox(const ControlRef& control, const NumberBoxModel
         tab->WriteBox(control, box);
 }
 
+bool THvMainForm::WriteExistingNumberBox(const ControlRef& control, const NumberBoxModel& box)
+{
+    // A page's request box, made or not, is its tab's: found there in one look.
+    if (LayoutTab* tab = PageRoot(control.layoutId); tab && tab->WriteBox(control, box))
+        return true;
+    NumberBox* widget = FindNumberBox(control);
+    if (widget)
+        widget->SetModel(box);
+    return widget != nullptr;
+}
+
 QString THvMainForm::ReadControlText(const ControlRef& control) const
 {
     const LayoutTab* tab = PageRoot(control.layoutId);

@@ -34,6 +34,14 @@ void RecordingViewHost::WriteNumberBox(const ControlRef& control, const NumberBo
         onControlWritten(control);
 }
 
+bool RecordingViewHost::WriteExistingNumberBox(const ControlRef& control, const NumberBoxModel& box)
+{
+    if (!boxes.contains(control))
+        return false;
+    WriteNumberBox(control, box);
+    return true;
+}
+
 void RecordingViewHost::WriteControlText(const ControlRef& control, const QString& text)
 {
     texts[control] = text;

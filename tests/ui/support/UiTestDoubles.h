@@ -88,6 +88,7 @@ public:
     void RepaintPage(std::int32_t layoutId) override { ++repaints[layoutId]; }
     std::optional<NumberBoxModel> ReadNumberBox(const ControlRef& control) const override;
     void WriteNumberBox(const ControlRef& control, const NumberBoxModel& box) override;
+    bool WriteExistingNumberBox(const ControlRef& control, const NumberBoxModel& box) override;
     QString ReadControlText(const ControlRef& control) const override;
     void WriteControlText(const ControlRef& control, const QString& text) override;
     std::int32_t ReadItemIndex(const ControlRef& control) const override;

@@ -814,3 +814,127 @@ TEST(LayoutTab, ALongRequestTableMakesItsRowsAsTheyScrollIntoView)
     EXPECT_TRUE(weight->isVisible());
     EXPECT_FALSE(tab.Control(Box(ControlKind::WeightLabel, middle))->isVisible());
 }
+
+// A refill writes only the rows whose values changed since the table was last written, and a row
+// is given only the parts of its mark that changed. After every kind of edit the table must still
+// show what writing every row afresh shows, in rows made and rows not made yet alike, the made rows
+// their marks, and a refused text typed into a box must go.
+TEST(LayoutTab, AfterEveryEditTheRequestTableShowsWhatWritingItAfreshShows)
+{
+    constexpr int kMolds = 300;
+    constexpr std::int32_t kLast = kMolds - 1;  // not made: beyond the table's viewport
+    SampleWindow w(0, false, [](MainController& controller) {
+        controller.Hooks().loadMasterdata = [](const QString& path) { return SampleGrownTo(path, kMolds); };
+    });
+    MainController& controller = w.form->Controller();
+    LayoutTab& tab = w.Tab();
+    const ControlKind kinds[] = {
+        ControlKind::QuantityBox, ControlKind::LengthBox,   ControlKind::WidthBox,
+        ControlKind::HeightBox,   ControlKind::WeightBox,   ControlKind::LengthLabel,
+        ControlKind::WidthLabel,  ControlKind::HeightLabel, ControlKind::WeightLabel};
+    const auto table = [&] {
+        QStringList shown;
+        for (std::int32_t row = 0; row < kMolds; ++row)
+            for (const ControlKind kind : kinds)
+                shown << QStringLiteral("%1/%2: %3")
+                             .arg(row)
+                             .arg(static_cast<int>(kind))
+                             .arg(tab.ControlText(Box(kind, row)));
+        return shown;
+    };
+    const auto typeInto = [&w, &tab](ControlKind kind, std::int32_t row, const QString& text) {
+        NumberBox* box = tab.FindNumberBox(Box(kind, row));
+        ASSERT_NE(box, nullptr);
+        w.Type(box, text);
+    };
+    struct Edit {
+        const char* name;
+        std::function<void()> apply;
+    };
+    const Edit edits[] = {
+        {"a typed quantity", [&] { typeInto(ControlKind::QuantityBox, 2, QStringLiteral("3")); }},
+        {"a quantity set in a row not made yet, as a replay sets it",
+         [&] {
+             {
+                 const ScopedFlag quiet = controller.QuietHandlers();
+                 NumberBoxModel one = *w.form->ReadNumberBox(Box(ControlKind::QuantityBox, kLast));
+                 one.text = QStringLiteral("1");
+                 w.form->WriteNumberBox(Box(ControlKind::QuantityBox, kLast), one);
+             }
+             controller.QuantityEditChange(Box(ControlKind::QuantityBox, kLast));
+         }},
+        {"the unit switched to inches",
+         [&] {
+             controller.UnitInchClick();
+             controller.ApplySettingsClick();
+         }},
+        {"a what-if length typed",
+         [&] {
+             w.form->EditSpecsCheck->click();
+             QApplication::processEvents();
+             typeInto(ControlKind::LengthBox, 1, QStringLiteral("40"));
+         }},
+        {"the masterdata changed (a mold renamed, one heavier) and reloaded",
+         [&] {
+             std::vector<MoldRecord>& molds = controller.ArrangeForTests().state.Masterdata.molds;
+             molds[0].name += QStringLiteral(" B");
+             molds[kLast].weightKg += 1.0;
+             controller.ToolbarButtonClick(ToolbarTag::Reload);
+         }},
+        {"the unit switched back to millimetres",
+         [&] {
+             controller.UnitMmClick();
+             controller.ApplySettingsClick();
+         }},
+    };
+    // The made rows' load labels and need tips show the page's marks, neutral or final: a row's
+    // widgets are given only the parts of its mark that changed.
+    const auto marksShown = [&] {
+        const std::vector<RowMark>& marks = w.Page().view.rowMarks;
+        for (std::int32_t row = 0; row < kMolds; ++row) {
+            const NumberBox* quantity = tab.FindNumberBox(Box(ControlKind::QuantityBox, row));
+            if (!quantity)
+                continue;
+            SCOPED_TRACE(row);
+            const RowMark& mark = marks[static_cast<std::size_t>(row)];
+            const QWidget* load = tab.Control(Box(ControlKind::LoadLabel, row));
+            ASSERT_EQ(tab.ControlText(Box(ControlKind::LoadLabel, row)).toStdString(),
+                      mark.loadText.toStdString());
+            ASSERT_EQ(load->palette().color(QPalette::WindowText).rgba(), mark.loadColour);
+            ASSERT_EQ(tab.Control(Box(ControlKind::NeedFrame, row))->toolTip().toStdString(),
+                      mark.needTip.toStdString());
+            ASSERT_EQ(quantity->toolTip().toStdString(), mark.needTip.toStdString());
+        }
+    };
+    for (const Edit& edit : edits) {
+        SCOPED_TRACE(edit.name);
+        edit.apply();
+        QApplication::processEvents();
+        marksShown();
+        const QStringList afterEdit = table();
+        controller.Pipeline().ForgetPage(1);  // nothing remembered: the refill writes every row
+        controller.RefreshLayout(1, SolveStep::Skip, HistoryStep::Keep);
+        QApplication::processEvents();
+        const QStringList afresh = table();
+        ASSERT_EQ(afterEdit.size(), afresh.size());
+        for (qsizetype i = 0; i < afresh.size(); ++i)
+            ASSERT_EQ(afterEdit[i].toStdString(), afresh[i].toStdString());
+        controller.Pipeline().SettleRowMarks();
+        QApplication::processEvents();
+        marksShown();
+    }
+    EXPECT_EQ(w.Page().quantities[2], 3);
+    EXPECT_EQ(w.Page().quantities[kLast], 1);
+    EXPECT_EQ(tab.ControlText(Box(ControlKind::QuantityBox, kLast)), QStringLiteral("1"));
+    EXPECT_EQ(tab.ControlText(Box(ControlKind::WeightLabel, kLast)),
+              FormatWeightLabel(controller.ArrangeForTests().state.Masterdata.molds[kLast].weightKg));
+
+    // A text no box takes is replaced by the value in force, though the row's values are as before.
+    for (const ControlKind kind :
+         {ControlKind::QuantityBox, ControlKind::LengthBox, ControlKind::WeightBox}) {
+        SCOPED_TRACE(static_cast<int>(kind));
+        const QString inForce = tab.ControlText(Box(kind, 4));
+        typeInto(kind, 4, QStringLiteral("x"));
+        EXPECT_EQ(tab.FindNumberBox(Box(kind, 4))->text().toStdString(), inForce.toStdString());
+    }
+}
