@@ -51,6 +51,23 @@ void RowProbeRunner::Start(std::int32_t layoutId, std::size_t count, MakeProbe m
         Deliver(batch);
         return;
     }
+    if (!delivery_) {
+        Queue(batch);
+        Settle(layoutId);
+        return;
+    }
+    delivery_->AfterPaint([self = std::weak_ptr<RowProbeRunner*>(self_), batch] {
+        if (const auto runner = self.lock())
+            (*runner)->Queue(batch);
+    });
+}
+
+void RowProbeRunner::Queue(const std::shared_ptr<Batch>& batch)
+{
+    const auto it = running_.find(batch->layoutId);
+    if (it == running_.end() || it->second != batch || batch->queued)
+        return;
+    batch->queued = true;
     {
         std::lock_guard lock(mutex_);
         batches_.push_back(batch);
@@ -59,8 +76,6 @@ void RowProbeRunner::Start(std::int32_t layoutId, std::size_t count, MakeProbe m
         for (unsigned i = 0; i < workerCount_; ++i)
             workers_.emplace_back([this](std::stop_token stop) { WorkerLoop(stop); });
     workAvailable_.notify_all();
-    if (!delivery_)
-        Settle(layoutId);
 }
 
 void RowProbeRunner::Drop(std::int32_t layoutId)
@@ -178,6 +193,7 @@ void RowProbeRunner::Settle(std::int32_t layoutId)
     if (it == running_.end())
         return;
     const std::shared_ptr<Batch> batch = it->second;
+    Queue(batch);  // the workers help, also before the window has painted
     std::unique_lock lock(mutex_);
     while (batch->unfinished > 0) {
         if (batch->nextProbe == batch->fits.size()) {

@@ -37,8 +37,9 @@ public:
     // Null: every batch is settled as soon as it starts.
     void SetDelivery(IWindowThreadDelivery* delivery) { delivery_ = delivery; }
 
-    // Starts the page's `count` probes, dropping its earlier ones. `answer` runs on the window's
-    // thread once every probe is answered, unless the batch was dropped or settled meanwhile.
+    // Starts the page's `count` probes, dropping its earlier ones; the workers take them once the
+    // window has painted. `answer` runs on the window's thread once every probe is answered, unless
+    // the batch was dropped or settled meanwhile.
     void Start(std::int32_t layoutId, std::size_t count, MakeProbe make, Answer answer);
     // Drops the page's probes: a probe solving now finishes, the others do not start.
     void Drop(std::int32_t layoutId);
@@ -57,9 +58,12 @@ private:
         std::vector<char> fits;
         Answer answer;
         std::atomic<bool> dropped{false};
+        bool queued = false;  // handed to the workers; window thread only
         std::size_t nextProbe = 0;  // the first probe no thread has taken; guarded by the mutex
         std::size_t unfinished = 0;  // guarded by the runner's mutex
     };
+    // Window thread: the batch goes to the workers, unless it was dropped or settled meanwhile.
+    void Queue(const std::shared_ptr<Batch>& batch);
     void WorkerLoop(std::stop_token stop);
     // Under the mutex: the batch whose next probe a worker takes now, or null.
     std::shared_ptr<Batch> NextBatch() const;

@@ -355,6 +355,9 @@ public:
     // May be called from any thread; `call` runs later on the window's thread, calls in the order
     // they were handed over.
     virtual void Deliver(std::function<void()> call) = 0;
+    // Window thread only: `call` runs on it once the window has painted what waits to be painted,
+    // so work set off by an edit does not compete with showing it. At once where nothing paints.
+    virtual void AfterPaint(std::function<void()> call) { call(); }
 };
 
 // Sets a flag for the guard's lifetime and restores the value it had before, so a nested region can

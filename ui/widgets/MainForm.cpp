@@ -353,6 +353,43 @@ void THvMainForm::Deliver(std::function<void()> call)
 
 namespace {
 
+// A call that waits in the event queue behind the window's own update request.
+class AfterPaintCall : public QEvent {
+public:
+    static QEvent::Type Kind()
+    {
+        static const auto kind = static_cast<QEvent::Type>(QEvent::registerEventType());
+        return kind;
+    }
+    explicit AfterPaintCall(std::function<void()> call) : QEvent(Kind()), call_(std::move(call)) {}
+    void Run() const { call_(); }
+
+private:
+    std::function<void()> call_;
+};
+
+// Qt posts a widget's update request at low priority; a call below that runs after the paint,
+// even when the update was asked for after the call was posted.
+constexpr int kBelowUpdateRequests = Qt::LowEventPriority - 1;
+
+}  // namespace
+
+void THvMainForm::AfterPaint(std::function<void()> call)
+{
+    QCoreApplication::postEvent(this, new AfterPaintCall(std::move(call)), kBelowUpdateRequests);
+}
+
+void THvMainForm::customEvent(QEvent* event)
+{
+    if (event->type() == AfterPaintCall::Kind()) {
+        static_cast<AfterPaintCall*>(event)->Run();
+        return;
+    }
+    QMainWindow::customEvent(event);
+}
+
+namespace {
+
 // No ancestor cuts the widget off: its whole rectangle lies in the window's.
 bool WholeInWindow(const QWidget& widget)
 {

@@ -134,6 +134,7 @@ public:
     void SetAnimationTimerActive(bool active) override;
     void PostToEventLoop(std::function<void()> call) override;
     void Deliver(std::function<void()> call) override;
+    void AfterPaint(std::function<void()> call) override;
     ControlPicture GrabControlPicture(const ControlRef& control) override;
     void ShowMasterdataGrid(const MasterdataGridView& grid) override;
     void ShowMasterdataPanel(const MasterdataPanelView& panel) override;
@@ -161,6 +162,8 @@ protected:
     void showEvent(QShowEvent* event) override;
     // Pages with unsaved changes are asked about first; the answer Cancel keeps the window open.
     void closeEvent(QCloseEvent* event) override;
+    // Runs the calls posted by AfterPaint.
+    void customEvent(QEvent* event) override;
 
 private:
     LayoutTab* PageRoot(std::int32_t layoutId) const;

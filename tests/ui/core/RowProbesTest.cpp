@@ -472,3 +472,75 @@ TEST(RowProbes, AnotherPagesProbesWaitUntilTheShownPagesAreAnswered)
     EXPECT_EQ(answered, (std::vector<std::int32_t>{1, 2}));
     EXPECT_EQ(calls, 5);
 }
+
+namespace {
+
+// Holds the calls meant for after the window's paint until the test runs them.
+class PaintHeldDelivery : public QueuedDelivery {
+public:
+    void AfterPaint(std::function<void()> call) override { held.push_back(std::move(call)); }
+    std::vector<std::function<void()>> held;
+};
+
+struct HeldProbeRig {
+    PaintHeldDelivery delivery;
+    ControllerRig rig;
+    explicit HeldProbeRig(unsigned workers)
+    {
+        rig.masterdata.molds[3].width = 0;
+        rig.controller.Pipeline().SetProbeRunMode(ProbeRunMode::Concurrent);
+        rig.controller.Pipeline().SetProbeWorkers(workers);
+        rig.controller.Pipeline().SetProbeDelivery(&delivery);
+    }
+};
+
+}  // namespace
+
+// An edit's probes wait until the window has painted the edit, so they never compete with showing
+// it; a page settled before that paint (a replay) still gets every mark, with the workers helping.
+TEST(RowProbes, TheWorkersTakeAnEditsProbesOnlyAfterTheWindowPainted)
+{
+    HeldProbeRig held(2);
+    ControllerRig& rig = held.rig;
+    std::atomic<int> probeSolves{0};
+    rig.solver.answer = [&probeSolves](PageSolveKind, const PageSolveInput& input) {
+        if (Total(input.quantities) == 4)
+            ++probeSolves;
+        return UpTo(4, input);
+    };
+    rig.Start();
+    ASSERT_EQ(held.delivery.held.size(), 1u);  // start-up's own probes
+    held.delivery.held.front()();
+    held.delivery.held.clear();
+    ASSERT_TRUE(WaitUntil([&] {
+        held.delivery.RunArrived();
+        return !rig.controller.Pipeline().RowMarksPending(1);
+    }));
+
+    rig.Page(1).quantities = {2, 1, 0, 0};
+    probeSolves = 0;
+    rig.controller.RefreshLayout(1, SolveStep::Solve, HistoryStep::Reset);
+    ASSERT_EQ(held.delivery.held.size(), 1u);
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    EXPECT_EQ(probeSolves, 0);
+    EXPECT_TRUE(rig.controller.Pipeline().RowMarksPending(1));
+
+    held.delivery.held.front()();  // the window has painted
+    ASSERT_TRUE(WaitUntil([&] {
+        held.delivery.RunArrived();
+        return !rig.controller.Pipeline().RowMarksPending(1);
+    }));
+    EXPECT_EQ(probeSolves, 3);
+
+    // Settled before the paint: marks final at once, and the late call changes nothing.
+    rig.Page(1).quantities = {1, 1, 0, 0};
+    rig.controller.RefreshLayout(1, SolveStep::Solve, HistoryStep::Reset);
+    ASSERT_EQ(held.delivery.held.size(), 2u);
+    rig.controller.Pipeline().SettleRowMarks(1);
+    EXPECT_FALSE(rig.controller.Pipeline().RowMarksPending(1));
+    const std::vector<RowMark> settled = rig.Page(1).view.rowMarks;
+    held.delivery.held.back()();
+    held.delivery.RunArrived();
+    EXPECT_FALSE(rig.controller.Pipeline().RowMarksPending(1));
+    EXPECT_EQ(rig.Page(1).view.rowMarks, settled);
+}

@@ -200,3 +200,31 @@ TEST(PictureBuffers, APictureWaitingForItsEncoderKeepsItsPixels)
     for (int shade = 0; shade < static_cast<int>(waiting.size()); ++shade)
         EXPECT_EQ(waiting[shade].pixelColor(5, 5), QColor(shade * 20, 0, 0)) << shade;
 }
+
+// Work the window hands on after a paint runs once the update asked for has been painted, also
+// when the update was asked for after the work was handed on.
+TEST(MainForm, AfterPaintRunsOnceTheWindowHasPainted)
+{
+    SampleWindow w;
+    THvMainForm& form = *w.form;
+    QApplication::processEvents();
+    QWidget* page = form.PageTab(1);
+    ASSERT_TRUE(page);
+    struct PaintCount : QObject {
+        int paints = 0;
+        bool eventFilter(QObject*, QEvent* event) override
+        {
+            paints += event->type() == QEvent::Paint ? 1 : 0;
+            return false;
+        }
+    } count;
+    page->installEventFilter(&count);
+    int paintsSeen = -1;
+    form.AfterPaint([&] { paintsSeen = count.paints; });
+    page->update();
+    EXPECT_EQ(paintsSeen, -1);  // never at once
+    for (int i = 0; i < 50 && paintsSeen < 0; ++i)
+        QApplication::processEvents();
+    EXPECT_GE(paintsSeen, 1);
+    page->removeEventFilter(&count);
+}
