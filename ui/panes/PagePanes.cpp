@@ -47,17 +47,24 @@ void PaintPage2dPane(QPainter& painter, QSize size, const LayoutPage& page, View
 bool KeepPagePaneInputs(const LayoutPage& page, const MainController& controller,
                         std::optional<PagePaneInputs>& inputs)
 {
+    const bool fresh = !inputs;
+    if (fresh)
+        inputs.emplace();
+    bool same = !fresh;
+    // Each part compared in place and copied only when it changed: an edit changes the result,
+    // and a plant's mold list is not copied for it.
+    const auto keep = [&same](auto& kept, const auto& now) {
+        if (kept == now)
+            return;
+        kept = now;
+        same = false;
+    };
+    keep(inputs->result, page.result);
+    keep(inputs->molds, page.molds);
     const ArmModel* arm = SelectedArm(page);
-    Scene3dOptions view3d = PageScene3dOptions(page, controller);
-    Layout2dPaneOptions upper = PageLayout2dOptions(page, ViewPane::Upper2d, controller);
-    Layout2dPaneOptions lower = PageLayout2dOptions(page, ViewPane::Lower2d, controller);
-    // Compared in place first: a plant's mold list is copied only when something changed.
-    if (inputs && inputs->result == page.result && inputs->molds == page.molds
-        && inputs->arm.has_value() == (arm != nullptr) && (!arm || *inputs->arm == *arm)
-        && inputs->view3d == view3d && inputs->upper == upper && inputs->lower == lower)
-        return true;
-    inputs = PagePaneInputs{
-        page.result,       page.molds,       arm ? std::optional<ArmModel>(*arm) : std::nullopt,
-        std::move(view3d), std::move(upper), std::move(lower)};
-    return false;
+    keep(inputs->arm, arm ? std::optional<ArmModel>(*arm) : std::nullopt);
+    keep(inputs->view3d, PageScene3dOptions(page, controller));
+    keep(inputs->upper, PageLayout2dOptions(page, ViewPane::Upper2d, controller));
+    keep(inputs->lower, PageLayout2dOptions(page, ViewPane::Lower2d, controller));
+    return same;
 }
