@@ -5,7 +5,7 @@
 // size; and the window-thread cost of a logged step (LoggedStepBench.h). Each size and worker count
 // runs in a child process of its own, offscreen, in a data folder of its own (the masterdata) and
 // with a fresh settings folder, so its peak memory is its own.
-//   ui_bench [repetitions] [molds...]   default 3 repetitions; medians, after one edit typed and
+//   ui_bench [repetitions] [molds...]   default 5 repetitions; medians, after one edit typed and
 //                                       typed back that is not counted (the window's first paints
 //                                       and the step pictures' first buffers are one-time costs).
 //   ui_bench window [molds]             only the start-up and Open times (default 300), in this
@@ -421,7 +421,7 @@ int main(int argc, char** argv)
         return RunSize(folder, static_cast<unsigned>(std::atoi(argv[3])), std::max(1, std::atoi(argv[4])));
     }
     const bool windowOnly = argc > 1 && std::strcmp(argv[1], "window") == 0;
-    int repetitions = 3;
+    int repetitions = 5;
     std::vector<int> sizes;
     for (int i = 1; i < argc; ++i) {
         if (i == 1 && !windowOnly)
