@@ -626,8 +626,7 @@ void LayoutTab::ShowMark(MoldRow& r, const RowMark& mark, const std::optional<Ro
         r.load->setText(mark.loadText);
     if (!shown || shown->loadColour != mark.loadColour)
         SetTextColour(r.load, mark.loadColour);
-    if (!shown || shown->needFill != mark.needFill || shown->needStroke != mark.needStroke)
-        static_cast<RoundedBox*>(r.needFrame)->SetColours(mark.needFill, mark.needStroke);
+    static_cast<RoundedBox*>(r.needFrame)->SetColours(mark.needFill, mark.needStroke);  // same: no paint
     // The box fills the frame, so the pointer finds the box: both say what the mark means.
     if (!shown || shown->needTip != mark.needTip) {
         r.needFrame->setToolTip(mark.needTip);
