@@ -110,9 +110,10 @@ bool ColorPopupController::SetLayoutMoldColor(std::int32_t layoutId, std::int32_
         error = UiText(PageEditText::InvalidColorTarget, calls_.Language());
         return false;
     }
-    MoldRecord& mold = page->molds[static_cast<std::size_t>(moldIndex)];
+    MoldRecord mold = page->molds[static_cast<std::size_t>(moldIndex)];
     mold.colorRgb = colour & 0xFFFFFF;
     mold.colorText = FormatColourText(mold.colorRgb);
+    page->molds.SetMold(static_cast<std::size_t>(moldIndex), std::move(mold));
     error.clear();
     return true;
 }

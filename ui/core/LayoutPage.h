@@ -9,6 +9,7 @@
 #include "model/SolveOptions.h"
 #include "ui/core/CameraDrag.h"
 #include "ui/core/PageStatus.h"
+#include "ui/core/SharedMolds.h"
 #include "ui/core/ViewPane.h"
 
 #include <QRect>
@@ -113,7 +114,7 @@ struct LayoutPage {
     std::int32_t layoutId = 0;
     QString layoutName;
     QString filePath;
-    std::vector<MoldRecord> molds;
+    SharedMolds molds;  // copies share the list; a changed list is a new one
     std::vector<WhatIfFields> whatIfEdits;  // by mold index; may be shorter than molds
     std::vector<ArmModel> arms;
     SolveOptions rules;  // the catalog reference stays null

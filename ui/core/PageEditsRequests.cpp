@@ -109,7 +109,7 @@ void PageEdits::MoldSpecEditChange(const ControlRef& sender)
         return std::max(value, Length{0});
     };
 
-    MoldRecord& mold = page->molds[row];
+    MoldRecord mold = page->molds[row];
     const MoldSpecSizes shown = MoldSpecView(mold);
     const Length length = readLength(ControlKind::LengthBox, shown.length);
     const Length width = readLength(ControlKind::WidthBox, shown.width);
@@ -135,6 +135,7 @@ void PageEdits::MoldSpecEditChange(const ControlRef& sender)
         SetMoldSize(mold, diameter, diameter, height, weight, true);
     else
         SetMoldSize(mold, length, width, height, weight, false);
+    page->molds.SetMold(row, mold);
     MarkWhatIfEdit(*page, row, before);
     pipeline_.RefreshLayout(layoutId, SolveStep::Solve,
                             HistoryStep::Reset);  // writes the boxes and labels back
@@ -147,6 +148,9 @@ void PageEdits::MoldSpecEditChange(const ControlRef& sender)
 void PageEdits::SetMoldRound(std::int32_t layoutId, std::int32_t moldIndex, bool round)
 {
     LayoutPage* page = pages_.FindMutable(layoutId);
-    if (page && moldIndex >= 0 && static_cast<std::size_t>(moldIndex) < page->molds.size())
-        page->molds[static_cast<std::size_t>(moldIndex)].round = round;
+    if (!page || moldIndex < 0 || static_cast<std::size_t>(moldIndex) >= page->molds.size())
+        return;
+    MoldRecord mold = page->molds[static_cast<std::size_t>(moldIndex)];
+    mold.round = round;
+    page->molds.SetMold(static_cast<std::size_t>(moldIndex), std::move(mold));
 }

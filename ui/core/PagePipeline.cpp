@@ -170,11 +170,15 @@ void PagePipeline::RefillRequestTable(const LayoutPage& page)
         written.unit = unit;
         written.rows.assign(page.molds.size(), std::nullopt);
     }
+    // Written from this very list, a row's sizes and weight are still what it shows.
+    const bool sameMolds = written.molds.SameList(page.molds);
+    written.molds = page.molds;
     for (std::size_t i = 0; i < page.molds.size(); ++i) {
+        const std::int32_t quantity = i < page.quantities.size() ? page.quantities[i] : 0;
+        if (sameMolds && written.rows[i] && written.rows[i]->quantity == quantity)
+            continue;
         const MoldRecord& mold = page.molds[i];
-        const WrittenRow values{.quantity = i < page.quantities.size() ? page.quantities[i] : 0,
-                                .sizes = MoldSpecView(mold),
-                                .weightKg = mold.weightKg};
+        const WrittenRow values{.quantity = quantity, .sizes = MoldSpecView(mold), .weightKg = mold.weightKg};
         if (written.rows[i] == values)
             continue;
         written.rows[i] = values;
@@ -212,6 +216,22 @@ void PagePipeline::ForgetPage(std::int32_t layoutId)
 {
     rowProbes_.Drop(layoutId);
     writtenTables_.erase(layoutId);
+    specsCompared_.erase(layoutId);
+}
+
+bool PagePipeline::SpecsDiffer(const LayoutPage& page)
+{
+    // Compared once per mold list and masterdata state: a plant's list is walked again only when
+    // one of them changed, not on every refresh and toolbar update.
+    const std::vector<MoldRecord>& master = state_.Masterdata.molds;
+    const SpecsComparison now{page.molds, pages_.MasterdataRevision(), master.data(), master.size(), false};
+    SpecsComparison& kept = specsCompared_[page.layoutId];
+    if (!kept.molds.SameList(now.molds) || kept.masterdataRevision != now.masterdataRevision
+        || kept.masterdataList != now.masterdataList || kept.masterdataSize != now.masterdataSize) {
+        kept = now;
+        kept.differ = PageSpecsDiffer(page, state_.Masterdata);
+    }
+    return kept.differ;
 }
 
 void PagePipeline::SolveLayout(LayoutPage& page)
@@ -247,19 +267,12 @@ ClearanceSearch PagePipeline::PageSearch(const LayoutPage& page, const ArmModel&
                            goal);
 }
 
-SharedMolds PagePipeline::PageMolds(const LayoutPage& page) const
-{
-    if (sharedMolds_.List() != page.molds)
-        sharedMolds_ = SharedMolds(page.molds);
-    return sharedMolds_;
-}
-
 PageSolveCall PagePipeline::RequestCall(const LayoutPage& page, const ArmModel& arm,
                                         const std::vector<std::int32_t>& quantities) const
 {
     PageSolveCall call;
     call.kind = PageSolveKind::Request;
-    call.input.molds = PageMolds(page);
+    call.input.molds = page.molds;
     call.input.quantities = quantities;
     call.input.arm = arm;
     call.input.options = CopySolveOptions(page.rules);
@@ -271,7 +284,7 @@ LayoutResult PagePipeline::SolvePageRequest(const LayoutPage& page, const ArmMod
 {
     PageSolveCall call;
     call.kind = PageSolveKind::ManualMoves;
-    call.input.molds = PageMolds(page);
+    call.input.molds = page.molds;
     call.input.quantities = page.quantities;
     call.input.arm = arm;
     call.input.options = CopySolveOptions(page.rules);
@@ -467,8 +480,7 @@ void PagePipeline::ApplyEditSpecsToggle()
 
 void PagePipeline::UpdateSpecOverrideNote(LayoutPage& page)
 {
-    page.view.status = ComputePageStatus(page, PageSpecsDiffer(page, state_.Masterdata), calls_.Language(),
-                                         calls_.DisplayUnit());
+    page.view.status = ComputePageStatus(page, SpecsDiffer(page), calls_.Language(), calls_.DisplayUnit());
 }
 
 void PagePipeline::RefreshPageTexts(LayoutPage& page, HistoryStep history)
@@ -496,7 +508,7 @@ void PagePipeline::UpdateToolBarState()
         const PageButtonStates& b = page->view.buttons;
         view.pageActive = true;
         view.editSpecsEnabled = true;
-        view.reload = PageSpecsDiffer(*page, state_.Masterdata);
+        view.reload = SpecsDiffer(*page);
         view.saveMaster = !PlanWhatIfWrite(*page, state_.Masterdata).changes.empty();
         view.undo = b.undo;
         view.redo = b.redo;

@@ -93,6 +93,8 @@ public:
     void RefreshPageTexts(LayoutPage& page, HistoryStep history);
     // The status header with the spec-override note as the page's molds compare with the masterdata.
     void UpdateSpecOverrideNote(LayoutPage& page);
+    // Whether the page's molds differ from the masterdata's as a user would see it.
+    bool SpecsDiffer(const LayoutPage& page);
     // The Edit Specs switch: every page shows editable what-if boxes, or their value labels.
     void ApplyEditSpecsToggle(bool editable);
     // Shows every page's what-if boxes or value labels as the switch stands.
@@ -112,8 +114,6 @@ private:
     void SolveLayout(LayoutPage& page);
     PageSolveCall RequestCall(const LayoutPage& page, const ArmModel& arm,
                               const std::vector<std::int32_t>& quantities) const;
-    // The page's mold list as its solves carry it, shared while the list is unchanged.
-    SharedMolds PageMolds(const LayoutPage& page) const;
     // The solves the page makes for these quantities (its target and relaxed clearances).
     ClearanceSearch PageSearch(const LayoutPage& page, const ArmModel& arm,
                                const std::vector<std::int32_t>& quantities,
@@ -141,7 +141,6 @@ private:
     SolveMemo memo_;
     ProbeRunMode probeMode_ = ProbeRunMode::Concurrent;
     unsigned probeWorkers_ = 0;
-    mutable SharedMolds sharedMolds_;  // the last page mold list the solves were given
     // Which rows of a mold list the solver cannot tell apart, and the list they are of.
     std::shared_ptr<const MoldShapes> moldShapes_;
     SharedMolds moldShapesOf_;
@@ -159,8 +158,18 @@ private:
     };
     struct WrittenTable {
         LengthUnit unit = LengthUnit::Millimetre;
+        SharedMolds molds;  // the list the rows were last checked against
         std::vector<std::optional<WrittenRow>> rows;
     };
     std::map<std::int32_t, WrittenTable> writtenTables_;
+    // Whether a page's specs differ from the masterdata, and the state it was found for.
+    struct SpecsComparison {
+        SharedMolds molds;
+        std::int32_t masterdataRevision = -1;
+        const MoldRecord* masterdataList = nullptr;
+        std::size_t masterdataSize = 0;
+        bool differ = false;
+    };
+    std::map<std::int32_t, SpecsComparison> specsCompared_;
     RowProbeRunner rowProbes_{memo_, solver_};  // last: its workers stop before the rest goes
 };

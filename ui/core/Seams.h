@@ -9,6 +9,7 @@
 #include "model/Records.h"
 #include "model/SolveOptions.h"
 #include "ui/core/NumberBoxModel.h"
+#include "ui/core/SharedMolds.h"
 #include "ui/core/StepOp.h"
 
 #include <QByteArray>
@@ -285,29 +286,6 @@ public:
     virtual ~ISettingsStore() = default;
     // False with the reason in `error` when the settings could not be kept.
     virtual bool SaveSettings(const AppSettings& settings, QString& error) = 0;
-};
-
-// A page's mold list as its solves carry it: copies share one list, so the hundreds of probe
-// solves of a refresh neither copy nor compare a plant-size list one by one.
-class SharedMolds {
-public:
-    SharedMolds() = default;
-    SharedMolds(std::vector<MoldRecord> molds)  // NOLINT: a plain list stands wherever one is asked for
-        : list_(std::make_shared<const std::vector<MoldRecord>>(std::move(molds)))
-    {}
-
-    const std::vector<MoldRecord>& List() const { return list_ ? *list_ : Empty(); }
-    operator const std::vector<MoldRecord>&() const { return List(); }  // NOLINT
-    std::size_t size() const { return List().size(); }
-    bool empty() const { return List().empty(); }
-    const MoldRecord& operator[](std::size_t i) const { return List()[i]; }
-    auto begin() const { return List().begin(); }
-    auto end() const { return List().end(); }
-    bool operator==(const SharedMolds& other) const { return list_ == other.list_ || List() == other.List(); }
-
-private:
-    static const std::vector<MoldRecord>& Empty();
-    std::shared_ptr<const std::vector<MoldRecord>> list_;
 };
 
 class PageSolveWork;  // ui/core/PageSolver.h

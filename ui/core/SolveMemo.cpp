@@ -72,12 +72,6 @@ constexpr std::size_t kEntryNodeBytes = 6 * sizeof(void*);
 
 }  // namespace
 
-const std::vector<MoldRecord>& SharedMolds::Empty()
-{
-    static const std::vector<MoldRecord> empty;
-    return empty;
-}
-
 std::size_t SolveMemoCapacityForRows(std::size_t rows)
 {
     // Per state: the clearance search (at most 10 solves), one probe per row (two when the target

@@ -29,7 +29,7 @@ void PaintPage2dPane(QPainter& painter, QSize size, const LayoutPage& page, View
 // nothing else, so panes whose inputs are unchanged would paint the very same pixels again.
 struct PagePaneInputs {
     LayoutResult result;
-    std::vector<MoldRecord> molds;
+    SharedMolds molds;  // the page's own list: an unchanged one compares by identity
     std::optional<ArmModel> arm;
     Scene3dOptions view3d;
     Layout2dPaneOptions upper;

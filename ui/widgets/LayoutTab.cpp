@@ -229,6 +229,8 @@ void PaintMessage(QPainter& painter, QSize size, const QString& text)
 PaneBox::PaneBox(QWidget* parent) : QWidget(parent)
 {
     setMouseTracking(true);
+    // Every painter fills the whole pane, so nothing under it is painted first.
+    setAttribute(Qt::WA_OpaquePaintEvent);
 }
 
 void PaneBox::paintEvent(QPaintEvent*)
@@ -236,6 +238,8 @@ void PaneBox::paintEvent(QPaintEvent*)
     QPainter painter(this);
     if (Paint)
         Paint(painter, size());
+    else
+        painter.fillRect(rect(), Qt::white);
 }
 
 void PaneBox::mousePressEvent(QMouseEvent* event)

@@ -321,7 +321,7 @@ TEST(ControllerSolve, ARefreshWithoutAChangedInputRunsNoSolve)
     rig.controller.RefreshLayout(1, SolveStep::Solve, HistoryStep::Reset);
     const std::size_t second = rig.solver.Calls().size();
     EXPECT_GT(second, first);
-    rig.Page(1).molds[1].length += 1000;
+    rig.Page(1).molds.ChangeMold(1, [](MoldRecord& m) { m.length += 1000; });
     rig.controller.RefreshLayout(1, SolveStep::Solve, HistoryStep::Reset);
     EXPECT_GT(rig.solver.Calls().size(), second);
     const std::size_t third = rig.solver.Calls().size();

@@ -212,10 +212,10 @@ TEST(HeaderToolbar, AnOffsetArmNeverOffersAMoveToTheOtherSpider)
 TEST(HeaderToolbar, ReloadAndSaveMasterWakeWhenThePageSpecsDiffer)
 {
     EditRig rig;
-    rig.P().molds[0].weightKg += 0.04;  // within the weight tolerance
+    rig.P().molds.ChangeMold(0, [](MoldRecord& m) { m.weightKg += 0.04; });  // within the weight tolerance
     rig.controller.Pipeline().UpdateToolBarState();
     EXPECT_FALSE(rig.view.toolbar.reload);
-    rig.P().molds[0].weightKg += 0.5;
+    rig.P().molds.ChangeMold(0, [](MoldRecord& m) { m.weightKg += 0.5; });
     rig.controller.Pipeline().RefreshPageTexts(rig.P(), HistoryStep::Keep);
     EXPECT_TRUE(rig.view.toolbar.reload);
     // A copy that differs without an edit on the page (a declined sync) has nothing to write.
@@ -232,6 +232,15 @@ TEST(HeaderToolbar, ReloadAndSaveMasterWakeWhenThePageSpecsDiffer)
     EXPECT_FALSE(rig.view.toolbar.reload);
     EXPECT_FALSE(rig.P().view.status.specNoteVisible);
     EXPECT_TRUE(rig.dialogs.messages.isEmpty());
+
+    // The masterdata changed in place (as the Mold Data grid changes it) while the page kept its
+    // very list: the page's copy now differs.
+    rig.State().Masterdata.molds[0].weightKg += 5.0;
+    rig.Pages().RaiseMasterdataRevision();
+    rig.controller.Pipeline().UpdateToolBarState();
+    EXPECT_TRUE(rig.view.toolbar.reload);
+    rig.controller.Pipeline().UpdateSpecOverrideNote(rig.P());
+    EXPECT_TRUE(rig.P().view.status.specNoteVisible);
 }
 
 // A window too narrow for the strip gets the strip in rows: groups keep their inner spacing and

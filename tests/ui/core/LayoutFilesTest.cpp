@@ -85,7 +85,7 @@ TEST(LayoutFileNames, PageSpecsDifferOnlyWhereAUserWouldSeeADifference)
     };
     for (const Case& c : cases) {
         LayoutPage edited = page;
-        c.edit(edited.molds[1]);
+        edited.molds.ChangeMold(1, c.edit);
         EXPECT_EQ(PageSpecsDiffer(edited, md), c.differs) << c.what;
     }
 
@@ -93,11 +93,15 @@ TEST(LayoutFileNames, PageSpecsDifferOnlyWhereAUserWouldSeeADifference)
     shortSizes.molds[0].sizeValues = {800000, 600000};  // a missing height is the record's own
     shortSizes.molds[0].height = 0;
     LayoutPage zeroHeight = page;
-    zeroHeight.molds[0].sizeValues = {800000, 600000, -5};  // a negative size counts as 0, as a missing one
+    zeroHeight.molds.ChangeMold(0, [](MoldRecord& m) {
+        m.sizeValues = {800000, 600000, -5};
+    });  // a negative size counts as 0, as a missing one
     EXPECT_FALSE(PageSpecsDiffer(zeroHeight, shortSizes));
 
     LayoutPage fewer = page;
-    fewer.molds.pop_back();
+    std::vector<MoldRecord> shorter = page.molds;
+    shorter.pop_back();
+    fewer.molds = shorter;
     EXPECT_TRUE(PageSpecsDiffer(fewer, md));
 }
 
@@ -197,7 +201,7 @@ TEST(LayoutFiles, SaveWarningsReachTheUser)
 
     rig.dialogs.messages.clear();
     rig.workbooks.warnings = {cut};
-    rig.Page(1).molds[0].weightKg = 150.0;
+    rig.Page(1).molds.ChangeMold(0, [](MoldRecord& m) { m.weightKg = 150.0; });
     MarkWhatIfEdit(rig.Page(1), 0, rig.State().Masterdata.molds[0]);
     rig.dialogs.answers = {DialogAnswer::Yes};
     rig.controller.ToolbarButtonClick(ToolbarTag::SaveMaster);
@@ -407,7 +411,7 @@ TEST(LayoutFiles, SaveMasterWritesOnlyChangedSpecsAndMarksTheOtherPages)
     EXPECT_TRUE(rig.workbooks.productWriteBacks.empty());
     const std::int32_t revision = rig.Pages().MasterdataRevision();
 
-    rig.Page(1).molds[0].weightKg = 150.0;
+    rig.Page(1).molds.ChangeMold(0, [](MoldRecord& m) { m.weightKg = 150.0; });
     // A copy that only differs from the masterdata is not written: the edit on the page is.
     EXPECT_TRUE(rig.controller.SaveMasterFromActiveLayout(error));
     EXPECT_TRUE(rig.workbooks.productWriteBacks.empty());

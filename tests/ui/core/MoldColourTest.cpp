@@ -14,10 +14,9 @@ ControlRef Swatch(std::int32_t layoutId, std::int32_t mold)
 struct ColourRig : EditRig {
     ColourRig()
     {
-        P().molds[0].colorRgb = MoldPaletteColour(0);
-        P().molds[1].colorRgb = MoldPaletteColour(1);
-        P().molds[2].colorRgb = -1;
-        P().molds[3].colorRgb = MoldPaletteColour(5);
+        const std::int32_t colours[] = {MoldPaletteColour(0), MoldPaletteColour(1), -1, MoldPaletteColour(5)};
+        for (std::size_t i = 0; i < 4; ++i)
+            P().molds.ChangeMold(i, [&](MoldRecord& m) { m.colorRgb = colours[i]; });
         for (std::int32_t i = 0; i < 4; ++i)
             view.rects[Swatch(kId, i)] = QRect(40, 100 + 25 * i, 10, 14);
     }

@@ -43,6 +43,27 @@ SharedMolds PlantMolds(std::size_t rows)
     return SharedMolds(std::move(molds));
 }
 
+// Whoever holds a list (a probe under way, the panes, the memory) keeps it as it was when a page
+// changes one of its molds; the page's list is then a new one.
+TEST(SharedMolds, AChangedMoldLeavesEveryOtherHolderTheListItHad)
+{
+    SharedMolds page = PlantMolds(3);
+    const SharedMolds held = page;
+    EXPECT_TRUE(held.SameList(page));
+    page.ChangeMold(1, [](MoldRecord& m) { m.weightKg += 1.0; });
+    EXPECT_FALSE(held.SameList(page));
+    EXPECT_NE(held, page);
+    EXPECT_DOUBLE_EQ(page[1].weightKg, held[1].weightKg + 1.0);
+    EXPECT_EQ(page[0], held[0]);
+
+    page.SetMold(7, MoldRecord{});  // past the end: nothing changes
+    EXPECT_EQ(page.size(), 3u);
+    // Equal lists made apart are equal, though not the same list.
+    const SharedMolds copy = std::vector<MoldRecord>(page);
+    EXPECT_EQ(copy, page);
+    EXPECT_FALSE(copy.SameList(page));
+}
+
 // The page's request (two copies of row 0) with one copy more of `row`, as a row probe asks.
 PageSolveCall Probe(const SharedMolds& molds, std::size_t row)
 {

@@ -31,7 +31,7 @@ TEST(WhatIfEdits, OnlyEditedValuesAreWrittenOverTheCurrentMasterdata)
 
     // Pallet's weight edited on the page: its length stays the masterdata's.
     const MoldRecord before = page.molds[1];
-    page.molds[1].weightKg = 57.5;
+    page.molds.ChangeMold(1, [](MoldRecord& m) { m.weightKg = 57.5; });
     MarkWhatIfEdit(page, 1, before);
     EXPECT_EQ(PageWhatIfFields(page, 1), (WhatIfFields{.weight = true}));
     EXPECT_EQ(PageWhatIfFields(page, 0), WhatIfFields{});
@@ -47,7 +47,7 @@ TEST(WhatIfEdits, OnlyEditedValuesAreWrittenOverTheCurrentMasterdata)
     // A length edit is matched by record when the masterdata's order changed.
     std::swap(master.molds[0], master.molds[1]);
     const MoldRecord kayak = page.molds[0];
-    page.molds[0].sizeValues[0] = page.molds[0].length = 2800000;
+    page.molds.ChangeMold(0, [](MoldRecord& m) { m.sizeValues[0] = m.length = 2800000; });
     MarkWhatIfEdit(page, 0, kayak);
     write = PlanWhatIfWrite(page, master);
     ASSERT_EQ(write.changes.size(), 2u);

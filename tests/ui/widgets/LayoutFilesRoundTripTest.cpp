@@ -128,7 +128,7 @@ TEST(LayoutFilesRoundTrip, SaveMasterWritesTheChangedWeightIntoTheWorkbook)
     ASSERT_TRUE(unchanged.open(QIODevice::ReadOnly));
     EXPECT_EQ(unchanged.readAll(), before) << "equal specs write nothing";
 
-    rig.Page(1).molds[0].weightKg = 123.4;
+    rig.Page(1).molds.ChangeMold(0, [](MoldRecord& m) { m.weightKg = 123.4; });
     MarkWhatIfEdit(rig.Page(1), 0, rig.State().Masterdata.molds[0]);
     rig.dialogs.answers = {DialogAnswer::Yes};
     ASSERT_TRUE(rig.controller.SaveMasterFromActiveLayout(error)) << error.toStdString();

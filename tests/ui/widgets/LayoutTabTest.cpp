@@ -244,6 +244,13 @@ TEST(LayoutTab, ARefreshRepaintsThePanesOnlyWhenWhatTheyDrawChanged)
     settle();
     EXPECT_TRUE(panesPainted());
     EXPECT_GT(paints.Of(tab.StatusLine), 0);
+
+    // A mold's new colour leaves the layout as it was, and the panes still draw it.
+    paints.Reset();
+    QString error;
+    ASSERT_TRUE(controller.AssignMoldColor(1, mold, 0x2E7D32, error)) << error.toStdString();
+    settle();
+    EXPECT_TRUE(panesPainted());
 }
 
 TEST(LayoutTab, SelectingAnArmLogsOneStepAndFollowsTheArmKind)

@@ -64,7 +64,8 @@ TEST(Pane2dPick, AClickOnAPaintedCopyPicksIt)
         page.result = c.offsetArm ? SingleSpiderResult() : TwoSpiderResult();
         RemeasurePage(page);
         for (std::size_t m = 0; m < page.molds.size(); ++m)
-            page.molds[m].colorRgb = static_cast<std::int32_t>(colours[m % 4]);
+            page.molds.ChangeMold(
+                m, [&](MoldRecord& m2) { m2.colorRgb = static_cast<std::int32_t>(colours[m % 4]); });
         const std::vector<ControlRef> panes =
             c.offsetArm ? std::vector{EditRig::Upper()} : std::vector{EditRig::Upper(), EditRig::Lower()};
         for (const ControlRef& ref : panes) {
