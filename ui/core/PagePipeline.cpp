@@ -367,7 +367,8 @@ void PagePipeline::MarkRows(LayoutPage& page)
         RowMark& mark = page.view.rowMarks[j];
         const std::int32_t quantity = j < page.quantities.size() ? page.quantities[j] : 0;
         const std::int32_t loaded = page.loadedCounts[j];
-        mark.loadText = QString::number(loaded);
+        static const QString kNoneLoaded = QStringLiteral("0");  // most rows: shared, not made anew
+        mark.loadText = loaded == 0 ? kNoneLoaded : QString::number(loaded);
         mark.loadColour = quantity > 0 && loaded < quantity ? kLoadShortColour : kLoadNormalColour;
         mark.quantityColour = kQuantityTextColour;
         const MoldRecord& mold = page.molds[j];

@@ -496,6 +496,7 @@ void LayoutTab::BuildRequestTable(const LayoutPage& page)
                                metrics.horizontalAdvance(FormatWeightLabel(mold.weightKg)) + kValueCellSlack);
     }
     rows_.clear();
+    swatchMolds_ = SharedMolds();
     ColorSwatches.clear();
     moldCount_ = static_cast<std::int32_t>(page.molds.size());
 
@@ -614,6 +615,7 @@ void LayoutTab::MakeRow(std::int32_t i)
     r.load = MakeLabel(row, QStringLiteral("0"), 30);
     r.load->setObjectName(QStringLiteral("loadLabel%1").arg(i));
     l->addWidget(r.load);
+    r.mark = RowMarkOfPage(i);
     if (r.mark)
         ShowMark(r, *r.mark, std::nullopt);
     if (specBoxesMade_)
@@ -636,6 +638,14 @@ void LayoutTab::ShowMark(MoldRow& r, const RowMark& mark, const std::optional<Ro
         r.needFrame->setToolTip(mark.needTip);
         r.quantity->setToolTip(mark.needTip);
     }
+}
+
+std::optional<RowMark> LayoutTab::RowMarkOfPage(std::int32_t index) const
+{
+    const LayoutPage* page = controller_.FindPage(layoutId_);
+    if (!page || index < 0 || static_cast<std::size_t>(index) >= page->view.rowMarks.size())
+        return std::nullopt;
+    return page->view.rowMarks[static_cast<std::size_t>(index)];
 }
 
 void LayoutTab::ShowSpecCells(MoldRow& r, bool editable)
@@ -840,16 +850,20 @@ void LayoutTab::ShowPage(const LayoutPage& page)
     }
 
     for (std::size_t i = 0; i < rows_.size() && i < page.view.rowMarks.size(); ++i) {
-        const RowMark& mark = page.view.rowMarks[i];
         MoldRow& r = rows_[i];
+        if (!r.row)
+            continue;  // takes the page's mark when it is made
+        const RowMark& mark = page.view.rowMarks[i];
         if (r.mark == mark)
             continue;
-        if (r.row)
-            ShowMark(r, mark, r.mark);
+        ShowMark(r, mark, r.mark);
         r.mark = mark;
     }
 
-    for (std::size_t i = 0; i < rows_.size() && i < page.molds.size(); ++i) {
+    // The swatches follow the mold list alone: the very list shown last needs no look.
+    const bool sameMolds = swatchMolds_.SameList(page.molds);
+    swatchMolds_ = page.molds;
+    for (std::size_t i = 0; !sameMolds && i < rows_.size() && i < page.molds.size(); ++i) {
         MoldRow& r = rows_[i];
         const std::uint32_t fill = 0xFF000000 | MoldBaseColour(page.molds, static_cast<std::int32_t>(i));
         const std::uint32_t stroke = GetMoldDisplayColor(page.molds, static_cast<std::int32_t>(i));
@@ -1129,7 +1143,7 @@ QString LayoutTab::ControlText(const ControlRef& control) const
         return spec->text;  // a row not made yet
     if (control.kind == ControlKind::LoadLabel && control.index >= 0
         && static_cast<std::size_t>(control.index) < rows_.size())
-        return rows_[static_cast<std::size_t>(control.index)].mark.value_or(RowMark{}).loadText;
+        return RowMarkOfPage(control.index).value_or(RowMark{}).loadText;  // a row not made yet
     if (const std::optional<NumberBoxModel> box = ReadBox(control))
         return box->text;
     if (control.kind == ControlKind::ClearanceCombo)

@@ -115,7 +115,7 @@ private:
         QFrame* swatch = nullptr;
         std::uint32_t swatchFill = 0;  // as shown, so a refresh restyles only what changed
         std::uint32_t swatchStroke = 0;
-        std::optional<RowMark> mark;  // as shown, likewise
+        std::optional<RowMark> mark;  // as shown on a made row, likewise
         std::array<SpecCell, 4> specs;  // length, width, height, weight
     };
     void BuildControls();
@@ -134,6 +134,8 @@ private:
     // Shows the mark on a made row; `shown` is what the row shows now (none: a new row).
     void ShowMark(MoldRow& r, const RowMark& mark, const std::optional<RowMark>& shown);
     void ShowSpecCells(MoldRow& r, bool editable);
+    // The page's mark of the row; none before the page's rows were first marked.
+    std::optional<RowMark> RowMarkOfPage(std::int32_t index) const;
     const MoldRow* FindQuantityRow(const ControlRef& control) const;
     // Shows the rows' what-if boxes or their value labels, as the page last asked.
     void ShowSpecsEditable();
@@ -190,6 +192,7 @@ private:
     QLabel* armInfoTitle_ = nullptr;
     QLabel* armInfoText_ = nullptr;
     std::vector<MoldRow> rows_;
+    SharedMolds swatchMolds_;  // the mold list the swatches were last set from
     std::vector<QWidget*> columnHeaders_;  // one per column host
     int minColumnWidth_ = 0;  // a request column narrower than this cuts the names
     std::int32_t columnsInUse_ = 0;  // column hosts the rows are spread over
