@@ -14,6 +14,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
+#include <optional>
 #include <vector>
 
 QColor ArgbColour(std::uint32_t argb)
@@ -269,26 +271,69 @@ void RunOnOnePoolThread(const std::function<void()>& work)
     work();
 }
 
-bool PaintPaneOnOnePoolThread(QPainter& painter, QSize size, const std::function<void(QPainter&)>& paint)
+namespace {
+
+bool PaneSizeFits(QSize size)
+{
+    return size.width() >= 1 && size.height() >= 1 && size.width() <= 8192 && size.height() <= 8192;
+}
+
+QSize PanePixels(QSize size, qreal dpr)
+{
+    return {static_cast<int>(std::ceil(size.width() * dpr)),
+            static_cast<int>(std::ceil(size.height() * dpr))};
+}
+
+qreal DevicePixelRatio(const QPainter& painter)
 {
     const QPaintDevice* device = painter.device();
-    const qreal dpr = device ? device->devicePixelRatio() : 1.0;
-    if (!PainterBlitsPixelForPixel(painter) || size.width() < 1 || size.height() < 1 || size.width() > 8192
-        || size.height() > 8192)
-        return false;
-    // In the painter's pixels: its own shift at the device's pixel ratio. A widget's painter adds
-    // the widget's place in its window on top, before and after resetTransform alike.
+    return device ? device->devicePixelRatio() : 1.0;
+}
+
+// Where the pane's first pixel lands in the painter's pixels, when an image of the pane can be
+// drawn there pixel for pixel. A widget's painter adds the widget's place in its window to its own
+// shift, before and after resetTransform alike.
+std::optional<QPointF> BlitOrigin(const QPainter& painter)
+{
+    if (!PainterBlitsPixelForPixel(painter))
+        return std::nullopt;
     const QPointF origin = PainterPixels(painter).map(QPointF(0.0, 0.0));
     if (origin != QPointF(std::round(origin.x()), std::round(origin.y())))
+        return std::nullopt;
+    return origin;
+}
+
+void DrawPixelForPixel(QPainter& painter, QPointF origin, const QImage& image)
+{
+    painter.save();
+    painter.resetTransform();
+    // Pixel for pixel: with smooth scaling on, Qt takes its slower road, split over its threads.
+    painter.setRenderHint(QPainter::SmoothPixmapTransform, false);
+    painter.setOpacity(1.0);
+    painter.drawImage(origin / image.devicePixelRatio(), image);
+    painter.restore();
+}
+
+QImage PaneImage(QSize pixels, qreal dpr)
+{
+    QImage image(pixels, QImage::Format_ARGB32_Premultiplied);
+    image.setDevicePixelRatio(dpr);
+    return image;
+}
+
+}  // namespace
+
+bool PaintPaneOnOnePoolThread(QPainter& painter, QSize size, const std::function<void(QPainter&)>& paint)
+{
+    const qreal dpr = DevicePixelRatio(painter);
+    const std::optional<QPointF> origin = BlitOrigin(painter);
+    if (!origin || !PaneSizeFits(size))
         return false;
     // One image kept for the next frame: a new one each frame would cost its pages again.
     static QImage kept;
-    const QSize pixels(static_cast<int>(std::ceil(size.width() * dpr)),
-                       static_cast<int>(std::ceil(size.height() * dpr)));
-    if (kept.size() != pixels || kept.devicePixelRatio() != dpr) {
-        kept = QImage(pixels, QImage::Format_ARGB32_Premultiplied);
-        kept.setDevicePixelRatio(dpr);
-    }
+    const QSize pixels = PanePixels(size, dpr);
+    if (kept.size() != pixels || kept.devicePixelRatio() != dpr)
+        kept = PaneImage(pixels, dpr);
     if (kept.isNull())
         return false;
     const QFont font = painter.font();
@@ -297,12 +342,69 @@ bool PaintPaneOnOnePoolThread(QPainter& painter, QSize size, const std::function
         imagePainter.setFont(font);
         paint(imagePainter);
     });
-    painter.save();
-    painter.resetTransform();
-    // Pixel for pixel: with smooth scaling on, Qt takes its slower road, split over its threads.
-    painter.setRenderHint(QPainter::SmoothPixmapTransform, false);
-    painter.setOpacity(1.0);
-    painter.drawImage(origin / dpr, kept);
-    painter.restore();
+    DrawPixelForPixel(painter, *origin, kept);
+    return true;
+}
+
+struct PaneImageAhead::Job {
+    QSize size;
+    qreal dpr = 1.0;
+    QFont font;
+    QImage image;
+    QSemaphore done;
+    bool finished = false;  // read and written on the starting thread only
+};
+
+void PaneImageAhead::WaitForJob()
+{
+    if (job_ && !job_->finished) {
+        job_->done.acquire();
+        job_->finished = true;
+    }
+}
+
+void PaneImageAhead::Clear()
+{
+    WaitForJob();
+    job_.reset();
+}
+
+bool PaneImageAhead::Start(QSize size, qreal pixelRatio, const QFont& font,
+                           std::function<void(QPainter&)> paint)
+{
+    Clear();
+    QThreadPool* pool = QThreadPool::globalInstance();
+    if (!pool || !PaneSizeFits(size) || pixelRatio < 1.0 || pixelRatio > 4.0)
+        return false;
+    auto job = std::make_shared<Job>();
+    job->size = size;
+    job->dpr = pixelRatio;
+    job->font = font;
+    job->image = PaneImage(PanePixels(size, pixelRatio), pixelRatio);
+    if (job->image.isNull())
+        return false;
+    // The task holds the job, so a pane closed meanwhile leaves it nothing freed to paint into.
+    if (!pool->tryStart([job, paint = std::move(paint)] {
+            {
+                QPainter imagePainter(&job->image);
+                imagePainter.setFont(job->font);
+                paint(imagePainter);
+            }
+            job->done.release();
+        }))
+        return false;
+    job_ = std::move(job);
+    return true;
+}
+
+bool PaneImageAhead::Blit(QPainter& painter, QSize size)
+{
+    if (!job_ || job_->size != size || job_->dpr != DevicePixelRatio(painter) || job_->font != painter.font())
+        return false;
+    const std::optional<QPointF> origin = BlitOrigin(painter);
+    if (!origin)
+        return false;
+    WaitForJob();
+    DrawPixelForPixel(painter, *origin, job_->image);
     return true;
 }

@@ -6,6 +6,7 @@
 // without a window system.
 
 #include <QColor>
+#include <QFont>
 #include <QPointF>
 #include <QRectF>
 #include <QString>
@@ -13,6 +14,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <span>
 
 class QImage;
@@ -138,3 +140,31 @@ void RunOnOnePoolThread(const std::function<void()>& work);
 // does not land on whole device pixels, where a blit could not give the same pixels. `paint` must
 // cover the whole pane with opaque colour.
 bool PaintPaneOnOnePoolThread(QPainter& painter, QSize size, const std::function<void(QPainter&)>& paint);
+
+// A pane painted ahead, into an image of its own on a pool thread, while the caller goes on with
+// other work; Blit waits for it and copies it pixel for pixel. `paint` must cover the whole pane
+// with opaque colour and own everything it reads (it may run after the caller's data changed).
+class PaneImageAhead {
+public:
+    PaneImageAhead() = default;
+    ~PaneImageAhead() { Clear(); }
+    PaneImageAhead(const PaneImageAhead&) = delete;
+    PaneImageAhead& operator=(const PaneImageAhead&) = delete;
+
+    // Starts `paint` for a pane of `size` at the pixel ratio, with the font a pane's painter has;
+    // false, with nothing started, when no pool thread is free.
+    bool Start(QSize size, qreal pixelRatio, const QFont& font, std::function<void(QPainter&)> paint);
+    // Draws the image painted ahead at the pane's place; false, painting nothing, when none was
+    // started or it was painted for another size, ratio or font, or where the painter could not
+    // take it pixel for pixel (as PaintPaneOnOnePoolThread).
+    bool Blit(QPainter& painter, QSize size);
+    // Drops the image, once its painting is done.
+    void Clear();
+
+private:
+    struct Job;
+    // Each pane has one painting under way at most, and none once it is gone: a painting left
+    // running could outlive the application's fonts.
+    void WaitForJob();
+    std::shared_ptr<Job> job_;
+};

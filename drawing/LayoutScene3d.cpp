@@ -581,3 +581,13 @@ void DrawLayout3dScene(QPainter& painter, QSize size, const Scene3dData& data, c
     if (!PaintPaneOnOnePoolThread(painter, size, paint))
         paint(painter);
 }
+
+void DrawLayout3dSceneOnThisThread(QPainter& painter, QSize size, const Scene3dData& data,
+                                   const Scene3dOptions& options)
+{
+    const Scene3d scene = BuildLayoutScene3d(size, data, options);
+    painter.save();
+    Canvas canvas(painter);
+    PaintLayoutScene3d(canvas, scene, data);
+    painter.restore();
+}

@@ -131,3 +131,6 @@ void PaintLayoutScene3d(Canvas& canvas, const Scene3d& scene, const Scene3dData&
 
 // Builds and paints; a pane of a few pixels gets its white background only, no arm the message.
 void DrawLayout3dScene(QPainter& painter, QSize size, const Scene3dData& data, const Scene3dOptions& options);
+// The same pixels, painted straight into `painter` on the calling thread (which may be any thread).
+void DrawLayout3dSceneOnThisThread(QPainter& painter, QSize size, const Scene3dData& data,
+                                   const Scene3dOptions& options);

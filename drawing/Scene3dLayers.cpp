@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
+#include <mutex>
 #include <span>
 
 namespace {
@@ -123,11 +124,15 @@ QImage RenderDiscPicture(const QImage& visual, const QTransform& imageToDevice, 
     return image;
 }
 
-const QImage& KeptDiscPictureFor(const QImage& visual, const QTransform& imageToDevice,
-                                 const QPainterPath& cut, const QRect& bounds, qreal dpr)
+// A copy of the kept image (shared, not copied pixel by pixel): two panes may be painted on two
+// threads at once, and the list changes under the other's hands.
+QImage KeptDiscPictureFor(const QImage& visual, const QTransform& imageToDevice, const QPainterPath& cut,
+                          const QRect& bounds, qreal dpr)
 {
     constexpr std::size_t kKept = 4;  // both discs of a pane, and another pane's
     static std::vector<KeptDiscPicture> kept;
+    static std::mutex mutex;
+    const std::lock_guard lock(mutex);
     const qint64 visualKey = visual.cacheKey();
     for (std::size_t i = 0; i < kept.size(); ++i) {
         const KeptDiscPicture& k = kept[i];
@@ -166,7 +171,7 @@ bool DrawKeptDiscPicture(Canvas& canvas, const QImage& visual, const QTransform&
     const QRect bounds = covered.toAlignedRect();
     if (bounds.isEmpty())
         return true;
-    const QImage& image = KeptDiscPictureFor(
+    const QImage image = KeptDiscPictureFor(
         visual, imageToDevice, cutLogical.isEmpty() ? QPainterPath() : logicalToDevice.map(cutLogical),
         bounds, dpr);
     painter.save();

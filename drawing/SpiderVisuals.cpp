@@ -11,6 +11,7 @@
 #include <QImageReader>
 
 #include <map>
+#include <mutex>
 #include <optional>
 #include <string>
 
@@ -38,6 +39,13 @@ Caches& TheCaches()
 {
     static Caches caches;
     return caches;
+}
+
+// A 3D pane may be painted on a pool thread while the window's thread paints a 2D pane.
+std::mutex& CachesMutex()
+{
+    static std::mutex mutex;
+    return mutex;
 }
 
 // Decodes PNG bytes only; anything else, an empty picture or an oversize one is a miss.
@@ -177,6 +185,7 @@ QString SpiderVisualResourcePath(const QString& resourceName)
 
 const QImage* LoadSpiderVisual(const ArmModel& arm, const QString& dataFolder)
 {
+    const std::lock_guard lock(CachesMutex());
     for (const QString& candidate : SpiderVisualCandidates(arm)) {
         if (const QImage* image = LookupFile(dataFolder, candidate))
             return image;
@@ -190,6 +199,7 @@ bool IsUserSpiderVisual(const QImage* visual)
 {
     if (!visual)
         return false;
+    const std::lock_guard lock(CachesMutex());
     for (const auto& [path, image] : TheCaches().files)
         if (image && &*image == visual)
             return true;
@@ -198,10 +208,12 @@ bool IsUserSpiderVisual(const QImage* visual)
 
 void ResetSpiderVisualCaches()
 {
+    const std::lock_guard lock(CachesMutex());
     TheCaches() = Caches{};
 }
 
 int SpiderVisualLoadCount()
 {
+    const std::lock_guard lock(CachesMutex());
     return TheCaches().loads;
 }

@@ -14,6 +14,8 @@
 #include <cmath>
 #include <iterator>
 #include <limits>
+#include <memory>
+#include <tuple>
 
 namespace {
 
@@ -562,3 +564,58 @@ TEST_F(LayoutScene3dTest, PicturesFromSeveralViews)
 }
 
 }  // namespace
+
+// A pane painted ahead on a pool thread is the pane painted in place, pixel for pixel, at the
+// painter's place; painted for another size or font, or for a painter that scales, it is not used.
+TEST_F(LayoutScene3dTest, APanePaintedAheadIsThePanePaintedInPlace)
+{
+    const QSize size(420, 300);
+    const Scene3dOptions options = View(30, 20, 15, 5);
+    const auto ahead = [&](PaneImageAhead& image, const QFont& font) {
+        // The task owns its copies: the caller's data may be gone before it runs.
+        auto copies = std::make_shared<const std::tuple<LayoutResult, std::vector<MoldRecord>, ArmModel>>(
+            straightResult, molds, straight);
+        return image.Start(size, 1.0, font, [copies, size, options](QPainter& painter) {
+            const auto& [result, list, arm] = *copies;
+            DrawLayout3dSceneOnThisThread(painter, size, Scene3dData{result, list, &arm}, options);
+        });
+    };
+    const auto canvas = [] {
+        QImage image(QSize(500, 360), QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::gray);
+        return image;
+    };
+    QImage inPlace = canvas();
+    {
+        QPainter painter(&inPlace);
+        painter.translate(17, 23);
+        DrawLayout3dScene(painter, size, Scene3dData{straightResult, molds, &straight}, options);
+    }
+
+    QImage blitted = canvas();
+    PaneImageAhead image;
+    {
+        QPainter painter(&blitted);
+        ASSERT_TRUE(ahead(image, painter.font()));
+        painter.translate(17, 23);
+        EXPECT_FALSE(image.Blit(painter, QSize(421, 300)));
+        EXPECT_TRUE(image.Blit(painter, size));
+    }
+    EXPECT_EQ(blitted, inPlace);
+
+    QImage refused = canvas();
+    {
+        QPainter painter(&refused);
+        QFont other = painter.font();
+        other.setPointSize(other.pointSize() + 3);
+        ASSERT_TRUE(ahead(image, other));
+        EXPECT_FALSE(image.Blit(painter, size));  // labels in another font
+        ASSERT_TRUE(ahead(image, painter.font()));
+        painter.scale(2.0, 2.0);
+        EXPECT_FALSE(image.Blit(painter, size));  // would not land pixel for pixel
+        image.Clear();
+        painter.resetTransform();
+        EXPECT_FALSE(image.Blit(painter, size));
+    }
+    EXPECT_EQ(refused, canvas());
+}

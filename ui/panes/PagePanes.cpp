@@ -68,3 +68,30 @@ bool KeepPagePaneInputs(const LayoutPage& page, const MainController& controller
     keep(inputs->lower, PageLayout2dOptions(page, ViewPane::Lower2d, controller));
     return same;
 }
+
+void Page3dPaneAhead::Start(const LayoutPage& page, const MainController& controller, QSize size,
+                            qreal pixelRatio, const QFont& font)
+{
+    const ArmModel* arm = SelectedArm(page);
+    auto drawn = std::make_shared<const Drawn>(Drawn{page.result, page.molds,
+                                                     arm ? std::optional<ArmModel>(*arm) : std::nullopt,
+                                                     PageScene3dOptions(page, controller)});
+    const bool started = image_.Start(size, pixelRatio, font, [drawn, size](QPainter& painter) {
+        DrawLayout3dSceneOnThisThread(
+            painter, size, Scene3dData{drawn->result, drawn->molds, drawn->arm ? &*drawn->arm : nullptr},
+            drawn->options);
+    });
+    drawn_ = started ? std::move(drawn) : nullptr;
+}
+
+bool Page3dPaneAhead::Paint(QPainter& painter, QSize size, const LayoutPage& page,
+                            const MainController& controller)
+{
+    if (!drawn_)
+        return false;
+    const ArmModel* arm = SelectedArm(page);
+    const bool same =
+        drawn_->molds == page.molds && drawn_->arm == (arm ? std::optional<ArmModel>(*arm) : std::nullopt)
+        && drawn_->options == PageScene3dOptions(page, controller) && drawn_->result == page.result;
+    return same && image_.Blit(painter, size);
+}

@@ -2,12 +2,14 @@
 // A layout page's panes painted from its record with the window's language, unit and data folder.
 // The layout tab and the replay's render shots paint through here, so they show the same picture.
 
+#include "drawing/Canvas.h"
 #include "drawing/Layout2dPane.h"
 #include "drawing/LayoutScene3d.h"
 #include "ui/core/LayoutPage.h"
 
 #include <QSize>
 
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -39,3 +41,25 @@ struct PagePaneInputs {
 // Whether `inputs` holds what the page's panes are painted from now; if not, makes it so.
 bool KeepPagePaneInputs(const LayoutPage& page, const MainController& controller,
                         std::optional<PagePaneInputs>& inputs);
+
+// The page's 3D pane painted ahead on a pool thread, from copies of what it draws, while the
+// window's thread goes on with the rest of the page; the pane's own paint then only waits for it
+// and blits the same pixels PaintPage3dPane gives.
+class Page3dPaneAhead {
+public:
+    void Start(const LayoutPage& page, const MainController& controller, QSize size, qreal pixelRatio,
+               const QFont& font);
+    // Blits what was painted ahead when it shows the page as it is now, at this size; false,
+    // painting nothing, otherwise.
+    bool Paint(QPainter& painter, QSize size, const LayoutPage& page, const MainController& controller);
+
+private:
+    struct Drawn {
+        LayoutResult result;
+        SharedMolds molds;
+        std::optional<ArmModel> arm;
+        Scene3dOptions options;
+    };
+    std::shared_ptr<const Drawn> drawn_;
+    PaneImageAhead image_;
+};

@@ -899,8 +899,13 @@ void LayoutTab::ShowPage(const LayoutPage& page)
     offsetArm_ = arm && IsOffsetArm(*arm);
     Arrange();
     // The row probes' answers come back in many refreshes that change only the request table.
-    if (!KeepPagePaneInputs(page, controller_, paneInputs_))
+    if (!KeepPagePaneInputs(page, controller_, paneInputs_)) {
         RepaintPanes();
+        // The 3D pane, the slowest, is painted meanwhile: the 2D panes and the table come first.
+        if (View3dPane->isVisible())
+            pane3dAhead_.Start(page, controller_, View3dPane->size(), View3dPane->devicePixelRatio(),
+                               View3dPane->font());
+    }
 }
 
 void LayoutTab::RepaintPanes()
@@ -1221,5 +1226,6 @@ void LayoutTab::PaintPane3d(QPainter& painter, QSize size) const
         PaintMessage(painter, size, UiText(WidgetText::TabNotFound, controller_.Language()));
         return;
     }
-    PaintPage3dPane(painter, size, *page, controller_);
+    if (!pane3dAhead_.Paint(painter, size, *page, controller_))
+        PaintPage3dPane(painter, size, *page, controller_);
 }

@@ -200,5 +200,6 @@ private:
     // What the panes were last asked to paint, and the status badge's colours as shown: a refresh
     // that changes neither repaints nothing of them.
     std::optional<PagePaneInputs> paneInputs_;
+    mutable Page3dPaneAhead pane3dAhead_;
     std::optional<std::pair<std::uint32_t, std::uint32_t>> badgeColours_;
 };

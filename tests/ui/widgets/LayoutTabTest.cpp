@@ -10,6 +10,7 @@
 #include "ui/core/LayoutArrangement.h"
 #include "ui/core/PaneEdit.h"
 #include "ui/core/RequestBoxes.h"
+#include "ui/panes/PagePanes.h"
 
 #include "model/ArmGeometry.h"
 #include "tests/ui/support/UiTestDoubles.h"
@@ -22,6 +23,7 @@
 #include <QDir>
 #include <QFrame>
 #include <QLabel>
+#include <QPainter>
 #include <QRadioButton>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -251,6 +253,33 @@ TEST(LayoutTab, ARefreshRepaintsThePanesOnlyWhenWhatTheyDrawChanged)
     ASSERT_TRUE(controller.AssignMoldColor(1, mold, 0x2E7D32, error)) << error.toStdString();
     settle();
     EXPECT_TRUE(panesPainted());
+}
+
+// The 3D pane, painted ahead while the window paints the rest of the page, shows what painting it
+// in place shows; a page changed after the refresh that started it is shown as it is now.
+TEST(LayoutTab, The3dPaneShowsThePageAsItIsNow)
+{
+    SampleWindow w;
+    LayoutTab& tab = w.Tab();
+    MainController& controller = w.form->Controller();
+    w.Type(tab.FindNumberBox(Box(ControlKind::QuantityBox, w.FittingMold())), QStringLiteral("2"));
+    const auto inPlace = [&] {
+        QImage image(tab.View3dPane->size(), QImage::Format_ARGB32_Premultiplied);
+        QPainter painter(&image);
+        painter.setFont(tab.View3dPane->font());
+        PaintPage3dPane(painter, image.size(), w.Page(), controller);
+        return image;
+    };
+    const auto shown = [&] {
+        return tab.View3dPane->grab().toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    };
+    const QImage before = shown();
+    EXPECT_EQ(before, inPlace());
+
+    controller.ArrangeForTests().pages.FindMutable(1)->viewAngleH += 30.0f;
+    const QImage turned = inPlace();
+    EXPECT_NE(turned, before);
+    EXPECT_EQ(shown(), turned);
 }
 
 TEST(LayoutTab, SelectingAnArmLogsOneStepAndFollowsTheArmKind)
