@@ -14,6 +14,7 @@
 #include <QTransform>
 
 #include <algorithm>
+#include <mutex>
 #include <cmath>
 #include <limits>
 #include <numbers>
@@ -363,10 +364,14 @@ struct DiscBackground {
     QImage image;
 };
 
-const QImage& CachedDiscBackground(QSize size, qreal scale, const Pane2dGeometry& g, const QImage* visual)
+// A copy of the kept image (shared, not copied pixel by pixel): the two 2D panes may be painted on
+// two threads at once, and the list changes under the other's hands.
+QImage CachedDiscBackground(QSize size, qreal scale, const Pane2dGeometry& g, const QImage* visual)
 {
     constexpr std::size_t kKept = 4;
     static std::vector<DiscBackground> kept;
+    static std::mutex mutex;
+    const std::lock_guard lock(mutex);
     const qint64 visualKey = visual ? visual->cacheKey() : 0;
     for (std::size_t i = 0; i < kept.size(); ++i) {
         if (kept[i].size == size && kept[i].scale == scale && kept[i].visualKey == visualKey) {

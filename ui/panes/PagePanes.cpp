@@ -69,29 +69,36 @@ bool KeepPagePaneInputs(const LayoutPage& page, const MainController& controller
     return same;
 }
 
-void Page3dPaneAhead::Start(const LayoutPage& page, const MainController& controller, QSize size,
-                            qreal pixelRatio, const QFont& font)
+PagePaneAhead::Drawn PagePaneAhead::DrawnOf(const LayoutPage& page, const MainController& controller) const
 {
     const ArmModel* arm = SelectedArm(page);
-    auto drawn = std::make_shared<const Drawn>(Drawn{page.result, page.molds,
-                                                     arm ? std::optional<ArmModel>(*arm) : std::nullopt,
-                                                     PageScene3dOptions(page, controller)});
-    const bool started = image_.Start(size, pixelRatio, font, [drawn, size](QPainter& painter) {
-        DrawLayout3dSceneOnThisThread(
-            painter, size, Scene3dData{drawn->result, drawn->molds, drawn->arm ? &*drawn->arm : nullptr},
-            drawn->options);
+    Drawn drawn{page.result, page.molds, arm ? std::optional<ArmModel>(*arm) : std::nullopt, {}, {}};
+    if (pane_ == ViewPane::View3d)
+        drawn.view3d = PageScene3dOptions(page, controller);
+    else
+        drawn.view2d = PageLayout2dOptions(page, pane_, controller);
+    return drawn;
+}
+
+void PagePaneAhead::Start(const LayoutPage& page, const MainController& controller, QSize size,
+                          qreal pixelRatio, const QFont& font)
+{
+    auto drawn = std::make_shared<const Drawn>(DrawnOf(page, controller));
+    const bool in3d = pane_ == ViewPane::View3d;
+    const bool started = image_.Start(size, pixelRatio, font, [drawn, size, in3d](QPainter& painter) {
+        const ArmModel* arm = drawn->arm ? &*drawn->arm : nullptr;
+        if (in3d)
+            DrawLayout3dSceneOnThisThread(painter, size, Scene3dData{drawn->result, drawn->molds, arm},
+                                          drawn->view3d);
+        else
+            DrawLayout2dPane(Layout2dPaneData{drawn->result, drawn->molds, arm}, drawn->view2d, painter,
+                             size);
     });
     drawn_ = started ? std::move(drawn) : nullptr;
 }
 
-bool Page3dPaneAhead::Paint(QPainter& painter, QSize size, const LayoutPage& page,
-                            const MainController& controller)
+bool PagePaneAhead::Paint(QPainter& painter, QSize size, const LayoutPage& page,
+                          const MainController& controller)
 {
-    if (!drawn_)
-        return false;
-    const ArmModel* arm = SelectedArm(page);
-    const bool same =
-        drawn_->molds == page.molds && drawn_->arm == (arm ? std::optional<ArmModel>(*arm) : std::nullopt)
-        && drawn_->options == PageScene3dOptions(page, controller) && drawn_->result == page.result;
-    return same && image_.Blit(painter, size);
+    return drawn_ && *drawn_ == DrawnOf(page, controller) && image_.Blit(painter, size);
 }

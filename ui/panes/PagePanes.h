@@ -42,11 +42,13 @@ struct PagePaneInputs {
 bool KeepPagePaneInputs(const LayoutPage& page, const MainController& controller,
                         std::optional<PagePaneInputs>& inputs);
 
-// The page's 3D pane painted ahead on a pool thread, from copies of what it draws, while the
+// A pane of the page painted ahead on a pool thread, from copies of what it draws, while the
 // window's thread goes on with the rest of the page; the pane's own paint then only waits for it
-// and blits the same pixels PaintPage3dPane gives.
-class Page3dPaneAhead {
+// and blits the same pixels PaintPage3dPane or PaintPage2dPane give.
+class PagePaneAhead {
 public:
+    explicit PagePaneAhead(ViewPane pane) : pane_(pane) {}
+
     void Start(const LayoutPage& page, const MainController& controller, QSize size, qreal pixelRatio,
                const QFont& font);
     // Blits what was painted ahead when it shows the page as it is now, at this size; false,
@@ -54,12 +56,18 @@ public:
     bool Paint(QPainter& painter, QSize size, const LayoutPage& page, const MainController& controller);
 
 private:
+    // What the pane is painted from; the options of the other kind of pane stay as made.
     struct Drawn {
         LayoutResult result;
         SharedMolds molds;
         std::optional<ArmModel> arm;
-        Scene3dOptions options;
+        Scene3dOptions view3d;
+        Layout2dPaneOptions view2d;
+        bool operator==(const Drawn&) const = default;
     };
+    Drawn DrawnOf(const LayoutPage& page, const MainController& controller) const;
+
+    ViewPane pane_;
     std::shared_ptr<const Drawn> drawn_;
     PaneImageAhead image_;
 };

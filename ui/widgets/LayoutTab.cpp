@@ -901,10 +901,11 @@ void LayoutTab::ShowPage(const LayoutPage& page)
     // The row probes' answers come back in many refreshes that change only the request table.
     if (!KeepPagePaneInputs(page, controller_, paneInputs_)) {
         RepaintPanes();
-        // The 3D pane, the slowest, is painted meanwhile: the 2D panes and the table come first.
-        if (View3dPane->isVisible())
-            pane3dAhead_.Start(page, controller_, View3dPane->size(), View3dPane->devicePixelRatio(),
-                               View3dPane->font());
+        // The panes are painted meanwhile, while the window's thread goes on with the rest.
+        for (auto [box, ahead] : {std::pair{UpperPane, &upperAhead_}, std::pair{LowerPane, &lowerAhead_},
+                                  std::pair{View3dPane, &view3dAhead_}})
+            if (box->isVisible())
+                ahead->Start(page, controller_, box->size(), box->devicePixelRatio(), box->font());
     }
 }
 
@@ -1216,7 +1217,9 @@ void LayoutTab::PaintPane2d(QPainter& painter, QSize size, ViewPane pane) const
         PaintMessage(painter, size, UiText(WidgetText::TabNotFound, controller_.Language()));
         return;
     }
-    PaintPage2dPane(painter, size, *page, pane, controller_);
+    PagePaneAhead& ahead = pane == ViewPane::Lower2d ? lowerAhead_ : upperAhead_;
+    if (!ahead.Paint(painter, size, *page, controller_))
+        PaintPage2dPane(painter, size, *page, pane, controller_);
 }
 
 void LayoutTab::PaintPane3d(QPainter& painter, QSize size) const
@@ -1226,6 +1229,6 @@ void LayoutTab::PaintPane3d(QPainter& painter, QSize size) const
         PaintMessage(painter, size, UiText(WidgetText::TabNotFound, controller_.Language()));
         return;
     }
-    if (!pane3dAhead_.Paint(painter, size, *page, controller_))
+    if (!view3dAhead_.Paint(painter, size, *page, controller_))
         PaintPage3dPane(painter, size, *page, controller_);
 }

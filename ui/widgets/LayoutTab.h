@@ -200,6 +200,9 @@ private:
     // What the panes were last asked to paint, and the status badge's colours as shown: a refresh
     // that changes neither repaints nothing of them.
     std::optional<PagePaneInputs> paneInputs_;
-    mutable Page3dPaneAhead pane3dAhead_;
+    // Each pane painted ahead after a refresh that changed what it draws.
+    mutable PagePaneAhead upperAhead_{ViewPane::Upper2d};
+    mutable PagePaneAhead lowerAhead_{ViewPane::Lower2d};
+    mutable PagePaneAhead view3dAhead_{ViewPane::View3d};
     std::optional<std::pair<std::uint32_t, std::uint32_t>> badgeColours_;
 };

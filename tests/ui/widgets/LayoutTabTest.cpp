@@ -255,31 +255,43 @@ TEST(LayoutTab, ARefreshRepaintsThePanesOnlyWhenWhatTheyDrawChanged)
     EXPECT_TRUE(panesPainted());
 }
 
-// The 3D pane, painted ahead while the window paints the rest of the page, shows what painting it
-// in place shows; a page changed after the refresh that started it is shown as it is now.
-TEST(LayoutTab, The3dPaneShowsThePageAsItIsNow)
+// The panes, painted ahead while the window paints the rest of the page, show what painting them in
+// place shows; a page changed after the refresh that started them is shown as it is now.
+TEST(LayoutTab, ThePanesShowThePageAsItIsNow)
 {
     SampleWindow w;
     LayoutTab& tab = w.Tab();
     MainController& controller = w.form->Controller();
     w.Type(tab.FindNumberBox(Box(ControlKind::QuantityBox, w.FittingMold())), QStringLiteral("2"));
-    const auto inPlace = [&] {
-        QImage image(tab.View3dPane->size(), QImage::Format_ARGB32_Premultiplied);
+    const auto inPlace = [&](PaneBox* box) {
+        QImage image(box->size(), QImage::Format_ARGB32_Premultiplied);
         QPainter painter(&image);
-        painter.setFont(tab.View3dPane->font());
-        PaintPage3dPane(painter, image.size(), w.Page(), controller);
+        painter.setFont(box->font());
+        if (box == tab.View3dPane)
+            PaintPage3dPane(painter, image.size(), w.Page(), controller);
+        else
+            PaintPage2dPane(painter, image.size(), w.Page(),
+                            box == tab.UpperPane ? ViewPane::Upper2d : ViewPane::Lower2d, controller);
         return image;
     };
-    const auto shown = [&] {
-        return tab.View3dPane->grab().toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    const auto shown = [](PaneBox* box) {
+        return box->grab().toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied);
     };
-    const QImage before = shown();
-    EXPECT_EQ(before, inPlace());
+    const std::vector<PaneBox*> panes{tab.UpperPane, tab.LowerPane, tab.View3dPane};
+    std::vector<QImage> before;
+    for (PaneBox* box : panes) {
+        before.push_back(shown(box));
+        EXPECT_EQ(before.back(), inPlace(box)) << box->objectName().toStdString();
+    }
 
-    controller.ArrangeForTests().pages.FindMutable(1)->viewAngleH += 30.0f;
-    const QImage turned = inPlace();
-    EXPECT_NE(turned, before);
-    EXPECT_EQ(shown(), turned);
+    LayoutPage& page = *controller.ArrangeForTests().pages.FindMutable(1);
+    page.viewAngleH += 30.0f;
+    page.activeViewPane = ViewPane::Lower2d;
+    for (std::size_t i = 0; i < panes.size(); ++i) {
+        const QImage now = inPlace(panes[i]);
+        EXPECT_NE(now, before[i]) << panes[i]->objectName().toStdString();
+        EXPECT_EQ(shown(panes[i]), now) << panes[i]->objectName().toStdString();
+    }
 }
 
 TEST(LayoutTab, SelectingAnArmLogsOneStepAndFollowsTheArmKind)
