@@ -11,6 +11,15 @@
 #include <span>
 #include <vector>
 
+// When a search ends: after every attempt, with the best layout, or at the first attempt that places
+// every copy. That attempt's layout may not be the best, but the best places every copy too, so the
+// two agree on whether every copy is placed; a search whose attempts all leave a copy over runs
+// every attempt either way and gives the same result. A search spread over threads runs them all.
+enum class SearchEnd : std::uint8_t {
+    BestLayout,
+    FirstPlacingAll,
+};
+
 // The multi-start search: one attempt per riser height, ordering variant and polar-ring flag,
 // in that order, keeping the best result by IsBetterLayoutResult (the earlier one on a tie).
 // An attempt whose variant runs alike with an earlier one of the same riser and flag (the same
@@ -21,7 +30,8 @@
 // Never throws: running out of memory gives MakeOutOfMemoryResult.
 LayoutResult RunLayoutSearch(std::span<const MoldRecord> molds, std::span<const std::int32_t> quantities,
                              const ArmModel& arm, std::span<const ManualMove> manualMoves,
-                             const SolveOptions& options, const SearchSharing& sharing = {});
+                             const SolveOptions& options, const SearchSharing& sharing = {},
+                             SearchEnd end = SearchEnd::BestLayout);
 LayoutResult RunLayoutSearchUnconstrained(std::span<const MoldRecord> molds,
                                           std::span<const std::int32_t> quantities, const ArmModel& arm,
                                           const SolveOptions& options, const SearchSharing& sharing = {});

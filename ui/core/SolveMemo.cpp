@@ -16,10 +16,18 @@ void Mix(std::uint64_t& h, std::uint64_t v)
     h ^= v + 0x9E3779B97F4A7C15ull + (h << 6) + (h >> 2);
 }
 
-// Each call keeps its own quantities apart; every other part of the input must match.
+// Each call keeps its own quantities apart; every other part of the input must match, but for how
+// the search ends.
 bool SameInputBesideQuantities(const PageSolveInput& a, const PageSolveInput& b)
 {
     return a.molds == b.molds && a.arm == b.arm && a.options == b.options && a.manualMoves == b.manualMoves;
+}
+
+// A search that stopped at its first attempt placing every copy answers only whether every copy is
+// placed; one that placed no such attempt ran every attempt, as a whole search does.
+bool Answers(const PageSolveInput& remembered, const LayoutResult& result, SearchEnd asked)
+{
+    return remembered.end == SearchEnd::BestLayout || asked == SearchEnd::FirstPlacingAll || !result.feasible;
 }
 
 template <typename T>
@@ -129,7 +137,8 @@ SolveMemo::Entries::iterator SolveMemo::Lookup(const Key& key)
     for (auto it = first; it != last; ++it) {
         const Entry& entry = *it->second;
         if (entry.kind == key.call.kind && entry.quantities == key.quantities
-            && SameInputBesideQuantities(entry.input, key.call.input))
+            && SameInputBesideQuantities(entry.input, key.call.input)
+            && Answers(entry.input, entry.result, key.call.input.end))
             return it->second;
     }
     return entries_.end();
@@ -185,6 +194,7 @@ void SolveMemo::Store(const Key& key, const LayoutResult& result)
     entry.input.arm = input.arm;
     entry.input.options = input.options;
     entry.input.manualMoves = input.manualMoves;
+    entry.input.end = input.end;
     entry.quantities = key.quantities;
     entry.result = result;
     entry.bytes = sizeof(Entry) + kEntryNodeBytes + HeapBytes(entry.quantities.nonZero)

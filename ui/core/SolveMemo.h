@@ -76,7 +76,7 @@ private:
     struct Entry {
         std::uint64_t hash = 0;
         PageSolveKind kind = PageSolveKind::Request;
-        PageSolveInput input;  // without its quantities, which are kept sparse
+        PageSolveInput input;  // without its quantities, which are kept sparse; with how it ended
         SparseQuantities quantities;
         LayoutResult result;
         std::size_t bytes = 0;
