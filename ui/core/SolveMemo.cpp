@@ -78,6 +78,43 @@ std::size_t MoldListBytes(const std::vector<MoldRecord>& molds)
 // The list node, the index node and its bucket, roughly.
 constexpr std::size_t kEntryNodeBytes = 6 * sizeof(void*);
 
+std::uint64_t MoldListDigest(const std::vector<MoldRecord>& molds)
+{
+    std::uint64_t h = molds.size();
+    for (const MoldRecord& mold : molds) {
+        Mix(h, static_cast<std::uint64_t>(mold.length));
+        Mix(h, static_cast<std::uint64_t>(mold.width));
+        Mix(h, static_cast<std::uint64_t>(mold.height));
+    }
+    return h;
+}
+
+// The call's digest beside its mold list's: its requested rows, arm, clearances, mode and moves.
+std::uint64_t CallDigest(const PageSolveCall& call, std::uint64_t moldsDigest)
+{
+    const PageSolveInput& in = call.input;
+    std::uint64_t h = static_cast<std::uint64_t>(call.kind);
+    Mix(h, in.quantities.size());
+    for (std::size_t row = 0; row < in.quantities.size(); ++row) {
+        if (in.quantities[row] != 0) {
+            Mix(h, row);
+            Mix(h, static_cast<std::uint64_t>(in.quantities[row]));
+        }
+    }
+    Mix(h, moldsDigest);
+    Mix(h, static_cast<std::uint64_t>(in.arm.id));
+    Mix(h, qHash(in.arm.model));
+    Mix(h, static_cast<std::uint64_t>(in.options.clearanceMin));
+    Mix(h, static_cast<std::uint64_t>(in.options.clearanceTarget));
+    Mix(h, static_cast<std::uint64_t>(in.options.searchMode));
+    for (const ManualMove& move : in.manualMoves) {
+        Mix(h, static_cast<std::uint64_t>(move.moldIndex));
+        Mix(h, static_cast<std::uint64_t>(move.x));
+        Mix(h, static_cast<std::uint64_t>(move.y));
+    }
+    return h;
+}
+
 }  // namespace
 
 const std::vector<MoldRecord>& SharedMolds::Empty()
@@ -98,31 +135,26 @@ std::size_t SolveMemoCapacityForRows(std::size_t rows)
 
 std::uint64_t HashPageSolveCall(const PageSolveCall& call)
 {
-    const PageSolveInput& in = call.input;
-    std::uint64_t h = static_cast<std::uint64_t>(call.kind);
-    for (const std::int32_t q : in.quantities)
-        Mix(h, static_cast<std::uint64_t>(q));
-    for (const MoldRecord& mold : in.molds) {
-        Mix(h, static_cast<std::uint64_t>(mold.length));
-        Mix(h, static_cast<std::uint64_t>(mold.width));
-        Mix(h, static_cast<std::uint64_t>(mold.height));
+    return CallDigest(call, MoldListDigest(call.input.molds));
+}
+
+std::uint64_t SolveMemo::MoldsDigest(const SharedMolds& molds)
+{
+    {
+        std::lock_guard lock(mutex_);
+        if (&digestedMolds_.List() == &molds.List())
+            return moldsDigest_;
     }
-    Mix(h, static_cast<std::uint64_t>(in.arm.id));
-    Mix(h, qHash(in.arm.model));
-    Mix(h, static_cast<std::uint64_t>(in.options.clearanceMin));
-    Mix(h, static_cast<std::uint64_t>(in.options.clearanceTarget));
-    Mix(h, static_cast<std::uint64_t>(in.options.searchMode));
-    for (const ManualMove& move : in.manualMoves) {
-        Mix(h, static_cast<std::uint64_t>(move.moldIndex));
-        Mix(h, static_cast<std::uint64_t>(move.x));
-        Mix(h, static_cast<std::uint64_t>(move.y));
-    }
-    return h;
+    const std::uint64_t digest = MoldListDigest(molds);
+    std::lock_guard lock(mutex_);
+    digestedMolds_ = molds;
+    moldsDigest_ = digest;
+    return digest;
 }
 
 SolveMemo::Key SolveMemo::MakeKey(const PageSolveCall& call)
 {
-    Key key{call, HashPageSolveCall(call), {}};
+    Key key{call, CallDigest(call, MoldsDigest(call.input.molds)), {}};
     const std::vector<std::int32_t>& quantities = call.input.quantities;
     key.quantities.rows = quantities.size();
     for (std::size_t row = 0; row < quantities.size(); ++row)

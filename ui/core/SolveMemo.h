@@ -90,7 +90,9 @@ private:
     };
     using MoldListId = const std::vector<MoldRecord>*;
 
-    static Key MakeKey(const PageSolveCall& call);
+    Key MakeKey(const PageSolveCall& call);
+    // The mold list's digest, worked out once per list: every solve of a refresh names the same one.
+    std::uint64_t MoldsDigest(const SharedMolds& molds);
     bool Find(const Key& key, LayoutResult& out);
     void Store(const Key& key, const LayoutResult& result);
     Entries::iterator Lookup(const Key& key);
@@ -104,6 +106,8 @@ private:
     Entries entries_;  // most recently used first
     std::unordered_multimap<std::uint64_t, Entries::iterator> index_;
     std::unordered_map<MoldListId, HeldMolds> molds_;
+    SharedMolds digestedMolds_;  // held, so that its address names it while its digest is kept
+    std::uint64_t moldsDigest_ = 0;
     std::size_t bytes_ = 0;  // entries and held mold lists
     std::int64_t hits_ = 0;
     std::int64_t misses_ = 0;
