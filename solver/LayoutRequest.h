@@ -4,7 +4,7 @@
 #include "model/PlacementRules.h"
 #include "model/Records.h"
 #include "model/SolveOptions.h"
-#include "solver/SearchDriver.h"
+#include "solver/SearchEnd.h"
 #include "solver/SearchMemo.h"
 
 #include <cstdint>

@@ -5,20 +5,12 @@
 #include "model/Records.h"
 #include "model/SolveOptions.h"
 #include "solver/OrderingVariants.h"
+#include "solver/SearchEnd.h"
 #include "solver/SearchMemo.h"
 
 #include <cstdint>
 #include <span>
 #include <vector>
-
-// When a search ends: after every attempt, with the best layout, or at the first attempt that places
-// every copy. That attempt's layout may not be the best, but the best places every copy too, so the
-// two agree on whether every copy is placed; a search whose attempts all leave a copy over runs
-// every attempt either way and gives the same result. A search spread over threads runs them all.
-enum class SearchEnd : std::uint8_t {
-    BestLayout,
-    FirstPlacingAll,
-};
 
 // The multi-start search: one attempt per riser height, ordering variant and polar-ring flag,
 // in that order, keeping the best result by IsBetterLayoutResult (the earlier one on a tie).

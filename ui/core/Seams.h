@@ -8,7 +8,7 @@
 #include "model/PlacementRules.h"
 #include "model/Records.h"
 #include "model/SolveOptions.h"
-#include "solver/SearchDriver.h"
+#include "solver/SearchEnd.h"
 #include "ui/core/NumberBoxModel.h"
 #include "ui/core/StepOp.h"
 

@@ -3,7 +3,8 @@
 // moves): a refresh that changed none of them answers from memory instead of solving again.
 // Independent solves of one batch run on several threads; the answers are the same as one after the
 // other because each solve depends only on its input. An answer costs memory by what it asks for
-// and places, not by the page's row count, and all of them stay within a fixed budget.
+// and places, not by the page's row count, and all of them stay within a fixed budget. An answer
+// whose search ended at its first attempt placing every copy serves only calls that ask no more.
 
 #include "ui/core/Seams.h"
 
