@@ -44,7 +44,7 @@ bool SamePlace(const RequestPlacement& a, const RequestPlacement& b)
 
 LayoutResult SolveRequestUnguarded(const SolveOptions& options, const LayoutRequest& request,
                                    std::span<const ManualMove> manualMoves, const SolveOptions* searchOptions,
-                                   const SearchSharing& sharing)
+                                   const SearchSharing& sharing, SearchEnd end)
 {
     const MasterdataCatalog* catalog = options.catalog;
     if (!catalog)
@@ -117,7 +117,7 @@ LayoutResult SolveRequestUnguarded(const SolveOptions& options, const LayoutRequ
     const std::vector<std::int32_t> quantities(target.size(), 1);
     const SolveOptions copied = CopySolveOptions(searchOptions ? *searchOptions : options);
 
-    LayoutResult result = RunLayoutSearch(molds, quantities, *arm, manualMoves, copied, sharing);
+    LayoutResult result = RunLayoutSearch(molds, quantities, *arm, manualMoves, copied, sharing, end);
     ApplyClearanceStats(result, copied);
     result.requestedCount = static_cast<std::int32_t>(target.size());
 
@@ -175,10 +175,10 @@ LayoutResult SolveRequestUnguarded(const SolveOptions& options, const LayoutRequ
 
 LayoutResult SolveLayoutRequest(const SolveOptions& options, const LayoutRequest& request,
                                 std::span<const ManualMove> manualMoves, const SolveOptions* searchOptions,
-                                const SearchSharing& sharing)
+                                const SearchSharing& sharing, SearchEnd end)
 {
     try {
-        return SolveRequestUnguarded(options, request, manualMoves, searchOptions, sharing);
+        return SolveRequestUnguarded(options, request, manualMoves, searchOptions, sharing, end);
     } catch (const std::bad_alloc&) {
         return MakeOutOfMemoryResult(searchOptions ? *searchOptions : options);
     } catch (const std::length_error&) {
@@ -187,9 +187,10 @@ LayoutResult SolveLayoutRequest(const SolveOptions& options, const LayoutRequest
 }
 
 LayoutResult SolveLayoutRequestUnconstrained(const SolveOptions& options, const LayoutRequest& request,
-                                             const SolveOptions* searchOptions, const SearchSharing& sharing)
+                                             const SolveOptions* searchOptions, const SearchSharing& sharing,
+                                             SearchEnd end)
 {
-    return SolveLayoutRequest(options, request, {}, searchOptions, sharing);
+    return SolveLayoutRequest(options, request, {}, searchOptions, sharing, end);
 }
 
 namespace {

@@ -4,6 +4,7 @@
 #include "model/PlacementRules.h"
 #include "model/Records.h"
 #include "model/SolveOptions.h"
+#include "solver/SearchEnd.h"
 #include "solver/SearchMemo.h"
 
 #include <cstdint>
@@ -25,14 +26,15 @@ struct LayoutRequest {
 // Request form. The catalog is options.catalog (a missing catalog fails like an unknown arm);
 // the search runs with a copy of searchOptions, or of options when it is null. The moldIndex of
 // each manual move is a position in the target list. The search shares work as RunLayoutSearch
-// does. Never throws.
+// does, and ends as `end` says. Never throws.
 LayoutResult SolveLayoutRequest(const SolveOptions& options, const LayoutRequest& request,
                                 std::span<const ManualMove> manualMoves,
                                 const SolveOptions* searchOptions = nullptr,
-                                const SearchSharing& sharing = {});
+                                const SearchSharing& sharing = {}, SearchEnd end = SearchEnd::BestLayout);
 LayoutResult SolveLayoutRequestUnconstrained(const SolveOptions& options, const LayoutRequest& request,
                                              const SolveOptions* searchOptions = nullptr,
-                                             const SearchSharing& sharing = {});
+                                             const SearchSharing& sharing = {},
+                                             SearchEnd end = SearchEnd::BestLayout);
 // Whether an add-only load fits an empty arm; the full result goes to resultOut when given.
 bool CheckEmptyArmLoadFeasibility(const SolveOptions& options, const LayoutRequest& request,
                                   LayoutResult* resultOut = nullptr,

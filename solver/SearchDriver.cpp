@@ -131,6 +131,7 @@ struct SearchInputs {
     const SolveOptions& options;
     Length clearance = 0;
     std::int32_t heldBackMold = -1;
+    SearchEnd end = SearchEnd::BestLayout;
 };
 
 // The quantities whose copies the attempts place.
@@ -375,7 +376,13 @@ LayoutResult SearchOnce(const SearchInputs& in, const ArmModel& arm, const Searc
     const std::vector<std::int32_t> placedQuantities = PlacedQuantities(in);
     LayoutResult best;
     bool haveResult = false;
+    // A search asked only whether every copy is placed has its answer at the first attempt placing all.
+    const auto placedAll = [&] {
+        return in.end == SearchEnd::FirstPlacingAll && haveResult && best.feasible;
+    };
     for (const Length riser : ListRiserHeights(arm, opts)) {
+        if (placedAll())
+            break;
         if (haveResult && IsDeadlinePassed(deadline)) {
             if (opts.collectStats)
                 AddSearchCount(stats.timedOutBreaks);
@@ -392,6 +399,8 @@ LayoutResult SearchOnce(const SearchInputs& in, const ArmModel& arm, const Searc
         for (std::size_t v = 0; v < variants.size(); ++v) {
             const SequenceVariant variant = variants[v];
             for (std::size_t f = 0; f < polarFlags.size(); ++f) {
+                if (placedAll())
+                    break;
                 if (haveResult && IsDeadlinePassed(deadline)) {
                     if (opts.collectStats)
                         AddSearchCount(stats.timedOutBreaks);
@@ -479,7 +488,7 @@ std::vector<std::int32_t> HeldBackCandidates(std::span<const MoldRecord> molds,
 // request alone, never on what was solved before it.
 LayoutResult RunLayoutSearch(std::span<const MoldRecord> molds, std::span<const std::int32_t> quantities,
                              const ArmModel& arm, std::span<const ManualMove> manualMoves,
-                             const SolveOptions& options, const SearchSharing& sharing)
+                             const SolveOptions& options, const SearchSharing& sharing, SearchEnd end)
 {
     try {
         const SolveOptions opts = CopyNormalizedSearchOptions(options);
@@ -488,6 +497,7 @@ LayoutResult RunLayoutSearch(std::span<const MoldRecord> molds, std::span<const 
         const std::vector<bool> polarFlags = BuildPolarRingFlags(opts);
         SearchInputs in{
             molds, quantities, manualMoves, variants, polarFlags, opts, EffectiveClearances(opts).target};
+        in.end = end;
 
         // The search's memos, one per riser: its work, which it leaves when asked.
         const MoldIndexMap earlierMap =

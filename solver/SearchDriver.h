@@ -5,6 +5,7 @@
 #include "model/Records.h"
 #include "model/SolveOptions.h"
 #include "solver/OrderingVariants.h"
+#include "solver/SearchEnd.h"
 #include "solver/SearchMemo.h"
 
 #include <cstdint>
@@ -21,7 +22,8 @@
 // Never throws: running out of memory gives MakeOutOfMemoryResult.
 LayoutResult RunLayoutSearch(std::span<const MoldRecord> molds, std::span<const std::int32_t> quantities,
                              const ArmModel& arm, std::span<const ManualMove> manualMoves,
-                             const SolveOptions& options, const SearchSharing& sharing = {});
+                             const SolveOptions& options, const SearchSharing& sharing = {},
+                             SearchEnd end = SearchEnd::BestLayout);
 LayoutResult RunLayoutSearchUnconstrained(std::span<const MoldRecord> molds,
                                           std::span<const std::int32_t> quantities, const ArmModel& arm,
                                           const SolveOptions& options, const SearchSharing& sharing = {});

@@ -12,10 +12,13 @@
 #include <vector>
 
 // What a search is run for: the page's alternatives, or only the first one (a row probe asks
-// whether one more copy would be placed as the page would show it).
+// whether one more copy would be placed as the page would show it), or only whether the first one
+// places every copy: its target solve then stops at the first attempt that does, so the layout of
+// such a first alternative is not the page's, only its feasible flag is.
 enum class SearchGoal : std::uint8_t {
     Alternatives,
     FirstAlternative,
+    FirstAlternativeFits,
 };
 
 class ClearanceSearch {

@@ -418,8 +418,12 @@ void PagePipeline::MarkRows(LayoutPage& page)
             std::vector<std::int32_t>& quantities = oneMore.input.quantities;
             if (quantities.size() <= row)
                 quantities.resize(row + 1, 0);
+            // A requested row's probe solves whole: raising that row by one, the likeliest next edit,
+            // then finds its target solve remembered. Another row's needs only the mark.
+            const SearchGoal goal =
+                quantities[row] > 0 ? SearchGoal::FirstAlternative : SearchGoal::FirstAlternativeFits;
             quantities[row] = std::max(quantities[row], 0) + 1;
-            return ClearanceSearch(std::move(oneMore), note, SearchGoal::FirstAlternative);
+            return ClearanceSearch(std::move(oneMore), note, goal);
         };
     ScopedFlag marking(markingRows_);
     SetShownPage(calls_.ActiveLayoutId());  // also when the page became shown with handlers quiet

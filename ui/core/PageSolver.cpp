@@ -42,8 +42,8 @@ LayoutResult RunPageSolverRequest(const PageSolveInput& input)
         earlier = page->At(EffectiveClearances(options).target);
     const std::shared_ptr<PageSolveWork> leaveIn = input.work.leaveIn.lock();
     std::shared_ptr<const SearchWork> left;
-    LayoutResult result = SolveLayoutRequestUnconstrained(withCatalog, request, &options,
-                                                          {earlier.get(), leaveIn ? &left : nullptr});
+    LayoutResult result = SolveLayoutRequestUnconstrained(
+        withCatalog, request, &options, {earlier.get(), leaveIn ? &left : nullptr}, input.end);
     if (left)
         leaveIn->Leave(std::move(left));
 

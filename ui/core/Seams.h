@@ -8,6 +8,7 @@
 #include "model/PlacementRules.h"
 #include "model/Records.h"
 #include "model/SolveOptions.h"
+#include "solver/SearchEnd.h"
 #include "ui/core/NumberBoxModel.h"
 #include "ui/core/SharedMolds.h"
 #include "ui/core/StepOp.h"
@@ -308,6 +309,8 @@ struct PageSolveInput {
     SolveOptions options;  // catalog null
     std::vector<ManualMove> manualMoves;  // used by the manual-move form only
     PageSolveWorkLink work;  // used by the request form only
+    // The request form only: a row probe asks only whether every copy is placed.
+    SearchEnd end = SearchEnd::BestLayout;
 
     bool operator==(const PageSolveInput&) const = default;
 };

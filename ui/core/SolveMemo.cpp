@@ -16,10 +16,18 @@ void Mix(std::uint64_t& h, std::uint64_t v)
     h ^= v + 0x9E3779B97F4A7C15ull + (h << 6) + (h >> 2);
 }
 
-// Each call keeps its own quantities apart; every other part of the input must match.
+// Each call keeps its own quantities apart; every other part of the input must match, but for how
+// the search ends.
 bool SameInputBesideQuantities(const PageSolveInput& a, const PageSolveInput& b)
 {
     return a.molds == b.molds && a.arm == b.arm && a.options == b.options && a.manualMoves == b.manualMoves;
+}
+
+// A search that stopped at its first attempt placing every copy answers only whether every copy is
+// placed; one that placed no such attempt ran every attempt, as a whole search does.
+bool Answers(const PageSolveInput& remembered, const LayoutResult& result, SearchEnd asked)
+{
+    return remembered.end == SearchEnd::BestLayout || asked == SearchEnd::FirstPlacingAll || !result.feasible;
 }
 
 template <typename T>
@@ -70,6 +78,43 @@ std::size_t MoldListBytes(const std::vector<MoldRecord>& molds)
 // The list node, the index node and its bucket, roughly.
 constexpr std::size_t kEntryNodeBytes = 6 * sizeof(void*);
 
+std::uint64_t MoldListDigest(const std::vector<MoldRecord>& molds)
+{
+    std::uint64_t h = molds.size();
+    for (const MoldRecord& mold : molds) {
+        Mix(h, static_cast<std::uint64_t>(mold.length));
+        Mix(h, static_cast<std::uint64_t>(mold.width));
+        Mix(h, static_cast<std::uint64_t>(mold.height));
+    }
+    return h;
+}
+
+// The call's digest beside its mold list's: its requested rows, arm, clearances, mode and moves.
+std::uint64_t CallDigest(const PageSolveCall& call, std::uint64_t moldsDigest)
+{
+    const PageSolveInput& in = call.input;
+    std::uint64_t h = static_cast<std::uint64_t>(call.kind);
+    Mix(h, in.quantities.size());
+    for (std::size_t row = 0; row < in.quantities.size(); ++row) {
+        if (in.quantities[row] != 0) {
+            Mix(h, row);
+            Mix(h, static_cast<std::uint64_t>(in.quantities[row]));
+        }
+    }
+    Mix(h, moldsDigest);
+    Mix(h, static_cast<std::uint64_t>(in.arm.id));
+    Mix(h, qHash(in.arm.model));
+    Mix(h, static_cast<std::uint64_t>(in.options.clearanceMin));
+    Mix(h, static_cast<std::uint64_t>(in.options.clearanceTarget));
+    Mix(h, static_cast<std::uint64_t>(in.options.searchMode));
+    for (const ManualMove& move : in.manualMoves) {
+        Mix(h, static_cast<std::uint64_t>(move.moldIndex));
+        Mix(h, static_cast<std::uint64_t>(move.x));
+        Mix(h, static_cast<std::uint64_t>(move.y));
+    }
+    return h;
+}
+
 }  // namespace
 
 std::size_t SolveMemoCapacityForRows(std::size_t rows)
@@ -84,31 +129,26 @@ std::size_t SolveMemoCapacityForRows(std::size_t rows)
 
 std::uint64_t HashPageSolveCall(const PageSolveCall& call)
 {
-    const PageSolveInput& in = call.input;
-    std::uint64_t h = static_cast<std::uint64_t>(call.kind);
-    for (const std::int32_t q : in.quantities)
-        Mix(h, static_cast<std::uint64_t>(q));
-    for (const MoldRecord& mold : in.molds) {
-        Mix(h, static_cast<std::uint64_t>(mold.length));
-        Mix(h, static_cast<std::uint64_t>(mold.width));
-        Mix(h, static_cast<std::uint64_t>(mold.height));
+    return CallDigest(call, MoldListDigest(call.input.molds));
+}
+
+std::uint64_t SolveMemo::MoldsDigest(const SharedMolds& molds)
+{
+    {
+        std::lock_guard lock(mutex_);
+        if (&digestedMolds_.List() == &molds.List())
+            return moldsDigest_;
     }
-    Mix(h, static_cast<std::uint64_t>(in.arm.id));
-    Mix(h, qHash(in.arm.model));
-    Mix(h, static_cast<std::uint64_t>(in.options.clearanceMin));
-    Mix(h, static_cast<std::uint64_t>(in.options.clearanceTarget));
-    Mix(h, static_cast<std::uint64_t>(in.options.searchMode));
-    for (const ManualMove& move : in.manualMoves) {
-        Mix(h, static_cast<std::uint64_t>(move.moldIndex));
-        Mix(h, static_cast<std::uint64_t>(move.x));
-        Mix(h, static_cast<std::uint64_t>(move.y));
-    }
-    return h;
+    const std::uint64_t digest = MoldListDigest(molds);
+    std::lock_guard lock(mutex_);
+    digestedMolds_ = molds;
+    moldsDigest_ = digest;
+    return digest;
 }
 
 SolveMemo::Key SolveMemo::MakeKey(const PageSolveCall& call)
 {
-    Key key{call, HashPageSolveCall(call), {}};
+    Key key{call, CallDigest(call, MoldsDigest(call.input.molds)), {}};
     const std::vector<std::int32_t>& quantities = call.input.quantities;
     key.quantities.rows = quantities.size();
     for (std::size_t row = 0; row < quantities.size(); ++row)
@@ -123,7 +163,8 @@ SolveMemo::Entries::iterator SolveMemo::Lookup(const Key& key)
     for (auto it = first; it != last; ++it) {
         const Entry& entry = *it->second;
         if (entry.kind == key.call.kind && entry.quantities == key.quantities
-            && SameInputBesideQuantities(entry.input, key.call.input))
+            && SameInputBesideQuantities(entry.input, key.call.input)
+            && Answers(entry.input, entry.result, key.call.input.end))
             return it->second;
     }
     return entries_.end();
@@ -179,6 +220,7 @@ void SolveMemo::Store(const Key& key, const LayoutResult& result)
     entry.input.arm = input.arm;
     entry.input.options = input.options;
     entry.input.manualMoves = input.manualMoves;
+    entry.input.end = input.end;
     entry.quantities = key.quantities;
     entry.result = result;
     entry.bytes = sizeof(Entry) + kEntryNodeBytes + HeapBytes(entry.quantities.nonZero)

@@ -3,7 +3,8 @@
 // moves): a refresh that changed none of them answers from memory instead of solving again.
 // Independent solves of one batch run on several threads; the answers are the same as one after the
 // other because each solve depends only on its input. An answer costs memory by what it asks for
-// and places, not by the page's row count, and all of them stay within a fixed budget.
+// and places, not by the page's row count, and all of them stay within a fixed budget. An answer
+// whose search ended at its first attempt placing every copy serves only calls that ask no more.
 
 #include "ui/core/Seams.h"
 
@@ -76,7 +77,7 @@ private:
     struct Entry {
         std::uint64_t hash = 0;
         PageSolveKind kind = PageSolveKind::Request;
-        PageSolveInput input;  // without its quantities, which are kept sparse
+        PageSolveInput input;  // without its quantities, which are kept sparse; with how it ended
         SparseQuantities quantities;
         LayoutResult result;
         std::size_t bytes = 0;
@@ -90,7 +91,9 @@ private:
     };
     using MoldListId = const std::vector<MoldRecord>*;
 
-    static Key MakeKey(const PageSolveCall& call);
+    Key MakeKey(const PageSolveCall& call);
+    // The mold list's digest, worked out once per list: every solve of a refresh names the same one.
+    std::uint64_t MoldsDigest(const SharedMolds& molds);
     bool Find(const Key& key, LayoutResult& out);
     void Store(const Key& key, const LayoutResult& result);
     Entries::iterator Lookup(const Key& key);
@@ -104,6 +107,8 @@ private:
     Entries entries_;  // most recently used first
     std::unordered_multimap<std::uint64_t, Entries::iterator> index_;
     std::unordered_map<MoldListId, HeldMolds> molds_;
+    SharedMolds digestedMolds_;  // held, so that its address names it while its digest is kept
+    std::uint64_t moldsDigest_ = 0;
     std::size_t bytes_ = 0;  // entries and held mold lists
     std::int64_t hits_ = 0;
     std::int64_t misses_ = 0;

@@ -120,11 +120,21 @@ TEST(SearchSharing, AnEarlierMemoAnswersThroughTheMapOnly)
     EXPECT_FALSE(memo.FindPlacementSearch(figures, list({At(0, 0, 0), At(3, 500 * kMm, 0)}), found));
 }
 
-TEST(SearchSharing, ProbesStartingFromTheMainSolveGiveTheResultOfSolvingAlone)
+// Cube and Crate share their footprint: only their heights and weights tell them apart.
+const std::vector<MoldRecord> kProbeRows{Mold("Tank", 600, 400, 300, 45),
+                                         Mold("Drum", 450, 450, 500, 60, true),
+                                         Mold("Cube", 300, 300, 200, 15), Mold("Crate", 300, 300, 450, 35)};
+
+// Pages of the probe rows, from one with room to one over full, on both kinds of arm.
+struct ProbePage {
+    const char* name;
+    std::vector<std::int32_t> counts;
+    ArmModel arm;
+    SolveOptions options;
+};
+
+std::vector<ProbePage> ProbePages()
 {
-    // Cube and Crate share their footprint: only their heights and weights tell them apart.
-    const std::vector<MoldRecord> rows{Mold("Tank", 600, 400, 300, 45), Mold("Drum", 450, 450, 500, 60, true),
-                                       Mold("Cube", 300, 300, 200, 15), Mold("Crate", 300, 300, 450, 35)};
     ArmModel risers = OffsetArm();
     risers.offsetRiserHeights = {150 * kMm};
     SolveOptions rings = Balanced(30 * kMm);
@@ -132,20 +142,19 @@ TEST(SearchSharing, ProbesStartingFromTheMainSolveGiveTheResultOfSolvingAlone)
     rings.qUseOffsetArmRiser = true;
     SolveOptions deep = Balanced(40 * kMm);
     deep.searchMode = SearchMode::Deep;
-    struct Case {
-        const char* name;
-        std::vector<std::int32_t> counts;
-        ArmModel arm;
-        SolveOptions options;
-    };
-    const std::vector<Case> cases = {
+    return {
         {"straight arm with room", {3, 2, 2, 2}, StraightArm(), Balanced(30 * kMm)},
         {"straight arm nearly full", {4, 4, 3, 3}, StraightArm(), deep},
         {"straight arm at its load", {3, 3, 2, 2}, StraightArm(500.0), Balanced(30 * kMm)},
         {"offset arm with a riser and rings", {2, 2, 2, 1}, risers, rings},
         {"straight arm over full", {5, 5, 4, 4}, StraightArm(), Balanced(30 * kMm)},
     };
-    for (const Case& c : cases) {
+}
+
+TEST(SearchSharing, ProbesStartingFromTheMainSolveGiveTheResultOfSolvingAlone)
+{
+    const std::vector<MoldRecord>& rows = kProbeRows;
+    for (const ProbePage& c : ProbePages()) {
         SCOPED_TRACE(c.name);
         const Expanded main = OneMoldPerCopy(rows, c.counts);
         // The window's own solve spreads its attempts over threads; its probes run one after another.
@@ -176,6 +185,51 @@ TEST(SearchSharing, ProbesStartingFromTheMainSolveGiveTheResultOfSolvingAlone)
                       counted);
         }
     }
+}
+
+// A probe that asks only whether every copy is placed ends at the first attempt that places them
+// all: it says so exactly when the whole search does, and one that leaves a copy over is the whole
+// search's result, also when it starts from the page's work or counts its attempts.
+TEST(SearchSharing, AProbeEndingAtItsFirstAttemptPlacingAllAgreesWithTheWholeSearch)
+{
+    int fits = 0;
+    int full = 0;
+    int endedEarly = 0;
+    const std::vector<ProbePage> pages = ProbePages();
+    for (const ProbePage& c : pages) {
+        SCOPED_TRACE(c.name);
+        const Expanded main = OneMoldPerCopy(kProbeRows, c.counts);
+        std::shared_ptr<const SearchWork> work;
+        RunLayoutSearchUnconstrained(main.molds, main.qty, c.arm, c.options, {.keep = &work});
+        SolveOptions counted = c.options;
+        counted.collectStats = true;
+        for (std::size_t row = 0; row < kProbeRows.size(); ++row) {
+            SCOPED_TRACE(row);
+            const Expanded probe = OneMoldPerCopy(kProbeRows, c.counts, row);
+            for (const SearchSharing& sharing : {SearchSharing{}, SearchSharing{.from = work.get()}}) {
+                const auto solve = [&](const SolveOptions& options, SearchEnd end) {
+                    return RunLayoutSearch(probe.molds, probe.qty, c.arm, {}, options, sharing, end);
+                };
+                const LayoutResult whole = solve(c.options, SearchEnd::BestLayout);
+                const LayoutResult ended = solve(c.options, SearchEnd::FirstPlacingAll);
+                EXPECT_EQ(ended.feasible, whole.feasible);
+                if (!whole.feasible) {
+                    EXPECT_EQ(ended, whole);
+                }
+                (whole.feasible ? fits : full) += 1;
+                if (sharing.from || &c != &pages.front())
+                    continue;  // a counted search makes every step: the page with room only
+                const LayoutResult wholeCounted = solve(counted, SearchEnd::BestLayout);
+                const LayoutResult endedCounted = solve(counted, SearchEnd::FirstPlacingAll);
+                EXPECT_EQ(endedCounted.feasible, wholeCounted.feasible);
+                EXPECT_LE(endedCounted.searchStats.attempts, wholeCounted.searchStats.attempts);
+                endedEarly += endedCounted.searchStats.attempts < wholeCounted.searchStats.attempts ? 1 : 0;
+            }
+        }
+    }
+    EXPECT_GT(fits, 0);
+    EXPECT_GT(full, 0);
+    EXPECT_GT(endedEarly, 0);
 }
 
 // A work that claims no copy of the disc fits on an empty spider, for every candidate search.

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <map>
 #include <numeric>
 
 namespace {
@@ -346,6 +348,43 @@ TEST(ControllerSolve, ProbesAskedForAgainComeFromMemory)
     rig.controller.RefreshLayout(1, SolveStep::Solve, HistoryStep::Reset);
     for (const auto& call : rig.solver.Calls())
         EXPECT_NE(call.input.quantities, (std::vector<std::int32_t>{2, 0, 0, 0}));
+}
+
+// A row probe asks whether one more copy fits; only an unrequested row's target solve may end at its
+// first attempt placing every copy. A requested row's is whole, since raising that row asks for it
+// again, and so is every relaxed solve, whose layout decides the search's next step.
+TEST(ControllerSolve, OnlyAnUnrequestedRowsTargetSolveMayEndAtItsFirstFittingAttempt)
+{
+    ControllerRig rig;
+    // Four copies fit at any clearance, a fifth up to 200 mm.
+    Prepare(rig, 150000, 300000, ClearanceScript{200000, 5000});
+    rig.solver.answer = [](PageSolveKind kind, const PageSolveInput& input) {
+        if (Total(input.quantities) <= 4)
+            return MakeScriptedResult(Total(input.quantities), Total(input.quantities), 10000);
+        return ClearanceScript{200000, 5000}(kind, input);
+    };
+    rig.controller.RefreshLayout(1, SolveStep::Solve, HistoryStep::Reset);
+    ASSERT_TRUE(rig.Page(1).result.feasible);
+    std::map<std::size_t, std::vector<SearchEnd>> targetEnds;  // per probed row
+    std::size_t relaxed = 0;
+    for (const ScriptedPageSolver::Call& call : rig.solver.Calls()) {
+        const std::vector<std::int32_t>& q = call.input.quantities;
+        if (Total(q) != 5)
+            continue;  // the page's own solves
+        const auto row = static_cast<std::size_t>(
+            std::mismatch(q.begin(), q.end(), rig.Page(1).quantities.begin()).first - q.begin());
+        if (call.input.options.clearanceTarget == 300000) {
+            targetEnds[row].push_back(call.input.end);
+        } else {
+            EXPECT_EQ(call.input.end, SearchEnd::BestLayout);
+            ++relaxed;
+        }
+    }
+    using enum SearchEnd;
+    EXPECT_EQ(targetEnds,
+              (std::map<std::size_t, std::vector<SearchEnd>>{
+                  {0, {BestLayout}}, {1, {BestLayout}}, {2, {FirstPlacingAll}}, {3, {FirstPlacingAll}}}));
+    EXPECT_GT(relaxed, 4u);  // every probe went on below the target
 }
 
 TEST(ControllerSolve, ChoosingTheRelaxedItemShowsItWithoutSolvingOrLogging)

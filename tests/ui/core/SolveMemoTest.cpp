@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 
 namespace {
@@ -144,4 +145,55 @@ TEST(SolveMemoBytes, EveryKeptRequestAnswersOnlyItself)
         EXPECT_EQ(again, solver.Solve(PageSolveKind::Request, call.input));
     }
     EXPECT_EQ(memo.Hits(), static_cast<std::int64_t>(requests.size()));
+}
+
+// An answer whose search ended at its first attempt placing every copy tells only that; a whole
+// solve of the same input must not get it. One that left a copy over ran every attempt, so it
+// serves both, and so does a whole answer.
+TEST(SolveMemo, AnAnswerEndedAtItsFirstFittingAttemptServesOnlyCallsThatAskNoMore)
+{
+    ScriptedPageSolver solver;
+    // Two copies fit, three do not; an ended search's layout is not the whole search's.
+    solver.answer = [](PageSolveKind, const PageSolveInput& input) {
+        const std::int32_t requested = input.quantities.empty() ? 0 : input.quantities[0];
+        LayoutResult result = MakeScriptedResult(std::min(requested, 2), requested);
+        result.relaxedPairCount = input.end == SearchEnd::FirstPlacingAll ? 1 : 0;
+        return result;
+    };
+    const auto call = [](std::int32_t copies, SearchEnd end) {
+        PageSolveCall c;
+        c.input.molds = std::vector<MoldRecord>(1);
+        c.input.quantities = {copies};
+        c.input.end = end;
+        return c;
+    };
+    using enum SearchEnd;
+    struct Case {
+        const char* name;
+        SearchEnd first;
+        std::int32_t copies;
+        SearchEnd then;
+        bool solvedAgain;
+    };
+    const Case cases[] = {
+        {"whole, then fits only", BestLayout, 2, FirstPlacingAll, false},
+        {"fits only, then again", FirstPlacingAll, 2, FirstPlacingAll, false},
+        {"fits only and it does, then whole", FirstPlacingAll, 2, BestLayout, true},
+        {"fits only and it does not, then whole", FirstPlacingAll, 3, BestLayout, false},
+        {"whole, then whole", BestLayout, 3, BestLayout, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SolveMemo memo;
+        solver.ClearCalls();
+        memo.Solve(solver, call(c.copies, c.first));
+        const LayoutResult then = memo.Solve(solver, call(c.copies, c.then));
+        EXPECT_EQ(solver.Calls().size(), c.solvedAgain ? 2u : 1u);
+        if (c.then == BestLayout && then.feasible) {
+            EXPECT_EQ(then.relaxedPairCount, 0);  // the whole search's own layout
+        }
+        // The whole answer is kept beside the ended one.
+        EXPECT_EQ(memo.Solve(solver, call(c.copies, c.then)), then);
+        EXPECT_EQ(solver.Calls().size(), c.solvedAgain ? 2u : 1u);
+    }
 }
