@@ -540,7 +540,7 @@ LayoutResult RunLayoutSearch(std::span<const MoldRecord> molds, std::span<const 
 AttemptThreadsScope::AttemptThreadsScope(std::int32_t threads, std::int64_t spreadAfterNs)
     : previousThreads_(t_attemptThreads), previousSpreadAfterNs_(t_spreadAfterNs)
 {
-    const auto cores = static_cast<std::int32_t>(std::max(1u, std::thread::hardware_concurrency()));
+    const auto cores = static_cast<std::int32_t>(HardwareThreads());
     t_attemptThreads = std::clamp(threads, 1, cores);
     t_spreadAfterNs = spreadAfterNs;
 }

@@ -3,9 +3,15 @@
 #include <algorithm>
 #include <utility>
 
+unsigned HardwareThreads()
+{
+    static const unsigned threads = std::max(1u, std::thread::hardware_concurrency());
+    return threads;
+}
+
 WorkerPool& WorkerPool::Shared()
 {
-    static WorkerPool pool(std::max(1u, std::thread::hardware_concurrency()) - 1);
+    static WorkerPool pool(HardwareThreads() - 1);
     return pool;
 }
 

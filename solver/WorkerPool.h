@@ -8,6 +8,10 @@
 #include <thread>
 #include <vector>
 
+// The machine's hardware threads, at least 1. Asked of the system once: each ask reads a file
+// under /sys, which every solve would otherwise pay for.
+unsigned HardwareThreads();
+
 // Threads kept for the searches that spread their attempts, so that a spread search starts no
 // thread of its own: starting one costs a few hundred microseconds on a busy machine.
 class WorkerPool {

@@ -8,6 +8,7 @@
 #include "model/ViewLimits.h"
 #include "solver/LayoutRequest.h"
 #include "solver/SolverGeometry.h"
+#include "solver/WorkerPool.h"
 #include "ui/core/EditButtonTips.h"
 #include "ui/core/LayoutFiles.h"
 #include "ui/core/LengthBox.h"
@@ -474,7 +475,7 @@ void PagePipeline::SetProbeWorkers(unsigned count)
 {
     probeWorkers_ = count;
     // One core is left to the window's thread, which shows the page while the probes run.
-    const unsigned spare = std::max(2u, std::thread::hardware_concurrency()) - 1;
+    const unsigned spare = std::max(2u, HardwareThreads()) - 1;
     rowProbes_.SetWorkerCount(probeMode_ == ProbeRunMode::Sequential ? 0 : count > 0 ? count : spare);
 }
 

@@ -1,13 +1,14 @@
 #include "ui/core/RowProbeRunner.h"
 
 #include "platform/ThreadPriority.h"
+#include "solver/WorkerPool.h"
 
 #include <algorithm>
 
 RowProbeRunner::RowProbeRunner(SolveMemo& memo, const IPageSolver& solver)
     : memo_(memo),
       solver_(solver),
-      workerCount_(std::max(2u, std::thread::hardware_concurrency()) - 1),
+      workerCount_(std::max(2u, HardwareThreads()) - 1),
       self_(std::make_shared<RowProbeRunner*>(this))
 {}
 

@@ -1,6 +1,7 @@
 #include "ui/core/SolveMemo.h"
 
 #include "solver/SearchDriver.h"
+#include "solver/WorkerPool.h"
 
 #include <QHashFunctions>
 
@@ -264,7 +265,7 @@ std::vector<LayoutResult> SolveMemo::SolveAll(const IPageSolver& solver,
                                               const std::vector<PageSolveCall>& calls, ProbeRunMode mode)
 {
     std::vector<LayoutResult> results(calls.size());
-    const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
+    const unsigned cores = HardwareThreads();
     const std::size_t workers =
         mode == ProbeRunMode::Concurrent ? std::min<std::size_t>(cores, calls.size()) : 1;
     // The cores the calls leave free go to their searches' attempts; the results are the same.
