@@ -140,6 +140,7 @@ void PagePipeline::RefreshLayout(std::int32_t layoutId, SolveStep solve, History
         calls_.UpdateAnimationTimer();
         ResetEditHistory(page);
     }
+    view_.ShowPagePanes(page);  // the layout is final: its panes are painted while the rest goes on
 
     page.loadedCounts.assign(page.molds.size(), 0);
     CollectPlacedMoldIndices(page.result, page.loadedCounts);

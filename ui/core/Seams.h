@@ -144,6 +144,9 @@ public:
 
     // Shows the page's values and view state in its controls, then repaints its panes.
     virtual void ShowPage(const LayoutPage& page) = 0;
+    // Repaints the page's panes if what they draw changed, as ShowPage does; a refresh calls it
+    // as soon as the layout is final, so the panes' painting starts before the rest is shown.
+    virtual void ShowPagePanes(const LayoutPage& page) { (void)page; }
     // Rebuilds the request table and the arm list after the page's molds or arms changed.
     virtual void RebuildPageLists(const LayoutPage& page) = 0;
     virtual void RepaintPage(std::int32_t layoutId) = 0;

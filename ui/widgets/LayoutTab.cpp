@@ -898,6 +898,11 @@ void LayoutTab::ShowPage(const LayoutPage& page)
     const ArmModel* arm = SelectedArm(page);
     offsetArm_ = arm && IsOffsetArm(*arm);
     Arrange();
+    ShowPanes(page);
+}
+
+void LayoutTab::ShowPanes(const LayoutPage& page)
+{
     // The row probes' answers come back in many refreshes that change only the request table.
     if (!KeepPagePaneInputs(page, controller_, paneInputs_)) {
         RepaintPanes();

@@ -55,6 +55,8 @@ public:
     void RebuildLists(const LayoutPage& page);
     void ShowPage(const LayoutPage& page);
     void RepaintPanes();
+    // Repaints the panes, painting them ahead, when what they draw changed since they were shown.
+    void ShowPanes(const LayoutPage& page);
 
     // The box of the control, or null (a what-if box is made when specs are first editable).
     NumberBox* FindNumberBox(const ControlRef& control) const;

@@ -249,6 +249,12 @@ void THvMainForm::ShowPage(const LayoutPage& page)
         tab->ShowPage(page);
 }
 
+void THvMainForm::ShowPagePanes(const LayoutPage& page)
+{
+    if (LayoutTab* tab = PageRoot(page.layoutId))
+        tab->ShowPanes(page);
+}
+
 void THvMainForm::RebuildPageLists(const LayoutPage& page)
 {
     if (LayoutTab* tab = PageRoot(page.layoutId))

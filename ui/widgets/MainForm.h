@@ -120,6 +120,7 @@ public:
     void ActivateTab(const TabRef& tab) override;
     TabRef ActiveTab() const override;
     void ShowPage(const LayoutPage& page) override;
+    void ShowPagePanes(const LayoutPage& page) override;
     void RebuildPageLists(const LayoutPage& page) override;
     void RepaintPage(std::int32_t layoutId) override;
     std::optional<NumberBoxModel> ReadNumberBox(const ControlRef& control) const override;
