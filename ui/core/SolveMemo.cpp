@@ -137,7 +137,7 @@ std::uint64_t SolveMemo::MoldsDigest(const SharedMolds& molds)
 {
     {
         std::lock_guard lock(mutex_);
-        if (&digestedMolds_.List() == &molds.List())
+        if (digestedMolds_.SameList(molds))
             return moldsDigest_;
     }
     const std::uint64_t digest = MoldListDigest(molds);

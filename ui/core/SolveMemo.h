@@ -107,7 +107,7 @@ private:
     Entries entries_;  // most recently used first
     std::unordered_multimap<std::uint64_t, Entries::iterator> index_;
     std::unordered_map<MoldListId, HeldMolds> molds_;
-    SharedMolds digestedMolds_;  // held, so that its address names it while its digest is kept
+    SharedMolds digestedMolds_;  // held, so that its identity names it while its digest is kept
     std::uint64_t moldsDigest_ = 0;
     std::size_t bytes_ = 0;  // entries and held mold lists
     std::int64_t hits_ = 0;
