@@ -69,7 +69,30 @@ TEST(Replay, FailureTable)
          9, "AssertLayout"},
         {"negative quantity",
          R"({"stepId":4,"type":"UiOp","op":"SetQty","args":{"layoutId":1,"moldIndex":0,"qty":-3}})",
-         "Replay SetQty did not reach the requested value.", 4, "SetQty"},
+         "Replay SetQty quantity must be a whole number from 0 to 99, not -3.", 4, "SetQty"},
+        {"quantity above the box",
+         R"({"stepId":4,"type":"UiOp","op":"SetQty","args":{"layoutId":1,"moldIndex":0,"qty":100}})",
+         "Replay SetQty quantity must be a whole number from 0 to 99, not 100.", 4, "SetQty"},
+        {"fractional quantity",
+         R"({"stepId":5,"type":"UiOp","op":"SetQty","args":{"layoutId":1,"moldIndex":0,"qty":2.5}})",
+         "Replay SetQty quantity must be a whole number from 0 to 99, not 2.5.", 5, "SetQty"},
+        {"quantity text",
+         R"({"stepId":5,"type":"UiOp","op":"SetQty","args":{"layoutId":1,"moldIndex":0,"qty":"abc"}})",
+         "Replay SetQty quantity must be a whole number from 0 to 99, not \"abc\".", 5, "SetQty"},
+        {"quantity text of a number",
+         R"({"stepId":5,"type":"UiOp","op":"SetQty","args":{"layoutId":1,"moldIndex":0,"qty":" 3 "}})",
+         "Replay SetQty quantity must be a whole number from 0 to 99, not \" 3 \".", 5, "SetQty"},
+        {"null quantity",
+         R"({"stepId":5,"type":"UiOp","op":"SetQty","args":{"layoutId":1,"moldIndex":0,"qty":null}})",
+         "Replay SetQty quantity must be a whole number from 0 to 99, not null.", 5, "SetQty"},
+        {"quantity true",
+         R"({"stepId":5,"type":"UiOp","op":"SetQty","args":{"layoutId":1,"moldIndex":0,"qty":true}})",
+         "Replay SetQty quantity must be a whole number from 0 to 99, not true.", 5, "SetQty"},
+        {"quantity beyond 32 bits",
+         R"({"stepId":5,"type":"UiOp","op":"SetQty","args":{"layoutId":1,"moldIndex":0,"qty":99999999999}})",
+         "Replay SetQty quantity must be a whole number from 0 to 99, not 99999999999.", 5, "SetQty"},
+        {"no quantity", R"({"stepId":5,"type":"UiOp","op":"SetQty","args":{"layoutId":1,"moldIndex":0}})",
+         "Replay SetQty quantity must be a whole number from 0 to 99, not missing.", 5, "SetQty"},
         {"quantity of no row",
          R"({"stepId":4,"type":"UiOp","op":"SetQty","args":{"layoutId":1,"moldIndex":9,"qty":1}})",
          "Replay SetQty target is invalid.", 4, "SetQty"},
@@ -100,7 +123,9 @@ TEST(Replay, FailureTable)
         rig.P().result.centerOfGravity3dOffset = 12.34;
         rig.P().result.spiderUtilization = 0.4561;
         rig.view.AddRequestBoxes(EditRig::kId, rig.P().molds.size());
+        const std::vector<std::int32_t> quantities = rig.P().quantities;
         EXPECT_FALSE(rig.Replay(c.lines)) << c.name;
+        EXPECT_EQ(rig.P().quantities, quantities) << c.name;  // a refused step changes nothing
         const QJsonObject result = rig.Result();
         EXPECT_FALSE(result.value(QStringLiteral("success")).toBool()) << c.name;
         if (c.message)

@@ -1,5 +1,6 @@
 #include "tests/ui/support/UiTestDoubles.h"
 #include "ui/core/RequestBoxes.h"
+#include "ui/core/PageTexts.h"
 
 #include <gtest/gtest.h>
 
@@ -531,5 +532,64 @@ TEST(ControllerSolve, SetPageRequestRefusesABadRequestAndChangesNothing)
         EXPECT_EQ(page.selectedArm, kept.selectedArm);
         EXPECT_EQ(page.quantities, kept.quantities);
         EXPECT_TRUE(rig.solver.Calls().empty());
+    }
+}
+
+// Raising a row never places fewer than the page did: the request's own solve leaves copies over
+// past three, so at four the page keeps its three where they stand and tries the fourth in their
+// free space, with a note; the row's mark said beforehand whether that fourth fits. Lowering a row
+// solves afresh.
+TEST(ControllerSolve, RaisingARowKeepsThePagesLayoutWhereItsSolvePlacesFewer)
+{
+    struct Case {
+        const char* name;
+        std::int32_t room;  // copies the kept layout's free space takes
+        std::int32_t placed;
+        bool fits;
+    };
+    for (const Case c : {Case{"no room", 0, 3, false}, Case{"room for one", 1, 4, true}}) {
+        SCOPED_TRACE(c.name);
+        ControllerRig rig;
+        rig.solver.answer = [c](PageSolveKind kind, const PageSolveInput& input) {
+            const std::int32_t requested = Total(input.quantities);
+            if (kind == PageSolveKind::ManualMoves) {
+                const auto fixed = static_cast<std::int32_t>(input.manualMoves.size());
+                return MakeScriptedResult(std::min(requested, fixed + c.room), requested);
+            }
+            return MakeScriptedResult(requested <= 3 ? requested : 2, requested);
+        };
+        rig.Start();
+        const auto type = [&rig](std::int32_t quantity) {
+            const ControlRef box{ControlKind::QuantityBox, 1, 0, 0};
+            rig.view.boxes[box].text = QString::number(quantity);
+            rig.controller.QuantityEditChange(box);
+        };
+        type(3);
+        ASSERT_EQ(rig.Page(1).result.placedCount, 3);
+        const RowMark mark = rig.view.shownPages[1].view.rowMarks[0];
+        EXPECT_EQ(mark.needFill, c.fits ? kNeedFitsFill : kNeedFullFill);
+
+        rig.solver.ClearCalls();
+        type(4);
+        const LayoutPage& page = rig.Page(1);
+        EXPECT_EQ(page.result.placedCount, c.placed);
+        EXPECT_EQ(page.result.feasible, c.fits);
+        const QString note = UiText(PageText::KeptLayoutForRaise, rig.controller.Language());
+        ASSERT_FALSE(page.result.notes.isEmpty());
+        EXPECT_EQ(page.result.notes.front(), note);
+        EXPECT_TRUE(page.result.reason.startsWith(note));
+        ASSERT_EQ(page.alternatives.size(), 1u);
+        EXPECT_EQ(page.alternatives.front().result, page.result);
+        // The kept layout is asked with the three copies fixed where they stood (from the memory:
+        // the mark asked it first).
+        const std::vector<ScriptedPageSolver::Call> calls = rig.solver.Calls();
+        EXPECT_TRUE(std::none_of(calls.begin(), calls.end(), [](const ScriptedPageSolver::Call& call) {
+            return call.kind == PageSolveKind::ManualMoves && call.input.quantities[0] == 4;
+        }));
+
+        rig.solver.ClearCalls();
+        type(2);
+        EXPECT_EQ(rig.Page(1).result.placedCount, 2);
+        EXPECT_TRUE(rig.Page(1).result.notes.isEmpty());
     }
 }

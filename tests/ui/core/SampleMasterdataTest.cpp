@@ -1,11 +1,13 @@
 // The window core on the real solver and the bundled sample masterdata.
 
 #include "model/ArmGeometry.h"
+#include "model/LayoutMetrics.h"
 #include "model/PlacementRules.h"
 #include "solver/LayoutRequest.h"
 #include "solver/SearchDriver.h"
 #include "tests/ui/support/UiTestDoubles.h"
 #include "ui/core/PageSolver.h"
+#include "ui/core/PageTexts.h"
 #include "ui/core/PaneEdit.h"
 #include "workbooks/MasterdataLoad.h"
 
@@ -551,4 +553,76 @@ TEST(SampleMasterdataPage, AProbeAnsweredWithoutASolveIsOneTheSolverNeverPlaces)
     EXPECT_GT(envelope, 0);
     EXPECT_GT(load, 0);
     EXPECT_GT(weight, 0);
+}
+
+namespace {
+
+// Holds every call meant to run after a paint: the row probes never start.
+class NoPaint : public IWindowThreadDelivery {
+public:
+    void Deliver(std::function<void()>) override {}
+    void AfterPaint(std::function<void()>) override {}
+};
+
+std::int32_t PlacedOfRow(const LayoutResult& result, std::size_t row)
+{
+    std::vector<std::int32_t> counts(row + 1, 0);
+    CollectPlacedMoldIndices(result, counts);
+    return counts[row];
+}
+
+}  // namespace
+
+// Typing one more into a row never places fewer copies on the page than it placed, nor fewer of
+// that row: seeded requests on both kinds of every sample arm, in each search mode, at three
+// clearance pairs. Where the page kept its layout, its note says so.
+TEST(SampleMasterdataPage, TypingOneMoreNeverPlacesFewer)
+{
+    SampleRig rig(ProbeRunMode::Sequential);
+    NoPaint noPaint;  // the marks are not asked here
+    rig.controller.Pipeline().SetProbeDelivery(&noPaint);
+    const std::size_t molds = rig.masterdata.molds.size();
+    std::mt19937 random(63);  // NOLINT: a fixed seed, the same sweep every run
+    std::uniform_int_distribution<std::size_t> pick(0, molds - 1);
+    std::uniform_int_distribution<std::int32_t> copies(1, 4);
+    struct Clearances {
+        Length minimum;
+        Length target;
+    };
+    int raises = 0;
+    int kept = 0;
+    for (std::size_t a = 0; a < rig.masterdata.arms.size(); ++a) {
+        for (const SearchMode mode : {SearchMode::Fast, SearchMode::Balanced, SearchMode::Deep}) {
+            for (const Clearances c :
+                 {Clearances{0, 0}, Clearances{50000, 100000}, Clearances{150000, 300000}}) {
+                LayoutPage& page = rig.Page(1);
+                page.rules.searchMode = mode;
+                page.rules.clearanceMin = c.minimum;
+                page.rules.clearanceTarget = c.target;
+                std::vector<std::pair<std::int32_t, std::int32_t>> request;
+                for (int k = 0; k < 3; ++k)
+                    request.emplace_back(static_cast<std::int32_t>(pick(random)), copies(random));
+                const std::size_t raised =
+                    pick(random) % 2 == 0 ? static_cast<std::size_t>(request.front().first) : pick(random);
+                rig.Request(static_cast<std::int32_t>(a), request);
+                const LayoutResult before = rig.Page(1).result;
+                SCOPED_TRACE(rig.masterdata.arms[a].model.toStdString() + " "
+                             + ArmKindName(rig.masterdata.arms[a]).toStdString() + ", mode "
+                             + std::to_string(static_cast<int>(mode)) + ", clearance "
+                             + std::to_string(c.target) + ", row " + std::to_string(raised));
+                rig.TypeQuantity(static_cast<std::int32_t>(raised), rig.Page(1).quantities[raised] + 1);
+                const LayoutPage& after = rig.Page(1);
+                ++raises;
+                EXPECT_GE(CountPlacements(after.result), CountPlacements(before));
+                EXPECT_GE(PlacedOfRow(after.result, raised), PlacedOfRow(before, raised));
+                const QString note = UiText(PageText::KeptLayoutForRaise, rig.controller.Language());
+                if (!after.result.notes.isEmpty() && after.result.notes.front() == note) {
+                    ++kept;
+                    ExpectEveryCopyAllowed(after);
+                }
+            }
+        }
+    }
+    std::printf("typing one more: %d raises, %d kept the layout\n", raises, kept);
+    EXPECT_GT(kept, 0);
 }
