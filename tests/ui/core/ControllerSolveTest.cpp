@@ -370,8 +370,8 @@ TEST(ControllerSolve, OnlyAnUnrequestedRowsTargetSolveMayEndAtItsFirstFittingAtt
     std::size_t relaxed = 0;
     for (const ScriptedPageSolver::Call& call : rig.solver.Calls()) {
         const std::vector<std::int32_t>& q = call.input.quantities;
-        if (Total(q) != 5)
-            continue;  // the page's own solves
+        if (Total(q) != 5 || call.kind != PageSolveKind::Request)
+            continue;  // the page's own solves, and the probes' kept layouts
         const auto row = static_cast<std::size_t>(
             std::mismatch(q.begin(), q.end(), rig.Page(1).quantities.begin()).first - q.begin());
         if (call.input.options.clearanceTarget == 300000) {
@@ -568,6 +568,15 @@ TEST(ControllerSolve, RaisingARowKeepsThePagesLayoutWhereItsSolvePlacesFewer)
         ASSERT_EQ(rig.Page(1).result.placedCount, 3);
         const RowMark mark = rig.view.shownPages[1].view.rowMarks[0];
         EXPECT_EQ(mark.needFill, c.fits ? kNeedFitsFill : kNeedFullFill);
+        const std::vector<ScriptedPageSolver::Call> probed = rig.solver.Calls();
+        const auto kept = std::find_if(probed.begin(), probed.end(), [](const ScriptedPageSolver::Call& call) {
+            return call.kind == PageSolveKind::ManualMoves
+                   && call.input.quantities == std::vector<std::int32_t>{4, 0, 0, 0};
+        });
+        ASSERT_NE(kept, probed.end());
+        ASSERT_EQ(kept->input.manualMoves.size(), 3u);
+        for (const ManualMove& move : kept->input.manualMoves)
+            EXPECT_EQ(move.kind, ManualMoveKind::FixedPosition);
 
         rig.solver.ClearCalls();
         type(4);
@@ -579,12 +588,13 @@ TEST(ControllerSolve, RaisingARowKeepsThePagesLayoutWhereItsSolvePlacesFewer)
         EXPECT_EQ(page.result.notes.front(), note);
         EXPECT_TRUE(page.result.reason.startsWith(note));
         ASSERT_EQ(page.alternatives.size(), 1u);
-        EXPECT_EQ(page.alternatives.front().result, page.result);
-        // The kept layout is asked with the three copies fixed where they stood (from the memory:
-        // the mark asked it first).
+        EXPECT_EQ(page.alternatives.front().result.placedCount, c.placed);
+        // The kept layout, its three copies fixed where they stood, comes from the memory: the
+        // mark asked it first.
         const std::vector<ScriptedPageSolver::Call> calls = rig.solver.Calls();
         EXPECT_TRUE(std::none_of(calls.begin(), calls.end(), [](const ScriptedPageSolver::Call& call) {
-            return call.kind == PageSolveKind::ManualMoves && call.input.quantities[0] == 4;
+            return call.kind == PageSolveKind::ManualMoves
+                   && call.input.quantities == std::vector<std::int32_t>{4, 0, 0, 0};
         }));
 
         rig.solver.ClearCalls();
