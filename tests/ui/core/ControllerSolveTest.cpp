@@ -569,10 +569,11 @@ TEST(ControllerSolve, RaisingARowKeepsThePagesLayoutWhereItsSolvePlacesFewer)
         const RowMark mark = rig.view.shownPages[1].view.rowMarks[0];
         EXPECT_EQ(mark.needFill, c.fits ? kNeedFitsFill : kNeedFullFill);
         const std::vector<ScriptedPageSolver::Call> probed = rig.solver.Calls();
-        const auto kept = std::find_if(probed.begin(), probed.end(), [](const ScriptedPageSolver::Call& call) {
-            return call.kind == PageSolveKind::ManualMoves
-                   && call.input.quantities == std::vector<std::int32_t>{4, 0, 0, 0};
-        });
+        const auto kept =
+            std::find_if(probed.begin(), probed.end(), [](const ScriptedPageSolver::Call& call) {
+                return call.kind == PageSolveKind::ManualMoves
+                       && call.input.quantities == std::vector<std::int32_t>{4, 0, 0, 0};
+            });
         ASSERT_NE(kept, probed.end());
         ASSERT_EQ(kept->input.manualMoves.size(), 3u);
         for (const ManualMove& move : kept->input.manualMoves)

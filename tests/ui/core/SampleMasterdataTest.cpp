@@ -631,7 +631,8 @@ TEST(SampleMasterdataPage, TypingOneMoreNeverPlacesFewer)
     for (std::size_t a = 0; a < rig.masterdata.arms.size(); ++a) {
         const ArmModel& arm = rig.masterdata.arms[a];
         for (const SearchMode mode : {SearchMode::Fast, SearchMode::Balanced, SearchMode::Deep}) {
-            for (const Clearances c : {Clearances{0, 0}, Clearances{50000, 100000}, Clearances{150000, 300000}}) {
+            for (const Clearances c :
+                 {Clearances{0, 0}, Clearances{50000, 100000}, Clearances{150000, 300000}}) {
                 SCOPED_TRACE(arm.model.toStdString() + " " + ArmKindName(arm).toStdString() + ", mode "
                              + std::to_string(static_cast<int>(mode)) + ", clearance "
                              + std::to_string(c.target));
