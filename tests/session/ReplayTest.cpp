@@ -70,27 +70,6 @@ TEST(Replay, FailureTable)
         {"negative quantity",
          R"({"stepId":4,"type":"UiOp","op":"SetQty","args":{"layoutId":1,"moldIndex":0,"qty":-3}})",
          "Replay SetQty quantity must be a whole number from 0 to 99, not -3.", 4, "SetQty"},
-        {"quantity above the box",
-         R"({"stepId":4,"type":"UiOp","op":"SetQty","args":{"layoutId":1,"moldIndex":0,"qty":100}})",
-         "Replay SetQty quantity must be a whole number from 0 to 99, not 100.", 4, "SetQty"},
-        {"fractional quantity",
-         R"({"stepId":5,"type":"UiOp","op":"SetQty","args":{"layoutId":1,"moldIndex":0,"qty":2.5}})",
-         "Replay SetQty quantity must be a whole number from 0 to 99, not 2.5.", 5, "SetQty"},
-        {"quantity text",
-         R"({"stepId":5,"type":"UiOp","op":"SetQty","args":{"layoutId":1,"moldIndex":0,"qty":"abc"}})",
-         "Replay SetQty quantity must be a whole number from 0 to 99, not \"abc\".", 5, "SetQty"},
-        {"quantity text of a number",
-         R"({"stepId":5,"type":"UiOp","op":"SetQty","args":{"layoutId":1,"moldIndex":0,"qty":" 3 "}})",
-         "Replay SetQty quantity must be a whole number from 0 to 99, not \" 3 \".", 5, "SetQty"},
-        {"null quantity",
-         R"({"stepId":5,"type":"UiOp","op":"SetQty","args":{"layoutId":1,"moldIndex":0,"qty":null}})",
-         "Replay SetQty quantity must be a whole number from 0 to 99, not null.", 5, "SetQty"},
-        {"quantity true",
-         R"({"stepId":5,"type":"UiOp","op":"SetQty","args":{"layoutId":1,"moldIndex":0,"qty":true}})",
-         "Replay SetQty quantity must be a whole number from 0 to 99, not true.", 5, "SetQty"},
-        {"quantity beyond 32 bits",
-         R"({"stepId":5,"type":"UiOp","op":"SetQty","args":{"layoutId":1,"moldIndex":0,"qty":99999999999}})",
-         "Replay SetQty quantity must be a whole number from 0 to 99, not 99999999999.", 5, "SetQty"},
         {"no quantity", R"({"stepId":5,"type":"UiOp","op":"SetQty","args":{"layoutId":1,"moldIndex":0}})",
          "Replay SetQty quantity must be a whole number from 0 to 99, not missing.", 5, "SetQty"},
         {"quantity of no row",
@@ -141,6 +120,30 @@ TEST(Replay, FailureTable)
         // Only a failed operation writes the note; a line the reader refuses does not.
         const bool noted = rig.session.notes.last().startsWith(QStringLiteral("Replay failed: "));
         EXPECT_EQ(noted, c.message && QByteArray(c.message) != "Replay line is not a JSON object.") << c.name;
+    }
+}
+
+// A quantity the window's box would not take as it is fails the step, naming the value as the step
+// file writes it, and the page keeps its quantity.
+TEST(Replay, SetQtyOfNoWholeNumberInTheBoxesRangeFailsNamingTheValue)
+{
+    for (const char* value : {"100", "2.5", "\"abc\"", "\" 3 \"", "null", "true", "99999999999", "-0.5"}) {
+        SCOPED_TRACE(value);
+        ReplayRig rig;
+        rig.view.AddRequestBoxes(EditRig::kId, rig.P().molds.size());
+        const std::vector<std::int32_t> quantities = rig.P().quantities;
+        EXPECT_FALSE(rig.Replay(
+            QStringLiteral(
+                R"({"stepId":5,"type":"UiOp","op":"SetQty","args":{"layoutId":1,"moldIndex":0,"qty":%1}})")
+                .arg(QString::fromUtf8(value))
+                .toUtf8()));
+        EXPECT_EQ(rig.P().quantities, quantities);
+        const QJsonObject result = rig.Result();
+        EXPECT_EQ(result.value(QStringLiteral("message")).toString(),
+                  QStringLiteral("Replay SetQty quantity must be a whole number from 0 to 99, not %1.")
+                      .arg(QString::fromUtf8(value)));
+        EXPECT_EQ(result.value(QStringLiteral("failedStepId")).toInt(), 5);
+        EXPECT_EQ(result.value(QStringLiteral("failedOp")).toString(), QStringLiteral("SetQty"));
     }
 }
 
