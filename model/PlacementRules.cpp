@@ -288,3 +288,13 @@ bool BuildTargetPositionMoves(const LayoutResult& result, SpiderSide side, std::
         moves.push_back(MoveOf(q, OtherSide(side), ManualMoveKind::FixedPosition));
     return true;
 }
+
+std::vector<ManualMove> BuildFixedMoves(const LayoutResult& result)
+{
+    std::vector<ManualMove> moves;
+    moves.reserve(static_cast<std::size_t>(CountPlacements(result)));
+    for (const SpiderSide side : {SpiderSide::Upper, SpiderSide::Lower})
+        for (const PlacedMold& p : SpiderPlacements(result, side))
+            moves.push_back(MoveOf(p, side, ManualMoveKind::FixedPosition));
+    return moves;
+}

@@ -76,3 +76,5 @@ bool BuildSideChangeMoves(const LayoutResult& result, SpiderSide from, std::int3
                           std::vector<ManualMove>& moves);
 bool BuildTargetPositionMoves(const LayoutResult& result, SpiderSide side, std::int32_t index,
                               const PlacedMold& target, std::vector<ManualMove>& moves);
+// Every copy of the result fixed where it stands, the upper (or single) list first.
+std::vector<ManualMove> BuildFixedMoves(const LayoutResult& result);

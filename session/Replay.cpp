@@ -3,6 +3,7 @@
 #include "model/ArmGeometry.h"
 #include "model/JsonReaders.h"
 #include "model/JsonText.h"
+#include "model/RequestLimits.h"
 #include "model/Text.h"
 #include "model/ViewLimits.h"
 #include "platform/RegularFile.h"
@@ -19,11 +20,13 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonParseError>
 #include <QPainter>
 
 #include <algorithm>
+#include <cmath>
 #include <exception>
 #include <optional>
 #include <utility>
@@ -149,11 +152,39 @@ bool CloseLayout(MainController& controller, const QJsonObject& args, QString& f
     return false;
 }
 
+// The step's value as the step file has it, for a failure text.
+QString StepValueText(const QJsonValue& value)
+{
+    if (value.isUndefined())
+        return QStringLiteral("missing");
+    const QByteArray wrapped = QJsonDocument(QJsonArray{value}).toJson(QJsonDocument::Compact);
+    return QString::fromUtf8(wrapped.mid(1, wrapped.size() - 2));
+}
+
+// A quantity the window's box would take as it is: a whole JSON number within the box's range.
+std::optional<std::int32_t> StepQuantity(const QJsonValue& value)
+{
+    if (!value.isDouble())
+        return std::nullopt;
+    const double number = value.toDouble();
+    if (!(number >= 0.0 && number <= kMaxRequestQuantity) || number != std::trunc(number))
+        return std::nullopt;
+    return static_cast<std::int32_t>(number);
+}
+
 bool SetQty(MainController& controller, const QJsonObject& args, QString& failure)
 {
     const std::int32_t layoutId = LayoutIdArg(args);
     const std::int32_t row = JsonGetInt(args, QStringLiteral("moldIndex"), -1);
-    const std::int32_t qty = JsonGetInt(args, QStringLiteral("qty"), 0);
+    const QJsonValue qtyValue = args.value(QStringLiteral("qty"));
+    const std::optional<std::int32_t> stepQty = StepQuantity(qtyValue);
+    if (!stepQty) {
+        failure = QStringLiteral("Replay SetQty quantity must be a whole number from 0 to %1, not %2.")
+                      .arg(kMaxRequestQuantity)
+                      .arg(StepValueText(qtyValue));
+        return false;
+    }
+    const std::int32_t qty = *stepQty;
     const ControlRef box{ControlKind::QuantityBox, layoutId, row, 0};
     const LayoutPage* page = controller.FindPage(layoutId);
     if (!page || row < 0 || static_cast<std::size_t>(row) >= page->quantities.size()

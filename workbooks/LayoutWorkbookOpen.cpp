@@ -124,11 +124,14 @@ public:
         return cell ? Number(cell->row, cell->column) : std::numeric_limits<double>::quiet_NaN();
     }
 
-    // The section's rows from its count cell; false when that cell holds no count.
+    // The section's rows from its count cell; false when that cell holds no count or its row does
+    // not carry the section's key. A count that is wrong yet valid (0 over rows of items) puts the
+    // next count row among the items, so every count after it is checked where it should stand.
     bool Section(LayoutDataSection section, int countRow, LayoutDataSectionRows& rows)
     {
         std::int32_t count = 0;
-        if (!ReadCountCell(sheet_, countRow, count))
+        if (!ReadCountCell(sheet_, countRow, count)
+            || Text(countRow, 0) != QString::fromLatin1(LayoutDataSectionKey(section)))
             return false;
         rows = LayoutDataSectionAt(section, countRow, count);
         return true;

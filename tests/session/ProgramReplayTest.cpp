@@ -315,12 +315,14 @@ TEST(ProgramReplay, AFailingReplayEndsWithExitCodeOne)
 
 // Replays of the sample that assert their own layouts: a turn repacked around its pinned copy, the
 // "one more fits" marks against the page that typing one more shows, moves to the other spider
-// that leave two large copies on one spider, and one copy more that keeps the copies that fitted.
+// that leave two large copies on one spider, one copy more that keeps the copies that fitted, and
+// drums asked one by one on LA-2600 whose placed count never falls.
 TEST(ProgramReplay, SampleEditAndMarkReplaysPass)
 {
     for (const QString& name :
          {QStringLiteral("rotate_repack.jsonl"), QStringLiteral("one_more_marks.jsonl"),
-          QStringLiteral("move_to_other_spider.jsonl"), QStringLiteral("one_copy_more.jsonl")}) {
+          QStringLiteral("move_to_other_spider.jsonl"), QStringLiteral("one_copy_more.jsonl"),
+          QStringLiteral("la2600_drums.jsonl"), QStringLiteral("la2600_three_then_four_drums.jsonl")}) {
         SCOPED_TRACE(name.toStdString());
         ProgramRig rig;
         EXPECT_EQ(rig.ReplayData(name), 0)

@@ -69,7 +69,9 @@ TEST(Replay, FailureTable)
          9, "AssertLayout"},
         {"negative quantity",
          R"({"stepId":4,"type":"UiOp","op":"SetQty","args":{"layoutId":1,"moldIndex":0,"qty":-3}})",
-         "Replay SetQty did not reach the requested value.", 4, "SetQty"},
+         "Replay SetQty quantity must be a whole number from 0 to 99, not -3.", 4, "SetQty"},
+        {"no quantity", R"({"stepId":5,"type":"UiOp","op":"SetQty","args":{"layoutId":1,"moldIndex":0}})",
+         "Replay SetQty quantity must be a whole number from 0 to 99, not missing.", 5, "SetQty"},
         {"quantity of no row",
          R"({"stepId":4,"type":"UiOp","op":"SetQty","args":{"layoutId":1,"moldIndex":9,"qty":1}})",
          "Replay SetQty target is invalid.", 4, "SetQty"},
@@ -100,7 +102,9 @@ TEST(Replay, FailureTable)
         rig.P().result.centerOfGravity3dOffset = 12.34;
         rig.P().result.spiderUtilization = 0.4561;
         rig.view.AddRequestBoxes(EditRig::kId, rig.P().molds.size());
+        const std::vector<std::int32_t> quantities = rig.P().quantities;
         EXPECT_FALSE(rig.Replay(c.lines)) << c.name;
+        EXPECT_EQ(rig.P().quantities, quantities) << c.name;  // a refused step changes nothing
         const QJsonObject result = rig.Result();
         EXPECT_FALSE(result.value(QStringLiteral("success")).toBool()) << c.name;
         if (c.message)
@@ -116,6 +120,30 @@ TEST(Replay, FailureTable)
         // Only a failed operation writes the note; a line the reader refuses does not.
         const bool noted = rig.session.notes.last().startsWith(QStringLiteral("Replay failed: "));
         EXPECT_EQ(noted, c.message && QByteArray(c.message) != "Replay line is not a JSON object.") << c.name;
+    }
+}
+
+// A quantity the window's box would not take as it is fails the step, naming the value as the step
+// file writes it, and the page keeps its quantity.
+TEST(Replay, SetQtyOfNoWholeNumberInTheBoxesRangeFailsNamingTheValue)
+{
+    for (const char* value : {"100", "2.5", "\"abc\"", "\" 3 \"", "null", "true", "99999999999", "-0.5"}) {
+        SCOPED_TRACE(value);
+        ReplayRig rig;
+        rig.view.AddRequestBoxes(EditRig::kId, rig.P().molds.size());
+        const std::vector<std::int32_t> quantities = rig.P().quantities;
+        EXPECT_FALSE(rig.Replay(
+            QStringLiteral(
+                R"({"stepId":5,"type":"UiOp","op":"SetQty","args":{"layoutId":1,"moldIndex":0,"qty":%1}})")
+                .arg(QString::fromUtf8(value))
+                .toUtf8()));
+        EXPECT_EQ(rig.P().quantities, quantities);
+        const QJsonObject result = rig.Result();
+        EXPECT_EQ(result.value(QStringLiteral("message")).toString(),
+                  QStringLiteral("Replay SetQty quantity must be a whole number from 0 to 99, not %1.")
+                      .arg(QString::fromUtf8(value)));
+        EXPECT_EQ(result.value(QStringLiteral("failedStepId")).toInt(), 5);
+        EXPECT_EQ(result.value(QStringLiteral("failedOp")).toString(), QStringLiteral("SetQty"));
     }
 }
 

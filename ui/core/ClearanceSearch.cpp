@@ -23,12 +23,28 @@ Length SmallestGap(const LayoutResult& result)
     return result.minimumActualGap;
 }
 
+std::int32_t PlacedOfRow(const LayoutResult& result, std::int32_t row)
+{
+    std::int32_t count = 0;
+    for (const SpiderSide side : {SpiderSide::Upper, SpiderSide::Lower})
+        for (const PlacedMold& p : SpiderPlacements(result, side))
+            count += p.moldIndex == row ? 1 : 0;
+    return count;
+}
+
+bool PlacesFewer(const LayoutResult& result, const PlacedBefore& before)
+{
+    return CountPlacements(result) < before.placed || PlacedOfRow(result, before.row) < before.placedOfRow;
+}
+
 }  // namespace
 
-ClearanceSearch::ClearanceSearch(PageSolveCall request, QString stillMeetsTarget, SearchGoal goal)
+ClearanceSearch::ClearanceSearch(PageSolveCall request, QString stillMeetsTarget, SearchGoal goal,
+                                 std::optional<PlacedBefore> before)
     : request_(std::move(request)),
       stillMeetsTarget_(std::move(stillMeetsTarget)),
-      clearances_(PageClearances(request_.input.options))
+      clearances_(PageClearances(request_.input.options)),
+      before_(std::move(before))
 {
     pending_.push_back(CallAt(clearances_.effective));
     if (goal == SearchGoal::FirstAlternativeFits)
@@ -77,6 +93,45 @@ void ClearanceSearch::Answer(const std::vector<LayoutResult>& answers)
         TakeFirst(answers);
     else if (phase_ == Phase::Bisect)
         TakeProbe(answers.front());
+    else if (phase_ == Phase::Keep) {
+        TakeKept(answers.front());
+        return;
+    }
+    if (phase_ == Phase::Done)
+        AskKept();
+}
+
+void ClearanceSearch::AskKept()
+{
+    if (!before_ || alternatives_.empty() || alternatives_.front().result.feasible)
+        return;
+    pending_ = {before_->keep};
+    phase_ = Phase::Keep;
+}
+
+void ClearanceSearch::TakeKept(const LayoutResult& answer)
+{
+    pending_.clear();
+    phase_ = Phase::Done;
+    const PlacedBefore& before = *before_;
+    const Length e = clearances_.effective;
+    LayoutResult kept = Finish(answer, e);
+    const LayoutResult& first = alternatives_.front().result;
+    // A kept layout that lost a copy placed before (its copies no longer stand under the rules) is
+    // no answer; else it stands in for a first alternative that places fewer.
+    if (PlacesFewer(kept, before)
+        || (!PlacesFewer(first, before) && CountPlacements(kept) <= CountPlacements(first)))
+        return;
+    kept.notes.prepend(before.note);
+    kept.reason = kept.reason.isEmpty() ? before.note : before.note + QLatin1Char(' ') + kept.reason;
+    alternatives_.front() = ClearanceAlternative{e, e, std::move(kept)};
+    // A relaxed alternative is offered only while it places more than the first.
+    const LayoutResult& shown = alternatives_.front().result;
+    alternatives_.erase(std::remove_if(alternatives_.begin() + 1, alternatives_.end(),
+                                       [&shown](const ClearanceAlternative& relaxed) {
+                                           return !IsBetterSolve(relaxed.result, shown);
+                                       }),
+                        alternatives_.end());
 }
 
 void ClearanceSearch::TakeTarget(const LayoutResult& answer)

@@ -9,6 +9,7 @@
 #include <QString>
 
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 // What a search is run for: the page's alternatives, or only the first one (a row probe asks
@@ -21,12 +22,26 @@ enum class SearchGoal : std::uint8_t {
     FirstAlternativeFits,
 };
 
+// What the page placed before one of its rows was raised. A raised request never places fewer
+// copies in total than that, nor fewer of the raised row: when its first alternative leaves copies
+// over, the search also solves `keep` (the copies placed before fixed where they stand, the rest
+// tried in their free space) and takes it in its place when the first alternative places fewer
+// than before, or fewer than the kept layout does.
+struct PlacedBefore {
+    PageSolveCall keep;  // the manual-move form at the effective target
+    std::int32_t placed = 0;
+    std::int32_t placedOfRow = 0;
+    std::int32_t row = 0;
+    QString note;  // leads the kept layout's notes and reason
+};
+
 class ClearanceSearch {
 public:
     // `request` holds the molds, quantities, arm and the page's rules; `stillMeetsTarget` is the
     // note a relaxed solve gets when it meets the target after all.
     ClearanceSearch(PageSolveCall request, QString stillMeetsTarget,
-                    SearchGoal goal = SearchGoal::Alternatives);
+                    SearchGoal goal = SearchGoal::Alternatives,
+                    std::optional<PlacedBefore> before = std::nullopt);
 
     // A search answered without a solve: `answer` is its first alternative, at the target.
     static ClearanceSearch Known(LayoutResult answer);
@@ -42,7 +57,7 @@ public:
 private:
     ClearanceSearch() = default;
 
-    enum class Phase : std::uint8_t { Target, Floor, First, Bisect, Done };
+    enum class Phase : std::uint8_t { Target, Floor, First, Bisect, Keep, Done };
 
     PageSolveCall CallAt(Length clearance) const;
     LayoutResult Finish(LayoutResult result, Length clearance) const;
@@ -52,6 +67,9 @@ private:
     void AskProbe();
     void KeepTarget(LayoutResult relaxed, Length solvedAt);
     void OfferRelaxed();
+    // Once the alternatives are known: asks the kept layout when the first leaves copies over.
+    void AskKept();
+    void TakeKept(const LayoutResult& answer);
 
     PageSolveCall request_;
     QString stillMeetsTarget_;
@@ -66,6 +84,7 @@ private:
     Length lo_ = 0;
     Length probeAt_ = 0;
     int probes_ = 0;
+    std::optional<PlacedBefore> before_;
 };
 
 // Runs every search to its end, batching the searches' pending solves round by round (with

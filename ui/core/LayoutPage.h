@@ -48,7 +48,7 @@ struct RowMark {
     std::uint32_t quantityColour = kQuantityTextColour;
     std::uint32_t needFill = kNeedNeutralFill;
     std::uint32_t needStroke = kNeedNeutralStroke;
-    QString needTip;  // what a green or red frame means; empty while neutral
+    QString needTip;  // what a green or red frame means; on a neutral one, why it is neutral (or empty)
 
     bool operator==(const RowMark&) const = default;
 };

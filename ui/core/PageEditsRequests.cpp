@@ -49,8 +49,10 @@ void PageEdits::QuantityEditChange(const ControlRef& sender)
     if (!typed)
         return;
     const std::int32_t layoutId = page->layoutId;
+    const bool raised = q > page->quantities[row];
     page->quantities[row] = q;
-    pipeline_.RefreshLayout(layoutId, SolveStep::Solve, HistoryStep::Reset);
+    pipeline_.RefreshLayout(layoutId, SolveStep::Solve, HistoryStep::Reset,
+                            raised ? std::optional(row) : std::nullopt);
     page = pages_.FindMutable(layoutId);
     if (page)
         steps_.Log(StepOp::SetQty, page, QuantityStep(*page, sender.index));

@@ -5,6 +5,7 @@
 
 #include "model/ArmGeometry.h"
 #include "model/LayoutMetrics.h"
+#include "model/PlacementRules.h"
 #include "model/ViewLimits.h"
 #include "solver/LayoutRequest.h"
 #include "solver/SolverGeometry.h"
@@ -110,6 +111,53 @@ SharedProbes ShareProbes(const MoldShapes& shapes, const std::vector<std::int32_
     return shared;
 }
 
+// The layout a raise keeps to: the page's own, or its target alternative while a relaxed one is
+// chosen (the raised request is shown at the target).
+const LayoutResult& LayoutAtTarget(const LayoutPage& page)
+{
+    return page.chosenAlternative > 0 && !page.alternatives.empty() ? page.alternatives.front().result
+                                                                    : page.result;
+}
+
+// What a page placed, for the guard of every raise of one of its rows.
+struct KeptLayout {
+    std::vector<ManualMove> fixed;
+    std::vector<std::int32_t> placedOfRow;
+    std::int32_t placed = 0;
+    QString note;
+};
+
+KeptLayout KeptLayoutOf(const LayoutResult& before, std::size_t rows, QString note)
+{
+    KeptLayout kept{BuildFixedMoves(before), std::vector<std::int32_t>(rows, 0), CountPlacements(before),
+                    std::move(note)};
+    CollectPlacedMoldIndices(before, kept.placedOfRow);
+    return kept;
+}
+
+// The guard of `raised`, a request with `row` raised; none when nothing was placed, which no
+// request places fewer than.
+std::optional<PlacedBefore> GuardOfRaise(const KeptLayout& kept, const PageSolveCall& raised, std::size_t row)
+{
+    if (kept.placed <= 0)
+        return std::nullopt;
+    PlacedBefore before;
+    before.keep.kind = PageSolveKind::ManualMoves;
+    before.keep.input.molds = raised.input.molds;
+    before.keep.input.quantities = raised.input.quantities;
+    before.keep.input.arm = raised.input.arm;
+    before.keep.input.options = CopySolveOptions(raised.input.options);
+    const Length e = PageClearances(raised.input.options).effective;
+    before.keep.input.options.clearanceMin = before.keep.input.options.clearanceTarget =
+        std::max(e, Length{0});
+    before.keep.input.manualMoves = kept.fixed;
+    before.placed = kept.placed;
+    before.placedOfRow = row < kept.placedOfRow.size() ? kept.placedOfRow[row] : 0;
+    before.row = static_cast<std::int32_t>(row);
+    before.note = kept.note;
+    return before;
+}
+
 }  // namespace
 
 PagePipeline::PagePipeline(IControllerCalls& calls, MainFormState& state, PageStore& pages,
@@ -117,7 +165,8 @@ PagePipeline::PagePipeline(IControllerCalls& calls, MainFormState& state, PageSt
     : calls_(calls), state_(state), pages_(pages), colors_(colors), view_(view), solver_(solver)
 {}
 
-void PagePipeline::RefreshLayout(std::int32_t layoutId, SolveStep solve, HistoryStep history)
+void PagePipeline::RefreshLayout(std::int32_t layoutId, SolveStep solve, HistoryStep history,
+                                 std::optional<std::size_t> raisedRow)
 {
     LayoutPage* found = pages_.FindMutable(layoutId);
     if (!found)
@@ -127,7 +176,7 @@ void PagePipeline::RefreshLayout(std::int32_t layoutId, SolveStep solve, History
 
     RecountRequests(page);
     if (solve == SolveStep::Solve)
-        SolveLayout(page);
+        SolveLayout(page, raisedRow);
     const ArmModel* arm = SelectedArm(page);
     MeasureLayoutResult(page.result, page.molds, arm);
     const ClearancePair clearances = PageClearances(page.rules);
@@ -236,8 +285,12 @@ bool PagePipeline::SpecsDiffer(const LayoutPage& page)
     return kept.differ;
 }
 
-void PagePipeline::SolveLayout(LayoutPage& page)
+void PagePipeline::SolveLayout(LayoutPage& page, std::optional<std::size_t> raisedRow)
 {
+    const std::optional<KeptLayout> kept =
+        raisedRow ? std::optional(KeptLayoutOf(LayoutAtTarget(page), page.molds.size(),
+                                               UiText(PageText::KeptLayoutForRaise, calls_.Language())))
+                  : std::nullopt;
     page.result = LayoutResult{};
     page.alternatives.clear();
     page.chosenAlternative = 0;
@@ -250,8 +303,10 @@ void PagePipeline::SolveLayout(LayoutPage& page)
     }
     solvedWorkLayoutId_ = page.layoutId;
     solvedWork_ = std::make_shared<PageSolveWork>();
+    const std::optional<PlacedBefore> before =
+        kept ? GuardOfRaise(*kept, RequestCall(page, *armPtr, page.quantities), *raisedRow) : std::nullopt;
     std::vector<ClearanceSearch> search{PageSearch(page, *armPtr, page.quantities, SearchGoal::Alternatives,
-                                                   {.leaveIn = solvedWork_, .startFrom = {}})};
+                                                   {.leaveIn = solvedWork_, .startFrom = {}}, before)};
     RunClearanceSearches(search, {}, memo_, solver_, probeMode_);
     page.alternatives = search.front().Alternatives();
     page.result = page.alternatives.front().result;
@@ -261,12 +316,13 @@ void PagePipeline::SolveLayout(LayoutPage& page)
 
 ClearanceSearch PagePipeline::PageSearch(const LayoutPage& page, const ArmModel& arm,
                                          const std::vector<std::int32_t>& quantities, SearchGoal goal,
-                                         const PageSolveWorkLink& work) const
+                                         const PageSolveWorkLink& work,
+                                         std::optional<PlacedBefore> before) const
 {
     PageSolveCall call = RequestCall(page, arm, quantities);
     call.input.work = work;
     return ClearanceSearch(std::move(call), UiText(PageText::RelaxedStillMeetsTarget, calls_.Language()),
-                           goal);
+                           goal, std::move(before));
 }
 
 PageSolveCall PagePipeline::RequestCall(const LayoutPage& page, const ArmModel& arm,
@@ -364,6 +420,8 @@ void PagePipeline::MarkRows(LayoutPage& page)
     page.view.rowMarks.assign(rows, RowMark{});
     const ArmModel* arm = SelectedArm(page);
     const bool probing = page.result.feasible;  // else every row with a footprint stays red
+    // A request the solver refuses says nothing of the room left: the rows stay neutral and say why.
+    const std::optional<QString> refused = arm ? RefusedRequestTip(page) : std::nullopt;
 
     for (std::size_t j = 0; j < rows; ++j) {
         RowMark& mark = page.view.rowMarks[j];
@@ -373,6 +431,10 @@ void PagePipeline::MarkRows(LayoutPage& page)
         mark.loadText = loaded == 0 ? kNoneLoaded : QString::number(loaded);
         mark.loadColour = quantity > 0 && loaded < quantity ? kLoadShortColour : kLoadNormalColour;
         mark.quantityColour = kQuantityTextColour;
+        if (refused) {
+            mark.needTip = *refused;
+            continue;
+        }
         const MoldRecord& mold = page.molds[j];
         if (!arm || mold.length <= 0 || mold.width <= 0 || probing)
             continue;  // a probed row looks neutral until its probe answers
@@ -409,8 +471,11 @@ void PagePipeline::MarkRows(LayoutPage& page)
     // A copy the solver surely leaves unplaced (over the load limit, outside the envelope) gets its
     // "no" without the up to ten solves of its clearance search.
     const double requestedKg = RequestedWeightKg(page.molds, page.quantities);
+    // Each probe asks what typing one more asks, the guard of the raise included.
+    auto kept = std::make_shared<const KeptLayout>(KeptLayoutOf(
+        LayoutAtTarget(page), page.molds.size(), UiText(PageText::KeptLayoutForRaise, calls_.Language())));
     RowProbeRunner::MakeProbe make =
-        [request, shared, solvedWork, requestedKg,
+        [request, shared, solvedWork, requestedKg, kept,
          note = UiText(PageText::RelaxedStillMeetsTarget, calls_.Language())](std::size_t probe) {
             const std::size_t row = shared->solvedRows[probe];
             if (OneMoreNeverPlaced(request->input.molds[row], request->input.arm, requestedKg))
@@ -425,7 +490,8 @@ void PagePipeline::MarkRows(LayoutPage& page)
             const SearchGoal goal =
                 quantities[row] > 0 ? SearchGoal::FirstAlternative : SearchGoal::FirstAlternativeFits;
             quantities[row] = std::max(quantities[row], 0) + 1;
-            return ClearanceSearch(std::move(oneMore), note, goal);
+            std::optional<PlacedBefore> before = GuardOfRaise(*kept, oneMore, row);
+            return ClearanceSearch(std::move(oneMore), note, goal, std::move(before));
         };
     ScopedFlag marking(markingRows_);
     SetShownPage(calls_.ActiveLayoutId());  // also when the page became shown with handlers quiet
@@ -437,6 +503,25 @@ void PagePipeline::MarkRows(LayoutPage& page)
                                  rowFits[k] = fits[shared->probeOfRow[k]];
                          TakeRowProbes(layoutId, *probedRows, rowFits);
                      });
+}
+
+std::optional<QString> PagePipeline::RefusedRequestTip(const LayoutPage& page) const
+{
+    switch (page.result.resultCode) {
+    case SolveStatus::InvalidRequest:
+    case SolveStatus::NoSpiderDiameter:
+    case SolveStatus::InvalidFootprint:
+    case SolveStatus::InvalidWeight:
+    case SolveStatus::ListLengthsDiffer: break;
+    default: return std::nullopt;
+    }
+    const UiLanguage language = calls_.Language();
+    for (const LayoutIssue& issue : page.result.issues)
+        if (issue.code == LayoutIssueCode::InvalidInput && issue.moldIndex >= 0
+            && static_cast<std::size_t>(issue.moldIndex) < page.molds.size())
+            return UiText(PageText::MoldBlocksRequest, language)
+                .arg(page.molds[static_cast<std::size_t>(issue.moldIndex)].name);
+    return UiText(PageText::RequestRefused, language).arg(page.result.reason);
 }
 
 void PagePipeline::TakeRowProbes(std::int32_t layoutId, const std::vector<std::size_t>& rows,

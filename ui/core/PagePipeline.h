@@ -74,7 +74,10 @@ public:
     // The page the window shows (-1: none): its row probes are solved before any other page's.
     void SetShownPage(std::int32_t layoutId) { rowProbes_.SetForeground(layoutId); }
 
-    void RefreshLayout(std::int32_t layoutId, SolveStep solve, HistoryStep history);
+    // With `raisedRow`, the solve follows a quantity edit that raised that row: it places no fewer
+    // copies than the page did, nor fewer of that row (PlacedBefore).
+    void RefreshLayout(std::int32_t layoutId, SolveStep solve, HistoryStep history,
+                       std::optional<std::size_t> raisedRow = std::nullopt);
     void ClearanceComboChange(const ControlRef& sender);
     // The manual-move solve of drag, move and rotate at the chosen alternative's clearance.
     LayoutResult SolvePageRequest(const LayoutPage& page, const ArmModel& arm,
@@ -111,18 +114,21 @@ public:
     void UpdateToolBarState();
 
 private:
-    void SolveLayout(LayoutPage& page);
+    void SolveLayout(LayoutPage& page, std::optional<std::size_t> raisedRow);
     PageSolveCall RequestCall(const LayoutPage& page, const ArmModel& arm,
                               const std::vector<std::int32_t>& quantities) const;
     // The solves the page makes for these quantities (its target and relaxed clearances).
     ClearanceSearch PageSearch(const LayoutPage& page, const ArmModel& arm,
                                const std::vector<std::int32_t>& quantities,
-                               SearchGoal goal = SearchGoal::Alternatives,
-                               const PageSolveWorkLink& work = {}) const;
+                               SearchGoal goal = SearchGoal::Alternatives, const PageSolveWorkLink& work = {},
+                               std::optional<PlacedBefore> before = std::nullopt) const;
     // The rows (of the first `rows`) whose one-more probe is asked: every row with a footprint, in
     // row order (none without an arm).
     std::vector<std::size_t> ProbedRows(const LayoutPage& page, std::size_t rows) const;
     void MarkRows(LayoutPage& page);
+    // The tip of every row while the solver refuses the page's request itself (a mold without a
+    // valid footprint or weight, an arm without a spider); none while the request can be planned.
+    std::optional<QString> RefusedRequestTip(const LayoutPage& page) const;
     // Paints the probes' answer into the rows they were asked for.
     void TakeRowProbes(std::int32_t layoutId, const std::vector<std::size_t>& rows,
                        const std::vector<char>& fits);

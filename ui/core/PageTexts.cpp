@@ -66,8 +66,20 @@ constexpr UiTextRow<PageText> kRows[] = {
     {P::BlockedPrefix, {u"操作被阻止：", u"Blocked: "}},
     {P::OneMoreFits, {u"还能再放一个", u"one more fits"}},
     {P::NoMoreFits, {u"放不下更多", u"no more fits"}},
+    {P::KeptLayoutForRaise,
+     {u"重新排布会少装：保留当前布局，新增模具只放入其空位。",
+      u"A new layout would place fewer: the current layout is kept and the new copy tried in its free "
+      u"space."}},
+    {P::MoldBlocksRequest,
+     {u"“%1”无法规划（尺寸或重量无效），在其修正之前无法判断能否再放一个",
+      u"\"%1\" cannot be planned (no valid size or weight): whether one more fits is unknown until it "
+      u"is fixed"}},
+    {P::RequestRefused,
+     {u"请求无法规划，无法判断能否再放一个：%1",
+      u"The request cannot be planned, so whether one more fits is "
+      u"unknown: %1"}},
 };
-static_assert(IsUiTextTable(kRows, P::NoMoreFits));
+static_assert(IsUiTextTable(kRows, P::RequestRefused));
 
 }  // namespace
 

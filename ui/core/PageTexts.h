@@ -64,6 +64,9 @@ enum class PageText : std::uint8_t {
     BlockedPrefix,
     OneMoreFits,  // the tooltip of a green row mark
     NoMoreFits,  // of a red one
+    KeptLayoutForRaise,
+    MoldBlocksRequest,  // %1 the mold's name: the tip of every row while it blocks the request
+    RequestRefused,  // %1 the solver's reason
 };
 
 template <>

@@ -1,5 +1,6 @@
 #include "tests/ui/support/UiTestDoubles.h"
 #include "ui/core/RequestBoxes.h"
+#include "ui/core/PageTexts.h"
 
 #include <gtest/gtest.h>
 
@@ -369,8 +370,8 @@ TEST(ControllerSolve, OnlyAnUnrequestedRowsTargetSolveMayEndAtItsFirstFittingAtt
     std::size_t relaxed = 0;
     for (const ScriptedPageSolver::Call& call : rig.solver.Calls()) {
         const std::vector<std::int32_t>& q = call.input.quantities;
-        if (Total(q) != 5)
-            continue;  // the page's own solves
+        if (Total(q) != 5 || call.kind != PageSolveKind::Request)
+            continue;  // the page's own solves, and the probes' kept layouts
         const auto row = static_cast<std::size_t>(
             std::mismatch(q.begin(), q.end(), rig.Page(1).quantities.begin()).first - q.begin());
         if (call.input.options.clearanceTarget == 300000) {
@@ -531,5 +532,75 @@ TEST(ControllerSolve, SetPageRequestRefusesABadRequestAndChangesNothing)
         EXPECT_EQ(page.selectedArm, kept.selectedArm);
         EXPECT_EQ(page.quantities, kept.quantities);
         EXPECT_TRUE(rig.solver.Calls().empty());
+    }
+}
+
+// Raising a row never places fewer than the page did: the request's own solve leaves copies over
+// past three, so at four the page keeps its three where they stand and tries the fourth in their
+// free space, with a note; the row's mark said beforehand whether that fourth fits. Lowering a row
+// solves afresh.
+TEST(ControllerSolve, RaisingARowKeepsThePagesLayoutWhereItsSolvePlacesFewer)
+{
+    struct Case {
+        const char* name;
+        std::int32_t room;  // copies the kept layout's free space takes
+        std::int32_t placed;
+        bool fits;
+    };
+    for (const Case c : {Case{"no room", 0, 3, false}, Case{"room for one", 1, 4, true}}) {
+        SCOPED_TRACE(c.name);
+        ControllerRig rig;
+        rig.solver.answer = [c](PageSolveKind kind, const PageSolveInput& input) {
+            const std::int32_t requested = Total(input.quantities);
+            if (kind == PageSolveKind::ManualMoves) {
+                const auto fixed = static_cast<std::int32_t>(input.manualMoves.size());
+                return MakeScriptedResult(std::min(requested, fixed + c.room), requested);
+            }
+            return MakeScriptedResult(requested <= 3 ? requested : 2, requested);
+        };
+        rig.Start();
+        const auto type = [&rig](std::int32_t quantity) {
+            const ControlRef box{ControlKind::QuantityBox, 1, 0, 0};
+            rig.view.boxes[box].text = QString::number(quantity);
+            rig.controller.QuantityEditChange(box);
+        };
+        type(3);
+        ASSERT_EQ(rig.Page(1).result.placedCount, 3);
+        const RowMark mark = rig.view.shownPages[1].view.rowMarks[0];
+        EXPECT_EQ(mark.needFill, c.fits ? kNeedFitsFill : kNeedFullFill);
+        const std::vector<ScriptedPageSolver::Call> probed = rig.solver.Calls();
+        const auto kept =
+            std::find_if(probed.begin(), probed.end(), [](const ScriptedPageSolver::Call& call) {
+                return call.kind == PageSolveKind::ManualMoves
+                       && call.input.quantities == std::vector<std::int32_t>{4, 0, 0, 0};
+            });
+        ASSERT_NE(kept, probed.end());
+        ASSERT_EQ(kept->input.manualMoves.size(), 3u);
+        for (const ManualMove& move : kept->input.manualMoves)
+            EXPECT_EQ(move.kind, ManualMoveKind::FixedPosition);
+
+        rig.solver.ClearCalls();
+        type(4);
+        const LayoutPage& page = rig.Page(1);
+        EXPECT_EQ(page.result.placedCount, c.placed);
+        EXPECT_EQ(page.result.feasible, c.fits);
+        const QString note = UiText(PageText::KeptLayoutForRaise, rig.controller.Language());
+        ASSERT_FALSE(page.result.notes.isEmpty());
+        EXPECT_EQ(page.result.notes.front(), note);
+        EXPECT_TRUE(page.result.reason.startsWith(note));
+        ASSERT_EQ(page.alternatives.size(), 1u);
+        EXPECT_EQ(page.alternatives.front().result.placedCount, c.placed);
+        // The kept layout, its three copies fixed where they stood, comes from the memory: the
+        // mark asked it first.
+        const std::vector<ScriptedPageSolver::Call> calls = rig.solver.Calls();
+        EXPECT_TRUE(std::none_of(calls.begin(), calls.end(), [](const ScriptedPageSolver::Call& call) {
+            return call.kind == PageSolveKind::ManualMoves
+                   && call.input.quantities == std::vector<std::int32_t>{4, 0, 0, 0};
+        }));
+
+        rig.solver.ClearCalls();
+        type(2);
+        EXPECT_EQ(rig.Page(1).result.placedCount, 2);
+        EXPECT_TRUE(rig.Page(1).result.notes.isEmpty());
     }
 }

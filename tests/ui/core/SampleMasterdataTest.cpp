@@ -1,11 +1,13 @@
 // The window core on the real solver and the bundled sample masterdata.
 
 #include "model/ArmGeometry.h"
+#include "model/LayoutMetrics.h"
 #include "model/PlacementRules.h"
 #include "solver/LayoutRequest.h"
 #include "solver/SearchDriver.h"
 #include "tests/ui/support/UiTestDoubles.h"
 #include "ui/core/PageSolver.h"
+#include "ui/core/PageTexts.h"
 #include "ui/core/PaneEdit.h"
 #include "workbooks/MasterdataLoad.h"
 
@@ -551,4 +553,98 @@ TEST(SampleMasterdataPage, AProbeAnsweredWithoutASolveIsOneTheSolverNeverPlaces)
     EXPECT_GT(envelope, 0);
     EXPECT_GT(load, 0);
     EXPECT_GT(weight, 0);
+}
+
+namespace {
+
+// Holds every call meant to run after a paint: the row probes never start.
+class NoPaint : public IWindowThreadDelivery {
+public:
+    void Deliver(std::function<void()>) override {}
+    void AfterPaint(std::function<void()>) override {}
+};
+
+std::int32_t PlacedOfRow(const LayoutResult& result, std::size_t row)
+{
+    std::vector<std::int32_t> counts(row + 1, 0);
+    CollectPlacedMoldIndices(result, counts);
+    return counts[row];
+}
+
+}  // namespace
+
+// Typing one more into a row never places fewer copies on the page than it placed, nor fewer of
+// that row: three drums on LA-2600 (a new layout of four places two), then seeded requests on both
+// kinds of every sample arm, in each search mode, at three clearance pairs, each requested row and
+// one other raised in turn. Where the page kept its layout, its note says so and every copy stands
+// where the rules allow it.
+TEST(SampleMasterdataPage, TypingOneMoreNeverPlacesFewer)
+{
+    SampleRig rig(ProbeRunMode::Sequential);
+    NoPaint noPaint;  // the marks are not asked here
+    rig.controller.Pipeline().SetProbeDelivery(&noPaint);
+    const std::size_t molds = rig.masterdata.molds.size();
+    const QString note = UiText(PageText::KeptLayoutForRaise, rig.controller.Language());
+    std::mt19937 random(63);  // NOLINT: a fixed seed, the same sweep every run
+    std::uniform_int_distribution<std::size_t> pick(0, molds - 1);
+    std::uniform_int_distribution<std::int32_t> copies(1, 4);
+    using Request = std::vector<std::pair<std::int32_t, std::int32_t>>;
+    struct Clearances {
+        Length minimum;
+        Length target;
+    };
+    int raises = 0;
+    int kept = 0;
+    const auto raiseEachRow = [&](std::int32_t arm, const Request& request) {
+        std::vector<std::size_t> rows;
+        for (const auto& [mold, quantity] : request)
+            rows.push_back(static_cast<std::size_t>(mold));
+        rows.push_back(pick(random));
+        for (const std::size_t row : rows) {
+            rig.Request(arm, request);
+            const LayoutResult before = rig.Page(1).result;
+            SCOPED_TRACE("row " + std::to_string(row));
+            rig.TypeQuantity(static_cast<std::int32_t>(row), rig.Page(1).quantities[row] + 1);
+            const LayoutPage& after = rig.Page(1);
+            ++raises;
+            EXPECT_GE(CountPlacements(after.result), CountPlacements(before));
+            EXPECT_GE(PlacedOfRow(after.result, row), PlacedOfRow(before, row));
+            if (!after.result.notes.isEmpty() && after.result.notes.front() == note) {
+                ++kept;
+                ExpectEveryCopyAllowed(after);
+            }
+        }
+    };
+    // The page's rules in a search mode at a clearance pair, as the settings give them.
+    const SolveOptions defaults = rig.Page(1).rules;
+    const auto setRules = [&](SearchMode mode, Clearances c) {
+        SolveOptions& rules = rig.Page(1).rules;
+        rules = defaults;
+        rules.searchMode = mode;
+        rules.clearanceMin = c.minimum;
+        rules.clearanceTarget = c.target;
+        ApplySearchModeFloors(rules);
+    };
+    setRules(SearchMode::Balanced, {150000, 300000});  // the program's defaults
+    raiseEachRow(rig.ArmIndex(QStringLiteral("LA-2600"), ArmKind::Offset), {{kDrum, 3}});
+    ASSERT_EQ(kept, 1);
+    for (std::size_t a = 0; a < rig.masterdata.arms.size(); ++a) {
+        const ArmModel& arm = rig.masterdata.arms[a];
+        for (const SearchMode mode : {SearchMode::Fast, SearchMode::Balanced, SearchMode::Deep}) {
+            for (const Clearances c :
+                 {Clearances{0, 0}, Clearances{50000, 100000}, Clearances{150000, 300000}}) {
+                SCOPED_TRACE(arm.model.toStdString() + " " + ArmKindName(arm).toStdString() + ", mode "
+                             + std::to_string(static_cast<int>(mode)) + ", clearance "
+                             + std::to_string(c.target));
+                setRules(mode, c);
+                for (int r = 0; r < 8; ++r) {
+                    Request request;
+                    for (int k = 0; k < 3; ++k)
+                        request.emplace_back(static_cast<std::int32_t>(pick(random)), copies(random));
+                    raiseEachRow(static_cast<std::int32_t>(a), request);
+                }
+            }
+        }
+    }
+    std::printf("typing one more: %d raises, %d kept the layout\n", raises, kept);
 }

@@ -986,3 +986,59 @@ TEST(LayoutTab, AfterEveryEditTheRequestTableShowsWhatWritingItAfreshShows)
         EXPECT_EQ(tab.FindNumberBox(Box(kind, 4))->text().toStdString(), inForce.toStdString());
     }
 }
+
+// A mold whose size the import could not read, asked twice, makes the request one the solver
+// refuses: no row reads as full, each row's frame and box say which mold blocks the request, and
+// asking that mold no more brings the real marks back.
+TEST(LayoutTab, ARequestThatCannotBePlannedLeavesTheMarksNeutralNamingTheMold)
+{
+    constexpr std::int32_t kBlocking = 2;
+    constexpr std::int32_t kDrum = 4;
+    SampleWindow w(0, false, [](MainController& controller) {
+        controller.Hooks().loadMasterdata = [](const QString& path) {
+            MasterData data = ImportMasterdataWorkbook(path, UiLanguage::English);
+            MoldRecord& mold = data.molds[kBlocking];
+            mold.length = mold.width = 0;
+            mold.sizeValues.clear();
+            return data;
+        };
+    });
+    LayoutTab& tab = w.Tab();
+    const QString name = w.Page().molds[kBlocking].name;
+    const auto settle = [&w] {
+        w.form->Controller().Pipeline().SettleRowMarks();
+        QApplication::processEvents();
+    };
+    const auto frame = [&tab](std::int32_t row) {
+        return tab.findChild<QFrame*>(QStringLiteral("needFrame%1").arg(row));
+    };
+    w.Type(tab.FindNumberBox(Box(ControlKind::QuantityBox, kDrum)), QStringLiteral("1"));
+    settle();
+    ASSERT_TRUE(w.Page().result.feasible);
+    w.Type(tab.FindNumberBox(Box(ControlKind::QuantityBox, kBlocking)), QStringLiteral("2"));
+    settle();
+    ASSERT_EQ(w.Page().result.resultCode, SolveStatus::InvalidFootprint);
+    const std::vector<RowMark>& marks = w.Page().view.rowMarks;
+    ASSERT_EQ(marks.size(), w.Page().molds.size());
+    for (std::size_t row = 0; row < marks.size(); ++row) {
+        SCOPED_TRACE(row);
+        EXPECT_EQ(marks[row].needFill, kNeedNeutralFill);
+        EXPECT_EQ(marks[row].needStroke, kNeedNeutralStroke);
+        EXPECT_TRUE(marks[row].needTip.contains(name)) << marks[row].needTip.toStdString();
+        const auto r = static_cast<std::int32_t>(row);
+        if (QFrame* shown = frame(r)) {
+            EXPECT_EQ(shown->toolTip(), marks[row].needTip);
+            EXPECT_EQ(tab.FindNumberBox(Box(ControlKind::QuantityBox, r))->toolTip(), marks[row].needTip);
+        }
+    }
+    ASSERT_NE(frame(kDrum), nullptr);
+    w.Shot(QStringLiteral("layout-en-refused-request-marks"));
+
+    w.Type(tab.FindNumberBox(Box(ControlKind::QuantityBox, kBlocking)), QStringLiteral("0"));
+    settle();
+    EXPECT_TRUE(w.Page().result.feasible);
+    const RowMark drum = w.Page().view.rowMarks[kDrum];
+    EXPECT_NE(drum.needFill, kNeedNeutralFill);
+    EXPECT_FALSE(drum.needTip.contains(name));
+    EXPECT_EQ(frame(kDrum)->toolTip(), drum.needTip);
+}

@@ -554,6 +554,12 @@ def cases():
         ("placed_fraction", 13, {"pCountCell": 2.5}, MSG_COUNT),
         ("notes_5001", 13, {"nCountCell": 5001}, MSG_COUNT),
         ("arms_fraction", 13, {"aCountCell": 1.5}, MSG_COUNT),
+        # Valid numbers that do not match the rows under them: the next count row is missed.
+        ("molds_zero", 13, {"mCountCell": 0}, MSG_COUNT),
+        ("molds_short", 13, {"mCountCell": 3}, MSG_COUNT),
+        ("quantities_zero", 13, {"qCountCell": 0}, MSG_COUNT),
+        ("placed_zero", 13, {"pCountCell": 0}, MSG_COUNT),
+        ("placed_zero_v3", 3, {"pCountCell": 0}, MSG_COUNT),
     ]
     for label, v, tweak, message in refusals:
         c = base_content(v)
