@@ -1,4 +1,6 @@
 #pragma once
+// Every length and position is a whole number of micrometres; every conversion to and from
+// other units and real numbers is here.
 
 #include <QString>
 
@@ -6,8 +8,6 @@
 #include <cstdint>
 #include <limits>
 
-// Every length and position is a whole number of micrometres; every conversion to and from
-// other units and real numbers is here.
 using Length = std::int64_t;
 
 enum class LengthUnit : std::uint8_t {
