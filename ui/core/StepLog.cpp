@@ -74,17 +74,6 @@ ArgsText MoldKeys(const LayoutPage& page, std::int32_t moldIndex)
     return args;
 }
 
-// Millimetres with at most three decimals, trailing zeros and a bare point dropped.
-QString MillimetreText(Length value)
-{
-    QString text = QString::number(LengthToMillimetres(value), 'f', 3);
-    while (text.endsWith(QLatin1Char('0')))
-        text.chop(1);
-    if (text.endsWith(QLatin1Char('.')))
-        text.chop(1);
-    return text;
-}
-
 QString ModeName(MasterdataMode mode)
 {
     return mode == MasterdataMode::Arms ? QStringLiteral("arms") : QStringLiteral("molds");
