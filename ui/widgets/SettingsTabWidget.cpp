@@ -1,7 +1,6 @@
 #include "ui/widgets/SettingsTabWidget.h"
 
 #include "drawing/Canvas.h"
-
 #include "ui/core/MainController.h"
 #include "ui/widgets/HvButton.h"
 #include "ui/widgets/MasterdataEditor.h"
