@@ -175,14 +175,14 @@ void SettingsTabWidget::Show(const SettingsTabView& view)
     unitLabel_->setText(view.unitCaption);
     minBox_->SetModel(view.minBox);
     targetBox_->SetModel(view.targetBox);
-    ShowUnitSwitch(view.useInches);
+    ShowUnitSwitch(view.unit);
     statusLabel_->setText(view.status);
 }
 
-void SettingsTabWidget::ShowUnitSwitch(bool useInches)
+void SettingsTabWidget::ShowUnitSwitch(LengthUnit unit)
 {
-    static_cast<UnitSegment*>(mmSegment_)->SetSelected(!useInches);
-    static_cast<UnitSegment*>(inchSegment_)->SetSelected(useInches);
+    static_cast<UnitSegment*>(mmSegment_)->SetSelected(unit == LengthUnit::Millimetre);
+    static_cast<UnitSegment*>(inchSegment_)->SetSelected(unit == LengthUnit::Inch);
 }
 
 void SettingsTabWidget::SetStatus(const QString& text)
