@@ -1,5 +1,7 @@
 #include "drawing/Scene3dMolds.h"
 
+#include "model/SceneFaces.h"
+
 namespace {
 
 constexpr Argb kOrientationGreen = 0xFF2E8B57;
@@ -26,7 +28,7 @@ void BuildCylinderMoldFaces(const SceneFrame3d& frame, const Cylinder3d& c, cons
     const UnitCircle& circle = UnitCircleOf(kCylinderSides);
     const QPolygonF low = ProjectRing3d(frame, c.cx, c.cy, c.radius, c.z0);
     const QPolygonF high = ProjectRing3d(frame, c.cx, c.cy, c.radius, c.z1);
-    const Argb side = ShadeColour(colours.fill, 0.62);
+    const Argb side = ShadeColour(colours.fill, kRoundMoldSideShade);
     for (int k = 1; k <= kCylinderSides; ++k) {
         const int i0 = k - 1;
         const int i1 = k % kCylinderSides;
@@ -40,7 +42,7 @@ void BuildCylinderMoldFaces(const SceneFrame3d& frame, const Cylinder3d& c, cons
         group.faces.push_back(Outlined(std::move(face), colours.stroke));
     }
 
-    const Argb dark = ShadeColour(colours.fill, 0.52);
+    const Argb dark = ShadeColour(colours.fill, kMoldFarCapShade);
     Face3d lowCap;
     lowCap.polygon = low;
     lowCap.fill = frame.viewFromAbove ? dark : colours.fill;
@@ -67,7 +69,7 @@ void BuildBoxMoldFaces(const SceneFrame3d& frame, const Box3d& box, const SolidC
     group.depth = ViewDepth3d(frame, {mx, my, mz});
     group.faces.reserve(8);
     const Argb full = colours.fill;
-    const Argb dark = ShadeColour(full, 0.52);
+    const Argb dark = ShadeColour(full, kMoldFarCapShade);
 
     if (frame.viewAxial) {
         const double z = frame.viewFromAbove ? z1 : z0;
@@ -78,50 +80,24 @@ void BuildBoxMoldFaces(const SceneFrame3d& frame, const Box3d& box, const SolidC
         return;
     }
 
-    struct Side {
-        Point3d corners[4];
-        Argb fill;
-        Point3d centre;
-        double bias;
-        Point3d normal;
-    };
-    const Side sides[6] = {
-        {{{x0, y0, z0}, {x0, y1, z0}, {x0, y1, z1}, {x0, y0, z1}},
-         ShadeColour(full, 0.56),
-         {x0, my, mz},
-         0.0,
-         {-1, 0, 0}},
-        {{{x1, y0, z0}, {x1, y1, z0}, {x1, y1, z1}, {x1, y0, z1}},
-         ShadeColour(full, 0.78),
-         {x1, my, mz},
-         0.0,
-         {1, 0, 0}},
-        {{{x0, y0, z0}, {x1, y0, z0}, {x1, y0, z1}, {x0, y0, z1}},
-         ShadeColour(full, 0.48),
-         {mx, y0, mz},
-         0.0,
-         {0, -1, 0}},
-        {{{x0, y1, z0}, {x1, y1, z0}, {x1, y1, z1}, {x0, y1, z1}},
-         ShadeColour(full, 0.62),
-         {mx, y1, mz},
-         0.0,
-         {0, 1, 0}},
-        {{{x0, y0, z0}, {x1, y0, z0}, {x1, y1, z0}, {x0, y1, z0}},
-         frame.viewFromAbove ? dark : full,
-         {mx, my, z0},
-         0.0,
-         {0, 0, -1}},
-        {{{x0, y0, z1}, {x1, y0, z1}, {x1, y1, z1}, {x0, y1, z1}},
-         frame.viewFromAbove ? full : dark,
-         {mx, my, z1},
-         0.5,
-         {0, 0, 1}},
-    };
-    for (const Side& side : sides) {
-        group.faces.push_back(BuildQuadFace(frame, side.corners, side.fill, colours.stroke,
-                                            ViewDepth3d(frame, side.centre) + side.bias));
-        group.faces.back().facesAway =
-            FacesAway3d(frame, side.fill, side.normal.x, side.normal.y, side.normal.z);
+    // The normals tell which sides face away; the top goes before the sides it shares edges with.
+    static constexpr Point3d kNormals[6] = {{-1, 0, 0}, {1, 0, 0},  {0, -1, 0},
+                                            {0, 1, 0},  {0, 0, -1}, {0, 0, 1}};
+    const auto sides = BoxSides3d(x0, x1, y0, y1, z0, z1);
+    for (std::size_t i = 0; i < sides.size(); ++i) {
+        Argb fill = 0;
+        if (i < kMoldSideShades.size())
+            fill = ShadeColour(full, kMoldSideShades[i]);
+        else if (i == 4)
+            fill = frame.viewFromAbove ? dark : full;
+        else
+            fill = frame.viewFromAbove ? full : dark;
+        const Point3d corners[4] = {sides[i].corners[0], sides[i].corners[1], sides[i].corners[2],
+                                    sides[i].corners[3]};
+        const double bias = i == 5 ? 0.5 : 0.0;
+        group.faces.push_back(
+            BuildQuadFace(frame, corners, fill, colours.stroke, ViewDepth3d(frame, sides[i].centre) + bias));
+        group.faces.back().facesAway = FacesAway3d(frame, fill, kNormals[i].x, kNormals[i].y, kNormals[i].z);
     }
 
     if (placement) {

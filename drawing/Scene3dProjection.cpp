@@ -1,6 +1,7 @@
 #include "drawing/Scene3dProjection.h"
 
 #include "model/ArmGeometry.h"
+#include "model/SceneFaces.h"
 #include "model/StableSort.h"
 
 #include <algorithm>
@@ -267,19 +268,16 @@ void BuildColumnFaces(const SceneFrame3d& frame, const Column3d& column, Argb ca
 void BuildBracketFaces(const SceneFrame3d& frame, const Bracket3d& bracket, Argb colour,
                        std::vector<Face3d>& faces)
 {
-    constexpr double q = 0.41421356237309515;
-    static constexpr double kA[8] = {-q, q, 1.0, 1.0, q, -q, -1.0, -1.0};
-    static constexpr double kB[8] = {1.0, 1.0, q, -q, -1.0, -1.0, -q, q};
     const Bracket3d& b = bracket;
     const double xm = (b.x0 + b.x1) / 2.0;
-    for (int k = 0; k < 8; ++k) {
-        const int n = (k + 1) % 8;
-        const Point3d corners[4] = {{b.x0, b.hy0 * kA[k], b.hz0 * kB[k]},
-                                    {b.x1, b.hy1 * kA[k], b.hz1 * kB[k]},
-                                    {b.x1, b.hy1 * kA[n], b.hz1 * kB[n]},
-                                    {b.x0, b.hy0 * kA[n], b.hz0 * kB[n]}};
-        double shade = 0.76 + 0.14 * (kB[k] + kB[n]) / 2.0 + 0.05 * (kA[k] + kA[n]) / 2.0;
-        shade = std::min(std::max(std::min(shade, 1.02), 0.56), 1.0);
+    for (std::size_t k = 0; k < 8; ++k) {
+        const auto& p = kOctagonCorners[k];
+        const auto& q = kOctagonCorners[(k + 1) % 8];
+        const Point3d corners[4] = {{b.x0, b.hy0 * p[0], b.hz0 * p[1]},
+                                    {b.x1, b.hy1 * p[0], b.hz1 * p[1]},
+                                    {b.x1, b.hy1 * q[0], b.hz1 * q[1]},
+                                    {b.x0, b.hy0 * q[0], b.hz0 * q[1]}};
+        const double shade = OctagonSideShade(k);
         const double my = (corners[0].y + corners[1].y + corners[2].y + corners[3].y) / 4.0;
         const double mz = (corners[0].z + corners[1].z + corners[2].z + corners[3].z) / 4.0;
         faces.push_back(BuildTiltedQuadFace(frame, corners, ShadeColour(colour, shade),
@@ -287,33 +285,22 @@ void BuildBracketFaces(const SceneFrame3d& frame, const Bracket3d& bracket, Argb
     }
     QPolygonF cap;
     cap.reserve(8);
-    for (int k = 0; k < 8; ++k)
-        cap.append(ProjectPointTilted(frame, {b.x0, b.hy0 * kA[k], b.hz0 * kB[k]}));
+    for (const auto& p : kOctagonCorners)
+        cap.append(ProjectPointTilted(frame, {b.x0, b.hy0 * p[0], b.hz0 * p[1]}));
     faces.push_back(MakeFace(std::move(cap), 0xFFC4CED7, kStructureStroke, 1.0f,
                              ViewDepthTilted(frame, {b.x0, 0.0, 0.0})));
 }
 
 void BuildArmBeamFaces(const SceneFrame3d& frame, const Box3d& box, Argb colour, std::vector<Face3d>& faces)
 {
-    const double x0 = box.x0, x1 = box.x1, y0 = box.y0, y1 = box.y1, z0 = box.z0, z1 = box.z1;
-    const double xm = (x0 + x1) / 2.0, ym = (y0 + y1) / 2.0, zm = (z0 + z1) / 2.0;
-    struct Side {
-        Point3d corners[4];
-        double factor;
-        Point3d centre;
-        double bias;
-    };
-    const Side sides[6] = {
-        {{{x0, y0, z0}, {x0, y1, z0}, {x0, y1, z1}, {x0, y0, z1}}, 0.62, {x0, ym, zm}, 0.0},
-        {{{x1, y0, z0}, {x1, y1, z0}, {x1, y1, z1}, {x1, y0, z1}}, 0.82, {x1, ym, zm}, 0.0},
-        {{{x0, y0, z0}, {x1, y0, z0}, {x1, y0, z1}, {x0, y0, z1}}, 0.56, {xm, y0, zm}, 0.0},
-        {{{x0, y1, z0}, {x1, y1, z0}, {x1, y1, z1}, {x0, y1, z1}}, 0.72, {xm, y1, zm}, 0.0},
-        {{{x0, y0, z0}, {x1, y0, z0}, {x1, y1, z0}, {x0, y1, z0}}, 0.68, {xm, ym, z0}, 0.0},
-        {{{x0, y0, z1}, {x1, y0, z1}, {x1, y1, z1}, {x0, y1, z1}}, 0.92, {xm, ym, z1}, 0.5},
-    };
-    for (const Side& side : sides)
-        faces.push_back(BuildTiltedQuadFace(frame, side.corners, ShadeColour(colour, side.factor),
-                                            ViewDepthTilted(frame, side.centre) + side.bias));
+    const auto sides = BoxSides3d(box.x0, box.x1, box.y0, box.y1, box.z0, box.z1);
+    for (std::size_t i = 0; i < sides.size(); ++i) {
+        const Point3d corners[4] = {sides[i].corners[0], sides[i].corners[1], sides[i].corners[2],
+                                    sides[i].corners[3]};
+        const double bias = i == 5 ? 0.5 : 0.0;  // the top before the sides it shares edges with
+        faces.push_back(BuildTiltedQuadFace(frame, corners, ShadeColour(colour, kStructureSideShades[i]),
+                                            ViewDepthTilted(frame, sides[i].centre) + bias));
+    }
 }
 
 bool FacesAway3d(const SceneFrame3d& frame, Argb fill, double nx, double ny, double nz)

@@ -1,4 +1,6 @@
 #pragma once
+// The geometry of an arm: its spider levels, risers and rotation envelope, and where a copy's
+// height reaches on it.
 
 #include "model/Length.h"
 #include "model/Records.h"

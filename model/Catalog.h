@@ -1,4 +1,5 @@
 #pragma once
+// The masterdata catalog a solve request reads: arm, machine and mold tables with name indexes.
 
 #include "model/Records.h"
 

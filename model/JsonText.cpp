@@ -93,12 +93,12 @@ QString FormatFixedNumber(double value, std::int32_t decimals)
 
 QString BuildRectJson(const PlacedMold& copy)
 {
-    const auto mm = [](Length value) { return FormatLengthText(value, LengthUnit::Millimetre, 3, true); };
     return QStringLiteral(
                "{\"moldIndex\":%1,\"xUm\":%2,\"yUm\":%3,\"wUm\":%4,"
                "\"hUm\":%5,\"rot90\":%6}")
         .arg(copy.moldIndex)
-        .arg(mm(copy.x), mm(copy.y), mm(copy.width), mm(copy.depth), JsonBoolText(copy.rotated));
+        .arg(MillimetreText(copy.x), MillimetreText(copy.y), MillimetreText(copy.width),
+             MillimetreText(copy.depth), JsonBoolText(copy.rotated));
 }
 
 JsonObjectText::JsonObjectText(JsonLayout layout, std::int32_t depth) : layout_(layout), depth_(depth) {}

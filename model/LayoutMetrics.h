@@ -1,4 +1,5 @@
 #pragma once
+// The figures of a layout: placed counts, gaps, clearance statistics, areas, weights and balance.
 
 #include "model/LayoutResult.h"
 #include "model/Length.h"

@@ -1,4 +1,6 @@
 #pragma once
+// The result of one solve (`LayoutResult`) with its status and issues, and the request
+// interface's placements.
 
 #include "model/Length.h"
 #include "model/Records.h"

@@ -1,4 +1,6 @@
 #pragma once
+// Every length and position is a whole number of micrometres; every conversion to and from
+// other units and real numbers is here.
 
 #include <QString>
 
@@ -6,8 +8,6 @@
 #include <cstdint>
 #include <limits>
 
-// Every length and position is a whole number of micrometres; every conversion to and from
-// other units and real numbers is here.
 using Length = std::int64_t;
 
 enum class LengthUnit : std::uint8_t {
@@ -178,6 +178,11 @@ constexpr std::int64_t RoundToWholeMillimetres(Length value)
 // decimals (more than 12 give the empty text). Rounds half up on the magnitude; a value
 // that rounds to zero has no minus sign.
 QString FormatLengthText(Length value, LengthUnit unit, std::uint32_t decimals = 5, bool trimZeros = true);
+// Millimetres as files and logs carry them: at most three decimals, no trailing zeros.
+inline QString MillimetreText(Length value)
+{
+    return FormatLengthText(value, LengthUnit::Millimetre);
+}
 
 // A plain decimal in the given unit to whole micrometres (half up on the magnitude).
 // On failure value is untouched and *error (when given) receives the message; on success

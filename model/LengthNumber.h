@@ -1,4 +1,5 @@
 #pragma once
+// A millimetre number read from JSON turned into a whole number of micrometres.
 
 #include "model/Length.h"
 

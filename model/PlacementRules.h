@@ -1,4 +1,6 @@
 #pragma once
+// The rules a placement must keep (spider rim, rotation envelope, centre dead zone) and the
+// manual moves an edit hands to the solver.
 
 #include "model/ArmGeometry.h"
 #include "model/FootprintPair.h"

@@ -1,4 +1,6 @@
 #pragma once
+// The shared records: one mold of the masterdata (`MoldRecord`), one arm (`ArmModel`) and one
+// placed copy (`PlacedMold`).
 
 #include "model/Length.h"
 

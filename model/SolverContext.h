@@ -1,4 +1,5 @@
 #pragma once
+// What a running search carries besides its inputs: its deadline and the counts of what it did.
 
 #include "model/Length.h"
 

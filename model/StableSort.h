@@ -1,4 +1,5 @@
 #pragma once
+// The sort the solver's orderings use, stable whatever the comparator.
 
 #include <cstddef>
 #include <iterator>

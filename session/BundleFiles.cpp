@@ -7,11 +7,6 @@
 
 namespace {
 
-QString Millimetres(Length value)
-{
-    return FormatLengthText(value, LengthUnit::Millimetre);
-}
-
 // The bundle's two files: one member a line, two blanks in, a line feed after the closing brace.
 JsonObjectText BundleFileObject()
 {
@@ -76,10 +71,10 @@ QString LayoutRuleProfileJson(const SolveOptions& s)
     AddLayoutRuleFlags(profile.AddString("id", s.ruleProfileId), s);
     AddLayoutRuleWeights(profile, s)
         .Add("moldToMoldClearance", JsonObjectText()
-                                        .Add("minMm", Millimetres(clearance.minimum))
-                                        .Add("targetMm", Millimetres(clearance.target))
+                                        .Add("minMm", MillimetreText(clearance.minimum))
+                                        .Add("targetMm", MillimetreText(clearance.target))
                                         .Text())
-        .Add("minimumMoldToMoldClearanceMm", Millimetres(clearance.target));
+        .Add("minimumMoldToMoldClearanceMm", MillimetreText(clearance.target));
     return profile.Text();
 }
 

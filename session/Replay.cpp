@@ -631,22 +631,18 @@ void FinishReplay(MainController& controller, const ReplayEnvironment& env, cons
 QString BuildReplayResultText(const QString& replayFile, const QString& buildInfoJson,
                               const ReplayOutcome& outcome, const QString& stateFingerprint)
 {
-    const auto line = [](const char* key, const QString& value, bool last = false) {
-        return QStringLiteral("  \"") + QLatin1String(key) + QStringLiteral("\": ") + value
-               + (last ? QStringLiteral("\n") : QStringLiteral(",\n"));
-    };
-    QString text = QStringLiteral("{\n");
-    text += line("replayFile", QuoteJsonString(replayFile));
-    text += line("buildInfo", buildInfoJson.isEmpty() ? QStringLiteral("{}") : buildInfoJson);
-    text += line("success", outcome.success ? QStringLiteral("true") : QStringLiteral("false"));
-    text += line("totalSteps", QString::number(outcome.totalSteps));
-    text += line("executedUiOps", QString::number(outcome.executedUiOps));
-    text += line("failedStepId", QString::number(outcome.failedStepId));
-    text += line("failedOp", QuoteJsonString(outcome.failedOp));
-    text += line("message", QuoteJsonString(outcome.message));
-    text += line("stateFingerprint", stateFingerprint, true);
-    text += QStringLiteral("}\n");
-    return text;
+    return JsonObjectText(JsonLayout::Indented)
+               .AddString("replayFile", replayFile)
+               .Add("buildInfo", buildInfoJson.isEmpty() ? QStringLiteral("{}") : buildInfoJson)
+               .AddBool("success", outcome.success)
+               .Add("totalSteps", outcome.totalSteps)
+               .Add("executedUiOps", outcome.executedUiOps)
+               .Add("failedStepId", outcome.failedStepId)
+               .AddString("failedOp", outcome.failedOp)
+               .AddString("message", outcome.message)
+               .Add("stateFingerprint", stateFingerprint)
+               .Text()
+           + QLatin1Char('\n');
 }
 
 void WriteReplayResult(MainController& controller, const ReplayEnvironment& env, const ReplayOutcome& outcome)

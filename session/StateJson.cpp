@@ -11,11 +11,6 @@
 
 namespace {
 
-QString Mm(Length value)
-{
-    return FormatLengthText(value, LengthUnit::Millimetre);
-}
-
 QString QuantityFingerprint(const LayoutPage& page)
 {
     std::int64_t positiveCount = 0;
@@ -49,8 +44,8 @@ QString ArmJson(const LayoutPage& page)
         .Add("index", page.selectedArm)
         .AddString("model", ArmDisplayName(arm))
         .AddString("armType", ArmKindName(arm))
-        .Add("spiderDiameterMm", Mm(ArmSpiderDiameter(arm)))
-        .Add("rotationEnvelopeDiameterMm", Mm(ArmOuterDiameter(arm)))
+        .Add("spiderDiameterMm", MillimetreText(ArmSpiderDiameter(arm)))
+        .Add("rotationEnvelopeDiameterMm", MillimetreText(ArmOuterDiameter(arm)))
         .Text();
 }
 
@@ -58,10 +53,11 @@ QString RulesJson(const SolveOptions& rules)
 {
     const EffectiveClearance clearance = EffectiveClearances(rules);
     return JsonObjectText()
-        .Add(
-            "moldToMoldClearance",
-            JsonObjectText().Add("minMm", Mm(clearance.minimum)).Add("targetMm", Mm(clearance.target)).Text())
-        .Add("minimumMoldToMoldClearanceMm", Mm(clearance.target))
+        .Add("moldToMoldClearance", JsonObjectText()
+                                        .Add("minMm", MillimetreText(clearance.minimum))
+                                        .Add("targetMm", MillimetreText(clearance.target))
+                                        .Text())
+        .Add("minimumMoldToMoldClearanceMm", MillimetreText(clearance.target))
         .AddString("searchMode", SearchModeName(rules.searchMode))
         .Text();
 }
@@ -69,11 +65,11 @@ QString RulesJson(const SolveOptions& rules)
 QString ResultJson(const LayoutResult& r)
 {
     const QString metrics = JsonObjectText()
-                                .Add("minAllowedMm", Mm(r.minAllowedClearance))
-                                .Add("targetMm", Mm(r.targetClearance))
-                                .Add("solveClearanceMm", Mm(r.solveClearance))
-                                .Add("minimumActualMm", Mm(r.minimumActualGap))
-                                .Add("worstTargetShortfallMm", Mm(r.worstTargetShortfall))
+                                .Add("minAllowedMm", MillimetreText(r.minAllowedClearance))
+                                .Add("targetMm", MillimetreText(r.targetClearance))
+                                .Add("solveClearanceMm", MillimetreText(r.solveClearance))
+                                .Add("minimumActualMm", MillimetreText(r.minimumActualGap))
+                                .Add("worstTargetShortfallMm", MillimetreText(r.worstTargetShortfall))
                                 .Text();
     return JsonObjectText()
         .AddBool("feasible", r.feasible)
@@ -83,7 +79,7 @@ QString ResultJson(const LayoutResult& r)
         .Add("upperPlacedCount", r.upperPlacedCount)
         .Add("lowerPlacedCount", r.lowerPlacedCount)
         .Add("unplacedCount", static_cast<std::int64_t>(r.unplacedMolds.size()))
-        .Add("offsetArmRiserHeightMm", Mm(r.offsetArmRiserHeight))
+        .Add("offsetArmRiserHeightMm", MillimetreText(r.offsetArmRiserHeight))
         .Add("clearanceMetrics", metrics)
         .Add("relaxedPairCount", r.relaxedPairCount)
         .Add("spiderUtilization", FormatFixedNumber(r.spiderUtilization, 4))

@@ -1,4 +1,6 @@
 #pragma once
+// Where a pending copy may go on a spider: the candidate positions of each family (rim, rings,
+// beside and diagonal to placed copies, tangents, grid) and how a candidate is scored.
 
 #include "model/Length.h"
 #include "model/Records.h"

@@ -1,4 +1,5 @@
 #pragma once
+// The quick test whether one copy of a mold can stand on an arm at all, alone at its centre.
 
 #include "model/LayoutResult.h"
 #include "model/Records.h"

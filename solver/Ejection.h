@@ -1,4 +1,5 @@
 #pragma once
+// The ejection pass: make room for a pending copy by moving one placed copy elsewhere.
 
 #include "model/Length.h"
 #include "model/Records.h"

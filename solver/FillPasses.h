@@ -1,4 +1,5 @@
 #pragma once
+// The fill and greedy passes that place pending copies one after another on the spiders.
 
 #include "model/Length.h"
 #include "model/Records.h"

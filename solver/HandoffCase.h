@@ -1,4 +1,5 @@
 #pragma once
+// A scheduler's handoff file read into the arm, molds, quantities and rules of one solve.
 
 #include "model/JsonReaders.h"
 #include "model/Length.h"

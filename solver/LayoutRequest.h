@@ -1,4 +1,5 @@
 #pragma once
+// The solver's request interface: a solve against a catalog, with a begin state and a load change.
 
 #include "model/LayoutResult.h"
 #include "model/PlacementRules.h"

@@ -1,4 +1,5 @@
 #pragma once
+// The user's manual moves applied to an attempt before its passes, as pinned placements.
 
 #include "model/Length.h"
 #include "model/PlacementRules.h"

@@ -1,4 +1,5 @@
 #pragma once
+// The sixteen orders an attempt may place its pending copies in, and how each sorts the list.
 
 #include "solver/PendingMolds.h"
 

@@ -1,4 +1,5 @@
 #pragma once
+// The copies an attempt still has to place, and why a copy was left unplaced.
 
 #include "model/Length.h"
 #include "model/Records.h"

@@ -1,4 +1,5 @@
 #pragma once
+// Polar rings: groups of identical copies placed evenly around the spider centre.
 
 #include "model/Records.h"
 #include "solver/PendingMolds.h"

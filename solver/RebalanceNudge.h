@@ -1,4 +1,5 @@
 #pragma once
+// The balance nudge: small shifts of one copy of a straight arm that balance its two spiders.
 
 #include "model/Length.h"
 #include "model/Records.h"

@@ -1,4 +1,6 @@
 #pragma once
+// Polishing passes that move placed copies without changing their number (spread, balance,
+// spacing, compaction), and the validity test of a moved copy they share.
 
 #include "model/Length.h"
 #include "model/Records.h"

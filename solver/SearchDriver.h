@@ -1,4 +1,5 @@
 #pragma once
+// The multi-start layout search over risers, ordering variants and the polar-ring flag.
 
 #include "model/LayoutResult.h"
 #include "model/PlacementRules.h"

@@ -1,4 +1,6 @@
 #pragma once
+// Memories of work a search may meet again, so repeated steps cost a lookup and the results
+// stay the same.
 
 #include "model/Records.h"
 #include "solver/SolverGeometry.h"

@@ -1,4 +1,5 @@
 #pragma once
+// One solve attempt: every pass over one arm copy with one ordering variant, and its result text.
 
 #include "model/LayoutResult.h"
 #include "model/PlacementRules.h"

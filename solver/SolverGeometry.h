@@ -1,4 +1,6 @@
 #pragma once
+// The geometry the passes share: candidate positions tested against the envelope, the rim and
+// the placed copies, and how candidates are scored.
 
 #include "model/Length.h"
 #include "model/Records.h"

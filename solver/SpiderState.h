@@ -1,4 +1,5 @@
 #pragma once
+// The working state of the spiders during an attempt, and the balance figures of a pair.
 
 #include "model/Length.h"
 #include "model/Records.h"

@@ -1,4 +1,5 @@
 #pragma once
+// The swap pass: moves and exchanges of copies between a straight arm's spiders for balance.
 
 #include "model/Length.h"
 #include "model/Records.h"

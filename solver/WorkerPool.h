@@ -1,4 +1,5 @@
 #pragma once
+// The solver's worker threads, shared by every search that spreads its attempts over the cores.
 
 #include <condition_variable>
 #include <cstddef>

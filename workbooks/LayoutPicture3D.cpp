@@ -1,6 +1,7 @@
 #include "workbooks/LayoutPicture3D.h"
 
 #include "model/PlacementRules.h"
+#include "model/SceneFaces.h"
 #include "model/ViewLimits.h"
 #include "workbooks/LayoutPicture2D.h"
 #include "workbooks/MetafileText.h"
@@ -219,17 +220,14 @@ void StraightStructure(const Scene& s, std::vector<PolygonFace3dEmf>& faces)
     BuildVerticalCylinder3D(faces, vc, std::max(0.42 * s.c, 18.0), s.zL, s.zU, Gdi(0xA8B3BE), Gdi(0x76828E));
 
     // The beam: an octagonal prism along -X whose edges touch a circle of radius C.
-    constexpr double g = 0.41421356237309515;
-    static constexpr std::array<std::array<double, 2>, 8> corners{
-        {{-g, 1.0}, {g, 1.0}, {1.0, g}, {1.0, -g}, {g, -1.0}, {-g, -1.0}, {-1.0, -g}, {-1.0, g}}};
+    const auto& corners = kOctagonCorners;
     const double c = s.c, x0 = s.x0;
     const View3dEmf& view = vc.view;
     const EmfColour pen = Gdi(0x6C7784);
     for (std::size_t i = 1; i <= 8; ++i) {
         const auto& p = corners[i - 1];
         const auto& q = corners[i % 8];
-        const double f = std::min(1.0, std::max(0.56, std::min(1.02, 0.76 + 0.14 * (p[1] + q[1]) / 2.0
-                                                                         + 0.05 * (p[0] + q[0]) / 2.0)));
+        const double f = OctagonSideShade(i - 1);
         const std::uint32_t rgb = (static_cast<std::uint32_t>(PixelRound(150.0 * f)) << 16)
                                   | (static_cast<std::uint32_t>(PixelRound(164.0 * f)) << 8)
                                   | static_cast<std::uint32_t>(PixelRound(177.0 * f));

@@ -1,5 +1,6 @@
 #include "workbooks/LayoutPicture3D.h"
 
+#include "model/SceneFaces.h"
 #include "model/StableSort.h"
 
 #include <algorithm>
@@ -320,7 +321,7 @@ void BuildCylinderMold3D(const ViewContext3D& vc, std::vector<MoldFaceGroup>& gr
     MoldFaceGroup group;
     group.depth = ViewDepth3D(view, cx, cy, zm);
     group.faces.reserve(26);
-    const EmfColour sideFill = ShadeEmfColour(fill, 0.62);
+    const EmfColour sideFill = ShadeEmfColour(fill, kRoundMoldSideShade);
     for (int i = 1; i <= 24; ++i) {
         const double a0 = 2.0 * kPi * (i - 1) / 24.0;
         const double a1 = 2.0 * kPi * i / 24.0;
@@ -330,7 +331,7 @@ void BuildCylinderMold3D(const ViewContext3D& vc, std::vector<MoldFaceGroup>& gr
             view, {{{q0x, q0y, z0}, {q1x, q1y, z0}, {q1x, q1y, z1}, {q0x, q0y, z1}}}, sideFill, outline,
             ViewDepth3D(view, (q0x + q1x) / 2.0, (q0y + q1y) / 2.0, zm)));
     }
-    const EmfColour dark = ShadeEmfColour(fill, 0.52);
+    const EmfColour dark = ShadeEmfColour(fill, kMoldFarCapShade);
     group.faces.push_back(RingFace(view, cx, cy, radius, z0, 24, vc.fromAbove ? dark : fill, outline,
                                    ViewDepth3D(view, cx, cy, z0) + 0.5));
     group.faces.push_back(RingFace(view, cx, cy, radius, z1, 24, vc.fromAbove ? fill : dark, outline,
@@ -359,19 +360,14 @@ void BuildBoxMold3D(const ViewContext3D& vc, std::vector<MoldFaceGroup>& groups,
         return;
     }
 
-    const EmfColour dark = ShadeEmfColour(fill, 0.52);
-    face({{{x0, y0, z0}, {x0, y1, z0}, {x0, y1, z1}, {x0, y0, z1}}}, ShadeEmfColour(fill, 0.56),
-         ViewDepth3D(view, x0, ym, zm));
-    face({{{x1, y0, z0}, {x1, y1, z0}, {x1, y1, z1}, {x1, y0, z1}}}, ShadeEmfColour(fill, 0.78),
-         ViewDepth3D(view, x1, ym, zm));
-    face({{{x0, y0, z0}, {x1, y0, z0}, {x1, y0, z1}, {x0, y0, z1}}}, ShadeEmfColour(fill, 0.48),
-         ViewDepth3D(view, xm, y0, zm));
-    face({{{x0, y1, z0}, {x1, y1, z0}, {x1, y1, z1}, {x0, y1, z1}}}, ShadeEmfColour(fill, 0.62),
-         ViewDepth3D(view, xm, y1, zm));
-    face({{{x0, y0, z0}, {x1, y0, z0}, {x1, y1, z0}, {x0, y1, z0}}}, vc.fromAbove ? dark : fill,
-         ViewDepth3D(view, xm, ym, z0));
-    face({{{x0, y0, z1}, {x1, y0, z1}, {x1, y1, z1}, {x0, y1, z1}}}, vc.fromAbove ? fill : dark,
-         ViewDepth3D(view, xm, ym, z1) + 0.5);
+    const EmfColour dark = ShadeEmfColour(fill, kMoldFarCapShade);
+    const auto sides = BoxSides3d(x0, x1, y0, y1, z0, z1);
+    for (std::size_t i = 0; i < kMoldSideShades.size(); ++i) {
+        face(sides[i].corners, ShadeEmfColour(fill, kMoldSideShades[i]),
+             ViewDepth3D(view, sides[i].centre.x, sides[i].centre.y, sides[i].centre.z));
+    }
+    face(sides[4].corners, vc.fromAbove ? dark : fill, ViewDepth3D(view, xm, ym, z0));
+    face(sides[5].corners, vc.fromAbove ? fill : dark, ViewDepth3D(view, xm, ym, z1) + 0.5);
 
     if (placement != nullptr) {
         const double px = LengthToMillimetres(placement->x);
@@ -446,16 +442,14 @@ void BuildBox3D(std::vector<PolygonFace3dEmf>& faces, const ViewContext3D& vc, d
                 double y0, double y1, double z0, double z1, platform::EmfColour colour)
 {
     const View3dEmf& view = vc.view;
-    const double xm = (x0 + x1) / 2.0, ym = (y0 + y1) / 2.0, zm = (z0 + z1) / 2.0;
     auto face = [&](const std::array<Point3d, 4>& corners, double shade, double depth) {
         faces.push_back(
             BuildPolygonFace3D(view, corners, ShadeEmfColour(colour, shade), kStructurePen, depth));
     };
-    face({{{x0, y0, z0}, {x0, y1, z0}, {x0, y1, z1}, {x0, y0, z1}}}, 0.62, ViewDepth3D(view, x0, ym, zm));
-    face({{{x1, y0, z0}, {x1, y1, z0}, {x1, y1, z1}, {x1, y0, z1}}}, 0.82, ViewDepth3D(view, x1, ym, zm));
-    face({{{x0, y0, z0}, {x1, y0, z0}, {x1, y0, z1}, {x0, y0, z1}}}, 0.56, ViewDepth3D(view, xm, y0, zm));
-    face({{{x0, y1, z0}, {x1, y1, z0}, {x1, y1, z1}, {x0, y1, z1}}}, 0.72, ViewDepth3D(view, xm, y1, zm));
-    face({{{x0, y0, z0}, {x1, y0, z0}, {x1, y1, z0}, {x0, y1, z0}}}, 0.68, ViewDepth3D(view, xm, ym, z0));
-    face({{{x0, y0, z1}, {x1, y0, z1}, {x1, y1, z1}, {x0, y1, z1}}}, 0.92,
-         ViewDepth3D(view, xm, ym, z1) + 0.5);
+    const auto sides = BoxSides3d(x0, x1, y0, y1, z0, z1);
+    for (std::size_t i = 0; i < sides.size(); ++i) {
+        const Point3d& c = sides[i].centre;
+        face(sides[i].corners, kStructureSideShades[i],
+             ViewDepth3D(view, c.x, c.y, c.z) + (i == 5 ? 0.5 : 0.0));
+    }
 }

@@ -109,9 +109,7 @@ public:
         last_ = last;
         if (first_) {
             first_ = false;
-            if (end_ - p_ >= 3 && std::memcmp(p_, "\xEF\xBB\xBF", 3) == 0)
-                p_ += 3;
-            if (p_ < end_ && (*p_ == '\0' || static_cast<unsigned char>(*p_) >= 0xFE))
+            if (!SkipXlsxXmlTextStart(p_, end_))
                 return false;
         }
         if (!Run())
@@ -122,28 +120,18 @@ public:
 private:
     bool Run()
     {
-        bool& sawRoot = sawRoot_;
         while (p_ < end_) {
             if (stack_.empty()) {
-                while (p_ < end_ && IsXlsxXmlSpace(*p_))
-                    ++p_;
-                if (p_ >= end_)
+                const XlsxXmlProlog step = NextXlsxXmlProlog(p_, end_, sawRoot_);
+                if (step == XlsxXmlProlog::End)
                     break;
-                if (*p_ != '<')
-                    return false;  // text outside the root
-                if (!sawRoot && StartsWith("<?xml")
-                    && !IsUtf8XmlDeclaration(std::string_view(p_, static_cast<size_t>(end_ - p_))))
+                if (step == XlsxXmlProlog::Malformed)
                     return false;
-                if (StartsWith("<?") || StartsWith("<!--")) {
-                    if (!SkipMarkup())
+                if (step == XlsxXmlProlog::Root) {
+                    sawRoot_ = true;
+                    if (!StartTag())
                         return false;
-                    continue;
                 }
-                if (sawRoot || StartsWith("<!") || StartsWith("</"))
-                    return false;
-                sawRoot = true;
-                if (!StartTag())
-                    return false;
                 continue;
             }
             if (*p_ != '<') {
@@ -158,39 +146,33 @@ private:
                 p_ = lt;
                 continue;
             }
-            if (StartsWith("</")) {
+            switch (ClassifyXlsxXmlMarkup(p_, end_)) {
+            case XlsxXmlMarkup::EndTag:
                 if (!EndTag())
                     return false;
-            } else if (StartsWith("<![CDATA[")) {
+                break;
+            case XlsxXmlMarkup::CData: {
                 const char* start = p_ + 9;
-                const char* close = Find(start, "]]>");
+                const char* close = FindXlsxXml(start, end_, "]]>");
                 if (!close)
                     return false;
                 if (!TextRun(std::string_view(start, static_cast<size_t>(close - start)), true))
                     return false;
                 p_ = close + 3;
-            } else if (StartsWith("<?") || StartsWith("<!--")) {
+                break;
+            }
+            case XlsxXmlMarkup::Skipped:
                 if (!SkipMarkup())
                     return false;
-            } else if (StartsWith("<!")) {
-                return false;
-            } else if (!StartTag()) {
-                return false;
+                break;
+            case XlsxXmlMarkup::Refused: return false;
+            case XlsxXmlMarkup::StartTag:
+                if (!StartTag())
+                    return false;
+                break;
             }
         }
         return true;
-    }
-
-    bool StartsWith(std::string_view s) const
-    {
-        return static_cast<size_t>(end_ - p_) >= s.size() && std::memcmp(p_, s.data(), s.size()) == 0;
-    }
-
-    const char* Find(const char* from, std::string_view s) const
-    {
-        const std::string_view rest(from, static_cast<size_t>(end_ - from));
-        const size_t at = rest.find(s);
-        return at == std::string_view::npos ? nullptr : from + at;
     }
 
     // Processing instructions and comments carry nothing the reader uses.
@@ -749,6 +731,62 @@ XlsxXmlTagStep NextXlsxXmlAttribute(const char*& p, const char* end, std::string
     if (p < end && !IsXlsxXmlSpace(*p) && *p != '/' && *p != '>')
         return XlsxXmlTagStep::Malformed;
     return XlsxXmlTagStep::Attribute;
+}
+
+namespace {
+
+bool StartsWithAt(const char* p, const char* end, std::string_view s)
+{
+    return static_cast<size_t>(end - p) >= s.size() && std::memcmp(p, s.data(), s.size()) == 0;
+}
+
+}  // namespace
+
+bool SkipXlsxXmlTextStart(const char*& p, const char* end)
+{
+    if (StartsWithAt(p, end, "\xEF\xBB\xBF"))
+        p += 3;
+    return !(p < end && (*p == '\0' || static_cast<unsigned char>(*p) >= 0xFE));
+}
+
+XlsxXmlProlog NextXlsxXmlProlog(const char*& p, const char* end, bool sawRoot)
+{
+    while (p < end && IsXlsxXmlSpace(*p))
+        ++p;
+    if (p >= end)
+        return XlsxXmlProlog::End;
+    if (*p != '<')
+        return XlsxXmlProlog::Malformed;  // text outside the root
+    if (!sawRoot && StartsWithAt(p, end, "<?xml")
+        && !IsUtf8XmlDeclaration(std::string_view(p, static_cast<size_t>(end - p))))
+        return XlsxXmlProlog::Malformed;
+    if (StartsWithAt(p, end, "<?") || StartsWithAt(p, end, "<!--")) {
+        p = SkipXlsxXmlMarkup(p, end);
+        return p ? XlsxXmlProlog::Skipped : XlsxXmlProlog::Malformed;
+    }
+    if (sawRoot || StartsWithAt(p, end, "<!") || StartsWithAt(p, end, "</"))
+        return XlsxXmlProlog::Malformed;
+    return XlsxXmlProlog::Root;
+}
+
+XlsxXmlMarkup ClassifyXlsxXmlMarkup(const char* p, const char* end)
+{
+    if (StartsWithAt(p, end, "</"))
+        return XlsxXmlMarkup::EndTag;
+    if (StartsWithAt(p, end, "<![CDATA["))
+        return XlsxXmlMarkup::CData;
+    if (StartsWithAt(p, end, "<?") || StartsWithAt(p, end, "<!--"))
+        return XlsxXmlMarkup::Skipped;
+    if (StartsWithAt(p, end, "<!"))
+        return XlsxXmlMarkup::Refused;
+    return XlsxXmlMarkup::StartTag;
+}
+
+const char* FindXlsxXml(const char* from, const char* end, std::string_view s)
+{
+    const std::string_view rest(from, static_cast<size_t>(end - from));
+    const size_t at = rest.find(s);
+    return at == std::string_view::npos ? nullptr : from + at;
 }
 
 const char* SkipXlsxXmlMarkup(const char* p, const char* end)

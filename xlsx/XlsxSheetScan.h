@@ -71,6 +71,19 @@ XlsxXmlTagStep NextXlsxXmlAttribute(const char*& p, const char* end, std::string
                                     std::string_view& value);
 // `p` at "<!--" or "<?": past the comment or processing instruction, null when it does not end.
 const char* SkipXlsxXmlMarkup(const char* p, const char* end);
+// The start of a part's text: `p` past a byte-order mark; false when the text starts like UTF-16
+// or binary data.
+bool SkipXlsxXmlTextStart(const char*& p, const char* end);
+// Outside the root element: `p` past spaces, then End (nothing left), Skipped (`p` past a comment
+// or processing instruction), Root (`p` at the root's start tag) or Malformed (text, a declaration
+// that is not UTF-8, a document type, an end tag or a second root).
+enum class XlsxXmlProlog { End, Skipped, Root, Malformed };
+XlsxXmlProlog NextXlsxXmlProlog(const char*& p, const char* end, bool sawRoot);
+// Inside an element, `p` at '<': what the markup there is. Refused is any other "<!".
+enum class XlsxXmlMarkup { EndTag, CData, Skipped, Refused, StartTag };
+XlsxXmlMarkup ClassifyXlsxXmlMarkup(const char* p, const char* end);
+// The first `s` in [from, end), or null.
+const char* FindXlsxXml(const char* from, const char* end, std::string_view s);
 // `text` starts with "<?xml": true when the declaration names UTF-8 or no encoding (the
 // document parser handles the others).
 bool IsUtf8XmlDeclaration(std::string_view text);

@@ -166,9 +166,7 @@ public:
     {
         if (!Refill())
             return false;
-        if (end_ - p_ >= 3 && std::memcmp(p_, "\xEF\xBB\xBF", 3) == 0)
-            p_ += 3;
-        return !(p_ < end_ && (*p_ == '\0' || static_cast<unsigned char>(*p_) >= 0xFE));
+        return SkipXlsxXmlTextStart(p_, end_);
     }
 
     // Takes one token on; the output grows as it goes (see Pending/Consume).
@@ -179,19 +177,12 @@ public:
         if (p_ >= end_)
             return Finish();
         if (stack_.empty()) {
-            while (p_ < end_ && IsXlsxXmlSpace(*p_))
-                ++p_;
-            if (p_ >= end_)
-                return Finish();
-            if (*p_ != '<')
-                return Step::Failed;
-            if (!sawRoot_ && StartsWith("<?xml")
-                && !IsUtf8XmlDeclaration(std::string_view(p_, static_cast<size_t>(end_ - p_))))
-                return Step::Failed;
-            if (StartsWith("<?") || StartsWith("<!--"))
-                return SkipMarkup() ? Step::More : Step::Failed;
-            if (sawRoot_ || StartsWith("<!") || StartsWith("</"))
-                return Step::Failed;
+            switch (NextXlsxXmlProlog(p_, end_, sawRoot_)) {
+            case XlsxXmlProlog::End: return Finish();
+            case XlsxXmlProlog::Skipped: return Step::More;
+            case XlsxXmlProlog::Malformed: return Step::Failed;
+            case XlsxXmlProlog::Root: break;
+            }
             sawRoot_ = true;
             return StartTag() ? Step::More : Step::Failed;
         }
@@ -203,19 +194,18 @@ public:
             return Step::More;
         }
         bool ok = true;
-        if (StartsWith("</")) {
-            ok = EndTag();
-        } else if (StartsWith("<![CDATA[")) {
-            const char* close = Find(p_ + 9, "]]>");
+        switch (ClassifyXlsxXmlMarkup(p_, end_)) {
+        case XlsxXmlMarkup::EndTag: ok = EndTag(); break;
+        case XlsxXmlMarkup::CData: {
+            const char* close = FindXlsxXml(p_ + 9, end_, "]]>");
             ok = close && stack_.back().role != Role::SharedFormula;
             if (ok)
                 p_ = close + 3;
-        } else if (StartsWith("<?") || StartsWith("<!--")) {
-            ok = SkipMarkup();
-        } else if (StartsWith("<!")) {
-            ok = false;
-        } else {
-            ok = StartTag();
+            break;
+        }
+        case XlsxXmlMarkup::Skipped: ok = SkipMarkup(); break;
+        case XlsxXmlMarkup::Refused: ok = false; break;
+        case XlsxXmlMarkup::StartTag: ok = StartTag(); break;
         }
         return ok ? Step::More : Step::Failed;
     }
@@ -264,11 +254,6 @@ private:
     // Bytes of output so far, consumed or not.
     std::uint64_t Written() const { return handed_ + out_.size(); }
 
-    bool StartsWith(std::string_view s) const
-    {
-        return static_cast<size_t>(end_ - p_) >= s.size() && std::memcmp(p_, s.data(), s.size()) == 0;
-    }
-
     // Moves the unread text to the front of the window and inflates more behind it.
     bool Refill()
     {
@@ -290,13 +275,6 @@ private:
         p_ = copyFrom_ = window_.get();
         end_ = filled;
         return true;
-    }
-
-    const char* Find(const char* from, std::string_view s) const
-    {
-        const std::string_view rest(from, static_cast<size_t>(end_ - from));
-        const size_t at = rest.find(s);
-        return at == std::string_view::npos ? nullptr : from + at;
     }
 
     // Comments and processing instructions pass through (inside an edited cell they go with it).

@@ -188,7 +188,7 @@ public:
     virtual void RepaintMasterdataPreview() {}
     // The settings tab: every control, the unit switch alone, the status line alone.
     virtual void ShowSettingsTab(const SettingsTabView&) {}
-    virtual void ShowUnitSwitch(bool) {}
+    virtual void ShowUnitSwitch(LengthUnit) {}
     virtual void SetSettingsStatus(const QString&) {}
 };
 

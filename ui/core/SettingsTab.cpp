@@ -40,7 +40,7 @@ SettingsTabView BuildSettingsTabView(const AppSettings& settings, UiLanguage lan
     view.unitCaption = UiText(SettingsText::UnitCaption, language);
     view.minBox = ClearanceBox(pair.minimum, unit);
     view.targetBox = ClearanceBox(pair.target, unit);
-    view.useInches = settings.qUseInches;
+    view.unit = LengthUnitFromFlag(settings.qUseInches);
     view.status = SettingsCurrentText(pair, unit, language);
     return view;
 }

@@ -30,7 +30,7 @@ struct SettingsTabView {
     QString unitCaption;
     NumberBoxModel minBox;
     NumberBoxModel targetBox;
-    bool useInches = false;  // the unit switch
+    LengthUnit unit = LengthUnit::Millimetre;  // the unit switch
     QString status;
 };
 

@@ -22,25 +22,27 @@ void SettingsTabController::RefreshSettingsTab()
 {
     {
         const ScopedFlag quiet = ScopedFlag(state_.SuppressHandlers);
-        unitInches_ = settings_.qUseInches;
+        unit_ = LengthUnitFromFlag(settings_.qUseInches);
         seams_.view.ShowSettingsTab(BuildSettingsTabView(settings_, calls_.Language()));
     }
 }
 
 void SettingsTabController::UnitMmClick()
 {
-    if (!unitInches_)
-        return;
-    unitInches_ = false;
-    seams_.view.ShowUnitSwitch(unitInches_);
+    ChooseUnit(LengthUnit::Millimetre);
 }
 
 void SettingsTabController::UnitInchClick()
 {
-    if (unitInches_)
+    ChooseUnit(LengthUnit::Inch);
+}
+
+void SettingsTabController::ChooseUnit(LengthUnit unit)
+{
+    if (unit_ == unit)
         return;
-    unitInches_ = true;
-    seams_.view.ShowUnitSwitch(unitInches_);
+    unit_ = unit;
+    seams_.view.ShowUnitSwitch(unit_);
 }
 
 void SettingsTabController::ApplySettingsClick()
@@ -62,7 +64,7 @@ void SettingsTabController::ApplySettingsClick()
     const EffectiveClearance before = EffectiveClearances(settings_.solve);
 
     SetEffectiveClearances(settings_.solve, minimum, target);
-    settings_.qUseInches = unitInches_;
+    settings_.qUseInches = unit_ == LengthUnit::Inch;
     QString error;
     const bool saved = seams_.settingsStore.SaveSettings(settings_, error);
 

@@ -2,6 +2,8 @@
 // The settings tab: the clearances and the display unit, applied and saved together; a change of
 // unit shows every page and the masterdata editor again in the new unit.
 
+#include "model/Length.h"
+
 class IControllerCalls;
 class MasterdataController;
 class PagePipeline;
@@ -25,6 +27,8 @@ public:
     void RefreshAfterUnitChange();
 
 private:
+    void ChooseUnit(LengthUnit unit);
+
     IControllerCalls& calls_;
     MainFormState& state_;
     PageStore& pages_;
@@ -32,5 +36,5 @@ private:
     MasterdataController& masterdata_;
     AppSettings& settings_;
     const ControllerSeams& seams_;
-    bool unitInches_ = false;  // the unit switch as it stands, applied by Apply
+    LengthUnit unit_ = LengthUnit::Millimetre;  // the unit switch as it stands, applied by Apply
 };

@@ -24,31 +24,33 @@ namespace {
 class ArgsText {
 public:
     ArgsText& Int(const char* key, std::int64_t value) { return Raw(key, QString::number(value)); }
-    ArgsText& Text(const char* key, const QString& value) { return Raw(key, QuoteJsonString(value)); }
+    ArgsText& Text(const char* key, const QString& value)
+    {
+        object_.AddString(key, value);
+        return *this;
+    }
     ArgsText& Fixed(const char* key, double value, std::int32_t decimals)
     {
         return Raw(key, FormatFixedNumber(value, decimals));
     }
     ArgsText& Bool(const char* key, bool value)
     {
-        return Raw(key, value ? QStringLiteral("true") : QStringLiteral("false"));
+        object_.AddBool(key, value);
+        return *this;
     }
     ArgsText& Rect(const char* key, const PlacedMold& copy) { return Raw(key, BuildRectJson(copy)); }
     ArgsText& Raw(const char* key, const QString& json)
     {
-        text_ += text_.size() > 1 ? QStringLiteral(",\"") : QStringLiteral("\"");
-        text_ += QLatin1String(key);
-        text_ += QStringLiteral("\":");
-        text_ += json;
+        object_.Add(key, json);
         return *this;
     }
     StepArgs Step(const QString& summary, bool picture = true) const
     {
-        return StepArgs{text_ + QLatin1Char('}'), summary, picture};
+        return StepArgs{object_.Text(), summary, picture};
     }
 
 private:
-    QString text_ = QStringLiteral("{");
+    JsonObjectText object_;
 };
 
 ArgsText PageKeys(const LayoutPage& page)
@@ -72,17 +74,6 @@ ArgsText MoldKeys(const LayoutPage& page, std::int32_t moldIndex)
     ArgsText args = IdKey(page);
     args.Int("moldIndex", moldIndex).Int("moldSeq", mold.seq).Text("moldName", mold.name);
     return args;
-}
-
-// Millimetres with at most three decimals, trailing zeros and a bare point dropped.
-QString MillimetreText(Length value)
-{
-    QString text = QString::number(LengthToMillimetres(value), 'f', 3);
-    while (text.endsWith(QLatin1Char('0')))
-        text.chop(1);
-    if (text.endsWith(QLatin1Char('.')))
-        text.chop(1);
-    return text;
 }
 
 QString ModeName(MasterdataMode mode)

@@ -1,5 +1,7 @@
 #include "ui/widgets/HvButton.h"
 
+#include "drawing/Canvas.h"
+
 #include <QEnterEvent>
 #include <QFocusEvent>
 #include <QLabel>
@@ -15,11 +17,6 @@ namespace {
 const ButtonStyleBook* gStyleBook = nullptr;
 
 constexpr int kFadeTickMs = 15;
-
-QColor Argb(std::uint32_t argb)
-{
-    return QColor::fromRgba(argb);
-}
 
 // Holds the form's book for as long as the form lives.
 class ButtonStyleBookHolder : public QObject {
@@ -52,7 +49,7 @@ void PaintInnerShade(QPainter& painter, const QRectF& inner, double opacity)
     const int steps = static_cast<int>(std::ceil(depth));
     for (int i = 0; i < steps; ++i) {
         const double falloff = 1.0 - static_cast<double>(i) / steps;
-        QColor colour = Argb(kButtonGlowColour);
+        QColor colour = ArgbColour(kButtonGlowColour);
         colour.setAlphaF(static_cast<float>(opacity * falloff * falloff));
         painter.setPen(QPen(colour, 1.0));
         const QRectF ring = inner.adjusted(i + 0.5, i + 0.5, -i - 0.5, -i - 0.5);
@@ -200,9 +197,9 @@ void HvButton::paintEvent(QPaintEvent* event)
     const QRectF bounds = QRectF(rect());
     const double half = frame.outlineThickness / 2;
     const QRectF body = bounds.adjusted(half, half, -half, -half);
-    painter.setBrush(Argb(frame.fill));
+    painter.setBrush(ArgbColour(frame.fill));
     if (frame.outlineThickness > 0 && (frame.outline >> 24) != 0)
-        painter.setPen(QPen(Argb(frame.outline), frame.outlineThickness));
+        painter.setPen(QPen(ArgbColour(frame.outline), frame.outlineThickness));
     else
         painter.setPen(Qt::NoPen);
     painter.drawRoundedRect(body, kButtonCornerRadius, kButtonCornerRadius);
@@ -221,14 +218,14 @@ void HvButton::paintEvent(QPaintEvent* event)
                      isEnabled() ? QIcon::Normal : QIcon::Disabled);
         textBox.setLeft(iconBox.right() + 4);
     }
-    painter.setPen(Argb(frame.text));
+    painter.setPen(ArgbColour(frame.text));
     painter.setFont(font());
     painter.drawText(textBox, Qt::AlignCenter | Qt::TextShowMnemonic, text());
 
     if (frame.focusOpacity > 0) {
         painter.setOpacity(frame.opacity * frame.focusOpacity);
         painter.setBrush(Qt::NoBrush);
-        painter.setPen(QPen(Argb(kButtonFocusColour), kButtonFocusThickness));
+        painter.setPen(QPen(ArgbColour(kButtonFocusColour), kButtonFocusThickness));
         const double inset = kButtonFocusThickness / 2;
         painter.drawRoundedRect(bounds.adjusted(inset, inset, -inset, -inset), kButtonCornerRadius,
                                 kButtonCornerRadius);
@@ -260,7 +257,7 @@ void ApplyButtonRole(QWidget* control, ButtonRole role)
         return;
     }
     QPalette palette = control->palette();
-    palette.setColor(QPalette::ButtonText, Argb(ButtonRoleFontColour(role)));
+    palette.setColor(QPalette::ButtonText, ArgbColour(ButtonRoleFontColour(role)));
     control->setPalette(palette);
 }
 
@@ -269,7 +266,7 @@ void ApplyHeadingStyle(QLabel* label)
     if (!label)
         return;
     QPalette palette = label->palette();
-    palette.setColor(QPalette::WindowText, Argb(kHeadingColour));
+    palette.setColor(QPalette::WindowText, ArgbColour(kHeadingColour));
     label->setPalette(palette);
     QFont font = label->font();
     font.setPixelSize(kHeadingFontPixelSize);

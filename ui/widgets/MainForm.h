@@ -143,7 +143,7 @@ public:
     void SetMasterdataStatusText(const QString& text) override;
     void RepaintMasterdataPreview() override;
     void ShowSettingsTab(const SettingsTabView& view) override;
-    void ShowUnitSwitch(bool useInches) override;
+    void ShowUnitSwitch(LengthUnit unit) override;
     void SetSettingsStatus(const QString& text) override;
 
     void ShowColorPopup(const ColorPopupView& view) override;

@@ -129,10 +129,10 @@ void THvMainForm::ShowSettingsTab(const SettingsTabView& view)
     TabControlMain->setTabText(TabControlMain->indexOf(settingsPage_), view.tabCaption);
 }
 
-void THvMainForm::ShowUnitSwitch(bool useInches)
+void THvMainForm::ShowUnitSwitch(LengthUnit unit)
 {
     if (settingsTab_)
-        settingsTab_->ShowUnitSwitch(useInches);
+        settingsTab_->ShowUnitSwitch(unit);
 }
 
 void THvMainForm::SetSettingsStatus(const QString& text)

@@ -1,6 +1,7 @@
 #include "ui/widgets/MasterdataEditor.h"
 
 #include "app/AppProfile.h"
+#include "drawing/Canvas.h"
 #include "drawing/MasterdataPreview.h"
 #include "ui/core/MainController.h"
 #include "ui/core/MasterdataTexts.h"
@@ -28,16 +29,11 @@ constexpr std::uint32_t kCardStroke = 0xFF4F7893;
 constexpr std::uint32_t kStatusColour = 0xFF365B73;
 constexpr std::uint32_t kMutedColour = 0xFF696969;
 
-QColor ToQColor(std::uint32_t argb)
-{
-    return QColor::fromRgba(argb);
-}
-
 void SetTextColour(QWidget* widget, std::uint32_t argb)
 {
     QPalette palette = widget->palette();
-    palette.setColor(QPalette::WindowText, ToQColor(argb));
-    palette.setColor(QPalette::Text, ToQColor(argb));
+    palette.setColor(QPalette::WindowText, ArgbColour(argb));
+    palette.setColor(QPalette::Text, ArgbColour(argb));
     widget->setPalette(palette);
 }
 
@@ -129,8 +125,8 @@ protected:
     void paintEvent(QPaintEvent*) override
     {
         QPainter painter(this);
-        painter.setPen(QPen(ToQColor(colours_.stroke), 1));
-        painter.setBrush(ToQColor(colours_.fill));
+        painter.setPen(QPen(ArgbColour(colours_.stroke), 1));
+        painter.setBrush(ArgbColour(colours_.fill));
         painter.drawRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5));
     }
     void mousePressEvent(QMouseEvent* event) override
@@ -267,8 +263,8 @@ void CardFrame::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    painter.setPen(QPen(ToQColor(kCardStroke), 2));
-    painter.setBrush(ToQColor(kCardFill));
+    painter.setPen(QPen(ArgbColour(kCardStroke), 2));
+    painter.setBrush(ArgbColour(kCardFill));
     painter.drawRoundedRect(QRectF(rect()).adjusted(1, 1, -1, -1), 4, 4);
 }
 
@@ -277,7 +273,7 @@ QWidget* MakeTabBackground(QWidget* parent)
     auto* page = new QWidget(parent);
     page->setAutoFillBackground(true);
     QPalette palette = page->palette();
-    palette.setColor(QPalette::Window, ToQColor(kTabBackground));
+    palette.setColor(QPalette::Window, ArgbColour(kTabBackground));
     page->setPalette(palette);
     return page;
 }

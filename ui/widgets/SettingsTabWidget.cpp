@@ -1,5 +1,6 @@
 #include "ui/widgets/SettingsTabWidget.h"
 
+#include "drawing/Canvas.h"
 #include "ui/core/MainController.h"
 #include "ui/widgets/HvButton.h"
 #include "ui/widgets/MasterdataEditor.h"
@@ -14,11 +15,6 @@
 #include <functional>
 
 namespace {
-
-QColor ToQColor(std::uint32_t argb)
-{
-    return QColor::fromRgba(argb);
-}
 
 // One half of the unit switch: a rounded segment with a centred caption.
 class UnitSegment : public QWidget {
@@ -42,9 +38,9 @@ protected:
         QPainter painter(this);
         painter.setRenderHint(QPainter::Antialiasing);
         painter.setPen(Qt::NoPen);
-        painter.setBrush(ToQColor(selected_ ? 0xFF1D4E6B : 0xFFFFFFFF));
+        painter.setBrush(ArgbColour(selected_ ? 0xFF1D4E6B : 0xFFFFFFFF));
         painter.drawRoundedRect(QRectF(rect()), 3, 3);
-        painter.setPen(ToQColor(selected_ ? 0xFFFFFFFF : 0xFF365B73));
+        painter.setPen(ArgbColour(selected_ ? 0xFFFFFFFF : 0xFF365B73));
         painter.drawText(rect(), Qt::AlignCenter, caption_);
     }
     void mousePressEvent(QMouseEvent* event) override
@@ -69,8 +65,8 @@ protected:
     {
         QPainter painter(this);
         painter.setRenderHint(QPainter::Antialiasing);
-        painter.setPen(QPen(ToQColor(0xFFC9D5DE), 1));
-        painter.setBrush(ToQColor(0xFFEEF4F8));
+        painter.setPen(QPen(ArgbColour(0xFFC9D5DE), 1));
+        painter.setBrush(ArgbColour(0xFFEEF4F8));
         painter.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 4, 4);
     }
 };
@@ -160,7 +156,7 @@ SettingsTabWidget::SettingsTabWidget(MainController& controller, QWidget* parent
     statusLabel_->setFixedHeight(28);
     statusLabel_->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     QPalette palette = statusLabel_->palette();
-    palette.setColor(QPalette::WindowText, ToQColor(0xFF365B73));
+    palette.setColor(QPalette::WindowText, ArgbColour(0xFF365B73));
     statusLabel_->setPalette(palette);
     column->addWidget(statusLabel_);
     column->addStretch(1);
@@ -179,14 +175,14 @@ void SettingsTabWidget::Show(const SettingsTabView& view)
     unitLabel_->setText(view.unitCaption);
     minBox_->SetModel(view.minBox);
     targetBox_->SetModel(view.targetBox);
-    ShowUnitSwitch(view.useInches);
+    ShowUnitSwitch(view.unit);
     statusLabel_->setText(view.status);
 }
 
-void SettingsTabWidget::ShowUnitSwitch(bool useInches)
+void SettingsTabWidget::ShowUnitSwitch(LengthUnit unit)
 {
-    static_cast<UnitSegment*>(mmSegment_)->SetSelected(!useInches);
-    static_cast<UnitSegment*>(inchSegment_)->SetSelected(useInches);
+    static_cast<UnitSegment*>(mmSegment_)->SetSelected(unit == LengthUnit::Millimetre);
+    static_cast<UnitSegment*>(inchSegment_)->SetSelected(unit == LengthUnit::Inch);
 }
 
 void SettingsTabWidget::SetStatus(const QString& text)

@@ -16,7 +16,7 @@ public:
     SettingsTabWidget(MainController& controller, QWidget* parent = nullptr);
 
     void Show(const SettingsTabView& view);
-    void ShowUnitSwitch(bool useInches);
+    void ShowUnitSwitch(LengthUnit unit);
     void SetStatus(const QString& text);
 
     NumberBox* Box(SettingsField field) const;

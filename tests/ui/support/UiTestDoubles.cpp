@@ -398,7 +398,7 @@ void RecordingViewHost::ShowSettingsTab(const SettingsTabView& view)
                      static_cast<std::int32_t>(SettingsField::MinClearance)}] = view.minBox;
     boxes[ControlRef{ControlKind::SettingsControl, 0,
                      static_cast<std::int32_t>(SettingsField::TargetClearance)}] = view.targetBox;
-    unitSwitchInches = view.useInches;
+    unitSwitchInches = view.unit == LengthUnit::Inch;
     settingsStatus = view.status;
 }
 

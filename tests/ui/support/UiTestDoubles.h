@@ -123,7 +123,7 @@ public:
     void SetMasterdataStatusText(const QString& text) override { masterdataStatusText = text; }
     void RepaintMasterdataPreview() override { ++previewRepaints; }
     void ShowSettingsTab(const SettingsTabView& view) override;
-    void ShowUnitSwitch(bool useInches) override { unitSwitchInches = useInches; }
+    void ShowUnitSwitch(LengthUnit unit) override { unitSwitchInches = unit == LengthUnit::Inch; }
     void SetSettingsStatus(const QString& text) override { settingsStatus = text; }
 
     // Runs the posted calls as the event loop would, including calls they post.
