@@ -195,8 +195,7 @@ void ReadInt(std::string_view scope, std::string_view key, std::int32_t& value, 
             return;
         }
     } catch (const SettingsJsonError&) {
-    } catch (const std::out_of_range&) {
-    }
+    } catch (const std::out_of_range&) {}
     WarnKey(scope, key, "a whole number from -2147483648 to 2147483647", warnings);
 }
 
@@ -433,7 +432,9 @@ bool LoadSettings(AppSettings& settings, const AppProfile& profile, QString* fat
             readFailed = true;
         } else if (!IsOneJsonObject(text)) {
             // Binary garbage or a cut-off file: no value of it can be trusted.
-            settings.warnings << kLoadPrefix + QStringLiteral("setting.json holds no JSON object; the defaults are used");
+            settings.warnings << kLoadPrefix
+                                     + QStringLiteral(
+                                         "setting.json holds no JSON object; the defaults are used");
             readFailed = true;
         } else {
             QStringList& w = met.warnings;

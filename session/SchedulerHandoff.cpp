@@ -74,13 +74,15 @@ bool HandoffWorkbookPath(const QString& handoffPath, const QString& written, QSt
     if (folderOnly
         || (!suffix.isEmpty() && suffix.compare(QLatin1String("xlsx"), Qt::CaseInsensitive) != 0
             && !IsMacroWorkbookName(written))) {
-        message = QStringLiteral(
-                      "Scheduler layout handoff: \"workbookPath\" of the layout is %1; a workbook name ending "
-                      "in \".xlsx\" is expected.")
-                      .arg(HandoffValueText(QJsonValue(written)));
+        message =
+            QStringLiteral(
+                "Scheduler layout handoff: \"workbookPath\" of the layout is %1; a workbook name ending "
+                "in \".xlsx\" is expected.")
+                .arg(HandoffValueText(QJsonValue(written)));
         return false;
     }
-    path = QDir::cleanPath(folder.absoluteFilePath(suffix.isEmpty() ? written + QStringLiteral(".xlsx") : written));
+    path = QDir::cleanPath(
+        folder.absoluteFilePath(suffix.isEmpty() ? written + QStringLiteral(".xlsx") : written));
     return true;
 }
 
@@ -144,10 +146,12 @@ bool CheckLengths(const QJsonObject& object, std::initializer_list<LengthRange> 
 bool CheckWeight(const QJsonObject& object, const QString& owner, QString& message)
 {
     const QJsonValue weight = object.value(QStringLiteral("weightKg"));
-    const double maximum = FindMasterdataField(static_cast<std::int32_t>(MasterdataField::MoldWeight))->maximum;
+    const double maximum =
+        FindMasterdataField(static_cast<std::int32_t>(MasterdataField::MoldWeight))->maximum;
     if (!weight.isDouble() || weight.toDouble() <= maximum)
         return true;
-    message = QStringLiteral("Scheduler layout handoff: \"weightKg\" of %1 is %2 kg; the window accepts 0 to %3 kg.")
+    message = QStringLiteral(
+                  "Scheduler layout handoff: \"weightKg\" of %1 is %2 kg; the window accepts 0 to %3 kg.")
                   .arg(owner, HandoffValueText(weight), QString::number(maximum));
     return false;
 }
@@ -193,9 +197,10 @@ bool CheckHandoffLengths(const QJsonObject& root, QString& message)
         if (JsonGetInt(object, QStringLiteral("qty"), 0) < 1)
             continue;
         const QString owner = QStringLiteral("mold \"%1\"").arg(HandoffMoldName(object));
-        if (!CheckLengths(object,
-                          {{"footprintXMm", mold}, {"footprintZMm", mold}, {"heightMm", mold}, {"diameterMm", mold}},
-                          owner, message)
+        if (!CheckLengths(
+                object,
+                {{"footprintXMm", mold}, {"footprintZMm", mold}, {"heightMm", mold}, {"diameterMm", mold}},
+                owner, message)
             || !CheckWeight(object, owner, message))
             return false;
     }

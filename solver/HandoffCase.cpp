@@ -125,8 +125,8 @@ QString HandoffValueText(const QJsonValue& value)
     return value.isString() ? QLatin1Char('"') + text + QLatin1Char('"') : text;
 }
 
-bool CheckHandoffTextKeys(const QJsonObject& object, std::initializer_list<const char*> keys, const QString& owner,
-                   QString& message)
+bool CheckHandoffTextKeys(const QJsonObject& object, std::initializer_list<const char*> keys,
+                          const QString& owner, QString& message)
 {
     for (const char* name : keys) {
         const QString key = QString::fromLatin1(name);
@@ -207,7 +207,8 @@ ArmModel ReadHandoffArm(const QJsonObject& a)
 bool ReadHandoffCase(const QJsonObject& root, const SolveOptions& baseOptions, HandoffCase& out,
                      QString& message)
 {
-    if (!CheckHandoffTextKeys(root, {"workbookPath", "layoutId", "layoutName"}, QStringLiteral("the layout"), message))
+    if (!CheckHandoffTextKeys(root, {"workbookPath", "layoutId", "layoutName"}, QStringLiteral("the layout"),
+                              message))
         return false;
     HandoffCase result;
     result.workbookPath = HandoffText(root, QStringLiteral("workbookPath"), QString());
@@ -262,9 +263,9 @@ bool ReadHandoffCase(const QJsonObject& root, const SolveOptions& baseOptions, H
         const std::int32_t qty = JsonGetInt(object, QStringLiteral("qty"), 0);
         if (qty < 1)
             continue;
-        if (!CheckHandoffTextKeys(object,
-                           {"moldId", "name", "instanceId", "footprintShape", "material", "paramMatch"},
-                           QStringLiteral("mold \"%1\"").arg(HandoffMoldName(object)), message))
+        if (!CheckHandoffTextKeys(
+                object, {"moldId", "name", "instanceId", "footprintShape", "material", "paramMatch"},
+                QStringLiteral("mold \"%1\"").arg(HandoffMoldName(object)), message))
             return false;
         result.molds.push_back(ReadHandoffMold(object, position, qty));
         if (!CheckMoldPlannable(object, result.molds.back(), message))

@@ -33,7 +33,8 @@ void DestroySavedLayout(SavedLayout& layout)
 
 const std::vector<MoldRecord>& SavedLayoutMoldsInUse(const MasterData& masterData, const SavedLayout& layout)
 {
-    return layout.moldsOwn || layout.molds.size() == masterData.molds.size() ? layout.molds : masterData.molds;
+    return layout.moldsOwn || layout.molds.size() == masterData.molds.size() ? layout.molds
+                                                                             : masterData.molds;
 }
 
 const std::vector<ArmModel>& SavedLayoutArmsInUse(const MasterData& masterData, const SavedLayout& layout)

@@ -167,8 +167,9 @@ TEST(SettingsFile, AFailedReadOfTheOlderFileIsNotCopied)
     const fs::path older = box.work / "data" / "wepz" / "setting.json";
     Spit(older, R"({"UI": {"qUseInches": true}, "LayoutRules": {"spacingWeight": oops}})");
     const AppSettings s = Load(Profile(0));
-    EXPECT_EQ(Warnings(s), "setting.json: \"spacingWeight\" holds oops; a whole number from -2147483648 to "
-                           "2147483647 is expected, so its default is used.");
+    EXPECT_EQ(Warnings(s),
+              "setting.json: \"spacingWeight\" holds oops; a whole number from -2147483648 to "
+              "2147483647 is expected, so its default is used.");
     EXPECT_TRUE(s.qUseInches);
     EXPECT_FALSE(fs::exists(box.NewSettings()));
 }
@@ -279,7 +280,8 @@ TEST(SettingsFile, AValueAKeyCannotTakeIsNamedAndOnlyThatKeyTakesItsDefault)
          "setting.json: \"qUseInches\" holds yes; true or false is expected, so its default is used."},
         {R"({"UI": {"qUseInches": "true"})" + other,
          "setting.json: \"qUseInches\" holds \"true\"; true or false is expected, so its default is used."},
-        {R"({"UI": 1)" + other, "setting.json: \"UI\" holds 1; an object is expected, so its default is used."},
+        {R"({"UI": 1)" + other,
+         "setting.json: \"UI\" holds 1; an object is expected, so its default is used."},
         {R"({"LayoutSearch": {"mode": 5})" + other,
          "setting.json: \"mode\" holds 5; a text is expected, so its default is used."},
         {R"({"LayoutRules": {"moldToMoldClearance": 150})" + other,
@@ -295,11 +297,18 @@ TEST(SettingsFile, AValueAKeyCannotTakeIsNamedAndOnlyThatKeyTakesItsDefault)
         {R"({"LayoutRules": {"moldToMoldClearance": {"minMm": -4611686018427387904}})" + other,
          "setting.json: \"minMm\" of -4611686018427387904 mm is outside 0 to 2000 mm; 0 mm is used."},
         {R"({"SessionBundles": {"keepBundleCount": "many", "keepTotalMb": 7}})", bundles.c_str()},
-        {R"({"Account": {"id": "abc}})", "Could not load setting.json: setting.json holds no JSON object; the "
-                                         "defaults are used", false},
-        {R"({"UI": {"qUseInches": true)", "Could not load setting.json: setting.json holds no JSON object; "
-                                          "the defaults are used", false},
-        {std::string("\x7f" "ELF\x02\x01\x01\0\0\0\x03\0>\0\x01\0\0\0\xb0\x10", 20) + "{\"UI\": {}}",
+        {R"({"Account": {"id": "abc}})",
+         "Could not load setting.json: setting.json holds no JSON object; the "
+         "defaults are used",
+         false},
+        {R"({"UI": {"qUseInches": true)",
+         "Could not load setting.json: setting.json holds no JSON object; "
+         "the defaults are used",
+         false},
+        {std::string("\x7f"
+                     "ELF\x02\x01\x01\0\0\0\x03\0>\0\x01\0\0\0\xb0\x10",
+                     20)
+             + "{\"UI\": {}}",
          "Could not load setting.json: setting.json holds no JSON object; the defaults are used", false},
         {"", "Could not load setting.json: setting.json holds no JSON object; the defaults are used", false},
     };

@@ -597,7 +597,8 @@ TEST(ProgramReplay, ASignalDuringALongHandoffLeavesItsRecordAndFailsTheRun)
                   "weightKg":10}]})");
             QStringList args{QStringLiteral("--scheduler-layout"), QStringLiteral("fx/large.json")};
             if (replay)
-                args << QStringLiteral("--replay") << QStringLiteral("fx/none.jsonl") << QStringLiteral("--replay-exit");
+                args << QStringLiteral("--replay") << QStringLiteral("fx/none.jsonl")
+                     << QStringLiteral("--replay-exit");
             StopALongHandoff(rig, args, signal);
             if (replay) {
                 const QJsonObject result = JsonFile(rig.Work("fx/none_replay_result.json"));
@@ -606,7 +607,6 @@ TEST(ProgramReplay, ASignalDuringALongHandoffLeavesItsRecordAndFailsTheRun)
         }
     }
 }
-
 
 // A signal between a replay's steps stops it: the result says so and the run ends with exit code 1.
 TEST(ProgramReplay, ASignalDuringAReplayStopsItAndFailsTheRun)
@@ -619,10 +619,11 @@ TEST(ProgramReplay, ASignalDuringAReplayStopsItAndFailsTheRun)
             lines += Step(step, "Set3dView", "{\"layoutId\":1,\"angleH\":" + QByteArray::number(step) + "}");
         WriteText(rig.Work("long.jsonl"), lines);
         QProcess run;
-        rig.Start(run, {QStringLiteral("--replay"), QStringLiteral("long.jsonl"),
-                        QStringLiteral("--replay-delay-ms"), QStringLiteral("500"),
-                        QStringLiteral("--replay-exit")},
-                  QStringLiteral("HALVORSETT_AUTOMATION_REPORT_SHOWN"));
+        rig.Start(
+            run,
+            {QStringLiteral("--replay"), QStringLiteral("long.jsonl"), QStringLiteral("--replay-delay-ms"),
+             QStringLiteral("500"), QStringLiteral("--replay-exit")},
+            QStringLiteral("HALVORSETT_AUTOMATION_REPORT_SHOWN"));
         QByteArray out;
         QElapsedTimer waited;
         waited.start();
@@ -686,11 +687,13 @@ TEST(ProgramReplay, AHandoffsWorkbookReopenedAndClosedIsUnchanged)
         GTEST_SKIP() << "no /usr/bin/python3";
     ProgramRig rig;
     QDir().mkpath(rig.Work("fx"));
-    WriteText(rig.Work("fx/plan.json"), QByteArray(HandoffPlan(2)).replace(R"("weightKg":55})",
-                                                                          R"("weightKg":55,"colorRgb":3381708})"));
+    WriteText(
+        rig.Work("fx/plan.json"),
+        QByteArray(HandoffPlan(2)).replace(R"("weightKg":55})", R"("weightKg":55,"colorRgb":3381708})"));
     WriteText(rig.Work("fx/none.jsonl"), "# nothing to check\n");
     ASSERT_EQ(rig.Run({QStringLiteral("--scheduler-layout"), QStringLiteral("fx/plan.json"),
-                       QStringLiteral("--replay"), QStringLiteral("fx/none.jsonl"), QStringLiteral("--replay-exit")}),
+                       QStringLiteral("--replay"), QStringLiteral("fx/none.jsonl"),
+                       QStringLiteral("--replay-exit")}),
               0)
         << rig.err.toStdString();
     const QString workbook = rig.Work("fx/plan.xlsx");
@@ -703,12 +706,15 @@ TEST(ProgramReplay, AHandoffsWorkbookReopenedAndClosedIsUnchanged)
     for (int run = 0; run < 2; ++run) {
         const QDateTime before = QFileInfo(workbook).lastModified();
         QThread::msleep(1100);  // a saved-at time of its own
-        EXPECT_EQ(rig.RunUntilShown({QStringLiteral("--scheduler-layout"), QStringLiteral("fx/plan.json")}), 0)
+        EXPECT_EQ(rig.RunUntilShown({QStringLiteral("--scheduler-layout"), QStringLiteral("fx/plan.json")}),
+                  0)
             << rig.err.toStdString();
         EXPECT_NE(QFileInfo(workbook).lastModified(), before);  // saved back
-        EXPECT_EQ(PythonList(kChangedCells, {first, workbook}), QStringList{QStringLiteral("Layout Summary!B2")});
+        EXPECT_EQ(PythonList(kChangedCells, {first, workbook}),
+                  QStringList{QStringLiteral("Layout Summary!B2")});
         EXPECT_EQ(PythonList(kMoldSpecRows, {workbook}), specs);
-        EXPECT_FALSE(Text(rig.Bundles().last() + u'/' + kDebugLogFileName).contains(QStringLiteral("matched")));
+        EXPECT_FALSE(
+            Text(rig.Bundles().last() + u'/' + kDebugLogFileName).contains(QStringLiteral("matched")));
     }
 }
 

@@ -286,7 +286,8 @@ TEST(Replay, AStopRequestEndsTheReplayAndTheExitCodeSaysWhatCompleted)
         {true, false, false, "", 0, 1},  // the loop's quit came after the replay's exit code
         {true, std::nullopt, false, "", 0, 1},  // ended before the replay ran to its result
         {false, std::nullopt, true, "", 0, 0},
-        {false, std::nullopt, true, "Scheduler layout handoff was stopped before its layout was solved.", 0, 1},
+        {false, std::nullopt, true, "Scheduler layout handoff was stopped before its layout was solved.", 0,
+         1},
         {true, false, true, "Scheduler layout handoff is not valid JSON.", 1, 1},
     };
     for (const Case& c : cases) {

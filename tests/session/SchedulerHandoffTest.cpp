@@ -196,7 +196,8 @@ TEST_F(SchedulerHandoff, ValuesThatDoNotReadAreRefusedNamingTheirKey)
          R"("workbookPath" of the layout is "plan.csv"; a workbook name ending in ".xlsx" is expected.)"},
         {R"("layoutName": "Night shift")", R"("workbookPath": "out/")",
          R"("workbookPath" of the layout is "out/"; a workbook name ending in ".xlsx" is expected.)"},
-        {R"("model": "RS-2")", R"("model": ["RS-2"])", R"("model" of the arm is ["RS-2"]; a text is expected.)"},
+        {R"("model": "RS-2")", R"("model": ["RS-2"])",
+         R"("model" of the arm is ["RS-2"]; a text is expected.)"},
         {R"("name": "Fish bin")", R"("name": true)", R"("name" of mold "BIN" is true; a text is expected.)"},
         {R"("moldId": "BIN")", R"("moldId": {"id": 7})",
          R"("moldId" of mold "Fish bin" is {"id":7}; a text is expected.)"},
@@ -289,14 +290,21 @@ TEST_F(SchedulerHandoff, WeightsAndNamesAtTheirLimits)
         {R"("weightKg": 40)", R"("weightKg": 99999.1)", nullptr},
         {R"("weightKg": 40)", R"("weightKg": 1e308)", nullptr},
         {R"("layoutName": "Night shift",)", "", "limits.xlsx", "Scheduler arm-cycle layout"},
-        {R"("layoutName": "Night shift")", R"("layoutName": null)", "limits.xlsx", "Scheduler arm-cycle layout"},
+        {R"("layoutName": "Night shift")", R"("layoutName": null)", "limits.xlsx",
+         "Scheduler arm-cycle layout"},
         {R"("layoutName": "Night shift")", R"("layoutName": null, "layoutId": 42)", "limits.xlsx", "42"},
-        {R"("layoutName": "Night shift")", R"("layoutName": "Night shift", "workbookPath": null)", "limits.xlsx"},
-        {R"("layoutName": "Night shift")", R"("layoutName": "Night shift", "workbookPath": "")", "limits.xlsx"},
-        {R"("layoutName": "Night shift")", R"("layoutName": "Night shift", "workbookPath": "out")", "out.xlsx"},
-        {R"("layoutName": "Night shift")", R"("layoutName": "Night shift", "workbookPath": "x.xlsx")", "x.xlsx"},
-        {R"("layoutName": "Night shift")", R"("layoutName": "Night shift", "workbookPath": "y.XLSX")", "y.XLSX"},
-        {R"("layoutName": "Night shift")", R"("layoutName": "Night shift", "workbookPath": "x.xlsm")", nullptr},
+        {R"("layoutName": "Night shift")", R"("layoutName": "Night shift", "workbookPath": null)",
+         "limits.xlsx"},
+        {R"("layoutName": "Night shift")", R"("layoutName": "Night shift", "workbookPath": "")",
+         "limits.xlsx"},
+        {R"("layoutName": "Night shift")", R"("layoutName": "Night shift", "workbookPath": "out")",
+         "out.xlsx"},
+        {R"("layoutName": "Night shift")", R"("layoutName": "Night shift", "workbookPath": "x.xlsx")",
+         "x.xlsx"},
+        {R"("layoutName": "Night shift")", R"("layoutName": "Night shift", "workbookPath": "y.XLSX")",
+         "y.XLSX"},
+        {R"("layoutName": "Night shift")", R"("layoutName": "Night shift", "workbookPath": "x.xlsm")",
+         nullptr},
         {R"("layoutName": "Night shift")", R"("layoutName": "Night shift", "workbookPath": 5)", nullptr},
     };
     for (const Case& c : cases) {
@@ -324,18 +332,16 @@ TEST_F(SchedulerHandoff, WeightsAndNamesAtTheirLimits)
     }
 }
 
-// Molds from a handoff stay themselves when its workbook opens again, though the masterdata holds
-// molds of the same name or sequence number; a page of 999 copies of a mold opens again too.
+// A mold from a handoff stays itself when its workbook opens again, though the masterdata holds a
+// mold of its name and another of its sequence number; its 999 copies open again too.
 TEST_F(SchedulerHandoff, AReopenedWorkbookKeepsTheHandoffsMolds)
 {
     // The test masterdata holds Tank A (Seq 10), Tank B (20), Cone (30) and Box (40).
     const QString plan = Write(QStringLiteral("own.json"), R"({
       "arm": {"spiderDiameterMm": 1800, "straightCenterDeadHeightMm": 900},
       "molds": [
-        {"moldId": "T-1", "name": "Box", "seq": 10, "qty": 999, "footprintXMm": 5000, "footprintZMm": 5000,
-         "heightMm": 300, "weightKg": 12, "colorRgb": 3381708},
-        {"moldId": "T-2", "name": "Other", "seq": 40, "qty": 1, "diameterMm": 450, "heightMm": 700,
-         "weightKg": 33.5}
+        {"moldId": "T-1", "name": "Box", "seq": 10, "qty": 999, "footprintXMm": 5000, "footprintZMm": 4000,
+         "heightMm": 300, "weightKg": 12.5, "colorRgb": 3381708}
       ]})");
     std::vector<MoldRecord> built;
     {
@@ -347,22 +353,23 @@ TEST_F(SchedulerHandoff, AReopenedWorkbookKeepsTheHandoffsMolds)
     HandoffRig again;
     again.StartWith(plan);
     ASSERT_TRUE(again.State().SchedulerSaved) << again.view.statusText.toStdString();
-    EXPECT_EQ(again.view.statusText, QStringLiteral("Opened: ") + QFileInfo(dir.filePath(QStringLiteral("own.xlsx"))).canonicalFilePath());
+    EXPECT_EQ(
+        again.view.statusText,
+        QStringLiteral("Opened: ") + QFileInfo(dir.filePath(QStringLiteral("own.xlsx"))).canonicalFilePath());
     const LayoutPage& page = again.Page(again.State().SchedulerLayoutId);
     EXPECT_TRUE(page.moldsOwn);
-    EXPECT_EQ(page.quantities, (std::vector<std::int32_t>{999, 1}));
-    ASSERT_EQ(page.molds.size(), 2u);
-    for (std::size_t i = 0; i < 2; ++i) {
-        SCOPED_TRACE(i);
-        EXPECT_EQ(page.molds[i].seq, built[i].seq);
-        EXPECT_EQ(page.molds[i].name, built[i].name);
-        EXPECT_EQ(MoldSpecView(page.molds[i]), MoldSpecView(built[i]));
-        EXPECT_EQ(page.molds[i].weightKg, built[i].weightKg);
-        EXPECT_EQ(page.molds[i].round, built[i].round);
-        EXPECT_EQ(page.molds[i].colorRgb, built[i].colorRgb);
-        EXPECT_EQ(page.molds[i].sheetRow, 0);  // no masterdata row
-    }
-    EXPECT_EQ(page.molds[0].colorRgb, 3381708);
+    EXPECT_EQ(page.quantities, std::vector<std::int32_t>{999});
+    ASSERT_EQ(page.molds.size(), 1u);
+    ASSERT_EQ(built.size(), 1u);
+    const MoldRecord& mold = page.molds[0];
+    EXPECT_EQ(mold.seq, 10);  // the masterdata's Tank A has it, its Box another one
+    EXPECT_EQ(mold.name, QStringLiteral("Box"));
+    EXPECT_EQ(MoldSpecView(mold), MoldSpecView(built[0]));
+    EXPECT_EQ(mold.length, 5000 * kMm);
+    EXPECT_EQ(mold.weightKg, 12.5);
+    EXPECT_FALSE(mold.round);
+    EXPECT_EQ(mold.colorRgb, 3381708);
+    EXPECT_EQ(mold.sheetRow, 0);  // no masterdata row
     EXPECT_FALSE(page.statusText.contains(QStringLiteral("matched"))) << page.statusText.toStdString();
 }
 

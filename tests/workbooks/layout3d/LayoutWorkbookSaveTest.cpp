@@ -276,11 +276,13 @@ TEST_F(LayoutSave, MetricsThatAreNoNumbersAreNeverSaved)
         const QString xml = QString::fromStdString(bt::PartText(file, part));
         ASSERT_FALSE(xml.isEmpty()) << part;
         const QRegularExpressionMatch found = notANumber.match(xml);
-        EXPECT_FALSE(found.hasMatch()) << part << ": " << xml.mid(found.capturedStart() - 60, 120).toStdString();
+        EXPECT_FALSE(found.hasMatch())
+            << part << ": " << xml.mid(found.capturedStart() - 60, 120).toStdString();
     }
     for (const std::string name : {"xl/media/image1.emf", "xl/media/image2.emf"}) {
         const std::string bytes = bt::PartText(file, name);
-        const emftest::Walk w = emftest::WalkEmf(QByteArray(bytes.data(), static_cast<qsizetype>(bytes.size())));
+        const emftest::Walk w =
+            emftest::WalkEmf(QByteArray(bytes.data(), static_cast<qsizetype>(bytes.size())));
         ASSERT_TRUE(w.ok()) << name << "\n" << w.errorText();
         // The pictures are 1500 x 980 pixels; a figure from an infinity would stretch them to 1e8.
         EXPECT_GE(w.bounds.left, -2000) << name;
