@@ -144,7 +144,7 @@ QString HandoffText(const QJsonObject& object, const QString& key, const QString
 {
     const QJsonValue value = object.value(key);
     if (value.isString())
-        return value.toString();
+        return value.toString().isEmpty() ? defaultValue : value.toString();
     if (value.isDouble() && IsIdKey(key))
         return JsonGetString(object, key, defaultValue);
     return defaultValue;

@@ -29,7 +29,7 @@ struct HandoffCase {
 // A member's value as the handoff's messages show it: a text in quotes, anything else as JSON.
 QString HandoffValueText(const QJsonValue& value);
 
-// An optional text key of the handoff: its text; absent or null gives the default. The id keys
+// An optional text key of the handoff: its text; absent, null or empty gives the default. The id keys
 // ("layoutId", "moldId", "instanceId") also take a number as its text. A value of another kind is
 // refused by ReadHandoffCase before anything is read.
 QString HandoffText(const QJsonObject& object, const QString& key, const QString& defaultValue);
