@@ -11,7 +11,10 @@
 #include <algorithm>
 #include <cerrno>
 #include <filesystem>
+#include <limits>
 #include <new>
+#include <optional>
+#include <stdexcept>
 #include <sys/stat.h>
 #include <sys/types.h>
 #include <system_error>
@@ -136,25 +139,122 @@ QString SettingsFilePath(const AppProfile& profile)
 
 namespace {
 
+QString KeyText(std::string_view key)
+{
+    return QString::fromLatin1(key.data(), static_cast<qsizetype>(key.size()));
+}
+
+// A value the key cannot take: the key keeps the value it had (its default), the rest of the file
+// is read, and the warning names the key and what it holds.
+void WarnKey(std::string_view scope, std::string_view key, const char* expected, QStringList& warnings)
+{
+    const std::optional<std::size_t> pos = FindJsonKey(scope, key);
+    const QString value = pos ? WidenAscii(JsonValueText(scope, *pos)) : QString();
+    warnings << QStringLiteral("setting.json: \"%1\" holds %2; %3 is expected, so its default is used.")
+                    .arg(KeyText(key), value.isEmpty() ? QStringLiteral("nothing") : value,
+                         QLatin1String(expected));
+}
+
+// The reads of one key, each turning the reader's errors into the key's warning.
+void ReadBool(std::string_view scope, std::string_view key, bool& value, QStringList& warnings)
+{
+    try {
+        ReadJsonBool(scope, key, value);
+    } catch (const SettingsJsonError&) {
+        WarnKey(scope, key, "true or false", warnings);
+    }
+}
+
+bool ReadString(std::string_view scope, std::string_view key, QString& value, QStringList& warnings)
+{
+    try {
+        return ReadJsonString(scope, key, value);
+    } catch (const SettingsJsonError&) {
+        WarnKey(scope, key, "a text", warnings);
+        return false;
+    }
+}
+
+bool IsWholeNumberText(std::string_view run)
+{
+    const std::size_t digits = !run.empty() && (run[0] == '+' || run[0] == '-') ? 1 : 0;
+    return run.size() > digits
+           && std::all_of(run.begin() + static_cast<std::ptrdiff_t>(digits), run.end(),
+                          [](char c) { return c >= '0' && c <= '9'; });
+}
+
+void ReadInt(std::string_view scope, std::string_view key, std::int32_t& value, QStringList& warnings)
+{
+    const std::optional<std::size_t> pos = FindJsonKey(scope, key);
+    if (!pos)
+        return;
+    try {
+        // 12.7 read as 12, or 5-3 as 5, would quietly keep a value nobody wrote.
+        if (IsWholeNumberText(ScanJsonNumberText(scope, *pos))) {
+            ReadJsonInt(scope, key, value);
+            return;
+        }
+    } catch (const SettingsJsonError&) {
+    } catch (const std::out_of_range&) {}
+    WarnKey(scope, key, "a whole number from -2147483648 to 2147483647", warnings);
+}
+
+std::string ReadScope(std::string_view scope, std::string_view key, QStringList& warnings)
+{
+    try {
+        return FindJsonScope(scope, key);
+    } catch (const SettingsJsonError&) {
+        WarnKey(scope, key, "an object", warnings);
+        return {};
+    }
+}
+
 // A clearance read into what the Settings tab accepts: a value beyond it would reach the solver
-// unchecked, and one of a few billion millimetres overflowed its geometry.
-Length ClampClearance(std::string_view key, Length read, SettingsRulesMet& met)
+// unchecked, and one of a few billion millimetres overflowed its geometry. `written` is the
+// number's text when no length holds it.
+Length ClampClearance(std::string_view key, Length read, SettingsRulesMet& met, const QString& written = {})
 {
     const Length value = std::clamp<Length>(read, 0, kClearanceBoxMaximum);
     if (value != read)
         met.clamped << QStringLiteral("setting.json: \"%1\" of %2 mm is outside 0 to %3 mm; %4 mm is used.")
-                           .arg(QString::fromLatin1(key.data(), static_cast<qsizetype>(key.size())),
-                                FormatLengthText(read, LengthUnit::Millimetre),
+                           .arg(KeyText(key),
+                                written.isEmpty() ? FormatLengthText(read, LengthUnit::Millimetre) : written,
                                 FormatLengthText(kClearanceBoxMaximum, LengthUnit::Millimetre),
                                 FormatLengthText(value, LengthUnit::Millimetre));
     return value;
 }
 
-void ReadClearance(std::string_view scope, std::string_view key, Length& value, SettingsRulesMet& met)
+// A clearance key's value: brought into the Settings tab's range (a plain number too large for any
+// length included, by its sign); anything but a plain decimal number is the key's warning. `read`
+// is the value as written, saturated; false when the key is absent or refused.
+bool ReadClearance(std::string_view scope, std::string_view key, Length& value, Length& read,
+                   SettingsRulesMet& met, QStringList& warnings)
 {
-    Length read = 0;
-    if (ReadJsonLength(scope, key, read))
+    const std::optional<std::size_t> pos = FindJsonKey(scope, key);
+    if (!pos)
+        return false;
+    std::string run;
+    try {
+        run = ScanJsonNumberText(scope, *pos);
+    } catch (const SettingsJsonError&) {
+        WarnKey(scope, key, "a length in millimetres", warnings);
+        return false;
+    }
+    const QString text = WidenAscii(run);
+    if (ParseLengthText(text, LengthUnit::Millimetre, read)) {
         value = ClampClearance(key, read, met);
+        return true;
+    }
+    const std::size_t point = run.find('.');
+    const bool plain = IsWholeNumberText(run.substr(0, point))
+                       && (point == std::string::npos || IsWholeNumberText(run.substr(point + 1)));
+    if (!plain) {
+        WarnKey(scope, key, "a length in millimetres", warnings);
+        return false;
+    }
+    read = run.starts_with('-') ? std::numeric_limits<Length>::min() : std::numeric_limits<Length>::max();
+    value = ClampClearance(key, read, met, text);
+    return true;
 }
 
 }  // namespace
@@ -163,62 +263,64 @@ void ReadLayoutRulesJson(SolveOptions& o, std::string_view scope, SettingsRulesM
 {
     if (scope.empty())
         return;
+    QStringList& w = met.warnings;
     QString id;
-    if (ReadJsonString(scope, "id", id) || ReadJsonString(scope, "layoutRuleProfile", id))
+    if (ReadString(scope, "id", id, w) || ReadString(scope, "layoutRuleProfile", id, w))
         o.ruleProfileId = id;
-    ReadJsonBool(scope, "qRequireEnvelope", o.qRequireEnvelope);
-    ReadJsonBool(scope, "qUseCenterDeadHeight", o.qUseCenterDeadHeight);
-    ReadJsonBool(scope, "qAllowOverhangWithinEnvelope", o.qAllowOverhangWithinEnvelope);
-    ReadJsonBool(scope, "qRespectPlacementConstraints", o.qRespectPlacementConstraints);
-    ReadJsonBool(scope, "qUseOffsetArmRiser", o.qUseOffsetArmRiser);
-    ReadJsonBool(scope, "qAllowInstalledMove", o.qAllowInstalledMove);
-    ReadJsonInt(scope, "placedCountWeight", o.placedCountWeight);
-    ReadJsonInt(scope, "spiderUtilizationWeight", o.spiderUtilizationWeight);
-    ReadJsonInt(scope, "axisBalanceObjectiveWeight", o.axisBalanceObjectiveWeight);
-    ReadJsonInt(scope, "balanceWeightPenaltyWeight", o.balanceWeightPenaltyWeight);
-    ReadJsonInt(scope, "spacingWeight", o.spacingWeight);
+    ReadBool(scope, "qRequireEnvelope", o.qRequireEnvelope, w);
+    ReadBool(scope, "qUseCenterDeadHeight", o.qUseCenterDeadHeight, w);
+    ReadBool(scope, "qAllowOverhangWithinEnvelope", o.qAllowOverhangWithinEnvelope, w);
+    ReadBool(scope, "qRespectPlacementConstraints", o.qRespectPlacementConstraints, w);
+    ReadBool(scope, "qUseOffsetArmRiser", o.qUseOffsetArmRiser, w);
+    ReadBool(scope, "qAllowInstalledMove", o.qAllowInstalledMove, w);
+    ReadInt(scope, "placedCountWeight", o.placedCountWeight, w);
+    ReadInt(scope, "spiderUtilizationWeight", o.spiderUtilizationWeight, w);
+    ReadInt(scope, "axisBalanceObjectiveWeight", o.axisBalanceObjectiveWeight, w);
+    ReadInt(scope, "balanceWeightPenaltyWeight", o.balanceWeightPenaltyWeight, w);
+    ReadInt(scope, "spacingWeight", o.spacingWeight, w);
 
     Length legacy = 0;
-    if (ReadJsonLength(scope, "minimumMoldToMoldClearanceMm", legacy)) {
-        const Length clamped = ClampClearance("minimumMoldToMoldClearanceMm", legacy, met);
-        SetEffectiveClearances(o, clamped, clamped);
+    Length legacyRead = 0;
+    if (ReadClearance(scope, "minimumMoldToMoldClearanceMm", legacy, legacyRead, met, w)) {
+        SetEffectiveClearances(o, legacy, legacy);
         met.legacyClearance = true;
-        met.legacyValue = legacy;
+        met.legacyValue = legacyRead;
     }
-    const std::string object = FindJsonScope(scope, "moldToMoldClearance");
+    const std::string object = ReadScope(scope, "moldToMoldClearance", w);
     if (!object.empty()) {
         EffectiveClearance read = EffectiveClearances(o);
-        ReadClearance(object, "minMm", read.minimum, met);
-        ReadClearance(object, "targetMm", read.target, met);
+        Length written = 0;
+        ReadClearance(object, "minMm", read.minimum, written, met, w);
+        ReadClearance(object, "targetMm", read.target, written, met, w);
         SetEffectiveClearances(o, read.minimum, read.target);
         met.clearanceObject = true;
     }
 }
 
-void ReadLayoutSearchJson(SolveOptions& o, std::string_view scope)
+void ReadLayoutSearchJson(SolveOptions& o, std::string_view scope, QStringList& w)
 {
     if (scope.empty())
         return;
     QString mode;
-    if (ReadJsonString(scope, "mode", mode) || ReadJsonString(scope, "searchMode", mode))
+    if (ReadString(scope, "mode", mode, w) || ReadString(scope, "searchMode", mode, w))
         o.searchMode = ParseSearchMode(mode);
-    ReadJsonInt(scope, "timeBudgetMs", o.timeBudgetMs);
-    ReadJsonInt(scope, "maxSequenceVariants", o.maxSequenceVariants);
-    ReadJsonInt(scope, "randomSeed", o.randomSeed);
-    ReadJsonBool(scope, "qDeterministic", o.qDeterministic);
-    ReadJsonBool(scope, "qUseGreedy", o.qUseGreedy);
-    ReadJsonBool(scope, "qUseSequenceVns", o.qUseSequenceVns);
-    ReadJsonBool(scope, "qUseEvolutionaryDecoder", o.qUseEvolutionaryDecoder);
-    ReadJsonBool(scope, "qUsePolarRings", o.qUsePolarRings);
+    ReadInt(scope, "timeBudgetMs", o.timeBudgetMs, w);
+    ReadInt(scope, "maxSequenceVariants", o.maxSequenceVariants, w);
+    ReadInt(scope, "randomSeed", o.randomSeed, w);
+    ReadBool(scope, "qDeterministic", o.qDeterministic, w);
+    ReadBool(scope, "qUseGreedy", o.qUseGreedy, w);
+    ReadBool(scope, "qUseSequenceVns", o.qUseSequenceVns, w);
+    ReadBool(scope, "qUseEvolutionaryDecoder", o.qUseEvolutionaryDecoder, w);
+    ReadBool(scope, "qUsePolarRings", o.qUsePolarRings, w);
 }
 
-void ReadBundleRetentionJson(BundleRetention& retention, std::string_view scope)
+void ReadBundleRetentionJson(BundleRetention& retention, std::string_view scope, QStringList& w)
 {
     if (scope.empty())
         return;
-    ReadJsonBool(scope, "qRemoveOldBundles", retention.qRemoveOldBundles);
-    ReadJsonInt(scope, "keepBundleCount", retention.keepBundleCount);
-    ReadJsonInt(scope, "keepTotalMb", retention.keepTotalMb);
+    ReadBool(scope, "qRemoveOldBundles", retention.qRemoveOldBundles, w);
+    ReadInt(scope, "keepBundleCount", retention.keepBundleCount, w);
+    ReadInt(scope, "keepTotalMb", retention.keepTotalMb, w);
 }
 
 JsonObjectText& AddLayoutRuleFlags(JsonObjectText& object, const SolveOptions& o)
@@ -318,30 +420,39 @@ bool LoadSettings(AppSettings& settings, const AppProfile& profile, QString* fat
     bool readFailed = false;
     SettingsRulesMet met;
     if (readExists) {
-        try {
-            std::string text;
-            platform::FileReadFailure failure = platform::FileReadFailure::None;
-            if (!platform::ReadRegularFile(Encode(readPath), text, kMaxSettingsFileBytes, nullptr, &failure))
-                throw SettingsJsonError(failure == platform::FileReadFailure::NotRegular
-                                            ? "setting.json is not a regular file"
-                                            : "could not open setting.json");
-            const std::string ui = FindJsonScope(text, "UI");
-            if (!ui.empty())
-                ReadJsonBool(ui, "qUseInches", settings.qUseInches);
-            const std::string account = FindJsonScope(text, "Account");
-            ReadLayoutRulesJson(settings.solve, account, met);
-            ReadLayoutSearchJson(settings.solve, account);
-            ReadLayoutRulesJson(settings.solve, FindJsonScope(text, "LayoutRules"), met);
-            ReadLayoutSearchJson(settings.solve, FindJsonScope(text, "LayoutSearch"));
-            ReadBundleRetentionJson(settings.bundles, FindJsonScope(text, "SessionBundles"));
-        } catch (const std::exception& e) {
-            settings.warnings << kLoadPrefix + WidenAscii(e.what());
+        std::string text;
+        platform::FileReadFailure failure = platform::FileReadFailure::None;
+        if (!platform::ReadRegularFile(Encode(readPath), text, kMaxSettingsFileBytes, nullptr, &failure)) {
+            settings.warnings << kLoadPrefix
+                                     + (failure == platform::FileReadFailure::NotRegular
+                                            ? QStringLiteral("setting.json is not a regular file")
+                                        : failure == platform::FileReadFailure::TooLarge
+                                            ? QStringLiteral("setting.json is larger than 1 MiB")
+                                            : QStringLiteral("could not open setting.json"));
             readFailed = true;
+        } else if (!IsOneJsonObject(text)) {
+            // Binary garbage or a cut-off file: no value of it can be trusted.
+            settings.warnings << kLoadPrefix
+                                     + QStringLiteral(
+                                         "setting.json holds no JSON object; the defaults are used");
+            readFailed = true;
+        } else {
+            QStringList& w = met.warnings;
+            const std::string ui = ReadScope(text, "UI", w);
+            if (!ui.empty())
+                ReadBool(ui, "qUseInches", settings.qUseInches, w);
+            const std::string account = ReadScope(text, "Account", w);
+            ReadLayoutRulesJson(settings.solve, account, met);
+            ReadLayoutSearchJson(settings.solve, account, w);
+            ReadLayoutRulesJson(settings.solve, ReadScope(text, "LayoutRules", w), met);
+            ReadLayoutSearchJson(settings.solve, ReadScope(text, "LayoutSearch", w), w);
+            ReadBundleRetentionJson(settings.bundles, ReadScope(text, "SessionBundles", w), w);
+            // A value the file holds wrongly is not to be replaced by its default without the user's word.
+            readFailed = !w.isEmpty();
         }
     }
 
-    if (!readFailed)
-        settings.warnings << met.clamped;
+    settings.warnings << met.warnings << met.clamped;
     bool saveNeeded = false;
     if (EditionUsesClearanceDefaults(profile.editionKind) && !readFailed && met.legacyClearance
         && !met.clearanceObject) {

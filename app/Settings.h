@@ -48,6 +48,7 @@ struct SettingsRulesMet {
     bool clearanceObject = false;
     Length legacyValue = 0;
     QStringList clamped;  // a warning per clearance brought into 0 to kClearanceBoxMaximum
+    QStringList warnings;  // a warning per key whose value could not be taken, naming the key
 };
 
 // Resets every rule and search value and qUseInches to the load defaults of the profile
@@ -59,14 +60,14 @@ void ResetSettingsToLoadDefaults(AppSettings& settings, const AppProfile& profil
 QString SettingsBaseFolder();
 QString SettingsFilePath(const AppProfile& profile);
 
-// Both read only the keys present in the scope; an empty scope does nothing. They throw
-// SettingsJsonError (and the integer conversion's errors) on malformed values.
+// These read only the keys present in the scope; an empty scope does nothing. A value a key cannot
+// take (another kind, a number outside its range or not whole) leaves that key as it was and adds a
+// warning naming it ("setting.json: "<key>" holds <value>; <what> is expected, so its default is
+// used."); the other keys are read.
 void ReadLayoutRulesJson(SolveOptions& options, std::string_view scope, SettingsRulesMet& met);
-void ReadLayoutSearchJson(SolveOptions& options, std::string_view scope);
-
-// Reads the "SessionBundles" scope (only the keys present; an empty scope does nothing). Throws
-// SettingsJsonError on malformed values.
-void ReadBundleRetentionJson(BundleRetention& retention, std::string_view scope);
+void ReadLayoutSearchJson(SolveOptions& options, std::string_view scope, QStringList& warnings);
+// The "SessionBundles" scope.
+void ReadBundleRetentionJson(BundleRetention& retention, std::string_view scope, QStringList& warnings);
 
 // The members that setting.json and the session's snapshot of it write alike, in that order.
 JsonObjectText& AddLayoutRuleFlags(JsonObjectText& object, const SolveOptions& options);

@@ -4,6 +4,7 @@
 
 #include <QStringDecoder>
 
+#include <algorithm>
 #include <charconv>
 #include <limits>
 
@@ -212,6 +213,65 @@ bool ReadJsonLength(std::string_view scope, std::string_view key, Length& value)
         return false;
     const std::string run = ScanJsonNumberText(scope, *pos);
     return ParseLengthText(WidenAscii(run), LengthUnit::Millimetre, value);
+}
+
+std::string JsonValueText(std::string_view scope, std::size_t pos)
+{
+    constexpr std::size_t kShown = 40;
+    std::size_t end = pos;
+    if (pos < scope.size() && scope[pos] == '"') {
+        end = SkipString(scope, pos);
+    } else if (pos < scope.size() && (scope[pos] == '{' || scope[pos] == '[')) {
+        int depth = 0;
+        for (end = pos; end < scope.size(); ++end) {
+            const char c = scope[end];
+            if (c == '"') {
+                end = SkipString(scope, end);
+                if (end == std::string_view::npos)
+                    break;
+                --end;
+            } else if (c == '{' || c == '[') {
+                ++depth;
+            } else if ((c == '}' || c == ']') && --depth == 0) {
+                ++end;
+                break;
+            }
+        }
+    } else {
+        while (end < scope.size() && !IsValueEnd(scope, end))
+            ++end;
+    }
+    end = std::min(end, scope.size());
+    std::string text(scope.substr(pos, end - pos));
+    if (text.size() > kShown)
+        text = text.substr(0, kShown) + "...";
+    return text;
+}
+
+bool IsOneJsonObject(std::string_view text)
+{
+    std::size_t begin = text.starts_with("\xEF\xBB\xBF") ? 3 : 0;
+    begin = SkipSpace(text, begin);
+    if (begin >= text.size() || text[begin] != '{')
+        return false;
+    int depth = 0;
+    for (std::size_t i = begin; i < text.size(); ++i) {
+        const char c = text[i];
+        if (c == '"') {
+            const std::size_t end = SkipString(text, i);
+            if (end == std::string_view::npos)
+                return false;
+            i = end - 1;
+        } else if (c == '{' || c == '[') {
+            ++depth;
+        } else if (c == '}' || c == ']') {
+            if (--depth == 0)
+                return c == '}' && SkipSpace(text, i + 1) == text.size();
+        } else if (static_cast<unsigned char>(c) < 0x20 && !IsJsonSpace(c)) {
+            return false;  // a control byte outside a string: no text file at all
+        }
+    }
+    return false;
 }
 
 std::string EscapeSettingsJson(const QString& text)

@@ -36,6 +36,13 @@ std::string ScanJsonNumberText(std::string_view scope, std::size_t pos);
 // True when the key is present and holds a plain decimal millimetre length.
 bool ReadJsonLength(std::string_view scope, std::string_view key, Length& value);
 
+// The value's text at pos as the file writes it, for a message: a string with its quotes, an object
+// or array to its end, anything else to the next delimiter; cut to 40 characters with "...".
+std::string JsonValueText(std::string_view scope, std::size_t pos);
+// True when the text (blanks and a UTF-8 byte-order mark around it allowed) is one object: "{" to
+// its matching "}", strings skipped.
+bool IsOneJsonObject(std::string_view text);
+
 std::string EscapeSettingsJson(const QString& text);
 std::string FormatSettingsLength(Length value);
 QString WidenAscii(std::string_view text);

@@ -25,9 +25,11 @@ namespace {
 
 int gSignalFds[2] = {-1, -1};
 std::atomic<bool> gStopSearchesOnSignal{false};
+std::atomic<bool> gTerminationSignalled{false};
 
 void OnTerminationSignal(int)
 {
+    gTerminationSignalled.store(true, std::memory_order_relaxed);
     const char byte = 1;
     [[maybe_unused]] const ssize_t n = ::write(gSignalFds[0], &byte, 1);
     if (gStopSearchesOnSignal.load(std::memory_order_relaxed))
@@ -96,11 +98,13 @@ int RunProgram()
             // Declared before the form: the form's close-down ends the session.
             BundleSessionLog session(ProgramSessionContext());
             CatchTerminationSignals();
+            ReplayRunWatch replay;
+            replay.stopRequested = [] { return gTerminationSignalled.load(std::memory_order_relaxed); };
             gStopSearchesOnSignal = true;  // only while the form is built: later solves are the user's
-            THvMainForm form(MainFormSetup{&session, [&session](MainController& controller) {
+            THvMainForm form(MainFormSetup{&session, [&session, &replay](MainController& controller) {
                                                controller.Hooks().reportFailure = WriteToStderr;
                                                InstallSchedulerHandoff(controller.Hooks());
-                                               InstallReplayRunner(controller.Hooks(), session);
+                                               InstallReplayRunner(controller.Hooks(), session, replay);
                                            }});
             gStopSearchesOnSignal = false;
             session.SetViewHost(&form);
@@ -114,7 +118,8 @@ int RunProgram()
                 form.show();
             else
                 form.ShowMaximizedOnScreen();
-            return QApplication::exec();
+            const int loopCode = QApplication::exec();
+            return ProgramExitCode(form.Controller().State(), replay, loopCode);
         },
         ShowStartupError);
 }

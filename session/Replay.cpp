@@ -521,6 +521,10 @@ void RunLines(MainController& controller, const ReplayEnvironment& env, RunState
         const QString line = TrimBlanks(raw);
         if (line.isEmpty() || line.startsWith(QLatin1Char('#')))
             continue;
+        if (env.stopRequested && env.stopRequested()) {
+            run.outcome.message = QStringLiteral("Replay was stopped by a termination signal.");
+            return;
+        }
         run.outcome.totalSteps += 1;
         QJsonParseError parseError{};
         const QJsonDocument document = QJsonDocument::fromJson(line.toUtf8(), &parseError);

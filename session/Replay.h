@@ -20,6 +20,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 
 // What the runner needs beyond the controller and its seams.
 struct ReplayEnvironment {
@@ -31,6 +32,8 @@ struct ReplayEnvironment {
     std::function<void(int exitCode)> exitProgram;
     // Render shots of replayed steps into the bundle's shots folder.
     bool renderShots = true;
+    // True once a termination signal asked the program to end: the replay stops before its next step.
+    std::function<bool()> stopRequested;
 };
 
 // The counters and the last step of one run, as the result file reports them.
@@ -72,7 +75,20 @@ bool SaveReplayShot(MainController& controller, const ReplayEnvironment& env, st
                     std::int32_t stepId, const QString& op, QString& error);
 
 class BundleSessionLog;
+struct MainFormState;
+
+// What the running program tells its replay, and learns of it.
+struct ReplayRunWatch {
+    std::function<bool()> stopRequested;  // see ReplayEnvironment
+    std::optional<bool> succeeded;  // set once the replay has written its result
+};
 
 // Sets the controller's replay hook for the running program: the bundle's folder and build
 // information, the Qt event loop, and with the exit option QCoreApplication::exit with the result.
-void InstallReplayRunner(ControllerHooks& hooks, BundleSessionLog& session);
+// The watch outlives the program's event loop.
+void InstallReplayRunner(ControllerHooks& hooks, BundleSessionLog& session, ReplayRunWatch& watch);
+
+// The program's exit code once its event loop returned loopCode: 1 in a run given a replay whose
+// replay did not finish with success (it failed, or a signal or the window's close ended the run
+// first), or given a handoff that failed (a signal during its solve included); else loopCode.
+int ProgramExitCode(const MainFormState& state, const ReplayRunWatch& watch, int loopCode);

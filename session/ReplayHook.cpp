@@ -8,16 +8,27 @@
 #include <chrono>
 #include <thread>
 
-void InstallReplayRunner(ControllerHooks& hooks, BundleSessionLog& session)
+void InstallReplayRunner(ControllerHooks& hooks, BundleSessionLog& session, ReplayRunWatch& watch)
 {
-    hooks.runReplay = [&session](MainController& controller) {
+    hooks.runReplay = [&session, &watch](MainController& controller) {
         ReplayEnvironment env;
         env.sessionDir = session.Log().GetSessionDir();
         env.buildInfoJson = [&session] { return session.Log().GetBuildInfoJson(); };
         env.processEvents = [] { QCoreApplication::processEvents(); };
         env.sleep = [](std::int32_t ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); };
         // The session has ended and the form's close-down will do nothing: leave the event loop.
-        env.exitProgram = [](int code) { QCoreApplication::exit(code); };
-        RunReplay(controller, env);
+        env.exitProgram = [&watch](int code) {
+            watch.succeeded = code == 0;
+            QCoreApplication::exit(code);
+        };
+        env.stopRequested = watch.stopRequested;
+        watch.succeeded = RunReplay(controller, env);
     };
+}
+
+int ProgramExitCode(const MainFormState& state, const ReplayRunWatch& watch, int loopCode)
+{
+    const bool replayFailed = state.ReplayMode && !watch.succeeded.value_or(false);
+    const bool handoffFailed = state.SchedulerMode && !state.SchedulerFailure.isEmpty();
+    return replayFailed || handoffFailed ? 1 : loopCode;
 }

@@ -9,6 +9,7 @@
 #include "ui/core/MainController.h"
 #include "ui/core/MasterdataEdits.h"
 #include "ui/core/SettingsTab.h"
+#include "workbooks/MoldColours.h"
 
 #include <QDir>
 #include <QFile>
@@ -56,14 +57,33 @@ bool CheckWorkbookTarget(const QString& path, QString& message)
 }
 
 // Step 6 of the handoff: "workbookPath", else the handoff's folder and stem with ".xlsx"; a
-// relative path is taken from the handoff's folder.
-QString HandoffWorkbookPath(const QString& handoffPath, const QString& written)
+// relative path is taken from the handoff's folder. A name without an extension gets ".xlsx"; one
+// with another extension than ".xlsx" or ".xlsm" (refused later, naming it) is refused: the
+// program writes nothing but a plain workbook. False with the message.
+bool HandoffWorkbookPath(const QString& handoffPath, const QString& written, QString& path, QString& message)
 {
     const QFileInfo handoff(handoffPath);
     const QDir folder = handoff.absoluteDir();
-    if (written.isEmpty())
-        return QDir::cleanPath(folder.filePath(handoff.completeBaseName() + QStringLiteral(".xlsx")));
-    return QDir::cleanPath(folder.absoluteFilePath(written));
+    if (written.isEmpty()) {
+        path = QDir::cleanPath(folder.filePath(handoff.completeBaseName() + QStringLiteral(".xlsx")));
+        return true;
+    }
+    const QFileInfo name(written);
+    const QString suffix = name.suffix();
+    const bool folderOnly = name.fileName().isEmpty() || written.endsWith(QLatin1Char('/'));
+    if (folderOnly
+        || (!suffix.isEmpty() && suffix.compare(QLatin1String("xlsx"), Qt::CaseInsensitive) != 0
+            && !IsMacroWorkbookName(written))) {
+        message =
+            QStringLiteral(
+                "Scheduler layout handoff: \"workbookPath\" of the layout is %1; a workbook name ending "
+                "in \".xlsx\" is expected.")
+                .arg(HandoffValueText(QJsonValue(written)));
+        return false;
+    }
+    path = QDir::cleanPath(
+        folder.absoluteFilePath(suffix.isEmpty() ? written + QStringLiteral(".xlsx") : written));
+    return true;
 }
 
 // The range of a handoff length: what the window's box for the same value accepts.
@@ -120,9 +140,25 @@ bool CheckLengths(const QJsonObject& object, std::initializer_list<LengthRange> 
     return true;
 }
 
-// Lengths the window's boxes would refuse are refused here as well: the scheduler named a value the
-// user could never enter, and a present value that is no length at all. Only the molds that are
-// read (a quantity of at least 1) are checked.
+// A weight the Mold Data grid would refuse: the arm's load and centre of gravity sum the copies'
+// weights, and 1e308 kg made them infinite, saved as "-nan". Below 0 or no number at all is the
+// reader's to refuse (no plannable weight).
+bool CheckWeight(const QJsonObject& object, const QString& owner, QString& message)
+{
+    const QJsonValue weight = object.value(QStringLiteral("weightKg"));
+    const double maximum =
+        FindMasterdataField(static_cast<std::int32_t>(MasterdataField::MoldWeight))->maximum;
+    if (!weight.isDouble() || weight.toDouble() <= maximum)
+        return true;
+    message = QStringLiteral(
+                  "Scheduler layout handoff: \"weightKg\" of %1 is %2 kg; the window accepts 0 to %3 kg.")
+                  .arg(owner, HandoffValueText(weight), QString::number(maximum));
+    return false;
+}
+
+// Lengths and weights the window's boxes would refuse are refused here as well: the scheduler named
+// a value the user could never enter, and a present value that is no length at all. Only the molds
+// that are read (a quantity of at least 1) are checked.
 bool CheckHandoffLengths(const QJsonObject& root, QString& message)
 {
     using F = MasterdataField;
@@ -160,10 +196,12 @@ bool CheckHandoffLengths(const QJsonObject& root, QString& message)
         const QJsonObject object = element.toObject();
         if (JsonGetInt(object, QStringLiteral("qty"), 0) < 1)
             continue;
+        const QString owner = QStringLiteral("mold \"%1\"").arg(HandoffMoldName(object));
         if (!CheckLengths(
                 object,
                 {{"footprintXMm", mold}, {"footprintZMm", mold}, {"heightMm", mold}, {"diameterMm", mold}},
-                QStringLiteral("mold \"%1\"").arg(HandoffMoldName(object)), message))
+                owner, message)
+            || !CheckWeight(object, owner, message))
             return false;
     }
     return true;
@@ -196,6 +234,12 @@ bool BuildSolveAndSave(MainController& controller, const HandoffCase& handoff, Q
     saved.options.catalog = nullptr;
     saved.arms = {handoff.arm};
     saved.molds = handoff.molds;
+    for (MoldRecord& mold : saved.molds) {
+        // The workbook keeps a colour as its text: without one the handoff's colour is not saved.
+        if (mold.colorRgb >= 0 && mold.colorRgb <= 0xFFFFFF && mold.colorText.isEmpty())
+            mold.colorText = FormatColourText(mold.colorRgb);
+    }
+    saved.moldsOwn = true;  // reopened, a mold sharing a masterdata mold's name or number stays itself
     saved.quantities = handoff.quantities;
 
     const std::int32_t layoutId = controller.NewLayoutPage(NewPageFill::ByCaller);
@@ -271,9 +315,11 @@ bool OpenSchedulerLayout(MainController& controller, QString& message)
     if (!ParseHandoffObject(QByteArray::fromStdString(bytes), root, message))
         return false;
 
-    const QString workbookPath =
-        HandoffWorkbookPath(handoffPath, JsonGetString(root, QStringLiteral("workbookPath"), QString()));
-    if (!CheckWorkbookTarget(workbookPath, message))
+    QString workbookPath;
+    if (!CheckHandoffTextKeys(root, {"workbookPath"}, QStringLiteral("the layout"), message)
+        || !HandoffWorkbookPath(handoffPath, HandoffText(root, QStringLiteral("workbookPath"), QString()),
+                                workbookPath, message)
+        || !CheckWorkbookTarget(workbookPath, message))
         return false;
     controller.SetSchedulerWorkbook(workbookPath);
     if (QFileInfo::exists(workbookPath)) {  // an existing workbook wins over the description

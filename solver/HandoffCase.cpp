@@ -7,9 +7,16 @@
 #include <QJsonParseError>
 #include <QJsonValue>
 
+#include <initializer_list>
 #include <numeric>
 
 namespace {
+
+bool IsIdKey(const QString& key)
+{
+    return key == QLatin1String("layoutId") || key == QLatin1String("moldId")
+           || key == QLatin1String("instanceId");
+}
 
 bool IsRoundShapeText(const QString& shape)
 {
@@ -21,9 +28,9 @@ bool IsRoundShapeText(const QString& shape)
 MoldRecord ReadHandoffMold(const QJsonObject& element, std::int32_t position, std::int32_t qty)
 {
     MoldRecord mold;
-    const QString moldId = JsonGetString(element, QStringLiteral("moldId"), QStringLiteral("Mold"));
+    const QString moldId = HandoffText(element, QStringLiteral("moldId"), QStringLiteral("Mold"));
     mold.name = HandoffMoldName(element);
-    mold.instanceId = JsonGetString(element, QStringLiteral("instanceId"), moldId);
+    mold.instanceId = HandoffText(element, QStringLiteral("instanceId"), moldId);
     mold.seq = JsonGetInt(element, QStringLiteral("seq"), position);
     mold.moldCount = JsonGetInt(element, QStringLiteral("moldCount"), qty);
     if (mold.moldCount < qty)
@@ -33,14 +40,14 @@ MoldRecord ReadHandoffMold(const QJsonObject& element, std::int32_t position, st
     mold.height = JsonGetLengthUm(element, QStringLiteral("heightMm"), 0);
     mold.weightKg = JsonGetDouble(element, QStringLiteral("weightKg"), 0.0);
     mold.colorRgb = JsonGetInt(element, QStringLiteral("colorRgb"), -1);
-    mold.material = JsonGetString(element, QStringLiteral("material"), QString());
-    mold.paramMatch = JsonGetString(element, QStringLiteral("paramMatch"), QString());
+    mold.material = HandoffText(element, QStringLiteral("material"), QString());
+    mold.paramMatch = HandoffText(element, QStringLiteral("paramMatch"), QString());
     mold.qAvailable = JsonGetBool(element, QStringLiteral("qAvailable"), true);
 
     const Length diameter = JsonGetLengthUm(element, QStringLiteral("diameterMm"), 0);
     bool round = JsonGetBool(element, QStringLiteral("qCircleFootprint"), false)
                  || JsonGetBool(element, QStringLiteral("circle"), false)
-                 || IsRoundShapeText(JsonGetString(element, QStringLiteral("footprintShape"), QString()))
+                 || IsRoundShapeText(HandoffText(element, QStringLiteral("footprintShape"), QString()))
                  || diameter > 0;
     if (diameter > 0) {
         mold.length = diameter;
@@ -118,10 +125,35 @@ QString HandoffValueText(const QJsonValue& value)
     return value.isString() ? QLatin1Char('"') + text + QLatin1Char('"') : text;
 }
 
+bool CheckHandoffTextKeys(const QJsonObject& object, std::initializer_list<const char*> keys,
+                          const QString& owner, QString& message)
+{
+    for (const char* name : keys) {
+        const QString key = QString::fromLatin1(name);
+        const QJsonValue value = object.value(key);
+        if (value.isUndefined() || value.isNull() || value.isString() || (value.isDouble() && IsIdKey(key)))
+            continue;
+        message = QStringLiteral("Scheduler layout handoff: \"%1\" of %2 is %3; a text is expected.")
+                      .arg(key, owner, HandoffValueText(value));
+        return false;
+    }
+    return true;
+}
+
+QString HandoffText(const QJsonObject& object, const QString& key, const QString& defaultValue)
+{
+    const QJsonValue value = object.value(key);
+    if (value.isString())
+        return value.toString().isEmpty() ? defaultValue : value.toString();
+    if (value.isDouble() && IsIdKey(key))
+        return JsonGetString(object, key, defaultValue);
+    return defaultValue;
+}
+
 QString HandoffMoldName(const QJsonObject& element)
 {
-    const QString moldId = JsonGetString(element, QStringLiteral("moldId"), QStringLiteral("Mold"));
-    return JsonGetString(element, QStringLiteral("name"), moldId);
+    const QString moldId = HandoffText(element, QStringLiteral("moldId"), QStringLiteral("Mold"));
+    return HandoffText(element, QStringLiteral("name"), moldId);
 }
 
 bool IsOffsetArmKindText(const QString& text)
@@ -141,8 +173,8 @@ ArmModel ReadHandoffArm(const QJsonObject& a)
     ArmModel arm;
     arm.id = 0;
     arm.maxLoadKg = 0.0;
-    arm.model = JsonGetString(a, QStringLiteral("model"), QStringLiteral("SchedulerArm"));
-    arm.kind = IsOffsetArmKindText(JsonGetString(a, QStringLiteral("armType"), QStringLiteral("Straight")))
+    arm.model = HandoffText(a, QStringLiteral("model"), QStringLiteral("SchedulerArm"));
+    arm.kind = IsOffsetArmKindText(HandoffText(a, QStringLiteral("armType"), QStringLiteral("Straight")))
                    ? ArmKind::Offset
                    : ArmKind::Straight;
     const Length genericDiameter = JsonGetLengthUm(a, QStringLiteral("diameterMm"), 0);
@@ -175,11 +207,14 @@ ArmModel ReadHandoffArm(const QJsonObject& a)
 bool ReadHandoffCase(const QJsonObject& root, const SolveOptions& baseOptions, HandoffCase& out,
                      QString& message)
 {
+    if (!CheckHandoffTextKeys(root, {"workbookPath", "layoutId", "layoutName"}, QStringLiteral("the layout"),
+                              message))
+        return false;
     HandoffCase result;
-    result.workbookPath = JsonGetString(root, QStringLiteral("workbookPath"), QString());
+    result.workbookPath = HandoffText(root, QStringLiteral("workbookPath"), QString());
     const QString layoutId =
-        JsonGetString(root, QStringLiteral("layoutId"), QStringLiteral("Scheduler arm-cycle layout"));
-    result.layoutName = JsonGetString(root, QStringLiteral("layoutName"), layoutId);
+        HandoffText(root, QStringLiteral("layoutId"), QStringLiteral("Scheduler arm-cycle layout"));
+    result.layoutName = HandoffText(root, QStringLiteral("layoutName"), layoutId);
 
     result.options = CopySolveOptions(baseOptions);
     result.options.catalog = baseOptions.catalog;
@@ -197,6 +232,8 @@ bool ReadHandoffCase(const QJsonObject& root, const SolveOptions& baseOptions, H
         message = QStringLiteral("Scheduler layout handoff is missing arm geometry.");
         return false;
     }
+    if (!CheckHandoffTextKeys(armValue.toObject(), {"model", "armType"}, QStringLiteral("the arm"), message))
+        return false;
     result.arm = ReadHandoffArm(armValue.toObject());
     if (!CheckArmPlannable(result.arm, message))
         return false;
@@ -226,6 +263,10 @@ bool ReadHandoffCase(const QJsonObject& root, const SolveOptions& baseOptions, H
         const std::int32_t qty = JsonGetInt(object, QStringLiteral("qty"), 0);
         if (qty < 1)
             continue;
+        if (!CheckHandoffTextKeys(
+                object, {"moldId", "name", "instanceId", "footprintShape", "material", "paramMatch"},
+                QStringLiteral("mold \"%1\"").arg(HandoffMoldName(object)), message))
+            return false;
         result.molds.push_back(ReadHandoffMold(object, position, qty));
         if (!CheckMoldPlannable(object, result.molds.back(), message))
             return false;

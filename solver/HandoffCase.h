@@ -4,6 +4,7 @@
 #include "model/JsonReaders.h"
 #include "model/Length.h"
 #include "model/Records.h"
+#include "model/RequestLimits.h"
 #include "model/SolveOptions.h"
 
 #include <QByteArray>
@@ -12,6 +13,7 @@
 #include <QString>
 
 #include <cstdint>
+#include <initializer_list>
 #include <vector>
 
 // One arm cycle handed over by a production scheduler as JSON: the arm, the requested molds
@@ -25,13 +27,19 @@ struct HandoffCase {
     SolveOptions options;  // base rules with the clearances and polar-ring flag of the file
 };
 
-// The most copies a handoff may ask for, of one mold and of all molds together: the window's
-// quantity boxes stop at 99 and an arm holds a few dozen, so more is an error of the scheduler;
-// unbounded, the solver's time and memory grow with the count.
-inline constexpr std::int32_t kMaxHandoffQuantity = 999;
-
 // A member's value as the handoff's messages show it: a text in quotes, anything else as JSON.
 QString HandoffValueText(const QJsonValue& value);
+
+// An optional text key of the handoff: its text; absent, null or empty gives the default. The id keys
+// ("layoutId", "moldId", "instanceId") also take a number as its text. A value of another kind is
+// refused by ReadHandoffCase before anything is read.
+QString HandoffText(const QJsonObject& object, const QString& key, const QString& defaultValue);
+
+// False with the handoff's message naming the first of the keys that holds no text (a number
+// outside the id keys, a bool, an object or an array): taken as its JSON text, 5 or null would name
+// the workbook, the layout or a mold "5" or "null" while the run reports success.
+bool CheckHandoffTextKeys(const QJsonObject& object, std::initializer_list<const char*> keys,
+                          const QString& owner, QString& message);
 
 // The name a handoff's mold element shows: "name", else "moldId", else "Mold".
 QString HandoffMoldName(const QJsonObject& element);
@@ -44,7 +52,8 @@ ArmModel ReadHandoffArm(const QJsonObject& armObject);
 
 // Reads the top-level object. baseOptions supplies the defaults of the clearances and the
 // polar-ring flag (the current settings). On failure returns false with the handoff's message:
-// a "qty" that is present but no whole number from 0 up, an arm without a spider diameter, or a
+// a "qty" that is present but no whole number from 0 up, a text key holding no text (a number, a
+// bool, an object or an array; see HandoffText) naming the key and its owner, an arm without a spider diameter, or a
 // requested mold without a footprint, a height or a weight above 0 is refused, naming the mold; a
 // mold asking for more than kMaxHandoffQuantity copies fails with "Scheduler layout handoff asks
 // for <qty> copies of mold "<name>"; at most 999 per mold are accepted.", more in all with

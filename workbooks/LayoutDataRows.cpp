@@ -33,6 +33,7 @@ constexpr HeadEntry kHead[] = {
     {LayoutDataHead::SimMinorRpm, "SimMinorRpm", {7, 2}, 5},
     {LayoutDataHead::CenterOfGravityX, "CenterOfGravityX", {8, 0}},
     {LayoutDataHead::StubNote, "StubNote", {8, 2}, 5},
+    {LayoutDataHead::MoldsOwn, "MoldsOwn", {9, 0}, 13},
     {LayoutDataHead::CenterOfGravityY, "CenterOfGravityY", {9, 2}},
     {LayoutDataHead::OffsetArmRiserHeight, "OffsetArmRiserHeightMm", {9, 4}, 7},
     // Before the simulation speeds the status note stood where the minor speed stands now.

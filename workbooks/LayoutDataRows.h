@@ -39,6 +39,7 @@ enum class LayoutDataHead {
     StubNote,
     CenterOfGravityY,
     OffsetArmRiserHeight,
+    MoldsOwn,  // written only when set (1); a file without it matches its molds to the masterdata
 };
 
 const char* LayoutDataHeadKey(LayoutDataHead field);

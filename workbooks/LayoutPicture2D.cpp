@@ -216,10 +216,12 @@ void DrawSpiderPane2D(const SpiderPaneContext& context, double x0, const QString
         sumY += w * (LengthToMillimetres(p.y));
     }
 
-    if (totalWeight > 0.0) {
-        DrawCentreOfGravityMarker(c, Rnd(cx + sumX / totalWeight * scale),
-                                  Rnd(kDiscCentreY - sumY / totalWeight * scale));
-    }
+    // Weights beyond what any box takes sum to infinity; a marker from that would be pinned far
+    // off the canvas and stretch the picture's bounds.
+    const double markerX = cx + sumX / totalWeight * scale;
+    const double markerY = kDiscCentreY - sumY / totalWeight * scale;
+    if (totalWeight > 0.0 && std::isfinite(markerX) && std::isfinite(markerY))
+        DrawCentreOfGravityMarker(c, Rnd(markerX), Rnd(markerY));
 
     const double fill = context.spiderAreaMm2 > 0.0 ? areaMm2 / context.spiderAreaMm2 * 100.0 : 0.0;
     const QString summary = QStringLiteral("Loaded ") + QString::number(placements.size())

@@ -205,8 +205,8 @@ void DrawLayout3DTexts(platform::EmfCanvas* canvas, const Layout3DTextInput& inp
         DrawTextBox(canvas, box, l->text, EmfColourFromRgb(kLabelRgb), -18, false, kCentred);
     }
 
-    if (r.placedCount > 0) {
-        const double gx = r.centerOfGravityX, gy = r.centerOfGravityY, gz = r.axialOffset;
+    const double gx = r.centerOfGravityX, gy = r.centerOfGravityY, gz = r.axialOffset;
+    if (r.placedCount > 0 && std::isfinite(gx) && std::isfinite(gy) && std::isfinite(gz)) {
         const PixelPoint p = ProjectPoint3D(view, gx, -gy, gz);
         DrawCentreOfGravityMarker(canvas, PixelRound(p.x), PixelRound(p.y));
         const LengthUnit unit = LengthUnitFromFlag(input.useInches);

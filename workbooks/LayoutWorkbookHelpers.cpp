@@ -6,6 +6,7 @@
 #include "xlsx/XlsxWorkbook.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <iomanip>
 #include <limits>
@@ -158,6 +159,8 @@ void AppendXlsxWarnings(const XlsxWorkbook& workbook, std::vector<QString>* warn
 
 QString FixedText(double value, int decimals)
 {
+    if (!std::isfinite(value))
+        return QStringLiteral("-");  // never "nan" or "inf" in a saved text
     std::ostringstream out;
     out.imbue(std::locale::classic());
     out << std::fixed << std::setprecision(decimals) << value;

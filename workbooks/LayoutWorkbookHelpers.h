@@ -26,8 +26,8 @@ QString SanitizeLayoutFileName(const QString& name);
 // into the layout's result.
 void RecomputeLayoutSummary(const MasterData& masterData, SavedLayout& layout);
 
-// Fixed notation with a point and no grouping, as the standard streams write it ("nan" and
-// "inf" included): the numbers of the summary sheet and the pictures.
+// Fixed notation with a point and no grouping, as the standard streams write it: the numbers of
+// the summary sheet and the pictures. A value that is not finite gives "-".
 QString FixedText(double value, int decimals);
 
 // message, then " XLSX: " and the workbook's last error when there is one; workbook may be null.

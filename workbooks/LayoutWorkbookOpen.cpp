@@ -430,6 +430,7 @@ SavedArmReference ReadHead(DataReader& reader, SavedLayout& layout)
     layout.stubNote = reader.HeadText(H::StubNote);
     result.offsetArmRiserHeight =
         AtLeastOneMicrometre(LengthFromMm(reader.HeadNumber(H::OffsetArmRiserHeight)));
+    layout.moldsOwn = Flag(reader.HeadNumber(H::MoldsOwn));
     return arm;
 }
 
@@ -461,7 +462,7 @@ void ReadOwnMoldSpecs(DataReader& reader, MoldMatcher& matcher, const LayoutData
     molds.reserve(static_cast<std::size_t>(rows.itemCount));
     for (int j = 0; j < rows.itemCount; ++j) {
         const int row = rows.ItemRow(j);
-        const std::int32_t match = matcher.MatchRow(masterData.molds, row);
+        const std::int32_t match = layout.moldsOwn ? -1 : matcher.MatchRow(masterData.molds, row);
         MoldRecord mold = match >= 0 ? masterData.molds[static_cast<std::size_t>(match)] : MoldRecord{};
         // A matched mold keeps the plant's current number, so the rows below and a later
         // write-back find it; only a mold the masterdata lacks takes the saved one.
@@ -481,9 +482,10 @@ void ReadOwnMoldSpecs(DataReader& reader, MoldMatcher& matcher, const LayoutData
     layout.molds = std::move(molds);
 }
 
-// Quantities, against the layout's own molds. A quantity no request box can hold is damage, not a
-// request of 0: the saved copies would stay on the page under a request that never asked for them.
-// Gives the message naming the first such mold, else an empty text.
+// Quantities, against the layout's own molds. A quantity no page can hold (a handoff's page asks for
+// up to kMaxHandoffQuantity copies) is damage, not a request of 0: the saved copies would stay on the
+// page under a request that never asked for them. Gives the message naming the first such mold,
+// else an empty text.
 QString ReadQuantities(DataReader& reader, MoldMatcher& matcher, const LayoutDataSectionRows& rows,
                        SavedLayout& layout, UiLanguage language)
 {
@@ -494,10 +496,10 @@ QString ReadQuantities(DataReader& reader, MoldMatcher& matcher, const LayoutDat
         if (f < 0)
             continue;
         const double value = reader.Number(row, QuantityColumn::Qty);  // NaN: no number, read as 0
-        if (value <= -0.5 || value >= kMaxRequestQuantity + 0.5) {
+        if (value <= -0.5 || value >= kMaxHandoffQuantity + 0.5) {
             return PickUiText(language, workbook_texts::kQuantityOutOfRange)
                 .arg(layout.molds[static_cast<std::size_t>(f)].name, QString::number(value, 'g', 15),
-                     QString::number(kMaxRequestQuantity));
+                     QString::number(kMaxHandoffQuantity));
         }
         layout.quantities[static_cast<std::size_t>(f)] = CopyCount(value);
     }

@@ -33,7 +33,8 @@ void DestroySavedLayout(SavedLayout& layout)
 
 const std::vector<MoldRecord>& SavedLayoutMoldsInUse(const MasterData& masterData, const SavedLayout& layout)
 {
-    return layout.molds.size() == masterData.molds.size() ? layout.molds : masterData.molds;
+    return layout.moldsOwn || layout.molds.size() == masterData.molds.size() ? layout.molds
+                                                                             : masterData.molds;
 }
 
 const std::vector<ArmModel>& SavedLayoutArmsInUse(const MasterData& masterData, const SavedLayout& layout)
@@ -92,7 +93,13 @@ public:
         sheet_.SetCellText(
             row, column, text.size() > kXlsxMaxCellTextLength ? CellTextNamingCut(text, what, cuts_) : text);
     }
-    void Number(int row, int column, double value) { sheet_.SetCellNumber(row, column, value); }
+    // A value that is not finite (a centre of gravity from weights summed past the double range)
+    // leaves its cell empty, never one a spreadsheet shows as an error.
+    void Number(int row, int column, double value)
+    {
+        if (std::isfinite(value))
+            sheet_.SetCellNumber(row, column, value);
+    }
     template <typename Column>
     void Text(int row, Column column, const QString& text)
     {
@@ -205,6 +212,8 @@ void WriteHead(DataSheetWriter& w, const SavedLayout& layout, const ArmModel* ar
     w.Head(H::StubNote, layout.stubNote, QStringLiteral("description"));
     w.Head(H::CenterOfGravityY, result.centerOfGravityY);
     w.Head(H::OffsetArmRiserHeight, LengthToMillimetres(result.offsetArmRiserHeight));
+    if (layout.moldsOwn)
+        w.Head(H::MoldsOwn, 1);
 }
 
 // The count is the layout's, but only quantities of molds in the list get a row.

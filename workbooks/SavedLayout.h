@@ -39,6 +39,9 @@ struct SavedLayout {
     float simMinorRpm = kDefaultMinorRpm;
     bool useSavedSpecs = false;  // arms take precedence over the masterdata's
     bool optionsPresent = false;  // options are the layout's own
+    // The molds are the layout's own, not the masterdata's (a scheduler handoff's): opening matches
+    // none of them to a masterdata mold, so a shared name or sequence number takes nothing over.
+    bool moldsOwn = false;
 
     bool operator==(const SavedLayout&) const = default;
 };
@@ -48,7 +51,8 @@ void CopySavedLayout(SavedLayout& target, const SavedLayout& source);
 void MoveAssignSavedLayout(SavedLayout& target, SavedLayout& source);
 void DestroySavedLayout(SavedLayout& layout);
 
-// The layout's molds when it holds exactly as many as the masterdata, else the masterdata's.
+// The layout's molds when they are its own or it holds exactly as many as the masterdata, else the
+// masterdata's.
 const std::vector<MoldRecord>& SavedLayoutMoldsInUse(const MasterData& masterData, const SavedLayout& layout);
 // The layout's arms when useSavedSpecs is set and it holds some, else the masterdata's.
 const std::vector<ArmModel>& SavedLayoutArmsInUse(const MasterData& masterData, const SavedLayout& layout);

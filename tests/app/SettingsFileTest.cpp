@@ -167,8 +167,10 @@ TEST(SettingsFile, AFailedReadOfTheOlderFileIsNotCopied)
     const fs::path older = box.work / "data" / "wepz" / "setting.json";
     Spit(older, R"({"UI": {"qUseInches": true}, "LayoutRules": {"spacingWeight": oops}})");
     const AppSettings s = Load(Profile(0));
-    EXPECT_EQ(Warnings(s), "Could not load setting.json: expected json number");
-    EXPECT_TRUE(s.qUseInches);  // read before the error
+    EXPECT_EQ(Warnings(s),
+              "setting.json: \"spacingWeight\" holds oops; a whole number from -2147483648 to "
+              "2147483647 is expected, so its default is used.");
+    EXPECT_TRUE(s.qUseInches);
     EXPECT_FALSE(fs::exists(box.NewSettings()));
 }
 
@@ -245,40 +247,87 @@ TEST(SettingsFile, LegacyClearanceMigrationAndTheClearanceRange)
     }
 }
 
-TEST(SettingsFile, ReaderErrorsBecomeOneWarningAndKeepWhatWasRead)
+// A value a key cannot take names that key, and only that key keeps its default: the file's other
+// keys (here the bundle limit of 7 MiB, or the next key of the same scope) are still read. A file that
+// holds no JSON object at all is named as such, and the defaults stand.
+TEST(SettingsFile, AValueAKeyCannotTakeIsNamedAndOnlyThatKeyTakesItsDefault)
 {
     struct Case {
-        const char* text;
-        const char* error;
+        std::string text;
+        const char* warning;
+        bool othersRead = true;
     };
+    const std::string other = R"(, "SessionBundles": {"keepTotalMb": 7}})";
+    const auto whole = [](const char* key, const char* value) {
+        return std::string("setting.json: \"") + key + "\" holds " + value
+               + "; a whole number from -2147483648 to 2147483647 is expected, so its default is used.";
+    };
+    const std::string budget1e16 = whole("timeBudgetMs", "1e16");
+    const std::string budgetText = whole("timeBudgetMs", "\"500\"");
+    const std::string budgetArray = whole("timeBudgetMs", "[1, 2]");
+    const std::string budgetNull = whole("timeBudgetMs", "null");
+    const std::string budgetHuge = whole("timeBudgetMs", "99999999999");
+    const std::string budgetFraction = whole("timeBudgetMs", "12.7");
+    const std::string bundles = whole("keepBundleCount", "\"many\"");
     const Case cases[] = {
-        {R"({"UI": {"qUseInches": yes}, "LayoutSearch": {"mode": "deep"}})", "expected json bool"},
-        {R"({"UI": {"qUseInches": trueish}})", "expected json bool"},
-        {R"({"UI": {"qUseInches": TRUE}})", "expected json bool"},
-        {R"({"LayoutSearch": {"timeBudgetMs": "500"}})", "expected json number"},
-        {R"({"LayoutSearch": {"timeBudgetMs": 1e3}})", "expected json number"},
-        {R"({"LayoutSearch": {"timeBudgetMs": 99999999999}})", "stoi argument out of range"},
-        {R"({"LayoutSearch": {"mode": 5}})", "expected json string"},
-        {R"({"Account": {"id": "abc}})", "unterminated json scope"},
-        {R"({"LayoutRules": {"moldToMoldClearance": 150}})",
-         "json key has wrong value type: moldToMoldClearance"},
-        {R"({"LayoutRules": {"minimumMoldToMoldClearanceMm": "300"}})", "expected json number"},
-        {R"({"UI": 1})", "json key has wrong value type: UI"},
-        {R"({"UI": {"qUseInches": true)", "unterminated json scope"},
+        {R"({"LayoutSearch": {"timeBudgetMs": 1e16})" + other, budget1e16.c_str()},
+        {R"({"LayoutSearch": {"timeBudgetMs": "500"})" + other, budgetText.c_str()},
+        {R"({"LayoutSearch": {"timeBudgetMs": [1, 2]})" + other, budgetArray.c_str()},
+        {R"({"LayoutSearch": {"timeBudgetMs": null})" + other, budgetNull.c_str()},
+        {R"({"LayoutSearch": {"timeBudgetMs": 99999999999})" + other, budgetHuge.c_str()},
+        {R"({"LayoutSearch": {"timeBudgetMs": 12.7})" + other, budgetFraction.c_str()},
+        {R"({"UI": {"qUseInches": yes})" + other,
+         "setting.json: \"qUseInches\" holds yes; true or false is expected, so its default is used."},
+        {R"({"UI": {"qUseInches": "true"})" + other,
+         "setting.json: \"qUseInches\" holds \"true\"; true or false is expected, so its default is used."},
+        {R"({"UI": 1)" + other,
+         "setting.json: \"UI\" holds 1; an object is expected, so its default is used."},
+        {R"({"LayoutSearch": {"mode": 5})" + other,
+         "setting.json: \"mode\" holds 5; a text is expected, so its default is used."},
+        {R"({"LayoutRules": {"moldToMoldClearance": 150})" + other,
+         "setting.json: \"moldToMoldClearance\" holds 150; an object is expected, so its default is used."},
+        {R"({"LayoutRules": {"minimumMoldToMoldClearanceMm": "300"})" + other,
+         "setting.json: \"minimumMoldToMoldClearanceMm\" holds \"300\"; a length in millimetres is expected, "
+         "so its default is used."},
+        {R"({"LayoutRules": {"moldToMoldClearance": {"minMm": 1e16, "targetMm": 20}})" + other,
+         "setting.json: \"minMm\" holds 1e16; a length in millimetres is expected, so its default is used."},
+        // 2^62 mm: no length holds it, yet it is a plain number beyond the range, brought into it.
+        {R"({"LayoutRules": {"moldToMoldClearance": {"minMm": 4611686018427387904}})" + other,
+         "setting.json: \"minMm\" of 4611686018427387904 mm is outside 0 to 2000 mm; 2000 mm is used."},
+        {R"({"LayoutRules": {"moldToMoldClearance": {"minMm": -4611686018427387904}})" + other,
+         "setting.json: \"minMm\" of -4611686018427387904 mm is outside 0 to 2000 mm; 0 mm is used."},
+        {R"({"SessionBundles": {"keepBundleCount": "many", "keepTotalMb": 7}})", bundles.c_str()},
+        {R"({"Account": {"id": "abc}})",
+         "Could not load setting.json: setting.json holds no JSON object; the "
+         "defaults are used",
+         false},
+        {R"({"UI": {"qUseInches": true)",
+         "Could not load setting.json: setting.json holds no JSON object; "
+         "the defaults are used",
+         false},
+        {std::string("\x7f"
+                     "ELF\x02\x01\x01\0\0\0\x03\0>\0\x01\0\0\0\xb0\x10",
+                     20)
+             + "{\"UI\": {}}",
+         "Could not load setting.json: setting.json holds no JSON object; the defaults are used", false},
+        {"", "Could not load setting.json: setting.json holds no JSON object; the defaults are used", false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
         StartupSandbox box;
         Spit(box.NewSettings(), c.text);
         const AppSettings s = Load(Profile(0));
-        EXPECT_EQ(Warnings(s), std::string("Could not load setting.json: ") + c.error);
-        EXPECT_EQ(s.solve.searchMode, SearchMode::Balanced);  // nothing after the error is read
-        EXPECT_EQ(s.solve.timeBudgetMs, 60);  // floors still apply
+        EXPECT_EQ(Warnings(s), c.warning);
+        EXPECT_EQ(s.bundles.keepTotalMb, c.othersRead ? 7 : 2048);
+        EXPECT_EQ(s.solve.timeBudgetMs, 60);  // the default, after the floors
+        EXPECT_FALSE(s.qUseInches);
+        EXPECT_EQ(s.solve.searchMode, SearchMode::Balanced);
+        EXPECT_EQ(s.bundles.keepBundleCount, 100);
         EXPECT_EQ(Slurp(box.NewSettings()), c.text);  // never rewritten because of it
     }
 }
 
-TEST(SettingsFile, IntegersThatAreNotWholeNumbersCountAsAbsent)
+TEST(SettingsFile, IntegersThatAreNotWholeNumbersAreNamed)
 {
     // With a prefix read, 12.7 would become 12 and 5-3 would become 5 without a word.
     StartupSandbox box;
@@ -287,7 +336,10 @@ TEST(SettingsFile, IntegersThatAreNotWholeNumbersCountAsAbsent)
         R"( "randomSeed": -, "qUsePolarRings": true}})";
     Spit(box.NewSettings(), text);
     const AppSettings s = Load(Profile(0));
-    EXPECT_EQ(Warnings(s), "");
+    const char* rest = " a whole number from -2147483648 to 2147483647 is expected, so its default is used.";
+    EXPECT_EQ(Warnings(s), std::string("setting.json: \"timeBudgetMs\" holds 12.7;") + rest
+                               + "|setting.json: \"maxSequenceVariants\" holds 5-3;" + rest
+                               + "|setting.json: \"randomSeed\" holds -;" + rest);
     EXPECT_EQ(s.solve.searchMode, SearchMode::Fast);
     EXPECT_EQ(s.solve.timeBudgetMs, 25);
     EXPECT_EQ(s.solve.maxSequenceVariants, 4);
@@ -310,11 +362,13 @@ TEST(SettingsFile, SpecialFilesGiveTheLoadWarningWithoutBlocking)
     EXPECT_EQ(Warnings(s), "Could not load setting.json: setting.json is not a regular file");
     fs::remove(box.NewSettings());
 
-    // A file far larger than any settings file is refused rather than read into memory.
-    Spit(box.NewSettings(), R"({"UI": {"qUseInches": true}})");
-    fs::resize_file(box.NewSettings(), 64 * 1024 * 1024);
-    s = Load(Profile(0));
-    EXPECT_EQ(Warnings(s), "Could not load setting.json: could not open setting.json");
+    // A file far larger than any settings file is refused rather than read into memory, and says so.
+    for (const std::uintmax_t size : {std::uintmax_t{10} * 1000 * 1000, std::uintmax_t{64} * 1024 * 1024}) {
+        Spit(box.NewSettings(), R"({"UI": {"qUseInches": true}})");
+        fs::resize_file(box.NewSettings(), size);
+        s = Load(Profile(0));
+        EXPECT_EQ(Warnings(s), "Could not load setting.json: setting.json is larger than 1 MiB");
+    }
     EXPECT_FALSE(s.qUseInches);
     fs::remove(box.NewSettings());
 

@@ -9,12 +9,17 @@
 
 #include <QElapsedTimer>
 #include <QJsonArray>
+#include <QDateTime>
+#include <QThread>
+#include <QJsonDocument>
 #include <QProcess>
 #include <QProcessEnvironment>
 
 #include <algorithm>
+#include <csignal>
 #include <functional>
 #include <sys/stat.h>
+#include <sys/types.h>
 #include <unistd.h>
 
 using namespace hvtest;
@@ -533,27 +538,22 @@ TEST(ProgramReplay, AFailedHandoffFailsTheRun)
         EXPECT_TRUE(rig.err.contains(expected)) << rig.err.toStdString();
     }
 
-    // Without a replay the window stays open, and the reason still reaches stderr and debug.log.
-    EXPECT_EQ(rig.RunUntilShown({QStringLiteral("--scheduler-layout"), QStringLiteral("fx/broken.json")}), 0);
+    // Without a replay the window stays open, and the reason still reaches stderr and debug.log; the
+    // run's handoff did not complete, so its end is no success either.
+    EXPECT_EQ(rig.RunUntilShown({QStringLiteral("--scheduler-layout"), QStringLiteral("fx/broken.json")}), 1);
     const QString reason =
         QStringLiteral("Scheduler layout handoff failed: Scheduler layout handoff is not valid JSON.");
     EXPECT_TRUE(rig.err.contains(QStringLiteral("halvorsett: ") + reason)) << rig.err.toStdString();
     EXPECT_TRUE(Text(rig.Bundles().last() + u'/' + kDebugLogFileName).contains(reason));
 }
 
-// A handoff that solves for long has its bundle from the start, and SIGTERM during its solve ends
-// the run soon with the reason on stderr and in debug.log, and no workbook.
-TEST(ProgramReplay, SigtermDuringALongHandoffLeavesItsRecord)
+namespace {
+
+// Starts the handoff run, stops it with the signal well into its solve, and checks what it leaves.
+void StopALongHandoff(ProgramRig& rig, const QStringList& args, int signal)
 {
-    ProgramRig rig;
-    QDir().mkpath(rig.Work("fx"));
-    WriteText(rig.Work("fx/large.json"),
-              R"({"clearanceMinMm":150,"clearanceTargetMm":150,"arm":{"spiderDiameterMm":20000,
-                  "rotationEnvelopeDiameterMm":20000,"straightCenterDeadHeightMm":5000},
-                  "molds":[{"moldId":"CRATE","qty":999,"footprintXMm":300,"footprintZMm":300,"heightMm":300,
-                  "weightKg":10}]})");
     QProcess run;
-    rig.Start(run, {QStringLiteral("--scheduler-layout"), QStringLiteral("fx/large.json")});
+    rig.Start(run, args);
     ASSERT_TRUE(run.waitForStarted(30000));
     QElapsedTimer waited;
     waited.start();
@@ -564,10 +564,10 @@ TEST(ProgramReplay, SigtermDuringALongHandoffLeavesItsRecord)
         run.waitForFinished(20);
     run.waitForFinished(300);  // well into the solve
     ASSERT_EQ(run.state(), QProcess::Running) << "the handoff ended before it could be stopped";
-    run.terminate();
+    ::kill(static_cast<pid_t>(run.processId()), signal);
     QElapsedTimer stopping;
     stopping.start();
-    EXPECT_EQ(rig.Finish(run, 120000), 0);
+    EXPECT_EQ(rig.Finish(run, 120000), 1);
     EXPECT_LT(stopping.elapsed(), 30000);
     EXPECT_FALSE(QFileInfo::exists(rig.Work("fx/large.xlsx")));
     const QString reason = QStringLiteral(
@@ -576,6 +576,148 @@ TEST(ProgramReplay, SigtermDuringALongHandoffLeavesItsRecord)
     EXPECT_TRUE(rig.err.contains(reason)) << rig.err.toStdString();
     ASSERT_EQ(rig.Bundles().size(), 1);
     EXPECT_TRUE(Text(rig.Bundles()[0] + u'/' + kDebugLogFileName).contains(reason));
+}
+
+}  // namespace
+
+// A handoff that solves for long has its bundle from the start, and SIGTERM or SIGINT during its
+// solve ends the run soon with the reason on stderr and in debug.log, no workbook, and exit code 1:
+// the handoff did not complete, with a replay to run or without.
+TEST(ProgramReplay, ASignalDuringALongHandoffLeavesItsRecordAndFailsTheRun)
+{
+    for (const int signal : {SIGTERM, SIGINT}) {
+        for (const bool replay : {false, true}) {
+            SCOPED_TRACE(signal);
+            SCOPED_TRACE(replay);
+            ProgramRig rig;
+            QDir().mkpath(rig.Work("fx"));
+            WriteText(rig.Work("fx/none.jsonl"), "# nothing to check\n");
+            WriteText(rig.Work("fx/large.json"),
+                      R"({"clearanceMinMm":150,"clearanceTargetMm":150,"arm":{"spiderDiameterMm":20000,
+                  "rotationEnvelopeDiameterMm":20000,"straightCenterDeadHeightMm":5000},
+                  "molds":[{"moldId":"CRATE","qty":999,"footprintXMm":300,"footprintZMm":300,"heightMm":300,
+                  "weightKg":10}]})");
+            QStringList args{QStringLiteral("--scheduler-layout"), QStringLiteral("fx/large.json")};
+            if (replay)
+                args << QStringLiteral("--replay") << QStringLiteral("fx/none.jsonl")
+                     << QStringLiteral("--replay-exit");
+            StopALongHandoff(rig, args, signal);
+            if (replay) {
+                const QJsonObject result = JsonFile(rig.Work("fx/none_replay_result.json"));
+                EXPECT_FALSE(result.value(QStringLiteral("success")).toBool());
+            }
+        }
+    }
+}
+
+// A signal between a replay's steps stops it: the result says so and the run ends with exit code 1.
+TEST(ProgramReplay, ASignalDuringAReplayStopsItAndFailsTheRun)
+{
+    for (const int signal : {SIGTERM, SIGINT}) {
+        SCOPED_TRACE(signal);
+        ProgramRig rig;
+        QByteArray lines;
+        for (int step = 1; step <= 60; ++step)
+            lines += Step(step, "Set3dView", "{\"layoutId\":1,\"angleH\":" + QByteArray::number(step) + "}");
+        WriteText(rig.Work("long.jsonl"), lines);
+        QProcess run;
+        rig.Start(
+            run,
+            {QStringLiteral("--replay"), QStringLiteral("long.jsonl"), QStringLiteral("--replay-delay-ms"),
+             QStringLiteral("500"), QStringLiteral("--replay-exit")},
+            QStringLiteral("HALVORSETT_AUTOMATION_REPORT_SHOWN"));
+        QByteArray out;
+        QElapsedTimer waited;
+        waited.start();
+        while (run.waitForStarted(30000) && run.state() == QProcess::Running && waited.elapsed() < 120000
+               && !out.contains("automation: window shown")) {
+            run.waitForReadyRead(50);
+            out += run.readAllStandardOutput();
+        }
+        run.waitForFinished(2000);  // a few steps in
+        ASSERT_EQ(run.state(), QProcess::Running);
+        ::kill(static_cast<pid_t>(run.processId()), signal);
+        EXPECT_EQ(rig.Finish(run, 60000), 1);
+        const QJsonObject result = JsonFile(rig.Work("long_replay_result.json"));
+        EXPECT_FALSE(result.value(QStringLiteral("success")).toBool());
+        EXPECT_EQ(result.value(QStringLiteral("message")).toString(),
+                  QStringLiteral("Replay was stopped by a termination signal."));
+        EXPECT_LT(result.value(QStringLiteral("executedUiOps")).toInt(), 60);
+    }
+}
+
+namespace {
+
+// Every cell of two workbooks as openpyxl reads them: "<sheet>!<cell>" of each that differs.
+const char* const kChangedCells = R"(
+import json, sys, openpyxl
+a, b = openpyxl.load_workbook(sys.argv[1]), openpyxl.load_workbook(sys.argv[2])
+changed = [] if a.sheetnames == b.sheetnames else ["sheet names"]
+for name in a.sheetnames:
+    if name not in b.sheetnames: continue
+    x, y = a[name], b[name]
+    for row in range(1, max(x.max_row, y.max_row) + 1):
+        for col in range(1, max(x.max_column, y.max_column) + 1):
+            if x.cell(row, col).value != y.cell(row, col).value:
+                changed.append("%s!%s" % (name, x.cell(row, col).coordinate))
+print(json.dumps(changed))
+)";
+
+// The mold-spec rows of a layout workbook's Data sheet: "seq|name|L|W|H|kg|count|colour|round".
+const char* const kMoldSpecRows = R"(
+import json, sys, openpyxl
+rows = list(openpyxl.load_workbook(sys.argv[1])["Data"].iter_rows(values_only=True))
+start = [i for i, r in enumerate(rows) if r[0] == "MoldSpecCount"][0]
+print(json.dumps(["|".join("" if v is None else str(v) for v in r[:9]) for r in rows[start + 2:start + 2 + rows[start][1]]]))
+)";
+
+QStringList PythonList(const char* script, const QStringList& args)
+{
+    const ProgramRun run = RunPython(QString::fromLatin1(script), args);
+    EXPECT_TRUE(run.ok()) << run.err.toStdString();
+    return QJsonDocument::fromJson(run.out).toVariant().toStringList();
+}
+
+}  // namespace
+
+// The handoff's molds share names and sequence numbers with the sample masterdata's (its Fish bin is
+// Seq 12, its Seq 1 another mold): run, run again and closed without an edit (SIGTERM, so the page is
+// saved back), the workbook changes in no cell but the saved-at time, and its molds are the handoff's.
+TEST(ProgramReplay, AHandoffsWorkbookReopenedAndClosedIsUnchanged)
+{
+    if (!PythonAvailable())
+        GTEST_SKIP() << "no /usr/bin/python3";
+    ProgramRig rig;
+    QDir().mkpath(rig.Work("fx"));
+    WriteText(
+        rig.Work("fx/plan.json"),
+        QByteArray(HandoffPlan(2)).replace(R"("weightKg":55})", R"("weightKg":55,"colorRgb":3381708})"));
+    WriteText(rig.Work("fx/none.jsonl"), "# nothing to check\n");
+    ASSERT_EQ(rig.Run({QStringLiteral("--scheduler-layout"), QStringLiteral("fx/plan.json"),
+                       QStringLiteral("--replay"), QStringLiteral("fx/none.jsonl"),
+                       QStringLiteral("--replay-exit")}),
+              0)
+        << rig.err.toStdString();
+    const QString workbook = rig.Work("fx/plan.xlsx");
+    const QString first = rig.Work("first.xlsx");
+    ASSERT_TRUE(QFile::copy(workbook, first));
+    const QStringList specs{QStringLiteral("1|DRUM-200|600|600|900|40|2||1"),
+                            QStringLiteral("2|Fish bin|800|550|500|55|1|#3399CC|0")};
+    EXPECT_EQ(PythonList(kMoldSpecRows, {first}), specs);
+
+    for (int run = 0; run < 2; ++run) {
+        const QDateTime before = QFileInfo(workbook).lastModified();
+        QThread::msleep(1100);  // a saved-at time of its own
+        EXPECT_EQ(rig.RunUntilShown({QStringLiteral("--scheduler-layout"), QStringLiteral("fx/plan.json")}),
+                  0)
+            << rig.err.toStdString();
+        EXPECT_NE(QFileInfo(workbook).lastModified(), before);  // saved back
+        EXPECT_EQ(PythonList(kChangedCells, {first, workbook}),
+                  QStringList{QStringLiteral("Layout Summary!B2")});
+        EXPECT_EQ(PythonList(kMoldSpecRows, {workbook}), specs);
+        EXPECT_FALSE(
+            Text(rig.Bundles().last() + u'/' + kDebugLogFileName).contains(QStringLiteral("matched")));
+    }
 }
 
 TEST(ProgramReplay, ALineHoldingABareValueIsNoObject)
@@ -693,8 +835,11 @@ TEST(ProgramReplay, TheBundleIsCompleteWhenTheResultAppearsAndAfterSigterm)
     EXPECT_EQ(outputs[0].toObject().value(QStringLiteral("sha256")).toString(),
               Sha256Sum(bundle + QStringLiteral("/outputs/steps_plan.xlsx")));
     const QJsonArray inputs = manifestAtResult.value(QStringLiteral("inputs")).toArray();
-    ASSERT_EQ(inputs.size(), 2);  // the replay file and the opened workbook
+    ASSERT_EQ(inputs.size(), 3);  // the replay file, the masterdata it ran on and the opened workbook
+    EXPECT_EQ(inputs[1].toObject().value(QStringLiteral("kind")).toString(), QStringLiteral("masterdata"));
     EXPECT_EQ(inputs[1].toObject().value(QStringLiteral("sha256")).toString(),
+              Sha256Sum(bundle + QStringLiteral("/inputs/masterdata.xlsx")));
+    EXPECT_EQ(inputs[2].toObject().value(QStringLiteral("sha256")).toString(),
               Sha256Sum(bundle + QStringLiteral("/inputs/steps_plan.xlsx")));
 
     const QJsonObject ended = JsonFile(bundle + u'/' + kManifestFileName);

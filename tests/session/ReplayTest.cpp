@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <numeric>
+#include <optional>
 
 #include <unistd.h>
 
@@ -282,6 +283,51 @@ TEST(Replay, OnlyTheExitOptionEndsTheProgramAndSkipsTheCloseDown)
     rig.controller.FormDestroy();
     EXPECT_EQ(rig.session.ends, 1);
     EXPECT_EQ(saveBacks, 1);
+}
+
+// A termination signal stops the replay before its next step; the run's exit code is 1 whenever a
+// replay or a handoff it was given did not complete, and the event loop's own code otherwise.
+TEST(Replay, AStopRequestEndsTheReplayAndTheExitCodeSaysWhatCompleted)
+{
+    ReplayRig rig;
+    int stepsBeforeStop = 2;
+    rig.env.stopRequested = [&stepsBeforeStop] { return stepsBeforeStop-- <= 0; };
+    EXPECT_FALSE(rig.Replay(kUndo + "\n" + kUndo + "\n" + kUndo + "\n"));
+    EXPECT_EQ(rig.exits, std::vector<int>{1});
+    const QJsonObject result = rig.Result();
+    EXPECT_EQ(result.value(QStringLiteral("message")).toString(),
+              QStringLiteral("Replay was stopped by a termination signal."));
+    EXPECT_EQ(result.value(QStringLiteral("executedUiOps")).toInt(), 2);
+
+    struct Case {
+        bool replayMode;
+        std::optional<bool> replaySucceeded;
+        bool schedulerMode;
+        const char* schedulerFailure;
+        int loopCode;
+        int expected;
+    };
+    const Case cases[] = {
+        {false, std::nullopt, false, "", 0, 0},  // a window closed, or a signal in a plain run
+        {false, std::nullopt, false, "", 3, 3},
+        {true, true, false, "", 0, 0},
+        {true, false, false, "", 0, 1},  // the loop's quit came after the replay's exit code
+        {true, std::nullopt, false, "", 0, 1},  // ended before the replay ran to its result
+        {false, std::nullopt, true, "", 0, 0},
+        {false, std::nullopt, true, "Scheduler layout handoff was stopped before its layout was solved.", 0,
+         1},
+        {true, false, true, "Scheduler layout handoff is not valid JSON.", 1, 1},
+    };
+    for (const Case& c : cases) {
+        MainFormState state;
+        state.ReplayMode = c.replayMode;
+        state.SchedulerMode = c.schedulerMode;
+        state.SchedulerFailure = QString::fromLatin1(c.schedulerFailure);
+        ReplayRunWatch watch;
+        watch.succeeded = c.replaySucceeded;
+        EXPECT_EQ(ProgramExitCode(state, watch, c.loopCode), c.expected)
+            << c.replayMode << c.schedulerMode << c.schedulerFailure;
+    }
 }
 
 // Each executed step is followed by at least the delay of message processing; none without one.

@@ -176,6 +176,31 @@ TEST_F(SchedulerHandoff, ValuesThatDoNotReadAreRefusedNamingTheirKey)
         {R"(, "weightKg": 40)", "", R"(mold "DRUM-200" has no weight ("weightKg" above 0).)"},
         {R"("qty": 2)", R"("qty": 1.5)",
          R"("qty" of mold "DRUM-200" is 1.5; a whole number of copies is expected.)"},
+        // Weights the Mold Data grid would refuse: summed over the copies, 1e308 kg became infinite.
+        {R"("weightKg": 40)", R"("weightKg": 99999.1)",
+         R"("weightKg" of mold "DRUM-200" is 99999.1 kg; the window accepts 0 to 99999 kg.)"},
+        {R"("weightKg": 40)", R"("weightKg": 1e16)",
+         R"("weightKg" of mold "DRUM-200" is 1e+16 kg; the window accepts 0 to 99999 kg.)"},
+        {R"("weightKg": 55)", R"("weightKg": 1e308)",
+         R"("weightKg" of mold "Fish bin" is 1e+308 kg; the window accepts 0 to 99999 kg.)"},
+        {R"("weightKg": 55)", R"("weightKg": 9223372036854775808)",
+         R"("weightKg" of mold "Fish bin" is 9223372036854775808 kg; the window accepts 0 to 99999 kg.)"},
+        // A text key holding no text would name the workbook, the layout or a mold after its JSON.
+        {R"("layoutName": "Night shift")", R"("layoutName": 5)",
+         R"("layoutName" of the layout is 5; a text is expected.)"},
+        {R"("layoutName": "Night shift")", R"("workbookPath": 5)",
+         R"("workbookPath" of the layout is 5; a text is expected.)"},
+        {R"("layoutName": "Night shift")", R"("workbookPath": {})",
+         R"("workbookPath" of the layout is {}; a text is expected.)"},
+        {R"("layoutName": "Night shift")", R"("workbookPath": "plan.csv")",
+         R"("workbookPath" of the layout is "plan.csv"; a workbook name ending in ".xlsx" is expected.)"},
+        {R"("layoutName": "Night shift")", R"("workbookPath": "out/")",
+         R"("workbookPath" of the layout is "out/"; a workbook name ending in ".xlsx" is expected.)"},
+        {R"("model": "RS-2")", R"("model": ["RS-2"])",
+         R"("model" of the arm is ["RS-2"]; a text is expected.)"},
+        {R"("name": "Fish bin")", R"("name": true)", R"("name" of mold "BIN" is true; a text is expected.)"},
+        {R"("moldId": "BIN")", R"("moldId": {"id": 7})",
+         R"("moldId" of mold "Fish bin" is {"id":7}; a text is expected.)"},
     };
     for (const Case& c : cases) {
         QByteArray plan(kPlan);
@@ -247,6 +272,105 @@ TEST_F(SchedulerHandoff, BuildsSolvesAndSavesBesideTheHandoffThenTheWorkbookWins
     const std::size_t afterClose = again.workbooks.saves.size();
     again.controller.FormDestroy();
     EXPECT_EQ(again.workbooks.saves.size(), afterClose);
+}
+
+// The handoff's values as the evidence table gives them: weights at and past the weight box's end,
+// and the workbook and layout names of every kind; each either solves and saves or is refused.
+TEST_F(SchedulerHandoff, WeightsAndNamesAtTheirLimits)
+{
+    struct Case {
+        const char* from;
+        const char* to;
+        const char* workbook;  // the file written beside the handoff; null: refused, nothing written
+        const char* layoutName = "Night shift";
+    };
+    const Case cases[] = {
+        {R"("weightKg": 40)", R"("weightKg": 99999)", "limits.xlsx"},
+        {R"("qty": 2)", R"("qty": 1)", "limits.xlsx"},
+        {R"("weightKg": 40)", R"("weightKg": 99999.1)", nullptr},
+        {R"("weightKg": 40)", R"("weightKg": 1e308)", nullptr},
+        {R"("layoutName": "Night shift",)", "", "limits.xlsx", "Scheduler arm-cycle layout"},
+        {R"("layoutName": "Night shift")", R"("layoutName": null)", "limits.xlsx",
+         "Scheduler arm-cycle layout"},
+        {R"("layoutName": "Night shift")", R"("layoutName": null, "layoutId": 42)", "limits.xlsx", "42"},
+        {R"("layoutName": "Night shift")", R"("layoutName": "Night shift", "workbookPath": null)",
+         "limits.xlsx"},
+        {R"("layoutName": "Night shift")", R"("layoutName": "Night shift", "workbookPath": "")",
+         "limits.xlsx"},
+        {R"("layoutName": "Night shift")", R"("layoutName": "Night shift", "workbookPath": "out")",
+         "out.xlsx"},
+        {R"("layoutName": "Night shift")", R"("layoutName": "Night shift", "workbookPath": "x.xlsx")",
+         "x.xlsx"},
+        {R"("layoutName": "Night shift")", R"("layoutName": "Night shift", "workbookPath": "y.XLSX")",
+         "y.XLSX"},
+        {R"("layoutName": "Night shift")", R"("layoutName": "Night shift", "workbookPath": "x.xlsm")",
+         nullptr},
+        {R"("layoutName": "Night shift")", R"("layoutName": "Night shift", "workbookPath": 5)", nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.to);
+        QTemporaryDir folder;
+        QByteArray plan(kPlan);
+        ASSERT_TRUE(plan.contains(c.from));
+        plan.replace(c.from, c.to);
+        QFile file(folder.filePath(QStringLiteral("limits.json")));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(plan);
+        file.close();
+        HandoffRig rig;
+        rig.StartWith(file.fileName());
+        const QStringList written =
+            QDir(folder.path()).entryList({QStringLiteral("*.xls*"), QStringLiteral("*.XLS*")}, QDir::Files);
+        if (c.workbook == nullptr) {
+            EXPECT_FALSE(rig.State().SchedulerSaved);
+            EXPECT_TRUE(written.isEmpty()) << written.join(u' ').toStdString();
+            continue;
+        }
+        ASSERT_TRUE(rig.State().SchedulerSaved) << rig.view.statusText.toStdString();
+        EXPECT_EQ(written, QStringList{QString::fromLatin1(c.workbook)});
+        EXPECT_EQ(rig.Page(rig.State().SchedulerLayoutId).layoutName, QString::fromUtf8(c.layoutName));
+    }
+}
+
+// A mold from a handoff stays itself when its workbook opens again, though the masterdata holds a
+// mold of its name and another of its sequence number; its 999 copies open again too.
+TEST_F(SchedulerHandoff, AReopenedWorkbookKeepsTheHandoffsMolds)
+{
+    // The test masterdata holds Tank A (Seq 10), Tank B (20), Cone (30) and Box (40).
+    const QString plan = Write(QStringLiteral("own.json"), R"({
+      "arm": {"spiderDiameterMm": 1800, "straightCenterDeadHeightMm": 900},
+      "molds": [
+        {"moldId": "T-1", "name": "Box", "seq": 10, "qty": 999, "footprintXMm": 5000, "footprintZMm": 4000,
+         "heightMm": 300, "weightKg": 12.5, "colorRgb": 3381708}
+      ]})");
+    std::vector<MoldRecord> built;
+    {
+        HandoffRig rig;
+        rig.StartWith(plan);
+        ASSERT_TRUE(rig.State().SchedulerSaved) << rig.view.statusText.toStdString();
+        built = rig.Page(rig.State().SchedulerLayoutId).molds;
+    }
+    HandoffRig again;
+    again.StartWith(plan);
+    ASSERT_TRUE(again.State().SchedulerSaved) << again.view.statusText.toStdString();
+    EXPECT_EQ(
+        again.view.statusText,
+        QStringLiteral("Opened: ") + QFileInfo(dir.filePath(QStringLiteral("own.xlsx"))).canonicalFilePath());
+    const LayoutPage& page = again.Page(again.State().SchedulerLayoutId);
+    EXPECT_TRUE(page.moldsOwn);
+    EXPECT_EQ(page.quantities, std::vector<std::int32_t>{999});
+    ASSERT_EQ(page.molds.size(), 1u);
+    ASSERT_EQ(built.size(), 1u);
+    const MoldRecord& mold = page.molds[0];
+    EXPECT_EQ(mold.seq, 10);  // the masterdata's Tank A has it, its Box another one
+    EXPECT_EQ(mold.name, QStringLiteral("Box"));
+    EXPECT_EQ(MoldSpecView(mold), MoldSpecView(built[0]));
+    EXPECT_EQ(mold.length, 5000 * kMm);
+    EXPECT_EQ(mold.weightKg, 12.5);
+    EXPECT_FALSE(mold.round);
+    EXPECT_EQ(mold.colorRgb, 3381708);
+    EXPECT_EQ(mold.sheetRow, 0);  // no masterdata row
+    EXPECT_FALSE(page.statusText.contains(QStringLiteral("matched"))) << page.statusText.toStdString();
 }
 
 TEST_F(SchedulerHandoff, WorkbookPathsFromTheHandoff)

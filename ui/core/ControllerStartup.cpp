@@ -70,6 +70,9 @@ void MainController::FormCreate(const QStringList& arguments, const QString& cur
     // The bundle exists before the handoff: a handoff that solves for long or is stopped still
     // leaves its record. The handoff logs no steps, so its page and save stay out of the step log.
     seams_.session.StartSession(start);
+    // A replay or a handoff is the run's source: the masterdata it ran on goes into the bundle too.
+    if (start.inputKind != QLatin1String("masterdata") && !state_.Masterdata.workbookPath.isEmpty())
+        seams_.session.RegisterBundleInput(state_.Masterdata.workbookPath, QStringLiteral("masterdata"));
     // The import ran before the bundle existed; an operator reading the bundle sees its warnings.
     for (const QString& message : state_.Masterdata.messages)
         seams_.session.LogDebug(QStringLiteral("Masterdata warning: ") + message);

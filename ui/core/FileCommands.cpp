@@ -268,6 +268,7 @@ bool FileCommands::ApplyLoadedLayout(std::int32_t layoutId, const SavedLayout& s
         pages_.MarkCurrent(page);
         page.needsSync = !(saved.useSavedSpecs && saved.optionsPresent);
         page.molds = saved.molds.empty() ? state_.Masterdata.molds : saved.molds;
+        page.moldsOwn = saved.moldsOwn && !saved.molds.empty();
         // The file keeps no edit marks: the values it holds apart from the masterdata are the
         // page's what-if values.
         page.whatIfEdits = WhatIfFieldsDiffering(page.molds, state_.Masterdata.molds);

@@ -32,6 +32,7 @@ SavedLayout MakeSavedLayoutFromPage(const LayoutPage& page)
     saved.simMinorRpm = page.simMinorRpm;
     saved.useSavedSpecs = true;
     saved.optionsPresent = true;
+    saved.moldsOwn = page.moldsOwn;
     return saved;
 }
 

@@ -153,6 +153,7 @@ struct LayoutPage {
     std::int32_t masterdataRevisionSeen = 0;
     std::int32_t settingsRevisionSeen = 0;
     bool needsSync = false;
+    bool moldsOwn = false;  // the molds are the page's own, none the masterdata's (SavedLayout)
     // The page as its last save or open left it (UnsavedWork.h); shared, as copies of a page
     // never change it.
     std::shared_ptr<const SavedLayout> savedState;

@@ -18,10 +18,12 @@
 #include <QDir>
 #include <QFile>
 #include <QImage>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 
 #include <algorithm>
 #include <cstdlib>
+#include <limits>
 #include <optional>
 
 using namespace layout3dtest;
@@ -243,6 +245,53 @@ TEST_F(LayoutSave, EmbeddedPicturesAreTheSoundMetafilesOfBothViews)
     }
     EXPECT_TRUE(saw2D);
     EXPECT_TRUE(saw3D);
+}
+
+// Weights past any box sum to infinity, and the metrics from them are no numbers: the save still
+// writes no such number (no "nan", "inf" or error cell on any sheet) and no picture bound from one.
+TEST_F(LayoutSave, MetricsThatAreNoNumbersAreNeverSaved)
+{
+    QTemporaryDir dir;
+    MasterData md = Master();
+    for (MoldRecord& mold : md.molds)
+        mold.weightKg = 1e308;
+    SavedLayout layout = Layout(md);
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double inf = std::numeric_limits<double>::infinity();
+    LayoutResult& r = layout.result;
+    r.centerOfGravityX = nan;
+    r.centerOfGravityY = -inf;
+    r.axialOffset = inf;
+    r.planarOffset = nan;
+    r.centerOfGravity3dOffset = inf;
+    r.upperWeightKg = inf;
+    r.lowerWeightKg = inf;
+    const QString file = dir.filePath(QStringLiteral("broken.xlsx"));
+    QString error;
+    ASSERT_TRUE(SaveLayoutWorkbook(file, md, layout, error, false)) << error.toStdString();
+    const QRegularExpression notANumber(QStringLiteral("\\b-?(nan|inf)\\b|#NUM!"),
+                                        QRegularExpression::CaseInsensitiveOption);
+    for (int sheet = 1; sheet <= 4; ++sheet) {
+        const std::string part = "xl/worksheets/sheet" + std::to_string(sheet) + ".xml";
+        const QString xml = QString::fromStdString(bt::PartText(file, part));
+        ASSERT_FALSE(xml.isEmpty()) << part;
+        const QRegularExpressionMatch found = notANumber.match(xml);
+        EXPECT_FALSE(found.hasMatch())
+            << part << ": " << xml.mid(found.capturedStart() - 60, 120).toStdString();
+    }
+    for (const std::string name : {"xl/media/image1.emf", "xl/media/image2.emf"}) {
+        const std::string bytes = bt::PartText(file, name);
+        const emftest::Walk w =
+            emftest::WalkEmf(QByteArray(bytes.data(), static_cast<qsizetype>(bytes.size())));
+        ASSERT_TRUE(w.ok()) << name << "\n" << w.errorText();
+        // The pictures are 1500 x 980 pixels; a figure from an infinity would stretch them to 1e8.
+        EXPECT_GE(w.bounds.left, -2000) << name;
+        EXPECT_GE(w.bounds.top, -2000) << name;
+        EXPECT_LE(w.bounds.right, 4000) << name;
+        EXPECT_LE(w.bounds.bottom, 4000) << name;
+        for (const emftest::TextOut& t : w.texts)
+            EXPECT_FALSE(notANumber.match(t.text).hasMatch()) << name << ": " << t.text.toStdString();
+    }
 }
 
 TEST_F(LayoutSave, PictureSheetWithPictureBytesInMemory)
