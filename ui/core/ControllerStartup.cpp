@@ -14,7 +14,8 @@ constexpr double kMaxTickSeconds = 0.08;
 }  // namespace
 
 MainController::MainController(ControllerSeams seams, const AppProfile& profile, AppSettings& settings)
-    : seams_(seams),
+    : answers_(seams.dialogs, state_),
+      seams_{seams.view, answers_, seams.session, seams.clock, seams.solver, seams.workbooks, seams.settingsStore},
       profile_(profile),
       settings_(settings),
       steps_(seams.session),
