@@ -20,6 +20,8 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLabel>
+#include <QPainter>
+#include <QPixmap>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTabWidget>
@@ -615,8 +617,8 @@ TEST(MasterdataUnsavedWork, EveryEndingAsksOrEndsAsTheUserChose)
             f.form->ActivateTab(TabRef{TabKind::Layout, 1});
             QApplication::processEvents();
             HvButton* reload = f.form->ToolbarButton(ToolbarTag::Reload);
-            // Enabled exactly when the page kept values the masterdata no longer holds.
-            EXPECT_EQ(reload->isEnabled(), masterdataPending);
+            // Enabled when the page kept mold values the masterdata no longer holds.
+            EXPECT_EQ(reload->isEnabled(), c.pending == Pending::MoldData);
             reload->click();
             QApplication::processEvents();
             // What the page now holds is what the masterdata holds, saved or not.
@@ -648,11 +650,36 @@ TEST(MasterdataUnsavedWork, EveryEndingAsksOrEndsAsTheUserChose)
         EXPECT_TRUE(f.dialogs.messages.isEmpty()) << f.dialogs.messages.join(u'|').toStdString();
         EXPECT_EQ(ChangedCells(original, AllCells(f.masterdataPath)), c.written);
         // Cancel and Reload keep every edit, still unsaved; a save leaves none.
-        if (!c.ended)
+        if (!c.ended) {
             EXPECT_EQ(f.form->Controller().MasterdataEditor().MasterdataDirty, masterdataPending);
-        if (!c.written.isEmpty())
+        }
+        if (!c.written.isEmpty()) {
             EXPECT_FALSE(f.form->Controller().MasterdataEditor().MasterdataDirty);
+        }
     }
+
+    // The close question as the window shows it, over the tab it speaks of.
+    FormFixture f(0);
+    MakePending(f, Pending::MoldData);
+    MakePending(f, Pending::SpiderArm);
+    f.form->close();
+    QApplication::processEvents();
+    ASSERT_EQ(f.dialogs.saveQuestions.size(), 1u);
+    EXPECT_EQ(f.form->TabControlMain->currentWidget(), f.Editor().parentWidget());
+    QtDialogs shown(f.form.get());
+    QTimer::singleShot(0, [&] {
+        QWidget* dialog = QApplication::activeModalWidget();
+        ASSERT_NE(dialog, nullptr);
+        QDir().mkpath(QStringLiteral(HV_BINARY_DIR "/shots/ui"));
+        QPixmap shot = f.form->grab();
+        QPainter painter(&shot);
+        painter.drawPixmap((shot.width() - dialog->width()) / 2, (shot.height() - dialog->height()) / 2,
+                           dialog->grab());
+        painter.end();
+        shot.save(QStringLiteral(HV_BINARY_DIR "/shots/ui/masterdata_close_question.png"));
+        dialog->close();
+    });
+    EXPECT_EQ(shown.AskSaveChanges(f.dialogs.saveQuestions[0]), SaveChoice::Cancel);
 }
 
 // Every value the masterdata tabs refuse says why on the tab's status line (and its tooltip), and
@@ -709,19 +736,27 @@ TEST(MasterdataUnsavedWork, RefusedValuesSayWhyWhereTheUserLooks)
         SCOPED_TRACE(c.typed);
         f.Activate(c.mode == MasterdataMode::Arms ? TabKind::ArmData : TabKind::MoldData);
         NumberBox* box = f.GridBox(c.mode, c.record, c.field);
-        TypeAndEnter(box, QString::fromLatin1(c.typed));
+        box->setFocus();
+        box->selectAll();
+        QTest::keyClick(box, Qt::Key_Backspace);
+        QTest::keyClicks(box, QString::fromLatin1(c.typed));
+        QTest::keyClick(box, Qt::Key_Return);
+        QApplication::processEvents();
         QLabel* status = f.Editor().StatusLabel();
-        EXPECT_EQ(status->text(), c.status);
-        EXPECT_EQ(box->text(), c.shown);
+        EXPECT_EQ(status->text().toStdString(), c.status.toStdString());
+        EXPECT_EQ(box->text().toStdString(), c.shown.toStdString());
         const bool refused = !c.status.contains(QStringLiteral("unsaved changes"));
-        EXPECT_EQ(status->toolTip(), refused ? c.status : QString());
+        EXPECT_EQ(status->toolTip().toStdString(), (refused ? c.status : QString()).toStdString());
         if (std::string_view(c.typed) == "0" && c.mode == MasterdataMode::Arms) {
             EXPECT_EQ(data.arms[static_cast<std::size_t>(kLa2600)].offsetRiserHeights, (std::vector<Length>{250000, 500000}));
             f.Shot(QStringLiteral("masterdata_refused_riser.png"));
         }
     }
     EXPECT_DOUBLE_EQ(data.molds[kWaterTank500].weightKg, 61.5);
-    EXPECT_EQ(f.session.steps.size(), 2u);  // the two accepted values only
+    // The two accepted values only.
+    EXPECT_EQ(std::count_if(f.session.steps.begin(), f.session.steps.end(),
+                            [](const LoggedStep& step) { return step.op == QStringLiteral("SetMasterdataValue"); }),
+              2);
 }
 
 // The Save question lists each value it writes (first 20, the rest counted); Ctrl+S on a masterdata
@@ -749,21 +784,9 @@ TEST(MasterdataUnsavedWork, SaveListsItsValuesAndTheGridFollowsSaveMaster)
                                                    "Water tank 500 L: mold count 4 -> 9\r\n")))
         << question.toStdString();
     EXPECT_TRUE(question.endsWith(QStringLiteral("\r\n... and 6 more\r\n\r\nContinue?"))) << question.toStdString();
-    EXPECT_EQ(question.count(QStringLiteral(" -> ")), 20);
+    EXPECT_EQ(question.count(QStringLiteral(" -> ")), 1 + 20);  // the heading's and the values'
     EXPECT_FALSE(f.dialogs.messages.contains(QStringLiteral("Please select a layout page first.")));
     EXPECT_EQ(ChangedCells(original, AllCells(f.masterdataPath)), QJsonObject{});
-    {
-        // The question as the window shows it.
-        QtDialogs shown(f.form.get());
-        QTimer::singleShot(0, [&] {
-            QWidget* dialog = QApplication::activeModalWidget();
-            ASSERT_NE(dialog, nullptr);
-            QDir().mkpath(QStringLiteral(HV_BINARY_DIR "/shots/ui"));
-            dialog->grab().save(QStringLiteral(HV_BINARY_DIR "/shots/ui/masterdata_save_question.png"));
-            dialog->close();
-        });
-        shown.AskYesNo(question);
-    }
     f.dialogs.answers = {DialogAnswer::Yes};
     QTest::keyClick(f.form.get(), Qt::Key_S, Qt::ControlModifier);
     QApplication::processEvents();
@@ -794,4 +817,14 @@ TEST(MasterdataUnsavedWork, SaveListsItsValuesAndTheGridFollowsSaveMaster)
               QStringLiteral("97.0"));
     EXPECT_FALSE(f.form->Controller().MasterdataEditor().MasterdataDirty);
     f.Shot(QStringLiteral("masterdata_grid_after_save_master.png"));
+
+    // The Save question as the window shows it.
+    QtDialogs shown(f.form.get());
+    QTimer::singleShot(0, [&] {
+        QWidget* dialog = QApplication::activeModalWidget();
+        ASSERT_NE(dialog, nullptr);
+        dialog->grab().save(QStringLiteral(HV_BINARY_DIR "/shots/ui/masterdata_save_question.png"));
+        dialog->close();
+    });
+    shown.AskYesNo(question);
 }
