@@ -13,7 +13,8 @@ public:
     AnsweredDialogs(IDialogs& shown, const MainFormState& state) : shown_(shown), state_(state) {}
 
     DialogAnswer AskYesNo(const QString& text) override;
-    std::optional<QString> AskText(const QString& caption, const QString& prompt, const QString& value) override;
+    std::optional<QString> AskText(const QString& caption, const QString& prompt,
+                                   const QString& value) override;
     QString OpenFileName(const FileDialogRequest& request) override;
     QString SaveFileName(const FileDialogRequest& request) override;
     void ShowMessage(const QString& text) override;

@@ -128,12 +128,13 @@ QString MainController::SyncQuestion(const LayoutPage& page, SyncScope changed) 
 {
     if (!changed.masterdata)
         return UiText(PageText::SettingsChanged, Language());
-    const QStringList lines = MasterdataChangeLines({page.molds, page.arms},
-                                                    {state_.Masterdata.molds, state_.Masterdata.arms},
-                                                    DisplayUnit(), Language());
+    const QStringList lines =
+        MasterdataChangeLines({page.molds, page.arms}, {state_.Masterdata.molds, state_.Masterdata.arms},
+                              DisplayUnit(), Language());
     const QString list = lines.isEmpty() ? UiText(PageText::NoValueDiffers, Language())
                                          : FirstListedLines(lines, Language()).join(QStringLiteral("\r\n"));
-    return UiText(changed.settings ? PageText::BothChanged : PageText::MasterdataChanged, Language()).arg(list);
+    return UiText(changed.settings ? PageText::BothChanged : PageText::MasterdataChanged, Language())
+        .arg(list);
 }
 
 void MainController::CheckLayoutRevisions()

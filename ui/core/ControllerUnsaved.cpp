@@ -37,6 +37,8 @@ bool MainController::ConfirmCloseLayout(std::int32_t layoutId)
 
 bool MainController::FormCloseQuery()
 {
+    if (state_.EndedBySignal)
+        return true;  // the run is ending: nothing is asked or saved any more
     std::vector<std::int32_t> ids;
     for (const LayoutPage& page : pages_)
         ids.push_back(page.layoutId);
@@ -72,9 +74,9 @@ int MainController::EndOnTerminationSignal()
     QStringList discarded;
     for (const LayoutPage& page : pages_)
         if (HasUnsavedChanges(page))
-            discarded.append(QStringLiteral("layout \"%1\"")
-                                 .arg(page.layoutName.isEmpty() ? MakeDefaultLayoutName(page.layoutId)
-                                                                : page.layoutName));
+            discarded.append(
+                QStringLiteral("layout \"%1\"")
+                    .arg(page.layoutName.isEmpty() ? MakeDefaultLayoutName(page.layoutId) : page.layoutName));
     const QStringList masterdata = masterdata_.PendingChangeLines(UiLanguage::English);
     if (!masterdata.isEmpty())
         discarded.append(QStringLiteral("masterdata (%1)").arg(masterdata.join(QStringLiteral("; "))));

@@ -17,7 +17,8 @@ using T = MasterdataText;
 constexpr qsizetype kListedLines = 20;
 
 constexpr F kStraightFields[] = {F::StraightSpider, F::Envelope, F::DeadHeight};
-constexpr F kOffsetFields[] = {F::OffsetSpider, F::OffsetVertEnvelope, F::OffsetSpiderY, F::OffsetHorzEnvelope};
+constexpr F kOffsetFields[] = {F::OffsetSpider, F::OffsetVertEnvelope, F::OffsetSpiderY,
+                               F::OffsetHorzEnvelope};
 
 QString ChangeLine(const QString& record, F field, const QString& before, const QString& after,
                    UiLanguage language)
@@ -42,7 +43,8 @@ QString RefusalReason(const RefusedEditContext& c)
     switch (c.refusal) {
     case EditRefusal::None: break;
     case EditRefusal::NotANumber:
-        return typed.isEmpty() ? UiText(T::EmptyEntry, c.language) : UiText(T::NotANumber, c.language).arg(typed);
+        return typed.isEmpty() ? UiText(T::EmptyEntry, c.language)
+                               : UiText(T::NotANumber, c.language).arg(typed);
     case EditRefusal::BelowMinimum:
         return UiText(T::BelowMinimum, c.language).arg(typed, LimitText(*spec, c.box, c.box.minimum, c.unit));
     case EditRefusal::AboveMaximum:

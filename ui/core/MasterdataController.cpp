@@ -80,8 +80,8 @@ void MasterdataController::BuildArmParameterPanel()
 
 void MasterdataController::UpdateMasterdataStatus()
 {
-    MasterdataStatusView status =
-        BuildMasterdataStatusView(state_.Masterdata, GridModeValue(), editor_.MasterdataDirty, calls_.Language());
+    MasterdataStatusView status = BuildMasterdataStatusView(state_.Masterdata, GridModeValue(),
+                                                            editor_.MasterdataDirty, calls_.Language());
     if (!editor_.Refusal.isEmpty()) {
         status.text = editor_.Refusal;
         status.refused = true;
@@ -149,17 +149,16 @@ void MasterdataController::MasterdataGridEditChange(const ControlRef& sender)
 
     const auto index = static_cast<std::size_t>(tag.record);
     MasterData& data = state_.Masterdata;
-    const EditResult result =
-        mode == MasterdataMode::Arms
-            ? ApplyArmEdit(data.arms[index], spec->field, *box, calls_.DisplayUnit())
-            : ApplyMoldEdit(data.molds[index], spec->field, *box, calls_.DisplayUnit());
+    const EditResult result = mode == MasterdataMode::Arms
+                                  ? ApplyArmEdit(data.arms[index], spec->field, *box, calls_.DisplayUnit())
+                                  : ApplyMoldEdit(data.molds[index], spec->field, *box, calls_.DisplayUnit());
     // The box (and its row) show what the record holds: a refused text goes back to the value, and
     // the status line says why.
     RewriteMasterdataBoxes(sender.kind, mode, tag.record);
     if (result.refusal != EditRefusal::None) {
         const QString record = mode == MasterdataMode::Arms ? data.arms[index].model : data.molds[index].name;
-        editor_.Refusal =
-            RefusedEditText({record, spec->field, *box, result.refusal, calls_.DisplayUnit(), calls_.Language()});
+        editor_.Refusal = RefusedEditText(
+            {record, spec->field, *box, result.refusal, calls_.DisplayUnit(), calls_.Language()});
         UpdateMasterdataStatus();
         return;
     }
@@ -268,7 +267,8 @@ QStringList MasterdataController::PendingChangeLines(UiLanguage language) const
     if (!editor_.MasterdataDirty)
         return {};
     return MasterdataChangeLines({editor_.SavedMolds, editor_.SavedArms},
-                                 {state_.Masterdata.molds, state_.Masterdata.arms}, calls_.DisplayUnit(), language);
+                                 {state_.Masterdata.molds, state_.Masterdata.arms}, calls_.DisplayUnit(),
+                                 language);
 }
 
 bool MasterdataController::ConfirmDiscardEdits()

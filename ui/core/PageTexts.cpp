@@ -33,7 +33,8 @@ constexpr UiTextRow<PageText> kRows[] = {
     {P::MasterdataChanged,
      {u"全局主数据已经更改（本页值 -> 主数据值）：\r\n\r\n%1\r\n\r\n点击 Yes "
       u"同步并重新求解（本页自己的规格修改将被丢弃），点击 No 保持当前副本。",
-      u"Global masterdata changed after this layout was created (this layout -> masterdata):\r\n\r\n%1\r\n\r\n"
+      u"Global masterdata changed after this layout was created (this layout -> "
+      u"masterdata):\r\n\r\n%1\r\n\r\n"
       u"Click Yes to sync and recalculate, which discards this layout's own what-if edits, or No to keep "
       u"the current copy."}},
     {P::SettingsChanged,

@@ -132,10 +132,11 @@ TEST(ControllerPages, ChineseRunAsksInChinese)
     rig.Pages().SetRevisions(1, 1);
     rig.view.ActivateTab({TabKind::Layout, 1});
     ASSERT_EQ(rig.dialogs.asked.size(), 1u);
-    EXPECT_EQ(rig.dialogs.asked[0], QStringLiteral("全局主数据或设置已经更改（本页值 -> 主数据值）：\r\n\r\n"
-                                                   "没有与本页副本不同的数值。\r\n\r\n点击 Yes "
-                                                   "将当前方案与全局数据同步并重新求解（本页自己的规格修改将被丢弃）。"
-                                                   "\r\n点击 No 保持当前方案的数据副本。"));
+    EXPECT_EQ(rig.dialogs.asked[0],
+              QStringLiteral("全局主数据或设置已经更改（本页值 -> 主数据值）：\r\n\r\n"
+                             "没有与本页副本不同的数值。\r\n\r\n点击 Yes "
+                             "将当前方案与全局数据同步并重新求解（本页自己的规格修改将被丢弃）。"
+                             "\r\n点击 No 保持当前方案的数据副本。"));
     EXPECT_EQ(rig.view.pageCaptions[1],
               QStringLiteral("方案 1"));  // closing the dialog declines
 }

@@ -110,15 +110,15 @@ TEST(MasterdataEdits, MoldValues)
          650000, 12.3, 4},
         {"weight past maximum", MasterdataField::MoldWeight, "100000", EditOutcome::Ignored, 1200000, 800000,
          650000, 60, 4, EditRefusal::AboveMaximum},
-        {"weight far past", MasterdataField::MoldWeight, "1e300", EditOutcome::Ignored, 1200000, 800000, 650000,
-         60, 4, EditRefusal::AboveMaximum},
-        {"weight letters", MasterdataField::MoldWeight, "abc", EditOutcome::Ignored, 1200000, 800000, 650000, 60,
+        {"weight far past", MasterdataField::MoldWeight, "1e300", EditOutcome::Ignored, 1200000, 800000,
+         650000, 60, 4, EditRefusal::AboveMaximum},
+        {"weight letters", MasterdataField::MoldWeight, "abc", EditOutcome::Ignored, 1200000, 800000, 650000,
+         60, 4, EditRefusal::NotANumber},
+        {"weight empty", MasterdataField::MoldWeight, "", EditOutcome::Ignored, 1200000, 800000, 650000, 60,
          4, EditRefusal::NotANumber},
-        {"weight empty", MasterdataField::MoldWeight, "", EditOutcome::Ignored, 1200000, 800000, 650000, 60, 4,
-         EditRefusal::NotANumber},
         // A mold of no weight could not be planned: the import's 0 is no value to type in.
-        {"weight zero", MasterdataField::MoldWeight, "0", EditOutcome::Ignored, 1200000, 800000, 650000, 60, 4,
-         EditRefusal::NoWeight},
+        {"weight zero", MasterdataField::MoldWeight, "0", EditOutcome::Ignored, 1200000, 800000, 650000, 60,
+         4, EditRefusal::NoWeight},
         {"weight rounds to zero", MasterdataField::MoldWeight, "0.04", EditOutcome::Ignored, 1200000, 800000,
          650000, 60, 4, EditRefusal::NoWeight},
         {"negative weight", MasterdataField::MoldWeight, "-1", EditOutcome::Ignored, 1200000, 800000, 650000,
@@ -214,9 +214,9 @@ TEST(MasterdataEdits, ArmValuesAndDerivedFields)
         {"0,400", EditOutcome::Changed, {400000}},
     };
     for (const auto& c : riserCases) {
-        const EditResult result = ApplyArmEdit(offset, MasterdataField::Riser,
-                                               BoxFor(MasterdataField::Riser, 0, QString::fromLatin1(c.typed)),
-                                               LengthUnit::Millimetre);
+        const EditResult result = ApplyArmEdit(
+            offset, MasterdataField::Riser, BoxFor(MasterdataField::Riser, 0, QString::fromLatin1(c.typed)),
+            LengthUnit::Millimetre);
         EXPECT_EQ(result.outcome, c.outcome) << c.typed;
         EXPECT_EQ(result.refusal, c.refusal) << c.typed;
         EXPECT_EQ(offset.offsetRiserHeights, c.risers) << c.typed;

@@ -160,7 +160,8 @@ TEST(MasterdataTabs, ArmModeRowsRisersAndFieldsOfTheOtherKind)
     EXPECT_EQ(rig.State().Masterdata.arms[1].offsetRiserHeights, (std::vector<Length>{250000}));
     Type(rig, GridBox(MasterdataMode::Arms, 1, MasterdataField::Riser), QStringLiteral("0"));
     EXPECT_EQ(rig.State().Masterdata.arms[1].offsetRiserHeights, (std::vector<Length>{250000}));
-    EXPECT_EQ(rig.view.boxes[GridBox(MasterdataMode::Arms, 1, MasterdataField::Riser)].text, QStringLiteral("250"));
+    EXPECT_EQ(rig.view.boxes[GridBox(MasterdataMode::Arms, 1, MasterdataField::Riser)].text,
+              QStringLiteral("250"));
     EXPECT_TRUE(rig.view.masterdataStatus.refused);
     EXPECT_EQ(rig.view.masterdataStatus.text,
               QStringLiteral("RS-L2500 risers not changed: \"0\" holds no height above 0, and an offset arm "
@@ -259,9 +260,10 @@ TEST(MasterdataSave, AsksThenWritesBothSheetsAndClearsTheUnsavedMark)
     rig.controller.SaveMasterClick();
     ASSERT_EQ(rig.dialogs.asked.size(), 2);
     // The question names each value it writes, as the workbook holds it and as it will.
-    EXPECT_EQ(rig.dialogs.asked[1], QStringLiteral("Write these masterdata values to masterdata.xlsx (saved -> new):"
-                                                   "\r\n\r\nTank A: weight 120.0 kg -> 61.3 kg\r\n"
-                                                   "RS-3000: spider diameter 3000 mm -> 2650 mm\r\n\r\nContinue?"));
+    EXPECT_EQ(rig.dialogs.asked[1],
+              QStringLiteral("Write these masterdata values to masterdata.xlsx (saved -> new):"
+                             "\r\n\r\nTank A: weight 120.0 kg -> 61.3 kg\r\n"
+                             "RS-3000: spider diameter 3000 mm -> 2650 mm\r\n\r\nContinue?"));
     // Both sheets are given the whole edited masterdata.
     ASSERT_EQ(rig.workbooks.productWriteBacks.size(), 1u);
     ASSERT_EQ(rig.workbooks.spiderWriteBacks.size(), 1u);
@@ -348,5 +350,52 @@ TEST(MasterdataSave, AFailedWriteShowsItsReasonAndKeepsTheEdits)
         EXPECT_TRUE(rig.Editor().MasterdataDirty) << c.name;
         EXPECT_TRUE(rig.view.masterdataStatus.saveEnabled) << c.name;
         EXPECT_EQ(rig.view.masterdataStatusText, QStringLiteral("2 arms | unsaved changes")) << c.name;
+    }
+}
+
+// A termination signal ends the run without asking: debug.log names what was not saved, the
+// session ends once, and afterwards no question, save or message reaches the user.
+TEST(MasterdataSave, ASignalEndsTheRunAskingNothingAndNamesTheDiscardedWork)
+{
+    const struct {
+        const char* label;
+        bool masterdataEdit;
+        bool pageEdit;
+        QString line;
+    } cases[] = {
+        {"nothing unsaved", false, false,
+         QStringLiteral("Termination signal: the run ends; nothing was unsaved.")},
+        {"a page and the masterdata", true, true,
+         QStringLiteral("Termination signal: the run ends; unsaved work discarded: layout \"Layout 1\", "
+                        "masterdata (Tank A: weight 120.0 kg -> 61.3 kg; RS-3000: spider diameter 3000 mm -> "
+                        "2650 mm)")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        ControllerRig rig;
+        if (c.masterdataEdit)
+            EditBothSheets(rig);
+        else
+            rig.Start();
+        if (c.pageEdit) {
+            ASSERT_TRUE(rig.controller.SetPageRequest(1, 0, {1, 0, 0, 0}));
+        }
+        rig.session.debugLines.clear();
+        EXPECT_EQ(rig.controller.EndOnTerminationSignal(), 0);
+        EXPECT_EQ(rig.session.debugLines, QStringList{c.line});
+        EXPECT_EQ(rig.session.ends, 1);
+
+        rig.dialogs.answers = {DialogAnswer::Yes};
+        rig.dialogs.saveChoices = {SaveChoice::Save};
+        rig.controller.SaveMasterClick();
+        EXPECT_TRUE(rig.controller.FormCloseQuery());
+        rig.controller.FormDestroy();
+        EXPECT_TRUE(rig.dialogs.asked.isEmpty());
+        EXPECT_TRUE(rig.dialogs.saveQuestions.empty());
+        EXPECT_TRUE(rig.dialogs.messages.isEmpty());
+        EXPECT_TRUE(rig.workbooks.productWriteBacks.empty());
+        EXPECT_EQ(rig.session.ends, 1);
+        EXPECT_EQ(rig.controller.EndOnTerminationSignal(), 0);  // a second signal changes nothing
+        EXPECT_EQ(rig.session.debugLines.size(), 1);
     }
 }

@@ -356,8 +356,9 @@ TEST(MasterdataTabsWidget, SaveMasterWritesOnlyThePagesOwnEditsAfterNamingThem)
     LayoutTab& tab = *f.form->PageTab(1);
     EXPECT_TRUE(tab.SpecOverrideLabel->isVisible());
     // Nothing was edited on the page, so Save Master is off and the note does not offer it.
-    EXPECT_EQ(tab.SpecOverrideLabel->text(),
-              QStringLiteral("This page keeps older specs than the masterdata: Reload takes the masterdata's."));
+    EXPECT_EQ(
+        tab.SpecOverrideLabel->text(),
+        QStringLiteral("This page keeps older specs than the masterdata: Reload takes the masterdata's."));
     HvButton* saveMaster = f.form->ToolbarButton(ToolbarTag::SaveMaster);
     EXPECT_TRUE(f.form->ToolbarButton(ToolbarTag::Reload)->isEnabled());
     EXPECT_FALSE(saveMaster->isEnabled());  // nothing was edited on the page
@@ -532,7 +533,8 @@ void MakePending(FormFixture& f, Pending pending)
         break;
     case Pending::SpiderArm:
         f.Activate(TabKind::ArmData);
-        TypeAndEnter(f.GridBox(MasterdataMode::Arms, La2600(f), MasterdataField::Riser), QStringLiteral("250/600"));
+        TypeAndEnter(f.GridBox(MasterdataMode::Arms, La2600(f), MasterdataField::Riser),
+                     QStringLiteral("250/600"));
         break;
     case Pending::Page: {
         f.form->ActivateTab(TabRef{TabKind::Layout, 1});
@@ -568,26 +570,74 @@ TEST(MasterdataUnsavedWork, EveryEndingAsksOrEndsAsTheUserChose)
         bool ended;  // the window closed, or the run ended
         QJsonObject written;  // the cells the workbook changed
     } cases[] = {
-        {"mold data, close, save", Pending::MoldData, Ending::CloseWindow, {SaveChoice::Save},
-         masterdataQuestion, QStringLiteral("Water tank 500 L: weight 60.0 kg -> 61.0 kg"), true, weight61},
-        {"mold data, close, discard", Pending::MoldData, Ending::CloseWindow, {SaveChoice::Discard},
-         masterdataQuestion, QString(), true, {}},
-        {"mold data, close, cancel", Pending::MoldData, Ending::CloseWindow, {SaveChoice::Cancel},
-         masterdataQuestion, QString(), false, {}},
+        {"mold data, close, save",
+         Pending::MoldData,
+         Ending::CloseWindow,
+         {SaveChoice::Save},
+         masterdataQuestion,
+         QStringLiteral("Water tank 500 L: weight 60.0 kg -> 61.0 kg"),
+         true,
+         weight61},
+        {"mold data, close, discard",
+         Pending::MoldData,
+         Ending::CloseWindow,
+         {SaveChoice::Discard},
+         masterdataQuestion,
+         QString(),
+         true,
+         {}},
+        {"mold data, close, cancel",
+         Pending::MoldData,
+         Ending::CloseWindow,
+         {SaveChoice::Cancel},
+         masterdataQuestion,
+         QString(),
+         false,
+         {}},
         {"mold data, reload", Pending::MoldData, Ending::Reload, {}, QString(), QString(), false, {}},
         {"mold data, SIGTERM", Pending::MoldData, Ending::Sigterm, {}, QString(), QString(), true, {}},
-        {"spider/arm, close, save", Pending::SpiderArm, Ending::CloseWindow, {SaveChoice::Save},
-         masterdataQuestion, QStringLiteral("LA-2600: risers 250 / 500 mm -> 250 / 600 mm"), true, risers600},
-        {"spider/arm, close, discard", Pending::SpiderArm, Ending::CloseWindow, {SaveChoice::Discard},
-         masterdataQuestion, QString(), true, {}},
-        {"spider/arm, close, cancel", Pending::SpiderArm, Ending::CloseWindow, {SaveChoice::Cancel},
-         masterdataQuestion, QString(), false, {}},
+        {"spider/arm, close, save",
+         Pending::SpiderArm,
+         Ending::CloseWindow,
+         {SaveChoice::Save},
+         masterdataQuestion,
+         QStringLiteral("LA-2600: risers 250 / 500 mm -> 250 / 600 mm"),
+         true,
+         risers600},
+        {"spider/arm, close, discard",
+         Pending::SpiderArm,
+         Ending::CloseWindow,
+         {SaveChoice::Discard},
+         masterdataQuestion,
+         QString(),
+         true,
+         {}},
+        {"spider/arm, close, cancel",
+         Pending::SpiderArm,
+         Ending::CloseWindow,
+         {SaveChoice::Cancel},
+         masterdataQuestion,
+         QString(),
+         false,
+         {}},
         {"spider/arm, reload", Pending::SpiderArm, Ending::Reload, {}, QString(), QString(), false, {}},
         {"spider/arm, SIGTERM", Pending::SpiderArm, Ending::Sigterm, {}, QString(), QString(), true, {}},
-        {"page, close, discard", Pending::Page, Ending::CloseWindow, {SaveChoice::Discard}, pageQuestion,
-         QString(), true, {}},
-        {"page, close, cancel", Pending::Page, Ending::CloseWindow, {SaveChoice::Cancel}, pageQuestion,
-         QString(), false, {}},
+        {"page, close, discard",
+         Pending::Page,
+         Ending::CloseWindow,
+         {SaveChoice::Discard},
+         pageQuestion,
+         QString(),
+         true,
+         {}},
+        {"page, close, cancel",
+         Pending::Page,
+         Ending::CloseWindow,
+         {SaveChoice::Cancel},
+         pageQuestion,
+         QString(),
+         false,
+         {}},
         {"page, reload", Pending::Page, Ending::Reload, {}, QString(), QString(), false, {}},
         {"page, SIGTERM", Pending::Page, Ending::Sigterm, {}, QString(), QString(), true, {}},
         {"nothing, close", Pending::Nothing, Ending::CloseWindow, {}, QString(), QString(), true, {}},
@@ -629,7 +679,8 @@ TEST(MasterdataUnsavedWork, EveryEndingAsksOrEndsAsTheUserChose)
             EXPECT_EQ(f.form->Controller().EndOnTerminationSignal(), 0);
             ended = f.session.ends == 1;
             ASSERT_EQ(f.session.debugLines.size(), 1);
-            EXPECT_TRUE(f.session.debugLines[0].startsWith(QStringLiteral("Termination signal: the run ends;")))
+            EXPECT_TRUE(
+                f.session.debugLines[0].startsWith(QStringLiteral("Termination signal: the run ends;")))
                 << f.session.debugLines[0].toStdString();
             EXPECT_EQ(f.session.debugLines[0].contains(QStringLiteral("unsaved work discarded")),
                       c.pending != Pending::Nothing)
@@ -712,19 +763,23 @@ TEST(MasterdataUnsavedWork, RefusedValuesSayWhyWhereTheUserLooks)
         {MasterdataMode::Arms, kLa2600, MasterdataField::Riser, "-5",
          QStringLiteral("LA-2600 risers not changed: \"-5\" is below 0 mm."), QStringLiteral("250,500")},
         {MasterdataMode::Arms, kLa2600, MasterdataField::Riser, "99999",
-         QStringLiteral("LA-2600 risers not changed: \"99999\" is above 20000 mm."), QStringLiteral("250,500")},
-        {MasterdataMode::Arms, kLa2600, MasterdataField::Riser, "250/600", QStringLiteral("4 arms | unsaved changes"),
-         QStringLiteral("250,600")},
+         QStringLiteral("LA-2600 risers not changed: \"99999\" is above 20000 mm."),
+         QStringLiteral("250,500")},
+        {MasterdataMode::Arms, kLa2600, MasterdataField::Riser, "250/600",
+         QStringLiteral("4 arms | unsaved changes"), QStringLiteral("250,600")},
         {MasterdataMode::Molds, kWaterTank500, MasterdataField::MoldWeight, "-5",
-         QStringLiteral("Water tank 500 L weight not changed: \"-5\" is below 0 kg."), QStringLiteral("60.0")},
+         QStringLiteral("Water tank 500 L weight not changed: \"-5\" is below 0 kg."),
+         QStringLiteral("60.0")},
         {MasterdataMode::Molds, kWaterTank500, MasterdataField::MoldWeight, "abc",
-         QStringLiteral("Water tank 500 L weight not changed: \"abc\" is not a number."), QStringLiteral("60.0")},
+         QStringLiteral("Water tank 500 L weight not changed: \"abc\" is not a number."),
+         QStringLiteral("60.0")},
         {MasterdataMode::Molds, kWaterTank500, MasterdataField::MoldWeight, "1e300",
          QStringLiteral("Water tank 500 L weight not changed: \"1e300\" is above 99999 kg."),
          QStringLiteral("60.0")},
         {MasterdataMode::Molds, kWaterTank500, MasterdataField::MoldWeight, "0",
-         QStringLiteral("Water tank 500 L weight not changed: a weight must be above 0 kg, or the mold cannot "
-                        "be planned."),
+         QStringLiteral(
+             "Water tank 500 L weight not changed: a weight must be above 0 kg, or the mold cannot "
+             "be planned."),
          QStringLiteral("60.0")},
         {MasterdataMode::Molds, kWaterTank500, MasterdataField::MoldLength, "99999",
          QStringLiteral("Water tank 500 L length not changed: \"99999\" is above 20000 mm."),
@@ -748,15 +803,17 @@ TEST(MasterdataUnsavedWork, RefusedValuesSayWhyWhereTheUserLooks)
         const bool refused = !c.status.contains(QStringLiteral("unsaved changes"));
         EXPECT_EQ(status->toolTip().toStdString(), (refused ? c.status : QString()).toStdString());
         if (std::string_view(c.typed) == "0" && c.mode == MasterdataMode::Arms) {
-            EXPECT_EQ(data.arms[static_cast<std::size_t>(kLa2600)].offsetRiserHeights, (std::vector<Length>{250000, 500000}));
+            EXPECT_EQ(data.arms[static_cast<std::size_t>(kLa2600)].offsetRiserHeights,
+                      (std::vector<Length>{250000, 500000}));
             f.Shot(QStringLiteral("masterdata_refused_riser.png"));
         }
     }
     EXPECT_DOUBLE_EQ(data.molds[kWaterTank500].weightKg, 61.5);
     // The two accepted values only.
-    EXPECT_EQ(std::count_if(f.session.steps.begin(), f.session.steps.end(),
-                            [](const LoggedStep& step) { return step.op == QStringLiteral("SetMasterdataValue"); }),
-              2);
+    EXPECT_EQ(
+        std::count_if(f.session.steps.begin(), f.session.steps.end(),
+                      [](const LoggedStep& step) { return step.op == QStringLiteral("SetMasterdataValue"); }),
+        2);
 }
 
 // The Save question lists each value it writes (first 20, the rest counted); Ctrl+S on a masterdata
@@ -779,11 +836,13 @@ TEST(MasterdataUnsavedWork, SaveListsItsValuesAndTheGridFollowsSaveMaster)
     QApplication::processEvents();
     ASSERT_EQ(f.dialogs.asked.size(), 1);
     const QString question = f.dialogs.asked[0];
-    EXPECT_TRUE(question.startsWith(QStringLiteral("Write these masterdata values to masterdata.xlsx (saved -> new):"
-                                                   "\r\n\r\nWater tank 500 L: weight 60.0 kg -> 77.0 kg\r\n"
-                                                   "Water tank 500 L: mold count 4 -> 9\r\n")))
+    EXPECT_TRUE(
+        question.startsWith(QStringLiteral("Write these masterdata values to masterdata.xlsx (saved -> new):"
+                                           "\r\n\r\nWater tank 500 L: weight 60.0 kg -> 77.0 kg\r\n"
+                                           "Water tank 500 L: mold count 4 -> 9\r\n")))
         << question.toStdString();
-    EXPECT_TRUE(question.endsWith(QStringLiteral("\r\n... and 6 more\r\n\r\nContinue?"))) << question.toStdString();
+    EXPECT_TRUE(question.endsWith(QStringLiteral("\r\n... and 6 more\r\n\r\nContinue?")))
+        << question.toStdString();
     EXPECT_EQ(question.count(QStringLiteral(" -> ")), 1 + 20);  // the heading's and the values'
     EXPECT_FALSE(f.dialogs.messages.contains(QStringLiteral("Please select a layout page first.")));
     EXPECT_EQ(ChangedCells(original, AllCells(f.masterdataPath)), QJsonObject{});
@@ -810,7 +869,8 @@ TEST(MasterdataUnsavedWork, SaveListsItsValuesAndTheGridFollowsSaveMaster)
     f.dialogs.answers = {DialogAnswer::Yes};
     QTest::mouseClick(f.form->ToolbarButton(ToolbarTag::SaveMaster), Qt::LeftButton);
     EXPECT_DOUBLE_EQ(data.molds[tank1000].weightKg, 97.0);
-    EXPECT_EQ(f.form->ToolBarLabel->text(), QStringLiteral("Save Master wrote 1 value(s) to masterdata.xlsx"));
+    EXPECT_EQ(f.form->ToolBarLabel->text(),
+              QStringLiteral("Save Master wrote 1 value(s) to masterdata.xlsx"));
     // The grid shows the written value without any edit of its row.
     f.Activate(TabKind::MoldData);
     EXPECT_EQ(f.GridBox(MasterdataMode::Molds, tank1000, MasterdataField::MoldWeight)->text(),
