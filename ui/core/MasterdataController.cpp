@@ -159,6 +159,8 @@ void MasterdataController::MasterdataGridEditChange(const ControlRef& sender)
         const QString record = mode == MasterdataMode::Arms ? data.arms[index].model : data.molds[index].name;
         editor_.Refusal = RefusedEditText(
             {record, spec->field, *box, result.refusal, calls_.DisplayUnit(), calls_.Language()});
+        if (!inPanel)
+            BuildArmParameterPanel();  // the panel shows the record the refusal speaks of
         UpdateMasterdataStatus();
         return;
     }
