@@ -36,9 +36,10 @@ void OnTerminationSignal(int)
         RequestSearchStop();
 }
 
-// SIGTERM and SIGINT close the window the ordinary way, so its close-down steps still run. Caught
-// from before the window is built: a signal during a long start-up (a scheduler handoff's solve)
-// stops the searches, and the window closes as soon as its message loop runs.
+// SIGTERM and SIGINT end the run at once, asking nothing and saving nothing (the window core names
+// the unsaved work it discards in debug.log). Caught from before the window is built: a signal
+// during a long start-up (a scheduler handoff's solve) stops the searches, and the run ends as
+// soon as its message loop runs.
 void CatchTerminationSignals()
 {
     if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, gSignalFds) != 0)
@@ -51,15 +52,17 @@ void CatchTerminationSignals()
     ::sigaction(SIGINT, &action, nullptr);
 }
 
-void QuitOnTerminationSignals(QObject* owner)
+// The one way a signal ends the run. exit() leaves every event loop, a question's too, and no
+// question opens after it.
+void EndOnTerminationSignals(THvMainForm& form)
 {
     if (gSignalFds[1] < 0)
         return;
-    auto* notifier = new QSocketNotifier(gSignalFds[1], QSocketNotifier::Read, owner);
-    QObject::connect(notifier, &QSocketNotifier::activated, owner, [] {
+    auto* notifier = new QSocketNotifier(gSignalFds[1], QSocketNotifier::Read, &form);
+    QObject::connect(notifier, &QSocketNotifier::activated, &form, [&form] {
         char byte = 0;
         [[maybe_unused]] const ssize_t n = ::read(gSignalFds[1], &byte, 1);
-        QCoreApplication::quit();
+        QCoreApplication::exit(form.Controller().EndOnTerminationSignal());
     });
 }
 
@@ -111,7 +114,7 @@ int RunProgram()
             session.SetDisplayWindow([&form] { return form.windowHandle(); });
             if (qEnvironmentVariableIntValue("HALVORSETT_AUTOMATION_REPORT_SHOWN") == 1)
                 form.AfterShow = [&form] { ReportShownForAutomation(form); };
-            QuitOnTerminationSignals(&form);
+            EndOnTerminationSignals(form);
             // A headless run has no desktop to fill: it keeps the form's designed 1440 x 900, so
             // replays and screenshots see the panes and the request table at a usable size.
             if (QGuiApplication::platformName() == QLatin1String("offscreen"))

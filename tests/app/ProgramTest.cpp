@@ -65,7 +65,7 @@ TEST(Program, StartsHeadlessCreatesTheSettingsFileShowsTheCaptionAndEndsOnSigter
     ApplySearchModeFloors(defaults.solve);
     EXPECT_EQ(Slurp(box.NewSettings()), ComposeSettingsJson(defaults));
 
-    program.terminate();  // SIGTERM: the window closes the ordinary way
+    program.terminate();  // SIGTERM ends the run at once
     ASSERT_TRUE(program.waitForFinished(60000));
     EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(program.exitCode(), 0) << program.readAllStandardError().toStdString();

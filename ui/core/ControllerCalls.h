@@ -10,7 +10,9 @@
 
 #include <QString>
 
+#include <cstddef>
 #include <cstdint>
+#include <vector>
 
 // How a new page starts: solved for its blank request, or left for its caller, which fills it and
 // refreshes it (so the blank page is neither solved nor probed).
@@ -36,4 +38,6 @@ public:
     virtual bool ConfirmCloseLayout(std::int32_t layoutId) = 0;
     // The handoff's save-back of its page, when the program provides one.
     virtual void SaveSchedulerLayoutBack() = 0;
+    // Save Master wrote these masterdata molds: the masterdata tabs show what the workbook holds.
+    virtual void MasterdataMoldsWritten(const std::vector<std::size_t>& indices) = 0;
 };

@@ -3,6 +3,7 @@
 
 #include "ui/core/MainController.h"
 
+#include "ui/core/MasterdataChanges.h"
 #include "ui/core/PageTexts.h"
 #include "ui/core/UnsavedWork.h"
 
@@ -123,6 +124,19 @@ void MainController::UpdateAllLayoutTabCaptions()
     pipeline_.UpdateToolBarState();
 }
 
+QString MainController::SyncQuestion(const LayoutPage& page, SyncScope changed) const
+{
+    if (!changed.masterdata)
+        return UiText(PageText::SettingsChanged, Language());
+    const QStringList lines =
+        MasterdataChangeLines({page.molds, page.arms}, {state_.Masterdata.molds, state_.Masterdata.arms},
+                              DisplayUnit(), Language());
+    const QString list = lines.isEmpty() ? UiText(PageText::NoValueDiffers, Language())
+                                         : FirstListedLines(lines, Language()).join(QStringLiteral("\r\n"));
+    return UiText(changed.settings ? PageText::BothChanged : PageText::MasterdataChanged, Language())
+        .arg(list);
+}
+
 void MainController::CheckLayoutRevisions()
 {
     if (state_.SuppressHandlers || state_.RevisionPromptOpen)
@@ -138,14 +152,8 @@ void MainController::CheckLayoutRevisions()
         return;
 
     ScopedFlag promptOpen(state_.RevisionPromptOpen);
-    bool accepted = state_.ReplayMode;
-    if (!accepted) {
-        const PageText text = changed.masterdata && changed.settings ? PageText::BothChanged
-                              : changed.masterdata                   ? PageText::MasterdataChanged
-                                                                     : PageText::SettingsChanged;
-        // The page is looked up again below: the dialog's own event loop may change the pages.
-        accepted = seams_.dialogs.AskYesNo(UiText(text, Language())) == DialogAnswer::Yes;
-    }
+    // The page is looked up again below: the dialog's own event loop may change the pages.
+    const bool accepted = seams_.dialogs.AskYesNo(SyncQuestion(*page, changed)) == DialogAnswer::Yes;
     if (accepted) {
         SyncLayoutFromGlobal(layoutId, changed);
         return;

@@ -11,10 +11,18 @@ namespace {
 constexpr double kMinTickSeconds = 0.01;
 constexpr double kMaxTickSeconds = 0.08;
 
+// The parts ask their questions through the answering dialogs, never the window's directly.
+ControllerSeams AskingThrough(const ControllerSeams& seams, IDialogs& dialogs)
+{
+    return {seams.view,   dialogs,         seams.session,      seams.clock,
+            seams.solver, seams.workbooks, seams.settingsStore};
+}
+
 }  // namespace
 
 MainController::MainController(ControllerSeams seams, const AppProfile& profile, AppSettings& settings)
-    : seams_(seams),
+    : answers_(seams.dialogs, state_),
+      seams_(AskingThrough(seams, answers_)),
       profile_(profile),
       settings_(settings),
       steps_(seams.session),

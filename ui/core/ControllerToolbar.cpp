@@ -63,3 +63,13 @@ void MainController::EditSpecsToggleChange(bool checked)
     pipeline_.ApplyEditSpecsToggle(checked);
     pipeline_.UpdateToolBarState();
 }
+
+void MainController::SaveButtonClick()
+{
+    const TabKind tab = seams_.view.ActiveTab().kind;
+    if (tab == TabKind::MoldData || tab == TabKind::ArmData) {
+        masterdata_.SaveFromToolbar();
+        return;
+    }
+    files_.SaveButtonClick();
+}

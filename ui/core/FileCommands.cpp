@@ -10,6 +10,7 @@
 #include "model/JsonText.h"
 #include "model/ViewLimits.h"
 #include "ui/core/LayoutFiles.h"
+#include "ui/core/MasterdataChanges.h"
 #include "ui/core/WhatIfEdits.h"
 
 #include <QCoreApplication>
@@ -20,18 +21,13 @@
 
 namespace {
 
-// At most this many values are listed in the Save Master question; the rest are counted.
-constexpr std::size_t kListedWhatIfChanges = 20;
-
 QString SaveMasterQuestion(const WhatIfWrite& write, LengthUnit unit, UiLanguage language)
 {
     QStringList lines;
-    for (std::size_t i = 0; i < write.changes.size() && i < kListedWhatIfChanges; ++i)
-        lines.append(WhatIfChangeText(write.changes[i], unit, language));
-    if (write.changes.size() > kListedWhatIfChanges)
-        lines.append(
-            UiText(FileText::SaveMasterMore, language).arg(write.changes.size() - kListedWhatIfChanges));
-    return UiText(FileText::SaveMasterQuestion, language).arg(lines.join(QStringLiteral("\r\n")));
+    for (const WhatIfChange& change : write.changes)
+        lines.append(WhatIfChangeText(change, unit, language));
+    return UiText(FileText::SaveMasterQuestion, language)
+        .arg(FirstListedLines(lines, language).join(QStringLiteral("\r\n")));
 }
 
 bool IsWritableFolder(const QString& folder)
@@ -327,9 +323,8 @@ bool FileCommands::SaveMasterFromActiveLayout(QString& message)
     if (write.changes.empty())
         return true;
     const std::int32_t layoutId = page->layoutId;
-    if (!state_.ReplayMode
-        && seams_.dialogs.AskYesNo(SaveMasterQuestion(write, calls_.DisplayUnit(), calls_.Language()))
-               != DialogAnswer::Yes)
+    if (seams_.dialogs.AskYesNo(SaveMasterQuestion(write, calls_.DisplayUnit(), calls_.Language()))
+        != DialogAnswer::Yes)
         return false;
     MasterData data = state_.Masterdata;
     data.molds = write.molds;
@@ -349,8 +344,13 @@ bool FileCommands::SaveMasterFromActiveLayout(QString& message)
         saved->whatIfEdits.clear();  // the masterdata holds them now
     }
     calls_.UpdateAllLayoutTabCaptions();
+    calls_.MasterdataMoldsWritten(write.masterIndices);
     pipeline_.RefreshLayout(layoutId, SolveStep::Solve, HistoryStep::Reset);
     pipeline_.ApplyEditSpecsToggle();
     pipeline_.UpdateToolBarState();
+    seams_.view.SetStatusText(UiText(FileText::SaveMasterDone, calls_.Language())
+                                  .arg(write.changes.size())
+                                  .arg(QFileInfo(state_.Masterdata.workbookPath).fileName()));
+    state_.SavedStatusLayoutId = layoutId;
     return true;
 }

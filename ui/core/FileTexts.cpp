@@ -34,6 +34,7 @@ constexpr UiTextRow<FileText> kRows[] = {
       u"Write these mold values edited on this page to the masterdata workbook (masterdata -> page):"
       u"\r\n\r\n%1\r\n\r\nContinue?"}},
     {F::SaveMasterMore, {u"……另有 %1 项", u"... and %1 more"}},
+    {F::SaveMasterDone, {u"已将 %1 项数值写入 %2", u"Save Master wrote %1 value(s) to %2"}},
     {F::WhatIfChangeLine, {u"%1：%2 %3 -> %4", u"%1: %2 %3 -> %4"}},
     {F::WhatIfLength, {u"长", u"length"}},
     {F::WhatIfWidth, {u"宽", u"width"}},

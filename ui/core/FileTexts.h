@@ -26,6 +26,7 @@ enum class FileText : std::uint8_t {
     OpenedPrefix,
     SaveMasterQuestion,  // %1 the values, one a line
     SaveMasterMore,  // %1 how many values the question leaves out
+    SaveMasterDone,  // %1 how many values, %2 the masterdata workbook
     WhatIfChangeLine,  // %1 mold, %2 value's name, %3 masterdata's value, %4 page's value
     WhatIfLength,
     WhatIfWidth,

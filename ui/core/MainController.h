@@ -7,6 +7,7 @@
 
 #include "app/AppProfile.h"
 #include "app/Settings.h"
+#include "ui/core/AnsweredDialogs.h"
 #include "model/DisplayText.h"
 #include "model/Length.h"
 #include "ui/core/ColorPopupController.h"
@@ -179,7 +180,8 @@ public:
     // --- file commands (FileCommands.cpp) ---
     void NewButtonClick() { files_.NewButtonClick(); }
     void CloseButtonClick() { files_.CloseButtonClick(); }
-    void SaveButtonClick() { files_.SaveButtonClick(); }
+    // On a masterdata tab it saves the masterdata, after the tab's own question.
+    void SaveButtonClick();
     void OpenButtonClick() { files_.OpenButtonClick(); }
     bool SaveLayoutFile(std::int32_t layoutId, const QString& path, const QString& name, QString& message,
                         BundleRegistration registration)
@@ -198,8 +200,12 @@ public:
     bool SaveMasterFromActiveLayout(QString& message) { return files_.SaveMasterFromActiveLayout(message); }
 
     // --- unsaved work (ControllerUnsaved.cpp) ---
-    // The window's close: asks for each such page in turn; false keeps everything open.
+    // The window's close: asks for each such page in turn, then for the masterdata tabs' edits;
+    // false keeps everything open.
     bool FormCloseQuery();
+    // A termination signal ends the run at once: nothing is asked or saved, debug.log names the
+    // unsaved work discarded and the session ends. Returns the program's exit code.
+    int EndOnTerminationSignal();
 
     // --- page edits (PageEdits*.cpp) ---
     PageEdits& Edits() { return edits_; }
@@ -305,13 +311,20 @@ private:
     void SnapshotMasterdataIntoLayout(LayoutPage& page);
     void SyncLayoutFromGlobal(std::int32_t layoutId, SyncScope scope);
     void CheckLayoutRevisions();
+    // The sync question, naming the masterdata values that differ from the page's (page -> masterdata).
+    QString SyncQuestion(const LayoutPage& page, SyncScope changed) const;
     // Every quantity 0, the first arm selected, the upper pane active (handlers kept quiet).
     void ResetLayoutRequests(LayoutPage& page);
     // Whether the page may close: a page with unsaved changes asks Save / Discard / Cancel (not in
     // replay mode, nor for the scheduler handoff's page, which saves back by itself).
     bool ConfirmCloseLayout(std::int32_t layoutId) override;
     void SaveSchedulerLayoutBack() override;
+    void MasterdataMoldsWritten(const std::vector<std::size_t>& indices) override
+    {
+        masterdata_.MoldsWrittenBack(indices);
+    }
 
+    AnsweredDialogs answers_;  // the parts' dialogs: seams_.dialogs
     ControllerSeams seams_;
     const AppProfile& profile_;
     AppSettings& settings_;

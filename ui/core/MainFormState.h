@@ -22,6 +22,8 @@ struct MainFormState {
     bool ReplayMode = false;
     bool ReplayExit = false;
     bool ReplayStarted = false;
+    // A termination signal ended the run: nobody is asked anything any more.
+    bool EndedBySignal = false;
     std::int32_t ReplayDelayMs = 0;
     std::uint64_t LastTick = 0;
     QString ReplayFile;

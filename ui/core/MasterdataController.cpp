@@ -7,12 +7,23 @@
 #include "ui/core/CameraDrag.h"
 #include "ui/core/LayoutFiles.h"
 #include "ui/core/MainController.h"
+#include "ui/core/MasterdataChanges.h"
 #include "ui/core/MasterdataTexts.h"
 #include "ui/core/MasterdataViews.h"
+#include "ui/core/UnsavedWork.h"
+
+#include <QFileInfo>
 
 #include <cmath>
 
-namespace {}  // namespace
+namespace {
+
+QString WorkbookName(const MasterData& masterdata)
+{
+    return QFileInfo(masterdata.workbookPath).fileName();
+}
+
+}  // namespace
 
 MasterdataController::MasterdataController(IControllerCalls& calls, MainFormState& state, PageStore& pages,
                                            PagePipeline& pipeline, ColorPopupController& colors,
@@ -69,8 +80,13 @@ void MasterdataController::BuildArmParameterPanel()
 
 void MasterdataController::UpdateMasterdataStatus()
 {
-    seams_.view.ShowMasterdataStatus(BuildMasterdataStatusView(state_.Masterdata, GridModeValue(),
-                                                               editor_.MasterdataDirty, calls_.Language()));
+    MasterdataStatusView status = BuildMasterdataStatusView(state_.Masterdata, GridModeValue(),
+                                                            editor_.MasterdataDirty, calls_.Language());
+    if (!editor_.Refusal.isEmpty()) {
+        status.text = editor_.Refusal;
+        status.refused = true;
+    }
+    seams_.view.ShowMasterdataStatus(status);
 }
 
 void MasterdataController::UpdateMasterdataToolbarStatus()
@@ -133,13 +149,26 @@ void MasterdataController::MasterdataGridEditChange(const ControlRef& sender)
 
     const auto index = static_cast<std::size_t>(tag.record);
     MasterData& data = state_.Masterdata;
-    const EditOutcome outcome =
-        mode == MasterdataMode::Arms
-            ? ApplyArmEdit(data.arms[index], spec->field, *box, calls_.DisplayUnit())
-            : ApplyMoldEdit(data.molds[index], spec->field, *box, calls_.DisplayUnit());
-    // The box (and its row) show what the record holds: a rejected text goes back to the value.
+    const EditResult result = mode == MasterdataMode::Arms
+                                  ? ApplyArmEdit(data.arms[index], spec->field, *box, calls_.DisplayUnit())
+                                  : ApplyMoldEdit(data.molds[index], spec->field, *box, calls_.DisplayUnit());
+    // The box (and its row) show what the record holds: a refused text goes back to the value, and
+    // the status line says why.
     RewriteMasterdataBoxes(sender.kind, mode, tag.record);
-    if (outcome != EditOutcome::Changed)
+    if (result.refusal != EditRefusal::None) {
+        const QString record = mode == MasterdataMode::Arms ? data.arms[index].model : data.molds[index].name;
+        editor_.Refusal = RefusedEditText(
+            {record, spec->field, *box, result.refusal, calls_.DisplayUnit(), calls_.Language()});
+        if (!inPanel)
+            BuildArmParameterPanel();  // the panel shows the record the refusal speaks of
+        UpdateMasterdataStatus();
+        return;
+    }
+    if (!editor_.Refusal.isEmpty()) {
+        editor_.Refusal.clear();
+        UpdateMasterdataStatus();
+    }
+    if (result.outcome != EditOutcome::Changed)
         return;
 
     pages_.RaiseMasterdataRevision();
@@ -168,10 +197,33 @@ void MasterdataController::SaveMasterClick()
     if (!editor_.MasterdataDirty)
         return;
     const UiLanguage language = calls_.Language();
-    if (!state_.ReplayMode
-        && seams_.dialogs.AskYesNo(UiText(MasterdataText::SaveQuestion, language)) != DialogAnswer::Yes)
+    const QStringList changes = PendingChangeLines();
+    if (changes.isEmpty()) {
+        // Edited back to what the workbook holds: nothing to write.
+        KeepAsSaved();
+        seams_.view.SetMasterdataStatusText(UiText(MasterdataText::NothingToSave, language));
         return;
+    }
+    const QString question = UiText(MasterdataText::SaveListQuestion, language)
+                                 .arg(WorkbookName(state_.Masterdata),
+                                      FirstListedLines(changes, language).join(QStringLiteral("\r\n")));
+    if (seams_.dialogs.AskYesNo(question) != DialogAnswer::Yes)
+        return;
+    WriteEdits();
+}
 
+void MasterdataController::SaveFromToolbar()
+{
+    if (editor_.MasterdataDirty) {
+        SaveMasterClick();
+        return;
+    }
+    seams_.view.SetMasterdataStatusText(UiText(MasterdataText::NothingToSave, calls_.Language()));
+}
+
+bool MasterdataController::WriteEdits()
+{
+    const UiLanguage language = calls_.Language();
     QString error;
     std::vector<QString> warnings;
     if (!seams_.workbooks.WriteBackProductSpecs(state_.Masterdata, error, warnings)) {
@@ -179,7 +231,7 @@ void MasterdataController::SaveMasterClick()
         if (!error.isEmpty())
             seams_.dialogs.ShowMessage(error);
         UpdateMasterdataStatus();
-        return;
+        return false;
     }
     if (!seams_.workbooks.WriteBackSpiderSpecs(state_.Masterdata, error, warnings)) {
         // The product sheet is already written: say so, and keep the edits marked unsaved.
@@ -188,15 +240,73 @@ void MasterdataController::SaveMasterClick()
         AppendSaveWarnings(language, warnings, message);
         seams_.dialogs.ShowMessage(message);
         UpdateMasterdataStatus();
-        return;
+        return false;
     }
-    editor_.MasterdataDirty = false;
-    UpdateMasterdataStatus();
+    KeepAsSaved();
     seams_.view.SetMasterdataStatusText(UiText(MasterdataText::Saved, language));
     QString message;
     AppendSaveWarnings(language, warnings, message);
     if (!message.isEmpty())
         seams_.dialogs.ShowMessage(message);
+    return true;
+}
+
+void MasterdataController::KeepAsSaved()
+{
+    editor_.SavedMolds = state_.Masterdata.molds;
+    editor_.SavedArms = state_.Masterdata.arms;
+    editor_.MasterdataDirty = false;
+    UpdateMasterdataStatus();
+}
+
+QStringList MasterdataController::PendingChangeLines() const
+{
+    return PendingChangeLines(calls_.Language());
+}
+
+QStringList MasterdataController::PendingChangeLines(UiLanguage language) const
+{
+    if (!editor_.MasterdataDirty)
+        return {};
+    return MasterdataChangeLines({editor_.SavedMolds, editor_.SavedArms},
+                                 {state_.Masterdata.molds, state_.Masterdata.arms}, calls_.DisplayUnit(),
+                                 language);
+}
+
+bool MasterdataController::ConfirmDiscardEdits()
+{
+    const QStringList changes = PendingChangeLines();
+    if (changes.isEmpty())
+        return true;
+    const UiLanguage language = calls_.Language();
+    SaveChangesQuestion question = UnsavedChangesQuestion(QString(), language);
+    question.text = UiText(MasterdataText::CloseQuestion, language)
+                        .arg(WorkbookName(state_.Masterdata),
+                             FirstListedLines(changes, language).join(QLatin1Char('\n')));
+    switch (seams_.dialogs.AskSaveChanges(question)) {
+    case SaveChoice::Save: return WriteEdits();
+    case SaveChoice::Discard: return true;
+    case SaveChoice::Cancel: break;
+    }
+    return false;
+}
+
+void MasterdataController::MoldsWrittenBack(const std::vector<std::size_t>& indices)
+{
+    for (const std::size_t i : indices)
+        if (i < editor_.SavedMolds.size() && i < state_.Masterdata.molds.size())
+            editor_.SavedMolds[i] = state_.Masterdata.molds[i];
+    // The write took along any other value the tab had changed in those molds.
+    editor_.MasterdataDirty = !PendingChangeLines().isEmpty();
+    BuildMasterdataGrid();
+    BuildArmParameterPanel();
+    UpdateMasterdataStatus();
+    seams_.view.RepaintMasterdataPreview();
+}
+
+TabRef MasterdataController::EditorTab() const
+{
+    return TabRef{GridModeValue() == MasterdataMode::Arms ? TabKind::ArmData : TabKind::MoldData, 0};
 }
 
 void MasterdataController::PreviewMouseDown(MouseButton button, float x, float y)
@@ -231,6 +341,8 @@ void MasterdataController::PreviewMouseUp()
 
 void MasterdataController::BuildMasterdataTabs()
 {
+    editor_.SavedMolds = state_.Masterdata.molds;
+    editor_.SavedArms = state_.Masterdata.arms;
     editor_.GridMode = static_cast<std::int32_t>(MasterdataMode::Molds);
     editor_.SelectedGridRow = 0;
     BuildMasterdataGrid();

@@ -7,7 +7,10 @@
 #include "ui/core/Seams.h"
 #include "ui/core/StepLog.h"
 
+#include <QStringList>
+
 #include <cstdint>
+#include <vector>
 
 class ColorPopupController;
 class IControllerCalls;
@@ -16,8 +19,8 @@ class PageStore;
 struct ControllerSeams;
 struct MainFormState;
 
-// The editor's own state: the grid's mode and row, the preview's camera and whether edits wait for
-// Save Master.
+// The editor's own state: the grid's mode and row, the preview's camera, whether edits wait for
+// Save, the records as the workbook last held them and why the last typed value was refused.
 struct MasterdataEditorState {
     std::int32_t GridMode = 0;  // 0 molds, 1 arms
     std::int32_t SelectedGridRow = 0;
@@ -26,6 +29,9 @@ struct MasterdataEditorState {
     bool PreviewDragActive = false;
     CameraDrag PreviewDrag;
     bool MasterdataDirty = false;
+    std::vector<MoldRecord> SavedMolds;
+    std::vector<ArmModel> SavedArms;
+    QString Refusal;  // shown on the status line until the next value is taken
 };
 
 // What a masterdata tab rebuilds when it becomes active.
@@ -52,6 +58,20 @@ public:
     void MasterdataRowClick(std::int32_t recordIndex);
     void MasterdataGridEditChange(const ControlRef& sender);
     void SaveMasterClick();
+    // The toolbar's Save on a masterdata tab: Save when there is something to save, else the
+    // status line says there is nothing.
+    void SaveFromToolbar();
+    // Whether the edits may be thrown away: none wait, or the user saved or discarded them at the
+    // question; false (Cancel, a failed save) keeps everything.
+    bool ConfirmDiscardEdits();
+    // The values the edits changed from what the workbook holds (saved -> new), one a line, in
+    // the run's language or the one given.
+    QStringList PendingChangeLines() const;
+    QStringList PendingChangeLines(UiLanguage language) const;
+    // Save Master wrote these molds: the workbook holds them now, and every view shows them.
+    void MoldsWrittenBack(const std::vector<std::size_t>& indices);
+    // The tab of the editor's present mode.
+    TabRef EditorTab() const;
     // A click on the toolbar's status label: shows the messages behind it, when it has any.
     void StatusLabelClick();
     void PreviewMouseDown(MouseButton button, float x, float y);
@@ -66,6 +86,9 @@ public:
 
 private:
     MasterdataMode GridModeValue() const;
+    // Writes the edited values to the workbook; false when nothing or only part was written.
+    bool WriteEdits();
+    void KeepAsSaved();
     void RewriteMasterdataBoxes(ControlKind kind, MasterdataMode mode, std::int32_t record);
 
     IControllerCalls& calls_;

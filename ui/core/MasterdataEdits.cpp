@@ -179,56 +179,91 @@ void UpdateArmDerivedFields(ArmModel& arm)
 
 namespace {
 
-// The riser box's list; false for a text without a number, with parts that are no heights, or
-// with a height past the box's range.
-bool ReadRiserBox(const NumberBoxModel& box, LengthUnit unit, std::vector<Length>& risers)
+// Why a box's text is no value of the box: no number, or a number outside its range.
+EditRefusal RangeRefusal(const NumberBoxModel& box, std::optional<double> number)
+{
+    if (!number)
+        return EditRefusal::NotANumber;
+    return *number < box.minimum ? EditRefusal::BelowMinimum : EditRefusal::AboveMaximum;
+}
+
+// A length box's committed length, or why the text is none.
+EditRefusal ReadLengthValue(const NumberBoxModel& box, LengthUnit unit, Length& value)
+{
+    if (ReadLengthBox(box, unit, value))
+        return EditRefusal::None;
+    Length parsed = 0;
+    if (!ParseLengthText(NumberBoxTypedText(box), unit, parsed))
+        return EditRefusal::NotANumber;
+    return RangeRefusal(box, LengthInUnit(parsed, unit));
+}
+
+EditRefusal ReadPlainValue(const NumberBoxModel& box, double& value)
+{
+    if (ReadPlainNumberBox(box, value))
+        return EditRefusal::None;
+    return RangeRefusal(box, ParseNumberBoxText(box));
+}
+
+// The riser box's list, or why the text is none: no number, parts that are no heights, a
+// height past the box's range, or no height above 0 (a "0" would empty the arm's list).
+EditRefusal ReadRiserBox(const NumberBoxModel& box, LengthUnit unit, std::vector<Length>& risers)
 {
     const QString text = TrimBlanks(box.text);
     if (std::none_of(text.begin(), text.end(), [](QChar c) { return c >= u'0' && c <= u'9'; }))
-        return false;
+        return EditRefusal::NotANumber;
     bool outOfRange = false;
     bool unread = false;
     std::vector<Length> read = ParseRiserList(text, &outOfRange, &unread, unit);
     const Length maximum = RoundMillimetres(FindMasterdataField(static_cast<std::int32_t>(F::Riser))->maximum,
                                             OutOfRange::Clamp);
-    if (outOfRange || unread || std::any_of(read.begin(), read.end(), [&](Length v) { return v > maximum; }))
-        return false;
+    if (unread)
+        return text.contains(u'-') ? EditRefusal::BelowMinimum : EditRefusal::NotAHeightList;
+    if (outOfRange || std::any_of(read.begin(), read.end(), [&](Length v) { return v > maximum; }))
+        return EditRefusal::AboveMaximum;
+    if (read.empty())
+        return EditRefusal::NoRiserHeight;
     risers = std::move(read);
-    return true;
+    return EditRefusal::None;
+}
+
+EditResult Refused(EditRefusal why)
+{
+    return {EditOutcome::Ignored, why};
 }
 
 }  // namespace
 
-EditOutcome ApplyArmEdit(ArmModel& arm, MasterdataField field, const NumberBoxModel& box, LengthUnit unit)
+EditResult ApplyArmEdit(ArmModel& arm, MasterdataField field, const NumberBoxModel& box, LengthUnit unit)
 {
     if (field == F::Riser && arm.kind == ArmKind::Offset) {
         std::vector<Length> risers;
-        if (!ReadRiserBox(box, unit, risers))
-            return EditOutcome::Ignored;
+        if (const EditRefusal why = ReadRiserBox(box, unit, risers); why != EditRefusal::None)
+            return Refused(why);
         if (risers == arm.offsetRiserHeights)
-            return EditOutcome::Unchanged;
+            return {EditOutcome::Unchanged};
         arm.offsetRiserHeights = std::move(risers);
         UpdateArmDerivedFields(arm);
-        return EditOutcome::Changed;
+        return {EditOutcome::Changed};
     }
-    Length value = 0;
-    if (!ReadLengthBox(box, unit, value))
-        return EditOutcome::Ignored;
-    value = AtLeastOne(value);
     const bool straight = arm.kind == ArmKind::Straight;
     const bool offset = arm.kind == ArmKind::Offset;
     if (!(IsStraightField(field) && straight) && !(IsOffsetField(field) && offset))
-        return EditOutcome::Ignored;
+        return {EditOutcome::Ignored};
+    Length value = 0;
+    if (const EditRefusal why = ReadLengthValue(box, unit, value); why != EditRefusal::None)
+        return Refused(why);
+    value = AtLeastOne(value);
 
     Length* target = ArmLengthField(arm, field);
     if (!target || *target == value)
-        return target ? EditOutcome::Unchanged : EditOutcome::Ignored;
+        return {target ? EditOutcome::Unchanged : EditOutcome::Ignored};
     *target = value;
     UpdateArmDerivedFields(arm);
-    return EditOutcome::Changed;
+    return {EditOutcome::Changed};
 }
 
-EditOutcome ApplyMoldEdit(MoldRecord& mold, MasterdataField field, const NumberBoxModel& box, LengthUnit unit)
+EditResult ApplyMoldEdit(MoldRecord& mold, MasterdataField field, const NumberBoxModel& box, LengthUnit unit)
 {
     Length length = mold.length;
     Length width = mold.width;
@@ -239,42 +274,46 @@ EditOutcome ApplyMoldEdit(MoldRecord& mold, MasterdataField field, const NumberB
     case F::MoldWidth:
     case F::MoldHeight: {
         Length value = 0;
-        if (!ReadLengthBox(box, unit, value))
-            return EditOutcome::Ignored;
+        if (const EditRefusal why = ReadLengthValue(box, unit, value); why != EditRefusal::None)
+            return Refused(why);
         value = AtLeastOne(value);
         Length& target = field == F::MoldLength ? length : field == F::MoldWidth ? width : height;
         if (target == value)
-            return EditOutcome::Unchanged;
+            return {EditOutcome::Unchanged};
         target = value;
         break;
     }
     case F::MoldWeight: {
         double value = 0;
-        if (!ReadPlainNumberBox(box, value))
-            return EditOutcome::Ignored;
+        if (const EditRefusal why = ReadPlainValue(box, value); why != EditRefusal::None)
+            return Refused(why);
         weight = std::round(std::max(value, 0.0) * 10.0) / 10.0;
+        // The import reads a missing weight as 0 and the solver then leaves the mold out: no edit
+        // makes a mold unplannable.
+        if (weight <= 0)
+            return Refused(EditRefusal::NoWeight);
         if (std::abs(weight - mold.weightKg) <= 1e-4)
-            return EditOutcome::Unchanged;
+            return {EditOutcome::Unchanged};
         break;
     }
     case F::MoldCount: {
         double value = 0;
-        if (!ReadPlainNumberBox(box, value))
-            return EditOutcome::Ignored;
+        if (const EditRefusal why = ReadPlainValue(box, value); why != EditRefusal::None)
+            return Refused(why);
         const auto count = static_cast<std::int32_t>(std::lround(value));
         const std::int32_t stored = count < 1 ? 0 : count;
         if (stored == mold.moldCount)
-            return EditOutcome::Unchanged;
+            return {EditOutcome::Unchanged};
         mold.moldCount = stored;
-        return EditOutcome::Changed;
+        return {EditOutcome::Changed};
     }
-    default: return EditOutcome::Ignored;
+    default: return {EditOutcome::Ignored};
     }
     // A round mold keeps the larger of length and width: lowering one of them changes nothing.
     const Length diameter = std::max(length, width);
     if (mold.round && field != F::MoldHeight && field != F::MoldWeight
         && diameter == std::max(mold.length, mold.width))
-        return EditOutcome::Unchanged;
+        return {EditOutcome::Unchanged};
     SetMoldSize(mold, length, width, height, weight, mold.round);
-    return EditOutcome::Changed;
+    return {EditOutcome::Changed};
 }

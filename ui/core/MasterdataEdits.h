@@ -83,15 +83,31 @@ Length ArmRiserHeight(const ArmModel& arm);
 void UpdateArmDerivedFields(ArmModel& arm);
 
 enum class EditOutcome : std::int32_t {
-    Ignored,  // unreadable, out of range, or a field of the other kind
+    Ignored,  // a field of the other kind, or a value refused (EditRefusal says why)
     Unchanged,  // the record already holds the value
     Changed,
 };
 
+// Why a committed text was refused; the record keeps its value.
+enum class EditRefusal : std::uint8_t {
+    None,
+    NotANumber,  // "abc", an empty box
+    BelowMinimum,  // "-5"
+    AboveMaximum,  // "99999", "1e300"
+    NotAHeightList,  // a riser list with parts that are no heights: "300;x"
+    NoRiserHeight,  // a riser list without a height above 0: "0"
+    NoWeight,  // a weight of 0: the mold could not be planned with
+};
+
+struct EditResult {
+    EditOutcome outcome = EditOutcome::Ignored;
+    EditRefusal refusal = EditRefusal::None;
+};
+
 // A committed box value applied to one record. The box is read as its field needs (lengths in
 // the unit; the riser box as a list in the forms the masterdata import reads, "300,600" or
-// "250/500", "0" for none); the unchanged sizes of a mold come from the record's own length,
+// "250/500", with at least one height above 0); the unchanged sizes of a mold come from the record's own length,
 // width and height, the values its boxes show.
-EditOutcome ApplyMoldEdit(MoldRecord& mold, MasterdataField field, const NumberBoxModel& box,
-                          LengthUnit unit);
-EditOutcome ApplyArmEdit(ArmModel& arm, MasterdataField field, const NumberBoxModel& box, LengthUnit unit);
+// A refused text changes nothing and names its reason.
+EditResult ApplyMoldEdit(MoldRecord& mold, MasterdataField field, const NumberBoxModel& box, LengthUnit unit);
+EditResult ApplyArmEdit(ArmModel& arm, MasterdataField field, const NumberBoxModel& box, LengthUnit unit);

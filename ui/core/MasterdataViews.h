@@ -76,6 +76,7 @@ struct MasterdataPanelView {
 
 struct MasterdataStatusView {
     QString text;
+    bool refused = false;  // the text says why a typed value was not taken
     bool saveEnabled = false;
     QString saveCaption;
 };

@@ -572,7 +572,10 @@ void PagePipeline::ApplyEditSpecsToggle()
 
 void PagePipeline::UpdateSpecOverrideNote(LayoutPage& page)
 {
-    page.view.status = ComputePageStatus(page, SpecsDiffer(page), calls_.Language(), calls_.DisplayUnit());
+    const SpecNote note = !SpecsDiffer(page)                                         ? SpecNote::None
+                          : PlanWhatIfWrite(page, state_.Masterdata).changes.empty() ? SpecNote::OlderCopy
+                                                                                     : SpecNote::WhatIfEdits;
+    page.view.status = ComputePageStatus(page, note, calls_.Language(), calls_.DisplayUnit());
 }
 
 void PagePipeline::RefreshPageTexts(LayoutPage& page, HistoryStep history)

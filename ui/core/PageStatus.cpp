@@ -23,7 +23,7 @@ constexpr BadgeStyle kPartial{PageText::BadgePartial, 0xFFFFF4DB, 0xFFE0A11B, 0x
 
 }  // namespace
 
-PageStatusView ComputePageStatus(const LayoutPage& page, bool specsDiffer, UiLanguage language,
+PageStatusView ComputePageStatus(const LayoutPage& page, SpecNote specNote, UiLanguage language,
                                  LengthUnit unit)
 {
     PageStatusView view;
@@ -66,9 +66,10 @@ PageStatusView ComputePageStatus(const LayoutPage& page, bool specsDiffer, UiLan
         view.statusLineColour = kBlockedLineColour;
     }
 
-    view.specNoteVisible = specsDiffer;
-    if (specsDiffer)
-        view.specNote = UiText(PageText::SpecOverride, language);
+    view.specNoteVisible = specNote != SpecNote::None;
+    if (specNote != SpecNote::None)
+        view.specNote = UiText(
+            specNote == SpecNote::WhatIfEdits ? PageText::SpecOverride : PageText::OlderSpecs, language);
 
     if (arm && IsOffsetArm(*arm)) {
         view.riserNoteVisible = true;

@@ -37,7 +37,13 @@ inline constexpr std::uint32_t kRiserNoteColour = 0xFF1D4E89;
 // A solver message in the status line is cut to this many characters and "...".
 inline constexpr int kStatusMessageLimit = 72;
 
-// specsDiffer: the page's molds differ from the masterdata's. The page's blockedReason, when set,
-// leads the status line.
-PageStatusView ComputePageStatus(const LayoutPage& page, bool specsDiffer, UiLanguage language,
+// Why the page's molds differ from the masterdata's, as its spec note tells.
+enum class SpecNote : std::uint8_t {
+    None,
+    WhatIfEdits,  // values edited on the page: Save Master can write them
+    OlderCopy,  // only values the page kept while the masterdata moved on (a declined sync)
+};
+
+// The page's blockedReason, when set, leads the status line.
+PageStatusView ComputePageStatus(const LayoutPage& page, SpecNote specNote, UiLanguage language,
                                  LengthUnit unit);

@@ -31,11 +31,12 @@ constexpr UiTextRow<PageText> kRows[] = {
     {P::DeadHeightCaption, {u"中心禁区：", u"Dead height: "}},
     {P::EnvelopeCaption, {u"回转包络：", u"Envelope: "}},
     {P::MasterdataChanged,
-     {u"全局主数据已经更改。\r\n\r\n点击 Yes 同步并重新求解，点击 No "
-      u"保持当前副本。",
-      u"Global masterdata changed after this layout was created.\r\n\r\nClick "
-      u"Yes to sync and recalculate, or No "
-      u"to keep the current copy."}},
+     {u"全局主数据已经更改（本页值 -> 主数据值）：\r\n\r\n%1\r\n\r\n点击 Yes "
+      u"同步并重新求解（本页自己的规格修改将被丢弃），点击 No 保持当前副本。",
+      u"Global masterdata changed after this layout was created (this layout -> "
+      u"masterdata):\r\n\r\n%1\r\n\r\n"
+      u"Click Yes to sync and recalculate, which discards this layout's own what-if edits, or No to keep "
+      u"the current copy."}},
     {P::SettingsChanged,
      {u"全局设置已经更改。\r\n\r\n点击 Yes 同步并重新求解，点击 No "
       u"保持当前副本。",
@@ -43,13 +44,12 @@ constexpr UiTextRow<PageText> kRows[] = {
       u"to sync and recalculate, or No to "
       u"keep the current copy."}},
     {P::BothChanged,
-     {u"全局主数据或设置已经更改。\r\n\r\n点击 Yes "
-      u"将当前方案与全局数据同步并重新求解。\r\n点击 No "
+     {u"全局主数据或设置已经更改（本页值 -> 主数据值）：\r\n\r\n%1\r\n\r\n点击 Yes "
+      u"将当前方案与全局数据同步并重新求解（本页自己的规格修改将被丢弃）。\r\n点击 No "
       u"保持当前方案的数据副本。",
-      u"Global masterdata or settings changed after this layout was "
-      u"created.\r\n\r\nClick Yes to sync this layout "
-      u"from global data and recalculate.\r\nClick No to keep the current layout "
-      u"copy."}},
+      u"Global masterdata or settings changed after this layout was created (this layout -> "
+      u"masterdata):\r\n\r\n%1\r\n\r\nClick Yes to sync this layout from global data and recalculate, "
+      u"which discards this layout's own what-if edits.\r\nClick No to keep the current layout copy."}},
     {P::BadgeNoArm, {u"未选臂", u"No Arm"}},
     {P::BadgeEmpty, {u"空方案", u"Empty"}},
     {P::BadgeFeasible, {u"可装", u"Feasible"}},
@@ -61,6 +61,10 @@ constexpr UiTextRow<PageText> kRows[] = {
     {P::SpecOverride,
      {u"本页规格已修改： 重新读入=丢弃， 保存修改=写入主数据",
       u"Local spec override: Reload discards; Save Master writes to masterdata."}},
+    {P::OlderSpecs,
+     {u"本页保留了比主数据旧的规格：重新读入=采用主数据的规格",
+      u"This page keeps older specs than the masterdata: Reload takes the masterdata's."}},
+    {P::NoValueDiffers, {u"没有与本页副本不同的数值。", u"No value differs from this layout's copy."}},
     {P::RiserSelected, {u"Offset/L 选用增高：", u"Offset/L selected riser: "}},
     {P::RiserAvailable, {u"可用：", u"Available: "}},
     {P::BlockedPrefix, {u"操作被阻止：", u"Blocked: "}},

@@ -59,6 +59,8 @@ enum class PageText : std::uint8_t {
     Loaded,
     NoArmLine,
     SpecOverride,
+    OlderSpecs,
+    NoValueDiffers,
     RiserSelected,
     RiserAvailable,
     BlockedPrefix,

@@ -10,12 +10,6 @@
 
 namespace {
 
-// The weight as the page shows and edits it: one decimal.
-std::int64_t ShownWeight(double kg)
-{
-    return std::isfinite(kg) ? std::llround(kg * 10.0) : 0;
-}
-
 bool SameRecord(const MoldRecord& a, const MoldRecord& b)
 {
     return a.sheetRow == b.sheetRow && a.seq == b.seq && a.name == b.name;
@@ -61,6 +55,11 @@ QString ValueText(WhatIfField field, double value, LengthUnit unit)
 }
 
 }  // namespace
+
+std::int64_t ShownWeight(double kg)
+{
+    return std::isfinite(kg) ? std::llround(kg * 10.0) : 0;
+}
 
 WhatIfFields PageWhatIfFields(const LayoutPage& page, std::size_t moldIndex)
 {

@@ -39,6 +39,9 @@ struct WhatIfWrite {
     std::vector<WhatIfChange> changes;
 };
 
+// The weight as the page and the masterdata tabs show and edit it: in tenths of a kg.
+std::int64_t ShownWeight(double kg);
+
 // The edit marks of one mold, none when the index is past the page's marks.
 WhatIfFields PageWhatIfFields(const LayoutPage& page, std::size_t moldIndex);
 

@@ -5,6 +5,7 @@
 #include "drawing/MasterdataPreview.h"
 #include "ui/core/MainController.h"
 #include "ui/core/MasterdataTexts.h"
+#include "ui/core/PageStatus.h"
 #include "ui/widgets/HvButton.h"
 #include "ui/widgets/NumberBox.h"
 #include "ui/widgets/WidgetTexts.h"
@@ -28,6 +29,7 @@ constexpr std::uint32_t kCardFill = 0xFFEEF4F8;
 constexpr std::uint32_t kCardStroke = 0xFF4F7893;
 constexpr std::uint32_t kStatusColour = 0xFF365B73;
 constexpr std::uint32_t kMutedColour = 0xFF696969;
+constexpr std::uint32_t kRefusedColour = kBlockedLineColour;
 
 void SetTextColour(QWidget* widget, std::uint32_t argb)
 {
@@ -303,6 +305,9 @@ MasterdataEditor::MasterdataEditor(MainController& controller, QWidget* parent)
     statusLabel_->setObjectName(QStringLiteral("MasterdataStatusLabel"));
     statusLabel_->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     SetTextColour(statusLabel_, kStatusColour);
+    // A refusal may be longer than the bar: it wraps, and never widens the window.
+    statusLabel_->setWordWrap(true);
+    statusLabel_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     saveButton_ = new HvButton(UiText(MasterdataText::Save, controller.Language()), topBar);
     saveButton_->setObjectName(QStringLiteral("SaveMasterButton"));
     saveButton_->setFixedSize(controller.Language() == UiLanguage::Chinese ? 88 : 96, 30);
@@ -582,6 +587,8 @@ void MasterdataEditor::ShowPanel(const MasterdataPanelView& panel)
 void MasterdataEditor::ShowStatus(const MasterdataStatusView& status)
 {
     statusLabel_->setText(status.text);
+    statusLabel_->setToolTip(status.refused ? status.text : QString());
+    SetTextColour(statusLabel_, status.refused ? kRefusedColour : kStatusColour);
     saveButton_->setText(status.saveCaption);
     saveButton_->setEnabled(status.saveEnabled);
 }
@@ -589,6 +596,8 @@ void MasterdataEditor::ShowStatus(const MasterdataStatusView& status)
 void MasterdataEditor::SetStatusText(const QString& text)
 {
     statusLabel_->setText(text);
+    statusLabel_->setToolTip(QString());
+    SetTextColour(statusLabel_, kStatusColour);
 }
 
 void MasterdataEditor::RepaintPreview()

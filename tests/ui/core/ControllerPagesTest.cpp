@@ -21,19 +21,20 @@ static_assert(std::is_same_v<decltype(std::declval<MainController&>().FindPage(1
 static_assert(
     std::is_same_v<decltype(std::declval<MainController&>().FindActiveLayoutPage()), const LayoutPage*>);
 
+// Only the revisions moved here: no value differs, and the question says so.
 const QString kMasterdataOnly = QStringLiteral(
-    "Global masterdata changed after this layout was created.\r\n\r\nClick Yes "
-    "to sync and recalculate, or No to keep "
-    "the current copy.");
+    "Global masterdata changed after this layout was created (this layout -> masterdata):\r\n\r\n"
+    "No value differs from this layout's copy.\r\n\r\nClick Yes to sync and recalculate, which discards "
+    "this layout's own what-if edits, or No to keep the current copy.");
 const QString kSettingsOnly = QStringLiteral(
     "Global settings changed after this layout was created.\r\n\r\nClick Yes "
     "to sync and recalculate, or No to keep "
     "the current copy.");
 const QString kBoth = QStringLiteral(
-    "Global masterdata or settings changed after this layout "
-    "was created.\r\n\r\nClick Yes to sync this layout from "
-    "global data and recalculate.\r\nClick No to keep the "
-    "current layout copy.");
+    "Global masterdata or settings changed after this layout was created (this layout -> "
+    "masterdata):\r\n\r\nNo value differs from this layout's copy.\r\n\r\nClick Yes to sync this layout "
+    "from global data and recalculate, which discards this layout's own what-if edits.\r\nClick No to keep "
+    "the current layout copy.");
 
 void ClosePage(ControllerRig& rig, std::int32_t layoutId)
 {
@@ -131,9 +132,11 @@ TEST(ControllerPages, ChineseRunAsksInChinese)
     rig.Pages().SetRevisions(1, 1);
     rig.view.ActivateTab({TabKind::Layout, 1});
     ASSERT_EQ(rig.dialogs.asked.size(), 1u);
-    EXPECT_EQ(rig.dialogs.asked[0], QStringLiteral("全局主数据或设置已经更改。\r\n\r\n点击 Yes "
-                                                   "将当前方案与全局数据同步并重新求解。\r\n点击 No "
-                                                   "保持当前方案的数据副本。"));
+    EXPECT_EQ(rig.dialogs.asked[0],
+              QStringLiteral("全局主数据或设置已经更改（本页值 -> 主数据值）：\r\n\r\n"
+                             "没有与本页副本不同的数值。\r\n\r\n点击 Yes "
+                             "将当前方案与全局数据同步并重新求解（本页自己的规格修改将被丢弃）。"
+                             "\r\n点击 No 保持当前方案的数据副本。"));
     EXPECT_EQ(rig.view.pageCaptions[1],
               QStringLiteral("方案 1"));  // closing the dialog declines
 }

@@ -221,8 +221,11 @@ TEST(HeaderToolbar, ReloadAndSaveMasterWakeWhenThePageSpecsDiffer)
     // A copy that differs without an edit on the page (a declined sync) has nothing to write.
     EXPECT_FALSE(rig.view.toolbar.saveMaster);
     EXPECT_TRUE(rig.P().view.status.specNoteVisible);
+    EXPECT_EQ(
+        rig.P().view.status.specNote,
+        QStringLiteral("This page keeps older specs than the masterdata: Reload takes the masterdata's."));
     MarkWhatIfEdit(rig.P(), 0, rig.State().Masterdata.molds[0]);
-    rig.controller.Pipeline().UpdateToolBarState();
+    rig.controller.Pipeline().RefreshPageTexts(rig.P(), HistoryStep::Keep);
     EXPECT_TRUE(rig.view.toolbar.saveMaster);
     EXPECT_EQ(rig.P().view.status.specNote,
               QStringLiteral("Local spec override: Reload discards; Save Master writes to masterdata."));

@@ -91,24 +91,38 @@ TEST(MasterdataEdits, MoldValues)
         Length length, width, height;
         double weight;
         std::int32_t count;
+        EditRefusal refusal = EditRefusal::None;
     };
     const Case cases[] = {
         {"comma", MasterdataField::MoldLength, "12,5", EditOutcome::Changed, 12500, 800000, 650000, 60, 4},
         {"same length", MasterdataField::MoldLength, "1200", EditOutcome::Unchanged, 1200000, 800000, 650000,
          60, 4},
         {"past maximum", MasterdataField::MoldWidth, "20000.1", EditOutcome::Ignored, 1200000, 800000, 650000,
-         60, 4},
-        {"letters", MasterdataField::MoldHeight, "abc", EditOutcome::Ignored, 1200000, 800000, 650000, 60, 4},
-        {"negative", MasterdataField::MoldHeight, "-5", EditOutcome::Ignored, 1200000, 800000, 650000, 60, 4},
+         60, 4, EditRefusal::AboveMaximum},
+        {"letters", MasterdataField::MoldHeight, "abc", EditOutcome::Ignored, 1200000, 800000, 650000, 60, 4,
+         EditRefusal::NotANumber},
+        {"negative", MasterdataField::MoldHeight, "-5", EditOutcome::Ignored, 1200000, 800000, 650000, 60, 4,
+         EditRefusal::BelowMinimum},
         {"height", MasterdataField::MoldHeight, "700", EditOutcome::Changed, 1200000, 800000, 700000, 60, 4},
         {"length keeps shown height", MasterdataField::MoldLength, "1300", EditOutcome::Changed, 1300000,
          800000, 650000, 60, 4},
         {"weight one decimal", MasterdataField::MoldWeight, "12.34", EditOutcome::Changed, 1200000, 800000,
          650000, 12.3, 4},
         {"weight past maximum", MasterdataField::MoldWeight, "100000", EditOutcome::Ignored, 1200000, 800000,
-         650000, 60, 4},
+         650000, 60, 4, EditRefusal::AboveMaximum},
+        {"weight far past", MasterdataField::MoldWeight, "1e300", EditOutcome::Ignored, 1200000, 800000,
+         650000, 60, 4, EditRefusal::AboveMaximum},
+        {"weight letters", MasterdataField::MoldWeight, "abc", EditOutcome::Ignored, 1200000, 800000, 650000,
+         60, 4, EditRefusal::NotANumber},
+        {"weight empty", MasterdataField::MoldWeight, "", EditOutcome::Ignored, 1200000, 800000, 650000, 60,
+         4, EditRefusal::NotANumber},
+        // A mold of no weight could not be planned: the import's 0 is no value to type in.
+        {"weight zero", MasterdataField::MoldWeight, "0", EditOutcome::Ignored, 1200000, 800000, 650000, 60,
+         4, EditRefusal::NoWeight},
+        {"weight rounds to zero", MasterdataField::MoldWeight, "0.04", EditOutcome::Ignored, 1200000, 800000,
+         650000, 60, 4, EditRefusal::NoWeight},
         {"negative weight", MasterdataField::MoldWeight, "-1", EditOutcome::Ignored, 1200000, 800000, 650000,
-         60, 4},
+         60, 4, EditRefusal::BelowMinimum},
         {"weight within 1e-4", MasterdataField::MoldWeight, "60.00004", EditOutcome::Unchanged, 1200000,
          800000, 650000, 60, 4},
         {"count rounds", MasterdataField::MoldCount, "2.6", EditOutcome::Changed, 1200000, 800000, 650000, 60,
@@ -124,7 +138,9 @@ TEST(MasterdataEdits, MoldValues)
         SCOPED_TRACE(c.what);
         MoldRecord mold = Rect();
         const NumberBoxModel box = BoxFor(c.field, 0, QString::fromLatin1(c.text));
-        EXPECT_EQ(ApplyMoldEdit(mold, c.field, box, LengthUnit::Millimetre), c.outcome);
+        const EditResult result = ApplyMoldEdit(mold, c.field, box, LengthUnit::Millimetre);
+        EXPECT_EQ(result.outcome, c.outcome);
+        EXPECT_EQ(result.refusal, c.refusal);
         EXPECT_EQ(mold.length, c.length);
         EXPECT_EQ(mold.width, c.width);
         EXPECT_EQ(mold.height, c.height);
@@ -140,11 +156,13 @@ TEST(MasterdataEdits, MoldValues)
     round.round = true;
     round.length = round.width = 900000;
     EXPECT_EQ(ApplyMoldEdit(round, MasterdataField::MoldWidth, BoxFor(MasterdataField::MoldWidth, 0, "800"),
-                            LengthUnit::Millimetre),
+                            LengthUnit::Millimetre)
+                  .outcome,
               EditOutcome::Unchanged);
     EXPECT_EQ(round.width, 900000);
     EXPECT_EQ(ApplyMoldEdit(round, MasterdataField::MoldLength,
-                            BoxFor(MasterdataField::MoldLength, 0, "1000"), LengthUnit::Millimetre),
+                            BoxFor(MasterdataField::MoldLength, 0, "1000"), LengthUnit::Millimetre)
+                  .outcome,
               EditOutcome::Changed);
     EXPECT_EQ(round.length, 1000000);
     EXPECT_EQ(round.width, 1000000);
@@ -153,7 +171,8 @@ TEST(MasterdataEdits, MoldValues)
     // Inch display: the box is read in inches.
     MoldRecord inch = Rect();
     EXPECT_EQ(ApplyMoldEdit(inch, MasterdataField::MoldLength,
-                            BoxFor(MasterdataField::MoldLength, 0, "10", LengthUnit::Inch), LengthUnit::Inch),
+                            BoxFor(MasterdataField::MoldLength, 0, "10", LengthUnit::Inch), LengthUnit::Inch)
+                  .outcome,
               EditOutcome::Changed);
     EXPECT_EQ(inch.length, 254000);
 }
@@ -163,7 +182,8 @@ TEST(MasterdataEdits, ArmValuesAndDerivedFields)
     ArmModel offset = Offset();
     EXPECT_EQ(ArmRiserHeight(offset), 300000);
     const auto edit = [](ArmModel& arm, MasterdataField field, const char* text) {
-        return ApplyArmEdit(arm, field, BoxFor(field, 0, QString::fromLatin1(text)), LengthUnit::Millimetre);
+        return ApplyArmEdit(arm, field, BoxFor(field, 0, QString::fromLatin1(text)), LengthUnit::Millimetre)
+            .outcome;
     };
     // The riser box holds the whole list and takes one in the forms the import reads.
     const NumberBoxModel shown =
@@ -171,28 +191,41 @@ TEST(MasterdataEdits, ArmValuesAndDerivedFields)
                           LengthUnit::Millimetre);
     EXPECT_EQ(shown.text, QStringLiteral("300,600"));
     EXPECT_EQ(shown.step, 0);
+    const std::vector<Length> kept{250000, 500000, 450500};
     const struct {
         const char* typed;
         EditOutcome outcome;
         std::vector<Length> risers;
+        EditRefusal refusal = EditRefusal::None;
     } riserCases[] = {
         {"300,600", EditOutcome::Unchanged, {300000, 600000}},
         {"300 / 600", EditOutcome::Unchanged, {300000, 600000}},
         {"300", EditOutcome::Changed, {300000}},  // the rest of a list goes only when typed away
-        {"250/500; 450.5", EditOutcome::Changed, {250000, 500000, 450500}},
-        {"abc", EditOutcome::Ignored, {250000, 500000, 450500}},
-        {"", EditOutcome::Ignored, {250000, 500000, 450500}},
-        {"300,30000", EditOutcome::Ignored, {250000, 500000, 450500}},  // past the box's 20000 mm
-        {"0", EditOutcome::Changed, {}},
+        {"250/500; 450.5", EditOutcome::Changed, kept},
+        {"abc", EditOutcome::Ignored, kept, EditRefusal::NotANumber},
+        {"", EditOutcome::Ignored, kept, EditRefusal::NotANumber},
+        {"300;x", EditOutcome::Ignored, kept, EditRefusal::NotAHeightList},
+        {"-5", EditOutcome::Ignored, kept, EditRefusal::BelowMinimum},
+        {"99999", EditOutcome::Ignored, kept, EditRefusal::AboveMaximum},
+        {"300,30000", EditOutcome::Ignored, kept, EditRefusal::AboveMaximum},  // past the box's 20000 mm
+        // No usable height: the list would be emptied, which the workbook would keep as an empty cell.
+        {"0", EditOutcome::Ignored, kept, EditRefusal::NoRiserHeight},
+        {"0/0", EditOutcome::Ignored, kept, EditRefusal::NoRiserHeight},
+        {"0,400", EditOutcome::Changed, {400000}},
     };
     for (const auto& c : riserCases) {
-        EXPECT_EQ(edit(offset, MasterdataField::Riser, c.typed), c.outcome) << c.typed;
+        const EditResult result = ApplyArmEdit(
+            offset, MasterdataField::Riser, BoxFor(MasterdataField::Riser, 0, QString::fromLatin1(c.typed)),
+            LengthUnit::Millimetre);
+        EXPECT_EQ(result.outcome, c.outcome) << c.typed;
+        EXPECT_EQ(result.refusal, c.refusal) << c.typed;
         EXPECT_EQ(offset.offsetRiserHeights, c.risers) << c.typed;
     }
-    EXPECT_EQ(ArmRiserHeight(offset), 0);
+    EXPECT_EQ(ArmRiserHeight(offset), 400000);
     ArmModel inches = Offset();
     EXPECT_EQ(ApplyArmEdit(inches, MasterdataField::Riser, BoxFor(MasterdataField::Riser, 0, "10, 20"),
-                           LengthUnit::Inch),
+                           LengthUnit::Inch)
+                  .outcome,
               EditOutcome::Changed);
     EXPECT_EQ(inches.offsetRiserHeights, (std::vector<Length>{254000, 508000}));
     EXPECT_EQ(MakeMasterdataBox(*FindMasterdataField(static_cast<std::int32_t>(MasterdataField::Riser)),

@@ -4,10 +4,12 @@
 
 namespace {
 
+// The question names the values that differ (page -> masterdata) and what Yes discards.
 const QString kMasterdataOnly = QStringLiteral(
-    "Global masterdata changed after this layout was created.\r\n\r\nClick Yes to sync and recalculate, or "
-    "No to "
-    "keep the current copy.");
+    "Global masterdata changed after this layout was created (this layout -> masterdata):\r\n\r\n"
+    "Tank B: length 1200 mm -> 1250.5 mm\r\nTank B: weight 210.5 kg -> 12.3 kg\r\n\r\n"
+    "Click Yes to sync and recalculate, which discards this layout's own what-if edits, or No to keep the "
+    "current copy.");
 
 ControlRef GridBox(MasterdataMode mode, std::int32_t record, MasterdataField field)
 {
@@ -98,6 +100,9 @@ TEST(MasterdataTabs, CommittedEditsRaiseTheRevisionMarkPagesAndPromptOnActivatio
     Type(rig, GridBox(MasterdataMode::Molds, 1, MasterdataField::MoldWeight), QStringLiteral("12.3"));
     Type(rig, GridBox(MasterdataMode::Molds, 2, MasterdataField::MoldHeight), QStringLiteral("abc"));
     Type(rig, GridBox(MasterdataMode::Molds, 2, MasterdataField::MoldHeight), QStringLiteral("20001"));
+    EXPECT_EQ(rig.view.masterdataStatus.text,
+              rig.State().Masterdata.molds[2].name
+                  + QStringLiteral(" height not changed: \"20001\" is above 20000 mm."));
     EXPECT_EQ(rig.Pages().MasterdataRevision(), 2);
     EXPECT_EQ(rig.session.steps.size(), 2u);
     EXPECT_EQ(rig.Editor().SelectedGridRow, 2);  // only the selection moved
@@ -147,13 +152,23 @@ TEST(MasterdataTabs, ArmModeRowsRisersAndFieldsOfTheOtherKind)
                    "Select masterdata row"));
     EXPECT_EQ(rig.view.masterdataPanel->title, QStringLiteral("RS-L2500"));
 
-    // The riser box shows the whole list, an entry below 1 micrometre as 0; 0 empties the list.
+    // The riser box shows the whole list, an entry below 1 micrometre as 0; a list without a
+    // height above 0 is refused, saying why, and the status line's note goes with the next value.
     EXPECT_EQ(rig.view.boxes[PanelBox(MasterdataMode::Arms, 1, MasterdataField::Riser)].text,
               QStringLiteral("0,150,300"));
     Type(rig, PanelBox(MasterdataMode::Arms, 1, MasterdataField::Riser), QStringLiteral("250"));
     EXPECT_EQ(rig.State().Masterdata.arms[1].offsetRiserHeights, (std::vector<Length>{250000}));
     Type(rig, GridBox(MasterdataMode::Arms, 1, MasterdataField::Riser), QStringLiteral("0"));
-    EXPECT_TRUE(rig.State().Masterdata.arms[1].offsetRiserHeights.empty());
+    EXPECT_EQ(rig.State().Masterdata.arms[1].offsetRiserHeights, (std::vector<Length>{250000}));
+    EXPECT_EQ(rig.view.boxes[GridBox(MasterdataMode::Arms, 1, MasterdataField::Riser)].text,
+              QStringLiteral("250"));
+    EXPECT_TRUE(rig.view.masterdataStatus.refused);
+    EXPECT_EQ(rig.view.masterdataStatus.text,
+              QStringLiteral("RS-L2500 risers not changed: \"0\" holds no height above 0, and an offset arm "
+                             "needs at least one riser."));
+    Type(rig, GridBox(MasterdataMode::Arms, 1, MasterdataField::Riser), QStringLiteral("250/400"));
+    EXPECT_FALSE(rig.view.masterdataStatus.refused);
+    EXPECT_EQ(rig.view.masterdataStatus.text, QStringLiteral("2 arms | unsaved changes"));
     EXPECT_EQ(rig.Pages().MasterdataRevision(), 2);
 
     // An envelope box aimed at the offset arm (no such box exists in the grid) changes nothing.
@@ -205,17 +220,18 @@ TEST(MasterdataTabs, EmptyMasterdata)
     EXPECT_EQ(rig.view.masterdataGrid->noRecordsText, QStringLiteral("No masterdata records"));
     EXPECT_TRUE(rig.view.masterdataPanel->empty);
     EXPECT_EQ(rig.view.masterdataStatus.text, QStringLiteral("0 molds"));
-    // Save with nothing unsaved does nothing; marked edits of no records save the empty lists.
+    // Save with nothing unsaved does nothing; a mark over values the workbook holds already
+    // writes nothing either, and goes.
     rig.controller.SaveMasterClick();
     EXPECT_TRUE(rig.dialogs.asked.isEmpty());
     EXPECT_TRUE(rig.workbooks.productWriteBacks.empty());
     rig.Editor().MasterdataDirty = true;
-    rig.dialogs.answers = {DialogAnswer::Yes};
     rig.controller.SaveMasterClick();
-    ASSERT_EQ(rig.workbooks.spiderWriteBacks.size(), 1u);
-    EXPECT_TRUE(rig.workbooks.spiderWriteBacks[0].arms.empty());
+    EXPECT_TRUE(rig.dialogs.asked.isEmpty());
+    EXPECT_TRUE(rig.workbooks.productWriteBacks.empty());
+    EXPECT_TRUE(rig.workbooks.spiderWriteBacks.empty());
     EXPECT_FALSE(rig.Editor().MasterdataDirty);
-    EXPECT_EQ(rig.view.masterdataStatusText, QStringLiteral("Saved"));
+    EXPECT_EQ(rig.view.masterdataStatusText, QStringLiteral("No masterdata changes to save"));
 }
 
 // Edits a started rig's masterdata: the weight of mold 0 and the straight spider of arm 0.
@@ -243,8 +259,11 @@ TEST(MasterdataSave, AsksThenWritesBothSheetsAndClearsTheUnsavedMark)
     rig.dialogs.answers = {DialogAnswer::Yes};
     rig.controller.SaveMasterClick();
     ASSERT_EQ(rig.dialogs.asked.size(), 2);
-    EXPECT_EQ(rig.dialogs.asked[1], QStringLiteral("Write the current mold and spider/arm masterdata to the "
-                                                   "workbook.\r\n\r\nContinue?"));
+    // The question names each value it writes, as the workbook holds it and as it will.
+    EXPECT_EQ(rig.dialogs.asked[1],
+              QStringLiteral("Write these masterdata values to masterdata.xlsx (saved -> new):"
+                             "\r\n\r\nTank A: weight 120.0 kg -> 61.3 kg\r\n"
+                             "RS-3000: spider diameter 3000 mm -> 2650 mm\r\n\r\nContinue?"));
     // Both sheets are given the whole edited masterdata.
     ASSERT_EQ(rig.workbooks.productWriteBacks.size(), 1u);
     ASSERT_EQ(rig.workbooks.spiderWriteBacks.size(), 1u);
@@ -263,7 +282,8 @@ TEST(MasterdataSave, AsksThenWritesBothSheetsAndClearsTheUnsavedMark)
 
     // A replay saves without asking; what the workbooks had to cut is shown after the save.
     rig.State().ReplayMode = true;
-    rig.Editor().MasterdataDirty = true;
+    Type(rig, GridBox(MasterdataMode::Arms, 0, MasterdataField::StraightSpider), QStringLiteral("2700"));
+    ASSERT_TRUE(rig.Editor().MasterdataDirty);
     rig.workbooks.warnings = {QStringLiteral("cell text cut: Products!B2")};
     rig.controller.SaveMasterClick();
     EXPECT_EQ(rig.dialogs.asked.size(), 2);
@@ -330,5 +350,52 @@ TEST(MasterdataSave, AFailedWriteShowsItsReasonAndKeepsTheEdits)
         EXPECT_TRUE(rig.Editor().MasterdataDirty) << c.name;
         EXPECT_TRUE(rig.view.masterdataStatus.saveEnabled) << c.name;
         EXPECT_EQ(rig.view.masterdataStatusText, QStringLiteral("2 arms | unsaved changes")) << c.name;
+    }
+}
+
+// A termination signal ends the run without asking: debug.log names what was not saved, the
+// session ends once, and afterwards no question, save or message reaches the user.
+TEST(MasterdataSave, ASignalEndsTheRunAskingNothingAndNamesTheDiscardedWork)
+{
+    const struct {
+        const char* label;
+        bool masterdataEdit;
+        bool pageEdit;
+        QString line;
+    } cases[] = {
+        {"nothing unsaved", false, false,
+         QStringLiteral("Termination signal: the run ends; nothing was unsaved.")},
+        {"a page and the masterdata", true, true,
+         QStringLiteral("Termination signal: the run ends; unsaved work discarded: layout \"Layout 1\", "
+                        "masterdata (Tank A: weight 120.0 kg -> 61.3 kg; RS-3000: spider diameter 3000 mm -> "
+                        "2650 mm)")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        ControllerRig rig;
+        if (c.masterdataEdit)
+            EditBothSheets(rig);
+        else
+            rig.Start();
+        if (c.pageEdit) {
+            ASSERT_TRUE(rig.controller.SetPageRequest(1, 0, {1, 0, 0, 0}));
+        }
+        rig.session.debugLines.clear();
+        EXPECT_EQ(rig.controller.EndOnTerminationSignal(), 0);
+        EXPECT_EQ(rig.session.debugLines, QStringList{c.line});
+        EXPECT_EQ(rig.session.ends, 1);
+
+        rig.dialogs.answers = {DialogAnswer::Yes};
+        rig.dialogs.saveChoices = {SaveChoice::Save};
+        rig.controller.SaveMasterClick();
+        EXPECT_TRUE(rig.controller.FormCloseQuery());
+        rig.controller.FormDestroy();
+        EXPECT_TRUE(rig.dialogs.asked.isEmpty());
+        EXPECT_TRUE(rig.dialogs.saveQuestions.empty());
+        EXPECT_TRUE(rig.dialogs.messages.isEmpty());
+        EXPECT_TRUE(rig.workbooks.productWriteBacks.empty());
+        EXPECT_EQ(rig.session.ends, 1);
+        EXPECT_EQ(rig.controller.EndOnTerminationSignal(), 0);  // a second signal changes nothing
+        EXPECT_EQ(rig.session.debugLines.size(), 1);
     }
 }

@@ -11,6 +11,7 @@
 #include "ui/widgets/MainForm.h"
 #include "ui/widgets/MasterdataEditor.h"
 #include "ui/widgets/NumberBox.h"
+#include "ui/widgets/QtDialogs.h"
 #include "ui/widgets/SettingsTabWidget.h"
 
 #include <QCheckBox>
@@ -19,15 +20,19 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLabel>
+#include <QPainter>
+#include <QPixmap>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <string_view>
 
 namespace {
 
@@ -350,7 +355,10 @@ TEST(MasterdataTabsWidget, SaveMasterWritesOnlyThePagesOwnEditsAfterNamingThem)
     EXPECT_DOUBLE_EQ(page.molds[kayak].weightKg, 70.0);
     LayoutTab& tab = *f.form->PageTab(1);
     EXPECT_TRUE(tab.SpecOverrideLabel->isVisible());
-    EXPECT_FALSE(tab.SpecOverrideLabel->text().isEmpty());
+    // Nothing was edited on the page, so Save Master is off and the note does not offer it.
+    EXPECT_EQ(
+        tab.SpecOverrideLabel->text(),
+        QStringLiteral("This page keeps older specs than the masterdata: Reload takes the masterdata's."));
     HvButton* saveMaster = f.form->ToolbarButton(ToolbarTag::SaveMaster);
     EXPECT_TRUE(f.form->ToolbarButton(ToolbarTag::Reload)->isEnabled());
     EXPECT_FALSE(saveMaster->isEnabled());  // nothing was edited on the page
@@ -360,6 +368,8 @@ TEST(MasterdataTabsWidget, SaveMasterWritesOnlyThePagesOwnEditsAfterNamingThem)
     QApplication::processEvents();
     TypeAndEnter(tab.FindNumberBox(ControlRef{ControlKind::WeightBox, 1, pallet, 0}), QStringLiteral("57.5"));
     ASSERT_TRUE(saveMaster->isEnabled());
+    EXPECT_EQ(tab.SpecOverrideLabel->text(),
+              QStringLiteral("Local spec override: Reload discards; Save Master writes to masterdata."));
 
     // Declining the question writes nothing.
     f.dialogs.asked.clear();
@@ -492,4 +502,389 @@ TEST(MasterdataTabsWidget, ALargeGridMakesItsRowsAsTheyAreNeeded)
     // A click on a row made late selects its record.
     QTest::mouseClick(editor.RowWidget(301), Qt::LeftButton, {}, QPoint(20, 10));
     EXPECT_EQ(w.form->Controller().MasterdataEditor().SelectedGridRow, 301);
+}
+
+namespace {
+
+constexpr std::int32_t kWaterTank500 = 0;  // Products row 2, weight 60 kg
+
+// LA-2600: Equipment row 4, risers "250/500".
+std::int32_t La2600(const FormFixture& f)
+{
+    const std::vector<ArmModel>& arms = f.form->Controller().State().Masterdata.arms;
+    for (std::size_t i = 0; i < arms.size(); ++i)
+        if (arms[i].model == QStringLiteral("LA-2600"))
+            return static_cast<std::int32_t>(i);
+    return -1;
+}
+
+// What waits unsaved when the run is to end.
+enum class Pending : std::uint8_t { MoldData, SpiderArm, Page, Nothing };
+// How the user (or the system) tries to end it.
+enum class Ending : std::uint8_t { CloseWindow, Reload, Sigterm };
+
+void MakePending(FormFixture& f, Pending pending)
+{
+    switch (pending) {
+    case Pending::MoldData:
+        f.Activate(TabKind::MoldData);
+        TypeAndEnter(f.GridBox(MasterdataMode::Molds, kWaterTank500, MasterdataField::MoldWeight),
+                     QStringLiteral("61"));
+        break;
+    case Pending::SpiderArm:
+        f.Activate(TabKind::ArmData);
+        TypeAndEnter(f.GridBox(MasterdataMode::Arms, La2600(f), MasterdataField::Riser),
+                     QStringLiteral("250/600"));
+        break;
+    case Pending::Page: {
+        f.form->ActivateTab(TabRef{TabKind::Layout, 1});
+        LayoutTab& tab = *f.form->PageTab(1);
+        TypeAndEnter(tab.FindNumberBox(ControlRef{ControlKind::QuantityBox, 1, kWaterTank500, 0}),
+                     QStringLiteral("1"));
+        break;
+    }
+    case Pending::Nothing: break;
+    }
+}
+
+}  // namespace
+
+// Unsaved work meets every way the run may end: a question where something would be thrown away,
+// none where nothing is, and a termination signal ends the run at once, asking nothing and saving
+// nothing. The workbook afterwards holds exactly what the user chose.
+TEST(MasterdataUnsavedWork, EveryEndingAsksOrEndsAsTheUserChose)
+{
+    if (!hvtest::PythonAvailable())
+        GTEST_SKIP() << "no python3 with openpyxl";
+    const QJsonObject weight61{{QStringLiteral("Products!H2"), 61}};
+    const QJsonObject risers600{{QStringLiteral("Equipment!I4"), QStringLiteral("250/600")}};
+    const QString masterdataQuestion = QStringLiteral("The masterdata has changes that are not saved");
+    const QString pageQuestion = QStringLiteral("The layout \"Layout 1\" has changes that are not saved");
+    const struct {
+        const char* label;
+        Pending pending;
+        Ending ending;
+        std::vector<SaveChoice> answers;
+        QString question;  // the start of the one question asked; empty: none
+        QString listed;  // a line the question lists
+        bool ended;  // the window closed, or the run ended
+        QJsonObject written;  // the cells the workbook changed
+    } cases[] = {
+        {"mold data, close, save",
+         Pending::MoldData,
+         Ending::CloseWindow,
+         {SaveChoice::Save},
+         masterdataQuestion,
+         QStringLiteral("Water tank 500 L: weight 60.0 kg -> 61.0 kg"),
+         true,
+         weight61},
+        {"mold data, close, discard",
+         Pending::MoldData,
+         Ending::CloseWindow,
+         {SaveChoice::Discard},
+         masterdataQuestion,
+         QString(),
+         true,
+         {}},
+        {"mold data, close, cancel",
+         Pending::MoldData,
+         Ending::CloseWindow,
+         {SaveChoice::Cancel},
+         masterdataQuestion,
+         QString(),
+         false,
+         {}},
+        {"mold data, reload", Pending::MoldData, Ending::Reload, {}, QString(), QString(), false, {}},
+        {"mold data, SIGTERM", Pending::MoldData, Ending::Sigterm, {}, QString(), QString(), true, {}},
+        {"spider/arm, close, save",
+         Pending::SpiderArm,
+         Ending::CloseWindow,
+         {SaveChoice::Save},
+         masterdataQuestion,
+         QStringLiteral("LA-2600: risers 250 / 500 mm -> 250 / 600 mm"),
+         true,
+         risers600},
+        {"spider/arm, close, discard",
+         Pending::SpiderArm,
+         Ending::CloseWindow,
+         {SaveChoice::Discard},
+         masterdataQuestion,
+         QString(),
+         true,
+         {}},
+        {"spider/arm, close, cancel",
+         Pending::SpiderArm,
+         Ending::CloseWindow,
+         {SaveChoice::Cancel},
+         masterdataQuestion,
+         QString(),
+         false,
+         {}},
+        {"spider/arm, reload", Pending::SpiderArm, Ending::Reload, {}, QString(), QString(), false, {}},
+        {"spider/arm, SIGTERM", Pending::SpiderArm, Ending::Sigterm, {}, QString(), QString(), true, {}},
+        {"page, close, discard",
+         Pending::Page,
+         Ending::CloseWindow,
+         {SaveChoice::Discard},
+         pageQuestion,
+         QString(),
+         true,
+         {}},
+        {"page, close, cancel",
+         Pending::Page,
+         Ending::CloseWindow,
+         {SaveChoice::Cancel},
+         pageQuestion,
+         QString(),
+         false,
+         {}},
+        {"page, reload", Pending::Page, Ending::Reload, {}, QString(), QString(), false, {}},
+        {"page, SIGTERM", Pending::Page, Ending::Sigterm, {}, QString(), QString(), true, {}},
+        {"nothing, close", Pending::Nothing, Ending::CloseWindow, {}, QString(), QString(), true, {}},
+        {"nothing, reload", Pending::Nothing, Ending::Reload, {}, QString(), QString(), false, {}},
+        {"nothing, SIGTERM", Pending::Nothing, Ending::Sigterm, {}, QString(), QString(), true, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        FormFixture f(0);
+        const QJsonObject original = AllCells(f.masterdataPath);
+        MakePending(f, c.pending);
+        const bool masterdataPending = c.pending == Pending::MoldData || c.pending == Pending::SpiderArm;
+        ASSERT_EQ(f.form->Controller().MasterdataEditor().MasterdataDirty, masterdataPending);
+        f.dialogs.saveChoices.assign(c.answers.begin(), c.answers.end());
+        f.dialogs.answers = {DialogAnswer::No};  // a sync question on the way keeps the page's copy
+        f.dialogs.asked.clear();
+        f.session.debugLines.clear();
+
+        bool ended = false;
+        switch (c.ending) {
+        case Ending::CloseWindow:
+            f.form->close();
+            QApplication::processEvents();
+            ended = !f.form->isVisible();
+            break;
+        case Ending::Reload: {
+            f.form->ActivateTab(TabRef{TabKind::Layout, 1});
+            QApplication::processEvents();
+            HvButton* reload = f.form->ToolbarButton(ToolbarTag::Reload);
+            // Enabled when the page kept mold values the masterdata no longer holds.
+            EXPECT_EQ(reload->isEnabled(), c.pending == Pending::MoldData);
+            reload->click();
+            QApplication::processEvents();
+            // What the page now holds is what the masterdata holds, saved or not.
+            EXPECT_EQ(f.form->Controller().FindPage(1)->molds, f.form->Controller().State().Masterdata.molds);
+            break;
+        }
+        case Ending::Sigterm:
+            EXPECT_EQ(f.form->Controller().EndOnTerminationSignal(), 0);
+            ended = f.session.ends == 1;
+            ASSERT_EQ(f.session.debugLines.size(), 1);
+            EXPECT_TRUE(
+                f.session.debugLines[0].startsWith(QStringLiteral("Termination signal: the run ends;")))
+                << f.session.debugLines[0].toStdString();
+            EXPECT_EQ(f.session.debugLines[0].contains(QStringLiteral("unsaved work discarded")),
+                      c.pending != Pending::Nothing)
+                << f.session.debugLines[0].toStdString();
+            break;
+        }
+
+        EXPECT_EQ(ended, c.ended);
+        if (c.question.isEmpty()) {
+            EXPECT_TRUE(f.dialogs.saveQuestions.empty()) << f.dialogs.saveQuestions[0].text.toStdString();
+        } else {
+            ASSERT_EQ(f.dialogs.saveQuestions.size(), 1u);
+            EXPECT_TRUE(f.dialogs.saveQuestions[0].text.startsWith(c.question))
+                << f.dialogs.saveQuestions[0].text.toStdString();
+            EXPECT_TRUE(f.dialogs.saveQuestions[0].text.contains(c.listed))
+                << f.dialogs.saveQuestions[0].text.toStdString();
+        }
+        EXPECT_TRUE(f.dialogs.messages.isEmpty()) << f.dialogs.messages.join(u'|').toStdString();
+        EXPECT_EQ(ChangedCells(original, AllCells(f.masterdataPath)), c.written);
+        // Cancel and Reload keep every edit, still unsaved; a save leaves none.
+        if (!c.ended) {
+            EXPECT_EQ(f.form->Controller().MasterdataEditor().MasterdataDirty, masterdataPending);
+        }
+        if (!c.written.isEmpty()) {
+            EXPECT_FALSE(f.form->Controller().MasterdataEditor().MasterdataDirty);
+        }
+    }
+
+    // The close question as the window shows it, over the tab it speaks of.
+    FormFixture f(0);
+    MakePending(f, Pending::MoldData);
+    MakePending(f, Pending::SpiderArm);
+    f.form->close();
+    QApplication::processEvents();
+    ASSERT_EQ(f.dialogs.saveQuestions.size(), 1u);
+    EXPECT_EQ(f.form->TabControlMain->currentWidget(), f.Editor().parentWidget());
+    QtDialogs shown(f.form.get());
+    QTimer::singleShot(0, [&] {
+        QWidget* dialog = QApplication::activeModalWidget();
+        ASSERT_NE(dialog, nullptr);
+        QDir().mkpath(QStringLiteral(HV_BINARY_DIR "/shots/ui"));
+        QPixmap shot = f.form->grab();
+        QPainter painter(&shot);
+        painter.drawPixmap((shot.width() - dialog->width()) / 2, (shot.height() - dialog->height()) / 2,
+                           dialog->grab());
+        painter.end();
+        shot.save(QStringLiteral(HV_BINARY_DIR "/shots/ui/masterdata_close_question.png"));
+        dialog->close();
+    });
+    EXPECT_EQ(shown.AskSaveChanges(f.dialogs.saveQuestions[0]), SaveChoice::Cancel);
+}
+
+// Every value the masterdata tabs refuse says why on the tab's status line (and its tooltip), and
+// the box shows the value kept; an accepted value clears it.
+TEST(MasterdataUnsavedWork, RefusedValuesSayWhyWhereTheUserLooks)
+{
+    FormFixture f(0);
+    const MasterData& data = f.form->Controller().State().Masterdata;
+    const std::int32_t kLa2600 = La2600(f);
+    ASSERT_GE(kLa2600, 0);
+    const struct {
+        MasterdataMode mode;
+        std::int32_t record;
+        MasterdataField field;
+        const char* typed;
+        QString status;  // the status line after Enter
+        QString shown;  // the box after Enter
+    } cases[] = {
+        {MasterdataMode::Arms, kLa2600, MasterdataField::Riser, "0",
+         QStringLiteral("LA-2600 risers not changed: \"0\" holds no height above 0, and an offset arm needs "
+                        "at least one riser."),
+         QStringLiteral("250,500")},
+        {MasterdataMode::Arms, kLa2600, MasterdataField::Riser, "300;x",
+         QStringLiteral("LA-2600 risers not changed: \"300;x\" is not a list of heights such as 250/500."),
+         QStringLiteral("250,500")},
+        {MasterdataMode::Arms, kLa2600, MasterdataField::Riser, "abc",
+         QStringLiteral("LA-2600 risers not changed: \"abc\" is not a number."), QStringLiteral("250,500")},
+        {MasterdataMode::Arms, kLa2600, MasterdataField::Riser, "",
+         QStringLiteral("LA-2600 risers not changed: the box is empty."), QStringLiteral("250,500")},
+        {MasterdataMode::Arms, kLa2600, MasterdataField::Riser, "-5",
+         QStringLiteral("LA-2600 risers not changed: \"-5\" is below 0 mm."), QStringLiteral("250,500")},
+        {MasterdataMode::Arms, kLa2600, MasterdataField::Riser, "99999",
+         QStringLiteral("LA-2600 risers not changed: \"99999\" is above 20000 mm."),
+         QStringLiteral("250,500")},
+        {MasterdataMode::Arms, kLa2600, MasterdataField::Riser, "250/600",
+         QStringLiteral("4 arms | unsaved changes"), QStringLiteral("250,600")},
+        {MasterdataMode::Molds, kWaterTank500, MasterdataField::MoldWeight, "-5",
+         QStringLiteral("Water tank 500 L weight not changed: \"-5\" is below 0 kg."),
+         QStringLiteral("60.0")},
+        {MasterdataMode::Molds, kWaterTank500, MasterdataField::MoldWeight, "abc",
+         QStringLiteral("Water tank 500 L weight not changed: \"abc\" is not a number."),
+         QStringLiteral("60.0")},
+        {MasterdataMode::Molds, kWaterTank500, MasterdataField::MoldWeight, "1e300",
+         QStringLiteral("Water tank 500 L weight not changed: \"1e300\" is above 99999 kg."),
+         QStringLiteral("60.0")},
+        {MasterdataMode::Molds, kWaterTank500, MasterdataField::MoldWeight, "0",
+         QStringLiteral(
+             "Water tank 500 L weight not changed: a weight must be above 0 kg, or the mold cannot "
+             "be planned."),
+         QStringLiteral("60.0")},
+        {MasterdataMode::Molds, kWaterTank500, MasterdataField::MoldLength, "99999",
+         QStringLiteral("Water tank 500 L length not changed: \"99999\" is above 20000 mm."),
+         QStringLiteral("850")},
+        {MasterdataMode::Molds, kWaterTank500, MasterdataField::MoldWeight, "61,5",
+         QStringLiteral("13 molds | unsaved changes"), QStringLiteral("61.5")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.typed);
+        f.Activate(c.mode == MasterdataMode::Arms ? TabKind::ArmData : TabKind::MoldData);
+        NumberBox* box = f.GridBox(c.mode, c.record, c.field);
+        box->setFocus();
+        box->selectAll();
+        QTest::keyClick(box, Qt::Key_Backspace);
+        QTest::keyClicks(box, QString::fromLatin1(c.typed));
+        QTest::keyClick(box, Qt::Key_Return);
+        QApplication::processEvents();
+        QLabel* status = f.Editor().StatusLabel();
+        EXPECT_EQ(status->text().toStdString(), c.status.toStdString());
+        EXPECT_EQ(box->text().toStdString(), c.shown.toStdString());
+        const bool refused = !c.status.contains(QStringLiteral("unsaved changes"));
+        EXPECT_EQ(status->toolTip().toStdString(), (refused ? c.status : QString()).toStdString());
+        if (std::string_view(c.typed) == "0" && c.mode == MasterdataMode::Arms) {
+            EXPECT_EQ(data.arms[static_cast<std::size_t>(kLa2600)].offsetRiserHeights,
+                      (std::vector<Length>{250000, 500000}));
+            f.Shot(QStringLiteral("masterdata_refused_riser.png"));
+        }
+    }
+    EXPECT_DOUBLE_EQ(data.molds[kWaterTank500].weightKg, 61.5);
+    // The two accepted values only.
+    EXPECT_EQ(
+        std::count_if(f.session.steps.begin(), f.session.steps.end(),
+                      [](const LoggedStep& step) { return step.op == QStringLiteral("SetMasterdataValue"); }),
+        2);
+}
+
+// The Save question lists each value it writes (first 20, the rest counted); Ctrl+S on a masterdata
+// tab is that Save; after Save Master the grid shows what the workbook holds.
+TEST(MasterdataUnsavedWork, SaveListsItsValuesAndTheGridFollowsSaveMaster)
+{
+    if (!hvtest::PythonAvailable())
+        GTEST_SKIP() << "no python3 with openpyxl";
+    FormFixture f(0);
+    const MasterData& data = f.form->Controller().State().Masterdata;
+    const QJsonObject original = AllCells(f.masterdataPath);
+    f.Activate(TabKind::MoldData);
+    for (std::int32_t i = 0; i < 13; ++i) {
+        TypeAndEnter(f.GridBox(MasterdataMode::Molds, i, MasterdataField::MoldCount), QStringLiteral("9"));
+        TypeAndEnter(f.GridBox(MasterdataMode::Molds, i, MasterdataField::MoldWeight), QStringLiteral("77"));
+    }
+    // 26 values: 20 listed, 6 counted. Ctrl+S on the tab asks the tab's own question.
+    f.dialogs.answers = {DialogAnswer::No};
+    QTest::keyClick(f.form.get(), Qt::Key_S, Qt::ControlModifier);
+    QApplication::processEvents();
+    ASSERT_EQ(f.dialogs.asked.size(), 1);
+    const QString question = f.dialogs.asked[0];
+    EXPECT_TRUE(
+        question.startsWith(QStringLiteral("Write these masterdata values to masterdata.xlsx (saved -> new):"
+                                           "\r\n\r\nWater tank 500 L: weight 60.0 kg -> 77.0 kg\r\n"
+                                           "Water tank 500 L: mold count 4 -> 9\r\n")))
+        << question.toStdString();
+    EXPECT_TRUE(question.endsWith(QStringLiteral("\r\n... and 6 more\r\n\r\nContinue?")))
+        << question.toStdString();
+    EXPECT_EQ(question.count(QStringLiteral(" -> ")), 1 + 20);  // the heading's and the values'
+    EXPECT_FALSE(f.dialogs.messages.contains(QStringLiteral("Please select a layout page first.")));
+    EXPECT_EQ(ChangedCells(original, AllCells(f.masterdataPath)), QJsonObject{});
+    f.dialogs.answers = {DialogAnswer::Yes};
+    QTest::keyClick(f.form.get(), Qt::Key_S, Qt::ControlModifier);
+    QApplication::processEvents();
+    EXPECT_EQ(ChangedCells(original, AllCells(f.masterdataPath)).size(), 26);
+    EXPECT_FALSE(f.form->Controller().MasterdataEditor().MasterdataDirty);
+    // Nothing left: Ctrl+S says so on the status line and asks nothing.
+    QTest::keyClick(f.form.get(), Qt::Key_S, Qt::ControlModifier);
+    QApplication::processEvents();
+    EXPECT_EQ(f.dialogs.asked.size(), 2);
+    EXPECT_EQ(f.Editor().StatusLabel()->text(), QStringLiteral("No masterdata changes to save"));
+
+    // Save Master from the page: a what-if weight of Water tank 1000 L, 95 -> 97.
+    constexpr std::int32_t tank1000 = 1;
+    f.dialogs.answers = {DialogAnswer::Yes};  // the sync question: the page takes the saved values
+    f.form->ActivateTab(TabRef{TabKind::Layout, 1});
+    QApplication::processEvents();
+    f.form->EditSpecsCheck->click();
+    QApplication::processEvents();
+    LayoutTab& tab = *f.form->PageTab(1);
+    TypeAndEnter(tab.FindNumberBox(ControlRef{ControlKind::WeightBox, 1, tank1000, 0}), QStringLiteral("97"));
+    f.dialogs.answers = {DialogAnswer::Yes};
+    QTest::mouseClick(f.form->ToolbarButton(ToolbarTag::SaveMaster), Qt::LeftButton);
+    EXPECT_DOUBLE_EQ(data.molds[tank1000].weightKg, 97.0);
+    EXPECT_EQ(f.form->ToolBarLabel->text(),
+              QStringLiteral("Save Master wrote 1 value(s) to masterdata.xlsx"));
+    // The grid shows the written value without any edit of its row.
+    f.Activate(TabKind::MoldData);
+    EXPECT_EQ(f.GridBox(MasterdataMode::Molds, tank1000, MasterdataField::MoldWeight)->text(),
+              QStringLiteral("97.0"));
+    EXPECT_FALSE(f.form->Controller().MasterdataEditor().MasterdataDirty);
+    f.Shot(QStringLiteral("masterdata_grid_after_save_master.png"));
+
+    // The Save question as the window shows it.
+    QtDialogs shown(f.form.get());
+    QTimer::singleShot(0, [&] {
+        QWidget* dialog = QApplication::activeModalWidget();
+        ASSERT_NE(dialog, nullptr);
+        dialog->grab().save(QStringLiteral(HV_BINARY_DIR "/shots/ui/masterdata_save_question.png"));
+        dialog->close();
+    });
+    shown.AskYesNo(question);
 }

@@ -167,7 +167,8 @@ TEST(WindowKeys, EveryToolbarControlSaysWhatItDoesAndItsKeysInBothLanguages)
     const Case cases[] = {
         {0, ToolbarFileCommand::New, ToolbarTag::None, u"New layout page (Ctrl+N)"},
         {0, ToolbarFileCommand::Close, ToolbarTag::None, u"Close the layout page (Ctrl+W)"},
-        {0, ToolbarFileCommand::Save, ToolbarTag::None, u"Save the layout workbook (Ctrl+S)"},
+        {0, ToolbarFileCommand::Save, ToolbarTag::None,
+         u"Save the layout workbook (on Mold Data and Spider/Arm Data: the masterdata) (Ctrl+S)"},
         {0, ToolbarFileCommand::Open, ToolbarTag::None, u"Open a layout workbook (Ctrl+O)"},
         {0, ToolbarFileCommand::None, ToolbarTag::Undo, u"Undo the last edit (Ctrl+Z)"},
         {0, ToolbarFileCommand::None, ToolbarTag::Redo, u"Redo the undone edit (Ctrl+Y, Ctrl+Shift+Z)"},

@@ -1,0 +1,30 @@
+#pragma once
+// The dialogs as the controller's parts ask them. A replay answers the questions itself, as the
+// user it replays went on: Yes to a question, Discard at a close. Once a termination signal has
+// ended the run nobody is asked anything: every question is answered Cancel and no message shows.
+
+#include "ui/core/Seams.h"
+
+struct MainFormState;
+
+class AnsweredDialogs final : public IDialogs {
+public:
+    // `shown` asks the user; `state` says whether a replay runs or a signal ended the run.
+    AnsweredDialogs(IDialogs& shown, const MainFormState& state) : shown_(shown), state_(state) {}
+
+    DialogAnswer AskYesNo(const QString& text) override;
+    std::optional<QString> AskText(const QString& caption, const QString& prompt,
+                                   const QString& value) override;
+    QString OpenFileName(const FileDialogRequest& request) override;
+    QString SaveFileName(const FileDialogRequest& request) override;
+    void ShowMessage(const QString& text) override;
+    SaveChoice AskSaveChanges(const SaveChangesQuestion& question) override;
+    void ShowList(const QString& heading, const QStringList& lines) override;
+
+private:
+    enum class Asker : std::uint8_t { User, Replay, Nobody };
+    Asker WhoAnswers() const;
+
+    IDialogs& shown_;
+    const MainFormState& state_;
+};
