@@ -114,6 +114,12 @@ int RunProgram()
             session.SetDisplayWindow([&form] { return form.windowHandle(); });
             if (qEnvironmentVariableIntValue("HALVORSETT_AUTOMATION_REPORT_SHOWN") == 1)
                 form.AfterShow = [&form] { ReportShownForAutomation(form); };
+            // A test closes the window as a user does (a signal saves nothing), once it is shown.
+            if (qEnvironmentVariableIntValue("HALVORSETT_AUTOMATION_CLOSE_WHEN_SHOWN") == 1)
+                form.AfterShow = [&form] {
+                    QMetaObject::invokeMethod(
+                        &form, [&form] { form.close(); }, Qt::QueuedConnection);
+                };
             EndOnTerminationSignals(form);
             // A headless run has no desktop to fill: it keeps the form's designed 1440 x 900, so
             // replays and screenshots see the panes and the request table at a usable size.

@@ -82,6 +82,14 @@ struct ProgramRig {
         return Finish(run, 180000);
     }
 
+    // Closes the window the way a user does, as soon as it is shown.
+    int RunUntilClosed(const QStringList& args)
+    {
+        QProcess run;
+        Start(run, args, QStringLiteral("HALVORSETT_AUTOMATION_CLOSE_WHEN_SHOWN"));
+        return Finish(run, 180000);
+    }
+
     QString err;
 
     void Start(QProcess& run, const QStringList& args, const QString& switchOn = {})
@@ -708,7 +716,7 @@ TEST(ProgramReplay, AHandoffsWorkbookReopenedAndClosedIsUnchanged)
     for (int run = 0; run < 2; ++run) {
         const QDateTime before = QFileInfo(workbook).lastModified();
         QThread::msleep(1100);  // a saved-at time of its own
-        EXPECT_EQ(rig.RunUntilShown({QStringLiteral("--scheduler-layout"), QStringLiteral("fx/plan.json")}),
+        EXPECT_EQ(rig.RunUntilClosed({QStringLiteral("--scheduler-layout"), QStringLiteral("fx/plan.json")}),
                   0)
             << rig.err.toStdString();
         EXPECT_NE(QFileInfo(workbook).lastModified(), before);  // saved back
