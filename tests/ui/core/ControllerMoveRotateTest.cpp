@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
+#include <string>
 
 namespace {
 
@@ -355,5 +357,89 @@ TEST(ControllerMoveRotate, RotateIsEnabledOnlyWhenTheTurnCanBeMade)
         // The click's solve is the probe's, answered from memory.
         for (std::size_t k = probed.size(); k < rig.solver.Calls().size(); ++k)
             EXPECT_EQ(SolvesOf(probed, rig.solver.Calls()[k].input), 0u);
+    }
+}
+
+// Each toolbar command runs exactly when the toolbar shows its button enabled, in every state the
+// handlers leave: the replay's selection included, which shows its buttons as a click's does.
+TEST(ControllerMoveRotate, EveryToolbarCommandRunsExactlyWhenItsButtonIsEnabled)
+{
+    const auto select = [](EditRig& rig) { ASSERT_TRUE(rig.controller.SelectPlacement(EditRig::kId, ViewPane::Upper2d, 0)); };
+    const auto drag = [](EditRig& rig) { rig.Drag(EditRig::Upper(), {{164, 164}, {174, 164}}); };
+    struct State {
+        const char* name;
+        std::function<void(EditRig&)> arrange;
+    };
+    const State states[] = {
+        {"fresh", [](EditRig&) {}},
+        {"a copy selected by the replay", select},
+        {"after a drag", drag},
+        {"after a drag and its undo", [drag](EditRig& rig) {
+             drag(rig);
+             rig.controller.UndoButtonClick(EditRig::Button());
+         }},
+        {"the 3D pane after a drag", [drag](EditRig& rig) {
+             drag(rig);
+             rig.controller.Layout3dMouseDown(EditRig::View3d(), MouseButton::Left, 10, 10);
+             rig.controller.Layout3dMouseUp(EditRig::View3d(), MouseButton::Left, 10, 10);
+         }},
+        {"playing", [select](EditRig& rig) {
+             select(rig);
+             rig.controller.PlaySimClick(EditRig::Button());
+         }},
+    };
+    const ToolbarTag tags[] = {ToolbarTag::Undo,    ToolbarTag::Redo, ToolbarTag::Rotate,
+                               ToolbarTag::ToUpper, ToolbarTag::ToLower, ToolbarTag::Reset3d,
+                               ToolbarTag::Sim,     ToolbarTag::Stop, ToolbarTag::Step};
+    for (const State& state : states) {
+        for (const ToolbarTag tag : tags) {
+            SCOPED_TRACE(std::string(state.name) + ", tag " + std::to_string(static_cast<int>(tag)));
+            EditRig rig;
+            rig.solver.answer = [](PageSolveKind, const PageSolveInput&) { return MovedDown(); };
+            state.arrange(rig);
+            const bool enabled = ToolbarButtonEnabled(rig.view.toolbar, tag);
+            const std::size_t before = rig.session.steps.size();
+            rig.controller.ToolbarButtonClick(tag);
+            EXPECT_EQ(rig.session.steps.size() > before, enabled);
+        }
+    }
+}
+
+// An edit made while a copy is held ends the drag first, as its release would: the drag's move is
+// logged before the edit, from where the copy was picked up, and the release adds nothing.
+TEST(ControllerMoveRotate, ATurnOrMoveWhileACopyIsHeldLogsTheDragFirst)
+{
+    struct Case {
+        const char* name;
+        std::function<void(EditRig&)> edit;
+        QString op;
+    };
+    const Case cases[] = {
+        {"turn", [](EditRig& rig) { rig.controller.ToolbarButtonClick(ToolbarTag::Rotate); },
+         QStringLiteral("RotateRect")},
+        {"move down", [](EditRig& rig) { rig.controller.ToolbarButtonClick(ToolbarTag::ToLower); },
+         QStringLiteral("MoveRectToLower")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EditRig rig;
+        rig.solver.answer = [](PageSolveKind, const PageSolveInput&) { return MovedDown(); };
+        const PlacedMold picked = rig.P().result.upperPlacements[0];  // Tank A, at 164, 164
+        rig.controller.Layout2dMouseDown(EditRig::Upper(), MouseButton::Left, 164, 164);
+        rig.controller.Layout2dMouseMove(EditRig::Upper(), 160, 164);
+        const PlacedMold held = rig.P().result.upperPlacements[0];
+        ASSERT_NE(held.x, picked.x);
+        c.edit(rig);
+        rig.controller.Layout2dMouseMove(EditRig::Upper(), 150, 164);
+        rig.controller.Layout2dMouseUp(EditRig::Upper(), MouseButton::Left, 150, 164);
+
+        EXPECT_EQ(rig.Ops(), (QStringList{QStringLiteral("MoveRect"), c.op}));
+        ASSERT_EQ(rig.session.steps.size(), 2u);
+        EXPECT_EQ(rig.session.steps[0].argsJson,
+                  QStringLiteral("{\"layoutId\":1,\"view\":\"upper2d\",\"fromRect\":") + BuildRectJson(picked)
+                      + QStringLiteral(",\"toRect\":") + BuildRectJson(held) + QStringLiteral("}"));
+        EXPECT_TRUE(rig.session.steps[1].argsJson.contains(QStringLiteral("\"fromRect\":") + BuildRectJson(held)));
+        EXPECT_FALSE(rig.P().dragActive);
+        EXPECT_EQ(rig.P().editHistory.size(), 3u);  // the solve, the drag, the edit
     }
 }
