@@ -31,9 +31,11 @@ constexpr UiTextRow<PageEditText> kRows[] = {
     {E::TurnedPastSpider,
      {u"旋转 90° 后模具会超出模盘边界。", u"Turned by 90°, the copy would reach past the spider's edge."}},
     {E::TurnedOutsideEnvelope,
-     {u"旋转 90° 后模具会超出回转空间。", u"Turned by 90°, the copy would reach outside the rotation envelope."}},
+     {u"旋转 90° 后模具会超出回转空间。",
+      u"Turned by 90°, the copy would reach outside the rotation envelope."}},
     {E::TurnedIntoDeadHeight,
-     {u"旋转 90° 后模具会侵入中心无效空间。", u"Turned by 90°, the copy would enter the centre dead height."}},
+     {u"旋转 90° 后模具会侵入中心无效空间。",
+      u"Turned by 90°, the copy would enter the centre dead height."}},
     {E::TurnLeavesNoRoom,
      {u"旋转 90° 后，本盘在回转空间和净空限制内放不下其余模具。",
       u"Turned by 90°, the copy leaves no room for the other copies of its spider within the envelope "

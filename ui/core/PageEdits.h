@@ -106,7 +106,8 @@ private:
     void RefuseEdit(LayoutPage& page, const QString& reason, const QString& notePrefix);
     // Whether a move's or turn's trial solve can be taken, and why not.
     CommandGate MoveVerdict(const LayoutPage& page, const LayoutResult& solved, SpiderSide to) const;
-    CommandGate TurnVerdict(const LayoutPage& page, const PlacedMold& rotated, const LayoutResult& solved) const;
+    CommandGate TurnVerdict(const LayoutPage& page, const PlacedMold& rotated,
+                            const LayoutResult& solved) const;
     // The copy drag's end as its button's release ends it: a MoveRect step when the copy moved,
     // then the edit recorded.
     void FinishCopyDrag(LayoutPage& page, SpiderSide side);

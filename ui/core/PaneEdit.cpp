@@ -115,7 +115,8 @@ std::int32_t NearestNewCopy(const LayoutResult& before, const LayoutResult& afte
 
 }  // namespace
 
-std::optional<PaneCopy> FollowCopy(const LayoutResult& before, const PaneCopy& copy, const LayoutResult& after)
+std::optional<PaneCopy> FollowCopy(const LayoutResult& before, const PaneCopy& copy,
+                                   const LayoutResult& after)
 {
     const std::vector<PlacedMold>* was = PanePlacements(before, copy.pane);
     const std::vector<PlacedMold>* now = PanePlacements(after, copy.pane);

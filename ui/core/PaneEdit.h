@@ -43,7 +43,8 @@ struct PaneCopy {
 // The same copy in another state of the layout (an undo or redo): where it stands unchanged, else
 // where the edit between the two states took it (a copy of its mold that `before` does not hold,
 // on the spider its mold went to, nearest to where it stood); none when no such copy is left.
-std::optional<PaneCopy> FollowCopy(const LayoutResult& before, const PaneCopy& copy, const LayoutResult& after);
+std::optional<PaneCopy> FollowCopy(const LayoutResult& before, const PaneCopy& copy,
+                                   const LayoutResult& after);
 
 // Why a drag stops, for what the placement check found.
 QString DragBlockedText(UiLanguage language, PlacementCheck check);

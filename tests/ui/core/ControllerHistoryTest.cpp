@@ -110,7 +110,8 @@ TEST(ControllerHistory, UndoAndRedoKeepTheSelectionOnItsCopy)
     constexpr ViewPane kUp = ViewPane::Upper2d, kLow = ViewPane::Lower2d;
     const Case cases[] = {
         {"the moved copy goes back up and down again", {{false, {}, {kUp, 0}}, {true, {}, {kLow, 1}}}},
-        {"the Box stays the Box though its index changes", {{false, {kUp, 0}, {kUp, 1}}, {true, {}, {kUp, 0}}}},
+        {"the Box stays the Box though its index changes",
+         {{false, {kUp, 0}, {kUp, 1}}, {true, {}, {kUp, 0}}}},
         {"a copy the move left alone on the other spider", {{false, {kLow, 0}, {kLow, 0}}}},
     };
     for (const Case& c : cases) {

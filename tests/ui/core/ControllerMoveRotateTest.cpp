@@ -94,19 +94,19 @@ TEST(ControllerMoveRotate, ARefusedMoveKeepsEverythingAndSaysWhy)
     };
     const Case cases[] = {
         {"no room", Refused(QString()), true, 0,
-         QStringLiteral(
-             "No room on the upper spider for it and every other copy within the envelope and the clearance.")},
+         QStringLiteral("No room on the upper spider for it and every other copy within the envelope and the "
+                        "clearance.")},
         {"no room, in Chinese", Refused(QString()), true, 1,
          QStringLiteral("上盘在回转空间和净空限制内放不下它和其余全部模具。")},
         {"the solver's text is not the reason", Refused(QStringLiteral("No room for Tank A")), true, 0,
-         QStringLiteral(
-             "No room on the upper spider for it and every other copy within the envelope and the clearance.")},
+         QStringLiteral("No room on the upper spider for it and every other copy within the envelope and the "
+                        "clearance.")},
         {"over the load", overLoad, true, 0,
-         QStringLiteral(
-             "The requested copies together are over the arm's load limit, so no move or turn places them all.")},
+         QStringLiteral("The requested copies together are over the arm's load limit, so no move or turn "
+                        "places them all.")},
         {"a page that leaves a copy out", Refused(QString()), false, 0,
-         QStringLiteral(
-             "This layout places 3 of 4 requested copies; a move or turn is taken only when it places them all.")},
+         QStringLiteral("This layout places 3 of 4 requested copies; a move or turn is taken only when it "
+                        "places them all.")},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -153,7 +153,13 @@ TEST(ControllerMoveRotate, NothingRunsWithoutASelectionAValidArmOrAnotherSpider)
     const Case cases[] = {
         {"no arm", -1, kUp, 0, kLow, noArm, noArm},
         {"arm out of range", 7, kUp, 0, kLow, noArm, noArm},
-        {"same pane", 0, kUp, 0, kUp, QStringLiteral("The selected copy is on the upper spider already."), {}},
+        {"same pane",
+         0,
+         kUp,
+         0,
+         kUp,
+         QStringLiteral("The selected copy is on the upper spider already."),
+         {}},
         {"no selection", 0, kUp, -1, kLow, pick, pick},
         {"index past the list", 0, kUp, 2, kLow, pick, pick},
         {"3d pane", 0, k3d, 0, kLow, in3d, in3d},
@@ -181,7 +187,8 @@ TEST(ControllerMoveRotate, NothingRunsWithoutASelectionAValidArmOrAnotherSpider)
         EXPECT_TRUE(editable || rig.solver.Calls().empty());
         EXPECT_TRUE(rig.session.steps.empty());
         EXPECT_EQ(rig.session.notes, notes);
-        EXPECT_EQ(rig.P().blockedReason, notes.isEmpty() ? QString() : notes.back().section(QStringLiteral(": "), 1));
+        EXPECT_EQ(rig.P().blockedReason,
+                  notes.isEmpty() ? QString() : notes.back().section(QStringLiteral(": "), 1));
         EXPECT_EQ(rig.controller.Edits().CanRotateSelected(rig.P()), c.turnReason.isEmpty());
     }
 }
@@ -295,9 +302,11 @@ TEST(ControllerMoveRotate, ARefusedTurnKeepsTheLayoutAndSaysWhy)
     };
     const Case cases[] = {
         {"into a neighbour", BoxAboveTankA(),
-         QStringLiteral("Turned by 90°, the copy leaves no room for the other copies of its spider within the "
-                        "envelope and the clearance.")},
-        {"past the rim", TankAAtTheRim(), QStringLiteral("Turned by 90°, the copy would reach past the spider's edge.")},
+         QStringLiteral(
+             "Turned by 90°, the copy leaves no room for the other copies of its spider within the "
+             "envelope and the clearance.")},
+        {"past the rim", TankAAtTheRim(),
+         QStringLiteral("Turned by 90°, the copy would reach past the spider's edge.")},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -364,7 +373,9 @@ TEST(ControllerMoveRotate, RotateIsEnabledOnlyWhenTheTurnCanBeMade)
 // handlers leave: the replay's selection included, which shows its buttons as a click's does.
 TEST(ControllerMoveRotate, EveryToolbarCommandRunsExactlyWhenItsButtonIsEnabled)
 {
-    const auto select = [](EditRig& rig) { ASSERT_TRUE(rig.controller.SelectPlacement(EditRig::kId, ViewPane::Upper2d, 0)); };
+    const auto select = [](EditRig& rig) {
+        ASSERT_TRUE(rig.controller.SelectPlacement(EditRig::kId, ViewPane::Upper2d, 0));
+    };
     const auto drag = [](EditRig& rig) { rig.Drag(EditRig::Upper(), {{164, 164}, {174, 164}}); };
     struct State {
         const char* name;
@@ -374,23 +385,26 @@ TEST(ControllerMoveRotate, EveryToolbarCommandRunsExactlyWhenItsButtonIsEnabled)
         {"fresh", [](EditRig&) {}},
         {"a copy selected by the replay", select},
         {"after a drag", drag},
-        {"after a drag and its undo", [drag](EditRig& rig) {
+        {"after a drag and its undo",
+         [drag](EditRig& rig) {
              drag(rig);
              rig.controller.UndoButtonClick(EditRig::Button());
          }},
-        {"the 3D pane after a drag", [drag](EditRig& rig) {
+        {"the 3D pane after a drag",
+         [drag](EditRig& rig) {
              drag(rig);
              rig.controller.Layout3dMouseDown(EditRig::View3d(), MouseButton::Left, 10, 10);
              rig.controller.Layout3dMouseUp(EditRig::View3d(), MouseButton::Left, 10, 10);
          }},
-        {"playing", [select](EditRig& rig) {
+        {"playing",
+         [select](EditRig& rig) {
              select(rig);
              rig.controller.PlaySimClick(EditRig::Button());
          }},
     };
-    const ToolbarTag tags[] = {ToolbarTag::Undo,    ToolbarTag::Redo, ToolbarTag::Rotate,
+    const ToolbarTag tags[] = {ToolbarTag::Undo,    ToolbarTag::Redo,    ToolbarTag::Rotate,
                                ToolbarTag::ToUpper, ToolbarTag::ToLower, ToolbarTag::Reset3d,
-                               ToolbarTag::Sim,     ToolbarTag::Stop, ToolbarTag::Step};
+                               ToolbarTag::Sim,     ToolbarTag::Stop,    ToolbarTag::Step};
     for (const State& state : states) {
         for (const ToolbarTag tag : tags) {
             SCOPED_TRACE(std::string(state.name) + ", tag " + std::to_string(static_cast<int>(tag)));
@@ -438,7 +452,8 @@ TEST(ControllerMoveRotate, ATurnOrMoveWhileACopyIsHeldLogsTheDragFirst)
         EXPECT_EQ(rig.session.steps[0].argsJson,
                   QStringLiteral("{\"layoutId\":1,\"view\":\"upper2d\",\"fromRect\":") + BuildRectJson(picked)
                       + QStringLiteral(",\"toRect\":") + BuildRectJson(held) + QStringLiteral("}"));
-        EXPECT_TRUE(rig.session.steps[1].argsJson.contains(QStringLiteral("\"fromRect\":") + BuildRectJson(held)));
+        EXPECT_TRUE(
+            rig.session.steps[1].argsJson.contains(QStringLiteral("\"fromRect\":") + BuildRectJson(held)));
         EXPECT_FALSE(rig.P().dragActive);
         EXPECT_EQ(rig.P().editHistory.size(), 3u);  // the solve, the drag, the edit
     }
