@@ -58,9 +58,9 @@ constexpr std::array<ControlKind, 4> kSpecLabelKinds{ControlKind::LengthLabel, C
 constexpr int kSpecCellMargin = 2;
 // A what-if box looks like a field to type in, apart from the read-only numbers of the row: white,
 // framed, its frame darker while it has the focus.
-const QString kWhatIfBoxSheet =
-    QStringLiteral("QLineEdit{background:#FFFFFF;border:1px solid #9DB3C6;border-radius:3px;padding:0px;}"
-                   "QLineEdit:focus{border:1px solid #2F6F9F;}");
+const QString kWhatIfBoxSheet = QStringLiteral(
+    "QLineEdit{background:#FFFFFF;border:1px solid #9DB3C6;border-radius:3px;padding:0px;}"
+    "QLineEdit:focus{border:1px solid #2F6F9F;}");
 
 // Room a value needs in its cell beyond the text: the box's inner margins and cursor, and the
 // cell's right margin.

@@ -7,6 +7,8 @@
 #include "ui/core/PaneEdit.h"
 #include "ui/widgets/HvButton.h"
 
+#include <QLabel>
+#include <QRadioButton>
 #include <QWheelEvent>
 
 #include <gtest/gtest.h>
@@ -36,7 +38,8 @@ void Request(SampleWindow& w, const QString& model, ArmKind kind,
             w.Tab().ArmRadios.at(i)->click();
     QApplication::processEvents();
     for (const auto& [name, quantity] : quantities)
-        w.Type(w.Tab().FindNumberBox(Box(ControlKind::QuantityBox, MoldNamed(w, name))), QString::number(quantity));
+        w.Type(w.Tab().FindNumberBox(Box(ControlKind::QuantityBox, MoldNamed(w, name))),
+               QString::number(quantity));
 }
 
 QWidget* PaneWidget(SampleWindow& w, ViewPane pane)
@@ -59,18 +62,30 @@ void ClickCopy(SampleWindow& w, ViewPane pane, std::size_t index)
     QApplication::processEvents();
 }
 
-std::vector<QString> Ops(const SampleWindow& w, std::size_t from = 0)
+// Drags the upper pane's first copy straight down as far as it goes: to the spider's rim.
+void DragFirstCopyDown(SampleWindow& w)
 {
-    std::vector<QString> ops;
-    for (std::size_t i = from; i < w.log.steps.size(); ++i)
-        ops.push_back(w.log.steps[i].op);
-    return ops;
+    QWidget* pane = w.Tab().UpperPane;
+    const QPoint grab = CopyCentre(w, ViewPane::Upper2d, 0);
+    QTest::mousePress(pane, Qt::LeftButton, {}, grab);
+    for (int y = grab.y(); y < pane->height(); y += 10)
+        QTest::mouseMove(pane, QPoint(grab.x(), y));
+    QTest::mouseRelease(pane, Qt::LeftButton, {}, QPoint(grab.x(), pane->height() - 1));
+    QApplication::processEvents();
+}
+
+// The clearances a first run of the program works at: 150 mm at least, 300 mm wanted.
+void ProgramClearances(MainController& controller)
+{
+    controller.Settings().solve.clearanceMin = 150000;
+    controller.Settings().solve.clearanceTarget = 300000;
 }
 
 // The sample masterdata with the Fish bin as heavy as a small tank.
 std::function<void(MainController&)> HeavyFishBins()
 {
     return [](MainController& controller) {
+        ProgramClearances(controller);
         controller.Hooks().loadMasterdata = [](const QString& path) {
             MasterData data = ImportMasterdataWorkbook(path, UiLanguage::English);
             for (MoldRecord& mold : data.molds)
@@ -89,32 +104,56 @@ TEST(PageCommands, ARefusedMoveOrTurnSaysWhyInItsTooltipAndInTheStatusLineWhenTr
 {
     const QString twin = QStringLiteral("RS-3800 Twin");
     const QString small = QStringLiteral("RS-3200");
+    const QString kayak = QStringLiteral("Kayak");
+    const QString fishBin = QStringLiteral("Fish bin");
     struct Case {
         const char* name;
         std::function<void(MainController&)> masterdata;
         QString arm;
-        ArmKind kind;
         std::vector<std::pair<QString, int>> request;
+        std::function<void(SampleWindow&)> arrange;
         ToolbarTag command;
         QString reason;
     };
     const Case cases[] = {
-        {"a Kayak that fits nowhere beside two Fish bins", {}, small, ArmKind::Straight,
-         {{QStringLiteral("Kayak"), 1}, {QStringLiteral("Fish bin"), 2}}, ToolbarTag::ToLower,
-         QStringLiteral(
-             "This layout places 2 of 3 requested copies; a move or turn is taken only when it places them all.")},
-        {"three Wheelie bins on the offset arm, one turned past the rim", {}, twin, ArmKind::Offset,
-         {{QStringLiteral("Wheelie bin 240 L"), 3}}, ToolbarTag::Rotate,
+        {"a second Kayak on a spider of its own",
+         ProgramClearances,
+         twin,
+         {{kayak, 2}},
+         {},
+         ToolbarTag::ToLower,
+         QStringLiteral("No room on the lower spider for it and every other copy within the envelope and the "
+                        "clearance.")},
+        {"a Kayak dragged to the rim",
+         ProgramClearances,
+         twin,
+         {{kayak, 1}},
+         DragFirstCopyDown,
+         ToolbarTag::Rotate,
          QStringLiteral("Turned by 90°, the copy would reach past the spider's edge.")},
-        {"two Fish bins over the load limit", HeavyFishBins(), small, ArmKind::Straight,
-         {{QStringLiteral("Fish bin"), 2}}, ToolbarTag::ToLower,
-         QStringLiteral(
-             "The requested copies together are over the arm's load limit, so no move or turn places them all.")},
+        {"a Kayak that fits nowhere beside two Fish bins",
+         ProgramClearances,
+         small,
+         {{kayak, 1}, {fishBin, 2}},
+         {},
+         ToolbarTag::ToLower,
+         QStringLiteral("This layout places 2 of 3 requested copies; a move or turn is taken only when it "
+                        "places them all.")},
+        {"two Fish bins over the load limit",
+         HeavyFishBins(),
+         small,
+         {{fishBin, 2}},
+         {},
+         ToolbarTag::ToLower,
+         QStringLiteral("The requested copies together are over the arm's load limit, so no move or turn "
+                        "places them all.")},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         SampleWindow w(0, false, c.masterdata);
-        Request(w, c.arm, c.kind, c.request);
+        Request(w, c.arm, ArmKind::Straight, c.request);
+        if (c.arrange)
+            c.arrange(w);
         // The first copy of the upper pane the command is refused for.
         HvButton* button = w.form->ToolbarButton(c.command);
         const std::size_t copies = PanePlacements(w.Page().result, ViewPane::Upper2d)->size();
@@ -125,7 +164,8 @@ TEST(PageCommands, ARefusedMoveOrTurnSaysWhyInItsTooltipAndInTheStatusLineWhenTr
                 refused = i;
         }
         ASSERT_LT(refused, copies);
-        EXPECT_TRUE(button->toolTip().endsWith(QLatin1Char('\n') + c.reason)) << button->toolTip().toStdString();
+        EXPECT_TRUE(button->toolTip().endsWith(QLatin1Char('\n') + c.reason))
+            << button->toolTip().toStdString();
 
         const LayoutResult before = w.Page().result;
         const std::size_t steps = w.log.steps.size();
@@ -136,7 +176,8 @@ TEST(PageCommands, ARefusedMoveOrTurnSaysWhyInItsTooltipAndInTheStatusLineWhenTr
         ASSERT_FALSE(w.log.notes.isEmpty());
         EXPECT_TRUE(w.log.notes.back().endsWith(QStringLiteral("blocked: ") + c.reason));
         const QString line = w.Tab().StatusLine->text();
-        EXPECT_TRUE(line.startsWith(QStringLiteral("Blocked: ") + c.reason.left(40))) << line.toStdString();
+        EXPECT_TRUE(line.startsWith(QStringLiteral("Blocked: ") + c.reason + QStringLiteral(" | ")))
+            << line.toStdString();
         EXPECT_TRUE(w.Tab().StatusLine->toolTip().startsWith(QStringLiteral("Blocked: ") + c.reason));
         EXPECT_FALSE(button->isEnabled());
         w.Shot(QStringLiteral("refused_%1").arg(static_cast<int>(&c - cases)));
@@ -165,7 +206,7 @@ TEST(PageCommands, EveryCommandRunsExactlyWhenItsButtonReadsEnabled)
     EXPECT_EQ(w.log.steps.size(), steps);
     toLower->click();
     QApplication::processEvents();
-    EXPECT_EQ(Ops(w, steps), std::vector<QString>{QStringLiteral("MoveRectToLower")});
+    EXPECT_EQ(w.Ops(steps), std::vector<QString>{QStringLiteral("MoveRectToLower")});
     EXPECT_EQ(PanePlacements(w.Page().result, ViewPane::Lower2d)->size(), 1u);
     EXPECT_TRUE(w.form->ToolbarButton(ToolbarTag::Undo)->isEnabled());
 
@@ -217,11 +258,12 @@ TEST(PageCommands, ATurnWhileACopyIsHeldEndsTheDragFirst)
     QTest::mouseRelease(pane, Qt::LeftButton, {}, grab + step + step);
     QApplication::processEvents();
 
-    ASSERT_EQ(Ops(w, first), (std::vector<QString>{QStringLiteral("RotateRect"), QStringLiteral("MoveRect"),
-                                                   QStringLiteral("RotateRect")}));
+    ASSERT_EQ(w.Ops(first), (std::vector<QString>{QStringLiteral("RotateRect"), QStringLiteral("MoveRect"),
+                                                  QStringLiteral("RotateRect")}));
     const QString drag = w.log.steps[first + 1].argsJson;
     EXPECT_TRUE(drag.contains(QStringLiteral("\"fromRect\":") + BuildRectJson(turned))) << drag.toStdString();
     EXPECT_TRUE(drag.contains(QStringLiteral("\"toRect\":") + BuildRectJson(held))) << drag.toStdString();
-    EXPECT_TRUE(w.log.steps[first + 2].argsJson.contains(QStringLiteral("\"fromRect\":") + BuildRectJson(held)));
+    EXPECT_TRUE(
+        w.log.steps[first + 2].argsJson.contains(QStringLiteral("\"fromRect\":") + BuildRectJson(held)));
     EXPECT_FALSE(w.Page().dragActive);
 }
