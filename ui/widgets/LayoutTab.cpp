@@ -62,9 +62,9 @@ const QString kWhatIfBoxSheet = QStringLiteral(
     "QLineEdit{background:#FFFFFF;border:1px solid #9DB3C6;border-radius:3px;padding:0px;}"
     "QLineEdit:focus{border:1px solid #2F6F9F;}");
 
-// Room a value needs in its cell beyond the text: the box's inner margins and cursor, and the
-// cell's right margin.
-constexpr int kValueCellSlack = 7;
+// Room a value needs in its cell beyond the text: the box's inner margins, frame and cursor, and
+// the cell's right margin.
+constexpr int kValueCellSlack = 9;
 // A combo list's frame and its items' inner margins.
 constexpr int kComboListSlack = 24;
 constexpr std::uint32_t kCardStroke = 0xFF4F7893;
