@@ -14,10 +14,11 @@ ControlRef PageButton(std::int32_t layoutId, std::int32_t index)
 
 void MainController::ToolbarButtonClick(ToolbarTag tag)
 {
+    // Every tagged command acts on the active page, and each handler asks the command's gate.
     LayoutPage* page = MutableActivePage();
-    if (!page && tag != ToolbarTag::Reload && tag != ToolbarTag::SaveMaster)
+    if (!page)
         return;
-    const std::int32_t id = page ? page->layoutId : 0;
+    const std::int32_t id = page->layoutId;
     switch (tag) {
     case ToolbarTag::Undo: UndoButtonClick(PageButton(id, static_cast<std::int32_t>(tag))); break;
     case ToolbarTag::Redo: RedoButtonClick(PageButton(id, static_cast<std::int32_t>(tag))); break;
@@ -29,13 +30,15 @@ void MainController::ToolbarButtonClick(ToolbarTag tag)
     case ToolbarTag::Stop: PauseSimClick(PageButton(id, static_cast<std::int32_t>(tag))); break;
     case ToolbarTag::Step: StepSimClick(PageButton(id, static_cast<std::int32_t>(tag))); break;
     case ToolbarTag::Reload:
-        if (page) {
-            SyncLayoutFromGlobal(id, SyncScope{.masterdata = true, .settings = false});
-            pipeline_.ApplyEditSpecsToggle();
-            pipeline_.UpdateToolBarState();
-        }
+        if (!pipeline_.Gate(*page, tag).allowed)
+            break;
+        SyncLayoutFromGlobal(id, SyncScope{.masterdata = true, .settings = false});
+        pipeline_.ApplyEditSpecsToggle();
+        pipeline_.UpdateToolBarState();
         break;
     case ToolbarTag::SaveMaster: {
+        if (!pipeline_.Gate(*page, tag).allowed)
+            break;
         QString message;
         SaveMasterFromActiveLayout(message);
         if (!message.isEmpty())

@@ -134,7 +134,7 @@ bool FileCommands::SaveLayoutCommand(std::int32_t layoutId)
     request.filter = UiText(FileText::WorkbookFilter, lang);
     request.defaultSuffix = QStringLiteral("xlsx");
     if (page->filePath.isEmpty()) {
-        request.folder = DefaultLayoutFolder(state_.Masterdata);
+        request.folder = lastFolder_.isEmpty() ? DefaultLayoutFolder(state_.Masterdata) : lastFolder_;
         request.fileName =
             QDir(request.folder).filePath(MakeLayoutFileBaseName(name, lang) + QStringLiteral(".xlsx"));
     } else {
@@ -144,6 +144,7 @@ bool FileCommands::SaveLayoutCommand(std::int32_t layoutId)
     const QString path = seams_.dialogs.SaveFileName(request);
     if (path.isEmpty())
         return false;
+    lastFolder_ = QFileInfo(path).absolutePath();
 
     // The name is taken only with the file: a cancelled or failed save leaves the page as it was.
     QString message;
@@ -163,11 +164,14 @@ void FileCommands::OpenButtonClick()
     request.title = UiText(FileText::OpenLayoutTitle, lang);
     request.filter = UiText(FileText::WorkbookFilter, lang);
     request.defaultSuffix = QStringLiteral("xlsx");
-    if (!state_.Masterdata.workbookPath.isEmpty())
+    if (!lastFolder_.isEmpty())
+        request.folder = lastFolder_;
+    else if (!state_.Masterdata.workbookPath.isEmpty())
         request.folder = QFileInfo(state_.Masterdata.workbookPath).absolutePath();
     const QString path = seams_.dialogs.OpenFileName(request);
     if (path.isEmpty())
         return;
+    lastFolder_ = QFileInfo(path).absolutePath();
     std::int32_t layoutId = -1;
     QString message;
     if (!OpenLayoutFile(path, layoutId, message, BundleRegistration::Register) || !message.isEmpty())

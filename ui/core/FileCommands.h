@@ -52,4 +52,7 @@ private:
     ColorPopupController& colors_;
     const ControllerSeams& seams_;
     StepLog& steps_;
+    // The folder of the file last chosen in an Open or Save dialog of this run: the next one
+    // starts there (Save of a page with its own file proposes that file).
+    QString lastFolder_;
 };

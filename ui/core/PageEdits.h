@@ -68,16 +68,19 @@ public:
     // Whether a mold of the page is round; not shown or logged (the spec edit that follows is).
     void SetMoldRound(std::int32_t layoutId, std::int32_t moldIndex, bool round);
 
-    // --- move to the other spider, rotate (PageEditsMoveRotate.cpp); target 0 upper, 1 lower ---
+    // --- move to the other spider, rotate (PageEditsMoveRotate.cpp) ---
+    // Each runs only when its command's gate allows it; a refusal keeps the layout and says why
+    // (the page's blocked reason and a note).
     void MoveRectToOtherSpider(std::int32_t layoutId, ViewPane target);
     void RotateSelectedRect(std::int32_t layoutId);
-    // Whether the move would succeed now (a memorised probe solve); false without a valid arm.
-    bool CanMoveSelectedToSpider(const LayoutPage& page, ViewPane target) override;
+    // The gate's answer for the move (a memorised trial solve); false for a target that is no 2D pane.
+    bool CanMoveSelectedToSpider(const LayoutPage& page, ViewPane target);
+    // The gate's answer for the turn: it fits where the copy stands or a repack places every copy.
+    bool CanRotateSelected(const LayoutPage& page);
     // Whether a copy is selected in the active pane of a page with a valid arm.
     bool HasEditableSelection(const LayoutPage& page) const override;
-    // Whether the turn of the selected copy fits where it stands or a repack places every copy
-    // (the click's own solve, memorised); false without an editable selection.
-    bool CanRotateSelected(const LayoutPage& page) override;
+    CommandGate TrialRotate(const LayoutPage& page) override;
+    CommandGate TrialMove(const LayoutPage& page, ViewPane target) override;
 
     // --- the 3D view and the rotation simulation (PageEditsSimulation.cpp) ---
     void Layout3dMouseDown(const ControlRef& sender, MouseButton button, float x, float y);
@@ -99,9 +102,17 @@ public:
     void AdvanceSimulation(LayoutPage& page, double seconds);
 
 private:
-    // A move or turn's solve that left copies out: its reason (or `fallback`) is kept and noted.
-    void RefuseSolvedEdit(LayoutPage& page, const LayoutResult& solved, PageEditText fallback,
-                          const QString& notePrefix);
+    // A refused move or turn: its reason is kept for the status line and noted.
+    void RefuseEdit(LayoutPage& page, const QString& reason, const QString& notePrefix);
+    // Whether a move's or turn's trial solve can be taken, and why not.
+    CommandGate MoveVerdict(const LayoutPage& page, const LayoutResult& solved, SpiderSide to) const;
+    CommandGate TurnVerdict(const LayoutPage& page, const PlacedMold& rotated,
+                            const LayoutResult& solved) const;
+    // The copy drag's end as its button's release ends it: a MoveRect step when the copy moved,
+    // then the edit recorded.
+    void FinishCopyDrag(LayoutPage& page, SpiderSide side);
+    // An edit made while a copy is held ends that drag first, so the steps log in the order made.
+    void EndHeldDrag(LayoutPage& page);
     // Takes a move or turn's solve, selects the copy of from's mold nearest to it in `pane` and
     // records the edit; returns that copy, or `fallback` when the pane holds none.
     PlacedMold TakeSolvedEdit(LayoutPage& page, LayoutResult solved, ViewPane pane, const PlacedMold& from,

@@ -115,20 +115,30 @@ void PageEdits::Layout2dMouseUp(const ControlRef& sender, MouseButton button, fl
     LayoutPage* found = pages_.FindMutable(sender.layoutId);
     if (!found || !side)
         return;
-    LayoutPage& page = *found;
-    // Only a drag still in progress on this pane moves anything (an undo while the button was
-    // held ended it).
+    FinishCopyDrag(*found, *side);
+}
+
+void PageEdits::FinishCopyDrag(LayoutPage& page, SpiderSide side)
+{
+    // Only a drag still in progress on this pane moves anything (an undo or another edit while the
+    // button was held ended it).
     const bool dragged = page.dragActive && page.hasDragOrigin && page.dragSpider == side;
     const PlacedMold origin = page.dragOrigin;
     PageStore::StopDrag(page);
-    const std::vector<PlacedMold>& copies = SpiderPlacements(page.result, *side);
+    const std::vector<PlacedMold>& copies = SpiderPlacements(page.result, side);
     const std::int32_t index = page.selectedRectIndex;
     if (dragged && index >= 0 && static_cast<std::size_t>(index) < copies.size()
         && IsPlacementChanged(copies[static_cast<std::size_t>(index)], origin)) {
         steps_.Log(StepOp::MoveRect, &page,
-                   MoveRectStep(page, PaneOfSpider(*side), origin, copies[static_cast<std::size_t>(index)]));
-    } else if (!page.blockedReason.isEmpty()) {
+                   MoveRectStep(page, PaneOfSpider(side), origin, copies[static_cast<std::size_t>(index)]));
+    } else if (dragged && !page.blockedReason.isEmpty()) {
         seams_.session.LogReplayNote(QStringLiteral("Drag blocked: ") + page.blockedReason);
     }
     PushEditHistory(page);
+}
+
+void PageEdits::EndHeldDrag(LayoutPage& page)
+{
+    if (page.dragActive && page.dragSpider)
+        FinishCopyDrag(page, *page.dragSpider);
 }

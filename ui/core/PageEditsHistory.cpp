@@ -7,6 +7,8 @@
 
 #include "ui/core/PaneEdit.h"
 
+#include <utility>
+
 void PageEdits::PushEditHistory(LayoutPage& page)
 {
     auto& history = page.editHistory;
@@ -32,11 +34,13 @@ void PageEdits::JumpEditHistory(LayoutPage& page, std::int32_t index)
     if (index < 0 || static_cast<std::size_t>(index) >= page.editHistory.size())
         return;
     page.editHistoryIndex = index;
-    page.result = page.editHistory[static_cast<std::size_t>(index)];
-    const std::vector<PlacedMold>* copies = PanePlacements(page.result, page.activeViewPane);
-    const std::size_t count = copies ? copies->size() : 0;
-    if (page.selectedRectIndex >= 0 && static_cast<std::size_t>(page.selectedRectIndex) >= count)
-        page.selectedRectIndex = -1;
+    const LayoutResult before = std::exchange(page.result, page.editHistory[static_cast<std::size_t>(index)]);
+    // The selection stays on its copy wherever the step left it, and goes with the copy.
+    const std::optional<PaneCopy> followed =
+        FollowCopy(before, PaneCopy{page.activeViewPane, page.selectedRectIndex}, page.result);
+    page.selectedRectIndex = followed ? followed->index : -1;
+    if (followed)
+        page.activeViewPane = followed->pane;
     PageStore::StopDrag(page);
     page.blockedReason.clear();
     StopSimulation(page, false);
@@ -46,7 +50,7 @@ void PageEdits::JumpEditHistory(LayoutPage& page, std::int32_t index)
 void PageEdits::UndoButtonClick(const ControlRef& sender)
 {
     LayoutPage* page = pages_.FindMutable(sender.layoutId);
-    if (!page || page->editHistoryIndex <= 0)
+    if (!page || !pipeline_.Gate(*page, ToolbarTag::Undo).allowed)
         return;
     JumpEditHistory(*page, page->editHistoryIndex - 1);
     steps_.Log(StepOp::UndoEdit, page, UndoStep(*page));
@@ -55,8 +59,7 @@ void PageEdits::UndoButtonClick(const ControlRef& sender)
 void PageEdits::RedoButtonClick(const ControlRef& sender)
 {
     LayoutPage* page = pages_.FindMutable(sender.layoutId);
-    if (!page || page->editHistoryIndex < 0
-        || static_cast<std::size_t>(page->editHistoryIndex) + 1 >= page->editHistory.size())
+    if (!page || !pipeline_.Gate(*page, ToolbarTag::Redo).allowed)
         return;
     JumpEditHistory(*page, page->editHistoryIndex + 1);
     steps_.Log(StepOp::RedoEdit, page, RedoStep(*page));

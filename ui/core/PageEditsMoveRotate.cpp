@@ -12,6 +12,8 @@
 #include "ui/core/PageTexts.h"
 #include "ui/core/PaneEdit.h"
 
+#include <algorithm>
+
 namespace {
 
 // The selected copy of the active 2D pane, or null.
@@ -29,13 +31,35 @@ QString FirstNote(const LayoutResult& result)
     return result.notes.isEmpty() ? QString() : result.notes.front();
 }
 
+ToolbarTag MoveCommand(SpiderSide to)
+{
+    return to == SpiderSide::Upper ? ToolbarTag::ToUpper : ToolbarTag::ToLower;
+}
+
+// Why no move or turn of this page can be taken, whatever copy it is: the request cannot be placed
+// whole (the trial's all-placed rule), by the load or because the page does not place it now.
+std::optional<QString> RequestRefusal(const LayoutPage& page, const LayoutResult& solved, UiLanguage language)
+{
+    const bool overLoad =
+        solved.resultCode == SolveStatus::ArmLoad
+        || std::any_of(solved.issues.begin(), solved.issues.end(),
+                       [](const LayoutIssue& issue) { return issue.code == LayoutIssueCode::ArmLoad; });
+    if (overLoad)
+        return UiText(PageEditText::OverLoad, language);
+    if (!page.result.feasible)
+        return UiText(PageEditText::PageIncomplete, language)
+            .arg(page.result.placedCount)
+            .arg(std::max(page.result.requestedCount, page.requestedTotal));
+    return std::nullopt;
+}
+
 }  // namespace
 
-void PageEdits::RefuseSolvedEdit(LayoutPage& page, const LayoutResult& solved, PageEditText fallback,
-                                 const QString& notePrefix)
+void PageEdits::RefuseEdit(LayoutPage& page, const QString& reason, const QString& notePrefix)
 {
-    page.blockedReason = solved.reason.isEmpty() ? UiText(fallback, calls_.Language()) : solved.reason;
-    seams_.session.LogReplayNote(notePrefix + page.blockedReason);
+    page.blockedReason = reason;
+    if (!reason.isEmpty())
+        seams_.session.LogReplayNote(notePrefix + reason);
     pipeline_.RefreshLayoutViews(page);
 }
 
@@ -80,61 +104,105 @@ LayoutResult PageEdits::SolveRotation(const LayoutPage& page, const PlacedMold& 
     return pipeline_.SolvePageRequest(page, *arm, moves);
 }
 
-bool PageEdits::CanRotateSelected(const LayoutPage& page)
+CommandGate PageEdits::TurnVerdict(const LayoutPage& page, const PlacedMold& rotated,
+                                   const LayoutResult& solved) const
 {
-    if (!HasEditableSelection(page) || !SpiderOfPane(page.activeViewPane))
-        return false;
-    const PlacedMold rotated = MakeRotatedPlacement(*SelectedCopy(page));
-    // The same solve as the click's, so the click answers from the memo.
-    return RotatesInPlace(page, rotated) || SolveRotation(page, rotated).feasible;
+    if (solved.feasible)
+        return CommandGate{true, {}};
+    const UiLanguage language = calls_.Language();
+    if (std::optional<QString> why = RequestRefusal(page, solved, language))
+        return CommandGate{false, std::move(*why)};
+    // The turned copy's own place decides before its neighbours, which the repack may move.
+    const std::optional<SpiderSide> side = SpiderOfPane(page.activeViewPane);
+    const ArmModel* arm = SelectedArm(page);
+    const PlacementCheck own =
+        side && arm ? CheckPlacement(page.result, page.molds, *arm, *side, page.selectedRectIndex, rotated,
+                                     PageEvaluationClearance(page))
+                    : PlacementCheck::TooClose;
+    PageEditText text = PageEditText::TurnLeavesNoRoom;
+    switch (own) {
+    case PlacementCheck::OutsideSpider: text = PageEditText::TurnedPastSpider; break;
+    case PlacementCheck::OutsideEnvelope: text = PageEditText::TurnedOutsideEnvelope; break;
+    case PlacementCheck::InDeadZone: text = PageEditText::TurnedIntoDeadHeight; break;
+    case PlacementCheck::TooClose:
+    case PlacementCheck::Allowed: break;
+    }
+    return CommandGate{false, UiText(text, language)};
 }
 
-bool PageEdits::CanMoveSelectedToSpider(const LayoutPage& page, ViewPane target)
+CommandGate PageEdits::MoveVerdict(const LayoutPage& page, const LayoutResult& solved, SpiderSide to) const
+{
+    if (solved.feasible)
+        return CommandGate{true, {}};
+    const UiLanguage language = calls_.Language();
+    if (std::optional<QString> why = RequestRefusal(page, solved, language))
+        return CommandGate{false, std::move(*why)};
+    return CommandGate{
+        false, UiText(to == SpiderSide::Upper ? PageEditText::NoRoomOnUpper : PageEditText::NoRoomOnLower,
+                      language)};
+}
+
+CommandGate PageEdits::TrialRotate(const LayoutPage& page)
+{
+    const PlacedMold* selected = SelectedCopy(page);
+    if (!selected || !HasEditableSelection(page))
+        return {};
+    const PlacedMold rotated = MakeRotatedPlacement(*selected);
+    if (RotatesInPlace(page, rotated))
+        return CommandGate{true, {}};
+    // The same solve as the click's, so the click answers from the memo.
+    return TurnVerdict(page, rotated, SolveRotation(page, rotated));
+}
+
+CommandGate PageEdits::TrialMove(const LayoutPage& page, ViewPane target)
 {
     const std::optional<SpiderSide> from = SpiderOfPane(page.activeViewPane);
     const std::optional<SpiderSide> to = SpiderOfPane(target);
     const ArmModel* arm = SelectedArm(page);
-    if (!from || !to || from == to || !arm || !SelectedCopy(page))
-        return false;
-    if (to == SpiderSide::Lower && IsOffsetArm(*arm))
-        return false;
     std::vector<ManualMove> moves;
-    if (!BuildSideChangeMoves(page.result, *from, page.selectedRectIndex, *to, moves))
-        return false;
-    return pipeline_.SolvePageRequest(page, *arm, moves).feasible;
+    if (!from || !to || from == to || !arm
+        || !BuildSideChangeMoves(page.result, *from, page.selectedRectIndex, *to, moves))
+        return {};
+    return MoveVerdict(page, pipeline_.SolvePageRequest(page, *arm, moves), *to);
+}
+
+bool PageEdits::CanRotateSelected(const LayoutPage& page)
+{
+    return pipeline_.Gate(page, ToolbarTag::Rotate).allowed;
+}
+
+bool PageEdits::CanMoveSelectedToSpider(const LayoutPage& page, ViewPane target)
+{
+    const std::optional<SpiderSide> to = SpiderOfPane(target);
+    return to && pipeline_.Gate(page, MoveCommand(*to)).allowed;
 }
 
 void PageEdits::MoveRectToOtherSpider(std::int32_t layoutId, ViewPane target)
 {
     LayoutPage* found = pages_.FindMutable(layoutId);
-    if (!found)
+    const std::optional<SpiderSide> toSide = SpiderOfPane(target);
+    if (!found || !toSide)
         return;
     LayoutPage& page = *found;
-    const ViewPane b = page.activeViewPane;
-    const std::optional<SpiderSide> fromSide = SpiderOfPane(b);
-    const std::optional<SpiderSide> toSide = SpiderOfPane(target);
-    const ArmModel* arm = SelectedArm(page);
-    const PlacedMold* selected = SelectedCopy(page);
-    if (!fromSide || !toSide || fromSide == toSide || !arm || !selected)
-        return;
-    const PlacedMold from = *selected;
-    if (toSide == SpiderSide::Lower && IsOffsetArm(*arm)) {
-        page.blockedReason = UiText(PageEditText::OffsetArmHasNoLower, calls_.Language());
-        seams_.session.LogReplayNote(QStringLiteral("Move to other arm blocked: ") + page.blockedReason);
-        pipeline_.RefreshLayoutViews(page);
+    EndHeldDrag(page);
+    const QString notePrefix = QStringLiteral("Move to other arm blocked: ");
+    const CommandGate gate = pipeline_.Gate(page, MoveCommand(*toSide));
+    if (!gate.allowed) {
+        RefuseEdit(page, gate.reason, notePrefix);
         return;
     }
+    const ViewPane b = page.activeViewPane;
+    const PlacedMold from = *SelectedCopy(page);
     std::vector<ManualMove> moves;
-    BuildSideChangeMoves(page.result, *fromSide, page.selectedRectIndex, *toSide, moves);
-    LayoutResult solved = pipeline_.SolvePageRequest(page, *arm, moves);
-    if (!solved.feasible) {
-        RefuseSolvedEdit(page, solved, PageEditText::TargetCannotRepack,
-                         QStringLiteral("Move to other arm blocked: "));
+    BuildSideChangeMoves(page.result, *SpiderOfPane(b), page.selectedRectIndex, *toSide, moves);
+    LayoutResult solved = pipeline_.SolvePageRequest(page, *SelectedArm(page), moves);  // the gate's own
+    if (const CommandGate taken = MoveVerdict(page, solved, *toSide); !taken.allowed) {
+        RefuseEdit(page, taken.reason, notePrefix);
         return;
     }
     page.activeViewPane = target;
     const PlacedMold to = TakeSolvedEdit(page, std::move(solved), target, from, from);
-    steps_.Log(toSide == SpiderSide::Upper ? StepOp::MoveRectToUpper : StepOp::MoveRectToLower, &page,
+    steps_.Log(*toSide == SpiderSide::Upper ? StepOp::MoveRectToUpper : StepOp::MoveRectToLower, &page,
                CrossArmStep(page, b, target, from, to));
 }
 
@@ -144,13 +212,15 @@ void PageEdits::RotateSelectedRect(std::int32_t layoutId)
     if (!found)
         return;
     LayoutPage& page = *found;
-    const ViewPane p = page.activeViewPane;
-    const std::optional<SpiderSide> side = SpiderOfPane(p);
-    const ArmModel* arm = SelectedArm(page);
-    const PlacedMold* selected = SelectedCopy(page);
-    if (!side || !arm || !selected)
+    EndHeldDrag(page);
+    const QString notePrefix = QStringLiteral("Rotate blocked: ");
+    const CommandGate gate = pipeline_.Gate(page, ToolbarTag::Rotate);
+    if (!gate.allowed) {
+        RefuseEdit(page, gate.reason, notePrefix);
         return;
-    const PlacedMold from = *selected;
+    }
+    const ViewPane p = page.activeViewPane;
+    const PlacedMold from = *SelectedCopy(page);
     const PlacedMold rotated = MakeRotatedPlacement(from);
     const std::int32_t index = page.selectedRectIndex;
     PlacedMold to = rotated;
@@ -161,10 +231,9 @@ void PageEdits::RotateSelectedRect(std::int32_t layoutId)
         StopSimulation(page, false);
         PushEditHistory(page);
     } else {
-        LayoutResult solved = SolveRotation(page, rotated);
-        if (!solved.feasible) {
-            RefuseSolvedEdit(page, solved, PageEditText::CannotRepackAfterRotation,
-                             QStringLiteral("Rotate blocked: "));
+        LayoutResult solved = SolveRotation(page, rotated);  // the gate's own
+        if (const CommandGate taken = TurnVerdict(page, rotated, solved); !taken.allowed) {
+            RefuseEdit(page, taken.reason, notePrefix);
             return;
         }
         to = TakeSolvedEdit(page, std::move(solved), p, from, rotated);
@@ -178,11 +247,11 @@ bool PageEdits::SelectPlacement(std::int32_t layoutId, ViewPane pane, std::int32
     const std::vector<PlacedMold>* copies = page ? PanePlacements(page->result, pane) : nullptr;
     if (!copies || index < 0 || static_cast<std::size_t>(index) >= copies->size())
         return false;
+    EndHeldDrag(*page);
     page->activeViewPane = pane;
     page->selectedRectIndex = index;
     page->blockedReason.clear();
-    seams_.view.ShowPage(*page);
-    seams_.view.RepaintPage(layoutId);
+    pipeline_.RefreshLayoutViews(*page);  // the buttons follow the new selection
     return true;
 }
 
@@ -193,6 +262,7 @@ bool PageEdits::MoveSelectedCopy(std::int32_t layoutId, const PlacedMold& to,
     if (!found)
         return false;
     LayoutPage& page = *found;
+    EndHeldDrag(page);
     const std::optional<SpiderSide> side = SpiderOfPane(page.activeViewPane);
     const ArmModel* arm = SelectedArm(page);
     std::vector<PlacedMold>* copies = MutablePanePlacements(page.result, page.activeViewPane);

@@ -143,7 +143,7 @@ void PageEdits::View3dEditChange(const ControlRef& sender)
 void PageEdits::Reset3dViewClick(const ControlRef& sender)
 {
     LayoutPage* page = pages_.FindMutable(sender.layoutId);
-    if (!page)
+    if (!page || !pipeline_.Gate(*page, ToolbarTag::Reset3d).allowed)
         return;
     StopSimulation(*page, false);
     page->viewAngleH = kDefaultViewAngleH;
@@ -156,7 +156,7 @@ void PageEdits::Reset3dViewClick(const ControlRef& sender)
 void PageEdits::PlaySimClick(const ControlRef& sender)
 {
     LayoutPage* page = pages_.FindMutable(sender.layoutId);
-    if (!page || page->simPlaying)
+    if (!page || !pipeline_.Gate(*page, ToolbarTag::Sim).allowed)
         return;
     page->simPlaying = true;
     calls_.UpdateAnimationTimer();
@@ -167,7 +167,7 @@ void PageEdits::PlaySimClick(const ControlRef& sender)
 void PageEdits::PauseSimClick(const ControlRef& sender)
 {
     LayoutPage* page = pages_.FindMutable(sender.layoutId);
-    if (!page || !page->simPlaying)
+    if (!page || !pipeline_.Gate(*page, ToolbarTag::Stop).allowed)
         return;
     page->simPlaying = false;
     calls_.UpdateAnimationTimer();
@@ -178,7 +178,7 @@ void PageEdits::PauseSimClick(const ControlRef& sender)
 void PageEdits::StepSimClick(const ControlRef& sender)
 {
     LayoutPage* page = pages_.FindMutable(sender.layoutId);
-    if (!page || page->simPlaying)
+    if (!page || !pipeline_.Gate(*page, ToolbarTag::Step).allowed)
         return;
     AdvanceSimulation(*page, kStepSeconds);
     steps_.Log(StepOp::Step3dSim, page, SimStepStep(*page));

@@ -10,7 +10,6 @@
 #include "solver/LayoutRequest.h"
 #include "solver/SolverGeometry.h"
 #include "solver/WorkerPool.h"
-#include "ui/core/EditButtonTips.h"
 #include "ui/core/LayoutFiles.h"
 #include "ui/core/LengthBox.h"
 #include "ui/core/MainController.h"
@@ -603,8 +602,8 @@ void PagePipeline::UpdateToolBarState()
         const PageButtonStates& b = page->view.buttons;
         view.pageActive = true;
         view.editSpecsEnabled = true;
-        view.reload = SpecsDiffer(*page);
-        view.saveMaster = !PlanWhatIfWrite(*page, state_.Masterdata).changes.empty();
+        view.reload = Gate(*page, ToolbarTag::Reload).allowed;
+        view.saveMaster = Gate(*page, ToolbarTag::SaveMaster).allowed;
         view.undo = b.undo;
         view.redo = b.redo;
         view.rotate = b.rotate;
@@ -633,26 +632,59 @@ void PagePipeline::UpdateViewLabel(LayoutPage& page)
     UpdateToolBarState();
 }
 
+CommandGate PagePipeline::Gate(const LayoutPage& page, ToolbarTag command)
+{
+    const bool pane2d = SpiderOfPane(page.activeViewPane).has_value();
+    const auto history = static_cast<std::int64_t>(page.editHistory.size());
+    const auto allowedIf = [](bool allowed) { return CommandGate{allowed, {}}; };
+    switch (command) {
+    // Undo and redo step through the hand edits of the 2D panes only.
+    case ToolbarTag::Undo: return allowedIf(pane2d && page.editHistoryIndex > 0);
+    case ToolbarTag::Redo:
+        return allowedIf(pane2d && page.editHistoryIndex >= 0 && page.editHistoryIndex + 1 < history);
+    case ToolbarTag::Rotate:
+    case ToolbarTag::ToUpper:
+    case ToolbarTag::ToLower: return EditGate(page, command);
+    case ToolbarTag::Reset3d: return allowedIf(true);
+    case ToolbarTag::Sim:
+    case ToolbarTag::Step: return allowedIf(!page.simPlaying);
+    case ToolbarTag::Stop: return allowedIf(page.simPlaying);
+    case ToolbarTag::Reload: return allowedIf(SpecsDiffer(page));
+    case ToolbarTag::SaveMaster: return allowedIf(!PlanWhatIfWrite(page, state_.Masterdata).changes.empty());
+    case ToolbarTag::None: break;
+    }
+    return {};
+}
+
+CommandGate PagePipeline::EditGate(const LayoutPage& page, ToolbarTag command)
+{
+    const ArmModel* arm = SelectedArm(page);
+    const EditCommandFacts facts{page.activeViewPane, arm != nullptr, arm && IsOffsetArm(*arm),
+                                 checks_->HasEditableSelection(page)};
+    if (std::optional<QString> why = EditCommandPrecondition(facts, command, calls_.Language()))
+        return CommandGate{false, std::move(*why)};
+    // A drag under way follows the pane and the arm kind without a trial solve.
+    if (page.dragActive)
+        return CommandGate{true, {}};
+    if (command == ToolbarTag::Rotate)
+        return checks_->TrialRotate(page);
+    return checks_->TrialMove(page, command == ToolbarTag::ToUpper ? ViewPane::Upper2d : ViewPane::Lower2d);
+}
+
 void PagePipeline::UpdateEditButtons(LayoutPage& page)
 {
-    const ViewPane pane = page.activeViewPane;
-    const bool pane2d = pane == ViewPane::Upper2d || pane == ViewPane::Lower2d;
-    const ArmModel* arm = SelectedArm(page);
-    const bool offset = arm && IsOffsetArm(*arm);
-    // Without a valid arm nothing may move.
-    const bool selected = pane2d && checks_->HasEditableSelection(page);
     PageButtonStates& b = page.view.buttons;
-    // A drag under way follows the pane and the arm kind without a trial solve.
-    b.rotate = selected && (page.dragActive || checks_->CanRotateSelected(page));
-    b.toUpper = selected && !offset && pane == ViewPane::Lower2d
-                && (page.dragActive || checks_->CanMoveSelectedToSpider(page, ViewPane::Upper2d));
-    b.toLower = selected && !offset && pane == ViewPane::Upper2d
-                && (page.dragActive || checks_->CanMoveSelectedToSpider(page, ViewPane::Lower2d));
-    b.undo = pane2d && page.editHistoryIndex > 0;
-    b.redo = pane2d && page.editHistoryIndex >= 0
-             && static_cast<std::size_t>(page.editHistoryIndex) + 1 < page.editHistory.size();
-    ExplainEditButtons(b, EditButtonFacts{pane, arm != nullptr, offset, checks_->HasEditableSelection(page)},
-                       calls_.Language());
+    const auto set = [&](ToolbarTag command, bool& enabled, QString* tip) {
+        CommandGate gate = Gate(page, command);
+        enabled = gate.allowed;
+        if (tip)
+            *tip = gate.allowed ? QString() : std::move(gate.reason);
+    };
+    set(ToolbarTag::Rotate, b.rotate, &b.rotateTip);
+    set(ToolbarTag::ToUpper, b.toUpper, &b.toUpperTip);
+    set(ToolbarTag::ToLower, b.toLower, &b.toLowerTip);
+    set(ToolbarTag::Undo, b.undo, nullptr);
+    set(ToolbarTag::Redo, b.redo, nullptr);
 }
 
 void PagePipeline::UpdateSimLabel(LayoutPage& page)
@@ -664,9 +696,10 @@ void PagePipeline::UpdateSimLabel(LayoutPage& page)
 void PagePipeline::UpdateSimButtons(LayoutPage& page)
 {
     PageButtonStates& b = page.view.buttons;
-    b.play = !page.simPlaying;
-    b.step = !page.simPlaying;
-    b.stop = page.simPlaying;
+    b.reset3d = Gate(page, ToolbarTag::Reset3d).allowed;
+    b.play = Gate(page, ToolbarTag::Sim).allowed;
+    b.step = Gate(page, ToolbarTag::Step).allowed;
+    b.stop = Gate(page, ToolbarTag::Stop).allowed;
 }
 
 void PagePipeline::RefreshLayoutViews(LayoutPage& page)

@@ -4,6 +4,7 @@
 // toolbar). The controller owns it and forwards the handlers the window and the replay call.
 
 #include "ui/core/ClearanceSearch.h"
+#include "ui/core/CommandGate.h"
 #include "ui/core/LayoutPage.h"
 #include "ui/core/PageSolver.h"
 #include "ui/core/RowProbeRunner.h"
@@ -23,15 +24,17 @@ class IControllerCalls;
 class PageStore;
 struct MainFormState;
 
-// What the edit buttons ask of the page edits. The edits end in the pipeline; the pipeline reaches
-// them only through this, so the two never call each other.
+// What the edit commands' gates ask of the page edits. The edits end in the pipeline; the pipeline
+// reaches them only through this, so the two never call each other.
 class IEditChecks {
 public:
     virtual ~IEditChecks() = default;
     // Whether a copy is selected in the active pane of a page with a valid arm.
     virtual bool HasEditableSelection(const LayoutPage& page) const = 0;
-    virtual bool CanRotateSelected(const LayoutPage& page) = 0;
-    virtual bool CanMoveSelectedToSpider(const LayoutPage& page, ViewPane target) = 0;
+    // Once its preconditions hold: whether the turn of the selected copy, or its move to the
+    // target pane's spider, can be made (the command's own solve, memorised), and why not.
+    virtual CommandGate TrialRotate(const LayoutPage& page) = 0;
+    virtual CommandGate TrialMove(const LayoutPage& page, ViewPane target) = 0;
 };
 
 enum class SolveStep : std::int32_t {
@@ -103,6 +106,10 @@ public:
     // Shows every page's what-if boxes or value labels as the switch stands.
     void ApplyEditSpecsToggle();
 
+    // Whether a command of the page (by its toolbar tag) may run now, and why not. Its buttons show
+    // this and its handler runs only when it allows; may run the command's memorised trial solve.
+    CommandGate Gate(const LayoutPage& page, ToolbarTag command);
+
     // Button states, the page's controls and its panes after a change of pane, selection, history
     // or simulation.
     void RefreshLayoutViews(LayoutPage& page);
@@ -135,6 +142,7 @@ private:
     void UpdateClearanceFrontier(LayoutPage& page);
     // The page's edit and simulation button states, without the toolbar.
     void UpdateEditButtons(LayoutPage& page);
+    CommandGate EditGate(const LayoutPage& page, ToolbarTag command);
     void UpdateSimButtons(LayoutPage& page);
 
     IControllerCalls& calls_;

@@ -5,6 +5,7 @@
 #include "ui/core/PageEditTexts.h"
 
 #include <algorithm>
+#include <array>
 #include <limits>
 
 const std::vector<PlacedMold>* PanePlacements(const LayoutResult& result, ViewPane pane)
@@ -75,6 +76,68 @@ std::int32_t FindNearestPlacement(const std::vector<PlacedMold>& copies, std::in
         }
     }
     return best;
+}
+
+namespace {
+
+bool HoldsCopy(const std::vector<PlacedMold>& copies, const PlacedMold& copy)
+{
+    return std::any_of(copies.begin(), copies.end(),
+                       [&copy](const PlacedMold& c) { return !IsPlacementChanged(c, copy); });
+}
+
+std::int32_t CountOfMold(const std::vector<PlacedMold>& copies, std::int32_t moldIndex)
+{
+    return static_cast<std::int32_t>(std::count_if(
+        copies.begin(), copies.end(), [moldIndex](const PlacedMold& c) { return c.moldIndex == moldIndex; }));
+}
+
+// The copy of the mold in the pane's list of `after` that its list in `before` lacks, nearest to
+// `from`; -1 when there is none.
+std::int32_t NearestNewCopy(const LayoutResult& before, const LayoutResult& after, ViewPane pane,
+                            const PlacedMold& from)
+{
+    const std::vector<PlacedMold>* was = PanePlacements(before, pane);
+    const std::vector<PlacedMold>* now = PanePlacements(after, pane);
+    if (!was || !now)
+        return -1;
+    std::vector<PlacedMold> fresh;
+    std::vector<std::int32_t> indexOf;
+    for (std::size_t i = 0; i < now->size(); ++i) {
+        if ((*now)[i].moldIndex == from.moldIndex && !HoldsCopy(*was, (*now)[i])) {
+            fresh.push_back((*now)[i]);
+            indexOf.push_back(static_cast<std::int32_t>(i));
+        }
+    }
+    const std::int32_t nearest = FindNearestPlacement(fresh, from.moldIndex, from);
+    return nearest < 0 ? -1 : indexOf[static_cast<std::size_t>(nearest)];
+}
+
+}  // namespace
+
+std::optional<PaneCopy> FollowCopy(const LayoutResult& before, const PaneCopy& copy,
+                                   const LayoutResult& after)
+{
+    const std::vector<PlacedMold>* was = PanePlacements(before, copy.pane);
+    const std::vector<PlacedMold>* now = PanePlacements(after, copy.pane);
+    if (!was || !now || copy.index < 0 || static_cast<std::size_t>(copy.index) >= was->size())
+        return std::nullopt;
+    const PlacedMold& selected = (*was)[static_cast<std::size_t>(copy.index)];
+    const auto index = static_cast<std::size_t>(copy.index);
+    if (index < now->size() && !IsPlacementChanged((*now)[index], selected))
+        return copy;
+    for (std::size_t i = 0; i < now->size(); ++i)
+        if (!IsPlacementChanged((*now)[i], selected))
+            return PaneCopy{copy.pane, static_cast<std::int32_t>(i)};
+    // Changed by the edit: a pane with fewer copies of its mold than before is where it left.
+    const ViewPane other = copy.pane == ViewPane::Upper2d ? ViewPane::Lower2d : ViewPane::Upper2d;
+    const bool left = CountOfMold(*now, selected.moldIndex) < CountOfMold(*was, selected.moldIndex);
+    for (const ViewPane pane : left ? std::array{other, copy.pane} : std::array{copy.pane, other}) {
+        const std::int32_t found = NearestNewCopy(before, after, pane, selected);
+        if (found >= 0)
+            return PaneCopy{pane, found};
+    }
+    return std::nullopt;
 }
 
 QString DragBlockedText(UiLanguage language, PlacementCheck check)

@@ -33,5 +33,18 @@ std::int32_t FindNearestPlacement(const std::vector<PlacedMold>& copies, std::in
 // The copies differ in mold, centre, size or rotation.
 bool IsPlacementChanged(const PlacedMold& a, const PlacedMold& b);
 
+// A copy of a 2D pane by its place in the pane's list.
+struct PaneCopy {
+    ViewPane pane = ViewPane::Upper2d;
+    std::int32_t index = -1;
+
+    bool operator==(const PaneCopy&) const = default;
+};
+// The same copy in another state of the layout (an undo or redo): where it stands unchanged, else
+// where the edit between the two states took it (a copy of its mold that `before` does not hold,
+// on the spider its mold went to, nearest to where it stood); none when no such copy is left.
+std::optional<PaneCopy> FollowCopy(const LayoutResult& before, const PaneCopy& copy,
+                                   const LayoutResult& after);
+
 // Why a drag stops, for what the placement check found.
 QString DragBlockedText(UiLanguage language, PlacementCheck check);

@@ -4,6 +4,7 @@
 
 #include <QEnterEvent>
 #include <QFocusEvent>
+#include <QMouseEvent>
 #include <QLabel>
 #include <QPainter>
 #include <QPainterPath>
@@ -173,6 +174,18 @@ void HvButton::focusOutEvent(QFocusEvent* event)
 {
     QPushButton::focusOutEvent(event);
     StartFade(focus_, 0, kButtonFocusFadeMs);
+}
+
+bool HvButton::event(QEvent* event)
+{
+    if (!isEnabled() && onDisabledClick && event->type() == QEvent::MouseButtonRelease) {
+        const auto* mouse = static_cast<QMouseEvent*>(event);
+        if (mouse->button() == Qt::LeftButton && rect().contains(mouse->position().toPoint())) {
+            onDisabledClick();
+            return true;
+        }
+    }
+    return QPushButton::event(event);
 }
 
 void HvButton::changeEvent(QEvent* event)

@@ -11,6 +11,7 @@
 #include <QTimer>
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 
 class QLabel;
@@ -35,11 +36,16 @@ public:
 
     QSize sizeHint() const override;
 
+    // A click on the button while it is disabled, which Qt drops: the window says why the command
+    // cannot run instead of ignoring the user. Unset, such a click does nothing.
+    std::function<void()> onDisabledClick;
+
     // The book every HvButton paints from; the form's RegisterButtonStyles sets it.
     static void SetStyleBook(const ButtonStyleBook* book);
     static const ButtonStyleBook* StyleBook();
 
 protected:
+    bool event(QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
     void enterEvent(QEnterEvent* event) override;
     void leaveEvent(QEvent* event) override;

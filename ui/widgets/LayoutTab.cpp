@@ -56,11 +56,15 @@ constexpr std::array<ControlKind, 4> kSpecBoxKinds{ControlKind::LengthBox, Contr
 constexpr std::array<ControlKind, 4> kSpecLabelKinds{ControlKind::LengthLabel, ControlKind::WidthLabel,
                                                      ControlKind::HeightLabel, ControlKind::WeightLabel};
 constexpr int kSpecCellMargin = 2;
-const QString kUnstyledSheet = QStringLiteral("#none{}");
+// A what-if box looks like a field to type in, apart from the read-only numbers of the row: white,
+// framed, its frame darker while it has the focus.
+const QString kWhatIfBoxSheet = QStringLiteral(
+    "QLineEdit{background:#FFFFFF;border:1px solid #9DB3C6;border-radius:3px;padding:0px;}"
+    "QLineEdit:focus{border:1px solid #2F6F9F;}");
 
-// Room a value needs in its cell beyond the text: the box's inner margins and cursor, and the
-// cell's right margin.
-constexpr int kValueCellSlack = 7;
+// Room a value needs in its cell beyond the text: the box's inner margins, frame and cursor, and
+// the cell's right margin.
+constexpr int kValueCellSlack = 9;
 // A combo list's frame and its items' inner margins.
 constexpr int kComboListSlack = 24;
 constexpr std::uint32_t kCardStroke = 0xFF4F7893;
@@ -713,13 +717,12 @@ void LayoutTab::MakeSpecBoxes(MoldRow& r, std::int32_t i)
         const ControlKind kind = kSpecBoxKinds[k];
         auto* cell = new QWidget(r.row);
         cell->setFixedWidth(spec.width);
-        // A box is drawn by the style sheet engine (as inside the card it always was), so it
-        // keeps its look; the sheet's one rule matches nothing.
-        cell->setStyleSheet(kUnstyledSheet);
+        cell->setStyleSheet(kWhatIfBoxSheet);
         delete rowLayout->replaceWidget(spec.value, cell);
         auto* stack = new QHBoxLayout(cell);
         stack->setContentsMargins(0, 0, kSpecCellMargin, 0);
         spec.box = MakeBox(cell);
+        spec.box->setFrame(true);  // a frameless line edit draws no border of its sheet
         spec.box->setObjectName(QStringLiteral("specBox%1_%2").arg(i).arg(static_cast<int>(kind)));
         spec.box->SetModel(spec.model);
         spec.box->onCommit = [this, kind, i] { controller_.MoldSpecEditChange(Ref(kind, i)); };

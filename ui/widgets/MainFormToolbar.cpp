@@ -64,6 +64,8 @@ void THvMainForm::BuildHeaderToolBar()
                 const ToolbarTag tag = item.tag;
                 QObject::connect(button, &QPushButton::clicked, this,
                                  [this, tag] { controller_->ToolbarButtonClick(tag); });
+                // Tried while disabled, the command's gate refuses it and an edit says why.
+                button->onDisabledClick = [this, tag] { controller_->ToolbarButtonClick(tag); };
             }
             widget = button;
             break;
@@ -143,8 +145,11 @@ void THvMainForm::AddToolbarShortcuts()
             // As a click would: the button takes the focus first, so a number box being typed in
             // commits its value before the command runs.
             QObject::connect(shortcut, &QShortcut::activated, button, [button] {
-                if (!button->isEnabled())
+                if (!button->isEnabled()) {
+                    if (button->onDisabledClick)
+                        button->onDisabledClick();
                     return;
+                }
                 button->setFocus(Qt::ShortcutFocusReason);
                 button->click();
             });

@@ -1,4 +1,5 @@
 #include "tests/ui/core/EditRig.h"
+#include "ui/core/PaneEdit.h"
 
 #include <gtest/gtest.h>
 
@@ -89,6 +90,54 @@ TEST(ControllerHistory, SameEditStateComparesRiserAndCopiesOnly)
     EXPECT_EQ(page.editHistoryIndex, 2);
 }
 
+// Undo and redo keep the selection on its copy: on a copy the step left alone wherever its list
+// now holds it, and on the copy the step moved wherever it went, the other spider included.
+TEST(ControllerHistory, UndoAndRedoKeepTheSelectionOnItsCopy)
+{
+    // Tank A moved from the upper spider onto the lower one, right of Tank B.
+    LayoutResult movedDown = TwoSpiderResult();
+    movedDown.upperPlacements = {Copy(3, 500000, 0, 500000, 400000)};
+    movedDown.lowerPlacements = {Copy(1, 0, 0, 1200000, 900000), Copy(0, 0, 900000, 800000, 600000)};
+    struct Jump {
+        bool redo;
+        PaneCopy selected;  // set before the jump; none: as the move left it
+        PaneCopy expected;
+    };
+    struct Case {
+        const char* name;
+        std::vector<Jump> jumps;
+    };
+    constexpr ViewPane kUp = ViewPane::Upper2d, kLow = ViewPane::Lower2d;
+    const Case cases[] = {
+        {"the moved copy goes back up and down again", {{false, {}, {kUp, 0}}, {true, {}, {kLow, 1}}}},
+        {"the Box stays the Box though its index changes",
+         {{false, {kUp, 0}, {kUp, 1}}, {true, {}, {kUp, 0}}}},
+        {"a copy the move left alone on the other spider", {{false, {kLow, 0}, {kLow, 0}}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EditRig rig;
+        rig.solver.answer = [&movedDown](PageSolveKind, const PageSolveInput&) { return movedDown; };
+        rig.P().selectedRectIndex = 0;
+        rig.controller.MoveRectToOtherSpider(EditRig::kId, ViewPane::Lower2d);
+        ASSERT_EQ(rig.P().editHistory.size(), 2u);
+        ASSERT_EQ(rig.P().activeViewPane, kLow);
+        ASSERT_EQ(rig.P().selectedRectIndex, 1);
+        for (const Jump& jump : c.jumps) {
+            if (jump.selected.index >= 0) {
+                rig.P().activeViewPane = jump.selected.pane;
+                rig.P().selectedRectIndex = jump.selected.index;
+            }
+            if (jump.redo)
+                rig.controller.RedoButtonClick(EditRig::Button());
+            else
+                rig.controller.UndoButtonClick(EditRig::Button());
+            EXPECT_EQ(rig.P().activeViewPane, jump.expected.pane);
+            EXPECT_EQ(rig.P().selectedRectIndex, jump.expected.index);
+        }
+    }
+}
+
 TEST(ControllerHistory, PushOnAnEmptyOrUnsetHistory)
 {
     EditRig rig;
@@ -160,15 +209,18 @@ TEST(ControllerHistory, AJumpWhileTheButtonIsHeldEndsBothDragsAndNoMoveIsLogged)
             << redo;
         EXPECT_EQ(rig.P().editHistory.size(), 2u) << redo;
 
-        // A camera drag ends with the jump too: the pointer no longer turns the view.
+        // A camera drag makes the 3D pane active, where there is nothing to undo or redo: the
+        // history stays and the pointer goes on turning the view.
         rig.controller.Layout3dMouseDown(EditRig::View3d(), MouseButton::Left, 100, 100);
         const float angleH = rig.P().viewAngleH;
+        const std::int32_t at = rig.P().editHistoryIndex;
         if (redo)
             rig.controller.UndoButtonClick(EditRig::Button());
         else
             rig.controller.RedoButtonClick(EditRig::Button());
+        EXPECT_EQ(rig.P().editHistoryIndex, at) << redo;
         rig.controller.Layout3dMouseMove(EditRig::View3d(), 160, 100);
-        EXPECT_EQ(rig.P().viewAngleH, angleH) << redo;
+        EXPECT_NE(rig.P().viewAngleH, angleH) << redo;
     }
 }
 

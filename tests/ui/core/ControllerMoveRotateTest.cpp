@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
+#include <string>
 
 namespace {
 
@@ -77,46 +79,93 @@ TEST(ControllerMoveRotate, MoveToTheLowerSpiderTakesTheSolveAndFollowsTheCopy)
                   + BuildRectJson(Copy(0, 0, 900000, 800000, 600000)) + QStringLiteral("}"));
 }
 
+// The reason names what stops the move: the load, a page that already leaves copies out, or no
+// room on the target spider; whatever the solver's own message says.
 TEST(ControllerMoveRotate, ARefusedMoveKeepsEverythingAndSaysWhy)
 {
+    LayoutResult overLoad = Refused(QStringLiteral("solver text"));
+    overLoad.issues = {LayoutIssue{LayoutIssueCode::ArmLoad, 1, 1}};
     struct Case {
-        QString solverReason;
+        const char* name;
+        LayoutResult answer;
+        bool pageComplete;
         std::uint8_t language;
         QString reason;
     };
-    for (const Case& c :
-         {Case{QString(), 0, QStringLiteral("Target arm cannot be repacked")},
-          Case{QString(), 1, QStringLiteral("目标盘无法完成重排")},
-          Case{QStringLiteral("No room for Tank A"), 0, QStringLiteral("No room for Tank A")}}) {
+    const Case cases[] = {
+        {"no room", Refused(QString()), true, 0,
+         QStringLiteral("No room on the upper spider for it and every other copy within the envelope and the "
+                        "clearance.")},
+        {"no room, in Chinese", Refused(QString()), true, 1,
+         QStringLiteral("上盘在回转空间和净空限制内放不下它和其余全部模具。")},
+        {"the solver's text is not the reason", Refused(QStringLiteral("No room for Tank A")), true, 0,
+         QStringLiteral("No room on the upper spider for it and every other copy within the envelope and the "
+                        "clearance.")},
+        {"over the load", overLoad, true, 0,
+         QStringLiteral("The requested copies together are over the arm's load limit, so no move or turn "
+                        "places them all.")},
+        {"a page that leaves a copy out", Refused(QString()), false, 0,
+         QStringLiteral("This layout places 3 of 4 requested copies; a move or turn is taken only when it "
+                        "places them all.")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
         EditRig rig(c.language);
-        rig.solver.answer = [&c](PageSolveKind, const PageSolveInput&) { return Refused(c.solverReason); };
+        rig.solver.answer = [&c](PageSolveKind, const PageSolveInput&) { return c.answer; };
+        if (!c.pageComplete) {
+            rig.P().result.feasible = false;
+            rig.P().result.requestedCount = 4;
+        }
         Select(rig, ViewPane::Lower2d, 0);
+        rig.controller.Pipeline().UpdateViewLabel(rig.P());
+        EXPECT_FALSE(rig.P().view.buttons.toUpper);
+        EXPECT_EQ(rig.P().view.buttons.toUpperTip, c.reason) << rig.P().view.buttons.toUpperTip.toStdString();
+        EXPECT_EQ(rig.view.toolbar.disabledTips[ToolbarTag::ToUpper], c.reason);
         const LayoutPage before = rig.P();
-        rig.controller.MoveRectToOtherSpider(EditRig::kId, ViewPane::Upper2d);
+        rig.controller.ToolbarButtonClick(ToolbarTag::ToUpper);
         EXPECT_EQ(rig.P().result, before.result);
         EXPECT_EQ(rig.P().editHistory, before.editHistory);
         EXPECT_EQ(rig.P().selectedRectIndex, 0);
         EXPECT_EQ(rig.P().activeViewPane, ViewPane::Lower2d);
         EXPECT_EQ(rig.P().blockedReason, c.reason);
+        EXPECT_TRUE(rig.P().view.status.statusLine.contains(c.reason));
         EXPECT_EQ(rig.session.notes, QStringList{QStringLiteral("Move to other arm blocked: ") + c.reason});
         EXPECT_TRUE(rig.session.steps.empty());
     }
 }
 
+// Tried where the button is disabled before any solve, a move or turn changes nothing and says why.
 TEST(ControllerMoveRotate, NothingRunsWithoutASelectionAValidArmOrAnotherSpider)
 {
+    const QString noArm = QStringLiteral("Select a spider/arm first.");
+    const QString pick = QStringLiteral("Click a mold copy in the 2D view first.");
+    const QString in3d = QStringLiteral("Copies are edited in the upper or lower 2D view, not in 3D.");
     struct Case {
         const char* name;
         std::int32_t arm;
         ViewPane pane;
         std::int32_t index;
         ViewPane target;
+        QString moveReason;  // empty: no move is tried (a target that is no spider)
+        QString turnReason;  // empty: the turn can be made
     };
     constexpr ViewPane kUp = ViewPane::Upper2d, kLow = ViewPane::Lower2d, k3d = ViewPane::View3d;
-    for (const Case& c : {Case{"no arm", -1, kUp, 0, kLow}, Case{"arm out of range", 7, kUp, 0, kLow},
-                          Case{"same pane", 0, kUp, 0, kUp}, Case{"no selection", 0, kUp, -1, kLow},
-                          Case{"index past the list", 0, kUp, 2, kLow}, Case{"3d pane", 0, k3d, 0, kLow},
-                          Case{"target the 3d pane", 0, kUp, 0, k3d}}) {
+    const Case cases[] = {
+        {"no arm", -1, kUp, 0, kLow, noArm, noArm},
+        {"arm out of range", 7, kUp, 0, kLow, noArm, noArm},
+        {"same pane",
+         0,
+         kUp,
+         0,
+         kUp,
+         QStringLiteral("The selected copy is on the upper spider already."),
+         {}},
+        {"no selection", 0, kUp, -1, kLow, pick, pick},
+        {"index past the list", 0, kUp, 2, kLow, pick, pick},
+        {"3d pane", 0, k3d, 0, kLow, in3d, in3d},
+        {"target the 3d pane", 0, kUp, 0, k3d, {}, {}},
+    };
+    for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         EditRig rig;
         rig.solver.answer = [](PageSolveKind, const PageSolveInput&) { return MovedDown(); };
@@ -125,14 +174,22 @@ TEST(ControllerMoveRotate, NothingRunsWithoutASelectionAValidArmOrAnotherSpider)
         const LayoutPage before = rig.P();
         EXPECT_FALSE(rig.controller.Edits().CanMoveSelectedToSpider(rig.P(), c.target));
         rig.controller.MoveRectToOtherSpider(EditRig::kId, c.target);
-        if (c.arm != 0 || c.index != 0 || c.pane == ViewPane::View3d)
+        QStringList notes;
+        if (!c.moveReason.isEmpty())
+            notes.push_back(QStringLiteral("Move to other arm blocked: ") + c.moveReason);
+        if (!c.turnReason.isEmpty()) {
             rig.controller.RotateSelectedRect(EditRig::kId);
+            notes.push_back(QStringLiteral("Rotate blocked: ") + c.turnReason);
+        }
         EXPECT_EQ(rig.P().result, before.result);
-        EXPECT_TRUE(rig.solver.Calls().empty());
+        // With an editable copy the refresh after the refusal probes its other moves.
+        const bool editable = c.arm == 0 && c.index == 0 && c.pane != k3d;
+        EXPECT_TRUE(editable || rig.solver.Calls().empty());
         EXPECT_TRUE(rig.session.steps.empty());
-        EXPECT_TRUE(rig.session.notes.empty());
-        EXPECT_EQ(rig.controller.Edits().CanRotateSelected(rig.P()),
-                  c.arm == 0 && c.index == 0 && c.pane != ViewPane::View3d);
+        EXPECT_EQ(rig.session.notes, notes);
+        EXPECT_EQ(rig.P().blockedReason,
+                  notes.isEmpty() ? QString() : notes.back().section(QStringLiteral(": "), 1));
+        EXPECT_EQ(rig.controller.Edits().CanRotateSelected(rig.P()), c.turnReason.isEmpty());
     }
 }
 
@@ -146,9 +203,9 @@ TEST(ControllerMoveRotate, AnOffsetArmHasNoLowerSpiderToMoveTo)
     rig.controller.MoveRectToOtherSpider(EditRig::kId, ViewPane::Lower2d);
     EXPECT_TRUE(rig.solver.Calls().empty());
     EXPECT_EQ(rig.P().activeViewPane, ViewPane::Upper2d);
-    EXPECT_EQ(rig.P().blockedReason, QStringLiteral("An offset arm has no lower spider"));
+    EXPECT_EQ(rig.P().blockedReason, QStringLiteral("An offset arm has one spider only."));
     EXPECT_EQ(rig.session.notes,
-              QStringList{QStringLiteral("Move to other arm blocked: An offset arm has no lower spider")});
+              QStringList{QStringLiteral("Move to other arm blocked: An offset arm has one spider only.")});
     EXPECT_TRUE(rig.session.steps.empty());
 }
 
@@ -227,19 +284,45 @@ TEST(ControllerMoveRotate, ATurnThatDoesNotFitIsRepackedAroundThePinnedCopy)
                                                        + QStringLiteral("}")));
 }
 
-TEST(ControllerMoveRotate, ARefusedTurnKeepsTheLayout)
+// Tank A near the rim, long along x: turned, it reaches past the spider's edge.
+LayoutResult TankAAtTheRim()
 {
-    EditRig rig(0, BoxAboveTankA());
-    rig.solver.answer = [](PageSolveKind, const PageSolveInput&) { return Refused(QString()); };
-    Select(rig, ViewPane::Upper2d, 0);
-    const LayoutPage before = rig.P();
-    rig.controller.RotateSelectedRect(EditRig::kId);
-    EXPECT_EQ(rig.P().result, before.result);
-    EXPECT_EQ(rig.P().editHistory.size(), 1u);
-    EXPECT_EQ(rig.P().selectedRectIndex, 0);
-    EXPECT_EQ(rig.P().blockedReason, QStringLiteral("Cannot repack after rotation"));
-    EXPECT_EQ(rig.session.notes, QStringList{QStringLiteral("Rotate blocked: Cannot repack after rotation")});
-    EXPECT_TRUE(rig.session.steps.empty());
+    LayoutResult result = TwoSpiderResult();
+    result.upperPlacements[0] = Copy(0, 0, -1100000, 1000000, 400000);
+    return result;
+}
+
+// A refused turn names what stops it: the turned copy's own place before its neighbours.
+TEST(ControllerMoveRotate, ARefusedTurnKeepsTheLayoutAndSaysWhy)
+{
+    struct Case {
+        const char* name;
+        LayoutResult layout;
+        QString reason;
+    };
+    const Case cases[] = {
+        {"into a neighbour", BoxAboveTankA(),
+         QStringLiteral(
+             "Turned by 90°, the copy leaves no room for the other copies of its spider within the "
+             "envelope and the clearance.")},
+        {"past the rim", TankAAtTheRim(),
+         QStringLiteral("Turned by 90°, the copy would reach past the spider's edge.")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EditRig rig(0, c.layout);
+        rig.solver.answer = [](PageSolveKind, const PageSolveInput&) { return Refused(QString()); };
+        Select(rig, ViewPane::Upper2d, 0);
+        const LayoutPage before = rig.P();
+        rig.controller.RotateSelectedRect(EditRig::kId);
+        EXPECT_EQ(rig.P().result, before.result);
+        EXPECT_EQ(rig.P().editHistory.size(), 1u);
+        EXPECT_EQ(rig.P().selectedRectIndex, 0);
+        EXPECT_EQ(rig.P().blockedReason, c.reason) << rig.P().blockedReason.toStdString();
+        EXPECT_EQ(rig.P().view.buttons.rotateTip, c.reason);
+        EXPECT_EQ(rig.session.notes, QStringList{QStringLiteral("Rotate blocked: ") + c.reason});
+        EXPECT_TRUE(rig.session.steps.empty());
+    }
 }
 
 }  // namespace
@@ -283,5 +366,95 @@ TEST(ControllerMoveRotate, RotateIsEnabledOnlyWhenTheTurnCanBeMade)
         // The click's solve is the probe's, answered from memory.
         for (std::size_t k = probed.size(); k < rig.solver.Calls().size(); ++k)
             EXPECT_EQ(SolvesOf(probed, rig.solver.Calls()[k].input), 0u);
+    }
+}
+
+// Each toolbar command runs exactly when the toolbar shows its button enabled, in every state the
+// handlers leave: the replay's selection included, which shows its buttons as a click's does.
+TEST(ControllerMoveRotate, EveryToolbarCommandRunsExactlyWhenItsButtonIsEnabled)
+{
+    const auto select = [](EditRig& rig) {
+        ASSERT_TRUE(rig.controller.SelectPlacement(EditRig::kId, ViewPane::Upper2d, 0));
+    };
+    const auto drag = [](EditRig& rig) { rig.Drag(EditRig::Upper(), {{164, 164}, {174, 164}}); };
+    struct State {
+        const char* name;
+        std::function<void(EditRig&)> arrange;
+    };
+    const State states[] = {
+        {"fresh", [](EditRig&) {}},
+        {"a copy selected by the replay", select},
+        {"after a drag", drag},
+        {"after a drag and its undo",
+         [drag](EditRig& rig) {
+             drag(rig);
+             rig.controller.UndoButtonClick(EditRig::Button());
+         }},
+        {"the 3D pane after a drag",
+         [drag](EditRig& rig) {
+             drag(rig);
+             rig.controller.Layout3dMouseDown(EditRig::View3d(), MouseButton::Left, 10, 10);
+             rig.controller.Layout3dMouseUp(EditRig::View3d(), MouseButton::Left, 10, 10);
+         }},
+        {"playing",
+         [select](EditRig& rig) {
+             select(rig);
+             rig.controller.PlaySimClick(EditRig::Button());
+         }},
+    };
+    const ToolbarTag tags[] = {ToolbarTag::Undo,    ToolbarTag::Redo,    ToolbarTag::Rotate,
+                               ToolbarTag::ToUpper, ToolbarTag::ToLower, ToolbarTag::Reset3d,
+                               ToolbarTag::Sim,     ToolbarTag::Stop,    ToolbarTag::Step};
+    for (const State& state : states) {
+        for (const ToolbarTag tag : tags) {
+            SCOPED_TRACE(std::string(state.name) + ", tag " + std::to_string(static_cast<int>(tag)));
+            EditRig rig;
+            rig.solver.answer = [](PageSolveKind, const PageSolveInput&) { return MovedDown(); };
+            state.arrange(rig);
+            const bool enabled = ToolbarButtonEnabled(rig.view.toolbar, tag);
+            const std::size_t before = rig.session.steps.size();
+            rig.controller.ToolbarButtonClick(tag);
+            EXPECT_EQ(rig.session.steps.size() > before, enabled);
+        }
+    }
+}
+
+// An edit made while a copy is held ends the drag first, as its release would: the drag's move is
+// logged before the edit, from where the copy was picked up, and the release adds nothing.
+TEST(ControllerMoveRotate, ATurnOrMoveWhileACopyIsHeldLogsTheDragFirst)
+{
+    struct Case {
+        const char* name;
+        std::function<void(EditRig&)> edit;
+        QString op;
+    };
+    const Case cases[] = {
+        {"turn", [](EditRig& rig) { rig.controller.ToolbarButtonClick(ToolbarTag::Rotate); },
+         QStringLiteral("RotateRect")},
+        {"move down", [](EditRig& rig) { rig.controller.ToolbarButtonClick(ToolbarTag::ToLower); },
+         QStringLiteral("MoveRectToLower")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EditRig rig;
+        rig.solver.answer = [](PageSolveKind, const PageSolveInput&) { return MovedDown(); };
+        const PlacedMold picked = rig.P().result.upperPlacements[0];  // Tank A, at 164, 164
+        rig.controller.Layout2dMouseDown(EditRig::Upper(), MouseButton::Left, 164, 164);
+        rig.controller.Layout2dMouseMove(EditRig::Upper(), 160, 164);
+        const PlacedMold held = rig.P().result.upperPlacements[0];
+        ASSERT_NE(held.x, picked.x);
+        c.edit(rig);
+        rig.controller.Layout2dMouseMove(EditRig::Upper(), 150, 164);
+        rig.controller.Layout2dMouseUp(EditRig::Upper(), MouseButton::Left, 150, 164);
+
+        EXPECT_EQ(rig.Ops(), (QStringList{QStringLiteral("MoveRect"), c.op}));
+        ASSERT_EQ(rig.session.steps.size(), 2u);
+        EXPECT_EQ(rig.session.steps[0].argsJson,
+                  QStringLiteral("{\"layoutId\":1,\"view\":\"upper2d\",\"fromRect\":") + BuildRectJson(picked)
+                      + QStringLiteral(",\"toRect\":") + BuildRectJson(held) + QStringLiteral("}"));
+        EXPECT_TRUE(
+            rig.session.steps[1].argsJson.contains(QStringLiteral("\"fromRect\":") + BuildRectJson(held)));
+        EXPECT_FALSE(rig.P().dragActive);
+        EXPECT_EQ(rig.P().editHistory.size(), 3u);  // the solve, the drag, the edit
     }
 }

@@ -439,3 +439,34 @@ TEST(LayoutFiles, SaveMasterWritesOnlyChangedSpecsAndMarksTheOtherPages)
     EXPECT_FALSE(rig.controller.SaveMasterFromActiveLayout(error));
     EXPECT_EQ(error, QStringLiteral("Please select a layout tab first."));
 }
+
+// The Open and Save dialogs start in the folder of the file last chosen in either, where a page
+// with its own file still proposes that file.
+TEST(LayoutFiles, TheFileDialogsStartInTheFolderUsedLast)
+{
+    FilesRig rig;
+    rig.workbooks.toOpen = SavedOnStraightArm(rig.masterdata);
+    rig.dialogs.fileAnswers = {QStringLiteral("/plant/night/shift.xlsx")};
+    rig.controller.OpenButtonClick();
+    rig.dialogs.fileAnswers = {QString()};  // cancelled: the folder stays
+    rig.controller.OpenButtonClick();
+    rig.controller.NewButtonClick();
+    rig.dialogs.textAnswers = {QStringLiteral("Day")};
+    rig.dialogs.fileAnswers = {QStringLiteral("/plant/day/day.xlsx")};
+    rig.controller.SaveButtonClick();
+    rig.dialogs.fileAnswers = {QString()};
+    rig.controller.OpenButtonClick();
+    rig.view.ActivateTab(TabRef{TabKind::Layout, 2});  // the opened page
+    rig.dialogs.textAnswers = {QStringLiteral("Night")};
+    rig.dialogs.fileAnswers = {QString()};
+    rig.controller.SaveButtonClick();
+
+    ASSERT_EQ(rig.dialogs.fileRequests.size(), 5u);
+    const std::vector<FileDialogRequest>& asked = rig.dialogs.fileRequests;
+    EXPECT_EQ(asked[0].folder, QStringLiteral("/plant/data/wepz"));  // none chosen yet: the masterdata's
+    EXPECT_EQ(asked[1].folder, QStringLiteral("/plant/night"));
+    EXPECT_EQ(asked[2].folder, QStringLiteral("/plant/night"));
+    EXPECT_EQ(asked[2].fileName, QStringLiteral("/plant/night/Day.xlsx"));
+    EXPECT_EQ(asked[3].folder, QStringLiteral("/plant/day"));
+    EXPECT_EQ(asked[4].fileName, QStringLiteral("/plant/night/shift.xlsx"));
+}

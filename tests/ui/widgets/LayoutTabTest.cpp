@@ -403,6 +403,25 @@ TEST(LayoutTab, EditSpecsMakesWorkingWhatIfBoxesInReadingOrder)
     EXPECT_TRUE(width->isVisible());
 }
 
+// With Edit Specs on, a what-if box looks like a field to type in, not like the read-only number it
+// stands in for: a white face inside a frame all round.
+TEST(LayoutTab, WhatIfBoxesLookLikeFieldsToTypeIn)
+{
+    SampleWindow w;
+    w.form->EditSpecsCheck->click();
+    QApplication::processEvents();
+    NumberBox* box = w.Tab().FindNumberBox(Box(ControlKind::LengthBox, 0));
+    ASSERT_NE(box, nullptr);
+    const QImage field = box->grab().toImage();
+    const int w1 = field.width() - 1;
+    const int h1 = field.height() - 1;
+    const QColor frame = QColor::fromRgb(0x9DB3C6);
+    for (const QPoint edge : {QPoint(0, h1 / 2), QPoint(w1, h1 / 2), QPoint(w1 / 2, 0), QPoint(w1 / 2, h1)})
+        EXPECT_EQ(field.pixelColor(edge), frame) << edge.x() << "," << edge.y();
+    EXPECT_EQ(field.pixelColor(3, h1 / 2), QColor(Qt::white));
+    EXPECT_TRUE(box->hasFrame());
+}
+
 // A refill writes every box of the table: the box being typed in keeps its focus and its text, and
 // a box whose value changed shows the new value.
 TEST(LayoutTab, ARefillKeepsTheBoxBeingTypedIn)

@@ -17,6 +17,7 @@
 #include <algorithm>
 #include <functional>
 #include <memory>
+#include <vector>
 
 // A window on the sample masterdata with a recording session log; restores the profile and the
 // settings it changed.
@@ -56,6 +57,14 @@ public:
     {
         return static_cast<int>(std::count_if(log.steps.begin(), log.steps.end(),
                                               [&](const LoggedStep& s) { return s.op == op; }));
+    }
+    // The operations of the steps logged from the given one on, in order.
+    std::vector<QString> Ops(std::size_t from = 0) const
+    {
+        std::vector<QString> ops;
+        for (std::size_t i = from; i < log.steps.size(); ++i)
+            ops.push_back(log.steps[i].op);
+        return ops;
     }
     void Type(NumberBox* box, const QString& text)
     {

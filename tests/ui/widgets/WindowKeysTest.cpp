@@ -44,14 +44,6 @@ void DragTheCopy(SampleWindow& w)
     QApplication::processEvents();
 }
 
-std::vector<QString> Ops(const SampleWindow& w, std::size_t from = 0)
-{
-    std::vector<QString> ops;
-    for (std::size_t i = from; i < w.log.steps.size(); ++i)
-        ops.push_back(w.log.steps[i].op);
-    return ops;
-}
-
 bool IsToolbarBox(const SampleWindow& w, const QWidget* widget)
 {
     for (const ToolbarBox box :
@@ -85,8 +77,8 @@ TEST(WindowKeys, TheToolbarKeysRunTheirCommandsOnlyWhenEnabled)
     Press(w, QStringLiteral("Ctrl+Z"));
     Press(w, QStringLiteral("Ctrl+Shift+Z"));
     EXPECT_EQ((*PanePlacements(w.Page().result, ViewPane::Upper2d))[0].x, moved.x);
-    EXPECT_EQ(Ops(w, before), (std::vector<QString>{QStringLiteral("UndoEdit"), QStringLiteral("RedoEdit"),
-                                                    QStringLiteral("UndoEdit"), QStringLiteral("RedoEdit")}));
+    EXPECT_EQ(w.Ops(before), (std::vector<QString>{QStringLiteral("UndoEdit"), QStringLiteral("RedoEdit"),
+                                                   QStringLiteral("UndoEdit"), QStringLiteral("RedoEdit")}));
     // The click on Undo logs the step the key logged from the same state.
     const LoggedStep byKey = w.log.steps[before];
     w.form->ToolbarButton(ToolbarTag::Undo)->click();
@@ -108,7 +100,7 @@ TEST(WindowKeys, TheToolbarKeysRunTheirCommandsOnlyWhenEnabled)
     EXPECT_EQ(w.form->ActiveTab(), (TabRef{TabKind::Layout, 2}));
     Press(w, QStringLiteral("Ctrl+W"));
     EXPECT_EQ(w.form->TabControlMain->count(), tabs);
-    EXPECT_EQ(Ops(w, quiet),
+    EXPECT_EQ(w.Ops(quiet),
               (std::vector<QString>{QStringLiteral("NewLayout"), QStringLiteral("CloseLayout")}));
 
     // Inside a box Ctrl+Z undoes the typing; a command key first commits what was typed, as a
@@ -123,7 +115,7 @@ TEST(WindowKeys, TheToolbarKeysRunTheirCommandsOnlyWhenEnabled)
     EXPECT_NE(quantity->text(), QStringLiteral("3"));
     QTest::keyClicks(quantity, QStringLiteral("2"));
     Press(w, QStringLiteral("Ctrl+N"));
-    EXPECT_EQ(Ops(w, typed), (std::vector<QString>{QStringLiteral("SetQty"), QStringLiteral("NewLayout")}));
+    EXPECT_EQ(w.Ops(typed), (std::vector<QString>{QStringLiteral("SetQty"), QStringLiteral("NewLayout")}));
 }
 
 // Undo while the button is still held on a copy ends that drag: the release moves and logs nothing,
@@ -149,7 +141,7 @@ TEST(WindowKeys, AnUndoWhileACopyIsHeldEndsTheDrag)
     QTest::mouseRelease(tab.UpperPane, Qt::LeftButton, {}, grab + QPoint(0, 3));
     QApplication::processEvents();
 
-    EXPECT_EQ(Ops(w, before), (std::vector<QString>{QStringLiteral("MoveRect"), QStringLiteral("UndoEdit")}));
+    EXPECT_EQ(w.Ops(before), (std::vector<QString>{QStringLiteral("MoveRect"), QStringLiteral("UndoEdit")}));
     const PlacedMold now = (*PanePlacements(w.Page().result, ViewPane::Upper2d))[0];
     EXPECT_EQ(now.x, solved.x);
     EXPECT_EQ(now.y, solved.y);
