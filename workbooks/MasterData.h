@@ -79,8 +79,11 @@ class SheetWarnings {
 public:
     SheetWarnings(XlsxWorksheet& sheet, MasterData& masterData, UiLanguage language);
 
-    // `what` says what is wrong with the value and what the import did with it.
+    // `what` says what is wrong with the value and what the import did with it. A column that is
+    // not in the sheet (-1) is left out of the warning.
     void Add(int row, const QString& record, int column, const QString& what);
+    // A column the header row lacks: the headers looked for, and what every row reads instead.
+    void ColumnMissing(const QStringList& aliases, const UiTextPair& instead);
     // A number cell; a text that is not a number as a whole is named and reads as `fallback`.
     double Number(int row, const QString& record, int column, double fallback = 0.0);
     QString Pick(const UiTextPair& text) const { return PickUiText(language_, text); }
