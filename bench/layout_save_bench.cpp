@@ -136,9 +136,10 @@ int main(int argc, char** argv)
         const Timing& first = timings.front();
         const Timing& last = timings.back();
         const auto growth = [](double from, double to) { return from > 0 ? to / from : 0.0; };
-        std::printf("growth characters=%d->%d text_x=%.1f note_save_x=%.1f name_save_x=%.1f reopened_save_x=%.1f\n",
-                    first.characters, last.characters, growth(first.characters, last.characters),
-                    growth(first.note, last.note), growth(first.name, last.name), growth(first.again, last.again));
+        std::printf(
+            "growth characters=%d->%d text_x=%.1f note_save_x=%.1f name_save_x=%.1f reopened_save_x=%.1f\n",
+            first.characters, last.characters, growth(first.characters, last.characters),
+            growth(first.note, last.note), growth(first.name, last.name), growth(first.again, last.again));
     }
     return 0;
 }

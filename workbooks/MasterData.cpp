@@ -225,8 +225,8 @@ void SheetWarnings::Add(int row, const QString& record, int column, const QStrin
 
 void SheetWarnings::ColumnMissing(const QStringList& aliases, const UiTextPair& instead)
 {
-    masterData_.messages.push_back(
-        Pick(workbook_texts::kColumnMissing).arg(sheet_.name, aliases.join(QStringLiteral(" / ")), Pick(instead)));
+    masterData_.messages.push_back(Pick(workbook_texts::kColumnMissing)
+                                       .arg(sheet_.name, aliases.join(QStringLiteral(" / ")), Pick(instead)));
 }
 
 double SheetWarnings::Number(int row, const QString& record, int column, double fallback)

@@ -127,8 +127,8 @@ QString RefusedCellsText(const std::vector<RefusedCell>& refused, UiLanguage lan
     for (std::size_t i = 0; i < refused.size() && i < kNamedSkippedRecords; ++i) {
         const RefusedCell& r = refused[i];
         named.append(PickUiText(language, workbook_texts::kRefusedCell)
-                         .arg(QString::number(r.mold.row), r.mold.name, QString::number(r.mold.seq.value_or(0)),
-                              r.cell));
+                         .arg(QString::number(r.mold.row), r.mold.name,
+                              QString::number(r.mold.seq.value_or(0)), r.cell));
     }
     QString text = PickUiText(language, workbook_texts::kSizeCellsKept)
                    + named.join(PickUiText(language, workbook_texts::kListSeparator));
@@ -365,7 +365,9 @@ bool WriteMoldSizes(CellEditor& cells, ProductColumnMap& map, int row, const Mol
     XlsxWorksheet& sheet = cells.Sheet();
     const MoldSpecSizes sizes = MoldSpecView(mold);
     const QString current = cells.ReadText(row, map.SizeCm);
-    const auto given = [&](std::int32_t column) { return column >= 0 ? ReadCellNumber(sheet, row, column) : 0.0; };
+    const auto given = [&](std::int32_t column) {
+        return column >= 0 ? ReadCellNumber(sheet, row, column) : 0.0;
+    };
     SizeColumn columns[] = {{&map.Length, given(map.Length), Centimetres(sizes.length)},
                             {&map.Width, given(map.Width), Centimetres(sizes.width)},
                             {&map.Height, given(map.Height), Centimetres(sizes.height)}};
@@ -424,7 +426,8 @@ bool WriteMoldSizes(CellEditor& cells, ProductColumnMap& map, int row, const Mol
     }
     for (std::size_t i = 0; i < std::size(columns); ++i) {
         const SizeColumn& c = columns[i];
-        if ((needed[i] || c.given != 0.0) && !SameNumber(cells.Read(row, *c.column, kMaxSheetLengthMm), c.value)
+        if ((needed[i] || c.given != 0.0)
+            && !SameNumber(cells.Read(row, *c.column, kMaxSheetLengthMm), c.value)
             && !cells.Number(row, *c.column, QString(), c.value))
             return false;
     }

@@ -157,7 +157,8 @@ SizeOutcome ApplyRowSizes(MoldRecord& mold, const RowSizeReading& reading)
 {
     mold.sizeValues = reading.values;
     mold.length = mold.width = mold.height = 0;
-    const bool textRead = reading.text.fault == SizeTextFault::None || reading.text.fault == SizeTextFault::OutOfRange;
+    const bool textRead =
+        reading.text.fault == SizeTextFault::None || reading.text.fault == SizeTextFault::OutOfRange;
     if (reading.bad)
         return SizeOutcome::Bad;
     if (!textRead && !reading.fromColumns) {
@@ -187,7 +188,10 @@ QString SizeTextFaultText(const SheetWarnings& warn, const QString& text, const 
 {
     using namespace workbook_texts;
     switch (reading.fault) {
-    case SizeTextFault::UnknownPart: return warn.Pick(kSizeTextUnknownPart).arg(text, reading.part);
+    case SizeTextFault::UnknownPart:
+        if (reading.part == text)
+            return warn.Pick(kSizeTextNotSize).arg(text);
+        return warn.Pick(kSizeTextUnknownPart).arg(text, reading.part);
     case SizeTextFault::NoSeparator: return warn.Pick(kSizeTextNoSeparator).arg(text);
     case SizeTextFault::TooManySizes: return warn.Pick(kSizeTextTooMany).arg(text);
     case SizeTextFault::MixedUnits: return warn.Pick(kSizeTextMixedUnits).arg(text);
@@ -322,7 +326,8 @@ std::optional<QString> SizeTextForRow(const MoldRecord& mold, const QString& cur
     // Another count of sizes: a text of nothing but sizes is written afresh, in the row's marker.
     if (!reading.plain)
         return std::nullopt;
-    written.round = mold.round && (marker == RoundMarkerEdit::Add || current.isEmpty() || reading.roundMarker);
+    written.round =
+        mold.round && (marker == RoundMarkerEdit::Add || current.isEmpty() || reading.roundMarker);
     const QString text = FormatSizeText(written);
     if (!written.round || !reading.roundMarker)
         return text;
@@ -335,9 +340,10 @@ namespace {
 // The row's size reading and what the import makes of it, in a mold of the given roundness.
 SizeOutcome ReadRowIntoMold(XlsxWorksheet& sheet, const ProductColumnMap& map, int row, MoldRecord& mold)
 {
-    return ApplyRowSizes(mold, ReadRowSizes(TextAt(sheet, row, map.SizeCm),
-                                            {NumberAt(sheet, row, map.Length), NumberAt(sheet, row, map.Width),
-                                             NumberAt(sheet, row, map.Height)}));
+    return ApplyRowSizes(mold,
+                         ReadRowSizes(TextAt(sheet, row, map.SizeCm),
+                                      {NumberAt(sheet, row, map.Length), NumberAt(sheet, row, map.Width),
+                                       NumberAt(sheet, row, map.Height)}));
 }
 
 }  // namespace
@@ -421,7 +427,8 @@ void NameSizeOutcome(SheetWarnings& warn, const ProductColumnMap& map, int r, co
         const bool fromText = !reading.fromColumns;
         const int column = fromText ? map.SizeCm : (map.Height >= 0 ? map.Height : sizeColumn);
         warn.Add(r, mold.name, column,
-                 warn.Pick(kSizeNoHeight).arg(fromText ? sizeText : FormatSizeText(read)) + warn.Pick(kCannotPlan));
+                 warn.Pick(kSizeNoHeight).arg(fromText ? sizeText : FormatSizeText(read))
+                     + warn.Pick(kCannotPlan));
         return;
     }
     }
@@ -463,13 +470,15 @@ void ImportProductSheet(XlsxWorksheet& sheet, MasterData& masterData, UiLanguage
         // Reopening a layout finds its molds by Seq and name: a repeated one is named.
         const auto [earlierSeq, newSeq] = firstRowOfSeq.try_emplace(mold.seq, r + 1);
         if (!newSeq) {
-            warn.Add(r, name, map.Seq,
-                     warn.Pick(kSeqRepeated).arg(QString::number(mold.seq), QString::number(earlierSeq->second)));
+            warn.Add(
+                r, name, map.Seq,
+                warn.Pick(kSeqRepeated).arg(QString::number(mold.seq), QString::number(earlierSeq->second)));
         }
         if (!name.isEmpty()) {
             const auto [earlierName, newName] = firstRowOfName.try_emplace(name, r + 1);
             if (!newName)
-                warn.Add(r, name, map.Name, warn.Pick(kNameRepeated).arg(QString::number(earlierName->second)));
+                warn.Add(r, name, map.Name,
+                         warn.Pick(kNameRepeated).arg(QString::number(earlierName->second)));
         }
         mold.client = TextAt(sheet, r, map.Client);
         mold.name = name;

@@ -140,8 +140,8 @@ bool Fault(SizeTextReading& reading, SizeTextFault fault, const QString& part = 
 }
 
 // The tokens of the body; false (with the reading's fault) at a part it cannot read.
-bool Tokenize(const QString& text, const QString& folded, qsizetype pos, qsizetype end, std::vector<Token>& tokens,
-              SizeTextReading& reading)
+bool Tokenize(const QString& text, const QString& folded, qsizetype pos, qsizetype end,
+              std::vector<Token>& tokens, SizeTextReading& reading)
 {
     const qsizetype begin = pos;
     const auto unknown = [&](qsizetype at) {
@@ -187,8 +187,9 @@ bool Tokenize(const QString& text, const QString& folded, qsizetype pos, qsizety
         } else {
             const QStringView rest = QStringView(folded).mid(pos, end - pos);
             if (rest.startsWith(u"厘米") || rest.startsWith(u"公分") || rest.startsWith(u"毫米")) {
-                tokens.push_back({TokenKind::Unit, pos, 2,
-                                  rest.startsWith(u"毫米") ? SizeTextUnit::Millimetre : SizeTextUnit::Centimetre});
+                tokens.push_back(
+                    {TokenKind::Unit, pos, 2,
+                     rest.startsWith(u"毫米") ? SizeTextUnit::Millimetre : SizeTextUnit::Centimetre});
                 pos += 2;
             } else {
                 return unknown(pos);
@@ -221,11 +222,10 @@ bool CheckOrder(const QString& text, const std::vector<Token>& tokens, SizeTextR
                 return unknownToken(t);
             break;
         case TokenKind::Height: {
-            const bool lastNumberFollows = i + 1 < tokens.size() && tokens[i + 1].kind == TokenKind::Number
-                                           && std::none_of(tokens.begin() + static_cast<std::ptrdiff_t>(i) + 2,
-                                                           tokens.end(), [](const Token& later) {
-                                                               return later.kind == TokenKind::Number;
-                                                           });
+            const bool lastNumberFollows =
+                i + 1 < tokens.size() && tokens[i + 1].kind == TokenKind::Number
+                && std::none_of(tokens.begin() + static_cast<std::ptrdiff_t>(i) + 2, tokens.end(),
+                                [](const Token& later) { return later.kind == TokenKind::Number; });
             if (!previous || !lastNumberFollows)
                 return unknownToken(t);
             break;
@@ -322,8 +322,8 @@ SizeTextReading ReadSizeText(const QString& text)
     return reading;
 }
 
-QString WriteSizesIntoText(const QString& text, const SizeTextReading& reading, const std::vector<Length>& sizes,
-                           RoundMarkerEdit marker)
+QString WriteSizesIntoText(const QString& text, const SizeTextReading& reading,
+                           const std::vector<Length>& sizes, RoundMarkerEdit marker)
 {
     if (reading.fault != SizeTextFault::None || sizes.size() != reading.spans.size())
         return QString();

@@ -60,8 +60,8 @@ enum class RoundMarkerEdit : std::uint8_t {
 // `text` with `sizes` written over the numbers `reading` took, in the text's unit (with a decimal
 // comma or full-width digits where the number replaced had them), every other part as it was.
 // Empty when the reading has a fault or took another count of numbers.
-QString WriteSizesIntoText(const QString& text, const SizeTextReading& reading, const std::vector<Length>& sizes,
-                           RoundMarkerEdit marker = RoundMarkerEdit::Keep);
+QString WriteSizesIntoText(const QString& text, const SizeTextReading& reading,
+                           const std::vector<Length>& sizes, RoundMarkerEdit marker = RoundMarkerEdit::Keep);
 
 // A size in centimetres as a size text writes it: up to 4 decimals, no trailing zeros.
 QString CentimetreSizeText(Length value);

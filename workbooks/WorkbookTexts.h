@@ -63,14 +63,17 @@ inline constexpr UiTextPair kRowWarning{u"工作表 %1 第 %2 行（%3）：%4",
 // A column the import reads that the header row lacks: %1 sheet, %2 the headers looked for, %3
 // what every row then reads (one of the texts below).
 inline constexpr UiTextPair kColumnMissing{u"工作表 %1 没有“%2”列，%3", u"Sheet %1 has no column \"%2\"; %3"};
-inline constexpr UiTextPair kMissingWeight{u"各模具重量按 0 读取，无法用于排布。",
-                                           u"every mold's weight reads as 0, and the molds cannot be planned with."};
-inline constexpr UiTextPair kMissingSize{u"各模具尺寸按 0 读取，无法用于排布。",
-                                         u"every mold's sizes read as 0, and the molds cannot be planned with."};
+inline constexpr UiTextPair kMissingWeight{
+    u"各模具重量按 0 读取，无法用于排布。",
+    u"every mold's weight reads as 0, and the molds cannot be planned with."};
+inline constexpr UiTextPair kMissingSize{
+    u"各模具尺寸按 0 读取，无法用于排布。",
+    u"every mold's sizes read as 0, and the molds cannot be planned with."};
 inline constexpr UiTextPair kMissingName{u"各模具没有名称。", u"the molds have no names."};
-inline constexpr UiTextPair kMissingShape{u"各模具按矩形读取，除非尺寸以圆形标记开头。",
-                                          u"every mold reads as rectangular unless its size text starts with a "
-                                          u"round marker."};
+inline constexpr UiTextPair kMissingShape{
+    u"各模具按矩形读取，除非尺寸以圆形标记开头。",
+    u"every mold reads as rectangular unless its size text starts with a "
+    u"round marker."};
 inline constexpr UiTextPair kMissingModel{u"未读取设备。", u"no arms were read."};
 inline constexpr UiTextPair kMissingLength{u"各行按 0 读取。", u"every row reads it as 0."};
 inline constexpr UiTextPair kMissingRisers{u"各行按无增高架读取。", u"every row reads it as no risers."};
@@ -90,6 +93,8 @@ inline constexpr UiTextPair kSizeNotRead{u"“%1”读不出至少两个可用�
 // kSizesReadAsZero or kSizesFromColumns.
 inline constexpr UiTextPair kSizeTextUnknownPart{u"“%1”中的“%2”不是尺寸的一部分，",
                                                  u"\"%1\": \"%2\" is not part of a size; "};
+// The same when the whole text is the part.
+inline constexpr UiTextPair kSizeTextNotSize{u"“%1”不是尺寸，", u"\"%1\" is not a size; "};
 inline constexpr UiTextPair kSizeTextNoSeparator{u"“%1”中的尺寸之间缺少 *、x 或 ×，",
                                                  u"\"%1\": the sizes are not separated by *, x or ×; "};
 inline constexpr UiTextPair kSizeTextTooMany{u"“%1”的数多于长、宽、高三个尺寸，",
@@ -97,8 +102,8 @@ inline constexpr UiTextPair kSizeTextTooMany{u"“%1”的数多于长、宽、�
 inline constexpr UiTextPair kSizeTextMixedUnits{u"“%1”中的单位不一致，", u"\"%1\" mixes units; "};
 inline constexpr UiTextPair kSizesReadAsZero{u"尺寸按 0 读取。", u"the sizes read as 0."};
 // %1 the sizes read from the columns.
-inline constexpr UiTextPair kSizesFromColumns{u"尺寸按长、宽、高列读取为 %1。",
-                                              u"the sizes read from the length, width and height columns as %1."};
+inline constexpr UiTextPair kSizesFromColumns{
+    u"尺寸按长、宽、高列读取为 %1。", u"the sizes read from the length, width and height columns as %1."};
 // %1 the size text, or the sizes the columns give.
 inline constexpr UiTextPair kSizeNoHeight{
     u"“%1”只有两个尺寸，矩形模具缺少高度，尺寸按 0 读取。",
@@ -207,7 +212,8 @@ inline constexpr UiTextPair kSentenceEnd{u"。", u"."};
 // Leads the list of size cells a product write-back left as they were (kRefusedCell each).
 inline constexpr UiTextPair kSizeCellsKept{
     u"产品规格已在内存中更新，但以下尺寸单元格中有不是尺寸的内容，写入会丢失这些内容，未写回：",
-    u"The product specs were updated in memory, but these size cells hold text that is no size, which writing "
+    u"The product specs were updated in memory, but these size cells hold text that is no size, which "
+    u"writing "
     u"would lose; they were not written: "};
 // %1 row, %2 name, %3 sequence number, %4 the cell ("C5").
 inline constexpr UiTextPair kRefusedCell{u"第 %1 行 %2（序号 %3）单元格 %4", u"row %1 %2 (Seq %3) cell %4"};
