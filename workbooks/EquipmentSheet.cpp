@@ -52,15 +52,6 @@ const EquipmentColumn kEquipmentColumns[] = {
      &workbook_texts::kMissingLoad},
 };
 
-QStringList AliasList(std::initializer_list<const char16_t*> aliases)
-{
-    QStringList list;
-    list.reserve(static_cast<qsizetype>(aliases.size()));
-    for (const char16_t* alias : aliases)
-        list.append(QString::fromUtf16(alias));
-    return list;
-}
-
 // A length cell in millimetres; a value that is negative, not finite or too large is named, reads
 // as 0 and sets `bad`: the arm of that kind is left out of the row.
 Length MillimetresAt(SheetWarnings& warn, int row, const QString& model, int column, const QString& kind,
@@ -155,7 +146,7 @@ EquipmentColumnMap MapEquipmentColumns(XlsxWorksheet& sheet)
 {
     EquipmentColumnMap map;
     for (const EquipmentColumn& column : kEquipmentColumns)
-        map.*column.field = FindHeaderColumn(sheet, AliasList(column.aliases));
+        map.*column.field = FindHeaderColumn(sheet, HeaderAliasList(column.aliases));
     return map;
 }
 
@@ -249,7 +240,7 @@ void ImportEquipmentSheet(XlsxWorksheet& sheet, MasterData& masterData, UiLangua
     SheetWarnings warn(sheet, masterData, language);
     for (const EquipmentColumn& column : kEquipmentColumns) {
         if (map.*column.field < 0)
-            warn.ColumnMissing(AliasList(column.aliases), *column.instead);
+            warn.ColumnMissing(HeaderAliasList(column.aliases), *column.instead);
         // Without models no row is read: the other columns are not worth a word.
         if (map.Model < 0)
             return;

@@ -33,6 +33,17 @@ void CopyMasterData(MasterData& target, const MasterData& source);
 // Header comparison form: blanks and ()*-/:[\]_{} and full-width （）： dropped, A-Z lower-cased.
 QString NormalizeHeaderText(const QString& text);
 
+// A list of header aliases (UTF-16 literals) as FindHeaderColumn takes them.
+template <typename Aliases>
+QStringList HeaderAliasList(const Aliases& aliases)
+{
+    QStringList list;
+    list.reserve(static_cast<qsizetype>(aliases.size()));
+    for (const char16_t* alias : aliases)
+        list.append(QString::fromUtf16(alias));
+    return list;
+}
+
 // The 0-based column whose row-0 header matches an alias (exact pass first, then containment
 // for texts of 3 or more characters), or -1. At least the first 24 columns are examined.
 int FindHeaderColumn(XlsxWorksheet& sheet, const QStringList& aliases);

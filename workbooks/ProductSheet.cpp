@@ -21,19 +21,9 @@ namespace {
 constexpr int kLastProductRow = 4999;
 constexpr int kEmptyRowLimit = 20;
 
-template <typename Aliases>
-QStringList AliasList(const Aliases& aliases)
-{
-    QStringList list;
-    list.reserve(static_cast<qsizetype>(aliases.size()));
-    for (const char16_t* alias : aliases)
-        list.append(QString::fromUtf16(alias));
-    return list;
-}
-
 int Find(XlsxWorksheet& sheet, std::initializer_list<const char16_t*> aliases)
 {
-    return FindHeaderColumn(sheet, AliasList(aliases));
+    return FindHeaderColumn(sheet, HeaderAliasList(aliases));
 }
 
 // The headers of the columns whose absence the import names.
@@ -230,13 +220,13 @@ ProductColumnMap MapProductColumns(XlsxWorksheet& sheet)
     ProductColumnMap map;
     map.Seq = Find(sheet, {u"序号", u"Seq"});
     map.Client = Find(sheet, {u"客户", u"Client"});
-    map.Name = FindHeaderColumn(sheet, AliasList(kNameAliases));
+    map.Name = FindHeaderColumn(sheet, HeaderAliasList(kNameAliases));
     map.MinimumStock = Find(sheet, {u"最低库存数量", u"最低库存", u"MinimumStock"});
     map.MoldCount = Find(sheet, {u"模具总数", u"模具数", u"MoldCount"});
     map.PartsPerCycle = Find(sheet, {u"一模出件数", u"单模产出", u"PartsPerCycle"});
-    map.FootprintShape = FindHeaderColumn(sheet, AliasList(kShapeAliases));
-    map.Weight = FindHeaderColumn(sheet, AliasList(kWeightAliases));
-    map.SizeCm = FindHeaderColumn(sheet, AliasList(kSizeAliases));
+    map.FootprintShape = FindHeaderColumn(sheet, HeaderAliasList(kShapeAliases));
+    map.Weight = FindHeaderColumn(sheet, HeaderAliasList(kWeightAliases));
+    map.SizeCm = FindHeaderColumn(sheet, HeaderAliasList(kSizeAliases));
     map.PanelCount = Find(sheet, {u"模板片数", u"片数", u"PanelCount"});
     map.ActualEquipment = Find(sheet, {u"实际设备", u"ActualEquipment"});
     map.ChangeFrequency = Find(sheet, {u"换模频率", u"ChangeFrequency"});
@@ -369,13 +359,13 @@ void NameMissingColumns(SheetWarnings& warn, const ProductColumnMap& map)
 {
     using namespace workbook_texts;
     if (map.Name < 0)
-        warn.ColumnMissing(AliasList(kNameAliases), kMissingName);
+        warn.ColumnMissing(HeaderAliasList(kNameAliases), kMissingName);
     if (map.FootprintShape < 0)
-        warn.ColumnMissing(AliasList(kShapeAliases), kMissingShape);
+        warn.ColumnMissing(HeaderAliasList(kShapeAliases), kMissingShape);
     if (map.Weight < 0)
-        warn.ColumnMissing(AliasList(kWeightAliases), kMissingWeight);
+        warn.ColumnMissing(HeaderAliasList(kWeightAliases), kMissingWeight);
     if (map.SizeCm < 0 && map.Length < 0 && map.Width < 0 && map.Height < 0)
-        warn.ColumnMissing(AliasList(kSizeAliases), kMissingSize);
+        warn.ColumnMissing(HeaderAliasList(kSizeAliases), kMissingSize);
 }
 
 // The warning of a row whose sizes were not all read; nothing for sizes read.
