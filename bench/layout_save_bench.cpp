@@ -1,7 +1,9 @@
-// Saving a layout workbook whose texts are long: a note and a placed mold's name of 10k, 50k
-// and 100k characters, and the same workbook opened and saved again, each timed on its own.
+// Saving a layout workbook whose texts are long: a note and a placed mold's name of 25k, 50k,
+// 100k and 200k characters, and the same workbook opened and saved again, each timed on its own.
+// A last line gives each time's growth from the shortest text to the longest beside the growth
+// of the text itself: a linear save grows about as much as its text.
 //
-// usage: layout_save_bench [characters...]      (default 10000 50000 100000)
+// usage: layout_save_bench [characters...]      (default 25000 50000 100000 200000)
 #include "model/LayoutMetrics.h"
 #include "workbooks/LayoutWorkbookOpen.h"
 #include "workbooks/LayoutWorkbookSave.h"
@@ -96,9 +98,14 @@ int main(int argc, char** argv)
     for (int i = 1; i < argc; ++i)
         sizes.push_back(std::atoi(argv[i]));
     if (sizes.empty())
-        sizes = {10000, 50000, 100000};
+        sizes = {25000, 50000, 100000, 200000};
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("long.xlsx"));
+    struct Timing {
+        int characters = 0;
+        double note = 0, name = 0, again = 0;
+    };
+    std::vector<Timing> timings;
     for (const int n : sizes) {
         // Words of several lengths, so wrapping has places to break as well as a long run.
         QString text;
@@ -123,6 +130,16 @@ int main(int argc, char** argv)
             return 1;
         std::printf("characters=%d note_save_s=%.3f name_save_s=%.3f reopened_save_s=%.3f\n", n, note, name,
                     again);
+        timings.push_back({n, note, name, again});
+    }
+    if (timings.size() >= 2) {
+        const Timing& first = timings.front();
+        const Timing& last = timings.back();
+        const auto growth = [](double from, double to) { return from > 0 ? to / from : 0.0; };
+        std::printf(
+            "growth characters=%d->%d text_x=%.1f note_save_x=%.1f name_save_x=%.1f reopened_save_x=%.1f\n",
+            first.characters, last.characters, growth(first.characters, last.characters),
+            growth(first.note, last.note), growth(first.name, last.name), growth(first.again, last.again));
     }
     return 0;
 }

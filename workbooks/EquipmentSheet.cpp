@@ -14,14 +14,43 @@ constexpr int kEmptyModelLimit = 10;
 // Fixed sheet columns looked at for remarks; column 3 is not among them.
 constexpr int kRemarkColumns[] = {0, 1, 2, 4, 5, 6};
 
-int Find(XlsxWorksheet& sheet, std::initializer_list<const char16_t*> aliases)
-{
-    QStringList list;
-    list.reserve(static_cast<qsizetype>(aliases.size()));
-    for (const char16_t* alias : aliases)
-        list.append(QString::fromUtf16(alias));
-    return FindHeaderColumn(sheet, list);
-}
+// The header aliases of each column, in the map's order; a missing one is named with them.
+struct EquipmentColumn {
+    std::int32_t EquipmentColumnMap::*field;
+    std::initializer_list<const char16_t*> aliases;
+    const UiTextPair* instead;  // what every row reads when the column is missing
+};
+
+const EquipmentColumn kEquipmentColumns[] = {
+    {&EquipmentColumnMap::Model, {u"设备型号", u"型号", u"Model"}, &workbook_texts::kMissingModel},
+    {&EquipmentColumnMap::StraightEnvelopeDiaMm,
+     {u"直臂加热室回转空间直径/mm", u"StraightEnvelopeDiaMm"},
+     &workbook_texts::kMissingLength},
+    {&EquipmentColumnMap::StraightSpiderDiaMm,
+     {u"直臂模盘直径/mm", u"StraightSpiderDiaMm"},
+     &workbook_texts::kMissingLength},
+    {&EquipmentColumnMap::StraightDeadHeightMm,
+     {u"直臂无效空间高/mm", u"StraightDeadHeightMm"},
+     &workbook_texts::kMissingLength},
+    {&EquipmentColumnMap::OffsetArmVertDiaMm,
+     {u"L臂回转空间纵向直径/mm", u"OffsetArmVertDiaMm"},
+     &workbook_texts::kMissingLength},
+    {&EquipmentColumnMap::OffsetArmSpiderDiaMm,
+     {u"L臂模盘直径/mm", u"OffsetArmSpiderDiaMm"},
+     &workbook_texts::kMissingLength},
+    {&EquipmentColumnMap::OffsetArmSpiderYMm,
+     {u"L臂模盘Y/mm", u"OffsetArmSpiderYMm"},
+     &workbook_texts::kMissingLength},
+    {&EquipmentColumnMap::OffsetArmHorzDiaMm,
+     {u"L臂回转空间横向直径/mm", u"OffsetArmHorzDiaMm"},
+     &workbook_texts::kMissingLength},
+    {&EquipmentColumnMap::OffsetArmRiserHeightMm,
+     {u"L臂增高架高/mm", u"OffsetArmRiserHeightMm"},
+     &workbook_texts::kMissingRisers},
+    {&EquipmentColumnMap::MaxLoadWeightKg,
+     {u"最大承载重量", u"承载重量", u"MaxLoadWeightKg"},
+     &workbook_texts::kMissingLoad},
+};
 
 // A length cell in millimetres; a value that is negative, not finite or too large is named, reads
 // as 0 and sets `bad`: the arm of that kind is left out of the row.
@@ -116,16 +145,8 @@ std::vector<Length> RisersAt(SheetWarnings& warn, int row, const QString& model,
 EquipmentColumnMap MapEquipmentColumns(XlsxWorksheet& sheet)
 {
     EquipmentColumnMap map;
-    map.Model = Find(sheet, {u"设备型号", u"型号", u"Model"});
-    map.StraightEnvelopeDiaMm = Find(sheet, {u"直臂加热室回转空间直径/mm", u"StraightEnvelopeDiaMm"});
-    map.StraightSpiderDiaMm = Find(sheet, {u"直臂模盘直径/mm", u"StraightSpiderDiaMm"});
-    map.StraightDeadHeightMm = Find(sheet, {u"直臂无效空间高/mm", u"StraightDeadHeightMm"});
-    map.OffsetArmVertDiaMm = Find(sheet, {u"L臂回转空间纵向直径/mm", u"OffsetArmVertDiaMm"});
-    map.OffsetArmSpiderDiaMm = Find(sheet, {u"L臂模盘直径/mm", u"OffsetArmSpiderDiaMm"});
-    map.OffsetArmSpiderYMm = Find(sheet, {u"L臂模盘Y/mm", u"OffsetArmSpiderYMm"});
-    map.OffsetArmHorzDiaMm = Find(sheet, {u"L臂回转空间横向直径/mm", u"OffsetArmHorzDiaMm"});
-    map.OffsetArmRiserHeightMm = Find(sheet, {u"L臂增高架高/mm", u"OffsetArmRiserHeightMm"});
-    map.MaxLoadWeightKg = Find(sheet, {u"最大承载重量", u"承载重量", u"MaxLoadWeightKg"});
+    for (const EquipmentColumn& column : kEquipmentColumns)
+        map.*column.field = FindHeaderColumn(sheet, HeaderAliasList(column.aliases));
     return map;
 }
 
@@ -216,11 +237,14 @@ void ImportEquipmentSheet(XlsxWorksheet& sheet, MasterData& masterData, UiLangua
 {
     using namespace workbook_texts;
     const EquipmentColumnMap map = MapEquipmentColumns(sheet);
-    if (map.Model < 0) {
-        masterData.messages.push_back(PickUiText(language, kEquipmentNoHeader));
-        return;
-    }
     SheetWarnings warn(sheet, masterData, language);
+    for (const EquipmentColumn& column : kEquipmentColumns) {
+        if (map.*column.field < 0)
+            warn.ColumnMissing(HeaderAliasList(column.aliases), *column.instead);
+        // Without models no row is read: the other columns are not worth a word.
+        if (map.Model < 0)
+            return;
+    }
     int emptyModels = 0;
     for (int r = 1; r <= kLastEquipmentRow; ++r) {
         const QString model = map.Model >= 0 ? ReadCellText(sheet, r, map.Model) : QString();

@@ -213,9 +213,20 @@ SheetWarnings::SheetWarnings(XlsxWorksheet& sheet, MasterData& masterData, UiLan
 
 void SheetWarnings::Add(int row, const QString& record, int column, const QString& what)
 {
+    if (column < 0) {
+        masterData_.messages.push_back(
+            Pick(workbook_texts::kRowWarning).arg(sheet_.name, QString::number(row + 1), record, what));
+        return;
+    }
     masterData_.messages.push_back(
         Pick(workbook_texts::kCellWarning)
             .arg(sheet_.name, QString::number(row + 1), record, ReadCellText(sheet_, 0, column), what));
+}
+
+void SheetWarnings::ColumnMissing(const QStringList& aliases, const UiTextPair& instead)
+{
+    masterData_.messages.push_back(Pick(workbook_texts::kColumnMissing)
+                                       .arg(sheet_.name, aliases.join(QStringLiteral(" / ")), Pick(instead)));
 }
 
 double SheetWarnings::Number(int row, const QString& record, int column, double fallback)

@@ -33,6 +33,17 @@ void CopyMasterData(MasterData& target, const MasterData& source);
 // Header comparison form: blanks and ()*-/:[\]_{} and full-width （）： dropped, A-Z lower-cased.
 QString NormalizeHeaderText(const QString& text);
 
+// A list of header aliases (UTF-16 literals) as FindHeaderColumn takes them.
+template <typename Aliases>
+QStringList HeaderAliasList(const Aliases& aliases)
+{
+    QStringList list;
+    list.reserve(static_cast<qsizetype>(aliases.size()));
+    for (const char16_t* alias : aliases)
+        list.append(QString::fromUtf16(alias));
+    return list;
+}
+
 // The 0-based column whose row-0 header matches an alias (exact pass first, then containment
 // for texts of 3 or more characters), or -1. At least the first 24 columns are examined.
 int FindHeaderColumn(XlsxWorksheet& sheet, const QStringList& aliases);
@@ -79,8 +90,11 @@ class SheetWarnings {
 public:
     SheetWarnings(XlsxWorksheet& sheet, MasterData& masterData, UiLanguage language);
 
-    // `what` says what is wrong with the value and what the import did with it.
+    // `what` says what is wrong with the value and what the import did with it. A column that is
+    // not in the sheet (-1) is left out of the warning.
     void Add(int row, const QString& record, int column, const QString& what);
+    // A column the header row lacks: the headers looked for, and what every row reads instead.
+    void ColumnMissing(const QStringList& aliases, const UiTextPair& instead);
     // A number cell; a text that is not a number as a whole is named and reads as `fallback`.
     double Number(int row, const QString& record, int column, double fallback = 0.0);
     QString Pick(const UiTextPair& text) const { return PickUiText(language_, text); }

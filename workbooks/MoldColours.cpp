@@ -7,8 +7,10 @@
 #include "workbooks/LayoutWorkbookHelpers.h"
 #include "workbooks/MasterData.h"
 #include "workbooks/ProductSheet.h"
+#include "workbooks/SizeText.h"
 #include "workbooks/WorkbookTexts.h"
 #include "xlsx/XlsxCells.h"
+#include "xlsx/XlsxSheetXml.h"
 #include "xlsx/XlsxWorkbook.h"
 
 #include <QFile>
@@ -59,11 +61,19 @@ struct SkippedRecord {
     bool operator==(const SkippedRecord&) const = default;
 };
 
+// A mold's size cell left unwritten: its text holds parts the import does not read as sizes,
+// and writing the new sizes would lose them.
+struct RefusedCell {
+    SkippedRecord mold;
+    QString cell;  // "C5"
+};
+
 // What recording one write-back's cell edits came to.
 struct SheetEditResult {
     bool columnsFit = true;  // false: a needed column would lie past the format's last one
     int cells = 0;  // cells set: values that changed and headers of added columns
     std::vector<SkippedRecord> skipped;  // records whose stored row holds another record now
+    std::vector<RefusedCell> refused;  // the edits they hold stay unsaved
 };
 
 // Records the cell edits of one write-back on the sheet. A record is written only into a row
@@ -108,6 +118,22 @@ QString SkippedRecordsText(const WriteBackTexts& texts, const std::vector<Skippe
                    + named.join(PickUiText(language, workbook_texts::kListSeparator));
     if (skipped.size() > kNamedSkippedRecords)
         text += PickUiText(language, workbook_texts::kListTotal).arg(skipped.size());
+    return text + PickUiText(language, workbook_texts::kSentenceEnd);
+}
+
+QString RefusedCellsText(const std::vector<RefusedCell>& refused, UiLanguage language)
+{
+    QStringList named;
+    for (std::size_t i = 0; i < refused.size() && i < kNamedSkippedRecords; ++i) {
+        const RefusedCell& r = refused[i];
+        named.append(PickUiText(language, workbook_texts::kRefusedCell)
+                         .arg(QString::number(r.mold.row), r.mold.name,
+                              QString::number(r.mold.seq.value_or(0)), r.cell));
+    }
+    QString text = PickUiText(language, workbook_texts::kSizeCellsKept)
+                   + named.join(PickUiText(language, workbook_texts::kListSeparator));
+    if (refused.size() > kNamedSkippedRecords)
+        text += PickUiText(language, workbook_texts::kListTotal).arg(refused.size());
     return text + PickUiText(language, workbook_texts::kSentenceEnd);
 }
 
@@ -158,8 +184,13 @@ bool RunWriteBack(const MasterData& masterData, QString& error, std::vector<QStr
                 return Fail(error, AppendXlsxError(PickUiText(language, texts.saveFailed), workbook));
             AppendXlsxWarnings(*workbook, warnings);
         }
+        QStringList unwritten;
         if (!edited.skipped.empty())
-            return Fail(error, SkippedRecordsText(texts, edited.skipped, language));
+            unwritten.append(SkippedRecordsText(texts, edited.skipped, language));
+        if (!edited.refused.empty())
+            unwritten.append(RefusedCellsText(edited.refused, language));
+        if (!unwritten.isEmpty())
+            return Fail(error, unwritten.join(QStringLiteral("\r\n")));
         return true;
     } catch (const std::exception&) {
         // Out of memory or the like: the file was not replaced, the data stays in memory.
@@ -315,34 +346,97 @@ SheetEditResult EditColours(const MasterData& masterData, XlsxWorksheet& sheet)
     return result;
 }
 
-// The size cells of a mold whose row reads as other sizes: the size text in the row's own form,
-// and the length, width and height columns that differ.
-bool WriteMoldSizes(CellEditor& cells, ProductColumnMap& map, int row, const MoldRecord& mold)
+// A size column of a product row: where it stands and the value it would hold.
+struct SizeColumn {
+    std::int32_t* column;
+    double given;  // the cell's value now, 0 when empty
+    double value;  // centimetres
+};
+
+// The size cells of a mold whose row reads as other sizes, in the row's own form: the size text
+// where the row has one (the numbers replaced, every other part kept), and the length, width and
+// height cells that hold a value. An empty cell is written only where the sizes need it: the
+// row's sizes stand in its columns and that one must hold a size, or the row has no cell for
+// them at all. A size text with parts the import does not read as sizes is not written; where
+// no column holds the sizes instead, the cell is named in `result.refused`.
+bool WriteMoldSizes(CellEditor& cells, ProductColumnMap& map, int row, const MoldRecord& mold,
+                    SheetEditResult& result)
 {
+    XlsxWorksheet& sheet = cells.Sheet();
     const MoldSpecSizes sizes = MoldSpecView(mold);
-    const bool columnsHoldSizes = map.Length >= 0 && map.Width >= 0 && map.Height >= 0;
     const QString current = cells.ReadText(row, map.SizeCm);
-    // Where the row's sizes stand in the three columns only, the size text stays empty.
-    if (!columnsHoldSizes || !current.isEmpty()) {
-        QString text = SizeTextForRow(mold, current);
-        // The row's own form, unless its roundness changes: then the marker must change too.
-        if (RowReadsRound(cells.Sheet(), map, row) == mold.round)
-            text = KeepCellTextForm(current, text);
-        if (text != current && !cells.Text(row, map.SizeCm, QStringLiteral("尺寸"), text))
-            return false;
+    const auto given = [&](std::int32_t column) {
+        return column >= 0 ? ReadCellNumber(sheet, row, column) : 0.0;
+    };
+    SizeColumn columns[] = {{&map.Length, given(map.Length), Centimetres(sizes.length)},
+                            {&map.Width, given(map.Width), Centimetres(sizes.width)},
+                            {&map.Height, given(map.Height), Centimetres(sizes.height)}};
+    const bool columnsGiven = std::any_of(std::begin(columns), std::end(columns),
+                                          [](const SizeColumn& c) { return c.given != 0.0; });
+    const bool columnsExist = map.Length >= 0 && map.Width >= 0 && map.Height >= 0;
+
+    // The size text: the import takes it unless it gives two numbers or fewer beside given columns.
+    bool textCarries = false;
+    bool textRefused = false;
+    if (!current.isEmpty() || (!columnsGiven && !columnsExist)) {
+        const std::optional<QString> text = SizeTextForRow(mold, current, RowReadsRound(sheet, map, row));
+        if (!text) {
+            textRefused = true;
+        } else {
+            if (*text != current && !cells.Text(row, map.SizeCm, QStringLiteral("尺寸"), *text))
+                return false;
+            textCarries = !columnsGiven || ReadSizeText(*text).sizes.size() >= 3;
+        }
     }
-    const std::pair<std::int32_t*, Length> columns[] = {
-        {&map.Length, sizes.length}, {&map.Width, sizes.width}, {&map.Height, sizes.height}};
-    for (const auto& [column, size] : columns) {
-        if (*column >= 0 && !SameNumber(cells.Read(row, *column, kMaxSheetLengthMm), Centimetres(size))
-            && !cells.Number(row, *column, QString(), Centimetres(size)))
+    if (textCarries || (!columnsGiven && textRefused)) {
+        // The columns only follow: those holding a value keep step, empty ones stay empty.
+        for (const SizeColumn& c : columns) {
+            if (c.given != 0.0 && !SameNumber(cells.Read(row, *c.column, kMaxSheetLengthMm), c.value)
+                && !cells.Number(row, *c.column, QString(), c.value))
+                return false;
+        }
+        if (textRefused) {
+            const QString cell = QString::fromStdString(FormatCellReference(row, map.SizeCm));
+            result.refused.push_back({{mold.sheetRow, mold.name, mold.seq}, cell});
+        }
+        return true;
+    }
+    // The columns hold the sizes. A round mold's list reads the given columns in order: its
+    // diameter goes into the first of length and width (length when neither is given), the other
+    // only where it holds a value.
+    bool needed[] = {true, true, true};
+    if (mold.round) {
+        const bool widthOnly = columns[0].given == 0.0 && columns[1].given != 0.0;
+        needed[0] = !widthOnly;
+        needed[1] = widthOnly || columns[1].given != 0.0;
+    }
+    const bool columnsHold = std::all_of(std::begin(columns), std::end(columns), [&](const SizeColumn& c) {
+        return !needed[&c - columns] || *c.column >= 0;
+    });
+    if (!columnsHold) {
+        // A size no column can hold: a text of three numbers, which the import takes before the columns.
+        MoldRecord written = mold;
+        written.sizeValues = {sizes.length, sizes.width, sizes.height};
+        if (textRefused) {
+            const QString cell = QString::fromStdString(FormatCellReference(row, map.SizeCm));
+            result.refused.push_back({{mold.sheetRow, mold.name, mold.seq}, cell});
+            return true;
+        }
+        return cells.Text(row, map.SizeCm, QStringLiteral("尺寸"), FormatSizeText(written));
+    }
+    for (std::size_t i = 0; i < std::size(columns); ++i) {
+        const SizeColumn& c = columns[i];
+        if ((needed[i] || c.given != 0.0)
+            && !SameNumber(cells.Read(row, *c.column, kMaxSheetLengthMm), c.value)
+            && !cells.Number(row, *c.column, QString(), c.value))
             return false;
     }
     return true;
 }
 
 // The cells of one mold that read as other values than the record's.
-bool WriteMoldSpecs(CellEditor& cells, ProductColumnMap& map, int row, const MoldRecord& mold)
+bool WriteMoldSpecs(CellEditor& cells, ProductColumnMap& map, int row, const MoldRecord& mold,
+                    SheetEditResult& result)
 {
     // A weight that is no finite number would make an unreadable cell.
     const double weight = std::isfinite(mold.weightKg) ? mold.weightKg : 0.0;
@@ -350,7 +444,7 @@ bool WriteMoldSpecs(CellEditor& cells, ProductColumnMap& map, int row, const Mol
         && !cells.Number(row, map.Weight, QStringLiteral("重"), weight > 0 ? weight : 0.0))
         return false;
     if (RowSpecSizes(cells.Sheet(), map, row, mold.round) != MoldSpecView(mold)
-        && !WriteMoldSizes(cells, map, row, mold))
+        && !WriteMoldSizes(cells, map, row, mold, result))
         return false;
     // A round mold whose row reads as round already keeps its shape word and its size marker.
     if (map.FootprintShape >= 0 && mold.round && !RowReadsRound(cells.Sheet(), map, row)
@@ -369,7 +463,7 @@ SheetEditResult EditProductSpecs(const MasterData& masterData, XlsxWorksheet& sh
     ProductColumnMap map = MapProductColumns(sheet);
     for (const MoldRecord& mold : masterData.molds) {
         const int row = MoldRowToWrite(sheet, map, mold, result);
-        if (row >= 0 && !WriteMoldSpecs(cells, map, row, mold))
+        if (row >= 0 && !WriteMoldSpecs(cells, map, row, mold, result))
             break;
     }
     return result;

@@ -3,6 +3,7 @@
 #include "model/Text.h"
 #include "model/Length.h"
 #include "workbooks/MasterData.h"
+#include "workbooks/SizeText.h"
 #include "workbooks/WorkbookTexts.h"
 #include "xlsx/XlsxText.h"
 #include "xlsx/XlsxWorkbook.h"
@@ -13,6 +14,7 @@
 #include <array>
 #include <cmath>
 #include <map>
+#include <optional>
 
 namespace {
 
@@ -21,12 +23,14 @@ constexpr int kEmptyRowLimit = 20;
 
 int Find(XlsxWorksheet& sheet, std::initializer_list<const char16_t*> aliases)
 {
-    QStringList list;
-    list.reserve(static_cast<qsizetype>(aliases.size()));
-    for (const char16_t* alias : aliases)
-        list.append(QString::fromUtf16(alias));
-    return FindHeaderColumn(sheet, list);
+    return FindHeaderColumn(sheet, HeaderAliasList(aliases));
 }
+
+// The headers of the columns whose absence the import names.
+constexpr std::array kNameAliases{u"产品名称", u"产品名", u"Name", u"Product", u"Mold"};
+constexpr std::array kShapeAliases{u"底面形状", u"形状", u"FootprintShape"};
+constexpr std::array kWeightAliases{u"模具重量", u"重", u"Weight", u"WeightKg"};
+constexpr std::array kSizeAliases{u"开模后最大尺寸", u"尺寸", u"规格", u"Size", u"SizeCm"};
 
 QString TextAt(XlsxWorksheet& sheet, int row, int column)
 {
@@ -41,47 +45,6 @@ double NumberAt(XlsxWorksheet& sheet, int row, int column)
 std::int32_t RoundedAt(XlsxWorksheet& sheet, int row, int column)
 {
     return column >= 0 ? RoundToInt32(ReadCellNumber(sheet, row, column)) : 0;
-}
-
-bool SizeTextMarksRound(const QString& sizeText)
-{
-    if (sizeText.isEmpty())
-        return false;
-    switch (sizeText.front().unicode()) {
-    case 0x00D8:
-    case 0x00F8:
-    case 0x03A6:
-    case 0x03C6: return true;
-    default: return sizeText.startsWith(u"直径");
-    }
-}
-
-// The size list of a size text; a value too large for a length keeps its place as 0 and makes
-// `bad` true, so no later value moves up into its size.
-// A token the parser rejects ("1.2.3") is left out and sets `dropped` when given.
-std::vector<Length> ParseSizeText(const QString& text, bool& bad, bool* dropped = nullptr)
-{
-    std::vector<Length> sizes;
-    QString token;
-    auto flush = [&]() {
-        const std::size_t before = sizes.size();
-        if (!ParseSizeTokenCm(token, sizes)) {
-            sizes.push_back(0);
-            bad = true;
-        } else if (sizes.size() == before && dropped != nullptr) {
-            *dropped = true;
-        }
-    };
-    for (const QChar c : text) {
-        if ((c >= u'0' && c <= u'9') || c == u'.') {
-            token.append(c);
-        } else if (!token.isEmpty()) {
-            flush();
-        }
-    }
-    if (!token.isEmpty())
-        flush();
-    return sizes;
 }
 
 // The length, width and height columns (centimetres) as a size list: each value above 0, in
@@ -130,20 +93,13 @@ QString Refusal(const SheetWarnings& warn, double value, double limit, double fa
     return QString();
 }
 
-// A number in exponent form ("1e300", "2E+5"): its digits would read as separate sizes.
-bool HasExponent(const QString& text)
-{
-    static const QRegularExpression exponent(QStringLiteral("[0-9.][eE][+-]?[0-9]"));
-    return text.contains(exponent);
-}
-
-// How the import reads a row's sizes, for the import and the write-back alike: the size text
-// (an exponent makes it bad: "1e300" would read as the sizes 1 and 300), else, where the text
-// gives two values or fewer, the length, width and height columns (centimetres).
+// How the import reads a row's sizes, for the import and the write-back alike: the size text,
+// else, where the text gives two values or fewer, the length, width and height columns
+// (centimetres).
 struct RowSizeReading {
+    SizeTextReading text;
     std::vector<Length> values;
-    bool bad = false;
-    bool droppedPart = false;  // a token of the size text was passed over
+    bool bad = false;  // a value out of range: the sizes read as 0
     bool fromColumns = false;  // the values are the columns'
     int badColumn = -1;  // the first bad column (0 to 2), or -1
 };
@@ -151,9 +107,11 @@ struct RowSizeReading {
 RowSizeReading ReadRowSizes(const QString& sizeText, const std::array<double, 3>& columns)
 {
     RowSizeReading reading;
-    reading.bad = HasExponent(sizeText);
-    if (!reading.bad)
-        reading.values = ParseSizeText(sizeText, reading.bad, &reading.droppedPart);
+    reading.text = ReadSizeText(sizeText);
+    if (reading.text.fault == SizeTextFault::None || reading.text.fault == SizeTextFault::OutOfRange) {
+        reading.values = reading.text.sizes;
+        reading.bad = reading.text.fault == SizeTextFault::OutOfRange;
+    }
     const bool columnsGiven =
         std::any_of(columns.begin(), columns.end(), [](double cm) { return cm != 0.0; });
     if (reading.values.size() <= 2 && columnsGiven) {
@@ -172,14 +130,37 @@ RowSizeReading ReadRowSizes(const QString& sizeText, const std::array<double, 3>
     return reading;
 }
 
-// Length, width and height from the size list; false when it holds too few values.
-bool ApplySizes(MoldRecord& mold)
+// What became of a row's sizes.
+enum class SizeOutcome : std::uint8_t {
+    Read,
+    Bad,  // a value out of range, or a bad column
+    TextNotRead,  // the size text has parts that are no sizes, and no columns stand in
+    TextNotReadColumnsRead,  // the same, the sizes taken from the columns
+    TooFew,  // fewer than two sizes
+    NoHeight,  // two sizes for a rectangular mold
+};
+
+// The mold's size list, length, width and height from the reading; zeros where the sizes
+// cannot be taken. The import and the write-back's view of a row both come here, so a row
+// nobody edited never reads as changed.
+SizeOutcome ApplyRowSizes(MoldRecord& mold, const RowSizeReading& reading)
 {
-    const std::vector<Length>& v = mold.sizeValues;
-    if (v.size() < 2) {
-        mold.length = mold.width = mold.height = 0;
-        return false;
+    mold.sizeValues = reading.values;
+    mold.length = mold.width = mold.height = 0;
+    const bool textRead =
+        reading.text.fault == SizeTextFault::None || reading.text.fault == SizeTextFault::OutOfRange;
+    if (reading.bad)
+        return SizeOutcome::Bad;
+    if (!textRead && !reading.fromColumns) {
+        mold.sizeValues.clear();
+        return SizeOutcome::TextNotRead;
     }
+    const std::vector<Length>& v = mold.sizeValues;
+    if (v.size() < 2)
+        return SizeOutcome::TooFew;
+    // No height is made up from a width.
+    if (!mold.round && v.size() == 2)
+        return SizeOutcome::NoHeight;
     if (mold.round) {
         const Length diameter = v.size() == 2 ? v[0] : std::max(v[0], v[1]);
         mold.length = mold.width = diameter;
@@ -187,9 +168,27 @@ bool ApplySizes(MoldRecord& mold)
     } else {
         mold.length = v[0];
         mold.width = v[1];
-        mold.height = v.size() == 2 ? v[1] : v[2];
+        mold.height = v[2];
     }
-    return true;
+    return textRead ? SizeOutcome::Read : SizeOutcome::TextNotReadColumnsRead;
+}
+
+// Why the size text was not read, as the start of its warning.
+QString SizeTextFaultText(const SheetWarnings& warn, const QString& text, const SizeTextReading& reading)
+{
+    using namespace workbook_texts;
+    switch (reading.fault) {
+    case SizeTextFault::UnknownPart:
+        if (reading.part == text)
+            return warn.Pick(kSizeTextNotSize).arg(text);
+        return warn.Pick(kSizeTextUnknownPart).arg(text, reading.part);
+    case SizeTextFault::NoSeparator: return warn.Pick(kSizeTextNoSeparator).arg(text);
+    case SizeTextFault::TooManySizes: return warn.Pick(kSizeTextTooMany).arg(text);
+    case SizeTextFault::MixedUnits: return warn.Pick(kSizeTextMixedUnits).arg(text);
+    case SizeTextFault::None:
+    case SizeTextFault::OutOfRange: break;
+    }
+    return QString();
 }
 
 }  // namespace
@@ -221,13 +220,13 @@ ProductColumnMap MapProductColumns(XlsxWorksheet& sheet)
     ProductColumnMap map;
     map.Seq = Find(sheet, {u"序号", u"Seq"});
     map.Client = Find(sheet, {u"客户", u"Client"});
-    map.Name = Find(sheet, {u"产品名称", u"产品名", u"Name", u"Product", u"Mold"});
+    map.Name = FindHeaderColumn(sheet, HeaderAliasList(kNameAliases));
     map.MinimumStock = Find(sheet, {u"最低库存数量", u"最低库存", u"MinimumStock"});
     map.MoldCount = Find(sheet, {u"模具总数", u"模具数", u"MoldCount"});
     map.PartsPerCycle = Find(sheet, {u"一模出件数", u"单模产出", u"PartsPerCycle"});
-    map.FootprintShape = Find(sheet, {u"底面形状", u"形状", u"FootprintShape"});
-    map.Weight = Find(sheet, {u"模具重量", u"重", u"Weight", u"WeightKg"});
-    map.SizeCm = Find(sheet, {u"开模后最大尺寸", u"尺寸", u"规格", u"Size", u"SizeCm"});
+    map.FootprintShape = FindHeaderColumn(sheet, HeaderAliasList(kShapeAliases));
+    map.Weight = FindHeaderColumn(sheet, HeaderAliasList(kWeightAliases));
+    map.SizeCm = FindHeaderColumn(sheet, HeaderAliasList(kSizeAliases));
     map.PanelCount = Find(sheet, {u"模板片数", u"片数", u"PanelCount"});
     map.ActualEquipment = Find(sheet, {u"实际设备", u"ActualEquipment"});
     map.ChangeFrequency = Find(sheet, {u"换模频率", u"ChangeFrequency"});
@@ -290,54 +289,142 @@ QString FormatSizeText(const MoldRecord& mold)
     for (std::size_t i = 0; i < count; ++i) {
         if (i > 0)
             text.append(u'*');
-        const Length value = mold.sizeValues[i] < 1 ? 0 : mold.sizeValues[i];
-        QString number = QString::number(LengthToMillimetres(value) / 10.0, 'f', 4);
-        while (number.endsWith(u'0'))
-            number.chop(1);
-        if (number.endsWith(u'.'))
-            number.chop(1);
-        text.append(number);
+        text.append(CentimetreSizeText(mold.sizeValues[i]));
     }
     return text;
 }
 
-QString SizeTextForRow(const MoldRecord& mold, const QString& current)
+std::optional<QString> SizeTextForRow(const MoldRecord& mold, const QString& current, bool rowReadsRound)
 {
-    if (!mold.round)
-        return FormatSizeText(mold);
+    const SizeTextReading reading = ReadSizeText(current);
+    if (!current.isEmpty() && reading.fault != SizeTextFault::None)
+        return std::nullopt;
     const MoldSpecSizes sizes = MoldSpecView(mold);
-    bool bad = false;
     MoldRecord written = mold;
-    if (ParseSizeText(current, bad).size() >= 3)
+    if (!mold.round)
+        written.sizeValues = {sizes.length, sizes.width, sizes.height};
+    else if (reading.spans.size() >= 3)
         written.sizeValues = {sizes.length, sizes.width, sizes.height};
     else
         written.sizeValues = {sizes.length, sizes.height};
-    QString text = FormatSizeText(written);
-    if (!SizeTextMarksRound(current))
+    const RoundMarkerEdit marker = rowReadsRound == mold.round ? RoundMarkerEdit::Keep
+                                   : mold.round                ? RoundMarkerEdit::Add
+                                                               : RoundMarkerEdit::Remove;
+    const QString inPlace = WriteSizesIntoText(current, reading, written.sizeValues, marker);
+    if (!inPlace.isEmpty())
+        return inPlace;
+    // Another count of sizes: a text of nothing but sizes is written afresh, in the row's marker.
+    if (!reading.plain)
+        return std::nullopt;
+    written.round =
+        mold.round && (marker == RoundMarkerEdit::Add || current.isEmpty() || reading.roundMarker);
+    const QString text = FormatSizeText(written);
+    if (!written.round || !reading.roundMarker)
         return text;
     // FormatSizeText starts with one marker character; the row's own marker takes its place.
-    const QString marker = current.startsWith(u"直径") ? QStringLiteral("直径") : current.left(1);
-    return marker + text.mid(1);
+    return current.mid(reading.markerAt, reading.markerLength) + text.mid(1);
 }
+
+namespace {
+
+// The row's size reading and what the import makes of it, in a mold of the given roundness.
+SizeOutcome ReadRowIntoMold(XlsxWorksheet& sheet, const ProductColumnMap& map, int row, MoldRecord& mold)
+{
+    return ApplyRowSizes(mold,
+                         ReadRowSizes(TextAt(sheet, row, map.SizeCm),
+                                      {NumberAt(sheet, row, map.Length), NumberAt(sheet, row, map.Width),
+                                       NumberAt(sheet, row, map.Height)}));
+}
+
+}  // namespace
 
 MoldSpecSizes RowSpecSizes(XlsxWorksheet& sheet, const ProductColumnMap& map, int row, bool round)
 {
     MoldRecord mold;
     mold.round = round;
-    RowSizeReading reading = ReadRowSizes(TextAt(sheet, row, map.SizeCm),
-                                          {NumberAt(sheet, row, map.Length), NumberAt(sheet, row, map.Width),
-                                           NumberAt(sheet, row, map.Height)});
-    mold.sizeValues = std::move(reading.values);
-    if (!ApplySizes(mold) || reading.bad)
-        return MoldSpecSizes{};
+    ReadRowIntoMold(sheet, map, row, mold);
     return MoldSpecView(mold);
 }
 
 bool RowReadsRound(XlsxWorksheet& sheet, const ProductColumnMap& map, int row)
 {
     return IsRoundShapeText(TextAt(sheet, row, map.FootprintShape))
-           || SizeTextMarksRound(TextAt(sheet, row, map.SizeCm));
+           || ReadSizeText(TextAt(sheet, row, map.SizeCm)).roundMarker;
 }
+
+namespace {
+
+// The sheet-wide warnings of columns the import reads and the header row lacks.
+void NameMissingColumns(SheetWarnings& warn, const ProductColumnMap& map)
+{
+    using namespace workbook_texts;
+    if (map.Name < 0)
+        warn.ColumnMissing(HeaderAliasList(kNameAliases), kMissingName);
+    if (map.FootprintShape < 0)
+        warn.ColumnMissing(HeaderAliasList(kShapeAliases), kMissingShape);
+    if (map.Weight < 0)
+        warn.ColumnMissing(HeaderAliasList(kWeightAliases), kMissingWeight);
+    if (map.SizeCm < 0 && map.Length < 0 && map.Width < 0 && map.Height < 0)
+        warn.ColumnMissing(HeaderAliasList(kSizeAliases), kMissingSize);
+}
+
+// The warning of a row whose sizes were not all read; nothing for sizes read.
+void NameSizeOutcome(SheetWarnings& warn, const ProductColumnMap& map, int r, const MoldRecord& mold,
+                     const RowSizeReading& reading, SizeOutcome outcome, const std::array<double, 3>& columns)
+{
+    using namespace workbook_texts;
+    XlsxWorksheet& sheet = warn.Sheet();
+    const QString sizeText = TextAt(sheet, r, map.SizeCm);
+    // The column a size warning names: the size text, or a bad or lone length column.
+    const int lengthColumns[] = {map.Length, map.Width, map.Height};
+    int sizeColumn = map.SizeCm;
+    const auto firstGiven = std::find_if(columns.begin(), columns.end(), [](double cm) { return cm != 0.0; });
+    if (sizeText.isEmpty() && firstGiven != columns.end())
+        sizeColumn = lengthColumns[firstGiven - columns.begin()];
+    if (reading.badColumn >= 0)
+        sizeColumn = lengthColumns[reading.badColumn];
+    if (sizeColumn < 0) {
+        const auto found = std::find_if(std::begin(lengthColumns), std::end(lengthColumns),
+                                        [](int column) { return column >= 0; });
+        // No column to read sizes from at all: the sheet's warning says so once.
+        if (found == std::end(lengthColumns))
+            return;
+        sizeColumn = *found;
+    }
+    const QString shown = TextAt(sheet, r, sizeColumn);
+    switch (outcome) {
+    case SizeOutcome::Read: return;
+    case SizeOutcome::Bad:
+    case SizeOutcome::TooFew:
+        warn.Add(r, mold.name, sizeColumn, warn.Pick(kSizeNotRead).arg(shown) + warn.Pick(kCannotPlan));
+        return;
+    case SizeOutcome::TextNotRead:
+        warn.Add(r, mold.name, map.SizeCm,
+                 SizeTextFaultText(warn, sizeText, reading.text) + warn.Pick(kSizesReadAsZero)
+                     + warn.Pick(kCannotPlan));
+        return;
+    case SizeOutcome::TextNotReadColumnsRead: {
+        MoldRecord read = mold;
+        read.round = false;  // the columns' sizes as FormatSizeText writes them, no marker
+        warn.Add(r, mold.name, map.SizeCm,
+                 SizeTextFaultText(warn, sizeText, reading.text)
+                     + warn.Pick(kSizesFromColumns).arg(FormatSizeText(read)));
+        return;
+    }
+    case SizeOutcome::NoHeight: {
+        MoldRecord read = mold;
+        read.round = false;
+        const bool fromText = !reading.fromColumns;
+        const int column = fromText ? map.SizeCm : (map.Height >= 0 ? map.Height : sizeColumn);
+        warn.Add(r, mold.name, column,
+                 warn.Pick(kSizeNoHeight).arg(fromText ? sizeText : FormatSizeText(read))
+                     + warn.Pick(kCannotPlan));
+        return;
+    }
+    }
+}
+
+}  // namespace
 
 void ImportProductSheet(XlsxWorksheet& sheet, MasterData& masterData, UiLanguage language)
 {
@@ -348,7 +435,9 @@ void ImportProductSheet(XlsxWorksheet& sheet, MasterData& masterData, UiLanguage
         return;
     }
     SheetWarnings warn(sheet, masterData, language);
+    NameMissingColumns(warn, map);
     std::map<std::int32_t, int> firstRowOfSeq;  // sequence -> 1-based sheet row
+    std::map<QString, int> firstRowOfName;
     int emptyRows = 0;
     for (int r = 1; r <= kLastProductRow; ++r) {
         const QString name = TextAt(sheet, r, map.Name);
@@ -368,11 +457,18 @@ void ImportProductSheet(XlsxWorksheet& sheet, MasterData& masterData, UiLanguage
         MoldRecord mold;
         mold.sheetRow = r + 1;
         mold.seq = SeqOrRow(RoundToInt32(warn.Number(r, name, map.Seq, r)), r);
-        const auto [earlier, added] = firstRowOfSeq.try_emplace(mold.seq, r + 1);
-        if (!added) {
-            masterData.messages.push_back(
-                PickUiText(language, kProductDuplicateSeq)
-                    .arg(QString::number(r + 1), QString::number(earlier->second), name));
+        // Reopening a layout finds its molds by Seq and name: a repeated one is named.
+        const auto [earlierSeq, newSeq] = firstRowOfSeq.try_emplace(mold.seq, r + 1);
+        if (!newSeq) {
+            warn.Add(
+                r, name, map.Seq,
+                warn.Pick(kSeqRepeated).arg(QString::number(mold.seq), QString::number(earlierSeq->second)));
+        }
+        if (!name.isEmpty()) {
+            const auto [earlierName, newName] = firstRowOfName.try_emplace(name, r + 1);
+            if (!newName)
+                warn.Add(r, name, map.Name,
+                         warn.Pick(kNameRepeated).arg(QString::number(earlierName->second)));
         }
         mold.client = TextAt(sheet, r, map.Client);
         mold.name = name;
@@ -419,40 +515,23 @@ void ImportProductSheet(XlsxWorksheet& sheet, MasterData& masterData, UiLanguage
         const std::array<double, 3> columns = {warn.Number(r, name, map.Length),
                                                warn.Number(r, name, map.Width),
                                                warn.Number(r, name, map.Height)};
-        RowSizeReading reading = ReadRowSizes(sizeText, columns);
-        bool badSize = reading.bad;
-        const bool droppedPart = reading.droppedPart;
-        mold.sizeValues = std::move(reading.values);
-        if (reading.fromColumns && mold.sizeText.isEmpty() && !mold.sizeValues.empty())
-            mold.sizeText = FormatSizeText(mold);
-        // The column a size warning names: the size text, or a bad or lone length column.
-        const int lengthColumns[] = {map.Length, map.Width, map.Height};
-        int sizeColumn = map.SizeCm;
-        const auto firstGiven =
-            std::find_if(columns.begin(), columns.end(), [](double cm) { return cm != 0.0; });
-        if (sizeText.isEmpty() && firstGiven != columns.end())
-            sizeColumn = lengthColumns[firstGiven - columns.begin()];
-        if (reading.badColumn >= 0)
-            sizeColumn = lengthColumns[reading.badColumn];
+        const RowSizeReading reading = ReadRowSizes(sizeText, columns);
 
         const QString shape = TextAt(sheet, r, map.FootprintShape);
-        if (IsRoundShapeText(shape))
-            mold.round = true;
-        if (!mold.round && SizeTextMarksRound(mold.sizeText))
-            mold.round = true;
+        mold.round = IsRoundShapeText(shape) || reading.text.roundMarker;
         if (!shape.isEmpty() && !IsRoundShapeText(shape) && !IsRectangularShapeText(shape)) {
             warn.Add(
                 r, name, map.FootprintShape,
                 warn.Pick(kShapeUnknown).arg(shape, warn.Pick(mold.round ? kShapeRound : kShapeRectangular)));
         }
-
-        if (!ApplySizes(mold) || badSize) {
-            mold.length = mold.width = mold.height = 0;
-            warn.Add(r, name, sizeColumn,
-                     warn.Pick(kSizeNotRead).arg(TextAt(sheet, r, sizeColumn)) + warn.Pick(kCannotPlan));
-        } else if (droppedPart) {
-            warn.Add(r, name, map.SizeCm, warn.Pick(kSizePartlyRead).arg(sizeText, FormatSizeText(mold)));
+        const SizeOutcome outcome = ApplyRowSizes(mold, reading);
+        if (reading.fromColumns && mold.sizeText.isEmpty() && !mold.sizeValues.empty()) {
+            // The columns' sizes as a size text, without a round marker.
+            MoldRecord read = mold;
+            read.round = false;
+            mold.sizeText = FormatSizeText(read);
         }
+        NameSizeOutcome(warn, map, r, mold, reading, outcome, columns);
         masterData.molds.push_back(std::move(mold));
         emptyRows = 0;
     }

@@ -8,6 +8,7 @@
 #include <QString>
 
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 class XlsxWorksheet;
@@ -42,10 +43,10 @@ struct ProductColumnMap {
 
 ProductColumnMap MapProductColumns(XlsxWorksheet& sheet);
 
-// Appends the sheet's molds and row messages to the masterdata (rows 1 to 4999 at most). A
-// sheet without a recognisable header row gives a message and no molds; a repeated sequence
-// value, which reopening layouts relies on, and a size that is no valid length give row
-// messages.
+// Appends the sheet's molds and warnings to the masterdata (rows 1 to 4999 at most). A sheet
+// without a recognisable header row gives a message and no molds; a missing name, shape, weight
+// or size column gives one warning naming its headers; a repeated Seq or name, and a size that
+// is not read as sizes (see SizeText.h), give row warnings.
 void ImportProductSheet(XlsxWorksheet& sheet, MasterData& masterData,
                         UiLanguage language = UiLanguage::Chinese);
 
@@ -61,15 +62,19 @@ bool ProductRowHoldsMold(XlsxWorksheet& sheet, const ProductColumnMap& map, int 
 
 // The mold's size text: "Ø" for a round mold, then up to three centimetre values joined by "*".
 QString FormatSizeText(const MoldRecord& mold);
-// The size text written back into a row whose size cell holds `current`: FormatSizeText, except
-// that a round mold keeps the row's form: its round marker, and diameter and height ("Ø85*110")
-// unless the row gave three numbers (then the diameter twice, then the height).
-QString SizeTextForRow(const MoldRecord& mold, const QString& current);
+// The size text written back into a row whose size cell holds `current`, for a row that reads
+// as round or not: the mold's sizes written over the numbers the text gave (a round mold's
+// diameter and height, or the diameter twice and the height where the text gave three numbers),
+// every other part of it kept, the round marker put in or taken out where the roundness changes.
+// A text of nothing but sizes that gave another count of numbers is written afresh
+// (FormatSizeText, in the row's marker). Nothing (nullopt) where the text has parts the import
+// does not read as sizes, or other parts besides another count of numbers: the cell is not to be
+// written.
+std::optional<QString> SizeTextForRow(const MoldRecord& mold, const QString& current, bool rowReadsRound);
 // True when a shape cell names a round footprint (圆..., round, cylinder, circle).
 bool IsRoundShapeText(const QString& cellText);
 // The sizes the import reads from a row for a mold of the given roundness (its size text, else
-// its length, width and height columns), as MoldSpecView shows them; zeros where the row's size
-// is missing or bad.
+// its length, width and height columns), as MoldSpecView shows them for the mold it imports.
 MoldSpecSizes RowSpecSizes(XlsxWorksheet& sheet, const ProductColumnMap& map, int row, bool round);
 // True when the import reads the row as a round mold: its shape cell or its size text's marker.
 bool RowReadsRound(XlsxWorksheet& sheet, const ProductColumnMap& map, int row);

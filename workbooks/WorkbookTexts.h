@@ -57,6 +57,27 @@ inline constexpr UiTextPair kMasterdataNoSheet2{u"数据表缺少第 2 个工作
 // name, %4 the column's header, %5 what was wrong and what was done (one of the texts below).
 inline constexpr UiTextPair kCellWarning{u"工作表 %1 第 %2 行（%3）%4 列：%5",
                                          u"Sheet %1, row %2 (%3), column %4: %5"};
+// A warning about a row whose column is not in the sheet: %1 sheet, %2 row, %3 the record's name,
+// %4 what was wrong and what was done.
+inline constexpr UiTextPair kRowWarning{u"工作表 %1 第 %2 行（%3）：%4", u"Sheet %1, row %2 (%3): %4"};
+// A column the import reads that the header row lacks: %1 sheet, %2 the headers looked for, %3
+// what every row then reads (one of the texts below).
+inline constexpr UiTextPair kColumnMissing{u"工作表 %1 没有“%2”列，%3", u"Sheet %1 has no column \"%2\"; %3"};
+inline constexpr UiTextPair kMissingWeight{
+    u"各模具重量按 0 读取，无法用于排布。",
+    u"every mold's weight reads as 0, and the molds cannot be planned with."};
+inline constexpr UiTextPair kMissingSize{
+    u"各模具尺寸按 0 读取，无法用于排布。",
+    u"every mold's sizes read as 0, and the molds cannot be planned with."};
+inline constexpr UiTextPair kMissingName{u"各模具没有名称。", u"the molds have no names."};
+inline constexpr UiTextPair kMissingShape{
+    u"各模具按矩形读取，除非尺寸以圆形标记开头。",
+    u"every mold reads as rectangular unless its size text starts with a "
+    u"round marker."};
+inline constexpr UiTextPair kMissingModel{u"未读取设备。", u"no arms were read."};
+inline constexpr UiTextPair kMissingLength{u"各行按 0 读取。", u"every row reads it as 0."};
+inline constexpr UiTextPair kMissingRisers{u"各行按无增高架读取。", u"every row reads it as no risers."};
+inline constexpr UiTextPair kMissingLoad{u"各行按不限承载读取。", u"every row reads it as no load limit."};
 // %1 the cell's text, %2 what it reads as.
 inline constexpr UiTextPair kNotANumber{u"“%1”不是数字，按 %2 读取。",
                                         u"\"%1\" is not a number; read as %2."};
@@ -68,10 +89,29 @@ inline constexpr UiTextPair kWeightMissing{u"没有大于 0 的重量，按 0 �
                                            u"no weight above 0; read as 0."};
 inline constexpr UiTextPair kSizeNotRead{u"“%1”读不出至少两个可用尺寸，尺寸按 0 读取。",
                                          u"\"%1\" does not give two usable sizes; the sizes read as 0."};
-// %1 the size text, %2 the sizes read.
-inline constexpr UiTextPair kSizePartlyRead{
-    u"“%1”中有读不出的部分，已略去，按 %2 读取。",
-    u"\"%1\" has parts that cannot be read; they were left out, read as %2."};
+// Why a size text is not read as sizes (%1 the text, %2 the part not read), each followed by
+// kSizesReadAsZero or kSizesFromColumns.
+inline constexpr UiTextPair kSizeTextUnknownPart{u"“%1”中的“%2”不是尺寸的一部分，",
+                                                 u"\"%1\": \"%2\" is not part of a size; "};
+// The same when the whole text is the part.
+inline constexpr UiTextPair kSizeTextNotSize{u"“%1”不是尺寸，", u"\"%1\" is not a size; "};
+inline constexpr UiTextPair kSizeTextNoSeparator{u"“%1”中的尺寸之间缺少 *、x 或 ×，",
+                                                 u"\"%1\": the sizes are not separated by *, x or ×; "};
+inline constexpr UiTextPair kSizeTextTooMany{u"“%1”的数多于长、宽、高三个尺寸，",
+                                             u"\"%1\" gives more numbers than length, width and height; "};
+inline constexpr UiTextPair kSizeTextMixedUnits{u"“%1”中的单位不一致，", u"\"%1\" mixes units; "};
+inline constexpr UiTextPair kSizesReadAsZero{u"尺寸按 0 读取。", u"the sizes read as 0."};
+// %1 the sizes read from the columns.
+inline constexpr UiTextPair kSizesFromColumns{
+    u"尺寸按长、宽、高列读取为 %1。", u"the sizes read from the length, width and height columns as %1."};
+// %1 the size text, or the sizes the columns give.
+inline constexpr UiTextPair kSizeNoHeight{
+    u"“%1”只有两个尺寸，矩形模具缺少高度，尺寸按 0 读取。",
+    u"\"%1\" gives two sizes: a rectangular mold has no height; the sizes read as 0."};
+// %1 the Seq, %2 the 1-based row that has it first.
+inline constexpr UiTextPair kSeqRepeated{u"序号 %1 与第 %2 行重复。", u"the Seq %1 repeats that of row %2."};
+// %1 the 1-based row that has the name first.
+inline constexpr UiTextPair kNameRepeated{u"名称与第 %1 行重复。", u"the name repeats that of row %1."};
 // %1 the shape text, %2 kShapeRound or kShapeRectangular.
 inline constexpr UiTextPair kShapeUnknown{u"“%1”不是已知形状，按%2读取。",
                                           u"\"%1\" is not a shape the import knows; read as %2."};
@@ -95,8 +135,6 @@ inline constexpr UiTextPair kArmLengthBad{u"%1 不是可用的长度，本行的
 inline constexpr UiTextPair kProductNoHeader{
     u"产品表没有可识别的表头（序号、产品名称、尺寸等），未读取模具。",
     u"The product sheet has no header row it knows (Seq, Name, Size...); no molds were read."};
-inline constexpr UiTextPair kProductDuplicateSeq{u"第 %1 行序号重复（与第 %2 行相同）：%3",
-                                                 u"Row %1 repeats the sequence number of row %2: %3"};
 inline constexpr UiTextPair kProductRowLimit{
     u"产品表达到 4999 行安全上限，后续行未加载。",
     u"The product sheet reached its limit of 4999 rows; later rows were not read."};
@@ -104,9 +142,6 @@ inline constexpr UiTextPair kProductNoRows{u"产品表没有数据行，未读�
                                            u"The product sheet has no data rows; no molds were read."};
 
 // The equipment sheet.
-inline constexpr UiTextPair kEquipmentNoHeader{
-    u"设备表没有可识别的表头（设备型号），未读取设备。",
-    u"The equipment sheet has no header row it knows (Model); no arms were read."};
 inline constexpr UiTextPair kEquipmentNoSpider{u"设备表第 %1 行缺少模盘直径：%2",
                                                u"Equipment row %1 has no spider diameter: %2"};
 inline constexpr UiTextPair kStraightNoSpider{u"设备表第 %1 行 Straight 缺少模盘直径：%2",
@@ -174,6 +209,14 @@ inline constexpr WriteBackTexts kSpiderTexts = {
 inline constexpr UiTextPair kListSeparator{u"、", u", "};
 inline constexpr UiTextPair kListTotal{u" 等共 %1 项", u" (%1 in all)"};
 inline constexpr UiTextPair kSentenceEnd{u"。", u"."};
+// Leads the list of size cells a product write-back left as they were (kRefusedCell each).
+inline constexpr UiTextPair kSizeCellsKept{
+    u"产品规格已在内存中更新，但以下尺寸单元格中有不是尺寸的内容，写入会丢失这些内容，未写回：",
+    u"The product specs were updated in memory, but these size cells hold text that is no size, which "
+    u"writing "
+    u"would lose; they were not written: "};
+// %1 row, %2 name, %3 sequence number, %4 the cell ("C5").
+inline constexpr UiTextPair kRefusedCell{u"第 %1 行 %2（序号 %3）单元格 %4", u"row %1 %2 (Seq %3) cell %4"};
 // A mold's row (%1 row, %2 name, %3 sequence number) and an arm's row (%1 row, %2 model).
 inline constexpr UiTextPair kMoldRecord{u"第 %1 行 %2（序号 %3）", u"row %1 %2 (Seq %3)"};
 inline constexpr UiTextPair kArmRecord{u"第 %1 行 %2", u"row %1 %2"};

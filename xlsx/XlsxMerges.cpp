@@ -82,22 +82,42 @@ std::string ShiftedCellReference(const char* ref, std::int32_t first, std::int64
     return FormatCellReference(static_cast<std::int32_t>(moved), c);
 }
 
+std::int64_t AnchorKey(std::int32_t row, std::int32_t column)
+{
+    return (static_cast<std::int64_t>(row) << 32) | static_cast<std::uint32_t>(column);
+}
+
+// The open worksheet's merge index, built from its merges when it was dropped.
+XlsxSheetMergeIndex& MergeIndex(XlsxPackage& package)
+{
+    XlsxSheetMergeIndex& index = package.mergeIndex;
+    if (index.valid)
+        return index;
+    index.refs.clear();
+    index.wideByAnchor.clear();
+    const pugi::xml_node mergeCells = Worksheet(package).child("mergeCells");
+    for (pugi::xml_node m = mergeCells.child("mergeCell"); m; m = m.next_sibling("mergeCell")) {
+        const char* ref = m.attribute("ref").value();
+        index.refs.insert(ref);
+        std::int32_t a = 0, b = 0, c = 0, d = 0;
+        if (ParseRangeReference(ref, a, b, c, d) && c < d)
+            index.wideByAnchor.try_emplace(AnchorKey(a, c), b, d);  // the first in document order
+    }
+    index.valid = true;
+    return index;
+}
+
 // The merge whose top-left corner is the cell and that spans more than one column.
 bool FindMergeAnchoredAt(XlsxPackage& package, std::int32_t row, std::int32_t column, std::int32_t& r2,
                          std::int32_t& c2)
 {
-    pugi::xml_node mergeCells = Worksheet(package).child("mergeCells");
-    for (pugi::xml_node m = mergeCells.child("mergeCell"); m; m = m.next_sibling("mergeCell")) {
-        std::int32_t a = 0, b = 0, c = 0, d = 0;
-        if (!ParseRangeReference(m.attribute("ref").value(), a, b, c, d))
-            continue;
-        if (a == row && c == column && c < d) {
-            r2 = b;
-            c2 = d;
-            return true;
-        }
-    }
-    return false;
+    const XlsxSheetMergeIndex& index = MergeIndex(package);
+    const auto it = index.wideByAnchor.find(AnchorKey(row, column));
+    if (it == index.wideByAnchor.end())
+        return false;
+    r2 = it->second.first;
+    c2 = it->second.second;
+    return true;
 }
 
 }  // namespace
@@ -117,27 +137,36 @@ void PatchMergeRange(XlsxPackage& package, std::int32_t r1, std::int32_t r2, std
     const std::string ref = FormatMergeReference(r1, r2, c1, c2);
     package.mergeRegistry.insert(RegistryKey(package, ref));
 
-    bool exists = false;
-    for (pugi::xml_node m = mergeCells.child("mergeCell"); m; m = m.next_sibling("mergeCell")) {
-        if (ref == m.attribute("ref").value()) {
-            exists = true;
-            break;
-        }
-    }
-    if (!exists)
+    XlsxSheetMergeIndex& index = MergeIndex(package);
+    const bool exists = index.refs.count(ref) > 0;
+    if (!exists) {
         mergeCells.append_child("mergeCell").append_attribute("ref").set_value(ref.c_str());
+        index.refs.insert(ref);
+        if (c1 < c2)
+            index.wideByAnchor.try_emplace(AnchorKey(r1, c1), r2, c2);
+    }
     // Inner right edges would cross the merged cell; the last column's edge is its border.
     // Only existing cells carry a format, so the sheet's rows are walked rather than every
     // position of a range that may span the whole sheet.
     if (c2 > c1 && r1 <= r2) {
-        for (pugi::xml_node row = data.child("row"); row; row = row.next_sibling("row")) {
-            const std::int64_t n = IntAttribute(row, "r") - 1;
-            if (n < r1 || n > r2)
-                continue;
+        auto stripRow = [&](pugi::xml_node row, std::int64_t n) {
             for (pugi::xml_node c = row.child("c"); c; c = c.next_sibling("c")) {
                 std::int32_t cr = 0, cc = 0;
                 if (ParseCellReference(c.attribute("r").value(), cr, cc) && cr == n && cc >= c1 && cc < c2)
                     StripCellRightBorder(package, cr, cc);
+            }
+        };
+        FindRowNode(package, r1);  // builds the row index
+        const XlsxSheetRowIndex& rows = package.rowIndex;
+        if (rows.valid && rows.ascending) {
+            // One row per number: the index's rows of the range are all of them.
+            for (auto it = rows.rows.lower_bound(r1 + 1); it != rows.rows.end() && it->first <= r2 + 1; ++it)
+                stripRow(it->second, it->first - 1);
+        } else {
+            for (pugi::xml_node row = data.child("row"); row; row = row.next_sibling("row")) {
+                const std::int64_t n = IntAttribute(row, "r") - 1;
+                if (n >= r1 && n <= r2)
+                    stripRow(row, n);
             }
         }
     }
@@ -163,6 +192,7 @@ void ClearPatchedCell(XlsxPackage& package, std::int32_t row, std::int32_t colum
             if (ParseRangeReference(ref, r1, r2, c1, c2) && r1 <= row && row <= r2 && c1 <= column
                 && column <= c2) {
                 mergeCells.remove_child(m);
+                InvalidateSheetMergeIndex(package);
             }
         }
         FinishMergeCells(worksheet, mergeCells);
@@ -293,6 +323,7 @@ void InsertSheetRows(XlsxPackage& package, std::int32_t first, std::int32_t last
         if (pugi::xml_attribute ref = m.attribute("ref"))
             ref.set_value(ShiftReferenceRows(ref.value(), first, shift).c_str());
     }
+    InvalidateSheetMergeIndex(package);
     for (pugi::xml_node b = worksheet.child("rowBreaks").child("brk"); b; b = b.next_sibling("brk")) {
         const std::int64_t id = IntAttribute(b, "id");
         if (id > first)
@@ -336,6 +367,7 @@ void ShiftMergesForDeletedRow(XlsxPackage& package, std::int32_t row)
     pugi::xml_node mergeCells = worksheet.child("mergeCells");
     if (!mergeCells)
         return;
+    InvalidateSheetMergeIndex(package);
     for (pugi::xml_node m : Children(mergeCells, "mergeCell")) {
         std::int32_t r1 = 0, r2 = 0, c1 = 0, c2 = 0;
         if (!ParseRangeReference(m.attribute("ref").value(), r1, r2, c1, c2))
@@ -390,5 +422,6 @@ void ClearPatchedSheet(XlsxPackage& package)
     InvalidateSheetRowIndex(package);
     if (pugi::xml_node mergeCells = worksheet.child("mergeCells"))
         worksheet.remove_child(mergeCells);
+    InvalidateSheetMergeIndex(package);
     UpdateSheetDimension(SheetDocument(package));
 }

@@ -65,6 +65,8 @@ struct XlsxPackage {
     std::uint64_t streamIntoArchiveFrom = 16u << 20;
     // Row lookup for the open worksheet; see XlsxSheetRowIndex.
     XlsxSheetRowIndex rowIndex;
+    // Merge lookup for the open worksheet; see XlsxSheetMergeIndex.
+    XlsxSheetMergeIndex mergeIndex;
     // Set while the open worksheet's document is put off: its part stood unpatched in the
     // source file and the stream takes it on. Cell values patched meanwhile are held, and the
     // flush writes them while the text streams through, as a workbook save does; whatever

@@ -164,6 +164,7 @@ bool ParseOpenSheet(XlsxPackage& package)
 {
     package.sheetDoc.reset();
     InvalidateSheetRowIndex(package);
+    InvalidateSheetMergeIndex(package);
     if (!MakePartText(package, package.openPartName))
         return false;
     if (const std::string* text = FindTextOverride(package, package.openPartName)) {
@@ -204,6 +205,7 @@ bool OpenSheetForPatch(XlsxPackage& package, std::int32_t index, XlsxSheetDocume
     package.openPartName = package.sheets[static_cast<size_t>(index)].partPath;
     package.sheetDoc.reset();
     InvalidateSheetRowIndex(package);
+    InvalidateSheetMergeIndex(package);
     // A part the stream takes on needs no document while only cell values are patched.
     std::uint64_t bytes = 0;
     if (document == XlsxSheetDocument::WhenNeeded && SheetPartStreams(package, index, bytes)) {

@@ -464,6 +464,13 @@ void InvalidateSheetRowIndex(XlsxPackage& package)
     package.rowIndex.sheetData = pugi::xml_node();
 }
 
+void InvalidateSheetMergeIndex(XlsxPackage& package)
+{
+    package.mergeIndex.valid = false;
+    package.mergeIndex.refs.clear();
+    package.mergeIndex.wideByAnchor.clear();
+}
+
 void RemoveSheetRowNode(XlsxPackage& package, pugi::xml_node row)
 {
     if (!row || !row.parent())

@@ -11,6 +11,9 @@
 #include <map>
 #include <string>
 #include <string_view>
+#include <unordered_map>
+#include <unordered_set>
+#include <utility>
 #include <vector>
 
 struct XlsxPackage;
@@ -47,6 +50,16 @@ struct XlsxSheetRowIndex {
     std::map<std::int32_t, pugi::xml_node> rows;  // "r" -> first row with that number
 };
 void InvalidateSheetRowIndex(XlsxPackage& package);
+
+// The open worksheet's merges by reference and, for those wider than one column, by their
+// top-left cell (the first in document order), built when first needed. Whatever changes the
+// merges or opens another sheet drops it, so a save styling many cells stays linear.
+struct XlsxSheetMergeIndex {
+    bool valid = false;
+    std::unordered_set<std::string> refs;
+    std::unordered_map<std::int64_t, std::pair<std::int32_t, std::int32_t>> wideByAnchor;  // -> (r2, c2)
+};
+void InvalidateSheetMergeIndex(XlsxPackage& package);
 // Removes a "row" element of the open worksheet and keeps the row index in step.
 void RemoveSheetRowNode(XlsxPackage& package, pugi::xml_node row);
 

@@ -3,6 +3,8 @@
 #include "model/ArmGeometry.h"
 #include "workbooks/EquipmentSheet.h"
 
+#include <set>
+
 namespace {
 
 using mdt::Cell;
@@ -23,6 +25,28 @@ const char16_t* kNoSpider = u" 行缺少模盘直径：";
 const char16_t* kNoStraightSpider = u" 行 Straight 缺少模盘直径：";
 const char16_t* kNoOffsetSpider = u" 行 Offset Arm 缺少模盘直径：";
 const QString kRowCap = QStringLiteral("设备表达到 4999 行安全上限，后续行未加载。");
+
+// The warnings of a sheet that lacks every equipment column but these, in the map's order.
+std::vector<QString> MissingColumns(const QString& sheet, const std::set<QString>& present)
+{
+    const std::pair<const char16_t*, const char16_t*> columns[] = {
+        {u"直臂加热室回转空间直径/mm / StraightEnvelopeDiaMm", u"各行按 0 读取。"},
+        {u"直臂模盘直径/mm / StraightSpiderDiaMm", u"各行按 0 读取。"},
+        {u"直臂无效空间高/mm / StraightDeadHeightMm", u"各行按 0 读取。"},
+        {u"L臂回转空间纵向直径/mm / OffsetArmVertDiaMm", u"各行按 0 读取。"},
+        {u"L臂模盘直径/mm / OffsetArmSpiderDiaMm", u"各行按 0 读取。"},
+        {u"L臂模盘Y/mm / OffsetArmSpiderYMm", u"各行按 0 读取。"},
+        {u"L臂回转空间横向直径/mm / OffsetArmHorzDiaMm", u"各行按 0 读取。"},
+        {u"L臂增高架高/mm / OffsetArmRiserHeightMm", u"各行按无增高架读取。"},
+        {u"最大承载重量 / 承载重量 / MaxLoadWeightKg", u"各行按不限承载读取。"},
+    };
+    std::vector<QString> warnings;
+    for (const auto& [headers, instead] : columns) {
+        if (!present.count(Q(headers).section(u'/', -1).trimmed()))
+            warnings.push_back(Q(u"工作表 %1 没有“%2”列，%3").arg(sheet, Q(headers), Q(instead)));
+    }
+    return warnings;
+}
 
 QJsonArray EnglishHeaders()
 {
@@ -206,7 +230,8 @@ TEST(EquipmentSheet, EmptyModelsSkippedRowsAndTheRowCap)
     const MasterData g = mdt::ImportEquipment(path, 0);
     ASSERT_EQ(g.arms.size(), 1u);
     EXPECT_EQ(g.arms[0].model, Q(u"A"));
-    EXPECT_TRUE(g.messages.empty());
+    EXPECT_EQ(g.messages, MissingColumns(QStringLiteral("gaps"), {QStringLiteral("StraightSpiderDiaMm"),
+                                                                  QStringLiteral("StraightDeadHeightMm")}));
 
     const MasterData n = mdt::ImportEquipment(path, 1);
     ASSERT_EQ(n.arms.size(), 2u);
@@ -216,7 +241,10 @@ TEST(EquipmentSheet, EmptyModelsSkippedRowsAndTheRowCap)
 
     const MasterData f = mdt::ImportEquipment(path, 2);
     EXPECT_EQ(f.arms.size(), 4999u);
-    EXPECT_EQ(f.messages, std::vector<QString>{kRowCap});
+    std::vector<QString> fullMessages =
+        MissingColumns(QStringLiteral("full"), {QStringLiteral("StraightSpiderDiaMm")});
+    fullMessages.push_back(kRowCap);
+    EXPECT_EQ(f.messages, fullMessages);
 }
 
 TEST(EquipmentSheet, ChineseHeaderAliases)

@@ -34,8 +34,8 @@ bool Touch(const QString& path, const QByteArray& content = QByteArray("not a zi
 mdt::SheetSpec Products(const QString& name = QStringLiteral("Products"))
 {
     mdt::SheetSpec sheet{name, {}};
-    sheet.rows.push_back(Row({u"Name", u"SizeCm", u"Colour"}));
-    sheet.rows.push_back(Row({u"Tank", u"Ø100*50", u"#ADB4BE"}));
+    sheet.rows.push_back(Row({u"Name", u"SizeCm", u"Colour", u"FootprintShape", u"WeightKg"}));
+    sheet.rows.push_back(Row({u"Tank", u"Ø100*50", u"#ADB4BE", u"Round", 60}));
     return sheet;
 }
 
@@ -181,7 +181,7 @@ TEST(ImportMasterdataWorkbook, MessagesOfPathsThatCannotBeRead)
 bool WriteBookWithThreeMessages(const QTemporaryDir& dir)
 {
     mdt::SheetSpec products = Products();
-    products.rows.push_back(Row({u"Short", u"Ø100", u"#FF0000"}));
+    products.rows.push_back(Row({u"Short", u"Ø100", u"#FF0000", u"Round", 20}));
     return mdt::WriteBook(dir.path() + QStringLiteral("/one.xlsx"), {products})
            && Touch(dir.path() + QStringLiteral("/.~lock.one.xlsx#"), "");
 }
@@ -290,7 +290,7 @@ TEST(ImportMasterdataWorkbook, SheetsWithoutARecognisableHeaderSaySo)
          {other, {notes, notes}}}));
     const std::vector<QString> expected = {
         Q(u"产品表没有可识别的表头（序号、产品名称、尺寸等），未读取模具。"),
-        Q(u"设备表没有可识别的表头（设备型号），未读取设备。"),
+        Q(u"工作表 %1 没有“设备型号 / 型号 / Model”列，未读取设备。"),
     };
     for (const QString& path : {empty, other}) {
         SCOPED_TRACE(path.toStdString());
@@ -298,7 +298,8 @@ TEST(ImportMasterdataWorkbook, SheetsWithoutARecognisableHeaderSaySo)
         const MasterData md = ImportMasterdataWorkbook(path);
         EXPECT_TRUE(md.molds.empty());
         EXPECT_TRUE(md.arms.empty());
-        EXPECT_EQ(md.messages, expected);
+        const QString second = path == empty ? QStringLiteral("Sheet2") : QStringLiteral("Notes1");
+        EXPECT_EQ(md.messages, (std::vector<QString>{expected[0], expected[1].arg(second)}));
         EXPECT_EQ(mdt::FileBytes(path), bytes);
     }
 }
@@ -473,25 +474,46 @@ TEST(ImportMasterdataWorkbook, EveryPlantedFaultIsNamed)
         const char* value;  // a Python literal
         const char* warning;
     } faults[] = {
+        // A renamed header is named once, before the rows.
+        {"Equipment", "G1", "'Spider offset'",
+         "Sheet Equipment has no column \"L臂模盘Y/mm / OffsetArmSpiderYMm\"; every row reads it as 0."},
+        // Forms read by their rules: no warning.
+        {"Products", "I3", "'ca. \\u00d8110*135'", nullptr},
+        {"Products", "I4", "'\\u00d8165*170 (3000 L)'", nullptr},
+        {"Products", "C5", "'Water tank 3000 L'",
+         "Sheet Products, row 5 (Water tank 3000 L), column Name: the name repeats that of row 4."},
         {"Products", "D6", "-1",
          "Sheet Products, row 6 (Drum 200 L), column MinimumStock: the negative value -1 is refused; read as "
          "0."},
+        {"Products", "I8", "'K2 240*130*120'",
+         "Sheet Products, row 8 (Septic tank), column SizeCm: \"K2 240*130*120\": \"K2\" is not part of a "
+         "size; "
+         "the sizes read as 0. The mold cannot be planned with."},
         {"Products", "E9", "-1000",
          "Sheet Products, row 9 (Kayak), column MoldCount: the negative value -1000 is refused; read as 0."},
+        {"Products", "I9", "'270*65*40*10'",
+         "Sheet Products, row 9 (Kayak), column SizeCm: \"270*65*40*10\" gives more numbers than length, "
+         "width "
+         "and height; the sizes read as 0. The mold cannot be planned with."},
         {"Products", "H10", "None",
          "Sheet Products, row 10 (Pallet), column WeightKg: no weight above 0; read as 0. The mold cannot be "
          "planned with."},
+        {"Products", "I10", "'120*100'",
+         "Sheet Products, row 10 (Pallet), column SizeCm: \"120*100\" gives two sizes: a rectangular mold "
+         "has "
+         "no height; the sizes read as 0. The mold cannot be planned with."},
         {"Products", "I11", "'abc'",
-         "Sheet Products, row 11 (Road barrier), column SizeCm: \"abc\" does not give two usable sizes; the "
-         "sizes "
-         "read as 0. The mold cannot be planned with."},
+         "Sheet Products, row 11 (Road barrier), column SizeCm: \"abc\" is not a size; the sizes read as 0. "
+         "The mold cannot be planned with."},
+        {"Products", "A12", "2",
+         "Sheet Products, row 12 (Wheelie bin 240 L), column Seq: the Seq 2 repeats that of row 3."},
         {"Products", "G12", "'Triangle'",
          "Sheet Products, row 12 (Wheelie bin 240 L), column FootprintShape: \"Triangle\" is not a shape the "
          "import knows; read as rectangular."},
         {"Products", "I13", "'1e300'",
-         "Sheet Products, row 13 (Fish bin), column SizeCm: \"1e300\" does not give two usable sizes; the "
-         "sizes "
-         "read as 0. The mold cannot be planned with."},
+         "Sheet Products, row 13 (Fish bin), column SizeCm: \"1e300\" is not a size; the sizes read as 0. "
+         "The "
+         "mold cannot be planned with."},
         {"Products", "H14", "'NaN'",
          "Sheet Products, row 14 (Cooler box), column WeightKg: \"NaN\" is not a number; read as 0. The mold "
          "cannot be planned with."},
@@ -512,8 +534,12 @@ TEST(ImportMasterdataWorkbook, EveryPlantedFaultIsNamed)
     for (const auto& f : faults) {
         script += QStringLiteral("wb['%1']['%2'] = %3\n")
                       .arg(QLatin1String(f.sheet), QLatin1String(f.cell), QLatin1String(f.value));
-        expected.push_back(QString::fromUtf8(f.warning));
+        if (f.warning)
+            expected.push_back(QString::fromUtf8(f.warning));
     }
+    // The equipment sheet's warnings follow the product sheet's.
+    std::stable_partition(expected.begin(), expected.end(),
+                          [](const QString& w) { return !w.startsWith(QStringLiteral("Sheet Equipment")); });
     script += QStringLiteral("wb.save(sys.argv[2])\n");
     QByteArray output;
     ASSERT_TRUE(mdt::RunPython(script, {}, {QStringLiteral(HV_SOURCE_DIR "/data/wepz/masterdata.xlsx"), path},
@@ -524,6 +550,9 @@ TEST(ImportMasterdataWorkbook, EveryPlantedFaultIsNamed)
     EXPECT_EQ(md.messages, expected);
     ASSERT_EQ(md.molds.size(), 13u);
     EXPECT_EQ(md.molds[11].length, 0);  // "1e300" is not read as the sizes 1 and 300
+    EXPECT_EQ(md.molds[1].height, 1350000);  // "ca. Ø110*135"
+    EXPECT_EQ(md.molds[2].height, 1700000);  // "Ø165*170 (3000 L)"
+    EXPECT_EQ(md.molds[6].length, 0);  // "K2 240*130*120": no model number taken as a size
     EXPECT_EQ(md.arms[2].offsetRiserHeights, std::vector<Length>{300000});
     EXPECT_EQ(md.arms[3].maxLoadKg, 0.0);
 }

@@ -147,6 +147,7 @@ TEST(MoldColourWriteBack, RewritesOnlyTheColourCellsWhenAColourWasAssigned)
 
     MasterData md = mdt::ImportProducts(path);
     md.workbookPath = path;
+    md.messages.clear();  // the import's own warnings about these small sheets
     AssignMoldColours(md);
     EXPECT_TRUE(md.messages.empty());
     ASSERT_EQ(md.molds.size(), 4u);
@@ -165,6 +166,7 @@ TEST(MoldColourWriteBack, RewritesOnlyTheColourCellsWhenAColourWasAssigned)
     const QByteArray bytes = mdt::FileBytes(path);
     MasterData again = mdt::ImportProducts(path);
     again.workbookPath = path;
+    again.messages.clear();  // the import's own warnings about these small sheets
     AssignMoldColours(again);
     EXPECT_EQ(mdt::FileBytes(path), bytes);
     for (std::size_t i = 0; i < 4; ++i)
@@ -194,6 +196,7 @@ TEST(MoldColourWriteBack, SpentPaletteIsWrittenOnce)
     const QByteArray bytes = mdt::FileBytes(path);
     MasterData again = mdt::ImportProducts(path);
     again.workbookPath = path;
+    again.messages.clear();  // the import's own warnings about these small sheets
     AssignMoldColours(again);
     EXPECT_EQ(mdt::FileBytes(path), bytes);
     EXPECT_TRUE(again.messages.empty());
@@ -211,6 +214,7 @@ TEST(MoldColourWriteBack, SpentPaletteIsWrittenOnce)
     const QByteArray lowerBytes = mdt::FileBytes(path);
     MasterData third = mdt::ImportProducts(path);
     third.workbookPath = path;
+    third.messages.clear();  // the import's own warnings about these small sheets
     AssignMoldColours(third);
     EXPECT_EQ(mdt::FileBytes(path), lowerBytes);
     EXPECT_EQ(third.molds[64].colorText, Q(u"#ADB4BE"));
@@ -228,6 +232,7 @@ TEST(MoldColourWriteBack, ValidColoursInLowerCaseAreNotRewritten)
     const QByteArray bytes = mdt::FileBytes(path);
     MasterData md = mdt::ImportProducts(path);
     md.workbookPath = path;
+    md.messages.clear();  // the import's own warnings about these small sheets
     AssignMoldColours(md);
     EXPECT_EQ(mdt::FileBytes(path), bytes);
     EXPECT_EQ(md.molds[0].colorText, Q(u"#ADB4BE"));
@@ -250,6 +255,7 @@ TEST(MoldColourWriteBack, AddsTheColourColumnAfterTheUsedOnes)
 
     MasterData md = mdt::ImportProducts(path);
     md.workbookPath = path;
+    md.messages.clear();  // the import's own warnings about these small sheets
     AssignMoldColours(md);
     EXPECT_TRUE(md.messages.empty());
     mdt::ExpectBookChangedBy(before, mdt::DumpBook(path),
@@ -297,19 +303,16 @@ TEST(ProductSpecWriteBack, WritesSizesShapeCountAndWeightIntoTheirColumns)
     ASSERT_TRUE(WriteBackProductSpecs(md, error));
     EXPECT_EQ(error, Q(u"untouched"));
     const QString products_ = QStringLiteral("Products");
-    mdt::ExpectBookChangedBy(
-        before, mdt::DumpBook(path),
-        {{products_,
-          {{QStringLiteral("C2"), TextCell(Q(u"Ø100*55"))},  // the row's marker already says round
-           {QStringLiteral("E2"), NumberCell(100)},
-           {QStringLiteral("F2"), NumberCell(100)},  // the width of a disc is its diameter
-           {QStringLiteral("G2"), NumberCell(55)},
-           {QStringLiteral("C3"), TextCell(Q(u"130*80.5"))},
-           {QStringLiteral("E3"), NumberCell(130)},
-           {QStringLiteral("F3"), NumberCell(80.5)},
-           {QStringLiteral("G3"), NumberCell(70)},
-           {QStringLiteral("H3"), NumberCell(4)},
-           {QStringLiteral("I3"), NumberCell(0)}}}});
+    mdt::ExpectBookChangedBy(before, mdt::DumpBook(path),
+                             {{products_,
+                               // The row's marker already says round; its empty size columns stay empty.
+                               {{QStringLiteral("C2"), TextCell(Q(u"Ø100*55"))},
+                                {QStringLiteral("C3"), TextCell(Q(u"130*80.5*70"))},
+                                {QStringLiteral("E3"), NumberCell(130)},
+                                {QStringLiteral("F3"), NumberCell(80.5)},
+                                {QStringLiteral("G3"), NumberCell(70)},
+                                {QStringLiteral("H3"), NumberCell(4)},
+                                {QStringLiteral("I3"), NumberCell(0)}}}});
 
     // Importing the written sheet again gives the same round footprint.
     const MasterData again = mdt::ImportProducts(path);
@@ -348,7 +351,8 @@ TEST(ProductSpecWriteBack, AddsWeightAndSizeColumns)
            {QStringLiteral("E1"), TextCell(Q(u"重"))},
            {QStringLiteral("E2"), NumberCell(35)},
            {QStringLiteral("F1"), TextCell(Q(u"尺寸"))},
-           {QStringLiteral("F2"), TextCell(Q(u"Ø60*95"))}}}});  // a disc's size text: diameter, height
+           // The columns hold no height: a text of three numbers, which the import takes first.
+           {QStringLiteral("F2"), TextCell(Q(u"Ø60*60*95"))}}}});
 
     // With length, width and height columns present no size column is added.
     const QString second = dir.path() + QStringLiteral("/lwh.xlsx");
@@ -553,6 +557,7 @@ TEST(MasterdataWriteBack, FailuresLeaveTheWorkbookByteIdentical)
     lockFile.close();
     MasterData imported = mdt::ImportProducts(path);
     imported.workbookPath = path;
+    imported.messages.clear();  // the import's own warnings about these small sheets
     AssignMoldColours(imported);
     EXPECT_EQ(imported.molds[0].colorRgb, 0xADB4BE);
     ASSERT_EQ(imported.messages.size(), 1u);
@@ -601,6 +606,7 @@ TEST(MasterdataWriteBack, ReadOnlyFolderLeavesTheWorkbookByteIdentical)
     // The colour step keeps its colours in memory and says the file was not updated.
     MasterData imported = mdt::ImportProducts(path);
     imported.workbookPath = path;
+    imported.messages.clear();  // the import's own warnings about these small sheets
     AssignMoldColours(imported);
     EXPECT_EQ(imported.molds[0].colorRgb, 0xADB4BE);
     ASSERT_EQ(imported.messages.size(), 1u);
@@ -763,6 +769,7 @@ TEST(MasterdataWriteBack, ReadOnlyWorkbookIsNotReplaced)
     }
     MasterData imported = mdt::ImportProducts(path);
     imported.workbookPath = path;
+    imported.messages.clear();  // the import's own warnings about these small sheets
     AssignMoldColours(imported);
     EXPECT_EQ(imported.molds[0].colorRgb, 0xADB4BE);
     ASSERT_EQ(imported.messages.size(), 1u);
@@ -986,4 +993,138 @@ TEST(MasterdataWriteBack, KeepCellTextForm)
     };
     for (const auto& c : cases)
         EXPECT_EQ(KeepCellTextForm(Q(c.current), Q(c.written)), Q(c.result)) << Q(c.current).toStdString();
+}
+
+namespace {
+
+// A size edit as the masterdata editor makes it: the shown length, width and height.
+void SetSizes(MoldRecord& mold, double lengthCm, double widthCm, double heightCm)
+{
+    const auto um = [](double cm) { return static_cast<Length>(cm * 10000); };
+    mold.sizeValues = {um(lengthCm), um(widthCm), um(heightCm)};
+    mold.length = um(lengthCm);
+    mold.width = um(widthCm);
+    mold.height = um(heightCm);
+}
+
+}  // namespace
+
+// A size edit writes the cells that hold the sizes in the row's own form and nothing else: empty
+// cells stay empty, every part of a text other than its sizes stays, and a text with parts the
+// import does not read as sizes is left as it stands, named, and the edit kept unsaved.
+TEST(ProductSpecWriteBack, SizeEditsKeepEachRowsFormAndEveryUnreadPart)
+{
+    QTemporaryDir dir;
+    const QString textBook = dir.path() + QStringLiteral("/text.xlsx");
+    const QString columnBook = dir.path() + QStringLiteral("/columns.xlsx");
+    mdt::SheetSpec texts{QStringLiteral("Products"),
+                         {Row({u"Seq", u"Name", u"SizeCm", u"FootprintShape", u"WeightKg"}),
+                          Row({1, u"Box", u"120*80*60", u"Rectangle", 50}),
+                          Row({2, u"About", u"ca. 120*80*60", u"Rectangle", 50}),
+                          Row({3, u"Remark", u"120x80x60 (2 pcs)", u"Rectangle", 50}),
+                          Row({4, u"K2", u"K2 120*80*60", u"Rectangle", 50}),
+                          Row({5, u"Wide", u"１２０＊８０＊６０", u"Rectangle", 50}),
+                          Row({6, u"Milli", u"1200*800*600mm", u"Rectangle", 50}),
+                          Row({7, u"Drum", u"Ø85*110 (外径)", u"Round", 50})}};
+    mdt::SheetSpec columns{
+        QStringLiteral("Products"),
+        {Row({u"Seq", u"Name", u"SizeCm", u"FootprintShape", u"Length", u"Width", u"Height", u"WeightKg"}),
+         Row({1, u"Cols", nullptr, u"Rectangle", 120, 80, 60, 50}),
+         Row({2, u"Both", u"120*80*60", u"Rectangle", 120, 80, 60, 50}),
+         Row({3, u"Disc", nullptr, u"Round", 85, nullptr, 110, 50}),
+         Row({4, u"Tank", u"Ø85*110", u"Round", nullptr, nullptr, nullptr, 50}),
+         Row({5, u"K2cols", u"K2 120*80*60", u"Rectangle", 120, 80, 60, 50})}};
+    ASSERT_TRUE(mdt::WriteBooks({{textBook, {texts}}, {columnBook, {columns}}}));
+    const QJsonObject textsBefore = mdt::DumpBook(textBook);
+    const QJsonObject columnsBefore = mdt::DumpBook(columnBook);
+
+    const QString P = QStringLiteral("Products");
+    const QString kept =
+        Q(u"产品规格已在内存中更新，但以下尺寸单元格中有不是尺寸的内容，写入会丢失这些内容，未写回：");
+    struct Case {
+        const char* what;
+        bool columnBook;
+        std::function<void(MasterData&)> edit;
+        mdt::BookEdits expected;
+        QString error = QString();  // empty: the write-back succeeds
+    };
+    const std::vector<Case> cases = {
+        {"text only",
+         false,
+         [](MasterData& md) { SetSizes(md.molds[0], 120, 80, 65); },
+         {{P, {{"C2", TextCell(Q(u"120*80*65"))}}}}},
+        {"an about word",
+         false,
+         [](MasterData& md) { SetSizes(md.molds[1], 120, 80, 65); },
+         {{P, {{"C3", TextCell(Q(u"ca. 120*80*65"))}}}}},
+        {"a remark",
+         false,
+         [](MasterData& md) { SetSizes(md.molds[2], 125, 80, 60); },
+         {{P, {{"C4", TextCell(Q(u"125x80x60 (2 pcs)"))}}}}},
+        {"a misread text",
+         false,
+         [](MasterData& md) { SetSizes(md.molds[3], 120, 80, 65); },
+         {},
+         kept + Q(u"第 5 行 K2（序号 4）单元格 C5。")},
+        {"a misread text beside a written one",
+         false,
+         [](MasterData& md) {
+             SetSizes(md.molds[0], 120, 80, 65);
+             SetSizes(md.molds[3], 120, 80, 65);
+         },
+         {{P, {{"C2", TextCell(Q(u"120*80*65"))}}}},
+         kept + Q(u"第 5 行 K2（序号 4）单元格 C5。")},
+        {"full-width digits",
+         false,
+         [](MasterData& md) { SetSizes(md.molds[4], 120, 80, 65); },
+         {{P, {{"C6", TextCell(Q(u"１２０＊８０＊６５"))}}}}},
+        {"millimetres",
+         false,
+         [](MasterData& md) { SetSizes(md.molds[5], 120, 80, 65.5); },
+         {{P, {{"C7", TextCell(Q(u"1200*800*655mm"))}}}}},
+        {"a round text with a remark",
+         false,
+         [](MasterData& md) { SetSizes(md.molds[6], 85, 85, 120); },
+         {{P, {{"C8", TextCell(Q(u"Ø85*120 (外径)"))}}}}},
+        {"columns only",
+         true,
+         [](MasterData& md) { SetSizes(md.molds[0], 120, 80, 65); },
+         {{P, {{"G2", NumberCell(65)}}}}},
+        {"text and columns",
+         true,
+         [](MasterData& md) { SetSizes(md.molds[1], 120, 80, 65); },
+         {{P, {{"C3", TextCell(Q(u"120*80*65"))}, {"G3", NumberCell(65)}}}}},
+        {"round with an empty width",
+         true,
+         [](MasterData& md) { SetSizes(md.molds[2], 85, 85, 120); },
+         {{P, {{"G4", NumberCell(120)}}}}},
+        {"a round text beside empty columns",
+         true,
+         [](MasterData& md) { SetSizes(md.molds[3], 85, 85, 120); },
+         {{P, {{"C5", TextCell(Q(u"Ø85*120"))}}}}},
+        // The columns hold the sizes the import reads: they take the edit, the text stays.
+        {"a misread text beside columns",
+         true,
+         [](MasterData& md) { SetSizes(md.molds[4], 120, 80, 65); },
+         {{P, {{"G6", NumberCell(65)}}}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString path = dir.path() + QStringLiteral("/case.xlsx");
+        ASSERT_TRUE(mdt::CopyFile(c.columnBook ? columnBook : textBook, path));
+        MasterData md = mdt::ImportProducts(path);
+        md.workbookPath = path;
+        c.edit(md);
+        QString error;
+        EXPECT_EQ(WriteBackProductSpecs(md, error), c.error.isEmpty());
+        EXPECT_EQ(error, c.error);
+        mdt::ExpectBookChangedBy(c.columnBook ? columnsBefore : textsBefore, mdt::DumpBook(path), c.expected);
+        // What was written reads back as the edit.
+        if (c.error.isEmpty()) {
+            const MasterData again = mdt::ImportProducts(path);
+            for (std::size_t i = 0; i < md.molds.size(); ++i)
+                EXPECT_EQ(MoldSpecView(again.molds[i]), MoldSpecView(md.molds[i]))
+                    << md.molds[i].name.toStdString();
+        }
+    }
 }

@@ -24,6 +24,19 @@ QString TooFewSizes(const QString& sheet, int sheetRow, const QString& name, con
 
 const QString kRowCap = QStringLiteral("产品表达到 4999 行安全上限，后续行未加载。");
 
+// The warnings of a sheet without a shape or a weight column.
+QString NoShapeColumn(const QString& sheet)
+{
+    return Q(u"工作表 %1 没有“底面形状 / 形状 / "
+             u"FootprintShape”列，各模具按矩形读取，除非尺寸以圆形标记开头。")
+        .arg(sheet);
+}
+QString NoWeightColumn(const QString& sheet)
+{
+    return Q(u"工作表 %1 没有“模具重量 / 重 / Weight / WeightKg”列，各模具重量按 0 读取，无法用于排布。")
+        .arg(sheet);
+}
+
 TEST(ProductSheet, ParseSizeTokenMovesTheDecimalPointInTheText)
 {
     const struct {
@@ -88,13 +101,26 @@ struct ProductCase {
     // Where the too-few warning points (the size text unless said) and the text it quotes.
     const char16_t* warnedColumn = u"SizeCm";
     const char16_t* warnedText = nullptr;
+    // Any other warning about the size text: what it says after the column.
+    const char16_t* sizeWarning = nullptr;
 };
 
 std::vector<ProductCase> ProductCases()
 {
     return {
         {{1, u"Tank", u"Ø100*50"}, true, {1000000, 500000}, 1000000, 1000000, 500000, u"Ø100*50", false},
-        {{2, u"Box", u"100*50"}, false, {1000000, 500000}, 1000000, 500000, 500000, u"100*50", false},
+        // Two sizes give a box no height: none is made up from its width.
+        {{2, u"Box", u"100*50"},
+         false,
+         {1000000, 500000},
+         0,
+         0,
+         0,
+         u"100*50",
+         false,
+         u"SizeCm",
+         nullptr,
+         u"“100*50”只有两个尺寸，矩形模具缺少高度，尺寸按 0 读取。该模具无法用于排布。"},
         {{3, u"Deco", u"12.5*7*3"}, false, {125000, 70000, 30000}, 125000, 70000, 30000, u"12.5*7*3", false},
         {{4, u"Solo", u"Ø100"}, true, {1000000}, 0, 0, 0, u"Ø100", true},
         // Size columns fill an empty size text.
@@ -152,11 +178,14 @@ std::vector<ProductCase> ProductCases()
         {{11, u"NotRound", u"80*60", u"round mold"},
          false,
          {800000, 600000},
-         800000,
-         600000,
-         600000,
+         0,
+         0,
+         0,
          u"80*60",
-         false},
+         false,
+         u"SizeCm",
+         nullptr,
+         u"“80*60”只有两个尺寸，矩形模具缺少高度，尺寸按 0 读取。该模具无法用于排布。"},
         {{12, u"Phi", u"Φ100 H50"}, true, {1000000, 500000}, 1000000, 1000000, 500000, u"Φ100 H50", false},
         {{13, u"phi", u"φ100x50", u"Cylinder"},
          true,
@@ -175,15 +204,29 @@ std::vector<ProductCase> ProductCases()
          200000,
          u"100×50×20",
          false},
+        // A part that is no size leaves the whole text unread: no later number moves up.
         {{16, u"Dots", u"1.2.3*40*30"},
          false,
-         {400000, 300000},
-         400000,
-         300000,
-         300000,
+         {},
+         0,
+         0,
+         0,
          u"1.2.3*40*30",
-         false},
-        {{17, u"Minus", u"-5*-6"}, false, {50000, 60000}, 50000, 60000, 60000, u"-5*-6", false},
+         false,
+         u"SizeCm",
+         nullptr,
+         u"“1.2.3*40*30”中的“1.2.3”不是尺寸的一部分，尺寸按 0 读取。该模具无法用于排布。"},
+        {{17, u"Minus", u"-5*-6"},
+         false,
+         {},
+         0,
+         0,
+         0,
+         u"-5*-6",
+         false,
+         u"SizeCm",
+         nullptr,
+         u"“-5*-6”中的“-5”不是尺寸的一部分，尺寸按 0 读取。该模具无法用于排布。"},
         {{18, u"Circle", u"50*40", u"circle"},
          true,
          {500000, 400000},
@@ -318,10 +361,9 @@ TEST(ProductSheet, SizesShapesAndTooFewSizeValues)
                 QStringLiteral("Products"), m.sheetRow, m.name, QStringLiteral("FootprintShape"),
                 QStringLiteral("“round mold”不是已知形状，按%1读取。").arg(m.round ? u"圆形" : u"矩形")));
         }
-        if (m.name == u"Dots") {
-            expectedMessages.push_back(
-                CellWarning(QStringLiteral("Products"), m.sheetRow, m.name, QStringLiteral("SizeCm"),
-                            QStringLiteral("“1.2.3*40*30”中有读不出的部分，已略去，按 40*30 读取。")));
+        if (c.sizeWarning) {
+            expectedMessages.push_back(CellWarning(QStringLiteral("Products"), m.sheetRow, m.name,
+                                                   QStringLiteral("SizeCm"), Q(c.sizeWarning)));
         }
         if (c.tooFew)
             expectedMessages.push_back(TooFewSizes(QStringLiteral("Products"), m.sheetRow, m.name,
@@ -360,12 +402,14 @@ TEST(ProductSheet, FieldsCountsAndNumbersStoredAsText)
               (std::vector<QString>{
                   CellWarning(kSheet, 3, Q(u"托盘"), Q(u"序号"), Q(u"“A7”不是数字，按 2 读取。")),
                   CellWarning(kSheet, 3, Q(u"托盘"), Q(u"基础壁厚"), Q(u"“3.5mm”不是数字，按 0 读取。")),
-                  Q(u"第 4 行序号重复（与第 2 行相同）：Drum"),
+                  CellWarning(kSheet, 4, Q(u"Drum"), Q(u"序号"), Q(u"序号 3 与第 2 行重复。")),
                   CellWarning(kSheet, 4, Q(u"Drum"), Q(u"最低库存数量"), Q(u"负数 -2.5 不可用，按 0 读取。")),
                   CellWarning(kSheet, 4, Q(u"Drum"), Q(u"模具总数（套）"), Q(u"负数 -3 不可用，按 0 读取。")),
                   CellWarning(kSheet, 4, Q(u"Drum"), Q(u"一模出件数"), Q(u"负数 -3 不可用，按 1 读取。")),
                   CellWarning(kSheet, 4, Q(u"Drum"), Q(u"模具重量(kg)"),
                               Q(u"负数 -4 不可用，按 0 读取。") + kNoPlan),
+                  CellWarning(kSheet, 4, Q(u"Drum"), Q(u"开模后最大尺寸（cm）"),
+                              Q(u"“60*95”只有两个尺寸，矩形模具缺少高度，尺寸按 0 读取。") + kNoPlan),
                   CellWarning(kSheet, 5, Q(u"Bin"), Q(u"模具重量(kg)"),
                               Q(u"没有大于 0 的重量，按 0 读取。") + kNoPlan),
               }));
@@ -489,9 +533,9 @@ TEST(ProductSheet, CountsAndWeightsOutOfRangeAreRefusedWithRowMessages)
     std::vector<mdt::SheetSpec> sheets;
     for (const Case& c : cases) {
         mdt::SheetSpec sheet{QString::fromLatin1(c.what).left(30), {}};
-        sheet.rows.push_back(
-            Row({u"Name", u"SizeCm", u"WeightKg", u"MoldCount", u"MinimumStock", u"PartsPerCycle"}));
-        QJsonArray row = Row({u"M", u"100*50"});
+        sheet.rows.push_back(Row({u"Name", u"SizeCm", u"WeightKg", u"MoldCount", u"MinimumStock",
+                                  u"PartsPerCycle", u"FootprintShape"}));
+        QJsonArray row = Row({u"M", u"Ø100*50"});
         for (const Cell& cell : {c.weight, c.moldCount, c.stock, c.parts})
             row.append(cell.value);
         sheet.rows.push_back(row);
@@ -582,7 +626,7 @@ TEST(ProductSheet, EmptyRowsAndTheRowCap)
     // 20 more the sheet ends.
     mdt::SheetSpec gaps{QStringLiteral("gaps"), {}};
     gaps.rows.push_back(Row({u"Seq", u"Name", u"SizeCm", u"Colour", u"Client", u"Length"}));
-    gaps.rows.push_back(Row({1, u"First", u"10*10"}));
+    gaps.rows.push_back(Row({1, u"First", u"10*10*10"}));
     for (int i = 0; i < 19; ++i)
         gaps.rows.push_back(i == 3   ? Row({nullptr, nullptr, nullptr, u"#ADB4BE", u"Client"})
                             : i == 4 ? Row({0, u"  ", nullptr, nullptr, nullptr, -5})
@@ -590,20 +634,20 @@ TEST(ProductSheet, EmptyRowsAndTheRowCap)
     gaps.rows.push_back(Row({nullptr, u"AfterNineteen"}));
     for (int i = 0; i < 20; ++i)
         gaps.rows.push_back(Row({}));
-    gaps.rows.push_back(Row({nullptr, u"AfterTwenty", u"10*10"}));
+    gaps.rows.push_back(Row({nullptr, u"AfterTwenty", u"10*10*10"}));
 
     // Sheet 1: exactly 4999 data rows with nothing after them.
     mdt::SheetSpec full{QStringLiteral("full"), {}};
     full.rows.push_back(Row({u"Name", u"SizeCm"}));
     for (int i = 1; i <= 4999; ++i)
-        full.rows.push_back(Row({QStringLiteral("M%1").arg(i), u"10*10"}));
-    full.rows.push_back(Row({u"M5000", u"10*10"}));
+        full.rows.push_back(Row({QStringLiteral("M%1").arg(i), u"10*10*10"}));
+    full.rows.push_back(Row({u"M5000", u"10*10*10"}));
 
     // Sheet 2: 4998 data rows, so the 4999th row is the first empty one.
     mdt::SheetSpec almost{QStringLiteral("almost"), {}};
     almost.rows.push_back(Row({u"Name", u"SizeCm"}));
     for (int i = 1; i <= 4998; ++i)
-        almost.rows.push_back(Row({QStringLiteral("M%1").arg(i), u"10*10"}));
+        almost.rows.push_back(Row({QStringLiteral("M%1").arg(i), u"10*10*10"}));
     ASSERT_TRUE(mdt::WriteBook(path, {gaps, full, almost}));
 
     const MasterData g = mdt::ImportProducts(path, 0);
@@ -611,18 +655,22 @@ TEST(ProductSheet, EmptyRowsAndTheRowCap)
     EXPECT_EQ(g.molds[1].name, Q(u"AfterNineteen"));
     EXPECT_EQ(g.molds[1].sheetRow, 22);
     EXPECT_EQ(g.molds[1].seq, 21);
-    EXPECT_EQ(g.messages, std::vector<QString>{TooFewSizes(QStringLiteral("gaps"), 22, Q(u"AfterNineteen"),
-                                                           QStringLiteral("SizeCm"), QString())});
+    EXPECT_EQ(g.messages, (std::vector<QString>{NoShapeColumn(QStringLiteral("gaps")),
+                                                NoWeightColumn(QStringLiteral("gaps")),
+                                                TooFewSizes(QStringLiteral("gaps"), 22, Q(u"AfterNineteen"),
+                                                            QStringLiteral("SizeCm"), QString())}));
 
     const MasterData f = mdt::ImportProducts(path, 1);
     EXPECT_EQ(f.molds.size(), 4999u);
     EXPECT_EQ(f.molds.back().name, Q(u"M4999"));
-    EXPECT_EQ(f.messages, std::vector<QString>{kRowCap});
+    EXPECT_EQ(f.messages, (std::vector<QString>{NoShapeColumn(QStringLiteral("full")),
+                                                NoWeightColumn(QStringLiteral("full")), kRowCap}));
 
     // The cap message stands whenever the loop reaches row 4999 with fewer than 20 empty rows.
     const MasterData a = mdt::ImportProducts(path, 2);
     EXPECT_EQ(a.molds.size(), 4998u);
-    EXPECT_EQ(a.messages, std::vector<QString>{kRowCap});
+    EXPECT_EQ(a.messages, (std::vector<QString>{NoShapeColumn(QStringLiteral("almost")),
+                                                NoWeightColumn(QStringLiteral("almost")), kRowCap}));
 }
 
 // A header row alone loads no mold, which must not pass for a sheet of molds.
@@ -638,7 +686,10 @@ TEST(ProductSheet, HeadersWithoutDataRowsAreNamed)
     for (int sheet : {0, 1}) {
         const MasterData md = mdt::ImportProducts(path, sheet);
         EXPECT_TRUE(md.molds.empty());
-        EXPECT_EQ(md.messages, std::vector<QString>{Q(u"产品表没有数据行，未读取模具。")}) << sheet;
+        const QString name = sheet == 0 ? QStringLiteral("bare") : QStringLiteral("blanks");
+        EXPECT_EQ(md.messages, (std::vector<QString>{NoShapeColumn(name), NoWeightColumn(name),
+                                                     Q(u"产品表没有数据行，未读取模具。")}))
+            << sheet;
     }
 }
 
@@ -656,7 +707,11 @@ TEST(ProductSheet, MissingColumnsReadAsEmpty)
     EXPECT_TRUE(md.molds[0].name.isEmpty());
     EXPECT_EQ(md.molds[0].partsPerCycle, 1);
     EXPECT_EQ(md.molds[0].height, 200000);
-    EXPECT_TRUE(md.messages.empty());
+    // Each column the import reads and cannot find is named once.
+    EXPECT_EQ(md.messages,
+              (std::vector<QString>{
+                  Q(u"工作表 bare 没有“产品名称 / 产品名 / Name / Product / Mold”列，各模具没有名称。"),
+                  NoShapeColumn(QStringLiteral("bare")), NoWeightColumn(QStringLiteral("bare"))}));
 }
 
 // Reopening a layout finds its molds by sequence value: a value two rows share is named.
@@ -666,17 +721,184 @@ TEST(ProductSheet, RepeatedSequenceValuesGiveRowMessages)
     const QString path = dir.path() + QStringLiteral("/seq.xlsx");
     mdt::SheetSpec sheet{QStringLiteral("Products"), {}};
     sheet.rows.push_back(Row({u"Seq", u"Name", u"SizeCm"}));
-    sheet.rows.push_back(Row({7, u"Tank", u"100*50"}));
+    sheet.rows.push_back(Row({7, u"Tank", u"100*50*50"}));
     sheet.rows.push_back(Row({8, u"Box", u"80*60*40"}));
-    sheet.rows.push_back(Row({7.2, u"Tank copy", u"100*50"}));  // rounds to 7
+    sheet.rows.push_back(Row({7.2, u"Tank copy", u"100*50*50"}));  // rounds to 7
     sheet.rows.push_back(Row({u"8", u"Box again", u"80*60*40"}));
     sheet.rows.push_back(Row({9, u"Bin", u"70*70*70"}));
     ASSERT_TRUE(mdt::WriteBook(path, {sheet}));
 
     const MasterData md = mdt::ImportProducts(path);
     ASSERT_EQ(md.molds.size(), 5u);  // every row still becomes a mold
-    EXPECT_EQ(md.messages, (std::vector<QString>{Q(u"第 4 行序号重复（与第 2 行相同）：Tank copy"),
-                                                 Q(u"第 5 行序号重复（与第 3 行相同）：Box again")}));
+    const QString P = QStringLiteral("Products");
+    EXPECT_EQ(md.messages,
+              (std::vector<QString>{
+                  NoShapeColumn(P), NoWeightColumn(P),
+                  CellWarning(P, 4, Q(u"Tank copy"), QStringLiteral("Seq"), Q(u"序号 7 与第 2 行重复。")),
+                  CellWarning(P, 5, Q(u"Box again"), QStringLiteral("Seq"), Q(u"序号 8 与第 3 行重复。"))}));
 }
 
 }  // namespace
+
+namespace {
+
+// One size text and what the import makes of it: its sizes (centimetres) or its warning.
+struct SizeTextCase {
+    const char16_t* text;
+    const char16_t* shape;  // the FootprintShape cell, or nullptr
+    bool round;
+    std::vector<double> cm;  // length, width, height; empty when the sizes read as 0 (and named)
+};
+
+const QString kNotSize = Q(u"尺寸按 0 读取。该模具无法用于排布。");
+
+QString UnknownPart(const char16_t* text, const char16_t* part)
+{
+    return Q(u"“%1”中的“%2”不是尺寸的一部分，").arg(Q(text), Q(part)) + kNotSize;
+}
+
+}  // namespace
+
+// Every form a plant writes is either read by a stated rule or named with what was read; no
+// number is made up or dropped in silence.
+TEST(ProductSheet, SizeTextsAreReadByRuleOrNamed)
+{
+    const std::vector<SizeTextCase> cases = {
+        // Read by a rule.
+        {u"120*80*60", nullptr, false, {120, 80, 60}},
+        {u"ca. 120*80*60", nullptr, false, {120, 80, 60}},  // an about word at the start
+        {u"approx. 120x80x60", nullptr, false, {120, 80, 60}},
+        {u"约 120×80×60", nullptr, false, {120, 80, 60}},
+        {u"120x80x60 (2 pcs)", nullptr, false, {120, 80, 60}},  // a remark in brackets at the end
+        {u"120*80*60（两件）", nullptr, false, {120, 80, 60}},
+        {u"尺寸：120*80*60", nullptr, false, {120, 80, 60}},  // a label with a colon, no digit
+        {u"Size: 120 X 80 X 60", nullptr, false, {120, 80, 60}},
+        {u"１２０＊８０＊６０", nullptr, false, {120, 80, 60}},  // full-width forms
+        {u"120,5*80*60", nullptr, false, {120.5, 80, 60}},  // a decimal comma
+        {u"120*80*60 cm", nullptr, false, {120, 80, 60}},
+        {u"120cm*80cm*60cm", nullptr, false, {120, 80, 60}},
+        {u"1200*800*600mm", nullptr, false, {120, 80, 60}},  // millimetres
+        {u"1200×800×605 毫米", nullptr, false, {120, 80, 60.5}},
+        {u"Ø85*110", nullptr, true, {85, 85, 110}},
+        {u"约Ø85*110", nullptr, true, {85, 85, 110}},
+        {u"Φ100 H50", nullptr, true, {100, 100, 50}},  // H marks the height
+        {u"80*110*60", u"Round", true, {110, 110, 60}},  // round: the larger of the first two
+        {u"85*110", u"Round", true, {85, 85, 110}},
+        // Named: the sizes read as 0 and the mold cannot be planned with.
+        {u"K2 120*80*60", nullptr, false, {}},
+        {u"No.3 120*80*60", nullptr, false, {}},
+        {u"No.3: 120*80*60", nullptr, false, {}},
+        {u"12O*80*60", nullptr, false, {}},  // the letter O in a number
+        {u"120-130*80*60", nullptr, false, {}},  // a range
+        {u"-5*-6*7", nullptr, false, {}},
+        {u"1.2.3*40*30", nullptr, false, {}},
+        {u"1,200*800*600mm", nullptr, false, {}},  // a comma grouping thousands
+        {u"120*80*", nullptr, false, {}},
+        {u"1e3*80*60", nullptr, false, {}},
+        {u"120*80*60*40", nullptr, false, {}},
+        {u"120 80 60", nullptr, false, {}},
+        {u"120cm*800mm*60cm", nullptr, false, {}},
+        {u"120*100", nullptr, false, {}},  // a box with no height
+        {u"Ø100", nullptr, true, {}},
+    };
+    const std::map<QString, QString> warnings = {
+        {Q(u"K2 120*80*60"), UnknownPart(u"K2 120*80*60", u"K2")},
+        {Q(u"No.3 120*80*60"), UnknownPart(u"No.3 120*80*60", u"No.3")},
+        {Q(u"No.3: 120*80*60"), UnknownPart(u"No.3: 120*80*60", u"No.3:")},
+        {Q(u"12O*80*60"), UnknownPart(u"12O*80*60", u"12O")},
+        {Q(u"120-130*80*60"), UnknownPart(u"120-130*80*60", u"120-130")},
+        {Q(u"-5*-6*7"), UnknownPart(u"-5*-6*7", u"-5")},
+        {Q(u"1.2.3*40*30"), UnknownPart(u"1.2.3*40*30", u"1.2.3")},
+        {Q(u"1,200*800*600mm"), UnknownPart(u"1,200*800*600mm", u"1,200")},
+        {Q(u"120*80*"), UnknownPart(u"120*80*", u"*")},
+        {Q(u"1e3*80*60"), UnknownPart(u"1e3*80*60", u"1e3")},
+        {Q(u"120*80*60*40"), Q(u"“120*80*60*40”的数多于长、宽、高三个尺寸，") + kNotSize},
+        {Q(u"120 80 60"), Q(u"“120 80 60”中的尺寸之间缺少 *、x 或 ×，") + kNotSize},
+        {Q(u"120cm*800mm*60cm"), Q(u"“120cm*800mm*60cm”中的单位不一致，") + kNotSize},
+        {Q(u"120*100"), Q(u"“120*100”只有两个尺寸，矩形模具缺少高度，") + kNotSize},
+        {Q(u"Ø100"), Q(u"“Ø100”读不出至少两个可用尺寸，尺寸按 0 读取。该模具无法用于排布。")},
+    };
+
+    QTemporaryDir dir;
+    const QString path = dir.path() + QStringLiteral("/texts.xlsx");
+    mdt::SheetSpec sheet{QStringLiteral("Products"),
+                         {Row({u"Name", u"SizeCm", u"FootprintShape", u"WeightKg"})}};
+    for (std::size_t i = 0; i < cases.size(); ++i) {
+        const Cell shape = cases[i].shape ? Cell(cases[i].shape) : Cell(nullptr);
+        sheet.rows.push_back(Row({QStringLiteral("M%1").arg(i + 1), Q(cases[i].text), shape, 10}));
+    }
+    ASSERT_TRUE(mdt::WriteBook(path, {sheet}));
+    const MasterData md = mdt::ImportProducts(path);
+    ASSERT_EQ(md.molds.size(), cases.size());
+    std::vector<QString> expected;
+    for (std::size_t i = 0; i < cases.size(); ++i) {
+        const SizeTextCase& c = cases[i];
+        const MoldRecord& m = md.molds[i];
+        SCOPED_TRACE(Q(c.text).toStdString());
+        EXPECT_EQ(m.round, c.round);
+        const std::vector<double> cm = c.cm.empty() ? std::vector<double>{0, 0, 0} : c.cm;
+        EXPECT_EQ(m.length, static_cast<Length>(cm[0] * 10000));
+        EXPECT_EQ(m.width, static_cast<Length>(cm[1] * 10000));
+        EXPECT_EQ(m.height, static_cast<Length>(cm[2] * 10000));
+        EXPECT_EQ(m.sizeText, Q(c.text));  // the cell's text stays as written
+        EXPECT_EQ(c.cm.empty(), warnings.count(Q(c.text)) == 1);
+        if (warnings.count(Q(c.text)))
+            expected.push_back(CellWarning(QStringLiteral("Products"), m.sheetRow, m.name,
+                                           QStringLiteral("SizeCm"), warnings.at(Q(c.text))));
+    }
+    EXPECT_EQ(md.messages, expected);
+}
+
+// A column the import reads and cannot find is named once, by its headers, never row by row
+// and never as a column with no name.
+TEST(ProductSheet, ARenamedColumnIsNamedOnceByItsHeaders)
+{
+    QTemporaryDir dir;
+    const QString path = dir.path() + QStringLiteral("/renamed.xlsx");
+    mdt::SheetSpec mass{
+        QStringLiteral("Mass"),
+        {Row({u"Seq", u"Name", u"SizeCm", u"FootprintShape", u"Mass"}),
+         Row({1, u"Box", u"120*80*60", u"Rectangle", 50}), Row({2, u"Drum", u"Ø60*95", u"Round", 35})}};
+    mdt::SheetSpec dims{
+        QStringLiteral("Dims"),
+        {Row({u"Seq", u"Name", u"Dimensions", u"FootprintShape", u"WeightKg"}),
+         Row({1, u"Box", u"120*80*60", u"Rectangle", 50}), Row({2, u"Drum", u"Ø60*95", u"Round", 35})}};
+    ASSERT_TRUE(mdt::WriteBook(path, {mass, dims}));
+
+    const MasterData weightless = mdt::ImportProducts(path, 0);
+    ASSERT_EQ(weightless.molds.size(), 2u);
+    EXPECT_EQ(weightless.molds[0].weightKg, 0.0);
+    EXPECT_EQ(weightless.molds[0].height, 600000);
+    EXPECT_EQ(weightless.messages,
+              std::vector<QString>{Q(u"工作表 Mass 没有“模具重量 / 重 / Weight / WeightKg”列，"
+                                     u"各模具重量按 0 读取，无法用于排布。")});
+
+    const MasterData sizeless = mdt::ImportProducts(path, 1);
+    ASSERT_EQ(sizeless.molds.size(), 2u);
+    EXPECT_EQ(sizeless.molds[1].height, 0);
+    EXPECT_EQ(sizeless.messages,
+              std::vector<QString>{Q(u"工作表 Dims 没有“开模后最大尺寸 / 尺寸 / 规格 / Size / SizeCm”列，"
+                                     u"各模具尺寸按 0 读取，无法用于排布。")});
+}
+
+// Reopening a layout finds its molds by Seq and name: a repeated one is named in the row's
+// warning form.
+TEST(ProductSheet, RepeatedNamesAndSeqsAreNamedByRowAndColumn)
+{
+    QTemporaryDir dir;
+    const QString path = dir.path() + QStringLiteral("/twice.xlsx");
+    mdt::SheetSpec sheet{
+        QStringLiteral("Products"),
+        {Row({u"Seq", u"Name", u"SizeCm", u"FootprintShape", u"WeightKg"}),
+         Row({1, u"Tank", u"Ø85*110", u"Round", 60}), Row({2, u"Box", u"120*80*60", u"Rectangle", 50}),
+         Row({3, u"Tank", u"Ø85*110", u"Round", 60}), Row({2, u"Bin", u"73*58*107", u"Rectangle", 40})}};
+    ASSERT_TRUE(mdt::WriteBook(path, {sheet}));
+    const MasterData md = mdt::ImportProducts(path);
+    ASSERT_EQ(md.molds.size(), 4u);  // every row still becomes a mold
+    const QString P = QStringLiteral("Products");
+    EXPECT_EQ(md.messages,
+              (std::vector<QString>{
+                  CellWarning(P, 4, Q(u"Tank"), QStringLiteral("Name"), Q(u"名称与第 2 行重复。")),
+                  CellWarning(P, 5, Q(u"Bin"), QStringLiteral("Seq"), Q(u"序号 2 与第 3 行重复。")),
+              }));
+}

@@ -1,0 +1,67 @@
+#pragma once
+// A product row's size text ("Ø85*110", "约 120 x 80 x 60 cm (2 件)"): which of its parts are the
+// sizes, and the same text with other sizes written over them, every other part kept.
+//
+// A text is read as sizes only when every part of it is one of these:
+// - numbers, with "." or a decimal comma followed by one or two digits ("12,5");
+// - separators "*", "x", "X", "×" between them, blanks around anything;
+// - a round marker before the first number: "Ø", "ø", "Φ", "φ" or "直径";
+// - "H" right before the last number, marking the height ("Φ100 H50");
+// - one unit after numbers: "cm", "mm" (either case), "厘米", "公分", "毫米"; centimetres when none;
+// - at the start, a label ending in a colon with no digit in it ("尺寸：", "Size:"), then an
+//   "about" word: "ca", "ca.", "approx", "approx.", "约", "大约", "~", "≈";
+// - at the end, one remark in brackets: "(...)", "[...]", "【...】".
+// Full-width characters read as their ASCII forms ("１２０＊８０" is 120*80).
+
+#include "model/Length.h"
+
+#include <QString>
+
+#include <cstdint>
+#include <utility>
+#include <vector>
+
+// Why a size text is not read as sizes.
+enum class SizeTextFault : std::uint8_t {
+    None,
+    UnknownPart,  // a part that is none of the above ("K2", "No.3", "12O", "-5", "120-130")
+    NoSeparator,  // two numbers with only blanks between them
+    TooManySizes,  // more than three numbers
+    MixedUnits,  // numbers in two units
+    OutOfRange,  // a number beyond the largest sheet length
+};
+
+enum class SizeTextUnit : std::uint8_t {
+    Centimetre,
+    Millimetre,
+};
+
+struct SizeTextReading {
+    std::vector<Length> sizes;  // the numbers taken as sizes, in order (0 for one out of range)
+    std::vector<std::pair<qsizetype, qsizetype>> spans;  // where each number stands: start, length
+    SizeTextFault fault = SizeTextFault::None;
+    QString part;  // the part not read (UnknownPart), as written
+    bool roundMarker = false;
+    qsizetype markerAt = 0;  // the round marker, or where one would stand
+    qsizetype markerLength = 0;
+    SizeTextUnit unit = SizeTextUnit::Centimetre;
+    bool plain = true;  // nothing but a marker, numbers, separators and blanks
+};
+
+SizeTextReading ReadSizeText(const QString& text);
+
+// What happens to the round marker when sizes are written into a text.
+enum class RoundMarkerEdit : std::uint8_t {
+    Keep,
+    Add,
+    Remove,
+};
+
+// `text` with `sizes` written over the numbers `reading` took, in the text's unit (with a decimal
+// comma or full-width digits where the number replaced had them), every other part as it was.
+// Empty when the reading has a fault or took another count of numbers.
+QString WriteSizesIntoText(const QString& text, const SizeTextReading& reading,
+                           const std::vector<Length>& sizes, RoundMarkerEdit marker = RoundMarkerEdit::Keep);
+
+// A size in centimetres as a size text writes it: up to 4 decimals, no trailing zeros.
+QString CentimetreSizeText(Length value);
