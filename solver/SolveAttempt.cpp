@@ -18,12 +18,10 @@
 
 #include <algorithm>
 #include <cmath>
-#include <iterator>
 #include <limits>
 #include <map>
 #include <new>
 #include <numbers>
-#include <optional>
 #include <tuple>
 #include <unordered_map>
 #include <vector>
@@ -231,18 +229,6 @@ struct AttemptState {
     std::int64_t excessCount = 0;
     std::size_t RemainingCount() const { return remaining.size() + (excessCount > 0 ? 1 : 0); }
 };
-
-std::optional<PendingMold> TakeLastCopy(std::vector<PendingMold>& pending, std::int32_t moldIndex)
-{
-    for (auto it = pending.rbegin(); it != pending.rend(); ++it) {
-        if (it->moldIndex == moldIndex) {
-            PendingMold entry = std::move(*it);
-            pending.erase(std::next(it).base());
-            return entry;
-        }
-    }
-    return std::nullopt;
-}
 
 // Offset arm: one spider. Returns false when a manual move failed (result already complete).
 bool RunSingleRoad(LayoutResult& result, AttemptState& st, SpiderState& spider,
@@ -475,7 +461,7 @@ std::vector<PendingMold> AttemptMoldEntries(std::span<const MoldRecord> molds,
 LayoutResult SolveLayoutAttempt(std::span<const MoldRecord> molds, std::span<const std::int32_t> quantities,
                                 const ArmModel& arm, std::span<const ManualMove> manualMoves,
                                 SequenceVariant variant, const SolveOptions& options,
-                                const SearchDeadline* deadline, std::int32_t heldBackMold)
+                                const SearchDeadline* deadline)
 {
     LayoutResult result;
     const bool offset = IsOffsetArm(arm);
@@ -531,7 +517,6 @@ LayoutResult SolveLayoutAttempt(std::span<const MoldRecord> molds, std::span<con
     }
     expansion.pending.clear();
     expansion.pending.shrink_to_fit();
-    std::optional<PendingMold> heldBack = TakeLastCopy(st.toPlace, heldBackMold);
     ApplySequenceVariant(st.toPlace, variant);
 
     const RoadTexts& texts = offset ? kSingleTexts : kDualTexts;
@@ -543,13 +528,6 @@ LayoutResult SolveLayoutAttempt(std::span<const MoldRecord> molds, std::span<con
                                                 manualMoves, variant, options, deadline);
     if (!completed)
         return result;
-    if (heldBack) {
-        st.remaining.push_back(std::move(*heldBack));
-        if (offset)
-            GreedyPassOffsetArm(upper, st.remaining, molds, arm, spiderRadius, variant, options);
-        else
-            FillPassDual(upper, lower, st.remaining, molds, arm, spiderRadius, variant);
-    }
 
     // Ending.
     const std::size_t listed = std::min<std::int64_t>(
