@@ -114,7 +114,11 @@ int RunProgram()
                 form.show();
             else
                 form.ShowMaximizedOnScreen();
-            return QApplication::exec();
+            const int code = QApplication::exec();
+            // Nothing is solved once the loop has ended: probes still running stop instead of
+            // holding up the close.
+            RequestSearchStop();
+            return code;
         },
         ShowStartupError);
 }

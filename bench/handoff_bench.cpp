@@ -5,7 +5,8 @@
 // --term-after S, a SIGTERM S seconds into each run and how long the program then took to end.
 //
 //   handoff_bench [--program <halvorsett>] [--folder <scratch>] [--runs N] [--only <case>]
-//                 [--term-after S]
+//                 [--term-after S] [--limit S]
+// --limit S ends a run still going after S seconds with SIGKILL (its line then says so).
 
 #include "BenchChild.h"
 
@@ -71,9 +72,10 @@ std::string StraightArm(double spider, double envelope)
 
 std::string OffsetArm(double spider)
 {
-    return "{\"model\": \"Bench offset\", \"armType\": \"Offset Arm\", \"offsetSpiderDiameterMm\": " + Num(spider)
-           + ", \"rotationEnvelopeDiameterMm\": " + Num(spider + 1000) + ", \"offsetSpiderYOffsetMm\": 500"
-           + ", \"offsetHorzDiameterMm\": " + Num(spider + 400) + ", \"offsetRiserHeightsMm\": [150, 300]}";
+    return "{\"model\": \"Bench offset\", \"armType\": \"Offset Arm\", \"offsetSpiderDiameterMm\": "
+           + Num(spider) + ", \"rotationEnvelopeDiameterMm\": " + Num(spider + 1000)
+           + ", \"offsetSpiderYOffsetMm\": 500" + ", \"offsetHorzDiameterMm\": " + Num(spider + 400)
+           + ", \"offsetRiserHeightsMm\": [150, 300]}";
 }
 
 std::string Handoff(const std::string& name, double minimum, double target, const std::string& arm,
@@ -131,6 +133,7 @@ struct Outcome {
     double cpu = 0;
     double peakMiB = 0;
     double afterTerm = -1;  // seconds from the SIGTERM to the end
+    bool killed = false;  // still running at the limit
 };
 
 double Seconds(const timeval& t)
@@ -138,12 +141,13 @@ double Seconds(const timeval& t)
     return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) / 1e6;
 }
 
-Outcome Run(const std::vector<std::string>& args, const fs::path& log, double termAfter)
+Outcome Run(const std::vector<std::string>& args, const fs::path& log, double termAfter, double limit)
 {
     Outcome outcome;
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, log.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                     0644);
     posix_spawn_file_actions_adddup2(&actions, STDOUT_FILENO, STDERR_FILENO);
     std::vector<char*> argv;
     for (const std::string& a : args)
@@ -167,6 +171,10 @@ Outcome Run(const std::vector<std::string>& args, const fs::path& log, double te
         if (done < 0)
             return outcome;
         const double elapsed = std::chrono::duration<double>(Clock::now() - start).count();
+        if (limit > 0 && !outcome.killed && elapsed >= limit) {
+            kill(pid, SIGKILL);
+            outcome.killed = true;
+        }
         if (termAfter > 0 && !termed && elapsed >= termAfter) {
             kill(pid, SIGTERM);
             termAt = Clock::now();
@@ -211,6 +219,7 @@ int main(int argc, char** argv)
     fs::path scratch = fs::temp_directory_path() / "hv_handoff_bench";
     int runs = 1;
     double termAfter = 0;
+    double limit = 0;
     std::string only;
     for (int i = 1; i + 1 < argc; i += 2) {
         const std::string key = argv[i];
@@ -224,6 +233,8 @@ int main(int argc, char** argv)
             only = argv[i + 1];
         else if (key == "--term-after")
             termAfter = std::atof(argv[i + 1]);
+        else if (key == "--limit")
+            limit = std::atof(argv[i + 1]);
     }
     std::error_code error;
     fs::remove_all(scratch, error);
@@ -261,11 +272,13 @@ int main(int argc, char** argv)
             fs::remove(work / "steps_replay_result.json", error);
             const Outcome o = Run({programCopy.string(), "--scheduler-layout", handoff.filename().string(),
                                    "--replay", "steps.jsonl", "--replay-exit"},
-                                  scratch / (c.name + ".log"), termAfter);
+                                  scratch / (c.name + ".log"), termAfter, limit);
             const bool written = fs::exists(workbook);
             std::printf("  %-28s %4d %4d %9.2f %9.2f %10.1f %9s  ", c.name.c_str(), run, o.exitCode, o.wall,
                         o.cpu, o.peakMiB, written ? "yes" : "no");
-            if (termAfter > 0)
+            if (o.killed)
+                std::printf("killed at the %.0f s limit\n", limit);
+            else if (termAfter > 0)
                 std::printf("%.2f\n", o.afterTerm);
             else
                 std::printf("%s\n", PlacedText(work / "steps_replay_result.json").c_str());

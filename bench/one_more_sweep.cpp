@@ -43,10 +43,10 @@ struct Kind {
 
 // Sizes of a plant's usual molds, from a small tray to a large tank.
 constexpr Kind kKinds[] = {
-    {"Drum200", 600, 0, 900, 40},   {"Drum450", 450, 0, 700, 55},   {"FishBin", 800, 550, 500, 55},
-    {"Kayak", 1300, 420, 350, 60},  {"Wheelie", 700, 580, 1000, 35}, {"Cooler", 500, 350, 400, 15},
-    {"Tray", 500, 300, 150, 20},    {"Tank600", 600, 400, 300, 45}, {"Barrier", 1000, 300, 600, 30},
-    {"Planter", 400, 0, 400, 10},   {"Crate", 350, 350, 300, 8},    {"Cone", 300, 0, 700, 5},
+    {"Drum200", 600, 0, 900, 40},  {"Drum450", 450, 0, 700, 55},    {"FishBin", 800, 550, 500, 55},
+    {"Kayak", 1300, 420, 350, 60}, {"Wheelie", 700, 580, 1000, 35}, {"Cooler", 500, 350, 400, 15},
+    {"Tray", 500, 300, 150, 20},   {"Tank600", 600, 400, 300, 45},  {"Barrier", 1000, 300, 600, 30},
+    {"Planter", 400, 0, 400, 10},  {"Crate", 350, 350, 300, 8},     {"Cone", 300, 0, 700, 5},
 };
 
 QJsonObject Arm(int which)
@@ -54,21 +54,34 @@ QJsonObject Arm(int which)
     QJsonObject arm;
     switch (which) {
     case 0:
-        arm = {{"model", "Straight 1800"}, {"armType", "Straight"}, {"spiderDiameterMm", 1800},
-               {"rotationEnvelopeDiameterMm", 3200}, {"straightCenterDeadHeightMm", 900}};
+        arm = {{"model", "Straight 1800"},
+               {"armType", "Straight"},
+               {"spiderDiameterMm", 1800},
+               {"rotationEnvelopeDiameterMm", 3200},
+               {"straightCenterDeadHeightMm", 900}};
         break;
     case 1:
-        arm = {{"model", "Straight 2600"}, {"armType", "Straight"}, {"spiderDiameterMm", 2600},
-               {"rotationEnvelopeDiameterMm", 3600}, {"straightCenterDeadHeightMm", 1100}};
+        arm = {{"model", "Straight 2600"},
+               {"armType", "Straight"},
+               {"spiderDiameterMm", 2600},
+               {"rotationEnvelopeDiameterMm", 3600},
+               {"straightCenterDeadHeightMm", 1100}};
         break;
     case 2:
-        arm = {{"model", "Straight 3800"}, {"armType", "Straight"}, {"spiderDiameterMm", 3800},
-               {"rotationEnvelopeDiameterMm", 4200}, {"straightCenterDeadHeightMm", 1200}};
+        arm = {{"model", "Straight 3800"},
+               {"armType", "Straight"},
+               {"spiderDiameterMm", 3800},
+               {"rotationEnvelopeDiameterMm", 4200},
+               {"straightCenterDeadHeightMm", 1200}};
         break;
     default:
-        arm = {{"model", "Offset 2000"}, {"armType", "Offset Arm"}, {"offsetSpiderDiameterMm", 2000},
-               {"rotationEnvelopeDiameterMm", 2600}, {"offsetSpiderYOffsetMm", 500},
-               {"offsetHorzDiameterMm", 2200}, {"offsetRiserHeightsMm", QJsonArray{150, 300}}};
+        arm = {{"model", "Offset 2000"},
+               {"armType", "Offset Arm"},
+               {"offsetSpiderDiameterMm", 2000},
+               {"rotationEnvelopeDiameterMm", 2600},
+               {"offsetSpiderYOffsetMm", 500},
+               {"offsetHorzDiameterMm", 2200},
+               {"offsetRiserHeightsMm", QJsonArray{150, 300}}};
         break;
     }
     return arm;
@@ -189,7 +202,8 @@ int main(int argc, char** argv)
             const std::vector<int> placed = SolvePerRow(c, more);
             ++probes;
             const bool fewer = Sum(placed) < Sum(base);
-            const bool fewerRaised = placed[static_cast<std::size_t>(row)] < base[static_cast<std::size_t>(row)];
+            const bool fewerRaised =
+                placed[static_cast<std::size_t>(row)] < base[static_cast<std::size_t>(row)];
             fewerInAll += fewer ? 1 : 0;
             fewerOfRaised += fewerRaised ? 1 : 0;
             if (list)
@@ -198,8 +212,9 @@ int main(int argc, char** argv)
         if (list)
             std::printf("\n");
     }
-    std::printf("one_more_sweep: %zu requests (seed %u), %d one-more probes: %d place fewer in all, "
-                "%d fewer of the raised mold; processor time %.1f s\n",
-                requests.size(), seed, probes, fewerInAll, fewerOfRaised, ProcessCpuSeconds() - start);
+    std::printf(
+        "one_more_sweep: %zu requests (seed %u), %d one-more probes: %d place fewer in all, "
+        "%d fewer of the raised mold; processor time %.1f s\n",
+        requests.size(), seed, probes, fewerInAll, fewerOfRaised, ProcessCpuSeconds() - start);
     return 0;
 }
