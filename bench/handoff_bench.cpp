@@ -9,6 +9,7 @@
 // --limit S ends a run still going after S seconds with SIGKILL (its line then says so).
 
 #include "BenchChild.h"
+#include "ProgramScratch.h"
 
 #include <algorithm>
 #include <chrono>
@@ -236,24 +237,12 @@ int main(int argc, char** argv)
         else if (key == "--limit")
             limit = std::atof(argv[i + 1]);
     }
-    std::error_code error;
-    fs::remove_all(scratch, error);
-    const fs::path programCopy = scratch / "program" / "halvorsett";  // its tmp holds the bundles
-    const fs::path work = scratch / "plant" / "line1";
-    fs::create_directories(programCopy.parent_path());
-    fs::create_directories(work);
-    fs::create_directories(scratch / "plant" / "data" / "wepz");
-    fs::create_directories(scratch / "home");
-    if (!fs::copy_file(program, programCopy, error)
-        || !fs::copy_file(fs::path(HV_SOURCE_DIR) / "data" / "wepz" / "masterdata.xlsx",
-                          scratch / "plant" / "data" / "wepz" / "masterdata.xlsx", error)) {
-        std::fprintf(stderr, "cannot set up %s: %s\n", scratch.c_str(), error.message().c_str());
+    bench::ProgramScratch plant;
+    if (!bench::MakeProgramScratch(program, scratch, HV_SOURCE_DIR, plant))
         return 1;
-    }
-    setenv("QT_QPA_PLATFORM", "offscreen", 1);
-    setenv("HOME", (scratch / "home").c_str(), 1);
-    setenv("LOCALAPPDATA", (scratch / "local").c_str(), 1);
-    fs::current_path(work);
+    const fs::path& programCopy = plant.programCopy;  // its tmp holds the bundles
+    const fs::path& work = plant.work;
+    std::error_code error;
     std::ofstream(work / "steps.jsonl") << "# no steps: the handoff alone\n";
 
     std::printf("scheduler handoff (program %s, %u cores)\n", program.c_str(),

@@ -130,8 +130,18 @@ struct SearchInputs {
     const std::vector<bool>& polarFlags;
     const SolveOptions& options;
     Length clearance = 0;
+    std::int32_t heldBackMold = -1;
     SearchEnd end = SearchEnd::BestLayout;
 };
+
+// The quantities whose copies the attempts place.
+std::vector<std::int32_t> PlacedQuantities(const SearchInputs& in)
+{
+    std::vector<std::int32_t> quantities(in.quantities.begin(), in.quantities.end());
+    if (in.heldBackMold >= 0 && static_cast<std::size_t>(in.heldBackMold) < quantities.size())
+        quantities[static_cast<std::size_t>(in.heldBackMold)] -= 1;
+    return quantities;
+}
 
 SolveOptions AttemptOptions(const SearchInputs& in, std::size_t f)
 {
@@ -144,7 +154,7 @@ SolveOptions AttemptOptions(const SearchInputs& in, std::size_t f)
 LayoutResult RunAttempt(const SearchInputs& in, const ArmModel& arm, std::size_t v, std::size_t f)
 {
     return SolveLayoutAttempt(in.molds, in.quantities, arm, in.manualMoves, in.variants[v],
-                              AttemptOptions(in, f), nullptr);
+                              AttemptOptions(in, f), nullptr, in.heldBackMold);
 }
 
 // Runs the leading attempts of every riser on up to `threads` threads, the calling one included,
@@ -237,7 +247,7 @@ LayoutResult RunSpreadSearch(const SearchInputs& in, const ArmModel& arm,
     risers.reserve(riserHeights.size());
     for (const Length riser : riserHeights) {
         RiserPlan plan{CopyArmWithRiser(arm, riser), {}};
-        plan.leaders = AlikeVariantLeaders(in.variants, in.molds, in.quantities, plan.arm);
+        plan.leaders = AlikeVariantLeaders(in.variants, in.molds, PlacedQuantities(in), plan.arm);
         risers.push_back(std::move(plan));
     }
     std::vector<SearchMemo*> memos;
@@ -363,6 +373,7 @@ LayoutResult SearchOnce(const SearchInputs& in, const ArmModel& arm, const Searc
         return RunSpreadSearch(in, arm, risers, static_cast<std::size_t>(t_attemptThreads), work, earlier,
                                earlierMap);
     }
+    const std::vector<std::int32_t> placedQuantities = PlacedQuantities(in);
     LayoutResult best;
     bool haveResult = false;
     // A search asked only whether every copy is placed has its answer at the first attempt placing all.
@@ -382,7 +393,7 @@ LayoutResult SearchOnce(const SearchInputs& in, const ArmModel& arm, const Searc
         // Counted work is done as counted, so only an uncounted search takes results over.
         const std::vector<std::size_t> leaders =
             opts.collectStats ? std::vector<std::size_t>()
-                              : AlikeVariantLeaders(variants, in.molds, in.quantities, armCopy);
+                              : AlikeVariantLeaders(variants, in.molds, placedQuantities, armCopy);
         std::vector<std::optional<LayoutResult>> kept(leaders.empty() ? 0
                                                                       : variants.size() * polarFlags.size());
         for (std::size_t v = 0; v < variants.size(); ++v) {
@@ -411,7 +422,7 @@ LayoutResult SearchOnce(const SearchInputs& in, const ArmModel& arm, const Searc
                             AttemptStrategy(armCopy, !manualMoves.empty(), variant, attemptOptions);
                     } else {
                         result = SolveLayoutAttempt(in.molds, in.quantities, armCopy, manualMoves, variant,
-                                                    attemptOptions, &deadline);
+                                                    attemptOptions, &deadline, in.heldBackMold);
                         if (!leaders.empty() && LeadsOthers(leaders, v))
                             kept[v * polarFlags.size() + f] = result;
                     }
@@ -434,8 +445,62 @@ LayoutResult SearchOnce(const SearchInputs& in, const ArmModel& arm, const Searc
     return best;
 }
 
+bool LeftSomeOver(const LayoutResult& result)
+{
+    switch (result.resultCode) {
+    case SolveStatus::Envelope:
+    case SolveStatus::NoRoom:
+    case SolveStatus::EnvelopeAndNoRoom:
+    case SolveStatus::ArmLoad: return result.placedCount < result.requestedCount;
+    default: return false;
+    }
+}
+
+// Searching again without one copy of each kind placed more copies in about one small request in
+// ten of a seeded sweep, at twice the processor time; on a request of hundreds of copies or dozens
+// of kinds each such search costs as much as the request's own, so only small requests make them.
+constexpr std::int64_t kHeldBackMostCopies = 64;
+constexpr std::size_t kHeldBackMostKinds = 8;
+
+std::int64_t RequestedCopies(std::span<const std::int32_t> quantities)
+{
+    std::int64_t copies = 0;
+    for (const std::int32_t q : quantities)
+        copies += std::max(q, 0);
+    return copies;
+}
+
+// For each kind of mold requested (copies of one record are one kind, whichever index holds
+// them), its last requested index: the copy a held-back search leaves out.
+std::vector<std::int32_t> HeldBackCandidates(std::span<const MoldRecord> molds,
+                                             std::span<const std::int32_t> quantities)
+{
+    const std::size_t count = std::min(molds.size(), quantities.size());
+    std::vector<bool> seen(count, false);
+    std::vector<std::int32_t> held;
+    for (std::size_t i = 0; i < count; ++i) {
+        if (seen[i] || quantities[i] <= 0)
+            continue;
+        std::size_t last = i;
+        for (std::size_t j = i; j < count; ++j) {
+            if (quantities[j] > 0 && !seen[j] && SameMoldForSearch(molds[j], molds[i])) {
+                seen[j] = true;
+                last = j;
+            }
+        }
+        held.push_back(static_cast<std::int32_t>(last));
+    }
+    return held;
+}
+
 }  // namespace
 
+// A greedy search can do worse with one copy more: the added copy changes the order the passes
+// meet the others in, and a copy that fitted is left over. So a search that leaves two copies or
+// more over also searches without one copy of each kind it asks for, in turn, and keeps a layout
+// that places more, until one leaves a single copy over; only a small request does (see
+// kHeldBackMostCopies). Which copies it tries depends on the request alone, never on what was
+// solved before it.
 LayoutResult RunLayoutSearch(std::span<const MoldRecord> molds, std::span<const std::int32_t> quantities,
                              const ArmModel& arm, std::span<const ManualMove> manualMoves,
                              const SolveOptions& options, const SearchSharing& sharing, SearchEnd end)
@@ -456,6 +521,30 @@ LayoutResult RunLayoutSearch(std::span<const MoldRecord> molds, std::span<const 
         work->clearance = in.clearance;
         work->molds.assign(molds.begin(), molds.end());
         LayoutResult best = SearchOnce(in, arm, deadline, *work, sharing.from, earlierMap);
+
+        // Only a layout that leaves two copies or more over can place fewer than the request less
+        // one copy did; one that leaves a single copy over already places as many as any such request.
+        const auto mayHaveDropped = [&] { return best.placedCount < best.requestedCount - 1; };
+        const std::vector<std::int32_t> heldBack =
+            manualMoves.empty() && LeftSomeOver(best) && mayHaveDropped()
+                    && RequestedCopies(quantities) <= kHeldBackMostCopies
+                ? HeldBackCandidates(molds, quantities)
+                : std::vector<std::int32_t>();
+        if (!heldBack.empty() && heldBack.size() <= kHeldBackMostKinds) {
+            // They read the work this search read, or else its own.
+            const SearchWork* heldEarlier = sharing.from ? sharing.from : work.get();
+            const MoldIndexMap heldMap = sharing.from ? earlierMap : MapMoldIndices(molds, molds);
+            for (const std::int32_t held : heldBack) {
+                if (IsDeadlinePassed(deadline) || !mayHaveDropped())
+                    break;
+                in.heldBackMold = held;
+                SearchWork heldWork;
+                heldWork.clearance = in.clearance;
+                LayoutResult other = SearchOnce(in, arm, deadline, heldWork, heldEarlier, heldMap);
+                if (other.placedCount > best.placedCount)
+                    best = std::move(other);
+            }
+        }
         if (sharing.keep) {
             work->ForgetEarlier();
             *sharing.keep = std::move(work);

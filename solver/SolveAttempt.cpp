@@ -18,10 +18,12 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 #include <limits>
 #include <map>
 #include <new>
 #include <numbers>
+#include <optional>
 #include <tuple>
 #include <unordered_map>
 #include <vector>
@@ -270,6 +272,18 @@ void CountedCompactSpider(SpiderState& spider, std::span<const MoldRecord> molds
     CompactSpider(spider, molds, arm, spiderRadius);
 }
 
+std::optional<PendingMold> TakeLastCopy(std::vector<PendingMold>& pending, std::int32_t moldIndex)
+{
+    for (auto it = pending.rbegin(); it != pending.rend(); ++it) {
+        if (it->moldIndex == moldIndex) {
+            PendingMold entry = std::move(*it);
+            pending.erase(std::next(it).base());
+            return entry;
+        }
+    }
+    return std::nullopt;
+}
+
 // Offset arm: one spider. Returns false when a manual move failed (result already complete).
 bool RunSingleRoad(LayoutResult& result, AttemptState& st, SpiderState& spider,
                    std::span<const MoldRecord> molds, const ArmModel& arm, Length spiderRadius,
@@ -376,7 +390,7 @@ bool RunDualRoad(LayoutResult& result, AttemptState& st, SpiderState& upper, Spi
     }
     st.toPlace.clear();
     auto postPasses = [&] {
-        if (ShouldRunPostPasses(options, st.RemainingCount())) {
+        if (ShouldRunPostPasses(options, st.RemainingCount()) && !SearchWorkSpent()) {
             CountCompaction(upper.placements.size() + lower.placements.size());
             CompactSpiderPair(upper, lower, molds, arm, spiderRadius);
         }
@@ -503,7 +517,7 @@ std::vector<PendingMold> AttemptMoldEntries(std::span<const MoldRecord> molds,
 LayoutResult SolveLayoutAttempt(std::span<const MoldRecord> molds, std::span<const std::int32_t> quantities,
                                 const ArmModel& arm, std::span<const ManualMove> manualMoves,
                                 SequenceVariant variant, const SolveOptions& options,
-                                const SearchDeadline* deadline)
+                                const SearchDeadline* deadline, std::int32_t heldBackMold)
 {
     const AttemptWorkScope work(kAttemptWorkBudget);
     LayoutResult result;
@@ -560,6 +574,7 @@ LayoutResult SolveLayoutAttempt(std::span<const MoldRecord> molds, std::span<con
     }
     expansion.pending.clear();
     expansion.pending.shrink_to_fit();
+    std::optional<PendingMold> heldBack = TakeLastCopy(st.toPlace, heldBackMold);
     ApplySequenceVariant(st.toPlace, variant);
 
     const RoadTexts& texts = offset ? kSingleTexts : kDualTexts;
@@ -571,6 +586,13 @@ LayoutResult SolveLayoutAttempt(std::span<const MoldRecord> molds, std::span<con
                                                 manualMoves, variant, options, deadline);
     if (!completed)
         return result;
+    if (heldBack) {
+        st.remaining.push_back(std::move(*heldBack));
+        if (offset)
+            GreedyPassOffsetArm(upper, st.remaining, molds, arm, spiderRadius, variant, options);
+        else
+            FillPassDual(upper, lower, st.remaining, molds, arm, spiderRadius, variant);
+    }
 
     // Ending.
     const std::size_t listed = std::min<std::int64_t>(

@@ -26,10 +26,13 @@ inline constexpr std::int64_t kAttemptWorkBudget = 400000;
 // One attempt on one arm copy (carrying its riser) with one ordering variant; the options are
 // the attempt's own copy, their qUsePolarRings is the attempt's polar-ring flag. An empty
 // manual-move list means none. deadline may be null.
+// With heldBackMold, the last copy of that mold stays out of every pass: the copies the attempt
+// places are those of the request without it, which then counts as left over (one last fill pass
+// may still place it).
 LayoutResult SolveLayoutAttempt(std::span<const MoldRecord> molds, std::span<const std::int32_t> quantities,
                                 const ArmModel& arm, std::span<const ManualMove> manualMoves,
                                 SequenceVariant variant, const SolveOptions& options,
-                                const SearchDeadline* deadline);
+                                const SearchDeadline* deadline, std::int32_t heldBackMold = -1);
 
 // The strategy text of an attempt's result: road, search mode, variant and the polar-ring mark.
 QString AttemptStrategy(const ArmModel& arm, bool constrained, SequenceVariant variant,
