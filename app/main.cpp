@@ -128,6 +128,9 @@ int RunProgram()
             else
                 form.ShowMaximizedOnScreen();
             const int loopCode = QApplication::exec();
+            // Nothing is solved once the loop has ended: probes still running stop instead of
+            // holding up the close.
+            RequestSearchStop();
             return ProgramExitCode(form.Controller().State(), replay, loopCode);
         },
         ShowStartupError);

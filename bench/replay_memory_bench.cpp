@@ -6,6 +6,7 @@
 //   replay_memory_bench [--program <halvorsett>] [--folder <scratch folder>]
 
 #include "BenchChild.h"
+#include "ProgramScratch.h"
 
 #include <chrono>
 #include <cstdio>
@@ -56,20 +57,12 @@ int main(int argc, char** argv)
         else if (key == "--folder")
             scratch = argv[i + 1];
     }
-    std::error_code error;
-    fs::remove_all(scratch, error);
-    const fs::path programCopy = scratch / "program" / "halvorsett";  // its tmp holds the bundles
-    const fs::path work = scratch / "plant" / "line1";
-    fs::create_directories(programCopy.parent_path());
-    fs::create_directories(work);
-    fs::create_directories(scratch / "plant" / "data" / "wepz");
-    fs::create_directories(scratch / "home");
-    if (!fs::copy_file(program, programCopy, error)
-        || !fs::copy_file(fs::path(HV_SOURCE_DIR) / "data" / "wepz" / "masterdata.xlsx",
-                          scratch / "plant" / "data" / "wepz" / "masterdata.xlsx", error)) {
-        std::fprintf(stderr, "cannot set up %s: %s\n", scratch.c_str(), error.message().c_str());
+    bench::ProgramScratch plant;
+    if (!bench::MakeProgramScratch(program, scratch, HV_SOURCE_DIR, plant))
         return 1;
-    }
+    const fs::path& programCopy = plant.programCopy;  // its tmp holds the bundles
+    const fs::path& work = plant.work;
+    std::error_code error;
 
     const std::vector<Run> runs = {
         {"no steps", work / "empty.jsonl"},
@@ -85,10 +78,6 @@ int main(int argc, char** argv)
         fs::resize_file(runs[3].file, 300 * kMB);  // sparse: no disk used
     }
 
-    setenv("QT_QPA_PLATFORM", "offscreen", 1);
-    setenv("HOME", (scratch / "home").c_str(), 1);
-    setenv("LOCALAPPDATA", (scratch / "local").c_str(), 1);
-    fs::current_path(work);
     std::printf("replay memory (program %s)\n", program.c_str());
     for (const Run& run : runs) {
         const auto start = std::chrono::steady_clock::now();

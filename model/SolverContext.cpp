@@ -35,6 +35,16 @@ bool SearchStopRequested()
     return g_stopRequested.load(std::memory_order_relaxed);
 }
 
+void CountSearchWork(std::int64_t amount)
+{
+    t_context.work += amount;
+}
+
+bool SearchWorkSpent()
+{
+    return t_context.workBudget > 0 && t_context.work >= t_context.workBudget;
+}
+
 std::int64_t SteadyClockNs()
 {
     return std::chrono::duration_cast<std::chrono::nanoseconds>(
@@ -54,7 +64,7 @@ SearchDeadline MakeSearchDeadline(const SolveOptions& options)
 
 bool IsDeadlinePassed(const SearchDeadline* deadline)
 {
-    if (SearchStopRequested())
+    if (SearchStopRequested() || SearchWorkSpent())
         return true;
     if (!deadline || !deadline->active)
         return false;

@@ -39,6 +39,10 @@ struct SearchStats {
 struct SolverThreadContext {
     SearchStats* stats = nullptr;  // not owned
     Length clearanceUm = 0;
+    // The work the running attempt has counted, and the amount after which it stops improving its
+    // layout (0: no limit). Counted, never timed, so an attempt ends alike on any machine.
+    std::int64_t work = 0;
+    std::int64_t workBudget = 0;
 };
 
 // The calling thread's context (thread-local).
@@ -58,13 +62,19 @@ Length CurrentClearanceUm();
 void RequestSearchStop();
 bool SearchStopRequested();
 
+// Adds to the running attempt's counted work.
+void CountSearchWork(std::int64_t amount);
+// The running attempt has a work budget and has spent it.
+bool SearchWorkSpent();
+
 // Now on the monotonic clock, in nanoseconds.
 std::int64_t SteadyClockNs();
 
 // Active only when qDeterministic is off and timeBudgetMs > 0.
 SearchDeadline MakeSearchDeadline(const SolveOptions& options);
 
-// False for none or an inactive deadline; true at or after deadlineNs, and once a stop was requested.
+// False for none or an inactive deadline; true at or after deadlineNs, once a stop was requested,
+// and once the running attempt has spent its work budget.
 bool IsDeadlinePassed(const SearchDeadline* deadline);
 bool IsDeadlinePassed(const SearchDeadline& deadline);
 

@@ -511,6 +511,9 @@ bool FindBestPlacement(PlacementCandidate& result, const PendingMold& entry,
                        std::span<const PlacedMold> placements, Length radiusLimit, SequenceVariant variant)
 {
     CountSearchStat(&SearchStats::placementSearches);
+    CountSearchWork(static_cast<std::int64_t>(placements.size()) + 1);
+    if (SearchStopRequested())
+        return false;  // the passes then run out at once: what is placed stays
     SearchMemo* memo = CurrentSearchMemo();
     if (!memo)
         return SearchBestPlacement(result, entry, placements, radiusLimit, variant);
@@ -527,6 +530,11 @@ bool FindBestPlacement(PlacementCandidate& result, const PendingMold& entry,
         result = outcome.position;
     memo->placements.Add(figures, placements, outcome);
     return outcome.found;
+}
+
+bool SearchesAlike(const PendingMold& a, const PendingMold& b)
+{
+    return a.length == b.length && a.width == b.width && a.round == b.round && a.radiusLimit == b.radiusLimit;
 }
 
 FailedSearchMemo::FailedSearchMemo() : enabled_(CurrentSolverContext().stats == nullptr) {}

@@ -58,6 +58,10 @@ double ContactLength(const PlacementCandidate& candidate, std::span<const Placed
 CellIndex ContactCells(std::span<const PlacedMold> placements, Length extent);
 bool CompareCandidates(const PlacementCandidate& a, const PlacementCandidate& b);
 
+// Whether FindBestPlacement answers alike for the two entries on any list: it reads an entry's
+// footprint and radius limit alone, never which mold it is.
+bool SearchesAlike(const PendingMold& a, const PendingMold& b);
+
 // Entries whose placement search failed while the placement lists stayed unchanged. The search
 // reads only an entry's footprint and its radius limit, so an entry of the same footprint and
 // limit fails alike and need not search again. Purely a saving: it stays empty while the running

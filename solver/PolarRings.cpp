@@ -128,6 +128,12 @@ bool BuildPolarRing(SpiderState& spider, std::vector<PendingMold>& pending, cons
         // least, least + 25 mm, ... while not above the greatest, then the greatest itself.
         Length radius = least;
         for (bool last = false; !last;) {
+            // Each radius tests k copies at every phase: hundreds of copies make this the longest
+            // step of an attempt, so it counts and ends with the attempt's budget or a stop.
+            CountSearchWork(static_cast<std::int64_t>(kPhaseCount)
+                            * (static_cast<std::int64_t>(baseSize) + k));
+            if (IsDeadlinePassed(nullptr))
+                return false;
             if (radius >= greatest) {
                 radius = greatest;
                 last = true;

@@ -374,6 +374,8 @@ void RefineAngularSpread(std::vector<PlacedMold>& list, std::span<const MoldReco
 
         const Length outwardStep = kSpreadOutwardSteps[sweep];
         for (const std::int32_t i : order) {
+            if (SearchStopRequested())
+                return;
             if (IsHeld(held, i))
                 continue;
             const PlacedMold p = list[static_cast<std::size_t>(i)];
@@ -494,6 +496,8 @@ void RefineBalance(std::vector<PlacedMold>& list, std::span<const MoldRecord> mo
 
         bool moved = false;
         for (const std::int32_t i : order) {
+            if (SearchStopRequested())
+                return;
             if (IsHeld(held, i))
                 continue;
             const std::size_t at = static_cast<std::size_t>(i);
@@ -605,6 +609,8 @@ void RefineSpacing(std::vector<PlacedMold>& list, std::span<const MoldRecord> mo
 
         bool moved = false;
         for (const std::int32_t i : order) {
+            if (SearchStopRequested())
+                return;
             if (IsHeld(held, i))
                 continue;
             const std::size_t at = static_cast<std::size_t>(i);
@@ -705,7 +711,7 @@ void CompactSpiderPair(SpiderState& upper, SpiderState& lower, std::span<const M
     CompactSpider(upper, molds, arm, spiderRadius);
     CompactSpider(lower, molds, arm, spiderRadius);
     NudgeMemory memory;
-    for (int call = 0; call < 16; ++call) {
+    for (int call = 0; call < 16 && !SearchStopRequested(); ++call) {
         if (!RebalanceNudge(upper, lower, molds, arm, spiderRadius, memory))
             break;
     }

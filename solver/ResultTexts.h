@@ -47,6 +47,7 @@ enum class SolverText : std::uint8_t {
     InvalidWeight,
     ArmLoadPartial,
     OutOfMemory,
+    WorkBudgetSpent,
     // The two-spider and the offset arm's single-spider roads.
     DualAllPlaced,
     DualBoth,

@@ -456,6 +456,20 @@ bool LeftSomeOver(const LayoutResult& result)
     }
 }
 
+// Searching again without one copy of each kind placed more copies in about one small request in
+// ten of a seeded sweep, at twice the processor time; on a request of hundreds of copies or dozens
+// of kinds each such search costs as much as the request's own, so only small requests make them.
+constexpr std::int64_t kHeldBackMostCopies = 64;
+constexpr std::size_t kHeldBackMostKinds = 8;
+
+std::int64_t RequestedCopies(std::span<const std::int32_t> quantities)
+{
+    std::int64_t copies = 0;
+    for (const std::int32_t q : quantities)
+        copies += std::max(q, 0);
+    return copies;
+}
+
 // For each kind of mold requested (copies of one record are one kind, whichever index holds
 // them), its last requested index: the copy a held-back search leaves out.
 std::vector<std::int32_t> HeldBackCandidates(std::span<const MoldRecord> molds,
@@ -484,8 +498,9 @@ std::vector<std::int32_t> HeldBackCandidates(std::span<const MoldRecord> molds,
 // A greedy search can do worse with one copy more: the added copy changes the order the passes
 // meet the others in, and a copy that fitted is left over. So a search that leaves two copies or
 // more over also searches without one copy of each kind it asks for, in turn, and keeps a layout
-// that places more, until one leaves a single copy over. Which copies it tries depends on the
-// request alone, never on what was solved before it.
+// that places more, until one leaves a single copy over; only a small request does (see
+// kHeldBackMostCopies). Which copies it tries depends on the request alone, never on what was
+// solved before it.
 LayoutResult RunLayoutSearch(std::span<const MoldRecord> molds, std::span<const std::int32_t> quantities,
                              const ArmModel& arm, std::span<const ManualMove> manualMoves,
                              const SolveOptions& options, const SearchSharing& sharing, SearchEnd end)
@@ -510,11 +525,16 @@ LayoutResult RunLayoutSearch(std::span<const MoldRecord> molds, std::span<const 
         // Only a layout that leaves two copies or more over can place fewer than the request less
         // one copy did; one that leaves a single copy over already places as many as any such request.
         const auto mayHaveDropped = [&] { return best.placedCount < best.requestedCount - 1; };
-        if (manualMoves.empty() && LeftSomeOver(best) && mayHaveDropped()) {
+        const std::vector<std::int32_t> heldBack =
+            manualMoves.empty() && LeftSomeOver(best) && mayHaveDropped()
+                    && RequestedCopies(quantities) <= kHeldBackMostCopies
+                ? HeldBackCandidates(molds, quantities)
+                : std::vector<std::int32_t>();
+        if (!heldBack.empty() && heldBack.size() <= kHeldBackMostKinds) {
             // They read the work this search read, or else its own.
             const SearchWork* heldEarlier = sharing.from ? sharing.from : work.get();
             const MoldIndexMap heldMap = sharing.from ? earlierMap : MapMoldIndices(molds, molds);
-            for (const std::int32_t held : HeldBackCandidates(molds, quantities)) {
+            for (const std::int32_t held : heldBack) {
                 if (IsDeadlinePassed(deadline) || !mayHaveDropped())
                     break;
                 in.heldBackMold = held;

@@ -112,7 +112,8 @@ void SearchesWithoutOne::Consider(PlacementCandidate candidate, std::span<const 
 bool SearchesWithoutOne::Find(PlacementCandidate& result, std::int32_t removed,
                               std::span<const PlacedMold> without)
 {
-    if (!shortcut_ || removed < 0 || static_cast<std::size_t>(removed) >= list_.size())
+    if (!shortcut_ || removed < 0 || static_cast<std::size_t>(removed) >= list_.size()
+        || SearchStopRequested())
         return FindBestPlacement(result, entry_, without, radiusLimit_, variant_);
     if (!prepared_)
         Prepare();

@@ -232,6 +232,46 @@ struct AttemptState {
     std::size_t RemainingCount() const { return remaining.size() + (excessCount > 0 ? 1 : 0); }
 };
 
+// The attempt's own work count and budget while it runs; the caller's come back after it.
+class AttemptWorkScope {
+public:
+    explicit AttemptWorkScope(std::int64_t budget)
+    {
+        SolverThreadContext& context = CurrentSolverContext();
+        savedWork_ = context.work;
+        savedBudget_ = context.workBudget;
+        context.work = 0;
+        context.workBudget = budget;
+    }
+    ~AttemptWorkScope()
+    {
+        SolverThreadContext& context = CurrentSolverContext();
+        context.work = savedWork_;
+        context.workBudget = savedBudget_;
+    }
+    AttemptWorkScope(const AttemptWorkScope&) = delete;
+    AttemptWorkScope& operator=(const AttemptWorkScope&) = delete;
+
+private:
+    std::int64_t savedWork_ = 0;
+    std::int64_t savedBudget_ = 0;
+};
+
+// The counted work of a compaction of n copies, reckoned before it runs: a remembered compaction
+// counts as much as one worked out, so the count does not depend on what other attempts did.
+void CountCompaction(std::size_t n)
+{
+    constexpr std::int64_t kWorkPerCopy = 32;
+    CountSearchWork(static_cast<std::int64_t>(n) * kWorkPerCopy);
+}
+
+void CountedCompactSpider(SpiderState& spider, std::span<const MoldRecord> molds, const ArmModel& arm,
+                          Length spiderRadius)
+{
+    CountCompaction(spider.placements.size());
+    CompactSpider(spider, molds, arm, spiderRadius);
+}
+
 std::optional<PendingMold> TakeLastCopy(std::vector<PendingMold>& pending, std::int32_t moldIndex)
 {
     for (auto it = pending.rbegin(); it != pending.rend(); ++it) {
@@ -284,7 +324,7 @@ bool RunSingleRoad(LayoutResult& result, AttemptState& st, SpiderState& spider,
     }
     st.toPlace.clear();
     if (ShouldRunPostPasses(options, st.RemainingCount()))
-        CompactSpider(spider, molds, arm, spiderRadius);
+        CountedCompactSpider(spider, molds, arm, spiderRadius);
 
     auto greedyRepeats = [&] {
         while (!IsDeadlinePassed(deadline)) {
@@ -303,7 +343,7 @@ bool RunSingleRoad(LayoutResult& result, AttemptState& st, SpiderState& spider,
         if (!EjectionImprove(spider, st.remaining, molds, arm, spiderRadius, 0.0, variant, tries, deadline))
             break;
         if (ShouldRunPostPasses(options, st.RemainingCount()))
-            CompactSpider(spider, molds, arm, spiderRadius);
+            CountedCompactSpider(spider, molds, arm, spiderRadius);
         greedyRepeats();
     }
     return true;
@@ -350,8 +390,10 @@ bool RunDualRoad(LayoutResult& result, AttemptState& st, SpiderState& upper, Spi
     }
     st.toPlace.clear();
     auto postPasses = [&] {
-        if (ShouldRunPostPasses(options, st.RemainingCount()))
+        if (ShouldRunPostPasses(options, st.RemainingCount()) && !SearchWorkSpent()) {
+            CountCompaction(upper.placements.size() + lower.placements.size());
             CompactSpiderPair(upper, lower, molds, arm, spiderRadius);
+        }
     };
     postPasses();
 
@@ -477,6 +519,7 @@ LayoutResult SolveLayoutAttempt(std::span<const MoldRecord> molds, std::span<con
                                 SequenceVariant variant, const SolveOptions& options,
                                 const SearchDeadline* deadline, std::int32_t heldBackMold)
 {
+    const AttemptWorkScope work(kAttemptWorkBudget);
     LayoutResult result;
     const bool offset = IsOffsetArm(arm);
     const Length spiderRadius = SetResultArmFigures(result, arm);
@@ -613,5 +656,7 @@ LayoutResult SolveLayoutAttempt(std::span<const MoldRecord> molds, std::span<con
     }
     if (constrained)
         result.notes.append(SolverTextFor(texts.manualNote, options));
+    if (SearchWorkSpent())
+        result.notes.append(SolverTextFor(SolverText::WorkBudgetSpent, options));
     return result;
 }

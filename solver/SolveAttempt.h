@@ -18,6 +18,12 @@
 // (only possible with absurd quantities) still counts every copy in its notes and issues.
 inline constexpr std::int32_t kMaxListedUnplacedCopies = 1000000;
 
+// The work an attempt counts (placement searches by the copies they test against, trial layouts and
+// compactions by their copies) after which it stops improving its layout and says so in a note: the
+// layout then is the best it found. Far above what requests of a few dozen copies count; requests
+// of hundreds of small copies reach it.
+inline constexpr std::int64_t kAttemptWorkBudget = 400000;
+
 // One attempt on one arm copy (carrying its riser) with one ordering variant; the options are
 // the attempt's own copy, their qUsePolarRings is the attempt's polar-ring flag. An empty
 // manual-move list means none. deadline may be null.

@@ -475,7 +475,9 @@ CellIndex::CellIndex(std::span<const PlacedMold> placements, Length cell) : cell
     }
     const Length columns = maxX - minX + 1;
     const Length rows = maxY - minY + 1;
-    const auto most = static_cast<Length>(16 * n + 64);
+    // Up to 32768 cells whatever the count: small copies far apart (a 10 mm mold at a 5 mm clearance
+    // on a 1.8 m spider makes over 12000 cells) are still found near a point instead of by a sweep.
+    const auto most = std::max<Length>(static_cast<Length>(16 * n + 64), Length{1} << 15);
     if (columns > most || rows > most || columns * rows > most)
         return;
     minX_ = minX;

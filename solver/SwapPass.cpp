@@ -46,9 +46,9 @@ void CollectMovable(const SpiderState& state, std::span<const MoldRecord> molds,
     });
 }
 
-// Positions found on one unchanging placement list. Pending entries of placed copies are built
-// from the mold alone, so the entries of one mold search alike and the first answer serves them
-// all. When the running search counts its work, every search is made anyway, as counted.
+// Positions found on one unchanging placement list. Entries that search alike (of one mold, or
+// of molds of one footprint) find the same position, so the first answer serves them all. When
+// the running search counts its work, every search is made anyway, as counted.
 class PositionMemo {
 public:
     explicit PositionMemo(bool enabled) : enabled_(enabled) {}
@@ -69,7 +69,7 @@ public:
     {
         if (enabled_) {
             for (const Known& k : known_) {
-                if (k.moldIndex == entry.moldIndex) {
+                if (SearchesAlike(k.entry, entry)) {
                     if (k.found)
                         result = k.position;
                     return k.found;
@@ -81,13 +81,13 @@ public:
         if (found)
             result = position;
         if (enabled_)
-            known_.push_back({entry.moldIndex, found, position});
+            known_.push_back({entry, found, position});
         return found;
     }
 
 private:
     struct Known {
-        std::int32_t moldIndex;
+        PendingMold entry;
         bool found;
         PlacementCandidate position;
     };
@@ -95,7 +95,7 @@ private:
     std::vector<Known> known_;
 };
 
-// The searches of each mold's entry on one spider less one of its copies.
+// The searches of each entry on one spider less one of its copies, shared by entries that search alike.
 class SearchesWithoutOneByMold {
 public:
     explicit SearchesWithoutOneByMold(std::span<const PlacedMold> list) : list_(list) {}
@@ -103,17 +103,17 @@ public:
     SearchesWithoutOne& For(const PendingMold& entry)
     {
         for (Known& k : known_) {
-            if (k.moldIndex == entry.moldIndex)
+            if (SearchesAlike(k.entry, entry))
                 return *k.searches;
         }
-        known_.push_back({entry.moldIndex, std::make_unique<SearchesWithoutOne>(
-                                               entry, list_, entry.radiusLimit, SequenceVariant::Tightness)});
+        known_.push_back({entry, std::make_unique<SearchesWithoutOne>(entry, list_, entry.radiusLimit,
+                                                                      SequenceVariant::Tightness)});
         return *known_.back().searches;
     }
 
 private:
     struct Known {
-        std::int32_t moldIndex;
+        PendingMold entry;
         std::unique_ptr<SearchesWithoutOne> searches;
     };
     std::span<const PlacedMold> list_;
@@ -311,6 +311,8 @@ bool SwapImproveDual(SpiderState& upper, SpiderState& lower, std::span<const Mol
         const SpiderState& target = fromUpper ? lower : upper;
         onTarget.Clear();
         for (const Movable& m : sources) {
+            if (IsDeadlinePassed(nullptr))  // stopped, or the attempt's work spent: no change
+                return false;
             if (IsLeftOut(m.entry))
                 continue;
             const double changeFloor =
@@ -338,6 +340,7 @@ bool SwapImproveDual(SpiderState& upper, SpiderState& lower, std::span<const Mol
                     && CannotBeAccepted(withPlanar + scoring::kCrowding * trialCrowding(), bestScore))
                     continue;
             }
+            CountSearchWork(static_cast<std::int64_t>(upper.placements.size() + lower.placements.size()));
             const double s = BalanceScore(trialUpper, trialLower, molds, arm, spiderRadius);
             if (bestScore > s + kAcceptedGain) {
                 bestScore = s;
@@ -367,6 +370,8 @@ bool SwapImproveDual(SpiderState& upper, SpiderState& lower, std::span<const Mol
         SearchesWithoutOneByMold upperLessOne(upper.placements);
         SearchesWithoutOneByMold lowerLessOne(lower.placements);
         for (std::size_t a = 0; a < upperCount; ++a) {
+            if (IsDeadlinePassed(nullptr))
+                return false;
             const Movable& u = upperMovable[a];
             if (IsLeftOut(u.entry))
                 continue;
@@ -409,6 +414,7 @@ bool SwapImproveDual(SpiderState& upper, SpiderState& lower, std::span<const Mol
                         && CannotBeAccepted(withPlanar + scoring::kCrowding * trialCrowding(), bestScore))
                         continue;
                 }
+                CountSearchWork(static_cast<std::int64_t>(upper.placements.size() + lower.placements.size()));
                 const double s = BalanceScore(trialUpper, trialLower, molds, arm, spiderRadius);
                 if (bestScore > s + kAcceptedGain) {
                     bestScore = s;

@@ -195,8 +195,10 @@ void PagePipeline::RefreshLayout(std::int32_t layoutId, SolveStep solve, History
     RefillRequestTable(page);
     MarkRows(page);
     RefreshPageTexts(page, history);
-    if (state_.ReplayMode)
-        SettleRowMarks(layoutId);  // a replay goes on with the marks final, as it always has
+    // A replay goes on with the marks final, as it always has. A handoff's page, built before the
+    // replay starts, is saved without waiting for them: its probes run once the window shows.
+    if (state_.ReplayMode && (state_.ReplayStarted || !state_.SchedulerMode))
+        SettleRowMarks(layoutId);
 }
 
 void PagePipeline::RefillRequestTable(const LayoutPage& page)

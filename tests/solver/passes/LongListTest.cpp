@@ -134,8 +134,11 @@ TEST(LongLists, NearestDistanceByCellsIsTheSweeps)
     std::vector<PlacedMold> stacked(80, list[0]);  // every copy on one centre but one
     stacked[7].x += 1;
     // Cells of a micrometre are too many for the list and of 5 m hold it in one: the sweep, then a
-    // single ring. The others find the nearest copy some rings out, or from far off the grid.
-    const Length cellSizes[] = {1, 2 * kMm, 60 * kMm, 333 * kMm, 5000 * kMm};
+    // single ring. The others find the nearest copy some rings out, or from far off the grid; cells
+    // of 20 mm are many more than the copies (small copies far apart) and still an index.
+    const Length cellSizes[] = {1, 2 * kMm, 20 * kMm, 60 * kMm, 333 * kMm, 5000 * kMm};
+    EXPECT_FALSE(CellIndex(list, 1).Usable());
+    EXPECT_TRUE(CellIndex(list, 20 * kMm).Usable());
     for (const std::vector<PlacedMold>* copies :
          {&list, static_cast<const std::vector<PlacedMold>*>(&stacked)}) {
         for (const Length cell : cellSizes) {

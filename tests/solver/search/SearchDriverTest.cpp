@@ -241,6 +241,34 @@ TEST(SearchDriver, SameInputsSameResult)
     EXPECT_EQ(RunLayoutSearchUnconstrained(molds, qty, StraightArm(), carried), a);
 }
 
+// Hundreds of small copies reach an attempt's work budget: the layout then says so, and is the same
+// whether the attempts run one after another or spread over threads, since the work is counted,
+// not timed. A request of a few copies stays far below it.
+TEST(SearchDriver, AWorkBudgetEndsLongAttemptsAlikeOnAnyThreadCount)
+{
+    const QString note = QStringLiteral(
+        "The solve reached its work limit and stopped improving; the layout is the best found within it.");
+    const std::vector<MoldRecord> small{Mold("Pellet", 40, 40, 40, 0.2)};
+    const std::vector<std::int32_t> many{999};
+    SolveOptions options = English();
+    options.clearanceMin = 20 * kMm;
+    options.clearanceTarget = 20 * kMm;
+    const auto solve = [&](std::int32_t threads) {
+        const AttemptThreadsScope scope(threads, 0);
+        return RunLayoutSearchUnconstrained(small, many, StraightArm(), options);
+    };
+    const LayoutResult alone = solve(1);
+    EXPECT_TRUE(alone.notes.contains(note)) << alone.notes.join(QLatin1Char('|')).toStdString();
+    EXPECT_GT(alone.placedCount, 0);
+    EXPECT_TRUE(FinalLayoutValid(alone, small, many, StraightArm(), options));
+    EXPECT_EQ(solve(4), alone);
+
+    const std::vector<MoldRecord> few{Mold("Tank", 600, 400, 300, 45), Mold("Cube", 300, 300, 200, 15)};
+    const LayoutResult short_ =
+        RunLayoutSearchUnconstrained(few, std::vector<std::int32_t>{3, 4}, StraightArm(), options);
+    EXPECT_FALSE(short_.notes.contains(note));
+}
+
 // The search by its definition: every attempt run on its own, the first strictly better one kept.
 LayoutResult BestOfEveryAttempt(std::span<const MoldRecord> molds, std::span<const std::int32_t> qty,
                                 const ArmModel& arm, std::span<const ManualMove> moves,

@@ -1,0 +1,282 @@
+// The scheduler handoff through the real program: each case a handoff file the program solves and
+// saves with `--scheduler-layout <case>.json --replay <no steps> --replay-exit`, in a child of its
+// own. Prints per case the exit code, wall and processor time (every thread), peak resident memory,
+// whether the workbook was written and the placed count the replay's final state holds; with
+// --term-after S, a SIGTERM S seconds into each run and how long the program then took to end.
+//
+//   handoff_bench [--program <halvorsett>] [--folder <scratch>] [--runs N] [--only <case>]
+//                 [--term-after S] [--limit S]
+// --limit S ends a run still going after S seconds with SIGKILL (its line then says so).
+
+#include "BenchChild.h"
+#include "ProgramScratch.h"
+
+#include <algorithm>
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <fcntl.h>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <sstream>
+#include <string>
+#include <system_error>
+#include <thread>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+struct Mold {
+    std::string id;
+    double x = 0;  // footprint, or the diameter when round
+    double z = 0;
+    bool round = false;
+};
+
+struct Case {
+    std::string name;
+    std::string text;  // the handoff file
+};
+
+std::string Num(double v)
+{
+    std::ostringstream out;
+    out << v;
+    return out.str();
+}
+
+std::string MoldsJson(const std::vector<Mold>& molds, int qty)
+{
+    std::string text;
+    for (std::size_t i = 0; i < molds.size(); ++i) {
+        const Mold& m = molds[i];
+        text += i ? ",\n    " : "\n    ";
+        text += "{\"moldId\": \"" + m.id + "\", \"qty\": " + std::to_string(qty) + ", ";
+        if (m.round)
+            text += "\"diameterMm\": " + Num(m.x);
+        else
+            text += "\"footprintXMm\": " + Num(m.x) + ", \"footprintZMm\": " + Num(m.z);
+        text += ", \"heightMm\": 50, \"weightKg\": 0.5}";
+    }
+    return text;
+}
+
+std::string StraightArm(double spider, double envelope)
+{
+    return "{\"model\": \"Bench straight\", \"armType\": \"Straight\", \"spiderDiameterMm\": " + Num(spider)
+           + ", \"rotationEnvelopeDiameterMm\": " + Num(envelope) + ", \"straightCenterDeadHeightMm\": 900}";
+}
+
+std::string OffsetArm(double spider)
+{
+    return "{\"model\": \"Bench offset\", \"armType\": \"Offset Arm\", \"offsetSpiderDiameterMm\": "
+           + Num(spider) + ", \"rotationEnvelopeDiameterMm\": " + Num(spider + 1000)
+           + ", \"offsetSpiderYOffsetMm\": 500" + ", \"offsetHorzDiameterMm\": " + Num(spider + 400)
+           + ", \"offsetRiserHeightsMm\": [150, 300]}";
+}
+
+std::string Handoff(const std::string& name, double minimum, double target, const std::string& arm,
+                    const std::vector<Mold>& molds, int qty, bool rings = false)
+{
+    return "{\n  \"layoutName\": \"" + name + "\",\n  \"clearanceMinMm\": " + Num(minimum)
+           + ",\n  \"clearanceTargetMm\": " + Num(target) + ",\n"
+           + (rings ? "  \"layoutSearchProfile\": {\"qUsePolarRings\": true},\n" : "") + "  \"arm\": " + arm
+           + ",\n  \"molds\": [" + MoldsJson(molds, qty) + "\n  ]\n}\n";
+}
+
+// 999 kinds of 20 to 69 mm, every third round.
+std::vector<Mold> DistinctMolds()
+{
+    std::vector<Mold> molds;
+    for (int i = 0; i < 999; ++i) {
+        char id[16];
+        std::snprintf(id, sizeof id, "M%03d", i + 1);
+        molds.push_back({id, 20.0 + i % 50, 20.0 + (i * 7 + 13) % 50, i % 3 == 2});
+    }
+    return molds;
+}
+
+std::string ReadText(const fs::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+std::vector<Case> Cases()
+{
+    const std::vector<Mold> tiny = {{"TINY", 10, 10}};
+    const std::vector<Mold> distinct = DistinctMolds();
+    const fs::path cases = fs::path(HV_SOURCE_DIR) / "bench" / "cases";
+    return {
+        {"999x10mm_at_5mm", Handoff("999 x 10 mm at 5 mm", 5, 5, StraightArm(1800, 3200), tiny, 999)},
+        {"999x10mm_at_0mm", Handoff("999 x 10 mm at 0 mm", 0, 0, StraightArm(1800, 3200), tiny, 999)},
+        {"999x10mm_at_2000mm",
+         Handoff("999 x 10 mm at 2000 mm", 0, 2000, StraightArm(1800, 3200), tiny, 999)},
+        {"copies_999_small", ReadText(cases / "copies_999_small.json")},
+        {"copies_999_large", ReadText(cases / "copies_999_large.json")},
+        {"999_distinct_50_120",
+         Handoff("999 distinct at 50/120", 50, 120, StraightArm(4000, 5000), distinct, 1)},
+        {"999_distinct_0_0", Handoff("999 distinct at 0", 0, 0, StraightArm(4000, 5000), distinct, 1)},
+        {"offset_999x30mm_risers",
+         Handoff("999 x 30 mm offset", 20, 40, OffsetArm(2000), {{"SMALL", 30, 25}}, 999, true)},
+        {"offset_999_distinct_risers",
+         Handoff("999 distinct offset", 5, 30, OffsetArm(3000), distinct, 1, true)},
+    };
+}
+
+struct Outcome {
+    int exitCode = -1;
+    double wall = 0;
+    double cpu = 0;
+    double peakMiB = 0;
+    double afterTerm = -1;  // seconds from the SIGTERM to the end
+    bool killed = false;  // still running at the limit
+};
+
+double Seconds(const timeval& t)
+{
+    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) / 1e6;
+}
+
+Outcome Run(const std::vector<std::string>& args, const fs::path& log, double termAfter, double limit)
+{
+    Outcome outcome;
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, log.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                     0644);
+    posix_spawn_file_actions_adddup2(&actions, STDOUT_FILENO, STDERR_FILENO);
+    std::vector<char*> argv;
+    for (const std::string& a : args)
+        argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    using Clock = std::chrono::steady_clock;
+    const auto start = Clock::now();
+    pid_t pid = 0;
+    const int rc = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    if (rc != 0)
+        return outcome;
+    int status = 0;
+    rusage usage{};
+    Clock::time_point termAt{};
+    bool termed = false;
+    for (;;) {
+        const pid_t done = wait4(pid, &status, WNOHANG, &usage);
+        if (done == pid)
+            break;
+        if (done < 0)
+            return outcome;
+        const double elapsed = std::chrono::duration<double>(Clock::now() - start).count();
+        if (limit > 0 && !outcome.killed && elapsed >= limit) {
+            kill(pid, SIGKILL);
+            outcome.killed = true;
+        }
+        if (termAfter > 0 && !termed && elapsed >= termAfter) {
+            kill(pid, SIGTERM);
+            termAt = Clock::now();
+            termed = true;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    const auto end = Clock::now();
+    outcome.wall = std::chrono::duration<double>(end - start).count();
+    outcome.cpu = Seconds(usage.ru_utime) + Seconds(usage.ru_stime);
+    outcome.peakMiB = static_cast<double>(usage.ru_maxrss) / 1024.0;
+    outcome.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    if (termed)
+        outcome.afterTerm = std::chrono::duration<double>(end - termAt).count();
+    return outcome;
+}
+
+// "placedCount" and "requestedCount" of the replay result's final state, as "placed/requested".
+std::string PlacedText(const fs::path& result)
+{
+    const std::string text = ReadText(result);
+    const auto value = [&text](const char* key) {
+        const std::size_t at = text.find(std::string("\"") + key + "\"");
+        if (at == std::string::npos)
+            return std::string("?");
+        std::size_t p = text.find(':', at);
+        std::string digits;
+        for (++p; p < text.size() && (text[p] == ' ' || std::isdigit(static_cast<unsigned char>(text[p])));
+             ++p)
+            if (text[p] != ' ')
+                digits += text[p];
+        return digits.empty() ? std::string("?") : digits;
+    };
+    return value("placedCount") + "/" + value("requestedCount");
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    fs::path program = fs::path(bench::SelfPath()).parent_path().parent_path() / "app" / "halvorsett";
+    fs::path scratch = fs::temp_directory_path() / "hv_handoff_bench";
+    int runs = 1;
+    double termAfter = 0;
+    double limit = 0;
+    std::string only;
+    for (int i = 1; i + 1 < argc; i += 2) {
+        const std::string key = argv[i];
+        if (key == "--program")
+            program = argv[i + 1];
+        else if (key == "--folder")
+            scratch = argv[i + 1];
+        else if (key == "--runs")
+            runs = std::max(1, std::atoi(argv[i + 1]));
+        else if (key == "--only")
+            only = argv[i + 1];
+        else if (key == "--term-after")
+            termAfter = std::atof(argv[i + 1]);
+        else if (key == "--limit")
+            limit = std::atof(argv[i + 1]);
+    }
+    bench::ProgramScratch plant;
+    if (!bench::MakeProgramScratch(program, scratch, HV_SOURCE_DIR, plant))
+        return 1;
+    const fs::path& programCopy = plant.programCopy;  // its tmp holds the bundles
+    const fs::path& work = plant.work;
+    std::error_code error;
+    std::ofstream(work / "steps.jsonl") << "# no steps: the handoff alone\n";
+
+    std::printf("scheduler handoff (program %s, %u cores)\n", program.c_str(),
+                std::thread::hardware_concurrency());
+    std::printf("  %-28s %4s %4s %9s %9s %10s %9s  %s\n", "case", "run", "exit", "wall s", "cpu s",
+                "peak MiB", "workbook", termAfter > 0 ? "s after SIGTERM" : "placed");
+    int failures = 0;
+    for (const Case& c : Cases()) {
+        if (!only.empty() && c.name != only)
+            continue;
+        const fs::path handoff = work / (c.name + ".json");
+        std::ofstream(handoff, std::ios::binary) << c.text;
+        for (int run = 1; run <= runs; ++run) {
+            const fs::path workbook = work / (c.name + ".xlsx");
+            fs::remove(workbook, error);
+            fs::remove(work / "steps_replay_result.json", error);
+            const Outcome o = Run({programCopy.string(), "--scheduler-layout", handoff.filename().string(),
+                                   "--replay", "steps.jsonl", "--replay-exit"},
+                                  scratch / (c.name + ".log"), termAfter, limit);
+            const bool written = fs::exists(workbook);
+            std::printf("  %-28s %4d %4d %9.2f %9.2f %10.1f %9s  ", c.name.c_str(), run, o.exitCode, o.wall,
+                        o.cpu, o.peakMiB, written ? "yes" : "no");
+            if (o.killed)
+                std::printf("killed at the %.0f s limit\n", limit);
+            else if (termAfter > 0)
+                std::printf("%.2f\n", o.afterTerm);
+            else
+                std::printf("%s\n", PlacedText(work / "steps_replay_result.json").c_str());
+            std::fflush(stdout);
+            if (termAfter <= 0 && (o.exitCode != 0 || !written))
+                ++failures;
+            fs::remove_all(programCopy.parent_path() / "tmp", error);
+        }
+    }
+    fs::remove_all(scratch, error);
+    return failures == 0 ? 0 : 1;
+}
