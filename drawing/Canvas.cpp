@@ -1,6 +1,7 @@
 #include "drawing/Canvas.h"
 
 #include <QColor>
+#include <QCoreApplication>
 #include <QFont>
 #include <QFontMetricsF>
 #include <QImage>
@@ -8,11 +9,11 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QPen>
-#include <QSemaphore>
 #include <QThread>
 #include <QThreadPool>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <memory>
 #include <optional>
@@ -41,10 +42,22 @@ void Canvas::SetFontSize(double pixels)
 
 void Canvas::Clear(const QRectF& area, std::uint32_t argb)
 {
-    const QPainter::CompositionMode mode = painter_.compositionMode();
+    // Out to whole device pixels: at a fractional pixel ratio a pane's last column is partly its
+    // own, and a half-covered pixel would keep half of whatever the device held there.
+    QRectF whole = area;
+    const QTransform pixels = PainterPixels(painter_);
+    if (pixels.type() <= QTransform::TxScale && pixels.isInvertible()) {
+        constexpr double kSlack = 1e-6;  // a whole edge that the scaling left a hair off
+        const QRectF device = pixels.mapRect(area);
+        whole = pixels.inverted().mapRect(
+            QRectF(QPointF(std::floor(device.left() + kSlack), std::floor(device.top() + kSlack)),
+                   QPointF(std::ceil(device.right() - kSlack), std::ceil(device.bottom() - kSlack))));
+    }
+    painter_.save();
+    painter_.setRenderHint(QPainter::Antialiasing, false);
     painter_.setCompositionMode(QPainter::CompositionMode_Source);
-    painter_.fillRect(area, ArgbColour(argb));
-    painter_.setCompositionMode(mode);
+    painter_.fillRect(whole, ArgbColour(argb));
+    painter_.restore();
 }
 
 bool Canvas::PrepareStroke()
@@ -255,16 +268,44 @@ bool PainterBlitsPixelForPixel(const QPainter& painter)
            && !painter.viewTransformEnabled() && dpr >= 1.0 && dpr <= 4.0;
 }
 
+QSize PanePixels(QSize size, qreal dpr)
+{
+    return {static_cast<int>(std::ceil(size.width() * dpr)),
+            static_cast<int>(std::ceil(size.height() * dpr))};
+}
+
+namespace {
+
+// A painting handed to a pool thread and back, through an atomic of our own: Qt's pool and its
+// semaphores hand over in code ThreadSanitizer does not see. Held by both sides, so the side that
+// finishes last frees it.
+class PaintingHandOff {
+public:
+    // The pool thread, when the painting is done: all it wrote is the waiter's to read.
+    void Finish()
+    {
+        done_.store(true, std::memory_order_release);
+        done_.notify_all();
+    }
+    // The thread that handed it over.
+    void Wait() const { done_.wait(false, std::memory_order_acquire); }
+
+private:
+    std::atomic<bool> done_{false};
+};
+
+}  // namespace
+
 void RunOnOnePoolThread(const std::function<void()>& work)
 {
     QThreadPool* pool = QThreadPool::globalInstance();
     if (pool && !pool->contains(QThread::currentThread())) {
-        QSemaphore done;
-        if (pool->tryStart([&] {
+        auto handOff = std::make_shared<PaintingHandOff>();
+        if (pool->tryStart([&work, handOff] {
                 work();
-                done.release();
+                handOff->Finish();
             })) {
-            done.acquire();
+            handOff->Wait();
             return;
         }
     }
@@ -276,12 +317,6 @@ namespace {
 bool PaneSizeFits(QSize size)
 {
     return size.width() >= 1 && size.height() >= 1 && size.width() <= 8192 && size.height() <= 8192;
-}
-
-QSize PanePixels(QSize size, qreal dpr)
-{
-    return {static_cast<int>(std::ceil(size.width() * dpr)),
-            static_cast<int>(std::ceil(size.height() * dpr))};
 }
 
 qreal DevicePixelRatio(const QPainter& painter)
@@ -314,10 +349,13 @@ void DrawPixelForPixel(QPainter& painter, QPointF origin, const QImage& image)
     painter.restore();
 }
 
+// Filled before it is painted: what a paint leaves (an edge pixel it half covers) must not show
+// whatever the memory held.
 QImage PaneImage(QSize pixels, qreal dpr)
 {
     QImage image(pixels, QImage::Format_ARGB32_Premultiplied);
     image.setDevicePixelRatio(dpr);
+    image.fill(Qt::white);
     return image;
 }
 
@@ -329,20 +367,24 @@ bool PaintPaneOnOnePoolThread(QPainter& painter, QSize size, const std::function
     const std::optional<QPointF> origin = BlitOrigin(painter);
     if (!origin || !PaneSizeFits(size))
         return false;
-    // One image kept for the next frame: a new one each frame would cost its pages again.
+    // One image kept for the next frame: a new one each frame would cost its pages again. It is the
+    // window thread's own; a pane painted on any other thread is painted into an image of its own.
     static QImage kept;
+    QImage own;
+    const QCoreApplication* app = QCoreApplication::instance();
+    QImage& image = app && QThread::currentThread() == app->thread() ? kept : own;
     const QSize pixels = PanePixels(size, dpr);
-    if (kept.size() != pixels || kept.devicePixelRatio() != dpr)
-        kept = PaneImage(pixels, dpr);
-    if (kept.isNull())
+    if (image.size() != pixels || image.devicePixelRatio() != dpr)
+        image = PaneImage(pixels, dpr);
+    if (image.isNull())
         return false;
     const QFont font = painter.font();
     RunOnOnePoolThread([&] {
-        QPainter imagePainter(&kept);
+        QPainter imagePainter(&image);
         imagePainter.setFont(font);
         paint(imagePainter);
     });
-    DrawPixelForPixel(painter, *origin, kept);
+    DrawPixelForPixel(painter, *origin, image);
     return true;
 }
 
@@ -351,14 +393,14 @@ struct PaneImageAhead::Job {
     qreal dpr = 1.0;
     QFont font;
     QImage image;
-    QSemaphore done;
+    PaintingHandOff done;
     bool finished = false;  // read and written on the starting thread only
 };
 
 void PaneImageAhead::WaitForJob()
 {
     if (job_ && !job_->finished) {
-        job_->done.acquire();
+        job_->done.Wait();
         job_->finished = true;
     }
 }
@@ -390,7 +432,7 @@ bool PaneImageAhead::Start(QSize size, qreal pixelRatio, const QFont& font,
                 imagePainter.setFont(job->font);
                 paint(imagePainter);
             }
-            job->done.release();
+            job->done.Finish();
         }))
         return false;
     job_ = std::move(job);
