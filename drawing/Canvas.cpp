@@ -3,6 +3,7 @@
 #include <QColor>
 #include <QCoreApplication>
 #include <QFont>
+#include <QFontInfo>
 #include <QFontMetricsF>
 #include <QImage>
 #include <QLineF>
@@ -227,6 +228,26 @@ void Canvas::FillText(const QRectF& rect, const QString& text, TextAlign horizon
     painter_.setBrush(Qt::NoBrush);
     painter_.setOpacity(opacity_);
     painter_.drawText(rect, flags, text);
+}
+
+void Canvas::FillTextWithin(const QRectF& rect, const QString& text, TextAlign horizontal, TextAlign vertical,
+                            double minPixels)
+{
+    const QFont font = painter_.font();
+    const double pixels = font.pixelSize() > 0 ? font.pixelSize() : QFontInfo(font).pixelSize();
+    const double width = std::max(0.0, rect.width());
+    const double wide = TextWidth(text);
+    QString shown = text;
+    if (wide > width && pixels > minPixels) {
+        SetFontSize(std::max(minPixels, std::floor(pixels * width / wide)));
+        // Rounding may leave a pixel over: one size smaller still is the last try.
+        if (TextWidth(text) > width && painter_.font().pixelSize() > minPixels)
+            SetFontSize(painter_.font().pixelSize() - 1);
+    }
+    if (TextWidth(shown) > width)
+        shown = QFontMetricsF(painter_.font()).elidedText(text, Qt::ElideRight, width);
+    FillText(rect, shown, horizontal, vertical, TextWrap::None);
+    painter_.setFont(font);
 }
 
 double Canvas::TextWidth(const QString& text) const

@@ -85,6 +85,11 @@ public:
     void FillText(const QRectF& rect, const QString& text, TextAlign horizontal, TextAlign vertical,
                   TextWrap wrap);
 
+    // One line of text kept inside the rectangle's width: in a smaller font where it would spill
+    // over, down to `minPixels`, then cut short with an ellipsis. The font size stays as it was.
+    void FillTextWithin(const QRectF& rect, const QString& text, TextAlign horizontal, TextAlign vertical,
+                        double minPixels);
+
     // How far the text advances in the current font, in pixels.
     double TextWidth(const QString& text) const;
 
