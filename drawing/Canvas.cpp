@@ -10,6 +10,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QPen>
+#include <QRunnable>
 #include <QThread>
 #include <QThreadPool>
 
@@ -302,6 +303,10 @@ namespace {
 // finishes last frees it.
 class PaintingHandOff {
 public:
+    // The starting thread, once all a painting reads is written and before the pool takes it.
+    static void Give() { given_.fetch_add(1, std::memory_order_release); }
+    // The pool thread, before it reads anything the starting thread wrote.
+    static void Take() { (void)given_.load(std::memory_order_acquire); }
     // The pool thread, when the painting is done: all it wrote is the waiter's to read.
     void Finish()
     {
@@ -312,8 +317,36 @@ public:
     void Wait() const { done_.wait(false, std::memory_order_acquire); }
 
 private:
+    // One for all paintings: the pool thread reaches it before it may read the painting's own.
+    static inline std::atomic<std::uint64_t> given_{0};
     std::atomic<bool> done_{false};
 };
+
+// A painting for Qt's pool, run through a task of our own: Qt calls run() and reads nothing of
+// ours, and run() takes the hand-off before it reads what the starting thread wrote.
+class PaintingTask : public QRunnable {
+public:
+    explicit PaintingTask(std::function<void()> work) : work_(std::move(work)) {}
+    void run() override
+    {
+        PaintingHandOff::Take();
+        work_();
+    }
+
+private:
+    std::function<void()> work_;
+};
+
+// Starts `work` on a pool thread when one is free.
+bool TryStartPainting(QThreadPool& pool, std::function<void()> work)
+{
+    auto* task = new PaintingTask(std::move(work));
+    PaintingHandOff::Give();
+    if (pool.tryStart(task))
+        return true;  // the pool deletes it when done
+    delete task;
+    return false;
+}
 
 }  // namespace
 
@@ -322,7 +355,7 @@ void RunOnOnePoolThread(const std::function<void()>& work)
     QThreadPool* pool = QThreadPool::globalInstance();
     if (pool && !pool->contains(QThread::currentThread())) {
         auto handOff = std::make_shared<PaintingHandOff>();
-        if (pool->tryStart([&work, handOff] {
+        if (TryStartPainting(*pool, [&work, handOff] {
                 work();
                 handOff->Finish();
             })) {
@@ -447,7 +480,7 @@ bool PaneImageAhead::Start(QSize size, qreal pixelRatio, const QFont& font,
     if (job->image.isNull())
         return false;
     // The task holds the job, so a pane closed meanwhile leaves it nothing freed to paint into.
-    if (!pool->tryStart([job, paint = std::move(paint)] {
+    if (!TryStartPainting(*pool, [job, paint = std::move(paint)] {
             {
                 QPainter imagePainter(&job->image);
                 imagePainter.setFont(job->font);

@@ -150,8 +150,9 @@ QSize PanePixels(QSize size, qreal dpr);
 // - The kept disc backgrounds of the 2D panes, the kept disc pictures of the 3D pane and the spider
 //   visuals serve any thread, each list under its own lock; an image in them is never changed once
 //   kept, and is handed out as a shared copy.
-// A painting is handed back through an atomic of our own (release when done, acquire by the
-// waiter), so ThreadSanitizer sees the hand-off that Qt's pool makes in code it does not see.
+// A painting is handed to the pool and back through atomics of our own (released by the thread
+// that has written, acquired by the one about to read), so ThreadSanitizer sees the hand-offs that
+// Qt's pool makes in code it does not see.
 
 // Runs `work` on a thread of Qt's own pool and waits for it; inline when no pool thread is free or
 // this already is one. Qt's raster engine splits a large fill over that pool unless it runs on it:
