@@ -1,18 +1,21 @@
 #include "drawing/Canvas.h"
 
 #include <QColor>
+#include <QCoreApplication>
 #include <QFont>
+#include <QFontInfo>
 #include <QFontMetricsF>
 #include <QImage>
 #include <QLineF>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPen>
-#include <QSemaphore>
+#include <QRunnable>
 #include <QThread>
 #include <QThreadPool>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <memory>
 #include <optional>
@@ -41,10 +44,22 @@ void Canvas::SetFontSize(double pixels)
 
 void Canvas::Clear(const QRectF& area, std::uint32_t argb)
 {
-    const QPainter::CompositionMode mode = painter_.compositionMode();
+    // Out to whole device pixels: at a fractional pixel ratio a pane's last column is partly its
+    // own, and a half-covered pixel would keep half of whatever the device held there.
+    QRectF whole = area;
+    const QTransform pixels = PainterPixels(painter_);
+    if (pixels.type() <= QTransform::TxScale && pixels.isInvertible()) {
+        constexpr double kSlack = 1e-6;  // a whole edge that the scaling left a hair off
+        const QRectF device = pixels.mapRect(area);
+        whole = pixels.inverted().mapRect(
+            QRectF(QPointF(std::floor(device.left() + kSlack), std::floor(device.top() + kSlack)),
+                   QPointF(std::ceil(device.right() - kSlack), std::ceil(device.bottom() - kSlack))));
+    }
+    painter_.save();
+    painter_.setRenderHint(QPainter::Antialiasing, false);
     painter_.setCompositionMode(QPainter::CompositionMode_Source);
-    painter_.fillRect(area, ArgbColour(argb));
-    painter_.setCompositionMode(mode);
+    painter_.fillRect(whole, ArgbColour(argb));
+    painter_.restore();
 }
 
 bool Canvas::PrepareStroke()
@@ -216,6 +231,26 @@ void Canvas::FillText(const QRectF& rect, const QString& text, TextAlign horizon
     painter_.drawText(rect, flags, text);
 }
 
+void Canvas::FillTextWithin(const QRectF& rect, const QString& text, TextAlign horizontal, TextAlign vertical,
+                            double minPixels)
+{
+    const QFont font = painter_.font();
+    const double pixels = font.pixelSize() > 0 ? font.pixelSize() : QFontInfo(font).pixelSize();
+    const double width = std::max(0.0, rect.width());
+    const double wide = TextWidth(text);
+    QString shown = text;
+    if (wide > width && pixels > minPixels) {
+        SetFontSize(std::max(minPixels, std::floor(pixels * width / wide)));
+        // Rounding may leave a pixel over: one size smaller still is the last try.
+        if (TextWidth(text) > width && painter_.font().pixelSize() > minPixels)
+            SetFontSize(painter_.font().pixelSize() - 1);
+    }
+    if (TextWidth(shown) > width)
+        shown = QFontMetricsF(painter_.font()).elidedText(text, Qt::ElideRight, width);
+    FillText(rect, shown, horizontal, vertical, TextWrap::None);
+    painter_.setFont(font);
+}
+
 double Canvas::TextWidth(const QString& text) const
 {
     return QFontMetricsF(painter_.font()).horizontalAdvance(text);
@@ -255,16 +290,76 @@ bool PainterBlitsPixelForPixel(const QPainter& painter)
            && !painter.viewTransformEnabled() && dpr >= 1.0 && dpr <= 4.0;
 }
 
+QSize PanePixels(QSize size, qreal dpr)
+{
+    return {static_cast<int>(std::ceil(size.width() * dpr)),
+            static_cast<int>(std::ceil(size.height() * dpr))};
+}
+
+namespace {
+
+// A painting handed to a pool thread and back, through an atomic of our own: Qt's pool and its
+// semaphores hand over in code ThreadSanitizer does not see. Held by both sides, so the side that
+// finishes last frees it.
+class PaintingHandOff {
+public:
+    // The starting thread, once all a painting reads is written and before the pool takes it.
+    static void Give() { given_.fetch_add(1, std::memory_order_release); }
+    // The pool thread, before it reads anything the starting thread wrote.
+    static void Take() { (void)given_.load(std::memory_order_acquire); }
+    // The pool thread, when the painting is done: all it wrote is the waiter's to read.
+    void Finish()
+    {
+        done_.store(true, std::memory_order_release);
+        done_.notify_all();
+    }
+    // The thread that handed it over.
+    void Wait() const { done_.wait(false, std::memory_order_acquire); }
+
+private:
+    // One for all paintings: the pool thread reaches it before it may read the painting's own.
+    static inline std::atomic<std::uint64_t> given_{0};
+    std::atomic<bool> done_{false};
+};
+
+// A painting for Qt's pool, run through a task of our own: Qt calls run() and reads nothing of
+// ours, and run() takes the hand-off before it reads what the starting thread wrote.
+class PaintingTask : public QRunnable {
+public:
+    explicit PaintingTask(std::function<void()> work) : work_(std::move(work)) {}
+    void run() override
+    {
+        PaintingHandOff::Take();
+        work_();
+    }
+
+private:
+    std::function<void()> work_;
+};
+
+// Starts `work` on a pool thread when one is free.
+bool TryStartPainting(QThreadPool& pool, std::function<void()> work)
+{
+    auto* task = new PaintingTask(std::move(work));
+    PaintingHandOff::Give();
+    if (pool.tryStart(task))
+        return true;  // the pool deletes it when done
+    delete task;
+    return false;
+}
+
+}  // namespace
+
 void RunOnOnePoolThread(const std::function<void()>& work)
 {
     QThreadPool* pool = QThreadPool::globalInstance();
     if (pool && !pool->contains(QThread::currentThread())) {
-        QSemaphore done;
-        if (pool->tryStart([&] {
+        auto handOff = std::make_shared<PaintingHandOff>();
+        if (TryStartPainting(*pool, [&work, handOff] {
                 work();
-                done.release();
+                handOff->Finish();
             })) {
-            done.acquire();
+            handOff->Wait();
             return;
         }
     }
@@ -276,12 +371,6 @@ namespace {
 bool PaneSizeFits(QSize size)
 {
     return size.width() >= 1 && size.height() >= 1 && size.width() <= 8192 && size.height() <= 8192;
-}
-
-QSize PanePixels(QSize size, qreal dpr)
-{
-    return {static_cast<int>(std::ceil(size.width() * dpr)),
-            static_cast<int>(std::ceil(size.height() * dpr))};
 }
 
 qreal DevicePixelRatio(const QPainter& painter)
@@ -314,10 +403,13 @@ void DrawPixelForPixel(QPainter& painter, QPointF origin, const QImage& image)
     painter.restore();
 }
 
+// Filled before it is painted: what a paint leaves (an edge pixel it half covers) must not show
+// whatever the memory held.
 QImage PaneImage(QSize pixels, qreal dpr)
 {
     QImage image(pixels, QImage::Format_ARGB32_Premultiplied);
     image.setDevicePixelRatio(dpr);
+    image.fill(Qt::white);
     return image;
 }
 
@@ -329,20 +421,24 @@ bool PaintPaneOnOnePoolThread(QPainter& painter, QSize size, const std::function
     const std::optional<QPointF> origin = BlitOrigin(painter);
     if (!origin || !PaneSizeFits(size))
         return false;
-    // One image kept for the next frame: a new one each frame would cost its pages again.
+    // One image kept for the next frame: a new one each frame would cost its pages again. It is the
+    // window thread's own; a pane painted on any other thread is painted into an image of its own.
     static QImage kept;
+    QImage own;
+    const QCoreApplication* app = QCoreApplication::instance();
+    QImage& image = app && QThread::currentThread() == app->thread() ? kept : own;
     const QSize pixels = PanePixels(size, dpr);
-    if (kept.size() != pixels || kept.devicePixelRatio() != dpr)
-        kept = PaneImage(pixels, dpr);
-    if (kept.isNull())
+    if (image.size() != pixels || image.devicePixelRatio() != dpr)
+        image = PaneImage(pixels, dpr);
+    if (image.isNull())
         return false;
     const QFont font = painter.font();
     RunOnOnePoolThread([&] {
-        QPainter imagePainter(&kept);
+        QPainter imagePainter(&image);
         imagePainter.setFont(font);
         paint(imagePainter);
     });
-    DrawPixelForPixel(painter, *origin, kept);
+    DrawPixelForPixel(painter, *origin, image);
     return true;
 }
 
@@ -351,14 +447,14 @@ struct PaneImageAhead::Job {
     qreal dpr = 1.0;
     QFont font;
     QImage image;
-    QSemaphore done;
+    PaintingHandOff done;
     bool finished = false;  // read and written on the starting thread only
 };
 
 void PaneImageAhead::WaitForJob()
 {
     if (job_ && !job_->finished) {
-        job_->done.acquire();
+        job_->done.Wait();
         job_->finished = true;
     }
 }
@@ -384,13 +480,13 @@ bool PaneImageAhead::Start(QSize size, qreal pixelRatio, const QFont& font,
     if (job->image.isNull())
         return false;
     // The task holds the job, so a pane closed meanwhile leaves it nothing freed to paint into.
-    if (!pool->tryStart([job, paint = std::move(paint)] {
+    if (!TryStartPainting(*pool, [job, paint = std::move(paint)] {
             {
                 QPainter imagePainter(&job->image);
                 imagePainter.setFont(job->font);
                 paint(imagePainter);
             }
-            job->done.release();
+            job->done.Finish();
         }))
         return false;
     job_ = std::move(job);

@@ -55,7 +55,8 @@ public:
     std::uint32_t Stroke() const { return stroke_; }
     double StrokeThickness() const { return thickness_; }
 
-    // Paints the whole rectangle with the colour, replacing what was there.
+    // Paints the whole rectangle with the colour, replacing what was there, out to the whole device
+    // pixels it touches.
     void Clear(const QRectF& area, std::uint32_t argb);
 
     // Fills use the fill colour without an outline; draws use the stroke without a fill.
@@ -83,6 +84,11 @@ public:
     // rather than be cut.
     void FillText(const QRectF& rect, const QString& text, TextAlign horizontal, TextAlign vertical,
                   TextWrap wrap);
+
+    // One line of text kept inside the rectangle's width: in a smaller font where it would spill
+    // over, down to `minPixels`, then cut short with an ellipsis. The font size stays as it was.
+    void FillTextWithin(const QRectF& rect, const QString& text, TextAlign horizontal, TextAlign vertical,
+                        double minPixels);
 
     // How far the text advances in the current font, in pixels.
     double TextWidth(const QString& text) const;
@@ -129,6 +135,24 @@ QTransform PainterPixels(const QPainter& painter);
 // Whether an image made in PainterPixels and drawn after resetTransform() lands pixel for pixel:
 // the painter only shifts, and the device's pixel ratio is a sane one.
 bool PainterBlitsPixelForPixel(const QPainter& painter);
+
+// The device pixels that hold a pane of `size` at the pixel ratio: its last row and column may be
+// only partly inside it, and are painted whole.
+QSize PanePixels(QSize size, qreal dpr);
+
+// The pictures' threads. The panes are painted on the window's thread or on one of Qt's pool
+// threads, never on two threads into one image:
+// - The 3D pane's kept image (PaintPaneOnOnePoolThread) is the window thread's own. It is lent to
+//   one pool thread while the window's thread waits; on any other thread a pane is painted into an
+//   image of its own.
+// - An image painted ahead (PaneImageAhead) is made by the thread that starts it, painted by one
+//   pool thread and read by the starting thread only once Blit or Clear has waited for its end.
+// - The kept disc backgrounds of the 2D panes, the kept disc pictures of the 3D pane and the spider
+//   visuals serve any thread, each list under its own lock; an image in them is never changed once
+//   kept, and is handed out as a shared copy.
+// A painting is handed to the pool and back through atomics of our own (released by the thread
+// that has written, acquired by the one about to read), so ThreadSanitizer sees the hand-offs that
+// Qt's pool makes in code it does not see.
 
 // Runs `work` on a thread of Qt's own pool and waits for it; inline when no pool thread is free or
 // this already is one. Qt's raster engine splits a large fill over that pool unless it runs on it:

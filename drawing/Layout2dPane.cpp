@@ -380,8 +380,9 @@ QImage CachedDiscBackground(QSize size, qreal scale, const Pane2dGeometry& g, co
             return kept.front().image;
         }
     }
-    QImage image(size * scale, QImage::Format_RGB32);  // opaque: the pane blits it
+    QImage image(PanePixels(size, scale), QImage::Format_RGB32);  // opaque: the pane blits it
     image.setDevicePixelRatio(scale);
+    image.fill(ArgbColour(kBackground));
     {
         QPainter painter(&image);
         Canvas canvas(painter);
@@ -401,6 +402,9 @@ void PaintBackground(PaneCanvas& pc, QPainter& painter, const Pane2dGeometry& g,
     if (painter.worldTransform().type() > QTransform::TxScale || scale < 1.0 || scale > 4.0) {
         PaintDisc(pc.canvas, pc.pane, g, visual);
     } else {
+        // Where the pane does not start on a whole device pixel, the image's smoothed edge covers
+        // its first and last pixels only in part.
+        pc.canvas.Clear(pc.pane, kBackground);
         pc.canvas.SetOpacity(1.0);
         painter.drawImage(QPointF(0, 0), CachedDiscBackground(size, scale, g, visual));
     }

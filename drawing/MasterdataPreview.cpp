@@ -29,13 +29,16 @@ float FiniteOr(float value, float fallback)
     return std::isfinite(value) ? value : fallback;
 }
 
+// The smallest font a text of the preview takes to stay inside its place.
+constexpr double kSmallestText = 7.0;
+
 void DrawTitle(Canvas& canvas, QSize size, const QString& text)
 {
     canvas.SetFill(kTitleColour);
     canvas.SetFontSize(12);
     canvas.SetOpacity(1);
-    canvas.FillText(QRectF(QPointF(16, 8), QPointF(size.width() - 16, 34)), text, TextAlign::Center,
-                    TextAlign::Center, TextWrap::None);
+    canvas.FillTextWithin(QRectF(QPointF(16, 8), QPointF(size.width() - 16, 34)), text, TextAlign::Center,
+                          TextAlign::Center, kSmallestText);
 }
 
 void DrawCaption(Canvas& canvas, QSize size, const QString& text)
@@ -43,8 +46,9 @@ void DrawCaption(Canvas& canvas, QSize size, const QString& text)
     canvas.SetFill(kCaptionColour);
     canvas.SetFontSize(11);
     canvas.SetOpacity(1);
-    canvas.FillText(QRectF(QPointF(16, size.height() - 42), QPointF(size.width() - 16, size.height() - 14)),
-                    text, TextAlign::Center, TextAlign::Center, TextWrap::None);
+    canvas.FillTextWithin(
+        QRectF(QPointF(16, size.height() - 42), QPointF(size.width() - 16, size.height() - 14)), text,
+        TextAlign::Center, TextAlign::Center, kSmallestText);
 }
 
 QPointF Project(const SceneFrame3d& frame, double x, double y, double z)
@@ -488,7 +492,8 @@ void DrawDimensionLabel(Canvas& canvas, const DimensionLine& line, const QRectF&
     canvas.DrawRoundRect(box, 5);
     canvas.SetFill(line.colour);
     canvas.SetFontSize(10.5);
-    canvas.FillText(box, line.text, TextAlign::Center, TextAlign::Center, TextWrap::None);
+    canvas.FillTextWithin(box.adjusted(4, 0, -4, 0), line.text, TextAlign::Center, TextAlign::Center,
+                          kSmallestText);
 }
 
 QRectF DimensionLabelBox(const DimensionLine& line, QPointF centre)
@@ -496,6 +501,24 @@ QRectF DimensionLabelBox(const DimensionLine& line, QPointF centre)
     const double w = std::min(std::max(EstimateTextWidth(line.text) + 18.0, 78.0), 190.0);
     return QRectF(QPointF(centre.x() - w / 2, centre.y() - 11), QPointF(centre.x() + w / 2, centre.y() + 11));
 }
+
+namespace {
+
+// The box moved into the area, and narrowed to it where it is wider (its text then shrinks).
+QRectF KeptInside(QRectF box, const QRectF& area)
+{
+    if (!(area.width() > 0) || !(area.height() > 0))
+        return box;
+    if (box.width() > area.width())
+        box.setWidth(std::max(0.0, area.width()));
+    if (box.height() > area.height())
+        box.setHeight(std::max(0.0, area.height()));
+    box.moveLeft(std::clamp(box.left(), area.left(), area.right() - box.width()));
+    box.moveTop(std::clamp(box.top(), area.top(), area.bottom() - box.height()));
+    return box;
+}
+
+}  // namespace
 
 std::vector<QRectF> PlaceDimensionLabels(std::span<const DimensionLine> lines, QSize pane,
                                          std::span<const QRectF> keepClear)
@@ -535,6 +558,8 @@ std::vector<QRectF> PlaceDimensionLabels(std::span<const DimensionLine> lines, Q
                 }
             }
         }
+        if (!found)
+            chosen = KeptInside(chosen, inside);
         placed.push_back(chosen);
     }
     return placed;

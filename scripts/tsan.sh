@@ -1,18 +1,21 @@
 #!/usr/bin/env bash
 # ThreadSanitizer run of the code that works on threads: builds the solver's and the window core's
-# test programs (and the libraries they need) in build-tsan and runs them, each split into shards
-# that run side by side. Any report fails the run. Usage: bash scripts/tsan.sh [jobs]
+# test programs, the painters' and the layout tab's (panes painted on pool threads and ahead), and
+# the libraries they need, in build-tsan and runs them, each split into shards that run side by
+# side. Any report fails the run. Usage: bash scripts/tsan.sh [jobs]
 set -euo pipefail
 cd "$(dirname "$0")/.."
 jobs=${1:-$(nproc)}
 source scripts/compiler-cache.sh
 
+# A program, or a program and the tests of it to run (program:gtest filter).
 programs=(solver/blocks/test_solver_blocks solver/passes/test_solver_passes
-          solver/search/test_solver_search ui/core/test_ui_core)
+          solver/search/test_solver_search ui/core/test_ui_core drawing/test_drawing
+          "ui/widgets/test_ui_widgets:LayoutTab.*")
 
 cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DHV_SANITIZE_THREAD=ON \
   -DHV_BUILD_BENCH=OFF "${HV_CMAKE_LAUNCHER[@]}"
-cmake --build build-tsan -j "$jobs" --target $(for p in "${programs[@]}"; do basename "$p"; done)
+cmake --build build-tsan -j "$jobs" --target $(for p in "${programs[@]}"; do basename "${p%%:*}"; done)
 
 logs=build-tsan/tsan-logs
 rm -rf "$logs"
@@ -26,8 +29,11 @@ for p in "${programs[@]}"; do
     echo "$p $shard"
   done
 done | xargs -P "$jobs" -L 1 bash -c '
-  name=$(basename "$0")
-  GTEST_TOTAL_SHARDS='"$jobs"' GTEST_SHARD_INDEX=$1 "build-tsan/tests/$0" --gtest_brief=1 \
+  program=${0%%:*}
+  filter=${0#"$program"}
+  name=$(basename "$program")
+  GTEST_TOTAL_SHARDS='"$jobs"' GTEST_SHARD_INDEX=$1 "build-tsan/tests/$program" --gtest_brief=1 \
+    ${filter:+--gtest_filter=${filter#:}} \
     >"'"$logs"'/$name.$1.log" 2>&1 || echo "$name shard $1 failed" >>"'"$logs"'/failed"'
 
 reports=$(grep -l "WARNING: ThreadSanitizer" "$logs"/*.log || true)

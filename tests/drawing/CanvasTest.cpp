@@ -6,6 +6,7 @@
 #include <QLineF>
 #include <QPainter>
 
+#include <cmath>
 #include <vector>
 
 namespace {
@@ -66,6 +67,36 @@ TEST(Canvas, TextTakesTheFillColourAndColoursAreArgb)
     }
     EXPECT_GT(red, 20);
     EXPECT_EQ(blue, 0);
+}
+
+// A text kept within a place too narrow for it shrinks, then is cut short: no ink leaves the place.
+TEST(Canvas, TextKeptWithinItsPlaceLeavesNoInkOutside)
+{
+    for (const double width : {150.0, 60.0, 20.0}) {
+        SCOPED_TRACE(width);
+        QImage image = WhiteImage(240, 40);
+        const QRectF place(120 - width / 2, 5, width, 30);
+        {
+            QPainter painter(&image);
+            Canvas canvas(painter);
+            canvas.SetFill(0xFF000000);
+            canvas.SetFontSize(12);
+            canvas.FillTextWithin(place, QStringLiteral("Rotation envelope 3200 mm"), TextAlign::Center,
+                                  TextAlign::Center, 7);
+            EXPECT_EQ(painter.font().pixelSize(), 12);  // the canvas keeps its font
+        }
+        int inside = 0;
+        int outside = 0;
+        for (int y = 0; y < image.height(); ++y) {
+            for (int x = 0; x < image.width(); ++x) {
+                if (IsWhite(image, x, y))
+                    continue;
+                (x >= std::floor(place.left()) && x < std::ceil(place.right()) ? inside : outside) += 1;
+            }
+        }
+        EXPECT_GT(inside, 10);
+        EXPECT_EQ(outside, 0);
+    }
 }
 
 TEST(Canvas, TransparentOrZeroWidthStrokesDrawNothing)

@@ -246,6 +246,21 @@ TEST(MasterdataPreview, DimensionLabelsStayApartAndInsideThePane)
         }
     }
 
+    // A pane too narrow for labels apart still keeps every label inside it.
+    for (const QSize size : {QSize(140, 280), QSize(120, 120), QSize(100, 320)}) {
+        const QRectF pane(QPointF(0, 0), QSizeF(size));
+        for (const ArmModel& arm : arms) {
+            MasterdataPreviewOptions options;
+            const std::vector<DimensionLine> lines =
+                BuildArmDimensions(ArmPreviewFrame(size, arm, options), arm, options);
+            for (const QRectF& box : ArmPreviewLabelBoxes(size, lines, arm, options))
+                EXPECT_TRUE(pane.contains(box))
+                    << arm.model.toStdString() << " " << size.width() << "x" << size.height();
+        }
+        for (const QRectF& box : BuildMoldPreview(size, Mold(), MasterdataPreviewOptions{}).labels)
+            EXPECT_TRUE(pane.contains(box)) << size.width() << "x" << size.height();
+    }
+
     // For a person: the preview that hid the spider's label under the envelope's, at several sizes.
     const ArmModel shown[] = {StraightArm(), OffsetArm()};
     MasterdataPreviewData data;

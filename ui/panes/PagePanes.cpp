@@ -44,29 +44,30 @@ void PaintPage2dPane(QPainter& painter, QSize size, const LayoutPage& page, View
                      PageLayout2dOptions(page, pane, controller), painter, size);
 }
 
-bool KeepPagePaneInputs(const LayoutPage& page, const MainController& controller,
-                        std::optional<PagePaneInputs>& inputs)
+PanesToPaint KeepPagePaneInputs(const LayoutPage& page, const MainController& controller,
+                                std::optional<PagePaneInputs>& inputs)
 {
     const bool fresh = !inputs;
     if (fresh)
         inputs.emplace();
-    bool same = !fresh;
     // Each part compared in place and copied only when it changed: an edit changes the result,
     // and a plant's mold list is not copied for it.
-    const auto keep = [&same](auto& kept, const auto& now) {
+    const auto keep = [](auto& kept, const auto& now) {
         if (kept == now)
-            return;
+            return false;
         kept = now;
-        same = false;
+        return true;
     };
-    keep(inputs->result, page.result);
-    keep(inputs->molds, page.molds);
+    bool shared = fresh;  // what all three draw
+    shared = keep(inputs->result, page.result) || shared;
+    shared = keep(inputs->molds, page.molds) || shared;
     const ArmModel* arm = SelectedArm(page);
-    keep(inputs->arm, arm ? std::optional<ArmModel>(*arm) : std::nullopt);
-    keep(inputs->view3d, PageScene3dOptions(page, controller));
-    keep(inputs->upper, PageLayout2dOptions(page, ViewPane::Upper2d, controller));
-    keep(inputs->lower, PageLayout2dOptions(page, ViewPane::Lower2d, controller));
-    return same;
+    shared = keep(inputs->arm, arm ? std::optional<ArmModel>(*arm) : std::nullopt) || shared;
+    PanesToPaint panes;
+    panes.view3d = keep(inputs->view3d, PageScene3dOptions(page, controller)) || shared;
+    panes.upper = keep(inputs->upper, PageLayout2dOptions(page, ViewPane::Upper2d, controller)) || shared;
+    panes.lower = keep(inputs->lower, PageLayout2dOptions(page, ViewPane::Lower2d, controller)) || shared;
+    return panes;
 }
 
 PagePaneAhead::Drawn PagePaneAhead::DrawnOf(const LayoutPage& page, const MainController& controller) const

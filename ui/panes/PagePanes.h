@@ -38,9 +38,21 @@ struct PagePaneInputs {
     Layout2dPaneOptions lower;
 };
 
-// Whether `inputs` holds what the page's panes are painted from now; if not, makes it so.
-bool KeepPagePaneInputs(const LayoutPage& page, const MainController& controller,
-                        std::optional<PagePaneInputs>& inputs);
+// The panes whose inputs changed: a turn of the simulation changes only the 3D pane's.
+struct PanesToPaint {
+    bool upper = false;
+    bool lower = false;
+    bool view3d = false;
+    bool Of(ViewPane pane) const
+    {
+        return pane == ViewPane::Upper2d ? upper : pane == ViewPane::Lower2d ? lower : view3d;
+    }
+};
+
+// Which panes `inputs` no longer holds what they are painted from now (all of them on the first
+// call); makes it hold that.
+PanesToPaint KeepPagePaneInputs(const LayoutPage& page, const MainController& controller,
+                                std::optional<PagePaneInputs>& inputs);
 
 // A pane of the page painted ahead on a pool thread, from copies of what it draws, while the
 // window's thread goes on with the rest of the page; the pane's own paint then only waits for it

@@ -906,22 +906,19 @@ void LayoutTab::ShowPage(const LayoutPage& page)
 
 void LayoutTab::ShowPanes(const LayoutPage& page)
 {
-    // The row probes' answers come back in many refreshes that change only the request table.
-    if (!KeepPagePaneInputs(page, controller_, paneInputs_)) {
-        RepaintPanes();
-        // The panes are painted meanwhile, while the window's thread goes on with the rest.
-        for (auto [box, ahead] : {std::pair{UpperPane, &upperAhead_}, std::pair{LowerPane, &lowerAhead_},
-                                  std::pair{View3dPane, &view3dAhead_}})
-            if (box->isVisible())
-                ahead->Start(page, controller_, box->size(), box->devicePixelRatio(), box->font());
+    // The row probes' answers come back in many refreshes that change only the request table, and
+    // a turn of the simulation changes only the 3D pane.
+    const PanesToPaint changed = KeepPagePaneInputs(page, controller_, paneInputs_);
+    for (auto [box, pane, ahead] : {std::tuple{UpperPane, ViewPane::Upper2d, &upperAhead_},
+                                    std::tuple{LowerPane, ViewPane::Lower2d, &lowerAhead_},
+                                    std::tuple{View3dPane, ViewPane::View3d, &view3dAhead_}}) {
+        if (!changed.Of(pane))
+            continue;
+        box->update();
+        // Painted meanwhile, while the window's thread goes on with the rest.
+        if (box->isVisible())
+            ahead->Start(page, controller_, box->size(), box->devicePixelRatio(), box->font());
     }
-}
-
-void LayoutTab::RepaintPanes()
-{
-    UpperPane->update();
-    LowerPane->update();
-    View3dPane->update();
 }
 
 void LayoutTab::Arrange()

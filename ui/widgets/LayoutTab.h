@@ -54,7 +54,6 @@ public:
 
     void RebuildLists(const LayoutPage& page);
     void ShowPage(const LayoutPage& page);
-    void RepaintPanes();
     // Repaints the panes, painting them ahead, when what they draw changed since they were shown.
     void ShowPanes(const LayoutPage& page);
 

@@ -263,8 +263,11 @@ void THvMainForm::RebuildPageLists(const LayoutPage& page)
 
 void THvMainForm::RepaintPage(std::int32_t layoutId)
 {
-    if (LayoutTab* tab = PageRoot(layoutId))
-        tab->RepaintPanes();
+    // Only the panes whose inputs changed: the others would paint the very same pixels.
+    LayoutTab* tab = PageRoot(layoutId);
+    const LayoutPage* page = controller_->FindPage(layoutId);
+    if (tab && page)
+        tab->ShowPanes(*page);
 }
 
 NumberBox* THvMainForm::FindNumberBox(const ControlRef& control) const

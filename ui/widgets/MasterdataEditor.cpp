@@ -30,6 +30,21 @@ constexpr std::uint32_t kCardStroke = 0xFF4F7893;
 constexpr std::uint32_t kStatusColour = 0xFF365B73;
 constexpr std::uint32_t kMutedColour = 0xFF696969;
 constexpr std::uint32_t kRefusedColour = kBlockedLineColour;
+// A leading cell's or a label's room beyond its text.
+constexpr int kLeadingSlack = 8;
+// The detail form under the grid: a title, then up to five rows of a label and a box.
+constexpr int kParamTitleHeight = 28;
+constexpr int kParamRowHeight = 26;
+constexpr int kParamSpacing = 2;
+constexpr int kMostParamRows = 5;
+constexpr int ParamPanelHeight(int rows)
+{
+    return kParamTitleHeight + rows * (kParamRowHeight + kParamSpacing);
+}
+// The grid keeps its header and this many rows in sight at the window's smallest size.
+constexpr int kGridRowsKept = 3;
+constexpr int kGridRowPitch = 27;
+constexpr int kGridHeaderHeight = 26;
 
 void SetTextColour(QWidget* widget, std::uint32_t argb)
 {
@@ -324,10 +339,12 @@ MasterdataEditor::MasterdataEditor(MainController& controller, QWidget* parent)
     gridScroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     gridScroll_->viewport()->setAutoFillBackground(false);
     gridLayout->addWidget(gridScroll_, 1);
+    gridScroll_->setMinimumHeight(kGridRowsKept * kGridRowPitch + kGridHeaderHeight);
 
     paramPanel_ = new QWidget(gridPanel);
     paramPanel_->setObjectName(QStringLiteral("MasterdataParamPanel"));
-    paramPanel_->setFixedHeight(210);
+    // As tall as the form it shows: the grid above takes the rest.
+    paramPanel_->setFixedHeight(ParamPanelHeight(kMostParamRows));
     auto* paramLayout = new QVBoxLayout(paramPanel_);
     paramLayout->setContentsMargins(0, 0, 0, 0);
     gridLayout->addWidget(paramPanel_);
@@ -383,7 +400,16 @@ QWidget* MasterdataEditor::BuildGroup(const MasterdataGroupView& group, QWidget*
     header->setAttribute(Qt::WA_TransparentForMouseEvents);
     auto* headerLayout = new QHBoxLayout(header);
     SetRowMargins(headerLayout);
-    headerLayout->addWidget(MakeLabel(group.leadingHeader.text, header, Qt::AlignCenter, group.leadingWidth));
+    // The leading column ("Straight Arm") widens to its longest text as the value columns do.
+    int leadingWidth = group.leadingWidth;
+    {
+        const QFontMetrics metrics = header->fontMetrics();
+        leadingWidth =
+            std::max(leadingWidth, metrics.horizontalAdvance(group.leadingHeader.text) + kLeadingSlack);
+        for (const MasterdataRowView& row : group.rows)
+            leadingWidth = std::max(leadingWidth, metrics.horizontalAdvance(row.leading) + kLeadingSlack);
+    }
+    headerLayout->addWidget(MakeLabel(group.leadingHeader.text, header, Qt::AlignCenter, leadingWidth));
     headerLayout->addWidget(MakeLabel(group.nameHeader.text, header, Qt::AlignLeft | Qt::AlignVCenter), 1);
     std::vector<QLabel*> columnHeaders;
     for (const MasterdataColumn& column : group.columns) {
@@ -402,8 +428,10 @@ QWidget* MasterdataEditor::BuildGroup(const MasterdataGroupView& group, QWidget*
     if (group.rows.empty())
         return holder;
 
-    // A column keeps its width unless a value (inch lengths have five decimals) would be cut; the
-    // name column gives up the room. Measured on one box, so rows not made yet count too.
+    // A column keeps its width unless a value (inch lengths have five decimals) would be cut, now
+    // or once edited to any value its box takes; the name column gives up the room. Measured on one
+    // box, so rows not made yet count too. A list longer than any shown (a riser list) shows whole
+    // in its box's tooltip.
     std::vector<int> widths;
     {
         NumberBox measure(holder);
@@ -413,11 +441,17 @@ QWidget* MasterdataEditor::BuildGroup(const MasterdataGroupView& group, QWidget*
             int width = columnHeaders[k]->width();
             for (const QString* text : advance.Widest(group.rows, k))
                 width = std::max(width, measure.WidthShowing(*text));
+            if (k < group.rows.front().boxes.size()) {
+                const NumberBoxModel& box = group.rows.front().boxes[k].box;
+                for (const double bound : {box.minimum, box.maximum})
+                    width = std::max(
+                        width, measure.WidthShowing(QString::number(bound, 'f', std::max(box.decimals, 0))));
+            }
             columnHeaders[k]->setFixedWidth(width);
             widths.push_back(width);
         }
     }
-    const auto makeRow = [this, widths, rowHeight = group.rowHeight, leadingWidth = group.leadingWidth](
+    const auto makeRow = [this, widths, rowHeight = group.rowHeight, leadingWidth](
                              const MasterdataRowView& rowView, QWidget* rows) {
         auto* row = new GridRow(
             rowView.record, [this](std::int32_t record) { controller_.MasterdataRowClick(record); }, rows);
@@ -436,6 +470,7 @@ QWidget* MasterdataEditor::BuildGroup(const MasterdataGroupView& group, QWidget*
             box->setFixedHeight(rowHeight - 2);
             if (k < widths.size())
                 box->setFixedWidth(widths[k]);
+            box->HoldCutTextInToolTip();
             rowLayout->addWidget(box);
             gridBoxes_[boxView.tag] = box;
         }
@@ -549,6 +584,7 @@ void MasterdataEditor::ShowPanel(const MasterdataPanelView& panel)
         paramContent_->deleteLater();
         paramContent_ = nullptr;
     }
+    paramPanel_->setFixedHeight(panel.empty ? 0 : ParamPanelHeight(static_cast<int>(panel.rows.size())));
     if (panel.empty)
         return;
     ShowSelected(panel.selected);
@@ -556,21 +592,25 @@ void MasterdataEditor::ShowPanel(const MasterdataPanelView& panel)
     paramContent_ = new QWidget(paramPanel_);
     auto* layout = new QVBoxLayout(paramContent_);
     layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(3);
+    layout->setSpacing(kParamSpacing);
     auto* title = MakeLabel(panel.title, paramContent_, Qt::AlignLeft | Qt::AlignVCenter);
-    title->setFixedHeight(26);
+    title->setFixedHeight(kParamTitleHeight - kParamSpacing);
     QFont font = title->font();
     font.setBold(true);
     title->setFont(font);
     layout->addWidget(title);
+    // The labels' column widens to the longest ("Horizontal envelope (mm)"), a gap before the boxes.
+    int labelWidth = panel.labelWidth;
+    for (const MasterdataParamRowView& rowView : panel.rows)
+        labelWidth =
+            std::max(labelWidth, title->fontMetrics().horizontalAdvance(rowView.label) + kLeadingSlack);
     for (const MasterdataParamRowView& rowView : panel.rows) {
         auto* row = new QWidget(paramContent_);
-        row->setFixedHeight(28);
+        row->setFixedHeight(kParamRowHeight);
         auto* rowLayout = new QHBoxLayout(row);
         rowLayout->setContentsMargins(0, 0, 0, 0);
         rowLayout->setSpacing(0);
-        rowLayout->addWidget(
-            MakeLabel(rowView.label, row, Qt::AlignLeft | Qt::AlignVCenter, panel.labelWidth));
+        rowLayout->addWidget(MakeLabel(rowView.label, row, Qt::AlignLeft | Qt::AlignVCenter, labelWidth));
         NumberBox* box =
             MakeBox(rowView.box, ControlKind::MasterdataPanelBox, Qt::AlignRight | Qt::AlignVCenter, row);
         box->setFixedWidth(104);

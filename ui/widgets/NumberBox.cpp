@@ -58,6 +58,27 @@ int NumberBox::WidthShowing(const QString& text) const
     return style()->sizeFromContents(QStyle::CT_LineEdit, &option, QSize(content, height()), this).width();
 }
 
+void NumberBox::HoldCutTextInToolTip()
+{
+    if (cutTextInToolTip_)
+        return;
+    cutTextInToolTip_ = true;
+    QObject::connect(this, &QLineEdit::textChanged, this, [this] { FollowCutText(); });
+    FollowCutText();
+}
+
+void NumberBox::FollowCutText()
+{
+    if (cutTextInToolTip_)
+        setToolTip(WidthShowing(text()) > width() ? text() : QString());
+}
+
+void NumberBox::resizeEvent(QResizeEvent* event)
+{
+    QLineEdit::resizeEvent(event);
+    FollowCutText();
+}
+
 void NumberBox::Commit()
 {
     if (text() == committedText_)

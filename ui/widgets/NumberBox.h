@@ -28,7 +28,11 @@ public:
     // The narrowest width, frame and margins included, at which this box shows the text whole.
     int WidthShowing(const QString& text) const;
 
+    // From now on, while the box is too narrow for its text, its tooltip holds the text whole.
+    void HoldCutTextInToolTip();
+
 protected:
+    void resizeEvent(QResizeEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void wheelEvent(QWheelEvent* event) override;
 
@@ -36,6 +40,9 @@ private:
     void Commit();
     void StepBy(int steps);
 
+    void FollowCutText();
+
     NumberBoxModel model_;
     QString committedText_;
+    bool cutTextInToolTip_ = false;
 };

@@ -255,6 +255,41 @@ TEST(LayoutTab, ARefreshRepaintsThePanesOnlyWhenWhatTheyDrawChanged)
     EXPECT_TRUE(panesPainted());
 }
 
+// A running simulation turns only the 3D view: each tick repaints the 3D pane, never the 2D panes.
+TEST(LayoutTab, ASimulationTickRepaintsOnlyThe3dPane)
+{
+    SampleWindow w;
+    LayoutTab& tab = w.Tab();
+    MainController& controller = w.form->Controller();
+    w.Type(tab.FindNumberBox(Box(ControlKind::QuantityBox, w.FittingMold())), QStringLiteral("2"));
+    PaintCounter paints{tab.UpperPane, tab.LowerPane, tab.View3dPane};
+    const auto settle = [] {
+        for (int i = 0; i < 3; ++i)
+            QApplication::processEvents();
+    };
+    controller.PlaySimClick(ControlRef{ControlKind::PageRoot, 1, 0, 0});
+    settle();
+    ASSERT_TRUE(w.Page().simPlaying);
+    paints.Reset();
+    constexpr int kTicks = 6;
+    for (int tick = 0; tick < kTicks; ++tick) {
+        const float before = w.Page().simMajorDeg;
+        controller.AnimationTimerTick();
+        settle();
+        ASSERT_NE(w.Page().simMajorDeg, before);
+    }
+    EXPECT_GE(paints.Of(tab.View3dPane), kTicks);  // the window's own timer may tick meanwhile too
+    EXPECT_EQ(paints.Of(tab.UpperPane), 0);
+    EXPECT_EQ(paints.Of(tab.LowerPane), 0);
+
+    // Stopped back at the start, the 3D pane shows its view as before; the 2D panes never changed.
+    paints.Reset();
+    controller.ResetSimulation(1);
+    settle();
+    EXPECT_GE(paints.Of(tab.View3dPane), 1);
+    EXPECT_EQ(paints.Of(tab.UpperPane) + paints.Of(tab.LowerPane), 0);
+}
+
 // The panes, painted ahead while the window paints the rest of the page, show what painting them in
 // place shows; a page changed after the refresh that started them is shown as it is now.
 TEST(LayoutTab, ThePanesShowThePageAsItIsNow)

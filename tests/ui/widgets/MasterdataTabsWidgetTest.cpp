@@ -31,6 +31,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <string_view>
 
@@ -440,6 +441,66 @@ TEST(MasterdataTabsWidget, RiserListIsShownAndEditedWhole)
     EXPECT_TRUE(f.dialogs.messages.isEmpty()) << f.dialogs.messages.join(u'|').toStdString();
     EXPECT_EQ(ChangedCells(original, AllCells(f.masterdataPath)),
               (QJsonObject{{QStringLiteral("Equipment!I4"), QStringLiteral("250/600")}}));
+}
+
+// Whether the widget shows its text whole, or holds it in its tooltip.
+::testing::AssertionResult ShownWhole(const QWidget* widget, const QString& text, int needed)
+{
+    if (needed <= widget->width() || widget->toolTip() == text)
+        return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure()
+           << "\"" << text.toStdString() << "\" needs " << needed << " px of " << widget->width();
+}
+
+// Every value of the grids, the grids' Arm column and the detail form's labels show whole (a list
+// longer than its column in its box's tooltip), also once edited to the longest value a box takes;
+// at the window's smallest size each grid keeps a few rows in sight.
+TEST(MasterdataTabsWidget, GridsAndTheDetailFormShowTheirTextsWhole)
+{
+    FormFixture f(0);
+    const auto checkShownWhole = [&](const char* tab) {
+        SCOPED_TRACE(tab);
+        for (const NumberBox* box : f.Editor().GridContent()->findChildren<NumberBox*>())
+            EXPECT_TRUE(ShownWhole(box, box->text(), box->WidthShowing(box->text())));
+        for (const QLabel* label : f.Editor().findChildren<QLabel*>()) {
+            if (!label->isVisible() || label->text().isEmpty() || label->maximumWidth() == QWIDGETSIZE_MAX)
+                continue;  // the name column stretches, each name with its own tooltip rule
+            EXPECT_TRUE(
+                ShownWhole(label, label->text(), label->fontMetrics().horizontalAdvance(label->text())));
+        }
+    };
+    f.Activate(TabKind::MoldData);
+    checkShownWhole("molds");
+    NumberBox* weight = f.GridBox(MasterdataMode::Molds, 0, MasterdataField::MoldWeight);
+    TypeAndEnter(weight, QStringLiteral("99999"));
+    EXPECT_EQ(weight->text(), QStringLiteral("99999.0"));
+    EXPECT_LE(weight->WidthShowing(weight->text()), weight->width());
+
+    f.Activate(TabKind::ArmData);
+    checkShownWhole("arms");
+    const std::vector<ArmModel>& arms = f.form->Controller().State().Masterdata.arms;
+    const auto offset =
+        std::find_if(arms.begin(), arms.end(), [](const ArmModel& arm) { return IsOffsetArm(arm); });
+    ASSERT_NE(offset, arms.end());
+    const auto record = static_cast<std::int32_t>(offset - arms.begin());
+    QTest::mouseClick(f.Editor().RowWidget(record), Qt::LeftButton, {}, QPoint(20, 10));
+    QApplication::processEvents();
+    checkShownWhole("an offset arm's form");
+    NumberBox* risers = f.GridBox(MasterdataMode::Arms, record, MasterdataField::Riser);
+    TypeAndEnter(risers, QStringLiteral("250,400,550,700,850"));
+    EXPECT_EQ(risers->text(), QStringLiteral("250,400,550,700,850"));
+    EXPECT_TRUE(ShownWhole(risers, risers->text(), risers->WidthShowing(risers->text())));
+
+    f.form->resize(f.form->minimumSizeHint().expandedTo(f.form->minimumSize()));
+    QApplication::processEvents();
+    const auto* scroll = f.Editor().findChild<QScrollArea*>(QStringLiteral("MasterdataGridScroll"));
+    ASSERT_NE(scroll, nullptr);
+    constexpr int kHeaderAndThreeRows = 26 + 3 * 27;
+    for (const TabKind tab : {TabKind::ArmData, TabKind::MoldData}) {
+        f.Activate(tab);
+        EXPECT_GE(scroll->viewport()->height(), kHeaderAndThreeRows);
+    }
+    f.Shot(QStringLiteral("masterdata-smallest.png"));
 }
 
 // A plant's masterdata of hundreds of molds: the grid makes the rows in view, and any other row
