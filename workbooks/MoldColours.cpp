@@ -127,7 +127,7 @@ QString RefusalReason(const QString& path)
 // `open`, when given, is the workbook as just read from the path, used instead.
 bool RunWriteBack(const MasterData& masterData, QString& error, std::vector<QString>* warnings,
                   int sheetIndex, const WriteBackTexts& texts, UiLanguage language, SheetEdit edit,
-                  XlsxWorkbook* open = nullptr)
+                  XlsxWorkbook* open = nullptr, std::vector<std::int32_t>* skippedRows = nullptr)
 {
     const QString& path = masterData.workbookPath;
     if (path.isEmpty())
@@ -158,8 +158,12 @@ bool RunWriteBack(const MasterData& masterData, QString& error, std::vector<QStr
                 return Fail(error, AppendXlsxError(PickUiText(language, texts.saveFailed), workbook));
             AppendXlsxWarnings(*workbook, warnings);
         }
-        if (!edited.skipped.empty())
+        if (!edited.skipped.empty()) {
+            if (skippedRows)
+                for (const SkippedRecord& record : edited.skipped)
+                    skippedRows->push_back(record.row);
             return Fail(error, SkippedRecordsText(texts, edited.skipped, language));
+        }
         return true;
     } catch (const std::exception&) {
         // Out of memory or the like: the file was not replaced, the data stays in memory.
@@ -516,21 +520,22 @@ void AssignMoldColours(MasterData& masterData, XlsxWorkbook* open, UiLanguage la
 }
 
 bool WriteBackMoldColours(const MasterData& masterData, QString& error, UiLanguage language,
-                          std::vector<QString>* warnings)
+                          std::vector<QString>* warnings, std::vector<std::int32_t>* skippedRows)
 {
-    return RunWriteBack(masterData, error, warnings, 0, workbook_texts::kColourTexts, language, &EditColours);
+    return RunWriteBack(masterData, error, warnings, 0, workbook_texts::kColourTexts, language, &EditColours,
+                        nullptr, skippedRows);
 }
 
 bool WriteBackProductSpecs(const MasterData& masterData, QString& error, UiLanguage language,
-                           std::vector<QString>* warnings)
+                           std::vector<QString>* warnings, std::vector<std::int32_t>* skippedRows)
 {
     return RunWriteBack(masterData, error, warnings, 0, workbook_texts::kProductTexts, language,
-                        &EditProductSpecs);
+                        &EditProductSpecs, nullptr, skippedRows);
 }
 
 bool WriteBackSpiderSpecs(const MasterData& masterData, QString& error, UiLanguage language,
-                          std::vector<QString>* warnings)
+                          std::vector<QString>* warnings, std::vector<std::int32_t>* skippedRows)
 {
     return RunWriteBack(masterData, error, warnings, 1, workbook_texts::kSpiderTexts, language,
-                        &EditSpiderSpecs);
+                        &EditSpiderSpecs, nullptr, skippedRows);
 }

@@ -70,9 +70,10 @@ SolveOptions MainController::BuildPageSolveOptions() const
 
 void MainController::SnapshotMasterdataIntoLayout(LayoutPage& page)
 {
-    page.molds = state_.Masterdata.molds;
+    page.molds = masterdataStore_.Data().molds;
     page.whatIfEdits.clear();
-    page.arms = state_.Masterdata.arms;
+    page.fileValues.clear();
+    page.arms = masterdataStore_.Data().arms;
     page.rules = BuildPageSolveOptions();
     pages_.MarkCurrent(page);
     page.needsSync = false;
@@ -84,9 +85,10 @@ void MainController::SyncLayoutFromGlobal(std::int32_t layoutId, SyncScope scope
     if (!page)
         return;
     if (scope.masterdata) {
-        page->molds = state_.Masterdata.molds;
+        page->molds = masterdataStore_.Data().molds;
         page->whatIfEdits.clear();
-        page->arms = state_.Masterdata.arms;
+        page->fileValues.clear();
+        page->arms = masterdataStore_.Data().arms;
         page->masterdataRevisionSeen = pages_.MasterdataRevision();
         page->quantities.resize(page->molds.size(), 0);
         page->loadedCounts.resize(page->molds.size(), 0);

@@ -8,6 +8,7 @@
 #include "ui/core/LayoutFiles.h"
 #include "ui/core/MainController.h"
 #include "ui/core/MasterdataTexts.h"
+#include "ui/core/MasterdataStore.h"
 #include "ui/core/MasterdataViews.h"
 
 #include <cmath>
@@ -15,11 +16,13 @@
 namespace {}  // namespace
 
 MasterdataController::MasterdataController(IControllerCalls& calls, MainFormState& state, PageStore& pages,
-                                           PagePipeline& pipeline, ColorPopupController& colors,
-                                           const ControllerSeams& seams, StepLog& steps)
+                                           MasterdataStore& masterdata, PagePipeline& pipeline,
+                                           ColorPopupController& colors, const ControllerSeams& seams,
+                                           StepLog& steps)
     : calls_(calls),
       state_(state),
       pages_(pages),
+      masterdata_(masterdata),
       pipeline_(pipeline),
       colors_(colors),
       seams_(seams),
@@ -43,20 +46,20 @@ void MasterdataController::RefreshMasterdataTab(const TabRef& tab, MasterdataRef
 void MasterdataController::BuildMasterdataGrid()
 {
     const MasterdataMode mode = GridModeValue();
-    const std::int32_t count = MasterdataRecordCount(state_.Masterdata, mode);
+    const std::int32_t count = MasterdataRecordCount(masterdata_.Data(), mode);
     if (count == 0)
         editor_.SelectedGridRow = -1;
     else if (editor_.SelectedGridRow < 0 || editor_.SelectedGridRow >= count)
         editor_.SelectedGridRow = 0;
     const ScopedFlag quiet = ScopedFlag(state_.SuppressHandlers);
     seams_.view.ShowMasterdataGrid(BuildMasterdataGridView(
-        {state_.Masterdata, mode, editor_.SelectedGridRow, calls_.DisplayUnit(), calls_.Language()}));
+        {masterdata_.Data(), mode, editor_.SelectedGridRow, calls_.DisplayUnit(), calls_.Language()}));
 }
 
 void MasterdataController::BuildArmParameterPanel()
 {
     const MasterdataPanelView panel =
-        BuildMasterdataPanelView({state_.Masterdata, GridModeValue(), editor_.SelectedGridRow,
+        BuildMasterdataPanelView({masterdata_.Data(), GridModeValue(), editor_.SelectedGridRow,
                                   calls_.DisplayUnit(), calls_.Language()});
     {
         const ScopedFlag quiet = ScopedFlag(state_.SuppressHandlers);
@@ -69,14 +72,14 @@ void MasterdataController::BuildArmParameterPanel()
 
 void MasterdataController::UpdateMasterdataStatus()
 {
-    seams_.view.ShowMasterdataStatus(BuildMasterdataStatusView(state_.Masterdata, GridModeValue(),
-                                                               editor_.MasterdataDirty, calls_.Language()));
+    seams_.view.ShowMasterdataStatus(BuildMasterdataStatusView(
+        masterdata_.Data(), GridModeValue(), masterdata_.HasUnsavedEdits(), calls_.Language()));
 }
 
 void MasterdataController::UpdateMasterdataToolbarStatus()
 {
-    seams_.view.SetStatusText(MasterdataToolbarStatusText(state_.Masterdata, calls_.Language()));
-    seams_.view.SetStatusDetails(MasterdataImportDetails(state_.Masterdata, calls_.Language()));
+    seams_.view.SetStatusText(MasterdataToolbarStatusText(masterdata_.Data(), calls_.Language()));
+    seams_.view.SetStatusDetails(MasterdataImportDetails(masterdata_.Data(), calls_.Language()));
 }
 
 void MasterdataController::StatusLabelClick()
@@ -89,7 +92,7 @@ void MasterdataController::StatusLabelClick()
 void MasterdataController::MasterdataRowClick(std::int32_t recordIndex)
 {
     const MasterdataMode mode = GridModeValue();
-    if (recordIndex < 0 || recordIndex >= MasterdataRecordCount(state_.Masterdata, mode))
+    if (recordIndex < 0 || recordIndex >= MasterdataRecordCount(masterdata_.Data(), mode))
         return;
     editor_.SelectedGridRow = recordIndex;
     BuildArmParameterPanel();
@@ -107,8 +110,8 @@ void MasterdataController::RewriteMasterdataBoxes(ControlKind kind, MasterdataMo
         const auto index = static_cast<std::size_t>(record);
         const NumberBoxModel shown =
             mode == MasterdataMode::Arms
-                ? MakeMasterdataBox(*spec, state_.Masterdata.arms[index], calls_.DisplayUnit())
-                : MakeMasterdataBox(*spec, state_.Masterdata.molds[index], calls_.DisplayUnit());
+                ? MakeMasterdataBox(*spec, masterdata_.Data().arms[index], calls_.DisplayUnit())
+                : MakeMasterdataBox(*spec, masterdata_.Data().molds[index], calls_.DisplayUnit());
         const ControlRef box{kind, 0, EncodeMasterdataBoxTag({mode, record, field})};
         seams_.view.WriteExistingNumberBox(box, shown);
     }
@@ -128,15 +131,13 @@ void MasterdataController::MasterdataGridEditChange(const ControlRef& sender)
     const bool inPanel = sender.kind == ControlKind::MasterdataPanelBox;
     const std::optional<NumberBoxModel> box = seams_.view.ReadNumberBox(sender);
     const MasterdataFieldSpec* spec = FindMasterdataField(tag.field);
-    if (!box || !spec || tag.record >= MasterdataRecordCount(state_.Masterdata, mode))
+    if (!box || !spec || tag.record >= MasterdataRecordCount(masterdata_.Data(), mode))
         return;
 
     const auto index = static_cast<std::size_t>(tag.record);
-    MasterData& data = state_.Masterdata;
-    const EditOutcome outcome =
-        mode == MasterdataMode::Arms
-            ? ApplyArmEdit(data.arms[index], spec->field, *box, calls_.DisplayUnit())
-            : ApplyMoldEdit(data.molds[index], spec->field, *box, calls_.DisplayUnit());
+    const EditOutcome outcome = mode == MasterdataMode::Arms
+                                    ? masterdata_.EditArm(index, spec->field, *box, calls_.DisplayUnit())
+                                    : masterdata_.EditMold(index, spec->field, *box, calls_.DisplayUnit());
     // The box (and its row) show what the record holds: a rejected text goes back to the value.
     RewriteMasterdataBoxes(sender.kind, mode, tag.record);
     if (outcome != EditOutcome::Changed)
@@ -145,7 +146,6 @@ void MasterdataController::MasterdataGridEditChange(const ControlRef& sender)
     pages_.RaiseMasterdataRevision();
     calls_.UpdateAllLayoutTabCaptions();
     pipeline_.UpdateToolBarState();
-    editor_.MasterdataDirty = true;
     if (inPanel)
         BuildMasterdataGrid();
     else
@@ -155,8 +155,8 @@ void MasterdataController::MasterdataGridEditChange(const ControlRef& sender)
     UpdateMasterdataToolbarStatus();
 
     const double stored = mode == MasterdataMode::Arms
-                              ? MasterdataFieldValue(state_.Masterdata.arms[index], spec->field)
-                              : MasterdataFieldValue(state_.Masterdata.molds[index], spec->field);
+                              ? MasterdataFieldValue(masterdata_.Data().arms[index], spec->field)
+                              : MasterdataFieldValue(masterdata_.Data().molds[index], spec->field);
     const double shown = spec->length ? MicrometresInUnit(stored, calls_.DisplayUnit()) : stored;
     steps_.Log(StepOp::SetMasterdataValue, nullptr,
                MasterdataValueStep(mode, tag.record, tag.field, shown,
@@ -165,38 +165,28 @@ void MasterdataController::MasterdataGridEditChange(const ControlRef& sender)
 
 void MasterdataController::SaveMasterClick()
 {
-    if (!editor_.MasterdataDirty)
+    if (!masterdata_.HasUnsavedEdits())
         return;
     const UiLanguage language = calls_.Language();
     if (!state_.ReplayMode
         && seams_.dialogs.AskYesNo(UiText(MasterdataText::SaveQuestion, language)) != DialogAnswer::Yes)
         return;
 
-    QString error;
-    std::vector<QString> warnings;
-    if (!seams_.workbooks.WriteBackProductSpecs(state_.Masterdata, error, warnings)) {
-        AppendSaveWarnings(language, warnings, error);
-        if (!error.isEmpty())
-            seams_.dialogs.ShowMessage(error);
-        UpdateMasterdataStatus();
-        return;
+    const WriteReport report = masterdata_.WriteEdits(language);
+    if (report.reread) {
+        // The workbook had changed: memory now holds it, and the pages compare against it.
+        pages_.RaiseMasterdataRevision();
+        calls_.UpdateAllLayoutTabCaptions();
+        pipeline_.UpdateToolBarState();
+        BuildMasterdataGrid();
+        BuildArmParameterPanel();
+        UpdateMasterdataToolbarStatus();
     }
-    if (!seams_.workbooks.WriteBackSpiderSpecs(state_.Masterdata, error, warnings)) {
-        // The product sheet is already written: say so, and keep the edits marked unsaved.
-        const QString partly = UiText(MasterdataText::PartlyWritten, language);
-        QString message = error.isEmpty() ? partly : error + QStringLiteral("\r\n\r\n") + partly;
-        AppendSaveWarnings(language, warnings, message);
-        seams_.dialogs.ShowMessage(message);
-        UpdateMasterdataStatus();
-        return;
-    }
-    editor_.MasterdataDirty = false;
     UpdateMasterdataStatus();
-    seams_.view.SetMasterdataStatusText(UiText(MasterdataText::Saved, language));
-    QString message;
-    AppendSaveWarnings(language, warnings, message);
-    if (!message.isEmpty())
-        seams_.dialogs.ShowMessage(message);
+    if (report.outcome == WriteOutcome::AllWritten)
+        seams_.view.SetMasterdataStatusText(UiText(MasterdataText::Saved, language));
+    if (!report.message.isEmpty())
+        seams_.dialogs.ShowMessage(report.message);
 }
 
 void MasterdataController::PreviewMouseDown(MouseButton button, float x, float y)

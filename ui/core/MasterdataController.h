@@ -11,13 +11,14 @@
 
 class ColorPopupController;
 class IControllerCalls;
+class MasterdataStore;
 class PagePipeline;
 class PageStore;
 struct ControllerSeams;
 struct MainFormState;
 
-// The editor's own state: the grid's mode and row, the preview's camera and whether edits wait for
-// Save Master.
+// The editor's own view state: the grid's mode and row and the preview's camera (whether edits
+// wait for Save is the masterdata store's).
 struct MasterdataEditorState {
     std::int32_t GridMode = 0;  // 0 molds, 1 arms
     std::int32_t SelectedGridRow = 0;
@@ -25,7 +26,6 @@ struct MasterdataEditorState {
     float PreviewAngleV = 25;
     bool PreviewDragActive = false;
     CameraDrag PreviewDrag;
-    bool MasterdataDirty = false;
 };
 
 // What a masterdata tab rebuilds when it becomes active.
@@ -37,8 +37,8 @@ enum class MasterdataRefresh : std::int32_t {
 class MasterdataController {
 public:
     MasterdataController(IControllerCalls& calls, MainFormState& state, PageStore& pages,
-                         PagePipeline& pipeline, ColorPopupController& colors, const ControllerSeams& seams,
-                         StepLog& steps);
+                         MasterdataStore& masterdata, PagePipeline& pipeline, ColorPopupController& colors,
+                         const ControllerSeams& seams, StepLog& steps);
     MasterdataController(const MasterdataController&) = delete;
     MasterdataController& operator=(const MasterdataController&) = delete;
 
@@ -71,6 +71,7 @@ private:
     IControllerCalls& calls_;
     MainFormState& state_;
     PageStore& pages_;
+    MasterdataStore& masterdata_;
     PagePipeline& pipeline_;
     ColorPopupController& colors_;
     const ControllerSeams& seams_;

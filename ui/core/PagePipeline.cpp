@@ -12,6 +12,7 @@
 #include "ui/core/EditButtonTips.h"
 #include "ui/core/LayoutFiles.h"
 #include "ui/core/LengthBox.h"
+#include "ui/core/MasterdataStore.h"
 #include "ui/core/MainController.h"
 #include "ui/core/PageTexts.h"
 #include "ui/core/RequestBoxes.h"
@@ -113,8 +114,15 @@ SharedProbes ShareProbes(const MoldShapes& shapes, const std::vector<std::int32_
 }  // namespace
 
 PagePipeline::PagePipeline(IControllerCalls& calls, MainFormState& state, PageStore& pages,
-                           ColorPopupController& colors, IViewHost& view, const IPageSolver& solver)
-    : calls_(calls), state_(state), pages_(pages), colors_(colors), view_(view), solver_(solver)
+                           const MasterdataStore& masterdata, ColorPopupController& colors, IViewHost& view,
+                           const IPageSolver& solver)
+    : calls_(calls),
+      state_(state),
+      pages_(pages),
+      masterdata_(masterdata),
+      colors_(colors),
+      view_(view),
+      solver_(solver)
 {}
 
 void PagePipeline::RefreshLayout(std::int32_t layoutId, SolveStep solve, HistoryStep history)
@@ -225,13 +233,13 @@ bool PagePipeline::SpecsDiffer(const LayoutPage& page)
 {
     // Compared once per mold list and masterdata state: a plant's list is walked again only when
     // one of them changed, not on every refresh and toolbar update.
-    const std::vector<MoldRecord>& master = state_.Masterdata.molds;
+    const std::vector<MoldRecord>& master = masterdata_.Data().molds;
     const SpecsComparison now{page.molds, pages_.MasterdataRevision(), master.data(), master.size(), false};
     SpecsComparison& kept = specsCompared_[page.layoutId];
     if (!kept.molds.SameList(now.molds) || kept.masterdataRevision != now.masterdataRevision
         || kept.masterdataList != now.masterdataList || kept.masterdataSize != now.masterdataSize) {
         kept = now;
-        kept.differ = PageSpecsDiffer(page, state_.Masterdata);
+        kept.differ = PageSpecsDiffer(page, masterdata_.Data());
     }
     return kept.differ;
 }
@@ -516,7 +524,7 @@ void PagePipeline::UpdateToolBarState()
         view.pageActive = true;
         view.editSpecsEnabled = true;
         view.reload = SpecsDiffer(*page);
-        view.saveMaster = !PlanWhatIfWrite(*page, state_.Masterdata).changes.empty();
+        view.saveMaster = !PlanWhatIfWrite(*page, masterdata_.Saved(), WhatIfScope::Both).changes.empty();
         view.undo = b.undo;
         view.redo = b.redo;
         view.rotate = b.rotate;

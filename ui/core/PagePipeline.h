@@ -20,6 +20,7 @@
 class ColorPopupController;
 struct MoldShapes;  // the pipeline's own
 class IControllerCalls;
+class MasterdataStore;
 class PageStore;
 struct MainFormState;
 
@@ -49,7 +50,8 @@ class PagePipeline {
 public:
     // The pages, the form state and the edit rules belong to others; the pipeline keeps the memo.
     PagePipeline(IControllerCalls& calls, MainFormState& state, PageStore& pages,
-                 ColorPopupController& colors, IViewHost& view, const IPageSolver& solver);
+                 const MasterdataStore& masterdata, ColorPopupController& colors, IViewHost& view,
+                 const IPageSolver& solver);
     PagePipeline(const PagePipeline&) = delete;
     PagePipeline& operator=(const PagePipeline&) = delete;
 
@@ -134,6 +136,7 @@ private:
     IControllerCalls& calls_;
     MainFormState& state_;
     PageStore& pages_;
+    const MasterdataStore& masterdata_;
     ColorPopupController& colors_;
     IViewHost& view_;
     const IPageSolver& solver_;
