@@ -3,7 +3,12 @@
 
 #include "ui/core/FileCommands.h"
 
-#include "ui/core/MainController.h"
+#include "ui/core/ColorPopupController.h"
+#include "ui/core/ControllerCalls.h"
+#include "ui/core/ControllerSeams.h"
+#include "ui/core/MainFormState.h"
+#include "ui/core/PagePipeline.h"
+#include "ui/core/PageStore.h"
 #include "ui/core/UnsavedWork.h"
 
 #include "model/ArmGeometry.h"

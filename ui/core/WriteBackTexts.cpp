@@ -5,7 +5,8 @@ namespace {
 using W = WriteBackText;
 
 constexpr UiTextRow<WriteBackText> kRows[] = {
-    {W::OthersWritten, {u"其余数值已写入主数据表。", u"The other values were written into the masterdata workbook."}},
+    {W::OthersWritten,
+     {u"其余数值已写入主数据表。", u"The other values were written into the masterdata workbook."}},
     {W::ReadAgain,
      {u"主数据表在读入后已被修改，程序已重新读入，现在显示的是工作簿中的数值。",
       u"The masterdata workbook had changed since it was read: it was read again, and the program now holds "
