@@ -53,7 +53,8 @@ public:
 
     // One value typed into the editor, applied by the editor's rules; a change is kept as an
     // unsaved edit.
-    EditOutcome EditMold(std::size_t index, MasterdataField field, const NumberBoxModel& box, LengthUnit unit);
+    EditOutcome EditMold(std::size_t index, MasterdataField field, const NumberBoxModel& box,
+                         LengthUnit unit);
     EditOutcome EditArm(std::size_t index, MasterdataField field, const NumberBoxModel& box, LengthUnit unit);
 
     // Save Master: writes the planned molds (planned over Saved(), so no unsaved editor edit goes

@@ -15,7 +15,6 @@
 
 #include <gtest/gtest.h>
 
-
 namespace {
 
 struct WorkbookRig : ControllerRig {
@@ -55,9 +54,10 @@ struct WorkbookRig : ControllerRig {
     // A weight typed into the Mold Data grid.
     void EditMasterdataWeight(std::size_t mold, double kg)
     {
-        const ControlRef box{ControlKind::MasterdataBox, 0,
-                             EncodeMasterdataBoxTag({MasterdataMode::Molds, static_cast<std::int32_t>(mold),
-                                                     static_cast<std::int32_t>(MasterdataField::MoldWeight)})};
+        const ControlRef box{
+            ControlKind::MasterdataBox, 0,
+            EncodeMasterdataBoxTag({MasterdataMode::Molds, static_cast<std::int32_t>(mold),
+                                    static_cast<std::int32_t>(MasterdataField::MoldWeight)})};
         ASSERT_TRUE(view.boxes.count(box));
         view.boxes[box].text = QString::number(kg);
         controller.MasterdataGridEditChange(box);
@@ -210,8 +210,8 @@ TEST(MasterdataSaveRoundTrip, SaveMasterFromAnOlderLayoutWritesTheFilesValuesOnl
     const double drumSaved = rig.controller.Masterdata().Data().molds[drum].weightKg;
     const QString layout = rig.dir.filePath(QStringLiteral("older layout.xlsx"));
     QString message;
-    ASSERT_TRUE(
-        rig.controller.SaveLayoutFile(1, layout, QStringLiteral("Older"), message, BundleRegistration::Register))
+    ASSERT_TRUE(rig.controller.SaveLayoutFile(1, layout, QStringLiteral("Older"), message,
+                                              BundleRegistration::Register))
         << message.toStdString();
 
     // The masterdata moves on after the layout was saved.
