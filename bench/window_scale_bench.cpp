@@ -72,8 +72,8 @@ int TimeWindow(const QString& masterdata, const QString& folder)
     const double startupCpuMs = ThreadCpuMs() - startCpu;
 
     MainController& controller = form->Controller();
-    const std::int32_t arm = BenchArm(controller.State().Masterdata);
-    std::vector<std::int32_t> quantities(controller.State().Masterdata.molds.size(), 0);
+    const std::int32_t arm = BenchArm(controller.Masterdata().Data());
+    std::vector<std::int32_t> quantities(controller.Masterdata().Data().molds.size(), 0);
     if (arm < 0 || quantities.size() < 13)
         return 2;
     quantities[4] = 3;

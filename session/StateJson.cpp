@@ -149,7 +149,7 @@ QString BuildAppStateJson(const MainFormState& form, std::span<const LayoutPage>
         .Add("layoutCount", static_cast<std::int64_t>(pages.size()))
         .Add("activeLayoutId", active ? active->layoutId : -1)
         .AddString("activeLayoutName", active ? active->layoutName : QString())
-        .AddString("workbookPath", form.Masterdata.workbookPath)
+        .AddString("workbookPath", form.MasterdataPath)
         .Add("activePage", active ? BuildLayoutStateJson(*active) : QStringLiteral("null"))
         .Text();
 }

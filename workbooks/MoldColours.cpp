@@ -153,7 +153,7 @@ QString RefusalReason(const QString& path)
 // `open`, when given, is the workbook as just read from the path, used instead.
 bool RunWriteBack(const MasterData& masterData, QString& error, std::vector<QString>* warnings,
                   int sheetIndex, const WriteBackTexts& texts, UiLanguage language, SheetEdit edit,
-                  XlsxWorkbook* open = nullptr)
+                  XlsxWorkbook* open = nullptr, std::vector<std::int32_t>* skippedRows = nullptr)
 {
     const QString& path = masterData.workbookPath;
     if (path.isEmpty())
@@ -183,6 +183,12 @@ bool RunWriteBack(const MasterData& masterData, QString& error, std::vector<QStr
             if (!refusal.isEmpty() || !workbook->Save(path))
                 return Fail(error, AppendXlsxError(PickUiText(language, texts.saveFailed), workbook));
             AppendXlsxWarnings(*workbook, warnings);
+        }
+        if (skippedRows) {
+            for (const SkippedRecord& record : edited.skipped)
+                skippedRows->push_back(record.row);
+            for (const RefusedCell& refused : edited.refused)
+                skippedRows->push_back(refused.mold.row);
         }
         QStringList unwritten;
         if (!edited.skipped.empty())
@@ -610,21 +616,22 @@ void AssignMoldColours(MasterData& masterData, XlsxWorkbook* open, UiLanguage la
 }
 
 bool WriteBackMoldColours(const MasterData& masterData, QString& error, UiLanguage language,
-                          std::vector<QString>* warnings)
+                          std::vector<QString>* warnings, std::vector<std::int32_t>* skippedRows)
 {
-    return RunWriteBack(masterData, error, warnings, 0, workbook_texts::kColourTexts, language, &EditColours);
+    return RunWriteBack(masterData, error, warnings, 0, workbook_texts::kColourTexts, language, &EditColours,
+                        nullptr, skippedRows);
 }
 
 bool WriteBackProductSpecs(const MasterData& masterData, QString& error, UiLanguage language,
-                           std::vector<QString>* warnings)
+                           std::vector<QString>* warnings, std::vector<std::int32_t>* skippedRows)
 {
     return RunWriteBack(masterData, error, warnings, 0, workbook_texts::kProductTexts, language,
-                        &EditProductSpecs);
+                        &EditProductSpecs, nullptr, skippedRows);
 }
 
 bool WriteBackSpiderSpecs(const MasterData& masterData, QString& error, UiLanguage language,
-                          std::vector<QString>* warnings)
+                          std::vector<QString>* warnings, std::vector<std::int32_t>* skippedRows)
 {
     return RunWriteBack(masterData, error, warnings, 1, workbook_texts::kSpiderTexts, language,
-                        &EditSpiderSpecs);
+                        &EditSpiderSpecs, nullptr, skippedRows);
 }

@@ -39,13 +39,15 @@ void AssignMoldColours(MasterData& masterData, XlsxWorkbook* open = nullptr,
 // sorted or edited since the import, the other records are written and saved, and the result
 // is false with `error` naming the records that were skipped. The messages are in the language.
 // Whenever the workbook was saved, what it had to cut or leave out (XlsxWorkbook::warnings) is
-// appended to `warnings` when given.
+// appended to `warnings` when given, and the sheet rows of the skipped records (as the records
+// store them) to `skippedRows`: a false result without skipped rows wrote nothing.
 bool WriteBackMoldColours(const MasterData& masterData, QString& error,
-                          UiLanguage language = UiLanguage::Chinese,
-                          std::vector<QString>* warnings = nullptr);
+                          UiLanguage language = UiLanguage::Chinese, std::vector<QString>* warnings = nullptr,
+                          std::vector<std::int32_t>* skippedRows = nullptr);
 bool WriteBackProductSpecs(const MasterData& masterData, QString& error,
                            UiLanguage language = UiLanguage::Chinese,
-                           std::vector<QString>* warnings = nullptr);
+                           std::vector<QString>* warnings = nullptr,
+                           std::vector<std::int32_t>* skippedRows = nullptr);
 bool WriteBackSpiderSpecs(const MasterData& masterData, QString& error,
-                          UiLanguage language = UiLanguage::Chinese,
-                          std::vector<QString>* warnings = nullptr);
+                          UiLanguage language = UiLanguage::Chinese, std::vector<QString>* warnings = nullptr,
+                          std::vector<std::int32_t>* skippedRows = nullptr);

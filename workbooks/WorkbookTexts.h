@@ -182,11 +182,10 @@ inline constexpr WriteBackTexts kProductTexts = {
      u"The masterdata workbook could not be opened again to write the product specs."},
     {u"主数据表缺少第 1 个工作表，无法写入产品规格。",
      u"The masterdata workbook has no first sheet; the product specs were not written."},
-    {u"产品规格已在内存中更新，但写回主数据表失败。",
-     u"The product specs were updated in memory, but writing them back into the masterdata workbook failed."},
-    {u"产品规格已在内存中更新，但主数据表中以下模具所在的行已变动，未写回：",
-     u"The product specs were updated in memory, but the rows of these molds have changed in the masterdata "
-     u"workbook and were not written: "},
+    {u"产品规格写回主数据表失败。", u"Writing the product specs back into the masterdata workbook failed."},
+    {u"主数据表中以下模具所在的行已变动，其产品规格未写回：",
+     u"The rows of these molds have changed in the masterdata workbook; their product specs were not "
+     u"written: "},
 };
 
 inline constexpr WriteBackTexts kSpiderTexts = {
@@ -196,12 +195,10 @@ inline constexpr WriteBackTexts kSpiderTexts = {
      u"The masterdata workbook could not be opened again to write the spider specs."},
     {u"主数据表缺少第 2 个工作表，无法写入模盘规格。",
      u"The masterdata workbook has no second sheet; the spider specs were not written."},
-    {u"模盘规格已在内存中更新，但写回主数据表失败。",
-     u"The spider specs were updated in memory, but writing them back into the masterdata workbook failed."},
-    {u"模盘规格已在内存中更新，但主数据表中以下设备所在的行已变动，未写回：",
-     u"The spider specs were updated in memory, but the rows of these machines have changed in the "
-     u"masterdata "
-     u"workbook and were not written: "},
+    {u"模盘规格写回主数据表失败。", u"Writing the spider specs back into the masterdata workbook failed."},
+    {u"主数据表中以下设备所在的行已变动，其模盘规格未写回：",
+     u"The rows of these machines have changed in the masterdata workbook; their spider specs were not "
+     u"written: "},
 };
 
 // Joins the named records of a skipped list, and ends it: "、" and " 等共 N 项。" or ", " and

@@ -57,7 +57,7 @@ TEST(BundleSessionLog, StepsCarryThePageStateAndTheControlPicture)
     session.LogReplayNote(QStringLiteral("note"));
 
     MainFormState form;
-    form.Masterdata.workbookPath = QStringLiteral("/plant/data/wepz/masterdata.xlsx");
+    form.MasterdataPath = QStringLiteral("/plant/data/wepz/masterdata.xlsx");
     const std::vector<LayoutPage> pages{page};
     session.EndSession(form, pages, 1);
     session.EndSession(form, pages, -1);

@@ -104,7 +104,7 @@ TEST_F(SchedulerHandoff, FilesThatFailOpenOneEmptyPageAndShowTheirMessage)
             << c.name;
         EXPECT_EQ(rig.session.debugLines, rig.reported) << c.name;
         ASSERT_EQ(rig.Pages().size(), 1u) << c.name;
-        EXPECT_TRUE(rig.Pages()[0].molds == rig.State().Masterdata.molds) << c.name;
+        EXPECT_TRUE(rig.Pages()[0].molds == rig.controller.Masterdata().Data().molds) << c.name;
         EXPECT_FALSE(rig.State().SchedulerSaved) << c.name;
         EXPECT_EQ(rig.State().SchedulerLayoutId, -1) << c.name;
         rig.controller.FormDestroy();

@@ -217,7 +217,7 @@ TEST(StateJson, CaseTable)
 TEST(StateJson, ApplicationState)
 {
     MainFormState form;
-    form.Masterdata.workbookPath = QStringLiteral("/plant/data/wepz/masterdata.xlsx");
+    form.MasterdataPath = QStringLiteral("/plant/data/wepz/masterdata.xlsx");
     LayoutPage second;
     second.layoutId = 4;
     second.layoutName = QStringLiteral("Layout 4");

@@ -71,9 +71,10 @@ SolveOptions MainController::BuildPageSolveOptions() const
 
 void MainController::SnapshotMasterdataIntoLayout(LayoutPage& page)
 {
-    page.molds = state_.Masterdata.molds;
+    page.molds = masterdataStore_.Data().molds;
     page.whatIfEdits.clear();
-    page.arms = state_.Masterdata.arms;
+    page.fileValues.clear();
+    page.arms = masterdataStore_.Data().arms;
     page.rules = BuildPageSolveOptions();
     pages_.MarkCurrent(page);
     page.needsSync = false;
@@ -85,9 +86,10 @@ void MainController::SyncLayoutFromGlobal(std::int32_t layoutId, SyncScope scope
     if (!page)
         return;
     if (scope.masterdata) {
-        page->molds = state_.Masterdata.molds;
+        page->molds = masterdataStore_.Data().molds;
         page->whatIfEdits.clear();
-        page->arms = state_.Masterdata.arms;
+        page->fileValues.clear();
+        page->arms = masterdataStore_.Data().arms;
         page->masterdataRevisionSeen = pages_.MasterdataRevision();
         page->quantities.resize(page->molds.size(), 0);
         page->loadedCounts.resize(page->molds.size(), 0);
@@ -128,9 +130,9 @@ QString MainController::SyncQuestion(const LayoutPage& page, SyncScope changed) 
 {
     if (!changed.masterdata)
         return UiText(PageText::SettingsChanged, Language());
-    const QStringList lines =
-        MasterdataChangeLines({page.molds, page.arms}, {state_.Masterdata.molds, state_.Masterdata.arms},
-                              DisplayUnit(), Language());
+    const QStringList lines = MasterdataChangeLines(
+        {page.molds, page.arms}, {masterdataStore_.Data().molds, masterdataStore_.Data().arms}, DisplayUnit(),
+        Language());
     const QString list = lines.isEmpty() ? UiText(PageText::NoValueDiffers, Language())
                                          : FirstListedLines(lines, Language()).join(QStringLiteral("\r\n"));
     return UiText(changed.settings ? PageText::BothChanged : PageText::MasterdataChanged, Language())

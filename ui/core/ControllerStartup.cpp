@@ -26,10 +26,11 @@ MainController::MainController(ControllerSeams seams, const AppProfile& profile,
       profile_(profile),
       settings_(settings),
       steps_(seams.session),
-      pipeline_(*this, state_, pages_, colors_, seams.view, seams.solver),
-      files_(*this, state_, pages_, pipeline_, colors_, seams_, steps_),
+      masterdataStore_(seams.workbooks),
+      pipeline_(*this, state_, pages_, masterdataStore_, colors_, seams.view, seams.solver),
+      files_(*this, state_, pages_, masterdataStore_, pipeline_, colors_, seams_, steps_),
       colors_(*this, pages_, seams.view, steps_),
-      masterdata_(*this, state_, pages_, pipeline_, colors_, seams_, steps_),
+      masterdata_(*this, state_, pages_, masterdataStore_, pipeline_, colors_, seams_, steps_),
       settingsTab_(*this, state_, pages_, pipeline_, masterdata_, settings, seams_),
       edits_(*this, state_, pages_, pipeline_, colors_, seams_, steps_)
 {
@@ -52,8 +53,9 @@ void MainController::FormCreate(const QStringList& arguments, const QString& cur
     view.BuildStartupControls(StartupControls::ColorPopup);
 
     // The import never fails as a whole: what could not be read shows up as its messages.
-    state_.Masterdata = hooks_.loadMasterdata ? hooks_.loadMasterdata(profile_.masterdataPath)
-                                              : seams_.workbooks.LoadMasterdata(profile_.masterdataPath);
+    masterdataStore_.Load(hooks_.loadMasterdata ? hooks_.loadMasterdata(profile_.masterdataPath)
+                                                : seams_.workbooks.LoadMasterdata(profile_.masterdataPath));
+    state_.MasterdataPath = masterdataStore_.Data().workbookPath;
     masterdata_.UpdateMasterdataToolbarStatus();
     view.BuildStartupControls(StartupControls::MasterdataTabs);
     masterdata_.BuildMasterdataTabs();
@@ -71,7 +73,7 @@ void MainController::FormCreate(const QStringList& arguments, const QString& cur
             start.sourceFile = state_.SchedulerPath;
             start.inputKind = QStringLiteral("scheduler_layout");
         } else {
-            start.sourceFile = state_.Masterdata.workbookPath;
+            start.sourceFile = masterdataStore_.Data().workbookPath;
             start.inputKind = QStringLiteral("masterdata");
         }
     }
@@ -79,10 +81,11 @@ void MainController::FormCreate(const QStringList& arguments, const QString& cur
     // leaves its record. The handoff logs no steps, so its page and save stay out of the step log.
     seams_.session.StartSession(start);
     // A replay or a handoff is the run's source: the masterdata it ran on goes into the bundle too.
-    if (start.inputKind != QLatin1String("masterdata") && !state_.Masterdata.workbookPath.isEmpty())
-        seams_.session.RegisterBundleInput(state_.Masterdata.workbookPath, QStringLiteral("masterdata"));
+    if (start.inputKind != QLatin1String("masterdata") && !masterdataStore_.Data().workbookPath.isEmpty())
+        seams_.session.RegisterBundleInput(masterdataStore_.Data().workbookPath,
+                                           QStringLiteral("masterdata"));
     // The import ran before the bundle existed; an operator reading the bundle sees its warnings.
-    for (const QString& message : state_.Masterdata.messages)
+    for (const QString& message : masterdataStore_.Data().messages)
         seams_.session.LogDebug(QStringLiteral("Masterdata warning: ") + message);
 
     if (state_.SchedulerMode) {

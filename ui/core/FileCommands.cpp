@@ -3,7 +3,12 @@
 
 #include "ui/core/FileCommands.h"
 
-#include "ui/core/MainController.h"
+#include "ui/core/ColorPopupController.h"
+#include "ui/core/ControllerCalls.h"
+#include "ui/core/ControllerSeams.h"
+#include "ui/core/MainFormState.h"
+#include "ui/core/PagePipeline.h"
+#include "ui/core/PageStore.h"
 #include "ui/core/UnsavedWork.h"
 
 #include "model/ArmGeometry.h"
@@ -11,7 +16,9 @@
 #include "model/ViewLimits.h"
 #include "ui/core/LayoutFiles.h"
 #include "ui/core/MasterdataChanges.h"
+#include "ui/core/MasterdataStore.h"
 #include "ui/core/WhatIfEdits.h"
+#include "ui/core/WriteBackTexts.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -21,13 +28,18 @@
 
 namespace {
 
-QString SaveMasterQuestion(const WhatIfWrite& write, LengthUnit unit, UiLanguage language)
+// The first values of a write, one a line, the rest counted.
+QString WhatIfChangeLines(const WhatIfWrite& write, LengthUnit unit, UiLanguage language)
 {
     QStringList lines;
     for (const WhatIfChange& change : write.changes)
         lines.append(WhatIfChangeText(change, unit, language));
-    return UiText(FileText::SaveMasterQuestion, language)
-        .arg(FirstListedLines(lines, language).join(QStringLiteral("\r\n")));
+    return FirstListedLines(lines, language).join(QStringLiteral("\r\n"));
+}
+
+QString SaveMasterQuestion(const WhatIfWrite& write, LengthUnit unit, UiLanguage language)
+{
+    return UiText(FileText::SaveMasterQuestion, language).arg(WhatIfChangeLines(write, unit, language));
 }
 
 bool IsWritableFolder(const QString& folder)
@@ -51,11 +63,12 @@ QString DefaultLayoutFolder(const MasterData& masterdata)
 }  // namespace
 
 FileCommands::FileCommands(IControllerCalls& calls, MainFormState& state, PageStore& pages,
-                           PagePipeline& pipeline, ColorPopupController& colors, const ControllerSeams& seams,
-                           StepLog& steps)
+                           MasterdataStore& masterdata, PagePipeline& pipeline, ColorPopupController& colors,
+                           const ControllerSeams& seams, StepLog& steps)
     : calls_(calls),
       state_(state),
       pages_(pages),
+      masterdata_(masterdata),
       pipeline_(pipeline),
       colors_(colors),
       seams_(seams),
@@ -134,7 +147,7 @@ bool FileCommands::SaveLayoutCommand(std::int32_t layoutId)
     request.filter = UiText(FileText::WorkbookFilter, lang);
     request.defaultSuffix = QStringLiteral("xlsx");
     if (page->filePath.isEmpty()) {
-        request.folder = lastFolder_.isEmpty() ? DefaultLayoutFolder(state_.Masterdata) : lastFolder_;
+        request.folder = lastFolder_.isEmpty() ? DefaultLayoutFolder(masterdata_.Data()) : lastFolder_;
         request.fileName =
             QDir(request.folder).filePath(MakeLayoutFileBaseName(name, lang) + QStringLiteral(".xlsx"));
     } else {
@@ -166,8 +179,8 @@ void FileCommands::OpenButtonClick()
     request.defaultSuffix = QStringLiteral("xlsx");
     if (!lastFolder_.isEmpty())
         request.folder = lastFolder_;
-    else if (!state_.Masterdata.workbookPath.isEmpty())
-        request.folder = QFileInfo(state_.Masterdata.workbookPath).absolutePath();
+    else if (!masterdata_.Data().workbookPath.isEmpty())
+        request.folder = QFileInfo(masterdata_.Data().workbookPath).absolutePath();
     const QString path = seams_.dialogs.OpenFileName(request);
     if (path.isEmpty())
         return;
@@ -191,7 +204,7 @@ bool FileCommands::SaveLayoutFile(std::int32_t layoutId, const QString& path, co
     page->layoutName = name.isEmpty() ? calls_.MakeDefaultLayoutName(layoutId) : name;
 
     const SavedLayout saved = MakeSavedLayoutFromPage(*page);
-    MasterData data = state_.Masterdata;
+    MasterData data = masterdata_.Data();
     data.molds = page->molds;
     data.arms = page->arms;
     std::vector<QString> warnings;
@@ -222,7 +235,7 @@ bool FileCommands::OpenLayoutFile(const QString& path, std::int32_t& layoutId, Q
     message.clear();
     SavedLayout saved = InitSavedLayout();
     QString error;
-    if (!seams_.workbooks.OpenLayout(path, state_.Masterdata, saved, error)) {
+    if (!seams_.workbooks.OpenLayout(path, masterdata_.Data(), saved, error)) {
         message = error;
         return false;
     }
@@ -262,16 +275,17 @@ bool FileCommands::ApplyLoadedLayout(std::int32_t layoutId, const SavedLayout& s
         page.filePath = saved.fileName;
         page.statusText = saved.stubNote;
         page.selectedArm = saved.armIndex;
-        page.arms = saved.useSavedSpecs && !saved.arms.empty() ? saved.arms : state_.Masterdata.arms;
+        page.arms = saved.useSavedSpecs && !saved.arms.empty() ? saved.arms : masterdata_.Data().arms;
         page.rules = saved.optionsPresent ? saved.options : calls_.BuildPageSolveOptions();
         page.rules.catalog = nullptr;
         pages_.MarkCurrent(page);
         page.needsSync = !(saved.useSavedSpecs && saved.optionsPresent);
-        page.molds = saved.molds.empty() ? state_.Masterdata.molds : saved.molds;
+        page.molds = saved.molds.empty() ? masterdata_.Data().molds : saved.molds;
         page.moldsOwn = saved.moldsOwn && !saved.molds.empty();
-        // The file keeps no edit marks: the values it holds apart from the masterdata are the
-        // page's what-if values.
-        page.whatIfEdits = WhatIfFieldsDiffering(page.molds, state_.Masterdata.molds);
+        // The file keeps no edit marks: the values it holds apart from the masterdata are no edits
+        // of this page, and Save Master names them apart.
+        page.whatIfEdits.clear();
+        page.fileValues = WhatIfFieldsDiffering(page.molds, masterdata_.Data().molds);
 
         page.quantities.assign(page.molds.size(), 0);
         const std::size_t common = std::min(page.quantities.size(), saved.quantities.size());
@@ -321,40 +335,84 @@ bool FileCommands::SaveMasterFromActiveLayout(QString& message)
         message = UiText(FileText::SelectLayoutTab, calls_.Language());
         return false;
     }
-    // Only the values edited on the page: one it merely kept while the masterdata moved on
-    // (a declined sync) would silently undo a saved change.
-    const WhatIfWrite write = PlanWhatIfWrite(*page, state_.Masterdata);
-    if (write.changes.empty())
+    // Planned over the workbook's values: one the page merely kept while the masterdata moved on
+    // (a declined sync) would silently undo a saved change, and the editor's unsaved edits are
+    // the editor's to save.
+    const WhatIfWrite own = PlanWhatIfWrite(*page, masterdata_.Saved(), WhatIfScope::OwnEdits);
+    const WhatIfWrite kept = PlanWhatIfWrite(*page, masterdata_.Saved(), WhatIfScope::FileValues);
+    if (own.changes.empty() && kept.changes.empty())
         return true;
     const std::int32_t layoutId = page->layoutId;
-    if (seams_.dialogs.AskYesNo(SaveMasterQuestion(write, calls_.DisplayUnit(), calls_.Language()))
-        != DialogAnswer::Yes)
-        return false;
-    MasterData data = state_.Masterdata;
-    data.molds = write.molds;
-    std::vector<QString> warnings;
-    const bool written = seams_.workbooks.WriteBackProductSpecs(data, message, warnings);
-    AppendSaveWarnings(calls_.Language(), warnings,
-                       message);  // a write-back that skipped rows may have saved
-    if (!written)
+    WhatIfScope scope = WhatIfScope::OwnEdits;
+    if (!state_.ReplayMode) {
+        const std::optional<WhatIfScope> chosen = AskSaveMaster(*page, own, kept);
+        if (!chosen)
+            return false;
+        scope = *chosen;
+    }
+    const WhatIfWrite write =
+        scope == WhatIfScope::OwnEdits ? own : PlanWhatIfWrite(*page, masterdata_.Saved(), scope);
+    if (write.changes.empty())
+        return true;
+
+    std::vector<bool> written;
+    const WriteReport report = masterdata_.WriteMolds(write, calls_.Language(), written);
+    message = report.message;
+    const bool wroteAny = std::find(written.begin(), written.end(), true) != written.end();
+    if (!wroteAny && !report.reread)
         return false;
 
-    MainFormState& state = state_;
-    for (std::size_t i = 0; i < write.molds.size(); ++i)
-        state.Masterdata.molds[write.masterIndices[i]] = write.molds[i];
     pages_.RaiseMasterdataRevision();
     if (LayoutPage* saved = pages_.FindMutable(layoutId)) {
-        saved->masterdataRevisionSeen = pages_.MasterdataRevision();
-        saved->whatIfEdits.clear();  // the masterdata holds them now
+        ForgetWrittenMarks(*saved, write, written, scope);  // the masterdata holds them now
+        // A workbook read again may hold other records: the page is offered the sync then.
+        if (!report.reread)
+            saved->masterdataRevisionSeen = pages_.MasterdataRevision();
     }
     calls_.UpdateAllLayoutTabCaptions();
     calls_.MasterdataMoldsWritten(write.masterIndices);
     pipeline_.RefreshLayout(layoutId, SolveStep::Solve, HistoryStep::Reset);
     pipeline_.ApplyEditSpecsToggle();
     pipeline_.UpdateToolBarState();
+    if (report.outcome != WriteOutcome::AllWritten)
+        return false;
     seams_.view.SetStatusText(UiText(FileText::SaveMasterDone, calls_.Language())
                                   .arg(write.changes.size())
-                                  .arg(QFileInfo(state_.Masterdata.workbookPath).fileName()));
+                                  .arg(QFileInfo(masterdata_.Data().workbookPath).fileName()));
     state_.SavedStatusLayoutId = layoutId;
     return true;
+}
+
+std::optional<WhatIfScope> FileCommands::AskSaveMaster(const LayoutPage& page, const WhatIfWrite& own,
+                                                       const WhatIfWrite& kept)
+{
+    const UiLanguage lang = calls_.Language();
+    const LengthUnit unit = calls_.DisplayUnit();
+    if (kept.changes.empty()) {
+        if (seams_.dialogs.AskYesNo(SaveMasterQuestion(own, unit, lang)) != DialogAnswer::Yes)
+            return std::nullopt;
+        return WhatIfScope::OwnEdits;
+    }
+    // Values an opened file kept are named apart and written only when chosen as well.
+    const bool hasOwn = !own.changes.empty();
+    QString text = hasOwn ? UiText(WriteBackText::OwnEditsHeading, lang) + QStringLiteral("\r\n")
+                                + WhatIfChangeLines(own, unit, lang)
+                          : UiText(WriteBackText::NoOwnEdits, lang);
+    text += QStringLiteral("\r\n\r\n")
+            + UiText(WriteBackText::FileValuesHeading, lang).arg(QFileInfo(page.filePath).fileName())
+            + QStringLiteral("\r\n") + WhatIfChangeLines(kept, unit, lang) + QStringLiteral("\r\n\r\n")
+            + UiText(WriteBackText::FileValuesChoice, lang);
+    SaveChangesQuestion question;
+    question.text = text;
+    question.save =
+        UiText(hasOwn ? WriteBackText::OwnEditsOnlyAnswer : WriteBackText::WriteNothingAnswer, lang);
+    question.discard =
+        UiText(hasOwn ? WriteBackText::WithFileValuesAnswer : WriteBackText::WriteFileValuesAnswer, lang);
+    question.cancel = UiText(WriteBackText::CancelAnswer, lang);
+    switch (seams_.dialogs.AskSaveChanges(question)) {
+    case SaveChoice::Save: return WhatIfScope::OwnEdits;
+    case SaveChoice::Discard: return WhatIfScope::Both;
+    case SaveChoice::Cancel: return std::nullopt;
+    }
+    return std::nullopt;
 }

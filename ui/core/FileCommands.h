@@ -6,13 +6,16 @@
 #include "ui/core/LayoutFiles.h"
 #include "ui/core/Seams.h"
 #include "ui/core/StepLog.h"
+#include "ui/core/WhatIfEdits.h"
 
 #include <QString>
 
 #include <cstdint>
+#include <optional>
 
 class ColorPopupController;
 class IControllerCalls;
+class MasterdataStore;
 class PagePipeline;
 class PageStore;
 struct ControllerSeams;
@@ -20,8 +23,9 @@ struct MainFormState;
 
 class FileCommands {
 public:
-    FileCommands(IControllerCalls& calls, MainFormState& state, PageStore& pages, PagePipeline& pipeline,
-                 ColorPopupController& colors, const ControllerSeams& seams, StepLog& steps);
+    FileCommands(IControllerCalls& calls, MainFormState& state, PageStore& pages, MasterdataStore& masterdata,
+                 PagePipeline& pipeline, ColorPopupController& colors, const ControllerSeams& seams,
+                 StepLog& steps);
     FileCommands(const FileCommands&) = delete;
     FileCommands& operator=(const FileCommands&) = delete;
 
@@ -41,13 +45,20 @@ public:
                         BundleRegistration registration);
     // Fills the page from a saved layout and shows the saved result unsolved.
     bool ApplyLoadedLayout(std::int32_t layoutId, const SavedLayout& saved, QString& message);
-    // message as for SaveLayoutFile.
+    // Writes the page's own edits (and, when chosen, the values an opened file kept) into the
+    // masterdata workbook. True when everything chosen was written; false with the message when
+    // some or none was (message as for SaveLayoutFile otherwise).
     bool SaveMasterFromActiveLayout(QString& message);
 
 private:
+    // The question before Save Master writes: the scope chosen, nothing when declined.
+    std::optional<WhatIfScope> AskSaveMaster(const LayoutPage& page, const WhatIfWrite& own,
+                                             const WhatIfWrite& kept);
+
     IControllerCalls& calls_;
     MainFormState& state_;
     PageStore& pages_;
+    MasterdataStore& masterdata_;
     PagePipeline& pipeline_;
     ColorPopupController& colors_;
     const ControllerSeams& seams_;

@@ -25,8 +25,9 @@ enum class BundleRegistration : std::int32_t {
 // The layout and masterdata workbooks as the controller reaches them. Drawing a layout's
 // pictures needs Qt Gui, which the window core does without: the program hands it the
 // workbook layer (ui/widgets' WorkbookLayoutStore), tests a fake. Whenever a workbook was written,
-// what it had to cut or leave out is appended to `warnings` (a write-back that skipped records
-// wrote the others and still fails).
+// what it had to cut or leave out is appended to `warnings`. A write-back that skipped records
+// (their rows hold other records now) wrote the others, fails, and appends the skipped records'
+// sheet rows to `skippedRows`; a failure with no skipped rows wrote nothing.
 class ILayoutWorkbooks {
 public:
     virtual ~ILayoutWorkbooks() = default;
@@ -35,9 +36,11 @@ public:
     virtual bool OpenLayout(const QString& path, const MasterData& masterdata, SavedLayout& layout,
                             QString& error) = 0;
     virtual bool WriteBackProductSpecs(const MasterData& masterdata, QString& error,
-                                       std::vector<QString>& warnings) = 0;
+                                       std::vector<QString>& warnings,
+                                       std::vector<std::int32_t>& skippedRows) = 0;
     virtual bool WriteBackSpiderSpecs(const MasterData& masterdata, QString& error,
-                                      std::vector<QString>& warnings) = 0;
+                                      std::vector<QString>& warnings,
+                                      std::vector<std::int32_t>& skippedRows) = 0;
     // The masterdata workbook at path. The import never fails as a whole: what it could not read
     // is listed in the result's messages.
     virtual MasterData LoadMasterdata(const QString& path) = 0;

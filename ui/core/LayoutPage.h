@@ -116,6 +116,9 @@ struct LayoutPage {
     QString filePath;
     SharedMolds molds;  // copies share the list; a changed list is a new one
     std::vector<WhatIfFields> whatIfEdits;  // by mold index; may be shorter than molds
+    // The values an opened layout file kept that differ from the masterdata (no edits of the
+    // page's own); by mold index, may be shorter than molds.
+    std::vector<WhatIfFields> fileValues;
     std::vector<ArmModel> arms;
     SolveOptions rules;  // the catalog reference stays null
     std::vector<LayoutResult> editHistory;

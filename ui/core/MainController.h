@@ -12,6 +12,7 @@
 #include "model/Length.h"
 #include "ui/core/ColorPopupController.h"
 #include "ui/core/ControllerCalls.h"
+#include "ui/core/ControllerSeams.h"
 #include "ui/core/FileCommands.h"
 #include "ui/core/HeaderToolbar.h"
 #include "ui/core/LayoutFiles.h"
@@ -20,6 +21,7 @@
 #include "ui/core/PageTexts.h"
 #include "ui/core/MasterdataController.h"
 #include "ui/core/MasterdataEdits.h"
+#include "ui/core/MasterdataStore.h"
 #include "ui/core/PageEdits.h"
 #include "ui/core/PagePipeline.h"
 #include "ui/core/PageStore.h"
@@ -36,16 +38,6 @@
 #include <vector>
 
 class MainController;
-
-struct ControllerSeams {
-    IViewHost& view;
-    IDialogs& dialogs;
-    ISessionLog& session;
-    IClock& clock;
-    const IPageSolver& solver;
-    ILayoutWorkbooks& workbooks;
-    ISettingsStore& settingsStore;
-};
 
 // What the replay reaches besides the handlers.
 struct ReplaySeams {
@@ -86,6 +78,8 @@ public:
     const PageStore& Pages() const { return pages_; }
     // The step log every recorded user step passes through.
     const StepLog& Steps() const { return steps_; }
+    // The masterdata, what its workbook holds and the editor's unsaved edits.
+    const MasterdataStore& Masterdata() const { return masterdataStore_; }
     ControllerHooks& Hooks() { return hooks_; }
     const AppProfile& Profile() const { return profile_; }
     AppSettings& Settings() { return settings_; }
@@ -300,8 +294,12 @@ public:
         PageStore& pages;
         StepLog& steps;
         MasterdataEditorState& editor;
+        MasterdataStore& masterdata;
     };
-    TestArrangement ArrangeForTests() { return {state_, pages_, steps_, masterdata_.MutableEditor()}; }
+    TestArrangement ArrangeForTests()
+    {
+        return {state_, pages_, steps_, masterdata_.MutableEditor(), masterdataStore_};
+    }
 
 private:
     LayoutPage* MutablePage(std::int32_t layoutId) { return pages_.FindMutable(layoutId); }
@@ -332,6 +330,7 @@ private:
     MainFormState state_;
     PageStore pages_;
     StepLog steps_;
+    MasterdataStore masterdataStore_;
     PagePipeline pipeline_;
     FileCommands files_;
     ColorPopupController colors_;

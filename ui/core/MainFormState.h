@@ -38,7 +38,9 @@ struct MainFormState {
     QString SchedulerFailure;
     // The page whose save the toolbar's status line reports, or -1: the line is no other page's.
     std::int32_t SavedStatusLayoutId = -1;
-    MasterData Masterdata;
+    // The masterdata workbook read at start-up, for the session's record (the masterdata itself
+    // belongs to MasterdataStore).
+    QString MasterdataPath;
 };
 
 // The caption of the main window: the profile's, or "Halvorsett V0.6.1" when that is empty.

@@ -6,9 +6,15 @@
 #include "model/JsonText.h"
 #include "ui/core/CameraDrag.h"
 #include "ui/core/LayoutFiles.h"
-#include "ui/core/MainController.h"
+#include "ui/core/ColorPopupController.h"
+#include "ui/core/ControllerCalls.h"
+#include "ui/core/ControllerSeams.h"
+#include "ui/core/MainFormState.h"
 #include "ui/core/MasterdataChanges.h"
+#include "ui/core/PagePipeline.h"
+#include "ui/core/PageStore.h"
 #include "ui/core/MasterdataTexts.h"
+#include "ui/core/MasterdataStore.h"
 #include "ui/core/MasterdataViews.h"
 #include "ui/core/UnsavedWork.h"
 
@@ -26,11 +32,13 @@ QString WorkbookName(const MasterData& masterdata)
 }  // namespace
 
 MasterdataController::MasterdataController(IControllerCalls& calls, MainFormState& state, PageStore& pages,
-                                           PagePipeline& pipeline, ColorPopupController& colors,
-                                           const ControllerSeams& seams, StepLog& steps)
+                                           MasterdataStore& masterdata, PagePipeline& pipeline,
+                                           ColorPopupController& colors, const ControllerSeams& seams,
+                                           StepLog& steps)
     : calls_(calls),
       state_(state),
       pages_(pages),
+      masterdata_(masterdata),
       pipeline_(pipeline),
       colors_(colors),
       seams_(seams),
@@ -54,20 +62,20 @@ void MasterdataController::RefreshMasterdataTab(const TabRef& tab, MasterdataRef
 void MasterdataController::BuildMasterdataGrid()
 {
     const MasterdataMode mode = GridModeValue();
-    const std::int32_t count = MasterdataRecordCount(state_.Masterdata, mode);
+    const std::int32_t count = MasterdataRecordCount(masterdata_.Data(), mode);
     if (count == 0)
         editor_.SelectedGridRow = -1;
     else if (editor_.SelectedGridRow < 0 || editor_.SelectedGridRow >= count)
         editor_.SelectedGridRow = 0;
     const ScopedFlag quiet = ScopedFlag(state_.SuppressHandlers);
     seams_.view.ShowMasterdataGrid(BuildMasterdataGridView(
-        {state_.Masterdata, mode, editor_.SelectedGridRow, calls_.DisplayUnit(), calls_.Language()}));
+        {masterdata_.Data(), mode, editor_.SelectedGridRow, calls_.DisplayUnit(), calls_.Language()}));
 }
 
 void MasterdataController::BuildArmParameterPanel()
 {
     const MasterdataPanelView panel =
-        BuildMasterdataPanelView({state_.Masterdata, GridModeValue(), editor_.SelectedGridRow,
+        BuildMasterdataPanelView({masterdata_.Data(), GridModeValue(), editor_.SelectedGridRow,
                                   calls_.DisplayUnit(), calls_.Language()});
     {
         const ScopedFlag quiet = ScopedFlag(state_.SuppressHandlers);
@@ -80,8 +88,8 @@ void MasterdataController::BuildArmParameterPanel()
 
 void MasterdataController::UpdateMasterdataStatus()
 {
-    MasterdataStatusView status = BuildMasterdataStatusView(state_.Masterdata, GridModeValue(),
-                                                            editor_.MasterdataDirty, calls_.Language());
+    MasterdataStatusView status = BuildMasterdataStatusView(masterdata_.Data(), GridModeValue(),
+                                                            masterdata_.HasUnsavedEdits(), calls_.Language());
     if (!editor_.Refusal.isEmpty()) {
         status.text = editor_.Refusal;
         status.refused = true;
@@ -91,8 +99,8 @@ void MasterdataController::UpdateMasterdataStatus()
 
 void MasterdataController::UpdateMasterdataToolbarStatus()
 {
-    seams_.view.SetStatusText(MasterdataToolbarStatusText(state_.Masterdata, calls_.Language()));
-    seams_.view.SetStatusDetails(MasterdataImportDetails(state_.Masterdata, calls_.Language()));
+    seams_.view.SetStatusText(MasterdataToolbarStatusText(masterdata_.Data(), calls_.Language()));
+    seams_.view.SetStatusDetails(MasterdataImportDetails(masterdata_.Data(), calls_.Language()));
 }
 
 void MasterdataController::StatusLabelClick()
@@ -105,7 +113,7 @@ void MasterdataController::StatusLabelClick()
 void MasterdataController::MasterdataRowClick(std::int32_t recordIndex)
 {
     const MasterdataMode mode = GridModeValue();
-    if (recordIndex < 0 || recordIndex >= MasterdataRecordCount(state_.Masterdata, mode))
+    if (recordIndex < 0 || recordIndex >= MasterdataRecordCount(masterdata_.Data(), mode))
         return;
     editor_.SelectedGridRow = recordIndex;
     BuildArmParameterPanel();
@@ -123,8 +131,8 @@ void MasterdataController::RewriteMasterdataBoxes(ControlKind kind, MasterdataMo
         const auto index = static_cast<std::size_t>(record);
         const NumberBoxModel shown =
             mode == MasterdataMode::Arms
-                ? MakeMasterdataBox(*spec, state_.Masterdata.arms[index], calls_.DisplayUnit())
-                : MakeMasterdataBox(*spec, state_.Masterdata.molds[index], calls_.DisplayUnit());
+                ? MakeMasterdataBox(*spec, masterdata_.Data().arms[index], calls_.DisplayUnit())
+                : MakeMasterdataBox(*spec, masterdata_.Data().molds[index], calls_.DisplayUnit());
         const ControlRef box{kind, 0, EncodeMasterdataBoxTag({mode, record, field})};
         seams_.view.WriteExistingNumberBox(box, shown);
     }
@@ -144,18 +152,18 @@ void MasterdataController::MasterdataGridEditChange(const ControlRef& sender)
     const bool inPanel = sender.kind == ControlKind::MasterdataPanelBox;
     const std::optional<NumberBoxModel> box = seams_.view.ReadNumberBox(sender);
     const MasterdataFieldSpec* spec = FindMasterdataField(tag.field);
-    if (!box || !spec || tag.record >= MasterdataRecordCount(state_.Masterdata, mode))
+    if (!box || !spec || tag.record >= MasterdataRecordCount(masterdata_.Data(), mode))
         return;
 
     const auto index = static_cast<std::size_t>(tag.record);
-    MasterData& data = state_.Masterdata;
     const EditResult result = mode == MasterdataMode::Arms
-                                  ? ApplyArmEdit(data.arms[index], spec->field, *box, calls_.DisplayUnit())
-                                  : ApplyMoldEdit(data.molds[index], spec->field, *box, calls_.DisplayUnit());
+                                  ? masterdata_.EditArm(index, spec->field, *box, calls_.DisplayUnit())
+                                  : masterdata_.EditMold(index, spec->field, *box, calls_.DisplayUnit());
     // The box (and its row) show what the record holds: a refused text goes back to the value, and
     // the status line says why.
     RewriteMasterdataBoxes(sender.kind, mode, tag.record);
     if (result.refusal != EditRefusal::None) {
+        const MasterData& data = masterdata_.Data();
         const QString record = mode == MasterdataMode::Arms ? data.arms[index].model : data.molds[index].name;
         editor_.Refusal = RefusedEditText(
             {record, spec->field, *box, result.refusal, calls_.DisplayUnit(), calls_.Language()});
@@ -174,7 +182,6 @@ void MasterdataController::MasterdataGridEditChange(const ControlRef& sender)
     pages_.RaiseMasterdataRevision();
     calls_.UpdateAllLayoutTabCaptions();
     pipeline_.UpdateToolBarState();
-    editor_.MasterdataDirty = true;
     if (inPanel)
         BuildMasterdataGrid();
     else
@@ -184,8 +191,8 @@ void MasterdataController::MasterdataGridEditChange(const ControlRef& sender)
     UpdateMasterdataToolbarStatus();
 
     const double stored = mode == MasterdataMode::Arms
-                              ? MasterdataFieldValue(state_.Masterdata.arms[index], spec->field)
-                              : MasterdataFieldValue(state_.Masterdata.molds[index], spec->field);
+                              ? MasterdataFieldValue(masterdata_.Data().arms[index], spec->field)
+                              : MasterdataFieldValue(masterdata_.Data().molds[index], spec->field);
     const double shown = spec->length ? MicrometresInUnit(stored, calls_.DisplayUnit()) : stored;
     steps_.Log(StepOp::SetMasterdataValue, nullptr,
                MasterdataValueStep(mode, tag.record, tag.field, shown,
@@ -194,7 +201,7 @@ void MasterdataController::MasterdataGridEditChange(const ControlRef& sender)
 
 void MasterdataController::SaveMasterClick()
 {
-    if (!editor_.MasterdataDirty)
+    if (!masterdata_.HasUnsavedEdits())
         return;
     const UiLanguage language = calls_.Language();
     const QStringList changes = PendingChangeLines();
@@ -205,7 +212,7 @@ void MasterdataController::SaveMasterClick()
         return;
     }
     const QString question = UiText(MasterdataText::SaveListQuestion, language)
-                                 .arg(WorkbookName(state_.Masterdata),
+                                 .arg(WorkbookName(masterdata_.Data()),
                                       FirstListedLines(changes, language).join(QStringLiteral("\r\n")));
     if (seams_.dialogs.AskYesNo(question) != DialogAnswer::Yes)
         return;
@@ -214,7 +221,7 @@ void MasterdataController::SaveMasterClick()
 
 void MasterdataController::SaveFromToolbar()
 {
-    if (editor_.MasterdataDirty) {
+    if (masterdata_.HasUnsavedEdits()) {
         SaveMasterClick();
         return;
     }
@@ -224,38 +231,27 @@ void MasterdataController::SaveFromToolbar()
 bool MasterdataController::WriteEdits()
 {
     const UiLanguage language = calls_.Language();
-    QString error;
-    std::vector<QString> warnings;
-    if (!seams_.workbooks.WriteBackProductSpecs(state_.Masterdata, error, warnings)) {
-        AppendSaveWarnings(language, warnings, error);
-        if (!error.isEmpty())
-            seams_.dialogs.ShowMessage(error);
-        UpdateMasterdataStatus();
-        return false;
+    const WriteReport report = masterdata_.WriteEdits(language);
+    if (report.reread) {
+        // The workbook had changed: memory now holds it, and the pages compare against it.
+        pages_.RaiseMasterdataRevision();
+        calls_.UpdateAllLayoutTabCaptions();
+        pipeline_.UpdateToolBarState();
+        BuildMasterdataGrid();
+        BuildArmParameterPanel();
+        UpdateMasterdataToolbarStatus();
     }
-    if (!seams_.workbooks.WriteBackSpiderSpecs(state_.Masterdata, error, warnings)) {
-        // The product sheet is already written: say so, and keep the edits marked unsaved.
-        const QString partly = UiText(MasterdataText::PartlyWritten, language);
-        QString message = error.isEmpty() ? partly : error + QStringLiteral("\r\n\r\n") + partly;
-        AppendSaveWarnings(language, warnings, message);
-        seams_.dialogs.ShowMessage(message);
-        UpdateMasterdataStatus();
-        return false;
-    }
-    KeepAsSaved();
-    seams_.view.SetMasterdataStatusText(UiText(MasterdataText::Saved, language));
-    QString message;
-    AppendSaveWarnings(language, warnings, message);
-    if (!message.isEmpty())
-        seams_.dialogs.ShowMessage(message);
-    return true;
+    UpdateMasterdataStatus();
+    if (report.outcome == WriteOutcome::AllWritten)
+        seams_.view.SetMasterdataStatusText(UiText(MasterdataText::Saved, language));
+    if (!report.message.isEmpty())
+        seams_.dialogs.ShowMessage(report.message);
+    return report.outcome == WriteOutcome::AllWritten;
 }
 
 void MasterdataController::KeepAsSaved()
 {
-    editor_.SavedMolds = state_.Masterdata.molds;
-    editor_.SavedArms = state_.Masterdata.arms;
-    editor_.MasterdataDirty = false;
+    masterdata_.ForgetEditsEqualToSaved();
     UpdateMasterdataStatus();
 }
 
@@ -266,10 +262,11 @@ QStringList MasterdataController::PendingChangeLines() const
 
 QStringList MasterdataController::PendingChangeLines(UiLanguage language) const
 {
-    if (!editor_.MasterdataDirty)
+    if (!masterdata_.HasUnsavedEdits())
         return {};
-    return MasterdataChangeLines({editor_.SavedMolds, editor_.SavedArms},
-                                 {state_.Masterdata.molds, state_.Masterdata.arms}, calls_.DisplayUnit(),
+    const MasterData& saved = masterdata_.Saved();
+    const MasterData& data = masterdata_.Data();
+    return MasterdataChangeLines({saved.molds, saved.arms}, {data.molds, data.arms}, calls_.DisplayUnit(),
                                  language);
 }
 
@@ -281,7 +278,7 @@ bool MasterdataController::ConfirmDiscardEdits()
     const UiLanguage language = calls_.Language();
     SaveChangesQuestion question = UnsavedChangesQuestion(QString(), language);
     question.text = UiText(MasterdataText::CloseQuestion, language)
-                        .arg(WorkbookName(state_.Masterdata),
+                        .arg(WorkbookName(masterdata_.Data()),
                              FirstListedLines(changes, language).join(QLatin1Char('\n')));
     switch (seams_.dialogs.AskSaveChanges(question)) {
     case SaveChoice::Save: return WriteEdits();
@@ -293,11 +290,8 @@ bool MasterdataController::ConfirmDiscardEdits()
 
 void MasterdataController::MoldsWrittenBack(const std::vector<std::size_t>& indices)
 {
-    for (const std::size_t i : indices)
-        if (i < editor_.SavedMolds.size() && i < state_.Masterdata.molds.size())
-            editor_.SavedMolds[i] = state_.Masterdata.molds[i];
-    // The write took along any other value the tab had changed in those molds.
-    editor_.MasterdataDirty = !PendingChangeLines().isEmpty();
+    // The store already holds what the workbook took; the views follow it.
+    (void)indices;
     BuildMasterdataGrid();
     BuildArmParameterPanel();
     UpdateMasterdataStatus();
@@ -341,8 +335,6 @@ void MasterdataController::PreviewMouseUp()
 
 void MasterdataController::BuildMasterdataTabs()
 {
-    editor_.SavedMolds = state_.Masterdata.molds;
-    editor_.SavedArms = state_.Masterdata.arms;
     editor_.GridMode = static_cast<std::int32_t>(MasterdataMode::Molds);
     editor_.SelectedGridRow = 0;
     BuildMasterdataGrid();

@@ -14,13 +14,15 @@
 
 class ColorPopupController;
 class IControllerCalls;
+class MasterdataStore;
 class PagePipeline;
 class PageStore;
 struct ControllerSeams;
 struct MainFormState;
 
-// The editor's own state: the grid's mode and row, the preview's camera, whether edits wait for
-// Save, the records as the workbook last held them and why the last typed value was refused.
+// The editor's own view state: the grid's mode and row, the preview's camera and why the last
+// typed value was refused (whether edits wait for Save and what the workbook holds are the
+// masterdata store's).
 struct MasterdataEditorState {
     std::int32_t GridMode = 0;  // 0 molds, 1 arms
     std::int32_t SelectedGridRow = 0;
@@ -28,9 +30,6 @@ struct MasterdataEditorState {
     float PreviewAngleV = 25;
     bool PreviewDragActive = false;
     CameraDrag PreviewDrag;
-    bool MasterdataDirty = false;
-    std::vector<MoldRecord> SavedMolds;
-    std::vector<ArmModel> SavedArms;
     QString Refusal;  // shown on the status line until the next value is taken
 };
 
@@ -43,8 +42,8 @@ enum class MasterdataRefresh : std::int32_t {
 class MasterdataController {
 public:
     MasterdataController(IControllerCalls& calls, MainFormState& state, PageStore& pages,
-                         PagePipeline& pipeline, ColorPopupController& colors, const ControllerSeams& seams,
-                         StepLog& steps);
+                         MasterdataStore& masterdata, PagePipeline& pipeline, ColorPopupController& colors,
+                         const ControllerSeams& seams, StepLog& steps);
     MasterdataController(const MasterdataController&) = delete;
     MasterdataController& operator=(const MasterdataController&) = delete;
 
@@ -94,6 +93,7 @@ private:
     IControllerCalls& calls_;
     MainFormState& state_;
     PageStore& pages_;
+    MasterdataStore& masterdata_;
     PagePipeline& pipeline_;
     ColorPopupController& colors_;
     const ControllerSeams& seams_;

@@ -12,6 +12,7 @@
 #include "solver/WorkerPool.h"
 #include "ui/core/LayoutFiles.h"
 #include "ui/core/LengthBox.h"
+#include "ui/core/MasterdataStore.h"
 #include "ui/core/MainController.h"
 #include "ui/core/PageTexts.h"
 #include "ui/core/RequestBoxes.h"
@@ -160,8 +161,15 @@ std::optional<PlacedBefore> GuardOfRaise(const KeptLayout& kept, const PageSolve
 }  // namespace
 
 PagePipeline::PagePipeline(IControllerCalls& calls, MainFormState& state, PageStore& pages,
-                           ColorPopupController& colors, IViewHost& view, const IPageSolver& solver)
-    : calls_(calls), state_(state), pages_(pages), colors_(colors), view_(view), solver_(solver)
+                           const MasterdataStore& masterdata, ColorPopupController& colors, IViewHost& view,
+                           const IPageSolver& solver)
+    : calls_(calls),
+      state_(state),
+      pages_(pages),
+      masterdata_(masterdata),
+      colors_(colors),
+      view_(view),
+      solver_(solver)
 {}
 
 void PagePipeline::RefreshLayout(std::int32_t layoutId, SolveStep solve, HistoryStep history,
@@ -275,13 +283,13 @@ bool PagePipeline::SpecsDiffer(const LayoutPage& page)
 {
     // Compared once per mold list and masterdata state: a plant's list is walked again only when
     // one of them changed, not on every refresh and toolbar update.
-    const std::vector<MoldRecord>& master = state_.Masterdata.molds;
+    const std::vector<MoldRecord>& master = masterdata_.Data().molds;
     const SpecsComparison now{page.molds, pages_.MasterdataRevision(), master.data(), master.size(), false};
     SpecsComparison& kept = specsCompared_[page.layoutId];
     if (!kept.molds.SameList(now.molds) || kept.masterdataRevision != now.masterdataRevision
         || kept.masterdataList != now.masterdataList || kept.masterdataSize != now.masterdataSize) {
         kept = now;
-        kept.differ = PageSpecsDiffer(page, state_.Masterdata);
+        kept.differ = PageSpecsDiffer(page, masterdata_.Data());
     }
     return kept.differ;
 }
@@ -573,9 +581,10 @@ void PagePipeline::ApplyEditSpecsToggle()
 
 void PagePipeline::UpdateSpecOverrideNote(LayoutPage& page)
 {
-    const SpecNote note = !SpecsDiffer(page)                                         ? SpecNote::None
-                          : PlanWhatIfWrite(page, state_.Masterdata).changes.empty() ? SpecNote::OlderCopy
-                                                                                     : SpecNote::WhatIfEdits;
+    const SpecNote note = !SpecsDiffer(page) ? SpecNote::None
+                          : PlanWhatIfWrite(page, masterdata_.Saved(), WhatIfScope::Both).changes.empty()
+                              ? SpecNote::OlderCopy
+                              : SpecNote::WhatIfEdits;
     page.view.status = ComputePageStatus(page, note, calls_.Language(), calls_.DisplayUnit());
 }
 
@@ -652,7 +661,8 @@ CommandGate PagePipeline::Gate(const LayoutPage& page, ToolbarTag command)
     case ToolbarTag::Step: return allowedIf(!page.simPlaying);
     case ToolbarTag::Stop: return allowedIf(page.simPlaying);
     case ToolbarTag::Reload: return allowedIf(SpecsDiffer(page));
-    case ToolbarTag::SaveMaster: return allowedIf(!PlanWhatIfWrite(page, state_.Masterdata).changes.empty());
+    case ToolbarTag::SaveMaster:
+        return allowedIf(!PlanWhatIfWrite(page, masterdata_.Saved(), WhatIfScope::Both).changes.empty());
     case ToolbarTag::None: break;
     }
     return {};

@@ -21,6 +21,7 @@
 class ColorPopupController;
 struct MoldShapes;  // the pipeline's own
 class IControllerCalls;
+class MasterdataStore;
 class PageStore;
 struct MainFormState;
 
@@ -52,7 +53,8 @@ class PagePipeline {
 public:
     // The pages, the form state and the edit rules belong to others; the pipeline keeps the memo.
     PagePipeline(IControllerCalls& calls, MainFormState& state, PageStore& pages,
-                 ColorPopupController& colors, IViewHost& view, const IPageSolver& solver);
+                 const MasterdataStore& masterdata, ColorPopupController& colors, IViewHost& view,
+                 const IPageSolver& solver);
     PagePipeline(const PagePipeline&) = delete;
     PagePipeline& operator=(const PagePipeline&) = delete;
 
@@ -148,6 +150,7 @@ private:
     IControllerCalls& calls_;
     MainFormState& state_;
     PageStore& pages_;
+    const MasterdataStore& masterdata_;
     ColorPopupController& colors_;
     IViewHost& view_;
     const IPageSolver& solver_;

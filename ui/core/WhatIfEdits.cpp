@@ -66,6 +66,23 @@ WhatIfFields PageWhatIfFields(const LayoutPage& page, std::size_t moldIndex)
     return moldIndex < page.whatIfEdits.size() ? page.whatIfEdits[moldIndex] : WhatIfFields{};
 }
 
+namespace {
+
+WhatIfFields MarksInScope(const LayoutPage& page, std::size_t moldIndex, WhatIfScope scope)
+{
+    const WhatIfFields own =
+        scope == WhatIfScope::FileValues ? WhatIfFields{} : PageWhatIfFields(page, moldIndex);
+    const WhatIfFields file = scope == WhatIfScope::OwnEdits || moldIndex >= page.fileValues.size()
+                                  ? WhatIfFields{}
+                                  : page.fileValues[moldIndex];
+    return WhatIfFields{.length = own.length || file.length,
+                        .width = own.width || file.width,
+                        .height = own.height || file.height,
+                        .weight = own.weight || file.weight};
+}
+
+}  // namespace
+
 void MarkWhatIfEdit(LayoutPage& page, std::size_t moldIndex, const MoldRecord& before)
 {
     if (moldIndex >= page.molds.size())
@@ -78,6 +95,13 @@ void MarkWhatIfEdit(LayoutPage& page, std::size_t moldIndex, const MoldRecord& b
     marks.width = marks.width || changed.width;
     marks.height = marks.height || changed.height;
     marks.weight = marks.weight || changed.weight;
+    if (moldIndex < page.fileValues.size()) {
+        WhatIfFields& kept = page.fileValues[moldIndex];
+        kept.length = kept.length && !marks.length;
+        kept.width = kept.width && !marks.width;
+        kept.height = kept.height && !marks.height;
+        kept.weight = kept.weight && !marks.weight;
+    }
 }
 
 std::vector<WhatIfFields> WhatIfFieldsDiffering(const std::vector<MoldRecord>& pageMolds,
@@ -90,11 +114,11 @@ std::vector<WhatIfFields> WhatIfFieldsDiffering(const std::vector<MoldRecord>& p
     return marks;
 }
 
-WhatIfWrite PlanWhatIfWrite(const LayoutPage& page, const MasterData& masterdata)
+WhatIfWrite PlanWhatIfWrite(const LayoutPage& page, const MasterData& masterdata, WhatIfScope scope)
 {
     WhatIfWrite write;
     for (std::size_t i = 0; i < page.molds.size(); ++i) {
-        const WhatIfFields marks = PageWhatIfFields(page, i);
+        const WhatIfFields marks = MarksInScope(page, i, scope);
         if (!(marks.length || marks.width || marks.height || marks.weight))
             continue;
         const std::optional<std::size_t> m = MatchingMasterMold(masterdata.molds, i, page.molds[i]);
@@ -128,9 +152,24 @@ WhatIfWrite PlanWhatIfWrite(const LayoutPage& page, const MasterData& masterdata
         else
             written.weightKg = weight;
         write.masterIndices.push_back(*m);
+        write.pageIndices.push_back(i);
         write.molds.push_back(std::move(written));
     }
     return write;
+}
+
+void ForgetWrittenMarks(LayoutPage& page, const WhatIfWrite& write, const std::vector<bool>& written,
+                        WhatIfScope scope)
+{
+    for (std::size_t k = 0; k < write.pageIndices.size() && k < written.size(); ++k) {
+        if (!written[k])
+            continue;
+        const std::size_t i = write.pageIndices[k];
+        if (scope != WhatIfScope::FileValues && i < page.whatIfEdits.size())
+            page.whatIfEdits[i] = WhatIfFields{};
+        if (scope != WhatIfScope::OwnEdits && i < page.fileValues.size())
+            page.fileValues[i] = WhatIfFields{};
+    }
 }
 
 QString WhatIfChangeText(const WhatIfChange& change, LengthUnit unit, UiLanguage language)

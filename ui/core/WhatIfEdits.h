@@ -35,6 +35,7 @@ struct WhatIfChange {
 // masterdata's own, and the values that change.
 struct WhatIfWrite {
     std::vector<std::size_t> masterIndices;
+    std::vector<std::size_t> pageIndices;  // the page's molds they come from, parallel too
     std::vector<MoldRecord> molds;  // parallel to masterIndices
     std::vector<WhatIfChange> changes;
 };
@@ -42,22 +43,35 @@ struct WhatIfWrite {
 // The weight as the page and the masterdata tabs show and edit it: in tenths of a kg.
 std::int64_t ShownWeight(double kg);
 
+// Which of a page's marked values a plan takes: the page's own edits, the values an opened file
+// kept, or both.
+enum class WhatIfScope : std::uint8_t {
+    OwnEdits,
+    FileValues,
+    Both,
+};
+
 // The edit marks of one mold, none when the index is past the page's marks.
 WhatIfFields PageWhatIfFields(const LayoutPage& page, std::size_t moldIndex);
 
 // Marks the values of page mold `moldIndex` that an edit changed from `before`: sizes as
-// MoldSpecView shows them, the weight where its shown one-decimal value changed.
+// MoldSpecView shows them, the weight where its shown one-decimal value changed. A value an opened
+// file kept becomes the page's own edit.
 void MarkWhatIfEdit(LayoutPage& page, std::size_t moldIndex, const MoldRecord& before);
 
-// The marks of a page whose molds came with a layout workbook: every value that differs from the
-// masterdata's mold of the same row, sequence and name.
+// The file-kept values of a page whose molds came with a layout workbook: every value that differs
+// from the masterdata's mold of the same row, sequence and name.
 std::vector<WhatIfFields> WhatIfFieldsDiffering(const std::vector<MoldRecord>& pageMolds,
                                                 const std::vector<MoldRecord>& masterMolds);
 
 // The page's marked values that differ from the masterdata's, laid over the masterdata's molds.
 // A page mold is matched to the masterdata's by its row, sequence and name; one without a match
 // is left out.
-WhatIfWrite PlanWhatIfWrite(const LayoutPage& page, const MasterData& masterdata);
+WhatIfWrite PlanWhatIfWrite(const LayoutPage& page, const MasterData& masterdata,
+                            WhatIfScope scope = WhatIfScope::OwnEdits);
+// Forgets the marks in `scope` of the page molds a write put into the masterdata.
+void ForgetWrittenMarks(LayoutPage& page, const WhatIfWrite& write, const std::vector<bool>& written,
+                        WhatIfScope scope);
 
 // "Kayak: weight 70.0 kg -> 72.0 kg", lengths in the unit.
 QString WhatIfChangeText(const WhatIfChange& change, LengthUnit unit, UiLanguage language);

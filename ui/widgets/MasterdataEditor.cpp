@@ -239,12 +239,11 @@ public:
 protected:
     void paintEvent(QPaintEvent*) override
     {
-        const MainFormState& state = controller_.State();
         const MasterdataEditorState& editor = controller_.MasterdataEditor();
         MasterdataPreviewData preview;
         preview.subject = editor.GridMode == 1 ? PreviewSubject::Arms : PreviewSubject::Molds;
-        preview.molds = state.Masterdata.molds;
-        preview.arms = state.Masterdata.arms;
+        preview.molds = controller_.Masterdata().Data().molds;
+        preview.arms = controller_.Masterdata().Data().arms;
         preview.selected = editor.SelectedGridRow;
         MasterdataPreviewOptions options;
         options.angleH = editor.PreviewAngleH;

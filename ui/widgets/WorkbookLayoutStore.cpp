@@ -18,15 +18,17 @@ bool WorkbookLayoutStore::OpenLayout(const QString& path, const MasterData& mast
 }
 
 bool WorkbookLayoutStore::WriteBackProductSpecs(const MasterData& masterdata, QString& error,
-                                                std::vector<QString>& warnings)
+                                                std::vector<QString>& warnings,
+                                                std::vector<std::int32_t>& skippedRows)
 {
-    return ::WriteBackProductSpecs(masterdata, error, language_, &warnings);
+    return ::WriteBackProductSpecs(masterdata, error, language_, &warnings, &skippedRows);
 }
 
 bool WorkbookLayoutStore::WriteBackSpiderSpecs(const MasterData& masterdata, QString& error,
-                                               std::vector<QString>& warnings)
+                                               std::vector<QString>& warnings,
+                                               std::vector<std::int32_t>& skippedRows)
 {
-    return ::WriteBackSpiderSpecs(masterdata, error, language_, &warnings);
+    return ::WriteBackSpiderSpecs(masterdata, error, language_, &warnings, &skippedRows);
 }
 
 MasterData WorkbookLayoutStore::LoadMasterdata(const QString& path)

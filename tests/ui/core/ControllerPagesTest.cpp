@@ -149,8 +149,10 @@ TEST(ControllerPages, AcceptedSyncTakesTheNewMasterdataAndKeepsQuantitiesOfMolds
     rig.Page(1).selectedArm = 1;
     rig.controller.NewLayoutPage();
 
-    rig.State().Masterdata.molds.pop_back();
-    rig.State().Masterdata.arms.pop_back();
+    MasterData changed = rig.controller.Masterdata().Data();
+    changed.molds.pop_back();
+    changed.arms.pop_back();
+    rig.controller.ArrangeForTests().masterdata.Load(changed);
     rig.Pages().RaiseMasterdataRevision();
     rig.dialogs.answers = {DialogAnswer::Yes};
     rig.view.ActivateTab({TabKind::Layout, 1});
@@ -163,7 +165,8 @@ TEST(ControllerPages, AcceptedSyncTakesTheNewMasterdataAndKeepsQuantitiesOfMolds
     EXPECT_EQ(rig.view.pageCaptions[1], QStringLiteral("Layout 1"));
 
     // Without arms the page selects none.
-    rig.State().Masterdata.arms.clear();
+    changed.arms.clear();
+    rig.controller.ArrangeForTests().masterdata.Load(changed);
     rig.Pages().RaiseMasterdataRevision();
     rig.dialogs.answers = {DialogAnswer::Yes};
     rig.view.ActivateTab({TabKind::Layout, 2});

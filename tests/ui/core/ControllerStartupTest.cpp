@@ -228,8 +228,8 @@ TEST(ControllerStartup, MasterdataIsReadThroughTheWorkbooksSeam)
     rig.workbooks.toLoad.messages = {QStringLiteral("Row 7 has too few sizes: Cooler Box")};
     rig.Start();
     EXPECT_EQ(rig.workbooks.loads, QStringList{QStringLiteral("/plant/masterdata.xlsx")});
-    EXPECT_EQ(rig.controller.State().Masterdata.molds.size(), rig.masterdata.molds.size());
-    EXPECT_EQ(rig.controller.State().Masterdata.messages, rig.workbooks.toLoad.messages);
+    EXPECT_EQ(rig.controller.Masterdata().Data().molds.size(), rig.masterdata.molds.size());
+    EXPECT_EQ(rig.controller.Masterdata().Data().messages, rig.workbooks.toLoad.messages);
     // The import ran before the bundle: its warnings reach debug.log once the bundle exists.
     EXPECT_TRUE(rig.session.debugLines.contains(
         QStringLiteral("Masterdata warning: Row 7 has too few sizes: Cooler Box")))

@@ -224,21 +224,25 @@ TEST(HeaderToolbar, ReloadAndSaveMasterWakeWhenThePageSpecsDiffer)
     EXPECT_EQ(
         rig.P().view.status.specNote,
         QStringLiteral("This page keeps older specs than the masterdata: Reload takes the masterdata's."));
-    MarkWhatIfEdit(rig.P(), 0, rig.State().Masterdata.molds[0]);
+    MarkWhatIfEdit(rig.P(), 0, rig.controller.Masterdata().Data().molds[0]);
     rig.controller.Pipeline().RefreshPageTexts(rig.P(), HistoryStep::Keep);
     EXPECT_TRUE(rig.view.toolbar.saveMaster);
     EXPECT_EQ(rig.P().view.status.specNote,
               QStringLiteral("Local spec override: Reload discards; Save Master writes to masterdata."));
 
     rig.controller.ToolbarButtonClick(ToolbarTag::Reload);
-    EXPECT_EQ(rig.P().molds[0].weightKg, rig.State().Masterdata.molds[0].weightKg);
+    EXPECT_EQ(rig.P().molds[0].weightKg, rig.controller.Masterdata().Data().molds[0].weightKg);
     EXPECT_FALSE(rig.view.toolbar.reload);
     EXPECT_FALSE(rig.P().view.status.specNoteVisible);
     EXPECT_TRUE(rig.dialogs.messages.isEmpty());
 
     // The masterdata changed in place (as the Mold Data grid changes it) while the page kept its
     // very list: the page's copy now differs.
-    rig.State().Masterdata.molds[0].weightKg += 5.0;
+    {
+        MasterData changed = rig.controller.Masterdata().Data();
+        changed.molds[0].weightKg += 5.0;
+        rig.controller.ArrangeForTests().masterdata.Load(changed);
+    }
     rig.Pages().RaiseMasterdataRevision();
     rig.controller.Pipeline().UpdateToolBarState();
     EXPECT_TRUE(rig.view.toolbar.reload);

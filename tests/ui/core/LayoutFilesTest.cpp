@@ -202,7 +202,7 @@ TEST(LayoutFiles, SaveWarningsReachTheUser)
     rig.dialogs.messages.clear();
     rig.workbooks.warnings = {cut};
     rig.Page(1).molds.ChangeMold(0, [](MoldRecord& m) { m.weightKg = 150.0; });
-    MarkWhatIfEdit(rig.Page(1), 0, rig.State().Masterdata.molds[0]);
+    MarkWhatIfEdit(rig.Page(1), 0, rig.controller.Masterdata().Data().molds[0]);
     rig.dialogs.answers = {DialogAnswer::Yes};
     rig.controller.ToolbarButtonClick(ToolbarTag::SaveMaster);
     ASSERT_EQ(rig.workbooks.productWriteBacks.size(), 1u);
@@ -415,7 +415,7 @@ TEST(LayoutFiles, SaveMasterWritesOnlyChangedSpecsAndMarksTheOtherPages)
     // A copy that only differs from the masterdata is not written: the edit on the page is.
     EXPECT_TRUE(rig.controller.SaveMasterFromActiveLayout(error));
     EXPECT_TRUE(rig.workbooks.productWriteBacks.empty());
-    MarkWhatIfEdit(rig.Page(1), 0, rig.State().Masterdata.molds[0]);
+    MarkWhatIfEdit(rig.Page(1), 0, rig.controller.Masterdata().Data().molds[0]);
     rig.dialogs.answers = {DialogAnswer::No, DialogAnswer::Yes, DialogAnswer::Yes};
     EXPECT_FALSE(rig.controller.SaveMasterFromActiveLayout(error));  // declined
     EXPECT_TRUE(rig.workbooks.productWriteBacks.empty());
@@ -424,13 +424,13 @@ TEST(LayoutFiles, SaveMasterWritesOnlyChangedSpecsAndMarksTheOtherPages)
     EXPECT_EQ(error, rig.workbooks.failure);
     EXPECT_EQ(rig.workbooks.productWriteBacks.size(), 1u);
     EXPECT_EQ(rig.Pages().MasterdataRevision(), revision);
-    EXPECT_EQ(rig.State().Masterdata.molds[0].weightKg, 120.0);
+    EXPECT_EQ(rig.controller.Masterdata().Data().molds[0].weightKg, 120.0);
 
     rig.workbooks.failure.clear();
     EXPECT_TRUE(rig.controller.SaveMasterFromActiveLayout(error));
     ASSERT_EQ(rig.workbooks.productWriteBacks.size(), 2u);
     EXPECT_EQ(rig.workbooks.productWriteBacks[1].molds[0].weightKg, 150.0);
-    EXPECT_EQ(rig.State().Masterdata.molds[0].weightKg, 150.0);
+    EXPECT_EQ(rig.controller.Masterdata().Data().molds[0].weightKg, 150.0);
     EXPECT_EQ(rig.Pages().MasterdataRevision(), revision + 1);
     EXPECT_EQ(rig.view.pageCaptions[1], QStringLiteral("Layout 1"));
     EXPECT_EQ(rig.view.pageCaptions[2], QStringLiteral("Layout 2 *"));

@@ -68,8 +68,8 @@ TEST(MasterdataTabs, CommittedEditsRaiseTheRevisionMarkPagesAndPromptOnActivatio
     const int grids = rig.view.gridBuilds;
     Type(rig, GridBox(MasterdataMode::Molds, 1, MasterdataField::MoldLength), QStringLiteral("1250,5"));
     EXPECT_EQ(rig.Pages().MasterdataRevision(), 1);
-    EXPECT_TRUE(rig.Editor().MasterdataDirty);
-    EXPECT_EQ(rig.State().Masterdata.molds[1].length, 1250500);
+    EXPECT_TRUE(rig.controller.Masterdata().HasUnsavedEdits());
+    EXPECT_EQ(rig.controller.Masterdata().Data().molds[1].length, 1250500);
     EXPECT_EQ(rig.Editor().SelectedGridRow, 1);
     EXPECT_EQ(rig.view.panelBuilds, panels + 1);  // the grid's own box stays
     EXPECT_EQ(rig.view.gridBuilds, grids);
@@ -89,7 +89,7 @@ TEST(MasterdataTabs, CommittedEditsRaiseTheRevisionMarkPagesAndPromptOnActivatio
     // A panel edit rebuilds the grid, whose box then shows the new value.
     Type(rig, PanelBox(MasterdataMode::Molds, 1, MasterdataField::MoldWeight), QStringLiteral("12.34"));
     EXPECT_EQ(rig.Pages().MasterdataRevision(), 2);
-    EXPECT_DOUBLE_EQ(rig.State().Masterdata.molds[1].weightKg, 12.3);
+    EXPECT_DOUBLE_EQ(rig.controller.Masterdata().Data().molds[1].weightKg, 12.3);
     EXPECT_EQ(rig.view.gridBuilds, grids + 1);
     EXPECT_EQ(rig.view.boxes[GridBox(MasterdataMode::Molds, 1, MasterdataField::MoldWeight)].text,
               QStringLiteral("12.3"));
@@ -101,7 +101,7 @@ TEST(MasterdataTabs, CommittedEditsRaiseTheRevisionMarkPagesAndPromptOnActivatio
     Type(rig, GridBox(MasterdataMode::Molds, 2, MasterdataField::MoldHeight), QStringLiteral("abc"));
     Type(rig, GridBox(MasterdataMode::Molds, 2, MasterdataField::MoldHeight), QStringLiteral("20001"));
     EXPECT_EQ(rig.view.masterdataStatus.text,
-              rig.State().Masterdata.molds[2].name
+              rig.controller.Masterdata().Data().molds[2].name
                   + QStringLiteral(" height not changed: \"20001\" is above 20000 mm."));
     EXPECT_EQ(rig.Pages().MasterdataRevision(), 2);
     EXPECT_EQ(rig.session.steps.size(), 2u);
@@ -157,9 +157,9 @@ TEST(MasterdataTabs, ArmModeRowsRisersAndFieldsOfTheOtherKind)
     EXPECT_EQ(rig.view.boxes[PanelBox(MasterdataMode::Arms, 1, MasterdataField::Riser)].text,
               QStringLiteral("0,150,300"));
     Type(rig, PanelBox(MasterdataMode::Arms, 1, MasterdataField::Riser), QStringLiteral("250"));
-    EXPECT_EQ(rig.State().Masterdata.arms[1].offsetRiserHeights, (std::vector<Length>{250000}));
+    EXPECT_EQ(rig.controller.Masterdata().Data().arms[1].offsetRiserHeights, (std::vector<Length>{250000}));
     Type(rig, GridBox(MasterdataMode::Arms, 1, MasterdataField::Riser), QStringLiteral("0"));
-    EXPECT_EQ(rig.State().Masterdata.arms[1].offsetRiserHeights, (std::vector<Length>{250000}));
+    EXPECT_EQ(rig.controller.Masterdata().Data().arms[1].offsetRiserHeights, (std::vector<Length>{250000}));
     EXPECT_EQ(rig.view.boxes[GridBox(MasterdataMode::Arms, 1, MasterdataField::Riser)].text,
               QStringLiteral("250"));
     EXPECT_TRUE(rig.view.masterdataStatus.refused);
@@ -175,7 +175,7 @@ TEST(MasterdataTabs, ArmModeRowsRisersAndFieldsOfTheOtherKind)
     rig.view.boxes[GridBox(MasterdataMode::Arms, 1, MasterdataField::Envelope)] =
         rig.view.boxes[GridBox(MasterdataMode::Arms, 1, MasterdataField::OffsetSpider)];
     Type(rig, GridBox(MasterdataMode::Arms, 1, MasterdataField::Envelope), QStringLiteral("1000"));
-    EXPECT_EQ(rig.State().Masterdata.arms[1].rotationEnvelopeDiameter, 3200000);
+    EXPECT_EQ(rig.controller.Masterdata().Data().arms[1].rotationEnvelopeDiameter, 3200000);
     EXPECT_EQ(rig.Pages().MasterdataRevision(), 2);
 
     // Back to the molds and to the arms: each change of mode starts at the first record.
@@ -225,12 +225,12 @@ TEST(MasterdataTabs, EmptyMasterdata)
     rig.controller.SaveMasterClick();
     EXPECT_TRUE(rig.dialogs.asked.isEmpty());
     EXPECT_TRUE(rig.workbooks.productWriteBacks.empty());
-    rig.Editor().MasterdataDirty = true;
+    rig.controller.ArrangeForTests().masterdata.MarkUnsavedForTests();
     rig.controller.SaveMasterClick();
     EXPECT_TRUE(rig.dialogs.asked.isEmpty());
     EXPECT_TRUE(rig.workbooks.productWriteBacks.empty());
     EXPECT_TRUE(rig.workbooks.spiderWriteBacks.empty());
-    EXPECT_FALSE(rig.Editor().MasterdataDirty);
+    EXPECT_FALSE(rig.controller.Masterdata().HasUnsavedEdits());
     EXPECT_EQ(rig.view.masterdataStatusText, QStringLiteral("No masterdata changes to save"));
 }
 
@@ -252,7 +252,7 @@ TEST(MasterdataSave, AsksThenWritesBothSheetsAndClearsTheUnsavedMark)
 
     rig.dialogs.answers = {DialogAnswer::No};
     rig.controller.SaveMasterClick();
-    EXPECT_TRUE(rig.Editor().MasterdataDirty);
+    EXPECT_TRUE(rig.controller.Masterdata().HasUnsavedEdits());
     EXPECT_TRUE(rig.workbooks.productWriteBacks.empty());
     EXPECT_TRUE(rig.workbooks.spiderWriteBacks.empty());
 
@@ -274,7 +274,7 @@ TEST(MasterdataSave, AsksThenWritesBothSheetsAndClearsTheUnsavedMark)
         EXPECT_EQ(written.molds.size(), rig.masterdata.molds.size());
     }
     EXPECT_TRUE(rig.dialogs.messages.isEmpty());
-    EXPECT_FALSE(rig.Editor().MasterdataDirty);
+    EXPECT_FALSE(rig.controller.Masterdata().HasUnsavedEdits());
     EXPECT_EQ(rig.view.masterdataStatusText, QStringLiteral("Saved"));
     EXPECT_FALSE(rig.view.masterdataStatus.saveEnabled);
     EXPECT_EQ(rig.Pages().MasterdataRevision(), 2);  // saving is no edit
@@ -283,12 +283,12 @@ TEST(MasterdataSave, AsksThenWritesBothSheetsAndClearsTheUnsavedMark)
     // A replay saves without asking; what the workbooks had to cut is shown after the save.
     rig.State().ReplayMode = true;
     Type(rig, GridBox(MasterdataMode::Arms, 0, MasterdataField::StraightSpider), QStringLiteral("2700"));
-    ASSERT_TRUE(rig.Editor().MasterdataDirty);
+    ASSERT_TRUE(rig.controller.Masterdata().HasUnsavedEdits());
     rig.workbooks.warnings = {QStringLiteral("cell text cut: Products!B2")};
     rig.controller.SaveMasterClick();
     EXPECT_EQ(rig.dialogs.asked.size(), 2);
     EXPECT_EQ(rig.workbooks.spiderWriteBacks.size(), 2u);
-    EXPECT_FALSE(rig.Editor().MasterdataDirty);
+    EXPECT_FALSE(rig.controller.Masterdata().HasUnsavedEdits());
     EXPECT_EQ(rig.dialogs.messages,
               QStringList{QStringLiteral("Saved, with these warnings:\r\ncell text cut: Products!B2\r\n"
                                          "cell text cut: Products!B2")});
@@ -347,7 +347,7 @@ TEST(MasterdataSave, AFailedWriteShowsItsReasonAndKeepsTheEdits)
         EXPECT_EQ(rig.workbooks.productWriteBacks.size(), 1u) << c.name;
         EXPECT_EQ(rig.workbooks.spiderWriteBacks.size(), c.spiderWrites) << c.name;
         EXPECT_EQ(rig.dialogs.messages, QStringList{c.message}) << c.name;
-        EXPECT_TRUE(rig.Editor().MasterdataDirty) << c.name;
+        EXPECT_TRUE(rig.controller.Masterdata().HasUnsavedEdits()) << c.name;
         EXPECT_TRUE(rig.view.masterdataStatus.saveEnabled) << c.name;
         EXPECT_EQ(rig.view.masterdataStatusText, QStringLiteral("2 arms | unsaved changes")) << c.name;
     }

@@ -72,7 +72,8 @@ TEST(MoldColours, PickingAFreeColourRecoloursTheMoldLogsOneStepAndCloses)
     EXPECT_EQ(mold.colorRgb, MoldPaletteColour(7));
     EXPECT_EQ(mold.colorText,
               QStringLiteral("#%1").arg(MoldPaletteColour(7), 6, 16, QLatin1Char('0')).toUpper());
-    EXPECT_EQ(rig.State().Masterdata.molds[1].colorRgb, rig.masterdata.molds[1].colorRgb);  // page only
+    EXPECT_EQ(rig.controller.Masterdata().Data().molds[1].colorRgb,
+              rig.masterdata.molds[1].colorRgb);  // page only
     ASSERT_EQ(rig.session.steps.size(), 1u);
     const LoggedStep& step = rig.session.steps[0];
     EXPECT_EQ(step.op, QStringLiteral("SetMoldColor"));

@@ -5,14 +5,15 @@
 #include "ui/core/PageTexts.h"
 #include "ui/core/SettingsTexts.h"
 #include "ui/core/ToolbarTexts.h"
+#include "ui/core/WriteBackTexts.h"
 
 #include <gtest/gtest.h>
 
 template <typename Key>
 class CoreTextTable : public ::testing::Test {};
 
-using CoreTextKeys =
-    ::testing::Types<ToolbarText, PageText, PageEditText, FileText, MasterdataText, SettingsText>;
+using CoreTextKeys = ::testing::Types<ToolbarText, PageText, PageEditText, FileText, MasterdataText,
+                                      SettingsText, WriteBackText>;
 TYPED_TEST_SUITE(CoreTextTable, CoreTextKeys);
 
 TYPED_TEST(CoreTextTable, EveryRowHasBothLanguagesWithTheSameArguments)

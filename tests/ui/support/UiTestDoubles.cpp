@@ -213,32 +213,46 @@ bool FakeLayoutWorkbooks::OpenLayout(const QString& path, const MasterData& mast
 }
 
 bool FakeLayoutWorkbooks::WriteBackProductSpecs(const MasterData& masterdata, QString& error,
-                                                std::vector<QString>& saveWarnings)
+                                                std::vector<QString>& saveWarnings,
+                                                std::vector<std::int32_t>& skippedRows)
 {
     productWriteBacks.push_back(masterdata);
     if (layer && failure.isEmpty())
-        return layer->WriteBackProductSpecs(masterdata, error, saveWarnings);
+        return layer->WriteBackProductSpecs(masterdata, error, saveWarnings, skippedRows);
     saveWarnings.insert(saveWarnings.end(), warnings.begin(), warnings.end());
     error = failure;
-    return failure.isEmpty();
+    if (!failure.isEmpty())
+        return false;
+    if (!held)
+        held = toLoad;
+    held->molds = masterdata.molds;
+    return true;
 }
 
 bool FakeLayoutWorkbooks::WriteBackSpiderSpecs(const MasterData& masterdata, QString& error,
-                                               std::vector<QString>& saveWarnings)
+                                               std::vector<QString>& saveWarnings,
+                                               std::vector<std::int32_t>& skippedRows)
 {
     spiderWriteBacks.push_back(masterdata);
     const QString& why = failure.isEmpty() ? spiderFailure : failure;
     if (layer && why.isEmpty())
-        return layer->WriteBackSpiderSpecs(masterdata, error, saveWarnings);
+        return layer->WriteBackSpiderSpecs(masterdata, error, saveWarnings, skippedRows);
     saveWarnings.insert(saveWarnings.end(), warnings.begin(), warnings.end());
     error = why;
-    return why.isEmpty();
+    if (!why.isEmpty())
+        return false;
+    if (!held)
+        held = toLoad;
+    held->arms = masterdata.arms;
+    return true;
 }
 
 MasterData FakeLayoutWorkbooks::LoadMasterdata(const QString& path)
 {
     loads.push_back(path);
-    return layer ? layer->LoadMasterdata(path) : toLoad;
+    if (layer)
+        return layer->LoadMasterdata(path);
+    return held ? *held : toLoad;
 }
 
 bool FakeSettingsStore::SaveSettings(const AppSettings& settings, QString& error)
@@ -345,6 +359,9 @@ ControllerRig::ControllerRig()
 
 void ControllerRig::Start(const QStringList& options)
 {
+    // The workbook behind the write-backs holds what the start-up reads.
+    if (controller.Hooks().loadMasterdata && !workbooks.layer && !workbooks.held)
+        workbooks.held = masterdata;
     controller.FormCreate(QStringList{QStringLiteral("halvorsett")} + options, QStringLiteral("/plant/work"));
 }
 

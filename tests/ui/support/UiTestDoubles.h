@@ -20,6 +20,7 @@
 #include <functional>
 #include <map>
 #include <mutex>
+#include <optional>
 #include <tuple>
 #include <vector>
 
@@ -215,7 +216,8 @@ public:
     std::vector<MasterData> productWriteBacks;
     std::vector<MasterData> spiderWriteBacks;
     SavedLayout toOpen;  // what an open reads, under the path it was given
-    MasterData toLoad;  // what a masterdata load reads
+    MasterData toLoad;  // what a masterdata load reads, until a write-back went through
+    std::optional<MasterData> held;  // what the workbook holds after a write-back went through
     QStringList loads;
     QString failure;  // when not empty every call fails with it
     QString spiderFailure;  // when not empty the spider write-back fails with it
@@ -228,10 +230,10 @@ public:
                     QString& error, std::vector<QString>& saveWarnings) override;
     bool OpenLayout(const QString& path, const MasterData& masterdata, SavedLayout& layout,
                     QString& error) override;
-    bool WriteBackProductSpecs(const MasterData& masterdata, QString& error,
-                               std::vector<QString>& saveWarnings) override;
-    bool WriteBackSpiderSpecs(const MasterData& masterdata, QString& error,
-                              std::vector<QString>& saveWarnings) override;
+    bool WriteBackProductSpecs(const MasterData& masterdata, QString& error, std::vector<QString>& warnings,
+                               std::vector<std::int32_t>& skippedRows) override;
+    bool WriteBackSpiderSpecs(const MasterData& masterdata, QString& error, std::vector<QString>& warnings,
+                              std::vector<std::int32_t>& skippedRows) override;
     MasterData LoadMasterdata(const QString& path) override;
 };
 

@@ -129,7 +129,7 @@ TEST(LayoutFilesRoundTrip, SaveMasterWritesTheChangedWeightIntoTheWorkbook)
     EXPECT_EQ(unchanged.readAll(), before) << "equal specs write nothing";
 
     rig.Page(1).molds.ChangeMold(0, [](MoldRecord& m) { m.weightKg = 123.4; });
-    MarkWhatIfEdit(rig.Page(1), 0, rig.State().Masterdata.molds[0]);
+    MarkWhatIfEdit(rig.Page(1), 0, rig.controller.Masterdata().Data().molds[0]);
     rig.dialogs.answers = {DialogAnswer::Yes};
     ASSERT_TRUE(rig.controller.SaveMasterFromActiveLayout(error)) << error.toStdString();
     const ProgramRun read =
@@ -207,7 +207,7 @@ TEST(LayoutFilesRoundTrip, RoundMoldsReadEitherWayShowOneViewAndSaveOnlyWhatChan
         SCOPED_TRACE("layout workbook, mold " + std::to_string(row.mold));
         ExpectRoundRow(rig, opened, row);
     }
-    EXPECT_FALSE(PageSpecsDiffer(rig.Page(opened), rig.State().Masterdata));
+    EXPECT_FALSE(PageSpecsDiffer(rig.Page(opened), rig.controller.Masterdata().Data()));
     EXPECT_FALSE(rig.view.toolbar.saveMaster);
 
     // Typed edits of one box each: a round mold keeps its round footprint.

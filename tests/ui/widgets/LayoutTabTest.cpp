@@ -978,9 +978,10 @@ TEST(LayoutTab, AfterEveryEditTheRequestTableShowsWhatWritingItAfreshShows)
          }},
         {"the masterdata changed (a mold renamed, one heavier) and reloaded",
          [&] {
-             std::vector<MoldRecord>& molds = controller.ArrangeForTests().state.Masterdata.molds;
-             molds[0].name += QStringLiteral(" B");
-             molds[kLast].weightKg += 1.0;
+             MasterData changed = controller.Masterdata().Data();
+             changed.molds[0].name += QStringLiteral(" B");
+             changed.molds[kLast].weightKg += 1.0;
+             controller.ArrangeForTests().masterdata.Load(changed);
              controller.ToolbarButtonClick(ToolbarTag::Reload);
          }},
         {"the unit switched back to millimetres",
@@ -1029,7 +1030,7 @@ TEST(LayoutTab, AfterEveryEditTheRequestTableShowsWhatWritingItAfreshShows)
     EXPECT_EQ(w.Page().quantities[kLast], 1);
     EXPECT_EQ(tab.ControlText(Box(ControlKind::QuantityBox, kLast)), QStringLiteral("1"));
     EXPECT_EQ(tab.ControlText(Box(ControlKind::WeightLabel, kLast)),
-              FormatWeightLabel(controller.ArrangeForTests().state.Masterdata.molds[kLast].weightKg));
+              FormatWeightLabel(controller.Masterdata().Data().molds[kLast].weightKg));
 
     // A text no box takes is replaced by the value in force, though the row's values are as before.
     for (const ControlKind kind :

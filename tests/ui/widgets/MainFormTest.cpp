@@ -38,7 +38,7 @@ TEST(MainForm, StartsWithTheProfileCaptionAndItsInitialState)
                                                 : QStringLiteral("Halvorsett WEPZ V0.6.1"));
         EXPECT_EQ(form.objectName(), QStringLiteral("HvMainForm"));
         EXPECT_EQ(form.ToolBarLabel->text(),
-                  MasterdataToolbarStatusText(state.Masterdata, UiLanguage::English));
+                  MasterdataToolbarStatusText(form.Controller().Masterdata().Data(), UiLanguage::English));
         EXPECT_EQ(form.centralWidget(), form.TabControlMain);
         // Start-up opens one empty layout page and makes it active.
         // The settings and masterdata tabs come first, then the first layout page.
@@ -78,7 +78,7 @@ TEST(MainForm, LoadsTheBundledMasterdataAtStartUp)
     gAppProfile.masterdataPath = QStringLiteral(HV_SOURCE_DIR "/data/wepz/masterdata.xlsx");
     {
         THvMainForm form;
-        const MasterData& masterdata = form.Controller().State().Masterdata;
+        const MasterData& masterdata = form.Controller().Masterdata().Data();
         EXPECT_FALSE(masterdata.molds.empty());
         EXPECT_FALSE(masterdata.arms.empty());
         EXPECT_TRUE(masterdata.messages.empty());

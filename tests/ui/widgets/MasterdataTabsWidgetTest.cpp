@@ -115,7 +115,7 @@ TEST(MasterdataTabsWidget, EnterCommitsOneEditThatMarksPagesAndSaveWritesTheWork
 {
     FormFixture f(0);
     f.Activate(TabKind::MoldData);
-    const MainFormState& state = f.form->Controller().State();
+    const MasterData& masterdata = f.form->Controller().Masterdata().Data();
     EXPECT_EQ(f.Editor().StatusLabel()->text(), QStringLiteral("13 molds"));
     EXPECT_FALSE(f.Editor().SaveButton()->isEnabled());
     f.Shot(QStringLiteral("masterdata_molds.png"));
@@ -123,7 +123,7 @@ TEST(MasterdataTabsWidget, EnterCommitsOneEditThatMarksPagesAndSaveWritesTheWork
     f.session.steps.clear();
     TypeAndEnter(f.GridBox(MasterdataMode::Molds, 0, MasterdataField::MoldWeight), QStringLiteral("61,26"));
     EXPECT_EQ(f.form->Controller().Pages().MasterdataRevision(), 1);
-    EXPECT_DOUBLE_EQ(state.Masterdata.molds[0].weightKg, 61.3);
+    EXPECT_DOUBLE_EQ(masterdata.molds[0].weightKg, 61.3);
     ASSERT_EQ(f.session.steps.size(), 1u);
     EXPECT_EQ(f.session.steps[0].op, QStringLiteral("SetMasterdataValue"));
     EXPECT_EQ(f.session.steps[0].argsJson,
@@ -148,7 +148,7 @@ TEST(MasterdataTabsWidget, EnterCommitsOneEditThatMarksPagesAndSaveWritesTheWork
     // Save (a replay saves without asking, so no modal dialog opens here).
     f.form->Controller().ArrangeForTests().state.ReplayMode = true;
     QTest::mouseClick(f.Editor().SaveButton(), Qt::LeftButton);
-    EXPECT_FALSE(f.form->Controller().MasterdataEditor().MasterdataDirty);
+    EXPECT_FALSE(f.form->Controller().Masterdata().HasUnsavedEdits());
     EXPECT_EQ(f.Editor().StatusLabel()->text(), QStringLiteral("Saved"));
     EXPECT_FALSE(f.Editor().SaveButton()->isEnabled());
     if (hvtest::PythonAvailable()) {
@@ -216,7 +216,7 @@ TEST(MasterdataTabsWidget, SaveWritesBothSheetsOrSaysTheWorkbookIsPartlyUpdated)
         EXPECT_TRUE(f.dialogs.messages[0].endsWith(QStringLiteral(
             "The workbook is partly updated: the mold specs were written, the spider/arm specs were not.")));
         EXPECT_TRUE(f.Editor().SaveButton()->isEnabled());
-        EXPECT_TRUE(f.form->Controller().MasterdataEditor().MasterdataDirty);
+        EXPECT_TRUE(f.form->Controller().Masterdata().HasUnsavedEdits());
     }
 }
 
@@ -329,11 +329,11 @@ TEST(MasterdataTabsWidget, SaveMasterWritesOnlyThePagesOwnEditsAfterNamingThem)
     if (!hvtest::PythonAvailable())
         GTEST_SKIP() << "no python3 with openpyxl";
     FormFixture f(0);
-    const MainFormState& state = f.form->Controller().State();
+    const MasterData& masterdata = f.form->Controller().Masterdata().Data();
     constexpr std::int32_t kayak = 7;
     constexpr std::int32_t pallet = 8;
-    ASSERT_EQ(state.Masterdata.molds[kayak].name, QStringLiteral("Kayak"));
-    ASSERT_EQ(state.Masterdata.molds[pallet].name, QStringLiteral("Pallet"));
+    ASSERT_EQ(masterdata.molds[kayak].name, QStringLiteral("Kayak"));
+    ASSERT_EQ(masterdata.molds[pallet].name, QStringLiteral("Pallet"));
     const QJsonObject original = AllCells(f.masterdataPath);
 
     // Mold Data: Kayak 70 -> 72 kg, saved. Only that cell changes (the riser list "250/500" stays).
@@ -389,8 +389,8 @@ TEST(MasterdataTabsWidget, SaveMasterWritesOnlyThePagesOwnEditsAfterNamingThem)
     EXPECT_TRUE(f.dialogs.messages.isEmpty()) << f.dialogs.messages.join(u'|').toStdString();
     EXPECT_EQ(ChangedCells(saved, AllCells(f.masterdataPath)),
               (QJsonObject{{QStringLiteral("Products!H10"), 57.5}}));
-    EXPECT_DOUBLE_EQ(state.Masterdata.molds[kayak].weightKg, 72.0);
-    EXPECT_DOUBLE_EQ(state.Masterdata.molds[pallet].weightKg, 57.5);
+    EXPECT_DOUBLE_EQ(masterdata.molds[kayak].weightKg, 72.0);
+    EXPECT_DOUBLE_EQ(masterdata.molds[pallet].weightKg, 57.5);
     EXPECT_FALSE(saveMaster->isEnabled());
     EXPECT_TRUE(tab.SpecOverrideLabel->isVisible());  // the page still holds Kayak's 70
 }
@@ -402,10 +402,10 @@ TEST(MasterdataTabsWidget, RiserListIsShownAndEditedWhole)
     if (!hvtest::PythonAvailable())
         GTEST_SKIP() << "no python3 with openpyxl";
     FormFixture f(0);
-    const MainFormState& state = f.form->Controller().State();
+    const MasterData& masterdata = f.form->Controller().Masterdata().Data();
     const auto armIndex = [&](const QString& model) {
-        for (std::size_t i = 0; i < state.Masterdata.arms.size(); ++i)
-            if (state.Masterdata.arms[i].model == model && state.Masterdata.arms[i].kind == ArmKind::Offset)
+        for (std::size_t i = 0; i < masterdata.arms.size(); ++i)
+            if (masterdata.arms[i].model == model && masterdata.arms[i].kind == ArmKind::Offset)
                 return static_cast<std::int32_t>(i);
         return -1;
     };
@@ -424,16 +424,16 @@ TEST(MasterdataTabsWidget, RiserListIsShownAndEditedWhole)
     // The arrows would leave one number of the list: they do nothing here.
     laRisers->setFocus();
     QTest::keyClick(laRisers, Qt::Key_Up);
-    EXPECT_EQ(state.Masterdata.arms[static_cast<std::size_t>(la)].offsetRiserHeights,
+    EXPECT_EQ(masterdata.arms[static_cast<std::size_t>(la)].offsetRiserHeights,
               (std::vector<Length>{250000, 500000}));
 
     TypeAndEnter(laRisers, QStringLiteral("250/600"));
-    EXPECT_EQ(state.Masterdata.arms[static_cast<std::size_t>(la)].offsetRiserHeights,
+    EXPECT_EQ(masterdata.arms[static_cast<std::size_t>(la)].offsetRiserHeights,
               (std::vector<Length>{250000, 600000}));
     EXPECT_EQ(laRisers->text(), QStringLiteral("250,600"));
     TypeAndEnter(twinRisers, QStringLiteral("abc"));  // refused: the list stays
     EXPECT_EQ(twinRisers->text(), QStringLiteral("300,600"));
-    EXPECT_EQ(state.Masterdata.arms[static_cast<std::size_t>(twin)].offsetRiserHeights,
+    EXPECT_EQ(masterdata.arms[static_cast<std::size_t>(twin)].offsetRiserHeights,
               (std::vector<Length>{300000, 600000}));
 
     f.dialogs.answers = {DialogAnswer::Yes};
@@ -478,7 +478,7 @@ TEST(MasterdataTabsWidget, GridsAndTheDetailFormShowTheirTextsWhole)
 
     f.Activate(TabKind::ArmData);
     checkShownWhole("arms");
-    const std::vector<ArmModel>& arms = f.form->Controller().State().Masterdata.arms;
+    const std::vector<ArmModel>& arms = f.form->Controller().Masterdata().Data().arms;
     const auto offset =
         std::find_if(arms.begin(), arms.end(), [](const ArmModel& arm) { return IsOffsetArm(arm); });
     ASSERT_NE(offset, arms.end());
@@ -549,14 +549,14 @@ TEST(MasterdataTabsWidget, ALargeGridMakesItsRowsAsTheyAreNeeded)
     ASSERT_FALSE(made(300));
     NumberBox* weight = editor.FindBox(boxOf(300, MasterdataField::MoldWeight));
     ASSERT_NE(weight, nullptr);
-    EXPECT_DOUBLE_EQ(weight->Model().value, w.form->Controller().State().Masterdata.molds[300].weightKg);
+    EXPECT_DOUBLE_EQ(weight->Model().value, w.form->Controller().Masterdata().Data().molds[300].weightKg);
     const NumberBox* widest = editor.FindBox(boxOf(kMolds - 1, MasterdataField::MoldWeight));
     EXPECT_EQ(widest->text(), QStringLiteral("99999.0"));
     EXPECT_EQ(weight->width(), widest->width());
     EXPECT_GE(weight->width(), weight->WidthShowing(widest->text()));
     scroll->ensureWidgetVisible(weight);
     w.Type(weight, QStringLiteral("77,5"));
-    EXPECT_DOUBLE_EQ(w.form->Controller().State().Masterdata.molds[300].weightKg, 77.5);
+    EXPECT_DOUBLE_EQ(w.form->Controller().Masterdata().Data().molds[300].weightKg, 77.5);
     EXPECT_EQ(w.log.steps.back().argsJson,
               QStringLiteral("{\"mode\":\"molds\",\"index\":300,\"field\":4,\"value\":77.5}"));
 
@@ -572,7 +572,7 @@ constexpr std::int32_t kWaterTank500 = 0;  // Products row 2, weight 60 kg
 // LA-2600: Equipment row 4, risers "250/500".
 std::int32_t La2600(const FormFixture& f)
 {
-    const std::vector<ArmModel>& arms = f.form->Controller().State().Masterdata.arms;
+    const std::vector<ArmModel>& arms = f.form->Controller().Masterdata().Data().arms;
     for (std::size_t i = 0; i < arms.size(); ++i)
         if (arms[i].model == QStringLiteral("LA-2600"))
             return static_cast<std::int32_t>(i);
@@ -711,7 +711,7 @@ TEST(MasterdataUnsavedWork, EveryEndingAsksOrEndsAsTheUserChose)
         const QJsonObject original = AllCells(f.masterdataPath);
         MakePending(f, c.pending);
         const bool masterdataPending = c.pending == Pending::MoldData || c.pending == Pending::SpiderArm;
-        ASSERT_EQ(f.form->Controller().MasterdataEditor().MasterdataDirty, masterdataPending);
+        ASSERT_EQ(f.form->Controller().Masterdata().HasUnsavedEdits(), masterdataPending);
         f.dialogs.saveChoices.assign(c.answers.begin(), c.answers.end());
         f.dialogs.answers = {DialogAnswer::No};  // a sync question on the way keeps the page's copy
         f.dialogs.asked.clear();
@@ -733,7 +733,8 @@ TEST(MasterdataUnsavedWork, EveryEndingAsksOrEndsAsTheUserChose)
             reload->click();
             QApplication::processEvents();
             // What the page now holds is what the masterdata holds, saved or not.
-            EXPECT_EQ(f.form->Controller().FindPage(1)->molds, f.form->Controller().State().Masterdata.molds);
+            EXPECT_EQ(f.form->Controller().FindPage(1)->molds,
+                      f.form->Controller().Masterdata().Data().molds);
             break;
         }
         case Ending::Sigterm:
@@ -763,10 +764,10 @@ TEST(MasterdataUnsavedWork, EveryEndingAsksOrEndsAsTheUserChose)
         EXPECT_EQ(ChangedCells(original, AllCells(f.masterdataPath)), c.written);
         // Cancel and Reload keep every edit, still unsaved; a save leaves none.
         if (!c.ended) {
-            EXPECT_EQ(f.form->Controller().MasterdataEditor().MasterdataDirty, masterdataPending);
+            EXPECT_EQ(f.form->Controller().Masterdata().HasUnsavedEdits(), masterdataPending);
         }
         if (!c.written.isEmpty()) {
-            EXPECT_FALSE(f.form->Controller().MasterdataEditor().MasterdataDirty);
+            EXPECT_FALSE(f.form->Controller().Masterdata().HasUnsavedEdits());
         }
     }
 
@@ -799,7 +800,7 @@ TEST(MasterdataUnsavedWork, EveryEndingAsksOrEndsAsTheUserChose)
 TEST(MasterdataUnsavedWork, RefusedValuesSayWhyWhereTheUserLooks)
 {
     FormFixture f(0);
-    const MasterData& data = f.form->Controller().State().Masterdata;
+    const MasterData& data = f.form->Controller().Masterdata().Data();
     const std::int32_t kLa2600 = La2600(f);
     ASSERT_GE(kLa2600, 0);
     const struct {
@@ -884,7 +885,7 @@ TEST(MasterdataUnsavedWork, SaveListsItsValuesAndTheGridFollowsSaveMaster)
     if (!hvtest::PythonAvailable())
         GTEST_SKIP() << "no python3 with openpyxl";
     FormFixture f(0);
-    const MasterData& data = f.form->Controller().State().Masterdata;
+    const MasterData& data = f.form->Controller().Masterdata().Data();
     const QJsonObject original = AllCells(f.masterdataPath);
     f.Activate(TabKind::MoldData);
     for (std::int32_t i = 0; i < 13; ++i) {
@@ -911,7 +912,7 @@ TEST(MasterdataUnsavedWork, SaveListsItsValuesAndTheGridFollowsSaveMaster)
     QTest::keyClick(f.form.get(), Qt::Key_S, Qt::ControlModifier);
     QApplication::processEvents();
     EXPECT_EQ(ChangedCells(original, AllCells(f.masterdataPath)).size(), 26);
-    EXPECT_FALSE(f.form->Controller().MasterdataEditor().MasterdataDirty);
+    EXPECT_FALSE(f.form->Controller().Masterdata().HasUnsavedEdits());
     // Nothing left: Ctrl+S says so on the status line and asks nothing.
     QTest::keyClick(f.form.get(), Qt::Key_S, Qt::ControlModifier);
     QApplication::processEvents();
@@ -936,7 +937,7 @@ TEST(MasterdataUnsavedWork, SaveListsItsValuesAndTheGridFollowsSaveMaster)
     f.Activate(TabKind::MoldData);
     EXPECT_EQ(f.GridBox(MasterdataMode::Molds, tank1000, MasterdataField::MoldWeight)->text(),
               QStringLiteral("97.0"));
-    EXPECT_FALSE(f.form->Controller().MasterdataEditor().MasterdataDirty);
+    EXPECT_FALSE(f.form->Controller().Masterdata().HasUnsavedEdits());
     f.Shot(QStringLiteral("masterdata_grid_after_save_master.png"));
 
     // The Save question as the window shows it.

@@ -454,7 +454,7 @@ TEST(SpiderSpecWriteBack, WritesChangedArmSizesAddingOnlyTheColumnsTheyNeed)
 // and a save that fails.
 struct WriteBackKind {
     const char* label;
-    bool (*run)(const MasterData&, QString&, UiLanguage, std::vector<QString>*);
+    bool (*run)(const MasterData&, QString&, UiLanguage, std::vector<QString>*, std::vector<std::int32_t>*);
     const char16_t* cannotOpen;
     const char16_t* saveFailed;
 };
@@ -463,9 +463,9 @@ const WriteBackKind kWriteBacks[] = {
     {"colours", &WriteBackMoldColours, u"无法重新打开主数据表写入模具颜色。",
      u"模具颜色已自动分配，但写回主数据表失败。"},
     {"product specs", &WriteBackProductSpecs, u"无法重新打开主数据表写入产品规格。",
-     u"产品规格已在内存中更新，但写回主数据表失败。"},
+     u"产品规格写回主数据表失败。"},
     {"spider specs", &WriteBackSpiderSpecs, u"无法重新打开主数据表写入模盘规格。",
-     u"模盘规格已在内存中更新，但写回主数据表失败。"},
+     u"模盘规格写回主数据表失败。"},
 };
 
 // A failed save: the part's text, then the package's words naming the workbook itself.
@@ -517,7 +517,7 @@ TEST(MasterdataWriteBack, FailuresLeaveTheWorkbookByteIdentical)
             ASSERT_TRUE(lockFile.open(QIODevice::WriteOnly));
             lockFile.close();
             QString error;
-            EXPECT_FALSE(kind.run(md, error, UiLanguage::Chinese, nullptr));
+            EXPECT_FALSE(kind.run(md, error, UiLanguage::Chinese, nullptr, nullptr));
             ExpectSaveFailure(error, kind.saveFailed, path);
             EXPECT_EQ(mdt::FileBytes(path), bytes);
             QFile::remove(dir.path() + lock);
@@ -526,7 +526,7 @@ TEST(MasterdataWriteBack, FailuresLeaveTheWorkbookByteIdentical)
         // The temporary sibling cannot be made (a folder stands in its place): the save fails.
         ASSERT_TRUE(QDir(dir.path()).mkdir(QStringLiteral("locked.xlsx.tmp")));
         QString error;
-        EXPECT_FALSE(kind.run(md, error, UiLanguage::Chinese, nullptr));
+        EXPECT_FALSE(kind.run(md, error, UiLanguage::Chinese, nullptr, nullptr));
         ExpectSaveFailure(error, kind.saveFailed, path);
         EXPECT_EQ(mdt::FileBytes(path), bytes);
         ASSERT_TRUE(QDir(dir.path()).rmdir(QStringLiteral("locked.xlsx.tmp")));
@@ -537,7 +537,7 @@ TEST(MasterdataWriteBack, FailuresLeaveTheWorkbookByteIdentical)
             MasterData elsewhere = md;
             elsewhere.workbookPath = bad;
             QString openError;
-            EXPECT_FALSE(kind.run(elsewhere, openError, UiLanguage::Chinese, nullptr));
+            EXPECT_FALSE(kind.run(elsewhere, openError, UiLanguage::Chinese, nullptr, nullptr));
             EXPECT_EQ(openError, Q(kind.cannotOpen));
         }
         EXPECT_EQ(mdt::FileBytes(path), bytes);
@@ -546,7 +546,7 @@ TEST(MasterdataWriteBack, FailuresLeaveTheWorkbookByteIdentical)
         MasterData noPath = md;
         noPath.workbookPath.clear();
         QString kept = QStringLiteral("kept");
-        EXPECT_TRUE(kind.run(noPath, kept, UiLanguage::Chinese, nullptr));
+        EXPECT_TRUE(kind.run(noPath, kept, UiLanguage::Chinese, nullptr, nullptr));
         EXPECT_EQ(kept, Q(u"kept"));
     }
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), entries);
@@ -599,7 +599,7 @@ TEST(MasterdataWriteBack, ReadOnlyFolderLeavesTheWorkbookByteIdentical)
     for (const WriteBackKind& kind : kWriteBacks) {
         SCOPED_TRACE(kind.label);
         QString error;
-        EXPECT_FALSE(kind.run(EditedMasterData(path), error, UiLanguage::Chinese, nullptr));
+        EXPECT_FALSE(kind.run(EditedMasterData(path), error, UiLanguage::Chinese, nullptr, nullptr));
         ExpectSaveFailure(error, kind.saveFailed, path);
         EXPECT_EQ(mdt::FileBytes(path), bytes);
     }
@@ -622,7 +622,8 @@ TEST(MasterdataWriteBack, WorkbookWithoutSheets)
     ASSERT_TRUE(mdt::WriteSheetlessBook(path));
     const QByteArray bytes = mdt::FileBytes(path);
     const struct {
-        bool (*run)(const MasterData&, QString&, UiLanguage, std::vector<QString>*);
+        bool (*run)(const MasterData&, QString&, UiLanguage, std::vector<QString>*,
+                    std::vector<std::int32_t>*);
         const char16_t* text;
     } cases[] = {
         {&WriteBackMoldColours, u"主数据表缺少第 1 个工作表，无法写入模具颜色。"},
@@ -631,7 +632,7 @@ TEST(MasterdataWriteBack, WorkbookWithoutSheets)
     };
     for (const auto& c : cases) {
         QString error;
-        EXPECT_FALSE(c.run(EditedMasterData(path), error, UiLanguage::Chinese, nullptr));
+        EXPECT_FALSE(c.run(EditedMasterData(path), error, UiLanguage::Chinese, nullptr, nullptr));
         EXPECT_EQ(error, Q(c.text));
     }
     EXPECT_EQ(mdt::FileBytes(path), bytes);
@@ -688,7 +689,7 @@ TEST(MasterdataWriteBack, RowsAndColumnsPastTheSheetLimits)
     for (const WriteBackKind& kind : kWriteBacks) {
         SCOPED_TRACE(kind.label);
         QString fullError;
-        EXPECT_FALSE(kind.run(EditedMasterData(full), fullError, UiLanguage::Chinese, nullptr));
+        EXPECT_FALSE(kind.run(EditedMasterData(full), fullError, UiLanguage::Chinese, nullptr, nullptr));
         EXPECT_EQ(fullError, Q(kind.saveFailed));
         EXPECT_EQ(mdt::FileBytes(full), bytes);
     }
@@ -763,7 +764,7 @@ TEST(MasterdataWriteBack, ReadOnlyWorkbookIsNotReplaced)
     for (const WriteBackKind& kind : kWriteBacks) {
         SCOPED_TRACE(kind.label);
         QString error;
-        EXPECT_FALSE(kind.run(EditedMasterData(path), error, UiLanguage::Chinese, nullptr));
+        EXPECT_FALSE(kind.run(EditedMasterData(path), error, UiLanguage::Chinese, nullptr, nullptr));
         ExpectSaveFailure(error, kind.saveFailed, path);
         EXPECT_EQ(mdt::FileBytes(path), bytes);
     }
@@ -851,18 +852,19 @@ TEST(MasterdataWriteBack, SortedSheetsAreNeverWrittenIntoAnotherRecordsRow)
     // By model, descending: M2 keeps its row, M1 and M3 swap.
     SortSheetRows(path, 1, 0, true);
     const QJsonObject sorted = mdt::DumpBook(path);
-    const QString skippedMolds =
-        Q(u"以下模具所在的行已变动，未写回：第 3 行 Bravo（序号 2）、第 4 行 Charlie（序号 3）。");
+    const QString skippedMolds = Q(u"第 3 行 Bravo（序号 2）、第 4 行 Charlie（序号 3）。");
 
     QString error;
-    EXPECT_FALSE(WriteBackProductSpecs(md, error));
-    EXPECT_EQ(error, Q(u"产品规格已在内存中更新，但主数据表中") + skippedMolds);
+    std::vector<std::int32_t> skippedRows;
+    EXPECT_FALSE(WriteBackProductSpecs(md, error, UiLanguage::Chinese, nullptr, &skippedRows));
+    EXPECT_EQ(error, Q(u"主数据表中以下模具所在的行已变动，其产品规格未写回：") + skippedMolds);
+    EXPECT_EQ(skippedRows, (std::vector<std::int32_t>{3, 4}));
     EXPECT_FALSE(WriteBackMoldColours(md, error));
-    EXPECT_EQ(error, Q(u"模具颜色已自动分配，但主数据表中") + skippedMolds);
-    EXPECT_FALSE(WriteBackSpiderSpecs(md, error));
-    EXPECT_EQ(
-        error,
-        Q(u"模盘规格已在内存中更新，但主数据表中以下设备所在的行已变动，未写回：第 2 行 M1、第 4 行 M3。"));
+    EXPECT_EQ(error, Q(u"模具颜色已自动分配，但主数据表中以下模具所在的行已变动，未写回：") + skippedMolds);
+    skippedRows.clear();
+    EXPECT_FALSE(WriteBackSpiderSpecs(md, error, UiLanguage::Chinese, nullptr, &skippedRows));
+    EXPECT_EQ(error, Q(u"主数据表中以下设备所在的行已变动，其模盘规格未写回：第 2 行 M1、第 4 行 M3。"));
+    EXPECT_EQ(skippedRows, (std::vector<std::int32_t>{2, 4}));
 
     mdt::ExpectBookChangedBy(sorted, mdt::DumpBook(path),
                              {{QStringLiteral("Products"),
@@ -885,9 +887,7 @@ TEST(MasterdataWriteBack, SortedSheetsAreNeverWrittenIntoAnotherRecordsRow)
     gone.molds[0].sheetRow = 40;
     const QByteArray bytes = mdt::FileBytes(path);
     EXPECT_FALSE(WriteBackProductSpecs(gone, error));
-    EXPECT_EQ(
-        error,
-        Q(u"产品规格已在内存中更新，但主数据表中以下模具所在的行已变动，未写回：第 40 行 Bravo（序号 2）。"));
+    EXPECT_EQ(error, Q(u"主数据表中以下模具所在的行已变动，其产品规格未写回：第 40 行 Bravo（序号 2）。"));
     EXPECT_EQ(mdt::FileBytes(path), bytes);
 }
 

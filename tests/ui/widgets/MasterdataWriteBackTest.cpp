@@ -1,0 +1,279 @@
+// Save Master and the Mold Data save on a copy of the sample masterdata workbook: a workbook
+// changed from outside after the import, and an older layout workbook whose values the masterdata
+// has moved on from. After every step the program's masterdata is what a fresh import reads.
+
+#include "tests/ui/support/UiTestDoubles.h"
+#include "ui/core/WhatIfEdits.h"
+#include "ui/widgets/WorkbookLayoutStore.h"
+#include "workbooks/MasterdataLoad.h"
+#include "workbooks/ProductSheet.h"
+#include "xlsx/XlsxWorkbook.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+struct WorkbookRig : ControllerRig {
+    QTemporaryDir dir;
+    WorkbookLayoutStore store;
+    QString workbook;
+
+    WorkbookRig()
+    {
+        workbook = dir.filePath(QStringLiteral("masterdata.xlsx"));
+        QFile::copy(QStringLiteral(HV_SOURCE_DIR "/data/wepz/masterdata.xlsx"), workbook);
+        QFile(workbook).setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+        masterdata = store.LoadMasterdata(workbook);
+        workbooks.layer = &store;
+        Start();
+    }
+
+    std::size_t MoldIndex(const QString& name) const
+    {
+        const std::vector<MoldRecord>& molds = controller.Masterdata().Data().molds;
+        for (std::size_t i = 0; i < molds.size(); ++i)
+            if (molds[i].name == name)
+                return i;
+        ADD_FAILURE() << "no mold " << name.toStdString();
+        return 0;
+    }
+
+    // A weight typed on a layout page, as the page's own what-if edit.
+    void EditPageWeight(std::int32_t layoutId, std::size_t mold, double kg)
+    {
+        LayoutPage& page = Page(layoutId);
+        const MoldRecord before = page.molds[mold];
+        page.molds.ChangeMold(mold, [kg](MoldRecord& m) { m.weightKg = kg; });
+        MarkWhatIfEdit(page, mold, before);
+    }
+
+    // A weight typed into the Mold Data grid.
+    void EditMasterdataWeight(std::size_t mold, double kg)
+    {
+        const ControlRef box{
+            ControlKind::MasterdataBox, 0,
+            EncodeMasterdataBoxTag({MasterdataMode::Molds, static_cast<std::int32_t>(mold),
+                                    static_cast<std::int32_t>(MasterdataField::MoldWeight)})};
+        ASSERT_TRUE(view.boxes.count(box));
+        view.boxes[box].text = QString::number(kg);
+        controller.MasterdataGridEditChange(box);
+    }
+
+    double WorkbookWeight(const QString& name)
+    {
+        for (const MoldRecord& mold : store.LoadMasterdata(workbook).molds)
+            if (mold.name == name)
+                return mold.weightKg;
+        ADD_FAILURE() << "the workbook holds no " << name.toStdString();
+        return -1;
+    }
+
+    // The program's masterdata is exactly what the workbook holds.
+    void ExpectMemoryIsWorkbook(const char* step)
+    {
+        SCOPED_TRACE(step);
+        const MasterData fresh = store.LoadMasterdata(workbook);
+        ExpectSame(controller.Masterdata().Data(), fresh);
+        ExpectSame(controller.Masterdata().Saved(), fresh);
+        EXPECT_FALSE(controller.Masterdata().HasUnsavedEdits());
+    }
+
+    static void ExpectSame(const MasterData& memory, const MasterData& fresh)
+    {
+        EXPECT_EQ(memory.workbookPath, fresh.workbookPath);
+        EXPECT_EQ(memory.messages, fresh.messages);
+        ASSERT_EQ(memory.molds.size(), fresh.molds.size());
+        for (std::size_t i = 0; i < fresh.molds.size(); ++i) {
+            const MoldRecord& a = memory.molds[i];
+            const MoldRecord& b = fresh.molds[i];
+            EXPECT_TRUE(a == b) << b.name.toStdString() << ": weight " << a.weightKg << " / " << b.weightKg
+                                << ", size " << a.sizeText.toStdString() << " / " << b.sizeText.toStdString()
+                                << ", row " << a.sheetRow << " / " << b.sheetRow << ", name "
+                                << a.name.toStdString();
+        }
+        EXPECT_TRUE(memory.arms == fresh.arms);
+    }
+};
+
+// Renames a product row's mold in the workbook, as another program would.
+void RenameRowOutside(const QString& path, std::int32_t sheetRow, const QString& name)
+{
+    XlsxWorkbook book;
+    ASSERT_TRUE(book.Open(path));
+    XlsxWorksheet& sheet = *book.Sheet(0);
+    const ProductColumnMap map = MapProductColumns(sheet);
+    ASSERT_GE(map.Name, 0);
+    ASSERT_TRUE(sheet.SetCellText(sheetRow - 1, map.Name, name));
+    ASSERT_TRUE(book.Save(path));
+}
+
+}  // namespace
+
+// Two what-if weights saved while one mold's row was renamed from outside: the other weight is
+// written, the skipped mold is named, the workbook is read again, and a later Mold Data save
+// writes its own value and no old one back.
+TEST(MasterdataSaveRoundTrip, SaveMasterIntoAWorkbookChangedFromOutsideKeepsMemoryAndWorkbookEqual)
+{
+    WorkbookRig rig;
+    rig.ExpectMemoryIsWorkbook("start-up");
+    const std::size_t drum = rig.MoldIndex(QStringLiteral("Drum 200 L"));
+    const std::size_t bin = rig.MoldIndex(QStringLiteral("Fish bin"));
+    const std::size_t cooler = rig.MoldIndex(QStringLiteral("Cooler box"));
+    const double binBefore = rig.controller.Masterdata().Data().molds[bin].weightKg;
+    const std::int32_t binRow = rig.controller.Masterdata().Data().molds[bin].sheetRow;
+
+    rig.EditPageWeight(1, drum, 38.0);
+    rig.EditPageWeight(1, bin, binBefore + 4.0);
+    RenameRowOutside(rig.workbook, binRow, QStringLiteral("Fish bin (old)"));
+
+    rig.view.ActivateTab(TabRef{TabKind::Layout, 1});
+    rig.dialogs.answers = {DialogAnswer::Yes};
+    QString message;
+    EXPECT_FALSE(rig.controller.SaveMasterFromActiveLayout(message));
+    EXPECT_TRUE(message.contains(QStringLiteral("Fish bin")) && message.contains(QStringLiteral("未写回")))
+        << message.toStdString();
+    EXPECT_TRUE(message.contains(QStringLiteral("The other values were written"))) << message.toStdString();
+    EXPECT_TRUE(message.contains(QStringLiteral("read again"))) << message.toStdString();
+    EXPECT_FALSE(message.contains(QStringLiteral("in memory"))) << message.toStdString();
+    EXPECT_DOUBLE_EQ(rig.WorkbookWeight(QStringLiteral("Drum 200 L")), 38.0);
+    EXPECT_DOUBLE_EQ(rig.WorkbookWeight(QStringLiteral("Fish bin (old)")), binBefore);
+    rig.ExpectMemoryIsWorkbook("after the partial Save Master");
+    // The written edit is the masterdata's now; the skipped one stays the page's.
+    EXPECT_EQ(PageWhatIfFields(rig.Page(1), drum), WhatIfFields{});
+    EXPECT_TRUE(PageWhatIfFields(rig.Page(1), bin).weight);
+
+    // A Mold Data save of a third mold writes that value and leaves the drum's 38 kg in place.
+    rig.EditMasterdataWeight(cooler, 27.0);
+    EXPECT_TRUE(rig.controller.Masterdata().HasUnsavedEdits());
+    rig.dialogs.answers = {DialogAnswer::Yes};
+    rig.controller.SaveMasterClick();
+    EXPECT_TRUE(rig.dialogs.messages.isEmpty()) << rig.dialogs.messages.join(u'\n').toStdString();
+    EXPECT_DOUBLE_EQ(rig.WorkbookWeight(QStringLiteral("Cooler box")), 27.0);
+    EXPECT_DOUBLE_EQ(rig.WorkbookWeight(QStringLiteral("Drum 200 L")), 38.0);
+    rig.ExpectMemoryIsWorkbook("after the Mold Data save");
+}
+
+// The three outcomes of Save Master, told apart: all written, some written with the skipped named,
+// none written; memory follows the workbook in each.
+TEST(MasterdataSaveRoundTrip, SaveMasterReportsAllSomeOrNoneWritten)
+{
+    struct Case {
+        const char* name;
+        std::vector<bool> renamed;  // per edited mold: its row renamed from outside first
+        bool result;
+        bool othersWritten;
+        std::vector<bool> written;  // per edited mold: the workbook holds the page's value
+    };
+    const Case cases[] = {
+        {"all written", {false, false}, true, false, {true, true}},
+        {"some written", {false, true}, false, true, {true, false}},
+        {"none written", {true, true}, false, false, {false, false}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        WorkbookRig rig;
+        const QString names[] = {QStringLiteral("Drum 200 L"), QStringLiteral("Water tank 500 L")};
+        std::vector<double> before;
+        for (std::size_t k = 0; k < 2; ++k) {
+            const std::size_t mold = rig.MoldIndex(names[k]);
+            const MoldRecord& record = rig.controller.Masterdata().Data().molds[mold];
+            before.push_back(record.weightKg);
+            rig.EditPageWeight(1, mold, record.weightKg + 2.0);
+            if (c.renamed[k])
+                RenameRowOutside(rig.workbook, record.sheetRow, names[k] + QStringLiteral(" X"));
+        }
+        rig.view.ActivateTab(TabRef{TabKind::Layout, 1});
+        rig.dialogs.answers = {DialogAnswer::Yes};
+        QString message;
+        EXPECT_EQ(rig.controller.SaveMasterFromActiveLayout(message), c.result) << message.toStdString();
+        EXPECT_EQ(message.contains(QStringLiteral("The other values were written")), c.othersWritten)
+            << message.toStdString();
+        for (std::size_t k = 0; k < 2; ++k) {
+            const QString inWorkbook = c.renamed[k] ? names[k] + QStringLiteral(" X") : names[k];
+            EXPECT_DOUBLE_EQ(rig.WorkbookWeight(inWorkbook), before[k] + (c.written[k] ? 2.0 : 0.0)) << k;
+        }
+        rig.ExpectMemoryIsWorkbook(c.name);
+    }
+}
+
+// An older layout workbook keeps a weight the masterdata has moved on from: Save Master names it
+// apart from the page's own edits, with the file's name, and writes it only when chosen as well.
+TEST(MasterdataSaveRoundTrip, SaveMasterFromAnOlderLayoutWritesTheFilesValuesOnlyWhenChosen)
+{
+    WorkbookRig rig;
+    const std::size_t drum = rig.MoldIndex(QStringLiteral("Drum 200 L"));
+    const std::size_t tank = rig.MoldIndex(QStringLiteral("Water tank 500 L"));
+    const double drumSaved = rig.controller.Masterdata().Data().molds[drum].weightKg;
+    const QString layout = rig.dir.filePath(QStringLiteral("older layout.xlsx"));
+    QString message;
+    ASSERT_TRUE(rig.controller.SaveLayoutFile(1, layout, QStringLiteral("Older"), message,
+                                              BundleRegistration::Register))
+        << message.toStdString();
+
+    // The masterdata moves on after the layout was saved.
+    rig.view.ActivateTab(TabRef{TabKind::MoldData});
+    rig.EditMasterdataWeight(drum, drumSaved + 3.0);
+    rig.dialogs.answers = {DialogAnswer::Yes};
+    rig.controller.SaveMasterClick();
+    ASSERT_DOUBLE_EQ(rig.WorkbookWeight(QStringLiteral("Drum 200 L")), drumSaved + 3.0);
+    rig.ExpectMemoryIsWorkbook("after the Mold Data save");
+
+    std::int32_t opened = 0;
+    ASSERT_TRUE(rig.controller.OpenLayoutFile(layout, opened, message, BundleRegistration::Register));
+    EXPECT_EQ(rig.Page(opened).molds[drum].weightKg, drumSaved);
+    EXPECT_EQ(PageWhatIfFields(rig.Page(opened), drum), WhatIfFields{}) << "no edit of the page's own";
+    EXPECT_TRUE(rig.view.toolbar.saveMaster);
+
+    const QString fileLine = QStringLiteral("Drum 200 L: weight %1 kg -> %2 kg")
+                                 .arg(drumSaved + 3.0, 0, 'f', 1)
+                                 .arg(drumSaved, 0, 'f', 1);
+    struct Step {
+        const char* name;
+        double tankEdit;  // a weight typed on the page first; 0 for none
+        SaveChoice choice;
+        const char* save;
+        const char* discard;
+        double drumAfter;
+        double tankAfter;
+    };
+    const double tankBefore = rig.controller.Masterdata().Data().molds[tank].weightKg;
+    const Step steps[] = {
+        {"no own edit, the default writes nothing", 0, SaveChoice::Save, "Write nothing",
+         "Write the file's values", drumSaved + 3.0, tankBefore},
+        {"cancelled", 0, SaveChoice::Cancel, "Write nothing", "Write the file's values", drumSaved + 3.0,
+         tankBefore},
+        {"an own edit, the page's edits only", tankBefore + 1.0, SaveChoice::Save, "Page edits only",
+         "With the file's values", drumSaved + 3.0, tankBefore + 1.0},
+        {"the file's value chosen", 0, SaveChoice::Discard, "Write nothing", "Write the file's values",
+         drumSaved, tankBefore + 1.0},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.name);
+        if (step.tankEdit > 0)
+            rig.EditPageWeight(opened, tank, step.tankEdit);
+        rig.view.ActivateTab(TabRef{TabKind::Layout, opened});
+        rig.dialogs.saveQuestions.clear();
+        rig.dialogs.saveChoices = {step.choice};
+        rig.controller.SaveMasterFromActiveLayout(message);
+        ASSERT_EQ(rig.dialogs.saveQuestions.size(), 1u);
+        const SaveChangesQuestion& asked = rig.dialogs.saveQuestions[0];
+        EXPECT_TRUE(asked.text.contains(QStringLiteral("\"older layout.xlsx\""))) << asked.text.toStdString();
+        EXPECT_TRUE(asked.text.contains(QStringLiteral("has changed since"))
+                    || asked.text.contains(QStringLiteral("may have changed since")));
+        EXPECT_TRUE(asked.text.contains(fileLine)) << asked.text.toStdString();
+        EXPECT_EQ(asked.save, QString::fromUtf8(step.save));
+        EXPECT_EQ(asked.discard, QString::fromUtf8(step.discard));
+        // The file's value stands apart from the page's own edits.
+        const qsizetype own = asked.text.indexOf(QStringLiteral("Water tank 500 L"));
+        EXPECT_TRUE(step.tankEdit > 0 ? own >= 0 && own < asked.text.indexOf(fileLine) : own < 0);
+        EXPECT_DOUBLE_EQ(rig.WorkbookWeight(QStringLiteral("Drum 200 L")), step.drumAfter);
+        EXPECT_DOUBLE_EQ(rig.WorkbookWeight(QStringLiteral("Water tank 500 L")), step.tankAfter);
+        rig.ExpectMemoryIsWorkbook(step.name);
+    }
+    // Nothing is left to write.
+    EXPECT_FALSE(rig.view.toolbar.saveMaster);
+}

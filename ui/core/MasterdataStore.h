@@ -1,0 +1,87 @@
+#pragma once
+// The one owner of the masterdata: the records the program works with, what the workbook holds of
+// them, the editor's unsaved edits and the write-backs. Memory takes a value only from an editor
+// edit (kept as unsaved until its save) or from the write that put it into the workbook; after a
+// write the saved records are exactly what the workbook holds. The parts read the data here.
+
+#include "model/Length.h"
+#include "model/UiLanguage.h"
+#include "ui/core/LayoutFiles.h"
+#include "ui/core/MasterdataEdits.h"
+#include "ui/core/NumberBoxModel.h"
+#include "ui/core/WhatIfEdits.h"
+#include "workbooks/MasterData.h"
+
+#include <QString>
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+// What a write-back into the masterdata workbook came to.
+enum class WriteOutcome : std::uint8_t {
+    AllWritten,
+    SomeWritten,  // the others' rows hold other records now; they are named
+    NoneWritten,
+};
+
+struct WriteReport {
+    WriteOutcome outcome = WriteOutcome::AllWritten;
+    // Why not all was written (the failure, or the records skipped, and whether the workbook was
+    // read again), then the save's warnings; empty when all was written without warnings.
+    QString message;
+    // The workbook had changed since it was read (rows skipped): memory now holds it as it is.
+    bool reread = false;
+};
+
+class MasterdataStore {
+public:
+    explicit MasterdataStore(ILayoutWorkbooks& workbooks) : workbooks_(workbooks) {}
+    MasterdataStore(const MasterdataStore&) = delete;
+    MasterdataStore& operator=(const MasterdataStore&) = delete;
+
+    // The masterdata the program works with: the workbook's values and the editor's unsaved edits.
+    const MasterData& Data() const { return data_; }
+    // The records as the workbook holds them (as last read or written): Data() without the
+    // editor's unsaved edits.
+    const MasterData& Saved() const { return saved_; }
+    // Whether editor edits wait for the editor's Save.
+    bool HasUnsavedEdits() const { return unsaved_; }
+
+    // The masterdata as read from its workbook, with no unsaved edits.
+    void Load(MasterData data);
+
+    // One value typed into the editor, applied by the editor's rules; a change is kept as an
+    // unsaved edit.
+    EditResult EditMold(std::size_t index, MasterdataField field, const NumberBoxModel& box, LengthUnit unit);
+    EditResult EditArm(std::size_t index, MasterdataField field, const NumberBoxModel& box, LengthUnit unit);
+
+    // Edits taken back to what the workbook holds leave nothing for the editor's Save.
+    void ForgetEditsEqualToSaved();
+
+    // Save Master: writes the planned molds (planned over Saved(), so no unsaved editor edit goes
+    // with them). Memory takes each mold the workbook took; `written` gets, parallel to
+    // write.molds, whether it did.
+    WriteReport WriteMolds(const WhatIfWrite& write, UiLanguage language, std::vector<bool>& written);
+
+    // The editor's Save: every unsaved edit, the product sheet, then the equipment sheet. The
+    // edits the workbook did not take stay unsaved (unless the workbook was read again).
+    WriteReport WriteEdits(UiLanguage language);
+
+    // For tests that arrange a state no handler reaches: edits wait for the editor's Save.
+    void MarkUnsavedForTests() { unsaved_ = true; }
+
+private:
+    // Reads the workbook again after a write: memory is what it holds. An unsaved edit of a record
+    // read again in the same row, under the same name, is kept.
+    enum class Sheets : std::uint8_t {
+        ProductOnly,
+        Both,
+    };
+    void ReadAgain(Sheets sheets);
+
+    ILayoutWorkbooks& workbooks_;
+    MasterData data_;
+    MasterData saved_;
+    bool unsaved_ = false;
+};
