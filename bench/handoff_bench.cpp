@@ -5,7 +5,10 @@
 // --term-after S, a SIGTERM S seconds into each run and how long the program then took to end.
 //
 //   handoff_bench [--program <halvorsett>] [--folder <scratch>] [--runs N] [--only <case>]
-//                 [--term-after S] [--limit S]
+//                 [--term-after S] [--limit S] [--seeded N [--seed S]]
+// --seeded N runs N handoffs drawn from a seed instead of the fixed cases: straight or offset arms of
+// other sizes, with and without risers and polar rings, clearances from 0 to 300 mm (one in five up
+// to 2000 mm), one kind up to 999 distinct ones, 999 copies in all at most.
 // --limit S ends a run still going after S seconds with SIGKILL (its line then says so).
 
 #include "BenchChild.h"
@@ -13,12 +16,14 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
+#include <random>
 #include <iterator>
 #include <sstream>
 #include <string>
@@ -98,6 +103,76 @@ std::vector<Mold> DistinctMolds()
         molds.push_back({id, 20.0 + i % 50, 20.0 + (i * 7 + 13) % 50, i % 3 == 2});
     }
     return molds;
+}
+
+// Handoffs drawn from `seed`: each case names what was drawn.
+std::vector<Case> SeededCases(int count, unsigned seed)
+{
+    std::mt19937 draw(seed);
+    const auto uniform = [&draw](double low, double high) {
+        return std::round(std::uniform_real_distribution<double>(low, high)(draw));
+    };
+    const auto chance = [&draw](double p) { return std::bernoulli_distribution(p)(draw); };
+    std::vector<Case> cases;
+    for (int i = 0; i < count; ++i) {
+        const bool offset = chance(0.5);
+        const bool risers = offset && chance(0.6);
+        const bool rings = chance(0.3);
+        const double spider = uniform(1200, 4000);
+        std::string arm;
+        if (offset)
+            arm = "{\"model\": \"Seeded offset\", \"armType\": \"Offset Arm\", \"offsetSpiderDiameterMm\": "
+                  + Num(spider) + ", \"rotationEnvelopeDiameterMm\": " + Num(spider + uniform(600, 1400))
+                  + ", \"offsetSpiderYOffsetMm\": " + Num(uniform(300, 700))
+                  + ", \"offsetHorzDiameterMm\": " + Num(spider + uniform(200, 600))
+                  + (risers ? ", \"offsetRiserHeightsMm\": [" + Num(uniform(100, 200)) + ", "
+                                  + Num(uniform(250, 450)) + "]"
+                            : std::string())
+                  + "}";
+        else
+            arm = "{\"model\": \"Seeded straight\", \"armType\": \"Straight\", \"spiderDiameterMm\": "
+                  + Num(spider) + ", \"rotationEnvelopeDiameterMm\": " + Num(spider + uniform(400, 1400))
+                  + ", \"straightCenterDeadHeightMm\": " + Num(uniform(600, 1200)) + "}";
+        const double minimum = chance(0.2) ? uniform(0, 2000) : uniform(0, 300);
+        const double target = minimum + (chance(0.5) ? 0 : uniform(0, 200));
+        // One kind, a few, or many; 999 copies in all at most.
+        const double pick = std::uniform_real_distribution<double>(0, 1)(draw);
+        const int kinds = pick < 0.4   ? 1
+                          : pick < 0.7 ? static_cast<int>(uniform(2, 12))
+                                       : static_cast<int>(uniform(50, 999));
+        const int total = static_cast<int>(uniform(kinds, 999));
+        const double smallest = uniform(10, 80);
+        const double largest = smallest + uniform(0, 500);
+        std::vector<Mold> molds;
+        std::string text = "{\n  \"layoutName\": \"Seeded " + std::to_string(i + 1)
+                           + "\",\n  \"clearanceMinMm\": " + Num(minimum)
+                           + ",\n  \"clearanceTargetMm\": " + Num(target) + ",\n"
+                           + (rings ? "  \"layoutSearchProfile\": {\"qUsePolarRings\": true},\n" : "")
+                           + "  \"arm\": " + arm + ",\n  \"molds\": [";
+        for (int k = 0; k < kinds; ++k) {
+            const int qty = total / kinds + (k < total % kinds ? 1 : 0);
+            char id[16];
+            std::snprintf(id, sizeof id, "S%03d", k + 1);
+            const bool round = chance(0.3);
+            text += std::string(k ? ",\n    " : "\n    ") + "{\"moldId\": \"" + id
+                    + "\", \"qty\": " + std::to_string(qty) + ", ";
+            const double x = uniform(smallest, largest);
+            if (round)
+                text += "\"diameterMm\": " + Num(x);
+            else
+                text +=
+                    "\"footprintXMm\": " + Num(x) + ", \"footprintZMm\": " + Num(uniform(smallest, largest));
+            text += ", \"heightMm\": " + Num(uniform(30, 400))
+                    + ", \"weightKg\": " + Num(uniform(1, 400) / 10) + "}";
+        }
+        text += "\n  ]\n}\n";
+        char name[96];
+        std::snprintf(name, sizeof name, "s%u_%02d_%s%s%s_c%.0f-%.0f_k%d_n%d", seed, i + 1,
+                      offset ? "off" : "str", risers ? "+r" : "", rings ? "+p" : "", minimum, target, kinds,
+                      total);
+        cases.push_back({name, text});
+    }
+    return cases;
 }
 
 std::string ReadText(const fs::path& path)
@@ -222,6 +297,8 @@ int main(int argc, char** argv)
     double termAfter = 0;
     double limit = 0;
     std::string only;
+    int seeded = 0;
+    unsigned seed = 1;
     for (int i = 1; i + 1 < argc; i += 2) {
         const std::string key = argv[i];
         if (key == "--program")
@@ -236,6 +313,10 @@ int main(int argc, char** argv)
             termAfter = std::atof(argv[i + 1]);
         else if (key == "--limit")
             limit = std::atof(argv[i + 1]);
+        else if (key == "--seeded")
+            seeded = std::max(0, std::atoi(argv[i + 1]));
+        else if (key == "--seed")
+            seed = static_cast<unsigned>(std::strtoul(argv[i + 1], nullptr, 10));
     }
     bench::ProgramScratch plant;
     if (!bench::MakeProgramScratch(program, scratch, HV_SOURCE_DIR, plant))
@@ -247,10 +328,10 @@ int main(int argc, char** argv)
 
     std::printf("scheduler handoff (program %s, %u cores)\n", program.c_str(),
                 std::thread::hardware_concurrency());
-    std::printf("  %-28s %4s %4s %9s %9s %10s %9s  %s\n", "case", "run", "exit", "wall s", "cpu s",
+    std::printf("  %-40s %4s %4s %9s %9s %10s %9s  %s\n", "case", "run", "exit", "wall s", "cpu s",
                 "peak MiB", "workbook", termAfter > 0 ? "s after SIGTERM" : "placed");
     int failures = 0;
-    for (const Case& c : Cases()) {
+    for (const Case& c : seeded > 0 ? SeededCases(seeded, seed) : Cases()) {
         if (!only.empty() && c.name != only)
             continue;
         const fs::path handoff = work / (c.name + ".json");
@@ -263,7 +344,7 @@ int main(int argc, char** argv)
                                    "--replay", "steps.jsonl", "--replay-exit"},
                                   scratch / (c.name + ".log"), termAfter, limit);
             const bool written = fs::exists(workbook);
-            std::printf("  %-28s %4d %4d %9.2f %9.2f %10.1f %9s  ", c.name.c_str(), run, o.exitCode, o.wall,
+            std::printf("  %-40s %4d %4d %9.2f %9.2f %10.1f %9s  ", c.name.c_str(), run, o.exitCode, o.wall,
                         o.cpu, o.peakMiB, written ? "yes" : "no");
             if (o.killed)
                 std::printf("killed at the %.0f s limit\n", limit);
