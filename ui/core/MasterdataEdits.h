@@ -10,16 +10,11 @@
 #include <optional>
 #include <span>
 
-// Which list the masterdata editor shows; the stored numbers are the form's GridMode.
+// Which list the masterdata editor shows.
 enum class MasterdataMode : std::int32_t {
     Molds = 0,
     Arms = 1,
 };
-
-constexpr MasterdataMode MasterdataModeFromValue(std::int32_t value)
-{
-    return value == 1 ? MasterdataMode::Arms : MasterdataMode::Molds;
-}
 
 // The field numbers carried in the boxes' tags.
 enum class MasterdataField : std::int32_t {

@@ -241,7 +241,7 @@ protected:
     {
         const MasterdataEditorState& editor = controller_.MasterdataEditor();
         MasterdataPreviewData preview;
-        preview.subject = editor.GridMode == 1 ? PreviewSubject::Arms : PreviewSubject::Molds;
+        preview.subject = editor.GridMode == MasterdataMode::Arms ? PreviewSubject::Arms : PreviewSubject::Molds;
         preview.molds = controller_.Masterdata().Data().molds;
         preview.arms = controller_.Masterdata().Data().arms;
         preview.selected = editor.SelectedGridRow;

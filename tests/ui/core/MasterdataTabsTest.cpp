@@ -44,7 +44,7 @@ TEST(MasterdataTabs, StartUpShowsTheMoldGridAndTheFirstRecord)
 {
     ControllerRig rig;
     rig.Start();
-    EXPECT_EQ(rig.Editor().GridMode, 0);
+    EXPECT_EQ(rig.Editor().GridMode, MasterdataMode::Molds);
     EXPECT_EQ(rig.Editor().SelectedGridRow, 0);
     ASSERT_TRUE(rig.view.masterdataGrid);
     EXPECT_EQ(rig.view.masterdataGrid->groups.at(0).rows.size(), 4u);
@@ -134,7 +134,7 @@ TEST(MasterdataTabs, ArmModeRowsRisersAndFieldsOfTheOtherKind)
     rig.Start();
     rig.session.steps.clear();
     rig.view.ActivateTab(TabRef{TabKind::ArmData});
-    EXPECT_EQ(rig.Editor().GridMode, 1);
+    EXPECT_EQ(rig.Editor().GridMode, MasterdataMode::Arms);
     ASSERT_TRUE(rig.view.masterdataGrid);
     EXPECT_EQ(rig.view.masterdataGrid->groups.size(), 2u);
     EXPECT_EQ(rig.view.masterdataStatus.text, QStringLiteral("2 arms"));

@@ -786,14 +786,14 @@ TEST(LayoutTab, OnlyTheUsersTabChoiceSwitchesTheMasterdataEditor)
 {
     SampleWindow w;
     const MasterdataEditorState& editor = w.form->Controller().MasterdataEditor();
-    ASSERT_EQ(editor.GridMode, 0);
+    ASSERT_EQ(editor.GridMode, MasterdataMode::Molds);
     // Closing the only page: the tab widget passes through "Spider/Arm Data" on its way to Settings.
     w.form->ToolbarFileButton(ToolbarFileCommand::Close)->click();
     QApplication::processEvents();
     EXPECT_EQ(w.form->ActiveTab().kind, TabKind::Settings);
     ASSERT_EQ(w.log.steps.size(), 1u);
     EXPECT_EQ(w.log.steps[0].op, QStringLiteral("CloseLayout"));
-    EXPECT_EQ(editor.GridMode, 0);
+    EXPECT_EQ(editor.GridMode, MasterdataMode::Molds);
 
     // New and a page made while a masterdata tab is active change no mode either.
     w.form->ToolbarFileButton(ToolbarFileCommand::New)->click();
@@ -805,11 +805,11 @@ TEST(LayoutTab, OnlyTheUsersTabChoiceSwitchesTheMasterdataEditor)
     QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(2).center());
     QApplication::processEvents();
     EXPECT_EQ(w.form->ActiveTab().kind, TabKind::ArmData);
-    EXPECT_EQ(editor.GridMode, 1);
+    EXPECT_EQ(editor.GridMode, MasterdataMode::Arms);
     EXPECT_EQ(w.Steps(QStringLiteral("SelectMasterdataMode")), 1);
     w.form->ToolbarFileButton(ToolbarFileCommand::New)->click();
     QApplication::processEvents();
-    EXPECT_EQ(editor.GridMode, 1);
+    EXPECT_EQ(editor.GridMode, MasterdataMode::Arms);
     EXPECT_EQ(w.Steps(QStringLiteral("SelectMasterdataMode")), 1);
 }
 

@@ -225,7 +225,7 @@ TEST(MasterdataTabsWidget, ArmTabAndSettingsTab)
     FormFixture f(0);
     f.Activate(TabKind::ArmData);
     const MasterdataEditorState& editor = f.form->Controller().MasterdataEditor();
-    EXPECT_EQ(editor.GridMode, 1);
+    EXPECT_EQ(editor.GridMode, MasterdataMode::Arms);
     EXPECT_EQ(f.Editor().parentWidget()->objectName(), QStringLiteral("ArmDataTab"));
     QTest::mouseClick(f.Editor().RowWidget(1), Qt::LeftButton, {}, QPoint(20, 10));
     EXPECT_EQ(editor.SelectedGridRow, 1);
