@@ -128,7 +128,7 @@ void MasterdataController::RewriteMasterdataBoxes(ControlKind kind, MasterdataMo
             mode == MasterdataMode::Arms
                 ? MakeMasterdataBox(*spec, masterdata_.Data().arms[index], calls_.DisplayUnit())
                 : MakeMasterdataBox(*spec, masterdata_.Data().molds[index], calls_.DisplayUnit());
-        const ControlRef box{kind, 0, EncodeMasterdataBoxTag({mode, record, field})};
+        const ControlRef box = MasterdataBoxRef(kind, {mode, record, field});
         seams_.view.WriteExistingNumberBox(box, shown);
     }
 }
@@ -139,9 +139,9 @@ void MasterdataController::MasterdataGridEditChange(const ControlRef& sender)
         return;
     if (sender.kind != ControlKind::MasterdataBox && sender.kind != ControlKind::MasterdataPanelBox)
         return;
-    const MasterdataBoxTag tag = DecodeMasterdataBoxTag(sender.index);
+    const MasterdataBoxTag tag = MasterdataBoxTagOf(sender);
     const MasterdataMode mode = editor_.GridMode;
-    if (tag.mode != mode || tag.field < 0)
+    if (tag.mode != mode)
         return;
     editor_.SelectedGridRow = tag.record;
     const bool inPanel = sender.kind == ControlKind::MasterdataPanelBox;

@@ -13,8 +13,7 @@ const QString kMasterdataOnly = QStringLiteral(
 
 ControlRef GridBox(MasterdataMode mode, std::int32_t record, MasterdataField field)
 {
-    return ControlRef{ControlKind::MasterdataBox, 0,
-                      EncodeMasterdataBoxTag({mode, record, static_cast<std::int32_t>(field)})};
+    return MasterdataBoxRef(ControlKind::MasterdataBox, {mode, record, static_cast<std::int32_t>(field)});
 }
 
 ControlRef PanelBox(MasterdataMode mode, std::int32_t record, MasterdataField field)
