@@ -171,7 +171,7 @@ bool CheckExpectedFitRows(const QJsonObject& args, const LayoutPage& page, QStri
         return true;
     QStringList actual;
     for (std::size_t row = 0; row < page.view.rowMarks.size(); ++row)
-        if (page.view.rowMarks[row].needFill == kNeedFitsFill)
+        if (page.view.rowMarks[row].fit == RowFit::OneMoreFits)
             actual << QString::number(row);
     QStringList expected;
     for (const QJsonValue& row : args.value(key).toArray())

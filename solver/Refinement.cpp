@@ -158,7 +158,7 @@ public:
     double At(const PlacedMold& trial) const
     {
         const double total = centroid_.TotalWeight();
-        if (!(total > 1e-4))
+        if (!(total > scoring::kLeastCountedWeightKg))
             return 0.0;
         const double x = (centroid_.RestX() + centroid_.Weight() * (LengthToMillimetres(trial.x))) / total;
         const double y = (centroid_.RestY() + centroid_.Weight() * (LengthToMillimetres(trial.y))) / total;

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
 
 namespace scoring {
 
@@ -25,6 +26,14 @@ inline double PositionFreeScore(double countDifference, double weightDifferenceK
            + kBalanceWeightKg * balanceWeightKg + kCrowding * crowding
            + kAxialOffset * std::fabs(axialOffset);
 }
+
+// Weights count only above this total (kg): below it the centre of weight and the axial offset
+// are taken as 0.
+inline constexpr double kLeastCountedWeightKg = 1e-4;
+
+// From this many copies on an arm pair, crowding is summed over cells rather than pair by pair,
+// and a trial's crowding is bounded before it is scored.
+inline constexpr std::size_t kCrowdingCellsFrom = 64;
 
 // The relative margin a bound keeps over a score summed another way: a ten-millionth of the
 // figures, far above the rounding of either sum.
@@ -66,7 +75,7 @@ public:
     template <class Distance>
     double LeastOffset(Distance distanceToBalance) const
     {
-        if (!(total_ > 1e-4))
+        if (!(total_ > kLeastCountedWeightKg))
             return 0.0;
         if (weight_ == 0.0)
             return std::sqrt(restX_ * restX_ + restY_ * restY_) / total_;

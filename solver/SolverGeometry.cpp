@@ -4,6 +4,7 @@
 #include "model/FootprintPair.h"
 #include "model/LayoutResult.h"
 #include "model/SolverContext.h"
+#include "solver/ScoringRules.h"
 
 #include <algorithm>
 #include <cmath>
@@ -391,7 +392,7 @@ double WeightedCentroid(std::span<const PlacedMold> placements, std::span<const 
         sx += w * LengthToMillimetres(p.x);
         sy += w * LengthToMillimetres(p.y);
     }
-    if (placements.empty() || !(total > 1e-4))
+    if (placements.empty() || !(total > scoring::kLeastCountedWeightKg))
         return 0.0;
     cx = sx / total;
     cy = sy / total;
@@ -409,9 +410,6 @@ double CrowdingTerm(const PlacedMold& a, const PlacedMold& b)
 }
 
 namespace {
-
-// Below this many copies the plain pair loop is cheaper than sorting them into cells.
-constexpr std::size_t kCrowdingGridFrom = 64;
 
 double CrowdingSumAllPairs(std::span<const PlacedMold> placements)
 {
@@ -432,7 +430,7 @@ double CrowdingSum(std::span<const PlacedMold> placements)
     // is; so only the pairs in neighbouring cells are summed, in the same (i, j) order as the
     // plain loop, and the sum is the same to the last bit. Pays off with hundreds of copies.
     const std::size_t n = placements.size();
-    if (n < kCrowdingGridFrom)
+    if (n < scoring::kCrowdingCellsFrom)
         return CrowdingSumAllPairs(placements);
     constexpr Length kFar = 1'000'000'000'000'000;  // 1e12 mm: no cell arithmetic near overflow
     const Length extent = LargestExtent(placements);

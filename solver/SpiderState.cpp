@@ -119,7 +119,7 @@ BalanceMetrics ComputeBalanceMetrics(const SpiderState& upper, const SpiderState
     accumulate(upper.placements, 1.0);
     accumulate(lower.placements, -1.0);
 
-    if (!(total > 1e-4))
+    if (!(total > scoring::kLeastCountedWeightKg))
         return m;
     m.centerOfGravityX = sx / total;
     m.centerOfGravityY = sy / total;

@@ -17,8 +17,6 @@
 namespace {
 
 constexpr std::size_t kExchangeCap = 18;
-// From this many copies on the pair, a trial's crowding is bounded before it is scored.
-constexpr std::size_t kCrowdingBoundFrom = 64;
 
 enum class ChangeKind { None, UpperToLower, LowerToUpper, Exchange };
 
@@ -167,11 +165,11 @@ public:
             kgLower -= fromLower->weightKg;
             axial += 2.0 * fromLower->heightReach * fromLower->weightKg;
         }
-        // The axial terms count only above 1e-4 kg in all; near that edge they are left out, which
-        // only lowers the floor. Crowding is left out: it only adds.
+        // The axial terms count only above the least counted weight in all; near that edge they are
+        // left out, which only lowers the floor. Crowding is left out: it only adds.
         double axialOffset = 0.0;
         double balanceWeight = 0.0;
-        if (total_ > 1e-4 + 1e-9) {
+        if (total_ > scoring::kLeastCountedWeightKg + 1e-9) {
             axialOffset = std::fabs(axial / total_);
             if (half_ > 1e-6)
                 balanceWeight = axialOffset * total_ / half_;
@@ -205,7 +203,7 @@ double PlanarTerm(const SpiderState& upper, const SpiderState& lower, std::span<
             sy += (LengthToMillimetres(p.y)) * w;
         }
     }
-    if (!(total > 1e-4))
+    if (!(total > scoring::kLeastCountedWeightKg))
         return 0.0;
     const double x = sx / total;
     const double y = sy / total;
@@ -302,7 +300,7 @@ bool SwapImproveDual(SpiderState& upper, SpiderState& lower, std::span<const Mol
     CrowdingChange crowdingChange(upper, lower, crowding);
     // On a short list the full score costs little more than the bound.
     const bool boundCrowding =
-        remember && upper.placements.size() + lower.placements.size() >= kCrowdingBoundFrom;
+        remember && upper.placements.size() + lower.placements.size() >= scoring::kCrowdingCellsFrom;
 
     // Moves, upper to lower then lower to upper.
     for (const SpiderSide from : {SpiderSide::Upper, SpiderSide::Lower}) {

@@ -34,21 +34,36 @@ struct ClearanceAlternative {
 inline constexpr std::uint32_t kLoadShortColour = 0xFFFF8C00;
 inline constexpr std::uint32_t kLoadNormalColour = 0xFF2F4F4F;
 inline constexpr std::uint32_t kQuantityTextColour = 0xFF000000;
-inline constexpr std::uint32_t kNeedNeutralFill = 0xFFFFFFFF;
-inline constexpr std::uint32_t kNeedNeutralStroke = 0xFFD6E0E7;
-inline constexpr std::uint32_t kNeedFitsFill = 0xFFE4F6E9;
-inline constexpr std::uint32_t kNeedFitsStroke = 0xFF4FA86B;
-inline constexpr std::uint32_t kNeedFullFill = 0xFFF9E3E3;
-inline constexpr std::uint32_t kNeedFullStroke = 0xFFD56767;
+
+// What one more copy of a row's mold would do to the page.
+enum class RowFit : std::uint8_t {
+    Unjudged,  // no footprint or arm, a refused request, or its probe has not answered yet
+    OneMoreFits,
+    Full,  // one more copy fits on no arm
+};
+
+// The colours of the frame around a row's quantity box.
+struct RowFitColours {
+    std::uint32_t fill = 0;
+    std::uint32_t stroke = 0;
+};
+constexpr RowFitColours RowFitColoursOf(RowFit fit)
+{
+    switch (fit) {
+    case RowFit::OneMoreFits: return {0xFFE4F6E9, 0xFF4FA86B};
+    case RowFit::Full: return {0xFFF9E3E3, 0xFFD56767};
+    case RowFit::Unjudged: break;
+    }
+    return {0xFFFFFFFF, 0xFFD6E0E7};
+}
 
 // The mark of one request row: its load label and the frame around its quantity box.
 struct RowMark {
     QString loadText;
     std::uint32_t loadColour = kLoadNormalColour;
     std::uint32_t quantityColour = kQuantityTextColour;
-    std::uint32_t needFill = kNeedNeutralFill;
-    std::uint32_t needStroke = kNeedNeutralStroke;
-    QString needTip;  // what a green or red frame means; on a neutral one, why it is neutral (or empty)
+    RowFit fit = RowFit::Unjudged;  // the frame's colours
+    QString needTip;  // what a fitting or full frame means; on an unjudged one, why (or empty)
 
     bool operator==(const RowMark&) const = default;
 };

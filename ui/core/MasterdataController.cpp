@@ -45,11 +45,6 @@ MasterdataController::MasterdataController(IControllerCalls& calls, MainFormStat
       steps_(steps)
 {}
 
-MasterdataMode MasterdataController::GridModeValue() const
-{
-    return MasterdataModeFromValue(editor_.GridMode);
-}
-
 void MasterdataController::RefreshMasterdataTab(const TabRef& tab, MasterdataRefresh refresh)
 {
     (void)tab;  // the widgets move the editor into the active tab themselves
@@ -61,7 +56,7 @@ void MasterdataController::RefreshMasterdataTab(const TabRef& tab, MasterdataRef
 
 void MasterdataController::BuildMasterdataGrid()
 {
-    const MasterdataMode mode = GridModeValue();
+    const MasterdataMode mode = editor_.GridMode;
     const std::int32_t count = MasterdataRecordCount(masterdata_.Data(), mode);
     if (count == 0)
         editor_.SelectedGridRow = -1;
@@ -75,7 +70,7 @@ void MasterdataController::BuildMasterdataGrid()
 void MasterdataController::BuildArmParameterPanel()
 {
     const MasterdataPanelView panel =
-        BuildMasterdataPanelView({masterdata_.Data(), GridModeValue(), editor_.SelectedGridRow,
+        BuildMasterdataPanelView({masterdata_.Data(), editor_.GridMode, editor_.SelectedGridRow,
                                   calls_.DisplayUnit(), calls_.Language()});
     {
         const ScopedFlag quiet = ScopedFlag(state_.SuppressHandlers);
@@ -88,7 +83,7 @@ void MasterdataController::BuildArmParameterPanel()
 
 void MasterdataController::UpdateMasterdataStatus()
 {
-    MasterdataStatusView status = BuildMasterdataStatusView(masterdata_.Data(), GridModeValue(),
+    MasterdataStatusView status = BuildMasterdataStatusView(masterdata_.Data(), editor_.GridMode,
                                                             masterdata_.HasUnsavedEdits(), calls_.Language());
     if (!editor_.Refusal.isEmpty()) {
         status.text = editor_.Refusal;
@@ -112,7 +107,7 @@ void MasterdataController::StatusLabelClick()
 
 void MasterdataController::MasterdataRowClick(std::int32_t recordIndex)
 {
-    const MasterdataMode mode = GridModeValue();
+    const MasterdataMode mode = editor_.GridMode;
     if (recordIndex < 0 || recordIndex >= MasterdataRecordCount(masterdata_.Data(), mode))
         return;
     editor_.SelectedGridRow = recordIndex;
@@ -133,7 +128,7 @@ void MasterdataController::RewriteMasterdataBoxes(ControlKind kind, MasterdataMo
             mode == MasterdataMode::Arms
                 ? MakeMasterdataBox(*spec, masterdata_.Data().arms[index], calls_.DisplayUnit())
                 : MakeMasterdataBox(*spec, masterdata_.Data().molds[index], calls_.DisplayUnit());
-        const ControlRef box{kind, 0, EncodeMasterdataBoxTag({mode, record, field})};
+        const ControlRef box = MasterdataBoxRef(kind, {mode, record, field});
         seams_.view.WriteExistingNumberBox(box, shown);
     }
 }
@@ -144,9 +139,9 @@ void MasterdataController::MasterdataGridEditChange(const ControlRef& sender)
         return;
     if (sender.kind != ControlKind::MasterdataBox && sender.kind != ControlKind::MasterdataPanelBox)
         return;
-    const MasterdataBoxTag tag = DecodeMasterdataBoxTag(sender.index);
-    const MasterdataMode mode = GridModeValue();
-    if (tag.mode != mode || tag.field < 0)
+    const MasterdataBoxTag tag = MasterdataBoxTagOf(sender);
+    const MasterdataMode mode = editor_.GridMode;
+    if (tag.mode != mode)
         return;
     editor_.SelectedGridRow = tag.record;
     const bool inPanel = sender.kind == ControlKind::MasterdataPanelBox;
@@ -300,7 +295,7 @@ void MasterdataController::MoldsWrittenBack(const std::vector<std::size_t>& indi
 
 TabRef MasterdataController::EditorTab() const
 {
-    return TabRef{GridModeValue() == MasterdataMode::Arms ? TabKind::ArmData : TabKind::MoldData, 0};
+    return TabRef{editor_.GridMode == MasterdataMode::Arms ? TabKind::ArmData : TabKind::MoldData, 0};
 }
 
 void MasterdataController::PreviewMouseDown(MouseButton button, float x, float y)
@@ -330,12 +325,12 @@ void MasterdataController::PreviewMouseUp()
     if (!HasCameraTurned(editor_.PreviewDrag, CameraAngles{editor_.PreviewAngleH, editor_.PreviewAngleV}))
         return;
     steps_.Log(StepOp::SetMasterdataPreviewView, nullptr,
-               MasterdataPreviewStep(GridModeValue(), editor_.PreviewAngleH, editor_.PreviewAngleV));
+               MasterdataPreviewStep(editor_.GridMode, editor_.PreviewAngleH, editor_.PreviewAngleV));
 }
 
 void MasterdataController::BuildMasterdataTabs()
 {
-    editor_.GridMode = static_cast<std::int32_t>(MasterdataMode::Molds);
+    editor_.GridMode = MasterdataMode::Molds;
     editor_.SelectedGridRow = 0;
     BuildMasterdataGrid();
     BuildArmParameterPanel();
@@ -344,7 +339,7 @@ void MasterdataController::BuildMasterdataTabs()
 
 void MasterdataController::ShowChosenTab(const TabRef& tab)
 {
-    const std::int32_t mode = tab.kind == TabKind::ArmData ? 1 : 0;
+    const MasterdataMode mode = tab.kind == TabKind::ArmData ? MasterdataMode::Arms : MasterdataMode::Molds;
     if (editor_.GridMode == mode) {
         RefreshMasterdataTab(tab, MasterdataRefresh::PanelAndStatus);
         return;
@@ -353,5 +348,5 @@ void MasterdataController::ShowChosenTab(const TabRef& tab)
     editor_.SelectedGridRow = 0;
     editor_.PreviewDragActive = false;
     RefreshMasterdataTab(tab, MasterdataRefresh::GridPanelAndStatus);
-    steps_.Log(StepOp::SelectMasterdataMode, nullptr, MasterdataModeStep(GridModeValue()));
+    steps_.Log(StepOp::SelectMasterdataMode, nullptr, MasterdataModeStep(editor_.GridMode));
 }

@@ -24,7 +24,7 @@ struct MainFormState;
 // typed value was refused (whether edits wait for Save and what the workbook holds are the
 // masterdata store's).
 struct MasterdataEditorState {
-    std::int32_t GridMode = 0;  // 0 molds, 1 arms
+    MasterdataMode GridMode = MasterdataMode::Molds;
     std::int32_t SelectedGridRow = 0;
     float PreviewAngleH = 45;
     float PreviewAngleV = 25;
@@ -84,7 +84,6 @@ public:
     MasterdataEditorState& MutableEditor() { return editor_; }
 
 private:
-    MasterdataMode GridModeValue() const;
     // Writes the edited values to the workbook; false when nothing or only part was written.
     bool WriteEdits();
     void KeepAsSaved();

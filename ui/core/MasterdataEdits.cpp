@@ -74,23 +74,6 @@ const MasterdataFieldSpec* FindMasterdataField(std::int32_t field)
     return nullptr;
 }
 
-std::int32_t EncodeMasterdataBoxTag(const MasterdataBoxTag& tag)
-{
-    return static_cast<std::int32_t>(tag.mode) * 1000000 + tag.record * 100 + tag.field;
-}
-
-MasterdataBoxTag DecodeMasterdataBoxTag(std::int32_t tag)
-{
-    MasterdataBoxTag decoded;
-    const std::int32_t mode = tag / 1000000;
-    decoded.mode = mode == 1 ? MasterdataMode::Arms : MasterdataMode::Molds;
-    decoded.record = (tag / 100) % 10000;
-    decoded.field = tag % 100;
-    if (mode != 0 && mode != 1)
-        decoded.field = -1;  // names no box of either mode
-    return decoded;
-}
-
 double MasterdataFieldValue(const MoldRecord& mold, MasterdataField field)
 {
     switch (field) {

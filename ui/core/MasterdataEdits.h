@@ -4,22 +4,12 @@
 
 #include "model/Length.h"
 #include "model/Records.h"
+#include "ui/core/MasterdataMode.h"
 #include "ui/core/NumberBoxModel.h"
 
 #include <cstdint>
 #include <optional>
 #include <span>
-
-// Which list the masterdata editor shows; the stored numbers are the form's GridMode.
-enum class MasterdataMode : std::int32_t {
-    Molds = 0,
-    Arms = 1,
-};
-
-constexpr MasterdataMode MasterdataModeFromValue(std::int32_t value)
-{
-    return value == 1 ? MasterdataMode::Arms : MasterdataMode::Molds;
-}
 
 // The field numbers carried in the boxes' tags.
 enum class MasterdataField : std::int32_t {
@@ -50,14 +40,14 @@ struct MasterdataFieldSpec {
 // The spec of a field number, or none for a number that names no field.
 const MasterdataFieldSpec* FindMasterdataField(std::int32_t field);
 
-// Tag = mode x 1000000 + record index x 100 + field; record indices stay below 10000.
+// Which box of the editor a number box is: its list, the record's index in it and the field.
 struct MasterdataBoxTag {
     MasterdataMode mode = MasterdataMode::Molds;
     std::int32_t record = 0;
     std::int32_t field = 0;
+
+    auto operator<=>(const MasterdataBoxTag&) const = default;
 };
-std::int32_t EncodeMasterdataBoxTag(const MasterdataBoxTag& tag);
-MasterdataBoxTag DecodeMasterdataBoxTag(std::int32_t tag);
 
 // The record's value of a field: micrometres for lengths, the plain number otherwise.
 double MasterdataFieldValue(const MoldRecord& mold, MasterdataField field);

@@ -15,7 +15,7 @@ MasterdataBoxView BoxFor(const Record& record, MasterdataMode mode, std::int32_t
 {
     const MasterdataFieldSpec& spec = *FindMasterdataField(static_cast<std::int32_t>(field));
     MasterdataBoxView view;
-    view.tag = EncodeMasterdataBoxTag({mode, index, static_cast<std::int32_t>(field)});
+    view.tag = MasterdataBoxTag{mode, index, static_cast<std::int32_t>(field)};
     view.box = MakeMasterdataBox(spec, record, unit);
     view.width = spec.gridWidth;
     return view;

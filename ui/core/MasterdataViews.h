@@ -6,6 +6,7 @@
 #include "model/DisplayText.h"
 #include "ui/core/MasterdataEdits.h"
 #include "ui/core/NumberBoxModel.h"
+#include "ui/core/Seams.h"
 #include "workbooks/MasterData.h"
 
 #include <QString>
@@ -13,9 +14,19 @@
 #include <cstdint>
 #include <vector>
 
+// A grid or panel box as the handlers name it, and back.
+inline ControlRef MasterdataBoxRef(ControlKind kind, const MasterdataBoxTag& tag)
+{
+    return ControlRef{kind, 0, tag.record, tag.field, tag.mode};
+}
+inline MasterdataBoxTag MasterdataBoxTagOf(const ControlRef& box)
+{
+    return MasterdataBoxTag{box.mode, box.index, box.field};
+}
+
 // One number box: its tag and its setup.
 struct MasterdataBoxView {
-    std::int32_t tag = 0;
+    MasterdataBoxTag tag;
     NumberBoxModel box;
     std::int32_t width = 0;
 };

@@ -96,7 +96,8 @@ public:
     void PlaySimClick(const ControlRef& sender);
     void PauseSimClick(const ControlRef& sender);
     void StepSimClick(const ControlRef& sender);
-    void StopSimulation(LayoutPage& page, bool keepAngles);
+    // Stops the page's simulation with both arms back at their start angles.
+    void StopSimulation(LayoutPage& page);
     // Stops the page's simulation and turns it back to its start.
     void ResetSimulation(std::int32_t layoutId);
     void AdvanceSimulation(LayoutPage& page, double seconds);

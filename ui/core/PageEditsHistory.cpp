@@ -43,7 +43,7 @@ void PageEdits::JumpEditHistory(LayoutPage& page, std::int32_t index)
         page.activeViewPane = followed->pane;
     PageStore::StopDrag(page);
     page.blockedReason.clear();
-    StopSimulation(page, false);
+    StopSimulation(page);
     pipeline_.RefreshLayoutViews(page);
 }
 

@@ -69,7 +69,7 @@ PlacedMold PageEdits::TakeSolvedEdit(LayoutPage& page, LayoutResult solved, View
     page.result = std::move(solved);
     page.statusText = FirstNote(page.result);
     RemeasurePage(page);
-    StopSimulation(page, false);
+    StopSimulation(page);
     const std::vector<PlacedMold>& copies = *PanePlacements(page.result, pane);
     page.selectedRectIndex = FindNearestPlacement(copies, from.moldIndex, from);
     const PlacedMold to =
@@ -228,7 +228,7 @@ void PageEdits::RotateSelectedRect(std::int32_t layoutId)
         (*MutablePanePlacements(page.result, p))[static_cast<std::size_t>(index)] = rotated;
         page.blockedReason.clear();
         RemeasurePage(page);
-        StopSimulation(page, false);
+        StopSimulation(page);
         PushEditHistory(page);
     } else {
         LayoutResult solved = SolveRotation(page, rotated);  // the gate's own
@@ -273,7 +273,7 @@ bool PageEdits::MoveSelectedCopy(std::int32_t layoutId, const PlacedMold& to,
         return false;
     (*copies)[static_cast<std::size_t>(page.selectedRectIndex)] = to;
     RemeasurePage(page);
-    StopSimulation(page, false);
+    StopSimulation(page);
     page.blockedReason.clear();
     PushEditHistory(page);
     seams_.view.ShowPage(page);

@@ -46,13 +46,11 @@ std::optional<NumberBoxModel> ReadToolbarBox(IViewHost& view, ToolbarBox box)
 
 }  // namespace
 
-void PageEdits::StopSimulation(LayoutPage& page, bool keepAngles)
+void PageEdits::StopSimulation(LayoutPage& page)
 {
     page.simPlaying = false;
-    if (!keepAngles) {
-        page.simMajorDeg = 0;
-        page.simMinorDeg = 0;
-    }
+    page.simMajorDeg = 0;
+    page.simMinorDeg = 0;
     calls_.UpdateAnimationTimer();
     seams_.view.ShowPage(page);
 }
@@ -145,7 +143,7 @@ void PageEdits::Reset3dViewClick(const ControlRef& sender)
     LayoutPage* page = pages_.FindMutable(sender.layoutId);
     if (!page || !pipeline_.Gate(*page, ToolbarTag::Reset3d).allowed)
         return;
-    StopSimulation(*page, false);
+    StopSimulation(*page);
     page->viewAngleH = kDefaultViewAngleH;
     page->viewAngleV = kDefaultViewAngleV;
     page->viewZoom = kDefaultViewZoom;
@@ -257,7 +255,7 @@ void PageEdits::SimSpeedEditChange(const ControlRef& sender)
 void PageEdits::ResetSimulation(std::int32_t layoutId)
 {
     if (LayoutPage* page = pages_.FindMutable(layoutId))
-        StopSimulation(*page, false);
+        StopSimulation(*page);
 }
 
 void PageEdits::SetViewCamera(std::int32_t layoutId, double angleH, double angleV, double zoom)

@@ -447,8 +447,7 @@ void PagePipeline::MarkRows(LayoutPage& page)
         const MoldRecord& mold = page.molds[j];
         if (!arm || mold.length <= 0 || mold.width <= 0 || probing)
             continue;  // a probed row looks neutral until its probe answers
-        mark.needFill = kNeedFullFill;
-        mark.needStroke = kNeedFullStroke;
+        mark.fit = RowFit::Full;
         mark.needTip = UiText(PageText::NoMoreFits, calls_.Language());
     }
     std::size_t largest = 0;
@@ -544,8 +543,7 @@ void PagePipeline::TakeRowProbes(std::int32_t layoutId, const std::vector<std::s
             continue;
         // What the page would show after typing one more: its first alternative.
         RowMark& mark = page->view.rowMarks[rows[k]];
-        mark.needFill = fits[k] ? kNeedFitsFill : kNeedFullFill;
-        mark.needStroke = fits[k] ? kNeedFitsStroke : kNeedFullStroke;
+        mark.fit = fits[k] ? RowFit::OneMoreFits : RowFit::Full;
         mark.needTip = UiText(fits[k] ? PageText::OneMoreFits : PageText::NoMoreFits, calls_.Language());
     }
     if (!markingRows_)

@@ -9,6 +9,7 @@
 #include "model/Records.h"
 #include "model/SolveOptions.h"
 #include "solver/SearchEnd.h"
+#include "ui/core/MasterdataMode.h"
 #include "ui/core/NumberBoxModel.h"
 #include "ui/core/SharedMolds.h"
 #include "ui/core/StepOp.h"
@@ -67,9 +68,9 @@ enum class ControlKind : std::int32_t {
     ToolbarButton,  // index = the button's tag
     ToolbarBox,  // index = the box's tag
     MasterdataRoot,
-    MasterdataBox,  // index = the box's tag
+    MasterdataBox,  // index = the record, field = its field, mode = the list
     SettingsControl,  // index = the setting's field
-    MasterdataPanelBox,  // the parameter panel's boxes: index = the box's tag
+    MasterdataPanelBox,  // the parameter panel's boxes: as MasterdataBox
 };
 
 enum class MouseButton : std::int32_t {
@@ -86,6 +87,7 @@ struct ControlRef {
     std::int32_t layoutId = 0;
     std::int32_t index = 0;
     std::int32_t field = 0;
+    MasterdataMode mode = MasterdataMode::Molds;  // a masterdata box's list
 
     bool operator==(const ControlRef&) const = default;
 };

@@ -600,8 +600,8 @@ void LayoutTab::MakeRow(std::int32_t i)
         l->addWidget(spec.value);
     }
 
-    r.needFrame =
-        new RoundedBox(row, QStringLiteral("needFrame%1").arg(i), kNeedNeutralFill, kNeedNeutralStroke);
+    const RowFitColours unjudged = RowFitColoursOf(RowFit::Unjudged);
+    r.needFrame = new RoundedBox(row, QStringLiteral("needFrame%1").arg(i), unjudged.fill, unjudged.stroke);
     r.needFrame->setFixedWidth(42);
     auto* needLayout = new QHBoxLayout(r.needFrame);
     needLayout->setContentsMargins(1, 1, 1, 1);
@@ -636,7 +636,8 @@ void LayoutTab::ShowMark(MoldRow& r, const RowMark& mark, const std::optional<Ro
         r.load->setText(mark.loadText);
     if (!shown || shown->loadColour != mark.loadColour)
         SetTextColour(r.load, mark.loadColour);
-    static_cast<RoundedBox*>(r.needFrame)->SetColours(mark.needFill, mark.needStroke);  // same: no paint
+    const RowFitColours colours = RowFitColoursOf(mark.fit);
+    static_cast<RoundedBox*>(r.needFrame)->SetColours(colours.fill, colours.stroke);  // same: no paint
     // The box fills the frame, so the pointer finds the box: both say what the mark means.
     if (!shown || shown->needTip != mark.needTip) {
         r.needFrame->setToolTip(mark.needTip);

@@ -241,7 +241,8 @@ protected:
     {
         const MasterdataEditorState& editor = controller_.MasterdataEditor();
         MasterdataPreviewData preview;
-        preview.subject = editor.GridMode == 1 ? PreviewSubject::Arms : PreviewSubject::Molds;
+        preview.subject =
+            editor.GridMode == MasterdataMode::Arms ? PreviewSubject::Arms : PreviewSubject::Molds;
         preview.molds = controller_.Masterdata().Data().molds;
         preview.arms = controller_.Masterdata().Data().arms;
         preview.selected = editor.SelectedGridRow;
@@ -364,15 +365,23 @@ MasterdataEditor::MasterdataEditor(MainController& controller, QWidget* parent)
     root->addWidget(previewPanel, 1);
 }
 
+QString MasterdataBoxName(const MasterdataBoxTag& tag)
+{
+    return QStringLiteral("MasterdataBox%1_%2_%3")
+        .arg(static_cast<std::int32_t>(tag.mode))
+        .arg(tag.record)
+        .arg(tag.field);
+}
+
 NumberBox* MasterdataEditor::MakeBox(const MasterdataBoxView& view, ControlKind kind, Qt::Alignment alignment,
                                      QWidget* parent)
 {
     auto* box = new NumberBox(parent);
-    box->setObjectName(QStringLiteral("MasterdataBox%1").arg(view.tag));
+    box->setObjectName(MasterdataBoxName(view.tag));
     box->setFixedWidth(std::max(view.width - 2, 8));
     box->setAlignment(alignment);
     box->SetModel(view.box);
-    const ControlRef ref{kind, 0, view.tag};
+    const ControlRef ref = MasterdataBoxRef(kind, view.tag);
     box->onCommit = [this, ref] { controller_.MasterdataGridEditChange(ref); };
     return box;
 }
@@ -650,11 +659,10 @@ NumberBox* MasterdataEditor::FindBox(const ControlRef& control)
     if (control.kind != ControlKind::MasterdataBox && control.kind != ControlKind::MasterdataPanelBox)
         return nullptr;
     if (control.kind == ControlKind::MasterdataBox) {
-        const MasterdataBoxTag tag = DecodeMasterdataBoxTag(control.index);
-        if (tag.mode == gridMode_)
-            MakeRow(tag.record);
+        if (control.mode == gridMode_)
+            MakeRow(control.index);
     }
-    const auto it = boxes.find(control.index);
+    const auto it = boxes.find(MasterdataBoxTagOf(control));
     return it == boxes.end() ? nullptr : it->second;
 }
 

@@ -20,6 +20,9 @@ class QLabel;
 class QScrollArea;
 class QVBoxLayout;
 
+// A masterdata box's object name: "MasterdataBox" with its list, record and field.
+QString MasterdataBoxName(const MasterdataBoxTag& tag);
+
 class MasterdataEditor : public QWidget {
 public:
     MasterdataEditor(MainController& controller, QWidget* parent = nullptr);
@@ -66,8 +69,8 @@ private:
     MasterdataMode gridMode_ = MasterdataMode::Molds;
     std::int32_t selected_ = -1;
     std::map<std::int32_t, QWidget*> rowWidgets_;  // record index -> row, made ones only
-    std::map<std::int32_t, NumberBox*> gridBoxes_;
-    std::map<std::int32_t, NumberBox*> panelBoxes_;
+    std::map<MasterdataBoxTag, NumberBox*> gridBoxes_;
+    std::map<MasterdataBoxTag, NumberBox*> panelBoxes_;
 };
 
 // The card every panel of the masterdata and settings tabs sits on.

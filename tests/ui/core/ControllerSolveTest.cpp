@@ -214,6 +214,23 @@ TEST(ControllerSolve, WithoutAnArmNothingIsSolved)
     EXPECT_EQ(chinese.view.shownPages[1].view.clearanceItems, QStringList{QStringLiteral("请选择模盘型号")});
 }
 
+// The frame colours users know the marks by: green fits one more, red is full, pale is unjudged.
+TEST(ControllerSolve, RowFitsKeepTheirFrameColours)
+{
+    struct Case {
+        RowFit fit;
+        std::uint32_t fill;
+        std::uint32_t stroke;
+    };
+    const Case cases[] = {{RowFit::Unjudged, 0xFFFFFFFF, 0xFFD6E0E7},
+                          {RowFit::OneMoreFits, 0xFFE4F6E9, 0xFF4FA86B},
+                          {RowFit::Full, 0xFFF9E3E3, 0xFFD56767}};
+    for (const Case& c : cases) {
+        EXPECT_EQ(RowFitColoursOf(c.fit).fill, c.fill);
+        EXPECT_EQ(RowFitColoursOf(c.fit).stroke, c.stroke);
+    }
+}
+
 TEST(ControllerSolve, RowMarksProbeOneMoreCopyOnlyWhenTheLayoutIsComplete)
 {
     ControllerRig rig;
@@ -237,11 +254,9 @@ TEST(ControllerSolve, RowMarksProbeOneMoreCopyOnlyWhenTheLayoutIsComplete)
     const std::vector<RowMark>& marks = rig.view.shownPages[1].view.rowMarks;
     ASSERT_EQ(marks.size(), 4u);
     for (int j = 0; j < 3; ++j) {
-        EXPECT_EQ(marks[j].needFill, kNeedFitsFill) << j;
-        EXPECT_EQ(marks[j].needStroke, kNeedFitsStroke) << j;
+        EXPECT_EQ(marks[j].fit, RowFit::OneMoreFits) << j;
     }
-    EXPECT_EQ(marks[3].needFill, kNeedNeutralFill);
-    EXPECT_EQ(marks[3].needStroke, kNeedNeutralStroke);
+    EXPECT_EQ(marks[3].fit, RowFit::Unjudged);
     EXPECT_EQ(marks[0].loadText, QStringLiteral("3"));  // the scripted copies are all of mold 0
     EXPECT_EQ(marks[1].loadText, QStringLiteral("0"));
     EXPECT_EQ(marks[0].loadColour, kLoadNormalColour);
@@ -253,20 +268,20 @@ TEST(ControllerSolve, RowMarksProbeOneMoreCopyOnlyWhenTheLayoutIsComplete)
     rig.controller.Pipeline().Memo().Clear();
     rig.controller.RefreshLayout(1, SolveStep::Solve, HistoryStep::Reset);
     for (int j = 0; j < 3; ++j)
-        EXPECT_EQ(rig.view.shownPages[1].view.rowMarks[j].needFill, kNeedFullFill) << j;
+        EXPECT_EQ(rig.view.shownPages[1].view.rowMarks[j].fit, RowFit::Full) << j;
 
     // An incomplete layout marks red without a single probe.
     rig.Page(1).quantities = {4, 1, 0, 0};
     rig.controller.RefreshLayout(1, SolveStep::Solve, HistoryStep::Reset);
     for (int j = 0; j < 3; ++j)
-        EXPECT_EQ(rig.view.shownPages[1].view.rowMarks[j].needStroke, kNeedFullStroke) << j;
+        EXPECT_EQ(rig.view.shownPages[1].view.rowMarks[j].fit, RowFit::Full) << j;
     rig.Page(1).quantities = {7, 1, 0, 0};
     rig.solver.ClearCalls();
     rig.controller.RefreshLayout(1, SolveStep::Solve, HistoryStep::Reset);
     EXPECT_EQ(rig.solver.Calls().size(), 1u);
     for (int j = 0; j < 3; ++j)
-        EXPECT_EQ(rig.view.shownPages[1].view.rowMarks[j].needStroke, kNeedFullStroke) << j;
-    EXPECT_EQ(rig.view.shownPages[1].view.rowMarks[3].needStroke, kNeedNeutralStroke);
+        EXPECT_EQ(rig.view.shownPages[1].view.rowMarks[j].fit, RowFit::Full) << j;
+    EXPECT_EQ(rig.view.shownPages[1].view.rowMarks[3].fit, RowFit::Unjudged);
 }
 
 // A row's mark is what the page would show after one more copy in that row, relaxed-clearance
@@ -306,7 +321,7 @@ TEST(ControllerSolve, EachRowMarkIsWhatThePageShowsAfterOneMore)
         typing.Page(1).quantities = {3, 2, 0, 0};
         typing.controller.RefreshLayout(1, SolveStep::Solve, HistoryStep::Reset);
         EXPECT_EQ(typing.Page(1).result.feasible, c.fits);
-        EXPECT_EQ(marks.view.shownPages[1].view.rowMarks[0].needFill, c.fits ? kNeedFitsFill : kNeedFullFill);
+        EXPECT_EQ(marks.view.shownPages[1].view.rowMarks[0].fit, c.fits ? RowFit::OneMoreFits : RowFit::Full);
     }
 }
 
@@ -567,7 +582,7 @@ TEST(ControllerSolve, RaisingARowKeepsThePagesLayoutWhereItsSolvePlacesFewer)
         type(3);
         ASSERT_EQ(rig.Page(1).result.placedCount, 3);
         const RowMark mark = rig.view.shownPages[1].view.rowMarks[0];
-        EXPECT_EQ(mark.needFill, c.fits ? kNeedFitsFill : kNeedFullFill);
+        EXPECT_EQ(mark.fit, c.fits ? RowFit::OneMoreFits : RowFit::Full);
         const std::vector<ScriptedPageSolver::Call> probed = rig.solver.Calls();
         const auto kept =
             std::find_if(probed.begin(), probed.end(), [](const ScriptedPageSolver::Call& call) {

@@ -170,7 +170,7 @@ TEST(ControllerStartup, MasterdataTabsLogTheModeOnlyWhenItChanges)
               (LoggedStep{QStringLiteral("SelectMasterdataMode"), QStringLiteral("{\"mode\":\"arms\"}"),
                           QStringLiteral("Select masterdata mode"), root, 0}));
     EXPECT_EQ(rig.session.steps[1].argsJson, QStringLiteral("{\"mode\":\"molds\"}"));
-    EXPECT_EQ(rig.Editor().GridMode, 0);
+    EXPECT_EQ(rig.Editor().GridMode, MasterdataMode::Molds);
     EXPECT_EQ(rig.Editor().SelectedGridRow, 0);
 }
 

@@ -105,3 +105,35 @@ TEST(PageTexts, WeightLabelsAndRiserLists)
     EXPECT_EQ(FormatRiserList(risers, LengthUnit::Millimetre), QStringLiteral("0 / 150 / 12.345 mm"));
     EXPECT_EQ(FormatRiserList(risers, LengthUnit::Inch), QStringLiteral("0 / 5.90551 / 0.48602 in"));
 }
+
+TEST(NumberBoxText, FloatBoxesDropTrailingZerosAndNegativeZero)
+{
+    struct Case {
+        NumberValueType type;
+        std::int32_t decimals;
+        double value;
+        const char* text;
+    };
+    using enum NumberValueType;
+    const Case cases[] = {
+        {Float, 3, 12.5, "12.5"},
+        {Float, 3, 12.0, "12"},
+        {Float, 3, 100.0, "100"},
+        {Float, 3, 0.0, "0"},
+        {Float, 3, -0.0001, "0"},
+        {Float, 3, -1.25, "-1.25"},
+        {Float, 5, 5.905511811, "5.90551"},
+        {Float, 0, 120.0, "120"},
+        {Float, 0, 1000.4, "1000"},
+        {Float, -1, 7.6, "8"},
+        {Integer, 0, 250.0, "250"},
+        {Integer, 2, 12.5, "12.50"},
+        {Integer, 2, 0.0, "0.00"},
+    };
+    for (const Case& c : cases) {
+        NumberBoxModel box;
+        box.valueType = c.type;
+        box.decimals = c.decimals;
+        EXPECT_EQ(NumberBoxText(box, c.value), QString::fromLatin1(c.text)) << c.text;
+    }
+}

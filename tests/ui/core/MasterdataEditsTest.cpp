@@ -58,13 +58,18 @@ NumberBoxModel BoxFor(MasterdataField field, double value, const QString& text,
 
 TEST(MasterdataEdits, TagsAndBoxes)
 {
-    const MasterdataBoxTag tag{MasterdataMode::Arms, 9999, 25};
-    EXPECT_EQ(EncodeMasterdataBoxTag(tag), 1999925);
-    const MasterdataBoxTag back = DecodeMasterdataBoxTag(1999925);
-    EXPECT_EQ(back.mode, MasterdataMode::Arms);
-    EXPECT_EQ(back.record, 9999);
-    EXPECT_EQ(back.field, 25);
-    EXPECT_EQ(DecodeMasterdataBoxTag(2000003).field, -1);  // a mode of neither tab
+    // A box's list, record and field stand in the sender's own members, any record index.
+    for (const MasterdataBoxTag tag : {MasterdataBoxTag{MasterdataMode::Arms, 9999, 25},
+                                       MasterdataBoxTag{MasterdataMode::Molds, 123456, 4}}) {
+        const ControlRef ref = MasterdataBoxRef(ControlKind::MasterdataPanelBox, tag);
+        EXPECT_EQ(ref.kind, ControlKind::MasterdataPanelBox);
+        EXPECT_EQ(ref.mode, tag.mode);
+        EXPECT_EQ(ref.index, tag.record);
+        EXPECT_EQ(ref.field, tag.field);
+        EXPECT_EQ(MasterdataBoxTagOf(ref), tag);
+    }
+    EXPECT_NE(MasterdataBoxRef(ControlKind::MasterdataBox, {MasterdataMode::Arms, 3, 25}),
+              MasterdataBoxRef(ControlKind::MasterdataBox, {MasterdataMode::Molds, 3, 25}));
     EXPECT_EQ(FindMasterdataField(6), nullptr);
 
     NumberBoxModel box = MakeMasterdataBox(*FindMasterdataField(1), 150000, LengthUnit::Millimetre);
@@ -272,7 +277,7 @@ TEST(MasterdataViews, GridPanelAndStatus)
     EXPECT_EQ(grid.groups[0].columns[0].text, QStringLiteral("L in"));
     EXPECT_EQ(grid.groups[0].rows[0].leading, QStringLiteral("7"));
     EXPECT_EQ(grid.groups[0].rows[0].boxes[0].box.decimals, 5);
-    EXPECT_EQ(grid.groups[0].rows[0].boxes[4].tag, 5);
+    EXPECT_EQ(grid.groups[0].rows[0].boxes[4].tag, (MasterdataBoxTag{MasterdataMode::Molds, 0, 5}));
     EXPECT_EQ(grid.contentHeight, 27 + 26 + 4);
 
     grid =
@@ -282,7 +287,7 @@ TEST(MasterdataViews, GridPanelAndStatus)
     EXPECT_EQ(grid.groups[1].title, QStringLiteral("Offset arm spiders (mm)  (0)"));
     EXPECT_EQ(grid.groups[1].emptyText, QStringLiteral("No records"));
     EXPECT_EQ(grid.groups[1].columns.size(), 5u);  // the header stands without rows
-    EXPECT_EQ(grid.groups[0].rows[1].boxes[0].tag, 1000000 + 100 + 12);
+    EXPECT_EQ(grid.groups[0].rows[1].boxes[0].tag, (MasterdataBoxTag{MasterdataMode::Arms, 1, 12}));
     EXPECT_EQ(grid.contentHeight, 4 + (2 * 26 + 62) + (26 + 62));
 
     MasterdataPanelView panel =

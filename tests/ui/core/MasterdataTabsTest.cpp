@@ -13,8 +13,7 @@ const QString kMasterdataOnly = QStringLiteral(
 
 ControlRef GridBox(MasterdataMode mode, std::int32_t record, MasterdataField field)
 {
-    return ControlRef{ControlKind::MasterdataBox, 0,
-                      EncodeMasterdataBoxTag({mode, record, static_cast<std::int32_t>(field)})};
+    return MasterdataBoxRef(ControlKind::MasterdataBox, {mode, record, static_cast<std::int32_t>(field)});
 }
 
 ControlRef PanelBox(MasterdataMode mode, std::int32_t record, MasterdataField field)
@@ -44,7 +43,7 @@ TEST(MasterdataTabs, StartUpShowsTheMoldGridAndTheFirstRecord)
 {
     ControllerRig rig;
     rig.Start();
-    EXPECT_EQ(rig.Editor().GridMode, 0);
+    EXPECT_EQ(rig.Editor().GridMode, MasterdataMode::Molds);
     EXPECT_EQ(rig.Editor().SelectedGridRow, 0);
     ASSERT_TRUE(rig.view.masterdataGrid);
     EXPECT_EQ(rig.view.masterdataGrid->groups.at(0).rows.size(), 4u);
@@ -134,7 +133,7 @@ TEST(MasterdataTabs, ArmModeRowsRisersAndFieldsOfTheOtherKind)
     rig.Start();
     rig.session.steps.clear();
     rig.view.ActivateTab(TabRef{TabKind::ArmData});
-    EXPECT_EQ(rig.Editor().GridMode, 1);
+    EXPECT_EQ(rig.Editor().GridMode, MasterdataMode::Arms);
     ASSERT_TRUE(rig.view.masterdataGrid);
     EXPECT_EQ(rig.view.masterdataGrid->groups.size(), 2u);
     EXPECT_EQ(rig.view.masterdataStatus.text, QStringLiteral("2 arms"));

@@ -68,11 +68,11 @@ struct ProbeRig : ProbeDelivery, ControllerRig {
         controller.RefreshLayout(1, SolveStep::Solve, HistoryStep::Reset);
     }
 
-    std::vector<std::uint32_t> ShownFills() const
+    std::vector<RowFit> ShownFits() const
     {
-        std::vector<std::uint32_t> fills;
+        std::vector<RowFit> fills;
         for (const RowMark& mark : view.shownPages.at(1).view.rowMarks)
-            fills.push_back(mark.needFill);
+            fills.push_back(mark.fit);
         return fills;
     }
 
@@ -85,8 +85,9 @@ struct ProbeRig : ProbeDelivery, ControllerRig {
     }
 };
 
-const std::vector<std::uint32_t> kNeutral(4, kNeedNeutralFill);
-const std::vector<std::uint32_t> kThreeFit{kNeedFitsFill, kNeedFitsFill, kNeedFitsFill, kNeedNeutralFill};
+const std::vector<RowFit> kNeutral(4, RowFit::Unjudged);
+const std::vector<RowFit> kThreeFit{RowFit::OneMoreFits, RowFit::OneMoreFits, RowFit::OneMoreFits,
+                                    RowFit::Unjudged};
 
 bool WaitUntil(const std::function<bool()>& done)
 {
@@ -114,12 +115,12 @@ TEST(RowProbes, TheLayoutIsShownFirstAndTheMarksFollowFromTheWorkers)
     EXPECT_TRUE(shown.result.feasible);
     EXPECT_EQ(shown.result.placedCount, 3);
     EXPECT_EQ(shown.view.rowMarks.at(0).loadText, QStringLiteral("3"));
-    EXPECT_EQ(rig.ShownFills(), kNeutral);
+    EXPECT_EQ(rig.ShownFits(), kNeutral);
     EXPECT_TRUE(rig.controller.Pipeline().RowMarksPending(1));
 
     gate.Open();
     ASSERT_TRUE(rig.DeliverUntilFinal());
-    EXPECT_EQ(rig.ShownFills(), kThreeFit);
+    EXPECT_EQ(rig.ShownFits(), kThreeFit);
     EXPECT_EQ(rig.Page(1).view.rowMarks, rig.view.shownPages.at(1).view.rowMarks);
 }
 
@@ -145,7 +146,7 @@ TEST(RowProbes, ANewerEditDropsTheProbesNotYetStarted)
     ASSERT_TRUE(rig.DeliverUntilFinal());
 
     EXPECT_EQ(rig.CallsAsking(4), 1u);  // only the probe already solving ran
-    EXPECT_EQ(rig.ShownFills(), kThreeFit);  // the newer page's marks: three copies fit
+    EXPECT_EQ(rig.ShownFits(), kThreeFit);  // the newer page's marks: three copies fit
 }
 
 TEST(RowProbes, AnAnswerArrivingAfterANewerEditIsDiscarded)
@@ -166,12 +167,12 @@ TEST(RowProbes, AnAnswerArrivingAfterANewerEditIsDiscarded)
     holdNewer = true;
     rig.Edit({1, 1, 0, 0});
     EXPECT_EQ(rig.delivery.RunArrived(), 1u);
-    EXPECT_EQ(rig.ShownFills(), kNeutral);  // the older answer painted nothing
+    EXPECT_EQ(rig.ShownFits(), kNeutral);  // the older answer painted nothing
     EXPECT_TRUE(rig.controller.Pipeline().RowMarksPending(1));
 
     gate.Open();
     ASSERT_TRUE(rig.DeliverUntilFinal());
-    EXPECT_EQ(rig.ShownFills(), kThreeFit);
+    EXPECT_EQ(rig.ShownFits(), kThreeFit);
 }
 
 TEST(RowProbes, StartUpShowsItsPageBeforeAnyProbeAndAReplayRefreshWaitsForTheMarks)
@@ -183,13 +184,13 @@ TEST(RowProbes, StartUpShowsItsPageBeforeAnyProbeAndAReplayRefreshWaitsForTheMar
     EXPECT_EQ(rig.solver.Calls().size(), rig.CallsAsking(0));
     EXPECT_EQ(rig.CallsAsking(1), 0u);
     EXPECT_TRUE(rig.controller.Pipeline().RowMarksPending(1));
-    EXPECT_EQ(rig.ShownFills(), kNeutral);
+    EXPECT_EQ(rig.ShownFits(), kNeutral);
 
     rig.State().ReplayMode = true;
     rig.Edit({1, 1, 0, 0});
     EXPECT_FALSE(rig.controller.Pipeline().RowMarksPending(1));
     EXPECT_EQ(rig.Page(1).view.rowMarks, rig.view.shownPages.at(1).view.rowMarks);
-    EXPECT_EQ(rig.ShownFills(), kThreeFit);
+    EXPECT_EQ(rig.ShownFits(), kThreeFit);
     EXPECT_EQ(rig.delivery.Waiting(), 0u);
 }
 
@@ -222,7 +223,7 @@ TEST(RowProbes, TheProbesStartFromTheWorkThePagesOwnSolvesLeftAndNothingKeepsIt)
 
     rig.Edit({2, 1, 0, 0});
     ASSERT_TRUE(rig.DeliverUntilFinal());
-    ASSERT_EQ(rig.ShownFills(), kThreeFit);
+    ASSERT_EQ(rig.ShownFits(), kThreeFit);
     ASSERT_EQ(leftIn.size(), 1u);
     EXPECT_NE(*leftIn.begin(), nullptr);
     EXPECT_EQ(startedFrom, leftIn);
@@ -361,10 +362,10 @@ TEST(RowProbes, TheShownPagesMarksArriveBeforeABackgroundPages)
                 && std::ranges::count(final, layoutId) == 0)
                 final.push_back(layoutId);
     EXPECT_EQ(final, (std::vector<std::int32_t>{1, background}));
-    EXPECT_EQ(rig.ShownFills(), kThreeFit);
+    EXPECT_EQ(rig.ShownFits(), kThreeFit);
     EXPECT_EQ(rig.view.shownPages.at(background).view.rowMarks, rig.Page(background).view.rowMarks);
     for (std::size_t row = 0; row < 3; ++row)
-        EXPECT_EQ(rig.Page(background).view.rowMarks.at(row).needFill, kNeedFitsFill) << row;
+        EXPECT_EQ(rig.Page(background).view.rowMarks.at(row).fit, RowFit::OneMoreFits) << row;
 }
 
 // One worker, busy with the first probe of a page that has many more queued; then a second page

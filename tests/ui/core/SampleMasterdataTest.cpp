@@ -141,7 +141,7 @@ TEST(SampleMasterdataPage, ThreeMoldsSolveFeasibleOnAStraightAndAnOffsetArm)
         // Some row still takes one more copy on an arm this size.
         const std::vector<RowMark>& marks = rig.view.shownPages[1].view.rowMarks;
         ASSERT_EQ(marks.size(), 13u);
-        EXPECT_EQ(marks[kCoolerBox].needFill, kNeedFitsFill);
+        EXPECT_EQ(marks[kCoolerBox].fit, RowFit::OneMoreFits);
     }
 }
 
@@ -372,7 +372,7 @@ TEST(SampleMasterdataPage, EachRowMarkIsWhatTypingOneMoreShows)
             typing.Request(arm, {{kDrum, 2}, {kCoolerBox, n}});
             const auto r = static_cast<std::int32_t>(row);
             typing.TypeQuantity(r, typing.Page(1).quantities[row] + 1);
-            EXPECT_EQ(shown[row].needFill == kNeedFitsFill, typing.Page(1).result.feasible);
+            EXPECT_EQ(shown[row].fit == RowFit::OneMoreFits, typing.Page(1).result.feasible);
         }
     }
 }
@@ -398,7 +398,7 @@ TEST(SampleMasterdataPage, AlikeRowsSharingAProbeEachShowWhatTypingOneMoreShows)
             const auto r = static_cast<std::int32_t>(row);
             typing.TypeQuantity(r, typing.Page(1).quantities[row] + 1);
             const bool typed = typing.Page(1).result.feasible;
-            EXPECT_EQ(shown[row].needFill == kNeedFitsFill, typed);
+            EXPECT_EQ(shown[row].fit == RowFit::OneMoreFits, typed);
             (typed ? fits : full) += 1;
         }
     }

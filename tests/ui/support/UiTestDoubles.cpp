@@ -390,7 +390,7 @@ void RecordingViewHost::ShowMasterdataGrid(const MasterdataGridView& grid)
     for (const MasterdataGroupView& group : grid.groups)
         for (const MasterdataRowView& row : group.rows)
             for (const MasterdataBoxView& box : row.boxes)
-                boxes[ControlRef{ControlKind::MasterdataBox, 0, box.tag}] = box.box;
+                boxes[MasterdataBoxRef(ControlKind::MasterdataBox, box.tag)] = box.box;
 }
 
 void RecordingViewHost::ShowMasterdataPanel(const MasterdataPanelView& panel)
@@ -399,7 +399,7 @@ void RecordingViewHost::ShowMasterdataPanel(const MasterdataPanelView& panel)
     masterdataPanel = panel;
     DropBoxes(boxes, ControlKind::MasterdataPanelBox);
     for (const MasterdataParamRowView& row : panel.rows)
-        boxes[ControlRef{ControlKind::MasterdataPanelBox, 0, row.box.tag}] = row.box.box;
+        boxes[MasterdataBoxRef(ControlKind::MasterdataPanelBox, row.box.tag)] = row.box.box;
 }
 
 void RecordingViewHost::ShowMasterdataStatus(const MasterdataStatusView& status)

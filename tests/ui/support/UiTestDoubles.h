@@ -27,8 +27,8 @@
 struct ControlRefLess {
     bool operator()(const ControlRef& a, const ControlRef& b) const
     {
-        return std::tuple(a.kind, a.layoutId, a.index, a.field)
-               < std::tuple(b.kind, b.layoutId, b.index, b.field);
+        return std::tuple(a.kind, a.layoutId, a.index, a.field, a.mode)
+               < std::tuple(b.kind, b.layoutId, b.index, b.field, b.mode);
     }
 };
 

@@ -80,9 +80,9 @@ TEST(LayoutTab, RowMarksArriveThroughTheEventLoop)
     ASSERT_FALSE(marks.empty());
     std::size_t fitting = 0;
     for (std::size_t row = 0; row < marks.size(); ++row) {
-        EXPECT_NE(marks[row].needFill, kNeedNeutralFill) << row;  // every sample mold has a footprint
-        fitting += marks[row].needFill == kNeedFitsFill ? 1 : 0;
-        EXPECT_EQ(frameFill(row), marks[row].needFill) << row;
+        EXPECT_NE(marks[row].fit, RowFit::Unjudged) << row;  // every sample mold has a footprint
+        fitting += marks[row].fit == RowFit::OneMoreFits ? 1 : 0;
+        EXPECT_EQ(frameFill(row), RowFitColoursOf(marks[row].fit).fill) << row;
     }
     EXPECT_GT(fitting, 0u);  // an empty arm takes one copy of most molds
 }
@@ -108,7 +108,7 @@ TEST(LayoutTab, ARowMarkSaysWhatItsColourMeansInTheRunsLanguage)
             const std::vector<RowMark>& marks = w.Page().view.rowMarks;
             std::size_t green = 0;
             for (std::size_t row = 0; row < marks.size(); ++row) {
-                const bool fits = marks[row].needFill == kNeedFitsFill;
+                const bool fits = marks[row].fit == RowFit::OneMoreFits;
                 green += fits ? 1 : 0;
                 const auto i = static_cast<std::int32_t>(row);
                 EXPECT_EQ(w.Tab().FindNumberBox(Box(ControlKind::QuantityBox, i))->toolTip(),
@@ -786,14 +786,14 @@ TEST(LayoutTab, OnlyTheUsersTabChoiceSwitchesTheMasterdataEditor)
 {
     SampleWindow w;
     const MasterdataEditorState& editor = w.form->Controller().MasterdataEditor();
-    ASSERT_EQ(editor.GridMode, 0);
+    ASSERT_EQ(editor.GridMode, MasterdataMode::Molds);
     // Closing the only page: the tab widget passes through "Spider/Arm Data" on its way to Settings.
     w.form->ToolbarFileButton(ToolbarFileCommand::Close)->click();
     QApplication::processEvents();
     EXPECT_EQ(w.form->ActiveTab().kind, TabKind::Settings);
     ASSERT_EQ(w.log.steps.size(), 1u);
     EXPECT_EQ(w.log.steps[0].op, QStringLiteral("CloseLayout"));
-    EXPECT_EQ(editor.GridMode, 0);
+    EXPECT_EQ(editor.GridMode, MasterdataMode::Molds);
 
     // New and a page made while a masterdata tab is active change no mode either.
     w.form->ToolbarFileButton(ToolbarFileCommand::New)->click();
@@ -805,11 +805,11 @@ TEST(LayoutTab, OnlyTheUsersTabChoiceSwitchesTheMasterdataEditor)
     QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(2).center());
     QApplication::processEvents();
     EXPECT_EQ(w.form->ActiveTab().kind, TabKind::ArmData);
-    EXPECT_EQ(editor.GridMode, 1);
+    EXPECT_EQ(editor.GridMode, MasterdataMode::Arms);
     EXPECT_EQ(w.Steps(QStringLiteral("SelectMasterdataMode")), 1);
     w.form->ToolbarFileButton(ToolbarFileCommand::New)->click();
     QApplication::processEvents();
-    EXPECT_EQ(editor.GridMode, 1);
+    EXPECT_EQ(editor.GridMode, MasterdataMode::Arms);
     EXPECT_EQ(w.Steps(QStringLiteral("SelectMasterdataMode")), 1);
 }
 
@@ -1077,8 +1077,7 @@ TEST(LayoutTab, ARequestThatCannotBePlannedLeavesTheMarksNeutralNamingTheMold)
     ASSERT_EQ(marks.size(), w.Page().molds.size());
     for (std::size_t row = 0; row < marks.size(); ++row) {
         SCOPED_TRACE(row);
-        EXPECT_EQ(marks[row].needFill, kNeedNeutralFill);
-        EXPECT_EQ(marks[row].needStroke, kNeedNeutralStroke);
+        EXPECT_EQ(marks[row].fit, RowFit::Unjudged);
         EXPECT_TRUE(marks[row].needTip.contains(name)) << marks[row].needTip.toStdString();
         const auto r = static_cast<std::int32_t>(row);
         if (QFrame* shown = frame(r)) {
@@ -1093,7 +1092,7 @@ TEST(LayoutTab, ARequestThatCannotBePlannedLeavesTheMarksNeutralNamingTheMold)
     settle();
     EXPECT_TRUE(w.Page().result.feasible);
     const RowMark drum = w.Page().view.rowMarks[kDrum];
-    EXPECT_NE(drum.needFill, kNeedNeutralFill);
+    EXPECT_NE(drum.fit, RowFit::Unjudged);
     EXPECT_FALSE(drum.needTip.contains(name));
     EXPECT_EQ(frame(kDrum)->toolTip(), drum.needTip);
 }

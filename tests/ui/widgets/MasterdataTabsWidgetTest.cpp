@@ -71,8 +71,7 @@ public:
     NumberBox* GridBox(MasterdataMode mode, std::int32_t record, MasterdataField field)
     {
         return Editor().FindBox(
-            ControlRef{ControlKind::MasterdataBox, 0,
-                       EncodeMasterdataBoxTag({mode, record, static_cast<std::int32_t>(field)})});
+            MasterdataBoxRef(ControlKind::MasterdataBox, {mode, record, static_cast<std::int32_t>(field)}));
     }
     void Activate(TabKind kind)
     {
@@ -225,7 +224,7 @@ TEST(MasterdataTabsWidget, ArmTabAndSettingsTab)
     FormFixture f(0);
     f.Activate(TabKind::ArmData);
     const MasterdataEditorState& editor = f.form->Controller().MasterdataEditor();
-    EXPECT_EQ(editor.GridMode, 1);
+    EXPECT_EQ(editor.GridMode, MasterdataMode::Arms);
     EXPECT_EQ(f.Editor().parentWidget()->objectName(), QStringLiteral("ArmDataTab"));
     QTest::mouseClick(f.Editor().RowWidget(1), Qt::LeftButton, {}, QPoint(20, 10));
     EXPECT_EQ(editor.SelectedGridRow, 1);
@@ -520,14 +519,13 @@ TEST(MasterdataTabsWidget, ALargeGridMakesItsRowsAsTheyAreNeeded)
     QApplication::processEvents();
     MasterdataEditor& editor = *w.form->MasterdataEditorWidget();
     const auto boxOf = [](std::int32_t record, MasterdataField field) {
-        return ControlRef{
-            ControlKind::MasterdataBox, 0,
-            EncodeMasterdataBoxTag({MasterdataMode::Molds, record, static_cast<std::int32_t>(field)})};
+        return MasterdataBoxRef(ControlKind::MasterdataBox,
+                                {MasterdataMode::Molds, record, static_cast<std::int32_t>(field)});
     };
     const auto made = [&](std::int32_t record) {
-        return editor.GridContent()->findChild<NumberBox*>(
-                   QStringLiteral("MasterdataBox%1").arg(boxOf(record, MasterdataField::MoldWeight).index))
-               != nullptr;
+        const MasterdataBoxTag weight{MasterdataMode::Molds, record,
+                                      static_cast<std::int32_t>(MasterdataField::MoldWeight)};
+        return editor.GridContent()->findChild<NumberBox*>(MasterdataBoxName(weight)) != nullptr;
     };
     const int boxes = static_cast<int>(editor.GridContent()->findChildren<NumberBox*>().size());
     EXPECT_GT(boxes, 5 * 10);

@@ -3,6 +3,7 @@
 // has moved on from. After every step the program's masterdata is what a fresh import reads.
 
 #include "tests/ui/support/UiTestDoubles.h"
+#include "ui/core/MasterdataViews.h"
 #include "ui/core/WhatIfEdits.h"
 #include "ui/widgets/WorkbookLayoutStore.h"
 #include "workbooks/MasterdataLoad.h"
@@ -54,10 +55,9 @@ struct WorkbookRig : ControllerRig {
     // A weight typed into the Mold Data grid.
     void EditMasterdataWeight(std::size_t mold, double kg)
     {
-        const ControlRef box{
-            ControlKind::MasterdataBox, 0,
-            EncodeMasterdataBoxTag({MasterdataMode::Molds, static_cast<std::int32_t>(mold),
-                                    static_cast<std::int32_t>(MasterdataField::MoldWeight)})};
+        const ControlRef box = MasterdataBoxRef(ControlKind::MasterdataBox,
+                                                {MasterdataMode::Molds, static_cast<std::int32_t>(mold),
+                                                 static_cast<std::int32_t>(MasterdataField::MoldWeight)});
         ASSERT_TRUE(view.boxes.count(box));
         view.boxes[box].text = QString::number(kg);
         controller.MasterdataGridEditChange(box);

@@ -86,7 +86,7 @@ public:
         form->Controller().Pipeline().SettleRowMarks();
         const std::vector<RowMark>& marks = Page().view.rowMarks;
         for (std::size_t i = 0; i < marks.size(); ++i)
-            if (marks[i].needFill == kNeedFitsFill)
+            if (marks[i].fit == RowFit::OneMoreFits)
                 return static_cast<std::int32_t>(i);
         return -1;
     }
