@@ -3,6 +3,7 @@
 #include "app/AppProfile.h"
 #include "app/Settings.h"
 #include "app/Startup.h"
+#include "model/CoreBudget.h"
 #include "model/SolverContext.h"
 #include "session/BundleSessionLog.h"
 #include "session/Replay.h"
@@ -13,6 +14,7 @@
 #include <QGuiApplication>
 #include <QMessageBox>
 #include <QSocketNotifier>
+#include <QThreadPool>
 
 #include <atomic>
 #include <csignal>
@@ -142,5 +144,6 @@ int main(int argc, char** argv)
 {
     // The application object comes first: Qt needs it before any window and to show a start-up error.
     QApplication app(argc, argv);
+    QThreadPool::globalInstance()->setMaxThreadCount(static_cast<int>(PanePoolThreads()));
     return RunProgram();
 }

@@ -28,6 +28,7 @@
 #include "bench/BenchChild.h"
 #include "bench/GrowMasterdata.h"
 #include "bench/LoggedStepBench.h"
+#include "model/CoreBudget.h"
 #include "model/Length.h"
 #include "ui/core/ClearanceSearch.h"
 #include "ui/core/PageSolver.h"
@@ -436,12 +437,12 @@ int main(int argc, char** argv)
         return 2;
     // Every window starts from the program's default settings, never the user's.
     qputenv("LOCALAPPDATA", (folder.path() + QStringLiteral("/appdata")).toLocal8Bit());
-    const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
+    const unsigned cores = HardwareThreads();
     if (!windowOnly)
         std::printf(
             "one quantity edit typed into the window, session bundle on, %u cores (%u probe workers, "
             "then 2)\n",
-            cores, std::max(2u, cores) - 1);
+            cores, RowProbeThreads());
     for (const int molds : sizes) {
         const QString sizeFolder = folder.path() + QStringLiteral("/m%1").arg(molds);
         if (!MakeDataFolder(sizeFolder, molds)) {

@@ -140,19 +140,8 @@ bool PainterBlitsPixelForPixel(const QPainter& painter);
 // only partly inside it, and are painted whole.
 QSize PanePixels(QSize size, qreal dpr);
 
-// The pictures' threads. The panes are painted on the window's thread or on one of Qt's pool
-// threads, never on two threads into one image:
-// - The 3D pane's kept image (PaintPaneOnOnePoolThread) is the window thread's own. It is lent to
-//   one pool thread while the window's thread waits; on any other thread a pane is painted into an
-//   image of its own.
-// - An image painted ahead (PaneImageAhead) is made by the thread that starts it, painted by one
-//   pool thread and read by the starting thread only once Blit or Clear has waited for its end.
-// - The kept disc backgrounds of the 2D panes, the kept disc pictures of the 3D pane and the spider
-//   visuals serve any thread, each list under its own lock; an image in them is never changed once
-//   kept, and is handed out as a shared copy.
-// A painting is handed to the pool and back through atomics of our own (released by the thread
-// that has written, acquired by the one about to read), so ThreadSanitizer sees the hand-offs that
-// Qt's pool makes in code it does not see.
+// The pictures' threads: which thread paints into which image and how a painting is handed to Qt's
+// pool and back is stated once, in model/CoreBudget.h.
 
 // Runs `work` on a thread of Qt's own pool and waits for it; inline when no pool thread is free or
 // this already is one. Qt's raster engine splits a large fill over that pool unless it runs on it:

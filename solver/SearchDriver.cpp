@@ -67,54 +67,6 @@ struct RiserPlan {
     std::vector<std::size_t> leaders;
 };
 
-// What a spread search's pool tasks share with it. They reach the search's own state only
-// between Enter and Leave, and the search waits for those before it returns; a task that starts
-// later finds it closed.
-class SpreadState {
-public:
-    bool Enter()
-    {
-        const std::lock_guard lock(mutex_);
-        if (closed_)
-            return false;
-        ++active_;
-        return true;
-    }
-
-    // Enter once `wait` has passed; false when the search closed before.
-    bool EnterAfter(std::chrono::nanoseconds wait)
-    {
-        std::unique_lock lock(mutex_);
-        if (changed_.wait_for(lock, wait, [this] { return closed_; }))
-            return false;
-        ++active_;
-        return true;
-    }
-
-    void Leave()
-    {
-        {
-            const std::lock_guard lock(mutex_);
-            --active_;
-        }
-        changed_.notify_all();
-    }
-
-    void CloseAndWait()
-    {
-        std::unique_lock lock(mutex_);
-        closed_ = true;
-        changed_.notify_all();
-        changed_.wait(lock, [this] { return active_ == 0; });
-    }
-
-private:
-    std::mutex mutex_;
-    std::condition_variable changed_;
-    bool closed_ = false;
-    std::size_t active_ = 0;
-};
-
 struct AttemptJob {
     std::size_t riser = 0;
     std::size_t variant = 0;
@@ -203,7 +155,7 @@ std::vector<std::vector<std::optional<LayoutResult>>> RunLeadingAttempts(const S
     // time gets pool threads for the attempts not yet begun, called by a watcher that then helps
     // too; the attempts run first have filled the memo the later ones mostly take their steps
     // from.
-    const auto spread = std::make_shared<SpreadState>();
+    const auto spread = std::make_shared<SpreadGate>();
     const auto help = [spread, &work] {
         if (!spread->Enter())
             return;

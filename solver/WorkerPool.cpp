@@ -1,17 +1,46 @@
 #include "solver/WorkerPool.h"
 
-#include <algorithm>
+#include <memory>
 #include <utility>
 
-unsigned HardwareThreads()
+bool SpreadGate::Enter()
 {
-    static const unsigned threads = std::max(1u, std::thread::hardware_concurrency());
-    return threads;
+    const std::lock_guard lock(mutex_);
+    if (closed_)
+        return false;
+    ++active_;
+    return true;
+}
+
+bool SpreadGate::EnterAfter(std::chrono::nanoseconds wait)
+{
+    std::unique_lock lock(mutex_);
+    if (changed_.wait_for(lock, wait, [this] { return closed_; }))
+        return false;
+    ++active_;
+    return true;
+}
+
+void SpreadGate::Leave()
+{
+    {
+        const std::lock_guard lock(mutex_);
+        --active_;
+    }
+    changed_.notify_all();
+}
+
+void SpreadGate::CloseAndWait()
+{
+    std::unique_lock lock(mutex_);
+    closed_ = true;
+    changed_.notify_all();
+    changed_.wait(lock, [this] { return active_ == 0; });
 }
 
 WorkerPool& WorkerPool::Shared()
 {
-    static WorkerPool pool(HardwareThreads() - 1);
+    static WorkerPool pool(SolverPoolThreads());
     return pool;
 }
 
@@ -37,6 +66,26 @@ void WorkerPool::Post(std::function<void()> task)
         tasks_.push_back(std::move(task));
     }
     ready_.notify_one();
+}
+
+void WorkerPool::RunWithHelpers(std::size_t helpers, const std::function<void()>& work)
+{
+    const auto gate = std::make_shared<SpreadGate>();
+    // Closed also when `work` throws: no helper may still run it once the caller has gone on.
+    const std::unique_ptr<SpreadGate, void (*)(SpreadGate*)> closing(
+        gate.get(), [](SpreadGate* g) { g->CloseAndWait(); });
+    const auto help = [gate, &work] {
+        if (!gate->Enter())
+            return;
+        work();
+        gate->Leave();
+    };
+    try {
+        for (std::size_t t = 0; t < helpers; ++t)
+            Post(help);
+    } catch (...) {  // no more memory: the calling thread does the rest
+    }
+    work();
 }
 
 void WorkerPool::Serve(const std::stop_token& stop)

@@ -1,6 +1,10 @@
 #pragma once
-// The solver's worker threads, shared by every search that spreads its attempts over the cores.
+// The solver's worker threads, shared by every search that spreads its attempts over the cores
+// and by batches of solves (model/CoreBudget.h says who else runs work on threads).
 
+#include "model/CoreBudget.h"
+
+#include <chrono>
 #include <condition_variable>
 #include <cstddef>
 #include <deque>
@@ -9,15 +13,29 @@
 #include <thread>
 #include <vector>
 
-// The machine's hardware threads, at least 1. Asked of the system once: each ask reads a file
-// under /sys, which every solve would otherwise pay for.
-unsigned HardwareThreads();
+// The door helpers of one spread piece of work pass: once the work's own thread has closed it,
+// a helper that had no thread until then does nothing, and the closing thread waits only for the
+// helpers inside. So no thread ever waits for a task still queued behind it.
+class SpreadGate {
+public:
+    bool Enter();
+    // Enter once `wait` has passed; false when the gate closed before.
+    bool EnterAfter(std::chrono::nanoseconds wait);
+    void Leave();
+    void CloseAndWait();
+
+private:
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    bool closed_ = false;
+    std::size_t active_ = 0;
+};
 
 // Threads kept for the searches that spread their attempts, so that a spread search starts no
 // thread of its own: starting one costs a few hundred microseconds on a busy machine.
 class WorkerPool {
 public:
-    // One thread per core but one, started on first use; throws std::system_error when the
+    // SolverPoolThreads() threads, started on first use; throws std::system_error when the
     // machine gives no thread.
     static WorkerPool& Shared();
 
@@ -28,6 +46,12 @@ public:
 
     // Runs task on a pool thread once one is free; never waits. A task must not throw.
     void Post(std::function<void()> task);
+
+    // Runs `work` on the calling thread and on up to `helpers` pool threads that come free before
+    // it ends; returns once every thread that took part has left it. `work` must take its items
+    // from a counter the threads share, so that the calling thread alone finishes them when no
+    // pool thread comes: a pool task may call this too.
+    void RunWithHelpers(std::size_t helpers, const std::function<void()>& work);
 
 private:
     void Serve(const std::stop_token& stop);

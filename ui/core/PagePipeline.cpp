@@ -4,12 +4,12 @@
 #include "ui/core/PagePipeline.h"
 
 #include "model/ArmGeometry.h"
+#include "model/CoreBudget.h"
 #include "model/LayoutMetrics.h"
 #include "model/PlacementRules.h"
 #include "model/ViewLimits.h"
 #include "solver/LayoutRequest.h"
 #include "solver/SolverGeometry.h"
-#include "solver/WorkerPool.h"
 #include "ui/core/LayoutFiles.h"
 #include "ui/core/LengthBox.h"
 #include "ui/core/MasterdataStore.h"
@@ -567,9 +567,8 @@ void PagePipeline::SetProbeRunMode(ProbeRunMode mode)
 void PagePipeline::SetProbeWorkers(unsigned count)
 {
     probeWorkers_ = count;
-    // One core is left to the window's thread, which shows the page while the probes run.
-    const unsigned spare = std::max(2u, HardwareThreads()) - 1;
-    rowProbes_.SetWorkerCount(probeMode_ == ProbeRunMode::Sequential ? 0 : count > 0 ? count : spare);
+    const unsigned workers = count > 0 ? count : RowProbeThreads();
+    rowProbes_.SetWorkerCount(probeMode_ == ProbeRunMode::Sequential ? 0 : workers);
 }
 
 void PagePipeline::ApplyEditSpecsToggle()

@@ -64,7 +64,7 @@ public:
     // Sequential: the solves of a batch one after the other, and the row probes on no worker
     // thread (they then run when their page is settled, or within the refresh without a delivery).
     void SetProbeRunMode(ProbeRunMode mode);
-    // Worker threads of the row probes (0: one fewer than the machine has cores, at least one).
+    // Worker threads of the row probes (0: RowProbeThreads()).
     void SetProbeWorkers(unsigned count);
     // Where the row probes' answers come back to the window's thread. Without one, a refresh waits
     // for its probes.

@@ -1,14 +1,14 @@
 #include "ui/core/RowProbeRunner.h"
 
 #include "platform/ThreadPriority.h"
-#include "solver/WorkerPool.h"
+#include "model/CoreBudget.h"
 
 #include <algorithm>
 
 RowProbeRunner::RowProbeRunner(SolveMemo& memo, const IPageSolver& solver)
     : memo_(memo),
       solver_(solver),
-      workerCount_(std::max(2u, HardwareThreads()) - 1),
+      workerCount_(RowProbeThreads()),
       self_(std::make_shared<RowProbeRunner*>(this))
 {}
 

@@ -8,7 +8,7 @@
 #include <algorithm>
 #include <atomic>
 #include <iterator>
-#include <thread>
+#include <system_error>
 
 namespace {
 
@@ -284,12 +284,17 @@ std::vector<LayoutResult> SolveMemo::SolveAll(const IPageSolver& solver,
         for (std::size_t i = next++; i < calls.size(); i = next++)
             results[i] = Solve(solver, calls[i]);
     };
-    std::vector<std::jthread> threads;
-    threads.reserve(workers - 1);
-    for (std::size_t t = 1; t < workers; ++t)
-        threads.emplace_back(work);
-    work();
-    threads.clear();  // joins every worker before the results are handed out
+    // The solver's pool helps; the calls' own searches may spread over it too, which cannot wait
+    // on these helpers: the calling thread takes every call no pool thread has taken.
+    WorkerPool* pool = nullptr;
+    try {
+        pool = &WorkerPool::Shared();
+    } catch (const std::system_error&) {  // no thread to be had: one after another
+    }
+    if (pool)
+        pool->RunWithHelpers(workers - 1, work);  // returns once every helper has left the results
+    else
+        work();
     return results;
 }
 

@@ -449,17 +449,21 @@ void LayoutTab::AddOrientationLegend(UiLanguage language)
     QLayoutItem* titleItem = cardLayout->takeAt(0);
     auto* row = new QHBoxLayout;
     row->setSpacing(10);
-    row->addWidget(titleItem->widget());
+    row->addWidget(titleItem->widget(), 0, Qt::AlignTop);
     delete titleItem;
-    // Left-aligned: on a narrow card the line loses its end, not its start.
+    // A card too narrow for the line (a scaled screen) wraps it under itself and gives the pane
+    // the rest, so the heading always shows whole.
     Orientation3dLegend = MakeLabel(view3dCard_, text, 0, Qt::AlignLeft | Qt::AlignVCenter);
     Orientation3dLegend->setObjectName(QStringLiteral("orientationLegend"));
-    Orientation3dLegend->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
-    Orientation3dLegend->setFixedHeight(20);
+    Orientation3dLegend->setWordWrap(true);
+    QSizePolicy policy(QSizePolicy::Ignored, QSizePolicy::Minimum);
+    policy.setHeightForWidth(true);
+    Orientation3dLegend->setSizePolicy(policy);
+    Orientation3dLegend->setMinimumHeight(20);
     SetTextColour(Orientation3dLegend, kLegendColour);
     row->addWidget(Orientation3dLegend, 1);
     cardLayout->insertLayout(0, row);
-    View3dPane->setToolTip(text);  // the whole line, where the card is too narrow for it
+    View3dPane->setToolTip(text);
 }
 
 void LayoutTab::RebuildLists(const LayoutPage& page)

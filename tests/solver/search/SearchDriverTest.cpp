@@ -12,6 +12,7 @@
 #include <latch>
 #include <memory>
 #include <thread>
+#include <vector>
 
 namespace {
 
@@ -383,6 +384,50 @@ TEST(WorkerPool, RunsEveryTaskAndGoesWhileTasksWait)
         busy->Post([&] { ++ran; });
     busy.reset();
     EXPECT_EQ(ran.load(), 50);
+}
+
+// Work spread from a pool task over the same pool, whose one thread that task holds: the helpers
+// queue behind it, so the calling thread does every item, once, and nothing waits for them. With
+// free threads the helpers take part; either way the call returns only once none is inside.
+TEST(WorkerPool, SpreadWorkNeverWaitsForHelpersQueuedBehindIt)
+{
+    constexpr std::size_t kItems = 200;
+    struct Case {
+        std::size_t poolThreads;
+        bool fromPoolTask;
+    };
+    for (const Case c : {Case{1, true}, Case{4, false}, Case{4, true}}) {
+        SCOPED_TRACE(c.poolThreads * 10 + (c.fromPoolTask ? 1 : 0));
+        WorkerPool pool(c.poolThreads);
+        std::vector<std::atomic<int>> done(kItems);
+        std::atomic<std::size_t> next{0};
+        std::atomic<int> inside{0};
+        std::atomic<int> insideAfterReturn{-1};
+        const auto spread = [&] {
+            pool.RunWithHelpers(3, [&] {
+                ++inside;
+                for (std::size_t i = next++; i < kItems; i = next++) {
+                    ++done[i];
+                    std::this_thread::sleep_for(std::chrono::microseconds(50));
+                }
+                --inside;
+            });
+            insideAfterReturn = inside.load();
+        };
+        if (c.fromPoolTask) {
+            std::latch finished(1);
+            pool.Post([&] {
+                spread();
+                finished.count_down();
+            });
+            finished.wait();
+        } else {
+            spread();
+        }
+        EXPECT_EQ(insideAfterReturn.load(), 0);
+        for (std::size_t i = 0; i < kItems; ++i)
+            EXPECT_EQ(done[i].load(), 1) << i;
+    }
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // The window core on the real solver and the bundled sample masterdata.
 
 #include "model/ArmGeometry.h"
+#include "model/CoreBudget.h"
 #include "model/LayoutMetrics.h"
 #include "model/PlacementRules.h"
 #include "solver/LayoutRequest.h"
@@ -202,7 +203,7 @@ private:
 
 TEST(SolveMemo, TheCoresFewerCallsLeaveFreeGoToTheirSearches)
 {
-    const auto cores = static_cast<std::int32_t>(std::max(1u, std::thread::hardware_concurrency()));
+    const auto cores = static_cast<std::int32_t>(HardwareThreads());
     const auto batch = [](std::size_t count) {
         std::vector<PageSolveCall> calls(count);
         for (std::size_t i = 0; i < count; ++i)

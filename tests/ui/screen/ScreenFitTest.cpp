@@ -6,12 +6,14 @@
 
 #include "app/AppProfile.h"
 #include "ui/widgets/HvButton.h"
+#include "ui/widgets/LayoutTab.h"
 #include "ui/widgets/MainForm.h"
 
 #include <QApplication>
 #include <QCheckBox>
 #include <QDir>
 #include <QFile>
+#include <QLabel>
 #include <QScreen>
 #include <QTabWidget>
 #include <QTemporaryDir>
@@ -113,6 +115,38 @@ TEST(ScreenFit, RestoringTheMaximisedWindowKeepsItOnTheScreen)
     EXPECT_TRUE(available.contains(form.frameGeometry()))
         << form.frameGeometry().width() << " x " << form.frameGeometry().height() << " at "
         << form.frameGeometry().x() << ", " << form.frameGeometry().y();
+    gAppProfile = saved;
+}
+
+// The 3D card's heading, its title and the line on what the triangles mark, shows whole in the
+// maximised window of this screen, above the pane: a line too long for the card wraps.
+TEST(ScreenFit, TheThreeDCardsHeadingShowsWhole)
+{
+    const AppProfile saved = gAppProfile;
+    for (const UiLanguage language : {UiLanguage::English, UiLanguage::Chinese}) {
+        SCOPED_TRACE(language == UiLanguage::English ? "English" : "Chinese");
+        gAppProfile.language = language;
+        gAppProfile.masterdataPath = QStringLiteral(HV_SOURCE_DIR "/data/wepz/masterdata.xlsx");
+        THvMainForm form;
+        form.ShowMaximizedOnScreen();
+        form.TabControlMain->setCurrentIndex(form.TabControlMain->count() - 1);
+        QApplication::processEvents();
+        const LayoutTab* tab = form.PageTab(1);  // the page the program starts with
+        ASSERT_NE(tab, nullptr);
+        const QWidget* card = tab->Orientation3dLegend->parentWidget();
+        const QList<QLabel*> heading = card->findChildren<QLabel*>(Qt::FindDirectChildrenOnly);
+        ASSERT_EQ(heading.size(), 2);
+        for (const QLabel* label : heading) {
+            SCOPED_TRACE(label->text().toStdString());
+            const QRect place(label->mapTo(card, QPoint(0, 0)), label->size());
+            EXPECT_TRUE(card->rect().contains(place));
+            EXPECT_LE(place.bottom(), tab->View3dPane->mapTo(card, QPoint(0, 0)).y());
+            const QRect needed = label->fontMetrics().boundingRect(QRect(0, 0, label->width(), 1 << 20),
+                                                                   Qt::TextWordWrap, label->text());
+            EXPECT_LE(needed.width(), label->width());
+            EXPECT_LE(needed.height(), label->height());
+        }
+    }
     gAppProfile = saved;
 }
 
