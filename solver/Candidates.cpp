@@ -168,24 +168,36 @@ double SquaredDistanceMm(double px, double py, const PlacedMold& p)
     return dx * dx + dy * dy;
 }
 
-// Scores the candidate and offers it, unless its score cannot reach the best one: the nearest
-// copy lies no farther than the nearest of the first copy and those in the cells around, which
-// bounds the score from above before the nearest copy is looked for ring by ring.
+// Scores the candidate and offers it, unless its score cannot reach the best one. The copies in
+// the cells around it bound the score from above before it is worked out: the nearest copy lies
+// no farther than the nearest of them and the first copy, and their contact, summed in any order,
+// is the candidate's within rounding.
 void OfferScored(BestCandidate& best, PlacementCandidate& candidate, const Scoring& scoring)
 {
-    const ScoreBeforeNearest score(candidate, scoring.placements, scoring.radiusLimit, scoring.type,
-                                   scoring.near);
-    if (best.Found() && scoring.near && !scoring.placements.empty()) {
+    const std::span<const PlacedMold> placements = scoring.placements;
+    if (best.Found() && scoring.near && !placements.empty()) {
         const double px = LengthToMillimetres(candidate.x);
         const double py = LengthToMillimetres(candidate.y);
-        double least = SquaredDistanceMm(px, py, scoring.placements.front());
-        scoring.near->ForEachNear(candidate.x, candidate.y, [&](std::size_t j) {
-            least = std::min(least, SquaredDistanceMm(px, py, scoring.placements[j]));
+        const ContactSides sides(candidate);
+        double least = SquaredDistanceMm(px, py, placements.front());
+        double contact = 0.0;
+        const bool visited = scoring.near->ForEachNear(candidate.x, candidate.y, [&](std::size_t j) {
+            least = std::min(least, SquaredDistanceMm(px, py, placements[j]));
+            sides.Add(contact, placements[j]);
         });
-        if (score.With(std::sqrt(least)) < best.Best().score)
-            return;
+        // A sum of a few non-negative terms differs from the same terms in another order by far
+        // less than this share of itself.
+        constexpr double kOrderSlack = 1e-9;
+        const bool contactBound = visited && ContactWithinCells(candidate, *scoring.near);
+        if (contactBound || scoring.type == CandidateScore::Spread) {
+            const ScoreBeforeNearest bound(candidate, scoring.radiusLimit, scoring.type,
+                                           contact * (1.0 + kOrderSlack));
+            if (bound.With(std::sqrt(least)) < best.Best().score)
+                return;
+        }
     }
-    candidate.score = score.With(NearestNeighbourDistance(scoring.placements, candidate, scoring.near));
+    const ScoreBeforeNearest score(candidate, placements, scoring.radiusLimit, scoring.type, scoring.near);
+    candidate.score = score.With(NearestNeighbourDistance(placements, candidate, scoring.near));
     if (std::isfinite(candidate.score))
         best.Offer(candidate);
 }
@@ -228,6 +240,48 @@ struct GridWalk {
     Scoring scoring;
 };
 
+// Beyond this much more than the clearance between their grown footprints, on either axis, a copy
+// touches a candidate nowhere (contact is counted within half a millimetre).
+constexpr Length kTouchMargin = 2000;
+
+// An upper bound on the score of every position of the segment from (x, yLow) to (x, yHigh) that no
+// copy touches, their contact being nought: the centre distance lies between the segment's least
+// and greatest, and the nearest copy lies no farther than the farther end from any one copy. A
+// little slack covers the rounding of the scores themselves.
+double UntouchedSegmentBound(const Scoring& scoring, const PlacementCandidate& shape, Length x, Length yLow,
+                             Length yHigh, std::span<const std::size_t> copies)
+{
+    const double xm = LengthToMillimetres(x);
+    const double y0 = LengthToMillimetres(yLow);
+    const double y1 = LengthToMillimetres(yHigh);
+    const double r0 = std::sqrt(xm * xm + y0 * y0);
+    const double r1 = std::sqrt(xm * xm + y1 * y1);
+    constexpr double kRelative = 1e-9;
+    constexpr double kAbsolute = 1e-6;
+    const double rLeast = ((y0 <= 0.0 && y1 >= 0.0) ? std::fabs(xm) : std::min(r0, r1)) * (1.0 - kRelative);
+    const double rMost = std::max(r0, r1) * (1.0 + kRelative);
+    const auto farther = [&](const PlacedMold& p) {
+        return std::max(SquaredDistanceMm(xm, y0, p), SquaredDistanceMm(xm, y1, p));
+    };
+    double g2 = farther(scoring.placements.front());
+    for (const std::size_t j : copies)
+        g2 = std::min(g2, farther(scoring.placements[j]));
+    const double g = std::sqrt(g2) * (1.0 + kRelative) + kAbsolute;
+    switch (scoring.type) {
+    case CandidateScore::Compact: return -rLeast + 0.08 * g + kAbsolute;
+    case CandidateScore::Contact: {
+        const double hw = LengthToMillimetres(shape.width) / 2.0;
+        const double hd = LengthToMillimetres(shape.depth) / 2.0;
+        const double rho = rMost + std::sqrt(hw * hw + hd * hd) * (1.0 + kRelative);
+        const double rim =
+            std::clamp(rho - LengthToMillimetres(scoring.radiusLimit) + 90.0 + kAbsolute, 0.0, 90.0);
+        return 0.75 * rim + 0.18 * rMost + 0.05 * g + kAbsolute;
+    }
+    case CandidateScore::Spread: break;
+    }
+    return 0.9 * rMost + 0.6 * g + kAbsolute;
+}
+
 // Offers every grid position of one orientation that a listed grid would have chosen among: those
 // inside the limit and clear of every copy, scored alike. The grid is walked column by column: a
 // column's positions inside the limit are one run around y = 0 (the fit only grows tighter
@@ -241,6 +295,8 @@ void OfferGridPositions(BestCandidate& best, const GridWalk& walk, const Orienta
     thread_local std::vector<Run> boxes;
     thread_local std::vector<std::size_t> columnCopies;
     thread_local std::vector<Run> columnBoxes;
+    thread_local std::vector<Run> touched;
+    thread_local std::vector<std::size_t> touching;
     GridAxes(walk.context, o.a, o.b, xs, ys);
     const std::span<const PlacedMold> placements = walk.context.placements;
     const Length c2 = walk.clearanceTwice;
@@ -255,7 +311,8 @@ void OfferGridPositions(BestCandidate& best, const GridWalk& walk, const Orienta
     candidate.round = walk.round;
     const Length trialDepth = walk.round ? o.a : o.b;
     // Beyond this distance along x no copy comes near a column.
-    const Length window = (o.a + walk.widest + c2 + 1) / 2;
+    const Length window = (o.a + walk.widest + c2 + kTouchMargin + 1) / 2;
+    const Length touchDepth = std::max(trialDepth, o.b);
     const auto at = [](const std::vector<Length>& axis, auto it) {
         return static_cast<std::size_t>(it - axis.begin());
     };
@@ -274,11 +331,24 @@ void OfferGridPositions(BestCandidate& best, const GridWalk& walk, const Orienta
         boxes.clear();
         columnCopies.clear();
         columnBoxes.clear();
+        touched.clear();
+        touching.clear();
         const auto first = std::partition_point(walk.byX.begin(), walk.byX.end(),
                                                 [&](std::size_t j) { return placements[j].x < x - window; });
         for (auto it = first; it != walk.byX.end() && placements[*it].x <= x + window; ++it) {
             const PlacedMold& p = placements[*it];
             const Length dx = p.x > x ? p.x - x : x - p.x;
+            const Length extent = std::max(p.width, p.depth);
+            if (2 * dx > o.a + extent + c2 + kTouchMargin)
+                continue;
+            const Length touchReach = (touchDepth + extent + c2 + kTouchMargin + 1) / 2;
+            const std::size_t t0 =
+                std::max(at(ys, std::lower_bound(ys.begin(), ys.end(), p.y - touchReach)), f0);
+            const std::size_t t1 =
+                std::min(at(ys, std::upper_bound(ys.begin(), ys.end(), p.y + touchReach)), f1);
+            touching.push_back(*it);
+            if (t0 < t1)
+                touched.push_back({t0, t1});
             if (2 * dx >= o.a + p.width + c2 + 2)
                 continue;  // FootprintsConflictQuick clears it on x
             // Nor can it block where it is this far away on y.
@@ -307,6 +377,7 @@ void OfferGridPositions(BestCandidate& best, const GridWalk& walk, const Orienta
         }
         MergeRuns(sure);
         MergeRuns(boxes);
+        MergeRuns(touched);
         const auto blockedAt = [&](std::size_t i) {
             for (std::size_t k = 0; k < columnCopies.size(); ++k) {
                 if (columnBoxes[k].begin <= i && i < columnBoxes[k].end
@@ -315,12 +386,32 @@ void OfferGridPositions(BestCandidate& best, const GridWalk& walk, const Orienta
             }
             return false;
         };
+        // Free positions no copy touches, offered a few at a time once their bound may win.
+        constexpr std::size_t kSegment = 16;
+        std::size_t pendingFrom = 0;
+        std::size_t pendingCount = 0;
+        const auto offerPending = [&] {
+            if (pendingCount == 0)
+                return;
+            const std::size_t until = pendingFrom + pendingCount;
+            pendingCount = 0;
+            if (best.Found() && !placements.empty()
+                && UntouchedSegmentBound(walk.scoring, candidate, x, ys[pendingFrom], ys[until - 1], touching)
+                       < best.Best().score)
+                return;
+            for (std::size_t j = pendingFrom; j < until; ++j) {
+                candidate.y = ys[j];
+                OfferScored(best, candidate, walk.scoring);
+            }
+        };
         std::size_t s = 0;
         std::size_t b = 0;
+        std::size_t t = 0;
         for (std::size_t i = f0; i < f1;) {
             while (s < sure.size() && sure[s].end <= i)
                 ++s;
             if (s < sure.size() && sure[s].begin <= i) {
+                offerPending();
                 i = sure[s].end;
                 continue;
             }
@@ -328,12 +419,24 @@ void OfferGridPositions(BestCandidate& best, const GridWalk& walk, const Orienta
             for (; i < stop; ++i) {
                 while (b < boxes.size() && boxes[b].end <= i)
                     ++b;
+                while (t < touched.size() && touched[t].end <= i)
+                    ++t;
                 candidate.y = ys[i];
                 if (b < boxes.size() && boxes[b].begin <= i && blockedAt(i))
                     continue;
-                OfferScored(best, candidate, walk.scoring);
+                if (t < touched.size() && touched[t].begin <= i) {
+                    OfferScored(best, candidate, walk.scoring);
+                    continue;
+                }
+                // Untouched: joins the pending segment, which a touched or blocked position ends.
+                if (pendingCount > 0 && (pendingFrom + pendingCount != i || pendingCount == kSegment))
+                    offerPending();
+                if (pendingCount == 0)
+                    pendingFrom = i;
+                ++pendingCount;
             }
         }
+        offerPending();
     }
 }
 
@@ -396,7 +499,7 @@ bool ChooseUncounted(PlacementCandidate& result, std::span<PlacementCandidate> c
         Length widest = 0;
         for (std::size_t j = 0; j < placements.size(); ++j) {
             byX[j] = j;
-            widest = std::max(widest, placements[j].width);
+            widest = std::max({widest, placements[j].width, placements[j].depth});
         }
         std::sort(byX.begin(), byX.end(),
                   [&](std::size_t l, std::size_t r) { return placements[l].x < placements[r].x; });
@@ -568,58 +671,76 @@ CellIndex ContactCells(std::span<const PlacedMold> placements, Length extent)
     return CellIndex(placements, extent + clearance + kContactReach);
 }
 
-double ContactLength(const PlacementCandidate& candidate, std::span<const PlacedMold> placements,
-                     const CellIndex* cells)
+ContactSides::ContactSides(const PlacementCandidate& candidate)
 {
     const double cx = LengthToMillimetres(candidate.x);
     const double cy = LengthToMillimetres(candidate.y);
     const double chw = HalfExtentWithClearanceMm(candidate.width);
     const double chd = HalfExtentWithClearanceMm(candidate.depth);
-    const double cLeft = cx - chw, cRight = cx + chw, cBottom = cy - chd, cTop = cy + chd;
-    // Adds the pair's contact to sum, one side after the other.
-    const auto addContact = [&](double& sum, const PlacedMold& p) {
-        const double px = LengthToMillimetres(p.x);
-        const double py = LengthToMillimetres(p.y);
-        const double phw = HalfExtentWithClearanceMm(p.width);
-        const double phd = HalfExtentWithClearanceMm(p.depth);
-        const double pLeft = px - phw, pRight = px + phw, pBottom = py - phd, pTop = py + phd;
-        const double ox = std::max(std::min(cRight, pRight) - std::max(cLeft, pLeft), 0.0);
-        const double oy = std::max(std::min(cTop, pTop) - std::max(cBottom, pBottom), 0.0);
-        if (std::fabs(cLeft - pRight) <= 0.5 || std::fabs(cRight - pLeft) <= 0.5)
-            sum += oy;
-        if (std::fabs(cBottom - pTop) <= 0.5 || std::fabs(cTop - pBottom) <= 0.5)
-            sum += ox;
-    };
+    left_ = cx - chw;
+    right_ = cx + chw;
+    bottom_ = cy - chd;
+    top_ = cy + chd;
+}
+
+void ContactSides::Add(double& sum, const PlacedMold& p) const
+{
+    const double px = LengthToMillimetres(p.x);
+    const double py = LengthToMillimetres(p.y);
+    const double phw = HalfExtentWithClearanceMm(p.width);
+    const double phd = HalfExtentWithClearanceMm(p.depth);
+    const double pLeft = px - phw, pRight = px + phw, pBottom = py - phd, pTop = py + phd;
+    const double ox = std::max(std::min(right_, pRight) - std::max(left_, pLeft), 0.0);
+    const double oy = std::max(std::min(top_, pTop) - std::max(bottom_, pBottom), 0.0);
+    if (std::fabs(left_ - pRight) <= 0.5 || std::fabs(right_ - pLeft) <= 0.5)
+        sum += oy;
+    if (std::fabs(bottom_ - pTop) <= 0.5 || std::fabs(top_ - pBottom) <= 0.5)
+        sum += ox;
+}
+
+bool ContactWithinCells(const PlacementCandidate& candidate, const CellIndex& cells)
+{
+    const Length extent = std::max(candidate.width, candidate.depth);
+    return extent + CurrentClearanceUm() + kContactReach <= cells.Cell();
+}
+
+double ContactLength(const PlacementCandidate& candidate, std::span<const PlacedMold> placements,
+                     const CellIndex* cells)
+{
+    const ContactSides sides(candidate);
     // A copy beyond the cells around the candidate touches it nowhere and adds exactly +0.0,
     // which leaves the sum as it is; the others are summed in list order, as the sweep does.
     thread_local std::vector<std::size_t> near;
     near.clear();
-    const Length extent = std::max(candidate.width, candidate.depth);
-    if (cells && extent + CurrentClearanceUm() + kContactReach <= cells->Cell()
+    if (cells && ContactWithinCells(candidate, *cells)
         && cells->ForEachNear(candidate.x, candidate.y, [](std::size_t j) { near.push_back(j); })) {
         std::sort(near.begin(), near.end());
         double sum = 0.0;
         for (const std::size_t j : near)
-            addContact(sum, placements[j]);
+            sides.Add(sum, placements[j]);
         return sum;
     }
     double sum = 0.0;
     for (const PlacedMold& p : placements)
-        addContact(sum, p);
+        sides.Add(sum, p);
     return sum;
 }
 
 ScoreBeforeNearest::ScoreBeforeNearest(const PlacementCandidate& candidate,
                                        std::span<const PlacedMold> placements, Length radiusLimit,
                                        CandidateScore scoreType, const CellIndex* cells)
-    : type_(scoreType)
+    : ScoreBeforeNearest(
+        candidate, radiusLimit, scoreType,
+        scoreType == CandidateScore::Spread ? 0.0 : ContactLength(candidate, placements, cells))
+{}
+
+ScoreBeforeNearest::ScoreBeforeNearest(const PlacementCandidate& candidate, Length radiusLimit,
+                                       CandidateScore scoreType, double contact)
+    : type_(scoreType), contact_(contact)
 {
     const double x = LengthToMillimetres(candidate.x);
     const double y = LengthToMillimetres(candidate.y);
     r_ = std::sqrt(x * x + y * y);
-    if (scoreType == CandidateScore::Spread)
-        return;
-    contact_ = ContactLength(candidate, placements, cells);
     if (scoreType == CandidateScore::Contact) {
         const double hw = LengthToMillimetres(candidate.width) / 2.0;
         const double hd = LengthToMillimetres(candidate.depth) / 2.0;

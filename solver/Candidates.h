@@ -67,14 +67,32 @@ class ScoreBeforeNearest {
 public:
     ScoreBeforeNearest(const PlacementCandidate& candidate, std::span<const PlacedMold> placements,
                        Length radiusLimit, CandidateScore scoreType, const CellIndex* cells = nullptr);
+    // The same with the contact length given.
+    ScoreBeforeNearest(const PlacementCandidate& candidate, Length radiusLimit, CandidateScore scoreType,
+                       double contact);
     double With(double g) const;
 
 private:
     CandidateScore type_;
-    double r_ = 0.0;
     double contact_ = 0.0;
+    double r_ = 0.0;
     double rim_ = 0.0;
 };
+// The sides of a candidate's footprint grown by half the clearance, and the length along which a
+// copy touches them (within half a millimetre), added to a sum one side after the other.
+class ContactSides {
+public:
+    explicit ContactSides(const PlacementCandidate& candidate);
+    void Add(double& sum, const PlacedMold& p) const;
+
+private:
+    double left_ = 0.0;
+    double right_ = 0.0;
+    double bottom_ = 0.0;
+    double top_ = 0.0;
+};
+// Whether every copy touching the candidate lies in the cells around it.
+bool ContactWithinCells(const PlacementCandidate& candidate, const CellIndex& cells);
 double ContactLength(const PlacementCandidate& candidate, std::span<const PlacedMold> placements,
                      const CellIndex* cells = nullptr);
 // Cells within which every copy of the list that touches or blocks a footprint of up to extent
