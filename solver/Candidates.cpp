@@ -132,23 +132,336 @@ void AppendRings(CandidateSearchContext& context, const RimTable& g, Length a, L
 // Below this many copies a sweep of the list is cheaper than sorting them into cells.
 constexpr std::size_t kCellsFrom = 64;
 
-// The choice of FindBestPlacement when nothing is counted. The chosen candidate is the one of
-// highest score, on a tie the first in CompareCandidates order; duplicates score alike, so the
-// list needs neither sorting nor deduplication. A copy that blocked the previous candidate is
-// tested first, and pairs are settled in whole micrometres where they can be.
-bool ChooseUncounted(PlacementCandidate& result, std::span<PlacementCandidate> candidates, bool round,
-                     std::span<const PlacedMold> placements, Length radiusLimit, CandidateScore scoreType)
+// The best candidate offered: the highest score, on a tie the first in CompareCandidates order.
+// Duplicates score alike, so the order of the offers never matters.
+class BestCandidate {
+public:
+    void Offer(const PlacementCandidate& candidate)
+    {
+        if (!found_ || candidate.score > best_.score
+            || (candidate.score == best_.score && CompareCandidates(candidate, best_))) {
+            best_ = candidate;
+            found_ = true;
+        }
+    }
+    bool Found() const { return found_; }
+    const PlacementCandidate& Best() const { return best_; }
+
+private:
+    PlacementCandidate best_;
+    bool found_ = false;
+};
+
+// How the candidates of one search are scored.
+struct Scoring {
+    std::span<const PlacedMold> placements;
+    Length radiusLimit = 0;
+    CandidateScore type = CandidateScore::Spread;
+    const CellIndex* near = nullptr;
+};
+
+// The squared centre distance as the nearest-neighbour search works it out.
+double SquaredDistanceMm(double px, double py, const PlacedMold& p)
 {
+    const double dx = px - LengthToMillimetres(p.x);
+    const double dy = py - LengthToMillimetres(p.y);
+    return dx * dx + dy * dy;
+}
+
+// Scores the candidate and offers it, unless its score cannot reach the best one. The copies in
+// the cells around it bound the score from above before it is worked out: the nearest copy lies
+// no farther than the nearest of them and the first copy, and their contact, summed in any order,
+// is the candidate's within rounding.
+void OfferScored(BestCandidate& best, PlacementCandidate& candidate, const Scoring& scoring)
+{
+    const std::span<const PlacedMold> placements = scoring.placements;
+    if (best.Found() && scoring.near && !placements.empty()) {
+        const double px = LengthToMillimetres(candidate.x);
+        const double py = LengthToMillimetres(candidate.y);
+        const ContactSides sides(candidate);
+        double least = SquaredDistanceMm(px, py, placements.front());
+        double contact = 0.0;
+        const bool visited = scoring.near->ForEachNear(candidate.x, candidate.y, [&](std::size_t j) {
+            least = std::min(least, SquaredDistanceMm(px, py, placements[j]));
+            sides.Add(contact, placements[j]);
+        });
+        // A sum of a few non-negative terms differs from the same terms in another order by far
+        // less than this share of itself.
+        constexpr double kOrderSlack = 1e-9;
+        const bool contactBound = visited && ContactWithinCells(candidate, *scoring.near);
+        if (contactBound || scoring.type == CandidateScore::Spread) {
+            const ScoreBeforeNearest bound(candidate, scoring.radiusLimit, scoring.type,
+                                           contact * (1.0 + kOrderSlack));
+            if (bound.With(std::sqrt(least)) < best.Best().score)
+                return;
+        }
+    }
+    const ScoreBeforeNearest score(candidate, placements, scoring.radiusLimit, scoring.type, scoring.near);
+    candidate.score = score.With(NearestNeighbourDistance(placements, candidate, scoring.near));
+    if (std::isfinite(candidate.score))
+        best.Offer(candidate);
+}
+
+// One way round of the entry's footprint.
+struct Orientation {
+    Length a = 0;  // along x
+    Length b = 0;  // along y
+    bool rotated = false;
+};
+
+// A run [begin, end) of positions along a grid column.
+struct Run {
+    std::size_t begin = 0;
+    std::size_t end = 0;
+};
+
+// Sorts the runs and joins those that overlap or meet.
+void MergeRuns(std::vector<Run>& runs)
+{
+    std::sort(runs.begin(), runs.end(), [](const Run& l, const Run& r) { return l.begin < r.begin; });
+    std::size_t kept = 0;
+    for (const Run& run : runs) {
+        if (kept > 0 && run.begin <= runs[kept - 1].end)
+            runs[kept - 1].end = std::max(runs[kept - 1].end, run.end);
+        else
+            runs[kept++] = run;
+    }
+    runs.resize(kept);
+}
+
+// What a walk of the grid family reads besides the orientation.
+struct GridWalk {
+    const CandidateSearchContext& context;
+    bool round = false;
+    Length clearanceTwice = 0;
+    const RadiusFit& fit;
+    std::span<const std::size_t> byX;  // the placements' indices by their centre's x
+    Length widest = 0;  // the widest placement along x
+    Scoring scoring;
+};
+
+// Beyond this much more than the clearance between their grown footprints, on either axis, a copy
+// touches a candidate nowhere (contact is counted within half a millimetre).
+constexpr Length kTouchMargin = 2000;
+
+// An upper bound on the score of every position of the segment from (x, yLow) to (x, yHigh) that no
+// copy touches, their contact being nought: the centre distance lies between the segment's least
+// and greatest, and the nearest copy lies no farther than the farther end from any one copy. A
+// little slack covers the rounding of the scores themselves.
+double UntouchedSegmentBound(const Scoring& scoring, const PlacementCandidate& shape, Length x, Length yLow,
+                             Length yHigh, std::span<const std::size_t> copies)
+{
+    const double xm = LengthToMillimetres(x);
+    const double y0 = LengthToMillimetres(yLow);
+    const double y1 = LengthToMillimetres(yHigh);
+    const double r0 = std::sqrt(xm * xm + y0 * y0);
+    const double r1 = std::sqrt(xm * xm + y1 * y1);
+    constexpr double kRelative = 1e-9;
+    constexpr double kAbsolute = 1e-6;
+    const double rLeast = ((y0 <= 0.0 && y1 >= 0.0) ? std::fabs(xm) : std::min(r0, r1)) * (1.0 - kRelative);
+    const double rMost = std::max(r0, r1) * (1.0 + kRelative);
+    const auto farther = [&](const PlacedMold& p) {
+        return std::max(SquaredDistanceMm(xm, y0, p), SquaredDistanceMm(xm, y1, p));
+    };
+    double g2 = farther(scoring.placements.front());
+    for (const std::size_t j : copies)
+        g2 = std::min(g2, farther(scoring.placements[j]));
+    const double g = std::sqrt(g2) * (1.0 + kRelative) + kAbsolute;
+    switch (scoring.type) {
+    case CandidateScore::Compact: return -rLeast + 0.08 * g + kAbsolute;
+    case CandidateScore::Contact: {
+        const double hw = LengthToMillimetres(shape.width) / 2.0;
+        const double hd = LengthToMillimetres(shape.depth) / 2.0;
+        const double rho = rMost + std::sqrt(hw * hw + hd * hd) * (1.0 + kRelative);
+        const double rim =
+            std::clamp(rho - LengthToMillimetres(scoring.radiusLimit) + 90.0 + kAbsolute, 0.0, 90.0);
+        return 0.75 * rim + 0.18 * rMost + 0.05 * g + kAbsolute;
+    }
+    case CandidateScore::Spread: break;
+    }
+    return 0.9 * rMost + 0.6 * g + kAbsolute;
+}
+
+// Offers every grid position of one orientation that a listed grid would have chosen among: those
+// inside the limit and clear of every copy, scored alike. The grid is walked column by column: a
+// column's positions inside the limit are one run around y = 0 (the fit only grows tighter
+// outwards), a copy surely blocks one run of them and can block only a slightly longer one, and
+// only the positions in between are tested pair by pair.
+void OfferGridPositions(BestCandidate& best, const GridWalk& walk, const Orientation& o)
+{
+    thread_local std::vector<Length> xs;
+    thread_local std::vector<Length> ys;
+    thread_local std::vector<Run> sure;
+    thread_local std::vector<Run> boxes;
+    thread_local std::vector<std::size_t> columnCopies;
+    thread_local std::vector<Run> columnBoxes;
+    thread_local std::vector<Run> touched;
+    thread_local std::vector<std::size_t> touching;
+    GridAxes(walk.context, o.a, o.b, xs, ys);
+    const std::span<const PlacedMold> placements = walk.context.placements;
+    const Length c2 = walk.clearanceTwice;
+    PlacedMold shape;
+    shape.width = o.a;
+    shape.depth = o.b;
+    shape.round = walk.round;
+    PlacementCandidate candidate;
+    candidate.width = o.a;
+    candidate.depth = o.b;
+    candidate.rotated = o.rotated;
+    candidate.round = walk.round;
+    const Length trialDepth = walk.round ? o.a : o.b;
+    // Beyond this distance along x no copy comes near a column.
+    const Length window = (o.a + walk.widest + c2 + kTouchMargin + 1) / 2;
+    const Length touchDepth = std::max(trialDepth, o.b);
+    const auto at = [](const std::vector<Length>& axis, auto it) {
+        return static_cast<std::size_t>(it - axis.begin());
+    };
+    const std::size_t zero = at(ys, std::lower_bound(ys.begin(), ys.end(), Length{0}));
+    for (const Length x : xs) {
+        const auto fits = [&](Length y) { return walk.fit.Fits(x, y, o.a, o.b, walk.round); };
+        const std::size_t f0 =
+            at(ys, std::partition_point(ys.begin(), ys.begin() + static_cast<std::ptrdiff_t>(zero),
+                                        [&](Length y) { return !fits(y); }));
+        const std::size_t f1 =
+            at(ys, std::partition_point(ys.begin() + static_cast<std::ptrdiff_t>(zero), ys.end(), fits));
+        if (f0 >= f1)
+            continue;
+        candidate.x = x;
+        sure.clear();
+        boxes.clear();
+        columnCopies.clear();
+        columnBoxes.clear();
+        touched.clear();
+        touching.clear();
+        const auto first = std::partition_point(walk.byX.begin(), walk.byX.end(),
+                                                [&](std::size_t j) { return placements[j].x < x - window; });
+        for (auto it = first; it != walk.byX.end() && placements[*it].x <= x + window; ++it) {
+            const PlacedMold& p = placements[*it];
+            const Length dx = p.x > x ? p.x - x : x - p.x;
+            const Length extent = std::max(p.width, p.depth);
+            if (2 * dx > o.a + extent + c2 + kTouchMargin)
+                continue;
+            const Length touchReach = (touchDepth + extent + c2 + kTouchMargin + 1) / 2;
+            const std::size_t t0 =
+                std::max(at(ys, std::lower_bound(ys.begin(), ys.end(), p.y - touchReach)), f0);
+            const std::size_t t1 =
+                std::min(at(ys, std::upper_bound(ys.begin(), ys.end(), p.y + touchReach)), f1);
+            touching.push_back(*it);
+            if (t0 < t1)
+                touched.push_back({t0, t1});
+            if (2 * dx >= o.a + p.width + c2 + 2)
+                continue;  // FootprintsConflictQuick clears it on x
+            // Nor can it block where it is this far away on y.
+            const Length reach = (trialDepth + (p.round ? p.width : p.depth) + c2 + 1) / 2;
+            const std::size_t b0 = std::max(at(ys, std::lower_bound(ys.begin(), ys.end(), p.y - reach)), f0);
+            const std::size_t b1 = std::min(at(ys, std::upper_bound(ys.begin(), ys.end(), p.y + reach)), f1);
+            if (b0 >= b1)
+                continue;
+            columnCopies.push_back(*it);
+            columnBoxes.push_back({b0, b1});
+            boxes.push_back({b0, b1});
+            // The sure test only grows weaker away from the copy along y.
+            const SureConflictTest test(p, shape, c2);
+            const double fx = static_cast<double>(x);
+            const auto surely = [&](Length y) { return test.At(fx, static_cast<double>(y)); };
+            const std::size_t mid = std::clamp(at(ys, std::lower_bound(ys.begin(), ys.end(), p.y)), b0, b1);
+            const auto from = ys.begin();
+            const std::size_t s0 = at(ys, std::partition_point(from + static_cast<std::ptrdiff_t>(b0),
+                                                               from + static_cast<std::ptrdiff_t>(mid),
+                                                               [&](Length y) { return !surely(y); }));
+            const std::size_t s1 =
+                at(ys, std::partition_point(from + static_cast<std::ptrdiff_t>(mid),
+                                            from + static_cast<std::ptrdiff_t>(b1), surely));
+            if (s0 < s1)
+                sure.push_back({s0, s1});
+        }
+        MergeRuns(sure);
+        MergeRuns(boxes);
+        MergeRuns(touched);
+        const auto blockedAt = [&](std::size_t i) {
+            for (std::size_t k = 0; k < columnCopies.size(); ++k) {
+                if (columnBoxes[k].begin <= i && i < columnBoxes[k].end
+                    && FootprintsConflictQuick(placements[columnCopies[k]], candidate, c2))
+                    return true;
+            }
+            return false;
+        };
+        // Free positions no copy touches, offered a few at a time once their bound may win.
+        constexpr std::size_t kSegment = 16;
+        std::size_t pendingFrom = 0;
+        std::size_t pendingCount = 0;
+        const auto offerPending = [&] {
+            if (pendingCount == 0)
+                return;
+            const std::size_t until = pendingFrom + pendingCount;
+            pendingCount = 0;
+            if (best.Found() && !placements.empty()
+                && UntouchedSegmentBound(walk.scoring, candidate, x, ys[pendingFrom], ys[until - 1], touching)
+                       < best.Best().score)
+                return;
+            for (std::size_t j = pendingFrom; j < until; ++j) {
+                candidate.y = ys[j];
+                OfferScored(best, candidate, walk.scoring);
+            }
+        };
+        std::size_t s = 0;
+        std::size_t b = 0;
+        std::size_t t = 0;
+        for (std::size_t i = f0; i < f1;) {
+            while (s < sure.size() && sure[s].end <= i)
+                ++s;
+            if (s < sure.size() && sure[s].begin <= i) {
+                offerPending();
+                i = sure[s].end;
+                continue;
+            }
+            const std::size_t stop = s < sure.size() ? std::min(f1, sure[s].begin) : f1;
+            for (; i < stop; ++i) {
+                while (b < boxes.size() && boxes[b].end <= i)
+                    ++b;
+                while (t < touched.size() && touched[t].end <= i)
+                    ++t;
+                candidate.y = ys[i];
+                if (b < boxes.size() && boxes[b].begin <= i && blockedAt(i))
+                    continue;
+                if (t < touched.size() && touched[t].begin <= i) {
+                    OfferScored(best, candidate, walk.scoring);
+                    continue;
+                }
+                // Untouched: joins the pending segment, which a touched or blocked position ends.
+                if (pendingCount > 0 && (pendingFrom + pendingCount != i || pendingCount == kSegment))
+                    offerPending();
+                if (pendingCount == 0)
+                    pendingFrom = i;
+                ++pendingCount;
+            }
+        }
+        offerPending();
+    }
+}
+
+// The choice of FindBestPlacement when nothing is counted: the candidate of highest score, on a
+// tie the first in CompareCandidates order, among the listed candidates and, when the variant
+// adds it, the grid family of each orientation, which is walked instead of listed. A copy that
+// blocked the previous candidate is tested first, and pairs are settled in whole micrometres
+// where they can be.
+bool ChooseUncounted(PlacementCandidate& result, std::span<PlacementCandidate> candidates,
+                     const CandidateSearchContext& context, std::span<const Orientation> gridOrientations,
+                     Length extent, CandidateScore scoreType)
+{
+    const std::span<const PlacedMold> placements = context.placements;
+    const bool round = context.pendingRound;
     const Length clearanceTwice = 2 * CurrentClearanceUm();
-    const RadiusFit fit(radiusLimit);
+    const RadiusFit fit(context.radiusLimit);
     std::size_t blocker = 0;
-    const PlacementCandidate* chosen = nullptr;
+    BestCandidate best;
     // A long list is searched cell by cell: only the copies near a candidate can block or touch it.
     // Every candidate has the entry's footprint, one way or the other.
     CellIndex cells;
-    if (placements.size() >= kCellsFrom && !candidates.empty())
-        cells = ContactCells(placements, std::max(candidates.front().width, candidates.front().depth));
+    if (placements.size() >= kCellsFrom)
+        cells = ContactCells(placements, extent);
     const CellIndex* near = cells.Usable() ? &cells : nullptr;
+    const Scoring scoring{placements, context.radiusLimit, scoreType, near};
     const auto conflictsWithOthers = [&](const PlacementCandidate& candidate) {
         // Which blocker is found first only decides which pair is tested first next time.
         bool blocked = false;
@@ -178,16 +491,25 @@ bool ChooseUncounted(PlacementCandidate& result, std::span<PlacementCandidate> c
             continue;
         if (conflictsWithOthers(candidate))
             continue;
-        candidate.score = ScoreCandidate(candidate, placements, radiusLimit, scoreType, near);
-        if (!std::isfinite(candidate.score))
-            continue;
-        if (!chosen || candidate.score > chosen->score
-            || (candidate.score == chosen->score && CompareCandidates(candidate, *chosen)))
-            chosen = &candidate;
+        OfferScored(best, candidate, scoring);
     }
-    if (!chosen)
+    if (!gridOrientations.empty()) {
+        thread_local std::vector<std::size_t> byX;
+        byX.resize(placements.size());
+        Length widest = 0;
+        for (std::size_t j = 0; j < placements.size(); ++j) {
+            byX[j] = j;
+            widest = std::max({widest, placements[j].width, placements[j].depth});
+        }
+        std::sort(byX.begin(), byX.end(),
+                  [&](std::size_t l, std::size_t r) { return placements[l].x < placements[r].x; });
+        const GridWalk walk{context, round, clearanceTwice, fit, byX, widest, scoring};
+        for (const Orientation& o : gridOrientations)
+            OfferGridPositions(best, walk, o);
+    }
+    if (!best.Found())
         return false;
-    result = *chosen;
+    result = best.Best();
     return true;
 }
 
@@ -233,10 +555,9 @@ void AddTangentCandidates(CandidateSearchContext& context, const PlacedMold& p, 
                p.y + RoundMicrometres(kDirectionCosSin.sin[i] * rt, OutOfRange::Zero), a, a, false);
 }
 
-void AddGridCandidates(CandidateSearchContext& context, Length a, Length b, bool rotated)
+void GridAxes(const CandidateSearchContext& context, Length a, Length b, std::vector<Length>& xs,
+              std::vector<Length>& ys)
 {
-    thread_local std::vector<Length> xs;
-    thread_local std::vector<Length> ys;
     xs.clear();
     ys.clear();
     xs.reserve(2 * context.placements.size() + 1);
@@ -255,11 +576,24 @@ void AddGridCandidates(CandidateSearchContext& context, Length a, Length b, bool
     xs.erase(std::unique(xs.begin(), xs.end()), xs.end());
     std::sort(ys.begin(), ys.end());
     ys.erase(std::unique(ys.begin(), ys.end()), ys.end());
+}
+
+void AddGridCandidates(CandidateSearchContext& context, Length a, Length b, bool rotated)
+{
+    thread_local std::vector<Length> xs;
+    thread_local std::vector<Length> ys;
+    GridAxes(context, a, b, xs, ys);
     context.candidates->reserve(context.candidates->size() + xs.size() * ys.size());
     for (Length x : xs) {
         for (Length y : ys)
             Append(context, x, y, a, b, rotated);
     }
+}
+
+bool AddsGridCandidates(SequenceVariant variant)
+{
+    return variant == SequenceVariant::CompactTightness || variant == SequenceVariant::GridContact
+           || variant == SequenceVariant::EdgeSeed;
 }
 
 void GenerateCandidates(CandidateSearchContext& context, Length a, Length b, bool rotated)
@@ -280,8 +614,7 @@ void GenerateCandidates(CandidateSearchContext& context, Length a, Length b, boo
         if (context.pendingRound && p.round)
             AddTangentCandidates(context, p, a);
     }
-    if (variant == SequenceVariant::CompactTightness || variant == SequenceVariant::GridContact
-        || variant == SequenceVariant::EdgeSeed)
+    if (context.listGrid && AddsGridCandidates(variant))
         AddGridCandidates(context, a, b, rotated);
 }
 
@@ -338,60 +671,77 @@ CellIndex ContactCells(std::span<const PlacedMold> placements, Length extent)
     return CellIndex(placements, extent + clearance + kContactReach);
 }
 
-double ContactLength(const PlacementCandidate& candidate, std::span<const PlacedMold> placements,
-                     const CellIndex* cells)
+ContactSides::ContactSides(const PlacementCandidate& candidate)
 {
     const double cx = LengthToMillimetres(candidate.x);
     const double cy = LengthToMillimetres(candidate.y);
     const double chw = HalfExtentWithClearanceMm(candidate.width);
     const double chd = HalfExtentWithClearanceMm(candidate.depth);
-    const double cLeft = cx - chw, cRight = cx + chw, cBottom = cy - chd, cTop = cy + chd;
-    // Adds the pair's contact to sum, one side after the other.
-    const auto addContact = [&](double& sum, const PlacedMold& p) {
-        const double px = LengthToMillimetres(p.x);
-        const double py = LengthToMillimetres(p.y);
-        const double phw = HalfExtentWithClearanceMm(p.width);
-        const double phd = HalfExtentWithClearanceMm(p.depth);
-        const double pLeft = px - phw, pRight = px + phw, pBottom = py - phd, pTop = py + phd;
-        const double ox = std::max(std::min(cRight, pRight) - std::max(cLeft, pLeft), 0.0);
-        const double oy = std::max(std::min(cTop, pTop) - std::max(cBottom, pBottom), 0.0);
-        if (std::fabs(cLeft - pRight) <= 0.5 || std::fabs(cRight - pLeft) <= 0.5)
-            sum += oy;
-        if (std::fabs(cBottom - pTop) <= 0.5 || std::fabs(cTop - pBottom) <= 0.5)
-            sum += ox;
-    };
+    left_ = cx - chw;
+    right_ = cx + chw;
+    bottom_ = cy - chd;
+    top_ = cy + chd;
+}
+
+void ContactSides::Add(double& sum, const PlacedMold& p) const
+{
+    const double px = LengthToMillimetres(p.x);
+    const double py = LengthToMillimetres(p.y);
+    const double phw = HalfExtentWithClearanceMm(p.width);
+    const double phd = HalfExtentWithClearanceMm(p.depth);
+    const double pLeft = px - phw, pRight = px + phw, pBottom = py - phd, pTop = py + phd;
+    const double ox = std::max(std::min(right_, pRight) - std::max(left_, pLeft), 0.0);
+    const double oy = std::max(std::min(top_, pTop) - std::max(bottom_, pBottom), 0.0);
+    if (std::fabs(left_ - pRight) <= 0.5 || std::fabs(right_ - pLeft) <= 0.5)
+        sum += oy;
+    if (std::fabs(bottom_ - pTop) <= 0.5 || std::fabs(top_ - pBottom) <= 0.5)
+        sum += ox;
+}
+
+bool ContactWithinCells(const PlacementCandidate& candidate, const CellIndex& cells)
+{
+    const Length extent = std::max(candidate.width, candidate.depth);
+    return extent + CurrentClearanceUm() + kContactReach <= cells.Cell();
+}
+
+double ContactLength(const PlacementCandidate& candidate, std::span<const PlacedMold> placements,
+                     const CellIndex* cells)
+{
+    const ContactSides sides(candidate);
     // A copy beyond the cells around the candidate touches it nowhere and adds exactly +0.0,
     // which leaves the sum as it is; the others are summed in list order, as the sweep does.
     thread_local std::vector<std::size_t> near;
     near.clear();
-    const Length extent = std::max(candidate.width, candidate.depth);
-    if (cells && extent + CurrentClearanceUm() + kContactReach <= cells->Cell()
+    if (cells && ContactWithinCells(candidate, *cells)
         && cells->ForEachNear(candidate.x, candidate.y, [](std::size_t j) { near.push_back(j); })) {
         std::sort(near.begin(), near.end());
         double sum = 0.0;
         for (const std::size_t j : near)
-            addContact(sum, placements[j]);
+            sides.Add(sum, placements[j]);
         return sum;
     }
     double sum = 0.0;
     for (const PlacedMold& p : placements)
-        addContact(sum, p);
+        sides.Add(sum, p);
     return sum;
 }
 
-double ScoreCandidate(const PlacementCandidate& candidate, std::span<const PlacedMold> placements,
-                      Length radiusLimit, CandidateScore scoreType, const CellIndex* cells)
+ScoreBeforeNearest::ScoreBeforeNearest(const PlacementCandidate& candidate,
+                                       std::span<const PlacedMold> placements, Length radiusLimit,
+                                       CandidateScore scoreType, const CellIndex* cells)
+    : ScoreBeforeNearest(
+        candidate, radiusLimit, scoreType,
+        scoreType == CandidateScore::Spread ? 0.0 : ContactLength(candidate, placements, cells))
+{}
+
+ScoreBeforeNearest::ScoreBeforeNearest(const PlacementCandidate& candidate, Length radiusLimit,
+                                       CandidateScore scoreType, double contact)
+    : type_(scoreType), contact_(contact)
 {
     const double x = LengthToMillimetres(candidate.x);
     const double y = LengthToMillimetres(candidate.y);
-    const double r = std::sqrt(x * x + y * y);
-    const double g = NearestNeighbourDistance(placements, candidate, cells);
-    if (scoreType == CandidateScore::Compact) {
-        const double contact = ContactLength(candidate, placements, cells);
-        return 0.55 * contact - r + 0.08 * g;
-    }
+    r_ = std::sqrt(x * x + y * y);
     if (scoreType == CandidateScore::Contact) {
-        const double contact = ContactLength(candidate, placements, cells);
         const double hw = LengthToMillimetres(candidate.width) / 2.0;
         const double hd = LengthToMillimetres(candidate.depth) / 2.0;
         double rho = 0.0;
@@ -403,10 +753,25 @@ double ScoreCandidate(const PlacementCandidate& candidate, std::span<const Place
             }
         }
         const double limit = LengthToMillimetres(radiusLimit);
-        const double t = std::clamp(rho - limit + 90.0, 0.0, 90.0);
-        return 1.55 * contact + 0.75 * t + 0.18 * r + 0.05 * g;
+        rim_ = std::clamp(rho - limit + 90.0, 0.0, 90.0);
     }
-    return 0.9 * r + 0.6 * g;
+}
+
+double ScoreBeforeNearest::With(double g) const
+{
+    switch (type_) {
+    case CandidateScore::Compact: return 0.55 * contact_ - r_ + 0.08 * g;
+    case CandidateScore::Contact: return 1.55 * contact_ + 0.75 * rim_ + 0.18 * r_ + 0.05 * g;
+    case CandidateScore::Spread: break;
+    }
+    return 0.9 * r_ + 0.6 * g;
+}
+
+double ScoreCandidate(const PlacementCandidate& candidate, std::span<const PlacedMold> placements,
+                      Length radiusLimit, CandidateScore scoreType, const CellIndex* cells)
+{
+    const ScoreBeforeNearest score(candidate, placements, radiusLimit, scoreType, cells);
+    return score.With(NearestNeighbourDistance(placements, candidate, cells));
 }
 
 namespace {
@@ -449,6 +814,8 @@ bool SearchBestPlacement(PlacementCandidate& result, const PendingMold& entry,
     context.edgeSeed = edgeSeed;
     context.candidates = &candidates;
     context.clearance = CurrentClearanceUm();
+    // Uncounted, the grid is walked rather than listed.
+    context.listGrid = CurrentSolverContext().stats != nullptr;
 
     GenerateCandidates(context, entry.length, entry.width, false);
     if (!square)
@@ -466,9 +833,13 @@ bool SearchBestPlacement(PlacementCandidate& result, const PendingMold& entry,
         }
     }
 
-    if (CurrentSolverContext().stats == nullptr)
-        return ChooseUncounted(result, candidates, entry.round, placements, radiusLimit,
-                               CandidateScoreType(variant));
+    if (!context.listGrid) {
+        std::array<Orientation, 2> grid{Orientation{entry.length, entry.width, false},
+                                        Orientation{entry.width, entry.length, true}};
+        const std::size_t gridCount = AddsGridCandidates(variant) ? (square ? 1 : 2) : 0;
+        return ChooseUncounted(result, candidates, context, std::span(grid).first(gridCount),
+                               std::max(entry.length, entry.width), CandidateScoreType(variant));
+    }
 
     std::size_t kept = 0;
     for (PlacementCandidate& candidate : candidates) {

@@ -21,6 +21,8 @@ struct CandidateSearchContext {
     bool edgeSeed = false;  // as under EdgeSeed
     std::vector<PlacementCandidate>* candidates = nullptr;
     Length clearance = 0;  // CurrentClearanceUm at the start of the search
+    // False when the caller walks the grid family itself instead of listing it (see GridAxes).
+    bool listGrid = true;
 };
 
 // Candidate generation: appends, never tests or scores.
@@ -33,6 +35,13 @@ void AddDiagonalCandidates(CandidateSearchContext& context, const PlacedMold& p,
                            bool rotated);
 void AddTangentCandidates(CandidateSearchContext& context, const PlacedMold& p, Length a);
 void AddGridCandidates(CandidateSearchContext& context, Length a, Length b, bool rotated);
+// The grid family's positions on each axis, sorted and without repeats: the grid is every pair of
+// them. Hundreds of copies make it hundreds of thousands of positions, so a search walks it
+// column by column instead of listing it.
+void GridAxes(const CandidateSearchContext& context, Length a, Length b, std::vector<Length>& xs,
+              std::vector<Length>& ys);
+// Whether the variant adds the grid family.
+bool AddsGridCandidates(SequenceVariant variant);
 
 // How a candidate is scored: spread out from the centre and the neighbours, pulled in against
 // the neighbours, or against the neighbours and the rim.
@@ -51,6 +60,39 @@ bool FindBestPlacement(PlacementCandidate& result, const PendingMold& entry,
 // the candidate are summed, in list order: the same score to the last bit.
 double ScoreCandidate(const PlacementCandidate& candidate, std::span<const PlacedMold> placements,
                       Length radiusLimit, CandidateScore scoreType, const CellIndex* cells = nullptr);
+// ScoreCandidate with the nearest neighbour's distance g left open: With(g) is the score for that
+// distance, to the last bit, and never falls as g grows, so a distance at least the nearest one
+// bounds the score from above.
+class ScoreBeforeNearest {
+public:
+    ScoreBeforeNearest(const PlacementCandidate& candidate, std::span<const PlacedMold> placements,
+                       Length radiusLimit, CandidateScore scoreType, const CellIndex* cells = nullptr);
+    // The same with the contact length given.
+    ScoreBeforeNearest(const PlacementCandidate& candidate, Length radiusLimit, CandidateScore scoreType,
+                       double contact);
+    double With(double g) const;
+
+private:
+    CandidateScore type_;
+    double contact_ = 0.0;
+    double r_ = 0.0;
+    double rim_ = 0.0;
+};
+// The sides of a candidate's footprint grown by half the clearance, and the length along which a
+// copy touches them (within half a millimetre), added to a sum one side after the other.
+class ContactSides {
+public:
+    explicit ContactSides(const PlacementCandidate& candidate);
+    void Add(double& sum, const PlacedMold& p) const;
+
+private:
+    double left_ = 0.0;
+    double right_ = 0.0;
+    double bottom_ = 0.0;
+    double top_ = 0.0;
+};
+// Whether every copy touching the candidate lies in the cells around it.
+bool ContactWithinCells(const PlacementCandidate& candidate, const CellIndex& cells);
 double ContactLength(const PlacementCandidate& candidate, std::span<const PlacedMold> placements,
                      const CellIndex* cells = nullptr);
 // Cells within which every copy of the list that touches or blocks a footprint of up to extent

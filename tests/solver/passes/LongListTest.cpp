@@ -92,6 +92,56 @@ TEST(LongLists, PlacementSearchAgreesWithItsCountedRun)
     }
 }
 
+// A spider filled copy after copy by the search itself: touching copies, free pockets and a
+// wide empty rim, where the grid family's walk skips runs it can bound. At every step the walked
+// grid must choose what the listed one chooses.
+TEST(LongLists, PackedSpiderGrowsAlikeWithListedAndWalkedGrids)
+{
+    LongLists f;
+    struct Row {
+        SequenceVariant variant;
+        Length clearance;
+        bool ring;  // starts from a ring of copies around an empty centre, where no copy touches the best
+    };
+    const Row rows[] = {
+        {SequenceVariant::CompactTightness, 0, false}, {SequenceVariant::GridContact, 5000, false},
+        {SequenceVariant::EdgeSeed, 0, false},         {SequenceVariant::CompactTightness, 40000, false},
+        {SequenceVariant::CompactTightness, 0, true},  {SequenceVariant::GridContact, 0, true}};
+    for (const Row& row : rows) {
+        SCOPED_TRACE("variant " + std::to_string(SequenceVariantId(row.variant)) + " clearance "
+                     + std::to_string(row.clearance) + (row.ring ? " ring" : ""));
+        std::vector<PlacedMold> list;
+        for (int k = 0; row.ring && k < 24; ++k) {
+            const double angle = k * std::numbers::pi / 12.0;
+            list.push_back(Placed(2, f.molds[2], 650.0 * std::cos(angle), 650.0 * std::sin(angle)));
+        }
+        for (int step = 0; step < 90; ++step) {
+            const auto m = static_cast<std::int32_t>(f.Next(static_cast<std::uint32_t>(f.molds.size())));
+            const PendingMold entry = MakePendingMold(m, f.molds, f.arm, f.radius);
+            PlacementCandidate plain;
+            PlacementCandidate counted;
+            bool foundPlain = false;
+            bool foundCounted = false;
+            {
+                const SolverContextScope scope(nullptr, row.clearance);
+                foundPlain = FindBestPlacement(plain, entry, list, entry.radiusLimit, row.variant);
+            }
+            {
+                SearchStats stats;
+                const SolverContextScope scope(&stats, row.clearance);
+                foundCounted = FindBestPlacement(counted, entry, list, entry.radiusLimit, row.variant);
+            }
+            ASSERT_EQ(foundPlain, foundCounted) << "step " << step;
+            if (!foundPlain)
+                continue;
+            ASSERT_EQ(plain, counted) << "step " << step;
+            list.push_back(
+                PlacedMold{m, plain.x, plain.y, plain.width, plain.depth, plain.rotated, plain.round});
+        }
+        EXPECT_GE(list.size(), 64u);  // long enough for the cells
+    }
+}
+
 TEST(LongLists, PairPassesAgreeWithTheirCountedRuns)
 {
     LongLists f;
