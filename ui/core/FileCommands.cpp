@@ -400,7 +400,7 @@ std::optional<WhatIfScope> FileCommands::AskSaveMaster(const LayoutPage& page, c
     text += QStringLiteral("\r\n\r\n")
             + UiText(WriteBackText::FileValuesHeading, lang).arg(QFileInfo(page.filePath).fileName())
             + QStringLiteral("\r\n") + WhatIfChangeLines(kept, unit, lang) + QStringLiteral("\r\n\r\n")
-            + UiText(WriteBackText::FileValuesChoice, lang);
+            + UiText(hasOwn ? WriteBackText::FileValuesChoice : WriteBackText::FileValuesOnlyChoice, lang);
     SaveChangesQuestion question;
     question.text = text;
     question.save =

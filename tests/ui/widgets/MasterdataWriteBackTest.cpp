@@ -286,6 +286,12 @@ TEST(MasterdataSaveRoundTrip, SaveMasterFromAnOlderLayoutWritesTheFilesValuesOnl
                     || asked.text.contains(QStringLiteral("may have changed since")));
         EXPECT_TRUE(asked.text.contains(fileLine)) << asked.text.toStdString();
         EXPECT_EQ(asked.save, QString::fromUtf8(step.save));
+        // The choice asked speaks of the page's own edits only when it has some.
+        EXPECT_TRUE(asked.text.endsWith(step.tankEdit > 0
+                                            ? QStringLiteral("or the file's values as well?")
+                                            : QStringLiteral("Write the file's values to the "
+                                                             "masterdata workbook, or nothing?")))
+            << asked.text.toStdString();
         EXPECT_EQ(asked.discard, QString::fromUtf8(step.discard));
         // The file's value stands apart from the page's own edits.
         const qsizetype own = asked.text.indexOf(QStringLiteral("Water tank 500 L"));

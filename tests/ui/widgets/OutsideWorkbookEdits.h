@@ -29,4 +29,3 @@ inline void MarkKayakSizeCell(const QString& workbook)
 {
     SetSizeTextOutside(workbook, 9, QStringLiteral("K2 270*65*40"));
 }
-
