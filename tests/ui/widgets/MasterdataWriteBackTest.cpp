@@ -119,18 +119,6 @@ struct WorkbookRig : ControllerRig {
     }
 };
 
-// Renames a product row's mold in the workbook, as another program would.
-void RenameRowOutside(const QString& path, std::int32_t sheetRow, const QString& name)
-{
-    XlsxWorkbook book;
-    ASSERT_TRUE(book.Open(path));
-    XlsxWorksheet& sheet = *book.Sheet(0);
-    const ProductColumnMap map = MapProductColumns(sheet);
-    ASSERT_GE(map.Name, 0);
-    ASSERT_TRUE(sheet.SetCellText(sheetRow - 1, map.Name, name));
-    ASSERT_TRUE(book.Save(path));
-}
-
 }  // namespace
 
 // Two what-if weights saved while one mold's row was renamed from outside: the other weight is
