@@ -58,6 +58,17 @@ constexpr double MillimetresToMicrometres(double millimetres)
     return millimetres * static_cast<double>(kMicrometresPerMillimetre);
 }
 
+// Real centimetres of a length, and millimetres of real centimetres, as the product sheet's size
+// cells hold them. Taken through millimetres, as the sheet's values have always been.
+constexpr double LengthToCentimetres(Length value)
+{
+    return LengthToMillimetres(value) / 10.0;
+}
+constexpr double CentimetresToMillimetres(double centimetres)
+{
+    return centimetres * 10.0;
+}
+
 // Inches of a real number of millimetres, for texts in inches.
 constexpr double MillimetresToInches(double millimetres)
 {

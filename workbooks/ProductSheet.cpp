@@ -58,7 +58,8 @@ int SizesFromColumns(const std::array<double, 3>& centimetres, std::vector<Lengt
     for (std::size_t i = 0; i < centimetres.size(); ++i) {
         const double cm = centimetres[i];
         Length value = 0;
-        const bool valid = cm == 0.0 || (cm > 0.0 && SheetLengthFromMillimetres(cm * 10.0, value));
+        const bool valid =
+            cm == 0.0 || (cm > 0.0 && SheetLengthFromMillimetres(CentimetresToMillimetres(cm), value));
         if (!valid && firstBad < 0)
             firstBad = static_cast<int>(i);
         if (cm > 0.0 && valid)

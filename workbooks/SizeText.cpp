@@ -278,7 +278,7 @@ QString FullWidth(const QString& text)
 
 QString CentimetreSizeText(Length value)
 {
-    QString number = QString::number(LengthToMillimetres(value < 1 ? 0 : value) / 10.0, 'f', 4);
+    QString number = QString::number(LengthToCentimetres(value < 1 ? 0 : value), 'f', 4);
     while (number.endsWith(u'0'))
         number.chop(1);
     if (number.endsWith(u'.'))

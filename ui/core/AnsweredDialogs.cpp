@@ -30,7 +30,7 @@ SaveChoice AnsweredDialogs::AskSaveChanges(const SaveChangesQuestion& question)
         // A signal while the question was open ends the run: the answer no longer counts.
         return state_.EndedBySignal ? SaveChoice::Cancel : choice;
     }
-    case Asker::Replay: return SaveChoice::Discard;
+    case Asker::Replay: return question.replayAnswer;
     case Asker::Nobody: break;
     }
     return SaveChoice::Cancel;

@@ -1,6 +1,7 @@
 #pragma once
 // The dialogs as the controller's parts ask them. A replay answers the questions itself, as the
-// user it replays went on: Yes to a question, Discard at a close. Once a termination signal has
+// user it replays went on: Yes to a question, the question's own replay answer (Discard at a close)
+// to a choice. Once a termination signal has
 // ended the run nobody is asked anything: every question is answered Cancel and no message shows.
 
 #include "ui/core/Seams.h"

@@ -1,12 +1,13 @@
 #pragma once
 // The few calls the window core's parts make back up to the controller: what the form reads from
-// the profile and settings, which tab is active, tab captions, new and closing pages and the
-// animation timer. The parts get everything else (the page store, the form state, each other) as
-// references at construction.
+// the profile and settings, which tab is active, tab captions, new and closing pages, the status
+// line and the animation timer. The parts get what else they use (the page store, the owners of
+// the masterdata and the settings, each other) as references at construction.
 
 #include "model/DisplayText.h"
 #include "model/Length.h"
 #include "model/SolveOptions.h"
+#include "ui/core/PageStore.h"
 
 #include <QString>
 
@@ -27,6 +28,8 @@ public:
     virtual UiLanguage Language() const = 0;
     virtual LengthUnit DisplayUnit() const = 0;
     virtual SolveOptions BuildPageSolveOptions() const = 0;
+    // The revisions of the masterdata and the settings a page copies when it takes them.
+    virtual GlobalRevisions Revisions() const = 0;
     // -1 when the active tab is no page.
     virtual std::int32_t ActiveLayoutId() const = 0;
     virtual std::int32_t NewLayoutPage(NewPageFill fill) = 0;
@@ -36,8 +39,15 @@ public:
     virtual void UpdateAnimationTimer() = 0;
     // Whether the page may close (a page with unsaved changes asks first).
     virtual bool ConfirmCloseLayout(std::int32_t layoutId) = 0;
-    // The handoff's save-back of its page, when the program provides one.
-    virtual void SaveSchedulerLayoutBack() = 0;
-    // Save Master wrote these masterdata molds: the masterdata tabs show what the workbook holds.
-    virtual void MasterdataMoldsWritten(const std::vector<std::size_t>& indices) = 0;
+    // A page about to close: the handoff's page is saved back first (when the program provides a
+    // save-back); nothing for any other page.
+    virtual void SaveBackBeforeClose(std::int32_t layoutId) = 0;
+    // The toolbar's status line tells of the page's save: the line is that page's until another tab
+    // shows.
+    virtual void ShowPageSaved(std::int32_t layoutId, const QString& text) = 0;
+    // Whether a refresh waits for its page's row marks (a running replay goes on with them final).
+    virtual bool RefreshWaitsForRowMarks() const = 0;
+    // Save Master wrote these masterdata molds (and read the workbook again, when `readAgain`): the
+    // masterdata tabs show what the workbook holds.
+    virtual void MasterdataMoldsWritten(const std::vector<std::size_t>& indices, bool readAgain) = 0;
 };

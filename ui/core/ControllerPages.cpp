@@ -65,7 +65,7 @@ SolveOptions MainController::BuildPageSolveOptions() const
 {
     SolveOptions options;
     options.qCn = profile_.language;
-    CopySettingsToSolveOptions(settings_, options);
+    CopySettingsToSolveOptions(settings_.Settings(), options);
     return options;
 }
 
@@ -76,7 +76,7 @@ void MainController::SnapshotMasterdataIntoLayout(LayoutPage& page)
     page.fileValues.clear();
     page.arms = masterdataStore_.Data().arms;
     page.rules = BuildPageSolveOptions();
-    pages_.MarkCurrent(page);
+    PageStore::MarkCurrent(page, Revisions());
     page.needsSync = false;
 }
 
@@ -90,7 +90,7 @@ void MainController::SyncLayoutFromGlobal(std::int32_t layoutId, SyncScope scope
         page->whatIfEdits.clear();
         page->fileValues.clear();
         page->arms = masterdataStore_.Data().arms;
-        page->masterdataRevisionSeen = pages_.MasterdataRevision();
+        page->masterdataRevisionSeen = masterdataStore_.Revision();
         page->quantities.resize(page->molds.size(), 0);
         page->loadedCounts.resize(page->molds.size(), 0);
         const auto armCount = static_cast<std::int32_t>(page->arms.size());
@@ -102,7 +102,7 @@ void MainController::SyncLayoutFromGlobal(std::int32_t layoutId, SyncScope scope
     }
     if (scope.settings) {
         page->rules = BuildPageSolveOptions();
-        page->settingsRevisionSeen = pages_.SettingsRevision();
+        page->settingsRevisionSeen = settings_.Revision();
     }
     UpdateLayoutTabCaption(layoutId);
     pipeline_.RefreshLayout(layoutId, SolveStep::Solve, HistoryStep::Reset);
@@ -114,7 +114,7 @@ void MainController::UpdateLayoutTabCaption(std::int32_t layoutId)
     if (!page)
         return;
     QString caption = page->layoutName.isEmpty() ? MakeDefaultLayoutName(page->layoutId) : page->layoutName;
-    if (pages_.IsStale(*page))
+    if (PageStore::IsStale(*page, Revisions()))
         caption += QStringLiteral(" *");
     seams_.view.SetPageCaption(layoutId, caption);
 }
@@ -148,8 +148,8 @@ void MainController::CheckLayoutRevisions()
         return;
     const std::int32_t layoutId = page->layoutId;
     SyncScope changed;
-    changed.masterdata = page->masterdataRevisionSeen < pages_.MasterdataRevision();
-    changed.settings = page->settingsRevisionSeen < pages_.SettingsRevision();
+    changed.masterdata = PageStore::MasterdataStale(*page, Revisions());
+    changed.settings = PageStore::SettingsStale(*page, Revisions());
     if (!changed.masterdata && !changed.settings)
         return;
 
@@ -161,7 +161,7 @@ void MainController::CheckLayoutRevisions()
         return;
     }
     if (LayoutPage* declined = MutablePage(layoutId)) {
-        pages_.MarkCurrent(*declined);
+        PageStore::MarkCurrent(*declined, Revisions());
         // The page keeps its copy: its note now tells that it differs from the masterdata.
         pipeline_.UpdateSpecOverrideNote(*declined);
         seams_.view.ShowPage(*declined);

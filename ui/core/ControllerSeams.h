@@ -14,3 +14,11 @@ struct ControllerSeams {
     ILayoutWorkbooks& workbooks;
     ISettingsStore& settingsStore;
 };
+
+// What most parts reach the world through: the window, its dialogs and the session bundle. The
+// masterdata and the settings are written through their owners, never through a seam of a part.
+struct WindowSeams {
+    IViewHost& view;
+    IDialogs& dialogs;
+    ISessionLog& session;
+};

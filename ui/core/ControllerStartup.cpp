@@ -18,21 +18,27 @@ ControllerSeams AskingThrough(const ControllerSeams& seams, IDialogs& dialogs)
             seams.solver, seams.workbooks, seams.settingsStore};
 }
 
+WindowSeams WindowParts(const ControllerSeams& seams)
+{
+    return {seams.view, seams.dialogs, seams.session};
+}
+
 }  // namespace
 
 MainController::MainController(ControllerSeams seams, const AppProfile& profile, AppSettings& settings)
     : answers_(seams.dialogs, state_),
       seams_(AskingThrough(seams, answers_)),
       profile_(profile),
-      settings_(settings),
+      settings_(settings, seams.settingsStore),
       steps_(seams.session),
       masterdataStore_(seams.workbooks),
       pipeline_(*this, state_, pages_, masterdataStore_, colors_, seams.view, seams.solver),
-      files_(*this, state_, pages_, masterdataStore_, pipeline_, colors_, seams_, steps_),
+      files_(*this, state_, pages_, masterdataStore_, pipeline_, colors_, WindowParts(seams_),
+             seams.workbooks, steps_),
       colors_(*this, pages_, seams.view, steps_),
-      masterdata_(*this, state_, pages_, masterdataStore_, pipeline_, colors_, seams_, steps_),
-      settingsTab_(*this, state_, pages_, pipeline_, masterdata_, settings, seams_),
-      edits_(*this, state_, pages_, pipeline_, colors_, seams_, steps_)
+      masterdata_(*this, state_, masterdataStore_, pipeline_, colors_, WindowParts(seams_), steps_),
+      settingsTab_(*this, state_, pages_, pipeline_, masterdata_, settings_, WindowParts(seams_)),
+      edits_(*this, state_, pages_, pipeline_, colors_, WindowParts(seams_), steps_)
 {
     pipeline_.SetEditChecks(edits_);
 }
@@ -135,6 +141,25 @@ void MainController::SaveSchedulerLayoutBack()
 {
     if (hooks_.saveSchedulerLayoutOnExit)
         hooks_.saveSchedulerLayoutOnExit(*this);
+}
+
+void MainController::SaveBackBeforeClose(std::int32_t layoutId)
+{
+    if (state_.SchedulerSaved && state_.SchedulerLayoutId == layoutId)
+        SaveSchedulerLayoutBack();
+}
+
+void MainController::ShowPageSaved(std::int32_t layoutId, const QString& text)
+{
+    seams_.view.SetStatusText(text);
+    state_.SavedStatusLayoutId = layoutId;
+}
+
+bool MainController::RefreshWaitsForRowMarks() const
+{
+    // A replay goes on with the marks final, as it always has. A handoff's page, built before the
+    // replay starts, is saved without waiting for them: its probes run once the window shows.
+    return state_.ReplayMode && (state_.ReplayStarted || !state_.SchedulerMode);
 }
 
 void MainController::EndSessionForExit()

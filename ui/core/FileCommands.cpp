@@ -62,16 +62,17 @@ QString DefaultLayoutFolder(const MasterData& masterdata)
 
 }  // namespace
 
-FileCommands::FileCommands(IControllerCalls& calls, MainFormState& state, PageStore& pages,
+FileCommands::FileCommands(IControllerCalls& calls, HandlerFlags& flags, PageStore& pages,
                            MasterdataStore& masterdata, PagePipeline& pipeline, ColorPopupController& colors,
-                           const ControllerSeams& seams, StepLog& steps)
+                           WindowSeams seams, ILayoutFiles& files, StepLog& steps)
     : calls_(calls),
-      state_(state),
+      state_(flags),
       pages_(pages),
       masterdata_(masterdata),
       pipeline_(pipeline),
       colors_(colors),
       seams_(seams),
+      files_(files),
       steps_(steps)
 {}
 
@@ -91,8 +92,7 @@ void FileCommands::CloseButtonClick()
     const std::int32_t layoutId = active->layoutId;
     if (!calls_.ConfirmCloseLayout(layoutId))
         return;
-    if (state_.SchedulerSaved && state_.SchedulerLayoutId == layoutId)
-        calls_.SaveSchedulerLayoutBack();
+    calls_.SaveBackBeforeClose(layoutId);
 
     const LayoutPage* page = pages_.Find(layoutId);  // the save-back may not have kept the pointer
     if (!page)
@@ -208,7 +208,7 @@ bool FileCommands::SaveLayoutFile(std::int32_t layoutId, const QString& path, co
     data.molds = page->molds;
     data.arms = page->arms;
     std::vector<QString> warnings;
-    if (!seams_.workbooks.SaveLayout(path, data, saved, calls_.DisplayUnit(), message, warnings)) {
+    if (!files_.SaveLayout(path, data, saved, calls_.DisplayUnit(), message, warnings)) {
         page->layoutName = nameBefore;  // the page stays as it was
         return false;
     }
@@ -217,8 +217,8 @@ bool FileCommands::SaveLayoutFile(std::int32_t layoutId, const QString& path, co
     page->filePath = path;
     MarkPageSaved(*page);
     calls_.UpdateLayoutTabCaption(layoutId);
-    seams_.view.SetStatusText(UiText(FileText::SavedPrefix, calls_.Language()) + QFileInfo(path).fileName());
-    state_.SavedStatusLayoutId = layoutId;
+    calls_.ShowPageSaved(layoutId,
+                         UiText(FileText::SavedPrefix, calls_.Language()) + QFileInfo(path).fileName());
     if (registration == BundleRegistration::Register) {
         const QString file = seams_.session.RegisterBundleOutput(path, QStringLiteral("layout_save"));
         const LayoutPage* logged = pages_.Find(layoutId);
@@ -235,7 +235,7 @@ bool FileCommands::OpenLayoutFile(const QString& path, std::int32_t& layoutId, Q
     message.clear();
     SavedLayout saved = InitSavedLayout();
     QString error;
-    if (!seams_.workbooks.OpenLayout(path, masterdata_.Data(), saved, error)) {
+    if (!files_.OpenLayout(path, masterdata_.Data(), saved, error)) {
         message = error;
         return false;
     }
@@ -278,7 +278,7 @@ bool FileCommands::ApplyLoadedLayout(std::int32_t layoutId, const SavedLayout& s
         page.arms = saved.useSavedSpecs && !saved.arms.empty() ? saved.arms : masterdata_.Data().arms;
         page.rules = saved.optionsPresent ? saved.options : calls_.BuildPageSolveOptions();
         page.rules.catalog = nullptr;
-        pages_.MarkCurrent(page);
+        PageStore::MarkCurrent(page, calls_.Revisions());
         page.needsSync = !(saved.useSavedSpecs && saved.optionsPresent);
         page.molds = saved.molds.empty() ? masterdata_.Data().molds : saved.molds;
         page.moldsOwn = saved.moldsOwn && !saved.molds.empty();
@@ -343,13 +343,10 @@ bool FileCommands::SaveMasterFromActiveLayout(QString& message)
     if (own.changes.empty() && kept.changes.empty())
         return true;
     const std::int32_t layoutId = page->layoutId;
-    WhatIfScope scope = WhatIfScope::OwnEdits;
-    if (!state_.ReplayMode) {
-        const std::optional<WhatIfScope> chosen = AskSaveMaster(*page, own, kept);
-        if (!chosen)
-            return false;
-        scope = *chosen;
-    }
+    const std::optional<WhatIfScope> chosen = AskSaveMaster(*page, own, kept);
+    if (!chosen)
+        return false;
+    const WhatIfScope scope = *chosen;
     const WhatIfWrite write =
         scope == WhatIfScope::OwnEdits ? own : PlanWhatIfWrite(*page, masterdata_.Saved(), scope);
     if (write.changes.empty())
@@ -362,24 +359,26 @@ bool FileCommands::SaveMasterFromActiveLayout(QString& message)
     if (!wroteAny && !report.reread)
         return false;
 
-    pages_.RaiseMasterdataRevision();
     if (LayoutPage* saved = pages_.FindMutable(layoutId)) {
         ForgetWrittenMarks(*saved, write, written, scope);  // the masterdata holds them now
         // A workbook read again may hold other records: the page is offered the sync then.
         if (!report.reread)
-            saved->masterdataRevisionSeen = pages_.MasterdataRevision();
+            saved->masterdataRevisionSeen = masterdata_.Revision();
     }
     calls_.UpdateAllLayoutTabCaptions();
-    calls_.MasterdataMoldsWritten(write.masterIndices);
+    std::vector<std::size_t> writtenRows;
+    for (std::size_t k = 0; k < written.size(); ++k)
+        if (written[k])
+            writtenRows.push_back(write.masterIndices[k]);
+    calls_.MasterdataMoldsWritten(writtenRows, report.reread);
     pipeline_.RefreshLayout(layoutId, SolveStep::Solve, HistoryStep::Reset);
     pipeline_.ApplyEditSpecsToggle();
     pipeline_.UpdateToolBarState();
     if (report.outcome != WriteOutcome::AllWritten)
         return false;
-    seams_.view.SetStatusText(UiText(FileText::SaveMasterDone, calls_.Language())
-                                  .arg(write.changes.size())
-                                  .arg(QFileInfo(masterdata_.Data().workbookPath).fileName()));
-    state_.SavedStatusLayoutId = layoutId;
+    calls_.ShowPageSaved(layoutId, UiText(FileText::SaveMasterDone, calls_.Language())
+                                       .arg(write.changes.size())
+                                       .arg(QFileInfo(masterdata_.Data().workbookPath).fileName()));
     return true;
 }
 
@@ -401,7 +400,7 @@ std::optional<WhatIfScope> FileCommands::AskSaveMaster(const LayoutPage& page, c
     text += QStringLiteral("\r\n\r\n")
             + UiText(WriteBackText::FileValuesHeading, lang).arg(QFileInfo(page.filePath).fileName())
             + QStringLiteral("\r\n") + WhatIfChangeLines(kept, unit, lang) + QStringLiteral("\r\n\r\n")
-            + UiText(WriteBackText::FileValuesChoice, lang);
+            + UiText(hasOwn ? WriteBackText::FileValuesChoice : WriteBackText::FileValuesOnlyChoice, lang);
     SaveChangesQuestion question;
     question.text = text;
     question.save =
@@ -409,6 +408,8 @@ std::optional<WhatIfScope> FileCommands::AskSaveMaster(const LayoutPage& page, c
     question.discard =
         UiText(hasOwn ? WriteBackText::WithFileValuesAnswer : WriteBackText::WriteFileValuesAnswer, lang);
     question.cancel = UiText(WriteBackText::CancelAnswer, lang);
+    // A replay writes the page's own edits, as the run it replays did.
+    question.replayAnswer = SaveChoice::Save;
     switch (seams_.dialogs.AskSaveChanges(question)) {
     case SaveChoice::Save: return WhatIfScope::OwnEdits;
     case SaveChoice::Discard: return WhatIfScope::Both;

@@ -3,6 +3,7 @@
 // page's changed mold specs written back to the masterdata workbook). The controller owns them and
 // forwards the handlers the window, the replay and the scheduler handoff call.
 
+#include "ui/core/ControllerSeams.h"
 #include "ui/core/LayoutFiles.h"
 #include "ui/core/Seams.h"
 #include "ui/core/StepLog.h"
@@ -18,13 +19,12 @@ class IControllerCalls;
 class MasterdataStore;
 class PagePipeline;
 class PageStore;
-struct ControllerSeams;
-struct MainFormState;
+struct HandlerFlags;
 
 class FileCommands {
 public:
-    FileCommands(IControllerCalls& calls, MainFormState& state, PageStore& pages, MasterdataStore& masterdata,
-                 PagePipeline& pipeline, ColorPopupController& colors, const ControllerSeams& seams,
+    FileCommands(IControllerCalls& calls, HandlerFlags& flags, PageStore& pages, MasterdataStore& masterdata,
+                 PagePipeline& pipeline, ColorPopupController& colors, WindowSeams seams, ILayoutFiles& files,
                  StepLog& steps);
     FileCommands(const FileCommands&) = delete;
     FileCommands& operator=(const FileCommands&) = delete;
@@ -56,12 +56,13 @@ private:
                                              const WhatIfWrite& kept);
 
     IControllerCalls& calls_;
-    MainFormState& state_;
+    HandlerFlags& state_;
     PageStore& pages_;
     MasterdataStore& masterdata_;
     PagePipeline& pipeline_;
     ColorPopupController& colors_;
-    const ControllerSeams& seams_;
+    WindowSeams seams_;
+    ILayoutFiles& files_;
     StepLog& steps_;
     // The folder of the file last chosen in an Open or Save dialog of this run: the next one
     // starts there (Save of a page with its own file proposes that file).

@@ -28,13 +28,21 @@ enum class BundleRegistration : std::int32_t {
 // what it had to cut or leave out is appended to `warnings`. A write-back that skipped records
 // (their rows hold other records now) wrote the others, fails, and appends the skipped records'
 // sheet rows to `skippedRows`; a failure with no skipped rows wrote nothing.
-class ILayoutWorkbooks {
+// The layout workbooks: a page saved to one and read from one.
+class ILayoutFiles {
 public:
-    virtual ~ILayoutWorkbooks() = default;
+    virtual ~ILayoutFiles() = default;
     virtual bool SaveLayout(const QString& path, const MasterData& data, const SavedLayout& layout,
                             LengthUnit unit, QString& error, std::vector<QString>& warnings) = 0;
     virtual bool OpenLayout(const QString& path, const MasterData& masterdata, SavedLayout& layout,
                             QString& error) = 0;
+};
+
+// The masterdata workbook: its import and the write-backs into it. Only the masterdata's owner
+// reaches it.
+class IMasterdataWorkbook {
+public:
+    virtual ~IMasterdataWorkbook() = default;
     virtual bool WriteBackProductSpecs(const MasterData& masterdata, QString& error,
                                        std::vector<QString>& warnings,
                                        std::vector<std::int32_t>& skippedRows) = 0;
@@ -45,6 +53,8 @@ public:
     // is listed in the result's messages.
     virtual MasterData LoadMasterdata(const QString& path) = 0;
 };
+
+class ILayoutWorkbooks : public ILayoutFiles, public IMasterdataWorkbook {};
 
 // A fresh record: empty texts and lists, no arm, the default rules and view values.
 SavedLayout InitSavedLayout();

@@ -26,6 +26,7 @@
 #include "ui/core/PagePipeline.h"
 #include "ui/core/PageStore.h"
 #include "ui/core/Seams.h"
+#include "ui/core/SettingsStore.h"
 #include "ui/core/SettingsTabController.h"
 #include "ui/core/StepLog.h"
 
@@ -74,17 +75,19 @@ public:
     // Read-only: outside the core a page or the form changes only through the handlers and the
     // named methods below, so every change passes the rules a user's edit passes.
     const MainFormState& State() const { return state_; }
-    // The pages, their ids and the revisions of the global data they copy.
+    // The pages and their ids.
     const PageStore& Pages() const { return pages_; }
     // The step log every recorded user step passes through.
     const StepLog& Steps() const { return steps_; }
     // The masterdata, what its workbook holds and the editor's unsaved edits.
     const MasterdataStore& Masterdata() const { return masterdataStore_; }
+    // The settings, their revision and their write to the settings file.
+    const SettingsStore& Settings() const { return settings_; }
     ControllerHooks& Hooks() { return hooks_; }
     const AppProfile& Profile() const { return profile_; }
-    AppSettings& Settings() { return settings_; }
     UiLanguage Language() const override { return profile_.language; }
-    LengthUnit DisplayUnit() const override { return LengthUnitFromFlag(settings_.qUseInches); }
+    LengthUnit DisplayUnit() const override { return settings_.DisplayUnit(); }
+    GlobalRevisions Revisions() const override { return {masterdataStore_.Revision(), settings_.Revision()}; }
     // Refresh, solve, row probes, page texts and button states.
     PagePipeline& Pipeline() { return pipeline_; }
 
@@ -295,10 +298,11 @@ public:
         StepLog& steps;
         MasterdataEditorState& editor;
         MasterdataStore& masterdata;
+        SettingsStore& settings;
     };
     TestArrangement ArrangeForTests()
     {
-        return {state_, pages_, steps_, masterdata_.MutableEditor(), masterdataStore_};
+        return {state_, pages_, steps_, masterdata_.MutableEditor(), masterdataStore_, settings_};
     }
 
 private:
@@ -316,16 +320,19 @@ private:
     // Whether the page may close: a page with unsaved changes asks Save / Discard / Cancel (not in
     // replay mode, nor for the scheduler handoff's page, which saves back by itself).
     bool ConfirmCloseLayout(std::int32_t layoutId) override;
-    void SaveSchedulerLayoutBack() override;
-    void MasterdataMoldsWritten(const std::vector<std::size_t>& indices) override
+    void SaveSchedulerLayoutBack();
+    void SaveBackBeforeClose(std::int32_t layoutId) override;
+    void ShowPageSaved(std::int32_t layoutId, const QString& text) override;
+    bool RefreshWaitsForRowMarks() const override;
+    void MasterdataMoldsWritten(const std::vector<std::size_t>& indices, bool readAgain) override
     {
-        masterdata_.MoldsWrittenBack(indices);
+        masterdata_.MoldsWrittenBack(indices, readAgain);
     }
 
     AnsweredDialogs answers_;  // the parts' dialogs: seams_.dialogs
     ControllerSeams seams_;
     const AppProfile& profile_;
-    AppSettings& settings_;
+    SettingsStore settings_;
     ControllerHooks hooks_;
     MainFormState state_;
     PageStore pages_;

@@ -13,12 +13,17 @@
 #include <cstdint>
 #include <vector>
 
-struct MainFormState {
+// The flags the parts set while the program itself, not the user, writes controls or changes tabs;
+// the handlers the window calls meanwhile leave them alone.
+struct HandlerFlags {
     bool SuppressHandlers = false;
-    bool RevisionPromptOpen = false;
     // Set while the program itself adds, removes or activates tabs: the tab changes it causes are
     // no choice of the user's (closing a page passes through the masterdata tabs on its way).
     bool ProgramTabChange = false;
+};
+
+struct MainFormState : HandlerFlags {
+    bool RevisionPromptOpen = false;
     bool ReplayMode = false;
     bool ReplayExit = false;
     bool ReplayStarted = false;

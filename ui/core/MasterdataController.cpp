@@ -12,7 +12,6 @@
 #include "ui/core/MainFormState.h"
 #include "ui/core/MasterdataChanges.h"
 #include "ui/core/PagePipeline.h"
-#include "ui/core/PageStore.h"
 #include "ui/core/MasterdataTexts.h"
 #include "ui/core/MasterdataStore.h"
 #include "ui/core/MasterdataViews.h"
@@ -31,13 +30,11 @@ QString WorkbookName(const MasterData& masterdata)
 
 }  // namespace
 
-MasterdataController::MasterdataController(IControllerCalls& calls, MainFormState& state, PageStore& pages,
+MasterdataController::MasterdataController(IControllerCalls& calls, HandlerFlags& flags,
                                            MasterdataStore& masterdata, PagePipeline& pipeline,
-                                           ColorPopupController& colors, const ControllerSeams& seams,
-                                           StepLog& steps)
+                                           ColorPopupController& colors, WindowSeams seams, StepLog& steps)
     : calls_(calls),
-      state_(state),
-      pages_(pages),
+      state_(flags),
       masterdata_(masterdata),
       pipeline_(pipeline),
       colors_(colors),
@@ -174,8 +171,7 @@ void MasterdataController::MasterdataGridEditChange(const ControlRef& sender)
     if (result.outcome != EditOutcome::Changed)
         return;
 
-    pages_.RaiseMasterdataRevision();
-    calls_.UpdateAllLayoutTabCaptions();
+    calls_.UpdateAllLayoutTabCaptions();  // the pages' copies are older now
     pipeline_.UpdateToolBarState();
     if (inPanel)
         BuildMasterdataGrid();
@@ -229,7 +225,6 @@ bool MasterdataController::WriteEdits()
     const WriteReport report = masterdata_.WriteEdits(language);
     if (report.reread) {
         // The workbook had changed: memory now holds it, and the pages compare against it.
-        pages_.RaiseMasterdataRevision();
         calls_.UpdateAllLayoutTabCaptions();
         pipeline_.UpdateToolBarState();
         BuildMasterdataGrid();
@@ -283,12 +278,24 @@ bool MasterdataController::ConfirmDiscardEdits()
     return false;
 }
 
-void MasterdataController::MoldsWrittenBack(const std::vector<std::size_t>& indices)
+void MasterdataController::MoldsWrittenBack(const std::vector<std::size_t>& indices, bool readAgain)
 {
-    // The store already holds what the workbook took; the views follow it.
-    (void)indices;
-    BuildMasterdataGrid();
-    BuildArmParameterPanel();
+    // The store already holds what the workbook took; the views follow it. A workbook read again
+    // may hold other rows: the grid is built anew then.
+    if (readAgain) {
+        BuildMasterdataGrid();
+        BuildArmParameterPanel();
+    } else if (GridModeValue() == MasterdataMode::Molds) {
+        const std::size_t count = masterdata_.Data().molds.size();
+        for (const std::size_t index : indices) {
+            if (index >= count)
+                continue;
+            const auto record = static_cast<std::int32_t>(index);
+            RewriteMasterdataBoxes(ControlKind::MasterdataBox, MasterdataMode::Molds, record);
+            if (record == editor_.SelectedGridRow)
+                RewriteMasterdataBoxes(ControlKind::MasterdataPanelBox, MasterdataMode::Molds, record);
+        }
+    }
     UpdateMasterdataStatus();
     seams_.view.RepaintMasterdataPreview();
 }

@@ -3,6 +3,7 @@
 // rotation.
 
 #include "ui/core/CameraDrag.h"
+#include "ui/core/ControllerSeams.h"
 #include "ui/core/MasterdataEdits.h"
 #include "ui/core/Seams.h"
 #include "ui/core/StepLog.h"
@@ -16,9 +17,7 @@ class ColorPopupController;
 class IControllerCalls;
 class MasterdataStore;
 class PagePipeline;
-class PageStore;
-struct ControllerSeams;
-struct MainFormState;
+struct HandlerFlags;
 
 // The editor's own view state: the grid's mode and row, the preview's camera and why the last
 // typed value was refused (whether edits wait for Save and what the workbook holds are the
@@ -41,9 +40,9 @@ enum class MasterdataRefresh : std::int32_t {
 
 class MasterdataController {
 public:
-    MasterdataController(IControllerCalls& calls, MainFormState& state, PageStore& pages,
-                         MasterdataStore& masterdata, PagePipeline& pipeline, ColorPopupController& colors,
-                         const ControllerSeams& seams, StepLog& steps);
+    MasterdataController(IControllerCalls& calls, HandlerFlags& flags, MasterdataStore& masterdata,
+                         PagePipeline& pipeline, ColorPopupController& colors, WindowSeams seams,
+                         StepLog& steps);
     MasterdataController(const MasterdataController&) = delete;
     MasterdataController& operator=(const MasterdataController&) = delete;
 
@@ -67,8 +66,9 @@ public:
     // the run's language or the one given.
     QStringList PendingChangeLines() const;
     QStringList PendingChangeLines(UiLanguage language) const;
-    // Save Master wrote these molds: the workbook holds them now, and every view shows them.
-    void MoldsWrittenBack(const std::vector<std::size_t>& indices);
+    // Save Master wrote these molds (and read the workbook again, when `readAgain`): the editor
+    // shows what the workbook holds now, rewriting only the rows written unless it was read again.
+    void MoldsWrittenBack(const std::vector<std::size_t>& indices, bool readAgain);
     // The tab of the editor's present mode.
     TabRef EditorTab() const;
     // A click on the toolbar's status label: shows the messages behind it, when it has any.
@@ -90,12 +90,11 @@ private:
     void RewriteMasterdataBoxes(ControlKind kind, MasterdataMode mode, std::int32_t record);
 
     IControllerCalls& calls_;
-    MainFormState& state_;
-    PageStore& pages_;
+    HandlerFlags& state_;
     MasterdataStore& masterdata_;
     PagePipeline& pipeline_;
     ColorPopupController& colors_;
-    const ControllerSeams& seams_;
+    WindowSeams seams_;
     StepLog& steps_;
     MasterdataEditorState editor_;
 };

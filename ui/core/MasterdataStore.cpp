@@ -23,6 +23,21 @@ bool SameArm(const ArmModel& a, const ArmModel& b)
     return a.id == b.id && a.kind == b.kind && a.model == b.model;
 }
 
+// Whether a skipped mold's row holds another record now, rather than a cell the write-back left
+// as it stood: the workbook was changed from outside then. `fresh` is the sheet read again.
+bool SomeMoldMoved(const std::vector<std::int32_t>& skipped, const std::vector<MoldRecord>& tried,
+                   const std::vector<MoldRecord>& fresh)
+{
+    for (const MoldRecord& mold : tried) {
+        if (!Contains(skipped, mold.sheetRow))
+            continue;
+        const auto same = [&mold](const MoldRecord& other) { return SameMold(other, mold); };
+        if (std::none_of(fresh.begin(), fresh.end(), same))
+            return true;
+    }
+    return false;
+}
+
 // Appends a sentence to a message, after a blank line when it holds one already.
 void AppendText(QString& message, const QString& text)
 {
@@ -59,6 +74,7 @@ void MasterdataStore::Load(MasterData data)
     saved_ = data;
     data_ = std::move(data);
     unsaved_ = false;
+    ++revision_;
 }
 
 EditResult MasterdataStore::EditMold(std::size_t index, MasterdataField field, const NumberBoxModel& box,
@@ -67,7 +83,7 @@ EditResult MasterdataStore::EditMold(std::size_t index, MasterdataField field, c
     if (index >= data_.molds.size())
         return {};
     const EditResult result = ApplyMoldEdit(data_.molds[index], field, box, unit);
-    unsaved_ = unsaved_ || result.outcome == EditOutcome::Changed;
+    NoteEdit(result);
     return result;
 }
 
@@ -77,8 +93,16 @@ EditResult MasterdataStore::EditArm(std::size_t index, MasterdataField field, co
     if (index >= data_.arms.size())
         return {};
     const EditResult result = ApplyArmEdit(data_.arms[index], field, box, unit);
-    unsaved_ = unsaved_ || result.outcome == EditOutcome::Changed;
+    NoteEdit(result);
     return result;
+}
+
+void MasterdataStore::NoteEdit(const EditResult& result)
+{
+    if (result.outcome != EditOutcome::Changed)
+        return;
+    unsaved_ = true;
+    ++revision_;
 }
 
 void MasterdataStore::ForgetEditsEqualToSaved()
@@ -127,10 +151,12 @@ WriteReport MasterdataStore::WriteMolds(const WhatIfWrite& write, UiLanguage lan
             AppendText(report.message, UiText(WriteBackText::OthersWritten, language));
     }
     ReadAgain(Sheets::ProductOnly);
-    if (!skipped.empty()) {
+    if (SomeMoldMoved(skipped, write.molds, saved_.molds)) {
         report.reread = true;
         AppendText(report.message, UiText(WriteBackText::ReadAgain, language));
     }
+    if (count > 0 || report.reread)
+        ++revision_;
     AppendSaveWarnings(language, warnings, report.message);
     return report;
 }
@@ -141,6 +167,7 @@ WriteReport MasterdataStore::WriteEdits(UiLanguage language)
     if (!unsaved_)
         return report;
     const bool moldEdits = data_.molds != saved_.molds;
+    const MasterData tried = data_;
     QString error;
     std::vector<QString> warnings;
     std::vector<std::int32_t> skippedMolds;
@@ -150,9 +177,13 @@ WriteReport MasterdataStore::WriteEdits(UiLanguage language)
         AppendSaveWarnings(language, warnings, report.message);
         return report;
     }
-    for (std::size_t i = 0; i < data_.molds.size(); ++i)
-        if (!Contains(skippedMolds, data_.molds[i].sheetRow))
-            saved_.molds[i] = data_.molds[i];
+    std::size_t written = 0;  // edited records the workbook took
+    for (std::size_t i = 0; i < data_.molds.size(); ++i) {
+        if (Contains(skippedMolds, data_.molds[i].sheetRow))
+            continue;
+        written += data_.molds[i] == saved_.molds[i] ? 0 : 1;
+        saved_.molds[i] = data_.molds[i];
+    }
     report.message = error;
 
     QString spiderError;
@@ -164,21 +195,29 @@ WriteReport MasterdataStore::WriteEdits(UiLanguage language)
         if (moldEdits)
             AppendText(report.message, UiText(MasterdataText::PartlyWritten, language));
     } else {
-        for (std::size_t i = 0; i < data_.arms.size(); ++i)
-            if (!Contains(skippedArms, data_.arms[i].id))
-                saved_.arms[i] = data_.arms[i];
+        for (std::size_t i = 0; i < data_.arms.size(); ++i) {
+            if (Contains(skippedArms, data_.arms[i].id))
+                continue;
+            written += data_.arms[i] == saved_.arms[i] ? 0 : 1;
+            saved_.arms[i] = data_.arms[i];
+        }
         AppendText(report.message, spiderError);
     }
     const bool skipped = !skippedMolds.empty() || !skippedArms.empty();
+    if (skipped && written > 0)
+        AppendText(report.message, UiText(WriteBackText::OthersWritten, language));
     ReadAgain(spiderFailed ? Sheets::ProductOnly : Sheets::Both);
-    if (skipped) {
+    // A skipped arm's row always holds another machine now; a skipped mold's may hold it still,
+    // its size cell left as it stood.
+    if (!skippedArms.empty() || SomeMoldMoved(skippedMolds, tried.molds, saved_.molds)) {
         report.reread = true;
+        ++revision_;  // the records read again replace the ones the pages copied
         AppendText(report.message, UiText(WriteBackText::ReadAgain, language));
     }
-    if (spiderFailed && !moldEdits)
-        report.outcome = WriteOutcome::NoneWritten;
-    else if (skipped || spiderFailed)
-        report.outcome = WriteOutcome::SomeWritten;
+    if (!skipped && !spiderFailed)
+        report.outcome = WriteOutcome::AllWritten;
+    else
+        report.outcome = written > 0 ? WriteOutcome::SomeWritten : WriteOutcome::NoneWritten;
     AppendSaveWarnings(language, warnings, report.message);
     return report;
 }

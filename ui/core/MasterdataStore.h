@@ -1,8 +1,9 @@
 #pragma once
 // The one owner of the masterdata: the records the program works with, what the workbook holds of
 // them, the editor's unsaved edits and the write-backs. Memory takes a value only from an editor
-// edit (kept as unsaved until its save) or from the write that put it into the workbook; after a
-// write the saved records are exactly what the workbook holds. The parts read the data here.
+// edit (kept as unsaved until its save), from the write that put it into the workbook or from a
+// read of the workbook; after a write the saved records are exactly what the workbook holds. The
+// parts read the data here, and its revision tells a page whether its copy is older.
 
 #include "model/Length.h"
 #include "model/UiLanguage.h"
@@ -21,7 +22,7 @@
 // What a write-back into the masterdata workbook came to.
 enum class WriteOutcome : std::uint8_t {
     AllWritten,
-    SomeWritten,  // the others' rows hold other records now; they are named
+    SomeWritten,  // the others were left as the workbook held them; they are named
     NoneWritten,
 };
 
@@ -36,7 +37,7 @@ struct WriteReport {
 
 class MasterdataStore {
 public:
-    explicit MasterdataStore(ILayoutWorkbooks& workbooks) : workbooks_(workbooks) {}
+    explicit MasterdataStore(IMasterdataWorkbook& workbooks) : workbooks_(workbooks) {}
     MasterdataStore(const MasterdataStore&) = delete;
     MasterdataStore& operator=(const MasterdataStore&) = delete;
 
@@ -47,6 +48,8 @@ public:
     const MasterData& Saved() const { return saved_; }
     // Whether editor edits wait for the editor's Save.
     bool HasUnsavedEdits() const { return unsaved_; }
+    // Raised by each change of Data(): pages remember the revision they copied.
+    std::int32_t Revision() const { return revision_; }
 
     // The masterdata as read from its workbook, with no unsaved edits.
     void Load(MasterData data);
@@ -68,10 +71,14 @@ public:
     // edits the workbook did not take stay unsaved (unless the workbook was read again).
     WriteReport WriteEdits(UiLanguage language);
 
-    // For tests that arrange a state no handler reaches: edits wait for the editor's Save.
+    // For tests that arrange a state no handler reaches: edits wait for the editor's Save; every
+    // page's copy is older than the masterdata.
     void MarkUnsavedForTests() { unsaved_ = true; }
+    void RaiseRevisionForTests() { ++revision_; }
 
 private:
+    // A changed value waits for the editor's Save and makes the pages' copies older.
+    void NoteEdit(const EditResult& result);
     // Reads the workbook again after a write: memory is what it holds. An unsaved edit of a record
     // read again in the same row, under the same name, is kept.
     enum class Sheets : std::uint8_t {
@@ -80,8 +87,9 @@ private:
     };
     void ReadAgain(Sheets sheets);
 
-    ILayoutWorkbooks& workbooks_;
+    IMasterdataWorkbook& workbooks_;
     MasterData data_;
     MasterData saved_;
     bool unsaved_ = false;
+    std::int32_t revision_ = 0;
 };

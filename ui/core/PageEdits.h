@@ -4,6 +4,7 @@
 // turning it, the edit history, the 3D camera and the rotation simulation. Each edit ends in the
 // page pipeline and is logged as one step.
 
+#include "ui/core/ControllerSeams.h"
 #include "ui/core/LayoutPage.h"
 #include "ui/core/PageEditTexts.h"
 #include "ui/core/PagePipeline.h"
@@ -19,13 +20,12 @@ class ColorPopupController;
 class IControllerCalls;
 class PagePipeline;
 class PageStore;
-struct ControllerSeams;
-struct MainFormState;
+struct HandlerFlags;
 
 class PageEdits final : public IEditChecks {
 public:
-    PageEdits(IControllerCalls& calls, MainFormState& state, PageStore& pages, PagePipeline& pipeline,
-              ColorPopupController& colors, const ControllerSeams& seams, StepLog& steps);
+    PageEdits(IControllerCalls& calls, HandlerFlags& flags, PageStore& pages, PagePipeline& pipeline,
+              ColorPopupController& colors, WindowSeams seams, StepLog& steps);
     PageEdits(const PageEdits&) = delete;
     PageEdits& operator=(const PageEdits&) = delete;
 
@@ -125,10 +125,10 @@ private:
     LayoutResult SolveRotation(const LayoutPage& page, const PlacedMold& rotated);
 
     IControllerCalls& calls_;
-    MainFormState& state_;
+    HandlerFlags& state_;
     PageStore& pages_;
     PagePipeline& pipeline_;
     ColorPopupController& colors_;
-    const ControllerSeams& seams_;
+    WindowSeams seams_;
     StepLog& steps_;
 };

@@ -14,10 +14,10 @@
 #include <algorithm>
 #include <cmath>
 
-PageEdits::PageEdits(IControllerCalls& calls, MainFormState& state, PageStore& pages, PagePipeline& pipeline,
-                     ColorPopupController& colors, const ControllerSeams& seams, StepLog& steps)
+PageEdits::PageEdits(IControllerCalls& calls, HandlerFlags& flags, PageStore& pages, PagePipeline& pipeline,
+                     ColorPopupController& colors, WindowSeams seams, StepLog& steps)
     : calls_(calls),
-      state_(state),
+      state_(flags),
       pages_(pages),
       pipeline_(pipeline),
       colors_(colors),

@@ -160,11 +160,11 @@ std::optional<PlacedBefore> GuardOfRaise(const KeptLayout& kept, const PageSolve
 
 }  // namespace
 
-PagePipeline::PagePipeline(IControllerCalls& calls, MainFormState& state, PageStore& pages,
+PagePipeline::PagePipeline(IControllerCalls& calls, HandlerFlags& flags, PageStore& pages,
                            const MasterdataStore& masterdata, ColorPopupController& colors, IViewHost& view,
                            const IPageSolver& solver)
     : calls_(calls),
-      state_(state),
+      state_(flags),
       pages_(pages),
       masterdata_(masterdata),
       colors_(colors),
@@ -203,9 +203,7 @@ void PagePipeline::RefreshLayout(std::int32_t layoutId, SolveStep solve, History
     RefillRequestTable(page);
     MarkRows(page);
     RefreshPageTexts(page, history);
-    // A replay goes on with the marks final, as it always has. A handoff's page, built before the
-    // replay starts, is saved without waiting for them: its probes run once the window shows.
-    if (state_.ReplayMode && (state_.ReplayStarted || !state_.SchedulerMode))
+    if (calls_.RefreshWaitsForRowMarks())
         SettleRowMarks(layoutId);
 }
 
@@ -284,7 +282,7 @@ bool PagePipeline::SpecsDiffer(const LayoutPage& page)
     // Compared once per mold list and masterdata state: a plant's list is walked again only when
     // one of them changed, not on every refresh and toolbar update.
     const std::vector<MoldRecord>& master = masterdata_.Data().molds;
-    const SpecsComparison now{page.molds, pages_.MasterdataRevision(), master.data(), master.size(), false};
+    const SpecsComparison now{page.molds, masterdata_.Revision(), master.data(), master.size(), false};
     SpecsComparison& kept = specsCompared_[page.layoutId];
     if (!kept.molds.SameList(now.molds) || kept.masterdataRevision != now.masterdataRevision
         || kept.masterdataList != now.masterdataList || kept.masterdataSize != now.masterdataSize) {

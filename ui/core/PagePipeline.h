@@ -23,7 +23,7 @@ struct MoldShapes;  // the pipeline's own
 class IControllerCalls;
 class MasterdataStore;
 class PageStore;
-struct MainFormState;
+struct HandlerFlags;
 
 // What the edit commands' gates ask of the page edits. The edits end in the pipeline; the pipeline
 // reaches them only through this, so the two never call each other.
@@ -51,8 +51,8 @@ enum class HistoryStep : std::int32_t {
 
 class PagePipeline {
 public:
-    // The pages, the form state and the edit rules belong to others; the pipeline keeps the memo.
-    PagePipeline(IControllerCalls& calls, MainFormState& state, PageStore& pages,
+    // The pages, the handler flags and the edit rules belong to others; the pipeline keeps the memo.
+    PagePipeline(IControllerCalls& calls, HandlerFlags& flags, PageStore& pages,
                  const MasterdataStore& masterdata, ColorPopupController& colors, IViewHost& view,
                  const IPageSolver& solver);
     PagePipeline(const PagePipeline&) = delete;
@@ -148,7 +148,7 @@ private:
     void UpdateSimButtons(LayoutPage& page);
 
     IControllerCalls& calls_;
-    MainFormState& state_;
+    HandlerFlags& state_;
     PageStore& pages_;
     const MasterdataStore& masterdata_;
     ColorPopupController& colors_;

@@ -40,15 +40,26 @@ std::int32_t PageStore::NeighbourOf(std::int32_t layoutId) const
     return pages_[index + 1 < pages_.size() ? index + 1 : index - 1].layoutId;
 }
 
-bool PageStore::IsStale(const LayoutPage& page) const
+bool PageStore::MasterdataStale(const LayoutPage& page, GlobalRevisions now)
 {
-    return page.masterdataRevisionSeen < masterdataRevision_ || page.settingsRevisionSeen < settingsRevision_;
+    // Molds of the page's own (a scheduler handoff's) are never swapped for the masterdata's rows.
+    return !page.moldsOwn && page.masterdataRevisionSeen < now.masterdata;
 }
 
-void PageStore::MarkCurrent(LayoutPage& page) const
+bool PageStore::SettingsStale(const LayoutPage& page, GlobalRevisions now)
 {
-    page.masterdataRevisionSeen = masterdataRevision_;
-    page.settingsRevisionSeen = settingsRevision_;
+    return page.settingsRevisionSeen < now.settings;
+}
+
+bool PageStore::IsStale(const LayoutPage& page, GlobalRevisions now)
+{
+    return MasterdataStale(page, now) || SettingsStale(page, now);
+}
+
+void PageStore::MarkCurrent(LayoutPage& page, GlobalRevisions now)
+{
+    page.masterdataRevisionSeen = now.masterdata;
+    page.settingsRevisionSeen = now.settings;
 }
 
 bool PageStore::AnyPlaying() const

@@ -1,6 +1,5 @@
 #pragma once
-// The layout pages of the window, their ids and the revisions of the global data they copy. The
-// rules a page's interaction state must keep (a drag ends whole, a reset stops what runs) are
+// The layout pages of the window and their ids. The a page's interaction state must keep (a drag ends whole, a reset stops what runs) are
 // written here once; the parts change a page's drag, selection and simulation through them.
 
 #include "ui/core/LayoutPage.h"
@@ -8,6 +7,12 @@
 #include <cstdint>
 #include <span>
 #include <vector>
+
+// The revisions of the global data a page copies, as their owners hold them now.
+struct GlobalRevisions {
+    std::int32_t masterdata = 0;
+    std::int32_t settings = 0;
+};
 
 class PageStore {
 public:
@@ -37,15 +42,13 @@ public:
     // The page after the given one in the list, else the one before; -1 when it is the only one.
     std::int32_t NeighbourOf(std::int32_t layoutId) const;
 
-    // Raised by each change of the masterdata or the settings a page may have copied.
-    std::int32_t MasterdataRevision() const { return masterdataRevision_; }
-    std::int32_t SettingsRevision() const { return settingsRevision_; }
-    void RaiseMasterdataRevision() { ++masterdataRevision_; }
-    void RaiseSettingsRevision() { ++settingsRevision_; }
-    // Whether the page copied older masterdata or settings than the form holds.
-    bool IsStale(const LayoutPage& page) const;
+    // Whether the page copied older masterdata or settings than their owners hold, and is offered
+    // them. A page whose molds are its own takes no masterdata.
+    static bool MasterdataStale(const LayoutPage& page, GlobalRevisions now);
+    static bool SettingsStale(const LayoutPage& page, GlobalRevisions now);
+    static bool IsStale(const LayoutPage& page, GlobalRevisions now);
     // The page now holds the current revisions of both.
-    void MarkCurrent(LayoutPage& page) const;
+    static void MarkCurrent(LayoutPage& page, GlobalRevisions now);
 
     // Whether some page's simulation plays: the animation timer runs exactly then.
     bool AnyPlaying() const;
@@ -57,16 +60,7 @@ public:
     // turned back to its start, the 3D pane's copies counted again.
     static void ResetInteraction(LayoutPage& page);
 
-    // For tests that arrange a state no handler reaches.
-    void SetRevisions(std::int32_t masterdata, std::int32_t settings)
-    {
-        masterdataRevision_ = masterdata;
-        settingsRevision_ = settings;
-    }
-
 private:
     std::vector<LayoutPage> pages_;
     std::int32_t nextLayoutId_ = 1;
-    std::int32_t masterdataRevision_ = 0;
-    std::int32_t settingsRevision_ = 0;
 };

@@ -202,17 +202,19 @@ enum class DialogAnswer : std::int32_t {
 };
 
 // The question asked before a page with unsaved changes closes, with its buttons' captions.
+enum class SaveChoice : std::int32_t {
+    Save,
+    Discard,
+    Cancel,  // also a dialog closed otherwise
+};
+
 struct SaveChangesQuestion {
     QString text;
     QString save;
     QString discard;
     QString cancel;
-};
-
-enum class SaveChoice : std::int32_t {
-    Save,
-    Discard,
-    Cancel,  // also a dialog closed otherwise
+    // What a replay answers for the user it replays: at a close they went on without saving.
+    SaveChoice replayAnswer = SaveChoice::Discard;
 };
 
 struct FileDialogRequest {

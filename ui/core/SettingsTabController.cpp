@@ -4,13 +4,15 @@
 
 #include "ui/core/LengthBox.h"
 #include "ui/core/MainController.h"
+#include "ui/core/SettingsStore.h"
 #include "ui/core/SettingsTab.h"
 
-SettingsTabController::SettingsTabController(IControllerCalls& calls, MainFormState& state, PageStore& pages,
-                                             PagePipeline& pipeline, MasterdataController& masterdata,
-                                             AppSettings& settings, const ControllerSeams& seams)
+SettingsTabController::SettingsTabController(IControllerCalls& calls, HandlerFlags& flags,
+                                             const PageStore& pages, PagePipeline& pipeline,
+                                             MasterdataController& masterdata, SettingsStore& settings,
+                                             WindowSeams seams)
     : calls_(calls),
-      state_(state),
+      state_(flags),
       pages_(pages),
       pipeline_(pipeline),
       masterdata_(masterdata),
@@ -22,8 +24,8 @@ void SettingsTabController::RefreshSettingsTab()
 {
     {
         const ScopedFlag quiet = ScopedFlag(state_.SuppressHandlers);
-        unit_ = LengthUnitFromFlag(settings_.qUseInches);
-        seams_.view.ShowSettingsTab(BuildSettingsTabView(settings_, calls_.Language()));
+        unit_ = settings_.DisplayUnit();
+        seams_.view.ShowSettingsTab(BuildSettingsTabView(settings_.Settings(), calls_.Language()));
     }
 }
 
@@ -61,16 +63,12 @@ void SettingsTabController::ApplySettingsClick()
         seams_.view.SetSettingsStatus(SettingsInvalidText(language));
         return;
     }
-    const EffectiveClearance before = EffectiveClearances(settings_.solve);
-
-    SetEffectiveClearances(settings_.solve, minimum, target);
-    settings_.qUseInches = unit_ == LengthUnit::Inch;
+    const std::int32_t revision = settings_.Revision();
     QString error;
-    const bool saved = seams_.settingsStore.SaveSettings(settings_, error);
+    const bool saved = settings_.Apply(minimum, target, unit_, error);
 
-    const EffectiveClearance after = EffectiveClearances(settings_.solve);
-    if (after != before) {
-        pages_.RaiseSettingsRevision();
+    const EffectiveClearance after = EffectiveClearances(settings_.Settings().solve);
+    if (settings_.Revision() != revision) {
         calls_.UpdateAllLayoutTabCaptions();
         pipeline_.UpdateToolBarState();
     }

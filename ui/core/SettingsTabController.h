@@ -3,20 +3,20 @@
 // unit shows every page and the masterdata editor again in the new unit.
 
 #include "model/Length.h"
+#include "ui/core/ControllerSeams.h"
 
 class IControllerCalls;
 class MasterdataController;
 class PagePipeline;
 class PageStore;
-struct AppSettings;
-struct ControllerSeams;
-struct MainFormState;
+class SettingsStore;
+struct HandlerFlags;
 
 class SettingsTabController {
 public:
-    SettingsTabController(IControllerCalls& calls, MainFormState& state, PageStore& pages,
-                          PagePipeline& pipeline, MasterdataController& masterdata, AppSettings& settings,
-                          const ControllerSeams& seams);
+    SettingsTabController(IControllerCalls& calls, HandlerFlags& flags, const PageStore& pages,
+                          PagePipeline& pipeline, MasterdataController& masterdata, SettingsStore& settings,
+                          WindowSeams seams);
     SettingsTabController(const SettingsTabController&) = delete;
     SettingsTabController& operator=(const SettingsTabController&) = delete;
 
@@ -30,11 +30,11 @@ private:
     void ChooseUnit(LengthUnit unit);
 
     IControllerCalls& calls_;
-    MainFormState& state_;
-    PageStore& pages_;
+    HandlerFlags& state_;
+    const PageStore& pages_;
     PagePipeline& pipeline_;
     MasterdataController& masterdata_;
-    AppSettings& settings_;
-    const ControllerSeams& seams_;
+    SettingsStore& settings_;
+    WindowSeams seams_;
     LengthUnit unit_ = LengthUnit::Millimetre;  // the unit switch as it stands, applied by Apply
 };

@@ -18,7 +18,8 @@ bool HasUnsavedChanges(const LayoutPage& page)
 
 SaveChangesQuestion UnsavedChangesQuestion(const QString& pageName, UiLanguage language)
 {
-    return SaveChangesQuestion{
-        UiText(FileText::SaveChangesQuestion, language).arg(pageName), UiText(FileText::SaveAnswer, language),
-        UiText(FileText::DiscardAnswer, language), UiText(FileText::CancelAnswer, language)};
+    return SaveChangesQuestion{UiText(FileText::SaveChangesQuestion, language).arg(pageName),
+                               UiText(FileText::SaveAnswer, language),
+                               UiText(FileText::DiscardAnswer, language),
+                               UiText(FileText::CancelAnswer, language), SaveChoice::Discard};
 }

@@ -13,6 +13,7 @@ enum class WriteBackText : std::uint8_t {
     OwnEditsHeading,
     NoOwnEdits,
     FileValuesChoice,
+    FileValuesOnlyChoice,  // the page has no edits of its own
     OwnEditsOnlyAnswer,
     WithFileValuesAnswer,
     WriteNothingAnswer,

@@ -3,6 +3,7 @@
 #include "workbooks/LayoutWorkbookOpen.h"
 #include "workbooks/LayoutWorkbookSave.h"
 #include "workbooks/MasterdataLoad.h"
+#include "workbooks/MasterdataWriteBack.h"
 #include "workbooks/MoldColours.h"
 
 bool WorkbookLayoutStore::SaveLayout(const QString& path, const MasterData& data, const SavedLayout& layout,

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <type_traits>
 #include <utility>
 
@@ -106,7 +107,10 @@ TEST(ControllerPages, StalePagesAskWithTheTextOfWhatChanged)
         ControllerRig rig;
         rig.Start();
         rig.controller.NewLayoutPage();  // page 2 becomes active
-        rig.Pages().SetRevisions(c.masterdata ? 1 : 0, c.settings ? 1 : 0);
+        if (c.masterdata)
+            rig.controller.ArrangeForTests().masterdata.RaiseRevisionForTests();
+        if (c.settings)
+            rig.controller.ArrangeForTests().settings.RaiseRevisionForTests();
         rig.controller.UpdateAllLayoutTabCaptions();
         EXPECT_EQ(rig.view.pageCaptions[1], QStringLiteral("Layout 1 *"));
         EXPECT_EQ(rig.view.pageCaptions[2], QStringLiteral("Layout 2 *"));
@@ -129,7 +133,8 @@ TEST(ControllerPages, ChineseRunAsksInChinese)
     rig.profile.language = UiLanguage::Chinese;
     rig.Start();
     rig.controller.NewLayoutPage();
-    rig.Pages().SetRevisions(1, 1);
+    rig.controller.ArrangeForTests().masterdata.RaiseRevisionForTests();
+    rig.controller.ArrangeForTests().settings.RaiseRevisionForTests();
     rig.view.ActivateTab({TabKind::Layout, 1});
     ASSERT_EQ(rig.dialogs.asked.size(), 1u);
     EXPECT_EQ(rig.dialogs.asked[0],
@@ -153,25 +158,58 @@ TEST(ControllerPages, AcceptedSyncTakesTheNewMasterdataAndKeepsQuantitiesOfMolds
     changed.molds.pop_back();
     changed.arms.pop_back();
     rig.controller.ArrangeForTests().masterdata.Load(changed);
-    rig.Pages().RaiseMasterdataRevision();
     rig.dialogs.answers = {DialogAnswer::Yes};
     rig.view.ActivateTab({TabKind::Layout, 1});
     const LayoutPage& page = rig.Page(1);
     EXPECT_EQ(page.quantities, (std::vector<std::int32_t>{2, 1, 0}));
     EXPECT_EQ(page.molds.size(), 3u);
     EXPECT_EQ(page.selectedArm, 0);  // the offset arm went away
-    EXPECT_EQ(page.masterdataRevisionSeen, 1);
+    EXPECT_EQ(page.masterdataRevisionSeen, rig.controller.Masterdata().Revision());
     EXPECT_EQ(rig.view.listRebuilds[1], 1);
     EXPECT_EQ(rig.view.pageCaptions[1], QStringLiteral("Layout 1"));
 
     // Without arms the page selects none.
     changed.arms.clear();
     rig.controller.ArrangeForTests().masterdata.Load(changed);
-    rig.Pages().RaiseMasterdataRevision();
     rig.dialogs.answers = {DialogAnswer::Yes};
     rig.view.ActivateTab({TabKind::Layout, 2});
     EXPECT_EQ(rig.Page(2).selectedArm, -1);
     EXPECT_EQ(rig.Page(2).result.reason, QStringLiteral("Please select a arm model."));
+}
+
+// A page whose molds are its own (a scheduler handoff's) keeps them when the masterdata changes:
+// it is neither marked nor asked, and a settings change still is.
+TEST(ControllerPages, APageWithItsOwnMoldsTakesNoMasterdataSync)
+{
+    ControllerRig rig;
+    rig.Start();
+    rig.Page(1).moldsOwn = true;
+    rig.Page(1).molds.ChangeMold(0, [](MoldRecord& m) { m.name = QStringLiteral("Handoff tank"); });
+    const std::vector<MoldRecord> own(rig.Page(1).molds.begin(), rig.Page(1).molds.end());
+    rig.controller.NewLayoutPage();  // page 2 becomes active
+
+    MasterData changed = rig.controller.Masterdata().Data();
+    changed.molds[0].weightKg += 5.0;
+    rig.controller.ArrangeForTests().masterdata.Load(changed);
+    rig.controller.UpdateAllLayoutTabCaptions();
+    EXPECT_EQ(rig.view.pageCaptions[1], QStringLiteral("Layout 1"));
+    EXPECT_EQ(rig.view.pageCaptions[2], QStringLiteral("Layout 2 *"));
+    rig.view.ActivateTab({TabKind::Layout, 1});
+    EXPECT_TRUE(rig.dialogs.asked.isEmpty());
+    EXPECT_TRUE(std::equal(own.begin(), own.end(), rig.Page(1).molds.begin(), rig.Page(1).molds.end()));
+
+    rig.controller.ArrangeForTests().settings.RaiseRevisionForTests();
+    rig.controller.UpdateAllLayoutTabCaptions();
+    EXPECT_EQ(rig.view.pageCaptions[1], QStringLiteral("Layout 1 *"));
+    rig.dialogs.answers = {DialogAnswer::Yes};
+    rig.view.ActivateTab({TabKind::Layout, 2});
+    rig.dialogs.asked.clear();
+    rig.dialogs.answers = {DialogAnswer::Yes};
+    rig.view.ActivateTab({TabKind::Layout, 1});
+    ASSERT_EQ(rig.dialogs.asked.size(), 1);
+    EXPECT_EQ(rig.dialogs.asked[0], kSettingsOnly);
+    EXPECT_TRUE(std::equal(own.begin(), own.end(), rig.Page(1).molds.begin(), rig.Page(1).molds.end()));
+    EXPECT_EQ(rig.view.pageCaptions[1], QStringLiteral("Layout 1"));
 }
 
 TEST(ControllerPages, ReplayModeSyncsWithoutAsking)
@@ -179,7 +217,7 @@ TEST(ControllerPages, ReplayModeSyncsWithoutAsking)
     ControllerRig rig;
     rig.Start({QStringLiteral("--replay"), QStringLiteral("steps.txt")});
     rig.controller.NewLayoutPage();
-    rig.Pages().SetRevisions(0, 1);
+    rig.controller.ArrangeForTests().settings.RaiseRevisionForTests();
     rig.settings.solve.clearanceTarget = 300000;
     rig.view.ActivateTab({TabKind::Layout, 1});
     EXPECT_TRUE(rig.dialogs.asked.isEmpty());
@@ -210,7 +248,7 @@ TEST(ControllerPages, ANestedRefreshInsideAGuardedRegionWakesNoHandler)
         rig.Page(1).alternatives.resize(2);
         rig.controller.ClearanceComboChange(ControlRef{ControlKind::ClearanceCombo, 1});
         EXPECT_EQ(rig.Page(1).chosenAlternative, 0);
-        rig.Pages().SetRevisions(0, 1);
+        rig.controller.ArrangeForTests().settings.RaiseRevisionForTests();
         rig.controller.TabControlMainChange();
         EXPECT_TRUE(rig.dialogs.asked.isEmpty());
     }

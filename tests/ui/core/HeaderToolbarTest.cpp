@@ -243,7 +243,6 @@ TEST(HeaderToolbar, ReloadAndSaveMasterWakeWhenThePageSpecsDiffer)
         changed.molds[0].weightKg += 5.0;
         rig.controller.ArrangeForTests().masterdata.Load(changed);
     }
-    rig.Pages().RaiseMasterdataRevision();
     rig.controller.Pipeline().UpdateToolBarState();
     EXPECT_TRUE(rig.view.toolbar.reload);
     rig.controller.Pipeline().UpdateSpecOverrideNote(rig.P());

@@ -409,7 +409,7 @@ TEST(LayoutFiles, SaveMasterWritesOnlyChangedSpecsAndMarksTheOtherPages)
     QString error;
     EXPECT_TRUE(rig.controller.SaveMasterFromActiveLayout(error));
     EXPECT_TRUE(rig.workbooks.productWriteBacks.empty());
-    const std::int32_t revision = rig.Pages().MasterdataRevision();
+    const std::int32_t revision = rig.controller.Masterdata().Revision();
 
     rig.Page(1).molds.ChangeMold(0, [](MoldRecord& m) { m.weightKg = 150.0; });
     // A copy that only differs from the masterdata is not written: the edit on the page is.
@@ -423,7 +423,7 @@ TEST(LayoutFiles, SaveMasterWritesOnlyChangedSpecsAndMarksTheOtherPages)
     EXPECT_FALSE(rig.controller.SaveMasterFromActiveLayout(error));
     EXPECT_EQ(error, rig.workbooks.failure);
     EXPECT_EQ(rig.workbooks.productWriteBacks.size(), 1u);
-    EXPECT_EQ(rig.Pages().MasterdataRevision(), revision);
+    EXPECT_EQ(rig.controller.Masterdata().Revision(), revision);
     EXPECT_EQ(rig.controller.Masterdata().Data().molds[0].weightKg, 120.0);
 
     rig.workbooks.failure.clear();
@@ -431,7 +431,7 @@ TEST(LayoutFiles, SaveMasterWritesOnlyChangedSpecsAndMarksTheOtherPages)
     ASSERT_EQ(rig.workbooks.productWriteBacks.size(), 2u);
     EXPECT_EQ(rig.workbooks.productWriteBacks[1].molds[0].weightKg, 150.0);
     EXPECT_EQ(rig.controller.Masterdata().Data().molds[0].weightKg, 150.0);
-    EXPECT_EQ(rig.Pages().MasterdataRevision(), revision + 1);
+    EXPECT_EQ(rig.controller.Masterdata().Revision(), revision + 1);
     EXPECT_EQ(rig.view.pageCaptions[1], QStringLiteral("Layout 1"));
     EXPECT_EQ(rig.view.pageCaptions[2], QStringLiteral("Layout 2 *"));
 

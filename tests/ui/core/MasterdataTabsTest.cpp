@@ -66,7 +66,7 @@ TEST(MasterdataTabs, CommittedEditsRaiseTheRevisionMarkPagesAndPromptOnActivatio
     const int panels = rig.view.panelBuilds;
     const int grids = rig.view.gridBuilds;
     Type(rig, GridBox(MasterdataMode::Molds, 1, MasterdataField::MoldLength), QStringLiteral("1250,5"));
-    EXPECT_EQ(rig.Pages().MasterdataRevision(), 1);
+    EXPECT_EQ(rig.controller.Masterdata().Revision(), 2);
     EXPECT_TRUE(rig.controller.Masterdata().HasUnsavedEdits());
     EXPECT_EQ(rig.controller.Masterdata().Data().molds[1].length, 1250500);
     EXPECT_EQ(rig.Editor().SelectedGridRow, 1);
@@ -87,7 +87,7 @@ TEST(MasterdataTabs, CommittedEditsRaiseTheRevisionMarkPagesAndPromptOnActivatio
 
     // A panel edit rebuilds the grid, whose box then shows the new value.
     Type(rig, PanelBox(MasterdataMode::Molds, 1, MasterdataField::MoldWeight), QStringLiteral("12.34"));
-    EXPECT_EQ(rig.Pages().MasterdataRevision(), 2);
+    EXPECT_EQ(rig.controller.Masterdata().Revision(), 3);
     EXPECT_DOUBLE_EQ(rig.controller.Masterdata().Data().molds[1].weightKg, 12.3);
     EXPECT_EQ(rig.view.gridBuilds, grids + 1);
     EXPECT_EQ(rig.view.boxes[GridBox(MasterdataMode::Molds, 1, MasterdataField::MoldWeight)].text,
@@ -102,7 +102,7 @@ TEST(MasterdataTabs, CommittedEditsRaiseTheRevisionMarkPagesAndPromptOnActivatio
     EXPECT_EQ(rig.view.masterdataStatus.text,
               rig.controller.Masterdata().Data().molds[2].name
                   + QStringLiteral(" height not changed: \"20001\" is above 20000 mm."));
-    EXPECT_EQ(rig.Pages().MasterdataRevision(), 2);
+    EXPECT_EQ(rig.controller.Masterdata().Revision(), 3);
     EXPECT_EQ(rig.session.steps.size(), 2u);
     EXPECT_EQ(rig.Editor().SelectedGridRow, 2);  // only the selection moved
     EXPECT_EQ(rig.view.boxes[GridBox(MasterdataMode::Molds, 2, MasterdataField::MoldHeight)].text,
@@ -115,7 +115,7 @@ TEST(MasterdataTabs, CommittedEditsRaiseTheRevisionMarkPagesAndPromptOnActivatio
     }
     rig.view.boxes[GridBox(MasterdataMode::Arms, 0, MasterdataField::StraightSpider)] = NumberBoxModel{};
     Type(rig, GridBox(MasterdataMode::Arms, 0, MasterdataField::StraightSpider), QStringLiteral("100"));
-    EXPECT_EQ(rig.Pages().MasterdataRevision(), 2);
+    EXPECT_EQ(rig.controller.Masterdata().Revision(), 3);
 
     // Activating a page asks with the masterdata-only text; No keeps its copy and drops its mark.
     rig.dialogs.answers = {DialogAnswer::No};
@@ -168,14 +168,14 @@ TEST(MasterdataTabs, ArmModeRowsRisersAndFieldsOfTheOtherKind)
     Type(rig, GridBox(MasterdataMode::Arms, 1, MasterdataField::Riser), QStringLiteral("250/400"));
     EXPECT_FALSE(rig.view.masterdataStatus.refused);
     EXPECT_EQ(rig.view.masterdataStatus.text, QStringLiteral("2 arms | unsaved changes"));
-    EXPECT_EQ(rig.Pages().MasterdataRevision(), 2);
+    EXPECT_EQ(rig.controller.Masterdata().Revision(), 3);
 
     // An envelope box aimed at the offset arm (no such box exists in the grid) changes nothing.
     rig.view.boxes[GridBox(MasterdataMode::Arms, 1, MasterdataField::Envelope)] =
         rig.view.boxes[GridBox(MasterdataMode::Arms, 1, MasterdataField::OffsetSpider)];
     Type(rig, GridBox(MasterdataMode::Arms, 1, MasterdataField::Envelope), QStringLiteral("1000"));
     EXPECT_EQ(rig.controller.Masterdata().Data().arms[1].rotationEnvelopeDiameter, 3200000);
-    EXPECT_EQ(rig.Pages().MasterdataRevision(), 2);
+    EXPECT_EQ(rig.controller.Masterdata().Revision(), 3);
 
     // Back to the molds and to the arms: each change of mode starts at the first record.
     rig.view.ActivateTab(TabRef{TabKind::MoldData});
@@ -240,7 +240,7 @@ void EditBothSheets(ControllerRig& rig)
     Type(rig, GridBox(MasterdataMode::Molds, 0, MasterdataField::MoldWeight), QStringLiteral("61,26"));
     rig.view.ActivateTab(TabRef{TabKind::ArmData});
     Type(rig, GridBox(MasterdataMode::Arms, 0, MasterdataField::StraightSpider), QStringLiteral("2650"));
-    ASSERT_EQ(rig.Pages().MasterdataRevision(), 2);
+    ASSERT_EQ(rig.controller.Masterdata().Revision(), 3);
 }
 
 TEST(MasterdataSave, AsksThenWritesBothSheetsAndClearsTheUnsavedMark)
@@ -276,7 +276,7 @@ TEST(MasterdataSave, AsksThenWritesBothSheetsAndClearsTheUnsavedMark)
     EXPECT_FALSE(rig.controller.Masterdata().HasUnsavedEdits());
     EXPECT_EQ(rig.view.masterdataStatusText, QStringLiteral("Saved"));
     EXPECT_FALSE(rig.view.masterdataStatus.saveEnabled);
-    EXPECT_EQ(rig.Pages().MasterdataRevision(), 2);  // saving is no edit
+    EXPECT_EQ(rig.controller.Masterdata().Revision(), 3);  // saving is no edit
     EXPECT_EQ(rig.session.steps.size(), steps);  // and logs no step
 
     // A replay saves without asking; what the workbooks had to cut is shown after the save.

@@ -44,7 +44,7 @@ TEST_F(SettingsTab, ApplyStoresSavesAndMarksPages)
     EXPECT_EQ(rig.view.settingsStatus, QStringLiteral("Applied and saved: min 300 mm | target 300 mm"));
     EXPECT_EQ(rig.settings.solve.clearanceMin, 300000);
     EXPECT_EQ(rig.settings.solve.clearanceTarget, 300000);
-    EXPECT_EQ(rig.Pages().SettingsRevision(), 1);
+    EXPECT_EQ(rig.controller.Settings().Revision(), 1);
     EXPECT_EQ(rig.view.pageCaptions[1], QStringLiteral("Layout 1 *"));
     ASSERT_EQ(rig.settingsStore.saves.size(), 1u);
     EXPECT_EQ(Saved().solve.clearanceMin, 300000);
@@ -53,13 +53,13 @@ TEST_F(SettingsTab, ApplyStoresSavesAndMarksPages)
 
     // The same values again: saved again, no new revision.
     Apply(QStringLiteral("300"), QStringLiteral("300"));
-    EXPECT_EQ(rig.Pages().SettingsRevision(), 1);
+    EXPECT_EQ(rig.controller.Settings().Revision(), 1);
     EXPECT_EQ(rig.settingsStore.saves.size(), 2u);
 
     // A decimal comma reads as a point.
     Apply(QStringLiteral("150,5"), QStringLiteral("300"));
     EXPECT_EQ(rig.settings.solve.clearanceMin, 150500);
-    EXPECT_EQ(rig.Pages().SettingsRevision(), 2);
+    EXPECT_EQ(rig.controller.Settings().Revision(), 2);
     EXPECT_TRUE(rig.session.steps.empty());  // applying settings is no step
 }
 
@@ -70,7 +70,7 @@ TEST_F(SettingsTab, InvalidEntriesChangeNothing)
         EXPECT_EQ(rig.view.settingsStatus, QStringLiteral("Enter valid clearance values.")) << bad;
     }
     EXPECT_EQ(rig.settings.solve.clearanceMin, 0);
-    EXPECT_EQ(rig.Pages().SettingsRevision(), 0);
+    EXPECT_EQ(rig.controller.Settings().Revision(), 0);
     EXPECT_TRUE(rig.settingsStore.saves.empty());
 
     // A failed save shows the store's reason; the values stay in effect for the run.
@@ -82,13 +82,13 @@ TEST_F(SettingsTab, InvalidEntriesChangeNothing)
     EXPECT_EQ(rig.view.settingsStatus, failure);
     EXPECT_EQ(rig.dialogs.messages, QStringList{failure});
     EXPECT_EQ(rig.settings.solve.clearanceTarget, 250000);
-    EXPECT_EQ(rig.Pages().SettingsRevision(), 1);
+    EXPECT_EQ(rig.controller.Settings().Revision(), 1);
 }
 
 TEST_F(SettingsTab, UnitSwitchAppliesOnlyWithApplyAndRebuildsQuietly)
 {
     Apply(QStringLiteral("150"), QStringLiteral("300"));
-    const int revision = rig.Pages().SettingsRevision();
+    const int revision = rig.controller.Settings().Revision();
     rig.controller.UnitInchClick();
     EXPECT_TRUE(rig.view.unitSwitchInches);
     EXPECT_FALSE(rig.settings.qUseInches);
@@ -105,7 +105,7 @@ TEST_F(SettingsTab, UnitSwitchAppliesOnlyWithApplyAndRebuildsQuietly)
     EXPECT_TRUE(Saved().qUseInches);
     EXPECT_EQ(rig.settings.solve.clearanceMin, 150000);
     EXPECT_EQ(rig.settings.solve.clearanceTarget, 300000);
-    EXPECT_EQ(rig.Pages().SettingsRevision(), revision);
+    EXPECT_EQ(rig.controller.Settings().Revision(), revision);
     EXPECT_EQ(rig.view.settingsStatus,
               QStringLiteral("Applied and saved: min 5.90551 in | target 11.81102 in"));
     EXPECT_EQ(rig.view.boxes[kMinBox].decimals, 5);

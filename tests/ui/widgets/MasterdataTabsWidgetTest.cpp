@@ -1,5 +1,6 @@
 #include "tests/common/OutsidePrograms.h"
 #include "tests/ui/support/UiTestDoubles.h"
+#include "tests/ui/widgets/OutsideWorkbookEdits.h"
 #include "tests/ui/widgets/SampleWindow.h"
 #include "tests/ui/widgets/WidgetTestApp.h"
 
@@ -13,6 +14,7 @@
 #include "ui/widgets/NumberBox.h"
 #include "ui/widgets/QtDialogs.h"
 #include "ui/widgets/SettingsTabWidget.h"
+#include "workbooks/MasterdataLoad.h"
 
 #include <QCheckBox>
 #include <QDir>
@@ -32,6 +34,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <memory>
 #include <string_view>
 
@@ -41,7 +44,9 @@ namespace {
 // language; the process-wide profile and settings are restored afterwards.
 class FormFixture {
 public:
-    explicit FormFixture(std::uint8_t language) : savedProfile_(gAppProfile), savedSettings_(gAppSettings)
+    // `prepare` changes the masterdata copy before the form reads it.
+    explicit FormFixture(std::uint8_t language, const std::function<void(const QString&)>& prepare = {})
+        : savedProfile_(gAppProfile), savedSettings_(gAppSettings)
     {
         WidgetTestApp();
         EXPECT_TRUE(dir_.isValid());
@@ -49,6 +54,8 @@ public:
         masterdataPath = dir_.filePath(QStringLiteral("masterdata.xlsx"));
         EXPECT_TRUE(QFile::copy(QStringLiteral(HV_SOURCE_DIR "/data/wepz/masterdata.xlsx"), masterdataPath));
         QFile::setPermissions(masterdataPath, QFile::ReadOwner | QFile::WriteOwner);
+        if (prepare)
+            prepare(masterdataPath);
         gAppProfile.masterdataPath = masterdataPath;
         gAppSettings = AppSettings{};
         gAppSettings.settingsPath = dir_.filePath(QStringLiteral("setting.json"));
@@ -121,7 +128,7 @@ TEST(MasterdataTabsWidget, EnterCommitsOneEditThatMarksPagesAndSaveWritesTheWork
 
     f.session.steps.clear();
     TypeAndEnter(f.GridBox(MasterdataMode::Molds, 0, MasterdataField::MoldWeight), QStringLiteral("61,26"));
-    EXPECT_EQ(f.form->Controller().Pages().MasterdataRevision(), 1);
+    EXPECT_EQ(f.form->Controller().Masterdata().Revision(), 2);
     EXPECT_DOUBLE_EQ(masterdata.molds[0].weightKg, 61.3);
     ASSERT_EQ(f.session.steps.size(), 1u);
     EXPECT_EQ(f.session.steps[0].op, QStringLiteral("SetMasterdataValue"));
@@ -187,7 +194,7 @@ TEST(MasterdataTabsWidget, SaveWritesBothSheetsOrSaysTheWorkbookIsPartlyUpdated)
         f.Activate(TabKind::ArmData);
         TypeAndEnter(f.GridBox(MasterdataMode::Arms, 0, MasterdataField::StraightSpider),
                      QStringLiteral("2650"));
-        ASSERT_EQ(f.form->Controller().Pages().MasterdataRevision(), 2);
+        ASSERT_EQ(f.form->Controller().Masterdata().Revision(), 3);
         if (dropArmSheet) {
             const hvtest::ProgramRun cut = hvtest::RunPython(
                 QStringLiteral("import sys, openpyxl\nwb = openpyxl.load_workbook(sys.argv[1])\n"
@@ -234,11 +241,11 @@ TEST(MasterdataTabsWidget, ArmTabAndSettingsTab)
     SettingsTabWidget& settings = *f.form->SettingsTab();
     TypeAndEnter(settings.Box(SettingsField::MinClearance), QStringLiteral("300"));
     TypeAndEnter(settings.Box(SettingsField::TargetClearance), QStringLiteral("150"));
-    const int revision = f.form->Controller().Pages().SettingsRevision();
+    const int revision = f.form->Controller().Settings().Revision();
     QTest::mouseClick(settings.ApplyButton(), Qt::LeftButton);
     EXPECT_EQ(settings.StatusLabel()->text(),
               QStringLiteral("Applied and saved: min 300 mm | target 300 mm"));
-    EXPECT_EQ(f.form->Controller().Pages().SettingsRevision(), revision + 1);
+    EXPECT_EQ(f.form->Controller().Settings().Revision(), revision + 1);
     EXPECT_EQ(gAppSettings.solve.clearanceTarget, 300000);
     EXPECT_TRUE(QFile::exists(gAppSettings.settingsPath));
     TypeAndEnter(settings.Box(SettingsField::MinClearance), QStringLiteral("abc"));
@@ -947,4 +954,59 @@ TEST(MasterdataUnsavedWork, SaveListsItsValuesAndTheGridFollowsSaveMaster)
         dialog->close();
     });
     shown.AskYesNo(question);
+}
+
+// The Mold Data Save writes a weight and meets the Kayak's size cell it must leave as it stands:
+// the message names the cell left alone and says the other values were written, the program's
+// masterdata is what a fresh import of the workbook reads, and the Kayak's size edit stays unsaved.
+TEST(MasterdataUnsavedWork, SaveTellsWhichEditsWereWrittenWhenASizeCellIsLeftAlone)
+{
+    FormFixture f(0, MarkKayakSizeCell);
+    f.Activate(TabKind::MoldData);
+    const MasterdataStore& store = f.form->Controller().Masterdata();
+    const auto index = [&store](const QString& name) {
+        const std::vector<MoldRecord>& molds = store.Data().molds;
+        const auto at =
+            std::find_if(molds.begin(), molds.end(), [&](const MoldRecord& m) { return m.name == name; });
+        EXPECT_NE(at, molds.end()) << name.toStdString();
+        return static_cast<std::int32_t>(at - molds.begin());
+    };
+    const std::int32_t kayak = index(QStringLiteral("Kayak"));
+    const std::int32_t bin = index(QStringLiteral("Fish bin"));
+    NumberBox* kayakLength = f.GridBox(MasterdataMode::Molds, kayak, MasterdataField::MoldLength);
+    ASSERT_NE(kayakLength, nullptr);
+    const QString lengthBefore = kayakLength->text();
+    TypeAndEnter(kayakLength, QStringLiteral("3000"));
+    TypeAndEnter(f.GridBox(MasterdataMode::Molds, bin, MasterdataField::MoldWeight), QStringLiteral("47"));
+    ASSERT_TRUE(store.HasUnsavedEdits());
+    const MoldRecord kayakEdited = store.Data().molds[static_cast<std::size_t>(kayak)];
+
+    f.dialogs.answers = {DialogAnswer::Yes};
+    f.dialogs.messages.clear();
+    QTest::mouseClick(f.Editor().SaveButton(), Qt::LeftButton);
+    QApplication::processEvents();
+
+    ASSERT_EQ(f.dialogs.messages.size(), 1) << f.dialogs.messages.join(u'\n').toStdString();
+    const QString& message = f.dialogs.messages[0];
+    EXPECT_TRUE(message.contains(QStringLiteral("Kayak")) && message.contains(QStringLiteral("I9")))
+        << message.toStdString();
+    EXPECT_TRUE(message.contains(QStringLiteral("The other values were written"))) << message.toStdString();
+    EXPECT_FALSE(message.contains(QStringLiteral("read again"))) << message.toStdString();
+
+    // Memory is the workbook, but for the edit it did not take.
+    const MasterData fresh =
+        LoadMasterdata(f.masterdataPath, QString(), f.form->Controller().Profile().language);
+    EXPECT_DOUBLE_EQ(fresh.molds[static_cast<std::size_t>(bin)].weightKg, 47.0);
+    EXPECT_TRUE(store.Saved().molds == fresh.molds);
+    EXPECT_TRUE(store.Saved().arms == fresh.arms);
+    EXPECT_EQ(store.Saved().messages, fresh.messages);
+    MasterData expected = fresh;
+    expected.molds[static_cast<std::size_t>(kayak)] = kayakEdited;
+    EXPECT_TRUE(store.Data().molds == expected.molds);
+    EXPECT_FALSE(fresh.molds[static_cast<std::size_t>(kayak)] == kayakEdited);
+
+    // The Kayak's edit waits for the next Save, and the grid still shows it.
+    EXPECT_TRUE(store.HasUnsavedEdits());
+    EXPECT_TRUE(f.Editor().SaveButton()->isEnabled());
+    EXPECT_NE(f.GridBox(MasterdataMode::Molds, kayak, MasterdataField::MoldLength)->text(), lengthBefore);
 }

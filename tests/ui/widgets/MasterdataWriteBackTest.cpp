@@ -3,6 +3,7 @@
 // has moved on from. After every step the program's masterdata is what a fresh import reads.
 
 #include "tests/ui/support/UiTestDoubles.h"
+#include "tests/ui/widgets/OutsideWorkbookEdits.h"
 #include "ui/core/MasterdataViews.h"
 #include "ui/core/WhatIfEdits.h"
 #include "ui/widgets/WorkbookLayoutStore.h"
@@ -16,6 +17,9 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <set>
+
 namespace {
 
 struct WorkbookRig : ControllerRig {
@@ -23,11 +27,14 @@ struct WorkbookRig : ControllerRig {
     WorkbookLayoutStore store;
     QString workbook;
 
-    WorkbookRig()
+    // `prepare` changes the workbook copy before the program reads it.
+    explicit WorkbookRig(const std::function<void(const QString& workbook)>& prepare = {})
     {
         workbook = dir.filePath(QStringLiteral("masterdata.xlsx"));
         QFile::copy(QStringLiteral(HV_SOURCE_DIR "/data/wepz/masterdata.xlsx"), workbook);
         QFile(workbook).setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+        if (prepare)
+            prepare(workbook);
         masterdata = store.LoadMasterdata(workbook);
         workbooks.layer = &store;
         Start();
@@ -49,6 +56,19 @@ struct WorkbookRig : ControllerRig {
         LayoutPage& page = Page(layoutId);
         const MoldRecord before = page.molds[mold];
         page.molds.ChangeMold(mold, [kg](MoldRecord& m) { m.weightKg = kg; });
+        MarkWhatIfEdit(page, mold, before);
+    }
+
+    // A size typed on a layout page, as the page's own what-if edit: the mold's length grown.
+    void EditPageLength(std::int32_t layoutId, std::size_t mold, Length grown)
+    {
+        LayoutPage& page = Page(layoutId);
+        const MoldRecord before = page.molds[mold];
+        page.molds.ChangeMold(mold, [grown](MoldRecord& m) {
+            m.length += grown;
+            if (!m.sizeValues.empty())
+                m.sizeValues[0] += grown;
+        });
         MarkWhatIfEdit(page, mold, before);
     }
 
@@ -98,18 +118,6 @@ struct WorkbookRig : ControllerRig {
         EXPECT_TRUE(memory.arms == fresh.arms);
     }
 };
-
-// Renames a product row's mold in the workbook, as another program would.
-void RenameRowOutside(const QString& path, std::int32_t sheetRow, const QString& name)
-{
-    XlsxWorkbook book;
-    ASSERT_TRUE(book.Open(path));
-    XlsxWorksheet& sheet = *book.Sheet(0);
-    const ProductColumnMap map = MapProductColumns(sheet);
-    ASSERT_GE(map.Name, 0);
-    ASSERT_TRUE(sheet.SetCellText(sheetRow - 1, map.Name, name));
-    ASSERT_TRUE(book.Save(path));
-}
 
 }  // namespace
 
@@ -266,6 +274,12 @@ TEST(MasterdataSaveRoundTrip, SaveMasterFromAnOlderLayoutWritesTheFilesValuesOnl
                     || asked.text.contains(QStringLiteral("may have changed since")));
         EXPECT_TRUE(asked.text.contains(fileLine)) << asked.text.toStdString();
         EXPECT_EQ(asked.save, QString::fromUtf8(step.save));
+        // The choice asked speaks of the page's own edits only when it has some.
+        EXPECT_TRUE(asked.text.endsWith(step.tankEdit > 0
+                                            ? QStringLiteral("or the file's values as well?")
+                                            : QStringLiteral("Write the file's values to the "
+                                                             "masterdata workbook, or nothing?")))
+            << asked.text.toStdString();
         EXPECT_EQ(asked.discard, QString::fromUtf8(step.discard));
         // The file's value stands apart from the page's own edits.
         const qsizetype own = asked.text.indexOf(QStringLiteral("Water tank 500 L"));
@@ -276,4 +290,85 @@ TEST(MasterdataSaveRoundTrip, SaveMasterFromAnOlderLayoutWritesTheFilesValuesOnl
     }
     // Nothing is left to write.
     EXPECT_FALSE(rig.view.toolbar.saveMaster);
+}
+
+// Save Master writes two weights and meets the Kayak's size cell it must leave as it stands: the
+// user is told which cell was not written and that the others were, without a false "read again";
+// the Mold Data grid rewrites exactly the rows written, and the Kayak's edit stays the page's.
+TEST(MasterdataSaveRoundTrip, SaveMasterRefreshesOnlyTheRowsWrittenAndNamesTheCellLeftAlone)
+{
+    WorkbookRig rig(MarkKayakSizeCell);
+    rig.ExpectMemoryIsWorkbook("start-up");
+    const std::size_t drum = rig.MoldIndex(QStringLiteral("Drum 200 L"));
+    const std::size_t bin = rig.MoldIndex(QStringLiteral("Fish bin"));
+    const std::size_t kayak = rig.MoldIndex(QStringLiteral("Kayak"));
+    const double drumBefore = rig.controller.Masterdata().Data().molds[drum].weightKg;
+    const double binBefore = rig.controller.Masterdata().Data().molds[bin].weightKg;
+    const MoldRecord kayakBefore = rig.controller.Masterdata().Data().molds[kayak];
+    rig.EditPageWeight(1, drum, drumBefore + 2.0);
+    rig.EditPageWeight(1, bin, binBefore + 2.0);
+    rig.EditPageLength(1, kayak, 100000);
+
+    rig.view.ActivateTab(TabRef{TabKind::Layout, 1});
+    std::set<std::int32_t> rewritten;
+    rig.view.onControlWritten = [&rewritten](const ControlRef& control) {
+        if (control.kind == ControlKind::MasterdataBox)
+            rewritten.insert(DecodeMasterdataBoxTag(control.index).record);
+    };
+    const int gridBuilds = rig.view.gridBuilds;
+    const std::int32_t revision = rig.controller.Masterdata().Revision();
+    rig.dialogs.answers = {DialogAnswer::Yes};
+    QString message;
+    EXPECT_FALSE(rig.controller.SaveMasterFromActiveLayout(message));
+    rig.view.onControlWritten = nullptr;
+
+    EXPECT_TRUE(message.contains(QStringLiteral("Kayak")) && message.contains(QStringLiteral("I9")))
+        << message.toStdString();
+    EXPECT_TRUE(message.contains(QStringLiteral("The other values were written"))) << message.toStdString();
+    EXPECT_FALSE(message.contains(QStringLiteral("read again"))) << message.toStdString();
+    EXPECT_DOUBLE_EQ(rig.WorkbookWeight(QStringLiteral("Drum 200 L")), drumBefore + 2.0);
+    EXPECT_DOUBLE_EQ(rig.WorkbookWeight(QStringLiteral("Fish bin")), binBefore + 2.0);
+    rig.ExpectMemoryIsWorkbook("after Save Master");
+    EXPECT_TRUE(rig.controller.Masterdata().Data().molds[kayak] == kayakBefore);
+    EXPECT_EQ(rig.controller.Masterdata().Revision(), revision + 1);
+
+    EXPECT_EQ(rewritten,
+              (std::set<std::int32_t>{static_cast<std::int32_t>(drum), static_cast<std::int32_t>(bin)}));
+    EXPECT_EQ(rig.view.gridBuilds, gridBuilds);
+    EXPECT_EQ(PageWhatIfFields(rig.Page(1), drum), WhatIfFields{});
+    EXPECT_EQ(PageWhatIfFields(rig.Page(1), bin), WhatIfFields{});
+    EXPECT_TRUE(PageWhatIfFields(rig.Page(1), kayak).length);
+}
+
+// A replay answers the file's-values question through the dialogs as the run it replays did: the
+// page's own edits only. The user is asked nothing.
+TEST(MasterdataSaveRoundTrip, AReplayWritesThePagesOwnEditsWithoutTheFilesValues)
+{
+    WorkbookRig rig;
+    const std::size_t drum = rig.MoldIndex(QStringLiteral("Drum 200 L"));
+    const std::size_t tank = rig.MoldIndex(QStringLiteral("Water tank 500 L"));
+    const double drumSaved = rig.controller.Masterdata().Data().molds[drum].weightKg;
+    const double tankSaved = rig.controller.Masterdata().Data().molds[tank].weightKg;
+    const QString layout = rig.dir.filePath(QStringLiteral("older layout.xlsx"));
+    QString message;
+    ASSERT_TRUE(rig.controller.SaveLayoutFile(1, layout, QStringLiteral("Older"), message,
+                                              BundleRegistration::Register));
+    rig.view.ActivateTab(TabRef{TabKind::MoldData});
+    rig.EditMasterdataWeight(drum, drumSaved + 3.0);
+    rig.dialogs.answers = {DialogAnswer::Yes};
+    rig.controller.SaveMasterClick();
+    std::int32_t opened = 0;
+    ASSERT_TRUE(rig.controller.OpenLayoutFile(layout, opened, message, BundleRegistration::Register));
+    rig.EditPageWeight(opened, tank, tankSaved + 1.0);
+
+    rig.controller.ArrangeForTests().state.ReplayMode = true;
+    rig.view.ActivateTab(TabRef{TabKind::Layout, opened});
+    rig.dialogs.asked.clear();
+    EXPECT_TRUE(rig.controller.SaveMasterFromActiveLayout(message)) << message.toStdString();
+    EXPECT_TRUE(rig.dialogs.saveQuestions.empty());
+    EXPECT_TRUE(rig.dialogs.asked.isEmpty());
+    EXPECT_DOUBLE_EQ(rig.WorkbookWeight(QStringLiteral("Water tank 500 L")), tankSaved + 1.0);
+    EXPECT_DOUBLE_EQ(rig.WorkbookWeight(QStringLiteral("Drum 200 L")), drumSaved + 3.0);
+    rig.ExpectMemoryIsWorkbook("after the replayed Save Master");
+    EXPECT_EQ(rig.Page(opened).molds[drum].weightKg, drumSaved);  // the file's value stays the page's
 }

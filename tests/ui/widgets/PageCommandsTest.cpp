@@ -77,8 +77,8 @@ void DragFirstCopyDown(SampleWindow& w)
 // The clearances a first run of the program works at: 150 mm at least, 300 mm wanted.
 void ProgramClearances(MainController& controller)
 {
-    controller.Settings().solve.clearanceMin = 150000;
-    controller.Settings().solve.clearanceTarget = 300000;
+    controller.ArrangeForTests().settings.MutableForTests().solve.clearanceMin = 150000;
+    controller.ArrangeForTests().settings.MutableForTests().solve.clearanceTarget = 300000;
 }
 
 // The sample masterdata with the Fish bin as heavy as a small tank.

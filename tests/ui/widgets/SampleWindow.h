@@ -35,7 +35,7 @@ public:
         setup.session = &log;
         setup.dialogs = &dialogs;
         setup.configure = [inches, before](MainController& controller) {
-            controller.Settings().qUseInches = inches;
+            controller.ArrangeForTests().settings.MutableForTests().qUseInches = inches;
             if (before)
                 before(controller);
         };

@@ -1,5 +1,6 @@
 #include "tests/workbooks/masterdata/MasterdataTestSupport.h"
 
+#include "workbooks/MasterdataWriteBack.h"
 #include "workbooks/MoldColours.h"
 
 #include <functional>

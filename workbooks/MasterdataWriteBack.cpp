@@ -1,0 +1,536 @@
+// The write-backs into the masterdata workbook: mold colours, mold specs and arm sizes, each cell
+// set only where the import would read another value, and only in a row that still holds its
+// record.
+
+#include "workbooks/MasterdataWriteBack.h"
+
+#include "model/Length.h"
+#include "platform/AtomicFile.h"
+#include "workbooks/EquipmentSheet.h"
+#include "workbooks/LayoutWorkbookHelpers.h"
+#include "workbooks/MasterData.h"
+#include "workbooks/MoldColours.h"
+#include "workbooks/ProductSheet.h"
+#include "workbooks/SizeText.h"
+#include "workbooks/WorkbookTexts.h"
+#include "xlsx/XlsxCells.h"
+#include "xlsx/XlsxSheetXml.h"
+#include "xlsx/XlsxWorkbook.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QRegularExpression>
+
+#include <algorithm>
+#include <cmath>
+#include <exception>
+#include <memory>
+#include <new>
+#include <optional>
+#include <tuple>
+
+namespace {
+
+using workbook_texts::WriteBackTexts;
+
+// A record whose stored row holds another record now: its row, its name and, for a mold, its
+// sequence number.
+struct SkippedRecord {
+    std::int32_t row = 0;
+    QString name;
+    std::optional<std::int32_t> seq;
+
+    bool operator==(const SkippedRecord&) const = default;
+};
+
+// A mold's size cell left unwritten: its text holds parts the import does not read as sizes,
+// and writing the new sizes would lose them.
+struct RefusedCell {
+    SkippedRecord mold;
+    QString cell;  // "C5"
+};
+
+// What recording one write-back's cell edits came to.
+struct SheetEditResult {
+    bool columnsFit = true;  // false: a needed column would lie past the format's last one
+    int cells = 0;  // cells set: values that changed and headers of added columns
+    std::vector<SkippedRecord> skipped;  // records whose stored row holds another record now
+    std::vector<RefusedCell> refused;  // the edits they hold stay unsaved
+};
+
+// Records the cell edits of one write-back on the sheet. A record is written only into a row
+// that still holds it: the sheet may have been sorted or edited since the import.
+using SheetEdit = SheetEditResult (*)(const MasterData&, XlsxWorksheet&);
+
+// At most this many skipped records are named; the rest are counted.
+constexpr std::size_t kNamedSkippedRecords = 10;
+
+// A workbook marked read-only (no write permission bit, or none for us). A rename replaces such a
+// file on Linux, where a read-only file elsewhere refuses the replace; it is left alone here too.
+bool IsReadOnlyFile(const QString& path)
+{
+    const QFileInfo info(path);
+    if (!info.exists())
+        return false;
+    constexpr auto writeBits = QFileDevice::WriteOwner | QFileDevice::WriteGroup | QFileDevice::WriteOther;
+    return !info.isWritable() || !(info.permissions() & writeBits);
+}
+
+bool Fail(QString& error, const QString& text)
+{
+    error = text;
+    return false;
+}
+
+QString SkippedRecordText(const SkippedRecord& record, UiLanguage language)
+{
+    if (record.seq)
+        return PickUiText(language, workbook_texts::kMoldRecord)
+            .arg(QString::number(record.row), record.name, QString::number(*record.seq));
+    return PickUiText(language, workbook_texts::kArmRecord).arg(QString::number(record.row), record.name);
+}
+
+QString SkippedRecordsText(const WriteBackTexts& texts, const std::vector<SkippedRecord>& skipped,
+                           UiLanguage language)
+{
+    QStringList named;
+    for (std::size_t i = 0; i < skipped.size() && i < kNamedSkippedRecords; ++i)
+        named.append(SkippedRecordText(skipped[i], language));
+    QString text = PickUiText(language, texts.rowsMoved)
+                   + named.join(PickUiText(language, workbook_texts::kListSeparator));
+    if (skipped.size() > kNamedSkippedRecords)
+        text += PickUiText(language, workbook_texts::kListTotal).arg(skipped.size());
+    return text + PickUiText(language, workbook_texts::kSentenceEnd);
+}
+
+QString RefusedCellsText(const std::vector<RefusedCell>& refused, UiLanguage language)
+{
+    QStringList named;
+    for (std::size_t i = 0; i < refused.size() && i < kNamedSkippedRecords; ++i) {
+        const RefusedCell& r = refused[i];
+        named.append(PickUiText(language, workbook_texts::kRefusedCell)
+                         .arg(QString::number(r.mold.row), r.mold.name,
+                              QString::number(r.mold.seq.value_or(0)), r.cell));
+    }
+    QString text = PickUiText(language, workbook_texts::kSizeCellsKept)
+                   + named.join(PickUiText(language, workbook_texts::kListSeparator));
+    if (refused.size() > kNamedSkippedRecords)
+        text += PickUiText(language, workbook_texts::kListTotal).arg(refused.size());
+    return text + PickUiText(language, workbook_texts::kSentenceEnd);
+}
+
+// Why the file is left alone although the package could replace it, in the package's words.
+QString RefusalReason(const QString& path)
+{
+    if (platform::HasOfficeLockFile(QFile::encodeName(path).toStdString()))
+        return QStringLiteral("file is open in another program: ") + path;
+    if (IsReadOnlyFile(path))
+        return QStringLiteral("file is read-only: ") + path;
+    return QString();
+}
+
+// Opens the workbook afresh, lets `edit` record its cells on sheet `sheetIndex`, and saves over
+// the same path. The file is replaced only by a complete save, and never while a spreadsheet
+// program holds it open (Linux would let the replace through).
+// `open`, when given, is the workbook as just read from the path, used instead.
+bool RunWriteBack(const MasterData& masterData, QString& error, std::vector<QString>* warnings,
+                  int sheetIndex, const WriteBackTexts& texts, UiLanguage language, SheetEdit edit,
+                  XlsxWorkbook* open = nullptr, std::vector<std::int32_t>* skippedRows = nullptr)
+{
+    const QString& path = masterData.workbookPath;
+    if (path.isEmpty())
+        return true;
+    try {
+        std::unique_ptr<XlsxWorkbook> opened;
+        XlsxWorkbook* workbook = open;
+        if (!workbook) {
+            opened = NewWorkbookOrNull();
+            if (!opened)
+                return Fail(error, PickUiText(language, texts.noObject));
+            if (!opened->Open(path))
+                return Fail(error, PickUiText(language, texts.cannotOpen));
+            workbook = opened.get();
+        }
+        XlsxWorksheet* sheet = workbook->Sheet(sheetIndex);
+        if (!sheet)
+            return Fail(error, PickUiText(language, texts.noSheet));
+        const SheetEditResult edited = edit(masterData, *sheet);
+        if (!edited.columnsFit)
+            return Fail(error, PickUiText(language, texts.saveFailed));
+        // Nothing to save when no cell changed: the file stays as the plant left it.
+        if (edited.cells > 0) {
+            const QString refusal = RefusalReason(path);
+            if (!refusal.isEmpty())
+                workbook->SetError(refusal);
+            if (!refusal.isEmpty() || !workbook->Save(path))
+                return Fail(error, AppendXlsxError(PickUiText(language, texts.saveFailed), workbook));
+            AppendXlsxWarnings(*workbook, warnings);
+        }
+        if (skippedRows) {
+            for (const SkippedRecord& record : edited.skipped)
+                skippedRows->push_back(record.row);
+            for (const RefusedCell& refused : edited.refused)
+                skippedRows->push_back(refused.mold.row);
+        }
+        QStringList unwritten;
+        if (!edited.skipped.empty())
+            unwritten.append(SkippedRecordsText(texts, edited.skipped, language));
+        if (!edited.refused.empty())
+            unwritten.append(RefusedCellsText(edited.refused, language));
+        if (!unwritten.isEmpty())
+            return Fail(error, unwritten.join(QStringLiteral("\r\n")));
+        return true;
+    } catch (const std::exception&) {
+        // Out of memory or the like: the file was not replaced, the data stays in memory.
+        return Fail(error, PickUiText(language, texts.saveFailed));
+    }
+}
+
+// A new column after the used ones, with its header in row 0; -1 when the sheet already uses
+// its last column (a header past it would make a file spreadsheet programs must repair).
+int AddHeaderColumn(XlsxWorksheet& sheet, const QString& header)
+{
+    const int column = std::max(sheet.UsedColumnCount(), 0);
+    if (column >= kXlsxMaxColumns)
+        return -1;
+    sheet.SetCellText(0, column, header);
+    return column;
+}
+
+// The 0-based sheet row of a record, or -1 when it is not written: rows 0 or less were not read
+// from the sheet, rows past the format's last one cannot be written into a valid file.
+int RecordRow(std::int32_t sheetRow)
+{
+    return sheetRow > 0 && sheetRow <= kXlsxMaxRows ? sheetRow - 1 : -1;
+}
+
+bool SameNumber(double a, double b)
+{
+    return std::fabs(a - b) <= 1e-9 * std::max({1.0, std::fabs(a), std::fabs(b)});
+}
+
+// Sets the cells of one write-back. A cell is set only when what the import reads from it
+// differs from the record's value, so a save changes the values a user changed and no other
+// cell; a missing column gets its header when a value first needs it.
+class CellEditor {
+public:
+    CellEditor(XlsxWorksheet& sheet, SheetEditResult& result) : sheet_(sheet), result_(result) {}
+
+    // The column, added with its header when missing; false (and columnsFit false) when the
+    // sheet has no column left.
+    bool Column(std::int32_t& column, const QString& header)
+    {
+        if (column < 0) {
+            column = AddHeaderColumn(sheet_, header);
+            if (column < 0) {
+                result_.columnsFit = false;
+                return false;
+            }
+            ++result_.cells;
+        }
+        return true;
+    }
+
+    bool Number(int row, std::int32_t& column, const QString& header, double value)
+    {
+        if (!Column(column, header))
+            return false;
+        sheet_.SetCellNumber(row, column, value);
+        ++result_.cells;
+        return true;
+    }
+
+    bool Text(int row, std::int32_t& column, const QString& header, const QString& text)
+    {
+        if (!Column(column, header))
+            return false;
+        sheet_.SetCellText(row, column, text);
+        ++result_.cells;
+        return true;
+    }
+
+    // The cell as the import reads a number: 0 for no column, or a value the import refuses
+    // (negative or out of `limit`): a refused value left as it stands is no change to write.
+    double Read(int row, std::int32_t column, double limit) const
+    {
+        const double value = column >= 0 ? ReadCellNumber(sheet_, row, column) : 0.0;
+        return SheetAmountAccepted(value, limit) ? value : 0.0;
+    }
+
+    // A length cell in millimetres as the equipment import reads it: 0 for a bad value.
+    Length ReadMillimetres(int row, std::int32_t column) const
+    {
+        Length value = 0;
+        if (column < 0 || !SheetLengthFromMillimetres(ReadCellNumber(sheet_, row, column), value)
+            || value < 1)
+            return 0;
+        return value;
+    }
+
+    QString ReadText(int row, std::int32_t column) const
+    {
+        return column >= 0 ? ReadCellText(sheet_, row, column) : QString();
+    }
+
+    XlsxWorksheet& Sheet() const { return sheet_; }
+
+private:
+    XlsxWorksheet& sheet_;
+    SheetEditResult& result_;
+};
+
+// The riser list in the form of the row's text: its separator ("250/500" stays "/") and, where
+// the count of heights is the same, its spacing and marks.
+QString RiserTextForRow(const std::vector<Length>& risers, const QString& current)
+{
+    static const QRegularExpression kGap(QStringLiteral("[0-9.]+([^0-9.]+)[0-9.]"));
+    const QRegularExpressionMatch gap = kGap.match(current);
+    const QString separator = gap.hasMatch() ? gap.captured(1) : QStringLiteral(",");
+    return KeepCellTextForm(current, RiserListText(risers, LengthUnit::Millimetre, separator));
+}
+
+// The 0-based row of a mold that is to be written, or -1; a row that no longer holds the mold
+// is counted as skipped.
+int MoldRowToWrite(XlsxWorksheet& sheet, const ProductColumnMap& map, const MoldRecord& mold,
+                   SheetEditResult& result)
+{
+    const int row = RecordRow(mold.sheetRow);
+    if (row < 0)
+        return -1;
+    if (!ProductRowHoldsMold(sheet, map, row, mold)) {
+        result.skipped.push_back(SkippedRecord{mold.sheetRow, mold.name, mold.seq});
+        return -1;
+    }
+    return row;
+}
+
+SheetEditResult EditColours(const MasterData& masterData, XlsxWorksheet& sheet)
+{
+    SheetEditResult result;
+    CellEditor cells(sheet, result);
+    ProductColumnMap map = MapProductColumns(sheet);
+    for (const MoldRecord& mold : masterData.molds) {
+        std::int32_t colour = -1;
+        if (!ParseColourText(mold.colorText, colour))
+            continue;
+        const int row = MoldRowToWrite(sheet, map, mold, result);
+        std::int32_t held = -1;
+        // A cell naming the colour in another form ("#adb4be") already holds it.
+        if (row < 0 || (ParseColourText(cells.ReadText(row, map.Colour), held) && held == colour))
+            continue;
+        if (!cells.Text(row, map.Colour, QStringLiteral("颜色"), mold.colorText))
+            break;
+    }
+    return result;
+}
+
+// A size column of a product row: where it stands and the value it would hold.
+struct SizeColumn {
+    std::int32_t* column;
+    double given;  // the cell's value now, 0 when empty
+    double value;  // centimetres
+};
+
+// The size cells of a mold whose row reads as other sizes, in the row's own form: the size text
+// where the row has one (the numbers replaced, every other part kept), and the length, width and
+// height cells that hold a value. An empty cell is written only where the sizes need it: the
+// row's sizes stand in its columns and that one must hold a size, or the row has no cell for
+// them at all. A size text with parts the import does not read as sizes is not written; where
+// no column holds the sizes instead, the cell is named in `result.refused`.
+bool WriteMoldSizes(CellEditor& cells, ProductColumnMap& map, int row, const MoldRecord& mold,
+                    SheetEditResult& result)
+{
+    XlsxWorksheet& sheet = cells.Sheet();
+    const MoldSpecSizes sizes = MoldSpecView(mold);
+    const QString current = cells.ReadText(row, map.SizeCm);
+    const auto given = [&](std::int32_t column) {
+        return column >= 0 ? ReadCellNumber(sheet, row, column) : 0.0;
+    };
+    const auto centimetres = [](Length size) { return LengthToCentimetres(std::max<Length>(size, 0)); };
+    SizeColumn columns[] = {{&map.Length, given(map.Length), centimetres(sizes.length)},
+                            {&map.Width, given(map.Width), centimetres(sizes.width)},
+                            {&map.Height, given(map.Height), centimetres(sizes.height)}};
+    const bool columnsGiven = std::any_of(std::begin(columns), std::end(columns),
+                                          [](const SizeColumn& c) { return c.given != 0.0; });
+    const bool columnsExist = map.Length >= 0 && map.Width >= 0 && map.Height >= 0;
+
+    // The size text: the import takes it unless it gives two numbers or fewer beside given columns.
+    bool textCarries = false;
+    bool textRefused = false;
+    if (!current.isEmpty() || (!columnsGiven && !columnsExist)) {
+        const std::optional<QString> text = SizeTextForRow(mold, current, RowReadsRound(sheet, map, row));
+        if (!text) {
+            textRefused = true;
+        } else {
+            if (*text != current && !cells.Text(row, map.SizeCm, QStringLiteral("尺寸"), *text))
+                return false;
+            textCarries = !columnsGiven || ReadSizeText(*text).sizes.size() >= 3;
+        }
+    }
+    if (textCarries || (!columnsGiven && textRefused)) {
+        // The columns only follow: those holding a value keep step, empty ones stay empty.
+        for (const SizeColumn& c : columns) {
+            if (c.given != 0.0 && !SameNumber(cells.Read(row, *c.column, kMaxSheetLengthMm), c.value)
+                && !cells.Number(row, *c.column, QString(), c.value))
+                return false;
+        }
+        if (textRefused) {
+            const QString cell = QString::fromStdString(FormatCellReference(row, map.SizeCm));
+            result.refused.push_back({{mold.sheetRow, mold.name, mold.seq}, cell});
+        }
+        return true;
+    }
+    // The columns hold the sizes. A round mold's list reads the given columns in order: its
+    // diameter goes into the first of length and width (length when neither is given), the other
+    // only where it holds a value.
+    bool needed[] = {true, true, true};
+    if (mold.round) {
+        const bool widthOnly = columns[0].given == 0.0 && columns[1].given != 0.0;
+        needed[0] = !widthOnly;
+        needed[1] = widthOnly || columns[1].given != 0.0;
+    }
+    const bool columnsHold = std::all_of(std::begin(columns), std::end(columns), [&](const SizeColumn& c) {
+        return !needed[&c - columns] || *c.column >= 0;
+    });
+    if (!columnsHold) {
+        // A size no column can hold: a text of three numbers, which the import takes before the columns.
+        MoldRecord written = mold;
+        written.sizeValues = {sizes.length, sizes.width, sizes.height};
+        if (textRefused) {
+            const QString cell = QString::fromStdString(FormatCellReference(row, map.SizeCm));
+            result.refused.push_back({{mold.sheetRow, mold.name, mold.seq}, cell});
+            return true;
+        }
+        return cells.Text(row, map.SizeCm, QStringLiteral("尺寸"), FormatSizeText(written));
+    }
+    for (std::size_t i = 0; i < std::size(columns); ++i) {
+        const SizeColumn& c = columns[i];
+        if ((needed[i] || c.given != 0.0)
+            && !SameNumber(cells.Read(row, *c.column, kMaxSheetLengthMm), c.value)
+            && !cells.Number(row, *c.column, QString(), c.value))
+            return false;
+    }
+    return true;
+}
+
+// The cells of one mold that read as other values than the record's.
+bool WriteMoldSpecs(CellEditor& cells, ProductColumnMap& map, int row, const MoldRecord& mold,
+                    SheetEditResult& result)
+{
+    // A weight that is no finite number would make an unreadable cell.
+    const double weight = std::isfinite(mold.weightKg) ? mold.weightKg : 0.0;
+    if (!SameNumber(cells.Read(row, map.Weight, kMaxSheetWeightKg), weight)
+        && !cells.Number(row, map.Weight, QStringLiteral("重"), weight > 0 ? weight : 0.0))
+        return false;
+    if (RowSpecSizes(cells.Sheet(), map, row, mold.round) != MoldSpecView(mold)
+        && !WriteMoldSizes(cells, map, row, mold, result))
+        return false;
+    // A round mold whose row reads as round already keeps its shape word and its size marker.
+    if (map.FootprintShape >= 0 && mold.round && !RowReadsRound(cells.Sheet(), map, row)
+        && !cells.Text(row, map.FootprintShape, QString(), QStringLiteral("圆")))
+        return false;
+    if (map.MoldCount >= 0 && RoundToInt32(cells.Read(row, map.MoldCount, kMaxSheetCount)) != mold.moldCount
+        && !cells.Number(row, map.MoldCount, QString(), mold.moldCount > 0 ? mold.moldCount : 0))
+        return false;
+    return true;
+}
+
+SheetEditResult EditProductSpecs(const MasterData& masterData, XlsxWorksheet& sheet)
+{
+    SheetEditResult result;
+    CellEditor cells(sheet, result);
+    ProductColumnMap map = MapProductColumns(sheet);
+    for (const MoldRecord& mold : masterData.molds) {
+        const int row = MoldRowToWrite(sheet, map, mold, result);
+        if (row >= 0 && !WriteMoldSpecs(cells, map, row, mold, result))
+            break;
+    }
+    return result;
+}
+
+// The cells of one arm kind that read as other values than the record's.
+bool WriteArmSpecs(CellEditor& cells, EquipmentColumnMap& map, int row, const ArmModel& arm)
+{
+    std::vector<std::tuple<std::int32_t*, const char*, Length>> lengths;
+    if (arm.kind == ArmKind::Straight) {
+        lengths = {{&map.StraightEnvelopeDiaMm, "StraightEnvelopeDiaMm", arm.rotationEnvelopeDiameter},
+                   {&map.StraightSpiderDiaMm, "StraightSpiderDiaMm", arm.straightSpiderDiameter},
+                   {&map.StraightDeadHeightMm, "StraightDeadHeightMm", arm.straightCenterDeadHeight}};
+    } else if (arm.kind == ArmKind::Offset) {
+        lengths = {{&map.OffsetArmVertDiaMm, "OffsetArmVertDiaMm", arm.offsetVertDiameter},
+                   {&map.OffsetArmSpiderDiaMm, "OffsetArmSpiderDiaMm", arm.offsetSpiderDiameter},
+                   {&map.OffsetArmSpiderYMm, "OffsetArmSpiderYMm", arm.offsetSpiderYOffset},
+                   {&map.OffsetArmHorzDiaMm, "OffsetArmHorzDiaMm", arm.offsetHorzDiameter}};
+    }
+    for (const auto& [column, header, value] : lengths) {
+        const Length written = value < 1 ? 0 : value;
+        if (cells.ReadMillimetres(row, *column) != written
+            && !cells.Number(row, *column, QString::fromLatin1(header), LengthToMillimetres(written)))
+            return false;
+    }
+    if (arm.kind != ArmKind::Offset)
+        return true;
+    const QString current = cells.ReadText(row, map.OffsetArmRiserHeightMm);
+    if (ParseRiserList(current) == arm.offsetRiserHeights)
+        return true;
+    return cells.Text(row, map.OffsetArmRiserHeightMm, QStringLiteral("OffsetArmRiserHeightMm"),
+                      RiserTextForRow(arm.offsetRiserHeights, current));
+}
+
+SheetEditResult EditSpiderSpecs(const MasterData& masterData, XlsxWorksheet& sheet)
+{
+    SheetEditResult result;
+    // The rows are checked against the sheet as it was read, before any column is added.
+    const EquipmentColumnMap readMap = MapEquipmentColumns(sheet);
+    std::vector<int> rows;
+    rows.reserve(masterData.arms.size());
+    for (const ArmModel& arm : masterData.arms) {
+        int row = RecordRow(arm.id);
+        if (row >= 0 && !EquipmentRowHoldsArm(sheet, readMap, row, arm)) {
+            // The two arm kinds of one machine share a row: name it once.
+            const SkippedRecord record{arm.id, arm.model, std::nullopt};
+            if (std::find(result.skipped.begin(), result.skipped.end(), record) == result.skipped.end())
+                result.skipped.push_back(record);
+            row = -1;
+        }
+        rows.push_back(row);
+    }
+
+    CellEditor cells(sheet, result);
+    EquipmentColumnMap map = readMap;
+    for (std::size_t i = 0; i < masterData.arms.size(); ++i) {
+        if (rows[i] >= 0 && !WriteArmSpecs(cells, map, rows[i], masterData.arms[i]))
+            break;
+    }
+    return result;
+}
+
+}  // namespace
+
+bool WriteBackMoldColours(const MasterData& masterData, QString& error, UiLanguage language,
+                          std::vector<QString>* warnings, std::vector<std::int32_t>* skippedRows)
+{
+    return RunWriteBack(masterData, error, warnings, 0, workbook_texts::kColourTexts, language, &EditColours,
+                        nullptr, skippedRows);
+}
+
+bool WriteBackMoldColoursInto(XlsxWorkbook* open, const MasterData& masterData, QString& error,
+                              UiLanguage language, std::vector<QString>* warnings)
+{
+    return RunWriteBack(masterData, error, warnings, 0, workbook_texts::kColourTexts, language, &EditColours,
+                        open);
+}
+
+bool WriteBackProductSpecs(const MasterData& masterData, QString& error, UiLanguage language,
+                           std::vector<QString>* warnings, std::vector<std::int32_t>* skippedRows)
+{
+    return RunWriteBack(masterData, error, warnings, 0, workbook_texts::kProductTexts, language,
+                        &EditProductSpecs, nullptr, skippedRows);
+}
+
+bool WriteBackSpiderSpecs(const MasterData& masterData, QString& error, UiLanguage language,
+                          std::vector<QString>* warnings, std::vector<std::int32_t>* skippedRows)
+{
+    return RunWriteBack(masterData, error, warnings, 1, workbook_texts::kSpiderTexts, language,
+                        &EditSpiderSpecs, nullptr, skippedRows);
+}
