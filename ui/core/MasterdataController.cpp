@@ -285,7 +285,7 @@ void MasterdataController::MoldsWrittenBack(const std::vector<std::size_t>& indi
     if (readAgain) {
         BuildMasterdataGrid();
         BuildArmParameterPanel();
-    } else if (GridModeValue() == MasterdataMode::Molds) {
+    } else if (editor_.GridMode == MasterdataMode::Molds) {
         const std::size_t count = masterdata_.Data().molds.size();
         for (const std::size_t index : indices) {
             if (index >= count)

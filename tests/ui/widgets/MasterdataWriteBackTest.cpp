@@ -313,7 +313,7 @@ TEST(MasterdataSaveRoundTrip, SaveMasterRefreshesOnlyTheRowsWrittenAndNamesTheCe
     std::set<std::int32_t> rewritten;
     rig.view.onControlWritten = [&rewritten](const ControlRef& control) {
         if (control.kind == ControlKind::MasterdataBox)
-            rewritten.insert(DecodeMasterdataBoxTag(control.index).record);
+            rewritten.insert(MasterdataBoxTagOf(control).record);
     };
     const int gridBuilds = rig.view.gridBuilds;
     const std::int32_t revision = rig.controller.Masterdata().Revision();
