@@ -16,6 +16,8 @@
 namespace {
 
 const std::vector<MoldRecord> kTwoSmall{Mold("A", 400, 300, 300, 50)};
+const QString kWorkLimitNote = QStringLiteral(
+    "The solve reached its work limit and stopped improving; the layout is the best found within it.");
 const std::vector<std::int32_t> kTwo{2};
 
 SolveOptions Mode(SearchMode mode)
@@ -246,8 +248,7 @@ TEST(SearchDriver, SameInputsSameResult)
 // not timed. A request of a few copies stays far below it.
 TEST(SearchDriver, AWorkBudgetEndsLongAttemptsAlikeOnAnyThreadCount)
 {
-    const QString note = QStringLiteral(
-        "The solve reached its work limit and stopped improving; the layout is the best found within it.");
+    const QString note = kWorkLimitNote;
     const std::vector<MoldRecord> small{Mold("Pellet", 40, 40, 40, 0.2)};
     const std::vector<std::int32_t> many{999};
     SolveOptions options = English();
@@ -275,8 +276,7 @@ TEST(SearchDriver, AWorkBudgetEndsLongAttemptsAlikeOnAnyThreadCount)
 // the counted run with its statistics end alike.
 TEST(SearchDriver, ASearchWorkBudgetEndsTheAttemptsAlikeOnAnyThreadCount)
 {
-    const QString note = QStringLiteral(
-        "The solve reached its work limit and stopped improving; the layout is the best found within it.");
+    const QString note = kWorkLimitNote;
     const std::vector<MoldRecord> small{Mold("Small", 30, 25, 50, 0.5)};
     const std::vector<std::int32_t> many{80};
     ArmModel arm = OffsetArm();
