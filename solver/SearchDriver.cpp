@@ -24,6 +24,7 @@ namespace {
 
 thread_local std::int32_t t_attemptThreads = 1;
 thread_local std::int64_t t_spreadAfterNs = kDefaultSpreadAfterNs;
+thread_local std::int64_t t_searchWorkBudget = kSearchWorkBudget;
 
 // -1 when a is better on this key, 1 when b is, 0 when equal within the tolerance.
 int CompareSmaller(double a, double b, double tolerance)
@@ -84,6 +85,7 @@ struct SearchInputs {
     Length clearance = 0;
     std::int32_t heldBackMold = -1;
     SearchEnd end = SearchEnd::BestLayout;
+    std::int64_t workBudget = kSearchWorkBudget;  // of the attempts together
 };
 
 // The quantities whose copies the attempts place.
@@ -109,6 +111,9 @@ LayoutResult RunAttempt(const SearchInputs& in, const ArmModel& arm, std::size_t
                               AttemptOptions(in, f), nullptr, in.heldBackMold);
 }
 
+// Per riser, the counted work of each leading attempt (variant x polar-ring flag).
+using AttemptWorks = std::vector<std::vector<std::int64_t>>;
+
 // Runs the leading attempts of every riser on up to `threads` threads, the calling one included,
 // sharing one memo per riser: a memo only ever gives back what the step would work out again, so
 // an attempt's result does not depend on the thread that ran it or on what the others had
@@ -117,10 +122,12 @@ LayoutResult RunAttempt(const SearchInputs& in, const ArmModel& arm, std::size_t
 std::vector<std::vector<std::optional<LayoutResult>>> RunLeadingAttempts(const SearchInputs& in,
                                                                          std::span<const RiserPlan> risers,
                                                                          std::span<SearchMemo* const> memos,
-                                                                         std::size_t threads)
+                                                                         std::size_t threads,
+                                                                         AttemptWorks& works)
 {
     const std::size_t flags = in.polarFlags.size();
     std::vector<std::vector<std::optional<LayoutResult>>> outcomes(risers.size());
+    works.assign(risers.size(), std::vector<std::int64_t>(in.variants.size() * flags, 0));
     std::vector<AttemptJob> jobs;
     for (std::size_t r = 0; r < risers.size(); ++r) {
         outcomes[r].resize(in.variants.size() * flags);
@@ -132,11 +139,30 @@ std::vector<std::vector<std::optional<LayoutResult>>> RunLeadingAttempts(const S
     std::atomic<std::size_t> next{0};
     std::mutex failureMutex;
     std::exception_ptr failure;
+    // Each job's counted work once it ended (-1 before): a job after finished ones of at least the
+    // search's budget is left out, as the attempts are taken in job order and it never would be.
+    std::vector<std::atomic<std::int64_t>> jobWork(jobs.size());
+    for (std::atomic<std::int64_t>& w : jobWork)
+        w.store(-1);
+    const auto beyondBudget = [&](std::size_t j) {
+        std::int64_t before = 0;
+        for (std::size_t i = 0; i < j; ++i)
+            before += std::max<std::int64_t>(jobWork[i].load(), 0);
+        return before >= in.workBudget;
+    };
     const auto runJob = [&](std::size_t j) {
         const AttemptJob& job = jobs[j];
+        if (beyondBudget(j))
+            return;
         try {
             SolverContextScope scope(nullptr, in.clearance);
             SearchMemoScope memoScope(memos[job.riser]);
+            const std::int64_t workBefore = CurrentSolverContext().work;
+            struct Count {  // also when the attempt throws
+                std::atomic<std::int64_t>& into;
+                std::int64_t before;
+                ~Count() { into.store(CurrentSolverContext().work - before); }
+            } count{jobWork[j], workBefore};
             outcomes[job.riser][job.variant * flags + job.flag] =
                 RunAttempt(in, risers[job.riser].arm, job.variant, job.flag);
         } catch (const std::bad_alloc&) {
@@ -186,6 +212,9 @@ std::vector<std::vector<std::optional<LayoutResult>>> RunLeadingAttempts(const S
     spread->CloseAndWait();
     if (failure)
         std::rethrow_exception(failure);
+    for (std::size_t j = 0; j < jobs.size(); ++j)
+        works[jobs[j].riser][jobs[j].variant * flags + jobs[j].flag] =
+            std::max<std::int64_t>(jobWork[j].load(), 0);
     return outcomes;
 }
 
@@ -205,17 +234,26 @@ LayoutResult RunSpreadSearch(const SearchInputs& in, const ArmModel& arm,
     std::vector<SearchMemo*> memos;
     for (const RiserPlan& plan : risers)
         memos.push_back(&work.AddMemo(plan.arm, earlier, earlierMap));
+    AttemptWorks works;
     const std::vector<std::vector<std::optional<LayoutResult>>> outcomes =
-        RunLeadingAttempts(in, risers, memos, threads);
+        RunLeadingAttempts(in, risers, memos, threads, works);
 
     const std::size_t flags = in.polarFlags.size();
     LayoutResult best;
     bool haveResult = false;
-    for (std::size_t r = 0; r < risers.size(); ++r) {
-        for (std::size_t v = 0; v < in.variants.size(); ++v) {
+    std::int64_t searchWork = 0;
+    bool workCut = false;
+    for (std::size_t r = 0; r < risers.size() && !workCut; ++r) {
+        for (std::size_t v = 0; v < in.variants.size() && !workCut; ++v) {
             for (std::size_t f = 0; f < flags; ++f) {
+                if (searchWork >= in.workBudget) {
+                    workCut = true;
+                    break;
+                }
                 const std::size_t leader = risers[r].leaders[v];
                 const std::optional<LayoutResult>& ran = outcomes[r][leader * flags + f];
+                if (leader == v)
+                    searchWork += works[r][v * flags + f];
                 std::optional<LayoutResult> result;
                 if (ran) {
                     result = *ran;
@@ -239,6 +277,8 @@ LayoutResult RunSpreadSearch(const SearchInputs& in, const ArmModel& arm,
     }
     if (!haveResult)
         return MakeOutOfMemoryResult(in.options);
+    if (workCut)
+        NoteSearchWorkSpent(best, in.options);
     return best;
 }
 
@@ -328,12 +368,19 @@ LayoutResult SearchOnce(const SearchInputs& in, const ArmModel& arm, const Searc
     const std::vector<std::int32_t> placedQuantities = PlacedQuantities(in);
     LayoutResult best;
     bool haveResult = false;
+    // The work of the attempts made so far, in their order; past the search's budget no more start.
+    std::int64_t searchWork = 0;
+    bool workCut = false;
+    const auto searchWorkSpent = [&] {
+        workCut = workCut || searchWork >= in.workBudget;
+        return workCut;
+    };
     // A search asked only whether every copy is placed has its answer at the first attempt placing all.
     const auto placedAll = [&] {
         return in.end == SearchEnd::FirstPlacingAll && haveResult && best.feasible;
     };
     for (const Length riser : ListRiserHeights(arm, opts)) {
-        if (placedAll())
+        if (placedAll() || searchWorkSpent())
             break;
         if (haveResult && IsDeadlinePassed(deadline)) {
             if (opts.collectStats)
@@ -342,16 +389,17 @@ LayoutResult SearchOnce(const SearchInputs& in, const ArmModel& arm, const Searc
         }
         const ArmModel armCopy = CopyArmWithRiser(arm, riser);
         SearchMemoScope memoScope(&work.AddMemo(armCopy, earlier, earlierMap));
-        // Counted work is done as counted, so only an uncounted search takes results over.
-        const std::vector<std::size_t> leaders =
-            opts.collectStats ? std::vector<std::size_t>()
-                              : AlikeVariantLeaders(variants, in.molds, placedQuantities, armCopy);
+        // Counted work is done as counted, so only an uncounted search takes results over; either
+        // way an attempt alike an earlier one adds nothing to the search's work.
+        const std::vector<std::size_t> alike =
+            AlikeVariantLeaders(variants, in.molds, placedQuantities, armCopy);
+        const std::vector<std::size_t> leaders = opts.collectStats ? std::vector<std::size_t>() : alike;
         std::vector<std::optional<LayoutResult>> kept(leaders.empty() ? 0
                                                                       : variants.size() * polarFlags.size());
         for (std::size_t v = 0; v < variants.size(); ++v) {
             const SequenceVariant variant = variants[v];
             for (std::size_t f = 0; f < polarFlags.size(); ++f) {
-                if (placedAll())
+                if (placedAll() || searchWorkSpent())
                     break;
                 if (haveResult && IsDeadlinePassed(deadline)) {
                     if (opts.collectStats)
@@ -362,6 +410,7 @@ LayoutResult SearchOnce(const SearchInputs& in, const ArmModel& arm, const Searc
                     AddSearchCount(stats.attempts);
                 SolveOptions attemptOptions = CopySolveOptions(opts);
                 attemptOptions.qUsePolarRings = polarFlags[f];
+                const std::int64_t workBefore = CurrentSolverContext().work;
                 try {
                     const std::size_t leader = leaders.empty() ? v : leaders[v];
                     const std::optional<LayoutResult>* leaderResult =
@@ -385,11 +434,15 @@ LayoutResult SearchOnce(const SearchInputs& in, const ArmModel& arm, const Searc
                 } catch (const std::bad_alloc&) {
                     // This attempt is lost; the others may still fit in memory.
                 } catch (const std::length_error&) {}
+                if (alike[v] == v)
+                    searchWork += CurrentSolverContext().work - workBefore;
             }
         }
     }
     if (!haveResult)
         return MakeOutOfMemoryResult(opts);
+    if (workCut)
+        NoteSearchWorkSpent(best, opts);
     if (opts.collectStats) {
         stats.elapsedMs = static_cast<double>(SteadyClockNs() - startNs) / 1000000.0;
         best.searchStats = stats;
@@ -465,6 +518,7 @@ LayoutResult RunLayoutSearch(std::span<const MoldRecord> molds, std::span<const 
         SearchInputs in{
             molds, quantities, manualMoves, variants, polarFlags, opts, EffectiveClearances(opts).target};
         in.end = end;
+        in.workBudget = t_searchWorkBudget;
 
         // The search's memos, one per riser: its work, which it leaves when asked.
         const MoldIndexMap earlierMap =
@@ -521,6 +575,16 @@ AttemptThreadsScope::~AttemptThreadsScope()
 {
     t_attemptThreads = previousThreads_;
     t_spreadAfterNs = previousSpreadAfterNs_;
+}
+
+SearchWorkBudgetScope::SearchWorkBudgetScope(std::int64_t budget) : previous_(t_searchWorkBudget)
+{
+    t_searchWorkBudget = budget;
+}
+
+SearchWorkBudgetScope::~SearchWorkBudgetScope()
+{
+    t_searchWorkBudget = previous_;
 }
 
 std::int32_t CurrentAttemptThreads()

@@ -48,6 +48,19 @@ private:
     std::int64_t previousSpreadAfterNs_;
 };
 
+// Sets the calling thread's search work budget (kSearchWorkBudget unless set) for the searches it
+// starts while the scope lives; the previous one comes back after it.
+class SearchWorkBudgetScope {
+public:
+    explicit SearchWorkBudgetScope(std::int64_t budget);
+    ~SearchWorkBudgetScope();
+    SearchWorkBudgetScope(const SearchWorkBudgetScope&) = delete;
+    SearchWorkBudgetScope& operator=(const SearchWorkBudgetScope&) = delete;
+
+private:
+    std::int64_t previous_;
+};
+
 // The calling thread's attempt thread count (see AttemptThreadsScope).
 std::int32_t CurrentAttemptThreads();
 

@@ -243,10 +243,12 @@ public:
         context.work = 0;
         context.workBudget = budget;
     }
+    // The caller's count goes on with the attempt's work added: a search reads from it what each
+    // of its attempts did.
     ~AttemptWorkScope()
     {
         SolverThreadContext& context = CurrentSolverContext();
-        context.work = savedWork_;
+        context.work = savedWork_ + context.work;
         context.workBudget = savedBudget_;
     }
     AttemptWorkScope(const AttemptWorkScope&) = delete;
@@ -473,6 +475,13 @@ std::int64_t MaxCopiesOnArm(const MoldRecord& mold, Length radiusLimit, Length c
     if (!(perSpider < kHuge))
         perSpider = kHuge;
     return static_cast<std::int64_t>(perSpider) * (offsetArm ? 1 : 2);
+}
+
+void NoteSearchWorkSpent(LayoutResult& result, const SolveOptions& options)
+{
+    const QString note = SolverTextFor(SolverText::WorkBudgetSpent, options);
+    if (!result.notes.contains(note))
+        result.notes.append(note);
 }
 
 LayoutResult MakeOutOfMemoryResult(const SolveOptions& options)

@@ -24,6 +24,17 @@ inline constexpr std::int32_t kMaxListedUnplacedCopies = 1000000;
 // of hundreds of small copies reach it.
 inline constexpr std::int64_t kAttemptWorkBudget = 400000;
 
+// The work a search's attempts count together, taken in their fixed order (riser, variant,
+// polar-ring flag), after which it starts no further attempt and keeps the best layout of those
+// it made, saying so in a note. An attempt alike an earlier one (the same steps, so the same
+// result) counts nothing, whether it takes the result over or runs. Requests of a few dozen
+// copies stay far below it; one of hundreds of copies with risers and polar rings, dozens of
+// attempts of nearly the attempt budget each, reaches it after about ten.
+inline constexpr std::int64_t kSearchWorkBudget = 10 * kAttemptWorkBudget;
+
+// Adds the search's note that its work limit ended it, once.
+void NoteSearchWorkSpent(LayoutResult& result, const SolveOptions& options);
+
 // One attempt on one arm copy (carrying its riser) with one ordering variant; the options are
 // the attempt's own copy, their qUsePolarRings is the attempt's polar-ring flag. An empty
 // manual-move list means none. deadline may be null.

@@ -17,6 +17,8 @@
 namespace {
 
 const std::vector<MoldRecord> kTwoSmall{Mold("A", 400, 300, 300, 50)};
+const QString kWorkLimitNote = QStringLiteral(
+    "The solve reached its work limit and stopped improving; the layout is the best found within it.");
 const std::vector<std::int32_t> kTwo{2};
 
 SolveOptions Mode(SearchMode mode)
@@ -247,8 +249,7 @@ TEST(SearchDriver, SameInputsSameResult)
 // not timed. A request of a few copies stays far below it.
 TEST(SearchDriver, AWorkBudgetEndsLongAttemptsAlikeOnAnyThreadCount)
 {
-    const QString note = QStringLiteral(
-        "The solve reached its work limit and stopped improving; the layout is the best found within it.");
+    const QString note = kWorkLimitNote;
     const std::vector<MoldRecord> small{Mold("Pellet", 40, 40, 40, 0.2)};
     const std::vector<std::int32_t> many{999};
     SolveOptions options = English();
@@ -268,6 +269,43 @@ TEST(SearchDriver, AWorkBudgetEndsLongAttemptsAlikeOnAnyThreadCount)
     const LayoutResult short_ =
         RunLayoutSearchUnconstrained(few, std::vector<std::int32_t>{3, 4}, StraightArm(), options);
     EXPECT_FALSE(short_.notes.contains(note));
+}
+
+// Attempts of many copies each (risers, polar rings) reach the search's work budget (here a
+// small one, as on a request of a thousand copies): it starts no more attempts, keeps the best of
+// those made and says so. Where it stops depends on counted work alone, so one thread, four, and
+// the counted run with its statistics end alike.
+TEST(SearchDriver, ASearchWorkBudgetEndsTheAttemptsAlikeOnAnyThreadCount)
+{
+    const QString note = kWorkLimitNote;
+    const std::vector<MoldRecord> small{Mold("Small", 30, 25, 50, 0.5)};
+    const std::vector<std::int32_t> many{80};
+    ArmModel arm = OffsetArm();
+    arm.offsetRiserHeights = {150 * kMm, 300 * kMm};
+    SolveOptions options = English();
+    options.clearanceMin = 20 * kMm;
+    options.clearanceTarget = 40 * kMm;
+    options.qUsePolarRings = true;
+    options.qUseOffsetArmRiser = true;
+    const auto solve = [&](std::int32_t threads, bool counted) {
+        SolveOptions o = options;
+        o.collectStats = counted;
+        const AttemptThreadsScope scope(threads, 0);
+        const SearchWorkBudgetScope budget(40000);
+        return RunLayoutSearchUnconstrained(small, many, arm, o);
+    };
+    const LayoutResult alone = solve(1, false);
+    EXPECT_TRUE(alone.notes.contains(note)) << alone.notes.join(QLatin1Char('|')).toStdString();
+    EXPECT_TRUE(FinalLayoutValid(alone, small, many, arm, options));
+    EXPECT_EQ(solve(4, false), alone);
+
+    LayoutResult counted = solve(1, true);
+    const SolveOptions normalized = CopyNormalizedSearchOptions(options);
+    const std::size_t every = ListRiserHeights(arm, normalized).size() * BuildVariantList(normalized).size()
+                              * BuildPolarRingFlags(normalized).size();
+    EXPECT_LT(static_cast<std::size_t>(counted.searchStats.attempts), every);
+    counted.searchStats = SearchStats{};
+    EXPECT_EQ(counted, alone);
 }
 
 // The search by its definition: every attempt run on its own, the first strictly better one kept.
