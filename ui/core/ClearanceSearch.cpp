@@ -171,6 +171,9 @@ void ClearanceSearch::AskProbe()
 {
     probeAt_ = (hi_ + lo_ + 1) / 2;
     pending_ = {CallAt(probeAt_)};
+    // Only the target's and the floor's work is read again: the row probes bisect between their
+    // own bounds. A bisection's work would only hold memory while the page's probes run.
+    pending_.front().input.work.leaveIn.reset();
     phase_ = Phase::Bisect;
 }
 

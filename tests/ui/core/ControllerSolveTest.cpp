@@ -63,10 +63,19 @@ TEST(ControllerSolve, RelaxedSearchBisectsBetweenMinimumAndTarget)
 {
     ControllerRig rig;
     Prepare(rig, 150000, 300000, ClearanceScript{200000, 5000});
+    std::vector<Length> leavingWork;  // the page's solves that leave their work for the row probes
+    rig.solver.answer = [&leavingWork, script = ClearanceScript{200000, 5000}](PageSolveKind kind,
+                                                                               const PageSolveInput& input) {
+        if (!input.work.leaveIn.expired())
+            leavingWork.push_back(input.options.clearanceTarget);
+        return script(kind, input);
+    };
     rig.controller.RefreshLayout(1, SolveStep::Solve, HistoryStep::Reset);
     // Target, minimum, then the probes: lo moves to the larger of the probe and the gap it kept.
     EXPECT_EQ(SolvedClearances(rig.solver),
               (std::vector<Length>{300000, 150000, 227500, 191250, 211875, 204063}));
+    // The row probes start from the target's and the floor's work only: no bisection keeps its own.
+    EXPECT_EQ(leavingWork, (std::vector<Length>{300000, 150000}));
     const LayoutPage& page = rig.Page(1);
     ASSERT_EQ(page.alternatives.size(), 2u);
     EXPECT_EQ(page.alternatives[0].solveClearanceUm, 300000);
