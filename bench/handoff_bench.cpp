@@ -1,7 +1,8 @@
 // The scheduler handoff through the real program: each case a handoff file the program solves and
 // saves with `--scheduler-layout <case>.json --replay <no steps> --replay-exit`, in a child of its
 // own. Prints per case the exit code, wall and processor time (every thread), peak resident memory,
-// whether the workbook was written and the placed count the replay's final state holds; with
+// whether the workbook was written, how long the handoff's solve took and how many solver runs it
+// made (from the bundle's debug.log) and the placed count the replay's final state holds; with
 // --term-after S, a SIGTERM S seconds into each run and how long the program then took to end.
 //
 //   handoff_bench [--program <halvorsett>] [--folder <scratch>] [--runs N] [--only <case>]
@@ -287,6 +288,32 @@ std::string PlacedText(const fs::path& result)
     return value("placedCount") + "/" + value("requestedCount");
 }
 
+// What the run's bundle says of the handoff's solve: its milliseconds and solver runs, from the
+// line "Scheduler layout handoff solved: ... in <ms> ms (solver runs: <n>)." of its debug.log.
+struct SolveLine {
+    double seconds = -1;
+    int runs = -1;
+};
+
+SolveLine ReadSolveLine(const fs::path& bundles)
+{
+    SolveLine line;
+    std::error_code error;
+    for (const fs::directory_entry& bundle : fs::directory_iterator(bundles, error)) {
+        const std::string text = ReadText(bundle.path() / "debug.log");
+        const std::size_t at = text.find("Scheduler layout handoff solved:");
+        if (at == std::string::npos)
+            continue;
+        const std::size_t in = text.find(" in ", at);
+        const std::size_t runs = text.find("(solver runs: ", at);
+        if (in == std::string::npos || runs == std::string::npos)
+            continue;
+        line.seconds = std::atof(text.c_str() + in + 4) / 1000.0;
+        line.runs = std::atoi(text.c_str() + runs + 14);
+    }
+    return line;
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -328,8 +355,8 @@ int main(int argc, char** argv)
 
     std::printf("scheduler handoff (program %s, %u cores)\n", program.c_str(),
                 std::thread::hardware_concurrency());
-    std::printf("  %-40s %4s %4s %9s %9s %10s %9s  %s\n", "case", "run", "exit", "wall s", "cpu s",
-                "peak MiB", "workbook", termAfter > 0 ? "s after SIGTERM" : "placed");
+    std::printf("  %-40s %4s %4s %9s %9s %10s %9s %8s %5s  %s\n", "case", "run", "exit", "wall s", "cpu s",
+                "peak MiB", "workbook", "solve s", "runs", termAfter > 0 ? "s after SIGTERM" : "placed");
     int failures = 0;
     for (const Case& c : seeded > 0 ? SeededCases(seeded, seed) : Cases()) {
         if (!only.empty() && c.name != only)
@@ -344,8 +371,13 @@ int main(int argc, char** argv)
                                    "--replay", "steps.jsonl", "--replay-exit"},
                                   scratch / (c.name + ".log"), termAfter, limit);
             const bool written = fs::exists(workbook);
-            std::printf("  %-40s %4d %4d %9.2f %9.2f %10.1f %9s  ", c.name.c_str(), run, o.exitCode, o.wall,
+            std::printf("  %-40s %4d %4d %9.2f %9.2f %10.1f %9s ", c.name.c_str(), run, o.exitCode, o.wall,
                         o.cpu, o.peakMiB, written ? "yes" : "no");
+            const SolveLine solve = ReadSolveLine(programCopy.parent_path() / "tmp");
+            if (solve.runs >= 0)
+                std::printf("%8.2f %5d  ", solve.seconds, solve.runs);
+            else
+                std::printf("%8s %5s  ", "-", "-");
             if (o.killed)
                 std::printf("killed at the %.0f s limit\n", limit);
             else if (termAfter > 0)

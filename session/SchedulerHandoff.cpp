@@ -245,12 +245,25 @@ bool BuildSolveAndSave(MainController& controller, const HandoffCase& handoff, Q
     const std::int32_t layoutId = controller.NewLayoutPage(NewPageFill::ByCaller);
     QString notice;
     controller.ApplyLoadedLayout(layoutId, saved, notice);
-    controller.RefreshLayout(layoutId, SolveStep::Solve, HistoryStep::Reset);
+    // Timed in the bundle: an operator (and the handoff bench) tells the solve from the rest.
+    const ReplaySeams seams = controller.Seams();
+    const std::uint64_t solveStart = seams.clock.NowMs();
+    const std::int64_t solvesBefore = controller.Pipeline().Memo().Misses();
+    controller.RefreshLayout(layoutId, SolveStep::SolveTargetFirst, HistoryStep::Reset);
     if (SearchStopRequested()) {
         // A layout cut short is no answer to the scheduler: nothing is saved.
         message = QStringLiteral("Scheduler layout handoff was stopped before its layout was solved.");
         return false;
     }
+    if (const LayoutPage* solved = controller.FindPage(layoutId))
+        seams.session.LogDebug(
+            QStringLiteral(
+                "Scheduler layout handoff solved: %1 of %2 copies placed in %3 ms (solver runs: %4).")
+                .arg(solved->result.placedCount)
+                .arg(solved->result.requestedCount)
+                .arg(seams.clock.NowMs() - solveStart)
+                .arg(controller.Pipeline().Memo().Misses() - solvesBefore));
+    const std::uint64_t saveStart = seams.clock.NowMs();
 
     const QString path = state.SchedulerWorkbookPath;
     if (!QDir().mkpath(QFileInfo(path).absolutePath())) {
@@ -267,6 +280,9 @@ bool BuildSolveAndSave(MainController& controller, const HandoffCase& handoff, Q
         message = error;
         return false;
     }
+    seams.session.LogDebug(QStringLiteral("Scheduler layout handoff saved in %1 ms: %2")
+                               .arg(seams.clock.NowMs() - saveStart)
+                               .arg(state.SchedulerWorkbookPath));
     controller.SetSchedulerLayout(layoutId);
     controller.ShowStatusText(UiText(FileText::SavedPrefix, controller.Language())
                               + state.SchedulerWorkbookPath);

@@ -246,6 +246,14 @@ TEST_F(SchedulerHandoff, BuildsSolvesAndSavesBesideTheHandoffThenTheWorkbookWins
         EXPECT_EQ(page.rules.clearanceMin, 50 * kMm);
         EXPECT_EQ(page.rules.clearanceTarget, 120 * kMm);
         EXPECT_FALSE(rig.solver.Calls().empty());  // solved before the save
+        // The target placed every copy: no relaxed solve follows. The bundle times the solve and
+        // the save apart.
+        EXPECT_EQ(rig.solver.Calls().size(), 1u);
+        EXPECT_EQ(rig.session.debugLines,
+                  (QStringList{QStringLiteral("Scheduler layout handoff solved: 3 of 3 copies placed in 0 ms "
+                                              "(solver runs: 1)."),
+                               QStringLiteral("Scheduler layout handoff saved in 0 ms: ")
+                                   + QFileInfo(workbook).canonicalFilePath()}));
         EXPECT_EQ(rig.workbooks.saves.size(), 1u);
         ASSERT_TRUE(QFileInfo(workbook).isFile());
 

@@ -40,7 +40,7 @@ bool PlacesFewer(const LayoutResult& result, const PlacedBefore& before)
 }  // namespace
 
 ClearanceSearch::ClearanceSearch(PageSolveCall request, QString stillMeetsTarget, SearchGoal goal,
-                                 std::optional<PlacedBefore> before)
+                                 std::optional<PlacedBefore> before, FloorSolve floor)
     : request_(std::move(request)),
       stillMeetsTarget_(std::move(stillMeetsTarget)),
       clearances_(PageClearances(request_.input.options)),
@@ -53,8 +53,8 @@ ClearanceSearch::ClearanceSearch(PageSolveCall request, QString stillMeetsTarget
         return;
     // A target solve that places every copy cannot be beaten by a relaxed one, so the first
     // alternative of such a search is known after it alone. Otherwise the target and the minimum
-    // solve do not depend on each other: they are asked together.
-    if (goal != SearchGoal::Alternatives)
+    // solve do not depend on each other: they are asked together, unless the floor is to wait.
+    if (goal != SearchGoal::Alternatives || floor == FloorSolve::WhenTargetFallsShort)
         phase_ = Phase::Target;
     else
         pending_.push_back(CallAt(clearances_.floor));
@@ -171,6 +171,9 @@ void ClearanceSearch::AskProbe()
 {
     probeAt_ = (hi_ + lo_ + 1) / 2;
     pending_ = {CallAt(probeAt_)};
+    // Only the target's and the floor's work is read again: the row probes bisect between their
+    // own bounds. A bisection's work would only hold memory while the page's probes run.
+    pending_.front().input.work.leaveIn.reset();
     phase_ = Phase::Bisect;
 }
 

@@ -22,6 +22,14 @@ enum class SearchGoal : std::uint8_t {
     FirstAlternativeFits,
 };
 
+// When a page's search asks its floor solve. Solved together, the window waits for the slower of
+// the two; a run that only saves the page solves the target alone first, with every core, and
+// needs no floor when the target places every copy (no relaxed solve can place more).
+enum class FloorSolve : std::uint8_t {
+    WithTarget,
+    WhenTargetFallsShort,
+};
+
 // What the page placed before one of its rows was raised. A raised request never places fewer
 // copies in total than that, nor fewer of the raised row: when its first alternative leaves copies
 // over, the search also solves `keep` (the copies placed before fixed where they stand, the rest
@@ -41,7 +49,8 @@ public:
     // note a relaxed solve gets when it meets the target after all.
     ClearanceSearch(PageSolveCall request, QString stillMeetsTarget,
                     SearchGoal goal = SearchGoal::Alternatives,
-                    std::optional<PlacedBefore> before = std::nullopt);
+                    std::optional<PlacedBefore> before = std::nullopt,
+                    FloorSolve floor = FloorSolve::WithTarget);
 
     // A search answered without a solve: `answer` is its first alternative, at the target.
     static ClearanceSearch Known(LayoutResult answer);

@@ -182,8 +182,10 @@ void PagePipeline::RefreshLayout(std::int32_t layoutId, SolveStep solve, History
     colors_.HideColorPopup();
 
     RecountRequests(page);
-    if (solve == SolveStep::Solve)
-        SolveLayout(page, raisedRow);
+    if (solve != SolveStep::Skip)
+        SolveLayout(
+            page, raisedRow,
+            solve == SolveStep::SolveTargetFirst ? FloorSolve::WhenTargetFallsShort : FloorSolve::WithTarget);
     const ArmModel* arm = SelectedArm(page);
     MeasureLayoutResult(page.result, page.molds, arm);
     const ClearancePair clearances = PageClearances(page.rules);
@@ -292,7 +294,7 @@ bool PagePipeline::SpecsDiffer(const LayoutPage& page)
     return kept.differ;
 }
 
-void PagePipeline::SolveLayout(LayoutPage& page, std::optional<std::size_t> raisedRow)
+void PagePipeline::SolveLayout(LayoutPage& page, std::optional<std::size_t> raisedRow, FloorSolve floor)
 {
     const std::optional<KeptLayout> kept =
         raisedRow ? std::optional(KeptLayoutOf(LayoutAtTarget(page), page.molds.size(),
@@ -313,7 +315,7 @@ void PagePipeline::SolveLayout(LayoutPage& page, std::optional<std::size_t> rais
     const std::optional<PlacedBefore> before =
         kept ? GuardOfRaise(*kept, RequestCall(page, *armPtr, page.quantities), *raisedRow) : std::nullopt;
     std::vector<ClearanceSearch> search{PageSearch(page, *armPtr, page.quantities, SearchGoal::Alternatives,
-                                                   {.leaveIn = solvedWork_, .startFrom = {}}, before)};
+                                                   {.leaveIn = solvedWork_, .startFrom = {}}, before, floor)};
     RunClearanceSearches(search, {}, memo_, solver_, probeMode_);
     page.alternatives = search.front().Alternatives();
     page.result = page.alternatives.front().result;
@@ -323,13 +325,13 @@ void PagePipeline::SolveLayout(LayoutPage& page, std::optional<std::size_t> rais
 
 ClearanceSearch PagePipeline::PageSearch(const LayoutPage& page, const ArmModel& arm,
                                          const std::vector<std::int32_t>& quantities, SearchGoal goal,
-                                         const PageSolveWorkLink& work,
-                                         std::optional<PlacedBefore> before) const
+                                         const PageSolveWorkLink& work, std::optional<PlacedBefore> before,
+                                         FloorSolve floor) const
 {
     PageSolveCall call = RequestCall(page, arm, quantities);
     call.input.work = work;
     return ClearanceSearch(std::move(call), UiText(PageText::RelaxedStillMeetsTarget, calls_.Language()),
-                           goal, std::move(before));
+                           goal, std::move(before), floor);
 }
 
 PageSolveCall PagePipeline::RequestCall(const LayoutPage& page, const ArmModel& arm,

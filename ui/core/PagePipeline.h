@@ -41,6 +41,9 @@ public:
 enum class SolveStep : std::int32_t {
     Solve,
     Skip,  // show the result the page already holds
+    // The same layout and alternatives as Solve, its floor solved only once the target left
+    // copies over: for a page solved to be saved, which no one waits on (a scheduler handoff).
+    SolveTargetFirst,
 };
 
 enum class HistoryStep : std::int32_t {
@@ -123,14 +126,15 @@ public:
     void UpdateToolBarState();
 
 private:
-    void SolveLayout(LayoutPage& page, std::optional<std::size_t> raisedRow);
+    void SolveLayout(LayoutPage& page, std::optional<std::size_t> raisedRow, FloorSolve floor);
     PageSolveCall RequestCall(const LayoutPage& page, const ArmModel& arm,
                               const std::vector<std::int32_t>& quantities) const;
     // The solves the page makes for these quantities (its target and relaxed clearances).
     ClearanceSearch PageSearch(const LayoutPage& page, const ArmModel& arm,
                                const std::vector<std::int32_t>& quantities,
                                SearchGoal goal = SearchGoal::Alternatives, const PageSolveWorkLink& work = {},
-                               std::optional<PlacedBefore> before = std::nullopt) const;
+                               std::optional<PlacedBefore> before = std::nullopt,
+                               FloorSolve floor = FloorSolve::WithTarget) const;
     // The rows (of the first `rows`) whose one-more probe is asked: every row with a footprint, in
     // row order (none without an arm).
     std::vector<std::size_t> ProbedRows(const LayoutPage& page, std::size_t rows) const;

@@ -63,10 +63,19 @@ TEST(ControllerSolve, RelaxedSearchBisectsBetweenMinimumAndTarget)
 {
     ControllerRig rig;
     Prepare(rig, 150000, 300000, ClearanceScript{200000, 5000});
+    std::vector<Length> leavingWork;  // the page's solves that leave their work for the row probes
+    rig.solver.answer = [&leavingWork, script = ClearanceScript{200000, 5000}](PageSolveKind kind,
+                                                                               const PageSolveInput& input) {
+        if (!input.work.leaveIn.expired())
+            leavingWork.push_back(input.options.clearanceTarget);
+        return script(kind, input);
+    };
     rig.controller.RefreshLayout(1, SolveStep::Solve, HistoryStep::Reset);
     // Target, minimum, then the probes: lo moves to the larger of the probe and the gap it kept.
     EXPECT_EQ(SolvedClearances(rig.solver),
               (std::vector<Length>{300000, 150000, 227500, 191250, 211875, 204063}));
+    // The row probes start from the target's and the floor's work only: no bisection keeps its own.
+    EXPECT_EQ(leavingWork, (std::vector<Length>{300000, 150000}));
     const LayoutPage& page = rig.Page(1);
     ASSERT_EQ(page.alternatives.size(), 2u);
     EXPECT_EQ(page.alternatives[0].solveClearanceUm, 300000);
@@ -191,6 +200,46 @@ TEST(ControllerSolve, MinimumSolveThatKeepsTheTargetReplacesTheTargetSolve)
     EXPECT_EQ(second.alternatives[0].evaluationClearanceUm, 300000);
     EXPECT_EQ(second.result.notes.size(), 1);
     EXPECT_TRUE(second.result.meetsTarget);
+}
+
+// A page solved to be saved (a handoff's) asks its floor only when the target leaves copies over,
+// and ends with the very alternatives and texts of the window's solve.
+TEST(ControllerSolve, TargetFirstSolvesTheFloorOnlyWhenTheTargetFallsShort)
+{
+    struct Case {
+        const char* name;
+        ClearanceScript script;
+        std::vector<Length> solves;  // of the target-first refresh
+    };
+    const Case cases[] = {
+        {"target places every copy", {400000, 0}, {300000}},
+        {"bisected", {200000, 5000}, {300000, 150000, 227500, 191250, 211875, 204063}},
+        {"floor places no more", {100000, 0}, {300000, 150000}},
+        {"floor keeps the target", {200000, 160000}, {300000, 150000}},
+    };
+    for (const Case& c : cases) {
+        ControllerRig window;
+        Prepare(window, 150000, 300000, c.script);
+        window.controller.RefreshLayout(1, SolveStep::Solve, HistoryStep::Reset);
+        ControllerRig saved;
+        Prepare(saved, 150000, 300000, c.script);
+        saved.controller.RefreshLayout(1, SolveStep::SolveTargetFirst, HistoryStep::Reset);
+
+        std::vector<Length> solves = SolvedClearances(saved.solver);
+        solves.resize(std::min(solves.size(), c.solves.size() + 1));  // one more would show
+        EXPECT_EQ(solves, c.solves) << c.name;
+        const LayoutPage& a = window.Page(1);
+        const LayoutPage& b = saved.Page(1);
+        ASSERT_EQ(a.alternatives.size(), b.alternatives.size()) << c.name;
+        for (std::size_t i = 0; i < a.alternatives.size(); ++i) {
+            EXPECT_EQ(a.alternatives[i].solveClearanceUm, b.alternatives[i].solveClearanceUm) << c.name;
+            EXPECT_EQ(a.alternatives[i].result.placedCount, b.alternatives[i].result.placedCount) << c.name;
+            EXPECT_EQ(a.alternatives[i].result.notes, b.alternatives[i].result.notes) << c.name;
+        }
+        EXPECT_EQ(b.result.placedCount, a.result.placedCount) << c.name;
+        EXPECT_EQ(saved.view.shownPages[1].view.clearanceItems, window.view.shownPages[1].view.clearanceItems)
+            << c.name;
+    }
 }
 
 TEST(ControllerSolve, WithoutAnArmNothingIsSolved)
