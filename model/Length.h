@@ -30,12 +30,6 @@ constexpr Length MicrometresPerUnit(LengthUnit unit)
     return unit == LengthUnit::Inch ? kMicrometresPerInch : kMicrometresPerMillimetre;
 }
 
-// The display unit of the settings flag qUseInches.
-constexpr LengthUnit LengthUnitFromFlag(bool useInches)
-{
-    return useInches ? LengthUnit::Inch : LengthUnit::Millimetre;
-}
-
 // The unit's symbol as labels show it after a number.
 inline QString LengthUnitSymbol(LengthUnit unit)
 {

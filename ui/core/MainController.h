@@ -84,7 +84,7 @@ public:
     const AppProfile& Profile() const { return profile_; }
     AppSettings& Settings() { return settings_; }
     UiLanguage Language() const override { return profile_.language; }
-    LengthUnit DisplayUnit() const override { return LengthUnitFromFlag(settings_.qUseInches); }
+    LengthUnit DisplayUnit() const override { return settings_.DisplayUnit(); }
     // Refresh, solve, row probes, page texts and button states.
     PagePipeline& Pipeline() { return pipeline_; }
 

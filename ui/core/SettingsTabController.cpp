@@ -22,7 +22,7 @@ void SettingsTabController::RefreshSettingsTab()
 {
     {
         const ScopedFlag quiet = ScopedFlag(state_.SuppressHandlers);
-        unit_ = LengthUnitFromFlag(settings_.qUseInches);
+        unit_ = settings_.DisplayUnit();
         seams_.view.ShowSettingsTab(BuildSettingsTabView(settings_, calls_.Language()));
     }
 }
