@@ -27,11 +27,13 @@ struct BundleRetention {
 
 struct AppSettings {
     QString settingsPath;
-    bool qUseInches = false;
+    bool qUseInches = false;  // the display unit as the settings file keeps it
     // The rule and search values; the language and catalog are not settings and stay default.
     SolveOptions solve;
     BundleRetention bundles;
     QStringList warnings;  // messages of the last load and its automatic save
+
+    LengthUnit DisplayUnit() const { return qUseInches ? LengthUnit::Inch : LengthUnit::Millimetre; }
 
     bool operator==(const AppSettings&) const = default;
 };

@@ -80,7 +80,7 @@ bool TimedSave(const QString& path, const MasterData& md, const SavedLayout& lay
 {
     QString error;
     const auto start = std::chrono::steady_clock::now();
-    const bool ok = SaveLayoutWorkbook(path, md, layout, error, false, UiLanguage::English);
+    const bool ok = SaveLayoutWorkbook(path, md, layout, error, LengthUnit::Millimetre, UiLanguage::English);
     seconds = Seconds(start);
     if (!ok)
         std::fprintf(stderr, "save failed: %s\n", qPrintable(error));

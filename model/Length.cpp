@@ -56,18 +56,26 @@ QString FormatLengthText(Length value, LengthUnit unit, std::uint32_t decimals, 
     if (decimals == 0)
         return text;
 
-    QString digits =
-        QString::number(fraction).rightJustified(static_cast<qsizetype>(decimals), QLatin1Char('0'));
-    if (trimZeros) {
-        qsizetype end = digits.size();
-        while (end > 0 && digits.at(end - 1) == QLatin1Char('0'))
-            --end;
-        digits.truncate(end);
-    }
-    if (!digits.isEmpty()) {
-        text += QLatin1Char('.');
-        text += digits;
-    }
+    text += QLatin1Char('.');
+    text += QString::number(fraction).rightJustified(static_cast<qsizetype>(decimals), QLatin1Char('0'));
+    return trimZeros ? TrimmedDecimalText(std::move(text)) : text;
+}
+
+QString CentimetreText(Length value)
+{
+    return TrimmedDecimalText(QString::number(LengthToCentimetres(value < 1 ? 0 : value), 'f', 4));
+}
+
+QString TrimmedDecimalText(QString text)
+{
+    if (!text.contains(QLatin1Char('.')))
+        return text;
+    qsizetype end = text.size();
+    while (text.at(end - 1) == QLatin1Char('0'))
+        --end;
+    if (text.at(end - 1) == QLatin1Char('.'))
+        --end;
+    text.truncate(end);
     return text;
 }
 

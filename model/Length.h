@@ -30,12 +30,6 @@ constexpr Length MicrometresPerUnit(LengthUnit unit)
     return unit == LengthUnit::Inch ? kMicrometresPerInch : kMicrometresPerMillimetre;
 }
 
-// The display unit of the settings flag qUseInches.
-constexpr LengthUnit LengthUnitFromFlag(bool useInches)
-{
-    return useInches ? LengthUnit::Inch : LengthUnit::Millimetre;
-}
-
 // The unit's symbol as labels show it after a number.
 inline QString LengthUnitSymbol(LengthUnit unit)
 {
@@ -194,6 +188,13 @@ inline QString MillimetreText(Length value)
 {
     return FormatLengthText(value, LengthUnit::Millimetre);
 }
+// Centimetres as size texts carry them: at most four decimals, no trailing zeros; a length below
+// a micrometre is 0.
+QString CentimetreText(Length value);
+
+// A decimal text without the zeros that end its fraction, nor a point left bare: "12.500" ->
+// "12.5", "3.000" -> "3". A text without a point stays as it is.
+QString TrimmedDecimalText(QString text);
 
 // A plain decimal in the given unit to whole micrometres (half up on the magnitude).
 // On failure value is untouched and *error (when given) receives the message; on success

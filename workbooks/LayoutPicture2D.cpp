@@ -73,18 +73,17 @@ void WithPenAndBrush(EmfCanvas* c, std::int32_t penWidth, std::int32_t penRgb, E
 
 }  // namespace
 
-QString FormatLengthWithUnit(double millimetres, bool useInches)
+QString FormatLengthWithUnit(double millimetres, LengthUnit unit)
 {
-    if (useInches) {
+    if (unit == LengthUnit::Inch) {
         return FixedText(MillimetresToInches(millimetres), 2) + QStringLiteral(" in");
     }
     return FixedText(millimetres, 0) + QStringLiteral(" mm");
 }
 
-QString FormatLengthWithUnitText(Length value, bool useInches)
+QString FormatLengthWithUnitText(Length value, LengthUnit unit)
 {
-    return FormatLengthText(value, LengthUnitFromFlag(useInches), 5, true) + QChar(u' ')
-           + LengthUnitSymbol(LengthUnitFromFlag(useInches));
+    return FormatLengthText(value, unit, 5, true) + QChar(u' ') + LengthUnitSymbol(unit);
 }
 
 std::int32_t MoldFillColour(std::span<const MoldRecord> masterMolds, std::span<const std::int32_t> palette,
@@ -201,11 +200,11 @@ void DrawSpiderPane2D(const SpiderPaneContext& context, double x0, const QString
         c->DeleteObject(fill);
 
         if (p.moldIndex >= 0 && static_cast<std::size_t>(p.moldIndex) < context.molds.size()) {
-            const LengthUnit unit = LengthUnitFromFlag(context.useInches);
+            const LengthUnit unit = context.unit;
             const QString label = context.molds[static_cast<std::size_t>(p.moldIndex)].name + QChar(u'\n')
                                   + QChar(u'(') + FormatLengthText(p.x, unit, 5, true) + QStringLiteral(", ")
                                   + FormatLengthText(Negated(p.y), unit, 5, true) + QStringLiteral(") ")
-                                  + LengthUnitSymbol(LengthUnitFromFlag(context.useInches));
+                                  + LengthUnitSymbol(context.unit);
             DrawTextBox(c, {box.left + 6, box.top + 6, box.right - 6, box.bottom - 6}, label,
                         EmfColourFromRgb(kLabelRgb), -16, false, kDtCenter | kDtVCenter | kDtWordBreak);
         }
@@ -256,7 +255,7 @@ SpiderPaneContext MakeSpiderPaneContext(platform::EmfCanvas* canvas, const Layou
     context.masterMolds = input.masterMolds;
     context.palette = input.palette;
     context.spiderAreaMm2 = result.spiderArea;
-    context.useInches = input.useInches;
+    context.unit = input.unit;
     return context;
 }
 
@@ -305,7 +304,7 @@ QByteArray RenderLayout2DEmf(const LayoutPicture2DInput& input)
                            + QStringLiteral(" | Arm ") + armName + QStringLiteral(" | Loaded ")
                            + QString::number(result.placedCount) + QStringLiteral(" / Requested ")
                            + QString::number(result.requestedCount) + sides + QStringLiteral(" | 3D CG ")
-                           + FormatLengthWithUnit(result.centerOfGravity3dOffset, input.useInches)
+                           + FormatLengthWithUnit(result.centerOfGravity3dOffset, input.unit)
                            + QStringLiteral(" | Warnings ") + QString::number(result.outsideEnvelopeCount);
     DrawTextBox(canvas.get(), {20, 940, 1480, 970}, footer,
                 EmfColourFromRgb(static_cast<std::uint32_t>(statusRgb)), -22, true,

@@ -26,7 +26,7 @@ struct LayoutPicture2DInput {
     std::span<const std::int32_t> palette;  // mold colour palette, 0xRRGGBB in palette order
     const ArmModel* arm = nullptr;  // none: nothing flagged, empty arm name
     QString statusNote;  // the layout's stub note; empty draws nothing
-    bool useInches = false;
+    LengthUnit unit = LengthUnit::Millimetre;
 };
 
 // What every pane of one picture shares.
@@ -41,13 +41,13 @@ struct SpiderPaneContext {
     std::span<const MoldRecord> masterMolds;
     std::span<const std::int32_t> palette;
     double spiderAreaMm2 = 0.0;
-    bool useInches = false;
+    LengthUnit unit = LengthUnit::Millimetre;
 };
 
 // v millimetres as "0.50 in" (two decimals of inches) or "1234 mm" (whole millimetres).
-QString FormatLengthWithUnit(double millimetres, bool useInches);
+QString FormatLengthWithUnit(double millimetres, LengthUnit unit);
 // A length as FormatLengthText writes it (5 decimals for inches, trimmed) plus " mm" or " in".
-QString FormatLengthWithUnitText(Length value, bool useInches);
+QString FormatLengthWithUnitText(Length value, LengthUnit unit);
 
 // 0xRRGGBB: the masterdata mold's colour when set, else the palette entry |index| mod size,
 // else 0x78B8AA.

@@ -546,7 +546,7 @@ QByteArray RenderLayout3DEmf(const LayoutPicture3DInput& input)
     texts.envelopeRadiusMm = E;
     texts.spiderRadiusMm = R;
     texts.deadHeightMm = D;
-    texts.useInches = input.useInches;
+    texts.unit = input.unit;
     DrawLayout3DTexts(canvas, texts, view, upper.labels, lower.labels);
 
     return canvas->Close();

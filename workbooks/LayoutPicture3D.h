@@ -187,7 +187,7 @@ struct Layout3DTextInput {
     double envelopeRadiusMm = 1.0;  // E
     double spiderRadiusMm = 1.0;  // R
     double deadHeightMm = 0.0;  // D
-    bool useInches = false;
+    LengthUnit unit = LengthUnit::Millimetre;
 };
 
 // Labels far to near, the centre of gravity with its coordinates, the stub note, the title
@@ -227,7 +227,7 @@ struct LayoutPicture3DInput {
     float viewZoom = 1.0f;
     std::int32_t viewShownCount = 0;
     QString stubNote;
-    bool useInches = false;
+    LengthUnit unit = LengthUnit::Millimetre;
 };
 
 // View values as read from a file, made safe to project: an angle that is not finite takes

@@ -111,8 +111,8 @@ QString Layout3DTitleText(const Layout3DTextInput& input)
 {
     static const LayoutResult empty;
     const LayoutResult& r = input.result != nullptr ? *input.result : empty;
-    const bool inches = input.useInches;
-    auto L = [inches](Length v) { return FormatLengthWithUnitText(v, inches); };
+    const LengthUnit unit = input.unit;
+    auto L = [unit](Length v) { return FormatLengthWithUnitText(v, unit); };
 
     QString status;
     switch (StatusOf(r)) {
@@ -144,7 +144,7 @@ QString Layout3DTitleText(const Layout3DTextInput& input)
                         ? arm->straightCenterDeadHeight
                         : RoundMillimetres(input.deadHeightMm, OutOfRange::Clamp));
     }
-    text += QStringLiteral(" | 3D CG ") + FormatLengthWithUnit(r.centerOfGravity3dOffset, inches)
+    text += QStringLiteral(" | 3D CG ") + FormatLengthWithUnit(r.centerOfGravity3dOffset, unit)
             + QStringLiteral(" | Warnings ") + QString::number(r.outsideEnvelopeCount);
     return text;
 }
@@ -209,12 +209,12 @@ void DrawLayout3DTexts(platform::EmfCanvas* canvas, const Layout3DTextInput& inp
     if (r.placedCount > 0 && std::isfinite(gx) && std::isfinite(gy) && std::isfinite(gz)) {
         const PixelPoint p = ProjectPoint3D(view, gx, -gy, gz);
         DrawCentreOfGravityMarker(canvas, PixelRound(p.x), PixelRound(p.y));
-        const LengthUnit unit = LengthUnitFromFlag(input.useInches);
+        const LengthUnit unit = input.unit;
         const QString text =
             QChar(u'(') + FormatLengthText(RoundMillimetres(gx, OutOfRange::Clamp), unit, 5, true)
             + QStringLiteral(", ") + FormatLengthText(RoundMillimetres(-gy, OutOfRange::Clamp), unit, 5, true)
             + QStringLiteral(", ") + FormatLengthText(RoundMillimetres(gz, OutOfRange::Clamp), unit, 5, true)
-            + QStringLiteral(") ") + LengthUnitSymbol(LengthUnitFromFlag(input.useInches));
+            + QStringLiteral(") ") + LengthUnitSymbol(input.unit);
         DrawTextBox(canvas, KeepLabelInPicture(CentreOfGravityLabelRect3D(p.x, p.y), text, -14), text,
                     EmfColourFromRgb(kCentreLabelRgb), -14, false, kCentred);
     }

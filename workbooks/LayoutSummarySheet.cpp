@@ -16,9 +16,8 @@
 namespace {
 
 // "Ø1200×650 mm" for a round mold, "800×600×500 mm" otherwise.
-QString MoldSizeText(const MoldRecord& mold, bool useInches)
+QString MoldSizeText(const MoldRecord& mold, LengthUnit unit)
 {
-    const LengthUnit unit = LengthUnitFromFlag(useInches);
     auto size = [&](Length value) { return FormatLengthText(value, unit, 5, true); };
     const QChar times(u'\u00D7');
     QString text;
@@ -27,7 +26,7 @@ QString MoldSizeText(const MoldRecord& mold, bool useInches)
     } else {
         text = size(mold.length) + times + size(mold.width) + times + size(mold.height);
     }
-    return text + QLatin1Char(' ') + LengthUnitSymbol(LengthUnitFromFlag(useInches));
+    return text + QLatin1Char(' ') + LengthUnitSymbol(unit);
 }
 
 // The columns of the sheet as first set, in the sheet's character units; a column is widened to
@@ -153,13 +152,13 @@ double SummarySpanWidth(const XlsxWorksheet& sheet)
 }
 
 void WriteLayoutSummarySheet(XlsxWorksheet& sheet, const MasterData& masterData, const SavedLayout& layout,
-                             bool useInches, std::vector<QString>* cuts)
+                             LengthUnit unit, std::vector<QString>* cuts)
 {
-    WriteLayoutSummarySheet(sheet, masterData, layout, useInches, QDateTime::currentDateTime(), cuts);
+    WriteLayoutSummarySheet(sheet, masterData, layout, unit, QDateTime::currentDateTime(), cuts);
 }
 
 void WriteLayoutSummarySheet(XlsxWorksheet& sheet, const MasterData& masterData, const SavedLayout& layout,
-                             bool useInches, const QDateTime& savedAt, std::vector<QString>* cuts)
+                             LengthUnit unit, const QDateTime& savedAt, std::vector<QString>* cuts)
 {
     sheet.SetLandscape(true);
     sheet.SetPaperSize(9);
@@ -226,7 +225,7 @@ void WriteLayoutSummarySheet(XlsxWorksheet& sheet, const MasterData& masterData,
     text(1, 0, QStringLiteral("Saved At"));
     text(1, 1, savedAt.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")));
     text(1, 3, QStringLiteral("Length Unit"));
-    text(1, 4, LengthUnitSymbol(LengthUnitFromFlag(useInches)));
+    text(1, 4, LengthUnitSymbol(unit));
 
     text(2, 0, QStringLiteral("Arm"));
     text(2, 1, armName);
@@ -236,9 +235,9 @@ void WriteLayoutSummarySheet(XlsxWorksheet& sheet, const MasterData& masterData,
     text(2, 6, FixedText(result.spiderUtilization * 100.0, 1) + QLatin1Char('%'));
 
     text(3, 0, QStringLiteral("CG Offset"));
-    text(3, 1, FormatLengthWithUnit(result.planarOffset, useInches));
+    text(3, 1, FormatLengthWithUnit(result.planarOffset, unit));
     text(3, 3, QStringLiteral("3D CG"));
-    text(3, 4, FormatLengthWithUnit(result.centerOfGravity3dOffset, useInches));
+    text(3, 4, FormatLengthWithUnit(result.centerOfGravity3dOffset, unit));
     text(3, 5, QStringLiteral("Warnings"));
     number(3, 6, result.outsideEnvelopeCount);
     // At the left like the texts below and above it, next to its label.
@@ -252,12 +251,12 @@ void WriteLayoutSummarySheet(XlsxWorksheet& sheet, const MasterData& masterData,
     text(4, 4,
          FixedText(result.upperWeightKg, 0) + QStringLiteral(" / ") + FixedText(result.lowerWeightKg, 0));
     text(4, 5, QStringLiteral("Rotation Envelope"));
-    text(4, 6, FormatLengthWithUnitText(envelope, useInches));
+    text(4, 6, FormatLengthWithUnitText(envelope, unit));
 
     text(5, 0, QStringLiteral("Spider Diameter"));
-    text(5, 1, FormatLengthWithUnitText(spider, useInches));
+    text(5, 1, FormatLengthWithUnitText(spider, unit));
     text(5, 3, thirdLabel);
-    text(5, 4, FormatLengthWithUnitText(third, useInches));
+    text(5, 4, FormatLengthWithUnitText(third, unit));
     text(5, 5, QStringLiteral("Suggested Balance Weight"));
     const double totalLoad = result.upperWeightKg + result.lowerWeightKg;
     if (totalLoad > 0.0) {
@@ -280,8 +279,8 @@ void WriteLayoutSummarySheet(XlsxWorksheet& sheet, const MasterData& masterData,
         if (requested <= 0 && loaded[i] <= 0)
             continue;
         const MoldRecord& mold = molds[i];
-        products.push_back(ProductRow{mold.seq, mold.name, MoldSizeText(mold, useInches), requested,
-                                      loaded[i], mold.moldCount, mold.weightKg});
+        products.push_back(ProductRow{mold.seq, mold.name, MoldSizeText(mold, unit), requested, loaded[i],
+                                      mold.moldCount, mold.weightKg});
     }
     for (int c = 0; c < 7; ++c)
         measure(c, headers[c]);

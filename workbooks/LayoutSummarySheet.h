@@ -17,14 +17,14 @@ double SummaryTextWidth(const QString& text);
 double SummarySpanWidth(const XlsxWorksheet& sheet);
 
 // Fills a fresh, empty sheet from the layout (its result already recomputed). Lengths follow
-// the display unit (useInches); the save time is the current local time. Each column is at least
+// the display unit; the save time is the current local time. Each column is at least
 // as wide as what is written into it, up to a limit; the conclusion, notes and description are
 // wrapped onto further rows inside columns B to G, and a product name wider than its column onto
 // further rows of that column, so they stay within the printed page. The product table's
 // quantities stand at the right, header and values alike, its Seq and text columns at the left.
 // With `cuts` given, a layout or arm name past a cell's limit is cut with a warning there naming it.
 void WriteLayoutSummarySheet(XlsxWorksheet& sheet, const MasterData& masterData, const SavedLayout& layout,
-                             bool useInches, std::vector<QString>* cuts = nullptr);
+                             LengthUnit unit, std::vector<QString>* cuts = nullptr);
 // The same with the save time given.
 void WriteLayoutSummarySheet(XlsxWorksheet& sheet, const MasterData& masterData, const SavedLayout& layout,
-                             bool useInches, const QDateTime& savedAt, std::vector<QString>* cuts = nullptr);
+                             LengthUnit unit, const QDateTime& savedAt, std::vector<QString>* cuts = nullptr);

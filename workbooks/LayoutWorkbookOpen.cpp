@@ -14,7 +14,6 @@
 #include "xlsx/XlsxWorkbook.h"
 
 #include <QFileInfo>
-#include <QLocale>
 
 #include <algorithm>
 #include <cmath>
@@ -385,14 +384,8 @@ QString FormatDimensionList(const std::vector<Length>& values)
     for (std::size_t i = 0; i < count; ++i) {
         if (i > 0)
             text += QLatin1Char('*');
-        if (values[i] < 1)
-            continue;
-        QString piece = QLocale::c().toString(LengthToMillimetres(values[i]) / 10.0, 'f', 4);
-        while (piece.endsWith(QLatin1Char('0')))
-            piece.chop(1);
-        if (piece.endsWith(QLatin1Char('.')))
-            piece.chop(1);
-        text += piece;
+        if (values[i] >= 1)
+            text += CentimetreText(values[i]);
     }
     return text;
 }

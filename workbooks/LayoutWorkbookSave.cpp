@@ -51,7 +51,7 @@ std::vector<std::int32_t> MoldPaletteColours()
 }
 
 LayoutPicture2DInput MakeLayoutPicture2DInput(const MasterData& masterData, const SavedLayout& layout,
-                                              const std::vector<std::int32_t>& palette, bool useInches)
+                                              const std::vector<std::int32_t>& palette, LengthUnit unit)
 {
     LayoutPicture2DInput in;
     in.result = &layout.result;
@@ -60,12 +60,12 @@ LayoutPicture2DInput MakeLayoutPicture2DInput(const MasterData& masterData, cons
     in.palette = palette;
     in.arm = SavedLayoutArmInUse(masterData, layout);
     in.statusNote = layout.stubNote;
-    in.useInches = useInches;
+    in.unit = unit;
     return in;
 }
 
 LayoutPicture3DInput MakeLayoutPicture3DInput(const MasterData& masterData, const SavedLayout& layout,
-                                              const std::vector<std::int32_t>& palette, bool useInches)
+                                              const std::vector<std::int32_t>& palette, LengthUnit unit)
 {
     LayoutPicture3DInput in;
     in.result = &layout.result;
@@ -78,15 +78,15 @@ LayoutPicture3DInput MakeLayoutPicture3DInput(const MasterData& masterData, cons
     in.viewZoom = layout.viewZoom;
     in.viewShownCount = layout.viewShownCount;
     in.stubNote = layout.stubNote;
-    in.useInches = useInches;
+    in.unit = unit;
     return in;
 }
 
 bool RenderLayout3DEmf(const QString& path, const MasterData& masterData, const SavedLayout& layout,
-                       bool useInches)
+                       LengthUnit unit)
 {
     const std::vector<std::int32_t> palette = MoldPaletteColours();
-    return RenderLayout3DEmfFile(path, MakeLayoutPicture3DInput(masterData, layout, palette, useInches));
+    return RenderLayout3DEmfFile(path, MakeLayoutPicture3DInput(masterData, layout, palette, unit));
 }
 
 bool InsertLayoutPictureSheet(XlsxWorkbook& workbook, XlsxWorksheet& sheet, const QString& title,
@@ -103,7 +103,7 @@ bool InsertLayoutPictureSheet(XlsxWorkbook& workbook, XlsxWorksheet& sheet, cons
 }
 
 bool SaveLayoutWorkbook(const QString& path, const MasterData& masterData, const SavedLayout& layout,
-                        QString& error, bool useInches, UiLanguage language, std::vector<QString>* warnings)
+                        QString& error, LengthUnit unit, UiLanguage language, std::vector<QString>* warnings)
 {
     using namespace workbook_texts;
     error.clear();
@@ -137,9 +137,9 @@ bool SaveLayoutWorkbook(const QString& path, const MasterData& masterData, const
         // A picture that could not be drawn is empty; the save then reports it.
         const std::vector<std::int32_t> palette = MoldPaletteColours();
         const QByteArray picture2D =
-            RenderLayout2DEmf(MakeLayoutPicture2DInput(masterData, work, palette, useInches));
+            RenderLayout2DEmf(MakeLayoutPicture2DInput(masterData, work, palette, unit));
         const QByteArray picture3D =
-            RenderLayout3DEmf(MakeLayoutPicture3DInput(masterData, work, palette, useInches));
+            RenderLayout3DEmf(MakeLayoutPicture3DInput(masterData, work, palette, unit));
 
         XlsxWorksheet* summary = workbook->AddSheet(QString::fromUtf16(kLayoutSummarySheetName));
         XlsxWorksheet* sheet2D = workbook->AddSheet(QString::fromUtf16(kLayout2DSheetName));
@@ -152,7 +152,7 @@ bool SaveLayoutWorkbook(const QString& path, const MasterData& masterData, const
 
         // Texts past a cell's limit are cut by the writers, which name what was cut.
         std::vector<QString> cuts;
-        WriteLayoutSummarySheet(*summary, masterData, work, useInches, &cuts);
+        WriteLayoutSummarySheet(*summary, masterData, work, unit, &cuts);
         const ArmModel* arm = SavedLayoutArmInUse(masterData, work);
         const QString armName =
             arm != nullptr ? CellTextNamingCut(ArmDisplayName(*arm), ArmForCut(*arm), &cuts) : QString();

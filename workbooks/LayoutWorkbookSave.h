@@ -37,13 +37,13 @@ std::vector<std::int32_t> MoldPaletteColours();
 // The pictures' inputs from a saved layout, its masterdata and the display unit. The spans
 // and pointers refer into masterData, layout and palette, which must outlive the input.
 LayoutPicture2DInput MakeLayoutPicture2DInput(const MasterData& masterData, const SavedLayout& layout,
-                                              const std::vector<std::int32_t>& palette, bool useInches);
+                                              const std::vector<std::int32_t>& palette, LengthUnit unit);
 LayoutPicture3DInput MakeLayoutPicture3DInput(const MasterData& masterData, const SavedLayout& layout,
-                                              const std::vector<std::int32_t>& palette, bool useInches);
+                                              const std::vector<std::int32_t>& palette, LengthUnit unit);
 
 // The 3D picture of a saved layout written to path; false when it cannot be written.
 bool RenderLayout3DEmf(const QString& path, const MasterData& masterData, const SavedLayout& layout,
-                       bool useInches);
+                       LengthUnit unit);
 
 // Page setup, title, arm name, the picture at A4 and the print area of one picture sheet.
 // False when the workbook refuses the picture file.
@@ -56,12 +56,12 @@ bool InsertLayoutPictureSheet(XlsxWorkbook& workbook, XlsxWorksheet& sheet, cons
 
 // Writes the layout as a new workbook at path, replacing an existing file only by a complete
 // one; missing folders above path are created. The pictures are drawn in memory and handed to
-// the workbook as they are, so no temporary file is written. Lengths follow the display unit
-// (useInches). False with one message in error, in the language (the workbook's own text after
+// the workbook as they are, so no temporary file is written. Lengths follow the display unit.
+// False with one message in error, in the language (the workbook's own text after
 // " XLSX: " where there is one); error is emptied first. When the workbook was saved, what it
 // had to cut or leave out is appended to `warnings` when given: a text cut to a cell's limit
 // named by what the user knows (the layout name, the description, a note, a mold by its name and
 // sequence number, an arm by its model), then the workbook's own warnings.
 bool SaveLayoutWorkbook(const QString& path, const MasterData& masterData, const SavedLayout& layout,
-                        QString& error, bool useInches, UiLanguage language = UiLanguage::Chinese,
+                        QString& error, LengthUnit unit, UiLanguage language = UiLanguage::Chinese,
                         std::vector<QString>* warnings = nullptr);

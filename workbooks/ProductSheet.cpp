@@ -290,7 +290,7 @@ QString FormatSizeText(const MoldRecord& mold)
     for (std::size_t i = 0; i < count; ++i) {
         if (i > 0)
             text.append(u'*');
-        text.append(CentimetreSizeText(mold.sizeValues[i]));
+        text.append(CentimetreText(mold.sizeValues[i]));
     }
     return text;
 }

@@ -276,16 +276,6 @@ QString FullWidth(const QString& text)
 
 }  // namespace
 
-QString CentimetreSizeText(Length value)
-{
-    QString number = QString::number(LengthToCentimetres(value < 1 ? 0 : value), 'f', 4);
-    while (number.endsWith(u'0'))
-        number.chop(1);
-    if (number.endsWith(u'.'))
-        number.chop(1);
-    return number;
-}
-
 SizeTextReading ReadSizeText(const QString& text)
 {
     SizeTextReading reading;
@@ -333,7 +323,7 @@ QString WriteSizesIntoText(const QString& text, const SizeTextReading& reading,
         const auto [at, length] = reading.spans[i];
         const QString replaced = Folded(text.mid(at, length));
         QString number = reading.unit == SizeTextUnit::Centimetre
-                             ? CentimetreSizeText(sizes[i])
+                             ? CentimetreText(sizes[i])
                              : FormatLengthText(sizes[i] < 1 ? 0 : sizes[i], LengthUnit::Millimetre, 3, true);
         if (replaced.contains(u','))
             number.replace(u'.', u',');

@@ -62,6 +62,3 @@ enum class RoundMarkerEdit : std::uint8_t {
 // Empty when the reading has a fault or took another count of numbers.
 QString WriteSizesIntoText(const QString& text, const SizeTextReading& reading,
                            const std::vector<Length>& sizes, RoundMarkerEdit marker = RoundMarkerEdit::Keep);
-
-// A size in centimetres as a size text writes it: up to 4 decimals, no trailing zeros.
-QString CentimetreSizeText(Length value);

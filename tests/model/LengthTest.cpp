@@ -79,6 +79,16 @@ struct ParseCase {
     Length expected;
 };
 
+TEST(TrimmedDecimalText, DropsOnlyTheFractionsTrailingZeros)
+{
+    const std::pair<const char*, const char*> cases[] = {
+        {"12.500", "12.5"}, {"3.000", "3"},     {"0.0", "0"},       {"-0.000", "-0"}, {"100", "100"},
+        {"1000", "1000"},   {"10.01", "10.01"}, {"0.0400", "0.04"}, {"", ""},         {"7.", "7"},
+    };
+    for (const auto& [text, trimmed] : cases)
+        EXPECT_EQ(TrimmedDecimalText(QString::fromLatin1(text)), QString::fromLatin1(trimmed)) << text;
+}
+
 TEST(ParseLengthText, AcceptedTable)
 {
     const ParseCase cases[] = {

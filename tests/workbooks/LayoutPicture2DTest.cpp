@@ -68,7 +68,7 @@ struct Layout {
     LayoutResult result;
     QString note;
     bool hasArm = true;
-    bool inches = false;
+    LengthUnit unit = LengthUnit::Millimetre;
 
     LayoutPicture2DInput Input() const
     {
@@ -79,7 +79,7 @@ struct Layout {
         in.palette = Palette();
         in.arm = hasArm ? &arm : nullptr;
         in.statusNote = note;
-        in.useInches = inches;
+        in.unit = unit;
         return in;
     }
 };
@@ -383,7 +383,7 @@ TEST_F(LayoutPicture2D, WithoutArmNothingIsFlaggedAndTheArmNameIsEmpty)
 TEST_F(LayoutPicture2D, InchLabelsAndFooter)
 {
     Layout l = TwoSpiderLayout();
-    l.inches = true;
+    l.unit = LengthUnit::Inch;
     l.result.centerOfGravity3dOffset = 12.7;
     const emftest::Walk w = Drawn(l);
     ASSERT_TRUE(w.ok()) << w.errorText();
@@ -427,12 +427,12 @@ TEST_F(LayoutPicture2D, SmallBoxesAndUnknownMoldsGetNoLabel)
 
 TEST(LayoutPicture2DFormat, LengthsWithUnitAndColours)
 {
-    EXPECT_EQ(FormatLengthWithUnit(12.7, true), QStringLiteral("0.50 in"));
-    EXPECT_EQ(FormatLengthWithUnit(1234.4, false), QStringLiteral("1234 mm"));
-    EXPECT_EQ(FormatLengthWithUnit(0.0, false), QStringLiteral("0 mm"));
-    EXPECT_EQ(FormatLengthWithUnitText(1234500, false), QStringLiteral("1234.5 mm"));
-    EXPECT_EQ(FormatLengthWithUnitText(1234500, true), QStringLiteral("48.60236 in"));
-    EXPECT_EQ(FormatLengthWithUnitText(25400, true), QStringLiteral("1 in"));
+    EXPECT_EQ(FormatLengthWithUnit(12.7, LengthUnit::Inch), QStringLiteral("0.50 in"));
+    EXPECT_EQ(FormatLengthWithUnit(1234.4, LengthUnit::Millimetre), QStringLiteral("1234 mm"));
+    EXPECT_EQ(FormatLengthWithUnit(0.0, LengthUnit::Millimetre), QStringLiteral("0 mm"));
+    EXPECT_EQ(FormatLengthWithUnitText(1234500, LengthUnit::Millimetre), QStringLiteral("1234.5 mm"));
+    EXPECT_EQ(FormatLengthWithUnitText(1234500, LengthUnit::Inch), QStringLiteral("48.60236 in"));
+    EXPECT_EQ(FormatLengthWithUnitText(25400, LengthUnit::Inch), QStringLiteral("1 in"));
 
     const std::vector<MoldRecord> molds = Molds();
     EXPECT_EQ(MoldFillColour(molds, Palette(), 0), 0x3366CC);

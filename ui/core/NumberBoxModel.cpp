@@ -8,12 +8,8 @@
 QString NumberBoxText(const NumberBoxModel& box, double value)
 {
     QString text = QString::number(value, 'f', std::max(box.decimals, 0));
-    if (box.valueType == NumberValueType::Float && text.contains(u'.')) {
-        while (text.endsWith(u'0'))
-            text.chop(1);
-        if (text.endsWith(u'.'))
-            text.chop(1);
-    }
+    if (box.valueType == NumberValueType::Float)
+        text = TrimmedDecimalText(std::move(text));
     if (text == QStringLiteral("-0"))
         text = QStringLiteral("0");
     return text;

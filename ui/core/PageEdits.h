@@ -103,6 +103,8 @@ public:
     void AdvanceSimulation(LayoutPage& page, double seconds);
 
 private:
+    // Play and Pause: the simulation runs or holds where it stands.
+    void SetSimPlaying(const ControlRef& sender, bool playing);
     // A refused move or turn: its reason is kept for the status line and noted.
     void RefuseEdit(LayoutPage& page, const QString& reason, const QString& notePrefix);
     // Whether a move's or turn's trial solve can be taken, and why not.

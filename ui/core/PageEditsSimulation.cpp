@@ -153,24 +153,26 @@ void PageEdits::Reset3dViewClick(const ControlRef& sender)
 
 void PageEdits::PlaySimClick(const ControlRef& sender)
 {
-    LayoutPage* page = pages_.FindMutable(sender.layoutId);
-    if (!page || !pipeline_.Gate(*page, ToolbarTag::Sim).allowed)
-        return;
-    page->simPlaying = true;
-    calls_.UpdateAnimationTimer();
-    pipeline_.RefreshLayoutViews(*page);
-    steps_.Log(StepOp::Play3dSim, page, PlayStep(*page));
+    SetSimPlaying(sender, true);
 }
 
 void PageEdits::PauseSimClick(const ControlRef& sender)
 {
+    SetSimPlaying(sender, false);
+}
+
+void PageEdits::SetSimPlaying(const ControlRef& sender, bool playing)
+{
     LayoutPage* page = pages_.FindMutable(sender.layoutId);
-    if (!page || !pipeline_.Gate(*page, ToolbarTag::Stop).allowed)
+    if (!page || !pipeline_.Gate(*page, playing ? ToolbarTag::Sim : ToolbarTag::Stop).allowed)
         return;
-    page->simPlaying = false;
+    page->simPlaying = playing;
     calls_.UpdateAnimationTimer();
     pipeline_.RefreshLayoutViews(*page);
-    steps_.Log(StepOp::Pause3dSim, page, PauseStep(*page));
+    if (playing)
+        steps_.Log(StepOp::Play3dSim, page, PlayStep(*page));
+    else
+        steps_.Log(StepOp::Pause3dSim, page, PauseStep(*page));
 }
 
 void PageEdits::StepSimClick(const ControlRef& sender)

@@ -25,7 +25,7 @@ QString PairText(const QString& lead, const EffectiveClearance& pair, LengthUnit
 
 SettingsTabView BuildSettingsTabView(const AppSettings& settings, UiLanguage language)
 {
-    const LengthUnit unit = LengthUnitFromFlag(settings.qUseInches);
+    const LengthUnit unit = settings.DisplayUnit();
     const bool english = language != UiLanguage::Chinese;
     const QString unitSuffix = QStringLiteral(" (") + LengthUnitSymbol(unit) + QStringLiteral(")");
     const EffectiveClearance pair = EffectiveClearances(settings.solve);
@@ -40,7 +40,7 @@ SettingsTabView BuildSettingsTabView(const AppSettings& settings, UiLanguage lan
     view.unitCaption = UiText(SettingsText::UnitCaption, language);
     view.minBox = ClearanceBox(pair.minimum, unit);
     view.targetBox = ClearanceBox(pair.target, unit);
-    view.unit = LengthUnitFromFlag(settings.qUseInches);
+    view.unit = unit;
     view.status = SettingsCurrentText(pair, unit, language);
     return view;
 }

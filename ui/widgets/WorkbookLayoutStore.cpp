@@ -9,7 +9,7 @@
 bool WorkbookLayoutStore::SaveLayout(const QString& path, const MasterData& data, const SavedLayout& layout,
                                      LengthUnit unit, QString& error, std::vector<QString>& warnings)
 {
-    return SaveLayoutWorkbook(path, data, layout, error, unit == LengthUnit::Inch, language_, &warnings);
+    return SaveLayoutWorkbook(path, data, layout, error, unit, language_, &warnings);
 }
 
 bool WorkbookLayoutStore::OpenLayout(const QString& path, const MasterData& masterdata, SavedLayout& layout,

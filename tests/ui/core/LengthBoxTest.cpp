@@ -116,18 +116,12 @@ TEST(NumberBoxText, FloatBoxesDropTrailingZerosAndNegativeZero)
     };
     using enum NumberValueType;
     const Case cases[] = {
-        {Float, 3, 12.5, "12.5"},
-        {Float, 3, 12.0, "12"},
-        {Float, 3, 100.0, "100"},
-        {Float, 3, 0.0, "0"},
-        {Float, 3, -0.0001, "0"},
-        {Float, 3, -1.25, "-1.25"},
-        {Float, 5, 5.905511811, "5.90551"},
-        {Float, 0, 120.0, "120"},
-        {Float, 0, 1000.4, "1000"},
-        {Float, -1, 7.6, "8"},
-        {Integer, 0, 250.0, "250"},
-        {Integer, 2, 12.5, "12.50"},
+        {Float, 3, 12.5, "12.5"},           {Float, 3, 12.0, "12"},
+        {Float, 3, 100.0, "100"},           {Float, 3, 0.0, "0"},
+        {Float, 3, -0.0001, "0"},           {Float, 3, -1.25, "-1.25"},
+        {Float, 5, 5.905511811, "5.90551"}, {Float, 0, 120.0, "120"},
+        {Float, 0, 1000.4, "1000"},         {Float, -1, 7.6, "8"},
+        {Integer, 0, 250.0, "250"},         {Integer, 2, 12.5, "12.50"},
         {Integer, 2, 0.0, "0.00"},
     };
     for (const Case& c : cases) {

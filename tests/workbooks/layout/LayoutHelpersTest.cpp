@@ -1,7 +1,6 @@
 // Trimming, file-name sanitising, the summary recount and the joined error texts.
 
 #include "LayoutTestSupport.h"
-#include "workbooks/SizeText.h"
 
 #include <QTemporaryDir>
 
@@ -169,27 +168,16 @@ TEST(CentimetreTexts, SizeTextsAndDimensionListsWriteTheSameNumbers)
         const char* text;
     };
     const Case cases[] = {
-        {0, "0"},
-        {-5, "0"},
-        {1, "0.0001"},
-        {4, "0.0004"},
-        {49, "0.0049"},
-        {50, "0.005"},
-        {100, "0.01"},
-        {10000, "1"},
-        {12345, "1.2345"},
-        {100000, "10"},
-        {805000, "80.5"},
-        {999999, "99.9999"},
-        {1000000, "100"},
-        {1200000, "120"},
-        {1234567, "123.4567"},
-        {Length{1} << 40, "109951162.7776"},
+        {0, "0"},          {-5, "0"},        {1, "0.0001"},         {4, "0.0004"},
+        {49, "0.0049"},    {50, "0.005"},    {100, "0.01"},         {10000, "1"},
+        {12345, "1.2345"}, {100000, "10"},   {805000, "80.5"},      {999999, "99.9999"},
+        {1000000, "100"},  {1200000, "120"}, {1234567, "123.4567"}, {Length{1} << 40, "109951162.7776"},
     };
     for (const Case& c : cases) {
         const QString text = QString::fromLatin1(c.text);
-        EXPECT_EQ(CentimetreSizeText(c.micrometres), text) << c.micrometres;
+        EXPECT_EQ(CentimetreText(c.micrometres), text) << c.micrometres;
         // A dimension list leaves a size below a micrometre empty.
-        EXPECT_EQ(FormatDimensionList({c.micrometres}), c.micrometres < 1 ? QString() : text) << c.micrometres;
+        EXPECT_EQ(FormatDimensionList({c.micrometres}), c.micrometres < 1 ? QString() : text)
+            << c.micrometres;
     }
 }

@@ -30,7 +30,8 @@ QString SofficeConvert(const QString& format, const QString& file, const QString
 QString WriteWholeLayout(const QString& path, const MasterData& md, const SavedLayout& layout)
 {
     WorkbookPtr wb(NewXlsxWorkbook());
-    WriteLayoutSummarySheet(*wb->AddSheet(QStringLiteral("Layout Summary")), md, layout, false);
+    WriteLayoutSummarySheet(*wb->AddSheet(QStringLiteral("Layout Summary")), md, layout,
+                            LengthUnit::Millimetre);
     WriteLayoutDataSheet(*wb->AddSheet(QStringLiteral("Data")), md, layout);
     return wb->Save(path) ? path : QString();
 }

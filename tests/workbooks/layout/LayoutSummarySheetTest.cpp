@@ -21,11 +21,11 @@ const QDateTime kSavedAt(QDate(2026, 3, 5), QTime(14, 7, 9));
 
 class Summary : public WrittenSheetCells {
 public:
-    Summary(const MasterData& md, SavedLayout layout, bool inches = false)
+    Summary(const MasterData& md, SavedLayout layout, LengthUnit unit = LengthUnit::Millimetre)
         : WrittenSheetCells(QStringLiteral("Layout Summary"))
     {
         RecomputeLayoutSummary(md, layout);
-        WriteLayoutSummarySheet(Sheet(), md, layout, inches, kSavedAt);
+        WriteLayoutSummarySheet(Sheet(), md, layout, unit, kSavedAt);
     }
 };
 
@@ -48,7 +48,7 @@ TEST(LayoutSummarySheet, FiguresNotesProductsAndDescription)
     EXPECT_TRUE(QRegularExpression(QStringLiteral("^\\d+\\.\\d%$")).match(s.Text(2, 6)).hasMatch())
         << s.Text(2, 6).toStdString();
     EXPECT_EQ(s.Text(2, 6), QString::number(r.spiderUtilization * 100.0, 'f', 1) + QLatin1Char('%'));
-    EXPECT_EQ(s.Text(3, 1), FormatLengthWithUnit(r.planarOffset, false));
+    EXPECT_EQ(s.Text(3, 1), FormatLengthWithUnit(r.planarOffset, LengthUnit::Millimetre));
     EXPECT_EQ(s.Text(3, 3), QStringLiteral("3D CG"));
     EXPECT_EQ(s.Number(3, 6), r.outsideEnvelopeCount);
     EXPECT_EQ(s.Text(4, 1), QStringLiteral("2 / 1"));
@@ -102,13 +102,13 @@ TEST(LayoutSummarySheet, PartialOffsetArmInInchesWithoutNotes)
     layout.result.notes.clear();
     layout.stubNote.clear();
     layout.quantities = {0, 1, 0, 0};  // 模具丙 placed but no longer requested
-    Summary s(md, layout, true);
+    Summary s(md, layout, LengthUnit::Inch);
 
     EXPECT_EQ(s.Text(1, 4), QStringLiteral("in"));
     EXPECT_EQ(s.Text(2, 1), QStringLiteral("RM-3000 [OffsetArm]"));
     EXPECT_EQ(s.Text(2, 4), QStringLiteral("Partial"));
     EXPECT_EQ(s.Text(5, 3), QStringLiteral("Offset Arm Riser"));
-    EXPECT_EQ(s.Text(5, 4), FormatLengthWithUnitText(450500, true));
+    EXPECT_EQ(s.Text(5, 4), FormatLengthWithUnitText(450500, LengthUnit::Inch));
     EXPECT_EQ(s.Text(5, 1), QStringLiteral("94.48819 in"));  // 2400 mm
     EXPECT_EQ(s.Text(6, 1), QStringLiteral("Current layout is partially loaded."));
     EXPECT_TRUE(s.Empty(7, 0));
@@ -175,7 +175,8 @@ TEST(LayoutSummarySheet, OpenpyxlSeesMergesWidthsPageAndPrintArea)
     const QString path = dir.filePath(QStringLiteral("summary.xlsx"));
     {
         WorkbookPtr wb(NewXlsxWorkbook());
-        WriteLayoutSummarySheet(*wb->AddSheet(QStringLiteral("Layout Summary")), md, layout, false);
+        WriteLayoutSummarySheet(*wb->AddSheet(QStringLiteral("Layout Summary")), md, layout,
+                                LengthUnit::Millimetre);
         WriteLayoutDataSheet(*wb->AddSheet(QStringLiteral("Data")), md, layout);
         ASSERT_TRUE(wb->Save(path)) << wb->LastError();
     }
@@ -344,7 +345,8 @@ TEST(LayoutSummarySheet, OpenpyxlSeesProductHeadersAlignedWithTheirValuesAndLong
     const QString path = dir.filePath(QStringLiteral("summary.xlsx"));
     {
         WorkbookPtr wb(NewXlsxWorkbook());
-        WriteLayoutSummarySheet(*wb->AddSheet(QStringLiteral("Layout Summary")), md, layout, false);
+        WriteLayoutSummarySheet(*wb->AddSheet(QStringLiteral("Layout Summary")), md, layout,
+                                LengthUnit::Millimetre);
         ASSERT_TRUE(wb->Save(path)) << wb->LastError();
     }
     const QJsonObject seen = RunPythonJson(QStringLiteral(R"(

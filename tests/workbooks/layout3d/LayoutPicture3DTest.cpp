@@ -39,7 +39,7 @@ struct Layout {
     float angleH = 45.0f, angleV = 25.0f, zoom = 1.0f;
     std::int32_t shown = 0;
     QString note;
-    bool inches = false;
+    LengthUnit unit = LengthUnit::Millimetre;
 
     LayoutPicture3DInput Input() const
     {
@@ -54,7 +54,7 @@ struct Layout {
         in.viewZoom = zoom;
         in.viewShownCount = shown;
         in.stubNote = note;
-        in.useInches = inches;
+        in.unit = unit;
         return in;
     }
 };
@@ -699,7 +699,7 @@ TEST(Texts3D, TitleLine)
     l.arm.diameter = 0;
     in.deadHeightMm = 254.0;
     in.spiderRadiusMm = 12.7;
-    in.useInches = true;
+    in.unit = LengthUnit::Inch;
     l.result.outsideEnvelopeCount = 2;
     EXPECT_EQ(
         Layout3DTitleText(in),
@@ -709,7 +709,7 @@ TEST(Texts3D, TitleLine)
     Layout o = Offset();
     in.result = &o.result;
     in.arm = &o.arm;
-    in.useInches = false;
+    in.unit = LengthUnit::Millimetre;
     in.shownCount = 3;
     in.spiderRadiusMm = 1200;
     EXPECT_TRUE(
@@ -743,7 +743,7 @@ Layout LongTitleLayout()
 {
     Layout l = Straight();
     l.arm.model = QStringLiteral("RS-3200 Twin Arm Oven 2 (rebuilt 2019, north hall)");
-    l.inches = true;
+    l.unit = LengthUnit::Inch;
     l.result.centerOfGravity3dOffset = 123.456;
     return l;
 }
@@ -774,7 +774,7 @@ TEST_F(Picture3D, TitleIsFittedToItsStrip)
     in.result = &longer.result;
     in.arm = &longer.arm;
     in.shownCount = 6;
-    in.useInches = true;
+    in.unit = LengthUnit::Inch;
     const QString text = Layout3DTitleText(in);
     EXPECT_GT(TitleLineWidth(text, -14), kTitleBoxWidth);
     const Layout3DTitleFit fit = FitLayout3DTitle(text);
@@ -1147,7 +1147,7 @@ TEST_F(Picture3D, GoldenPicturesKeepTheirGeometryBytes)
     Layout shown = Straight();
     shown.shown = 4;
     Layout inches = Offset();
-    inches.inches = true;
+    inches.unit = LengthUnit::Inch;
     const Case cases[] = {
         {"straight", Straight(), "21c9ef27479c411869c3806803386266e77e632a91a991e2cffa5ca08bade8dd"},
         {"straight from below", view(Straight(), 45, -30),

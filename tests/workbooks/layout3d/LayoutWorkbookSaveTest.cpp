@@ -111,7 +111,7 @@ protected:
             const QString target = dir.filePath(QStringLiteral("plans/Arm 3 A.xlsx"));
             SavedLayout layout = Layout(md);
             layout.viewZoom = 1.0f;  // the whole envelope on the page
-            if (SaveLayoutWorkbook(target, md, layout, error, false))
+            if (SaveLayoutWorkbook(target, md, layout, error, LengthUnit::Millimetre))
                 file = target;
             else
                 ADD_FAILURE() << error.toStdString();
@@ -129,7 +129,7 @@ TEST_F(LayoutSave, SavesIntoAMissingFolderAndLeavesNoTemporaryFiles)
     const SavedLayout before = layout;
     const QString target = dir.filePath(QStringLiteral("a/b/c/Arm 3 A.xlsx"));
     QString error = QStringLiteral("stale");
-    ASSERT_TRUE(SaveLayoutWorkbook(target, md, layout, error, false)) << error.toStdString();
+    ASSERT_TRUE(SaveLayoutWorkbook(target, md, layout, error, LengthUnit::Millimetre)) << error.toStdString();
     EXPECT_TRUE(error.isEmpty());
     EXPECT_TRUE(QFileInfo(target).isFile());
     EXPECT_EQ(layout, before);
@@ -139,8 +139,8 @@ TEST_F(LayoutSave, SavesIntoAMissingFolderAndLeavesNoTemporaryFiles)
     {
         const QByteArray old = qgetenv("TMPDIR");
         qputenv("TMPDIR", dir.filePath(QStringLiteral("no-such-folder")).toLocal8Bit());
-        const bool saved =
-            SaveLayoutWorkbook(dir.filePath(QStringLiteral("no-temp.xlsx")), md, layout, error, false);
+        const bool saved = SaveLayoutWorkbook(dir.filePath(QStringLiteral("no-temp.xlsx")), md, layout, error,
+                                              LengthUnit::Millimetre);
         qputenv("TMPDIR", old);
         EXPECT_TRUE(saved) << error.toStdString();
         EXPECT_FALSE(QFileInfo::exists(dir.filePath(QStringLiteral("no-such-folder"))));
@@ -149,7 +149,8 @@ TEST_F(LayoutSave, SavesIntoAMissingFolderAndLeavesNoTemporaryFiles)
     // A failed save leaves nothing behind either.
     const QString blocker = dir.filePath(QStringLiteral("file"));
     ASSERT_TRUE(bt::WriteFile(blocker, std::string("x")));
-    EXPECT_FALSE(SaveLayoutWorkbook(blocker + QStringLiteral("/x.xlsx"), md, layout, error, false));
+    EXPECT_FALSE(
+        SaveLayoutWorkbook(blocker + QStringLiteral("/x.xlsx"), md, layout, error, LengthUnit::Millimetre));
     EXPECT_TRUE(temp.Entries().isEmpty()) << temp.Entries().join(QLatin1Char(' ')).toStdString();
 }
 
@@ -268,7 +269,7 @@ TEST_F(LayoutSave, MetricsThatAreNoNumbersAreNeverSaved)
     r.lowerWeightKg = inf;
     const QString file = dir.filePath(QStringLiteral("broken.xlsx"));
     QString error;
-    ASSERT_TRUE(SaveLayoutWorkbook(file, md, layout, error, false)) << error.toStdString();
+    ASSERT_TRUE(SaveLayoutWorkbook(file, md, layout, error, LengthUnit::Millimetre)) << error.toStdString();
     const QRegularExpression notANumber(QStringLiteral("\\b-?(nan|inf)\\b|#NUM!"),
                                         QRegularExpression::CaseInsensitiveOption);
     for (int sheet = 1; sheet <= 4; ++sheet) {
@@ -424,9 +425,11 @@ TEST_F(LayoutSave, LibreOfficePrintsAStraightAndAnOffsetArmLayout)
     offset.armIndex = 1;
     offset.result = OffsetResult(md.molds, md.arms[1]);
     QString error;
-    ASSERT_TRUE(SaveLayoutWorkbook(out + QStringLiteral("/straight.xlsx"), md, straight, error, false))
+    ASSERT_TRUE(SaveLayoutWorkbook(out + QStringLiteral("/straight.xlsx"), md, straight, error,
+                                   LengthUnit::Millimetre))
         << error.toStdString();
-    ASSERT_TRUE(SaveLayoutWorkbook(out + QStringLiteral("/offset.xlsx"), md, offset, error, false))
+    ASSERT_TRUE(
+        SaveLayoutWorkbook(out + QStringLiteral("/offset.xlsx"), md, offset, error, LengthUnit::Millimetre))
         << error.toStdString();
     const auto pdfs = bt::SofficeConvert(
         QStringLiteral("pdf"), {out + QStringLiteral("/straight.xlsx"), out + QStringLiteral("/offset.xlsx")},
@@ -456,7 +459,8 @@ TEST_F(LayoutSave, WhatWasSavedOpensAgainToTheSameLayout)
     const QString first = dir.filePath(QStringLiteral("first.xlsx"));
     const QString second = dir.filePath(QStringLiteral("second.xlsx"));
     QString error;
-    ASSERT_TRUE(SaveLayoutWorkbook(first, md, Layout(md), error, false)) << error.toStdString();
+    ASSERT_TRUE(SaveLayoutWorkbook(first, md, Layout(md), error, LengthUnit::Millimetre))
+        << error.toStdString();
 
     SavedLayout opened;
     ASSERT_TRUE(OpenLayoutWorkbook(first, md, opened, error)) << error.toStdString();
@@ -482,7 +486,7 @@ TEST_F(LayoutSave, WhatWasSavedOpensAgainToTheSameLayout)
     EXPECT_EQ(opened.arms[0].model, original.arms[0].model);
 
     // Saving what was opened and opening it again gives the same record.
-    ASSERT_TRUE(SaveLayoutWorkbook(second, md, opened, error, false)) << error.toStdString();
+    ASSERT_TRUE(SaveLayoutWorkbook(second, md, opened, error, LengthUnit::Millimetre)) << error.toStdString();
     SavedLayout reopened;
     ASSERT_TRUE(OpenLayoutWorkbook(second, md, reopened, error)) << error.toStdString();
     opened.fileName = second;
@@ -504,7 +508,8 @@ TEST_F(LayoutSave, UnnamedLayoutTakesTheNameOfTheFile)
                           Case{QStringLiteral(".xlsx"), QStringLiteral("Layout Plan")}}) {
         const QString target = dir.filePath(c.file);
         QString error;
-        ASSERT_TRUE(SaveLayoutWorkbook(target, md, Layout(md), error, false)) << error.toStdString();
+        ASSERT_TRUE(SaveLayoutWorkbook(target, md, Layout(md), error, LengthUnit::Millimetre))
+            << error.toStdString();
         SavedLayout opened;
         ASSERT_TRUE(OpenLayoutWorkbook(target, md, opened, error)) << error.toStdString();
         EXPECT_EQ(opened.layoutName, c.name) << c.file.toStdString();
@@ -522,7 +527,8 @@ TEST_F(LayoutSave, TargetsThatCannotBeWritten)
     // The parent is a regular file: no folder can be made there, and the save says so.
     const QString blocker = dir.filePath(QStringLiteral("not-a-folder"));
     ASSERT_TRUE(bt::WriteFile(blocker, std::string("keep")));
-    EXPECT_FALSE(SaveLayoutWorkbook(blocker + QStringLiteral("/plan.xlsx"), md, layout, error, false));
+    EXPECT_FALSE(SaveLayoutWorkbook(blocker + QStringLiteral("/plan.xlsx"), md, layout, error,
+                                    LengthUnit::Millimetre));
     EXPECT_TRUE(error.startsWith(prefix)) << error.toStdString();
     EXPECT_GT(error.size(), prefix.size());
     EXPECT_EQ(FileBytes(blocker), QByteArray("keep"));
@@ -530,25 +536,25 @@ TEST_F(LayoutSave, TargetsThatCannotBeWritten)
     // An existing workbook whose replacement cannot be written stays byte for byte: the
     // temporary sibling's name is taken by a folder, then a spreadsheet program holds it.
     const QString target = dir.filePath(QStringLiteral("plan.xlsx"));
-    ASSERT_TRUE(SaveLayoutWorkbook(target, md, layout, error, false)) << error.toStdString();
+    ASSERT_TRUE(SaveLayoutWorkbook(target, md, layout, error, LengthUnit::Millimetre)) << error.toStdString();
     const QByteArray saved = FileBytes(target);
     ASSERT_FALSE(saved.isEmpty());
     SavedLayout changed = layout;
     changed.stubNote = QStringLiteral("changed");
     ASSERT_TRUE(QDir().mkpath(target + QStringLiteral(".tmp/inside")));
-    EXPECT_FALSE(SaveLayoutWorkbook(target, md, changed, error, false));
+    EXPECT_FALSE(SaveLayoutWorkbook(target, md, changed, error, LengthUnit::Millimetre));
     EXPECT_TRUE(error.startsWith(prefix)) << error.toStdString();
     EXPECT_EQ(FileBytes(target), saved);
     ASSERT_TRUE(QDir(target + QStringLiteral(".tmp")).removeRecursively());
 
     ASSERT_TRUE(bt::WriteFile(dir.filePath(QStringLiteral(".~lock.plan.xlsx#")), std::string("lock")));
-    EXPECT_FALSE(SaveLayoutWorkbook(target, md, changed, error, false));
+    EXPECT_FALSE(SaveLayoutWorkbook(target, md, changed, error, LengthUnit::Millimetre));
     EXPECT_TRUE(error.startsWith(prefix)) << error.toStdString();
     EXPECT_EQ(FileBytes(target), saved);
 
     // An empty path: the unnamed layout becomes "Layout Plan" and the save fails with the
     // workbook's message; no folder is made.
-    EXPECT_FALSE(SaveLayoutWorkbook(QString(), md, layout, error, false));
+    EXPECT_FALSE(SaveLayoutWorkbook(QString(), md, layout, error, LengthUnit::Millimetre));
     EXPECT_TRUE(error.startsWith(prefix)) << error.toStdString();
 }
 
@@ -563,7 +569,8 @@ TEST_F(LayoutSave, TextsPastTheCellLimitAreCutAndReportedByWhatTheyAre)
     const QString target = dir.filePath(QStringLiteral("plan.xlsx"));
     QString error;
     std::vector<QString> warnings;
-    ASSERT_TRUE(SaveLayoutWorkbook(target, md, layout, error, false, UiLanguage::Chinese, &warnings))
+    ASSERT_TRUE(
+        SaveLayoutWorkbook(target, md, layout, error, LengthUnit::Millimetre, UiLanguage::Chinese, &warnings))
         << error.toStdString();
     EXPECT_TRUE(warnings.empty());
 
@@ -576,7 +583,8 @@ TEST_F(LayoutSave, TextsPastTheCellLimitAreCutAndReportedByWhatTheyAre)
     named.arms[0].model = QString(32800, QLatin1Char('A'));
     layout.molds = named.molds;
     layout.arms = named.arms;
-    ASSERT_TRUE(SaveLayoutWorkbook(target, named, layout, error, false, UiLanguage::Chinese, &warnings))
+    ASSERT_TRUE(SaveLayoutWorkbook(target, named, layout, error, LengthUnit::Millimetre, UiLanguage::Chinese,
+                                   &warnings))
         << error.toStdString();
     const QString cut = QStringLiteral("text cut to 32767 characters: ");
     const std::vector<QString> expected{
@@ -632,7 +640,7 @@ TEST_F(LayoutSave, LayoutWithoutArmSavesWithAnEmptyArmName)
     layout.layoutName = QStringLiteral("No arm");
     const QString target = dir.filePath(QStringLiteral("noarm.xlsx"));
     QString error;
-    ASSERT_TRUE(SaveLayoutWorkbook(target, md, layout, error, true)) << error.toStdString();
+    ASSERT_TRUE(SaveLayoutWorkbook(target, md, layout, error, LengthUnit::Inch)) << error.toStdString();
     SavedLayout opened;
     ASSERT_TRUE(OpenLayoutWorkbook(target, md, opened, error)) << error.toStdString();
     // Opening selects the masterdata's first arm for a layout saved without one.
