@@ -20,7 +20,7 @@ public:
     SettingsStore& operator=(const SettingsStore&) = delete;
 
     const AppSettings& Settings() const { return settings_; }
-    LengthUnit DisplayUnit() const { return LengthUnitFromFlag(settings_.qUseInches); }
+    LengthUnit DisplayUnit() const { return settings_.DisplayUnit(); }
     // Raised by each change of the clearances in effect: pages remember the revision they copied.
     std::int32_t Revision() const { return revision_; }
 
