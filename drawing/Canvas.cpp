@@ -350,6 +350,14 @@ bool TryStartPainting(QThreadPool& pool, std::function<void()> work)
 
 }  // namespace
 
+void StartOnPool(std::function<void()> work)
+{
+    QThreadPool* pool = QThreadPool::globalInstance();
+    auto* task = new PaintingTask(std::move(work));
+    PaintingHandOff::Give();
+    pool->start(task);  // the pool deletes it when done
+}
+
 void RunOnOnePoolThread(const std::function<void()>& work)
 {
     QThreadPool* pool = QThreadPool::globalInstance();

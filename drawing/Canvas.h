@@ -148,6 +148,10 @@ QSize PanePixels(QSize size, qreal dpr);
 // for the small paints here the hand-offs cost more than they save.
 void RunOnOnePoolThread(const std::function<void()>& work);
 
+// Starts `work` on a thread of Qt's own pool, queued until one is free, handed over as a painting
+// is. `work` must own everything it reads and hand its results back through a lock of its own.
+void StartOnPool(std::function<void()> work);
+
 // Paints `paint` (in the painter's coordinates, the pane (0, 0)..size) into an image on one pool
 // thread and blits it; false, painting nothing, where the painter's transform turns or scales or
 // does not land on whole device pixels, where a blit could not give the same pixels. `paint` must

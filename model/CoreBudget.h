@@ -3,9 +3,10 @@
 // runs, how work and pictures are handed over, and who sizes each pool.
 //
 // The window's thread runs every handler of the controller (ui/core), every widget, the session
-// log's steps and the deliveries that come back through IWindowThreadDelivery. Form and page
-// state, RowProbeRunner's batches map, SolveMemo's callers and PaneImageAhead's Start/Blit/Clear
-// are the window thread's only.
+// log's steps and the calls that come back through IWindowThreadDelivery. Form and page state,
+// RowProbeRunner's batches map, SolveMemo's callers and PaneImageAhead's Start/Blit/Clear are the
+// window thread's only. A worker hands a call to it through THvMainForm::Deliver, which keeps the
+// calls under a lock of its own; Qt's event queue only carries a wake-up that holds nothing.
 //
 // Threads besides it, each for a reason of its own:
 // - The solver's pool (solver/WorkerPool: WorkerPool::Shared(), SolverPoolThreads() threads).
@@ -28,9 +29,10 @@
 //   - an image painted ahead (PaneImageAhead) is made by the thread that starts it, painted by one
 //     pool thread and read by the starting thread only once Blit or Clear has waited for its end.
 //   Qt hands its tasks over in code built without ThreadSanitizer, so every hand-off of ours also
-//   goes through an atomic or a mutex of our own: a painting through PaintingHandOff (released by
-//   the thread that has written, acquired by the one about to read), a made buffer under
-//   PictureBuffers' mutex, a buffer the encoder let go of behind an acquire fence.
+//   goes through an atomic or a mutex of our own: every task we start there through
+//   PaintingHandOff (drawing/Canvas.cpp: released by the thread that has written, acquired by the
+//   one about to read; StartOnPool for the picture buffers), a painting back through its own
+//   atomic, a made buffer back under PictureBuffers' mutex.
 // - The session bundle's writer (session/BundleWriter): one thread, so that the writes of a
 //   bundle run in the order they were posted. The window's thread takes a step's picture and
 //   posts a write that owns its copy of it.
@@ -42,7 +44,7 @@
 // under /sys, which every solve would otherwise pay for.
 unsigned HardwareThreads();
 
-// The solver's pool: one thread per core but one, as the thread that posts works too.
+// The solver's pool: one thread per core but one, as the thread that posts work helps too.
 unsigned SolverPoolThreads();
 
 // The row probes' workers: one core is left to the window's thread, which shows the page while

@@ -1,17 +1,24 @@
 #!/usr/bin/env bash
-# ThreadSanitizer run of the code that works on threads: builds the solver's and the window core's
-# test programs, the painters' and the layout tab's (panes painted on pool threads and ahead), and
-# the libraries they need, in build-tsan and runs them, each split into shards that run side by
-# side. Any report fails the run. Usage: bash scripts/tsan.sh [jobs]
+# ThreadSanitizer run of the code that works on threads: builds every test program that starts
+# threads (model/CoreBudget.h lists the threads) and the libraries they need, in build-tsan, and
+# runs them, each split into shards that run side by side. Any report fails the run.
+# Usage: bash scripts/tsan.sh [jobs]
 set -euo pipefail
 cd "$(dirname "$0")/.."
 jobs=${1:-$(nproc)}
 source scripts/compiler-cache.sh
 
-# A program, or a program and the tests of it to run (program:gtest filter).
+# Every test program that starts threads, or a program and the tests of it that do
+# (program:gtest filter): the solver's pool, the row probes, the panes painted on Qt's pool, the
+# window's deliveries and the session bundle's writer. Tests that start an outside program
+# (python3, soffice, git, the program itself) are left out: once a process has started one through
+# QProcess, ThreadSanitizer no longer sees its main thread's synchronisation and reports every later
+# hand-off of that process.
 programs=(solver/blocks/test_solver_blocks solver/passes/test_solver_passes
           solver/search/test_solver_search ui/core/test_ui_core drawing/test_drawing
-          "ui/widgets/test_ui_widgets:LayoutTab.*")
+          "ui/widgets/test_ui_widgets:*:-LayoutFilesRoundTrip.*:MasterdataTabsWidget.*:MasterdataUnsavedWork.*"
+          "session/test_session:BundleWrit*:BundleSessionLog*:SessionLog*"
+          "model/test_model:SolveOptions*" "platform/test_platform:ThreadPriority.*")
 
 cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DHV_SANITIZE_THREAD=ON \
   -DHV_BUILD_BENCH=OFF "${HV_CMAKE_LAUNCHER[@]}"

@@ -38,6 +38,12 @@ void RowProbeRunner::SetWorkerCount(unsigned count)
             workers_.emplace_back([this](std::stop_token stop) { WorkerLoop(stop); });
 }
 
+void RowProbeRunner::SetDelivery(IWindowThreadDelivery* delivery)
+{
+    const std::lock_guard lock(mutex_);  // a worker may be handing an answer over right now
+    delivery_ = delivery;
+}
+
 void RowProbeRunner::Start(std::int32_t layoutId, std::size_t count, MakeProbe make, Answer answer)
 {
     Drop(layoutId);
@@ -158,8 +164,10 @@ void RowProbeRunner::FinishTask(const std::shared_ptr<Batch>& batch)
 {
     bool last = false;
     MakeProbe made;
+    IWindowThreadDelivery* delivery = nullptr;
     {
         std::lock_guard lock(mutex_);
+        delivery = delivery_;
         last = --batch->unfinished == 0;
         // No probe of the batch runs any more: what they started from goes before the answer
         // is delivered, not when the last worker lets go of the batch.
@@ -171,8 +179,8 @@ void RowProbeRunner::FinishTask(const std::shared_ptr<Batch>& batch)
     if (!last)
         return;
     // The answer is on its way before another page's probes may start and answer first.
-    if (!batch->dropped && delivery_)
-        delivery_->Deliver([self = std::weak_ptr<RowProbeRunner*>(self_), batch] {
+    if (!batch->dropped && delivery)
+        delivery->Deliver([self = std::weak_ptr<RowProbeRunner*>(self_), batch] {
             if (const auto runner = self.lock())
                 (*runner)->Deliver(batch);
         });

@@ -35,7 +35,7 @@ public:
     void SetWorkerCount(unsigned count);
     unsigned WorkerCount() const { return workerCount_; }
     // Null: every batch is settled as soon as it starts.
-    void SetDelivery(IWindowThreadDelivery* delivery) { delivery_ = delivery; }
+    void SetDelivery(IWindowThreadDelivery* delivery);
 
     // Starts the page's `count` probes, dropping its earlier ones; the workers take them once the
     // window has painted. `answer` runs on the window's thread once every probe is answered, unless
@@ -77,7 +77,7 @@ private:
 
     SolveMemo& memo_;
     const IPageSolver& solver_;
-    IWindowThreadDelivery* delivery_ = nullptr;
+    IWindowThreadDelivery* delivery_ = nullptr;  // written under the mutex; workers read it there
     unsigned workerCount_;
 
     std::mutex mutex_;

@@ -7,6 +7,7 @@
 #include "ui/widgets/MasterdataEditor.h"
 #include "ui/widgets/NumberBox.h"
 
+#include <QAction>
 #include <QBackingStore>
 #include <QBuffer>
 #include <QCloseEvent>
@@ -101,6 +102,9 @@ THvMainForm::THvMainForm(MainFormSetup setup, QWidget* parent) : QMainWindow(par
     TabControlMain->setTabPosition(QTabWidget::North);
     TabControlMain->setDocumentMode(true);
     setCentralWidget(TabControlMain);
+
+    deliveryWake_ = new QAction(this);
+    QObject::connect(deliveryWake_, &QAction::triggered, this, [this] { RunDelivered(); });
 
     AnimationTimer = new QTimer(this);
     AnimationTimer->setObjectName(QStringLiteral("AnimationTimer"));
@@ -356,8 +360,29 @@ void THvMainForm::PostToEventLoop(std::function<void()> call)
 
 void THvMainForm::Deliver(std::function<void()> call)
 {
-    // Called from worker threads: a queued call is the thread-safe way into the window's thread.
-    QMetaObject::invokeMethod(this, std::move(call), Qt::QueuedConnection);
+    bool wake = false;
+    {
+        const std::lock_guard lock(deliveredMutex_);
+        wake = delivered_.empty();  // otherwise a wake-up is on its way or the calls are running
+        delivered_.push_back(std::move(call));
+    }
+    if (wake)  // by name: Qt makes the queued call itself, nothing of this thread's goes with it
+        QMetaObject::invokeMethod(deliveryWake_, "trigger", Qt::QueuedConnection);
+}
+
+void THvMainForm::RunDelivered()
+{
+    while (true) {
+        std::function<void()> call;
+        {
+            const std::lock_guard lock(deliveredMutex_);
+            if (delivered_.empty())
+                return;
+            call = std::move(delivered_.front());
+            delivered_.pop_front();
+        }
+        call();
+    }
 }
 
 namespace {

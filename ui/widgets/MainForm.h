@@ -16,9 +16,11 @@
 #include <QPointer>
 
 #include <array>
+#include <deque>
 #include <functional>
 #include <map>
 #include <memory>
+#include <mutex>
 
 class HvButton;
 class LayoutTab;
@@ -187,6 +189,14 @@ private:
     QWidget* EditorTabPage(TabKind kind) const;
     TabKind EditorTabKind(const QWidget* page) const;
     NumberBox* EditorBox(const ControlRef& control) const;
+
+    // Calls handed over by worker threads (Deliver), kept under our own lock: Qt's event queue
+    // hands over in code ThreadSanitizer does not see, so the queue only carries a wake-up that
+    // holds nothing of ours. Declared before the controller, whose workers may still deliver.
+    void RunDelivered();
+    std::mutex deliveredMutex_;
+    std::deque<std::function<void()>> delivered_;
+    QAction* deliveryWake_ = nullptr;
 
     QtDialogs dialogs_;
     PictureBuffers pictureBuffers_;  // step pictures, reused once encoded

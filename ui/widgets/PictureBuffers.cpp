@@ -1,8 +1,7 @@
 #include "ui/widgets/PictureBuffers.h"
 
+#include "drawing/Canvas.h"
 #include "platform/LargeBlock.h"
-
-#include <QThreadPool>
 
 #include <algorithm>
 #include <atomic>
@@ -53,7 +52,7 @@ PictureBuffers::~PictureBuffers() = default;
 void PictureBuffers::MakeAhead(QSize size, QImage::Format format)
 {
     making_ = true;
-    QThreadPool::globalInstance()->start([made = madeAhead_, size, format] {
+    StartOnPool([made = madeAhead_, size, format] {
         QImage image = NewBuffer(size, format);
         if (!image.isNull())
             image.fill(0);  // every page touched here, not on the window's thread

@@ -23,6 +23,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <string>
 
 namespace {
@@ -41,6 +42,19 @@ bool InsideWindow(const QWidget& window, const QWidget& widget)
     return window.rect().contains(rect);
 }
 
+// Runs `check` once in each language on the bundled sample; the profile is as it was after.
+void InEachLanguage(const std::function<void(UiLanguage)>& check)
+{
+    const AppProfile saved = gAppProfile;
+    for (const UiLanguage language : {UiLanguage::English, UiLanguage::Chinese}) {
+        SCOPED_TRACE(language == UiLanguage::English ? "English" : "Chinese");
+        gAppProfile.language = language;
+        gAppProfile.masterdataPath = QStringLiteral(HV_SOURCE_DIR "/data/wepz/masterdata.xlsx");
+        check(language);
+    }
+    gAppProfile = saved;
+}
+
 }  // namespace
 
 TEST(ScreenFit, TheWindowFitsTheScreenInBothLanguages)
@@ -50,11 +64,7 @@ TEST(ScreenFit, TheWindowFitsTheScreenInBothLanguages)
     ASSERT_EQ(available.width(), qRound(gScreen.width / gScreen.scale));
     ASSERT_EQ(available.height(), qRound(gScreen.height / gScreen.scale));
 
-    const AppProfile saved = gAppProfile;
-    for (const UiLanguage language : {UiLanguage::English, UiLanguage::Chinese}) {
-        SCOPED_TRACE(language == UiLanguage::English ? "English" : "Chinese");
-        gAppProfile.language = language;
-        gAppProfile.masterdataPath = QStringLiteral(HV_SOURCE_DIR "/data/wepz/masterdata.xlsx");
+    InEachLanguage([&](UiLanguage language) {
         THvMainForm form;
         form.show();
         QApplication::processEvents();
@@ -95,8 +105,7 @@ TEST(ScreenFit, TheWindowFitsTheScreenInBothLanguages)
                 .arg(gScreen.height)
                 .arg(gScreen.scale)
                 .arg(language == UiLanguage::English ? QStringLiteral("en") : QStringLiteral("zh")));
-    }
-    gAppProfile = saved;
+    });
 }
 
 // The window starts maximised; un-maximised it takes its normal size, which must fit the screen.
@@ -122,11 +131,7 @@ TEST(ScreenFit, RestoringTheMaximisedWindowKeepsItOnTheScreen)
 // maximised window of this screen, above the pane: a line too long for the card wraps.
 TEST(ScreenFit, TheThreeDCardsHeadingShowsWhole)
 {
-    const AppProfile saved = gAppProfile;
-    for (const UiLanguage language : {UiLanguage::English, UiLanguage::Chinese}) {
-        SCOPED_TRACE(language == UiLanguage::English ? "English" : "Chinese");
-        gAppProfile.language = language;
-        gAppProfile.masterdataPath = QStringLiteral(HV_SOURCE_DIR "/data/wepz/masterdata.xlsx");
+    InEachLanguage([](UiLanguage) {
         THvMainForm form;
         form.ShowMaximizedOnScreen();
         form.TabControlMain->setCurrentIndex(form.TabControlMain->count() - 1);
@@ -146,8 +151,7 @@ TEST(ScreenFit, TheThreeDCardsHeadingShowsWhole)
             EXPECT_LE(needed.width(), label->width());
             EXPECT_LE(needed.height(), label->height());
         }
-    }
-    gAppProfile = saved;
+    });
 }
 
 int main(int argc, char** argv)

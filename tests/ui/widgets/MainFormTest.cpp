@@ -10,12 +10,15 @@
 #include <QImage>
 #include <QLabel>
 #include <QTabWidget>
+#include <QThread>
 #include <QTimer>
 #include <QToolBar>
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <thread>
+#include <vector>
 
 namespace {
 
@@ -227,4 +230,40 @@ TEST(MainForm, AfterPaintRunsOnceTheWindowHasPainted)
         QApplication::processEvents();
     EXPECT_GE(paintsSeen, 1);
     page->removeEventFilter(&count);
+}
+
+// Calls handed over from worker threads run on the window's thread, each once and in the order its
+// thread handed them over, and see everything their thread wrote before handing them over.
+TEST(MainForm, CallsDeliveredFromWorkerThreadsRunOnTheWindowsThreadInOrder)
+{
+    SampleWindow w;
+    THvMainForm& form = *w.form;
+    constexpr int kThreads = 4;
+    constexpr int kCalls = 100;
+    std::vector<std::vector<int>> seen(kThreads);
+    int ran = 0;
+    int offThread = 0;
+    {
+        std::vector<std::jthread> workers;
+        for (int t = 0; t < kThreads; ++t)
+            workers.emplace_back([&, t] {
+                for (int i = 0; i < kCalls; ++i) {
+                    auto written = std::make_unique<int>(i);  // plain memory the call reads
+                    form.Deliver([&, t, value = std::shared_ptr<int>(std::move(written))] {
+                        offThread += QThread::currentThread() != QApplication::instance()->thread() ? 1 : 0;
+                        seen[static_cast<std::size_t>(t)].push_back(*value);
+                        ++ran;
+                    });
+                }
+            });
+    }
+    for (int i = 0; i < 1000 && ran < kThreads * kCalls; ++i)
+        QApplication::processEvents();
+    EXPECT_EQ(ran, kThreads * kCalls);
+    EXPECT_EQ(offThread, 0);
+    std::vector<int> inOrder(kCalls);
+    for (int i = 0; i < kCalls; ++i)
+        inOrder[static_cast<std::size_t>(i)] = i;
+    for (const std::vector<int>& calls : seen)
+        EXPECT_EQ(calls, inOrder);
 }
