@@ -245,17 +245,12 @@ private:
         attrR_ = attrS_ = attrT_ = attrRef_ = std::string_view();
         haveR_ = haveS_ = haveT_ = haveRef_ = false;
         bool selfClosing = false;
-        for (;;) {
-            std::string_view attrName, value;
-            const XlsxXmlTagStep step = NextXlsxXmlAttribute(p_, end_, attrName, value);
-            if (step == XlsxXmlTagStep::Malformed)
-                return false;
-            if (step != XlsxXmlTagStep::Attribute) {
-                selfClosing = step == XlsxXmlTagStep::SelfClosed;
-                break;
-            }
-            Keep(role, attrName, value);
-        }
+        if (!ReadXlsxXmlAttributes(p_, end_, selfClosing,
+                                   [&](std::string_view attrName, std::string_view value) {
+                                       Keep(role, attrName, value);
+                                       return true;
+                                   }))
+            return false;
         if (stack_.size() >= static_cast<size_t>(kXlsxMaxXmlDepth))
             return false;
         stack_.push_back(Frame{std::string(name), role});

@@ -69,6 +69,24 @@ bool DecodeXlsxXmlReference(const char*& p, const char* end, std::string& out);
 enum class XlsxXmlTagStep { Attribute, Closed, SelfClosed, Malformed };
 XlsxXmlTagStep NextXlsxXmlAttribute(const char*& p, const char* end, std::string_view& name,
                                     std::string_view& value);
+// A start tag's attributes up to the tag's end, each handed to `take(name, value)`, which refuses
+// the tag by giving false. False for a malformed or refused tag; `selfClosing` tells "/>" apart.
+template <typename Take>
+bool ReadXlsxXmlAttributes(const char*& p, const char* end, bool& selfClosing, Take&& take)
+{
+    for (;;) {
+        std::string_view name, value;
+        const XlsxXmlTagStep step = NextXlsxXmlAttribute(p, end, name, value);
+        if (step == XlsxXmlTagStep::Malformed)
+            return false;
+        if (step != XlsxXmlTagStep::Attribute) {
+            selfClosing = step == XlsxXmlTagStep::SelfClosed;
+            return true;
+        }
+        if (!take(name, value))
+            return false;
+    }
+}
 // `p` at "<!--" or "<?": past the comment or processing instruction, null when it does not end.
 const char* SkipXlsxXmlMarkup(const char* p, const char* end);
 // The start of a part's text: `p` past a byte-order mark; false when the text starts like UTF-16

@@ -354,20 +354,15 @@ private:
         frame.attrsEnd = p_;
         TagAttributes attrs;
         bool selfClosing = false;
-        for (;;) {
-            std::string_view attrName, value;
-            const XlsxXmlTagStep step = NextXlsxXmlAttribute(p_, end_, attrName, value);
-            if (step == XlsxXmlTagStep::Malformed)
-                return false;
-            if (step != XlsxXmlTagStep::Attribute) {
-                selfClosing = step == XlsxXmlTagStep::SelfClosed;
-                break;
-            }
-            if (!ReferencesValid(value))
-                return false;
-            frame.attrsEnd = p_;
-            Keep(attrs, attrName, value);
-        }
+        if (!ReadXlsxXmlAttributes(p_, end_, selfClosing,
+                                   [&](std::string_view attrName, std::string_view value) {
+                                       if (!ReferencesValid(value))
+                                           return false;
+                                       frame.attrsEnd = p_;
+                                       Keep(attrs, attrName, value);
+                                       return true;
+                                   }))
+            return false;
         if (stack_.size() >= static_cast<size_t>(kXlsxMaxXmlDepth))
             return false;
         prefixedMeaningful_ = false;
