@@ -408,17 +408,9 @@ private:
 
     bool EndTag()
     {
-        p_ += 2;
-        const char* nameStart = p_;
-        p_ = XlsxXmlNameEnd(p_, end_);
-        if (!p_)
+        std::string_view name;
+        if (!ReadXlsxXmlEndTag(p_, end_, name) || stack_.empty() || stack_.back().name != name)
             return false;
-        const std::string_view name(nameStart, static_cast<size_t>(p_ - nameStart));
-        while (p_ < end_ && IsXlsxXmlSpace(*p_))
-            ++p_;
-        if (p_ >= end_ || *p_ != '>' || stack_.empty() || stack_.back().name != name)
-            return false;
-        ++p_;
         return Close();
     }
 
@@ -682,6 +674,22 @@ bool IsUtf8XmlDeclaration(std::string_view text)
     for (char& c : value)
         c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
     return value == "utf-8" || value == "utf8";
+}
+
+bool ReadXlsxXmlEndTag(const char*& p, const char* end, std::string_view& name)
+{
+    p += 2;
+    const char* nameStart = p;
+    p = XlsxXmlNameEnd(p, end);
+    if (!p)
+        return false;
+    name = std::string_view(nameStart, static_cast<size_t>(p - nameStart));
+    while (p < end && IsXlsxXmlSpace(*p))
+        ++p;
+    if (p >= end || *p != '>')
+        return false;
+    ++p;
+    return true;
 }
 
 XlsxXmlTagStep NextXlsxXmlAttribute(const char*& p, const char* end, std::string_view& name,

@@ -69,6 +69,8 @@ bool DecodeXlsxXmlReference(const char*& p, const char* end, std::string& out);
 enum class XlsxXmlTagStep { Attribute, Closed, SelfClosed, Malformed };
 XlsxXmlTagStep NextXlsxXmlAttribute(const char*& p, const char* end, std::string_view& name,
                                     std::string_view& value);
+// `p` at "</": past the end tag, with its name; false when no name and '>' follow.
+bool ReadXlsxXmlEndTag(const char*& p, const char* end, std::string_view& name);
 // A start tag's attributes up to the tag's end, each handed to `take(name, value)`, which refuses
 // the tag by giving false. False for a malformed or refused tag; `selfClosing` tells "/>" apart.
 template <typename Take>

@@ -464,17 +464,9 @@ private:
     bool EndTag()
     {
         const char* closeStart = p_;
-        p_ += 2;
-        const char* nameStart = p_;
-        p_ = XlsxXmlNameEnd(p_, end_);
-        if (!p_)
+        std::string_view name;
+        if (!ReadXlsxXmlEndTag(p_, end_, name) || stack_.empty() || stack_.back().name != name)
             return false;
-        const std::string_view name(nameStart, static_cast<size_t>(p_ - nameStart));
-        while (p_ < end_ && IsXlsxXmlSpace(*p_))
-            ++p_;
-        if (p_ >= end_ || *p_ != '>' || stack_.back().name != name)
-            return false;
-        ++p_;
         return Close(closeStart, p_);
     }
 
