@@ -7,6 +7,7 @@
 #include "solver/ScoringRules.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdlib>
 #include <limits>
@@ -422,38 +423,98 @@ double CrowdingSumAllPairs(std::span<const PlacedMold> placements)
     return sum;
 }
 
+// Each copy's terms with the copies before it (ascending), copy after copy: a list that only grew by
+// copies at its end sums exactly as the shorter one did, then the new copies' terms on top.
+double AddCrowdingColumn(double sum, std::span<const PlacedMold> placements, std::size_t j)
+{
+    const PlacedMold& b = placements[j];
+    for (std::size_t i = 0; i < j; ++i) {
+        if (!BeyondCrowdingReach(placements[i], b))
+            sum += CrowdingTerm(placements[i], b);
+    }
+    return sum;
+}
+
+// The same sum with the copies near each one found in cells: a pair beyond the reach adds exactly
+// +0.0, which leaves a sum of non-negative terms as it is.
+double CrowdingColumnsInCells(std::span<const PlacedMold> placements)
+{
+    constexpr Length kFar = 1'000'000'000'000'000;  // 1e12 mm: no cell arithmetic near overflow
+    const std::size_t n = placements.size();
+    const Length extent = LargestExtent(placements);
+    double sum = 0.0;
+    // A pair within the reach lies less than one cell apart on each axis.
+    const CellIndex cells(placements, extent > kFar ? kFar : 140001 + extent);
+    if (extent > kFar || !cells.Usable()) {
+        for (std::size_t j = 1; j < n; ++j)
+            sum = AddCrowdingColumn(sum, placements, j);
+        return sum;
+    }
+    std::vector<std::uint32_t> near;
+    for (std::size_t j = 1; j < n; ++j) {
+        const PlacedMold& b = placements[j];
+        near.clear();
+        cells.ForEachNear(b.x, b.y, [&](std::size_t i) {
+            if (i < j && !BeyondCrowdingReach(placements[i], b))
+                near.push_back(static_cast<std::uint32_t>(i));
+        });
+        std::sort(near.begin(), near.end());
+        for (const std::uint32_t i : near)
+            sum += CrowdingTerm(placements[i], b);
+    }
+    return sum;
+}
+
+// The last sums of the thread's long lists. Trial placements ask the sum of a list and of the same
+// list with one more copy over and over (each side of the arm, copy after copy), so most sums are
+// a remembered one or one column on top of it; a remembered list is compared whole, so an answer is
+// always the sum of the list asked.
+class CrowdingMemo {
+public:
+    double Sum(std::span<const PlacedMold> placements)
+    {
+        const std::size_t n = placements.size();
+        Entry* grown = nullptr;
+        for (Entry& e : entries_) {
+            if (e.list.size() == n && std::equal(e.list.begin(), e.list.end(), placements.begin())) {
+                e.used = ++clock_;
+                return e.sum;
+            }
+            if (!grown && e.list.size() + 1 == n && !e.list.empty()
+                && std::equal(e.list.begin(), e.list.end(), placements.begin()))
+                grown = &e;
+        }
+        const double sum =
+            grown ? AddCrowdingColumn(grown->sum, placements, n - 1) : CrowdingColumnsInCells(placements);
+        Entry& slot = *std::min_element(entries_.begin(), entries_.end(),
+                                        [](const Entry& a, const Entry& b) { return a.used < b.used; });
+        slot.list.assign(placements.begin(), placements.end());
+        slot.sum = sum;
+        slot.used = ++clock_;
+        return sum;
+    }
+
+private:
+    struct Entry {
+        std::vector<PlacedMold> list;
+        double sum = 0.0;
+        std::uint64_t used = 0;
+    };
+    std::array<Entry, 8> entries_;
+    std::uint64_t clock_ = 0;
+};
+
 }  // namespace
 
 double CrowdingSum(std::span<const PlacedMold> placements)
 {
-    // A pair beyond the reach adds exactly +0.0, which leaves a sum of non-negative terms as it
-    // is; so only the pairs in neighbouring cells are summed, in the same (i, j) order as the
-    // plain loop, and the sum is the same to the last bit. Pays off with hundreds of copies.
-    const std::size_t n = placements.size();
-    if (n < scoring::kCrowdingCellsFrom)
+    // A short list sums its pairs in list order. A long one sums them copy after copy (the same
+    // terms, rounded in another order), found in cells and remembered, which pays off with hundreds
+    // of copies.
+    if (placements.size() < scoring::kCrowdingCellsFrom)
         return CrowdingSumAllPairs(placements);
-    constexpr Length kFar = 1'000'000'000'000'000;  // 1e12 mm: no cell arithmetic near overflow
-    const Length extent = LargestExtent(placements);
-    if (extent > kFar)
-        return CrowdingSumAllPairs(placements);
-    // A pair within the reach lies less than one cell apart on each axis.
-    const CellIndex cells(placements, 140001 + extent);
-    if (!cells.Usable())
-        return CrowdingSumAllPairs(placements);
-    double sum = 0.0;
-    std::vector<std::uint32_t> near;
-    for (std::size_t i = 0; i + 1 < n; ++i) {
-        const PlacedMold& a = placements[i];
-        near.clear();
-        cells.ForEachNear(a.x, a.y, [&](std::size_t j) {
-            if (j > i && !BeyondCrowdingReach(a, placements[j]))
-                near.push_back(static_cast<std::uint32_t>(j));
-        });
-        std::sort(near.begin(), near.end());
-        for (const std::uint32_t j : near)
-            sum += CrowdingTerm(a, placements[j]);
-    }
-    return sum;
+    thread_local CrowdingMemo memo;
+    return memo.Sum(placements);
 }
 
 CellIndex::CellIndex(std::span<const PlacedMold> placements, Length cell) : cell_(std::max<Length>(cell, 1))

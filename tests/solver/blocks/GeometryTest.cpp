@@ -451,15 +451,24 @@ TEST(SolverGeometry, CrowdingSumTable)
         EXPECT_NEAR(CrowdingSum(c.list), c.expected, 1e-9) << c.what;
 }
 
-// Hundreds of copies are summed cell by cell: the sum must be the plain pair loop's to the last
-// bit, or a balance pass could choose differently. Dense and sparse lists, mixed sizes and shapes,
-// copies on both sides of the cell lines at the origin.
-TEST(SolverGeometry, CrowdingSumOfManyCopiesEqualsThePairLoop)
+// A long list sums copy after copy (each copy's terms with the copies before it), found in cells
+// and remembered: the sum must be that plain loop's to the last bit, or a balance pass could choose
+// differently, whether it is worked out, remembered, carried on from a remembered list one copy
+// shorter, or asked once a copy of a remembered list moved. Dense and sparse lists, mixed sizes and
+// shapes, copies on both sides of the cell lines at the origin.
+TEST(SolverGeometry, CrowdingSumOfManyCopiesEqualsTheCopyAfterCopyLoop)
 {
     std::uint64_t seed = 12345;
     const auto next = [&seed](std::int64_t range) {
         seed = seed * 6364136223846793005ull + 1442695040888963407ull;
         return static_cast<std::int64_t>((seed >> 33) % static_cast<std::uint64_t>(range));
+    };
+    const auto loop = [](const std::vector<PlacedMold>& list) {
+        double sum = 0.0;
+        for (std::size_t j = 1; j < list.size(); ++j)
+            for (std::size_t i = 0; i < j; ++i)
+                sum += CrowdingTerm(list[i], list[j]);
+        return sum;
     };
     struct Case {
         const char* what;
@@ -473,18 +482,25 @@ TEST(SolverGeometry, CrowdingSumOfManyCopiesEqualsThePairLoop)
         {"200 sparse large copies", 200, 10000000, 300000},
     };
     for (const Case& c : cases) {
-        std::vector<PlacedMold> list;
-        for (std::size_t i = 0; i < c.count; ++i) {
+        const auto copy = [&] {
             const Length x = next(2 * c.spread) - c.spread;
             const Length y = next(2 * c.spread) - c.spread;
             const Length w = 1 + next(c.largest);
-            list.push_back(i % 3 == 0 ? Circle(x, y, w) : Rect(x, y, w, 1 + next(c.largest)));
-        }
-        double expected = 0.0;
-        for (std::size_t i = 0; i < list.size(); ++i)
-            for (std::size_t j = i + 1; j < list.size(); ++j)
-                expected += CrowdingTerm(list[i], list[j]);
+            return next(3) == 0 ? Circle(x, y, w) : Rect(x, y, w, 1 + next(c.largest));
+        };
+        std::vector<PlacedMold> list;
+        for (std::size_t i = 0; i < c.count; ++i)
+            list.push_back(copy());
+        const double expected = loop(list);
         EXPECT_GT(expected, 0.0) << c.what;
+        EXPECT_EQ(CrowdingSum(list), expected) << c.what;
+        std::vector<PlacedMold> grown = list;
+        grown.push_back(grown[grown.size() / 2]);  // on top of another copy: a term for sure
+        grown.back().x += 1000;
+        EXPECT_EQ(CrowdingSum(grown), loop(grown)) << c.what;
+        std::vector<PlacedMold> moved = grown;
+        moved[moved.size() / 3].x += 5000;
+        EXPECT_EQ(CrowdingSum(moved), loop(moved)) << c.what;
         EXPECT_EQ(CrowdingSum(list), expected) << c.what;
     }
 }
