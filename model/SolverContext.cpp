@@ -45,6 +45,16 @@ bool SearchWorkSpent()
     return t_context.workBudget > 0 && t_context.work >= t_context.workBudget;
 }
 
+void CountGridPositions(std::int64_t amount)
+{
+    t_context.gridPositions += amount;
+}
+
+bool GridWorkSpent()
+{
+    return t_context.gridBudget > 0 && t_context.gridPositions >= t_context.gridBudget;
+}
+
 std::int64_t SteadyClockNs()
 {
     return std::chrono::duration_cast<std::chrono::nanoseconds>(

@@ -43,6 +43,11 @@ struct SolverThreadContext {
     // layout (0: no limit). Counted, never timed, so an attempt ends alike on any machine.
     std::int64_t work = 0;
     std::int64_t workBudget = 0;
+    // The grid positions its placement searches walked, and the amount after which they walk the
+    // grid no more (0: no limit). Kept apart from the work: the grid grows with the square of the
+    // copies placed, so hundreds of copies would spend the budget long before the other families.
+    std::int64_t gridPositions = 0;
+    std::int64_t gridBudget = 0;
 };
 
 // The calling thread's context (thread-local).
@@ -66,6 +71,10 @@ bool SearchStopRequested();
 void CountSearchWork(std::int64_t amount);
 // The running attempt has a work budget and has spent it.
 bool SearchWorkSpent();
+// Adds to the grid positions the running attempt walked.
+void CountGridPositions(std::int64_t amount);
+// The running attempt has a grid budget and has spent it.
+bool GridWorkSpent();
 
 // Now on the monotonic clock, in nanoseconds.
 std::int64_t SteadyClockNs();

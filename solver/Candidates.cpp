@@ -596,6 +596,17 @@ bool AddsGridCandidates(SequenceVariant variant)
            || variant == SequenceVariant::EdgeSeed;
 }
 
+bool WalksGrid(SequenceVariant variant)
+{
+    return AddsGridCandidates(variant) && !GridWorkSpent();
+}
+
+std::int64_t GridSearchPositions(const PendingMold& entry, std::size_t listed)
+{
+    const auto axis = 2 * static_cast<std::int64_t>(listed) + 1;
+    return (entry.length == entry.width ? 1 : 2) * axis * axis;
+}
+
 void GenerateCandidates(CandidateSearchContext& context, Length a, Length b, bool rotated)
 {
     if (!context.candidates)
@@ -614,7 +625,7 @@ void GenerateCandidates(CandidateSearchContext& context, Length a, Length b, boo
         if (context.pendingRound && p.round)
             AddTangentCandidates(context, p, a);
     }
-    if (context.listGrid && AddsGridCandidates(variant))
+    if (context.listGrid && !context.gridLeftOut && AddsGridCandidates(variant))
         AddGridCandidates(context, a, b, rotated);
 }
 
@@ -777,7 +788,8 @@ double ScoreCandidate(const PlacementCandidate& candidate, std::span<const Place
 namespace {
 
 bool SearchBestPlacement(PlacementCandidate& result, const PendingMold& entry,
-                         std::span<const PlacedMold> placements, Length radiusLimit, SequenceVariant variant)
+                         std::span<const PlacedMold> placements, Length radiusLimit, SequenceVariant variant,
+                         bool grid)
 {
     const bool edgeSeed = variant == SequenceVariant::EdgeSeed;
     const bool square = entry.length == entry.width;
@@ -816,6 +828,7 @@ bool SearchBestPlacement(PlacementCandidate& result, const PendingMold& entry,
     context.clearance = CurrentClearanceUm();
     // Uncounted, the grid is walked rather than listed.
     context.listGrid = CurrentSolverContext().stats != nullptr;
+    context.gridLeftOut = !grid;
 
     GenerateCandidates(context, entry.length, entry.width, false);
     if (!square)
@@ -834,10 +847,10 @@ bool SearchBestPlacement(PlacementCandidate& result, const PendingMold& entry,
     }
 
     if (!context.listGrid) {
-        std::array<Orientation, 2> grid{Orientation{entry.length, entry.width, false},
-                                        Orientation{entry.width, entry.length, true}};
-        const std::size_t gridCount = AddsGridCandidates(variant) ? (square ? 1 : 2) : 0;
-        return ChooseUncounted(result, candidates, context, std::span(grid).first(gridCount),
+        std::array<Orientation, 2> orientations{Orientation{entry.length, entry.width, false},
+                                                Orientation{entry.width, entry.length, true}};
+        const std::size_t gridCount = grid && AddsGridCandidates(variant) ? (square ? 1 : 2) : 0;
+        return ChooseUncounted(result, candidates, context, std::span(orientations).first(gridCount),
                                std::max(entry.length, entry.width), CandidateScoreType(variant));
     }
 
@@ -883,20 +896,27 @@ bool FindBestPlacement(PlacementCandidate& result, const PendingMold& entry,
 {
     CountSearchStat(&SearchStats::placementSearches);
     CountSearchWork(static_cast<std::int64_t>(placements.size()) + 1);
+    // Decided before this search counts its own positions, and counted whether or not a memo
+    // answers, so the count does not depend on what other attempts did.
+    const bool grid = WalksGrid(variant);
+    if (grid)
+        CountGridPositions(GridSearchPositions(entry, placements.size()));
     if (SearchStopRequested())
         return false;  // the passes then run out at once: what is placed stays
     SearchMemo* memo = CurrentSearchMemo();
     if (!memo)
-        return SearchBestPlacement(result, entry, placements, radiusLimit, variant);
+        return SearchBestPlacement(result, entry, placements, radiusLimit, variant, grid);
+    // A search that leaves its grid out answers apart from one that walks it.
+    const std::int32_t searchClass = CandidateSearchClass(variant);
     const PlacementSearchFigures figures{entry.length, entry.width, entry.round, radiusLimit,
-                                         CandidateSearchClass(variant)};
+                                         grid || !AddsGridCandidates(variant) ? searchClass : -searchClass};
     if (PlacementSearchOutcome known; memo->FindPlacementSearch(figures, placements, known)) {
         if (known.found)
             result = known.position;
         return known.found;
     }
     PlacementSearchOutcome outcome;
-    outcome.found = SearchBestPlacement(outcome.position, entry, placements, radiusLimit, variant);
+    outcome.found = SearchBestPlacement(outcome.position, entry, placements, radiusLimit, variant, grid);
     if (outcome.found)
         result = outcome.position;
     memo->placements.Add(figures, placements, outcome);

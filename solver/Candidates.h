@@ -23,6 +23,8 @@ struct CandidateSearchContext {
     Length clearance = 0;  // CurrentClearanceUm at the start of the search
     // False when the caller walks the grid family itself instead of listing it (see GridAxes).
     bool listGrid = true;
+    // True once the attempt's grid budget is spent (see WalksGrid): the variant's grid is left out.
+    bool gridLeftOut = false;
 };
 
 // Candidate generation: appends, never tests or scores.
@@ -42,6 +44,11 @@ void GridAxes(const CandidateSearchContext& context, Length a, Length b, std::ve
               std::vector<Length>& ys);
 // Whether the variant adds the grid family.
 bool AddsGridCandidates(SequenceVariant variant);
+// Whether a placement search starting now walks the variant's grid: it adds one and the running
+// attempt has not spent its grid budget.
+bool WalksGrid(SequenceVariant variant);
+// The grid positions counted for one search of the entry on a list of that many copies.
+std::int64_t GridSearchPositions(const PendingMold& entry, std::size_t listed);
 
 // How a candidate is scored: spread out from the centre and the neighbours, pulled in against
 // the neighbours, or against the neighbours and the rim.

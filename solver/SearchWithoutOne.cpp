@@ -6,16 +6,6 @@
 #include <cmath>
 #include <cstddef>
 
-namespace {
-
-bool UsesGrid(SequenceVariant variant)
-{
-    return variant == SequenceVariant::CompactTightness || variant == SequenceVariant::GridContact
-           || variant == SequenceVariant::EdgeSeed;
-}
-
-}  // namespace
-
 SearchesWithoutOne::SearchesWithoutOne(const PendingMold& entry, std::span<const PlacedMold> list,
                                        Length radiusLimit, SequenceVariant variant)
     : entry_(entry),
@@ -126,7 +116,9 @@ bool SearchesWithoutOne::Find(PlacementCandidate& result, std::int32_t removed,
         if (c.origin != removed)
             Consider(c.position, without);
     }
-    if (UsesGrid(variant_)) {
+    // Counted as FindBestPlacement counts it.
+    if (WalksGrid(variant_)) {
+        CountGridPositions(GridSearchPositions(entry_, without.size()));
         grid_.clear();
         CandidateSearchContext context = Context(without, grid_);
         const bool square = entry_.length == entry_.width;

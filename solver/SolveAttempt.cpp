@@ -17,6 +17,7 @@
 #include "solver/SwapPass.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <iterator>
 #include <limits>
@@ -232,16 +233,23 @@ struct AttemptState {
     std::size_t RemainingCount() const { return remaining.size() + (excessCount > 0 ? 1 : 0); }
 };
 
+// Read by every attempt, on whichever thread it runs.
+std::atomic<std::int64_t> g_attemptGridBudget{kAttemptGridBudget};
+
 // The attempt's own work count and budget while it runs; the caller's come back after it.
 class AttemptWorkScope {
 public:
-    explicit AttemptWorkScope(std::int64_t budget)
+    AttemptWorkScope(std::int64_t budget, std::int64_t gridBudget)
     {
         SolverThreadContext& context = CurrentSolverContext();
         savedWork_ = context.work;
         savedBudget_ = context.workBudget;
+        savedGrid_ = context.gridPositions;
+        savedGridBudget_ = context.gridBudget;
         context.work = 0;
         context.workBudget = budget;
+        context.gridPositions = 0;
+        context.gridBudget = gridBudget;
     }
     // The caller's count goes on with the attempt's work added: a search reads from it what each
     // of its attempts did.
@@ -250,6 +258,8 @@ public:
         SolverThreadContext& context = CurrentSolverContext();
         context.work = savedWork_ + context.work;
         context.workBudget = savedBudget_;
+        context.gridPositions = savedGrid_;
+        context.gridBudget = savedGridBudget_;
     }
     AttemptWorkScope(const AttemptWorkScope&) = delete;
     AttemptWorkScope& operator=(const AttemptWorkScope&) = delete;
@@ -257,6 +267,8 @@ public:
 private:
     std::int64_t savedWork_ = 0;
     std::int64_t savedBudget_ = 0;
+    std::int64_t savedGrid_ = 0;
+    std::int64_t savedGridBudget_ = 0;
 };
 
 // The counted work of a compaction of n copies, reckoned before it runs: a remembered compaction
@@ -477,6 +489,15 @@ std::int64_t MaxCopiesOnArm(const MoldRecord& mold, Length radiusLimit, Length c
     return static_cast<std::int64_t>(perSpider) * (offsetArm ? 1 : 2);
 }
 
+AttemptGridBudgetScope::AttemptGridBudgetScope(std::int64_t budget)
+    : previous_(g_attemptGridBudget.exchange(budget))
+{}
+
+AttemptGridBudgetScope::~AttemptGridBudgetScope()
+{
+    g_attemptGridBudget.store(previous_);
+}
+
 void NoteSearchWorkSpent(LayoutResult& result, const SolveOptions& options)
 {
     const QString note = SolverTextFor(SolverText::WorkBudgetSpent, options);
@@ -528,7 +549,7 @@ LayoutResult SolveLayoutAttempt(std::span<const MoldRecord> molds, std::span<con
                                 SequenceVariant variant, const SolveOptions& options,
                                 const SearchDeadline* deadline, std::int32_t heldBackMold)
 {
-    const AttemptWorkScope work(kAttemptWorkBudget);
+    const AttemptWorkScope work(kAttemptWorkBudget, g_attemptGridBudget.load());
     LayoutResult result;
     const bool offset = IsOffsetArm(arm);
     const Length spiderRadius = SetResultArmFigures(result, arm);
@@ -665,7 +686,7 @@ LayoutResult SolveLayoutAttempt(std::span<const MoldRecord> molds, std::span<con
     }
     if (constrained)
         result.notes.append(SolverTextFor(texts.manualNote, options));
-    if (SearchWorkSpent())
+    if (SearchWorkSpent() || GridWorkSpent())
         result.notes.append(SolverTextFor(SolverText::WorkBudgetSpent, options));
     return result;
 }

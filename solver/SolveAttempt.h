@@ -24,6 +24,26 @@ inline constexpr std::int32_t kMaxListedUnplacedCopies = 1000000;
 // of hundreds of small copies reach it.
 inline constexpr std::int64_t kAttemptWorkBudget = 400000;
 
+// The grid positions an attempt's placement searches walk (GridSearchPositions each), after which
+// its searches leave the grid family out and the layout says the work limit was reached. A search
+// on m copies walks about (2m + 1)^2 positions per orientation, so the grid costs as the cube of the
+// copies: this lets about 670 copies of two orientations (840 of one) walk it, and the copies left
+// are placed by the other families. Requests of a few hundred copies stay far below it.
+inline constexpr std::int64_t kAttemptGridBudget = 400'000'000;
+
+// Sets the grid budget of every attempt started while the scope lives, on any thread (for tests:
+// a small budget shows on a small request what about seven hundred copies reach).
+class AttemptGridBudgetScope {
+public:
+    explicit AttemptGridBudgetScope(std::int64_t budget);
+    ~AttemptGridBudgetScope();
+    AttemptGridBudgetScope(const AttemptGridBudgetScope&) = delete;
+    AttemptGridBudgetScope& operator=(const AttemptGridBudgetScope&) = delete;
+
+private:
+    std::int64_t previous_;
+};
+
 // The work a search's attempts count together, taken in their fixed order (riser, variant,
 // polar-ring flag), after which it starts no further attempt and keeps the best layout of those
 // it made, saying so in a note. An attempt alike an earlier one (the same steps, so the same

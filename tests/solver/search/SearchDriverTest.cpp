@@ -308,6 +308,48 @@ TEST(SearchDriver, ASearchWorkBudgetEndsTheAttemptsAlikeOnAnyThreadCount)
     EXPECT_EQ(counted, alone);
 }
 
+// A grid variant's searches walk the grid until the attempt's grid budget is spent (here a small
+// one, as about seven hundred copies spend it): the copies after are placed by the other families and the
+// layout says the work limit was reached. The count does not depend on who answered a search, so
+// one thread, four, and the counted run with its listed grid end alike.
+TEST(SearchDriver, AGridBudgetLeavesTheGridOutAlikeOnAnyThreadCount)
+{
+    const QString note = kWorkLimitNote;
+    std::vector<MoldRecord> molds;
+    for (int k = 0; k < 20; ++k)
+        molds.push_back(Mold("Small", 30 + k % 7, 25 + k % 5, 50, 0.5));
+    const std::vector<std::int32_t> quantities(molds.size(), 3);
+    SolveOptions options = English();
+    options.searchMode = SearchMode::Balanced;
+    options.clearanceMin = options.clearanceTarget = 5 * kMm;
+    const auto attempt = [&](std::int64_t budget) {
+        const AttemptGridBudgetScope grid(budget);
+        const SolverContextScope scope(nullptr, options.clearanceTarget);
+        return SolveLayoutAttempt(molds, quantities, StraightArm(), {}, SequenceVariant::CompactTightness,
+                                  options, nullptr);
+    };
+    const LayoutResult walked = attempt(kAttemptGridBudget);
+    const LayoutResult cut = attempt(5000);
+    EXPECT_FALSE(walked.notes.contains(note)) << walked.notes.join(QLatin1Char('|')).toStdString();
+    EXPECT_TRUE(cut.notes.contains(note)) << cut.notes.join(QLatin1Char('|')).toStdString();
+    EXPECT_NE(cut.upperPlacements, walked.upperPlacements);
+
+    const auto solve = [&](std::int32_t threads, bool counted) {
+        SolveOptions o = options;
+        o.collectStats = counted;
+        o.qUsePolarRings = true;  // two attempts of each variant share one memo
+        const AttemptThreadsScope scope(threads, 0);
+        const AttemptGridBudgetScope grid(5000);
+        return RunLayoutSearchUnconstrained(molds, quantities, StraightArm(), o);
+    };
+    const LayoutResult alone = solve(1, false);
+    EXPECT_TRUE(FinalLayoutValid(alone, molds, quantities, StraightArm(), options));
+    EXPECT_EQ(solve(4, false), alone);
+    LayoutResult counted = solve(1, true);
+    counted.searchStats = SearchStats{};
+    EXPECT_EQ(counted, alone);
+}
+
 // The search by its definition: every attempt run on its own, the first strictly better one kept.
 LayoutResult BestOfEveryAttempt(std::span<const MoldRecord> molds, std::span<const std::int32_t> qty,
                                 const ArmModel& arm, std::span<const ManualMove> moves,
