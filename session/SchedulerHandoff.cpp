@@ -249,7 +249,7 @@ bool BuildSolveAndSave(MainController& controller, const HandoffCase& handoff, Q
     const ReplaySeams seams = controller.Seams();
     const std::uint64_t solveStart = seams.clock.NowMs();
     const std::int64_t solvesBefore = controller.Pipeline().Memo().Misses();
-    controller.RefreshLayout(layoutId, SolveStep::SolveTargetFirst, HistoryStep::Reset);
+    controller.RefreshLayout(layoutId, SolveStep::SolveTargetOnly, HistoryStep::Reset);
     if (SearchStopRequested()) {
         // A layout cut short is no answer to the scheduler: nothing is saved.
         message = QStringLiteral("Scheduler layout handoff was stopped before its layout was solved.");

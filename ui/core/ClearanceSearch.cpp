@@ -49,12 +49,12 @@ ClearanceSearch::ClearanceSearch(PageSolveCall request, QString stillMeetsTarget
     pending_.push_back(CallAt(clearances_.effective));
     if (goal == SearchGoal::FirstAlternativeFits)
         pending_.front().input.end = SearchEnd::FirstPlacingAll;
-    if (clearances_.target <= clearances_.floor)
+    if (clearances_.target <= clearances_.floor || floor == FloorSolve::Never)
         return;
     // A target solve that places every copy cannot be beaten by a relaxed one, so the first
     // alternative of such a search is known after it alone. Otherwise the target and the minimum
-    // solve do not depend on each other: they are asked together, unless the floor is to wait.
-    if (goal != SearchGoal::Alternatives || floor == FloorSolve::WhenTargetFallsShort)
+    // solve do not depend on each other: they are asked together.
+    if (goal != SearchGoal::Alternatives)
         phase_ = Phase::Target;
     else
         pending_.push_back(CallAt(clearances_.floor));

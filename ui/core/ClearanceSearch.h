@@ -23,11 +23,12 @@ enum class SearchGoal : std::uint8_t {
 };
 
 // When a page's search asks its floor solve. Solved together, the window waits for the slower of
-// the two; a run that only saves the page solves the target alone first, with every core, and
-// needs no floor when the target places every copy (no relaxed solve can place more).
+// the two. A run that only saves the page asks none: its workbook holds the one layout at the
+// target clearance, and no one is there to choose a relaxed alternative, whose search would cost
+// several solves more.
 enum class FloorSolve : std::uint8_t {
     WithTarget,
-    WhenTargetFallsShort,
+    Never,
 };
 
 // What the page placed before one of its rows was raised. A raised request never places fewer

@@ -183,9 +183,8 @@ void PagePipeline::RefreshLayout(std::int32_t layoutId, SolveStep solve, History
 
     RecountRequests(page);
     if (solve != SolveStep::Skip)
-        SolveLayout(
-            page, raisedRow,
-            solve == SolveStep::SolveTargetFirst ? FloorSolve::WhenTargetFallsShort : FloorSolve::WithTarget);
+        SolveLayout(page, raisedRow,
+                    solve == SolveStep::SolveTargetOnly ? FloorSolve::Never : FloorSolve::WithTarget);
     const ArmModel* arm = SelectedArm(page);
     MeasureLayoutResult(page.result, page.molds, arm);
     const ClearancePair clearances = PageClearances(page.rules);
@@ -318,7 +317,12 @@ void PagePipeline::SolveLayout(LayoutPage& page, std::optional<std::size_t> rais
                                                    {.leaveIn = solvedWork_, .startFrom = {}}, before, floor)};
     RunClearanceSearches(search, {}, memo_, solver_, probeMode_);
     page.alternatives = search.front().Alternatives();
-    page.result = page.alternatives.front().result;
+    // Copies left over where a lower clearance was allowed: the note says where to look for more.
+    const ClearancePair clearances = PageClearances(page.rules);
+    LayoutResult& first = page.alternatives.front().result;
+    if (floor == FloorSolve::Never && !first.feasible && clearances.floor < clearances.target)
+        first.notes.push_back(UiText(PageText::TargetClearanceOnly, calls_.Language()));
+    page.result = first;
     if (!page.result.feasible && !page.result.notes.isEmpty())
         page.statusText = page.result.notes.front();
 }

@@ -41,9 +41,9 @@ public:
 enum class SolveStep : std::int32_t {
     Solve,
     Skip,  // show the result the page already holds
-    // The same layout and alternatives as Solve, its floor solved only once the target left
-    // copies over: for a page solved to be saved, which no one waits on (a scheduler handoff).
-    SolveTargetFirst,
+    // The target clearance alone, no relaxed alternative: for a page solved to be saved, whose
+    // workbook holds one layout (a scheduler handoff).
+    SolveTargetOnly,
 };
 
 enum class HistoryStep : std::int32_t {

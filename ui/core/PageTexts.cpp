@@ -16,6 +16,10 @@ constexpr UiTextRow<PageText> kRows[] = {
      {u"放宽净空搜索找到一个仍满足目标净空的更好方案。",
       u"Relaxed clearance search found a better layout that still satisfies "
       u"target clearance."}},
+    {P::TargetClearanceOnly,
+     {u"本方案仅按目标净空求解；在程序中打开此工作簿可尝试低至最小净空的放宽方案。",
+      u"Solved at the target clearance only; open this workbook in the planner to try clearances down "
+      u"to the minimum."}},
     {P::SelectArmToEvaluate, {u"请选择模盘型号", u"Select arm to evaluate clearance"}},
     {P::TargetPrefix, {u"目标 ", u"Target "}},
     {P::StrictClearance, {u"严格净空", u"strict clearance"}},

@@ -34,6 +34,7 @@ enum class PageText : std::uint8_t {
     DefaultLayoutName,  // %1 the page id
     SelectArmModel,
     RelaxedStillMeetsTarget,
+    TargetClearanceOnly,
     SelectArmToEvaluate,
     TargetPrefix,
     StrictClearance,

@@ -202,43 +202,39 @@ TEST(ControllerSolve, MinimumSolveThatKeepsTheTargetReplacesTheTargetSolve)
     EXPECT_TRUE(second.result.meetsTarget);
 }
 
-// A page solved to be saved (a handoff's) asks its floor only when the target leaves copies over,
-// and ends with the very alternatives and texts of the window's solve.
-TEST(ControllerSolve, TargetFirstSolvesTheFloorOnlyWhenTheTargetFallsShort)
+// A page solved to be saved (a handoff's) solves its target clearance alone and keeps that layout,
+// even where the window's relaxed search would find more; when copies are left over and a lower
+// clearance is allowed, a note says where to look.
+TEST(ControllerSolve, TargetOnlySolvesNothingButTheTarget)
 {
     struct Case {
         const char* name;
+        Length minimum;
         ClearanceScript script;
-        std::vector<Length> solves;  // of the target-first refresh
+        std::int32_t placed;  // of the saved page
+        bool noted;
     };
     const Case cases[] = {
-        {"target places every copy", {400000, 0}, {300000}},
-        {"bisected", {200000, 5000}, {300000, 150000, 227500, 191250, 211875, 204063}},
-        {"floor places no more", {100000, 0}, {300000, 150000}},
-        {"floor keeps the target", {200000, 160000}, {300000, 150000}},
+        {"target places every copy", 150000, {400000, 0}, 4, false},
+        {"window would bisect", 150000, {200000, 5000}, 3, true},
+        {"window's floor keeps the target", 150000, {200000, 160000}, 3, true},
+        {"strict clearance", 300000, {200000, 0}, 3, false},
     };
+    const QString note = QStringLiteral(
+        "Solved at the target clearance only; open this workbook in the planner to try "
+        "clearances down to the minimum.");
     for (const Case& c : cases) {
-        ControllerRig window;
-        Prepare(window, 150000, 300000, c.script);
-        window.controller.RefreshLayout(1, SolveStep::Solve, HistoryStep::Reset);
         ControllerRig saved;
-        Prepare(saved, 150000, 300000, c.script);
-        saved.controller.RefreshLayout(1, SolveStep::SolveTargetFirst, HistoryStep::Reset);
+        Prepare(saved, c.minimum, 300000, c.script);
+        saved.controller.RefreshLayout(1, SolveStep::SolveTargetOnly, HistoryStep::Reset);
 
-        std::vector<Length> solves = SolvedClearances(saved.solver);
-        solves.resize(std::min(solves.size(), c.solves.size() + 1));  // one more would show
-        EXPECT_EQ(solves, c.solves) << c.name;
-        const LayoutPage& a = window.Page(1);
-        const LayoutPage& b = saved.Page(1);
-        ASSERT_EQ(a.alternatives.size(), b.alternatives.size()) << c.name;
-        for (std::size_t i = 0; i < a.alternatives.size(); ++i) {
-            EXPECT_EQ(a.alternatives[i].solveClearanceUm, b.alternatives[i].solveClearanceUm) << c.name;
-            EXPECT_EQ(a.alternatives[i].result.placedCount, b.alternatives[i].result.placedCount) << c.name;
-            EXPECT_EQ(a.alternatives[i].result.notes, b.alternatives[i].result.notes) << c.name;
-        }
-        EXPECT_EQ(b.result.placedCount, a.result.placedCount) << c.name;
-        EXPECT_EQ(saved.view.shownPages[1].view.clearanceItems, window.view.shownPages[1].view.clearanceItems)
-            << c.name;
+        EXPECT_EQ(SolvedClearances(saved.solver), std::vector<Length>{300000}) << c.name;
+        const LayoutPage& page = saved.Page(1);
+        ASSERT_EQ(page.alternatives.size(), 1u) << c.name;
+        EXPECT_EQ(page.alternatives[0].solveClearanceUm, 300000) << c.name;
+        EXPECT_EQ(page.result.placedCount, c.placed) << c.name;
+        EXPECT_EQ(page.result.notes.contains(note), c.noted) << c.name;
+        EXPECT_EQ(page.alternatives[0].result.notes, page.result.notes) << c.name;
     }
 }
 
