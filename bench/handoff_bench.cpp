@@ -6,10 +6,11 @@
 // --term-after S, a SIGTERM S seconds into each run and how long the program then took to end.
 //
 //   handoff_bench [--program <halvorsett>] [--folder <scratch>] [--runs N] [--only <case>]
-//                 [--term-after S] [--limit S] [--seeded N [--seed S]]
+//                 [--term-after S] [--limit S] [--seeded N [--seed S]] [--cases <folder>]
 // --seeded N runs N handoffs drawn from a seed instead of the fixed cases: straight or offset arms of
 // other sizes, with and without risers and polar rings, clearances from 0 to 300 mm (one in five up
 // to 2000 mm), one kind up to 999 distinct ones, 999 copies in all at most.
+// --cases <folder> runs every handoff file (*.json) of the folder instead, by name.
 // --limit S ends a run still going after S seconds with SIGKILL (its line then says so).
 
 #include "BenchChild.h"
@@ -204,6 +205,17 @@ std::vector<Case> Cases()
     };
 }
 
+std::vector<Case> FolderCases(const fs::path& folder)
+{
+    std::vector<Case> cases;
+    std::error_code error;
+    for (const fs::directory_entry& entry : fs::directory_iterator(folder, error))
+        if (entry.path().extension() == ".json")
+            cases.push_back({entry.path().stem().string(), ReadText(entry.path())});
+    std::sort(cases.begin(), cases.end(), [](const Case& a, const Case& b) { return a.name < b.name; });
+    return cases;
+}
+
 struct Outcome {
     int exitCode = -1;
     double wall = 0;
@@ -326,6 +338,7 @@ int main(int argc, char** argv)
     std::string only;
     int seeded = 0;
     unsigned seed = 1;
+    fs::path caseFolder;
     for (int i = 1; i + 1 < argc; i += 2) {
         const std::string key = argv[i];
         if (key == "--program")
@@ -342,6 +355,8 @@ int main(int argc, char** argv)
             limit = std::atof(argv[i + 1]);
         else if (key == "--seeded")
             seeded = std::max(0, std::atoi(argv[i + 1]));
+        else if (key == "--cases")
+            caseFolder = fs::absolute(argv[i + 1]);
         else if (key == "--seed")
             seed = static_cast<unsigned>(std::strtoul(argv[i + 1], nullptr, 10));
     }
@@ -358,7 +373,10 @@ int main(int argc, char** argv)
     std::printf("  %-40s %4s %4s %9s %9s %10s %9s %8s %5s  %s\n", "case", "run", "exit", "wall s", "cpu s",
                 "peak MiB", "workbook", "solve s", "runs", termAfter > 0 ? "s after SIGTERM" : "placed");
     int failures = 0;
-    for (const Case& c : seeded > 0 ? SeededCases(seeded, seed) : Cases()) {
+    const std::vector<Case> cases = !caseFolder.empty() ? FolderCases(caseFolder)
+                                    : seeded > 0        ? SeededCases(seeded, seed)
+                                                        : Cases();
+    for (const Case& c : cases) {
         if (!only.empty() && c.name != only)
             continue;
         const fs::path handoff = work / (c.name + ".json");
