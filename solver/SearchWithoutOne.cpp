@@ -105,6 +105,8 @@ bool SearchesWithoutOne::Find(PlacementCandidate& result, std::int32_t removed,
     if (!shortcut_ || removed < 0 || static_cast<std::size_t>(removed) >= list_.size()
         || SearchStopRequested())
         return FindBestPlacement(result, entry_, without, radiusLimit_, variant_);
+    // Counted as FindBestPlacement counts it, so the work does not depend on which one answered.
+    CountSearchWork(static_cast<std::int64_t>(without.size()) + 1);
     if (!prepared_)
         Prepare();
     haveChosen_ = false;
@@ -116,7 +118,6 @@ bool SearchesWithoutOne::Find(PlacementCandidate& result, std::int32_t removed,
         if (c.origin != removed)
             Consider(c.position, without);
     }
-    // Counted as FindBestPlacement counts it.
     if (WalksGrid(variant_)) {
         CountGridPositions(GridSearchPositions(entry_, without.size()));
         grid_.clear();
