@@ -6,10 +6,11 @@
 // --term-after S, a SIGTERM S seconds into each run and how long the program then took to end.
 //
 //   handoff_bench [--program <halvorsett>] [--folder <scratch>] [--runs N] [--only <case>]
-//                 [--term-after S] [--limit S] [--seeded N [--seed S]] [--cases <folder>]
+//                 [--term-after S] [--limit S] [--seeded N [--seed S] [--dense]] [--cases <folder>]
 // --seeded N runs N handoffs drawn from a seed instead of the fixed cases: straight or offset arms of
 // other sizes, with and without risers and polar rings, clearances from 0 to 300 mm (one in five up
 // to 2000 mm), one kind up to 999 distinct ones, 999 copies in all at most.
+// --dense draws the N handoffs of 999 copies packed tight instead (see DenseCases).
 // --cases <folder> runs every handoff file (*.json) of the folder instead, by name.
 // --limit S ends a run still going after S seconds with SIGKILL (its line then says so).
 
@@ -25,6 +26,7 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
+#include <numbers>
 #include <random>
 #include <iterator>
 #include <sstream>
@@ -173,6 +175,63 @@ std::vector<Case> SeededCases(int count, unsigned seed)
                       offset ? "off" : "str", risers ? "+r" : "", rings ? "+p" : "", minimum, target, kinds,
                       total);
         cases.push_back({name, text});
+    }
+    return cases;
+}
+
+// Handoffs of 999 copies packed tight, drawn from `seed`: small clearances (up to 20/60 mm), one kind
+// up to 999 distinct ones, footprints sized so the copies would cover 40-200 % of the spiders.
+std::vector<Case> DenseCases(int count, unsigned seed)
+{
+    std::mt19937 draw(seed);
+    const auto real = [&draw](double low, double high) {
+        return std::uniform_real_distribution<double>(low, high)(draw);
+    };
+    const auto chance = [&draw](double p) { return std::bernoulli_distribution(p)(draw); };
+    const auto pick = [&draw](const auto& list) {
+        return list[std::uniform_int_distribution<std::size_t>(0, std::size(list) - 1)(draw)];
+    };
+    constexpr int kTotal = 999;
+    constexpr double kSpiders[] = {1200, 1800, 2400, 3000, 4000};
+    constexpr int kKinds[] = {1, 1, 3, 50, 300, 999};
+    constexpr double kClearances[][2] = {{0, 0}, {0, 5}, {2, 10}, {5, 5}, {10, 30}, {0, 20}, {20, 60}};
+    std::vector<Case> cases;
+    for (int i = 0; i < count; ++i) {
+        const bool offset = chance(0.4);
+        const bool risers = offset && chance(0.7);
+        const bool rings = chance(0.3);
+        const double spider = pick(kSpiders);
+        const int kinds = pick(kKinds);
+        const auto& clearance = pick(kClearances);
+        const double area = std::numbers::pi * spider * spider / 4 * (offset ? 1 : 2) * real(0.4, 2.0);
+        const double side = std::max(8.0, std::sqrt(area / kTotal) - clearance[1]);
+        std::vector<Mold> molds;
+        std::string list;
+        for (int k = 0; k < kinds; ++k) {
+            char id[16];
+            std::snprintf(id, sizeof id, "D%03d", k + 1);
+            const double x = std::max(5.0, std::round(side * real(0.6, 1.3)));
+            const double shape = real(0, 1);
+            const double z = shape < 0.5 ? x : std::max(5.0, std::round(side * real(0.6, 1.3)));
+            const int qty = kTotal / kinds + (k < kTotal % kinds ? 1 : 0);
+            list += std::string(k ? ",\n    " : "\n    ") + "{\"moldId\": \"" + id
+                    + "\", \"qty\": " + std::to_string(qty) + ", "
+                    + (shape < 0.2 ? "\"diameterMm\": " + Num(x)
+                                   : "\"footprintXMm\": " + Num(x) + ", \"footprintZMm\": " + Num(z))
+                    + ", \"heightMm\": 50, \"weightKg\": 0.5}";
+        }
+        std::string arm = offset ? OffsetArm(spider) : StraightArm(spider, spider + 1200);
+        if (offset && !risers)
+            arm = arm.substr(0, arm.find(", \"offsetRiserHeightsMm\"")) + "}";
+        char name[96];
+        std::snprintf(name, sizeof name, "d%u_%02d_%s%s%s_s%.0f_k%d_c%.0f-%.0f", seed, i + 1,
+                      offset ? "off" : "str", risers ? "+r" : "", rings ? "+p" : "", spider, kinds,
+                      clearance[0], clearance[1]);
+        cases.push_back({name, "{\n  \"layoutName\": \"" + std::string(name)
+                                   + "\",\n  \"clearanceMinMm\": " + Num(clearance[0])
+                                   + ",\n  \"clearanceTargetMm\": " + Num(clearance[1]) + ",\n"
+                                   + (rings ? "  \"layoutSearchProfile\": {\"qUsePolarRings\": true},\n" : "")
+                                   + "  \"arm\": " + arm + ",\n  \"molds\": [" + list + "\n  ]\n}\n"});
     }
     return cases;
 }
@@ -339,26 +398,34 @@ int main(int argc, char** argv)
     int seeded = 0;
     unsigned seed = 1;
     fs::path caseFolder;
-    for (int i = 1; i + 1 < argc; i += 2) {
+    bool dense = false;
+    for (int i = 1; i < argc; ++i) {
         const std::string key = argv[i];
+        if (key == "--dense") {
+            dense = true;
+            continue;
+        }
+        if (i + 1 >= argc)
+            break;
+        ++i;
         if (key == "--program")
-            program = argv[i + 1];
+            program = argv[i];
         else if (key == "--folder")
-            scratch = argv[i + 1];
+            scratch = argv[i];
         else if (key == "--runs")
-            runs = std::max(1, std::atoi(argv[i + 1]));
+            runs = std::max(1, std::atoi(argv[i]));
         else if (key == "--only")
-            only = argv[i + 1];
+            only = argv[i];
         else if (key == "--term-after")
-            termAfter = std::atof(argv[i + 1]);
+            termAfter = std::atof(argv[i]);
         else if (key == "--limit")
-            limit = std::atof(argv[i + 1]);
+            limit = std::atof(argv[i]);
         else if (key == "--seeded")
-            seeded = std::max(0, std::atoi(argv[i + 1]));
+            seeded = std::max(0, std::atoi(argv[i]));
         else if (key == "--cases")
-            caseFolder = fs::absolute(argv[i + 1]);
+            caseFolder = fs::absolute(argv[i]);
         else if (key == "--seed")
-            seed = static_cast<unsigned>(std::strtoul(argv[i + 1], nullptr, 10));
+            seed = static_cast<unsigned>(std::strtoul(argv[i], nullptr, 10));
     }
     bench::ProgramScratch plant;
     if (!bench::MakeProgramScratch(program, scratch, HV_SOURCE_DIR, plant))
@@ -374,8 +441,9 @@ int main(int argc, char** argv)
                 "peak MiB", "workbook", "solve s", "runs", termAfter > 0 ? "s after SIGTERM" : "placed");
     int failures = 0;
     const std::vector<Case> cases = !caseFolder.empty() ? FolderCases(caseFolder)
-                                    : seeded > 0        ? SeededCases(seeded, seed)
-                                                        : Cases();
+                                    : seeded > 0
+                                        ? (dense ? DenseCases(seeded, seed) : SeededCases(seeded, seed))
+                                        : Cases();
     for (const Case& c : cases) {
         if (!only.empty() && c.name != only)
             continue;
