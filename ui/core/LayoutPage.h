@@ -144,6 +144,9 @@ struct LayoutPage {
     std::int32_t firstRequestedMold = -1;
     std::int32_t editHistoryIndex = -1;
     std::int32_t chosenAlternative = 0;
+    // False after a solve of the target clearance alone (a handoff's): no relaxed alternative was
+    // looked for, and the clearance choice says so.
+    bool relaxedSearched = true;
     ViewPane activeViewPane = ViewPane::Upper2d;
     float viewAngleH = 45;
     float viewAngleV = 25;

@@ -302,6 +302,7 @@ void PagePipeline::SolveLayout(LayoutPage& page, std::optional<std::size_t> rais
     page.result = LayoutResult{};
     page.alternatives.clear();
     page.chosenAlternative = 0;
+    page.relaxedSearched = floor != FloorSolve::Never;
     page.statusText.clear();
     page.blockedReason.clear();
     const ArmModel* armPtr = SelectedArm(page);
@@ -402,7 +403,8 @@ void PagePipeline::UpdateClearanceFrontier(LayoutPage& page)
         view.clearanceItems.push_back(UiText(PageText::SelectArmToEvaluate, calls_.Language()));
     } else if (page.alternatives.size() == 1) {
         view.clearanceItems.push_back(FormatClearanceTargetItem(page.alternatives.front(), page.rules,
-                                                                calls_.DisplayUnit(), calls_.Language()));
+                                                                calls_.DisplayUnit(), calls_.Language(),
+                                                                page.relaxedSearched));
     } else {
         for (const ClearanceAlternative& alternative : page.alternatives)
             view.clearanceItems.push_back(

@@ -24,6 +24,7 @@ constexpr UiTextRow<PageText> kRows[] = {
     {P::TargetPrefix, {u"目标 ", u"Target "}},
     {P::StrictClearance, {u"严格净空", u"strict clearance"}},
     {P::NoRelaxedAlternative, {u"无放宽备选", u"no relaxed alternative"}},
+    {P::RelaxedNotSearched, {u"未搜索放宽", u"relaxed not searched"}},
     {P::RelaxedPrefix, {u"放宽 ", u"relaxed "}},
     {P::OffsetArmKind, {u"L臂", u"Offset Arm"}},
     {P::StraightArmKind, {u"I臂", u"Straight Arm"}},
@@ -130,10 +131,12 @@ QString FormatClearanceAlternative(const ClearanceAlternative& alternative, cons
 }
 
 QString FormatClearanceTargetItem(const ClearanceAlternative& alternative, const SolveOptions& rules,
-                                  LengthUnit unit, UiLanguage language)
+                                  LengthUnit unit, UiLanguage language, bool relaxedSearched)
 {
     const ClearancePair c = PageClearances(rules);
-    const PageText kind = c.floor >= c.target ? PageText::StrictClearance : PageText::NoRelaxedAlternative;
+    const PageText kind = c.floor >= c.target ? PageText::StrictClearance
+                          : relaxedSearched   ? PageText::NoRelaxedAlternative
+                                              : PageText::RelaxedNotSearched;
     return UiText(PageText::TargetPrefix, language) + FormatDisplayLength(c.effective, unit)
            + QStringLiteral("  ") + PlacedOfRequested(alternative.result) + QStringLiteral("  ")
            + UiText(kind, language);

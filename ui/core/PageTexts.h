@@ -23,9 +23,10 @@ QString FormatRiserList(std::span<const Length> risers, LengthUnit unit);
 QString FormatClearanceAlternative(const ClearanceAlternative& alternative, const SolveOptions& rules,
                                    LengthUnit unit, UiLanguage language);
 // The only item when there is one alternative: "Target <e>  <placed>/<requested>  strict clearance"
-// (or "no relaxed alternative" when the minimum lies below the target).
+// (or "no relaxed alternative" when the minimum lies below the target, "relaxed not searched" when
+// no relaxed solve was made).
 QString FormatClearanceTargetItem(const ClearanceAlternative& alternative, const SolveOptions& rules,
-                                  LengthUnit unit, UiLanguage language);
+                                  LengthUnit unit, UiLanguage language, bool relaxedSearched = true);
 
 // A weight over its box: empty for 0 or less, a whole number within 0.05 of one, else one decimal.
 QString FormatWeightLabel(double weightKg);
@@ -39,6 +40,7 @@ enum class PageText : std::uint8_t {
     TargetPrefix,
     StrictClearance,
     NoRelaxedAlternative,
+    RelaxedNotSearched,
     RelaxedPrefix,
     OffsetArmKind,
     StraightArmKind,

@@ -235,6 +235,11 @@ TEST(ControllerSolve, TargetOnlySolvesNothingButTheTarget)
         EXPECT_EQ(page.result.placedCount, c.placed) << c.name;
         EXPECT_EQ(page.result.notes.contains(note), c.noted) << c.name;
         EXPECT_EQ(page.alternatives[0].result.notes, page.result.notes) << c.name;
+        EXPECT_EQ(saved.view.shownPages[1].view.clearanceItems,
+                  QStringList{QStringLiteral("Target 300 mm  %1/4  %2")
+                                  .arg(c.placed)
+                                  .arg(c.minimum < 300000 ? "relaxed not searched" : "strict clearance")})
+            << c.name;
     }
 }
 
