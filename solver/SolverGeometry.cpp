@@ -522,23 +522,33 @@ CellIndex::CellIndex(std::span<const PlacedMold> placements, Length cell) : cell
     const std::size_t n = placements.size();
     if (n == 0 || n >= std::numeric_limits<std::uint32_t>::max() || cell_ > kFar)
         return;
-    Length minX = std::numeric_limits<Length>::max(), minY = minX;
-    Length maxX = std::numeric_limits<Length>::min(), maxY = maxX;
+    Length lowX = std::numeric_limits<Length>::max(), lowY = lowX;
+    Length highX = std::numeric_limits<Length>::min(), highY = highX;
     for (const PlacedMold& p : placements) {
         if (p.x > kFar || p.x < -kFar || p.y > kFar || p.y < -kFar)
             return;
-        minX = std::min(minX, FloorDiv(p.x));
-        maxX = std::max(maxX, FloorDiv(p.x));
-        minY = std::min(minY, FloorDiv(p.y));
-        maxY = std::max(maxY, FloorDiv(p.y));
+        lowX = std::min(lowX, p.x);
+        highX = std::max(highX, p.x);
+        lowY = std::min(lowY, p.y);
+        highY = std::max(highY, p.y);
     }
-    const Length columns = maxX - minX + 1;
-    const Length rows = maxY - minY + 1;
     // Up to 32768 cells whatever the count: small copies far apart (a 10 mm mold at a 5 mm clearance
     // on a 1.8 m spider makes over 12000 cells) are still found near a point instead of by a sweep.
+    // Where the cells asked for would be more, they are made coarser: a copy near a point still lies
+    // in the cells around it, among more copies.
     const auto most = std::max<Length>(static_cast<Length>(16 * n + 64), Length{1} << 15);
-    if (columns > most || rows > most || columns * rows > most)
-        return;
+    Length minX = 0, minY = 0, columns = 0, rows = 0;
+    while (true) {
+        minX = FloorDiv(lowX);
+        minY = FloorDiv(lowY);
+        columns = FloorDiv(highX) - minX + 1;
+        rows = FloorDiv(highY) - minY + 1;
+        if (columns <= most && rows <= most && columns * rows <= most)
+            break;
+        if (cell_ > kFar / 2)
+            return;
+        cell_ *= 2;
+    }
     minX_ = minX;
     minY_ = minY;
     columns_ = columns;

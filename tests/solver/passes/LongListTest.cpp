@@ -183,12 +183,15 @@ TEST(LongLists, NearestDistanceByCellsIsTheSweeps)
     const std::vector<PlacedMold> list = f.Scattered(150);
     std::vector<PlacedMold> stacked(80, list[0]);  // every copy on one centre but one
     stacked[7].x += 1;
-    // Cells of a micrometre are too many for the list and of 5 m hold it in one: the sweep, then a
-    // single ring. The others find the nearest copy some rings out, or from far off the grid; cells
-    // of 20 mm are many more than the copies (small copies far apart) and still an index.
+    // Cells of a micrometre would be too many for the list and are made coarser; of 5 m they hold it
+    // in one, a single ring. The others find the nearest copy some rings out, or from far off the
+    // grid; cells of 20 mm are many more than the copies (small copies far apart) and kept as asked.
     const Length cellSizes[] = {1, 2 * kMm, 20 * kMm, 60 * kMm, 333 * kMm, 5000 * kMm};
-    EXPECT_FALSE(CellIndex(list, 1).Usable());
+    const CellIndex coarser(list, 1);
+    EXPECT_TRUE(coarser.Usable());
+    EXPECT_GT(coarser.Cell(), 1);
     EXPECT_TRUE(CellIndex(list, 20 * kMm).Usable());
+    EXPECT_EQ(CellIndex(list, 20 * kMm).Cell(), 20 * kMm);
     for (const std::vector<PlacedMold>* copies :
          {&list, static_cast<const std::vector<PlacedMold>*>(&stacked)}) {
         for (const Length cell : cellSizes) {
