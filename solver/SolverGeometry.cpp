@@ -547,7 +547,7 @@ CellIndex::CellIndex(std::span<const PlacedMold> placements, Length cell) : cell
             break;
         if (cell_ > kFar / 2)
             return;
-        cell_ *= 2;
+        cell_ += cell_ / 8 + 1;  // no coarser than it needs to be by more than an eighth
     }
     minX_ = minX;
     minY_ = minY;
