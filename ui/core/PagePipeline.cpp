@@ -302,7 +302,7 @@ void PagePipeline::SolveLayout(LayoutPage& page, std::optional<std::size_t> rais
     page.result = LayoutResult{};
     page.alternatives.clear();
     page.chosenAlternative = 0;
-    page.relaxedSearched = floor != FloorSolve::Never;
+    page.relaxedSearched = true;
     page.statusText.clear();
     page.blockedReason.clear();
     const ArmModel* armPtr = SelectedArm(page);
@@ -323,6 +323,8 @@ void PagePipeline::SolveLayout(LayoutPage& page, std::optional<std::size_t> rais
     LayoutResult& first = page.alternatives.front().result;
     if (floor == FloorSolve::Never && !first.feasible && clearances.floor < clearances.target)
         first.notes.push_back(UiText(PageText::TargetClearanceOnly, calls_.Language()));
+    // A target that places every copy leaves no relaxed layout to look for.
+    page.relaxedSearched = floor != FloorSolve::Never || first.feasible;
     page.result = first;
     if (!page.result.feasible && !page.result.notes.isEmpty())
         page.statusText = page.result.notes.front();
@@ -584,9 +586,11 @@ void PagePipeline::ApplyEditSpecsToggle()
 
 void PagePipeline::UpdateSpecOverrideNote(LayoutPage& page)
 {
+    // A page with molds of its own never took them from the masterdata, so they are no older copy.
+    const SpecNote kept = page.moldsOwn ? SpecNote::OwnMolds : SpecNote::OlderCopy;
     const SpecNote note = !SpecsDiffer(page) ? SpecNote::None
                           : PlanWhatIfWrite(page, masterdata_.Saved(), WhatIfScope::Both).changes.empty()
-                              ? SpecNote::OlderCopy
+                              ? kept
                               : SpecNote::WhatIfEdits;
     page.view.status = ComputePageStatus(page, note, calls_.Language(), calls_.DisplayUnit());
 }

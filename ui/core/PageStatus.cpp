@@ -68,8 +68,10 @@ PageStatusView ComputePageStatus(const LayoutPage& page, SpecNote specNote, UiLa
 
     view.specNoteVisible = specNote != SpecNote::None;
     if (specNote != SpecNote::None)
-        view.specNote = UiText(
-            specNote == SpecNote::WhatIfEdits ? PageText::SpecOverride : PageText::OlderSpecs, language);
+        view.specNote = UiText(specNote == SpecNote::WhatIfEdits ? PageText::SpecOverride
+                               : specNote == SpecNote::OwnMolds  ? PageText::OwnMoldSpecs
+                                                                 : PageText::OlderSpecs,
+                               language);
 
     if (arm && IsOffsetArm(*arm)) {
         view.riserNoteVisible = true;

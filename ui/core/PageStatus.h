@@ -42,6 +42,7 @@ enum class SpecNote : std::uint8_t {
     None,
     WhatIfEdits,  // values edited on the page: Save Master can write them
     OlderCopy,  // only values the page kept while the masterdata moved on (a declined sync)
+    OwnMolds,  // a page with molds of its own (a scheduler handoff's), none edited on it
 };
 
 // The page's blockedReason, when set, leads the status line.

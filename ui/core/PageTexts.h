@@ -63,6 +63,7 @@ enum class PageText : std::uint8_t {
     NoArmLine,
     SpecOverride,
     OlderSpecs,
+    OwnMoldSpecs,
     NoValueDiffers,
     RiserSelected,
     RiserAvailable,

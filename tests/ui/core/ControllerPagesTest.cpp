@@ -197,6 +197,11 @@ TEST(ControllerPages, APageWithItsOwnMoldsTakesNoMasterdataSync)
     rig.view.ActivateTab({TabKind::Layout, 1});
     EXPECT_TRUE(rig.dialogs.asked.isEmpty());
     EXPECT_TRUE(std::equal(own.begin(), own.end(), rig.Page(1).molds.begin(), rig.Page(1).molds.end()));
+    // Its molds were never the masterdata's: the spec note does not call them an older copy.
+    rig.controller.RefreshLayout(1, SolveStep::Skip, HistoryStep::Reset);
+    EXPECT_EQ(rig.view.shownPages[1].view.status.specNote,
+              QStringLiteral("This page's molds are its own (a scheduler handoff's): Reload takes the "
+                             "masterdata's."));
 
     rig.controller.ArrangeForTests().settings.RaiseRevisionForTests();
     rig.controller.UpdateAllLayoutTabCaptions();

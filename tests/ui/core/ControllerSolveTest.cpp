@@ -238,7 +238,9 @@ TEST(ControllerSolve, TargetOnlySolvesNothingButTheTarget)
         EXPECT_EQ(saved.view.shownPages[1].view.clearanceItems,
                   QStringList{QStringLiteral("Target 300 mm  %1/4  %2")
                                   .arg(c.placed)
-                                  .arg(c.minimum < 300000 ? "relaxed not searched" : "strict clearance")})
+                                  .arg(c.minimum == 300000 ? "strict clearance"
+                                       : c.noted           ? "relaxed not searched"
+                                                           : "no relaxed alternative")})
             << c.name;
     }
 }
