@@ -849,7 +849,7 @@ bool SearchBestPlacement(PlacementCandidate& result, const PendingMold& entry,
     if (!context.listGrid) {
         std::array<Orientation, 2> orientations{Orientation{entry.length, entry.width, false},
                                                 Orientation{entry.width, entry.length, true}};
-        const std::size_t gridCount = grid && AddsGridCandidates(variant) ? (square ? 1 : 2) : 0;
+        const std::size_t gridCount = grid ? (square ? 1 : 2) : 0;
         return ChooseUncounted(result, candidates, context, std::span(orientations).first(gridCount),
                                std::max(entry.length, entry.width), CandidateScoreType(variant));
     }
@@ -906,10 +906,11 @@ bool FindBestPlacement(PlacementCandidate& result, const PendingMold& entry,
     SearchMemo* memo = CurrentSearchMemo();
     if (!memo)
         return SearchBestPlacement(result, entry, placements, radiusLimit, variant, grid);
-    // A search that leaves its grid out answers apart from one that walks it.
+    // A search that leaves its grid out answers apart from one that walks it (the other variants'
+    // class is 0 either way).
     const std::int32_t searchClass = CandidateSearchClass(variant);
     const PlacementSearchFigures figures{entry.length, entry.width, entry.round, radiusLimit,
-                                         grid || !AddsGridCandidates(variant) ? searchClass : -searchClass};
+                                         grid ? searchClass : -searchClass};
     if (PlacementSearchOutcome known; memo->FindPlacementSearch(figures, placements, known)) {
         if (known.found)
             result = known.position;

@@ -444,8 +444,8 @@ double CrowdingColumnsInCells(std::span<const PlacedMold> placements)
     const Length extent = LargestExtent(placements);
     double sum = 0.0;
     // A pair within the reach lies less than one cell apart on each axis.
-    const CellIndex cells(placements, extent > kFar ? kFar : 140001 + extent);
-    if (extent > kFar || !cells.Usable()) {
+    const CellIndex cells = extent > kFar ? CellIndex() : CellIndex(placements, 140001 + extent);
+    if (!cells.Usable()) {
         for (std::size_t j = 1; j < n; ++j)
             sum = AddCrowdingColumn(sum, placements, j);
         return sum;
