@@ -121,6 +121,16 @@ QString RefusedCellsText(const std::vector<RefusedCell>& refused, UiLanguage lan
     return text + PickUiText(language, workbook_texts::kSentenceEnd);
 }
 
+void AppendChanges(const XlsxWorkbook& workbook, int sheetIndex,
+                   const std::vector<MasterdataCellChange>& made, std::vector<MasterdataCellChange>& changes)
+{
+    const QString* name = workbook.SheetName(sheetIndex);
+    for (MasterdataCellChange change : made) {
+        change.sheet = name ? *name : QString();
+        changes.push_back(std::move(change));
+    }
+}
+
 // Why the file is left alone although the package could replace it, in the package's words.
 QString RefusalReason(const QString& path)
 {
@@ -190,16 +200,6 @@ bool RunWriteBack(const MasterData& masterData, QString& error, std::vector<QStr
     } catch (const std::exception&) {
         // Out of memory or the like: the file was not replaced, the data stays in memory.
         return Fail(error, PickUiText(language, texts.saveFailed));
-    }
-}
-
-void AppendChanges(const XlsxWorkbook& workbook, int sheetIndex,
-                   const std::vector<MasterdataCellChange>& made, std::vector<MasterdataCellChange>& changes)
-{
-    const QString* name = workbook.SheetName(sheetIndex);
-    for (MasterdataCellChange change : made) {
-        change.sheet = name ? *name : QString();
-        changes.push_back(std::move(change));
     }
 }
 
