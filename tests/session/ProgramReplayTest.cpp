@@ -770,9 +770,10 @@ TEST(ProgramReplay, AMasterdataRunReplaysFromItsOwnLogToTheSameCells)
     ASSERT_TRUE(QFile::copy(workbook, original));
     ASSERT_EQ(rig.ReplayData(QStringLiteral("masterdata_edits.jsonl")), 0)
         << Text(rig.Work("masterdata_edits_replay_result.json")).toStdString();
-    const QStringList written{QStringLiteral("Products!H6=37"),          QStringLiteral("Products!I7=Ø120*145"),
-                              QStringLiteral("Products!I8=245*130*120"), QStringLiteral("Equipment!C2=2700"),
-                              QStringLiteral("Equipment!I3=300,650"),    QStringLiteral("Equipment!I4=250/600")};
+    const QStringList written{
+        QStringLiteral("Products!H6=37"),          QStringLiteral("Products!I7=Ø120*145"),
+        QStringLiteral("Products!I8=245*130*120"), QStringLiteral("Equipment!C2=2700"),
+        QStringLiteral("Equipment!I3=300,650"),    QStringLiteral("Equipment!I4=250/600")};
     EXPECT_EQ(PythonList(kChangedCellValues, {original, workbook}), written);
     const QString recorded = rig.Work("recorded.xlsx");
     ASSERT_TRUE(QFile::copy(workbook, recorded));

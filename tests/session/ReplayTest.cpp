@@ -591,8 +591,7 @@ TEST(Replay, MasterdataStepsRunThroughTheEditorsHandlers)
 {"stepId":5,"type":"UiOp","op":"SetMasterdataValue","args":{"mode":"arms","index":1,"field":22,"value":40,"unit":"in"}}
 {"stepId":6,"type":"UiOp","op":"SetMasterdataPreviewView","args":{"mode":"arms","angleH":61.3,"angleV":-4.5}}
 {"stepId":7,"type":"UiOp","op":"SaveMasterdata","args":{"mode":"arms"}}
-)"))
-        << rig.Result().value(QStringLiteral("message")).toString().toStdString();
+)")) << rig.Result().value(QStringLiteral("message")).toString().toStdString();
     const MasterData& data = rig.controller.Masterdata().Data();
     EXPECT_DOUBLE_EQ(data.molds[0].weightKg, 12.3);
     EXPECT_EQ(data.arms[1].offsetRiserHeights, (std::vector<Length>{200000, 400000}));

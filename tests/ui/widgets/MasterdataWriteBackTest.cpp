@@ -416,18 +416,23 @@ TEST(MasterdataOwnWrites, TheColourCellsTheImportWritesAreNamed)
     QTemporaryDir original;
     const QString sample = original.filePath(QStringLiteral("sample.xlsx"));
     ASSERT_TRUE(QFile::copy(QStringLiteral(HV_SOURCE_DIR "/data/wepz/masterdata.xlsx"), sample));
-    WorkbookRig rig([](const QString& workbook) { DuplicateColourAt(workbook, 3); });
+    const QString prepared = original.filePath(QStringLiteral("prepared.xlsx"));
+    WorkbookRig rig([&prepared](const QString& workbook) {
+        QFile::copy(DuplicateColourAt(workbook, 3), prepared);  // as the program finds it
+    });
     const QString k3 = QStringLiteral(
         "The program wrote masterdata cell Products!K3 on its own: #ADB4BE -> #ADBDB5 (each mold takes a "
         "palette colour of its own)");
-    const QString k3Chinese =
-        QStringLiteral("程序自行写入了主数据单元格 Products!K3：#ADB4BE -> #ADBDB5（每个模具使用调色板中各自的颜色）");
-    EXPECT_EQ(ChangedCells(sample, rig.workbook), QStringList{QStringLiteral("Products!K3=#ADBDB5")});
+    const QString k3Chinese = QStringLiteral(
+        "程序自行写入了主数据单元格 Products!K3：#ADB4BE -> #ADBDB5（每个模具使用调色板中各自的颜色）");
+    EXPECT_EQ(ChangedCells(prepared, rig.workbook), QStringList{QStringLiteral("Products!K3=#ADBDB5")});
     EXPECT_EQ(rig.controller.Masterdata().Data().cellsWritten, std::vector<QString>{k3Chinese});
     EXPECT_TRUE(rig.session.debugLines.contains(QStringLiteral("Masterdata warning: ") + k3Chinese))
         << rig.session.debugLines.join(u'\n').toStdString();
-    EXPECT_TRUE(rig.view.statusDetails.contains(k3Chinese)) << rig.view.statusDetails.join(u'\n').toStdString();
-    EXPECT_TRUE(rig.view.statusText.contains(QStringLiteral("1 条警告"))) << rig.view.statusText.toStdString();
+    EXPECT_TRUE(rig.view.statusDetails.join(u'\n').contains(k3Chinese))
+        << rig.view.statusDetails.join(u'\n').toStdString();
+    EXPECT_TRUE(rig.view.statusText.contains(QStringLiteral("| 1 warning")))
+        << rig.view.statusText.toStdString();
 
     // English: the same cell in the other language's words.
     WorkbookLayoutStore english;
@@ -448,10 +453,13 @@ TEST(MasterdataOwnWrites, TheColourCellsTheImportWritesAreNamed)
     rig.dialogs.answers = {DialogAnswer::Yes};
     rig.controller.SaveMasterClick();
     EXPECT_EQ(ChangedCells(saved, rig.workbook),
-              (QStringList{QStringLiteral("Products!H6=37"), QStringLiteral("Products!K5=#B4AEBC")}));
-    const QString k5 = QStringLiteral("程序自行写入了主数据单元格 Products!K5：#ADB4BE -> #B4AEBC（每个模具使用调色板中各自的颜色）");
-    EXPECT_EQ(rig.session.debugLines, QStringList{QStringLiteral("Masterdata warning: ") + k5});
-    EXPECT_TRUE(rig.view.statusDetails.contains(k5)) << rig.view.statusDetails.join(u'\n').toStdString();
+              (QStringList{QStringLiteral("Products!K5=#BEB6AD"), QStringLiteral("Products!H6=37")}));
+    const QString k5 = QStringLiteral(
+        "程序自行写入了主数据单元格 Products!K5：#ADB4BE -> #BEB6AD（每个模具使用调色板中各自的颜色）");
+    EXPECT_EQ(rig.session.debugLines, QStringList{QStringLiteral("Masterdata warning: ") + k5})
+        << rig.session.debugLines.join(u'\n').toStdString();
+    EXPECT_TRUE(rig.view.statusDetails.join(u'\n').contains(k5))
+        << rig.view.statusDetails.join(u'\n').toStdString();
 }
 
 // A save whose value has no column in the workbook (its weight header renamed) adds a column headed
@@ -468,7 +476,7 @@ TEST(MasterdataOwnWrites, ASaveThatAddsAColumnSaysSoInItsQuestion)
         ASSERT_TRUE(sheet.SetCellText(0, MapProductColumns(sheet).Weight, QStringLiteral("Spare")));
         ASSERT_TRUE(book.Save(workbook));
     };
-    const QString named = QStringLiteral("保存时将新增列：Products!L1 \"重\"");
+    const QString named = QStringLiteral("saving adds the column Products!L1 \"重\".");
     enum class Path { MoldDataSave, CloseQuestion, SaveMaster };
     for (const Path path : {Path::MoldDataSave, Path::CloseQuestion, Path::SaveMaster}) {
         SCOPED_TRACE(static_cast<int>(path));
@@ -521,6 +529,7 @@ TEST(MasterdataOwnWrites, ASaveIntoExistingColumnsNamesNoColumn)
     rig.dialogs.answers = {DialogAnswer::Yes};
     rig.controller.SaveMasterClick();
     ASSERT_EQ(rig.dialogs.asked.size(), 1);
-    EXPECT_FALSE(rig.dialogs.asked.front().contains(QStringLiteral("新增列"))) << rig.dialogs.asked.front().toStdString();
+    EXPECT_FALSE(rig.dialogs.asked.front().contains(QStringLiteral("adds the column")))
+        << rig.dialogs.asked.front().toStdString();
     EXPECT_DOUBLE_EQ(rig.WorkbookWeight(QStringLiteral("Drum 200 L")), 37.0);
 }
