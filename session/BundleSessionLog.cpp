@@ -11,10 +11,10 @@ void BundleSessionLog::StartSession(const SessionStart& start)
 }
 
 void BundleSessionLog::EndSession(const MainFormState& form, std::span<const LayoutPage> pages,
-                                  std::int32_t activeLayoutId)
+                                  std::int32_t activeLayoutId, const QString& masterdataState)
 {
     if (log_.IsSessionActive())
-        log_.EndSession(BuildAppStateJson(form, pages, activeLayoutId));
+        log_.EndSession(BuildAppStateJson(form, pages, activeLayoutId, masterdataState));
 }
 
 void BundleSessionLog::LogDisplayEnv()

@@ -20,8 +20,8 @@ public:
     void SetDisplayWindow(std::function<QWindow*()> window) { window_ = std::move(window); }
 
     void StartSession(const SessionStart& start) override;
-    void EndSession(const MainFormState& form, std::span<const LayoutPage> pages,
-                    std::int32_t activeLayoutId) override;
+    void EndSession(const MainFormState& form, std::span<const LayoutPage> pages, std::int32_t activeLayoutId,
+                    const QString& masterdataState) override;
     void LogDisplayEnv() override;
     void LogUiOp(StepOp op, const QString& argsJson, const QString& summary, const ControlRef& control,
                  const LayoutPage* page) override;

@@ -429,7 +429,8 @@ bool RunStep(MainController& controller, const ReplayEnvironment& env, const QSt
     case StepOp::SelectMasterdataMode:
     case StepOp::SelectMasterdataRow:
     case StepOp::SetMasterdataValue:
-    case StepOp::SetMasterdataPreviewView: break;  // logged for reading, not replayed
+    case StepOp::SaveMasterdata:
+    case StepOp::SetMasterdataPreviewView: return ReplayMasterdataOp(controller, *op, args, failure);
     }
     failure = QStringLiteral("Replay does not support op: ") + name;
     return false;
@@ -656,7 +657,8 @@ void WriteReplayResult(MainController& controller, const ReplayEnvironment& env,
         return;
     const QString text = BuildReplayResultText(
         state.ReplayFile, env.buildInfoJson ? env.buildInfoJson() : QString(), outcome,
-        BuildAppStateJson(state, controller.Pages().All(), controller.ActiveLayoutId()));
+        BuildAppStateJson(state, controller.Pages().All(), controller.ActiveLayoutId(),
+                          BuildMasterdataStateJson(controller.Masterdata(), controller.MasterdataEditor())));
     QString first;
     if (!env.sessionDir.isEmpty()) {
         first = QDir(env.sessionDir).absoluteFilePath(QStringLiteral("replay_result.json"));

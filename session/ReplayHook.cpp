@@ -2,6 +2,7 @@
 
 #include "session/BundleSessionLog.h"
 #include "session/Replay.h"
+#include "session/StateJson.h"
 
 #include <QCoreApplication>
 
@@ -23,6 +24,9 @@ void InstallReplayRunner(ControllerHooks& hooks, BundleSessionLog& session, Repl
         };
         env.stopRequested = watch.stopRequested;
         watch.succeeded = RunReplay(controller, env);
+    };
+    hooks.masterdataState = [](const MainController& controller) {
+        return BuildMasterdataStateJson(controller.Masterdata(), controller.MasterdataEditor());
     };
 }
 

@@ -56,5 +56,15 @@ QString FormatActualLayoutSummary(const LayoutResult& result);
 // The AssertLayout step: the first expectation that does not hold fails it.
 bool ReplayAssertLayout(const MainController& controller, const QJsonObject& args, QString& failure);
 
+// The masterdata tabs' steps: SelectMasterdataMode, SelectMasterdataRow, SetMasterdataValue,
+// SaveMasterdata and SetMasterdataPreviewView, each on the tab of its "mode" ("molds" or "arms").
+// Failure texts: "Replay <op> mode must be \"molds\" or \"arms\".", "Replay could not show the
+// masterdata tab.", "Replay masterdata row is invalid.", "Replay SetMasterdataValue target is
+// invalid.", "Replay SetMasterdataValue unit must be \"mm\" or \"in\".", "Replay SetMasterdataValue
+// value must be a number." (a riser list: "... a riser list text or a number."), "Replay
+// SetMasterdataValue was refused: <the status line's reason>", "Replay SetMasterdataValue did not
+// reach the requested value.", "Replay SaveMasterdata left edits unsaved.".
+bool ReplayMasterdataOp(MainController& controller, StepOp op, const QJsonObject& args, QString& failure);
+
 // MoveRect, MoveRectToUpper, MoveRectToLower and RotateRect.
 bool ReplayRectOp(MainController& controller, StepOp op, const QJsonObject& args, QString& failure);

@@ -5,7 +5,10 @@
 #include "model/Length.h"
 #include "ui/core/LayoutPage.h"
 #include "ui/core/MainFormState.h"
+#include "ui/core/MasterdataController.h"
+#include "ui/core/MasterdataStore.h"
 #include "ui/core/PaneEdit.h"
+#include "session/Sha256.h"
 
 #include <algorithm>
 
@@ -135,8 +138,56 @@ QString BuildLayoutStateJson(const LayoutPage& page)
         .Text();
 }
 
+QString BuildMasterdataStateJson(const MasterdataStore& masterdata, const MasterdataEditorState& editor)
+{
+    const MasterData& data = masterdata.Data();
+    QStringList records;
+    const auto lengths = [](std::initializer_list<Length> values) {
+        QStringList texts;
+        for (const Length value : values)
+            texts << MillimetreText(value);
+        return texts.join(u',');
+    };
+    const auto list = [](const std::vector<Length>& values) {
+        QStringList texts;
+        for (const Length value : values)
+            texts << MillimetreText(value);
+        return texts.join(u'/');
+    };
+    for (const MoldRecord& m : data.molds)
+        records << QStringList{QString::number(m.sheetRow),
+                               QString::number(m.seq),
+                               m.name,
+                               lengths({m.length, m.width, m.height}),
+                               list(m.sizeValues),
+                               m.sizeText,
+                               FormatFixedNumber(m.weightKg, 3),
+                               QString::number(m.moldCount),
+                               m.round ? QStringLiteral("round") : QStringLiteral("rect"),
+                               m.colorText}
+                       .join(u'|');
+    for (const ArmModel& a : data.arms)
+        records << QStringList{QString::number(a.id), ArmKindName(a), a.model,
+                               lengths({a.rotationEnvelopeDiameter, a.spiderDiameter,
+                                        a.straightSpiderDiameter, a.straightCenterDeadHeight,
+                                        a.offsetVertDiameter, a.offsetSpiderDiameter, a.offsetSpiderYOffset,
+                                        a.offsetHorzDiameter}),
+                               list(a.offsetRiserHeights)}
+                       .join(u'|');
+    return JsonObjectText()
+        .AddString("mode",
+                   editor.GridMode == MasterdataMode::Arms ? QStringLiteral("arms") : QStringLiteral("molds"))
+        .Add("selectedRow", editor.SelectedGridRow)
+        .AddBool("unsaved", masterdata.HasUnsavedEdits())
+        .Add("revision", masterdata.Revision())
+        .Add("moldCount", static_cast<std::int64_t>(data.molds.size()))
+        .Add("armCount", static_cast<std::int64_t>(data.arms.size()))
+        .AddString("records", Sha256BytesHex(records.join(u'\n').toUtf8()))
+        .Text();
+}
+
 QString BuildAppStateJson(const MainFormState& form, std::span<const LayoutPage> pages,
-                          std::int32_t activeLayoutId)
+                          std::int32_t activeLayoutId, const QString& masterdataState)
 {
     const LayoutPage* active = nullptr;
     for (const LayoutPage& page : pages) {
@@ -145,11 +196,13 @@ QString BuildAppStateJson(const MainFormState& form, std::span<const LayoutPage>
             break;
         }
     }
-    return JsonObjectText()
-        .Add("layoutCount", static_cast<std::int64_t>(pages.size()))
+    JsonObjectText state;
+    state.Add("layoutCount", static_cast<std::int64_t>(pages.size()))
         .Add("activeLayoutId", active ? active->layoutId : -1)
         .AddString("activeLayoutName", active ? active->layoutName : QString())
         .AddString("workbookPath", form.MasterdataPath)
-        .Add("activePage", active ? BuildLayoutStateJson(*active) : QStringLiteral("null"))
-        .Text();
+        .Add("activePage", active ? BuildLayoutStateJson(*active) : QStringLiteral("null"));
+    if (!masterdataState.isEmpty())
+        state.Add("masterdata", masterdataState);
+    return state.Text();
 }

@@ -16,11 +16,25 @@
 class XlsxWorkbook;
 class XlsxWorksheet;
 
+// One cell a write-back set: the sheet's name, the cell ("K3") and its text before and after, as
+// the import reads them (empty for an empty cell).
+struct MasterdataCellChange {
+    QString sheet;
+    QString cell;
+    QString before;
+    QString after;
+
+    bool operator==(const MasterdataCellChange&) const = default;
+};
+
 struct MasterData {
     QString workbookPath;  // the imported workbook; write-backs go here
     std::vector<MoldRecord> molds;  // product sheet rows, in sheet order
     std::vector<ArmModel> arms;  // equipment sheet rows; straight kind before offset kind
     std::vector<QString> messages;  // import warnings and errors, in the order they arose
+    // The cells the import wrote into the workbook on its own account (mold colours), one text
+    // each naming sheet, cell, old -> new; each is among the messages too.
+    std::vector<QString> cellsWritten;
 
     bool operator==(const MasterData&) const = default;
 };

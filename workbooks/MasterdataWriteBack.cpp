@@ -54,6 +54,8 @@ struct RefusedCell {
 struct SheetEditResult {
     bool columnsFit = true;  // false: a needed column would lie past the format's last one
     int cells = 0;  // cells set: values that changed and headers of added columns
+    std::vector<MasterdataCellChange> changes;  // every cell set, in order (sheet left empty)
+    std::vector<MasterdataCellChange> addedColumns;  // the header cells of added columns
     std::vector<SkippedRecord> skipped;  // records whose stored row holds another record now
     std::vector<RefusedCell> refused;  // the edits they hold stay unsaved
 };
@@ -119,6 +121,16 @@ QString RefusedCellsText(const std::vector<RefusedCell>& refused, UiLanguage lan
     return text + PickUiText(language, workbook_texts::kSentenceEnd);
 }
 
+void AppendChanges(const XlsxWorkbook& workbook, int sheetIndex,
+                   const std::vector<MasterdataCellChange>& made, std::vector<MasterdataCellChange>& changes)
+{
+    const QString* name = workbook.SheetName(sheetIndex);
+    for (MasterdataCellChange change : made) {
+        change.sheet = name ? *name : QString();
+        changes.push_back(std::move(change));
+    }
+}
+
 // Why the file is left alone although the package could replace it, in the package's words.
 QString RefusalReason(const QString& path)
 {
@@ -133,9 +145,12 @@ QString RefusalReason(const QString& path)
 // the same path. The file is replaced only by a complete save, and never while a spreadsheet
 // program holds it open (Linux would let the replace through).
 // `open`, when given, is the workbook as just read from the path, used instead.
+// With `changes`, the cells set are appended to it once the workbook was saved, each under the
+// sheet's name.
 bool RunWriteBack(const MasterData& masterData, QString& error, std::vector<QString>* warnings,
                   int sheetIndex, const WriteBackTexts& texts, UiLanguage language, SheetEdit edit,
-                  XlsxWorkbook* open = nullptr, std::vector<std::int32_t>* skippedRows = nullptr)
+                  XlsxWorkbook* open = nullptr, std::vector<std::int32_t>* skippedRows = nullptr,
+                  std::vector<MasterdataCellChange>* changes = nullptr)
 {
     const QString& path = masterData.workbookPath;
     if (path.isEmpty())
@@ -165,6 +180,8 @@ bool RunWriteBack(const MasterData& masterData, QString& error, std::vector<QStr
             if (!refusal.isEmpty() || !workbook->Save(path))
                 return Fail(error, AppendXlsxError(PickUiText(language, texts.saveFailed), workbook));
             AppendXlsxWarnings(*workbook, warnings);
+            if (changes)
+                AppendChanges(*workbook, sheetIndex, edited.changes, *changes);
         }
         if (skippedRows) {
             for (const SkippedRecord& record : edited.skipped)
@@ -184,6 +201,28 @@ bool RunWriteBack(const MasterData& masterData, QString& error, std::vector<QStr
         // Out of memory or the like: the file was not replaced, the data stays in memory.
         return Fail(error, PickUiText(language, texts.saveFailed));
     }
+}
+
+// The columns a write-back would add to sheet `sheetIndex`: its edits recorded on the workbook as
+// read, never saved.
+std::vector<MasterdataCellChange> PlanAddedColumns(const MasterData& masterData, int sheetIndex,
+                                                   SheetEdit edit)
+{
+    std::vector<MasterdataCellChange> added;
+    if (masterData.workbookPath.isEmpty())
+        return added;
+    try {
+        std::unique_ptr<XlsxWorkbook> workbook = NewWorkbookOrNull();
+        if (!workbook || !workbook->Open(masterData.workbookPath))
+            return added;
+        XlsxWorksheet* sheet = workbook->Sheet(sheetIndex);
+        if (!sheet)
+            return added;
+        AppendChanges(*workbook, sheetIndex, edit(masterData, *sheet).addedColumns, added);
+    } catch (const std::exception&) {
+        // The save itself will say what went wrong.
+    }
+    return added;
 }
 
 // A new column after the used ones, with its header in row 0; -1 when the sheet already uses
@@ -227,6 +266,10 @@ public:
                 return false;
             }
             ++result_.cells;
+            const MasterdataCellChange added{QString(), CellName(0, column), QString(),
+                                             ReadCellText(sheet_, 0, column)};
+            result_.changes.push_back(added);
+            result_.addedColumns.push_back(added);
         }
         return true;
     }
@@ -235,8 +278,9 @@ public:
     {
         if (!Column(column, header))
             return false;
+        const QString before = ReadCellText(sheet_, row, column);
         sheet_.SetCellNumber(row, column, value);
-        ++result_.cells;
+        Changed(row, column, before);
         return true;
     }
 
@@ -244,8 +288,9 @@ public:
     {
         if (!Column(column, header))
             return false;
+        const QString before = ReadCellText(sheet_, row, column);
         sheet_.SetCellText(row, column, text);
-        ++result_.cells;
+        Changed(row, column, before);
         return true;
     }
 
@@ -275,6 +320,18 @@ public:
     XlsxWorksheet& Sheet() const { return sheet_; }
 
 private:
+    static QString CellName(int row, int column)
+    {
+        return QString::fromStdString(FormatCellReference(row, column));
+    }
+
+    void Changed(int row, int column, const QString& before)
+    {
+        ++result_.cells;
+        result_.changes.push_back(
+            {QString(), CellName(row, column), before, ReadCellText(sheet_, row, column)});
+    }
+
     XlsxWorksheet& sheet_;
     SheetEditResult& result_;
 };
@@ -515,10 +572,21 @@ bool WriteBackMoldColours(const MasterData& masterData, QString& error, UiLangua
 }
 
 bool WriteBackMoldColoursInto(XlsxWorkbook* open, const MasterData& masterData, QString& error,
-                              UiLanguage language, std::vector<QString>* warnings)
+                              UiLanguage language, std::vector<QString>* warnings,
+                              std::vector<MasterdataCellChange>* changes)
 {
     return RunWriteBack(masterData, error, warnings, 0, workbook_texts::kColourTexts, language, &EditColours,
-                        open);
+                        open, nullptr, changes);
+}
+
+std::vector<MasterdataCellChange> PlanProductSpecColumns(const MasterData& masterData)
+{
+    return PlanAddedColumns(masterData, 0, &EditProductSpecs);
+}
+
+std::vector<MasterdataCellChange> PlanSpiderSpecColumns(const MasterData& masterData)
+{
+    return PlanAddedColumns(masterData, 1, &EditSpiderSpecs);
 }
 
 bool WriteBackProductSpecs(const MasterData& masterData, QString& error, UiLanguage language,

@@ -2,6 +2,7 @@
 // The write-backs of mold colours, mold specs and arm sizes into the masterdata workbook.
 
 #include "model/UiLanguage.h"
+#include "workbooks/MasterData.h"
 
 #include <QString>
 
@@ -28,9 +29,15 @@ bool WriteBackMoldColours(const MasterData& masterData, QString& error,
                           UiLanguage language = UiLanguage::Chinese, std::vector<QString>* warnings = nullptr,
                           std::vector<std::int32_t>* skippedRows = nullptr);
 // The same into `open`, when given: the workbook as just read from the path, edited and saved
-// instead of a second copy read afresh.
+// instead of a second copy read afresh. Once saved, every cell it set is appended to `changes`.
 bool WriteBackMoldColoursInto(XlsxWorkbook* open, const MasterData& masterData, QString& error,
-                              UiLanguage language, std::vector<QString>* warnings);
+                              UiLanguage language, std::vector<QString>* warnings,
+                              std::vector<MasterdataCellChange>* changes = nullptr);
+// The columns WriteBackProductSpecs or WriteBackSpiderSpecs would add for the records (a value
+// whose header the sheet lacks): the header cells, as the workbook now stands. Nothing is saved;
+// a workbook that cannot be read adds none here (its save will say why).
+std::vector<MasterdataCellChange> PlanProductSpecColumns(const MasterData& masterData);
+std::vector<MasterdataCellChange> PlanSpiderSpecColumns(const MasterData& masterData);
 bool WriteBackProductSpecs(const MasterData& masterData, QString& error,
                            UiLanguage language = UiLanguage::Chinese,
                            std::vector<QString>* warnings = nullptr,

@@ -3,6 +3,7 @@
 #include "model/Text.h"
 #include "workbooks/MasterData.h"
 #include "workbooks/MasterdataWriteBack.h"
+#include "workbooks/WorkbookTexts.h"
 
 #include <array>
 
@@ -105,7 +106,18 @@ void AssignMoldColours(MasterData& masterData, XlsxWorkbook* open, UiLanguage la
         return;
     QString error;
     std::vector<QString> warnings;
-    const bool written = WriteBackMoldColoursInto(open, masterData, error, language, &warnings);
+    std::vector<MasterdataCellChange> cells;
+    const bool written = WriteBackMoldColoursInto(open, masterData, error, language, &warnings, &cells);
+    // Nobody asked for these cells: each is named, so a workbook under change control can account
+    // for every edit.
+    const QString empty = PickUiText(language, workbook_texts::kEmptyCell);
+    for (const MasterdataCellChange& cell : cells) {
+        const QString text = PickUiText(language, workbook_texts::kColourCellWritten)
+                                 .arg(cell.sheet, cell.cell, cell.before.isEmpty() ? empty : cell.before,
+                                      cell.after.isEmpty() ? empty : cell.after);
+        masterData.messages.push_back(text);
+        masterData.cellsWritten.push_back(text);
+    }
     masterData.messages.insert(masterData.messages.end(), warnings.begin(), warnings.end());
     if (!written && !error.isEmpty())
         masterData.messages.push_back(error);

@@ -152,6 +152,13 @@ inline constexpr UiTextPair kEquipmentRowLimit{
     u"设备表达到 4999 行安全上限，后续行未加载。",
     u"The equipment sheet reached its limit of 4999 rows; later rows were not read."};
 
+// A cell the import wrote into the masterdata workbook on its own: sheet, cell, old and new text.
+inline constexpr UiTextPair kColourCellWritten{
+    u"程序自行写入了主数据单元格 %1!%2：%3 -> %4（每个模具使用调色板中各自的颜色）",
+    u"The program wrote masterdata cell %1!%2 on its own: %3 -> %4 (each mold takes a palette colour of its "
+    u"own)"};
+inline constexpr UiTextPair kEmptyCell{u"（空）", u"(empty)"};
+
 // Writing back into the masterdata workbook.
 struct WriteBackTexts {
     UiTextPair noObject;

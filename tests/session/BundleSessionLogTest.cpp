@@ -59,8 +59,8 @@ TEST(BundleSessionLog, StepsCarryThePageStateAndTheControlPicture)
     MainFormState form;
     form.MasterdataPath = QStringLiteral("/plant/data/wepz/masterdata.xlsx");
     const std::vector<LayoutPage> pages{page};
-    session.EndSession(form, pages, 1);
-    session.EndSession(form, pages, -1);
+    session.EndSession(form, pages, 1, QString());
+    session.EndSession(form, pages, -1, QString());
 
     EXPECT_EQ(host.grabbed, std::vector<ControlRef>{quantityBox});
     const QString bundle = session.Log().State().bundleDir;

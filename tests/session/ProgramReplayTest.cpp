@@ -728,6 +728,92 @@ TEST(ProgramReplay, AHandoffsWorkbookReopenedAndClosedIsUnchanged)
     }
 }
 
+namespace {
+
+// Each cell that openpyxl reads differently in the second workbook, as "<sheet>!<cell>=<value>".
+const char* const kChangedCellValues = R"(
+import json, sys, openpyxl
+a, b = openpyxl.load_workbook(sys.argv[1]), openpyxl.load_workbook(sys.argv[2])
+out = []
+for name in b.sheetnames:
+    x, y = a[name], b[name]
+    for row in range(1, max(x.max_row, y.max_row) + 1):
+        for col in range(1, max(x.max_column, y.max_column) + 1):
+            if x.cell(row, col).value != y.cell(row, col).value:
+                out.append("%s!%s=%s" % (name, y.cell(row, col).coordinate, y.cell(row, col).value))
+print(json.dumps(out))
+)";
+
+// The ops and arguments of a step log's masterdata steps.
+QStringList MasterdataSteps(const QString& log)
+{
+    QStringList steps;
+    for (const QString& step : MaskedSteps(log)) {
+        if (step.contains(QStringLiteral("Masterdata")))
+            steps << step.section(u' ', 0, 1);
+    }
+    return steps;
+}
+
+}  // namespace
+
+// Run 1 edits the masterdata tabs (a weight, sizes held in size texts, riser lists in their own
+// separators, a spider, the preview) and saves them; run 2 replays run 1's own step log on the
+// workbook as it was. Both end in the same cells, each in its own form, and in the same state.
+TEST(ProgramReplay, AMasterdataRunReplaysFromItsOwnLogToTheSameCells)
+{
+    if (!PythonAvailable())
+        GTEST_SKIP() << "no /usr/bin/python3";
+    ProgramRig rig;
+    const QString workbook = rig.box.root + QStringLiteral("/plant/data/wepz/masterdata.xlsx");
+    const QString original = rig.Work("original.xlsx");
+    ASSERT_TRUE(QFile::copy(workbook, original));
+    ASSERT_EQ(rig.ReplayData(QStringLiteral("masterdata_edits.jsonl")), 0)
+        << Text(rig.Work("masterdata_edits_replay_result.json")).toStdString();
+    const QStringList written{
+        QStringLiteral("Products!H6=37"),          QStringLiteral("Products!I7=Ø120*145"),
+        QStringLiteral("Products!I8=245*130*120"), QStringLiteral("Equipment!C2=2700"),
+        QStringLiteral("Equipment!I3=300,650"),    QStringLiteral("Equipment!I4=250/600")};
+    EXPECT_EQ(PythonList(kChangedCellValues, {original, workbook}), written);
+    const QString recorded = rig.Work("recorded.xlsx");
+    ASSERT_TRUE(QFile::copy(workbook, recorded));
+
+    ASSERT_EQ(rig.Bundles().size(), 1);
+    const QString log = rig.Bundles()[0] + u'/' + kReplayLogFileName;
+    // Run 1 recorded every step it replayed; the inch height as the millimetres its box showed.
+    EXPECT_EQ(MasterdataSteps(log).join(u'\n').toStdString(),
+              R"(SelectMasterdataRow {"index":4,"mode":"molds"}
+SetMasterdataValue {"field":4,"index":4,"mode":"molds","value":37}
+SetMasterdataValue {"field":1,"index":6,"mode":"molds","unit":"mm","value":2450}
+SetMasterdataValue {"field":3,"index":5,"mode":"molds","unit":"mm","value":1450}
+SelectMasterdataMode {"mode":"arms"}
+SelectMasterdataRow {"index":3,"mode":"arms"}
+SetMasterdataValue {"field":25,"index":3,"mode":"arms","unit":"mm","value":"250/600"}
+SetMasterdataValue {"field":25,"index":2,"mode":"arms","unit":"mm","value":"300,650"}
+SetMasterdataValue {"field":12,"index":0,"mode":"arms","unit":"mm","value":2700}
+SetMasterdataPreviewView {"angleH":60,"angleV":30,"mode":"arms"}
+SaveMasterdata {"mode":"arms"})");
+
+    // Run 2 starts from the workbook as run 1 found it.
+    ASSERT_TRUE(QFile::remove(workbook));
+    ASSERT_TRUE(QFile::copy(original, workbook));
+    ASSERT_EQ(rig.Run({QStringLiteral("--replay"), log, QStringLiteral("--replay-exit")}), 0)
+        << Text(rig.Bundles()[0] + QStringLiteral("/replay_log_replay_result.json")).toStdString();
+    EXPECT_EQ(PythonList(kChangedCellValues, {recorded, workbook}), QStringList{});
+    EXPECT_EQ(PythonList(kChangedCellValues, {original, workbook}), written);
+    ASSERT_EQ(rig.Bundles().size(), 2);
+    EXPECT_EQ(MaskedSteps(rig.Bundles()[1] + u'/' + kReplayLogFileName), MaskedSteps(log));
+    const auto endState = [](const QString& path) {
+        return JsonFile(path).value(QStringLiteral("stateFingerprint")).toObject();
+    };
+    const QJsonObject first = endState(rig.Work("masterdata_edits_replay_result.json"));
+    const QJsonObject masterdata = first.value(QStringLiteral("masterdata")).toObject();
+    EXPECT_EQ(masterdata.value(QStringLiteral("mode")).toString(), QStringLiteral("arms"));
+    EXPECT_EQ(masterdata.value(QStringLiteral("selectedRow")).toInt(), 0);  // the spider's edit selected it
+    EXPECT_FALSE(masterdata.value(QStringLiteral("unsaved")).toBool());
+    EXPECT_EQ(endState(rig.Bundles()[0] + QStringLiteral("/replay_log_replay_result.json")), first);
+}
+
 TEST(ProgramReplay, ALineHoldingABareValueIsNoObject)
 {
     ProgramRig rig;

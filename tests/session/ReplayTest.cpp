@@ -39,9 +39,22 @@ TEST(Replay, FailureTable)
          "Replay does not support op: MoveRectToPane", 3, "MoveRectToPane"},
         {"op in other case", R"({"stepId":3,"type":"UiOp","op":"undoedit","args":{"layoutId":1}})",
          "Replay does not support op: undoedit", 3, "undoedit"},
-        {"logged op that is not replayed",
+        {"masterdata step without its list",
          R"({"stepId":3,"type":"UiOp","op":"SetMasterdataValue","args":{"layoutId":1}})",
-         "Replay does not support op: SetMasterdataValue", 3, "SetMasterdataValue"},
+         "Replay SetMasterdataValue mode must be \"molds\" or \"arms\".", 3, "SetMasterdataValue"},
+        {"masterdata row of no record",
+         R"({"stepId":3,"type":"UiOp","op":"SelectMasterdataRow","args":{"mode":"arms","index":2}})",
+         "Replay masterdata row is invalid.", 3, "SelectMasterdataRow"},
+        {"masterdata field of the other arm kind",
+         R"({"stepId":3,"type":"UiOp","op":"SetMasterdataValue","args":{"mode":"arms","index":0,"field":25,"value":"300"}})",
+         "Replay SetMasterdataValue target is invalid.", 3, "SetMasterdataValue"},
+        {"masterdata length in no unit",
+         R"({"stepId":3,"type":"UiOp","op":"SetMasterdataValue","args":{"mode":"molds","index":0,"field":1,"value":500,"unit":"cm"}})",
+         "Replay SetMasterdataValue unit must be \"mm\" or \"in\".", 3, "SetMasterdataValue"},
+        {"masterdata weight as a text",
+         R"({"stepId":3,"type":"UiOp","op":"SetMasterdataValue","args":{"mode":"molds","index":0,"field":4,"value":"12"}})",
+         "Replay SetMasterdataValue value must be a number.", 3, "SetMasterdataValue"},
+
         {"bad colour",
          R"({"stepId":5,"type":"UiOp","op":"SetMoldColor","args":{"layoutId":1,"moldIndex":0,"color":"#GGGGGG"}})",
          "Replay mold color is invalid.", 5, "SetMoldColor"},
@@ -89,11 +102,11 @@ TEST(Replay, FailureTable)
          "Replay could not find 3D simulation speed controls.", 14, "Set3dSimSpeed"},
         {"no such layout", R"({"stepId":2,"type":"UiOp","op":"CloseLayout","args":{"layoutId":7}})",
          "Replay could not find layout to close.", 2, "CloseLayout"},
-        {"select arm of another record kind",
+        {"masterdata mode of no list",
          "# a masterdata "
-         "step\n{\"stepId\":12,\"type\":\"UiOp\",\"op\":\"SelectMasterdataMode\",\"args\":{\"mode\":\"arms\"}"
+         "step\n{\"stepId\":12,\"type\":\"UiOp\",\"op\":\"SelectMasterdataMode\",\"args\":{\"mode\":\"Arms\"}"
          "}",
-         "Replay does not support op: SelectMasterdataMode", 12, "SelectMasterdataMode"},
+         "Replay SelectMasterdataMode mode must be \"molds\" or \"arms\".", 12, "SelectMasterdataMode"},
     };
     for (const auto& c : cases) {
         ReplayRig rig;
@@ -561,4 +574,59 @@ TEST(Replay, AssertLayoutWaitsForTheRowProbes)
     EXPECT_TRUE(RunReplayOp(rig.controller, rig.env, QStringLiteral("AssertLayout"), args, failure))
         << failure.toStdString();
     EXPECT_FALSE(rig.controller.Pipeline().RowMarksPending(1));
+}
+
+// The masterdata tabs' steps go through the editor's own handlers: each tab made active as a click
+// would, each value typed into its grid box (a length in another unit converted to the one shown,
+// a riser list as its text, a weight rounded as the box rounds it), and Save answered Yes by the
+// replay. The replayed run logs the same steps again, and the workbook gets what Save writes.
+TEST(Replay, MasterdataStepsRunThroughTheEditorsHandlers)
+{
+    ReplayRig rig;
+    ASSERT_TRUE(rig.Replay(
+        R"({"stepId":1,"type":"UiOp","op":"SelectMasterdataRow","args":{"mode":"molds","index":2}}
+{"stepId":2,"type":"UiOp","op":"SetMasterdataValue","args":{"mode":"molds","index":0,"field":4,"value":12.34}}
+{"stepId":3,"type":"UiOp","op":"SelectMasterdataMode","args":{"mode":"arms"}}
+{"stepId":4,"type":"UiOp","op":"SetMasterdataValue","args":{"mode":"arms","index":1,"field":25,"value":"200/400","unit":"mm"}}
+{"stepId":5,"type":"UiOp","op":"SetMasterdataValue","args":{"mode":"arms","index":1,"field":22,"value":40,"unit":"in"}}
+{"stepId":6,"type":"UiOp","op":"SetMasterdataPreviewView","args":{"mode":"arms","angleH":61.3,"angleV":-4.5}}
+{"stepId":7,"type":"UiOp","op":"SaveMasterdata","args":{"mode":"arms"}}
+)")) << rig.Result().value(QStringLiteral("message")).toString().toStdString();
+    const MasterData& data = rig.controller.Masterdata().Data();
+    EXPECT_DOUBLE_EQ(data.molds[0].weightKg, 12.3);
+    EXPECT_EQ(data.arms[1].offsetRiserHeights, (std::vector<Length>{200000, 400000}));
+    EXPECT_EQ(data.arms[1].offsetSpiderDiameter, 1016000);
+    EXPECT_FALSE(rig.controller.Masterdata().HasUnsavedEdits());
+    ASSERT_EQ(rig.workbooks.spiderWriteBacks.size(), 1u);
+    EXPECT_EQ(rig.workbooks.spiderWriteBacks[0].arms[1].offsetRiserHeights, data.arms[1].offsetRiserHeights);
+    EXPECT_TRUE(rig.dialogs.asked.isEmpty());
+    EXPECT_NEAR(rig.controller.MasterdataEditor().PreviewAngleH, 61.3F, 1e-3);
+    EXPECT_NEAR(rig.controller.MasterdataEditor().PreviewAngleV, -4.5F, 1e-3);
+
+    QStringList logged;
+    for (const LoggedStep& step : rig.session.steps)
+        logged << step.op + u' ' + step.argsJson;
+    EXPECT_EQ(logged.join(u'\n').toStdString(),
+              R"(SelectMasterdataRow {"mode":"molds","index":2}
+SetMasterdataValue {"mode":"molds","index":0,"field":4,"value":12.3}
+SelectMasterdataMode {"mode":"arms"}
+SetMasterdataValue {"mode":"arms","index":1,"field":25,"value":"200/400","unit":"mm"}
+SetMasterdataValue {"mode":"arms","index":1,"field":22,"value":1016,"unit":"mm"}
+SetMasterdataPreviewView {"mode":"arms","angleH":61.3,"angleV":-4.5}
+SaveMasterdata {"mode":"arms"})");
+}
+
+// A value the editor refuses fails the step with the editor's own reason, and nothing changes.
+TEST(Replay, AMasterdataValueTheEditorRefusesFailsTheStep)
+{
+    ReplayRig rig;
+    const MasterData before = rig.controller.Masterdata().Data();
+    EXPECT_FALSE(rig.Replay(
+        R"({"stepId":3,"type":"UiOp","op":"SetMasterdataValue","args":{"mode":"molds","index":0,"field":4,"value":0}})"));
+    const QString message = rig.Result().value(QStringLiteral("message")).toString();
+    EXPECT_TRUE(message.startsWith(QStringLiteral("Replay SetMasterdataValue was refused: ")))
+        << message.toStdString();
+    EXPECT_EQ(message.mid(39), rig.controller.MasterdataEditor().Refusal);
+    EXPECT_TRUE(rig.controller.Masterdata().Data() == before);
+    EXPECT_TRUE(rig.session.steps.empty());
 }

@@ -63,12 +63,20 @@ QString AnsweredDialogs::SaveFileName(const FileDialogRequest& request)
 
 void AnsweredDialogs::ShowMessage(const QString& text)
 {
-    if (WhoAnswers() != Asker::Nobody)
-        shown_.ShowMessage(text);
+    switch (WhoAnswers()) {
+    case Asker::User: shown_.ShowMessage(text); break;
+    case Asker::Replay: session_.LogReplayNote(QStringLiteral("Message: ") + text); break;
+    case Asker::Nobody: break;
+    }
 }
 
 void AnsweredDialogs::ShowList(const QString& heading, const QStringList& lines)
 {
-    if (WhoAnswers() != Asker::Nobody)
-        shown_.ShowList(heading, lines);
+    switch (WhoAnswers()) {
+    case Asker::User: shown_.ShowList(heading, lines); break;
+    case Asker::Replay:
+        session_.LogReplayNote(QStringLiteral("Message: ") + (QStringList{heading} + lines).join(u' '));
+        break;
+    case Asker::Nobody: break;
+    }
 }

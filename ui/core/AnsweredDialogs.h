@@ -1,8 +1,9 @@
 #pragma once
 // The dialogs as the controller's parts ask them. A replay answers the questions itself, as the
 // user it replays went on: Yes to a question, the question's own replay answer (Discard at a close)
-// to a choice. Once a termination signal has
-// ended the run nobody is asked anything: every question is answered Cancel and no message shows.
+// to a choice, and a message it would show is written into the step log as a note instead (a box
+// nobody clicks would hold the replay for ever). Once a termination signal has ended the run nobody
+// is asked anything: every question is answered Cancel and no message shows.
 
 #include "ui/core/Seams.h"
 
@@ -10,8 +11,11 @@ struct MainFormState;
 
 class AnsweredDialogs final : public IDialogs {
 public:
-    // `shown` asks the user; `state` says whether a replay runs or a signal ended the run.
-    AnsweredDialogs(IDialogs& shown, const MainFormState& state) : shown_(shown), state_(state) {}
+    // `shown` asks the user; `state` says whether a replay runs or a signal ended the run; `session`
+    // takes a replay's messages.
+    AnsweredDialogs(IDialogs& shown, const MainFormState& state, ISessionLog& session)
+        : shown_(shown), state_(state), session_(session)
+    {}
 
     DialogAnswer AskYesNo(const QString& text) override;
     std::optional<QString> AskText(const QString& caption, const QString& prompt,
@@ -28,4 +32,5 @@ private:
 
     IDialogs& shown_;
     const MainFormState& state_;
+    ISessionLog& session_;
 };

@@ -26,7 +26,7 @@ WindowSeams WindowParts(const ControllerSeams& seams)
 }  // namespace
 
 MainController::MainController(ControllerSeams seams, const AppProfile& profile, AppSettings& settings)
-    : answers_(seams.dialogs, state_),
+    : answers_(seams.dialogs, state_, seams.session),
       seams_(AskingThrough(seams, answers_)),
       profile_(profile),
       settings_(settings, seams.settingsStore),
@@ -134,7 +134,8 @@ void MainController::FormDestroy()
     for (const LayoutPage& page : pages_)
         pipeline_.ForgetPage(page.layoutId);  // nobody is left to see their marks
     SaveSchedulerLayoutBack();
-    seams_.session.EndSession(state_, pages_, ActiveLayoutId());
+    seams_.session.EndSession(state_, pages_, ActiveLayoutId(),
+                              hooks_.masterdataState ? hooks_.masterdataState(*this) : QString());
 }
 
 void MainController::SaveSchedulerLayoutBack()
@@ -168,7 +169,8 @@ void MainController::EndSessionForExit()
         return;
     destroyed_ = true;
     seams_.view.SetAnimationTimerActive(false);
-    seams_.session.EndSession(state_, pages_, ActiveLayoutId());
+    seams_.session.EndSession(state_, pages_, ActiveLayoutId(),
+                              hooks_.masterdataState ? hooks_.masterdataState(*this) : QString());
 }
 
 void MainController::SetAnimationTimer(bool active)

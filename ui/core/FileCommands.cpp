@@ -37,9 +37,11 @@ QString WhatIfChangeLines(const WhatIfWrite& write, LengthUnit unit, UiLanguage 
     return FirstListedLines(lines, language).join(QStringLiteral("\r\n"));
 }
 
-QString SaveMasterQuestion(const WhatIfWrite& write, LengthUnit unit, UiLanguage language)
+QString SaveMasterQuestion(const WhatIfWrite& write, const std::vector<MasterdataCellChange>& added,
+                           LengthUnit unit, UiLanguage language)
 {
-    return UiText(FileText::SaveMasterQuestion, language).arg(WhatIfChangeLines(write, unit, language));
+    return UiText(FileText::SaveMasterQuestion, language)
+        .arg(WithAddedColumns(WhatIfChangeLines(write, unit, language), added, language));
 }
 
 bool IsWritableFolder(const QString& folder)
@@ -354,6 +356,8 @@ bool FileCommands::SaveMasterFromActiveLayout(QString& message)
 
     std::vector<bool> written;
     const WriteReport report = masterdata_.WriteMolds(write, calls_.Language(), written);
+    for (const QString& cell : report.cellsWritten)
+        seams_.session.LogDebug(QStringLiteral("Masterdata warning: ") + cell);
     message = report.message;
     const bool wroteAny = std::find(written.begin(), written.end(), true) != written.end();
     if (!wroteAny && !report.reread)
@@ -387,19 +391,28 @@ std::optional<WhatIfScope> FileCommands::AskSaveMaster(const LayoutPage& page, c
 {
     const UiLanguage lang = calls_.Language();
     const LengthUnit unit = calls_.DisplayUnit();
+    // A column the workbook lacks is named beside the values that need it.
+    const std::vector<MasterdataCellChange> ownColumns = masterdata_.ColumnsToAdd(own);
     if (kept.changes.empty()) {
-        if (seams_.dialogs.AskYesNo(SaveMasterQuestion(own, unit, lang)) != DialogAnswer::Yes)
+        if (seams_.dialogs.AskYesNo(SaveMasterQuestion(own, ownColumns, unit, lang)) != DialogAnswer::Yes)
             return std::nullopt;
         return WhatIfScope::OwnEdits;
     }
+    std::vector<MasterdataCellChange> keptColumns =
+        masterdata_.ColumnsToAdd(PlanWhatIfWrite(page, masterdata_.Saved(), WhatIfScope::Both));
+    std::erase_if(keptColumns, [&](const MasterdataCellChange& column) {
+        return std::find(ownColumns.begin(), ownColumns.end(), column) != ownColumns.end();
+    });
     // Values an opened file kept are named apart and written only when chosen as well.
     const bool hasOwn = !own.changes.empty();
     QString text = hasOwn ? UiText(WriteBackText::OwnEditsHeading, lang) + QStringLiteral("\r\n")
-                                + WhatIfChangeLines(own, unit, lang)
+                                + WithAddedColumns(WhatIfChangeLines(own, unit, lang), ownColumns, lang)
                           : UiText(WriteBackText::NoOwnEdits, lang);
     text += QStringLiteral("\r\n\r\n")
             + UiText(WriteBackText::FileValuesHeading, lang).arg(QFileInfo(page.filePath).fileName())
-            + QStringLiteral("\r\n") + WhatIfChangeLines(kept, unit, lang) + QStringLiteral("\r\n\r\n")
+            + QStringLiteral("\r\n")
+            + WithAddedColumns(WhatIfChangeLines(kept, unit, lang), keptColumns, lang)
+            + QStringLiteral("\r\n\r\n")
             + UiText(hasOwn ? WriteBackText::FileValuesChoice : WriteBackText::FileValuesOnlyChoice, lang);
     SaveChangesQuestion question;
     question.text = text;

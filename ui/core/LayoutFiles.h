@@ -52,6 +52,10 @@ public:
     // The masterdata workbook at path. The import never fails as a whole: what it could not read
     // is listed in the result's messages.
     virtual MasterData LoadMasterdata(const QString& path) = 0;
+    // The header cells of the columns the product or equipment write-back of these records would
+    // add, as the workbook now stands; nothing is written.
+    virtual std::vector<MasterdataCellChange> ProductColumnsToAdd(const MasterData&) { return {}; }
+    virtual std::vector<MasterdataCellChange> SpiderColumnsToAdd(const MasterData&) { return {}; }
 };
 
 class ILayoutWorkbooks : public ILayoutFiles, public IMasterdataWorkbook {};

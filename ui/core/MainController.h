@@ -58,6 +58,8 @@ struct ControllerHooks {
     std::function<void(const QString& text)> reportFailure;
     // Runs the whole replay; called once, from the event loop after the first show.
     std::function<void(MainController& controller)> runReplay;
+    // The masterdata's state JSON the session's end record carries (empty: none).
+    std::function<QString(const MainController& controller)> masterdataState;
 };
 
 // Which global data a sync takes into a page.

@@ -4,6 +4,7 @@
 #include "ui/core/MasterdataController.h"
 
 #include "model/JsonText.h"
+#include "model/Text.h"
 #include "ui/core/CameraDrag.h"
 #include "ui/core/LayoutFiles.h"
 #include "ui/core/ColorPopupController.h"
@@ -16,6 +17,7 @@
 #include "ui/core/MasterdataStore.h"
 #include "ui/core/MasterdataViews.h"
 #include "ui/core/UnsavedWork.h"
+#include "ui/core/WriteBackTexts.h"
 
 #include <QFileInfo>
 
@@ -181,13 +183,24 @@ void MasterdataController::MasterdataGridEditChange(const ControlRef& sender)
     seams_.view.RepaintMasterdataPreview();
     UpdateMasterdataToolbarStatus();
 
-    const double stored = mode == MasterdataMode::Arms
-                              ? MasterdataFieldValue(masterdata_.Data().arms[index], spec->field)
-                              : MasterdataFieldValue(masterdata_.Data().molds[index], spec->field);
-    const double shown = spec->length ? MicrometresInUnit(stored, calls_.DisplayUnit()) : stored;
-    steps_.Log(StepOp::SetMasterdataValue, nullptr,
-               MasterdataValueStep(mode, tag.record, tag.field, shown,
-                                   spec->field == MasterdataField::MoldWeight ? 1 : 0));
+    steps_.Log(StepOp::SetMasterdataValue, nullptr, ValueStep(tag, *spec, *box));
+}
+
+// The step of an accepted value, replayable as it stands: the value the record took, a length in
+// the unit the box showed with that unit's decimals, and a riser list as the text the box took.
+StepArgs MasterdataController::ValueStep(const MasterdataBoxTag& tag, const MasterdataFieldSpec& spec,
+                                         const NumberBoxModel& box) const
+{
+    const LengthUnit unit = calls_.DisplayUnit();
+    const auto index = static_cast<std::size_t>(tag.record);
+    if (spec.field == MasterdataField::Riser)
+        return MasterdataRiserStep(tag.mode, tag.record, tag.field, TrimBlanks(box.text), unit);
+    const double stored = tag.mode == MasterdataMode::Arms
+                              ? MasterdataFieldValue(masterdata_.Data().arms[index], spec.field)
+                              : MasterdataFieldValue(masterdata_.Data().molds[index], spec.field);
+    if (spec.length)
+        return MasterdataLengthStep(tag.mode, tag.record, tag.field, static_cast<Length>(stored), unit);
+    return MasterdataValueStep(tag.mode, tag.record, tag.field, stored, spec.decimals);
 }
 
 void MasterdataController::SaveMasterClick()
@@ -202,9 +215,11 @@ void MasterdataController::SaveMasterClick()
         seams_.view.SetMasterdataStatusText(UiText(MasterdataText::NothingToSave, language));
         return;
     }
-    const QString question = UiText(MasterdataText::SaveListQuestion, language)
-                                 .arg(WorkbookName(masterdata_.Data()),
-                                      FirstListedLines(changes, language).join(QStringLiteral("\r\n")));
+    const QString question =
+        UiText(MasterdataText::SaveListQuestion, language)
+            .arg(WorkbookName(masterdata_.Data()),
+                 WithAddedColumns(FirstListedLines(changes, language).join(QStringLiteral("\r\n")),
+                                  masterdata_.ColumnsToAdd(), language));
     if (seams_.dialogs.AskYesNo(question) != DialogAnswer::Yes)
         return;
     WriteEdits();
@@ -223,17 +238,21 @@ bool MasterdataController::WriteEdits()
 {
     const UiLanguage language = calls_.Language();
     const WriteReport report = masterdata_.WriteEdits(language);
+    for (const QString& cell : report.cellsWritten)
+        seams_.session.LogDebug(QStringLiteral("Masterdata warning: ") + cell);
     if (report.reread) {
         // The workbook had changed: memory now holds it, and the pages compare against it.
         calls_.UpdateAllLayoutTabCaptions();
         pipeline_.UpdateToolBarState();
         BuildMasterdataGrid();
         BuildArmParameterPanel();
-        UpdateMasterdataToolbarStatus();
     }
+    UpdateMasterdataToolbarStatus();  // the import's warnings, its own writes among them, as read now
     UpdateMasterdataStatus();
     if (report.outcome == WriteOutcome::AllWritten)
         seams_.view.SetMasterdataStatusText(UiText(MasterdataText::Saved, language));
+    // Every save the user asked for is a step, however it went: a replay asks for it again.
+    steps_.Log(StepOp::SaveMasterdata, nullptr, MasterdataSaveStep(editor_.GridMode));
     if (!report.message.isEmpty())
         seams_.dialogs.ShowMessage(report.message);
     return report.outcome == WriteOutcome::AllWritten;
@@ -269,7 +288,8 @@ bool MasterdataController::ConfirmDiscardEdits()
     SaveChangesQuestion question = UnsavedChangesQuestion(QString(), language);
     question.text = UiText(MasterdataText::CloseQuestion, language)
                         .arg(WorkbookName(masterdata_.Data()),
-                             FirstListedLines(changes, language).join(QLatin1Char('\n')));
+                             WithAddedColumns(FirstListedLines(changes, language).join(QLatin1Char('\n')),
+                                              masterdata_.ColumnsToAdd(), language));
     switch (seams_.dialogs.AskSaveChanges(question)) {
     case SaveChoice::Save: return WriteEdits();
     case SaveChoice::Discard: return true;
@@ -297,6 +317,7 @@ void MasterdataController::MoldsWrittenBack(const std::vector<std::size_t>& indi
         }
     }
     UpdateMasterdataStatus();
+    UpdateMasterdataToolbarStatus();  // the warnings of the workbook as read after the write
     seams_.view.RepaintMasterdataPreview();
 }
 

@@ -88,6 +88,8 @@ private:
     bool WriteEdits();
     void KeepAsSaved();
     void RewriteMasterdataBoxes(ControlKind kind, MasterdataMode mode, std::int32_t record);
+    StepArgs ValueStep(const MasterdataBoxTag& tag, const MasterdataFieldSpec& spec,
+                       const NumberBoxModel& box) const;
 
     IControllerCalls& calls_;
     HandlerFlags& state_;

@@ -111,6 +111,30 @@ void MasterdataStore::ForgetEditsEqualToSaved()
         unsaved_ = false;
 }
 
+std::vector<MasterdataCellChange> MasterdataStore::ColumnsToAdd() const
+{
+    std::vector<MasterdataCellChange> added;
+    if (!unsaved_)
+        return added;
+    if (data_.molds != saved_.molds)
+        added = workbooks_.ProductColumnsToAdd(data_);
+    if (data_.arms != saved_.arms) {
+        const std::vector<MasterdataCellChange> arms = workbooks_.SpiderColumnsToAdd(data_);
+        added.insert(added.end(), arms.begin(), arms.end());
+    }
+    return added;
+}
+
+std::vector<MasterdataCellChange> MasterdataStore::ColumnsToAdd(const WhatIfWrite& write) const
+{
+    if (write.molds.empty())
+        return {};
+    MasterData data = saved_;
+    for (std::size_t k = 0; k < write.molds.size(); ++k)
+        data.molds[write.masterIndices[k]] = write.molds[k];
+    return workbooks_.ProductColumnsToAdd(data);
+}
+
 WriteReport MasterdataStore::WriteMolds(const WhatIfWrite& write, UiLanguage language,
                                         std::vector<bool>& written)
 {
@@ -151,6 +175,7 @@ WriteReport MasterdataStore::WriteMolds(const WhatIfWrite& write, UiLanguage lan
             AppendText(report.message, UiText(WriteBackText::OthersWritten, language));
     }
     ReadAgain(Sheets::ProductOnly);
+    report.cellsWritten = saved_.cellsWritten;
     if (SomeMoldMoved(skipped, write.molds, saved_.molds)) {
         report.reread = true;
         AppendText(report.message, UiText(WriteBackText::ReadAgain, language));
@@ -207,6 +232,7 @@ WriteReport MasterdataStore::WriteEdits(UiLanguage language)
     if (skipped && written > 0)
         AppendText(report.message, UiText(WriteBackText::OthersWritten, language));
     ReadAgain(spiderFailed ? Sheets::ProductOnly : Sheets::Both);
+    report.cellsWritten = saved_.cellsWritten;
     // A skipped arm's row always holds another machine now; a skipped mold's may hold it still,
     // its size cell left as it stood.
     if (!skippedArms.empty() || SomeMoldMoved(skippedMolds, tried.molds, saved_.molds)) {

@@ -33,6 +33,9 @@ struct WriteReport {
     QString message;
     // The workbook had changed since it was read (rows skipped): memory now holds it as it is.
     bool reread = false;
+    // The cells the import wrote on its own account when the workbook was read again after the
+    // write (see MasterData::cellsWritten); the caller names them in the debug log.
+    std::vector<QString> cellsWritten;
 };
 
 class MasterdataStore {
@@ -66,6 +69,11 @@ public:
     // with them). Memory takes each mold the workbook took; `written` gets, parallel to
     // write.molds, whether it did.
     WriteReport WriteMolds(const WhatIfWrite& write, UiLanguage language, std::vector<bool>& written);
+
+    // The header cells of the columns the workbook lacks and the editor's Save (or Save Master's
+    // write) would add, for its question; nothing is written.
+    std::vector<MasterdataCellChange> ColumnsToAdd() const;
+    std::vector<MasterdataCellChange> ColumnsToAdd(const WhatIfWrite& write) const;
 
     // The editor's Save: every unsaved edit, the product sheet, then the equipment sheet. The
     // edits the workbook did not take stay unsaved (unless the workbook was read again).

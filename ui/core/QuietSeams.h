@@ -7,7 +7,8 @@
 class QuietSessionLog final : public ISessionLog {
 public:
     void StartSession(const SessionStart&) override {}
-    void EndSession(const MainFormState&, std::span<const LayoutPage>, std::int32_t) override {}
+    void EndSession(const MainFormState&, std::span<const LayoutPage>, std::int32_t, const QString&) override
+    {}
     void LogDisplayEnv() override {}
     void LogUiOp(StepOp, const QString&, const QString&, const ControlRef&, const LayoutPage*) override {}
     void LogReplayNote(const QString&) override {}

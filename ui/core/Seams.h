@@ -263,9 +263,10 @@ class ISessionLog {
 public:
     virtual ~ISessionLog() = default;
     virtual void StartSession(const SessionStart& start) = 0;
-    // pages: every page in order of creation; activeLayoutId: the page of the active tab, or -1.
+    // pages: every page in order of creation; activeLayoutId: the page of the active tab, or -1;
+    // masterdataState: the masterdata's state JSON (empty: none).
     virtual void EndSession(const MainFormState& form, std::span<const LayoutPage> pages,
-                            std::int32_t activeLayoutId) = 0;
+                            std::int32_t activeLayoutId, const QString& masterdataState) = 0;
     virtual void LogDisplayEnv() = 0;
     // One step: operation, arguments JSON, summary, the control whose picture documents it (kind None
     // for no picture) and the page whose state JSON fingerprints it (null for none).

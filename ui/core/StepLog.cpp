@@ -3,6 +3,7 @@
 #include "model/ArmGeometry.h"
 #include "model/Length.h"
 #include "model/JsonText.h"
+#include "ui/core/LengthBox.h"
 #include "ui/core/MasterdataEdits.h"
 #include "ui/core/WhatIfEdits.h"
 
@@ -251,6 +252,36 @@ StepArgs MasterdataValueStep(MasterdataMode mode, std::int32_t index, std::int32
         .Int("field", field)
         .Fixed("value", value, decimals)
         .Step(QStringLiteral("Edit masterdata value"));
+}
+
+StepArgs MasterdataLengthStep(MasterdataMode mode, std::int32_t index, std::int32_t field, Length value,
+                              LengthUnit unit)
+{
+    const auto decimals = static_cast<std::uint32_t>(LengthBoxDecimals(unit));
+    return ArgsText()
+        .Text("mode", ModeName(mode))
+        .Int("index", index)
+        .Int("field", field)
+        .Raw("value", FormatLengthText(value, unit, decimals, true))
+        .Text("unit", LengthUnitSymbol(unit))
+        .Step(QStringLiteral("Edit masterdata value"));
+}
+
+StepArgs MasterdataRiserStep(MasterdataMode mode, std::int32_t index, std::int32_t field, const QString& text,
+                             LengthUnit unit)
+{
+    return ArgsText()
+        .Text("mode", ModeName(mode))
+        .Int("index", index)
+        .Int("field", field)
+        .Text("value", text)
+        .Text("unit", LengthUnitSymbol(unit))
+        .Step(QStringLiteral("Edit masterdata value"));
+}
+
+StepArgs MasterdataSaveStep(MasterdataMode mode)
+{
+    return ArgsText().Text("mode", ModeName(mode)).Step(QStringLiteral("Save masterdata"));
 }
 
 StepArgs MasterdataPreviewStep(MasterdataMode mode, float angleH, float angleV)

@@ -70,7 +70,16 @@ StepArgs SimStepStep(const LayoutPage& page);
 StepArgs SimSpeedStep(const LayoutPage& page);
 StepArgs MasterdataModeStep(MasterdataMode mode);
 StepArgs MasterdataRowStep(MasterdataMode mode, std::int32_t index);
-// value: as the box shows it, in the display unit.
+// A plain value (weight, count) as the box shows it, with the box's decimals.
 StepArgs MasterdataValueStep(MasterdataMode mode, std::int32_t index, std::int32_t field, double value,
                              std::int32_t decimals);
+// A length in the unit the box showed, with that unit's decimals (a replay in another unit
+// converts it): "value":2650,"unit":"mm".
+StepArgs MasterdataLengthStep(MasterdataMode mode, std::int32_t index, std::int32_t field, Length value,
+                              LengthUnit unit);
+// A riser list as the text the box took, in the unit it showed: "value":"250/600","unit":"mm".
+StepArgs MasterdataRiserStep(MasterdataMode mode, std::int32_t index, std::int32_t field, const QString& text,
+                             LengthUnit unit);
+// The tabs' Save, once the question was answered and the workbook written.
+StepArgs MasterdataSaveStep(MasterdataMode mode);
 StepArgs MasterdataPreviewStep(MasterdataMode mode, float angleH, float angleV);

@@ -4,7 +4,7 @@
 
 namespace {
 
-constexpr EnumNameTable<StepOp, 26> kStepOpNames{{
+constexpr EnumNameTable<StepOp, 27> kStepOpNames{{
     {StepOp::NewLayout, "NewLayout"},
     {StepOp::OpenLayout, "OpenLayout"},
     {StepOp::SaveLayout, "SaveLayout"},
@@ -31,6 +31,7 @@ constexpr EnumNameTable<StepOp, 26> kStepOpNames{{
     {StepOp::SelectMasterdataRow, "SelectMasterdataRow"},
     {StepOp::SetMasterdataValue, "SetMasterdataValue"},
     {StepOp::SetMasterdataPreviewView, "SetMasterdataPreviewView"},
+    {StepOp::SaveMasterdata, "SaveMasterdata"},
 }};
 
 }  // namespace

@@ -34,6 +34,7 @@ enum class StepOp : std::int32_t {
     SelectMasterdataRow,
     SetMasterdataValue,
     SetMasterdataPreviewView,
+    SaveMasterdata,  // the masterdata tabs' Save
 };
 
 // The name a step record carries in its "op" key.

@@ -31,8 +31,11 @@ constexpr UiTextRow<WriteBackText> kRows[] = {
     {W::WriteNothingAnswer, {u"不写入", u"Write nothing"}},
     {W::WriteFileValuesAnswer, {u"写入文件中的数值", u"Write the file's values"}},
     {W::CancelAnswer, {u"取消", u"Cancel"}},
+    {W::AddsColumns,
+     {u"工作簿中没有存放其中一些数值的列，保存时将新增列：%1。",
+      u"The workbook has no column for some of these values; saving adds the column %1."}},
 };
-static_assert(IsUiTextTable(kRows, W::CancelAnswer));
+static_assert(IsUiTextTable(kRows, W::AddsColumns));
 
 }  // namespace
 
@@ -40,4 +43,17 @@ template <>
 std::span<const UiTextRow<WriteBackText>> UiTextTable<WriteBackText>()
 {
     return kRows;
+}
+
+QString WithAddedColumns(const QString& lines, const std::vector<MasterdataCellChange>& added,
+                         UiLanguage language)
+{
+    if (added.empty())
+        return lines;
+    QStringList named;
+    for (const MasterdataCellChange& header : added)
+        named << header.sheet + u'!' + header.cell + QStringLiteral(" \"") + header.after + u'"';
+    const QString separator = language == UiLanguage::Chinese ? QStringLiteral("、") : QStringLiteral(", ");
+    return lines + QStringLiteral("\r\n\r\n")
+           + UiText(WriteBackText::AddsColumns, language).arg(named.join(separator));
 }

@@ -32,6 +32,16 @@ bool WorkbookLayoutStore::WriteBackSpiderSpecs(const MasterData& masterdata, QSt
     return ::WriteBackSpiderSpecs(masterdata, error, language_, &warnings, &skippedRows);
 }
 
+std::vector<MasterdataCellChange> WorkbookLayoutStore::ProductColumnsToAdd(const MasterData& masterdata)
+{
+    return PlanProductSpecColumns(masterdata);
+}
+
+std::vector<MasterdataCellChange> WorkbookLayoutStore::SpiderColumnsToAdd(const MasterData& masterdata)
+{
+    return PlanSpiderSpecColumns(masterdata);
+}
+
 MasterData WorkbookLayoutStore::LoadMasterdata(const QString& path)
 {
     return ::LoadMasterdata(path, QString(), language_);

@@ -17,6 +17,8 @@ public:
     bool WriteBackSpiderSpecs(const MasterData& masterdata, QString& error, std::vector<QString>& warnings,
                               std::vector<std::int32_t>& skippedRows) override;
     MasterData LoadMasterdata(const QString& path) override;
+    std::vector<MasterdataCellChange> ProductColumnsToAdd(const MasterData& masterdata) override;
+    std::vector<MasterdataCellChange> SpiderColumnsToAdd(const MasterData& masterdata) override;
 
 private:
     UiLanguage language_ = UiLanguage::Chinese;

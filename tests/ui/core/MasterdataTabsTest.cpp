@@ -80,10 +80,11 @@ TEST(MasterdataTabs, CommittedEditsRaiseTheRevisionMarkPagesAndPromptOnActivatio
     EXPECT_TRUE(rig.view.masterdataStatus.saveEnabled);
     EXPECT_EQ(rig.view.masterdataStatus.saveCaption, QStringLiteral("Save *"));
     ASSERT_EQ(rig.session.steps.size(), 1u);
-    EXPECT_EQ(rig.session.steps[0],
-              Step("SetMasterdataValue",
-                   QStringLiteral("{\"mode\":\"molds\",\"index\":1,\"field\":1,\"value\":1250}"),
-                   "Edit masterdata value"));
+    EXPECT_EQ(
+        rig.session.steps[0],
+        Step("SetMasterdataValue",
+             QStringLiteral("{\"mode\":\"molds\",\"index\":1,\"field\":1,\"value\":1250.5,\"unit\":\"mm\"}"),
+             "Edit masterdata value"));
 
     // A panel edit rebuilds the grid, whose box then shows the new value.
     Type(rig, PanelBox(MasterdataMode::Molds, 1, MasterdataField::MoldWeight), QStringLiteral("12.34"));
@@ -277,9 +278,12 @@ TEST(MasterdataSave, AsksThenWritesBothSheetsAndClearsTheUnsavedMark)
     EXPECT_EQ(rig.view.masterdataStatusText, QStringLiteral("Saved"));
     EXPECT_FALSE(rig.view.masterdataStatus.saveEnabled);
     EXPECT_EQ(rig.controller.Masterdata().Revision(), 3);  // saving is no edit
-    EXPECT_EQ(rig.session.steps.size(), steps);  // and logs no step
+    ASSERT_EQ(rig.session.steps.size(), steps + 1);  // one step a replay saves again
+    EXPECT_EQ(rig.session.steps.back(),
+              Step("SaveMasterdata", QStringLiteral("{\"mode\":\"arms\"}"), "Save masterdata"));
 
-    // A replay saves without asking; what the workbooks had to cut is shown after the save.
+    // A replay saves without asking; what the workbooks had to cut is noted in the step log (a box
+    // nobody clicks would hold the replay).
     rig.State().ReplayMode = true;
     Type(rig, GridBox(MasterdataMode::Arms, 0, MasterdataField::StraightSpider), QStringLiteral("2700"));
     ASSERT_TRUE(rig.controller.Masterdata().HasUnsavedEdits());
@@ -288,9 +292,10 @@ TEST(MasterdataSave, AsksThenWritesBothSheetsAndClearsTheUnsavedMark)
     EXPECT_EQ(rig.dialogs.asked.size(), 2);
     EXPECT_EQ(rig.workbooks.spiderWriteBacks.size(), 2u);
     EXPECT_FALSE(rig.controller.Masterdata().HasUnsavedEdits());
-    EXPECT_EQ(rig.dialogs.messages,
-              QStringList{QStringLiteral("Saved, with these warnings:\r\ncell text cut: Products!B2\r\n"
-                                         "cell text cut: Products!B2")});
+    EXPECT_TRUE(rig.dialogs.messages.isEmpty());
+    EXPECT_EQ(rig.session.notes.last(),
+              QStringLiteral("Message: Saved, with these warnings:\r\ncell text cut: Products!B2\r\n"
+                             "cell text cut: Products!B2"));
 }
 
 // A failed write shows the workbooks' reason (and what they cut); after a written product sheet it

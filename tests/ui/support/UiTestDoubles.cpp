@@ -161,7 +161,7 @@ QString ScriptedDialogs::SaveFileName(const FileDialogRequest& request)
 }
 
 void CapturingSessionLog::EndSession(const MainFormState&, std::span<const LayoutPage>,
-                                     std::int32_t activeLayoutId)
+                                     std::int32_t activeLayoutId, const QString&)
 {
     ++ends;
     endActiveLayoutId = activeLayoutId;

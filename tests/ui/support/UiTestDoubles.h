@@ -179,7 +179,8 @@ public:
     std::function<void()> onFlush;  // runs at each flush, e.g. to look at what is written by then
 
     void StartSession(const SessionStart& start) override { starts.push_back(start); }
-    void EndSession(const MainFormState&, std::span<const LayoutPage>, std::int32_t activeLayoutId) override;
+    void EndSession(const MainFormState&, std::span<const LayoutPage>, std::int32_t activeLayoutId,
+                    const QString& masterdataState) override;
     void LogDisplayEnv() override { ++displayEnvs; }
     void LogUiOp(StepOp op, const QString& argsJson, const QString& summary, const ControlRef& control,
                  const LayoutPage* page) override;
@@ -235,6 +236,15 @@ public:
     bool WriteBackSpiderSpecs(const MasterData& masterdata, QString& error, std::vector<QString>& warnings,
                               std::vector<std::int32_t>& skippedRows) override;
     MasterData LoadMasterdata(const QString& path) override;
+    // The layer's plan, when there is one; else none (the scripted workbook lacks no column).
+    std::vector<MasterdataCellChange> ProductColumnsToAdd(const MasterData& masterdata) override
+    {
+        return layer ? layer->ProductColumnsToAdd(masterdata) : std::vector<MasterdataCellChange>{};
+    }
+    std::vector<MasterdataCellChange> SpiderColumnsToAdd(const MasterData& masterdata) override
+    {
+        return layer ? layer->SpiderColumnsToAdd(masterdata) : std::vector<MasterdataCellChange>{};
+    }
 };
 
 // Keeps the settings each Apply saves instead of writing a file.

@@ -2,6 +2,7 @@
 // changed from outside after the import, and an older layout workbook whose values the masterdata
 // has moved on from. After every step the program's masterdata is what a fresh import reads.
 
+#include "tests/common/OutsidePrograms.h"
 #include "tests/ui/support/UiTestDoubles.h"
 #include "tests/ui/widgets/OutsideWorkbookEdits.h"
 #include "ui/core/MasterdataViews.h"
@@ -13,6 +14,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QJsonDocument>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -371,4 +373,163 @@ TEST(MasterdataSaveRoundTrip, AReplayWritesThePagesOwnEditsWithoutTheFilesValues
     EXPECT_DOUBLE_EQ(rig.WorkbookWeight(QStringLiteral("Drum 200 L")), drumSaved + 3.0);
     rig.ExpectMemoryIsWorkbook("after the replayed Save Master");
     EXPECT_EQ(rig.Page(opened).molds[drum].weightKg, drumSaved);  // the file's value stays the page's
+}
+
+namespace {
+
+// The cells openpyxl reads differently in two workbooks, as "<sheet>!<cell>=<value in the second>".
+QStringList ChangedCells(const QString& before, const QString& after)
+{
+    const hvtest::ProgramRun run = hvtest::RunPython(QStringLiteral(R"(
+import json, sys, openpyxl
+a, b = openpyxl.load_workbook(sys.argv[1]), openpyxl.load_workbook(sys.argv[2])
+out = []
+for name in b.sheetnames:
+    x, y = a[name], b[name]
+    for row in range(1, max(x.max_row, y.max_row) + 1):
+        for col in range(1, max(x.max_column, y.max_column) + 1):
+            if x.cell(row, col).value != y.cell(row, col).value:
+                out.append("%s!%s=%s" % (name, y.cell(row, col).coordinate, y.cell(row, col).value))
+print(json.dumps(out))
+)"),
+                                                     {before, after});
+    EXPECT_TRUE(run.ok()) << run.err.toStdString();
+    return QJsonDocument::fromJson(run.out).toVariant().toStringList();
+}
+
+QString DuplicateColourAt(const QString& workbook, std::int32_t sheetRow)
+{
+    SetProductTextOutside(workbook, sheetRow, &ProductColumnMap::Colour, QStringLiteral("#ADB4BE"));
+    return workbook;
+}
+
+}  // namespace
+
+// Two molds sharing a colour: the import gives the second one a colour of its own and writes it into
+// the workbook unasked. That cell, and only that one, is named (sheet, cell, old -> new) in debug.log
+// and among the import warnings the toolbar lists, at start-up and when a save reads the workbook
+// again.
+TEST(MasterdataOwnWrites, TheColourCellsTheImportWritesAreNamed)
+{
+    if (!hvtest::PythonAvailable())
+        GTEST_SKIP() << "no /usr/bin/python3";
+    QTemporaryDir original;
+    const QString sample = original.filePath(QStringLiteral("sample.xlsx"));
+    ASSERT_TRUE(QFile::copy(QStringLiteral(HV_SOURCE_DIR "/data/wepz/masterdata.xlsx"), sample));
+    const QString prepared = original.filePath(QStringLiteral("prepared.xlsx"));
+    WorkbookRig rig([&prepared](const QString& workbook) {
+        QFile::copy(DuplicateColourAt(workbook, 3), prepared);  // as the program finds it
+    });
+    const QString k3 = QStringLiteral(
+        "The program wrote masterdata cell Products!K3 on its own: #ADB4BE -> #ADBDB5 (each mold takes a "
+        "palette colour of its own)");
+    const QString k3Chinese = QStringLiteral(
+        "程序自行写入了主数据单元格 Products!K3：#ADB4BE -> #ADBDB5（每个模具使用调色板中各自的颜色）");
+    EXPECT_EQ(ChangedCells(prepared, rig.workbook), QStringList{QStringLiteral("Products!K3=#ADBDB5")});
+    EXPECT_EQ(rig.controller.Masterdata().Data().cellsWritten, std::vector<QString>{k3Chinese});
+    EXPECT_TRUE(rig.session.debugLines.contains(QStringLiteral("Masterdata warning: ") + k3Chinese))
+        << rig.session.debugLines.join(u'\n').toStdString();
+    EXPECT_TRUE(rig.view.statusDetails.join(u'\n').contains(k3Chinese))
+        << rig.view.statusDetails.join(u'\n').toStdString();
+    EXPECT_TRUE(rig.view.statusText.contains(QStringLiteral("| 1 warning")))
+        << rig.view.statusText.toStdString();
+
+    // English: the same cell in the other language's words.
+    WorkbookLayoutStore english;
+    english.SetLanguage(UiLanguage::English);
+    const QString again = original.filePath(QStringLiteral("again.xlsx"));
+    ASSERT_TRUE(QFile::copy(sample, again));
+    QFile(again).setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    DuplicateColourAt(again, 3);
+    EXPECT_EQ(english.LoadMasterdata(again).cellsWritten, std::vector<QString>{k3});
+
+    // A colour shared again from outside after start-up: the save's fresh read writes it and names it.
+    const QString saved = original.filePath(QStringLiteral("before save.xlsx"));
+    DuplicateColourAt(rig.workbook, 5);
+    ASSERT_TRUE(QFile::copy(rig.workbook, saved));
+    rig.session.debugLines.clear();
+    rig.view.ActivateTab(TabRef{TabKind::MoldData});
+    rig.EditMasterdataWeight(rig.MoldIndex(QStringLiteral("Drum 200 L")), 37.0);
+    rig.dialogs.answers = {DialogAnswer::Yes};
+    rig.controller.SaveMasterClick();
+    EXPECT_EQ(ChangedCells(saved, rig.workbook),
+              (QStringList{QStringLiteral("Products!K5=#BEB6AD"), QStringLiteral("Products!H6=37")}));
+    const QString k5 = QStringLiteral(
+        "程序自行写入了主数据单元格 Products!K5：#ADB4BE -> #BEB6AD（每个模具使用调色板中各自的颜色）");
+    EXPECT_EQ(rig.session.debugLines, QStringList{QStringLiteral("Masterdata warning: ") + k5})
+        << rig.session.debugLines.join(u'\n').toStdString();
+    EXPECT_TRUE(rig.view.statusDetails.join(u'\n').contains(k5))
+        << rig.view.statusDetails.join(u'\n').toStdString();
+}
+
+// A save whose value has no column in the workbook (its weight header renamed) adds a column headed
+// "重": the question says so before anything is written, for the Mold Data save, the close question
+// and Save Master alike; the cells written are the header and the value.
+TEST(MasterdataOwnWrites, ASaveThatAddsAColumnSaysSoInItsQuestion)
+{
+    if (!hvtest::PythonAvailable())
+        GTEST_SKIP() << "no /usr/bin/python3";
+    const auto renameWeightHeader = [](const QString& workbook) {
+        XlsxWorkbook book;
+        ASSERT_TRUE(book.Open(workbook));
+        XlsxWorksheet& sheet = *book.Sheet(0);
+        ASSERT_TRUE(sheet.SetCellText(0, MapProductColumns(sheet).Weight, QStringLiteral("Spare")));
+        ASSERT_TRUE(book.Save(workbook));
+    };
+    const QString named = QStringLiteral("saving adds the column Products!L1 \"重\".");
+    enum class Path { MoldDataSave, CloseQuestion, SaveMaster };
+    for (const Path path : {Path::MoldDataSave, Path::CloseQuestion, Path::SaveMaster}) {
+        SCOPED_TRACE(static_cast<int>(path));
+        WorkbookRig rig(renameWeightHeader);
+        QTemporaryDir keep;
+        const QString before = keep.filePath(QStringLiteral("before.xlsx"));
+        ASSERT_TRUE(QFile::copy(rig.workbook, before));
+        const std::size_t drum = rig.MoldIndex(QStringLiteral("Drum 200 L"));
+        QString question;
+        if (path == Path::SaveMaster) {
+            rig.EditPageWeight(1, drum, 37.0);
+            rig.view.ActivateTab(TabRef{TabKind::Layout, 1});
+            rig.dialogs.answers = {DialogAnswer::Yes};
+            QString message;
+            EXPECT_TRUE(rig.controller.SaveMasterFromActiveLayout(message)) << message.toStdString();
+            ASSERT_EQ(rig.dialogs.asked.size(), 1);
+            question = rig.dialogs.asked.front();
+        } else {
+            rig.view.ActivateTab(TabRef{TabKind::MoldData});
+            rig.EditMasterdataWeight(drum, 37.0);
+            if (path == Path::MoldDataSave) {
+                rig.dialogs.answers = {DialogAnswer::Yes};
+                rig.controller.SaveMasterClick();
+                ASSERT_EQ(rig.dialogs.asked.size(), 1);
+                question = rig.dialogs.asked.front();
+            } else {
+                rig.dialogs.saveChoices = {SaveChoice::Save};
+                EXPECT_TRUE(rig.controller.Masterdata().HasUnsavedEdits());
+                rig.controller.SaveMasterClick();  // asked and declined: nothing written yet
+                EXPECT_EQ(ChangedCells(before, rig.workbook), QStringList{});
+                ASSERT_EQ(rig.dialogs.asked.size(), 1);
+                EXPECT_TRUE(rig.dialogs.asked.front().contains(named));
+                EXPECT_TRUE(rig.controller.FormCloseQuery());
+                ASSERT_EQ(rig.dialogs.saveQuestions.size(), 1u);
+                question = rig.dialogs.saveQuestions.front().text;
+            }
+        }
+        EXPECT_TRUE(question.contains(named)) << question.toStdString();
+        EXPECT_EQ(ChangedCells(before, rig.workbook),
+                  (QStringList{QStringLiteral("Products!L1=重"), QStringLiteral("Products!L6=37")}));
+    }
+}
+
+// Edits that need no new column say nothing of columns.
+TEST(MasterdataOwnWrites, ASaveIntoExistingColumnsNamesNoColumn)
+{
+    WorkbookRig rig;
+    rig.view.ActivateTab(TabRef{TabKind::MoldData});
+    rig.EditMasterdataWeight(rig.MoldIndex(QStringLiteral("Drum 200 L")), 37.0);
+    rig.dialogs.answers = {DialogAnswer::Yes};
+    rig.controller.SaveMasterClick();
+    ASSERT_EQ(rig.dialogs.asked.size(), 1);
+    EXPECT_FALSE(rig.dialogs.asked.front().contains(QStringLiteral("adds the column")))
+        << rig.dialogs.asked.front().toStdString();
+    EXPECT_DOUBLE_EQ(rig.WorkbookWeight(QStringLiteral("Drum 200 L")), 37.0);
 }

@@ -207,11 +207,16 @@ TEST(ImportMasterdataWorkbook, MessageOrderAndMissingSheets)
                 + path}));
     EXPECT_EQ(mdt::FileBytes(path), bytes);
 
-    // Without the lock file the colours are written and the next import has nothing to say
-    // beyond its rows.
+    // Without the lock file the colours are written, the cell named, and the next import has
+    // nothing to say beyond its rows.
     QFile::remove(dir.path() + QStringLiteral("/.~lock.one.xlsx#"));
-    const MasterData written = ImportMasterdataWorkbook(path);
-    EXPECT_EQ(written.messages.size(), 2u);
+    MasterData written = ImportMasterdataWorkbook(path);
+    ASSERT_EQ(written.messages.size(), 3u);
+    EXPECT_EQ(written.cellsWritten, std::vector<QString>{written.messages[2]});
+    EXPECT_TRUE(written.messages[2].contains(QStringLiteral("Products!C3：#FF0000 -> #ADBDB5")))
+        << written.messages[2].toStdString();
+    written.messages.pop_back();
+    written.cellsWritten.clear();
     const MasterData again = ImportMasterdataWorkbook(path);
     ExpectSameMasterData(written, again);
 }
@@ -403,13 +408,27 @@ TEST(ImportMasterdataWorkbook, OpenpyxlAndLibreOfficeFilesImportAlike)
     const QString fromLibreOffice = mdt::ConvertWithLibreOffice(flat, dir.path() + QStringLiteral("/out"));
     ASSERT_FALSE(fromLibreOffice.isEmpty()) << "LibreOffice wrote no xlsx";
 
-    const MasterData a = ImportMasterdataWorkbook(fromOpenpyxl);
-    const MasterData b = ImportMasterdataWorkbook(fromLibreOffice);
+    MasterData a = ImportMasterdataWorkbook(fromOpenpyxl);
+    MasterData b = ImportMasterdataWorkbook(fromLibreOffice);
     ASSERT_EQ(a.molds.size(), 4u);
     ASSERT_EQ(a.arms.size(), 3u);
     EXPECT_EQ(a.arms[2].offsetRiserHeights, std::vector<Length>{250000});
     EXPECT_EQ(a.molds[1].moldCount, 1);
     EXPECT_EQ(a.molds[1].sizeText, Q(u"120*100*16.25"));
+    // The colours each import wrote unasked are named, the same cells in both files; a second
+    // import writes none.
+    const auto named = [](const char* cell, const char* after) {
+        return QStringLiteral(
+                   "程序自行写入了主数据单元格 产品!%1：（空） -> %2（每个模具使用调色板中各自的颜色）")
+            .arg(QLatin1String(cell), QLatin1String(after));
+    };
+    EXPECT_EQ(a.cellsWritten,
+              (std::vector<QString>{named("K3", "#ADBDB5"), named("K4", "#B4AEBC"), named("K6", "#BEB6AD")}));
+    EXPECT_EQ(b.cellsWritten, a.cellsWritten);
+    for (MasterData* read : {&a, &b}) {
+        read->messages.resize(read->messages.size() - read->cellsWritten.size());
+        read->cellsWritten.clear();
+    }
     EXPECT_EQ(a.messages,
               (std::vector<QString>{
                   mdt::CellWarning(Q(u"产品"), 6, QStringLiteral("Solo"), Q(u"模具总数"),

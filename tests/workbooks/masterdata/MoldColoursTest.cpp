@@ -150,7 +150,16 @@ TEST(MoldColourWriteBack, RewritesOnlyTheColourCellsWhenAColourWasAssigned)
     md.workbookPath = path;
     md.messages.clear();  // the import's own warnings about these small sheets
     AssignMoldColours(md);
-    EXPECT_TRUE(md.messages.empty());
+    // Every cell written unasked is named, and nothing else is said.
+    const auto named = [](const char* cell, const char* before, const char* after) {
+        return QStringLiteral(
+                   "程序自行写入了主数据单元格 Products!%1：%2 -> %3（每个模具使用调色板中各自的颜色）")
+            .arg(QLatin1String(cell), QString::fromUtf8(before), QString::fromUtf8(after));
+    };
+    EXPECT_EQ(md.cellsWritten,
+              (std::vector<QString>{named("D3", "#ADB4BE", "#ADBDB5"), named("D4", "#FF0000", "#B4AEBC"),
+                                    named("D5", "（空）", "#BEB6AD")}));
+    EXPECT_EQ(md.messages, md.cellsWritten);
     ASSERT_EQ(md.molds.size(), 4u);
     EXPECT_EQ(md.molds[1].colorRgb, 0xADBDB5);
 
@@ -258,7 +267,13 @@ TEST(MoldColourWriteBack, AddsTheColourColumnAfterTheUsedOnes)
     md.workbookPath = path;
     md.messages.clear();  // the import's own warnings about these small sheets
     AssignMoldColours(md);
-    EXPECT_TRUE(md.messages.empty());
+    // The added column's header is a cell written unasked too.
+    EXPECT_EQ(md.messages.size(), 3u);
+    EXPECT_EQ(md.messages, md.cellsWritten);
+    EXPECT_EQ(
+        md.cellsWritten.front(),
+        QStringLiteral(
+            "程序自行写入了主数据单元格 Products!D1：（空） -> 颜色（每个模具使用调色板中各自的颜色）"));
     mdt::ExpectBookChangedBy(before, mdt::DumpBook(path),
                              {{QStringLiteral("Products"),
                                {{QStringLiteral("D1"), TextCell(QStringLiteral("颜色"))},
