@@ -55,8 +55,36 @@ struct XlsxMergeRange {
     friend bool operator==(const XlsxMergeRange&, const XlsxMergeRange&) = default;
 };
 
-// The shared-string table of a package, held by every store read from it.
-using XlsxSharedStrings = std::shared_ptr<const std::vector<QString>>;
+// The shared-string table of a package: each item's collected runs as the UTF-8 they were read
+// from, in blocks that are filled and never moved, turned into a QString only when asked for. A
+// million short items cost their bytes and one word each, not a string object and its block.
+class XlsxSharedStringTable {
+public:
+    XlsxSharedStringTable() = default;
+    // A table of these texts (each kept as its UTF-8, so _xHHHH_ in them is decoded on reading).
+    explicit XlsxSharedStringTable(const std::vector<QString>& texts);
+
+    std::size_t size() const { return entries_.size(); }
+    // The item's text, _xHHHH_ escapes decoded.
+    QString At(std::size_t index) const;
+    // Whether At gives an empty text, without building it.
+    bool IsEmptyAt(std::size_t index) const;
+    // Appends an item: its collected runs, escapes not yet decoded.
+    void Add(std::string_view runs);
+    void Reserve(std::size_t count) { entries_.reserve(count); }
+    void Clear();
+
+private:
+    std::string_view Runs(std::size_t index) const;
+
+    std::vector<std::string> blocks_;
+    // Block index in the high half, offset in the low half; an item ends where the next one of
+    // its block starts, or at its block's end.
+    std::vector<std::uint64_t> entries_;
+};
+
+// The table held by every store read from a package.
+using XlsxSharedStrings = std::shared_ptr<const XlsxSharedStringTable>;
 
 // One stored cell, kept flat and small: a sheet of a million cells must not cost a node and a
 // string each. A number whose text is the one FormatNumberText gives is kept as the number
@@ -209,7 +237,7 @@ XlsxCellStore ReadSheetCells(const QString& path, std::int32_t sheetIndex);
 // The shared-string table of "xl/sharedStrings.xml". An absent or malformed part gives an
 // empty table; a part that is there but cannot be inflated, or nests too deeply, is an error
 // (every text cell would read empty): the reader's message for the part, false.
-bool ReadSharedStringTable(XlsxZipReader& reader, std::vector<QString>& table, QString& error);
+bool ReadSharedStringTable(XlsxZipReader& reader, XlsxSharedStringTable& table, QString& error);
 
 // One sheet read through an open reader, with the sheet list and shared strings already read.
 // Error: "sheet index out of range: ", those of ParseXlsxXmlPart.
