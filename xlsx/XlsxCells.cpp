@@ -269,7 +269,7 @@ void WalkSheetDocument(const pugi::xml_document& doc, const XlsxSharedStrings& s
 namespace {
 
 // The reading memory of a large sheet is mostly this record, once per cell.
-static_assert(sizeof(XlsxStoredCell) <= 20);
+static_assert(sizeof(XlsxStoredCell) == 16);
 
 // Arena places: the offset in the low half, the length in the high half. A text longer than a
 // block is kept as an own value instead.
@@ -465,6 +465,8 @@ XlsxCellValue XlsxCellStore::Get(std::int32_t row, std::int32_t column) const
 
 void XlsxCellStore::Put(std::int32_t row, std::int32_t column, const XlsxCellValue& value)
 {
+    if (!XlsxStoredCell::PlaceFits(row, column))
+        return;
     const std::int64_t key = MakeCellKey(row, column);
     const auto it = LowerBound(key);
     const bool present = it != cells_.end() && it->Key() == key;
@@ -491,8 +493,9 @@ void XlsxCellStore::UseSharedStrings(XlsxSharedStrings sharedStrings)
 
 void XlsxCellStore::PutRead(std::int32_t row, std::int32_t column, XlsxStoredCell cell)
 {
-    cell.row = row;
-    cell.column = column;
+    if (!XlsxStoredCell::PlaceFits(row, column))
+        return;
+    cell.SetKey(MakeCellKey(row, column));
     // Cells come in key order from a well-made part; anything else is put in order once, at
     // the end, rather than by an insertion per cell.
     if (!cells_.empty() && cell.Key() <= cells_.back().Key())
@@ -537,8 +540,8 @@ void XlsxCellStore::Recount()
         if (cell.kind == XlsxCellKind::Empty)
             continue;
         ++nonEmpty;
-        if (IsColumnCounted(cell.column))
-            count = std::max(count, cell.column + 1);
+        if (IsColumnCounted(cell.Column()))
+            count = std::max(count, cell.Column() + 1);
     }
     columnCount = count;
     nonEmptyCount = nonEmpty;
@@ -583,8 +586,7 @@ void XlsxCellStore::ClearStoredCell(XlsxStoredCell& cell)
         --nonEmptyCount;
     const std::int32_t style = StyleOf(cell);
     XlsxStoredCell cleared;
-    cleared.row = cell.row;
-    cleared.column = cell.column;
+    cleared.SetKey(cell.Key());
     if (cell.style == XlsxStoredCell::kStyleInOwnValue) {  // the wide style keeps its own slot
         cleared.textSource = XlsxStoredCell::TextSource::Own;
         cleared.SetData(cell.Data());
@@ -610,8 +612,8 @@ void XlsxCellStore::ClearRange(std::int32_t firstRow, std::int32_t lastRow, std:
         return;
     // Only stored cells can change, so walk those rather than the whole rectangle.
     for (XlsxStoredCell& cell : cells_) {
-        if (cell.row < firstRow || cell.row > lastRow || cell.column < firstColumn
-            || cell.column > lastColumn)
+        if (cell.Row() < firstRow || cell.Row() > lastRow || cell.Column() < firstColumn
+            || cell.Column() > lastColumn)
             continue;
         ClearStoredCell(cell);
     }
@@ -687,16 +689,16 @@ void XlsxCellStore::InsertRows(std::int32_t firstRow, std::int32_t lastRow)
         return;
     const std::int64_t n = static_cast<std::int64_t>(lastRow) - firstRow + 1;
     auto shifted = [&](std::int32_t row) -> std::int64_t { return row >= firstRow ? row + n : row; };
-    // Shifting keeps the order; cells pushed past any addressable row go.
+    // Shifting keeps the order; cells pushed past the sheet's last row go.
     std::size_t kept = 0;
     for (XlsxStoredCell& cell : cells_) {
-        const std::int64_t row = shifted(cell.row);
-        if (row > INT32_MAX) {
+        const std::int64_t row = shifted(cell.Row());
+        if (row >= kXlsxMaxRows) {
             if (cell.kind != XlsxCellKind::Empty && nonEmptyCount > 0)
                 --nonEmptyCount;
             continue;
         }
-        cell.row = static_cast<std::int32_t>(row);
+        cell.SetRow(static_cast<std::int32_t>(row));
         cells_[kept++] = cell;
     }
     cells_.resize(kept);
@@ -713,10 +715,10 @@ void XlsxCellStore::DeleteRow(std::int32_t row)
 {
     std::size_t kept = 0;
     for (XlsxStoredCell& cell : cells_) {
-        if (cell.row == row)
+        if (cell.Row() == row)
             continue;
-        if (cell.row > row)
-            --cell.row;
+        if (cell.Row() > row)
+            cell.SetRow(cell.Row() - 1);
         cells_[kept++] = cell;
     }
     cells_.resize(kept);

@@ -1070,3 +1070,28 @@ TEST(SharedStrings, PartsReadThroughAWindowAgreeWithTheDocumentWalk)
     EXPECT_EQ(store.Get(0, 0).text, QStringLiteral("one"));
     EXPECT_EQ(store.Get(0, 1).text, QStringLiteral("zero"));
 }
+
+// A store holds places of a sheet only: puts past its limits are ignored, its last cell is kept
+// exactly, and a cell pushed past its last row by inserted rows goes.
+TEST(CellStore, PlacesPastTheSheetsLimitsHoldNothing)
+{
+    XlsxCellStore store;
+    const struct {
+        std::int32_t row, column;
+    } outside[] = {{-1, 0}, {0, -1}, {kXlsxMaxRows, 0}, {0, kXlsxMaxColumns}, {INT32_MAX, INT32_MAX}};
+    for (const auto& place : outside) {
+        store.SetText(place.row, place.column, QStringLiteral("x"));
+        EXPECT_EQ(store.Find(place.row, place.column), nullptr) << place.row << "," << place.column;
+    }
+    EXPECT_EQ(store.CellCount(), 0u);
+    EXPECT_EQ(store.nonEmptyCount, 0);
+    store.SetNumber(kXlsxMaxRows - 1, kXlsxMaxColumns - 1, 7.5);
+    store.SetText(kXlsxMaxRows - 2, 3, QStringLiteral("stays"));
+    EXPECT_EQ(store.Get(kXlsxMaxRows - 1, kXlsxMaxColumns - 1).number, 7.5);
+    EXPECT_EQ(store.KeyAt(1), MakeCellKey(kXlsxMaxRows - 1, kXlsxMaxColumns - 1));
+    EXPECT_EQ(store.columnCount, kXlsxMaxColumns);
+    store.InsertRows(0, 0);
+    EXPECT_EQ(store.CellCount(), 1u);
+    EXPECT_EQ(store.nonEmptyCount, 1);
+    EXPECT_EQ(store.Get(kXlsxMaxRows - 1, 3).text, QStringLiteral("stays"));
+}
