@@ -1,10 +1,12 @@
 // Opening a sheet written by openpyxl and reading every cell, next to openpyxl's own
 // load_workbook on the same file, in its normal and its read-only mode: time and peak memory
-// of each, each in its own process. Three sheets: 10,000 x 20, 200,000 x 10, whose text is
-// many times the cells kept, and 200,000 x 10 of texts only, each one different, where the
-// shared strings are most of what is held.
+// of each, each in its own process. Five sheets: 10,000 x 20, 200,000 x 10, whose text is
+// many times the cells kept, 200,000 x 10 of texts only, each one different, and 200,000 x 10
+// of short texts (8 columns of 10-30 characters, about one in ten CJK, and 2 number columns)
+// twice: with inline strings as openpyxl writes them, and with a shared-string table of 1.4
+// million items as spreadsheet programs write them.
 //
-// usage: xlsx_read_bench [rows columns [texts]]      (one sheet of that size instead)
+// usage: xlsx_read_bench [rows columns [texts|wordy|wordysst]]      (one sheet of that size instead)
 #include "xlsx/XlsxWorkbook.h"
 
 #include <QString>
@@ -74,7 +76,7 @@ print("cells=%d sum=%.6g textchars=%d seconds=%.6f" % (cells, total, texts, time
 )";
 
 // One sheet of the given size and kind ("big": numbers and repeated texts, "texts": texts
-// only): false when a step failed.
+// only, "wordy" and "wordysst": short texts, inline and shared): false when a step failed.
 bool RunSheet(const std::string& rows, const std::string& columns, const std::string& kind = "big")
 {
     QTemporaryDir dir;
@@ -94,8 +96,11 @@ bool RunSheet(const std::string& rows, const std::string& columns, const std::st
                      theirs.output.c_str(), readOnly.output.c_str());
         return false;
     }
-    std::printf("sheet %s x %s%s written by openpyxl\n", rows.c_str(), columns.c_str(),
-                kind == "texts" ? " of texts only" : "");
+    const char* what = kind == "texts"      ? " of texts only, written by openpyxl"
+                       : kind == "wordy"    ? " of short texts, inline strings written by openpyxl"
+                       : kind == "wordysst" ? " of short texts in a shared-string table"
+                                            : " written by openpyxl";
+    std::printf("sheet %s x %s%s\n", rows.c_str(), columns.c_str(), what);
     bench::PrintRun("xlsx reader:", ours);
     bench::PrintRun("openpyxl:", theirs);
     bench::PrintRun("openpyxl read-only:", readOnly);
@@ -112,10 +117,16 @@ int main(int argc, char** argv)
 {
     if (argc == 3 && std::strcmp(argv[1], "--read") == 0)
         return ReadOurs(argv[2]);
-    if (argc == 3 || (argc == 4 && std::strcmp(argv[3], "texts") == 0))
-        return RunSheet(argv[1], argv[2], argc == 4 ? "texts" : "big") ? 0 : 1;
+    if (argc == 3)
+        return RunSheet(argv[1], argv[2]) ? 0 : 1;
+    if (argc == 4
+        && (std::strcmp(argv[3], "texts") == 0 || std::strcmp(argv[3], "wordy") == 0
+            || std::strcmp(argv[3], "wordysst") == 0))
+        return RunSheet(argv[1], argv[2], argv[3]) ? 0 : 1;
     const bool small = RunSheet("10000", "20");
     const bool large = RunSheet("200000", "10");
     const bool texts = RunSheet("200000", "10", "texts");
-    return small && large && texts ? 0 : 1;
+    const bool wordy = RunSheet("200000", "10", "wordy");
+    const bool wordyShared = RunSheet("200000", "10", "wordysst");
+    return small && large && texts && wordy && wordyShared ? 0 : 1;
 }

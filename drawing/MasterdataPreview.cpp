@@ -9,6 +9,7 @@
 #include "model/LayoutResult.h"
 
 #include <QPainter>
+#include <QStringList>
 
 #include <algorithm>
 #include <cmath>
@@ -115,6 +116,9 @@ QString ArmPreviewCaption(const ArmModel& arm, const MasterdataPreviewOptions& o
     return UiText(IsOffsetArm(arm) ? DrawingText::OffsetArmCaption : DrawingText::StraightArmCaption,
                   options.language);
 }
+
+void DrawLabelIn(Canvas& canvas, const DimensionLine& line, const QRectF& box, double fontPixels,
+                 double corner);
 
 // Every line first, then the labels, so no line runs over a label drawn before it.
 void DrawDimensions(Canvas& canvas, const std::vector<DimensionLine>& lines, const std::vector<QRectF>& boxes)
@@ -284,6 +288,8 @@ Scene3dOptions SceneOptionsFor(const MasterdataPreviewOptions& options)
     return scene;
 }
 
+QString ValueAlone(const ArmModel& arm, std::size_t index, const MasterdataPreviewOptions& options);
+
 void DrawArmPreview(Canvas& canvas, QSize size, const ArmModel& arm, const MasterdataPreviewOptions& options)
 {
     const LayoutResult result = EmptyResultFor(arm);
@@ -293,9 +299,41 @@ void DrawArmPreview(Canvas& canvas, QSize size, const ArmModel& arm, const Maste
     DrawTitle(canvas, size, FormatArmDisplayText(arm, options.language));
     if (scene.kind != Scene3d::Kind::Scene)
         return;  // a pane of a few pixels: no room for dimensions
-    const std::vector<DimensionLine> lines = BuildArmDimensions(scene.frame, arm, options);
-    DrawDimensions(canvas, lines, ArmPreviewLabelBoxes(size, lines, arm, options));
+    std::vector<DimensionLine> lines = BuildArmDimensions(scene.frame, arm, options);
+    const ArmPreviewLabels labels = PlanArmPreviewLabels(size, lines, arm, options);
+    for (const DimensionLine& line : lines)
+        DrawDimensionLine(canvas, line);
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        if (labels.boxes[i].isEmpty())
+            continue;
+        lines[i].text = labels.texts[i];
+        DrawLabelIn(canvas, lines[i], labels.boxes[i], labels.fontPixels, labels.compact ? 3.0 : 5.0);
+    }
     DrawCaption(canvas, size, ArmPreviewCaption(arm, options));
+}
+
+// The value of a dimension label without its caption ("Spider Ø: 2400 mm" gives "2400 mm").
+QString ValueAlone(const ArmModel& arm, std::size_t index, const MasterdataPreviewOptions& options)
+{
+    const bool offset = IsOffsetArm(arm);
+    Length value = 0;
+    switch (index) {
+    case 0: value = ArmSpiderDiameter(arm); break;
+    case 1: {
+        if (!offset) {
+            value = ArmOuterDiameter(arm);
+            break;
+        }
+        const double R = std::max(LengthToMillimetres(ArmSpiderDiameter(arm)) * 0.5, 1.0);
+        const double hw = std::max(ComputeOffsetArmEnvelope(arm, R).halfWidth, 1.0);
+        value = arm.offsetHorzDiameter >= 1 ? arm.offsetHorzDiameter
+                                            : RoundMillimetres(2 * hw, OutOfRange::Clamp);
+        break;
+    }
+    case 2: value = offset ? arm.offsetVertDiameter : arm.straightCenterDeadHeight; break;
+    default: value = arm.offsetSpiderYOffset; break;
+    }
+    return FormatDisplayLength(value, options.unit);
 }
 
 }  // namespace
@@ -480,6 +518,137 @@ void DrawDimensionLine(Canvas& canvas, const DimensionLine& line)
     }
     DrawArrowHead(canvas, line.from, line.to, line.colour);
     DrawArrowHead(canvas, line.to, line.from, line.colour);
+}
+
+namespace {
+
+void DrawLabelIn(Canvas& canvas, const DimensionLine& line, const QRectF& box, double fontPixels,
+                 double corner)
+{
+    canvas.SetOpacity(1);
+    canvas.SetStroke(line.colour);
+    canvas.SetFill(0xF8FFFFFF);
+    canvas.FillRoundRect(box, corner);
+    canvas.SetStrokeThickness(1);
+    canvas.DrawRoundRect(box, corner);
+    canvas.SetFill(line.colour);
+    canvas.SetFontSize(fontPixels);
+    canvas.FillTextWithin(box.adjusted(corner - 1, 0, 1 - corner, 0), line.text, TextAlign::Center,
+                          TextAlign::Center, kSmallestText);
+}
+
+// A compact label's box: its value in the small font, a little padding.
+constexpr double kCompactFont = 9.0;
+QRectF CompactLabelBox(const QString& text, QPointF centre)
+{
+    const double w = std::max(EstimateTextWidth(text) * kCompactFont / 10.5 + 4.0, 24.0);
+    return QRectF(QPointF(centre.x() - w / 2, centre.y() - 8), QPointF(centre.x() + w / 2, centre.y() + 8));
+}
+
+}  // namespace
+
+double LabelCoverOfLines(std::span<const DimensionLine> lines, std::span<const QRectF> boxes)
+{
+    double total = 0.0;
+    double covered = 0.0;
+    for (const DimensionLine& line : lines) {
+        const QPointF d = line.to - line.from;
+        const double length = std::hypot(d.x(), d.y());
+        const int steps = std::max(1, static_cast<int>(std::ceil(length)));
+        for (int k = 0; k < steps; ++k) {
+            const QPointF p = line.from + d * ((k + 0.5) / steps);
+            total += length / steps;
+            for (const QRectF& box : boxes) {
+                if (!box.isEmpty() && box.contains(p)) {
+                    covered += length / steps;
+                    break;
+                }
+            }
+        }
+    }
+    return total > 0 ? covered / total : 0.0;
+}
+
+ArmPreviewLabels PlanArmPreviewLabels(QSize size, std::span<const DimensionLine> lines, const ArmModel& arm,
+                                      const MasterdataPreviewOptions& options)
+{
+    ArmPreviewLabels plan;
+    plan.boxes = ArmPreviewLabelBoxes(size, lines, arm, options);
+    for (const DimensionLine& line : lines)
+        plan.texts.push_back(line.text);
+    if (LabelCoverOfLines(lines, plan.boxes) <= kMostLabelCover)
+        return plan;
+    // Too narrow for the usual labels: values alone, small, each where it meets no line.
+    plan.compact = true;
+    plan.fontPixels = kCompactFont;
+    const QRectF pane = QRectF(QPointF(0, 0), QSizeF(size)).adjusted(2, 2, -2, -2);
+    const QString title = FormatArmDisplayText(arm, options.language);
+    const QRectF keepClear[] = {CentredTextArea(size, 21, title).adjusted(0, -4, 0, 4),
+                                CentredTextArea(size, size.height() - 28, ArmPreviewCaption(arm, options))};
+    std::vector<QRectF> placed;
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        plan.texts[i] = ValueAlone(arm, i, options);
+        const DimensionLine& line = lines[i];
+        const QPointF usual = (line.from + line.to) / 2 + line.labelOffset;
+        std::vector<QPointF> centres;
+        for (double y = pane.top() + 8; y <= pane.bottom() - 8; y += 4)
+            for (double x = pane.left(); x <= pane.right(); x += 4)
+                centres.emplace_back(x, y);
+        // Nearest its own line first, then nearest its usual place.
+        const auto distance = [&](QPointF c) {
+            const QPointF d = line.to - line.from;
+            const double length2 = std::max(QPointF::dotProduct(d, d), 1e-9);
+            const double t = std::clamp(QPointF::dotProduct(c - line.from, d) / length2, 0.0, 1.0);
+            const QPointF nearest = line.from + d * t;
+            const QPointF u = c - usual;
+            return QPointF::dotProduct(c - nearest, c - nearest) + 0.05 * QPointF::dotProduct(u, u);
+        };
+        std::stable_sort(centres.begin(), centres.end(),
+                         [&](QPointF a, QPointF b) { return distance(a) < distance(b); });
+        QRectF chosen;
+        for (const QPointF& centre : centres) {
+            const QRectF box = CompactLabelBox(plan.texts[i], centre);
+            if (!pane.contains(box))
+                continue;
+            bool free = true;
+            for (const QRectF& other : placed)
+                free = free && !other.adjusted(-2, -2, 2, 2).intersects(box);
+            for (const QRectF& area : keepClear)
+                free = free && !area.intersects(box);
+            for (std::size_t j = 0; j < lines.size() && free; ++j)
+                free = !DimensionLineMeets(lines[j], box);
+            if (free) {
+                chosen = box;
+                break;
+            }
+        }
+        plan.boxes[i] = chosen;  // empty: left out
+        if (!chosen.isEmpty())
+            placed.push_back(chosen);
+    }
+    return plan;
+}
+
+QString MasterdataPreviewToolTip(QSize size, const MasterdataPreviewData& data,
+                                 const MasterdataPreviewOptions& options)
+{
+    const QSize area(std::max(size.width(), 1), std::max(size.height(), 1));
+    if (data.subject != PreviewSubject::Arms || data.selected < 0
+        || static_cast<std::size_t>(data.selected) >= data.arms.size())
+        return QString();
+    const ArmModel& arm = data.arms[static_cast<std::size_t>(data.selected)];
+    const QString title = FormatArmDisplayText(arm, options.language);
+    const std::vector<DimensionLine> lines =
+        BuildArmDimensions(ArmPreviewFrame(area, arm, options), arm, options);
+    const ArmPreviewLabels labels = PlanArmPreviewLabels(area, lines, arm, options);
+    const bool titleCut = EstimateTextWidth(title) > area.width() - 32;
+    if (!labels.compact && !titleCut)
+        return QString();
+    QStringList tip{title};
+    for (const DimensionLine& line : lines)
+        tip << line.text;
+    tip << ArmPreviewCaption(arm, options);
+    return tip.join(QLatin1Char('\n'));
 }
 
 void DrawDimensionLabel(Canvas& canvas, const DimensionLine& line, const QRectF& box)

@@ -78,6 +78,30 @@ SceneFrame3d ArmPreviewFrame(QSize size, const ArmModel& arm, const MasterdataPr
 std::vector<QRectF> ArmPreviewLabelBoxes(QSize size, std::span<const DimensionLine> lines,
                                          const ArmModel& arm, const MasterdataPreviewOptions& options);
 
+// The labels the arm preview draws. Where the usual labels (ArmPreviewLabelBoxes) would cover
+// more than kMostLabelCover of the dimension lines (a narrow pane), each label shows its value
+// alone in a smaller font, in a place beside the drawing that meets no line; a label with no such
+// place is left out. `texts` are the texts drawn, `boxes` their boxes (empty where left out).
+inline constexpr double kMostLabelCover = 0.25;
+struct ArmPreviewLabels {
+    std::vector<QString> texts;
+    std::vector<QRectF> boxes;
+    bool compact = false;
+    double fontPixels = 10.5;
+};
+ArmPreviewLabels PlanArmPreviewLabels(QSize size, std::span<const DimensionLine> lines, const ArmModel& arm,
+                                      const MasterdataPreviewOptions& options);
+
+// The share of the dimension lines' length (0..1) that lies under the boxes (empty boxes cover
+// nothing).
+double LabelCoverOfLines(std::span<const DimensionLine> lines, std::span<const QRectF> boxes);
+
+// What the preview cannot show whole at this size, for its tooltip: the title and every dimension
+// in full, one a line, when a label was shortened or left out or the title does not fit; empty
+// otherwise.
+QString MasterdataPreviewToolTip(QSize size, const MasterdataPreviewData& data,
+                                 const MasterdataPreviewOptions& options);
+
 // The bottom caption of a mold: "1200 x 800 x 650 mm | 12.3 kg | 4 molds".
 QString MoldPreviewCaption(const MoldRecord& mold, LengthUnit unit);
 

@@ -269,7 +269,7 @@ void WalkSheetDocument(const pugi::xml_document& doc, const XlsxSharedStrings& s
 namespace {
 
 // The reading memory of a large sheet is mostly this record, once per cell.
-static_assert(sizeof(XlsxStoredCell) <= 20);
+static_assert(sizeof(XlsxStoredCell) == 16);
 
 // Arena places: the offset in the low half, the length in the high half. A text longer than a
 // block is kept as an own value instead.
@@ -409,7 +409,7 @@ QString XlsxCellStore::TextOf(const XlsxStoredCell& cell) const
     case Source::None: return QString();
     case Source::Number: return FormatNumberText(std::bit_cast<double>(cell.Data()));
     case Source::NumberText: return Utf8ToWide(ArenaBytes(cell.Data()).substr(sizeof(double)));
-    case Source::Shared: return (*shared_)[cell.Data()];
+    case Source::Shared: return shared_->At(cell.Data());
     case Source::Runs: return DecodeXlsxRunsText(ArenaBytes(cell.Data()));
     case Source::Utf8: return Utf8ToWide(ArenaBytes(cell.Data()));
     case Source::BoolName: return cell.boolValue ? QStringLiteral("TRUE") : QStringLiteral("FALSE");
@@ -423,7 +423,7 @@ bool XlsxCellStore::HasText(const XlsxStoredCell& cell) const
     using Source = XlsxStoredCell::TextSource;
     switch (cell.textSource) {
     case Source::None: return false;
-    case Source::Shared: return !(*shared_)[cell.Data()].isEmpty();
+    case Source::Shared: return !shared_->IsEmptyAt(cell.Data());
     case Source::Own: return !ownValues_[cell.Data()].text.isEmpty();
     default: return true;  // read texts are stored only when they are not empty
     }
@@ -465,6 +465,8 @@ XlsxCellValue XlsxCellStore::Get(std::int32_t row, std::int32_t column) const
 
 void XlsxCellStore::Put(std::int32_t row, std::int32_t column, const XlsxCellValue& value)
 {
+    if (!XlsxStoredCell::PlaceFits(row, column))
+        return;
     const std::int64_t key = MakeCellKey(row, column);
     const auto it = LowerBound(key);
     const bool present = it != cells_.end() && it->Key() == key;
@@ -491,8 +493,9 @@ void XlsxCellStore::UseSharedStrings(XlsxSharedStrings sharedStrings)
 
 void XlsxCellStore::PutRead(std::int32_t row, std::int32_t column, XlsxStoredCell cell)
 {
-    cell.row = row;
-    cell.column = column;
+    if (!XlsxStoredCell::PlaceFits(row, column))
+        return;
+    cell.SetKey(MakeCellKey(row, column));
     // Cells come in key order from a well-made part; anything else is put in order once, at
     // the end, rather than by an insertion per cell.
     if (!cells_.empty() && cell.Key() <= cells_.back().Key())
@@ -537,8 +540,8 @@ void XlsxCellStore::Recount()
         if (cell.kind == XlsxCellKind::Empty)
             continue;
         ++nonEmpty;
-        if (IsColumnCounted(cell.column))
-            count = std::max(count, cell.column + 1);
+        if (IsColumnCounted(cell.Column()))
+            count = std::max(count, cell.Column() + 1);
     }
     columnCount = count;
     nonEmptyCount = nonEmpty;
@@ -583,8 +586,7 @@ void XlsxCellStore::ClearStoredCell(XlsxStoredCell& cell)
         --nonEmptyCount;
     const std::int32_t style = StyleOf(cell);
     XlsxStoredCell cleared;
-    cleared.row = cell.row;
-    cleared.column = cell.column;
+    cleared.SetKey(cell.Key());
     if (cell.style == XlsxStoredCell::kStyleInOwnValue) {  // the wide style keeps its own slot
         cleared.textSource = XlsxStoredCell::TextSource::Own;
         cleared.SetData(cell.Data());
@@ -610,8 +612,8 @@ void XlsxCellStore::ClearRange(std::int32_t firstRow, std::int32_t lastRow, std:
         return;
     // Only stored cells can change, so walk those rather than the whole rectangle.
     for (XlsxStoredCell& cell : cells_) {
-        if (cell.row < firstRow || cell.row > lastRow || cell.column < firstColumn
-            || cell.column > lastColumn)
+        if (cell.Row() < firstRow || cell.Row() > lastRow || cell.Column() < firstColumn
+            || cell.Column() > lastColumn)
             continue;
         ClearStoredCell(cell);
     }
@@ -687,16 +689,16 @@ void XlsxCellStore::InsertRows(std::int32_t firstRow, std::int32_t lastRow)
         return;
     const std::int64_t n = static_cast<std::int64_t>(lastRow) - firstRow + 1;
     auto shifted = [&](std::int32_t row) -> std::int64_t { return row >= firstRow ? row + n : row; };
-    // Shifting keeps the order; cells pushed past any addressable row go.
+    // Shifting keeps the order; cells pushed past the sheet's last row go.
     std::size_t kept = 0;
     for (XlsxStoredCell& cell : cells_) {
-        const std::int64_t row = shifted(cell.row);
-        if (row > INT32_MAX) {
+        const std::int64_t row = shifted(cell.Row());
+        if (row >= kXlsxMaxRows) {
             if (cell.kind != XlsxCellKind::Empty && nonEmptyCount > 0)
                 --nonEmptyCount;
             continue;
         }
-        cell.row = static_cast<std::int32_t>(row);
+        cell.SetRow(static_cast<std::int32_t>(row));
         cells_[kept++] = cell;
     }
     cells_.resize(kept);
@@ -713,10 +715,10 @@ void XlsxCellStore::DeleteRow(std::int32_t row)
 {
     std::size_t kept = 0;
     for (XlsxStoredCell& cell : cells_) {
-        if (cell.row == row)
+        if (cell.Row() == row)
             continue;
-        if (cell.row > row)
-            --cell.row;
+        if (cell.Row() > row)
+            cell.SetRow(cell.Row() - 1);
         cells_[kept++] = cell;
     }
     cells_.resize(kept);
@@ -895,9 +897,78 @@ XlsxSheetList ReadSheetList(const QString& path)
     return list;
 }
 
-bool ReadSharedStringTable(XlsxZipReader& reader, std::vector<QString>& table, QString& error)
+// ---- shared strings ----
+
+namespace {
+
+// Items are appended to blocks of this size; a longer one gets a block of its own.
+constexpr std::size_t kSharedStringBlock = std::size_t{1} << 20;
+
+}  // namespace
+
+XlsxSharedStringTable::XlsxSharedStringTable(const std::vector<QString>& texts)
 {
-    table.clear();
+    entries_.reserve(texts.size());
+    for (const QString& text : texts)
+        Add(WideToUtf8(text));
+}
+
+void XlsxSharedStringTable::Add(std::string_view runs)
+{
+    if (blocks_.empty() || blocks_.back().size() + runs.size() > blocks_.back().capacity()) {
+        blocks_.emplace_back().reserve(std::max(kSharedStringBlock, runs.size()));
+    }
+    std::string& block = blocks_.back();
+    entries_.push_back((static_cast<std::uint64_t>(blocks_.size() - 1) << 32) | block.size());
+    block.append(runs);
+}
+
+std::string_view XlsxSharedStringTable::Runs(std::size_t index) const
+{
+    const std::uint64_t entry = entries_[index];
+    const std::size_t block = static_cast<std::size_t>(entry >> 32);
+    const std::size_t start = static_cast<std::size_t>(entry & 0xFFFFFFFFu);
+    std::size_t end = blocks_[block].size();
+    if (index + 1 < entries_.size() && (entries_[index + 1] >> 32) == block)
+        end = static_cast<std::size_t>(entries_[index + 1] & 0xFFFFFFFFu);
+    return std::string_view(blocks_[block]).substr(start, end - start);
+}
+
+QString XlsxSharedStringTable::At(std::size_t index) const
+{
+    return DecodeXlsxRunsText(Runs(index));
+}
+
+bool XlsxSharedStringTable::IsEmptyAt(std::size_t index) const
+{
+    // Only a byte-order mark alone (dropped by the conversion) or nothing reads empty.
+    const std::string_view runs = Runs(index);
+    return runs.size() <= 3 && At(index).isEmpty();
+}
+
+void XlsxSharedStringTable::Clear()
+{
+    blocks_.clear();
+    entries_.clear();
+}
+
+bool ReadSharedStringTable(XlsxZipReader& reader, XlsxSharedStringTable& table, QString& error)
+{
+    table.Clear();
+    // The one-pass scan holds a window of the part, never its text and a document of it.
+    const std::uint64_t inflatedBefore = reader.inflatedTotal;
+    if (!HasXlsxPart(reader, kSharedStringsPart))
+        return true;
+    {
+        XlsxPartStream stream;
+        QString why;
+        if (OpenXlsxPartStream(reader, kSharedStringsPart, stream, why)
+            && ScanSharedStringsFromStream(stream, table) == XlsxSheetScan::Scanned)
+            return true;
+        table.Clear();
+    }
+    // The document reader takes the part whole, and says what is wrong with it.
+    reader.inflatedTotal = inflatedBefore;
     pugi::xml_document doc;
     QString why;
     switch (LoadXlsxXmlPart(reader, kSharedStringsPart, doc, why)) {
@@ -908,8 +979,12 @@ bool ReadSharedStringTable(XlsxZipReader& reader, std::vector<QString>& table, Q
     case XlsxXmlPartResult::TooDeep: error = why; return false;
     }
     const pugi::xml_node sst = XlsxChild(doc, "sst");
-    for (pugi::xml_node si = XlsxChild(sst, "si"); si; si = XlsxNextSibling(si, "si"))
-        table.push_back(DecodeSharedStringText(si));
+    std::string runs;
+    for (pugi::xml_node si = XlsxChild(sst, "si"); si; si = XlsxNextSibling(si, "si")) {
+        runs.clear();
+        CollectSharedStringRuns(si, runs);
+        table.Add(runs);
+    }
     return true;
 }
 
@@ -920,7 +995,7 @@ XlsxCellStore ReadSheetCells(const QString& path, std::int32_t sheetIndex)
         auto reader = NewXlsxZipReader();
         if (!OpenXlsxZipReader(*reader, path, store.error))
             return store;
-        auto sharedStrings = std::make_shared<std::vector<QString>>();
+        auto sharedStrings = std::make_shared<XlsxSharedStringTable>();
         if (!ReadSharedStringTable(*reader, *sharedStrings, store.error))
             return store;
         std::vector<XlsxSheetListEntry> sheets;

@@ -55,14 +55,43 @@ struct XlsxMergeRange {
     friend bool operator==(const XlsxMergeRange&, const XlsxMergeRange&) = default;
 };
 
-// The shared-string table of a package, held by every store read from it.
-using XlsxSharedStrings = std::shared_ptr<const std::vector<QString>>;
+// The shared-string table of a package: each item's collected runs as the UTF-8 they were read
+// from, in blocks that are filled and never moved, turned into a QString only when asked for. A
+// million short items cost their bytes and one word each, not a string object and its block.
+class XlsxSharedStringTable {
+public:
+    XlsxSharedStringTable() = default;
+    // A table of these texts (each kept as its UTF-8, so _xHHHH_ in them is decoded on reading).
+    explicit XlsxSharedStringTable(const std::vector<QString>& texts);
+
+    std::size_t size() const { return entries_.size(); }
+    // The item's text, _xHHHH_ escapes decoded.
+    QString At(std::size_t index) const;
+    // Whether At gives an empty text, without building it.
+    bool IsEmptyAt(std::size_t index) const;
+    // Appends an item: its collected runs, escapes not yet decoded.
+    void Add(std::string_view runs);
+    void Reserve(std::size_t count) { entries_.reserve(count); }
+    void Clear();
+
+private:
+    std::string_view Runs(std::size_t index) const;
+
+    std::vector<std::string> blocks_;
+    // Block index in the high half, offset in the low half; an item ends where the next one of
+    // its block starts, or at its block's end.
+    std::vector<std::uint64_t> entries_;
+};
+
+// The table held by every store read from a package.
+using XlsxSharedStrings = std::shared_ptr<const XlsxSharedStringTable>;
 
 // One stored cell, kept flat and small: a sheet of a million cells must not cost a node and a
 // string each. A number whose text is the one FormatNumberText gives is kept as the number
 // alone; other texts read are kept as the UTF-8 they were read from, in blocks beside the
-// cells, and turned into a QString only when asked for. Every member is 4-byte aligned and the
-// small ones share one word, so the record takes 20 bytes, not 24.
+// cells, and turned into a QString only when asked for. The place lies inside the sheet's
+// limits (20 bits of row, 14 of column), so place, kind and style share one word and the record
+// takes 16 bytes.
 struct XlsxStoredCell {
     // What `data` holds and where the text is.
     enum class TextSource : std::uint8_t {
@@ -79,20 +108,29 @@ struct XlsxStoredCell {
     // value, which holds the index.
     static constexpr std::int32_t kStyleInOwnValue = -(1 << 23);
 
-    std::int32_t row = 0;
-    std::int32_t column = 0;
-    std::uint32_t dataLow = 0;
-    std::uint32_t dataHigh = 0;
-    std::int32_t style : 24 = 0;  // set and read through the store's SetStyle and StyleOf
+    // Whether a cell at this place can be stored: inside the sheet's limits.
+    static bool PlaceFits(std::int32_t row, std::int32_t column)
+    {
+        return row >= 0 && row < kXlsxMaxRows && column >= 0 && column < kXlsxMaxColumns;
+    }
+
+    std::uint64_t rowBits : 20 = 0;  // set through SetKey or SetRow, within PlaceFits
+    std::uint64_t columnBits : 14 = 0;
     XlsxCellKind kind : 2 = XlsxCellKind::Empty;
     TextSource textSource : 3 = TextSource::None;
     bool boolValue : 1 = false;
+    std::int32_t style : 24 = 0;  // set and read through the store's SetStyle and StyleOf
+    std::uint32_t dataLow = 0;
+    std::uint32_t dataHigh = 0;
 
-    std::int64_t Key() const { return MakeCellKey(row, column); }
+    std::int32_t Row() const { return static_cast<std::int32_t>(rowBits); }
+    std::int32_t Column() const { return static_cast<std::int32_t>(columnBits); }
+    void SetRow(std::int32_t row) { rowBits = static_cast<std::uint32_t>(row) & 0xFFFFFu; }
+    std::int64_t Key() const { return MakeCellKey(Row(), Column()); }
     void SetKey(std::int64_t key)
     {
-        row = CellKeyRow(key);
-        column = CellKeyColumn(key);
+        SetRow(CellKeyRow(key));
+        columnBits = static_cast<std::uint32_t>(CellKeyColumn(key)) & 0x3FFFu;
     }
     std::uint64_t Data() const { return (static_cast<std::uint64_t>(dataHigh) << 32) | dataLow; }
     void SetData(std::uint64_t data)
@@ -112,6 +150,7 @@ public:
     std::vector<XlsxMergeRange> merges;  // in reading order, no two identical
 
     XlsxCellValue Get(std::int32_t row, std::int32_t column) const;
+    // A place past the sheet's limits holds nothing: puts there are ignored.
     void Put(std::int32_t row, std::int32_t column, const XlsxCellValue& value);
     void SetText(std::int32_t row, std::int32_t column, const QString& text);
     void SetNumber(std::int32_t row, std::int32_t column, double number);
@@ -143,7 +182,8 @@ public:
     void UseSharedStrings(XlsxSharedStrings sharedStrings);
     std::size_t SharedStringCount() const { return shared_ ? shared_->size() : 0; }
     void ReserveCells(std::size_t count) { cells_.reserve(count); }
-    // `cell` carries everything but the key; its text was given by the calls below.
+    // `cell` carries everything but the key; its text was given by the calls below. Ignored
+    // past the sheet's limits.
     void PutRead(std::int32_t row, std::int32_t column, XlsxStoredCell cell);
     // A text read, as the UTF-8 of the part: Runs (inline-string runs) or Utf8.
     void SetReadText(XlsxStoredCell& cell, XlsxStoredCell::TextSource form, std::string_view utf8);
@@ -209,7 +249,7 @@ XlsxCellStore ReadSheetCells(const QString& path, std::int32_t sheetIndex);
 // The shared-string table of "xl/sharedStrings.xml". An absent or malformed part gives an
 // empty table; a part that is there but cannot be inflated, or nests too deeply, is an error
 // (every text cell would read empty): the reader's message for the part, false.
-bool ReadSharedStringTable(XlsxZipReader& reader, std::vector<QString>& table, QString& error);
+bool ReadSharedStringTable(XlsxZipReader& reader, XlsxSharedStringTable& table, QString& error);
 
 // One sheet read through an open reader, with the sheet list and shared strings already read.
 // Error: "sheet index out of range: ", those of ParseXlsxXmlPart.

@@ -548,6 +548,172 @@ constexpr std::size_t kScanPiece = 256 * 1024;
 // storing the cells rarely copies their vector.
 constexpr std::uint64_t kPartBytesPerCell = 20;
 
+// Reads the shared-string part in pieces as SheetScanner reads a sheet: the runs of each item
+// as CollectSharedStringRuns collects them. Refuses what the document walk would read
+// otherwise: prefixed names, elements inside a run, other encodings, nesting past the limit.
+class SharedStringScanner {
+public:
+    explicit SharedStringScanner(XlsxSharedStringTable& table) : table_(table) {}
+
+    bool Feed(std::string_view piece, bool last)
+    {
+        p_ = piece.data();
+        end_ = piece.data() + piece.size();
+        if (first_) {
+            first_ = false;
+            if (!SkipXlsxXmlTextStart(p_, end_))
+                return false;
+        }
+        while (p_ < end_) {
+            if (stack_.empty()) {
+                const XlsxXmlProlog step = NextXlsxXmlProlog(p_, end_, sawRoot_);
+                if (step == XlsxXmlProlog::End)
+                    break;
+                if (step == XlsxXmlProlog::Malformed)
+                    return false;
+                if (step == XlsxXmlProlog::Root) {
+                    sawRoot_ = true;
+                    if (!StartTag())
+                        return false;
+                }
+                continue;
+            }
+            if (*p_ != '<') {
+                const char* lt =
+                    static_cast<const char*>(std::memchr(p_, '<', static_cast<size_t>(end_ - p_)));
+                if (!lt && last)
+                    return false;
+                if (!lt)
+                    lt = end_;
+                if (!TextRun(std::string_view(p_, static_cast<size_t>(lt - p_)), false))
+                    return false;
+                p_ = lt;
+                continue;
+            }
+            switch (ClassifyXlsxXmlMarkup(p_, end_)) {
+            case XlsxXmlMarkup::EndTag: {
+                std::string_view name;
+                if (!ReadXlsxXmlEndTag(p_, end_, name) || stack_.back().name != name)
+                    return false;
+                if (stack_.back().role == Role::Is && stack_.size() == 2)
+                    table_.Add(runs_);
+                stack_.pop_back();
+                break;
+            }
+            case XlsxXmlMarkup::CData: {
+                const char* start = p_ + 9;
+                const char* close = FindXlsxXml(start, end_, "]]>");
+                if (!close || !TextRun(std::string_view(start, static_cast<size_t>(close - start)), true))
+                    return false;
+                p_ = close + 3;
+                break;
+            }
+            case XlsxXmlMarkup::Skipped:
+                p_ = SkipXlsxXmlMarkup(p_, end_);
+                if (!p_)
+                    return false;
+                break;
+            case XlsxXmlMarkup::Refused: return false;
+            case XlsxXmlMarkup::StartTag:
+                if (!StartTag())
+                    return false;
+                break;
+            }
+        }
+        return !last || (sawRoot_ && stack_.empty());
+    }
+
+private:
+    // Is stands for an item (directly under the root) and every wrapper inside one.
+    enum class Role { Other, Sst, Is, T, Skipped };
+    struct Open {
+        std::string name;
+        Role role = Role::Other;
+        bool sawText = false;
+    };
+
+    Role RoleOf(std::string_view name) const
+    {
+        if (stack_.empty())
+            return name == "sst" ? Role::Sst : Role::Other;
+        switch (stack_.back().role) {
+        case Role::Sst: return name == "si" ? Role::Is : Role::Other;
+        case Role::Is:
+            if (name == "t")
+                return Role::T;
+            return name == "rPh" || name == "phoneticPr" ? Role::Skipped : Role::Is;
+        case Role::Skipped: return Role::Skipped;
+        default: return Role::Other;
+        }
+    }
+
+    bool StartTag()
+    {
+        ++p_;
+        const char* nameStart = p_;
+        p_ = XlsxXmlNameEnd(p_, end_);
+        if (!p_ || p_ >= end_ || (!IsXlsxXmlSpace(*p_) && *p_ != '/' && *p_ != '>'))
+            return false;
+        const std::string_view name(nameStart, static_cast<size_t>(p_ - nameStart));
+        // A prefix may bind any vocabulary; a run holding elements is read in its own order.
+        if (name.find(':') != std::string_view::npos || (!stack_.empty() && stack_.back().role == Role::T))
+            return false;
+        bool selfClosing = false;
+        if (!ReadXlsxXmlAttributes(p_, end_, selfClosing,
+                                   [](std::string_view, std::string_view) { return true; }))
+            return false;
+        if (stack_.size() >= static_cast<size_t>(kXlsxMaxXmlDepth))
+            return false;
+        const Role role = RoleOf(name);
+        if (role == Role::Is && !stack_.empty() && stack_.back().role == Role::Sst)
+            runs_.clear();
+        if (selfClosing) {
+            if (role == Role::Is && !stack_.empty() && stack_.back().role == Role::Sst)
+                table_.Add(std::string_view());
+            return true;
+        }
+        stack_.push_back(Open{std::string(name), role});
+        return true;
+    }
+
+    bool TextRun(std::string_view raw, bool cdata)
+    {
+        Open& top = stack_.back();
+        if (top.role != Role::T || top.sawText)
+            return true;
+        top.sawText = true;
+        if (cdata) {
+            for (size_t i = 0; i < raw.size(); ++i) {
+                if (raw[i] == '\r') {
+                    runs_ += '\n';
+                    if (i + 1 < raw.size() && raw[i + 1] == '\n')
+                        ++i;
+                } else {
+                    runs_ += raw[i];
+                }
+            }
+            return true;
+        }
+        if (!NeedsDecoding(raw, false)) {
+            runs_.append(raw);
+            return true;
+        }
+        if (!DecodeText(raw, false, decoded_))
+            return false;
+        runs_.append(decoded_);
+        return true;
+    }
+
+    XlsxSharedStringTable& table_;
+    const char* p_ = nullptr;
+    const char* end_ = nullptr;
+    bool first_ = true;
+    bool sawRoot_ = false;
+    std::vector<Open> stack_;
+    std::string runs_;
+    std::string decoded_;
+};
+
 }  // namespace
 
 bool ScanSheetCells(std::string_view xml, const XlsxSharedStrings& sharedStrings, XlsxCellStore& store)
@@ -800,4 +966,35 @@ const char* SkipXlsxXmlMarkup(const char* p, const char* end)
         return nullptr;
     const size_t close = rest.find(comment ? "-->" : "?>", comment ? 4 : 2);
     return close == std::string_view::npos ? nullptr : p + close + (comment ? 3 : 2);
+}
+
+bool ScanSharedStrings(std::string_view xml, XlsxSharedStringTable& table)
+{
+    return SharedStringScanner(table).Feed(xml, true);
+}
+
+XlsxSheetScan ScanSharedStringsFromStream(XlsxPartStream& stream, XlsxSharedStringTable& table)
+{
+    // An item takes at least "<si/>".
+    table.Reserve(static_cast<std::size_t>(std::min<std::uint64_t>(stream.sizeHint / 16, 1u << 24)));
+    SharedStringScanner scanner(table);
+    SheetCutFinder cuts;
+    std::string text;
+    for (;;) {
+        const std::size_t held = text.size();
+        text.resize(held + kScanPiece);
+        const std::int64_t n = ReadXlsxPartStream(stream, text.data() + held, kScanPiece);
+        if (n < 0)
+            return XlsxSheetScan::Unreadable;
+        text.resize(held + static_cast<std::size_t>(n));
+        if (n == 0)
+            return scanner.Feed(text, true) ? XlsxSheetScan::Scanned : XlsxSheetScan::NotTaken;
+        const std::size_t cut = cuts.Advance(text);
+        if (cut == std::string_view::npos || cut == 0)
+            continue;
+        if (!scanner.Feed(std::string_view(text.data(), cut), false))
+            return XlsxSheetScan::NotTaken;
+        text.erase(0, cut);
+        cuts.Drop(cut);
+    }
 }

@@ -55,6 +55,13 @@ enum class XlsxSheetScan { Scanned, NotTaken, Unreadable };
 XlsxSheetScan ScanSheetCellsFromStream(XlsxPartStream& stream, const XlsxSharedStrings& sharedStrings,
                                        XlsxCellStore& store);
 
+// The shared-string table read in one pass the same way, each item as the document walk
+// (CollectSharedStringRuns over each "si" of "sst") gives it. NotTaken and Unreadable as above;
+// the table is to be cleared after either.
+XlsxSheetScan ScanSharedStringsFromStream(XlsxPartStream& stream, XlsxSharedStringTable& table);
+// The same over the whole text at once; false for NotTaken.
+bool ScanSharedStrings(std::string_view xml, XlsxSharedStringTable& table);
+
 // Pieces of the one-pass reading that the streamed sheet patch shares.
 bool IsXlsxXmlSpace(char c);
 // The end of an XML name at `p`, or null when a character no name may hold comes first.

@@ -250,7 +250,7 @@ bool OpenWorkbookFromReader(XlsxWorkbook& workbook, XlsxZipReader& reader)
         workbook.SetError(error);
         return false;
     }
-    auto sharedStrings = std::make_shared<std::vector<QString>>();
+    auto sharedStrings = std::make_shared<XlsxSharedStringTable>();
     if (!ReadSharedStringTable(reader, *sharedStrings, error)) {
         workbook.SetError(error);
         return false;

@@ -454,3 +454,53 @@ TEST(MasterdataPreview, PromptsAndDegenerateSizes)
         data.subject = PreviewSubject::Molds;
     }
 }
+
+// At the window's smallest sizes (the preview about 142 x 379 at 150 %, 120 x 120 at its least)
+// the dimension lines stay in sight: at most a quarter of their length lies under the labels the
+// painter draws, straight and offset arms alike, and the labels left stay inside the pane, apart
+// and off the title. A shortened or left-out label puts every text whole in the tooltip.
+TEST(MasterdataPreview, ArmDrawingStaysReadableAtTheSmallestSizes)
+{
+    ArmModel twinOffset = OffsetArm(1200000, 3800000);
+    twinOffset.model = QStringLiteral("RS-3800 Twin");
+    ArmModel twinStraight = StraightArm(1100000);
+    twinStraight.model = QStringLiteral("RS-3800 Twin");
+    const ArmModel arms[] = {StraightArm(), StraightArm(0),  twinStraight,
+                             OffsetArm(),   OffsetArm(0, 0), twinOffset};
+    MasterdataPreviewData data;
+    data.subject = PreviewSubject::Arms;
+    data.arms = arms;
+    for (const QSize size :
+         {QSize(142, 379), QSize(213, 568), QSize(120, 120), QSize(160, 300), QSize(560, 460)}) {
+        for (std::size_t a = 0; a < std::size(arms); ++a) {
+            const ArmModel& arm = arms[a];
+            SCOPED_TRACE(testing::Message()
+                         << arm.model.toStdString() << (IsOffsetArm(arm) ? " offset " : " straight ") << a
+                         << " " << size.width() << "x" << size.height());
+            const MasterdataPreviewOptions options;
+            const std::vector<DimensionLine> lines =
+                BuildArmDimensions(ArmPreviewFrame(size, arm, options), arm, options);
+            const ArmPreviewLabels labels = PlanArmPreviewLabels(size, lines, arm, options);
+            ASSERT_EQ(labels.boxes.size(), lines.size());
+            EXPECT_LE(LabelCoverOfLines(lines, labels.boxes), kMostLabelCover);
+            data.selected = static_cast<std::int32_t>(a);
+            const QImage image = Paint(size, data, options);
+            const QRectF pane(QPointF(0, 0), QSizeF(size));
+            for (std::size_t i = 0; i < labels.boxes.size(); ++i) {
+                if (labels.boxes[i].isEmpty())
+                    continue;
+                EXPECT_TRUE(pane.contains(labels.boxes[i]));
+                for (std::size_t j = i + 1; j < labels.boxes.size(); ++j)
+                    EXPECT_FALSE(labels.boxes[i].intersects(labels.boxes[j]));
+            }
+            const QString tip = MasterdataPreviewToolTip(size, data, options);
+            if (labels.compact) {
+                for (const DimensionLine& line : lines)
+                    EXPECT_TRUE(tip.contains(line.text)) << line.text.toStdString();
+                EXPECT_TRUE(tip.contains(arm.model));
+            }
+            if (size == QSize(142, 379) && a >= 4)
+                Save(image, QStringLiteral("masterdata_preview_smallest_%1.png").arg(a));
+        }
+    }
+}

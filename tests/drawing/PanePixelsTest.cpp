@@ -8,9 +8,12 @@
 #include <QImage>
 #include <QPainter>
 
+#include <atomic>
+#include <chrono>
 #include <cmath>
 #include <functional>
 #include <string>
+#include <thread>
 
 namespace {
 
@@ -108,4 +111,65 @@ TEST(PanePixels, EveryDevicePixelIsPaintedInPlaceAndAhead)
             }
         }
     }
+}
+
+// Two panes drawing text on two pool threads at the same moment (each into an image of its own,
+// as Qt allows painting in threads) give the pixels each gives painted alone: fonts looked up,
+// shaped and rasterised at once, Latin and CJK (which falls back to another font), at sizes no
+// glyph cache holds yet.
+TEST(PaneImageAhead, TwoPanesDrawingTextAtOnceGiveWhatEachGivesAlone)
+{
+    const QSize size(360, 240);
+    const auto texts = [](int pane, QPainter& painter) {
+        painter.fillRect(QRect(QPoint(0, 0), QSize(360, 240)), Qt::white);
+        painter.setPen(Qt::black);
+        for (int i = 0; i < 24; ++i) {
+            QFont font = painter.font();
+            font.setPixelSize(7 + (i * 5 + pane * 3) % 29);
+            font.setBold(i % 3 == pane);
+            painter.setFont(font);
+            const QString text =
+                (i % 4 == 0 ? QStringLiteral("腕 %1 号機 ワイド") : QStringLiteral("Arm %1 Ø 1250 mm"))
+                    .arg(pane * 100 + i);
+            painter.drawText(QPointF(4 + (i % 3) * 110, 14 + i * 9), text);
+        }
+    };
+    // Each pane starts drawing only once the other has started too, so both draw at once.
+    std::atomic<int> started{0};
+    const auto together = [&started, &texts](int pane) {
+        return [&started, &texts, pane](QPainter& painter) {
+            started.fetch_add(1);
+            const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+            while (started.load() < 2 && std::chrono::steady_clock::now() < until)
+                std::this_thread::yield();
+            texts(pane, painter);
+        };
+    };
+    // At once first, while the sizes are new to the glyph caches; then alone, then at once again.
+    QImage atOnce[3][2];
+    for (int round = 0; round < 3; ++round) {
+        if (round == 1)
+            continue;
+        PaneImageAhead images[2];
+        ASSERT_TRUE(images[0].Start(size, 1.0, QFont(), together(0)));
+        ASSERT_TRUE(images[1].Start(size, 1.0, QFont(), together(1)));
+        for (int pane = 0; pane < 2; ++pane) {
+            atOnce[round][pane] = Target(size, 1.0, Qt::gray);
+            QPainter painter(&atOnce[round][pane]);
+            ASSERT_TRUE(images[pane].Blit(painter, size));
+        }
+        started = 0;
+    }
+    QImage alone[2];
+    for (int pane = 0; pane < 2; ++pane) {
+        alone[pane] = Target(size, 1.0, Qt::gray);
+        QPainter painter(&alone[pane]);
+        PaneImageAhead image;
+        ASSERT_TRUE(image.Start(size, 1.0, QFont(), [&texts, pane](QPainter& p) { texts(pane, p); }));
+        ASSERT_TRUE(image.Blit(painter, size));
+    }
+    for (const int round : {0, 2})
+        for (int pane = 0; pane < 2; ++pane)
+            EXPECT_TRUE(atOnce[round][pane] == alone[pane]) << "round " << round << " pane " << pane;
+    EXPECT_FALSE(alone[0] == alone[1]);
 }

@@ -801,6 +801,10 @@ void LayoutTab::BuildArmGroups(const LayoutPage& page)
         auto* model = MakeLabel(row, arm.model, 0, Qt::AlignLeft | Qt::AlignVCenter);
         model->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
         const PageText kind = IsOffsetArm(arm) ? PageText::OffsetArmKind : PageText::StraightArmKind;
+        // The model column is cut short on narrow windows ("RS-3800 Twi" for both sides).
+        const QString whole = arm.model + QStringLiteral(" | ") + UiText(kind, language);
+        row->setToolTip(whole);
+        model->setToolTip(whole);
         l->addWidget(radio);
         l->addWidget(model, 1);
         l->addWidget(MakeLabel(row, UiText(kind, language), kindWidth));

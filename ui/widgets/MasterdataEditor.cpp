@@ -254,6 +254,10 @@ protected:
         options.dataFolder = controller_.Profile().dataFolder;
         QPainter painter(this);
         DrawMasterdataPreview(painter, size(), preview, options);
+        // A small pane shortens or leaves out labels: the tooltip holds them whole.
+        const QString tip = MasterdataPreviewToolTip(size(), preview, options);
+        if (toolTip() != tip)
+            setToolTip(tip);
     }
     void mousePressEvent(QMouseEvent* event) override
     {
@@ -464,6 +468,7 @@ QWidget* MasterdataEditor::BuildGroup(const MasterdataGroupView& group, QWidget*
         auto* row = new GridRow(
             rowView.record, [this](std::int32_t record) { controller_.MasterdataRowClick(record); }, rows);
         row->setFixedHeight(rowHeight);
+        row->setToolTip(rowView.name);  // the name column is cut short on narrow windows
         auto* rowLayout = new QHBoxLayout(row);
         SetRowMargins(rowLayout);
         rowLayout->addWidget(MakeLabel(rowView.leading, row, Qt::AlignCenter, leadingWidth));

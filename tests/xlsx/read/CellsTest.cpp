@@ -27,7 +27,7 @@ XlsxCellStore ReadOne(const std::string& sheetDataInner, const std::string& sst 
         QStringLiteral("mem"), error));
     std::vector<XlsxSheetListEntry> sheets;
     EXPECT_TRUE(ParseWorkbookSheets(reader, sheets, error)) << error.toStdString();
-    auto table = std::make_shared<std::vector<QString>>();
+    auto table = std::make_shared<XlsxSharedStringTable>();
     if (!ReadSharedStringTable(reader, *table, error)) {
         XlsxCellStore failed;
         failed.error = error;
@@ -422,7 +422,7 @@ TEST(SheetCells, ManyMergesReadInLinearTime)
 
         const auto start = std::chrono::steady_clock::now();
         const XlsxCellStore store =
-            ReadSheetCellsFromReader(reader, sheets, std::make_shared<std::vector<QString>>(), 0);
+            ReadSheetCellsFromReader(reader, sheets, std::make_shared<XlsxSharedStringTable>(), 0);
         const double seconds =
             std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         EXPECT_LT(seconds, kMergeReadBoundSeconds);
@@ -811,7 +811,7 @@ TEST(SharedStrings, PrefixesResolveByScopeEvenWhenDeeplyNested)
 TEST(SheetCells, ScanAgreesWithTheDocumentWalk)
 {
     const std::string ns = std::string(" xmlns=\"") + kMain + "\"";
-    const auto shared = std::make_shared<const std::vector<QString>>(
+    const auto shared = std::make_shared<const XlsxSharedStringTable>(
         std::vector<QString>{QStringLiteral("zero"), QStringLiteral("one")});
     struct Case {
         const char* what;
@@ -912,7 +912,7 @@ TEST(SheetCells, ScanAgreesWithTheDocumentWalk)
 // near its end, read by that reader after all.
 TEST(SheetCells, PartsReadThroughAWindowAgreeWithTheDocumentWalk)
 {
-    const auto shared = std::make_shared<const std::vector<QString>>(
+    const auto shared = std::make_shared<const XlsxSharedStringTable>(
         std::vector<QString>{QStringLiteral("zero"), QStringLiteral("one")});
     std::string rows;
     for (int r = 1; r <= 12000; ++r) {
@@ -955,4 +955,143 @@ TEST(SheetCells, PartsReadThroughAWindowAgreeWithTheDocumentWalk)
         ExpectSameCells(read, walked);
         EXPECT_EQ(read.merges.size(), c.xml.find("mergeCell ") != std::string::npos ? 1u : 0u);
     }
+}
+
+namespace {
+
+// The items of a shared-string part as the document walk reads them.
+std::vector<QString> WalkedSharedStrings(const pugi::xml_document& doc)
+{
+    std::vector<QString> items;
+    const pugi::xml_node sst = XlsxChild(doc, "sst");
+    for (pugi::xml_node si = XlsxChild(sst, "si"); si; si = XlsxNextSibling(si, "si"))
+        items.push_back(DecodeSharedStringText(si));
+    return items;
+}
+
+std::vector<QString> TableItems(const XlsxSharedStringTable& table)
+{
+    std::vector<QString> items;
+    for (std::size_t i = 0; i < table.size(); ++i) {
+        items.push_back(table.At(i));
+        EXPECT_EQ(table.IsEmptyAt(i), items.back().isEmpty()) << "item " << i;
+    }
+    return items;
+}
+
+}  // namespace
+
+// The one-pass scan of the shared strings gives each item exactly as the document walk does,
+// or leaves the part to it; parts as spreadsheet programs write them are always scanned.
+TEST(SharedStrings, ScanAgreesWithTheDocumentWalk)
+{
+    const std::string ns = std::string(" xmlns=\"") + kMain + "\"";
+    struct Case {
+        const char* what;
+        std::string xml;
+        bool scanned;
+    };
+    const std::vector<Case> cases = {
+        {"plain items, empty ones and a declaration",
+         "\xEF\xBB\xBF<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n<sst" + ns
+             + " count=\"5\"><si><t>a</t></si><si/><si><t/></si><si><t></t></si>"
+               "<si><t>\xE6\xBC\xA2\xE5\xAD\x97</t></si></sst>",
+         true},
+        {"runs, readings, escapes and blanks",
+         "<sst" + ns
+             + "><si><r><rPr><b/></rPr><t>a</t></r><r><t xml:space=\"preserve\"> b_x000D_</t></r>"
+               "<rPh sb=\"0\"><t>x</t></rPh><phoneticPr/></si><si><t xml:space=\"preserve\"> </t></si>"
+               "<si>loose<t>kept</t>text</si><si><x><y><t>deep</t></y></x></si></sst>",
+         true},
+        {"references, CDATA, comments and line ends",
+         "<sst" + ns
+             + "><si><t>a&amp;b&lt;&#13;&#x41;\r\nc\rd</t></si><si><t><![CDATA[x\r\n<y>]]></t></si>"
+               "<si><t>1<!-- c -->2</t></si><si><t> <![CDATA[z]]></t></si><?pi?><!-- <si/> --></sst>",
+         true},
+        {"items outside the root's children",
+         "<sst" + ns + "><x><si><t>no</t></si></x><si><t>yes</t></si></sst>", true},
+        {"another root", "<other" + ns + "><si><t>a</t></si></other>", true},
+        {"a BOM alone", "<sst" + ns + "><si><t>\xEF\xBB\xBF</t></si><si><t>\xEF\xBB\xBFx</t></si></sst>",
+         true},
+        {"prefixed names", std::string("<x:sst xmlns:x=\"") + kMain + "\"><x:si><x:t>a</x:t></x:si></x:sst>",
+         false},
+        {"a run inside a run", "<sst" + ns + "><si><t>outer<t>inner</t></t></si></sst>", false},
+        {"unknown entity", "<sst" + ns + "><si><t>&nbsp;</t></si></sst>", false},
+        {"another encoding",
+         "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?><sst" + ns + "><si><t>\xE9</t></si></sst>", false},
+        {"malformed", "<sst" + ns + "><si><t>a</si></sst>", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        pugi::xml_document doc;
+        const bool parsed =
+            static_cast<bool>(doc.load_buffer(c.xml.data(), c.xml.size(), kXlsxXmlParseOptions));
+        XlsxSharedStringTable scanned;
+        const bool took = ScanSharedStrings(c.xml, scanned);
+        EXPECT_EQ(took, c.scanned);
+        if (!took)
+            continue;
+        ASSERT_TRUE(parsed);
+        EXPECT_EQ(TableItems(scanned), WalkedSharedStrings(doc));
+    }
+}
+
+// A table many times the window it is inflated through reads as the document walk reads it,
+// and one the scan leaves to the document reader near its end is read by that reader; shared
+// cells of a sheet read their items either way.
+TEST(SharedStrings, PartsReadThroughAWindowAgreeWithTheDocumentWalk)
+{
+    const std::string ns = std::string(" xmlns=\"") + kMain + "\"";
+    std::string items;
+    for (int i = 0; i < 60000; ++i)
+        items +=
+            "<si><t>item &lt;" + std::to_string(i) + "&gt; <![CDATA[<c>]]></t><!-- <si/> --></si>"
+            + (i % 7 == 0 ? "<si><r><t>\xE6\xBC\xA2 " + std::to_string(i) + "</t></r><rPh><t>k</t></rPh></si>"
+                          : std::string());
+    const std::string cases[] = {
+        "<sst" + ns + ">" + items + "</sst>",
+        "<sst" + ns + " xmlns:x=\"" + kMain + "\">" + items + "<x:si><x:t>last</x:t></x:si></sst>"};
+    for (const std::string& xml : cases) {
+        ASSERT_GT(xml.size(), 2u << 20);
+        pugi::xml_document doc;
+        ASSERT_TRUE(doc.load_buffer(xml.data(), xml.size(), kXlsxXmlParseOptions));
+        const std::vector<QString> walked = WalkedSharedStrings(doc);
+        XlsxZipReader reader;
+        QString error;
+        ASSERT_TRUE(OpenXlsxZipReaderFromBytes(
+            reader, BuildZip(MiniPackage({{"S", WorksheetXml(""), ""}}, xml)), QStringLiteral("mem"), error));
+        XlsxSharedStringTable table;
+        ASSERT_TRUE(ReadSharedStringTable(reader, table, error)) << error.toStdString();
+        EXPECT_EQ(TableItems(table), walked);
+    }
+    const XlsxCellStore store =
+        ReadOne(R"(<row r="1"><c r="A1" t="s"><v>1</v></c><c r="B1" t="s"><v>0</v></c></row>)",
+                "<sst" + ns + "><si><t>zero</t></si><si><r><t>o</t></r><r><t>ne</t></r></si></sst>");
+    EXPECT_EQ(store.Get(0, 0).text, QStringLiteral("one"));
+    EXPECT_EQ(store.Get(0, 1).text, QStringLiteral("zero"));
+}
+
+// A store holds places of a sheet only: puts past its limits are ignored, its last cell is kept
+// exactly, and a cell pushed past its last row by inserted rows goes.
+TEST(CellStore, PlacesPastTheSheetsLimitsHoldNothing)
+{
+    XlsxCellStore store;
+    const struct {
+        std::int32_t row, column;
+    } outside[] = {{-1, 0}, {0, -1}, {kXlsxMaxRows, 0}, {0, kXlsxMaxColumns}, {INT32_MAX, INT32_MAX}};
+    for (const auto& place : outside) {
+        store.SetText(place.row, place.column, QStringLiteral("x"));
+        EXPECT_EQ(store.Find(place.row, place.column), nullptr) << place.row << "," << place.column;
+    }
+    EXPECT_EQ(store.CellCount(), 0u);
+    EXPECT_EQ(store.nonEmptyCount, 0);
+    store.SetNumber(kXlsxMaxRows - 1, kXlsxMaxColumns - 1, 7.5);
+    store.SetText(kXlsxMaxRows - 2, 3, QStringLiteral("stays"));
+    EXPECT_EQ(store.Get(kXlsxMaxRows - 1, kXlsxMaxColumns - 1).number, 7.5);
+    EXPECT_EQ(store.KeyAt(1), MakeCellKey(kXlsxMaxRows - 1, kXlsxMaxColumns - 1));
+    EXPECT_EQ(store.columnCount, kXlsxMaxColumns);
+    store.InsertRows(0, 0);
+    EXPECT_EQ(store.CellCount(), 1u);
+    EXPECT_EQ(store.nonEmptyCount, 1);
+    EXPECT_EQ(store.Get(kXlsxMaxRows - 1, 3).text, QStringLiteral("stays"));
 }

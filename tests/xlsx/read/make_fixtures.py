@@ -12,6 +12,9 @@ kinds:
   dump <in>               prints what openpyxl reads from a workbook, as JSON
   big <out> <rows> <cols> a numbers-and-text sheet for the benchmark
   texts <out> <rows> <cols> a sheet of texts only, each one different, for the benchmark
+  wordy <out> <rows> <cols> short texts of 10-30 characters (about one in ten CJK) and two number
+                          columns, written by openpyxl (inline strings), for the benchmark
+  wordysst <out> <rows> <cols> the same cells with a shared-string table, one text in eight a repeat
   seeds <dir>             the fuzz corpus seeds: the fixtures above, small ones
 """
 import json
@@ -182,6 +185,107 @@ def texts(out, rows, cols):
     wb.save(out)
 
 
+def wordy_rows(rows, cols):
+    """Rows of short texts, 10-30 characters, about one text in ten mostly CJK, and two number
+    columns; one text in eight repeats an earlier one, the others are all different."""
+    import random
+    rng = random.Random(71)
+    latin = "abcdefghijklmnopqrstuvwxyz      ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789-/.,"
+    cjk = [chr(c) for c in range(0x4E00, 0x4E00 + 2000)] + [chr(c) for c in range(0x30A0, 0x30FF)]
+    made = []
+    for r in range(rows):
+        row = []
+        for c in range(cols):
+            if c in (2, 7):
+                row.append(round(rng.uniform(0, 5000), 2) if c == 2 else r * 3 + 1)
+                continue
+            k = len(made)
+            if k % 8 == 7:
+                text = made[rng.randrange(k)]
+            else:
+                # A tag of the text's own number keeps every new text different.
+                tag = "%x" % k
+                length = rng.randint(10, 30)
+                if rng.random() < 0.1:
+                    body = "".join(rng.choice(cjk) for _ in range(length - len(tag) - 1))
+                else:
+                    body = "".join(rng.choice(latin) for _ in range(length - len(tag) - 1)).strip()
+                text = body + " " + tag
+            made.append(text)
+            row.append(text)
+        yield row
+
+
+def wordy(out, rows, cols):
+    import openpyxl
+    wb = openpyxl.Workbook(write_only=True)
+    ws = wb.create_sheet("Data")
+    for row in wordy_rows(int(rows), int(cols)):
+        ws.append(row)
+    wb.save(out)
+
+
+def wordy_sst(out, rows, cols):
+    """The cells of wordy with every text in the shared-string table, as spreadsheet programs
+    write them."""
+    from xml.sax.saxutils import escape
+
+    def column_name(c):
+        name = ""
+        c += 1
+        while c:
+            c, rest = divmod(c - 1, 26)
+            name = chr(65 + rest) + name
+        return name
+
+    index = {}
+    table = []
+    sheet = ['<?xml version="1.0" encoding="UTF-8" standalone="yes"?>\n<worksheet xmlns="%s">'
+             '<sheetData>' % MAIN]
+    names = [column_name(c) for c in range(int(cols))]
+    for r, row in enumerate(wordy_rows(int(rows), int(cols)), start=1):
+        cells = []
+        for c, v in enumerate(row):
+            if isinstance(v, str):
+                i = index.get(v)
+                if i is None:
+                    i = index[v] = len(table)
+                    table.append(v)
+                cells.append('<c r="%s%d" t="s"><v>%d</v></c>' % (names[c], r, i))
+            else:
+                cells.append('<c r="%s%d"><v>%r</v></c>' % (names[c], r, v))
+        sheet.append('<row r="%d">%s</row>' % (r, "".join(cells)))
+    sheet.append("</sheetData></worksheet>")
+    sst = ['<?xml version="1.0" encoding="UTF-8" standalone="yes"?>\n'
+           '<sst xmlns="%s" count="%d" uniqueCount="%d">' % (MAIN, len(table), len(table))]
+    sst.extend("<si><t>%s</t></si>" % escape(t) for t in table)
+    sst.append("</sst>")
+    types = ('<?xml version="1.0" encoding="UTF-8" standalone="yes"?>\n'
+             '<Types xmlns="http://schemas.openxmlformats.org/package/2006/content-types">'
+             '<Default Extension="rels" ContentType="application/vnd.openxmlformats-package.relationships+xml"/>'
+             '<Default Extension="xml" ContentType="application/xml"/>'
+             '<Override PartName="/xl/workbook.xml" ContentType="application/vnd.openxmlformats-'
+             'officedocument.spreadsheetml.sheet.main+xml"/>'
+             '<Override PartName="/xl/worksheets/sheet1.xml" ContentType="application/vnd.openxmlformats-'
+             'officedocument.spreadsheetml.worksheet+xml"/>'
+             '<Override PartName="/xl/sharedStrings.xml" ContentType="application/vnd.openxmlformats-'
+             'officedocument.spreadsheetml.sharedStrings+xml"/></Types>')
+    root_rels = ('<Relationships xmlns="http://schemas.openxmlformats.org/package/2006/relationships">'
+                 '<Relationship Id="rId1" Type="%s/officeDocument" Target="xl/workbook.xml"/>'
+                 '</Relationships>' % REL)
+    rels = ('<Relationships xmlns="http://schemas.openxmlformats.org/package/2006/relationships">'
+            '<Relationship Id="rId1" Type="%s/worksheet" Target="worksheets/sheet1.xml"/>'
+            '<Relationship Id="rId2" Type="%s/sharedStrings" Target="sharedStrings.xml"/>'
+            '</Relationships>' % (REL, REL))
+    with zipfile.ZipFile(out, "w", zipfile.ZIP_DEFLATED) as zf:
+        zf.writestr("[Content_Types].xml", types)
+        zf.writestr("_rels/.rels", root_rels)
+        zf.writestr("xl/workbook.xml", WORKBOOK)
+        zf.writestr("xl/_rels/workbook.xml.rels", rels)
+        zf.writestr("xl/sharedStrings.xml", "".join(sst))
+        zf.writestr("xl/worksheets/sheet1.xml", "".join(sheet))
+
+
 def seeds(folder):
     import os
     duplicate(os.path.join(folder, "duplicate.xlsx"))
@@ -212,4 +316,5 @@ def seeds(folder):
 if __name__ == "__main__":
     kind, args = sys.argv[1], sys.argv[2:]
     {"duplicate": duplicate, "bzip2": bzip2, "dirattr": dirattr, "bomb": bomb,
-     "stored": stored, "lying": lying, "openpyxl": openpyxl_book, "dump": dump, "big": big, "texts": texts, "seeds": seeds}[kind](*args)
+     "stored": stored, "lying": lying, "openpyxl": openpyxl_book, "dump": dump, "big": big, "texts": texts, "wordy": wordy, "wordysst": wordy_sst,
+     "seeds": seeds}[kind](*args)
