@@ -4,7 +4,7 @@
 
 namespace {
 
-constexpr EnumNameTable<StepOp, 26> kStepOpNames{{
+constexpr EnumNameTable<StepOp, 27> kStepOpNames{{
     {StepOp::NewLayout, "NewLayout"},
     {StepOp::OpenLayout, "OpenLayout"},
     {StepOp::SaveLayout, "SaveLayout"},
@@ -13,6 +13,7 @@ constexpr EnumNameTable<StepOp, 26> kStepOpNames{{
     {StepOp::SelectArm, "SelectArm"},
     {StepOp::SetMoldSpec, "SetMoldSpec"},
     {StepOp::SetMoldColor, "SetMoldColor"},
+    {StepOp::SetClearanceChoice, "SetClearanceChoice"},
     {StepOp::AssertLayout, "AssertLayout"},
     {StepOp::MoveRect, "MoveRect"},
     {StepOp::MoveRectToUpper, "MoveRectToUpper"},
