@@ -710,10 +710,11 @@ TEST(SampleMasterdataPage, ARaiseWithTheRelaxedItemShownShowsNoFewer)
 }
 
 // Raising a row never shows fewer copies than the page showed, nor fewer of that row, whichever
-// clearance item was shown: on both sides of RS-3800 Twin, in each search mode, at four clearance
-// pairs, seeded requests that offer a relaxed item; each item chosen in turn and each requested row
-// and one other raised by one. After the raise the choice holds an item at the clearance shown or
-// above that places as many, or the page says why none does.
+// clearance item was shown: on each side of every sample arm, in each search mode, at four clearance
+// pairs, seeded requests that offer a relaxed item (the first); each item chosen in turn and
+// each requested row and one other raised by one. After the raise the choice holds an item at the
+// clearance shown or above that places as many, or the page says why none does; a layout kept at
+// the clearance shown stands where the rules allow it.
 TEST(SampleMasterdataPage, ARaiseNeverShowsFewerWhicheverClearanceItemIsShown)
 {
     SampleRig rig(ProbeRunMode::Sequential);
@@ -729,6 +730,8 @@ TEST(SampleMasterdataPage, ARaiseNeverShowsFewerWhicheverClearanceItemIsShown)
     int raises = 0;
     int relaxedBefore = 0;
     int relaxedAfter = 0;
+    int keptAtShown = 0;
+    const QString keptNote = UiText(PageText::KeptLayoutForRaise, rig.controller.Language());
     const auto raiseEachRow = [&](std::int32_t arm, const Request& request) {
         std::vector<std::size_t> rows;
         for (const auto& [mold, quantity] : request)
@@ -750,6 +753,10 @@ TEST(SampleMasterdataPage, ARaiseNeverShowsFewerWhicheverClearanceItemIsShown)
                 ++raises;
                 relaxedBefore += item > 0 ? 1 : 0;
                 relaxedAfter += after.chosenAlternative > 0 ? 1 : 0;
+                if (after.chosenAlternative > 0 && after.result.notes.value(0) == keptNote) {
+                    ++keptAtShown;
+                    ExpectEveryCopyAllowed(after);
+                }
                 EXPECT_GE(seen.total, before.total);
                 EXPECT_GE(seen.ofRow, before.ofRow);
                 const bool offered = std::any_of(
@@ -770,9 +777,8 @@ TEST(SampleMasterdataPage, ARaiseNeverShowsFewerWhicheverClearanceItemIsShown)
         Length minimum;
         Length target;
     };
-    for (const ArmKind side : {ArmKind::Straight, ArmKind::Offset}) {
-        const std::int32_t arm = rig.ArmIndex(QStringLiteral("RS-3800 Twin"), side);
-        ASSERT_GE(arm, 0);
+    for (std::size_t a = 0; a < rig.masterdata.arms.size(); ++a) {
+        const auto arm = static_cast<std::int32_t>(a);
         for (const SearchMode mode : {SearchMode::Fast, SearchMode::Balanced, SearchMode::Deep}) {
             for (const Clearances c : {Clearances{0, 50000}, Clearances{50000, 150000},
                                        Clearances{150000, 300000}, Clearances{0, 300000}}) {
@@ -781,7 +787,7 @@ TEST(SampleMasterdataPage, ARaiseNeverShowsFewerWhicheverClearanceItemIsShown)
                              + std::to_string(c.minimum) + "/" + std::to_string(c.target));
                 rig.SetRules(mode, c.minimum, c.target);
                 int found = 0;
-                for (int tries = 0; tries < 10 && found < 1; ++tries) {
+                for (int tries = 0; tries < 12 && found < 2; ++tries) {
                     Request request;
                     for (int k = 0; k < 2; ++k)
                         request.emplace_back(static_cast<std::int32_t>(pick(random)), copies(random));
@@ -795,8 +801,9 @@ TEST(SampleMasterdataPage, ARaiseNeverShowsFewerWhicheverClearanceItemIsShown)
             }
         }
     }
-    std::printf("relaxed items: %d requests, %d raises, %d from a relaxed item, %d showing one\n", requests,
-                raises, relaxedBefore, relaxedAfter);
+    std::printf("relaxed items: %d requests, %d raises, %d from a relaxed item, %d showing one, %d of those "
+                "kept at the clearance shown\n",
+                requests, raises, relaxedBefore, relaxedAfter, keptAtShown);
     EXPECT_GE(requests, 8);
 }
 
