@@ -295,9 +295,8 @@ bool SetClearanceChoice(MainController& controller, const QJsonObject& args, QSt
     const std::int32_t index = JsonGetInt(args, QStringLiteral("index"), -1);
     if (index < 0 || index >= static_cast<std::int32_t>(page->alternatives.size())) {
         failure =
-            QStringLiteral("Replay SetClearanceChoice index %1 is not an item of the choice (%2 items).")
-                .arg(index)
-                .arg(page->alternatives.size());
+            QStringLiteral("Replay SetClearanceChoice index %1 is no item of the page's Clearance choice.")
+                .arg(index);
         return false;
     }
     controller.ChooseClearanceAlternative(layoutId, index);
