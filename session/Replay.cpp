@@ -284,6 +284,29 @@ bool SetMoldSpec(MainController& controller, const QJsonObject& args, QString& f
     return false;
 }
 
+// The item of the page's Clearance choice the step names, chosen as the combo's change chooses it.
+bool SetClearanceChoice(MainController& controller, const QJsonObject& args, QString& failure)
+{
+    const LayoutPage* page =
+        ActivatedPage(controller, args, "Replay could not find layout for the clearance choice.", failure);
+    if (!page)
+        return false;
+    const std::int32_t layoutId = page->layoutId;
+    const std::int32_t index = JsonGetInt(args, QStringLiteral("index"), -1);
+    if (index < 0 || index >= static_cast<std::int32_t>(page->alternatives.size())) {
+        failure =
+            QStringLiteral("Replay SetClearanceChoice index %1 is no item of the page's Clearance choice.")
+                .arg(index);
+        return false;
+    }
+    controller.ChooseClearanceAlternative(layoutId, index);
+    page = controller.FindPage(layoutId);
+    if (page && page->chosenAlternative == index)
+        return true;
+    failure = QStringLiteral("Replay SetClearanceChoice did not reach the requested item.");
+    return false;
+}
+
 // "#RRGGBB" as the standard conversion reads the six characters (stops at the first non-digit);
 // -1 when the text has another shape or does not begin with a number.
 std::int32_t ParseReplayColour(const QString& text)
@@ -396,6 +419,7 @@ bool RunStep(MainController& controller, const ReplayEnvironment& env, const QSt
     case StepOp::SelectArm: return SelectArm(controller, args, failure);
     case StepOp::SetMoldSpec: return SetMoldSpec(controller, args, failure);
     case StepOp::SetMoldColor: return SetMoldColor(controller, args, failure);
+    case StepOp::SetClearanceChoice: return SetClearanceChoice(controller, args, failure);
     case StepOp::AssertLayout:
         controller.Pipeline().SettleRowMarks();  // the fit rows are judged on final marks
         return ReplayAssertLayout(controller, args, failure);

@@ -6,6 +6,9 @@
 
 #include "../common/OutsidePrograms.h"
 #include "session/ShotNames.h"
+#include "workbooks/LayoutWorkbookOpen.h"
+#include "workbooks/MasterdataLoad.h"
+#include "workbooks/SavedLayout.h"
 
 #include <QElapsedTimer>
 #include <QJsonArray>
@@ -342,6 +345,51 @@ TEST(ProgramReplay, SampleEditAndMarkReplaysPass)
             << Text(rig.Work(QFileInfo(name).completeBaseName() + QStringLiteral("_replay_result.json")))
                    .toStdString();
     }
+}
+
+// A run that chooses the relaxed clearance item, raises a row and saves, replayed from its own step
+// log: the choice is a step of its own, replayed exactly, so both runs save the same layout, the
+// relaxed one that places no fewer than the item chosen.
+TEST(ProgramReplay, AClearanceChoiceReplaysToTheSameSavedLayout)
+{
+    ProgramRig rig;
+    ASSERT_EQ(rig.ReplayData(QStringLiteral("relaxed_choice_raise.jsonl")), 0)
+        << Text(rig.Work("relaxed_choice_raise_replay_result.json")).toStdString();
+    ASSERT_EQ(rig.Bundles().size(), 1);
+    const QString log = rig.Bundles()[0] + u'/' + kReplayLogFileName;
+    QStringList ops;
+    for (const QString& step : MaskedSteps(log))
+        ops << step.section(u' ', 0, 0);
+    EXPECT_EQ(ops.join(u' ').toStdString(), "SelectArm SetQty SetQty SetClearanceChoice SetQty SaveLayout");
+
+    ASSERT_EQ(rig.Run({QStringLiteral("--replay"), log, QStringLiteral("--replay-exit")}), 0)
+        << Text(rig.Bundles()[0] + QStringLiteral("/replay_log_replay_result.json")).toStdString();
+    ASSERT_EQ(rig.Bundles().size(), 2);
+    EXPECT_EQ(MaskedSteps(rig.Bundles()[1] + u'/' + kReplayLogFileName), MaskedSteps(log));
+
+    const MasterData masterdata = LoadMasterdata(QStringLiteral(HV_SOURCE_DIR "/data/wepz/masterdata.xlsx"));
+    std::vector<SavedLayout> saved;
+    for (const QString& bundle : rig.Bundles()) {
+        const QStringList outputs =
+            QDir(bundle + QStringLiteral("/outputs")).entryList({QStringLiteral("*.xlsx")}, QDir::Files);
+        ASSERT_EQ(outputs.size(), 1) << bundle.toStdString();
+        SavedLayout layout;
+        QString error;
+        ASSERT_TRUE(
+            OpenLayoutWorkbook(bundle + QStringLiteral("/outputs/") + outputs[0], masterdata, layout, error))
+            << error.toStdString();
+        saved.push_back(std::move(layout));
+    }
+    const LayoutResult& first = saved[0].result;
+    EXPECT_GE(first.placedCount, 4);
+    EXPECT_EQ(first.requestedCount, 6);
+    EXPECT_LT(first.solveClearance, 300000);  // the relaxed item, not the target
+    const LayoutResult& second = saved[1].result;
+    EXPECT_EQ(second.placedCount, first.placedCount);
+    EXPECT_EQ(second.solveClearance, first.solveClearance);
+    EXPECT_EQ(UpperOrSinglePlacements(second), UpperOrSinglePlacements(first));
+    EXPECT_EQ(LowerPlacements(second), LowerPlacements(first));
+    EXPECT_EQ(second.offsetArmRiserHeight, first.offsetArmRiserHeight);
 }
 
 // A lower bound only: each of the three steps is followed by at least the delay.

@@ -37,14 +37,41 @@ bool PlacesFewer(const LayoutResult& result, const PlacedBefore& before)
     return CountPlacements(result) < before.placed || PlacedOfRow(result, before.row) < before.placedOfRow;
 }
 
+// The alternative of the list that places the most (the earliest, at the highest clearance, of
+// those alike), among those `counts` takes.
+template <typename Counts>
+std::optional<std::size_t> BestOf(const std::vector<ClearanceAlternative>& alternatives, Counts counts)
+{
+    std::optional<std::size_t> best;
+    for (std::size_t i = 0; i < alternatives.size(); ++i)
+        if (counts(alternatives[i])
+            && (!best || IsBetterSolve(alternatives[i].result, alternatives[*best].result)))
+            best = i;
+    return best;
+}
+
 }  // namespace
 
+bool IsRefusedRequest(SolveStatus status)
+{
+    switch (status) {
+    case SolveStatus::InvalidRequest:
+    case SolveStatus::NoSpiderDiameter:
+    case SolveStatus::InvalidFootprint:
+    case SolveStatus::InvalidWeight:
+    case SolveStatus::ListLengthsDiffer: return true;
+    default: return false;
+    }
+}
+
 ClearanceSearch::ClearanceSearch(PageSolveCall request, QString stillMeetsTarget, SearchGoal goal,
-                                 std::optional<PlacedBefore> before, FloorSolve floor)
+                                 std::optional<PlacedBefore> before, FloorSolve floor,
+                                 std::optional<PlacedBefore> shown)
     : request_(std::move(request)),
       stillMeetsTarget_(std::move(stillMeetsTarget)),
       clearances_(PageClearances(request_.input.options)),
-      before_(std::move(before))
+      before_(std::move(before)),
+      shown_(std::move(shown))
 {
     pending_.push_back(CallAt(clearances_.effective));
     if (goal == SearchGoal::FirstAlternativeFits)
@@ -95,6 +122,10 @@ void ClearanceSearch::Answer(const std::vector<LayoutResult>& answers)
         TakeProbe(answers.front());
     else if (phase_ == Phase::Keep) {
         TakeKept(answers.front());
+        AskShown();
+        return;
+    } else if (phase_ == Phase::KeepShown) {
+        TakeShownKept(answers.front());
         return;
     }
     if (phase_ == Phase::Done)
@@ -103,10 +134,117 @@ void ClearanceSearch::Answer(const std::vector<LayoutResult>& answers)
 
 void ClearanceSearch::AskKept()
 {
-    if (!before_ || alternatives_.empty() || alternatives_.front().result.feasible)
+    if (!before_ || alternatives_.empty() || alternatives_.front().result.feasible) {
+        AskShown();
         return;
+    }
+    const LayoutResult& first = alternatives_.front().result;
+    if (IsRefusedRequest(first.resultCode)) {
+        // The kept layout's solve would be refused as well: the layout is kept as it stands.
+        if (before_->layout) {
+            const Length e = clearances_.effective;
+            alternatives_.front() = ClearanceAlternative{e, e, KeptAsItStands(*before_, first)};
+        }
+        AskShown();
+        return;
+    }
     pending_ = {before_->keep};
     phase_ = Phase::Keep;
+}
+
+void ClearanceSearch::AskShown()
+{
+    pending_.clear();
+    phase_ = Phase::Done;
+    chosen_ = 0;
+    if (!shown_ || alternatives_.empty())
+        return;
+    const PlacedBefore& shown = *shown_;
+    const LayoutResult& first = alternatives_.front().result;
+    if (IsRefusedRequest(first.resultCode)) {
+        if (shown.layout) {
+            alternatives_.push_back({shown.clearance, shown.clearance, KeptAsItStands(shown, first)});
+            chosen_ = alternatives_.size() - 1;
+        }
+        return;
+    }
+    // An alternative at the clearance shown or above that places no fewer than the layout shown.
+    const std::optional<std::size_t> keeps =
+        BestOf(alternatives_, [&shown](const ClearanceAlternative& alternative) {
+            return alternative.evaluationClearanceUm >= shown.clearance
+                   && !PlacesFewer(alternative.result, shown);
+        });
+    if (keeps) {
+        chosen_ = *keeps;
+        return;
+    }
+    pending_ = {shown.keep};
+    phase_ = Phase::KeepShown;
+}
+
+void ClearanceSearch::TakeShownKept(const LayoutResult& answer)
+{
+    pending_.clear();
+    phase_ = Phase::Done;
+    const PlacedBefore& shown = *shown_;
+    LayoutResult kept = Finish(answer, shown.clearance);
+    if (PlacesFewer(kept, shown)) {
+        // The shown layout no longer stands at its clearance: the page shows the alternative that
+        // places the most and says why none places as many.
+        chosen_ = BestOf(alternatives_, [](const ClearanceAlternative&) { return true; }).value_or(0);
+        LayoutResult& result = alternatives_[chosen_].result;
+        result.notes.prepend(shown.lostNote);
+        result.reason =
+            result.reason.isEmpty() ? shown.lostNote : shown.lostNote + QLatin1Char(' ') + result.reason;
+        return;
+    }
+    kept.notes.prepend(shown.note);
+    kept.reason = kept.reason.isEmpty() ? shown.note : shown.note + QLatin1Char(' ') + kept.reason;
+    // In clearance order behind the target; a relaxed alternative at no higher clearance that places
+    // no more than the kept layout is no choice beside it.
+    const Length c = shown.clearance;
+    alternatives_.erase(std::remove_if(alternatives_.begin() + 1, alternatives_.end(),
+                                       [c, &kept](const ClearanceAlternative& relaxed) {
+                                           return relaxed.evaluationClearanceUm <= c
+                                                  && !IsBetterSolve(relaxed.result, kept);
+                                       }),
+                        alternatives_.end());
+    const auto at =
+        std::find_if(alternatives_.begin() + 1, alternatives_.end(),
+                     [c](const ClearanceAlternative& relaxed) { return relaxed.evaluationClearanceUm < c; });
+    chosen_ = static_cast<std::size_t>(at - alternatives_.begin());
+    alternatives_.insert(at, ClearanceAlternative{c, c, std::move(kept)});
+}
+
+LayoutResult ClearanceSearch::KeptAsItStands(const PlacedBefore& before, const LayoutResult& refused) const
+{
+    LayoutResult kept = *before.layout;
+    const std::vector<std::int32_t>& quantities = request_.input.quantities;
+    std::vector<std::int32_t> placedOfRow(quantities.size(), 0);
+    CollectPlacedMoldIndices(kept, placedOfRow);
+    kept.feasible = false;
+    kept.resultCode = refused.resultCode;
+    kept.requestedCount = 0;
+    kept.unplacedMolds.clear();
+    for (std::size_t row = 0; row < quantities.size(); ++row) {
+        const std::int32_t requested = std::max(quantities[row], 0);
+        kept.requestedCount += requested;
+        for (std::int32_t k = placedOfRow[row]; k < requested; ++k)
+            kept.unplacedMolds.push_back(static_cast<std::int32_t>(row));
+    }
+    kept.issues = refused.issues;
+    QString blocked;
+    const std::vector<MoldRecord>& molds = request_.input.molds;
+    for (const LayoutIssue& issue : refused.issues)
+        if (issue.code == LayoutIssueCode::InvalidInput && issue.moldIndex >= 0
+            && static_cast<std::size_t>(issue.moldIndex) < molds.size()) {
+            blocked = molds[static_cast<std::size_t>(issue.moldIndex)].name;
+            break;
+        }
+    const QString note = blocked.isEmpty() ? refused.reason : before.blockedNote.arg(blocked);
+    kept.notes = QStringList{note};
+    kept.reason = note;
+    return Finish(std::move(kept), before.clearance);
 }
 
 void ClearanceSearch::TakeKept(const LayoutResult& answer)

@@ -9,6 +9,7 @@
 #include <QString>
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -31,18 +32,31 @@ enum class FloorSolve : std::uint8_t {
     Never,
 };
 
-// What the page placed before one of its rows was raised. A raised request never places fewer
-// copies in total than that, nor fewer of the raised row: when its first alternative leaves copies
-// over, the search also solves `keep` (the copies placed before fixed where they stand, the rest
-// tried in their free space) and takes it in its place when the first alternative places fewer
-// than before, or fewer than the kept layout does.
+// What the page placed before one of its rows was raised, at one clearance. A raised request never
+// places fewer copies in total than that, nor fewer of the raised row. The target guard holds the
+// page's layout at the target clearance: when the first alternative leaves copies over, the search
+// also solves `keep` (the copies placed before fixed where they stand, the rest tried in their free
+// space) and takes it in its place when the first alternative places fewer than before, or fewer
+// than the kept layout does. The shown guard holds a relaxed layout the page showed: the search then
+// offers and shows an alternative at that clearance or above which places no fewer, asking `keep` at
+// that clearance when none of the others does.
 struct PlacedBefore {
-    PageSolveCall keep;  // the manual-move form at the effective target
+    PageSolveCall keep;  // the manual-move form at `clearance`
+    Length clearance = 0;
     std::int32_t placed = 0;
     std::int32_t placedOfRow = 0;
     std::int32_t row = 0;
     QString note;  // leads the kept layout's notes and reason
+    // The layout itself: where the raised request cannot be planned at all (a mold without a valid
+    // size or weight), the search keeps it as it stands with the new copies unplaced.
+    std::shared_ptr<const LayoutResult> layout;
+    QString blockedNote;  // leads such a kept layout's notes; %1 names the mold that blocks
+    QString lostNote;  // said when no layout places as many as the shown one did
 };
+
+// Whether the solver refused the request as a whole (a mold or the arm it cannot plan), rather than
+// placing what it could.
+bool IsRefusedRequest(SolveStatus status);
 
 class ClearanceSearch {
 public:
@@ -51,7 +65,8 @@ public:
     ClearanceSearch(PageSolveCall request, QString stillMeetsTarget,
                     SearchGoal goal = SearchGoal::Alternatives,
                     std::optional<PlacedBefore> before = std::nullopt,
-                    FloorSolve floor = FloorSolve::WithTarget);
+                    FloorSolve floor = FloorSolve::WithTarget,
+                    std::optional<PlacedBefore> shown = std::nullopt);
 
     // A search answered without a solve: `answer` is its first alternative, at the target.
     static ClearanceSearch Known(LayoutResult answer);
@@ -61,13 +76,17 @@ public:
     // The answers to Pending, in its order.
     void Answer(const std::vector<LayoutResult>& answers);
     bool Done() const { return phase_ == Phase::Done; }
-    // The target first; a relaxed alternative after it when one places more.
+    // The target first; relaxed alternatives after it, highest clearance first, each placing more
+    // than those before it (a kept layout at the shown clearance may place only as many).
     const std::vector<ClearanceAlternative>& Alternatives() const { return alternatives_; }
+    // The alternative the page shows: the first, or under a shown guard the one that keeps it.
+    std::size_t Chosen() const { return chosen_; }
+    const ClearanceAlternative& Shown() const { return alternatives_[chosen_]; }
 
 private:
     ClearanceSearch() = default;
 
-    enum class Phase : std::uint8_t { Target, Floor, First, Bisect, Keep, Done };
+    enum class Phase : std::uint8_t { Target, Floor, First, Bisect, Keep, KeepShown, Done };
 
     PageSolveCall CallAt(Length clearance) const;
     LayoutResult Finish(LayoutResult result, Length clearance) const;
@@ -80,6 +99,13 @@ private:
     // Once the alternatives are known: asks the kept layout when the first leaves copies over.
     void AskKept();
     void TakeKept(const LayoutResult& answer);
+    // Once the first alternative is final: picks the alternative to show under the shown guard, or
+    // asks its kept layout.
+    void AskShown();
+    void TakeShownKept(const LayoutResult& answer);
+    // A request refused whole: `before`'s own layout, with the requested copies it does not hold
+    // unplaced and the blocking mold named.
+    LayoutResult KeptAsItStands(const PlacedBefore& before, const LayoutResult& refused) const;
 
     PageSolveCall request_;
     QString stillMeetsTarget_;
@@ -95,6 +121,8 @@ private:
     Length probeAt_ = 0;
     int probes_ = 0;
     std::optional<PlacedBefore> before_;
+    std::optional<PlacedBefore> shown_;
+    std::size_t chosen_ = 0;
 };
 
 // Runs every search to its end, batching the searches' pending solves round by round (with

@@ -1,6 +1,7 @@
 #include "ui/core/LayoutPage.h"
 
 #include "model/LayoutMetrics.h"
+#include "ui/core/PaneEdit.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -51,7 +52,34 @@ void RecountRequests(LayoutPage& page)
 void ResetEditHistory(LayoutPage& page)
 {
     page.editHistory.assign(1, page.result);
+    page.editHistoryChoices.assign(1, page.chosenAlternative);
     page.editHistoryIndex = 0;
+}
+
+std::int32_t EditHistoryChoice(const LayoutPage& page, std::size_t index)
+{
+    return index < page.editHistoryChoices.size() ? page.editHistoryChoices[index] : page.chosenAlternative;
+}
+
+bool AppendEditHistory(LayoutPage& page)
+{
+    auto& history = page.editHistory;
+    if (!history.empty()) {
+        if (page.editHistoryIndex < 0)
+            page.editHistoryIndex = static_cast<std::int32_t>(history.size()) - 1;
+        const auto index = static_cast<std::size_t>(page.editHistoryIndex);
+        if (index < history.size() && IsSameEditState(history[index], page.result)
+            && EditHistoryChoice(page, index) == page.chosenAlternative)
+            return false;
+        if (index < history.size())
+            history.erase(history.begin() + static_cast<std::ptrdiff_t>(index) + 1, history.end());
+    }
+    // Entries recorded without their choice took the page's.
+    page.editHistoryChoices.resize(history.size(), page.chosenAlternative);
+    history.push_back(page.result);
+    page.editHistoryChoices.push_back(page.chosenAlternative);
+    page.editHistoryIndex = static_cast<std::int32_t>(history.size()) - 1;
+    return true;
 }
 
 void RemeasurePage(LayoutPage& page)

@@ -137,6 +137,9 @@ struct LayoutPage {
     std::vector<ArmModel> arms;
     SolveOptions rules;  // the catalog reference stays null
     std::vector<LayoutResult> editHistory;
+    // The clearance alternative each history entry showed, by entry; an entry past its end keeps
+    // the page's choice.
+    std::vector<std::int32_t> editHistoryChoices;
     std::vector<ClearanceAlternative> alternatives;
     std::vector<std::int32_t> quantities;
     std::vector<std::int32_t> loadedCounts;
@@ -202,6 +205,15 @@ void RecountRequests(LayoutPage& page);
 
 // editHistory = one copy of the result, editHistoryIndex 0.
 void ResetEditHistory(LayoutPage& page);
+
+// Records the shown result and its clearance alternative as the newest history entry, dropping the
+// entries after the current one, unless the current entry already holds that state. True when an
+// entry was added.
+bool AppendEditHistory(LayoutPage& page);
+
+// The clearance alternative history entry `index` showed (the page's own choice when the entry
+// does not say).
+std::int32_t EditHistoryChoice(const LayoutPage& page, std::size_t index);
 
 // Measures the result against the page's molds and selected arm, then its clearance statistics at
 // the page's evaluation clearance.

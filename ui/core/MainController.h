@@ -131,7 +131,12 @@ public:
     {
         pipeline_.RefreshLayout(layoutId, solve, history);
     }
-    void ClearanceComboChange(const ControlRef& sender) { pipeline_.ClearanceComboChange(sender); }
+    void ClearanceComboChange(const ControlRef& sender) { edits_.ClearanceComboChange(sender); }
+    // The Clearance choice's item `index` of the page shown, as the combo's change does (logged).
+    bool ChooseClearanceAlternative(std::int32_t layoutId, std::int32_t index)
+    {
+        return edits_.ChooseClearanceAlternative(layoutId, index);
+    }
 
     // --- the header toolbar's dispatch (ControllerToolbar.cpp) ---
     void ToolbarButtonClick(ToolbarTag tag);

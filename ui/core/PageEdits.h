@@ -38,6 +38,11 @@ public:
     // nothing, for an arm or a quantity out of range or a list that does not match the molds.
     bool SetPageRequest(std::int32_t layoutId, std::int32_t armIndex,
                         const std::vector<std::int32_t>& quantities);
+    // The Clearance choice: the item the combo shows now.
+    void ClearanceComboChange(const ControlRef& sender);
+    // Shows the page's clearance alternative `index` (0 the first item of the choice), recorded in
+    // the history and logged; false, changing nothing, for an index out of range or the one shown.
+    bool ChooseClearanceAlternative(std::int32_t layoutId, std::int32_t index);
 
     // --- arm information panel (PageEditsArmInfo.cpp) ---
     void ShowArmInfoPanel(std::int32_t layoutId, const ControlRef& control, std::int32_t armIndex);

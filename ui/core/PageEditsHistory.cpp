@@ -11,21 +11,9 @@
 
 void PageEdits::PushEditHistory(LayoutPage& page)
 {
-    auto& history = page.editHistory;
-    if (history.empty()) {
-        history.push_back(page.result);
-        page.editHistoryIndex = 0;
-    } else {
-        if (page.editHistoryIndex < 0)
-            page.editHistoryIndex = static_cast<std::int32_t>(history.size()) - 1;
-        const auto index = static_cast<std::size_t>(page.editHistoryIndex);
-        if (index >= history.size() || !IsSameEditState(history[index], page.result)) {
-            if (index < history.size())
-                history.erase(history.begin() + static_cast<std::ptrdiff_t>(index) + 1, history.end());
-            history.push_back(page.result);
-            page.editHistoryIndex = static_cast<std::int32_t>(history.size()) - 1;
-        }
-    }
+    // The row marks ask what one more shows of the layout shown, so a new one asks again.
+    if (AppendEditHistory(page))
+        pipeline_.RefreshShownLayout(page);
     pipeline_.RefreshLayoutViews(page);
 }
 
@@ -35,6 +23,10 @@ void PageEdits::JumpEditHistory(LayoutPage& page, std::int32_t index)
         return;
     page.editHistoryIndex = index;
     const LayoutResult before = std::exchange(page.result, page.editHistory[static_cast<std::size_t>(index)]);
+    // The entry shows the layout at the clearance of the alternative it was made on.
+    const std::int32_t choice = EditHistoryChoice(page, static_cast<std::size_t>(index));
+    if (choice >= 0 && static_cast<std::size_t>(choice) < page.alternatives.size())
+        page.chosenAlternative = choice;
     // The selection stays on its copy wherever the step left it, and goes with the copy.
     const std::optional<PaneCopy> followed =
         FollowCopy(before, PaneCopy{page.activeViewPane, page.selectedRectIndex}, page.result);
@@ -44,6 +36,7 @@ void PageEdits::JumpEditHistory(LayoutPage& page, std::int32_t index)
     PageStore::StopDrag(page);
     page.blockedReason.clear();
     StopSimulation(page);
+    pipeline_.RefreshShownLayout(page);
     pipeline_.RefreshLayoutViews(page);
 }
 

@@ -184,13 +184,14 @@ void PageEdits::MoveRectToOtherSpider(std::int32_t layoutId, ViewPane target)
     if (!found || !toSide)
         return;
     LayoutPage& page = *found;
-    EndHeldDrag(page);
     const QString notePrefix = QStringLiteral("Move to other arm blocked: ");
-    const CommandGate gate = pipeline_.Gate(page, MoveCommand(*toSide));
+    // Refused, it changes nothing: a copy held stays held and its drag logs nothing yet.
+    const CommandGate gate = pipeline_.Gate(page, MoveCommand(*toSide), GateFor::Running);
     if (!gate.allowed) {
         RefuseEdit(page, gate.reason, notePrefix);
         return;
     }
+    EndHeldDrag(page);
     const ViewPane b = page.activeViewPane;
     const PlacedMold from = *SelectedCopy(page);
     std::vector<ManualMove> moves;
@@ -212,13 +213,13 @@ void PageEdits::RotateSelectedRect(std::int32_t layoutId)
     if (!found)
         return;
     LayoutPage& page = *found;
-    EndHeldDrag(page);
     const QString notePrefix = QStringLiteral("Rotate blocked: ");
-    const CommandGate gate = pipeline_.Gate(page, ToolbarTag::Rotate);
+    const CommandGate gate = pipeline_.Gate(page, ToolbarTag::Rotate, GateFor::Running);
     if (!gate.allowed) {
         RefuseEdit(page, gate.reason, notePrefix);
         return;
     }
+    EndHeldDrag(page);
     const ViewPane p = page.activeViewPane;
     const PlacedMold from = *SelectedCopy(page);
     const PlacedMold rotated = MakeRotatedPlacement(from);

@@ -46,7 +46,8 @@ void PageEdits::QuantityEditChange(const ControlRef& sender)
         ScopedFlag quiet = ScopedFlag(state_.SuppressHandlers);
         seams_.view.WriteNumberBox(sender, NumberBoxShowing(*box, q));
     }
-    if (!typed)
+    // A text that is no whole number, or the quantity in force typed again, changes nothing.
+    if (!typed || q == page->quantities[row])
         return;
     const std::int32_t layoutId = page->layoutId;
     const bool raised = q > page->quantities[row];
@@ -85,6 +86,28 @@ bool PageEdits::SetPageRequest(std::int32_t layoutId, std::int32_t armIndex,
     page->selectedArm = armIndex;
     page->quantities = quantities;
     pipeline_.RefreshLayout(layoutId, SolveStep::Solve, HistoryStep::Reset);
+    return true;
+}
+
+void PageEdits::ClearanceComboChange(const ControlRef& sender)
+{
+    if (state_.SuppressHandlers || sender.kind != ControlKind::ClearanceCombo)
+        return;
+    ChooseClearanceAlternative(sender.layoutId, seams_.view.ReadItemIndex(sender));
+}
+
+bool PageEdits::ChooseClearanceAlternative(std::int32_t layoutId, std::int32_t index)
+{
+    LayoutPage* page = pages_.FindMutable(layoutId);
+    if (!page || index < 0 || index >= static_cast<std::int32_t>(page->alternatives.size())
+        || index == page->chosenAlternative)
+        return false;
+    EndHeldDrag(*page);
+    if (!pipeline_.ChooseClearanceAlternative(*page, index))
+        return false;
+    page = pages_.FindMutable(layoutId);
+    if (page)
+        steps_.Log(StepOp::SetClearanceChoice, page, ClearanceChoiceStep(*page));
     return true;
 }
 

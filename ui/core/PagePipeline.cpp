@@ -111,8 +111,8 @@ SharedProbes ShareProbes(const MoldShapes& shapes, const std::vector<std::int32_
     return shared;
 }
 
-// The layout a raise keeps to: the page's own, or its target alternative while a relaxed one is
-// chosen (the raised request is shown at the target).
+// The page's layout at the target clearance: its own, or its target alternative while a relaxed one
+// is shown.
 const LayoutResult& LayoutAtTarget(const LayoutPage& page)
 {
     return page.chosenAlternative > 0 && !page.alternatives.empty() ? page.alternatives.front().result
@@ -124,22 +124,51 @@ struct KeptLayout {
     std::vector<ManualMove> fixed;
     std::vector<std::int32_t> placedOfRow;
     std::int32_t placed = 0;
+    Length clearance = 0;  // where it stands
+    std::shared_ptr<const LayoutResult> layout;
     QString note;
+    QString blockedNote;
+    QString lostNote;
 };
 
-KeptLayout KeptLayoutOf(const LayoutResult& before, std::size_t rows, QString note)
+KeptLayout KeptLayoutOf(const LayoutResult& before, Length clearance, std::size_t rows, UiLanguage language)
 {
-    KeptLayout kept{BuildFixedMoves(before), std::vector<std::int32_t>(rows, 0), CountPlacements(before),
-                    std::move(note)};
+    KeptLayout kept{BuildFixedMoves(before),
+                    std::vector<std::int32_t>(rows, 0),
+                    CountPlacements(before),
+                    std::max(clearance, Length{0}),
+                    std::make_shared<const LayoutResult>(before),
+                    UiText(PageText::KeptLayoutForRaise, language),
+                    UiText(PageText::KeptLayoutForBlockedMold, language),
+                    UiText(PageText::ShownLayoutNotKept, language)};
     CollectPlacedMoldIndices(before, kept.placedOfRow);
     return kept;
 }
 
+// The guards of a raise of one of the page's rows: its target layout, and the relaxed layout it
+// shows when one is chosen (none otherwise).
+struct RaiseGuards {
+    std::optional<KeptLayout> target;
+    std::optional<KeptLayout> shown;
+};
+
+RaiseGuards RaiseGuardsOf(const LayoutPage& page, UiLanguage language)
+{
+    RaiseGuards guards;
+    const Length e = PageClearances(page.rules).effective;
+    guards.target = KeptLayoutOf(LayoutAtTarget(page), e, page.molds.size(), language);
+    const Length shownAt = PageEvaluationClearance(page);
+    if (shownAt < e)
+        guards.shown = KeptLayoutOf(page.result, shownAt, page.molds.size(), language);
+    return guards;
+}
+
 // The guard of `raised`, a request with `row` raised; none when nothing was placed, which no
 // request places fewer than.
-std::optional<PlacedBefore> GuardOfRaise(const KeptLayout& kept, const PageSolveCall& raised, std::size_t row)
+std::optional<PlacedBefore> GuardOfRaise(const std::optional<KeptLayout>& kept, const PageSolveCall& raised,
+                                         std::size_t row)
 {
-    if (kept.placed <= 0)
+    if (!kept || kept->placed <= 0)
         return std::nullopt;
     PlacedBefore before;
     before.keep.kind = PageSolveKind::ManualMoves;
@@ -147,14 +176,16 @@ std::optional<PlacedBefore> GuardOfRaise(const KeptLayout& kept, const PageSolve
     before.keep.input.quantities = raised.input.quantities;
     before.keep.input.arm = raised.input.arm;
     before.keep.input.options = CopySolveOptions(raised.input.options);
-    const Length e = PageClearances(raised.input.options).effective;
-    before.keep.input.options.clearanceMin = before.keep.input.options.clearanceTarget =
-        std::max(e, Length{0});
-    before.keep.input.manualMoves = kept.fixed;
-    before.placed = kept.placed;
-    before.placedOfRow = row < kept.placedOfRow.size() ? kept.placedOfRow[row] : 0;
+    before.keep.input.options.clearanceMin = before.keep.input.options.clearanceTarget = kept->clearance;
+    before.keep.input.manualMoves = kept->fixed;
+    before.clearance = kept->clearance;
+    before.placed = kept->placed;
+    before.placedOfRow = row < kept->placedOfRow.size() ? kept->placedOfRow[row] : 0;
     before.row = static_cast<std::int32_t>(row);
-    before.note = kept.note;
+    before.note = kept->note;
+    before.layout = kept->layout;
+    before.blockedNote = kept->blockedNote;
+    before.lostNote = kept->lostNote;
     return before;
 }
 
@@ -192,10 +223,13 @@ void PagePipeline::RefreshLayout(std::int32_t layoutId, SolveStep solve, History
     if (arm && IsOffsetArm(*arm) && page.activeViewPane == ViewPane::Lower2d)
         page.activeViewPane = ViewPane::Upper2d;
 
-    if (history == HistoryStep::Reset) {
+    if (history != HistoryStep::Keep) {
         PageStore::ResetInteraction(page);
         calls_.UpdateAnimationTimer();
-        ResetEditHistory(page);
+        if (history == HistoryStep::Reset)
+            ResetEditHistory(page);
+        else
+            AppendEditHistory(page);
     }
     view_.ShowPagePanes(page);  // the layout is final: its panes are painted while the rest goes on
 
@@ -295,10 +329,8 @@ bool PagePipeline::SpecsDiffer(const LayoutPage& page)
 
 void PagePipeline::SolveLayout(LayoutPage& page, std::optional<std::size_t> raisedRow, FloorSolve floor)
 {
-    const std::optional<KeptLayout> kept =
-        raisedRow ? std::optional(KeptLayoutOf(LayoutAtTarget(page), page.molds.size(),
-                                               UiText(PageText::KeptLayoutForRaise, calls_.Language())))
-                  : std::nullopt;
+    // A raise never shows fewer than the page showed, whichever of its alternatives that was.
+    const RaiseGuards guards = raisedRow ? RaiseGuardsOf(page, calls_.Language()) : RaiseGuards{};
     page.result = LayoutResult{};
     page.alternatives.clear();
     page.chosenAlternative = 0;
@@ -312,12 +344,19 @@ void PagePipeline::SolveLayout(LayoutPage& page, std::optional<std::size_t> rais
     }
     solvedWorkLayoutId_ = page.layoutId;
     solvedWork_ = std::make_shared<PageSolveWork>();
-    const std::optional<PlacedBefore> before =
-        kept ? GuardOfRaise(*kept, RequestCall(page, *armPtr, page.quantities), *raisedRow) : std::nullopt;
+    const PageSolveCall request = RequestCall(page, *armPtr, page.quantities);
+    std::optional<PlacedBefore> before;
+    std::optional<PlacedBefore> shown;
+    if (raisedRow) {
+        before = GuardOfRaise(guards.target, request, *raisedRow);
+        shown = GuardOfRaise(guards.shown, request, *raisedRow);
+    }
     std::vector<ClearanceSearch> search{PageSearch(page, *armPtr, page.quantities, SearchGoal::Alternatives,
-                                                   {.leaveIn = solvedWork_, .startFrom = {}}, before, floor)};
+                                                   {.leaveIn = solvedWork_, .startFrom = {}}, before, floor,
+                                                   shown)};
     RunClearanceSearches(search, {}, memo_, solver_, probeMode_);
     page.alternatives = search.front().Alternatives();
+    page.chosenAlternative = static_cast<std::int32_t>(search.front().Chosen());
     // Copies left over where a lower clearance was allowed: the note says where to look for more.
     const ClearancePair clearances = PageClearances(page.rules);
     LayoutResult& first = page.alternatives.front().result;
@@ -325,7 +364,7 @@ void PagePipeline::SolveLayout(LayoutPage& page, std::optional<std::size_t> rais
         first.notes.push_back(UiText(PageText::TargetClearanceOnly, calls_.Language()));
     // A target that places every copy leaves no relaxed layout to look for.
     page.relaxedSearched = floor != FloorSolve::Never || first.feasible;
-    page.result = first;
+    page.result = page.alternatives[static_cast<std::size_t>(page.chosenAlternative)].result;
     if (!page.result.feasible && !page.result.notes.isEmpty())
         page.statusText = page.result.notes.front();
 }
@@ -333,12 +372,12 @@ void PagePipeline::SolveLayout(LayoutPage& page, std::optional<std::size_t> rais
 ClearanceSearch PagePipeline::PageSearch(const LayoutPage& page, const ArmModel& arm,
                                          const std::vector<std::int32_t>& quantities, SearchGoal goal,
                                          const PageSolveWorkLink& work, std::optional<PlacedBefore> before,
-                                         FloorSolve floor) const
+                                         FloorSolve floor, std::optional<PlacedBefore> shown) const
 {
     PageSolveCall call = RequestCall(page, arm, quantities);
     call.input.work = work;
     return ClearanceSearch(std::move(call), UiText(PageText::RelaxedStillMeetsTarget, calls_.Language()),
-                           goal, std::move(before), floor);
+                           goal, std::move(before), floor, std::move(shown));
 }
 
 PageSolveCall PagePipeline::RequestCall(const LayoutPage& page, const ArmModel& arm,
@@ -376,24 +415,29 @@ std::vector<LayoutResult> PagePipeline::SolvePageCalls(const std::vector<PageSol
     return memo_.SolveAll(solver_, calls, probeMode_);
 }
 
-void PagePipeline::ClearanceComboChange(const ControlRef& sender)
+bool PagePipeline::ChooseClearanceAlternative(LayoutPage& page, std::int32_t index)
 {
-    if (state_.SuppressHandlers || sender.kind != ControlKind::ClearanceCombo)
-        return;
-    LayoutPage* page = pages_.FindMutable(sender.layoutId);
-    if (!page)
-        return;
-    const std::int32_t index = view_.ReadItemIndex(sender);
-    if (index < 0 || index >= static_cast<std::int32_t>(page->alternatives.size())
-        || index == page->chosenAlternative)
-        return;
-    page->chosenAlternative = index;
-    const ClearanceAlternative& chosen = page->alternatives[static_cast<std::size_t>(index)];
-    page->result = chosen.result;
-    MeasureLayoutResult(page->result, page->molds, SelectedArm(*page));
-    const ClearancePair c = PageClearances(page->rules);
-    UpdateClearanceStats(page->result, c.minimum, c.target, chosen.evaluationClearanceUm);
-    RefreshLayout(page->layoutId, SolveStep::Skip, HistoryStep::Reset);
+    if (index < 0 || index >= static_cast<std::int32_t>(page.alternatives.size())
+        || index == page.chosenAlternative)
+        return false;
+    page.chosenAlternative = index;
+    const ClearanceAlternative& chosen = page.alternatives[static_cast<std::size_t>(index)];
+    page.result = chosen.result;
+    MeasureLayoutResult(page.result, page.molds, SelectedArm(page));
+    const ClearancePair c = PageClearances(page.rules);
+    UpdateClearanceStats(page.result, c.minimum, c.target, chosen.evaluationClearanceUm);
+    RefreshLayout(page.layoutId, SolveStep::Skip, HistoryStep::Record);
+    return true;
+}
+
+void PagePipeline::RefreshShownLayout(LayoutPage& page)
+{
+    page.loadedCounts.assign(page.molds.size(), 0);
+    CollectPlacedMoldIndices(page.result, page.loadedCounts);
+    MarkRows(page);
+    UpdateClearanceFrontier(page);
+    if (calls_.RefreshWaitsForRowMarks())
+        SettleRowMarks(page.layoutId);
 }
 
 void PagePipeline::UpdateClearanceFrontier(LayoutPage& page)
@@ -487,11 +531,10 @@ void PagePipeline::MarkRows(LayoutPage& page)
     // A copy the solver surely leaves unplaced (over the load limit, outside the envelope) gets its
     // "no" without the up to ten solves of its clearance search.
     const double requestedKg = RequestedWeightKg(page.molds, page.quantities);
-    // Each probe asks what typing one more asks, the guard of the raise included.
-    auto kept = std::make_shared<const KeptLayout>(KeptLayoutOf(
-        LayoutAtTarget(page), page.molds.size(), UiText(PageText::KeptLayoutForRaise, calls_.Language())));
+    // Each probe asks what typing one more asks, the guards of the raise included.
+    auto guards = std::make_shared<const RaiseGuards>(RaiseGuardsOf(page, calls_.Language()));
     RowProbeRunner::MakeProbe make =
-        [request, shared, solvedWork, requestedKg, kept,
+        [request, shared, solvedWork, requestedKg, guards,
          note = UiText(PageText::RelaxedStillMeetsTarget, calls_.Language())](std::size_t probe) {
             const std::size_t row = shared->solvedRows[probe];
             if (OneMoreNeverPlaced(request->input.molds[row], request->input.arm, requestedKg))
@@ -506,8 +549,10 @@ void PagePipeline::MarkRows(LayoutPage& page)
             const SearchGoal goal =
                 quantities[row] > 0 ? SearchGoal::FirstAlternative : SearchGoal::FirstAlternativeFits;
             quantities[row] = std::max(quantities[row], 0) + 1;
-            std::optional<PlacedBefore> before = GuardOfRaise(*kept, oneMore, row);
-            return ClearanceSearch(std::move(oneMore), note, goal, std::move(before));
+            std::optional<PlacedBefore> before = GuardOfRaise(guards->target, oneMore, row);
+            std::optional<PlacedBefore> shown = GuardOfRaise(guards->shown, oneMore, row);
+            return ClearanceSearch(std::move(oneMore), note, goal, std::move(before), FloorSolve::WithTarget,
+                                   std::move(shown));
         };
     ScopedFlag marking(markingRows_);
     SetShownPage(calls_.ActiveLayoutId());  // also when the page became shown with handlers quiet
@@ -523,14 +568,8 @@ void PagePipeline::MarkRows(LayoutPage& page)
 
 std::optional<QString> PagePipeline::RefusedRequestTip(const LayoutPage& page) const
 {
-    switch (page.result.resultCode) {
-    case SolveStatus::InvalidRequest:
-    case SolveStatus::NoSpiderDiameter:
-    case SolveStatus::InvalidFootprint:
-    case SolveStatus::InvalidWeight:
-    case SolveStatus::ListLengthsDiffer: break;
-    default: return std::nullopt;
-    }
+    if (!IsRefusedRequest(page.result.resultCode))
+        return std::nullopt;
     const UiLanguage language = calls_.Language();
     for (const LayoutIssue& issue : page.result.issues)
         if (issue.code == LayoutIssueCode::InvalidInput && issue.moldIndex >= 0
@@ -650,7 +689,7 @@ void PagePipeline::UpdateViewLabel(LayoutPage& page)
     UpdateToolBarState();
 }
 
-CommandGate PagePipeline::Gate(const LayoutPage& page, ToolbarTag command)
+CommandGate PagePipeline::Gate(const LayoutPage& page, ToolbarTag command, GateFor use)
 {
     const bool pane2d = SpiderOfPane(page.activeViewPane).has_value();
     const auto history = static_cast<std::int64_t>(page.editHistory.size());
@@ -662,7 +701,7 @@ CommandGate PagePipeline::Gate(const LayoutPage& page, ToolbarTag command)
         return allowedIf(pane2d && page.editHistoryIndex >= 0 && page.editHistoryIndex + 1 < history);
     case ToolbarTag::Rotate:
     case ToolbarTag::ToUpper:
-    case ToolbarTag::ToLower: return EditGate(page, command);
+    case ToolbarTag::ToLower: return EditGate(page, command, use);
     case ToolbarTag::Reset3d: return allowedIf(true);
     case ToolbarTag::Sim:
     case ToolbarTag::Step: return allowedIf(!page.simPlaying);
@@ -675,15 +714,17 @@ CommandGate PagePipeline::Gate(const LayoutPage& page, ToolbarTag command)
     return {};
 }
 
-CommandGate PagePipeline::EditGate(const LayoutPage& page, ToolbarTag command)
+CommandGate PagePipeline::EditGate(const LayoutPage& page, ToolbarTag command, GateFor use)
 {
     const ArmModel* arm = SelectedArm(page);
     const EditCommandFacts facts{page.activeViewPane, arm != nullptr, arm && IsOffsetArm(*arm),
                                  checks_->HasEditableSelection(page)};
     if (std::optional<QString> why = EditCommandPrecondition(facts, command, calls_.Language()))
         return CommandGate{false, std::move(*why)};
-    // A drag under way follows the pane and the arm kind without a trial solve.
-    if (page.dragActive)
+    // The buttons follow a drag under way by the pane and the arm kind, without a trial solve on
+    // every move. The held copy stands where its release would leave it, so a command asks the
+    // trial the release would lead to before it ends the drag.
+    if (page.dragActive && use == GateFor::Buttons)
         return CommandGate{true, {}};
     if (command == ToolbarTag::Rotate)
         return checks_->TrialRotate(page);

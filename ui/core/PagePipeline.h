@@ -47,9 +47,19 @@ enum class SolveStep : std::int32_t {
 };
 
 enum class HistoryStep : std::int32_t {
-    Reset,  // the result becomes the only history entry; selection and simulation
-    // stop
+    Reset,  // the result becomes the only history entry; selection and simulation stop
     Keep,
+    // Selection and simulation stop as for Reset; the result is recorded as a hand edit is (after
+    // the current entry, whose redo tail goes).
+    Record,
+};
+
+// What a command's gate is asked for: the buttons shown, where a drag under way shows the edit
+// commands without their trial solve, or the command about to run, answered whole before it
+// changes anything (a held copy's drag included).
+enum class GateFor : std::uint8_t {
+    Buttons,
+    Running,
 };
 
 class PagePipeline {
@@ -86,7 +96,12 @@ public:
     // copies than the page did, nor fewer of that row (PlacedBefore).
     void RefreshLayout(std::int32_t layoutId, SolveStep solve, HistoryStep history,
                        std::optional<std::size_t> raisedRow = std::nullopt);
-    void ClearanceComboChange(const ControlRef& sender);
+    // Shows clearance alternative `index` of the page and records it in the history; false, changing
+    // nothing, for an index out of range or the alternative already shown.
+    bool ChooseClearanceAlternative(LayoutPage& page, std::int32_t index);
+    // After the shown layout changed without a solve (a hand edit, a history jump): its loaded counts,
+    // the clearance choice shown and the row marks, which ask what one more shows of it.
+    void RefreshShownLayout(LayoutPage& page);
     // The manual-move solve of drag, move and rotate at the chosen alternative's clearance.
     LayoutResult SolvePageRequest(const LayoutPage& page, const ArmModel& arm,
                                   std::span<const ManualMove> moves);
@@ -113,7 +128,7 @@ public:
 
     // Whether a command of the page (by its toolbar tag) may run now, and why not. Its buttons show
     // this and its handler runs only when it allows; may run the command's memorised trial solve.
-    CommandGate Gate(const LayoutPage& page, ToolbarTag command);
+    CommandGate Gate(const LayoutPage& page, ToolbarTag command, GateFor use = GateFor::Buttons);
 
     // Button states, the page's controls and its panes after a change of pane, selection, history
     // or simulation.
@@ -134,7 +149,8 @@ private:
                                const std::vector<std::int32_t>& quantities,
                                SearchGoal goal = SearchGoal::Alternatives, const PageSolveWorkLink& work = {},
                                std::optional<PlacedBefore> before = std::nullopt,
-                               FloorSolve floor = FloorSolve::WithTarget) const;
+                               FloorSolve floor = FloorSolve::WithTarget,
+                               std::optional<PlacedBefore> shown = std::nullopt) const;
     // The rows (of the first `rows`) whose one-more probe is asked: every row with a footprint, in
     // row order (none without an arm).
     std::vector<std::size_t> ProbedRows(const LayoutPage& page, std::size_t rows) const;
@@ -148,7 +164,7 @@ private:
     void UpdateClearanceFrontier(LayoutPage& page);
     // The page's edit and simulation button states, without the toolbar.
     void UpdateEditButtons(LayoutPage& page);
-    CommandGate EditGate(const LayoutPage& page, ToolbarTag command);
+    CommandGate EditGate(const LayoutPage& page, ToolbarTag command, GateFor use);
     void UpdateSimButtons(LayoutPage& page);
 
     IControllerCalls& calls_;

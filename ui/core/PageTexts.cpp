@@ -90,8 +90,16 @@ constexpr UiTextRow<PageText> kRows[] = {
      {u"请求无法规划，无法判断能否再放一个：%1",
       u"The request cannot be planned, so whether one more fits is "
       u"unknown: %1"}},
+    {P::KeptLayoutForBlockedMold,
+     {u"“%1”无法规划（尺寸或重量无效）：保留当前布局，其未装下的模具留在未放置中。",
+      u"\"%1\" cannot be planned (no valid size or weight): the current layout is kept and the copies "
+      u"it does not hold stay unplaced."}},
+    {P::ShownLayoutNotKept,
+     {u"所选净空下没有方案装下与之前显示相同的数量：之前的布局在该净空下已不成立。",
+      u"No layout at the chosen clearance places as many as the layout shown before: that layout no "
+      u"longer stands at its clearance."}},
 };
-static_assert(IsUiTextTable(kRows, P::RequestRefused));
+static_assert(IsUiTextTable(kRows, P::ShownLayoutNotKept));
 
 }  // namespace
 

@@ -73,6 +73,10 @@ enum class PageText : std::uint8_t {
     KeptLayoutForRaise,
     MoldBlocksRequest,  // %1 the mold's name: the tip of every row while it blocks the request
     RequestRefused,  // %1 the solver's reason
+    // A raise refused whole keeps the page's layout; %1 names the mold that blocks it.
+    KeptLayoutForBlockedMold,
+    // A raise found no layout at the clearance shown that places as many as the page showed.
+    ShownLayoutNotKept,
 };
 
 template <>

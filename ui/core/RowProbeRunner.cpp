@@ -157,7 +157,7 @@ void RowProbeRunner::RunProbe(Batch& batch, std::size_t probe)
             return;
         search.Answer(memo_.SolveAll(solver_, search.Pending(), ProbeRunMode::Sequential));
     }
-    batch.fits[probe] = search.Alternatives().front().result.feasible ? 1 : 0;
+    batch.fits[probe] = search.Shown().result.feasible ? 1 : 0;
 }
 
 void RowProbeRunner::FinishTask(const std::shared_ptr<Batch>& batch)

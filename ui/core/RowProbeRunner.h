@@ -20,7 +20,7 @@
 
 class RowProbeRunner {
 public:
-    // One flag per probe, in the order given: its search's first alternative places every copy.
+    // One flag per probe, in the order given: the alternative its search shows places every copy.
     using Answer = std::function<void(const std::vector<char>& fits)>;
     // Makes probe k of a batch. It runs on the thread that solves the probe, so the window's thread
     // only counts the probes; it may read only what it holds itself.

@@ -149,6 +149,13 @@ StepArgs MoldColorStep(const LayoutPage& page, std::int32_t moldIndex)
         .Step(QStringLiteral("Assign mold color"));
 }
 
+StepArgs ClearanceChoiceStep(const LayoutPage& page)
+{
+    return IdKey(page)
+        .Int("index", page.chosenAlternative)
+        .Step(QStringLiteral("Choose clearance alternative"));
+}
+
 StepArgs MoveRectStep(const LayoutPage& page, ViewPane pane, const std::optional<PlacedMold>& from,
                       const PlacedMold& to)
 {

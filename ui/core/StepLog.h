@@ -53,6 +53,8 @@ StepArgs QuantityStep(const LayoutPage& page, std::int32_t moldIndex);
 StepArgs ArmStep(const LayoutPage& page, std::int32_t armIndex);
 StepArgs MoldSpecStep(const LayoutPage& page, std::int32_t moldIndex);
 StepArgs MoldColorStep(const LayoutPage& page, std::int32_t moldIndex);
+// The clearance alternative shown: its index in the Clearance choice.
+StepArgs ClearanceChoiceStep(const LayoutPage& page);
 // A copy dragged within the pane; the replay's own moves may leave out where it came from.
 StepArgs MoveRectStep(const LayoutPage& page, ViewPane pane, const std::optional<PlacedMold>& from,
                       const PlacedMold& to);

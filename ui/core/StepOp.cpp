@@ -13,6 +13,7 @@ constexpr EnumNameTable<StepOp, 27> kStepOpNames{{
     {StepOp::SelectArm, "SelectArm"},
     {StepOp::SetMoldSpec, "SetMoldSpec"},
     {StepOp::SetMoldColor, "SetMoldColor"},
+    {StepOp::SetClearanceChoice, "SetClearanceChoice"},
     {StepOp::AssertLayout, "AssertLayout"},
     {StepOp::MoveRect, "MoveRect"},
     {StepOp::MoveRectToUpper, "MoveRectToUpper"},

@@ -16,6 +16,7 @@ enum class StepOp : std::int32_t {
     SelectArm,
     SetMoldSpec,
     SetMoldColor,
+    SetClearanceChoice,
     AssertLayout,  // replay only: checks a page's result
     MoveRect,
     MoveRectToUpper,

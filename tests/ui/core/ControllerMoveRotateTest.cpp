@@ -458,3 +458,47 @@ TEST(ControllerMoveRotate, ATurnOrMoveWhileACopyIsHeldLogsTheDragFirst)
         EXPECT_EQ(rig.P().editHistory.size(), 3u);  // the solve, the drag, the edit
     }
 }
+
+// A command its gate refuses changes nothing: with a copy held (pressed and moved, not released),
+// the drag goes on and nothing is logged, whether the pane refuses the command or its trial solve
+// does; the status line says why. The release then ends the drag as it would have.
+TEST(ControllerMoveRotate, ACommandTheGateRefusesChangesNothingWhileACopyIsHeld)
+{
+    struct Case {
+        const char* name;
+        ToolbarTag command;
+        LayoutResult answer;
+    };
+    const Case cases[] = {
+        {"To Upper on the upper pane", ToolbarTag::ToUpper, MovedDown()},
+        {"To Lower without room below", ToolbarTag::ToLower, Refused(QString())},
+        {"a turn whose repack leaves a copy out", ToolbarTag::Rotate, Refused(QString())},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EditRig rig(0, BoxAboveTankA());
+        const LayoutResult answer = c.answer;
+        rig.solver.answer = [answer](PageSolveKind, const PageSolveInput&) { return answer; };
+        rig.controller.Layout2dMouseDown(EditRig::Upper(), MouseButton::Left, 164, 164);
+        rig.controller.Layout2dMouseMove(EditRig::Upper(), 160, 164);
+        const LayoutPage held = rig.P();
+        ASSERT_TRUE(held.dragActive);
+        ASSERT_NE(held.result.upperPlacements[0].x, -500000);
+
+        rig.controller.ToolbarButtonClick(c.command);
+        const LayoutPage& after = rig.P();
+        EXPECT_TRUE(rig.session.steps.empty());
+        EXPECT_TRUE(after.dragActive);
+        EXPECT_EQ(after.result, held.result);
+        EXPECT_EQ(after.editHistory, held.editHistory);
+        EXPECT_EQ(after.editHistoryIndex, held.editHistoryIndex);
+        EXPECT_EQ(after.selectedRectIndex, held.selectedRectIndex);
+        EXPECT_EQ(after.activeViewPane, held.activeViewPane);
+        EXPECT_FALSE(after.blockedReason.isEmpty());
+
+        rig.controller.Layout2dMouseMove(EditRig::Upper(), 156, 164);
+        rig.controller.Layout2dMouseUp(EditRig::Upper(), MouseButton::Left, 156, 164);
+        EXPECT_EQ(rig.Ops(), QStringList{QStringLiteral("MoveRect")});
+        EXPECT_EQ(rig.P().editHistory.size(), 2u);
+    }
+}

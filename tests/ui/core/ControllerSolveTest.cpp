@@ -1,6 +1,7 @@
 #include "tests/ui/support/UiTestDoubles.h"
 #include "ui/core/RequestBoxes.h"
 #include "ui/core/PageTexts.h"
+#include "ui/core/PaneEdit.h"
 
 #include <gtest/gtest.h>
 
@@ -455,11 +456,14 @@ TEST(ControllerSolve, OnlyAnUnrequestedRowsTargetSolveMayEndAtItsFirstFittingAtt
     EXPECT_GT(relaxed, 4u);  // every probe went on below the target
 }
 
-TEST(ControllerSolve, ChoosingTheRelaxedItemShowsItWithoutSolvingOrLogging)
+// Choosing an item of the Clearance choice is a logged step the history records: undo shows the
+// item before with its loaded counts and marks, redo the chosen one again.
+TEST(ControllerSolve, ChoosingAClearanceItemIsAStepTheHistoryRecords)
 {
     ControllerRig rig;
     Prepare(rig, 150000, 300000, ClearanceScript{200000, 5000});
     rig.controller.RefreshLayout(1, SolveStep::Solve, HistoryStep::Reset);
+    const LayoutResult target = rig.Page(1).result;
     rig.solver.ClearCalls();
     const ControlRef combo{ControlKind::ClearanceCombo, 1};
     rig.view.itemIndexes[combo] = 1;
@@ -468,30 +472,173 @@ TEST(ControllerSolve, ChoosingTheRelaxedItemShowsItWithoutSolvingOrLogging)
     EXPECT_EQ(page.chosenAlternative, 1);
     EXPECT_TRUE(page.result.feasible);
     EXPECT_EQ(page.result.solveClearance, 196250);
-    ASSERT_EQ(page.editHistory.size(), 1u);
-    EXPECT_EQ(page.editHistory[0], page.result);
+    ASSERT_EQ(page.editHistory.size(), 2u);
+    EXPECT_EQ(page.editHistory[0], target);
+    EXPECT_EQ(page.editHistory[1], page.result);
+    EXPECT_EQ(page.editHistoryIndex, 1);
     EXPECT_EQ(rig.view.shownPages[1].view.clearanceIndex, 1);
-    EXPECT_TRUE(rig.session.steps.empty());
+    ASSERT_EQ(rig.session.steps.size(), 1u);
+    EXPECT_EQ(rig.session.steps[0].op, QStringLiteral("SetClearanceChoice"));
+    EXPECT_EQ(rig.session.steps[0].argsJson, QStringLiteral("{\"layoutId\":1,\"index\":1}"));
+    EXPECT_EQ(rig.session.steps[0].summary, QStringLiteral("Choose clearance alternative"));
     // The relaxed layout is complete, so its rows are probed, each with the solves the page itself
-    // makes: one clearance at a time, from the minimum to the target.
+    // makes: one clearance at a time, from the minimum to the target, and its kept layout at the
+    // clearance shown.
     ASSERT_FALSE(rig.solver.Calls().empty());
     for (const auto& call : rig.solver.Calls()) {
         EXPECT_EQ(call.input.options.clearanceMin, call.input.options.clearanceTarget);
         EXPECT_GE(call.input.options.clearanceTarget, 150000);
         EXPECT_LE(call.input.options.clearanceTarget, 300000);
     }
+    EXPECT_EQ(rig.view.shownPages[1].loadedCounts[0], 4);
 
-    // The same item again, an index out of range or another sender: nothing happens.
-    const LayoutResult shown = page.result;
-    for (const std::int32_t index : {1, 2, -1}) {
+    // Undo and redo walk the choice as any other edit; the combo, the counts and the marks follow.
+    rig.session.steps.clear();
+    rig.controller.UndoButtonClick(ControlRef{ControlKind::PageButton, 1, 0, 0});
+    EXPECT_EQ(rig.Page(1).chosenAlternative, 0);
+    EXPECT_EQ(rig.Page(1).result, target);
+    EXPECT_EQ(rig.view.shownPages[1].view.clearanceIndex, 0);
+    EXPECT_EQ(rig.view.shownPages[1].loadedCounts[0], 3);
+    EXPECT_EQ(rig.view.shownPages[1].view.rowMarks[0].fit, RowFit::Full);  // the target leaves one out
+    rig.controller.RedoButtonClick(ControlRef{ControlKind::PageButton, 1, 0, 0});
+    EXPECT_EQ(rig.Page(1).chosenAlternative, 1);
+    EXPECT_EQ(rig.Page(1).result.solveClearance, 196250);
+    EXPECT_EQ(rig.view.shownPages[1].view.clearanceIndex, 1);
+    EXPECT_EQ(rig.view.shownPages[1].loadedCounts[0], 4);
+    ASSERT_EQ(rig.session.steps.size(), 2u);
+    EXPECT_EQ(rig.session.steps[0].op, QStringLiteral("UndoEdit"));
+    EXPECT_EQ(rig.session.steps[1].op, QStringLiteral("RedoEdit"));
+    // The target item chosen again is a new entry after the relaxed one.
+    rig.view.itemIndexes[combo] = 0;
+    rig.controller.ClearanceComboChange(combo);
+    EXPECT_EQ(rig.Page(1).editHistory.size(), 3u);
+    EXPECT_EQ(rig.Page(1).editHistoryIndex, 2);
+    EXPECT_EQ(rig.Page(1).result, target);
+
+    // The same item again, an index out of range or another sender: nothing happens, nothing logged.
+    rig.session.steps.clear();
+    const LayoutPage kept = rig.Page(1);
+    for (const std::int32_t index : {0, 2, -1}) {
         rig.view.itemIndexes[combo] = index;
         rig.controller.ClearanceComboChange(combo);
-        EXPECT_EQ(rig.Page(1).result, shown);
+        EXPECT_EQ(rig.Page(1).result, kept.result);
+        EXPECT_EQ(rig.Page(1).editHistory, kept.editHistory);
     }
-    rig.view.itemIndexes[combo] = 0;
+    rig.view.itemIndexes[combo] = 1;
     rig.controller.ClearanceComboChange(ControlRef{ControlKind::QuantityBox, 1});
     rig.controller.ClearanceComboChange(ControlRef{ControlKind::ClearanceCombo, 9});
-    EXPECT_EQ(rig.Page(1).chosenAlternative, 1);
+    EXPECT_EQ(rig.Page(1).chosenAlternative, 0);
+    EXPECT_TRUE(rig.session.steps.empty());
+}
+
+namespace {
+
+// Two copies of mold 0 at 150/300 mm: the target places one, every copy fits up to 200 mm, so the
+// relaxed item (196.25 mm) places both. Three copies place `raisedTarget` at the target and every
+// copy up to `raisedFitsUpTo`; a kept layout (its copies fixed) places `room` copies more at 200 mm
+// and below, none more above, and loses `lost` of those it keeps.
+struct RaiseScript {
+    std::int32_t raisedTarget = 1;
+    Length raisedFitsUpTo = 0;
+    std::int32_t room = 0;
+    std::int32_t lost = 0;
+
+    LayoutResult operator()(PageSolveKind kind, const PageSolveInput& input) const
+    {
+        const std::int32_t requested = Total(input.quantities);
+        const Length clearance = input.options.clearanceTarget;
+        if (kind == PageSolveKind::ManualMoves) {
+            const auto fixed = static_cast<std::int32_t>(input.manualMoves.size());
+            const std::int32_t more = clearance <= 200000 ? room : 0;
+            return MakeScriptedResult(std::min(requested, fixed + more - lost), requested, clearance);
+        }
+        const Length fitsUpTo = requested <= 2 ? 200000 : raisedFitsUpTo;
+        if (clearance <= fitsUpTo)
+            return MakeScriptedResult(requested, requested, clearance + 5000);
+        return MakeScriptedResult(requested <= 2 ? 1 : raisedTarget, requested, clearance);
+    }
+};
+
+}  // namespace
+
+// A raise while a relaxed item is shown never shows fewer copies than it did, nor fewer of the row:
+// the page shows an alternative at the clearance shown or above that keeps as many, else the shown
+// layout kept at its clearance with the new copy tried in its free space, else the alternative
+// placing the most with a note saying why. The row's mark said beforehand what the raise shows.
+TEST(ControllerSolve, ARaiseWithARelaxedItemShownNeverShowsFewer)
+{
+    struct Case {
+        const char* name;
+        RaiseScript script;
+        std::int32_t shownPlaced;
+        std::vector<Length> offered;  // the clearance of each item after the raise
+        std::int32_t chosen;
+        bool keptAsked;
+        bool lostNote = false;
+    };
+    const Case cases[] = {
+        {"a relaxed item of the raise above the one shown", {1, 250000, 0, 0}, 3, {300000, 254375}, 1, false},
+        {"the target of the raise keeps as many", {2, 0, 0, 0}, 2, {300000}, 0, false},
+        {"kept with room for the new copy", {1, 0, 1, 0}, 3, {300000, 196250}, 1, true},
+        {"kept without room", {1, 0, 0, 0}, 2, {300000, 196250}, 1, true},
+        {"a relaxed item below the one shown places more",
+         {1, 160000, 0, 0},
+         2,
+         {300000, 196250, 155000},
+         1,
+         true},
+        {"the shown layout no longer stands", {1, 0, 0, 1}, 1, {300000}, 0, true, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ControllerRig rig;
+        rig.settings.solve.clearanceMin = 150000;
+        rig.settings.solve.clearanceTarget = 300000;
+        rig.solver.answer = c.script;
+        rig.Start();
+        const ControlRef box{ControlKind::QuantityBox, 1, 0, 0};
+        rig.view.boxes[box].text = QStringLiteral("2");
+        rig.controller.QuantityEditChange(box);
+        const ControlRef combo{ControlKind::ClearanceCombo, 1};
+        rig.view.itemIndexes[combo] = 1;
+        rig.solver.ClearCalls();  // the probes of the marks ask what the raise asks, first
+        rig.controller.ClearanceComboChange(combo);
+        const LayoutPage before = rig.Page(1);
+        ASSERT_EQ(before.chosenAlternative, 1);
+        ASSERT_EQ(before.result.placedCount, 2);
+        const RowFit mark = rig.view.shownPages[1].view.rowMarks[0].fit;
+
+        rig.view.boxes[box].text = QStringLiteral("3");
+        rig.controller.QuantityEditChange(box);
+        const LayoutPage& page = rig.Page(1);
+        EXPECT_EQ(page.result.placedCount, c.shownPlaced);
+        if (!c.lostNote) {
+            EXPECT_GE(page.result.placedCount, before.result.placedCount);
+        }
+        std::vector<Length> offered;
+        for (const ClearanceAlternative& alternative : page.alternatives)
+            offered.push_back(alternative.evaluationClearanceUm);
+        EXPECT_EQ(offered, c.offered);
+        EXPECT_EQ(page.chosenAlternative, c.chosen);
+        EXPECT_TRUE(
+            IsSameEditState(page.result, page.alternatives.at(static_cast<std::size_t>(c.chosen)).result));
+        EXPECT_EQ(rig.view.shownPages[1].view.clearanceIndex, c.chosen);
+        EXPECT_EQ(rig.view.shownPages[1].view.clearanceItems.size(),
+                  static_cast<qsizetype>(c.offered.size()));
+        // The kept layout holds the shown copies where they stood, at the clearance shown.
+        const std::vector<ScriptedPageSolver::Call> calls = rig.solver.Calls();
+        const auto kept = std::find_if(calls.begin(), calls.end(), [](const ScriptedPageSolver::Call& call) {
+            return call.kind == PageSolveKind::ManualMoves && call.input.options.clearanceTarget == 196250;
+        });
+        ASSERT_EQ(kept != calls.end(), c.keptAsked);
+        if (c.keptAsked) {
+            EXPECT_EQ(kept->input.manualMoves.size(), 2u);
+            EXPECT_EQ(kept->input.quantities, (std::vector<std::int32_t>{3, 0, 0, 0}));
+        }
+        const QString lost = UiText(PageText::ShownLayoutNotKept, rig.controller.Language());
+        EXPECT_EQ(page.statusText == lost, c.lostNote) << page.statusText.toStdString();
+        EXPECT_EQ(mark == RowFit::OneMoreFits, page.result.feasible);
+    }
 }
 
 TEST(ControllerSolve, RefreshStopsTheSimulationAndKeepsTheUpperPaneOnAnOffsetArm)
@@ -669,5 +816,33 @@ TEST(ControllerSolve, RaisingARowKeepsThePagesLayoutWhereItsSolvePlacesFewer)
         type(2);
         EXPECT_EQ(rig.Page(1).result.placedCount, 2);
         EXPECT_TRUE(rig.Page(1).result.notes.isEmpty());
+    }
+}
+
+// The quantity in force typed again changes nothing through the controller itself, whatever the box
+// lets through: no solve, no step, the history and the clearance choice as they were.
+TEST(ControllerSolve, AQuantityTypedAgainUnchangedSolvesAndLogsNothing)
+{
+    ControllerRig rig;
+    Prepare(rig, 150000, 300000, ClearanceScript{200000, 5000});
+    rig.controller.RefreshLayout(1, SolveStep::Solve, HistoryStep::Reset);
+    const ControlRef combo{ControlKind::ClearanceCombo, 1};
+    rig.view.itemIndexes[combo] = 1;
+    rig.controller.ClearanceComboChange(combo);
+    const LayoutPage before = rig.Page(1);
+    rig.solver.ClearCalls();
+    rig.session.steps.clear();
+    for (const char* text : {"2", " 2", "02"}) {
+        SCOPED_TRACE(text);
+        const ControlRef box{ControlKind::QuantityBox, 1, 0, 0};
+        rig.view.boxes[box].text = QString::fromLatin1(text);
+        rig.controller.QuantityEditChange(box);
+        const LayoutPage& page = rig.Page(1);
+        EXPECT_TRUE(rig.solver.Calls().empty());
+        EXPECT_TRUE(rig.session.steps.empty());
+        EXPECT_EQ(page.result, before.result);
+        EXPECT_EQ(page.chosenAlternative, 1);
+        EXPECT_EQ(page.editHistory, before.editHistory);
+        EXPECT_EQ(rig.view.boxes[box].text, QStringLiteral("2"));  // the box shows the value in force
     }
 }

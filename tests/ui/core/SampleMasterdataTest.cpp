@@ -74,6 +74,17 @@ struct SampleRig : ControllerRig {
         return page;
     }
 
+    // The page's rules in a search mode at a clearance pair, as the settings give them.
+    void SetRules(SearchMode mode, Length minimum, Length target)
+    {
+        SolveOptions rules = controller.BuildPageSolveOptions();
+        rules.searchMode = mode;
+        rules.clearanceMin = minimum;
+        rules.clearanceTarget = target;
+        ApplySearchModeFloors(rules);
+        Page(1).rules = rules;
+    }
+
     // Types a quantity into a row's box as a user would.
     void TypeQuantity(std::int32_t row, std::int32_t quantity)
     {
@@ -648,4 +659,225 @@ TEST(SampleMasterdataPage, TypingOneMoreNeverPlacesFewer)
         }
     }
     std::printf("typing one more: %d raises, %d kept the layout\n", raises, kept);
+}
+
+namespace {
+
+constexpr std::int32_t kWaterTank500 = 0;
+constexpr std::int32_t kWheelieBin = 10;
+
+// What one raise of a row showed, for the table of raises with a clearance item chosen.
+struct RaiseSeen {
+    std::int32_t total = 0;
+    std::int32_t ofRow = 0;
+};
+
+RaiseSeen Seen(const LayoutResult& result, std::size_t row)
+{
+    return {CountPlacements(result), PlacedOfRow(result, row)};
+}
+
+}  // namespace
+
+// The request: RS-3800 Twin's offset side at the default 150/300 mm, two 500 L water tanks
+// and three wheelie bins. The relaxed item places four of five; typing a third tank shows no fewer,
+// and the choice after the raise holds an item at that clearance or above that places as many.
+TEST(SampleMasterdataPage, ARaiseWithTheRelaxedItemShownShowsNoFewer)
+{
+    SampleRig rig(ProbeRunMode::Sequential);
+    rig.SetRules(SearchMode::Balanced, 150000, 300000);  // the program's defaults
+    const std::int32_t arm = rig.ArmIndex(QStringLiteral("RS-3800 Twin"), ArmKind::Offset);
+    ASSERT_GE(arm, 0);
+    rig.Request(arm, {{kWaterTank500, 2}, {kWheelieBin, 3}});
+    const LayoutPage& page = rig.Page(1);
+    ASSERT_EQ(page.alternatives.size(), 2u);
+    ASSERT_TRUE(rig.controller.ChooseClearanceAlternative(1, 1));
+    const LayoutPage before = rig.Page(1);
+    const Length shownAt = before.alternatives[1].evaluationClearanceUm;
+    std::printf("relaxed item: %d of %d at %lld um\n", before.result.placedCount,
+                before.result.requestedCount, static_cast<long long>(shownAt));
+    const RowFit mark = rig.view.shownPages[1].view.rowMarks[kWaterTank500].fit;
+    rig.TypeQuantity(kWaterTank500, 3);
+    const LayoutPage& after = rig.Page(1);
+    std::printf("after a third tank: %d of %d at %lld um, %zu items\n", after.result.placedCount,
+                after.result.requestedCount, static_cast<long long>(PageEvaluationClearance(after)),
+                after.alternatives.size());
+    EXPECT_GE(CountPlacements(after.result), CountPlacements(before.result));
+    EXPECT_GE(PlacedOfRow(after.result, kWaterTank500), PlacedOfRow(before.result, kWaterTank500));
+    EXPECT_GE(PageEvaluationClearance(after), shownAt);
+    EXPECT_EQ(mark == RowFit::OneMoreFits, after.result.feasible);
+    ExpectEveryCopyAllowed(after);
+}
+
+// Raising a row never shows fewer copies than the page showed, nor fewer of that row, whichever
+// clearance item was shown: on each side of every sample arm, in each search mode, at four clearance
+// pairs, seeded requests that offer a relaxed item (the first); each item chosen in turn and
+// each requested row and one other raised by one. After the raise the choice holds an item at the
+// clearance shown or above that places as many, or the page says why none does; a layout kept at
+// the clearance shown stands where the rules allow it.
+TEST(SampleMasterdataPage, ARaiseNeverShowsFewerWhicheverClearanceItemIsShown)
+{
+    SampleRig rig(ProbeRunMode::Sequential);
+    NoPaint noPaint;  // the marks are not asked here
+    rig.controller.Pipeline().SetProbeDelivery(&noPaint);
+    const std::size_t molds = rig.masterdata.molds.size();
+    const QString lost = UiText(PageText::ShownLayoutNotKept, rig.controller.Language());
+    std::mt19937 random(73);  // NOLINT: a fixed seed, the same sweep every run
+    std::uniform_int_distribution<std::size_t> pick(0, molds - 1);
+    std::uniform_int_distribution<std::int32_t> copies(1, 3);
+    using Request = std::vector<std::pair<std::int32_t, std::int32_t>>;
+    int requests = 0;
+    int raises = 0;
+    int relaxedBefore = 0;
+    int relaxedAfter = 0;
+    int keptAtShown = 0;
+    const QString keptNote = UiText(PageText::KeptLayoutForRaise, rig.controller.Language());
+    const auto raiseEachRow = [&](std::int32_t arm, const Request& request) {
+        std::vector<std::size_t> rows;
+        for (const auto& [mold, quantity] : request)
+            rows.push_back(static_cast<std::size_t>(mold));
+        rows.push_back(pick(random));
+        rig.Request(arm, request);
+        const auto items = static_cast<std::int32_t>(rig.Page(1).alternatives.size());
+        for (std::int32_t item = 0; item < items; ++item) {
+            for (const std::size_t row : rows) {
+                SCOPED_TRACE("item " + std::to_string(item) + ", row " + std::to_string(row));
+                rig.Request(arm, request);
+                if (item > 0)
+                    ASSERT_TRUE(rig.controller.ChooseClearanceAlternative(1, item));
+                const RaiseSeen before = Seen(rig.Page(1).result, row);
+                const Length shownAt = PageEvaluationClearance(rig.Page(1));
+                rig.TypeQuantity(static_cast<std::int32_t>(row), rig.Page(1).quantities[row] + 1);
+                const LayoutPage& after = rig.Page(1);
+                const RaiseSeen seen = Seen(after.result, row);
+                ++raises;
+                relaxedBefore += item > 0 ? 1 : 0;
+                relaxedAfter += after.chosenAlternative > 0 ? 1 : 0;
+                if (after.chosenAlternative > 0 && after.result.notes.value(0) == keptNote) {
+                    ++keptAtShown;
+                    ExpectEveryCopyAllowed(after);
+                }
+                EXPECT_GE(seen.total, before.total);
+                EXPECT_GE(seen.ofRow, before.ofRow);
+                const bool offered = std::any_of(
+                    after.alternatives.begin(), after.alternatives.end(), [&](const ClearanceAlternative& a) {
+                        const RaiseSeen placed = Seen(a.result, row);
+                        return a.evaluationClearanceUm >= shownAt && placed.total >= before.total
+                               && placed.ofRow >= before.ofRow;
+                    });
+                EXPECT_TRUE(offered || after.statusText == lost);
+            }
+        }
+    };
+    // The request first.
+    rig.SetRules(SearchMode::Balanced, 150000, 300000);
+    raiseEachRow(rig.ArmIndex(QStringLiteral("RS-3800 Twin"), ArmKind::Offset),
+                 {{kWaterTank500, 2}, {kWheelieBin, 3}});
+    struct Clearances {
+        Length minimum;
+        Length target;
+    };
+    for (std::size_t a = 0; a < rig.masterdata.arms.size(); ++a) {
+        const auto arm = static_cast<std::int32_t>(a);
+        for (const SearchMode mode : {SearchMode::Fast, SearchMode::Balanced, SearchMode::Deep}) {
+            for (const Clearances c : {Clearances{0, 50000}, Clearances{50000, 150000},
+                                       Clearances{150000, 300000}, Clearances{0, 300000}}) {
+                SCOPED_TRACE(ArmKindName(rig.masterdata.arms[static_cast<std::size_t>(arm)]).toStdString()
+                             + ", mode " + std::to_string(static_cast<int>(mode)) + ", clearances "
+                             + std::to_string(c.minimum) + "/" + std::to_string(c.target));
+                rig.SetRules(mode, c.minimum, c.target);
+                int found = 0;
+                for (int tries = 0; tries < 12 && found < 2; ++tries) {
+                    Request request;
+                    for (int k = 0; k < 2; ++k)
+                        request.emplace_back(static_cast<std::int32_t>(pick(random)), copies(random));
+                    rig.Request(arm, request);
+                    if (rig.Page(1).alternatives.size() < 2)
+                        continue;
+                    ++found;
+                    ++requests;
+                    raiseEachRow(arm, request);
+                }
+            }
+        }
+    }
+    std::printf("relaxed items: %d requests, %d raises, %d from a relaxed item, %d showing one, %d of those "
+                "kept at the clearance shown\n",
+                requests, raises, relaxedBefore, relaxedAfter, keptAtShown);
+    EXPECT_GE(requests, 8);
+}
+
+// A raise of a mold the solver cannot plan keeps what the page placed: RS-3200 with a cooler box
+// placed, the wheelie bin's what-if weight set to 0 and raised to one. The solver refuses that
+// request whole; the page still shows the cooler box where it stood, the bin unplaced and named,
+// the rows neutral with the bin named. The same with the relaxed item shown (the tanks and
+// bins on RS-3800 Twin's offset side, a cooler box raised). Lowering the row solves anew.
+TEST(SampleMasterdataPage, ARaiseOfAMoldThatCannotBePlannedKeepsWhatThePagePlaced)
+{
+    struct Case {
+        const char* name;
+        QString arm;
+        ArmKind side;
+        std::vector<std::pair<std::int32_t, std::int32_t>> request;
+        std::int32_t item;
+        std::int32_t blocked;
+        QString blockedName;
+    };
+    const Case cases[] = {
+        {"target shown",
+         QStringLiteral("RS-3200"),
+         ArmKind::Straight,
+         {{kCoolerBox, 1}},
+         0,
+         kWheelieBin,
+         QStringLiteral("Wheelie bin 240 L")},
+        {"relaxed item shown",
+         QStringLiteral("RS-3800 Twin"),
+         ArmKind::Offset,
+         {{kWaterTank500, 2}, {kWheelieBin, 3}},
+         1,
+         kCoolerBox,
+         QStringLiteral("Cooler box")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SampleRig rig(ProbeRunMode::Sequential);
+        rig.SetRules(SearchMode::Balanced, 150000, 300000);
+        const std::int32_t arm = rig.ArmIndex(c.arm, c.side);
+        ASSERT_GE(arm, 0);
+        rig.Request(arm, c.request);
+        const ControlRef weight{ControlKind::WeightBox, 1, c.blocked, 0};
+        rig.view.boxes[weight].text = QStringLiteral("0");
+        rig.controller.MoldSpecEditChange(weight);
+        ASSERT_EQ(rig.Page(1).molds[static_cast<std::size_t>(c.blocked)].weightKg, 0.0);
+        if (c.item > 0)
+            ASSERT_TRUE(rig.controller.ChooseClearanceAlternative(1, c.item));
+        const LayoutResult before = rig.Page(1).result;
+        const Length shownAt = PageEvaluationClearance(rig.Page(1));
+        ASSERT_GT(before.placedCount, 0);
+
+        rig.TypeQuantity(c.blocked, 1);
+        const LayoutPage& page = rig.Page(1);
+        EXPECT_EQ(page.result.placedCount, before.placedCount);
+        EXPECT_EQ(page.result.requestedCount, before.requestedCount + 1);
+        EXPECT_EQ(PageEvaluationClearance(page), shownAt);
+        EXPECT_EQ(UpperOrSinglePlacements(page.result), UpperOrSinglePlacements(before));
+        EXPECT_EQ(LowerPlacements(page.result), LowerPlacements(before));
+        EXPECT_EQ(page.loadedCounts[static_cast<std::size_t>(c.blocked)], 0);
+        EXPECT_EQ(std::count(page.result.unplacedMolds.begin(), page.result.unplacedMolds.end(), c.blocked),
+                  1);
+        EXPECT_EQ(page.result.resultCode, SolveStatus::InvalidWeight);
+        EXPECT_TRUE(page.statusText.contains(c.blockedName)) << page.statusText.toStdString();
+        EXPECT_TRUE(page.view.status.statusLine.contains(c.blockedName));
+        const std::vector<RowMark>& marks = rig.view.shownPages[1].view.rowMarks;
+        for (const RowMark& mark : marks) {
+            EXPECT_EQ(mark.fit, RowFit::Unjudged);
+            EXPECT_TRUE(mark.needTip.contains(c.blockedName));
+        }
+
+        rig.TypeQuantity(c.blocked, 0);
+        EXPECT_EQ(rig.Page(1).result.requestedCount, before.requestedCount);
+        EXPECT_GT(rig.Page(1).result.placedCount, 0);
+        EXPECT_NE(rig.Page(1).result.resultCode, SolveStatus::InvalidWeight);
+    }
 }

@@ -7,6 +7,7 @@
 #include "ui/core/PaneEdit.h"
 #include "ui/widgets/HvButton.h"
 
+#include <QComboBox>
 #include <QLabel>
 #include <QRadioButton>
 #include <QWheelEvent>
@@ -266,4 +267,48 @@ TEST(PageCommands, ATurnWhileACopyIsHeldEndsTheDragFirst)
     EXPECT_TRUE(
         w.log.steps[first + 2].argsJson.contains(QStringLiteral("\"fromRect\":") + BuildRectJson(held)));
     EXPECT_FALSE(w.Page().dragActive);
+}
+
+// The Clearance choice in the window: the relaxed item picked from the combo with the keyboard is
+// one logged step, the toolbar's Undo and Redo walk it (the combo follows), and a raise typed while
+// it is shown shows no fewer copies, at that clearance or above.
+TEST(PageCommands, TheClearanceChoiceIsAStepUndoAndARaiseKeep)
+{
+    SampleWindow w(0, false, ProgramClearances);
+    Request(w, QStringLiteral("RS-3800 Twin"), ArmKind::Offset,
+            {{QStringLiteral("Water tank 500 L"), 2}, {QStringLiteral("Wheelie bin 240 L"), 3}});
+    QComboBox& combo = *w.Tab().ClearanceCombo;
+    ASSERT_EQ(combo.count(), 2);
+    ASSERT_EQ(combo.currentIndex(), 0);
+    const std::int32_t targetPlaced = w.Page().result.placedCount;
+    const std::size_t before = w.log.steps.size();
+
+    combo.setFocus();
+    QTest::keyClick(&combo, Qt::Key_Down);
+    QApplication::processEvents();
+    EXPECT_EQ(w.Ops(before), std::vector<QString>{QStringLiteral("SetClearanceChoice")});
+    EXPECT_EQ(w.log.steps.back().argsJson, QStringLiteral("{\"layoutId\":1,\"index\":1}"));
+    EXPECT_EQ(w.Page().chosenAlternative, 1);
+    const std::int32_t relaxedPlaced = w.Page().result.placedCount;
+    EXPECT_GT(relaxedPlaced, targetPlaced);
+    const Length relaxedAt = PageEvaluationClearance(w.Page());
+
+    w.form->ToolbarButton(ToolbarTag::Undo)->click();
+    QApplication::processEvents();
+    EXPECT_EQ(w.Page().chosenAlternative, 0);
+    EXPECT_EQ(w.Page().result.placedCount, targetPlaced);
+    EXPECT_EQ(combo.currentIndex(), 0);
+    w.form->ToolbarButton(ToolbarTag::Redo)->click();
+    QApplication::processEvents();
+    EXPECT_EQ(w.Page().chosenAlternative, 1);
+    EXPECT_EQ(combo.currentIndex(), 1);
+    EXPECT_EQ(w.Ops(before), (std::vector<QString>{QStringLiteral("SetClearanceChoice"),
+                                                   QStringLiteral("UndoEdit"), QStringLiteral("RedoEdit")}));
+
+    w.Type(w.Tab().FindNumberBox(
+               Box(ControlKind::QuantityBox, MoldNamed(w, QStringLiteral("Water tank 500 L")))),
+           QStringLiteral("3"));
+    EXPECT_GE(w.Page().result.placedCount, relaxedPlaced);
+    EXPECT_GE(PageEvaluationClearance(w.Page()), relaxedAt);
+    EXPECT_EQ(combo.currentIndex(), w.Page().chosenAlternative);
 }
