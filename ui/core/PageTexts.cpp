@@ -90,8 +90,11 @@ constexpr UiTextRow<PageText> kRows[] = {
      {u"请求无法规划，无法判断能否再放一个：%1",
       u"The request cannot be planned, so whether one more fits is "
       u"unknown: %1"}},
+    {P::TooLargeToProbe,
+     {u"本页过大（请求 %1 件，%2 个请求行），未试算能否再放一个",
+      u"Whether one more fits is not tried on a page this large (%1 copies in %2 requested rows)"}},
 };
-static_assert(IsUiTextTable(kRows, P::RequestRefused));
+static_assert(IsUiTextTable(kRows, P::TooLargeToProbe));
 
 }  // namespace
 

@@ -73,6 +73,7 @@ enum class PageText : std::uint8_t {
     KeptLayoutForRaise,
     MoldBlocksRequest,  // %1 the mold's name: the tip of every row while it blocks the request
     RequestRefused,  // %1 the solver's reason
+    TooLargeToProbe,  // %1 the copies requested, %2 the rows to try: the tip of every row of such a page
 };
 
 template <>
