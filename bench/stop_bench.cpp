@@ -46,8 +46,8 @@ std::string Molds(int kinds, int qty, double size, double step)
     std::string text;
     for (int k = 0; k < kinds; ++k) {
         const double side = size + step * (k % 50);
-        text += std::string(k ? "," : "") + "{\"moldId\": \"M" + std::to_string(k) + "\", \"qty\": "
-                + std::to_string(qty) + ", \"footprintXMm\": " + std::to_string(side)
+        text += std::string(k ? "," : "") + "{\"moldId\": \"M" + std::to_string(k)
+                + "\", \"qty\": " + std::to_string(qty) + ", \"footprintXMm\": " + std::to_string(side)
                 + ", \"footprintZMm\": " + std::to_string(side) + ", \"heightMm\": 50, \"weightKg\": 0.5}";
     }
     return text;
@@ -84,14 +84,15 @@ std::vector<Case> Cases()
         // The same pages without a check of the marks: the handoff alone.
         {"plain_999x3mm", Handoff(Molds(1, 999, 3, 0), 1800, 5), plain},
         {"plain_999_distinct", Handoff(Molds(999, 1, 20, 1), 4000, 5), plain},
-        {"plain_60_distinct", Handoff(Molds(60, 1, 100, 4), 2600, 20), plain},
-        {"plain_400x20mm", Handoff(Molds(4, 100, 20, 3), 2600, 5), plain},
+        {"plain_30_distinct", Handoff(Molds(30, 1, 100, 4), 2600, 20), plain},
+        {"plain_160x20mm", Handoff(Molds(2, 80, 20, 3), 2600, 5), plain},
         // The issue's pages: 999 copies of one 3 mm mold, 999 distinct molds; their marks asserted.
         {"marks_999x3mm", Handoff(Molds(1, 999, 3, 0), 1800, 5), marks},
         {"marks_999_distinct", Handoff(Molds(999, 1, 20, 1), 4000, 5), marks},
-        // The largest pages whose rows are still probed: the settle's own time.
+        // Pages near the largest whose rows are still probed: the settle's own time.
+        {"marks_30_distinct", Handoff(Molds(30, 1, 100, 4), 2600, 20), marks},
+        {"marks_160x20mm", Handoff(Molds(2, 80, 20, 3), 2600, 5), marks},
         {"marks_60_distinct", Handoff(Molds(60, 1, 100, 4), 2600, 20), marks},
-        {"marks_400x20mm", Handoff(Molds(4, 100, 20, 3), 2600, 5), marks},
         // The handoff's solve itself.
         {"solve_999_distinct", Handoff(Molds(999, 1, 20, 1), 4000, 0), marks},
         // Saves and render shots of a 999-copy page, one per step.
@@ -215,7 +216,8 @@ int main(int argc, char** argv)
         else if (arg == "--limit" && i + 1 < argc)
             limit = std::strtod(argv[++i], nullptr);
         else {
-            std::fprintf(stderr, "usage: stop_bench [--runs N] [--term-at S,...] [--only CASE] [--limit S]\n");
+            std::fprintf(stderr,
+                         "usage: stop_bench [--runs N] [--term-at S,...] [--only CASE] [--limit S]\n");
             return 2;
         }
     }

@@ -187,8 +187,8 @@ FileWriteLock::Result FileWriteLock::Acquire(const std::string& target, int wait
             // name still names the file we locked.
             struct stat locked {};
             struct stat named {};
-            if (::fstat(fd, &locked) == 0 && ::lstat(path.c_str(), &named) == 0 && locked.st_dev == named.st_dev
-                && locked.st_ino == named.st_ino) {
+            if (::fstat(fd, &locked) == 0 && ::lstat(path.c_str(), &named) == 0
+                && locked.st_dev == named.st_dev && locked.st_ino == named.st_ino) {
                 const std::lock_guard guard(g_locksMutex);
                 g_locks[path] = HeldLock{fd, 1};
                 path_ = path;

@@ -84,8 +84,9 @@ bool CheckQuantity(const QJsonObject& element, QString& message)
 
 // The keys the handoff reads, by owner. Any other is named in a warning: a misspelt "qty" would
 // otherwise skip its mold, a "maxLoadKg" look as if it limited the arm.
-constexpr const char* kLayoutKeys[] = {"workbookPath",      "layoutId",            "layoutName", "clearanceMinMm",
-                                       "clearanceTargetMm", "layoutSearchProfile", "arm",        "molds"};
+constexpr const char* kLayoutKeys[] = {
+    "workbookPath",        "layoutId", "layoutName", "clearanceMinMm", "clearanceTargetMm",
+    "layoutSearchProfile", "arm",      "molds"};
 constexpr const char* kProfileKeys[] = {"qUsePolarRings"};
 constexpr const char* kArmKeys[] = {"model",
                                     "armType",
@@ -99,10 +100,10 @@ constexpr const char* kArmKeys[] = {"model",
                                     "offsetSpiderYOffsetMm",
                                     "offsetHorzDiameterMm",
                                     "offsetRiserHeightsMm"};
-constexpr const char* kMoldKeys[] = {"qty",          "moldId",      "name",           "instanceId",   "seq",
-                                     "moldCount",    "footprintXMm", "footprintZMm",  "diameterMm",   "footprintShape",
-                                     "qCircleFootprint", "circle",  "heightMm",       "weightKg",     "colorRgb",
-                                     "material",     "paramMatch",  "qAvailable"};
+constexpr const char* kMoldKeys[] = {
+    "qty",          "moldId",     "name",           "instanceId",       "seq",    "moldCount", "footprintXMm",
+    "footprintZMm", "diameterMm", "footprintShape", "qCircleFootprint", "circle", "heightMm",  "weightKg",
+    "colorRgb",     "material",   "paramMatch",     "qAvailable"};
 
 template <std::size_t N>
 bool IsKnownKey(const QString& key, const char* const (&known)[N])
@@ -144,8 +145,9 @@ struct UnknownKeys {
     {
         QStringList warnings;
         for (const Seen& s : seen)
-            warnings << QStringLiteral("Scheduler layout handoff: \"%1\" of %2%3 is no key a handoff reads; "
-                                       "it is ignored.")
+            warnings << QStringLiteral(
+                            "Scheduler layout handoff: \"%1\" of %2%3 is no key a handoff reads; "
+                            "it is ignored.")
                             .arg(s.key, s.firstOwner,
                                  s.others > 0 ? QStringLiteral(" (and %1 more %2)").arg(s.others).arg(s.kind)
                                               : QString());
@@ -361,8 +363,8 @@ bool ReadHandoffCase(const QJsonObject& root, const SolveOptions& baseOptions, H
         const QJsonValue rings = object.value(QStringLiteral("qUsePolarRings"));
         if (!rings.isUndefined() && !rings.isBool())
             return FailKind(QStringLiteral("qUsePolarRings"), theProfile, rings, "true or false", message);
-        result.options.qUsePolarRings = JsonGetBool(object, QStringLiteral("qUsePolarRings"),
-                                                    result.options.qUsePolarRings);
+        result.options.qUsePolarRings =
+            JsonGetBool(object, QStringLiteral("qUsePolarRings"), result.options.qUsePolarRings);
     }
 
     const QJsonValue armValue = root.value(QStringLiteral("arm"));
@@ -394,8 +396,9 @@ bool ReadHandoffCase(const QJsonObject& root, const SolveOptions& baseOptions, H
     for (const QJsonValue& element : moldArray) {
         ++position;  // skipped elements count
         if (!element.isObject()) {
-            message = QStringLiteral("Scheduler layout handoff: element %1 of \"molds\" is %2; a mold object is "
-                                     "expected.")
+            message = QStringLiteral(
+                          "Scheduler layout handoff: element %1 of \"molds\" is %2; a mold object is "
+                          "expected.")
                           .arg(position)
                           .arg(HandoffValueText(element));
             return false;
@@ -435,12 +438,13 @@ bool ReadHandoffCase(const QJsonObject& root, const SolveOptions& baseOptions, H
         return false;
     }
     if (total > kMaxHandoffQuantity) {
-        message = QStringLiteral(
-                      "Scheduler layout handoff asks for %1 copies in all; at most %2 are accepted (mold \"%3\" "
-                      "takes the total past them).")
-                      .arg(total)
-                      .arg(kMaxHandoffQuantity)
-                      .arg(pastTheBound);
+        message =
+            QStringLiteral(
+                "Scheduler layout handoff asks for %1 copies in all; at most %2 are accepted (mold \"%3\" "
+                "takes the total past them).")
+                .arg(total)
+                .arg(kMaxHandoffQuantity)
+                .arg(pastTheBound);
         return false;
     }
     result.warnings = unknown.Warnings();

@@ -345,15 +345,18 @@ TEST(SettingsFile, AWarningSaysWhatIsUsedInsteadAndNamesBadTextAndRepeatedSectio
          "\"minimumMoldToMoldClearanceMm\" is used.",
          300 * kMicrometresPerMillimetre},
         {R"({"Account": {"moldToMoldClearance": {"minMm": 120}}, "LayoutRules": {"moldToMoldClearance": {"minMm": -}}})",
-         "setting.json: \"minMm\" holds -; a length in millimetres is expected, so 120 mm read before is used.",
+         "setting.json: \"minMm\" holds -; a length in millimetres is expected, so 120 mm read before is "
+         "used.",
          120 * kMicrometresPerMillimetre},
         {R"({"LayoutRules": {"moldToMoldClearance": {"minMm": true}}})",
          "setting.json: \"minMm\" holds true; a length in millimetres is expected, so its default is used."},
         {R"({"Account": {"qUseGreedy": false}, "LayoutSearch": {"qUseGreedy": "no"}})",
-         "setting.json: \"qUseGreedy\" holds \"no\"; true or false is expected, so false read before is used.",
+         "setting.json: \"qUseGreedy\" holds \"no\"; true or false is expected, so false read before is "
+         "used.",
          150 * kMicrometresPerMillimetre, false},
         {"{\"Account\": {\"layoutRuleProfile\": \"plant\xff\xfe\"}}",
-         "setting.json: \"layoutRuleProfile\" holds \"plant\xc3\xbf\xc3\xbe\"; a text in UTF-8 is expected, so its "
+         "setting.json: \"layoutRuleProfile\" holds \"plant\xc3\xbf\xc3\xbe\"; a text in UTF-8 is expected, "
+         "so its "
          "default is used."},
         {R"({"Account": {"layoutRuleProfile": "first"}, "LayoutRules": {"id": "b\u00e9"}})", "",
          150 * kMicrometresPerMillimetre, true, "b?00e9"},

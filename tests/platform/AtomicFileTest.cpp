@@ -59,7 +59,8 @@ TEST(AtomicFile, ATakenTemporaryIsLeftToItsWriter)
     EXPECT_EQ(Slurp(target.string() + ".tmp"), "another program's");
     EXPECT_EQ(Slurp(target), "old");
     for (int round = 0; round < 3; ++round)
-        ASSERT_TRUE(WriteFileAtomically(target, std::string(), "new " + std::to_string(round), &error)) << error;
+        ASSERT_TRUE(WriteFileAtomically(target, std::string(), "new " + std::to_string(round), &error))
+            << error;
     EXPECT_EQ(Slurp(target), "new 2");
     EXPECT_EQ(Slurp(target.string() + ".tmp"), "another program's");
     EXPECT_EQ(Slurp(target.string() + ".tmp." + std::to_string(::getpid()) + ".0"), "a crashed run's");

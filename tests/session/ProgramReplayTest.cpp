@@ -524,14 +524,19 @@ TEST(ProgramReplay, AFailedHandoffFailsTheRun)
          "Scheduler layout handoff asks for 1000 copies in all; at most 999 are accepted (mold \"Fish bin\" "
          "takes the total past them)."},
         // Values of a known key that it cannot take, refused naming the key (see SchedulerHandoffTest).
-        {"colour.json", QByteArray(HandoffPlan(2)).replace(R"("weightKg":55)", R"("weightKg":55,"colorRgb":"#ff0000")"),
-         "Scheduler layout handoff: \"colorRgb\" of mold \"Fish bin\" is \"#ff0000\"; a colour 0xRRGGBB as a whole "
+        {"colour.json",
+         QByteArray(HandoffPlan(2)).replace(R"("weightKg":55)", R"("weightKg":55,"colorRgb":"#ff0000")"),
+         "Scheduler layout handoff: \"colorRgb\" of mold \"Fish bin\" is \"#ff0000\"; a colour 0xRRGGBB as a "
+         "whole "
          "number from 0 to 16777215, or -1 for none is expected."},
-        {"banana.json", QByteArray(HandoffPlan(2)).replace(R"("armType":"Straight")", R"("armType":"Banana")"),
+        {"banana.json",
+         QByteArray(HandoffPlan(2)).replace(R"("armType":"Straight")", R"("armType":"Banana")"),
          "Scheduler layout handoff: \"armType\" of the arm is \"Banana\"; \"Straight\", \"Offset Arm\" or "
          "\"L-Arm\" is expected."},
-        {"dot.json", QByteArray(HandoffPlan(2)).replace(R"({"layoutName")", R"({"workbookPath":".","layoutName")"),
-         "Scheduler layout handoff: \"workbookPath\" of the layout is \".\"; a workbook name ending in \".xlsx\" "
+        {"dot.json",
+         QByteArray(HandoffPlan(2)).replace(R"({"layoutName")", R"({"workbookPath":".","layoutName")"),
+         "Scheduler layout handoff: \"workbookPath\" of the layout is \".\"; a workbook name ending in "
+         "\".xlsx\" "
          "is expected."},
         // Handoffs that cannot be planned fail instead of saving a workbook with nothing placed.
         {"no-arm.json", QByteArray(HandoffPlan(2)).replace(R"("spiderDiameterMm":1800,)", ""),
@@ -584,8 +589,8 @@ TEST(ProgramReplay, TwoHandoffsNamingOneWorkbookNeverTakeTheOthersLayout)
         WriteText(rig.Work(QStringLiteral("fx/%1.json").arg(QLatin1String(name))), plan);
         WriteText(rig.Work(QStringLiteral("fx/%1.jsonl").arg(QLatin1String(name))), "# nothing to check\n");
     }
-    const QString warning =
-        QStringLiteral("Scheduler layout handoff: \"shift\" of the layout is no key a handoff reads; it is ignored.");
+    const QString warning = QStringLiteral(
+        "Scheduler layout handoff: \"shift\" of the layout is no key a handoff reads; it is ignored.");
     int warned = 0;
     for (int round = 0; round < 4; ++round) {
         SCOPED_TRACE(round);
@@ -593,9 +598,11 @@ TEST(ProgramReplay, TwoHandoffsNamingOneWorkbookNeverTakeTheOthersLayout)
         QProcess runs[2];
         const char* names[2] = {"a", "b"};
         for (int k = 0; k < 2; ++k)
-            rig.Start(runs[k], {QStringLiteral("--scheduler-layout"), QStringLiteral("fx/%1.json").arg(QLatin1String(names[k])),
-                                QStringLiteral("--replay"), QStringLiteral("fx/%1.jsonl").arg(QLatin1String(names[k])),
-                                QStringLiteral("--replay-exit")});
+            rig.Start(runs[k],
+                      {QStringLiteral("--scheduler-layout"),
+                       QStringLiteral("fx/%1.json").arg(QLatin1String(names[k])), QStringLiteral("--replay"),
+                       QStringLiteral("fx/%1.jsonl").arg(QLatin1String(names[k])),
+                       QStringLiteral("--replay-exit")});
         int codes[2];
         QString errs[2];
         for (int k = 0; k < 2; ++k) {
@@ -606,7 +613,8 @@ TEST(ProgramReplay, TwoHandoffsNamingOneWorkbookNeverTakeTheOthersLayout)
         const QString inFile = ReadLayoutWorkbook(workbook).value(QStringLiteral("layoutName")).toString();
         int succeeded = 0;
         for (int k = 0; k < 2; ++k) {
-            const QJsonObject result = JsonFile(rig.Work(QStringLiteral("fx/%1_replay_result.json").arg(QLatin1String(names[k]))));
+            const QJsonObject result =
+                JsonFile(rig.Work(QStringLiteral("fx/%1_replay_result.json").arg(QLatin1String(names[k]))));
             const QJsonArray warnings = result.value(QStringLiteral("warnings")).toArray();
             if (!warnings.isEmpty()) {
                 EXPECT_EQ(warnings, QJsonArray{warning});
@@ -622,15 +630,16 @@ TEST(ProgramReplay, TwoHandoffsNamingOneWorkbookNeverTakeTheOthersLayout)
                     << "a run reported success with the other's layout in the file";
             } else {
                 EXPECT_EQ(codes[k], 1) << errs[k].toStdString();
-                EXPECT_TRUE(errs[k].contains(QStringLiteral(
-                    "Scheduler layout workbook is being written by another program: ")))
+                EXPECT_TRUE(errs[k].contains(
+                    QStringLiteral("Scheduler layout workbook is being written by another program: ")))
                     << errs[k].toStdString();
             }
         }
         EXPECT_GE(succeeded, 1);
-        EXPECT_EQ(QDir(rig.Work("fx")).entryList({QStringLiteral("shared.xlsx.*")},
-                                                 QDir::AllEntries | QDir::Hidden | QDir::System),
-                  QStringList());
+        EXPECT_EQ(
+            QDir(rig.Work("fx"))
+                .entryList({QStringLiteral("shared.xlsx.*")}, QDir::AllEntries | QDir::Hidden | QDir::System),
+            QStringList());
     }
     EXPECT_GT(warned, 0);
 }

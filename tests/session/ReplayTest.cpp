@@ -290,8 +290,8 @@ TEST(Replay, OnlyTheExitOptionEndsTheProgramAndSkipsTheCloseDown)
 TEST(Replay, AStopRequestEndsTheReplayAndTheExitCodeSaysWhatCompleted)
 {
     ReplayRig rig;
-    int stepsBeforeStop = 2;
-    rig.env.stopRequested = [&stepsBeforeStop] { return stepsBeforeStop-- <= 0; };
+    int checksBeforeStop = 4;  // asked before and after each step: the stop comes after two steps
+    rig.env.stopRequested = [&checksBeforeStop] { return checksBeforeStop-- <= 0; };
     EXPECT_FALSE(rig.Replay(kUndo + "\n" + kUndo + "\n" + kUndo + "\n"));
     EXPECT_EQ(rig.exits, std::vector<int>{1});
     const QJsonObject result = rig.Result();

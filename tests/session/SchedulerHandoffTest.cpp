@@ -77,8 +77,7 @@ TEST_F(SchedulerHandoff, FilesThatFailOpenOneEmptyPageAndShowTheirMessage)
          QStringLiteral("Scheduler layout handoff is missing mold quantities.")},
         {"empty-molds.json", R"({"arm": {"spiderDiameterMm": 1800}, "molds": []})",
          QStringLiteral("Scheduler layout handoff is missing mold quantities.")},
-        {"zero.json",
-         R"({"arm": {"spiderDiameterMm": 1800}, "molds": [{"qty": 0}, {"moldId": "no qty"}]})",
+        {"zero.json", R"({"arm": {"spiderDiameterMm": 1800}, "molds": [{"qty": 0}, {"moldId": "no qty"}]})",
          QStringLiteral("Scheduler layout handoff has no positive mold quantity.")},
         {"not-a-mold.json", R"({"arm": {"spiderDiameterMm": 1800}, "molds": [{"qty": 0}, 7]})",
          QStringLiteral("Scheduler layout handoff: element 2 of \"molds\" is 7; a mold object is expected.")},
@@ -134,8 +133,8 @@ TEST_F(SchedulerHandoff, FilesThatFailOpenOneEmptyPageAndShowTheirMessage)
               QStringLiteral("Scheduler layout workbook cannot be a macro workbook (.xlsm): ") + xlsm);
 }
 
-#define kColour(value)                                                                                  \
-    R"("colorRgb" of mold "Fish bin" is )" value                                                        \
+#define kColour(value)                           \
+    R"("colorRgb" of mold "Fish bin" is )" value \
     R"(; a colour 0xRRGGBB as a whole number from 0 to 16777215, or -1 for none is expected.)"
 
 // A present value that is no number in range is refused naming its key and owner: read as absent,
@@ -421,7 +420,8 @@ TEST_F(SchedulerHandoff, AReopenedWorkbookKeepsTheHandoffsMolds)
 TEST_F(SchedulerHandoff, KeysAHandoffDoesNotReadAreNamedInWarnings)
 {
     QByteArray plan(kPlan);
-    plan.replace(R"("straightCenterDeadHeightMm": 900})", R"("straightCenterDeadHeightMm": 900, "maxLoadKg": 300})")
+    plan.replace(R"("straightCenterDeadHeightMm": 900})",
+                 R"("straightCenterDeadHeightMm": 900, "maxLoadKg": 300})")
         .replace(R"("layoutName": "Night shift",)", R"("layoutName": "Night shift", "shift": 3,)")
         .replace(R"("armType": "Straight")", R"("armType": "straight arm")")
         .replace(R"("weightKg": 40})", R"("weightKg": 40, "colourRgb": 255, "colorRgb": -1})")
@@ -446,7 +446,8 @@ TEST_F(SchedulerHandoff, KeysAHandoffDoesNotReadAreNamedInWarnings)
 
     // More than 999 copies in all: the message names the mold that takes the total past the bound.
     HandoffRig total;
-    total.StartWith(Write(QStringLiteral("total.json"), QByteArray(kPlan).replace(R"("qty": 2)", R"("qty": 999)")));
+    total.StartWith(
+        Write(QStringLiteral("total.json"), QByteArray(kPlan).replace(R"("qty": 2)", R"("qty": 999)")));
     EXPECT_EQ(total.view.statusText,
               QStringLiteral("Scheduler layout handoff asks for 1000 copies in all; at most 999 are accepted "
                              "(mold \"Fish bin\" takes the total past them)."));

@@ -231,7 +231,8 @@ TEST(HandoffCase, FailureMessages)
          "Scheduler layout handoff asks for 999.5 copies of mold \"Mold\"; at most 999 per mold are "
          "accepted."},
         {R"({"arm": ARM, "molds": [{"qty": 500, $}, {"qty": 0}, {"qty": 499, $}, {"name": "Last", "qty": 1, $}]})",
-         "Scheduler layout handoff asks for 1000 copies in all; at most 999 are accepted (mold \"Last\" takes the "
+         "Scheduler layout handoff asks for 1000 copies in all; at most 999 are accepted (mold \"Last\" "
+         "takes the "
          "total past them)."},
         // A quantity that is no whole number of copies no longer drops its mold in silence.
         {R"({"arm": ARM, "molds": [{"qty": 2, $}, {"moldId": "HALF", "qty": 1.5, $}]})",

@@ -589,9 +589,10 @@ TEST(RowProbesDeathTest, AStopRequestEndsASettleAtOnce)
         const int started = calls;
         std::this_thread::sleep_for(std::chrono::milliseconds(200));  // a late answer would arrive
         delivery.RunArrived();
-        std::fprintf(stderr, "settled in %lld ms after %d probes\n",
-                     static_cast<long long>(std::chrono::duration_cast<std::chrono::milliseconds>(settled).count()),
-                     started);
+        std::fprintf(
+            stderr, "settled in %lld ms after %d probes\n",
+            static_cast<long long>(std::chrono::duration_cast<std::chrono::milliseconds>(settled).count()),
+            started);
         std::_Exit(quick && !answered && !runner.Running(1) && started < 200 ? 0 : 1);
     };
     EXPECT_EXIT(settle(), ::testing::ExitedWithCode(0), "settled in");

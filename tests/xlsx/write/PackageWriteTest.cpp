@@ -202,8 +202,10 @@ TEST(WriteFileAtomically, WriterKilledBeforeTheMoveLeavesTheOldFile)
     ASSERT_TRUE(WIFSIGNALED(status)) << "the writer was expected to be killed";
     EXPECT_EQ(WTERMSIG(status), SIGXFSZ);
     EXPECT_EQ(ReadFile(target), old);
-    const QStringList left = QDir(dir.path()).entryList(
-        {QStringLiteral("book.xlsx.tmp.") + QString::number(child) + QStringLiteral(".*")}, QDir::Files);
+    const QStringList left =
+        QDir(dir.path())
+            .entryList({QStringLiteral("book.xlsx.tmp.") + QString::number(child) + QStringLiteral(".*")},
+                       QDir::Files);
     ASSERT_EQ(left.size(), 1);  // what the crash left
     const QString leftover = dir.filePath(left[0]);
 
@@ -231,8 +233,9 @@ TEST(WriteFileAtomically, TwoProgramsSavingOneFileNeverTakeTheOthersBytes)
             QString error;
             platform::FileWriteLock hold;
             const bool held = i % 2 == 0;
-            if (held && hold.Acquire(QFile::encodeName(target).toStdString(), 5000)
-                            != platform::FileWriteLock::Result::Held) {
+            if (held
+                && hold.Acquire(QFile::encodeName(target).toStdString(), 5000)
+                       != platform::FileWriteLock::Result::Held) {
                 ++faults;
                 continue;
             }
