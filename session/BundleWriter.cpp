@@ -56,34 +56,15 @@ void BundleWriter::Flush()
 {
     if (writing_ == BundleWriting::Inline)
         return;
-    // The waiting thread writes what is queued itself, in order, once the write running now is
-    // done: the writer runs a few priority steps down, and on a machine whose cores are all busy
-    // (a flush at the end of a run, a signal's) it would hold the caller up for seconds.
     std::unique_lock lock(mutex_);
-    for (;;) {
-        changed_.wait(lock, [this] { return !running_; });
-        if (queue_.empty())
-            return;
-        std::function<void()> write = std::move(queue_.front());
-        queue_.pop_front();
-        running_ = true;
-        lock.unlock();
-        changed_.notify_all();  // room in the queue
-        RunGuarded(write);
-        write = nullptr;
-        lock.lock();
-        running_ = false;
-        changed_.notify_all();
-    }
+    changed_.wait(lock, [this] { return queue_.empty() && !running_; });
 }
 
 void BundleWriter::Run()
 {
     std::unique_lock lock(mutex_);
     for (;;) {
-        // A flush may be running a queued write on its own thread: one write at a time, in order.
-        changed_.wait(lock,
-                      [this] { return (!queue_.empty() && !running_) || (stopping_ && queue_.empty()); });
+        changed_.wait(lock, [this] { return !queue_.empty() || stopping_; });
         if (queue_.empty())
             return;  // stopping with nothing left to write
         std::function<void()> write = std::move(queue_.front());
