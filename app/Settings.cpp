@@ -7,6 +7,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QStringDecoder>
 
 #include <algorithm>
 #include <cerrno>
@@ -139,38 +140,90 @@ QString SettingsFilePath(const AppProfile& profile)
 
 namespace {
 
+constexpr const char* kLegacyClearanceKey = "minimumMoldToMoldClearanceMm";
+
 QString KeyText(std::string_view key)
 {
     return QString::fromLatin1(key.data(), static_cast<qsizetype>(key.size()));
 }
 
-// A value the key cannot take: the key keeps the value it had (its default), the rest of the file
-// is read, and the warning names the key and what it holds.
-void WarnKey(std::string_view scope, std::string_view key, const char* expected, QStringList& warnings)
+// What a refused key leaves in force: the value read before from the file, else its default.
+QString UsedInstead(std::string_view key, const SettingsRulesMet& met)
+{
+    const auto taken = met.taken.find(key);
+    return taken == met.taken.end() ? QString() : taken->second + QStringLiteral(" read before");
+}
+
+// A value the key cannot take: the key keeps the value it had, the rest of the file is read, and
+// the warning names the key, what it holds and what is used instead (empty `used`: its default).
+void WarnKey(std::string_view scope, std::string_view key, const char* expected, SettingsRulesMet& met,
+             const QString& used)
 {
     const std::optional<std::size_t> pos = FindJsonKey(scope, key);
     const QString value = pos ? WidenAscii(JsonValueText(scope, *pos)) : QString();
-    warnings << QStringLiteral("setting.json: \"%1\" holds %2; %3 is expected, so its default is used.")
-                    .arg(KeyText(key), value.isEmpty() ? QStringLiteral("nothing") : value,
-                         QLatin1String(expected));
+    met.warnings << QStringLiteral("setting.json: \"%1\" holds %2; %3 is expected, so %4 is used.")
+                        .arg(KeyText(key), value.isEmpty() ? QStringLiteral("nothing") : value,
+                             QLatin1String(expected), used.isEmpty() ? QStringLiteral("its default") : used);
+}
+
+void WarnKey(std::string_view scope, std::string_view key, const char* expected, SettingsRulesMet& met)
+{
+    WarnKey(scope, key, expected, met, UsedInstead(key, met));
+}
+
+void Take(std::string_view key, const QString& value, SettingsRulesMet& met)
+{
+    met.taken.insert_or_assign(std::string(key), value);
 }
 
 // The reads of one key, each turning the reader's errors into the key's warning.
-void ReadBool(std::string_view scope, std::string_view key, bool& value, QStringList& warnings)
+void ReadBool(std::string_view scope, std::string_view key, bool& value, SettingsRulesMet& met)
 {
     try {
-        ReadJsonBool(scope, key, value);
+        bool read = value;
+        ReadJsonBool(scope, key, read);
+        if (FindJsonKey(scope, key)) {
+            value = read;
+            Take(key, JsonBoolText(read), met);
+        }
     } catch (const SettingsJsonError&) {
-        WarnKey(scope, key, "true or false", warnings);
+        WarnKey(scope, key, "true or false", met);
     }
 }
 
-bool ReadString(std::string_view scope, std::string_view key, QString& value, QStringList& warnings)
+// The bytes of the string value at pos (its opening quote) up to its closing quote.
+std::string_view StringValueBytes(std::string_view scope, std::size_t pos)
+{
+    std::size_t end = pos + 1;
+    while (end < scope.size() && scope[end] != '"')
+        end += scope[end] == '\\' ? 2 : 1;
+    return scope.substr(pos + 1, std::min(end, scope.size()) - pos - 1);
+}
+
+bool IsValidUtf8(std::string_view bytes)
+{
+    QStringDecoder decoder(QStringDecoder::Utf8);
+    [[maybe_unused]] const QString decoded =
+        decoder(QByteArrayView(bytes.data(), static_cast<qsizetype>(bytes.size())));
+    return !decoder.hasError();
+}
+
+bool ReadString(std::string_view scope, std::string_view key, QString& value, SettingsRulesMet& met)
 {
     try {
-        return ReadJsonString(scope, key, value);
+        QString read;
+        if (!ReadJsonString(scope, key, read))
+            return false;
+        // A text saved in another encoding would be taken as mojibake and written back as "?".
+        if (!IsValidUtf8(StringValueBytes(scope, *FindJsonKey(scope, key)))) {
+            WarnKey(scope, key, "a text in UTF-8", met);
+            return false;
+        }
+        value = read;
+        Take(key, QuoteJsonString(read), met);
+        return true;
     } catch (const SettingsJsonError&) {
-        WarnKey(scope, key, "a text", warnings);
+        WarnKey(scope, key, "a text", met);
         return false;
     }
 }
@@ -183,7 +236,7 @@ bool IsWholeNumberText(std::string_view run)
                           [](char c) { return c >= '0' && c <= '9'; });
 }
 
-void ReadInt(std::string_view scope, std::string_view key, std::int32_t& value, QStringList& warnings)
+void ReadInt(std::string_view scope, std::string_view key, std::int32_t& value, SettingsRulesMet& met)
 {
     const std::optional<std::size_t> pos = FindJsonKey(scope, key);
     if (!pos)
@@ -192,19 +245,25 @@ void ReadInt(std::string_view scope, std::string_view key, std::int32_t& value, 
         // 12.7 read as 12, or 5-3 as 5, would quietly keep a value nobody wrote.
         if (IsWholeNumberText(ScanJsonNumberText(scope, *pos))) {
             ReadJsonInt(scope, key, value);
+            Take(key, QString::number(value), met);
             return;
         }
     } catch (const SettingsJsonError&) {
     } catch (const std::out_of_range&) {}
-    WarnKey(scope, key, "a whole number from -2147483648 to 2147483647", warnings);
+    WarnKey(scope, key, "a whole number from -2147483648 to 2147483647", met);
 }
 
-std::string ReadScope(std::string_view scope, std::string_view key, QStringList& warnings)
+// A section or object: a second one of the same name in one scope would be passed over unread.
+std::string ReadScope(std::string_view scope, std::string_view key, SettingsRulesMet& met)
 {
     try {
+        if (const std::size_t count = CountJsonKey(scope, key); count > 1)
+            met.warnings << QStringLiteral("setting.json: \"%1\" appears %2 times; only the first is read.")
+                                .arg(KeyText(key))
+                                .arg(count);
         return FindJsonScope(scope, key);
     } catch (const SettingsJsonError&) {
-        WarnKey(scope, key, "an object", warnings);
+        WarnKey(scope, key, "an object", met, QString());
         return {};
     }
 }
@@ -228,32 +287,42 @@ Length ClampClearance(std::string_view key, Length read, SettingsRulesMet& met, 
 // length included, by its sign); anything but a plain decimal number is the key's warning. `read`
 // is the value as written, saturated; false when the key is absent or refused.
 bool ReadClearance(std::string_view scope, std::string_view key, Length& value, Length& read,
-                   SettingsRulesMet& met, QStringList& warnings)
+                   SettingsRulesMet& met)
 {
     const std::optional<std::size_t> pos = FindJsonKey(scope, key);
     if (!pos)
         return false;
+    // Refused, the key keeps the clearance in force: read before under its own name, taken from the
+    // single legacy key, or the default.
+    const auto refuse = [&] {
+        const auto legacy = met.taken.find(std::string_view(kLegacyClearanceKey));
+        QString used = UsedInstead(key, met);
+        if (used.isEmpty() && key != kLegacyClearanceKey && legacy != met.taken.end())
+            used = FormatLengthText(value, LengthUnit::Millimetre) + QStringLiteral(" mm of \"")
+                   + QLatin1String(kLegacyClearanceKey) + QLatin1Char('"');
+        WarnKey(scope, key, "a length in millimetres", met, used);
+        return false;
+    };
     std::string run;
     try {
         run = ScanJsonNumberText(scope, *pos);
     } catch (const SettingsJsonError&) {
-        WarnKey(scope, key, "a length in millimetres", warnings);
-        return false;
+        return refuse();
     }
     const QString text = WidenAscii(run);
     if (ParseLengthText(text, LengthUnit::Millimetre, read)) {
         value = ClampClearance(key, read, met);
+        Take(key, FormatLengthText(value, LengthUnit::Millimetre) + QStringLiteral(" mm"), met);
         return true;
     }
     const std::size_t point = run.find('.');
     const bool plain = IsWholeNumberText(run.substr(0, point))
                        && (point == std::string::npos || IsWholeNumberText(run.substr(point + 1)));
-    if (!plain) {
-        WarnKey(scope, key, "a length in millimetres", warnings);
-        return false;
-    }
+    if (!plain)
+        return refuse();
     read = run.starts_with('-') ? std::numeric_limits<Length>::min() : std::numeric_limits<Length>::max();
     value = ClampClearance(key, read, met, text);
+    Take(key, FormatLengthText(value, LengthUnit::Millimetre) + QStringLiteral(" mm"), met);
     return true;
 }
 
@@ -263,7 +332,7 @@ void ReadLayoutRulesJson(SolveOptions& o, std::string_view scope, SettingsRulesM
 {
     if (scope.empty())
         return;
-    QStringList& w = met.warnings;
+    SettingsRulesMet& w = met;
     QString id;
     if (ReadString(scope, "id", id, w) || ReadString(scope, "layoutRuleProfile", id, w))
         o.ruleProfileId = id;
@@ -281,7 +350,7 @@ void ReadLayoutRulesJson(SolveOptions& o, std::string_view scope, SettingsRulesM
 
     Length legacy = 0;
     Length legacyRead = 0;
-    if (ReadClearance(scope, "minimumMoldToMoldClearanceMm", legacy, legacyRead, met, w)) {
+    if (ReadClearance(scope, kLegacyClearanceKey, legacy, legacyRead, met)) {
         SetEffectiveClearances(o, legacy, legacy);
         met.legacyClearance = true;
         met.legacyValue = legacyRead;
@@ -290,14 +359,14 @@ void ReadLayoutRulesJson(SolveOptions& o, std::string_view scope, SettingsRulesM
     if (!object.empty()) {
         EffectiveClearance read = EffectiveClearances(o);
         Length written = 0;
-        ReadClearance(object, "minMm", read.minimum, written, met, w);
-        ReadClearance(object, "targetMm", read.target, written, met, w);
+        ReadClearance(object, "minMm", read.minimum, written, met);
+        ReadClearance(object, "targetMm", read.target, written, met);
         SetEffectiveClearances(o, read.minimum, read.target);
         met.clearanceObject = true;
     }
 }
 
-void ReadLayoutSearchJson(SolveOptions& o, std::string_view scope, QStringList& w)
+void ReadLayoutSearchJson(SolveOptions& o, std::string_view scope, SettingsRulesMet& w)
 {
     if (scope.empty())
         return;
@@ -314,7 +383,7 @@ void ReadLayoutSearchJson(SolveOptions& o, std::string_view scope, QStringList& 
     ReadBool(scope, "qUsePolarRings", o.qUsePolarRings, w);
 }
 
-void ReadBundleRetentionJson(BundleRetention& retention, std::string_view scope, QStringList& w)
+void ReadBundleRetentionJson(BundleRetention& retention, std::string_view scope, SettingsRulesMet& w)
 {
     if (scope.empty())
         return;
@@ -437,7 +506,7 @@ bool LoadSettings(AppSettings& settings, const AppProfile& profile, QString* fat
                                          "setting.json holds no JSON object; the defaults are used");
             readFailed = true;
         } else {
-            QStringList& w = met.warnings;
+            SettingsRulesMet& w = met;
             const std::string ui = ReadScope(text, "UI", w);
             if (!ui.empty())
                 ReadBool(ui, "qUseInches", settings.qUseInches, w);
@@ -448,7 +517,7 @@ bool LoadSettings(AppSettings& settings, const AppProfile& profile, QString* fat
             ReadLayoutSearchJson(settings.solve, ReadScope(text, "LayoutSearch", w), w);
             ReadBundleRetentionJson(settings.bundles, ReadScope(text, "SessionBundles", w), w);
             // A value the file holds wrongly is not to be replaced by its default without the user's word.
-            readFailed = !w.isEmpty();
+            readFailed = !w.warnings.isEmpty();
         }
     }
 
@@ -499,6 +568,8 @@ bool SaveSettings(const AppSettings& settings, QString& error)
         const std::string text = ComposeSettingsJson(settings);
         const std::string temp =
             target + ".tmp." + std::to_string(::getpid()) + "." + std::to_string(::gettid());
+        // The name carries this thread's own ids: what stands there is a crashed run's leftover.
+        ::unlink(temp.c_str());
         platform::AtomicWriteFailure failure = platform::AtomicWriteFailure::None;
         if (!platform::WriteFileAtomically(target, temp, text, nullptr, &failure)) {
             const char* message = "could not finish writing setting.json";

@@ -11,6 +11,7 @@
 #include <QStringList>
 
 #include <cstdint>
+#include <map>
 #include <string>
 #include <string_view>
 
@@ -51,6 +52,8 @@ struct SettingsRulesMet {
     Length legacyValue = 0;
     QStringList clamped;  // a warning per clearance brought into 0 to kClearanceBoxMaximum
     QStringList warnings;  // a warning per key whose value could not be taken, naming the key
+    // Each key taken so far, with its value as read: a later value it cannot take leaves this one.
+    std::map<std::string, QString, std::less<>> taken;
 };
 
 // Resets every rule and search value and qUseInches to the load defaults of the profile
@@ -63,13 +66,15 @@ QString SettingsBaseFolder();
 QString SettingsFilePath(const AppProfile& profile);
 
 // These read only the keys present in the scope; an empty scope does nothing. A value a key cannot
-// take (another kind, a number outside its range or not whole) leaves that key as it was and adds a
-// warning naming it ("setting.json: "<key>" holds <value>; <what> is expected, so its default is
-// used."); the other keys are read.
+// take (another kind, a number outside its range or not whole, a text that is not UTF-8) leaves that
+// key as it was and adds a warning naming it and what is used instead ("setting.json: "<key>" holds
+// <value>; <what> is expected, so its default is used." or "..., so <value> read before is used.",
+// a clearance also "..., so 300 mm of "minimumMoldToMoldClearanceMm" is used."); the other keys are
+// read.
 void ReadLayoutRulesJson(SolveOptions& options, std::string_view scope, SettingsRulesMet& met);
-void ReadLayoutSearchJson(SolveOptions& options, std::string_view scope, QStringList& warnings);
+void ReadLayoutSearchJson(SolveOptions& options, std::string_view scope, SettingsRulesMet& met);
 // The "SessionBundles" scope.
-void ReadBundleRetentionJson(BundleRetention& retention, std::string_view scope, QStringList& warnings);
+void ReadBundleRetentionJson(BundleRetention& retention, std::string_view scope, SettingsRulesMet& met);
 
 // The members that setting.json and the session's snapshot of it write alike, in that order.
 JsonObjectText& AddLayoutRuleFlags(JsonObjectText& object, const SolveOptions& options);

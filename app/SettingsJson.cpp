@@ -75,6 +75,34 @@ std::optional<std::size_t> FindJsonKey(std::string_view scope, std::string_view 
     return std::nullopt;
 }
 
+std::size_t CountJsonKey(std::string_view scope, std::string_view key)
+{
+    std::size_t count = 0;
+    int depth = 0;
+    std::size_t i = 0;
+    while (i < scope.size()) {
+        const char c = scope[i];
+        if (c == '"') {
+            const std::size_t end = SkipString(scope, i);
+            if (end == std::string_view::npos)
+                break;
+            if (depth == 1) {
+                const std::size_t colon = SkipSpace(scope, end);
+                if (colon < scope.size() && scope[colon] == ':' && scope.substr(i + 1, end - i - 2) == key)
+                    ++count;
+            }
+            i = end;
+            continue;
+        }
+        if (c == '{' || c == '[')
+            ++depth;
+        else if ((c == '}' || c == ']') && --depth <= 0)
+            break;
+        ++i;
+    }
+    return count;
+}
+
 std::string FindJsonScope(std::string_view scope, std::string_view key)
 {
     const std::optional<std::size_t> pos = FindJsonKey(scope, key);

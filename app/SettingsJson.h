@@ -39,6 +39,8 @@ bool ReadJsonLength(std::string_view scope, std::string_view key, Length& value)
 // The value's text at pos as the file writes it, for a message: a string with its quotes, an object
 // or array to its end, anything else to the next delimiter; cut to 40 characters with "...".
 std::string JsonValueText(std::string_view scope, std::size_t pos);
+// How many times the key stands among the scope's own members (as FindJsonKey finds them).
+std::size_t CountJsonKey(std::string_view scope, std::string_view key);
 // True when the text (blanks and a UTF-8 byte-order mark around it allowed) is one object: "{" to
 // its matching "}", strings skipped.
 bool IsOneJsonObject(std::string_view text);

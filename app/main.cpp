@@ -26,7 +26,6 @@
 namespace {
 
 int gSignalFds[2] = {-1, -1};
-std::atomic<bool> gStopSearchesOnSignal{false};
 std::atomic<bool> gTerminationSignalled{false};
 
 void OnTerminationSignal(int)
@@ -34,8 +33,9 @@ void OnTerminationSignal(int)
     gTerminationSignalled.store(true, std::memory_order_relaxed);
     const char byte = 1;
     [[maybe_unused]] const ssize_t n = ::write(gSignalFds[0], &byte, 1);
-    if (gStopSearchesOnSignal.load(std::memory_order_relaxed))
-        RequestSearchStop();
+    // Whatever is solving (a handoff, a page, a row's probe, a replay's wait for the marks) stops:
+    // the run is ending, and no answer of it is shown or saved any more.
+    RequestSearchStop();
 }
 
 // SIGTERM and SIGINT end the run at once, asking nothing and saving nothing (the window core names
@@ -105,13 +105,11 @@ int RunProgram()
             CatchTerminationSignals();
             ReplayRunWatch replay;
             replay.stopRequested = [] { return gTerminationSignalled.load(std::memory_order_relaxed); };
-            gStopSearchesOnSignal = true;  // only while the form is built: later solves are the user's
             THvMainForm form(MainFormSetup{&session, [&session, &replay](MainController& controller) {
                                                controller.Hooks().reportFailure = WriteToStderr;
                                                InstallSchedulerHandoff(controller.Hooks());
                                                InstallReplayRunner(controller.Hooks(), session, replay);
                                            }});
-            gStopSearchesOnSignal = false;
             session.SetViewHost(&form);
             session.SetDisplayWindow([&form] { return form.windowHandle(); });
             if (qEnvironmentVariableIntValue("HALVORSETT_AUTOMATION_REPORT_SHOWN") == 1)

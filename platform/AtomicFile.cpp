@@ -1,10 +1,17 @@
 #include "AtomicFile.h"
 
+#include <algorithm>
+#include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 #include <fcntl.h>
 #include <filesystem>
+#include <map>
+#include <mutex>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
 
 namespace platform {
@@ -49,6 +56,22 @@ bool WriteAll(int fd, std::string_view data)
     return true;
 }
 
+// Creates a temporary file beside the target under a name of this write's own: the process id
+// keeps other programs' names apart, the counter this program's own writes; a name a crashed run
+// left is passed over, never removed (it could be a live program's of the same id in another
+// namespace). -1 with errno set on failure.
+int CreateOwnTemporary(const std::string& target, std::string& tempPath)
+{
+    static std::atomic<std::uint64_t> counter{0};
+    for (int attempt = 0; attempt < 1000; ++attempt) {
+        tempPath = target + ".tmp." + std::to_string(::getpid()) + "." + std::to_string(counter++);
+        const int fd = ::open(tempPath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+        if (fd >= 0 || errno != EEXIST)
+            return fd;
+    }
+    return -1;
+}
+
 }  // namespace
 
 bool WriteFileAtomically(const std::string& target, const std::string& tempPath, std::string_view data,
@@ -59,19 +82,19 @@ bool WriteFileAtomically(const std::string& target, const std::string& tempPath,
         error, failure);
 }
 
-bool WriteFileAtomically(const std::string& target, const std::string& tempPath,
+bool WriteFileAtomically(const std::string& target, const std::string& givenTemp,
                          const AtomicWriteProducer& produce, std::string* error, AtomicWriteFailure* failure)
 {
     if (failure)
         *failure = AtomicWriteFailure::None;
-    if (target.empty() || tempPath.empty() || target == tempPath)
+    if (target.empty() || target == givenTemp)
         return Fail(error, failure, AtomicWriteFailure::InvalidPath, "invalid target or temporary path");
-    // A stale temporary from a crashed run would make the exclusive create fail.
-    struct stat st {};
-    if (::lstat(tempPath.c_str(), &st) == 0 && !S_ISDIR(st.st_mode))
-        ::unlink(tempPath.c_str());
-
-    int fd = ::open(tempPath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+    // Whatever stands at the temporary name is left alone: another program may be writing it.
+    std::string ownTemp = givenTemp;
+    int fd = ownTemp.empty()
+                 ? CreateOwnTemporary(target, ownTemp)
+                 : ::open(ownTemp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+    const std::string& tempPath = ownTemp;
     if (fd < 0)
         return Fail(error, failure, AtomicWriteFailure::CreateTemporary,
                     Reason("cannot create temporary file"));
@@ -125,6 +148,81 @@ bool WriteFileAtomically(const std::string& target, const std::string& tempPath,
         ::close(dir);
     }
     return true;
+}
+
+namespace {
+
+// The locks this process holds, by lock file: a second hold of one is shared, not waited for.
+struct HeldLock {
+    int fd = -1;
+    int holds = 0;
+};
+std::mutex g_locksMutex;
+std::map<std::string, HeldLock> g_locks;
+
+}  // namespace
+
+FileWriteLock::Result FileWriteLock::Acquire(const std::string& target, int waitMs, std::string* error)
+{
+    Release();
+    const std::string path = target + ".lock";
+    {
+        const std::lock_guard guard(g_locksMutex);
+        if (auto held = g_locks.find(path); held != g_locks.end()) {
+            ++held->second.holds;
+            path_ = path;
+            return Result::Held;
+        }
+    }
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(std::max(waitMs, 0));
+    while (true) {
+        const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0644);
+        if (fd < 0) {
+            if (error)
+                *error = Reason("cannot make the lock file");
+            return Result::Failed;
+        }
+        if (::flock(fd, LOCK_EX | LOCK_NB) == 0) {
+            // The holder before us removes the file as it lets go: the lock counts only while the
+            // name still names the file we locked.
+            struct stat locked {};
+            struct stat named {};
+            if (::fstat(fd, &locked) == 0 && ::lstat(path.c_str(), &named) == 0
+                && locked.st_dev == named.st_dev && locked.st_ino == named.st_ino) {
+                const std::lock_guard guard(g_locksMutex);
+                g_locks[path] = HeldLock{fd, 1};
+                path_ = path;
+                return Result::Held;
+            }
+            ::close(fd);
+            continue;
+        }
+        const int why = errno;
+        ::close(fd);
+        if (why != EWOULDBLOCK && why != EINTR) {
+            errno = why;
+            if (error)
+                *error = Reason("cannot lock the lock file");
+            return Result::Failed;
+        }
+        if (std::chrono::steady_clock::now() >= deadline)
+            return Result::Busy;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+}
+
+void FileWriteLock::Release()
+{
+    if (path_.empty())
+        return;
+    const std::lock_guard guard(g_locksMutex);
+    const auto held = g_locks.find(path_);
+    if (held != g_locks.end() && --held->second.holds == 0) {
+        ::unlink(path_.c_str());  // still ours: whoever opened it since finds another file
+        ::close(held->second.fd);
+        g_locks.erase(held);
+    }
+    path_.clear();
 }
 
 std::string ResolveFileLinks(const std::string& path)

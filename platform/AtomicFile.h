@@ -26,6 +26,9 @@ enum class AtomicWriteFailure : std::uint8_t {
 // the permission bits of an existing target, renames it over `target` and syncs the folder.
 // On failure returns false with a short English reason in `error` and the failed step in
 // `failure` (each when given); the target is then unchanged and no temporary file remains.
+// A file already at `tempPath` fails the write (CreateTemporary): it may be another program's.
+// An empty `tempPath` takes a temporary name of this write's own beside the target
+// (`<target>.tmp.<pid>.<n>`), which no other write, of this program or another, can take.
 bool WriteFileAtomically(const std::string& target, const std::string& tempPath, std::string_view data,
                          std::string* error = nullptr, AtomicWriteFailure* failure = nullptr);
 
@@ -37,6 +40,27 @@ using AtomicWriteProducer = std::function<bool(const std::function<bool(std::str
 bool WriteFileAtomically(const std::string& target, const std::string& tempPath,
                          const AtomicWriteProducer& produce, std::string* error = nullptr,
                          AtomicWriteFailure* failure = nullptr);
+
+// The advisory lock of a file's writers, so that two programs never replace one file at the same
+// time: `<target>.lock` beside it, flock()ed while held and removed when let go. Taken again by
+// the same process (a save within a handoff that holds it) it is shared, not waited for.
+class FileWriteLock {
+public:
+    FileWriteLock() = default;
+    ~FileWriteLock() { Release(); }
+    FileWriteLock(const FileWriteLock&) = delete;
+    FileWriteLock& operator=(const FileWriteLock&) = delete;
+
+    enum class Result : std::uint8_t { Held, Busy, Failed };
+    // Busy when another program still holds it after `waitMs` milliseconds; Failed (with the reason
+    // in `error`) when the lock file cannot be made, a folder standing at its name for one.
+    Result Acquire(const std::string& target, int waitMs, std::string* error = nullptr);
+    void Release();
+    bool Held() const { return !path_.empty(); }
+
+private:
+    std::string path_;
+};
 
 // The file a path names once symbolic links at its end are followed (relative links are taken
 // from the folder of the link), so that a replacement goes to the link's target and the link

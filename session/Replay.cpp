@@ -38,6 +38,7 @@ constexpr std::int32_t kShotWidth = 760;
 constexpr std::int32_t kShotHeight = 540;
 constexpr std::int32_t kMinPaneSide = 16;
 constexpr std::int32_t kDelaySleepMs = 10;
+const QString kStoppedBySignal = QStringLiteral("Replay was stopped by a termination signal.");
 
 ControlRef PageControl(ControlKind kind, std::int32_t layoutId)
 {
@@ -421,7 +422,14 @@ bool RunStep(MainController& controller, const ReplayEnvironment& env, const QSt
     case StepOp::SetMoldColor: return SetMoldColor(controller, args, failure);
     case StepOp::SetClearanceChoice: return SetClearanceChoice(controller, args, failure);
     case StepOp::AssertLayout:
-        controller.Pipeline().SettleRowMarks();  // the fit rows are judged on final marks
+        // Only an assertion of the fit rows waits for the marks, and only for its page's.
+        if (args.contains(QStringLiteral("oneMoreFitsRows"))) {
+            controller.Pipeline().SettleRowMarks(id);
+            if (env.stopRequested && env.stopRequested()) {
+                failure = kStoppedBySignal;
+                return false;
+            }
+        }
         return ReplayAssertLayout(controller, args, failure);
     case StepOp::MoveRect:
     case StepOp::MoveRectToUpper:
@@ -547,7 +555,7 @@ void RunLines(MainController& controller, const ReplayEnvironment& env, RunState
         if (line.isEmpty() || line.startsWith(QLatin1Char('#')))
             continue;
         if (env.stopRequested && env.stopRequested()) {
-            run.outcome.message = QStringLiteral("Replay was stopped by a termination signal.");
+            run.outcome.message = kStoppedBySignal;
             return;
         }
         run.outcome.totalSteps += 1;
@@ -569,7 +577,13 @@ void RunLines(MainController& controller, const ReplayEnvironment& env, RunState
         run.op = JsonGetString(step, QStringLiteral("op"), QString());
         const QJsonObject args = JsonGetObject(step, QStringLiteral("args")).value_or(QJsonObject());
         QString failure;
-        if (!RunStep(controller, env, run.op, args, failure)) {
+        const bool done = RunStep(controller, env, run.op, args, failure);
+        // A step a stop request cut short (its solve or its marks) proves nothing either way.
+        if (env.stopRequested && env.stopRequested()) {
+            run.outcome.message = kStoppedBySignal;
+            return;
+        }
+        if (!done) {
             run.outcome.message =
                 failure.isEmpty() ? QStringLiteral("Replay failed at op: ") + run.op : failure;
             log.LogReplayNote(QStringLiteral("Replay failed: ") + run.outcome.message);
@@ -587,6 +601,8 @@ void RunLines(MainController& controller, const ReplayEnvironment& env, RunState
         }
         WaitReplayDelay(controller, env);
     }
+    if (run.outcome.message.isEmpty() && env.stopRequested && env.stopRequested())
+        run.outcome.message = kStoppedBySignal;  // after the last step: the run still did not finish
 }
 
 QString ResultCopyPath(const QString& replayFile)
@@ -606,6 +622,7 @@ bool RunReplayOp(MainController& controller, const ReplayEnvironment& env, const
 bool RunReplay(MainController& controller, const ReplayEnvironment& env)
 {
     RunState run;
+    run.outcome.warnings = controller.State().SchedulerWarnings;
     const QString file = controller.State().ReplayFile;
     if (file.isEmpty()) {
         run.outcome.success = false;
@@ -660,18 +677,22 @@ void FinishReplay(MainController& controller, const ReplayEnvironment& env, cons
 QString BuildReplayResultText(const QString& replayFile, const QString& buildInfoJson,
                               const ReplayOutcome& outcome, const QString& stateFingerprint)
 {
-    return JsonObjectText(JsonLayout::Indented)
-               .AddString("replayFile", replayFile)
-               .Add("buildInfo", buildInfoJson.isEmpty() ? QStringLiteral("{}") : buildInfoJson)
-               .AddBool("success", outcome.success)
-               .Add("totalSteps", outcome.totalSteps)
-               .Add("executedUiOps", outcome.executedUiOps)
-               .Add("failedStepId", outcome.failedStepId)
-               .AddString("failedOp", outcome.failedOp)
-               .AddString("message", outcome.message)
-               .Add("stateFingerprint", stateFingerprint)
-               .Text()
-           + QLatin1Char('\n');
+    JsonObjectText result(JsonLayout::Indented);
+    result.AddString("replayFile", replayFile)
+        .Add("buildInfo", buildInfoJson.isEmpty() ? QStringLiteral("{}") : buildInfoJson)
+        .AddBool("success", outcome.success)
+        .Add("totalSteps", outcome.totalSteps)
+        .Add("executedUiOps", outcome.executedUiOps)
+        .Add("failedStepId", outcome.failedStepId)
+        .AddString("failedOp", outcome.failedOp)
+        .AddString("message", outcome.message);
+    if (!outcome.warnings.isEmpty()) {
+        JsonArrayText warnings;
+        for (const QString& warning : outcome.warnings)
+            warnings.Add(QuoteJsonString(warning));
+        result.Add("warnings", warnings.Text());
+    }
+    return result.Add("stateFingerprint", stateFingerprint).Text() + QLatin1Char('\n');
 }
 
 void WriteReplayResult(MainController& controller, const ReplayEnvironment& env, const ReplayOutcome& outcome)

@@ -17,6 +17,7 @@
 
 #include <QJsonObject>
 #include <QString>
+#include <QStringList>
 
 #include <cstdint>
 #include <functional>
@@ -44,6 +45,7 @@ struct ReplayOutcome {
     std::int32_t failedStepId = -1;
     QString failedOp;
     QString message;
+    QStringList warnings;  // the handoff's, written as "warnings" when there are any
 };
 
 // Runs the whole replay of the form's ReplayFile and finishes it (FinishReplay); true on success.

@@ -1,6 +1,7 @@
 #include "session/SchedulerHandoff.h"
 
 #include "model/SolverContext.h"
+#include "platform/AtomicFile.h"
 #include "platform/RegularFile.h"
 #include "solver/HandoffCase.h"
 #include "ui/core/FileTexts.h"
@@ -25,6 +26,10 @@ namespace {
 // A handoff file is a few kilobytes (999 molds fit in a few hundred); anything this large is not
 // one, and its JSON tree and texts alone would take hundreds of megabytes.
 constexpr std::uint64_t kMaxHandoffBytes = 1024u * 1024u;
+
+// How long a handoff waits for another program's write of its workbook: a window's save is over
+// by then; another handoff's solve is not, and this run says so instead of waiting for it.
+constexpr int kWorkbookLockWaitMs = 1000;
 
 bool IsMacroWorkbookName(const QString& path)
 {
@@ -70,7 +75,10 @@ bool HandoffWorkbookPath(const QString& handoffPath, const QString& written, QSt
     }
     const QFileInfo name(written);
     const QString suffix = name.suffix();
-    const bool folderOnly = name.fileName().isEmpty() || written.endsWith(QLatin1Char('/'));
+    // "." or ".." name a folder, and would become a hidden "..xlsx": a name of dots alone is none.
+    QString stem = suffix.isEmpty() ? name.fileName() : name.completeBaseName();
+    const bool folderOnly = name.fileName().isEmpty() || written.endsWith(QLatin1Char('/'))
+                            || stem.remove(QLatin1Char('.')).isEmpty();
     if (folderOnly
         || (!suffix.isEmpty() && suffix.compare(QLatin1String("xlsx"), Qt::CaseInsensitive) != 0
             && !IsMacroWorkbookName(written))) {
@@ -297,6 +305,7 @@ bool OpenSchedulerLayout(MainController& controller, QString& message)
     message.clear();
     controller.SetSchedulerLayout(-1);
     controller.SetSchedulerWorkbook(QString());
+    controller.SetSchedulerWarnings({});
 
     const QString& handoffPath = state.SchedulerPath;
     if (handoffPath.isEmpty()) {
@@ -347,6 +356,35 @@ bool OpenSchedulerLayout(MainController& controller, QString& message)
     if (!CheckHandoffLengths(root, message)
         || !ReadHandoffCase(root, controller.BuildPageSolveOptions(), handoff, message))
         return false;
+    controller.SetSchedulerWarnings(handoff.warnings);
+    for (const QString& warning : handoff.warnings) {
+        controller.Seams().session.LogDebug(warning);
+        if (controller.Hooks().reportFailure)
+            controller.Hooks().reportFailure(warning);
+    }
+    // Another handoff naming the same workbook may be solving it right now: from here to the save
+    // the workbook is this run's, and a run that finds it taken says so instead of writing over it.
+    const QString folder = QFileInfo(workbookPath).absolutePath();
+    if (!QDir().mkpath(folder)) {
+        message = QStringLiteral("Unable to create the scheduler layout folder: ") + folder;
+        return false;
+    }
+    controller.SetSchedulerWorkbook(ResolveWorkbookPath(workbookPath));
+    platform::FileWriteLock lock;
+    switch (lock.Acquire(QFile::encodeName(state.SchedulerWorkbookPath).toStdString(), kWorkbookLockWaitMs,
+                         &why)) {
+    case platform::FileWriteLock::Result::Held: break;
+    case platform::FileWriteLock::Result::Busy:
+        message = QStringLiteral("Scheduler layout workbook is being written by another program: ")
+                  + state.SchedulerWorkbookPath;
+        return false;
+    case platform::FileWriteLock::Result::Failed:
+        message = QStringLiteral("Unable to write the scheduler layout workbook: %1 (%2)")
+                      .arg(state.SchedulerWorkbookPath, QString::fromLocal8Bit(why.c_str()));
+        return false;
+    }
+    if (QFileInfo::exists(state.SchedulerWorkbookPath))  // written by another run meanwhile
+        return OpenExistingWorkbook(controller, state.SchedulerWorkbookPath, message);
     return BuildSolveAndSave(controller, handoff, message);
 }
 

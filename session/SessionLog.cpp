@@ -50,7 +50,7 @@ void WriteBundleText(const QString& path, const QString& text)
 {
     const QByteArray bytes = kByteOrderMark + text.toUtf8();
     const std::string target = QFile::encodeName(path).toStdString();
-    platform::WriteFileAtomically(target, target + ".tmp", std::string_view(bytes.constData(), bytes.size()));
+    platform::WriteFileAtomically(target, std::string(), std::string_view(bytes.constData(), bytes.size()));
 }
 
 std::filesystem::path FsPath(const QString& path)

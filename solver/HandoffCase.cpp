@@ -7,7 +7,10 @@
 #include <QJsonParseError>
 #include <QJsonValue>
 
+#include <algorithm>
+#include <cmath>
 #include <initializer_list>
+#include <limits>
 #include <numeric>
 
 namespace {
@@ -77,6 +80,131 @@ bool CheckQuantity(const QJsonObject& element, QString& message)
                   "is expected.")
                   .arg(HandoffMoldName(element), HandoffValueText(qty));
     return false;
+}
+
+// The keys the handoff reads, by owner. Any other is named in a warning: a misspelt "qty" would
+// otherwise skip its mold, a "maxLoadKg" look as if it limited the arm.
+constexpr const char* kLayoutKeys[] = {
+    "workbookPath",        "layoutId", "layoutName", "clearanceMinMm", "clearanceTargetMm",
+    "layoutSearchProfile", "arm",      "molds"};
+constexpr const char* kProfileKeys[] = {"qUsePolarRings"};
+constexpr const char* kArmKeys[] = {"model",
+                                    "armType",
+                                    "diameterMm",
+                                    "rotationEnvelopeDiameterMm",
+                                    "spiderDiameterMm",
+                                    "straightSpiderDiameterMm",
+                                    "straightCenterDeadHeightMm",
+                                    "offsetSpiderDiameterMm",
+                                    "offsetVertDiameterMm",
+                                    "offsetSpiderYOffsetMm",
+                                    "offsetHorzDiameterMm",
+                                    "offsetRiserHeightsMm"};
+constexpr const char* kMoldKeys[] = {
+    "qty",          "moldId",     "name",           "instanceId",       "seq",    "moldCount", "footprintXMm",
+    "footprintZMm", "diameterMm", "footprintShape", "qCircleFootprint", "circle", "heightMm",  "weightKg",
+    "colorRgb",     "material",   "paramMatch",     "qAvailable"};
+
+template <std::size_t N>
+bool IsKnownKey(const QString& key, const char* const (&known)[N])
+{
+    for (const char* name : known)
+        if (key == QLatin1String(name))
+            return true;
+    return false;
+}
+
+// One warning per unknown key and owner: the first owner holding it, and how many more do.
+struct UnknownKeys {
+    struct Seen {
+        QString key;
+        QString firstOwner;
+        std::int32_t others = 0;
+        QString kind;  // "molds" for the count's wording
+    };
+    std::vector<Seen> seen;
+
+    template <std::size_t N>
+    void Collect(const QJsonObject& object, const char* const (&known)[N], const QString& owner,
+                 const QString& kind = QString())
+    {
+        for (auto it = object.begin(); it != object.end(); ++it) {
+            if (IsKnownKey(it.key(), known))
+                continue;
+            const auto same = std::find_if(seen.begin(), seen.end(), [&](const Seen& s) {
+                return s.key == it.key() && s.kind == kind && !kind.isEmpty();
+            });
+            if (same != seen.end())
+                ++same->others;
+            else
+                seen.push_back(Seen{it.key(), owner, 0, kind});
+        }
+    }
+
+    QStringList Warnings() const
+    {
+        QStringList warnings;
+        for (const Seen& s : seen)
+            warnings << QStringLiteral(
+                            "Scheduler layout handoff: \"%1\" of %2%3 is no key a handoff reads; "
+                            "it is ignored.")
+                            .arg(s.key, s.firstOwner,
+                                 s.others > 0 ? QStringLiteral(" (and %1 more %2)").arg(s.others).arg(s.kind)
+                                              : QString());
+        return warnings;
+    }
+};
+
+bool FailKind(const QString& key, const QString& owner, const QJsonValue& value, const char* expected,
+              QString& message)
+{
+    message = QStringLiteral("Scheduler layout handoff: \"%1\" of %2 is %3; %4 is expected.")
+                  .arg(key, owner, HandoffValueText(value), QLatin1String(expected));
+    return false;
+}
+
+bool IsWholeNumber(const QJsonValue& value, double low, double high)
+{
+    if (!value.isDouble())
+        return false;
+    const double number = value.toDouble();
+    return number >= low && number <= high && number == std::trunc(number);
+}
+
+// Bools, whole numbers and colours that are present must be of their kind: taken as their default,
+// a "circle": "yes" made a round mold square and a "colorRgb" of "#ff0000" dropped the colour.
+bool CheckMoldKinds(const QJsonObject& element, const QString& owner, QString& message)
+{
+    for (const char* name : {"qCircleFootprint", "circle", "qAvailable"}) {
+        const QString key = QString::fromLatin1(name);
+        const QJsonValue value = element.value(key);
+        if (!value.isUndefined() && !value.isBool())
+            return FailKind(key, owner, value, "true or false", message);
+    }
+    constexpr double kInt32Low = std::numeric_limits<std::int32_t>::min();
+    constexpr double kInt32High = std::numeric_limits<std::int32_t>::max();
+    for (const char* name : {"seq", "moldCount"}) {
+        const QString key = QString::fromLatin1(name);
+        const QJsonValue value = element.value(key);
+        if (!value.isUndefined() && !IsWholeNumber(value, kInt32Low, kInt32High))
+            return FailKind(key, owner, value, "a whole number", message);
+    }
+    const QString colour = QStringLiteral("colorRgb");
+    const QJsonValue value = element.value(colour);
+    if (!value.isUndefined() && !IsWholeNumber(value, -1, 0xFFFFFF))
+        return FailKind(colour, owner, value,
+                        "a colour 0xRRGGBB as a whole number from 0 to 16777215, or -1 for none", message);
+    return true;
+}
+
+// "Straight" (also "straight arm"), or an offset arm's text; any other names no arm the plant has.
+bool IsStraightArmKindText(const QString& text)
+{
+    QString key;
+    for (const QChar c : text.toLower())
+        if (c != QLatin1Char(' ') && c != QLatin1Char('\t') && c != QLatin1Char('-') && c != QLatin1Char('_'))
+            key.append(c);
+    return key == QLatin1String("straight") || key == QLatin1String("straightarm");
 }
 
 bool FailMissing(const QString& owner, const char* what, QString& message)
@@ -211,6 +339,8 @@ bool ReadHandoffCase(const QJsonObject& root, const SolveOptions& baseOptions, H
                               message))
         return false;
     HandoffCase result;
+    UnknownKeys unknown;
+    unknown.Collect(root, kLayoutKeys, QStringLiteral("the layout"));
     result.workbookPath = HandoffText(root, QStringLiteral("workbookPath"), QString());
     const QString layoutId =
         HandoffText(root, QStringLiteral("layoutId"), QStringLiteral("Scheduler arm-cycle layout"));
@@ -222,18 +352,34 @@ bool ReadHandoffCase(const QJsonObject& root, const SolveOptions& baseOptions, H
     SetEffectiveClearances(result.options,
                            JsonGetLengthUm(root, QStringLiteral("clearanceMinMm"), settings.minimum),
                            JsonGetLengthUm(root, QStringLiteral("clearanceTargetMm"), settings.target));
-    const QJsonValue profile = root.value(QStringLiteral("layoutSearchProfile"));
-    if (profile.isObject())
+    const QString profileKey = QStringLiteral("layoutSearchProfile");
+    const QJsonValue profile = root.value(profileKey);
+    if (!profile.isUndefined() && !profile.isObject())
+        return FailKind(profileKey, QStringLiteral("the layout"), profile, "an object", message);
+    if (profile.isObject()) {
+        const QJsonObject object = profile.toObject();
+        const QString theProfile = QStringLiteral("the layout search profile");
+        unknown.Collect(object, kProfileKeys, theProfile);
+        const QJsonValue rings = object.value(QStringLiteral("qUsePolarRings"));
+        if (!rings.isUndefined() && !rings.isBool())
+            return FailKind(QStringLiteral("qUsePolarRings"), theProfile, rings, "true or false", message);
         result.options.qUsePolarRings =
-            JsonGetBool(profile.toObject(), QStringLiteral("qUsePolarRings"), result.options.qUsePolarRings);
+            JsonGetBool(object, QStringLiteral("qUsePolarRings"), result.options.qUsePolarRings);
+    }
 
     const QJsonValue armValue = root.value(QStringLiteral("arm"));
     if (!armValue.isObject()) {
         message = QStringLiteral("Scheduler layout handoff is missing arm geometry.");
         return false;
     }
-    if (!CheckHandoffTextKeys(armValue.toObject(), {"model", "armType"}, QStringLiteral("the arm"), message))
+    const QString theArm = QStringLiteral("the arm");
+    if (!CheckHandoffTextKeys(armValue.toObject(), {"model", "armType"}, theArm, message))
         return false;
+    unknown.Collect(armValue.toObject(), kArmKeys, theArm);
+    const QString armType = HandoffText(armValue.toObject(), QStringLiteral("armType"), QString());
+    if (!armType.isEmpty() && !IsOffsetArmKindText(armType) && !IsStraightArmKindText(armType))
+        return FailKind(QStringLiteral("armType"), theArm, QJsonValue(armType),
+                        "\"Straight\", \"Offset Arm\" or \"L-Arm\"", message);
     result.arm = ReadHandoffArm(armValue.toObject());
     if (!CheckArmPlannable(result.arm, message))
         return false;
@@ -245,11 +391,21 @@ bool ReadHandoffCase(const QJsonObject& root, const SolveOptions& baseOptions, H
     }
     const QJsonArray moldArray = moldsValue.toArray();
     std::int32_t position = 0;
+    std::int64_t total = 0;
+    QString pastTheBound;  // the first mold that takes the total past it
     for (const QJsonValue& element : moldArray) {
         ++position;  // skipped elements count
-        if (!element.isObject())
-            continue;
+        if (!element.isObject()) {
+            message = QStringLiteral(
+                          "Scheduler layout handoff: element %1 of \"molds\" is %2; a mold object is "
+                          "expected.")
+                          .arg(position)
+                          .arg(HandoffValueText(element));
+            return false;
+        }
         const QJsonObject object = element.toObject();
+        unknown.Collect(object, kMoldKeys, QStringLiteral("mold \"%1\"").arg(HandoffMoldName(object)),
+                        QStringLiteral("molds"));
         if (IsQuantityAboveBound(object)) {
             message = QStringLiteral(
                           "Scheduler layout handoff asks for %1 copies of mold \"%2\"; at most %3 per mold "
@@ -263,28 +419,35 @@ bool ReadHandoffCase(const QJsonObject& root, const SolveOptions& baseOptions, H
         const std::int32_t qty = JsonGetInt(object, QStringLiteral("qty"), 0);
         if (qty < 1)
             continue;
+        const QString owner = QStringLiteral("mold \"%1\"").arg(HandoffMoldName(object));
         if (!CheckHandoffTextKeys(
-                object, {"moldId", "name", "instanceId", "footprintShape", "material", "paramMatch"},
-                QStringLiteral("mold \"%1\"").arg(HandoffMoldName(object)), message))
+                object, {"moldId", "name", "instanceId", "footprintShape", "material", "paramMatch"}, owner,
+                message)
+            || !CheckMoldKinds(object, owner, message))
             return false;
         result.molds.push_back(ReadHandoffMold(object, position, qty));
         if (!CheckMoldPlannable(object, result.molds.back(), message))
             return false;
         result.quantities.push_back(qty);
+        total += qty;
+        if (total > kMaxHandoffQuantity && pastTheBound.isEmpty())
+            pastTheBound = result.molds.back().name;
     }
     if (result.molds.empty()) {
         message = QStringLiteral("Scheduler layout handoff has no positive mold quantity.");
         return false;
     }
-    const std::int64_t total =
-        std::accumulate(result.quantities.begin(), result.quantities.end(), std::int64_t{0});
     if (total > kMaxHandoffQuantity) {
         message =
-            QStringLiteral("Scheduler layout handoff asks for %1 copies in all; at most %2 are accepted.")
+            QStringLiteral(
+                "Scheduler layout handoff asks for %1 copies in all; at most %2 are accepted (mold \"%3\" "
+                "takes the total past them).")
                 .arg(total)
-                .arg(kMaxHandoffQuantity);
+                .arg(kMaxHandoffQuantity)
+                .arg(pastTheBound);
         return false;
     }
+    result.warnings = unknown.Warnings();
     out = std::move(result);
     return true;
 }

@@ -11,6 +11,7 @@
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QString>
+#include <QStringList>
 
 #include <cstdint>
 #include <initializer_list>
@@ -25,6 +26,9 @@ struct HandoffCase {
     std::vector<MoldRecord> molds;
     std::vector<std::int32_t> quantities;  // one per mold, each at least 1
     SolveOptions options;  // base rules with the clearances and polar-ring flag of the file
+    // Keys the handoff does not read (a misspelt one, a "maxLoadKg"), one warning per key and
+    // owner kind: the caller reports them (debug.log, stderr, the replay's result).
+    QStringList warnings;
 };
 
 // A member's value as the handoff's messages show it: a text in quotes, anything else as JSON.
@@ -51,13 +55,18 @@ bool IsOffsetArmKindText(const QString& text);
 ArmModel ReadHandoffArm(const QJsonObject& armObject);
 
 // Reads the top-level object. baseOptions supplies the defaults of the clearances and the
-// polar-ring flag (the current settings). On failure returns false with the handoff's message:
+// polar-ring flag (the current settings). A key of a kind or value the handoff cannot take is
+// refused naming it: an "armType" that names no arm kind, a "colorRgb" that is no whole number from
+// 0 to 0xFFFFFF (or -1, none), a "seq" or "moldCount" that is no whole number, a bool key that holds
+// no true or false, a "layoutSearchProfile" that is no object, a "molds" element that is no object.
+// On failure returns false with the handoff's message:
 // a "qty" that is present but no whole number from 0 up, a text key holding no text (a number, a
 // bool, an object or an array; see HandoffText) naming the key and its owner, an arm without a spider diameter, or a
 // requested mold without a footprint, a height or a weight above 0 is refused, naming the mold; a
 // mold asking for more than kMaxHandoffQuantity copies fails with "Scheduler layout handoff asks
 // for <qty> copies of mold "<name>"; at most 999 per mold are accepted.", more in all with
-// "Scheduler layout handoff asks for <total> copies in all; at most 999 are accepted.".
+// "Scheduler layout handoff asks for <total> copies in all; at most 999 are accepted (mold "<name>"
+// takes the total past them).", naming the first mold beyond the bound.
 bool ReadHandoffCase(const QJsonObject& root, const SolveOptions& baseOptions, HandoffCase& out,
                      QString& message);
 

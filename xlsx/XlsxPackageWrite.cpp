@@ -16,6 +16,12 @@
 #include <string_view>
 #include <vector>
 
+namespace {
+
+constexpr int kWriteLockWaitMs = 5000;
+
+}  // namespace
+
 bool WriteXlsxPart(XlsxZipWriter& writer, const std::string& name, const std::string& text, QString& error)
 {
     // Every caller keeps the text until the archive is finished.
@@ -46,8 +52,20 @@ bool WriteFileAtomically(const QString& target, const platform::AtomicWriteProdu
         error = QStringLiteral("failed to replace file: ") + target;
         return false;
     }
+    // Another program replacing the same file waits for us or we for it, a few seconds at most: the
+    // file then holds the layout of whoever reported success last, never a mix of two temporaries.
+    platform::FileWriteLock lock;
+    switch (lock.Acquire(path, kWriteLockWaitMs)) {
+    case platform::FileWriteLock::Result::Held: break;
+    case platform::FileWriteLock::Result::Busy:
+        error = QStringLiteral("file is being written by another program: ") + target;
+        return false;
+    case platform::FileWriteLock::Result::Failed:
+        error = QStringLiteral("cannot write file: ") + target;
+        return false;
+    }
     platform::AtomicWriteFailure failure = platform::AtomicWriteFailure::None;
-    if (platform::WriteFileAtomically(path, path + ".tmp", produce, nullptr, &failure))
+    if (platform::WriteFileAtomically(path, std::string(), produce, nullptr, &failure))
         return true;
     if (failure == platform::AtomicWriteFailure::ReplaceTarget) {
         error = QStringLiteral("failed to replace file: ") + target;

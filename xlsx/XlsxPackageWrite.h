@@ -59,10 +59,12 @@ bool RewriteXlsxPackage(XlsxZipReader& source, const QString& target, const Xlsx
 bool RewriteXlsxPackage(XlsxZipReader& source, const QString& target, const XlsxPartTextMap& textOverrides,
                         QString& error);
 
-// Writes `data` to target + ".tmp" and moves it over the target; a target that is a symbolic
-// link is followed, so the file it names is replaced and the link kept. Errors: "cannot write
-// file: ", "failed to write file: " or "failed to replace file: " followed by the target path.
-// A target held open by a spreadsheet program (its lock file stands beside it) is not replaced.
+// Writes `data` to a temporary file of its own beside the target and moves it over the target; a
+// target that is a symbolic link is followed, so the file it names is replaced and the link kept.
+// The target's writer lock (platform::FileWriteLock) is held meanwhile, waited for up to 5 s.
+// Errors: "cannot write file: ", "failed to write file: ", "failed to replace file: " or "file is
+// being written by another program: " followed by the target path. A target held open by a
+// spreadsheet program (its lock file stands beside it) is not replaced.
 bool WriteFileAtomically(const QString& target, std::string_view data, QString& error);
 // The same with data produced while it is written (a producer's failure: "failed to write file: ").
 bool WriteFileAtomically(const QString& target, const platform::AtomicWriteProducer& produce, QString& error);

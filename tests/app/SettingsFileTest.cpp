@@ -327,6 +327,58 @@ TEST(SettingsFile, AValueAKeyCannotTakeIsNamedAndOnlyThatKeyTakesItsDefault)
     }
 }
 
+// A refused key's warning says what is used in its place: the value read before (under
+// "Account", or the single legacy clearance, not the 150 mm default), else its default. A text
+// that is not UTF-8 and a section written twice are named too; none of them rewrites the file.
+TEST(SettingsFile, AWarningSaysWhatIsUsedInsteadAndNamesBadTextAndRepeatedSections)
+{
+    struct Case {
+        std::string text;
+        const char* warning;
+        Length minimum = 150 * kMicrometresPerMillimetre;
+        bool greedy = true;
+        const char* profileId = "wepz_layout_v1";
+    };
+    const Case cases[] = {
+        {R"({"LayoutRules": {"minimumMoldToMoldClearanceMm": 300, "moldToMoldClearance": {"minMm": "abc"}}})",
+         "setting.json: \"minMm\" holds \"abc\"; a length in millimetres is expected, so 300 mm of "
+         "\"minimumMoldToMoldClearanceMm\" is used.",
+         300 * kMicrometresPerMillimetre},
+        {R"({"Account": {"moldToMoldClearance": {"minMm": 120}}, "LayoutRules": {"moldToMoldClearance": {"minMm": -}}})",
+         "setting.json: \"minMm\" holds -; a length in millimetres is expected, so 120 mm read before is "
+         "used.",
+         120 * kMicrometresPerMillimetre},
+        {R"({"LayoutRules": {"moldToMoldClearance": {"minMm": true}}})",
+         "setting.json: \"minMm\" holds true; a length in millimetres is expected, so its default is used."},
+        {R"({"Account": {"qUseGreedy": false}, "LayoutSearch": {"qUseGreedy": "no"}})",
+         "setting.json: \"qUseGreedy\" holds \"no\"; true or false is expected, so false read before is "
+         "used.",
+         150 * kMicrometresPerMillimetre, false},
+        {"{\"Account\": {\"layoutRuleProfile\": \"plant\xff\xfe\"}}",
+         "setting.json: \"layoutRuleProfile\" holds \"plant\xc3\xbf\xc3\xbe\"; a text in UTF-8 is expected, "
+         "so its "
+         "default is used."},
+        {R"({"Account": {"layoutRuleProfile": "first"}, "LayoutRules": {"id": "b\u00e9"}})", "",
+         150 * kMicrometresPerMillimetre, true, "b?00e9"},
+        {R"({"LayoutRules": {"qUseGreedy": true}, "LayoutSearch": {"qUseGreedy": false}, "LayoutSearch": {}})",
+         "setting.json: \"LayoutSearch\" appears 2 times; only the first is read.",
+         150 * kMicrometresPerMillimetre, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        StartupSandbox box;
+        Spit(box.NewSettings(), c.text);
+        const AppSettings s = Load(Profile(0));
+        EXPECT_EQ(Warnings(s), c.warning);
+        EXPECT_EQ(s.solve.clearanceMin, c.minimum);
+        EXPECT_EQ(s.solve.qUseGreedy, c.greedy);
+        EXPECT_EQ(s.solve.ruleProfileId.toStdString(), c.profileId);
+        if (*c.warning != '\0') {
+            EXPECT_EQ(Slurp(box.NewSettings()), c.text);  // never rewritten because of it
+        }
+    }
+}
+
 TEST(SettingsFile, IntegersThatAreNotWholeNumbersAreNamed)
 {
     // With a prefix read, 12.7 would become 12 and 5-3 would become 5 without a word.

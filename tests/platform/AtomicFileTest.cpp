@@ -5,6 +5,7 @@
 #include <fstream>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace fs = std::filesystem;
@@ -32,15 +33,89 @@ TEST(AtomicFile, ReplacesTargetKeepsModeAndLeavesNoTemporary)
     const fs::path target = fs::path(dir.path().toStdString()) / "book.xlsx";
     Spit(target, "old");
     ::chmod(target.c_str(), 0600);
-    Spit(target.string() + ".tmp", "stale");  // a crashed run's leftover
 
     std::string error;
-    ASSERT_TRUE(WriteFileAtomically(target, target.string() + ".tmp", "new data", &error)) << error;
+    ASSERT_TRUE(WriteFileAtomically(target, std::string(), "new data", &error)) << error;
     EXPECT_EQ(Slurp(target), "new data");
-    EXPECT_FALSE(fs::exists(target.string() + ".tmp"));
+    EXPECT_EQ(std::distance(fs::directory_iterator(target.parent_path()), fs::directory_iterator()), 1);
     struct stat st {};
     ASSERT_EQ(::stat(target.c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0600u);
+}
+
+// A file at a named temporary may be another program's write under way: it is never removed, and
+// the write fails instead. Without a name the write takes one of its own, passing over any taken.
+TEST(AtomicFile, ATakenTemporaryIsLeftToItsWriter)
+{
+    QTemporaryDir dir;
+    const fs::path target = fs::path(dir.path().toStdString()) / "book.xlsx";
+    Spit(target, "old");
+    Spit(target.string() + ".tmp", "another program's");
+    Spit(target.string() + ".tmp." + std::to_string(::getpid()) + ".0", "a crashed run's");
+    std::string error;
+    platform::AtomicWriteFailure failure = platform::AtomicWriteFailure::None;
+    EXPECT_FALSE(WriteFileAtomically(target, target.string() + ".tmp", "new", &error, &failure));
+    EXPECT_EQ(failure, platform::AtomicWriteFailure::CreateTemporary);
+    EXPECT_EQ(Slurp(target.string() + ".tmp"), "another program's");
+    EXPECT_EQ(Slurp(target), "old");
+    for (int round = 0; round < 3; ++round)
+        ASSERT_TRUE(WriteFileAtomically(target, std::string(), "new " + std::to_string(round), &error))
+            << error;
+    EXPECT_EQ(Slurp(target), "new 2");
+    EXPECT_EQ(Slurp(target.string() + ".tmp"), "another program's");
+    EXPECT_EQ(Slurp(target.string() + ".tmp." + std::to_string(::getpid()) + ".0"), "a crashed run's");
+    EXPECT_EQ(std::distance(fs::directory_iterator(target.parent_path()), fs::directory_iterator()), 3);
+}
+
+// The writer lock: another holder makes it busy for as long as it holds it; this process's own
+// holds share it; the last hold to let go removes the lock file; a folder at its name fails it.
+TEST(AtomicFile, TheWriterLockIsSharedWithinAProgramAndExclusiveBetweenPrograms)
+{
+    using Result = platform::FileWriteLock::Result;
+    QTemporaryDir dir;
+    const std::string target = (fs::path(dir.path().toStdString()) / "book.xlsx").string();
+    {
+        // Another program, started before any lock is taken (a fork shares a held lock).
+        int held[2];
+        int tried[2];
+        ASSERT_EQ(::pipe(held), 0);
+        ASSERT_EQ(::pipe(tried), 0);
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            // Busy while the parent holds it, then held once it let go.
+            char byte = 0;
+            bool ok = ::read(held[0], &byte, 1) == 1;
+            platform::FileWriteLock other;
+            ok = ok && other.Acquire(target, 50) == Result::Busy;
+            ok = ok && ::write(tried[1], &byte, 1) == 1;
+            ok = ok && other.Acquire(target, 5000) == Result::Held;
+            other.Release();
+            ::_exit(ok ? 0 : 1);
+        }
+        platform::FileWriteLock first;
+        platform::FileWriteLock second;
+        ASSERT_EQ(first.Acquire(target, 0), Result::Held);
+        EXPECT_EQ(second.Acquire(target, 0), Result::Held);
+        second.Release();
+        EXPECT_TRUE(fs::exists(target + ".lock"));
+        char byte = 0;
+        ASSERT_EQ(::write(held[1], &byte, 1), 1);
+        ASSERT_EQ(::read(tried[0], &byte, 1), 1);
+        ::usleep(100 * 1000);
+        first.Release();
+        int status = 0;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+        for (const int fd : {held[0], held[1], tried[0], tried[1]})
+            ::close(fd);
+    }
+    EXPECT_FALSE(fs::exists(target + ".lock"));
+    fs::create_directory(target + ".lock");
+    platform::FileWriteLock blocked;
+    std::string error;
+    EXPECT_EQ(blocked.Acquire(target, 0, &error), Result::Failed);
+    EXPECT_FALSE(error.empty());
 }
 
 TEST(AtomicFile, FailureLeavesTargetUntouched)
@@ -101,11 +176,12 @@ TEST(AtomicFile, TemporaryIsNeverFollowedThroughALink)
     QTemporaryDir dir;
     const fs::path base(dir.path().toStdString());
     Spit(base / "victim", "keep");
-    // A link at the temporary name is removed, not written through.
+    // A link at the temporary name is neither written through nor removed: the write fails.
     fs::create_symlink(base / "victim", base / "t.tmp");
-    ASSERT_TRUE(WriteFileAtomically((base / "t").string(), (base / "t.tmp").string(), "data"));
+    EXPECT_FALSE(WriteFileAtomically((base / "t").string(), (base / "t.tmp").string(), "data"));
     EXPECT_EQ(Slurp(base / "victim"), "keep");
-    EXPECT_EQ(Slurp(base / "t"), "data");
+    EXPECT_TRUE(fs::is_symlink(base / "t.tmp"));
+    EXPECT_FALSE(fs::exists(base / "t"));
 }
 
 TEST(AtomicFile, OfficeLockFiles)

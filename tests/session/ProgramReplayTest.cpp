@@ -537,9 +537,9 @@ TEST(ProgramReplay, AFailedHandoffFailsTheRun)
     ProgramRig rig;
     QDir().mkpath(rig.Work("fx"));
     WriteText(rig.Work("fx/plan.json"), HandoffPlan(2));
-    // A folder at the save's temporary name: the workbook cannot be written (the tests run as root,
-    // so a folder without write permission would not stop the save).
-    QDir().mkpath(rig.Work("fx/plan.xlsx.tmp"));
+    // A spreadsheet program's lock file beside the workbook: it cannot be written (the tests run as
+    // root, so a folder without write permission would not stop the save).
+    WriteText(rig.Work("fx/.~lock.plan.xlsx#"), "held");
     WriteText(rig.Work("fx/assert.jsonl"), "# only a comment\n");
     const QStringList replay = {QStringLiteral("--replay"), QStringLiteral("fx/assert.jsonl"),
                                 QStringLiteral("--replay-exit")};
@@ -569,7 +569,23 @@ TEST(ProgramReplay, AFailedHandoffFailsTheRun)
          "Scheduler layout handoff asks for 100000 copies of mold \"DRUM-200\"; at most 999 per mold are "
          "accepted."},
         {"total.json", HandoffPlan(999),
-         "Scheduler layout handoff asks for 1000 copies in all; at most 999 are accepted."},
+         "Scheduler layout handoff asks for 1000 copies in all; at most 999 are accepted (mold \"Fish bin\" "
+         "takes the total past them)."},
+        // Values of a known key that it cannot take, refused naming the key (see SchedulerHandoffTest).
+        {"colour.json",
+         QByteArray(HandoffPlan(2)).replace(R"("weightKg":55)", R"("weightKg":55,"colorRgb":"#ff0000")"),
+         "Scheduler layout handoff: \"colorRgb\" of mold \"Fish bin\" is \"#ff0000\"; a colour 0xRRGGBB as a "
+         "whole "
+         "number from 0 to 16777215, or -1 for none is expected."},
+        {"banana.json",
+         QByteArray(HandoffPlan(2)).replace(R"("armType":"Straight")", R"("armType":"Banana")"),
+         "Scheduler layout handoff: \"armType\" of the arm is \"Banana\"; \"Straight\", \"Offset Arm\" or "
+         "\"L-Arm\" is expected."},
+        {"dot.json",
+         QByteArray(HandoffPlan(2)).replace(R"({"layoutName")", R"({"workbookPath":".","layoutName")"),
+         "Scheduler layout handoff: \"workbookPath\" of the layout is \".\"; a workbook name ending in "
+         "\".xlsx\" "
+         "is expected."},
         // Handoffs that cannot be planned fail instead of saving a workbook with nothing placed.
         {"no-arm.json", QByteArray(HandoffPlan(2)).replace(R"("spiderDiameterMm":1800,)", ""),
          "Scheduler layout handoff: the arm has no spider diameter (\"spiderDiameterMm\" above 0)."},
@@ -601,6 +617,79 @@ TEST(ProgramReplay, AFailedHandoffFailsTheRun)
         QStringLiteral("Scheduler layout handoff failed: Scheduler layout handoff is not valid JSON.");
     EXPECT_TRUE(rig.err.contains(QStringLiteral("halvorsett: ") + reason)) << rig.err.toStdString();
     EXPECT_TRUE(Text(rig.Bundles().last() + u'/' + kDebugLogFileName).contains(reason));
+}
+
+// Two handoffs naming one workbook, started together, a few times over: a run that reports success
+// has its own layout in the file (the one it built, or the one it found there and opened), the other
+// says that the workbook is being written (exit code 1) or opens what the first wrote. Keys the
+// handoff does not read come back as warnings in the replay's result.
+TEST(ProgramReplay, TwoHandoffsNamingOneWorkbookNeverTakeTheOthersLayout)
+{
+    if (!PythonAvailable())
+        GTEST_SKIP() << "no /usr/bin/python3";
+    ProgramRig rig;
+    QDir().mkpath(rig.Work("fx"));
+    const QString workbook = rig.Work("fx/shared.xlsx");
+    for (const char* name : {"a", "b"}) {
+        QByteArray plan = HandoffPlan(2);
+        plan.replace(R"("layoutName":"Night shift RS-2")",
+                     QByteArray(R"("workbookPath":"shared.xlsx","shift":3,"layoutName":"Run )") + name + '"');
+        WriteText(rig.Work(QStringLiteral("fx/%1.json").arg(QLatin1String(name))), plan);
+        WriteText(rig.Work(QStringLiteral("fx/%1.jsonl").arg(QLatin1String(name))), "# nothing to check\n");
+    }
+    const QString warning = QStringLiteral(
+        "Scheduler layout handoff: \"shift\" of the layout is no key a handoff reads; it is ignored.");
+    int warned = 0;
+    for (int round = 0; round < 4; ++round) {
+        SCOPED_TRACE(round);
+        QFile::remove(workbook);
+        QProcess runs[2];
+        const char* names[2] = {"a", "b"};
+        for (int k = 0; k < 2; ++k)
+            rig.Start(runs[k],
+                      {QStringLiteral("--scheduler-layout"),
+                       QStringLiteral("fx/%1.json").arg(QLatin1String(names[k])), QStringLiteral("--replay"),
+                       QStringLiteral("fx/%1.jsonl").arg(QLatin1String(names[k])),
+                       QStringLiteral("--replay-exit")});
+        int codes[2];
+        QString errs[2];
+        for (int k = 0; k < 2; ++k) {
+            codes[k] = rig.Finish(runs[k], 120000);
+            errs[k] = rig.err;
+        }
+        ASSERT_TRUE(QFileInfo(workbook).isFile());
+        const QString inFile = ReadLayoutWorkbook(workbook).value(QStringLiteral("layoutName")).toString();
+        int succeeded = 0;
+        for (int k = 0; k < 2; ++k) {
+            const QJsonObject result =
+                JsonFile(rig.Work(QStringLiteral("fx/%1_replay_result.json").arg(QLatin1String(names[k]))));
+            const QJsonArray warnings = result.value(QStringLiteral("warnings")).toArray();
+            if (!warnings.isEmpty()) {
+                EXPECT_EQ(warnings, QJsonArray{warning});
+                ++warned;
+            }
+            if (codes[k] == 0) {
+                ++succeeded;
+                EXPECT_EQ(result.value(QStringLiteral("stateFingerprint"))
+                              .toObject()
+                              .value(QStringLiteral("activeLayoutName"))
+                              .toString(),
+                          inFile)
+                    << "a run reported success with the other's layout in the file";
+            } else {
+                EXPECT_EQ(codes[k], 1) << errs[k].toStdString();
+                EXPECT_TRUE(errs[k].contains(
+                    QStringLiteral("Scheduler layout workbook is being written by another program: ")))
+                    << errs[k].toStdString();
+            }
+        }
+        EXPECT_GE(succeeded, 1);
+        EXPECT_EQ(
+            QDir(rig.Work("fx"))
+                .entryList({QStringLiteral("shared.xlsx.*")}, QDir::AllEntries | QDir::Hidden | QDir::System),
+            QStringList());
+    }
+    EXPECT_GT(warned, 0);
 }
 
 namespace {

@@ -314,8 +314,8 @@ TEST(Replay, OnlyTheExitOptionEndsTheProgramAndSkipsTheCloseDown)
 TEST(Replay, AStopRequestEndsTheReplayAndTheExitCodeSaysWhatCompleted)
 {
     ReplayRig rig;
-    int stepsBeforeStop = 2;
-    rig.env.stopRequested = [&stepsBeforeStop] { return stepsBeforeStop-- <= 0; };
+    int checksBeforeStop = 4;  // asked before and after each step: the stop comes after two steps
+    rig.env.stopRequested = [&checksBeforeStop] { return checksBeforeStop-- <= 0; };
     EXPECT_FALSE(rig.Replay(kUndo + "\n" + kUndo + "\n" + kUndo + "\n"));
     EXPECT_EQ(rig.exits, std::vector<int>{1});
     const QJsonObject result = rig.Result();
@@ -563,28 +563,46 @@ TEST(Replay, SaveOpenAndCloseThroughTheFileCommands)
 }  // namespace
 
 // The marks a replay checks are final ones, even where the probes were left to worker threads
-// that have not run yet.
-TEST(Replay, AssertLayoutWaitsForTheRowProbes)
+// that have not run yet; an assertion that checks no marks does not wait for them (after a
+// scheduler's page of hundreds of copies they took minutes), nor do the other steps.
+TEST(Replay, OnlyAnAssertionOfTheFitRowsWaitsForTheRowProbes)
 {
-    ReplayRig rig;
-    QueuedDelivery delivery;
-    rig.controller.Pipeline().SetProbeRunMode(
-        ProbeRunMode::Sequential);  // no workers: nothing runs by itself
-    rig.controller.Pipeline().SetProbeDelivery(&delivery);
-    rig.solver.answer = [](PageSolveKind, const PageSolveInput& input) {
-        // One more of mold 1 does not fit.
-        const std::int32_t requested = std::accumulate(input.quantities.begin(), input.quantities.end(), 0);
-        return MakeScriptedResult(input.quantities[1] > 1 ? requested - 1 : requested, requested);
+    const struct {
+        const char* op;
+        const char* args;
+        bool waits;
+    } cases[] = {
+        {"AssertLayout", R"({"layoutId":1,"oneMoreFitsRows":[0,2,3]})", true},
+        {"AssertLayout", R"({"layoutId":1,"feasible":true})", false},
+        {"AssertLayout", R"({"layoutId":1})", false},
+        {"Set3dView", R"({"layoutId":1,"angleH":30})", false},
     };
-    rig.controller.RefreshLayout(1, SolveStep::Skip, HistoryStep::Reset);
-    ASSERT_TRUE(rig.controller.Pipeline().RowMarksPending(1));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.args);
+        ReplayRig rig;
+        QueuedDelivery delivery;
+        rig.controller.Pipeline().SetProbeRunMode(
+            ProbeRunMode::Sequential);  // no workers: nothing runs by itself
+        rig.controller.Pipeline().SetProbeDelivery(&delivery);
+        rig.solver.answer = [](PageSolveKind, const PageSolveInput& input) {
+            // One more of mold 1 does not fit.
+            const std::int32_t requested =
+                std::accumulate(input.quantities.begin(), input.quantities.end(), 0);
+            return MakeScriptedResult(input.quantities[1] > 1 ? requested - 1 : requested, requested);
+        };
+        rig.controller.RefreshLayout(1, SolveStep::Skip, HistoryStep::Reset);
+        ASSERT_TRUE(rig.controller.Pipeline().RowMarksPending(1));
+        const std::size_t solvesBefore = rig.solver.Calls().size();
 
-    QString failure;
-    const QJsonObject args =
-        hvtest::ParseObject(QStringLiteral(R"({"layoutId":1,"oneMoreFitsRows":[0,2,3]})"));
-    EXPECT_TRUE(RunReplayOp(rig.controller, rig.env, QStringLiteral("AssertLayout"), args, failure))
-        << failure.toStdString();
-    EXPECT_FALSE(rig.controller.Pipeline().RowMarksPending(1));
+        QString failure;
+        EXPECT_TRUE(RunReplayOp(rig.controller, rig.env, QString::fromLatin1(c.op),
+                                hvtest::ParseObject(QString::fromLatin1(c.args)), failure))
+            << failure.toStdString();
+        EXPECT_EQ(rig.controller.Pipeline().RowMarksPending(1), !c.waits);
+        if (!c.waits) {
+            EXPECT_EQ(rig.solver.Calls().size(), solvesBefore);  // no probe was solved
+        }
+    }
 }
 
 // The masterdata tabs' steps go through the editor's own handlers: each tab made active as a click

@@ -77,9 +77,10 @@ TEST_F(SchedulerHandoff, FilesThatFailOpenOneEmptyPageAndShowTheirMessage)
          QStringLiteral("Scheduler layout handoff is missing mold quantities.")},
         {"empty-molds.json", R"({"arm": {"spiderDiameterMm": 1800}, "molds": []})",
          QStringLiteral("Scheduler layout handoff is missing mold quantities.")},
-        {"zero.json",
-         R"({"arm": {"spiderDiameterMm": 1800}, "molds": [{"qty": 0}, {"moldId": "no qty"}, 7]})",
+        {"zero.json", R"({"arm": {"spiderDiameterMm": 1800}, "molds": [{"qty": 0}, {"moldId": "no qty"}]})",
          QStringLiteral("Scheduler layout handoff has no positive mold quantity.")},
+        {"not-a-mold.json", R"({"arm": {"spiderDiameterMm": 1800}, "molds": [{"qty": 0}, 7]})",
+         QStringLiteral("Scheduler layout handoff: element 2 of \"molds\" is 7; a mold object is expected.")},
         {"broken.json", R"({"arm": {)", QStringLiteral("Scheduler layout handoff is not valid JSON.")},
         {"array.json", R"([{"arm": {}}])", QStringLiteral("Scheduler layout handoff is not valid JSON.")},
         {"empty.json", "", QStringLiteral("Scheduler layout handoff is not valid JSON.")},
@@ -131,6 +132,10 @@ TEST_F(SchedulerHandoff, FilesThatFailOpenOneEmptyPageAndShowTheirMessage)
     EXPECT_EQ(macro.view.statusText,
               QStringLiteral("Scheduler layout workbook cannot be a macro workbook (.xlsm): ") + xlsm);
 }
+
+#define kColour(value)                           \
+    R"("colorRgb" of mold "Fish bin" is )" value \
+    R"(; a colour 0xRRGGBB as a whole number from 0 to 16777215, or -1 for none is expected.)"
 
 // A present value that is no number in range is refused naming its key and owner: read as absent,
 // a height of 1e308 mm became 0, an envelope the spider's diameter, a clearance the settings' one.
@@ -201,6 +206,34 @@ TEST_F(SchedulerHandoff, ValuesThatDoNotReadAreRefusedNamingTheirKey)
         {R"("name": "Fish bin")", R"("name": true)", R"("name" of mold "BIN" is true; a text is expected.)"},
         {R"("moldId": "BIN")", R"("moldId": {"id": 7})",
          R"("moldId" of mold "Fish bin" is {"id":7}; a text is expected.)"},
+        // Values of the right key but of no kind or range it takes: taken as their default, each was
+        // dropped while the run reported success.
+        {R"("weightKg": 55)", R"("weightKg": 55, "colorRgb": -5)", kColour("-5")},
+        {R"("weightKg": 55)", R"("weightKg": 55, "colorRgb": 16777216)", kColour("16777216")},
+        {R"("weightKg": 55)", R"("weightKg": 55, "colorRgb": 2147483648)", kColour("2147483648")},
+        {R"("weightKg": 55)", R"("weightKg": 55, "colorRgb": 1.5)", kColour("1.5")},
+        {R"("weightKg": 55)", R"("weightKg": 55, "colorRgb": "#ff0000")", kColour("\"#ff0000\"")},
+        {R"("weightKg": 55)", R"("weightKg": 55, "colorRgb": null)", kColour("null")},
+        {R"("armType": "Straight")", R"("armType": "Banana")",
+         R"("armType" of the arm is "Banana"; "Straight", "Offset Arm" or "L-Arm" is expected.)"},
+        {R"("layoutName": "Night shift")", R"("workbookPath": ".")",
+         R"("workbookPath" of the layout is "."; a workbook name ending in ".xlsx" is expected.)"},
+        {R"("layoutName": "Night shift")", R"("workbookPath": "out/..")",
+         R"("workbookPath" of the layout is "out/.."; a workbook name ending in ".xlsx" is expected.)"},
+        {R"("layoutName": "Night shift")", R"("workbookPath": ".xlsx")",
+         R"("workbookPath" of the layout is ".xlsx"; a workbook name ending in ".xlsx" is expected.)"},
+        {R"("weightKg": 40)", R"("weightKg": 40, "circle": "yes")",
+         R"("circle" of mold "DRUM-200" is "yes"; true or false is expected.)"},
+        {R"("weightKg": 40)", R"("weightKg": 40, "qAvailable": null)",
+         R"("qAvailable" of mold "DRUM-200" is null; true or false is expected.)"},
+        {R"("weightKg": 40)", R"("weightKg": 40, "seq": 2.5)",
+         R"("seq" of mold "DRUM-200" is 2.5; a whole number is expected.)"},
+        {R"("weightKg": 40)", R"("weightKg": 40, "moldCount": "3")",
+         R"("moldCount" of mold "DRUM-200" is "3"; a whole number is expected.)"},
+        {R"("layoutName": "Night shift")", R"("layoutSearchProfile": true)",
+         R"("layoutSearchProfile" of the layout is true; an object is expected.)"},
+        {R"("layoutName": "Night shift")", R"("layoutSearchProfile": {"qUsePolarRings": 1})",
+         R"("qUsePolarRings" of the layout search profile is 1; true or false is expected.)"},
     };
     for (const Case& c : cases) {
         QByteArray plan(kPlan);
@@ -379,6 +412,46 @@ TEST_F(SchedulerHandoff, AReopenedWorkbookKeepsTheHandoffsMolds)
     EXPECT_EQ(mold.colorRgb, 3381708);
     EXPECT_EQ(mold.sheetRow, 0);  // no masterdata row
     EXPECT_FALSE(page.statusText.contains(QStringLiteral("matched"))) << page.statusText.toStdString();
+}
+
+// Keys a handoff does not read are taken with a warning, one per key and owner kind, that the run's
+// debug.log and stderr carry and the state keeps for the replay's result; the handoff is solved and
+// saved. The colour -1 (none) and "straight arm" are values the keys take.
+TEST_F(SchedulerHandoff, KeysAHandoffDoesNotReadAreNamedInWarnings)
+{
+    QByteArray plan(kPlan);
+    plan.replace(R"("straightCenterDeadHeightMm": 900})",
+                 R"("straightCenterDeadHeightMm": 900, "maxLoadKg": 300})")
+        .replace(R"("layoutName": "Night shift",)", R"("layoutName": "Night shift", "shift": 3,)")
+        .replace(R"("armType": "Straight")", R"("armType": "straight arm")")
+        .replace(R"("weightKg": 40})", R"("weightKg": 40, "colourRgb": 255, "colorRgb": -1})")
+        .replace(R"("weightKg": 55})", R"("weightKg": 55, "colourRgb": 255})")
+        .replace(R"({"moldId": "SKIP", "qty": 0,)", R"({"moldId": "SKIP", "qyt": 4,)");
+    HandoffRig rig;
+    rig.StartWith(Write(QStringLiteral("unknown.json"), plan));
+    ASSERT_TRUE(rig.State().SchedulerSaved) << rig.view.statusText.toStdString();
+    const QString prefix = QStringLiteral("Scheduler layout handoff: ");
+    const QString ignored = QStringLiteral(" is no key a handoff reads; it is ignored.");
+    const QStringList expected = {
+        prefix + QStringLiteral("\"shift\" of the layout") + ignored,
+        prefix + QStringLiteral("\"maxLoadKg\" of the arm") + ignored,
+        prefix + QStringLiteral("\"colourRgb\" of mold \"DRUM-200\" (and 1 more molds)") + ignored,
+        prefix + QStringLiteral("\"qyt\" of mold \"SKIP\"") + ignored,
+    };
+    EXPECT_EQ(rig.State().SchedulerWarnings, expected);
+    EXPECT_EQ(rig.reported, expected);
+    for (const QString& warning : expected)
+        EXPECT_TRUE(rig.session.debugLines.contains(warning)) << warning.toStdString();
+    EXPECT_EQ(rig.Page(rig.State().SchedulerLayoutId).arms[0].kind, ArmKind::Straight);
+
+    // More than 999 copies in all: the message names the mold that takes the total past the bound.
+    HandoffRig total;
+    total.StartWith(
+        Write(QStringLiteral("total.json"), QByteArray(kPlan).replace(R"("qty": 2)", R"("qty": 999)")));
+    EXPECT_EQ(total.view.statusText,
+              QStringLiteral("Scheduler layout handoff asks for 1000 copies in all; at most 999 are accepted "
+                             "(mold \"Fish bin\" takes the total past them)."));
+    EXPECT_TRUE(total.State().SchedulerWarnings.isEmpty());
 }
 
 TEST_F(SchedulerHandoff, WorkbookPathsFromTheHandoff)

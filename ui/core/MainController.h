@@ -291,6 +291,7 @@ public:
     [[nodiscard]] ScopedFlag QuietHandlers() { return ScopedFlag(state_.SuppressHandlers); }
     // The handoff's workbook and, once it is open or saved, its page (saved back on close-down).
     void SetSchedulerWorkbook(const QString& path) { state_.SchedulerWorkbookPath = path; }
+    void SetSchedulerWarnings(const QStringList& warnings) { state_.SchedulerWarnings = warnings; }
     void SetSchedulerLayout(std::int32_t layoutId)
     {
         state_.SchedulerLayoutId = layoutId;

@@ -41,6 +41,8 @@ struct MainFormState : HandlerFlags {
     // Why the handoff could not be read, solved or saved at start-up; empty when it ran (or none was
     // asked for). A replay then fails before its first step.
     QString SchedulerFailure;
+    // Keys of the handoff that were ignored, one warning each (debug.log and the replay's result).
+    QStringList SchedulerWarnings;
     // The page whose save the toolbar's status line reports, or -1: the line is no other page's.
     std::int32_t SavedStatusLayoutId = -1;
     // The masterdata workbook read at start-up, for the session's record (the masterdata itself

@@ -48,6 +48,18 @@ MoldShapes ShapesOf(const std::vector<MoldRecord>& molds)
     return shapes;
 }
 
+// The row probes a page may ask for: its requested rows' probes times the square of the copies
+// each solves (the page's and one more) at most this.
+constexpr std::int64_t kProbeSolveBudget = 60000;
+
+std::int64_t TotalRequested(const std::vector<std::int32_t>& quantities)
+{
+    std::int64_t total = 0;
+    for (const std::int32_t q : quantities)
+        total += std::max(q, 0);
+    return total;
+}
+
 // The weight of every copy the page asks for, as the solver counts it against the arm's limit.
 double RequestedWeightKg(const std::vector<MoldRecord>& molds, const std::vector<std::int32_t>& quantities)
 {
@@ -528,6 +540,24 @@ void PagePipeline::MarkRows(LayoutPage& page)
     }
     auto shared =
         std::make_shared<const SharedProbes>(ShareProbes(*moldShapes_, page.quantities, *probedRows));
+    // A requested row's probe solves the page's request and one copy more whole, at about the cost
+    // of the page's own solve, which grows as the square of the copies. A scheduler's page of
+    // hundreds of copies, each of its rows requested, would keep the cores for minutes: beyond the
+    // bound its rows stay neutral and say why. (An unrequested row's probe ends at the first attempt
+    // that places every copy; the window's pages of many such rows are probed as before.)
+    const std::int64_t requested = TotalRequested(page.quantities);
+    std::int64_t requestedProbes = 0;
+    for (const std::size_t row : shared->solvedRows)
+        if (row < page.quantities.size() && page.quantities[row] > 0)
+            ++requestedProbes;
+    if (requestedProbes * (requested + 1) * (requested + 1) > kProbeSolveBudget) {
+        const QString tip =
+            UiText(PageText::TooLargeToProbe, calls_.Language()).arg(requested).arg(requestedProbes);
+        for (const std::size_t row : *probedRows)
+            page.view.rowMarks[row].needTip = tip;
+        rowProbes_.Drop(page.layoutId);
+        return;
+    }
     // A copy the solver surely leaves unplaced (over the load limit, outside the envelope) gets its
     // "no" without the up to ten solves of its clearance search.
     const double requestedKg = RequestedWeightKg(page.molds, page.quantities);

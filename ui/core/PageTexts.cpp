@@ -98,8 +98,11 @@ constexpr UiTextRow<PageText> kRows[] = {
      {u"所选净空下没有方案装下与之前显示相同的数量：之前的布局在该净空下已不成立。",
       u"No layout at the chosen clearance places as many as the layout shown before: that layout no "
       u"longer stands at its clearance."}},
+    {P::TooLargeToProbe,
+     {u"本页过大（请求 %1 件，%2 个请求行），未试算能否再放一个",
+      u"Whether one more fits is not tried on a page this large (%1 copies in %2 requested rows)"}},
 };
-static_assert(IsUiTextTable(kRows, P::ShownLayoutNotKept));
+static_assert(IsUiTextTable(kRows, P::TooLargeToProbe));
 
 }  // namespace
 

@@ -77,6 +77,7 @@ enum class PageText : std::uint8_t {
     KeptLayoutForBlockedMold,
     // A raise found no layout at the clearance shown that places as many as the page showed.
     ShownLayoutNotKept,
+    TooLargeToProbe,  // %1 the copies requested, %2 the rows to try: the tip of every row of such a page
 };
 
 template <>

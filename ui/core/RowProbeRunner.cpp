@@ -2,8 +2,10 @@
 
 #include "platform/ThreadPriority.h"
 #include "model/CoreBudget.h"
+#include "model/SolverContext.h"
 
 #include <algorithm>
+#include <chrono>
 
 RowProbeRunner::RowProbeRunner(SolveMemo& memo, const IPageSolver& solver)
     : memo_(memo),
@@ -153,7 +155,8 @@ void RowProbeRunner::RunProbe(Batch& batch, std::size_t probe)
         return;
     ClearanceSearch search = batch.make(probe);
     while (!search.Done()) {
-        if (batch.dropped)
+        // A stop request (the program is ending) leaves the mark unanswered.
+        if (batch.dropped || SearchStopRequested())
             return;
         search.Answer(memo_.SolveAll(solver_, search.Pending(), ProbeRunMode::Sequential));
     }
@@ -205,8 +208,16 @@ void RowProbeRunner::Settle(std::int32_t layoutId)
     Queue(batch);  // the workers help, also before the window has painted
     std::unique_lock lock(mutex_);
     while (batch->unfinished > 0) {
+        if (SearchStopRequested()) {
+            // The program is ending: the marks stay unanswered, and the probes still solving stop
+            // at their next check without this thread waiting for them.
+            lock.unlock();
+            Drop(layoutId);
+            return;
+        }
         if (batch->nextProbe == batch->fits.size()) {
-            taskFinished_.wait(lock);  // the rest are being solved by the workers
+            // The rest are being solved by the workers; a stop request is seen within the wait.
+            taskFinished_.wait_for(lock, std::chrono::milliseconds(50));
             continue;
         }
         const std::size_t probe = batch->nextProbe++;

@@ -210,8 +210,10 @@ TEST(HandoffCase, FailureMessages)
         {R"({"arm": 5, "molds": [{"qty": 1, $}]})", "Scheduler layout handoff is missing arm geometry."},
         {R"({"arm": ARM})", "Scheduler layout handoff is missing mold quantities."},
         {R"({"arm": ARM, "molds": []})", "Scheduler layout handoff is missing mold quantities."},
-        {R"({"arm": ARM, "molds": [{"qty": 0}, {"moldId": "no qty"}, 7]})",
+        {R"({"arm": ARM, "molds": [{"qty": 0}, {"moldId": "no qty"}]})",
          "Scheduler layout handoff has no positive mold quantity."},
+        {R"({"arm": ARM, "molds": [{"qty": 1, $}, 7]})",
+         "Scheduler layout handoff: element 2 of \"molds\" is 7; a mold object is expected."},
         // Above the bound per mold, named by the mold the window would show.
         {R"({"arm": ARM, "molds": [{"qty": 1, $}, {"moldId": "DRUM-200", "qty": 1000}]})",
          "Scheduler layout handoff asks for 1000 copies of mold \"DRUM-200\"; at most 999 per mold are "
@@ -228,8 +230,10 @@ TEST(HandoffCase, FailureMessages)
         {R"({"arm": ARM, "molds": [{"qty": 999.5}]})",
          "Scheduler layout handoff asks for 999.5 copies of mold \"Mold\"; at most 999 per mold are "
          "accepted."},
-        {R"({"arm": ARM, "molds": [{"qty": 500, $}, {"qty": 0}, {"qty": 499, $}, {"qty": 1, $}]})",
-         "Scheduler layout handoff asks for 1000 copies in all; at most 999 are accepted."},
+        {R"({"arm": ARM, "molds": [{"qty": 500, $}, {"qty": 0}, {"qty": 499, $}, {"name": "Last", "qty": 1, $}]})",
+         "Scheduler layout handoff asks for 1000 copies in all; at most 999 are accepted (mold \"Last\" "
+         "takes the "
+         "total past them)."},
         // A quantity that is no whole number of copies no longer drops its mold in silence.
         {R"({"arm": ARM, "molds": [{"qty": 2, $}, {"moldId": "HALF", "qty": 1.5, $}]})",
          "Scheduler layout handoff: \"qty\" of mold \"HALF\" is 1.5; a whole number of copies is expected."},

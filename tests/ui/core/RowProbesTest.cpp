@@ -6,10 +6,13 @@
 #include "tests/ui/support/UiTestDoubles.h"
 #include "ui/core/PageSolver.h"
 #include "ui/core/RowProbeRunner.h"
+#include "model/SolverContext.h"
 
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cstdio>
+#include <cstdlib>
 #include <chrono>
 #include <map>
 #include <memory>
@@ -544,4 +547,53 @@ TEST(RowProbes, TheWorkersTakeAnEditsProbesOnlyAfterTheWindowPainted)
     held.delivery.RunArrived();
     EXPECT_FALSE(rig.controller.Pipeline().RowMarksPending(1));
     EXPECT_EQ(rig.Page(1).view.rowMarks, settled);
+}
+
+// A stop request (a termination signal) while the window's thread settles 999 probes, two
+// workers helping, each probe 20 ms of a solve that ignores the stop: the settle returns at once,
+// the marks are never delivered and the rest of the probes never start. Run in a child process:
+// the stop request lasts for the rest of the process.
+TEST(RowProbesDeathTest, AStopRequestEndsASettleAtOnce)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    const auto settle = [] {
+        SolveMemo memo;
+        ScriptedPageSolver solver;
+        QueuedDelivery delivery;
+        std::atomic<int> calls{0};
+        solver.answer = [&](PageSolveKind, const PageSolveInput&) {
+            ++calls;
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            return MakeScriptedResult(1, 1);
+        };
+        RowProbeRunner runner(memo, solver);
+        runner.SetWorkerCount(2);
+        runner.SetDelivery(&delivery);
+        bool answered = false;
+        runner.Start(
+            1, 999,
+            [](std::size_t probe) {
+                PageSolveCall call;
+                call.input.quantities = {1, static_cast<std::int32_t>(probe)};
+                return ClearanceSearch(std::move(call), QString(), SearchGoal::FirstAlternative);
+            },
+            [&answered](const std::vector<char>&) { answered = true; });
+        std::jthread stopper([] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(200));
+            RequestSearchStop();
+        });
+        const auto start = std::chrono::steady_clock::now();
+        runner.Settle(1);
+        const auto settled = std::chrono::steady_clock::now() - start;
+        const bool quick = settled < std::chrono::milliseconds(1500);
+        const int started = calls;
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));  // a late answer would arrive
+        delivery.RunArrived();
+        std::fprintf(
+            stderr, "settled in %lld ms after %d probes\n",
+            static_cast<long long>(std::chrono::duration_cast<std::chrono::milliseconds>(settled).count()),
+            started);
+        std::_Exit(quick && !answered && !runner.Running(1) && started < 200 ? 0 : 1);
+    };
+    EXPECT_EXIT(settle(), ::testing::ExitedWithCode(0), "settled in");
 }

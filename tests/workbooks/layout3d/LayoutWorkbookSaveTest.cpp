@@ -534,18 +534,18 @@ TEST_F(LayoutSave, TargetsThatCannotBeWritten)
     EXPECT_EQ(FileBytes(blocker), QByteArray("keep"));
 
     // An existing workbook whose replacement cannot be written stays byte for byte: the
-    // temporary sibling's name is taken by a folder, then a spreadsheet program holds it.
+    // writer lock's name is taken by a folder, then a spreadsheet program holds it.
     const QString target = dir.filePath(QStringLiteral("plan.xlsx"));
     ASSERT_TRUE(SaveLayoutWorkbook(target, md, layout, error, LengthUnit::Millimetre)) << error.toStdString();
     const QByteArray saved = FileBytes(target);
     ASSERT_FALSE(saved.isEmpty());
     SavedLayout changed = layout;
     changed.stubNote = QStringLiteral("changed");
-    ASSERT_TRUE(QDir().mkpath(target + QStringLiteral(".tmp/inside")));
+    ASSERT_TRUE(QDir().mkpath(target + QStringLiteral(".lock/inside")));
     EXPECT_FALSE(SaveLayoutWorkbook(target, md, changed, error, LengthUnit::Millimetre));
     EXPECT_TRUE(error.startsWith(prefix)) << error.toStdString();
     EXPECT_EQ(FileBytes(target), saved);
-    ASSERT_TRUE(QDir(target + QStringLiteral(".tmp")).removeRecursively());
+    ASSERT_TRUE(QDir(target + QStringLiteral(".lock")).removeRecursively());
 
     ASSERT_TRUE(bt::WriteFile(dir.filePath(QStringLiteral(".~lock.plan.xlsx#")), std::string("lock")));
     EXPECT_FALSE(SaveLayoutWorkbook(target, md, changed, error, LengthUnit::Millimetre));

@@ -539,13 +539,13 @@ TEST(MasterdataWriteBack, FailuresLeaveTheWorkbookByteIdentical)
             QFile::remove(dir.path() + lock);
         }
 
-        // The temporary sibling cannot be made (a folder stands in its place): the save fails.
-        ASSERT_TRUE(QDir(dir.path()).mkdir(QStringLiteral("locked.xlsx.tmp")));
+        // The writer lock beside it cannot be made (a folder stands in its place): the save fails.
+        ASSERT_TRUE(QDir(dir.path()).mkdir(QStringLiteral("locked.xlsx.lock")));
         QString error;
         EXPECT_FALSE(kind.run(md, error, UiLanguage::Chinese, nullptr, nullptr));
         ExpectSaveFailure(error, kind.saveFailed, path);
         EXPECT_EQ(mdt::FileBytes(path), bytes);
-        ASSERT_TRUE(QDir(dir.path()).rmdir(QStringLiteral("locked.xlsx.tmp")));
+        ASSERT_TRUE(QDir(dir.path()).rmdir(QStringLiteral("locked.xlsx.lock")));
 
         // A path in a missing folder and a path below a regular file cannot be opened again.
         for (const QString& bad :

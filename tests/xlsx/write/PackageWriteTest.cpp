@@ -3,8 +3,10 @@
 #include "WriteTestSupport.h"
 
 #include "xlsx/XlsxPackage.h"
+#include "platform/AtomicFile.h"
 #include "xlsx/XlsxPackageWrite.h"
 
+#include <algorithm>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -83,12 +85,14 @@ TEST(WriteFileAtomically, FailuresLeaveTargetAndNoTemporary)
     const QString temp = target + QStringLiteral(".tmp");
     QString error;
 
-    // A stale temporary of an earlier crash is replaced; the new content arrives.
+    // A file at the old shared temporary name may be another program's write under way: it is
+    // left alone, and the new content arrives through a temporary of this write's own.
     ASSERT_TRUE(WriteFile(target, "old"));
-    ASSERT_TRUE(WriteFile(temp, "stale stale stale"));
+    ASSERT_TRUE(WriteFile(temp, "another program's"));
     ASSERT_TRUE(WriteFileAtomically(target, "new", error)) << error.toStdString();
     EXPECT_EQ(ReadFile(target), "new");
-    EXPECT_FALSE(QFileInfo::exists(temp));
+    EXPECT_EQ(ReadFile(temp), "another program's");
+    ASSERT_TRUE(QFile::remove(temp));
 
     // The old file's permission bits are kept.
     ASSERT_EQ(::chmod(QFile::encodeName(target).constData(), 0640), 0);
@@ -119,7 +123,10 @@ TEST(WriteFileAtomically, FailuresLeaveTargetAndNoTemporary)
         QString err;
         EXPECT_FALSE(WriteFileAtomically(c.target, "payload", err));
         EXPECT_EQ(err, c.message);
-        EXPECT_FALSE(QFileInfo::exists(c.target + QStringLiteral(".tmp")));
+        EXPECT_EQ(QDir(QFileInfo(c.target).path())
+                      .entryList({QStringLiteral("*.tmp*"), QStringLiteral("*.lock")},
+                                 QDir::AllEntries | QDir::Hidden | QDir::System),
+                  QStringList());
         if (QFileInfo(c.target).isFile()) {
             EXPECT_EQ(ReadFile(c.target), before);
         }
@@ -195,12 +202,65 @@ TEST(WriteFileAtomically, WriterKilledBeforeTheMoveLeavesTheOldFile)
     ASSERT_TRUE(WIFSIGNALED(status)) << "the writer was expected to be killed";
     EXPECT_EQ(WTERMSIG(status), SIGXFSZ);
     EXPECT_EQ(ReadFile(target), old);
-    EXPECT_TRUE(QFileInfo::exists(target + QStringLiteral(".tmp")));  // what the crash left
+    const QStringList left =
+        QDir(dir.path())
+            .entryList({QStringLiteral("book.xlsx.tmp.") + QString::number(child) + QStringLiteral(".*")},
+                       QDir::Files);
+    ASSERT_EQ(left.size(), 1);  // what the crash left
+    const QString leftover = dir.filePath(left[0]);
 
+    // The next write neither needs nor touches it (a live program of that id could own it).
     QString error;
     ASSERT_TRUE(WriteFileAtomically(target, "after", error)) << error.toStdString();
     EXPECT_EQ(ReadFile(target), "after");
-    EXPECT_FALSE(QFileInfo::exists(target + QStringLiteral(".tmp")));
+    EXPECT_TRUE(QFileInfo::exists(leftover));
+    EXPECT_FALSE(QFileInfo::exists(target + QStringLiteral(".lock")));
+}
+
+// Two programs replacing one file at once, many times: each write goes through a temporary of its
+// own under the file's writer lock, so none fails for the other's sake or removes the other's
+// temporary, and a program that holds the lock around its save (as a handoff does) finds its own
+// bytes in the file when the save reports success.
+TEST(WriteFileAtomically, TwoProgramsSavingOneFileNeverTakeTheOthersBytes)
+{
+    QTemporaryDir dir;
+    const QString target = dir.filePath(QStringLiteral("book.xlsx"));
+    constexpr int kSaves = 50;
+    const auto save = [&target](char mark) {
+        const std::string payload(16 * 1024, mark);
+        int faults = 0;
+        for (int i = 0; i < kSaves; ++i) {
+            QString error;
+            platform::FileWriteLock hold;
+            const bool held = i % 2 == 0;
+            if (held
+                && hold.Acquire(QFile::encodeName(target).toStdString(), 5000)
+                       != platform::FileWriteLock::Result::Held) {
+                ++faults;
+                continue;
+            }
+            if (!WriteFileAtomically(target, payload, error) || (held && ReadFile(target) != payload))
+                ++faults;
+        }
+        return faults;
+    };
+    pid_t children[2] = {-1, -1};
+    for (int k = 0; k < 2; ++k) {
+        children[k] = ::fork();
+        ASSERT_GE(children[k], 0);
+        if (children[k] == 0)
+            ::_exit(std::min(save(k == 0 ? 'a' : 'b'), 100));
+    }
+    for (const pid_t child : children) {
+        int status = 0;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        ASSERT_TRUE(WIFEXITED(status));
+        EXPECT_EQ(WEXITSTATUS(status), 0) << "saves that failed or found the other's bytes";
+    }
+    const std::string last = ReadFile(target);
+    EXPECT_TRUE(last == std::string(16 * 1024, 'a') || last == std::string(16 * 1024, 'b'));
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden | QDir::System),
+              QStringList{QStringLiteral("book.xlsx")});
 }
 
 TEST(WriteFileAtomically, AShortWriteIsReportedAndCleanedUp)
