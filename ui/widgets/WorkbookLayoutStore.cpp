@@ -4,7 +4,6 @@
 #include "workbooks/LayoutWorkbookSave.h"
 #include "workbooks/MasterdataLoad.h"
 #include "workbooks/MasterdataWriteBack.h"
-#include "workbooks/MoldColours.h"
 
 bool WorkbookLayoutStore::SaveLayout(const QString& path, const MasterData& data, const SavedLayout& layout,
                                      LengthUnit unit, QString& error, std::vector<QString>& warnings)
@@ -18,14 +17,14 @@ bool WorkbookLayoutStore::OpenLayout(const QString& path, const MasterData& mast
     return OpenLayoutWorkbook(path, masterdata, layout, error, language_);
 }
 
-bool WorkbookLayoutStore::WriteBackProductSpecs(const MasterData& masterdata, QString& error,
+WriteOutcome WorkbookLayoutStore::WriteBackProductSpecs(const MasterData& masterdata, QString& error,
                                                 std::vector<QString>& warnings,
                                                 std::vector<std::int32_t>& skippedRows)
 {
     return ::WriteBackProductSpecs(masterdata, error, language_, &warnings, &skippedRows);
 }
 
-bool WorkbookLayoutStore::WriteBackSpiderSpecs(const MasterData& masterdata, QString& error,
+WriteOutcome WorkbookLayoutStore::WriteBackSpiderSpecs(const MasterData& masterdata, QString& error,
                                                std::vector<QString>& warnings,
                                                std::vector<std::int32_t>& skippedRows)
 {

@@ -212,7 +212,7 @@ bool FakeLayoutWorkbooks::OpenLayout(const QString& path, const MasterData& mast
     return true;
 }
 
-bool FakeLayoutWorkbooks::WriteBackProductSpecs(const MasterData& masterdata, QString& error,
+WriteOutcome FakeLayoutWorkbooks::WriteBackProductSpecs(const MasterData& masterdata, QString& error,
                                                 std::vector<QString>& saveWarnings,
                                                 std::vector<std::int32_t>& skippedRows)
 {
@@ -222,14 +222,14 @@ bool FakeLayoutWorkbooks::WriteBackProductSpecs(const MasterData& masterdata, QS
     saveWarnings.insert(saveWarnings.end(), warnings.begin(), warnings.end());
     error = failure;
     if (!failure.isEmpty())
-        return false;
+        return WriteOutcome::NoneWritten;
     if (!held)
         held = toLoad;
     held->molds = masterdata.molds;
-    return true;
+    return WriteOutcome::AllWritten;
 }
 
-bool FakeLayoutWorkbooks::WriteBackSpiderSpecs(const MasterData& masterdata, QString& error,
+WriteOutcome FakeLayoutWorkbooks::WriteBackSpiderSpecs(const MasterData& masterdata, QString& error,
                                                std::vector<QString>& saveWarnings,
                                                std::vector<std::int32_t>& skippedRows)
 {
@@ -240,11 +240,11 @@ bool FakeLayoutWorkbooks::WriteBackSpiderSpecs(const MasterData& masterdata, QSt
     saveWarnings.insert(saveWarnings.end(), warnings.begin(), warnings.end());
     error = why;
     if (!why.isEmpty())
-        return false;
+        return WriteOutcome::NoneWritten;
     if (!held)
         held = toLoad;
     held->arms = masterdata.arms;
-    return true;
+    return WriteOutcome::AllWritten;
 }
 
 MasterData FakeLayoutWorkbooks::LoadMasterdata(const QString& path)

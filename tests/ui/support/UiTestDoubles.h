@@ -230,9 +230,9 @@ public:
                     QString& error, std::vector<QString>& saveWarnings) override;
     bool OpenLayout(const QString& path, const MasterData& masterdata, SavedLayout& layout,
                     QString& error) override;
-    bool WriteBackProductSpecs(const MasterData& masterdata, QString& error, std::vector<QString>& warnings,
+    WriteOutcome WriteBackProductSpecs(const MasterData& masterdata, QString& error, std::vector<QString>& warnings,
                                std::vector<std::int32_t>& skippedRows) override;
-    bool WriteBackSpiderSpecs(const MasterData& masterdata, QString& error, std::vector<QString>& warnings,
+    WriteOutcome WriteBackSpiderSpecs(const MasterData& masterdata, QString& error, std::vector<QString>& warnings,
                               std::vector<std::int32_t>& skippedRows) override;
     MasterData LoadMasterdata(const QString& path) override;
 };

@@ -902,3 +902,226 @@ TEST(ProductSheet, RepeatedNamesAndSeqsAreNamedByRowAndColumn)
                   CellWarning(P, 5, Q(u"Bin"), QStringLiteral("Seq"), Q(u"序号 2 与第 3 行重复。")),
               }));
 }
+
+namespace {
+
+const QString kNameMissing = Q(u"没有“产品名称 / 产品名 / Name / Product / Mold”列，各模具没有名称。");
+const QString kWeightAliasList = Q(u"模具重量 / 重 / Weight / WeightKg / MoldWeight / MoldWeightKg");
+
+}  // namespace
+
+// Each field reads the column its own header names and no other: a header no alias names is not
+// read as a neighbour's field (the alias "Mold" never takes "MoldCount"), full-width headers read
+// as their ASCII forms, a missing Seq or MoldCount column is named, and headers that could each
+// be one field are both named with the one read.
+TEST(ProductSheet, HeadersAreReadAsTheirOwnFieldOrNamed)
+{
+    struct Case {
+        const char* what;
+        std::vector<Cell> headers;
+        std::vector<Cell> row;
+        const char16_t* name;
+        double weight;
+        int moldCount;
+        int seq;
+        std::vector<QString> messages;  // after "工作表 <sheet> "
+    };
+    const std::vector<Case> cases = {
+        {"a name header no alias names",
+         {u"Seq", u"Title", u"MoldCount", u"SizeCm", u"FootprintShape", u"WeightKg"},
+         {7, u"Tank", 4, u"Ø85*110", u"Round", 60},
+         u"",
+         60,
+         4,
+         7,
+         {kNameMissing}},
+        {"a full-width name header",
+         {u"Seq", u"ＮＡＭＥ", u"MoldCount", u"SizeCm", u"FootprintShape", u"WeightKg"},
+         {7, u"Tank", 4, u"Ø85*110", u"Round", 60},
+         u"Tank",
+         60,
+         4,
+         7,
+         {}},
+        {"no name column",
+         {u"Seq", u"MoldCount", u"SizeCm", u"FootprintShape", u"WeightKg"},
+         {7, 3, u"Ø85*110", u"Round", 60},
+         u"",
+         60,
+         3,
+         7,
+         {kNameMissing}},
+        {"a part weight before the mold weight",
+         {u"Seq", u"Name", u"MoldCount", u"SizeCm", u"FootprintShape", u"PartWeightKg", u"MoldWeightKg"},
+         {7, u"Tank", 2, u"Ø85*110", u"Round", 12, 60},
+         u"Tank",
+         60,
+         2,
+         7,
+         {Q(u"的“PartWeightKg”（F）、“MoldWeightKg”（G）列都可能是“%1”列，已读取“MoldWeightKg”（G）列。")
+              .arg(kWeightAliasList)}},
+        {"a part weight beside the weight",
+         {u"Seq", u"Name", u"MoldCount", u"SizeCm", u"FootprintShape", u"PartWeight", u"Weight"},
+         {7, u"Tank", 2, u"Ø85*110", u"Round", 12, 60},
+         u"Tank",
+         60,
+         2,
+         7,
+         {Q(u"的“PartWeight”（F）、“Weight”（G）列都可能是“%1”列，已读取“Weight”（G）列。").arg(kWeightAliasList)}},
+        {"only a part weight",
+         {u"Seq", u"Name", u"MoldCount", u"SizeCm", u"FootprintShape", u"PartWeightKg"},
+         {7, u"Tank", 2, u"Ø85*110", u"Round", 12},
+         u"Tank",
+         12,
+         2,
+         7,
+         {}},
+        {"no Seq column",
+         {u"Name", u"MoldCount", u"SizeCm", u"FootprintShape", u"WeightKg"},
+         {u"Tank", 2, u"Ø85*110", u"Round", 60},
+         u"Tank",
+         60,
+         2,
+         1,
+         {Q(u"没有“序号 / Seq”列，各模具按所在行取序号（第一个数据行为 1）。")}},
+        {"no MoldCount column",
+         {u"Seq", u"Name", u"SizeCm", u"FootprintShape", u"WeightKg"},
+         {7, u"Tank", u"Ø85*110", u"Round", 60},
+         u"Tank",
+         60,
+         0,
+         7,
+         {Q(u"没有“模具总数 / 模具数 / MoldCount”列，各模具数量按 0 读取。")}},
+    };
+    QTemporaryDir dir;
+    const QString path = dir.path() + QStringLiteral("/headers.xlsx");
+    std::vector<mdt::SheetSpec> sheets;
+    for (std::size_t i = 0; i < cases.size(); ++i) {
+        mdt::SheetSpec sheet{QStringLiteral("h%1").arg(i), {}};
+        QJsonArray headers;
+        QJsonArray row;
+        for (const Cell& c : cases[i].headers)
+            headers.append(c.value);
+        for (const Cell& c : cases[i].row)
+            row.append(c.value);
+        sheet.rows = {headers, row};
+        sheets.push_back(sheet);
+    }
+    ASSERT_TRUE(mdt::WriteBook(path, sheets));
+    for (std::size_t i = 0; i < cases.size(); ++i) {
+        const Case& c = cases[i];
+        SCOPED_TRACE(c.what);
+        const MasterData md = mdt::ImportProducts(path, static_cast<int>(i));
+        ASSERT_EQ(md.molds.size(), 1u);
+        EXPECT_EQ(md.molds[0].name, Q(c.name));
+        EXPECT_EQ(md.molds[0].weightKg, c.weight);
+        EXPECT_EQ(md.molds[0].moldCount, c.moldCount);
+        EXPECT_EQ(md.molds[0].seq, c.seq);
+        EXPECT_EQ(md.molds[0].height, 1100000);  // the sizes are the size text's
+        std::vector<QString> expected;
+        for (const QString& message : c.messages)
+            expected.push_back(QStringLiteral("工作表 h%1 ").arg(i) + message);
+        // A sheet with no name column names each mold by nothing: only the sheet's warning says so.
+        EXPECT_EQ(md.messages, expected);
+    }
+}
+
+// Sizes the import does not take read as 0 in every view (the record's fields and its size list
+// agree, so Mold Data, a page's table, the preview and a saved layout show the same), and the
+// warning says what was done: where the columns were read instead of a short text, so.
+TEST(ProductSheet, SizesNotTakenReadAsZeroEverywhereAndSayWhatWasDone)
+{
+    struct Case {
+        Cell size;
+        const char16_t* shape;
+        std::vector<Cell> lwh;
+        std::vector<double> cm;  // the sizes shown; empty: 0, 0, 0
+        const char16_t* column;  // where the warning stands, nullptr for none
+        const char16_t* warning;
+    };
+    const QString cannot = Q(u"该模具无法用于排布。");
+    const std::vector<Case> cases = {
+        {120, u"Rectangle", {}, {}, u"SizeCm", u"“120”读不出至少两个可用尺寸，尺寸按 0 读取。"},
+        {u"120*80", u"Rectangle", {}, {}, u"SizeCm", u"“120*80”只有两个尺寸，矩形模具缺少高度，尺寸按 0 读取。"},
+        {u"Ø60", u"Round", {}, {}, u"SizeCm", u"“Ø60”读不出至少两个可用尺寸，尺寸按 0 读取。"},
+        {u"120*80",
+         u"Rectangle",
+         {nullptr, nullptr, 60},
+         {},
+         u"SizeCm",
+         u"“120*80”不足三个尺寸，改按长、宽、高列读取：“60”读不出至少两个可用尺寸，尺寸按 0 读取。"},
+        {u"120*80",
+         u"Rectangle",
+         {120, 80, nullptr},
+         {},
+         u"SizeCm",
+         u"“120*80”不足三个尺寸，改按长、宽、高列读取：“120*80”只有两个尺寸，矩形模具缺少高度，尺寸按 0 读取。"},
+        {u"120*0*60", u"Rectangle", {}, {}, u"SizeCm", u"“120*0*60”中有为 0 的尺寸，尺寸按 0 读取。"},
+        {u"0*0*0", u"Rectangle", {}, {}, u"SizeCm", u"“0*0*0”中有为 0 的尺寸，尺寸按 0 读取。"},
+        {u"120*100*0", u"Rectangle", {}, {}, u"SizeCm", u"“120*100*0”中有为 0 的尺寸，尺寸按 0 读取。"},
+        {u"Ø0*60", u"Round", {}, {}, u"SizeCm", u"“Ø0*60”中有为 0 的尺寸，尺寸按 0 读取。"},
+        {u"15000*80*60",
+         u"Rectangle",
+         {},
+         {},
+         u"SizeCm",
+         u"“15000*80*60”中的 15000 超出模具尺寸上限 2000 厘米，尺寸按 0 读取。"},
+        {u"150000*800*600mm",
+         u"Rectangle",
+         {},
+         {},
+         u"SizeCm",
+         u"“150000*800*600mm”中的 150000 超出模具尺寸上限 2000 厘米，尺寸按 0 读取。"},
+        {nullptr, u"Rectangle", {15000, 80, 60}, {}, u"Length", u"15000 超出模具尺寸上限 2000 厘米，尺寸按 0 读取。"},
+        {u"120*80",
+         u"Rectangle",
+         {nullptr, 2500, 60},
+         {},
+         u"Width",
+         u"“120*80”不足三个尺寸，改按长、宽、高列读取：2500 超出模具尺寸上限 2000 厘米，尺寸按 0 读取。"},
+        // Read: at the limit, and a short text with columns that give the sizes.
+        {u"2000*80*60", u"Rectangle", {}, {2000, 80, 60}, nullptr, nullptr},
+        {u"120*80", u"Rectangle", {120, 80, 65}, {120, 80, 65}, nullptr, nullptr},
+        {u"K2 120*80*60",
+         u"Rectangle",
+         {120, 80, 65},
+         {120, 80, 65},
+         u"SizeCm",
+         u"“K2 120*80*60”中的“K2”不是尺寸的一部分，尺寸按长、宽、高列读取为 120*80*65。"},
+    };
+    QTemporaryDir dir;
+    const QString path = dir.path() + QStringLiteral("/zero.xlsx");
+    mdt::SheetSpec sheet{QStringLiteral("Products"),
+                         {Row({u"Seq", u"Name", u"SizeCm", u"FootprintShape", u"Length", u"Width", u"Height",
+                               u"WeightKg", u"MoldCount"})}};
+    for (std::size_t i = 0; i < cases.size(); ++i) {
+        const Case& c = cases[i];
+        QJsonArray row{static_cast<int>(i) + 1, QStringLiteral("M%1").arg(i + 1), c.size.value, Q(c.shape)};
+        for (std::size_t k = 0; k < 3; ++k)
+            row.append(k < c.lwh.size() ? c.lwh[k].value : QJsonValue::Null);
+        row.append(10);
+        row.append(1);
+        sheet.rows.push_back(row);
+    }
+    ASSERT_TRUE(mdt::WriteBook(path, {sheet}));
+    const MasterData md = mdt::ImportProducts(path);
+    ASSERT_EQ(md.molds.size(), cases.size());
+    std::vector<QString> expected;
+    for (std::size_t i = 0; i < cases.size(); ++i) {
+        const Case& c = cases[i];
+        const MoldRecord& m = md.molds[i];
+        SCOPED_TRACE(m.name.toStdString());
+        const std::vector<double> cm = c.cm.empty() ? std::vector<double>{0, 0, 0} : c.cm;
+        const auto um = [](double v) { return static_cast<Length>(v * 10000); };
+        const MoldSpecSizes shown{um(cm[0]), um(cm[1]), um(cm[2])};
+        EXPECT_EQ(MoldSpecView(m), shown);
+        EXPECT_EQ((MoldSpecSizes{m.length, m.width, m.height}), shown);
+        if (c.cm.empty())
+            EXPECT_TRUE(m.sizeValues.empty());
+        if (c.warning) {
+            const QString what = Q(c.warning) + (c.cm.empty() ? cannot : QString());
+            expected.push_back(CellWarning(QStringLiteral("Products"), m.sheetRow, m.name, Q(c.column), what));
+        }
+    }
+    EXPECT_EQ(md.messages, expected);
+}
