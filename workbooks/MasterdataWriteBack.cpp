@@ -497,6 +497,21 @@ bool WriteMoldSizes(CellEditor& cells, ProductColumnMap& map, int row, const Mol
         needed[0] = !widthOnly;
         needed[1] = widthOnly || columns[1].given != 0.0;
     }
+    const bool columnsHold = std::all_of(std::begin(columns), std::end(columns), [&](const SizeColumn& c) {
+        return !needed[&c - columns] || *c.column >= 0;
+    });
+    if (!columnsHold) {
+        // A size no column can hold: a text of three numbers, which the import takes before the
+        // columns, where the row's text is empty; a text whose sizes the columns replaced stays.
+        if (!empty(map.SizeCm)) {
+            const QString cell = QString::fromStdString(FormatCellReference(row, map.SizeCm));
+            result.refused.push_back({record, cell, RefusalKind::FormCannotCarry});
+            return true;
+        }
+        MoldRecord written = mold;
+        written.sizeValues = {sizes.length, sizes.width, sizes.height};
+        return cells.Text(row, map.SizeCm, QStringLiteral("尺寸"), FormatSizeText(written));
+    }
     for (std::size_t i = 0; i < std::size(columns); ++i) {
         const SizeColumn& c = columns[i];
         if ((needed[i] || c.given != 0.0) && !SameNumber(cells.Read(row, *c.column, kMaxSheetLengthMm), c.value)

@@ -339,8 +339,8 @@ QString WriteSizesIntoText(const QString& text, const SizeTextReading& reading,
         QString number = reading.unit == SizeTextUnit::Centimetre
                              ? CentimetreText(sizes[i])
                              : FormatLengthText(sizes[i] < 1 ? 0 : sizes[i], LengthUnit::Millimetre, 3, true);
-        // As many decimals as the number replaced had, at least.
-        const qsizetype mark = std::max(replaced.indexOf(u'.'), replaced.indexOf(u','));
+        // A decimal comma keeps as many decimals as the number replaced had ("120,50").
+        const qsizetype mark = replaced.indexOf(u',');
         if (mark >= 0) {
             const qsizetype wanted = replaced.size() - mark - 1;
             if (!number.contains(u'.'))

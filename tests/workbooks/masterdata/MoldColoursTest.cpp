@@ -3,6 +3,7 @@
 #include "workbooks/MasterdataWriteBack.h"
 #include "model/ColourText.h"
 #include "workbooks/MoldColours.h"
+#include "xlsx/XlsxText.h"
 
 #include <functional>
 #include <set>
@@ -302,7 +303,7 @@ TEST(ProductSpecWriteBack, WritesSizesShapeCountAndWeightIntoTheirColumns)
     md.molds.push_back(unsheeted);
 
     QString error = QStringLiteral("untouched");
-    ASSERT_TRUE(WriteBackProductSpecs(md, error));
+    ASSERT_EQ(WriteBackProductSpecs(md, error), WriteOutcome::AllWritten);
     EXPECT_EQ(error, Q(u"untouched"));
     const QString products_ = QStringLiteral("Products");
     mdt::ExpectBookChangedBy(before, mdt::DumpBook(path),
@@ -343,7 +344,7 @@ TEST(ProductSpecWriteBack, AddsWeightAndSizeColumns)
     md.molds[0].sizeValues = {600000, 600000, 950000};
     md.molds[0].weightKg = 35;
     QString error;
-    ASSERT_TRUE(WriteBackProductSpecs(md, error)) << error.toStdString();
+    ASSERT_EQ(WriteBackProductSpecs(md, error), WriteOutcome::AllWritten) << error.toStdString();
     mdt::ExpectBookChangedBy(
         before, mdt::DumpBook(path),
         {{QStringLiteral("Products"),
@@ -366,7 +367,7 @@ TEST(ProductSpecWriteBack, AddsWeightAndSizeColumns)
     MasterData bin = mdt::ImportProducts(second);
     bin.workbookPath = second;
     bin.molds[0].sizeValues[2] = 1100000;
-    ASSERT_TRUE(WriteBackProductSpecs(bin, error));
+    ASSERT_EQ(WriteBackProductSpecs(bin, error), WriteOutcome::AllWritten);
     mdt::ExpectBookChangedBy(lwhBefore, mdt::DumpBook(second),
                              {{QStringLiteral("Products"),
                                {{QStringLiteral("B2"), NumberCell(73)},
@@ -423,7 +424,7 @@ TEST(SpiderSpecWriteBack, WritesChangedArmSizesAddingOnlyTheColumnsTheyNeed)
     md.arms = {straight, offset, unsheeted};
 
     QString error;
-    ASSERT_TRUE(WriteBackSpiderSpecs(md, error)) << error.toStdString();
+    ASSERT_EQ(WriteBackSpiderSpecs(md, error), WriteOutcome::AllWritten) << error.toStdString();
     // A missing column is added when a value first needs it: the dead height of 0 and the
     // unchanged spiders need none.
     mdt::ExpectBookChangedBy(before, mdt::DumpBook(path),
@@ -456,7 +457,7 @@ TEST(SpiderSpecWriteBack, WritesChangedArmSizesAddingOnlyTheColumnsTheyNeed)
 // and a save that fails.
 struct WriteBackKind {
     const char* label;
-    bool (*run)(const MasterData&, QString&, UiLanguage, std::vector<QString>*, std::vector<std::int32_t>*);
+    WriteOutcome (*run)(const MasterData&, QString&, UiLanguage, std::vector<QString>*, std::vector<std::int32_t>*);
     const char16_t* cannotOpen;
     const char16_t* saveFailed;
 };
@@ -519,7 +520,7 @@ TEST(MasterdataWriteBack, FailuresLeaveTheWorkbookByteIdentical)
             ASSERT_TRUE(lockFile.open(QIODevice::WriteOnly));
             lockFile.close();
             QString error;
-            EXPECT_FALSE(kind.run(md, error, UiLanguage::Chinese, nullptr, nullptr));
+            EXPECT_EQ(kind.run(md, error, UiLanguage::Chinese, nullptr, nullptr), WriteOutcome::NoneWritten);
             ExpectSaveFailure(error, kind.saveFailed, path);
             EXPECT_EQ(mdt::FileBytes(path), bytes);
             QFile::remove(dir.path() + lock);
@@ -528,7 +529,7 @@ TEST(MasterdataWriteBack, FailuresLeaveTheWorkbookByteIdentical)
         // The temporary sibling cannot be made (a folder stands in its place): the save fails.
         ASSERT_TRUE(QDir(dir.path()).mkdir(QStringLiteral("locked.xlsx.tmp")));
         QString error;
-        EXPECT_FALSE(kind.run(md, error, UiLanguage::Chinese, nullptr, nullptr));
+        EXPECT_EQ(kind.run(md, error, UiLanguage::Chinese, nullptr, nullptr), WriteOutcome::NoneWritten);
         ExpectSaveFailure(error, kind.saveFailed, path);
         EXPECT_EQ(mdt::FileBytes(path), bytes);
         ASSERT_TRUE(QDir(dir.path()).rmdir(QStringLiteral("locked.xlsx.tmp")));
@@ -539,7 +540,7 @@ TEST(MasterdataWriteBack, FailuresLeaveTheWorkbookByteIdentical)
             MasterData elsewhere = md;
             elsewhere.workbookPath = bad;
             QString openError;
-            EXPECT_FALSE(kind.run(elsewhere, openError, UiLanguage::Chinese, nullptr, nullptr));
+            EXPECT_EQ(kind.run(elsewhere, openError, UiLanguage::Chinese, nullptr, nullptr), WriteOutcome::NoneWritten);
             EXPECT_EQ(openError, Q(kind.cannotOpen));
         }
         EXPECT_EQ(mdt::FileBytes(path), bytes);
@@ -548,7 +549,7 @@ TEST(MasterdataWriteBack, FailuresLeaveTheWorkbookByteIdentical)
         MasterData noPath = md;
         noPath.workbookPath.clear();
         QString kept = QStringLiteral("kept");
-        EXPECT_TRUE(kind.run(noPath, kept, UiLanguage::Chinese, nullptr, nullptr));
+        EXPECT_EQ(kind.run(noPath, kept, UiLanguage::Chinese, nullptr, nullptr), WriteOutcome::AllWritten);
         EXPECT_EQ(kept, Q(u"kept"));
     }
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), entries);
@@ -576,7 +577,7 @@ TEST(MasterdataWriteBack, MissingSheets)
     ASSERT_TRUE(mdt::WriteBook(path, {products}));
     const QByteArray bytes = mdt::FileBytes(path);
     QString error;
-    EXPECT_FALSE(WriteBackSpiderSpecs(EditedMasterData(path), error));
+    EXPECT_EQ(WriteBackSpiderSpecs(EditedMasterData(path), error), WriteOutcome::NoneWritten);
     EXPECT_EQ(error, Q(u"主数据表缺少第 2 个工作表，无法写入模盘规格。"));
     EXPECT_EQ(mdt::FileBytes(path), bytes);
 }
@@ -601,7 +602,7 @@ TEST(MasterdataWriteBack, ReadOnlyFolderLeavesTheWorkbookByteIdentical)
     for (const WriteBackKind& kind : kWriteBacks) {
         SCOPED_TRACE(kind.label);
         QString error;
-        EXPECT_FALSE(kind.run(EditedMasterData(path), error, UiLanguage::Chinese, nullptr, nullptr));
+        EXPECT_EQ(kind.run(EditedMasterData(path), error, UiLanguage::Chinese, nullptr, nullptr), WriteOutcome::NoneWritten);
         ExpectSaveFailure(error, kind.saveFailed, path);
         EXPECT_EQ(mdt::FileBytes(path), bytes);
     }
@@ -624,7 +625,7 @@ TEST(MasterdataWriteBack, WorkbookWithoutSheets)
     ASSERT_TRUE(mdt::WriteSheetlessBook(path));
     const QByteArray bytes = mdt::FileBytes(path);
     const struct {
-        bool (*run)(const MasterData&, QString&, UiLanguage, std::vector<QString>*,
+        WriteOutcome (*run)(const MasterData&, QString&, UiLanguage, std::vector<QString>*,
                     std::vector<std::int32_t>*);
         const char16_t* text;
     } cases[] = {
@@ -634,7 +635,7 @@ TEST(MasterdataWriteBack, WorkbookWithoutSheets)
     };
     for (const auto& c : cases) {
         QString error;
-        EXPECT_FALSE(c.run(EditedMasterData(path), error, UiLanguage::Chinese, nullptr, nullptr));
+        EXPECT_EQ(c.run(EditedMasterData(path), error, UiLanguage::Chinese, nullptr, nullptr), WriteOutcome::NoneWritten);
         EXPECT_EQ(error, Q(c.text));
     }
     EXPECT_EQ(mdt::FileBytes(path), bytes);
@@ -648,7 +649,7 @@ TEST(MasterdataWriteBack, RowsAndColumnsPastTheSheetLimits)
     const QString path = dir.path() + QStringLiteral("/limits.xlsx");
     mdt::SheetSpec products{QStringLiteral("Products"), {}};
     products.rows.push_back(Row({u"Name", u"SizeCm", u"Colour", u"WeightKg"}));
-    products.rows.push_back(Row({u"A", u"10*10", u"#ADB4BE", 5}));
+    products.rows.push_back(Row({u"A", u"100*50*50", u"#ADB4BE", 5}));
     mdt::SheetSpec equipment{QStringLiteral("Equipment"), {}};
     equipment.rows.push_back(Row({u"Model", u"StraightEnvelopeDiaMm", u"StraightSpiderDiaMm",
                                   u"StraightDeadHeightMm", u"OffsetArmVertDiaMm", u"OffsetArmSpiderDiaMm",
@@ -657,14 +658,15 @@ TEST(MasterdataWriteBack, RowsAndColumnsPastTheSheetLimits)
     ASSERT_TRUE(mdt::WriteBook(path, {products, equipment}));
 
     MasterData md = EditedMasterData(path);
+    md.molds[0].sizeValues = {1000000, 500000, 500000};
     md.molds.push_back(MoldWithColour(QStringLiteral("#ADBDB5"), 1048577));
     md.molds.back().sizeValues = {1000000, 500000};
     md.arms.push_back(md.arms[0]);
     md.arms.back().id = 1048577;
     QString error;
-    EXPECT_TRUE(WriteBackMoldColours(md, error)) << error.toStdString();
-    EXPECT_TRUE(WriteBackProductSpecs(md, error)) << error.toStdString();
-    EXPECT_TRUE(WriteBackSpiderSpecs(md, error)) << error.toStdString();
+    EXPECT_EQ(WriteBackMoldColours(md, error), WriteOutcome::AllWritten) << error.toStdString();
+    EXPECT_EQ(WriteBackProductSpecs(md, error), WriteOutcome::AllWritten) << error.toStdString();
+    EXPECT_EQ(WriteBackSpiderSpecs(md, error), WriteOutcome::AllWritten) << error.toStdString();
     QByteArray output;
     ASSERT_TRUE(mdt::RunPython(QStringLiteral("import json, sys\n"
                                               "from openpyxl import load_workbook\n"
@@ -691,7 +693,7 @@ TEST(MasterdataWriteBack, RowsAndColumnsPastTheSheetLimits)
     for (const WriteBackKind& kind : kWriteBacks) {
         SCOPED_TRACE(kind.label);
         QString fullError;
-        EXPECT_FALSE(kind.run(EditedMasterData(full), fullError, UiLanguage::Chinese, nullptr, nullptr));
+        EXPECT_EQ(kind.run(EditedMasterData(full), fullError, UiLanguage::Chinese, nullptr, nullptr), WriteOutcome::NoneWritten);
         EXPECT_EQ(fullError, Q(kind.saveFailed));
         EXPECT_EQ(mdt::FileBytes(full), bytes);
     }
@@ -731,7 +733,7 @@ TEST(SpiderSpecWriteBack, AddsOnlyTheMissingColumnsAValueNeeds)
     offset.offsetRiserHeights = {500000};
     md.arms = {straight, offset};
     QString error;
-    ASSERT_TRUE(WriteBackSpiderSpecs(md, error)) << error.toStdString();
+    ASSERT_EQ(WriteBackSpiderSpecs(md, error), WriteOutcome::AllWritten) << error.toStdString();
     mdt::ExpectBookChangedBy(before, mdt::DumpBook(path),
                              {{QStringLiteral("Equipment"),
                                {{QStringLiteral("C1"), TextCell(Q(u"StraightEnvelopeDiaMm"))},
@@ -766,7 +768,7 @@ TEST(MasterdataWriteBack, ReadOnlyWorkbookIsNotReplaced)
     for (const WriteBackKind& kind : kWriteBacks) {
         SCOPED_TRACE(kind.label);
         QString error;
-        EXPECT_FALSE(kind.run(EditedMasterData(path), error, UiLanguage::Chinese, nullptr, nullptr));
+        EXPECT_EQ(kind.run(EditedMasterData(path), error, UiLanguage::Chinese, nullptr, nullptr), WriteOutcome::NoneWritten);
         ExpectSaveFailure(error, kind.saveFailed, path);
         EXPECT_EQ(mdt::FileBytes(path), bytes);
     }
@@ -785,7 +787,7 @@ TEST(MasterdataWriteBack, ReadOnlyWorkbookIsNotReplaced)
     // Writable again, the same write-back goes through.
     ASSERT_TRUE(QFile::setPermissions(path, readOnly | QFileDevice::WriteOwner));
     QString error;
-    EXPECT_TRUE(WriteBackMoldColours(imported, error)) << error.toStdString();
+    EXPECT_EQ(WriteBackMoldColours(imported, error), WriteOutcome::AllWritten) << error.toStdString();
     EXPECT_NE(mdt::FileBytes(path), bytes);
 }
 
@@ -858,13 +860,13 @@ TEST(MasterdataWriteBack, SortedSheetsAreNeverWrittenIntoAnotherRecordsRow)
 
     QString error;
     std::vector<std::int32_t> skippedRows;
-    EXPECT_FALSE(WriteBackProductSpecs(md, error, UiLanguage::Chinese, nullptr, &skippedRows));
+    EXPECT_EQ(WriteBackProductSpecs(md, error, UiLanguage::Chinese, nullptr, &skippedRows), WriteOutcome::SomeWritten);
     EXPECT_EQ(error, Q(u"主数据表中以下模具所在的行已变动，其产品规格未写回：") + skippedMolds);
     EXPECT_EQ(skippedRows, (std::vector<std::int32_t>{3, 4}));
-    EXPECT_FALSE(WriteBackMoldColours(md, error));
+    EXPECT_EQ(WriteBackMoldColours(md, error), WriteOutcome::SomeWritten);
     EXPECT_EQ(error, Q(u"模具颜色已自动分配，但主数据表中以下模具所在的行已变动，未写回：") + skippedMolds);
     skippedRows.clear();
-    EXPECT_FALSE(WriteBackSpiderSpecs(md, error, UiLanguage::Chinese, nullptr, &skippedRows));
+    EXPECT_EQ(WriteBackSpiderSpecs(md, error, UiLanguage::Chinese, nullptr, &skippedRows), WriteOutcome::SomeWritten);
     EXPECT_EQ(error, Q(u"主数据表中以下设备所在的行已变动，其模盘规格未写回：第 2 行 M1、第 4 行 M3。"));
     EXPECT_EQ(skippedRows, (std::vector<std::int32_t>{2, 4}));
 
@@ -888,7 +890,7 @@ TEST(MasterdataWriteBack, SortedSheetsAreNeverWrittenIntoAnotherRecordsRow)
     gone.molds = {md.molds[1]};
     gone.molds[0].sheetRow = 40;
     const QByteArray bytes = mdt::FileBytes(path);
-    EXPECT_FALSE(WriteBackProductSpecs(gone, error));
+    EXPECT_EQ(WriteBackProductSpecs(gone, error), WriteOutcome::SomeWritten);
     EXPECT_EQ(error, Q(u"主数据表中以下模具所在的行已变动，其产品规格未写回：第 40 行 Bravo（序号 2）。"));
     EXPECT_EQ(mdt::FileBytes(path), bytes);
 }
@@ -970,9 +972,9 @@ TEST(MasterdataWriteBack, WritesOnlyChangedCellsInTheirOwnTextForm)
         c.edit(md);
         const QByteArray bytes = mdt::FileBytes(path);
         QString error;
-        EXPECT_TRUE(WriteBackProductSpecs(md, error)) << error.toStdString();
-        EXPECT_TRUE(WriteBackSpiderSpecs(md, error)) << error.toStdString();
-        EXPECT_TRUE(WriteBackMoldColours(md, error)) << error.toStdString();
+        EXPECT_EQ(WriteBackProductSpecs(md, error), WriteOutcome::AllWritten) << error.toStdString();
+        EXPECT_EQ(WriteBackSpiderSpecs(md, error), WriteOutcome::AllWritten) << error.toStdString();
+        EXPECT_EQ(WriteBackMoldColours(md, error), WriteOutcome::AllWritten) << error.toStdString();
         if (c.expected.empty()) {
             EXPECT_EQ(mdt::FileBytes(path), bytes);  // not even saved again
         }
@@ -1042,7 +1044,7 @@ TEST(ProductSpecWriteBack, SizeEditsKeepEachRowsFormAndEveryUnreadPart)
 
     const QString P = QStringLiteral("Products");
     const QString kept =
-        Q(u"产品规格已在内存中更新，但以下尺寸单元格中有不是尺寸的内容，写入会丢失这些内容，未写回：");
+        Q(u"产品规格已在内存中更新，但导入时以下尺寸单元格未能顺利读出尺寸（导入警告已列出），未写回：");
     struct Case {
         const char* what;
         bool columnBook;
@@ -1118,7 +1120,8 @@ TEST(ProductSpecWriteBack, SizeEditsKeepEachRowsFormAndEveryUnreadPart)
         md.workbookPath = path;
         c.edit(md);
         QString error;
-        EXPECT_EQ(WriteBackProductSpecs(md, error), c.error.isEmpty());
+        EXPECT_EQ(WriteBackProductSpecs(md, error),
+                  c.error.isEmpty() ? WriteOutcome::AllWritten : WriteOutcome::SomeWritten);
         EXPECT_EQ(error, c.error);
         mdt::ExpectBookChangedBy(c.columnBook ? columnsBefore : textsBefore, mdt::DumpBook(path), c.expected);
         // What was written reads back as the edit.
@@ -1287,11 +1290,11 @@ TEST(ProductSpecWriteBack, EverySizeCellFormIsWrittenAndReadBackOrLeftAndNamed)
             const int row = static_cast<int>(i) + 2;
             refusedRows.push_back(row);
             if (named.size() < 10)
-                named.append(Q(u"第 %1 行 %2（序号 %3）单元格 %4%1")
+                named.append(Q(u"第 %1 行 %2（序号 %3）单元格 %4")
                                  .arg(row)
                                  .arg(Q(cases[i].name))
                                  .arg(i + 1)
-                                 .arg(QString::fromLatin1(cases[i].refusedCell)));
+                                 .arg(QString::fromLatin1(cases[i].refusedCell) + QString::number(row)));
         }
         EXPECT_EQ(skipped, refusedRows) << dimension;
         EXPECT_EQ(error, Q(u"产品规格已在内存中更新，但导入时以下尺寸单元格未能顺利读出尺寸（导入警告已列出），未写回：")
@@ -1323,21 +1326,25 @@ TEST(ProductSpecWriteBack, EverySizeCellFormIsWrittenAndReadBackOrLeftAndNamed)
             EXPECT_EQ(changed.count(row), 1u);
             EXPECT_EQ(MoldSpecView(again.molds[i]), MoldSpecView(edited[dimension].molds[i]));
             EXPECT_EQ(again.molds[i].round, imported.molds[i].round);
-            if (dimension == 2 && c.heightEdit)
+            if (dimension == 2 && c.heightEdit) {
                 EXPECT_EQ(CellOf(after, QStringLiteral("C%1").arg(row)), Q(c.heightEdit));
+            }
             if (c.heightColumnEdit) {
                 // The text stays as it stood.
                 EXPECT_EQ(CellOf(after, QStringLiteral("C%1").arg(row)), CellOf(before, QStringLiteral("C%1").arg(row)));
-                if (dimension == 2)
+                if (dimension == 2) {
                     EXPECT_EQ(CellOf(after, QStringLiteral("%1%2").arg(QString::fromLatin1(c.heightColumnEdit)).arg(row)),
                               FormatNumberText(LengthToCentimetres(MoldSpecView(edited[2].molds[i]).height)));
+                }
             }
         }
         // Only the edited rows, and only their size cells: the weight and count stand.
         for (std::size_t i = 0; i < cases.size(); ++i) {
             const int row = static_cast<int>(i) + 2;
-            for (const QString column : {QStringLiteral("A"), QStringLiteral("B"), QStringLiteral("D"), QStringLiteral("H"), QStringLiteral("I")})
-                EXPECT_EQ(CellOf(after, column + QString::number(row)), CellOf(before, column + QString::number(row)));
+            for (const char* column : {"A", "B", "D", "H", "I"}) {
+                const QString ref = QString::fromLatin1(column) + QString::number(row);
+                EXPECT_EQ(CellOf(after, ref), CellOf(before, ref));
+            }
         }
         EXPECT_EQ(changed.count(1), 0u);  // no header added or changed
     }

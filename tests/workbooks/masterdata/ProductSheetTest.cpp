@@ -1116,8 +1116,9 @@ TEST(ProductSheet, SizesNotTakenReadAsZeroEverywhereAndSayWhatWasDone)
         const MoldSpecSizes shown{um(cm[0]), um(cm[1]), um(cm[2])};
         EXPECT_EQ(MoldSpecView(m), shown);
         EXPECT_EQ((MoldSpecSizes{m.length, m.width, m.height}), shown);
-        if (c.cm.empty())
+        if (c.cm.empty()) {
             EXPECT_TRUE(m.sizeValues.empty());
+        }
         if (c.warning) {
             const QString what = Q(c.warning) + (c.cm.empty() ? cannot : QString());
             expected.push_back(CellWarning(QStringLiteral("Products"), m.sheetRow, m.name, Q(c.column), what));
