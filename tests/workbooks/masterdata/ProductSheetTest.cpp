@@ -347,7 +347,9 @@ TEST(ProductSheet, SizesShapesAndTooFewSizeValues)
         SCOPED_TRACE(m.name.toStdString());
         EXPECT_EQ(m.sheetRow, static_cast<int>(i) + 2);
         EXPECT_EQ(m.round, c.round);
-        EXPECT_EQ(m.sizeValues, c.sizes);
+        // Sizes the import does not take leave no list behind: every view shows the same 0.
+        const bool taken = c.length != 0 || c.width != 0 || c.height != 0;
+        EXPECT_EQ(m.sizeValues, taken ? c.sizes : std::vector<Length>{});
         EXPECT_EQ(m.length, c.length);
         EXPECT_EQ(m.width, c.width);
         EXPECT_EQ(m.height, c.height);
@@ -587,9 +589,9 @@ TEST(ProductSheet, ColumnMapsOfHeaderRows)
     EXPECT_EQ(m0.SizeCm, -1);
     EXPECT_EQ(m0.MoldCount, -1);
 
-    // Only "MoldCount" looks like a name: the alias "Mold" is contained in it.
+    // "MoldCount" names the mold count: the alias "Mold" contained in it never takes it as the name.
     ProductColumnMap m1 = MapProductColumns(*book->Sheet(1));
-    EXPECT_EQ(m1.Name, 0);
+    EXPECT_EQ(m1.Name, -1);
     EXPECT_EQ(m1.MoldCount, 0);
     EXPECT_EQ(m1.SizeCm, 1);
 
@@ -830,7 +832,9 @@ TEST(ProductSheet, SizeTextsAreReadByRuleOrNamed)
     ASSERT_TRUE(mdt::WriteBook(path, {sheet}));
     const MasterData md = mdt::ImportProducts(path);
     ASSERT_EQ(md.molds.size(), cases.size());
-    std::vector<QString> expected;
+    std::vector<QString> expected = {
+        Q(u"工作表 Products 没有“序号 / Seq”列，各模具按所在行取序号（第一个数据行为 1）。"),
+        Q(u"工作表 Products 没有“模具总数 / 模具数 / MoldCount”列，各模具数量按 0 读取。")};
     for (std::size_t i = 0; i < cases.size(); ++i) {
         const SizeTextCase& c = cases[i];
         const MoldRecord& m = md.molds[i];
