@@ -124,9 +124,10 @@ QString RefusedCellsText(const std::vector<RefusedCell>& refused, RefusalKind ki
     }
     if (count == 0)
         return QString();
-    const UiTextPair& lead =
-        kind == RefusalKind::NotRead ? workbook_texts::kSizeCellsNotRead : workbook_texts::kSizeCellsCannotCarry;
-    QString text = PickUiText(language, lead) + named.join(PickUiText(language, workbook_texts::kListSeparator));
+    const UiTextPair& lead = kind == RefusalKind::NotRead ? workbook_texts::kSizeCellsNotRead
+                                                          : workbook_texts::kSizeCellsCannotCarry;
+    QString text =
+        PickUiText(language, lead) + named.join(PickUiText(language, workbook_texts::kListSeparator));
     if (count > kNamedSkippedRecords)
         text += PickUiText(language, workbook_texts::kListTotal).arg(count);
     return text + PickUiText(language, workbook_texts::kSentenceEnd);
@@ -271,10 +272,7 @@ public:
 
     // The edits from here on can be taken back together (Undo), until Keep. Every cell set in
     // between was not edited before: each row's cells are set once, a column is added once.
-    void Begin()
-    {
-        undo_ = Undo{{}, {}, sheet_.editedColumnCount, result_.cells};
-    }
+    void Begin() { undo_ = Undo{{}, {}, sheet_.editedColumnCount, result_.cells}; }
     void Keep() { undo_.reset(); }
     // The columns of `row` set since Begin, left to right.
     std::vector<int> ColumnsSet(int row) const
@@ -479,11 +477,13 @@ bool WriteMoldSizes(CellEditor& cells, ProductColumnMap& map, int row, const Mol
             return true;
         }
         const QString raw = map.SizeCm >= 0 ? QString(sheet.CellText(row, map.SizeCm)) : QString();
-        if (*text != current && !cells.Text(row, map.SizeCm, QStringLiteral("尺寸"), WithOuterBlanks(raw, *text)))
+        if (*text != current
+            && !cells.Text(row, map.SizeCm, QStringLiteral("尺寸"), WithOuterBlanks(raw, *text)))
             return false;
         // The columns only follow: those holding a size keep step, others stay as they are.
         for (const SizeColumn& c : columns) {
-            if (HoldsSize(c.given) && !SameNumber(c.given, c.value) && !cells.Number(row, *c.column, QString(), c.value))
+            if (HoldsSize(c.given) && !SameNumber(c.given, c.value)
+                && !cells.Number(row, *c.column, QString(), c.value))
                 return false;
         }
         return true;
@@ -514,7 +514,8 @@ bool WriteMoldSizes(CellEditor& cells, ProductColumnMap& map, int row, const Mol
     }
     for (std::size_t i = 0; i < std::size(columns); ++i) {
         const SizeColumn& c = columns[i];
-        if ((needed[i] || c.given != 0.0) && !SameNumber(cells.Read(row, *c.column, kMaxSheetLengthMm), c.value)
+        if ((needed[i] || c.given != 0.0)
+            && !SameNumber(cells.Read(row, *c.column, kMaxSheetLengthMm), c.value)
             && !cells.Number(row, *c.column, QString(), c.value))
             return false;
     }
@@ -524,7 +525,8 @@ bool WriteMoldSizes(CellEditor& cells, ProductColumnMap& map, int row, const Mol
 // True when the row reads back, by the import's own reading, as the mold's sizes and shape.
 bool RowReadsAsMold(XlsxWorksheet& sheet, const ProductColumnMap& map, int row, const MoldRecord& mold)
 {
-    return RowReadsRound(sheet, map, row) == mold.round && ReadRowSizeSource(sheet, map, row) != RowSizeSource::None
+    return RowReadsRound(sheet, map, row) == mold.round
+           && ReadRowSizeSource(sheet, map, row) != RowSizeSource::None
            && RowSpecSizes(sheet, map, row, mold.round) == MoldSpecView(mold);
 }
 
@@ -640,28 +642,28 @@ SheetEditResult EditSpiderSpecs(const MasterData& masterData, XlsxWorksheet& she
 }  // namespace
 
 WriteOutcome WriteBackMoldColours(const MasterData& masterData, QString& error, UiLanguage language,
-                          std::vector<QString>* warnings, std::vector<std::int32_t>* skippedRows)
+                                  std::vector<QString>* warnings, std::vector<std::int32_t>* skippedRows)
 {
     return RunWriteBack(masterData, error, warnings, 0, workbook_texts::kColourTexts, language, &EditColours,
                         nullptr, skippedRows);
 }
 
 WriteOutcome WriteBackMoldColoursInto(XlsxWorkbook* open, const MasterData& masterData, QString& error,
-                              UiLanguage language, std::vector<QString>* warnings)
+                                      UiLanguage language, std::vector<QString>* warnings)
 {
     return RunWriteBack(masterData, error, warnings, 0, workbook_texts::kColourTexts, language, &EditColours,
                         open);
 }
 
 WriteOutcome WriteBackProductSpecs(const MasterData& masterData, QString& error, UiLanguage language,
-                           std::vector<QString>* warnings, std::vector<std::int32_t>* skippedRows)
+                                   std::vector<QString>* warnings, std::vector<std::int32_t>* skippedRows)
 {
     return RunWriteBack(masterData, error, warnings, 0, workbook_texts::kProductTexts, language,
                         &EditProductSpecs, nullptr, skippedRows);
 }
 
 WriteOutcome WriteBackSpiderSpecs(const MasterData& masterData, QString& error, UiLanguage language,
-                          std::vector<QString>* warnings, std::vector<std::int32_t>* skippedRows)
+                                  std::vector<QString>* warnings, std::vector<std::int32_t>* skippedRows)
 {
     return RunWriteBack(masterData, error, warnings, 1, workbook_texts::kSpiderTexts, language,
                         &EditSpiderSpecs, nullptr, skippedRows);

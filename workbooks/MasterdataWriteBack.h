@@ -37,16 +37,18 @@ enum class WriteOutcome : std::uint8_t {
 // skipped records and of the molds whose size cells were left (as the records store them) to
 // `skippedRows`.
 WriteOutcome WriteBackMoldColours(const MasterData& masterData, QString& error,
-                          UiLanguage language = UiLanguage::Chinese, std::vector<QString>* warnings = nullptr,
-                          std::vector<std::int32_t>* skippedRows = nullptr);
+                                  UiLanguage language = UiLanguage::Chinese,
+                                  std::vector<QString>* warnings = nullptr,
+                                  std::vector<std::int32_t>* skippedRows = nullptr);
 // The same into `open`, when given: the workbook as just read from the path, edited and saved
 // instead of a second copy read afresh.
 WriteOutcome WriteBackMoldColoursInto(XlsxWorkbook* open, const MasterData& masterData, QString& error,
-                              UiLanguage language, std::vector<QString>* warnings);
+                                      UiLanguage language, std::vector<QString>* warnings);
 WriteOutcome WriteBackProductSpecs(const MasterData& masterData, QString& error,
-                           UiLanguage language = UiLanguage::Chinese,
-                           std::vector<QString>* warnings = nullptr,
-                           std::vector<std::int32_t>* skippedRows = nullptr);
+                                   UiLanguage language = UiLanguage::Chinese,
+                                   std::vector<QString>* warnings = nullptr,
+                                   std::vector<std::int32_t>* skippedRows = nullptr);
 WriteOutcome WriteBackSpiderSpecs(const MasterData& masterData, QString& error,
-                          UiLanguage language = UiLanguage::Chinese, std::vector<QString>* warnings = nullptr,
-                          std::vector<std::int32_t>* skippedRows = nullptr);
+                                  UiLanguage language = UiLanguage::Chinese,
+                                  std::vector<QString>* warnings = nullptr,
+                                  std::vector<std::int32_t>* skippedRows = nullptr);

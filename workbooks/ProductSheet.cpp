@@ -32,11 +32,17 @@ struct ProductColumn {
 const ProductColumn kProductColumns[] = {
     {&ProductColumnMap::Seq, {u"序号", u"Seq"}, &workbook_texts::kMissingSeq},
     {&ProductColumnMap::Client, {u"客户", u"Client"}, nullptr},
-    {&ProductColumnMap::Name, {u"产品名称", u"产品名", u"Name", u"Product", u"Mold"}, &workbook_texts::kMissingName},
+    {&ProductColumnMap::Name,
+     {u"产品名称", u"产品名", u"Name", u"Product", u"Mold"},
+     &workbook_texts::kMissingName},
     {&ProductColumnMap::MinimumStock, {u"最低库存数量", u"最低库存", u"MinimumStock"}, nullptr},
-    {&ProductColumnMap::MoldCount, {u"模具总数", u"模具数", u"MoldCount"}, &workbook_texts::kMissingMoldCount},
+    {&ProductColumnMap::MoldCount,
+     {u"模具总数", u"模具数", u"MoldCount"},
+     &workbook_texts::kMissingMoldCount},
     {&ProductColumnMap::PartsPerCycle, {u"一模出件数", u"单模产出", u"PartsPerCycle"}, nullptr},
-    {&ProductColumnMap::FootprintShape, {u"底面形状", u"形状", u"FootprintShape"}, &workbook_texts::kMissingShape},
+    {&ProductColumnMap::FootprintShape,
+     {u"底面形状", u"形状", u"FootprintShape"},
+     &workbook_texts::kMissingShape},
     // "MoldWeight" is the mold's own weight beside a part's weight ("PartWeightKg").
     {&ProductColumnMap::Weight,
      {u"模具重量", u"重", u"Weight", u"WeightKg", u"MoldWeight", u"MoldWeightKg"},
@@ -355,9 +361,9 @@ namespace {
 // The row's size cells as the import reads them.
 RowSizeReading ReadRowCells(XlsxWorksheet& sheet, const ProductColumnMap& map, int row)
 {
-    return ReadRowSizes(TextAt(sheet, row, map.SizeCm), {NumberAt(sheet, row, map.Length),
-                                                         NumberAt(sheet, row, map.Width),
-                                                         NumberAt(sheet, row, map.Height)});
+    return ReadRowSizes(TextAt(sheet, row, map.SizeCm),
+                        {NumberAt(sheet, row, map.Length), NumberAt(sheet, row, map.Width),
+                         NumberAt(sheet, row, map.Height)});
 }
 
 }  // namespace
@@ -442,9 +448,10 @@ void NameSizeOutcome(SheetWarnings& warn, const ProductColumnMap& map, int r, co
         const int column = lengthColumns[reading.badColumn];
         const double cm = columns[static_cast<std::size_t>(reading.badColumn)];
         const QString shown = TextAt(sheet, r, column);
-        const QString what = std::isfinite(cm) && CentimetresToMillimetres(cm) > kMaxMoldSizeMm
-                                 ? warn.Pick(kSizeTooLarge).arg(shown, LargestSizeText(warn)) + warn.Pick(kSizesReadAsZero)
-                                 : warn.Pick(kSizeNotRead).arg(shown);
+        const QString what =
+            std::isfinite(cm) && CentimetresToMillimetres(cm) > kMaxMoldSizeMm
+                ? warn.Pick(kSizeTooLarge).arg(shown, LargestSizeText(warn)) + warn.Pick(kSizesReadAsZero)
+                : warn.Pick(kSizeNotRead).arg(shown);
         warn.Add(r, name, column, columnsRead + what + cannotPlan);
         return;
     }
@@ -468,7 +475,8 @@ void NameSizeOutcome(SheetWarnings& warn, const ProductColumnMap& map, int r, co
         // first given column (the height's place for a missing height).
         int column = map.SizeCm;
         if (sizeText.isEmpty()) {
-            const auto given = std::find_if(columns.begin(), columns.end(), [](double cm) { return cm != 0.0; });
+            const auto given =
+                std::find_if(columns.begin(), columns.end(), [](double cm) { return cm != 0.0; });
             column = lengthColumns[given - columns.begin()];
             if (outcome == SizeOutcome::NoHeight && map.Height >= 0)
                 column = map.Height;

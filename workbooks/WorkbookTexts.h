@@ -69,8 +69,9 @@ inline constexpr UiTextPair kColumnChoice{u"工作表 %1 的%2列都可能是“
                                           u"Sheet %1: the columns %2 could each be \"%3\"; %4 was read."};
 // %1 the header, %2 the column's letters.
 inline constexpr UiTextPair kHeaderNamed{u"“%1”（%2）", u"\"%1\" (%2)"};
-inline constexpr UiTextPair kMissingSeq{u"各模具按所在行取序号（第一个数据行为 1）。",
-                                        u"every mold takes its row's place as its Seq (the first data row 1)."};
+inline constexpr UiTextPair kMissingSeq{
+    u"各模具按所在行取序号（第一个数据行为 1）。",
+    u"every mold takes its row's place as its Seq (the first data row 1)."};
 inline constexpr UiTextPair kMissingMoldCount{u"各模具数量按 0 读取。", u"every mold's count reads as 0."};
 inline constexpr UiTextPair kMissingWeight{
     u"各模具重量按 0 读取，无法用于排布。",
@@ -116,10 +117,12 @@ inline constexpr UiTextPair kSizeTextTooLarge{u"“%1”中的 %2 超出模具�
 // %1 the largest mold size in centimetres.
 inline constexpr UiTextPair kLargestMoldSize{u"%1 厘米", u"%1 cm"};
 // The same for a length, width or height cell: %1 the cell's value, %2 the largest size.
-inline constexpr UiTextPair kSizeTooLarge{u"%1 超出模具尺寸上限 %2，", u"%1 is past the largest mold size, %2; "};
+inline constexpr UiTextPair kSizeTooLarge{u"%1 超出模具尺寸上限 %2，",
+                                          u"%1 is past the largest mold size, %2; "};
 // A size text of two sizes or fewer beside length, width or height columns, which were read
 // instead (followed by what they gave).
-inline constexpr UiTextPair kSizeTextFewerThanThree{u"“%1”不足三个尺寸，", u"\"%1\" gives fewer than three sizes; "};
+inline constexpr UiTextPair kSizeTextFewerThanThree{u"“%1”不足三个尺寸，",
+                                                    u"\"%1\" gives fewer than three sizes; "};
 inline constexpr UiTextPair kColumnsReadInstead{u"改按长、宽、高列读取：",
                                                 u"the length, width and height columns were read instead: "};
 inline constexpr UiTextPair kSizesReadAsZero{u"尺寸按 0 读取。", u"the sizes read as 0."};

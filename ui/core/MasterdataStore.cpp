@@ -187,8 +187,8 @@ WriteReport MasterdataStore::WriteEdits(UiLanguage language)
 
     QString spiderError;
     std::vector<std::int32_t> skippedArms;
-    const bool spiderFailed =
-        workbooks_.WriteBackSpiderSpecs(data_, spiderError, warnings, skippedArms) == WriteOutcome::NoneWritten;
+    const bool spiderFailed = workbooks_.WriteBackSpiderSpecs(data_, spiderError, warnings, skippedArms)
+                              == WriteOutcome::NoneWritten;
     if (spiderFailed) {
         AppendText(report.message, spiderError);
         if (moldEdits)

@@ -18,15 +18,15 @@ bool WorkbookLayoutStore::OpenLayout(const QString& path, const MasterData& mast
 }
 
 WriteOutcome WorkbookLayoutStore::WriteBackProductSpecs(const MasterData& masterdata, QString& error,
-                                                std::vector<QString>& warnings,
-                                                std::vector<std::int32_t>& skippedRows)
+                                                        std::vector<QString>& warnings,
+                                                        std::vector<std::int32_t>& skippedRows)
 {
     return ::WriteBackProductSpecs(masterdata, error, language_, &warnings, &skippedRows);
 }
 
 WriteOutcome WorkbookLayoutStore::WriteBackSpiderSpecs(const MasterData& masterdata, QString& error,
-                                               std::vector<QString>& warnings,
-                                               std::vector<std::int32_t>& skippedRows)
+                                                       std::vector<QString>& warnings,
+                                                       std::vector<std::int32_t>& skippedRows)
 {
     return ::WriteBackSpiderSpecs(masterdata, error, language_, &warnings, &skippedRows);
 }

@@ -213,8 +213,8 @@ bool FakeLayoutWorkbooks::OpenLayout(const QString& path, const MasterData& mast
 }
 
 WriteOutcome FakeLayoutWorkbooks::WriteBackProductSpecs(const MasterData& masterdata, QString& error,
-                                                std::vector<QString>& saveWarnings,
-                                                std::vector<std::int32_t>& skippedRows)
+                                                        std::vector<QString>& saveWarnings,
+                                                        std::vector<std::int32_t>& skippedRows)
 {
     productWriteBacks.push_back(masterdata);
     if (layer && failure.isEmpty())
@@ -230,8 +230,8 @@ WriteOutcome FakeLayoutWorkbooks::WriteBackProductSpecs(const MasterData& master
 }
 
 WriteOutcome FakeLayoutWorkbooks::WriteBackSpiderSpecs(const MasterData& masterdata, QString& error,
-                                               std::vector<QString>& saveWarnings,
-                                               std::vector<std::int32_t>& skippedRows)
+                                                       std::vector<QString>& saveWarnings,
+                                                       std::vector<std::int32_t>& skippedRows)
 {
     spiderWriteBacks.push_back(masterdata);
     const QString& why = failure.isEmpty() ? spiderFailure : failure;

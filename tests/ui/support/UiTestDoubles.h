@@ -230,10 +230,12 @@ public:
                     QString& error, std::vector<QString>& saveWarnings) override;
     bool OpenLayout(const QString& path, const MasterData& masterdata, SavedLayout& layout,
                     QString& error) override;
-    WriteOutcome WriteBackProductSpecs(const MasterData& masterdata, QString& error, std::vector<QString>& warnings,
-                               std::vector<std::int32_t>& skippedRows) override;
-    WriteOutcome WriteBackSpiderSpecs(const MasterData& masterdata, QString& error, std::vector<QString>& warnings,
-                              std::vector<std::int32_t>& skippedRows) override;
+    WriteOutcome WriteBackProductSpecs(const MasterData& masterdata, QString& error,
+                                       std::vector<QString>& warnings,
+                                       std::vector<std::int32_t>& skippedRows) override;
+    WriteOutcome WriteBackSpiderSpecs(const MasterData& masterdata, QString& error,
+                                      std::vector<QString>& warnings,
+                                      std::vector<std::int32_t>& skippedRows) override;
     MasterData LoadMasterdata(const QString& path) override;
 };
 

@@ -457,7 +457,8 @@ TEST(SpiderSpecWriteBack, WritesChangedArmSizesAddingOnlyTheColumnsTheyNeed)
 // and a save that fails.
 struct WriteBackKind {
     const char* label;
-    WriteOutcome (*run)(const MasterData&, QString&, UiLanguage, std::vector<QString>*, std::vector<std::int32_t>*);
+    WriteOutcome (*run)(const MasterData&, QString&, UiLanguage, std::vector<QString>*,
+                        std::vector<std::int32_t>*);
     const char16_t* cannotOpen;
     const char16_t* saveFailed;
 };
@@ -540,7 +541,8 @@ TEST(MasterdataWriteBack, FailuresLeaveTheWorkbookByteIdentical)
             MasterData elsewhere = md;
             elsewhere.workbookPath = bad;
             QString openError;
-            EXPECT_EQ(kind.run(elsewhere, openError, UiLanguage::Chinese, nullptr, nullptr), WriteOutcome::NoneWritten);
+            EXPECT_EQ(kind.run(elsewhere, openError, UiLanguage::Chinese, nullptr, nullptr),
+                      WriteOutcome::NoneWritten);
             EXPECT_EQ(openError, Q(kind.cannotOpen));
         }
         EXPECT_EQ(mdt::FileBytes(path), bytes);
@@ -602,7 +604,8 @@ TEST(MasterdataWriteBack, ReadOnlyFolderLeavesTheWorkbookByteIdentical)
     for (const WriteBackKind& kind : kWriteBacks) {
         SCOPED_TRACE(kind.label);
         QString error;
-        EXPECT_EQ(kind.run(EditedMasterData(path), error, UiLanguage::Chinese, nullptr, nullptr), WriteOutcome::NoneWritten);
+        EXPECT_EQ(kind.run(EditedMasterData(path), error, UiLanguage::Chinese, nullptr, nullptr),
+                  WriteOutcome::NoneWritten);
         ExpectSaveFailure(error, kind.saveFailed, path);
         EXPECT_EQ(mdt::FileBytes(path), bytes);
     }
@@ -626,7 +629,7 @@ TEST(MasterdataWriteBack, WorkbookWithoutSheets)
     const QByteArray bytes = mdt::FileBytes(path);
     const struct {
         WriteOutcome (*run)(const MasterData&, QString&, UiLanguage, std::vector<QString>*,
-                    std::vector<std::int32_t>*);
+                            std::vector<std::int32_t>*);
         const char16_t* text;
     } cases[] = {
         {&WriteBackMoldColours, u"主数据表缺少第 1 个工作表，无法写入模具颜色。"},
@@ -635,7 +638,8 @@ TEST(MasterdataWriteBack, WorkbookWithoutSheets)
     };
     for (const auto& c : cases) {
         QString error;
-        EXPECT_EQ(c.run(EditedMasterData(path), error, UiLanguage::Chinese, nullptr, nullptr), WriteOutcome::NoneWritten);
+        EXPECT_EQ(c.run(EditedMasterData(path), error, UiLanguage::Chinese, nullptr, nullptr),
+                  WriteOutcome::NoneWritten);
         EXPECT_EQ(error, Q(c.text));
     }
     EXPECT_EQ(mdt::FileBytes(path), bytes);
@@ -693,7 +697,8 @@ TEST(MasterdataWriteBack, RowsAndColumnsPastTheSheetLimits)
     for (const WriteBackKind& kind : kWriteBacks) {
         SCOPED_TRACE(kind.label);
         QString fullError;
-        EXPECT_EQ(kind.run(EditedMasterData(full), fullError, UiLanguage::Chinese, nullptr, nullptr), WriteOutcome::NoneWritten);
+        EXPECT_EQ(kind.run(EditedMasterData(full), fullError, UiLanguage::Chinese, nullptr, nullptr),
+                  WriteOutcome::NoneWritten);
         EXPECT_EQ(fullError, Q(kind.saveFailed));
         EXPECT_EQ(mdt::FileBytes(full), bytes);
     }
@@ -768,7 +773,8 @@ TEST(MasterdataWriteBack, ReadOnlyWorkbookIsNotReplaced)
     for (const WriteBackKind& kind : kWriteBacks) {
         SCOPED_TRACE(kind.label);
         QString error;
-        EXPECT_EQ(kind.run(EditedMasterData(path), error, UiLanguage::Chinese, nullptr, nullptr), WriteOutcome::NoneWritten);
+        EXPECT_EQ(kind.run(EditedMasterData(path), error, UiLanguage::Chinese, nullptr, nullptr),
+                  WriteOutcome::NoneWritten);
         ExpectSaveFailure(error, kind.saveFailed, path);
         EXPECT_EQ(mdt::FileBytes(path), bytes);
     }
@@ -860,13 +866,15 @@ TEST(MasterdataWriteBack, SortedSheetsAreNeverWrittenIntoAnotherRecordsRow)
 
     QString error;
     std::vector<std::int32_t> skippedRows;
-    EXPECT_EQ(WriteBackProductSpecs(md, error, UiLanguage::Chinese, nullptr, &skippedRows), WriteOutcome::SomeWritten);
+    EXPECT_EQ(WriteBackProductSpecs(md, error, UiLanguage::Chinese, nullptr, &skippedRows),
+              WriteOutcome::SomeWritten);
     EXPECT_EQ(error, Q(u"主数据表中以下模具所在的行已变动，其产品规格未写回：") + skippedMolds);
     EXPECT_EQ(skippedRows, (std::vector<std::int32_t>{3, 4}));
     EXPECT_EQ(WriteBackMoldColours(md, error), WriteOutcome::SomeWritten);
     EXPECT_EQ(error, Q(u"模具颜色已自动分配，但主数据表中以下模具所在的行已变动，未写回：") + skippedMolds);
     skippedRows.clear();
-    EXPECT_EQ(WriteBackSpiderSpecs(md, error, UiLanguage::Chinese, nullptr, &skippedRows), WriteOutcome::SomeWritten);
+    EXPECT_EQ(WriteBackSpiderSpecs(md, error, UiLanguage::Chinese, nullptr, &skippedRows),
+              WriteOutcome::SomeWritten);
     EXPECT_EQ(error, Q(u"主数据表中以下设备所在的行已变动，其模盘规格未写回：第 2 行 M1、第 4 行 M3。"));
     EXPECT_EQ(skippedRows, (std::vector<std::int32_t>{2, 4}));
 
@@ -1181,7 +1189,8 @@ std::set<int> ChangedRows(const QJsonObject& before, const QJsonObject& after, c
 
 QString CellOf(const QJsonObject& book, const QString& ref)
 {
-    const QJsonArray cell = book["sheets"].toObject()[QStringLiteral("Products")].toObject()["cells"].toObject()[ref].toArray();
+    const QJsonArray cell =
+        book["sheets"].toObject()[QStringLiteral("Products")].toObject()["cells"].toObject()[ref].toArray();
     return cell.isEmpty() ? QString() : cell[1].toVariant().toString();
 }
 
@@ -1252,8 +1261,9 @@ TEST(ProductSpecWriteBack, EverySizeCellFormIsWrittenAndReadBackOrLeftAndNamed)
     QTemporaryDir dir;
     const QString source = dir.path() + QStringLiteral("/forms.xlsx");
     const QString P = QStringLiteral("Products");
-    mdt::SheetSpec sheet{P, {Row({u"Seq", u"Name", u"SizeCm", u"FootprintShape", u"Length", u"Width", u"Height",
-                                  u"WeightKg", u"MoldCount"})}};
+    mdt::SheetSpec sheet{P,
+                         {Row({u"Seq", u"Name", u"SizeCm", u"FootprintShape", u"Length", u"Width", u"Height",
+                               u"WeightKg", u"MoldCount"})}};
     for (std::size_t i = 0; i < cases.size(); ++i) {
         const Case& c = cases[i];
         QJsonArray row{static_cast<int>(i) + 1, Q(c.name), c.size.value,
@@ -1297,8 +1307,10 @@ TEST(ProductSpecWriteBack, EverySizeCellFormIsWrittenAndReadBackOrLeftAndNamed)
                                  .arg(QString::fromLatin1(cases[i].refusedCell) + QString::number(row)));
         }
         EXPECT_EQ(skipped, refusedRows) << dimension;
-        EXPECT_EQ(error, Q(u"产品规格已在内存中更新，但导入时以下尺寸单元格未能顺利读出尺寸（导入警告已列出），未写回：")
-                             + named.join(Q(u"、")) + Q(u" 等共 %1 项。").arg(refusedRows.size()))
+        EXPECT_EQ(
+            error,
+            Q(u"产品规格已在内存中更新，但导入时以下尺寸单元格未能顺利读出尺寸（导入警告已列出），未写回：")
+                + named.join(Q(u"、")) + Q(u" 等共 %1 项。").arg(refusedRows.size()))
             << dimension;
         paths.append(path);
         edited.push_back(std::move(md));
@@ -1331,10 +1343,13 @@ TEST(ProductSpecWriteBack, EverySizeCellFormIsWrittenAndReadBackOrLeftAndNamed)
             }
             if (c.heightColumnEdit) {
                 // The text stays as it stood.
-                EXPECT_EQ(CellOf(after, QStringLiteral("C%1").arg(row)), CellOf(before, QStringLiteral("C%1").arg(row)));
+                EXPECT_EQ(CellOf(after, QStringLiteral("C%1").arg(row)),
+                          CellOf(before, QStringLiteral("C%1").arg(row)));
                 if (dimension == 2) {
-                    EXPECT_EQ(CellOf(after, QStringLiteral("%1%2").arg(QString::fromLatin1(c.heightColumnEdit)).arg(row)),
-                              FormatNumberText(LengthToCentimetres(MoldSpecView(edited[2].molds[i]).height)));
+                    EXPECT_EQ(
+                        CellOf(after,
+                               QStringLiteral("%1%2").arg(QString::fromLatin1(c.heightColumnEdit)).arg(row)),
+                        FormatNumberText(LengthToCentimetres(MoldSpecView(edited[2].molds[i]).height)));
                 }
             }
         }
@@ -1380,19 +1395,25 @@ TEST(ProductSpecWriteBack, DecimalFormsRoundTripOrAreRefused)
     };
     const std::vector<Form> forms = {
         {u"Comma", u"120,5*80*60", false, [&](double v) { return comma(pad(cm(v), 1)) + Q(u"*80*60"); }, 2},
-        {u"CommaZero", u"120,50*80*60", false, [&](double v) { return comma(pad(cm(v), 2)) + Q(u"*80*60"); }, 2},
-        {u"CommaMm", u"1205,5*800*600mm", false, [&](double v) { return comma(pad(cm(v * 10), 1)) + Q(u"*800*600mm"); }, 3},
-        {u"Wide", u"１２０＊８０＊６０", false, [&](double v) { return wide(cm(v)) + Q(u"＊８０＊６０"); }, 4},
-        {u"WideComma", u"１２０，５＊８０＊６０", false, [&](double v) { return wide(comma(pad(cm(v), 1))) + Q(u"＊８０＊６０"); }, 2},
+        {u"CommaZero", u"120,50*80*60", false, [&](double v) { return comma(pad(cm(v), 2)) + Q(u"*80*60"); },
+         2},
+        {u"CommaMm", u"1205,5*800*600mm", false,
+         [&](double v) { return comma(pad(cm(v * 10), 1)) + Q(u"*800*600mm"); }, 3},
+        {u"Wide", u"１２０＊８０＊６０", false, [&](double v) { return wide(cm(v)) + Q(u"＊８０＊６０"); },
+         4},
+        {u"WideComma", u"１２０，５＊８０＊６０", false,
+         [&](double v) { return wide(comma(pad(cm(v), 1))) + Q(u"＊８０＊６０"); }, 2},
         {u"Milli", u"1200*800*600mm", false, [&](double v) { return cm(v * 10) + Q(u"*800*600mm"); }, 4},
         {u"Round", u"Ø85*110", true, [&](double v) { return Q(u"Ø") + cm(v) + Q(u"*110"); }, 4},
-        {u"Blanks", u"\t120*80*60 \n", false, [&](double v) { return Q(u"\t") + cm(v) + Q(u"*80*60 \n"); }, 4},
+        {u"Blanks", u"\t120*80*60 \n", false, [&](double v) { return Q(u"\t") + cm(v) + Q(u"*80*60 \n"); },
+         4},
     };
     const double values[] = {125, 125.5, 125.25, 125.125, 125.0625};  // 0 to 4 decimals
     QTemporaryDir dir;
     const QString path = dir.path() + QStringLiteral("/decimals.xlsx");
     const QString P = QStringLiteral("Products");
-    mdt::SheetSpec sheet{P, {Row({u"Seq", u"Name", u"SizeCm", u"FootprintShape", u"WeightKg", u"MoldCount"})}};
+    mdt::SheetSpec sheet{P,
+                         {Row({u"Seq", u"Name", u"SizeCm", u"FootprintShape", u"WeightKg", u"MoldCount"})}};
     for (const Form& form : forms) {
         for (std::size_t d = 0; d < std::size(values); ++d)
             sheet.rows.push_back(Row({static_cast<int>(sheet.rows.size()), Q(form.name) + QString::number(d),
@@ -1412,7 +1433,8 @@ TEST(ProductSpecWriteBack, DecimalFormsRoundTripOrAreRefused)
     }
     QString error;
     std::vector<std::int32_t> skipped;
-    EXPECT_EQ(WriteBackProductSpecs(md, error, UiLanguage::Chinese, nullptr, &skipped), WriteOutcome::SomeWritten);
+    EXPECT_EQ(WriteBackProductSpecs(md, error, UiLanguage::Chinese, nullptr, &skipped),
+              WriteOutcome::SomeWritten);
 
     const QJsonObject after = mdt::DumpBook(path);
     const MasterData again = mdt::ImportProducts(path);
@@ -1427,7 +1449,11 @@ TEST(ProductSpecWriteBack, DecimalFormsRoundTripOrAreRefused)
             SCOPED_TRACE((Q(forms[f].name) + QString::number(d)).toStdString());
             if (static_cast<int>(d) > forms[f].decimals) {
                 refusedRows.push_back(row);
-                named.append(Q(u"第 %1 行 %2（序号 %3）单元格 %4").arg(row).arg(md.molds[i].name).arg(row - 1).arg(ref));
+                named.append(Q(u"第 %1 行 %2（序号 %3）单元格 %4")
+                                 .arg(row)
+                                 .arg(md.molds[i].name)
+                                 .arg(row - 1)
+                                 .arg(ref));
                 EXPECT_EQ(CellOf(after, ref), CellOf(before, ref));
                 EXPECT_EQ(MoldSpecView(again.molds[i]), MoldSpecView(imported.molds[i]));
                 continue;
@@ -1437,7 +1463,9 @@ TEST(ProductSpecWriteBack, DecimalFormsRoundTripOrAreRefused)
         }
     }
     EXPECT_EQ(skipped, refusedRows);
-    EXPECT_EQ(error, Q(u"产品规格已在内存中更新，但以下尺寸单元格的写法无法准确写出新值（小数逗号后最多两位），未写回：")
-                         + named.join(Q(u"、")) + Q(u"。"));
+    EXPECT_EQ(
+        error,
+        Q(u"产品规格已在内存中更新，但以下尺寸单元格的写法无法准确写出新值（小数逗号后最多两位），未写回：")
+            + named.join(Q(u"、")) + Q(u"。"));
     EXPECT_EQ(ChangedRows(before, after, P).count(1), 0u);
 }

@@ -971,7 +971,8 @@ TEST(ProductSheet, HeadersAreReadAsTheirOwnFieldOrNamed)
          60,
          2,
          7,
-         {Q(u"的“PartWeight”（F）、“Weight”（G）列都可能是“%1”列，已读取“Weight”（G）列。").arg(kWeightAliasList)}},
+         {Q(u"的“PartWeight”（F）、“Weight”（G）列都可能是“%1”列，已读取“Weight”（G）列。")
+              .arg(kWeightAliasList)}},
         {"only a part weight",
          {u"Seq", u"Name", u"MoldCount", u"SizeCm", u"FootprintShape", u"PartWeightKg"},
          {7, u"Tank", 2, u"Ø85*110", u"Round", 12},
@@ -1046,7 +1047,12 @@ TEST(ProductSheet, SizesNotTakenReadAsZeroEverywhereAndSayWhatWasDone)
     const QString cannot = Q(u"该模具无法用于排布。");
     const std::vector<Case> cases = {
         {120, u"Rectangle", {}, {}, u"SizeCm", u"“120”读不出至少两个可用尺寸，尺寸按 0 读取。"},
-        {u"120*80", u"Rectangle", {}, {}, u"SizeCm", u"“120*80”只有两个尺寸，矩形模具缺少高度，尺寸按 0 读取。"},
+        {u"120*80",
+         u"Rectangle",
+         {},
+         {},
+         u"SizeCm",
+         u"“120*80”只有两个尺寸，矩形模具缺少高度，尺寸按 0 读取。"},
         {u"Ø60", u"Round", {}, {}, u"SizeCm", u"“Ø60”读不出至少两个可用尺寸，尺寸按 0 读取。"},
         {u"120*80",
          u"Rectangle",
@@ -1059,7 +1065,8 @@ TEST(ProductSheet, SizesNotTakenReadAsZeroEverywhereAndSayWhatWasDone)
          {120, 80, nullptr},
          {},
          u"SizeCm",
-         u"“120*80”不足三个尺寸，改按长、宽、高列读取：“120*80”只有两个尺寸，矩形模具缺少高度，尺寸按 0 读取。"},
+         u"“120*80”不足三个尺寸，改按长、宽、高列读取：“120*80”只有两个尺寸，矩形模具缺少高度，尺寸按 0 "
+         u"读取。"},
         {u"120*0*60", u"Rectangle", {}, {}, u"SizeCm", u"“120*0*60”中有为 0 的尺寸，尺寸按 0 读取。"},
         {u"0*0*0", u"Rectangle", {}, {}, u"SizeCm", u"“0*0*0”中有为 0 的尺寸，尺寸按 0 读取。"},
         {u"120*100*0", u"Rectangle", {}, {}, u"SizeCm", u"“120*100*0”中有为 0 的尺寸，尺寸按 0 读取。"},
@@ -1076,7 +1083,12 @@ TEST(ProductSheet, SizesNotTakenReadAsZeroEverywhereAndSayWhatWasDone)
          {},
          u"SizeCm",
          u"“150000*800*600mm”中的 150000 超出模具尺寸上限 2000 厘米，尺寸按 0 读取。"},
-        {nullptr, u"Rectangle", {15000, 80, 60}, {}, u"Length", u"15000 超出模具尺寸上限 2000 厘米，尺寸按 0 读取。"},
+        {nullptr,
+         u"Rectangle",
+         {15000, 80, 60},
+         {},
+         u"Length",
+         u"15000 超出模具尺寸上限 2000 厘米，尺寸按 0 读取。"},
         {u"120*80",
          u"Rectangle",
          {nullptr, 2500, 60},
@@ -1125,7 +1137,8 @@ TEST(ProductSheet, SizesNotTakenReadAsZeroEverywhereAndSayWhatWasDone)
         }
         if (c.warning) {
             const QString what = Q(c.warning) + (c.cm.empty() ? cannot : QString());
-            expected.push_back(CellWarning(QStringLiteral("Products"), m.sheetRow, m.name, Q(c.column), what));
+            expected.push_back(
+                CellWarning(QStringLiteral("Products"), m.sheetRow, m.name, Q(c.column), what));
         }
     }
     EXPECT_EQ(md.messages, expected);
