@@ -22,8 +22,10 @@ QString Q(const char16_t* text)
 const QString kNotFound = QStringLiteral("从当前目录向上查找，未找到数据表。");
 const QString kLoadFailed = QStringLiteral("数据表加载失败。");
 // The Products() sheet has no Seq and no MoldCount column: each is named before its rows.
-const QString kNoSeq = QStringLiteral("工作表 Products 没有“序号 / Seq”列，各模具按所在行取序号（第一个数据行为 1）。");
-const QString kNoMoldCount = QStringLiteral("工作表 Products 没有“模具总数 / 模具数 / MoldCount”列，各模具数量按 0 读取。");
+const QString kNoSeq =
+    QStringLiteral("工作表 Products 没有“序号 / Seq”列，各模具按所在行取序号（第一个数据行为 1）。");
+const QString kNoMoldCount =
+    QStringLiteral("工作表 Products 没有“模具总数 / 模具数 / MoldCount”列，各模具数量按 0 读取。");
 
 bool Touch(const QString& path, const QByteArray& content = QByteArray("not a zip"))
 {
@@ -238,8 +240,9 @@ TEST(ImportMasterdataWorkbook, MessagesFollowTheLanguage)
           QStringLiteral("数据表缺少第 2 个工作表。"),
           QStringLiteral("模具颜色已自动分配，但写回主数据表失败。") + xlsx}},
         {UiLanguage::English,
-         {QStringLiteral("Sheet Products has no column \"序号 / Seq\"; every mold takes its row's place as its "
-                         "Seq (the first data row 1)."),
+         {QStringLiteral(
+              "Sheet Products has no column \"序号 / Seq\"; every mold takes its row's place as its "
+              "Seq (the first data row 1)."),
           QStringLiteral("Sheet Products has no column \"模具总数 / 模具数 / MoldCount\"; every mold's count "
                          "reads as 0."),
           QStringLiteral("Sheet Products, row 3 (Short), column SizeCm: \"Ø100\" does not give two usable "

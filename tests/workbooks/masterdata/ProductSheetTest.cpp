@@ -702,10 +702,10 @@ TEST(ProductSheet, EmptyRowsAndTheRowCap)
     const MasterData f = mdt::ImportProducts(path, 1);
     EXPECT_EQ(f.molds.size(), 4999u);
     EXPECT_EQ(f.molds.back().name, Q(u"M4999"));
-    EXPECT_EQ(f.messages, (std::vector<QString>{NoSeqColumn(QStringLiteral("full")),
-                                                NoMoldCountColumn(QStringLiteral("full")),
-                                                NoShapeColumn(QStringLiteral("full")),
-                                                NoWeightColumn(QStringLiteral("full")), kRowCap}));
+    EXPECT_EQ(f.messages,
+              (std::vector<QString>{
+                  NoSeqColumn(QStringLiteral("full")), NoMoldCountColumn(QStringLiteral("full")),
+                  NoShapeColumn(QStringLiteral("full")), NoWeightColumn(QStringLiteral("full")), kRowCap}));
 
     // The cap message stands whenever the loop reaches row 4999 with fewer than 20 empty rows.
     const MasterData a = mdt::ImportProducts(path, 2);
@@ -730,9 +730,9 @@ TEST(ProductSheet, HeadersWithoutDataRowsAreNamed)
         const MasterData md = mdt::ImportProducts(path, sheet);
         EXPECT_TRUE(md.molds.empty());
         const QString name = sheet == 0 ? QStringLiteral("bare") : QStringLiteral("blanks");
-        EXPECT_EQ(md.messages, (std::vector<QString>{NoMoldCountColumn(name), NoShapeColumn(name),
-                                                     NoWeightColumn(name),
-                                                     Q(u"产品表没有数据行，未读取模具。")}))
+        EXPECT_EQ(md.messages,
+                  (std::vector<QString>{NoMoldCountColumn(name), NoShapeColumn(name), NoWeightColumn(name),
+                                        Q(u"产品表没有数据行，未读取模具。")}))
             << sheet;
     }
 }
