@@ -60,6 +60,11 @@ struct MoldSpecSizes {
 // value, or the field where the size list stops short.
 MoldSpecSizes MoldSpecView(const MoldRecord& mold);
 
+// The largest length, width or height of a mold, in millimetres: the Mold Data boxes' range. The
+// masterdata import names a larger size and does not take it.
+inline constexpr double kMaxMoldSizeMm = 20000.0;
+inline constexpr auto kMaxMoldSize = static_cast<Length>(MillimetresToMicrometres(kMaxMoldSizeMm));
+
 // Which spider a copy sits on or a view shows: an offset arm's single spider counts as Upper.
 enum class SpiderSide : std::uint8_t {
     Upper = 0,

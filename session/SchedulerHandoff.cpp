@@ -10,7 +10,7 @@
 #include "ui/core/MainController.h"
 #include "ui/core/MasterdataEdits.h"
 #include "ui/core/SettingsTab.h"
-#include "workbooks/MoldColours.h"
+#include "model/ColourText.h"
 
 #include <QDir>
 #include <QFile>

@@ -5,7 +5,7 @@
 #include "model/ArmGeometry.h"
 #include "workbooks/LayoutSummarySheet.h"
 #include "workbooks/LayoutWorkbookHelpers.h"
-#include "workbooks/MoldColours.h"
+#include "model/MoldPalette.h"
 #include "xlsx/XlsxSave.h"
 #include "xlsx/XlsxWorkbook.h"
 

@@ -3,6 +3,7 @@
 #include "model/Text.h"
 #include "model/Length.h"
 #include "workbooks/WorkbookTexts.h"
+#include "xlsx/XlsxSheetXml.h"
 #include "xlsx/XlsxText.h"
 #include "xlsx/XlsxWorkbook.h"
 
@@ -65,7 +66,10 @@ QString NormalizeHeaderText(const QString& text)
 {
     QString result;
     result.reserve(text.size());
-    for (const QChar c : text) {
+    for (QChar c : text) {
+        // Full-width forms ("ＮＡＭＥ", "（ｃｍ）") as their ASCII ones.
+        if (c.unicode() >= 0xFF01 && c.unicode() <= 0xFF5E)
+            c = QChar(static_cast<char16_t>(c.unicode() - 0xFEE0));
         if (c.isSpace() || IsDroppedHeaderChar(c))
             continue;
         if (c >= u'A' && c <= u'Z')
@@ -76,36 +80,124 @@ QString NormalizeHeaderText(const QString& text)
     return result;
 }
 
-int FindHeaderColumn(XlsxWorksheet& sheet, const QStringList& aliases)
+namespace {
+
+// How strongly a header matches a field by containment: the length of the longest alias (of 3
+// or more characters) it contains, or of the header where an alias contains it; 0 for none.
+qsizetype ContainmentStrength(const QString& header, const QStringList& aliases)
 {
-    QStringList wanted;
-    wanted.reserve(aliases.size());
-    for (const QString& alias : aliases)
-        wanted.append(NormalizeHeaderText(alias));
-
-    const int columns = std::max(sheet.UsedColumnCount(), kMinimumHeaderColumns);
-    QStringList headers;
-    headers.reserve(columns);
-    for (int column = 0; column < columns; ++column)
-        headers.append(NormalizeHeaderText(ReadCellText(sheet, 0, column)));
-
-    for (int column = 0; column < columns; ++column) {
-        const QString& header = headers[column];
-        if (!header.isEmpty() && wanted.contains(header))
-            return column;
-    }
-    for (int column = 0; column < columns; ++column) {
-        const QString& header = headers[column];
-        if (header.size() < kMinimumContainmentLength)
+    if (header.size() < kMinimumContainmentLength)
+        return 0;
+    qsizetype strength = 0;
+    for (const QString& alias : aliases) {
+        if (alias.size() < kMinimumContainmentLength)
             continue;
-        for (const QString& alias : wanted) {
-            if (alias.size() < kMinimumContainmentLength)
-                continue;
-            if (header.contains(alias) || alias.contains(header))
-                return column;
+        if (header.contains(alias))
+            strength = std::max(strength, alias.size());
+        else if (alias.contains(header))
+            strength = std::max(strength, header.size());
+    }
+    return strength;
+}
+
+}  // namespace
+
+HeaderColumns MapHeaderFields(XlsxWorksheet& sheet, const std::vector<QStringList>& fields)
+{
+    std::vector<QStringList> wanted;
+    wanted.reserve(fields.size());
+    for (const QStringList& aliases : fields) {
+        QStringList normalized;
+        for (const QString& alias : aliases)
+            normalized.append(NormalizeHeaderText(alias));
+        wanted.push_back(normalized);
+    }
+    const int columns = std::max(sheet.UsedColumnCount(), kMinimumHeaderColumns);
+    const auto at = [](int column) { return static_cast<std::size_t>(column); };
+    std::vector<QString> headers;
+    headers.reserve(at(columns));
+    for (int column = 0; column < columns; ++column)
+        headers.push_back(NormalizeHeaderText(ReadCellText(sheet, 0, column)));
+
+    HeaderColumns result;
+    result.columns.assign(fields.size(), -1);
+    // Exact names first: a header equal to a field's alias names that field, and no other field
+    // ever takes it, whether or not its own field reads it.
+    std::vector<bool> named(at(columns), false);
+    std::vector<std::vector<int>> exact(fields.size());
+    for (int column = 0; column < columns; ++column) {
+        const QString& header = headers[at(column)];
+        if (header.isEmpty())
+            continue;
+        for (std::size_t f = 0; f < fields.size(); ++f) {
+            if (wanted[f].contains(header)) {
+                exact[f].push_back(column);
+                named[at(column)] = true;
+                break;
+            }
         }
     }
-    return -1;
+    for (std::size_t f = 0; f < fields.size(); ++f) {
+        if (!exact[f].empty())
+            result.columns[f] = exact[f].front();
+    }
+
+    // Then containment, among the headers no field names: the longest alias found decides which
+    // field a header goes to; a field takes its strongest header, the leftmost among equals.
+    struct Candidate {
+        std::size_t field;
+        int column;
+        qsizetype strength;
+    };
+    std::vector<Candidate> candidates;
+    for (std::size_t f = 0; f < fields.size(); ++f) {
+        for (int column = 0; column < columns; ++column) {
+            if (named[at(column)])
+                continue;
+            const qsizetype strength = ContainmentStrength(headers[at(column)], wanted[f]);
+            if (strength > 0)
+                candidates.push_back({f, column, strength});
+        }
+    }
+    std::stable_sort(candidates.begin(), candidates.end(),
+                     [](const Candidate& a, const Candidate& b) { return a.strength > b.strength; });
+    std::vector<bool> taken = named;
+    for (const Candidate& c : candidates) {
+        if (result.columns[c.field] >= 0 || taken[at(c.column)])
+            continue;
+        result.columns[c.field] = c.column;
+        taken[at(c.column)] = true;
+    }
+
+    // Every header that could be a field besides the one it reads: its other exact ones, and the
+    // ones containing its aliases that no other field reads.
+    const auto readByOther = [&](std::size_t field, int column) {
+        for (std::size_t f = 0; f < fields.size(); ++f) {
+            if (f != field && result.columns[f] == column)
+                return true;
+        }
+        return false;
+    };
+    for (std::size_t f = 0; f < fields.size(); ++f) {
+        if (result.columns[f] < 0)
+            continue;
+        std::vector<int> could = exact[f];
+        could.push_back(result.columns[f]);
+        for (const Candidate& c : candidates) {
+            if (c.field == f && !readByOther(f, c.column))
+                could.push_back(c.column);
+        }
+        std::sort(could.begin(), could.end());
+        could.erase(std::unique(could.begin(), could.end()), could.end());
+        if (could.size() >= 2)
+            result.choices.push_back({f, std::move(could), result.columns[f]});
+    }
+    return result;
+}
+
+int FindHeaderColumn(XlsxWorksheet& sheet, const QStringList& aliases)
+{
+    return MapHeaderFields(sheet, {aliases}).columns.front();
 }
 
 QString ReadCellText(XlsxWorksheet& sheet, int row, int column)
@@ -221,6 +313,22 @@ void SheetWarnings::Add(int row, const QString& record, int column, const QStrin
     masterData_.messages.push_back(
         Pick(workbook_texts::kCellWarning)
             .arg(sheet_.name, QString::number(row + 1), record, ReadCellText(sheet_, 0, column), what));
+}
+
+void SheetWarnings::ColumnChoice(const QStringList& aliases, const HeaderChoice& choice)
+{
+    const auto named = [this](int column) {
+        std::string letters = FormatCellReference(0, column);
+        letters.pop_back();  // the row's "1"
+        return Pick(workbook_texts::kHeaderNamed)
+            .arg(ReadCellText(sheet_, 0, column), QString::fromStdString(letters));
+    };
+    QStringList columns;
+    for (const int column : choice.columns)
+        columns.append(named(column));
+    masterData_.messages.push_back(Pick(workbook_texts::kColumnChoice)
+                                       .arg(sheet_.name, columns.join(Pick(workbook_texts::kListSeparator)),
+                                            aliases.join(QStringLiteral(" / ")), named(choice.read)));
 }
 
 void SheetWarnings::ColumnMissing(const QStringList& aliases, const UiTextPair& instead)

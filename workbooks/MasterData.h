@@ -9,6 +9,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -44,7 +45,8 @@ void DestroyMasterData(MasterData& masterData);
 // Member-wise copy.
 void CopyMasterData(MasterData& target, const MasterData& source);
 
-// Header comparison form: blanks and ()*-/:[\]_{} and full-width （）： dropped, A-Z lower-cased.
+// Header comparison form: full-width forms read as their ASCII ones, blanks and ()*-/:[\]_{}
+// dropped, A-Z lower-cased ("ＮＡＭＥ" is name, "长(cm)" is 长cm).
 QString NormalizeHeaderText(const QString& text);
 
 // A list of header aliases (UTF-16 literals) as FindHeaderColumn takes them.
@@ -61,6 +63,28 @@ QStringList HeaderAliasList(const Aliases& aliases)
 // The 0-based column whose row-0 header matches an alias (exact pass first, then containment
 // for texts of 3 or more characters), or -1. At least the first 24 columns are examined.
 int FindHeaderColumn(XlsxWorksheet& sheet, const QStringList& aliases);
+
+// Two or more headers that could each be one field: their columns, left to right, and the one read.
+struct HeaderChoice {
+    std::size_t field = 0;  // index into the fields given to MapHeaderFields
+    std::vector<int> columns;
+    int read = -1;
+
+    bool operator==(const HeaderChoice&) const = default;
+};
+
+struct HeaderColumns {
+    std::vector<int> columns;  // per field, -1 when the header row has none
+    std::vector<HeaderChoice> choices;
+};
+
+// The columns of a sheet's fields (each a list of aliases), found so that no column is read as
+// two fields: a header equal to an alias of some field is that field's alone (the leftmost such
+// header where there are several); a field with no such header takes a header containing one of
+// its aliases of 3 or more characters (or contained in one), but never a header that equals an
+// alias of any field, nor one another field took; a header holding aliases of two fields goes to
+// the longer alias. Where two headers could each be a field, the choice names them.
+HeaderColumns MapHeaderFields(XlsxWorksheet& sheet, const std::vector<QStringList>& fields);
 
 // A number cell as FormatNumberText writes it, a text cell trimmed, empty and bool cells empty.
 QString ReadCellText(XlsxWorksheet& sheet, int row, int column);
@@ -109,6 +133,8 @@ public:
     void Add(int row, const QString& record, int column, const QString& what);
     // A column the header row lacks: the headers looked for, and what every row reads instead.
     void ColumnMissing(const QStringList& aliases, const UiTextPair& instead);
+    // Headers that could each be the field of `aliases`: all of them, and the one read.
+    void ColumnChoice(const QStringList& aliases, const HeaderChoice& choice);
     // A number cell; a text that is not a number as a whole is named and reads as `fallback`.
     double Number(int row, const QString& record, int column, double fallback = 0.0);
     QString Pick(const UiTextPair& text) const { return PickUiText(language_, text); }

@@ -9,7 +9,7 @@
 #include "workbooks/EquipmentSheet.h"
 #include "workbooks/LayoutWorkbookHelpers.h"
 #include "workbooks/MasterData.h"
-#include "workbooks/MoldColours.h"
+#include "model/ColourText.h"
 #include "workbooks/ProductSheet.h"
 #include "workbooks/SizeText.h"
 #include "workbooks/WorkbookTexts.h"
@@ -43,11 +43,17 @@ struct SkippedRecord {
     bool operator==(const SkippedRecord&) const = default;
 };
 
-// A mold's size cell left unwritten: its text holds parts the import does not read as sizes,
-// and writing the new sizes would lose them.
+// Why a mold's size cell was left as it stood.
+enum class RefusalKind : std::uint8_t {
+    NotRead,  // the import did not take the sizes from it cleanly: it named the cell
+    FormCannotCarry,  // the value written in the cell's form would read back as another
+};
+
+// A mold's size cell left unwritten; the mold's size edit stays unsaved.
 struct RefusedCell {
     SkippedRecord mold;
     QString cell;  // "C5"
+    RefusalKind kind = RefusalKind::NotRead;
 };
 
 // What recording one write-back's cell edits came to.
@@ -78,10 +84,10 @@ bool IsReadOnlyFile(const QString& path)
     return !info.isWritable() || !(info.permissions() & writeBits);
 }
 
-bool Fail(QString& error, const QString& text)
+WriteOutcome Fail(QString& error, const QString& text)
 {
     error = text;
-    return false;
+    return WriteOutcome::NoneWritten;
 }
 
 QString SkippedRecordText(const SkippedRecord& record, UiLanguage language)
@@ -105,19 +111,27 @@ QString SkippedRecordsText(const WriteBackTexts& texts, const std::vector<Skippe
     return text + PickUiText(language, workbook_texts::kSentenceEnd);
 }
 
-QString RefusedCellsText(const std::vector<RefusedCell>& refused, UiLanguage language)
+// The refused cells of one kind, led by the text that says why; empty when there are none.
+QString RefusedCellsText(const std::vector<RefusedCell>& refused, RefusalKind kind, UiLanguage language)
 {
     QStringList named;
-    for (std::size_t i = 0; i < refused.size() && i < kNamedSkippedRecords; ++i) {
-        const RefusedCell& r = refused[i];
-        named.append(PickUiText(language, workbook_texts::kRefusedCell)
-                         .arg(QString::number(r.mold.row), r.mold.name,
-                              QString::number(r.mold.seq.value_or(0)), r.cell));
+    std::size_t count = 0;
+    for (const RefusedCell& r : refused) {
+        if (r.kind != kind)
+            continue;
+        if (++count <= kNamedSkippedRecords)
+            named.append(PickUiText(language, workbook_texts::kRefusedCell)
+                             .arg(QString::number(r.mold.row), r.mold.name,
+                                  QString::number(r.mold.seq.value_or(0)), r.cell));
     }
-    QString text = PickUiText(language, workbook_texts::kSizeCellsKept)
-                   + named.join(PickUiText(language, workbook_texts::kListSeparator));
-    if (refused.size() > kNamedSkippedRecords)
-        text += PickUiText(language, workbook_texts::kListTotal).arg(refused.size());
+    if (count == 0)
+        return QString();
+    const UiTextPair& lead = kind == RefusalKind::NotRead ? workbook_texts::kSizeCellsNotRead
+                                                          : workbook_texts::kSizeCellsCannotCarry;
+    QString text =
+        PickUiText(language, lead) + named.join(PickUiText(language, workbook_texts::kListSeparator));
+    if (count > kNamedSkippedRecords)
+        text += PickUiText(language, workbook_texts::kListTotal).arg(count);
     return text + PickUiText(language, workbook_texts::kSentenceEnd);
 }
 
@@ -147,14 +161,14 @@ QString RefusalReason(const QString& path)
 // `open`, when given, is the workbook as just read from the path, used instead.
 // With `changes`, the cells set are appended to it once the workbook was saved, each under the
 // sheet's name.
-bool RunWriteBack(const MasterData& masterData, QString& error, std::vector<QString>* warnings,
-                  int sheetIndex, const WriteBackTexts& texts, UiLanguage language, SheetEdit edit,
-                  XlsxWorkbook* open = nullptr, std::vector<std::int32_t>* skippedRows = nullptr,
-                  std::vector<MasterdataCellChange>* changes = nullptr)
+WriteOutcome RunWriteBack(const MasterData& masterData, QString& error, std::vector<QString>* warnings,
+                          int sheetIndex, const WriteBackTexts& texts, UiLanguage language, SheetEdit edit,
+                          XlsxWorkbook* open = nullptr, std::vector<std::int32_t>* skippedRows = nullptr,
+                          std::vector<MasterdataCellChange>* changes = nullptr)
 {
     const QString& path = masterData.workbookPath;
     if (path.isEmpty())
-        return true;
+        return WriteOutcome::AllWritten;
     try {
         std::unique_ptr<XlsxWorkbook> opened;
         XlsxWorkbook* workbook = open;
@@ -192,11 +206,16 @@ bool RunWriteBack(const MasterData& masterData, QString& error, std::vector<QStr
         QStringList unwritten;
         if (!edited.skipped.empty())
             unwritten.append(SkippedRecordsText(texts, edited.skipped, language));
-        if (!edited.refused.empty())
-            unwritten.append(RefusedCellsText(edited.refused, language));
-        if (!unwritten.isEmpty())
-            return Fail(error, unwritten.join(QStringLiteral("\r\n")));
-        return true;
+        for (const RefusalKind kind : {RefusalKind::NotRead, RefusalKind::FormCannotCarry}) {
+            const QString text = RefusedCellsText(edited.refused, kind, language);
+            if (!text.isEmpty())
+                unwritten.append(text);
+        }
+        if (!unwritten.isEmpty()) {
+            error = unwritten.join(QStringLiteral("\r\n"));
+            return WriteOutcome::SomeWritten;
+        }
+        return WriteOutcome::AllWritten;
     } catch (const std::exception&) {
         // Out of memory or the like: the file was not replaced, the data stays in memory.
         return Fail(error, PickUiText(language, texts.saveFailed));
@@ -265,11 +284,10 @@ public:
                 result_.columnsFit = false;
                 return false;
             }
-            ++result_.cells;
-            const MasterdataCellChange added{QString(), CellName(0, column), QString(),
-                                             ReadCellText(sheet_, 0, column)};
-            result_.changes.push_back(added);
-            result_.addedColumns.push_back(added);
+            Note(0, column, QString());
+            result_.addedColumns.push_back(result_.changes.back());
+            if (undo_)
+                undo_->added.push_back(&column);
         }
         return true;
     }
@@ -280,7 +298,7 @@ public:
             return false;
         const QString before = ReadCellText(sheet_, row, column);
         sheet_.SetCellNumber(row, column, value);
-        Changed(row, column, before);
+        Note(row, column, before);
         return true;
     }
 
@@ -290,8 +308,46 @@ public:
             return false;
         const QString before = ReadCellText(sheet_, row, column);
         sheet_.SetCellText(row, column, text);
-        Changed(row, column, before);
+        Note(row, column, before);
         return true;
+    }
+
+    // The edits from here on can be taken back together (Undo), until Keep. Every cell set in
+    // between was not edited before: each row's cells are set once, a column is added once.
+    void Begin()
+    {
+        undo_ = Undo{{}, {}, sheet_.editedColumnCount, result_.cells, result_.changes.size(),
+                     result_.addedColumns.size()};
+    }
+    void Keep() { undo_.reset(); }
+    // The columns of `row` set since Begin, left to right.
+    std::vector<int> ColumnsSet(int row) const
+    {
+        std::vector<int> columns;
+        if (undo_) {
+            for (const std::int64_t key : undo_->keys) {
+                if (CellKeyRow(key) == row)
+                    columns.push_back(CellKeyColumn(key));
+            }
+        }
+        std::sort(columns.begin(), columns.end());
+        return columns;
+    }
+    // Takes back the edits since Begin: the cells, the headers of columns added and the columns
+    // themselves (their indices in the map go back to -1).
+    void TakeBack()
+    {
+        if (!undo_)
+            return;
+        for (const std::int64_t key : undo_->keys)
+            sheet_.editedCells.erase(key);
+        for (std::int32_t* column : undo_->added)
+            *column = -1;
+        sheet_.editedColumnCount = undo_->columnCount;
+        result_.cells = undo_->cells;
+        result_.changes.resize(undo_->changes);
+        result_.addedColumns.resize(undo_->addedColumns);
+        undo_.reset();
     }
 
     // The cell as the import reads a number: 0 for no column, or a value the import refuses
@@ -325,15 +381,26 @@ private:
         return QString::fromStdString(FormatCellReference(row, column));
     }
 
-    void Changed(int row, int column, const QString& before)
+    void Note(int row, int column, const QString& before)
     {
         ++result_.cells;
-        result_.changes.push_back(
-            {QString(), CellName(row, column), before, ReadCellText(sheet_, row, column)});
+        result_.changes.push_back({QString(), CellName(row, column), before, ReadCellText(sheet_, row, column)});
+        if (undo_)
+            undo_->keys.push_back(MakeCellKey(row, column));
     }
+
+    struct Undo {
+        std::vector<std::int64_t> keys;
+        std::vector<std::int32_t*> added;
+        std::int32_t columnCount = 0;
+        int cells = 0;
+        std::size_t changes = 0;
+        std::size_t addedColumns = 0;
+    };
 
     XlsxWorksheet& sheet_;
     SheetEditResult& result_;
+    std::optional<Undo> undo_;
 };
 
 // The riser list in the form of the row's text: its separator ("250/500" stays "/") and, where
@@ -388,12 +455,51 @@ struct SizeColumn {
     double value;  // centimetres
 };
 
-// The size cells of a mold whose row reads as other sizes, in the row's own form: the size text
-// where the row has one (the numbers replaced, every other part kept), and the length, width and
-// height cells that hold a value. An empty cell is written only where the sizes need it: the
-// row's sizes stand in its columns and that one must hold a size, or the row has no cell for
-// them at all. A size text with parts the import does not read as sizes is not written; where
-// no column holds the sizes instead, the cell is named in `result.refused`.
+// True when a length, width or height cell reads as a size the import takes.
+bool HoldsSize(double centimetres)
+{
+    return centimetres > 0.0 && CentimetresToMillimetres(centimetres) <= kMaxMoldSizeMm;
+}
+
+// The cell where a row's size warning stands: its size text, else its first size column that
+// holds something.
+QString WarnedSizeCell(XlsxWorksheet& sheet, const ProductColumnMap& map, int row)
+{
+    int column = map.SizeCm;
+    if (column < 0 || sheet.CellType(row, column) == XlsxCellKind::Empty) {
+        for (const int c : {map.Length, map.Width, map.Height}) {
+            if (c >= 0 && sheet.CellType(row, c) != XlsxCellKind::Empty) {
+                column = c;
+                break;
+            }
+        }
+    }
+    return QString::fromStdString(FormatCellReference(row, std::max(column, 0)));
+}
+
+// `written` in the place of the trimmed text inside `raw`: the blanks and line breaks around the
+// cell's text stay as they stood.
+QString WithOuterBlanks(const QString& raw, const QString& written)
+{
+    const auto blank = [](QChar c) { return c == u' ' || c == u'\t' || c == u'\n' || c == u'\r'; };
+    qsizetype lead = 0;
+    while (lead < raw.size() && blank(raw[lead]))
+        ++lead;
+    qsizetype trail = 0;
+    while (trail < raw.size() - lead && blank(raw[raw.size() - 1 - trail]))
+        ++trail;
+    return raw.left(lead) + written + raw.right(trail);
+}
+
+// The size cells of a mold whose row reads as other sizes, in the row's own form, and only the
+// cells the import took the row's sizes from without a warning:
+// - where its size text gave them, the text (the numbers that change replaced, every other part
+//   and the blanks around it kept), and the length, width and height cells holding a size keep
+//   step;
+// - where its columns gave them, the columns, never the text;
+// - where nothing did (the import named the row), no cell: the cell is named in
+//   `result.refused`. A row whose size cells are all empty has nothing to lose: the sizes go
+//   into its columns, or into a size text.
 bool WriteMoldSizes(CellEditor& cells, ProductColumnMap& map, int row, const MoldRecord& mold,
                     SheetEditResult& result)
 {
@@ -407,33 +513,34 @@ bool WriteMoldSizes(CellEditor& cells, ProductColumnMap& map, int row, const Mol
     SizeColumn columns[] = {{&map.Length, given(map.Length), centimetres(sizes.length)},
                             {&map.Width, given(map.Width), centimetres(sizes.width)},
                             {&map.Height, given(map.Height), centimetres(sizes.height)}};
-    const bool columnsGiven = std::any_of(std::begin(columns), std::end(columns),
-                                          [](const SizeColumn& c) { return c.given != 0.0; });
+    const auto empty = [&](std::int32_t column) {
+        return column < 0 || sheet.CellType(row, column) == XlsxCellKind::Empty;
+    };
+    const bool allEmpty = empty(map.SizeCm) && empty(map.Length) && empty(map.Width) && empty(map.Height);
+    const SkippedRecord record{mold.sheetRow, mold.name, mold.seq};
+    const RowSizeSource source = ReadRowSizeSource(sheet, map, row);
+    if (source == RowSizeSource::None && !allEmpty) {
+        result.refused.push_back({record, WarnedSizeCell(sheet, map, row), RefusalKind::NotRead});
+        return true;
+    }
     const bool columnsExist = map.Length >= 0 && map.Width >= 0 && map.Height >= 0;
 
-    // The size text: the import takes it unless it gives two numbers or fewer beside given columns.
-    bool textCarries = false;
-    bool textRefused = false;
-    if (!current.isEmpty() || (!columnsGiven && !columnsExist)) {
+    if (source == RowSizeSource::Text || (allEmpty && !columnsExist)) {
         const std::optional<QString> text = SizeTextForRow(mold, current, RowReadsRound(sheet, map, row));
         if (!text) {
-            textRefused = true;
-        } else {
-            if (*text != current && !cells.Text(row, map.SizeCm, QStringLiteral("尺寸"), *text))
-                return false;
-            textCarries = !columnsGiven || ReadSizeText(*text).sizes.size() >= 3;
+            const QString cell = QString::fromStdString(FormatCellReference(row, map.SizeCm));
+            result.refused.push_back({record, cell, RefusalKind::NotRead});
+            return true;
         }
-    }
-    if (textCarries || (!columnsGiven && textRefused)) {
-        // The columns only follow: those holding a value keep step, empty ones stay empty.
+        const QString raw = map.SizeCm >= 0 ? QString(sheet.CellText(row, map.SizeCm)) : QString();
+        if (*text != current
+            && !cells.Text(row, map.SizeCm, QStringLiteral("尺寸"), WithOuterBlanks(raw, *text)))
+            return false;
+        // The columns only follow: those holding a size keep step, others stay as they are.
         for (const SizeColumn& c : columns) {
-            if (c.given != 0.0 && !SameNumber(cells.Read(row, *c.column, kMaxSheetLengthMm), c.value)
+            if (HoldsSize(c.given) && !SameNumber(c.given, c.value)
                 && !cells.Number(row, *c.column, QString(), c.value))
                 return false;
-        }
-        if (textRefused) {
-            const QString cell = QString::fromStdString(FormatCellReference(row, map.SizeCm));
-            result.refused.push_back({{mold.sheetRow, mold.name, mold.seq}, cell});
         }
         return true;
     }
@@ -450,14 +557,15 @@ bool WriteMoldSizes(CellEditor& cells, ProductColumnMap& map, int row, const Mol
         return !needed[&c - columns] || *c.column >= 0;
     });
     if (!columnsHold) {
-        // A size no column can hold: a text of three numbers, which the import takes before the columns.
-        MoldRecord written = mold;
-        written.sizeValues = {sizes.length, sizes.width, sizes.height};
-        if (textRefused) {
+        // A size no column can hold: a text of three numbers, which the import takes before the
+        // columns, where the row's text is empty; a text whose sizes the columns replaced stays.
+        if (!empty(map.SizeCm)) {
             const QString cell = QString::fromStdString(FormatCellReference(row, map.SizeCm));
-            result.refused.push_back({{mold.sheetRow, mold.name, mold.seq}, cell});
+            result.refused.push_back({record, cell, RefusalKind::FormCannotCarry});
             return true;
         }
+        MoldRecord written = mold;
+        written.sizeValues = {sizes.length, sizes.width, sizes.height};
         return cells.Text(row, map.SizeCm, QStringLiteral("尺寸"), FormatSizeText(written));
     }
     for (std::size_t i = 0; i < std::size(columns); ++i) {
@@ -470,22 +578,47 @@ bool WriteMoldSizes(CellEditor& cells, ProductColumnMap& map, int row, const Mol
     return true;
 }
 
-// The cells of one mold that read as other values than the record's.
+// True when the row reads back, by the import's own reading, as the mold's sizes and shape.
+bool RowReadsAsMold(XlsxWorksheet& sheet, const ProductColumnMap& map, int row, const MoldRecord& mold)
+{
+    return RowReadsRound(sheet, map, row) == mold.round
+           && ReadRowSizeSource(sheet, map, row) != RowSizeSource::None
+           && RowSpecSizes(sheet, map, row, mold.round) == MoldSpecView(mold);
+}
+
+// The cells of one mold that read as other values than the record's. Its size cells are read
+// back before they stay: a value the cell's form cannot carry (a decimal comma takes two
+// decimals) leaves them as they stood, named in `result.refused`.
 bool WriteMoldSpecs(CellEditor& cells, ProductColumnMap& map, int row, const MoldRecord& mold,
                     SheetEditResult& result)
 {
+    XlsxWorksheet& sheet = cells.Sheet();
     // A weight that is no finite number would make an unreadable cell.
     const double weight = std::isfinite(mold.weightKg) ? mold.weightKg : 0.0;
     if (!SameNumber(cells.Read(row, map.Weight, kMaxSheetWeightKg), weight)
         && !cells.Number(row, map.Weight, QStringLiteral("重"), weight > 0 ? weight : 0.0))
         return false;
-    if (RowSpecSizes(cells.Sheet(), map, row, mold.round) != MoldSpecView(mold)
-        && !WriteMoldSizes(cells, map, row, mold, result))
-        return false;
     // A round mold whose row reads as round already keeps its shape word and its size marker.
-    if (map.FootprintShape >= 0 && mold.round && !RowReadsRound(cells.Sheet(), map, row)
-        && !cells.Text(row, map.FootprintShape, QString(), QStringLiteral("圆")))
-        return false;
+    const bool shapeNeeded = map.FootprintShape >= 0 && mold.round && !RowReadsRound(sheet, map, row);
+    if (RowSpecSizes(sheet, map, row, mold.round) != MoldSpecView(mold) || shapeNeeded) {
+        const std::size_t refusedBefore = result.refused.size();
+        cells.Begin();
+        if (!WriteMoldSizes(cells, map, row, mold, result))
+            return false;
+        if (shapeNeeded && !cells.Text(row, map.FootprintShape, QString(), QStringLiteral("圆")))
+            return false;
+        if (result.refused.size() > refusedBefore) {
+            cells.TakeBack();
+        } else if (!RowReadsAsMold(sheet, map, row, mold)) {
+            for (const int column : cells.ColumnsSet(row))
+                result.refused.push_back({{mold.sheetRow, mold.name, mold.seq},
+                                          QString::fromStdString(FormatCellReference(row, column)),
+                                          RefusalKind::FormCannotCarry});
+            cells.TakeBack();
+        } else {
+            cells.Keep();
+        }
+    }
     if (map.MoldCount >= 0 && RoundToInt32(cells.Read(row, map.MoldCount, kMaxSheetCount)) != mold.moldCount
         && !cells.Number(row, map.MoldCount, QString(), mold.moldCount > 0 ? mold.moldCount : 0))
         return false;
@@ -564,16 +697,16 @@ SheetEditResult EditSpiderSpecs(const MasterData& masterData, XlsxWorksheet& she
 
 }  // namespace
 
-bool WriteBackMoldColours(const MasterData& masterData, QString& error, UiLanguage language,
-                          std::vector<QString>* warnings, std::vector<std::int32_t>* skippedRows)
+WriteOutcome WriteBackMoldColours(const MasterData& masterData, QString& error, UiLanguage language,
+                                  std::vector<QString>* warnings, std::vector<std::int32_t>* skippedRows)
 {
     return RunWriteBack(masterData, error, warnings, 0, workbook_texts::kColourTexts, language, &EditColours,
                         nullptr, skippedRows);
 }
 
-bool WriteBackMoldColoursInto(XlsxWorkbook* open, const MasterData& masterData, QString& error,
-                              UiLanguage language, std::vector<QString>* warnings,
-                              std::vector<MasterdataCellChange>* changes)
+WriteOutcome WriteBackMoldColoursInto(XlsxWorkbook* open, const MasterData& masterData, QString& error,
+                                      UiLanguage language, std::vector<QString>* warnings,
+                                      std::vector<MasterdataCellChange>* changes)
 {
     return RunWriteBack(masterData, error, warnings, 0, workbook_texts::kColourTexts, language, &EditColours,
                         open, nullptr, changes);
@@ -589,15 +722,15 @@ std::vector<MasterdataCellChange> PlanSpiderSpecColumns(const MasterData& master
     return PlanAddedColumns(masterData, 1, &EditSpiderSpecs);
 }
 
-bool WriteBackProductSpecs(const MasterData& masterData, QString& error, UiLanguage language,
-                           std::vector<QString>* warnings, std::vector<std::int32_t>* skippedRows)
+WriteOutcome WriteBackProductSpecs(const MasterData& masterData, QString& error, UiLanguage language,
+                                   std::vector<QString>* warnings, std::vector<std::int32_t>* skippedRows)
 {
     return RunWriteBack(masterData, error, warnings, 0, workbook_texts::kProductTexts, language,
                         &EditProductSpecs, nullptr, skippedRows);
 }
 
-bool WriteBackSpiderSpecs(const MasterData& masterData, QString& error, UiLanguage language,
-                          std::vector<QString>* warnings, std::vector<std::int32_t>* skippedRows)
+WriteOutcome WriteBackSpiderSpecs(const MasterData& masterData, QString& error, UiLanguage language,
+                                  std::vector<QString>* warnings, std::vector<std::int32_t>* skippedRows)
 {
     return RunWriteBack(masterData, error, warnings, 1, workbook_texts::kSpiderTexts, language,
                         &EditSpiderSpecs, nullptr, skippedRows);

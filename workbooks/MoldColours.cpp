@@ -1,6 +1,6 @@
 #include "workbooks/MoldColours.h"
 
-#include "model/Text.h"
+#include "model/ColourText.h"
 #include "workbooks/MasterData.h"
 #include "workbooks/MasterdataWriteBack.h"
 #include "workbooks/WorkbookTexts.h"
@@ -18,52 +18,7 @@ int PaletteIndexOf(std::int32_t colour)
     return -1;
 }
 
-int HexDigit(QChar c)
-{
-    const char16_t u = c.unicode();
-    if (u >= u'0' && u <= u'9')
-        return u - u'0';
-    if (u >= u'a' && u <= u'f')
-        return u - u'a' + 10;
-    if (u >= u'A' && u <= u'F')
-        return u - u'A' + 10;
-    return -1;
-}
-
 }  // namespace
-
-bool ParseColourText(const QString& text, std::int32_t& colour)
-{
-    const QString trimmed = TrimBlanks(text);
-    QStringView digits(trimmed);
-    if (digits.startsWith(u'#'))
-        digits = digits.mid(1);
-    else if (digits.startsWith(u"0x") || digits.startsWith(u"0X"))
-        digits = digits.mid(2);
-    if (digits.size() == 8)
-        digits = digits.mid(2);
-    if (digits.size() != 6)
-        return false;
-    std::int32_t value = 0;
-    for (const QChar c : digits) {
-        const int digit = HexDigit(c);
-        if (digit < 0)
-            return false;
-        value = value * 16 + digit;
-    }
-    colour = value;
-    return true;
-}
-
-QString FormatColourText(std::int32_t colour)
-{
-    static constexpr char16_t kDigits[] = u"0123456789ABCDEF";
-    QString text(7, u'#');
-    const auto value = static_cast<std::uint32_t>(colour) & 0xFFFFFFu;
-    for (int i = 0; i < 6; ++i)
-        text[6 - i] = QChar(kDigits[(value >> (4 * i)) & 0xF]);
-    return text;
-}
 
 void AssignMoldColours(MasterData& masterData, XlsxWorkbook* open, UiLanguage language)
 {
@@ -107,7 +62,7 @@ void AssignMoldColours(MasterData& masterData, XlsxWorkbook* open, UiLanguage la
     QString error;
     std::vector<QString> warnings;
     std::vector<MasterdataCellChange> cells;
-    const bool written = WriteBackMoldColoursInto(open, masterData, error, language, &warnings, &cells);
+    const WriteOutcome written = WriteBackMoldColoursInto(open, masterData, error, language, &warnings, &cells);
     // Nobody asked for these cells: each is named, so a workbook under change control can account
     // for every edit.
     const QString empty = PickUiText(language, workbook_texts::kEmptyCell);
@@ -119,6 +74,6 @@ void AssignMoldColours(MasterData& masterData, XlsxWorkbook* open, UiLanguage la
         masterData.cellsWritten.push_back(text);
     }
     masterData.messages.insert(masterData.messages.end(), warnings.begin(), warnings.end());
-    if (!written && !error.isEmpty())
+    if (written != WriteOutcome::AllWritten && !error.isEmpty())
         masterData.messages.push_back(error);
 }

@@ -13,12 +13,6 @@
 struct MasterData;
 class XlsxWorkbook;
 
-// "#RRGGBB", "0xRRGGBB" or "AARRGGBB" forms (trimmed, either case) to 0xRRGGBB; false when the
-// text names no colour.
-bool ParseColourText(const QString& text, std::int32_t& colour);
-// "#" and six upper-case hexadecimal digits.
-QString FormatColourText(std::int32_t colour);
-
 // Gives every mold a distinct palette colour (valid distinct palette colours are kept) and
 // normalises its colour text; writes the colours back when some mold needed a new one, and
 // appends the write-back's warnings and failure text to the messages. Past 64 molds the palette's first

@@ -21,16 +21,55 @@ namespace {
 constexpr int kLastProductRow = 4999;
 constexpr int kEmptyRowLimit = 20;
 
-int Find(XlsxWorksheet& sheet, std::initializer_list<const char16_t*> aliases)
-{
-    return FindHeaderColumn(sheet, HeaderAliasList(aliases));
-}
+// The header aliases of each product field, in the map's order; `instead` says what every row
+// reads when the column is missing, for the columns whose absence the import names.
+struct ProductColumn {
+    std::int32_t ProductColumnMap::*field;
+    std::initializer_list<const char16_t*> aliases;
+    const UiTextPair* instead;
+};
 
-// The headers of the columns whose absence the import names.
-constexpr std::array kNameAliases{u"产品名称", u"产品名", u"Name", u"Product", u"Mold"};
-constexpr std::array kShapeAliases{u"底面形状", u"形状", u"FootprintShape"};
-constexpr std::array kWeightAliases{u"模具重量", u"重", u"Weight", u"WeightKg"};
-constexpr std::array kSizeAliases{u"开模后最大尺寸", u"尺寸", u"规格", u"Size", u"SizeCm"};
+const ProductColumn kProductColumns[] = {
+    {&ProductColumnMap::Seq, {u"序号", u"Seq"}, &workbook_texts::kMissingSeq},
+    {&ProductColumnMap::Client, {u"客户", u"Client"}, nullptr},
+    {&ProductColumnMap::Name,
+     {u"产品名称", u"产品名", u"Name", u"Product", u"Mold"},
+     &workbook_texts::kMissingName},
+    {&ProductColumnMap::MinimumStock, {u"最低库存数量", u"最低库存", u"MinimumStock"}, nullptr},
+    {&ProductColumnMap::MoldCount,
+     {u"模具总数", u"模具数", u"MoldCount"},
+     &workbook_texts::kMissingMoldCount},
+    {&ProductColumnMap::PartsPerCycle, {u"一模出件数", u"单模产出", u"PartsPerCycle"}, nullptr},
+    {&ProductColumnMap::FootprintShape,
+     {u"底面形状", u"形状", u"FootprintShape"},
+     &workbook_texts::kMissingShape},
+    // "MoldWeight" is the mold's own weight beside a part's weight ("PartWeightKg").
+    {&ProductColumnMap::Weight,
+     {u"模具重量", u"重", u"Weight", u"WeightKg", u"MoldWeight", u"MoldWeightKg"},
+     &workbook_texts::kMissingWeight},
+    {&ProductColumnMap::SizeCm, {u"开模后最大尺寸", u"尺寸", u"规格", u"Size", u"SizeCm"}, nullptr},
+    {&ProductColumnMap::PanelCount, {u"模板片数", u"片数", u"PanelCount"}, nullptr},
+    {&ProductColumnMap::ActualEquipment, {u"实际设备", u"ActualEquipment"}, nullptr},
+    {&ProductColumnMap::ChangeFrequency, {u"换模频率", u"ChangeFrequency"}, nullptr},
+    {&ProductColumnMap::Material, {u"原材料", u"Material"}, nullptr},
+    {&ProductColumnMap::BaseWallThickness, {u"基础壁厚", u"BaseWallThickness"}, nullptr},
+    {&ProductColumnMap::MinimumMachine, {u"最小使用设备", u"MinimumMachine"}, nullptr},
+    {&ProductColumnMap::ParamMatch, {u"参数匹配", u"ParamMatch"}, nullptr},
+    {&ProductColumnMap::OtherFeatures, {u"其他特性", u"OtherFeatures"}, nullptr},
+    {&ProductColumnMap::Colour, {u"颜色", u"Color", u"Colour"}, nullptr},
+    {&ProductColumnMap::Length, {u"长", u"长(cm)", u"L", u"Lcm", u"Length", u"LengthCm"}, nullptr},
+    {&ProductColumnMap::Width, {u"宽", u"宽(cm)", u"W", u"Wcm", u"Width", u"WidthCm"}, nullptr},
+    {&ProductColumnMap::Height, {u"高", u"高(cm)", u"H", u"Hcm", u"Height", u"HeightCm"}, nullptr},
+};
+
+QStringList AliasesOf(std::int32_t ProductColumnMap::*field)
+{
+    for (const ProductColumn& column : kProductColumns) {
+        if (column.field == field)
+            return HeaderAliasList(column.aliases);
+    }
+    return {};
+}
 
 QString TextAt(XlsxWorksheet& sheet, int row, int column)
 {
@@ -47,27 +86,25 @@ std::int32_t RoundedAt(XlsxWorksheet& sheet, int row, int column)
     return column >= 0 ? RoundToInt32(ReadCellNumber(sheet, row, column)) : 0;
 }
 
-// The length, width and height columns (centimetres) as a size list: each value above 0, in
-// that order. When one is negative, not finite or too large, returns its index (0 to 2) and every
-// column keeps its place (a bad one as 0), so no value shifts into another size; else -1.
+// The length, width and height columns (centimetres) as a size list: each value above 0, in that
+// order. Returns the index (0 to 2) of the first value that is no size (negative, not finite,
+// below a micrometre or past the largest mold size), with the list empty; else -1.
 int SizesFromColumns(const std::array<double, 3>& centimetres, std::vector<Length>& sizes)
 {
-    std::vector<Length> positive;
-    std::vector<Length> placed;
-    int firstBad = -1;
+    sizes.clear();
     for (std::size_t i = 0; i < centimetres.size(); ++i) {
         const double cm = centimetres[i];
+        if (cm == 0.0)
+            continue;
         Length value = 0;
-        const bool valid =
-            cm == 0.0 || (cm > 0.0 && SheetLengthFromMillimetres(CentimetresToMillimetres(cm), value));
-        if (!valid && firstBad < 0)
-            firstBad = static_cast<int>(i);
-        if (cm > 0.0 && valid)
-            positive.push_back(value);
-        placed.push_back(valid ? value : 0);
+        if (!(cm > 0.0) || !SheetLengthFromMillimetres(CentimetresToMillimetres(cm), value) || value < 1
+            || value > kMaxMoldSize) {
+            sizes.clear();
+            return static_cast<int>(i);
+        }
+        sizes.push_back(value);
     }
-    sizes = firstBad < 0 ? std::move(positive) : std::move(placed);
-    return firstBad;
+    return -1;
 }
 
 // A row's sequence number: its Seq value, or the 0-based row when that reads as 0.
@@ -95,38 +132,26 @@ QString Refusal(const SheetWarnings& warn, double value, double limit, double fa
 }
 
 // How the import reads a row's sizes, for the import and the write-back alike: the size text,
-// else, where the text gives two values or fewer, the length, width and height columns
-// (centimetres).
+// else, where the text gives two values or fewer or is not read, the length, width and height
+// columns (centimetres).
 struct RowSizeReading {
     SizeTextReading text;
-    std::vector<Length> values;
-    bool bad = false;  // a value out of range: the sizes read as 0
-    bool fromColumns = false;  // the values are the columns'
-    int badColumn = -1;  // the first bad column (0 to 2), or -1
+    std::vector<Length> values;  // the sizes given, before the shape's rules
+    bool fromColumns = false;  // the columns were read
+    int badColumn = -1;  // the first column (0 to 2) holding no size, or -1
 };
 
 RowSizeReading ReadRowSizes(const QString& sizeText, const std::array<double, 3>& columns)
 {
     RowSizeReading reading;
     reading.text = ReadSizeText(sizeText);
-    if (reading.text.fault == SizeTextFault::None || reading.text.fault == SizeTextFault::OutOfRange) {
+    if (reading.text.fault == SizeTextFault::None)
         reading.values = reading.text.sizes;
-        reading.bad = reading.text.fault == SizeTextFault::OutOfRange;
-    }
     const bool columnsGiven =
         std::any_of(columns.begin(), columns.end(), [](double cm) { return cm != 0.0; });
     if (reading.values.size() <= 2 && columnsGiven) {
-        std::vector<Length> fromColumns;
-        reading.badColumn = SizesFromColumns(columns, fromColumns);
-        if (reading.badColumn >= 0) {
-            // The row is flagged; what the size text says is kept for a later write-back.
-            reading.bad = true;
-            if (reading.values.empty())
-                reading.values = std::move(fromColumns);
-        } else {
-            reading.values = std::move(fromColumns);
-            reading.fromColumns = true;
-        }
+        reading.fromColumns = true;
+        reading.badColumn = SizesFromColumns(columns, reading.values);
     }
     return reading;
 }
@@ -134,34 +159,32 @@ RowSizeReading ReadRowSizes(const QString& sizeText, const std::array<double, 3>
 // What became of a row's sizes.
 enum class SizeOutcome : std::uint8_t {
     Read,
-    Bad,  // a value out of range, or a bad column
-    TextNotRead,  // the size text has parts that are no sizes, and no columns stand in
+    Bad,  // a column holds no size
+    TextNotRead,  // the size text is not read (see SizeTextFault), and no columns stand in
     TextNotReadColumnsRead,  // the same, the sizes taken from the columns
     TooFew,  // fewer than two sizes
     NoHeight,  // two sizes for a rectangular mold
 };
 
-// The mold's size list, length, width and height from the reading; zeros where the sizes
-// cannot be taken. The import and the write-back's view of a row both come here, so a row
-// nobody edited never reads as changed.
+// The mold's size list, length, width and height from the reading; all of them empty or 0
+// where the sizes are not taken, so every view shows the same 0. The import and the
+// write-back's view of a row both come here, so a row nobody edited never reads as changed.
 SizeOutcome ApplyRowSizes(MoldRecord& mold, const RowSizeReading& reading)
 {
-    mold.sizeValues = reading.values;
+    mold.sizeValues.clear();
     mold.length = mold.width = mold.height = 0;
-    const bool textRead =
-        reading.text.fault == SizeTextFault::None || reading.text.fault == SizeTextFault::OutOfRange;
-    if (reading.bad)
+    const bool textRead = reading.text.fault == SizeTextFault::None;
+    if (reading.badColumn >= 0)
         return SizeOutcome::Bad;
-    if (!textRead && !reading.fromColumns) {
-        mold.sizeValues.clear();
+    if (!textRead && !reading.fromColumns)
         return SizeOutcome::TextNotRead;
-    }
-    const std::vector<Length>& v = mold.sizeValues;
+    const std::vector<Length>& v = reading.values;
     if (v.size() < 2)
         return SizeOutcome::TooFew;
     // No height is made up from a width.
     if (!mold.round && v.size() == 2)
         return SizeOutcome::NoHeight;
+    mold.sizeValues = v;
     if (mold.round) {
         const Length diameter = v.size() == 2 ? v[0] : std::max(v[0], v[1]);
         mold.length = mold.width = diameter;
@@ -172,6 +195,12 @@ SizeOutcome ApplyRowSizes(MoldRecord& mold, const RowSizeReading& reading)
         mold.height = v[2];
     }
     return textRead ? SizeOutcome::Read : SizeOutcome::TextNotReadColumnsRead;
+}
+
+// The largest mold size as a warning states it: "2000 cm".
+QString LargestSizeText(const SheetWarnings& warn)
+{
+    return warn.Pick(workbook_texts::kLargestMoldSize).arg(CentimetreText(kMaxMoldSize));
 }
 
 // Why the size text was not read, as the start of its warning.
@@ -186,10 +215,22 @@ QString SizeTextFaultText(const SheetWarnings& warn, const QString& text, const 
     case SizeTextFault::NoSeparator: return warn.Pick(kSizeTextNoSeparator).arg(text);
     case SizeTextFault::TooManySizes: return warn.Pick(kSizeTextTooMany).arg(text);
     case SizeTextFault::MixedUnits: return warn.Pick(kSizeTextMixedUnits).arg(text);
-    case SizeTextFault::None:
-    case SizeTextFault::OutOfRange: break;
+    case SizeTextFault::ZeroSize: return warn.Pick(kSizeTextZero).arg(text);
+    case SizeTextFault::OutOfRange:
+        if (reading.part == text)
+            return warn.Pick(kSizeTooLarge).arg(text, LargestSizeText(warn));
+        return warn.Pick(kSizeTextTooLarge).arg(text, reading.part, LargestSizeText(warn));
+    case SizeTextFault::None: break;
     }
     return QString();
+}
+
+// Sizes as a warning shows them: centimetre values joined by "*", no round marker.
+QString SizesText(const std::vector<Length>& sizes)
+{
+    MoldRecord read;
+    read.sizeValues = sizes;
+    return FormatSizeText(read);
 }
 
 }  // namespace
@@ -216,30 +257,17 @@ bool IsRoundShapeText(const QString& cellText)
     return shape == u"round" || shape == u"cylinder" || shape == u"circle";
 }
 
-ProductColumnMap MapProductColumns(XlsxWorksheet& sheet)
+ProductColumnMap MapProductColumns(XlsxWorksheet& sheet, std::vector<HeaderChoice>* choices)
 {
+    std::vector<QStringList> fields;
+    for (const ProductColumn& column : kProductColumns)
+        fields.push_back(HeaderAliasList(column.aliases));
+    HeaderColumns found = MapHeaderFields(sheet, fields);
     ProductColumnMap map;
-    map.Seq = Find(sheet, {u"序号", u"Seq"});
-    map.Client = Find(sheet, {u"客户", u"Client"});
-    map.Name = FindHeaderColumn(sheet, HeaderAliasList(kNameAliases));
-    map.MinimumStock = Find(sheet, {u"最低库存数量", u"最低库存", u"MinimumStock"});
-    map.MoldCount = Find(sheet, {u"模具总数", u"模具数", u"MoldCount"});
-    map.PartsPerCycle = Find(sheet, {u"一模出件数", u"单模产出", u"PartsPerCycle"});
-    map.FootprintShape = FindHeaderColumn(sheet, HeaderAliasList(kShapeAliases));
-    map.Weight = FindHeaderColumn(sheet, HeaderAliasList(kWeightAliases));
-    map.SizeCm = FindHeaderColumn(sheet, HeaderAliasList(kSizeAliases));
-    map.PanelCount = Find(sheet, {u"模板片数", u"片数", u"PanelCount"});
-    map.ActualEquipment = Find(sheet, {u"实际设备", u"ActualEquipment"});
-    map.ChangeFrequency = Find(sheet, {u"换模频率", u"ChangeFrequency"});
-    map.Material = Find(sheet, {u"原材料", u"Material"});
-    map.BaseWallThickness = Find(sheet, {u"基础壁厚", u"BaseWallThickness"});
-    map.MinimumMachine = Find(sheet, {u"最小使用设备", u"MinimumMachine"});
-    map.ParamMatch = Find(sheet, {u"参数匹配", u"ParamMatch"});
-    map.OtherFeatures = Find(sheet, {u"其他特性", u"OtherFeatures"});
-    map.Colour = Find(sheet, {u"颜色", u"Color", u"Colour"});
-    map.Length = Find(sheet, {u"长", u"长(cm)", u"L", u"Lcm", u"Length", u"LengthCm"});
-    map.Width = Find(sheet, {u"宽", u"宽(cm)", u"W", u"Wcm", u"Width", u"WidthCm"});
-    map.Height = Find(sheet, {u"高", u"高(cm)", u"H", u"Hcm", u"Height", u"HeightCm"});
+    for (std::size_t i = 0; i < std::size(kProductColumns); ++i)
+        map.*kProductColumns[i].field = found.columns[i];
+    if (choices)
+        *choices = std::move(found.choices);
     return map;
 }
 
@@ -304,10 +332,12 @@ std::optional<QString> SizeTextForRow(const MoldRecord& mold, const QString& cur
     MoldRecord written = mold;
     if (!mold.round)
         written.sizeValues = {sizes.length, sizes.width, sizes.height};
-    else if (reading.spans.size() >= 3)
-        written.sizeValues = {sizes.length, sizes.width, sizes.height};
-    else
+    else if (reading.spans.size() < 3)
         written.sizeValues = {sizes.length, sizes.height};
+    else if (reading.sizes.size() >= 2 && std::max(reading.sizes[0], reading.sizes[1]) == sizes.length)
+        written.sizeValues = {reading.sizes[0], reading.sizes[1], sizes.height};  // the diameter stays
+    else
+        written.sizeValues = {sizes.length, sizes.width, sizes.height};
     const RoundMarkerEdit marker = rowReadsRound == mold.round ? RoundMarkerEdit::Keep
                                    : mold.round                ? RoundMarkerEdit::Add
                                                                : RoundMarkerEdit::Remove;
@@ -328,13 +358,12 @@ std::optional<QString> SizeTextForRow(const MoldRecord& mold, const QString& cur
 
 namespace {
 
-// The row's size reading and what the import makes of it, in a mold of the given roundness.
-SizeOutcome ReadRowIntoMold(XlsxWorksheet& sheet, const ProductColumnMap& map, int row, MoldRecord& mold)
+// The row's size cells as the import reads them.
+RowSizeReading ReadRowCells(XlsxWorksheet& sheet, const ProductColumnMap& map, int row)
 {
-    return ApplyRowSizes(mold,
-                         ReadRowSizes(TextAt(sheet, row, map.SizeCm),
-                                      {NumberAt(sheet, row, map.Length), NumberAt(sheet, row, map.Width),
-                                       NumberAt(sheet, row, map.Height)}));
+    return ReadRowSizes(TextAt(sheet, row, map.SizeCm),
+                        {NumberAt(sheet, row, map.Length), NumberAt(sheet, row, map.Width),
+                         NumberAt(sheet, row, map.Height)});
 }
 
 }  // namespace
@@ -343,8 +372,24 @@ MoldSpecSizes RowSpecSizes(XlsxWorksheet& sheet, const ProductColumnMap& map, in
 {
     MoldRecord mold;
     mold.round = round;
-    ReadRowIntoMold(sheet, map, row, mold);
+    ApplyRowSizes(mold, ReadRowCells(sheet, map, row));
     return MoldSpecView(mold);
+}
+
+RowSizeSource ReadRowSizeSource(XlsxWorksheet& sheet, const ProductColumnMap& map, int row)
+{
+    MoldRecord mold;
+    mold.round = RowReadsRound(sheet, map, row);
+    const RowSizeReading reading = ReadRowCells(sheet, map, row);
+    switch (ApplyRowSizes(mold, reading)) {
+    case SizeOutcome::Read: return reading.fromColumns ? RowSizeSource::Columns : RowSizeSource::Text;
+    case SizeOutcome::TextNotReadColumnsRead: return RowSizeSource::Columns;
+    case SizeOutcome::Bad:
+    case SizeOutcome::TextNotRead:
+    case SizeOutcome::TooFew:
+    case SizeOutcome::NoHeight: break;
+    }
+    return RowSizeSource::None;
 }
 
 bool RowReadsRound(XlsxWorksheet& sheet, const ProductColumnMap& map, int row)
@@ -355,71 +400,88 @@ bool RowReadsRound(XlsxWorksheet& sheet, const ProductColumnMap& map, int row)
 
 namespace {
 
-// The sheet-wide warnings of columns the import reads and the header row lacks.
-void NameMissingColumns(SheetWarnings& warn, const ProductColumnMap& map)
+// The sheet-wide warnings of columns the import reads and the header row lacks, and of headers
+// that could each be one field.
+void NameColumns(SheetWarnings& warn, const ProductColumnMap& map, const std::vector<HeaderChoice>& choices)
 {
     using namespace workbook_texts;
-    if (map.Name < 0)
-        warn.ColumnMissing(HeaderAliasList(kNameAliases), kMissingName);
-    if (map.FootprintShape < 0)
-        warn.ColumnMissing(HeaderAliasList(kShapeAliases), kMissingShape);
-    if (map.Weight < 0)
-        warn.ColumnMissing(HeaderAliasList(kWeightAliases), kMissingWeight);
+    for (const ProductColumn& column : kProductColumns) {
+        if (column.instead && map.*column.field < 0)
+            warn.ColumnMissing(HeaderAliasList(column.aliases), *column.instead);
+    }
     if (map.SizeCm < 0 && map.Length < 0 && map.Width < 0 && map.Height < 0)
-        warn.ColumnMissing(HeaderAliasList(kSizeAliases), kMissingSize);
+        warn.ColumnMissing(AliasesOf(&ProductColumnMap::SizeCm), kMissingSize);
+    for (const HeaderChoice& choice : choices)
+        warn.ColumnChoice(HeaderAliasList(kProductColumns[choice.field].aliases), choice);
 }
 
-// The warning of a row whose sizes were not all read; nothing for sizes read.
-void NameSizeOutcome(SheetWarnings& warn, const ProductColumnMap& map, int r, const MoldRecord& mold,
+// The warning of a row whose sizes were not all read; nothing for sizes read. It says what was
+// done: where the text gave too few sizes or was not read and the columns were read instead, so.
+void NameSizeOutcome(SheetWarnings& warn, const ProductColumnMap& map, int r, const QString& name,
                      const RowSizeReading& reading, SizeOutcome outcome, const std::array<double, 3>& columns)
 {
     using namespace workbook_texts;
+    if (outcome == SizeOutcome::Read)
+        return;
     XlsxWorksheet& sheet = warn.Sheet();
     const QString sizeText = TextAt(sheet, r, map.SizeCm);
-    // The column a size warning names: the size text, or a bad or lone length column.
     const int lengthColumns[] = {map.Length, map.Width, map.Height};
-    int sizeColumn = map.SizeCm;
-    const auto firstGiven = std::find_if(columns.begin(), columns.end(), [](double cm) { return cm != 0.0; });
-    if (sizeText.isEmpty() && firstGiven != columns.end())
-        sizeColumn = lengthColumns[firstGiven - columns.begin()];
-    if (reading.badColumn >= 0)
-        sizeColumn = lengthColumns[reading.badColumn];
-    if (sizeColumn < 0) {
-        const auto found = std::find_if(std::begin(lengthColumns), std::end(lengthColumns),
-                                        [](int column) { return column >= 0; });
-        // No column to read sizes from at all: the sheet's warning says so once.
-        if (found == std::end(lengthColumns))
-            return;
-        sizeColumn = *found;
-    }
-    const QString shown = TextAt(sheet, r, sizeColumn);
+    // The text's part of the warning: why it was not read, or that it gave too few sizes to
+    // stand before the columns.
+    QString textPart;
+    if (!sizeText.isEmpty() && reading.text.fault != SizeTextFault::None)
+        textPart = SizeTextFaultText(warn, sizeText, reading.text);
+    else if (!sizeText.isEmpty() && reading.fromColumns)
+        textPart = warn.Pick(kSizeTextFewerThanThree).arg(sizeText);
+    const QString columnsRead = textPart.isEmpty() ? QString() : textPart + warn.Pick(kColumnsReadInstead);
+    const QString cannotPlan = warn.Pick(kCannotPlan);
+
     switch (outcome) {
     case SizeOutcome::Read: return;
-    case SizeOutcome::Bad:
-    case SizeOutcome::TooFew:
-        warn.Add(r, mold.name, sizeColumn, warn.Pick(kSizeNotRead).arg(shown) + warn.Pick(kCannotPlan));
-        return;
     case SizeOutcome::TextNotRead:
-        warn.Add(r, mold.name, map.SizeCm,
-                 SizeTextFaultText(warn, sizeText, reading.text) + warn.Pick(kSizesReadAsZero)
-                     + warn.Pick(kCannotPlan));
+        warn.Add(r, name, map.SizeCm, textPart + warn.Pick(kSizesReadAsZero) + cannotPlan);
         return;
-    case SizeOutcome::TextNotReadColumnsRead: {
-        MoldRecord read = mold;
-        read.round = false;  // the columns' sizes as FormatSizeText writes them, no marker
-        warn.Add(r, mold.name, map.SizeCm,
-                 SizeTextFaultText(warn, sizeText, reading.text)
-                     + warn.Pick(kSizesFromColumns).arg(FormatSizeText(read)));
+    case SizeOutcome::TextNotReadColumnsRead:
+        warn.Add(r, name, map.SizeCm, textPart + warn.Pick(kSizesFromColumns).arg(SizesText(reading.values)));
+        return;
+    case SizeOutcome::Bad: {
+        const int column = lengthColumns[reading.badColumn];
+        const double cm = columns[static_cast<std::size_t>(reading.badColumn)];
+        const QString shown = TextAt(sheet, r, column);
+        const QString what =
+            std::isfinite(cm) && CentimetresToMillimetres(cm) > kMaxMoldSizeMm
+                ? warn.Pick(kSizeTooLarge).arg(shown, LargestSizeText(warn)) + warn.Pick(kSizesReadAsZero)
+                : warn.Pick(kSizeNotRead).arg(shown);
+        warn.Add(r, name, column, columnsRead + what + cannotPlan);
         return;
     }
+    case SizeOutcome::TooFew:
     case SizeOutcome::NoHeight: {
-        MoldRecord read = mold;
-        read.round = false;
-        const bool fromText = !reading.fromColumns;
-        const int column = fromText ? map.SizeCm : (map.Height >= 0 ? map.Height : sizeColumn);
-        warn.Add(r, mold.name, column,
-                 warn.Pick(kSizeNoHeight).arg(fromText ? sizeText : FormatSizeText(read))
-                     + warn.Pick(kCannotPlan));
+        const UiTextPair& fault = outcome == SizeOutcome::TooFew ? kSizeNotRead : kSizeNoHeight;
+        if (!reading.fromColumns) {
+            // The size text, or where the sheet has none, the first size column it has.
+            int column = map.SizeCm;
+            for (const int c : lengthColumns) {
+                if (column < 0)
+                    column = c;
+            }
+            // No column to read sizes from at all: the sheet's warning says so once.
+            if (column < 0)
+                return;
+            warn.Add(r, name, column, warn.Pick(fault).arg(sizeText) + cannotPlan);
+            return;
+        }
+        // The columns were read: the warning stands at the text where there is one, else at the
+        // first given column (the height's place for a missing height).
+        int column = map.SizeCm;
+        if (sizeText.isEmpty()) {
+            const auto given =
+                std::find_if(columns.begin(), columns.end(), [](double cm) { return cm != 0.0; });
+            column = lengthColumns[given - columns.begin()];
+            if (outcome == SizeOutcome::NoHeight && map.Height >= 0)
+                column = map.Height;
+        }
+        warn.Add(r, name, column, columnsRead + warn.Pick(fault).arg(SizesText(reading.values)) + cannotPlan);
         return;
     }
     }
@@ -430,13 +492,14 @@ void NameSizeOutcome(SheetWarnings& warn, const ProductColumnMap& map, int r, co
 void ImportProductSheet(XlsxWorksheet& sheet, MasterData& masterData, UiLanguage language)
 {
     using namespace workbook_texts;
-    const ProductColumnMap map = MapProductColumns(sheet);
+    std::vector<HeaderChoice> choices;
+    const ProductColumnMap map = MapProductColumns(sheet, &choices);
     if (!HasRecognisableHeader(map)) {
         masterData.messages.push_back(PickUiText(language, kProductNoHeader));
         return;
     }
     SheetWarnings warn(sheet, masterData, language);
-    NameMissingColumns(warn, map);
+    NameColumns(warn, map, choices);
     std::map<std::int32_t, int> firstRowOfSeq;  // sequence -> 1-based sheet row
     std::map<QString, int> firstRowOfName;
     int emptyRows = 0;
@@ -532,7 +595,7 @@ void ImportProductSheet(XlsxWorksheet& sheet, MasterData& masterData, UiLanguage
             read.round = false;
             mold.sizeText = FormatSizeText(read);
         }
-        NameSizeOutcome(warn, map, r, mold, reading, outcome, columns);
+        NameSizeOutcome(warn, map, r, name, reading, outcome, columns);
         masterData.molds.push_back(std::move(mold));
         emptyRows = 0;
     }

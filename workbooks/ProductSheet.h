@@ -12,6 +12,7 @@
 #include <vector>
 
 class XlsxWorksheet;
+struct HeaderChoice;
 struct MasterData;
 
 // Column of each product field, -1 when the header row has none.
@@ -41,12 +42,16 @@ struct ProductColumnMap {
     bool operator==(const ProductColumnMap&) const = default;
 };
 
-ProductColumnMap MapProductColumns(XlsxWorksheet& sheet);
+// The columns of the product fields (MapHeaderFields); `choices`, when given, gets the headers
+// that could each be one field.
+ProductColumnMap MapProductColumns(XlsxWorksheet& sheet, std::vector<HeaderChoice>* choices = nullptr);
 
 // Appends the sheet's molds and warnings to the masterdata (rows 1 to 4999 at most). A sheet
-// without a recognisable header row gives a message and no molds; a missing name, shape, weight
-// or size column gives one warning naming its headers; a repeated Seq or name, and a size that
-// is not read as sizes (see SizeText.h), give row warnings.
+// without a recognisable header row gives a message and no molds; a missing Seq, name, mold
+// count, shape, weight or size column gives one warning naming its headers, and so do headers
+// that could each be one field; a repeated Seq or name, and sizes that are not read (see
+// SizeText.h; a size of 0 or past kMaxMoldSizeMm included), give row warnings, the sizes then
+// reading as 0 in every view.
 void ImportProductSheet(XlsxWorksheet& sheet, MasterData& masterData,
                         UiLanguage language = UiLanguage::Chinese);
 
@@ -76,6 +81,14 @@ bool IsRoundShapeText(const QString& cellText);
 // The sizes the import reads from a row for a mold of the given roundness (its size text, else
 // its length, width and height columns), as MoldSpecView shows them for the mold it imports.
 MoldSpecSizes RowSpecSizes(XlsxWorksheet& sheet, const ProductColumnMap& map, int row, bool round);
+// Where the import takes a row's sizes from: its size text, its length, width and height columns,
+// or nowhere (its warning named them and they read as 0).
+enum class RowSizeSource : std::uint8_t {
+    Text,
+    Columns,
+    None,
+};
+RowSizeSource ReadRowSizeSource(XlsxWorksheet& sheet, const ProductColumnMap& map, int row);
 // True when the import reads the row as a round mold: its shape cell or its size text's marker.
 bool RowReadsRound(XlsxWorksheet& sheet, const ProductColumnMap& map, int row);
 // True when a shape cell names a rectangular footprint (方..., 矩..., rectangle, square, box...).

@@ -248,7 +248,7 @@ bool CheckOrder(const QString& text, const std::vector<Token>& tokens, SizeTextR
     return true;
 }
 
-// One number in the text's unit to micrometres; false when it lies beyond the largest length.
+// One number in the text's unit to micrometres; false when it is too large to be a length.
 bool NumberToLength(QString number, SizeTextUnit unit, std::vector<Length>& sizes)
 {
     number.replace(u',', u'.');
@@ -296,6 +296,12 @@ SizeTextReading ReadSizeText(const QString& text)
     std::vector<Token> tokens;
     if (!Tokenize(text, folded, pos, end, tokens, reading) || !CheckOrder(text, tokens, reading))
         return reading;
+    const auto fault = [&](SizeTextFault why, const Token& t) {
+        if (reading.fault == SizeTextFault::None) {
+            reading.fault = why;
+            reading.part = text.mid(t.at, t.length);
+        }
+    };
     for (const Token& t : tokens) {
         if (t.kind == TokenKind::Unit)
             extras = true;
@@ -305,7 +311,11 @@ SizeTextReading ReadSizeText(const QString& text)
         if (!NumberToLength(folded.mid(t.at, t.length), reading.unit, reading.sizes)) {
             // The value keeps its place, so no later one moves up into its size.
             reading.sizes.push_back(0);
-            reading.fault = SizeTextFault::OutOfRange;
+            fault(SizeTextFault::OutOfRange, t);
+        } else if (reading.sizes.back() > kMaxMoldSize) {
+            fault(SizeTextFault::OutOfRange, t);
+        } else if (reading.sizes.back() < 1) {
+            fault(SizeTextFault::ZeroSize, t);
         }
     }
     reading.plain = !extras;
@@ -315,16 +325,32 @@ SizeTextReading ReadSizeText(const QString& text)
 QString WriteSizesIntoText(const QString& text, const SizeTextReading& reading,
                            const std::vector<Length>& sizes, RoundMarkerEdit marker)
 {
-    if (reading.fault != SizeTextFault::None || sizes.size() != reading.spans.size())
+    if (reading.fault != SizeTextFault::None || sizes.size() != reading.spans.size()
+        || reading.sizes.size() != sizes.size())
         return QString();
     QString written = text;
-    // From the last number back, so the earlier places stay valid.
+    // From the last number back, so the earlier places stay valid. A number whose value stays
+    // is left as it was written ("120,50" keeps its zero).
     for (std::size_t i = sizes.size(); i-- > 0;) {
+        if (reading.sizes[i] == sizes[i])
+            continue;
         const auto [at, length] = reading.spans[i];
         const QString replaced = Folded(text.mid(at, length));
         QString number = reading.unit == SizeTextUnit::Centimetre
                              ? CentimetreText(sizes[i])
                              : FormatLengthText(sizes[i] < 1 ? 0 : sizes[i], LengthUnit::Millimetre, 3, true);
+        // A decimal comma keeps as many decimals as the number replaced had ("120,50").
+        const qsizetype mark = replaced.indexOf(u',');
+        if (mark >= 0) {
+            const qsizetype wanted = replaced.size() - mark - 1;
+            if (!number.contains(u'.'))
+                number.append(u'.');
+            const qsizetype has = number.size() - number.indexOf(u'.') - 1;
+            if (has < wanted)
+                number.append(QString(wanted - has, u'0'));
+            if (number.endsWith(u'.'))
+                number.chop(1);
+        }
         if (replaced.contains(u','))
             number.replace(u'.', u',');
         if (text[at] != replaced[0])

@@ -14,6 +14,7 @@
 // Full-width characters read as their ASCII forms ("１２０＊８０" is 120*80).
 
 #include "model/Length.h"
+#include "model/Records.h"
 
 #include <QString>
 
@@ -28,7 +29,8 @@ enum class SizeTextFault : std::uint8_t {
     NoSeparator,  // two numbers with only blanks between them
     TooManySizes,  // more than three numbers
     MixedUnits,  // numbers in two units
-    OutOfRange,  // a number beyond the largest sheet length
+    OutOfRange,  // a number past the largest mold size (kMaxMoldSizeMm)
+    ZeroSize,  // a number that gives no length ("0", "0.00001")
 };
 
 enum class SizeTextUnit : std::uint8_t {
@@ -40,7 +42,7 @@ struct SizeTextReading {
     std::vector<Length> sizes;  // the numbers taken as sizes, in order (0 for one out of range)
     std::vector<std::pair<qsizetype, qsizetype>> spans;  // where each number stands: start, length
     SizeTextFault fault = SizeTextFault::None;
-    QString part;  // the part not read (UnknownPart), as written
+    QString part;  // the part not read (UnknownPart) or the number (OutOfRange, ZeroSize), as written
     bool roundMarker = false;
     qsizetype markerAt = 0;  // the round marker, or where one would stand
     qsizetype markerLength = 0;

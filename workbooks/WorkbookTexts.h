@@ -63,6 +63,16 @@ inline constexpr UiTextPair kRowWarning{u"工作表 %1 第 %2 行（%3）：%4",
 // A column the import reads that the header row lacks: %1 sheet, %2 the headers looked for, %3
 // what every row then reads (one of the texts below).
 inline constexpr UiTextPair kColumnMissing{u"工作表 %1 没有“%2”列，%3", u"Sheet %1 has no column \"%2\"; %3"};
+// Headers that could each be one field: %1 sheet, %2 the headers (kHeaderNamed each), %3 the
+// headers the field is looked for by, %4 the header read.
+inline constexpr UiTextPair kColumnChoice{u"工作表 %1 的%2列都可能是“%3”列，已读取%4列。",
+                                          u"Sheet %1: the columns %2 could each be \"%3\"; %4 was read."};
+// %1 the header, %2 the column's letters.
+inline constexpr UiTextPair kHeaderNamed{u"“%1”（%2）", u"\"%1\" (%2)"};
+inline constexpr UiTextPair kMissingSeq{
+    u"各模具按所在行取序号（第一个数据行为 1）。",
+    u"every mold takes its row's place as its Seq (the first data row 1)."};
+inline constexpr UiTextPair kMissingMoldCount{u"各模具数量按 0 读取。", u"every mold's count reads as 0."};
 inline constexpr UiTextPair kMissingWeight{
     u"各模具重量按 0 读取，无法用于排布。",
     u"every mold's weight reads as 0, and the molds cannot be planned with."};
@@ -100,6 +110,21 @@ inline constexpr UiTextPair kSizeTextNoSeparator{u"“%1”中的尺寸之间缺
 inline constexpr UiTextPair kSizeTextTooMany{u"“%1”的数多于长、宽、高三个尺寸，",
                                              u"\"%1\" gives more numbers than length, width and height; "};
 inline constexpr UiTextPair kSizeTextMixedUnits{u"“%1”中的单位不一致，", u"\"%1\" mixes units; "};
+inline constexpr UiTextPair kSizeTextZero{u"“%1”中有为 0 的尺寸，", u"\"%1\" gives a size of 0; "};
+// %3 the largest size the Mold Data boxes take, such as "2000 cm".
+inline constexpr UiTextPair kSizeTextTooLarge{u"“%1”中的 %2 超出模具尺寸上限 %3，",
+                                              u"\"%1\": %2 is past the largest mold size, %3; "};
+// %1 the largest mold size in centimetres.
+inline constexpr UiTextPair kLargestMoldSize{u"%1 厘米", u"%1 cm"};
+// The same for a length, width or height cell: %1 the cell's value, %2 the largest size.
+inline constexpr UiTextPair kSizeTooLarge{u"%1 超出模具尺寸上限 %2，",
+                                          u"%1 is past the largest mold size, %2; "};
+// A size text of two sizes or fewer beside length, width or height columns, which were read
+// instead (followed by what they gave).
+inline constexpr UiTextPair kSizeTextFewerThanThree{u"“%1”不足三个尺寸，",
+                                                    u"\"%1\" gives fewer than three sizes; "};
+inline constexpr UiTextPair kColumnsReadInstead{u"改按长、宽、高列读取：",
+                                                u"the length, width and height columns were read instead: "};
 inline constexpr UiTextPair kSizesReadAsZero{u"尺寸按 0 读取。", u"the sizes read as 0."};
 // %1 the sizes read from the columns.
 inline constexpr UiTextPair kSizesFromColumns{
@@ -213,12 +238,17 @@ inline constexpr WriteBackTexts kSpiderTexts = {
 inline constexpr UiTextPair kListSeparator{u"、", u", "};
 inline constexpr UiTextPair kListTotal{u" 等共 %1 项", u" (%1 in all)"};
 inline constexpr UiTextPair kSentenceEnd{u"。", u"."};
-// Leads the list of size cells a product write-back left as they were (kRefusedCell each).
-inline constexpr UiTextPair kSizeCellsKept{
-    u"产品规格已在内存中更新，但以下尺寸单元格中有不是尺寸的内容，写入会丢失这些内容，未写回：",
-    u"The product specs were updated in memory, but these size cells hold text that is no size, which "
-    u"writing "
-    u"would lose; they were not written: "};
+// Lead the lists of size cells a product write-back left as they were (kRefusedCell each): cells
+// the import did not take the sizes from without a warning, and cells whose form cannot carry the
+// new value.
+inline constexpr UiTextPair kSizeCellsNotRead{
+    u"产品规格已在内存中更新，但导入时以下尺寸单元格未能顺利读出尺寸（导入警告已列出），未写回：",
+    u"The product specs were updated in memory, but the import did not read the sizes from these size "
+    u"cells cleanly (its warnings name them); they were not written: "};
+inline constexpr UiTextPair kSizeCellsCannotCarry{
+    u"产品规格已在内存中更新，但以下尺寸单元格的写法无法准确写出新值（小数逗号后最多两位），未写回：",
+    u"The product specs were updated in memory, but the form of these size cells cannot carry the new "
+    u"values exactly (a decimal comma takes at most two decimals); they were not written: "};
 // %1 row, %2 name, %3 sequence number, %4 the cell ("C5").
 inline constexpr UiTextPair kRefusedCell{u"第 %1 行 %2（序号 %3）单元格 %4", u"row %1 %2 (Seq %3) cell %4"};
 // A mold's row (%1 row, %2 name, %3 sequence number) and an arm's row (%1 row, %2 model).

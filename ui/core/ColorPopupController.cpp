@@ -8,7 +8,7 @@
 #include "ui/core/ColorPopup.h"
 #include "ui/core/MainController.h"
 #include "ui/core/PageEditTexts.h"
-#include "workbooks/MoldColours.h"
+#include "model/ColourText.h"
 
 namespace {
 

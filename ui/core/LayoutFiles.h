@@ -8,6 +8,7 @@
 #include "ui/core/FileTexts.h"
 #include "ui/core/PageTexts.h"
 #include "workbooks/MasterData.h"
+#include "workbooks/MasterdataWriteBack.h"
 #include "workbooks/SavedLayout.h"
 
 #include <QString>
@@ -26,8 +27,8 @@ enum class BundleRegistration : std::int32_t {
 // pictures needs Qt Gui, which the window core does without: the program hands it the
 // workbook layer (ui/widgets' WorkbookLayoutStore), tests a fake. Whenever a workbook was written,
 // what it had to cut or leave out is appended to `warnings`. A write-back that skipped records
-// (their rows hold other records now) wrote the others, fails, and appends the skipped records'
-// sheet rows to `skippedRows`; a failure with no skipped rows wrote nothing.
+// (their rows hold other records now, or a mold's size cells were left as they stood) wrote the
+// others, is SomeWritten, and appends the skipped records' sheet rows to `skippedRows`.
 // The layout workbooks: a page saved to one and read from one.
 class ILayoutFiles {
 public:
@@ -43,12 +44,12 @@ public:
 class IMasterdataWorkbook {
 public:
     virtual ~IMasterdataWorkbook() = default;
-    virtual bool WriteBackProductSpecs(const MasterData& masterdata, QString& error,
-                                       std::vector<QString>& warnings,
-                                       std::vector<std::int32_t>& skippedRows) = 0;
-    virtual bool WriteBackSpiderSpecs(const MasterData& masterdata, QString& error,
-                                      std::vector<QString>& warnings,
-                                      std::vector<std::int32_t>& skippedRows) = 0;
+    virtual WriteOutcome WriteBackProductSpecs(const MasterData& masterdata, QString& error,
+                                               std::vector<QString>& warnings,
+                                               std::vector<std::int32_t>& skippedRows) = 0;
+    virtual WriteOutcome WriteBackSpiderSpecs(const MasterData& masterdata, QString& error,
+                                              std::vector<QString>& warnings,
+                                              std::vector<std::int32_t>& skippedRows) = 0;
     // The masterdata workbook at path. The import never fails as a whole: what it could not read
     // is listed in the result's messages.
     virtual MasterData LoadMasterdata(const QString& path) = 0;

@@ -13,9 +13,9 @@ namespace {
 using F = MasterdataField;
 
 constexpr MasterdataFieldSpec kFields[] = {
-    {F::MoldLength, true, 20000, 50, 0, 58},
-    {F::MoldWidth, true, 20000, 50, 0, 58},
-    {F::MoldHeight, true, 20000, 50, 0, 58},
+    {F::MoldLength, true, kMaxMoldSizeMm, 50, 0, 58},
+    {F::MoldWidth, true, kMaxMoldSizeMm, 50, 0, 58},
+    {F::MoldHeight, true, kMaxMoldSizeMm, 50, 0, 58},
     {F::MoldWeight, false, 99999, 1, 1, 54},
     {F::MoldCount, false, 9999, 1, 0, 46},
     {F::Envelope, true, 20000, 100, 0, 86},

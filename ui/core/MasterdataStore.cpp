@@ -148,8 +148,7 @@ WriteReport MasterdataStore::WriteMolds(const WhatIfWrite& write, UiLanguage lan
     QString error;
     std::vector<QString> warnings;
     std::vector<std::int32_t> skipped;
-    const bool ok = workbooks_.WriteBackProductSpecs(data, error, warnings, skipped);
-    if (!ok && skipped.empty()) {
+    if (workbooks_.WriteBackProductSpecs(data, error, warnings, skipped) == WriteOutcome::NoneWritten) {
         report.outcome = WriteOutcome::NoneWritten;
         report.message = error;
         AppendSaveWarnings(language, warnings, report.message);
@@ -196,7 +195,7 @@ WriteReport MasterdataStore::WriteEdits(UiLanguage language)
     QString error;
     std::vector<QString> warnings;
     std::vector<std::int32_t> skippedMolds;
-    if (!workbooks_.WriteBackProductSpecs(data_, error, warnings, skippedMolds) && skippedMolds.empty()) {
+    if (workbooks_.WriteBackProductSpecs(data_, error, warnings, skippedMolds) == WriteOutcome::NoneWritten) {
         report.outcome = WriteOutcome::NoneWritten;
         report.message = error;
         AppendSaveWarnings(language, warnings, report.message);
@@ -213,8 +212,8 @@ WriteReport MasterdataStore::WriteEdits(UiLanguage language)
 
     QString spiderError;
     std::vector<std::int32_t> skippedArms;
-    const bool spiderOk = workbooks_.WriteBackSpiderSpecs(data_, spiderError, warnings, skippedArms);
-    const bool spiderFailed = !spiderOk && skippedArms.empty();
+    const bool spiderFailed = workbooks_.WriteBackSpiderSpecs(data_, spiderError, warnings, skippedArms)
+                              == WriteOutcome::NoneWritten;
     if (spiderFailed) {
         AppendText(report.message, spiderError);
         if (moldEdits)

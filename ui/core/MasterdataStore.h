@@ -19,13 +19,6 @@
 #include <cstdint>
 #include <vector>
 
-// What a write-back into the masterdata workbook came to.
-enum class WriteOutcome : std::uint8_t {
-    AllWritten,
-    SomeWritten,  // the others were left as the workbook held them; they are named
-    NoneWritten,
-};
-
 struct WriteReport {
     WriteOutcome outcome = WriteOutcome::AllWritten;
     // Why not all was written (the failure, or the records skipped, and whether the workbook was

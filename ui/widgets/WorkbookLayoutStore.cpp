@@ -4,7 +4,6 @@
 #include "workbooks/LayoutWorkbookSave.h"
 #include "workbooks/MasterdataLoad.h"
 #include "workbooks/MasterdataWriteBack.h"
-#include "workbooks/MoldColours.h"
 
 bool WorkbookLayoutStore::SaveLayout(const QString& path, const MasterData& data, const SavedLayout& layout,
                                      LengthUnit unit, QString& error, std::vector<QString>& warnings)
@@ -18,16 +17,16 @@ bool WorkbookLayoutStore::OpenLayout(const QString& path, const MasterData& mast
     return OpenLayoutWorkbook(path, masterdata, layout, error, language_);
 }
 
-bool WorkbookLayoutStore::WriteBackProductSpecs(const MasterData& masterdata, QString& error,
-                                                std::vector<QString>& warnings,
-                                                std::vector<std::int32_t>& skippedRows)
+WriteOutcome WorkbookLayoutStore::WriteBackProductSpecs(const MasterData& masterdata, QString& error,
+                                                        std::vector<QString>& warnings,
+                                                        std::vector<std::int32_t>& skippedRows)
 {
     return ::WriteBackProductSpecs(masterdata, error, language_, &warnings, &skippedRows);
 }
 
-bool WorkbookLayoutStore::WriteBackSpiderSpecs(const MasterData& masterdata, QString& error,
-                                               std::vector<QString>& warnings,
-                                               std::vector<std::int32_t>& skippedRows)
+WriteOutcome WorkbookLayoutStore::WriteBackSpiderSpecs(const MasterData& masterdata, QString& error,
+                                                       std::vector<QString>& warnings,
+                                                       std::vector<std::int32_t>& skippedRows)
 {
     return ::WriteBackSpiderSpecs(masterdata, error, language_, &warnings, &skippedRows);
 }

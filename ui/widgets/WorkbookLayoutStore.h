@@ -12,10 +12,12 @@ public:
                     QString& error, std::vector<QString>& warnings) override;
     bool OpenLayout(const QString& path, const MasterData& masterdata, SavedLayout& layout,
                     QString& error) override;
-    bool WriteBackProductSpecs(const MasterData& masterdata, QString& error, std::vector<QString>& warnings,
-                               std::vector<std::int32_t>& skippedRows) override;
-    bool WriteBackSpiderSpecs(const MasterData& masterdata, QString& error, std::vector<QString>& warnings,
-                              std::vector<std::int32_t>& skippedRows) override;
+    WriteOutcome WriteBackProductSpecs(const MasterData& masterdata, QString& error,
+                                       std::vector<QString>& warnings,
+                                       std::vector<std::int32_t>& skippedRows) override;
+    WriteOutcome WriteBackSpiderSpecs(const MasterData& masterdata, QString& error,
+                                      std::vector<QString>& warnings,
+                                      std::vector<std::int32_t>& skippedRows) override;
     MasterData LoadMasterdata(const QString& path) override;
     std::vector<MasterdataCellChange> ProductColumnsToAdd(const MasterData& masterdata) override;
     std::vector<MasterdataCellChange> SpiderColumnsToAdd(const MasterData& masterdata) override;

@@ -212,9 +212,9 @@ bool FakeLayoutWorkbooks::OpenLayout(const QString& path, const MasterData& mast
     return true;
 }
 
-bool FakeLayoutWorkbooks::WriteBackProductSpecs(const MasterData& masterdata, QString& error,
-                                                std::vector<QString>& saveWarnings,
-                                                std::vector<std::int32_t>& skippedRows)
+WriteOutcome FakeLayoutWorkbooks::WriteBackProductSpecs(const MasterData& masterdata, QString& error,
+                                                        std::vector<QString>& saveWarnings,
+                                                        std::vector<std::int32_t>& skippedRows)
 {
     productWriteBacks.push_back(masterdata);
     if (layer && failure.isEmpty())
@@ -222,16 +222,16 @@ bool FakeLayoutWorkbooks::WriteBackProductSpecs(const MasterData& masterdata, QS
     saveWarnings.insert(saveWarnings.end(), warnings.begin(), warnings.end());
     error = failure;
     if (!failure.isEmpty())
-        return false;
+        return WriteOutcome::NoneWritten;
     if (!held)
         held = toLoad;
     held->molds = masterdata.molds;
-    return true;
+    return WriteOutcome::AllWritten;
 }
 
-bool FakeLayoutWorkbooks::WriteBackSpiderSpecs(const MasterData& masterdata, QString& error,
-                                               std::vector<QString>& saveWarnings,
-                                               std::vector<std::int32_t>& skippedRows)
+WriteOutcome FakeLayoutWorkbooks::WriteBackSpiderSpecs(const MasterData& masterdata, QString& error,
+                                                       std::vector<QString>& saveWarnings,
+                                                       std::vector<std::int32_t>& skippedRows)
 {
     spiderWriteBacks.push_back(masterdata);
     const QString& why = failure.isEmpty() ? spiderFailure : failure;
@@ -240,11 +240,11 @@ bool FakeLayoutWorkbooks::WriteBackSpiderSpecs(const MasterData& masterdata, QSt
     saveWarnings.insert(saveWarnings.end(), warnings.begin(), warnings.end());
     error = why;
     if (!why.isEmpty())
-        return false;
+        return WriteOutcome::NoneWritten;
     if (!held)
         held = toLoad;
     held->arms = masterdata.arms;
-    return true;
+    return WriteOutcome::AllWritten;
 }
 
 MasterData FakeLayoutWorkbooks::LoadMasterdata(const QString& path)

@@ -231,10 +231,12 @@ public:
                     QString& error, std::vector<QString>& saveWarnings) override;
     bool OpenLayout(const QString& path, const MasterData& masterdata, SavedLayout& layout,
                     QString& error) override;
-    bool WriteBackProductSpecs(const MasterData& masterdata, QString& error, std::vector<QString>& warnings,
-                               std::vector<std::int32_t>& skippedRows) override;
-    bool WriteBackSpiderSpecs(const MasterData& masterdata, QString& error, std::vector<QString>& warnings,
-                              std::vector<std::int32_t>& skippedRows) override;
+    WriteOutcome WriteBackProductSpecs(const MasterData& masterdata, QString& error,
+                                       std::vector<QString>& warnings,
+                                       std::vector<std::int32_t>& skippedRows) override;
+    WriteOutcome WriteBackSpiderSpecs(const MasterData& masterdata, QString& error,
+                                      std::vector<QString>& warnings,
+                                      std::vector<std::int32_t>& skippedRows) override;
     MasterData LoadMasterdata(const QString& path) override;
     // The layer's plan, when there is one; else none (the scripted workbook lacks no column).
     std::vector<MasterdataCellChange> ProductColumnsToAdd(const MasterData& masterdata) override

@@ -21,6 +21,11 @@ QString Q(const char16_t* text)
 
 const QString kNotFound = QStringLiteral("从当前目录向上查找，未找到数据表。");
 const QString kLoadFailed = QStringLiteral("数据表加载失败。");
+// The Products() sheet has no Seq and no MoldCount column: each is named before its rows.
+const QString kNoSeq =
+    QStringLiteral("工作表 Products 没有“序号 / Seq”列，各模具按所在行取序号（第一个数据行为 1）。");
+const QString kNoMoldCount =
+    QStringLiteral("工作表 Products 没有“模具总数 / 模具数 / MoldCount”列，各模具数量按 0 读取。");
 
 bool Touch(const QString& path, const QByteArray& content = QByteArray("not a zip"))
 {
@@ -121,7 +126,8 @@ TEST(FindMasterdataWorkbook, SearchesUpwardsAndFromTheWorkingDirectory)
     QDir::setCurrent(saved);
     EXPECT_EQ(QFileInfo(fromWorkingDirectory).canonicalFilePath(), QFileInfo(expected).canonicalFilePath());
     EXPECT_EQ(loaded.molds.size(), 1u);
-    EXPECT_EQ(loaded.messages, std::vector<QString>{QStringLiteral("数据表缺少第 2 个工作表。")});
+    EXPECT_EQ(loaded.messages,
+              (std::vector<QString>{kNoSeq, kNoMoldCount, QStringLiteral("数据表缺少第 2 个工作表。")}));
 
     // Above the temporary folder the search may find other workbooks; without any it ends empty.
     const QString result = FindMasterdataWorkbook(d + QStringLiteral("/plant/line/cell/missing"));
@@ -200,6 +206,7 @@ TEST(ImportMasterdataWorkbook, MessageOrderAndMissingSheets)
     EXPECT_EQ(
         md.messages,
         (std::vector<QString>{
+            kNoSeq, kNoMoldCount,
             mdt::CellWarning(QStringLiteral("Products"), 3, QStringLiteral("Short"), QStringLiteral("SizeCm"),
                              Q(u"“Ø100”读不出至少两个可用尺寸，尺寸按 0 读取。该模具无法用于排布。")),
             QStringLiteral("数据表缺少第 2 个工作表。"),
@@ -208,15 +215,16 @@ TEST(ImportMasterdataWorkbook, MessageOrderAndMissingSheets)
     EXPECT_EQ(mdt::FileBytes(path), bytes);
 
     // Without the lock file the colours are written, the cell named, and the next import has
-    // nothing to say beyond its rows.
+    // nothing to say beyond its columns and rows.
     QFile::remove(dir.path() + QStringLiteral("/.~lock.one.xlsx#"));
     MasterData written = ImportMasterdataWorkbook(path);
-    ASSERT_EQ(written.messages.size(), 3u);
-    EXPECT_EQ(written.cellsWritten, std::vector<QString>{written.messages[2]});
-    EXPECT_TRUE(written.messages[2].contains(QStringLiteral("Products!C3：#FF0000 -> #ADBDB5")))
-        << written.messages[2].toStdString();
+    ASSERT_FALSE(written.messages.empty());
+    EXPECT_EQ(written.cellsWritten, std::vector<QString>{written.messages.back()});
+    EXPECT_TRUE(written.messages.back().contains(QStringLiteral("Products!C3：#FF0000 -> #ADBDB5")))
+        << written.messages.back().toStdString();
     written.messages.pop_back();
     written.cellsWritten.clear();
+    EXPECT_EQ(written.messages, std::vector<QString>(md.messages.begin(), md.messages.end() - 1));
     const MasterData again = ImportMasterdataWorkbook(path);
     ExpectSameMasterData(written, again);
 }
@@ -232,12 +240,18 @@ TEST(ImportMasterdataWorkbook, MessagesFollowTheLanguage)
         std::vector<QString> messages;
     } cases[] = {
         {UiLanguage::Chinese,
-         {mdt::CellWarning(QStringLiteral("Products"), 3, QStringLiteral("Short"), QStringLiteral("SizeCm"),
+         {kNoSeq, kNoMoldCount,
+          mdt::CellWarning(QStringLiteral("Products"), 3, QStringLiteral("Short"), QStringLiteral("SizeCm"),
                            Q(u"“Ø100”读不出至少两个可用尺寸，尺寸按 0 读取。该模具无法用于排布。")),
           QStringLiteral("数据表缺少第 2 个工作表。"),
           QStringLiteral("模具颜色已自动分配，但写回主数据表失败。") + xlsx}},
         {UiLanguage::English,
-         {QStringLiteral("Sheet Products, row 3 (Short), column SizeCm: \"Ø100\" does not give two usable "
+         {QStringLiteral(
+              "Sheet Products has no column \"序号 / Seq\"; every mold takes its row's place as its "
+              "Seq (the first data row 1)."),
+          QStringLiteral("Sheet Products has no column \"模具总数 / 模具数 / MoldCount\"; every mold's count "
+                         "reads as 0."),
+          QStringLiteral("Sheet Products, row 3 (Short), column SizeCm: \"Ø100\" does not give two usable "
                          "sizes; the sizes read as 0. The mold cannot be planned with."),
           QStringLiteral("The masterdata workbook has no second sheet."),
           QStringLiteral(

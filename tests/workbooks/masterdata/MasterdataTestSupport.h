@@ -187,6 +187,15 @@ inline QJsonObject DumpBook(const QString& path)
     return QJsonDocument::fromJson(output).object().value(path).toObject();
 }
 
+// The same for several workbooks in one Python run: path -> view.
+inline QJsonObject DumpBooks(const QStringList& paths)
+{
+    QByteArray output;
+    const bool ok = RunPython(kDumpScript, QByteArray(), paths, output);
+    EXPECT_TRUE(ok) << output.toStdString();
+    return QJsonDocument::fromJson(output).object();
+}
+
 inline QJsonArray TextCell(const QString& text)
 {
     return QJsonArray{"s", text};

@@ -1,7 +1,9 @@
 #include "tests/workbooks/masterdata/MasterdataTestSupport.h"
 
 #include "workbooks/MasterdataWriteBack.h"
+#include "model/ColourText.h"
 #include "workbooks/MoldColours.h"
+#include "xlsx/XlsxText.h"
 
 #include <functional>
 #include <set>
@@ -316,7 +318,7 @@ TEST(ProductSpecWriteBack, WritesSizesShapeCountAndWeightIntoTheirColumns)
     md.molds.push_back(unsheeted);
 
     QString error = QStringLiteral("untouched");
-    ASSERT_TRUE(WriteBackProductSpecs(md, error));
+    ASSERT_EQ(WriteBackProductSpecs(md, error), WriteOutcome::AllWritten);
     EXPECT_EQ(error, Q(u"untouched"));
     const QString products_ = QStringLiteral("Products");
     mdt::ExpectBookChangedBy(before, mdt::DumpBook(path),
@@ -357,7 +359,7 @@ TEST(ProductSpecWriteBack, AddsWeightAndSizeColumns)
     md.molds[0].sizeValues = {600000, 600000, 950000};
     md.molds[0].weightKg = 35;
     QString error;
-    ASSERT_TRUE(WriteBackProductSpecs(md, error)) << error.toStdString();
+    ASSERT_EQ(WriteBackProductSpecs(md, error), WriteOutcome::AllWritten) << error.toStdString();
     mdt::ExpectBookChangedBy(
         before, mdt::DumpBook(path),
         {{QStringLiteral("Products"),
@@ -380,7 +382,7 @@ TEST(ProductSpecWriteBack, AddsWeightAndSizeColumns)
     MasterData bin = mdt::ImportProducts(second);
     bin.workbookPath = second;
     bin.molds[0].sizeValues[2] = 1100000;
-    ASSERT_TRUE(WriteBackProductSpecs(bin, error));
+    ASSERT_EQ(WriteBackProductSpecs(bin, error), WriteOutcome::AllWritten);
     mdt::ExpectBookChangedBy(lwhBefore, mdt::DumpBook(second),
                              {{QStringLiteral("Products"),
                                {{QStringLiteral("B2"), NumberCell(73)},
@@ -437,7 +439,7 @@ TEST(SpiderSpecWriteBack, WritesChangedArmSizesAddingOnlyTheColumnsTheyNeed)
     md.arms = {straight, offset, unsheeted};
 
     QString error;
-    ASSERT_TRUE(WriteBackSpiderSpecs(md, error)) << error.toStdString();
+    ASSERT_EQ(WriteBackSpiderSpecs(md, error), WriteOutcome::AllWritten) << error.toStdString();
     // A missing column is added when a value first needs it: the dead height of 0 and the
     // unchanged spiders need none.
     mdt::ExpectBookChangedBy(before, mdt::DumpBook(path),
@@ -470,7 +472,8 @@ TEST(SpiderSpecWriteBack, WritesChangedArmSizesAddingOnlyTheColumnsTheyNeed)
 // and a save that fails.
 struct WriteBackKind {
     const char* label;
-    bool (*run)(const MasterData&, QString&, UiLanguage, std::vector<QString>*, std::vector<std::int32_t>*);
+    WriteOutcome (*run)(const MasterData&, QString&, UiLanguage, std::vector<QString>*,
+                        std::vector<std::int32_t>*);
     const char16_t* cannotOpen;
     const char16_t* saveFailed;
 };
@@ -533,7 +536,7 @@ TEST(MasterdataWriteBack, FailuresLeaveTheWorkbookByteIdentical)
             ASSERT_TRUE(lockFile.open(QIODevice::WriteOnly));
             lockFile.close();
             QString error;
-            EXPECT_FALSE(kind.run(md, error, UiLanguage::Chinese, nullptr, nullptr));
+            EXPECT_EQ(kind.run(md, error, UiLanguage::Chinese, nullptr, nullptr), WriteOutcome::NoneWritten);
             ExpectSaveFailure(error, kind.saveFailed, path);
             EXPECT_EQ(mdt::FileBytes(path), bytes);
             QFile::remove(dir.path() + lock);
@@ -542,7 +545,7 @@ TEST(MasterdataWriteBack, FailuresLeaveTheWorkbookByteIdentical)
         // The writer lock beside it cannot be made (a folder stands in its place): the save fails.
         ASSERT_TRUE(QDir(dir.path()).mkdir(QStringLiteral("locked.xlsx.lock")));
         QString error;
-        EXPECT_FALSE(kind.run(md, error, UiLanguage::Chinese, nullptr, nullptr));
+        EXPECT_EQ(kind.run(md, error, UiLanguage::Chinese, nullptr, nullptr), WriteOutcome::NoneWritten);
         ExpectSaveFailure(error, kind.saveFailed, path);
         EXPECT_EQ(mdt::FileBytes(path), bytes);
         ASSERT_TRUE(QDir(dir.path()).rmdir(QStringLiteral("locked.xlsx.lock")));
@@ -553,7 +556,8 @@ TEST(MasterdataWriteBack, FailuresLeaveTheWorkbookByteIdentical)
             MasterData elsewhere = md;
             elsewhere.workbookPath = bad;
             QString openError;
-            EXPECT_FALSE(kind.run(elsewhere, openError, UiLanguage::Chinese, nullptr, nullptr));
+            EXPECT_EQ(kind.run(elsewhere, openError, UiLanguage::Chinese, nullptr, nullptr),
+                      WriteOutcome::NoneWritten);
             EXPECT_EQ(openError, Q(kind.cannotOpen));
         }
         EXPECT_EQ(mdt::FileBytes(path), bytes);
@@ -562,7 +566,7 @@ TEST(MasterdataWriteBack, FailuresLeaveTheWorkbookByteIdentical)
         MasterData noPath = md;
         noPath.workbookPath.clear();
         QString kept = QStringLiteral("kept");
-        EXPECT_TRUE(kind.run(noPath, kept, UiLanguage::Chinese, nullptr, nullptr));
+        EXPECT_EQ(kind.run(noPath, kept, UiLanguage::Chinese, nullptr, nullptr), WriteOutcome::AllWritten);
         EXPECT_EQ(kept, Q(u"kept"));
     }
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), entries);
@@ -590,7 +594,7 @@ TEST(MasterdataWriteBack, MissingSheets)
     ASSERT_TRUE(mdt::WriteBook(path, {products}));
     const QByteArray bytes = mdt::FileBytes(path);
     QString error;
-    EXPECT_FALSE(WriteBackSpiderSpecs(EditedMasterData(path), error));
+    EXPECT_EQ(WriteBackSpiderSpecs(EditedMasterData(path), error), WriteOutcome::NoneWritten);
     EXPECT_EQ(error, Q(u"主数据表缺少第 2 个工作表，无法写入模盘规格。"));
     EXPECT_EQ(mdt::FileBytes(path), bytes);
 }
@@ -615,7 +619,8 @@ TEST(MasterdataWriteBack, ReadOnlyFolderLeavesTheWorkbookByteIdentical)
     for (const WriteBackKind& kind : kWriteBacks) {
         SCOPED_TRACE(kind.label);
         QString error;
-        EXPECT_FALSE(kind.run(EditedMasterData(path), error, UiLanguage::Chinese, nullptr, nullptr));
+        EXPECT_EQ(kind.run(EditedMasterData(path), error, UiLanguage::Chinese, nullptr, nullptr),
+                  WriteOutcome::NoneWritten);
         ExpectSaveFailure(error, kind.saveFailed, path);
         EXPECT_EQ(mdt::FileBytes(path), bytes);
     }
@@ -638,8 +643,8 @@ TEST(MasterdataWriteBack, WorkbookWithoutSheets)
     ASSERT_TRUE(mdt::WriteSheetlessBook(path));
     const QByteArray bytes = mdt::FileBytes(path);
     const struct {
-        bool (*run)(const MasterData&, QString&, UiLanguage, std::vector<QString>*,
-                    std::vector<std::int32_t>*);
+        WriteOutcome (*run)(const MasterData&, QString&, UiLanguage, std::vector<QString>*,
+                            std::vector<std::int32_t>*);
         const char16_t* text;
     } cases[] = {
         {&WriteBackMoldColours, u"主数据表缺少第 1 个工作表，无法写入模具颜色。"},
@@ -648,7 +653,8 @@ TEST(MasterdataWriteBack, WorkbookWithoutSheets)
     };
     for (const auto& c : cases) {
         QString error;
-        EXPECT_FALSE(c.run(EditedMasterData(path), error, UiLanguage::Chinese, nullptr, nullptr));
+        EXPECT_EQ(c.run(EditedMasterData(path), error, UiLanguage::Chinese, nullptr, nullptr),
+                  WriteOutcome::NoneWritten);
         EXPECT_EQ(error, Q(c.text));
     }
     EXPECT_EQ(mdt::FileBytes(path), bytes);
@@ -662,7 +668,7 @@ TEST(MasterdataWriteBack, RowsAndColumnsPastTheSheetLimits)
     const QString path = dir.path() + QStringLiteral("/limits.xlsx");
     mdt::SheetSpec products{QStringLiteral("Products"), {}};
     products.rows.push_back(Row({u"Name", u"SizeCm", u"Colour", u"WeightKg"}));
-    products.rows.push_back(Row({u"A", u"10*10", u"#ADB4BE", 5}));
+    products.rows.push_back(Row({u"A", u"100*50*50", u"#ADB4BE", 5}));
     mdt::SheetSpec equipment{QStringLiteral("Equipment"), {}};
     equipment.rows.push_back(Row({u"Model", u"StraightEnvelopeDiaMm", u"StraightSpiderDiaMm",
                                   u"StraightDeadHeightMm", u"OffsetArmVertDiaMm", u"OffsetArmSpiderDiaMm",
@@ -671,14 +677,15 @@ TEST(MasterdataWriteBack, RowsAndColumnsPastTheSheetLimits)
     ASSERT_TRUE(mdt::WriteBook(path, {products, equipment}));
 
     MasterData md = EditedMasterData(path);
+    md.molds[0].sizeValues = {1000000, 500000, 500000};
     md.molds.push_back(MoldWithColour(QStringLiteral("#ADBDB5"), 1048577));
     md.molds.back().sizeValues = {1000000, 500000};
     md.arms.push_back(md.arms[0]);
     md.arms.back().id = 1048577;
     QString error;
-    EXPECT_TRUE(WriteBackMoldColours(md, error)) << error.toStdString();
-    EXPECT_TRUE(WriteBackProductSpecs(md, error)) << error.toStdString();
-    EXPECT_TRUE(WriteBackSpiderSpecs(md, error)) << error.toStdString();
+    EXPECT_EQ(WriteBackMoldColours(md, error), WriteOutcome::AllWritten) << error.toStdString();
+    EXPECT_EQ(WriteBackProductSpecs(md, error), WriteOutcome::AllWritten) << error.toStdString();
+    EXPECT_EQ(WriteBackSpiderSpecs(md, error), WriteOutcome::AllWritten) << error.toStdString();
     QByteArray output;
     ASSERT_TRUE(mdt::RunPython(QStringLiteral("import json, sys\n"
                                               "from openpyxl import load_workbook\n"
@@ -705,7 +712,8 @@ TEST(MasterdataWriteBack, RowsAndColumnsPastTheSheetLimits)
     for (const WriteBackKind& kind : kWriteBacks) {
         SCOPED_TRACE(kind.label);
         QString fullError;
-        EXPECT_FALSE(kind.run(EditedMasterData(full), fullError, UiLanguage::Chinese, nullptr, nullptr));
+        EXPECT_EQ(kind.run(EditedMasterData(full), fullError, UiLanguage::Chinese, nullptr, nullptr),
+                  WriteOutcome::NoneWritten);
         EXPECT_EQ(fullError, Q(kind.saveFailed));
         EXPECT_EQ(mdt::FileBytes(full), bytes);
     }
@@ -745,7 +753,7 @@ TEST(SpiderSpecWriteBack, AddsOnlyTheMissingColumnsAValueNeeds)
     offset.offsetRiserHeights = {500000};
     md.arms = {straight, offset};
     QString error;
-    ASSERT_TRUE(WriteBackSpiderSpecs(md, error)) << error.toStdString();
+    ASSERT_EQ(WriteBackSpiderSpecs(md, error), WriteOutcome::AllWritten) << error.toStdString();
     mdt::ExpectBookChangedBy(before, mdt::DumpBook(path),
                              {{QStringLiteral("Equipment"),
                                {{QStringLiteral("C1"), TextCell(Q(u"StraightEnvelopeDiaMm"))},
@@ -780,7 +788,8 @@ TEST(MasterdataWriteBack, ReadOnlyWorkbookIsNotReplaced)
     for (const WriteBackKind& kind : kWriteBacks) {
         SCOPED_TRACE(kind.label);
         QString error;
-        EXPECT_FALSE(kind.run(EditedMasterData(path), error, UiLanguage::Chinese, nullptr, nullptr));
+        EXPECT_EQ(kind.run(EditedMasterData(path), error, UiLanguage::Chinese, nullptr, nullptr),
+                  WriteOutcome::NoneWritten);
         ExpectSaveFailure(error, kind.saveFailed, path);
         EXPECT_EQ(mdt::FileBytes(path), bytes);
     }
@@ -799,7 +808,7 @@ TEST(MasterdataWriteBack, ReadOnlyWorkbookIsNotReplaced)
     // Writable again, the same write-back goes through.
     ASSERT_TRUE(QFile::setPermissions(path, readOnly | QFileDevice::WriteOwner));
     QString error;
-    EXPECT_TRUE(WriteBackMoldColours(imported, error)) << error.toStdString();
+    EXPECT_EQ(WriteBackMoldColours(imported, error), WriteOutcome::AllWritten) << error.toStdString();
     EXPECT_NE(mdt::FileBytes(path), bytes);
 }
 
@@ -872,13 +881,15 @@ TEST(MasterdataWriteBack, SortedSheetsAreNeverWrittenIntoAnotherRecordsRow)
 
     QString error;
     std::vector<std::int32_t> skippedRows;
-    EXPECT_FALSE(WriteBackProductSpecs(md, error, UiLanguage::Chinese, nullptr, &skippedRows));
+    EXPECT_EQ(WriteBackProductSpecs(md, error, UiLanguage::Chinese, nullptr, &skippedRows),
+              WriteOutcome::SomeWritten);
     EXPECT_EQ(error, Q(u"主数据表中以下模具所在的行已变动，其产品规格未写回：") + skippedMolds);
     EXPECT_EQ(skippedRows, (std::vector<std::int32_t>{3, 4}));
-    EXPECT_FALSE(WriteBackMoldColours(md, error));
+    EXPECT_EQ(WriteBackMoldColours(md, error), WriteOutcome::SomeWritten);
     EXPECT_EQ(error, Q(u"模具颜色已自动分配，但主数据表中以下模具所在的行已变动，未写回：") + skippedMolds);
     skippedRows.clear();
-    EXPECT_FALSE(WriteBackSpiderSpecs(md, error, UiLanguage::Chinese, nullptr, &skippedRows));
+    EXPECT_EQ(WriteBackSpiderSpecs(md, error, UiLanguage::Chinese, nullptr, &skippedRows),
+              WriteOutcome::SomeWritten);
     EXPECT_EQ(error, Q(u"主数据表中以下设备所在的行已变动，其模盘规格未写回：第 2 行 M1、第 4 行 M3。"));
     EXPECT_EQ(skippedRows, (std::vector<std::int32_t>{2, 4}));
 
@@ -902,7 +913,7 @@ TEST(MasterdataWriteBack, SortedSheetsAreNeverWrittenIntoAnotherRecordsRow)
     gone.molds = {md.molds[1]};
     gone.molds[0].sheetRow = 40;
     const QByteArray bytes = mdt::FileBytes(path);
-    EXPECT_FALSE(WriteBackProductSpecs(gone, error));
+    EXPECT_EQ(WriteBackProductSpecs(gone, error), WriteOutcome::SomeWritten);
     EXPECT_EQ(error, Q(u"主数据表中以下模具所在的行已变动，其产品规格未写回：第 40 行 Bravo（序号 2）。"));
     EXPECT_EQ(mdt::FileBytes(path), bytes);
 }
@@ -984,9 +995,9 @@ TEST(MasterdataWriteBack, WritesOnlyChangedCellsInTheirOwnTextForm)
         c.edit(md);
         const QByteArray bytes = mdt::FileBytes(path);
         QString error;
-        EXPECT_TRUE(WriteBackProductSpecs(md, error)) << error.toStdString();
-        EXPECT_TRUE(WriteBackSpiderSpecs(md, error)) << error.toStdString();
-        EXPECT_TRUE(WriteBackMoldColours(md, error)) << error.toStdString();
+        EXPECT_EQ(WriteBackProductSpecs(md, error), WriteOutcome::AllWritten) << error.toStdString();
+        EXPECT_EQ(WriteBackSpiderSpecs(md, error), WriteOutcome::AllWritten) << error.toStdString();
+        EXPECT_EQ(WriteBackMoldColours(md, error), WriteOutcome::AllWritten) << error.toStdString();
         if (c.expected.empty()) {
             EXPECT_EQ(mdt::FileBytes(path), bytes);  // not even saved again
         }
@@ -1056,7 +1067,7 @@ TEST(ProductSpecWriteBack, SizeEditsKeepEachRowsFormAndEveryUnreadPart)
 
     const QString P = QStringLiteral("Products");
     const QString kept =
-        Q(u"产品规格已在内存中更新，但以下尺寸单元格中有不是尺寸的内容，写入会丢失这些内容，未写回：");
+        Q(u"产品规格已在内存中更新，但导入时以下尺寸单元格未能顺利读出尺寸（导入警告已列出），未写回：");
     struct Case {
         const char* what;
         bool columnBook;
@@ -1132,7 +1143,8 @@ TEST(ProductSpecWriteBack, SizeEditsKeepEachRowsFormAndEveryUnreadPart)
         md.workbookPath = path;
         c.edit(md);
         QString error;
-        EXPECT_EQ(WriteBackProductSpecs(md, error), c.error.isEmpty());
+        EXPECT_EQ(WriteBackProductSpecs(md, error),
+                  c.error.isEmpty() ? WriteOutcome::AllWritten : WriteOutcome::SomeWritten);
         EXPECT_EQ(error, c.error);
         mdt::ExpectBookChangedBy(c.columnBook ? columnsBefore : textsBefore, mdt::DumpBook(path), c.expected);
         // What was written reads back as the edit.
@@ -1143,4 +1155,332 @@ TEST(ProductSpecWriteBack, SizeEditsKeepEachRowsFormAndEveryUnreadPart)
                     << md.molds[i].name.toStdString();
         }
     }
+}
+
+namespace {
+
+// The masterdata editor's edit of one size: the shown length, width and height with one of them
+// (0, 1, 2) raised by `cm`; a round mold's length or width is its diameter.
+MoldRecord EditedSize(const MoldRecord& mold, int dimension, double cm)
+{
+    MoldSpecSizes s = MoldSpecView(mold);
+    const auto step = static_cast<Length>(std::llround(cm * 10000));
+    if (dimension == 2)
+        s.height += step;
+    else if (mold.round)
+        s.length = s.width = std::max(s.length, s.width) + step;
+    else
+        (dimension == 0 ? s.length : s.width) += step;
+    MoldRecord edited = mold;
+    edited.sizeValues = {s.length, s.width, s.height};
+    edited.length = s.length;
+    edited.width = s.width;
+    edited.height = s.height;
+    return edited;
+}
+
+// The rows of a sheet whose cells differ between two openpyxl views, as 1-based row numbers.
+std::set<int> ChangedRows(const QJsonObject& before, const QJsonObject& after, const QString& sheet)
+{
+    const QJsonObject a = before["sheets"].toObject()[sheet].toObject()["cells"].toObject();
+    const QJsonObject b = after["sheets"].toObject()[sheet].toObject()["cells"].toObject();
+    std::set<int> rows;
+    const auto rowOf = [](const QString& ref) {
+        qsizetype i = 0;
+        while (i < ref.size() && ref[i].isLetter())
+            ++i;
+        return ref.mid(i).toInt();
+    };
+    for (auto it = a.begin(); it != a.end(); ++it) {
+        if (b.value(it.key()) != it.value())
+            rows.insert(rowOf(it.key()));
+    }
+    for (auto it = b.begin(); it != b.end(); ++it) {
+        if (!a.contains(it.key()))
+            rows.insert(rowOf(it.key()));
+    }
+    return rows;
+}
+
+QString CellOf(const QJsonObject& book, const QString& ref)
+{
+    const QJsonArray cell =
+        book["sheets"].toObject()[QStringLiteral("Products")].toObject()["cells"].toObject()[ref].toArray();
+    return cell.isEmpty() ? QString() : cell[1].toVariant().toString();
+}
+
+}  // namespace
+
+// Every size cell form, edited in each of its sizes: a cell the import read the sizes from
+// without a warning is written in its own form and a fresh import reads the saved sizes; any
+// other (a warned text or number, a text whose sizes the columns replaced) is never written,
+// the mold and its cell are named and the edit stays unsaved. openpyxl compares every cell: no
+// other row changes, and a refused row not at all.
+TEST(ProductSpecWriteBack, EverySizeCellFormIsWrittenAndReadBackOrLeftAndNamed)
+{
+    struct Case {
+        const char16_t* name;
+        mdt::Cell size;
+        const char16_t* shape;
+        std::vector<mdt::Cell> lwh;
+        const char16_t* heightEdit;  // the size text after +5 cm of height; nullptr: see below
+        const char* refusedCell = nullptr;  // the cell named when the edit is refused
+        const char* heightColumnEdit = nullptr;  // a column cell the height edit writes instead
+    };
+    const std::vector<Case> cases = {
+        {u"Box", u"120*80*60", u"Rectangle", {}, u"120*80*65"},
+        {u"About", u"ca. 120*80*60", u"Rectangle", {}, u"ca. 120*80*65"},
+        {u"Approx", u"approx. 120x80x60", u"Rectangle", {}, u"approx. 120x80x65"},
+        {u"Yue", u"约 120×80×60", u"Rectangle", {}, u"约 120×80×65"},
+        {u"Remark", u"120x80x60 (2 pcs)", u"Rectangle", {}, u"120x80x65 (2 pcs)"},
+        {u"RemarkCn", u"120*80*60（两件）", u"Rectangle", {}, u"120*80*65（两件）"},
+        {u"Label", u"尺寸：120*80*60", u"Rectangle", {}, u"尺寸：120*80*65"},
+        {u"LabelEn", u"Size: 120 X 80 X 60", u"Rectangle", {}, u"Size: 120 X 80 X 65"},
+        {u"Wide", u"１２０＊８０＊６０", u"Rectangle", {}, u"１２０＊８０＊６５"},
+        {u"Comma", u"120,5*80*60", u"Rectangle", {}, u"120,5*80*65"},
+        {u"Cm", u"120*80*60 cm", u"Rectangle", {}, u"120*80*65 cm"},
+        {u"CmEach", u"120cm*80cm*60cm", u"Rectangle", {}, u"120cm*80cm*65cm"},
+        {u"Milli", u"1200*800*600mm", u"Rectangle", {}, u"1200*800*650mm"},
+        {u"MilliCn", u"1200×800×605 毫米", u"Rectangle", {}, u"1200×800×655 毫米"},
+        {u"Blanks", u"  120*80*60 \n", u"Rectangle", {}, u"  120*80*65 \n"},
+        {u"Drum", u"Ø85*110", u"Round", {}, u"Ø85*115"},
+        {u"DrumAbout", u"约Ø85*110", nullptr, {}, u"约Ø85*115"},
+        {u"DrumH", u"Φ100 H50", nullptr, {}, u"Φ100 H55"},
+        {u"Round3", u"80*110*60", u"Round", {}, u"80*110*65"},
+        {u"Round2", u"85*110", u"Round", {}, u"85*115"},
+        // The columns give the sizes: they take the edit, the text stays as it is.
+        {u"Cols", nullptr, u"Rectangle", {120, 80, 60}, nullptr, nullptr, "G"},
+        {u"ShortText", u"120*80", u"Rectangle", {120, 80, 60}, nullptr, nullptr, "G"},
+        {u"DiscCols", nullptr, u"Round", {85, nullptr, 110}, nullptr, nullptr, "G"},
+        {u"MisreadCols", u"K2 120*80*60", u"Rectangle", {120, 80, 60}, nullptr, nullptr, "G"},
+        // Warned at the import: never written.
+        {u"K2", u"K2 120*80*60", u"Rectangle", {}, nullptr, "C"},
+        {u"TwoRect", u"120*80", u"Rectangle", {}, nullptr, "C"},
+        {u"OneRound", u"Ø60", u"Round", {}, nullptr, "C"},
+        {u"Number", 120, u"Rectangle", {}, nullptr, "C"},
+        {u"NumberRound", 85, u"Round", {}, nullptr, "C"},
+        {u"TwoBesideH", u"120*80", u"Rectangle", {nullptr, nullptr, 60}, nullptr, "C"},
+        {u"Zero", u"120*0*60", u"Rectangle", {}, nullptr, "C"},
+        {u"Zeros", u"0*0*0", u"Rectangle", {}, nullptr, "C"},
+        {u"NoHeight", u"120*100*0", u"Rectangle", {}, nullptr, "C"},
+        {u"Huge", u"15000*80*60", u"Rectangle", {}, nullptr, "C"},
+        {u"Range", u"120-130*80*60", u"Rectangle", {}, nullptr, "C"},
+        {u"Four", u"120*80*60*40", u"Rectangle", {}, nullptr, "C"},
+        {u"NoSep", u"120 80 60", u"Rectangle", {}, nullptr, "C"},
+        {u"Mixed", u"120cm*800mm*60cm", u"Rectangle", {}, nullptr, "C"},
+        {u"ColsTwo", nullptr, u"Rectangle", {120, 80, nullptr}, nullptr, "E"},
+        {u"ColNegative", nullptr, u"Rectangle", {-5, 80, 60}, nullptr, "E"},
+        {u"ColHuge", nullptr, u"Rectangle", {15000, 80, 60}, nullptr, "E"},
+        {u"ColText", nullptr, u"Rectangle", {u"abc", 80, 60}, nullptr, "E"},
+    };
+    QTemporaryDir dir;
+    const QString source = dir.path() + QStringLiteral("/forms.xlsx");
+    const QString P = QStringLiteral("Products");
+    mdt::SheetSpec sheet{P,
+                         {Row({u"Seq", u"Name", u"SizeCm", u"FootprintShape", u"Length", u"Width", u"Height",
+                               u"WeightKg", u"MoldCount"})}};
+    for (std::size_t i = 0; i < cases.size(); ++i) {
+        const Case& c = cases[i];
+        QJsonArray row{static_cast<int>(i) + 1, Q(c.name), c.size.value,
+                       c.shape ? QJsonValue(Q(c.shape)) : QJsonValue::Null};
+        for (std::size_t k = 0; k < 3; ++k)
+            row.append(k < c.lwh.size() ? c.lwh[k].value : QJsonValue::Null);
+        row.append(50);
+        row.append(2);
+        sheet.rows.push_back(row);
+    }
+    ASSERT_TRUE(mdt::WriteBook(source, {sheet}));
+
+    const MasterData imported = mdt::ImportProducts(source);
+    ASSERT_EQ(imported.molds.size(), cases.size());
+    QStringList paths{source};
+    std::vector<MasterData> edited;
+    for (int dimension = 0; dimension < 3; ++dimension) {
+        const QString path = dir.path() + QStringLiteral("/edit%1.xlsx").arg(dimension);
+        ASSERT_TRUE(mdt::CopyFile(source, path));
+        MasterData md = imported;
+        md.workbookPath = path;
+        for (MoldRecord& mold : md.molds)
+            mold = EditedSize(mold, dimension, 5);
+        QString error;
+        std::vector<std::int32_t> skipped;
+        const WriteOutcome outcome = WriteBackProductSpecs(md, error, UiLanguage::Chinese, nullptr, &skipped);
+        EXPECT_EQ(outcome, WriteOutcome::SomeWritten) << dimension;
+        // The refused molds, each named with its cell (the first ten; the rest counted).
+        std::vector<std::int32_t> refusedRows;
+        QStringList named;
+        for (std::size_t i = 0; i < cases.size(); ++i) {
+            if (!cases[i].refusedCell)
+                continue;
+            const int row = static_cast<int>(i) + 2;
+            refusedRows.push_back(row);
+            if (named.size() < 10)
+                named.append(Q(u"第 %1 行 %2（序号 %3）单元格 %4")
+                                 .arg(row)
+                                 .arg(Q(cases[i].name))
+                                 .arg(i + 1)
+                                 .arg(QString::fromLatin1(cases[i].refusedCell) + QString::number(row)));
+        }
+        EXPECT_EQ(skipped, refusedRows) << dimension;
+        EXPECT_EQ(
+            error,
+            Q(u"产品规格已在内存中更新，但导入时以下尺寸单元格未能顺利读出尺寸（导入警告已列出），未写回：")
+                + named.join(Q(u"、")) + Q(u" 等共 %1 项。").arg(refusedRows.size()))
+            << dimension;
+        paths.append(path);
+        edited.push_back(std::move(md));
+    }
+
+    const QJsonObject views = mdt::DumpBooks(paths);
+    const QJsonObject before = views[source].toObject();
+    for (int dimension = 0; dimension < 3; ++dimension) {
+        SCOPED_TRACE(dimension);
+        const QString path = paths[dimension + 1];
+        const QJsonObject after = views[path].toObject();
+        const MasterData again = mdt::ImportProducts(path);
+        ASSERT_EQ(again.molds.size(), cases.size());
+        const std::set<int> changed = ChangedRows(before, after, P);
+        for (std::size_t i = 0; i < cases.size(); ++i) {
+            const Case& c = cases[i];
+            SCOPED_TRACE(Q(c.name).toStdString());
+            const int row = static_cast<int>(i) + 2;
+            if (c.refusedCell) {
+                EXPECT_EQ(changed.count(row), 0u);
+                EXPECT_EQ(MoldSpecView(again.molds[i]), MoldSpecView(imported.molds[i]));
+                continue;
+            }
+            // Written, and read back by a fresh import as the saved sizes.
+            EXPECT_EQ(changed.count(row), 1u);
+            EXPECT_EQ(MoldSpecView(again.molds[i]), MoldSpecView(edited[dimension].molds[i]));
+            EXPECT_EQ(again.molds[i].round, imported.molds[i].round);
+            if (dimension == 2 && c.heightEdit) {
+                EXPECT_EQ(CellOf(after, QStringLiteral("C%1").arg(row)), Q(c.heightEdit));
+            }
+            if (c.heightColumnEdit) {
+                // The text stays as it stood.
+                EXPECT_EQ(CellOf(after, QStringLiteral("C%1").arg(row)),
+                          CellOf(before, QStringLiteral("C%1").arg(row)));
+                if (dimension == 2) {
+                    EXPECT_EQ(
+                        CellOf(after,
+                               QStringLiteral("%1%2").arg(QString::fromLatin1(c.heightColumnEdit)).arg(row)),
+                        FormatNumberText(LengthToCentimetres(MoldSpecView(edited[2].molds[i]).height)));
+                }
+            }
+        }
+        // Only the edited rows, and only their size cells: the weight and count stand.
+        for (std::size_t i = 0; i < cases.size(); ++i) {
+            const int row = static_cast<int>(i) + 2;
+            for (const char* column : {"A", "B", "D", "H", "I"}) {
+                const QString ref = QString::fromLatin1(column) + QString::number(row);
+                EXPECT_EQ(CellOf(after, ref), CellOf(before, ref));
+            }
+        }
+        EXPECT_EQ(changed.count(1), 0u);  // no header added or changed
+    }
+}
+
+// A changed number is written in its cell's form, read back by the import's own reader before
+// the file is replaced: a decimal comma takes two decimals, so a value with more leaves the cell
+// as it stood and names it; full-width, millimetre and round forms carry every value (down to a
+// micrometre); the blanks and line breaks around a text and a comma's trailing zero stay.
+TEST(ProductSpecWriteBack, DecimalFormsRoundTripOrAreRefused)
+{
+    struct Form {
+        const char16_t* name;
+        const char16_t* text;
+        bool round;
+        // The text with the length (centimetres, as written in the form) in its place.
+        std::function<QString(double)> expected;
+        int decimals;  // the most decimals of a centimetre value the form carries
+    };
+    const auto cm = [](double v) { return FormatNumberText(v); };
+    const auto pad = [](QString number, int decimals) {
+        const qsizetype mark = number.indexOf(u'.');
+        const qsizetype has = mark < 0 ? 0 : number.size() - mark - 1;
+        if (mark < 0 && has < decimals)
+            number.append(u'.');
+        return number + QString(std::max<qsizetype>(decimals - has, 0), u'0');
+    };
+    const auto comma = [](QString number) { return number.replace(u'.', u','); };
+    const auto wide = [](QString number) {
+        for (QChar& c : number)
+            c = QChar(static_cast<char16_t>(c.unicode() + 0xFEE0));
+        return number;
+    };
+    const std::vector<Form> forms = {
+        {u"Comma", u"120,5*80*60", false, [&](double v) { return comma(pad(cm(v), 1)) + Q(u"*80*60"); }, 2},
+        {u"CommaZero", u"120,50*80*60", false, [&](double v) { return comma(pad(cm(v), 2)) + Q(u"*80*60"); },
+         2},
+        {u"CommaMm", u"1205,5*800*600mm", false,
+         [&](double v) { return comma(pad(cm(v * 10), 1)) + Q(u"*800*600mm"); }, 3},
+        {u"Wide", u"１２０＊８０＊６０", false, [&](double v) { return wide(cm(v)) + Q(u"＊８０＊６０"); },
+         4},
+        {u"WideComma", u"１２０，５＊８０＊６０", false,
+         [&](double v) { return wide(comma(pad(cm(v), 1))) + Q(u"＊８０＊６０"); }, 2},
+        {u"Milli", u"1200*800*600mm", false, [&](double v) { return cm(v * 10) + Q(u"*800*600mm"); }, 4},
+        {u"Round", u"Ø85*110", true, [&](double v) { return Q(u"Ø") + cm(v) + Q(u"*110"); }, 4},
+        {u"Blanks", u"\t120*80*60 \n", false, [&](double v) { return Q(u"\t") + cm(v) + Q(u"*80*60 \n"); },
+         4},
+    };
+    const double values[] = {125, 125.5, 125.25, 125.125, 125.0625};  // 0 to 4 decimals
+    QTemporaryDir dir;
+    const QString path = dir.path() + QStringLiteral("/decimals.xlsx");
+    const QString P = QStringLiteral("Products");
+    mdt::SheetSpec sheet{P,
+                         {Row({u"Seq", u"Name", u"SizeCm", u"FootprintShape", u"WeightKg", u"MoldCount"})}};
+    for (const Form& form : forms) {
+        for (std::size_t d = 0; d < std::size(values); ++d)
+            sheet.rows.push_back(Row({static_cast<int>(sheet.rows.size()), Q(form.name) + QString::number(d),
+                                      Q(form.text), form.round ? u"Round" : u"Rectangle", 50, 2}));
+    }
+    ASSERT_TRUE(mdt::WriteBook(path, {sheet}));
+    const QJsonObject before = mdt::DumpBook(path);
+    const MasterData imported = mdt::ImportProducts(path);
+    MasterData md = imported;
+    ASSERT_EQ(md.molds.size(), forms.size() * std::size(values));
+    md.workbookPath = path;
+    for (std::size_t i = 0; i < md.molds.size(); ++i) {
+        MoldRecord& mold = md.molds[i];
+        const double wanted = values[i % std::size(values)];
+        const double now = LengthToCentimetres(MoldSpecView(mold).length);
+        mold = EditedSize(mold, 0, wanted - now);
+    }
+    QString error;
+    std::vector<std::int32_t> skipped;
+    EXPECT_EQ(WriteBackProductSpecs(md, error, UiLanguage::Chinese, nullptr, &skipped),
+              WriteOutcome::SomeWritten);
+
+    const QJsonObject after = mdt::DumpBook(path);
+    const MasterData again = mdt::ImportProducts(path);
+    ASSERT_EQ(again.molds.size(), md.molds.size());
+    std::vector<std::int32_t> refusedRows;
+    QStringList named;
+    for (std::size_t f = 0; f < forms.size(); ++f) {
+        for (std::size_t d = 0; d < std::size(values); ++d) {
+            const std::size_t i = f * std::size(values) + d;
+            const int row = static_cast<int>(i) + 2;
+            const QString ref = QStringLiteral("C%1").arg(row);
+            SCOPED_TRACE((Q(forms[f].name) + QString::number(d)).toStdString());
+            if (static_cast<int>(d) > forms[f].decimals) {
+                refusedRows.push_back(row);
+                named.append(Q(u"第 %1 行 %2（序号 %3）单元格 %4")
+                                 .arg(row)
+                                 .arg(md.molds[i].name)
+                                 .arg(row - 1)
+                                 .arg(ref));
+                EXPECT_EQ(CellOf(after, ref), CellOf(before, ref));
+                EXPECT_EQ(MoldSpecView(again.molds[i]), MoldSpecView(imported.molds[i]));
+                continue;
+            }
+            EXPECT_EQ(CellOf(after, ref), forms[f].expected(values[d]));
+            EXPECT_EQ(MoldSpecView(again.molds[i]), MoldSpecView(md.molds[i]));
+        }
+    }
+    EXPECT_EQ(skipped, refusedRows);
+    EXPECT_EQ(
+        error,
+        Q(u"产品规格已在内存中更新，但以下尺寸单元格的写法无法准确写出新值（小数逗号后最多两位），未写回：")
+            + named.join(Q(u"、")) + Q(u"。"));
+    EXPECT_EQ(ChangedRows(before, after, P).count(1), 0u);
 }

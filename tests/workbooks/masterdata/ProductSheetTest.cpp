@@ -14,17 +14,26 @@ QString Q(const char16_t* text)
 
 using mdt::CellWarning;
 
+// `before`: what the warning says first (that the columns were read instead of a short text).
 QString TooFewSizes(const QString& sheet, int sheetRow, const QString& name, const QString& column,
-                    const QString& text)
+                    const QString& text, const QString& before = QString())
 {
     return CellWarning(
         sheet, sheetRow, name, column,
-        QStringLiteral("“%1”读不出至少两个可用尺寸，尺寸按 0 读取。该模具无法用于排布。").arg(text));
+        before + QStringLiteral("“%1”读不出至少两个可用尺寸，尺寸按 0 读取。该模具无法用于排布。").arg(text));
 }
 
 const QString kRowCap = QStringLiteral("产品表达到 4999 行安全上限，后续行未加载。");
 
-// The warnings of a sheet without a shape or a weight column.
+// The warnings of a sheet without a Seq, a mold count, a shape or a weight column.
+QString NoSeqColumn(const QString& sheet)
+{
+    return Q(u"工作表 %1 没有“序号 / Seq”列，各模具按所在行取序号（第一个数据行为 1）。").arg(sheet);
+}
+QString NoMoldCountColumn(const QString& sheet)
+{
+    return Q(u"工作表 %1 没有“模具总数 / 模具数 / MoldCount”列，各模具数量按 0 读取。").arg(sheet);
+}
 QString NoShapeColumn(const QString& sheet)
 {
     return Q(u"工作表 %1 没有“底面形状 / 形状 / "
@@ -33,7 +42,8 @@ QString NoShapeColumn(const QString& sheet)
 }
 QString NoWeightColumn(const QString& sheet)
 {
-    return Q(u"工作表 %1 没有“模具重量 / 重 / Weight / WeightKg”列，各模具重量按 0 读取，无法用于排布。")
+    return Q(u"工作表 %1 没有“模具重量 / 重 / Weight / WeightKg / MoldWeight / "
+             u"MoldWeightKg”列，各模具重量按 0 读取，无法用于排布。")
         .arg(sheet);
 }
 
@@ -98,11 +108,15 @@ struct ProductCase {
     Length length, width, height;
     const char16_t* sizeText;
     bool tooFew;
-    // Where the too-few warning points (the size text unless said) and the text it quotes.
+    // Where the size warning points (the size text unless said) and the text the too-few warning
+    // quotes.
     const char16_t* warnedColumn = u"SizeCm";
     const char16_t* warnedText = nullptr;
-    // Any other warning about the size text: what it says after the column.
+    // Any other warning about the sizes: what it says after the column.
     const char16_t* sizeWarning = nullptr;
+    // The text gave too few sizes and the length, width and height columns were read instead:
+    // the too-few warning says so first.
+    bool columnsRead = false;
 };
 
 std::vector<ProductCase> ProductCases()
@@ -112,7 +126,7 @@ std::vector<ProductCase> ProductCases()
         // Two sizes give a box no height: none is made up from its width.
         {{2, u"Box", u"100*50"},
          false,
-         {1000000, 500000},
+         {},
          0,
          0,
          0,
@@ -122,7 +136,7 @@ std::vector<ProductCase> ProductCases()
          nullptr,
          u"“100*50”只有两个尺寸，矩形模具缺少高度，尺寸按 0 读取。该模具无法用于排布。"},
         {{3, u"Deco", u"12.5*7*3"}, false, {125000, 70000, 30000}, 125000, 70000, 30000, u"12.5*7*3", false},
-        {{4, u"Solo", u"Ø100"}, true, {1000000}, 0, 0, 0, u"Ø100", true},
+        {{4, u"Solo", u"Ø100"}, true, {}, 0, 0, 0, u"Ø100", true},
         // Size columns fill an empty size text.
         {{5, u"Cols", nullptr, nullptr, 120, 80, 65},
          false,
@@ -132,14 +146,19 @@ std::vector<ProductCase> ProductCases()
          650000,
          u"120*80*65",
          false},
-        // Two values in the text and only a height column: the list becomes that one value.
+        // Two values in the text and only a height column: the column is read, one value is too
+        // few, and the warning says the columns were read.
         {{6, u"TwoAndH", u"100*50", nullptr, nullptr, nullptr, 50},
          false,
-         {500000},
+         {},
          0,
          0,
          0,
          u"100*50",
+         true,
+         u"SizeCm",
+         u"50",
+         nullptr,
          true},
         // Three values in the text win over the columns.
         {{7, u"Three", u"30*20*10", nullptr, 120, 80, 65},
@@ -177,7 +196,7 @@ std::vector<ProductCase> ProductCases()
          false},
         {{11, u"NotRound", u"80*60", u"round mold"},
          false,
-         {800000, 600000},
+         {},
          0,
          0,
          0,
@@ -263,22 +282,24 @@ std::vector<ProductCase> ProductCases()
          u"120*80*65",
          false},
         // A size text that is a number cell.
-        {{22, u"Number", 150}, false, {1500000}, 0, 0, 0, u"150", true},
-        // Bad values are row messages with zero sizes: never clamped to some largest length, and
-        // a negative column never lets the next one move up into its size.
+        {{22, u"Number", 150}, false, {}, 0, 0, 0, u"150", true},
+        // Bad values are row messages with zero sizes and no size list: never clamped to some
+        // largest length, a size past the largest mold size is named as such, and a negative
+        // column never lets the next one move up into its size.
         {{23, u"Huge", nullptr, nullptr, 1e300, 80, 65},
          false,
-         {0, 800000, 650000},
+         {},
          0,
          0,
          0,
          u"",
-         true,
+         false,
          u"长（cm）",
-         u"1e+300"},
+         nullptr,
+         u"1e+300 超出模具尺寸上限 2000 厘米，尺寸按 0 读取。该模具无法用于排布。"},
         {{24, u"NegLength", nullptr, nullptr, -120, 80, 65},
          false,
-         {0, 800000, 650000},
+         {},
          0,
          0,
          0,
@@ -288,32 +309,39 @@ std::vector<ProductCase> ProductCases()
          u"-120"},
         {{25, u"NegBeside", u"100*50", nullptr, nullptr, -3},
          false,
-         {1000000, 500000},
+         {},
          0,
          0,
          0,
          u"100*50",
          true,
          u"宽(cm)",
-         u"-3"},
+         u"-3",
+         nullptr,
+         true},
         {{26, u"HugeText", u"123456789*50*40"},
          false,
-         {0, 500000, 400000},
+         {},
          0,
          0,
          0,
          u"123456789*50*40",
-         true},
+         false,
+         u"SizeCm",
+         nullptr,
+         u"“123456789*50*40”中的 123456789 超出模具尺寸上限 2000 厘米，尺寸按 0 读取。该模具无法用于排布。"},
+        // A text cell in a size column is quoted as written.
         {{27, u"HugeTextCell", nullptr, nullptr, u"1e300", 80, 65},
          false,
-         {0, 800000, 650000},
+         {},
          0,
          0,
          0,
          u"",
-         true,
+         false,
          u"长（cm）",
-         u"1e300"},
+         nullptr,
+         u"1e300 超出模具尺寸上限 2000 厘米，尺寸按 0 读取。该模具无法用于排布。"},
     };
 }
 
@@ -347,7 +375,11 @@ TEST(ProductSheet, SizesShapesAndTooFewSizeValues)
         SCOPED_TRACE(m.name.toStdString());
         EXPECT_EQ(m.sheetRow, static_cast<int>(i) + 2);
         EXPECT_EQ(m.round, c.round);
+        // Sizes the import does not take leave no list behind: every view shows the same 0.
         EXPECT_EQ(m.sizeValues, c.sizes);
+        if (c.length == 0 && c.width == 0 && c.height == 0) {
+            EXPECT_TRUE(m.sizeValues.empty());
+        }
         EXPECT_EQ(m.length, c.length);
         EXPECT_EQ(m.width, c.width);
         EXPECT_EQ(m.height, c.height);
@@ -363,12 +395,15 @@ TEST(ProductSheet, SizesShapesAndTooFewSizeValues)
         }
         if (c.sizeWarning) {
             expectedMessages.push_back(CellWarning(QStringLiteral("Products"), m.sheetRow, m.name,
-                                                   QStringLiteral("SizeCm"), Q(c.sizeWarning)));
+                                                   Q(c.warnedColumn), Q(c.sizeWarning)));
         }
-        if (c.tooFew)
+        if (c.tooFew) {
+            const QString columnsRead =
+                c.columnsRead ? Q(u"“%1”不足三个尺寸，改按长、宽、高列读取：").arg(Q(c.sizeText)) : QString();
             expectedMessages.push_back(TooFewSizes(QStringLiteral("Products"), m.sheetRow, m.name,
                                                    Q(c.warnedColumn),
-                                                   Q(c.warnedText ? c.warnedText : c.sizeText)));
+                                                   Q(c.warnedText ? c.warnedText : c.sizeText), columnsRead));
+        }
     }
     EXPECT_EQ(md.messages, expectedMessages);
 }
@@ -553,7 +588,10 @@ TEST(ProductSheet, CountsAndWeightsOutOfRangeAreRefusedWithRowMessages)
         EXPECT_EQ(mold.minimumStock, c.minimumStock);
         EXPECT_EQ(mold.partsPerCycle, c.partsPerCycle);
         EXPECT_EQ(mold.length, 1000000);  // the sizes are untouched
-        EXPECT_EQ(md.messages, c.messages);
+        // The sheets have no Seq column, named before the rows.
+        std::vector<QString> expected{NoSeqColumn(QString::fromLatin1(c.what).left(30))};
+        expected.insert(expected.end(), c.messages.begin(), c.messages.end());
+        EXPECT_EQ(md.messages, expected);
     }
 }
 
@@ -587,9 +625,9 @@ TEST(ProductSheet, ColumnMapsOfHeaderRows)
     EXPECT_EQ(m0.SizeCm, -1);
     EXPECT_EQ(m0.MoldCount, -1);
 
-    // Only "MoldCount" looks like a name: the alias "Mold" is contained in it.
+    // "MoldCount" names the mold count: the alias "Mold" contained in it never takes it as the name.
     ProductColumnMap m1 = MapProductColumns(*book->Sheet(1));
-    EXPECT_EQ(m1.Name, 0);
+    EXPECT_EQ(m1.Name, -1);
     EXPECT_EQ(m1.MoldCount, 0);
     EXPECT_EQ(m1.SizeCm, 1);
 
@@ -655,7 +693,8 @@ TEST(ProductSheet, EmptyRowsAndTheRowCap)
     EXPECT_EQ(g.molds[1].name, Q(u"AfterNineteen"));
     EXPECT_EQ(g.molds[1].sheetRow, 22);
     EXPECT_EQ(g.molds[1].seq, 21);
-    EXPECT_EQ(g.messages, (std::vector<QString>{NoShapeColumn(QStringLiteral("gaps")),
+    EXPECT_EQ(g.messages, (std::vector<QString>{NoMoldCountColumn(QStringLiteral("gaps")),
+                                                NoShapeColumn(QStringLiteral("gaps")),
                                                 NoWeightColumn(QStringLiteral("gaps")),
                                                 TooFewSizes(QStringLiteral("gaps"), 22, Q(u"AfterNineteen"),
                                                             QStringLiteral("SizeCm"), QString())}));
@@ -663,13 +702,17 @@ TEST(ProductSheet, EmptyRowsAndTheRowCap)
     const MasterData f = mdt::ImportProducts(path, 1);
     EXPECT_EQ(f.molds.size(), 4999u);
     EXPECT_EQ(f.molds.back().name, Q(u"M4999"));
-    EXPECT_EQ(f.messages, (std::vector<QString>{NoShapeColumn(QStringLiteral("full")),
-                                                NoWeightColumn(QStringLiteral("full")), kRowCap}));
+    EXPECT_EQ(f.messages,
+              (std::vector<QString>{
+                  NoSeqColumn(QStringLiteral("full")), NoMoldCountColumn(QStringLiteral("full")),
+                  NoShapeColumn(QStringLiteral("full")), NoWeightColumn(QStringLiteral("full")), kRowCap}));
 
     // The cap message stands whenever the loop reaches row 4999 with fewer than 20 empty rows.
     const MasterData a = mdt::ImportProducts(path, 2);
     EXPECT_EQ(a.molds.size(), 4998u);
-    EXPECT_EQ(a.messages, (std::vector<QString>{NoShapeColumn(QStringLiteral("almost")),
+    EXPECT_EQ(a.messages, (std::vector<QString>{NoSeqColumn(QStringLiteral("almost")),
+                                                NoMoldCountColumn(QStringLiteral("almost")),
+                                                NoShapeColumn(QStringLiteral("almost")),
                                                 NoWeightColumn(QStringLiteral("almost")), kRowCap}));
 }
 
@@ -687,8 +730,9 @@ TEST(ProductSheet, HeadersWithoutDataRowsAreNamed)
         const MasterData md = mdt::ImportProducts(path, sheet);
         EXPECT_TRUE(md.molds.empty());
         const QString name = sheet == 0 ? QStringLiteral("bare") : QStringLiteral("blanks");
-        EXPECT_EQ(md.messages, (std::vector<QString>{NoShapeColumn(name), NoWeightColumn(name),
-                                                     Q(u"产品表没有数据行，未读取模具。")}))
+        EXPECT_EQ(md.messages,
+                  (std::vector<QString>{NoMoldCountColumn(name), NoShapeColumn(name), NoWeightColumn(name),
+                                        Q(u"产品表没有数据行，未读取模具。")}))
             << sheet;
     }
 }
@@ -710,8 +754,10 @@ TEST(ProductSheet, MissingColumnsReadAsEmpty)
     // Each column the import reads and cannot find is named once.
     EXPECT_EQ(md.messages,
               (std::vector<QString>{
+                  NoSeqColumn(QStringLiteral("bare")),
                   Q(u"工作表 bare 没有“产品名称 / 产品名 / Name / Product / Mold”列，各模具没有名称。"),
-                  NoShapeColumn(QStringLiteral("bare")), NoWeightColumn(QStringLiteral("bare"))}));
+                  NoMoldCountColumn(QStringLiteral("bare")), NoShapeColumn(QStringLiteral("bare")),
+                  NoWeightColumn(QStringLiteral("bare"))}));
 }
 
 // Reopening a layout finds its molds by sequence value: a value two rows share is named.
@@ -733,7 +779,7 @@ TEST(ProductSheet, RepeatedSequenceValuesGiveRowMessages)
     const QString P = QStringLiteral("Products");
     EXPECT_EQ(md.messages,
               (std::vector<QString>{
-                  NoShapeColumn(P), NoWeightColumn(P),
+                  NoMoldCountColumn(P), NoShapeColumn(P), NoWeightColumn(P),
                   CellWarning(P, 4, Q(u"Tank copy"), QStringLiteral("Seq"), Q(u"序号 7 与第 2 行重复。")),
                   CellWarning(P, 5, Q(u"Box again"), QStringLiteral("Seq"), Q(u"序号 8 与第 3 行重复。"))}));
 }
@@ -830,7 +876,9 @@ TEST(ProductSheet, SizeTextsAreReadByRuleOrNamed)
     ASSERT_TRUE(mdt::WriteBook(path, {sheet}));
     const MasterData md = mdt::ImportProducts(path);
     ASSERT_EQ(md.molds.size(), cases.size());
-    std::vector<QString> expected;
+    std::vector<QString> expected = {
+        Q(u"工作表 Products 没有“序号 / Seq”列，各模具按所在行取序号（第一个数据行为 1）。"),
+        Q(u"工作表 Products 没有“模具总数 / 模具数 / MoldCount”列，各模具数量按 0 读取。")};
     for (std::size_t i = 0; i < cases.size(); ++i) {
         const SizeTextCase& c = cases[i];
         const MoldRecord& m = md.molds[i];
@@ -869,16 +917,16 @@ TEST(ProductSheet, ARenamedColumnIsNamedOnceByItsHeaders)
     ASSERT_EQ(weightless.molds.size(), 2u);
     EXPECT_EQ(weightless.molds[0].weightKg, 0.0);
     EXPECT_EQ(weightless.molds[0].height, 600000);
-    EXPECT_EQ(weightless.messages,
-              std::vector<QString>{Q(u"工作表 Mass 没有“模具重量 / 重 / Weight / WeightKg”列，"
-                                     u"各模具重量按 0 读取，无法用于排布。")});
+    EXPECT_EQ(weightless.messages, (std::vector<QString>{NoMoldCountColumn(QStringLiteral("Mass")),
+                                                         NoWeightColumn(QStringLiteral("Mass"))}));
 
     const MasterData sizeless = mdt::ImportProducts(path, 1);
     ASSERT_EQ(sizeless.molds.size(), 2u);
     EXPECT_EQ(sizeless.molds[1].height, 0);
     EXPECT_EQ(sizeless.messages,
-              std::vector<QString>{Q(u"工作表 Dims 没有“开模后最大尺寸 / 尺寸 / 规格 / Size / SizeCm”列，"
-                                     u"各模具尺寸按 0 读取，无法用于排布。")});
+              (std::vector<QString>{NoMoldCountColumn(QStringLiteral("Dims")),
+                                    Q(u"工作表 Dims 没有“开模后最大尺寸 / 尺寸 / 规格 / Size / SizeCm”列，"
+                                      u"各模具尺寸按 0 读取，无法用于排布。")}));
 }
 
 // Reopening a layout finds its molds by Seq and name: a repeated one is named in the row's
@@ -898,7 +946,245 @@ TEST(ProductSheet, RepeatedNamesAndSeqsAreNamedByRowAndColumn)
     const QString P = QStringLiteral("Products");
     EXPECT_EQ(md.messages,
               (std::vector<QString>{
+                  NoMoldCountColumn(P),
                   CellWarning(P, 4, Q(u"Tank"), QStringLiteral("Name"), Q(u"名称与第 2 行重复。")),
                   CellWarning(P, 5, Q(u"Bin"), QStringLiteral("Seq"), Q(u"序号 2 与第 3 行重复。")),
               }));
+}
+
+namespace {
+
+const QString kNameMissing = Q(u"没有“产品名称 / 产品名 / Name / Product / Mold”列，各模具没有名称。");
+const QString kWeightAliasList = Q(u"模具重量 / 重 / Weight / WeightKg / MoldWeight / MoldWeightKg");
+
+}  // namespace
+
+// Each field reads the column its own header names and no other: a header no alias names is not
+// read as a neighbour's field (the alias "Mold" never takes "MoldCount"), full-width headers read
+// as their ASCII forms, a missing Seq or MoldCount column is named, and headers that could each
+// be one field are both named with the one read.
+TEST(ProductSheet, HeadersAreReadAsTheirOwnFieldOrNamed)
+{
+    struct Case {
+        const char* what;
+        std::vector<Cell> headers;
+        std::vector<Cell> row;
+        const char16_t* name;
+        double weight;
+        int moldCount;
+        int seq;
+        std::vector<QString> messages;  // after "工作表 <sheet> "
+    };
+    const std::vector<Case> cases = {
+        {"a name header no alias names",
+         {u"Seq", u"Title", u"MoldCount", u"SizeCm", u"FootprintShape", u"WeightKg"},
+         {7, u"Tank", 4, u"Ø85*110", u"Round", 60},
+         u"",
+         60,
+         4,
+         7,
+         {kNameMissing}},
+        {"a full-width name header",
+         {u"Seq", u"ＮＡＭＥ", u"MoldCount", u"SizeCm", u"FootprintShape", u"WeightKg"},
+         {7, u"Tank", 4, u"Ø85*110", u"Round", 60},
+         u"Tank",
+         60,
+         4,
+         7,
+         {}},
+        {"no name column",
+         {u"Seq", u"MoldCount", u"SizeCm", u"FootprintShape", u"WeightKg"},
+         {7, 3, u"Ø85*110", u"Round", 60},
+         u"",
+         60,
+         3,
+         7,
+         {kNameMissing}},
+        {"a part weight before the mold weight",
+         {u"Seq", u"Name", u"MoldCount", u"SizeCm", u"FootprintShape", u"PartWeightKg", u"MoldWeightKg"},
+         {7, u"Tank", 2, u"Ø85*110", u"Round", 12, 60},
+         u"Tank",
+         60,
+         2,
+         7,
+         {Q(u"的“PartWeightKg”（F）、“MoldWeightKg”（G）列都可能是“%1”列，已读取“MoldWeightKg”（G）列。")
+              .arg(kWeightAliasList)}},
+        {"a part weight beside the weight",
+         {u"Seq", u"Name", u"MoldCount", u"SizeCm", u"FootprintShape", u"PartWeight", u"Weight"},
+         {7, u"Tank", 2, u"Ø85*110", u"Round", 12, 60},
+         u"Tank",
+         60,
+         2,
+         7,
+         {Q(u"的“PartWeight”（F）、“Weight”（G）列都可能是“%1”列，已读取“Weight”（G）列。")
+              .arg(kWeightAliasList)}},
+        {"only a part weight",
+         {u"Seq", u"Name", u"MoldCount", u"SizeCm", u"FootprintShape", u"PartWeightKg"},
+         {7, u"Tank", 2, u"Ø85*110", u"Round", 12},
+         u"Tank",
+         12,
+         2,
+         7,
+         {}},
+        {"no Seq column",
+         {u"Name", u"MoldCount", u"SizeCm", u"FootprintShape", u"WeightKg"},
+         {u"Tank", 2, u"Ø85*110", u"Round", 60},
+         u"Tank",
+         60,
+         2,
+         1,
+         {Q(u"没有“序号 / Seq”列，各模具按所在行取序号（第一个数据行为 1）。")}},
+        {"no MoldCount column",
+         {u"Seq", u"Name", u"SizeCm", u"FootprintShape", u"WeightKg"},
+         {7, u"Tank", u"Ø85*110", u"Round", 60},
+         u"Tank",
+         60,
+         0,
+         7,
+         {Q(u"没有“模具总数 / 模具数 / MoldCount”列，各模具数量按 0 读取。")}},
+    };
+    QTemporaryDir dir;
+    const QString path = dir.path() + QStringLiteral("/headers.xlsx");
+    std::vector<mdt::SheetSpec> sheets;
+    for (std::size_t i = 0; i < cases.size(); ++i) {
+        mdt::SheetSpec sheet{QStringLiteral("h%1").arg(i), {}};
+        QJsonArray headers;
+        QJsonArray row;
+        for (const Cell& c : cases[i].headers)
+            headers.append(c.value);
+        for (const Cell& c : cases[i].row)
+            row.append(c.value);
+        sheet.rows = {headers, row};
+        sheets.push_back(sheet);
+    }
+    ASSERT_TRUE(mdt::WriteBook(path, sheets));
+    for (std::size_t i = 0; i < cases.size(); ++i) {
+        const Case& c = cases[i];
+        SCOPED_TRACE(c.what);
+        const MasterData md = mdt::ImportProducts(path, static_cast<int>(i));
+        ASSERT_EQ(md.molds.size(), 1u);
+        EXPECT_EQ(md.molds[0].name, Q(c.name));
+        EXPECT_EQ(md.molds[0].weightKg, c.weight);
+        EXPECT_EQ(md.molds[0].moldCount, c.moldCount);
+        EXPECT_EQ(md.molds[0].seq, c.seq);
+        EXPECT_EQ(md.molds[0].height, 1100000);  // the sizes are the size text's
+        std::vector<QString> expected;
+        for (const QString& message : c.messages)
+            expected.push_back(QStringLiteral("工作表 h%1 ").arg(i) + message);
+        // A sheet with no name column names each mold by nothing: only the sheet's warning says so.
+        EXPECT_EQ(md.messages, expected);
+    }
+}
+
+// Sizes the import does not take read as 0 in every view (the record's fields and its size list
+// agree, so Mold Data, a page's table, the preview and a saved layout show the same), and the
+// warning says what was done: where the columns were read instead of a short text, so.
+TEST(ProductSheet, SizesNotTakenReadAsZeroEverywhereAndSayWhatWasDone)
+{
+    struct Case {
+        Cell size;
+        const char16_t* shape;
+        std::vector<Cell> lwh;
+        std::vector<double> cm;  // the sizes shown; empty: 0, 0, 0
+        const char16_t* column;  // where the warning stands, nullptr for none
+        const char16_t* warning;
+    };
+    const QString cannot = Q(u"该模具无法用于排布。");
+    const std::vector<Case> cases = {
+        {120, u"Rectangle", {}, {}, u"SizeCm", u"“120”读不出至少两个可用尺寸，尺寸按 0 读取。"},
+        {u"120*80",
+         u"Rectangle",
+         {},
+         {},
+         u"SizeCm",
+         u"“120*80”只有两个尺寸，矩形模具缺少高度，尺寸按 0 读取。"},
+        {u"Ø60", u"Round", {}, {}, u"SizeCm", u"“Ø60”读不出至少两个可用尺寸，尺寸按 0 读取。"},
+        {u"120*80",
+         u"Rectangle",
+         {nullptr, nullptr, 60},
+         {},
+         u"SizeCm",
+         u"“120*80”不足三个尺寸，改按长、宽、高列读取：“60”读不出至少两个可用尺寸，尺寸按 0 读取。"},
+        {u"120*80",
+         u"Rectangle",
+         {120, 80, nullptr},
+         {},
+         u"SizeCm",
+         u"“120*80”不足三个尺寸，改按长、宽、高列读取：“120*80”只有两个尺寸，矩形模具缺少高度，尺寸按 0 "
+         u"读取。"},
+        {u"120*0*60", u"Rectangle", {}, {}, u"SizeCm", u"“120*0*60”中有为 0 的尺寸，尺寸按 0 读取。"},
+        {u"0*0*0", u"Rectangle", {}, {}, u"SizeCm", u"“0*0*0”中有为 0 的尺寸，尺寸按 0 读取。"},
+        {u"120*100*0", u"Rectangle", {}, {}, u"SizeCm", u"“120*100*0”中有为 0 的尺寸，尺寸按 0 读取。"},
+        {u"Ø0*60", u"Round", {}, {}, u"SizeCm", u"“Ø0*60”中有为 0 的尺寸，尺寸按 0 读取。"},
+        {u"15000*80*60",
+         u"Rectangle",
+         {},
+         {},
+         u"SizeCm",
+         u"“15000*80*60”中的 15000 超出模具尺寸上限 2000 厘米，尺寸按 0 读取。"},
+        {u"150000*800*600mm",
+         u"Rectangle",
+         {},
+         {},
+         u"SizeCm",
+         u"“150000*800*600mm”中的 150000 超出模具尺寸上限 2000 厘米，尺寸按 0 读取。"},
+        {nullptr,
+         u"Rectangle",
+         {15000, 80, 60},
+         {},
+         u"Length",
+         u"15000 超出模具尺寸上限 2000 厘米，尺寸按 0 读取。"},
+        {u"120*80",
+         u"Rectangle",
+         {nullptr, 2500, 60},
+         {},
+         u"Width",
+         u"“120*80”不足三个尺寸，改按长、宽、高列读取：2500 超出模具尺寸上限 2000 厘米，尺寸按 0 读取。"},
+        // Read: at the limit, and a short text with columns that give the sizes.
+        {u"2000*80*60", u"Rectangle", {}, {2000, 80, 60}, nullptr, nullptr},
+        {u"120*80", u"Rectangle", {120, 80, 65}, {120, 80, 65}, nullptr, nullptr},
+        {u"K2 120*80*60",
+         u"Rectangle",
+         {120, 80, 65},
+         {120, 80, 65},
+         u"SizeCm",
+         u"“K2 120*80*60”中的“K2”不是尺寸的一部分，尺寸按长、宽、高列读取为 120*80*65。"},
+    };
+    QTemporaryDir dir;
+    const QString path = dir.path() + QStringLiteral("/zero.xlsx");
+    mdt::SheetSpec sheet{QStringLiteral("Products"),
+                         {Row({u"Seq", u"Name", u"SizeCm", u"FootprintShape", u"Length", u"Width", u"Height",
+                               u"WeightKg", u"MoldCount"})}};
+    for (std::size_t i = 0; i < cases.size(); ++i) {
+        const Case& c = cases[i];
+        QJsonArray row{static_cast<int>(i) + 1, QStringLiteral("M%1").arg(i + 1), c.size.value, Q(c.shape)};
+        for (std::size_t k = 0; k < 3; ++k)
+            row.append(k < c.lwh.size() ? c.lwh[k].value : QJsonValue::Null);
+        row.append(10);
+        row.append(1);
+        sheet.rows.push_back(row);
+    }
+    ASSERT_TRUE(mdt::WriteBook(path, {sheet}));
+    const MasterData md = mdt::ImportProducts(path);
+    ASSERT_EQ(md.molds.size(), cases.size());
+    std::vector<QString> expected;
+    for (std::size_t i = 0; i < cases.size(); ++i) {
+        const Case& c = cases[i];
+        const MoldRecord& m = md.molds[i];
+        SCOPED_TRACE(m.name.toStdString());
+        const std::vector<double> cm = c.cm.empty() ? std::vector<double>{0, 0, 0} : c.cm;
+        const auto um = [](double v) { return static_cast<Length>(v * 10000); };
+        const MoldSpecSizes shown{um(cm[0]), um(cm[1]), um(cm[2])};
+        EXPECT_EQ(MoldSpecView(m), shown);
+        EXPECT_EQ((MoldSpecSizes{m.length, m.width, m.height}), shown);
+        if (c.cm.empty()) {
+            EXPECT_TRUE(m.sizeValues.empty());
+        }
+        if (c.warning) {
+            const QString what = Q(c.warning) + (c.cm.empty() ? cannot : QString());
+            expected.push_back(
+                CellWarning(QStringLiteral("Products"), m.sheetRow, m.name, Q(c.column), what));
+        }
+    }
+    EXPECT_EQ(md.messages, expected);
 }
