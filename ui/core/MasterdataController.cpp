@@ -80,8 +80,10 @@ void MasterdataController::BuildArmParameterPanel()
 
 void MasterdataController::UpdateMasterdataStatus()
 {
-    MasterdataStatusView status = BuildMasterdataStatusView(masterdata_.Data(), editor_.GridMode,
-                                                            masterdata_.HasUnsavedEdits(), calls_.Language());
+    // Each tab tells of its own list's edits.
+    MasterdataStatusView status =
+        BuildMasterdataStatusView(masterdata_.Data(), editor_.GridMode,
+                                  masterdata_.HasUnsavedEdits(editor_.GridMode), calls_.Language());
     if (!editor_.Refusal.isEmpty()) {
         status.text = editor_.Refusal;
         status.refused = true;
@@ -170,6 +172,7 @@ void MasterdataController::MasterdataGridEditChange(const ControlRef& sender)
     }
     if (result.outcome != EditOutcome::Changed)
         return;
+    masterdata_.ForgetEditsEqualToSaved();  // typed back to what the workbook holds: nothing to save
 
     calls_.UpdateAllLayoutTabCaptions();  // the pages' copies are older now
     pipeline_.UpdateToolBarState();
@@ -212,7 +215,8 @@ void MasterdataController::SaveMasterClick()
 
 void MasterdataController::SaveFromToolbar()
 {
-    if (masterdata_.HasUnsavedEdits()) {
+    // As the tab's own Save button: only a tab with edits of its own saves.
+    if (masterdata_.HasUnsavedEdits(editor_.GridMode)) {
         SaveMasterClick();
         return;
     }
