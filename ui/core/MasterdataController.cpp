@@ -172,7 +172,18 @@ void MasterdataController::MasterdataGridEditChange(const ControlRef& sender)
     }
     if (result.outcome != EditOutcome::Changed)
         return;
-    masterdata_.ForgetEditsEqualToSaved();  // typed back to what the workbook holds: nothing to save
+    {
+        // Typed back to what the workbook holds: the list's edits are no edits any more.
+        const MasterData& saved = masterdata_.Saved();
+        const MasterData& data = masterdata_.Data();
+        const bool arms = mode == MasterdataMode::Arms;
+        const MasterdataRecords before =
+            arms ? MasterdataRecords{{}, saved.arms} : MasterdataRecords{saved.molds, {}};
+        const MasterdataRecords after =
+            arms ? MasterdataRecords{{}, data.arms} : MasterdataRecords{data.molds, {}};
+        if (MasterdataChangeLines(before, after, calls_.DisplayUnit(), calls_.Language()).isEmpty())
+            masterdata_.DropEditsOf(mode);
+    }
 
     calls_.UpdateAllLayoutTabCaptions();  // the pages' copies are older now
     pipeline_.UpdateToolBarState();

@@ -462,3 +462,68 @@ TEST(TypedText, ASettingsBoxIsTakenOrNamedOnEveryWayOut)
                   {},
                   {}});
 }
+
+// Each masterdata tab tells of its own list's edits, and a value typed back to what the workbook
+// holds is no edit: no "Save *", no "unsaved changes", no question at the close.
+TEST(TypedText, EachMasterdataTabShowsItsOwnUnsavedStateAndAValueTypedBackIsNone)
+{
+    Window w;
+    MasterdataEditor& editor = *w.form->MasterdataEditorWidget();
+    const auto shows = [&](TabKind tab, bool unsaved) {
+        w.Activate(TabRef{tab});
+        EXPECT_EQ(editor.SaveButton()->text(), unsaved ? QStringLiteral("Save *") : QStringLiteral("Save"));
+        EXPECT_EQ(editor.StatusLabel()->text().contains(QStringLiteral("unsaved changes")), unsaved)
+            << editor.StatusLabel()->text().toStdString();
+        EXPECT_EQ(editor.SaveButton()->isEnabled(), unsaved);
+    };
+    const struct {
+        const char* label;
+        TabKind tab;
+        MasterdataMode mode;
+        std::int32_t record;
+        MasterdataField field;
+        QString edited, saved;
+        TabKind other;
+    } cases[] = {
+        {"a mold's weight", TabKind::MoldData, MasterdataMode::Molds, kDrum200, MasterdataField::MoldWeight,
+         QStringLiteral("37"), QStringLiteral("35"), TabKind::ArmData},
+        {"an arm's risers", TabKind::ArmData, MasterdataMode::Arms, w.Arm(QStringLiteral("LA-2600")),
+         MasterdataField::Riser, QStringLiteral("250/600"), QStringLiteral("250/500"), TabKind::MoldData},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        w.Activate(TabRef{c.tab});
+        TypeInto(w.MasterdataBox(c.mode, c.record, c.field), c.edited, true);
+        shows(c.tab, true);
+        shows(c.other, false);
+        w.Activate(TabRef{c.tab});
+        TypeInto(w.MasterdataBox(c.mode, c.record, c.field), c.saved, true);
+        shows(c.tab, false);
+        EXPECT_FALSE(w.Controller().Masterdata().HasUnsavedEdits());
+    }
+    w.form->close();
+    QApplication::processEvents();
+    EXPECT_TRUE(w.dialogs.saveQuestions.empty());
+    EXPECT_FALSE(w.form->isVisible());
+}
+
+// Reload with what-if edits on the page: answered Yes it takes the masterdata's values back; the
+// page without such edits reloads without a question.
+TEST(TypedText, ReloadAsksBeforeItDiscardsThePagesOwnEdits)
+{
+    Window w;
+    w.Activate(TabRef{TabKind::Layout, 1});
+    w.form->EditSpecsCheck->setChecked(true);
+    QApplication::processEvents();
+    TypeInto(w.PageBox(ControlKind::WeightBox, kDrum200), QStringLiteral("37"), true);
+    ASSERT_EQ(w.Controller().FindPage(1)->molds[kDrum200].weightKg, 37.0);
+    w.dialogs.answers = {DialogAnswer::Yes};
+    QTest::mouseClick(w.form->ToolbarButton(ToolbarTag::Reload), Qt::LeftButton);
+    ASSERT_EQ(w.dialogs.asked.size(), 1);
+    EXPECT_EQ(w.dialogs.asked[0],
+              QStringLiteral("Reload discards these values edited on the page \"Layout 1\" "
+                             "(page -> masterdata):\r\n\r\nDrum 200 L: weight 37.0 kg -> "
+                             "35.0 kg\r\n\r\nContinue?"));
+    EXPECT_EQ(w.Controller().FindPage(1)->molds[kDrum200].weightKg, 35.0);
+    EXPECT_FALSE(w.form->ToolbarButton(ToolbarTag::Reload)->isEnabled());
+}
