@@ -236,8 +236,8 @@ TEST(HeaderToolbar, ReloadAndSaveMasterWakeWhenThePageSpecsDiffer)
     rig.controller.ToolbarButtonClick(ToolbarTag::Reload);
     EXPECT_EQ(rig.P().molds[0].weightKg, edited);
     ASSERT_FALSE(rig.dialogs.asked.isEmpty());
-    EXPECT_TRUE(rig.dialogs.asked.back().startsWith(QStringLiteral(
-        "Reload discards these values edited on the page \"Layout 1\" (page -> masterdata):")))
+    EXPECT_TRUE(rig.dialogs.asked.back().startsWith(
+        QStringLiteral("Reload discards these values edited on the page \"Layout 1\" (page -> masterdata):")))
         << rig.dialogs.asked.back().toStdString();
     rig.dialogs.answers = {DialogAnswer::Yes};
     rig.controller.ToolbarButtonClick(ToolbarTag::Reload);
