@@ -22,6 +22,13 @@ enum class NewPageFill : std::int32_t {
     ByCaller,
 };
 
+// What a way out does when a box refuses the text typed into it: a way that closes or writes
+// something stops before it does; a tab change goes on, the refusal shown as Enter shows it.
+enum class TypingExit : std::uint8_t {
+    Closing,
+    Staying,
+};
+
 class IControllerCalls {
 public:
     virtual ~IControllerCalls() = default;
@@ -37,6 +44,9 @@ public:
     virtual void UpdateLayoutTabCaption(std::int32_t layoutId) = 0;
     virtual void UpdateAllLayoutTabCaptions() = 0;
     virtual void UpdateAnimationTimer() = 0;
+    // Commits every box's typed text as Enter would, first thing on every way out; false when a
+    // box refused its text and a closing way out stops (a message names the texts not taken).
+    virtual bool CommitPendingTyping(TypingExit exit) = 0;
     // Whether the page may close (a page with unsaved changes asks first).
     virtual bool ConfirmCloseLayout(std::int32_t layoutId) = 0;
     // A page about to close: the handoff's page is saved back first (when the program provides a

@@ -203,6 +203,9 @@ void MainController::AnimationTimerTick()
 
 void MainController::TabControlMainChange()
 {
+    // Leaving a box's tab normally commits it as it loses the focus; what is left is taken now,
+    // before a mode switch or a sync question.
+    CommitPendingTyping(TypingExit::Staying);
     HideColorPopup();
 
     const TabRef tab = seams_.view.ActiveTab();

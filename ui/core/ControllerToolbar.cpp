@@ -14,6 +14,10 @@ ControlRef PageButton(std::int32_t layoutId, std::int32_t index)
 
 void MainController::ToolbarButtonClick(ToolbarTag tag)
 {
+    // Reload and Save Master replace or write the page's values: what was typed is taken first.
+    if ((tag == ToolbarTag::Reload || tag == ToolbarTag::SaveMaster)
+        && !CommitPendingTyping(TypingExit::Closing))
+        return;
     // Every tagged command acts on the active page, and each handler asks the command's gate.
     LayoutPage* page = MutableActivePage();
     if (!page)
@@ -30,7 +34,7 @@ void MainController::ToolbarButtonClick(ToolbarTag tag)
     case ToolbarTag::Stop: PauseSimClick(PageButton(id, static_cast<std::int32_t>(tag))); break;
     case ToolbarTag::Step: StepSimClick(PageButton(id, static_cast<std::int32_t>(tag))); break;
     case ToolbarTag::Reload:
-        if (!pipeline_.Gate(*page, tag).allowed)
+        if (!pipeline_.Gate(*page, tag).allowed || !files_.ConfirmReload(id))
             break;
         SyncLayoutFromGlobal(id, SyncScope{.masterdata = true, .settings = false});
         pipeline_.ApplyEditSpecsToggle();
@@ -71,7 +75,8 @@ void MainController::SaveButtonClick()
 {
     const TabKind tab = seams_.view.ActiveTab().kind;
     if (tab == TabKind::MoldData || tab == TabKind::ArmData) {
-        masterdata_.SaveFromToolbar();
+        if (CommitPendingTyping(TypingExit::Closing))
+            masterdata_.SaveFromToolbar();
         return;
     }
     files_.SaveButtonClick();

@@ -17,6 +17,7 @@
 #include "ui/core/LayoutFiles.h"
 #include "ui/core/MasterdataChanges.h"
 #include "ui/core/MasterdataStore.h"
+#include "ui/core/TypingTexts.h"
 #include "ui/core/WhatIfEdits.h"
 #include "ui/core/WriteBackTexts.h"
 
@@ -80,6 +81,7 @@ FileCommands::FileCommands(IControllerCalls& calls, HandlerFlags& flags, PageSto
 
 void FileCommands::NewButtonClick()
 {
+    calls_.CommitPendingTyping(TypingExit::Staying);  // before the new page's tab takes the focus
     const std::int32_t layoutId = calls_.NewLayoutPage(NewPageFill::Solve);
     const LayoutPage* page = pages_.Find(layoutId);
     if (page)
@@ -88,6 +90,8 @@ void FileCommands::NewButtonClick()
 
 void FileCommands::CloseButtonClick()
 {
+    if (!calls_.CommitPendingTyping(TypingExit::Closing))
+        return;
     const LayoutPage* active = pages_.Find(calls_.ActiveLayoutId());
     if (!active)
         return;
@@ -114,6 +118,8 @@ void FileCommands::CloseButtonClick()
 
 void FileCommands::SaveButtonClick()
 {
+    if (!calls_.CommitPendingTyping(TypingExit::Closing))
+        return;
     const LayoutPage* page = pages_.Find(calls_.ActiveLayoutId());
     if (!page) {
         seams_.dialogs.ShowMessage(UiText(FileText::SelectLayoutPage, calls_.Language()));
@@ -174,6 +180,8 @@ bool FileCommands::SaveLayoutCommand(std::int32_t layoutId)
 
 void FileCommands::OpenButtonClick()
 {
+    if (!calls_.CommitPendingTyping(TypingExit::Closing))
+        return;
     const UiLanguage lang = calls_.Language();
     FileDialogRequest request;
     request.title = UiText(FileText::OpenLayoutTitle, lang);
@@ -235,6 +243,11 @@ bool FileCommands::OpenLayoutFile(const QString& path, std::int32_t& layoutId, Q
 {
     layoutId = -1;
     message.clear();
+    const QString masterdataFile = QFileInfo(masterdata_.Data().workbookPath).canonicalFilePath();
+    if (!masterdataFile.isEmpty() && QFileInfo(path).canonicalFilePath() == masterdataFile) {
+        message = UiText(FileText::MasterdataNoLayout, calls_.Language()).arg(QFileInfo(path).fileName());
+        return false;
+    }
     SavedLayout saved = InitSavedLayout();
     QString error;
     if (!files_.OpenLayout(path, masterdata_.Data(), saved, error)) {
@@ -384,6 +397,25 @@ bool FileCommands::SaveMasterFromActiveLayout(QString& message)
                                        .arg(write.changes.size())
                                        .arg(QFileInfo(masterdata_.Data().workbookPath).fileName()));
     return true;
+}
+
+bool FileCommands::ConfirmReload(std::int32_t layoutId)
+{
+    const LayoutPage* page = pages_.Find(layoutId);
+    if (!page)
+        return false;
+    // Against the masterdata Reload takes: the values it would replace, each page -> masterdata.
+    WhatIfWrite discarded = PlanWhatIfWrite(*page, masterdata_.Data(), WhatIfScope::Both);
+    if (discarded.changes.empty())
+        return true;
+    for (WhatIfChange& change : discarded.changes)
+        std::swap(change.before, change.after);
+    const UiLanguage lang = calls_.Language();
+    const QString name =
+        page->layoutName.isEmpty() ? calls_.MakeDefaultLayoutName(layoutId) : page->layoutName;
+    const QString question = UiText(TypingText::ReloadQuestion, lang)
+                                 .arg(name, WhatIfChangeLines(discarded, calls_.DisplayUnit(), lang));
+    return seams_.dialogs.AskYesNo(question) == DialogAnswer::Yes;
 }
 
 std::optional<WhatIfScope> FileCommands::AskSaveMaster(const LayoutPage& page, const WhatIfWrite& own,

@@ -49,6 +49,9 @@ public:
     // masterdata workbook. True when everything chosen was written; false with the message when
     // some or none was (message as for SaveLayoutFile otherwise).
     bool SaveMasterFromActiveLayout(QString& message);
+    // Reload discards the page's values edited on it or kept from its file: it asks first, listing
+    // them (page -> masterdata); true when there are none or the user goes on.
+    bool ConfirmReload(std::int32_t layoutId);
 
 private:
     // The question before Save Master writes: the scope chosen, nothing when declined.

@@ -40,8 +40,12 @@ constexpr UiTextRow<FileText> kRows[] = {
     {F::WhatIfWidth, {u"宽", u"width"}},
     {F::WhatIfHeight, {u"高", u"height"}},
     {F::WhatIfWeight, {u"重量", u"weight"}},
+    {F::MasterdataNoLayout,
+     {u"%1 是主数据工作簿，不是配模方案工作簿；其模具和模盘/臂数据在“模具数据”和“模盘/臂数据”页中编辑。",
+      u"%1 is the masterdata workbook, not a layout workbook; its molds and arms are edited on the Mold "
+      u"Data and Spider/Arm Data tabs."}},
 };
-static_assert(IsUiTextTable(kRows, F::WhatIfWeight));
+static_assert(IsUiTextTable(kRows, F::MasterdataNoLayout));
 
 }  // namespace
 

@@ -32,6 +32,7 @@ enum class FileText : std::uint8_t {
     WhatIfWidth,
     WhatIfHeight,
     WhatIfWeight,
+    MasterdataNoLayout,  // %1 the workbook's file name
 };
 
 template <>

@@ -163,7 +163,11 @@ public:
     // --- the masterdata tabs (MasterdataController.cpp) ---
     void MasterdataRowClick(std::int32_t recordIndex) { masterdata_.MasterdataRowClick(recordIndex); }
     void MasterdataGridEditChange(const ControlRef& sender) { masterdata_.MasterdataGridEditChange(sender); }
-    void SaveMasterClick() { masterdata_.SaveMasterClick(); }
+    void SaveMasterClick()
+    {
+        if (CommitPendingTyping(TypingExit::Closing))
+            masterdata_.SaveMasterClick();
+    }
     // A click on the toolbar's status label: shows the messages behind it, when it has any.
     void StatusLabelClick() { masterdata_.StatusLabelClick(); }
     void PreviewMouseDown(MouseButton button, float x, float y)
@@ -208,8 +212,16 @@ public:
     // false keeps everything open.
     bool FormCloseQuery();
     // A termination signal ends the run at once: nothing is asked or saved, debug.log names the
-    // unsaved work discarded and the session ends. Returns the program's exit code.
+    // unsaved work discarded (text typed into a box without Enter too) and the session ends.
+    // Returns the program's exit code.
     int EndOnTerminationSignal();
+    // Every way out (the window's close, Close, Reload, Open, Save, Save Master, a tab change)
+    // first commits the text typed into each box without Enter, exactly as Enter would, so a
+    // question lists what its Save writes. A text a box refuses is refused as Enter refuses it;
+    // a closing way out then stops and names it: false.
+    bool CommitPendingTyping(TypingExit exit) override;
+    // A box as the user knows it ("Layout 1, Drum 200 L: quantity"); empty for one no exit names.
+    QString TypedBoxName(const ControlRef& control, UiLanguage language) const;
 
     // --- page edits (PageEdits*.cpp) ---
     PageEdits& Edits() { return edits_; }
@@ -353,4 +365,5 @@ private:
     SettingsTabController settingsTab_;
     PageEdits edits_;
     bool destroyed_ = false;
+    bool committingTyping_ = false;
 };

@@ -82,8 +82,10 @@ void MasterdataController::BuildArmParameterPanel()
 
 void MasterdataController::UpdateMasterdataStatus()
 {
-    MasterdataStatusView status = BuildMasterdataStatusView(masterdata_.Data(), editor_.GridMode,
-                                                            masterdata_.HasUnsavedEdits(), calls_.Language());
+    // Each tab tells of its own list's edits.
+    MasterdataStatusView status =
+        BuildMasterdataStatusView(masterdata_.Data(), editor_.GridMode,
+                                  masterdata_.HasUnsavedEdits(editor_.GridMode), calls_.Language());
     if (!editor_.Refusal.isEmpty()) {
         status.text = editor_.Refusal;
         status.refused = true;
@@ -172,6 +174,18 @@ void MasterdataController::MasterdataGridEditChange(const ControlRef& sender)
     }
     if (result.outcome != EditOutcome::Changed)
         return;
+    {
+        // Typed back to what the workbook holds: the list's edits are no edits any more.
+        const MasterData& saved = masterdata_.Saved();
+        const MasterData& data = masterdata_.Data();
+        const bool arms = mode == MasterdataMode::Arms;
+        const MasterdataRecords before =
+            arms ? MasterdataRecords{{}, saved.arms} : MasterdataRecords{saved.molds, {}};
+        const MasterdataRecords after =
+            arms ? MasterdataRecords{{}, data.arms} : MasterdataRecords{data.molds, {}};
+        if (MasterdataChangeLines(before, after, calls_.DisplayUnit(), calls_.Language()).isEmpty())
+            masterdata_.DropEditsOf(mode);
+    }
 
     calls_.UpdateAllLayoutTabCaptions();  // the pages' copies are older now
     pipeline_.UpdateToolBarState();
@@ -227,7 +241,8 @@ void MasterdataController::SaveMasterClick()
 
 void MasterdataController::SaveFromToolbar()
 {
-    if (masterdata_.HasUnsavedEdits()) {
+    // As the tab's own Save button: only a tab with edits of its own saves.
+    if (masterdata_.HasUnsavedEdits(editor_.GridMode)) {
         SaveMasterClick();
         return;
     }

@@ -135,6 +135,19 @@ std::vector<MasterdataCellChange> MasterdataStore::ColumnsToAdd(const WhatIfWrit
     return workbooks_.ProductColumnsToAdd(data);
 }
 
+void MasterdataStore::DropEditsOf(MasterdataMode mode)
+{
+    const bool arms = mode == MasterdataMode::Arms;
+    if (arms ? data_.arms != saved_.arms : data_.molds != saved_.molds) {
+        if (arms)
+            data_.arms = saved_.arms;
+        else
+            data_.molds = saved_.molds;
+        ++revision_;
+    }
+    unsaved_ = data_.molds != saved_.molds || data_.arms != saved_.arms;
+}
+
 WriteReport MasterdataStore::WriteMolds(const WhatIfWrite& write, UiLanguage language,
                                         std::vector<bool>& written)
 {

@@ -9,6 +9,7 @@
 #include "model/UiLanguage.h"
 #include "ui/core/LayoutFiles.h"
 #include "ui/core/MasterdataEdits.h"
+#include "ui/core/MasterdataMode.h"
 #include "ui/core/NumberBoxModel.h"
 #include "ui/core/WhatIfEdits.h"
 #include "workbooks/MasterData.h"
@@ -44,6 +45,15 @@ public:
     const MasterData& Saved() const { return saved_; }
     // Whether editor edits wait for the editor's Save.
     bool HasUnsavedEdits() const { return unsaved_; }
+    // Whether edits of the one list wait for it.
+    bool HasUnsavedEdits(MasterdataMode mode) const
+    {
+        return unsaved_
+               && (mode == MasterdataMode::Arms ? data_.arms != saved_.arms : data_.molds != saved_.molds);
+    }
+    // The list's edits change no value any more (typed back to the saved ones): the list takes the
+    // workbook's records back, texts and all, so nothing of it waits for Save.
+    void DropEditsOf(MasterdataMode mode);
     // Raised by each change of Data(): pages remember the revision they copied.
     std::int32_t Revision() const { return revision_; }
 

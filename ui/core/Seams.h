@@ -121,6 +121,12 @@ enum class StartupControls : std::int32_t {
 // (empty for none); that may run on any thread, so encoding stays off the window's thread.
 using ControlPicture = std::function<QByteArray()>;
 
+// A box's text typed but not committed: neither Enter pressed nor the box left.
+struct TypedText {
+    ControlRef control;
+    QString text;
+};
+
 // The window as the controller sees it. The Qt main window implements it; tests record it.
 class IViewHost {
 public:
@@ -192,6 +198,12 @@ public:
     virtual void ShowSettingsTab(const SettingsTabView&) {}
     virtual void ShowUnitSwitch(LengthUnit) {}
     virtual void SetSettingsStatus(const QString&) {}
+    // The boxes holding typed text not committed yet, with that text.
+    virtual std::vector<TypedText> TypedTexts() const { return {}; }
+    // Commits the box's typed text exactly as Enter does: its handler runs once.
+    virtual void CommitTypedText(const ControlRef&) {}
+    // Every box shows its committed text again; no handler runs.
+    virtual void DropTypedTexts() {}
 };
 
 // Modal dialogs. Tests script the answers.

@@ -616,6 +616,7 @@ void LayoutTab::MakeRow(std::int32_t i)
     clear.setColor(QPalette::Base, Qt::transparent);
     r.quantity->setPalette(clear);
     r.quantity->SetModel(r.quantityModel);
+    r.quantity->control = Ref(ControlKind::QuantityBox, i);
     r.quantity->onCommit = [this, i] { controller_.QuantityEditChange(Ref(ControlKind::QuantityBox, i)); };
     needLayout->addWidget(r.quantity);
     l->addWidget(r.needFrame);
@@ -730,6 +731,7 @@ void LayoutTab::MakeSpecBoxes(MoldRow& r, std::int32_t i)
         spec.box->setFrame(true);  // a frameless line edit draws no border of its sheet
         spec.box->setObjectName(QStringLiteral("specBox%1_%2").arg(i).arg(static_cast<int>(kind)));
         spec.box->SetModel(spec.model);
+        spec.box->control = Ref(kind, i);
         spec.box->onCommit = [this, kind, i] { controller_.MoldSpecEditChange(Ref(kind, i)); };
         spec.value->setContentsMargins(0, 0, 0, 0);
         spec.value->setMinimumWidth(0);

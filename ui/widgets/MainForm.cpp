@@ -511,6 +511,30 @@ void THvMainForm::ShowMaximizedOnScreen()
     showMaximized();
 }
 
+std::vector<TypedText> THvMainForm::TypedTexts() const
+{
+    std::vector<TypedText> typed;
+    for (const NumberBox* box : findChildren<NumberBox*>())
+        if (box->control.kind != ControlKind::None && box->HasTypedText())
+            typed.push_back(TypedText{box->control, box->text()});
+    return typed;
+}
+
+void THvMainForm::CommitTypedText(const ControlRef& control)
+{
+    for (NumberBox* box : findChildren<NumberBox*>())
+        if (box->control == control && box->HasTypedText()) {
+            box->CommitTypedText();
+            return;
+        }
+}
+
+void THvMainForm::DropTypedTexts()
+{
+    for (NumberBox* box : findChildren<NumberBox*>())
+        box->DropTypedText();
+}
+
 void THvMainForm::showEvent(QShowEvent* event)
 {
     QMainWindow::showEvent(event);

@@ -149,6 +149,9 @@ public:
     void SetSettingsStatus(const QString& text) override;
 
     void ShowColorPopup(const ColorPopupView& view) override;
+    std::vector<TypedText> TypedTexts() const override;
+    void CommitTypedText(const ControlRef& control) override;
+    void DropTypedTexts() override;
     void ShowToolBar(const ToolbarView& view) override;
 
     // The toolbar's controls (null until built) and the colour popup.

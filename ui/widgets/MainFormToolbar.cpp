@@ -87,6 +87,7 @@ void THvMainForm::BuildHeaderToolBar()
             // where stray digits would turn the view or change the speeds.
             box->setFocusPolicy(Qt::ClickFocus);
             const ToolbarBox which = item.box;
+            box->control = ControlRef{ControlKind::ToolbarBox, 0, static_cast<std::int32_t>(which), 0};
             box->onCommit = [this, which] {
                 if (which == ToolbarBox::AngleH || which == ToolbarBox::AngleV)
                     controller_->ToolbarView3dEditChange();
@@ -142,15 +143,14 @@ void THvMainForm::AddToolbarShortcuts()
             continue;
         for (const QString& keys : toolbarLayout_.items[i].shortcuts) {
             auto* shortcut = new QShortcut(QKeySequence::fromString(keys, QKeySequence::PortableText), this);
-            // As a click would: the button takes the focus first, so a number box being typed in
-            // commits its value before the command runs.
+            // The focus stays where it is: the command itself first takes what a box holds typed,
+            // and names a text the box refuses before it closes anything.
             QObject::connect(shortcut, &QShortcut::activated, button, [button] {
                 if (!button->isEnabled()) {
                     if (button->onDisabledClick)
                         button->onDisabledClick();
                     return;
                 }
-                button->setFocus(Qt::ShortcutFocusReason);
                 button->click();
             });
         }

@@ -386,6 +386,7 @@ NumberBox* MasterdataEditor::MakeBox(const MasterdataBoxView& view, ControlKind 
     box->setAlignment(alignment);
     box->SetModel(view.box);
     const ControlRef ref = MasterdataBoxRef(kind, view.tag);
+    box->control = ref;
     box->onCommit = [this, ref] { controller_.MasterdataGridEditChange(ref); };
     return box;
 }

@@ -81,12 +81,50 @@ void NumberBox::resizeEvent(QResizeEvent* event)
 
 void NumberBox::Commit()
 {
+    ForgetOwnUndo();  // the typing is an edit of the window's now
     if (text() == committedText_)
         return;
     committedText_ = text();
     model_ = Model();
     if (onCommit)
         onCommit();
+}
+
+void NumberBox::ForgetOwnUndo()
+{
+    if (!isUndoAvailable() && !isRedoAvailable())
+        return;
+    const int cursor = cursorPosition();
+    setText(text());  // QLineEdit empties its undo history on setText
+    setCursorPosition(cursor);
+}
+
+void NumberBox::DropTypedText()
+{
+    if (!HasTypedText())
+        return;
+    setText(committedText_);
+    setCursorPosition(0);
+}
+
+bool NumberBox::event(QEvent* event)
+{
+    // Undo and redo keys are the box's only while it has typing of its own to undo or redo;
+    // otherwise they reach the window's Undo and Redo.
+    if (event->type() == QEvent::ShortcutOverride) {
+        const auto* key = static_cast<QKeyEvent*>(event);
+        const QKeyCombination combination = key->keyCombination();
+        const Qt::KeyboardModifiers modifiers = combination.keyboardModifiers() & ~Qt::KeypadModifier;
+        const bool undo = combination.key() == Qt::Key_Z && modifiers == Qt::ControlModifier;
+        const bool redo =
+            (combination.key() == Qt::Key_Y && modifiers == Qt::ControlModifier)
+            || (combination.key() == Qt::Key_Z && modifiers == (Qt::ControlModifier | Qt::ShiftModifier));
+        if ((undo && !isUndoAvailable()) || (redo && !isRedoAvailable())) {
+            event->ignore();
+            return true;
+        }
+    }
+    return QLineEdit::event(event);
 }
 
 void NumberBox::StepBy(int steps)

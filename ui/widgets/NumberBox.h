@@ -1,9 +1,11 @@
 #pragma once
 // The window's number box: a line edit over a NumberBoxModel. It keeps the user's text as typed
 // (a comma, an out-of-range value) for the handler's check, and reports one commit per edit:
-// Enter, leaving the box, or a step with the arrow keys or the wheel.
+// Enter, leaving the box, or a step with the arrow keys or the wheel. A commit empties the box's own
+// undo history, so the window's Undo and Redo keys reach past a box with no typing of its own.
 
 #include "ui/core/NumberBoxModel.h"
+#include "ui/core/Seams.h"
 
 #include <QLineEdit>
 
@@ -21,6 +23,15 @@ public:
 
     // Called once per committed edit.
     std::function<void()> onCommit;
+    // The control this box is to its handler; kind None for a box no exit needs to name.
+    ControlRef control;
+
+    // Text typed since the last commit: neither Enter pressed nor the box left.
+    bool HasTypedText() const { return text() != committedText_; }
+    // Commits the typed text exactly as Enter does.
+    void CommitTypedText() { Commit(); }
+    // Shows the committed text again; no handler runs.
+    void DropTypedText();
 
     // Types the text and commits it, as a user pressing Enter would (tests, replay).
     void CommitText(const QString& text);
@@ -32,12 +43,14 @@ public:
     void HoldCutTextInToolTip();
 
 protected:
+    bool event(QEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void wheelEvent(QWheelEvent* event) override;
 
 private:
     void Commit();
+    void ForgetOwnUndo();
     void StepBy(int steps);
 
     void FollowCutText();

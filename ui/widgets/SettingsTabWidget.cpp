@@ -126,6 +126,9 @@ SettingsTabWidget::SettingsTabWidget(MainController& controller, QWidget* parent
                                                                 : QStringLiteral("TargetClearanceBox"));
         box->setFixedSize(88, 28);
         box->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+        box->control = ControlRef{ControlKind::SettingsControl, 0, static_cast<std::int32_t>(field), 0};
+        // The tab's values are taken together: Enter, or leaving a box changed, applies them.
+        box->onCommit = [this] { controller_.ApplySettingsClick(); };
         row->layout()->addWidget(label);
         row->layout()->addWidget(box);
         static_cast<QHBoxLayout*>(row->layout())->addStretch(1);

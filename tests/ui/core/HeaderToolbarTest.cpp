@@ -230,6 +230,16 @@ TEST(HeaderToolbar, ReloadAndSaveMasterWakeWhenThePageSpecsDiffer)
     EXPECT_EQ(rig.P().view.status.specNote,
               QStringLiteral("Local spec override: Reload discards; Save Master writes to masterdata."));
 
+    // Reload would discard the page's own edit: it asks first, naming it, and No keeps it.
+    const double edited = rig.P().molds[0].weightKg;
+    rig.dialogs.answers = {DialogAnswer::No};
+    rig.controller.ToolbarButtonClick(ToolbarTag::Reload);
+    EXPECT_EQ(rig.P().molds[0].weightKg, edited);
+    ASSERT_FALSE(rig.dialogs.asked.isEmpty());
+    EXPECT_TRUE(rig.dialogs.asked.back().startsWith(
+        QStringLiteral("Reload discards these values edited on the page \"Layout 1\" (page -> masterdata):")))
+        << rig.dialogs.asked.back().toStdString();
+    rig.dialogs.answers = {DialogAnswer::Yes};
     rig.controller.ToolbarButtonClick(ToolbarTag::Reload);
     EXPECT_EQ(rig.P().molds[0].weightKg, rig.controller.Masterdata().Data().molds[0].weightKg);
     EXPECT_FALSE(rig.view.toolbar.reload);

@@ -982,6 +982,7 @@ TEST(LayoutTab, AfterEveryEditTheRequestTableShowsWhatWritingItAfreshShows)
              changed.molds[0].name += QStringLiteral(" B");
              changed.molds[kLast].weightKg += 1.0;
              controller.ArrangeForTests().masterdata.Load(changed);
+             w.dialogs.answers = {DialogAnswer::Yes};  // Reload asks before it drops the typed length
              controller.ToolbarButtonClick(ToolbarTag::Reload);
          }},
         {"the unit switched back to millimetres",

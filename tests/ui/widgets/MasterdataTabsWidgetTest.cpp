@@ -239,9 +239,13 @@ TEST(MasterdataTabsWidget, ArmTabAndSettingsTab)
 
     f.Activate(TabKind::Settings);
     SettingsTabWidget& settings = *f.form->SettingsTab();
+    // Enter applies the tab's values as Apply does; Apply once more saves them again, changing nothing.
+    const int revision = f.form->Controller().Settings().Revision();
     TypeAndEnter(settings.Box(SettingsField::MinClearance), QStringLiteral("300"));
     TypeAndEnter(settings.Box(SettingsField::TargetClearance), QStringLiteral("150"));
-    const int revision = f.form->Controller().Settings().Revision();
+    EXPECT_EQ(settings.StatusLabel()->text(),
+              QStringLiteral("Applied and saved: min 300 mm | target 300 mm"));
+    EXPECT_EQ(f.form->Controller().Settings().Revision(), revision + 1);
     QTest::mouseClick(settings.ApplyButton(), Qt::LeftButton);
     EXPECT_EQ(settings.StatusLabel()->text(),
               QStringLiteral("Applied and saved: min 300 mm | target 300 mm"));

@@ -212,18 +212,21 @@ TEST(WindowMessages, TheWarningsListScrollsAndHoldsEveryLine)
     EXPECT_GT(scrollRange, 0);
 }
 
-TEST(WindowMessages, OpeningTheMasterdataSaysItIsNoLayoutWorkbookInTheRunsLanguage)
+TEST(WindowMessages, OpeningTheMasterdataSaysItIsTheMasterdataWorkbookInTheRunsLanguage)
 {
     const struct {
         std::uint8_t language;
         QString message;
     } cases[] = {
-        {0, QStringLiteral("masterdata.xlsx is not a layout workbook.")},
-        {1, QStringLiteral("masterdata.xlsx 不是配模方案工作簿。")},
+        {0, QStringLiteral("masterdata.xlsx is the masterdata workbook, not a layout workbook; its molds and "
+                           "arms are edited on the Mold Data and Spider/Arm Data tabs.")},
+        {1, QStringLiteral(
+                "masterdata.xlsx 是主数据工作簿，不是配模方案工作簿；其模具和模盘/臂数据在“模具数据”和"
+                "“模盘/臂数据”页中编辑。")},
     };
     for (const auto& c : cases) {
         SampleWindow w(c.language);
-        // The masterdata workbook is no layout workbook.
+        // The masterdata workbook is no layout workbook: nothing opens.
         w.dialogs.fileAnswers.push_back(QStringLiteral(HV_SOURCE_DIR "/data/wepz/masterdata.xlsx"));
         w.form->ToolbarFileButton(ToolbarFileCommand::Open)->click();
         EXPECT_EQ(w.dialogs.messages, QStringList{c.message});

@@ -118,6 +118,46 @@ TEST(WindowKeys, TheToolbarKeysRunTheirCommandsOnlyWhenEnabled)
     EXPECT_EQ(w.Ops(typed), (std::vector<QString>{QStringLiteral("SetQty"), QStringLiteral("NewLayout")}));
 }
 
+// After Enter a box has no typing of its own to undo: the undo keys pressed in it reach the window's
+// Undo and Redo, as they do outside any box; typing again makes them the box's.
+TEST(WindowKeys, TheUndoKeysReachTheWindowFromABoxWithNothingOfItsOwnToUndo)
+{
+    SampleWindow w;
+    Activate(w);
+    LayoutTab& tab = w.Tab();
+    NumberBox* quantity = tab.FindNumberBox(Box(ControlKind::QuantityBox, w.FittingMold()));
+    w.Type(quantity, QStringLiteral("1"));
+    DragTheCopy(w);
+    ASSERT_EQ(QApplication::focusWidget(), quantity);  // the box kept the focus through the drag
+    ASSERT_TRUE(w.form->ToolbarButton(ToolbarTag::Undo)->isEnabled());
+    const struct {
+        const char* keys;
+        const char* op;
+    } cases[] = {
+        {"Ctrl+Z", "UndoEdit"},
+        {"Ctrl+Y", "RedoEdit"},
+        {"Ctrl+Z", "UndoEdit"},
+        {"Ctrl+Shift+Z", "RedoEdit"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.keys);
+        quantity->setFocus();
+        const std::size_t before = w.log.steps.size();
+        Press(w, QString::fromLatin1(c.keys));
+        EXPECT_EQ(w.Ops(before), std::vector<QString>{QString::fromLatin1(c.op)});
+        EXPECT_EQ(quantity->text(), QStringLiteral("1"));
+    }
+
+    // Typing of its own: Ctrl+Z takes the typing back and leaves the layout alone.
+    quantity->setFocus();
+    quantity->selectAll();
+    QTest::keyClicks(quantity, QStringLiteral("3"));
+    const std::size_t typed = w.log.steps.size();
+    Press(w, QStringLiteral("Ctrl+Z"));
+    EXPECT_EQ(w.log.steps.size(), typed);
+    EXPECT_EQ(quantity->text(), QStringLiteral("1"));
+}
+
 // Undo while the button is still held on a copy ends that drag: the release moves and logs nothing,
 // and the undone move can still be redone.
 TEST(WindowKeys, AnUndoWhileACopyIsHeldEndsTheDrag)
