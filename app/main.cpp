@@ -98,19 +98,24 @@ int RunProgram()
 {
     return RunStartupGuarded(
         [] {
-            PrepareStartup(gAppProfile, gAppSettings, kBuildEditionKind);
+            AppProfile profile;
+            AppSettings settings;
+            PrepareStartup(profile, settings, kBuildEditionKind);
             QApplication::setApplicationName(QStringLiteral("Halvorsett"));
             // Declared before the form: the form's close-down ends the session.
-            BundleSessionLog session(ProgramSessionContext());
+            BundleSessionLog session(ProgramSessionContext(profile, settings));
             CatchTerminationSignals();
             ReplayRunWatch replay;
             replay.stopRequested = [] { return gTerminationSignalled.load(std::memory_order_relaxed); };
             gStopSearchesOnSignal = true;  // only while the form is built: later solves are the user's
-            THvMainForm form(MainFormSetup{&session, [&session, &replay](MainController& controller) {
-                                               controller.Hooks().reportFailure = WriteToStderr;
-                                               InstallSchedulerHandoff(controller.Hooks());
-                                               InstallReplayRunner(controller.Hooks(), session, replay);
-                                           }});
+            MainFormSetup setup{&session, [&session, &replay](MainController& controller) {
+                                    controller.Hooks().reportFailure = WriteToStderr;
+                                    InstallSchedulerHandoff(controller.Hooks());
+                                    InstallReplayRunner(controller.Hooks(), session, replay);
+                                }};
+            setup.profile = std::move(profile);
+            setup.settings = std::move(settings);
+            THvMainForm form(std::move(setup));
             gStopSearchesOnSignal = false;
             session.SetViewHost(&form);
             session.SetDisplayWindow([&form] { return form.windowHandle(); });

@@ -5,6 +5,7 @@
 #include "model/JsonText.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace {
 
@@ -25,11 +26,11 @@ WindowSeams WindowParts(const ControllerSeams& seams)
 
 }  // namespace
 
-MainController::MainController(ControllerSeams seams, const AppProfile& profile, AppSettings& settings)
+MainController::MainController(ControllerSeams seams, AppProfile profile, AppSettings settings)
     : answers_(seams.dialogs, state_),
       seams_(AskingThrough(seams, answers_)),
-      profile_(profile),
-      settings_(settings, seams.settingsStore),
+      profile_(std::move(profile)),
+      settings_(std::move(settings), seams.settingsStore),
       steps_(seams.session),
       masterdataStore_(seams.workbooks),
       pipeline_(*this, state_, pages_, masterdataStore_, colors_, seams.view, seams.solver),

@@ -68,7 +68,8 @@ struct SyncScope {
 
 class MainController : private IControllerCalls {
 public:
-    MainController(ControllerSeams seams, const AppProfile& profile, AppSettings& settings);
+    // The controller keeps the profile and, in its settings store, the settings it is given.
+    MainController(ControllerSeams seams, AppProfile profile, AppSettings settings);
     MainController(const MainController&) = delete;
     MainController& operator=(const MainController&) = delete;
 
@@ -299,10 +300,11 @@ public:
         MasterdataEditorState& editor;
         MasterdataStore& masterdata;
         SettingsStore& settings;
+        AppProfile& profile;
     };
     TestArrangement ArrangeForTests()
     {
-        return {state_, pages_, steps_, masterdata_.MutableEditor(), masterdataStore_, settings_};
+        return {state_, pages_, steps_, masterdata_.MutableEditor(), masterdataStore_, settings_, profile_};
     }
 
 private:
@@ -331,7 +333,7 @@ private:
 
     AnsweredDialogs answers_;  // the parts' dialogs: seams_.dialogs
     ControllerSeams seams_;
-    const AppProfile& profile_;
+    AppProfile profile_;
     SettingsStore settings_;
     ControllerHooks hooks_;
     MainFormState state_;
