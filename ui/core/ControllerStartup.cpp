@@ -33,10 +33,10 @@ MainController::MainController(ControllerSeams seams, AppProfile profile, AppSet
       settings_(std::move(settings), seams.settingsStore),
       steps_(seams.session),
       masterdataStore_(seams.workbooks),
+      colors_(*this, pages_, seams.view, steps_),
       pipeline_(*this, state_, pages_, masterdataStore_, colors_, seams.view, seams.solver),
       files_(*this, state_, pages_, masterdataStore_, pipeline_, colors_, WindowParts(seams_),
              seams.workbooks, steps_),
-      colors_(*this, pages_, seams.view, steps_),
       masterdata_(*this, state_, masterdataStore_, pipeline_, colors_, WindowParts(seams_), steps_),
       settingsTab_(*this, state_, pages_, pipeline_, masterdata_, settings_, WindowParts(seams_)),
       edits_(*this, state_, pages_, pipeline_, colors_, WindowParts(seams_), steps_)

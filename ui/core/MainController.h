@@ -86,6 +86,7 @@ public:
     const SettingsStore& Settings() const { return settings_; }
     ControllerHooks& Hooks() { return hooks_; }
     const AppProfile& Profile() const { return profile_; }
+    PaneLook PanesLook() const { return {Language(), DisplayUnit(), profile_.dataFolder}; }
     UiLanguage Language() const override { return profile_.language; }
     LengthUnit DisplayUnit() const override { return settings_.DisplayUnit(); }
     GlobalRevisions Revisions() const override { return {masterdataStore_.Revision(), settings_.Revision()}; }
@@ -331,18 +332,19 @@ private:
         masterdata_.MoldsWrittenBack(indices, readAgain);
     }
 
+    // In the order they are built: each member is built before it is handed to another.
+    MainFormState state_;
     AnsweredDialogs answers_;  // the parts' dialogs: seams_.dialogs
     ControllerSeams seams_;
     AppProfile profile_;
     SettingsStore settings_;
     ControllerHooks hooks_;
-    MainFormState state_;
     PageStore pages_;
     StepLog steps_;
     MasterdataStore masterdataStore_;
+    ColorPopupController colors_;
     PagePipeline pipeline_;
     FileCommands files_;
-    ColorPopupController colors_;
     MasterdataController masterdata_;
     SettingsTabController settingsTab_;
     PageEdits edits_;
