@@ -135,7 +135,8 @@ public:
 
     // --- the header toolbar's dispatch (ControllerToolbar.cpp) ---
     void ToolbarButtonClick(ToolbarTag tag);
-    // A page's To Upper (tag 5), To Lower (6) and Rotate (7) buttons: sender kind PageButton.
+    // A page's To Upper, To Lower and Rotate buttons: sender kind PageButton, its PageButtonTag as
+    // the index; any other index does nothing.
     void LayoutTabButtonClick(const ControlRef& sender);
     void EditSpecsToggleChange(bool checked);
 
