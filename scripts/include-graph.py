@@ -58,7 +58,7 @@ def unit_of(path):
     return os.path.splitext(path)[0]
 
 
-def owners(root, files, includes):
+def owners(files, includes):
     """The unit of each file: its stem, or for a .cpp without a header of its stem the header of
     its own folder it includes first."""
     present = set(files)
@@ -162,7 +162,7 @@ def main():
             if floor.get(target_room, len(FLOORS)) > floor.get(source_room, -1):
                 back.append((path, target))
 
-    owner = owners(root, files, includes)
+    owner = owners(files, includes)
     units = set(owner.values())
     edges = defaultdict(set)
     for path in files:
