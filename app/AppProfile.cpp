@@ -7,8 +7,6 @@
 #include <system_error>
 #include <unistd.h>
 
-AppProfile gAppProfile;
-
 namespace {
 
 namespace fs = std::filesystem;

@@ -1,5 +1,5 @@
 #pragma once
-// Who the program runs for and where its data lies; built once at start-up, read by everyone.
+// Who the program runs for and where its data lies; built once at start-up and handed on as a value.
 
 #include "model/UiLanguage.h"
 
@@ -21,9 +21,6 @@ struct AppProfile {
     QString dataFolder;
     QString masterdataPath;
 };
-
-// The process-wide profile: empty until RunProgram fills it.
-extern AppProfile gAppProfile;
 
 // Values that depend on the edition kind.
 QString EditionVersionLabel(std::int32_t editionKind);

@@ -21,8 +21,6 @@
 #include <system_error>
 #include <unistd.h>
 
-AppSettings gAppSettings;
-
 namespace {
 
 namespace fs = std::filesystem;

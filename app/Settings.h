@@ -39,9 +39,6 @@ struct AppSettings {
     bool operator==(const AppSettings&) const = default;
 };
 
-// The process-wide settings: static defaults until RunProgram loads them.
-extern AppSettings gAppSettings;
-
 // The largest clearance the Settings tab's boxes take; setting.json is read into the same range.
 inline constexpr Length kClearanceBoxMaximum = 2000000;
 

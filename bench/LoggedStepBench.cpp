@@ -99,9 +99,10 @@ QApplication& BenchApplication()
     return *new QApplication(argc, argv);  // lives until the program ends
 }
 
-SessionContext BenchSessionContext(const QString& folder, BundleWriting writing)
+SessionContext BenchSessionContext(const QString& folder, BundleWriting writing, const AppProfile& profile,
+                                   const AppSettings& settings)
 {
-    SessionContext context = ProgramSessionContext();
+    SessionContext context = ProgramSessionContext(profile, settings);
     context.programPath = folder + QStringLiteral("/halvorsett");
     context.fallbackFolder = folder + QStringLiteral("/sessions");
     context.writing = writing;
@@ -111,23 +112,26 @@ SessionContext BenchSessionContext(const QString& folder, BundleWriting writing)
 bool PrintLoggedStepBench(int steps)
 {
     BenchApplication();
-    const AppProfile savedProfile = gAppProfile;
-    if (!BuildAppProfile(gAppProfile, kBuildEditionKind, UiLanguage::English))
+    MainFormSetup setup;
+    if (!BuildAppProfile(setup.profile, kBuildEditionKind, UiLanguage::English))
         return false;
-    gAppProfile.masterdataPath = QStringLiteral(HV_SOURCE_DIR "/data/wepz/masterdata.xlsx");
+    setup.profile.masterdataPath = QStringLiteral(HV_SOURCE_DIR "/data/wepz/masterdata.xlsx");
     QTemporaryDir folder;
     if (!folder.isValid())
         return false;
 
-    BundleSessionLog session(BenchSessionContext(folder.path(), BundleWriting::Worker));
-    auto form = std::make_unique<THvMainForm>(MainFormSetup{&session, {}});
+    BundleSessionLog session(
+        BenchSessionContext(folder.path(), BundleWriting::Worker, setup.profile, setup.settings));
+    setup.session = &session;
+    auto form = std::make_unique<THvMainForm>(setup);
     session.SetViewHost(form.get());
     if (!session.Log().IsSessionActive() || !ShowBenchPage(*form))
         return false;
     const StepCost offThread = MedianStepCost(session, *form, steps);
 
     // The same steps with every bundle write on the window's thread, as it was before.
-    BundleSessionLog synchronous(BenchSessionContext(folder.path(), BundleWriting::Inline));
+    BundleSessionLog synchronous(
+        BenchSessionContext(folder.path(), BundleWriting::Inline, setup.profile, setup.settings));
     synchronous.SetViewHost(form.get());
     synchronous.StartSession(SessionStart{QStringLiteral("ui_bench"), QStringLiteral("Boot"), QString(),
                                           kBundleKindMasterdata, true});
@@ -144,6 +148,5 @@ bool PrintLoggedStepBench(int steps)
     std::printf("goal: a logged step within 10 ms on the window's thread: %s\n",
                 offThread.wallMs <= 10.0 ? "met" : "not met");
     form.reset();
-    gAppProfile = savedProfile;
     return true;
 }

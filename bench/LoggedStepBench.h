@@ -21,4 +21,5 @@ double ThreadCpuMs();
 QApplication& BenchApplication();
 
 // A session bundle in `folder`: the program seems to lie there, so its tmp holds the bundle.
-SessionContext BenchSessionContext(const QString& folder, BundleWriting writing);
+SessionContext BenchSessionContext(const QString& folder, BundleWriting writing, const AppProfile& profile,
+                                   const AppSettings& settings);

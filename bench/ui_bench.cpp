@@ -129,10 +129,13 @@ struct BenchWindow {
 bool OpenWindow(const QString& folder, BenchWindow& window)
 {
     BenchApplication();
-    PrepareStartup(gAppProfile, gAppSettings, kBuildEditionKind);
-    window.session = std::make_unique<BundleSessionLog>(BenchSessionContext(folder, BundleWriting::Worker));
+    MainFormSetup setup;
+    PrepareStartup(setup.profile, setup.settings, kBuildEditionKind);
+    window.session = std::make_unique<BundleSessionLog>(
+        BenchSessionContext(folder, BundleWriting::Worker, setup.profile, setup.settings));
+    setup.session = window.session.get();
     const Clock::time_point start = Clock::now();
-    window.form = std::make_unique<THvMainForm>(MainFormSetup{window.session.get(), {}});
+    window.form = std::make_unique<THvMainForm>(std::move(setup));
     window.session->SetViewHost(window.form.get());
     window.builtMs = MillisecondsSince(start);
     window.form->resize(1440, 900);
@@ -339,8 +342,8 @@ int RunSize(const QString& folder, unsigned workers, int repetitions)
         molds, Median(shown), shownRatio, Median(marks), static_cast<long long>(last.calls),
         static_cast<long long>(last.repeatedCalls), named.toUtf8().constData());
     std::printf("  (clearances %.0f/%.0f mm, %d repetitions)\n",
-                LengthToMillimetres(gAppSettings.solve.clearanceMin),
-                LengthToMillimetres(gAppSettings.solve.clearanceTarget), repetitions);
+                LengthToMillimetres(controller.Settings().Settings().solve.clearanceMin),
+                LengthToMillimetres(controller.Settings().Settings().solve.clearanceTarget), repetitions);
     const double marksGoalMs = molds <= 300 ? 1000.0 : molds >= 4999 ? 3000.0 : 0.0;
     std::printf("goal: shown within 2x its solves: %s; repeated state 0 calls: %s",
                 Verdict(shownRatio <= 2.0), Verdict(last.repeatedCalls == 0));

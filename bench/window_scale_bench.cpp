@@ -56,14 +56,17 @@ void Switch(THvMainForm& form, TabKind kind, std::int32_t layoutId = -1)
 int TimeWindow(const QString& masterdata, const QString& folder)
 {
     BenchApplication();
-    if (!BuildAppProfile(gAppProfile, kBuildEditionKind, UiLanguage::English))
+    MainFormSetup setup;
+    if (!BuildAppProfile(setup.profile, kBuildEditionKind, UiLanguage::English))
         return 2;
-    gAppProfile.masterdataPath = masterdata;
-    BundleSessionLog session(BenchSessionContext(folder, BundleWriting::Worker));
+    setup.profile.masterdataPath = masterdata;
+    BundleSessionLog session(
+        BenchSessionContext(folder, BundleWriting::Worker, setup.profile, setup.settings));
+    setup.session = &session;
 
     const Clock::time_point start = Clock::now();
     const double startCpu = ThreadCpuMs();
-    auto form = std::make_unique<THvMainForm>(MainFormSetup{&session, {}});
+    auto form = std::make_unique<THvMainForm>(setup);
     session.SetViewHost(form.get());
     form->resize(1440, 900);
     form->show();

@@ -741,7 +741,7 @@ bool SaveReplayShot(MainController& controller, const ReplayEnvironment& env, st
     image.fill(Qt::white);
     {
         QPainter painter(&image);
-        PaintPage3dPane(painter, image.size(), *page, controller);
+        PaintPage3dPane(painter, image.size(), *page, controller.PanesLook());
     }
     const QString folder = QDir(env.sessionDir).filePath(QStringLiteral("shots"));
     QDir().mkpath(folder);

@@ -70,11 +70,11 @@ QString FallbackSessionsFolder()
     return QDir(SettingsBaseFolder()).absoluteFilePath(QStringLiteral("Velmar/Halvorsett/sessions"));
 }
 
-SessionContext ProgramSessionContext()
+SessionContext ProgramSessionContext(const AppProfile& profile, const AppSettings& settings)
 {
     SessionContext context;
-    context.profile = gAppProfile;
-    context.settings = gAppSettings;
+    context.profile = profile;
+    context.settings = settings;
     context.programPath = GetExePath();
     context.commandLine = JoinCommandLine(QCoreApplication::arguments());
     context.build = CompiledBuildConstants();

@@ -54,9 +54,9 @@ struct SessionContext {
     BundleWriting writing = BundleWriting::Worker;
 };
 
-// The context of the running program: the process-wide profile and settings, its own path and
+// The context of the running program: the profile and settings it started with, its own path and
 // arguments, and <per-user data folder>/Velmar/Halvorsett/sessions as the fallback.
-SessionContext ProgramSessionContext();
+SessionContext ProgramSessionContext(const AppProfile& profile, const AppSettings& settings);
 
 // <base>/Velmar/Halvorsett/sessions for the settings' base folder.
 QString FallbackSessionsFolder();

@@ -9,7 +9,7 @@ using namespace hvtest;
 
 // The program started headless leaves one bundle in its own folder's tmp: the step log from
 // SessionStart to SessionEnd, the debug log, the snapshot, the manifest and a copy of the
-// masterdata workbook it read.
+// masterdata workbook it read; the snapshot holds the settings the run loaded.
 TEST(ProgramBundle, AHeadlessRunLeavesABundle)
 {
 #ifndef HV_PROGRAM_PATH
@@ -25,6 +25,9 @@ TEST(ProgramBundle, AHeadlessRunLeavesABundle)
     QDir().mkpath(work);
     QDir().mkpath(QFileInfo(masterdata).path());
     ASSERT_TRUE(QFile::copy(QStringLiteral(HV_SOURCE_DIR "/data/wepz/masterdata.xlsx"), masterdata));
+    const QString settings = box.root + QStringLiteral("/local/Velmar/Halvorsett/wepz/setting.json");
+    QDir().mkpath(QFileInfo(settings).path());
+    WriteText(settings, R"({"LayoutRules": {"moldToMoldClearance": {"minMm": 180, "targetMm": 320}}})");
 
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
@@ -74,5 +77,16 @@ TEST(ProgramBundle, AHeadlessRunLeavesABundle)
         manifest.value(QStringLiteral("buildInfo")).toObject().value(QStringLiteral("exePath")).toString(),
         program);
     EXPECT_EQ(Sha256FileHex(bundle + QStringLiteral("/inputs/masterdata.xlsx")), Sha256FileHex(masterdata));
+
+    const QJsonObject snapshot = ParseObject(Text(bundle + u'/' + kSnapshotFileName));
+    EXPECT_EQ(snapshot.value(QStringLiteral("settingsPath")).toString(), settings);
+    EXPECT_EQ(snapshot.value(QStringLiteral("account")).toObject().value(QStringLiteral("id")).toString(),
+              QStringLiteral("wepz"));
+    const QJsonObject clearance = snapshot.value(QStringLiteral("layoutRuleProfile"))
+                                      .toObject()
+                                      .value(QStringLiteral("moldToMoldClearance"))
+                                      .toObject();
+    EXPECT_EQ(clearance.value(QStringLiteral("minMm")).toInt(), 180);
+    EXPECT_EQ(clearance.value(QStringLiteral("targetMm")).toInt(), 320);
 #endif
 }

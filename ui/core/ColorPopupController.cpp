@@ -6,9 +6,11 @@
 #include "model/JsonText.h"
 #include "model/MoldPalette.h"
 #include "ui/core/ColorPopup.h"
-#include "ui/core/MainController.h"
+#include "ui/core/ControllerCalls.h"
 #include "ui/core/PageEditTexts.h"
 #include "model/ColourText.h"
+#include "ui/core/PageStore.h"
+#include "workbooks/MoldColours.h"
 
 namespace {
 

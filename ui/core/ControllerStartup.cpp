@@ -5,6 +5,7 @@
 #include "model/JsonText.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace {
 
@@ -25,17 +26,17 @@ WindowSeams WindowParts(const ControllerSeams& seams)
 
 }  // namespace
 
-MainController::MainController(ControllerSeams seams, const AppProfile& profile, AppSettings& settings)
+MainController::MainController(ControllerSeams seams, AppProfile profile, AppSettings settings)
     : answers_(seams.dialogs, state_, seams.session),
       seams_(AskingThrough(seams, answers_)),
-      profile_(profile),
-      settings_(settings, seams.settingsStore),
+      profile_(std::move(profile)),
+      settings_(std::move(settings), seams.settingsStore),
       steps_(seams.session),
       masterdataStore_(seams.workbooks),
+      colors_(*this, pages_, seams.view, steps_),
       pipeline_(*this, state_, pages_, masterdataStore_, colors_, seams.view, seams.solver),
       files_(*this, state_, pages_, masterdataStore_, pipeline_, colors_, WindowParts(seams_),
              seams.workbooks, steps_),
-      colors_(*this, pages_, seams.view, steps_),
       masterdata_(*this, state_, masterdataStore_, pipeline_, colors_, WindowParts(seams_), steps_),
       settingsTab_(*this, state_, pages_, pipeline_, masterdata_, settings_, WindowParts(seams_)),
       edits_(*this, state_, pages_, pipeline_, colors_, WindowParts(seams_), steps_)

@@ -10,6 +10,11 @@ ControlRef PageButton(std::int32_t layoutId, std::int32_t index)
     return ControlRef{ControlKind::PageButton, layoutId, index, 0};
 }
 
+ControlRef PageButton(std::int32_t layoutId, PageButtonTag tag)
+{
+    return PageButton(layoutId, static_cast<std::int32_t>(tag));
+}
+
 }  // namespace
 
 void MainController::ToolbarButtonClick(ToolbarTag tag)
@@ -26,9 +31,9 @@ void MainController::ToolbarButtonClick(ToolbarTag tag)
     switch (tag) {
     case ToolbarTag::Undo: UndoButtonClick(PageButton(id, static_cast<std::int32_t>(tag))); break;
     case ToolbarTag::Redo: RedoButtonClick(PageButton(id, static_cast<std::int32_t>(tag))); break;
-    case ToolbarTag::Rotate: LayoutTabButtonClick(PageButton(id, kPageRotateTag)); break;
-    case ToolbarTag::ToUpper: LayoutTabButtonClick(PageButton(id, kPageToUpperTag)); break;
-    case ToolbarTag::ToLower: LayoutTabButtonClick(PageButton(id, kPageToLowerTag)); break;
+    case ToolbarTag::Rotate: LayoutTabButtonClick(PageButton(id, PageButtonTag::Rotate)); break;
+    case ToolbarTag::ToUpper: LayoutTabButtonClick(PageButton(id, PageButtonTag::ToUpper)); break;
+    case ToolbarTag::ToLower: LayoutTabButtonClick(PageButton(id, PageButtonTag::ToLower)); break;
     case ToolbarTag::Reset3d: Reset3dViewClick(PageButton(id, static_cast<std::int32_t>(tag))); break;
     case ToolbarTag::Sim: PlaySimClick(PageButton(id, static_cast<std::int32_t>(tag))); break;
     case ToolbarTag::Stop: PauseSimClick(PageButton(id, static_cast<std::int32_t>(tag))); break;
@@ -55,13 +60,13 @@ void MainController::ToolbarButtonClick(ToolbarTag tag)
 
 void MainController::LayoutTabButtonClick(const ControlRef& sender)
 {
-    if (sender.kind != ControlKind::PageButton || !pages_.Find(sender.layoutId))
+    const std::optional<PageButtonTag> tag = PageButtonTagFromIndex(sender.index);
+    if (sender.kind != ControlKind::PageButton || !tag || !pages_.Find(sender.layoutId))
         return;
-    switch (sender.index) {
-    case kPageToUpperTag: MoveRectToOtherSpider(sender.layoutId, ViewPane::Upper2d); break;
-    case kPageToLowerTag: MoveRectToOtherSpider(sender.layoutId, ViewPane::Lower2d); break;
-    case kPageRotateTag: RotateSelectedRect(sender.layoutId); break;
-    default: break;
+    switch (*tag) {
+    case PageButtonTag::ToUpper: MoveRectToOtherSpider(sender.layoutId, ViewPane::Upper2d); break;
+    case PageButtonTag::ToLower: MoveRectToOtherSpider(sender.layoutId, ViewPane::Lower2d); break;
+    case PageButtonTag::Rotate: RotateSelectedRect(sender.layoutId); break;
     }
 }
 

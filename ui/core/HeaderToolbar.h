@@ -13,6 +13,7 @@
 #include <array>
 #include <cstdint>
 #include <map>
+#include <optional>
 #include <vector>
 
 // The tags of the toolbar's page and masterdata commands.
@@ -43,10 +44,22 @@ enum class ToolbarBox : std::int32_t {
 };
 inline constexpr std::int32_t kToolbarBoxCount = 4;
 
-// The tags of the page's own edit buttons that To Upper, To Lower and Rotate forward to.
-inline constexpr std::int32_t kPageToUpperTag = 5;
-inline constexpr std::int32_t kPageToLowerTag = 6;
-inline constexpr std::int32_t kPageRotateTag = 7;
+// The page's own edit buttons that To Upper, To Lower and Rotate forward to. The values are the
+// buttons' tags, which a sender of kind PageButton carries as its index.
+enum class PageButtonTag : std::int32_t {
+    ToUpper = 5,
+    ToLower = 6,
+    Rotate = 7,
+};
+
+// The page button a sender's index names; none for any other index.
+constexpr std::optional<PageButtonTag> PageButtonTagFromIndex(std::int32_t index)
+{
+    for (const PageButtonTag tag : {PageButtonTag::ToUpper, PageButtonTag::ToLower, PageButtonTag::Rotate})
+        if (index == static_cast<std::int32_t>(tag))
+            return tag;
+    return std::nullopt;
+}
 
 enum class ToolbarItemKind : std::int32_t {
     Button,

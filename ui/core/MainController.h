@@ -70,7 +70,8 @@ struct SyncScope {
 
 class MainController : private IControllerCalls {
 public:
-    MainController(ControllerSeams seams, const AppProfile& profile, AppSettings& settings);
+    // The controller keeps the profile and, in its settings store, the settings it is given.
+    MainController(ControllerSeams seams, AppProfile profile, AppSettings settings);
     MainController(const MainController&) = delete;
     MainController& operator=(const MainController&) = delete;
 
@@ -87,6 +88,7 @@ public:
     const SettingsStore& Settings() const { return settings_; }
     ControllerHooks& Hooks() { return hooks_; }
     const AppProfile& Profile() const { return profile_; }
+    PaneLook PanesLook() const { return {Language(), DisplayUnit(), profile_.dataFolder}; }
     UiLanguage Language() const override { return profile_.language; }
     LengthUnit DisplayUnit() const override { return settings_.DisplayUnit(); }
     GlobalRevisions Revisions() const override { return {masterdataStore_.Revision(), settings_.Revision()}; }
@@ -140,7 +142,8 @@ public:
 
     // --- the header toolbar's dispatch (ControllerToolbar.cpp) ---
     void ToolbarButtonClick(ToolbarTag tag);
-    // A page's To Upper (tag 5), To Lower (6) and Rotate (7) buttons: sender kind PageButton.
+    // A page's To Upper, To Lower and Rotate buttons: sender kind PageButton, its PageButtonTag as
+    // the index; any other index does nothing.
     void LayoutTabButtonClick(const ControlRef& sender);
     void EditSpecsToggleChange(bool checked);
 
@@ -319,10 +322,11 @@ public:
         MasterdataEditorState& editor;
         MasterdataStore& masterdata;
         SettingsStore& settings;
+        AppProfile& profile;
     };
     TestArrangement ArrangeForTests()
     {
-        return {state_, pages_, steps_, masterdata_.MutableEditor(), masterdataStore_, settings_};
+        return {state_, pages_, steps_, masterdata_.MutableEditor(), masterdataStore_, settings_, profile_};
     }
 
 private:
@@ -349,18 +353,19 @@ private:
         masterdata_.MoldsWrittenBack(indices, readAgain);
     }
 
+    // In the order they are built: each member is built before it is handed to another.
+    MainFormState state_;
     AnsweredDialogs answers_;  // the parts' dialogs: seams_.dialogs
     ControllerSeams seams_;
-    const AppProfile& profile_;
+    AppProfile profile_;
     SettingsStore settings_;
     ControllerHooks hooks_;
-    MainFormState state_;
     PageStore pages_;
     StepLog steps_;
     MasterdataStore masterdataStore_;
+    ColorPopupController colors_;
     PagePipeline pipeline_;
     FileCommands files_;
-    ColorPopupController colors_;
     MasterdataController masterdata_;
     SettingsTabController settingsTab_;
     PageEdits edits_;

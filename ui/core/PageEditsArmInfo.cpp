@@ -2,7 +2,8 @@
 
 #include "ui/core/PageEdits.h"
 
-#include "ui/core/MainController.h"
+#include "ui/core/ControllerCalls.h"
+#include "ui/core/PageStore.h"
 
 #include "model/ArmGeometry.h"
 #include "ui/core/PageTexts.h"

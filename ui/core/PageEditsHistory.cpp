@@ -3,7 +3,7 @@
 
 #include "ui/core/PageEdits.h"
 
-#include "ui/core/MainController.h"
+#include "ui/core/PageStore.h"
 
 #include "ui/core/PaneEdit.h"
 

@@ -3,7 +3,10 @@
 
 #include "ui/core/PageEdits.h"
 
-#include "ui/core/MainController.h"
+#include "ui/core/ColorPopupController.h"
+#include "ui/core/ControllerCalls.h"
+#include "ui/core/MainFormState.h"
+#include "ui/core/PageStore.h"
 
 #include "model/JsonText.h"
 #include "model/ViewLimits.h"

@@ -64,7 +64,7 @@ enum class ControlKind : std::int32_t {
     ViewAngleHBox,
     ViewAngleVBox,
     ViewZoomBox,
-    PageButton,  // index = the button's tag (5, 6, 7) or its role
+    PageButton,  // index = the button's tag (PageButtonTag, ToolbarTag) or its role
     ToolbarButton,  // index = the button's tag
     ToolbarBox,  // index = the box's tag
     MasterdataRoot,

@@ -9,13 +9,14 @@
 #include <QString>
 
 #include <cstdint>
+#include <utility>
 
 class ISettingsStore;
 
 class SettingsStore {
 public:
     // `settings` are the program's settings as loaded at start-up; `file` keeps them.
-    SettingsStore(AppSettings& settings, ISettingsStore& file) : settings_(settings), file_(file) {}
+    SettingsStore(AppSettings settings, ISettingsStore& file) : settings_(std::move(settings)), file_(file) {}
     SettingsStore(const SettingsStore&) = delete;
     SettingsStore& operator=(const SettingsStore&) = delete;
 
@@ -34,7 +35,7 @@ public:
     void RaiseRevisionForTests() { ++revision_; }
 
 private:
-    AppSettings& settings_;
+    AppSettings settings_;
     ISettingsStore& file_;
     std::int32_t revision_ = 0;
 };

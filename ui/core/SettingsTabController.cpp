@@ -2,8 +2,12 @@
 
 #include "ui/core/SettingsTabController.h"
 
+#include "ui/core/ControllerCalls.h"
 #include "ui/core/LengthBox.h"
-#include "ui/core/MainController.h"
+#include "ui/core/MainFormState.h"
+#include "ui/core/MasterdataController.h"
+#include "ui/core/PagePipeline.h"
+#include "ui/core/PageStore.h"
 #include "ui/core/SettingsStore.h"
 #include "ui/core/SettingsTab.h"
 

@@ -1,8 +1,10 @@
 #pragma once
-// The panes of a layout page, their names in logged steps and the state JSON, and the spider each
-// 2D pane shows.
+// The panes of a layout page, their names in logged steps and the state JSON, the spider each
+// 2D pane shows and what the window paints every pane in.
 
+#include "model/Length.h"
 #include "model/Records.h"
+#include "model/UiLanguage.h"
 
 #include <QString>
 
@@ -26,3 +28,11 @@ std::optional<ViewPane> ViewPaneFromName(const QString& name);
 // PaneOfSpider is the way back.
 std::optional<SpiderSide> SpiderOfPane(ViewPane pane);
 ViewPane PaneOfSpider(SpiderSide side);
+
+// What the window paints every pane in: its language, the display unit and the data folder whose
+// spider visual files come first.
+struct PaneLook {
+    UiLanguage language = UiLanguage::English;
+    LengthUnit unit = LengthUnit::Millimetre;
+    QString dataFolder;
+};

@@ -1,5 +1,5 @@
 #pragma once
-// A layout page's panes painted from its record with the window's language, unit and data folder.
+// A layout page's panes painted from its record in the window's look (language, unit, data folder).
 // The layout tab and the replay's render shots paint through here, so they show the same picture.
 
 #include "drawing/Canvas.h"
@@ -13,19 +13,17 @@
 #include <optional>
 #include <vector>
 
-class MainController;
 class QPainter;
 
 // The 3D scene's options of the page: its view angles, zoom, simulation angles, whether the 3D pane
-// is active, and the controller's language, unit and data folder.
-Scene3dOptions PageScene3dOptions(const LayoutPage& page, const MainController& controller);
-void PaintPage3dPane(QPainter& painter, QSize size, const LayoutPage& page, const MainController& controller);
+// is active, and the window's look.
+Scene3dOptions PageScene3dOptions(const LayoutPage& page, const PaneLook& look);
+void PaintPage3dPane(QPainter& painter, QSize size, const LayoutPage& page, const PaneLook& look);
 
 // A 2D pane of the page; the selection shows only in the active pane. `pane` is a 2D pane.
-Layout2dPaneOptions PageLayout2dOptions(const LayoutPage& page, ViewPane pane,
-                                        const MainController& controller);
+Layout2dPaneOptions PageLayout2dOptions(const LayoutPage& page, ViewPane pane, const PaneLook& look);
 void PaintPage2dPane(QPainter& painter, QSize size, const LayoutPage& page, ViewPane pane,
-                     const MainController& controller);
+                     const PaneLook& look);
 
 // Everything the page's three panes are painted from besides their sizes: the painters read
 // nothing else, so panes whose inputs are unchanged would paint the very same pixels again.
@@ -51,7 +49,7 @@ struct PanesToPaint {
 
 // Which panes `inputs` no longer holds what they are painted from now (all of them on the first
 // call); makes it hold that.
-PanesToPaint KeepPagePaneInputs(const LayoutPage& page, const MainController& controller,
+PanesToPaint KeepPagePaneInputs(const LayoutPage& page, const PaneLook& look,
                                 std::optional<PagePaneInputs>& inputs);
 
 // A pane of the page painted ahead on a pool thread, from copies of what it draws, while the
@@ -61,11 +59,10 @@ class PagePaneAhead {
 public:
     explicit PagePaneAhead(ViewPane pane) : pane_(pane) {}
 
-    void Start(const LayoutPage& page, const MainController& controller, QSize size, qreal pixelRatio,
-               const QFont& font);
+    void Start(const LayoutPage& page, const PaneLook& look, QSize size, qreal pixelRatio, const QFont& font);
     // Blits what was painted ahead when it shows the page as it is now, at this size; false,
     // painting nothing, otherwise.
-    bool Paint(QPainter& painter, QSize size, const LayoutPage& page, const MainController& controller);
+    bool Paint(QPainter& painter, QSize size, const LayoutPage& page, const PaneLook& look);
 
 private:
     // What the pane is painted from; the options of the other kind of pane stay as made.
@@ -77,7 +74,7 @@ private:
         Layout2dPaneOptions view2d;
         bool operator==(const Drawn&) const = default;
     };
-    Drawn DrawnOf(const LayoutPage& page, const MainController& controller) const;
+    Drawn DrawnOf(const LayoutPage& page, const PaneLook& look) const;
 
     ViewPane pane_;
     std::shared_ptr<const Drawn> drawn_;

@@ -919,7 +919,8 @@ void LayoutTab::ShowPanes(const LayoutPage& page)
 {
     // The row probes' answers come back in many refreshes that change only the request table, and
     // a turn of the simulation changes only the 3D pane.
-    const PanesToPaint changed = KeepPagePaneInputs(page, controller_, paneInputs_);
+    const PaneLook look = controller_.PanesLook();
+    const PanesToPaint changed = KeepPagePaneInputs(page, look, paneInputs_);
     for (auto [box, pane, ahead] : {std::tuple{UpperPane, ViewPane::Upper2d, &upperAhead_},
                                     std::tuple{LowerPane, ViewPane::Lower2d, &lowerAhead_},
                                     std::tuple{View3dPane, ViewPane::View3d, &view3dAhead_}}) {
@@ -928,7 +929,7 @@ void LayoutTab::ShowPanes(const LayoutPage& page)
         box->update();
         // Painted meanwhile, while the window's thread goes on with the rest.
         if (box->isVisible())
-            ahead->Start(page, controller_, box->size(), box->devicePixelRatio(), box->font());
+            ahead->Start(page, look, box->size(), box->devicePixelRatio(), box->font());
     }
 }
 
@@ -1234,8 +1235,9 @@ void LayoutTab::PaintPane2d(QPainter& painter, QSize size, ViewPane pane) const
         return;
     }
     PagePaneAhead& ahead = pane == ViewPane::Lower2d ? lowerAhead_ : upperAhead_;
-    if (!ahead.Paint(painter, size, *page, controller_))
-        PaintPage2dPane(painter, size, *page, pane, controller_);
+    const PaneLook look = controller_.PanesLook();
+    if (!ahead.Paint(painter, size, *page, look))
+        PaintPage2dPane(painter, size, *page, pane, look);
 }
 
 void LayoutTab::PaintPane3d(QPainter& painter, QSize size) const
@@ -1245,6 +1247,7 @@ void LayoutTab::PaintPane3d(QPainter& painter, QSize size) const
         PaintMessage(painter, size, UiText(WidgetText::TabNotFound, controller_.Language()));
         return;
     }
-    if (!view3dAhead_.Paint(painter, size, *page, controller_))
-        PaintPage3dPane(painter, size, *page, controller_);
+    const PaneLook look = controller_.PanesLook();
+    if (!view3dAhead_.Paint(painter, size, *page, look))
+        PaintPage3dPane(painter, size, *page, look);
 }

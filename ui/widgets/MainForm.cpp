@@ -1,7 +1,5 @@
 #include "ui/widgets/MainForm.h"
 
-#include "app/AppProfile.h"
-#include "app/Settings.h"
 #include "ui/widgets/HvButton.h"
 #include "ui/widgets/LayoutTab.h"
 #include "ui/widgets/MasterdataEditor.h"
@@ -113,8 +111,8 @@ THvMainForm::THvMainForm(MainFormSetup setup, QWidget* parent) : QMainWindow(par
     ISessionLog& session = setup.session ? *setup.session : quietSession_;
     IDialogs& dialogs = setup.dialogs ? *setup.dialogs : dialogs_;
     controller_ = std::make_unique<MainController>(
-        ControllerSeams{*this, dialogs, session, clock_, solver_, workbooks_, settingsStore_}, gAppProfile,
-        gAppSettings);
+        ControllerSeams{*this, dialogs, session, clock_, solver_, workbooks_, settingsStore_},
+        std::move(setup.profile), std::move(setup.settings));
     QObject::connect(AnimationTimer, &QTimer::timeout, this, [this] { controller_->AnimationTimerTick(); });
     QObject::connect(TabControlMain, &QTabWidget::currentChanged, this, [this] {
         FollowMasterdataTab();

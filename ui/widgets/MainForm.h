@@ -2,6 +2,8 @@
 // The program's one window: the Qt host of the window core. It builds the widgets, forwards their
 // events to the controller and shows what the controller gives it; no rule lives here.
 
+#include "app/AppProfile.h"
+#include "app/Settings.h"
 #include "ui/core/MainController.h"
 #include "ui/core/PageSolver.h"
 #include "ui/core/QuietSeams.h"
@@ -79,12 +81,15 @@ struct MainFormSetup {
     // Runs before FormCreate, e.g. to set the controller's hooks.
     std::function<void(MainController&)> configure;
     IDialogs* dialogs = nullptr;  // borrowed; null: Qt's modal dialogs
+    // Handed to the controller, which keeps them from then on.
+    AppProfile profile{};
+    AppSettings settings{};
 };
 
 class THvMainForm : public QMainWindow, public IViewHost, public IWindowThreadDelivery {
 public:
-    // Builds the form and runs its start-up (FormCreate) with the process-wide profile and settings
-    // and the process arguments.
+    // Builds the form and runs its start-up (FormCreate) with the setup's profile and settings and
+    // the process arguments.
     explicit THvMainForm(MainFormSetup setup = {}, QWidget* parent = nullptr);
     ~THvMainForm() override;
 

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <map>
 #include <optional>
 #include <utility>
@@ -348,4 +349,52 @@ TEST(HeaderToolbar, TheFileAndHistoryCommandsCarryTheirKeys)
         {QStringLiteral("Redo"), {QStringLiteral("Ctrl+Y"), QStringLiteral("Ctrl+Shift+Z")}},
     };
     EXPECT_EQ(keys, expected);
+}
+
+// A page button runs the command its tag names, as the command's own call does; any other tag (a
+// toolbar tag among them), or a sender of another kind, does nothing.
+TEST(HeaderToolbar, APageButtonRunsTheCommandOfItsTagAlone)
+{
+    using Command = std::function<void(MainController&)>;
+    struct Case {
+        ControlKind kind;
+        std::int32_t index;
+        ViewPane selectedIn;
+        Command command;  // empty: the click does nothing
+    };
+    const std::int32_t id = EditRig::kId;
+    const std::vector<Case> cases = {
+        {ControlKind::PageButton, 5, ViewPane::Lower2d,
+         [id](MainController& c) { c.MoveRectToOtherSpider(id, ViewPane::Upper2d); }},
+        {ControlKind::PageButton, 6, ViewPane::Upper2d,
+         [id](MainController& c) { c.MoveRectToOtherSpider(id, ViewPane::Lower2d); }},
+        {ControlKind::PageButton, 7, ViewPane::Upper2d,
+         [id](MainController& c) { c.RotateSelectedRect(id); }},
+        {ControlKind::PageButton, 0, ViewPane::Upper2d, {}},
+        {ControlKind::PageButton, 4, ViewPane::Lower2d, {}},
+        {ControlKind::PageButton, 8, ViewPane::Upper2d, {}},
+        {ControlKind::PageButton, static_cast<std::int32_t>(ToolbarTag::Rotate), ViewPane::Upper2d, {}},
+        {ControlKind::ToolbarButton, 7, ViewPane::Upper2d, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.index);
+        EditRig viaButton;
+        EditRig viaCommand;
+        for (EditRig* rig : {&viaButton, &viaCommand}) {
+            rig->P().activeViewPane = c.selectedIn;
+            rig->P().selectedRectIndex = 0;
+        }
+        const LayoutResult before = viaButton.P().result;
+        viaButton.controller.LayoutTabButtonClick(ControlRef{c.kind, id, c.index, 0});
+        if (!c.command) {
+            EXPECT_TRUE(viaButton.session.steps.empty());
+            EXPECT_EQ(viaButton.P().result, before);
+            continue;
+        }
+        c.command(viaCommand.controller);
+        ASSERT_EQ(viaButton.session.steps.size(), 1u);
+        EXPECT_EQ(viaButton.Ops(), viaCommand.Ops());
+        EXPECT_EQ(viaButton.session.steps[0].argsJson, viaCommand.session.steps[0].argsJson);
+        EXPECT_EQ(viaButton.P().result, viaCommand.P().result);
+    }
 }

@@ -42,17 +42,16 @@ bool InsideWindow(const QWidget& window, const QWidget& widget)
     return window.rect().contains(rect);
 }
 
-// Runs `check` once in each language on the bundled sample; the profile is as it was after.
-void InEachLanguage(const std::function<void(UiLanguage)>& check)
+// Runs `check` once in each language with the setup of a window on the bundled sample.
+void InEachLanguage(const std::function<void(UiLanguage, const MainFormSetup&)>& check)
 {
-    const AppProfile saved = gAppProfile;
     for (const UiLanguage language : {UiLanguage::English, UiLanguage::Chinese}) {
         SCOPED_TRACE(language == UiLanguage::English ? "English" : "Chinese");
-        gAppProfile.language = language;
-        gAppProfile.masterdataPath = QStringLiteral(HV_SOURCE_DIR "/data/wepz/masterdata.xlsx");
-        check(language);
+        MainFormSetup setup;
+        setup.profile.language = language;
+        setup.profile.masterdataPath = QStringLiteral(HV_SOURCE_DIR "/data/wepz/masterdata.xlsx");
+        check(language, setup);
     }
-    gAppProfile = saved;
 }
 
 }  // namespace
@@ -64,8 +63,8 @@ TEST(ScreenFit, TheWindowFitsTheScreenInBothLanguages)
     ASSERT_EQ(available.width(), qRound(gScreen.width / gScreen.scale));
     ASSERT_EQ(available.height(), qRound(gScreen.height / gScreen.scale));
 
-    InEachLanguage([&](UiLanguage language) {
-        THvMainForm form;
+    InEachLanguage([&](UiLanguage language, const MainFormSetup& setup) {
+        THvMainForm form(setup);
         form.show();
         QApplication::processEvents();
         const QSize frame = form.frameGeometry().size() - form.geometry().size();
@@ -112,9 +111,9 @@ TEST(ScreenFit, TheWindowFitsTheScreenInBothLanguages)
 TEST(ScreenFit, RestoringTheMaximisedWindowKeepsItOnTheScreen)
 {
     const QRect available = QGuiApplication::primaryScreen()->availableGeometry();
-    const AppProfile saved = gAppProfile;
-    gAppProfile.masterdataPath = QStringLiteral(HV_SOURCE_DIR "/data/wepz/masterdata.xlsx");
-    THvMainForm form;
+    MainFormSetup setup;
+    setup.profile.masterdataPath = QStringLiteral(HV_SOURCE_DIR "/data/wepz/masterdata.xlsx");
+    THvMainForm form(setup);
     form.ShowMaximizedOnScreen();
     QApplication::processEvents();
     EXPECT_TRUE(form.isMaximized());
@@ -124,15 +123,14 @@ TEST(ScreenFit, RestoringTheMaximisedWindowKeepsItOnTheScreen)
     EXPECT_TRUE(available.contains(form.frameGeometry()))
         << form.frameGeometry().width() << " x " << form.frameGeometry().height() << " at "
         << form.frameGeometry().x() << ", " << form.frameGeometry().y();
-    gAppProfile = saved;
 }
 
 // The 3D card's heading, its title and the line on what the triangles mark, shows whole in the
 // maximised window of this screen, above the pane: a line too long for the card wraps.
 TEST(ScreenFit, TheThreeDCardsHeadingShowsWhole)
 {
-    InEachLanguage([](UiLanguage) {
-        THvMainForm form;
+    InEachLanguage([](UiLanguage, const MainFormSetup& setup) {
+        THvMainForm form(setup);
         form.ShowMaximizedOnScreen();
         form.TabControlMain->setCurrentIndex(form.TabControlMain->count() - 1);
         QApplication::processEvents();

@@ -325,10 +325,12 @@ struct ControllerRig {
     ScriptedPageSolver solver;
     FakeLayoutWorkbooks workbooks;
     FakeSettingsStore settingsStore;
-    AppProfile profile;
-    AppSettings settings;
     MainController controller{
-        ControllerSeams{view, dialogs, session, clock, solver, workbooks, settingsStore}, profile, settings};
+        ControllerSeams{view, dialogs, session, clock, solver, workbooks, settingsStore}, AppProfile{},
+        AppSettings{}};
+    // The controller's own profile and settings, for a test to arrange before Start.
+    AppProfile& profile = controller.ArrangeForTests().profile;
+    AppSettings& settings = controller.ArrangeForTests().settings.MutableForTests();
 
     MasterData masterdata = MakeTestMasterdata();
 

@@ -303,10 +303,11 @@ TEST(LayoutTab, ThePanesShowThePageAsItIsNow)
         QPainter painter(&image);
         painter.setFont(box->font());
         if (box == tab.View3dPane)
-            PaintPage3dPane(painter, image.size(), w.Page(), controller);
+            PaintPage3dPane(painter, image.size(), w.Page(), controller.PanesLook());
         else
             PaintPage2dPane(painter, image.size(), w.Page(),
-                            box == tab.UpperPane ? ViewPane::Upper2d : ViewPane::Lower2d, controller);
+                            box == tab.UpperPane ? ViewPane::Upper2d : ViewPane::Lower2d,
+                            controller.PanesLook());
         return image;
     };
     const auto shown = [](PaneBox* box) {

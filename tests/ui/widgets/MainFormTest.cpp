@@ -2,14 +2,19 @@
 #include "tests/ui/widgets/SampleWindow.h"
 #include "tests/ui/widgets/WidgetTestApp.h"
 #include "ui/core/MainFormState.h"
+#include "ui/widgets/HvButton.h"
 #include "ui/widgets/LayoutTab.h"
+#include "ui/widgets/NumberBox.h"
 #include "ui/widgets/PictureBuffers.h"
+#include "ui/widgets/SettingsTabWidget.h"
 
 #include <QApplication>
 #include <QDir>
 #include <QImage>
 #include <QLabel>
 #include <QTabWidget>
+#include <QTemporaryDir>
+#include <QTest>
 #include <QThread>
 #include <QTimer>
 #include <QToolBar>
@@ -32,10 +37,10 @@ QApplication& App()
 TEST(MainForm, StartsWithTheProfileCaptionAndItsInitialState)
 {
     App();
-    const AppProfile saved = gAppProfile;
     for (const int kind : {0, 2}) {
-        ASSERT_TRUE(BuildAppProfile(gAppProfile, kind, UiLanguage::English));
-        THvMainForm form;
+        MainFormSetup setup;
+        ASSERT_TRUE(BuildAppProfile(setup.profile, kind, UiLanguage::English));
+        THvMainForm form(setup);
         const MainFormState& state = form.Controller().State();
         EXPECT_EQ(form.windowTitle(), kind == 0 ? QStringLiteral("Halvorsett WEPZ V0.5")
                                                 : QStringLiteral("Halvorsett WEPZ V0.6.1"));
@@ -68,19 +73,17 @@ TEST(MainForm, StartsWithTheProfileCaptionAndItsInitialState)
         EXPECT_EQ(shows, 1);
         form.close();
     }
-    gAppProfile = AppProfile{};
     THvMainForm untitled;
     EXPECT_EQ(untitled.windowTitle(), QStringLiteral("Halvorsett V0.6.1"));
-    gAppProfile = saved;
 }
 
 TEST(MainForm, LoadsTheBundledMasterdataAtStartUp)
 {
     App();
-    const AppProfile saved = gAppProfile;
-    gAppProfile.masterdataPath = QStringLiteral(HV_SOURCE_DIR "/data/wepz/masterdata.xlsx");
+    MainFormSetup setup;
+    setup.profile.masterdataPath = QStringLiteral(HV_SOURCE_DIR "/data/wepz/masterdata.xlsx");
     {
-        THvMainForm form;
+        THvMainForm form(setup);
         const MasterData& masterdata = form.Controller().Masterdata().Data();
         EXPECT_FALSE(masterdata.molds.empty());
         EXPECT_FALSE(masterdata.arms.empty());
@@ -88,7 +91,42 @@ TEST(MainForm, LoadsTheBundledMasterdataAtStartUp)
         EXPECT_TRUE(form.ToolBarLabel->text().startsWith(QStringLiteral("masterdata.xlsx | ")))
             << form.ToolBarLabel->text().toStdString();
     }
-    gAppProfile = saved;
+}
+
+// Each window keeps the settings it was given: an Apply in one changes neither the values of the
+// other nor what its Settings tab shows, and writes only its own file.
+TEST(MainForm, EachWindowKeepsTheSettingsItWasGiven)
+{
+    App();
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    MainFormSetup inches;
+    inches.settings.qUseInches = true;
+    inches.settings.settingsPath = dir.filePath(QStringLiteral("inches.json"));
+    MainFormSetup millimetres;
+    millimetres.settings.settingsPath = dir.filePath(QStringLiteral("millimetres.json"));
+    THvMainForm applying(inches);
+    THvMainForm other(millimetres);
+    other.ActivateTab(TabRef{TabKind::Settings});
+    const AppSettings untouched = other.Controller().Settings().Settings();
+    const QString shown = other.SettingsTab()->Box(SettingsField::MinClearance)->text();
+
+    applying.ActivateTab(TabRef{TabKind::Settings});
+    SettingsTabWidget& tab = *applying.SettingsTab();
+    for (const SettingsField field : {SettingsField::MinClearance, SettingsField::TargetClearance})
+        tab.Box(field)->setText(QStringLiteral("10"));
+    QTest::mouseClick(tab.ApplyButton(), Qt::LeftButton);
+    QApplication::processEvents();
+
+    const AppSettings& applied = applying.Controller().Settings().Settings();
+    EXPECT_EQ(applied.solve.clearanceMin, 254000);  // 10 in
+    EXPECT_TRUE(applied.qUseInches);
+    EXPECT_EQ(applying.Controller().Settings().Revision(), 1);
+    EXPECT_TRUE(QFile::exists(inches.settings.settingsPath));
+    EXPECT_EQ(other.Controller().Settings().Settings(), untouched);
+    EXPECT_EQ(other.Controller().Settings().Revision(), 0);
+    EXPECT_EQ(other.SettingsTab()->Box(SettingsField::MinClearance)->text(), shown);
+    EXPECT_FALSE(QFile::exists(millimetres.settings.settingsPath));
 }
 
 // An ordinary status keeps its end (the counts) readable when it is too long for the label; a

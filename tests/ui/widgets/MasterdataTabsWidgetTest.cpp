@@ -41,25 +41,23 @@
 namespace {
 
 // A form on a private copy of the sample masterdata and a private settings file, in the run's
-// language; the process-wide profile and settings are restored afterwards.
+// language.
 class FormFixture {
 public:
     // `prepare` changes the masterdata copy before the form reads it.
     explicit FormFixture(std::uint8_t language, const std::function<void(const QString&)>& prepare = {})
-        : savedProfile_(gAppProfile), savedSettings_(gAppSettings)
     {
         WidgetTestApp();
         EXPECT_TRUE(dir_.isValid());
-        EXPECT_TRUE(BuildAppProfile(gAppProfile, 0, UiLanguageFromFlag(language)));
+        MainFormSetup setup;
+        EXPECT_TRUE(BuildAppProfile(setup.profile, 0, UiLanguageFromFlag(language)));
         masterdataPath = dir_.filePath(QStringLiteral("masterdata.xlsx"));
         EXPECT_TRUE(QFile::copy(QStringLiteral(HV_SOURCE_DIR "/data/wepz/masterdata.xlsx"), masterdataPath));
         QFile::setPermissions(masterdataPath, QFile::ReadOwner | QFile::WriteOwner);
         if (prepare)
             prepare(masterdataPath);
-        gAppProfile.masterdataPath = masterdataPath;
-        gAppSettings = AppSettings{};
-        gAppSettings.settingsPath = dir_.filePath(QStringLiteral("setting.json"));
-        MainFormSetup setup;
+        setup.profile.masterdataPath = masterdataPath;
+        setup.settings.settingsPath = dir_.filePath(QStringLiteral("setting.json"));
         setup.session = &session;
         setup.dialogs = &dialogs;
         form = std::make_unique<THvMainForm>(setup);
@@ -67,12 +65,7 @@ public:
         form->show();
         QApplication::processEvents();
     }
-    ~FormFixture()
-    {
-        form.reset();
-        gAppProfile = savedProfile_;
-        gAppSettings = savedSettings_;
-    }
+    ~FormFixture() { form.reset(); }  // before the folder it saves into goes
 
     MasterdataEditor& Editor() { return *form->MasterdataEditorWidget(); }
     NumberBox* GridBox(MasterdataMode mode, std::int32_t record, MasterdataField field)
@@ -100,8 +93,6 @@ public:
 
 private:
     QTemporaryDir dir_;
-    AppProfile savedProfile_;
-    AppSettings savedSettings_;
 };
 
 // Types into the box and presses Enter, as a user would.
@@ -250,8 +241,9 @@ TEST(MasterdataTabsWidget, ArmTabAndSettingsTab)
     EXPECT_EQ(settings.StatusLabel()->text(),
               QStringLiteral("Applied and saved: min 300 mm | target 300 mm"));
     EXPECT_EQ(f.form->Controller().Settings().Revision(), revision + 1);
-    EXPECT_EQ(gAppSettings.solve.clearanceTarget, 300000);
-    EXPECT_TRUE(QFile::exists(gAppSettings.settingsPath));
+    const AppSettings& applied = f.form->Controller().Settings().Settings();
+    EXPECT_EQ(applied.solve.clearanceTarget, 300000);
+    EXPECT_TRUE(QFile::exists(applied.settingsPath));
     TypeAndEnter(settings.Box(SettingsField::MinClearance), QStringLiteral("abc"));
     QTest::mouseClick(settings.ApplyButton(), Qt::LeftButton);
     EXPECT_EQ(settings.StatusLabel()->text(), QStringLiteral("Enter valid clearance values."));
@@ -260,10 +252,9 @@ TEST(MasterdataTabsWidget, ArmTabAndSettingsTab)
     QTest::mouseClick(settings.InchSegment(), Qt::LeftButton, {}, QPoint(10, 10));
     settings.Box(SettingsField::MinClearance)->setText(QStringLiteral("300"));
     QTest::mouseClick(settings.ApplyButton(), Qt::LeftButton);
-    EXPECT_TRUE(gAppSettings.qUseInches);
+    EXPECT_TRUE(applied.qUseInches);
     EXPECT_EQ(settings.Box(SettingsField::MinClearance)->text(), QStringLiteral("11.81102"));
     f.Shot(QStringLiteral("settings_tab_inch.png"));
-    gAppSettings.qUseInches = false;
 }
 
 TEST(MasterdataTabsWidget, ChineseScreens)

@@ -22,7 +22,7 @@ QImage PaintPane(const EditRig& rig, LayoutPage page, LayoutResult result, ViewP
     page.activeViewPane = ViewPane::View3d;
     QImage image(size, QImage::Format_ARGB32_Premultiplied);
     QPainter painter(&image);
-    PaintPage2dPane(painter, size, page, pane, rig.controller);
+    PaintPage2dPane(painter, size, page, pane, rig.controller.PanesLook());
     return image;
 }
 

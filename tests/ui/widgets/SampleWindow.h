@@ -19,19 +19,17 @@
 #include <memory>
 #include <vector>
 
-// A window on the sample masterdata with a recording session log; restores the profile and the
-// settings it changed.
+// A window on the sample masterdata with a recording session log.
 class SampleWindow {
 public:
     // `before` runs on the controller before start-up, e.g. to set its hooks.
     explicit SampleWindow(std::uint8_t language = 0, bool inches = false,
                           std::function<void(MainController&)> before = {})
-        : savedProfile_(gAppProfile), savedSettings_(gAppSettings)
     {
         WidgetTestApp();
-        gAppProfile.language = UiLanguageFromFlag(language);
-        gAppProfile.masterdataPath = QStringLiteral(HV_SOURCE_DIR "/data/wepz/masterdata.xlsx");
         MainFormSetup setup;
+        setup.profile.language = UiLanguageFromFlag(language);
+        setup.profile.masterdataPath = QStringLiteral(HV_SOURCE_DIR "/data/wepz/masterdata.xlsx");
         setup.session = &log;
         setup.dialogs = &dialogs;
         setup.configure = [inches, before](MainController& controller) {
@@ -43,12 +41,6 @@ public:
         form->resize(1440, 900);
         form->show();
         QApplication::processEvents();
-    }
-    ~SampleWindow()
-    {
-        form.reset();
-        gAppProfile = savedProfile_;
-        gAppSettings = savedSettings_;
     }
 
     LayoutTab& Tab() { return *form->PageTab(1); }
@@ -102,10 +94,6 @@ public:
     CapturingSessionLog log;
     ScriptedDialogs dialogs;
     std::unique_ptr<THvMainForm> form;
-
-private:
-    AppProfile savedProfile_;
-    AppSettings savedSettings_;
 };
 
 // The sample masterdata with its molds repeated (numbered on, names told apart) up to `molds`: a

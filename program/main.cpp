@@ -98,18 +98,23 @@ int RunProgram()
 {
     return RunStartupGuarded(
         [] {
-            PrepareStartup(gAppProfile, gAppSettings, kBuildEditionKind);
+            AppProfile profile;
+            AppSettings settings;
+            PrepareStartup(profile, settings, kBuildEditionKind);
             QApplication::setApplicationName(QStringLiteral("Halvorsett"));
             // Declared before the form: the form's close-down ends the session.
-            BundleSessionLog session(ProgramSessionContext());
+            BundleSessionLog session(ProgramSessionContext(profile, settings));
             CatchTerminationSignals();
             ReplayRunWatch replay;
             replay.stopRequested = [] { return gTerminationSignalled.load(std::memory_order_relaxed); };
-            THvMainForm form(MainFormSetup{&session, [&session, &replay](MainController& controller) {
-                                               controller.Hooks().reportFailure = WriteToStderr;
-                                               InstallSchedulerHandoff(controller.Hooks());
-                                               InstallReplayRunner(controller.Hooks(), session, replay);
-                                           }});
+            MainFormSetup setup{&session, [&session, &replay](MainController& controller) {
+                                    controller.Hooks().reportFailure = WriteToStderr;
+                                    InstallSchedulerHandoff(controller.Hooks());
+                                    InstallReplayRunner(controller.Hooks(), session, replay);
+                                }};
+            setup.profile = std::move(profile);
+            setup.settings = std::move(settings);
+            THvMainForm form(std::move(setup));
             session.SetViewHost(&form);
             session.SetDisplayWindow([&form] { return form.windowHandle(); });
             if (qEnvironmentVariableIntValue("HALVORSETT_AUTOMATION_REPORT_SHOWN") == 1)
