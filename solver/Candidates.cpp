@@ -6,6 +6,8 @@
 
 #include <algorithm>
 #include <array>
+#include <tuple>
+#include <utility>
 #include <cmath>
 #include <vector>
 
@@ -175,6 +177,7 @@ double SquaredDistanceMm(double px, double py, const PlacedMold& p)
 void OfferScored(BestCandidate& best, PlacementCandidate& candidate, const Scoring& scoring)
 {
     const std::span<const PlacedMold> placements = scoring.placements;
+    CountPlacementSteps(1);
     if (best.Found() && scoring.near && !placements.empty()) {
         const double px = LengthToMillimetres(candidate.x);
         const double py = LengthToMillimetres(candidate.y);
@@ -336,6 +339,7 @@ void OfferGridPositions(BestCandidate& best, const GridWalk& walk, const Orienta
         const auto first = std::partition_point(walk.byX.begin(), walk.byX.end(),
                                                 [&](std::size_t j) { return placements[j].x < x - window; });
         for (auto it = first; it != walk.byX.end() && placements[*it].x <= x + window; ++it) {
+            CountPlacementSteps(1);
             const PlacedMold& p = placements[*it];
             const Length dx = p.x > x ? p.x - x : x - p.x;
             const Length extent = std::max(p.width, p.depth);
@@ -379,6 +383,7 @@ void OfferGridPositions(BestCandidate& best, const GridWalk& walk, const Orienta
         MergeRuns(boxes);
         MergeRuns(touched);
         const auto blockedAt = [&](std::size_t i) {
+            CountPlacementSteps(static_cast<std::int64_t>(columnCopies.size()));
             for (std::size_t k = 0; k < columnCopies.size(); ++k) {
                 if (columnBoxes[k].begin <= i && i < columnBoxes[k].end
                     && FootprintsConflictQuick(placements[columnCopies[k]], candidate, c2))
@@ -416,6 +421,7 @@ void OfferGridPositions(BestCandidate& best, const GridWalk& walk, const Orienta
                 continue;
             }
             const std::size_t stop = s < sure.size() ? std::min(f1, sure[s].begin) : f1;
+            CountPlacementSteps(static_cast<std::int64_t>(stop - i));
             for (; i < stop; ++i) {
                 while (b < boxes.size() && boxes[b].end <= i)
                     ++b;
@@ -473,6 +479,7 @@ bool ChooseUncounted(PlacementCandidate& result, std::span<PlacementCandidate> c
                 }
             }))
             return blocked;
+        CountPlacementSteps(static_cast<std::int64_t>(placements.size()));
         for (std::size_t j = 0; j < placements.size(); ++j) {
             if (j != blocker && FootprintsConflictQuick(placements[j], candidate, clearanceTwice)) {
                 blocker = j;
@@ -481,6 +488,7 @@ bool ChooseUncounted(PlacementCandidate& result, std::span<PlacementCandidate> c
         }
         return false;
     };
+    CountPlacementSteps(static_cast<std::int64_t>(candidates.size()));
     for (PlacementCandidate& candidate : candidates) {
         candidate.round = round;
         // The blocker first: it settles most candidates at the cost of one pair.
@@ -683,11 +691,12 @@ CellIndex ContactCells(std::span<const PlacedMold> placements, Length extent)
 }
 
 ContactSides::ContactSides(const PlacementCandidate& candidate)
+    : halfClearance_(LengthToMillimetres(CurrentClearanceUm()) * 0.5)
 {
     const double cx = LengthToMillimetres(candidate.x);
     const double cy = LengthToMillimetres(candidate.y);
-    const double chw = HalfExtentWithClearanceMm(candidate.width);
-    const double chd = HalfExtentWithClearanceMm(candidate.depth);
+    const double chw = LengthToMillimetres(candidate.width) * 0.5 + halfClearance_;
+    const double chd = LengthToMillimetres(candidate.depth) * 0.5 + halfClearance_;
     left_ = cx - chw;
     right_ = cx + chw;
     bottom_ = cy - chd;
@@ -698,8 +707,9 @@ void ContactSides::Add(double& sum, const PlacedMold& p) const
 {
     const double px = LengthToMillimetres(p.x);
     const double py = LengthToMillimetres(p.y);
-    const double phw = HalfExtentWithClearanceMm(p.width);
-    const double phd = HalfExtentWithClearanceMm(p.depth);
+    // As HalfExtentWithClearanceMm works it out, to the last bit.
+    const double phw = LengthToMillimetres(p.width) * 0.5 + halfClearance_;
+    const double phd = LengthToMillimetres(p.depth) * 0.5 + halfClearance_;
     const double pLeft = px - phw, pRight = px + phw, pBottom = py - phd, pTop = py + phd;
     const double ox = std::max(std::min(right_, pRight) - std::max(left_, pLeft), 0.0);
     const double oy = std::max(std::min(top_, pTop) - std::max(bottom_, pBottom), 0.0);
@@ -732,6 +742,7 @@ double ContactLength(const PlacementCandidate& candidate, std::span<const Placed
         return sum;
     }
     double sum = 0.0;
+    CountPlacementSteps(static_cast<std::int64_t>(placements.size()));
     for (const PlacedMold& p : placements)
         sides.Add(sum, p);
     return sum;
@@ -869,6 +880,8 @@ bool SearchBestPlacement(PlacementCandidate& result, const PendingMold& entry,
     candidates.erase(std::unique(candidates.begin(), candidates.end(), SameCandidatePosition),
                      candidates.end());
     CountSearchStat(&SearchStats::candidatesGenerated, static_cast<std::int64_t>(candidates.size()));
+    CountPlacementSteps(static_cast<std::int64_t>(candidates.size())
+                        * static_cast<std::int64_t>(placements.size() + 1));
 
     const CandidateScore scoreType = CandidateScoreType(variant);
     const PlacementCandidate* chosen = nullptr;
@@ -903,21 +916,32 @@ bool FindBestPlacement(PlacementCandidate& result, const PendingMold& entry,
         CountGridPositions(GridSearchPositions(entry, placements.size()));
     if (SearchStopRequested())
         return false;  // the passes then run out at once: what is placed stays
+    // The search's own steps, counted alike whether it runs or a memo answers for it.
+    const auto search = [&](PlacementCandidate& position) {
+        const std::int64_t before = t_placementSteps;
+        const bool found = SearchBestPlacement(position, entry, placements, radiusLimit, variant, grid);
+        return std::pair(found, t_placementSteps - before);
+    };
     SearchMemo* memo = CurrentSearchMemo();
-    if (!memo)
-        return SearchBestPlacement(result, entry, placements, radiusLimit, variant, grid);
+    if (!memo) {
+        const auto [found, steps] = search(result);
+        CountSearchSteps(steps);
+        return found;
+    }
     // A search that leaves its grid out answers apart from one that walks it (the other variants'
     // class is 0 either way).
     const std::int32_t searchClass = CandidateSearchClass(variant);
     const PlacementSearchFigures figures{entry.length, entry.width, entry.round, radiusLimit,
                                          grid ? searchClass : -searchClass};
     if (PlacementSearchOutcome known; memo->FindPlacementSearch(figures, placements, known)) {
+        CountSearchSteps(known.steps);
         if (known.found)
             result = known.position;
         return known.found;
     }
     PlacementSearchOutcome outcome;
-    outcome.found = SearchBestPlacement(outcome.position, entry, placements, radiusLimit, variant, grid);
+    std::tie(outcome.found, outcome.steps) = search(outcome.position);
+    CountSearchSteps(outcome.steps);
     if (outcome.found)
         result = outcome.position;
     memo->placements.Add(figures, placements, outcome);

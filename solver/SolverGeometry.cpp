@@ -86,6 +86,7 @@ double NearestCentreMm(std::span<const PlacedMold> placements, std::int32_t skip
     // The root grows with its argument, so the least distance is the root of the least square.
     bool any = false;
     double best = 0.0;
+    CountPlacementSteps(static_cast<std::int64_t>(placements.size()) + 1);
     for (std::size_t i = 0; i < placements.size(); ++i) {
         if (skippedIndex >= 0 && static_cast<std::size_t>(skippedIndex) == i)
             continue;
@@ -594,6 +595,7 @@ bool CellIndex::NearestSquaredMm(std::span<const PlacedMold> placements, std::si
     const double margin = 1e-12 * (1.0 + std::fabs(px) + std::fabs(py) + farMm);
     const auto visitCell = [&](Length row, Length column) {
         const auto c = static_cast<std::size_t>(row * columns_ + column);
+        CountPlacementSteps(1 + start_[c + 1] - start_[c]);
         for (std::uint32_t k = start_[c]; k < start_[c + 1]; ++k) {
             const std::size_t i = bucketed_[k];
             if (i != skipped)

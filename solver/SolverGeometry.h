@@ -217,6 +217,15 @@ double WeightedCentroid(std::span<const PlacedMold> placements, std::span<const 
 double CrowdingTerm(const PlacedMold& a, const PlacedMold& b);
 double CrowdingSum(std::span<const PlacedMold> placements);
 
+// The steps the calling thread's placement searches took: the copies they visited, in cells or in a
+// sweep, and the positions they tried. What a search visits depends on what it reads alone, so its
+// steps count alike on any thread; they track its time far closer than the copies it searched.
+inline thread_local std::int64_t t_placementSteps = 0;
+inline void CountPlacementSteps(std::int64_t steps)
+{
+    t_placementSteps += steps;
+}
+
 // The copies of a list sorted into square cells, so that the copies whose centres lie less than a
 // cell from a point on each axis are listed without a sweep of the whole list. Not usable when
 // the list's cells would be too many or its figures near overflow: callers then sweep.
@@ -243,14 +252,17 @@ public:
             return false;
         const Length cx = FloorDiv(x) - minX_;
         const Length cy = FloorDiv(y) - minY_;
+        std::int64_t visited = 1;
         for (Length row = std::max<Length>(cy - 1, 0); row <= std::min(cy + 1, rows_ - 1); ++row) {
             for (Length column = std::max<Length>(cx - 1, 0); column <= std::min(cx + 1, columns_ - 1);
                  ++column) {
                 const auto c = static_cast<std::size_t>(row * columns_ + column);
+                visited += start_[c + 1] - start_[c];
                 for (std::uint32_t k = start_[c]; k < start_[c + 1]; ++k)
                     visit(static_cast<std::size_t>(bucketed_[k]));
             }
         }
+        CountPlacementSteps(visited);
         return true;
     }
 
