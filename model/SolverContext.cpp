@@ -35,6 +35,11 @@ bool SearchStopRequested()
     return g_stopRequested.load(std::memory_order_relaxed);
 }
 
+bool AttemptDropped()
+{
+    return t_context.dropped && t_context.dropped->load(std::memory_order_relaxed);
+}
+
 void CountSearchWork(std::int64_t amount)
 {
     t_context.work += amount;
@@ -84,7 +89,7 @@ SearchDeadline MakeSearchDeadline(const SolveOptions& options)
 
 bool IsDeadlinePassed(const SearchDeadline* deadline)
 {
-    if (SearchStopRequested() || SearchWorkSpent())
+    if (SearchStopRequested() || SearchWorkSpent() || AttemptDropped())
         return true;
     if (!deadline || !deadline->active)
         return false;

@@ -3,6 +3,7 @@
 
 #include "model/Length.h"
 
+#include <atomic>
 #include <cstdint>
 #include <limits>
 
@@ -54,6 +55,9 @@ struct SolverThreadContext {
     // search takes on any list: a copy among hundreds of others near it costs hundreds of steps.
     std::int64_t steps = 0;
     std::int64_t stepBudget = 0;
+    // Set by a search for an attempt it spread to another thread once the attempts before it in
+    // order have spent the search's budget: its result will never be looked at.
+    const std::atomic<bool>* dropped = nullptr;
 };
 
 // The calling thread's context (thread-local).
@@ -72,6 +76,10 @@ Length CurrentClearanceUm();
 // (a termination signal during start-up); a passed deadline says so. Safe in a signal handler.
 void RequestSearchStop();
 bool SearchStopRequested();
+
+// The running attempt's search has dropped it (see SolverThreadContext::dropped): its placement
+// searches and passes then end at once.
+bool AttemptDropped();
 
 // Adds to the running attempt's counted work.
 void CountSearchWork(std::int64_t amount);
@@ -93,7 +101,7 @@ std::int64_t SteadyClockNs();
 SearchDeadline MakeSearchDeadline(const SolveOptions& options);
 
 // False for none or an inactive deadline; true at or after deadlineNs, once a stop was requested,
-// and once the running attempt has spent its work budget.
+// once the running attempt has spent its work budget and once its search dropped it.
 bool IsDeadlinePassed(const SearchDeadline* deadline);
 bool IsDeadlinePassed(const SearchDeadline& deadline);
 

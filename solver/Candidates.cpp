@@ -914,7 +914,7 @@ bool FindBestPlacement(PlacementCandidate& result, const PendingMold& entry,
     const bool grid = WalksGrid(variant);
     if (grid)
         CountGridPositions(GridSearchPositions(entry, placements.size()));
-    if (SearchStopRequested())
+    if (SearchStopRequested() || AttemptDropped())
         return false;  // the passes then run out at once: what is placed stays
     // The search's own steps, counted alike whether it runs or a memo answers for it.
     const auto search = [&](PlacementCandidate& position) {

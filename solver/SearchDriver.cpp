@@ -180,9 +180,13 @@ std::vector<std::vector<std::optional<LayoutResult>>> RunLeadingAttempts(const S
     // never would be.
     std::vector<std::atomic<std::int64_t>> jobWork(jobs.size());
     std::vector<std::atomic<std::int64_t>> jobSteps(jobs.size());
+    // A job not ended once those before it have spent a budget is dropped: it ends at its next
+    // step, as its result, cut off in job order, would never be looked at.
+    std::vector<std::atomic<bool>> dropped(jobs.size());
     for (std::size_t j = 0; j < jobs.size(); ++j) {
         jobWork[j].store(-1);
         jobSteps[j].store(-1);
+        dropped[j].store(false);
     }
     const auto beyondBudget = [&](std::size_t j) {
         SearchCount before;
@@ -191,12 +195,18 @@ std::vector<std::vector<std::optional<LayoutResult>>> RunLeadingAttempts(const S
                         std::max<std::int64_t>(jobSteps[i].load(), 0)});
         return before.Spent(in);
     };
+    const auto dropBeyondBudget = [&](std::size_t ended) {
+        for (std::size_t j = ended + 1; j < jobs.size(); ++j)
+            if (jobWork[j].load() < 0 && beyondBudget(j))
+                dropped[j].store(true);
+    };
     const auto runJob = [&](std::size_t j) {
         const AttemptJob& job = jobs[j];
         if (beyondBudget(j))
             return;
         try {
             SolverContextScope scope(nullptr, in.clearance);
+            CurrentSolverContext().dropped = &dropped[j];
             SearchMemoScope memoScope(memos[job.riser]);
             struct Count {  // also when the attempt throws
                 std::atomic<std::int64_t>& work;
@@ -205,8 +215,8 @@ std::vector<std::vector<std::optional<LayoutResult>>> RunLeadingAttempts(const S
                 ~Count()
                 {
                     const AttemptCount done = CountSince(before);
-                    work.store(done.work);
                     steps.store(done.steps);
+                    work.store(done.work);  // last: a job with its work stored has ended
                 }
             } count{jobWork[j], jobSteps[j], CountNow()};
             outcomes[job.riser][job.variant * flags + job.flag] =
@@ -220,8 +230,10 @@ std::vector<std::vector<std::optional<LayoutResult>>> RunLeadingAttempts(const S
         }
     };
     const auto work = [&] {
-        for (std::size_t j = next++; j < jobs.size(); j = next++)
+        for (std::size_t j = next++; j < jobs.size(); j = next++) {
             runJob(j);
+            dropBeyondBudget(j);
+        }
     };
     // A short search finishes on the calling thread alone. One still running after the spread
     // time gets pool threads for the attempts not yet begun, called by a watcher that then helps
