@@ -131,9 +131,6 @@ void AppendRings(CandidateSearchContext& context, const RimTable& g, Length a, L
     }
 }
 
-// Below this many copies a sweep of the list is cheaper than sorting them into cells.
-constexpr std::size_t kCellsFrom = 64;
-
 // The best candidate offered: the highest score, on a tie the first in CompareCandidates order.
 // Duplicates score alike, so the order of the offers never matters.
 class BestCandidate {

@@ -226,6 +226,11 @@ inline void CountPlacementSteps(std::int64_t steps)
     t_placementSteps += steps;
 }
 
+// From this many copies a list is sorted into cells (CellIndex) and searched cell by cell: below it
+// a sweep of the list costs less than sorting it. Every search of a list, the crowding sums and
+// the swap pass's bound of a trial's crowding go by this one count.
+inline constexpr std::size_t kCellsFrom = 64;
+
 // The copies of a list sorted into square cells, so that the copies whose centres lie less than a
 // cell from a point on each axis are listed without a sweep of the whole list. Not usable when
 // the list's cells would be too many or its figures near overflow: callers then sweep.
@@ -283,12 +288,20 @@ private:
 
 // The larger side of the list's largest footprint (a round one's diameter).
 Length LargestExtent(std::span<const PlacedMold> placements);
-// True when the footprints' bounding boxes are more than 140 mm apart on one axis (exact integer
-// test). The free distance between the footprints is then above the largest crowding target, so
-// the pair's crowding term is exactly 0 and need not be computed.
+// The largest crowding target (mm): footprints farther apart than this add no crowding.
+inline constexpr double kCrowdingReachMm = 140.0;
+// The reach in whole micrometres with one to spare, so a test in integers never leaves out a pair
+// within it.
+inline constexpr Length kCrowdingReachUm =
+    static_cast<Length>(MillimetresToMicrometres(kCrowdingReachMm)) + 1;
+static_assert(kCrowdingReachUm == 140001);
+
+// True when the footprints' bounding boxes are more than the crowding reach apart on one axis
+// (exact integer test). The free distance between the footprints is then above the largest
+// crowding target, so the pair's crowding term is exactly 0 and need not be computed.
 inline bool BeyondCrowdingReach(const PlacedMold& a, const PlacedMold& b)
 {
-    constexpr Length kReachTwice = 2 * 140001;  // 140.001 mm, doubled to stay in whole micrometres
+    constexpr Length kReachTwice = 2 * kCrowdingReachUm;  // doubled to stay in whole micrometres
     const Length adepth = a.round ? a.width : a.depth;
     const Length bdepth = b.round ? b.width : b.depth;
     const Length dx = a.x > b.x ? a.x - b.x : b.x - a.x;
