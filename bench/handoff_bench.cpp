@@ -6,12 +6,18 @@
 // --term-after S, a SIGTERM S seconds into each run and how long the program then took to end.
 //
 //   handoff_bench [--program <halvorsett>] [--folder <scratch>] [--runs N] [--only <case>]
-//                 [--term-after S] [--limit S] [--seeded N [--seed S] [--dense]] [--cases <folder>]
+//                 [--term-after S] [--limit S] [--seeded N [--seed S] [--dense]] [--random N [--seed S]]
+//                 [--cases <folder>] [--cores N] [--slowest N]
 // --seeded N runs N handoffs drawn from a seed instead of the fixed cases: straight or offset arms of
 // other sizes, with and without risers and polar rings, clearances from 0 to 300 mm (one in five up
 // to 2000 mm), one kind up to 999 distinct ones, 999 copies in all at most.
 // --dense draws the N handoffs of 999 copies packed tight instead (see DenseCases).
+// --random N draws the N handoffs from everything a handoff may ask instead (see RandomCases): every
+// key the reader takes, each value anywhere within its bounds and now and then at a bound.
 // --cases <folder> runs every handoff file (*.json) of the folder instead, by name.
+// --cores N runs the program on the first N cores this process may use (as `taskset` would), so a
+// machine of many cores shows the times of one of few.
+// --slowest N (5 unless given) ends with the N runs of the longest wall time.
 // --limit S ends a run still going after S seconds with SIGKILL (its line then says so).
 
 #include "BenchChild.h"
@@ -28,6 +34,7 @@
 #include <fstream>
 #include <numbers>
 #include <random>
+#include <sched.h>
 #include <iterator>
 #include <sstream>
 #include <string>
@@ -236,6 +243,119 @@ std::vector<Case> DenseCases(int count, unsigned seed)
     return cases;
 }
 
+// Handoffs drawn from the whole space a handoff may ask for, from `seed`: either arm with every length
+// key from 0 to 20000 mm (spiders from 300), up to four risers, clearances from 0 to 2000 mm (a
+// negative one now and then), polar rings or not, one kind up to 999 distinct ones of up to 999
+// copies in all, footprints, diameters and heights from 1 to 99999 mm (mostly below the spider,
+// log-uniform), weights up to 99999 kg, with and without the optional text keys and colours. Each
+// figure lands on one of its bounds one time in ten.
+std::vector<Case> RandomCases(int count, unsigned seed)
+{
+    std::mt19937 draw(seed);
+    const auto chance = [&draw](double p) { return std::bernoulli_distribution(p)(draw); };
+    const auto real = [&draw](double low, double high) {
+        return std::uniform_real_distribution<double>(low, high)(draw);
+    };
+    // Within [low, high], log-uniform, at a bound one time in ten, rounded to micrometres.
+    const auto length = [&](double low, double high) {
+        if (chance(0.1))
+            return chance(0.5) ? low : high;
+        const double v = std::exp(real(std::log(std::max(low, 1e-3)), std::log(high)));
+        return std::round(std::clamp(v, low, high) * 1000) / 1000;
+    };
+    std::vector<Case> cases;
+    for (int i = 0; i < count; ++i) {
+        const bool offset = chance(0.5);
+        const double spider = length(300, 20000);
+        const double envelope = chance(0.2) ? length(0, 20000) : std::min(20000.0, spider + length(0, 4000));
+        std::string arm = std::string("{\"model\": \"Random ") + (offset ? "offset" : "straight")
+                          + "\", \"armType\": \""
+                          + (offset ? (chance(0.5) ? "Offset Arm" : "L-Arm") : "Straight") + "\", \""
+                          + (offset ? "offsetSpiderDiameterMm" : "spiderDiameterMm") + "\": " + Num(spider)
+                          + ", \"rotationEnvelopeDiameterMm\": " + Num(envelope);
+        if (offset) {
+            arm += ", \"offsetSpiderYOffsetMm\": " + Num(length(0, 20000)) + ", \"offsetHorzDiameterMm\": "
+                   + Num(length(0, 20000)) + ", \"offsetVertDiameterMm\": " + Num(length(0, 20000));
+            const int risers = std::uniform_int_distribution<int>(0, 4)(draw);
+            if (risers > 0) {
+                arm += ", \"offsetRiserHeightsMm\": [";
+                for (int r = 0; r < risers; ++r)
+                    arm += (r ? ", " : "") + Num(length(0, 20000));
+                arm += "]";
+            }
+        } else {
+            arm += ", \"straightCenterDeadHeightMm\": " + Num(length(0, 20000));
+        }
+        arm += "}";
+        const double minimum = chance(0.05) ? -real(0, 100) : length(0, 2000);
+        const double target = chance(0.3) ? minimum : length(std::max(0.0, minimum), 2000);
+        const double pick = real(0, 1);
+        const int kinds = pick < 0.35   ? 1
+                          : pick < 0.65 ? std::uniform_int_distribution<int>(2, 12)(draw)
+                                        : std::uniform_int_distribution<int>(13, 999)(draw);
+        const int total = chance(0.3) ? 999 : std::uniform_int_distribution<int>(kinds, 999)(draw);
+        // One size scale for the request: from far below the spider to far above it.
+        const double scale = length(1, std::min(99999.0, spider * 1.5));
+        std::string list;
+        for (int k = 0; k < kinds; ++k) {
+            const int qty = total / kinds + (k < total % kinds ? 1 : 0);
+            char id[16];
+            std::snprintf(id, sizeof id, "R%03d", k + 1);
+            const double x = std::clamp(std::round(scale * real(0.3, 1.5) * 1000) / 1000, 0.001, 99999.0);
+            const double z = std::clamp(std::round(scale * real(0.3, 1.5) * 1000) / 1000, 0.001, 99999.0);
+            std::string mold =
+                std::string("{\"moldId\": \"") + id + "\", \"qty\": " + std::to_string(qty) + ", ";
+            const double shape = real(0, 1);
+            if (shape < 0.2)
+                mold += "\"diameterMm\": " + Num(x);
+            else if (shape < 0.3)
+                mold += "\"footprintShape\": \"circle\", \"footprintXMm\": " + Num(x)
+                        + ", \"footprintZMm\": " + Num(x);
+            else
+                mold += "\"footprintXMm\": " + Num(x) + ", \"footprintZMm\": " + Num(z);
+            mold += ", \"heightMm\": " + Num(length(0.001, 99999)) + ", \"weightKg\": "
+                    + Num(chance(0.1) ? 99999.0 : std::round(length(0.001, 99999) * 1000) / 1000);
+            if (chance(0.5))
+                mold += ", \"name\": \"Random mold " + std::to_string(k + 1) + "\"";
+            if (chance(0.5))
+                mold += ", \"colorRgb\": "
+                        + std::to_string(std::uniform_int_distribution<int>(0, 0xFFFFFF)(draw));
+            if (chance(0.2))
+                mold += ", \"material\": \"PE\", \"paramMatch\": \"A\", \"instanceId\": \"I"
+                        + std::to_string(k) + "\"";
+            list += std::string(k ? ",\n    " : "\n    ") + mold + "}";
+        }
+        const bool rings = chance(0.3);
+        char name[96];
+        std::snprintf(name, sizeof name, "r%u_%02d_%s_s%.0f_c%.0f-%.0f_k%d_n%d_m%.0f", seed, i + 1,
+                      offset ? "off" : "str", spider, minimum, target, kinds, total, scale);
+        cases.push_back({name, "{\n  \"layoutName\": \"" + std::string(name) + "\",\n  \"clearanceMinMm\": "
+                                   + Num(minimum) + ",\n  \"clearanceTargetMm\": " + Num(target) + ",\n"
+                                   + (rings ? "  \"layoutSearchProfile\": {\"qUsePolarRings\": true},\n"
+                                            : "  \"layoutSearchProfile\": {\"qUsePolarRings\": false},\n")
+                                   + "  \"arm\": " + arm + ",\n  \"molds\": [" + list + "\n  ]\n}\n"});
+    }
+    return cases;
+}
+
+// Limits this process, and so every child it starts, to the first `cores` CPUs it may use.
+bool LimitCores(int cores)
+{
+    cpu_set_t allowed;
+    CPU_ZERO(&allowed);
+    if (sched_getaffinity(0, sizeof allowed, &allowed) != 0)
+        return false;
+    cpu_set_t kept;
+    CPU_ZERO(&kept);
+    int taken = 0;
+    for (int cpu = 0; cpu < CPU_SETSIZE && taken < cores; ++cpu)
+        if (CPU_ISSET(cpu, &allowed)) {
+            CPU_SET(cpu, &kept);
+            ++taken;
+        }
+    return taken == cores && sched_setaffinity(0, sizeof kept, &kept) == 0;
+}
+
 std::string ReadText(const fs::path& path)
 {
     std::ifstream in(path, std::ios::binary);
@@ -399,6 +519,9 @@ int main(int argc, char** argv)
     unsigned seed = 1;
     fs::path caseFolder;
     bool dense = false;
+    int random = 0;
+    int cores = 0;
+    int slowest = 5;
     for (int i = 1; i < argc; ++i) {
         const std::string key = argv[i];
         if (key == "--dense") {
@@ -426,6 +549,16 @@ int main(int argc, char** argv)
             caseFolder = fs::absolute(argv[i]);
         else if (key == "--seed")
             seed = static_cast<unsigned>(std::strtoul(argv[i], nullptr, 10));
+        else if (key == "--random")
+            random = std::max(0, std::atoi(argv[i]));
+        else if (key == "--cores")
+            cores = std::max(0, std::atoi(argv[i]));
+        else if (key == "--slowest")
+            slowest = std::max(0, std::atoi(argv[i]));
+    }
+    if (cores > 0 && !LimitCores(cores)) {
+        std::fprintf(stderr, "cannot limit the runs to %d cores\n", cores);
+        return 1;
     }
     bench::ProgramScratch plant;
     if (!bench::MakeProgramScratch(program, scratch, HV_SOURCE_DIR, plant))
@@ -435,15 +568,26 @@ int main(int argc, char** argv)
     std::error_code error;
     std::ofstream(work / "steps.jsonl") << "# no steps: the handoff alone\n";
 
-    std::printf("scheduler handoff (program %s, %u cores)\n", program.c_str(),
-                std::thread::hardware_concurrency());
+    cpu_set_t allowed;
+    CPU_ZERO(&allowed);
+    sched_getaffinity(0, sizeof allowed, &allowed);
+    std::printf("scheduler handoff (program %s, %d of the machine's %u cores)\n", program.c_str(),
+                CPU_COUNT(&allowed), std::thread::hardware_concurrency());
     std::printf("  %-40s %4s %4s %9s %9s %10s %9s %8s %5s  %s\n", "case", "run", "exit", "wall s", "cpu s",
                 "peak MiB", "workbook", "solve s", "runs", termAfter > 0 ? "s after SIGTERM" : "placed");
     int failures = 0;
     const std::vector<Case> cases = !caseFolder.empty() ? FolderCases(caseFolder)
+                                    : random > 0        ? RandomCases(random, seed)
                                     : seeded > 0
                                         ? (dense ? DenseCases(seeded, seed) : SeededCases(seeded, seed))
                                         : Cases();
+    struct Timed {
+        std::string name;
+        int run = 0;
+        Outcome outcome;
+        std::string placed;
+    };
+    std::vector<Timed> timed;
     for (const Case& c : cases) {
         if (!only.empty() && c.name != only)
             continue;
@@ -468,12 +612,25 @@ int main(int argc, char** argv)
                 std::printf("killed at the %.0f s limit\n", limit);
             else if (termAfter > 0)
                 std::printf("%.2f\n", o.afterTerm);
-            else
-                std::printf("%s\n", PlacedText(work / "steps_replay_result.json").c_str());
+            const std::string placed =
+                o.killed || termAfter > 0 ? std::string("-") : PlacedText(work / "steps_replay_result.json");
+            if (!o.killed && termAfter <= 0)
+                std::printf("%s\n", placed.c_str());
             std::fflush(stdout);
+            timed.push_back({c.name, run, o, placed});
             if (termAfter <= 0 && (o.exitCode != 0 || !written))
                 ++failures;
             fs::remove_all(programCopy.parent_path() / "tmp", error);
+        }
+    }
+    std::stable_sort(timed.begin(), timed.end(),
+                     [](const Timed& a, const Timed& b) { return a.outcome.wall > b.outcome.wall; });
+    if (slowest > 0 && !timed.empty()) {
+        std::printf("slowest runs:\n");
+        for (std::size_t i = 0; i < timed.size() && i < static_cast<std::size_t>(slowest); ++i) {
+            const Timed& t = timed[i];
+            std::printf("  %-40s %4d %4d %9.2f %9.2f %10.1f  %s\n", t.name.c_str(), t.run, t.outcome.exitCode,
+                        t.outcome.wall, t.outcome.cpu, t.outcome.peakMiB, t.placed.c_str());
         }
     }
     fs::remove_all(scratch, error);

@@ -35,6 +35,11 @@ bool SearchStopRequested()
     return g_stopRequested.load(std::memory_order_relaxed);
 }
 
+bool AttemptDropped()
+{
+    return t_context.dropped && t_context.dropped->load(std::memory_order_relaxed);
+}
+
 void CountSearchWork(std::int64_t amount)
 {
     t_context.work += amount;
@@ -42,7 +47,7 @@ void CountSearchWork(std::int64_t amount)
 
 bool SearchWorkSpent()
 {
-    return t_context.workBudget > 0 && t_context.work >= t_context.workBudget;
+    return (t_context.workBudget > 0 && t_context.work >= t_context.workBudget) || StepWorkSpent();
 }
 
 void CountGridPositions(std::int64_t amount)
@@ -52,7 +57,17 @@ void CountGridPositions(std::int64_t amount)
 
 bool GridWorkSpent()
 {
-    return t_context.gridBudget > 0 && t_context.gridPositions >= t_context.gridBudget;
+    return (t_context.gridBudget > 0 && t_context.gridPositions >= t_context.gridBudget) || StepWorkSpent();
+}
+
+void CountSearchSteps(std::int64_t amount)
+{
+    t_context.steps += amount;
+}
+
+bool StepWorkSpent()
+{
+    return t_context.stepBudget > 0 && t_context.steps >= t_context.stepBudget;
 }
 
 std::int64_t SteadyClockNs()
@@ -74,7 +89,7 @@ SearchDeadline MakeSearchDeadline(const SolveOptions& options)
 
 bool IsDeadlinePassed(const SearchDeadline* deadline)
 {
-    if (SearchStopRequested() || SearchWorkSpent())
+    if (SearchStopRequested() || SearchWorkSpent() || AttemptDropped())
         return true;
     if (!deadline || !deadline->active)
         return false;

@@ -3,6 +3,7 @@
 
 #include "model/Length.h"
 
+#include <atomic>
 #include <cstdint>
 #include <limits>
 
@@ -48,6 +49,15 @@ struct SolverThreadContext {
     // copies placed, so hundreds of copies would spend the budget long before the other families.
     std::int64_t gridPositions = 0;
     std::int64_t gridBudget = 0;
+    // The steps its placement searches took (the copies they visited and the positions they tried,
+    // whether worked out or taken from a memo), and the amount after which it stops improving its
+    // layout and leaves the grid out (0: no limit). Unlike the work, the steps follow the time a
+    // search takes on any list: a copy among hundreds of others near it costs hundreds of steps.
+    std::int64_t steps = 0;
+    std::int64_t stepBudget = 0;
+    // Set by a search for an attempt it spread to another thread once the attempts before it in
+    // order have spent the search's budget: its result will never be looked at.
+    const std::atomic<bool>* dropped = nullptr;
 };
 
 // The calling thread's context (thread-local).
@@ -67,14 +77,22 @@ Length CurrentClearanceUm();
 void RequestSearchStop();
 bool SearchStopRequested();
 
+// The running attempt's search has dropped it (see SolverThreadContext::dropped): its placement
+// searches and passes then end at once.
+bool AttemptDropped();
+
 // Adds to the running attempt's counted work.
 void CountSearchWork(std::int64_t amount);
-// The running attempt has a work budget and has spent it.
+// The running attempt has spent its work budget or its step budget.
 bool SearchWorkSpent();
 // Adds to the grid positions the running attempt walked.
 void CountGridPositions(std::int64_t amount);
-// The running attempt has a grid budget and has spent it.
+// The running attempt has spent its grid budget or its step budget.
 bool GridWorkSpent();
+// Adds to the steps the running attempt's placement searches took.
+void CountSearchSteps(std::int64_t amount);
+// The running attempt has a step budget and has spent it.
+bool StepWorkSpent();
 
 // Now on the monotonic clock, in nanoseconds.
 std::int64_t SteadyClockNs();
@@ -83,7 +101,7 @@ std::int64_t SteadyClockNs();
 SearchDeadline MakeSearchDeadline(const SolveOptions& options);
 
 // False for none or an inactive deadline; true at or after deadlineNs, once a stop was requested,
-// and once the running attempt has spent its work budget.
+// once the running attempt has spent its work budget and once its search dropped it.
 bool IsDeadlinePassed(const SearchDeadline* deadline);
 bool IsDeadlinePassed(const SearchDeadline& deadline);
 

@@ -1,6 +1,10 @@
 #include "platform/ThreadPriority.h"
 
+#include <pthread.h>
+
 #include <cerrno>
+#include <cstring>
+#include <string>
 #include <sys/resource.h>
 #include <sys/syscall.h>
 #include <unistd.h>
@@ -24,6 +28,12 @@ void LowerThisThreadPriority()
     if (now == -1 && errno != 0)
         return;
     ::setpriority(PRIO_PROCESS, thread, now + kBackgroundSteps);
+}
+
+void NameThisThread(const char* name)
+{
+    const std::string kept(name, ::strnlen(name, 15));
+    ::pthread_setname_np(::pthread_self(), kept.c_str());
 }
 
 }  // namespace platform

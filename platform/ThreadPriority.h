@@ -8,4 +8,8 @@ namespace platform {
 // and a system that refuses leaves it as it was.
 void LowerThisThreadPriority();
 
+// Names the calling thread as `top` and /proc show it (at most 15 bytes are kept), so the threads
+// of each pool can be told apart when the program is measured.
+void NameThisThread(const char* name);
+
 }  // namespace platform

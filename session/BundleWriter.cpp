@@ -22,6 +22,7 @@ BundleWriter::BundleWriter(BundleWriting writing) : writing_(writing)
     if (writing_ == BundleWriting::Worker)
         thread_ = std::thread([this] {
             platform::LowerThisThreadPriority();
+            platform::NameThisThread("hv-bundle");
             Run();
         });
 }

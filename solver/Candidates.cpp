@@ -6,6 +6,8 @@
 
 #include <algorithm>
 #include <array>
+#include <tuple>
+#include <utility>
 #include <cmath>
 #include <vector>
 
@@ -129,9 +131,6 @@ void AppendRings(CandidateSearchContext& context, const RimTable& g, Length a, L
     }
 }
 
-// Below this many copies a sweep of the list is cheaper than sorting them into cells.
-constexpr std::size_t kCellsFrom = 64;
-
 // The best candidate offered: the highest score, on a tie the first in CompareCandidates order.
 // Duplicates score alike, so the order of the offers never matters.
 class BestCandidate {
@@ -175,6 +174,7 @@ double SquaredDistanceMm(double px, double py, const PlacedMold& p)
 void OfferScored(BestCandidate& best, PlacementCandidate& candidate, const Scoring& scoring)
 {
     const std::span<const PlacedMold> placements = scoring.placements;
+    CountPlacementSteps(1);
     if (best.Found() && scoring.near && !placements.empty()) {
         const double px = LengthToMillimetres(candidate.x);
         const double py = LengthToMillimetres(candidate.y);
@@ -282,161 +282,213 @@ double UntouchedSegmentBound(const Scoring& scoring, const PlacementCandidate& s
     return 0.9 * rMost + 0.6 * g + kAbsolute;
 }
 
+// One column of the grid walk: the copies near it, sorted into the runs of its positions that they
+// surely block, may block and may touch. Kept per thread, so the walk reuses their capacity.
+struct GridColumn {
+    Length x = 0;
+    std::size_t f0 = 0;  // [f0, f1): the column's positions inside the limit
+    std::size_t f1 = 0;
+    std::vector<Run> sure;  // positions a copy surely blocks
+    std::vector<Run> boxes;  // positions a copy may block, to be tested pair by pair
+    std::vector<std::size_t> columnCopies;  // the copies that may block, with their runs
+    std::vector<Run> columnBoxes;
+    std::vector<Run> touched;  // positions a copy may touch
+    std::vector<std::size_t> touching;  // the copies that may touch a position of the column
+};
+
+// What one orientation's walk reads for every column: the grid's rows and the footprint tried.
+struct GridShape {
+    std::span<const Length> ys;
+    PlacedMold shape;  // the footprint at the running orientation
+    Length trialDepth = 0;  // its extent along y, a round one's its width
+    Length touchDepth = 0;
+    Length window = 0;  // beyond this distance along x no copy comes near a column
+};
+
+std::size_t RowAt(std::span<const Length> ys, std::span<const Length>::iterator it)
+{
+    return static_cast<std::size_t>(it - ys.begin());
+}
+
+// The column's run of positions inside the limit, around y = 0 (the fit only grows tighter
+// outwards); false when it has none.
+bool FindFitRun(GridColumn& column, const GridWalk& walk, const Orientation& o, std::span<const Length> ys)
+{
+    const auto fits = [&](Length y) { return walk.fit.Fits(column.x, y, o.a, o.b, walk.round); };
+    const auto zero = std::lower_bound(ys.begin(), ys.end(), Length{0});
+    column.f0 = RowAt(ys, std::partition_point(ys.begin(), zero, [&](Length y) { return !fits(y); }));
+    column.f1 = RowAt(ys, std::partition_point(zero, ys.end(), fits));
+    return column.f0 < column.f1;
+}
+
+// Sorts the copies near the column into its runs: those it may touch, those that may block it
+// and, of them, the run each surely blocks (the sure test only grows weaker away from the copy
+// along y). The runs come out sorted and joined.
+void GatherColumnCopies(GridColumn& column, const GridWalk& walk, const GridShape& g)
+{
+    const std::span<const PlacedMold> placements = walk.context.placements;
+    const std::span<const Length> ys = g.ys;
+    const Length x = column.x;
+    const Length c2 = walk.clearanceTwice;
+    column.sure.clear();
+    column.boxes.clear();
+    column.columnCopies.clear();
+    column.columnBoxes.clear();
+    column.touched.clear();
+    column.touching.clear();
+    const auto rowsWithin = [&](Length low, Length high) {
+        return Run{std::max(RowAt(ys, std::lower_bound(ys.begin(), ys.end(), low)), column.f0),
+                   std::min(RowAt(ys, std::upper_bound(ys.begin(), ys.end(), high)), column.f1)};
+    };
+    const auto first = std::partition_point(walk.byX.begin(), walk.byX.end(),
+                                            [&](std::size_t j) { return placements[j].x < x - g.window; });
+    for (auto it = first; it != walk.byX.end() && placements[*it].x <= x + g.window; ++it) {
+        CountPlacementSteps(1);
+        const PlacedMold& p = placements[*it];
+        const Length dx = p.x > x ? p.x - x : x - p.x;
+        const Length extent = std::max(p.width, p.depth);
+        if (2 * dx > g.shape.width + extent + c2 + kTouchMargin)
+            continue;
+        const Length touchReach = (g.touchDepth + extent + c2 + kTouchMargin + 1) / 2;
+        const Run touch = rowsWithin(p.y - touchReach, p.y + touchReach);
+        column.touching.push_back(*it);
+        if (touch.begin < touch.end)
+            column.touched.push_back(touch);
+        if (2 * dx >= g.shape.width + p.width + c2 + 2)
+            continue;  // FootprintsConflictQuick clears it on x
+        // Nor can it block where it is this far away on y.
+        const Length reach = (g.trialDepth + (p.round ? p.width : p.depth) + c2 + 1) / 2;
+        const Run box = rowsWithin(p.y - reach, p.y + reach);
+        if (box.begin >= box.end)
+            continue;
+        column.columnCopies.push_back(*it);
+        column.columnBoxes.push_back(box);
+        column.boxes.push_back(box);
+        const SureConflictTest test(p, g.shape, c2);
+        const double fx = static_cast<double>(x);
+        const auto surely = [&](Length y) { return test.At(fx, static_cast<double>(y)); };
+        const std::size_t mid =
+            std::clamp(RowAt(ys, std::lower_bound(ys.begin(), ys.end(), p.y)), box.begin, box.end);
+        const auto from = ys.begin();
+        const std::size_t s0 = RowAt(ys, std::partition_point(from + static_cast<std::ptrdiff_t>(box.begin),
+                                                              from + static_cast<std::ptrdiff_t>(mid),
+                                                              [&](Length y) { return !surely(y); }));
+        const std::size_t s1 =
+            RowAt(ys, std::partition_point(from + static_cast<std::ptrdiff_t>(mid),
+                                           from + static_cast<std::ptrdiff_t>(box.end), surely));
+        if (s0 < s1)
+            column.sure.push_back({s0, s1});
+    }
+    MergeRuns(column.sure);
+    MergeRuns(column.boxes);
+    MergeRuns(column.touched);
+}
+
+// Offers the column's positions: past the runs surely blocked, each position a copy may block
+// tested pair by pair, a touched one scored on its own, and the untouched ones a few at a time,
+// once the bound of their segment may still win.
+void OfferColumn(BestCandidate& best, const GridWalk& walk, const GridColumn& column,
+                 std::span<const Length> ys, PlacementCandidate& candidate)
+{
+    const std::span<const PlacedMold> placements = walk.context.placements;
+    const auto blockedAt = [&](std::size_t i) {
+        CountPlacementSteps(static_cast<std::int64_t>(column.columnCopies.size()));
+        for (std::size_t k = 0; k < column.columnCopies.size(); ++k) {
+            if (column.columnBoxes[k].begin <= i && i < column.columnBoxes[k].end
+                && FootprintsConflictQuick(placements[column.columnCopies[k]], candidate,
+                                           walk.clearanceTwice))
+                return true;
+        }
+        return false;
+    };
+    constexpr std::size_t kSegment = 16;
+    std::size_t pendingFrom = 0;
+    std::size_t pendingCount = 0;
+    const auto offerPending = [&] {
+        if (pendingCount == 0)
+            return;
+        const std::size_t until = pendingFrom + pendingCount;
+        pendingCount = 0;
+        if (best.Found() && !placements.empty()
+            && UntouchedSegmentBound(walk.scoring, candidate, column.x, ys[pendingFrom], ys[until - 1],
+                                     column.touching)
+                   < best.Best().score)
+            return;
+        for (std::size_t j = pendingFrom; j < until; ++j) {
+            candidate.y = ys[j];
+            OfferScored(best, candidate, walk.scoring);
+        }
+    };
+    const std::vector<Run>& sure = column.sure;
+    const std::vector<Run>& boxes = column.boxes;
+    const std::vector<Run>& touched = column.touched;
+    std::size_t s = 0;
+    std::size_t b = 0;
+    std::size_t t = 0;
+    for (std::size_t i = column.f0; i < column.f1;) {
+        while (s < sure.size() && sure[s].end <= i)
+            ++s;
+        if (s < sure.size() && sure[s].begin <= i) {
+            offerPending();
+            i = sure[s].end;
+            continue;
+        }
+        const std::size_t stop = s < sure.size() ? std::min(column.f1, sure[s].begin) : column.f1;
+        CountPlacementSteps(static_cast<std::int64_t>(stop - i));
+        for (; i < stop; ++i) {
+            while (b < boxes.size() && boxes[b].end <= i)
+                ++b;
+            while (t < touched.size() && touched[t].end <= i)
+                ++t;
+            candidate.y = ys[i];
+            if (b < boxes.size() && boxes[b].begin <= i && blockedAt(i))
+                continue;
+            if (t < touched.size() && touched[t].begin <= i) {
+                OfferScored(best, candidate, walk.scoring);
+                continue;
+            }
+            // Untouched: joins the pending segment, which a touched or blocked position ends.
+            if (pendingCount > 0 && (pendingFrom + pendingCount != i || pendingCount == kSegment))
+                offerPending();
+            if (pendingCount == 0)
+                pendingFrom = i;
+            ++pendingCount;
+        }
+    }
+    offerPending();
+}
+
 // Offers every grid position of one orientation that a listed grid would have chosen among: those
 // inside the limit and clear of every copy, scored alike. The grid is walked column by column: a
-// column's positions inside the limit are one run around y = 0 (the fit only grows tighter
-// outwards), a copy surely blocks one run of them and can block only a slightly longer one, and
-// only the positions in between are tested pair by pair.
+// column's positions inside the limit are one run around y = 0, a copy surely blocks one run of
+// them and can block only a slightly longer one, and only the positions in between are tested
+// pair by pair.
 void OfferGridPositions(BestCandidate& best, const GridWalk& walk, const Orientation& o)
 {
     thread_local std::vector<Length> xs;
     thread_local std::vector<Length> ys;
-    thread_local std::vector<Run> sure;
-    thread_local std::vector<Run> boxes;
-    thread_local std::vector<std::size_t> columnCopies;
-    thread_local std::vector<Run> columnBoxes;
-    thread_local std::vector<Run> touched;
-    thread_local std::vector<std::size_t> touching;
+    thread_local GridColumn column;
     GridAxes(walk.context, o.a, o.b, xs, ys);
-    const std::span<const PlacedMold> placements = walk.context.placements;
-    const Length c2 = walk.clearanceTwice;
-    PlacedMold shape;
-    shape.width = o.a;
-    shape.depth = o.b;
-    shape.round = walk.round;
+    GridShape g;
+    g.ys = ys;
+    g.shape.width = o.a;
+    g.shape.depth = o.b;
+    g.shape.round = walk.round;
+    g.trialDepth = walk.round ? o.a : o.b;
+    g.touchDepth = std::max(g.trialDepth, o.b);
+    g.window = (o.a + walk.widest + walk.clearanceTwice + kTouchMargin + 1) / 2;
     PlacementCandidate candidate;
     candidate.width = o.a;
     candidate.depth = o.b;
     candidate.rotated = o.rotated;
     candidate.round = walk.round;
-    const Length trialDepth = walk.round ? o.a : o.b;
-    // Beyond this distance along x no copy comes near a column.
-    const Length window = (o.a + walk.widest + c2 + kTouchMargin + 1) / 2;
-    const Length touchDepth = std::max(trialDepth, o.b);
-    const auto at = [](const std::vector<Length>& axis, auto it) {
-        return static_cast<std::size_t>(it - axis.begin());
-    };
-    const std::size_t zero = at(ys, std::lower_bound(ys.begin(), ys.end(), Length{0}));
     for (const Length x : xs) {
-        const auto fits = [&](Length y) { return walk.fit.Fits(x, y, o.a, o.b, walk.round); };
-        const std::size_t f0 =
-            at(ys, std::partition_point(ys.begin(), ys.begin() + static_cast<std::ptrdiff_t>(zero),
-                                        [&](Length y) { return !fits(y); }));
-        const std::size_t f1 =
-            at(ys, std::partition_point(ys.begin() + static_cast<std::ptrdiff_t>(zero), ys.end(), fits));
-        if (f0 >= f1)
+        column.x = x;
+        if (!FindFitRun(column, walk, o, ys))
             continue;
         candidate.x = x;
-        sure.clear();
-        boxes.clear();
-        columnCopies.clear();
-        columnBoxes.clear();
-        touched.clear();
-        touching.clear();
-        const auto first = std::partition_point(walk.byX.begin(), walk.byX.end(),
-                                                [&](std::size_t j) { return placements[j].x < x - window; });
-        for (auto it = first; it != walk.byX.end() && placements[*it].x <= x + window; ++it) {
-            const PlacedMold& p = placements[*it];
-            const Length dx = p.x > x ? p.x - x : x - p.x;
-            const Length extent = std::max(p.width, p.depth);
-            if (2 * dx > o.a + extent + c2 + kTouchMargin)
-                continue;
-            const Length touchReach = (touchDepth + extent + c2 + kTouchMargin + 1) / 2;
-            const std::size_t t0 =
-                std::max(at(ys, std::lower_bound(ys.begin(), ys.end(), p.y - touchReach)), f0);
-            const std::size_t t1 =
-                std::min(at(ys, std::upper_bound(ys.begin(), ys.end(), p.y + touchReach)), f1);
-            touching.push_back(*it);
-            if (t0 < t1)
-                touched.push_back({t0, t1});
-            if (2 * dx >= o.a + p.width + c2 + 2)
-                continue;  // FootprintsConflictQuick clears it on x
-            // Nor can it block where it is this far away on y.
-            const Length reach = (trialDepth + (p.round ? p.width : p.depth) + c2 + 1) / 2;
-            const std::size_t b0 = std::max(at(ys, std::lower_bound(ys.begin(), ys.end(), p.y - reach)), f0);
-            const std::size_t b1 = std::min(at(ys, std::upper_bound(ys.begin(), ys.end(), p.y + reach)), f1);
-            if (b0 >= b1)
-                continue;
-            columnCopies.push_back(*it);
-            columnBoxes.push_back({b0, b1});
-            boxes.push_back({b0, b1});
-            // The sure test only grows weaker away from the copy along y.
-            const SureConflictTest test(p, shape, c2);
-            const double fx = static_cast<double>(x);
-            const auto surely = [&](Length y) { return test.At(fx, static_cast<double>(y)); };
-            const std::size_t mid = std::clamp(at(ys, std::lower_bound(ys.begin(), ys.end(), p.y)), b0, b1);
-            const auto from = ys.begin();
-            const std::size_t s0 = at(ys, std::partition_point(from + static_cast<std::ptrdiff_t>(b0),
-                                                               from + static_cast<std::ptrdiff_t>(mid),
-                                                               [&](Length y) { return !surely(y); }));
-            const std::size_t s1 =
-                at(ys, std::partition_point(from + static_cast<std::ptrdiff_t>(mid),
-                                            from + static_cast<std::ptrdiff_t>(b1), surely));
-            if (s0 < s1)
-                sure.push_back({s0, s1});
-        }
-        MergeRuns(sure);
-        MergeRuns(boxes);
-        MergeRuns(touched);
-        const auto blockedAt = [&](std::size_t i) {
-            for (std::size_t k = 0; k < columnCopies.size(); ++k) {
-                if (columnBoxes[k].begin <= i && i < columnBoxes[k].end
-                    && FootprintsConflictQuick(placements[columnCopies[k]], candidate, c2))
-                    return true;
-            }
-            return false;
-        };
-        // Free positions no copy touches, offered a few at a time once their bound may win.
-        constexpr std::size_t kSegment = 16;
-        std::size_t pendingFrom = 0;
-        std::size_t pendingCount = 0;
-        const auto offerPending = [&] {
-            if (pendingCount == 0)
-                return;
-            const std::size_t until = pendingFrom + pendingCount;
-            pendingCount = 0;
-            if (best.Found() && !placements.empty()
-                && UntouchedSegmentBound(walk.scoring, candidate, x, ys[pendingFrom], ys[until - 1], touching)
-                       < best.Best().score)
-                return;
-            for (std::size_t j = pendingFrom; j < until; ++j) {
-                candidate.y = ys[j];
-                OfferScored(best, candidate, walk.scoring);
-            }
-        };
-        std::size_t s = 0;
-        std::size_t b = 0;
-        std::size_t t = 0;
-        for (std::size_t i = f0; i < f1;) {
-            while (s < sure.size() && sure[s].end <= i)
-                ++s;
-            if (s < sure.size() && sure[s].begin <= i) {
-                offerPending();
-                i = sure[s].end;
-                continue;
-            }
-            const std::size_t stop = s < sure.size() ? std::min(f1, sure[s].begin) : f1;
-            for (; i < stop; ++i) {
-                while (b < boxes.size() && boxes[b].end <= i)
-                    ++b;
-                while (t < touched.size() && touched[t].end <= i)
-                    ++t;
-                candidate.y = ys[i];
-                if (b < boxes.size() && boxes[b].begin <= i && blockedAt(i))
-                    continue;
-                if (t < touched.size() && touched[t].begin <= i) {
-                    OfferScored(best, candidate, walk.scoring);
-                    continue;
-                }
-                // Untouched: joins the pending segment, which a touched or blocked position ends.
-                if (pendingCount > 0 && (pendingFrom + pendingCount != i || pendingCount == kSegment))
-                    offerPending();
-                if (pendingCount == 0)
-                    pendingFrom = i;
-                ++pendingCount;
-            }
-        }
-        offerPending();
+        GatherColumnCopies(column, walk, g);
+        OfferColumn(best, walk, column, ys, candidate);
     }
 }
 
@@ -473,6 +525,7 @@ bool ChooseUncounted(PlacementCandidate& result, std::span<PlacementCandidate> c
                 }
             }))
             return blocked;
+        CountPlacementSteps(static_cast<std::int64_t>(placements.size()));
         for (std::size_t j = 0; j < placements.size(); ++j) {
             if (j != blocker && FootprintsConflictQuick(placements[j], candidate, clearanceTwice)) {
                 blocker = j;
@@ -481,6 +534,7 @@ bool ChooseUncounted(PlacementCandidate& result, std::span<PlacementCandidate> c
         }
         return false;
     };
+    CountPlacementSteps(static_cast<std::int64_t>(candidates.size()));
     for (PlacementCandidate& candidate : candidates) {
         candidate.round = round;
         // The blocker first: it settles most candidates at the cost of one pair.
@@ -683,11 +737,12 @@ CellIndex ContactCells(std::span<const PlacedMold> placements, Length extent)
 }
 
 ContactSides::ContactSides(const PlacementCandidate& candidate)
+    : halfClearance_(LengthToMillimetres(CurrentClearanceUm()) * 0.5)
 {
     const double cx = LengthToMillimetres(candidate.x);
     const double cy = LengthToMillimetres(candidate.y);
-    const double chw = HalfExtentWithClearanceMm(candidate.width);
-    const double chd = HalfExtentWithClearanceMm(candidate.depth);
+    const double chw = LengthToMillimetres(candidate.width) * 0.5 + halfClearance_;
+    const double chd = LengthToMillimetres(candidate.depth) * 0.5 + halfClearance_;
     left_ = cx - chw;
     right_ = cx + chw;
     bottom_ = cy - chd;
@@ -698,8 +753,9 @@ void ContactSides::Add(double& sum, const PlacedMold& p) const
 {
     const double px = LengthToMillimetres(p.x);
     const double py = LengthToMillimetres(p.y);
-    const double phw = HalfExtentWithClearanceMm(p.width);
-    const double phd = HalfExtentWithClearanceMm(p.depth);
+    // As HalfExtentWithClearanceMm works it out, to the last bit.
+    const double phw = LengthToMillimetres(p.width) * 0.5 + halfClearance_;
+    const double phd = LengthToMillimetres(p.depth) * 0.5 + halfClearance_;
     const double pLeft = px - phw, pRight = px + phw, pBottom = py - phd, pTop = py + phd;
     const double ox = std::max(std::min(right_, pRight) - std::max(left_, pLeft), 0.0);
     const double oy = std::max(std::min(top_, pTop) - std::max(bottom_, pBottom), 0.0);
@@ -732,6 +788,7 @@ double ContactLength(const PlacementCandidate& candidate, std::span<const Placed
         return sum;
     }
     double sum = 0.0;
+    CountPlacementSteps(static_cast<std::int64_t>(placements.size()));
     for (const PlacedMold& p : placements)
         sides.Add(sum, p);
     return sum;
@@ -869,6 +926,8 @@ bool SearchBestPlacement(PlacementCandidate& result, const PendingMold& entry,
     candidates.erase(std::unique(candidates.begin(), candidates.end(), SameCandidatePosition),
                      candidates.end());
     CountSearchStat(&SearchStats::candidatesGenerated, static_cast<std::int64_t>(candidates.size()));
+    CountPlacementSteps(static_cast<std::int64_t>(candidates.size())
+                        * static_cast<std::int64_t>(placements.size() + 1));
 
     const CandidateScore scoreType = CandidateScoreType(variant);
     const PlacementCandidate* chosen = nullptr;
@@ -901,23 +960,34 @@ bool FindBestPlacement(PlacementCandidate& result, const PendingMold& entry,
     const bool grid = WalksGrid(variant);
     if (grid)
         CountGridPositions(GridSearchPositions(entry, placements.size()));
-    if (SearchStopRequested())
+    if (SearchStopRequested() || AttemptDropped())
         return false;  // the passes then run out at once: what is placed stays
+    // The search's own steps, counted alike whether it runs or a memo answers for it.
+    const auto search = [&](PlacementCandidate& position) {
+        const std::int64_t before = t_placementSteps;
+        const bool found = SearchBestPlacement(position, entry, placements, radiusLimit, variant, grid);
+        return std::pair(found, t_placementSteps - before);
+    };
     SearchMemo* memo = CurrentSearchMemo();
-    if (!memo)
-        return SearchBestPlacement(result, entry, placements, radiusLimit, variant, grid);
+    if (!memo) {
+        const auto [found, steps] = search(result);
+        CountSearchSteps(steps);
+        return found;
+    }
     // A search that leaves its grid out answers apart from one that walks it (the other variants'
     // class is 0 either way).
     const std::int32_t searchClass = CandidateSearchClass(variant);
     const PlacementSearchFigures figures{entry.length, entry.width, entry.round, radiusLimit,
                                          grid ? searchClass : -searchClass};
     if (PlacementSearchOutcome known; memo->FindPlacementSearch(figures, placements, known)) {
+        CountSearchSteps(known.steps);
         if (known.found)
             result = known.position;
         return known.found;
     }
     PlacementSearchOutcome outcome;
-    outcome.found = SearchBestPlacement(outcome.position, entry, placements, radiusLimit, variant, grid);
+    std::tie(outcome.found, outcome.steps) = search(outcome.position);
+    CountSearchSteps(outcome.steps);
     if (outcome.found)
         result = outcome.position;
     memo->placements.Add(figures, placements, outcome);

@@ -97,6 +97,7 @@ private:
     double right_ = 0.0;
     double bottom_ = 0.0;
     double top_ = 0.0;
+    double halfClearance_ = 0.0;  // mm, read once: Add runs for every copy near every candidate
 };
 // Whether every copy touching the candidate lies in the cells around it.
 bool ContactWithinCells(const PlacementCandidate& candidate, const CellIndex& cells);

@@ -3,6 +3,7 @@
 #include "model/ArmGeometry.h"
 #include "model/LayoutMetrics.h"
 #include "solver/ResultTexts.h"
+#include "solver/ScoringRules.h"
 #include "solver/SolveAttempt.h"
 #include "solver/SolverGeometry.h"
 
@@ -40,7 +41,7 @@ LayoutResult CheckCenterFitUnguarded(const MoldRecord& mold, const ArmModel& arm
         result.issues.push_back({LayoutIssueCode::InvalidInput, 0, 1});
         return result;
     }
-    if (arm.maxLoadKg > 0.0 && mold.weightKg > arm.maxLoadKg + 1e-4) {
+    if (arm.maxLoadKg > 0.0 && mold.weightKg > arm.maxLoadKg + scoring::kWeightToleranceKg) {
         result.resultCode = SolveStatus::ArmLoad;
         result.reason = pick(SolverText::CentreOverLoad);
         result.issues.push_back({LayoutIssueCode::ArmLoad, 0, 1});

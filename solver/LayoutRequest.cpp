@@ -255,7 +255,7 @@ bool OneMoreNeverPlaced(const MoldRecord& mold, const ArmModel& arm, double othe
     const double weight = MoldWeightKg(mold);
     if (!(weight > 0.0))
         return true;
-    // The passes add copies one at a time, each within the limit and its 1e-4 kg tolerance; a sum
+    // The passes add copies one at a time, each within the limit and its tolerance (scoring::kWeightToleranceKg); a sum
     // only just above that may come out inside it in another order, so it is left to the solve.
     if (arm.maxLoadKg > 0 && std::isfinite(otherLoadKg) && otherLoadKg + weight > arm.maxLoadKg + 1e-3)
         return true;

@@ -1,6 +1,7 @@
 #include "solver/PolarRings.h"
 
 #include "model/SolverContext.h"
+#include "solver/ScoringRules.h"
 #include "solver/SolverGeometry.h"
 
 #include <algorithm>
@@ -85,7 +86,7 @@ bool ArePolarRingIdentical(const PendingMold& a, const PendingMold& b)
 {
     return a.length == b.length && a.width == b.width && a.height == b.height
            && a.radiusLimit == b.radiusLimit && a.round == b.round
-           && std::fabs(a.weightKg - b.weightKg) <= 1e-4;
+           && std::fabs(a.weightKg - b.weightKg) <= scoring::kWeightToleranceKg;
 }
 
 bool BuildPolarRing(SpiderState& spider, std::vector<PendingMold>& pending, const PendingMold& templateEntry,

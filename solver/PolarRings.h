@@ -19,5 +19,5 @@ bool PlacePolarRingsOffsetArm(SpiderState& spider, std::vector<PendingMold>& pen
 bool BuildPolarRing(SpiderState& spider, std::vector<PendingMold>& pending, const PendingMold& templateEntry,
                     std::int32_t maxCount, const ArmModel& arm, double currentLoadKg);
 
-// Equal length, width, height, radius limit and round flag, weights within 1e-4 kg.
+// Equal length, width, height, radius limit and round flag, weights within scoring::kWeightToleranceKg.
 bool ArePolarRingIdentical(const PendingMold& a, const PendingMold& b);

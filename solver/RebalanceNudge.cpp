@@ -157,7 +157,7 @@ public:
     double LowestScore(const PlacedMold& trial) const
     {
         double planar = 0.0;
-        if (totalWeight_ > 1e-4) {
+        if (totalWeight_ > scoring::kLeastCountedWeightKg) {
             const double x = (restX_ + (LengthToMillimetres(trial.x)) * movedWeight_) / totalWeight_;
             const double y = (restY_ + (LengthToMillimetres(trial.y)) * movedWeight_) / totalWeight_;
             planar = std::sqrt(x * x + y * y);
@@ -215,7 +215,7 @@ public:
     std::pair<double, double> RayWindow(double cosAngle, double sinAngle, double bar) const
     {
         constexpr double kAll = std::numeric_limits<double>::infinity();
-        if (!(totalWeight_ > 1e-4) || movedWeight_ == 0.0)
+        if (!(totalWeight_ > scoring::kLeastCountedWeightKg) || movedWeight_ == 0.0)
             return {-kAll, kAll};
         const double slack = 1e-6 * (1.0 + 2.0 * std::fabs(bar) + 0.2);
         const double reach = std::max((bar + slack - fixedPart_) * totalWeight_
@@ -286,7 +286,7 @@ public:
         m.crowding =
             side_ == SpiderSide::Upper ? crowdingHere + lowerCrowding_ : upperCrowding_ + crowdingHere;
 
-        if (totalWeight_ > 1e-4) {
+        if (totalWeight_ > scoring::kLeastCountedWeightKg) {
             double sx = 0.0;
             double sy = 0.0;
             std::size_t k = 0;
@@ -565,7 +565,6 @@ private:
     static constexpr std::size_t kOffsets = std::size(kAngleOffsets);
     static constexpr std::size_t kBases = 4;  // three shared around the target, the copy's own
     static constexpr std::size_t kOwnBase = 3;
-    static constexpr std::size_t kCellsFrom = 64;
 
     // What the trials of one copy carry from one to the next.
     struct Copy {

@@ -322,9 +322,6 @@ public:
     const CellIndex* Get() const { return cells_.Usable() ? &cells_ : nullptr; }
 
 private:
-    // Below this many copies a sweep is cheaper than sorting them into cells.
-    static constexpr std::size_t kCellsFrom = 64;
-
     const MovedPlacementTest& test_;
     CellIndex cells_;
 };

@@ -27,13 +27,13 @@ inline double PositionFreeScore(double countDifference, double weightDifferenceK
            + kAxialOffset * std::fabs(axialOffset);
 }
 
+// Weights within this much (kg) are one weight: the load limit lets a load this much over it, two
+// copies whose weights differ by no more weigh alike, and a total no larger counts as no weight.
+inline constexpr double kWeightToleranceKg = 1e-4;
+
 // Weights count only above this total (kg): below it the centre of weight and the axial offset
 // are taken as 0.
-inline constexpr double kLeastCountedWeightKg = 1e-4;
-
-// From this many copies on an arm pair, crowding is summed over cells rather than pair by pair,
-// and a trial's crowding is bounded before it is scored.
-inline constexpr std::size_t kCrowdingCellsFrom = 64;
+inline constexpr double kLeastCountedWeightKg = kWeightToleranceKg;
 
 // The relative margin a bound keeps over a score summed another way: a ten-millionth of the
 // figures, far above the rounding of either sum.

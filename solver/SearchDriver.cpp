@@ -86,7 +86,43 @@ struct SearchInputs {
     std::int32_t heldBackMold = -1;
     SearchEnd end = SearchEnd::BestLayout;
     std::int64_t workBudget = kSearchWorkBudget;  // of the attempts together
+    std::int64_t stepBudget = kSearchStepBudget;  // of the attempts together
 };
+
+// What an attempt counted: its work and its placement searches' steps.
+struct AttemptCount {
+    std::int64_t work = 0;
+    std::int64_t steps = 0;
+};
+
+// The counts of the attempts made so far, in their fixed order: past either budget of the search
+// no further attempt starts.
+struct SearchCount {
+    std::int64_t work = 0;
+    std::int64_t steps = 0;
+
+    void Add(const AttemptCount& attempt)
+    {
+        work += attempt.work;
+        steps += attempt.steps;
+    }
+    bool Spent(const SearchInputs& in) const
+    {
+        return work >= in.workBudget || steps + kStepsPerWork * work >= in.stepBudget;
+    }
+};
+
+AttemptCount CountSince(const AttemptCount& before)
+{
+    const SolverThreadContext& context = CurrentSolverContext();
+    return {context.work - before.work, context.steps - before.steps};
+}
+
+AttemptCount CountNow()
+{
+    const SolverThreadContext& context = CurrentSolverContext();
+    return {context.work, context.steps};
+}
 
 // The quantities whose copies the attempts place.
 std::vector<std::int32_t> PlacedQuantities(const SearchInputs& in)
@@ -111,8 +147,8 @@ LayoutResult RunAttempt(const SearchInputs& in, const ArmModel& arm, std::size_t
                               AttemptOptions(in, f), nullptr, in.heldBackMold);
 }
 
-// Per riser, the counted work of each leading attempt (variant x polar-ring flag).
-using AttemptWorks = std::vector<std::vector<std::int64_t>>;
+// Per riser, the counts of each leading attempt (variant x polar-ring flag).
+using AttemptWorks = std::vector<std::vector<AttemptCount>>;
 
 // Runs the leading attempts of every riser on up to `threads` threads, the calling one included,
 // sharing one memo per riser: a memo only ever gives back what the step would work out again, so
@@ -127,7 +163,7 @@ std::vector<std::vector<std::optional<LayoutResult>>> RunLeadingAttempts(const S
 {
     const std::size_t flags = in.polarFlags.size();
     std::vector<std::vector<std::optional<LayoutResult>>> outcomes(risers.size());
-    works.assign(risers.size(), std::vector<std::int64_t>(in.variants.size() * flags, 0));
+    works.assign(risers.size(), std::vector<AttemptCount>(in.variants.size() * flags));
     std::vector<AttemptJob> jobs;
     for (std::size_t r = 0; r < risers.size(); ++r) {
         outcomes[r].resize(in.variants.size() * flags);
@@ -139,16 +175,30 @@ std::vector<std::vector<std::optional<LayoutResult>>> RunLeadingAttempts(const S
     std::atomic<std::size_t> next{0};
     std::mutex failureMutex;
     std::exception_ptr failure;
-    // Each job's counted work once it ended (-1 before): a job after finished ones of at least the
-    // search's budget is left out, as the attempts are taken in job order and it never would be.
+    // Each job's counted work and steps once it ended (-1 before): a job after finished ones of at
+    // least one of the search's budgets is left out, as the attempts are taken in job order and it
+    // never would be.
     std::vector<std::atomic<std::int64_t>> jobWork(jobs.size());
-    for (std::atomic<std::int64_t>& w : jobWork)
-        w.store(-1);
+    std::vector<std::atomic<std::int64_t>> jobSteps(jobs.size());
+    // A job not ended once those before it have spent a budget is dropped: it ends at its next
+    // step, as its result, cut off in job order, would never be looked at.
+    std::vector<std::atomic<bool>> dropped(jobs.size());
+    for (std::size_t j = 0; j < jobs.size(); ++j) {
+        jobWork[j].store(-1);
+        jobSteps[j].store(-1);
+        dropped[j].store(false);
+    }
     const auto beyondBudget = [&](std::size_t j) {
-        std::int64_t before = 0;
+        SearchCount before;
         for (std::size_t i = 0; i < j; ++i)
-            before += std::max<std::int64_t>(jobWork[i].load(), 0);
-        return before >= in.workBudget;
+            before.Add({std::max<std::int64_t>(jobWork[i].load(), 0),
+                        std::max<std::int64_t>(jobSteps[i].load(), 0)});
+        return before.Spent(in);
+    };
+    const auto dropBeyondBudget = [&](std::size_t ended) {
+        for (std::size_t j = ended + 1; j < jobs.size(); ++j)
+            if (jobWork[j].load() < 0 && beyondBudget(j))
+                dropped[j].store(true);
     };
     const auto runJob = [&](std::size_t j) {
         const AttemptJob& job = jobs[j];
@@ -156,13 +206,19 @@ std::vector<std::vector<std::optional<LayoutResult>>> RunLeadingAttempts(const S
             return;
         try {
             SolverContextScope scope(nullptr, in.clearance);
+            CurrentSolverContext().dropped = &dropped[j];
             SearchMemoScope memoScope(memos[job.riser]);
-            const std::int64_t workBefore = CurrentSolverContext().work;
             struct Count {  // also when the attempt throws
-                std::atomic<std::int64_t>& into;
-                std::int64_t before;
-                ~Count() { into.store(CurrentSolverContext().work - before); }
-            } count{jobWork[j], workBefore};
+                std::atomic<std::int64_t>& work;
+                std::atomic<std::int64_t>& steps;
+                AttemptCount before;
+                ~Count()
+                {
+                    const AttemptCount done = CountSince(before);
+                    steps.store(done.steps);
+                    work.store(done.work);  // last: a job with its work stored has ended
+                }
+            } count{jobWork[j], jobSteps[j], CountNow()};
             outcomes[job.riser][job.variant * flags + job.flag] =
                 RunAttempt(in, risers[job.riser].arm, job.variant, job.flag);
         } catch (const std::bad_alloc&) {
@@ -174,8 +230,10 @@ std::vector<std::vector<std::optional<LayoutResult>>> RunLeadingAttempts(const S
         }
     };
     const auto work = [&] {
-        for (std::size_t j = next++; j < jobs.size(); j = next++)
+        for (std::size_t j = next++; j < jobs.size(); j = next++) {
             runJob(j);
+            dropBeyondBudget(j);
+        }
     };
     // A short search finishes on the calling thread alone. One still running after the spread
     // time gets pool threads for the attempts not yet begun, called by a watcher that then helps
@@ -213,8 +271,8 @@ std::vector<std::vector<std::optional<LayoutResult>>> RunLeadingAttempts(const S
     if (failure)
         std::rethrow_exception(failure);
     for (std::size_t j = 0; j < jobs.size(); ++j)
-        works[jobs[j].riser][jobs[j].variant * flags + jobs[j].flag] =
-            std::max<std::int64_t>(jobWork[j].load(), 0);
+        works[jobs[j].riser][jobs[j].variant * flags + jobs[j].flag] = {
+            std::max<std::int64_t>(jobWork[j].load(), 0), std::max<std::int64_t>(jobSteps[j].load(), 0)};
     return outcomes;
 }
 
@@ -241,19 +299,19 @@ LayoutResult RunSpreadSearch(const SearchInputs& in, const ArmModel& arm,
     const std::size_t flags = in.polarFlags.size();
     LayoutResult best;
     bool haveResult = false;
-    std::int64_t searchWork = 0;
+    SearchCount searchCount;
     bool workCut = false;
     for (std::size_t r = 0; r < risers.size() && !workCut; ++r) {
         for (std::size_t v = 0; v < in.variants.size() && !workCut; ++v) {
             for (std::size_t f = 0; f < flags; ++f) {
-                if (searchWork >= in.workBudget) {
+                if (searchCount.Spent(in)) {
                     workCut = true;
                     break;
                 }
                 const std::size_t leader = risers[r].leaders[v];
                 const std::optional<LayoutResult>& ran = outcomes[r][leader * flags + f];
                 if (leader == v)
-                    searchWork += works[r][v * flags + f];
+                    searchCount.Add(works[r][v * flags + f]);
                 std::optional<LayoutResult> result;
                 if (ran) {
                     result = *ran;
@@ -368,11 +426,11 @@ LayoutResult SearchOnce(const SearchInputs& in, const ArmModel& arm, const Searc
     const std::vector<std::int32_t> placedQuantities = PlacedQuantities(in);
     LayoutResult best;
     bool haveResult = false;
-    // The work of the attempts made so far, in their order; past the search's budget no more start.
-    std::int64_t searchWork = 0;
+    // The counts of the attempts made so far, in their order; past the search's budgets no more start.
+    SearchCount searchCount;
     bool workCut = false;
     const auto searchWorkSpent = [&] {
-        workCut = workCut || searchWork >= in.workBudget;
+        workCut = workCut || searchCount.Spent(in);
         return workCut;
     };
     // A search asked only whether every copy is placed has its answer at the first attempt placing all.
@@ -410,7 +468,7 @@ LayoutResult SearchOnce(const SearchInputs& in, const ArmModel& arm, const Searc
                     AddSearchCount(stats.attempts);
                 SolveOptions attemptOptions = CopySolveOptions(opts);
                 attemptOptions.qUsePolarRings = polarFlags[f];
-                const std::int64_t workBefore = CurrentSolverContext().work;
+                const AttemptCount countBefore = CountNow();
                 try {
                     const std::size_t leader = leaders.empty() ? v : leaders[v];
                     const std::optional<LayoutResult>* leaderResult =
@@ -435,7 +493,7 @@ LayoutResult SearchOnce(const SearchInputs& in, const ArmModel& arm, const Searc
                     // This attempt is lost; the others may still fit in memory.
                 } catch (const std::length_error&) {}
                 if (alike[v] == v)
-                    searchWork += CurrentSolverContext().work - workBefore;
+                    searchCount.Add(CountSince(countBefore));
             }
         }
     }
@@ -519,6 +577,7 @@ LayoutResult RunLayoutSearch(std::span<const MoldRecord> molds, std::span<const 
             molds, quantities, manualMoves, variants, polarFlags, opts, EffectiveClearances(opts).target};
         in.end = end;
         in.workBudget = t_searchWorkBudget;
+        in.stepBudget = CurrentSearchStepBudget();
 
         // The search's memos, one per riser: its work, which it leaves when asked.
         const MoldIndexMap earlierMap =

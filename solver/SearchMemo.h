@@ -127,6 +127,7 @@ struct PlacementSearchFigures {
 struct PlacementSearchOutcome {
     bool found = false;
     PlacementCandidate position;
+    std::int64_t steps = 0;  // what the search took, counted again when the outcome is taken over
 };
 
 // What a compaction of an upper/lower pair reads beside the joined list (upper first): where the

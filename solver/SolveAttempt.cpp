@@ -235,21 +235,27 @@ struct AttemptState {
 
 // Read by every attempt, on whichever thread it runs.
 std::atomic<std::int64_t> g_attemptGridBudget{kAttemptGridBudget};
+std::atomic<std::int64_t> g_attemptStepBudget{kAttemptStepBudget};
+std::atomic<std::int64_t> g_searchStepBudget{kSearchStepBudget};
 
 // The attempt's own work count and budget while it runs; the caller's come back after it.
 class AttemptWorkScope {
 public:
-    AttemptWorkScope(std::int64_t budget, std::int64_t gridBudget)
+    AttemptWorkScope(std::int64_t budget, std::int64_t gridBudget, std::int64_t stepBudget)
     {
         SolverThreadContext& context = CurrentSolverContext();
         savedWork_ = context.work;
         savedBudget_ = context.workBudget;
         savedGrid_ = context.gridPositions;
         savedGridBudget_ = context.gridBudget;
+        savedSteps_ = context.steps;
+        savedStepBudget_ = context.stepBudget;
         context.work = 0;
         context.workBudget = budget;
         context.gridPositions = 0;
         context.gridBudget = gridBudget;
+        context.steps = 0;
+        context.stepBudget = stepBudget;
     }
     // The caller's count goes on with the attempt's work added: a search reads from it what each
     // of its attempts did.
@@ -260,6 +266,8 @@ public:
         context.workBudget = savedBudget_;
         context.gridPositions = savedGrid_;
         context.gridBudget = savedGridBudget_;
+        context.steps = savedSteps_ + context.steps;
+        context.stepBudget = savedStepBudget_;
     }
     AttemptWorkScope(const AttemptWorkScope&) = delete;
     AttemptWorkScope& operator=(const AttemptWorkScope&) = delete;
@@ -269,6 +277,8 @@ private:
     std::int64_t savedBudget_ = 0;
     std::int64_t savedGrid_ = 0;
     std::int64_t savedGridBudget_ = 0;
+    std::int64_t savedSteps_ = 0;
+    std::int64_t savedStepBudget_ = 0;
 };
 
 // The counted work of a compaction of n copies, reckoned before it runs: a remembered compaction
@@ -498,6 +508,22 @@ AttemptGridBudgetScope::~AttemptGridBudgetScope()
     g_attemptGridBudget.store(previous_);
 }
 
+StepBudgetScope::StepBudgetScope(std::int64_t attempt, std::int64_t search)
+    : previousAttempt_(g_attemptStepBudget.exchange(attempt)),
+      previousSearch_(g_searchStepBudget.exchange(search))
+{}
+
+StepBudgetScope::~StepBudgetScope()
+{
+    g_attemptStepBudget.store(previousAttempt_);
+    g_searchStepBudget.store(previousSearch_);
+}
+
+std::int64_t CurrentSearchStepBudget()
+{
+    return g_searchStepBudget.load();
+}
+
 void NoteSearchWorkSpent(LayoutResult& result, const SolveOptions& options)
 {
     const QString note = SolverTextFor(SolverText::WorkBudgetSpent, options);
@@ -549,7 +575,7 @@ LayoutResult SolveLayoutAttempt(std::span<const MoldRecord> molds, std::span<con
                                 SequenceVariant variant, const SolveOptions& options,
                                 const SearchDeadline* deadline, std::int32_t heldBackMold)
 {
-    const AttemptWorkScope work(kAttemptWorkBudget, g_attemptGridBudget.load());
+    const AttemptWorkScope work(kAttemptWorkBudget, g_attemptGridBudget.load(), g_attemptStepBudget.load());
     LayoutResult result;
     const bool offset = IsOffsetArm(arm);
     const Length spiderRadius = SetResultArmFigures(result, arm);

@@ -31,6 +31,40 @@ inline constexpr std::int64_t kAttemptWorkBudget = 400000;
 // are placed by the other families. Requests of a few hundred copies stay far below it.
 inline constexpr std::int64_t kAttemptGridBudget = 400'000'000;
 
+// The steps an attempt's placement searches take (the copies they visit and the positions they try;
+// see SolverThreadContext::steps), after which it stops improving its layout and leaves the grid
+// out, as past its work or grid budget. The work and the grid positions count what a search is
+// asked; the steps count what it does, which hundreds of copies crowded near the positions tried
+// make many times more. About three seconds of one core; requests of a few dozen copies take a few
+// million, a thousand small copies crowded among large ones over a billion with the grid.
+inline constexpr std::int64_t kAttemptStepBudget = 400'000'000;
+
+// What one unit of counted work costs in steps: a trial layout or compaction of a copy takes about
+// as long as five hundred copies visited.
+inline constexpr std::int64_t kStepsPerWork = 500;
+
+// The steps a search's attempts take together, their work counted in steps too, in their fixed
+// order, after which it starts no further attempt (as past kSearchWorkBudget): with the attempt
+// budget it bounds the time of a whole solve, every family, pass and attempt, on any machine and
+// thread count alike (about fifteen seconds of one core, spread over the cores there are).
+inline constexpr std::int64_t kSearchStepBudget = 2'000'000'000;
+
+// The step budgets of every attempt and search started while the scope lives, on any thread (for
+// tests: small budgets show on a small request what hundreds of crowded copies reach).
+class StepBudgetScope {
+public:
+    StepBudgetScope(std::int64_t attempt, std::int64_t search);
+    ~StepBudgetScope();
+    StepBudgetScope(const StepBudgetScope&) = delete;
+    StepBudgetScope& operator=(const StepBudgetScope&) = delete;
+
+private:
+    std::int64_t previousAttempt_;
+    std::int64_t previousSearch_;
+};
+// The step budget of the searches starting now.
+std::int64_t CurrentSearchStepBudget();
+
 // Sets the grid budget of every attempt started while the scope lives, on any thread (for tests:
 // a small budget shows on a small request what about seven hundred copies reach).
 class AttemptGridBudgetScope {

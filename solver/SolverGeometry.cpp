@@ -86,6 +86,7 @@ double NearestCentreMm(std::span<const PlacedMold> placements, std::int32_t skip
     // The root grows with its argument, so the least distance is the root of the least square.
     bool any = false;
     double best = 0.0;
+    CountPlacementSteps(static_cast<std::int64_t>(placements.size()) + 1);
     for (std::size_t i = 0; i < placements.size(); ++i) {
         if (skippedIndex >= 0 && static_cast<std::size_t>(skippedIndex) == i)
             continue;
@@ -190,7 +191,7 @@ bool FitsArmLoad(const ArmModel& arm, double currentLoadKg, double addedWeightKg
         return false;
     if (arm.maxLoadKg <= 0)
         return true;
-    return currentLoadKg + addedWeightKg <= arm.maxLoadKg + 1e-4;
+    return currentLoadKg + addedWeightKg <= arm.maxLoadKg + scoring::kWeightToleranceKg;
 }
 
 bool FootprintFitsRadius(Length x, Length y, Length width, Length depth, Length radius, bool round)
@@ -406,7 +407,7 @@ double CrowdingTerm(const PlacedMold& a, const PlacedMold& b)
     if (BeyondCrowdingReach(a, b))
         return 0.0;
     const Length m = std::min(std::min(a.width, a.depth), std::min(b.width, b.depth));
-    const double target = std::clamp(ScaledLengthToMillimetres(0.18, m), 60.0, 140.0);
+    const double target = std::clamp(ScaledLengthToMillimetres(0.18, m), 60.0, kCrowdingReachMm);
     return std::max(target - FootprintDistanceMm(a, b), 0.0);
 }
 
@@ -444,7 +445,7 @@ double CrowdingColumnsInCells(std::span<const PlacedMold> placements)
     const Length extent = LargestExtent(placements);
     double sum = 0.0;
     // A pair within the reach lies less than one cell apart on each axis.
-    const CellIndex cells = extent > kFar ? CellIndex() : CellIndex(placements, 140001 + extent);
+    const CellIndex cells = extent > kFar ? CellIndex() : CellIndex(placements, kCrowdingReachUm + extent);
     if (!cells.Usable()) {
         for (std::size_t j = 1; j < n; ++j)
             sum = AddCrowdingColumn(sum, placements, j);
@@ -511,7 +512,7 @@ double CrowdingSum(std::span<const PlacedMold> placements)
     // A short list sums its pairs in list order. A long one sums them copy after copy (the same
     // terms, rounded in another order), found in cells and remembered, which pays off with hundreds
     // of copies.
-    if (placements.size() < scoring::kCrowdingCellsFrom)
+    if (placements.size() < kCellsFrom)
         return CrowdingSumAllPairs(placements);
     thread_local CrowdingMemo memo;
     return memo.Sum(placements);
@@ -594,6 +595,7 @@ bool CellIndex::NearestSquaredMm(std::span<const PlacedMold> placements, std::si
     const double margin = 1e-12 * (1.0 + std::fabs(px) + std::fabs(py) + farMm);
     const auto visitCell = [&](Length row, Length column) {
         const auto c = static_cast<std::size_t>(row * columns_ + column);
+        CountPlacementSteps(1 + start_[c + 1] - start_[c]);
         for (std::uint32_t k = start_[c]; k < start_[c + 1]; ++k) {
             const std::size_t i = bucketed_[k];
             if (i != skipped)

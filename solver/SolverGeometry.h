@@ -217,6 +217,20 @@ double WeightedCentroid(std::span<const PlacedMold> placements, std::span<const 
 double CrowdingTerm(const PlacedMold& a, const PlacedMold& b);
 double CrowdingSum(std::span<const PlacedMold> placements);
 
+// The steps the calling thread's placement searches took: the copies they visited, in cells or in a
+// sweep, and the positions they tried. What a search visits depends on what it reads alone, so its
+// steps count alike on any thread; they track its time far closer than the copies it searched.
+inline thread_local std::int64_t t_placementSteps = 0;
+inline void CountPlacementSteps(std::int64_t steps)
+{
+    t_placementSteps += steps;
+}
+
+// From this many copies a list is sorted into cells (CellIndex) and searched cell by cell: below it
+// a sweep of the list costs less than sorting it. Every search of a list, the crowding sums and
+// the swap pass's bound of a trial's crowding go by this one count.
+inline constexpr std::size_t kCellsFrom = 64;
+
 // The copies of a list sorted into square cells, so that the copies whose centres lie less than a
 // cell from a point on each axis are listed without a sweep of the whole list. Not usable when
 // the list's cells would be too many or its figures near overflow: callers then sweep.
@@ -243,14 +257,17 @@ public:
             return false;
         const Length cx = FloorDiv(x) - minX_;
         const Length cy = FloorDiv(y) - minY_;
+        std::int64_t visited = 1;
         for (Length row = std::max<Length>(cy - 1, 0); row <= std::min(cy + 1, rows_ - 1); ++row) {
             for (Length column = std::max<Length>(cx - 1, 0); column <= std::min(cx + 1, columns_ - 1);
                  ++column) {
                 const auto c = static_cast<std::size_t>(row * columns_ + column);
+                visited += start_[c + 1] - start_[c];
                 for (std::uint32_t k = start_[c]; k < start_[c + 1]; ++k)
                     visit(static_cast<std::size_t>(bucketed_[k]));
             }
         }
+        CountPlacementSteps(visited);
         return true;
     }
 
@@ -271,12 +288,20 @@ private:
 
 // The larger side of the list's largest footprint (a round one's diameter).
 Length LargestExtent(std::span<const PlacedMold> placements);
-// True when the footprints' bounding boxes are more than 140 mm apart on one axis (exact integer
-// test). The free distance between the footprints is then above the largest crowding target, so
-// the pair's crowding term is exactly 0 and need not be computed.
+// The largest crowding target (mm): footprints farther apart than this add no crowding.
+inline constexpr double kCrowdingReachMm = 140.0;
+// The reach in whole micrometres with one to spare, so a test in integers never leaves out a pair
+// within it.
+inline constexpr Length kCrowdingReachUm =
+    static_cast<Length>(MillimetresToMicrometres(kCrowdingReachMm)) + 1;
+static_assert(kCrowdingReachUm == 140001);
+
+// True when the footprints' bounding boxes are more than the crowding reach apart on one axis
+// (exact integer test). The free distance between the footprints is then above the largest
+// crowding target, so the pair's crowding term is exactly 0 and need not be computed.
 inline bool BeyondCrowdingReach(const PlacedMold& a, const PlacedMold& b)
 {
-    constexpr Length kReachTwice = 2 * 140001;  // 140.001 mm, doubled to stay in whole micrometres
+    constexpr Length kReachTwice = 2 * kCrowdingReachUm;  // doubled to stay in whole micrometres
     const Length adepth = a.round ? a.width : a.depth;
     const Length bdepth = b.round ? b.width : b.depth;
     const Length dx = a.x > b.x ? a.x - b.x : b.x - a.x;

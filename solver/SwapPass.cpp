@@ -299,8 +299,7 @@ bool SwapImproveDual(SpiderState& upper, SpiderState& lower, std::span<const Mol
     const ScoreFloor floor(upper, lower, molds, arm, spiderRadius);
     CrowdingChange crowdingChange(upper, lower, crowding);
     // On a short list the full score costs little more than the bound.
-    const bool boundCrowding =
-        remember && upper.placements.size() + lower.placements.size() >= scoring::kCrowdingCellsFrom;
+    const bool boundCrowding = remember && upper.placements.size() + lower.placements.size() >= kCellsFrom;
 
     // Moves, upper to lower then lower to upper.
     for (const SpiderSide from : {SpiderSide::Upper, SpiderSide::Lower}) {

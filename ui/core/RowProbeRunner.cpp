@@ -135,6 +135,7 @@ void RowProbeRunner::Retire(const std::shared_ptr<Batch>& batch)
 void RowProbeRunner::WorkerLoop(std::stop_token stop)
 {
     platform::LowerThisThreadPriority();
+    platform::NameThisThread("hv-probe");
     while (true) {
         std::shared_ptr<Batch> batch;
         std::size_t probe = 0;

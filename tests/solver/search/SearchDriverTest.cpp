@@ -350,6 +350,51 @@ TEST(SearchDriver, AGridBudgetLeavesTheGridOutAlikeOnAnyThreadCount)
     EXPECT_EQ(counted, alone);
 }
 
+// The steps of the placement searches (copies visited, positions tried) bound an attempt and a
+// search as the work does (here small budgets, as a thousand copies crowded among large ones
+// reach them): past the attempt's the grid is left out and the passes stop, past the search's no
+// further attempt starts, and the result says the work limit was reached. A search's steps count
+// alike whether it ran or a memo shared with other threads answered, and an attempt spread to
+// another thread past the budget is dropped unseen, so one thread and four end alike.
+TEST(SearchDriver, StepBudgetsEndAttemptsAndSearchesAlikeOnAnyThreadCount)
+{
+    const QString note = kWorkLimitNote;
+    std::vector<MoldRecord> molds{Mold("Tiny", 5, 5, 50, 0.5), Mold("Drum", 300, 300, 200, 15)};
+    molds[1].round = true;
+    const std::vector<std::int32_t> quantities{60, 12};
+    ArmModel arm = OffsetArm();
+    arm.offsetRiserHeights = {150 * kMm, 300 * kMm};
+    SolveOptions options = English();
+    options.searchMode = SearchMode::Balanced;
+    options.clearanceMin = options.clearanceTarget = 2 * kMm;
+    options.qUseOffsetArmRiser = true;  // no polar rings: they place copies without a search
+    struct Case {
+        const char* what;
+        std::int64_t attempt;
+        std::int64_t search;
+        bool noted;
+    };
+    const Case cases[] = {
+        {"no budget reached", kAttemptStepBudget, kSearchStepBudget, false},
+        {"the attempt's budget", 20'000, kSearchStepBudget, true},
+        {"the search's budget", kAttemptStepBudget, 300'000, true},
+        {"both", 20'000, 100'000, true},
+    };
+    for (const Case& c : cases) {
+        const auto solve = [&](std::int32_t threads) {
+            const AttemptThreadsScope scope(threads, 0);
+            const StepBudgetScope budget(c.attempt, c.search);
+            return RunLayoutSearchUnconstrained(molds, quantities, arm, options);
+        };
+        const LayoutResult alone = solve(1);
+        EXPECT_EQ(alone.notes.contains(note), c.noted)
+            << c.what << ": " << alone.notes.join(QLatin1Char('|')).toStdString();
+        EXPECT_GT(alone.placedCount, 0) << c.what;
+        EXPECT_TRUE(FinalLayoutValid(alone, molds, quantities, arm, options)) << c.what;
+        EXPECT_EQ(solve(4), alone) << c.what;
+    }
+}
+
 // The search by its definition: every attempt run on its own, the first strictly better one kept.
 LayoutResult BestOfEveryAttempt(std::span<const MoldRecord> molds, std::span<const std::int32_t> qty,
                                 const ArmModel& arm, std::span<const ManualMove> moves,
