@@ -73,32 +73,27 @@ QJsonObject ChangedCells(const QJsonObject& before, const QJsonObject& after)
 // A window on a private masterdata copy and settings file.
 class Window {
 public:
-    Window() : savedProfile_(gAppProfile), savedSettings_(gAppSettings)
+    Window()
     {
         WidgetTestApp();
-        EXPECT_TRUE(BuildAppProfile(gAppProfile, 0, UiLanguage::English));
+        MainFormSetup setup;
+        EXPECT_TRUE(BuildAppProfile(setup.profile, 0, UiLanguage::English));
         masterdataPath = dir_.filePath(QStringLiteral("masterdata.xlsx"));
         EXPECT_TRUE(QFile::copy(QStringLiteral(HV_SOURCE_DIR "/data/wepz/masterdata.xlsx"), masterdataPath));
         QFile::setPermissions(masterdataPath, QFile::ReadOwner | QFile::WriteOwner);
-        gAppProfile.masterdataPath = masterdataPath;
-        gAppSettings = AppSettings{};
-        gAppSettings.settingsPath = dir_.filePath(QStringLiteral("setting.json"));
-        MainFormSetup setup;
+        setup.profile.masterdataPath = masterdataPath;
+        settingsPath_ = dir_.filePath(QStringLiteral("setting.json"));
+        setup.settings.settingsPath = settingsPath_;
         setup.session = &session;
         setup.dialogs = &dialogs;
-        form = std::make_unique<THvMainForm>(setup);
+        form = std::make_unique<THvMainForm>(std::move(setup));
         form->resize(1400, 860);
         form->show();
         form->activateWindow();  // its keys work only in the active window
         EXPECT_TRUE(QTest::qWaitForWindowActive(form.get()));
         QApplication::processEvents();
     }
-    ~Window()
-    {
-        form.reset();
-        gAppProfile = savedProfile_;
-        gAppSettings = savedSettings_;
-    }
+    ~Window() { form.reset(); }
     MainController& Controller() { return form->Controller(); }
     void Activate(TabRef tab)
     {
@@ -124,7 +119,7 @@ public:
     }
     QString SettingsFile()
     {
-        QFile file(gAppSettings.settingsPath);
+        QFile file(settingsPath_);
         return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
     }
 
@@ -135,8 +130,7 @@ public:
 
 private:
     QTemporaryDir dir_;
-    AppProfile savedProfile_;
-    AppSettings savedSettings_;
+    QString settingsPath_;
 };
 
 // Types as a user would; Enter only when asked. The box keeps the focus.
