@@ -4,7 +4,7 @@
 
 namespace {
 
-constexpr EnumNameTable<StepOp, 27> kStepOpNames{{
+constexpr EnumNameTable<StepOp, 28> kStepOpNames{{
     {StepOp::NewLayout, "NewLayout"},
     {StepOp::OpenLayout, "OpenLayout"},
     {StepOp::SaveLayout, "SaveLayout"},
