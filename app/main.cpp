@@ -101,7 +101,10 @@ int RunProgram()
             PrepareStartup(gAppProfile, gAppSettings, kBuildEditionKind);
             QApplication::setApplicationName(QStringLiteral("Halvorsett"));
             // Declared before the form: the form's close-down ends the session.
-            BundleSessionLog session(ProgramSessionContext());
+            SessionContext context = ProgramSessionContext();
+            // A signal's end does not wait for step pictures still to be encoded.
+            context.signalled = [] { return gTerminationSignalled.load(std::memory_order_relaxed); };
+            BundleSessionLog session(std::move(context));
             CatchTerminationSignals();
             ReplayRunWatch replay;
             replay.stopRequested = [] { return gTerminationSignalled.load(std::memory_order_relaxed); };
