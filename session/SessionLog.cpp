@@ -261,13 +261,14 @@ void SessionLog::EndSession(const QString& stateText)
             QStringList shots;
             for (const std::string& name : names)
                 shots << kShotsFolderName + u'/' + QString::fromStdString(name);
-            WriteLogLine(debugLogStream_.get(),
-                         head
-                             + QStringLiteral("The run was ended by a termination signal: %1 step %2 not yet "
-                                              "written left out of the bundle: %3")
-                                   .arg(names.size())
-                                   .arg(names.size() == 1 ? QStringLiteral("picture") : QStringLiteral("pictures"))
-                                   .arg(shots.join(QStringLiteral(", "))));
+            WriteLogLine(
+                debugLogStream_.get(),
+                head
+                    + QStringLiteral("The run was ended by a termination signal: %1 step %2 not yet "
+                                     "written left out of the bundle: %3")
+                          .arg(names.size())
+                          .arg(names.size() == 1 ? QStringLiteral("picture") : QStringLiteral("pictures"))
+                          .arg(shots.join(QStringLiteral(", "))));
         });
     }
     WriteBundleManifest();

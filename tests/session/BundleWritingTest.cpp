@@ -293,8 +293,8 @@ TEST(BundleWriter, ASignalLeavesOutThePicturesNotYetEncoded)
 {
     for (const BundleWriting writing : {BundleWriting::Worker, BundleWriting::Inline}) {
         for (const bool signal : {true, false}) {
-            SCOPED_TRACE(testing::Message() << "inline " << (writing == BundleWriting::Inline) << ", signal "
-                                            << signal);
+            SCOPED_TRACE(testing::Message()
+                         << "inline " << (writing == BundleWriting::Inline) << ", signal " << signal);
             std::atomic<bool> signalled = false;
             std::promise<void> started;
             std::promise<void> release;
@@ -321,15 +321,16 @@ TEST(BundleWriter, ASignalLeavesOutThePicturesNotYetEncoded)
             writer.Post([&done] { done.push_back("debug line"); });
             writer.Flush();
             EXPECT_EQ(writer.EndedBySignal(), signal);
-            const std::vector<std::string> all = writing == BundleWriting::Worker
-                                                     ? std::vector<std::string>{"a.png", "b.png", "copy",
-                                                                                "c.png", "manifest", "d.png",
-                                                                                "debug line"}
-                                                     : std::vector<std::string>{"d.png", "debug line"};
+            const std::vector<std::string> all =
+                writing == BundleWriting::Worker
+                    ? std::vector<std::string>{"a.png",    "b.png", "copy",      "c.png",
+                                               "manifest", "d.png", "debug line"}
+                    : std::vector<std::string>{"d.png", "debug line"};
             std::vector<std::string> kept;
             std::vector<std::string> leftOut;
             for (const std::string& name : all)
-                (signal && name != "a.png" && name.find('.') != std::string::npos ? leftOut : kept).push_back(name);
+                (signal && name != "a.png" && name.find('.') != std::string::npos ? leftOut : kept)
+                    .push_back(name);
             EXPECT_EQ(done, kept);
             EXPECT_EQ(writer.LeftOutPictures(), leftOut);
         }
@@ -368,12 +369,13 @@ TEST(BundleWriting, ASignalEndsTheBundleWithoutThePicturesStillQueued)
             QString());
         started.get_future().wait();
         for (int qty = 1; qty <= 4; ++qty) {
-            log.LogUiOp(QStringLiteral("SetQty"), QString(), QStringLiteral("Set requested mold quantity"),
-                        [&encoded] {
-                            ++encoded;
-                            return PngBytes(3, 3);
-                        },
-                        QString());
+            log.LogUiOp(
+                QStringLiteral("SetQty"), QString(), QStringLiteral("Set requested mold quantity"),
+                [&encoded] {
+                    ++encoded;
+                    return PngBytes(3, 3);
+                },
+                QString());
             log.LogDebug(QStringLiteral("line %1").arg(qty));
         }
         signalled = signal;
