@@ -19,15 +19,28 @@ constexpr int kBackgroundSteps = 5;
 
 }  // namespace
 
-void LowerThisThreadPriority()
+LoweredThread LowerThisThreadPriority()
 {
     // On Linux a nice value belongs to the thread, named by its kernel id.
-    const auto thread = static_cast<id_t>(::syscall(SYS_gettid));
+    LoweredThread thread;
+    thread.threadId = ::syscall(SYS_gettid);
     errno = 0;
-    const int now = ::getpriority(PRIO_PROCESS, thread);
+    const int now = ::getpriority(PRIO_PROCESS, static_cast<id_t>(thread.threadId));
     if (now == -1 && errno != 0)
-        return;
-    ::setpriority(PRIO_PROCESS, thread, now + kBackgroundSteps);
+        return thread;
+    thread.normal = now;
+    thread.lowered = now + kBackgroundSteps;
+    thread.valid = ::setpriority(PRIO_PROCESS, static_cast<id_t>(thread.threadId), thread.lowered) == 0;
+    return thread;
+}
+
+bool SetLoweredThreadPriority(const LoweredThread& thread, bool lowered)
+{
+    if (!thread.valid)
+        return false;
+    return ::setpriority(PRIO_PROCESS, static_cast<id_t>(thread.threadId),
+                         lowered ? thread.lowered : thread.normal)
+           == 0;
 }
 
 void NameThisThread(const char* name)

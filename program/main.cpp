@@ -103,7 +103,10 @@ int RunProgram()
             PrepareStartup(profile, settings, kBuildEditionKind);
             QApplication::setApplicationName(QStringLiteral("Halvorsett"));
             // Declared before the form: the form's close-down ends the session.
-            BundleSessionLog session(ProgramSessionContext(profile, settings));
+            SessionContext context = ProgramSessionContext(profile, settings);
+            // A signal's end does not wait for step pictures still to be encoded.
+            context.signalled = [] { return gTerminationSignalled.load(std::memory_order_relaxed); };
+            BundleSessionLog session(std::move(context));
             CatchTerminationSignals();
             ReplayRunWatch replay;
             replay.stopRequested = [] { return gTerminationSignalled.load(std::memory_order_relaxed); };

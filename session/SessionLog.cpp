@@ -103,7 +103,9 @@ void WriteLogLine(QFile* stream, const QString& line)
     stream->flush();
 }
 
-SessionLog::SessionLog(SessionContext context) : context_(std::move(context)), writer_(context_.writing) {}
+SessionLog::SessionLog(SessionContext context)
+    : context_(std::move(context)), writer_(context_.writing, context_.signalled)
+{}
 
 SessionLog::~SessionLog() = default;
 
@@ -249,8 +251,28 @@ void SessionLog::EndSession(const QString& stateText)
     WriteRecord(
         RecordHead(step, stamp, "SessionEnd").Add("stateFingerprint", JsonOrEmptyObject(stateText)).Text());
     state_.closedAt = stamp;
+    if (writer_.EndedBySignal()) {
+        // Queued last, after every picture was written or left out.
+        const QString head = stamp + QStringLiteral(": ");
+        writer_.Post([this, head] {
+            const std::vector<std::string> names = writer_.LeftOutPictures();
+            if (names.empty())
+                return;
+            QStringList shots;
+            for (const std::string& name : names)
+                shots << kShotsFolderName + u'/' + QString::fromStdString(name);
+            WriteLogLine(
+                debugLogStream_.get(),
+                head
+                    + QStringLiteral("The run was ended by a termination signal: %1 step %2 not yet "
+                                     "written left out of the bundle: %3")
+                          .arg(names.size())
+                          .arg(names.size() == 1 ? QStringLiteral("picture") : QStringLiteral("pictures"))
+                          .arg(shots.join(QStringLiteral(", "))));
+        });
+    }
     WriteBundleManifest();
-    writer_.Flush();
+    writer_.FlushAtNormalPriority();
     debugLogStream_.reset();
     replayLogStream_.reset();
     state_.active = false;
@@ -292,10 +314,10 @@ void SessionLog::LogUiOp(const QString& op, const QString& argsJson, const QStri
 void SessionLog::SaveShot(std::int32_t step, const QString& op, const QString& stamp,
                           const std::function<QByteArray()>& picturePng)
 {
-    const QString path =
-        QDir(state_.bundleDir).absoluteFilePath(kShotsFolderName + u'/' + UiOpShotName(step, op));
+    const QString name = UiOpShotName(step, op);
+    const QString path = QDir(state_.bundleDir).absoluteFilePath(kShotsFolderName + u'/' + name);
     const QString failed = stamp + QStringLiteral(": Capture shot failed.");
-    writer_.Post([this, path, failed, picturePng] {
+    writer_.PostPicture(name.toStdString(), [this, path, failed, picturePng] {
         const QByteArray png = picturePng();
         if (png.isEmpty())
             return;

@@ -52,6 +52,9 @@ struct SessionContext {
     std::function<QDateTime()> now;  // local time; the system clock when empty
     int gitTimeoutMs = 3000;
     BundleWriting writing = BundleWriting::Worker;
+    // True once a termination signal ends the run: step pictures not yet encoded are left out of
+    // the bundle (debug.log names them). Read on the writer thread too; empty for never.
+    std::function<bool()> signalled;
 };
 
 // The context of the running program: the profile and settings it started with, its own path and
@@ -83,7 +86,8 @@ public:
     bool StartSession(const QString& appTitle, const QString& sourceType, const QString& sourceFile,
                       const QString& inputKind, bool captureShots);
     // Writes the SessionEnd record with the state text ({} when empty), waits until the bundle
-    // is complete on disk and closes the logs. Does nothing when no session is active.
+    // is complete on disk and closes the logs. Does nothing when no session is active. After a
+    // termination signal the pictures not yet encoded are left out and debug.log names them.
     void EndSession(const QString& stateText);
 
     // At most once per session.

@@ -7,6 +7,7 @@
 
 #include "model/JsonText.h"
 #include "session/BundleWriter.h"
+#include "session/Sha256.h"
 
 #include <QDirIterator>
 #include <QJsonArray>
@@ -282,5 +283,136 @@ TEST(BundleWriting, AReplayWaitsForTheBundleBeforeItsResult)
         EXPECT_FALSE(resultBeforeFlush) << lines.toStdString();
         for (const QString& result : results)
             EXPECT_TRUE(QFileInfo::exists(result)) << result.toStdString();
+    }
+}
+
+// A termination signal leaves out the pictures still waiting to be encoded, and those posted after
+// it; every other write still runs in order and the writer names what it left out. Without the
+// signal nothing is left out.
+TEST(BundleWriter, ASignalLeavesOutThePicturesNotYetEncoded)
+{
+    for (const BundleWriting writing : {BundleWriting::Worker, BundleWriting::Inline}) {
+        for (const bool signal : {true, false}) {
+            SCOPED_TRACE(testing::Message()
+                         << "inline " << (writing == BundleWriting::Inline) << ", signal " << signal);
+            std::atomic<bool> signalled = false;
+            std::promise<void> started;
+            std::promise<void> release;
+            std::shared_future<void> released = release.get_future().share();
+            std::vector<std::string> done;
+            BundleWriter writer(writing, [&signalled] { return signalled.load(); });
+            if (writing == BundleWriting::Worker) {
+                // The first picture is being encoded when the signal comes: it is finished.
+                writer.PostPicture("a.png", [&] {
+                    started.set_value();
+                    released.wait_for(5s);
+                    done.push_back("a.png");
+                });
+                started.get_future().wait();
+                for (const char* name : {"b.png", "copy", "c.png", "manifest"})
+                    if (name[1] == '.')
+                        writer.PostPicture(name, [&done, name] { done.push_back(name); });
+                    else
+                        writer.Post([&done, name] { done.push_back(name); });
+            }
+            signalled = signal;
+            release.set_value();
+            writer.PostPicture("d.png", [&done] { done.push_back("d.png"); });
+            writer.Post([&done] { done.push_back("debug line"); });
+            writer.Flush();
+            EXPECT_EQ(writer.EndedBySignal(), signal);
+            const std::vector<std::string> all =
+                writing == BundleWriting::Worker
+                    ? std::vector<std::string>{"a.png",    "b.png", "copy",      "c.png",
+                                               "manifest", "d.png", "debug line"}
+                    : std::vector<std::string>{"d.png", "debug line"};
+            std::vector<std::string> kept;
+            std::vector<std::string> leftOut;
+            for (const std::string& name : all)
+                (signal && name != "a.png" && name.find('.') != std::string::npos ? leftOut : kept)
+                    .push_back(name);
+            EXPECT_EQ(done, kept);
+            EXPECT_EQ(writer.LeftOutPictures(), leftOut);
+        }
+    }
+}
+
+// A run ended by a signal ends its bundle without encoding the pictures still queued: debug.log
+// names them in one line, the copies, their digests, the debug lines and the last manifest are
+// written, and the manifest names only files that exist. The normal end writes every picture.
+TEST(BundleWriting, ASignalEndsTheBundleWithoutThePicturesStillQueued)
+{
+    for (const bool signal : {true, false}) {
+        SCOPED_TRACE(signal ? "signal" : "normal end");
+        Sandbox s;
+        QDir(s.Bundles()).removeRecursively();
+        std::atomic<bool> signalled = false;
+        std::atomic<int> encoded = 0;
+        std::promise<void> started;
+        std::promise<void> release;
+        std::shared_future<void> released = release.get_future().share();
+        SessionContext context = s.Context(BundleWriting::Worker);
+        context.signalled = [&signalled] { return signalled.load(); };
+        SessionLog log(context);
+        ASSERT_TRUE(log.StartSession(QStringLiteral("T"), QStringLiteral("Boot"), s.masterdata,
+                                     kBundleKindMasterdata, true));
+        const QString bundle = log.GetSessionDir();
+        const QString saved = log.RegisterBundleOutput(s.plan, kBundleKindLayoutSave);
+        log.LogUiOp(
+            QStringLiteral("SaveLayout"), QString(), QStringLiteral("Save layout workbook"),
+            [&] {
+                started.set_value();
+                released.wait_for(5s);
+                ++encoded;
+                return PngBytes(4, 4);
+            },
+            QString());
+        started.get_future().wait();
+        for (int qty = 1; qty <= 4; ++qty) {
+            log.LogUiOp(
+                QStringLiteral("SetQty"), QString(), QStringLiteral("Set requested mold quantity"),
+                [&encoded] {
+                    ++encoded;
+                    return PngBytes(3, 3);
+                },
+                QString());
+            log.LogDebug(QStringLiteral("line %1").arg(qty));
+        }
+        signalled = signal;
+        release.set_value();
+        log.LogDebug(QStringLiteral("Termination signal: the run ends; nothing was unsaved."));
+        log.EndSession(QString());
+
+        QStringList shots = QDir(bundle + QStringLiteral("/shots")).entryList(QDir::Files, QDir::Name);
+        const QStringList all = {"0002_UiOp_SaveLayout.png", "0003_UiOp_SetQty.png", "0004_UiOp_SetQty.png",
+                                 "0005_UiOp_SetQty.png", "0006_UiOp_SetQty.png"};
+        EXPECT_EQ(shots, signal ? all.mid(0, 1) : all);
+        EXPECT_EQ(encoded.load(), signal ? 1 : 5);
+        QStringList debug = {"line 1", "line 2", "line 3", "line 4",
+                             "Termination signal: the run ends; nothing was unsaved."};
+        if (signal)
+            debug << "The run was ended by a termination signal: 4 step pictures not yet written left out of "
+                     "the bundle: shots/0003_UiOp_SetQty.png, shots/0004_UiOp_SetQty.png, "
+                     "shots/0005_UiOp_SetQty.png, shots/0006_UiOp_SetQty.png";
+        for (QString& line : debug)
+            line.prepend(QStringLiteral("2025-03-09_14:05:07: "));
+        EXPECT_EQ(LogLines(bundle + QStringLiteral("/debug.log")), debug);
+
+        const QJsonObject manifest = ParseObject(Text(bundle + u'/' + kManifestFileName));
+        EXPECT_EQ(manifest.value(QStringLiteral("sessionStatus")).toString(), QStringLiteral("ended"));
+        EXPECT_EQ(manifest.value(QStringLiteral("stepCount")).toInt(), 7);
+        const QJsonObject paths = manifest.value(QStringLiteral("paths")).toObject();
+        for (const QString& key : paths.keys())
+            EXPECT_TRUE(QFileInfo::exists(bundle + u'/' + paths.value(key).toString())) << key.toStdString();
+        for (const char* side : {"inputs", "outputs"}) {
+            const QJsonArray entries = manifest.value(QLatin1String(side)).toArray();
+            ASSERT_EQ(entries.size(), 1) << side;
+            const QJsonObject entry = entries.first().toObject();
+            const QString copy = bundle + u'/' + entry.value(QStringLiteral("bundlePath")).toString();
+            EXPECT_TRUE(QFileInfo::exists(copy)) << side;
+            EXPECT_EQ(entry.value(QStringLiteral("sha256")).toString(), Sha256FileHex(copy)) << side;
+        }
+        EXPECT_EQ(saved, QStringLiteral("outputs/plan.xlsx"));
+        EXPECT_EQ(QDir(bundle).entryList({QStringLiteral("*.tmp")}, QDir::Files), QStringList());
     }
 }
