@@ -316,7 +316,11 @@ public:
     // between was not edited before: each row's cells are set once, a column is added once.
     void Begin()
     {
-        undo_ = Undo{{}, {}, sheet_.editedColumnCount, result_.cells, result_.changes.size(),
+        undo_ = Undo{{},
+                     {},
+                     sheet_.editedColumnCount,
+                     result_.cells,
+                     result_.changes.size(),
                      result_.addedColumns.size()};
     }
     void Keep() { undo_.reset(); }
@@ -384,7 +388,8 @@ private:
     void Note(int row, int column, const QString& before)
     {
         ++result_.cells;
-        result_.changes.push_back({QString(), CellName(row, column), before, ReadCellText(sheet_, row, column)});
+        result_.changes.push_back(
+            {QString(), CellName(row, column), before, ReadCellText(sheet_, row, column)});
         if (undo_)
             undo_->keys.push_back(MakeCellKey(row, column));
     }

@@ -62,7 +62,8 @@ void AssignMoldColours(MasterData& masterData, XlsxWorkbook* open, UiLanguage la
     QString error;
     std::vector<QString> warnings;
     std::vector<MasterdataCellChange> cells;
-    const WriteOutcome written = WriteBackMoldColoursInto(open, masterData, error, language, &warnings, &cells);
+    const WriteOutcome written =
+        WriteBackMoldColoursInto(open, masterData, error, language, &warnings, &cells);
     // Nobody asked for these cells: each is named, so a workbook under change control can account
     // for every edit.
     const QString empty = PickUiText(language, workbook_texts::kEmptyCell);

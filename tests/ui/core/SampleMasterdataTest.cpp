@@ -801,9 +801,10 @@ TEST(SampleMasterdataPage, ARaiseNeverShowsFewerWhicheverClearanceItemIsShown)
             }
         }
     }
-    std::printf("relaxed items: %d requests, %d raises, %d from a relaxed item, %d showing one, %d of those "
-                "kept at the clearance shown\n",
-                requests, raises, relaxedBefore, relaxedAfter, keptAtShown);
+    std::printf(
+        "relaxed items: %d requests, %d raises, %d from a relaxed item, %d showing one, %d of those "
+        "kept at the clearance shown\n",
+        requests, raises, relaxedBefore, relaxedAfter, keptAtShown);
     EXPECT_GE(requests, 8);
 }
 
