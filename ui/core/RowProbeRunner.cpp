@@ -183,7 +183,7 @@ void RowProbeRunner::FinishTask(const std::shared_ptr<Batch>& batch)
     if (!last)
         return;
     // The answer is on its way before another page's probes may start and answer first.
-    if (!batch->dropped && delivery)
+    if (!batch->dropped && delivery && !SearchStopRequested())
         delivery->Deliver([self = std::weak_ptr<RowProbeRunner*>(self_), batch] {
             if (const auto runner = self.lock())
                 (*runner)->Deliver(batch);
@@ -227,6 +227,13 @@ void RowProbeRunner::Settle(std::int32_t layoutId)
         lock.lock();
         --batch->unfinished;
     }
+    lock.unlock();
+    if (SearchStopRequested()) {
+        // Probes the stop cut short hold no answer: such marks are never delivered.
+        Drop(layoutId);
+        return;
+    }
+    lock.lock();
     MakeProbe made;
     made.swap(batch->make);
     lock.unlock();
