@@ -27,6 +27,8 @@ xvfb_pid=""
 cleanup() {
   [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null || true
   rm -rf "$scratch"
+  # The replay leaves its result beside the step file too; it belongs to no picture.
+  rm -f "$root/scripts/doc-pictures_replay_result.json"
 }
 trap cleanup EXIT
 
