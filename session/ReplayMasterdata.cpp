@@ -6,6 +6,7 @@
 
 #include "model/JsonReaders.h"
 #include "model/Length.h"
+#include "model/Text.h"
 #include "ui/core/LengthBox.h"
 #include "ui/core/MasterdataViews.h"
 #include "workbooks/EquipmentSheet.h"
@@ -190,10 +191,15 @@ bool Save(MainController& controller, const QJsonObject& args, QString& failure)
     MasterdataMode mode = MasterdataMode::Molds;
     if (!ShowStepTab(controller, StepOp::SaveMasterdata, args, mode, failure))
         return false;
+    controller.TakeReplayMessage();
     controller.SaveMasterClick();
     if (!controller.Masterdata().HasUnsavedEdits())
         return true;
+    // The save's own message says which cells it left and why.
+    const QString said = TrimBlanks(controller.TakeReplayMessage());
     failure = QStringLiteral("Replay SaveMasterdata left edits unsaved.");
+    if (!said.isEmpty())
+        failure = QStringLiteral("Replay SaveMasterdata left edits unsaved: ") + said;
     return false;
 }
 

@@ -63,7 +63,7 @@ bool ReplayAssertLayout(const MainController& controller, const QJsonObject& arg
 // invalid.", "Replay SetMasterdataValue unit must be \"mm\" or \"in\".", "Replay SetMasterdataValue
 // value must be a number." (a riser list: "... a riser list text or a number."), "Replay
 // SetMasterdataValue was refused: <the status line's reason>", "Replay SetMasterdataValue did not
-// reach the requested value.", "Replay SaveMasterdata left edits unsaved.".
+// reach the requested value.", "Replay SaveMasterdata left edits unsaved: <the save's message>".
 bool ReplayMasterdataOp(MainController& controller, StepOp op, const QJsonObject& args, QString& failure);
 
 // MoveRect, MoveRectToUpper, MoveRectToLower and RotateRect.

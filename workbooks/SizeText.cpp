@@ -329,6 +329,11 @@ QString WriteSizesIntoText(const QString& text, const SizeTextReading& reading,
         || reading.sizes.size() != sizes.size())
         return QString();
     QString written = text;
+    // A text written with decimal commas takes a comma in every new decimal too ("120,5*80,5*60",
+    // never "120,5*80.5*60").
+    bool decimalComma = false;
+    for (const auto& [at, length] : reading.spans)
+        decimalComma = decimalComma || Folded(text.mid(at, length)).contains(u',');
     // From the last number back, so the earlier places stay valid. A number whose value stays
     // is left as it was written ("120,50" keeps its zero).
     for (std::size_t i = sizes.size(); i-- > 0;) {
@@ -351,7 +356,7 @@ QString WriteSizesIntoText(const QString& text, const SizeTextReading& reading,
             if (number.endsWith(u'.'))
                 number.chop(1);
         }
-        if (replaced.contains(u','))
+        if (decimalComma)
             number.replace(u'.', u',');
         if (text[at] != replaced[0])
             number = FullWidth(number);

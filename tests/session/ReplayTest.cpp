@@ -659,3 +659,19 @@ TEST(Replay, AMasterdataValueTheEditorRefusesFailsTheStep)
     EXPECT_TRUE(rig.controller.Masterdata().Data() == before);
     EXPECT_TRUE(rig.session.steps.empty());
 }
+
+// A save that leaves edits unsaved fails its step with what the save said, so the replay's result
+// names the cells it left and why.
+TEST(Replay, ASaveThatLeavesEditsUnsavedFailsWithTheSavesOwnMessage)
+{
+    ReplayRig rig;
+    rig.workbooks.failure = QStringLiteral("these size cells were not written: row 3 cell I3");
+    EXPECT_FALSE(rig.Replay(
+        R"({"stepId":1,"type":"UiOp","op":"SetMasterdataValue","args":{"mode":"molds","index":0,"field":4,"value":12.3}}
+{"stepId":2,"type":"UiOp","op":"SaveMasterdata","args":{"mode":"molds"}})"));
+    const QString message = rig.Result().value(QStringLiteral("message")).toString();
+    EXPECT_TRUE(message.startsWith(QStringLiteral("Replay SaveMasterdata left edits unsaved: ")))
+        << message.toStdString();
+    EXPECT_TRUE(message.contains(rig.workbooks.failure)) << message.toStdString();
+    EXPECT_TRUE(rig.controller.Masterdata().HasUnsavedEdits());
+}

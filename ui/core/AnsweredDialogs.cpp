@@ -65,7 +65,10 @@ void AnsweredDialogs::ShowMessage(const QString& text)
 {
     switch (WhoAnswers()) {
     case Asker::User: shown_.ShowMessage(text); break;
-    case Asker::Replay: session_.LogReplayNote(QStringLiteral("Message: ") + text); break;
+    case Asker::Replay:
+        replayMessage_ = text;
+        session_.LogReplayNote(QStringLiteral("Message: ") + text);
+        break;
     case Asker::Nobody: break;
     }
 }
@@ -75,7 +78,8 @@ void AnsweredDialogs::ShowList(const QString& heading, const QStringList& lines)
     switch (WhoAnswers()) {
     case Asker::User: shown_.ShowList(heading, lines); break;
     case Asker::Replay:
-        session_.LogReplayNote(QStringLiteral("Message: ") + (QStringList{heading} + lines).join(u' '));
+        replayMessage_ = (QStringList{heading} + lines).join(u' ');
+        session_.LogReplayNote(QStringLiteral("Message: ") + replayMessage_);
         break;
     case Asker::Nobody: break;
     }

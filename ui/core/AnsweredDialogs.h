@@ -7,6 +7,8 @@
 
 #include "ui/core/Seams.h"
 
+#include <utility>
+
 struct MainFormState;
 
 class AnsweredDialogs final : public IDialogs {
@@ -26,6 +28,10 @@ public:
     SaveChoice AskSaveChanges(const SaveChangesQuestion& question) override;
     void ShowList(const QString& heading, const QStringList& lines) override;
 
+    // The last message a replay wrote into the step log instead of showing it, emptied by taking
+    // it: a failing step names what the program said.
+    QString TakeReplayMessage() { return std::exchange(replayMessage_, QString()); }
+
 private:
     enum class Asker : std::uint8_t { User, Replay, Nobody };
     Asker WhoAnswers() const;
@@ -33,4 +39,5 @@ private:
     IDialogs& shown_;
     const MainFormState& state_;
     ISessionLog& session_;
+    QString replayMessage_;
 };

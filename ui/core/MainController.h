@@ -304,6 +304,7 @@ public:
     void ResetSimulation(std::int32_t layoutId) { edits_.ResetSimulation(layoutId); }
     // Keeps the handlers quiet while code writes controls, as a user's edit never is.
     [[nodiscard]] ScopedFlag QuietHandlers() { return ScopedFlag(state_.SuppressHandlers); }
+    QString TakeReplayMessage() { return answers_.TakeReplayMessage(); }
     // The handoff's workbook and, once it is open or saved, its page (saved back on close-down).
     void SetSchedulerWorkbook(const QString& path) { state_.SchedulerWorkbookPath = path; }
     void SetSchedulerWarnings(const QStringList& warnings) { state_.SchedulerWarnings = warnings; }

@@ -743,8 +743,9 @@ TEST(SampleMasterdataPage, ARaiseNeverShowsFewerWhicheverClearanceItemIsShown)
             for (const std::size_t row : rows) {
                 SCOPED_TRACE("item " + std::to_string(item) + ", row " + std::to_string(row));
                 rig.Request(arm, request);
-                if (item > 0)
+                if (item > 0) {
                     ASSERT_TRUE(rig.controller.ChooseClearanceAlternative(1, item));
+                }
                 const RaiseSeen before = Seen(rig.Page(1).result, row);
                 const Length shownAt = PageEvaluationClearance(rig.Page(1));
                 rig.TypeQuantity(static_cast<std::int32_t>(row), rig.Page(1).quantities[row] + 1);
@@ -851,8 +852,9 @@ TEST(SampleMasterdataPage, ARaiseOfAMoldThatCannotBePlannedKeepsWhatThePagePlace
         rig.view.boxes[weight].text = QStringLiteral("0");
         rig.controller.MoldSpecEditChange(weight);
         ASSERT_EQ(rig.Page(1).molds[static_cast<std::size_t>(c.blocked)].weightKg, 0.0);
-        if (c.item > 0)
+        if (c.item > 0) {
             ASSERT_TRUE(rig.controller.ChooseClearanceAlternative(1, c.item));
+        }
         const LayoutResult before = rig.Page(1).result;
         const Length shownAt = PageEvaluationClearance(rig.Page(1));
         ASSERT_GT(before.placedCount, 0);

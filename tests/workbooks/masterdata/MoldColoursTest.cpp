@@ -153,10 +153,10 @@ TEST(MoldColourWriteBack, RewritesOnlyTheColourCellsWhenAColourWasAssigned)
     md.messages.clear();  // the import's own warnings about these small sheets
     AssignMoldColours(md);
     // Every cell written unasked is named, and nothing else is said.
-    const auto named = [](const char* cell, const char* before, const char* after) {
+    const auto named = [](const char* cell, const char* was, const char* now) {
         return QStringLiteral(
                    "程序自行写入了主数据单元格 Products!%1：%2 -> %3（每个模具使用调色板中各自的颜色）")
-            .arg(QLatin1String(cell), QString::fromUtf8(before), QString::fromUtf8(after));
+            .arg(QLatin1String(cell), QString::fromUtf8(was), QString::fromUtf8(now));
     };
     EXPECT_EQ(md.cellsWritten,
               (std::vector<QString>{named("D3", "#ADB4BE", "#ADBDB5"), named("D4", "#FF0000", "#B4AEBC"),
@@ -1412,6 +1412,8 @@ TEST(ProductSpecWriteBack, DecimalFormsRoundTripOrAreRefused)
         {u"Comma", u"120,5*80*60", false, [&](double v) { return comma(pad(cm(v), 1)) + Q(u"*80*60"); }, 2},
         {u"CommaZero", u"120,50*80*60", false, [&](double v) { return comma(pad(cm(v), 2)) + Q(u"*80*60"); },
          2},
+        // A number without decimals in a text of decimal commas takes a comma too.
+        {u"CommaBeside", u"120*80,5*60", false, [&](double v) { return comma(cm(v)) + Q(u"*80,5*60"); }, 2},
         {u"CommaMm", u"1205,5*800*600mm", false,
          [&](double v) { return comma(pad(cm(v * 10), 1)) + Q(u"*800*600mm"); }, 3},
         {u"Wide", u"１２０＊８０＊６０", false, [&](double v) { return wide(cm(v)) + Q(u"＊８０＊６０"); },
