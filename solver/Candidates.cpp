@@ -971,7 +971,7 @@ bool FindBestPlacement(PlacementCandidate& result, const PendingMold& entry,
     const bool grid = WalksGrid(variant);
     if (grid)
         CountGridPositions(GridSearchPositions(entry, placements.size()));
-    if (SearchStopRequested() || AttemptDropped())
+    if (SearchStopRequested() || AttemptDropped() || StepCeilingReached())
         return false;  // the passes then run out at once: what is placed stays
     // The steps left of the attempt's budget: its grid walk stops once it has taken them, so the
     // outcome depends on them alone. One that stopped short is not remembered, and a remembered
