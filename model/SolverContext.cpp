@@ -70,6 +70,11 @@ bool StepWorkSpent()
     return t_context.stepBudget > 0 && t_context.steps >= t_context.stepBudget;
 }
 
+bool StepCeilingReached()
+{
+    return t_context.stepBudget > 0 && t_context.steps / 2 >= t_context.stepBudget;
+}
+
 std::int64_t SteadyClockNs()
 {
     return std::chrono::duration_cast<std::chrono::nanoseconds>(

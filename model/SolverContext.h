@@ -93,6 +93,10 @@ bool GridWorkSpent();
 void CountSearchSteps(std::int64_t amount);
 // The running attempt has a step budget and has spent it.
 bool StepWorkSpent();
+// The running attempt has taken twice its step budget: past the budget its first pass still
+// places the copies left, without the grid; past twice it, it searches for none of them, so an
+// attempt's steps stay within about twice its budget whatever the request.
+bool StepCeilingReached();
 
 // Now on the monotonic clock, in nanoseconds.
 std::int64_t SteadyClockNs();

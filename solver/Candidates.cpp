@@ -5,6 +5,7 @@
 #include "solver/SearchMemo.h"
 
 #include <algorithm>
+#include <limits>
 #include <array>
 #include <tuple>
 #include <utility>
@@ -12,6 +13,12 @@
 #include <vector>
 
 namespace {
+
+// The step count (t_placementSteps) past which the running search walks no further column of its
+// grid, and whether it stopped short of the end: a single grid search on hundreds of crowded copies
+// can take hundreds of millions of steps, so the attempt's step budget is checked inside it too.
+thread_local std::int64_t t_gridStepsEnd = std::numeric_limits<std::int64_t>::max();
+thread_local bool t_gridCut = false;
 
 // 0°, ±30°, ±45°, ±60°, ±90°, ±120°, ±135°, ±150°, 180°, as the doubles nearest to the exact angles.
 constexpr std::array<double, 16> kDirections = {
@@ -483,6 +490,10 @@ void OfferGridPositions(BestCandidate& best, const GridWalk& walk, const Orienta
     candidate.rotated = o.rotated;
     candidate.round = walk.round;
     for (const Length x : xs) {
+        if (t_placementSteps >= t_gridStepsEnd) {
+            t_gridCut = true;
+            return;
+        }
         column.x = x;
         if (!FindFitRun(column, walk, o, ys))
             continue;
@@ -960,12 +971,28 @@ bool FindBestPlacement(PlacementCandidate& result, const PendingMold& entry,
     const bool grid = WalksGrid(variant);
     if (grid)
         CountGridPositions(GridSearchPositions(entry, placements.size()));
-    if (SearchStopRequested() || AttemptDropped())
+    if (SearchStopRequested() || AttemptDropped() || StepCeilingReached())
         return false;  // the passes then run out at once: what is placed stays
+    // The steps left of the attempt's budget: its grid walk stops once it has taken them, so the
+    // outcome depends on them alone. One that stopped short is not remembered, and a remembered
+    // one is taken over only when it took fewer, as it then never stopped short here either.
+    const SolverThreadContext& context = CurrentSolverContext();
+    const std::int64_t left = context.stepBudget > 0
+                                  ? std::max<std::int64_t>(context.stepBudget - context.steps, 0)
+                                  : std::numeric_limits<std::int64_t>::max();
+    bool cut = false;
     // The search's own steps, counted alike whether it runs or a memo answers for it.
     const auto search = [&](PlacementCandidate& position) {
         const std::int64_t before = t_placementSteps;
+        const std::int64_t savedEnd = t_gridStepsEnd;
+        t_gridStepsEnd = left > std::numeric_limits<std::int64_t>::max() - before
+                             ? std::numeric_limits<std::int64_t>::max()
+                             : before + left;
+        t_gridCut = false;
         const bool found = SearchBestPlacement(position, entry, placements, radiusLimit, variant, grid);
+        cut = t_gridCut;
+        t_gridStepsEnd = savedEnd;
+        t_gridCut = false;
         return std::pair(found, t_placementSteps - before);
     };
     SearchMemo* memo = CurrentSearchMemo();
@@ -979,7 +1006,9 @@ bool FindBestPlacement(PlacementCandidate& result, const PendingMold& entry,
     const std::int32_t searchClass = CandidateSearchClass(variant);
     const PlacementSearchFigures figures{entry.length, entry.width, entry.round, radiusLimit,
                                          grid ? searchClass : -searchClass};
-    if (PlacementSearchOutcome known; memo->FindPlacementSearch(figures, placements, known)) {
+    PlacementSearchOutcome known;
+    const bool remembered = memo->FindPlacementSearch(figures, placements, known);
+    if (remembered && known.steps < left) {
         CountSearchSteps(known.steps);
         if (known.found)
             result = known.position;
@@ -990,7 +1019,8 @@ bool FindBestPlacement(PlacementCandidate& result, const PendingMold& entry,
     CountSearchSteps(outcome.steps);
     if (outcome.found)
         result = outcome.position;
-    memo->placements.Add(figures, placements, outcome);
+    if (!cut && !remembered)
+        memo->placements.Add(figures, placements, outcome);
     return outcome.found;
 }
 

@@ -556,3 +556,48 @@ TEST(CandidateChoice, ARememberedSearchAnswersOnlyTheSameQuestion)
         }
     }
 }
+
+TEST(CandidateChoice, AStepBudgetEndsAGridWalkPartWayAlikeWithAMemo)
+{
+    // Four hundred small copies on a lattice: the grid walk of one search takes far more steps than the
+    // budget left, so it stops a column past it instead of running to its end. Where it stops
+    // depends on the steps left alone: with or without a memo, filled by an uncut search or not.
+    std::vector<PlacedMold> placed;
+    for (int k = 0; k < 400; ++k)
+        placed.push_back(
+            Rect((k % 20 - 10) * 47000, (k / 20 - 10) * 53000, 10000 + k % 7 * 3000, 12000 + k % 5 * 4000));
+    const PendingMold entry = PendingOf(10000, 10000, 900000);
+    struct Outcome {
+        bool found = false;
+        PlacementCandidate at;
+        std::int64_t steps = 0;
+        bool operator==(const Outcome&) const = default;
+    };
+    const auto search = [&](std::int64_t budget) {
+        SolverContextScope scope(nullptr, 5000);
+        CurrentSolverContext().steps = 0;
+        CurrentSolverContext().stepBudget = budget;
+        Outcome o;
+        o.found = FindBestPlacement(o.at, entry, placed, entry.radiusLimit, SequenceVariant::GridContact);
+        o.steps = CurrentSolverContext().steps;
+        return o;
+    };
+    const Outcome whole = search(0);
+    ASSERT_TRUE(whole.found);
+    ASSERT_GT(whole.steps, 20000);
+    const std::int64_t budget = whole.steps / 4;
+    const Outcome cut = search(budget);
+    EXPECT_TRUE(cut.found);
+    EXPECT_GE(cut.steps, budget);
+    EXPECT_LT(cut.steps, whole.steps / 2);
+    EXPECT_EQ(search(budget), cut);
+    EXPECT_EQ(search(whole.steps + 1), whole);  // a budget it does not reach changes nothing
+
+    SearchMemo memo;
+    SearchMemoScope memoScope(&memo);
+    EXPECT_EQ(search(0), whole);
+    EXPECT_EQ(search(budget), cut);  // the whole search's memory does not answer
+    EXPECT_EQ(search(budget), cut);
+    EXPECT_EQ(search(0), whole);  // nor is the cut one remembered
+    EXPECT_EQ(search(whole.steps + 1), whole);
+}

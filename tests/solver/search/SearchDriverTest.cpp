@@ -395,6 +395,38 @@ TEST(SearchDriver, StepBudgetsEndAttemptsAndSearchesAlikeOnAnyThreadCount)
     }
 }
 
+// Past its step budget an attempt's first pass still places the copies left, without the grid;
+// past twice the budget it searches for none of them, so its steps stay near twice the budget on
+// any request. The copies it left are named, and the layout says the work limit was reached.
+TEST(SearchDriver, AnAttemptSearchesNoFurtherPastTwiceItsStepBudget)
+{
+    std::vector<MoldRecord> molds{Mold("Tiny", 5, 5, 50, 0.5), Mold("Drum", 300, 300, 200, 15)};
+    molds[1].round = true;
+    const std::vector<std::int32_t> quantities{60, 12};
+    SolveOptions options = English();
+    options.clearanceMin = options.clearanceTarget = 2 * kMm;
+    const auto attempt = [&](std::int64_t budget, std::int64_t& steps) {
+        const StepBudgetScope scope(budget, kSearchStepBudget);
+        const SolverContextScope context(nullptr, options.clearanceTarget);
+        CurrentSolverContext().steps = 0;
+        LayoutResult result = SolveLayoutAttempt(molds, quantities, OffsetArm(), {},
+                                                 SequenceVariant::GridContact, options, nullptr);
+        steps = CurrentSolverContext().steps;
+        return result;
+    };
+    std::int64_t whole = 0;
+    const LayoutResult free = attempt(kAttemptStepBudget, whole);
+    for (const std::int64_t budget : {whole / 8, whole / 4}) {
+        std::int64_t steps = 0;
+        const LayoutResult cut = attempt(budget, steps);
+        EXPECT_LT(steps, 2 * budget + whole / 20) << budget;
+        EXPECT_LT(cut.placedCount, free.placedCount) << budget;
+        EXPECT_EQ(cut.unplacedMolds.size(), static_cast<std::size_t>(cut.requestedCount - cut.placedCount));
+        EXPECT_TRUE(cut.notes.contains(kWorkLimitNote)) << budget;
+        EXPECT_TRUE(FinalLayoutValid(cut, molds, quantities, OffsetArm(), options)) << budget;
+    }
+}
+
 // The search by its definition: every attempt run on its own, the first strictly better one kept.
 LayoutResult BestOfEveryAttempt(std::span<const MoldRecord> molds, std::span<const std::int32_t> qty,
                                 const ArmModel& arm, std::span<const ManualMove> moves,
